@@ -64,6 +64,14 @@ TEST(MeshBatchFilter, TruthTableOfModesAndScopeDepths) {
         }
 }
 
+// Loads the batch's own libraries with one triangle each: kit 0 and the skull.
+void load_one_triangle_libraries(MeshBatch& b) {
+    b.own_kit_library.loaded = 1;
+    b.own_kit_library.kits[0].verts.resize(3);
+    b.own_skeleton_library.loaded = 1;
+    b.own_skeleton_library.bones[static_cast<size_t>(BoneId::Skull)].levels[0].verts.resize(3);
+}
+
 TEST(MeshBatchFilter, EveryAppendingEntryPointTestsTheFilter) {
     procgen::ArmorSculptMesh sculpt;
     sculpt.verts.resize(3);
@@ -77,21 +85,39 @@ TEST(MeshBatchFilter, EveryAppendingEntryPointTestsTheFilter) {
         {"add_local_tube", [](MeshBatch& b) { b.add_local_tube({}, {}, {0, 1, 0}, 0.1f, 0.1f, kWhite, 6, 38.9f, 0, true); }},
         {"add_local_ellipsoid", [](MeshBatch& b) { b.add_local_ellipsoid({}, {}, {1, 1, 1}, kWhite, 3, 4, 1); }},
         {"add_sculpted_armor_template", [&](MeshBatch& b) { b.add_sculpted_armor_template(sculpt, {}, 1); }},
+        {"add_sculpted_kit_mesh", [](MeshBatch& b) { b.add_sculpted_kit_mesh(WorldKitId::TreeGnarledDeadwood, {}, {1, 1, 1}, kWhite, false); }},
+        {"add_sculpted_glb_bone", [](MeshBatch& b) { b.add_sculpted_glb_bone({}, BoneId::Skull, kWhite, true, kWhite, false, 1, false); }},
     };
     for (const auto& [name, emit] : kEntries) {
         SCOPED_TRACE(name);
         MeshBatch b;
         b.record_shadow_ranges = 1;
+        load_one_triangle_libraries(b);
         emit(b);
         EXPECT_GT(b.vertices.size(), 0u);
         MeshBatch rejected;
         rejected.record_shadow_ranges = 1;
+        load_one_triangle_libraries(rejected);
         rejected.filter_mode = static_cast<uint8_t>(MeshFilterMode::DynamicOnly);
         emit(rejected);
         EXPECT_TRUE(rejected.vertices.empty());
         rejected.flush_shadow_range(false, false);
         EXPECT_TRUE(rejected.shadow_ranges.empty());
     }
+    // Nor do the instance routes record anything.
+    InstanceBatch kits;
+    BoneInstanceBatch bones;
+    MeshBatch rejected;
+    load_one_triangle_libraries(rejected);
+    rejected.instance_batch = &kits;
+    rejected.bone_instance_batch = &bones;
+    rejected.filter_mode = static_cast<uint8_t>(MeshFilterMode::StaticOnly);
+    rejected.dynamic_scope_depth = 1;
+    rejected.add_sculpted_kit_mesh(WorldKitId::TreeGnarledDeadwood, {}, {1, 1, 1}, kWhite, false);
+    rejected.add_sculpted_glb_bone({}, BoneId::Skull, kWhite, true, kWhite, false, 1, false);
+    EXPECT_TRUE(kits.per_kit[0].empty());
+    EXPECT_EQ(bones.total_instances(), 0u);
+    EXPECT_TRUE(rejected.vertices.empty());
 }
 
 TEST(MeshBatchTriangles, PushTriUsesTheObjectFramePushTriNNever) {
