@@ -149,22 +149,22 @@ void MeshBatch::add_sculpted_glb_bone(const Transform& frame, BoneId bone, const
         if (eyes) add_eyes(scale);
         return;
     }
-    // 3: the triangles of the full or the reduced list (the scale is not applied).
+    // 3: the triangles of the reduced or the full soup (the scale is not applied).
     const BoneMeshTemplate& t = lib.bones[b];
-    const BoneMeshTemplate::Level& reduced_list = t.levels[kBoneLevelReduced];
-    const BoneMeshTemplate::Level& list =
-        reduced && !reduced_list.verts.empty() ? reduced_list : t.levels[kBoneLevelFine];
-    if (list.verts.empty()) return;
-    reserve_more(triangle_vertex_count(list.verts.size(), list.indices));
-    for_each_triangle(list.verts.size(), list.indices, [&](size_t i0, size_t i1, size_t i2) {
-        for (size_t i : {i0, i1, i2}) {
-            const BoneMeshVertex& v = list.verts[i];
-            const Vec3 pos = vec3(v.pos);
-            const Vec3 p = frame.transform_point(pos);
-            track_bounds(p);
-            vertices.push_back(make_gpu_vertex(p, frame.transform_vector(vec3(v.normal)), mul(tint, vec3(v.rgb)), -v.shade, pos));
-        }
-    });
+    const std::vector<BoneMeshVert>& reduced_soup = t.lod_soups[kBoneLevelReduced];
+    const std::vector<BoneMeshVert>& soup =
+        reduced && !reduced_soup.empty() ? reduced_soup : t.lod_soups[kBoneLevelFine];
+    const size_t whole = soup.size() - soup.size() % 3;  // a trailing partial triangle is dropped
+    if (whole == 0) return;
+    reserve_more(whole);
+    for (size_t i = 0; i < whole; ++i) {
+        const BoneMeshVert& v = soup[i];
+        const Vec3 pos = vec3(v.pos);
+        const Vec3 p = frame.transform_point(pos);
+        track_bounds(p);
+        vertices.push_back(make_gpu_vertex(p, frame.transform_vector(vec3(v.normal)),
+                                           mul(tint, Vec3{v.rgba[0], v.rgba[1], v.rgba[2]}), -v.rgba[3], pos));
+    }
     if (eyes) add_eyes(1.0f);
 }
 

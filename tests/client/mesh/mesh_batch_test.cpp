@@ -69,7 +69,7 @@ void load_one_triangle_libraries(MeshBatch& b) {
     b.own_kit_library.loaded = 1;
     b.own_kit_library.kits[0].verts.resize(3);
     b.own_skeleton_library.loaded = 1;
-    b.own_skeleton_library.bones[static_cast<size_t>(BoneId::Skull)].levels[0].verts.resize(3);
+    b.own_skeleton_library.bones[static_cast<size_t>(BoneId::Skull)].lod_soups[0].resize(3);
 }
 
 TEST(MeshBatchFilter, EveryAppendingEntryPointTestsTheFilter) {

@@ -74,31 +74,31 @@ std::unique_ptr<WorldKitAssetLibrary> kit_fixture() {
     return lib;
 }
 
-BoneMeshVertex bone_vert(Vec3 p, float shade) {
-    BoneMeshVertex v;
+BoneMeshVert bone_vert(Vec3 p, float shade) {
+    BoneMeshVert v;
     v.pos[0] = p.x;
     v.pos[1] = p.y;
     v.pos[2] = p.z;
     v.normal[0] = 1;
     v.normal[1] = 0;
     v.normal[2] = 0;
-    v.rgb[0] = 0.5f;
-    v.shade = shade;
+    v.rgba[0] = 0.5f;
+    v.rgba[3] = shade;
     return v;
 }
 
 // A loaded skeleton library: the skull with a full (two triangles) and a
-// reduced (one triangle) list, the jaw with a full list only.
+// reduced (one triangle) soup, the jaw with a full soup only.
 std::unique_ptr<SkeletonAssetLibrary> skeleton_fixture() {
     auto lib = std::make_unique<SkeletonAssetLibrary>();
     lib->loaded = 1;
-    auto& skull = lib->bones[static_cast<size_t>(BoneId::Skull)].levels;
-    skull[0].verts = {bone_vert({0, 0, 0}, 0.9f), bone_vert({0.1f, 0, 0}, 0.8f), bone_vert({0, 0.1f, 0}, 0.7f),
-                      bone_vert({0, 0, 0.1f}, 0.6f)};
-    skull[0].indices = {0, 1, 2, 0, 2, 3};
-    skull[1].verts = {bone_vert({0, 0, 0}, 0.5f), bone_vert({0.2f, 0, 0}, 0.5f), bone_vert({0, 0.2f, 0}, 0.5f)};
-    auto& jaw = lib->bones[static_cast<size_t>(BoneId::Jaw)].levels;
-    jaw[0].verts = {bone_vert({0, 0, 0}, 1.2f), bone_vert({0.1f, 0, 0}, 1.2f), bone_vert({0, 0.1f, 0}, 1.2f)};
+    auto& skull = lib->bones[static_cast<size_t>(BoneId::Skull)].lod_soups;
+    const BoneMeshVert a = bone_vert({0, 0, 0}, 0.9f), b = bone_vert({0.1f, 0, 0}, 0.8f),
+                       c = bone_vert({0, 0.1f, 0}, 0.7f), d = bone_vert({0, 0, 0.1f}, 0.6f);
+    skull[0] = {a, b, c, a, c, d};
+    skull[1] = {bone_vert({0, 0, 0}, 0.5f), bone_vert({0.2f, 0, 0}, 0.5f), bone_vert({0, 0.2f, 0}, 0.5f)};
+    auto& jaw = lib->bones[static_cast<size_t>(BoneId::Jaw)].lod_soups;
+    jaw[0] = {bone_vert({0, 0, 0}, 1.2f), bone_vert({0.1f, 0, 0}, 1.2f), bone_vert({0, 0.1f, 0}, 1.2f)};
     return lib;
 }
 
@@ -322,13 +322,13 @@ TEST(MeshTemplates, BoneTrianglesFromTheFullOrReducedList) {
         const size_t eyes = c.bone == BoneId::Skull ? 72 : 0;
         ASSERT_EQ(b.vertices.size(), c.bone_vertices + eyes);
         if (c.bone_vertices == 0) continue;
-        const auto& level = lib->bones[static_cast<size_t>(c.bone)].levels[c.reduced && c.bone == BoneId::Skull ? 1 : 0];
-        const BoneMeshVertex& src = level.verts[1];
+        const auto& soup = lib->bones[static_cast<size_t>(c.bone)].lod_soups[c.reduced && c.bone == BoneId::Skull ? 1 : 0];
+        const BoneMeshVert& src = soup[1];
         const GpuVertex& v = b.vertices[1];
         EXPECT_EQ(pos_of(v), f.transform_point({src.pos[0], src.pos[1], src.pos[2]}));  // the scale is not applied
         EXPECT_EQ(local_of(v), (Vec3{src.pos[0], src.pos[1], src.pos[2]}));
         EXPECT_EQ(v.col[0], 1.0f);
-        EXPECT_EQ(v.col[3], -src.shade);
+        EXPECT_EQ(v.col[3], -src.rgba[3]);
         EXPECT_EQ(normal_of(v), f.transform_vector({1, 0, 0}));
         if (eyes) {
             // Eyes unscaled in the triangle route.
