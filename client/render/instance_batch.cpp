@@ -167,6 +167,13 @@ size_t BoneInstanceBatch::total_instances() const {
     return n;
 }
 
+BoneListCounts BoneInstanceBatch::capture_checkpoint() const {
+    BoneListCounts out{};
+    for (size_t b = 0; b < lists.size(); ++b)
+        for (size_t l = 0; l < lists[b].size(); ++l) out[b * kBoneLevels + l] = lists[b][l].size();
+    return out;
+}
+
 void BoneInstanceBatch::finalize(size_t capacity) {
     packed.clear();
     level_ranges.clear();

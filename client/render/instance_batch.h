@@ -76,6 +76,8 @@ private:
 };
 
 using StaticBoneSet = std::array<std::array<std::vector<GpuBoneInstance>, kBoneLevels>, kBoneCount>;
+// The lengths of the bone lists, bone-major, three levels of detail each.
+using BoneListCounts = std::array<uint64_t, static_cast<size_t>(kBoneCount) * kBoneLevels>;
 
 class BoneInstanceBatch {
 public:
@@ -83,6 +85,7 @@ public:
     void add_bone(BoneId bone, const Vec3& position, const Quat& rotation, const Vec3& scale, const Vec3& tint,
                   float glow, uint8_t level);
     size_t total_instances() const;
+    BoneListCounts capture_checkpoint() const;
     void finalize(size_t capacity);
 
     StaticBoneSet lists;

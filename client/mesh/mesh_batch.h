@@ -1,0 +1,237 @@
+// The mesh batch: the CPU triangle accumulator every mesh builder of the
+// client appends to. Three full vertices a triangle and no index buffer, so
+// a shadow-culling range or a rollback can cut the list at any triangle.
+//
+// Besides the vertex list the batch keeps the shadow-culling ranges, the
+// point-shadow proxy lists, rollback checkpoints, an object frame for the
+// procedural materials' local positions, a filter mode with two scope
+// depths (one builder run in separate passes that each keep part of its
+// output), and the asset libraries and instance batches through which kit
+// meshes and skeleton bones are placed.
+#pragma once
+
+#include "client/assets/armor_sculpt_mesh.h"
+#include "client/render/gpu_types.h"
+#include "client/render/instance_batch.h"
+#include "client/render/world_kit_types.h"
+#include "shared/base/math.h"
+#include "shared/character/skeleton_pose.h"
+#include "shared/world/island_props.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace tw {
+
+// Which part of a builder's output the appending calls keep, from the
+// dynamic depth d and the destructible depth s of the batch.
+enum class MeshFilterMode : uint8_t {
+    All = 0,               // always
+    StaticOnly = 1,        // d < 1 and s < 1
+    DynamicOnly = 2,       // d >= 1
+    DestructibleOnly = 3,  // d < 1 and s >= 1
+    NoDestructible = 4,    // d >= 1, or s <= 0 (static plus dynamic)
+};
+
+// Whether an appending call keeps its output under the mode and depths.
+bool mesh_filter_accepts(MeshFilterMode mode, int32_t dynamic_depth, int32_t destructible_depth);
+
+// The most vertices the point-shadow proxy list holds.
+constexpr size_t kShadowProxyVertexCap = 8192;
+// The most warriors picked for full-detail bones each frame.
+constexpr size_t kHeroLod0Max = 8;
+
+// One warrior's run of the point-shadow proxy list.
+struct ShadowProxyRange {
+    int32_t first_vertex = 0;
+    int32_t vertex_count = 0;
+    Vec3 center{};
+    float radius = 0.0f;
+};
+
+// The open range's bounds after a reset: empty (min above max).
+constexpr Vec3 kOpenBoundsMin{1e9f, 1e9f, 1e9f};
+constexpr Vec3 kOpenBoundsMax{-1e9f, -1e9f, -1e9f};
+
+// Material values the batch itself writes: a glowing (unlit) part.
+constexpr float kGlowMaterial = 1.0f;
+
+// Kit templates that the batch places: ids 0-53 (others wrap modulo 54).
+constexpr int kMeshKitCount = kWorldKitLibraryKits;
+
+
+class MeshBatch {
+public:
+    // A rollback point of the batch and of its attached instance batches.
+    struct BatchCheckpoint {
+        uint64_t vertex_count = 0;
+        uint64_t range_count = 0;
+        int32_t open_range_first = 0;
+        Vec3 open_min = kOpenBoundsMin;
+        Vec3 open_max = kOpenBoundsMax;
+        uint8_t open_late_surface = 0;
+        uint8_t has_instance_counts = 0;
+        std::array<uint64_t, kMeshKitCount> instance_counts{};
+        uint8_t has_bone_counts = 0;
+        BoneListCounts bone_counts{};
+    };
+
+    // Brackets a builder's output as one range with its own flags; the
+    // destructor reopens with the flags that were open before, on every exit.
+    class ScopedShadowRange {
+    public:
+        ScopedShadowRange(MeshBatch& batch, bool late_surface, bool sun_shadow_only);
+        ~ScopedShadowRange();
+        ScopedShadowRange(const ScopedShadowRange&) = delete;
+        ScopedShadowRange& operator=(const ScopedShadowRange&) = delete;
+
+    private:
+        MeshBatch* batch_;
+        uint8_t saved_late_surface_;
+        uint8_t saved_sun_shadow_only_;
+    };
+
+    MeshBatch() = default;
+    ~MeshBatch() = default;
+    MeshBatch(MeshBatch&&) = default;
+    MeshBatch& operator=(MeshBatch&&) = default;
+    // A batch embeds both libraries: moved, never copied.
+    MeshBatch(const MeshBatch&) = delete;
+    MeshBatch& operator=(const MeshBatch&) = delete;
+
+    // 1-4: the lists the batch owns.
+    std::vector<GpuVertex> vertices;
+    std::vector<ShadowDrawRange> shadow_ranges;
+    std::vector<GpuVertex> shadow_proxy_vertices;  // at most kShadowProxyVertexCap
+    std::vector<ShadowProxyRange> shadow_proxy_ranges;
+
+    // 5: the open shadow range: its first vertex, world bounds and flags.
+    int32_t open_range_first = 0;
+    Vec3 open_min = kOpenBoundsMin;
+    Vec3 open_max = kOpenBoundsMax;
+    uint8_t open_late_surface = 0;
+    uint8_t open_sun_shadow_only = 0;
+
+    // 6-11: the asset libraries and instance batches. A null library
+    // pointer means the batch's own embedded copy; the batch never owns
+    // what its pointers refer to.
+    SkeletonAssetLibrary own_skeleton_library;
+    WorldKitAssetLibrary own_kit_library;
+    const SkeletonAssetLibrary* skeleton_library = nullptr;
+    const WorldKitAssetLibrary* kit_library = nullptr;
+    InstanceBatch* instance_batch = nullptr;
+    BoneInstanceBatch* bone_instance_batch = nullptr;
+
+    // 12-14: level-of-detail inputs of the bones.
+    Vec3 lod_origin{};          // where bone instances measure their distance from
+    float bone_wetness = 0.0f;  // 0..1, of the warrior being drawn
+    int32_t detail_tier = 0;    // below 1 forces the coarsest bone level
+
+    // 15-17.
+    uint32_t rollback_count = 0;  // restore_checkpoint calls since the frame cleared it
+    std::array<uint64_t, kHeroLod0Max> hero_lod0_ids{};
+    uint64_t hero_lod0_count = 0;
+    uint8_t hero_list_valid = 0;         // the hero list was picked this frame
+    uint8_t force_primitive_meshes = 0;  // builders build primitives in place of kit meshes
+
+    // 18-21: filter, range recording, object frame and instance scaling.
+    uint8_t filter_mode = static_cast<uint8_t>(MeshFilterMode::All);
+    int32_t dynamic_scope_depth = 0;
+    int32_t destructible_scope_depth = 0;
+    uint8_t record_shadow_ranges = 0;
+    uint8_t object_frame_active = 0;
+    Transform object_frame{};  // the inverse of the object's placement
+    float instance_scale = 1.0f;
+    Vec3 instance_pivot{};
+
+    // 22: builder context, refilled by the frame every frame.
+    uint64_t vertex_budget = 0;
+    uint8_t hero_override = 0;
+    int32_t override_detail_tier = 0;
+    int32_t override_hero_count = 0;
+    uint8_t kit_detail = 0;  // kit meshes allowed on warriors (tier and budget test)
+    float clock = 0.0f;      // seconds, the frame's animation time
+    uint8_t first_person_torso = 0;    // the first-person view shows the warrior's own torso
+    uint8_t warrior_in_safe_zone = 0;  // the warrior being drawn stands in a safe zone
+    uint8_t hide_other_cosmetics = 0;  // hide other players' cosmetics
+
+    // Whether the filter keeps what an appending call would emit now.
+    bool filter_accepts() const;
+
+    // One triangle sharing a normal, colour and material; the local
+    // positions are frame-local while the object frame is active.
+    void push_tri(const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& normal, const Vec3& colour,
+                  float material);
+    // One triangle with a normal and colour per vertex. It ignores the
+    // object frame: the local positions are always the world positions.
+    void push_tri_n(const Vec3& p0, const Vec3& n0, const Vec3& c0, const Vec3& p1, const Vec3& n1, const Vec3& c1,
+                    const Vec3& p2, const Vec3& n2, const Vec3& c2, float material);
+    // push_tri(p0, p1, p2), then push_tri(p0, p2, p3).
+    void push_quad(const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& p3, const Vec3& normal,
+                   const Vec3& colour, float material);
+
+    // Closes the open range (when it holds vertices) and opens the next with
+    // the given flags. Does nothing while ranges are not recorded.
+    void flush_shadow_range(bool late_surface, bool sun_shadow_only);
+    // Appends a prebuilt list unchanged as one range of its own.
+    void append_cached_range(const std::vector<GpuVertex>& list, const Vec3& center, float radius, bool late_surface,
+                             bool sun_shadow_only);
+
+    BatchCheckpoint capture_checkpoint() const;
+    // Drops everything appended since cp, here and in the attached instance
+    // batches. The open sun-shadow-only flag keeps its current value.
+    void restore_checkpoint(const BatchCheckpoint& cp);
+
+    // Primitives, flat-shaded per facet.
+    // The 12 triangles of a box centred on the frame; zero_normals makes it unlit.
+    void add_box(const Transform& frame, const Vec3& half_extents, const Vec3& colour, bool zero_normals,
+                 float material);
+    // add_box(parent ∘ (offset, rotation), half_extents, colour, false, material).
+    void add_child_box(const Transform& parent, const Vec3& offset, const Vec3& half_extents, const Vec3& colour,
+                       const Quat& rotation, float material);
+    // A tapered tube from local a to local b, radii in world units; rope and
+    // haft materials take the UV-mapped modes.
+    void add_local_tube(const Transform& frame, const Vec3& a, const Vec3& b, float r0, float r1, const Vec3& colour,
+                        int segments, float material, float v_offset, bool capped);
+    // A capped cylinder along the frame's y from -half_height to +half_height.
+    void add_cylinder_y(const Transform& frame, float radius, float half_height, const Vec3& colour, int segments,
+                        float material);
+    // A latitude-longitude ellipsoid about a local centre.
+    void add_local_ellipsoid(const Transform& frame, const Vec3& centre, const Vec3& radii, const Vec3& colour,
+                             int rings, int segments, float material);
+
+    // Templates from the asset libraries.
+    // An armour sculpt, scaled uniformly and placed (no tint, no object frame).
+    void add_sculpted_armor_template(const procgen::ArmorSculptMesh& mesh, const Transform& frame, float scale);
+    // One world-kit mesh (kit modulo 54): an instance when both instance
+    // batches are attached and it is not mirrored, else its triangles.
+    void add_sculpted_kit_mesh(WorldKitId kit, const Transform& frame, const Vec3& scale, const Vec3& tint,
+                               bool mirror);
+    // One rigid skeleton bone: an instance at a level of detail when a bone
+    // batch is attached and the library is loaded, else its triangles; the
+    // skull gets two glowing eye boxes when asked.
+    void add_sculpted_glb_bone(const Transform& frame, BoneId bone, const Vec3& tint, bool glow_eyes,
+                               const Vec3& eye_colour, bool reduced, float scale, bool full_detail);
+
+    // The libraries in use: the pointed-to one, else the embedded copy.
+    const SkeletonAssetLibrary& skeletons() const { return skeleton_library ? *skeleton_library : own_skeleton_library; }
+    const WorldKitAssetLibrary& kits() const { return kit_library ? *kit_library : own_kit_library; }
+
+    // Grows the open bounds by p while ranges are recorded.
+    void track_bounds(const Vec3& p);
+    // Room for n more vertices: doubling, or what is needed when more.
+    void reserve_more(size_t n);
+};
+
+// One vertex as the lit shaders read it.
+inline GpuVertex make_gpu_vertex(const Vec3& p, const Vec3& n, const Vec3& c, float material, const Vec3& local) {
+    return GpuVertex{{p.x, p.y, p.z}, {n.x, n.y, n.z}, {c.x, c.y, c.z, material}, {local.x, local.y, local.z}};
+}
+
+// A template vertex's material value.
+// An armour sculpt vertex: band 8 (soft), 4 (wood) or 2 (hard) plus the
+// clamped shade, and the wind class in the hundreds.
+float armor_sculpt_material(const procgen::ArmorSculptVert& v);
+
+}  // namespace tw

@@ -1,0 +1,171 @@
+// The faceted primitives of the mesh batch: boxes, tapered tubes (with
+// cylinders) and ellipsoids, flat-shaded per facet except the tube's
+// UV-mapped rope and haft modes, which carry a radial normal per vertex.
+#include "client/mesh/mesh_batch.h"
+
+#include "client/render/material_value.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tw {
+namespace {
+
+// One face of the box: its axis and the sign triples of its four corners,
+// counter-clockwise seen from outside.
+struct BoxFace {
+    Vec3 axis;
+    int8_t corner[4][3];
+};
+constexpr BoxFace kBoxFaces[6] = {
+    {{1, 0, 0}, {{+1, -1, -1}, {+1, +1, -1}, {+1, +1, +1}, {+1, -1, +1}}},
+    {{-1, 0, 0}, {{-1, -1, +1}, {-1, +1, +1}, {-1, +1, -1}, {-1, -1, -1}}},
+    {{0, 1, 0}, {{-1, +1, -1}, {-1, +1, +1}, {+1, +1, +1}, {+1, +1, -1}}},
+    {{0, -1, 0}, {{-1, -1, +1}, {-1, -1, -1}, {+1, -1, -1}, {+1, -1, +1}}},
+    {{0, 0, 1}, {{-1, -1, +1}, {+1, -1, +1}, {+1, +1, +1}, {-1, +1, +1}}},
+    {{0, 0, -1}, {{+1, -1, -1}, {-1, -1, -1}, {-1, +1, -1}, {+1, +1, -1}}},
+};
+
+// Tubes shorter than this (after placement) append nothing.
+constexpr float kMinTubeLength_m = 1e-5f;
+// The ring basis leans on world +Y unless the tube is this close to vertical.
+constexpr float kTubeVerticalDirY = 0.9f;
+// Material bands (value modulo 100) of the tube's UV-mapped modes.
+constexpr float kRopeBandLo = 37.5f, kRopeBandHi = 39.5f;
+constexpr float kHaftBandHi = 41.5f;
+constexpr int kRopeMinSegments = 6;
+// Rope: V counts circumferences of the mean radius (floored), itself floored.
+constexpr float kRopeMinRadius_m = 0.002f;
+constexpr float kRopeMinCircumference_m = 0.012f;
+// Haft: V runs 2.4 per metre.
+constexpr float kHaftVPerMetre = 2.4f;
+
+enum class TubeMode : uint8_t { Plain, Rope, Haft };
+
+TubeMode tube_mode(float material) {
+    if (!(material >= 0.0f)) return TubeMode::Plain;
+    const float m = std::fmod(material, kFlexStep);
+    if (m >= kRopeBandLo && m < kRopeBandHi) return TubeMode::Rope;
+    if (m >= kRopeBandHi && m < kHaftBandHi) return TubeMode::Haft;
+    return TubeMode::Plain;
+}
+
+// One vertex of a UV-mapped tube: its own normal and (u, v, 1) as local position.
+void put_uv_vertex(MeshBatch& b, const Vec3& p, const Vec3& n, const Vec3& c, float material, float u, float v) {
+    b.track_bounds(p);
+    b.vertices.push_back(GpuVertex{{p.x, p.y, p.z}, {n.x, n.y, n.z}, {c.x, c.y, c.z, material}, {u, v, 1.0f}});
+}
+
+}  // namespace
+
+void MeshBatch::add_box(const Transform& frame, const Vec3& h, const Vec3& colour, bool zero_normals,
+                        float material) {
+    if (!filter_accepts()) return;
+    for (const BoxFace& f : kBoxFaces) {
+        const Vec3 n = zero_normals ? Vec3{} : frame.transform_vector(f.axis);
+        Vec3 c[4];
+        for (int i = 0; i < 4; ++i)
+            c[i] = frame.transform_point({f.corner[i][0] * h.x, f.corner[i][1] * h.y, f.corner[i][2] * h.z});
+        push_tri(c[0], c[1], c[2], n, colour, material);
+        push_tri(c[0], c[2], c[3], n, colour, material);
+    }
+}
+
+void MeshBatch::add_child_box(const Transform& parent, const Vec3& offset, const Vec3& half_extents,
+                              const Vec3& colour, const Quat& rotation, float material) {
+    add_box(parent * Transform{offset, rotation}, half_extents, colour, false, material);
+}
+
+void MeshBatch::add_local_tube(const Transform& frame, const Vec3& a, const Vec3& b, float r0, float r1,
+                               const Vec3& colour, int n, float material, float v_offset, bool capped) {
+    // 1-2: placement and length.
+    if (!filter_accepts()) return;
+    const Vec3 A = frame.transform_point(a);
+    const Vec3 B = frame.transform_point(b);
+    const float L = length(B - A);
+    if (!(L >= kMinTubeLength_m)) return;
+    const Vec3 dir = (B - A) / L;
+    // 3: the ring basis in world space.
+    const Vec3 u = std::fabs(dir.y) < kTubeVerticalDirY ? normalize_or_zero(cross(dir, {0, 1, 0}))
+                                                         : normalize_or_zero(cross(dir, {1, 0, 0}));
+    const Vec3 w = normalize_or_zero(cross(dir, u));
+    // 4: the mode.
+    const TubeMode mode = tube_mode(material);
+    float V = 0.0f;
+    if (mode == TubeMode::Rope) {
+        n = std::max(n, kRopeMinSegments);
+        V = L / std::max(kTwoPi * std::max((r0 + r1) * 0.5f, kRopeMinRadius_m), kRopeMinCircumference_m);
+    } else if (mode == TubeMode::Haft) {
+        V = kHaftVPerMetre * L;
+    }
+    if (n < 1) return;
+    // 5: the segments.
+    const float fn = static_cast<float>(n);
+    for (int k = 0; k < n; ++k) {
+        float s0, c0, s1, c1;
+        sincos_pair_f(kTwoPi * static_cast<float>(k) / fn, kTwoPi * static_cast<float>(k + 1) / fn, s0, c0, s1, c1);
+        const Vec3 o0 = u * c0 + w * s0;
+        const Vec3 o1 = u * c1 + w * s1;
+        const Vec3 S0 = A + o0 * r0, S1 = A + o1 * r0, E0 = B + o0 * r1, E1 = B + o1 * r1;
+        if (mode == TubeMode::Plain) {
+            const Vec3 facet = normalize_or_zero(o0 + o1);
+            push_tri(S1, S0, E0, facet, colour, material);
+            push_tri(S1, E0, E1, facet, colour, material);
+            if (capped) {
+                push_tri(A, S0, S1, -dir, colour, material);
+                push_tri(B, E1, E0, dir, colour, material);
+            }
+            continue;
+        }
+        const float u0 = static_cast<float>(k) / fn, u1 = static_cast<float>(k + 1) / fn;
+        const float v0 = v_offset, v1 = v_offset + V;
+        put_uv_vertex(*this, S1, o1, colour, material, u1, v0);
+        put_uv_vertex(*this, S0, o0, colour, material, u0, v0);
+        put_uv_vertex(*this, E0, o0, colour, material, u0, v1);
+        put_uv_vertex(*this, S1, o1, colour, material, u1, v0);
+        put_uv_vertex(*this, E0, o0, colour, material, u0, v1);
+        put_uv_vertex(*this, E1, o1, colour, material, u1, v1);
+        if (capped) {
+            put_uv_vertex(*this, A, -dir, colour, material, 0.5f, v0);
+            put_uv_vertex(*this, S0, -dir, colour, material, u0, v0);
+            put_uv_vertex(*this, S1, -dir, colour, material, u1, v0);
+            put_uv_vertex(*this, B, dir, colour, material, 0.5f, v1);
+            put_uv_vertex(*this, E1, dir, colour, material, u1, v1);
+            put_uv_vertex(*this, E0, dir, colour, material, u0, v1);
+        }
+    }
+}
+
+void MeshBatch::add_cylinder_y(const Transform& frame, float radius, float half_height, const Vec3& colour,
+                               int segments, float material) {
+    add_local_tube(frame, {0, -half_height, 0}, {0, half_height, 0}, radius, radius, colour, segments, material, 0.0f,
+                   true);
+}
+
+void MeshBatch::add_local_ellipsoid(const Transform& frame, const Vec3& c, const Vec3& r, const Vec3& colour,
+                                    int rings, int segs, float material) {
+    if (rings < 1 || segs < 1) return;
+    const float fr = static_cast<float>(rings), fs = static_cast<float>(segs);
+    const auto point = [&](float sphi, float cphi, float sth, float cth) {
+        return frame.transform_point(c + Vec3{r.x * cphi * cth, r.y * sphi, r.z * cphi * sth});
+    };
+    for (int i = 0; i < rings; ++i) {
+        float sp0, cp0, sp1, cp1;
+        sincos_pair_f((static_cast<float>(i) / fr - 0.5f) * kPi, (static_cast<float>(i + 1) / fr - 0.5f) * kPi, sp0,
+                      cp0, sp1, cp1);
+        for (int j = 0; j < segs; ++j) {
+            float st0, ct0, st1, ct1;
+            sincos_pair_f(kTwoPi * static_cast<float>(j) / fs, kTwoPi * static_cast<float>(j + 1) / fs, st0, ct0, st1,
+                          ct1);
+            const float cphi = cp0 + cp1;
+            const Vec3 n = frame.transform_vector(normalize_or_zero(
+                {cphi * (ct0 + ct1) / 4.0f, (sp0 + sp1) / 2.0f, cphi * (st0 + st1) / 4.0f}));
+            const Vec3 p00 = point(sp0, cp0, st0, ct0), p01 = point(sp0, cp0, st1, ct1);
+            const Vec3 p10 = point(sp1, cp1, st0, ct0), p11 = point(sp1, cp1, st1, ct1);
+            push_tri(p01, p00, p10, n, colour, material);
+            push_tri(p01, p10, p11, n, colour, material);
+        }
+    }
+}
+
+}  // namespace tw
