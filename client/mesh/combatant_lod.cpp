@@ -107,27 +107,27 @@ int plan_body_attempts(const BodyAttemptInputs& in, BodySwitches out[3]) {
     const bool large = in.cap >= kLargeCap_vertices;
     BodySwitches first;
     if (in.instanced) {
-        first.low_detail = !in.hero;
+        first.reduced = !in.hero;
     } else if (in.level >= 1 && in.sculpted_loaded) {
-        first.low_detail = in.level == 1 || !in.hero;
+        first.reduced = in.level == 1 || !in.hero;
     } else {
         first.procedural = true;
     }
-    first.suppress_props = first.procedural && !large;
+    first.primitives_only = first.procedural && !large;
     int n = 0;
     out[n++] = first;
     if (in.instanced) {
         out[n++] = BodySwitches{false, !in.local_player, true};
         return n;
     }
-    const bool full_sculpted = !first.procedural && !first.low_detail;
+    const bool full_sculpted = !first.procedural && !first.reduced;
     if (full_sculpted && in.sculpted_loaded) out[n++] = BodySwitches{false, true, false};
     if (large || !first.procedural) out[n++] = BodySwitches{true, false, true};
     return n;
 }
 
 bool attempt_counts_as_hero(const BodySwitches& first, bool local_player) {
-    return !first.procedural && !first.low_detail && !local_player;
+    return !first.procedural && !first.reduced && !local_player;
 }
 
 namespace {

@@ -104,8 +104,8 @@ bool skeleton_is_hero(bool local_player, uint64_t entity_id, int slots, const He
 // How one attempt draws the bones.
 struct BodySwitches {
     bool procedural = false;      // bones from primitives
-    bool low_detail = false;      // sculpted bones at low detail
-    bool suppress_props = false;  // no sculpted kit meshes for weapon and armour
+    bool reduced = false;          // sculpted bones at low detail
+    bool primitives_only = false;  // no sculpted kit meshes for weapon and armour
     bool operator==(const BodySwitches&) const = default;
 };
 // The attempts in order (the first that fits ends them): returns how many

@@ -11,15 +11,20 @@
 #pragma once
 
 #include "client/assets/armor_sculpt_mesh.h"
+#include "client/mesh/combatant_lod.h"
 #include "client/render/gpu_types.h"
 #include "client/render/instance_batch.h"
 #include "client/render/world_kit_types.h"
 #include "shared/base/math.h"
 #include "shared/character/skeleton_pose.h"
+#include "shared/protocol/combatant_state.h"
+#include "shared/protocol/snapshot_projectiles_fire.h"
 #include "shared/world/island_props.h"
 
 #include <array>
 #include <cstdint>
+#include <span>
+#include <utility>
 #include <vector>
 
 namespace tw {
@@ -156,6 +161,17 @@ public:
     uint8_t warrior_in_safe_zone = 0;  // the warrior being drawn stands in a safe zone
     uint8_t hide_other_cosmetics = 0;  // hide other players' cosmetics
 
+    // The actor builders' context. The frame's combatant pass fills the
+    // detail fields above (hero_override marks that it ran) and keeps its
+    // hysteresis here across frames; force_primitive_meshes is set around a
+    // far warrior to keep its weapon and armour off the kit meshes.
+    int32_t heroes_drawn = 0;  // full-detail remote bodies drawn so far this frame
+    CombatantLodHysteresis combatant_lod{};
+    // The drawn snapshot's warriors (a hook's rope finds its thrower there)
+    // and the effect clock barriers pulse by; either may be absent.
+    const std::vector<CombatantState>* combatants = nullptr;
+    float effect_clock = 0.0f;  // seconds
+
     // Whether the filter keeps what an appending call would emit now.
     bool filter_accepts() const;
 
@@ -213,6 +229,28 @@ public:
     // skull gets two glowing eye boxes when asked.
     void add_sculpted_glb_bone(const Transform& frame, BoneId bone, const Vec3& tint, bool glow_eyes,
                                const Vec3& eye_colour, bool reduced, float scale, bool full_detail);
+
+    // The combatant pass and the skeleton bodies (combatant_actor.cpp).
+    // Once per frame before any warrior: the hero list from (squared
+    // distance, entity id) pairs within radius, then the detail level, hero
+    // slots and kit switch from the tier, the budget and the warriors drawn.
+    void begin_combatant_pass(int drawn_count, bool local_present,
+                              std::span<const std::pair<float, uint64_t>> candidates, float radius);
+    // One warrior's body in a sun-shadow-only range of its own, at the detail
+    // the pass allows, falling back to cheaper bodies when one would pass
+    // the budget; a shattered warrior draws nothing.
+    void add_skeleton(const SkeletonPose& pose, const CombatantState& state, bool first_person, float hit_flash,
+                      bool local_player);
+    // Whether bones go to the bone instance batch.
+    bool bones_instanced() const { return bone_instance_batch != nullptr && skeletons().loaded != 0; }
+
+    // Projectiles and barriers (projectile_meshes.cpp). `time` is the
+    // client clock, seconds.
+    void add_projectile(const ProjectileNet& projectile, float time);
+    void add_temp_barrier(const TempBarrierNet& barrier);
+    // A sagging rope of tube segments whose twist runs on without a seam.
+    void add_catenary_hemp_rope(const Vec3& start, const Vec3& end, float sag, const Vec3& colour, int segments,
+                                float radius);
 
     // The libraries in use: the pointed-to one, else the embedded copy.
     const SkeletonAssetLibrary& skeletons() const { return skeleton_library ? *skeleton_library : own_skeleton_library; }
