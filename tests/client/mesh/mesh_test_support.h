@@ -1,0 +1,41 @@
+// Helpers of the mesh tests: a digest of emitted vertex bytes for the
+// builders' goldens, and small readers of a batch's vertices.
+#pragma once
+
+#include "client/mesh/mesh_batch.h"
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace tw::mesh_test {
+
+// FNV-1a over the raw bytes of the vertices: any changed bit of any float
+// changes the digest.
+inline uint64_t vertex_digest(const std::vector<GpuVertex>& v) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    const auto* p = reinterpret_cast<const unsigned char*>(v.data());
+    for (size_t i = 0; i < v.size() * sizeof(GpuVertex); ++i) {
+        h ^= p[i];
+        h *= 0x100000001b3ull;
+    }
+    return h;
+}
+
+inline Vec3 pos_of(const GpuVertex& v) { return {v.pos[0], v.pos[1], v.pos[2]}; }
+inline Vec3 normal_of(const GpuVertex& v) { return {v.normal[0], v.normal[1], v.normal[2]}; }
+inline Vec3 local_of(const GpuVertex& v) { return {v.local_pos[0], v.local_pos[1], v.local_pos[2]}; }
+inline Vec3 colour_of(const GpuVertex& v) { return {v.col[0], v.col[1], v.col[2]}; }
+
+// The (unnormalised) geometric normal of triangle t: (p1 - p0) x (p2 - p0).
+inline Vec3 winding_normal(const std::vector<GpuVertex>& v, size_t t) {
+    const Vec3 p0 = pos_of(v[3 * t]);
+    return cross(pos_of(v[3 * t + 1]) - p0, pos_of(v[3 * t + 2]) - p0);
+}
+
+// A turned frame that every builder test places its shapes by.
+inline Transform test_frame() {
+    return Transform{{1.5f, -0.25f, 2.0f}, Quat::from_yaw_pitch_roll(0.7f, -0.3f, 0.2f)};
+}
+
+}  // namespace tw::mesh_test
