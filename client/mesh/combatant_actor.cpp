@@ -2,13 +2,13 @@
 // and one warrior's body with its fallbacks, shadow range and proxies.
 #include "client/mesh/mesh_batch.h"
 
-#include "client/interim/mesh/interim_skeleton_body.h"
+#include "client/mesh/skeleton_body.h"
 
 namespace tw {
 
 void MeshBatch::begin_combatant_pass(int drawn_count, bool local_present,
                                      std::span<const std::pair<float, uint64_t>> candidates, float radius) {
-    interim_select_hero_lod0_candidates(*this, candidates, radius);
+    select_hero_lod0_candidates(candidates, radius);
     CombatantLodInputs in;
     in.tier = detail_tier;
     in.cap = vertex_budget;
@@ -49,21 +49,21 @@ void MeshBatch::add_skeleton(const SkeletonPose& pose, const CombatantState& sta
     plan.cap = vertex_budget;
     BodySwitches attempts[3];
     const int count = plan_body_attempts(plan, attempts);
-    InterimSkeletonBody body;
-    body.pose = &pose;
-    body.state = &state;
-    body.is_local = local_player;
-    body.first_person = first_person;
-    body.body_scale = skeleton_body_scale(pose_fields::body_scale(state));
-    body.bones_instanced = instanced;
-    body.bone_colour = colours.body;
-    body.eye_colour = colours.accent;
+    const SkeletonBodyInputs body{.pose = pose,
+                                  .state = state,
+                                  .is_local = local_player,
+                                  .first_person = first_person,
+                                  .bones_instanced = instanced,
+                                  .body_scale = skeleton_body_scale(pose_fields::body_scale(state)),
+                                  .bone_colour = colours.body,
+                                  .eye_colour = colours.accent,
+                                  .vertex_budget = vertex_budget};
     for (int i = 0; i < count; ++i) {
         const BodySwitches& a = attempts[i];
-        if (!interim_emit_skeleton_body(*this, body, a.procedural, a.reduced, a.primitives_only)) continue;
+        if (!emit_skeleton_body(*this, body, a.procedural, a.reduced, a.primitives_only)) continue;
         if (i == 0 && attempt_counts_as_hero(a, local_player)) ++heroes_drawn;
         // 9. Point-light shadow proxies for the body that fitted.
-        interim_emit_skeleton_shadow_proxies(*this, body);
+        emit_skeleton_shadow_proxies(*this, body);
         break;
     }
     // 10. The guard closes the body's range and reopens the caller's flags.

@@ -230,6 +230,30 @@ public:
     void add_sculpted_glb_bone(const Transform& frame, BoneId bone, const Vec3& tint, bool glow_eyes,
                                const Vec3& eye_colour, bool reduced, float scale, bool full_detail);
 
+    // Procedural bones in the bone's own frame (skeleton_bone_shapes.cpp):
+    // x across the body, y along the bone (up for skull, ribcage and
+    // pelvis), the face towards -z. Bone material values, no filter test of
+    // their own (each primitive tests it).
+    void add_skull(const Transform& frame, const Vec3& bone_colour, bool glow_eyes, const Vec3& eye_colour);
+    void add_jaw(const Transform& frame, const Vec3& bone_colour);
+    void add_ribcage(const Transform& frame, const Vec3& bone_colour);
+    void add_pelvis(const Transform& frame, const Vec3& bone_colour);
+    // An arm or leg bone running +-0.88 x the y half extent; bones that are
+    // not arms or thighs take the shin shape.
+    void add_anatomical_limb(const Transform& frame, BoneId bone, const Vec3& half_extents, const Vec3& bone_colour);
+
+    // Armour worn on bones (bone_armor.cpp); both open the object frame of
+    // the frame they are given.
+    void add_helmet(const Transform& head_frame, LoadoutId loadout);
+    void add_bone_armor(const Transform& bone_frame, BoneId bone, uint8_t kind, LoadoutId loadout, uint8_t condition);
+
+    // Point-shadow proxies and the hero list (skeleton_shadow_proxies.cpp).
+    // One box of 36 vertices on the proxy list, nothing past the list's cap.
+    void append_point_shadow_proxy_box(const Transform& frame, const Vec3& half_extents);
+    // The nearest warriors within radius (squared distance, entity id),
+    // at most kHeroLod0Max, by rounded distance then id.
+    void select_hero_lod0_candidates(std::span<const std::pair<float, uint64_t>> candidates, float radius);
+
     // The combatant pass and the skeleton bodies (combatant_actor.cpp).
     // Once per frame before any warrior: the hero list from (squared
     // distance, entity id) pairs within radius, then the detail level, hero

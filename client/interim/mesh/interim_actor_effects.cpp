@@ -8,26 +8,26 @@
 
 namespace tw {
 namespace {
-constexpr float kIronMaterial = 2.96f;
-constexpr float kEyeRopeMaterial = 38.94f;
-constexpr Vec3 kIron{0.36f, 0.36f, 0.38f};
+constexpr float kHookIronMaterial = 2.96f;
+constexpr float kHookEyeMaterial = 38.94f;
+constexpr Vec3 kHookIronColour{0.36f, 0.36f, 0.38f};
 constexpr uint8_t kFirstMartialKind = 5, kLastMartialKind = 21;
 constexpr Vec3 kBarrierColours[4] = {{0.55f, 0.52f, 0.48f}, {0.45f, 0.85f, 1.0f}, {0.9f, 0.55f, 0.25f},
                                      {0.6f, 0.4f, 0.9f}};
 }  // namespace
 
 void interim_add_grappling_hook_head(MeshBatch& batch, const Transform& f, float k) {
-    batch.add_local_tube(f, {0, 0, 0.2f * k}, {0, 0, -0.12f * k}, 0.018f * k, 0.018f * k, kIron, 6, kIronMaterial, 0.0f,
+    batch.add_local_tube(f, {0, 0, 0.2f * k}, {0, 0, -0.12f * k}, 0.018f * k, 0.018f * k, kHookIronColour, 6, kHookIronMaterial, 0.0f,
                          true);
     batch.add_local_tube(f, {0, 0, 0.2f * k}, {0, 0, 0.26f * k}, 0.03f * k, 0.03f * k, kHempColour, 6,
-                         kEyeRopeMaterial, 0.0f, true);
+                         kHookEyeMaterial, 0.0f, true);
     for (int t = 0; t < 3; ++t) {
         float s = 0.0f, c = 0.0f;
         sincos_f(kTwoPi * static_cast<float>(t) / 3.0f, s, c);
         const Vec3 root{0, 0, -0.12f * k}, bend{0.09f * k * c, 0.09f * k * s, -0.06f * k},
             tip{0.1f * k * c, 0.1f * k * s, 0.04f * k};
-        batch.add_local_tube(f, root, bend, 0.014f * k, 0.012f * k, kIron, 5, kIronMaterial, 0.0f, false);
-        batch.add_local_tube(f, bend, tip, 0.012f * k, 0.006f * k, kIron, 5, kIronMaterial, 0.0f, false);
+        batch.add_local_tube(f, root, bend, 0.014f * k, 0.012f * k, kHookIronColour, 5, kHookIronMaterial, 0.0f, false);
+        batch.add_local_tube(f, bend, tip, 0.012f * k, 0.006f * k, kHookIronColour, 5, kHookIronMaterial, 0.0f, false);
     }
 }
 
