@@ -346,7 +346,12 @@ CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPa
                 ++r.drawn;
                 continue;
             }
+            const size_t body_first = batch.vertices.size();
             batch.add_skeleton(pose, placed, local && in.first_person, local, far, pass_hit_flash(in, rec.entity_id));
+            if (in.spans != nullptr)
+                in.spans->push_back({local ? DrawnSpanKind::OwnWarrior : DrawnSpanKind::Warrior,
+                                     static_cast<uint32_t>(body_first),
+                                     static_cast<uint32_t>(batch.vertices.size() - body_first)});
             Vec3 load, load_colour;
             const RtsWorkerSnapshotNet* worker = find_worker(*in.drawn, rec.entity_id);
             if (worker != nullptr && alive && rts_carried_load(pose, yaw, worker->cargo, load, load_colour))

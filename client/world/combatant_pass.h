@@ -130,6 +130,7 @@ struct CombatantPassInputs {
     std::vector<WaterSplashDroplet>* droplets = nullptr;
     std::vector<BurningSkullCombatant>* burning_skulls = nullptr;
     ParticlePools* particles = nullptr;  // blade scrapes raise dust and sparks
+    std::vector<DrawnSpan>* spans = nullptr;  // each body's vertices in the batch (when given)
     ArenaId arena = ArenaId::GraveyardHub;
     IslandBiome biome{};
     uint64_t seed = 0;

@@ -363,6 +363,7 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
         ci.droplets = &st.fx.droplets;
         ci.burning_skulls = &st.fx.burning_skulls;
         ci.particles = &st.fx.particles;
+        ci.spans = &st.fx.drawn_spans;
         ci.arena = in.arena;
         ci.biome = in.biome;
         ci.seed = in.region_seed;

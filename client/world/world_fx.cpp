@@ -240,6 +240,7 @@ void begin_world_fx(WorldFxState& fx, ArenaId arena, const ProcgenLayout* layout
     fx.trample.clear();
     fx.droplets.clear();
     fx.projectiles.clear();
+    fx.drawn_spans.clear();
     fx.burning_props.clear();
     fx.burning_skulls.clear();
     fx.lights.clear();
@@ -276,8 +277,11 @@ void add_world_records(WorldFxState& fx, const RecordsInputs& in, MeshBatch& bat
     // 2. Projectiles, moved on by the extrapolation.
     const float e = std::isfinite(in.extrapolation_s) ? std::max(in.extrapolation_s, 0.0f) : 0.0f;
     auto draw = [&](const ProjectileNet& c) {
+        const size_t first = batch.vertices.size();
         const float h = std::clamp(c.size > 0.0f ? c.size : kProjectileBoxHalf_m, 0.03f, 0.5f);
         batch.add_box(c.pos, {h, h, h}, Quat{}, projectile_colour(c.element));
+        fx.drawn_spans.push_back({DrawnSpanKind::Projectile, static_cast<uint32_t>(first),
+                                  static_cast<uint32_t>(batch.vertices.size() - first)});
         fx.lights.add_projectile_light(c);
         fx.projectiles.push_back(c);
     };
