@@ -145,30 +145,9 @@ void capture_world(const char* name, int w, int h, const std::string& what) {
     std::printf("[capture] %s %dx%d %s\n", written.string().c_str(), w, h, what.c_str());
 }
 
-// Beside a world capture, for tests: the picture's size, the camera's
-// view-projection and the triangles of each warrior, projectile and barrier
-// drawn ("TWMS", u32 width, height, 16 f32 column-major view-projection, u32
-// span count, then per span u32 kind, u32 vertex count and the vertices'
-// positions as 3 f32 each; little-endian as the machine writes it).
+// Beside a world capture, for tests: the triangles of its actors.
 void capture_world_meshes(const WorldFrameState& st, const char* name, int w, int h) {
-    std::vector<uint8_t> out;
-    const auto put = [&out](const void* p, size_t n) {
-        const auto* b = static_cast<const uint8_t*>(p);
-        out.insert(out.end(), b, b + n);
-    };
-    const auto put_u32 = [&put](uint32_t v) { put(&v, sizeof v); };
-    put("TWMS", 4);
-    put_u32(static_cast<uint32_t>(w));
-    put_u32(static_cast<uint32_t>(h));
-    put(st.matrices.view_proj.m.data(), sizeof(float) * 16);
-    put_u32(static_cast<uint32_t>(st.fx.drawn_spans.size()));
-    for (const DrawnSpan& s : st.fx.drawn_spans) {
-        const size_t end = std::min<size_t>(static_cast<size_t>(s.first) + s.count, st.batch.vertices.size());
-        const size_t first = std::min<size_t>(s.first, end);
-        put_u32(static_cast<uint32_t>(s.kind));
-        put_u32(static_cast<uint32_t>(end - first));
-        for (size_t i = first; i < end; ++i) put(st.batch.vertices[i].pos, sizeof(float) * 3);
-    }
+    const std::vector<uint8_t> out = capture_mesh_bytes(st, w, h);
     const std::filesystem::path path = screenshots_folder(input::tarnwick_user_dir()) / name;
     std::string error;
     if (!platform_io::write_file_atomic(path, out.data(), out.size(), platform_io::kPlainFileMode, &error)) {

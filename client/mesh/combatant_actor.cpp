@@ -6,6 +6,16 @@
 
 namespace tw {
 
+void MeshBatch::reset_combatant_pass() {
+    override_detail_tier = detail_tier;
+    override_hero_count = detail_tier < kGfxTierUltra ? kTierHeroSlots[kGfxTierHigh] : kTierHeroSlots[kGfxTierUltra];
+    kit_detail = detail_tier >= 1 && vertex_budget >= kLargeCap_vertices ? 1 : 0;
+    hero_override = 0;
+    hero_list_valid = 0;
+    force_primitive_meshes = 0;
+    heroes_drawn = 0;
+}
+
 void MeshBatch::begin_combatant_pass(int drawn_count, bool local_present,
                                      std::span<const std::pair<float, uint64_t>> candidates, float radius) {
     select_hero_lod0_candidates(candidates, radius);

@@ -290,6 +290,9 @@ public:
     void select_hero_lod0_candidates(std::span<const std::pair<float, uint64_t>> candidates, float radius);
 
     // The combatant pass and the skeleton bodies (combatant_actor.cpp).
+    // The frame's start: the pass's outputs back to what the tier and the
+    // budget give without it, no hero list, nobody drawn yet.
+    void reset_combatant_pass();
     // Once per frame before any warrior: the hero list from (squared
     // distance, entity id) pairs within radius, then the detail level, hero
     // slots and kit switch from the tier, the budget and the warriors drawn.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <initializer_list>
 
 namespace tw {
@@ -236,6 +237,8 @@ TEST(SkeletonColours, StartVariantRaceAndTintsInOrder) {
              {"full hit flash", 1, 0, 0, 5.0f, 2.0f, false, {1.0f, 0.38f, 0.20f}, orange},
              {"half flash", 1, 0, 0, 0, 0.5f, false, {0.915f, 0.625f, 0.565f}, orange},
              {"flash of 0.01 is none", 1, 0, 0, 0, 0.01f, false, {0.83f, 0.87f, 0.93f}, orange},
+             {"negative flash is none", 1, 0, 0, 0, -1.0f, false, {0.83f, 0.87f, 0.93f}, orange},
+             {"NaN flash is none", 1, 0, 0, 0, std::nanf(""), false, {0.83f, 0.87f, 0.93f}, orange},
          }) {
         CombatantState s;
         s.flags = c.flags;
