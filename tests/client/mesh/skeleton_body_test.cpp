@@ -1,0 +1,254 @@
+#include "client/mesh/skeleton_body.h"
+
+#include "client/mesh/bone_armor.h"
+#include "mesh_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace tw {
+namespace {
+
+constexpr Vec3 kBone{0.83f, 0.87f, 0.93f};
+constexpr Vec3 kEye{0.98f, 0.44f, 0.10f};
+constexpr uint64_t kNoBudgetLimit = 100'000'000;
+// Procedural bone vertex counts by bone id (default half extents, no eyes).
+constexpr size_t kProceduralBone[kBoneCount] = {756, 2532, 2352, 1020, 504, 156, 504, 156, 648, 192, 648, 192};
+constexpr size_t kProceduralBody = 9660;
+
+SkeletonPose standing_pose() {
+    SkeletonPose p;
+    for (int i = 0; i < kBoneCount; ++i) {
+        p.bones[i] = Transform{{0.3f, 0.15f * static_cast<float>(i), -0.2f}, Quat::from_axis_angle({0, 1, 0}, 0.1f * i)};
+        p.bone_visible[i] = 1;
+    }
+    return p;
+}
+
+SkeletonBodyInputs inputs(const SkeletonPose& pose, const CombatantState& state, float scale = 1.0f) {
+    return SkeletonBodyInputs{.pose = pose, .state = state, .body_scale = scale, .bone_colour = kBone,
+                              .eye_colour = kEye, .vertex_budget = kNoBudgetLimit};
+}
+
+bool procedural_body(MeshBatch& b, const SkeletonBodyInputs& in) { return emit_skeleton_body(b, in, true, false, false); }
+
+TEST(SkeletonBody, ArmourOnABone) {
+    struct Case {
+        const char* name;
+        uint8_t custom;
+        uint16_t mask;
+        LoadoutId loadout;
+        uint8_t own_kind;
+        uint8_t worn;
+    };
+    const Case kCases[] = {
+        {"custom loadout wears its own kind", 1, 0, 0, kArmorBronze, kArmorBronze},
+        {"custom loadout ignores the mask", 1, 0xFFF, 0, kArmorNone, kArmorNone},
+        {"mask bit with its own kind", 0, 1u << 5, 0, kArmorGothic, kArmorGothic},
+        {"no mask bit, no armour", 0, 0xFFF & ~(1u << 5), 0, kArmorGothic, kArmorNone},
+        {"loadout 3 defaults to linen", 0, 1u << 5, 3, kArmorNone, kArmorLinen},
+        {"loadout 4 defaults to linen", 0, 1u << 5, 4, kArmorNone, kArmorLinen},
+        {"loadout 2 defaults to iron", 0, 1u << 5, 2, kArmorNone, kArmorIron},
+        {"loadout 0 defaults to iron", 0, 1u << 5, 0, kArmorNone, kArmorIron},
+    };
+    for (const Case& c : kCases) {
+        CombatantState s;
+        s.custom_class = c.custom;
+        s.worn_armor = c.mask;
+        s.loadout = c.loadout;
+        s.bone_armor[5] = c.own_kind;
+        EXPECT_EQ(worn_bone_armor_kind(s, 5), c.worn) << c.name;
+    }
+}
+
+TEST(SkeletonBody, FirstPersonLeavesOutWhatTheCameraWouldSee) {
+    struct Case {
+        const char* name;
+        bool first_person;
+        uint8_t torso;
+        size_t vertices;
+    };
+    const Case kCases[] = {
+        {"third person", false, 0, kProceduralBody},
+        {"first person: no skull, jaw, ribcage or upper arms", true, 0,
+         kProceduralBody - kProceduralBone[1] - kProceduralBone[2] - kProceduralBone[3] - 2 * kProceduralBone[4]},
+        {"first person with the torso shown: no skull or jaw", true, 1,
+         kProceduralBody - kProceduralBone[2] - kProceduralBone[3]},
+    };
+    const SkeletonPose pose = standing_pose();
+    CombatantState s;
+    s.yaw = 0.5f;
+    for (const Case& c : kCases) {
+        MeshBatch b;
+        b.first_person_torso = c.torso;
+        SkeletonBodyInputs in = inputs(pose, s, 1.5f);
+        in.first_person = c.first_person;
+        EXPECT_TRUE(procedural_body(b, in));
+        EXPECT_EQ(b.vertices.size(), c.vertices) << c.name;
+    }
+    // The shown torso sits 0.22 x scale lower and 0.015 x scale along the yaw.
+    MeshBatch third, first;
+    first.first_person_torso = 1;
+    SkeletonBodyInputs in = inputs(pose, s, 1.5f);
+    procedural_body(third, in);
+    in.first_person = true;
+    procedural_body(first, in);
+    const Vec3 moved = mesh_test::pos_of(first.vertices[0]) - mesh_test::pos_of(third.vertices[0]);
+    EXPECT_NEAR(moved.y, -0.22f * 1.5f, 1e-5f);
+    EXPECT_NEAR(moved.x, 0.015f * 1.5f * std::sin(0.5f), 1e-5f);
+    EXPECT_NEAR(moved.z, 0.015f * 1.5f * std::cos(0.5f), 1e-5f);
+}
+
+TEST(SkeletonBody, OverBudgetLeavesTheBatchExactlyAsItWas) {
+    const SkeletonPose pose = standing_pose();
+    CombatantState s;
+    s.custom_class = 1;
+    for (uint8_t& k : s.bone_armor) k = kArmorIron;
+    // Bones as instances, the helmet as a kit instance, the other plates
+    // as triangles, after what the batch already held.
+    const auto setup = [](MeshBatch& m, InstanceBatch& kits, BoneInstanceBatch& bones) {
+        m.record_shadow_ranges = 1;
+        m.instance_batch = &kits;
+        m.bone_instance_batch = &bones;
+        m.own_skeleton_library.loaded = 1;
+        m.own_kit_library.loaded = 1;
+        m.own_kit_library.kits[static_cast<size_t>(kKitPotHelm)].verts.assign(3, WorldKitVert{});
+        m.detail_tier = 2;
+        m.vertex_budget = 680'000;
+        m.add_box(Transform{}, {1, 1, 1}, kBone, false, 2.0f);
+        m.flush_shadow_range(false, true);
+        m.add_box(mesh_test::test_frame(), {1, 2, 3}, kBone, false, 2.0f);
+    };
+    InstanceBatch kits, probe_kits;
+    BoneInstanceBatch bones, probe_bones;
+    MeshBatch b, probe;
+    setup(b, kits, bones);
+    setup(probe, probe_kits, probe_bones);
+    const std::vector<GpuVertex> vertices = b.vertices;
+    const size_t ranges = b.shadow_ranges.size();
+    const int32_t open_first = b.open_range_first;
+    const Vec3 open_min = b.open_min, open_max = b.open_max;
+    SkeletonBodyInputs in = inputs(pose, s, 1.3f);
+    in.bones_instanced = true;
+    ASSERT_TRUE(emit_skeleton_body(probe, in, false, false, false));
+    const size_t body = probe.vertices.size() - vertices.size();
+    ASSERT_GT(body, 0u);
+    // One vertex short of the body: nothing stays, instances included.
+    in.vertex_budget = vertices.size() + body - 1;
+    EXPECT_FALSE(emit_skeleton_body(b, in, false, false, false));
+    ASSERT_EQ(b.vertices.size(), vertices.size());
+    EXPECT_EQ(std::memcmp(b.vertices.data(), vertices.data(), vertices.size() * sizeof(GpuVertex)), 0);
+    EXPECT_EQ(b.shadow_ranges.size(), ranges);
+    EXPECT_EQ(b.open_range_first, open_first);
+    EXPECT_EQ(b.open_min, open_min);
+    EXPECT_EQ(b.open_max, open_max);
+    EXPECT_EQ(bones.total_instances(), 0u);
+    EXPECT_EQ(kits.per_kit[static_cast<size_t>(kKitPotHelm)].size(), 0u);
+    EXPECT_EQ(b.rollback_count, 1u);
+    EXPECT_EQ(b.force_primitive_meshes, 0);
+    EXPECT_EQ(b.object_frame_active, 0);
+    EXPECT_EQ(b.instance_scale, 1.0f);
+    // Exactly at the budget the body stays: twelve bone instances and the helmet kit.
+    in.vertex_budget = vertices.size() + body;
+    EXPECT_TRUE(emit_skeleton_body(b, in, false, false, false));
+    EXPECT_EQ(b.vertices.size(), vertices.size() + body);
+    EXPECT_EQ(bones.total_instances(), 12u);
+    EXPECT_EQ(kits.per_kit[static_cast<size_t>(kKitPotHelm)].size(), 1u);
+}
+
+TEST(SkeletonBody, BodyScaleMovesEveryVertexAboutItsBone) {
+    const SkeletonPose pose = standing_pose();
+    CombatantState s;
+    s.worn_armor = 0xFFF;
+    const auto body = [&](float scale) {
+        MeshBatch b;
+        procedural_body(b, inputs(pose, s, scale));
+        return b.vertices;
+    };
+    const std::vector<GpuVertex> one = body(1.0f), near_one = body(1.0005f), twice = body(2.0f);
+    ASSERT_EQ(near_one.size(), one.size());
+    EXPECT_EQ(std::memcmp(near_one.data(), one.data(), one.size() * sizeof(GpuVertex)), 0);
+    ASSERT_EQ(twice.size(), one.size());
+    // The pelvis and its iron plate come first; the plate's last vertex.
+    const size_t v = kProceduralBone[0] + 36 - 1;
+    const Vec3 pivot = pose.bones[0].pos;
+    const Vec3 want = pivot + (mesh_test::pos_of(one[v]) - pivot) * 2.0f;
+    const Vec3 got = mesh_test::pos_of(twice[v]);
+    EXPECT_NEAR(got.x, want.x, 1e-6f);
+    EXPECT_NEAR(got.y, want.y, 1e-6f);
+    EXPECT_NEAR(got.z, want.z, 1e-6f);
+}
+
+TEST(SkeletonBody, FireAndWaterOnTheBones) {
+    const SkeletonPose pose = standing_pose();
+    struct Case {
+        const char* name;
+        uint8_t lineage;
+        bool no_flame;
+        uint8_t heat;
+        CombatPhase phase;
+        float wetness;
+        bool skull_burns;
+        float cranium_material;
+    };
+    const Case kCases[] = {
+        {"dry bone", 0, false, 0, CombatPhase::Ready, 0.0f, false, -0.96f},
+        {"a skeleton's skull burns", 0, false, 40, CombatPhase::Ready, 0.0f, true, -0.96f},
+        {"no flame", 0, true, 40, CombatPhase::Ready, 0.0f, false, -0.96f},
+        {"a human carries it in a lantern", 1, false, 40, CombatPhase::Ready, 0.0f, false, -0.96f},
+        {"out while downed", 0, false, 40, CombatPhase::Downed, 0.0f, false, -0.96f},
+        {"wet: level 8 of 15", 0, false, 0, CombatPhase::Ready, 0.5f, false, -0.96f - 16.0f},
+        {"barely damp", 0, false, 0, CombatPhase::Ready, 0.03f, false, -0.96f},
+        {"a burning skull never wets", 0, false, 40, CombatPhase::Ready, 0.5f, true, -0.96f},
+    };
+    for (const Case& c : kCases) {
+        CombatantState s;
+        s.skull_variant = c.lineage;
+        s.blazing_skull_s = c.heat;
+        s.phase = c.phase;
+        SkeletonBodyInputs in = inputs(pose, s);
+        in.no_flame = c.no_flame;
+        MeshBatch b;
+        b.bone_wetness = c.wetness;
+        procedural_body(b, in);
+        const GpuVertex& cranium = b.vertices[kProceduralBone[0] + kProceduralBone[1]];
+        EXPECT_EQ(mesh_test::colour_of(cranium) != kBone, c.skull_burns) << c.name;
+        EXPECT_FLOAT_EQ(cranium.col[3], c.cranium_material) << c.name;
+    }
+}
+
+TEST(SkeletonBody, FireAndVoidCreaturesGlowInTheRibcage) {
+    const SkeletonPose pose = standing_pose();
+    for (uint8_t variant : {0, 2, 3, 4}) {
+        CombatantState s;
+        s.body_kind = variant;
+        MeshBatch b;
+        procedural_body(b, inputs(pose, s));
+        const bool core = variant == kCinderCoreVariant || variant == kVoidCoreVariant;
+        ASSERT_EQ(b.vertices.size(), kProceduralBody + (core ? 36u : 0u)) << int(variant);
+        if (!core) continue;
+        const GpuVertex& v = b.vertices[kProceduralBone[0] + kProceduralBone[1]];
+        EXPECT_EQ(mesh_test::colour_of(v), variant == kCinderCoreVariant ? kCinderCoreColour : kVoidCoreColour);
+        EXPECT_EQ(mesh_test::normal_of(v), Vec3{});
+    }
+}
+
+TEST(SkeletonBody, GoldenVertexBytes) {
+    SkeletonPose pose = standing_pose();
+    pose.bone_visible[9] = 0;
+    CombatantState s;
+    s.flags = 1u << 7;  // glowing eyes
+    s.worn_armor = 0xFFF;
+    s.loadout = 3;
+    s.bone_armor[2] = kArmorGothic;
+    s.armor_condition[6] = 20;
+    MeshBatch b;
+    b.record_shadow_ranges = 1;
+    ASSERT_TRUE(procedural_body(b, inputs(pose, s, 1.3f)));
+    const uint64_t got = mesh_test::vertex_digest(b.vertices);
+    EXPECT_EQ(got, 0x88097d4edba941f3ull) << "0x" << std::hex << got;
+}
+
+}  // namespace
+}  // namespace tw
