@@ -234,6 +234,100 @@ TEST(SkeletonBody, FireAndVoidCreaturesGlowInTheRibcage) {
     }
 }
 
+// The centre of the 36 vertices from `first`.
+Vec3 box_centre(const std::vector<GpuVertex>& v, size_t first) {
+    Vec3 sum{};
+    for (size_t k = first; k < first + 36; ++k) sum = sum + mesh_test::pos_of(v[k]);
+    return sum * (1.0f / 36.0f);
+}
+
+TEST(SkeletonBody, HeldItemsDrawnOrSheathed) {
+    SkeletonPose pose = standing_pose();
+    for (uint8_t& v : pose.bone_visible) v = 0;
+    pose.weapon_attached = true;
+    pose.weapon_grip = mesh_test::test_frame();
+    pose.weapon_length = 1.0f;
+    struct Case {
+        const char* name;
+        uint8_t whirl;
+        bool first_person;
+        bool ribcage;
+        size_t vertices;
+        Transform at;
+    };
+    const Transform back = pose.bones[1] * Transform{kSheathedWeaponOffset_m, kSheathedWeaponTurn};
+    const Case kCases[] = {
+        {"drawn", 0, false, false, 36, pose.weapon_grip},
+        {"drawn in first person", 0, true, false, 36, pose.weapon_grip},
+        {"sheathed on the back", 1, false, true, 36 + kProceduralBone[1], back},
+        {"sheathed without a ribcage stays in hand", 2, false, false, 36, pose.weapon_grip},
+        {"sheathed in first person is not drawn", 1, true, false, 0, {}},
+    };
+    for (const Case& c : kCases) {
+        pose.bone_visible[1] = c.ribcage ? 1 : 0;
+        CombatantState s;
+        s.grapple_whirl_u8 = c.whirl;
+        SkeletonBodyInputs in = inputs(pose, s);
+        in.first_person = c.first_person;
+        MeshBatch b;
+        b.first_person_torso = 1;
+        procedural_body(b, in);
+        ASSERT_EQ(b.vertices.size(), c.vertices) << c.name;
+        if (c.vertices == 0) continue;
+        const Vec3 got = box_centre(b.vertices, b.vertices.size() - 36);
+        const Vec3 want = c.at.transform_point({0.0f, 0.5f, 0.0f});
+        EXPECT_NEAR(length(got - want), 0.0f, 1e-5f) << c.name;
+    }
+    // Off-hand items: a book or lantern hangs at the hip, anything else on the back.
+    pose.weapon_attached = false;
+    pose.offhand_attached = true;
+    pose.offhand_frame = mesh_test::test_frame();
+    pose.bone_visible[0] = pose.bone_visible[1] = 1;
+    for (uint8_t kind : {uint8_t{1}, kOffhandGrimoire, kOffhandLantern}) {
+        pose.offhand_kind = kind;
+        CombatantState s;
+        s.grapple_whirl_u8 = 1;
+        MeshBatch b;
+        procedural_body(b, inputs(pose, s));
+        const bool hip = kind != 1;
+        const Transform want = hip ? pose.bones[0] * Transform{kHipItemOffset_m, Quat{}}
+                                   : pose.bones[1] * Transform{kBackItemOffset_m, Quat{}};
+        EXPECT_NEAR(length(box_centre(b.vertices, b.vertices.size() - 36) - want.pos), 0.0f, 1e-5f) << int(kind);
+    }
+}
+
+TEST(SkeletonBody, HeadGearGivesWayToCosmeticsInSafety) {
+    const SkeletonPose pose = standing_pose();
+    CombatantState s;
+    s.custom_class = 1;
+    s.bone_armor[2] = s.bone_armor[3] = kArmorGothic;
+    const size_t helmet = 504 + 72;  // intact gothic skull and jaw plates
+    struct Case {
+        const char* name;
+        BodyCosmetics cosmetics;
+        uint8_t safe_zone;
+        CombatPhase phase;
+        bool hidden;
+    };
+    const Case kCases[] = {
+        {"crown in a safe zone", {.crown_id = 2, .display = true}, 1, CombatPhase::Windup, true},
+        {"mantle, idle display, idle", {.mantle_id = 1, .display = true, .idle_display = true}, 0, CombatPhase::Ready, true},
+        {"head bling in a safe zone", {.bling_mask = 1u << 9, .display = true}, 1, CombatPhase::Ready, true},
+        {"other bling", {.bling_mask = 1u << 8, .display = true}, 1, CombatPhase::Ready, false},
+        {"cosmetics not displayed", {.crown_id = 2}, 1, CombatPhase::Ready, false},
+        {"idle display while fighting", {.crown_id = 2, .display = true, .idle_display = true}, 0, CombatPhase::Windup, false},
+    };
+    for (const Case& c : kCases) {
+        s.phase = c.phase;
+        SkeletonBodyInputs in = inputs(pose, s);
+        in.cosmetics = c.cosmetics;
+        MeshBatch b;
+        b.warrior_in_safe_zone = c.safe_zone;
+        procedural_body(b, in);
+        EXPECT_EQ(b.vertices.size(), kProceduralBody + (c.hidden ? 0 : helmet)) << c.name;
+    }
+}
+
 TEST(SkeletonBody, GoldenVertexBytes) {
     SkeletonPose pose = standing_pose();
     pose.bone_visible[9] = 0;
