@@ -45,19 +45,18 @@ TEST(ShadowProxies, BoxIsThirtySixPlainVerticesOfTheTurnedBox) {
 
 TEST(ShadowProxies, TheListStopsAtItsCap) {
     struct Case {
-        size_t boxes_before;
-        size_t after_one, after_two;
+        size_t before, after_one, after_two;
     };
-    // 226 boxes (8,136 vertices) take one more; 227 (8,172) take none.
-    const Case kCases[] = {{226, 8172, 8172}, {227, 8172, 8172}, {225, 8136, 8172}};
+    // 226 boxes (8,136 vertices) take one more and no second; 227 (8,172)
+    // take none; a box fits while the list holds at most 8,156.
+    const Case kCases[] = {{226 * 36, 8172, 8172}, {227 * 36, 8172, 8172}, {8156, 8192, 8192}, {8157, 8157, 8157}};
     for (const Case& c : kCases) {
         MeshBatch b;
-        for (size_t i = 0; i < c.boxes_before; ++i) b.append_point_shadow_proxy_box(Transform{}, {1, 1, 1});
-        ASSERT_EQ(b.shadow_proxy_vertices.size(), c.boxes_before * 36);
+        b.shadow_proxy_vertices.resize(c.before);
         b.append_point_shadow_proxy_box(Transform{}, {1, 1, 1});
-        EXPECT_EQ(b.shadow_proxy_vertices.size(), c.after_one) << c.boxes_before;
+        EXPECT_EQ(b.shadow_proxy_vertices.size(), c.after_one) << c.before;
         b.append_point_shadow_proxy_box(Transform{}, {1, 1, 1});
-        EXPECT_EQ(b.shadow_proxy_vertices.size(), c.after_two) << c.boxes_before;
+        EXPECT_EQ(b.shadow_proxy_vertices.size(), c.after_two) << c.before;
     }
 }
 
@@ -133,6 +132,9 @@ TEST(HeroCandidates, NearestWithinTheRadiusByRoundedDistanceThenId) {
         {"far distances clamp to 1e8 and then go by id",
          {{3e8f, 0xFFFF'FFFF'FFFF'FFF0ull}, {1e8f, 0x1'0000'0000ull}, {2e8f, 17}}, 1e6f,
          {17, 0x1'0000'0000ull, 0xFFFF'FFFF'FFFF'FFF0ull}},
+        {"keys past 32 bits", {{3e6f, 1}, {1.0f, 2}}, 1e4f, {2, 1}},
+        {"a late candidate displaces the eighth by id",
+         {{1, 9}, {1, 8}, {1, 7}, {1, 6}, {1, 5}, {1, 4}, {1, 3}, {1, 2}, {1, 1}}, 28.0f, {1, 2, 3, 4, 5, 6, 7, 8}},
         {"no more than eight",
          {{9, 9}, {1, 1}, {10, 10}, {5, 5}, {3, 3}, {8, 8}, {2, 2}, {7, 7}, {4, 4}, {6, 6}}, 28.0f,
          {1, 2, 3, 4, 5, 6, 7, 8}},
