@@ -34,6 +34,10 @@ SkeletonBodyInputs inputs(const SkeletonPose& pose, const CombatantState& state,
 bool procedural_body(MeshBatch& b, const SkeletonBodyInputs& in) { return emit_skeleton_body(b, in, true, false, false); }
 
 TEST(SkeletonBody, ArmourOnABone) {
+    // The pelvis alone: its intact plate tells the kind apart by size.
+    SkeletonPose pose = standing_pose();
+    for (int i = 1; i < kBoneCount; ++i) pose.bone_visible[i] = 0;
+    const size_t kPlate[kArmorMaterialCount] = {0, 72, 36, 216, 108};
     struct Case {
         const char* name;
         uint8_t custom;
@@ -44,21 +48,23 @@ TEST(SkeletonBody, ArmourOnABone) {
     };
     const Case kCases[] = {
         {"custom loadout wears its own kind", 1, 0, 0, kArmorBronze, kArmorBronze},
-        {"custom loadout ignores the mask", 1, 0xFFF, 0, kArmorNone, kArmorNone},
-        {"mask bit with its own kind", 0, 1u << 5, 0, kArmorGothic, kArmorGothic},
-        {"no mask bit, no armour", 0, 0xFFF & ~(1u << 5), 0, kArmorGothic, kArmorNone},
-        {"loadout 3 defaults to linen", 0, 1u << 5, 3, kArmorNone, kArmorLinen},
-        {"loadout 4 defaults to linen", 0, 1u << 5, 4, kArmorNone, kArmorLinen},
-        {"loadout 2 defaults to iron", 0, 1u << 5, 2, kArmorNone, kArmorIron},
-        {"loadout 0 defaults to iron", 0, 1u << 5, 0, kArmorNone, kArmorIron},
+        {"custom loadout ignores the mask", 1, 0xFFF, 0, kArmorBareBone, kArmorBareBone},
+        {"mask bit with its own kind", 0, 1u << 0, 0, kArmorGothicKnightPlate, kArmorGothicKnightPlate},
+        {"no mask bit, no armour", 0, 0xFFE, 0, kArmorGothicKnightPlate, kArmorBareBone},
+        {"loadout 3 defaults to linen", 0, 1u << 0, 3, kArmorBareBone, kArmorLinenVestment},
+        {"loadout 4 defaults to linen", 0, 1u << 0, 4, kArmorBareBone, kArmorLinenVestment},
+        {"loadout 2 defaults to iron", 0, 1u << 0, 2, kArmorBareBone, kArmorIronPlate},
+        {"loadout 0 defaults to iron", 0, 1u << 0, 0, kArmorBareBone, kArmorIronPlate},
     };
     for (const Case& c : kCases) {
         CombatantState s;
         s.custom_class = c.custom;
         s.worn_armor = c.mask;
         s.loadout = c.loadout;
-        s.bone_armor[5] = c.own_kind;
-        EXPECT_EQ(worn_bone_armor_kind(s, 5), c.worn) << c.name;
+        s.bone_armor[0] = c.own_kind;
+        MeshBatch b;
+        procedural_body(b, inputs(pose, s));
+        EXPECT_EQ(b.vertices.size(), kProceduralBone[0] + kPlate[c.worn]) << c.name;
     }
 }
 
@@ -104,7 +110,7 @@ TEST(SkeletonBody, OverBudgetLeavesTheBatchExactlyAsItWas) {
     const SkeletonPose pose = standing_pose();
     CombatantState s;
     s.custom_class = 1;
-    for (uint8_t& k : s.bone_armor) k = kArmorIron;
+    for (uint8_t& k : s.bone_armor) k = kArmorIronPlate;
     // Bones as instances, the helmet as a kit instance, the other plates
     // as triangles, after what the batch already held.
     const auto setup = [](MeshBatch& m, InstanceBatch& kits, BoneInstanceBatch& bones) {
@@ -300,7 +306,7 @@ TEST(SkeletonBody, HeadGearGivesWayToCosmeticsInSafety) {
     const SkeletonPose pose = standing_pose();
     CombatantState s;
     s.custom_class = 1;
-    s.bone_armor[2] = s.bone_armor[3] = kArmorGothic;
+    s.bone_armor[2] = s.bone_armor[3] = kArmorGothicKnightPlate;
     const size_t helmet = 504 + 72;  // intact gothic skull and jaw plates
     struct Case {
         const char* name;
@@ -335,7 +341,7 @@ TEST(SkeletonBody, GoldenVertexBytes) {
     s.flags = 1u << 7;  // glowing eyes
     s.worn_armor = 0xFFF;
     s.loadout = 3;
-    s.bone_armor[2] = kArmorGothic;
+    s.bone_armor[2] = kArmorGothicKnightPlate;
     s.armor_condition[6] = 20;
     MeshBatch b;
     b.record_shadow_ranges = 1;
