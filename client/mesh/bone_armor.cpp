@@ -3,7 +3,7 @@
 // batch forces primitives, each piece is rebuilt from the recipes below.
 #include "client/mesh/bone_armor.h"
 
-#include "client/interim/mesh/interim_armor_sculpts.h"
+#include "client/assets/armor_sculpt_library.h"
 #include "client/mesh/mesh_pieces.h"
 
 #include <array>
@@ -278,12 +278,9 @@ void MeshBatch::add_bone_armor(const Transform& bone_frame, BoneId bone, BoneArm
             add_helmet(bone_frame, loadout);
             return;
         }
-        const procgen::ArmorSculptMesh* sculpt = interim_bone_armor_sculpt(kind, bone, damaged);
-        if (sculpt != nullptr) {
-            if (!sculpt->verts.empty()) add_sculpted_armor_template(*sculpt, bone_frame, 1.0f);
-            return;
-        }
-        // Interim: without sculpts the piece is drawn from its recipe.
+        const procgen::ArmorSculptMesh& sculpt = procgen::ArmorSculptLibrary::instance().bone_armor(bone, kind, damaged);
+        if (!sculpt.verts.empty()) add_sculpted_armor_template(sculpt, bone_frame, 1.0f);
+        return;
     }
     if (intact_iron_skull) {
         add_helmet(bone_frame, loadout);

@@ -1,5 +1,7 @@
 #include "client/mesh/bone_armor.h"
 
+#include "client/assets/armor_sculpt_library.h"
+
 #include "mesh_test_support.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +33,10 @@ void allow_meshes(MeshBatch& b) {
         verts[1].pos[0] = 1.0f;
         verts[2].pos[1] = 1.0f;
     }
+}
+
+size_t sculpt_vertices(BoneId bone, BoneArmorKind kind, bool damaged) {
+    return procgen::ArmorSculptLibrary::instance().bone_armor(bone, kind, damaged).verts.size();
 }
 
 size_t armor_vertices(MeshBatch b, int bone, uint8_t kind, uint8_t condition, LoadoutId loadout = kPotHelmLoadout) {
@@ -87,9 +93,10 @@ TEST(BoneArmor, HelmetChoices) {
         {"low detail, pot helm", false, true, 0, kPotHelmLoadout, kIntact, kPotHelm},
         {"low detail, crested helm for loadout 0", false, true, 0, 0, kIntact, kCrestedHelm},
         {"normal detail takes the kit", true, true, 0, kPotHelmLoadout, kIntact, 3},
-        {"normal detail without kits: the piece (interim: its recipe)", true, false, 0, 0, kIntact, kCrestedHelm},
+        {"normal detail without kits takes the sculpt", true, false, 0, 0, kIntact, sculpt_vertices(BoneId::Skull, kArmorIronPlate, false)},
         {"forced primitives ignore the detail", true, true, 1, kPotHelmLoadout, kIntact, kPotHelm},
-        {"a damaged iron skull is never a helmet", true, true, 0, kPotHelmLoadout, kDamaged, 36},
+        {"a damaged iron skull is never a helmet", true, true, 0, kPotHelmLoadout, kDamaged, sculpt_vertices(BoneId::Skull, kArmorIronPlate, true)},
+        {"nor at low detail", false, true, 0, kPotHelmLoadout, kDamaged, 36},
     };
     for (const Case& c : kCases) {
         MeshBatch b = low_detail();
@@ -100,6 +107,24 @@ TEST(BoneArmor, HelmetChoices) {
                   c.vertices)
             << c.name;
     }
+}
+
+TEST(BoneArmor, NormalDetailWearsTheSculptOfKindBoneAndCondition) {
+    for (BoneArmorKind kind = kArmorLinenVestment; kind < kArmorMaterialCount; ++kind)
+        for (int bone = 0; bone < kBoneCount; ++bone)
+            for (uint8_t condition : {kDamaged, kIntact}) {
+                const bool damaged = condition < kIntact;
+                if (kind == kArmorIronPlate && bone == 2 && !damaged) continue;  // the helmet
+                MeshBatch b;
+                allow_meshes(b);
+                b.add_bone_armor(mesh_test::test_frame(), static_cast<BoneId>(bone), kind, 1, condition);
+                const procgen::ArmorSculptMesh& sculpt =
+                    procgen::ArmorSculptLibrary::instance().bone_armor(static_cast<BoneId>(bone), kind, damaged);
+                ASSERT_EQ(b.vertices.size(), sculpt.verts.size()) << int(kind) << " bone " << bone;
+                if (sculpt.verts.empty()) continue;
+                EXPECT_EQ(mesh_test::colour_of(b.vertices[0]),
+                          (Vec3{sculpt.verts[0].color[0], sculpt.verts[0].color[1], sculpt.verts[0].color[2]}));
+            }
 }
 
 TEST(BoneArmor, MeshesNeedDetailBudgetOrTheHeroOverride) {
