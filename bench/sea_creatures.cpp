@@ -3,7 +3,7 @@
 // budget per frame: in the hub seen from its shore and from the harbour
 // mouth, and in the open ocean, at the lowest and the highest tier, in the
 // calling thread's CPU time. Each iteration is one frame 1/60 s after the last.
-#include "client/interim/world/interim_mesh_batch.h"
+#include "client/interim/world/interim_world_builders.h"
 #include "client/world/world_set_pieces.h"
 
 #include <benchmark/benchmark.h>
@@ -39,12 +39,13 @@ void BM_SeaCreaturesPerFrame(benchmark::State& state) {
     in.tier = static_cast<tw::GraphicsTier>(state.range(1));
     tw::MegafaunaScratch scratch;
     tw::MeshBatch batch;
+    batch.record_shadow_ranges = 1;
     double t = 100.0;
     int drawn = 0;
     double cpu_ms = 0.0;
     for (auto _ : state) {
         const double start = thread_cpu_ms();
-        batch.clear();
+        batch.reset();
         in.time_s = static_cast<float>(t);
         drawn = tw::add_marine_megafauna(batch, in, scratch);
         benchmark::DoNotOptimize(batch.vertices.data());

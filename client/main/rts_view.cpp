@@ -2,13 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "client/main/client_app.h"
 #include "client/main/feed.h"
 #include "client/main/input_routing.h"
 #include "client/main/world_requests.h"
 #include "client/platform/app.h"
-#include "client/interim/world/interim_mesh_batch.h"
+#include "client/interim/world/interim_world_builders.h"
 #include "client/rts/rts_ghost.h"
 #include "shared/collision/building_layout.h"
 #include "shared/collision/island_building_obstacles.h"
@@ -372,12 +374,13 @@ void add_rts_building_placement_ghost(MeshBatch& target, const procgen::Building
     whole.damage.build_progress = 255;
     whole.damage.integrity_hp = 1000;
     MeshBatch ghost;
-    ghost.tier = target.tier;
+    ghost.detail_tier = target.detail_tier;
     ghost.high_detail = target.high_detail;
     for (const procgen::BuildingColliderBox& b : procgen::solve_building_layout(whole).boxes)
-        ghost.add_box(b.center, b.half, b.rotation, b.color);
-    if (rts::append_placement_ghost(ghost.vertices, target.vertices, target.dynamic_capacity, valid, time))
-        target.flush_shadow_range(0, 1);
+        ghost.add_box(Transform{b.center, b.rotation}, b.half, b.color, false, kInterimFlatMaterial);
+    const int limit = static_cast<int>(std::min<uint64_t>(target.vertex_budget, std::numeric_limits<int>::max()));
+    if (rts::append_placement_ghost(ghost.vertices, target.vertices, limit, valid, time))
+        interim_close_range(target, 0, 1);
 }
 
 }  // namespace tw

@@ -31,6 +31,23 @@ bool mesh_filter_accepts(MeshFilterMode mode, int32_t d, int32_t s) {
     return false;
 }
 
+void MeshBatch::reset() {
+    vertices.clear();
+    shadow_ranges.clear();
+    shadow_proxy_vertices.clear();
+    shadow_proxy_ranges.clear();
+    open_range_first = 0;
+    open_min = kOpenBoundsMin;
+    open_max = kOpenBoundsMax;
+    open_late_surface = 0;
+    open_sun_shadow_only = 0;
+    object_frame_active = 0;
+    object_frame = Transform{};
+    bone_wetness = 0.0f;
+    filter_mode = static_cast<uint8_t>(MeshFilterMode::All);
+    rollback_count = 0;
+}
+
 bool MeshBatch::filter_accepts() const {
     return mesh_filter_accepts(static_cast<MeshFilterMode>(filter_mode), dynamic_scope_depth,
                                destructible_scope_depth);

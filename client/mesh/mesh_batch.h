@@ -13,7 +13,9 @@
 #include "client/assets/armor_sculpt_mesh.h"
 #include "client/render/gpu_types.h"
 #include "client/render/instance_batch.h"
+#include "client/render/masonry_stones.h"
 #include "client/render/world_kit_types.h"
+#include "shared/base/ids.h"
 #include "shared/base/math.h"
 #include "shared/character/skeleton_pose.h"
 #include "shared/world/island_props.h"
@@ -25,6 +27,8 @@
 #include <vector>
 
 namespace tw {
+
+struct DestructibleBuildingNet;
 
 // Which part of a builder's output the appending calls keep, from the
 // dynamic depth d and the destructible depth s of the batch.
@@ -38,6 +42,16 @@ enum class MeshFilterMode : uint8_t {
 
 // Whether an appending call keeps its output under the mode and depths.
 bool mesh_filter_accepts(MeshFilterMode mode, int32_t dynamic_depth, int32_t destructible_depth);
+
+// Which cached parts of the arena the world builders emit (the static
+// scene caches set it; EmitAll emits everything).
+enum class CachePassMode : uint8_t {
+    EmitAll = 0,
+    BuildStaticScene = 1,
+    StaticAndBuildingsCached = 2,
+    BuildBuildings = 3,
+    BuildingsCached = 4,
+};
 
 // The most vertices the point-shadow proxy list holds.
 constexpr size_t kShadowProxyVertexCap = 8192;
@@ -157,6 +171,20 @@ public:
     uint8_t first_person_torso = 0;    // the first-person view shows the warrior's own torso
     uint8_t warrior_in_safe_zone = 0;  // the warrior being drawn stands in a safe zone
     uint8_t hide_other_cosmetics = 0;  // hide other players' cosmetics
+    // The world builders' settings, set by the frame and the static caches.
+    bool high_detail = false;
+    CachePassMode cache_pass_mode = CachePassMode::EmitAll;
+    // The biome island the ground is built for: its biome and its seed (0:
+    // the biome's default).
+    IslandBiome island_biome = IslandBiome::HomeFjord;
+    uint64_t island_seed = 0;
+    // The region's live destructible buildings (may be null).
+    const std::vector<DestructibleBuildingNet>* live_buildings = nullptr;
+
+    // The start of a frame (or of a fresh model): empties the four lists and
+    // the open range, turns the object frame off, and returns the filter,
+    // the bone wetness and the rollback count to 0.
+    void reset();
 
     // Whether the filter keeps what an appending call would emit now.
     bool filter_accepts() const;
@@ -216,6 +244,13 @@ public:
     void add_sculpted_glb_bone(const Transform& frame, BoneId bone, const Vec3& tint, bool glow_eyes,
                                const Vec3& eye_colour, bool reduced, float scale, bool full_detail);
 
+    // One stone of the masonry bank: the variant picked by a hash of the
+    // seed, scaled by the half extents (at least 0.1 mm), placed by the
+    // transform; worn edges lighten, moss (capped at 1.5) greens upward
+    // faces; the material band plus the cavity term in the fourth colour.
+    void add_masonry_stone(procgen::MasonryStoneKind kind, const Transform& frame, const Vec3& half_extents,
+                           const Vec3& tint, uint32_t variant_seed, float moss, float material_band);
+
     // Procedural bones in the bone's own frame (skeleton_bone_shapes.cpp):
     // x across the body, y along the bone (up for skull, ribcage and
     // pelvis), the face towards -z. Bone material values, no filter test of
@@ -254,6 +289,9 @@ public:
 inline GpuVertex make_gpu_vertex(const Vec3& p, const Vec3& n, const Vec3& c, float material, const Vec3& local) {
     return GpuVertex{{p.x, p.y, p.z}, {n.x, n.y, n.z}, {c.x, c.y, c.z, material}, {local.x, local.y, local.z}};
 }
+
+// The bank variant a masonry stone's seed picks (0-5).
+int masonry_variant_of(uint32_t variant_seed);
 
 // A template vertex's material value.
 // An armour sculpt vertex: band 8 (soft), 4 (wood) or 2 (hard) plus the

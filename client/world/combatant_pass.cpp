@@ -81,8 +81,8 @@ void draw_weapon_trail(const ArticulatedPoseCache& c, bool local, MeshBatch& bat
         const TrailSample& b = c.trail[static_cast<size_t>(i)];
         const float k = std::clamp(b.life / kTrailLife_s, 0.0f, 1.0f);
         const Vec3 colour = (local ? kOwn : kOther) * k;
-        batch.push_tri(a.blade, a.tip, b.tip, colour);
-        batch.push_tri(a.blade, b.tip, b.blade, colour);
+        batch.push_tri(a.blade, a.tip, b.tip, Vec3{}, colour, kInterimFlatMaterial);
+        batch.push_tri(a.blade, b.tip, b.blade, Vec3{}, colour, kInterimFlatMaterial);
     }
 }
 
@@ -340,23 +340,23 @@ CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPa
             if (arachnid || (!local && is_barrow_hound_combatant(s, false))) {
                 CombatantState body = placed;
                 body.yaw = yaw;
-                if (arachnid) batch.add_sculpted_arachnid(body, in.clock_s);
-                else batch.add_sculpted_barrow_hound(body, in.clock_s);
+                if (arachnid) interim_add_sculpted_arachnid(batch, body, in.clock_s);
+                else interim_add_sculpted_barrow_hound(batch, body, in.clock_s);
                 if (in.lights != nullptr) in.lights->add_combatant_lights(combatant_light_inputs(placed, pose), local);
                 ++r.drawn;
                 continue;
             }
-            batch.add_skeleton(pose, placed, local && in.first_person, local, far, pass_hit_flash(in, rec.entity_id));
+            interim_add_skeleton(batch, pose, placed, local && in.first_person, local, far, pass_hit_flash(in, rec.entity_id));
             Vec3 load, load_colour;
             const RtsWorkerSnapshotNet* worker = find_worker(*in.drawn, rec.entity_id);
             if (worker != nullptr && alive && rts_carried_load(pose, yaw, worker->cargo, load, load_colour))
-                batch.add_rts_worker_carried_prop(load, yaw, load_colour);
+                interim_add_rts_worker_carried_prop(batch, load, yaw, load_colour);
             if (s.phase == CombatPhase::SackShift) {
                 const Transform sack = sack_shift_transform(placed.pos, s.yaw, s.phase_timer,
                                                             ship != nullptr ? ship_world_transform(*ship).rot : Quat{});
-                batch.add_sculpted_sack(sack);
+                interim_add_sculpted_sack(batch, sack);
             }
-            batch.flush_shadow_range(0, 0);
+            batch.flush_shadow_range(false, false);
             if (in.lights != nullptr) in.lights->add_combatant_lights(combatant_light_inputs(placed, pose), local);
             if (in.burning_skulls != nullptr && combatant_skull_burns(s)) in.burning_skulls->push_back({placed, pose, local});
         }

@@ -5,7 +5,7 @@
 // the frame's batch.
 #pragma once
 
-#include "client/interim/world/interim_mesh_batch.h"
+#include "client/interim/world/interim_world_builders.h"
 #include "client/interim/world/interim_world_audio.h"
 #include "client/render/grass_tiles.h"
 #include "client/render/light_manager.h"

@@ -109,7 +109,7 @@ void add_creatures(CreatureState& st, const CreatureInputs& in, MeshBatch& batch
     if (in.mounts != nullptr) {
         const IslandBiome biome = in.arena == ArenaId::BiomeIsland ? in.biome : IslandBiome::HomeFjord;
         for (const SkeletalMountNet& m : *in.mounts) {
-            batch.add_skeletal_mount(m, in.arena, biome, mount_rig_seed(in.seed));
+            interim_add_skeletal_mount(batch, m, in.arena, biome, mount_rig_seed(in.seed));
             ++st.mounts_drawn;
             if (m.rider_id == 0 || m.rider_id != in.own_entity || sounds == nullptr) continue;
             Hoofbeat beat;
@@ -138,7 +138,7 @@ void add_creatures(CreatureState& st, const CreatureInputs& in, MeshBatch& batch
             at = ship_world_transform(*ship).transform_point(p.position);
             heading += ship->yaw;
         }
-        batch.add_pet_roamer(p, at, heading);
+        interim_add_pet_roamer(batch, p, at, heading);
         ++st.pets_drawn;
     }
     // Crow flocks and bat roosts.
@@ -146,8 +146,7 @@ void add_creatures(CreatureState& st, const CreatureInputs& in, MeshBatch& batch
         const int n = crow_draw_count(f.count);
         for (int k = 0; k < n; ++k) {
             const Vec3 p = flock_bird_position(f.pos, f.id, k, n, f.state, f.state_time, f.heading, in.time_s, kCrowCircle_m);
-            batch.add_flock_bird(p, f.heading + 0.9f * in.time_s + static_cast<float>(k), 9.0f * in.time_s + static_cast<float>(k),
-                     kBirdHalfSpan_m, kCrowColour);
+            interim_add_flock_bird(batch, p, f.heading + 0.9f * in.time_s + static_cast<float>(k), 9.0f * in.time_s + static_cast<float>(k), kBirdHalfSpan_m, kCrowColour);
             ++st.birds_drawn;
         }
     }
@@ -156,12 +155,11 @@ void add_creatures(CreatureState& st, const CreatureInputs& in, MeshBatch& batch
         for (int k = 0; k < n; ++k) {
             const Vec3 p = flock_bird_position(r.pos, r.id, k, n, r.state, r.state_time, r.heading, 1.6f * in.time_s,
                                                kBatCircle_m);
-            batch.add_flock_bird(p, r.heading + 1.4f * in.time_s + static_cast<float>(k),
-                     16.0f * in.time_s + static_cast<float>(k), 0.6f * kBirdHalfSpan_m, kBatColour);
+            interim_add_flock_bird(batch, p, r.heading + 1.4f * in.time_s + static_cast<float>(k), 16.0f * in.time_s + static_cast<float>(k), 0.6f * kBirdHalfSpan_m, kBatColour);
             ++st.birds_drawn;
         }
     }
-    batch.flush_shadow_range(0, 0);
+    batch.flush_shadow_range(false, false);
 }
 
 }  // namespace tw

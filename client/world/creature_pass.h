@@ -4,7 +4,7 @@
 // cave bats).
 #pragma once
 
-#include "client/interim/world/interim_mesh_batch.h"
+#include "client/interim/world/interim_world_builders.h"
 #include "client/interim/world/interim_world_audio.h"
 #include "shared/protocol/world_snapshot.h"
 

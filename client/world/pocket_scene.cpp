@@ -48,7 +48,7 @@ void add_pocket_crypt_scene(PocketSceneState& st, const PocketSceneInputs& in, d
             st.any_pounce = st.any_pounce || s.pounce;
         }
     }
-    batch.add_pocket_crypt_scrying_scene(toys, jiggles, st.pets, st.any_pounce, phase);
+    interim_add_pocket_crypt_scrying_scene(batch, toys, jiggles, st.pets, st.any_pounce, phase);
     st.lights_added = 0;
     for (const DynamicLight& l : kPocketCryptLights)
         if (lights.add_light(l) >= 0) ++st.lights_added;

@@ -4,7 +4,7 @@
 // from the pocket view's camera.
 #pragma once
 
-#include "client/interim/world/interim_mesh_batch.h"
+#include "client/interim/world/interim_world_builders.h"
 #include "client/render/light_manager.h"
 #include "client/world/client_camera.h"
 

@@ -17,12 +17,12 @@ bool building_arena(ArenaId a) {
            a == ArenaId::PersonalIsland;
 }
 
-MeshBatch temporary_batch(const StaticSceneInputs& in, CachePassMode mode, bool island_terrain) {
+MeshBatch temporary_batch(const StaticSceneInputs& in, CachePassMode mode) {
     MeshBatch b;
+    b.record_shadow_ranges = 1;
     b.high_detail = in.detail;
-    b.tier = in.tier;
-    b.dynamic_capacity = in.dynamic_capacity;
-    b.island_terrain = island_terrain;
+    b.detail_tier = in.tier;
+    b.vertex_budget = static_cast<uint64_t>(std::max(in.dynamic_capacity, 0));
     b.cache_pass_mode = mode;
     b.live_buildings = in.buildings;
     if (in.arena == ArenaId::BiomeIsland) {
@@ -92,15 +92,15 @@ void add_graveyard_hub_stone_shaft(MeshBatch& b) {
 namespace {
 
 // Builds one cache's geometry in a temporary batch, uploads it and keeps it.
-void rebuild(CachedMesh& cache, const StaticSceneInputs& in, CachePassMode mode, bool island_terrain,
+void rebuild(CachedMesh& cache, const StaticSceneInputs& in, CachePassMode mode,
              StaticMeshSink& sink) {
-    MeshBatch b = temporary_batch(in, mode, island_terrain);
+    MeshBatch b = temporary_batch(in, mode);
     const bool scene = mode == CachePassMode::BuildStaticScene;
-    b.add_arena_courtyard(in.arena);
-    b.flush_shadow_range(0, 0);
+    interim_add_arena_courtyard(b, in.arena);
+    b.flush_shadow_range(false, false);
     if (scene && in.arena == ArenaId::GraveyardHub) {
         add_graveyard_hub_stone_shaft(b);
-        b.flush_shadow_range(0, 0);
+        b.flush_shadow_range(false, false);
     }
     const bool uploaded = scene ? sink.upload_static(b.vertices) : sink.upload_buildings(b.vertices);
     cache.valid = true;
@@ -132,7 +132,7 @@ void update_scene(StaticSceneCaches& c, const StaticSceneInputs& in, StaticMeshS
                              in.island_terrain, in.kit_instancing,
                              in.bone_instancing};
     if (!c.scene.valid || !(c.scene_key == key)) {
-        rebuild(c.scene, in, CachePassMode::BuildStaticScene, in.island_terrain, sink);
+        rebuild(c.scene, in, CachePassMode::BuildStaticScene, sink);
         c.scene_key = key;
         ++c.scene_rebuilds;
         ++c.total_rebuilds;
@@ -150,7 +150,7 @@ void update_buildings(StaticSceneCaches& c, const StaticSceneInputs& in, StaticM
     const BuildingKey key{in.arena, own_desc ? in.region_desc : kHubDescriptor, in.building_stamp, in.detail,
                           in.kit_instancing};
     if (!c.buildings.valid || !(c.building_key == key)) {
-        rebuild(c.buildings, in, CachePassMode::BuildBuildings, false, sink);
+        rebuild(c.buildings, in, CachePassMode::BuildBuildings, sink);
         c.building_key = key;
         ++c.building_rebuilds;
         ++c.total_rebuilds;
@@ -187,8 +187,12 @@ int apply_world_vertex_cap(MeshBatch& batch, int capacity) {
     const int cap = world_vertex_cap(capacity);
     const int n = static_cast<int>(batch.vertices.size());
     if (cap < 0 || n <= cap) return 0;
-    batch.flush_shadow_range(0, 0);
-    batch.truncate_vertices(cap);
+    batch.flush_shadow_range(false, false);
+    // The open range restarts at the cut, with no bounds yet.
+    batch.vertices.resize(static_cast<size_t>(cap));
+    batch.open_range_first = cap;
+    batch.open_min = kOpenBoundsMin;
+    batch.open_max = kOpenBoundsMax;
     auto& r = batch.shadow_ranges;
     r.erase(std::remove_if(r.begin(), r.end(), [cap](const ShadowDrawRange& d) { return d.first >= cap; }), r.end());
     for (ShadowDrawRange& d : r) d.count = std::min(d.count, cap - d.first);

@@ -5,7 +5,7 @@
 // caches (its cache pass mode), so it emits only the rest.
 #pragma once
 
-#include "client/interim/world/interim_mesh_batch.h"
+#include "client/interim/world/interim_world_builders.h"
 #include "shared/protocol/records.h"
 
 #include <array>

@@ -145,12 +145,12 @@ void add_frame_set_pieces(WorldFrameState& st, const WorldFrameInputs& in, const
     b.live_buildings = frame_buildings(in);
     b.island_biome = in.biome;
     b.island_seed = in.region_desc.seed;
-    add_frame_world_mesh(b, sp);
+    add_frame_world_mesh(b, st.interim_world, sp);
     b.cache_pass_mode = CachePassMode::EmitAll;
     // The pocket crypt's room, toys and companions follow the crypt's mesh.
     if (in.pocket_mode && in.pocket != nullptr)
         add_pocket_crypt_scene(st.pocket, *in.pocket, in.clock_s, b, st.fx.lights);
-    st.wrecks_drawn = add_sunken_wrecks(b, sp);
+    st.wrecks_drawn = add_sunken_wrecks(b, st.interim_world, sp);
     st.ladders_drawn = add_world_ladders(b, sp, st.ladders);
 }
 
@@ -289,10 +289,12 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     st.phase_ms.fill(0.0f);
     PhaseTimer timer{st.phase_ms};
     MeshBatch& b = st.batch;
-    b.clear();
-    b.tier = in.tier;
+    b.reset();
+    b.record_shadow_ranges = 1;
+    b.detail_tier = in.tier;
     b.high_detail = in.high_and_above;
-    b.dynamic_capacity = std::max(in.dynamic_capacity, 0);
+    const int capacity = std::max(in.dynamic_capacity, 0);
+    b.vertex_budget = static_cast<uint64_t>(capacity);
     b.cache_pass_mode = CachePassMode::EmitAll;
     st.warriors_drawn = 0;
     st.local_known = false;
@@ -312,10 +314,10 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     begin_world_fx(st.fx, in.arena, in.layout, in.region_desc, ships, in.world_hidden ? nullptr : drawn, in.region_key);
     // The static caches, then the per-frame rest of the arena.
     if (!in.world_hidden) {
-        st.use = update_static_caches(st.caches, cache_inputs(in, b.dynamic_capacity), sink);
+        st.use = update_static_caches(st.caches, cache_inputs(in, capacity), sink);
         timer.lap(WorldPhase::StaticCaches);
         add_frame_set_pieces(st, in, ships, drawn);
-        const int cut = apply_world_vertex_cap(b, b.dynamic_capacity);
+        const int cut = apply_world_vertex_cap(b, capacity);
         if (cut > 0) {
             st.world_overflow_vertices += static_cast<uint64_t>(cut);
             ++st.world_overflow_events;

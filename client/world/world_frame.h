@@ -115,6 +115,7 @@ struct WorldFrameState {
     StaticSceneCaches caches;
     StaticSceneUse use;
     MeshBatch batch;
+    InterimWorldCache interim_world;  // what the interim world builders keep across frames
     CombatantPassState combatants;
     WorldSoundQueue sounds;  // the frame's world sounds (interim: counted, not played)
     WorldFxState fx;         // lights, stamps, ripples and particles

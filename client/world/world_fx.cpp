@@ -267,8 +267,7 @@ void add_world_records(WorldFxState& fx, const RecordsInputs& in, MeshBatch& bat
     for (const LoosePropNet& p : snap.loose_props) {
         const LoosePropNet drawn = interpolate_loose_prop(p, older, in.alpha);
         const bool burning = drawn.kind == kFxPropSkull && (drawn.flags & kFxPropBurning) != 0;
-        batch.add_box(drawn.pos, drawn.half_extents, drawn.rot,
-                      burning ? Vec3{0.9f, 0.5f, 0.2f} : Vec3{0.62f, 0.58f, 0.5f});
+        batch.add_box(Transform{drawn.pos, drawn.rot}, drawn.half_extents, burning ? Vec3{0.9f, 0.5f, 0.2f} : Vec3{0.62f, 0.58f, 0.5f}, false, kInterimFlatMaterial);
         fx.lights.add_loose_prop_light(drawn);
         if (burning) fx.burning_props.push_back(drawn);
         fx.stamps.push_back({drawn.pos, kPropStampRadius_m, rotation_signature(drawn.rot)});
@@ -277,7 +276,7 @@ void add_world_records(WorldFxState& fx, const RecordsInputs& in, MeshBatch& bat
     const float e = std::isfinite(in.extrapolation_s) ? std::max(in.extrapolation_s, 0.0f) : 0.0f;
     auto draw = [&](const ProjectileNet& c) {
         const float h = std::clamp(c.size > 0.0f ? c.size : kProjectileBoxHalf_m, 0.03f, 0.5f);
-        batch.add_box(c.pos, {h, h, h}, Quat{}, projectile_colour(c.element));
+        batch.add_box(Transform{c.pos, Quat{}}, {h, h, h}, projectile_colour(c.element), false, kInterimFlatMaterial);
         fx.lights.add_projectile_light(c);
         fx.projectiles.push_back(c);
     };
@@ -303,13 +302,13 @@ void add_world_records(WorldFxState& fx, const RecordsInputs& in, MeshBatch& bat
         if (fresh && b.kind == 0) start_dust_pulse(fx.dust_pulse, b.pos);
     }
     if (fx.seen_barriers.size() >= kSeenBarrierLimit) fx.seen_barriers.clear();
-    batch.flush_shadow_range(0, 0);
+    batch.flush_shadow_range(false, false);
     static const std::vector<ShipState> kNoShips;
     const std::vector<ShipState>& ships = in.ships != nullptr ? *in.ships : kNoShips;
     fx.records_drawn = 0;
     // 5. Traps; a rolling part flattens grass and shakes dust loose.
     for (const TrapNet& t : snap.traps) {
-        batch.add_trap(t, in.clock_s);
+        interim_add_trap(batch, t, in.clock_s);
         fx.stamps.push_back(trap_occluder_stamp(t));
         if (t.linked != 0) {
             fx.trample.push_back({t.link_pos.x, t.link_pos.y, t.link_pos.z, kTrapPartTrample_m, 0});
@@ -320,22 +319,22 @@ void add_world_records(WorldFxState& fx, const RecordsInputs& in, MeshBatch& bat
     }
     // 6. Ropes with their floors, stamps and lanterns.
     for (const ActionRopeNet& r : snap.action_ropes) {
-        batch.add_action_rope(r, ships, in.clock_s, in.arena, rope_floor_height(r, in));
+        interim_add_action_rope(batch, r, ships, in.clock_s, in.arena, rope_floor_height(r, in));
         const Vec3 payload = rope_payload_world(r, ships);
         fx.stamps.push_back(rope_occluder_stamp(r, payload));
         if (r.kind == 0) fx.lights.add_light(rope_lantern_light(r, payload));
         ++fx.records_drawn;
     }
     // 7. Slicks, struts and grapples.
-    for (const SurfaceSlickNet& sl : snap.surface_slicks) batch.add_surface_slick(sl, ships, in.clock_s), ++fx.records_drawn;
+    for (const SurfaceSlickNet& sl : snap.surface_slicks) interim_add_surface_slick(batch, sl, ships, in.clock_s), ++fx.records_drawn;
     for (const WeakStrutNet& w : snap.weak_struts) {
-        batch.add_weak_strut(w);
+        interim_add_weak_strut(batch, w);
         fx.stamps.push_back({w.position, kStrutStampRadius_m, w.shattered});
         ++fx.records_drawn;
     }
-    for (const martial::VerletGrappleNet& g : snap.grapples) batch.add_verlet_grapple(g, ships), ++fx.records_drawn;
+    for (const martial::VerletGrappleNet& g : snap.grapples) interim_add_verlet_grapple(batch, g, ships), ++fx.records_drawn;
     // 8. The quest's marks.
-    batch.add_quest_markers(snap.marker_a, snap.marker_b, snap.goal_id, in.clock_s);
+    interim_add_quest_markers(batch, snap.marker_a, snap.marker_b, snap.goal_id, in.clock_s);
 }
 
 bool combatant_skull_burns(const CombatantState& s) {

@@ -5,7 +5,7 @@
 // and splashes, and the particle pools drawn as effect quads.
 #pragma once
 
-#include "client/interim/world/interim_mesh_batch.h"
+#include "client/interim/world/interim_world_builders.h"
 #include "client/render/fx_batch.h"
 #include "client/render/grass_tiles.h"
 #include "client/render/light_manager.h"

@@ -47,7 +47,7 @@ uint64_t own_helm_ship(const std::vector<ShipState>& ships, const CombatantState
     return 0;
 }
 
-void add_frame_world_mesh(MeshBatch& b, const SetPieceInputs& in) {
+void add_frame_world_mesh(MeshBatch& b, InterimWorldCache& cache, const SetPieceInputs& in) {
     static const std::vector<ShipState> kNoShips;
     static const std::vector<FlotsamCrateNet> kNoCrates;
     const std::vector<ShipState>& ships = in.ships != nullptr ? *in.ships : kNoShips;
@@ -55,19 +55,20 @@ void add_frame_world_mesh(MeshBatch& b, const SetPieceInputs& in) {
     const bool ships_here = arena_has_ships(in.arena) && !(in.player_known && on_hub_high_ground(in.arena, in.player));
     if (in.arena == ArenaId::OpenOcean) {
         // The sea around the player, then the arena's own fixed boxes.
-        b.add_open_ocean(ships, crates, in.time_s, in.player_known ? in.player : in.camera, in.wind, in.seed,
-                         in.own_ship);
-        b.add_arena_courtyard(in.arena);
+        interim_add_open_ocean(b, cache, ships, crates, in.time_s, in.player_known ? in.player : in.camera, in.wind,
+                               in.seed, in.own_ship);
+        interim_add_arena_courtyard(b, in.arena);
         return;
     }
     if (in.in_generated_level && in.layout != nullptr) {
-        b.add_procgen_dungeon(*in.layout, in.gates_open);
+        interim_add_procgen_dungeon(b, *in.layout, in.gates_open);
     } else {
-        b.add_arena_courtyard(in.arena);
+        interim_add_arena_courtyard(b, in.arena);
     }
     const CachePassMode keep = b.cache_pass_mode;
     b.cache_pass_mode = CachePassMode::EmitAll;
-    if (ships_here && (!ships.empty() || !crates.empty())) b.add_coastal_ships(ships, crates, in.own_ship, in.time_s);
+    if (ships_here && (!ships.empty() || !crates.empty()))
+        interim_add_coastal_ships(b, ships, crates, in.own_ship, in.time_s);
     b.cache_pass_mode = keep;
 }
 
@@ -86,12 +87,12 @@ bool sunken_wreck_params(ArenaId arena, IslandBiome region_biome, uint64_t regio
     return true;
 }
 
-int add_sunken_wrecks(MeshBatch& b, const SetPieceInputs& in) {
+int add_sunken_wrecks(MeshBatch& b, InterimWorldCache& cache, const SetPieceInputs& in) {
     IslandBiome biome{};
     uint64_t seed = 0;
     if (!sunken_wreck_params(in.arena, in.biome, in.seed, biome, seed)) return 0;
     if (in.player_known && on_hub_high_ground(in.arena, in.player)) return 0;
-    return append_sunken_wrecks_to_mesh(b, in.arena, biome, seed, in.player_known ? in.player : in.camera);
+    return append_sunken_wrecks_to_mesh(b, cache, in.arena, biome, seed, in.player_known ? in.player : in.camera);
 }
 
 int add_world_ladders(MeshBatch& b, const SetPieceInputs& in, std::vector<LadderDef>& scratch) {
@@ -104,7 +105,7 @@ int add_world_ladders(MeshBatch& b, const SetPieceInputs& in, std::vector<Ladder
         const Vec3 top{l.base.x, l.top_y, l.base.z};
         const float width = std::max(kLadderWidthScale * l.half_width, kLadderMinWidth_m);
         const bool high = in.arena == ArenaId::GraveyardHub && l.base.y > kHubHighLadderFoot_m;
-        b.add_climbable_ladder(l.base, top, l.normal, width, high);
+        interim_add_climbable_ladder(b, l.base, top, l.normal, width, high);
         ++drawn;
     }
     return drawn;
@@ -125,18 +126,18 @@ int add_marine_megafauna(MeshBatch& b, const MegafaunaInputs& in, MegafaunaScrat
                                    in.ships, false);
     procgen::evaluate_giant_manta_rays(in.arena, biome, seed, in.time_s, in.camera, in.tier, in.vr, s.rays);
     int drawn = 0;
-    for (const procgen::GreatWhaleInstance& w : s.whales) b.add_great_whale(w), ++drawn;
-    for (const procgen::MantaRayInstance& r : s.rays) b.add_manta_ray(r), ++drawn;
+    for (const procgen::GreatWhaleInstance& w : s.whales) interim_add_great_whale(b, w), ++drawn;
+    for (const procgen::MantaRayInstance& r : s.rays) interim_add_manta_ray(b, r), ++drawn;
     if (in.drawn != nullptr) {
         const WorldSnapshotMsg& snap = *in.drawn;
-        if ((snap.optional_blocks & kOptKraken) != 0 && snap.kraken.visible != 0) b.add_kraken(snap.kraken), ++drawn;
+        if ((snap.optional_blocks & kOptKraken) != 0 && snap.kraken.visible != 0) interim_add_kraken(b, snap.kraken), ++drawn;
         if ((snap.optional_blocks & kOptElderWhale) != 0) {
             // The elder whale of the open ocean, drawn as a great whale of 34 m.
             procgen::GreatWhaleInstance elder;
             elder.pos = snap.elder_whale.position;
             elder.rot = Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, snap.elder_whale.heading);
             elder.length = 34.0f;
-            b.add_great_whale(elder);
+            interim_add_great_whale(b, elder);
             ++drawn;
         }
     }

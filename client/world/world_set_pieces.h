@@ -4,7 +4,7 @@
 // sea giants, and the ageing of cut kelp.
 #pragma once
 
-#include "client/interim/world/interim_mesh_batch.h"
+#include "client/interim/world/interim_world_builders.h"
 #include "client/session/playout.h"
 #include "client/session/reconcile.h"
 #include "shared/scene/kelp_forest.h"
@@ -71,7 +71,7 @@ struct SetPieceInputs {
 };
 
 // Step 4 of the world build: the arena's mesh for the frame and its ships.
-void add_frame_world_mesh(MeshBatch& batch, const SetPieceInputs& in);
+void add_frame_world_mesh(MeshBatch& batch, InterimWorldCache& cache, const SetPieceInputs& in);
 // Step 6: the sunken wrecks' biome and seed for the arena: the region biome
 // and seed (biome x 977 + 0x7E860001 for seed 0) in the open ocean, the biome
 // islands, the guild fortress and the personal islands; the hub's own seed
@@ -80,7 +80,7 @@ constexpr uint64_t kHubWreckSeed = 0x86B4AA00D00D0001ull;
 bool sunken_wreck_params(ArenaId arena, IslandBiome region_biome, uint64_t region_seed, IslandBiome& biome,
                          uint64_t& seed);
 // The wrecks near the warrior (skipped on the hub's high ground). Returns how many were drawn.
-int add_sunken_wrecks(MeshBatch& batch, const SetPieceInputs& in);
+int add_sunken_wrecks(MeshBatch& batch, InterimWorldCache& cache, const SetPieceInputs& in);
 // Step 6: the ladders near the player. Returns how many were drawn.
 int add_world_ladders(MeshBatch& batch, const SetPieceInputs& in, std::vector<LadderDef>& scratch);
 

@@ -1,7 +1,7 @@
 // The interim pocket crypt scene (see interim_pocket_scene.h).
 #include "client/interim/world/interim_pocket_scene.h"
 
-#include "client/interim/world/interim_mesh_batch.h"
+#include "client/interim/world/interim_world_builders.h"
 #include "shared/base/hashing.h"
 
 #include <algorithm>
@@ -112,15 +112,15 @@ PocketPetScheduleSample apply_pocket_jiggle_pounce_override(const PocketPetSched
     return s;
 }
 
-void MeshBatch::add_pocket_crypt_scrying_scene(const std::vector<PlacedPocketToy>& toys,
+void interim_add_pocket_crypt_scrying_scene(MeshBatch& b, const std::vector<PlacedPocketToy>& toys,
                                                const std::vector<PocketToyWobble>& jiggles,
                                                const std::vector<PocketPetDrawn>& pets, bool any_pounce, float time) {
     const Quat still{};
     // The scrying basin at the room's heart; its water brightens while a
     // companion pounces.
-    add_box({0.0f, 0.35f, -0.2f}, {0.5f, 0.35f, 0.5f}, still, kBasin);
+    interim_box(b, {0.0f, 0.35f, -0.2f}, {0.5f, 0.35f, 0.5f}, still, kBasin);
     const float glow = any_pounce ? 1.0f : 0.75f + 0.1f * std::sin(2.0f * time);
-    add_box({0.0f, 0.72f, -0.2f}, {0.42f, 0.02f, 0.42f}, still, kBasinWater * glow);
+    interim_box(b, {0.0f, 0.72f, -0.2f}, {0.42f, 0.02f, 0.42f}, still, kBasinWater * glow);
     for (size_t i = 0; i < toys.size(); ++i) {
         const PlacedPocketToy& t = toys[i];
         const int k = t.kind < kPocketToyKinds ? t.kind : 0;
@@ -130,23 +130,23 @@ void MeshBatch::add_pocket_crypt_scrying_scene(const std::vector<PlacedPocketToy
             const float len = pocket_toy_wobble_length(k);
             const Vec3 pivot = t.pos;
             const Vec3 bob{pivot.x, pivot.y - len * std::cos(swing), pivot.z + len * std::sin(swing)};
-            add_beam(pivot, bob, 0.012f, kCord);
-            add_box(bob, kToyHalf[k], Quat::from_axis_angle({1.0f, 0.0f, 0.0f}, swing), kToyColour[k]);
+            interim_beam(b, pivot, bob, 0.012f, kCord);
+            interim_box(b, bob, kToyHalf[k], Quat::from_axis_angle({1.0f, 0.0f, 0.0f}, swing), kToyColour[k]);
             continue;
         }
         const Quat rot = Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, t.yaw) *
                          Quat::from_axis_angle({0.0f, 0.0f, 1.0f}, 0.4f * swing);
-        add_box({t.pos.x, t.pos.y + kToyHalf[k].y, t.pos.z}, kToyHalf[k], rot, kToyColour[k]);
+        interim_box(b, {t.pos.x, t.pos.y + kToyHalf[k].y, t.pos.z}, kToyHalf[k], rot, kToyColour[k]);
     }
     for (const PocketPetDrawn& p : pets) {
         const Vec3 c = kPetColour[p.species % 6];
         const float lift = p.pose == PocketPetPose::Pouncing ? kPounceLift_m : 0.0f;
         const Quat rot = Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, p.sample.yaw);
         const Vec3 body{p.sample.pos.x, kPetHalf.y + lift, p.sample.pos.z};
-        add_box(body, kPetHalf, rot, c);
-        add_box(body + rot.rotate(Vec3{0.0f, 0.08f, kPetHalf.z + 0.07f}), {0.09f, 0.08f, 0.08f}, rot, c);
+        interim_box(b, body, kPetHalf, rot, c);
+        interim_box(b, body + rot.rotate(Vec3{0.0f, 0.08f, kPetHalf.z + 0.07f}), {0.09f, 0.08f, 0.08f}, rot, c);
     }
-    flush_shadow_range(0, 0);
+    interim_close_range(b, 0, 0);
 }
 
 }  // namespace tw

@@ -1,8 +1,8 @@
 // Interim set pieces and records of the frame batch (see
-// interim_mesh_batch.h): ships, the open sea, generated levels, ladders,
+// interim_world_builders.h): ships, the open sea, generated levels, ladders,
 // traps, ropes, slicks, struts, grapples, sea giants, mounts and pets as
 // plain lit boxes, beams and triangles until the sculpted kits arrive.
-#include "client/interim/world/interim_mesh_batch.h"
+#include "client/interim/world/interim_world_builders.h"
 
 #include "client/session/playout.h"
 #include "client/world/camera_matrices.h"
@@ -61,7 +61,6 @@ constexpr Vec3 kSackHalf{0.26f, 0.3f, 0.22f};
 constexpr Vec3 kSackColour{0.52f, 0.42f, 0.26f};
 constexpr Vec3 kLoadHalf{0.2f, 0.16f, 0.16f};
 constexpr Vec3 kQuestMarkerColour{1.0f, 0.82f, 0.25f};
-constexpr float kDefaultMaterialValue = 1.0f;
 constexpr float kMastHalf_m = 0.13f;
 constexpr float kSailDepth_m = 0.05f;
 constexpr float kCrateHalf_m = 0.42f;
@@ -88,17 +87,8 @@ Vec3 carried_point(const Transform& t, bool on_ship, const Vec3& p) { return on_
 
 }  // namespace
 
-void MeshBatch::add_lit_tri(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& n, const Vec3& colour,
-                            float material) {
-    for (const Vec3& p : {a, b, c}) {
-        put_world_vertex(vertices, p, n, colour, material);
-        bmin_ = {std::min(bmin_.x, p.x), std::min(bmin_.y, p.y), std::min(bmin_.z, p.z)};
-        bmax_ = {std::max(bmax_.x, p.x), std::max(bmax_.y, p.y), std::max(bmax_.z, p.z)};
-    }
-}
-
-void MeshBatch::add_beam(const Vec3& a, const Vec3& b, float half, const Vec3& colour) {
-    const Vec3 d = b - a;
+void interim_beam(MeshBatch& b, const Vec3& from, const Vec3& to, float half, const Vec3& colour) {
+    const Vec3 d = to - from;
     const float len = length(d);
     if (!(len > 1e-3f)) return;
     // The rotation taking +y onto the beam's direction.
@@ -108,10 +98,10 @@ void MeshBatch::add_beam(const Vec3& a, const Vec3& b, float half, const Vec3& c
     Quat q{};
     if (s > 1e-6f) q = Quat::from_axis_angle(axis / s, std::atan2(s, dir.y));
     else if (dir.y < 0.0f) q = Quat::from_axis_angle({1.0f, 0.0f, 0.0f}, kPi);
-    add_box((a + b) * 0.5f, {half, 0.5f * len, half}, q, colour);
+    interim_box(b, (from + to) * 0.5f, {half, 0.5f * len, half}, q, colour);
 }
 
-void MeshBatch::add_coastal_ships(const std::vector<ShipState>& ships, const std::vector<FlotsamCrateNet>& crates,
+void interim_add_coastal_ships(MeshBatch& b, const std::vector<ShipState>& ships, const std::vector<FlotsamCrateNet>& crates,
                                   uint64_t own_ship, float time) {
     (void)time;
     for (const ShipState& s : ships) {
@@ -120,34 +110,34 @@ void MeshBatch::add_coastal_ships(const std::vector<ShipState>& ships, const std
         const float deck = spec.deck_height;
         const float keel = spec.keel_depth;
         const Vec3 hull_c = t.transform_point({0.0f, 0.5f * (deck + keel), 0.0f});
-        add_box(hull_c, {spec.half_width, 0.5f * (deck - keel), spec.half_length}, t.rot,
+        interim_box(b, hull_c, {spec.half_width, 0.5f * (deck - keel), spec.half_length}, t.rot,
                 s.ship_id == own_ship ? kOwnHullColour : kHullColour);
         // The bow narrows: a shorter, narrower block ahead of the hull.
-        add_box(t.transform_point({0.0f, 0.5f * (deck + keel) + 0.1f, -spec.half_length - 0.6f}),
+        interim_box(b, t.transform_point({0.0f, 0.5f * (deck + keel) + 0.1f, -spec.half_length - 0.6f}),
                 {0.55f * spec.half_width, 0.45f * (deck - keel), 0.6f}, t.rot, kHullColour);
-        add_box(t.transform_point({0.0f, deck + 0.03f, 0.0f}), {spec.half_width - 0.1f, 0.03f, spec.half_length - 0.1f},
+        interim_box(b, t.transform_point({0.0f, deck + 0.03f, 0.0f}), {spec.half_width - 0.1f, 0.03f, spec.half_length - 0.1f},
                 t.rot, kDeckColour);
         const Vec3 mast_foot{0.0f, deck, spec.mast_z};
-        add_box(t.transform_point(mast_foot + Vec3{0.0f, 0.5f * spec.mast_height, 0.0f}),
+        interim_box(b, t.transform_point(mast_foot + Vec3{0.0f, 0.5f * spec.mast_height, 0.0f}),
                 {kMastHalf_m, 0.5f * spec.mast_height, kMastHalf_m}, t.rot, kMastColour);
         const bool furled = s.sail_state == shipf::kSailFurled || s.sail_state >= 4;
         if (!furled) {
             const float drop = (s.sail_state == shipf::kSailFull ? 0.62f : 0.36f) * spec.yard_height;
-            add_box(t.transform_point({0.0f, deck + spec.yard_height - 0.5f * drop, spec.mast_z - 0.15f}),
+            interim_box(b, t.transform_point({0.0f, deck + spec.yard_height - 0.5f * drop, spec.mast_z - 0.15f}),
                     {spec.yard_half_span, 0.5f * drop, kSailDepth_m}, t.rot, kSailColour);
         }
-        add_box(t.transform_point({0.0f, deck + spec.yard_height, spec.mast_z}), {spec.yard_half_span, 0.06f, 0.06f},
+        interim_box(b, t.transform_point({0.0f, deck + spec.yard_height, spec.mast_z}), {spec.yard_half_span, 0.06f, 0.06f},
                 t.rot, kMastColour);
-        flush_shadow_range(0, 0);
+        interim_close_range(b, 0, 0);
     }
     for (const FlotsamCrateNet& c : crates) {
         const Quat q = Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, c.yaw);
-        add_box({c.pos.x, 0.1f, c.pos.z}, {kCrateHalf_m, kCrateHalf_m, kCrateHalf_m}, q, kCrateColour);
+        interim_box(b, {c.pos.x, 0.1f, c.pos.z}, {kCrateHalf_m, kCrateHalf_m, kCrateHalf_m}, q, kCrateColour);
     }
-    flush_shadow_range(0, 0);
+    interim_close_range(b, 0, 0);
 }
 
-void MeshBatch::add_open_ocean(const std::vector<ShipState>& ships, const std::vector<FlotsamCrateNet>& crates,
+void interim_add_open_ocean(MeshBatch& b, InterimWorldCache& cache, const std::vector<ShipState>& ships, const std::vector<FlotsamCrateNet>& crates,
                                float time, const Vec3& player, const OceanWindState& wind, uint64_t seed,
                                uint64_t own_ship) {
     const float half = 0.5f * kOceanCell_m * static_cast<float>(kOceanCells);
@@ -159,8 +149,8 @@ void MeshBatch::add_open_ocean(const std::vector<ShipState>& ships, const std::v
         return Vec3{static_cast<float>(i0 + i) * kOceanCell_m, 0.0f, static_cast<float>(j0 + j) * kOceanCell_m};
     };
     // The floor and islands only change when the grid steps on.
-    if (!ocean_floor_valid_ || ocean_floor_i_ != i0 || ocean_floor_j_ != j0 || ocean_floor_seed_ != seed) {
-        ocean_floor_.assign(static_cast<size_t>(n * n), 0.0f);
+    if (!cache.ocean_floor_valid || cache.ocean_floor_i != i0 || cache.ocean_floor_j != j0 || cache.ocean_floor_seed != seed) {
+        cache.ocean_floor.assign(static_cast<size_t>(n * n), 0.0f);
         for (int j = 0; j < n; ++j)
             for (int i = 0; i < n; ++i) {
                 const Vec3 p = corner(i, j);
@@ -168,12 +158,12 @@ void MeshBatch::add_open_ocean(const std::vector<ShipState>& ships, const std::v
                 const float isle = arena_floor_height(ArenaId::OpenOcean, p.x, p.z);
                 const float h = std::isfinite(isle) && isle > kSeaFloorClamp + 0.01f ? isle
                                                                                     : ocean_bathymetry_height(p.x, p.z, seed);
-                ocean_floor_[static_cast<size_t>(j * n + i)] = std::isfinite(h) ? std::max(h, kOceanFloorLow_m) : kOceanFloorLow_m;
+                cache.ocean_floor[static_cast<size_t>(j * n + i)] = std::isfinite(h) ? std::max(h, kOceanFloorLow_m) : kOceanFloorLow_m;
             }
-        ocean_floor_i_ = i0, ocean_floor_j_ = j0, ocean_floor_seed_ = seed;
-        ocean_floor_valid_ = true;
+        cache.ocean_floor_i = i0, cache.ocean_floor_j = j0, cache.ocean_floor_seed = seed;
+        cache.ocean_floor_valid = true;
     }
-    const auto floor_at = [&](int i, int j) { return ocean_floor_[static_cast<size_t>(j * n + i)]; };
+    const auto floor_at = [&](int i, int j) { return cache.ocean_floor[static_cast<size_t>(j * n + i)]; };
     for (int j = 0; j < kOceanCells; ++j) {
         for (int i = 0; i < kOceanCells; ++i) {
             const int q[4][2] = {{i, j}, {i, j + 1}, {i + 1, j + 1}, {i + 1, j}};
@@ -182,12 +172,12 @@ void MeshBatch::add_open_ocean(const std::vector<ShipState>& ships, const std::v
             const Vec3 nrm = normalize_or_zero(cross(p[1] - p[0], p[3] - p[0]));
             const float top = std::max({p[0].y, p[1].y, p[2].y, p[3].y});
             const Vec3 c = top > 0.2f ? kIslandColour : kSeaFloorColour;
-            add_lit_tri(p[0], p[1], p[2], nrm, c, kDefaultMaterialValue);
-            add_lit_tri(p[0], p[2], p[3], nrm, c, kDefaultMaterialValue);
+            b.push_tri(p[0], p[1], p[2], nrm, c, kInterimFlatMaterial);
+            b.push_tri(p[0], p[2], p[3], nrm, c, kInterimFlatMaterial);
         }
-        if ((j + 1) % 8 == 0) flush_shadow_range(0, 1);
+        if ((j + 1) % 8 == 0) interim_close_range(b, 0, 1);
     }
-    flush_shadow_range(0, 1);
+    interim_close_range(b, 0, 1);
     // The wave surface, sampled at the corners each frame.
     for (int j = 0; j < kOceanCells; ++j) {
         for (int i = 0; i < kOceanCells; ++i) {
@@ -202,87 +192,84 @@ void MeshBatch::add_open_ocean(const std::vector<ShipState>& ships, const std::v
                 above_land = above_land && floor_at(q[k][0], q[k][1]) > 1.0f;
             }
             if (above_land) continue;
-            for (int k : {0, 1, 2, 0, 2, 3}) {
-                put_world_vertex(vertices, p[k], nr[k], kSeaColour, kDefaultMaterialValue);
-                bmin_ = {std::min(bmin_.x, p[k].x), std::min(bmin_.y, p[k].y), std::min(bmin_.z, p[k].z)};
-                bmax_ = {std::max(bmax_.x, p[k].x), std::max(bmax_.y, p[k].y), std::max(bmax_.z, p[k].z)};
-            }
+            const Vec3 sea[4] = {kSeaColour, kSeaColour, kSeaColour, kSeaColour};
+            interim_corner_quad(b, p, nr, sea, kInterimFlatMaterial);
         }
-        if ((j + 1) % 8 == 0) flush_shadow_range(1, 1);
+        if ((j + 1) % 8 == 0) interim_close_range(b, 1, 1);
     }
-    flush_shadow_range(1, 1);
-    add_coastal_ships(ships, crates, own_ship, time);
+    interim_close_range(b, 1, 1);
+    interim_add_coastal_ships(b, ships, crates, own_ship, time);
 }
 
-void MeshBatch::add_landmark_mesh(const procgen::LandmarkMeshAsset& asset) {
+void interim_add_landmark_mesh(MeshBatch& b, const procgen::LandmarkMeshAsset& asset) {
     int in_range = 0;
     for (const procgen::LandmarkTri& t : asset.tris) {
         if (!t.visible) continue;
-        add_lit_tri(t.p0, t.p1, t.p2, t.normal, t.color, t.material > 0.0f ? t.material : kDefaultMaterialValue);
+        b.push_tri(t.p0, t.p1, t.p2, t.normal, t.color, t.material > 0.0f ? t.material : kInterimFlatMaterial);
         if (++in_range == 256) {
-            flush_shadow_range(0, 0);
+            interim_close_range(b, 0, 0);
             in_range = 0;
         }
     }
-    flush_shadow_range(0, 0);
+    interim_close_range(b, 0, 0);
 }
 
-void MeshBatch::add_procgen_dungeon(const ProcgenLayout& layout, bool gates_open) {
-    add_boxes(layout.static_boxes(gates_open));
-    if (layout.desc.kind == kLayoutWhaleBelly) add_landmark_mesh(whale_belly_tri_mesh());
+void interim_add_procgen_dungeon(MeshBatch& b, const ProcgenLayout& layout, bool gates_open) {
+    interim_add_boxes(b, layout.static_boxes(gates_open));
+    if (layout.desc.kind == kLayoutWhaleBelly) interim_add_landmark_mesh(b, whale_belly_tri_mesh());
 }
 
-void MeshBatch::add_climbable_ladder(const Vec3& bottom, const Vec3& top, const Vec3& facing, float width, bool high) {
+void interim_add_climbable_ladder(MeshBatch& b, const Vec3& bottom, const Vec3& top, const Vec3& facing, float width, bool high) {
     const Vec3 f = normalize_or_zero(Vec3{facing.x, 0.0f, facing.z});
     const Vec3 side = length_sq(f) > 0.0f ? Vec3{-f.z, 0.0f, f.x} : Vec3{1.0f, 0.0f, 0.0f};
     const Vec3 off = side * (0.5f * width);
     const Vec3 colour = high ? kIronColour : kLadderColour;
-    add_beam(bottom - off, top - off, kLadderRail_m, colour);
-    add_beam(bottom + off, top + off, kLadderRail_m, colour);
+    interim_beam(b, bottom - off, top - off, kLadderRail_m, colour);
+    interim_beam(b, bottom + off, top + off, kLadderRail_m, colour);
     const float h = top.y - bottom.y;
     for (float y = kLadderRungStep_m; y < h; y += kLadderRungStep_m) {
         const Vec3 c = bottom + Vec3{0.0f, y, 0.0f};
-        add_beam(c - off, c + off, 0.5f * kLadderRail_m, colour);
+        interim_beam(b, c - off, c + off, 0.5f * kLadderRail_m, colour);
     }
-    flush_shadow_range(0, 0);
+    interim_close_range(b, 0, 0);
 }
 
-void MeshBatch::add_trap(const TrapNet& trap, float time) {
+void interim_add_trap(MeshBatch& b, const TrapNet& trap, float time) {
     const Vec3 p = trap.pos;
     const Quat q = Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, trap.yaw);
     // A plate on the ground, its jaws raised while sprung (state above 0).
-    add_box(p + Vec3{0.0f, 0.04f, 0.0f}, {0.55f, 0.04f, 0.55f}, q, kIronColour);
+    interim_box(b, p + Vec3{0.0f, 0.04f, 0.0f}, {0.55f, 0.04f, 0.55f}, q, kIronColour);
     const float jaw = trap.state != 0 ? 0.28f : 0.08f;
-    add_box(p + q.rotate({0.45f, jaw, 0.0f}), {0.04f, jaw, 0.5f}, q, kIronColour);
-    add_box(p + q.rotate({-0.45f, jaw, 0.0f}), {0.04f, jaw, 0.5f}, q, kIronColour);
+    interim_box(b, p + q.rotate({0.45f, jaw, 0.0f}), {0.04f, jaw, 0.5f}, q, kIronColour);
+    interim_box(b, p + q.rotate({-0.45f, jaw, 0.0f}), {0.04f, jaw, 0.5f}, q, kIronColour);
     // A trap's moving part (a rolling stone) where it has got to.
     if (trap.linked != 0)
-        add_box(trap.link_pos, {1.1f, 1.1f, 1.1f}, Quat::from_axis_angle({1.0f, 0.0f, 0.0f}, 2.0f * time), kBoulderColour);
-    flush_shadow_range(0, 0);
+        interim_box(b, trap.link_pos, {1.1f, 1.1f, 1.1f}, Quat::from_axis_angle({1.0f, 0.0f, 0.0f}, 2.0f * time), kBoulderColour);
+    interim_close_range(b, 0, 0);
 }
 
-void MeshBatch::add_action_rope(const ActionRopeNet& rope, const std::vector<ShipState>& ships, float time,
+void interim_add_action_rope(MeshBatch& b, const ActionRopeNet& rope, const std::vector<ShipState>& ships, float time,
                                 ArenaId arena, float floor_y) {
     (void)time, (void)arena;
     bool on_ship = false;
     const Transform t = ship_frame_of(rope.carrier_id, ships, on_ship);
     const Vec3 anchor = carried_point(t, on_ship, rope.anchor);
     const Vec3 payload = carried_point(t, on_ship, rope.payload);
-    add_beam(anchor, payload, kRopeHalf_m, kRopeColour);
+    interim_beam(b, anchor, payload, kRopeHalf_m, kRopeColour);
     if (rope.kind == 0 && rope.carrier_id == 0) {
         // A tie-off: the slack runs from the payload to its cleat, and a post stands on the floor.
         const Vec3 tie = rope.tie_off;
-        add_beam(payload, tie, kRopeHalf_m, kRopeColour);
-        if (floor_y > -900.0f && tie.y > floor_y) add_beam({tie.x, floor_y, tie.z}, tie + Vec3{0.0f, 0.2f, 0.0f}, 0.09f, kStrutColour);
+        interim_beam(b, payload, tie, kRopeHalf_m, kRopeColour);
+        if (floor_y > -900.0f && tie.y > floor_y) interim_beam(b, {tie.x, floor_y, tie.z}, tie + Vec3{0.0f, 0.2f, 0.0f}, 0.09f, kStrutColour);
     } else {
         const Vec3 h{std::clamp(rope.payload_half_extents.x, 0.05f, 3.0f), std::clamp(rope.payload_half_extents.y, 0.05f, 3.0f),
                      std::clamp(rope.payload_half_extents.z, 0.05f, 3.0f)};
-        add_box(payload, h, on_ship ? t.rot : Quat{}, kPayloadColour);
+        interim_box(b, payload, h, on_ship ? t.rot : Quat{}, kPayloadColour);
     }
-    flush_shadow_range(0, 0);
+    interim_close_range(b, 0, 0);
 }
 
-void MeshBatch::add_surface_slick(const SurfaceSlickNet& slick, const std::vector<ShipState>& ships, float time) {
+void interim_add_surface_slick(MeshBatch& b, const SurfaceSlickNet& slick, const std::vector<ShipState>& ships, float time) {
     bool on_ship = false;
     const Transform t = ship_frame_of(slick.carrier_id, ships, on_ship);
     const Vec3 c = carried_point(t, on_ship, slick.center) + Vec3{0.0f, 0.025f, 0.0f};
@@ -293,53 +280,53 @@ void MeshBatch::add_surface_slick(const SurfaceSlickNet& slick, const std::vecto
     // A flat fan of eight triangles stretched along the spread direction.
     const Vec3 along = normalize_or_zero(Vec3{slick.spread_dir[0], 0.0f, slick.spread_dir[1]});
     const Vec3 a = length_sq(along) > 0.0f ? along : Vec3{1.0f, 0.0f, 0.0f};
-    const Vec3 b{-a.z, 0.0f, a.x};
+    const Vec3 across{-a.z, 0.0f, a.x};
     constexpr int kFan = 8;
     for (int k = 0; k < kFan; ++k) {
         const float u0 = 2.0f * kPi * static_cast<float>(k) / kFan, u1 = 2.0f * kPi * static_cast<float>(k + 1) / kFan;
-        const Vec3 p0 = c + (a * (1.25f * std::cos(u0)) + b * std::sin(u0)) * r;
-        const Vec3 p1 = c + (a * (1.25f * std::cos(u1)) + b * std::sin(u1)) * r;
+        const Vec3 p0 = c + (a * (1.25f * std::cos(u0)) + across * std::sin(u0)) * r;
+        const Vec3 p1 = c + (a * (1.25f * std::cos(u1)) + across * std::sin(u1)) * r;
         const Vec3 up = on_ship ? t.rot.rotate({0.0f, 1.0f, 0.0f}) : Vec3{0.0f, 1.0f, 0.0f};
-        add_lit_tri(c, p1, p0, up, colour, kDefaultMaterialValue);
+        b.push_tri(c, p1, p0, up, colour, kInterimFlatMaterial);
     }
-    flush_shadow_range(0, 1);
+    interim_close_range(b, 0, 1);
 }
 
-void MeshBatch::add_weak_strut(const WeakStrutNet& strut) {
+void interim_add_weak_strut(MeshBatch& b, const WeakStrutNet& strut) {
     if (strut.shattered != 0) {
         // Splinters lying where the post stood.
-        add_box(strut.position + Vec3{0.0f, 0.12f, 0.0f}, {0.5f, 0.12f, 0.3f},
+        interim_box(b, strut.position + Vec3{0.0f, 0.12f, 0.0f}, {0.5f, 0.12f, 0.3f},
                 Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, 0.6f), kStrutColour);
     } else {
-        add_box(strut.position + Vec3{0.0f, strut.post_half_extents.y, 0.0f}, strut.post_half_extents, Quat{},
+        interim_box(b, strut.position + Vec3{0.0f, strut.post_half_extents.y, 0.0f}, strut.post_half_extents, Quat{},
                 kStrutColour);
     }
-    add_box(strut.body_position, strut.deck_half_extents, Quat{}, kDeckColour);
-    flush_shadow_range(0, 0);
+    interim_box(b, strut.body_position, strut.deck_half_extents, Quat{}, kDeckColour);
+    interim_close_range(b, 0, 0);
 }
 
-void MeshBatch::add_verlet_grapple(const martial::VerletGrappleNet& grapple, const std::vector<ShipState>& ships) {
+void interim_add_verlet_grapple(MeshBatch& b, const martial::VerletGrappleNet& grapple, const std::vector<ShipState>& ships) {
     (void)ships;  // the nodes travel in world metres
     if (grapple.phase == 0) return;
     for (int i = 1; i < kGrappleNodeCount; ++i)
-        add_beam(grapple.nodes[i - 1], grapple.nodes[i], kGrappleHalf_m, kRopeColour);
-    add_box(grapple.nodes[kGrappleNodeCount - 1], {0.09f, 0.09f, 0.09f}, Quat{}, kIronColour);
-    flush_shadow_range(0, 0);
+        interim_beam(b, grapple.nodes[i - 1], grapple.nodes[i], kGrappleHalf_m, kRopeColour);
+    interim_box(b, grapple.nodes[kGrappleNodeCount - 1], {0.09f, 0.09f, 0.09f}, Quat{}, kIronColour);
+    interim_close_range(b, 0, 0);
 }
 
-void MeshBatch::add_great_whale(const procgen::GreatWhaleInstance& w) {
+void interim_add_great_whale(MeshBatch& b, const procgen::GreatWhaleInstance& w) {
     const float L = std::clamp(w.length, 4.0f, 40.0f);
     for (const procgen::marine_detail::WhaleHullPoint& h : procgen::marine_detail::kWhaleHull) {
         const Vec3 c = w.pos + w.rot.rotate({0.0f, 0.0f, h.axial * L});
         const float r = h.radius * L;
-        add_box(c, {r, 0.8f * r, 0.1f * L}, w.rot, kWhaleColour);
+        interim_box(b, c, {r, 0.8f * r, 0.1f * L}, w.rot, kWhaleColour);
     }
     // The flukes.
-    add_box(w.pos + w.rot.rotate({0.0f, 0.0f, 0.47f * L}), {0.14f * L, 0.012f * L, 0.04f * L}, w.rot, kWhaleColour);
-    flush_shadow_range(0, 0);
+    interim_box(b, w.pos + w.rot.rotate({0.0f, 0.0f, 0.47f * L}), {0.14f * L, 0.012f * L, 0.04f * L}, w.rot, kWhaleColour);
+    interim_close_range(b, 0, 0);
 }
 
-void MeshBatch::add_manta_ray(const procgen::MantaRayInstance& r) {
+void interim_add_manta_ray(MeshBatch& b, const procgen::MantaRayInstance& r) {
     const float s = std::clamp(r.span, 1.0f, 8.0f);
     const float flap = 0.12f * s * std::sin(r.flap_phase);
     const Vec3 c = r.pos;
@@ -348,73 +335,73 @@ void MeshBatch::add_manta_ray(const procgen::MantaRayInstance& r) {
     const Vec3 left = c + r.rot.rotate({-0.5f * s, flap, 0.05f * s});
     const Vec3 right = c + r.rot.rotate({0.5f * s, flap, 0.05f * s});
     const Vec3 up = r.rot.rotate({0.0f, 1.0f, 0.0f});
-    add_lit_tri(nose, left, tail, up, kMantaColour, kDefaultMaterialValue);
-    add_lit_tri(nose, tail, right, up, kMantaColour, kDefaultMaterialValue);
-    add_lit_tri(nose, tail, left, up * -1.0f, kMantaColour, kDefaultMaterialValue);
-    add_lit_tri(nose, right, tail, up * -1.0f, kMantaColour, kDefaultMaterialValue);
-    flush_shadow_range(0, 0);
+    b.push_tri(nose, left, tail, up, kMantaColour, kInterimFlatMaterial);
+    b.push_tri(nose, tail, right, up, kMantaColour, kInterimFlatMaterial);
+    b.push_tri(nose, tail, left, up * -1.0f, kMantaColour, kInterimFlatMaterial);
+    b.push_tri(nose, right, tail, up * -1.0f, kMantaColour, kInterimFlatMaterial);
+    interim_close_range(b, 0, 0);
 }
 
-void MeshBatch::add_kraken(const RoamingKrakenNet& k) {
+void interim_add_kraken(MeshBatch& b, const RoamingKrakenNet& k) {
     if (k.visible == 0) return;
     const Vec3 body = k.position + Vec3{0.0f, k.depth, 0.0f};
     const Quat q = Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, k.heading);
-    add_box(body, {3.2f, 2.6f, 4.2f}, q, kKrakenColour);
+    interim_box(b, body, {3.2f, 2.6f, 4.2f}, q, kKrakenColour);
     for (const KrakenTentacleNet& t : k.tentacles) {
         if (t.joints == 0) continue;
         const float half = 0.45f * static_cast<float>(std::min<int>(t.joints, 8)) / 8.0f + 0.12f;
-        add_beam(body, t.tip, half, kKrakenColour);
+        interim_beam(b, body, t.tip, half, kKrakenColour);
     }
-    flush_shadow_range(0, 0);
+    interim_close_range(b, 0, 0);
 }
 
-void MeshBatch::add_skeletal_mount(const SkeletalMountNet& mount, ArenaId arena, IslandBiome biome, uint64_t seed) {
+void interim_add_skeletal_mount(MeshBatch& b, const SkeletalMountNet& mount, ArenaId arena, IslandBiome biome, uint64_t seed) {
     const SkeletalMountRigAnchors rig = evaluate_skeletal_mount_rig(mount, arena, biome, seed);
-    add_box(rig.body_position, {0.34f, 0.32f, 0.95f}, rig.body_rotation, kMountColour);
-    add_beam(rig.saddle_position + rig.body_rotation.rotate({0.0f, 0.0f, -0.8f}), rig.head_position, 0.12f, kMountColour);
-    add_box(rig.head_position, {0.13f, 0.15f, 0.3f}, rig.head_rotation, kMountColour);
+    interim_box(b, rig.body_position, {0.34f, 0.32f, 0.95f}, rig.body_rotation, kMountColour);
+    interim_beam(b, rig.saddle_position + rig.body_rotation.rotate({0.0f, 0.0f, -0.8f}), rig.head_position, 0.12f, kMountColour);
+    interim_box(b, rig.head_position, {0.13f, 0.15f, 0.3f}, rig.head_rotation, kMountColour);
     for (int i = 0; i < kMountLegCount; ++i) {
         const Vec3 knee = (rig.hips[i] + rig.feet[i]) * 0.5f + rig.knee_directions[i] * 0.12f;
-        add_beam(rig.hips[i], knee, 0.06f, kMountColour);
-        add_beam(knee, rig.feet[i], 0.05f, kMountColour);
+        interim_beam(b, rig.hips[i], knee, 0.06f, kMountColour);
+        interim_beam(b, knee, rig.feet[i], 0.05f, kMountColour);
     }
-    flush_shadow_range(0, 0);
+    interim_close_range(b, 0, 0);
 }
 
-void MeshBatch::add_pet_roamer(const GroundPetRoamerNet& pet, const Vec3& p, float heading) {
+void interim_add_pet_roamer(MeshBatch& b, const GroundPetRoamerNet& pet, const Vec3& p, float heading) {
     const Vec3 colour = kPetColours[pet.species < kPetSpeciesCount ? pet.species : 0];
     const Quat q = Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, heading);
-    add_box(p + Vec3{0.0f, 0.16f, 0.0f}, {0.12f, 0.1f, 0.22f}, q, colour);
-    add_box(p + Vec3{0.0f, 0.26f, 0.0f} + q.rotate({0.0f, 0.0f, -0.24f}), {0.08f, 0.08f, 0.09f}, q, colour);
-    flush_shadow_range(0, 0);
+    interim_box(b, p + Vec3{0.0f, 0.16f, 0.0f}, {0.12f, 0.1f, 0.22f}, q, colour);
+    interim_box(b, p + Vec3{0.0f, 0.26f, 0.0f} + q.rotate({0.0f, 0.0f, -0.24f}), {0.08f, 0.08f, 0.09f}, q, colour);
+    interim_close_range(b, 0, 0);
 }
 
-void MeshBatch::add_flock_bird(const Vec3& p, float heading, float flap, float half_span, const Vec3& colour) {
+void interim_add_flock_bird(MeshBatch& b, const Vec3& p, float heading, float flap, float half_span, const Vec3& colour) {
     const Vec3 fwd{-std::sin(heading), 0.0f, -std::cos(heading)};
     const Vec3 side{std::cos(heading), 0.0f, -std::sin(heading)};
     const Vec3 lift{0.0f, half_span * 0.6f * std::sin(flap), 0.0f};
     const Vec3 nose = p + fwd * (0.5f * half_span), tail = p - fwd * (0.5f * half_span);
-    add_lit_tri(nose, tail, p - side * half_span + lift, {0.0f, 1.0f, 0.0f}, colour, kDefaultMaterialValue);
-    add_lit_tri(nose, p + side * half_span + lift, tail, {0.0f, 1.0f, 0.0f}, colour, kDefaultMaterialValue);
+    b.push_tri(nose, tail, p - side * half_span + lift, {0.0f, 1.0f, 0.0f}, colour, kInterimFlatMaterial);
+    b.push_tri(nose, p + side * half_span + lift, tail, {0.0f, 1.0f, 0.0f}, colour, kInterimFlatMaterial);
 }
 
-void MeshBatch::add_rts_worker_carried_prop(const Vec3& centre, float yaw, const Vec3& colour) {
-    add_box(centre, kLoadHalf, Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, yaw), colour);
+void interim_add_rts_worker_carried_prop(MeshBatch& b, const Vec3& centre, float yaw, const Vec3& colour) {
+    interim_box(b, centre, kLoadHalf, Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, yaw), colour);
 }
 
-void MeshBatch::add_sculpted_sack(const Transform& at) {
-    add_box(at.pos + at.rot.rotate({0.0f, kSackHalf.y, 0.0f}), kSackHalf, at.rot, kSackColour);
+void interim_add_sculpted_sack(MeshBatch& b, const Transform& at) {
+    interim_box(b, at.pos + at.rot.rotate({0.0f, kSackHalf.y, 0.0f}), kSackHalf, at.rot, kSackColour);
 }
 
-void MeshBatch::add_quest_markers(const Vec3& marker_a, const Vec3& marker_b, uint32_t goal_id, float clock) {
+void interim_add_quest_markers(MeshBatch& b, const Vec3& marker_a, const Vec3& marker_b, uint32_t goal_id, float clock) {
     if (goal_id == 0) return;
     for (const Vec3& m : {marker_a, marker_b}) {
         if (length_sq(m) <= 0.0f || !std::isfinite(length_sq(m))) continue;
         const Vec3 top = m + Vec3{0.0f, 2.2f + 0.15f * std::sin(2.0f * clock), 0.0f};
-        add_box(top, {0.16f, 0.16f, 0.16f}, Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, 1.4f * clock), kQuestMarkerColour);
-        add_beam(m, top, 0.02f, kQuestMarkerColour);
+        interim_box(b, top, {0.16f, 0.16f, 0.16f}, Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, 1.4f * clock), kQuestMarkerColour);
+        interim_beam(b, m, top, 0.02f, kQuestMarkerColour);
     }
-    flush_shadow_range(0, 0);
+    interim_close_range(b, 0, 0);
 }
 
 bool is_arachnid_combatant(const CombatantState& s, bool always) {
@@ -425,17 +412,17 @@ bool is_barrow_hound_combatant(const CombatantState& s, bool always) {
     return always || s.body_kind % kBodyKindCount == kBodyFormBarrowHound;
 }
 
-void MeshBatch::add_sculpted_barrow_hound(const CombatantState& s, float time) {
+void interim_add_sculpted_barrow_hound(MeshBatch& b, const CombatantState& s, float time) {
     if (s.phase == CombatPhase::Shattered) return;
     const float scale = pose_fields::body_scale(s);
     const float k = std::isfinite(scale) && scale > 0.1f ? std::min(scale, 3.0f) : 1.0f;
     const Quat q = Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, s.yaw);
     const Vec3 body = s.pos + Vec3{0.0f, 0.62f * k, 0.0f};
     // The body faces along the yaw (-z in its own frame).
-    add_box(body, Vec3{0.2f, 0.2f, 0.55f} * k, q, kHoundColour);
-    add_box(body + q.rotate({0.0f, 0.22f * k, -0.62f * k}), Vec3{0.12f, 0.14f, 0.14f} * k, q, kHoundColour);
-    add_box(body + q.rotate({0.0f, 0.26f * k, -0.86f * k}), Vec3{0.09f, 0.09f, 0.16f} * k, q, kHoundMarkColour);
-    add_beam(body + q.rotate({0.0f, 0.12f * k, 0.55f * k}), body + q.rotate({0.0f, 0.32f * k, 0.9f * k}), 0.03f * k,
+    interim_box(b, body, Vec3{0.2f, 0.2f, 0.55f} * k, q, kHoundColour);
+    interim_box(b, body + q.rotate({0.0f, 0.22f * k, -0.62f * k}), Vec3{0.12f, 0.14f, 0.14f} * k, q, kHoundColour);
+    interim_box(b, body + q.rotate({0.0f, 0.26f * k, -0.86f * k}), Vec3{0.09f, 0.09f, 0.16f} * k, q, kHoundMarkColour);
+    interim_beam(b, body + q.rotate({0.0f, 0.12f * k, 0.55f * k}), body + q.rotate({0.0f, 0.32f * k, 0.9f * k}), 0.03f * k,
              kHoundColour);
     const float gait = std::isfinite(cf::gait_phase(s)) ? cf::gait_phase(s) : 0.0f;
     const float moving = std::min(std::hypot(s.vel.x, s.vel.z), 1.0f);
@@ -446,21 +433,21 @@ void MeshBatch::add_sculpted_barrow_hound(const CombatantState& s, float time) {
         const float swing = 0.18f * k * moving * std::sin(phase);
         const Vec3 hip = body + q.rotate({0.14f * sx * k, -0.1f * k, z});
         const Vec3 foot = s.pos + q.rotate({0.14f * sx * k, 0.0f, z + swing});
-        add_beam(hip, foot, 0.045f * k, kHoundColour);
+        interim_beam(b, hip, foot, 0.045f * k, kHoundColour);
     }
     (void)time;
-    flush_shadow_range(0, 0);
+    interim_close_range(b, 0, 0);
 }
 
-void MeshBatch::add_sculpted_arachnid(const CombatantState& s, float time) {
+void interim_add_sculpted_arachnid(MeshBatch& b, const CombatantState& s, float time) {
     if (s.phase == CombatPhase::Shattered) return;
     const float k = s.body_kind == kBodyFormBroodmother ? kBroodmotherScale : kSpiderlingScale;
     const Quat q = Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, s.yaw);
     const Vec3 up{0.0f, 1.0f, 0.0f};
     const Vec3 body = s.pos + up * (0.42f * k);
-    add_box(body + q.rotate({0.0f, 0.0f, -0.22f * k}), Vec3{0.22f, 0.16f, 0.24f} * k, q, kArachnidColour);
-    add_box(body + q.rotate({0.0f, 0.06f * k, 0.36f * k}), Vec3{0.3f, 0.26f, 0.36f} * k, q, kArachnidColour);
-    add_box(body + q.rotate({0.0f, 0.3f * k, 0.36f * k}), Vec3{0.1f, 0.02f, 0.14f} * k, q, kArachnidMarkColour);
+    interim_box(b, body + q.rotate({0.0f, 0.0f, -0.22f * k}), Vec3{0.22f, 0.16f, 0.24f} * k, q, kArachnidColour);
+    interim_box(b, body + q.rotate({0.0f, 0.06f * k, 0.36f * k}), Vec3{0.3f, 0.26f, 0.36f} * k, q, kArachnidColour);
+    interim_box(b, body + q.rotate({0.0f, 0.3f * k, 0.36f * k}), Vec3{0.1f, 0.02f, 0.14f} * k, q, kArachnidMarkColour);
     const float gait = std::isfinite(cf::gait_phase(s)) ? cf::gait_phase(s) : 0.0f;
     const float moving = std::min(std::hypot(s.vel.x, s.vel.z), 1.0f);
     for (int side = 0; side < 2; ++side) {
@@ -473,12 +460,12 @@ void MeshBatch::add_sculpted_arachnid(const CombatantState& s, float time) {
             const Vec3 hip = body + q.rotate({0.16f * sx * k, 0.0f, z});
             const Vec3 knee = body + q.rotate({0.5f * sx * k, 0.3f * k + lift, z + reach});
             const Vec3 foot = s.pos + q.rotate({0.78f * sx * k, lift, 1.2f * z + reach});
-            add_beam(hip, knee, 0.035f * k, kArachnidColour);
-            add_beam(knee, foot, 0.03f * k, kArachnidColour);
+            interim_beam(b, hip, knee, 0.035f * k, kArachnidColour);
+            interim_beam(b, knee, foot, 0.03f * k, kArachnidColour);
         }
     }
     (void)time;
-    flush_shadow_range(0, 0);
+    interim_close_range(b, 0, 0);
 }
 
 namespace {
@@ -492,7 +479,7 @@ uint64_t wreck_hash(uint64_t x) { return detail::splitmix64_mix(x); }
 
 float wreck_unit(uint64_t h) { return static_cast<float>(h >> 40) / static_cast<float>(1ull << 24); }
 
-void place_sunken_wrecks(MeshBatch::SunkenWreckPlacement& p, ArenaId arena, IslandBiome biome, uint64_t seed) {
+void place_sunken_wrecks(InterimWorldCache::SunkenWreckPlacement& p, ArenaId arena, IslandBiome biome, uint64_t seed) {
     p.valid = true;
     p.arena = arena;
     p.biome = biome;
@@ -512,19 +499,19 @@ void place_sunken_wrecks(MeshBatch::SunkenWreckPlacement& p, ArenaId arena, Isla
 
 }  // namespace
 
-int append_sunken_wrecks_to_mesh(MeshBatch& batch, ArenaId arena, IslandBiome biome, uint64_t seed,
+int append_sunken_wrecks_to_mesh(MeshBatch& batch, InterimWorldCache& cache, ArenaId arena, IslandBiome biome, uint64_t seed,
                                  const Vec3& reference) {
-    MeshBatch::SunkenWreckPlacement& p = batch.sunken_wrecks;
+    InterimWorldCache::SunkenWreckPlacement& p = cache.sunken_wrecks;
     if (!p.valid || p.arena != arena || p.biome != biome || p.seed != seed) place_sunken_wrecks(p, arena, biome, seed);
     int drawn = 0;
-    for (const MeshBatch::SunkenWreck& w : p.wrecks) {
+    for (const InterimWorldCache::SunkenWreck& w : p.wrecks) {
         const float dx = w.pos.x - reference.x, dz = w.pos.z - reference.z;
         if (!(dx * dx + dz * dz <= kInterimWreckDrawRange_m * kInterimWreckDrawRange_m)) continue;
         const Quat rot = Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, w.yaw) * Quat::from_axis_angle({0.0f, 0.0f, 1.0f}, w.list);
-        batch.add_box(w.pos + rot.rotate(Vec3{0.0f, 0.9f, 0.0f}), {1.6f, 0.9f, 6.5f}, rot, kWreckHullColour);
+        interim_box(batch, w.pos + rot.rotate(Vec3{0.0f, 0.9f, 0.0f}), {1.6f, 0.9f, 6.5f}, rot, kWreckHullColour);
         for (float z : {-3.5f, 0.0f, 3.5f})
-            batch.add_box(w.pos + rot.rotate(Vec3{0.0f, 2.2f, z}), {1.7f, 0.12f, 0.15f}, rot, kWreckRibColour);
-        batch.flush_shadow_range(0, 0);
+            interim_box(batch, w.pos + rot.rotate(Vec3{0.0f, 2.2f, z}), {1.7f, 0.12f, 0.15f}, rot, kWreckRibColour);
+        interim_close_range(batch, 0, 0);
         ++drawn;
     }
     return drawn;

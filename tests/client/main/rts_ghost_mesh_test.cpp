@@ -2,7 +2,7 @@
 // recoloured, or nothing when the batch is too full.
 #include <gtest/gtest.h>
 
-#include "client/interim/world/interim_mesh_batch.h"
+#include "client/interim/world/interim_world_builders.h"
 #include "client/main/rts_view.h"
 #include "client/rts/rts_ghost.h"
 
@@ -14,7 +14,7 @@ TEST(RtsGhostMesh, TheBlueprintJoinsTheBatchRecolouredOrNotAtAll) {
                                                                               Vec3{2.8f, 2.1f, 2.4f}, 0.0f, 0.0f, 1, 0.0f);
     spec.damage.build_progress = 10;  // the ghost shows the building whole all the same
     MeshBatch batch;
-    batch.add_box({0, 0, 0}, {1, 1, 1}, Quat{}, {1, 1, 1});
+    batch.add_box(Transform{{0, 0, 0}, Quat{}}, {1, 1, 1}, {1, 1, 1}, false, kInterimFlatMaterial);
     const size_t before = batch.vertices.size();
     add_rts_building_placement_ghost(batch, spec, false, 0.0f);
     ASSERT_GT(batch.vertices.size(), before + 36);
@@ -24,11 +24,11 @@ TEST(RtsGhostMesh, TheBlueprintJoinsTheBatchRecolouredOrNotAtAll) {
     }
     const size_t ghost = batch.vertices.size() - before;
     MeshBatch full;
-    full.add_box({0, 0, 0}, {1, 1, 1}, Quat{}, {1, 1, 1});
-    full.dynamic_capacity = static_cast<int>(before + ghost + rts::kGhostHeadroomVertices) - 1;
+    full.add_box(Transform{{0, 0, 0}, Quat{}}, {1, 1, 1}, {1, 1, 1}, false, kInterimFlatMaterial);
+    full.vertex_budget = before + ghost + rts::kGhostHeadroomVertices - 1;
     add_rts_building_placement_ghost(full, spec, true, 0.0f);
     EXPECT_EQ(full.vertices.size(), before);
-    full.dynamic_capacity += 1;
+    full.vertex_budget += 1;
     add_rts_building_placement_ghost(full, spec, true, 0.0f);
     EXPECT_EQ(full.vertices.size(), before + ghost);
 }

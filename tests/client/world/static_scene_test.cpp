@@ -173,7 +173,7 @@ TEST(StaticScene, ABiomeIslandsSceneHoldsTheIslandsOwnBoxesNotTheHubs) {
             build_arena_static_boxes_ext(ArenaId::BiomeIsland, biome, island_effective_seed(seed, biome), false);
         ASSERT_NE(own.size(), hub_boxes.size());
         MeshBatch boxes;
-        boxes.add_boxes(own);
+        interim_add_boxes(boxes, own);
         const std::vector<GpuVertex>& scene = c.scene.vertices;
         ASSERT_GT(scene.size(), boxes.vertices.size());
         const size_t tail = scene.size() - boxes.vertices.size();
@@ -224,11 +224,12 @@ TEST(StaticScene, TheWorldVertexCap) {
     EXPECT_EQ(world_vertex_cap(163841), 32769 - 32769 % 3);
     EXPECT_EQ(world_vertex_cap(200000), 68928);
     MeshBatch b;
+    b.record_shadow_ranges = 1;
     for (int i = 0; i < 3000; ++i) {
-        b.add_box({static_cast<float>(i), 0, 0}, {0.5f, 0.5f, 0.5f}, Quat{}, {1, 1, 1});
-        if (i % 100 == 99) b.flush_shadow_range(0, 0);
+        b.add_box(Transform{{static_cast<float>(i), 0, 0}, Quat{}}, {0.5f, 0.5f, 0.5f}, {1, 1, 1}, false, kInterimFlatMaterial);
+        if (i % 100 == 99) b.flush_shadow_range(false, false);
     }
-    b.flush_shadow_range(0, 0);
+    b.flush_shadow_range(false, false);
     ASSERT_EQ(b.vertices.size(), 108000u);
     EXPECT_EQ(apply_world_vertex_cap(b, 163840), 0);
     EXPECT_EQ(apply_world_vertex_cap(b, 200000), 108000 - 68928);

@@ -77,17 +77,18 @@ TEST(WorldSetPieces, ShipsLeftOutFromTheHubsHighGroundAndElsewhereWithout) {
     ships[0].ship_id = 40;
     ships[0].pos = {30.0f, 0.0f, 60.0f};
     SetPieceInputs in;
+    InterimWorldCache cache;
     in.arena = ArenaId::GraveyardHub;
     in.ships = &ships;
     in.player_known = true;
     in.player = {0.0f, 2.0f, 0.0f};
     MeshBatch with_ships, high, none;
-    add_frame_world_mesh(with_ships, in);
+    add_frame_world_mesh(with_ships, cache, in);
     in.player = {0.0f, 23.0f, -5.0f};
-    add_frame_world_mesh(high, in);
+    add_frame_world_mesh(high, cache, in);
     const std::vector<ShipState> empty;
     in.ships = &empty;
-    add_frame_world_mesh(none, in);
+    add_frame_world_mesh(none, cache, in);
     EXPECT_GT(with_ships.vertices.size(), none.vertices.size());
     EXPECT_EQ(high.vertices.size(), none.vertices.size());
 }
@@ -114,13 +115,14 @@ TEST(WorldSetPieces, GeneratedLevelDrawsItsVolumesAndOpenGatesLoseTheirBars) {
     d.seed = 0x1234;
     const ProcgenLayout layout = generate_procgen_layout(d);
     SetPieceInputs in;
+    InterimWorldCache cache;
     in.arena = ArenaId::DungeonEarth;
     in.layout = &layout;
     in.in_generated_level = true;
     MeshBatch closed, open;
-    add_frame_world_mesh(closed, in);
+    add_frame_world_mesh(closed, cache, in);
     in.gates_open = true;
-    add_frame_world_mesh(open, in);
+    add_frame_world_mesh(open, cache, in);
     EXPECT_EQ(closed.vertices.size(), 36u * layout.static_boxes(false).size());
     EXPECT_EQ(open.vertices.size(), 36u * layout.static_boxes(true).size());
     EXPECT_GT(closed.vertices.size(), 0u);
@@ -131,12 +133,14 @@ TEST(WorldSetPieces, OpenOceanDrawsSeaFloorWavesAndShips) {
     ships[0].ship_id = 2;
     ships[0].pos = {400.0f, 0.0f, 400.0f};
     SetPieceInputs in;
+    InterimWorldCache cache;
     in.arena = ArenaId::OpenOcean;
     in.ships = &ships;
     in.player_known = true;
     in.player = {400.0f, 0.0f, 410.0f};
     MeshBatch b;
-    add_frame_world_mesh(b, in);
+    b.record_shadow_ranges = 1;
+    add_frame_world_mesh(b, cache, in);
     // Floor cells, water cells (the surface ranges flagged as water) and a ship.
     size_t water = 0;
     for (const ShadowDrawRange& r : b.shadow_ranges) water += r.water != 0 ? static_cast<size_t>(r.count) : 0u;
@@ -148,7 +152,7 @@ TEST(WorldSetPieces, OpenOceanDrawsSeaFloorWavesAndShips) {
     // Moving within the same 8 m step keeps the floor; the waves move with time.
     MeshBatch later;
     in.time_s = 3.0f;
-    add_frame_world_mesh(later, in);
+    add_frame_world_mesh(later, cache, in);
     EXPECT_EQ(later.vertices.size(), b.vertices.size());
 }
 
@@ -372,20 +376,21 @@ TEST(SunkenWrecks, BiomeAndSeedPerArenaAndDrawnOnlyNearby) {
     // within reach of the warrior.
     MeshBatch b;
     SetPieceInputs in;
+    InterimWorldCache cache;
     in.arena = ArenaId::OpenOcean;
     in.player_known = true;
     in.player = {5000.0f, 0.0f, 5000.0f};
-    EXPECT_EQ(add_sunken_wrecks(b, in), 0);
-    ASSERT_FALSE(b.sunken_wrecks.wrecks.empty());
-    for (const MeshBatch::SunkenWreck& w : b.sunken_wrecks.wrecks) EXPECT_LE(w.pos.y, kInterimWreckMinDepth_m);
-    in.player = b.sunken_wrecks.wrecks[0].pos;
-    EXPECT_GE(add_sunken_wrecks(b, in), 1);
+    EXPECT_EQ(add_sunken_wrecks(b, cache, in), 0);
+    ASSERT_FALSE(cache.sunken_wrecks.wrecks.empty());
+    for (const InterimWorldCache::SunkenWreck& w : cache.sunken_wrecks.wrecks) EXPECT_LE(w.pos.y, kInterimWreckMinDepth_m);
+    in.player = cache.sunken_wrecks.wrecks[0].pos;
+    EXPECT_GE(add_sunken_wrecks(b, cache, in), 1);
     EXPECT_GT(b.vertices.size(), 0u);
     // From the hub's high ground no wreck is drawn.
     MeshBatch hub;
     in.arena = ArenaId::GraveyardHub;
     in.player = {0.0f, 30.0f, -10.0f};
-    EXPECT_EQ(add_sunken_wrecks(hub, in), 0);
+    EXPECT_EQ(add_sunken_wrecks(hub, cache, in), 0);
     EXPECT_TRUE(hub.vertices.empty());
 }
 

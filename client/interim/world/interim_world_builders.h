@@ -1,0 +1,201 @@
+// Interim world builders of the frame's mesh batch, until the world,
+// structure and actor mesh subsystems arrive: the world and the warriors as
+// plain lit boxes drawn with the batch's primitives. The hub and the islands
+// are a height-field of the real terrain heights plus the arena's own static
+// boxes (the colliders carry their render colours); a warrior is one box per
+// bone of its evaluated skeleton pose plus its weapon. Later work replaces
+// these functions with textured kits, sculpted bodies and armour.
+#pragma once
+
+#include "client/interim/world/interim_pocket_scene.h"
+#include "client/mesh/mesh_batch.h"
+#include "shared/base/ids.h"
+#include "shared/base/math.h"
+#include "shared/character/skeleton_pose.h"
+#include "shared/collision/arena_box.h"
+#include "shared/protocol/combatant_state.h"
+#include "shared/protocol/snapshot_flora_creatures.h"
+#include "shared/protocol/snapshot_pets_viewer.h"
+#include "shared/protocol/snapshot_props_ships.h"
+#include "shared/protocol/snapshot_ropes_crew.h"
+#include "shared/protocol/snapshot_wildlife_traps.h"
+#include "shared/protocol/structure_records.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace tw {
+
+// The interim batch draws none of the rocks, cliffs and covers that the
+// arenas' triangle colliders stand for, so the camera leaves them out too
+// (it would be pulled in by things nobody sees).
+constexpr bool kInterimDrawsTriangleColliders = false;
+
+// The interim terrain: cells of this size out to this half extent.
+constexpr float kInterimTerrainCell_m = 8.0f;
+constexpr float kInterimTerrainHalf_m = 200.0f;
+constexpr int kInterimTerrainChunkCells = 5;  // cells per side of one culled range
+
+struct OceanWindState;
+struct ProcgenLayout;
+namespace procgen {
+struct GreatWhaleInstance;
+struct MantaRayInstance;
+struct LandmarkMeshAsset;
+}  // namespace procgen
+
+// The material value of every interim box, beam and triangle: the plain
+// class with full occlusion.
+constexpr float kInterimFlatMaterial = 1.0f;
+
+// What the interim builders keep across frames, apart from the batch.
+struct InterimWorldCache {
+    // The open sea's floor heights, kept while the grid's corner stays.
+    std::vector<float> ocean_floor;
+    int ocean_floor_i = 0, ocean_floor_j = 0;
+    uint64_t ocean_floor_seed = 0;
+    bool ocean_floor_valid = false;
+    // The sunken wrecks placed for one (arena, biome, seed)
+    // (append_sunken_wrecks_to_mesh).
+    struct SunkenWreck {
+        Vec3 pos{};  // on the sea floor
+        float yaw = 0.0f, list = 0.0f;
+    };
+    struct SunkenWreckPlacement {
+        bool valid = false;
+        ArenaId arena = ArenaId::TempleCourtyard;
+        IslandBiome biome{};
+        uint64_t seed = 0;
+        std::vector<SunkenWreck> wrecks;
+    } sunken_wrecks;
+};
+
+// One lit box (rotation about its centre) in the flat interim material.
+void interim_box(MeshBatch& b, const Vec3& centre, const Vec3& half, const Quat& rot, const Vec3& colour);
+// A square beam from `from` to `to` with the given half thickness (nothing
+// for a segment shorter than 1 mm).
+void interim_beam(MeshBatch& b, const Vec3& from, const Vec3& to, float half, const Vec3& colour);
+// Closes what the builder appended since the last close into one culled
+// range with these flags; the next range opens with none.
+void interim_close_range(MeshBatch& b, uint8_t late_surface, uint8_t sun_shadow_only);
+// Corners p0..p3 as triangles (p0, p1, p2) and (p0, p2, p3), each corner
+// with its own normal and colour.
+void interim_corner_quad(MeshBatch& b, const Vec3 (&p)[4], const Vec3 (&n)[4], const Vec3 (&c)[4], float material);
+
+// The arena's ground and fixed boxes, as the batch's cache pass mode allows.
+void interim_add_arena_courtyard(MeshBatch& b, ArenaId arena);
+// The batch's live buildings' solved parts (underground records skipped).
+// Returns how many buildings were drawn.
+int interim_add_live_buildings(MeshBatch& b, ArenaId arena);
+// A warrior as boxes (the box warrior): the visible bones of its pose and
+// its weapon; skipped for the local warrior in first person. A far warrior
+// leaves out its jaw and its lower limbs. A struck warrior's bones glow by
+// its hit flash.
+void interim_add_skeleton(MeshBatch& b, const SkeletonPose& pose, const CombatantState& state, bool first_person,
+                          bool local, bool far = false, float hit_flash = 0.0f);
+// The boxes, closed into culled ranges of 24.
+void interim_add_boxes(MeshBatch& b, const std::vector<ArenaBox>& boxes);
+
+// Interim set pieces and records (interim_world_meshes.cpp): boxes and
+// beams in place of the sculpted kits.
+// Each ship: hull, deck house, mast and (unless furled) its sail; the
+// flotsam crates at the sea surface.
+void interim_add_coastal_ships(MeshBatch& b, const std::vector<ShipState>& ships,
+                               const std::vector<FlotsamCrateNet>& crates, uint64_t own_ship, float time);
+// The open sea around the player: the sea floor and islands (cached per
+// 8 m step of the centre) and the wave surface, then the ships.
+void interim_add_open_ocean(MeshBatch& b, InterimWorldCache& cache, const std::vector<ShipState>& ships,
+                            const std::vector<FlotsamCrateNet>& crates, float time, const Vec3& player,
+                            const OceanWindState& wind, uint64_t seed, uint64_t own_ship);
+// A generated level: its volumes as boxes (gate bars left out while the
+// gates stand open); the whale belly's own triangles.
+void interim_add_procgen_dungeon(MeshBatch& b, const ProcgenLayout& layout, bool gates_open);
+void interim_add_landmark_mesh(MeshBatch& b, const procgen::LandmarkMeshAsset& asset);
+// Two rails and rungs every 0.3 m from bottom to top, facing the climber.
+void interim_add_climbable_ladder(MeshBatch& b, const Vec3& bottom, const Vec3& top, const Vec3& facing, float width,
+                                  bool high);
+void interim_add_trap(MeshBatch& b, const TrapNet& trap, float time);
+void interim_add_action_rope(MeshBatch& b, const ActionRopeNet& rope, const std::vector<ShipState>& ships, float time,
+                             ArenaId arena, float floor_y);
+void interim_add_surface_slick(MeshBatch& b, const SurfaceSlickNet& slick, const std::vector<ShipState>& ships,
+                               float time);
+void interim_add_weak_strut(MeshBatch& b, const WeakStrutNet& strut);
+void interim_add_verlet_grapple(MeshBatch& b, const martial::VerletGrappleNet& grapple,
+                                const std::vector<ShipState>& ships);
+void interim_add_great_whale(MeshBatch& b, const procgen::GreatWhaleInstance& whale);
+void interim_add_manta_ray(MeshBatch& b, const procgen::MantaRayInstance& ray);
+void interim_add_kraken(MeshBatch& b, const RoamingKrakenNet& kraken);
+// A skeletal mount: body, neck and head, and four legs from the rig.
+void interim_add_skeletal_mount(MeshBatch& b, const SkeletalMountNet& mount, ArenaId arena, IslandBiome biome,
+                                uint64_t seed);
+void interim_add_pet_roamer(MeshBatch& b, const GroundPetRoamerNet& pet, const Vec3& world_position, float heading);
+// An arachnid's body: cephalothorax, abdomen and eight legs stepping with
+// its gait; the brood mother (body form 9) twice the spiderling's size.
+void interim_add_sculpted_arachnid(MeshBatch& b, const CombatantState& s, float time);
+// A barrow hound: a long low body, neck and head, a tail and four legs
+// trotting with its gait.
+void interim_add_sculpted_barrow_hound(MeshBatch& b, const CombatantState& s, float time);
+// A bird (or bat) as two wing triangles flapping about its body.
+void interim_add_flock_bird(MeshBatch& b, const Vec3& p, float heading, float flap, float half_span,
+                            const Vec3& colour);
+// A worker's load before its chest, and the burlap sack a warrior shifts into.
+void interim_add_rts_worker_carried_prop(MeshBatch& b, const Vec3& centre, float yaw, const Vec3& colour);
+void interim_add_sculpted_sack(MeshBatch& b, const Transform& at);
+// The pocket crypt's scrying room (interim_pocket_scene.cpp): the basin,
+// the placed toys (the hanging skull swinging on its cord) and the
+// companions where their samples put them.
+void interim_add_pocket_crypt_scrying_scene(MeshBatch& b, const std::vector<PlacedPocketToy>& toys,
+                                            const std::vector<PocketToyWobble>& jiggles,
+                                            const std::vector<PocketPetDrawn>& pets, bool any_pounce, float time);
+// The tracked goal's two marks as golden posts (none without a goal).
+void interim_add_quest_markers(MeshBatch& b, const Vec3& marker_a, const Vec3& marker_b, uint32_t goal_id,
+                               float clock);
+
+// Interim sunken wrecks: up to four hulls lying on the sea floor where it is
+// at least 3 m deep, at spots drawn from the seed within 60-260 m of the
+// arena's centre; those within 200 m of the reference point are drawn.
+// Returns how many were drawn.
+constexpr int kInterimWreckCandidates = 16;
+constexpr int kInterimMaxWrecks = 4;
+constexpr float kInterimWreckMinDepth_m = -3.0f;
+constexpr float kInterimWreckDrawRange_m = 200.0f;
+int append_sunken_wrecks_to_mesh(MeshBatch& batch, InterimWorldCache& cache, ArenaId arena, IslandBiome biome, uint64_t seed,
+                                 const Vec3& reference);
+
+// The hit flash of a struck warrior: above 0.01 its body colour moves
+// towards ember red by the flash (at most all the way); below, unchanged.
+constexpr Vec3 kHitFlashColour{1.0f, 0.38f, 0.20f};
+constexpr float kHitFlashVisible = 0.01f;
+Vec3 hit_flash_body_colour(const Vec3& body, float hit_flash);
+
+// Body forms 8 (brood spiderling) and 9 (brood mother) are drawn as
+// arachnids; always when `always` is set.
+constexpr uint8_t kBodyFormSpiderling = 8;
+constexpr uint8_t kBodyFormBroodmother = 9;
+bool is_arachnid_combatant(const CombatantState& s, bool always);
+// Body kind 3 (read modulo 10) is drawn as a barrow hound; always when `always` is set.
+constexpr uint8_t kBodyKindCount = 10;
+constexpr uint8_t kBodyFormBarrowHound = 3;
+bool is_barrow_hound_combatant(const CombatantState& s, bool always);
+
+// The material value of a biome island's ground: the island terrain kind
+// with its trail, occlusion 0.94.
+constexpr float kIslandGroundMaterial = 14.94f;
+
+// The colour of a biome island's ground at a corner of height y and position
+// (x, z): low to high ground by height, sand on the beach, the trail blended
+// in along its centre line.
+Vec3 biome_island_ground_colour(IslandBiome biome, float x, float y, float z);
+
+// The arena's fixed boxes split into the static part and the buildings
+// (boxes that only the with-buildings list holds). A biome island's are its
+// own, from its biome and seed (0 standing for the biome's default), as the
+// server and the camera collide with them.
+void split_arena_boxes(ArenaId arena, std::vector<ArenaBox>& fixed, std::vector<ArenaBox>& buildings,
+                       IslandBiome biome = IslandBiome::HomeFjord, uint64_t seed = 0);
+
+// The arenas whose buildings are live destructible records (the server
+// seeds them there and collides with the records, not with fixed boxes).
+bool live_building_arena(ArenaId arena);
+
+}  // namespace tw
