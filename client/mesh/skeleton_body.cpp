@@ -12,6 +12,9 @@
 #include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/lineage_traits.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace tw {
 
 namespace {
