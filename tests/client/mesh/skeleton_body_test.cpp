@@ -1,6 +1,7 @@
 #include "client/mesh/skeleton_body.h"
 
 #include "client/mesh/bone_armor.h"
+#include "client/interim/render/interim_blazing_skull_thermal.h"
 #include "mesh_test_support.h"
 
 #include <gtest/gtest.h>
@@ -222,6 +223,82 @@ TEST(SkeletonBody, FireAndWaterOnTheBones) {
         EXPECT_EQ(mesh_test::colour_of(cranium) != kBone, c.skull_burns) << c.name;
         EXPECT_FLOAT_EQ(cranium.col[3], c.cranium_material) << c.name;
     }
+}
+
+TEST(SkeletonBody, BurningBoneColourFollowsShadeAndFaceSide) {
+    const SkeletonPose pose = standing_pose();
+    CombatantState s;
+    s.blazing_skull_s = 40;
+    MeshBatch b;
+    procedural_body(b, inputs(pose, s));
+    const martial::BlazingSkullThermal t{};
+    // Every skull vertex: a from its shade, the face side (-z) brighter.
+    const size_t first = kProceduralBone[0] + kProceduralBone[1];
+    for (size_t v = first; v < first + kProceduralBone[2]; v += 97) {
+        const GpuVertex& g = b.vertices[v];
+        const float a = std::min(std::max(-g.col[3], 0.08f), 1.0f);
+        const float f = 5.2f * (0.05f - g.local_pos[2]);
+        const float k = std::min(std::max((a - 0.26f) / 0.56f, 0.0f), 1.0f) * (f < 0.0f ? 0.72f : 0.72f + 0.28f * std::min(f, 1.0f));
+        const Vec3 c = t.char_colour + (t.flame_colour - t.char_colour) * k;
+        const float glow = 0.68f * std::min(std::max(4.2f * (0.28f - a), 0.0f), 1.0f);
+        const Vec3 want = c + (t.ember_colour * 1.12f - c) * glow;
+        EXPECT_NEAR(length(mesh_test::colour_of(g) - want), 0.0f, 1e-5f) << v;
+    }
+    // The jaw burns too; the ribcage before them does not.
+    EXPECT_NE(mesh_test::colour_of(b.vertices[first + kProceduralBone[2]]), kBone);
+    EXPECT_EQ(mesh_test::colour_of(b.vertices[first - 1]), kBone);
+}
+
+TEST(SkeletonBody, SculptedBonesAsInstances) {
+    const SkeletonPose pose = standing_pose();
+    struct Case {
+        const char* name;
+        bool local;
+        uint8_t hero_override;
+        bool reduced;
+        uint8_t heat;
+        size_t skull_level;
+        bool flame_tint;
+    };
+    // With detail tier 0 a bone not drawn at full detail takes level 2.
+    const Case kCases[] = {
+        {"the local warrior at full detail", true, 0, true, 0, 0, false},
+        {"a hero at full detail", false, 1, false, 0, 0, false},
+        {"a reduced hero is not", false, 1, true, 0, 2, false},
+        {"no override, no hero", false, 0, false, 0, 2, false},
+        {"a burning skull tints its instance", false, 0, false, 40, 2, true},
+    };
+    for (const Case& c : kCases) {
+        CombatantState s;
+        s.blazing_skull_s = c.heat;
+        BoneInstanceBatch bones;
+        MeshBatch b;
+        b.bone_instance_batch = &bones;
+        b.own_skeleton_library.loaded = 1;
+        b.hero_override = c.hero_override;
+        SkeletonBodyInputs in = inputs(pose, s);
+        in.is_local = c.local;
+        in.bones_instanced = true;
+        ASSERT_TRUE(emit_skeleton_body(b, in, false, c.reduced, false)) << c.name;
+        EXPECT_EQ(bones.total_instances(), 12u) << c.name;
+        const auto& skull = bones.lists[static_cast<size_t>(BoneId::Skull)][c.skull_level];
+        ASSERT_EQ(skull.size(), 1u) << c.name;
+        const Vec3 tint{skull[0].tint_glow[0], skull[0].tint_glow[1], skull[0].tint_glow[2]};
+        EXPECT_EQ(tint, c.flame_tint ? martial::BlazingSkullThermal{}.flame_colour : kBone) << c.name;
+    }
+}
+
+TEST(SkeletonBody, ScaledBodyStaysInsideItsShadowRange) {
+    SkeletonPose pose = standing_pose();
+    CombatantState s;
+    MeshBatch b;
+    b.record_shadow_ranges = 1;
+    ASSERT_TRUE(procedural_body(b, inputs(pose, s, 3.0f)));
+    b.flush_shadow_range(false, false);
+    ASSERT_EQ(b.shadow_ranges.size(), 1u);
+    const ShadowDrawRange& r = b.shadow_ranges[0];
+    const Vec3 centre{r.centre[0], r.centre[1], r.centre[2]};
+    for (const GpuVertex& v : b.vertices) ASSERT_LE(length(mesh_test::pos_of(v) - centre), r.radius);
 }
 
 TEST(SkeletonBody, FireAndVoidCreaturesGlowInTheRibcage) {
