@@ -289,7 +289,11 @@ TEST(SkeletonBody, SculptedBonesAsInstances) {
 }
 
 TEST(SkeletonBody, ScaledBodyStaysInsideItsShadowRange) {
+    // One long thigh: at three times its size its ends leave the sphere of
+    // the unscaled bone by more than the range's half-metre margin.
     SkeletonPose pose = standing_pose();
+    for (int i = 0; i < kBoneCount; ++i) pose.bone_visible[i] = i == 8 ? 1 : 0;
+    pose.bone_half_extents[8] = {0.06f, 0.5f, 0.06f};
     CombatantState s;
     MeshBatch b;
     b.record_shadow_ranges = 1;
