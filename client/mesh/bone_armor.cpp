@@ -3,7 +3,7 @@
 // batch forces primitives, each piece is rebuilt from the recipes below.
 #include "client/mesh/bone_armor.h"
 
-#include "client/interim/mesh/interim_armor_sculpts.h"
+#include "client/assets/armor_sculpt_library.h"
 #include "client/mesh/mesh_pieces.h"
 
 #include <array>
@@ -212,7 +212,7 @@ struct ArmorRecipe {
     std::span<const MeshPiece> groups[kGroupCount];
 };
 // Indexed by armour kind; kind 0 wears nothing.
-const ArmorRecipe kArmorRecipes[kArmorKindCount] = {
+const ArmorRecipe kArmorRecipes[kArmorMaterialCount] = {
     {},
     {kLinenPalette,
      {kLinenPelvis, kLinenRibcage, kLinenSkull, kLinenJaw, kLinenUpperArm, kLinenForearm, kLinenThigh, kLinenShin}},
@@ -250,15 +250,6 @@ bool armor_meshes_allowed(const MeshBatch& batch) {
     return batch.detail_tier > 0 && batch.vertex_budget > kArmorMeshBudgetFloor;
 }
 
-uint8_t worn_bone_armor_kind(const CombatantState& state, int bone) {
-    if (bone < 0 || bone >= kBoneSlotCount) return kArmorNone;
-    const uint8_t own = state.bone_armor[bone];
-    if (state.custom_class != 0) return own;
-    if ((state.worn_armor & (1u << bone)) == 0) return kArmorNone;
-    if (own != kArmorNone) return own;
-    return state.loadout == 3 || state.loadout == 4 ? kArmorLinen : kArmorIron;
-}
-
 void MeshBatch::add_helmet(const Transform& head_frame, LoadoutId loadout) {
     const ScopedObjectFrame object(*this, head_frame);
     if (armor_meshes_allowed(*this) && kits().loaded == 1) {
@@ -275,24 +266,21 @@ void MeshBatch::add_helmet(const Transform& head_frame, LoadoutId loadout) {
     emit_pieces(*this, head_frame, kPotHelmFaces, kHelmPalette, false);
 }
 
-void MeshBatch::add_bone_armor(const Transform& bone_frame, BoneId bone, uint8_t kind, LoadoutId loadout,
+void MeshBatch::add_bone_armor(const Transform& bone_frame, BoneId bone, BoneArmorKind kind, LoadoutId loadout,
                                uint8_t condition) {
     const int b = static_cast<int>(bone);
-    if (kind == kArmorNone || kind >= kArmorKindCount || b >= kBoneCount) return;
+    if (kind == kArmorBareBone || kind >= kArmorMaterialCount || b >= kBoneCount) return;
     const ScopedObjectFrame object(*this, bone_frame);
     const bool damaged = condition < kArmorIntactCondition;
-    const bool intact_iron_skull = bone == BoneId::Skull && kind == kArmorIron && !damaged;
+    const bool intact_iron_skull = bone == BoneId::Skull && kind == kArmorIronPlate && !damaged;
     if (armor_meshes_allowed(*this)) {
         if (intact_iron_skull && kits().loaded == 1) {
             add_helmet(bone_frame, loadout);
             return;
         }
-        const procgen::ArmorSculptMesh* sculpt = interim_bone_armor_sculpt(kind, bone, damaged);
-        if (sculpt != nullptr) {
-            if (!sculpt->verts.empty()) add_sculpted_armor_template(*sculpt, bone_frame, 1.0f);
-            return;
-        }
-        // Interim: without sculpts the piece is drawn from its recipe.
+        const procgen::ArmorSculptMesh& sculpt = procgen::ArmorSculptLibrary::instance().bone_armor(bone, kind, damaged);
+        if (!sculpt.verts.empty()) add_sculpted_armor_template(sculpt, bone_frame, 1.0f);
+        return;
     }
     if (intact_iron_skull) {
         add_helmet(bone_frame, loadout);

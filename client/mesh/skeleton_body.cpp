@@ -8,8 +8,12 @@
 #include "client/mesh/bone_armor.h"
 #include "client/mesh/mesh_pieces.h"
 #include "shared/base/float_math.h"
+#include "shared/character/equipment.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/lineage_traits.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace tw {
 
@@ -182,10 +186,10 @@ void emit_body_bone(MeshBatch& batch, const SkeletonBodyInputs& in, const BodyCa
         batch.add_box(frame, kRibcageCoreHalf_m, s.body_kind == kCinderCoreVariant ? kCinderCoreColour : kVoidCoreColour,
                       true, kGlowMaterial);
     // 9. Armour.
-    uint8_t kind = worn_bone_armor_kind(s, i);
-    if (i == kRibcage && in.first_person && torso_shown) kind = kArmorNone;
-    if (head_bone && call.hide_head_gear) kind = kArmorNone;
-    if (kind != kArmorNone) {
+    BoneArmorKind kind = effective_bone_armor(s, static_cast<uint8_t>(i));
+    if (i == kRibcage && in.first_person && torso_shown) kind = kArmorBareBone;
+    if (head_bone && call.hide_head_gear) kind = kArmorBareBone;
+    if (kind != kArmorBareBone) {
         const ScopedInstanceScale scaled(batch, in.body_scale, frame.pos);
         batch.add_bone_armor(frame, static_cast<BoneId>(i), kind, s.loadout, s.armor_condition[i]);
     }

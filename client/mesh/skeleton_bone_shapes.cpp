@@ -32,7 +32,7 @@ constexpr MeshPiece kSkullSide[] = {
 };
 // The left eye, only on a skull with glowing eyes.
 constexpr MeshPiece kSkullEye = {PieceShape::GlowBox, {-0.044f, 0.001f, -0.122f}, {0.01f, 0.01f, 0.006f}, 0.0f, 0.0f,
-                                 0, 0, kEye, 1.0f, kGlowMaterialValue};
+                                 0, 0, kEye, 1.0f, kGlowMaterial};
 constexpr MeshPiece kSkullBack[] = {
     ell({0.0f, -0.064f, -0.082f}, {0.066f, 0.032f, 0.05f}, 5, 8, kBone, 0.95f, -0.88f),   // palate
     ell({0.0f, -0.036f, -0.114f}, {0.016f, 0.023f, 0.015f}, 4, 6, kCavity, 1.0f, -0.22f),  // nose hole

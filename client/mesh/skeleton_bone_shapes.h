@@ -11,9 +11,6 @@ constexpr float kToothEnamelShare = 0.65f;
 // Sockets and the nose hole: this share of the bone colour.
 constexpr float kBoneCavityShade = 0.16f;
 
-// The tint of the skull's glowing eye boxes and of other glowing parts.
-constexpr float kGlowMaterialValue = 1.0f;
-
 inline Vec3 tooth_colour(const Vec3& bone) { return bone + (kToothEnamel - bone) * kToothEnamelShare; }
 
 }  // namespace tw

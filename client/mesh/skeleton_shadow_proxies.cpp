@@ -2,6 +2,8 @@
 // full mesh, and the pick of the few nearest warriors drawn at full detail.
 #include "client/mesh/skeleton_body.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace tw {

@@ -24,7 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kWidth = 480, kHeight = 270;
+constexpr int kShotWidth = 480, kShotHeight = 270;
 constexpr int kChannelDelta = 24;          // a pixel the warriors changed, in any channel
 constexpr int kMinSilhouettePixels = 150;  // the own warrior seen from behind fills more
 constexpr double kMinInsideDrawn = 0.9;    // of the silhouette (edges left out), drawn
@@ -36,7 +36,7 @@ TEST(ActorCapture, TheOwnWarriorIsTheSilhouetteOfItsOwnTriangles) {
     if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
     const fs::path home = test::fresh_client_home("tw_actor_capture_");
     const test::RunResult r = test::run_client_on_sandbox(
-        TW_SERVER_BIN, 8, std::to_string(kWidth) + "x" + std::to_string(kHeight),
+        TW_SERVER_BIN, 8, std::to_string(kShotWidth) + "x" + std::to_string(kShotHeight),
         {"--script", "idle", "--script-seconds", "20", "--capture-at", "3,4", "--capture-meshes",
          "--exit-after-frames", "1200", "--target-fps", "60"},
         home);

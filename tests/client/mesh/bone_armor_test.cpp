@@ -1,5 +1,7 @@
 #include "client/mesh/bone_armor.h"
 
+#include "client/assets/armor_sculpt_library.h"
+
 #include "mesh_test_support.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +35,10 @@ void allow_meshes(MeshBatch& b) {
     }
 }
 
+size_t sculpt_vertices(BoneId bone, BoneArmorKind kind, bool damaged) {
+    return procgen::ArmorSculptLibrary::instance().bone_armor(bone, kind, damaged).verts.size();
+}
+
 size_t armor_vertices(MeshBatch b, int bone, uint8_t kind, uint8_t condition, LoadoutId loadout = kPotHelmLoadout) {
     b.add_bone_armor(mesh_test::test_frame(), static_cast<BoneId>(bone), kind, loadout, condition);
     return b.vertices.size();
@@ -46,10 +52,10 @@ TEST(BoneArmor, PrimitiveVertexCountsPerKindBoneAndCondition) {
     };
     // Bones: pelvis, ribcage, skull, jaw, then arm, forearm, arm, forearm, thigh, shin, thigh, shin.
     const Row kRows[] = {
-        {kArmorLinen, {72, 108, 378, 36, 72, 60, 72, 60, 72, 60, 72, 60}, {72, 72, 72, 0, 72, 60, 72, 60, 72, 60, 72, 60}},
-        {kArmorIron, {36, 72, kPotHelm, 36, 228, 60, 228, 60, 60, 72, 60, 72}, {36, 72, 36, 0, 228, 60, 228, 60, 60, 72, 60, 72}},
+        {kArmorLinenVestment, {72, 108, 378, 36, 72, 60, 72, 60, 72, 60, 72, 60}, {72, 72, 72, 0, 72, 60, 72, 60, 72, 60, 72, 60}},
+        {kArmorIronPlate, {36, 72, kPotHelm, 36, 228, 60, 228, 60, 60, 72, 60, 72}, {36, 72, 36, 0, 228, 60, 228, 60, 60, 72, 60, 72}},
         {kArmorBronze, {216, 408, 306, 0, 204, 60, 204, 60, 36, 72, 36, 72}, {144, 240, 36, 0, 204, 60, 204, 60, 36, 72, 36, 72}},
-        {kArmorGothic, {108, 108, 504, 72, 408, 144, 408, 144, 216, 132, 216, 132}, {72, 72, 72, 0, 336, 72, 336, 72, 72, 72, 72, 72}},
+        {kArmorGothicKnightPlate, {108, 108, 504, 72, 408, 144, 408, 144, 216, 132, 216, 132}, {72, 72, 72, 0, 336, 72, 336, 72, 72, 72, 72, 72}},
     };
     for (const Row& r : kRows)
         for (int bone = 0; bone < kBoneCount; ++bone) {
@@ -60,8 +66,8 @@ TEST(BoneArmor, PrimitiveVertexCountsPerKindBoneAndCondition) {
 
 TEST(BoneArmor, ShieldArmWearsTheSwordArmsPieceMirrored) {
     MeshBatch left = low_detail(), right = low_detail();
-    left.add_bone_armor(Transform{}, BoneId::UpperArmL, kArmorGothic, 1, kIntact);
-    right.add_bone_armor(Transform{}, BoneId::UpperArmR, kArmorGothic, 1, kIntact);
+    left.add_bone_armor(Transform{}, BoneId::UpperArmL, kArmorGothicKnightPlate, 1, kIntact);
+    right.add_bone_armor(Transform{}, BoneId::UpperArmR, kArmorGothicKnightPlate, 1, kIntact);
     ASSERT_EQ(left.vertices.size(), right.vertices.size());
     // The pauldron's centre sits 0.024 to the outside of each arm.
     Vec3 lsum{}, rsum{};
@@ -87,19 +93,38 @@ TEST(BoneArmor, HelmetChoices) {
         {"low detail, pot helm", false, true, 0, kPotHelmLoadout, kIntact, kPotHelm},
         {"low detail, crested helm for loadout 0", false, true, 0, 0, kIntact, kCrestedHelm},
         {"normal detail takes the kit", true, true, 0, kPotHelmLoadout, kIntact, 3},
-        {"normal detail without kits: the piece (interim: its recipe)", true, false, 0, 0, kIntact, kCrestedHelm},
+        {"normal detail without kits takes the sculpt", true, false, 0, 0, kIntact, sculpt_vertices(BoneId::Skull, kArmorIronPlate, false)},
         {"forced primitives ignore the detail", true, true, 1, kPotHelmLoadout, kIntact, kPotHelm},
-        {"a damaged iron skull is never a helmet", true, true, 0, kPotHelmLoadout, kDamaged, 36},
+        {"a damaged iron skull is never a helmet", true, true, 0, kPotHelmLoadout, kDamaged, sculpt_vertices(BoneId::Skull, kArmorIronPlate, true)},
+        {"nor at low detail", false, true, 0, kPotHelmLoadout, kDamaged, 36},
     };
     for (const Case& c : kCases) {
         MeshBatch b = low_detail();
         if (c.meshes) allow_meshes(b);
         b.own_kit_library.loaded = c.kit_loaded ? 1 : 0;
         b.force_primitive_meshes = c.force_primitives;
-        EXPECT_EQ(armor_vertices(std::move(b), static_cast<int>(BoneId::Skull), kArmorIron, c.condition, c.loadout),
+        EXPECT_EQ(armor_vertices(std::move(b), static_cast<int>(BoneId::Skull), kArmorIronPlate, c.condition, c.loadout),
                   c.vertices)
             << c.name;
     }
+}
+
+TEST(BoneArmor, NormalDetailWearsTheSculptOfKindBoneAndCondition) {
+    for (BoneArmorKind kind = kArmorLinenVestment; kind < kArmorMaterialCount; ++kind)
+        for (int bone = 0; bone < kBoneCount; ++bone)
+            for (uint8_t condition : {kDamaged, kIntact}) {
+                const bool damaged = condition < kIntact;
+                if (kind == kArmorIronPlate && bone == 2 && !damaged) continue;  // the helmet
+                MeshBatch b;
+                allow_meshes(b);
+                b.add_bone_armor(mesh_test::test_frame(), static_cast<BoneId>(bone), kind, 1, condition);
+                const procgen::ArmorSculptMesh& sculpt =
+                    procgen::ArmorSculptLibrary::instance().bone_armor(static_cast<BoneId>(bone), kind, damaged);
+                ASSERT_EQ(b.vertices.size(), sculpt.verts.size()) << int(kind) << " bone " << bone;
+                if (sculpt.verts.empty()) continue;
+                EXPECT_EQ(mesh_test::colour_of(b.vertices[0]),
+                          (Vec3{sculpt.verts[0].color[0], sculpt.verts[0].color[1], sculpt.verts[0].color[2]}));
+            }
 }
 
 TEST(BoneArmor, MeshesNeedDetailBudgetOrTheHeroOverride) {
@@ -131,7 +156,7 @@ TEST(BoneArmor, PiecesSitInTheirObjectFrameWhichIsRestored) {
     const Transform outer{{9.0f, 0.0f, 0.0f}, Quat{}};
     b.object_frame = outer;
     const Transform f = mesh_test::test_frame();
-    b.add_bone_armor(f, BoneId::Spine, kArmorGothic, 1, kIntact);
+    b.add_bone_armor(f, BoneId::Spine, kArmorGothicKnightPlate, 1, kIntact);
     EXPECT_EQ(b.object_frame_active, 0);
     EXPECT_EQ(b.object_frame, outer);
     // The breastplate's local positions are in the bone frame: its box is
@@ -143,15 +168,15 @@ TEST(BoneArmor, PiecesSitInTheirObjectFrameWhichIsRestored) {
     EXPECT_NEAR(sum.z / 36.0f, -0.01f, 1e-5f);
     // Kind 0 draws nothing and leaves the object frame alone.
     b.object_frame_active = 1;
-    b.add_bone_armor(f, BoneId::Spine, kArmorNone, 1, kIntact);
+    b.add_bone_armor(f, BoneId::Spine, kArmorBareBone, 1, kIntact);
     EXPECT_EQ(b.vertices.size(), 108u);
     EXPECT_EQ(b.object_frame, outer);
 }
 
 TEST(BoneArmor, GoldenVertexBytes) {
-    const uint64_t kDigest[kArmorKindCount] = {0, 0xa480e62e3d3b0735ull, 0x2466290b1abcffc3ull, 0xb294ce68afbd5079ull,
+    const uint64_t kDigest[kArmorMaterialCount] = {0, 0xa480e62e3d3b0735ull, 0x2466290b1abcffc3ull, 0xb294ce68afbd5079ull,
                                                 0xccfd3069234475ccull};
-    for (uint8_t kind = kArmorLinen; kind < kArmorKindCount; ++kind) {
+    for (uint8_t kind = kArmorLinenVestment; kind < kArmorMaterialCount; ++kind) {
         MeshBatch b = low_detail();
         for (int bone = 0; bone < kBoneCount; ++bone)
             for (uint8_t condition : {kDamaged, kIntact})

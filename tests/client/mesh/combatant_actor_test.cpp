@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
-namespace tw {
+namespace tw::combatant_actor_test {
 namespace {
 
 // A standing warrior: every bone visible, a blade and a shield.
-SkeletonPose standing_pose() {
+SkeletonPose upright_pose() {
     SkeletonPose p;
     for (int i = 0; i < kBoneCount; ++i) {
         p.bone_visible[i] = 1;
@@ -37,7 +37,7 @@ MeshBatch recording_batch(uint64_t budget) {
 }
 
 TEST(AddSkeleton, ShatteredAndStarvedWarriorsLeaveNoBody) {
-    const SkeletonPose pose = standing_pose();
+    const SkeletonPose pose = upright_pose();
     {
         // Shattered: not even the caller's range is touched.
         MeshBatch b = recording_batch(2'000'000);
@@ -65,7 +65,7 @@ TEST(AddSkeleton, ShatteredAndStarvedWarriorsLeaveNoBody) {
 TEST(AddSkeleton, BodyIsASunShadowRangeWithProxiesAndCallerFlagsReturn) {
     MeshBatch b = recording_batch(2'000'000);
     b.flush_shadow_range(true, false);  // the caller's flags: late surface
-    b.add_skeleton(standing_pose(), warrior(5), false, 0.0f, false);
+    b.add_skeleton(upright_pose(), warrior(5), false, 0.0f, false);
     ASSERT_EQ(b.shadow_ranges.size(), 2u);
     const ShadowDrawRange& body = b.shadow_ranges[1];
     EXPECT_EQ(body.first, 3);
@@ -85,7 +85,7 @@ TEST(AddSkeleton, OverBudgetBodyLeavesTheBatchAsItWas) {
     MeshBatch b = recording_batch(3'700);
     for (int i = 0; i < 1'199; ++i) b.push_tri({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}, 0.5f);
     const std::vector<GpuVertex> before = b.vertices;
-    b.add_skeleton(standing_pose(), warrior(5), false, 0.0f, false);
+    b.add_skeleton(upright_pose(), warrior(5), false, 0.0f, false);
     EXPECT_EQ(mesh_test::vertex_digest(b.vertices), mesh_test::vertex_digest(before));
     EXPECT_EQ(b.shadow_ranges.size(), 1u);
     EXPECT_TRUE(b.shadow_proxy_vertices.empty());
@@ -102,7 +102,7 @@ TEST(AddSkeleton, HeroesCountedInDrawingOrder) {
     b.hero_override = 1;
     b.override_detail_tier = 2;
     b.override_hero_count = 1;
-    const SkeletonPose pose = standing_pose();
+    const SkeletonPose pose = upright_pose();
     b.add_skeleton(pose, warrior(1), false, 0.0f, true);
     EXPECT_EQ(b.heroes_drawn, 0);
     b.add_skeleton(pose, warrior(2), false, 0.0f, false);
@@ -143,4 +143,4 @@ TEST(BeginCombatantPass, WritesTheDecisionAndKeepsHysteresisInTheBatch) {
 }
 
 }  // namespace
-}  // namespace tw
+}  // namespace tw::combatant_actor_test

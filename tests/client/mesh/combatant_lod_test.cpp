@@ -5,7 +5,7 @@
 #include <cmath>
 #include <initializer_list>
 
-namespace tw {
+namespace tw::combatant_lod_test {
 namespace {
 
 TEST(CombatantBudget, IntegerTwelfthsFloorsAndSignedHeadroom) {
@@ -258,4 +258,4 @@ TEST(SkeletonColours, StartVariantRaceAndTintsInOrder) {
 }
 
 }  // namespace
-}  // namespace tw
+}  // namespace tw::combatant_lod_test

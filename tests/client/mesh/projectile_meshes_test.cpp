@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <vector>
 
-namespace tw {
+namespace tw::projectile_meshes_test {
 namespace {
 
 TEST(FlightHeading, DirectionYawAndClimb) {
@@ -188,4 +188,4 @@ TEST(ProjectileMeshes, GoldenDigests) {
 }
 
 }  // namespace
-}  // namespace tw
+}  // namespace tw::projectile_meshes_test

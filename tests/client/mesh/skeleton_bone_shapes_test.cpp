@@ -10,14 +10,14 @@
 namespace tw {
 namespace {
 
-using Emit = std::function<void(MeshBatch&)>;
+using ShapeEmit = std::function<void(MeshBatch&)>;
 constexpr Vec3 kBoneColour{0.83f, 0.87f, 0.93f};
 constexpr Vec3 kEyeColour{0.98f, 0.44f, 0.10f};
 constexpr Vec3 kUpperArmHalf{0.052f, 0.165f, 0.052f};
 
 struct ShapeCase {
     const char* name;
-    Emit emit;
+    ShapeEmit emit;
     size_t vertices;
 };
 
@@ -94,7 +94,7 @@ TEST(SkeletonBoneShapes, GoldenVertexBytes) {
     const Transform f = mesh_test::test_frame();
     const struct {
         const char* name;
-        Emit emit;
+        ShapeEmit emit;
         uint64_t digest;
     } kCases[] = {
         {"skull", [&](MeshBatch& b) { b.add_skull(f, kBoneColour, true, kEyeColour); }, 0xab4330eb8b0e611bull},

@@ -1,0 +1,56 @@
+// The right-hand limb pieces: their shapes by vertex count, the battered
+// variants, and their bytes.
+#include "client/assets/armor_limb_sculpts.h"
+
+#include "tests/client/assets/sculpt_digest.h"
+#include "tests/support/same_bits.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <vector>
+
+namespace tw::procgen {
+namespace {
+
+const testing::SculptFamily kLimbs[] = {
+    // Sleeve; iron lames, spike; bronze lame, straps; gothic lames, edge,
+    // rondel, collar. Battered pauldrons keep two lames.
+    {"shoulder", build_shoulder_right_sculpt, {60, 216, 270, 444}, {60, 108, 54, 120}, 0xdbcbc10b37a44a89ull},
+    {"gauntlet", build_gauntlet_right_sculpt, {48, 120, 54, 396}, {48, 48, 54, 60}, 0x2d63ea196ceaa7e1ull},
+    {"cuisse", build_cuisse_right_sculpt, {54, 126, 120, 264}, {54, 54, 48, 60}, 0xca5489d34dc7e111ull},
+    // The gothic foot: a heel fan, four lame lofts of 8 quads and a toe fan.
+    {"sabaton", build_sabaton_right_sculpt, {120, 126, 180, 360}, {48, 54, 54, 60}, 0xb0e0122249c49c67ull},
+};
+
+TEST(ArmorLimbSculpts, VertexCountsAndGoldens) {
+    for (const testing::SculptFamily& f : kLimbs) testing::expect_family(f);
+}
+
+TEST(ArmorLimbSculpts, LinenPiecesShortenWhenBattered) {
+    for (const testing::SculptFamily& f : kLimbs) {
+        const ArmorSculptMesh intact = f.build(1, false);
+        const ArmorSculptMesh battered = f.build(1, true);
+        // The upper ring drops to y 0.02 but keeps its full closed ring.
+        EXPECT_FLOAT_EQ(battered.bounds_max.y, 0.02f) << f.name;
+        EXPECT_GT(intact.bounds_max.y, 0.1f) << f.name;
+        EXPECT_EQ(battered.verts.size(), intact.verts.size() - (f.build == build_sabaton_right_sculpt ? 72u : 0u))
+            << f.name;
+    }
+}
+
+TEST(ArmorLimbSculpts, BatteredBronzeCuisseIsTheIntactBand) {
+    const ArmorSculptMesh intact = build_cuisse_right_sculpt(3, false);
+    const ArmorSculptMesh battered = build_cuisse_right_sculpt(3, true);
+    ASSERT_EQ(battered.verts.size() + 72, intact.verts.size());
+    for (size_t i = 0; i < battered.verts.size(); ++i) {
+        const ArmorSculptVert& a = battered.verts[i];
+        const ArmorSculptVert& b = intact.verts[i];
+        EXPECT_TRUE(testing::same_bits(a.pos, b.pos) && testing::same_bits(a.normal, b.normal) &&
+                    testing::same_bits(a.ao, b.ao))
+            << i;
+    }
+}
+
+}  // namespace
+}  // namespace tw::procgen
