@@ -307,7 +307,8 @@ public:
     bool bones_instanced() const { return bone_instance_batch != nullptr && skeletons().loaded != 0; }
 
     // Projectiles and barriers (projectile_meshes.cpp). `time` is the
-    // client clock, seconds.
+    // client clock, seconds. A record with a non-finite position, velocity,
+    // size or extent draws nothing.
     void add_projectile(const ProjectileNet& projectile, float time);
     void add_temp_barrier(const TempBarrierNet& barrier);
     // A sagging rope of tube segments whose twist runs on without a seam.

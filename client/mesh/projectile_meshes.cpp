@@ -6,6 +6,7 @@
 #include "shared/base/float_math.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tw {
 namespace {
@@ -27,7 +28,7 @@ FlightHeading flight_heading(const Vec3& v) {
     const float len_sq = dot(v, v);
     if (len_sq > kMinFlightSpeedSq) f.dir = v * (1.0f / std::sqrt(len_sq));
     f.yaw = atan2_f(-f.dir.x, -f.dir.z);
-    f.pitch = asin_f(std::clamp(f.dir.y, -kMaxClimbSine, kMaxClimbSine));
+    f.pitch = asin_f(clampf(f.dir.y, -kMaxClimbSine, kMaxClimbSine));
     return f;
 }
 
@@ -49,7 +50,7 @@ Vec3 hook_thrower_hand(const CombatantState& t) {
     return t.pos + Vec3{0.28f * c, 1.18f, -0.28f * s};
 }
 
-float plain_bolt_half(float size) { return std::clamp(size, kBoltMinHalf_m, kBoltMaxHalf_m); }
+float plain_bolt_half(float size) { return clampf(size, kBoltMinHalf_m, kBoltMaxHalf_m); }
 
 BoltLook plain_bolt_look(uint8_t element) {
     return kBoltLooks[std::min<uint8_t>(element, kBoltLookOther)];
@@ -79,6 +80,8 @@ void MeshBatch::add_catenary_hemp_rope(const Vec3& start, const Vec3& end, float
 }
 
 void MeshBatch::add_projectile(const ProjectileNet& p, float time) {
+    // Records arrive from the network: one that is not finite draws nothing.
+    if (!finite3(p.pos) || !finite3(p.vel) || !std::isfinite(p.size)) return;
     // 1. The thrown hook, with its rope back to a thrower still standing.
     if (p.kind == kProjectileKindHook) {
         interim_add_grappling_hook_head(*this, hook_frame(p, time), kHookHeadScale);
@@ -104,6 +107,7 @@ void MeshBatch::add_projectile(const ProjectileNet& p, float time) {
 }
 
 void MeshBatch::add_temp_barrier(const TempBarrierNet& barrier) {
+    if (!finite3(barrier.pos) || !finite3(barrier.half_extents)) return;
     interim_add_martial_barrier_vfx(*this, barrier, effect_clock);
 }
 

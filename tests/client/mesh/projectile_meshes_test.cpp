@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <vector>
 
 namespace tw::projectile_meshes_test {
@@ -37,7 +39,7 @@ TEST(FlightHeading, DirectionYawAndClimb) {
 
 TEST(PlainBolt, HalfSizeAndElementLooks) {
     for (const auto& [size, half] : std::initializer_list<std::pair<float, float>>{
-             {0.02f, 0.08f}, {2.0f, 0.55f}, {0.3f, 0.3f}, {0.0f, 0.08f}})
+             {0.02f, 0.08f}, {2.0f, 0.55f}, {0.3f, 0.3f}, {0.0f, 0.08f}, {std::nanf(""), 0.08f}})
         EXPECT_EQ(plain_bolt_half(size), half) << size;
     struct Case {
         uint8_t element;
@@ -154,6 +156,34 @@ TEST(HookProjectile, RopeOnlyToAThrowerStillStanding) {
     EXPECT_NEAR(hand.x, 0.0f, 1e-6f);
     EXPECT_NEAR(hand.y, 1.18f, 1e-6f);
     EXPECT_NEAR(hand.z, -0.28f, 1e-6f);
+}
+
+// Records come off the network: a non-finite one draws nothing at all.
+TEST(ProjectileMeshes, NonFiniteRecordsDrawNothing) {
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::nanf("");
+    for (int field = 0; field < 4; ++field) {
+        ProjectileNet p = bolt(0, 1, 0.2f);
+        if (field == 0) p.pos.x = nan;
+        if (field == 1) p.vel.z = -inf;
+        if (field == 2) p.size = inf;
+        if (field == 3) p.pos.y = inf;
+        MeshBatch b;
+        b.add_projectile(p, 0.0f);
+        EXPECT_TRUE(b.vertices.empty()) << field;
+    }
+    TempBarrierNet wall;
+    wall.half_extents = {1.0f, 1.0f, 0.2f};
+    MeshBatch drawn;
+    drawn.add_temp_barrier(wall);
+    EXPECT_FALSE(drawn.vertices.empty());
+    for (int field = 0; field < 2; ++field) {
+        TempBarrierNet w = wall;
+        if (field == 0) w.pos.z = nan;
+        if (field == 1) w.half_extents.y = inf;
+        MeshBatch b;
+        b.add_temp_barrier(w);
+        EXPECT_TRUE(b.vertices.empty()) << field;
+    }
 }
 
 // The emitted bytes are the same in every build.
