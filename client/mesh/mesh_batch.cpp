@@ -98,17 +98,17 @@ void MeshBatch::flush_shadow_range(bool late_surface, bool sun_shadow_only) {
     const int32_t n = static_cast<int32_t>(vertices.size());
     if (n > open_range_first) {
         ShadowDrawRange r;
-        r.first = open_range_first;
-        r.count = n - open_range_first;
+        r.first_vertex = open_range_first;
+        r.vertex_count = n - open_range_first;
         if (open_min.x <= open_max.x) {
             const Vec3 c = (open_min + open_max) * 0.5f;
-            r.centre[0] = c.x;
-            r.centre[1] = c.y;
-            r.centre[2] = c.z;
+            r.center[0] = c.x;
+            r.center[1] = c.y;
+            r.center[2] = c.z;
             r.radius = length(open_max - open_min) * 0.5f + 0.5f;
         }
-        r.water = open_late_surface;
-        r.no_point_or_sky = open_sun_shadow_only;
+        r.late_surface = open_late_surface;
+        r.sun_shadow_only = open_sun_shadow_only;
         shadow_ranges.push_back(r);
     }
     open_range_first = n;
@@ -141,14 +141,14 @@ void MeshBatch::append_cached_range(const std::vector<GpuVertex>& list, const Ve
     const int32_t first = static_cast<int32_t>(vertices.size());
     vertices.insert(vertices.end(), list.begin(), list.end());
     ShadowDrawRange r;
-    r.first = first;
-    r.count = static_cast<int32_t>(list.size());
-    r.centre[0] = center.x;
-    r.centre[1] = center.y;
-    r.centre[2] = center.z;
+    r.first_vertex = first;
+    r.vertex_count = static_cast<int32_t>(list.size());
+    r.center[0] = center.x;
+    r.center[1] = center.y;
+    r.center[2] = center.z;
     r.radius = radius;
-    r.water = late_surface ? 1 : 0;
-    r.no_point_or_sky = sun_shadow_only ? 1 : 0;
+    r.late_surface = late_surface ? 1 : 0;
+    r.sun_shadow_only = sun_shadow_only ? 1 : 0;
     shadow_ranges.push_back(r);
     open_range_first = static_cast<int32_t>(vertices.size());
 }

@@ -119,20 +119,20 @@ public:
     MeshBatch(const MeshBatch&) = delete;
     MeshBatch& operator=(const MeshBatch&) = delete;
 
-    // 1-4: the lists the batch owns.
+    // The lists the batch owns.
     std::vector<GpuVertex> vertices;
     std::vector<ShadowDrawRange> shadow_ranges;
     std::vector<GpuVertex> shadow_proxy_vertices;  // at most kShadowProxyVertexCap
     std::vector<ShadowProxyRange> shadow_proxy_ranges;
 
-    // 5: the open shadow range: its first vertex, world bounds and flags.
+    // The open shadow range: its first vertex, world bounds and flags.
     int32_t open_range_first = 0;
     Vec3 open_min = kOpenBoundsMin;
     Vec3 open_max = kOpenBoundsMax;
     uint8_t open_late_surface = 0;
     uint8_t open_sun_shadow_only = 0;
 
-    // 6-11: the asset libraries and instance batches. A null library
+    // The asset libraries and instance batches. A null library
     // pointer means the batch's own embedded copy; the batch never owns
     // what its pointers refer to.
     SkeletonAssetLibrary own_skeleton_library;
@@ -142,19 +142,19 @@ public:
     InstanceBatch* instance_batch = nullptr;
     BoneInstanceBatch* bone_instance_batch = nullptr;
 
-    // 12-14: level-of-detail inputs of the bones.
+    // Level-of-detail inputs of the bones.
     Vec3 lod_origin{};          // where bone instances measure their distance from
     float bone_wetness = 0.0f;  // 0..1, of the warrior being drawn
     int32_t detail_tier = 0;    // below 1 forces the coarsest bone level
 
-    // 15-17.
+    // Rollbacks, the warriors picked for full-detail bones, and forced primitives.
     uint32_t rollback_count = 0;  // restore_checkpoint calls since the frame cleared it
     std::array<uint64_t, kHeroLod0Max> hero_lod0_ids{};
     uint64_t hero_lod0_count = 0;
     uint8_t hero_list_valid = 0;         // the hero list was picked this frame
     uint8_t force_primitive_meshes = 0;  // builders build primitives in place of kit meshes
 
-    // 18-21: filter, range recording, object frame and instance scaling.
+    // Filter, range recording, object frame and instance scaling.
     uint8_t filter_mode = static_cast<uint8_t>(MeshFilterMode::All);
     int32_t dynamic_scope_depth = 0;
     int32_t destructible_scope_depth = 0;
@@ -164,7 +164,7 @@ public:
     float instance_scale = 1.0f;
     Vec3 instance_pivot{};
 
-    // 22: builder context, refilled by the frame every frame.
+    // Builder context, refilled by the frame every frame.
     uint64_t vertex_budget = 0;
     uint8_t hero_override = 0;
     int32_t override_detail_tier = 0;

@@ -64,12 +64,12 @@ static_assert(sizeof(GrassInstance) == 32);
 
 // A contiguous run of a mesh's vertices with its bounding sphere.
 struct ShadowDrawRange {
-    int32_t first = 0;
-    int32_t count = 0;
-    float centre[3] = {0, 0, 0};
-    float radius = 0.0f;
-    uint8_t water = 0;           // a water surface: drawn by the water step only, never a caster
-    uint8_t no_point_or_sky = 0;  // casts no point-light or sky-occlusion shadow
+    int32_t first_vertex = 0;
+    int32_t vertex_count = 0;
+    float center[3] = {0, 0, 0};  // of the run's bounding sphere
+    float radius = 0.0f;          // 0: no bounds, never culled
+    uint8_t late_surface = 0;     // a water surface: drawn by the later water step only, never a caster
+    uint8_t sun_shadow_only = 0;  // casts no point-light or sky-occlusion shadow
 };
 
 }  // namespace tw

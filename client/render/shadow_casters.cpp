@@ -14,7 +14,7 @@ namespace {
 using render_diag::RenderPassId;
 namespace layers = render_diag;
 
-Vec3 centre_of(const ShadowDrawRange& r) { return {r.centre[0], r.centre[1], r.centre[2]}; }
+Vec3 centre_of(const ShadowDrawRange& r) { return {r.center[0], r.center[1], r.center[2]}; }
 
 // Clamps a range to [0, total); false when nothing is left.
 bool clamp_range(int first, int count, int total, int& a, int& b) {
@@ -80,10 +80,10 @@ void cull_shadow_ranges(const std::vector<ShadowDrawRange>& ranges, int total, c
         return;
     }
     for (const ShadowDrawRange& r : ranges) {
-        if (r.water != 0) continue;
-        if ((point_face || v.sky_pass) && r.no_point_or_sky != 0) continue;
+        if (r.late_surface != 0) continue;
+        if ((point_face || v.sky_pass) && r.sun_shadow_only != 0) continue;
         int first = 0, count = 0;
-        if (!clamp_range(r.first, r.count, total, first, count)) continue;
+        if (!clamp_range(r.first_vertex, r.vertex_count, total, first, count)) continue;
         if (point_face) {
             if (!point_face_accepts(centre_of(r), r.radius, *v.slot, v.face)) continue;
         } else if (r.radius > 0.0f &&
@@ -103,9 +103,9 @@ void cull_view_ranges(const std::vector<ShadowDrawRange>& ranges, int total, con
     }
     for (const ShadowDrawRange& r : ranges) {
         int first = 0, count = 0;
-        if (!clamp_range(r.first, r.count, total, first, count)) continue;
+        if (!clamp_range(r.first_vertex, r.vertex_count, total, first, count)) continue;
         if (r.radius > 0.0f && !sphere_intersects_frustum_mvp(centre_of(r), r.radius, vp, zero_to_one, true)) continue;
-        append_merged(r.water != 0 ? water : solid, first, count);
+        append_merged(r.late_surface != 0 ? water : solid, first, count);
     }
 }
 

@@ -52,11 +52,11 @@ void box(std::vector<GpuVertex>& v, Vec3 c, float h, Vec3 col, bool emissive, fl
 
 void range_of(std::vector<ShadowDrawRange>& r, int first, int count, Vec3 c, float radius) {
     ShadowDrawRange d;
-    d.first = first;
-    d.count = count;
-    d.centre[0] = c.x;
-    d.centre[1] = c.y;
-    d.centre[2] = c.z;
+    d.first_vertex = first;
+    d.vertex_count = count;
+    d.center[0] = c.x;
+    d.center[1] = c.y;
+    d.center[2] = c.z;
     d.radius = radius;
     r.push_back(d);
 }
@@ -145,7 +145,7 @@ void build_water_surface(std::vector<GpuVertex>& v, std::vector<ShadowDrawRange>
         v[i].local_pos[1] = level;  // the depth of water under the surface
     }
     range_of(r, first, 6, {0.5f * (kX0 + kX1), level, 0.5f * (kZ0 + kZ1)}, 12.0f);
-    r.back().water = 1;
+    r.back().late_surface = 1;
 }
 
 Vec3 hull_probe(float level) { return kWakeShip + Vec3{0.0f, level, 2.0f}; }

@@ -194,8 +194,8 @@ int apply_world_vertex_cap(MeshBatch& batch, int capacity) {
     batch.open_min = kOpenBoundsMin;
     batch.open_max = kOpenBoundsMax;
     auto& r = batch.shadow_ranges;
-    r.erase(std::remove_if(r.begin(), r.end(), [cap](const ShadowDrawRange& d) { return d.first >= cap; }), r.end());
-    for (ShadowDrawRange& d : r) d.count = std::min(d.count, cap - d.first);
+    r.erase(std::remove_if(r.begin(), r.end(), [cap](const ShadowDrawRange& d) { return d.first_vertex >= cap; }), r.end());
+    for (ShadowDrawRange& d : r) d.vertex_count = std::min(d.vertex_count, cap - d.first_vertex);
     return n - cap;
 }
 

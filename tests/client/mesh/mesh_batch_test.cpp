@@ -64,6 +64,14 @@ TEST(MeshBatchFilter, TruthTableOfModesAndScopeDepths) {
         }
 }
 
+// Loads the batch's own libraries with one triangle each: kit 0 and the skull.
+void load_one_triangle_libraries(MeshBatch& b) {
+    b.own_kit_library.loaded = 1;
+    b.own_kit_library.kits[0].verts.resize(3);
+    b.own_skeleton_library.loaded = 1;
+    b.own_skeleton_library.bones[static_cast<size_t>(BoneId::Skull)].levels[0].verts.resize(3);
+}
+
 TEST(MeshBatchFilter, EveryAppendingEntryPointTestsTheFilter) {
     procgen::ArmorSculptMesh sculpt;
     sculpt.verts.resize(3);
@@ -77,21 +85,39 @@ TEST(MeshBatchFilter, EveryAppendingEntryPointTestsTheFilter) {
         {"add_local_tube", [](MeshBatch& b) { b.add_local_tube({}, {}, {0, 1, 0}, 0.1f, 0.1f, kWhite, 6, 38.9f, 0, true); }},
         {"add_local_ellipsoid", [](MeshBatch& b) { b.add_local_ellipsoid({}, {}, {1, 1, 1}, kWhite, 3, 4, 1); }},
         {"add_sculpted_armor_template", [&](MeshBatch& b) { b.add_sculpted_armor_template(sculpt, {}, 1); }},
+        {"add_sculpted_kit_mesh", [](MeshBatch& b) { b.add_sculpted_kit_mesh(WorldKitId::TreeGnarledDeadwood, {}, {1, 1, 1}, kWhite, false); }},
+        {"add_sculpted_glb_bone", [](MeshBatch& b) { b.add_sculpted_glb_bone({}, BoneId::Skull, kWhite, true, kWhite, false, 1, false); }},
     };
     for (const auto& [name, emit] : kEntries) {
         SCOPED_TRACE(name);
         MeshBatch b;
         b.record_shadow_ranges = 1;
+        load_one_triangle_libraries(b);
         emit(b);
         EXPECT_GT(b.vertices.size(), 0u);
         MeshBatch rejected;
         rejected.record_shadow_ranges = 1;
+        load_one_triangle_libraries(rejected);
         rejected.filter_mode = static_cast<uint8_t>(MeshFilterMode::DynamicOnly);
         emit(rejected);
         EXPECT_TRUE(rejected.vertices.empty());
         rejected.flush_shadow_range(false, false);
         EXPECT_TRUE(rejected.shadow_ranges.empty());
     }
+    // Nor do the instance routes record anything.
+    InstanceBatch kits;
+    BoneInstanceBatch bones;
+    MeshBatch rejected;
+    load_one_triangle_libraries(rejected);
+    rejected.instance_batch = &kits;
+    rejected.bone_instance_batch = &bones;
+    rejected.filter_mode = static_cast<uint8_t>(MeshFilterMode::StaticOnly);
+    rejected.dynamic_scope_depth = 1;
+    rejected.add_sculpted_kit_mesh(WorldKitId::TreeGnarledDeadwood, {}, {1, 1, 1}, kWhite, false);
+    rejected.add_sculpted_glb_bone({}, BoneId::Skull, kWhite, true, kWhite, false, 1, false);
+    EXPECT_TRUE(kits.per_kit[0].empty());
+    EXPECT_EQ(bones.total_instances(), 0u);
+    EXPECT_TRUE(rejected.vertices.empty());
 }
 
 TEST(MeshBatchTriangles, PushTriUsesTheObjectFramePushTriNNever) {
@@ -132,12 +158,12 @@ TEST(MeshBatchRanges, FlushRecordsBoundsAndFlagsOfTheOpenRange) {
     b.flush_shadow_range(true, false);
     ASSERT_EQ(b.shadow_ranges.size(), 1u);
     const ShadowDrawRange& r = b.shadow_ranges[0];
-    EXPECT_EQ(r.first, 0);
-    EXPECT_EQ(r.count, 3);
-    EXPECT_EQ(r.centre[0], 1.0f);
-    EXPECT_EQ(r.centre[2], 1.0f);
+    EXPECT_EQ(r.first_vertex, 0);
+    EXPECT_EQ(r.vertex_count, 3);
+    EXPECT_EQ(r.center[0], 1.0f);
+    EXPECT_EQ(r.center[2], 1.0f);
     EXPECT_FLOAT_EQ(r.radius, length(Vec3{2, 2, 2}) / 2 + 0.5f);
-    EXPECT_EQ(r.water, 0);  // the flags the range was opened with
+    EXPECT_EQ(r.late_surface, 0);  // the flags the range was opened with
     EXPECT_EQ(b.open_range_first, 3);
     EXPECT_EQ(b.open_late_surface, 1);
     EXPECT_EQ(b.open_min, kOpenBoundsMin);
@@ -151,8 +177,8 @@ TEST(MeshBatchRanges, FlushRecordsBoundsAndFlagsOfTheOpenRange) {
     b.flush_shadow_range(false, false);
     ASSERT_EQ(b.shadow_ranges.size(), 2u);
     EXPECT_EQ(b.shadow_ranges[1].radius, 0.0f);
-    EXPECT_EQ(b.shadow_ranges[1].centre[0], 0.0f);
-    EXPECT_EQ(b.shadow_ranges[1].no_point_or_sky, 1);
+    EXPECT_EQ(b.shadow_ranges[1].center[0], 0.0f);
+    EXPECT_EQ(b.shadow_ranges[1].sun_shadow_only, 1);
     // Without recording the bounds stay put.
     b.record_shadow_ranges = 0;
     tri(b);
@@ -185,10 +211,10 @@ TEST(MeshBatchRanges, NestedScopesRestoreTheOuterFlagsOnEveryExit) {
     ASSERT_EQ(b.shadow_ranges.size(), std::size(want));
     for (size_t i = 0; i < std::size(want); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(b.shadow_ranges[i].first, want[i].first);
-        EXPECT_EQ(b.shadow_ranges[i].count, 3);
-        EXPECT_EQ(b.shadow_ranges[i].water, want[i].late);
-        EXPECT_EQ(b.shadow_ranges[i].no_point_or_sky, want[i].sun);
+        EXPECT_EQ(b.shadow_ranges[i].first_vertex, want[i].first);
+        EXPECT_EQ(b.shadow_ranges[i].vertex_count, 3);
+        EXPECT_EQ(b.shadow_ranges[i].late_surface, want[i].late);
+        EXPECT_EQ(b.shadow_ranges[i].sun_shadow_only, want[i].sun);
     }
 }
 
@@ -204,15 +230,15 @@ TEST(MeshBatchRanges, CachedRangeIsARangeOfItsOwnAndKeepsTheOpenFlags) {
     const std::vector<GpuVertex> list = cached_list(2);
     b.append_cached_range(list, {7, 8, 9}, 4.0f, false, true);
     ASSERT_EQ(b.shadow_ranges.size(), 2u);
-    EXPECT_EQ(b.shadow_ranges[0].count, 3);
-    EXPECT_EQ(b.shadow_ranges[0].water, 1);  // the open range closed with its own flags
+    EXPECT_EQ(b.shadow_ranges[0].vertex_count, 3);
+    EXPECT_EQ(b.shadow_ranges[0].late_surface, 1);  // the open range closed with its own flags
     const ShadowDrawRange& r = b.shadow_ranges[1];
-    EXPECT_EQ(r.first, 3);
-    EXPECT_EQ(r.count, 6);
-    EXPECT_EQ(r.centre[1], 8.0f);
+    EXPECT_EQ(r.first_vertex, 3);
+    EXPECT_EQ(r.vertex_count, 6);
+    EXPECT_EQ(r.center[1], 8.0f);
     EXPECT_EQ(r.radius, 4.0f);
-    EXPECT_EQ(r.water, 0);
-    EXPECT_EQ(r.no_point_or_sky, 1);
+    EXPECT_EQ(r.late_surface, 0);
+    EXPECT_EQ(r.sun_shadow_only, 1);
     EXPECT_EQ(b.open_range_first, 9);
     EXPECT_EQ(b.open_late_surface, 1);
     EXPECT_EQ(b.open_sun_shadow_only, 0);
@@ -271,7 +297,7 @@ TEST(MeshBatchCheckpoint, RestoreRollsBackTheBatchAndItsInstanceLists) {
     b.restore_checkpoint(cp);
     EXPECT_TRUE(kits.per_kit[static_cast<size_t>(WorldKitId::RockMonolith)].empty());
     ASSERT_EQ(b.shadow_ranges.size(), 1u);
-    EXPECT_EQ(b.shadow_ranges[0].count, 0);
+    EXPECT_EQ(b.shadow_ranges[0].vertex_count, 0);
 }
 
 TEST(MeshBatchCheckpoint, ACheckpointWithoutInstanceBatchesLeavesTheirListsAlone) {

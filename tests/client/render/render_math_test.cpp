@@ -226,16 +226,16 @@ TEST(CasterCulling, MergesTouchingRangesAndClamps) {
     CasterView cascade;
     cascade.view_proj = Mat4::identity();
     std::vector<ShadowDrawRange> ranges(2);
-    ranges[0].first = 0;
-    ranges[0].count = 300;
-    ranges[1].first = 300;
-    ranges[1].count = 300;
+    ranges[0].first_vertex = 0;
+    ranges[0].vertex_count = 300;
+    ranges[1].first_vertex = 300;
+    ranges[1].vertex_count = 300;
     std::vector<DrawPair> out;
     cull_shadow_ranges(ranges, 600, cascade, out);
     EXPECT_EQ(out, (std::vector<DrawPair>{{0, 600}}));
     // Clamped to the mesh, not dropped; a gap between them leaves two draws.
-    ranges[0].first = -10;
-    ranges[1].count = 1000;
+    ranges[0].first_vertex = -10;
+    ranges[1].vertex_count = 1000;
     out.clear();
     cull_shadow_ranges(ranges, 500, cascade, out);
     EXPECT_EQ(out, (std::vector<DrawPair>{{0, 290}, {300, 200}}));

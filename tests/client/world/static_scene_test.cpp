@@ -234,8 +234,8 @@ TEST(StaticScene, TheWorldVertexCap) {
     EXPECT_EQ(apply_world_vertex_cap(b, 163840), 0);
     EXPECT_EQ(apply_world_vertex_cap(b, 200000), 108000 - 68928);
     EXPECT_EQ(b.vertices.size(), 68928u);
-    for (const ShadowDrawRange& r : b.shadow_ranges) EXPECT_LE(r.first + r.count, 68928);
-    EXPECT_EQ(b.shadow_ranges.back().first + b.shadow_ranges.back().count, 68928);
+    for (const ShadowDrawRange& r : b.shadow_ranges) EXPECT_LE(r.first_vertex + r.vertex_count, 68928);
+    EXPECT_EQ(b.shadow_ranges.back().first_vertex + b.shadow_ranges.back().vertex_count, 68928);
 }
 
 }  // namespace

@@ -143,7 +143,7 @@ TEST(WorldSetPieces, OpenOceanDrawsSeaFloorWavesAndShips) {
     add_frame_world_mesh(b, cache, in);
     // Floor cells, water cells (the surface ranges flagged as water) and a ship.
     size_t water = 0;
-    for (const ShadowDrawRange& r : b.shadow_ranges) water += r.water != 0 ? static_cast<size_t>(r.count) : 0u;
+    for (const ShadowDrawRange& r : b.shadow_ranges) water += r.late_surface != 0 ? static_cast<size_t>(r.vertex_count) : 0u;
     EXPECT_GT(water, 0u);
     std::vector<ArenaBox> fixed, buildings;
     split_arena_boxes(ArenaId::OpenOcean, fixed, buildings);
