@@ -56,8 +56,8 @@ TEST(AddSkeleton, ShatteredAndStarvedWarriorsLeaveNoBody) {
         b.add_skeleton(pose, warrior(5), false, 0.0f, false);
         EXPECT_EQ(b.vertices.size(), 3u) << budget;
         ASSERT_EQ(b.shadow_ranges.size(), 1u) << budget;
-        EXPECT_EQ(b.shadow_ranges[0].count, 3) << budget;
-        EXPECT_EQ(b.shadow_ranges[0].no_point_or_sky, 0u) << budget;
+        EXPECT_EQ(b.shadow_ranges[0].vertex_count, 3) << budget;
+        EXPECT_EQ(b.shadow_ranges[0].sun_shadow_only, 0u) << budget;
         EXPECT_TRUE(b.shadow_proxy_vertices.empty()) << budget;
     }
 }
@@ -68,11 +68,11 @@ TEST(AddSkeleton, BodyIsASunShadowRangeWithProxiesAndCallerFlagsReturn) {
     b.add_skeleton(upright_pose(), warrior(5), false, 0.0f, false);
     ASSERT_EQ(b.shadow_ranges.size(), 2u);
     const ShadowDrawRange& body = b.shadow_ranges[1];
-    EXPECT_EQ(body.first, 3);
-    EXPECT_EQ(static_cast<size_t>(body.first + body.count), b.vertices.size());
-    EXPECT_GT(body.count, 0);
-    EXPECT_EQ(body.no_point_or_sky, 1u);
-    EXPECT_EQ(body.water, 0u);
+    EXPECT_EQ(body.first_vertex, 3);
+    EXPECT_EQ(static_cast<size_t>(body.first_vertex + body.vertex_count), b.vertices.size());
+    EXPECT_GT(body.vertex_count, 0);
+    EXPECT_EQ(body.sun_shadow_only, 1u);
+    EXPECT_EQ(body.late_surface, 0u);
     EXPECT_EQ(b.open_late_surface, 1u);
     EXPECT_EQ(b.open_sun_shadow_only, 0u);
     EXPECT_EQ(b.shadow_proxy_ranges.size(), 1u);

@@ -301,7 +301,7 @@ TEST(SkeletonBody, ScaledBodyStaysInsideItsShadowRange) {
     b.flush_shadow_range(false, false);
     ASSERT_EQ(b.shadow_ranges.size(), 1u);
     const ShadowDrawRange& r = b.shadow_ranges[0];
-    const Vec3 centre{r.centre[0], r.centre[1], r.centre[2]};
+    const Vec3 centre{r.center[0], r.center[1], r.center[2]};
     for (const GpuVertex& v : b.vertices) ASSERT_LE(length(mesh_test::pos_of(v) - centre), r.radius);
 }
 
