@@ -139,6 +139,7 @@ struct ClientApp {
     // sleeps N ms (0..60000) on the frame thread, as a slow first world frame
     // does, with a "[test]" line before and after.
     int32_t test_slow_frame_ms = 0;
+    bool capture_meshes = false;  // tests: each world capture also writes its actors' triangles
     bool test_slow_frame_done = false;
     int window_width_pt = 1360;   // kWindowWidth_pt
     int window_height_pt = 820;   // kWindowHeight_pt

@@ -62,6 +62,7 @@ constexpr OptionSpec kOptions[] = {
     {"--script-seconds", "N", "length of the scripted run, 1..3600 seconds"},
     {"--capture-at", "T[,T...]", "world captures at up to 8 rising times, 0..3600 s after the welcome"},
     {"--test-slow-frame-ms", "MS", "tests only: the first frame after the welcome sleeps this long, 0..60000"},
+    {"--capture-meshes", nullptr, "tests only: each world capture also writes the triangles of its warriors, projectiles and barriers"},
     {"--help", nullptr, "print this text and leave"},
 };
 
@@ -246,6 +247,8 @@ void apply_flag(const LineContext& c, const std::string& opt) {
     } else if (opt == "--auto-fps-governor") {
         a.cli_auto_fps = true;
         a.graphics.gfx_autofps = true;
+    } else if (opt == "--capture-meshes") {
+        a.capture_meshes = true;
     } else if (opt == "--no-autoserver") {
         a.auto_server = false;
     } else if (opt == "--no-world") {

@@ -145,6 +145,18 @@ void capture_world(const char* name, int w, int h, const std::string& what) {
     std::printf("[capture] %s %dx%d %s\n", written.string().c_str(), w, h, what.c_str());
 }
 
+// Beside a world capture, for tests: the triangles of its actors.
+void capture_world_meshes(const WorldFrameState& st, const char* name, int w, int h) {
+    const std::vector<uint8_t> out = capture_mesh_bytes(st, w, h);
+    const std::filesystem::path path = screenshots_folder(input::tarnwick_user_dir()) / name;
+    std::string error;
+    if (!platform_io::write_file_atomic(path, out.data(), out.size(), platform_io::kPlainFileMode, &error)) {
+        std::fprintf(stderr, "[warn] the capture meshes %s were not written: %s\n", name, error.c_str());
+        return;
+    }
+    std::printf("[capture] %s spans=%zu\n", path.string().c_str(), st.fx.drawn_spans.size());
+}
+
 // The server tick of the snapshot drawn this frame (0 without one).
 uint32_t drawn_tick(const ClientApp& a) {
     return a.playout.drawn != nullptr ? a.playout.drawn->snapshot.tick : 0;
@@ -181,6 +193,7 @@ void draw_world(ClientApp& a, double step) {
                       a.world.warriors_drawn, p.x, p.y, p.z, tick, a.capture_ready_frames,
                       static_cast<unsigned long long>(a.frames_run));
         capture_world((base + ".png").c_str(), w, h, what);
+        if (a.capture_meshes) capture_world_meshes(a.world, (base + "_mesh.bin").c_str(), w, h);
         note_world_capture(a);
     }
     note_capture_readiness(a, a.world.local_known, a.session.pred.state.phase, a.world.warriors_drawn);

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "client/assets/armor_sculpt_mesh.h"
+#include "client/mesh/combatant_lod.h"
 #include "client/render/gpu_types.h"
 #include "client/render/instance_batch.h"
 #include "client/render/masonry_stones.h"
@@ -18,10 +19,14 @@
 #include "shared/base/ids.h"
 #include "shared/base/math.h"
 #include "shared/character/skeleton_pose.h"
+#include "shared/protocol/combatant_state.h"
+#include "shared/protocol/snapshot_projectiles_fire.h"
 #include "shared/world/island_props.h"
 
 #include <array>
 #include <cstdint>
+#include <span>
+#include <utility>
 #include <vector>
 
 namespace tw {
@@ -184,6 +189,17 @@ public:
     // the bone wetness and the rollback count to 0.
     void reset();
 
+    // The actor builders' context. The frame's combatant pass fills the
+    // detail fields above (hero_override marks that it ran) and keeps its
+    // hysteresis here across frames; force_primitive_meshes is set around a
+    // far warrior to keep its weapon and armour off the kit meshes.
+    int32_t heroes_drawn = 0;  // full-detail remote bodies drawn so far this frame
+    CombatantLodHysteresis combatant_lod{};
+    // The drawn snapshot's warriors (a hook's rope finds its thrower there)
+    // and the effect clock barriers pulse by; either may be absent.
+    const std::vector<CombatantState>* combatants = nullptr;
+    float effect_clock = 0.0f;  // seconds
+
     // Whether the filter keeps what an appending call would emit now.
     bool filter_accepts() const;
 
@@ -248,6 +264,56 @@ public:
     // faces; the material band plus the cavity term in the fourth colour.
     void add_masonry_stone(procgen::MasonryStoneKind kind, const Transform& frame, const Vec3& half_extents,
                            const Vec3& tint, uint32_t variant_seed, float moss, float material_band);
+
+    // Procedural bones in the bone's own frame (skeleton_bone_shapes.cpp):
+    // x across the body, y along the bone (up for skull, ribcage and
+    // pelvis), the face towards -z. Bone material values, no filter test of
+    // their own (each primitive tests it).
+    void add_skull(const Transform& frame, const Vec3& bone_colour, bool glow_eyes, const Vec3& eye_colour);
+    void add_jaw(const Transform& frame, const Vec3& bone_colour);
+    void add_ribcage(const Transform& frame, const Vec3& bone_colour);
+    void add_pelvis(const Transform& frame, const Vec3& bone_colour);
+    // An arm or leg bone running +-0.88 x the y half extent; bones that are
+    // not arms or thighs take the shin shape.
+    void add_anatomical_limb(const Transform& frame, BoneId bone, const Vec3& half_extents, const Vec3& bone_colour);
+
+    // Armour worn on bones (bone_armor.cpp); both open the object frame of
+    // the frame they are given.
+    void add_helmet(const Transform& head_frame, LoadoutId loadout);
+    void add_bone_armor(const Transform& bone_frame, BoneId bone, uint8_t kind, LoadoutId loadout, uint8_t condition);
+
+    // Point-shadow proxies and the hero list (skeleton_shadow_proxies.cpp).
+    // One box of 36 vertices on the proxy list, nothing past the list's cap.
+    void append_point_shadow_proxy_box(const Transform& frame, const Vec3& half_extents);
+    // The nearest warriors within radius (squared distance, entity id),
+    // at most kHeroLod0Max, by rounded distance then id.
+    void select_hero_lod0_candidates(std::span<const std::pair<float, uint64_t>> candidates, float radius);
+
+    // The combatant pass and the skeleton bodies (combatant_actor.cpp).
+    // The frame's start: the pass's outputs back to what the tier and the
+    // budget give without it, no hero list, nobody drawn yet.
+    void reset_combatant_pass();
+    // Once per frame before any warrior: the hero list from (squared
+    // distance, entity id) pairs within radius, then the detail level, hero
+    // slots and kit switch from the tier, the budget and the warriors drawn.
+    void begin_combatant_pass(int drawn_count, bool local_present,
+                              std::span<const std::pair<float, uint64_t>> candidates, float radius);
+    // One warrior's body in a sun-shadow-only range of its own, at the detail
+    // the pass allows, falling back to cheaper bodies when one would pass
+    // the budget; a shattered warrior draws nothing.
+    void add_skeleton(const SkeletonPose& pose, const CombatantState& state, bool first_person, float hit_flash,
+                      bool local_player);
+    // Whether bones go to the bone instance batch.
+    bool bones_instanced() const { return bone_instance_batch != nullptr && skeletons().loaded != 0; }
+
+    // Projectiles and barriers (projectile_meshes.cpp). `time` is the
+    // client clock, seconds. A record with a non-finite position, velocity,
+    // size or extent draws nothing.
+    void add_projectile(const ProjectileNet& projectile, float time);
+    void add_temp_barrier(const TempBarrierNet& barrier);
+    // A sagging rope of tube segments whose twist runs on without a seam.
+    void add_catenary_hemp_rope(const Vec3& start, const Vec3& end, float sag, const Vec3& colour, int segments,
+                                float radius);
 
     // The libraries in use: the pointed-to one, else the embedded copy.
     const SkeletonAssetLibrary& skeletons() const { return skeleton_library ? *skeleton_library : own_skeleton_library; }

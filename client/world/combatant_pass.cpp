@@ -242,9 +242,22 @@ CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPa
         st.doors_arena = in.arena;
         st.doors_known = true;
     }
-    // Bodies beyond the full-detail radius of the own warrior are drawn far.
-    const CombatantState* own = in.predicted != nullptr ? in.predicted : find_combatant(*in.drawn, in.local_entity);
-    const float far_sq = kFullDetailRadius_m * kFullDetailRadius_m;
+    // The frame's detail: every warrior drawn counts, the others nearest the
+    // camera are candidates for full detail; beyond the radius a body keeps
+    // its weapon and armour off the kit meshes.
+    const float far_sq = kHeroRadius_m * kHeroRadius_m;
+    if (in.draw_bodies) {
+        int drawn = 0;
+        bool local_present = false;
+        st.hero_candidates.clear();
+        for (const CombatantState& rec : in.drawn->combatants) {
+            if (rec.entity_id == 0) continue;
+            ++drawn;
+            if (rec.entity_id == in.local_entity) local_present = true;
+            else st.hero_candidates.emplace_back(length_sq(rec.pos - in.camera), rec.entity_id);
+        }
+        batch.begin_combatant_pass(drawn, local_present, st.hero_candidates, kHeroRadius_m);
+    }
     const uint32_t pass = ++st.pass_counter;
     for (const CombatantState& rec : in.drawn->combatants) {
         if (rec.entity_id == 0) continue;
@@ -332,7 +345,7 @@ CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPa
             }
         }
         if (in.draw_bodies) draw_weapon_trail(cache, local, batch);
-        const bool far = own != nullptr && length_sq(s.pos - own->pos) > far_sq;
+        const bool far = length_sq(placed.pos - in.camera) > far_sq;
         if (in.draw_bodies) {
             // Arachnids and barrow hounds are drawn as themselves (lights
             // only, no load, sack or attachments).
@@ -346,7 +359,15 @@ CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPa
                 ++r.drawn;
                 continue;
             }
-            interim_add_skeleton(batch, pose, placed, local && in.first_person, local, far, pass_hit_flash(in, rec.entity_id));
+            const size_t body_first = batch.vertices.size();
+            const uint8_t primitives = batch.force_primitive_meshes;
+            if (far) batch.force_primitive_meshes = 1;
+            batch.add_skeleton(pose, placed, local && in.first_person, pass_hit_flash(in, rec.entity_id), local);
+            batch.force_primitive_meshes = primitives;
+            if (in.spans != nullptr)
+                in.spans->push_back({local ? DrawnSpanKind::OwnWarrior : DrawnSpanKind::Warrior,
+                                     static_cast<uint32_t>(body_first),
+                                     static_cast<uint32_t>(batch.vertices.size() - body_first)});
             Vec3 load, load_colour;
             const RtsWorkerSnapshotNet* worker = find_worker(*in.drawn, rec.entity_id);
             if (worker != nullptr && alive && rts_carried_load(pose, yaw, worker->cargo, load, load_colour))

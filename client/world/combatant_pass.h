@@ -75,7 +75,6 @@ constexpr float kHermiteMinInterval_s = 0.024166668f;
 constexpr float kHermiteMaxJumpSq_m2 = 9.0f;
 constexpr float kPairIntervalMin_s = 0.008f;
 constexpr float kPairIntervalMax_s = 0.14f;
-constexpr float kFullDetailRadius_m = 28.0f;
 
 // 1 / rate strictly inside 0.5..59 Hz, else 0 (renew every frame).
 float articulation_interval(float rate_hz);
@@ -130,6 +129,9 @@ struct CombatantPassInputs {
     std::vector<WaterSplashDroplet>* droplets = nullptr;
     std::vector<BurningSkullCombatant>* burning_skulls = nullptr;
     ParticlePools* particles = nullptr;  // blade scrapes raise dust and sparks
+    std::vector<DrawnSpan>* spans = nullptr;  // each body's vertices in the batch (when given)
+    // Where warriors are measured from for full detail (last frame's eye).
+    Vec3 camera{};
     ArenaId arena = ArenaId::GraveyardHub;
     IslandBiome biome{};
     uint64_t seed = 0;
@@ -192,6 +194,7 @@ struct CombatantPassState {
     LocomotionPresets locomotion;
     VrBladeLagState vr_blade_lag;        // the own warrior's sword hand in VR
     SkeletonPose smooth_pose;            // scratch: the own warrior's smooth pose in VR
+    std::vector<std::pair<float, uint64_t>> hero_candidates;  // scratch: (squared distance, id) of the others
 };
 
 // A warrior walking past a swinging door raises its shield arm: within

@@ -57,6 +57,7 @@ void add_extras(const HubScene& s, WorldSnapshotMsg& snap) {
     skull.pos = {s.spawn.x + 1.6f, floor_at(s, s.spawn.x + 1.6f, s.spawn.z - 3.0f) + 0.12f, s.spawn.z - 3.0f};
     skull.half_extents = {0.11f, 0.12f, 0.13f};
     snap.loose_props.push_back(skull);
+    if (!s.records) return;
     ProjectileNet p;
     p.id = 8001;
     p.owner_id = 2;
@@ -66,6 +67,13 @@ void add_extras(const HubScene& s, WorldSnapshotMsg& snap) {
     p.vel = {4.0f, 0.0f, 0.0f};
     p.size = 0.12f;
     snap.projectiles.push_back(p);
+    // A ward wall to the right, a little further on.
+    TempBarrierNet wall;
+    wall.id = 8101;
+    wall.kind = 1;
+    wall.half_extents = {1.2f, 0.9f, 0.2f};
+    wall.pos = {s.spawn.x + 2.6f, floor_at(s, s.spawn.x + 2.6f, s.spawn.z - 8.0f) + 0.9f, s.spawn.z - 8.0f};
+    snap.barriers.push_back(wall);
 }
 
 }  // namespace
@@ -82,6 +90,7 @@ void place(HubScene& s, double t) {
         snap.combatants.resize(static_cast<size_t>(std::max(s.warriors, 1)));
         snap.loose_props.clear();
         snap.projectiles.clear();
+        snap.barriers.clear();
         for (int i = 0; i < static_cast<int>(snap.combatants.size()); ++i) {
             CombatantState& c = snap.combatants[static_cast<size_t>(i)];
             c.entity_id = static_cast<uint64_t>(i + 1);

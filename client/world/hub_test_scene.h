@@ -17,7 +17,8 @@ struct HubScene {
     ArenaId arena = ArenaId::GraveyardHub;
     IslandBiome biome = IslandBiome::HomeFjord;
     int warriors = 96;
-    bool extras = false;               // a burning skull, a carried torch and a projectile
+    bool extras = false;               // a burning skull, a carried torch, a projectile and a barrier
+    bool records = true;               // with the extras: the projectile and the barrier
     TimedSnapshot previous, drawn;
     PlayoutFrame playout;
 };

@@ -295,6 +295,7 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     b.high_detail = in.high_and_above;
     const int capacity = std::max(in.dynamic_capacity, 0);
     b.vertex_budget = static_cast<uint64_t>(capacity);
+    b.reset_combatant_pass();
     b.cache_pass_mode = CachePassMode::EmitAll;
     st.warriors_drawn = 0;
     st.local_known = false;
@@ -365,6 +366,8 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
         ci.droplets = &st.fx.droplets;
         ci.burning_skulls = &st.fx.burning_skulls;
         ci.particles = &st.fx.particles;
+        ci.spans = &st.fx.drawn_spans;
+        ci.camera = st.matrices.eye;
         ci.arena = in.arena;
         ci.biome = in.biome;
         ci.seed = in.region_seed;
@@ -646,6 +649,28 @@ std::string world_frame_figures(const WorldFrameState& st) {
                   static_cast<unsigned long long>(st.caches.total_rebuilds),
                   static_cast<unsigned long long>(st.sounds.total));
     return s + buf + " " + render_diag::watchdog_figures(st.watchdog);
+}
+
+std::vector<uint8_t> capture_mesh_bytes(const WorldFrameState& st, int width, int height) {
+    std::vector<uint8_t> out;
+    const auto put = [&out](const void* p, size_t n) {
+        const auto* b = static_cast<const uint8_t*>(p);
+        out.insert(out.end(), b, b + n);
+    };
+    const auto put_u32 = [&put](uint32_t v) { put(&v, sizeof v); };
+    put("TWMS", 4);
+    put_u32(static_cast<uint32_t>(width));
+    put_u32(static_cast<uint32_t>(height));
+    put(st.matrices.view_proj.m.data(), sizeof(float) * 16);
+    put_u32(static_cast<uint32_t>(st.fx.drawn_spans.size()));
+    for (const DrawnSpan& s : st.fx.drawn_spans) {
+        const size_t end = std::min<size_t>(static_cast<size_t>(s.first) + s.count, st.batch.vertices.size());
+        const size_t first = std::min<size_t>(s.first, end);
+        put_u32(static_cast<uint32_t>(s.kind));
+        put_u32(static_cast<uint32_t>(end - first));
+        for (size_t i = first; i < end; ++i) put(st.batch.vertices[i].pos, sizeof(float) * 3);
+    }
+    return out;
 }
 
 }  // namespace tw

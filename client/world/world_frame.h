@@ -160,6 +160,13 @@ struct WorldFrameState {
     std::array<double, kWorldPhaseCount> phase_total_ms{};
 };
 
+// For test captures: the picture's size, the camera's view-projection and
+// the triangles of each warrior, projectile and barrier drawn: "TWMS", u32
+// width, height, 16 f32 column-major view-projection, u32 span count, then
+// per span u32 kind (DrawnSpanKind), u32 vertex count and the vertices'
+// positions as 3 f32 each, in the machine's byte order.
+std::vector<uint8_t> capture_mesh_bytes(const WorldFrameState& st, int width, int height);
+
 // "frames=N static_caches=x.xxx ... passes=x.xxx" (mean milliseconds per frame).
 std::string world_frame_figures(const WorldFrameState& st);
 

@@ -20,7 +20,6 @@ namespace {
 constexpr float kRotationSignatureScale = 120.0f;
 constexpr float kDoorSwingSteps = 128.0f;
 constexpr float kDegenerateQuatLen = 1e-6f;
-constexpr float kProjectileBoxHalf_m = 0.09f;
 constexpr uint8_t kFxPropBurning = 0x01;
 constexpr uint8_t kFxPropSkull = 1;
 constexpr size_t kSeenBarrierLimit = 129;
@@ -31,7 +30,6 @@ uint32_t rounded_word(float v) {
     return static_cast<uint32_t>(static_cast<int64_t>(r));
 }
 
-Vec3 projectile_colour(uint8_t element) { return element_light_colour(element); }
 
 constexpr Vec3 kHubTowerRopeAnchor{18.8f, 0.0f, 4.0f};
 constexpr float kHubTowerRopeReach_m = 2.0f;
@@ -240,6 +238,7 @@ void begin_world_fx(WorldFxState& fx, ArenaId arena, const ProcgenLayout* layout
     fx.trample.clear();
     fx.droplets.clear();
     fx.projectiles.clear();
+    fx.drawn_spans.clear();
     fx.burning_props.clear();
     fx.burning_skulls.clear();
     fx.lights.clear();
@@ -274,9 +273,15 @@ void add_world_records(WorldFxState& fx, const RecordsInputs& in, MeshBatch& bat
     }
     // 2. Projectiles, moved on by the extrapolation.
     const float e = std::isfinite(in.extrapolation_s) ? std::max(in.extrapolation_s, 0.0f) : 0.0f;
+    // A hook's rope finds its thrower among the drawn warriors; barriers
+    // pulse by the client clock.
+    batch.combatants = &snap.combatants;
+    batch.effect_clock = in.clock_s;
     auto draw = [&](const ProjectileNet& c) {
-        const float h = std::clamp(c.size > 0.0f ? c.size : kProjectileBoxHalf_m, 0.03f, 0.5f);
-        batch.add_box(Transform{c.pos, Quat{}}, {h, h, h}, projectile_colour(c.element), false, kInterimFlatMaterial);
+        const size_t first = batch.vertices.size();
+        batch.add_projectile(c, in.clock_s);
+        fx.drawn_spans.push_back({DrawnSpanKind::Projectile, static_cast<uint32_t>(first),
+                                  static_cast<uint32_t>(batch.vertices.size() - first)});
         fx.lights.add_projectile_light(c);
         fx.projectiles.push_back(c);
     };
@@ -296,6 +301,10 @@ void add_world_records(WorldFxState& fx, const RecordsInputs& in, MeshBatch& bat
     fx.ripples.update_projectiles(fx.projectiles, in.arena, in.clock_s, fx.droplets, in.biome, in.seed, 0);
     // 4. Barriers.
     for (const TempBarrierNet& b : snap.barriers) {
+        const size_t first = batch.vertices.size();
+        batch.add_temp_barrier(b);
+        fx.drawn_spans.push_back({DrawnSpanKind::Barrier, static_cast<uint32_t>(first),
+                                  static_cast<uint32_t>(batch.vertices.size() - first)});
         fx.lights.add_barrier_light(b);
         fx.stamps.push_back({b.pos, kBarrierStampRadius_m, occluder_signature({b.kind})});
         const bool fresh = fx.seen_barriers.insert(static_cast<uint32_t>(b.id)).second;

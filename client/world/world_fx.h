@@ -123,6 +123,16 @@ struct BowSprayInputs {
 };
 
 // What the frame keeps of its effects between frames.
+// Where the frame's actors lie in its batch: the warriors, projectiles and
+// barriers, for the test captures that check drawn pixels against the
+// triangles behind them.
+enum class DrawnSpanKind : uint8_t { OwnWarrior = 1, Warrior = 2, Projectile = 3, Barrier = 4 };
+struct DrawnSpan {
+    DrawnSpanKind kind = DrawnSpanKind::Warrior;
+    uint32_t first = 0;  // first vertex in the batch
+    uint32_t count = 0;  // vertices
+};
+
 struct WorldFxState {
     LightManager lights;
     ParticlePools particles;
@@ -132,6 +142,7 @@ struct WorldFxState {
     std::vector<ShadowOccluderStamp> stamps;
     std::vector<GrassTrampleSphere> trample;
     std::vector<ProjectileNet> projectiles;
+    std::vector<DrawnSpan> drawn_spans;  // this frame's actors in the batch
     std::vector<LoosePropNet> burning_props;
     std::vector<BurningSkullCombatant> burning_skulls;
     std::array<float, 128> ripple_a{}, ripple_b{};

@@ -35,6 +35,8 @@ struct Variant {
     uint32_t layers_off;
     bool lights;
     float hit_flash = 0.0f;  // every warrior struck this much
+    bool records = true;     // the extras' projectile and barrier
+    bool meshes = false;     // also write the drawn actors' triangles
 };
 constexpr uint32_t kNoGrass = layers::kLayerGrass;
 constexpr Variant kVariants[] = {
@@ -47,9 +49,13 @@ constexpr Variant kVariants[] = {
     {"again", 0, true},  // the whole frame once more: what changes by itself
     {"hitflash", 0, true, 1.0f},
     {"nounderwater", layers::kLayerUnderwater, true},
+    // Without dynamic lights, so that the projectile's own light leaves the
+    // ground as it was: the projectile and barrier with their triangles, and without.
+    {"records", 0, false, 0.0f, true, true},
+    {"norecords", 0, false, 0.0f, false},
 };
 constexpr int kVariantCount = static_cast<int>(sizeof kVariants / sizeof kVariants[0]);
-constexpr int kDefaultVariants = 8;  // all but the last
+constexpr int kDefaultVariants = 8;  // the first eight
 constexpr int kMaxProbes = 4;
 constexpr int kMaxLightsPrinted = 12;
 constexpr int kMaxWarmup = 90;
@@ -151,6 +157,7 @@ void init() {
 
 void draw(const Variant& v, double t) {
     Run& r = g_run;
+    r.scene.records = v.records;
     tw::hub_scene::place(r.scene, t);
     tw::WorldFrameInputs in = tw::hub_scene::inputs(r.scene, r.tier, t, tw::app::width(), tw::app::height(),
                                                     r.rp.dynamic_capacity, r.rp.sample_count);
@@ -189,6 +196,15 @@ void write_variant(const Variant& v) {
         r.failed = true;
     }
     const tw::WorldFrameState& s = r.world;
+    if (v.meshes) {
+        const std::vector<uint8_t> bytes = tw::capture_mesh_bytes(s, w, h);
+        const std::string mesh_path = r.out + "_" + v.name + "_mesh.bin";
+        if (!tw::platform_io::write_file_atomic(mesh_path, bytes.data(), bytes.size(), tw::platform_io::kPlainFileMode,
+                                                &err)) {
+            std::fprintf(stderr, "[world-scene] %s was not written %s\n", mesh_path.c_str(), err.c_str());
+            r.failed = true;
+        }
+    }
     const tw::InstanceStreaming& st = s.streaming;
     std::printf("[world-scene] %s lights=%zu slots=%d stamps=%zu fx_quads=%zu grass=%d pavers=%zu kelp=%u fish=%u "
                 "ripples=%d warriors=%d\n",

@@ -20,15 +20,6 @@ constexpr Vec3 kSand{0.62f, 0.56f, 0.42f};
 constexpr Vec3 kSeabed{0.10f, 0.20f, 0.30f};
 constexpr float kSteepNormalY = 0.78f;
 constexpr float kShoreHeight_m = 0.6f;
-constexpr Vec3 kBoneColour{0.86f, 0.82f, 0.70f};
-constexpr Vec3 kLocalBoneColour{0.92f, 0.78f, 0.52f};
-constexpr Vec3 kWeaponColour{0.55f, 0.57f, 0.62f};
-constexpr Vec3 kShieldColour{0.45f, 0.30f, 0.18f};
-constexpr float kBladeHalfWidth_m = 0.035f;
-constexpr float kBladeHalfDepth_m = 0.015f;
-// Bones a far warrior leaves out: the jaw and the forearms and shins.
-constexpr bool kFarHiddenBone[kBoneCount] = {false, false, false, true, false, true,
-                                             false, true,  false, true, false, true};
 
 Vec3 terrain_colour(float h, float normal_y) {
     if (h < 0.0f) return kSeabed;
@@ -245,29 +236,6 @@ int interim_add_live_buildings(MeshBatch& b, ArenaId arena) {
 bool live_building_arena(ArenaId arena) {
     return arena == ArenaId::GraveyardHub || arena == ArenaId::BiomeIsland || arena == ArenaId::GuildFortress ||
            arena == ArenaId::PersonalIsland;
-}
-
-Vec3 hit_flash_body_colour(const Vec3& body, float hit_flash) {
-    if (!(hit_flash > kHitFlashVisible)) return body;
-    return body + (kHitFlashColour - body) * std::min(hit_flash, 1.0f);
-}
-
-void interim_add_skeleton(MeshBatch& b, const SkeletonPose& pose, const CombatantState& state, bool first_person,
-                          bool local, bool far, float hit_flash) {
-    if (first_person || state.phase == CombatPhase::Shattered) return;
-    const Vec3 bone = hit_flash_body_colour(local ? kLocalBoneColour : kBoneColour, hit_flash);
-    for (int i = 0; i < kBoneCount; ++i) {
-        if (pose.bone_visible[i] == 0 || (far && kFarHiddenBone[i])) continue;
-        interim_box(b, pose.bones[i].pos, pose.bone_half_extents[i], pose.bones[i].rot, bone);
-    }
-    if (pose.weapon_attached) {
-        const float half = pose.weapon_length * 0.5f;
-        const Vec3 c = pose.weapon_grip.transform_point(Vec3{0.0f, half, 0.0f});
-        interim_box(b, c, Vec3{kBladeHalfWidth_m, half, kBladeHalfDepth_m}, pose.weapon_grip.rot, kWeaponColour);
-    }
-    if (pose.offhand_attached)
-        interim_box(b, pose.offhand_frame.pos, pose.offhand_half_extents, pose.offhand_frame.rot, kShieldColour);
-    interim_close_range(b, 0, 0);
 }
 
 void split_arena_boxes(ArenaId arena, std::vector<ArenaBox>& fixed, std::vector<ArenaBox>& buildings,

@@ -87,12 +87,6 @@ void interim_add_arena_courtyard(MeshBatch& b, ArenaId arena);
 // The batch's live buildings' solved parts (underground records skipped).
 // Returns how many buildings were drawn.
 int interim_add_live_buildings(MeshBatch& b, ArenaId arena);
-// A warrior as boxes (the box warrior): the visible bones of its pose and
-// its weapon; skipped for the local warrior in first person. A far warrior
-// leaves out its jaw and its lower limbs. A struck warrior's bones glow by
-// its hit flash.
-void interim_add_skeleton(MeshBatch& b, const SkeletonPose& pose, const CombatantState& state, bool first_person,
-                          bool local, bool far = false, float hit_flash = 0.0f);
 // The boxes, closed into culled ranges of 24.
 void interim_add_boxes(MeshBatch& b, const std::vector<ArenaBox>& boxes);
 
@@ -161,12 +155,6 @@ constexpr float kInterimWreckMinDepth_m = -3.0f;
 constexpr float kInterimWreckDrawRange_m = 200.0f;
 int append_sunken_wrecks_to_mesh(MeshBatch& batch, InterimWorldCache& cache, ArenaId arena, IslandBiome biome, uint64_t seed,
                                  const Vec3& reference);
-
-// The hit flash of a struck warrior: above 0.01 its body colour moves
-// towards ember red by the flash (at most all the way); below, unchanged.
-constexpr Vec3 kHitFlashColour{1.0f, 0.38f, 0.20f};
-constexpr float kHitFlashVisible = 0.01f;
-Vec3 hit_flash_body_colour(const Vec3& body, float hit_flash);
 
 // Body forms 8 (brood spiderling) and 9 (brood mother) are drawn as
 // arachnids; always when `always` is set.

@@ -106,4 +106,33 @@ inline RunResult run_client(const std::vector<std::string>& args, const std::vec
     return wait_client(start_client(args, env, home), home);
 }
 
+// The client joins a local sandbox server with `bots` bots, started on a
+// free port pair and stopped after the run: on the lowest tier, in a
+// window of the size given, with the options given besides. A server that
+// does not start fails the test (and the result says so).
+inline RunResult run_client_on_sandbox(const char* server_bin, int bots, const std::string& window,
+                                       const std::vector<std::string>& options, const fs::path& home) {
+    RunResult r;
+    Child server;
+    const uint16_t port = free_port_pair();
+    if (port == 0 || !server.start(server_bin, {"--port", std::to_string(port), "--local-sandbox", "--bots",
+                                                std::to_string(bots)})) {
+        ADD_FAILURE() << "the server did not start";
+        return r;
+    }
+    if (!server.wait_for(banner(port), 30000)) {
+        ADD_FAILURE() << "the server did not answer: " << server.out();
+        ::kill(server.pid, SIGTERM);
+        server.wait_exit(5000);
+        return r;
+    }
+    std::vector<std::string> args = {"--host", "127.0.0.1", "--port", std::to_string(port), "--gfx-tier", "0",
+                                     "--window", window};
+    args.insert(args.end(), options.begin(), options.end());
+    r = run_client(args, {}, home);
+    ::kill(server.pid, SIGTERM);
+    server.wait_exit(5000);
+    return r;
+}
+
 }  // namespace tw::test

@@ -99,18 +99,11 @@ long capture_figure(const std::string& out, const std::string& file, const std::
 TEST(WorldFrame, TheHubFromTheClientsCameraWithWarriorsThatMove) {
     if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
     const fs::path home = test::fresh_client_home("tw_world_frame_");
-    test::Child server;
-    const uint16_t port = test::free_port_pair();
-    ASSERT_NE(port, 0);
-    ASSERT_TRUE(server.start(TW_SERVER_BIN, {"--port", std::to_string(port), "--local-sandbox", "--bots", "8"}));
-    ASSERT_TRUE(server.wait_for(test::banner(port), 30000)) << server.out();
-    const test::RunResult r = test::run_client(
-        {"--host", "127.0.0.1", "--port", std::to_string(port), "--gfx-tier", "0", "--window",
-         std::to_string(kWidth) + "x" + std::to_string(kHeight), "--script", "walk", "--script-seconds", "20",
-         "--capture-at", "3,6", "--exit-after-frames", "1200", "--target-fps", "60"},
-        {}, home);
-    ::kill(server.pid, SIGTERM);
-    server.wait_exit(5000);
+    const test::RunResult r = test::run_client_on_sandbox(
+        TW_SERVER_BIN, 8, std::to_string(kWidth) + "x" + std::to_string(kHeight),
+        {"--script", "walk", "--script-seconds", "20", "--capture-at", "3,6", "--exit-after-frames", "1200",
+         "--target-fps", "60"},
+        home);
     ASSERT_FALSE(r.timed_out);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     // Keep the pictures as artefacts.

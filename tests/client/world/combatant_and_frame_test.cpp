@@ -72,6 +72,7 @@ TEST(CombatantPass, WarriorsAreDrawnWhereTheyStandAndShatteredOnesAreNot) {
     in.previous = &snap;
     in.local_entity = 5;
     MeshBatch batch;
+    batch.vertex_budget = 4'000'000;  // room for every body
     const CombatantPassResult r = run_combatant_pass(st, in, batch);
     EXPECT_EQ(r.drawn, 3);
     EXPECT_TRUE(r.local_present);
@@ -236,11 +237,15 @@ TEST(CombatantPass, FootstepsAtEachFootfallOfAnUprightWalker) {
 namespace tw {
 namespace {
 
-TEST(CombatantPass, WarriorsBeyondTwentyEightMetresAreDrawnLighter) {
-    const auto vertices_at = [](float distance) {
+// The nearest others within 28 m of the camera are the frame's hero
+// candidates; beyond, a body keeps its weapon and armour off the kit meshes
+// (the switch is back after it).
+TEST(CombatantPass, WarriorsWithinTwentyEightMetresOfTheCameraAreHeroCandidates) {
+    const auto candidates_at = [](float distance) {
         WorldSnapshotMsg snap;
         CombatantState own, other;
         own.entity_id = 1;
+        own.pos = {0, 0, 5};
         other.entity_id = 2;
         other.pos = {distance, 0, 0};
         snap.combatants = {own, other};
@@ -248,15 +253,18 @@ TEST(CombatantPass, WarriorsBeyondTwentyEightMetresAreDrawnLighter) {
         CombatantPassInputs in;
         in.drawn = in.previous = &snap;
         in.local_entity = 1;
-        in.first_person = true;  // the own body is not drawn: only the other counts
+        in.camera = {0, 0, 0};
         MeshBatch b;
+        b.vertex_budget = 4'000'000;
+        b.detail_tier = 2;
         run_combatant_pass(st, in, b);
-        return b.vertices.size();
+        EXPECT_EQ(b.hero_override, 1u);
+        EXPECT_EQ(b.hero_list_valid, 1u);
+        EXPECT_EQ(b.force_primitive_meshes, 0u);
+        return b.hero_lod0_count == 1 && b.hero_lod0_ids[0] == 2;
     };
-    const size_t near = vertices_at(27.9f), far = vertices_at(28.1f);
-    EXPECT_GT(near, 0u);
-    EXPECT_LT(far, near);
-    EXPECT_EQ(near - far, 5u * 36u);  // the jaw, forearms and shins
+    EXPECT_TRUE(candidates_at(27.9f));
+    EXPECT_FALSE(candidates_at(28.1f));
 }
 
 }  // namespace

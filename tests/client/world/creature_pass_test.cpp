@@ -89,6 +89,7 @@ TEST(Mounts, RiderSitsTheSaddleAndTheSteedIsDrawnAndHeard) {
         in.previous = &snap;
         in.mounts = with;
         MeshBatch b;
+        b.vertex_budget = 4'000'000;  // room for every body
         run_combatant_pass(st, in, b);
         float top = -1e9f;
         for (const GpuVertex& v : b.vertices) top = std::max(top, v.pos[1]);
@@ -189,6 +190,7 @@ MeshBatch one_body_drawn(uint8_t body, uint64_t local) {
     in.previous = &snap;
     in.local_entity = local;
     MeshBatch b;
+    b.vertex_budget = 4'000'000;  // room for every body
     run_combatant_pass(st, in, b);
     return b;
 }

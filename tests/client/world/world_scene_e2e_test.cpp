@@ -5,6 +5,7 @@
 // is checked by the pixels it changes against the same frame without it.
 // A biome island's ground shows its layers, and a camera under the hub's
 // water sees the kelp and fish.
+#include "support/capture_meshes.h"
 #include "support/png_read.h"
 #include "support/window_run.h"
 
@@ -17,6 +18,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace tw {
@@ -165,6 +167,37 @@ std::array<float, 3> mean_rgb(const test::PngImage& img, int cx, int cy, int r) 
 }
 
 constexpr float kSunlitGrassGreenOverRed = 1.05f;
+
+// A projectile in flight and a ward wall, at a fixed camera with the
+// dynamic lights off (a projectile's light would change the ground around
+// it): the pixels each changes against the same moment without them are the
+// silhouette of its own triangles.
+TEST(WorldScene, AProjectileAndABarrierAreTheSilhouettesOfTheirOwnTriangles) {
+    const SceneRun s = run_scene("records", {"--tier", "0", "--extras", "1", "--warriors", "1", "--bakes", "0",
+                                             "--size", "320x180", "--at", "-41.6,-20", "--eye", "-41.1,32.2,-21.5",
+                                             "--look", "-41.1,31.0,-27.5", "--variants", "records,norecords"});
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.size(), 2u) << s.run.log;
+    test::CaptureMeshes m;
+    std::string why;
+    ASSERT_TRUE(test::read_capture_meshes(std::string(TW_WORLD_SCENE_SHOTS_DIR) + "/records_records_mesh.bin", m, why))
+        << why;
+    constexpr uint32_t kProjectile = 3, kBarrier = 4;
+    constexpr int kDelta = 24;
+    const std::vector<float> none;
+    for (const auto& [kind, name, min_pixels] :
+         {std::tuple{kProjectile, "projectile", 12}, std::tuple{kBarrier, "barrier", 400}}) {
+        ASSERT_GT(m.xyz[kind].size(), 0u) << name;
+        const std::vector<float>& other = m.xyz[kind == kProjectile ? kBarrier : kProjectile];
+        const test::SilhouetteMatch r =
+            test::match_silhouette(s.shots.at("records"), s.shots.at("norecords"), m, m.xyz[kind], other, kDelta);
+        std::printf("[records] %s silhouette=%d core=%d/%d lit=%d/%d box=%d fill=%d\n", name, r.silhouette,
+                    r.core_drawn, r.core, r.lit_inside, r.lit_in_box, r.box_area, r.changed_in_box);
+        ASSERT_GE(r.silhouette, min_pixels) << name;
+        EXPECT_GE(r.inside_drawn(), 0.9) << name;
+        EXPECT_GE(r.drawn_inside(), 0.9) << name;
+    }
+}
 
 TEST(WorldScene, ABiomeIslandsGroundShowsSandOnTheShoreAndGrassAboveIt) {
     // The Earth island's south shore, seen from the water: one probe on the
