@@ -14,7 +14,7 @@
 #include "client/main/chat_input.h"
 #include "client/main/frame_notices.h"
 #include "client/hud/corner_readouts.h"
-#include "client/main/hud_name_tags.h"
+#include "client/hud/name_tags.h"
 #include "client/main/hud_world_marks.h"
 #include "client/main/rts_view.h"
 #include "client/main/support_desk.h"

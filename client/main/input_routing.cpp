@@ -49,6 +49,38 @@ void apply_look(ClientApp& a, float dyaw, float dpitch) {
 
 }  // namespace
 
+namespace {
+
+struct HostedWindowRow {
+    HostedWindow window;
+    const char* name;
+    bool drawn;  // the interface draws it
+};
+HostedWindowRow g_hosted_windows[kHostedWindowCount] = {
+    {HostedWindow::Merchant, "Merchant", false},     {HostedWindow::StratumLift, "Stratum lift", false},
+    {HostedWindow::Registrar, "Registrar", false},   {HostedWindow::Auction, "Auction house", false},
+    {HostedWindow::WorldMap, "World map", false},    {HostedWindow::AccountAltar, "Account altar", false},
+};
+const ImVec4 kFeedUnavailable{0.86f, 0.78f, 0.52f, 1.0f};
+
+HostedWindowRow& hosted_row(HostedWindow w) { return g_hosted_windows[static_cast<size_t>(w) % kHostedWindowCount]; }
+
+}  // namespace
+
+bool hosted_window_drawn(HostedWindow w) { return hosted_row(w).drawn; }
+
+void set_hosted_window_drawn_for_test(HostedWindow w, bool drawn) { hosted_row(w).drawn = drawn; }
+
+std::string window_not_available_line(HostedWindow w) {
+    return std::string(hosted_row(w).name) + " window is not available yet";
+}
+
+bool refuse_undrawn_window(ClientApp& a, HostedWindow w) {
+    if (hosted_window_drawn(w)) return false;
+    push_feed(a, window_not_available_line(w), kFeedUnavailable);
+    return true;
+}
+
 void close_station_panels(ClientApp& a) {
     a.merchant_open = a.stratum_lift_open = a.sea_registrar_open = a.auction_house_open = false;
 }
@@ -132,6 +164,7 @@ void relock_after_modal(ClientApp& a) {
 
 void set_account_auth_open(ClientApp& a, bool open) {
     if (a.account_auth_open == open) return;
+    if (open && refuse_undrawn_window(a, HostedWindow::AccountAltar)) return;
     a.account_auth_open = open;
     if (open) {
         release_all_input(a);
@@ -178,6 +211,7 @@ void toggle_world_map_modal(ClientApp& a) {
         relock_after_modal(a);
         return;
     }
+    if (refuse_undrawn_window(a, HostedWindow::WorldMap)) return;
     close_account_panel(a);
     a.world_map_in_ocean = a.pocket_mode ? false : static_cast<int>(session_current_arena(a.session)) == input::kArenaOpenOcean;
     a.tome_open = false;
@@ -733,6 +767,11 @@ input::TouchInteractPlace touch_interact_place(const ClientApp& a, InteractFacts
 
 // Opens one station window (closing the other three) and frees the pointer.
 void open_station(ClientApp& a, bool ClientApp::*window) {
+    const HostedWindow w = window == &ClientApp::merchant_open       ? HostedWindow::Merchant
+                           : window == &ClientApp::stratum_lift_open ? HostedWindow::StratumLift
+                           : window == &ClientApp::sea_registrar_open ? HostedWindow::Registrar
+                                                                      : HostedWindow::Auction;
+    if (refuse_undrawn_window(a, w)) return;
     close_station_panels(a);
     a.*window = true;
     release_all_input(a);

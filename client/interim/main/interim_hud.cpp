@@ -3,13 +3,9 @@
 
 #include "client/main/client_app.h"
 #include "client/main/connection.h"
-#include "client/main/hud_centre.h"
-#include "client/main/hud_rts_overlay.h"
-#include "client/main/hud_world_marks.h"
 #include "client/main/input_routing.h"
 #include "client/main/support_modal.h"
 #include "client/main/voice_phase.h"
-#include "client/platform/app.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -46,32 +42,6 @@ void draw_lobby(ClientApp& a) {
         ImGui::TextWrapped("%s", lobby_status_line(a.session).c_str());
     }
     ImGui::End();
-}
-
-void draw_feed(const ClientApp& a) {
-    ImDrawList* dl = ImGui::GetForegroundDrawList();
-    const float line = ImGui::GetTextLineHeightWithSpacing();
-    float y = ImGui::GetIO().DisplaySize.y * 0.5f;
-    for (const FeedEntry& e : a.feed) {
-        const float alpha = std::clamp(e.life / kFeedFade_s, 0.0f, 1.0f);
-        dl->AddText(ImVec2(kFeedMarginX_pt + 1, y + 1), ImGui::GetColorU32(ImVec4(0, 0, 0, alpha)), e.text.c_str());
-        dl->AddText(ImVec2(kFeedMarginX_pt, y),
-                    ImGui::GetColorU32(ImVec4(e.colour.x, e.colour.y, e.colour.z, alpha)), e.text.c_str());
-        y += line;
-    }
-}
-
-// The weapon hint banner, centred low on the screen while its timer runs
-// (fading out over its last second).
-void draw_weapon_hint(const ClientApp& a, float W, float H) {
-    const WeaponHintBanner& b = a.weapon_hint;
-    if (b.text.empty() || !(b.timer_s > 0.0f)) return;
-    ImDrawList* dl = ImGui::GetForegroundDrawList();
-    const float alpha = std::clamp(b.timer_s, 0.0f, 1.0f);
-    const ImVec2 size = ImGui::CalcTextSize(b.text.c_str());
-    const ImVec2 at(0.5f * (W - size.x), H * kWeaponHintHeightShare);
-    dl->AddText(ImVec2(at.x + 1, at.y + 1), ImGui::GetColorU32(ImVec4(0, 0, 0, alpha)), b.text.c_str());
-    dl->AddText(at, ImGui::GetColorU32(ImVec4(0.96f, 0.86f, 0.55f, alpha)), b.text.c_str());
 }
 
 // The last chat lines (system refusals among them) above the lower-left
@@ -137,31 +107,8 @@ void draw_support_button(ClientApp& a, float W, float H) {
 
 }  // namespace
 
-void draw_ui_overlays() {
-    ClientApp& a = g_app;
-    const ImVec2 display = ImGui::GetIO().DisplaySize;
-    const float scale = std::max(app::dpi_scale(), 1.0f);
-    const float W = display.x > 1.0f ? display.x : app::widthf() / scale;
-    const float H = display.y > 1.0f ? display.y : app::heightf() / scale;
-    if (!a.pocket_mode) {
-        hud::draw_rts_overlay(a, W, H);
-        if (a.session.current.held && !a.tome_open) hud::draw_speech_bubbles(a, W, H);
-        if (!a.tome_open) {
-            if (!a.vr_stereo_preview && !a.openxr_requested) {
-                hud::draw_callout_wheel(a, W, H);
-                hud::draw_reticle_or_ammo(a, W, H);
-            }
-            hud::draw_sound_arcs(a, W, H);
-        }
-        hud::draw_damage_edge(a, W, H);
-    }
-    if (a.tome_open) draw_lobby(a);
-    if (a.session.welcomed && !a.pocket_mode && !a.tome_open && !a.rts_view) draw_support_button(a, W, H);
-    draw_support_desk(a);
-    draw_feed(a);
-    if (!a.pocket_mode && !a.tome_open) draw_weapon_hint(a, W, H);
-    draw_recent_chat(a, H);
-    hud::draw_item_tooltip(a, H);
-}
+void draw_interim_lobby(ClientApp& a) { draw_lobby(a); }
+void draw_interim_recent_chat(const ClientApp& a, float height) { draw_recent_chat(a, height); }
+void draw_interim_support_button(ClientApp& a, float width, float height) { draw_support_button(a, width, height); }
 
 }  // namespace tw
