@@ -1,6 +1,10 @@
 // Interim HUD (see interim_hud.h).
 #include "client/interim/main/interim_hud.h"
 
+#include "client/hud/body_doll.h"
+#include "client/hud/hud_frame.h"
+#include "client/hud/touch_hud.h"
+#include "client/hud/vitals.h"
 #include "client/main/client_app.h"
 #include "client/main/connection.h"
 #include "client/main/hud_centre.h"
@@ -10,6 +14,10 @@
 #include "client/main/support_modal.h"
 #include "client/main/voice_phase.h"
 #include "client/platform/app.h"
+#include "shared/character/equipment.h"
+#include "shared/character/pose_state_fields.h"
+#include "shared/protocol/combatant_fields.h"
+#include "shared/protocol/lineage_traits.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -92,47 +100,113 @@ void draw_recent_chat(const ClientApp& a, float H) {
     }
 }
 
-// The support button at the bottom of the screen, until the action bar
-// exists: the ant icon, lit while the desk is open or opening, the unread
-// replies' count in its corner, a tooltip, and a click that toggles the desk.
-void draw_support_button(ClientApp& a, float W, float H) {
-    const ImVec2 p{W * 0.5f + kSupportButtonOffsetX_pt, H - kSupportButtonBottom_pt};
-    const float side = kSupportButtonSide_pt;
-    ImGui::SetNextWindowPos(p, ImGuiCond_Always);
-    ImGui::SetNextWindowSize(ImVec2(side, side), ImGuiCond_Always);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
-    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
-                                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
-                                   ImGuiWindowFlags_NoBringToFrontOnFocus;
-    if (ImGui::Begin("##support_button", nullptr, flags)) {
-        const bool clicked = ImGui::InvisibleButton("##support", ImVec2(side, side));
-        const bool hovered = !a.mouse_locked && ImGui::IsItemHovered();
-        const bool open = a.support_modal_open || a.support_ui.open_requested;
-        const uint32_t unread = a.support_ui.unread_count;
-        ImDrawList* dl = ImGui::GetWindowDrawList();
-        const ImVec2 q{p.x + side, p.y + side};
-        dl->AddRectFilled(p, q, open ? IM_COL32(28, 12, 16, 248) : IM_COL32(10, 10, 14, 244), 3.5f);
-        const ImU32 body = hovered || open ? IM_COL32(248, 250, 255, 255)
-                           : unread == 0   ? IM_COL32(218, 224, 236, 242)
-                                           : IM_COL32(252, 212, 118, 255);
-        const ImU32 legs = open ? IM_COL32(242, 68, 80, 255) : IM_COL32(178, 188, 206, 225);
-        support::draw_support_ant_icon(dl, ImVec2(p.x + side * 0.5f, p.y + side * 0.5f + 2.5f), 10.2f, body, legs);
-        const ImU32 outline = open          ? IM_COL32(225, 45, 57, 255)
-                              : unread != 0 ? IM_COL32(246, 198, 82, 245)
-                              : hovered     ? IM_COL32(225, 45, 57, 220)
-                                            : IM_COL32(88, 98, 116, 185);
-        dl->AddRect(p, q, outline, 3.5f, 0, hovered || open || unread != 0 ? 1.8f : 1.2f);
-        if (unread != 0) {
-            char count[16];
-            std::snprintf(count, sizeof count, "%u", unread);
-            const ImVec2 ts = ImGui::CalcTextSize(count);
-            dl->AddText(ImVec2(q.x - ts.x - 2.0f, q.y - ts.y - 1.0f), IM_COL32(252, 206, 88, 255), count);
-        }
-        if (hovered) ImGui::SetTooltip("%s", "Support (Bug / Suggestion)");
-        if (clicked && hovered) toggle_support_modal(a);
+// Full health of the own warrior: the record starts at it and the bars divide by it.
+constexpr float kFullHealth = 100.0f;
+constexpr int kSkullBone = 2;
+
+// The own warrior's vitals as the column reads them.
+hud::VitalsInputs vitals_inputs(const ClientApp& a, const CombatantState& c, float W, float H) {
+    hud::VitalsInputs v;
+    v.width = W;
+    v.height = H;
+    v.bottom_inset = a.safe_area.bottom;
+    v.riposte_armed = (cf::status_flags(c) & cf::kStatusClashCombo) != 0;
+    v.spear_braced = (cf::stance_flags(c) & cf::kStanceSpearBrace) != 0;
+    v.half_sword = (cf::stance_flags(c) & cf::kStanceHalfSword) != 0;
+    v.effective_weapon = effective_weapon(c);
+    v.club_byte = c.bone_club;
+    v.phase = cf::phase_u8(c);
+    v.phase_time_s = cf::phase_time(c);
+    v.phase_duration_s = c.phase_duration;
+    v.parkour_roll = cf::roll_timer(c) != 0;
+    v.momentum_slide = cf::slide_level(c) != 0;
+    v.mounted = c.mount_id != 0;
+    v.jump_coil = cf::jump_coil(c);
+    v.weapons_sheathed = pose_fields::weapons_sheathed(c);
+    v.health = cf::health(c);
+    v.max_health = kFullHealth;
+    v.ward = c.ward_points;
+    v.stamina = c.stamina;
+    v.interact_key = a.keymap.bracketed_glyph(input::GameActionId::Interact);
+    v.sheathe_key = a.keymap.bracketed_glyph(input::GameActionId::ToggleSheathe);
+    return v;
+}
+
+hud::BodyDollInputs doll_inputs(const ClientApp& a, const CombatantState& c, float W, float H) {
+    hud::BodyDollInputs d;
+    d.width = W;
+    d.height = H;
+    d.bottom_inset = a.safe_area.bottom;
+    d.severed_mask = cf::severed_mask(c);
+    for (int b = 0; b < hud::kDollBones; ++b) {
+        d.health[static_cast<size_t>(b)] = cf::bone_integrity(c)[b];
+        d.armour[static_cast<size_t>(b)] = effective_bone_armor(c, static_cast<uint8_t>(b));
     }
-    ImGui::End();
-    ImGui::PopStyleVar();
+    d.jaw_rattle = pose_fields::jaw_rattle(c) != 0;
+    d.clock_s = a.client_clock;
+    return d;
+}
+
+hud::ActionBarInputs action_bar_inputs(const ClientApp& a, const CombatantState& c, float W, float H) {
+    hud::ActionBarInputs in;
+    in.width = W;
+    in.height = H;
+    in.bottom_inset = a.safe_area.bottom;
+    const bool snap = a.session.current.held;
+    const WorldSnapshotMsg& m = a.session.current.snapshot;
+    in.items = hud::effective_hotbar(snap ? &m.hotbar : nullptr, effective_weapon(c), cf::secondary_weapon(c));
+    for (size_t k = 0; k < hud::kHotbarSlotCount; ++k) in.class_action[k] = snap && m.active_class_actions[k].kind != 0;
+    in.has_custom_classes = snap && !m.custom_classes.empty();
+    in.selected_slot = c.hotbar_slot;
+    in.weapons_sheathed = pose_fields::weapons_sheathed(c);
+    const uint8_t phase = cf::phase_u8(c);
+    const bool head_gone = (cf::severed_mask(c) >> kSkullBone & 1u) != 0;
+    in.skull_fire = c.blazing_skull_s != 0 && phase != combat_phase::kShattered && phase != combat_phase::kDowned &&
+                    phase != combat_phase::kReassembling &&
+                    (lineage_traits(pose_fields::race(c)).flame_outlives_skull || !head_gone);
+    in.slot_keys = hud::hotbar_key_labels(a.keymap);
+    in.hearth_key = a.keymap.short_glyph(input::GameActionId::SackHearth);
+    in.bag_key = a.keymap.short_glyph(input::GameActionId::OpenInventory);
+    in.support_key = a.keymap.short_glyph(input::GameActionId::OpenSupport);
+    in.hearth_cooldown_tenths = cf::hearth_cooldown(c);
+    in.support_unread = a.support_ui.unread_count;
+    in.support_open = a.support_modal_open || a.support_second_window_open || a.support_ui.open_requested;
+    in.mouse_locked = a.mouse_locked;
+    in.mouse = ImGui::GetIO().MousePos;
+    in.left_clicked = ImGui::IsMouseClicked(ImGuiMouseButton_Left);
+    in.font_size = ImGui::GetFontSize();
+    in.support_icon = support::draw_support_ant_icon;
+    return in;
+}
+
+// Row 11's read-outs: the body doll, the vitals column and the action bar,
+// which publishes its slots and a clicked slot for the input code.
+void draw_warrior_readouts(ClientApp& a, float W, float H, float dt) {
+    const CombatantState& c = a.session.pred.state;
+    ImDrawList* bg = ImGui::GetBackgroundDrawList();
+    hud::draw_body_doll(bg, doll_inputs(a, c, W, H));
+    const hud::VitalsInputs v = vitals_inputs(a, c, W, H);
+    hud::draw_vitals(bg, v, hud::step_sheathe_hint(a.sheathe_hint_s, dt, v.weapons_sheathed));
+    hud::ActionBarOutputs out;
+    hud::draw_action_bar(bg, ImGui::GetForegroundDrawList(), action_bar_inputs(a, c, W, H), out);
+    a.action_bar_drawn = out.drawn;
+    a.hotbar_slot_rects = out.slot_rects;
+    a.hotbar_slot1_rect = out.slot1_rect;
+    a.hotbar_slot3_rect = out.slot3_rect;
+    if (out.select_pending) a.hotbar_select_request = {out.select_slot, true};
+    if (out.toggle_support) toggle_support_modal(a);
+}
+
+void draw_touch_controls(const ClientApp& a, float W, float H) {
+    hud::TouchHudInputs t;
+    t.layout = compute_mobile_hud_layout(W, H, a.safe_area);
+    t.touch = &a.touch;
+    t.third_person = a.third_person;
+    t.has_local_combatant = a.session.welcomed && a.session.pred.valid;
+    t.phase = cf::phase_u8(a.session.pred.state);
+    t.riposte_armed = (cf::status_flags(a.session.pred.state) & cf::kStatusClashCombo) != 0;
+    t.keymap = &a.keymap;
+    hud::draw_touch_hud(ImGui::GetBackgroundDrawList(), t);
 }
 
 }  // namespace
@@ -156,7 +230,20 @@ void draw_ui_overlays() {
         hud::draw_damage_edge(a, W, H);
     }
     if (a.tome_open) draw_lobby(a);
-    if (a.session.welcomed && !a.pocket_mode && !a.tome_open && !a.rts_view) draw_support_button(a, W, H);
+    hud::HudGates g;
+    g.pocket_mode = a.pocket_mode;
+    g.has_snapshot = a.session.current.held;
+    g.tome_open = a.tome_open;
+    g.vr_stereo = a.vr_stereo_preview || a.openxr_requested;
+    g.has_local_combatant = a.session.welcomed && a.session.pred.valid;
+    g.touch_preview = a.touch_preview[0];
+    g.touch_blocked = a.account_auth_open || a.merchant_open || a.stratum_lift_open || a.sea_registrar_open ||
+                      a.auction_house_open;
+    g.width = W;
+    const hud::HudRows rows = hud::hud_rows(g);
+    a.action_bar_drawn = false;
+    if (rows.has(hud::HudRow::PromptsAndReadouts)) draw_warrior_readouts(a, W, H, ImGui::GetIO().DeltaTime);
+    if (rows.has(hud::HudRow::TouchHud)) draw_touch_controls(a, W, H);
     draw_support_desk(a);
     draw_feed(a);
     if (!a.pocket_mode && !a.tome_open) draw_weapon_hint(a, W, H);

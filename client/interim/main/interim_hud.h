@@ -1,6 +1,6 @@
 // Interim: the HUD's frame composition until the HUD exists: the command
 // tome as the lobby window (while it is open), the feed lines, the last chat
-// lines and the support button.
+// lines; the warrior's read-outs and the touch controls from the HUD folder.
 #pragma once
 
 #include <cstddef>
@@ -20,11 +20,6 @@ constexpr float kFeedFade_s = 1.1f;
 constexpr size_t kRecentChatLines = 6;
 constexpr float kWeaponHintHeightShare = 0.78f;  // of the window height, the banner's top
 constexpr float kRecentChatBottom_pt = 230.0f;  // above the command view's tactical map
-// The support button: 32 pt square, its left edge this far right of the
-// screen's centre and its top this far above the bottom.
-constexpr float kSupportButtonSide_pt = 32.0f;
-constexpr float kSupportButtonOffsetX_pt = 170.0f;
-constexpr float kSupportButtonBottom_pt = 48.0f;
 
 // The lobby's connection line: "Connected", "Connecting..." or "Not
 // connected", with the reason the last attempt or connection ended.
