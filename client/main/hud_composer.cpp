@@ -1,19 +1,28 @@
 // The HUD composer (see hud_composer.h): the frame's set-up and gates come
 // from client/hud; this reads the application object for each row. Rows that
 // are not built yet are left out; the interim forms stand in for the chat
-// window, the tome and the action bar's support button.
+// window and the tome.
 #include "client/main/hud_composer.h"
 
+#include "client/hud/body_doll.h"
 #include "client/hud/corner_readouts.h"
 #include "client/hud/hud_frame.h"
 #include "client/hud/top_banners.h"
+#include "client/hud/touch_hud.h"
+#include "client/hud/vitals.h"
 #include "client/interim/main/interim_hud.h"
 #include "client/main/client_app.h"
 #include "client/main/hud_centre.h"
 #include "client/main/hud_rts_overlay.h"
 #include "client/main/hud_world_marks.h"
+#include "client/main/input_routing.h"
+#include "client/main/support_modal.h"
 #include "client/main/voice_phase.h"
 #include "client/platform/app.h"
+#include "shared/character/equipment.h"
+#include "shared/character/pose_state_fields.h"
+#include "shared/protocol/combatant_fields.h"
+#include "shared/protocol/lineage_traits.h"
 
 namespace tw {
 namespace {
@@ -27,7 +36,7 @@ hud::HudGates gates_of(const ClientApp& a, const hud::HudFrame& f) {
     g.has_snapshot = a.session.current.held;
     g.tome_open = a.tome_open;
     g.vr_stereo = a.vr_stereo_preview || a.openxr_requested;
-    g.has_local_combatant = a.session.pred.valid;
+    g.has_local_combatant = a.session.welcomed && a.session.pred.valid;
     g.rts_overlay_arena = f.arena == ArenaId::GuildFortress || f.arena == ArenaId::PersonalIsland ||
                           (f.arena == ArenaId::GraveyardHub && (a.auto_server || a.session.sandbox));
     g.rts_command_view_active = a.rts_view;
@@ -67,7 +76,116 @@ void draw_header(const ClientApp& a, const hud::HudFrame& f) {
     hud::draw_top_banners(f, in);
 }
 
-// Row 11, the parts built here: the weapon tip.
+// Full health of the own warrior: the record starts at it and the bars divide by it.
+constexpr float kFullHealth = 100.0f;
+constexpr int kSkullBone = 2;
+
+// The own warrior's vitals as the column reads them.
+hud::VitalsInputs vitals_inputs(const ClientApp& a, const CombatantState& c, float W, float H) {
+    hud::VitalsInputs v;
+    v.width = W;
+    v.height = H;
+    v.bottom_inset = a.safe_area.bottom;
+    v.riposte_armed = (cf::status_flags(c) & cf::kStatusClashCombo) != 0;
+    v.spear_braced = (cf::stance_flags(c) & cf::kStanceSpearBrace) != 0;
+    v.half_sword = (cf::stance_flags(c) & cf::kStanceHalfSword) != 0;
+    v.effective_weapon = effective_weapon(c);
+    v.club_byte = c.bone_club;
+    v.phase = cf::phase_u8(c);
+    v.phase_time_s = cf::phase_time(c);
+    v.phase_duration_s = c.phase_duration;
+    v.parkour_roll = cf::roll_timer(c) != 0;
+    v.momentum_slide = cf::slide_level(c) != 0;
+    v.mounted = c.mount_id != 0;
+    v.jump_coil = cf::jump_coil(c);
+    v.weapons_sheathed = pose_fields::weapons_sheathed(c);
+    v.health = cf::health(c);
+    v.max_health = kFullHealth;
+    v.ward = c.ward_points;
+    v.stamina = c.stamina;
+    v.interact_key = a.keymap.bracketed_glyph(input::GameActionId::Interact);
+    v.sheathe_key = a.keymap.bracketed_glyph(input::GameActionId::ToggleSheathe);
+    return v;
+}
+
+hud::BodyDollInputs doll_inputs(const ClientApp& a, const CombatantState& c, float W, float H) {
+    hud::BodyDollInputs d;
+    d.width = W;
+    d.height = H;
+    d.bottom_inset = a.safe_area.bottom;
+    d.severed_mask = cf::severed_mask(c);
+    for (int b = 0; b < hud::kDollBones; ++b) {
+        d.health[static_cast<size_t>(b)] = cf::bone_integrity(c)[b];
+        d.armour[static_cast<size_t>(b)] = effective_bone_armor(c, static_cast<uint8_t>(b));
+    }
+    d.jaw_rattle = pose_fields::jaw_rattle(c) != 0;
+    d.clock_s = a.client_clock;
+    return d;
+}
+
+hud::ActionBarInputs action_bar_inputs(const ClientApp& a, const CombatantState& c, float W, float H) {
+    hud::ActionBarInputs in;
+    in.width = W;
+    in.height = H;
+    in.bottom_inset = a.safe_area.bottom;
+    const bool snap = a.session.current.held;
+    const WorldSnapshotMsg& m = a.session.current.snapshot;
+    in.items = hud::effective_hotbar(snap ? &m.hotbar : nullptr, effective_weapon(c), cf::secondary_weapon(c));
+    for (size_t k = 0; k < hud::kHotbarSlotCount; ++k) in.class_action[k] = snap && m.active_class_actions[k].kind != 0;
+    in.has_custom_classes = snap && !m.custom_classes.empty();
+    in.selected_slot = c.hotbar_slot;
+    in.weapons_sheathed = pose_fields::weapons_sheathed(c);
+    const uint8_t phase = cf::phase_u8(c);
+    const bool head_gone = (cf::severed_mask(c) >> kSkullBone & 1u) != 0;
+    in.skull_fire = c.blazing_skull_s != 0 && phase != combat_phase::kShattered && phase != combat_phase::kDowned &&
+                    phase != combat_phase::kReassembling &&
+                    (lineage_traits(pose_fields::race(c)).flame_outlives_skull || !head_gone);
+    in.slot_keys = hud::hotbar_key_labels(a.keymap);
+    in.hearth_key = a.keymap.short_glyph(input::GameActionId::SackHearth);
+    in.bag_key = a.keymap.short_glyph(input::GameActionId::OpenInventory);
+    in.support_key = a.keymap.short_glyph(input::GameActionId::OpenSupport);
+    in.hearth_cooldown_tenths = cf::hearth_cooldown(c);
+    in.support_unread = a.support_ui.unread_count;
+    in.support_open = a.support_modal_open || a.support_second_window_open || a.support_ui.open_requested;
+    in.mouse_locked = a.mouse_locked;
+    in.mouse = ImGui::GetIO().MousePos;
+    in.left_clicked = ImGui::IsMouseClicked(ImGuiMouseButton_Left);
+    in.font_size = ImGui::GetFontSize();
+    in.support_icon = support::draw_support_ant_icon;
+    return in;
+}
+
+// Row 11's read-outs: the body doll, the vitals column and the action bar,
+// which publishes its slots and a clicked slot for the input code.
+void draw_warrior_readouts(ClientApp& a, float W, float H, float dt) {
+    const CombatantState& c = a.session.pred.state;
+    ImDrawList* bg = ImGui::GetBackgroundDrawList();
+    hud::draw_body_doll(bg, doll_inputs(a, c, W, H));
+    const hud::VitalsInputs v = vitals_inputs(a, c, W, H);
+    hud::draw_vitals(bg, v, hud::step_sheathe_hint(a.sheathe_hint_s, dt, v.weapons_sheathed));
+    hud::ActionBarOutputs out;
+    hud::draw_action_bar(bg, ImGui::GetForegroundDrawList(), action_bar_inputs(a, c, W, H), out);
+    a.action_bar_drawn = out.drawn;
+    a.hotbar_slot_rects = out.slot_rects;
+    a.hotbar_slot1_rect = out.slot1_rect;
+    a.hotbar_slot3_rect = out.slot3_rect;
+    if (out.select_pending) a.hotbar_select_request = {out.select_slot, true};
+    if (out.toggle_support) toggle_support_modal(a);
+}
+
+void draw_touch_controls(const ClientApp& a, float W, float H) {
+    hud::TouchHudInputs t;
+    t.layout = compute_mobile_hud_layout(W, H, a.safe_area);
+    t.touch = &a.touch;
+    t.third_person = a.third_person;
+    t.has_local_combatant = a.session.welcomed && a.session.pred.valid;
+    t.phase = cf::phase_u8(a.session.pred.state);
+    t.riposte_armed = (cf::status_flags(a.session.pred.state) & cf::kStatusClashCombo) != 0;
+    t.keymap = &a.keymap;
+    hud::draw_touch_hud(ImGui::GetBackgroundDrawList(), t);
+}
+
+// Row 11, the banners: the weapon tip.
 void draw_play_banners(const ClientApp& a, const hud::HudFrame& f) {
     const CombatantState& own = a.session.pred.state;
     hud::draw_weapon_tip(f, {a.touch_preview[0], a.weapon_hint.timer_s, a.weapon_hint.text, hud::ranged_in_hand(own)});
@@ -97,10 +215,12 @@ void draw_ui_overlays() {
     if (rows.has(R::EventFeed)) hud::draw_event_feed(f, a.feed, hud::kFeedTopWithoutQa);
     if (rows.has(R::StatusAndTabs)) draw_right_column(a, f);
     if (rows.has(R::TopBanners)) draw_header(a, f);
+    a.action_bar_drawn = false;
     if (rows.has(R::PromptsAndReadouts)) {
         draw_play_banners(a, f);
-        if (a.session.welcomed && !a.rts_view) draw_interim_support_button(a, W, H);
+        draw_warrior_readouts(a, W, H, ImGui::GetIO().DeltaTime);
     }
+    if (rows.has(R::TouchHud)) draw_touch_controls(a, W, H);
     if (rows.has(R::Chat)) draw_interim_recent_chat(a, H);
     if (rows.has(R::ItemTooltip)) hud::draw_item_tooltip(a, H);
     if (rows.has(R::CommandTome) && a.tome_open) draw_interim_lobby(a);

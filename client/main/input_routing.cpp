@@ -10,6 +10,7 @@
 #include "client/main/prefs.h"
 #include "client/platform/imgui_glue.h"
 #include "shared/base/math.h"
+#include "shared/character/pose_state_fields.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/scene/arena_stations.h"
 #include "client/input/touch_interact.h"
@@ -455,7 +456,11 @@ void apply_window_effects(ClientApp& a, const input::GameplayChordEffects& e) {
 
 void apply_requests(ClientApp& a, const input::GameplayChordEffects& e) {
     HeldControls& h = a.held;
-    if (e.attack != 0) h.attack_request = e.attack;
+    if (e.attack != 0) {
+        h.attack_request = e.attack;
+        // An attack with the weapons sheathed: remind how to draw steel.
+        if (a.session.pred.valid && pose_fields::weapons_sheathed(a.session.pred.state)) a.sheathe_hint_s = kSheatheHint_s;
+    }
     if (e.parry) h.parry_press = 1;
     if (e.feint) h.feint = 1;
     if (e.kick) h.kick = 1;

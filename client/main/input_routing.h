@@ -19,6 +19,9 @@ struct ClientApp;
 
 // One-shot requests the chords raise beside those of the input ticks
 // (attack, parry, feint, kick, interact); the input composer consumes them.
+// How long the draw-steel reminder shows after an attack tried with the weapons sheathed.
+inline constexpr float kSheatheHint_s = 2.0f;
+
 struct PendingInputRequests {
     uint8_t rune = 0, special = 0;
     bool helm_anchor = false, sheathe = false, summon_mount = false, grapple = false, sack_hearth = false;

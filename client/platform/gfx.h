@@ -91,6 +91,7 @@ struct SamplerDesc {
     Wrap wrap_v = Wrap::ClampToEdge;
     Wrap wrap_w = Wrap::ClampToEdge;
     CompareFunc compare = CompareFunc::Never;  // Never = no comparison; else a depth-comparison sampler
+    int max_anisotropy = 1;  // 1 = isotropic; above 1 capped to what the device offers
     const char* label = nullptr;
 };
 

@@ -355,6 +355,12 @@ Sampler make_sampler(const SamplerDesc& d) {
     glSamplerParameteri(s.gl, GL_TEXTURE_WRAP_S, wrap(d.wrap_u));
     glSamplerParameteri(s.gl, GL_TEXTURE_WRAP_T, wrap(d.wrap_v));
     glSamplerParameteri(s.gl, GL_TEXTURE_WRAP_R, wrap(d.wrap_w));
+    if (d.max_anisotropy > 1 && (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
+                                 epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic"))) {
+        GLfloat most = 1.0f;
+        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &most);
+        glSamplerParameterf(s.gl, GL_TEXTURE_MAX_ANISOTROPY_EXT, std::min(static_cast<GLfloat>(d.max_anisotropy), most));
+    }
     if (d.compare != CompareFunc::Never) {
         glSamplerParameteri(s.gl, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
         glSamplerParameteri(s.gl, GL_TEXTURE_COMPARE_FUNC, static_cast<GLint>(gl_compare(d.compare)));

@@ -245,8 +245,14 @@ struct Recorder {
         b.samplers[5] = rp.sampler(SamplerId::RepeatTrilinearMip);
         b.samplers[6] = b.samplers[7] = rp.sampler(SamplerId::IblTrilinearClamp);
         b.samplers[8] = rp.sampler(SamplerId::BlueNoise);
-        b.samplers[9] = b.samplers[10] = rp.sampler(SamplerId::RepeatTrilinearMip);
-        b.samplers[11] = b.samplers[12] = rp.sampler(SamplerId::IblTrilinearClamp);
+        // The material arrays and the foliage atlas read through the samplers
+        // made with them (repeat, anisotropic 8; clamp, anisotropic 4).
+        const gfx::Sampler repeat = rp.materials.repeat_sampler.id != 0 ? rp.materials.repeat_sampler
+                                                                         : rp.sampler(SamplerId::RepeatTrilinearMip);
+        const gfx::Sampler clamp = rp.materials.clamp_sampler.id != 0 ? rp.materials.clamp_sampler
+                                                                       : rp.sampler(SamplerId::IblTrilinearClamp);
+        b.samplers[9] = b.samplers[10] = repeat;
+        b.samplers[11] = b.samplers[12] = clamp;
         return b;
     }
 

@@ -6,6 +6,8 @@
 // level (see proc_material_atlas.h).
 #include "client/render/proc_material_atlas.h"
 
+#include "shared/base/float_math.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -62,15 +64,18 @@ struct FolCanvas {
     static float x_of(int k) { return (static_cast<float>(k) + 0.5f) / kFolSamples; }
     static float y_of(int i) { return 1.0f - (static_cast<float>(i) + 0.5f) / kFolSamples; }
 
-    // Visits every drawable sample inside the box [x0, x1] × [y0, y1].
+    // Visits every drawable sample whose centre lies inside the box
+    // [x0, x1] × [y0, y1]; a leaf wider than its box is cut at the box.
     template <typename F>
     void each_in_box(float x0, float x1, float y0, float y1, F&& f) {
-        const int k0 = std::max(kFolDrawLo, static_cast<int>(std::floor(x0 * kFolSamples - 0.5f)));
-        const int k1 = std::min(kFolDrawHi, static_cast<int>(std::ceil(x1 * kFolSamples - 0.5f)));
-        const int i0 = std::max(kFolDrawLo, static_cast<int>(std::floor((1.0f - y1) * kFolSamples - 0.5f)));
-        const int i1 = std::min(kFolDrawHi, static_cast<int>(std::ceil((1.0f - y0) * kFolSamples - 0.5f)));
-        for (int i = i0; i <= i1; ++i)
-            for (int k = k0; k <= k1; ++k) f(at(i, k), x_of(k), y_of(i));
+        int k0 = 0, k1 = -1, i0 = 0, i1 = -1;
+        foliage_sample_span(x0, x1, k0, k1);
+        foliage_sample_span(1.0f - y1, 1.0f - y0, i0, i1);
+        for (int i = i0; i <= i1; ++i) {
+            const float y = y_of(i);
+            if (y < y0 || y > y1) continue;  // 1 − y rounded the other way
+            for (int k = k0; k <= k1; ++k) f(at(i, k), x_of(k), y);
+        }
     }
 };
 
@@ -124,7 +129,7 @@ struct FolLeaf {
 };
 
 void fol_draw_leaf(FolCanvas& cv, int kind, const FolLeaf& lf) {
-    const float th = lf.angle_deg * kFolDeg, sn = std::sin(th), cs = std::cos(th);
+    const float th = lf.angle_deg * kFolDeg, sn = sin_f(th), cs = cos_f(th);
     const float L = lf.length, across = 0.56f * L * lf.width;
     // The box around the leaf's rectangle: along (sin, cos), across (cos, −sin).
     float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
@@ -152,7 +157,7 @@ void fol_needle_pass(FolCanvas& cv, int pass) {
         const float x0 = 0.5f + 0.014f * side * (1.0f - 0.5f * f), y0 = 0.11f + 0.54f * f;
         const float deg = i < kFolSideNeedles ? static_cast<float>(k - 1) * 9.5f + side * (66.0f - 46.0f * f)
                                               : (static_cast<float>(i) - 49.5f) * 9.5f;
-        const float th = deg * kFolDeg, sn = std::sin(th), cs = std::cos(th);
+        const float th = deg * kFolDeg, sn = sin_f(th), cs = cos_f(th);
         const float len = (0.92f + 0.08f * static_cast<float>(k)) * (0.35f - 0.05f * f);
         const float x1 = x0 - len * sn, y1 = y0 + len * cs;
         const float mx = 0.5f * (x0 + x1) - 0.015f * sn, my = 0.5f * (y0 + y1) + 0.018f;
@@ -336,6 +341,25 @@ void fol_next_level(ProcFoliageAtlasMips& f, int k, std::vector<float>& provisio
 
 }  // namespace
 
+void foliage_sample_span(float lo, float hi, int& first, int& last) {
+    const auto centre = [](int k) { return (static_cast<float>(k) + 0.5f) / kFolSamples; };
+    const auto index_near = [](float v) {  // clamped before the cast
+        return static_cast<int>(std::clamp(v * kFolSamples - 0.5f, kFolDrawLo - 1.0f, kFolDrawHi + 1.0f));
+    };
+    first = kFolDrawHi + 1;
+    last = kFolDrawHi;
+    if (!(lo <= hi)) return;  // an empty or not-a-number box
+    // A guess from the arithmetic, settled on the centres themselves.
+    first = index_near(lo);
+    last = index_near(hi);
+    while (first > kFolDrawLo && centre(first - 1) >= lo) --first;
+    while (first <= kFolDrawHi && centre(first) < lo) ++first;
+    while (last < kFolDrawHi && centre(last + 1) <= hi) ++last;
+    while (last >= kFolDrawLo && centre(last) > hi) --last;
+    first = std::max(first, kFolDrawLo);
+    last = std::min(last, kFolDrawHi);
+}
+
 bool eval_broad_leaf_local(int kind, float u, float v, float tint, Vec3& colour, Vec3& normal, float& coverage,
                            float& translucency) {
     const float a = std::fabs(u);
@@ -353,19 +377,19 @@ bool eval_broad_leaf_local(int kind, float u, float v, float tint, Vec3& colour,
     const float g = std::clamp(v, 0.0f, 1.0f);
     float l = 0.0f, H = 0.0f;
     if (kind == 0) {
-        l = (0.3f + 0.22f * g) * std::sin(kFolPi * std::pow(g, 0.75f)) *
-            (1.0f + 0.32f * std::cos(2.0f * kFolPi * (4.6f * g - 0.14f)) * fol_smoothstep(0.06f, 0.20f, g) *
+        l = (0.3f + 0.22f * g) * sin_f(kFolPi * pow_f(g, 0.75f)) *
+            (1.0f + 0.32f * cos_f(2.0f * kFolPi * (4.6f * g - 0.14f)) * fol_smoothstep(0.06f, 0.20f, g) *
                         fol_smoothstep(0.99f, 0.86f, g));
         H = 4.6f;
     } else if (kind == 1) {
-        l = 0.24f * std::sin(kFolPi * g * (0.28f + 0.72f * std::sqrt(g))) *
-            (1.0f + 0.08f * std::sin(22.0f * kFolPi * g) * fol_smoothstep(0.12f, 0.25f, g));
+        l = 0.24f * sin_f(kFolPi * g * (0.28f + 0.72f * std::sqrt(g))) *
+            (1.0f + 0.08f * sin_f(22.0f * kFolPi * g) * fol_smoothstep(0.12f, 0.25f, g));
         H = 9.0f;
     } else {
         const float m = std::clamp((v + 0.03f) / 1.03f, 0.0f, 1.0f);
         const float notch = v < 0.06f ? (0.06f - v) * std::max(1.0f - 14.0f * a, 0.0f) * 0.9f : 0.0f;
-        l = (1.0f + 0.035f * std::cos(28.0f * kFolPi * m) * fol_smoothstep(0.08f, 0.88f, m)) *
-            std::max(0.44f * (1.0f - 0.38f * m * m) * std::sin(kFolPi * std::sqrt(m) * (0.88f + 0.12f * m)) - notch, 0.0f);
+        l = (1.0f + 0.035f * cos_f(28.0f * kFolPi * m) * fol_smoothstep(0.08f, 0.88f, m)) *
+            std::max(0.44f * (1.0f - 0.38f * m * m) * sin_f(kFolPi * std::sqrt(m) * (0.88f + 0.12f * m)) - notch, 0.0f);
         H = 6.5f;
     }
     if (l <= 0.0001f || a >= l + 0.012f) return false;
@@ -380,7 +404,7 @@ bool eval_broad_leaf_local(int kind, float u, float v, float tint, Vec3& colour,
     const float V = std::max(rib, vein);
     const float ep = std::min(a / std::max(l, 0.04f), 1.0f);
     const float J = std::clamp(0.65f * v + 0.35f * ep, 0.0f, 1.0f);
-    const float stripe = 0.9f + 0.035f * std::sin(2.0f * kFolPi * o);
+    const float stripe = 0.9f + 0.035f * sin_f(2.0f * kFolPi * o);
     Vec3 base, tip, vein_col;
     if (kind == 0) {
         base = {0.15f + 0.06f * tint, 0.34f + 0.07f * tint, 0.10f};

@@ -70,13 +70,34 @@ struct ProcMaterialAtlasBundle {
 };
 
 // All 18 layers and the foliage atlas: 22 jobs (the four foliage quadrants
-// first) spread over up to 16 threads, the caller's included; the thread
-// that finishes the last quadrant builds the foliage mips. The result does
-// not depend on the thread count. `threads` 0 asks the hardware.
-ProcMaterialAtlasBundle synthesize_proc_material_atlases(unsigned threads = 0);
+// first) spread over the caller and min(hardware threads, 16) − 1 workers;
+// the thread that finishes the last quadrant builds the foliage mips. The
+// result does not depend on the thread count. Every worker is joined before
+// it returns, also when a job fails (the failure is then rethrown).
+ProcMaterialAtlasBundle synthesize_proc_material_atlases();
+
+// What one synthesis did, for tests: the workers it started, and the job
+// numbers in the order they finished, with kFoliageMipsStep where the
+// foliage mips were built.
+constexpr uint8_t kFoliageMipsStep = 0xFF;
+struct ProcAtlasRunTrace {
+    unsigned workers_started = 0;
+    std::array<uint8_t, kProcAtlasJobs + 1> steps{};
+    unsigned step_count = 0;
+};
+// Faults a test can ask for: a job that fails as an allocation would, and
+// a worker thread (counted from 0) that the system refuses to start.
+struct ProcAtlasTestFaults {
+    int failing_job = -1;
+    int refused_thread = -1;
+};
+// The synthesis as a machine reporting `hardware_threads` runs it.
+ProcMaterialAtlasBundle synthesize_proc_material_atlases_for_test(unsigned hardware_threads, ProcAtlasRunTrace* trace,
+                                                                  ProcAtlasTestFaults faults = {});
 
 // The two array images (slice i = layer i), the two foliage images and the
-// samplers that read them.
+// samplers that read them. Our graphics layer binds images directly, so
+// there are no separate view objects.
 struct ProcMaterialGpuHandles {
     gfx::Image albedo_rough_image;
     gfx::Image normal_ao_image;
@@ -84,9 +105,30 @@ struct ProcMaterialGpuHandles {
     gfx::Image foliage_nta_image;
     gfx::Sampler repeat_sampler;
     gfx::Sampler clamp_sampler;
+    // Releases the images (the arrays, then the foliage) and the samplers
+    // (repeat, then clamp), skipping empty handles, and empties the record.
     void destroy();
 };
-ProcMaterialGpuHandles upload_proc_material_atlases(const ProcMaterialAtlasBundle& bundle);
+
+// Everything the upload hands the graphics layer: per mip level, the 18
+// layers' bytes laid end to end (slice i = layer i) for each array image,
+// the two foliage images' levels, and the two samplers. The image
+// descriptions point into the staging buffers and into the bundle.
+struct ProcMaterialUploadPlan {
+    std::array<std::vector<uint8_t>, kProcAtlasMips> albedo_rough_staging;
+    std::array<std::vector<uint8_t>, kProcAtlasMips> normal_ao_staging;
+    gfx::ImageDesc albedo_rough;
+    gfx::ImageDesc normal_ao;
+    gfx::ImageDesc foliage_cutout;
+    gfx::ImageDesc foliage_nta;
+    gfx::SamplerDesc repeat;
+    gfx::SamplerDesc clamp;
+};
+// Fills `plan` from the bundle (which must outlive the plan's use).
+void plan_proc_material_upload(const ProcMaterialAtlasBundle& bundle, ProcMaterialUploadPlan& plan);
+// Makes the four images and two samplers on the graphics thread; the
+// bundle may be destroyed as soon as it returns.
+ProcMaterialGpuHandles upload_proc_material_atlases_to_sokol(const ProcMaterialAtlasBundle& bundle);
 
 namespace proc_atlas_detail {
 
@@ -114,6 +156,15 @@ void build_voronoi_512(int cells_x, int cells_y, uint32_t seed, float jitter, Fi
 // bytes, then the nine smaller levels (roughness rising where normals disagree).
 void finalize_pbr_layer_from_height_and_fields(ProcPbrLayerMips& out, const Field& height, float normal_strength,
                                                float ao_strength, const std::vector<uint8_t>& albedo_rough);
+// A layer's seed: 104729 + 7919 × layer; its fields take seed + k.
+uint32_t proc_layer_seed(ProcMatLayer layer);
+// How strongly the finishing step turns a layer's height into normals and
+// occlusion (values past the list take woven cloth's).
+struct ProcLayerFinish {
+    float normal_strength = 0.0f;
+    float ao_strength = 0.0f;
+};
+ProcLayerFinish proc_layer_finish(ProcMatLayer layer);
 // One layer by its recipe (values above 16 make woven cloth with their own seed).
 void synthesize_single_pbr_layer(ProcMatLayer layer, ProcPbrLayerMips& out);
 
@@ -122,6 +173,11 @@ void synthesize_single_pbr_layer(ProcMatLayer layer, ProcPbrLayerMips& out);
 // nothing outside the quadrant (and nothing at all for a bad quadrant or
 // size). Its outer two texel rows and columns stay empty.
 void splat_botanical_quadrant_ssaa(int quadrant, MipLevelRGBA8& cutout, MipLevelRGBA8& normal_trans);
+// The supersample columns (or rows counted from the top) that a drawing
+// step examines for a box from `lo` to `hi` in quadrant units: those whose
+// centres (k + 0.5)/512 lie inside it, within the drawable 4..507; `first`
+// > `last` when there are none.
+void foliage_sample_span(float lo, float hi, int& first, int& last);
 // Dilates level 0 of the cutout, then builds levels 1-9 of both chains,
 // scaling each level's alpha so that the share of texels past the cut
 // stays that of level 0.

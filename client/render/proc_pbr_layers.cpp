@@ -17,18 +17,25 @@ constexpr uint32_t kLayerSeedBase = 104729u;
 constexpr uint32_t kLayerSeedStep = 7919u;
 constexpr float kLayerTwoPi = 6.2831855f;
 constexpr float kLayerPi = 3.1415927f;
+constexpr int kBlocksPerCourse = 2;  // masonry blocks across the tile
+constexpr float kHalfBlock = 0.25f;  // of the tile
 
 // Normal and occlusion strengths of the finishing step, per layer.
-constexpr float kNormalStrength[kProcMatLayerCount] = {4.2f, 6.8f, 7.8f, 6.2f, 6.8f, 5.5f, 6.8f, 8.5f, 7.8f,
-                                                       6.2f, 9.2f, 7.2f, 5.2f, 6.4f, 8.2f, 7.6f, 5.8f, 6.0f};
-constexpr float kAoStrength[kProcMatLayerCount] = {2.2f, 3.8f, 4.6f, 3.8f, 4.0f, 3.2f, 4.2f, 4.8f, 4.5f,
-                                                   3.8f, 5.2f, 4.2f, 3.0f, 3.8f, 2.4f, 4.4f, 3.5f, 3.8f};
+constexpr ProcLayerFinish kLayerFinish[kProcMatLayerCount] = {
+    {4.2f, 2.2f}, {6.8f, 3.8f}, {7.8f, 4.6f}, {6.2f, 3.8f}, {6.8f, 4.0f}, {5.5f, 3.2f},
+    {6.8f, 4.2f}, {8.5f, 4.8f}, {7.8f, 4.5f}, {6.2f, 3.8f}, {9.2f, 5.2f}, {7.2f, 4.2f},
+    {5.2f, 3.0f}, {6.4f, 3.8f}, {8.2f, 2.4f}, {7.6f, 4.4f}, {5.8f, 3.5f}, {6.0f, 3.8f},
+};
+int recipe_of(ProcMatLayer layer) { return std::min(static_cast<int>(layer), kProcMatLayerCount - 1); }
 
 float ss(float e0, float e1, float v) {
     const float t = std::clamp((v - e0) / (e1 - e0), 0.0f, 1.0f);
     return t * t * (3.0f - 2.0f * t);
 }
 float layer_fract(float v) { return v - std::floor(v); }
+// A difference of y folded into −0.5..0.5, so that a distance measured with
+// it runs on across the tile's top and bottom edges.
+float wrap_half(float v) { return v - std::floor(v + 0.5f); }
 Vec3 layer_lerp(const Vec3& a, const Vec3& b, float t) { return a + (b - a) * t; }
 float sin2pi(float v) { return sin_f(kLayerTwoPi * v); }
 float cos2pi(float v) { return cos_f(kLayerTwoPi * v); }
@@ -68,8 +75,8 @@ float shifted(const Field& f, int r, int c, float value) {
     return f[static_cast<size_t>(r) * kLayerN + static_cast<size_t>(cc)];
 }
 
-void stones_0_to_2(PbrWork& w, int layer) {
-    if (layer == 0) {
+void stones_0_to_2(PbrWork& w, ProcMatLayer layer) {
+    if (layer == ProcMatLayer::DarkGlassyStone) {
         w.A = w.fbm(4, 4, 4, 11, 0.5f), w.B = w.fbm(8, 8, 4, 23, 0.52f, true), w.C = w.fbm(32, 32, 3, 37, 0.5f);
         w.each([&](int, int, size_t t, float x, float y, float& h, Vec3& al, float& ro) {
             const float a = w.A[t], b = w.B[t], c = w.C[t];
@@ -80,7 +87,7 @@ void stones_0_to_2(PbrWork& w, int layer) {
             al = {0.055f + 0.68f * tt, 0.062f + 0.82f * tt, 0.086f + 1.18f * tt};
             ro = 0.1f + 0.06f * c + 0.03f * (1.0f - s);
         });
-    } else if (layer == 1) {
+    } else if (layer == ProcMatLayer::PaleCrackedStone) {
         w.A = w.fbm(6, 6, 5, 17, 0.52f), w.B = w.fbm(96, 96, 3, 53, 0.55f), w.C = w.fbm(128, 128, 2, 99, 0.5f);
         w.D = w.fbm(8, 8, 5, 141, 0.58f, true);
         w.each([&](int, int, size_t t, float, float, float& h, Vec3& al, float& ro) {
@@ -107,8 +114,8 @@ void stones_0_to_2(PbrWork& w, int layer) {
     }
 }
 
-void stones_3_to_6(PbrWork& w, int layer) {
-    if (layer == 3) {
+void stones_3_to_6(PbrWork& w, ProcMatLayer layer) {
+    if (layer == ProcMatLayer::BandedStone) {
         w.A = w.fbm(4, 12, 5, 13, 0.5f), w.C = w.fbm(64, 64, 3, 41, 0.55f);
         w.each([&](int, int, size_t t, float, float y, float& h, Vec3& al, float& ro) {
             const float a = w.A[t], c = w.C[t];
@@ -120,7 +127,7 @@ void stones_3_to_6(PbrWork& w, int layer) {
             al = Vec3{0.86f + 0.22f * u, 0.83f - 0.08f * u, 0.76f - 0.32f * u} * shade;
             ro = 0.9f + 0.07f * g;
         });
-    } else if (layer == 4) {
+    } else if (layer == ProcMatLayer::DarkSlateStone) {
         w.A = w.fbm(8, 8, 5, 19, 0.52f, true), w.B = w.fbm(16, 16, 4, 43, 0.5f), w.C = w.fbm(96, 96, 3, 61, 0.55f);
         w.each([&](int, int, size_t t, float, float, float& h, Vec3& al, float& ro) {
             const float a = w.A[t], b = w.B[t], c = w.C[t];
@@ -130,7 +137,7 @@ void stones_3_to_6(PbrWork& w, int layer) {
             al = Vec3{0.96f, 0.98f, 1.12f} * v;
             ro = 0.82f + 0.08f * c + 0.1f * e1;
         });
-    } else if (layer == 5) {
+    } else if (layer == ProcMatLayer::RippledSand) {
         w.A = w.fbm(4, 8, 4, 23, 0.5f), w.C = w.fbm(48, 48, 2, 67, 0.5f);
         w.each([&](int, int, size_t t, float x, float y, float& h, Vec3& al, float& ro) {
             const float a = w.A[t], c = w.C[t];
@@ -154,8 +161,8 @@ void stones_3_to_6(PbrWork& w, int layer) {
     }
 }
 
-void barks_7_to_9(PbrWork& w, int layer) {
-    if (layer == 7) {
+void barks_7_to_9(PbrWork& w, ProcMatLayer layer) {
+    if (layer == ProcMatLayer::FurrowedBark) {
         w.A = w.fbm(6, 4, 4, 3, 0.5f), w.C = w.fbm(24, 16, 4, 43, 0.5f);
         w.voronoi(20, 6, 89, 0.82f);
         w.each([&](int, int, size_t t, float x, float y, float& h, Vec3& al, float& ro) {
@@ -169,7 +176,7 @@ void barks_7_to_9(PbrWork& w, int layer) {
             if (p > 0.72f && a > 0.66f && w.Id[t] > 0.62f) al = layer_lerp(al, {0.48f, 0.54f, 0.42f}, 0.55f);
             ro = 0.92f - 0.07f * p;
         });
-    } else if (layer == 8) {
+    } else if (layer == ProcMatLayer::PlatedBark) {
         w.voronoi(10, 5, 5, 0.86f);
         w.A = w.fbm(8, 8, 4, 47, 0.5f), w.C = w.fbm(32, 16, 3, 97, 0.5f);
         w.each([&](int, int, size_t t, float, float, float& h, Vec3& al, float& ro) {
@@ -194,8 +201,8 @@ void barks_7_to_9(PbrWork& w, int layer) {
     }
 }
 
-void fibres_10_to_12(PbrWork& w, int layer) {
-    if (layer == 10) {
+void fibres_10_to_12(PbrWork& w, ProcMatLayer layer) {
+    if (layer == ProcMatLayer::TwistedRope) {
         w.A = w.fbm(8, 8, 4, 15, 0.5f), w.C = w.fbm(32, 32, 3, 73, 0.55f);
         w.each([&](int, int, size_t t, float x, float y, float& h, Vec3& al, float& ro) {
             const float a = w.A[t], c = w.C[t];
@@ -208,7 +215,7 @@ void fibres_10_to_12(PbrWork& w, int layer) {
             al = layer_lerp({0.58f + 0.21f * q, 0.46f + 0.23f * q, 0.29f + 0.2f * q}, {0.18f, 0.13f, 0.08f}, 0.9f * groove) * bright;
             ro = 0.88f + 0.07f * f - 0.18f * groove;
         });
-    } else if (layer == 11) {
+    } else if (layer == ProcMatLayer::WoodPlanks) {
         w.A = w.fbm(4, 16, 4, 21, 0.5f), w.C = w.fbm(64, 8, 3, 81, 0.5f);
         w.each([&](int, int, size_t t, float x, float y, float& h, Vec3& al, float& ro) {
             const float a = w.A[t], c = w.C[t];
@@ -218,11 +225,14 @@ void fibres_10_to_12(PbrWork& w, int layer) {
             const int board = static_cast<int>(b);
             if (board == 1 || board == 3) {
                 const float y0 = board == 1 ? 0.32f : 0.74f;
-                const float d = std::sqrt((1.4f * (fx - 0.48f)) * (1.4f * (fx - 0.48f)) + (3.8f * (y - y0)) * (3.8f * (y - y0)));
+                const float ky = 3.8f * wrap_half(y - y0);
+                const float d = std::sqrt((1.4f * (fx - 0.48f)) * (1.4f * (fx - 0.48f)) + ky * ky);
                 ring = 2.6f * exp_f(-4.2f * d);
                 core = ss(0.24f, 0.04f, d);
             }
-            const float gx = 3.2f * (fx - 0.52f), gy = 0.55f * (y - 0.5f + 0.23f * b);
+            // The ring centre's distance folds at half a tile, so the rings
+            // meet themselves across the tile's edge.
+            const float gx = 3.2f * (fx - 0.52f), gy = 0.55f * wrap_half(y - 0.5f + 0.23f * b);
             const float grain = pow_f(0.5f * sin2pi(ring + 6.5f * std::sqrt(gx * gx + gy * gy) + 2.2f * a) + 0.5f, 2.4f);
             h = 0.24f + 0.04f * (c - 0.5f) - 0.22f * seam - 0.045f * grain - 0.05f * core;
             const float bright = 0.9f + 0.2f * c;
@@ -247,8 +257,8 @@ void fibres_10_to_12(PbrWork& w, int layer) {
     }
 }
 
-void bone_and_metal(PbrWork& w, int layer) {
-    if (layer == 13) {
+void bone_and_metal(PbrWork& w, ProcMatLayer layer) {
+    if (layer == ProcMatLayer::Bone) {
         w.A = w.fbm(4, 4, 4, 27, 0.5f), w.B = w.fbm(64, 4, 4, 91, 0.58f), w.C = w.fbm(96, 96, 3, 151, 0.55f);
         w.each([&](int r, int c, size_t t, float, float, float& h, Vec3& al, float& ro) {
             const float a = w.A[t];
@@ -274,25 +284,29 @@ void bone_and_metal(PbrWork& w, int layer) {
     }
 }
 
-void masonry_leather_cloth(PbrWork& w, int layer) {
-    if (layer == 15) {
+void masonry_leather_cloth(PbrWork& w, ProcMatLayer layer) {
+    if (layer == ProcMatLayer::StoneBlockMasonry) {
         w.A = w.fbm(8, 8, 4, 39, 0.5f), w.C = w.fbm(32, 32, 3, 101, 0.5f);
         w.each([&](int, int, size_t t, float x, float y, float& h, Vec3& al, float& ro) {
             const float a = w.A[t];
-            const float q = std::floor(4.0f * y), offset = (static_cast<int>(q) & 1) != 0 ? 0.5f : 0.0f;
+            // Running bond: odd courses shift by half a block (a quarter of
+            // the tile), and a block's number wraps so that the block cut by
+            // the tile's edge keeps one tint.
+            const float q = std::floor(4.0f * y), offset = (static_cast<int>(q) & 1) != 0 ? kHalfBlock : 0.0f;
             const float dy = std::min(layer_fract(4.0f * y), 1.0f - layer_fract(4.0f * y));
-            const float u = 2.0f * (x + offset), bx = std::floor(u), dx = std::min(layer_fract(u), 1.0f - layer_fract(u));
+            const float u = 2.0f * (x + offset), dx = std::min(layer_fract(u), 1.0f - layer_fract(u));
+            const int bx = static_cast<int>(std::floor(u)) % kBlocksPerCourse;
             const float m = std::min(dy, 2.0f * dx) + 0.035f * (a - 0.5f);
             const float face = ss(0.025f, 0.13f, m), mortar = ss(0.065f, 0.025f, m);
             const float st = sin2pi(36.0f * y + 36.0f * x + 0.8f * w.C[t]);
             h = 0.06f * a + 0.28f * face + 0.012f * st * face - 0.08f * mortar;
             const float tint = 0.86f + 0.24f * proc_hash((static_cast<uint32_t>(static_cast<int>(q) & 3) * kHashP3) ^ w.S ^
-                                                         (static_cast<uint32_t>(static_cast<int>(bx) & 3) * kHashP5));
+                                                         (static_cast<uint32_t>(bx & 3) * kHashP5));
             const float bright = 0.9f + 0.2f * a;
             al = layer_lerp(Vec3{0.52f, 0.50f, 0.46f} * (tint * bright), {0.30f, 0.29f, 0.26f}, mortar);
             ro = 0.86f + 0.1f * mortar;
         });
-    } else if (layer == 16) {
+    } else if (layer == ProcMatLayer::PebbledLeather) {
         w.voronoi(36, 36, 45, 0.88f);
         w.A = w.fbm(6, 6, 4, 107, 0.5f, true);
         w.each([&](int, int, size_t t, float, float, float& h, Vec3& al, float& ro) {
@@ -318,20 +332,26 @@ void masonry_leather_cloth(PbrWork& w, int layer) {
 
 }  // namespace
 
+uint32_t proc_layer_seed(ProcMatLayer layer) {
+    return kLayerSeedBase + kLayerSeedStep * static_cast<uint32_t>(layer);
+}
+
+ProcLayerFinish proc_layer_finish(ProcMatLayer layer) { return kLayerFinish[recipe_of(layer)]; }
+
 void synthesize_single_pbr_layer(ProcMatLayer layer_in, ProcPbrLayerMips& out) {
-    const int value = static_cast<int>(layer_in);
     PbrWork w;
-    w.S = kLayerSeedBase + kLayerSeedStep * static_cast<uint32_t>(value);
+    w.S = proc_layer_seed(layer_in);
     w.H.assign(static_cast<size_t>(kLayerN) * kLayerN, 0.0f);
     w.img.assign(static_cast<size_t>(kLayerN) * kLayerN * 4, 255);
-    const int recipe = value > 16 ? 17 : value;
-    if (recipe <= 2) stones_0_to_2(w, recipe);
-    else if (recipe <= 6) stones_3_to_6(w, recipe);
-    else if (recipe <= 9) barks_7_to_9(w, recipe);
-    else if (recipe <= 12) fibres_10_to_12(w, recipe);
-    else if (recipe <= 14) bone_and_metal(w, recipe);
+    const ProcMatLayer recipe = static_cast<ProcMatLayer>(recipe_of(layer_in));
+    if (recipe <= ProcMatLayer::StreakedStone) stones_0_to_2(w, recipe);
+    else if (recipe <= ProcMatLayer::Moss) stones_3_to_6(w, recipe);
+    else if (recipe <= ProcMatLayer::PaleBark) barks_7_to_9(w, recipe);
+    else if (recipe <= ProcMatLayer::StraightGrainWood) fibres_10_to_12(w, recipe);
+    else if (recipe <= ProcMatLayer::HammeredMetal) bone_and_metal(w, recipe);
     else masonry_leather_cloth(w, recipe);
-    finalize_pbr_layer_from_height_and_fields(out, w.H, kNormalStrength[recipe], kAoStrength[recipe], w.img);
+    const ProcLayerFinish finish = proc_layer_finish(layer_in);
+    finalize_pbr_layer_from_height_and_fields(out, w.H, finish.normal_strength, finish.ao_strength, w.img);
 }
 
 }  // namespace tw::proc_atlas_detail

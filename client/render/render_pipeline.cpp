@@ -173,7 +173,7 @@ void RenderPipeline::make_buffers(int dynamic_request, int effect_capacity) {
 void RenderPipeline::make_start_up_bakes() {
     // The caustics tile, the split-sum BRDF table and the sky lighting cube,
     // every level as baked.
-    const std::vector<std::vector<uint8_t>> caustic_levels = bake_boot_caustics_tile();
+    const BootCausticsMips caustic_levels = bake_boot_caustics_tile();
     gfx::ImageDesc cd;
     cd.width = cd.height = kCausticsSize;
     cd.num_mipmaps = kCausticsMips;
@@ -200,7 +200,7 @@ void RenderPipeline::make_start_up_bakes() {
         // The material layers: synthesised, uploaded, and the pixels freed at once.
         const ProcMaterialAtlasBundle bundle = synthesize_proc_material_atlases();
         material_build_ms = static_cast<float>(bundle.build_ms);
-        materials = upload_proc_material_atlases(bundle);
+        materials = upload_proc_material_atlases_to_sokol(bundle);
     }
 }
 

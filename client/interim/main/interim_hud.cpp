@@ -62,53 +62,9 @@ void draw_recent_chat(const ClientApp& a, float H) {
     }
 }
 
-// The support button at the bottom of the screen, until the action bar
-// exists: the ant icon, lit while the desk is open or opening, the unread
-// replies' count in its corner, a tooltip, and a click that toggles the desk.
-void draw_support_button(ClientApp& a, float W, float H) {
-    const ImVec2 p{W * 0.5f + kSupportButtonOffsetX_pt, H - kSupportButtonBottom_pt};
-    const float side = kSupportButtonSide_pt;
-    ImGui::SetNextWindowPos(p, ImGuiCond_Always);
-    ImGui::SetNextWindowSize(ImVec2(side, side), ImGuiCond_Always);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
-    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
-                                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
-                                   ImGuiWindowFlags_NoBringToFrontOnFocus;
-    if (ImGui::Begin("##support_button", nullptr, flags)) {
-        const bool clicked = ImGui::InvisibleButton("##support", ImVec2(side, side));
-        const bool hovered = !a.mouse_locked && ImGui::IsItemHovered();
-        const bool open = a.support_modal_open || a.support_ui.open_requested;
-        const uint32_t unread = a.support_ui.unread_count;
-        ImDrawList* dl = ImGui::GetWindowDrawList();
-        const ImVec2 q{p.x + side, p.y + side};
-        dl->AddRectFilled(p, q, open ? IM_COL32(28, 12, 16, 248) : IM_COL32(10, 10, 14, 244), 3.5f);
-        const ImU32 body = hovered || open ? IM_COL32(248, 250, 255, 255)
-                           : unread == 0   ? IM_COL32(218, 224, 236, 242)
-                                           : IM_COL32(252, 212, 118, 255);
-        const ImU32 legs = open ? IM_COL32(242, 68, 80, 255) : IM_COL32(178, 188, 206, 225);
-        support::draw_support_ant_icon(dl, ImVec2(p.x + side * 0.5f, p.y + side * 0.5f + 2.5f), 10.2f, body, legs);
-        const ImU32 outline = open          ? IM_COL32(225, 45, 57, 255)
-                              : unread != 0 ? IM_COL32(246, 198, 82, 245)
-                              : hovered     ? IM_COL32(225, 45, 57, 220)
-                                            : IM_COL32(88, 98, 116, 185);
-        dl->AddRect(p, q, outline, 3.5f, 0, hovered || open || unread != 0 ? 1.8f : 1.2f);
-        if (unread != 0) {
-            char count[16];
-            std::snprintf(count, sizeof count, "%u", unread);
-            const ImVec2 ts = ImGui::CalcTextSize(count);
-            dl->AddText(ImVec2(q.x - ts.x - 2.0f, q.y - ts.y - 1.0f), IM_COL32(252, 206, 88, 255), count);
-        }
-        if (hovered) ImGui::SetTooltip("%s", "Support (Bug / Suggestion)");
-        if (clicked && hovered) toggle_support_modal(a);
-    }
-    ImGui::End();
-    ImGui::PopStyleVar();
-}
-
 }  // namespace
 
 void draw_interim_lobby(ClientApp& a) { draw_lobby(a); }
 void draw_interim_recent_chat(const ClientApp& a, float height) { draw_recent_chat(a, height); }
-void draw_interim_support_button(ClientApp& a, float width, float height) { draw_support_button(a, width, height); }
 
 }  // namespace tw

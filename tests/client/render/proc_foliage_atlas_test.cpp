@@ -172,3 +172,33 @@ TEST(ProcFoliageAtlas, MipAlphaKeepsTheCutoutCoverage) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+// A drawing step examines exactly the samples whose centres (k + 0.5)/512
+// lie in its box, never one beside it, and nothing outside 4..507.
+TEST(ProcFoliageAtlas, ADrawingStepExaminesOnlyTheSamplesInsideItsBox) {
+    struct Case { float lo, hi; int first, last; };
+    for (const Case& c : {Case{0.1f, 0.2f, 51, 101},           // centres 51.5/512 .. 101.5/512
+                          Case{51.5f / 512, 101.5f / 512, 51, 101},  // centres on the edges count
+                          Case{0.10f, 0.1001f, 52, 50},        // no centre inside
+                          Case{-0.3f, 0.01f, 4, 4},            // clamped to the drawable samples
+                          Case{0.99f, 1.4f, 507, 507},
+                          Case{-0.3f, 0.004f, 4, 3},           // only centres outside 4..507
+                          Case{-1.0f, 2.0f, 4, 507},
+                          Case{0.6f, 0.4f, 508, 507}}) {       // an empty box
+        SCOPED_TRACE(testing::Message() << c.lo << " .. " << c.hi);
+        int first = -1, last = -1;
+        proc_atlas_detail::foliage_sample_span(c.lo, c.hi, first, last);
+        if (c.first > c.last) {
+            EXPECT_GT(first, last);
+            continue;
+        }
+        EXPECT_EQ(first, c.first);
+        EXPECT_EQ(last, c.last);
+    }
+}
+
+}  // namespace
+}  // namespace tw
