@@ -4,6 +4,7 @@
 #include "client/main/client_app.h"
 #include "client/main/connection.h"
 #include "client/main/hud_centre.h"
+#include "client/main/hud_play_prompts.h"
 #include "client/main/hud_rts_overlay.h"
 #include "client/main/hud_world_marks.h"
 #include "client/main/input_routing.h"
@@ -152,6 +153,7 @@ void draw_ui_overlays() {
                 hud::draw_reticle_or_ammo(a, W, H);
             }
             hud::draw_sound_arcs(a, W, H);
+            if (!a.vr_stereo_preview && !a.openxr_requested && a.session.pred.valid) draw_play_prompts(a, W, H);
         }
         hud::draw_damage_edge(a, W, H);
     }
