@@ -20,6 +20,8 @@ constexpr int kStereoLensSegments = 48;
 constexpr float kStereoLensThickness = 1.5f, kStereoDividerThickness = 2.5f;
 constexpr float kStereoDarkAlpha = 215.0f;
 
+constexpr float kBannerPadding_px = 26.0f, kBannerRounding = 5.0f, kBannerLine_px = 1.3f;
+
 // Row k of the column-major matrix dotted with (x, y, z, 1).
 float row_dot(const Mat4& m, int r, const Vec3& p) {
     return m[r] * p.x + m[4 + r] * p.y + m[8 + r] * p.z + m[12 + r];
@@ -93,6 +95,17 @@ uint8_t hud_alpha(float scale_255, float fraction) {
     if (!(v > 0.0f)) return 0;
     if (v >= 255.0f) return 255;
     return static_cast<uint8_t>(v);  // toward zero
+}
+
+void draw_centered_banner(const HudFrame& f, float y, const char* text, ImU32 fill, ImU32 border, ImU32 text_colour,
+                          float height) {
+    if (f.bg == nullptr || text == nullptr) return;
+    const ImVec2 ts = ImGui::CalcTextSize(text);
+    const float cx = f.width / 2.0f;
+    const float half = (ts.x + kBannerPadding_px) / 2.0f;
+    f.bg->AddRectFilled(ImVec2(cx - half, y), ImVec2(cx + half, y + height), fill, kBannerRounding);
+    f.bg->AddRect(ImVec2(cx - half, y), ImVec2(cx + half, y + height), border, kBannerRounding, 0, kBannerLine_px);
+    f.bg->AddText(ImVec2(cx - ts.x / 2.0f, y + (height - ts.y) / 2.0f), text_colour, text);
 }
 
 void draw_stereo_preview_frame(ImDrawList* bg, float W, float H, float comfort, bool decap_stabilized) {

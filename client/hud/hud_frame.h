@@ -122,6 +122,12 @@ HudRows hud_rows(const HudGates& g);
 void draw_stereo_preview_frame(ImDrawList* bg, float width, float height, float comfort_strength,
                                bool decap_stabilized);
 
+// The HUD's one-line centred banner on BG: a box as wide as the text plus
+// 26 px centred on the display's middle, from y to y + height, filled and
+// outlined (rounding 5, line 1.3 px), the text centred in it. Packed colours.
+void draw_centered_banner(const HudFrame& f, float y, const char* text, ImU32 fill, ImU32 border, ImU32 text_colour,
+                          float height);
+
 // An 8-bit alpha from a 0-255 scale times a fraction, truncated toward zero
 // as the HUD's alphas are; clamped to 0-255 (a non-finite product gives 0).
 uint8_t hud_alpha(float scale_255, float fraction);

@@ -13,6 +13,7 @@
 #include "client/main/agent_endpoint.h"
 #include "client/main/chat_input.h"
 #include "client/main/frame_notices.h"
+#include "client/hud/corner_readouts.h"
 #include "client/main/hud_name_tags.h"
 #include "client/main/hud_world_marks.h"
 #include "client/main/rts_view.h"
@@ -62,17 +63,8 @@ constexpr size_t kChatLineBytes = 240;
 constexpr int32_t kMinScriptSeconds = 1;
 constexpr int32_t kMaxScriptSeconds = 3600;
 constexpr int32_t kMaxTestSlowFrame_ms = 60000;
-constexpr int kMaxFeedLines = 3;
-constexpr float kFeedLineLife_s = 4.0f;
 // The aim's pitch limit, radians (75 degrees either way).
 constexpr float kPitchLimit_rad = 1.3089969f;
-
-// One player-facing notice line.
-struct FeedEntry {
-    std::string text;
-    ImVec4 colour;
-    float life = kFeedLineLife_s;  // seconds left on screen
-};
 
 struct MinimapSettings {
     uint8_t minimap_shape = 0;      // 0..2

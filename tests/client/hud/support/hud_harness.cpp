@@ -66,6 +66,12 @@ const DrawnText* DrawRecord::text(std::string_view s) const {
     return nullptr;
 }
 
+const DrawnText* DrawRecord::last_text(std::string_view s) const {
+    for (auto it = texts.rbegin(); it != texts.rend(); ++it)
+        if (it->text == s) return &*it;
+    return nullptr;
+}
+
 const DrawnText* DrawRecord::text_containing(std::string_view s) const {
     for (const DrawnText& t : texts)
         if (t.text.find(s) != std::string::npos) return &t;
@@ -148,7 +154,9 @@ DrawRecord record_list(const ImDrawList* list) {
 
 HudHarness::HudHarness(float width, float height) : width_(width), height_(height) {
     IMGUI_CHECKVERSION();
+    previous_ = ImGui::GetCurrentContext();
     ctx_ = ImGui::CreateContext();
+    ImGui::SetCurrentContext(ctx_);
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
@@ -171,12 +179,25 @@ HudHarness::HudHarness(float width, float height) : width_(width), height_(heigh
 }
 
 HudHarness::~HudHarness() {
+    ImGui::SetCurrentContext(ctx_);
     if (in_frame_) ImGui::EndFrame();
     ImGui::DestroyContext(ctx_);
+    ImGui::SetCurrentContext(previous_);
+}
+
+DrawRecord HudHarness::background() const {
+    ImGui::SetCurrentContext(ctx_);
+    return record_list(ImGui::GetBackgroundDrawList());
+}
+
+DrawRecord HudHarness::foreground() const {
+    ImGui::SetCurrentContext(ctx_);
+    return record_list(ImGui::GetForegroundDrawList());
 }
 
 void HudHarness::new_frame(float dt_s, ImVec2 mouse) {
     if (in_frame_) end_frame();
+    ImGui::SetCurrentContext(ctx_);
     ImGuiIO& io = ImGui::GetIO();
     io.DisplaySize = ImVec2(width_, height_);
     io.DeltaTime = dt_s;
@@ -187,12 +208,14 @@ void HudHarness::new_frame(float dt_s, ImVec2 mouse) {
 
 void HudHarness::end_frame() {
     if (!in_frame_) return;
+    ImGui::SetCurrentContext(ctx_);
     ImGui::Render();
     in_frame_ = false;
 }
 
 DrawRecord HudHarness::rendered() const {
     DrawRecord all;
+    ImGui::SetCurrentContext(ctx_);
     const ImDrawData* d = ImGui::GetDrawData();
     if (d == nullptr) return all;
     for (int i = 0; i < d->CmdListsCount; ++i) {
@@ -206,6 +229,7 @@ DrawRecord HudHarness::rendered() const {
 }
 
 bool HudHarness::has_glyph(ImWchar c) const {
+    ImGui::SetCurrentContext(ctx_);
     const ImFont* f = ImGui::GetIO().Fonts->Fonts.empty() ? nullptr : ImGui::GetIO().Fonts->Fonts[0];
     return f != nullptr && f->FindGlyphNoFallback(c) != nullptr;
 }

@@ -47,6 +47,8 @@ struct DrawRecord {
     // The first text equal to / containing `s`; nullptr when none.
     const DrawnText* text(std::string_view s) const;
     const DrawnText* text_containing(std::string_view s) const;
+    // The last text equal to `s` (the one on top, past its shadow).
+    const DrawnText* last_text(std::string_view s) const;
     // The first shape of this colour; nullptr when none.
     const DrawnShape* shape(Rgba c) const;
     std::string all_texts() const;  // one line each, for failure messages
@@ -69,8 +71,10 @@ public:
     // Ends the open frame (renders it, so every window list is final).
     void end_frame();
 
-    DrawRecord background() const { return record_list(ImGui::GetBackgroundDrawList()); }
-    DrawRecord foreground() const { return record_list(ImGui::GetForegroundDrawList()); }
+    // The lists of the open frame. Several harnesses may live at once: each
+    // call makes its own context current (the UI calls that follow use it).
+    DrawRecord background() const;
+    DrawRecord foreground() const;
     // Every list of the last ended frame, back to front.
     DrawRecord rendered() const;
 
@@ -82,6 +86,7 @@ public:
 
 private:
     ImGuiContext* ctx_ = nullptr;
+    ImGuiContext* previous_ = nullptr;
     std::vector<unsigned char> font_bytes_;
     float width_, height_;
     bool font_loaded_ = false;
