@@ -63,7 +63,10 @@ DeathPanelView death_panel_view(const DeathPanelState& s, bool help_near) {
     return v;
 }
 
-void draw_death_panel(ImDrawList* dl, float W, float H, const DeathPanelView& v, std::string_view prompt) {
+void draw_death_panel(const HudFrame& fr, const DeathPanelView& v, const std::string& prompt) {
+    if (fr.bg == nullptr) return;
+    ImDrawList* dl = fr.bg;
+    const float W = fr.width, H = fr.height;
     const float cx = W / 2, x = cx - kPanelHalfW, y = H - kPanelTopUp;
     dl->AddRectFilled(ImVec2(x, y), ImVec2(cx + kPanelHalfW, H - kPanelBottomUp), IM_COL32(10, 10, 14, 242), 5.0f);
     dl->AddRect(ImVec2(x, y), ImVec2(cx + kPanelHalfW, H - kPanelBottomUp), kPanelRed, 5.0f, 0, 1.6f);
@@ -74,7 +77,7 @@ void draw_death_panel(ImDrawList* dl, float W, float H, const DeathPanelView& v,
     const float f = std::clamp(v.bar_fraction, 0.0f, 1.0f);
     if (f > 0.0f) dl->AddRectFilled(b0, ImVec2(b0.x + (b1.x - b0.x) * f, b1.y), IM_COL32(225, 45, 57, 250), 3.0f);
     dl->AddRect(b0, b1, IM_COL32(92, 34, 42, 220), 3.0f, 0, 1.0f);
-    dl->AddText(ImVec2(x + 14, y + 64), IM_COL32(214, 220, 230, 245), prompt.data(), prompt.data() + prompt.size());
+    dl->AddText(ImVec2(x + 14, y + 64), IM_COL32(214, 220, 230, 245), prompt.c_str());
 }
 
 int skull_fire_glow_alpha(double clock_s) {
@@ -90,10 +93,11 @@ bool skull_fire_glow_shown(bool first_person, bool blazing, uint8_t phase, uint8
            phase != kDeathPhaseReassembling && !lineage_traits(lineage).flame_outlives_skull && !head_severed;
 }
 
-void draw_skull_fire_glow(ImDrawList* dl, float W, double clock_s) {
-    const int a = skull_fire_glow_alpha(clock_s);
+void draw_skull_fire_glow(const HudFrame& f) {
+    if (f.bg == nullptr) return;
+    const int a = skull_fire_glow_alpha(f.clock_s);
     const ImU32 top = IM_COL32(255, 136, 36, a), clear = IM_COL32(255, 136, 36, 0);
-    dl->AddRectFilledMultiColor(ImVec2(0, 0), ImVec2(W, kGlowHeight), top, top, clear, clear);
+    f.bg->AddRectFilledMultiColor(ImVec2(0, 0), ImVec2(f.width, kGlowHeight), top, top, clear, clear);
 }
 
 }  // namespace tw::hud

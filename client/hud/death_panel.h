@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 
+#include "client/hud/hud_frame.h"
 #include "client/platform/imgui_compat.h"
 #include "shared/base/ids.h"
 
@@ -57,12 +58,13 @@ struct DeathPanelView {
 inline constexpr float kDownedBarSpan_s = 18.0f;
 DeathPanelView death_panel_view(const DeathPanelState& s, bool help_near);
 
-// The panel, at the bottom centre of a width x height display.
-void draw_death_panel(ImDrawList* dl, float width, float height, const DeathPanelView& v, std::string_view prompt_shown);
+// The panel at the bottom centre, on the frame's BG; `prompt_shown` is the prompt after the glyph rewrite.
+void draw_death_panel(const HudFrame& f, const DeathPanelView& v, const std::string& prompt_shown);
 
-// The skull-fire glow's alpha at the HUD clock (seconds), and whether it is drawn.
+// The skull-fire glow's alpha at the HUD clock (seconds), whether it is
+// drawn, and the glow itself at the frame's clock.
 int skull_fire_glow_alpha(double clock_s);
 bool skull_fire_glow_shown(bool first_person, bool blazing_skull, uint8_t phase, uint8_t lineage, bool head_severed);
-void draw_skull_fire_glow(ImDrawList* dl, float width, double clock_s);
+void draw_skull_fire_glow(const HudFrame& f);
 
 }  // namespace tw::hud

@@ -389,36 +389,29 @@ DeckCannonPrompt deck_cannon_prompt(const ShipState& ship, const Vec3& local, ui
     return out;
 }
 
-void draw_centered_banner(ImDrawList* dl, float W, float y, std::string_view text, ImU32 fill, ImU32 border,
-                          ImU32 text_colour, float height) {
-    const ImVec2 ts = ImGui::CalcTextSize(text.data(), text.data() + text.size());
-    const float cx = W / 2, half = (ts.x + 26.0f) / 2;
-    dl->AddRectFilled(ImVec2(cx - half, y), ImVec2(cx + half, y + height), fill, 5.0f);
-    dl->AddRect(ImVec2(cx - half, y), ImVec2(cx + half, y + height), border, 5.0f, 0, 1.3f);
-    dl->AddText(ImVec2(cx - ts.x / 2, y + (height - ts.y) / 2), text_colour, text.data(), text.data() + text.size());
-}
-
-void draw_interaction_prompt(ImDrawList* dl, float W, float H, const InteractionPrompt& p, std::string_view shown,
+void draw_interaction_prompt(const HudFrame& f, const InteractionPrompt& p, const std::string& shown,
                              const ImVec2* anchor_screen, const PromptIcon& icon) {
-    if (p.text.empty()) return;
-    const ImVec2 ts = ImGui::CalcTextSize(shown.data(), shown.data() + shown.size());
+    if (p.text.empty() || f.bg == nullptr) return;
+    ImDrawList* dl = f.bg;
+    const float W = f.width, H = f.height;
+    const ImVec2 ts = ImGui::CalcTextSize(shown.c_str());
     if (p.anchored && anchor_screen != nullptr) {
         const float w = ts.x + 20.0f;
         const float x = std::max(std::min(anchor_screen->x - w / 2, W - w - 8.0f), 8.0f);
         const float y = std::max(std::min(anchor_screen->y - 30.0f, H - 220.0f), 8.0f);
         dl->AddRectFilled(ImVec2(x, y), ImVec2(x + w, y + 24), IM_COL32(10, 10, 14, 242), 4.0f);
         dl->AddRect(ImVec2(x, y), ImVec2(x + w, y + 24), IM_COL32(225, 45, 57, 248), 4.0f, 0, 1.4f);
-        dl->AddText(ImVec2(x + 10, y + (24 - ts.y) / 2), kWhiteText, shown.data(), shown.data() + shown.size());
+        dl->AddText(ImVec2(x + 10, y + (24 - ts.y) / 2), kWhiteText, shown.c_str());
     }
     if (p.pickup && icon.atlas != nullptr) {
         const float w = ts.x + 56.0f, x = W / 2 - w / 2, y = H - 146.0f;
         dl->AddRectFilled(ImVec2(x, y), ImVec2(x + w, y + 32), IM_COL32(12, 15, 20, 232), 5.0f);
         dl->AddRect(ImVec2(x, y), ImVec2(x + w, y + 32), p.border, 5.0f, 0, 1.4f);
         dl->AddImage(icon.atlas, ImVec2(x + 8, y + 3), ImVec2(x + 34, y + 29), icon.uv0, icon.uv1);
-        dl->AddText(ImVec2(x + 40, y + (32 - ts.y) / 2), p.text_colour, shown.data(), shown.data() + shown.size());
+        dl->AddText(ImVec2(x + 40, y + (32 - ts.y) / 2), p.text_colour, shown.c_str());
         return;
     }
-    draw_centered_banner(dl, W, H - 142.0f, shown, IM_COL32(12, 15, 20, 228), p.border, p.text_colour, 28.0f);
+    draw_centered_banner(f, H - 142.0f, shown.c_str(), IM_COL32(12, 15, 20, 228), p.border, p.text_colour, 28.0f);
 }
 
 }  // namespace tw::hud

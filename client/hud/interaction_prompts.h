@@ -5,12 +5,13 @@
 // it (the first row that holds wins); the line is drawn as a banner at the
 // bottom centre, for a few rows also as a tag over the thing in the world.
 // The interact key's own chain decides what a press really does; this only
-// mirrors it in text. Also the HUD's one-line centred banner.
+// mirrors it in text.
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "client/hud/hud_frame.h"
 #include "client/platform/imgui_compat.h"
 #include "shared/base/math.h"
 #include "shared/protocol/snapshot_props_ships.h"
@@ -169,20 +170,15 @@ struct DeckCannonPrompt {
 inline constexpr uint8_t kHullBroadsideBrig = 3;
 DeckCannonPrompt deck_cannon_prompt(const ShipState& ship, const Vec3& local, uint8_t carried_shot);
 
-// The HUD's centred one-line banner: a box as wide as the text plus 26 px
-// centred on the screen, from y to y + height, and the text centred in it.
-void draw_centered_banner(ImDrawList* dl, float screen_width, float y, std::string_view text, ImU32 fill,
-                          ImU32 border, ImU32 text_colour, float height);
-
 // The chosen prompt: its tag over the anchor (when anchored and the anchor
 // projects; `anchor_screen` null otherwise) and the bottom banner (the
 // icon box for a loose item while the icon atlas is ready). `shown` is the
-// text after the glyph rewrite.
+// text after the glyph rewrite. Drawn on the frame's BG.
 struct PromptIcon {
     ImTextureID atlas = nullptr;  // null while the icon atlas is not ready
     ImVec2 uv0{}, uv1{};
 };
-void draw_interaction_prompt(ImDrawList* dl, float width, float height, const InteractionPrompt& p,
-                             std::string_view shown, const ImVec2* anchor_screen, const PromptIcon& icon);
+void draw_interaction_prompt(const HudFrame& f, const InteractionPrompt& p, const std::string& shown,
+                             const ImVec2* anchor_screen, const PromptIcon& icon);
 
 }  // namespace tw::hud

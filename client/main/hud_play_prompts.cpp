@@ -157,7 +157,8 @@ hud::PromptFacts gather_prompt_facts(const ClientApp& a) {
 }
 
 void draw_play_prompts(ClientApp& a, float W, float H) {
-    ImDrawList* bg = ImGui::GetBackgroundDrawList();
+    const hud::HudFrame frame =
+        hud::begin_hud_frame(ImVec2(W, H), a.mouse_locked, session_current_arena(a.session), a.client_clock);
     // The interaction prompt and its two flags.
     const hud::PromptFacts facts = gather_prompt_facts(a);
     const hud::InteractionPrompt prompt = hud::choose_interaction_prompt(facts);
@@ -171,7 +172,7 @@ void draw_play_prompts(ClientApp& a, float W, float H) {
         const bool projects =
             prompt.anchored && hud::project_world_to_screen(a.world.matrices.view_proj, prompt.anchor, W, H, s);
         if (projects) at = ImVec2(s.x, s.y);
-        hud::draw_interaction_prompt(bg, W, H, prompt, shown, projects ? &at : nullptr, {});
+        hud::draw_interaction_prompt(frame, prompt, shown, projects ? &at : nullptr, {});
     }
 
     // The death and respawn panel, from the server's record (prediction stands still while down).
@@ -199,12 +200,12 @@ void draw_play_prompts(ClientApp& a, float W, float H) {
         }
         const bool help = hud::death_help_near(arena, d, is_in_midhill_dueling_ring(self->pos), others);
         const hud::DeathPanelView view = hud::death_panel_view(d, help);
-        hud::draw_death_panel(bg, W, H, view, input::apply_dynamic_hud_glyphs(view.prompt, a.keymap));
+        hud::draw_death_panel(frame, view, input::apply_dynamic_hud_glyphs(view.prompt, a.keymap));
     }
     const bool head_severed = (cf::severed_mask(*self) & (1u << 2)) != 0;
     if (hud::skull_fire_glow_shown(!a.third_person, self->blazing_skull_s != 0, d.phase, self->skull_variant,
                                    head_severed))
-        hud::draw_skull_fire_glow(bg, W, a.client_clock);
+        hud::draw_skull_fire_glow(frame);
 }
 
 }  // namespace tw

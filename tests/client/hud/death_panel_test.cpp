@@ -121,7 +121,7 @@ TEST(DeathPanelDraw, BoxTextsAndBar) {
     const float W = h.width(), H = h.height();
     h.new_frame();
     const DeathPanelView v = death_panel_view(downed(9.0f), false);
-    draw_death_panel(ImGui::GetBackgroundDrawList(), W, H, v, v.prompt);
+    draw_death_panel(begin_hud_frame(ImVec2(W, H), false, ArenaId::GraveyardHub, 0.0), v, v.prompt);
     const test::DrawRecord r = h.background();
     const test::DrawnShape* box = r.shape({10, 10, 14, 242});
     ASSERT_NE(box, nullptr);

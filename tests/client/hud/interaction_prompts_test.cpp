@@ -17,6 +17,11 @@ namespace {
 using test::HudHarness;
 using test::Rgba;
 
+// The frame record of the harness's open UI frame.
+HudFrame hud_frame(const HudHarness& h) {
+    return begin_hud_frame(ImVec2(h.width(), h.height()), false, ArenaId::GraveyardHub, 0.0);
+}
+
 PromptFacts standing_facts() {
     PromptFacts f;
     f.has_snapshot = true;
@@ -272,8 +277,7 @@ TEST(InteractionPromptDraw, BottomBannerAndAnchoredTag) {
     input::Keymap keys;
     const std::string shown = input::apply_dynamic_hud_glyphs(p.text, keys);
     h.new_frame();
-    ImDrawList* bg = ImGui::GetBackgroundDrawList();
-    draw_interaction_prompt(bg, W, H, p, shown, nullptr, {});
+    draw_interaction_prompt(hud_frame(h), p, shown, nullptr, {});
     const test::DrawRecord r = h.background();
     const test::DrawnText* t = r.text_containing("Spin Hook");
     ASSERT_NE(t, nullptr) << r.all_texts();
@@ -296,7 +300,7 @@ TEST(InteractionPromptDraw, BottomBannerAndAnchoredTag) {
     const InteractionPrompt q = choose_interaction_prompt(f);
     h.new_frame();
     const ImVec2 at(4.0f, 300.0f);
-    draw_interaction_prompt(ImGui::GetBackgroundDrawList(), W, H, q, q.text, &at, {});
+    draw_interaction_prompt(hud_frame(h), q, q.text, &at, {});
     const test::DrawRecord r2 = h.background();
     const test::DrawnShape* tag = r2.shape({10, 10, 14, 242});
     ASSERT_NE(tag, nullptr);
@@ -306,7 +310,7 @@ TEST(InteractionPromptDraw, BottomBannerAndAnchoredTag) {
     EXPECT_NE(r2.shape({12, 15, 20, 228}), nullptr) << "the banner as well";
     // Behind the camera (no screen point): only the banner.
     h.new_frame();
-    draw_interaction_prompt(ImGui::GetBackgroundDrawList(), W, H, q, q.text, nullptr, {});
+    draw_interaction_prompt(hud_frame(h), q, q.text, nullptr, {});
     EXPECT_EQ(h.background().shape({10, 10, 14, 242}), nullptr);
 }
 
