@@ -20,18 +20,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Pixels of the HUD's red (225, 45, 57) in a rectangle.
+// Pixels of the HUD's red (225, 45, 57) and of the death panel's fill (10, 10, 14) in a rectangle.
 int hp_red(const test::PngImage& img, int x0, int y0, int x1, int y1) {
-    return test::count_pixels(img, x0, y0, x1, y1, [](const uint8_t* p) {
-        return std::abs(p[0] - 225) <= 12 && std::abs(p[1] - 45) <= 12 && std::abs(p[2] - 57) <= 12;
-    });
+    return test::count_near_colour(img, x0, y0, x1, y1, 225, 45, 57, 12);
 }
-
-// Pixels of the death panel's fill (10, 10, 14) in a rectangle.
 int hp_panel_fill(const test::PngImage& img, int x0, int y0, int x1, int y1) {
-    return test::count_pixels(img, x0, y0, x1, y1, [](const uint8_t* p) {
-        return std::abs(p[0] - 10) <= 4 && std::abs(p[1] - 10) <= 4 && std::abs(p[2] - 14) <= 4;
-    });
+    return test::count_near_colour(img, x0, y0, x1, y1, 10, 10, 14, 4);
 }
 
 TEST(ClientHudPromptsWindow, ADoorPromptThenTheDeathPanel) {
