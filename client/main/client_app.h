@@ -118,6 +118,10 @@ struct ClientApp {
     uint64_t exit_after_frames = 0;
     std::string screenshot_path;
     bool screenshot_written = false;
+    // A script's "screenshot" step: this frame's picture, HUD included, is written
+    // beside the screenshot file as <stem>_<n><ext>, n counting from 1.
+    bool screenshot_now = false;
+    int screenshots_taken = 0;
     // Scripted controls in place of the player's from the welcome on (from
     // the first world capture when captures are asked), for a run of this
     // many seconds of real time (the last one standing still).
@@ -210,6 +214,9 @@ struct ClientApp {
     bool report_window_open = false;
     bool third_person = true;  // the camera toggle; the game is played from behind the warrior by default
     bool account_auth_open = false;
+    // Published by the HUD's interaction prompt each frame for the input layer.
+    bool interact_prompt_visible = false;
+    bool pickup_prompt_visible = false;
     float account_fade = 0.0f;        // the account panel's fade-in, 0..1
     WeaponHintBanner weapon_hint;     // the banner shown when the weapon changes
     bool auth_ticket_given = false;

@@ -13,6 +13,7 @@
 #include "client/interim/main/interim_hud.h"
 #include "client/main/client_app.h"
 #include "client/main/hud_centre.h"
+#include "client/main/hud_play_prompts.h"
 #include "client/main/hud_rts_overlay.h"
 #include "client/main/hud_world_marks.h"
 #include "client/main/input_routing.h"
@@ -217,6 +218,7 @@ void draw_ui_overlays() {
     if (rows.has(R::TopBanners)) draw_header(a, f);
     a.action_bar_drawn = false;
     if (rows.has(R::PromptsAndReadouts)) {
+        draw_play_prompts(a, W, H);
         draw_play_banners(a, f);
         draw_warrior_readouts(a, W, H, ImGui::GetIO().DeltaTime);
     }

@@ -250,6 +250,7 @@ void draw_speech_bubbles(ClientApp& a, float W, float H) {
     for (const CombatantState& c : snap.combatants) {
         if (cf::phase_u8(c) == kHwDeadPhase) continue;
         const bool local = c.entity_id == s.entity_id && s.entity_id != 0;
+        if (local && !a.third_person) continue;  // the own head is not in a first-person view
         const Vec3 head = head_of(c, local);
         const float d = length(head - eye);
         if (!(d <= (local ? kHwLocalRange_m : kHwOtherRange_m))) continue;

@@ -77,9 +77,7 @@ namespace {
 
 // Pixels within 6 of a colour in a rectangle.
 int hw_near(const test::PngImage& img, int x0, int y0, int x1, int y1, int r, int g, int b) {
-    return test::count_pixels(img, x0, y0, x1, y1, [&](const uint8_t* p) {
-        return std::abs(p[0] - r) <= 6 && std::abs(p[1] - g) <= 6 && std::abs(p[2] - b) <= 6;
-    });
+    return test::count_near_colour(img, x0, y0, x1, y1, r, g, b, 6);
 }
 
 // Pixels of the desk's red (its frame and its strong buttons) in a rectangle.
