@@ -1,18 +1,26 @@
-// The HUD's CPU time per frame in a headless UI context (no GPU): the frame
-// set-up and gates, 96 warriors' heads through the world-to-screen rule, the
-// raid boss walk over their records, the event feed, the status line, the
-// corner tabs, five pinned quest cards, the header banners, the weapon tip
-// and the carried-materials line, then the UI's own render of the draw
-// lists. The ratio is to the 16.67 ms of a 60 Hz frame.
+// The HUD's CPU time per frame in a headless UI context (no GPU, no window),
+// two ways, each with the UI's own render of the draw lists and the ratio to
+// the 16.67 ms of a 60 Hz frame:
+// - the whole composer over the application object with a snapshot of 96
+//   warriors in view (labels and tags, reticle, feed, status column,
+//   banners, prompts, doll, vitals, action bar);
+// - the sections of the HUD folder alone: 96 heads through the
+//   world-to-screen rule, the raid boss walk over their records, the feed,
+//   the status line, the corner tabs, five pinned quest cards, the header
+//   banners, the weapon tip and the carried-materials line.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <deque>
 #include <vector>
 
 #include "client/hud/corner_readouts.h"
 #include "client/hud/hud_frame.h"
 #include "client/hud/top_banners.h"
+#include "client/main/client_app.h"
+#include "client/main/hud_composer.h"
+#include "client/world/camera_matrices.h"
 
 namespace {
 
@@ -98,6 +106,58 @@ void BM_HudFrame96Warriors(benchmark::State& state) {
     ImGui::DestroyContext();
 }
 BENCHMARK(BM_HudFrame96Warriors)->Unit(benchmark::kMicrosecond);
+
+// The application as a welcomed session sees 96 warriors in a ring ahead.
+void stage_app(tw::ClientApp& a) {
+    a.tome_open = false;
+    a.session.welcomed = true;
+    a.session.entity_id = 1;
+    a.session.pred.valid = true;
+    a.session.current.held = true;
+    auto& combatants = a.session.current.snapshot.combatants;
+    combatants.clear();
+    for (int i = 0; i < kWarriors; ++i) {
+        tw::CombatantState c;
+        c.entity_id = static_cast<uint64_t>(i + 1);
+        c.player_id = static_cast<uint64_t>(i + 100);
+        const float f = static_cast<float>(i);
+        c.pos = {-12.0f + 0.25f * f, 0.0f, -6.0f - 0.2f * static_cast<float>(i % 24)};
+        std::snprintf(c.name, sizeof c.name, "Warrior %d", i);
+        c.hp = 40.0f + static_cast<float>(i % 60);
+        combatants.push_back(c);
+    }
+    a.session.pred.state = combatants.front();
+    a.world.matrices = tw::build_camera_matrices({0.0f, 2.0f, 6.0f}, {0.0f, 1.0f, -6.0f}, 70.0f, 1360, 820, 400.0f,
+                                                 false, false);
+    for (const char* line : {"Connected to 127.0.0.1:7777", "Quick-drew belt sidearm!"})
+        tw::hud::push_feed_entry(a.feed, line, ImVec4(0.5f, 0.9f, 0.6f, 1.0f));
+}
+
+void BM_HudComposer96Warriors(benchmark::State& state) {
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = ImVec2(1360, 820);
+    io.DeltaTime = 1.0f / 60.0f;
+    io.Fonts->AddFontDefault();
+    unsigned char* px = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsAlpha8(&px, &w, &h);
+    tw::ClientApp& a = tw::g_app;
+    stage_app(a);
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        ImGui::NewFrame();
+        tw::draw_ui_overlays();
+        ImGui::Render();
+    }
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    state.counters["ms_per_frame"] = ms / static_cast<double>(state.iterations());
+    state.counters["ratio_to_60hz"] = ms / static_cast<double>(state.iterations()) / kFrameBudget_ms;
+    state.counters["bg_vertices"] = static_cast<double>(ImGui::GetBackgroundDrawList()->VtxBuffer.Size);
+    ImGui::DestroyContext();
+}
+BENCHMARK(BM_HudComposer96Warriors)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
