@@ -72,7 +72,12 @@ void draw_header(const ClientApp& a, const hud::HudFrame& f) {
     in.keymap = &a.keymap;
     in.world_x = a.session.pred.state.pos.x;
     in.world_z = a.session.pred.state.pos.z;
-    in.naumachia_team = 0;
+    const WorldSnapshotMsg& snap = a.session.current.snapshot;
+    if (in.has_snapshot) {
+        in.tracked_quest_id = snap.goal_id;
+        in.tracked_step = snap.goal_step;
+        in.tracked_status = snap.goal_status;
+    }
     in.tracker_in_use = a.session.panels.quests_received && !a.session.panels.quests.pinned.empty();
     hud::draw_top_banners(f, in);
 }
