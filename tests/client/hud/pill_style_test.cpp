@@ -88,8 +88,12 @@ TEST(PillStyle, SelectedRim) {
         EXPECT_NEAR(i->min.x, (a.x + 1.0f) + 0.5f - 0.5f, 0.02f);
         EXPECT_NEAR(i->max.x, (b.x - 1.0f) - 0.5f + 0.5f, 0.02f);
         if (c.rounding == 0.0f) square_inner = i->vertices;
-        if (c.rounding == 0.5f) EXPECT_EQ(i->vertices, square_inner) << "rounding 0.5 - 1 draws square, not negative";
-        if (c.rounding == 4.0f) EXPECT_GT(i->vertices, square_inner);
+        if (c.rounding == 0.5f) {
+            EXPECT_EQ(i->vertices, square_inner) << "rounding 0.5 - 1 draws square, not negative";
+        }
+        if (c.rounding == 4.0f) {
+            EXPECT_GT(i->vertices, square_inner);
+        }
     }
 }
 
