@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "client/input/hud_glyphs.h"
 #include "shared/quests/quest_catalog.h"
