@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "shared/base/float_math.h"
+#include "shared/base/math.h"
 
 namespace tw::ui {
 namespace {
@@ -22,7 +23,6 @@ constexpr float kRimOuterLine = 1.5f, kRimInnerLine = 1.0f;
 
 constexpr float kStroke = 1.65f, kThinStroke = 1.3f, kPageStroke = 1.5f, kTextStroke = 1.2f, kJawStroke = 1.4f;
 constexpr float kToothStroke = 2.0f, kHubStroke = 1.2f;
-constexpr float kPi = 3.14159265f;
 constexpr int kToothCount = 6;
 
 void line(ImDrawList* d, float x, float y, float s, float ax, float ay, float bx, float by, ImU32 c, float t) {

@@ -20,7 +20,7 @@ void begin_window() {
     ImGui::Begin("##pills", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
 }
 
-bool same(const ImVec4& a, const ImVec4& b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
+bool same_colour(const ImVec4& a, const ImVec4& b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
 
 TEST(PillStyle, PaletteColumnsAndStackDepth) {
     HudHarness h;
@@ -41,13 +41,13 @@ TEST(PillStyle, PaletteColumnsAndStackDepth) {
          }) {
         push_tab_or_pill_style(c.selected, c.accent);
         const ImGuiStyle& st = ImGui::GetStyle();
-        EXPECT_TRUE(same(st.Colors[ImGuiCol_Button], c.button)) << c.selected << c.accent;
-        EXPECT_TRUE(same(st.Colors[ImGuiCol_ButtonHovered], c.hovered));
-        EXPECT_TRUE(same(st.Colors[ImGuiCol_ButtonActive], c.active)) << "an idle pill flashes crimson while held";
-        EXPECT_TRUE(same(st.Colors[ImGuiCol_Text], c.text));
+        EXPECT_TRUE(same_colour(st.Colors[ImGuiCol_Button], c.button)) << c.selected << c.accent;
+        EXPECT_TRUE(same_colour(st.Colors[ImGuiCol_ButtonHovered], c.hovered));
+        EXPECT_TRUE(same_colour(st.Colors[ImGuiCol_ButtonActive], c.active)) << "an idle pill flashes crimson while held";
+        EXPECT_TRUE(same_colour(st.Colors[ImGuiCol_Text], c.text));
     }
     for (int i = 0; i < 4; ++i) pop_tab_or_pill_style();
-    EXPECT_TRUE(same(ImGui::GetStyle().Colors[ImGuiCol_Button], before)) << "every push matched by one pop";
+    EXPECT_TRUE(same_colour(ImGui::GetStyle().Colors[ImGuiCol_Button], before)) << "every push matched by one pop";
     h.end_frame();  // the UI checks the colour stack's depth at the frame's end
 }
 
