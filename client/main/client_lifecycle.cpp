@@ -5,9 +5,10 @@
 #include "client/main/command_line.h"
 #include "client/main/connection.h"
 #include "client/main/embedded_font.h"
+#include "client/hud/hud_font.h"
 #include "client/main/feed.h"
 #include "client/main/prefs.h"
-#include "client/main/theme.h"
+#include "client/hud/theme.h"
 #include "client/platform/atomic_file.h"
 #include "client/platform/gfx.h"
 #include "client/platform/imgui_glue.h"
@@ -25,8 +26,6 @@
 namespace tw {
 namespace {
 
-// The glyph ranges of the interface font, pairs ended by 0.
-constexpr ImWchar kDedidGlyphRanges[] = {0x0020, 0x00FF, 0x2013, 0x2026, 0x2190, 0x2193, 0};
 constexpr unsigned kDefaultPairingCode = 517263;
 constexpr int kDynamicVertexCapacity = 1572864;
 constexpr int kRenderFurtherCapacity = 32768;
@@ -157,8 +156,8 @@ void init_cb() {
     imgui_glue::FontDesc font;
     font.ttf = kDedidGothicFontTTF;
     font.ttf_size = kDedidGothicFontTTFSize;
-    font.size_px = 15.5f;
-    font.glyph_ranges = kDedidGlyphRanges;
+    font.size_px = hud::kHudFontSize_px;
+    font.glyph_ranges = hud::kHudGlyphRanges;
     if (!imgui_glue::setup(&font)) {
         std::fprintf(stderr, "[app] the interface layer could not start\n");
         std::exit(1);
