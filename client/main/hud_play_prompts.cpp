@@ -10,6 +10,7 @@
 #include "client/main/world_interact.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/ship_fields.h"
+#include "shared/protocol/snapshot_set_pieces.h"
 #include "shared/scene/arena_stations.h"
 
 namespace tw {
@@ -27,6 +28,8 @@ constexpr Vec3 kPpYardarmPoint{-82.0f, 12.0f, 63.2f};
 constexpr float kPpYardarmReach_m = 6.0f;
 constexpr float kPpElevatorHalf_m = 3.15f, kPpElevatorTopY = 29.55f;
 constexpr uint8_t kPpLootFlagBit1 = 0x02;
+constexpr uint8_t kPpMatchRunning = 1;
+constexpr uint8_t kPpLiftLowHalf = 0x80;  // the mausoleum lift stands in its lower half: the way is up
 
 bool pp_within(const Vec3& a, const Vec3& b, float r) { return length_sq(a - b) <= r * r; }
 
@@ -144,6 +147,12 @@ hud::PromptFacts gather_prompt_facts(const ClientApp& a) {
         f.deck_cannon_border = deck.border;
     }
     if (f.has_snapshot) {
+        const ColosseumSnapshotView colosseum = unpack_colosseum_view(v.snapshot->structure_values);
+        f.sluice_closed = colosseum.sluice != 0;
+        f.match_active = colosseum.match_state == kPpMatchRunning;
+        f.wave_state = colosseum.wave_pattern;
+        f.elevator_up = (colosseum.lift_level & kPpLiftLowHalf) != 0;
+        f.resource_node = hud::ready_resource_node_near(v.snapshot->resource_nodes, pos, f.node_kind);
         f.dropped_shot = hud::dropped_shot_near(v.snapshot->loose_props, world, f.dropped_shot_kind);
         const int item = hud::nearest_loose_item(v.snapshot->loose_props, world, nullptr);
         if (item >= 0) {
