@@ -4,6 +4,7 @@
 // after the shut-down callback has joined its threads.
 #pragma once
 
+#include "client/hud/action_bar.h"
 #include "client/interim/main/interim_assets.h"
 #include "client/interim/main/interim_audio.h"
 #include "client/interim/main/interim_inventory_stage.h"
@@ -14,7 +15,7 @@
 #include "client/main/chat_input.h"
 #include "client/main/frame_notices.h"
 #include "client/hud/corner_readouts.h"
-#include "client/main/hud_name_tags.h"
+#include "client/hud/name_tags.h"
 #include "client/main/hud_world_marks.h"
 #include "client/main/rts_view.h"
 #include "client/main/support_desk.h"
@@ -319,6 +320,19 @@ struct ClientApp {
     bool callout_mode = false;       // the crew order wheel is open
     float wheel_pointer_x = 0.0f, wheel_pointer_y = 0.0f;  // where an open wheel is pointed at, from the centre
     std::vector<hud::BotTagRank> bot_tag_ranks;  // the frame's ranking of hostile bots for name tags
+    // What the action bar publishes for the input code's next frame: that it
+    // was drawn, the slot rectangles (slots 1 and 3 also apart) and a
+    // clicked slot's selection request.
+    bool action_bar_drawn = false;
+    std::array<hud::SlotRect, hud::kHotbarSlotCount> hotbar_slot_rects{};
+    hud::SlotRect hotbar_slot1_rect, hotbar_slot3_rect;
+    struct HotbarSelectRequest {
+        uint8_t slot = 0;
+        bool pending = false;
+    } hotbar_select_request;
+    // Seconds the draw-steel reminder still shows; an attack tried with the
+    // weapons sheathed sets it.
+    float sheathe_hint_s = 0.0f;
     // The item tooltip a clicked link opens.
     bool item_tooltip_open = false;
     uint16_t item_tooltip_def_id = 0, item_tooltip_seed = 0;

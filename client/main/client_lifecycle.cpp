@@ -8,7 +8,7 @@
 #include "client/hud/hud_font.h"
 #include "client/main/feed.h"
 #include "client/main/prefs.h"
-#include "client/main/theme.h"
+#include "client/hud/theme.h"
 #include "client/platform/atomic_file.h"
 #include "client/platform/gfx.h"
 #include "client/platform/imgui_glue.h"

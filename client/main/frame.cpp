@@ -11,7 +11,7 @@
 #include "client/main/support_capture.h"
 #include "client/main/world_requests.h"
 #include "client/session/server_handlers.h"
-#include "client/interim/main/interim_hud.h"
+#include "client/main/hud_composer.h"
 #include "client/platform/atomic_file.h"
 #include "client/platform/gfx.h"
 #include "client/platform/imgui_glue.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "client/main/client_app.h"
-#include "client/main/hud_name_tags.h"
+#include "client/hud/name_tags.h"
 #include "client/main/hud_rts_overlay.h"
 #include "client/platform/imgui_compat.h"
 #include "shared/protocol/combatant_fields.h"
@@ -209,12 +209,6 @@ float bubble_tail_x(float head_x, float x0, float bw) {
 
 bool link_run_hit(const BubbleRun& r, float px, float py, float mx, float my) {
     return mx >= px && mx <= px + r.width && my >= py && my <= py + r.height;
-}
-
-bool coop_zone(ArenaId arena, uint8_t region_flags) {
-    const auto n = static_cast<int>(arena);
-    return (n >= static_cast<int>(ArenaId::DungeonEarth) && n <= static_cast<int>(ArenaId::DungeonAether)) ||
-           (arena == ArenaId::RaidSanctum && (region_flags & kRegionFlagCoop) != 0);
 }
 
 void draw_speech_bubbles(ClientApp& a, float W, float H) {

@@ -1,6 +1,8 @@
 // The start-up bakes (see boot_bakes.h).
 #include "client/render/boot_bakes.h"
 
+#include "shared/base/float_math.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,7 +11,8 @@ namespace {
 
 constexpr float kBakeTwoPi = 6.28318530718f;
 
-uint8_t bake_byte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+// A texture value to a byte: 0 below 0, else min(v, 1) × 255 + 0.5 truncated.
+uint8_t bake_byte(float v) { return v < 0.0f ? 0 : static_cast<uint8_t>(std::min(v, 1.0f) * 255.0f + 0.5f); }
 
 float bake_radical_inverse2(uint32_t i) {
     float r = 0.0f, f = 0.5f;
@@ -59,7 +62,7 @@ float bake_voronoi_edge(const BakeVoronoiSet& s, float px, float py) {
 
 float bake_ridge(float e, float inv_width) {
     const float t = std::clamp(1.0f - e * inv_width, 0.0f, 1.0f);
-    return std::pow(t * t * (3.0f - 2.0f * t), 1.5f);
+    return pow_f(t * t * (3.0f - 2.0f * t), 1.5f);
 }
 
 void bake_normalise(float d[3]) {
@@ -79,15 +82,7 @@ void bake_face_direction(int face, float u, float v, float d[3]) {
     bake_normalise(d);
 }
 
-void bake_rgbm(const float c[3], uint8_t* out) {
-    float mx = 0.0f;
-    for (int i = 0; i < 3; ++i) mx = std::max(mx, std::clamp(c[i] / 4.0f, 0.0f, 1.0f));
-    const float M = std::clamp(std::ceil(255.0f * mx) / 255.0f, 1.0f / 255.0f, 1.0f);
-    for (int i = 0; i < 3; ++i) out[i] = static_cast<uint8_t>(std::lround(255.0f * std::min(std::clamp(c[i] / 4.0f, 0.0f, 1.0f) / M, 1.0f)));
-    out[3] = static_cast<uint8_t>(std::lround(255.0f * M));
-}
-
-constexpr float kSkyBlurCone[kSkyIblMips] = {0.0f, 0.09f, 0.24f, 0.46f, 0.74f};
+constexpr float kMipBlurCone[kSkyIblMips] = {0.0f, 0.09f, 0.24f, 0.46f, 0.74f};
 
 }  // namespace
 
@@ -106,10 +101,10 @@ std::vector<uint8_t> bake_boot_brdf_lut() {
                 const float phi = kBakeTwoPi * xi1;
                 const float cos_h = std::sqrt((1.0f - xi2) / std::max(1.0f + (alpha * alpha - 1.0f) * xi2, 0.000001f));
                 const float sin_h = std::sqrt(std::max(0.0f, 1.0f - cos_h * cos_h));
-                const float vh = std::max(nv * cos_h + sin_v * sin_h * std::cos(phi), 0.0f);
+                const float vh = std::max(nv * cos_h + sin_v * sin_h * cos_f(phi), 0.0f);
                 const float nl = 2.0f * cos_h * vh - nv;
                 if (nl <= 0.0f) continue;
-                const float fc = std::pow(1.0f - vh, 5.0f);
+                const float fc = pow_f(1.0f - vh, 5.0f);
                 const float gv = g1(nv) * g1(nl) * vh / std::max(nv * cos_h, 0.00001f);
                 scale += (1.0f - fc) * gv;
                 bias += fc * gv;
@@ -117,24 +112,24 @@ std::vector<uint8_t> bake_boot_brdf_lut() {
             uint8_t* p = &out[(static_cast<size_t>(y) * kBrdfLutSize + x) * 4];
             p[0] = bake_byte(scale / kBrdfSamples);
             p[1] = bake_byte(bias / kBrdfSamples);
-            p[2] = bake_byte((1.0f - 0.55f * rho) * std::pow(1.0f - nv, 4.0f));
+            p[2] = bake_byte((1.0f - 0.55f * rho) * pow_f(1.0f - nv, 4.0f));
             p[3] = 255;
         }
     }
     return out;
 }
 
-std::vector<std::vector<uint8_t>> bake_boot_caustics_tile() {
+BootCausticsMips bake_boot_caustics_tile() {
     constexpr int N = kCausticsSize;
     const BakeVoronoiSet a{7, 131, 17, 22530561u, 22538480u, 0.24f};
     const BakeVoronoiSet b{11, 197, 31, 22530562u, 22536713u, 0.26f};
     std::array<float, 256> sn{}, cs{};
     for (int i = 0; i < 256; ++i) {
-        sn[static_cast<size_t>(i)] = std::sin(kBakeTwoPi * (static_cast<float>(i) + 0.5f) / 256.0f);
-        cs[static_cast<size_t>(i)] = std::cos(kBakeTwoPi * (static_cast<float>(i) + 0.5f) / 256.0f);
+        sn[static_cast<size_t>(i)] = sin_f(kBakeTwoPi * (static_cast<float>(i) + 0.5f) / 256.0f);
+        cs[static_cast<size_t>(i)] = cos_f(kBakeTwoPi * (static_cast<float>(i) + 0.5f) / 256.0f);
     }
     const auto m256 = [](int v) { return static_cast<size_t>(((v % 256) + 256) % 256); };
-    std::vector<std::vector<uint8_t>> levels(kCausticsMips);
+    BootCausticsMips levels;
     std::vector<float> height(static_cast<size_t>(N) * N);
     std::vector<uint8_t>& top = levels[0];
     top.assign(static_cast<size_t>(N) * N * 4, 0);
@@ -175,13 +170,21 @@ std::vector<std::vector<uint8_t>> bake_boot_caustics_tile() {
     return levels;
 }
 
+void boot_rgbm_encode(const float c[3], uint8_t out[4]) {
+    float mx = 0.0f;
+    for (int i = 0; i < 3; ++i) mx = std::max(mx, std::clamp(c[i] / 4.0f, 0.0f, 1.0f));
+    const float M = std::clamp(std::ceil(255.0f * mx) / 255.0f, 1.0f / 255.0f, 1.0f);
+    for (int i = 0; i < 3; ++i) out[i] = bake_byte(std::min(std::clamp(c[i] / 4.0f, 0.0f, 1.0f) / M, 1.0f));
+    out[3] = bake_byte(M);
+}
+
 void boot_sky_colour(float x, float y, float z, float out[3]) {
     constexpr float Sx = -0.422116f, Sy = 0.643224f, Sz = -0.643224f;
     if (y >= -0.02f) {
         const float T = std::clamp(0.88f + 0.24f * (0.5f + 0.5f * (2.4f * x * z - 0.45f * y)), 0.72f, 1.18f);
-        const float hz = std::pow(1.0f - std::clamp(y, 0.0f, 1.0f), 2.5f);
+        const float hz = pow_f(1.0f - std::clamp(y, 0.0f, 1.0f), 2.5f);
         const float s = std::max(x * Sx + y * Sy + z * Sz, 0.0f);
-        const float halo = 0.42f * std::pow(s, 8.0f), disc = 1.45f * std::pow(s, 64.0f);
+        const float halo = 0.42f * pow_f(s, 8.0f), disc = 1.45f * pow_f(s, 64.0f);
         out[0] = T * (0.055f + 0.18f * hz + 0.42f * halo + 0.92f * disc);
         out[1] = T * (0.082f + 0.228f * hz + 0.5f * halo + 0.94f * disc);
         out[2] = T * (0.165f + 0.27999997f * hz + 0.68f * halo + 1.05f * disc);
@@ -189,7 +192,7 @@ void boot_sky_colour(float x, float y, float z, float out[3]) {
     }
     const float g = std::min(-y, 1.0f), rg = std::sqrt(g);
     const float s = std::max(x * Sx - y * Sy + z * Sz, 0.0f);
-    const float glint = (1.0f - 0.7f * g) * std::pow(s, 18.0f);
+    const float glint = (1.0f - 0.7f * g) * pow_f(s, 18.0f);
     out[0] = 0.115f - 0.091f * rg + 0.34f * glint;
     out[1] = 0.185f - 0.149f * rg + 0.44f * glint;
     out[2] = 0.255f - 0.203f * rg + 0.58f * glint;
@@ -201,7 +204,7 @@ BootSkyIblCubemap bake_boot_sky_ibl_cubemap() {
         const int n = kSkyIblSize >> m;
         std::vector<uint8_t>& level = cube.levels[static_cast<size_t>(m)];
         level.assign(static_cast<size_t>(n) * n * 4 * 6, 0);
-        const float kappa = kSkyBlurCone[m];
+        const float kappa = kMipBlurCone[m];
         for (int face = 0; face < 6; ++face)
             for (int y = 0; y < n; ++y)
                 for (int x = 0; x < n; ++x) {
@@ -228,7 +231,7 @@ BootSkyIblCubemap bake_boot_sky_ibl_cubemap() {
                             }
                         c[0] = acc[0] / 6.0f, c[1] = acc[1] / 6.0f, c[2] = acc[2] / 6.0f;
                     }
-                    bake_rgbm(c, &level[((static_cast<size_t>(face) * n + y) * n + x) * 4]);
+                    boot_rgbm_encode(c, &level[((static_cast<size_t>(face) * n + y) * n + x) * 4]);
                 }
     }
     return cube;
@@ -268,10 +271,10 @@ std::vector<uint8_t> bake_boot_blue_noise_tile() {
                 }
             // 2b. Rank equalisation: a stable counting sort into 256 bins,
             // the k-th texel in bin order taking (k + 0.5) / 4096.
-            const float scale = 255.99f / std::max(hi - lo, 0.00001f);
+            const float span = std::max(hi - lo, 0.00001f);
             std::vector<int> start(kBins + 1, 0);
             for (size_t t = 0; t < kTexels; ++t) {
-                bin[t] = std::clamp(static_cast<int>((q[t] - lo) * scale), 0, kBins - 1);
+                bin[t] = std::clamp(static_cast<int>((q[t] - lo) * 255.99f / span), 0, kBins - 1);
                 ++start[static_cast<size_t>(bin[t]) + 1];
             }
             for (int b = 0; b < kBins; ++b) start[static_cast<size_t>(b) + 1] += start[static_cast<size_t>(b)];

@@ -25,7 +25,8 @@ std::vector<uint8_t> bake_boot_brdf_lut();
 
 // Nine RGBA8 levels, 256² down to 1²: red and green two Voronoi ridge
 // patterns, blue and alpha the x and z of the ripple normal (0.5-centred).
-std::vector<std::vector<uint8_t>> bake_boot_caustics_tile();
+using BootCausticsMips = std::array<std::vector<uint8_t>, kCausticsMips>;
+BootCausticsMips bake_boot_caustics_tile();
 
 // Five levels (128 down to 8 pixels), each the six faces +X, −X, +Y, −Y,
 // +Z, −Z one after another, RGBM-encoded (colour = rgb × a × 4).
@@ -42,5 +43,8 @@ std::vector<uint8_t> bake_boot_blue_noise_tile();
 
 // The sky colour the cube stores for a unit direction (for tests).
 void boot_sky_colour(float x, float y, float z, float out[3]);
+// A colour as the cube stores it: RGB over M and M in alpha, M the largest
+// channel / 4 rounded up to 1/255 steps (at least 1/255).
+void boot_rgbm_encode(const float rgb[3], uint8_t out[4]);
 
 }  // namespace tw

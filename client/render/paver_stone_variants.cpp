@@ -21,11 +21,17 @@ constexpr uint32_t kPaverNoiseSeedModulus = 999999u;
 constexpr int kPaverFirstFreeDraw = 5;
 constexpr size_t kPaverMaxTriangles = 28;
 
-// The variant's numbered random draws.
+// The variant's numbered random draws: splitmix64's two multiply steps over
+// the state h + n·G, without the closing shift (which the 24-bit fractions
+// never see, but the noise seed's low bit does).
 struct PaverDraws {
     uint64_t h = 0;
     uint64_t k = kPaverFirstFreeDraw;
-    uint64_t raw(uint64_t n) const { return detail::splitmix64_mix(h + n * detail::kSplitmix64Gamma); }
+    uint64_t raw(uint64_t n) const {
+        uint64_t x = h + n * detail::kSplitmix64Gamma;
+        x = (x ^ (x >> 30)) * detail::kSplitmix64Mul1;
+        return (x ^ (x >> 27)) * detail::kSplitmix64Mul2;
+    }
     static float fraction(uint64_t x) { return static_cast<float>(x >> 40) / 16777216.0f; }
     float at(uint64_t n) const { return fraction(raw(n)); }
     float next() { return at(k++); }

@@ -173,7 +173,7 @@ void RenderPipeline::make_buffers(int dynamic_request, int effect_capacity) {
 void RenderPipeline::make_start_up_bakes() {
     // The caustics tile, the split-sum BRDF table and the sky lighting cube,
     // every level as baked.
-    const std::vector<std::vector<uint8_t>> caustic_levels = bake_boot_caustics_tile();
+    const BootCausticsMips caustic_levels = bake_boot_caustics_tile();
     gfx::ImageDesc cd;
     cd.width = cd.height = kCausticsSize;
     cd.num_mipmaps = kCausticsMips;

@@ -153,6 +153,40 @@ NeighborLists build_vertex_neighbors(size_t vertex_count, const std::vector<uint
     return lists;
 }
 
+WeldedRock build_uv_sphere(float radius, int rings, int segments) {
+    constexpr int kMinRings = 4;
+    const int R = std::max(rings, kMinRings), S = std::max(segments, kMinRings);
+    WeldedRock r;
+    const size_t count = static_cast<size_t>(R - 1) * static_cast<size_t>(S) + 2;
+    r.positions.reserve(count);
+    r.normals.reserve(count);
+    const auto at = [S](int ring, int seg) { return static_cast<uint32_t>((ring - 1) * S + (seg % S)); };
+    for (int d = 1; d < R; ++d) {
+        float sp, cp;
+        sincos_f(static_cast<float>(d) / static_cast<float>(R) * kPi, sp, cp);
+        for (int i = 0; i < S; ++i) {
+            float st, ct;
+            sincos_f(static_cast<float>(i) / static_cast<float>(S) * kTwoPi, st, ct);
+            const Vec3 u{sp * ct, cp, sp * st};
+            r.positions.push_back(u * radius);
+            r.normals.push_back(u);
+            if (d < R - 1)
+                r.indices.insert(r.indices.end(), {at(d, i), at(d, i + 1), at(d + 1, i), at(d, i + 1), at(d + 1, i + 1), at(d + 1, i)});
+        }
+    }
+    const uint32_t top = static_cast<uint32_t>(r.positions.size()), bottom = top + 1;
+    r.positions.push_back({0.0f, radius, 0.0f});
+    r.normals.push_back({0.0f, 1.0f, 0.0f});
+    r.positions.push_back({0.0f, -radius, 0.0f});
+    r.normals.push_back({0.0f, -1.0f, 0.0f});
+    for (int i = 0; i < S; ++i) {
+        r.indices.insert(r.indices.end(), {top, at(1, i + 1), at(1, i)});
+        r.indices.insert(r.indices.end(), {bottom, at(R - 1, i), at(R - 1, i + 1)});
+    }
+    r.facet_weight.assign(r.positions.size(), 0.0f);
+    return r;
+}
+
 void recompute_smooth_normals(WeldedRock& r) {
     r.normals.assign(r.positions.size(), Vec3{});
     for (size_t i = 0; i + 2 < r.indices.size(); i += 3) {

@@ -62,6 +62,9 @@ using NeighborLists = std::vector<std::vector<uint32_t>>;
 
 // A unit icosahedron scaled to the radius, subdivided levels times (0..5).
 WeldedRock build_icosphere(float radius, int levels);
+// Rings 1..R−1 of S vertices (R and S at least 4) from the top down, then
+// the two poles; bands of two triangles per segment, then the two caps.
+WeldedRock build_uv_sphere(float radius, int rings, int segments);
 // Each vertex's distinct neighbours in order of first appearance.
 NeighborLists build_vertex_neighbors(size_t vertex_count, const std::vector<uint32_t>& indices);
 // Area-weighted face normals summed per vertex and normalised (the

@@ -1,6 +1,8 @@
 // The giant kelp stalk and the reef fish templates (see underwater_templates.h).
 #include "client/render/underwater_templates.h"
 
+#include "shared/base/float_math.h"
+
 #include <cmath>
 
 namespace tw {
@@ -26,11 +28,11 @@ void uw_tri(UnderwaterSubmeshTemplate& t, const Vec3& a, const Vec3& b, const Ve
 // The stalk's centre line and radius at height fraction t.
 Vec3 kelp_centre(float t) {
     const float a = 2.6f * kPi * t;
-    return {0.055f * t * std::sin(a), t, 0.055f * t * std::cos(a)};
+    return {0.055f * t * sin_f(a), t, 0.055f * t * cos_f(a)};
 }
 Vec3 kelp_ring(float t, float theta) {
     const float r = uw_lerp(0.068f, 0.026f, t);
-    return kelp_centre(t) + Vec3{r * std::cos(theta), 0.0f, r * std::sin(theta)};
+    return kelp_centre(t) + Vec3{r * cos_f(theta), 0.0f, r * sin_f(theta)};
 }
 
 const Vec3 kKelpRim{0.18f, 0.15f, 0.09f};
@@ -42,8 +44,8 @@ void kelp_holdfast(UnderwaterSubmeshTemplate& t) {
     const Vec3 apex{0.0f, 0.055f, 0.0f};
     for (int k = 0; k < kHoldfastSides; ++k) {
         const float a0 = static_cast<float>(k) * kPi / 3.0f, a1 = static_cast<float>((k + 1) % kHoldfastSides) * kPi / 3.0f;
-        const Vec3 r0{0.28f * std::cos(a0), 0.0f, 0.28f * std::sin(a0)};
-        const Vec3 r1{0.28f * std::cos(a1), 0.0f, 0.28f * std::sin(a1)};
+        const Vec3 r0{0.28f * cos_f(a0), 0.0f, 0.28f * sin_f(a0)};
+        const Vec3 r1{0.28f * cos_f(a1), 0.0f, 0.28f * sin_f(a1)};
         uw_tri(t, r0, r1, apex, kKelpRim, kKelpRim, kKelpDark, 612.42f, 612.42f, 612.58f);
     }
 }
@@ -69,7 +71,7 @@ void kelp_blade(UnderwaterSubmeshTemplate& t, int i) {
     const float y0 = 0.16f + 0.81f * m;
     const Vec3 C = kelp_centre(y0);
     const float phi = kKelpBladeTurn * static_cast<float>(i);
-    const Vec3 u{std::cos(phi), 0.0f, std::sin(phi)}, s{-std::sin(phi), 0.0f, std::cos(phi)};
+    const Vec3 u{cos_f(phi), 0.0f, sin_f(phi)}, s{-sin_f(phi), 0.0f, cos_f(phi)};
     // The float bladder.
     const float mb = kKelpMaterialBase + uw_lerp(0.68f, 0.98f, m);
     const Vec3 Q = C + u * 0.035f;
@@ -81,7 +83,7 @@ void kelp_blade(UnderwaterSubmeshTemplate& t, int i) {
     uw_tri(t, G, T, E, kKelpBladder, kKelpBladder, kKelpBladder, mb, mb, mb);
     uw_tri(t, E, T, F, kKelpBladder, kKelpBladder, kKelpBladder, mb, mb, mb);
     // The blade.
-    const float d = uw_lerp(0.68f, 1.08f, std::sin(0.85f * kPi * m + 0.15f));
+    const float d = uw_lerp(0.68f, 1.08f, sin_f(0.85f * kPi * m + 0.15f));
     const float w = uw_lerp(0.14f, 0.22f, m);
     const float Y = m > 0.72f ? 0.035f : -0.045f;
     const float Z = (i % 2) != 0 ? 0.08f : -0.08f;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "client/render/gpu_types.h"
+#include "shared/base/math.h"
 
 #include "shared/character/skeleton_pose.h"
 
@@ -46,16 +47,26 @@ constexpr int kKitReducedMeshes = 2;
 struct WorldKitMeshTemplate {
     std::vector<WorldKitVert> verts;
     std::vector<uint16_t> indices;
+    std::vector<WorldKitVert> soup;  // the vertex each index names, in index order
     bool has_lods = false;
     std::array<WorldKitLodSubMesh, kKitReducedMeshes> lods;
     MeshIndexRange full;
     std::array<MeshIndexRange, kKitDetailLevels> level;
     MeshIndexRange shadow;  // equal to level 2
+    Vec3 bounds_min{};
+    Vec3 bounds_max{};
 };
+
+struct StudioNatureTuning;  // client/assets/nature_kits.h
 
 struct WorldKitAssetLibrary {
     std::array<WorldKitMeshTemplate, kWorldKitLibraryKits> kits;
     uint8_t loaded = 0;  // 1 once the kit model has loaded
+
+    // The tree, fern and rock kits rebuilt from the procedural generators and
+    // fitted to the authored sizes, the flora kits' reduced levels ranked by
+    // triangle area, the masonry stone re-tagged; `loaded` is left alone.
+    void rebuild_procedural_nature_kits(const StudioNatureTuning& tuning);
 
     // The asset cache folder: TARNWICK_ASSET_CACHE_DIR when set and not
     // empty; else $HOME/.cache/TarnWick/assets; else ".tarnwick-asset-cache"

@@ -1,6 +1,6 @@
-// Interim: the HUD's frame composition until the HUD exists: the command
-// tome as the lobby window (while it is open), the feed lines, the last chat
-// lines and the support button.
+// Interim: the HUD rows not built yet, which the HUD composer calls in their
+// places: the command tome as the lobby window (while it is open) and the
+// last chat lines in place of the chat window.
 #pragma once
 
 #include <cstddef>
@@ -16,22 +16,15 @@ constexpr float kLobbyY_pt = 40.0f;
 constexpr float kLobbyWidth_pt = 420.0f;
 constexpr float kLobbyHeight_pt = 260.0f;
 constexpr float kFeedMarginX_pt = 18.0f;
-constexpr float kFeedFade_s = 1.1f;
 constexpr size_t kRecentChatLines = 6;
-constexpr float kWeaponHintHeightShare = 0.78f;  // of the window height, the banner's top
 constexpr float kRecentChatBottom_pt = 230.0f;  // above the command view's tactical map
-// The support button: 32 pt square, its left edge this far right of the
-// screen's centre and its top this far above the bottom.
-constexpr float kSupportButtonSide_pt = 32.0f;
-constexpr float kSupportButtonOffsetX_pt = 170.0f;
-constexpr float kSupportButtonBottom_pt = 48.0f;
 
 // The lobby's connection line: "Connected", "Connecting..." or "Not
 // connected", with the reason the last attempt or connection ended.
 std::string lobby_status_line(const ClientSession& s);
 
-// Composes the interface for the frame, between the ImGui frame's start and
-// its render.
-void draw_ui_overlays();
+struct ClientApp;
+void draw_interim_lobby(ClientApp& a);
+void draw_interim_recent_chat(const ClientApp& a, float height);
 
 }  // namespace tw

@@ -233,7 +233,9 @@ TEST(HudQuestTracker, GatesSkipsAndLimits) {
     const DrawRecord lr = low.background();
     EXPECT_GE(cards(lr), 1u);
     for (const test::DrawnShape& s : lr.shapes)
-        if (s.colour == Rgba{10, 12, 17, 198}) EXPECT_LE(s.max.y, 456.0f);
+        if (s.colour == Rgba{10, 12, 17, 198}) {
+            EXPECT_LE(s.max.y, 456.0f);
+        }
 }
 
 }  // namespace

@@ -122,5 +122,19 @@ TEST(HudWorldMarks, DamageEdgeAndBubblePlacement) {
     EXPECT_EQ(bubble_tail_x(790.0f, 692.0f, 100.0f), 780.0f) << "12 px inside the box";
 }
 
+TEST(NameTags, LinkRunsAreHitOnTheirEdgesAndTheTooltipShowsTheSeed) {
+    BubbleRun r;
+    r.width = 40.0f;
+    r.height = 12.0f;
+    EXPECT_TRUE(link_run_hit(r, 10, 20, 10, 20));
+    EXPECT_TRUE(link_run_hit(r, 10, 20, 50, 32));
+    EXPECT_FALSE(link_run_hit(r, 10, 20, 50.5f, 32));
+    EXPECT_FALSE(link_run_hit(r, 10, 20, 30, 19.9f));
+    EXPECT_FALSE(link_run_hit(r, 10, 20, NAN, 25));
+    // The tooltip a click opens shows the roll seed only when there is one.
+    EXPECT_EQ(item_tooltip_seed_line(0), "");
+    EXPECT_EQ(item_tooltip_seed_line(417), "Roll Seed: 0x01A1");
+}
+
 }  // namespace
 }  // namespace tw::hud

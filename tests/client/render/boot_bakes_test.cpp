@@ -1,6 +1,7 @@
 // The start-up bakes: the BRDF table, the caustics tile, the sky cube and
 // the blue-noise tile.
 #include "client/render/boot_bakes.h"
+#include "tests/support/mesh_digest.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +77,9 @@ TEST(BootBakes, SkyColoursAndTheRgbmCube) {
     EXPECT_NEAR(c[0], 1.93f, 0.03f) << c[0] << " " << c[1] << " " << c[2];
     EXPECT_NEAR(c[1], 2.03f, 0.03f);
     EXPECT_NEAR(c[2], 2.40f, 0.03f);
+    uint8_t rgbm[4];
+    boot_rgbm_encode(c, rgbm);
+    EXPECT_EQ(rgbm[3], 154);
     const BootSkyIblCubemap cube = bake_boot_sky_ibl_cubemap();
     for (int m = 0; m < kSkyIblMips; ++m) {
         const size_t n = static_cast<size_t>(kSkyIblSize >> m);
@@ -105,7 +109,9 @@ TEST(BootBakes, BlueNoiseSpreadsEvenlyWithItsEnergyAtHighFrequencies) {
                 ++counts[static_cast<size_t>(at(i, j, c))];
                 mean[c] += at(i, j, c) / 4096.0;
             }
-        for (int v = 1; v < 255; ++v) EXPECT_TRUE(counts[static_cast<size_t>(v)] >= 15 && counts[static_cast<size_t>(v)] <= 17) << c << " " << v;
+        for (int v = 1; v < 255; ++v) EXPECT_TRUE(counts[static_cast<size_t>(v)] >= 16 && counts[static_cast<size_t>(v)] <= 17) << c << " " << v;
+        EXPECT_EQ(counts[0], 8) << c;
+        EXPECT_EQ(counts[255], 8) << c;
         // Neighbours differ far more than in white noise of the same spread
         // (where the mean squared step is twice the variance), across the
         // tile's wrap too.
@@ -126,6 +132,17 @@ TEST(BootBakes, BlueNoiseSpreadsEvenlyWithItsEnergyAtHighFrequencies) {
             for (size_t t = 0; t < 4096; ++t) same += tile[t * 4 + static_cast<size_t>(a)] == tile[t * 4 + static_cast<size_t>(b)];
             EXPECT_LT(same, 200) << a << " " << b;
         }
+}
+
+// The four bakes' bytes, pinned: the same in every build.
+TEST(BootBakes, GoldenDigests) {
+    golden::MeshDigest caustics, sky;
+    for (const std::vector<uint8_t>& level : bake_boot_caustics_tile()) caustics.bytes(level);
+    for (const std::vector<uint8_t>& level : bake_boot_sky_ibl_cubemap().levels) sky.bytes(level);
+    const uint64_t got[4] = {caustics.h, golden::MeshDigest{}.bytes(bake_boot_brdf_lut()).h, sky.h,
+                             golden::MeshDigest{}.bytes(bake_boot_blue_noise_tile()).h};
+    const uint64_t want[4] = {0xeae45378f0dd5d3dull, 0x1cfcf4a4eb6d2c5full, 0x2920da6e93a2abfcull, 0x7328180a3193cbd9ull};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(got[i], want[i]) << i << " " << std::hex << got[i];
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "client/render/shadow_casters.h"
 #include "client/render/template_meshes.h"
 #include "client/render/underwater_templates.h"
+#include "tests/support/mesh_digest.h"
 
 #include <gtest/gtest.h>
 
@@ -81,10 +82,9 @@ TEST(PaverStoneVariants, TrianglesCracksCornersAndMaterial) {
         // The first top triangle faces up.
         EXPECT_GT(m[v].verts[0].normal[1], 0.9f);
     }
-    // Variants differ in colour and shape; variant 0's dipped corner is T0.
+    // Variants differ in colour and shape (the dipped corners: below).
     EXPECT_NE(m[0].verts[0].rgba[0], m[1].verts[0].rgba[0]);
     EXPECT_NE(m[0].verts[0].pos[0], m[3].verts[0].pos[0]);
-    EXPECT_LT(m[0].verts[0].pos[1], m[0].verts[1].pos[1] - 0.001f);
     // The same variant twice is the same mesh; the shape values are clamped.
     WorldKitLodSubMesh again, wild, clamped;
     RoadPaverMeshLibrary::build_single_variant(4, 1.0f, 1.0f, again);
@@ -97,6 +97,73 @@ TEST(PaverStoneVariants, TrianglesCracksCornersAndMaterial) {
     const GpuVertex g = gpu_vertex_from_kit(m[0].verts[0]);
     EXPECT_FLOAT_EQ(g.col[3], 36.0f + m[0].verts[0].rgba[3]);
     EXPECT_FLOAT_EQ(g.local_pos[0], m[0].verts[0].local_pos[0]);
+}
+
+// The emitted bytes, pinned: the same in every build.
+TEST(UnderwaterTemplates, GoldenDigests) {
+    UnderwaterAssetLibrary lib;
+    lib.build();
+    const uint64_t kelp = golden::MeshDigest{}.verts(lib.kelp.verts).indices(lib.kelp.indices).h;
+    const uint64_t fish = golden::MeshDigest{}.verts(lib.fish.verts).indices(lib.fish.indices).h;
+    EXPECT_EQ(kelp, 0xa5debaf7bbedb095ull) << std::hex << kelp;
+    EXPECT_EQ(fish, 0x649729b7ff9507a6ull) << std::hex << fish;
+}
+
+// The corner a variant dips and the one it chamfers strongly, read from the
+// bevel sides (Tk, R2k, R2k+1), which follow the top's two or four triangles.
+struct PaverCorners {
+    Vec3 T[4];
+    Vec3 R_odd[4];  // R1, R3, R5, R7: the chamfer ck's deepest ring point
+};
+PaverCorners paver_corners(const WorldKitLodSubMesh& m, bool cracked) {
+    PaverCorners c{};
+    const size_t first = cracked ? 4 : 2;
+    for (size_t k = 0; k < 4; ++k) {
+        const WorldKitVert* t = &m.verts[3 * (first + 2 * k)];
+        c.T[k] = {t[0].pos[0], t[0].pos[1], t[0].pos[2]};
+        c.R_odd[k] = {t[2].pos[0], t[2].pos[1], t[2].pos[2]};
+    }
+    return c;
+}
+
+TEST(PaverStoneVariants, DipChamferCrackAndIrregularityByVariant) {
+    struct Case { int variant; float o; int dipped; bool crack; uint64_t digest; };
+    const Case cases[] = {
+        {0, 0.35f, 0, false, 0xb26cacfce5ec9649ull},
+        {1, 0.442857f, 1, false, 0xe69545af86872980ull},
+        {2, 0.535714f, 2, false, 0x252d1f27fe635893ull},
+        {3, 0.628571f, 3, false, 0xaba2b8ee864844cull},
+        {4, 0.721429f, 0, false, 0x70e5b99193d612e6ull},
+        {5, 0.814286f, 1, true, 0xe71331854ba20860ull},
+        {6, 0.907143f, 2, true, 0xc7971ce4901c155cull},
+        {7, 1.0f, 3, true, 0x43bc4ff5af88d506ull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variant);
+        WorldKitLodSubMesh one, two;
+        RoadPaverMeshLibrary::build_single_variant(static_cast<uint8_t>(c.variant), 1.0f, 1.0f, one);
+        RoadPaverMeshLibrary::build_single_variant(static_cast<uint8_t>(c.variant), 2.0f, 1.0f, two);
+        EXPECT_EQ(one.verts.size(), c.crack ? 84u : 78u);
+        const PaverCorners a = paver_corners(one, c.crack), b = paver_corners(two, c.crack);
+        // Doubling the jitter scale doubles o: only the dipped corner sinks
+        // further, by 0.007·o (the noise term is the same in both).
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(b.T[k].y - a.T[k].y, k == c.dipped ? -0.007f * c.o : 0.0f, 2e-6f) << k;
+        // The strong chamfer 0.14·o sits at the corner after the dipped one:
+        // its ring point lies 0.025·0.14·o below the ring height.
+        const float yr = 0.019f - static_cast<float>(c.variant) / 7.0f * 0.004f;
+        for (int k = 0; k < 4; ++k) {
+            if (k == c.dipped) EXPECT_NEAR(a.R_odd[k].y, yr - 0.025f * 0.14f * c.o, 1e-6f) << k;
+            else EXPECT_GE(a.R_odd[k].y, yr - 0.025f * 0.04f * c.o - 1e-6f) << k;
+        }
+        const uint64_t d = golden::MeshDigest{}.verts(one.verts).indices(one.indices).h;
+        EXPECT_EQ(d, c.digest) << std::hex << d;
+    }
+    // Out-of-range shape values act as the range's ends.
+    WorldKitLodSubMesh wild, clamped;
+    RoadPaverMeshLibrary::build_single_variant(3, 5.0f, 0.0f, wild);
+    RoadPaverMeshLibrary::build_single_variant(3, 2.0f, 0.2f, clamped);
+    EXPECT_EQ(golden::MeshDigest{}.verts(wild.verts).h, golden::MeshDigest{}.verts(clamped.verts).h);
 }
 
 TEST(RockNoise, LatticeZerosRangeAndSeeds) {

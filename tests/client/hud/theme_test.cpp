@@ -1,4 +1,4 @@
-#include "client/main/theme.h"
+#include "client/hud/theme.h"
 
 #include <gtest/gtest.h>
 

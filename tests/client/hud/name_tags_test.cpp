@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "client/main/hud_name_tags.h"
-#include "client/main/hud_world_marks.h"
+#include "client/hud/name_tags.h"
 #include "shared/protocol/combatant_fields.h"
 
 namespace tw::hud {
@@ -124,20 +123,6 @@ TEST(NameTags, TypingMarkerOnlyWithoutABubbleForAPlayerNotIgnored) {
     EXPECT_NEAR(typing_dot_lift(0.0, 0), 0.5f, 1e-6f);
     EXPECT_NEAR(typing_dot_lift(0.0, 2), 0.5f + 0.5f * std::sin(-1.5f), 1e-6f);
     EXPECT_NEAR(typing_dot_lift(M_PI / 10.4, 0), 1.0f, 1e-6f);
-}
-
-TEST(NameTags, LinkRunsAreHitOnTheirEdgesAndTheTooltipShowsTheSeed) {
-    BubbleRun r;
-    r.width = 40.0f;
-    r.height = 12.0f;
-    EXPECT_TRUE(link_run_hit(r, 10, 20, 10, 20));
-    EXPECT_TRUE(link_run_hit(r, 10, 20, 50, 32));
-    EXPECT_FALSE(link_run_hit(r, 10, 20, 50.5f, 32));
-    EXPECT_FALSE(link_run_hit(r, 10, 20, 30, 19.9f));
-    EXPECT_FALSE(link_run_hit(r, 10, 20, NAN, 25));
-    // The tooltip a click opens shows the roll seed only when there is one.
-    EXPECT_EQ(item_tooltip_seed_line(0), "");
-    EXPECT_EQ(item_tooltip_seed_line(417), "Roll Seed: 0x01A1");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "client/main/hud_name_tags.h"
+#include "client/hud/name_tags.h"
 
 #include <algorithm>
 #include <cmath>
@@ -91,6 +91,12 @@ OverheadMark overhead_mark(bool speech_bubbles, bool ignored, bool has_bubble, c
 
 float typing_dot_lift(double t, int i) {
     return 0.5f + 0.5f * static_cast<float>(std::sin(kNtDotRate * t - kNtDotStep * i));
+}
+
+bool coop_zone(ArenaId arena, uint8_t region_flags) {
+    const auto n = static_cast<int>(arena);
+    return (n >= static_cast<int>(ArenaId::DungeonEarth) && n <= static_cast<int>(ArenaId::DungeonAether)) ||
+           (arena == ArenaId::RaidSanctum && (region_flags & kRegionFlagCoop) != 0);
 }
 
 }  // namespace tw::hud

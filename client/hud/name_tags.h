@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "shared/base/ids.h"
 #include "shared/protocol/combatant_state.h"
 
 namespace tw::hud {
@@ -19,6 +20,11 @@ inline constexpr uint8_t kSocialDispositionMask = 0x03;
 inline constexpr uint8_t kSocialTyping = 0x20;
 uint8_t social_bits(const CombatantState& c);
 uint8_t bot_disposition(const CombatantState& c);
+
+// Where every player is a friend: the dungeons, and the raid sanctum while
+// its region flag says so.
+inline constexpr uint8_t kRegionFlagCoop = 1u << 3;
+bool coop_zone(ArenaId arena, uint8_t region_flags);
 
 enum TagRelation : uint8_t { kTagFriendly = 0, kTagNeutral = 1, kTagHostile = 2 };
 inline constexpr const char* kTutorName = "Risen Ferryman";

@@ -1,5 +1,5 @@
 // The interface theme (see theme.h).
-#include "client/main/theme.h"
+#include "client/hud/theme.h"
 
 namespace tw::ui {
 namespace {
