@@ -359,6 +359,19 @@ bool dropped_shot_near(const std::vector<LoosePropNet>& props, const Vec3& p, ui
     return false;
 }
 
+bool ready_resource_node_near(const std::vector<ResourceNodeNet>& nodes, const Vec3& pos, uint8_t& kind) {
+    constexpr float kReadyRegrowth_s = 0.01f, kNodeReach_m = 3.0f, kNodeBand_m = 2.4f;
+    for (const ResourceNodeNet& n : nodes) {
+        const float dx = n.pos.x - pos.x, dz = n.pos.z - pos.z;
+        if (!(n.remaining <= kReadyRegrowth_s) || !(dx * dx + dz * dz <= kNodeReach_m * kNodeReach_m) ||
+            !(std::fabs(n.pos.y - pos.y) < kNodeBand_m))
+            continue;
+        kind = n.kind;
+        return true;
+    }
+    return false;
+}
+
 DeckCannonPrompt deck_cannon_prompt(const ShipState& ship, const Vec3& local, uint8_t carried) {
     DeckCannonPrompt out;
     if (ship.hull_class != kHullBroadsideBrig) return out;

@@ -14,6 +14,7 @@
 #include "client/hud/hud_frame.h"
 #include "client/platform/imgui_compat.h"
 #include "shared/base/math.h"
+#include "shared/protocol/resource_node_net.h"
 #include "shared/protocol/snapshot_props_ships.h"
 
 namespace tw::hud {
@@ -160,6 +161,11 @@ int nearest_loose_item(const std::vector<LoosePropNet>& props, const Vec3& p, co
 // The first dropped cannon shot within 2.55 m and its kind (bits 1-2 of its
 // flags when bit 2 is set, else iron); false when none.
 bool dropped_shot_near(const std::vector<LoosePropNet>& props, const Vec3& p, uint8_t& kind);
+
+// The first resource node that is ready (regrowth at most 0.01 s), within
+// 3 m across of the warrior's position and less than 2.4 m above or below;
+// false when none.
+bool ready_resource_node_near(const std::vector<ResourceNodeNet>& nodes, const Vec3& pos, uint8_t& kind);
 
 // The brig's deck cannons and shot rack from the warrior's ship-local
 // position; empty text when neither is in reach.

@@ -8,8 +8,11 @@
 #include "client/main/client_app.h"
 #include "client/main/world_finders.h"
 #include "client/main/world_interact.h"
+#include "shared/character/equipment.h"
+#include "shared/character/weapons.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/ship_fields.h"
+#include "shared/protocol/snapshot_set_pieces.h"
 #include "shared/scene/arena_stations.h"
 
 namespace tw {
@@ -27,6 +30,10 @@ constexpr Vec3 kPpYardarmPoint{-82.0f, 12.0f, 63.2f};
 constexpr float kPpYardarmReach_m = 6.0f;
 constexpr float kPpElevatorHalf_m = 3.15f, kPpElevatorTopY = 29.55f;
 constexpr uint8_t kPpLootFlagBit1 = 0x02;
+constexpr uint8_t kPpMatchRunning = 1;
+constexpr uint8_t kPpLooseClubKinds = 2;  // prop kinds 0 and 1: a thrown bone and a skull
+constexpr float kPpLooseClubReach_m = 2.85f;
+constexpr uint8_t kPpLiftLowHalf = 0x80;  // the mausoleum lift stands in its lower half: the way is up
 
 bool pp_within(const Vec3& a, const Vec3& b, float r) { return length_sq(a - b) <= r * r; }
 
@@ -98,6 +105,7 @@ hud::PromptFacts gather_prompt_facts(const ClientApp& a) {
     f.familiar = find_nearby_starter_familiar(v, familiar, &f.familiar_prompt);
     f.familiar_anchor = familiar.pos;
     f.swing = cf::swing_rope(self) != 0;
+    f.hook_held = effective_weapon(self) == kWeaponGrapplingHook;
     f.mounted = self.mount_id != 0;
     f.mount_near = is_near_interactable_mount(v);
     f.door = find_nearby_action_door(v, f.door_open);
@@ -144,6 +152,16 @@ hud::PromptFacts gather_prompt_facts(const ClientApp& a) {
         f.deck_cannon_border = deck.border;
     }
     if (f.has_snapshot) {
+        const ColosseumSnapshotView colosseum = unpack_colosseum_view(v.snapshot->structure_values);
+        f.sluice_closed = colosseum.sluice != 0;
+        f.match_active = colosseum.match_state == kPpMatchRunning;
+        f.wave_state = colosseum.wave_pattern;
+        f.elevator_up = (colosseum.lift_level & kPpLiftLowHalf) != 0;
+        f.resource_node = hud::ready_resource_node_near(v.snapshot->resource_nodes, pos, f.node_kind);
+        if ((self.flags & cf::kStatusEmptyHanded) != 0) {
+            for (const LoosePropNet& lp : v.snapshot->loose_props)
+                if (lp.kind < kPpLooseClubKinds && pp_within(lp.pos, pos, kPpLooseClubReach_m)) f.loose_club = true;
+        }
         f.dropped_shot = hud::dropped_shot_near(v.snapshot->loose_props, world, f.dropped_shot_kind);
         const int item = hud::nearest_loose_item(v.snapshot->loose_props, world, nullptr);
         if (item >= 0) {

@@ -243,6 +243,22 @@ TEST(InteractionPrompt, LooseItemNamesIconsAndSearch) {
     EXPECT_EQ(kind, kShotIron);
 }
 
+TEST(InteractionPrompt, ReadyResourceNodes) {
+    std::vector<ResourceNodeNet> nodes(4);
+    nodes[0] = {1, kNodeIronVein, {1.0f, 0.0f, 0.0f}, 5.0f};          // still regrowing
+    nodes[1] = {2, kNodeStoneOutcrop, {0.0f, 2.4f, 1.0f}, 0.0f};      // 2.4 m up: out of the band
+    nodes[2] = {3, kNodeTimberGrove, {2.0f, 1.0f, 2.2f}, 0.01f};      // 2.97 m across, ready
+    nodes[3] = {4, kNodeIronVein, {0.5f, 0.0f, 0.0f}, 0.0f};          // nearer, but later
+    uint8_t kind = 0;
+    ASSERT_TRUE(ready_resource_node_near(nodes, {}, kind));
+    EXPECT_EQ(kind, kNodeTimberGrove) << "the first that qualifies, not the nearest";
+    nodes[2].pos.x = 2.2f;  // 3.12 m across
+    ASSERT_TRUE(ready_resource_node_near(nodes, {}, kind));
+    EXPECT_EQ(kind, kNodeIronVein);
+    nodes.resize(3);
+    EXPECT_FALSE(ready_resource_node_near(nodes, {}, kind));
+}
+
 TEST(InteractionPrompt, BrigCannonsAndShotRack) {
     ShipState brig;
     brig.hull_class = kHullBroadsideBrig;

@@ -87,7 +87,11 @@ int hw_red(const test::PngImage& img, int x0, int y0, int x1, int y1) {
     });
 }
 
-TEST(ClientSupportWindow, F8OpensTheDeskAndLightsTheSupportButton) {
+// One run after the join: the own warrior's read-outs at the bottom centre
+// (health and stamina full over the action bar, the first slot selected, the
+// last one empty), then F8 opens the support desk and the support button at
+// the bar's right end shows it open.
+TEST(ClientSupportWindow, F8OpensTheDeskOverTheVitalsAndActionBar) {
     if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
     const fs::path home = test::fresh_client_home("tw_client_support_");
     test::RunningServer srv;
@@ -110,43 +114,9 @@ TEST(ClientSupportWindow, F8OpensTheDeskAndLightsTheSupportButton) {
     // The desk: 580 x 504 in the middle of the window, framed and buttoned in its red.
     EXPECT_GT(hw_red(img, 340, 100, 940, 620), 1500) << "the desk window";
     EXPECT_LT(hw_red(img, 0, 100, 320, 620), 20) << "nothing of it beside";
-    // The support button below and right of the centre, lit as open.
-    // The support button ends the action bar: nine slots, a gap, hearth and bag.
+
     const hud::ActionBarGeometry g = hud::action_bar_geometry(1280, 720, 0);
-    const int bx = static_cast<int>(g.x0) + 9 * 36 + 6 + 2 * 36, by = static_cast<int>(g.base) - 36;
-    EXPECT_GT(hw_near(img, bx + 2, by + 2, bx + 30, by + 30, 28, 12, 16), 300) << "the open button's fill";
-    EXPECT_LT(hw_near(img, 0, by, static_cast<int>(g.x0) - 10, 720, 28, 12, 16), 20) << "nothing of it elsewhere";
-}
-
-}  // namespace
-}  // namespace tw
-
-namespace tw {
-namespace {
-
-// The own warrior's read-outs after a join, at the default window: the
-// health and stamina bars full over the action bar, the first slot selected
-// (red marker and outline, dark red fill), the last slot empty.
-TEST(ClientActionBarWindow, VitalsAndActionBarShowAfterTheJoin) {
-    if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
-    const fs::path home = test::fresh_client_home("tw_client_bar_");
-    test::RunningServer srv;
-    ASSERT_TRUE(srv.start(TW_SERVER_BIN)) << srv.child.out();
-    const std::string shot = (home / "bar.png").string();
-    const test::RunResult r = test::run_client(
-        {"--host", "127.0.0.1", "--port", std::to_string(srv.port), "--window", "1360x820", "--exit-after-frames",
-         "90", "--target-fps", "60", "--no-world", "--screenshot", shot},
-        {{"TW_INPUT_SCRIPT", "10:click;80:wait"}}, home);
-    test::PngImage img;
-    std::string why;
-    const bool read = test::read_stored_png(test::read_whole_file(shot), img, why);
-    fs::remove_all(home);
-    ASSERT_FALSE(r.timed_out);
-    ASSERT_EQ(r.exit_code, 0) << r.err;
-    ASSERT_TRUE(read) << why;
-    ASSERT_EQ(img.width, 1360);
-    const hud::ActionBarGeometry g = hud::action_bar_geometry(1360, 820, 0);
-    const hud::VitalsSpan v = hud::vitals_span(1360, g.x0);
+    const hud::VitalsSpan v = hud::vitals_span(1280, g.x0);
     const int xb = static_cast<int>(v.left), xe = static_cast<int>(v.right), C = static_cast<int>(g.base) - 62,
               B = static_cast<int>(g.base) - 47;
     const int bar_px = (xe - xb - 4) * 6;
@@ -159,16 +129,21 @@ TEST(ClientActionBarWindow, VitalsAndActionBarShowAfterTheJoin) {
     };
     EXPECT_GT(close(xb + 2, C + 2, xe - 2, C + 8, 201, 64, 56), bar_px * 9 / 10) << "health bar, full";
     EXPECT_GT(close(xb + 2, B + 1, xe - 2, B + 5, 214, 174, 78), bar_px * 6 / 10) << "stamina bar, full";
-    EXPECT_LT(close(0, 0, 1360, C - 40, 201, 64, 56), 20) << "nothing of it above";
+    EXPECT_LT(close(0, 620, 1280, C - 10, 201, 64, 56), 20) << "nothing of it above";
     // Slot 1 selected: dark red fill inside, the red of marker and outline on it.
     const int x0 = static_cast<int>(g.x0), y0 = static_cast<int>(g.base) - 36;
     EXPECT_GT(hw_near(img, x0 + 3, y0 + 12, x0 + 29, y0 + 29, 26, 12, 16), 300) << "selected fill";
     EXPECT_GT(hw_red(img, x0, y0, x0 + 32, y0 + 32), 60) << "selected marker and outline";
-    // Slot 9 is empty: no red on it; the panel's red frame spans the row.
+    // Slot 9 is empty: no red on it.
     const int x9 = x0 + 8 * 36;
     EXPECT_LT(hw_red(img, x9 + 2, y0 + 2, x9 + 30, y0 + 30), 5) << "empty slot 9";
     EXPECT_LT(hw_near(img, x9 + 3, y0 + 12, x9 + 29, y0 + 29, 26, 12, 16), 10);
+    // The support button ends the bar (nine slots, a gap, hearth and bag), lit as open.
+    const int bx = x0 + 9 * 36 + 6 + 2 * 36;
+    EXPECT_GT(hw_near(img, bx + 2, y0 + 2, bx + 30, y0 + 30, 28, 12, 16), 300) << "the open button's fill";
+    EXPECT_LT(hw_near(img, 0, y0, x0 - 10, 720, 28, 12, 16), 20) << "nothing of it left of the bar";
 }
 
 }  // namespace
 }  // namespace tw
+

@@ -2,6 +2,7 @@
 #include "client/main/world_interact.h"
 
 #include "client/main/client_app.h"
+#include "shared/protocol/combatant_fields.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,22 @@ protected:
     std::string saved_home_;
     fs::path home_;
 };
+
+TEST_F(InputRouting, AnAttackWithWeaponsSheathedStartsTheDrawSteelReminder) {
+    ClientApp& a = g_app;
+    a.session.pred.valid = true;
+    a.mouse_locked = true;
+    for (bool sheathed : {false, true}) {
+        a.sheathe_hint_s = 0.0f;
+        a.held = HeldControls{};
+        cf::weapons_sheathed(a.session.pred.state) = sheathed ? 1 : 0;
+        handle_gameplay_chord_pressed(a, input::mouse_chord(input::kMouseLeft), 0);
+        EXPECT_NE(a.held.attack_request, 0) << "the attack goes out all the same";
+        EXPECT_EQ(a.sheathe_hint_s, sheathed ? kSheatheHint_s : 0.0f) << sheathed;
+    }
+    a.session.pred = PredictionState{};
+    a.held = HeldControls{};
+}
 
 TEST_F(InputRouting, OpeningAWindowReleasesHeldInputAndArmsTheGuard) {
     ClientApp& a = g_app;
