@@ -10,7 +10,7 @@
 #include "client/hud/top_banners.h"
 #include "client/hud/touch_hud.h"
 #include "client/hud/vitals.h"
-#include "client/interim/main/interim_hud.h"
+#include "client/interim/main/interim_tome_and_chat.h"
 #include "client/main/client_app.h"
 #include "client/main/hud_centre.h"
 #include "client/main/hud_play_prompts.h"

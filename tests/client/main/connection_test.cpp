@@ -1,6 +1,6 @@
 #include "client/main/connection.h"
 
-#include "client/interim/main/interim_hud.h"
+#include "client/interim/main/interim_tome_and_chat.h"
 #include "client/main/client_app.h"
 #include "client/main/input_routing.h"
 #include "shared/protocol/session_messages.h"

@@ -1,5 +1,5 @@
-// Interim HUD (see interim_hud.h).
-#include "client/interim/main/interim_hud.h"
+// Interim stand-ins of the command tome and the chat window (see interim_tome_and_chat.h).
+#include "client/interim/main/interim_tome_and_chat.h"
 
 #include "client/main/client_app.h"
 #include "client/main/connection.h"

@@ -1,6 +1,6 @@
-// Interim: the HUD rows not built yet, which the HUD composer calls in their
-// places: the command tome as the lobby window (while it is open) and the
-// last chat lines in place of the chat window.
+// Interim: the two windows the HUD hosts that are not built yet, which the
+// HUD composer calls in their places: the command tome as the lobby window
+// (while it is open) and the last chat lines in place of the chat window.
 #pragma once
 
 #include <cstddef>
