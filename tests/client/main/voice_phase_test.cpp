@@ -143,7 +143,7 @@ TEST_F(VoicePhase, VoiceChatTransmitsOnlyWhenItsModeAndWindowsAllow) {
         a.sfx.voice.set_active(false);
         dev->pending.clear();
         run_voice_phase(a, 1.0 / 60.0);  // capture starts (or stays off)
-        speak(audio::kVoiceFrameSamples * 5);
+        speak(audio::kVoiceFrameMaxSamples * 4);
         run_voice_phase(a, 1.0 / 60.0);
         // No peer here: packets are built and dropped, and the sequence still moves.
         EXPECT_EQ(a.voice_seq, c.packets) << "at most three a frame";
@@ -168,7 +168,7 @@ TEST_F(VoicePhase, TheUnboundVKeyHoldsPushToTalkUntilReleasedOrTheChatOpens) {
     event_cb(&down);
     EXPECT_TRUE(a.push_to_talk_held);
     run_voice_phase(a, 1.0 / 60.0);
-    speak(audio::kVoiceFrameSamples * 2);
+    speak(audio::kVoiceFrameMaxSamples * 2);
     run_voice_phase(a, 1.0 / 60.0);
     EXPECT_EQ(a.voice_seq, 2) << "held push-to-talk transmits";
     event_cb(&up);
