@@ -127,7 +127,14 @@ TEST(SongPlayer, AFullPoolStealsTheQuietestVoiceAndFadesIt) {
     EXPECT_EQ(&p.alloc_voice(), &p.voices[6]) << "the smallest magnitude, lowest index on a tie";
     p.voices[3].active = false;
     EXPECT_EQ(&p.alloc_voice(), &p.voices[3]);
-    // A stolen note's residue decays with a 5 ms time constant.
+    // The new note's voice keeps the stolen note's last sample as residue...
+    p.load_spec(spec_of(R"({"stepsPerBar":4,"barCount":1,"stems":[{"notes":[[[0,60,1]]]}]})"));
+    for (VoicePatchInstance& v : p.voices) v.active = true;
+    p.voices[9].last_out = -0.001f;
+    p.trigger_step(0, 0.5f, p.spec.states[0], nullptr, 0.0f);
+    EXPECT_EQ(p.voices[9].declick, -0.001f);
+    EXPECT_EQ(p.voices[9].t, 0.0f);
+    // ...which decays with a 5 ms time constant.
     VoicePatchInstance v;
     v.declick = 1.0f;
     EXPECT_EQ(v.sample(kDt, kRate), 1.0f);
