@@ -81,6 +81,7 @@ TEST_F(VoicePhase, ANoteRecordsUntilSixtySecondsThenIsSentForTranscription) {
     EXPECT_EQ(a.voice_seq, 0) << "no voice chat while a note records";
     // The cap: samples past 480000 in the same drain are dropped.
     desk.voice_samples.resize(kVoiceNoteMaxSamples - 100, 0.0f);
+    speak(200);
     run_voice_phase(a, 1.0 / 60.0);
     EXPECT_FALSE(desk.recording);
     EXPECT_EQ(desk.voice_samples.size(), kVoiceNoteMaxSamples);
