@@ -112,16 +112,34 @@ bool Parser::parse_number(JsonNode& node) {
     return true;
 }
 
-bool Parser::parse_object(JsonNode& node, int depth) {
-    ++p;  // '{'
-    node.kind = JsonKind::Object;
+// The items of an array or the members of an object after the opening
+// bracket: none, or items separated by commas up to `close`; a trailing
+// comma fails.
+template <class ReadItem>
+bool Parser::parse_items(char close, ReadItem&& read_item) {
+    ++p;  // the opening bracket
     skip_space();
-    if (p < end && *p == '}') {
+    if (p < end && *p == close) {
         ++p;
         return true;
     }
-    std::string key;
     for (;;) {
+        if (!read_item()) return false;
+        skip_space();
+        if (p >= end) return false;
+        if (*p == close) {
+            ++p;
+            return true;
+        }
+        if (*p != ',') return false;
+        ++p;
+    }
+}
+
+bool Parser::parse_object(JsonNode& node, int depth) {
+    node.kind = JsonKind::Object;
+    std::string key;
+    return parse_items('}', [&] {
         skip_space();
         if (!parse_string(key)) return false;
         skip_space();
@@ -133,38 +151,18 @@ bool Parser::parse_object(JsonNode& node, int depth) {
             node.keys.push_back(std::move(key));
             node.values.push_back(std::move(value));
         }
-        skip_space();
-        if (p >= end) return false;
-        if (*p == '}') {
-            ++p;
-            return true;
-        }
-        if (*p != ',') return false;
-        ++p;
-    }
+        return true;
+    });
 }
 
 bool Parser::parse_array(JsonNode& node, int depth) {
-    ++p;  // '['
     node.kind = JsonKind::Array;
-    skip_space();
-    if (p < end && *p == ']') {
-        ++p;
-        return true;
-    }
-    for (;;) {
+    return parse_items(']', [&] {
         JsonNode value;
         if (!parse_value(value, depth + 1)) return false;
         if (node.items.size() < kMaxArrayItems) node.items.push_back(std::move(value));
-        skip_space();
-        if (p >= end) return false;
-        if (*p == ']') {
-            ++p;
-            return true;
-        }
-        if (*p != ',') return false;
-        ++p;
-    }
+        return true;
+    });
 }
 
 bool Parser::parse_value(JsonNode& node, int depth) {

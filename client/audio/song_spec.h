@@ -147,6 +147,8 @@ struct Parser {
 
 private:
     void skip_space();
+    template <class ReadItem>
+    bool parse_items(char close, ReadItem&& read_item);
     bool parse_object(JsonNode& node, int depth);
     bool parse_array(JsonNode& node, int depth);
     bool parse_number(JsonNode& node);
