@@ -5,7 +5,7 @@
 #pragma once
 
 #include "client/interim/main/interim_assets.h"
-#include "client/interim/main/interim_audio.h"
+#include "client/audio/sound_engine.h"
 #include "client/interim/main/interim_inventory_stage.h"
 #include "client/interim/main/interim_pocket.h"
 #include "client/interim/main/interim_platform_services.h"

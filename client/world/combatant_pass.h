@@ -6,7 +6,7 @@
 #pragma once
 
 #include "client/interim/world/interim_mesh_batch.h"
-#include "client/interim/world/interim_world_audio.h"
+#include "client/audio/world_sounds.h"
 #include "client/render/grass_tiles.h"
 #include "client/render/light_manager.h"
 #include "client/render/water_ripples.h"

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "client/interim/world/interim_mesh_batch.h"
-#include "client/interim/world/interim_world_audio.h"
+#include "client/audio/world_sounds.h"
 #include "shared/protocol/world_snapshot.h"
 
 #include <cstdint>

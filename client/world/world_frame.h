@@ -116,7 +116,7 @@ struct WorldFrameState {
     StaticSceneUse use;
     MeshBatch batch;
     CombatantPassState combatants;
-    WorldSoundQueue sounds;  // the frame's world sounds (interim: counted, not played)
+    WorldSoundQueue sounds;  // the frame's world sounds, played when the frame is built
     WorldFxState fx;         // lights, stamps, ripples and particles
     WorldWeather weather;    // the frame's weather and wind drift
     ShipSoundState ship_sounds;
