@@ -189,6 +189,7 @@ void reset_mixer_for_test(AudioState& st) {
     st.preview_frac = 0.0f;
     st.preview_gain = 1.0f;
     st.preview_active = false;
+    silence_music_for_test(st.music_state);
     st.master = 0.8f;
     st.sfx = 0.7f;
     st.music = 0.52f;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "client/audio/effect_voices.h"
+#include "client/audio/music_score.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -50,6 +51,8 @@ struct AudioState {
     float preview_frac = 0.0f;
     float preview_gain = 1.0f;
     bool preview_active = false;
+    // The music control block, the procedural score and the song player.
+    MusicState music_state;
     // The mixer's copies of the four volumes.
     float master = 0.8f, sfx = 0.7f, music = 0.52f, voice = 0.85f;
     uint32_t rng = 0x9E3779B9u;  // the trigger seed generator
@@ -75,6 +78,18 @@ void mix_locked(AudioState& st, float* out, size_t frames);
 // above kMusicAudibleVolume.
 void mix_music_frame_locked(AudioState& st, float& left, float& right);
 
+// Queues decoded 8 kHz samples of one speaker: the speaker's own slot, else
+// the first free slot, else slot 0 (whose queue is dropped); each sample
+// clamped to -1..1 (non-finite reads 0), the newest 4096 kept. Caller holds lock.
+void push_remote_voice_locked(AudioState& st, uint64_t speaker_id, const float* samples, size_t count,
+                              const SpatialAudioParams& spatial);
+// The gain a recorded note plays with: 0.55 over its finite peak, within
+// 1..7; 1 when the peak is 0.002 or less.
+float voice_preview_gain(const float* samples, size_t count);
+// Start of a run: the score's clock and tempo, and the built-in song unless a
+// song is already loaded. Caller holds lock.
+void prepare_music_locked(AudioState& st, zr::audio::SongSpec&& builtin, bool builtin_parsed);
+
 // The voice a new sound takes: the first free one, else with every voice busy
 // the lowest-index footstep, tell or nautical voice when `prefer_ambient`
 // (voice 0 when there is none), else voice 0. A taken voice's last output
@@ -82,7 +97,8 @@ void mix_music_frame_locked(AudioState& st, float& left, float& right);
 SfxVoice& alloc_voice_locked(AudioState& st, bool prefer_ambient);
 
 // Every voice, stream, preview, reverb and residue back to silence (volumes
-// and the seed generator too); for tests and a fresh start.
+// and the seed generator too, and the music silent until a target asks for
+// it); for tests.
 void reset_mixer_for_test(AudioState& st);
 
 }  // namespace tw::audio

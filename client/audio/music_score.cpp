@@ -1,6 +1,7 @@
 #include "client/audio/music_score.h"
 
 #include "shared/base/float_math.h"
+#include "shared/base/math.h"
 #include "shared/base/sha256.h"
 
 #include <algorithm>
@@ -14,7 +15,6 @@ namespace tw::audio {
 
 namespace {
 
-constexpr float kTwoPi = 6.28318530717958647692f;
 constexpr float kDt = 1.0f / kMusicRate_hz;
 constexpr float kAudibleLayer = 0.005f;
 constexpr int kScoreSteps = 16;
@@ -41,7 +41,7 @@ constexpr uint32_t kKickAccentMask = 0x1111u;  // the accented kicks
 
 float turns_sin(double phase) { return sin_f(static_cast<float>(kTwoPi * phase)); }
 
-double advance(double& phase, float hz) {
+double advance_score_phase(double& phase, float hz) {
     phase += static_cast<double>(hz) * kDt;
     phase -= std::floor(phase);
     return phase;
@@ -50,9 +50,9 @@ double advance(double& phase, float hz) {
 // Step 1 to 5 of the explore layer.
 void explore_layer(MusicState& m, float level, float& left, float& right) {
     const float K = m.mode == MusicMode::Voyage ? m.tuning.sea_drone_hz : m.tuning.explore_drone_hz;
-    const float lfo = turns_sin(advance(m.lfo_phase, 0.11f));
-    const float d1 = turns_sin(advance(m.drone_phase[0], 2.0f * K));
-    const float d2 = turns_sin(advance(m.drone_phase[1], 3.0f * K));
+    const float lfo = turns_sin(advance_score_phase(m.lfo_phase, 0.11f));
+    const float d1 = turns_sin(advance_score_phase(m.drone_phase[0], 2.0f * K));
+    const float d2 = turns_sin(advance_score_phase(m.drone_phase[1], 3.0f * K));
     const float a = exp_f(-kTwoPi * m.tuning.explore_cutoff_hz * kDt);
     m.drone_lp += (1.0f - a) * (0.12f * d1 + d2 * (0.08f + 0.06f * (0.5f + 0.5f * lfo)) - m.drone_lp);
     m.bell_clock += kDt;
@@ -82,7 +82,7 @@ void combat_layer(MusicState& m, float c, float level, float& left, float& right
     const float* chord = kBrassChord[(s >> 2) & 3];
     float sum = 0.0f;
     for (int j = 0; j < 3; ++j) {
-        const double ph = advance(m.brass_phase[j], chord[j]);
+        const double ph = advance_score_phase(m.brass_phase[j], chord[j]);
         sum += 0.52f * turns_sin(ph) + 0.3f * turns_sin(2.0 * ph) + 0.16f * turns_sin(3.0 * ph);
     }
     m.brass_lp += (1.0f - exp_f(-kTwoPi * m.tuning.brass_cutoff_hz * kDt)) * (sum - m.brass_lp);
@@ -156,6 +156,16 @@ void music_frame_locked(MusicState& m, float music_volume, float& left, float& r
 void reset_score_clock_locked(MusicState& m) {
     m.step_clock = 0.0;
     m.tempo = MusicTuning{}.base_bpm;
+}
+
+void silence_music_for_test(MusicState& m) {
+    reset_hotloaded_music_locked(m);
+    m.mode = MusicMode::Explore;
+    m.target[0] = m.target[1] = m.smooth[0] = m.smooth[1] = 0.0f;
+    m.drone_lp = m.brass_lp = 0.0f;
+    m.drone_phase[0] = m.drone_phase[1] = m.lfo_phase = m.bell_clock = 0.0;
+    m.brass_phase[0] = m.brass_phase[1] = m.brass_phase[2] = 0.0;
+    reset_score_clock_locked(m);
 }
 
 bool check_hotloaded_music(const uint8_t* bytes, size_t length, std::string_view expected_sha256_hex,

@@ -1,6 +1,7 @@
 #include "client/audio/song_player.h"
 
 #include "shared/base/float_math.h"
+#include "shared/base/math.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,11 +12,11 @@ namespace zr::audio {
 namespace {
 
 using tw::cos_f;
+using tw::kPi;
+using tw::kTwoPi;
 using tw::exp_f;
 using tw::sin_f;
 
-constexpr float kTwoPi = 6.28318530717958647692f;
-constexpr float kPi = 3.14159265358979323846f;
 constexpr float kSilentResidue = 0.000001f;
 constexpr float kAudibleLevel = 0.005f;
 constexpr float kDownbeatGain = 0.88f, kOffbeatGain = 0.76f, kMaxNoteGain = 1.15f;

@@ -67,10 +67,15 @@ void start_voice(const VoiceStart& s, const SpatialAudioParams& spatial) {
 
 bool SfxEngine::init() {
     if (initialised) return true;
+    // 1. The built-in song, parsed before the lock; 2. the volumes and the music.
+    zr::audio::SongSpec song;
+    const bool parsed = zr::audio::parse_song_spec_json(zr::audio::builtin_song_json(), song,
+                                                        zr::audio::kTarnWickStudioPatches);
     audio::AudioState& st = audio::audio_state();
     {
         std::lock_guard<std::mutex> hold(st.lock);
         copy_volumes_locked(*this, st);
+        audio::prepare_music_locked(st, std::move(song), parsed);
     }
     std::string why;
     if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {

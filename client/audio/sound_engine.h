@@ -10,11 +10,13 @@
 #include "client/audio/effect_voices.h"
 #include "client/audio/spatial_audio.h"
 #include "client/platform/audio_capture.h"
+#include "shared/base/ids.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tw {
@@ -94,11 +96,27 @@ struct SfxEngine {
                                          const SpatialAudioParams& spatial);
     void trigger_ui_inventory_sfx(bool metallic, bool alt);
 
-    // A downloaded song of 1..65536 bytes whose SHA-256 is the given digest
-    // and that is one JSON object becomes the song in force; anything else is
-    // refused (false) and the old song stays.
-    bool apply_hotloaded_music_json(const std::string& bytes, const std::string& sha256_hex);
-    std::string active_song;
+    // The music: once a frame the arena, a combat intensity (0..1), forced
+    // combat and ducking set where the music goes; `region_tag` is not read.
+    void update_music_state(ArenaId arena, float intensity, bool forced_combat, uint32_t region_tag, bool duck);
+    // A downloaded music document of 1..65536 bytes whose SHA-256 is the
+    // expected digest (any letter case; an empty digest is not checked)
+    // retunes the procedural score and, when it is a song, becomes the song
+    // in force. Refused (false, the reason in `error` when given) with
+    // nothing changed otherwise. May be called from a worker thread.
+    bool apply_hotloaded_music_json(const uint8_t* bytes, size_t length, std::string_view expected_sha256_hex,
+                                    std::string* error = nullptr);
+    // The built-in tuning back and no song: the procedural score plays.
+    void reset_hotloaded_music();
+    bool has_hotloaded_song_spec();
+
+    // Remote voice chat: decoded 8 kHz samples of one speaker, placed in 3D.
+    // Nothing while the engine is silent or the speaker inaudible.
+    void push_remote_voice_3d(uint64_t speaker_id, const float* samples, size_t count, const SpatialAudioParams& spatial);
+    // A recorded note played back at 8 kHz, quiet notes raised up to 7 times.
+    void play_voice_preview_8khz(const float* samples, size_t count);
+    void stop_voice_preview();
+    bool is_voice_preview_playing();
 
     // The microphone (client/platform/audio_capture.h).
     audio::VoiceCapture voice;
