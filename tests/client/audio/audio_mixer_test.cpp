@@ -1,5 +1,4 @@
-#include "client/audio/audio_mixer.h"
-#include "client/audio/sound_engine.h"
+#include "client/audio/offline_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -12,23 +11,7 @@ namespace {
 using audio::AudioState;
 
 // An engine running the mixer without a device, on a silent mixer.
-struct OfflineMixer : ::testing::Test {
-    SfxEngine engine;
-    AudioState& st = audio::audio_state();
-    void SetUp() override {
-        audio::reset_mixer_for_test(st);
-        engine.init_offline_for_test();
-    }
-    void TearDown() override {
-        engine.shutdown();
-        audio::reset_mixer_for_test(st);
-    }
-    std::vector<float> render(size_t frames) {
-        std::vector<float> out(frames * 2);
-        std::lock_guard<std::mutex> hold(st.lock);
-        audio::mix_locked(st, out.data(), frames);
-        return out;
-    }
+struct OfflineMixer : OfflineEngine {
     int active() const {
         int n = 0;
         for (const SfxVoice& v : st.voices) n += v.active ? 1 : 0;

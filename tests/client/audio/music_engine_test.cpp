@@ -1,5 +1,4 @@
-#include "client/audio/audio_mixer.h"
-#include "client/audio/sound_engine.h"
+#include "client/audio/offline_engine.h"
 
 #include "shared/base/sha256.h"
 
@@ -11,22 +10,7 @@
 namespace tw {
 namespace {
 
-struct EngineMusic : ::testing::Test {
-    SfxEngine engine;
-    audio::AudioState& st = audio::audio_state();
-    void SetUp() override {
-        audio::reset_mixer_for_test(st);
-        engine.init_offline_for_test();
-    }
-    void TearDown() override {
-        engine.shutdown();
-        audio::reset_mixer_for_test(st);
-    }
-    void render(size_t frames) {
-        std::vector<float> out(frames * 2);
-        std::lock_guard<std::mutex> hold(st.lock);
-        audio::mix_locked(st, out.data(), frames);
-    }
+struct EngineMusic : OfflineEngine {
     bool hotload(const std::string& text, const std::string& digest, std::string* error = nullptr) {
         return engine.apply_hotloaded_music_json(reinterpret_cast<const uint8_t*>(text.data()), text.size(), digest, error);
     }

@@ -1,5 +1,4 @@
-#include "client/audio/audio_mixer.h"
-#include "client/audio/sound_engine.h"
+#include "client/audio/offline_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -10,18 +9,8 @@
 namespace tw {
 namespace {
 
-struct RemoteVoices : ::testing::Test {
-    SfxEngine engine;
-    audio::AudioState& st = audio::audio_state();
+struct RemoteVoices : OfflineEngine {
     SpatialAudioParams near_by{};
-    void SetUp() override {
-        audio::reset_mixer_for_test(st);
-        engine.init_offline_for_test();
-    }
-    void TearDown() override {
-        engine.shutdown();
-        audio::reset_mixer_for_test(st);
-    }
     void push(uint64_t speaker, size_t n, float v) {
         const std::vector<float> s(n, v);
         engine.push_remote_voice_3d(speaker, s.data(), s.size(), near_by);
@@ -72,11 +61,7 @@ TEST_F(RemoteVoices, ARemoteStreamIsHeardAtFortyEightKilohertz) {
     std::vector<float> tone(1600);
     for (size_t i = 0; i < tone.size(); ++i) tone[i] = 0.5f * std::sin(6.2831853f * 400.0f * static_cast<float>(i) / 8000.0f);
     engine.push_remote_voice_3d(4, tone.data(), tone.size(), near_by);
-    std::vector<float> out(2 * 9600);
-    {
-        std::lock_guard<std::mutex> hold(st.lock);
-        audio::mix_locked(st, out.data(), 9600);
-    }
+    const std::vector<float> out = render(9600);
     double e = 0.0;
     for (float v : out) e += static_cast<double>(v) * v;
     EXPECT_GT(e / static_cast<double>(out.size()), 0.01);
@@ -99,11 +84,7 @@ TEST_F(RemoteVoices, APreviewPlaysToItsEndAndStops) {
     engine.play_voice_preview_8khz(note.data(), note.size());
     EXPECT_TRUE(engine.is_voice_preview_playing());
     EXPECT_FLOAT_EQ(st.preview_gain, 7.0f);
-    std::vector<float> out(2 * 480);
-    {
-        std::lock_guard<std::mutex> hold(st.lock);
-        audio::mix_locked(st, out.data(), 480);
-    }
+    render(480);
     EXPECT_FALSE(engine.is_voice_preview_playing()) << "80 samples at 8 kHz last 480 output frames";
     engine.play_voice_preview_8khz(note.data(), note.size());
     engine.stop_voice_preview();
