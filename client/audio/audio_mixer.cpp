@@ -37,8 +37,9 @@ float lowpass_coefficient(float cutoff_hz, float lo, float hi) {
     return exp_f(-kTwoPi * fc * kAudioDt_s);
 }
 
-// Mixes one effect voice's frame into `sum`; returns its reverb send.
-float mix_effect_voice(AudioState& st, SfxVoice& v, float sum[2]) {
+// Mixes one effect voice's frame into `sum`; returns its reverb send. `a` is
+// the voice's low-pass coefficient (its cutoff holds for a whole period).
+float mix_effect_voice(AudioState& st, SfxVoice& v, float a, float sum[2]) {
     const float t0 = v.t;
     v.t += kAudioDt_s;
     float sample = 0.0f;
@@ -48,7 +49,6 @@ float mix_effect_voice(AudioState& st, SfxVoice& v, float sum[2]) {
         const float n = next_voice_noise(v.seed);
         sample = effect_voice_sample(v, t0, n) * v.gain;
     }
-    const float a = lowpass_coefficient(v.spatial.cutoff_hz, kMinCutoff_hz, kMaxCutoff_hz);
     v.lp += (sample - v.lp) * (1.0f - a);
     v.ring[v.ring_pos] = v.lp;
     const float left = v.ring[(v.ring_pos - ear_delay_samples(v.spatial.delay_left)) & (kVoiceRingSize - 1)];
@@ -62,7 +62,7 @@ float mix_effect_voice(AudioState& st, SfxVoice& v, float sum[2]) {
     return vol * v.lp * v.spatial.send * v.spatial.gain;
 }
 
-float mix_remote_voice(AudioState& st, RemoteVoiceSlot& s, float sum[2]) {
+float mix_remote_voice(AudioState& st, RemoteVoiceSlot& s, float a, float sum[2]) {
     s.phase += kVoiceRateStep;
     while (s.phase >= 1.0f) {
         s.phase -= 1.0f;
@@ -82,7 +82,6 @@ float mix_remote_voice(AudioState& st, RemoteVoiceSlot& s, float sum[2]) {
         return 0.0f;
     }
     const float x = s.prev_sample + s.phase * (s.next_sample - s.prev_sample);
-    const float a = lowpass_coefficient(s.spatial.cutoff_hz, kRemoteMinCutoff_hz, kRemoteMaxCutoff_hz);
     s.lp += (x - s.lp) * (1.0f - a);
     s.delay_ring[s.delay_pos] = s.lp;
     const float left = s.delay_ring[(s.delay_pos - ear_delay_samples(s.spatial.delay_left)) & (kVoiceRingSize - 1)];
@@ -151,6 +150,13 @@ SfxVoice& alloc_voice_locked(AudioState& st, bool prefer_ambient) {
 }
 
 void mix_locked(AudioState& st, float* out, size_t frames) {
+    // The low-pass coefficients, once per period: nothing changes a cutoff
+    // while the lock is held.
+    float voice_lp[kEffectVoiceCount], remote_lp[kRemoteVoiceSlots];
+    for (int i = 0; i < kEffectVoiceCount; ++i)
+        voice_lp[i] = lowpass_coefficient(st.voices[i].spatial.cutoff_hz, kMinCutoff_hz, kMaxCutoff_hz);
+    for (int i = 0; i < kRemoteVoiceSlots; ++i)
+        remote_lp[i] = lowpass_coefficient(st.remote_voices[i].spatial.cutoff_hz, kRemoteMinCutoff_hz, kRemoteMaxCutoff_hz);
     for (size_t i = 0; i < frames; ++i) {
         // 1. The residue of stolen voices, fading out.
         float sum[2] = {st.declick[0], st.declick[1]};
@@ -158,11 +164,11 @@ void mix_locked(AudioState& st, float* out, size_t frames) {
         st.declick[1] *= kDeclickDecay;
         float send = 0.0f;
         // 2. Effect voices; 3. remote voices; 4. the preview.
-        for (SfxVoice& v : st.voices) {
-            if (v.active) send += mix_effect_voice(st, v, sum);
+        for (int k = 0; k < kEffectVoiceCount; ++k) {
+            if (st.voices[k].active) send += mix_effect_voice(st, st.voices[k], voice_lp[k], sum);
         }
-        for (RemoteVoiceSlot& s : st.remote_voices) {
-            if (s.active) send += mix_remote_voice(st, s, sum);
+        for (int k = 0; k < kRemoteVoiceSlots; ++k) {
+            if (st.remote_voices[k].active) send += mix_remote_voice(st, st.remote_voices[k], remote_lp[k], sum);
         }
         mix_preview(st, sum);
         // 5. Music, only while it can be heard (its smoothing holds otherwise).

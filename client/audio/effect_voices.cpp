@@ -5,23 +5,68 @@
 #include "shared/base/float_math.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace tw {
 namespace {
+
+// The recipes run 40 voices x 48,000 frames a second, several sines and
+// decays each: they read the sine and 2^x from tables with linear
+// interpolation (errors below 1e-6 of full scale and 1e-7 relative), as
+// accurate as single-precision arguments of a few seconds allow.
+constexpr int kSineTableSize = 4096;  // one cycle
+constexpr int kExp2TableSize = 1024;  // 2^f for f in 0..1
+constexpr float kInvTwoPi = 0.15915494f;
+constexpr float kLog2e = 1.44269504f;
+
+struct VoiceTables {
+    float sine[kSineTableSize + 1];
+    float exp2[kExp2TableSize + 1];
+    VoiceTables() {
+        for (int i = 0; i <= kSineTableSize; ++i)
+            sine[i] = sin_f(static_cast<float>(static_cast<double>(i) * (6.283185307179586 / kSineTableSize)));
+        for (int i = 0; i <= kExp2TableSize; ++i)
+            exp2[i] = exp_f(static_cast<float>(static_cast<double>(i) / kExp2TableSize * 0.6931471805599453));
+    }
+};
+const VoiceTables kVoiceTables;
+
+// sin(2pi * c) of a phase in cycles.
+float sin_cycles(float c) {
+    const float x = (c - std::floor(c)) * kSineTableSize;
+    const int i = std::min(static_cast<int>(x), kSineTableSize - 1);
+    const float f = x - static_cast<float>(i);
+    return kVoiceTables.sine[i] + (kVoiceTables.sine[i + 1] - kVoiceTables.sine[i]) * f;
+}
+float vsin(float radians) { return sin_cycles(radians * kInvTwoPi); }
+float vcos(float radians) { return sin_cycles(radians * kInvTwoPi + 0.25f); }
+// e^x; 0 below 2^-126, and arguments past 2^127 are held there.
+float vexp(float x) {
+    if (!(x == x)) return x;
+    const float y = clampf(x * kLog2e, -126.0f, 127.0f);
+    if (x * kLog2e < -126.0f) return 0.0f;
+    const float whole = std::floor(y);
+    const float t = (y - whole) * kExp2TableSize;
+    const int i = std::min(static_cast<int>(t), kExp2TableSize - 1);
+    const float frac = kVoiceTables.exp2[i] + (kVoiceTables.exp2[i + 1] - kVoiceTables.exp2[i]) * (t - static_cast<float>(i));
+    const uint32_t bits = static_cast<uint32_t>(static_cast<int>(whole) + 127) << 23;
+    return frac * std::bit_cast<float>(bits);
+}
+
 
 // The notation of the recipes: S(f) a sine of frequency f at time t, E(k) a
 // decay, env the voice's half-sine envelope over its duration.
 struct Ctx {
     SfxVoice& v;
     float t, n, p, T;
-    float S(float f) const { return sin_f(kTwoPi * f * t); }
+    float S(float f) const { return sin_cycles(f * t); }
     // A glide: sin(2pi * t * f(t)).
-    float G(float f_of_t) const { return sin_f(kTwoPi * t * f_of_t); }
-    float E(float k) const { return exp_f(-k * t); }
-    float E(float k, float tau) const { return exp_f(-k * (t - tau)); }
+    float G(float f_of_t) const { return sin_cycles(t * f_of_t); }
+    float E(float k) const { return vexp(-k * t); }
+    float E(float k, float tau) const { return vexp(-k * (t - tau)); }
     float env(float min_duration = 0.0f) const {
-        return sin_f(kPi * clampf(t / std::max(T, min_duration), 0.0f, 1.0f));
+        return vsin(kPi * clampf(t / std::max(T, min_duration), 0.0f, 1.0f));
     }
     // The phase accumulator advanced by f/48000 and reduced to its fraction.
     float phi(float f, bool wrap_negative = false) {
@@ -31,7 +76,7 @@ struct Ctx {
         return static_cast<float>(v.phase);
     }
     // sin(2pi * k * phase).
-    static float H(float phase, float k) { return sin_f(kTwoPi * k * phase); }
+    static float H(float phase, float k) { return sin_cycles(k * phase); }
     // A band-limited sawtooth.
     float saw(float f) const {
         const float tf = t * f;
@@ -83,7 +128,7 @@ float footstep(Ctx& c) {
     default: {
         out = 0.38f * c.E(46) * c.G((108.0f - 340.0f * t) * f) + 0.28f * c.E(78) * h;
         constexpr float tau = 0.026f;
-        if (t > tau) out += 0.16f * c.E(95, tau) * h + 0.22f * c.E(62, tau) * sin_f(kTwoPi * (t - tau) * 155.0f * f);
+        if (t > tau) out += 0.16f * c.E(95, tau) * h + 0.22f * c.E(62, tau) * sin_cycles((t - tau) * 155.0f * f);
         break;
     }
     }
@@ -97,14 +142,14 @@ float ambient_tell(Ctx& c) {
     const float env = c.env();
     switch (c.v.tell) {
     case AmbientTellKind::Buzz:
-        return env * (0.25f * c.G((1140.0f + 120.0f * sin_f(8.0f * t)) * p) + (0.55f + 0.45f * c.S(14)) * 0.34f * n) *
+        return env * (0.25f * c.G((1140.0f + 120.0f * vsin(8.0f * t)) * p) + (0.55f + 0.45f * c.S(14)) * 0.34f * n) *
                0.58f;
     case AmbientTellKind::Creak: {
-        const float ph = c.phi((112.0f + 14.0f * sin_f(4.2f * t)) * p);
-        return env * ((0.34f + 0.16f * sin_f(17.0f * t)) * c.dn() + 0.28f * Ctx::H(ph, 1)) * 0.52f;
+        const float ph = c.phi((112.0f + 14.0f * vsin(4.2f * t)) * p);
+        return env * ((0.34f + 0.16f * vsin(17.0f * t)) * c.dn() + 0.28f * Ctx::H(ph, 1)) * 0.52f;
     }
     case AmbientTellKind::Wind: {
-        const float ph = c.phi((360.0f + 120.0f * sin_f(3.4f * t)) * p);
+        const float ph = c.phi((360.0f + 120.0f * vsin(3.4f * t)) * p);
         return env * (0.34f * n + 0.2f * Ctx::H(ph, 1)) * 0.58f;
     }
     case AmbientTellKind::Crackle:
@@ -125,7 +170,7 @@ float strikes(const Ctx& c, int count, float spacing, float base, float step, fl
         const float tau = spacing * static_cast<float>(k);
         if (c.t < tau) break;
         const float f = (base + step * static_cast<float>(k)) * c.p;
-        sum += amp * sin_f(kTwoPi * (c.t - tau) * f) * c.E(decay, tau);
+        sum += amp * sin_cycles((c.t - tau) * f) * c.E(decay, tau);
     }
     return sum;
 }
@@ -139,8 +184,8 @@ float nautical(Ctx& c) {
         return strikes(c, 5, 0.068f, 880.0f, 95.0f, 0.32f, 34.0f) + 0.16f * c.E(10) * n;
     case NauticalSfxKind::Groan:
         return c.env() *
-               (0.42f * c.G((118.0f + 26.0f * sin_f(12.0f * t)) * p) +
-                0.22f * std::max(sin_f(26.0f * t), 0.0f) * c.S(290.0f * p) + 0.06f * n) *
+               (0.42f * c.G((118.0f + 26.0f * vsin(12.0f * t)) * p) +
+                0.22f * std::max(vsin(26.0f * t), 0.0f) * c.S(290.0f * p) + 0.06f * n) *
                0.65f;
     default:
         return 0.45f * c.E(14) * c.G((94.0f - 180.0f * t) * p) + 0.32f * c.E(11) * n;
@@ -155,21 +200,21 @@ float shanty_note(Ctx& c) {
     switch (c.v.instrument) {
     case ShantyInstrument::RibcageXylophone:
         return c.E(15) * std::min(t / 0.004f, 1.0f) *
-               (0.62f * sin_f(ph) + 0.24f * c.E(24) * sin_f(2.756f * ph) + 0.1f * c.E(40) * sin_f(5.404f * ph) +
+               (0.62f * vsin(ph) + 0.24f * c.E(24) * vsin(2.756f * ph) + 0.1f * c.E(40) * vsin(5.404f * ph) +
                 0.18f * c.E(95) * n) *
                0.85f;
     case ShantyInstrument::SkullWarDrum:
-        if (!c.v.drum_note || f < 120.0f) return 0.72f * c.E(11) * sin_f(ph * (1.0f + 0.55f * c.E(26))) + 0.24f * c.E(42) * n;
-        return c.E(36) * (0.45f * sin_f(ph) + 0.3f * sin_f(2.65f * ph) + 0.25f * n);
+        if (!c.v.drum_note || f < 120.0f) return 0.72f * c.E(11) * vsin(ph * (1.0f + 0.55f * c.E(26))) + 0.24f * c.E(42) * n;
+        return c.E(36) * (0.45f * vsin(ph) + 0.3f * vsin(2.65f * ph) + 0.25f * n);
     case ShantyInstrument::HurdyGurdy:
-        return sin_f(kPi * C) * (0.86f + 0.14f * c.S(12)) *
-               (0.34f * sin_f(ph) + 0.2f * sin_f(2.0f * ph) + 0.1f * sin_f(3.0f * ph) + 0.18f * c.saw(73.42f) +
+        return vsin(kPi * C) * (0.86f + 0.14f * c.S(12)) *
+               (0.34f * vsin(ph) + 0.2f * vsin(2.0f * ph) + 0.1f * vsin(3.0f * ph) + 0.18f * c.saw(73.42f) +
                 0.14f * c.saw(110.0f)) *
                0.65f;
     case ShantyInstrument::BoneFlute: {
         const float w = 1.0f + 0.009f * c.S(5.2f);
         return std::min((1.0f - C) / 0.22f, 1.0f) * std::min(t / 0.032f, 1.0f) *
-               (0.56f * sin_f(w * ph) + 0.15f * sin_f(2.0f * w * ph) + 0.045f * n + 0.18f * c.E(24) * n) * 0.78f;
+               (0.56f * vsin(w * ph) + 0.15f * vsin(2.0f * w * ph) + 0.045f * n + 0.18f * c.E(24) * n) * 0.78f;
     }
     default:
         return 0.0f;
@@ -190,13 +235,13 @@ float rattle_emote(Ctx& c) {
     case RattleEmoteKind::BoardersPort: {
         const float ph = kTwoPi * 146.83f * p * t;
         const float gate = (t < 0.24f || t > 0.3f) ? 1.0f : 0.1f;
-        g = gate * (0.48f * sin_f(ph) + 0.32f * sin_f(1.5f * ph) + 0.14f * n);
+        g = gate * (0.48f * vsin(ph) + 0.32f * vsin(1.5f * ph) + 0.14f * n);
         k = 0.8f;
         break;
     }
     case RattleEmoteKind::BoardersStarboard: {
         const float ph = kTwoPi * 196.0f * p * t;
-        g = 0.46f * sin_f(ph) + 0.28f * sin_f(2.0f * ph) + 0.22f * std::max(c.S(16), 0.0f) * n;
+        g = 0.46f * vsin(ph) + 0.28f * vsin(2.0f * ph) + 0.22f * std::max(c.S(16), 0.0f) * n;
         k = 0.8f;
         break;
     }
@@ -206,18 +251,18 @@ float rattle_emote(Ctx& c) {
         break;
     case RattleEmoteKind::NeedBoneMender: {
         const float ph = kTwoPi * t * (295.0f - 145.0f * t) * p;
-        g = (0.65f + 0.35f * c.S(24)) * (0.42f * sin_f(ph) + 0.18f * sin_f(2.5f * ph) + 0.15f * n);
+        g = (0.65f + 0.35f * c.S(24)) * (0.42f * vsin(ph) + 0.18f * vsin(2.5f * ph) + 0.15f * n);
         k = 0.72f;
         break;
     }
     default: {
         const float cc = std::max(c.S(21), 0.0f);
-        g = cc * (0.36f * c.S(880.0f * p) + 0.42f * nsaw(t * (360.0f + 130.0f * sin_f(14.0f * t)) * p) + 0.24f * n);
+        g = cc * (0.36f * c.S(880.0f * p) + 0.42f * nsaw(t * (360.0f + 130.0f * vsin(14.0f * t)) * p) + 0.24f * n);
         k = 0.78f;
         break;
     }
     }
-    return sin_f(kPi * clampf(t / std::max(c.T, 0.05f), 0.0f, 1.0f)) * g * k;
+    return vsin(kPi * clampf(t / std::max(c.T, 0.05f), 0.0f, 1.0f)) * g * k;
 }
 
 // Types 0..7.
@@ -242,12 +287,12 @@ float strike_voices(Ctx& c) {
     case VoiceType::Shatter:
         return strikes(c, 6, 0.055f, 420.0f, 115.0f, 0.38f, 42.0f) + 0.3f * c.E(22) * n;
     case VoiceType::Drone:
-        return c.env() * (0.65f + 0.35f * c.S(19)) * (0.28f * n + 0.35f * c.saw((310.0f + 90.0f * sin_f(9.0f * t)) * p)) *
+        return c.env() * (0.65f + 0.35f * c.S(19)) * (0.28f * n + 0.35f * c.saw((310.0f + 90.0f * vsin(9.0f * t)) * p)) *
                0.65f;
     default: {  // Groan
-        const float psi = kTwoPi * t * (245.0f + 22.0f * sin_f(14.0f * t)) * p;
+        const float psi = kTwoPi * t * (245.0f + 22.0f * vsin(14.0f * t)) * p;
         return std::min(t / 0.045f, 1.0f) * c.E(4.2f) *
-               (0.38f * (sin_f(psi) + 0.55f * sin_f(1.5f * psi) + 0.32f * sin_f(2.02f * psi)) + 0.22f * c.E(12) * n);
+               (0.38f * (vsin(psi) + 0.55f * vsin(1.5f * psi) + 0.32f * vsin(2.02f * psi)) + 0.22f * c.E(12) * n);
     }
     }
 }
@@ -257,12 +302,12 @@ float creature_and_world_voices(Ctx& c) {
     const float t = c.t, p = c.p, n = c.n, T = c.T;
     switch (c.v.type) {
     case VoiceType::Thunder:
-        return 0.55f * c.E(14) * n + c.E(1.15f) * (0.65f + 0.35f * sin_f(7.8f * t) * cos_f(4.1f * t)) *
-                                         (0.42f * c.G((46.0f + 12.0f * sin_f(3.5f * t)) * p) + 0.28f * c.S(74.0f * p) +
+        return 0.55f * c.E(14) * n + c.E(1.15f) * (0.65f + 0.35f * vsin(7.8f * t) * vcos(4.1f * t)) *
+                                         (0.42f * c.G((46.0f + 12.0f * vsin(3.5f * t)) * p) + 0.28f * c.S(74.0f * p) +
                                           0.62f * n);
     case VoiceType::Roar:
         return c.E(4.5f) * std::min(t / 0.012f, 1.0f) *
-               (0.3f * c.G((115.0f + 38.0f * sin_f(18.0f * t)) * p) + 0.52f * c.E(7.5f) * n +
+               (0.3f * c.G((115.0f + 38.0f * vsin(18.0f * t)) * p) + 0.52f * c.E(7.5f) * n +
                 (std::fabs(n) > 0.86f ? 0.72f * n : 0.0f));
     case VoiceType::Crash: {
         const float d = c.dn();
@@ -270,15 +315,15 @@ float creature_and_world_voices(Ctx& c) {
                (0.38f * c.E(22) * c.G((180.0f - 240.0f * t) * p) + 0.65f * c.E(10) * n + 0.42f * c.E(4.2f) * d);
     }
     case VoiceType::CrowCaw: {
-        const float e1 = t < 0.2f ? sin_f(kPi * t / 0.2f) : 0.0f;
-        const float e2 = (t >= 0.24f && t < 0.48f) ? sin_f(kPi * (t - 0.24f) / 0.24f) : 0.0f;
+        const float e1 = t < 0.2f ? vsin(kPi * t / 0.2f) : 0.0f;
+        const float e2 = (t >= 0.24f && t < 0.48f) ? vsin(kPi * (t - 0.24f) / 0.24f) : 0.0f;
         const float f = (560.0f - 110.0f * std::fmod(t, 0.24f)) * p;
         return std::max(e1, e2) * (0.55f + 0.45f * c.S(68)) * (0.18f * n + 0.45f * c.S(1.92f * f) + 0.48f * c.saw(f)) *
                0.72f;
     }
     case VoiceType::SeagullCry: {
-        const float psi = kTwoPi * t * (1380.0f + 260.0f * sin_f(7.5f * t) - 520.0f * t) * p;
-        return c.E(2.2f) * c.env() * (0.52f * sin_f(psi) + 0.35f * sin_f(2.04f * psi) + 0.08f * n);
+        const float psi = kTwoPi * t * (1380.0f + 260.0f * vsin(7.5f * t) - 520.0f * t) * p;
+        return c.E(2.2f) * c.env() * (0.52f * vsin(psi) + 0.35f * vsin(2.04f * psi) + 0.08f * n);
     }
     case VoiceType::BatSqueak:
         return 0.48f * c.E(2.8f) * std::max(c.S(16), 0.0f) *
@@ -286,7 +331,7 @@ float creature_and_world_voices(Ctx& c) {
                0.24f * c.E(3.5f) * (0.5f + 0.5f * c.S(22)) * n;
     case VoiceType::Bark: {
         const float psi = kTwoPi * t * 112.0f * p * (1.0f + 0.32f * c.E(36));
-        return c.E(11.5f) * (0.52f * sin_f(psi) + 0.45f * sin_f(2.01f * psi) + 0.22f * c.E(22) * sin_f(3.04f * psi) +
+        return c.E(11.5f) * (0.52f * vsin(psi) + 0.45f * vsin(2.01f * psi) + 0.22f * c.E(22) * vsin(3.04f * psi) +
                              0.48f * c.E(28) * n);
     }
     case VoiceType::Snap: {
@@ -294,7 +339,7 @@ float creature_and_world_voices(Ctx& c) {
         float click = 0.0f;
         if (t < 0.0042f) {
             const float u = t / 0.0042f;
-            click = 1.25f * (1.0f - 2.0f * u) * exp_f(-1.35f * u);
+            click = 1.25f * (1.0f - 2.0f * u) * vexp(-1.35f * u);
         }
         const float v = 0.28f * c.E(14) * n + 0.55f * c.E(75) * c.G((2400.0f - 18000.0f * t) * p) + click +
                         0.88f * c.E(58) * d;
@@ -302,15 +347,15 @@ float creature_and_world_voices(Ctx& c) {
     }
     case VoiceType::Chirp: {
         const float C = clampf(t / std::max(T, 0.08f), 0.0f, 1.0f);
-        const float k = exp_f(10.5f * (C - 0.44f));
+        const float k = vexp(10.5f * (C - 0.44f));
         const float ph = c.phi((940.0f + 1210.0f / (k + 1.0f)) * p);
-        return sin_f(kPi * C) * (0.18f * n + 0.62f * Ctx::H(ph, 1) + 0.22f * Ctx::H(ph, 2));
+        return vsin(kPi * C) * (0.18f * n + 0.62f * Ctx::H(ph, 1) + 0.22f * Ctx::H(ph, 2));
     }
     case VoiceType::HornDrone: {
         const float C = clampf(t / std::max(T, 0.2f), 0.0f, 1.0f);
-        const float ph = c.phi(0.5f * std::max((46.0f + 6.0f * sin_f(1.8f * t) - 8.0f * C) * p, 0.0f), true);
-        return sin_f(kPi * C) * (0.62f * Ctx::H(ph, 2) + 0.24f * Ctx::H(ph, 3) + 0.14f * Ctx::H(ph, 4) +
-                                 (0.1f + 0.06f * sin_f(9.0f * t)) * n);
+        const float ph = c.phi(0.5f * std::max((46.0f + 6.0f * vsin(1.8f * t) - 8.0f * C) * p, 0.0f), true);
+        return vsin(kPi * C) * (0.62f * Ctx::H(ph, 2) + 0.24f * Ctx::H(ph, 3) + 0.14f * Ctx::H(ph, 4) +
+                                 (0.1f + 0.06f * vsin(9.0f * t)) * n);
     }
     case VoiceType::Bellow: {
         float a = 0.0f, b = 0.0f;
@@ -326,9 +371,9 @@ float creature_and_world_voices(Ctx& c) {
     }
     case VoiceType::WhaleSong: {
         const float C = clampf(t / std::max(T, 0.4f), 0.0f, 1.0f);
-        const float e = sin_f(kPi * C);
+        const float e = vsin(kPi * C);
         const float ph =
-            c.phi(0.5f * p * ((0.45f + 0.55f * cos_f(1.45f * kPi * C)) * 88.0f + 54.0f + 1.8f * sin_f(5.2f * t)));
+            c.phi(0.5f * p * ((0.45f + 0.55f * vcos(1.45f * kPi * C)) * 88.0f + 54.0f + 1.8f * vsin(5.2f * t)));
         return pow_f(std::max(e, 0.0f), 0.85f) *
                (0.025f * e * n + 0.38f * Ctx::H(ph, 1) + 0.56f * Ctx::H(ph, 2) + (0.22f + 0.1f * e) * Ctx::H(ph, 4) +
                 0.08f * (1.0f - C) * Ctx::H(ph, 6));
@@ -341,8 +386,8 @@ float creature_and_world_voices(Ctx& c) {
         const float C = clampf(t / std::max(T, 0.25f), 0.0f, 1.0f);
         c.v.lp = 0.18f * n + 0.82f * c.v.lp;
         const float r = c.v.lp;
-        const float ph = c.phi(0.5f * std::max((36.0f + 14.0f * C + 2.2f * sin_f(4.5f * t)) * p, 0.0f), true);
-        return (1.0f - 0.85f * C * C) * sin_f(0.5f * kPi * std::min(4.2f * C, 1.0f)) * (0.72f + 0.28f * c.S(5.8f)) *
+        const float ph = c.phi(0.5f * std::max((36.0f + 14.0f * C + 2.2f * vsin(4.5f * t)) * p, 0.0f), true);
+        return (1.0f - 0.85f * C * C) * vsin(0.5f * kPi * std::min(4.2f * C, 1.0f)) * (0.72f + 0.28f * c.S(5.8f)) *
                (0.34f * r + 0.66f * Ctx::H(ph, 2) + 0.28f * Ctx::H(ph, 3) + 0.16f * Ctx::H(ph, 4));
     }
     default:
