@@ -54,9 +54,15 @@ uint32_t xorshift(uint32_t& x) {
 
 float noise_of(uint32_t x) { return (static_cast<float>(x & 0xFFFFu) - 32768.0f) / 32768.0f; }
 
-float one_pole(float& state, float in, float cutoff_hz, float dt) {
-    state += (1.0f - exp_f(-kTwoPi * cutoff_hz * dt)) * (in - state);
-    return state;
+// A one-pole low-pass; its coefficient is worked out again only when the
+// cutoff changes.
+float one_pole(OnePole& f, float in, float cutoff_hz, float dt) {
+    if (cutoff_hz != f.cutoff_hz) {
+        f.cutoff_hz = cutoff_hz;
+        f.coef = 1.0f - exp_f(-kTwoPi * cutoff_hz * dt);
+    }
+    f.state += f.coef * (in - f.state);
+    return f.state;
 }
 
 // A sawtooth with its step smoothed over `d` of a cycle on each side.
@@ -102,9 +108,11 @@ float VoicePatchInstance::sample(float dt, float rate) {
         } else {
             // 2. Noise, attack and release shapes.
             const float w = noise_of(xorshift(seed));
-            const float A = 0.5f - 0.5f * cos_f(kPi * std::clamp(t0 / std::max(patch.attack_s, kMinAttack_s), 0.0f, 1.0f));
+            // Past the attack and before the release both shapes are exactly 1.
+            const float attack_s = std::max(patch.attack_s, kMinAttack_s);
+            const float A = t0 >= attack_s ? 1.0f : 0.5f - 0.5f * cos_f(kPi * std::clamp(t0 / attack_s, 0.0f, 1.0f));
             const float K = t0 > hold ? std::clamp(1.0f - (t0 - hold) / rel, 0.0f, 1.0f) : 1.0f;
-            const float Rl = 0.5f - 0.5f * cos_f(kPi * K);
+            const float Rl = K == 1.0f ? 1.0f : 0.5f - 0.5f * cos_f(kPi * K);
             // 3. Pitch and brightness below the top frequency.
             const float U = kNyquistShare * rate;
             const float V = patch.vibrato_depth > 0.0f ? 1.0f + patch.vibrato_depth * sin_f(kTwoPi * patch.vibrato_hz * t0) : 1.0f;
@@ -297,7 +305,7 @@ void SongPlayer::trigger_step(int32_t step, float step_seconds, const SongStateM
             v.t = 0.0f;
             std::fill(std::begin(v.osc_phase), std::end(v.osc_phase), 0.0);
             std::fill(std::begin(v.partial_phase), std::end(v.partial_phase), 0.0);
-            v.noise_lp[0] = v.noise_lp[1] = 0.0f;
+            v.noise_lp[0] = v.noise_lp[1] = OnePole{};
             v.svf[0] = v.svf[1] = 0.0f;
             v.seed = rng != 0 ? rng : 0x12345678u;
             v.buffer_ready = false;

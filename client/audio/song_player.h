@@ -23,6 +23,13 @@ inline constexpr float kNoteFreqMin_hz = 24.0f, kNoteFreqMax_hz = 10000.0f;
 inline constexpr float kVoiceDeclickTau_s = 0.005f;
 inline constexpr std::string_view kBossStateName = "boss";
 
+// A one-pole low-pass state with the coefficient of its last cutoff.
+struct OnePole {
+    float state = 0.0f;
+    float cutoff_hz = -1.0f;  // none yet
+    float coef = 0.0f;
+};
+
 // One sounding note.
 struct VoicePatchInstance {
     bool active = false;
@@ -33,7 +40,7 @@ struct VoicePatchInstance {
     float t = 0.0f;       // seconds since the note started
     double osc_phase[3] = {0, 0, 0};   // main, second, sub (0..1)
     double partial_phase[kPatchPartials] = {0, 0, 0, 0};
-    float noise_lp[2] = {0, 0};        // noise low-pass states
+    OnePole noise_lp[2];               // noise low-pass states
     float svf[2] = {0, 0};             // state-variable filter states
     float last_out = 0.0f;
     float declick = 0.0f;  // residue of a stolen note, decaying with kVoiceDeclickTau_s
