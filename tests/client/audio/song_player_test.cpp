@@ -88,8 +88,12 @@ TEST(SongPlayer, StepsFollowTheGridAndWrap) {
         p.sample_stereo(kDt, kRate, l, r);
         if (p.last_step != prev) ++changes;
         prev = p.last_step;
-        if (i == 17990) EXPECT_EQ(p.last_step, 0);
-        if (i == 18010) EXPECT_EQ(p.last_step, 1);
+        if (i == 17990) {
+            EXPECT_EQ(p.last_step, 0);
+        }
+        if (i == 18010) {
+            EXPECT_EQ(p.last_step, 1);
+        }
     }
     EXPECT_EQ(changes, 33) << "32 steps and the wrap back to step 0";
     EXPECT_EQ(p.last_step, 0);

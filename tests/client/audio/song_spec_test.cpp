@@ -74,7 +74,9 @@ TEST(SongSpecJson, RefusalsLeaveTheSpecUntouched) {
         SongSpec s;
         s.title = "kept";
         EXPECT_EQ(parse_song_spec_json(c.text, s, kTarnWickStudioPatches), c.ok) << c.name;
-        if (!c.ok) EXPECT_EQ(s.title, "kept") << c.name;
+        if (!c.ok) {
+            EXPECT_EQ(s.title, "kept") << c.name;
+        }
     }
 }
 
