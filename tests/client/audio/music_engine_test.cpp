@@ -43,6 +43,27 @@ TEST_F(EngineMusic, SmoothingHoldsWhileTheMusicOrMasterVolumeIsInaudible) {
     }
 }
 
+TEST_F(EngineMusic, TheSongOrTheScoreIsHeardAtTheMusicVolume) {
+    auto energy = [&](float music_volume) {
+        engine.set_music_volume(music_volume);
+        const std::vector<float> out = render(24000);
+        double e = 0.0;
+        for (float v : out) e += static_cast<double>(v) * v;
+        return e / static_cast<double>(out.size());
+    };
+    st.music_state.smooth[1] = 1.0f;
+    engine.update_music_state(ArenaId::IslandRuins, 0.0f, false, 0, false);
+    EXPECT_GT(energy(0.5f), 1e-6) << "the procedural score without a song";
+    zr::audio::SongSpec builtin;
+    ASSERT_TRUE(zr::audio::parse_song_spec_json(zr::audio::builtin_song_json(), builtin, zr::audio::kTarnWickStudioPatches));
+    {
+        std::lock_guard<std::mutex> hold(st.lock);
+        audio::prepare_music_locked(st, std::move(builtin), true);
+    }
+    EXPECT_GT(energy(0.5f), 1e-6) << "the built-in song";
+    EXPECT_EQ(energy(0.0f), 0.0) << "nothing at music volume 0";
+}
+
 TEST_F(EngineMusic, HotLoadsCountOnlyAcceptedDocuments) {
     const std::string song(zr::audio::builtin_song_json());
     std::string error;

@@ -1,7 +1,7 @@
 // End-to-end: the real tarnwick_client under a virtual X server joins a real
 // tarnwick_server with SDL's file-writing audio driver, walks and swings; the
 // written sound holds the footsteps while walking and the blade's whoosh after
-// the click, and is silent when the player's volumes are 0.
+// the click (with the music off), and is silent when the player's volumes are 0.
 #include "client_run.h"
 
 #include <gtest/gtest.h>
@@ -69,7 +69,13 @@ TEST(ClientSoundE2E, WalkingAndSwingingAreHeardAndVolumeZeroIsSilent) {
     test::RunningServer srv;
     ASSERT_TRUE(srv.start(TW_SERVER_BIN)) << srv.child.out();
 
+    // The song would sound in every window: the effects alone here.
     const fs::path home = test::fresh_client_home("tw_client_sound_");
+    fs::create_directories(home / ".tarnwick");
+    {
+        std::ofstream settings(home / ".tarnwick" / "settings.cfg");
+        settings << "music_vol=0\n";
+    }
     const test::RunResult r = walk_and_swing(srv, home);
     const std::vector<float> heard = read_stream(home / "sound.raw");
     ASSERT_FALSE(r.timed_out);
