@@ -141,8 +141,9 @@ void SfxEngine::shutdown() {
         st.playback_device = 0;
         st.playback_running = false;
     }
-    // Closing waits for a running callback, so it is done without the lock.
-    if (id != 0) SDL_CloseAudioDevice(id);
+    // Closing waits for a running callback, so it is done without the lock;
+    // after SDL has been shut down the device is gone already.
+    if (id != 0 && SDL_WasInit(SDL_INIT_AUDIO) != 0) SDL_CloseAudioDevice(id);
     if (g_started_sdl_audio) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         g_started_sdl_audio = false;

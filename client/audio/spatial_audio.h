@@ -1,7 +1,7 @@
 // Where a sound sits for the listener: ear gains and delays, distance, pan,
 // front, occlusion, the low-pass cutoff and the reverb send of one positioned
 // sound; the surface under a footstep and the armour weight of a walker; the
-// radial sound indicators the HUD draws around the player.
+// filter of the radial sound indicators the HUD draws around the player.
 #pragma once
 
 #include "shared/base/ids.h"
@@ -57,18 +57,6 @@ FootstepSurface classify_footstep_surface(ArenaId arena, const Vec3& position, u
 ArmorWeightClass classify_armor_weight(const CombatantState& state);
 
 enum class RadialSoundMode : uint8_t { Off = 0, ByArea = 1, Always = 2 };
-
-struct RadialSoundBlip {
-    Vec3 position{};
-    float strength = 0.15f;  // 0.15..1
-    float life = 0.65f;      // seconds left
-    float fade = 0.65f;      // seconds of the fade
-    uint32_t kind = 0;
-};
-
-inline constexpr size_t kMaxRadialSoundBlips = 16;
-inline constexpr float kRadialSoundBlipRadius_m = 14.5f;
-inline constexpr float kRadialSoundBlipLife_s = 0.65f;
 
 bool is_radial_sound_enabled_for_source(RadialSoundMode mode, ArenaId arena, const CombatantState& listener_state,
                                         const CombatantState* source_state);

@@ -133,6 +133,19 @@ TEST_F(OfflineMixer, EarDelaysAreWholeSamplesUpToThirty) {
     }
 }
 
+TEST_F(OfflineMixer, ARemoteStreamWithoutSamplesForMoreThan0_65sFreesItsSlot) {
+    audio::RemoteVoiceSlot& slot = st.remote_voices[3];
+    slot.active = true;
+    slot.speaker_id = 42;
+    for (int i = 0; i < 8; ++i) slot.ring[i] = 0.5f;
+    slot.write_pos = slot.count = 8;
+    render(48000 * 64 / 100);  // 0.64 s: eight samples, then just under 0.65 s without any
+    EXPECT_TRUE(slot.active);
+    EXPECT_EQ(slot.count, 0u);
+    render(48000 * 2 / 100);
+    EXPECT_FALSE(slot.active);
+}
+
 TEST(SfxEngine, WithoutADeviceTriggersDoNothingAndVolumesAreStillStored) {
     SfxEngine e;
     AudioState& st = audio::audio_state();
