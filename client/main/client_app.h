@@ -4,8 +4,8 @@
 // after the shut-down callback has joined its threads.
 #pragma once
 
+#include "client/audio/sound_engine.h"
 #include "client/hud/action_bar.h"
-#include "client/interim/main/interim_audio.h"
 #include "client/interim/main/interim_inventory_stage.h"
 #include "client/interim/main/interim_pocket.h"
 #include "client/interim/main/interim_platform_services.h"

@@ -112,7 +112,8 @@ void read_asset_cache(ClientApp& a) {
     if (platform_io::read_file_bounded(dir / "active_score.sha256", kMaxCacheIndexBytes, digest_text, nullptr) &&
         platform_io::read_file_bounded(dir / "active_score.music.json", kMaxCacheIndexBytes + 1, song, nullptr)) {
         const std::string digest = cached_song_digest(digest_text);
-        if (!song.empty() && !digest.empty() && a.sfx.apply_hotloaded_music_json(song, digest)) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(song.data());
+        if (!song.empty() && !digest.empty() && a.sfx.apply_hotloaded_music_json(bytes, song.size(), digest)) {
             std::lock_guard<std::mutex> lock(a.asset_sync_mutex);
             a.active_score_sha256 = digest;
             std::printf("[audio] Loaded sha256-verified cached SongSpec from %s\n", dir.c_str());

@@ -197,6 +197,7 @@ void draw_world(ClientApp& a, double step) {
         wi.draw_warriors = true;
     }
     build_world_frame(a.world, wi, sink);
+    play_world_sounds(a.sfx, a.world.sounds);
     submit_world_frame(a.world, wi, a.render, a.profiler, a.pass_log);
     if (capture) {
         const Vec3 p = a.world.local_position;
@@ -431,8 +432,8 @@ void play_own_sound_cues(ClientApp& a) {
     for (size_t i = 0; i < n; ++i) {
         const SoundCue& c = cues[i];
         SpatialAudioParams centred;
-        centred.gain = c.gain;
-        centred.lowpass_hz = c.lowpass_hz;
+        centred.gain_left = centred.gain_right = centred.gain = c.gain;
+        centred.cutoff_hz = c.lowpass_hz;
         if (c.kind == SoundCueKind::RopeFrictionHiss) a.sfx.trigger_rope_friction_hiss_3d(c.strength, centred);
         else a.sfx.trigger_event_3d(c.event_kind, centred, c.volume, c.pitch);
     }
@@ -533,7 +534,8 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
     hud::step_sound_arcs(a.sound_arcs, a.combat.blips, static_cast<float>(step));
     step_speaking_indicators(a.session, static_cast<float>(step));
     step_speech_bubbles(a.chat_log, static_cast<float>(step));
-    a.combat.sounds.clear();  // no positioned sounds are played yet
+    play_event_sounds(a.sfx, a.combat.sounds);
+    a.combat.sounds.clear();
     a.combat.vr_pulses.clear();
     // 6. Voice: the support desk's note, else voice chat. 7. Particles come
     // with their subsystem.
