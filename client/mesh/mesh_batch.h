@@ -282,6 +282,14 @@ public:
     void add_helmet(const Transform& head_frame, LoadoutId loadout);
     void add_bone_armor(const Transform& bone_frame, BoneId bone, uint8_t kind, LoadoutId loadout, uint8_t condition);
 
+    // Vanity cosmetics (vanity_*.cpp); ids and shared values in
+    // vanity_cosmetics.h. `time` is the warrior's clock, seconds.
+    // The shroud over skull, ribcage, upper arms and pelvis (mantle id 1).
+    void add_vanity_mantle_shroud(const SkeletonPose& pose, const CombatantState& state, uint8_t mantle_id,
+                                  bool first_person, bool hide_head_gear, float body_scale, float time);
+    // One crown or hat in a hat frame on the skull frame.
+    void add_vanity_crown_hat(const Transform& skull, uint8_t crown_id, bool over_helmet, float time);
+
     // Point-shadow proxies and the hero list (skeleton_shadow_proxies.cpp).
     // One box of 36 vertices on the proxy list, nothing past the list's cap.
     void append_point_shadow_proxy_box(const Transform& frame, const Vec3& half_extents);

@@ -2,6 +2,7 @@
 // depends on its kind (see pet_perch.h).
 #include "client/mesh/pet_perch.h"
 
+#include "client/mesh/axis_turns.h"
 #include "shared/base/float_math.h"
 
 #include <cmath>
@@ -9,16 +10,6 @@
 namespace tw {
 
 namespace {
-
-Quat about_axis(const Vec3& axis, float a) {
-    float s = 0.0f;
-    float c = 1.0f;
-    sincos_f(0.5f * a, s, c);
-    return Quat{axis.x * s, axis.y * s, axis.z * s, c};
-}
-Quat yaw_q(float a) { return about_axis({0.0f, 1.0f, 0.0f}, a); }
-Quat pitch_q(float a) { return about_axis({1.0f, 0.0f, 0.0f}, a); }
-Quat roll_q(float a) { return about_axis({0.0f, 0.0f, 1.0f}, a); }
 
 // The mouse's fixed nose-down tilt, pitch(-0.08).
 constexpr Quat kMouseTilt{-0.039989f, 0.0f, 0.0f, 0.9992001f};
@@ -31,7 +22,7 @@ PerchAttachment shoulder(PetPerchSocket socket, PackedPerchSlot slot, float t) {
     const float sway = 0.14f * sin_f(side + 2.6f * t) - 0.1f * side;
     const bool flap = (slot.pet & kPerchDislikedBit) != 0 || perch_pose(slot) == kPerchPoseFlap;
     const float lift = flap ? 0.1f * sin_f(14.0f * t) - 0.18f : 0.0f;
-    r.rot = yaw_q(sway) * (pitch_q(lift) * roll_q(-0.04f * side));
+    r.rot = yaw_turn(sway) * (pitch_turn(lift) * roll_turn(-0.04f * side));
     r.scale = (slot.pet & kPerchThreatBit) != 0 ? 0.8f : 1.0f;
     return r;
 }
@@ -42,7 +33,7 @@ PerchAttachment ribcage(PackedPerchSlot slot, float t) {
     const float d = (slot.pet & kPerchDislikedBit) != 0 ? -0.024f : (slot.pet & kPerchThreatBit) != 0 ? 0.022f : 0.0f;
     PerchAttachment r;
     r.offset = {0.0f, 0.006f * sin_f(3.1f * t) + (cat ? -0.058f : 0.012f), d - (cat ? 0.018f : 0.008f)};
-    r.rot = yaw_q(0.06f * sin_f(1.8f * t));
+    r.rot = yaw_turn(0.06f * sin_f(1.8f * t));
     r.scale = cat ? 1.08f : 0.92f;
     r.extra_piece = k == kPetTombSpider;
     return r;
@@ -56,7 +47,7 @@ PerchAttachment skull(PackedPerchSlot slot, float t, float turn) {
     if (k == kPetTombSpider) {
         r.offset = {0.014f * sin_f(4.0f * t), 0.132f, -0.025f};
         const float q = p == kPerchPoseTwitch ? 0.22f + 0.12f * sin_f(18.0f * t) : 0.22f;
-        r.rot = yaw_q(0.18f * cos_f(2.2f * t)) * pitch_q(q);
+        r.rot = yaw_turn(0.18f * cos_f(2.2f * t)) * pitch_turn(q);
         r.scale = 0.95f;
     } else if (k == kPetCryptMouse) {
         // The mouse hops between three spots, about every 1.18 s.
@@ -69,11 +60,11 @@ PerchAttachment skull(PackedPerchSlot slot, float t, float turn) {
         constexpr float kSpotZ[kMouseSpots] = {-0.092f, -0.092f, -0.096f};
         r.offset = {kSpotX[n], 0.4f * h + kSpotY[n], kSpotZ[n] - h};
         const float c = p == kPerchPoseLookAt ? turn : 0.14f * sin_f(6.5f * t);
-        r.rot = yaw_q(c) * kMouseTilt;
+        r.rot = yaw_turn(c) * kMouseTilt;
         r.scale = threat ? 0.78f : 0.96f;
     } else {
         r.offset = {0.0f, 0.142f, -0.01f};
-        r.rot = yaw_q(0.08f * sin_f(2.0f * t));
+        r.rot = yaw_turn(0.08f * sin_f(2.0f * t));
         r.scale = k == kPetRibcageCat ? 0.72f : 0.88f;
     }
     return r;
