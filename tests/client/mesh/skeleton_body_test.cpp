@@ -418,11 +418,12 @@ TEST(SkeletonBody, HeadGearGivesWayToCosmeticsInSafety) {
 
 TEST(SkeletonBody, CosmeticsDrawnUnlessHiddenOrShattered) {
     const SkeletonPose pose = standing_pose();
+    // The cosmetics as their builders draw them alone: mantle, then crown.
     auto alone = [&](uint8_t crown, uint8_t mantle, bool over_helmet) {
         MeshBatch b;
-        b.add_vanity_crown_hat(pose.bones[2], crown, over_helmet, 0.0f);
         b.add_vanity_mantle_shroud(pose, CombatantState{}, mantle, false, false, 1.0f, 0.0f);
-        return b.vertices.size();
+        b.add_vanity_crown_hat(pose.bones[2], crown, over_helmet, 0.0f);
+        return b.vertices;
     };
     struct Case {
         const char* name;
@@ -430,14 +431,14 @@ TEST(SkeletonBody, CosmeticsDrawnUnlessHiddenOrShattered) {
         uint8_t hide_others;
         CombatPhase phase;
         uint8_t crown, mantle;
-        size_t extra;
+        std::vector<GpuVertex> extra;
     };
     const Case kCases[] = {
         {"crown", false, 0, CombatPhase::Ready, 3, 0, alone(3, 0, false)},
         {"crown sits over the mantle's hood", false, 0, CombatPhase::Ready, 1, 1, alone(1, 1, true)},
-        {"others' cosmetics hidden", false, 1, CombatPhase::Ready, 3, 1, 0},
+        {"others' cosmetics hidden", false, 1, CombatPhase::Ready, 3, 1, {}},
         {"own cosmetics always shown", true, 1, CombatPhase::Ready, 3, 0, alone(3, 0, false)},
-        {"downed", false, 0, CombatPhase::Downed, 3, 1, 0},
+        {"downed", false, 0, CombatPhase::Downed, 3, 1, {}},
     };
     for (const Case& c : kCases) {
         CombatantState s;
@@ -452,7 +453,11 @@ TEST(SkeletonBody, CosmeticsDrawnUnlessHiddenOrShattered) {
         MeshBatch b;
         b.hide_other_cosmetics = c.hide_others;
         procedural_body(b, in);
-        EXPECT_EQ(b.vertices.size() - bare.vertices.size(), c.extra) << c.name;
+        ASSERT_EQ(b.vertices.size() - bare.vertices.size(), c.extra.size()) << c.name;
+        // The cosmetics follow the bones byte for byte.
+        const auto at = std::search(b.vertices.begin(), b.vertices.end(), c.extra.begin(), c.extra.end(),
+                                    [](const GpuVertex& x, const GpuVertex& y) { return std::memcmp(&x, &y, sizeof x) == 0; });
+        EXPECT_TRUE(c.extra.empty() || at != b.vertices.end()) << c.name;
     }
 }
 
