@@ -289,6 +289,10 @@ public:
                                   bool first_person, bool hide_head_gear, float body_scale, float time);
     // One crown or hat in a hat frame on the skull frame.
     void add_vanity_crown_hat(const Transform& skull, uint8_t crown_id, bool over_helmet, float time);
+    // The jewellery a bling mask selects (bits 0-14), in the frames of the
+    // skull, jaw, ribcage, upper arms and forearms.
+    void add_vanity_bling(const SkeletonPose& pose, const CombatantState& state, uint32_t mask, bool first_person,
+                          bool hide_head_gear, float body_scale, float time);
 
     // Point-shadow proxies and the hero list (skeleton_shadow_proxies.cpp).
     // One box of 36 vertices on the proxy list, nothing past the list's cap.

@@ -212,6 +212,8 @@ void emit_vanity_cosmetics(MeshBatch& batch, const SkeletonBodyInputs& in, bool 
         const ScopedInstanceScale scaled(batch, in.body_scale, skull.pos);
         batch.add_vanity_crown_hat(skull, c.crown_id, (!hide_head_gear && helmet) || c.mantle_id != 0, time);
     }
+    if (c.bling_mask != 0)
+        batch.add_vanity_bling(in.pose, s, c.bling_mask, in.first_person, hide_head_gear, in.body_scale, time);
 }
 
 // Steps 7 and 9: the weapon and the off-hand item, drawn or sheathed.

@@ -39,4 +39,30 @@ constexpr float kShroudStillMaterial = 8.84f;
 constexpr float kShroudBackShade = 0.55f;
 constexpr float kShroudHoodOverHelmet = 1.18f;
 
+// Bling: one bit per piece of the catalogue.
+enum class BlingBit : uint8_t {
+    GoldChain = 0,
+    RubyMedallion = 1,
+    SerpentTorc = 2,
+    DoubloonStrand = 3,
+    SapphirePendant = 4,
+    WristBangles = 5,
+    RunedCuffs = 6,
+    JadeArmlets = 7,
+    RubyBands = 8,
+    Grillz = 9,
+    EyeRubies = 10,
+    EyeSapphires = 11,
+    BrowThirdEye = 12,
+    KnuckleRings = 13,
+    Heartstone = 14,
+};
+constexpr uint32_t bling_bit(BlingBit b) { return 1u << static_cast<uint8_t>(b); }
+constexpr uint32_t kBlingAllBits = 0x7FFFu;
+constexpr uint32_t kBlingForearmBits = bling_bit(BlingBit::WristBangles) | bling_bit(BlingBit::RunedCuffs) |
+                                       bling_bit(BlingBit::RubyBands) | bling_bit(BlingBit::KnuckleRings);
+
+// The gems' glow: base colour x (0.88 + 0.12 sin(5.2 time)).
+float bling_gem_pulse(float time);
+
 }  // namespace tw

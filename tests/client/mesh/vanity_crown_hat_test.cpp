@@ -16,6 +16,9 @@ namespace {
 using mesh_test::colour_of;
 using mesh_test::pos_of;
 using mesh_test::test_frame;
+using mesh_test::ell_verts;
+using mesh_test::kBoxVerts;
+using mesh_test::tube_verts;
 using mesh_test::vertex_digest;
 
 std::vector<GpuVertex> hat(uint8_t id, bool over_helmet, float time, const Transform& skull = test_frame()) {
@@ -24,18 +27,6 @@ std::vector<GpuVertex> hat(uint8_t id, bool over_helmet, float time, const Trans
     return b.vertices;
 }
 
-// Vertices of one primitive of each shape, measured on a scratch batch.
-size_t tube_verts(int segs) {
-    MeshBatch b;
-    b.add_local_tube(Transform{}, {0, 0, 0}, {0, 1, 0}, 0.1f, 0.05f, {1, 1, 1}, segs, 2.94f, 0.0f, true);
-    return b.vertices.size();
-}
-size_t ell_verts(int rings, int segs) {
-    MeshBatch b;
-    b.add_local_ellipsoid(Transform{}, {0, 0, 0}, {0.1f, 0.1f, 0.1f}, {1, 1, 1}, rings, segs, 2.94f);
-    return b.vertices.size();
-}
-constexpr size_t kBoxVerts = 36;
 
 TEST(VanityCrownHat, EachIdIsBuiltFromItsPieces) {
     const size_t straps = 2 * tube_verts(4);
