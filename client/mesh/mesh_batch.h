@@ -21,6 +21,7 @@
 #include "shared/character/skeleton_pose.h"
 #include "shared/protocol/combatant_state.h"
 #include "shared/protocol/snapshot_projectiles_fire.h"
+#include "shared/protocol/snapshot_props_ships.h"
 #include "shared/world/island_props.h"
 
 #include <array>
@@ -293,6 +294,11 @@ public:
     // skull, jaw, ribcage, upper arms and forearms.
     void add_vanity_bling(const SkeletonPose& pose, const CombatantState& state, uint32_t mask, bool first_person,
                           bool hide_head_gear, float body_scale, float time);
+
+    // One loose prop of the snapshot in its own frame (loose_props.cpp):
+    // sculpted bones when the detail allows, else primitives and the other
+    // builders; nothing when it would pass the vertex budget.
+    void add_loose_prop(const LoosePropNet& prop);
 
     // Point-shadow proxies and the hero list (skeleton_shadow_proxies.cpp).
     // One box of 36 vertices on the proxy list, nothing past the list's cap.
