@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <tuple>
 
 namespace tw {
 namespace {
@@ -133,6 +134,48 @@ TEST(LooseProps, WeaponsAndBones) {
             b.add_anatomical_limb(f, BoneId::UpperArmR, {0.05f, 0.14f, 0.05f}, kLooseBoneTint);
         });
         EXPECT_EQ(vertex_digest(drawn(prop(kind, 0, {0.05f, 0.14f, 0.05f}))), vertex_digest(limb)) << int(kind);
+    }
+}
+
+TEST(LooseProps, SculptedBonesWhenTheDetailAllows) {
+    struct Case {
+        const char* name;
+        uint8_t kind;
+        Vec3 half;
+        BoneId bone;
+        size_t triangles_verts;  // drawn besides the instance
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"long loose bone", 0, {0.05f, 0.2f, 0.05f}, BoneId::LowerLegR, 0},
+             {"stubby loose bone", 0, {0.1f, 0.12f, 0.1f}, BoneId::Pelvis, 0},
+             {"jaw", 2, {0.05f, 0.05f, 0.05f}, BoneId::Jaw, 0},
+             {"ribcage", 7, {0.2f, 0.23f, 0.1f}, BoneId::Spine, 0},
+             {"red skull and its wick", 19, {0.1f, 0.13f, 0.1f}, BoneId::Skull, tube_verts(5)},
+             {"burning skull and its flame head", 1, {0.1f, 0.13f, 0.1f}, BoneId::Skull, kBoxVerts},
+         }) {
+        BoneInstanceBatch bones;
+        MeshBatch b;
+        b.bone_instance_batch = &bones;
+        b.own_skeleton_library.loaded = 1;
+        b.vertex_budget = kRoomy;
+        b.add_loose_prop(prop(c.kind, c.kind == 1 ? kLooseKindBurning : 0, c.half));
+        EXPECT_EQ(bones.total_instances(), 1u) << c.name;
+        size_t in_list = 0;
+        for (const auto& level : bones.lists[static_cast<size_t>(c.bone)]) in_list += level.size();
+        EXPECT_EQ(in_list, 1u) << c.name;
+        EXPECT_EQ(b.vertices.size(), c.triangles_verts) << c.name;
+    }
+    // Without instances the budget decides: a small budget keeps the
+    // primitive skull even with the library loaded.
+    const size_t primitive = built([](MeshBatch& b, const Transform& f) { b.add_skull(f, kLooseBoneTint, false, {}); });
+    for (auto [budget, tier, sculpted] : {std::tuple{uint64_t{679999}, 3, false}, std::tuple{kRoomy, 0, false},
+                                          std::tuple{kRoomy, 2, true}}) {
+        MeshBatch b;
+        b.own_skeleton_library.loaded = 1;
+        b.vertex_budget = budget;
+        b.detail_tier = tier;
+        b.add_loose_prop(prop(1, 0, {0.1f, 0.13f, 0.1f}));
+        EXPECT_EQ(b.vertices.size() != primitive, sculpted) << budget << " " << tier;
     }
 }
 
