@@ -4,7 +4,7 @@
 #include "client/mesh/skeleton_body.h"
 
 #include "client/interim/mesh/interim_held_items.h"
-#include "client/interim/render/interim_blazing_skull_thermal.h"
+#include "client/render/blazing_skull_thermal.h"
 #include "client/mesh/bone_armor.h"
 #include "client/mesh/mesh_pieces.h"
 #include "shared/base/float_math.h"
