@@ -2,6 +2,7 @@
 #include "client/mesh/projectile_meshes.h"
 
 #include "client/interim/mesh/interim_actor_effects.h"
+#include "client/mesh/martial_barrier_mesh.h"
 #include "client/mesh/mesh_batch.h"
 #include "shared/base/float_math.h"
 
@@ -108,7 +109,7 @@ void MeshBatch::add_projectile(const ProjectileNet& p, float time) {
 
 void MeshBatch::add_temp_barrier(const TempBarrierNet& barrier) {
     if (!finite3(barrier.pos) || !finite3(barrier.half_extents)) return;
-    interim_add_martial_barrier_vfx(*this, barrier, effect_clock);
+    vfx::add_martial_barrier_vfx(*this, barrier, effect_clock);
 }
 
 }  // namespace tw

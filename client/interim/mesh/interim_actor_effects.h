@@ -12,7 +12,5 @@ void interim_add_grappling_hook_head(MeshBatch& batch, const Transform& frame, f
 // Charge glow for a charged projectile that is not a hook; then kinds 5-21
 // are drawn as a glowing dart and answer true, the others false.
 bool interim_add_martial_projectile_vfx(MeshBatch& batch, const ProjectileNet& p, float time);
-// The barrier as a slab of its extents, tinted by kind; always true.
-bool interim_add_martial_barrier_vfx(MeshBatch& batch, const TempBarrierNet& barrier, float time);
 
 }  // namespace tw
