@@ -1,5 +1,6 @@
 #include "client/mesh/blazing_skull_mesh.h"
 
+#include "client/mesh/glow_triangles.h"
 #include "shared/base/float_math.h"
 
 #include <array>
@@ -9,11 +10,9 @@ namespace tw::vfx {
 
 namespace {
 
-constexpr float kGlowMaterial = 1.0f;
 constexpr float kMinScale = 0.5f;
 constexpr float kMaxScale = 3.0f;
 constexpr float kDegenerateAxisSq = 1e-5f;
-const Vec3 kZero{};
 
 // Vertex colour shares of a diamond.
 constexpr float kDiamondTop = 1.08f;
@@ -47,19 +46,6 @@ const Vec3 kEmberEnd{1.1f, 0.3f, 0.04f};
 const Quat kEmberTilt{0.0f, 0.0f, 0.198669f, 0.980067f};  // 0.4 rad about z
 constexpr int kEmberCount = 4;
 
-// One unlit triangle with a colour per vertex.
-void glow_tri(MeshBatch& b, const Vec3& p0, const Vec3& c0, const Vec3& p1, const Vec3& c1, const Vec3& p2,
-              const Vec3& c2) {
-    b.push_tri_n(p0, kZero, c0, p1, kZero, c1, p2, kZero, c2, kGlowMaterial);
-}
-
-// A triangle and its back face.
-void glow_tri_both(MeshBatch& b, const Vec3& p0, const Vec3& c0, const Vec3& p1, const Vec3& c1, const Vec3& p2,
-                   const Vec3& c2) {
-    glow_tri(b, p0, c0, p1, c1, p2, c2);
-    glow_tri(b, p0, c0, p2, c2, p1, c1);
-}
-
 // An octahedron about local centre c with half-sizes h, all in the frame.
 void add_diamond(MeshBatch& b, const Transform& f, const Vec3& c, const Vec3& h, const Vec3& k) {
     const Vec3 top = f.transform_point(c + Vec3{0.0f, h.y, 0.0f});
@@ -76,11 +62,11 @@ void add_diamond(MeshBatch& b, const Transform& f, const Vec3& c, const Vec3& h,
     };
     for (size_t i = 0; i < 4; ++i) {
         const size_t j = (i + 1) % 4;
-        glow_tri(b, top, k * kDiamondTop, waist[i], colour(i, true), waist[j], colour(j, true));
+        push_glow_tri(b, top, k * kDiamondTop, waist[i], colour(i, true), waist[j], colour(j, true));
     }
     for (size_t i = 0; i < 4; ++i) {
         const size_t j = (i + 1) % 4;
-        glow_tri(b, bottom, k * kDiamondBottom, waist[j], colour(j, false), waist[i], colour(i, false));
+        push_glow_tri(b, bottom, k * kDiamondBottom, waist[j], colour(j, false), waist[i], colour(i, false));
     }
 }
 
@@ -138,9 +124,9 @@ void emit_ghost_rider_blazing_skull_mesh(MeshBatch& batch, const Transform& head
         const Vec3 cm = kTongueMiddle * I;
         const Vec3 ct = kTongueTip * I;
         const Vec3 bl = base - wb, br = base + wb, ml = middle - wm, mr = middle + wm;
-        glow_tri_both(batch, bl, cb, br, cb, mr, cm);
-        glow_tri_both(batch, bl, cb, mr, cm, ml, cm);
-        glow_tri_both(batch, ml, cm, mr, cm, tip, ct);
+        push_glow_tri_both(batch, bl, cb, br, cb, mr, cm);
+        push_glow_tri_both(batch, bl, cb, mr, cm, ml, cm);
+        push_glow_tri_both(batch, ml, cm, mr, cm, tip, ct);
     }
 
     // 5. Embers rising along the world lean, circling about the head.

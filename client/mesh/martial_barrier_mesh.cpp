@@ -9,7 +9,7 @@ namespace tw::vfx {
 namespace {
 
 constexpr float kGlow = 1.0f;
-constexpr float kBoneMaterial = -0.9f;
+constexpr float kBarrierBoneMaterial = -0.9f;
 constexpr int kRingSectors = 8;
 constexpr float kSector_rad = kPi / 4.0f;
 constexpr float kRightAngle_rad = kPi / 2.0f;
@@ -42,7 +42,7 @@ void ring_ward(MeshBatch& b, const TempBarrierNet& w, float age) {
         b.add_box({p + flat_dir(a) * (0.52f * R) + Vec3{0.0f, 0.025f, 0.0f}, about_y(kRightAngle_rad - a)},
                   {0.035f, 0.018f, 0.46f * R}, {0.153f, 0.816f, 0.544f}, true, kGlow);
         b.add_box({p + flat_dir(a) * R + Vec3{0.0f, 0.15f, 0.0f}, Quat{}}, {0.065f, 0.14f, 0.065f},
-                  {0.84f, 0.80f, 0.72f}, false, kBoneMaterial);
+                  {0.84f, 0.80f, 0.72f}, false, kBarrierBoneMaterial);
     }
     b.add_box({p + Vec3{0.0f, 0.035f, 0.0f}, about_y(0.8f * age)}, {0.42f, 0.024f, 0.42f}, {0.225f, 1.2f, 0.8f}, true,
               kGlow);
@@ -63,7 +63,7 @@ void floor_sigil(MeshBatch& b, const TempBarrierNet& w, float age) {
         const float tilt = 0.22f * sin_f(7.0f * age + 1.3f * fi);
         const Quat rot = about_y(a) * Quat::from_axis_angle({1.0f, 0.0f, 0.0f}, tilt) * kShardRoll;
         b.add_box({p + flat_dir(a) * r + Vec3{0.0f, 0.26f, 0.0f}, rot}, {0.045f, 0.28f, 0.045f},
-                  {0.82f, 0.78f, 0.68f}, false, kBoneMaterial);
+                  {0.82f, 0.78f, 0.68f}, false, kBarrierBoneMaterial);
     }
 }
 

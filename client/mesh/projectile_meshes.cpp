@@ -3,6 +3,7 @@
 
 #include "client/interim/mesh/interim_actor_effects.h"
 #include "client/mesh/martial_barrier_mesh.h"
+#include "client/mesh/martial_projectile_mesh.h"
 #include "client/mesh/mesh_batch.h"
 #include "shared/base/float_math.h"
 
@@ -91,8 +92,8 @@ void MeshBatch::add_projectile(const ProjectileNet& p, float time) {
                                    kHookRopeRadius_m);
         return;
     }
-    // 2. The martial projectiles draw themselves (and any charge glow).
-    if (interim_add_martial_projectile_vfx(*this, p, time)) return;
+    // 2. The martial projectiles draw themselves (and any trail).
+    if (vfx::add_martial_projectile_vfx(*this, p, time)) return;
     // 3. The plain bolt.
     const FlightHeading heading = flight_heading(p.vel);
     const float h = plain_bolt_half(p.size);
