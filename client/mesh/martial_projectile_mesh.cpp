@@ -2,6 +2,7 @@
 
 #include "client/mesh/blazing_skull_mesh.h"
 #include "client/mesh/glow_triangles.h"
+#include "client/mesh/martial_weapon_mesh.h"
 #include "client/mesh/projectile_meshes.h"
 #include "shared/base/float_math.h"
 
@@ -15,15 +16,7 @@ namespace {
 
 using procgen::MasonryStoneKind;
 
-constexpr uint8_t kElementEarth = 0, kElementWind = 1, kElementFire = 2;
-Vec3 element_glow(uint8_t element) {
-    switch (element) {
-        case kElementEarth: return {0.94f, 0.68f, 0.22f};
-        case kElementWind: return {0.34f, 0.98f, 0.94f};
-        case kElementFire: return {1.00f, 0.46f, 0.12f};
-        default: return {0.82f, 0.36f, 1.00f};
-    }
-}
+constexpr uint8_t kElementEarth = 0;
 
 constexpr float kProjBoneMaterial = -0.92f;
 constexpr float kShardMaterial = 32.92f;
@@ -180,7 +173,7 @@ void cannon_shot(MeshBatch& b, const Flight& fl, const ProjectileNet& p, float a
 bool add_martial_projectile_vfx(MeshBatch& batch, const ProjectileNet& p, float age) {
     const FlightHeading h = flight_heading(p.vel);
     const Flight fl{p.pos, h.dir, h.yaw, h.pitch};
-    const Vec3 E = element_glow(p.element);
+    const Vec3 E = martial_element_glow(p.element);
     // 1. The trail.
     if (p.kind != kProjNoTrailKind && p.tier > 0) trail(batch, fl, p, age, E);
     // 2. The halo of the sling and skull shots.
