@@ -11,6 +11,7 @@
 
 namespace tw::vfx {
 
+constexpr uint8_t kBarrierStoneWall = 0;  // and any kind without a look of its own
 constexpr uint8_t kBarrierRingWard = 1;
 constexpr uint8_t kBarrierFloorSigil = 2;
 constexpr uint8_t kBarrierBoneFence = 3;

@@ -87,7 +87,7 @@ void tube(MeshBatch& b, const Transform& f, const Vec3& a, const Vec3& z, float 
           float m) {
     b.add_local_tube(f, a, z, r0, r1, c, segs, m, 0.0f, true);
 }
-void glow_box(MeshBatch& b, const Transform& f, const Vec3& at, const Quat& rot, const Vec3& half, const Vec3& c) {
+void unlit_box(MeshBatch& b, const Transform& f, const Vec3& at, const Quat& rot, const Vec3& half, const Vec3& c) {
     b.add_box(f * Transform{at, rot}, half, c, true, kGlowMaterial);
 }
 
@@ -142,7 +142,7 @@ void wand(MeshBatch& b, const Transform& f, const Look& look, const Vec3& E) {
     const Vec3 from[3] = {{0.012f, 0.54f, 0}, {-0.006f, 0.54f, 0.010392f}, {-0.006f, 0.54f, -0.010392f}};
     const Vec3 to[3] = {{0.022f, 0.61f, 0}, {-0.011f, 0.61f, 0.019053f}, {-0.011f, 0.61f, -0.019053f}};
     for (int i = 0; i < 3; ++i) tube(b, f, from[i], to[i], 0.0045f, 0.0022f, 4, brass, metal);
-    glow_box(b, f, {0, 0.6f, 0}, {0.251156f, 0.365903f, -0.103239f, 0.890156f}, {0.028f, 0.046f, 0.028f}, E * 1.18f);
+    unlit_box(b, f, {0, 0.6f, 0}, {0.251156f, 0.365903f, -0.103239f, 0.890156f}, {0.028f, 0.046f, 0.028f}, E * 1.18f);
 }
 
 // ---- Kind 8: the Conduit Rod ----
@@ -171,7 +171,7 @@ void conduit_rod(MeshBatch& b, const Transform& f, const Look& look, const Vec3&
     }
     emit_rows(b, f, kRodProngs, look);
     const float s = 0.03f + 0.026f * p;
-    glow_box(b, f, {0, 0.67f, 0}, {0.239713f, 0.239713f, -0.061209f, 0.938791f}, {s, s, s}, Cp * (1.1f + 0.6f * p));
+    unlit_box(b, f, {0, 0.67f, 0}, {0.239713f, 0.239713f, -0.061209f, 0.938791f}, {s, s, s}, Cp * (1.1f + 0.6f * p));
 }
 
 // ---- Kind 9: the Necromancer's Staff ----
@@ -304,10 +304,10 @@ const Vec3 kShaftWood{0.78f, 0.68f, 0.46f};
 const Vec3 kFletch{0.76f, 0.74f, 0.69f};
 const Vec3 kSteelPoint{0.66f, 0.70f, 0.76f};
 
-struct Tongue {
+struct ArrowTongue {
     float x, y, height, width, phase;
 };
-constexpr std::array<Tongue, 5> kTongues = {{{0.0f, 0.072f, 0.255f, 0.022f, 0.0f},
+constexpr std::array<ArrowTongue, 5> kArrowTongues = {{{0.0f, 0.072f, 0.255f, 0.022f, 0.0f},
                                              {-0.028f, 0.046f, 0.215f, 0.018f, 1.3f},
                                              {0.028f, 0.050f, 0.220f, 0.018f, 2.7f},
                                              {-0.016f, 0.096f, 0.185f, 0.016f, 4.1f},
@@ -319,8 +319,8 @@ void pitch_flames(MeshBatch& b, const Transform& f, const Vec3& T, const Vec3& D
     const Vec3 B = normalize_or_zero(f.transform_vector(D * -1.0f));
     const Vec3 U = normalize_or_zero(f.transform_vector({0, 1, 0}));
     const Vec3 X = normalize_or_zero(f.transform_vector({1, 0, 0}));
-    for (size_t i = 0; i < kTongues.size(); ++i) {
-        const Tongue& t = kTongues[i];
+    for (size_t i = 0; i < kArrowTongues.size(); ++i) {
+        const ArrowTongue& t = kArrowTongues[i];
         const float fl = sin_f(0.21f * static_cast<float>(phase) + 2.1f * t.phase);
         const Vec3 P0 = R0 + U * 0.008f + X * (0.45f * t.x) - B * 0.02f;
         const Vec3 v = normalize_or_zero(X * 0.65f + U * (i % 2 == 0 ? 0.75f : -0.75f));
@@ -507,7 +507,7 @@ void flail(MeshBatch& b, const Transform& f, const Look& look, uint16_t style_wo
     b.add_local_ellipsoid(f, J, {0.072f, 0.072f, 0.072f}, look.colours[kColIron], 6, 7, metal);
     for (const Vec3& u : kSpikeDirs) tube(b, f, J + u * 0.058f, J + u * 0.128f, 0.017f, 0.002f, 4, look.colours[kColSteel], metal);
     if (swung)
-        glow_box(b, f, J + Vec3{0.1f, -0.04f, 0.06f}, {0.126285f, 0.126117f, 0.180836f, 0.967184f},
+        unlit_box(b, f, J + Vec3{0.1f, -0.04f, 0.06f}, {0.126285f, 0.126117f, 0.180836f, 0.967184f},
                  {0.11f, 0.022f, 0.055f}, {0.92f, 0.84f, 0.56f});
 }
 

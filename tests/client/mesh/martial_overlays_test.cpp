@@ -10,8 +10,6 @@
 namespace tw::martial_overlays_test {
 namespace {
 
-constexpr size_t kBoxVerts = 36;
-
 SkeletonPose pose_all_visible() {
     SkeletonPose p;
     for (int i = 0; i < kBoneCount; ++i) {
@@ -22,7 +20,7 @@ SkeletonPose pose_all_visible() {
     return p;
 }
 
-std::vector<GpuVertex> drawn(const vfx::MartialOverlayView& v, float time = 0.0f) {
+std::vector<GpuVertex> overlays_drawn(const vfx::MartialOverlayView& v, float time = 0.0f) {
     MeshBatch b;
     vfx::add_martial_overlays(b, v, time);
     return b.vertices;
@@ -40,9 +38,9 @@ TEST(MartialOverlays, ShatteredShowsNothing) {
     v.shaft_count = 4;
     v.style_word = vfx::kStyleGroundDisc | vfx::kStyleHeadBar;
     v.has_a = v.has_b = true;
-    EXPECT_FALSE(drawn(v).empty());
+    EXPECT_FALSE(overlays_drawn(v).empty());
     v.phase = CombatPhase::Shattered;
-    EXPECT_TRUE(drawn(v).empty());
+    EXPECT_TRUE(overlays_drawn(v).empty());
 }
 
 TEST(MartialOverlays, RuneStrokesAndGraftsByCount) {
@@ -70,16 +68,16 @@ TEST(MartialOverlays, RuneStrokesAndGraftsByCount) {
         v.rune_count = c.strokes;
         v.rune_dirs = 0xE4;
         v.graft_level = c.graft;
-        EXPECT_EQ(drawn(v).size(), c.boxes * kBoxVerts) << c.name;
+        EXPECT_EQ(overlays_drawn(v).size(), c.boxes * mesh_test::kBoxVertices) << c.name;
     }
     // One stroke sits at the row's centre: 0.78 ahead of and 0.24 above the head point.
     vfx::MartialOverlayView v;
     v.pose = &pose;
     v.rune_count = 1;
-    const std::vector<GpuVertex> one = drawn(v);
+    const std::vector<GpuVertex> one = overlays_drawn(v);
     Vec3 sum{};
-    for (size_t i = 0; i < kBoxVerts; ++i) sum = sum + mesh_test::pos_of(one[i]);
-    EXPECT_NEAR(length(sum * (1.0f / kBoxVerts) - Vec3{0.0f, 1.86f, -0.78f}), 0.0f, 1e-5f);
+    for (size_t i = 0; i < mesh_test::kBoxVertices; ++i) sum = sum + mesh_test::pos_of(one[i]);
+    EXPECT_NEAR(length(sum * (1.0f / mesh_test::kBoxVertices) - Vec3{0.0f, 1.86f, -0.78f}), 0.0f, 1e-5f);
 }
 
 TEST(MartialOverlays, QuiverArrowsAndBandolierShafts) {
@@ -90,7 +88,7 @@ TEST(MartialOverlays, QuiverArrowsAndBandolierShafts) {
         v.ranged_gear = true;
         v.weapon = 14;
         v.quiver_count = arrows;
-        return drawn(v).size();
+        return overlays_drawn(v).size();
     };
     const size_t empty = quiver(0), per_arrow = quiver(1) - empty;
     ASSERT_GT(per_arrow, 0u);
@@ -100,7 +98,7 @@ TEST(MartialOverlays, QuiverArrowsAndBandolierShafts) {
         vfx::MartialOverlayView v;
         v.pose = &pose;
         v.shaft_count = count;
-        return mesh_test::vertex_digest(drawn(v));
+        return mesh_test::vertex_digest(overlays_drawn(v));
     };
     EXPECT_EQ(shafts(9), shafts(6));
     EXPECT_NE(shafts(5), shafts(6));
@@ -116,13 +114,13 @@ TEST(MartialOverlays, HiddenRibcageKeepsOnlyStrapShafts) {
     v.weapon = 13;
     v.quiver_count = 6;
     v.shaft_count = 3;
-    EXPECT_TRUE(drawn(v).empty()) << "front shafts, quiver and grafts ride the ribcage";
+    EXPECT_TRUE(overlays_drawn(v).empty()) << "front shafts, quiver and grafts ride the ribcage";
     v.shaft_layout = vfx::kShaftsOnBack;
-    EXPECT_TRUE(drawn(v).empty());
+    EXPECT_TRUE(overlays_drawn(v).empty());
     v.shaft_layout = vfx::kShaftsOnStrap;
     v.has_b = true;
     v.attach_b = Transform{{0.2f, 1.3f, 0.1f}, {}};
-    EXPECT_FALSE(drawn(v).empty()) << "the strap layout still shows";
+    EXPECT_FALSE(overlays_drawn(v).empty()) << "the strap layout still shows";
 }
 
 TEST(MartialOverlays, GoldenBytesAndTheObjectFrameKept) {

@@ -13,8 +13,6 @@
 namespace tw::martial_projectile_mesh_test {
 namespace {
 
-constexpr size_t kBoxVerts = 36;
-
 ProjectileNet shot(uint8_t kind, const Vec3& vel = {0, 0, -20}, uint8_t trail = 0, uint8_t flags = 0) {
     ProjectileNet p;
     p.id = 31;
@@ -28,11 +26,11 @@ ProjectileNet shot(uint8_t kind, const Vec3& vel = {0, 0, -20}, uint8_t trail = 
     return p;
 }
 
-struct Drawn {
+struct ShotDrawn {
     bool drew;
     std::vector<GpuVertex> v;
 };
-Drawn draw(const ProjectileNet& p, float age = 0.7f) {
+ShotDrawn draw_shot(const ProjectileNet& p, float age = 0.7f) {
     MeshBatch b;
     const bool drew = vfx::add_martial_projectile_vfx(b, p, age);
     return {drew, b.vertices};
@@ -40,7 +38,7 @@ Drawn draw(const ProjectileNet& p, float age = 0.7f) {
 
 TEST(MartialProjectile, KindsDrawnHereAndRefused) {
     for (int kind = 0; kind < 256; ++kind) {
-        const Drawn d = draw(shot(static_cast<uint8_t>(kind)));
+        const ShotDrawn d = draw_shot(shot(static_cast<uint8_t>(kind)));
         const bool ours = kind >= 5 && kind <= 21;
         EXPECT_EQ(d.drew, ours) << kind;
         EXPECT_EQ(d.v.empty(), !ours) << kind;
@@ -61,34 +59,34 @@ TEST(MartialProjectile, TrailBoxesByCountAndKind) {
              {"never more than three ghosts", 0, 9, 4},
              {"the hook never trails", vfx::kProjNoTrailKind, 5, 0},
          }) {
-        EXPECT_EQ(draw(shot(c.kind, {0, 0, -20}, c.trail)).v.size(), c.boxes * kBoxVerts) << c.name;
+        EXPECT_EQ(draw_shot(shot(c.kind, {0, 0, -20}, c.trail)).v.size(), c.boxes * mesh_test::kBoxVertices) << c.name;
     }
     // The ghost half-width stays within 0.1 and 0.58 whatever the size. At
     // rest and age 0 the first ghost box lies square to the axes.
     for (const auto& [size, w] : {std::pair{0.01f, 0.1f}, std::pair{0.2f, 0.2f * 1.35f * 1.28f}, std::pair{5.0f, 0.58f}}) {
         ProjectileNet p = shot(0, {0, 0, 0}, 1);
         p.size = size;
-        const Drawn d = draw(p, 0.0f);
+        const ShotDrawn d = draw_shot(p, 0.0f);
         float half = 0.0f;
-        for (size_t i = 0; i < kBoxVerts; ++i) half = std::max(half, std::fabs(d.v[i].pos[0] - p.pos.x));
+        for (size_t i = 0; i < mesh_test::kBoxVertices; ++i) half = std::max(half, std::fabs(d.v[i].pos[0] - p.pos.x));
         EXPECT_NEAR(half, w, 1e-5f) << size;
     }
 }
 
 TEST(MartialProjectile, ArrowGlintFollowsSpeed) {
-    const auto verts = [](float speed) { return draw(shot(vfx::kProjBroadheadArrow, {0, 0, -speed})).v.size(); };
+    const auto verts = [](float speed) { return draw_shot(shot(vfx::kProjBroadheadArrow, {0, 0, -speed})).v.size(); };
     const auto digest = [](float speed) {
-        return mesh_test::vertex_digest(draw(shot(vfx::kProjBroadheadArrow, {0, 0, -speed})).v);
+        return mesh_test::vertex_digest(draw_shot(shot(vfx::kProjBroadheadArrow, {0, 0, -speed})).v);
     };
     EXPECT_EQ(verts(11.4f), verts(5.0f));
-    EXPECT_EQ(verts(11.5f), verts(5.0f) + 2 * kBoxVerts);
+    EXPECT_EQ(verts(11.5f), verts(5.0f) + 2 * mesh_test::kBoxVertices);
     EXPECT_NE(digest(40.0f), digest(51.3f));
     EXPECT_EQ(digest(51.3f), digest(80.0f));
 }
 
 TEST(MartialProjectile, BurningPitchArrowShowsFiveTonguesBothFaces) {
-    const Drawn cold = draw(shot(vfx::kProjPitchArrow));
-    const Drawn hot = draw(shot(vfx::kProjPitchArrow, {0, 0, -20}, 0, vfx::kProjFlagBurning));
+    const ShotDrawn cold = draw_shot(shot(vfx::kProjPitchArrow));
+    const ShotDrawn hot = draw_shot(shot(vfx::kProjPitchArrow, {0, 0, -20}, 0, vfx::kProjFlagBurning));
     ASSERT_EQ(hot.v.size(), cold.v.size() + 5 * 18);
     // The tongues close the arrow: 15 unlit triangles, each followed by its back face.
     for (size_t t = cold.v.size() / 3; t < hot.v.size() / 3; t += 2) {
@@ -98,21 +96,21 @@ TEST(MartialProjectile, BurningPitchArrowShowsFiveTonguesBothFaces) {
         EXPECT_LT(length(a + b), 1e-9f) << t;
     }
     // A broadhead does not burn.
-    EXPECT_EQ(draw(shot(vfx::kProjBroadheadArrow, {0, 0, -20}, 0, vfx::kProjFlagBurning)).v.size(),
-              draw(shot(vfx::kProjBroadheadArrow)).v.size());
+    EXPECT_EQ(draw_shot(shot(vfx::kProjBroadheadArrow, {0, 0, -20}, 0, vfx::kProjFlagBurning)).v.size(),
+              draw_shot(shot(vfx::kProjBroadheadArrow)).v.size());
 }
 
 TEST(MartialProjectile, SlingHaloAndTheGlansThatNeverSpins) {
     for (const uint8_t kind : {vfx::kProjLeadGlans, vfx::kProjRiverStone, vfx::kProjClayBulb, vfx::kProjSkullShot}) {
-        EXPECT_EQ(draw(shot(kind, {0, 0, -20}, 0, vfx::kProjFlagHalo)).v.size(), draw(shot(kind)).v.size() + 2 * kBoxVerts)
+        EXPECT_EQ(draw_shot(shot(kind, {0, 0, -20}, 0, vfx::kProjFlagHalo)).v.size(), draw_shot(shot(kind)).v.size() + 2 * mesh_test::kBoxVertices)
             << int(kind);
     }
-    EXPECT_EQ(draw(shot(vfx::kProjBoneDart, {0, 0, -20}, 0, vfx::kProjFlagHalo)).v.size(),
-              draw(shot(vfx::kProjBoneDart)).v.size());
-    EXPECT_EQ(mesh_test::vertex_digest(draw(shot(vfx::kProjLeadGlans), 0.0f).v),
-              mesh_test::vertex_digest(draw(shot(vfx::kProjLeadGlans), 1.3f).v));
-    EXPECT_NE(mesh_test::vertex_digest(draw(shot(vfx::kProjClayBulb), 0.0f).v),
-              mesh_test::vertex_digest(draw(shot(vfx::kProjClayBulb), 1.3f).v));
+    EXPECT_EQ(draw_shot(shot(vfx::kProjBoneDart, {0, 0, -20}, 0, vfx::kProjFlagHalo)).v.size(),
+              draw_shot(shot(vfx::kProjBoneDart)).v.size());
+    EXPECT_EQ(mesh_test::vertex_digest(draw_shot(shot(vfx::kProjLeadGlans), 0.0f).v),
+              mesh_test::vertex_digest(draw_shot(shot(vfx::kProjLeadGlans), 1.3f).v));
+    EXPECT_NE(mesh_test::vertex_digest(draw_shot(shot(vfx::kProjClayBulb), 0.0f).v),
+              mesh_test::vertex_digest(draw_shot(shot(vfx::kProjClayBulb), 1.3f).v));
 }
 
 TEST(MartialProjectile, ThrownSkullFlickersAlikeForEveryThrower) {
@@ -120,7 +118,7 @@ TEST(MartialProjectile, ThrownSkullFlickersAlikeForEveryThrower) {
     ProjectileNet b = a;
     b.id = 999;
     b.owner_id = 12345;
-    EXPECT_EQ(mesh_test::vertex_digest(draw(a).v), mesh_test::vertex_digest(draw(b).v));
+    EXPECT_EQ(mesh_test::vertex_digest(draw_shot(a).v), mesh_test::vertex_digest(draw_shot(b).v));
     // The flame head inside it: heat 127, scale 1.05, seed 77, no jaw.
     MeshBatch skull;
     skull.add_skull(mesh_test::test_frame(), {1, 1, 1}, true, {});
@@ -129,9 +127,9 @@ TEST(MartialProjectile, ThrownSkullFlickersAlikeForEveryThrower) {
     const float age = 0.7f;
     const Transform rocked{a.pos, Quat::from_yaw_pitch_roll(0.0f, 0.0f, 0.25f * sin_f(12.0f * age))};
     vfx::emit_ghost_rider_blazing_skull_mesh(head, rocked, nullptr, a.vel, 127, 1.05f, age, 77);
-    const std::vector<GpuVertex> got = draw(a, age).v;
-    ASSERT_EQ(got.size(), skull_verts + head.vertices.size() + kBoxVerts);
-    const std::vector<GpuVertex> flame(got.begin() + static_cast<long>(skull_verts), got.end() - kBoxVerts);
+    const std::vector<GpuVertex> got = draw_shot(a, age).v;
+    ASSERT_EQ(got.size(), skull_verts + head.vertices.size() + mesh_test::kBoxVertices);
+    const std::vector<GpuVertex> flame(got.begin() + static_cast<long>(skull_verts), got.end() - mesh_test::kBoxVertices);
     EXPECT_EQ(mesh_test::vertex_digest(flame), mesh_test::vertex_digest(head.vertices));
 }
 

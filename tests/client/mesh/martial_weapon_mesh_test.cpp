@@ -10,8 +10,6 @@
 namespace tw::martial_weapon_mesh_test {
 namespace {
 
-constexpr size_t kBoxVerts = 36;
-
 struct Args {
     WeaponKind kind = 7;
     ElementKind element = 2;
@@ -21,18 +19,18 @@ struct Args {
     AttackKind attack = AttackKind::None;
 };
 
-struct Drawn {
+struct WeaponDrawn {
     bool drew;
     std::vector<GpuVertex> v;
 };
-Drawn draw(const Args& a) {
+WeaponDrawn draw_weapon(const Args& a) {
     MeshBatch b;
     const bool drew = vfx::add_martial_weapon_mesh(b, mesh_test::test_frame(), a.kind, 0.4f, a.element, a.charge_count,
                                                    a.phase, 3.0f, 4.9f, -0.95f, a.style, a.variant, a.ammo, a.spin,
                                                    a.style_word, a.club_bone, a.attack, 38.94f, 40.94f, 42.94f);
     return {drew, b.vertices};
 }
-uint64_t digest(const Args& a) { return mesh_test::vertex_digest(draw(a).v); }
+uint64_t digest(const Args& a) { return mesh_test::vertex_digest(draw_weapon(a).v); }
 
 TEST(MartialWeapon, WhichKindsItDraws) {
     struct Case {
@@ -59,14 +57,14 @@ TEST(MartialWeapon, WhichKindsItDraws) {
         Args a;
         a.kind = c.kind;
         a.style_word = c.style_word;
-        const Drawn d = draw(a);
+        const WeaponDrawn d = draw_weapon(a);
         EXPECT_EQ(d.drew, c.drawn) << c.name;
         EXPECT_EQ(d.v.empty(), !c.drawn) << c.name;
     }
     for (int kind = 7; kind <= 23; ++kind) {
         Args a;
         a.kind = static_cast<WeaponKind>(kind);
-        EXPECT_TRUE(draw(a).drew) << kind;
+        EXPECT_TRUE(draw_weapon(a).drew) << kind;
     }
 }
 
@@ -103,8 +101,8 @@ TEST(MartialWeapon, ConduitRingsLightByChargeOrCount) {
         a.phase = c.phase;
         a.charge_count = c.count;
         size_t unlit_boxes = 0;
-        for (const GpuVertex& g : draw(a).v) unlit_boxes += mesh_test::normal_of(g) == Vec3{} ? 1 : 0;
-        EXPECT_EQ(unlit_boxes, (c.lit + 1) * kBoxVerts) << int(c.phase) << " " << int(c.count);  // + the spark
+        for (const GpuVertex& g : draw_weapon(a).v) unlit_boxes += mesh_test::normal_of(g) == Vec3{} ? 1 : 0;
+        EXPECT_EQ(unlit_boxes, (c.lit + 1) * mesh_test::kBoxVertices) << int(c.phase) << " " << int(c.count);  // + the spark
     }
 }
 
@@ -131,7 +129,7 @@ TEST(MartialWeapon, BowDrawByPhase) {
         a.phase = full;
         const uint64_t drawn = digest(a);
         a.phase = 255;
-        EXPECT_EQ(digest(a), drawn) << int(kind) << " full draw";
+        EXPECT_EQ(digest(a), drawn) << int(kind) << " full draw_weapon";
         a.phase = static_cast<uint8_t>(full - 2);
         EXPECT_NE(digest(a), drawn) << int(kind) << " not yet full";
     }
@@ -143,9 +141,9 @@ TEST(MartialWeapon, BurningPitchArrowAndWhirlShowBothFaces) {
     a.variant = 2;
     a.style = vfx::kBowDrawing;
     a.phase = 60;
-    const size_t cold = draw(a).v.size();
+    const size_t cold = draw_weapon(a).v.size();
     a.style |= vfx::kBowArrowBurning;
-    const std::vector<GpuVertex> hot = draw(a).v;
+    const std::vector<GpuVertex> hot = draw_weapon(a).v;
     ASSERT_EQ(hot.size(), cold + 5 * 18);
     for (size_t t = cold / 3; t < hot.size() / 3; t += 2) {
         const Vec3 f = mesh_test::winding_normal(hot, t), b = mesh_test::winding_normal(hot, t + 1);
@@ -154,15 +152,15 @@ TEST(MartialWeapon, BurningPitchArrowAndWhirlShowBothFaces) {
     }
     // A broadhead does not burn.
     a.variant = 0;
-    const size_t broad_hot = draw(a).v.size();
+    const size_t broad_hot = draw_weapon(a).v.size();
     a.style = vfx::kBowDrawing;
-    EXPECT_EQ(draw(a).v.size(), broad_hot);
+    EXPECT_EQ(draw_weapon(a).v.size(), broad_hot);
     // The sling's ribbon: eight wedges of two triangles, each seen from both sides.
     Args s;
     s.kind = 15;
-    const size_t still = draw(s).v.size();
+    const size_t still = draw_weapon(s).v.size();
     s.style = vfx::kSlingWhirlBright;
-    EXPECT_EQ(draw(s).v.size(), still + 8 * 4 * 3);
+    EXPECT_EQ(draw_weapon(s).v.size(), still + 8 * 4 * 3);
 }
 
 TEST(MartialWeapon, GoldenBytesAndTheObjectFrameKept) {
