@@ -2,6 +2,8 @@
 #include "client/mesh/projectile_meshes.h"
 
 #include "client/interim/mesh/interim_actor_effects.h"
+#include "client/mesh/martial_barrier_mesh.h"
+#include "client/mesh/martial_projectile_mesh.h"
 #include "client/mesh/mesh_batch.h"
 #include "shared/base/float_math.h"
 
@@ -90,8 +92,8 @@ void MeshBatch::add_projectile(const ProjectileNet& p, float time) {
                                    kHookRopeRadius_m);
         return;
     }
-    // 2. The martial projectiles draw themselves (and any charge glow).
-    if (interim_add_martial_projectile_vfx(*this, p, time)) return;
+    // 2. The martial projectiles draw themselves (and any trail).
+    if (vfx::add_martial_projectile_vfx(*this, p, time)) return;
     // 3. The plain bolt.
     const FlightHeading heading = flight_heading(p.vel);
     const float h = plain_bolt_half(p.size);
@@ -108,7 +110,7 @@ void MeshBatch::add_projectile(const ProjectileNet& p, float time) {
 
 void MeshBatch::add_temp_barrier(const TempBarrierNet& barrier) {
     if (!finite3(barrier.pos) || !finite3(barrier.half_extents)) return;
-    interim_add_martial_barrier_vfx(*this, barrier, effect_clock);
+    vfx::add_martial_barrier_vfx(*this, barrier, effect_clock);
 }
 
 }  // namespace tw

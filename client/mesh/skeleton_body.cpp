@@ -4,7 +4,8 @@
 #include "client/mesh/skeleton_body.h"
 
 #include "client/interim/mesh/interim_held_items.h"
-#include "client/interim/render/interim_blazing_skull_thermal.h"
+#include "client/mesh/martial_overlays.h"
+#include "client/render/blazing_skull_thermal.h"
 #include "client/mesh/bone_armor.h"
 #include "client/mesh/mesh_pieces.h"
 #include "shared/base/float_math.h"
@@ -283,6 +284,8 @@ bool emit_skeleton_body(Batch& batch, const SkeletonBodyInputs& in, bool procedu
     emit_vanity_cosmetics(batch, in, call.hide_head_gear);
     // 7, 9. What the warrior holds.
     emit_held_items(batch, in);
+    // 8. The martial overlays, after the weapons.
+    vfx::add_combatant_martial_overlays(batch, in.state, in.pose, batch.clock);
     // 11-12. Restore, and take the body back out when it does not fit.
     batch.force_primitive_meshes = saved_force;
     if (batch.vertices.size() > in.vertex_budget) {

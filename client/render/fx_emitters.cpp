@@ -1,5 +1,5 @@
 // The effect quads of blazing skulls, loose burning skulls and loot beacons.
-#include "client/interim/render/interim_blazing_skull_thermal.h"
+#include "client/render/blazing_skull_thermal.h"
 #include "client/interim/render/interim_fire_plume.h"
 #include "client/render/fx_batch.h"
 

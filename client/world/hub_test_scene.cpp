@@ -1,6 +1,7 @@
 // The fixed hub scene (see hub_test_scene.h).
 #include "client/world/hub_test_scene.h"
 
+#include "client/mesh/martial_barrier_mesh.h"
 #include "client/world/frame_uniforms.h"
 #include "shared/world/arena_anchors.h"
 #include "shared/scene/arena_floor.h"
@@ -67,12 +68,19 @@ void add_extras(const HubScene& s, WorldSnapshotMsg& snap) {
     p.vel = {4.0f, 0.0f, 0.0f};
     p.size = 0.12f;
     snap.projectiles.push_back(p);
-    // A ward wall to the right, a little further on.
+    // A ring ward on the ground to the right, a little further on, and a
+    // stone wall behind it that the ward's light throws a shadow from.
+    TempBarrierNet ward;
+    ward.id = 8101;
+    ward.kind = vfx::kBarrierRingWard;
+    ward.half_extents = {1.2f, 0.9f, 0.2f};
+    ward.pos = {s.spawn.x + 2.6f, floor_at(s, s.spawn.x + 2.6f, s.spawn.z - 8.0f), s.spawn.z - 8.0f};
+    snap.barriers.push_back(ward);
     TempBarrierNet wall;
-    wall.id = 8101;
-    wall.kind = 1;
-    wall.half_extents = {1.2f, 0.9f, 0.2f};
-    wall.pos = {s.spawn.x + 2.6f, floor_at(s, s.spawn.x + 2.6f, s.spawn.z - 8.0f) + 0.9f, s.spawn.z - 8.0f};
+    wall.id = 8102;
+    wall.kind = vfx::kBarrierStoneWall;
+    wall.half_extents = {1.4f, 1.0f, 0.2f};
+    wall.pos = {s.spawn.x + 2.6f, floor_at(s, s.spawn.x + 2.6f, s.spawn.z - 8.9f) + 1.0f, s.spawn.z - 8.9f};
     snap.barriers.push_back(wall);
 }
 

@@ -1,6 +1,5 @@
-// INTERIM: stand-ins for the grappling-hook head and the martial projectile
-// and barrier effects until their mesh builders land. Same calls, same
-// answers (a martial kind is drawn here and answers true), plain shapes.
+// INTERIM: a stand-in for the grappling-hook head until its mesh builder
+// lands: the same call, plain shapes.
 #pragma once
 
 #include "client/mesh/mesh_batch.h"
@@ -9,10 +8,5 @@ namespace tw {
 
 // The hook head in its frame (flight along local -z), sized by k.
 void interim_add_grappling_hook_head(MeshBatch& batch, const Transform& frame, float k);
-// Charge glow for a charged projectile that is not a hook; then kinds 5-21
-// are drawn as a glowing dart and answer true, the others false.
-bool interim_add_martial_projectile_vfx(MeshBatch& batch, const ProjectileNet& p, float time);
-// The barrier as a slab of its extents, tinted by kind; always true.
-bool interim_add_martial_barrier_vfx(MeshBatch& batch, const TempBarrierNet& barrier, float time);
 
 }  // namespace tw

@@ -10,6 +10,9 @@
 
 namespace tw::mesh_test {
 
+// The vertices of one box (12 triangles).
+constexpr size_t kBoxVertices = 36;
+
 // FNV-1a over the raw bytes of the vertices: any changed bit of any float
 // changes the digest.
 inline uint64_t vertex_digest(const std::vector<GpuVertex>& v) {

@@ -1,7 +1,7 @@
 #include "client/mesh/skeleton_body.h"
 
 #include "client/mesh/bone_armor.h"
-#include "client/interim/render/interim_blazing_skull_thermal.h"
+#include "client/render/blazing_skull_thermal.h"
 #include "mesh_test_support.h"
 
 #include <gtest/gtest.h>
@@ -231,7 +231,8 @@ TEST(SkeletonBody, BurningBoneColourFollowsShadeAndFaceSide) {
     s.blazing_skull_s = 40;
     MeshBatch b;
     procedural_body(b, inputs(pose, s));
-    const martial::BlazingSkullThermal t{};
+    const martial::BlazingSkullThermal t =
+        martial::evaluate_blazing_skull_thermal(s.blazing_skull_s, s.vel, b.clock, static_cast<uint32_t>(s.entity_id));
     // Every skull vertex: a from its shade, the face side (-z) brighter.
     const size_t first = kProceduralBone[0] + kProceduralBone[1];
     for (size_t v = first; v < first + kProceduralBone[2]; v += 97) {
@@ -284,7 +285,10 @@ TEST(SkeletonBody, SculptedBonesAsInstances) {
         const auto& skull = bones.lists[static_cast<size_t>(BoneId::Skull)][c.skull_level];
         ASSERT_EQ(skull.size(), 1u) << c.name;
         const Vec3 tint{skull[0].tint_glow[0], skull[0].tint_glow[1], skull[0].tint_glow[2]};
-        EXPECT_EQ(tint, c.flame_tint ? martial::BlazingSkullThermal{}.flame_colour : kBone) << c.name;
+        EXPECT_EQ(tint, c.flame_tint ? martial::evaluate_blazing_skull_thermal(c.heat, s.vel, b.clock,
+                                                                  static_cast<uint32_t>(s.entity_id))
+                                      .flame_colour
+                                : kBone) << c.name;
     }
 }
 

@@ -1,0 +1,160 @@
+#include "client/mesh/martial_overlays.h"
+#include "client/mesh/mesh_batch.h"
+#include "mesh_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <vector>
+
+namespace tw::martial_overlays_test {
+namespace {
+
+SkeletonPose pose_all_visible() {
+    SkeletonPose p;
+    for (int i = 0; i < kBoneCount; ++i) {
+        p.bone_visible[i] = 1;
+        p.bones[i] = Transform{{0.1f * static_cast<float>(i), 1.0f, 0.0f}, Quat::from_axis_angle({0, 1, 0}, 0.2f)};
+    }
+    p.head_point = {0.0f, 1.62f, 0.0f};
+    return p;
+}
+
+std::vector<GpuVertex> overlays_drawn(const vfx::MartialOverlayView& v, float time = 0.0f) {
+    MeshBatch b;
+    vfx::add_martial_overlays(b, v, time);
+    return b.vertices;
+}
+
+TEST(MartialOverlays, ShatteredShowsNothing) {
+    const SkeletonPose pose = pose_all_visible();
+    vfx::MartialOverlayView v;
+    v.pose = &pose;
+    v.rune_count = 3;
+    v.graft_level = 7;
+    v.ranged_gear = true;
+    v.weapon = 13;
+    v.quiver_count = 9;
+    v.shaft_count = 4;
+    v.style_word = vfx::kStyleGroundDisc | vfx::kStyleHeadBar;
+    v.has_a = v.has_b = true;
+    EXPECT_FALSE(overlays_drawn(v).empty());
+    v.phase = CombatPhase::Shattered;
+    EXPECT_TRUE(overlays_drawn(v).empty());
+}
+
+TEST(MartialOverlays, RuneStrokesAndGraftsByCount) {
+    const SkeletonPose pose = pose_all_visible();
+    struct Case {
+        const char* name;
+        uint8_t strokes, graft;
+        size_t boxes;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"one stroke: core, halo, two barbs", 1, 0, 4},
+             {"two strokes and their link", 2, 0, 9},
+             {"four strokes", 4, 0, 19},
+             {"five or more draw four", 7, 0, 19},
+             {"graft 1: the soul glow", 0, 1, 1},
+             {"an even graft shows nothing", 0, 2, 0},
+             {"graft 3 adds the breastplate and gem", 0, 3, 3},
+             {"even at 4", 0, 4, 0},
+             {"graft 5: the first bracer", 0, 5, 4},
+             {"graft 7: both bracers", 0, 7, 5},
+             {"graft 9 as 7", 0, 9, 5},
+         }) {
+        vfx::MartialOverlayView v;
+        v.pose = &pose;
+        v.rune_count = c.strokes;
+        v.rune_dirs = 0xE4;
+        v.graft_level = c.graft;
+        EXPECT_EQ(overlays_drawn(v).size(), c.boxes * mesh_test::kBoxVertices) << c.name;
+    }
+    // One stroke sits at the row's centre: 0.78 ahead of and 0.24 above the head point.
+    vfx::MartialOverlayView v;
+    v.pose = &pose;
+    v.rune_count = 1;
+    const std::vector<GpuVertex> one = overlays_drawn(v);
+    Vec3 sum{};
+    for (size_t i = 0; i < mesh_test::kBoxVertices; ++i) sum = sum + mesh_test::pos_of(one[i]);
+    EXPECT_NEAR(length(sum * (1.0f / mesh_test::kBoxVertices) - Vec3{0.0f, 1.86f, -0.78f}), 0.0f, 1e-5f);
+}
+
+TEST(MartialOverlays, QuiverArrowsAndBandolierShafts) {
+    const SkeletonPose pose = pose_all_visible();
+    const auto quiver = [&](uint8_t arrows) {
+        vfx::MartialOverlayView v;
+        v.pose = &pose;
+        v.ranged_gear = true;
+        v.weapon = 14;
+        v.quiver_count = arrows;
+        return overlays_drawn(v).size();
+    };
+    const size_t empty = quiver(0), per_arrow = quiver(1) - empty;
+    ASSERT_GT(per_arrow, 0u);
+    for (const auto& [arrows, shown] : {std::pair{3, 2}, std::pair{14, 7}, std::pair{15, 8}, std::pair{32, 8}})
+        EXPECT_EQ(quiver(static_cast<uint8_t>(arrows)), empty + static_cast<size_t>(shown) * per_arrow) << arrows;
+    const auto shafts = [&](uint8_t count) {
+        vfx::MartialOverlayView v;
+        v.pose = &pose;
+        v.shaft_count = count;
+        return mesh_test::vertex_digest(overlays_drawn(v));
+    };
+    EXPECT_EQ(shafts(9), shafts(6));
+    EXPECT_NE(shafts(5), shafts(6));
+}
+
+TEST(MartialOverlays, HiddenRibcageKeepsOnlyStrapShafts) {
+    SkeletonPose pose = pose_all_visible();
+    pose.bone_visible[1] = 0;
+    vfx::MartialOverlayView v;
+    v.pose = &pose;
+    v.graft_level = 3;
+    v.ranged_gear = true;
+    v.weapon = 13;
+    v.quiver_count = 6;
+    v.shaft_count = 3;
+    EXPECT_TRUE(overlays_drawn(v).empty()) << "front shafts, quiver and grafts ride the ribcage";
+    v.shaft_layout = vfx::kShaftsOnBack;
+    EXPECT_TRUE(overlays_drawn(v).empty());
+    v.shaft_layout = vfx::kShaftsOnStrap;
+    v.has_b = true;
+    v.attach_b = Transform{{0.2f, 1.3f, 0.1f}, {}};
+    EXPECT_FALSE(overlays_drawn(v).empty()) << "the strap layout still shows";
+}
+
+TEST(MartialOverlays, GoldenBytesAndTheObjectFrameKept) {
+    const SkeletonPose pose = pose_all_visible();
+    vfx::MartialOverlayView v;
+    v.pose = &pose;
+    v.ground_y = 0.2f;
+    v.yaw = 0.6f;
+    v.pitch = -0.2f;
+    v.rune_count = 3;
+    v.rune_dirs = 0x39;
+    v.graft_level = 7;
+    v.quiver_count = 11;
+    v.shaft_count = 5;
+    v.shaft_layout = vfx::kShaftsOnStrap | vfx::kShaftsOnBack;
+    v.style_word = vfx::kStyleGroundDisc | vfx::kStyleHeadBar;
+    v.has_a = v.has_b = true;
+    v.attach_a = Transform{{0.3f, 1.1f, -0.2f}, Quat::from_axis_angle({1, 0, 0}, 0.5f)};
+    v.attach_b = Transform{{-0.2f, 1.3f, 0.1f}, Quat::from_axis_angle({0, 0, 1}, 0.3f)};
+    v.follow_a = {0.35f, 1.5f, -0.6f};
+    MeshBatch b;
+    b.object_frame_active = 1;
+    b.object_frame = Transform{{0.5f, 1.0f, -2.0f}, Quat::from_axis_angle({0, 1, 0}, 0.4f)};
+    const Transform saved = b.object_frame;
+    v.ranged_gear = true;
+    v.weapon = 13;
+    vfx::add_martial_overlays(b, v, 1.7f);
+    v.weapon = 15;
+    v.sling_skull = true;
+    vfx::add_martial_overlays(b, v, 0.3f);
+    EXPECT_EQ(b.object_frame_active, 1);
+    EXPECT_EQ(b.object_frame, saved);
+    EXPECT_EQ(mesh_test::vertex_digest(b.vertices), 386956794394904935ull);
+}
+
+}  // namespace
+}  // namespace tw::martial_overlays_test
