@@ -5,7 +5,7 @@
 
 #include "client/interim/mesh/interim_held_items.h"
 #include "client/interim/mesh/interim_loose_prop_parts.h"
-#include "client/interim/render/interim_blazing_skull_thermal.h"
+#include "client/render/blazing_skull_thermal.h"
 #include "client/mesh/axis_turns.h"
 #include "client/mesh/mesh_batch.h"
 #include "client/mesh/mesh_pieces.h"

@@ -16,21 +16,21 @@ constexpr Quat kMouseTilt{-0.039989f, 0.0f, 0.0f, 0.9992001f};
 constexpr int kMouseSpots = 3;
 
 PerchAttachment shoulder(PetPerchSocket socket, PackedPerchSlot slot, float t) {
-    const float side = socket == PetPerchSocket::LeftShoulder ? -1.0f : 1.0f;
+    const float side = socket == kPerchSocketLeftShoulder ? -1.0f : 1.0f;
     PerchAttachment r;
     r.offset = {0.205f * side, 0.202f, -0.012f};
     const float sway = 0.14f * sin_f(side + 2.6f * t) - 0.1f * side;
-    const bool flap = (slot.pet & kPerchDislikedBit) != 0 || perch_pose(slot) == kPerchPoseFlap;
+    const bool flap = (slot.first & kPerchGrudgeNear) != 0 || perch_activity(slot) == kPerchPoseFlap;
     const float lift = flap ? 0.1f * sin_f(14.0f * t) - 0.18f : 0.0f;
     r.rot = yaw_turn(sway) * (pitch_turn(lift) * roll_turn(-0.04f * side));
-    r.scale = (slot.pet & kPerchThreatBit) != 0 ? 0.8f : 1.0f;
+    r.scale = (slot.first & kPerchFightNear) != 0 ? 0.8f : 1.0f;
     return r;
 }
 
 PerchAttachment ribcage(PackedPerchSlot slot, float t) {
     const PetSpecies k = perch_species(slot);
     const bool cat = k == kPetRibcageCat;
-    const float d = (slot.pet & kPerchDislikedBit) != 0 ? -0.024f : (slot.pet & kPerchThreatBit) != 0 ? 0.022f : 0.0f;
+    const float d = (slot.first & kPerchGrudgeNear) != 0 ? -0.024f : (slot.first & kPerchFightNear) != 0 ? 0.022f : 0.0f;
     PerchAttachment r;
     r.offset = {0.0f, 0.006f * sin_f(3.1f * t) + (cat ? -0.058f : 0.012f), d - (cat ? 0.018f : 0.008f)};
     r.rot = yaw_turn(0.06f * sin_f(1.8f * t));
@@ -41,8 +41,8 @@ PerchAttachment ribcage(PackedPerchSlot slot, float t) {
 
 PerchAttachment skull(PackedPerchSlot slot, float t, float turn) {
     const PetSpecies k = perch_species(slot);
-    const uint8_t p = perch_pose(slot);
-    const bool threat = (slot.pet & kPerchThreatBit) != 0;
+    const uint8_t p = perch_activity(slot);
+    const bool threat = (slot.first & kPerchFightNear) != 0;
     PerchAttachment r;
     if (k == kPetTombSpider) {
         r.offset = {0.014f * sin_f(4.0f * t), 0.132f, -0.025f};
@@ -73,12 +73,12 @@ PerchAttachment skull(PackedPerchSlot slot, float t, float turn) {
 }  // namespace
 
 PerchAttachment evaluate_perch_attachment(PetPerchSocket socket, PackedPerchSlot slot, float t, float turn) {
-    if (perch_empty(slot)) return PerchAttachment{};
+    if (!perch_holds_pet(slot.first)) return PerchAttachment{};
     switch (socket) {
-        case PetPerchSocket::LeftShoulder:
-        case PetPerchSocket::RightShoulder: return shoulder(socket, slot, t);
-        case PetPerchSocket::Ribcage: return ribcage(slot, t);
-        case PetPerchSocket::Skull: return skull(slot, t, turn);
+        case kPerchSocketLeftShoulder:
+        case kPerchSocketRightShoulder: return shoulder(socket, slot, t);
+        case kPerchSocketRibcage: return ribcage(slot, t);
+        case kPerchSocketSkull: return skull(slot, t, turn);
     }
     return PerchAttachment{};
 }

@@ -1,5 +1,5 @@
-// One of a warrior's four pet perches as the server's pet simulation packs
-// it for the client: which pet sits there, its mood and its pose.
+// One of a warrior's four pet perches as the region's pet simulation packs
+// it into the warrior's record and the client draws it.
 #pragma once
 
 #include "shared/protocol/snapshot_pets_viewer.h"
@@ -10,31 +10,37 @@ namespace tw {
 
 // The perch sockets of a warrior; the skull socket sits in the skull's frame,
 // the other three in the ribcage's.
-enum class PetPerchSocket : uint8_t {
-    Skull = 0,
-    LeftShoulder = 1,
-    RightShoulder = 2,
-    Ribcage = 3,
-};
+using PetPerchSocket = uint8_t;
+constexpr PetPerchSocket kPerchSocketSkull = 0;
+constexpr PetPerchSocket kPerchSocketLeftShoulder = 1;
+constexpr PetPerchSocket kPerchSocketRightShoulder = 2;
+constexpr PetPerchSocket kPerchSocketRibcage = 3;
 constexpr int kPetPerchSocketCount = 4;
 
-// Two bytes per socket.
+// One perch socket: the first byte holds the species (bits 0-2; 6 or 7 is
+// empty), present (8), a fight near (16), a grudge near (32) and a friend
+// near (64); the second the greeting's reaction marker (bits 0-2) and the
+// pet's activity code (bits 3-7).
+constexpr uint8_t kPerchEmpty = 7;
+constexpr uint8_t kPerchSpeciesMask = 0x07;
+constexpr uint8_t kPerchEmptyBits = 0x06;
+constexpr uint8_t kPerchPresent = 8;
+constexpr uint8_t kPerchFightNear = 16;
+constexpr uint8_t kPerchGrudgeNear = 32;
+constexpr uint8_t kPerchFriendNear = 64;
+constexpr uint8_t kPerchReactionMask = 0x07;
+constexpr uint8_t kPerchActivityShift = 3;
+
 struct PackedPerchSlot {
-    uint8_t pet = 0x07;  // bits 0-2 species (6 or 7: empty), 3 present, 4 threat near, 5 disliked player near
-    uint8_t pose = 0;    // bits 3-7 the pose value 0-31
+    uint8_t first = kPerchEmpty;
+    uint8_t second = 0;
     bool operator==(const PackedPerchSlot&) const = default;
 };
 
-constexpr uint8_t kPerchSpeciesMask = 0x07;
-constexpr uint8_t kPerchEmptyBits = 0x06;  // both set: no pet on the socket
-constexpr uint8_t kPerchEmptySpecies = 7;  // what the server writes for an empty socket
-constexpr uint8_t kPerchPresentBit = 0x08;
-constexpr uint8_t kPerchThreatBit = 0x10;    // a threatening creature is near the owner
-constexpr uint8_t kPerchDislikedBit = 0x20;  // a disliked player is within 10 m
-constexpr int kPerchPoseShift = 3;
-
-constexpr bool perch_empty(PackedPerchSlot s) { return (s.pet & kPerchEmptyBits) == kPerchEmptyBits; }
-constexpr PetSpecies perch_species(PackedPerchSlot s) { return static_cast<PetSpecies>(s.pet & kPerchSpeciesMask); }
-constexpr uint8_t perch_pose(PackedPerchSlot s) { return static_cast<uint8_t>(s.pose >> kPerchPoseShift); }
+// True when the socket's first byte holds a pet.
+constexpr bool perch_holds_pet(uint8_t first) { return (first & kPerchEmptyBits) != kPerchEmptyBits; }
+constexpr PetSpecies perch_species(PackedPerchSlot s) { return static_cast<PetSpecies>(s.first & kPerchSpeciesMask); }
+// The pet's activity code (0-31), which picks its pose on the perch.
+constexpr uint8_t perch_activity(PackedPerchSlot s) { return static_cast<uint8_t>(s.second >> kPerchActivityShift); }
 
 }  // namespace tw

@@ -4,7 +4,7 @@
 // the skull in the thermal state's flame colour.
 #pragma once
 
-#include "client/interim/render/interim_blazing_skull_thermal.h"
+#include "client/render/blazing_skull_thermal.h"
 #include "client/mesh/mesh_batch.h"
 
 namespace tw {

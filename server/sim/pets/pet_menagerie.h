@@ -8,39 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "shared/protocol/pet_perch_slot.h"  // PackedPerchSlot, the perch sockets and bits
 #include "shared/protocol/snapshot_pets_viewer.h"  // PetSpecies, kPetSpeciesCount, pet_species_display_name
 
 namespace tw {
 
-using PetPerchSocket = uint8_t;  // 0 skull, 1 left shoulder, 2 right shoulder, 3 ribcage
-
-constexpr int kPetPerchSocketCount = 4;
-
 // The cat, the parrot and the raven stay only while the prime spirit lasts.
 constexpr bool is_prime_pet(PetSpecies s) { return s >= kPetRibcageCat && s <= kPetGraveyardRaven; }
-
-// One perch socket: the first byte holds the species (bits 0-2; 6 or 7 is
-// empty), present (8), a fight near (16), a grudge near (32) and a friend
-// near (64); the second the greeting's reaction marker (bits 0-2) and the
-// pet's activity code (bits 3-7).
-constexpr uint8_t kPerchEmpty = 7;
-constexpr uint8_t kPerchSpeciesMask = 0x07;
-constexpr uint8_t kPerchEmptyBits = 0x06;
-constexpr uint8_t kPerchPresent = 8;
-constexpr uint8_t kPerchFightNear = 16;
-constexpr uint8_t kPerchGrudgeNear = 32;
-constexpr uint8_t kPerchFriendNear = 64;
-constexpr uint8_t kPerchReactionMask = 0x07;
-constexpr uint8_t kPerchActivityShift = 3;
-
-struct PackedPerchSlot {
-    uint8_t first = kPerchEmpty;
-    uint8_t second = 0;
-    bool operator==(const PackedPerchSlot&) const = default;
-};
-
-// True when the socket's first byte holds a pet.
-constexpr bool perch_holds_pet(uint8_t first) { return (first & kPerchEmptyBits) != kPerchEmptyBits; }
 
 // Ground roamer states: companions (0-6) are rebuilt every pet step; a
 // foraging (7) or returning (8) pet persists.
