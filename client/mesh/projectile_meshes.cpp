@@ -84,7 +84,7 @@ void MeshBatch::add_projectile(const ProjectileNet& p, float time) {
     if (!finite3(p.pos) || !finite3(p.vel) || !std::isfinite(p.size)) return;
     // 1. The thrown hook, with its rope back to a thrower still standing.
     if (p.kind == kProjectileKindHook) {
-        interim_add_grappling_hook_head(*this, hook_frame(p, time), kHookHeadScale);
+        add_grappling_hook_head(hook_frame(p, time), kHookHeadScale);
         if (const CombatantState* thrower = find_hook_thrower(combatants, p.owner_id))
             add_catenary_hemp_rope(hook_thrower_hand(*thrower), p.pos, kHookRopeSag_m, kHempColour, kHookRopeSegments,
                                    kHookRopeRadius_m);

@@ -3,10 +3,10 @@
 // does not fit the frame's vertex budget.
 #include "client/mesh/skeleton_body.h"
 
-#include "client/interim/mesh/interim_held_items.h"
 #include "client/interim/render/interim_blazing_skull_thermal.h"
 #include "client/mesh/bone_armor.h"
 #include "client/mesh/mesh_pieces.h"
+#include "client/mesh/offhand_items.h"
 #include "shared/base/float_math.h"
 #include "shared/character/equipment.h"
 #include "shared/protocol/combatant_fields.h"
@@ -214,12 +214,14 @@ void emit_held_items(MeshBatch& batch, const SkeletonBodyInputs& in) {
         const size_t first = batch.vertices.size();
         {
             const ScopedInstanceScale scaled(batch, bs, frame.pos);
-            interim_add_weapon(batch, frame, pose.weapon_kind, pose.weapon_length, sheen);
+            batch.add_weapon(frame, pose.weapon_kind, sheen, cf::element(s), s.conduit_charge, cf::driver_charge(s),
+                             cf::driver_flags(s), s.ranged_ammo_kind, cf::quiver_count(s), cf::sling_whirl(s),
+                             cf::stance_flags(s), s.bone_club, s.attack_kind);
         }
         if (body_scaled(bs)) scale_appended(batch, first, frame.pos, bs);
     }
     if (pose.offhand_attached && !(sheathed && in.first_person)) {
-        const bool at_hip = pose.offhand_kind == kOffhandGrimoire || pose.offhand_kind == kOffhandLantern;
+        const bool at_hip = pose.offhand_kind == kOffhandElementalGrimoire || pose.offhand_kind == kOffhandSoulLantern;
         Transform frame = pose.offhand_frame;
         if (!sheathed) {
             if (in.first_person && at_hip) {
@@ -236,7 +238,7 @@ void emit_held_items(MeshBatch& batch, const SkeletonBodyInputs& in) {
         const size_t first = batch.vertices.size();
         {
             const ScopedInstanceScale scaled(batch, bs, frame.pos);
-            interim_add_offhand(batch, frame, pose.offhand_kind, pose.offhand_half_extents);
+            batch.add_offhand(frame, pose.offhand_kind, cf::element(s));
         }
         if (body_scaled(bs)) scale_appended(batch, first, frame.pos, bs);
     }

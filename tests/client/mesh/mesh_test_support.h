@@ -38,4 +38,19 @@ inline Transform test_frame() {
     return Transform{{1.5f, -0.25f, 2.0f}, Quat::from_yaw_pitch_roll(0.7f, -0.3f, 0.2f)};
 }
 
+// The vertices of one box.
+constexpr size_t kBoxVertices = 36;
+
+// Detail that allows kit meshes, and one triangle in every kit.
+inline void allow_all_kits(MeshBatch& b) {
+    b.detail_tier = 2;
+    b.vertex_budget = 680'000;
+    b.own_kit_library.loaded = 1;
+    for (auto& kit : b.own_kit_library.kits) {
+        kit.verts.assign(3, WorldKitVert{});
+        kit.verts[1].pos[0] = 1.0f;
+        kit.verts[2].pos[1] = 1.0f;
+    }
+}
+
 }  // namespace tw::mesh_test
