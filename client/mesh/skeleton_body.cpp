@@ -7,6 +7,7 @@
 #include "client/mesh/bone_armor.h"
 #include "client/mesh/mesh_pieces.h"
 #include "client/mesh/offhand_items.h"
+#include "client/mesh/skeleton_attachments.h"
 #include "shared/base/float_math.h"
 #include "shared/character/equipment.h"
 #include "shared/protocol/combatant_fields.h"
@@ -262,8 +263,12 @@ bool emit_skeleton_body(Batch& batch, const SkeletonBodyInputs& in, bool procedu
     // 4. The bones with their armour.
     for (int i = 0; i < kBoneCount; ++i)
         if (in.pose.bone_visible[i] != 0) emit_body_bone(batch, in, call, i);
+    // 6. What it carries before its weapon: the hip lantern and the sack.
+    emit_attachments_before_weapon(batch, in, call.head.hip_lantern);
     // 7, 9. What the warrior holds.
     emit_held_items(batch, in);
+    // 10. What it carries after its off-hand item: the shot and the grapple.
+    emit_attachments_after_offhand(batch, in);
     // 11-12. Restore, and take the body back out when it does not fit.
     batch.force_primitive_meshes = saved_force;
     if (batch.vertices.size() > in.vertex_budget) {

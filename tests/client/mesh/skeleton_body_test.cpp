@@ -332,6 +332,8 @@ Vec3 box_centre(const std::vector<GpuVertex>& v, size_t first) {
 TEST(SkeletonBody, HeldItemsDrawnOrSheathed) {
     // The censer's glow box is its last piece, at (0, 0.86, -0.08) of its frame.
     constexpr size_t kCenser = 3 * (20 + 16 + 48 + 12);
+    // With the grapple out its coil of three 10-segment rings follows.
+    constexpr size_t kCoil = 3 * 3 * 40;
     const Vec3 glow{0.0f, 0.86f, -0.08f};
     SkeletonPose pose = standing_pose();
     for (uint8_t& v : pose.bone_visible) v = 0;
@@ -351,9 +353,9 @@ TEST(SkeletonBody, HeldItemsDrawnOrSheathed) {
     const Case kCases[] = {
         {"drawn", 0, false, false, kCenser, pose.weapon_grip},
         {"drawn in first person", 0, true, false, kCenser, pose.weapon_grip},
-        {"sheathed on the back", 1, false, true, kCenser + kProceduralBone[1], back},
-        {"sheathed without a ribcage stays in hand", 2, false, false, kCenser, pose.weapon_grip},
-        {"sheathed in first person is not drawn", 1, true, false, 0, {}},
+        {"sheathed on the back", 1, false, true, kCenser + kProceduralBone[1] + kCoil, back},
+        {"sheathed without a ribcage stays in hand", 2, false, false, kCenser + kCoil, pose.weapon_grip},
+        {"sheathed in first person is not drawn", 1, true, false, kCoil, {}},
     };
     for (const Case& c : kCases) {
         pose.bone_visible[1] = c.ribcage ? 1 : 0;
@@ -365,8 +367,8 @@ TEST(SkeletonBody, HeldItemsDrawnOrSheathed) {
         b.first_person_torso = 1;
         procedural_body(b, in);
         ASSERT_EQ(b.vertices.size(), c.vertices) << c.name;
-        if (c.vertices == 0) continue;
-        const Vec3 got = box_centre(b.vertices, b.vertices.size() - 36);
+        if (c.vertices == kCoil) continue;
+        const Vec3 got = box_centre(b.vertices, b.vertices.size() - 36 - (c.whirl != 0 ? kCoil : 0));
         EXPECT_NEAR(length(got - c.at.transform_point(glow)), 0.0f, 1e-5f) << c.name;
     }
     // Off-hand items: a book or lantern hangs at the hip, anything else on
@@ -391,12 +393,12 @@ TEST(SkeletonBody, HeldItemsDrawnOrSheathed) {
         const bool hip = item.kind != kOffhandKiteShield;
         const Transform want = hip ? pose.bones[0] * Transform{kHipItemOffset_m, Quat{}}
                                    : pose.bones[1] * Transform{kBackItemOffset_m, Quat{}};
-        EXPECT_NEAR(length(box_centre(b.vertices, b.vertices.size() - 36) - want.transform_point(item.last_box)), 0.0f,
-                    1e-5f)
+        const size_t last_box = b.vertices.size() - kCoil - 36;
+        EXPECT_NEAR(length(box_centre(b.vertices, last_box) - want.transform_point(item.last_box)), 0.0f, 1e-5f)
             << int(item.kind);
         // The state's element reaches the grimoire's sigil.
         if (item.kind == kOffhandElementalGrimoire)
-            EXPECT_EQ(mesh_test::colour_of(b.vertices.back()), grimoire_glow(0));
+            EXPECT_EQ(mesh_test::colour_of(b.vertices[last_box]), grimoire_glow(0));
     }
 }
 
