@@ -31,6 +31,45 @@ constexpr MeshPiece kHipLantern[] = {
     box({0, -0.065f, 0}, {0.054f, 0.014f, 0.054f}, kLanternBase, 1, 2.9f),
 };
 
+// Boss marks, sizes per unit of body scale.
+constexpr uint8_t kTalosKind = 5, kBoneHydraKind = 6, kLichEmperorKind = 7;
+constexpr uint8_t kTalosKneeling = 1;  // boss phase
+constexpr int kSkullBone = static_cast<int>(BoneId::Skull);
+constexpr int kRightShin = 11;
+enum BossColour : uint8_t { kBossGold, kBossSpike, kCrestColour, kPlugColour, kBossColourCount };
+constexpr MeshPiece kLichCrown[] = {
+    box({0, 0.16f, 0}, {0.14f, 0.05f, 0.14f}, kBossGold, 1, 2.95f),  // band
+    glow_box({0.11f, 0.26f, 0}, {0.025f, 0.09f, 0.025f}, kBossSpike),  // spikes at 0, 90, 180, 270 degrees
+    glow_box({0, 0.26f, 0.11f}, {0.025f, 0.09f, 0.025f}, kBossSpike),
+    glow_box({-0.11f, 0.26f, 0}, {0.025f, 0.09f, 0.025f}, kBossSpike),
+    glow_box({0, 0.26f, -0.11f}, {0.025f, 0.09f, 0.025f}, kBossSpike),
+};
+constexpr MeshPiece kTalosPlug[] = {glow_box({0, -0.16f, 0}, {0.1f, 0.1f, 0.12f}, kPlugColour)};
+constexpr MeshPiece kTalosCrest[] = {box({0, 0.18f, -0.02f}, {0.04f, 0.16f, 0.18f}, kCrestColour, 1, 2.95f)};
+constexpr Vec3 kTalosPlugKneeling{1.0f, 0.28f, 0.08f};
+constexpr Vec3 kTalosPlugStanding{1.0f, 0.72f, 0.18f};
+// Boss core on the ribcage: unlit while the boss phase is 1, else lit.
+constexpr Vec3 kBossCoreOffset{0.0f, 0.28f, 0.16f};
+constexpr Vec3 kBossCoreHalf{0.11f, 0.11f, 0.04f};
+constexpr Vec3 kBossCoreUnlit{1.0f, 0.84f, 0.22f};
+constexpr Vec3 kBossCoreLit{0.92f, 0.48f, 0.18f};
+constexpr float kBossCoreMaterial = 44.92f;
+
+// Pieces whose offsets and sizes scale with the body.
+constexpr size_t kMaxScaledPieces = 8;
+template <class Batch>
+void emit_scaled_pieces(Batch& batch, const Transform& frame, std::span<const MeshPiece> pieces,
+                        std::span<const Vec3> palette, float s) {
+    MeshPiece scaled[kMaxScaledPieces];
+    const size_t n = std::min(pieces.size(), kMaxScaledPieces);
+    for (size_t i = 0; i < n; ++i) {
+        scaled[i] = pieces[i];
+        scaled[i].a = pieces[i].a * s;
+        scaled[i].b = pieces[i].b * s;
+    }
+    emit_pieces(batch, frame, std::span<const MeshPiece>(scaled, n), palette, false);
+}
+
 // Sack.
 constexpr Vec3 kSackColour{0.44f, 0.34f, 0.21f};
 constexpr Vec3 kUpperSackColour{0.54f, 0.42f, 0.26f};
@@ -198,13 +237,7 @@ void emit_attachments_before_weapon(Batch& batch, const SkeletonBodyInputs& in, 
     if (hip_lantern && pose.bone_visible[am::kPelvis] != 0) {
         const float s = in.body_scale;
         const Transform lantern = pose.bones[am::kPelvis] * Transform{am::kLanternOffset * s, Quat{}};
-        MeshPiece pieces[std::size(am::kHipLantern)];
-        for (size_t i = 0; i < std::size(pieces); ++i) {
-            pieces[i] = am::kHipLantern[i];
-            pieces[i].a = pieces[i].a * s;
-            pieces[i].b = pieces[i].b * s;
-        }
-        emit_pieces(batch, lantern, pieces, am::kLanternPalette, false);
+        am::emit_scaled_pieces(batch, lantern, am::kHipLantern, am::kLanternPalette, s);
     }
     // 5. The wormhole sack.
     if (in.state.phase == kSackPhase) am::emit_sack(batch, in);
@@ -214,10 +247,30 @@ template <class Batch>
 void emit_attachments_after_offhand(Batch& batch, const SkeletonBodyInputs& in) {
     const SkeletonPose& pose = in.pose;
     const CombatantState& st = in.state;
+    const float s = in.body_scale;
+    const bool ribcage = pose.bone_visible[am::kRibcage] != 0;
+    const bool skull = pose.bone_visible[am::kSkullBone] != 0;
+    // 6. Boss marks by creature kind.
+    const bool kneeling = st.boss_phase == am::kTalosKneeling;
+    const Vec3 boss_palette[am::kBossColourCount] = {{0.86f, 0.7f, 0.24f}, {0.86f, 0.36f, 1.0f}, {0.82f, 0.56f, 0.22f},
+                                                     kneeling ? am::kTalosPlugKneeling : am::kTalosPlugStanding};
+    if (st.body_kind == am::kLichEmperorKind && skull)
+        am::emit_scaled_pieces(batch, pose.bones[am::kSkullBone], am::kLichCrown, boss_palette, s);
+    if (st.body_kind == am::kTalosKind) {
+        if (pose.bone_visible[am::kRightShin] != 0)
+            am::emit_scaled_pieces(batch, pose.bones[am::kRightShin], am::kTalosPlug, boss_palette, s);
+        if (skull) am::emit_scaled_pieces(batch, pose.bones[am::kSkullBone], am::kTalosCrest, boss_palette, s);
+    }
     // 9. The cannon shot carried on the back.
     const uint8_t shot = cf::carried_ordnance(st);
-    if (shot != kShotNone && pose.bone_visible[am::kRibcage] != 0)
+    if (shot != kShotNone && ribcage)
         am::emit_cannon_shot(batch, pose.bones[am::kRibcage], shot);
+    // 10. The boss core.
+    const bool boss = st.body_kind == am::kTalosKind || st.body_kind == am::kBoneHydraKind ||
+                      st.body_kind == am::kLichEmperorKind;
+    if (boss && st.boss_phase != 0 && ribcage)
+        batch.add_box(pose.bones[am::kRibcage] * Transform{am::kBossCoreOffset * s, Quat{}}, am::kBossCoreHalf * s,
+                      kneeling ? am::kBossCoreUnlit : am::kBossCoreLit, kneeling, am::kBossCoreMaterial);
     // 12. The grapple.
     const uint8_t w = cf::grapple_whirl(st);
     if (w != kGrappleStowed) am::emit_grapple(batch, in, w);

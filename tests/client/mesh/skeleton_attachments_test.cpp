@@ -70,6 +70,52 @@ TEST(SkeletonAttachments, PiecesByState) {
     }
 }
 
+TEST(SkeletonAttachments, BossMarksAndCore) {
+    constexpr uint8_t kTalos = 5, kHydra = 6, kLich = 7;
+    constexpr size_t kBox = mesh_test::kBoxVertices;
+    struct Case {
+        const char* name;
+        uint8_t kind;
+        uint8_t boss_phase;
+        bool skull;
+        size_t vertices;
+        bool core_unlit;  // when a core is drawn, it is the last box
+    } const cases[] = {
+        {"lich crown and four spikes", kLich, 0, true, 5 * kBox, false},
+        {"lich without a skull", kLich, 0, false, 0, false},
+        {"lich with a lit core", kLich, 2, true, 6 * kBox, false},
+        {"talos kneeling: plug, crest, unlit core", kTalos, 1, true, 3 * kBox, true},
+        {"talos standing: plug and crest", kTalos, 0, true, 2 * kBox, false},
+        {"hydra core", kHydra, 3, true, kBox, false},
+        {"kind 4 has no boss core", 4, 1, true, 0, false},
+    };
+    for (const Case& c : cases) {
+        SkeletonPose pose = column_pose();
+        pose.bone_visible[static_cast<int>(BoneId::Skull)] = c.skull ? 1 : 0;
+        CombatantState s;
+        s.body_kind = c.kind;
+        s.boss_phase = c.boss_phase;
+        MeshBatch b;
+        ASSERT_EQ(attachment_vertices(b, pose, s, false), c.vertices) << c.name;
+        if (c.boss_phase == 0 || c.vertices == 0) continue;
+        const GpuVertex& core = b.vertices.back();
+        EXPECT_EQ(core.col[3], 44.92f) << c.name;
+        EXPECT_EQ(mesh_test::normal_of(core) == Vec3{}, c.core_unlit) << c.name;
+        EXPECT_EQ(mesh_test::colour_of(core), c.core_unlit ? Vec3(1.0f, 0.84f, 0.22f) : Vec3(0.92f, 0.48f, 0.18f))
+            << c.name;
+    }
+    // The kneeling Talos's ichor plug burns red-orange, the standing one's gold.
+    for (uint8_t phase : {0, 1}) {
+        CombatantState s;
+        s.body_kind = kTalos;
+        s.boss_phase = phase;
+        MeshBatch b;
+        attachment_vertices(b, column_pose(), s, false);
+        EXPECT_EQ(mesh_test::colour_of(b.vertices.front()),
+                  phase == 1 ? Vec3(1.0f, 0.28f, 0.08f) : Vec3(1.0f, 0.72f, 0.18f));
+    }
+}
+
 // The sack's upper body tube runs up to its height H in the sack's own frame.
 float sack_height(const MeshBatch& b) {
     float top = 0.0f;
@@ -118,6 +164,8 @@ TEST(SkeletonAttachments, GoldenVertexBytes) {
     s.phase = kSackPhase;
     s.phase_timer = 2.4f;
     s.carry_kind = kShotChainShot;
+    s.body_kind = 5;
+    s.boss_phase = 1;
     MeshBatch b;
     b.clock = 1.3f;
     for (uint8_t whirl : {1, 255}) {
@@ -125,7 +173,7 @@ TEST(SkeletonAttachments, GoldenVertexBytes) {
         attachment_vertices(b, pose, s, true, 1.2f);
     }
     const uint64_t got = mesh_test::vertex_digest(b.vertices);
-    EXPECT_EQ(got, 0x461d438858ef83afull) << "0x" << std::hex << got;
+    EXPECT_EQ(got, 0x7cb19288220f7e3full) << "0x" << std::hex << got;
 }
 
 }  // namespace

@@ -397,8 +397,9 @@ TEST(SkeletonBody, HeldItemsDrawnOrSheathed) {
         EXPECT_NEAR(length(box_centre(b.vertices, last_box) - want.transform_point(item.last_box)), 0.0f, 1e-5f)
             << int(item.kind);
         // The state's element reaches the grimoire's sigil.
-        if (item.kind == kOffhandElementalGrimoire)
+        if (item.kind == kOffhandElementalGrimoire) {
             EXPECT_EQ(mesh_test::colour_of(b.vertices[last_box]), grimoire_glow(0));
+        }
     }
 }
 
