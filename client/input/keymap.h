@@ -132,6 +132,12 @@ struct Keymap {
     std::vector<BindingConflict> find_binding_conflicts() const;
     // 0-8, or -1 when no hotbar action binds the chord.
     int match_hotbar_slot(InputChord c) const;
+
+    // The name of the key bound to `a` as HUD texts show it (primary slot
+    // first, "Unbound" with neither); ids past 41 read as action 0. The
+    // bracketed form wraps it in "[" and "]". Both live in hud_glyphs.cpp.
+    std::string short_glyph(GameActionId a) const;
+    std::string bracketed_glyph(GameActionId a) const;
 };
 
 // AttackOverhead's chords, and the E key while no action binds it.

@@ -153,7 +153,8 @@ void run_asset_sync_worker(std::string base_url, std::string world_id, std::stri
     run_asset_sync(base_url, world_id, cache_dir,
                    AssetSyncShared{a.asset_sync_busy, a.asset_sync_stop, a.asset_sync_mutex, a.active_score_sha256},
                    [&a](const std::string& body, const std::string& sha) {
-                       return a.sfx.apply_hotloaded_music_json(body, sha);
+                       return a.sfx.apply_hotloaded_music_json(reinterpret_cast<const uint8_t*>(body.data()), body.size(),
+                                                               sha);
                    });
 }
 

@@ -4,7 +4,8 @@
 // after the shut-down callback has joined its threads.
 #pragma once
 
-#include "client/interim/main/interim_audio.h"
+#include "client/audio/sound_engine.h"
+#include "client/hud/action_bar.h"
 #include "client/interim/main/interim_inventory_stage.h"
 #include "client/interim/main/interim_pocket.h"
 #include "client/interim/main/interim_platform_services.h"
@@ -12,7 +13,8 @@
 #include "client/main/agent_endpoint.h"
 #include "client/main/chat_input.h"
 #include "client/main/frame_notices.h"
-#include "client/main/hud_name_tags.h"
+#include "client/hud/corner_readouts.h"
+#include "client/hud/name_tags.h"
 #include "client/main/hud_world_marks.h"
 #include "client/main/rts_view.h"
 #include "client/main/support_desk.h"
@@ -61,17 +63,8 @@ constexpr size_t kChatLineBytes = 240;
 constexpr int32_t kMinScriptSeconds = 1;
 constexpr int32_t kMaxScriptSeconds = 3600;
 constexpr int32_t kMaxTestSlowFrame_ms = 60000;
-constexpr int kMaxFeedLines = 3;
-constexpr float kFeedLineLife_s = 4.0f;
 // The aim's pitch limit, radians (75 degrees either way).
 constexpr float kPitchLimit_rad = 1.3089969f;
-
-// One player-facing notice line.
-struct FeedEntry {
-    std::string text;
-    ImVec4 colour;
-    float life = kFeedLineLife_s;  // seconds left on screen
-};
 
 struct MinimapSettings {
     uint8_t minimap_shape = 0;      // 0..2
@@ -124,6 +117,10 @@ struct ClientApp {
     uint64_t exit_after_frames = 0;
     std::string screenshot_path;
     bool screenshot_written = false;
+    // A script's "screenshot" step: this frame's picture, HUD included, is written
+    // beside the screenshot file as <stem>_<n><ext>, n counting from 1.
+    bool screenshot_now = false;
+    int screenshots_taken = 0;
     // Scripted controls in place of the player's from the welcome on (from
     // the first world capture when captures are asked), for a run of this
     // many seconds of real time (the last one standing still).
@@ -217,6 +214,9 @@ struct ClientApp {
     bool report_window_open = false;
     bool third_person = true;  // the camera toggle; the game is played from behind the warrior by default
     bool account_auth_open = false;
+    // Published by the HUD's interaction prompt each frame for the input layer.
+    bool interact_prompt_visible = false;
+    bool pickup_prompt_visible = false;
     float account_fade = 0.0f;        // the account panel's fade-in, 0..1
     WeaponHintBanner weapon_hint;     // the banner shown when the weapon changes
     bool auth_ticket_given = false;
@@ -325,6 +325,19 @@ struct ClientApp {
     bool callout_mode = false;       // the crew order wheel is open
     float wheel_pointer_x = 0.0f, wheel_pointer_y = 0.0f;  // where an open wheel is pointed at, from the centre
     std::vector<hud::BotTagRank> bot_tag_ranks;  // the frame's ranking of hostile bots for name tags
+    // What the action bar publishes for the input code's next frame: that it
+    // was drawn, the slot rectangles (slots 1 and 3 also apart) and a
+    // clicked slot's selection request.
+    bool action_bar_drawn = false;
+    std::array<hud::SlotRect, hud::kHotbarSlotCount> hotbar_slot_rects{};
+    hud::SlotRect hotbar_slot1_rect, hotbar_slot3_rect;
+    struct HotbarSelectRequest {
+        uint8_t slot = 0;
+        bool pending = false;
+    } hotbar_select_request;
+    // Seconds the draw-steel reminder still shows; an attack tried with the
+    // weapons sheathed sets it.
+    float sheathe_hint_s = 0.0f;
     // The item tooltip a clicked link opens.
     bool item_tooltip_open = false;
     uint16_t item_tooltip_def_id = 0, item_tooltip_seed = 0;

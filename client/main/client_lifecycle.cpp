@@ -5,9 +5,10 @@
 #include "client/main/command_line.h"
 #include "client/main/connection.h"
 #include "client/main/embedded_font.h"
+#include "client/hud/hud_font.h"
 #include "client/main/feed.h"
 #include "client/main/prefs.h"
-#include "client/main/theme.h"
+#include "client/hud/theme.h"
 #include "client/platform/atomic_file.h"
 #include "client/platform/gfx.h"
 #include "client/platform/imgui_glue.h"
@@ -25,8 +26,6 @@
 namespace tw {
 namespace {
 
-// The glyph ranges of the interface font, pairs ended by 0.
-constexpr ImWchar kDedidGlyphRanges[] = {0x0020, 0x00FF, 0x2013, 0x2026, 0x2190, 0x2193, 0};
 constexpr unsigned kDefaultPairingCode = 517263;
 constexpr int kDynamicVertexCapacity = 1572864;
 constexpr int kRenderFurtherCapacity = 32768;
@@ -113,7 +112,8 @@ void read_asset_cache(ClientApp& a) {
     if (platform_io::read_file_bounded(dir / "active_score.sha256", kMaxCacheIndexBytes, digest_text, nullptr) &&
         platform_io::read_file_bounded(dir / "active_score.music.json", kMaxCacheIndexBytes + 1, song, nullptr)) {
         const std::string digest = cached_song_digest(digest_text);
-        if (!song.empty() && !digest.empty() && a.sfx.apply_hotloaded_music_json(song, digest)) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(song.data());
+        if (!song.empty() && !digest.empty() && a.sfx.apply_hotloaded_music_json(bytes, song.size(), digest)) {
             std::lock_guard<std::mutex> lock(a.asset_sync_mutex);
             a.active_score_sha256 = digest;
             std::printf("[audio] Loaded sha256-verified cached SongSpec from %s\n", dir.c_str());
@@ -157,8 +157,8 @@ void init_cb() {
     imgui_glue::FontDesc font;
     font.ttf = kDedidGothicFontTTF;
     font.ttf_size = kDedidGothicFontTTFSize;
-    font.size_px = 15.5f;
-    font.glyph_ranges = kDedidGlyphRanges;
+    font.size_px = hud::kHudFontSize_px;
+    font.glyph_ranges = hud::kHudGlyphRanges;
     if (!imgui_glue::setup(&font)) {
         std::fprintf(stderr, "[app] the interface layer could not start\n");
         std::exit(1);

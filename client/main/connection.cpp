@@ -71,11 +71,18 @@ void wire_server_handler_hooks(ClientApp& a) {
     s.hooks.request_update_check = [&a] {
         if (a.updater.configured()) a.updater.check_for_updates_async(true);
     };
-    s.hooks.voice_gain_at = [&a](const Vec3& mouth) {
+    auto voice_spatial = [&a](const Vec3& mouth) {
+        return compute_spatial_audio_params(a.playout.local_render_pos, a.aim_yaw, mouth, false, false,
+                                            kVoiceProximityRange_m, false);
+    };
+    s.hooks.voice_gain_at = [&a, voice_spatial](const Vec3& mouth) {
         if (!(a.voice_volume > 0.0f)) return 0.0f;
-        const SpatialAudioParams p = compute_spatial_audio_params(a.playout.local_render_pos, a.aim_yaw, mouth, false,
-                                                                  false, kVoiceProximityRange_m, false);
-        return p.gain;
+        return voice_spatial(mouth).gain;
+    };
+    // Decoded remote voice plays from the speaker's mouth.
+    s.hooks.push_remote_voice = [&a, voice_spatial](uint64_t speaker, const std::vector<float>& samples,
+                                                    const Vec3& mouth) {
+        a.sfx.push_remote_voice_3d(speaker, samples.data(), samples.size(), voice_spatial(mouth));
     };
     s.hooks.on_chat_relay = [&a](const ChatRelayMsg& m) { push_chat_relay(a.chat_log, m, a.client_clock); };
     a.combat.pools = &a.combat_particles;

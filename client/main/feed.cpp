@@ -29,17 +29,11 @@ std::string env_text(const char* name) {
 
 }  // namespace
 
-void push_feed(ClientApp& a, const std::string& text, ImVec4 colour) {
-    a.feed.push_front(FeedEntry{text, colour, kFeedLineLife_s});
-    while (a.feed.size() > static_cast<size_t>(kMaxFeedLines)) a.feed.pop_back();
-}
+void push_feed(ClientApp& a, const std::string& text, ImVec4 colour) { hud::push_feed_entry(a.feed, text, colour); }
 
 void push_feed(const std::string& text, ImVec4 colour) { push_feed(g_app, text, colour); }
 
-void age_feed(ClientApp& a, float dt) {
-    for (FeedEntry& e : a.feed) e.life -= dt;
-    while (!a.feed.empty() && a.feed.back().life <= 0.0f) a.feed.pop_back();
-}
+void age_feed(ClientApp& a, float dt) { hud::age_feed_entries(a.feed, dt); }
 
 bool any_gameplay_modal_open(const ClientApp& a) {
     return a.tome_open || a.account_auth_open || a.combat_manual_open || a.world_map_open || a.support_modal_open ||

@@ -1,5 +1,7 @@
 // The frame head and the frame pipeline.
 #include "client/main/frame.h"
+
+#include <filesystem>
 #include "client/main/voice_phase.h"
 
 #include "client/main/asset_sync.h"
@@ -9,7 +11,7 @@
 #include "client/main/support_capture.h"
 #include "client/main/world_requests.h"
 #include "client/session/server_handlers.h"
-#include "client/interim/main/interim_hud.h"
+#include "client/main/hud_composer.h"
 #include "client/platform/atomic_file.h"
 #include "client/platform/gfx.h"
 #include "client/platform/imgui_glue.h"
@@ -77,19 +79,30 @@ void start_asset_sync_if_due(ClientApp& a) {
 }
 
 // The capture phase: the window's pixels as a PNG, written once.
-void write_screenshot(ClientApp& a) {
+bool write_screenshot_to(const std::string& path) {
     std::vector<uint8_t> pixels, png;
     const int w = app::width(), h = app::height();
     std::string error;
     if (!gfx::read_pixels_rgba8(w, h, pixels) || !qa::encode_rgba8_png_bytes(pixels.data(), w, h, png) ||
-        !platform_io::write_file_atomic(a.screenshot_path, png.data(), png.size(), platform_io::kPlainFileMode,
-                                        &error)) {
+        !platform_io::write_file_atomic(path, png.data(), png.size(), platform_io::kPlainFileMode, &error)) {
         std::fprintf(stderr, "[warn] the screenshot could not be written%s%s\n", error.empty() ? "" : ": ",
                      error.c_str());
-        return;
+        return false;
     }
-    a.screenshot_written = true;
     std::printf("[app] screenshot %dx%d written\n", w, h);
+    return true;
+}
+
+void write_screenshot(ClientApp& a) { a.screenshot_written = write_screenshot_to(a.screenshot_path); }
+
+// A script's mid-run screenshot: "shot.png" gives "shot_1.png", "shot_2.png", ...
+void write_numbered_screenshot(ClientApp& a) {
+    a.screenshot_now = false;
+    if (a.screenshot_path.empty()) return;
+    const std::filesystem::path p(a.screenshot_path);
+    std::filesystem::path numbered = p.parent_path() / p.stem();
+    numbered += "_" + std::to_string(++a.screenshots_taken) + p.extension().string();
+    write_screenshot_to(numbered.string());
 }
 
 
@@ -184,6 +197,7 @@ void draw_world(ClientApp& a, double step) {
         wi.draw_warriors = true;
     }
     build_world_frame(a.world, wi, sink);
+    play_world_sounds(a.sfx, a.world.sounds);
     submit_world_frame(a.world, wi, a.render, a.profiler, a.pass_log);
     if (capture) {
         const Vec3 p = a.world.local_position;
@@ -418,8 +432,8 @@ void play_own_sound_cues(ClientApp& a) {
     for (size_t i = 0; i < n; ++i) {
         const SoundCue& c = cues[i];
         SpatialAudioParams centred;
-        centred.gain = c.gain;
-        centred.lowpass_hz = c.lowpass_hz;
+        centred.gain_left = centred.gain_right = centred.gain = c.gain;
+        centred.cutoff_hz = c.lowpass_hz;
         if (c.kind == SoundCueKind::RopeFrictionHiss) a.sfx.trigger_rope_friction_hiss_3d(c.strength, centred);
         else a.sfx.trigger_event_3d(c.event_kind, centred, c.volume, c.pitch);
     }
@@ -520,7 +534,8 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
     hud::step_sound_arcs(a.sound_arcs, a.combat.blips, static_cast<float>(step));
     step_speaking_indicators(a.session, static_cast<float>(step));
     step_speech_bubbles(a.chat_log, static_cast<float>(step));
-    a.combat.sounds.clear();  // no positioned sounds are played yet
+    play_event_sounds(a.sfx, a.combat.sounds);
+    a.combat.sounds.clear();
     a.combat.vr_pulses.clear();
     // 6. Voice: the support desk's note, else voice chat. 7. Particles come
     // with their subsystem.
@@ -564,6 +579,7 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
     // An automated run ends at its frame count, or once its last capture is written.
     const bool captured = !a.capture_at_s.empty() && a.captures_done == a.capture_at_s.size();
     const bool last = a.exit_after_frames > 0 && (a.frames_run >= a.exit_after_frames || captured);
+    if (a.screenshot_now) write_numbered_screenshot(a);
     if (last && !a.screenshot_path.empty() && !a.screenshot_written) write_screenshot(a);
     gfx::end_pass();
     fp.pass_open = false;

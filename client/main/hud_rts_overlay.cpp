@@ -323,16 +323,6 @@ void hr_command_card(ClientApp& a, const rts::CommandCardContext& c, float W, fl
 
 }  // namespace
 
-bool project_world_to_screen(const Mat4& m, const Vec3& p, float width, float height, ScreenPoint& out) {
-    const auto row = [&](int r) { return m[r] * p.x + m[4 + r] * p.y + m[8 + r] * p.z + m[12 + r]; };
-    const float w = row(3);
-    if (!(w > kHudBehindW)) return false;
-    const float nx = row(0) / w, ny = row(1) / w;
-    if (!(std::fabs(nx) <= kHudEdgeNdc) || !(std::fabs(ny) <= kHudEdgeNdc)) return false;
-    out = {(nx * 0.5f + 0.5f) * width, (0.5f - ny * 0.5f) * height};
-    return true;
-}
-
 float tactical_map_extent(ArenaId arena) {
     return arena == ArenaId::GraveyardHub ? kHrHubMapExtent_m : kHrIslandMapExtent_m;
 }

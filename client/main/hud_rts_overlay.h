@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "client/hud/hud_frame.h"
 #include "client/render/render_math.h"
 #include "client/rts/rts_orders.h"
 #include "client/rts/rts_selection.h"
@@ -18,17 +19,6 @@ namespace tw {
 struct ClientApp;
 
 namespace hud {
-
-struct ScreenPoint {
-    float x = 0.0f, y = 0.0f;
-};
-
-inline constexpr float kHudBehindW = 0.1f;
-inline constexpr float kHudEdgeNdc = 1.2f;
-
-// A world point's screen position through the view-projection (column
-// major): false (out untouched) when w <= 0.1 or |ndc| > 1.2.
-bool project_world_to_screen(const Mat4& view_projection, const Vec3& p, float width, float height, ScreenPoint& out);
 
 // The tactical map: 176 points square; half extent 165 m in the hub, else 36 m.
 inline constexpr float kTacticalMapSize = 176.0f;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "client/main/client_app.h"
-#include "client/main/hud_name_tags.h"
+#include "client/hud/name_tags.h"
 #include "client/main/hud_rts_overlay.h"
 #include "client/platform/imgui_compat.h"
 #include "shared/protocol/combatant_fields.h"
@@ -211,12 +211,6 @@ bool link_run_hit(const BubbleRun& r, float px, float py, float mx, float my) {
     return mx >= px && mx <= px + r.width && my >= py && my <= py + r.height;
 }
 
-bool coop_zone(ArenaId arena, uint8_t region_flags) {
-    const auto n = static_cast<int>(arena);
-    return (n >= static_cast<int>(ArenaId::DungeonEarth) && n <= static_cast<int>(ArenaId::DungeonAether)) ||
-           (arena == ArenaId::RaidSanctum && (region_flags & kRegionFlagCoop) != 0);
-}
-
 void draw_speech_bubbles(ClientApp& a, float W, float H) {
     const ClientSession& s = a.session;
     if (!s.current.held) return;
@@ -256,6 +250,7 @@ void draw_speech_bubbles(ClientApp& a, float W, float H) {
     for (const CombatantState& c : snap.combatants) {
         if (cf::phase_u8(c) == kHwDeadPhase) continue;
         const bool local = c.entity_id == s.entity_id && s.entity_id != 0;
+        if (local && !a.third_person) continue;  // the own head is not in a first-person view
         const Vec3 head = head_of(c, local);
         const float d = length(head - eye);
         if (!(d <= (local ? kHwLocalRange_m : kHwOtherRange_m))) continue;

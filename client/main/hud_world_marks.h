@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "client/hud/name_tags.h"
 #include "client/main/chat_item_links.h"
 #include "client/presentation/combat_presentation.h"
 #include "shared/base/math.h"
@@ -55,10 +56,6 @@ float bubble_tail_x(float head_x, float box_left, float box_width);
 
 // A link run's rectangle at (px, py) holds the pointer (edges included).
 bool link_run_hit(const BubbleRun& r, float px, float py, float mx, float my);
-// Where every player is a friend: the dungeons, and the raid sanctum while
-// its region flag says so.
-inline constexpr uint8_t kRegionFlagCoop = 1u << 3;
-bool coop_zone(ArenaId arena, uint8_t region_flags);
 
 // Over the heads: name tags with health bars and the voice marker, speech
 // bubbles (with their item links) and the typing marker.

@@ -10,6 +10,7 @@
 #include "client/main/prefs.h"
 #include "client/platform/imgui_glue.h"
 #include "shared/base/math.h"
+#include "shared/character/pose_state_fields.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/scene/arena_stations.h"
 #include "client/input/touch_interact.h"
@@ -48,6 +49,38 @@ void apply_look(ClientApp& a, float dyaw, float dpitch) {
 }
 
 }  // namespace
+
+namespace {
+
+struct HostedWindowRow {
+    HostedWindow window;
+    const char* name;
+    bool drawn;  // the interface draws it
+};
+HostedWindowRow g_hosted_windows[kHostedWindowCount] = {
+    {HostedWindow::Merchant, "Merchant", false},     {HostedWindow::StratumLift, "Stratum lift", false},
+    {HostedWindow::Registrar, "Registrar", false},   {HostedWindow::Auction, "Auction house", false},
+    {HostedWindow::WorldMap, "World map", false},    {HostedWindow::AccountAltar, "Account altar", false},
+};
+const ImVec4 kFeedUnavailable{0.86f, 0.78f, 0.52f, 1.0f};
+
+HostedWindowRow& hosted_row(HostedWindow w) { return g_hosted_windows[static_cast<size_t>(w) % kHostedWindowCount]; }
+
+}  // namespace
+
+bool hosted_window_drawn(HostedWindow w) { return hosted_row(w).drawn; }
+
+void set_hosted_window_drawn_for_test(HostedWindow w, bool drawn) { hosted_row(w).drawn = drawn; }
+
+std::string window_not_available_line(HostedWindow w) {
+    return std::string(hosted_row(w).name) + " window is not available yet";
+}
+
+bool refuse_undrawn_window(ClientApp& a, HostedWindow w) {
+    if (hosted_window_drawn(w)) return false;
+    push_feed(a, window_not_available_line(w), kFeedUnavailable);
+    return true;
+}
 
 void close_station_panels(ClientApp& a) {
     a.merchant_open = a.stratum_lift_open = a.sea_registrar_open = a.auction_house_open = false;
@@ -132,6 +165,7 @@ void relock_after_modal(ClientApp& a) {
 
 void set_account_auth_open(ClientApp& a, bool open) {
     if (a.account_auth_open == open) return;
+    if (open && refuse_undrawn_window(a, HostedWindow::AccountAltar)) return;
     a.account_auth_open = open;
     if (open) {
         release_all_input(a);
@@ -178,6 +212,7 @@ void toggle_world_map_modal(ClientApp& a) {
         relock_after_modal(a);
         return;
     }
+    if (refuse_undrawn_window(a, HostedWindow::WorldMap)) return;
     close_account_panel(a);
     a.world_map_in_ocean = a.pocket_mode ? false : static_cast<int>(session_current_arena(a.session)) == input::kArenaOpenOcean;
     a.tome_open = false;
@@ -421,7 +456,11 @@ void apply_window_effects(ClientApp& a, const input::GameplayChordEffects& e) {
 
 void apply_requests(ClientApp& a, const input::GameplayChordEffects& e) {
     HeldControls& h = a.held;
-    if (e.attack != 0) h.attack_request = e.attack;
+    if (e.attack != 0) {
+        h.attack_request = e.attack;
+        // An attack with the weapons sheathed: remind how to draw steel.
+        if (a.session.pred.valid && pose_fields::weapons_sheathed(a.session.pred.state)) a.sheathe_hint_s = kSheatheHint_s;
+    }
     if (e.parry) h.parry_press = 1;
     if (e.feint) h.feint = 1;
     if (e.kick) h.kick = 1;
@@ -733,6 +772,11 @@ input::TouchInteractPlace touch_interact_place(const ClientApp& a, InteractFacts
 
 // Opens one station window (closing the other three) and frees the pointer.
 void open_station(ClientApp& a, bool ClientApp::*window) {
+    const HostedWindow w = window == &ClientApp::merchant_open       ? HostedWindow::Merchant
+                           : window == &ClientApp::stratum_lift_open ? HostedWindow::StratumLift
+                           : window == &ClientApp::sea_registrar_open ? HostedWindow::Registrar
+                                                                      : HostedWindow::Auction;
+    if (refuse_undrawn_window(a, w)) return;
     close_station_panels(a);
     a.*window = true;
     release_all_input(a);

@@ -19,6 +19,9 @@ struct ClientApp;
 
 // One-shot requests the chords raise beside those of the input ticks
 // (attack, parry, feint, kick, interact); the input composer consumes them.
+// How long the draw-steel reminder shows after an attack tried with the weapons sheathed.
+inline constexpr float kSheatheHint_s = 2.0f;
+
 struct PendingInputRequests {
     uint8_t rune = 0, special = 0;
     bool helm_anchor = false, sheathe = false, summon_mount = false, grapple = false, sack_hearth = false;
@@ -38,6 +41,18 @@ bool save_keymap_prefs(ClientApp& a);
 input::ModalRoutingContext build_modal_routing_context(const ClientApp& a, bool ui_capture);
 bool dispatch_modal_chord(ClientApp& a, input::InputChord c, uint32_t modifiers, const input::ModalRoutingContext& ctx);
 bool handle_gameplay_chord_pressed(ClientApp& a, input::InputChord c, uint32_t modifiers);
+
+// Windows that a key or an interaction opens and the interface must draw.
+// While the client cannot draw one yet, opening it is refused: its open flag
+// would hold the gameplay input with nothing on screen. The key then leaves
+// the input with the game and the feed says the window is not available.
+enum class HostedWindow : uint8_t { Merchant, StratumLift, Registrar, Auction, WorldMap, AccountAltar };
+inline constexpr size_t kHostedWindowCount = 6;
+bool hosted_window_drawn(HostedWindow w);
+void set_hosted_window_drawn_for_test(HostedWindow w, bool drawn);
+// True, with the feed line, when the window cannot be opened.
+bool refuse_undrawn_window(ClientApp& a, HostedWindow w);
+std::string window_not_available_line(HostedWindow w);
 
 // The modal operations. A lock request is refused while the command view,
 // the steward view, the world map or the account panel is open; a granted

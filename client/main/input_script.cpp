@@ -122,7 +122,9 @@ bool script_await_holds(const ClientApp& a, const std::string& what) {
 // as a click on a valid site would, whatever the preview says (so that the
 // server's verdict on a site the client refuses can be seen); "disembark"
 // asks to go ashore on the own island, as the harbour landing's request does;
-// "capture" takes the next world capture now; "quit" ends the run.
+// "capture" takes the next world capture now; "screenshot" writes this
+// frame's whole picture (the HUD with it) beside the screenshot file; "quit"
+// ends the run.
 void run_scene_step(const std::string& verb, const std::string& arg) {
     if (verb == "mouse") {
         float x = 0.0f, y = 0.0f;
@@ -154,6 +156,8 @@ void run_scene_step(const std::string& verb, const std::string& arg) {
     } else if (verb == "capture") {
         if (g_app.captures_done < g_app.capture_at_s.size())
             g_app.capture_at_s[g_app.captures_done] = automation_seconds(g_app);
+    } else if (verb == "screenshot") {
+        g_app.screenshot_now = true;
     } else if (verb == "quit") {
         g_app.exit_after_frames = g_app.frames_run + 1;
     }

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "client/interim/main/interim_audio.h"
+#include "client/audio/sound_engine.h"
 #include "shared/base/ids.h"
 
 namespace tw::support {

@@ -123,6 +123,12 @@ void move_requests_into_input(PendingInputRequests& r, HeldControls& h) {
 
 void hand_off_pending_requests(ClientApp& a) {
     PendingInputRequests& r = a.requests;
+    // A slot clicked on the action bar is taken up as its hotbar key would be.
+    if (a.hotbar_select_request.pending) {
+        r.hotbar_use = true;
+        r.hotbar_slot = a.hotbar_select_request.slot;
+        a.hotbar_select_request.pending = false;
+    }
     move_requests_into_input(r, a.held);
     if (r.rattle_emote != 0) send_rattle_emote(a, static_cast<RattleEmoteKind>(r.rattle_emote));
     if (r.equip_kind != 0) {

@@ -22,6 +22,7 @@
 #include "shared/character/weapons.h"
 #include "shared/protocol/combatant_state.h"
 #include "shared/protocol/snapshot_projectiles_fire.h"
+#include "shared/protocol/snapshot_props_ships.h"
 #include "shared/world/island_props.h"
 
 #include <array>
@@ -282,6 +283,23 @@ public:
     // the frame they are given.
     void add_helmet(const Transform& head_frame, LoadoutId loadout);
     void add_bone_armor(const Transform& bone_frame, BoneId bone, uint8_t kind, LoadoutId loadout, uint8_t condition);
+
+    // Vanity cosmetics (vanity_*.cpp); ids and shared values in
+    // vanity_cosmetics.h. `time` is the warrior's clock, seconds.
+    // The shroud over skull, ribcage, upper arms and pelvis (mantle id 1).
+    void add_vanity_mantle_shroud(const SkeletonPose& pose, const CombatantState& state, uint8_t mantle_id,
+                                  bool first_person, bool hide_head_gear, float body_scale, float time);
+    // One crown or hat in a hat frame on the skull frame.
+    void add_vanity_crown_hat(const Transform& skull, uint8_t crown_id, bool over_helmet, float time);
+    // The jewellery a bling mask selects (bits 0-14), in the frames of the
+    // skull, jaw, ribcage, upper arms and forearms.
+    void add_vanity_bling(const SkeletonPose& pose, const CombatantState& state, uint32_t mask, bool first_person,
+                          bool hide_head_gear, float body_scale, float time);
+
+    // One loose prop of the snapshot in its own frame (loose_props.cpp):
+    // sculpted bones when the detail allows, else primitives and the other
+    // builders; nothing when it would pass the vertex budget.
+    void add_loose_prop(const LoosePropNet& prop);
 
     // Point-shadow proxies and the hero list (skeleton_shadow_proxies.cpp).
     // One box of 36 vertices on the proxy list, nothing past the list's cap.

@@ -198,6 +198,25 @@ void emit_body_bone(MeshBatch& batch, const SkeletonBodyInputs& in, const BodyCa
     if (body_scaled(in.body_scale)) scale_appended(batch, first, frame.pos, in.body_scale);
 }
 
+// Step 5: the vanity cosmetics, on a clock offset per warrior so that
+// neighbours' cloth and ornaments move out of step.
+void emit_vanity_cosmetics(MeshBatch& batch, const SkeletonBodyInputs& in, bool hide_head_gear) {
+    const CombatantState& s = in.state;
+    const BodyCosmetics& c = in.cosmetics;
+    if ((!in.is_local && batch.hide_other_cosmetics != 0) || flame_out_phase(s.phase)) return;
+    const float time = batch.clock + kCosmeticClockStep_s * static_cast<float>(s.entity_id & kCosmeticClockSlots);
+    if (c.mantle_id != 0)
+        batch.add_vanity_mantle_shroud(in.pose, s, c.mantle_id, in.first_person, hide_head_gear, in.body_scale, time);
+    if (!in.first_person && c.crown_id != 0 && in.pose.bone_visible[kSkull] != 0) {
+        const bool helmet = effective_bone_armor(s, static_cast<uint8_t>(kSkull)) != kArmorBareBone;
+        const Transform& skull = in.pose.bones[kSkull];
+        const ScopedInstanceScale scaled(batch, in.body_scale, skull.pos);
+        batch.add_vanity_crown_hat(skull, c.crown_id, (!hide_head_gear && helmet) || c.mantle_id != 0, time);
+    }
+    if (c.bling_mask != 0)
+        batch.add_vanity_bling(in.pose, s, c.bling_mask, in.first_person, hide_head_gear, in.body_scale, time);
+}
+
 // Steps 7 and 9: the weapon and the off-hand item, drawn or sheathed.
 void emit_held_items(MeshBatch& batch, const SkeletonBodyInputs& in) {
     const SkeletonPose& pose = in.pose;
@@ -263,6 +282,8 @@ bool emit_skeleton_body(Batch& batch, const SkeletonBodyInputs& in, bool procedu
     // 4. The bones with their armour.
     for (int i = 0; i < kBoneCount; ++i)
         if (in.pose.bone_visible[i] != 0) emit_body_bone(batch, in, call, i);
+    // 5. The vanity cosmetics.
+    emit_vanity_cosmetics(batch, in, call.hide_head_gear);
     // 6. What it carries before its weapon: the hip lantern and the sack.
     emit_attachments_before_weapon(batch, in, call.head.hip_lantern);
     // 7, 9. What the warrior holds.

@@ -24,6 +24,10 @@ struct BodyCosmetics {
     bool display = false;       // the warrior shows its cosmetics
     bool idle_display = false;  // ... and takes its head gear off while idle
 };
+// The cosmetics' clock runs ahead by this much per slot of the entity id's
+// low four bits.
+constexpr float kCosmeticClockStep_s = 0.41f;
+constexpr uint64_t kCosmeticClockSlots = 15;
 // Bling bits that count as head cosmetics.
 constexpr uint32_t kBlingHeadBits = 0x1E00u;  // bits 9-12
 

@@ -12,8 +12,8 @@ namespace tw::audio {
 namespace {
 
 constexpr int kCaptureBufferFrames = 256;
-constexpr float kMulawBias = 132.0f;
-constexpr float kMulawClip = 32635.0f;
+constexpr int kMulawBias = 132;
+constexpr int kMulawClip = 32635;  // the largest magnitude before the bias
 
 // Starts SDL's audio subsystem when nothing else has; true when it runs.
 // `started` tells whether this call started it (and so must stop it).
@@ -140,10 +140,9 @@ size_t FakeCaptureDevice::read(float* out, size_t max) {
 }
 
 uint8_t mulaw_encode(float sample) {
-    float v = std::isfinite(sample) ? std::clamp(sample, -1.0f, 1.0f) * 32767.0f : 0.0f;
-    const uint8_t sign = v < 0.0f ? 0x80 : 0x00;
-    v = std::min(std::fabs(v), kMulawClip) + kMulawBias;
-    const int pcm = static_cast<int>(v);
+    const int v = std::isfinite(sample) ? static_cast<int>(std::lround(std::clamp(sample, -1.0f, 1.0f) * 32767.0f)) : 0;
+    const uint8_t sign = v < 0 ? 0x80 : 0x00;
+    const int pcm = std::min(std::abs(v), kMulawClip) + kMulawBias;
     int exponent = 7;
     for (int mask = 0x4000; (pcm & mask) == 0 && exponent > 0; mask >>= 1) --exponent;
     const int mantissa = (pcm >> (exponent + 3)) & 0x0F;
@@ -196,25 +195,24 @@ bool VoiceCapture::drain_pcm(std::vector<float>& out, size_t max) {
     pull();
     const size_t n = std::min(max, ring_.size());
     if (n == 0) return false;
-    out.insert(out.end(), ring_.begin(), ring_.begin() + static_cast<std::ptrdiff_t>(n));
+    for (size_t i = 0; i < n; ++i) out.push_back(std::clamp(ring_[i], -1.0f, 1.0f));
     ring_.erase(ring_.begin(), ring_.begin() + static_cast<std::ptrdiff_t>(n));
     return true;
 }
 
 bool VoiceCapture::pop_frame(std::vector<uint8_t>& out) {
     pull();
-    while (ring_.size() >= kVoiceFrameSamples) {
-        double sum = 0.0;
-        for (size_t i = 0; i < kVoiceFrameSamples; ++i) sum += static_cast<double>(ring_[i]) * ring_[i];
-        const bool silent = std::sqrt(sum / kVoiceFrameSamples) < kVoiceSilenceRms;
-        if (!silent) {
-            out.resize(kVoiceFrameSamples);
-            for (size_t i = 0; i < kVoiceFrameSamples; ++i) out[i] = mulaw_encode(ring_[i]);
-        }
-        ring_.erase(ring_.begin(), ring_.begin() + static_cast<std::ptrdiff_t>(kVoiceFrameSamples));
-        if (!silent) return true;
+    if (ring_.size() < kVoiceFrameMinSamples) return false;
+    const size_t n = std::min(ring_.size(), kVoiceFrameMaxSamples);
+    double sum = 0.0;
+    for (size_t i = 0; i < n; ++i) sum += static_cast<double>(ring_[i]) * ring_[i];
+    const bool silent = std::sqrt(sum / static_cast<double>(n)) < kVoiceSilenceRms;
+    if (!silent) {
+        out.resize(n);
+        for (size_t i = 0; i < n; ++i) out[i] = mulaw_encode(ring_[i]);
     }
-    return false;
+    ring_.erase(ring_.begin(), ring_.begin() + static_cast<std::ptrdiff_t>(n));
+    return !silent;
 }
 
 }  // namespace tw::audio

@@ -1,7 +1,8 @@
 // Microphone capture for voice chat and voice notes: a capture device (the
 // default SDL recording device, or a test's fake) read into a ring of 8 kHz
 // mono samples, which the voice code drains raw (voice notes) or pops as
-// G.711 mu-law frames (voice chat; near-silent frames are skipped).
+// G.711 mu-law frames of 20 to 30 ms (voice chat; a near-silent frame is
+// consumed and not sent).
 //
 // Without a microphone (no audio driver, no recording device, or the device
 // refuses the format) opening fails once with one "[voice] ..." line on
@@ -28,8 +29,9 @@ struct AudioInputDeviceInfo {
 namespace tw::audio {
 
 inline constexpr int kVoiceSampleRate = 8000;
-inline constexpr size_t kCaptureRingSamples = 2 * kVoiceSampleRate;  // 2 s; older samples give way
-inline constexpr size_t kVoiceFrameSamples = 160;                    // 20 ms
+inline constexpr size_t kCaptureRingSamples = 4096;   // about 0.5 s; older samples give way
+inline constexpr size_t kVoiceFrameMinSamples = 160;  // 20 ms
+inline constexpr size_t kVoiceFrameMaxSamples = 240;  // 30 ms
 inline constexpr float kVoiceSilenceRms = 0.008f;
 inline constexpr size_t kCaptureReadChunk = 1024;
 
@@ -65,7 +67,8 @@ public:
     size_t read(float* out, size_t max) override;
 };
 
-// G.711 mu-law of one sample in -1..1 (clamped; NaN reads 0).
+// G.711 mu-law of one sample in -1..1 (clamped; NaN reads 0), taken to
+// 16 bits rounded to nearest.
 uint8_t mulaw_encode(float sample);
 
 class VoiceCapture {
@@ -78,10 +81,13 @@ public:
     bool active() const { return active_; }
     bool refused() const { return refused_; }
     const std::string& refusal() const { return refusal_; }
-    // Moves up to `max` raw samples into `out` (appended); false when none.
+    // Moves up to `max` raw samples, each within -1..1, into `out`
+    // (appended); false when none.
     bool drain_pcm(std::vector<float>& out, size_t max);
-    // One 20 ms frame as mu-law bytes into `out`; near-silent frames are
-    // skipped. False when no frame is ready.
+    // With at least 160 samples waiting, takes up to 240 of them; unless
+    // they are near silence, `out` becomes their mu-law bytes and the answer
+    // is true. False when too few wait or the frame was silent (its samples
+    // are gone either way), so a caller pops until false.
     bool pop_frame(std::vector<uint8_t>& out);
     size_t buffered() const { return ring_.size(); }
 

@@ -1032,4 +1032,23 @@ void reset_combat_presentation(CombatPresentation& p) {
     p.rumble_s = 0.0f;
 }
 
+void play_event_sounds(SfxEngine& engine, const std::vector<EventSound>& sounds) {
+    for (const EventSound& s : sounds) {
+        switch (s.what) {
+        case EventSoundKind::Event:
+            engine.trigger_event_3d(s.kind, s.params, s.volume, s.pitch);
+            break;
+        case EventSoundKind::RattleEmote:
+            engine.trigger_rattle_emote_3d(static_cast<RattleEmoteKind>(s.kind), s.params, s.volume, s.pitch);
+            break;
+        case EventSoundKind::BoulderRumble:
+            engine.trigger_cavern_boulder_rumble_3d(s.params, s.pitch);
+            break;
+        case EventSoundKind::MineRumble:
+            engine.trigger_mine_collapse_rumble_3d(s.params, s.pitch);
+            break;
+        }
+    }
+}
+
 }  // namespace tw

@@ -18,7 +18,8 @@
 #include <vector>
 
 #include "client/interim/session/interim_chat_line_entry.h"
-#include "client/interim/world/interim_world_audio.h"
+#include "client/audio/sound_engine.h"
+#include "client/audio/world_sounds.h"
 #include "client/render/fx_batch.h"
 #include "client/render/water_ripples.h"
 #include "client/session/session.h"
@@ -162,6 +163,8 @@ void spawn_bone_dust(CombatPresentation& p, const ClientSession& s, const Combat
 void handle_combat_event(CombatPresentation& p, ClientSession& s, const CombatFrameContext& ctx,
                          const CombatEventMsg& e);
 void step_combat_presentation(CombatPresentation& p, float dt);
+// Starts the voices of the sounds the events asked for.
+void play_event_sounds(SfxEngine& engine, const std::vector<EventSound>& sounds);
 // A new region: the flashes, barks and rumble of the old one end.
 void reset_combat_presentation(CombatPresentation& p);
 

@@ -3,7 +3,7 @@
 // frame's lights, and the occasional seagull cry.
 #pragma once
 
-#include "client/interim/world/interim_world_audio.h"
+#include "client/audio/world_sounds.h"
 #include "client/render/fx_batch.h"
 #include "client/render/light_manager.h"
 #include "client/world/frame_uniforms.h"

@@ -156,6 +156,8 @@ void footstep_cue(ArticulatedPoseCache& c, const CombatantState& s, bool local, 
         w.kind = WorldSoundKind::Footstep;
         w.variant = c.foot_parity;
         w.local = local;
+        w.surface = classify_footstep_surface(in.arena, s.pos, s.parent_ship_id);
+        w.heavy = classify_armor_weight(s);
         w.volume = local ? kFootstepVolumeLocal : kFootstepVolumeOther;
         in.sounds->push(w);
     }

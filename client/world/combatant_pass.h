@@ -5,8 +5,8 @@
 // the frame's batch.
 #pragma once
 
+#include "client/audio/world_sounds.h"
 #include "client/interim/world/interim_world_builders.h"
-#include "client/interim/world/interim_world_audio.h"
 #include "client/render/grass_tiles.h"
 #include "client/render/light_manager.h"
 #include "client/render/water_ripples.h"

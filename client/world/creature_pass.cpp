@@ -120,6 +120,7 @@ void add_creatures(CreatureState& st, const CreatureInputs& in, MeshBatch& batch
             s.kind = WorldSoundKind::Footstep;
             s.variant = beat.left ? 1 : 0;
             s.local = true;
+            s.surface = classify_footstep_surface(in.arena, m.position, 0);
             s.volume = beat.strength;
             s.params = compute_spatial_audio_params(in.listener, in.listener_yaw, m.position, true, false, 1.0f,
                                                     in.enclosed);

@@ -4,8 +4,8 @@
 // cave bats).
 #pragma once
 
+#include "client/audio/world_sounds.h"
 #include "client/interim/world/interim_world_builders.h"
-#include "client/interim/world/interim_world_audio.h"
 #include "shared/protocol/world_snapshot.h"
 
 #include <cstdint>

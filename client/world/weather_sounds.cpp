@@ -23,7 +23,7 @@ constexpr float kThunderHeight_m = 10.0f;
 // no mast position.
 constexpr float kRigHeight_m = 4.5f;
 
-void push_nautical(WorldSoundQueue& out, NauticalSound kind, const ShipState& ship, const Vec3& local, float range,
+void push_nautical(WorldSoundQueue& out, NauticalSfxKind kind, const ShipState& ship, const Vec3& local, float range,
                    float level, float pitch, const ShipSoundInputs& in) {
     const Transform t = ship_world_transform(ship);
     const Vec3 source = t.pos + t.rot.rotate(local);
@@ -77,9 +77,9 @@ void step_ship_sounds(ShipSoundState& st, const ShipSoundInputs& in, WorldSoundQ
     const uint8_t anchor = ship.flags & kShipAnchoredBit;
     if (ship.ship_id == st.ship_id) {
         if (ship.drive_mode != st.rig_byte)
-            push_nautical(out, NauticalSound::Rigging, ship, {0.0f, D + kRigHeight_m, 0.0f}, kShipRange_m, 0.48f, 1.0f, in);
+            push_nautical(out, NauticalSfxKind::Rigging, ship, {0.0f, D + kRigHeight_m, 0.0f}, kShipRange_m, 0.48f, 1.0f, in);
         if (anchor != st.anchor_bit)
-            push_nautical(out, NauticalSound::Anchor, ship, {1.45f, D + 0.2f, 0.5f - L}, kShipRange_m, 0.55f, 1.0f, in);
+            push_nautical(out, NauticalSfxKind::Anchor, ship, {1.45f, D + 0.2f, 0.5f - L}, kShipRange_m, 0.55f, 1.0f, in);
     }
     st.ship_id = ship.ship_id;
     st.rig_byte = ship.drive_mode;
@@ -92,12 +92,12 @@ void step_ship_sounds(ShipSoundState& st, const ShipSoundInputs& in, WorldSoundQ
     const double c = in.clock_s;
     if (st.creak_timer <= 0.0f) {
         st.creak_timer = static_cast<float>(std::fabs(std::sin(0.7 * c)) * 0.9 + 1.6);
-        push_nautical(out, NauticalSound::Creak, ship, {0.0f, -0.1f, -L}, kCreakRange_m, std::min(0.015f * v, 0.2f) + 0.3f,
+        push_nautical(out, NauticalSfxKind::Creak, ship, {0.0f, -0.1f, -L}, kCreakRange_m, std::min(0.015f * v, 0.2f) + 0.3f,
                       0.92f, in);
     }
     if (st.groan_timer <= 0.0f) {
         st.groan_timer = static_cast<float>(std::fabs(std::cos(0.5 * c)) * 1.8 + 3.2);
-        push_nautical(out, NauticalSound::Groan, ship, {0.0f, 0.1f, 0.0f}, kGroanRange_m, 0.24f, 0.96f, in);
+        push_nautical(out, NauticalSfxKind::Groan, ship, {0.0f, 0.1f, 0.0f}, kGroanRange_m, 0.24f, 0.96f, in);
     }
 }
 

@@ -4,7 +4,7 @@
 // player is heard on, and the thunder of a strike.
 #pragma once
 
-#include "client/interim/world/interim_world_audio.h"
+#include "client/audio/world_sounds.h"
 #include "client/session/playout.h"
 #include "shared/protocol/world_snapshot.h"
 #include "shared/world/ocean_waves.h"
@@ -31,7 +31,6 @@ void settle_weather(WorldWeather& w, double world_time_s, float dt, const WorldS
                     const OceanWindState& wind);
 
 // The nautical sound kinds.
-enum class NauticalSound : uint8_t { Creak = 0, Rigging = 1, Anchor = 2, Groan = 3 };
 constexpr uint8_t kShipAnchoredBit = 0x08;
 
 struct ShipSoundState {

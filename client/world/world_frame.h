@@ -117,7 +117,7 @@ struct WorldFrameState {
     MeshBatch batch;
     InterimWorldCache interim_world;  // what the interim world builders keep across frames
     CombatantPassState combatants;
-    WorldSoundQueue sounds;  // the frame's world sounds (interim: counted, not played)
+    WorldSoundQueue sounds;  // the frame's world sounds, played when the frame is built
     WorldFxState fx;         // lights, stamps, ripples and particles
     WorldWeather weather;    // the frame's weather and wind drift
     ShipSoundState ship_sounds;

@@ -266,7 +266,7 @@ void add_world_records(WorldFxState& fx, const RecordsInputs& in, MeshBatch& bat
     for (const LoosePropNet& p : snap.loose_props) {
         const LoosePropNet drawn = interpolate_loose_prop(p, older, in.alpha);
         const bool burning = drawn.kind == kFxPropSkull && (drawn.flags & kFxPropBurning) != 0;
-        batch.add_box(Transform{drawn.pos, drawn.rot}, drawn.half_extents, burning ? Vec3{0.9f, 0.5f, 0.2f} : Vec3{0.62f, 0.58f, 0.5f}, false, kInterimFlatMaterial);
+        batch.add_loose_prop(drawn);
         fx.lights.add_loose_prop_light(drawn);
         if (burning) fx.burning_props.push_back(drawn);
         fx.stamps.push_back({drawn.pos, kPropStampRadius_m, rotation_signature(drawn.rot)});

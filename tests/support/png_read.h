@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -31,6 +32,13 @@ int count_pixels(const PngImage& img, int x0, int y0, int x1, int y1, Pick pick)
     for (int y = std::max(y0, 0); y < std::min(y1, img.height); ++y)
         for (int x = std::max(x0, 0); x < std::min(x1, img.width); ++x) n += pick(img.at(x, y)) ? 1 : 0;
     return n;
+}
+
+// Pixels in the rectangle whose red, green and blue each lie within `tol` of (r, g, b).
+inline int count_near_colour(const PngImage& img, int x0, int y0, int x1, int y1, int r, int g, int b, int tol) {
+    return count_pixels(img, x0, y0, x1, y1, [&](const uint8_t* p) {
+        return std::abs(p[0] - r) <= tol && std::abs(p[1] - g) <= tol && std::abs(p[2] - b) <= tol;
+    });
 }
 
 inline bool read_stored_png(const std::vector<uint8_t>& f, PngImage& img, std::string& why) {

@@ -117,11 +117,11 @@ TEST_F(ClientConnectionLoss, APortWhereNothingListensIsShownWithItsReason) {
                          "port)"),
               std::string::npos)
         << r.out;
-    // On screen: the feed's red line, left of the centre.
+    // On screen: the feed's red line, newest on top in the top-left corner.
     test::PngImage img;
     std::string why;
     ASSERT_TRUE(test::read_stored_png(test::read_whole_file(shot.string()), img, why)) << why;
-    const int red = test::count_pixels(img, 0, img.height / 4, img.width / 2, img.height * 3 / 4, failure_red);
+    const int red = test::count_pixels(img, 0, 0, img.width / 2, 40, failure_red);
     EXPECT_GE(red, 100) << "no failure line on screen";
 }
 

@@ -1,6 +1,7 @@
 #include "client/main/connection.h"
 
-#include "client/interim/main/interim_hud.h"
+#include "client/audio/audio_mixer.h"
+#include "client/interim/main/interim_tome_and_chat.h"
 #include "client/main/client_app.h"
 #include "client/main/input_routing.h"
 #include "shared/protocol/session_messages.h"
@@ -164,6 +165,29 @@ TEST(RegionReset, TwiceIsOnce) {
 }
 
 // The lobby's line says why the last attempt or connection failed.
+// A received voice frame, once decoded, plays through the engine from the
+// speaker's mouth: here a speaker to the listener's side.
+TEST(RemoteVoiceHook, DecodedVoicePlaysFromTheSpeakersMouth) {
+    ClientApp& a = g_app;
+    audio::AudioState& st = audio::audio_state();
+    audio::reset_mixer_for_test(st);
+    a.sfx.init_offline_for_test();
+    wire_server_handler_hooks(a);
+    a.playout.local_render_pos = Vec3{0.0f, 0.0f, 0.0f};
+    a.aim_yaw = 0.0f;
+    const std::vector<float> samples(160, 0.25f);
+    a.session.hooks.push_remote_voice(42, samples, Vec3{4.0f, 1.5f, 0.0f});
+    const audio::RemoteVoiceSlot& slot = st.remote_voices[0];
+    EXPECT_TRUE(slot.active);
+    EXPECT_EQ(slot.speaker_id, 42u);
+    EXPECT_EQ(slot.count, 160u);
+    EXPECT_GT(slot.spatial.gain, 0.0f);
+    EXPECT_NE(slot.spatial.gain_left, slot.spatial.gain_right) << "placed to one side, not played flat";
+    a.sfx.shutdown();
+    a.session.hooks = SessionShellHooks{};
+    audio::reset_mixer_for_test(st);
+}
+
 TEST(ClientLobbyStatus, TheLineNamesTheLastFailure) {
     struct Case {
         bool connected, wanted;

@@ -10,23 +10,6 @@
 namespace tw {
 namespace {
 
-const ImVec4 kWhite{1, 1, 1, 1};
-
-TEST(Feed, KeepsTheThreeNewestAndAgesFromTheBack) {
-    ClientApp a;
-    for (const char* t : {"one", "two", "three", "four"}) push_feed(a, t, kWhite);
-    ASSERT_EQ(a.feed.size(), 3u);
-    EXPECT_EQ(a.feed.front().text, "four");
-    EXPECT_EQ(a.feed.back().text, "two");
-    age_feed(a, 3.0f);
-    push_feed(a, "five", kWhite);  // pushes "two" out at once, not at the end of its life
-    EXPECT_EQ(a.feed.back().text, "three");
-    age_feed(a, 1.0f);  // the three older lines reach 0 and go; "five" has 3 s left
-    ASSERT_EQ(a.feed.size(), 1u);
-    EXPECT_EQ(a.feed.front().text, "five");
-    EXPECT_FLOAT_EQ(a.feed.front().life, 3.0f);
-}
-
 TEST(Feed, ModalTestCountsTheInspectorOnlyWithoutPassThrough) {
     ClientApp a;
     EXPECT_TRUE(any_gameplay_modal_open(a));  // the tome is the lobby

@@ -1,3 +1,4 @@
+#include "client/audio/audio_mixer.h"
 #include "client/main/frame.h"
 
 #include "client/interim/main/interim_agent_state.h"
@@ -360,6 +361,14 @@ namespace {
 
 TEST(OwnSounds, QueuedCuesReachTheSoundEngineOnceAndAFaintHissIsSilent) {
     ClientApp a;
+    a.sfx.init_offline_for_test();
+    audio::AudioState& st = audio::audio_state();
+    audio::reset_mixer_for_test(st);
+    const auto voices = [&st](VoiceType type) {
+        int n = 0;
+        for (const SfxVoice& v : st.voices) n += v.active && v.type == type ? 1 : 0;
+        return n;
+    };
     const auto cue = [](SoundCueKind kind, float strength) {
         SoundCue c;
         c.kind = kind;
@@ -371,11 +380,13 @@ TEST(OwnSounds, QueuedCuesReachTheSoundEngineOnceAndAFaintHissIsSilent) {
     a.session.sound_cues.push(cue(SoundCueKind::RopeFrictionHiss, 0.5f));
     a.session.sound_cues.push(cue(SoundCueKind::RopeFrictionHiss, 0.03f));
     play_own_sound_cues(a);
-    EXPECT_EQ(a.sfx.event_sounds_asked, 2u);
-    EXPECT_EQ(a.sfx.hiss_sounds_asked, 1u);
+    EXPECT_EQ(voices(VoiceType::Whoosh), 2) << "event kind 1 is one whoosh voice";
+    EXPECT_EQ(voices(VoiceType::RopeHiss), 1);
     EXPECT_EQ(a.session.sound_cues.count, 0u);
     play_own_sound_cues(a);
-    EXPECT_EQ(a.sfx.event_sounds_asked, 2u) << "each cue plays once";
+    EXPECT_EQ(voices(VoiceType::Whoosh), 2) << "each cue plays once";
+    a.sfx.shutdown();
+    audio::reset_mixer_for_test(st);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The HUD's pure rules: the world-to-screen projection, the command view's
+// The HUD's pure rules: the command view's
 // tactical map, card labels, building and worker bars, selection pruning,
 // sound arcs, the damage edge and the speech bubble's placement.
 #include <gtest/gtest.h>
@@ -10,27 +10,6 @@
 
 namespace tw::hud {
 namespace {
-
-// A view-projection that is the identity but for w = z (a point at z = 1 maps to its x, y).
-Mat4 depth_as_w() {
-    Mat4 m = Mat4::identity();
-    m[15] = 0.0f;
-    m[11] = 1.0f;  // row 3 takes z
-    return m;
-}
-
-TEST(HudProjection, MarginsAndTheNearLimit) {
-    const Mat4 m = depth_as_w();
-    ScreenPoint s{-1, -1};
-    EXPECT_TRUE(project_world_to_screen(m, {1.15f, 0.0f, 1.0f}, 200, 100, s));
-    EXPECT_NEAR(s.x, (1.15f * 0.5f + 0.5f) * 200, 1e-3f);
-    EXPECT_NEAR(s.y, 50.0f, 1e-4f);
-    s = {-1, -1};
-    EXPECT_FALSE(project_world_to_screen(m, {1.25f, 0.0f, 1.0f}, 200, 100, s));
-    EXPECT_FALSE(project_world_to_screen(m, {0.0f, 0.0f, 0.05f}, 200, 100, s)) << "too close";
-    EXPECT_FALSE(project_world_to_screen(m, {0.0f, 0.0f, NAN}, 200, 100, s));
-    EXPECT_EQ(s.x, -1.0f) << "left untouched";
-}
 
 TEST(HudRtsOverlay, TacticalMapSpansAndRoundTrips) {
     EXPECT_EQ(tactical_map_extent(ArenaId::GraveyardHub), 165.0f);
@@ -141,6 +120,20 @@ TEST(HudWorldMarks, DamageEdgeAndBubblePlacement) {
     EXPECT_EQ(bubble_left(790.0f, 100.0f, 800.0f), 692.0f) << "8 px inside the right edge";
     EXPECT_EQ(bubble_left(2.0f, 100.0f, 800.0f), 8.0f);
     EXPECT_EQ(bubble_tail_x(790.0f, 692.0f, 100.0f), 780.0f) << "12 px inside the box";
+}
+
+TEST(NameTags, LinkRunsAreHitOnTheirEdgesAndTheTooltipShowsTheSeed) {
+    BubbleRun r;
+    r.width = 40.0f;
+    r.height = 12.0f;
+    EXPECT_TRUE(link_run_hit(r, 10, 20, 10, 20));
+    EXPECT_TRUE(link_run_hit(r, 10, 20, 50, 32));
+    EXPECT_FALSE(link_run_hit(r, 10, 20, 50.5f, 32));
+    EXPECT_FALSE(link_run_hit(r, 10, 20, 30, 19.9f));
+    EXPECT_FALSE(link_run_hit(r, 10, 20, NAN, 25));
+    // The tooltip a click opens shows the roll seed only when there is one.
+    EXPECT_EQ(item_tooltip_seed_line(0), "");
+    EXPECT_EQ(item_tooltip_seed_line(417), "Roll Seed: 0x01A1");
 }
 
 }  // namespace

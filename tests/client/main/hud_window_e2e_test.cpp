@@ -3,7 +3,8 @@
 // the reticle between them; F8 opens the support desk, and the support button
 // (the interim HUD's, until the action bar exists) shows it open.
 #include "client_run.h"
-#include "client/interim/main/interim_hud.h"
+#include "client/hud/action_bar.h"
+#include "client/hud/vitals.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,14 @@ TEST(ClientHudWindow, TheCrewOrderWheelOpensOnZAroundTheReticle) {
     EXPECT_GT(hw_border_green(img, cx + 40, cy - 18, cx + 210, cy + 18), 60) << "[2] Hold Choke";
     EXPECT_GT(hw_border_green(img, cx - 90, cy + 84, cx + 90, cy + 120), 60) << "[3] Focus Target";
     EXPECT_GT(hw_border_green(img, cx - 230, cy - 18, cx - 40, cy + 18), 60) << "[4] Mend / Graft Me!";
-    EXPECT_LT(hw_border_green(img, 0, 0, cx - 240, cy - 140), 20) << "nothing of it elsewhere";
+    EXPECT_LT(hw_border_green(img, 0, 100, cx - 240, cy - 140), 20) << "nothing of it elsewhere (below the feed)";
+    // The HUD's corners in the same frame: the feed's green connection line at
+    // the top left, the status line's light grey text at the top right.
+    EXPECT_GT(hw_border_green(img, 18, 16, 320, 36), 20) << "the feed's newest line";
+    const int status = test::count_pixels(img, img.width - 330, 16, img.width - 16, 40, [](const uint8_t* p) {
+        return p[0] > 120 && p[2] > p[0] && p[1] > 120 && p[2] - p[0] < 50;
+    });
+    EXPECT_GT(status, 40) << "the status line";
     // The reticle's light arms beside the centre.
     int light = 0;
     for (int x = cx - 16; x <= cx + 16; ++x) {
@@ -69,9 +77,7 @@ namespace {
 
 // Pixels within 6 of a colour in a rectangle.
 int hw_near(const test::PngImage& img, int x0, int y0, int x1, int y1, int r, int g, int b) {
-    return test::count_pixels(img, x0, y0, x1, y1, [&](const uint8_t* p) {
-        return std::abs(p[0] - r) <= 6 && std::abs(p[1] - g) <= 6 && std::abs(p[2] - b) <= 6;
-    });
+    return test::count_near_colour(img, x0, y0, x1, y1, r, g, b, 6);
 }
 
 // Pixels of the desk's red (its frame and its strong buttons) in a rectangle.
@@ -81,7 +87,11 @@ int hw_red(const test::PngImage& img, int x0, int y0, int x1, int y1) {
     });
 }
 
-TEST(ClientSupportWindow, F8OpensTheDeskAndLightsTheSupportButton) {
+// One run after the join: the own warrior's read-outs at the bottom centre
+// (health and stamina full over the action bar, the first slot selected, the
+// last one empty), then F8 opens the support desk and the support button at
+// the bar's right end shows it open.
+TEST(ClientSupportWindow, F8OpensTheDeskOverTheVitalsAndActionBar) {
     if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
     const fs::path home = test::fresh_client_home("tw_client_support_");
     test::RunningServer srv;
@@ -104,11 +114,36 @@ TEST(ClientSupportWindow, F8OpensTheDeskAndLightsTheSupportButton) {
     // The desk: 580 x 504 in the middle of the window, framed and buttoned in its red.
     EXPECT_GT(hw_red(img, 340, 100, 940, 620), 1500) << "the desk window";
     EXPECT_LT(hw_red(img, 0, 100, 320, 620), 20) << "nothing of it beside";
-    // The support button below and right of the centre, lit as open.
-    const int bx = 1280 / 2 + static_cast<int>(kSupportButtonOffsetX_pt), by = 720 - static_cast<int>(kSupportButtonBottom_pt);
-    EXPECT_GT(hw_near(img, bx + 2, by + 2, bx + 30, by + 30, 28, 12, 16), 300) << "the open button's fill";
-    EXPECT_LT(hw_near(img, 0, by, bx - 40, 720, 28, 12, 16), 20) << "nothing of it elsewhere";
+
+    const hud::ActionBarGeometry g = hud::action_bar_geometry(1280, 720, 0);
+    const hud::VitalsSpan v = hud::vitals_span(1280, g.x0);
+    const int xb = static_cast<int>(v.left), xe = static_cast<int>(v.right), C = static_cast<int>(g.base) - 62,
+              B = static_cast<int>(g.base) - 47;
+    const int bar_px = (xe - xb - 4) * 6;
+    // Health (201, 64, 56) over the whole column, six rows of it; stamina
+    // (214, 174, 78) below. Both are a little transparent over their frames.
+    auto close = [&](int x0, int y0, int x1, int y1, int r, int gr, int b) {
+        return test::count_pixels(img, x0, y0, x1, y1, [&](const uint8_t* p) {
+            return std::abs(p[0] - r) <= 14 && std::abs(p[1] - gr) <= 14 && std::abs(p[2] - b) <= 14;
+        });
+    };
+    EXPECT_GT(close(xb + 2, C + 2, xe - 2, C + 8, 201, 64, 56), bar_px * 9 / 10) << "health bar, full";
+    EXPECT_GT(close(xb + 2, B + 1, xe - 2, B + 5, 214, 174, 78), bar_px * 6 / 10) << "stamina bar, full";
+    EXPECT_LT(close(0, 620, 1280, C - 10, 201, 64, 56), 20) << "nothing of it above";
+    // Slot 1 selected: dark red fill inside, the red of marker and outline on it.
+    const int x0 = static_cast<int>(g.x0), y0 = static_cast<int>(g.base) - 36;
+    EXPECT_GT(hw_near(img, x0 + 3, y0 + 12, x0 + 29, y0 + 29, 26, 12, 16), 300) << "selected fill";
+    EXPECT_GT(hw_red(img, x0, y0, x0 + 32, y0 + 32), 60) << "selected marker and outline";
+    // Slot 9 is empty: no red on it.
+    const int x9 = x0 + 8 * 36;
+    EXPECT_LT(hw_red(img, x9 + 2, y0 + 2, x9 + 30, y0 + 30), 5) << "empty slot 9";
+    EXPECT_LT(hw_near(img, x9 + 3, y0 + 12, x9 + 29, y0 + 29, 26, 12, 16), 10);
+    // The support button ends the bar (nine slots, a gap, hearth and bag), lit as open.
+    const int bx = x0 + 9 * 36 + 6 + 2 * 36;
+    EXPECT_GT(hw_near(img, bx + 2, y0 + 2, bx + 30, y0 + 30, 28, 12, 16), 300) << "the open button's fill";
+    EXPECT_LT(hw_near(img, 0, y0, x0 - 10, 720, 28, 12, 16), 20) << "nothing of it left of the bar";
 }
 
 }  // namespace
 }  // namespace tw
+

@@ -1,8 +1,12 @@
 #include "client/main/input_routing.h"
+#include "client/main/world_interact.h"
 
 #include "client/main/client_app.h"
+#include "shared/protocol/combatant_fields.h"
 
 #include <gtest/gtest.h>
+
+#include <initializer_list>
 
 #include <cstdlib>
 #include <filesystem>
@@ -30,8 +34,10 @@ protected:
         a.touch = MobileTouchController{};
         a.input_guard = input::InputGuard{};
         a.qa_act_drive = true;  // no window: the pointer calls stay off
+        set_hosted_window_drawn_for_test(HostedWindow::WorldMap, true);  // the map's routing as it will be
     }
     void TearDown() override {
+        set_hosted_window_drawn_for_test(HostedWindow::WorldMap, false);
         g_app.session.welcomed = false;
         g_app.tome_open = true;
         g_app.qa_act_drive = false;
@@ -41,6 +47,22 @@ protected:
     std::string saved_home_;
     fs::path home_;
 };
+
+TEST_F(InputRouting, AnAttackWithWeaponsSheathedStartsTheDrawSteelReminder) {
+    ClientApp& a = g_app;
+    a.session.pred.valid = true;
+    a.mouse_locked = true;
+    for (bool sheathed : {false, true}) {
+        a.sheathe_hint_s = 0.0f;
+        a.held = HeldControls{};
+        cf::weapons_sheathed(a.session.pred.state) = sheathed ? 1 : 0;
+        handle_gameplay_chord_pressed(a, input::mouse_chord(input::kMouseLeft), 0);
+        EXPECT_NE(a.held.attack_request, 0) << "the attack goes out all the same";
+        EXPECT_EQ(a.sheathe_hint_s, sheathed ? kSheatheHint_s : 0.0f) << sheathed;
+    }
+    a.session.pred = PredictionState{};
+    a.held = HeldControls{};
+}
 
 TEST_F(InputRouting, OpeningAWindowReleasesHeldInputAndArmsTheGuard) {
     ClientApp& a = g_app;
@@ -56,6 +78,55 @@ TEST_F(InputRouting, OpeningAWindowReleasesHeldInputAndArmsTheGuard) {
     EXPECT_FALSE(a.mouse_locked) << "no lock while the map is open";
     toggle_world_map_modal(a);
     EXPECT_TRUE(a.mouse_locked) << "closing relocks";
+}
+
+// A window the interface does not draw yet would hold the gameplay input
+// behind nothing: its opening is refused, the held input stays, and the feed
+// names the window.
+TEST_F(InputRouting, WindowsNotDrawnYetRefuseToOpen) {
+    ClientApp& a = g_app;
+    set_hosted_window_drawn_for_test(HostedWindow::WorldMap, false);
+    struct Case {
+        const char* name;
+        void (*open)(ClientApp&);
+        bool ClientApp::*flag;
+        const char* line;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"merchant", [](ClientApp& x) { open_station(x, &ClientApp::merchant_open); }, &ClientApp::merchant_open,
+              "Merchant window is not available yet"},
+             {"lift", [](ClientApp& x) { open_station(x, &ClientApp::stratum_lift_open); },
+              &ClientApp::stratum_lift_open, "Stratum lift window is not available yet"},
+             {"registrar", [](ClientApp& x) { open_station(x, &ClientApp::sea_registrar_open); },
+              &ClientApp::sea_registrar_open, "Registrar window is not available yet"},
+             {"auction", [](ClientApp& x) { open_station(x, &ClientApp::auction_house_open); },
+              &ClientApp::auction_house_open, "Auction house window is not available yet"},
+             {"world map", [](ClientApp& x) { toggle_world_map_modal(x); }, &ClientApp::world_map_open,
+              "World map window is not available yet"},
+             {"account altar", [](ClientApp& x) { set_account_auth_open(x, true); }, &ClientApp::account_auth_open,
+              "Account altar window is not available yet"},
+         }) {
+        SCOPED_TRACE(c.name);
+        a.feed.clear();
+        a.mouse_locked = true;
+        record_chord(a, input::key_chord(23), true);
+        ASSERT_TRUE(a.held.forward);
+        c.open(a);
+        EXPECT_FALSE(a.*(c.flag));
+        EXPECT_FALSE(any_gameplay_modal_open(a));
+        EXPECT_TRUE(a.held.forward) << "the input stays with the game";
+        EXPECT_TRUE(a.mouse_locked);
+        ASSERT_FALSE(a.feed.empty());
+        EXPECT_EQ(a.feed.front().text, c.line);
+        record_chord(a, input::key_chord(23), false);
+    }
+    // Once a window is drawn, its key opens it.
+    set_hosted_window_drawn_for_test(HostedWindow::Merchant, true);
+    open_station(a, &ClientApp::merchant_open);
+    EXPECT_TRUE(a.merchant_open);
+    set_hosted_window_drawn_for_test(HostedWindow::Merchant, false);
+    a.merchant_open = false;
+    a.feed.clear();
 }
 
 TEST_F(InputRouting, EscapeAndThePadMenuCloseOneWindowAtATime) {

@@ -1,6 +1,6 @@
 #include "client/main/support_modal.h"
 
-#include "client/interim/main/interim_audio.h"
+#include "client/audio/sound_engine.h"
 #include "client/main/client_app.h"
 #include "client/main/input_routing.h"
 #include "client/main/support_capture.h"

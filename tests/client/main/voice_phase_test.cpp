@@ -81,6 +81,7 @@ TEST_F(VoicePhase, ANoteRecordsUntilSixtySecondsThenIsSentForTranscription) {
     EXPECT_EQ(a.voice_seq, 0) << "no voice chat while a note records";
     // The cap: samples past 480000 in the same drain are dropped.
     desk.voice_samples.resize(kVoiceNoteMaxSamples - 100, 0.0f);
+    speak(200);
     run_voice_phase(a, 1.0 / 60.0);
     EXPECT_FALSE(desk.recording);
     EXPECT_EQ(desk.voice_samples.size(), kVoiceNoteMaxSamples);
@@ -108,8 +109,10 @@ TEST_F(VoicePhase, OpeningTheTomeEndsARecordingIntoItsWav) {
     // Nothing captured: the note is emptied.
     desk.recording = true;
     desk.voice_samples.clear();
+    set_hosted_window_drawn_for_test(HostedWindow::WorldMap, true);  // the map as it will be drawn
     toggle_world_map_modal(a);
     toggle_world_map_modal(a);
+    set_hosted_window_drawn_for_test(HostedWindow::WorldMap, false);
     EXPECT_FALSE(desk.recording);
     EXPECT_TRUE(desk.voice_wav.empty());
     EXPECT_EQ(desk.voice_seconds, 0.0f);
@@ -143,7 +146,7 @@ TEST_F(VoicePhase, VoiceChatTransmitsOnlyWhenItsModeAndWindowsAllow) {
         a.sfx.voice.set_active(false);
         dev->pending.clear();
         run_voice_phase(a, 1.0 / 60.0);  // capture starts (or stays off)
-        speak(audio::kVoiceFrameSamples * 5);
+        speak(audio::kVoiceFrameMaxSamples * 4);
         run_voice_phase(a, 1.0 / 60.0);
         // No peer here: packets are built and dropped, and the sequence still moves.
         EXPECT_EQ(a.voice_seq, c.packets) << "at most three a frame";
@@ -168,7 +171,7 @@ TEST_F(VoicePhase, TheUnboundVKeyHoldsPushToTalkUntilReleasedOrTheChatOpens) {
     event_cb(&down);
     EXPECT_TRUE(a.push_to_talk_held);
     run_voice_phase(a, 1.0 / 60.0);
-    speak(audio::kVoiceFrameSamples * 2);
+    speak(audio::kVoiceFrameMaxSamples * 2);
     run_voice_phase(a, 1.0 / 60.0);
     EXPECT_EQ(a.voice_seq, 2) << "held push-to-talk transmits";
     event_cb(&up);

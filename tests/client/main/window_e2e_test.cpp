@@ -1,7 +1,7 @@
 // End-to-end: the real tarnwick_client under a virtual X server (xvfb-run)
 // when there is no display, on Mesa's software renderer in CI.
-#include "client/interim/main/interim_hud.h"
-#include "client/main/theme.h"
+#include "client/interim/main/interim_tome_and_chat.h"
+#include "client/hud/theme.h"
 #include "support/loopback_listener.h"
 #include "support/png_read.h"
 #include "client_run.h"

@@ -61,6 +61,21 @@ TEST(WorldRequests, AHotbarUseCarriesItsSlotOnlyWhenInRange) {
     }
 }
 
+TEST(WorldRequests, AClickedActionBarSlotIsTakenUpOnce) {
+    ClientApp& a = g_app;
+    a.requests = PendingInputRequests{};
+    a.held = HeldControls{};
+    a.hotbar_select_request = {4, true};
+    hand_off_pending_requests(a);
+    EXPECT_EQ(a.held.hotbar_use, 1);
+    EXPECT_EQ(a.held.hotbar_slot, 4);
+    EXPECT_FALSE(a.hotbar_select_request.pending);
+    a.held = HeldControls{};
+    hand_off_pending_requests(a);
+    EXPECT_EQ(a.held.hotbar_use, 0) << "taken up once";
+    a.held = HeldControls{};
+}
+
 TEST(WorldRequests, EmoteAndEquipGoOutAsTheirOwnMessagesAndAreCleared) {
     ClientApp& a = g_app;
     a.requests = PendingInputRequests{};

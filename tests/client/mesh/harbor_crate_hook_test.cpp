@@ -32,7 +32,7 @@ TEST(HarborCrate, PiecesTrianglesAndMaterials) {
         procgen::emit_harbor_crate(b, mesh_test::test_frame(), {0.22f, 0.2f, 0.18f}, kCrateColour, {}, c.brackets);
         ASSERT_EQ(b.vertices.size(), 3 * c.triangles) << c.brackets;
         EXPECT_FLOAT_EQ(b.vertices.front().col[3], 4.88f);                   // body: timber + 0.88
-        EXPECT_FLOAT_EQ(b.vertices[mesh_test::kBoxVertices].col[3], 4.94f);             // first post
+        EXPECT_FLOAT_EQ(b.vertices[mesh_test::kBoxVerts].col[3], 4.94f);             // first post
         EXPECT_FLOAT_EQ(b.vertices.back().col[3], c.brackets ? 2.95f : 4.92f);  // bracket: metal; else brace
     }
 }
@@ -41,9 +41,9 @@ TEST(HarborCrate, MembersThinWithTheSmallestHalfExtent) {
     // A flat crate: b = 0.16 x 0.05, though its posts border the wide faces.
     MeshBatch b;
     procgen::emit_harbor_crate(b, Transform{}, {0.5f, 0.5f, 0.05f}, kCrateColour, {}, true);
-    EXPECT_NEAR(x_span(b, mesh_test::kBoxVertices, mesh_test::kBoxVertices), 2.0f * 0.008f, 1e-6f);  // the first post
+    EXPECT_NEAR(x_span(b, mesh_test::kBoxVerts, mesh_test::kBoxVerts), 2.0f * 0.008f, 1e-6f);  // the first post
     // The last bracket cube has half extent 1.15 b, its centre 0.75 of that in.
-    EXPECT_NEAR(x_span(b, b.vertices.size() - mesh_test::kBoxVertices, mesh_test::kBoxVertices), 2.0f * 1.15f * 0.008f, 1e-6f);
+    EXPECT_NEAR(x_span(b, b.vertices.size() - mesh_test::kBoxVerts, mesh_test::kBoxVerts), 2.0f * 1.15f * 0.008f, 1e-6f);
 }
 
 TEST(HarborCrate, GoldenVertexBytes) {

@@ -19,9 +19,9 @@ void weapon(MeshBatch& b, WeaponKind kind, ElementKind element, float sheen = 0.
 // The mean local position of the last box appended.
 Vec3 last_box_centre(const MeshBatch& b) {
     Vec3 sum{};
-    for (size_t v = b.vertices.size() - mesh_test::kBoxVertices; v < b.vertices.size(); ++v)
+    for (size_t v = b.vertices.size() - mesh_test::kBoxVerts; v < b.vertices.size(); ++v)
         sum = sum + mesh_test::local_of(b.vertices[v]);
-    return sum / static_cast<float>(mesh_test::kBoxVertices);
+    return sum / static_cast<float>(mesh_test::kBoxVerts);
 }
 
 TEST(HeldWeapons, PrimitiveAndKitFormsPerKind) {
@@ -96,7 +96,7 @@ TEST(HeldWeapons, SheenGildsSteelAndIron) {
     weapon(plain, kWeaponCryptMaul, kFire, 0.0f);
     weapon(gilt, kWeaponCryptMaul, kFire, 1.0f);
     // Haft (24 triangles), head box, top spike.
-    const size_t head = 3 * 24, spike = head + mesh_test::kBoxVertices;
+    const size_t head = 3 * 24, spike = head + mesh_test::kBoxVerts;
     EXPECT_EQ(mesh_test::colour_of(plain.vertices[head]), (Vec3{0.30f, 0.31f, 0.35f}));
     EXPECT_EQ(mesh_test::colour_of(gilt.vertices[head]), (Vec3{0.30f + 0.58f, 0.31f + 0.45f, 0.35f + 0.21f}));
     EXPECT_EQ(mesh_test::colour_of(gilt.vertices[spike]), (Vec3{0.62f + 0.30f, 0.65f + 0.23f, 0.70f + 0.04f}));

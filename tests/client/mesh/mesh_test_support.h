@@ -38,8 +38,19 @@ inline Transform test_frame() {
     return Transform{{1.5f, -0.25f, 2.0f}, Quat::from_yaw_pitch_roll(0.7f, -0.3f, 0.2f)};
 }
 
-// The vertices of one box.
-constexpr size_t kBoxVertices = 36;
+// Vertices of one capped tube and of one ellipsoid, measured on a scratch
+// batch, so that a builder's count can be stated as its pieces.
+inline size_t tube_verts(int segs) {
+    MeshBatch b;
+    b.add_local_tube(Transform{}, {0, 0, 0}, {0, 1, 0}, 0.01f, 0.01f, {1, 1, 1}, segs, 3.0f, 0.0f, true);
+    return b.vertices.size();
+}
+inline size_t ell_verts(int rings, int segs) {
+    MeshBatch b;
+    b.add_local_ellipsoid(Transform{}, {0, 0, 0}, {0.01f, 0.01f, 0.01f}, {1, 1, 1}, rings, segs, 3.0f);
+    return b.vertices.size();
+}
+constexpr size_t kBoxVerts = 36;
 
 // Detail that allows kit meshes, and one triangle in every kit.
 inline void allow_all_kits(MeshBatch& b) {

@@ -94,8 +94,8 @@ TEST(OffhandItems, ObjectFrameUntouchedByKindZeroAndRestoredByTheRest) {
     MeshBatch b;
     b.add_offhand(mesh_test::test_frame(), kOffhandKiteShield, 2);
     Vec3 sum{};
-    for (size_t v = 0; v < mesh_test::kBoxVertices; ++v) sum = sum + mesh_test::local_of(b.vertices[v]);
-    EXPECT_NEAR(length(sum / static_cast<float>(mesh_test::kBoxVertices) - Vec3{0.0f, 0.06f, 0.0f}), 0.0f, 1e-5f);
+    for (size_t v = 0; v < mesh_test::kBoxVerts; ++v) sum = sum + mesh_test::local_of(b.vertices[v]);
+    EXPECT_NEAR(length(sum / static_cast<float>(mesh_test::kBoxVerts) - Vec3{0.0f, 0.06f, 0.0f}), 0.0f, 1e-5f);
 }
 
 TEST(OffhandItems, GoldenVertexBytes) {

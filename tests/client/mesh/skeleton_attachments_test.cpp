@@ -72,7 +72,7 @@ TEST(SkeletonAttachments, PiecesByState) {
 
 TEST(SkeletonAttachments, BossMarksAndCore) {
     constexpr uint8_t kTalos = 5, kHydra = 6, kLich = 7;
-    constexpr size_t kBox = mesh_test::kBoxVertices;
+    constexpr size_t kBox = mesh_test::kBoxVerts;
     struct Case {
         const char* name;
         uint8_t kind;

@@ -430,8 +430,54 @@ TEST(SkeletonBody, HeadGearGivesWayToCosmeticsInSafety) {
         in.cosmetics = c.cosmetics;
         MeshBatch b;
         b.warrior_in_safe_zone = c.safe_zone;
+        b.hide_other_cosmetics = 1;  // the head gear decision stands without the cosmetics drawn
         procedural_body(b, in);
         EXPECT_EQ(b.vertices.size(), kProceduralBody + (c.hidden ? 0 : helmet)) << c.name;
+    }
+}
+
+TEST(SkeletonBody, CosmeticsDrawnUnlessHiddenOrShattered) {
+    const SkeletonPose pose = standing_pose();
+    // The cosmetics as their builders draw them alone: mantle, then crown.
+    auto alone = [&](uint8_t crown, uint8_t mantle, bool over_helmet) {
+        MeshBatch b;
+        b.add_vanity_mantle_shroud(pose, CombatantState{}, mantle, false, false, 1.0f, 0.0f);
+        b.add_vanity_crown_hat(pose.bones[2], crown, over_helmet, 0.0f);
+        return b.vertices;
+    };
+    struct Case {
+        const char* name;
+        bool local;
+        uint8_t hide_others;
+        CombatPhase phase;
+        uint8_t crown, mantle;
+        std::vector<GpuVertex> extra;
+    };
+    const Case kCases[] = {
+        {"crown", false, 0, CombatPhase::Ready, 3, 0, alone(3, 0, false)},
+        {"crown sits over the mantle's hood", false, 0, CombatPhase::Ready, 1, 1, alone(1, 1, true)},
+        {"others' cosmetics hidden", false, 1, CombatPhase::Ready, 3, 1, {}},
+        {"own cosmetics always shown", true, 1, CombatPhase::Ready, 3, 0, alone(3, 0, false)},
+        {"downed", false, 0, CombatPhase::Downed, 3, 1, {}},
+    };
+    for (const Case& c : kCases) {
+        CombatantState s;
+        s.phase = c.phase;
+        SkeletonBodyInputs in = inputs(pose, s);
+        in.is_local = c.local;
+        in.cosmetics = {.crown_id = c.crown, .mantle_id = c.mantle};
+        MeshBatch bare;
+        SkeletonBodyInputs none = in;
+        none.cosmetics = {};
+        procedural_body(bare, none);
+        MeshBatch b;
+        b.hide_other_cosmetics = c.hide_others;
+        procedural_body(b, in);
+        ASSERT_EQ(b.vertices.size() - bare.vertices.size(), c.extra.size()) << c.name;
+        // The cosmetics follow the bones byte for byte.
+        const auto at = std::search(b.vertices.begin(), b.vertices.end(), c.extra.begin(), c.extra.end(),
+                                    [](const GpuVertex& x, const GpuVertex& y) { return std::memcmp(&x, &y, sizeof x) == 0; });
+        EXPECT_TRUE(c.extra.empty() || at != b.vertices.end()) << c.name;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 
@@ -15,7 +16,8 @@ TEST(AudioCapture, MulawOfKnownSamples) {
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     for (const Case& c : {Case{0.0f, 0xFF}, Case{nan, 0xFF}, Case{1.0f, 0x80}, Case{5.0f, 0x80}, Case{-1.0f, 0x00},
-                          Case{-0.0001f, 0x7F}, Case{0.5f, 0x8F}}) {
+                          Case{-0.0001f, 0x7F}, Case{0.5f, 0x8F},
+                          Case{3.6f / 32767.0f, 0xFE}}) {  // 3.6 rounds to 4, the next mantissa step
         EXPECT_EQ(mulaw_encode(c.in), c.out) << c.in;
     }
 }
@@ -27,34 +29,64 @@ FakeCaptureDevice* use_fake(VoiceCapture& v) {
     return raw;
 }
 
-TEST(AudioCapture, FramesSkipSilenceAndDrainTakesRawSamples) {
+TEST(AudioCapture, FramesOfTwentyToThirtyMillisecondsAndNoneForSilence) {
     VoiceCapture v;
     FakeCaptureDevice* dev = use_fake(v);
     std::vector<uint8_t> frame;
     EXPECT_FALSE(v.pop_frame(frame)) << "nothing before capture starts";
     v.set_active(true);
     ASSERT_TRUE(v.active());
-    dev->pending.assign(kVoiceFrameSamples, 0.001f);        // below the silence line
-    dev->pending.insert(dev->pending.end(), kVoiceFrameSamples, 0.25f);
-    dev->pending.insert(dev->pending.end(), 100, 0.25f);    // not a whole frame yet
+    // A 440 Hz tone at half scale.
+    auto tone = [&](size_t n) {
+        for (size_t i = 0; i < n; ++i) dev->pending.push_back(0.5f * std::sin(6.2831853f * 440.0f * static_cast<float>(dev->pending.size() + i) / 8000.0f));
+    };
+    tone(kVoiceFrameMinSamples - 1);
+    EXPECT_FALSE(v.pop_frame(frame)) << "159 samples wait";
+    EXPECT_EQ(v.buffered(), kVoiceFrameMinSamples - 1) << "and are kept";
+    dev->pending.clear();
+    v.set_active(false);
+    v.set_active(true);
+    tone(400);
+    const std::vector<float> sent(dev->pending.begin(), dev->pending.end());
     ASSERT_TRUE(v.pop_frame(frame));
-    EXPECT_EQ(frame.size(), kVoiceFrameSamples);
-    EXPECT_EQ(frame[0], mulaw_encode(0.25f));
+    ASSERT_EQ(frame.size(), kVoiceFrameMaxSamples);
+    for (size_t i = 0; i < frame.size(); ++i) ASSERT_EQ(frame[i], mulaw_encode(sent[i])) << i;
+    EXPECT_EQ(v.buffered(), 160u);
+    ASSERT_TRUE(v.pop_frame(frame));
+    EXPECT_EQ(frame.size(), kVoiceFrameMinSamples) << "the frame is what waits, up to 240";
+    EXPECT_EQ(frame[0], mulaw_encode(sent[240]));
     EXPECT_FALSE(v.pop_frame(frame));
+    // Digital silence is consumed and not sent; the next call sees what follows.
+    dev->pending.assign(kVoiceFrameMaxSamples, 0.0f);
+    dev->pending.insert(dev->pending.end(), kVoiceFrameMinSamples, 0.25f);
+    frame.assign(3, 7);
+    EXPECT_FALSE(v.pop_frame(frame));
+    EXPECT_EQ(frame.size(), 3u) << "a dropped frame leaves the bytes alone";
+    EXPECT_EQ(v.buffered(), kVoiceFrameMinSamples);
+    ASSERT_TRUE(v.pop_frame(frame));
+    EXPECT_EQ(frame.size(), kVoiceFrameMinSamples);
+    EXPECT_EQ(frame[0], mulaw_encode(0.25f));
+    // Raw samples come out within -1..1.
+    dev->pending.assign(100, 3.0f);
     std::vector<float> raw;
     ASSERT_TRUE(v.drain_pcm(raw, 64));
     EXPECT_EQ(raw.size(), 64u);
+    EXPECT_EQ(raw[0], 1.0f);
+    EXPECT_EQ(v.buffered(), 36u);
+    EXPECT_FALSE(v.drain_pcm(raw, 0)) << "a zero count takes nothing";
     EXPECT_EQ(v.buffered(), 36u);
     // Stopping closes the device and forgets what was buffered.
     v.set_active(false);
-    EXPECT_EQ(dev->closes, 1);
+    EXPECT_EQ(dev->closes, 2);
     EXPECT_EQ(v.buffered(), 0u);
-    // The ring keeps the newest two seconds.
+    // The ring keeps the newest 4096 samples.
     v.set_active(true);
-    dev->pending.assign(kCaptureRingSamples + 500, 0.5f);
+    dev->pending.assign(5000, 0.5f);
+    dev->pending.back() = -0.5f;
     raw.clear();
-    ASSERT_TRUE(v.drain_pcm(raw, kCaptureRingSamples * 2));
-    EXPECT_EQ(raw.size(), kCaptureRingSamples);
+    ASSERT_TRUE(v.drain_pcm(raw, 10000));
+    EXPECT_EQ(raw.size(), 4096u);
+    EXPECT_EQ(raw.back(), -0.5f);
 }
 
 TEST(AudioCapture, ARefusedDeviceIsReportedOnceAndNotRetried) {

@@ -320,8 +320,8 @@ TEST(CombatPresentation, OwnLandingIsNeverOccluded) {
     r.event(CombatEventKind::HardLanding, 0, kMe, 0, 3.0f, "", {10, 0, 0});
     r.event(CombatEventKind::HardLanding, 0, kUlla, 0, 3.0f, "", {10, 0, 0});
     ASSERT_EQ(r.p.sounds.size(), 2u);
-    EXPECT_GT(r.p.sounds[0].params.lowpass_hz, kOccludedLowpass_hz);
-    EXPECT_FLOAT_EQ(r.p.sounds[1].params.lowpass_hz, kOccludedLowpass_hz);
+    EXPECT_GT(r.p.sounds[0].params.cutoff_hz, kOccludedCutoff_hz);
+    EXPECT_FLOAT_EQ(r.p.sounds[1].params.cutoff_hz, kOccludedCutoff_hz);
 }
 
 TEST(CombatPresentation, QuintainBlocksInTheHub) {

@@ -52,9 +52,9 @@ TEST(ShipSounds, AnchorOnceOnTheHeardShipAndNothingOnBoarding) {
     EXPECT_EQ(q.count, 0u);
     ships[0].flags |= kShipAnchoredBit;
     step_ship_sounds(st, in, q);
-    EXPECT_EQ(count(q, WorldSoundKind::Nautical, static_cast<int>(NauticalSound::Anchor)), 1);
+    EXPECT_EQ(count(q, WorldSoundKind::Nautical, static_cast<int>(NauticalSfxKind::Anchor)), 1);
     step_ship_sounds(st, in, q);
-    EXPECT_EQ(count(q, WorldSoundKind::Nautical, static_cast<int>(NauticalSound::Anchor)), 1);
+    EXPECT_EQ(count(q, WorldSoundKind::Nautical, static_cast<int>(NauticalSfxKind::Anchor)), 1);
     // Boarding another anchored ship: nothing on the first frame.
     ships[1].flags = kShipAnchoredBit;
     ships[1].drive_mode = 2;
@@ -85,7 +85,7 @@ TEST(ShipSounds, AShipAtRestCreaksEveryTwoToFourSeconds) {
         in.clock_s = i * 0.01;
         q.clear();
         step_ship_sounds(st, in, q);
-        if (count(q, WorldSoundKind::Nautical, static_cast<int>(NauticalSound::Creak)) > 0) at.push_back(in.clock_s);
+        if (count(q, WorldSoundKind::Nautical, static_cast<int>(NauticalSfxKind::Creak)) > 0) at.push_back(in.clock_s);
     }
     ASSERT_GE(at.size(), 3u);
     for (size_t i = 1; i < at.size(); ++i) {
@@ -104,7 +104,7 @@ TEST(ThunderSound, OnlyOnAStrikeAndMuffledUnderCover) {
     thunder_sound(w, {0, 0, 0}, 0.0f, true, false, q);
     thunder_sound(w, {0, 0, 0}, 0.0f, false, false, q);
     ASSERT_EQ(q.count, 2u);
-    EXPECT_GT(q.items[0].params.lowpass_hz, q.items[1].params.lowpass_hz);
+    EXPECT_GT(q.items[0].params.cutoff_hz, q.items[1].params.cutoff_hz);
     EXPECT_NEAR(q.items[0].params.distance, std::sqrt(14.0f * 14.0f + 10.0f * 10.0f), 1e-3f);
 }
 

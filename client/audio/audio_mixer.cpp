@@ -1,0 +1,211 @@
+// The mixer (see audio_mixer.h): effect voices, remote voices, the preview,
+// the music, the reverb and the master output, one frame at a time.
+#include "client/audio/audio_mixer.h"
+
+#include "shared/base/float_math.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tw::audio {
+namespace {
+
+constexpr float kMinCutoff_hz = 220.0f, kMaxCutoff_hz = 20000.0f;
+constexpr float kRemoteMinCutoff_hz = 240.0f, kRemoteMaxCutoff_hz = 16000.0f;
+constexpr uint32_t kMaxDelaySamples = 30;
+constexpr float kShantyMusicShare = 0.45f;  // shanty notes mix at max(music, 0.45 x effects)
+constexpr float kRemoteVoiceBoost = 1.15f;
+constexpr float kRemoteReverbShare = 0.14f;
+constexpr float kVoiceRateStep = 1.0f / 6.0f;  // 8 kHz to 48 kHz
+constexpr float kVoiceDt_s = 1.0f / 8000.0f;
+constexpr float kPreviewMinVolume = 0.75f;
+constexpr float kReverbHighPass = 0.024564207f;  // 1 - exp(-2pi * 190 / 48000)
+constexpr float kReverbDamping = 0.36f;
+constexpr float kReverbFeedback = 0.3f;
+constexpr float kReverbReturn = 0.32f;
+
+// An ear's delay in samples: the delay x 48000 rounded half away from zero,
+// at most 30; a negative delay also counts as 30.
+uint32_t ear_delay_samples(float delay_s) {
+    const float s = std::round(delay_s * static_cast<float>(kAudioRate_hz));
+    if (!(s >= 0.0f) || s > static_cast<float>(kMaxDelaySamples)) return kMaxDelaySamples;
+    return static_cast<uint32_t>(s);
+}
+
+float lowpass_coefficient(float cutoff_hz, float lo, float hi) {
+    const float fc = clampf(std::isfinite(cutoff_hz) ? cutoff_hz : hi, lo, hi);
+    return exp_f(-kTwoPi * fc * kAudioDt_s);
+}
+
+// Mixes one effect voice's frame into `sum`; returns its reverb send. `a` is
+// the voice's low-pass coefficient (its cutoff holds for a whole period).
+float mix_effect_voice(AudioState& st, SfxVoice& v, float a, float sum[2]) {
+    const float t0 = v.t;
+    v.t += kAudioDt_s;
+    float sample = 0.0f;
+    if (t0 >= v.duration) {
+        v.active = false;
+    } else {
+        const float n = next_voice_noise(v.seed);
+        sample = effect_voice_sample(v, t0, n) * v.gain;
+    }
+    v.lp += (sample - v.lp) * (1.0f - a);
+    v.ring[v.ring_pos] = v.lp;
+    const float left = v.ring[(v.ring_pos - ear_delay_samples(v.spatial.delay_left)) & (kVoiceRingSize - 1)];
+    const float right = v.ring[(v.ring_pos - ear_delay_samples(v.spatial.delay_right)) & (kVoiceRingSize - 1)];
+    v.ring_pos = (v.ring_pos + 1) & (kVoiceRingSize - 1);
+    const float vol = v.type == VoiceType::ShantyNote ? std::max(st.music, kShantyMusicShare * st.sfx) : st.sfx;
+    v.last_out[0] = left * v.spatial.gain_left * vol;
+    v.last_out[1] = right * v.spatial.gain_right * vol;
+    sum[0] += v.last_out[0];
+    sum[1] += v.last_out[1];
+    return vol * v.lp * v.spatial.send * v.spatial.gain;
+}
+
+float mix_remote_voice(AudioState& st, RemoteVoiceSlot& s, float a, float sum[2]) {
+    s.phase += kVoiceRateStep;
+    while (s.phase >= 1.0f) {
+        s.phase -= 1.0f;
+        s.prev_sample = s.next_sample;
+        if (s.count > 0) {
+            s.next_sample = s.ring[s.read_pos];
+            s.read_pos = (s.read_pos + 1) & (kRemoteRingSize - 1);
+            --s.count;
+            s.starved = 0.0f;
+        } else {
+            s.next_sample = 0.0f;
+            s.starved += kVoiceDt_s;
+        }
+    }
+    if (s.starved > kRemoteStarveLimit_s) {
+        s.active = false;
+        return 0.0f;
+    }
+    const float x = s.prev_sample + s.phase * (s.next_sample - s.prev_sample);
+    s.lp += (x - s.lp) * (1.0f - a);
+    s.delay_ring[s.delay_pos] = s.lp;
+    const float left = s.delay_ring[(s.delay_pos - ear_delay_samples(s.spatial.delay_left)) & (kVoiceRingSize - 1)];
+    const float right = s.delay_ring[(s.delay_pos - ear_delay_samples(s.spatial.delay_right)) & (kVoiceRingSize - 1)];
+    s.delay_pos = (s.delay_pos + 1) & (kVoiceRingSize - 1);
+    sum[0] += left * s.spatial.gain_left * st.voice * kRemoteVoiceBoost;
+    sum[1] += right * s.spatial.gain_right * st.voice * kRemoteVoiceBoost;
+    return st.voice * s.lp * s.spatial.send * s.spatial.gain * kRemoteReverbShare;
+}
+
+void mix_preview(AudioState& st, float sum[2]) {
+    if (!st.preview_active || st.preview_samples.empty()) return;
+    const uint64_t size = st.preview_samples.size();
+    if (st.preview_pos >= size) {
+        st.preview_active = false;
+        return;
+    }
+    const float a = st.preview_samples[st.preview_pos];
+    const float b = st.preview_samples[std::min<uint64_t>(st.preview_pos + 1, size - 1)];
+    const float s = a + st.preview_frac * (b - a);
+    st.preview_frac += kVoiceRateStep;
+    while (st.preview_frac >= 1.0f) {
+        st.preview_frac -= 1.0f;
+        ++st.preview_pos;
+    }
+    const float out = s * st.preview_gain * std::max(st.voice, kPreviewMinVolume);
+    sum[0] += out;
+    sum[1] += out;
+    if (st.preview_pos >= size) st.preview_active = false;
+}
+
+void step_reverb(AudioState& st, float send) {
+    st.reverb_hp += (send - st.reverb_hp) * kReverbHighPass;
+    const float x = send - st.reverb_hp;
+    st.reverb_damp[0] += (st.reverb_line1[st.reverb_i1] - st.reverb_damp[0]) * kReverbDamping;
+    st.reverb_damp[1] += (st.reverb_line2[st.reverb_i2] - st.reverb_damp[1]) * kReverbDamping;
+    st.reverb_line1[st.reverb_i1] = clampf(x + kReverbFeedback * st.reverb_damp[0], -1.0f, 1.0f);
+    st.reverb_line2[st.reverb_i2] = clampf(x + kReverbFeedback * st.reverb_damp[1], -1.0f, 1.0f);
+    st.reverb_i1 = (st.reverb_i1 + 1) % kReverbLine1;
+    st.reverb_i2 = (st.reverb_i2 + 1) % kReverbLine2;
+}
+
+}  // namespace
+
+AudioState& audio_state() {
+    static AudioState g_audio;
+    return g_audio;
+}
+
+SfxVoice& alloc_voice_locked(AudioState& st, bool prefer_ambient) {
+    for (SfxVoice& v : st.voices) {
+        if (!v.active) return v;
+    }
+    SfxVoice* victim = &st.voices[0];
+    if (prefer_ambient) {
+        for (SfxVoice& v : st.voices) {
+            if (is_ambient_voice_type(v.type)) {
+                victim = &v;
+                break;
+            }
+        }
+    }
+    st.declick[0] += victim->last_out[0];
+    st.declick[1] += victim->last_out[1];
+    return *victim;
+}
+
+void mix_locked(AudioState& st, float* out, size_t frames) {
+    // The low-pass coefficients, once per period: nothing changes a cutoff
+    // while the lock is held.
+    float voice_lp[kEffectVoiceCount], remote_lp[kRemoteVoiceSlots];
+    for (int i = 0; i < kEffectVoiceCount; ++i)
+        voice_lp[i] = lowpass_coefficient(st.voices[i].spatial.cutoff_hz, kMinCutoff_hz, kMaxCutoff_hz);
+    for (int i = 0; i < kRemoteVoiceSlots; ++i)
+        remote_lp[i] = lowpass_coefficient(st.remote_voices[i].spatial.cutoff_hz, kRemoteMinCutoff_hz, kRemoteMaxCutoff_hz);
+    for (size_t i = 0; i < frames; ++i) {
+        // 1. The residue of stolen voices, fading out.
+        float sum[2] = {st.declick[0], st.declick[1]};
+        st.declick[0] *= kDeclickDecay;
+        st.declick[1] *= kDeclickDecay;
+        float send = 0.0f;
+        // 2. Effect voices; 3. remote voices; 4. the preview.
+        for (int k = 0; k < kEffectVoiceCount; ++k) {
+            if (st.voices[k].active) send += mix_effect_voice(st, st.voices[k], voice_lp[k], sum);
+        }
+        for (int k = 0; k < kRemoteVoiceSlots; ++k) {
+            if (st.remote_voices[k].active) send += mix_remote_voice(st, st.remote_voices[k], remote_lp[k], sum);
+        }
+        mix_preview(st, sum);
+        // 5. Music, only while it can be heard (its smoothing holds otherwise).
+        float music[2] = {0.0f, 0.0f};
+        if (st.music > kMusicAudibleVolume && st.master > kMusicAudibleVolume) {
+            mix_music_frame_locked(st, music[0], music[1]);
+        }
+        // 6. Reverb; 7. the master output.
+        step_reverb(st, send);
+        for (int c = 0; c < 2; ++c) {
+            const float v = (sum[c] + music[c] + kReverbReturn * st.reverb_damp[c]) * st.master;
+            out[2 * i + static_cast<size_t>(c)] = std::isfinite(v) ? clampf(v, -kOutputLimit, kOutputLimit) : 0.0f;
+        }
+    }
+}
+
+void reset_mixer_for_test(AudioState& st) {
+    for (SfxVoice& v : st.voices) v = SfxVoice{};
+    for (RemoteVoiceSlot& s : st.remote_voices) s = RemoteVoiceSlot{};
+    st.declick[0] = st.declick[1] = 0.0f;
+    st.capture_read = st.capture_write = st.capture_count = 0;
+    st.preview_samples.clear();
+    st.preview_pos = 0;
+    st.preview_frac = 0.0f;
+    st.preview_gain = 1.0f;
+    st.preview_active = false;
+    silence_music_for_test(st.music_state);
+    st.master = 0.8f;
+    st.sfx = 0.7f;
+    st.music = 0.52f;
+    st.voice = 0.85f;
+    st.rng = 0x9E3779B9u;
+    std::fill(std::begin(st.reverb_line1), std::end(st.reverb_line1), 0.0f);
+    std::fill(std::begin(st.reverb_line2), std::end(st.reverb_line2), 0.0f);
+    st.reverb_i1 = st.reverb_i2 = 0;
+    st.reverb_hp = 0.0f;
+    st.reverb_damp[0] = st.reverb_damp[1] = 0.0f;
+}
+
+}  // namespace tw::audio

@@ -1,0 +1,10 @@
+#pragma once
+// The HUD composer: once per frame, between the UI frame's start and its
+// render, after the world's view-projection is known, it draws the whole
+// in-game interface from the application object, row by row in the HUD's
+// fixed order.
+namespace tw {
+
+void draw_ui_overlays();
+
+}  // namespace tw

@@ -1,0 +1,229 @@
+#include "client/main/hud_play_prompts.h"
+
+#include <vector>
+
+#include "client/hud/death_panel.h"
+#include "client/hud/hud_frame.h"
+#include "client/input/hud_glyphs.h"
+#include "client/main/client_app.h"
+#include "client/main/world_finders.h"
+#include "client/main/world_interact.h"
+#include "shared/character/equipment.h"
+#include "shared/character/weapons.h"
+#include "shared/protocol/combatant_fields.h"
+#include "shared/protocol/ship_fields.h"
+#include "shared/protocol/snapshot_set_pieces.h"
+#include "shared/scene/arena_stations.h"
+
+namespace tw {
+
+namespace {
+
+constexpr float kPpArmorStandReach_m = 2.85f;
+constexpr float kPpPortStallReach_m = 3.25f;
+constexpr float kPpMerchantReach_m = 3.6f;
+constexpr float kPpTavernReach_m = 1.85f;
+constexpr float kPpIslandTableReach_m = 4.2f;
+constexpr float kPpSmugglersLiftReach_m = 2.9f;
+constexpr Vec3 kPpSmugglersLiftLandings[] = {{-47.5f, 0.8f, 45.5f}, {3.5f, 9.5f, 17.5f}};
+constexpr Vec3 kPpYardarmPoint{-82.0f, 12.0f, 63.2f};
+constexpr float kPpYardarmReach_m = 6.0f;
+constexpr float kPpElevatorHalf_m = 3.15f, kPpElevatorTopY = 29.55f;
+constexpr uint8_t kPpLootFlagBit1 = 0x02;
+constexpr uint8_t kPpMatchRunning = 1;
+constexpr uint8_t kPpLooseClubKinds = 2;  // prop kinds 0 and 1: a thrown bone and a skull
+constexpr float kPpLooseClubReach_m = 2.85f;
+constexpr uint8_t kPpLiftLowHalf = 0x80;  // the mausoleum lift stands in its lower half: the way is up
+
+bool pp_within(const Vec3& a, const Vec3& b, float r) { return length_sq(a - b) <= r * r; }
+
+// The own warrior as the snapshot lists it (the fields prediction does not keep).
+const CombatantState* pp_snapshot_self(const ClientApp& a) {
+    if (!a.session.current.held || a.session.entity_id == 0) return nullptr;
+    for (const CombatantState& c : a.session.current.snapshot.combatants)
+        if (c.entity_id == a.session.entity_id) return &c;
+    return nullptr;
+}
+
+// Rows 20-35: the fixed stations, asked with the arena and the stored position.
+void pp_station_facts(ArenaId arena, const Vec3& pos, bool pocket, hud::PromptFacts& f) {
+    f.sea_registrar = is_near_sea_registrar_table(arena, pos);
+    f.port_stall = is_near_port_exchange_stall(arena, pos, kPpPortStallReach_m);
+    f.megadungeon_lift = is_near_megadungeon_lift(arena, pos);
+    f.blood_lever = is_near_megadungeon_blood_lever(arena, pos);
+    f.mausoleum = is_in_mausoleum_interact_zone(arena, pos) ||
+                  (arena == ArenaId::GraveyardHub && !pocket && std::fabs(pos.x + 72.0f) <= kPpElevatorHalf_m &&
+                   std::fabs(pos.z + 9.5f) <= kPpElevatorHalf_m && pos.y >= kPpElevatorTopY);
+    f.crypt_return_lift = arena == ArenaId::PersonalCrypt && std::fabs(pos.x) <= 1.75f &&
+                          std::fabs(pos.z - 2.0f) <= 1.75f && pos.y >= -0.6f && pos.y <= 5.0f;
+    f.exit_to_graveyard = (arena == ArenaId::PersonalCrypt && std::fabs(pos.x) < 1.8f && pos.z >= 5.2f) ||
+                          (arena == ArenaId::EmptyCryptCell && std::fabs(pos.x) < 1.6f && pos.z >= 1.9f);
+    f.sluice = is_near_colosseum_sluice_winch(arena, pos);
+    f.wave_lever = is_near_colosseum_wave_lever(arena, pos);
+    f.red_standard = is_near_colosseum_red_standard(arena, pos);
+    f.blue_standard = is_near_colosseum_blue_standard(arena, pos);
+    f.match_bell = is_near_colosseum_match_bell(arena, pos);
+    f.lance_rack = is_near_joust_lance_rack(arena, pos);
+    f.tavern_seat = nearest_world_tavern_seat(arena, pos, kPpTavernReach_m) != nullptr;
+    f.tourney_banner = is_near_tourney_banner(arena, pos);
+    f.tourney_rack = is_near_tourney_rack(arena, pos);
+    f.yardarm = arena == ArenaId::GraveyardHub && length_sq(pos - kPpYardarmPoint) < kPpYardarmReach_m * kPpYardarmReach_m;
+    f.account_altar = is_near_account_altar(arena, pos);
+    LoadoutId rack = 1;
+    f.loadout_rack = nearest_crypt_loadout_rack(arena, pos, rack);
+    f.rack_preset = static_cast<uint8_t>(rack);
+    if (const HomeIsleMerchantDef* m = nearest_home_isle_merchant(arena, pos, f.outlaw, kPpMerchantReach_m)) {
+        f.merchant = true;
+        f.merchant_fence = m->black_market;
+    }
+}
+
+}  // namespace
+
+hud::PromptFacts gather_prompt_facts(const ClientApp& a) {
+    hud::PromptFacts f;
+    const InteractView v = interact_view(a);
+    f.has_snapshot = v.snapshot != nullptr;
+    f.altar_panel_open = a.account_auth_open;
+    f.interact_bracketed = a.keymap.bracketed_glyph(input::GameActionId::Interact);
+    f.interact_short = a.keymap.short_glyph(input::GameActionId::Interact);
+    if (v.self == nullptr) return f;
+    const CombatantState& self = *v.self;
+    f.movement_phase = cf::phase_u8(self);
+    if (!hud::prompt_gate_open(f.movement_phase, f.altar_panel_open)) return f;
+    const Vec3 world = interact_world_pos(v);  // P: through the ship while aboard
+    const Vec3 pos = self.pos;                 // the stored position
+    const std::vector<ShipState> no_ships;
+    const std::vector<ShipState>& ships = f.has_snapshot ? v.snapshot->ships : no_ships;
+
+    // Rows 1-7.
+    if (const CombatantState* ally = find_nearby_downed_ally(v)) {
+        f.downed_ally = true;
+        f.ally_lineage = ally->skull_variant;
+    }
+    StarterFamiliarAnchor familiar;
+    f.familiar = find_nearby_starter_familiar(v, familiar, &f.familiar_prompt);
+    f.familiar_anchor = familiar.pos;
+    f.swing = cf::swing_rope(self) != 0;
+    f.hook_held = effective_weapon(self) == kWeaponGrapplingHook;
+    f.mounted = self.mount_id != 0;
+    f.mount_near = is_near_interactable_mount(v);
+    f.door = find_nearby_action_door(v, f.door_open);
+
+    // Rows 8-17.
+    const ShipState* own_ship = find_ship(&ships, cf::ship_id(self));
+    f.helmsman = own_ship != nullptr && own_ship->helmsman_id == a.session.player_id && a.session.player_id != 0;
+    f.ship_anchored = own_ship != nullptr && (own_ship->flags & shipf::kFlagAnchored) != 0;
+    HearthBindKind bind{};
+    const char* vault_label = nullptr;
+    f.ship_or_vault = static_cast<hud::ShipOrVault>(resolve_ship_or_vault_interact(
+        v.arena, self, world, &ships, a.session.player_id, f.helmsman, &bind, &f.vault_bindable, &vault_label));
+    f.vault_label = vault_label != nullptr ? vault_label : "";
+    if (const CombatantState* npc = find_nearby_quest_npc(v, world)) {
+        f.quest_npc = true;
+        f.npc_name = npc->name;
+    }
+    if (const LootCorpseSummaryNet* corpse = find_nearby_loot_corpse(v, world)) {
+        f.loot_corpse = true;
+        f.auto_loot = a.auto_loot != a.sprint_held;
+        f.corpse_flag_bit1 = (corpse->loot_flags & kPpLootFlagBit1) != 0;
+    }
+    f.smugglers_lift = a.session.welcomed && v.arena == ArenaId::GraveyardHub && !v.pocket_mode &&
+                       (pp_within(world, kPpSmugglersLiftLandings[0], kPpSmugglersLiftReach_m) ||
+                        pp_within(world, kPpSmugglersLiftLandings[1], kPpSmugglersLiftReach_m));
+    f.armor_stand = is_near_armor_stand(v.arena, world, &ships, kPpArmorStandReach_m);
+
+    // Rows 18-35.
+    pp_station_facts(v.arena, pos, v.pocket_mode, f);
+    const bool island = f.has_snapshot && v.snapshot->has_personal_island != 0;
+    if (island) {
+        const std::vector<IslandBuildingNet>& buildings = v.snapshot->personal_island.buildings;
+        f.war_room_table =
+            is_near_constructed_war_room_table(v.arena, world, buildings, &f.war_room_pos, kPpIslandTableReach_m);
+        f.island_auction =
+            is_near_constructed_island_auction_house(v.arena, world, buildings, &f.auction_pos, kPpIslandTableReach_m);
+    }
+
+    // Rows 36-37 and the loose item.
+    f.carried_shot = cf::carried_ordnance(self);
+    if (own_ship != nullptr) {
+        hud::DeckCannonPrompt deck = hud::deck_cannon_prompt(*own_ship, pos, f.carried_shot);
+        f.deck_cannon_text = std::move(deck.text);
+        f.deck_cannon_border = deck.border;
+    }
+    if (f.has_snapshot) {
+        const ColosseumSnapshotView colosseum = unpack_colosseum_view(v.snapshot->structure_values);
+        f.sluice_closed = colosseum.sluice != 0;
+        f.match_active = colosseum.match_state == kPpMatchRunning;
+        f.wave_state = colosseum.wave_pattern;
+        f.elevator_up = (colosseum.lift_level & kPpLiftLowHalf) != 0;
+        f.resource_node = hud::ready_resource_node_near(v.snapshot->resource_nodes, pos, f.node_kind);
+        if ((self.flags & cf::kStatusEmptyHanded) != 0) {
+            for (const LoosePropNet& lp : v.snapshot->loose_props)
+                if (lp.kind < kPpLooseClubKinds && pp_within(lp.pos, pos, kPpLooseClubReach_m)) f.loose_club = true;
+        }
+        f.dropped_shot = hud::dropped_shot_near(v.snapshot->loose_props, world, f.dropped_shot_kind);
+        const int item = hud::nearest_loose_item(v.snapshot->loose_props, world, nullptr);
+        if (item >= 0) {
+            const LoosePropNet& lp = v.snapshot->loose_props[static_cast<size_t>(item)];
+            f.loose_item = true;
+            f.loose_kind = lp.kind;
+            f.loose_pos = lp.pos;
+        }
+    }
+    return f;
+}
+
+void draw_play_prompts(ClientApp& a, float W, float H) {
+    const hud::HudFrame frame =
+        hud::begin_hud_frame(ImVec2(W, H), a.mouse_locked, session_current_arena(a.session), a.client_clock);
+    // The interaction prompt and its two flags.
+    const hud::PromptFacts facts = gather_prompt_facts(a);
+    const hud::InteractionPrompt prompt = hud::choose_interaction_prompt(facts);
+    const hud::PromptFlags flags = hud::prompt_flags(facts, prompt);
+    a.interact_prompt_visible = flags.interact_prompt_visible;
+    a.pickup_prompt_visible = flags.pickup_prompt_visible;
+    if (!prompt.text.empty()) {
+        const std::string shown = input::apply_dynamic_hud_glyphs(prompt.text, a.keymap);
+        hud::ScreenPoint s;
+        ImVec2 at;
+        const bool projects =
+            prompt.anchored && hud::project_world_to_screen(a.world.matrices.view_proj, prompt.anchor, W, H, s);
+        if (projects) at = ImVec2(s.x, s.y);
+        hud::draw_interaction_prompt(frame, prompt, shown, projects ? &at : nullptr, {});
+    }
+
+    // The death and respawn panel, from the server's record (prediction stands still while down).
+    const CombatantState* self = pp_snapshot_self(a);
+    if (self == nullptr && a.session.pred.valid) self = &a.session.pred.state;
+    if (self == nullptr) return;
+    hud::DeathPanelState d;
+    d.phase = cf::phase_u8(*self);
+    if (hud::death_panel_shown(d.phase)) {
+        d.state_time_s = self->phase_timer;
+        d.state_duration_s = self->phase_duration;
+        d.lineage = self->skull_variant;
+        d.crew_id = self->crew_id;
+        std::vector<hud::HelpCandidate> others;
+        const ArenaId arena = session_current_arena(a.session);
+        if (a.session.current.held) {
+            for (const CombatantState& c : a.session.current.snapshot.combatants) {
+                if (c.entity_id == a.session.entity_id) continue;
+                hud::HelpCandidate h;
+                h.phase = cf::phase_u8(c);
+                h.status_flags = c.flags;
+                h.crew_id = c.crew_id;
+                others.push_back(h);
+            }
+        }
+        const bool help = hud::death_help_near(arena, d, is_in_midhill_dueling_ring(self->pos), others);
+        const hud::DeathPanelView view = hud::death_panel_view(d, help);
+        hud::draw_death_panel(frame, view, input::apply_dynamic_hud_glyphs(view.prompt, a.keymap));
+    }
+    const bool head_severed = (cf::severed_mask(*self) & (1u << 2)) != 0;
+    if (hud::skull_fire_glow_shown(!a.third_person, self->blazing_skull_s != 0, d.phase, self->skull_variant,
+                                   head_severed))
+        hud::draw_skull_fire_glow(frame);
+}
+
+}  // namespace tw

@@ -1,0 +1,20 @@
+#pragma once
+// Row 11's prompt and death read-outs, fed from the application: the facts
+// the interaction prompt chooses from (asked of the same place queries the
+// interact key's chain asks), the two flags it publishes, and the death and
+// respawn panel with the skull-fire glow.
+#include "client/hud/interaction_prompts.h"
+
+namespace tw {
+
+struct ClientApp;
+
+// What the place queries find where the own warrior stands.
+hud::PromptFacts gather_prompt_facts(const ClientApp& a);
+
+// The interaction prompt (publishing its two flags), then the death panel
+// and the glow. Only with a local warrior, the tome closed and outside the
+// stereo views; the caller checks those.
+void draw_play_prompts(ClientApp& a, float width, float height);
+
+}  // namespace tw

@@ -1,0 +1,159 @@
+// The mantle shroud: a ragged two-sided cloth of hood, cape with five back
+// strips, shoulder pads and a split skirt, each panel placed in its bone's
+// frame. The chest and limbs stay open.
+#include "client/mesh/mesh_batch.h"
+#include "client/mesh/vanity_cosmetics.h"
+#include "shared/base/float_math.h"
+#include "shared/character/equipment.h"
+#include "shared/protocol/combatant_fields.h"
+#include "client/mesh/skeleton_body.h"
+
+#include <cmath>
+
+namespace tw {
+
+namespace {
+
+constexpr Vec3 kShroudDark{0.075f, 0.075f, 0.095f};
+constexpr Vec3 kShroudMid{0.115f, 0.112f, 0.14f};
+constexpr Vec3 kShroudLight{0.22f, 0.19f, 0.25f};
+constexpr float kDegenerateNormal = 1e-5f;
+constexpr int kCapeStrips = 5;
+
+constexpr int kShroudPelvis = static_cast<int>(BoneId::Pelvis);
+constexpr int kShroudRibcage = static_cast<int>(BoneId::Spine);
+constexpr int kShroudSkull = static_cast<int>(BoneId::Skull);
+constexpr int kShroudShieldArm = static_cast<int>(BoneId::UpperArmL);
+constexpr int kShroudSwordArm = static_cast<int>(BoneId::UpperArmR);
+
+bool wears_armor(const CombatantState& s, int bone) {
+    return effective_bone_armor(s, static_cast<uint8_t>(bone)) != kArmorBareBone;
+}
+
+Vec3 mirror(const Vec3& p) { return {-p.x, p.y, p.z}; }
+
+struct Cloth {
+    MeshBatch& b;
+    float scale;
+    // One two-sided panel; p2 = p3 makes it a triangle.
+    void panel(const Transform& f, const Vec3& q0, const Vec3& q1, const Vec3& q2, const Vec3& q3, const Vec3& ca,
+               const Vec3& cb, bool flutter) {
+        const Vec3 p0 = f.transform_point(q0 * scale);
+        const Vec3 p1 = f.transform_point(q1 * scale);
+        const Vec3 p2 = f.transform_point(q2 * scale);
+        const Vec3 p3 = f.transform_point(q3 * scale);
+        const Vec3 c = cross(p1 - p0, p3 - p0);
+        const float len = length(c);
+        const Vec3 n = len > kDegenerateNormal ? c * (1.0f / len) : Vec3{0.0f, 1.0f, 0.0f};
+        const float m = flutter ? kShroudFlutterMaterial : kShroudStillMaterial;
+        b.push_tri_n(p0, n, ca, p1, n, ca, p2, n, cb, m);
+        b.push_tri_n(p0, n, ca, p2, n, cb, p3, n, cb, m);
+        const Vec3 bn = n * -1.0f;
+        const Vec3 ba = ca * kShroudBackShade;
+        const Vec3 bb = cb * kShroudBackShade;
+        b.push_tri_n(p1, bn, ba, p0, bn, ba, p3, bn, bb, m);
+        b.push_tri_n(p1, bn, ba, p3, bn, bb, p2, bn, bb, m);
+    }
+};
+
+void hood(Cloth& cl, const Transform& f, float m, float time) {
+    const Vec3 a{0.0f, 0.092f * m, -0.158f * m};
+    const Vec3 b{0.0f, 0.136f * m, -0.015f * m};
+    const Vec3 c{0.0f, 0.105f * m, 0.125f * m};
+    const Vec3 tip{0.012f * sin_f(3.2f * time), -0.085f, 0.215f * m};
+    const Vec3 e{-0.098f * m, 0.048f * m, -0.112f * m};
+    const Vec3 fp{-0.112f * m, -0.095f, -0.045f * m};
+    const Vec3 g{-0.106f * m, -0.105f, 0.11f * m};
+    const Vec3 D = kShroudDark, M = kShroudMid, L = kShroudLight;
+    cl.panel(f, b, a, e, c, M, D, false);
+    cl.panel(f, c, e, fp, g, D, D, false);
+    cl.panel(f, c, g, tip, tip, D, L, true);
+    cl.panel(f, a, b, c, mirror(e), M, D, false);
+    cl.panel(f, mirror(e), c, mirror(g), mirror(fp), D, D, false);
+    cl.panel(f, mirror(g), c, tip, tip, D, L, true);
+}
+
+void cape(Cloth& cl, const Transform& f, bool armored, float gait) {
+    const float c = armored ? 0.265f : 0.238f;
+    const float b = armored ? 0.148f : 0.122f;
+    const float w = 0.025f * sin_f(gait);
+    const Vec3 n{-0.105f, 0.205f, -0.085f};
+    const Vec3 s{-c, 0.188f, -0.025f};
+    const Vec3 k{-0.135f, -0.02f, -0.112f};
+    const Vec3 r{-c, 0.178f, b};
+    const Vec3 fl{-c - 0.02f, -0.18f, b + 0.02f};
+    const Vec3 D = kShroudDark, M = kShroudMid, L = kShroudLight;
+    cl.panel(f, n, s, k, k, L, D, false);
+    cl.panel(f, s, r, fl, k, M, D, true);
+    cl.panel(f, mirror(s), mirror(n), mirror(k), mirror(k), L, D, false);
+    cl.panel(f, mirror(r), mirror(s), mirror(k), mirror(fl), M, D, true);
+    float d = b + 0.085f;
+    for (int i = 1; i <= kCapeStrips; ++i) {
+        const float u[2] = {2.0f * static_cast<float>(i - 1) / 5.0f - 1.0f, 2.0f * static_cast<float>(i) / 5.0f - 1.0f};
+        d += 0.025f * std::fabs((u[0] + u[1]) * 0.5f);
+        Vec3 t[2];
+        Vec3 l[2];
+        for (int j = 0; j < 2; ++j) {
+            t[j] = {c * u[j], 0.185f, b - 0.015f * (1.0f - u[j] * u[j])};
+            l[j] = {c * u[j] + 0.55f * (w + 1.32f * c * u[j] - c * u[j]), -0.26f, 0.92f * d};
+        }
+        const Vec3 h{w + 0.66f * c * (u[0] + u[1]), i % 2 == 1 ? -0.88f : -0.78f, d + 0.03f};
+        cl.panel(f, t[0], t[1], l[1], l[0], M, D, true);
+        cl.panel(f, l[0], l[1], h, h, D, L * 0.65f, true);
+    }
+}
+
+void pad(Cloth& cl, const Transform& f, float side, bool armored) {
+    const float k = armored ? 0.068f : 0.052f;
+    cl.panel(f, {side * k, 0.11f, -k}, {side * k, 0.11f, k}, {side * (k + 0.032f), -0.14f, k + 0.045f},
+             {side * (k + 0.02f), -0.11f, -0.5f * k}, kShroudMid, kShroudDark, true);
+}
+
+void skirt(Cloth& cl, const Transform& f) {
+    const Vec3 hem = kShroudLight * 0.7f;
+    cl.panel(f, {-0.145f, 0.025f, -0.055f}, {-0.14f, 0.025f, 0.095f}, {-0.185f, -0.46f, 0.125f},
+             {-0.175f, -0.38f, -0.035f}, kShroudDark, hem, true);
+    cl.panel(f, {0.14f, 0.025f, 0.095f}, {0.145f, 0.025f, -0.055f}, {0.175f, -0.38f, -0.035f},
+             {0.185f, -0.46f, 0.125f}, kShroudDark, hem, true);
+}
+
+}  // namespace
+
+void MeshBatch::add_vanity_mantle_shroud(const SkeletonPose& pose, const CombatantState& state, uint8_t mantle_id,
+                                         bool first_person, bool hide_head_gear, float body_scale, float time) {
+    if (mantle_id != kMantleShroud) return;
+    Cloth cl{*this, body_scale};
+    auto visible = [&](int bone) { return pose.bone_visible[bone] != 0; };
+    // 1-2. Which parts, and the lowered torso frames of the first-person view.
+    const bool torso_view = first_person && first_person_torso != 0;
+    Transform ribcage = pose.bones[kShroudRibcage];
+    Transform pelvis = pose.bones[kShroudPelvis];
+    if (torso_view) {
+        float sy = 0.0f;
+        float cy = 1.0f;
+        sincos_f(state.yaw, sy, cy);
+        const Vec3 shift = Vec3{kFirstPersonTorsoForward_m * sy, -kFirstPersonTorsoDrop_m, kFirstPersonTorsoForward_m * cy} *
+                           body_scale;
+        ribcage.pos = ribcage.pos + shift;
+        pelvis.pos = pelvis.pos + shift;
+    }
+    if (first_person && !torso_view) {
+        if (visible(kShroudPelvis)) skirt(cl, pelvis);
+        return;
+    }
+    // 3. Hood.
+    if (!first_person && visible(kShroudSkull)) {
+        const float m = wears_armor(state, kShroudSkull) && !hide_head_gear ? kShroudHoodOverHelmet : 1.0f;
+        hood(cl, pose.bones[kShroudSkull], m, time);
+    }
+    // 4. Cape.
+    if (visible(kShroudRibcage)) cape(cl, ribcage, wears_armor(state, kShroudRibcage), cf::gait_phase(state));
+    // 5. Shoulder pads.
+    if (visible(kShroudShieldArm))
+        pad(cl, pose.bones[kShroudShieldArm], -1.0f, wears_armor(state, kShroudShieldArm));
+    if (visible(kShroudSwordArm)) pad(cl, pose.bones[kShroudSwordArm], 1.0f, wears_armor(state, kShroudSwordArm));
+    // 6. Skirt.
+    if (visible(kShroudPelvis)) skirt(cl, pelvis);
+}
+
+}  // namespace tw

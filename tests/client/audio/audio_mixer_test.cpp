@@ -1,0 +1,169 @@
+#include "client/audio/offline_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace tw {
+namespace {
+
+using audio::AudioState;
+
+// An engine running the mixer without a device, on a silent mixer.
+struct OfflineMixer : OfflineEngine {
+    int active() const {
+        int n = 0;
+        for (const SfxVoice& v : st.voices) n += v.active ? 1 : 0;
+        return n;
+    }
+};
+
+double channel_energy(const std::vector<float>& x, int channel) {
+    double e = 0.0;
+    for (size_t i = static_cast<size_t>(channel); i < x.size(); i += 2) e += static_cast<double>(x[i]) * x[i];
+    return e;
+}
+
+TEST_F(OfflineMixer, ASourceToOneSideIsLouderInThatEar) {
+    const SpatialAudioParams right = compute_spatial_audio_params({0, 0, 0}, 0.0f, {3, 0, 0}, false, false, 30, false);
+    const SpatialAudioParams left = compute_spatial_audio_params({0, 0, 0}, 0.0f, {-3, 0, 0}, false, false, 30, false);
+    engine.trigger_crow_caw_3d(right, 0.8f, 1.0f);
+    const std::vector<float> r = render(48000 / 2);
+    EXPECT_GT(channel_energy(r, 1), 4.0 * channel_energy(r, 0));
+    audio::reset_mixer_for_test(st);
+    engine.set_sfx_volume(0.7f);
+    engine.trigger_crow_caw_3d(left, 0.8f, 1.0f);
+    const std::vector<float> l = render(48000 / 2);
+    EXPECT_GT(channel_energy(l, 0), 4.0 * channel_energy(l, 1));
+}
+
+TEST_F(OfflineMixer, OutputStaysWithinBoundsHoweverManyVoicesSound) {
+    for (int i = 0; i < 60; ++i) engine.trigger_event(static_cast<uint8_t>(i % 2 ? 113 : 47), 4.0f, 1.0f);
+    EXPECT_EQ(active(), audio::kEffectVoiceCount);
+    engine.set_master_volume(1.0f);
+    engine.set_sfx_volume(1.0f);
+    const std::vector<float> out = render(48000 / 4);
+    float peak = 0.0f;
+    for (float s : out) peak = std::max(peak, std::fabs(s));
+    EXPECT_LE(peak, audio::kOutputLimit);
+    EXPECT_EQ(peak, audio::kOutputLimit) << "this many loud voices do reach the limit";
+}
+
+TEST_F(OfflineMixer, MasterOrEffectVolumeZeroIsSilent) {
+    for (auto set : {&SfxEngine::set_master_volume, &SfxEngine::set_sfx_volume}) {
+        audio::reset_mixer_for_test(st);
+        engine.set_master_volume(0.8f);
+        engine.set_sfx_volume(0.7f);
+        (engine.*set)(0.0f);
+        engine.trigger_event(1, 1.0f, 1.0f);
+        engine.trigger_thunder_3d(SpatialAudioParams{}, 1.0f);
+        for (float s : render(4800)) ASSERT_EQ(s, 0.0f);
+    }
+    engine.set_sfx_volume(0.7f);
+    engine.set_master_volume(0.8f);
+    engine.trigger_event(1, 1.0f, 1.0f);
+    double e = channel_energy(render(4800), 0);
+    EXPECT_GT(e, 0.0) << "the same sounds are heard at the usual volumes";
+}
+
+TEST_F(OfflineMixer, AFullPoolStealsFootstepsForFootstepsAndVoiceZeroOtherwise) {
+    // Voices 0..39 busy; voice 5 and voice 20 are footsteps.
+    for (int i = 0; i < audio::kEffectVoiceCount; ++i) {
+        SfxVoice& v = st.voices[i];
+        v.active = true;
+        v.type = (i == 5 || i == 20) ? VoiceType::Footstep : VoiceType::Thunder;
+        v.duration = 10.0f;
+        v.last_out[0] = 0.1f * static_cast<float>(i);
+        v.last_out[1] = -0.1f;
+    }
+    engine.trigger_footstep_3d(FootstepSurface::Wood, ArmorWeightClass::Light, false, false, SpatialAudioParams{}, 0.5f);
+    EXPECT_EQ(st.voices[5].surface, FootstepSurface::Wood) << "the lowest-index footstep is replaced";
+    EXPECT_FLOAT_EQ(st.declick[0], 0.5f);
+    EXPECT_FLOAT_EQ(st.declick[1], -0.1f);
+    engine.trigger_event(3, 1.0f, 1.0f);
+    EXPECT_EQ(st.voices[0].type, VoiceType::Chime) << "any other sound replaces voice 0";
+    EXPECT_EQ(st.voices[20].type, VoiceType::Footstep);
+
+    // The residue fades by 0.975 a sample instead of stopping.
+    for (SfxVoice& v : st.voices) v.active = false;
+    st.declick[0] = 0.4f;
+    st.declick[1] = 0.0f;
+    engine.set_master_volume(1.0f);
+    const std::vector<float> out = render(3);
+    EXPECT_NEAR(out[0], 0.4f, 1e-6f);
+    EXPECT_NEAR(out[2], 0.4f * 0.975f, 1e-6f);
+    EXPECT_NEAR(out[4], 0.4f * 0.975f * 0.975f, 1e-6f);
+}
+
+TEST_F(OfflineMixer, AZeroLengthVoiceGivesOneSilentFrameAndEnds) {
+    SfxVoice& v = audio::alloc_voice_locked(st, false);
+    v = SfxVoice{};
+    v.active = true;
+    v.type = VoiceType::Chime;
+    v.duration = 0.0f;
+    v.gain = 1.0f;
+    const std::vector<float> out = render(1);
+    EXPECT_FALSE(v.active);
+    EXPECT_EQ(out[0], 0.0f);
+    EXPECT_EQ(out[1], 0.0f);
+}
+
+TEST_F(OfflineMixer, EarDelaysAreWholeSamplesUpToThirty) {
+    // A click on the right ear arrives `want` samples later on the left.
+    struct Case {
+        float delay_s;
+        int want;
+    };
+    for (const Case c : {Case{0.0002f, 10}, Case{0.001f, 30}, Case{-0.0001f, 30}, Case{0.0f, 0}}) {
+        audio::reset_mixer_for_test(st);
+        engine.set_master_volume(1.0f);
+        engine.set_sfx_volume(1.0f);
+        SpatialAudioParams p;
+        p.delay_left = c.delay_s;
+        engine.trigger_event(3, 1.0f, 1.0f);  // a tick: loud at once
+        st.voices[0].spatial = p;
+        const std::vector<float> out = render(64);
+        int first_left = -1, first_right = -1;
+        for (int i = 0; i < 64; ++i) {
+            if (first_left < 0 && out[2 * i] != 0.0f) first_left = i;
+            if (first_right < 0 && out[2 * i + 1] != 0.0f) first_right = i;
+        }
+        EXPECT_EQ(first_left - first_right, c.want) << c.delay_s;
+    }
+}
+
+TEST_F(OfflineMixer, ARemoteStreamWithoutSamplesForMoreThan0_65sFreesItsSlot) {
+    audio::RemoteVoiceSlot& slot = st.remote_voices[3];
+    slot.active = true;
+    slot.speaker_id = 42;
+    for (int i = 0; i < 8; ++i) slot.ring[i] = 0.5f;
+    slot.write_pos = slot.count = 8;
+    render(48000 * 64 / 100);  // 0.64 s: eight samples, then just under 0.65 s without any
+    EXPECT_TRUE(slot.active);
+    EXPECT_EQ(slot.count, 0u);
+    render(48000 * 2 / 100);
+    EXPECT_FALSE(slot.active);
+}
+
+TEST(SfxEngine, WithoutADeviceTriggersDoNothingAndVolumesAreStillStored) {
+    SfxEngine e;
+    AudioState& st = audio::audio_state();
+    audio::reset_mixer_for_test(st);
+    e.trigger_event(1, 1.0f, 1.0f);
+    e.trigger_footstep(0.5f);
+    for (const SfxVoice& v : st.voices) EXPECT_FALSE(v.active);
+    struct Case {
+        float in, want;
+    };
+    for (const Case c : {Case{0.3f, 0.3f}, Case{-1.0f, 0.0f}, Case{7.0f, 1.0f}, Case{NAN, 0.0f}}) {
+        e.set_music_volume(c.in);
+        EXPECT_EQ(e.music_volume, c.want);
+        std::lock_guard<std::mutex> hold(st.lock);
+        EXPECT_EQ(st.music, c.want);
+    }
+    audio::reset_mixer_for_test(st);
+}
+
+}  // namespace
+}  // namespace tw

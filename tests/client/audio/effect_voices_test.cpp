@@ -1,0 +1,151 @@
+#include "client/audio/effect_voices.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace tw {
+namespace {
+
+// The voice's recipe rendered with zero noise for `seconds`.
+std::vector<float> render(SfxVoice v, float seconds, float noise = 0.0f) {
+    std::vector<float> out;
+    const int n = static_cast<int>(seconds * kAudioRate_hz);
+    for (int i = 0; i < n; ++i) out.push_back(effect_voice_sample(v, static_cast<float>(i) * kAudioDt_s, noise));
+    return out;
+}
+
+// The magnitude of one frequency in the samples (a single DFT bin).
+double magnitude_at(const std::vector<float>& x, double hz) {
+    double re = 0.0, im = 0.0;
+    for (size_t i = 0; i < x.size(); ++i) {
+        const double w = 2.0 * M_PI * hz * static_cast<double>(i) / kAudioRate_hz;
+        re += x[i] * std::cos(w);
+        im -= x[i] * std::sin(w);
+    }
+    return std::hypot(re, im);
+}
+
+// The strongest frequency between lo and hi, in 2 Hz steps.
+double spectral_peak(const std::vector<float>& x, double lo, double hi) {
+    double best = lo, best_mag = -1.0;
+    for (double f = lo; f <= hi; f += 2.0) {
+        const double m = magnitude_at(x, f);
+        if (m > best_mag) {
+            best_mag = m;
+            best = f;
+        }
+    }
+    return best;
+}
+
+SfxVoice voice(VoiceType type, float duration, float pitch) {
+    SfxVoice v;
+    v.type = type;
+    v.duration = duration;
+    v.pitch = pitch;
+    return v;
+}
+
+TEST(EffectVoices, EachToneSitsAtTheFrequencyItsRecipeGives) {
+    struct Case {
+        const char* what;
+        SfxVoice v;
+        double want_hz, lo, hi;
+    };
+    SfxVoice xylo = voice(VoiceType::ShantyNote, 0.26f, 392.0f);
+    xylo.instrument = ShantyInstrument::RibcageXylophone;
+    SfxVoice flute = voice(VoiceType::ShantyNote, 0.34f, 440.0f);
+    flute.instrument = ShantyInstrument::BoneFlute;
+    SfxVoice drum_high = voice(VoiceType::ShantyNote, 0.26f, 220.0f);
+    drum_high.instrument = ShantyInstrument::SkullWarDrum;
+    drum_high.drum_note = true;
+    SfxVoice hum_tell = voice(VoiceType::AmbientTell, 0.92f, 1.0f);
+    hum_tell.tell = AmbientTellKind::Hum;
+    SfxVoice low_note = voice(VoiceType::ShantyNote, 0.5f, 20.0f);
+    low_note.instrument = ShantyInstrument::RibcageXylophone;
+    const Case cases[] = {
+        {"chime's first partial at 1046 Hz x pitch", voice(VoiceType::Chime, 0.4f, 1.0f), 1046, 800, 1300},
+        {"chime at pitch 0.5", voice(VoiceType::Chime, 0.4f, 0.5f), 523, 400, 700},
+        {"tick at 1420 Hz", voice(VoiceType::Tick, 0.3f, 1.0f), 1420, 1000, 2000},
+        {"xylophone note at its frequency", xylo, 392, 300, 500},
+        {"flute note at its frequency", flute, 440, 300, 600},
+        {"high drum at 220 Hz", drum_high, 220, 150, 400},
+        {"hum tell at 112 Hz", hum_tell, 112, 60, 150},
+        {"a note under 40 Hz plays at 40 Hz", low_note, 40, 20, 70},
+    };
+    for (const Case& c : cases) {
+        const std::vector<float> x = render(c.v, c.v.duration);
+        EXPECT_NEAR(spectral_peak(x, c.lo, c.hi), c.want_hz, 4.0) << c.what;
+    }
+}
+
+TEST(EffectVoices, StrikesJoinFromTheirOwnStartTimes) {
+    // Six strikes 55 ms apart: before 55 ms only the first sounds.
+    SfxVoice v = voice(VoiceType::Shatter, 0.6f, 1.0f);
+    const float one = effect_voice_sample(v, 0.05f, 0.0f);
+    const float first_only = 0.38f * std::sin(2.0f * kPi * 0.05f * 420.0f) * std::exp(-42.0f * 0.05f);
+    EXPECT_NEAR(one, first_only, 1e-4f);
+    float all = 0.0f;
+    for (int k = 0; k < 6; ++k) {
+        const float tau = 0.055f * static_cast<float>(k);
+        all += 0.38f * std::sin(2.0f * kPi * (0.3f - tau) * (420.0f + 115.0f * static_cast<float>(k))) *
+               std::exp(-42.0f * (0.3f - tau));
+    }
+    EXPECT_NEAR(effect_voice_sample(v, 0.3f, 0.0f), all, 1e-4f);
+}
+
+TEST(EffectVoices, BoundsVariantsAndSilence) {
+    // The snap never leaves +-1.35, whatever the noise.
+    SfxVoice snap = voice(VoiceType::Snap, 0.32f, 1.0f);
+    uint32_t seed = 0x12345678u;
+    float peak = 0.0f;
+    for (int i = 0; i < 48000 / 3; ++i) {
+        const float n = i % 7 == 0 ? 1.0f : next_voice_noise(seed);
+        peak = std::max(peak, std::fabs(effect_voice_sample(snap, static_cast<float>(i) * kAudioDt_s, n)));
+    }
+    EXPECT_LE(peak, 1.35f);
+    EXPECT_GT(peak, 1.0f) << "the click reaches past 1";
+
+    // The rumble sounds on its harmonics alone, and its noise memory is the filter state.
+    SfxVoice rumble = voice(VoiceType::Rumble, 1.85f, 0.94f);
+    const std::vector<float> r = render(rumble, 1.0f);
+    double energy = 0.0;
+    for (float s : r) energy += static_cast<double>(s) * s;
+    EXPECT_GT(energy, 1.0);
+    SfxVoice noisy = voice(VoiceType::Rumble, 1.85f, 0.94f);
+    effect_voice_sample(noisy, 0.1f, 0.5f);
+    EXPECT_FLOAT_EQ(noisy.lp, 0.09f);
+
+    // A type past 26, an instrument of none: silence.
+    SfxVoice stray = voice(static_cast<VoiceType>(27), 0.5f, 1.0f);
+    SfxVoice stowed = voice(VoiceType::ShantyNote, 0.5f, 300.0f);
+    for (float t : {0.0f, 0.01f, 0.2f}) {
+        EXPECT_EQ(effect_voice_sample(stray, t, 0.7f), 0.0f);
+        EXPECT_EQ(effect_voice_sample(stowed, t, 0.7f), 0.0f);
+    }
+}
+
+TEST(EffectVoices, FootstepSurfacesSoundApart) {
+    // Wood rings lower and longer than stone; a heavy walker adds a clink; soft is 0.72 of the step.
+    struct Case {
+        FootstepSurface surface;
+        ArmorWeightClass heavy;
+        bool soft;
+    };
+    const auto at = [](Case c, float t, float n) {
+        SfxVoice v = voice(VoiceType::Footstep, 0.11f, 1.0f);
+        v.surface = c.surface;
+        v.heavy = c.heavy;
+        v.soft = c.soft;
+        return effect_voice_sample(v, t, n);
+    };
+    const float hard = at({FootstepSurface::Stone, ArmorWeightClass::Light, false}, 0.004f, 0.3f);
+    EXPECT_NEAR(at({FootstepSurface::Stone, ArmorWeightClass::Light, true}, 0.004f, 0.3f), 0.72f * hard, 1e-6f);
+    EXPECT_NE(at({FootstepSurface::Stone, ArmorWeightClass::Heavy, false}, 0.004f, 0.3f), hard);
+    EXPECT_NE(at({FootstepSurface::Wood, ArmorWeightClass::Light, false}, 0.004f, 0.3f), hard);
+}
+
+}  // namespace
+}  // namespace tw

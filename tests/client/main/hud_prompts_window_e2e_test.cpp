@@ -1,0 +1,70 @@
+// A window client joined to a real server, one run and two pictures of its
+// HUD: beside a hub door the interaction prompt's banner stands at the
+// bottom centre in the door row's red; after the warrior drops below the
+// world (the sandbox's teleport) it lies downed and the death panel, with
+// its red bar, takes the prompt's place.
+#include "client_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#ifndef TW_SERVER_BIN
+#define TW_SERVER_BIN ""
+#endif
+
+namespace tw {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Pixels of the HUD's red (225, 45, 57) and of the death panel's fill (10, 10, 14) in a rectangle.
+int hp_red(const test::PngImage& img, int x0, int y0, int x1, int y1) {
+    return test::count_near_colour(img, x0, y0, x1, y1, 225, 45, 57, 12);
+}
+int hp_panel_fill(const test::PngImage& img, int x0, int y0, int x1, int y1) {
+    return test::count_near_colour(img, x0, y0, x1, y1, 10, 10, 14, 4);
+}
+
+TEST(ClientHudPromptsWindow, ADoorPromptThenTheDeathPanel) {
+    if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
+    const fs::path home = test::fresh_client_home("tw_client_prompts_");
+    test::RunningServer srv;
+    ASSERT_TRUE(srv.start(TW_SERVER_BIN)) << srv.child.out();
+    const std::string shot = (home / "hud.png").string();
+    // Beside the first hub door, a picture; then far below the world, where the
+    // warrior shatters and lies downed, another.
+    const test::RunResult r = test::run_client(
+        {"--host", "127.0.0.1", "--port", std::to_string(srv.port), "--window", "1280x720", "--exit-after-frames",
+         "420", "--target-fps", "60", "--no-world", "--screenshot", shot},
+        {{"TW_INPUT_SCRIPT", "10:click;20:await:standing;22:teleport:-10.0,0.9,53.9;80:screenshot;90:teleport:0,-200,0;"
+                             "200:screenshot;400:wait"}},
+        home);
+    test::PngImage door, dead;
+    std::string why_door, why_dead;
+    const bool read_door = test::read_stored_png(test::read_whole_file((home / "hud_1.png").string()), door, why_door);
+    const bool read_dead = test::read_stored_png(test::read_whole_file((home / "hud_2.png").string()), dead, why_dead);
+    if (const char* keep = std::getenv("TW_KEEP_HUD_SHOTS"); keep != nullptr && *keep != 0) {
+        fs::copy_file(home / "hud_1.png", fs::path(keep) / "hud_1.png", fs::copy_options::overwrite_existing);
+        fs::copy_file(home / "hud_2.png", fs::path(keep) / "hud_2.png", fs::copy_options::overwrite_existing);
+    }
+    fs::remove_all(home);
+    ASSERT_FALSE(r.timed_out);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    ASSERT_TRUE(read_door) << why_door << "\n" << r.out;
+    ASSERT_TRUE(read_dead) << why_dead;
+    const int cx = 640, H = 720;
+    // The prompt banner: H - 142 to H - 114, centred, outlined in red.
+    EXPECT_GT(hp_red(door, cx - 120, H - 144, cx + 120, H - 112), 40) << "the door prompt's banner";
+    EXPECT_LT(hp_red(door, 0, 0, 1280, H - 150), 20) << "no red above it";
+    EXPECT_LT(hp_panel_fill(door, cx - 190, H - 200, cx + 190, H - 150), 200) << "no death panel yet";
+    // The death panel: its fill over the box, and the red bar from its left end.
+    EXPECT_GT(hp_panel_fill(dead, cx - 190, H - 200, cx + 190, H - 130), 8000) << "the panel's box";
+    EXPECT_GT(hp_red(dead, cx - 182, H - 158, cx - 172, H - 152), 40) << "the bar's start";
+    EXPECT_GT(hp_red(dead, cx - 200, H - 210, cx + 200, H - 120), 400) << "outline, help line and bar";
+}
+
+}  // namespace
+}  // namespace tw

@@ -1,0 +1,119 @@
+// The labels over heads as drawn from the application: a crowd of hostile
+// bots gets at most three full tags and eight marks in all; a bark's bubble
+// lasts as long as its line says and fades at its end; the own warrior's
+// bubble shows only in the third-person camera.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "client/hud/support/hud_harness.h"
+#include "client/main/client_app.h"
+#include "client/main/hud_world_marks.h"
+#include "client/session/chat_log.h"
+#include "client/world/camera_matrices.h"
+#include "shared/protocol/combatant_fields.h"
+
+namespace tw {
+namespace {
+
+using hud::test::HudHarness;
+using hud::test::Rgba;
+
+constexpr uint64_t kSelf = 1;
+constexpr uint8_t kHostile = 2;
+
+// The application looking from (0, 2, 10) down -z, with the own warrior 4 m ahead.
+void set_scene(ClientApp& a, const HudHarness& h) {
+    a.session.entity_id = kSelf;
+    a.session.current.held = true;
+    a.speech_bubbles = true;
+    a.third_person = true;
+    const CameraMatrices m = build_camera_matrices({0.0f, 2.0f, 10.0f}, {0.0f, 2.0f, 0.0f}, 70.0f,
+                                                   static_cast<int>(h.width()), static_cast<int>(h.height()), 200.0f,
+                                                   false, false);
+    a.world.matrices = m;
+    CombatantState self;
+    self.entity_id = kSelf;
+    self.pos = {0.0f, 0.0f, 6.0f};
+    a.session.current.snapshot.combatants = {self};
+}
+
+int shapes_of(const hud::test::DrawRecord& r, Rgba c) {
+    int n = 0;
+    for (const auto& s : r.shapes) n += s.colour == c;
+    return n;
+}
+
+TEST(HudWorldLabels, TwentyHostileBotsGetAtMostThreeFullTagsAndEightMarks) {
+    HudHarness h;
+    ClientApp a;
+    set_scene(a, h);
+    for (int i = 0; i < 20; ++i) {  // from 3 m to 16 m ahead, spread across; all wounded
+        CombatantState bot;
+        bot.entity_id = 100 + static_cast<uint64_t>(i);
+        bot.flags = cf::kStatusBot;
+        bot.appearance_packed = kHostile;
+        bot.hp = 40.0f;
+        bot.pos = {1.2f * static_cast<float>(i % 5 - 2), 0.0f, 7.0f - 0.7f * static_cast<float>(i)};
+        a.session.current.snapshot.combatants.push_back(bot);
+    }
+    h.new_frame();
+    hud::draw_speech_bubbles(a, h.width(), h.height());
+    const hud::test::DrawRecord r = h.background();
+    int full = 0;
+    for (const auto& t : r.texts) full += t.text == "Skeleton" && t.colour == Rgba{242, 68, 80, 250};
+    EXPECT_EQ(full, 3) << r.all_texts();
+    EXPECT_EQ(shapes_of(r, {12, 15, 20, 210}), 8) << "bars: three under the tags, five alone";
+}
+
+TEST(HudWorldLabels, BarkBubblesLastByTheirLengthAndFadeAtTheEnd) {
+    HudHarness h;
+    ClientApp a;
+    set_scene(a, h);
+    const auto bubble_fill = [&](int alpha) {
+        h.new_frame();
+        hud::draw_speech_bubbles(a, h.width(), h.height());
+        return shapes_of(h.background(), {12, 15, 20, static_cast<uint8_t>(alpha)});
+    };
+    ChatRelayMsg m;
+    m.flags = kChatRelayBubble;
+    m.sender_entity_id = kSelf;
+    m.text = std::string(200, 'a');
+    push_chat_relay(a.chat_log, m, 0.0);
+    step_speech_bubbles(a.chat_log, 7.2f);  // 0.3 s left of 7.5
+    EXPECT_EQ(bubble_fill(static_cast<int>(232.0f * (0.3f / 0.65f))), 2) << "box and tail at about 46 % opacity";
+    step_speech_bubbles(a.chat_log, 0.31f);
+    EXPECT_EQ(bubble_fill(232), 0);
+    EXPECT_EQ(bubble_fill(static_cast<int>(232.0f * (0.3f / 0.65f))), 0) << "gone after 7.5 s";
+
+    m.text = "hi";
+    push_chat_relay(a.chat_log, m, 0.0);
+    step_speech_bubbles(a.chat_log, 2.5f);
+    EXPECT_EQ(bubble_fill(232), 2) << "still full at 0.7 s left of 3.2";
+    step_speech_bubbles(a.chat_log, 0.71f);
+    EXPECT_EQ(a.chat_log.bubbles.count(kSelf), 0u) << "a short line lasts 3.2 s";
+}
+
+TEST(HudWorldLabels, TheOwnBubbleOnlyInTheThirdPersonCamera) {
+    HudHarness h;
+    ClientApp a;
+    set_scene(a, h);
+    ChatRelayMsg m;
+    m.flags = kChatRelayBubble;
+    m.sender_entity_id = kSelf;
+    m.text = "aye";
+    push_chat_relay(a.chat_log, m, 0.0);
+    h.new_frame();
+    hud::draw_speech_bubbles(a, h.width(), h.height());
+    hud::test::DrawRecord r = h.background();
+    EXPECT_EQ(shapes_of(r, {12, 15, 20, 232}), 2) << "the bubble's box and tail";
+    EXPECT_EQ(r.text("Skeleton"), nullptr) << "never a tag over the own head";
+    a.third_person = false;
+    h.new_frame();
+    hud::draw_speech_bubbles(a, h.width(), h.height());
+    r = h.background();
+    EXPECT_EQ(shapes_of(r, {12, 15, 20, 232}), 0) << r.all_texts();
+}
+
+}  // namespace
+}  // namespace tw
