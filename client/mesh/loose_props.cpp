@@ -3,10 +3,11 @@
 // each in the prop's own frame and taken back out when it passes the budget.
 #include "client/mesh/loose_props.h"
 
-#include "client/interim/mesh/interim_held_items.h"
-#include "client/interim/mesh/interim_loose_prop_parts.h"
+#include "client/mesh/harbor_crate_hook.h"
+#include "client/mesh/offhand_items.h"
 #include "client/render/blazing_skull_thermal.h"
 #include "client/mesh/axis_turns.h"
+#include "client/mesh/blazing_skull_mesh.h"
 #include "client/mesh/mesh_batch.h"
 #include "client/mesh/mesh_pieces.h"
 #include "client/mesh/skeleton_body.h"
@@ -34,12 +35,12 @@ constexpr Vec3 kRedSkullTint{0.92f, 0.24f, 0.22f};
 constexpr Vec3 kBurningTint{1.42f, 0.52f, 0.10f};
 constexpr uint8_t kLooseHeat = 127;
 constexpr uint8_t kHelmetLoadout = 2;
-constexpr float kLooseWeaponLength_m = 1.0f;
 constexpr uint8_t kIntactCondition = 100;
 constexpr LoadoutId kIronPlateLoadout = 1;
 constexpr LoadoutId kVestmentLoadout = 3;
-constexpr uint8_t kOffhandRoundShield = 1;
-constexpr Vec3 kLooseOffhandHalf_m{0.38f, 0.38f, 0.06f};
+// Dropped weapons and off-hand items burn with Fire; a bow shows a full quiver.
+constexpr ElementKind kLooseElement = 2;
+constexpr uint8_t kLooseArrowCount = 16;
 
 using K = LoosePropKind;
 constexpr bool is(uint8_t kind, K k) { return kind == static_cast<uint8_t>(k); }
@@ -123,7 +124,9 @@ void sculpted_bone(MeshBatch& b, const LoosePropNet& prop, const Transform& P, b
         if (burning) char_bones(b, first, th);
         if (std::fabs(scale - 1.0f) > 0.001f) scale_about(b, first, prop.pos, scale);
     }
-    if (burning) interim_add_ghost_rider_skull(b, P, scale, th);
+    if (burning)
+        vfx::emit_ghost_rider_blazing_skull_mesh(b, P, nullptr, Vec3{}, kLooseHeat, scale, b.clock,
+                                                 static_cast<uint32_t>(prop.id));
     if (is(kind, K::RedSkull)) add_wick(b, P);
 }
 
@@ -203,7 +206,8 @@ void primitive_prop(MeshBatch& b, const LoosePropNet& prop, const Transform& P) 
     const uint8_t kind = prop.kind;
     const int weapon = loose_prop_weapon(kind);
     if (weapon >= 0) {
-        interim_add_weapon(b, P, static_cast<uint8_t>(weapon), kLooseWeaponLength_m, 0.0f);
+        b.add_weapon(P, static_cast<WeaponKind>(weapon), 0.0f, kLooseElement, 0, 0, 0, 0, kLooseArrowCount, 0, 0, 0,
+                     AttackKind::None);
         return;
     }
     switch (kind) {
@@ -214,7 +218,8 @@ void primitive_prop(MeshBatch& b, const LoosePropNet& prop, const Transform& P) 
             b.add_skull(P, kLooseBoneTint, false, kLooseEyeColour);
             if (burning) {
                 char_bones(b, first, th);
-                interim_add_ghost_rider_skull(b, P, 1.0f, th);
+                vfx::emit_ghost_rider_blazing_skull_mesh(b, P, nullptr, Vec3{}, kLooseHeat, 1.0f, b.clock,
+                                                         static_cast<uint32_t>(prop.id));
             }
             return;
         }
@@ -222,10 +227,10 @@ void primitive_prop(MeshBatch& b, const LoosePropNet& prop, const Transform& P) 
         case static_cast<uint8_t>(K::RoundShield):
         case static_cast<uint8_t>(K::Grimoire):
         case static_cast<uint8_t>(K::SoulLantern): {
-            const uint8_t offhand = is(kind, K::RoundShield) ? kOffhandRoundShield
-                                   : is(kind, K::Grimoire)  ? kOffhandGrimoire
-                                                            : kOffhandLantern;
-            interim_add_offhand(b, P, offhand, kLooseOffhandHalf_m);
+            const OffhandKind offhand = is(kind, K::RoundShield) ? kOffhandRoundShield
+                                       : is(kind, K::Grimoire)  ? kOffhandElementalGrimoire
+                                                                : kOffhandSoulLantern;
+            b.add_offhand(P, offhand, kLooseElement);
             return;
         }
         case static_cast<uint8_t>(K::Ribcage): b.add_ribcage(P, kLooseBoneTint); return;
@@ -238,7 +243,7 @@ void primitive_prop(MeshBatch& b, const LoosePropNet& prop, const Transform& P) 
             return;
         case static_cast<uint8_t>(K::PoleBanner): pole_banner(b, P); return;
         case static_cast<uint8_t>(K::LootCrate):
-            interim_add_harbour_crate(b, P, {0.3f, 0.25f, 0.3f}, {0.42f, 0.27f, 0.14f});
+            procgen::emit_harbor_crate(b, P, {0.3f, 0.25f, 0.3f}, {0.42f, 0.27f, 0.14f}, {}, false);
             b.add_child_box(P, {0.0f, 0.25f, 0.0f}, {0.312f, 0.042f, 0.312f}, {0.88f, 0.68f, 0.22f}, Quat{}, 2.96f);
             return;
         case static_cast<uint8_t>(K::RedSkull):
@@ -246,7 +251,7 @@ void primitive_prop(MeshBatch& b, const LoosePropNet& prop, const Transform& P) 
             add_wick(b, P);
             return;
         case static_cast<uint8_t>(K::SupplyCrate):
-            interim_add_harbour_crate(b, P, {0.28f, 0.24f, 0.28f}, {0.48f, 0.33f, 0.18f});
+            procgen::emit_harbor_crate(b, P, {0.28f, 0.24f, 0.28f}, {0.48f, 0.33f, 0.18f}, {}, false);
             return;
         case static_cast<uint8_t>(K::ReagentPouch): reagent_pouch(b, P); return;
         case static_cast<uint8_t>(K::Quiver): quiver(b, P); return;

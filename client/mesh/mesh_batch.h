@@ -19,6 +19,7 @@
 #include "shared/base/ids.h"
 #include "shared/base/math.h"
 #include "shared/character/skeleton_pose.h"
+#include "shared/character/weapons.h"
 #include "shared/protocol/combatant_state.h"
 #include "shared/protocol/snapshot_projectiles_fire.h"
 #include "shared/protocol/snapshot_props_ships.h"
@@ -332,6 +333,18 @@ public:
     // A sagging rope of tube segments whose twist runs on without a seam.
     void add_catenary_hemp_rope(const Vec3& start, const Vec3& end, float sag, const Vec3& colour, int segments,
                                 float radius);
+
+    // Carried and held items (harbor_crate_hook.cpp, held_weapons.cpp,
+    // offhand_items.cpp); each keeps its local positions in its own frame
+    // and leaves the batch's object frame as it found it.
+    // The three-pronged hook head of size x, shank along the frame's z.
+    void add_grappling_hook_head(const Transform& frame, float size);
+    // A held, racked or dropped weapon: the martial builder first, then the
+    // classic weapons here; a-h and attack pass through to the martial one.
+    void add_weapon(const Transform& frame, WeaponKind kind, float sheen, ElementKind element, uint8_t a, uint8_t b,
+                    uint8_t c, uint8_t d, uint8_t e, uint8_t f, uint16_t g, uint8_t h, AttackKind attack);
+    // An off-hand item: shields, grimoire, lantern; kind 0 touches nothing.
+    void add_offhand(const Transform& frame, OffhandKind kind, ElementKind element);
 
     // The libraries in use: the pointed-to one, else the embedded copy.
     const SkeletonAssetLibrary& skeletons() const { return skeleton_library ? *skeleton_library : own_skeleton_library; }

@@ -57,6 +57,10 @@ constexpr MeshPiece box(const Vec3& at, const Vec3& half, uint8_t slot, float fa
     return {PieceShape::Box, at, half, 0.0f, 0.0f, 0, 0, slot, factor, mat, rot, form};
 }
 
+constexpr MeshPiece glow_box(const Vec3& at, const Vec3& half, uint8_t slot, const Quat& rot = Quat{}) {
+    return {PieceShape::GlowBox, at, half, 0.0f, 0.0f, 0, 0, slot, 1.0f, kGlowMaterial, rot, PieceForm::Both};
+}
+
 // Reflects a piece through the frame's x = 0 plane.
 MeshPiece mirror_x(const MeshPiece& p);
 

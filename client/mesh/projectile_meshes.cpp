@@ -1,7 +1,6 @@
 // Projectiles, temporary barriers and the catenary rope (see projectile_meshes.h).
 #include "client/mesh/projectile_meshes.h"
 
-#include "client/interim/mesh/interim_actor_effects.h"
 #include "client/mesh/martial_barrier_mesh.h"
 #include "client/mesh/martial_projectile_mesh.h"
 #include "client/mesh/mesh_batch.h"
@@ -86,7 +85,7 @@ void MeshBatch::add_projectile(const ProjectileNet& p, float time) {
     if (!finite3(p.pos) || !finite3(p.vel) || !std::isfinite(p.size)) return;
     // 1. The thrown hook, with its rope back to a thrower still standing.
     if (p.kind == kProjectileKindHook) {
-        interim_add_grappling_hook_head(*this, hook_frame(p, time), kHookHeadScale);
+        add_grappling_hook_head(hook_frame(p, time), kHookHeadScale);
         if (const CombatantState* thrower = find_hook_thrower(combatants, p.owner_id))
             add_catenary_hemp_rope(hook_thrower_hand(*thrower), p.pos, kHookRopeSag_m, kHempColour, kHookRopeSegments,
                                    kHookRopeRadius_m);

@@ -3,11 +3,12 @@
 // does not fit the frame's vertex budget.
 #include "client/mesh/skeleton_body.h"
 
-#include "client/interim/mesh/interim_held_items.h"
 #include "client/mesh/martial_overlays.h"
 #include "client/render/blazing_skull_thermal.h"
 #include "client/mesh/bone_armor.h"
 #include "client/mesh/mesh_pieces.h"
+#include "client/mesh/offhand_items.h"
+#include "client/mesh/skeleton_attachments.h"
 #include "shared/base/float_math.h"
 #include "shared/character/equipment.h"
 #include "shared/protocol/combatant_fields.h"
@@ -234,12 +235,14 @@ void emit_held_items(MeshBatch& batch, const SkeletonBodyInputs& in) {
         const size_t first = batch.vertices.size();
         {
             const ScopedInstanceScale scaled(batch, bs, frame.pos);
-            interim_add_weapon(batch, frame, pose.weapon_kind, pose.weapon_length, sheen);
+            batch.add_weapon(frame, pose.weapon_kind, sheen, cf::element(s), s.conduit_charge, cf::driver_charge(s),
+                             cf::driver_flags(s), s.ranged_ammo_kind, cf::quiver_count(s), cf::sling_whirl(s),
+                             cf::stance_flags(s), s.bone_club, s.attack_kind);
         }
         if (body_scaled(bs)) scale_appended(batch, first, frame.pos, bs);
     }
     if (pose.offhand_attached && !(sheathed && in.first_person)) {
-        const bool at_hip = pose.offhand_kind == kOffhandGrimoire || pose.offhand_kind == kOffhandLantern;
+        const bool at_hip = pose.offhand_kind == kOffhandElementalGrimoire || pose.offhand_kind == kOffhandSoulLantern;
         Transform frame = pose.offhand_frame;
         if (!sheathed) {
             if (in.first_person && at_hip) {
@@ -256,7 +259,7 @@ void emit_held_items(MeshBatch& batch, const SkeletonBodyInputs& in) {
         const size_t first = batch.vertices.size();
         {
             const ScopedInstanceScale scaled(batch, bs, frame.pos);
-            interim_add_offhand(batch, frame, pose.offhand_kind, pose.offhand_half_extents);
+            batch.add_offhand(frame, pose.offhand_kind, cf::element(s));
         }
         if (body_scaled(bs)) scale_appended(batch, first, frame.pos, bs);
     }
@@ -282,10 +285,14 @@ bool emit_skeleton_body(Batch& batch, const SkeletonBodyInputs& in, bool procedu
         if (in.pose.bone_visible[i] != 0) emit_body_bone(batch, in, call, i);
     // 5. The vanity cosmetics.
     emit_vanity_cosmetics(batch, in, call.hide_head_gear);
+    // 6. What it carries before its weapon: the hip lantern and the sack.
+    emit_attachments_before_weapon(batch, in, call.head.hip_lantern);
     // 7, 9. What the warrior holds.
     emit_held_items(batch, in);
     // 8. The martial overlays, after the weapons.
     vfx::add_combatant_martial_overlays(batch, in.state, in.pose, batch.clock);
+    // 10. What it carries after its off-hand item: the shot and the grapple.
+    emit_attachments_after_offhand(batch, in);
     // 11-12. Restore, and take the body back out when it does not fit.
     batch.force_primitive_meshes = saved_force;
     if (batch.vertices.size() > in.vertex_budget) {

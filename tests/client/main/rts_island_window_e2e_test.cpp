@@ -52,7 +52,9 @@ constexpr int kIsleCaptures = 2;
 // reported screen point in which its pixels are looked for.
 constexpr int kIsleWarriorDelta = 24;
 constexpr int kIsleUnitHalfBox_px = 14;
-constexpr int kIsleMinUnitPixels = 12;
+// The far worker is a few pixels tall and its held weapon a thin hilt and
+// blade, so a handful of changed pixels marks it.
+constexpr int kIsleMinUnitPixels = 6;
 
 struct IsleRun {
     bool ran = false;

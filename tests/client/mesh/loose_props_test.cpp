@@ -2,7 +2,8 @@
 // object frame, burning skulls, and the emitted bytes.
 #include "client/mesh/loose_props.h"
 
-#include "client/interim/mesh/interim_held_items.h"
+#include "client/mesh/blazing_skull_mesh.h"
+
 #include "client/mesh/mesh_batch.h"
 #include "client/mesh/mesh_pieces.h"
 #include "tests/client/mesh/mesh_test_support.h"
@@ -72,8 +73,8 @@ TEST(LooseProps, KindsDrawTheirBuilders) {
              {"vestment", 16, built([&](MeshBatch& b, const Transform& f) { b.add_bone_armor(f, BoneId::Spine, 1, 3, 100); })},
              {"skull", 1, built([&](MeshBatch& b, const Transform& f) { b.add_skull(f, tint, false, {}); })},
              {"red skull and wick", 19, built([&](MeshBatch& b, const Transform& f) { b.add_skull(f, tint, false, {}); }) + tube_verts(5)},
-             {"loot crate and lid", 18, 2 * kBoxVerts},
-             {"supply crate", 20, kBoxVerts},
+             {"loot crate and lid", 18, 3 * 188 + kBoxVerts},  // a crate without brackets: 188 triangles
+             {"supply crate", 20, 3 * 188},
              {"pole banner", 17, tube_verts(5) + 2 * tube_verts(6) + 4 * kBoxVerts +
                                      built([&](MeshBatch& b, const Transform& f) { b.add_skull(f, tint, true, {}); })},
              {"reagent pouch", 27, ell_verts(5, 8) + cylinder_verts(8) + kBoxVerts},
@@ -114,7 +115,9 @@ TEST(LooseProps, WeaponsAndBones) {
         EXPECT_EQ(loose_prop_weapon(w.prop), w.weapon) << int(w.prop);
     // A dropped weapon is the weapon builder's output at the prop frame.
     EXPECT_EQ(vertex_digest(drawn(prop(26))),
-              vertex_digest(built_verts([](MeshBatch& b, const Transform& f) { interim_add_weapon(b, f, 12, 1.0f, 0.0f); })));
+              vertex_digest(built_verts([](MeshBatch& b, const Transform& f) {
+                  b.add_weapon(f, 12, 0.0f, 2, 0, 0, 0, 0, 16, 0, 0, 0, AttackKind::None);
+              })));
 
     struct B {
         Vec3 half;
@@ -138,6 +141,11 @@ TEST(LooseProps, WeaponsAndBones) {
 }
 
 TEST(LooseProps, SculptedBonesWhenTheDetailAllows) {
+    // The flame head a severed burning skull gets: at the prop's frame, no jaw,
+    // at rest, full heat.
+    MeshBatch flame;
+    vfx::emit_ghost_rider_blazing_skull_mesh(flame, Transform{}, nullptr, Vec3{}, 127, 1.0f, 0.0f, 0);
+    const size_t flame_head = flame.vertices.size();
     struct Case {
         const char* name;
         uint8_t kind;
@@ -151,7 +159,7 @@ TEST(LooseProps, SculptedBonesWhenTheDetailAllows) {
              {"jaw", 2, {0.05f, 0.05f, 0.05f}, BoneId::Jaw, 0},
              {"ribcage", 7, {0.2f, 0.23f, 0.1f}, BoneId::Spine, 0},
              {"red skull and its wick", 19, {0.1f, 0.13f, 0.1f}, BoneId::Skull, tube_verts(5)},
-             {"burning skull and its flame head", 1, {0.1f, 0.13f, 0.1f}, BoneId::Skull, kBoxVerts},
+             {"burning skull and its flame head", 1, {0.1f, 0.13f, 0.1f}, BoneId::Skull, flame_head},
          }) {
         BoneInstanceBatch bones;
         MeshBatch b;
@@ -229,7 +237,7 @@ TEST(LooseProps, GoldenBytes) {
                          uint8_t{37}, uint8_t{40}}) {
         b.add_loose_prop(prop(kind, kind == 1 ? kLooseKindBurning : kind == 40 ? (2 << 1) : 0));
     }
-    EXPECT_EQ(vertex_digest(b.vertices), 6426592435489767246ull);
+    EXPECT_EQ(vertex_digest(b.vertices), 14986685109055202654ull);
 }
 
 }  // namespace

@@ -55,4 +55,16 @@ inline size_t ell_verts(int rings, int segs) {
 }
 constexpr size_t kBoxVerts = 36;
 
+// Detail that allows kit meshes, and one triangle in every kit.
+inline void allow_all_kits(MeshBatch& b) {
+    b.detail_tier = 2;
+    b.vertex_budget = 680'000;
+    b.own_kit_library.loaded = 1;
+    for (auto& kit : b.own_kit_library.kits) {
+        kit.verts.assign(3, WorldKitVert{});
+        kit.verts[1].pos[0] = 1.0f;
+        kit.verts[2].pos[1] = 1.0f;
+    }
+}
+
 }  // namespace tw::mesh_test

@@ -210,7 +210,7 @@ TEST(ProjectileMeshes, GoldenDigests) {
         }
         return mesh_test::vertex_digest(b.vertices);
     };
-    const Case cases[] = {{"streaked bolt", 0x5c9e96b9e0a441adull}, {"hemp rope", 0x768260240e65dd80ull}, {"hook and rope", 0x21e9de833fc108b2ull}};
+    const Case cases[] = {{"streaked bolt", 0x5c9e96b9e0a441adull}, {"hemp rope", 0x768260240e65dd80ull}, {"hook and rope", 0x207d100b2b9f7fa1ull}};
     for (int i = 0; i < 3; ++i) {
         const uint64_t got = build(i);
         EXPECT_EQ(got, cases[i].digest) << cases[i].name << ": 0x" << std::hex << got;

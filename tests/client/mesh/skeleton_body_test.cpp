@@ -1,6 +1,7 @@
 #include "client/mesh/skeleton_body.h"
 
 #include "client/mesh/bone_armor.h"
+#include "client/mesh/offhand_items.h"
 #include "client/render/blazing_skull_thermal.h"
 #include "mesh_test_support.h"
 
@@ -333,9 +334,15 @@ Vec3 box_centre(const std::vector<GpuVertex>& v, size_t first) {
 }
 
 TEST(SkeletonBody, HeldItemsDrawnOrSheathed) {
+    // The censer's glow box is its last piece, at (0, 0.86, -0.08) of its frame.
+    constexpr size_t kCenser = 3 * (20 + 16 + 48 + 12);
+    // With the grapple out its coil of three 10-segment rings follows.
+    constexpr size_t kCoil = 3 * 3 * 40;
+    const Vec3 glow{0.0f, 0.86f, -0.08f};
     SkeletonPose pose = standing_pose();
     for (uint8_t& v : pose.bone_visible) v = 0;
     pose.weapon_attached = true;
+    pose.weapon_kind = kWeaponSoulCenser;
     pose.weapon_grip = mesh_test::test_frame();
     pose.weapon_length = 1.0f;
     struct Case {
@@ -348,11 +355,11 @@ TEST(SkeletonBody, HeldItemsDrawnOrSheathed) {
     };
     const Transform back = pose.bones[1] * Transform{kSheathedWeaponOffset_m, kSheathedWeaponTurn};
     const Case kCases[] = {
-        {"drawn", 0, false, false, 36, pose.weapon_grip},
-        {"drawn in first person", 0, true, false, 36, pose.weapon_grip},
-        {"sheathed on the back", 1, false, true, 36 + kProceduralBone[1], back},
-        {"sheathed without a ribcage stays in hand", 2, false, false, 36, pose.weapon_grip},
-        {"sheathed in first person is not drawn", 1, true, false, 0, {}},
+        {"drawn", 0, false, false, kCenser, pose.weapon_grip},
+        {"drawn in first person", 0, true, false, kCenser, pose.weapon_grip},
+        {"sheathed on the back", 1, false, true, kCenser + kProceduralBone[1] + kCoil, back},
+        {"sheathed without a ribcage stays in hand", 2, false, false, kCenser + kCoil, pose.weapon_grip},
+        {"sheathed in first person is not drawn", 1, true, false, kCoil, {}},
     };
     for (const Case& c : kCases) {
         pose.bone_visible[1] = c.ribcage ? 1 : 0;
@@ -364,26 +371,39 @@ TEST(SkeletonBody, HeldItemsDrawnOrSheathed) {
         b.first_person_torso = 1;
         procedural_body(b, in);
         ASSERT_EQ(b.vertices.size(), c.vertices) << c.name;
-        if (c.vertices == 0) continue;
-        const Vec3 got = box_centre(b.vertices, b.vertices.size() - 36);
-        const Vec3 want = c.at.transform_point({0.0f, 0.5f, 0.0f});
-        EXPECT_NEAR(length(got - want), 0.0f, 1e-5f) << c.name;
+        if (c.vertices == kCoil) continue;
+        const Vec3 got = box_centre(b.vertices, b.vertices.size() - 36 - (c.whirl != 0 ? kCoil : 0));
+        EXPECT_NEAR(length(got - c.at.transform_point(glow)), 0.0f, 1e-5f) << c.name;
     }
-    // Off-hand items: a book or lantern hangs at the hip, anything else on the back.
+    // Off-hand items: a book or lantern hangs at the hip, anything else on
+    // the back; each one's last piece is a box at a known place.
     pose.weapon_attached = false;
     pose.offhand_attached = true;
     pose.offhand_frame = mesh_test::test_frame();
     pose.bone_visible[0] = pose.bone_visible[1] = 1;
-    for (uint8_t kind : {uint8_t{1}, kOffhandGrimoire, kOffhandLantern}) {
-        pose.offhand_kind = kind;
+    const struct {
+        OffhandKind kind;
+        Vec3 last_box;
+    } kItems[] = {{kOffhandKiteShield, {0.0f, 0.02f, -0.03f}},
+                  {kOffhandElementalGrimoire, {0.0f, 0.0f, -0.044f}},
+                  {kOffhandSoulLantern, {0.0f, -0.145f, 0.0f}}};
+    for (const auto& item : kItems) {
+        pose.offhand_kind = item.kind;
         CombatantState s;
         s.grapple_whirl_u8 = 1;
+        s.spell_element = 0;
         MeshBatch b;
         procedural_body(b, inputs(pose, s));
-        const bool hip = kind != 1;
+        const bool hip = item.kind != kOffhandKiteShield;
         const Transform want = hip ? pose.bones[0] * Transform{kHipItemOffset_m, Quat{}}
                                    : pose.bones[1] * Transform{kBackItemOffset_m, Quat{}};
-        EXPECT_NEAR(length(box_centre(b.vertices, b.vertices.size() - 36) - want.pos), 0.0f, 1e-5f) << int(kind);
+        const size_t last_box = b.vertices.size() - kCoil - 36;
+        EXPECT_NEAR(length(box_centre(b.vertices, last_box) - want.transform_point(item.last_box)), 0.0f, 1e-5f)
+            << int(item.kind);
+        // The state's element reaches the grimoire's sigil.
+        if (item.kind == kOffhandElementalGrimoire) {
+            EXPECT_EQ(mesh_test::colour_of(b.vertices[last_box]), grimoire_glow(0));
+        }
     }
 }
 

@@ -1,0 +1,28 @@
+// Two small composite props that several builders share: the framed wooden
+// harbour crate and the three-pronged grappling-hook head (a method of the
+// batch, declared in mesh_batch.h). Both are boxes and tubes only.
+#pragma once
+
+#include "client/mesh/mesh_batch.h"
+
+#include <array>
+
+namespace tw::procgen {
+
+// A building's material band bases, one slot per kind of part; a piece's
+// material value is its slot's code plus an occlusion fraction.
+struct BuildingMatCodes {
+    std::array<float, 10> code{0.0f, 2.0f, 4.0f, 8.0f, 30.0f, 36.0f, 38.0f, 42.0f, 44.0f, 300.0f};
+};
+// The slots the crate reads.
+constexpr size_t kMatCodeMetal = 1;
+constexpr size_t kMatCodeTimber = 2;
+
+// One crate centred on the frame's origin with half extents h and colour c:
+// a body box, twelve frame members, a diagonal brace on each z face, and
+// with brackets eight iron corner cubes.
+template <class Batch>
+void emit_harbor_crate(Batch& batch, const Transform& frame, const Vec3& h, const Vec3& c,
+                       const BuildingMatCodes& codes, bool corner_brackets);
+
+}  // namespace tw::procgen
