@@ -90,6 +90,8 @@ FrameInputs pass_inputs(const WorldFrameState& st, const WorldFrameInputs& in, c
     f.scene.building_vertex_count = st.use.building_draw_count;
     f.scene.dynamic_ranges = &st.batch.shadow_ranges;
     f.scene.dynamic_vertex_count = dynamic_draw_count(st.batch.vertices.size(), rp.dynamic_capacity);
+    f.scene.kits = rp.kit_instances.id != 0 ? &st.kit_instances : nullptr;
+    f.scene.bones = rp.bone_instances.id != 0 ? &st.bone_instances : nullptr;
     f.scene.layer_mask = in.debug.layer_mask;
     f.scene.time_s = static_cast<float>(in.clock_s);
     const OceanWindState wind = in.playout != nullptr ? in.playout->wind : OceanWindState{};
@@ -290,6 +292,12 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     PhaseTimer timer{st.phase_ms};
     MeshBatch& b = st.batch;
     b.reset();
+    // The frame's instance batches start empty and take the kit meshes and
+    // (with the skeleton library loaded) the bones the builders place.
+    st.kit_instances.clear();
+    st.bone_instances.seed_from_static({});
+    b.instance_batch = &st.kit_instances;
+    b.bone_instance_batch = &st.bone_instances;
     b.record_shadow_ranges = 1;
     b.detail_tier = in.tier;
     b.high_detail = in.high_and_above;
@@ -579,6 +587,24 @@ void upload_streamed(WorldFrameState& st, RenderPipeline& rp) {
                            {s.underwater.instances.data(), s.underwater_draw.uploaded * sizeof(GpuInstanceData)});
 }
 
+// The frame's kit and bone instances: counted against their buffers,
+// packed (kits by distance from the eye, with distance levels) up to the
+// buffers' capacities and uploaded.
+void upload_frame_instances(WorldFrameState& st, RenderPipeline& rp) {
+    size_t kits = 0;
+    for (const auto& l : st.kit_instances.per_kit) kits += l.size();
+    render_diag::watch_kit_instances(st.watchdog, kits, static_cast<int>(rp.kit_instance_capacity));
+    render_diag::watch_bone_instances(st.watchdog, st.bone_instances.total_instances());
+    st.kit_instances.finalize(rp.kit_instance_capacity, st.matrices.eye, true);
+    st.bone_instances.finalize(kBoneInstanceCapacity);
+    const std::vector<GpuInstanceData>& kp = st.kit_instances.packed;
+    if (!kp.empty() && rp.kit_instances.id != 0)
+        gfx::update_buffer(rp.kit_instances, {kp.data(), kp.size() * sizeof(GpuInstanceData)});
+    const std::vector<GpuBoneInstance>& bp = st.bone_instances.packed;
+    if (!bp.empty() && rp.bone_instances.id != 0)
+        gfx::update_buffer(rp.bone_instances, {bp.data(), bp.size() * sizeof(GpuBoneInstance)});
+}
+
 }  // namespace
 
 void submit_world_frame(WorldFrameState& st, const WorldFrameInputs& in, RenderPipeline& rp,
@@ -596,6 +622,7 @@ void submit_world_frame(WorldFrameState& st, const WorldFrameInputs& in, RenderP
     if (draw > 0 && rp.dynamic_verts.id != 0)
         gfx::update_buffer(rp.dynamic_verts, {st.batch.vertices.data(), static_cast<size_t>(draw) * sizeof(GpuVertex)});
     upload_streamed(st, rp);
+    upload_frame_instances(st, rp);
     timer.lap(WorldPhase::Uploads);
     FrameInputs f = pass_inputs(st, in, rp);
     // Lights: culled into slots and tiles, the moved casters' slots marked,

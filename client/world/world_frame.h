@@ -115,6 +115,9 @@ struct WorldFrameState {
     StaticSceneCaches caches;
     StaticSceneUse use;
     MeshBatch batch;
+    // The frame's kit and bone instances, attached to the batch each frame.
+    InstanceBatch kit_instances;
+    BoneInstanceBatch bone_instances;
     InterimWorldCache interim_world;  // what the interim world builders keep across frames
     CombatantPassState combatants;
     WorldSoundQueue sounds;  // the frame's world sounds (interim: counted, not played)
