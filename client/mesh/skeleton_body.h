@@ -64,7 +64,8 @@ constexpr Quat kSheathedWeaponTurn{0.0f, 0.0f, -0.32557f, 0.94552f};
 constexpr Vec3 kHipItemOffset_m{-0.21f, -0.02f, 0.05f};
 constexpr Vec3 kBackItemOffset_m{0.08f, 0.02f, 0.25f};
 constexpr Vec3 kFirstPersonBookOffset_m{-0.11f, -0.14f, -0.08f};
-// Off-hand kinds carried at the hip (grimoire and lantern).
+// The round shield; the off-hand kinds carried at the hip (grimoire and lantern).
+constexpr uint8_t kOffhandRoundShield = 1;
 constexpr uint8_t kOffhandGrimoire = 3;
 constexpr uint8_t kOffhandLantern = 4;
 

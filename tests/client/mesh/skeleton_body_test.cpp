@@ -1,6 +1,7 @@
 #include "client/mesh/skeleton_body.h"
 
 #include "client/mesh/bone_armor.h"
+#include "client/interim/mesh/interim_held_items.h"
 #include "client/interim/render/interim_blazing_skull_thermal.h"
 #include "mesh_test_support.h"
 
@@ -321,11 +322,11 @@ TEST(SkeletonBody, FireAndVoidCreaturesGlowInTheRibcage) {
     }
 }
 
-// The centre of the 36 vertices from `first`.
-Vec3 box_centre(const std::vector<GpuVertex>& v, size_t first) {
+// The centre of the n vertices from `first`.
+Vec3 centre_of(const std::vector<GpuVertex>& v, size_t first, size_t n) {
     Vec3 sum{};
-    for (size_t k = first; k < first + 36; ++k) sum = sum + mesh_test::pos_of(v[k]);
-    return sum * (1.0f / 36.0f);
+    for (size_t k = first; k < first + n; ++k) sum = sum + mesh_test::pos_of(v[k]);
+    return sum * (1.0f / static_cast<float>(n));
 }
 
 TEST(SkeletonBody, HeldItemsDrawnOrSheathed) {
@@ -334,6 +335,13 @@ TEST(SkeletonBody, HeldItemsDrawnOrSheathed) {
     pose.weapon_attached = true;
     pose.weapon_grip = mesh_test::test_frame();
     pose.weapon_length = 1.0f;
+    // The weapon as the item builder draws it at a frame.
+    const auto weapon_at = [&](const Transform& at) {
+        MeshBatch w;
+        interim_add_weapon(w, at, pose.weapon_kind, pose.weapon_length, 0.0f);
+        return w.vertices;
+    };
+    const size_t weapon = weapon_at(Transform{}).size();
     struct Case {
         const char* name;
         uint8_t whirl;
@@ -344,10 +352,10 @@ TEST(SkeletonBody, HeldItemsDrawnOrSheathed) {
     };
     const Transform back = pose.bones[1] * Transform{kSheathedWeaponOffset_m, kSheathedWeaponTurn};
     const Case kCases[] = {
-        {"drawn", 0, false, false, 36, pose.weapon_grip},
-        {"drawn in first person", 0, true, false, 36, pose.weapon_grip},
-        {"sheathed on the back", 1, false, true, 36 + kProceduralBone[1], back},
-        {"sheathed without a ribcage stays in hand", 2, false, false, 36, pose.weapon_grip},
+        {"drawn", 0, false, false, weapon, pose.weapon_grip},
+        {"drawn in first person", 0, true, false, weapon, pose.weapon_grip},
+        {"sheathed on the back", 1, false, true, weapon + kProceduralBone[1], back},
+        {"sheathed without a ribcage stays in hand", 2, false, false, weapon, pose.weapon_grip},
         {"sheathed in first person is not drawn", 1, true, false, 0, {}},
     };
     for (const Case& c : kCases) {
@@ -361,8 +369,8 @@ TEST(SkeletonBody, HeldItemsDrawnOrSheathed) {
         procedural_body(b, in);
         ASSERT_EQ(b.vertices.size(), c.vertices) << c.name;
         if (c.vertices == 0) continue;
-        const Vec3 got = box_centre(b.vertices, b.vertices.size() - 36);
-        const Vec3 want = c.at.transform_point({0.0f, 0.5f, 0.0f});
+        const Vec3 got = centre_of(b.vertices, b.vertices.size() - weapon, weapon);
+        const Vec3 want = centre_of(weapon_at(c.at), 0, weapon);
         EXPECT_NEAR(length(got - want), 0.0f, 1e-5f) << c.name;
     }
     // Off-hand items: a book or lantern hangs at the hip, anything else on the back.
@@ -370,16 +378,21 @@ TEST(SkeletonBody, HeldItemsDrawnOrSheathed) {
     pose.offhand_attached = true;
     pose.offhand_frame = mesh_test::test_frame();
     pose.bone_visible[0] = pose.bone_visible[1] = 1;
-    for (uint8_t kind : {uint8_t{1}, kOffhandGrimoire, kOffhandLantern}) {
+    for (uint8_t kind : {kOffhandRoundShield, kOffhandGrimoire, kOffhandLantern}) {
         pose.offhand_kind = kind;
         CombatantState s;
         s.grapple_whirl_u8 = 1;
         MeshBatch b;
         procedural_body(b, inputs(pose, s));
-        const bool hip = kind != 1;
+        const bool hip = kind != kOffhandRoundShield;
         const Transform want = hip ? pose.bones[0] * Transform{kHipItemOffset_m, Quat{}}
                                    : pose.bones[1] * Transform{kBackItemOffset_m, Quat{}};
-        EXPECT_NEAR(length(box_centre(b.vertices, b.vertices.size() - 36) - want.pos), 0.0f, 1e-5f) << int(kind);
+        MeshBatch item;
+        interim_add_offhand(item, want, kind, pose.offhand_half_extents);
+        const size_t n = item.vertices.size();
+        EXPECT_NEAR(length(centre_of(b.vertices, b.vertices.size() - n, n) - centre_of(item.vertices, 0, n)), 0.0f,
+                    1e-5f)
+            << int(kind);
     }
 }
 
