@@ -221,6 +221,32 @@ TEST(WorldFrameBuild, AnIslandFrameDrawsNothingOfTheHubsStaticScene) {
     EXPECT_NE(st.use.world_pass_mode, CachePassMode::StaticAndBuildingsCached);
 }
 
+// The frame's batch places bones and kit meshes through the frame's own
+// instance batches: once the skeleton library is loaded the warrior's bones
+// go in as instances, each frame starts them empty, and the passes draw
+// them once their buffers exist.
+TEST(WorldFrameBuild, TheFramesInstanceBatchesTakeTheBones) {
+    WfbHubFrame f;
+    WorldFrameState& st = f.st;
+    build_world_frame(st, f.in, f.sink);
+    EXPECT_EQ(st.batch.instance_batch, &st.kit_instances);
+    EXPECT_EQ(st.batch.bone_instance_batch, &st.bone_instances);
+    EXPECT_EQ(st.bone_instances.total_instances(), 0u) << "no library: the bones are triangles";
+    ASSERT_TRUE(st.batch.own_skeleton_library.load());
+    build_world_frame(st, f.in, f.sink);
+    const size_t bones = st.bone_instances.total_instances();
+    EXPECT_GE(bones, 11u);
+    build_world_frame(st, f.in, f.sink);
+    EXPECT_EQ(st.bone_instances.total_instances(), bones) << "each frame starts empty";
+    RenderPipeline rp;
+    EXPECT_EQ(world_pass_inputs(st, f.in, rp).scene.bones, nullptr);
+    rp.bone_instances.id = 1;
+    rp.kit_instances.id = 1;
+    const FrameInputs fi = world_pass_inputs(st, f.in, rp);
+    EXPECT_EQ(fi.scene.bones, &st.bone_instances);
+    EXPECT_EQ(fi.scene.kits, &st.kit_instances);
+}
+
 // A pass draws the frame's count of a cached mesh, bounded by what the
 // buffer holds: (frame count, held, buffer) -> drawn.
 TEST(WorldFrameBuild, CachedMeshesDrawTheFramesCountOnly) {
