@@ -6,7 +6,7 @@
 // a 4 ms share of the frame so the ratio is visible in the same run.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <utility>
 #include <vector>
 
@@ -20,6 +20,14 @@ namespace {
 
 constexpr int kWarriors = 96;
 constexpr double kFrameShare_ms = 4.0;
+
+// Seconds of this thread's CPU: the budget counts the client's own CPU, and
+// a loaded machine stretches wall time without it.
+double cpu_now() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 std::vector<tw::CombatantState> crowd() {
     std::vector<tw::CombatantState> out;
@@ -90,12 +98,11 @@ void BM_CombatantPass96Tier0(benchmark::State& st) {
     tw::MeshBatch& b = f.batch;
     std::vector<std::pair<float, uint64_t>> near;
     double pass_s = 0.0;
-    using clock = std::chrono::steady_clock;
     for (auto _ : st) {
-        const auto t0 = clock::now();
+        const auto t0 = cpu_now();
         reset_frame_batch(f);
         draw_crowd(b, states, poses, near);
-        pass_s += std::chrono::duration<double>(clock::now() - t0).count();
+        pass_s += cpu_now() - t0;
         benchmark::DoNotOptimize(b.vertices.data());
     }
     const double ms = pass_s / static_cast<double>(st.iterations()) * 1e3;
@@ -117,16 +124,15 @@ void BM_CombatantFrame96Tier0(benchmark::State& st) {
     tw::MeshBatch& b = f.batch;
     std::vector<std::pair<float, uint64_t>> near;
     double pose_s = 0.0, pass_s = 0.0;
-    using clock = std::chrono::steady_clock;
     for (auto _ : st) {
-        const auto t0 = clock::now();
+        const auto t0 = cpu_now();
         for (size_t i = 0; i < states.size(); ++i) poses[i] = tw::evaluate_skeleton_pose(states[i], tuning);
-        const auto t1 = clock::now();
+        const auto t1 = cpu_now();
         reset_frame_batch(f);
         draw_crowd(b, states, poses, near);
-        const auto t2 = clock::now();
-        pose_s += std::chrono::duration<double>(t1 - t0).count();
-        pass_s += std::chrono::duration<double>(t2 - t1).count();
+        const auto t2 = cpu_now();
+        pose_s += t1 - t0;
+        pass_s += t2 - t1;
         benchmark::DoNotOptimize(b.vertices.data());
     }
     const double n = static_cast<double>(st.iterations());
