@@ -7,6 +7,7 @@
 
 #include "client/interim/world/interim_world_builders.h"
 #include "client/render/fx_batch.h"
+#include "client/render/instance_batch.h"
 #include "client/render/grass_tiles.h"
 #include "client/render/light_manager.h"
 #include "client/render/water_ripples.h"
@@ -131,6 +132,9 @@ struct DrawnSpan {
     DrawnSpanKind kind = DrawnSpanKind::Warrior;
     uint32_t first = 0;  // first vertex in the batch
     uint32_t count = 0;  // vertices
+    // The bone instance lists' lengths before and after the span (equal
+    // when its bones went in as triangles).
+    BoneListCounts bones_before{}, bones_after{};
 };
 
 struct WorldFxState {
