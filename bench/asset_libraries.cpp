@@ -1,15 +1,20 @@
 // Start-up of the asset libraries: the skeleton library (parse, clustered
 // levels, mirroring, welds) and the world-kit library from their built-in
-// models, each alone and together, with the memory each holds afterwards.
-// The ratio is to the 1.5 s of one core's CPU that start-up may spend on the
-// libraries, atlases and bakes together.
+// models, each alone and together, with the memory each holds afterwards;
+// then the whole CPU start-up on one core: both libraries, the material and
+// foliage atlases and the four boot bakes. The ratio is to the 1.5 s of one
+// core's CPU that start-up may spend on the libraries, atlases and bakes
+// together.
 #include "client/assets/model_source.h"
 #include "client/assets/skeleton_library.h"
 #include "client/assets/world_kit_library.h"
+#include "client/render/boot_bakes.h"
+#include "client/render/proc_material_atlas.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -85,6 +90,38 @@ void BM_BothLibrariesLoad(benchmark::State& state) {
     run_loads(state, [](Libraries& l) { return load_bones(l) && load_kits(l); });
 }
 BENCHMARK(BM_BothLibrariesLoad)->Unit(benchmark::kMillisecond);
+
+// Everything start-up computes on the CPU before the first frame, on one
+// core (the atlas synthesis as on a one-thread machine, which is what the
+// lowest tier's hardware reports). Timed by the process's CPU clock, so a
+// worker thread would be counted too. Held: what stays after start-up (the
+// libraries; the atlas and bake pixels are freed once uploaded).
+void BM_StartUpOnOneCore(benchmark::State& state) {
+    double cpu_s = 0.0;
+    size_t bytes = 0;
+    for (auto _ : state) {
+        Libraries libs;
+        const std::clock_t c0 = std::clock();
+        if (!load_bones(libs) || !load_kits(libs)) state.SkipWithError("load");
+        const tw::ProcMaterialAtlasBundle atlases = tw::synthesize_proc_material_atlases_for_test(1, nullptr);
+        const std::vector<uint8_t> brdf = tw::bake_boot_brdf_lut();
+        const tw::BootCausticsMips caustics = tw::bake_boot_caustics_tile();
+        const tw::BootSkyIblCubemap sky = tw::bake_boot_sky_ibl_cubemap();
+        const std::vector<uint8_t> noise = tw::bake_boot_blue_noise_tile();
+        cpu_s += static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC;
+        benchmark::DoNotOptimize(atlases.layers[0].albedo_rough[9].rgba.data());
+        benchmark::DoNotOptimize(brdf.data());
+        benchmark::DoNotOptimize(&caustics);
+        benchmark::DoNotOptimize(&sky);
+        benchmark::DoNotOptimize(noise.data());
+        bytes = load_held(libs);
+    }
+    const double per_start_s = state.iterations() > 0 ? cpu_s / static_cast<double>(state.iterations()) : 0.0;
+    state.counters["cpu_s"] = per_start_s;
+    state.counters["budget_ratio"] = per_start_s / kStartUpBudget_s;
+    state.counters["held_MiB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_StartUpOnOneCore)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

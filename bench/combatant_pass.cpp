@@ -1,14 +1,17 @@
 // The combatant pass on the CPU for 96 warriors in view at the lowest
-// graphics tier: the per-frame detail decision and every warrior's body
-// into the dynamic batch, and the poses those bodies are drawn from, next to
+// graphics tier, on the batch as the frame sets it up: the built-in skeleton
+// and world-kit libraries loaded, the kit and bone instance batches attached
+// and cleared each frame, the frame's reset, budget and detail decision, and
+// every warrior's body; with the poses those bodies are drawn from, next to
 // a 4 ms share of the frame so the ratio is visible in the same run.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <utility>
 #include <vector>
 
 #include "client/mesh/mesh_batch.h"
+#include "client/render/instance_batch.h"
 #include "client/render/render_pipeline.h"
 #include "shared/character/skeleton_pose.h"
 #include "shared/protocol/combatant_fields.h"
@@ -17,6 +20,14 @@ namespace {
 
 constexpr int kWarriors = 96;
 constexpr double kFrameShare_ms = 4.0;
+
+// Seconds of this thread's CPU: the budget counts the client's own CPU, and
+// a loaded machine stretches wall time without it.
+double cpu_now() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 std::vector<tw::CombatantState> crowd() {
     std::vector<tw::CombatantState> out;
@@ -39,22 +50,33 @@ std::vector<tw::CombatantState> crowd() {
     return out;
 }
 
-// The batch as the frame hands it over each frame: empty lists, ranges
-// recorded, the lowest tier and the default dynamic capacity.
-void reset_frame_batch(tw::MeshBatch& b) {
-    b.vertices.clear();
-    b.shadow_ranges.clear();
-    b.shadow_proxy_vertices.clear();
-    b.shadow_proxy_ranges.clear();
-    b.open_range_first = 0;
-    b.open_min = tw::kOpenBoundsMin;
-    b.open_max = tw::kOpenBoundsMax;
+// The frame's batch with its libraries loaded once and its instance
+// batches attached.
+struct FrameBatch {
+    tw::MeshBatch batch;
+    tw::InstanceBatch kits;
+    tw::BoneInstanceBatch bones;
+    explicit FrameBatch(bool instanced = true) {
+        if (!instanced) return;
+        batch.own_skeleton_library.load();
+        batch.own_kit_library.load();
+        batch.instance_batch = &kits;
+        batch.bone_instance_batch = &bones;
+    }
+};
+
+// The start of a frame as the frame makes it: the instance batches
+// cleared, the batch reset with ranges recorded, the lowest tier, the
+// default dynamic capacity and the pass's outputs reset.
+void reset_frame_batch(FrameBatch& f) {
+    f.kits.clear();
+    f.bones.seed_from_static({});
+    tw::MeshBatch& b = f.batch;
+    b.reset();
     b.record_shadow_ranges = 1;
     b.detail_tier = tw::kGfxTierLow;
     b.vertex_budget = static_cast<uint64_t>(tw::kDynamicVertexDefault);
-    b.hero_override = 0;
-    b.hero_list_valid = 0;
-    b.heroes_drawn = 0;
+    b.reset_combatant_pass();
 }
 
 void draw_crowd(tw::MeshBatch& b, const std::vector<tw::CombatantState>& states,
@@ -65,29 +87,32 @@ void draw_crowd(tw::MeshBatch& b, const std::vector<tw::CombatantState>& states,
     for (size_t i = 0; i < states.size(); ++i) b.add_skeleton(poses[i], states[i], false, 0.0f, false);
 }
 
-// The pass alone, poses evaluated beforehand.
+// The pass alone, poses evaluated beforehand; `instanced` 0 measures the
+// bodies' triangle builders (no libraries, no instance batches).
 void BM_CombatantPass96Tier0(benchmark::State& st) {
     const auto states = crowd();
     const tw::ReraTuning tuning;
     std::vector<tw::SkeletonPose> poses;
     for (const auto& s : states) poses.push_back(tw::evaluate_skeleton_pose(s, tuning));
-    tw::MeshBatch b;
+    FrameBatch f(st.range(0) != 0);
+    tw::MeshBatch& b = f.batch;
     std::vector<std::pair<float, uint64_t>> near;
     double pass_s = 0.0;
-    using clock = std::chrono::steady_clock;
     for (auto _ : st) {
-        const auto t0 = clock::now();
-        reset_frame_batch(b);
+        const auto t0 = cpu_now();
+        reset_frame_batch(f);
         draw_crowd(b, states, poses, near);
-        pass_s += std::chrono::duration<double>(clock::now() - t0).count();
+        pass_s += cpu_now() - t0;
         benchmark::DoNotOptimize(b.vertices.data());
     }
     const double ms = pass_s / static_cast<double>(st.iterations()) * 1e3;
     st.counters["vertices"] = static_cast<double>(b.vertices.size());
+    st.counters["bone_instances"] = static_cast<double>(f.bones.total_instances());
+    st.counters["bones_instanced"] = b.bones_instanced() ? 1.0 : 0.0;
     st.counters["pass_ms"] = ms;
     st.counters["ratio_to_4ms"] = ms / kFrameShare_ms;
 }
-BENCHMARK(BM_CombatantPass96Tier0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CombatantPass96Tier0)->ArgName("instanced")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // The frame's whole warrior work: 96 poses, then the pass; the pass's
 // share of it and the ratio of the whole to 4 ms.
@@ -95,19 +120,19 @@ void BM_CombatantFrame96Tier0(benchmark::State& st) {
     const auto states = crowd();
     const tw::ReraTuning tuning;
     std::vector<tw::SkeletonPose> poses(states.size());
-    tw::MeshBatch b;
+    FrameBatch f;
+    tw::MeshBatch& b = f.batch;
     std::vector<std::pair<float, uint64_t>> near;
     double pose_s = 0.0, pass_s = 0.0;
-    using clock = std::chrono::steady_clock;
     for (auto _ : st) {
-        const auto t0 = clock::now();
+        const auto t0 = cpu_now();
         for (size_t i = 0; i < states.size(); ++i) poses[i] = tw::evaluate_skeleton_pose(states[i], tuning);
-        const auto t1 = clock::now();
-        reset_frame_batch(b);
+        const auto t1 = cpu_now();
+        reset_frame_batch(f);
         draw_crowd(b, states, poses, near);
-        const auto t2 = clock::now();
-        pose_s += std::chrono::duration<double>(t1 - t0).count();
-        pass_s += std::chrono::duration<double>(t2 - t1).count();
+        const auto t2 = cpu_now();
+        pose_s += t1 - t0;
+        pass_s += t2 - t1;
         benchmark::DoNotOptimize(b.vertices.data());
     }
     const double n = static_cast<double>(st.iterations());

@@ -243,11 +243,10 @@ struct ClientApp {
 
     // 7. Render and sound.
     RenderPipeline render;
-    // The asset libraries: loaded at start-up, the kits then overridden from
-    // the verified cache; read-only afterwards (the renderer writes back its
-    // index ranges on upload).
-    SkeletonAssetLibrary skeleton_assets;
-    WorldKitAssetLibrary world_kits;
+    // The frame's state. Its batch holds the one copy of the asset libraries:
+    // start-up loads them into the batch's own members, the kits are then
+    // overridden from the verified cache; read-only afterwards (the renderer
+    // writes back its index ranges on upload). Every other batch points at them.
     WorldFrameState world;
     PassErrorLog pass_log;
     SfxEngine sfx;

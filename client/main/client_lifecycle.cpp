@@ -104,7 +104,7 @@ void read_asset_cache(ClientApp& a) {
         a.asset_cache_dir.empty() ? WorldKitAssetLibrary::default_asset_cache_dir() : std::filesystem::path(a.asset_cache_dir);
     std::string text;
     if (platform_io::read_file_bounded(dir / "manifest_overrides.txt", kMaxCacheIndexBytes, text, nullptr)) {
-        const size_t loaded = a.world_kits.load_cached_world_assets_from_dir(dir, parse_manifest_overrides(text));
+        const size_t loaded = a.world.batch.own_kit_library.load_cached_world_assets_from_dir(dir, parse_manifest_overrides(text));
         if (loaded > 0)
             std::printf("[assets] Loaded %zu sha256-verified cached world asset(s) from %s\n", loaded, dir.c_str());
     }
@@ -181,10 +181,12 @@ void init_cb() {
     a.sfx.set_voice_volume(a.voice_volume);
     seed_governor(a, start.governor_tier);
     a.sfx.init();
-    // 9. The asset libraries; start-up goes on whatever they return (a
-    // library that failed stays unloaded and nothing draws from it).
-    a.skeleton_assets.load();
-    a.world_kits.load();
+    // 9. The asset libraries, straight into the frame batch's own members;
+    // start-up goes on whatever they return (a library that failed stays
+    // unloaded and nothing draws from it).
+    MeshBatch& frame_batch = a.world.batch;
+    frame_batch.own_skeleton_library.load();
+    frame_batch.own_kit_library.load();
     // 10. The verified kit overrides and the cached song.
     read_asset_cache(a);
     // 11. The render pipeline. Test runs that never look at lighting detail
@@ -192,8 +194,8 @@ void init_cb() {
     if (const char* skip = std::getenv(kSkipStartBakesEnv); skip != nullptr && std::strcmp(skip, "1") == 0)
         a.render.start_up_bakes = false;
     a.render.init(kDynamicVertexCapacity, kRenderFurtherCapacity);
-    a.render.upload_world_kits(a.world_kits);
-    a.render.upload_skeleton_meshes(a.skeleton_assets);
+    a.render.upload_world_kits(frame_batch.own_kit_library);
+    a.render.upload_skeleton_meshes(frame_batch.own_skeleton_library);
     // 12. The pairing pad starts filled in.
     std::snprintf(a.pairing_code, sizeof a.pairing_code, "%06u", kDefaultPairingCode);
     a.pairing_pad.clear();

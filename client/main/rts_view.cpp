@@ -374,6 +374,8 @@ void add_rts_building_placement_ghost(MeshBatch& target, const procgen::Building
     whole.damage.build_progress = 255;
     whole.damage.integrity_hp = 1000;
     MeshBatch ghost;
+    ghost.skeleton_library = &target.skeletons();
+    ghost.kit_library = &target.kits();
     ghost.detail_tier = target.detail_tier;
     ghost.high_detail = target.high_detail;
     for (const procgen::BuildingColliderBox& b : procgen::solve_building_layout(whole).boxes)

@@ -65,15 +65,37 @@ void MeshBatch::reserve_more(size_t n) {
     vertices.reserve(std::max(need, vertices.capacity() * 2));
 }
 
+GpuVertex* MeshBatch::append_vertices(size_t n) {
+    reserve_more(n);
+    const size_t at = vertices.size();
+    vertices.resize(at + n);
+    return vertices.data() + at;
+}
+
 void MeshBatch::push_tri(const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& normal, const Vec3& colour,
                          float material) {
     if (!filter_accepts()) return;
-    track_bounds(p0);
-    track_bounds(p1);
-    track_bounds(p2);
-    const bool local = object_frame_active == 1;
-    for (const Vec3* p : {&p0, &p1, &p2})
-        vertices.push_back(make_gpu_vertex(*p, normal, colour, material, local ? object_frame.transform_point(*p) : *p));
+    emit_tri(p0, p1, p2, normal, colour, material);
+}
+
+void MeshBatch::emit_tri(const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& normal, const Vec3& colour,
+                         float material) {
+    if (record_shadow_ranges == 1) {
+        open_min = {std::min({open_min.x, p0.x, p1.x, p2.x}), std::min({open_min.y, p0.y, p1.y, p2.y}),
+                    std::min({open_min.z, p0.z, p1.z, p2.z})};
+        open_max = {std::max({open_max.x, p0.x, p1.x, p2.x}), std::max({open_max.y, p0.y, p1.y, p2.y}),
+                    std::max({open_max.z, p0.z, p1.z, p2.z})};
+    }
+    GpuVertex* v = append_vertices(3);
+    if (object_frame_active == 1) {
+        v[0] = make_gpu_vertex(p0, normal, colour, material, object_frame.transform_point(p0));
+        v[1] = make_gpu_vertex(p1, normal, colour, material, object_frame.transform_point(p1));
+        v[2] = make_gpu_vertex(p2, normal, colour, material, object_frame.transform_point(p2));
+    } else {
+        v[0] = make_gpu_vertex(p0, normal, colour, material, p0);
+        v[1] = make_gpu_vertex(p1, normal, colour, material, p1);
+        v[2] = make_gpu_vertex(p2, normal, colour, material, p2);
+    }
 }
 
 void MeshBatch::push_tri_n(const Vec3& p0, const Vec3& n0, const Vec3& c0, const Vec3& p1, const Vec3& n1,
@@ -82,9 +104,10 @@ void MeshBatch::push_tri_n(const Vec3& p0, const Vec3& n0, const Vec3& c0, const
     track_bounds(p0);
     track_bounds(p1);
     track_bounds(p2);
-    vertices.push_back(make_gpu_vertex(p0, n0, c0, material, p0));
-    vertices.push_back(make_gpu_vertex(p1, n1, c1, material, p1));
-    vertices.push_back(make_gpu_vertex(p2, n2, c2, material, p2));
+    GpuVertex* v = append_vertices(3);
+    v[0] = make_gpu_vertex(p0, n0, c0, material, p0);
+    v[1] = make_gpu_vertex(p1, n1, c1, material, p1);
+    v[2] = make_gpu_vertex(p2, n2, c2, material, p2);
 }
 
 void MeshBatch::push_quad(const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& p3, const Vec3& normal,

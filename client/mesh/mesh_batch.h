@@ -209,6 +209,10 @@ public:
     // positions are frame-local while the object frame is active.
     void push_tri(const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& normal, const Vec3& colour,
                   float material);
+    // push_tri for a builder that has tested the filter once for all its
+    // triangles (the filter cannot change inside one builder call).
+    void emit_tri(const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& normal, const Vec3& colour,
+                  float material);
     // One triangle with a normal and colour per vertex. It ignores the
     // object frame: the local positions are always the world positions.
     void push_tri_n(const Vec3& p0, const Vec3& n0, const Vec3& c0, const Vec3& p1, const Vec3& n1, const Vec3& c1,
@@ -354,6 +358,8 @@ public:
     void track_bounds(const Vec3& p);
     // Room for n more vertices: doubling, or what is needed when more.
     void reserve_more(size_t n);
+    // n more vertices at the end of the list, for the caller to fill.
+    GpuVertex* append_vertices(size_t n);
 };
 
 // One vertex as the lit shaders read it.

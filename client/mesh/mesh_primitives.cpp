@@ -6,6 +6,7 @@
 #include "client/render/material_value.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace tw {
@@ -50,10 +51,42 @@ TubeMode tube_mode(float material) {
     return TubeMode::Plain;
 }
 
+// The sines and cosines of 2π·k/n for k = 0..n, one table per segment count
+// up to kRingTableMax, built once; the same float functions give the same
+// values as computing each angle where it is used.
+constexpr int kRingTableMax = 64;
+struct RingTable {
+    std::array<float, kRingTableMax + 1> s{}, c{};
+};
+
+const RingTable* ring_table(int n) {
+    static const std::array<RingTable, kRingTableMax + 1> tables = [] {
+        std::array<RingTable, kRingTableMax + 1> t{};
+        for (int m = 1; m <= kRingTableMax; ++m) {
+            const float fm = static_cast<float>(m);
+            for (int k = 0; k <= m; ++k) sincos_f(kTwoPi * static_cast<float>(k) / fm, t[m].s[k], t[m].c[k]);
+        }
+        return t;
+    }();
+    return n >= 1 && n <= kRingTableMax ? &tables[static_cast<size_t>(n)] : nullptr;
+}
+
+// sin and cos of 2π·k/n and 2π·(k+1)/n, from the table when there is one.
+void ring_angles(const RingTable* t, int k, float fn, float& s0, float& c0, float& s1, float& c1) {
+    if (t != nullptr) {
+        s0 = t->s[k];
+        c0 = t->c[k];
+        s1 = t->s[k + 1];
+        c1 = t->c[k + 1];
+        return;
+    }
+    sincos_pair_f(kTwoPi * static_cast<float>(k) / fn, kTwoPi * static_cast<float>(k + 1) / fn, s0, c0, s1, c1);
+}
+
 // One vertex of a UV-mapped tube: its own normal and (u, v, 1) as local position.
 void put_uv_vertex(MeshBatch& b, const Vec3& p, const Vec3& n, const Vec3& c, float material, float u, float v) {
     b.track_bounds(p);
-    b.vertices.push_back(GpuVertex{{p.x, p.y, p.z}, {n.x, n.y, n.z}, {c.x, c.y, c.z, material}, {u, v, 1.0f}});
+    *b.append_vertices(1) = GpuVertex{{p.x, p.y, p.z}, {n.x, n.y, n.z}, {c.x, c.y, c.z, material}, {u, v, 1.0f}};
 }
 
 }  // namespace
@@ -66,8 +99,8 @@ void MeshBatch::add_box(const Transform& frame, const Vec3& h, const Vec3& colou
         Vec3 c[4];
         for (int i = 0; i < 4; ++i)
             c[i] = frame.transform_point({f.corner[i][0] * h.x, f.corner[i][1] * h.y, f.corner[i][2] * h.z});
-        push_tri(c[0], c[1], c[2], n, colour, material);
-        push_tri(c[0], c[2], c[3], n, colour, material);
+        emit_tri(c[0], c[1], c[2], n, colour, material);
+        emit_tri(c[0], c[2], c[3], n, colour, material);
     }
 }
 
@@ -101,19 +134,21 @@ void MeshBatch::add_local_tube(const Transform& frame, const Vec3& a, const Vec3
     if (n < 1) return;
     // 5: the segments.
     const float fn = static_cast<float>(n);
+    const RingTable* ring = ring_table(n);
+    reserve_more(static_cast<size_t>(n) * (capped ? 12 : 6));
     for (int k = 0; k < n; ++k) {
         float s0, c0, s1, c1;
-        sincos_pair_f(kTwoPi * static_cast<float>(k) / fn, kTwoPi * static_cast<float>(k + 1) / fn, s0, c0, s1, c1);
+        ring_angles(ring, k, fn, s0, c0, s1, c1);
         const Vec3 o0 = u * c0 + w * s0;
         const Vec3 o1 = u * c1 + w * s1;
         const Vec3 S0 = A + o0 * r0, S1 = A + o1 * r0, E0 = B + o0 * r1, E1 = B + o1 * r1;
         if (mode == TubeMode::Plain) {
             const Vec3 facet = normalize_or_zero(o0 + o1);
-            push_tri(S1, S0, E0, facet, colour, material);
-            push_tri(S1, E0, E1, facet, colour, material);
+            emit_tri(S1, S0, E0, facet, colour, material);
+            emit_tri(S1, E0, E1, facet, colour, material);
             if (capped) {
-                push_tri(A, S0, S1, -dir, colour, material);
-                push_tri(B, E1, E0, dir, colour, material);
+                emit_tri(A, S0, S1, -dir, colour, material);
+                emit_tri(B, E1, E0, dir, colour, material);
             }
             continue;
         }
@@ -144,26 +179,31 @@ void MeshBatch::add_cylinder_y(const Transform& frame, float radius, float half_
 
 void MeshBatch::add_local_ellipsoid(const Transform& frame, const Vec3& c, const Vec3& r, const Vec3& colour,
                                     int rings, int segs, float material) {
-    if (rings < 1 || segs < 1) return;
+    if (rings < 1 || segs < 1 || !filter_accepts()) return;
     const float fr = static_cast<float>(rings), fs = static_cast<float>(segs);
+    const RingTable* ring = ring_table(segs);
     const auto point = [&](float sphi, float cphi, float sth, float cth) {
         return frame.transform_point(c + Vec3{r.x * cphi * cth, r.y * sphi, r.z * cphi * sth});
     };
+    reserve_more(static_cast<size_t>(rings) * static_cast<size_t>(segs) * 6);
     for (int i = 0; i < rings; ++i) {
         float sp0, cp0, sp1, cp1;
         sincos_pair_f((static_cast<float>(i) / fr - 0.5f) * kPi, (static_cast<float>(i + 1) / fr - 0.5f) * kPi, sp0,
                       cp0, sp1, cp1);
+        const float cphi = cp0 + cp1;
+        // Each quad's right edge is the next quad's left edge.
+        float st0, ct0, st1, ct1;
+        ring_angles(ring, 0, fs, st0, ct0, st1, ct1);
+        Vec3 p00 = point(sp0, cp0, st0, ct0), p10 = point(sp1, cp1, st0, ct0);
         for (int j = 0; j < segs; ++j) {
-            float st0, ct0, st1, ct1;
-            sincos_pair_f(kTwoPi * static_cast<float>(j) / fs, kTwoPi * static_cast<float>(j + 1) / fs, st0, ct0, st1,
-                          ct1);
-            const float cphi = cp0 + cp1;
+            ring_angles(ring, j, fs, st0, ct0, st1, ct1);
             const Vec3 n = frame.transform_vector(normalize_or_zero(
                 {cphi * (ct0 + ct1) / 4.0f, (sp0 + sp1) / 2.0f, cphi * (st0 + st1) / 4.0f}));
-            const Vec3 p00 = point(sp0, cp0, st0, ct0), p01 = point(sp0, cp0, st1, ct1);
-            const Vec3 p10 = point(sp1, cp1, st0, ct0), p11 = point(sp1, cp1, st1, ct1);
-            push_tri(p01, p00, p10, n, colour, material);
-            push_tri(p01, p10, p11, n, colour, material);
+            const Vec3 p01 = point(sp0, cp0, st1, ct1), p11 = point(sp1, cp1, st1, ct1);
+            emit_tri(p01, p00, p10, n, colour, material);
+            emit_tri(p01, p10, p11, n, colour, material);
+            p00 = p01;
+            p10 = p11;
         }
     }
 }

@@ -362,14 +362,19 @@ CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPa
                 continue;
             }
             const size_t body_first = batch.vertices.size();
+            const bool bone_counts = in.spans != nullptr && batch.bone_instance_batch != nullptr;
+            const BoneListCounts bones_before = bone_counts ? batch.bone_instance_batch->capture_checkpoint() : BoneListCounts{};
             const uint8_t primitives = batch.force_primitive_meshes;
             if (far) batch.force_primitive_meshes = 1;
             batch.add_skeleton(pose, placed, local && in.first_person, pass_hit_flash(in, rec.entity_id), local);
             batch.force_primitive_meshes = primitives;
-            if (in.spans != nullptr)
-                in.spans->push_back({local ? DrawnSpanKind::OwnWarrior : DrawnSpanKind::Warrior,
-                                     static_cast<uint32_t>(body_first),
-                                     static_cast<uint32_t>(batch.vertices.size() - body_first)});
+            if (in.spans != nullptr) {
+                DrawnSpan span{local ? DrawnSpanKind::OwnWarrior : DrawnSpanKind::Warrior,
+                               static_cast<uint32_t>(body_first), static_cast<uint32_t>(batch.vertices.size() - body_first)};
+                span.bones_before = bones_before;
+                span.bones_after = bone_counts ? batch.bone_instance_batch->capture_checkpoint() : bones_before;
+                in.spans->push_back(span);
+            }
             Vec3 load, load_colour;
             const RtsWorkerSnapshotNet* worker = find_worker(*in.drawn, rec.entity_id);
             if (worker != nullptr && alive && rts_carried_load(pose, yaw, worker->cargo, load, load_colour))

@@ -17,8 +17,15 @@ bool building_arena(ArenaId a) {
            a == ArenaId::PersonalIsland;
 }
 
-MeshBatch temporary_batch(const StaticSceneInputs& in, CachePassMode mode) {
+}  // namespace
+
+MeshBatch static_bake_batch(const StaticSceneInputs& in, CachePassMode mode, InstanceBatch& kits,
+                            BoneInstanceBatch& bones) {
     MeshBatch b;
+    b.skeleton_library = in.skeleton_library;
+    b.kit_library = in.kit_library;
+    if (in.kit_instancing) b.instance_batch = &kits;
+    if (in.bone_instancing && mode == CachePassMode::BuildStaticScene) b.bone_instance_batch = &bones;
     b.record_shadow_ranges = 1;
     b.high_detail = in.detail;
     b.detail_tier = in.tier;
@@ -33,7 +40,18 @@ MeshBatch temporary_batch(const StaticSceneInputs& in, CachePassMode mode) {
     return b;
 }
 
-}  // namespace
+void seed_frame_instances(const StaticSceneCaches& c, const StaticSceneUse& use, const StaticSceneInputs& in,
+                          InstanceBatch& kits, BoneInstanceBatch& bones) {
+    static const StaticBoneSet kNoBones;
+    kits.clear();
+    if (use.static_in_use && in.kit_instancing)
+        for (size_t k = 0; k < kits.per_kit.size(); ++k)
+            kits.per_kit[k].assign(c.scene.kit_lists[k].begin(), c.scene.kit_lists[k].end());
+    bones.seed_from_static(use.static_in_use && in.bone_instancing ? c.scene.bone_lists : kNoBones);
+    if (use.buildings_in_use && in.kit_instancing)
+        for (size_t k = 0; k < kits.per_kit.size(); ++k)
+            kits.per_kit[k].insert(kits.per_kit[k].end(), c.buildings.kit_lists[k].begin(), c.buildings.kit_lists[k].end());
+}
 
 uint32_t building_records_stamp(const std::vector<DestructibleBuildingNet>* buildings) {
     if (buildings == nullptr || buildings->empty()) return 0;
@@ -94,7 +112,9 @@ namespace {
 // Builds one cache's geometry in a temporary batch, uploads it and keeps it.
 void rebuild(CachedMesh& cache, const StaticSceneInputs& in, CachePassMode mode,
              StaticMeshSink& sink) {
-    MeshBatch b = temporary_batch(in, mode);
+    InstanceBatch kits;
+    BoneInstanceBatch bones;
+    MeshBatch b = static_bake_batch(in, mode, kits, bones);
     const bool scene = mode == CachePassMode::BuildStaticScene;
     interim_add_arena_courtyard(b, in.arena);
     b.flush_shadow_range(false, false);
@@ -108,6 +128,8 @@ void rebuild(CachedMesh& cache, const StaticSceneInputs& in, CachePassMode mode,
     cache.vertex_count = uploaded ? (scene ? sink.static_count() : sink.building_count()) : 0;
     cache.vertices = std::move(b.vertices);
     cache.shadow_ranges = std::move(b.shadow_ranges);
+    cache.kit_lists = std::move(kits.per_kit);
+    cache.bone_lists = std::move(bones.lists);
 }
 
 // The cave mesh: only a karst cavern has one; anything else clears it. The

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "client/interim/world/interim_world_builders.h"
+#include "client/render/instance_batch.h"
 #include "shared/protocol/records.h"
 
 #include <array>
@@ -41,6 +42,10 @@ struct StaticSceneInputs {
     bool island_terrain = false;
     bool kit_instancing = false;
     bool bone_instancing = false;
+    // The frame batch's libraries, which the bake batches point at (none:
+    // nothing library-backed is baked).
+    const SkeletonAssetLibrary* skeleton_library = nullptr;
+    const WorldKitAssetLibrary* kit_library = nullptr;
     uint32_t building_stamp = 0;   // the building state of the drawn (or latest) snapshot
     int dynamic_capacity = 0;
     // The live buildings the building cache is built from (the drawn
@@ -87,6 +92,10 @@ struct CachedMesh {
     int vertex_count = 0;
     std::vector<GpuVertex> vertices;
     std::vector<ShadowDrawRange> shadow_ranges;
+    // The kit and bone instances the bake placed (filled only with
+    // instancing on; the building cache keeps no bones).
+    std::array<std::vector<GpuInstanceData>, kKitInstanceLists> kit_lists;
+    StaticBoneSet bone_lists;
 };
 
 struct StaticSceneCaches {
@@ -115,6 +124,19 @@ constexpr ProcgenDesc kHubDescriptor{0, 1, 0, 0, 0, 0};
 
 // Checks every cache against its key, rebuilds and uploads what changed.
 StaticSceneUse update_static_caches(StaticSceneCaches& caches, const StaticSceneInputs& in, StaticMeshSink& sink);
+
+// A bake batch for one cache: the frame batch's settings and libraries, the
+// instance sinks attached as the instancing switches allow (the building
+// cache takes kits only).
+MeshBatch static_bake_batch(const StaticSceneInputs& in, CachePassMode mode, InstanceBatch& kits,
+                            BoneInstanceBatch& bones);
+
+// The frame's instances start from the caches in use: both batches are
+// emptied, the static scene's kit lists are copied in (with kit instancing)
+// and its bones seed the bone batch (with bone instancing); the building
+// cache's kits are appended.
+void seed_frame_instances(const StaticSceneCaches& caches, const StaticSceneUse& use, const StaticSceneInputs& in,
+                          InstanceBatch& kits, BoneInstanceBatch& bones);
 
 // The world part of the frame batch may hold at most this many vertices
 // (whole triangles), leaving the rest of the dynamic capacity for the phases

@@ -41,8 +41,12 @@ const std::vector<DestructibleBuildingNet>* frame_buildings(const WorldFrameInpu
     return in.buildings != nullptr && !in.buildings->empty() ? in.buildings : nullptr;
 }
 
-StaticSceneInputs cache_inputs(const WorldFrameInputs& in, int capacity) {
+StaticSceneInputs cache_inputs(const WorldFrameInputs& in, const MeshBatch& frame_batch, int capacity) {
     StaticSceneInputs s;
+    s.kit_instancing = in.kit_instancing;
+    s.bone_instancing = in.bone_instancing;
+    s.skeleton_library = &frame_batch.skeletons();
+    s.kit_library = &frame_batch.kits();
     s.arena = in.arena;
     s.region_desc = in.region_desc;
     s.in_generated_level = in.in_generated_level;
@@ -297,6 +301,11 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     b.vertex_budget = static_cast<uint64_t>(capacity);
     b.reset_combatant_pass();
     b.cache_pass_mode = CachePassMode::EmitAll;
+    // Kits and bones go to the instance batches while their meshes are
+    // uploaded; bones choose their detail by distance from last frame's eye.
+    b.instance_batch = in.kit_instancing ? &st.kit_instances : nullptr;
+    b.bone_instance_batch = in.bone_instancing ? &st.bone_instances : nullptr;
+    b.lod_origin = st.matrices.eye;
     st.warriors_drawn = 0;
     st.local_known = false;
     st.blob_casters.clear();
@@ -314,8 +323,11 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     const WorldSnapshotMsg* drawn = pf != nullptr && pf->drawn != nullptr ? &pf->drawn->snapshot : nullptr;
     begin_world_fx(st.fx, in.arena, in.layout, in.region_desc, ships, in.world_hidden ? nullptr : drawn, in.region_key);
     // The static caches, then the per-frame rest of the arena.
+    const StaticSceneInputs statics = cache_inputs(in, b, capacity);
+    if (!in.world_hidden) st.use = update_static_caches(st.caches, statics, sink);
+    seed_frame_instances(st.caches, in.world_hidden ? StaticSceneUse{} : st.use, statics, st.kit_instances,
+                         st.bone_instances);
     if (!in.world_hidden) {
-        st.use = update_static_caches(st.caches, cache_inputs(in, capacity), sink);
         timer.lap(WorldPhase::StaticCaches);
         add_frame_set_pieces(st, in, ships, drawn);
         const int cut = apply_world_vertex_cap(b, capacity);
@@ -579,6 +591,23 @@ void upload_streamed(WorldFrameState& st, RenderPipeline& rp) {
                            {s.underwater.instances.data(), s.underwater_draw.uploaded * sizeof(GpuInstanceData)});
 }
 
+// The kit and bone instances packed at their buffers' capacities, counted
+// for the watchdog and uploaded.
+void upload_instances(WorldFrameState& st, RenderPipeline& rp) {
+    size_t kit_total = 0;
+    for (const std::vector<GpuInstanceData>& k : st.kit_instances.per_kit) kit_total += k.size();
+    render_diag::watch_kit_instances(st.watchdog, kit_total, static_cast<int>(rp.kit_instance_capacity));
+    render_diag::watch_bone_instances(st.watchdog, st.bone_instances.total_instances());
+    st.kit_instances.finalize(rp.kit_instance_capacity, st.matrices.eye, true);
+    st.bone_instances.finalize(kBoneInstanceCapacity);
+    const std::vector<GpuInstanceData>& kits = st.kit_instances.packed;
+    if (!kits.empty() && rp.kit_instances.id != 0)
+        gfx::update_buffer(rp.kit_instances, {kits.data(), kits.size() * sizeof(GpuInstanceData)});
+    const std::vector<GpuBoneInstance>& bones = st.bone_instances.packed;
+    if (!bones.empty() && rp.bone_instances.id != 0)
+        gfx::update_buffer(rp.bone_instances, {bones.data(), bones.size() * sizeof(GpuBoneInstance)});
+}
+
 }  // namespace
 
 void submit_world_frame(WorldFrameState& st, const WorldFrameInputs& in, RenderPipeline& rp,
@@ -596,6 +625,7 @@ void submit_world_frame(WorldFrameState& st, const WorldFrameInputs& in, RenderP
     if (draw > 0 && rp.dynamic_verts.id != 0)
         gfx::update_buffer(rp.dynamic_verts, {st.batch.vertices.data(), static_cast<size_t>(draw) * sizeof(GpuVertex)});
     upload_streamed(st, rp);
+    upload_instances(st, rp);
     timer.lap(WorldPhase::Uploads);
     FrameInputs f = pass_inputs(st, in, rp);
     // Lights: culled into slots and tiles, the moved casters' slots marked,
@@ -627,6 +657,8 @@ void submit_world_frame(WorldFrameState& st, const WorldFrameInputs& in, RenderP
     f.scene.kelp_count = s.underwater_draw.kelp;
     f.scene.fish_first = s.underwater_draw.fish_first;
     f.scene.fish_count = s.underwater_draw.fish;
+    f.scene.kits = &st.kit_instances;
+    f.scene.bones = &st.bone_instances;
     record_frame(rp, f, profiler, log);
     timer.lap(WorldPhase::Passes);
     ++st.frames;
@@ -663,12 +695,45 @@ std::vector<uint8_t> capture_mesh_bytes(const WorldFrameState& st, int width, in
     put_u32(static_cast<uint32_t>(height));
     put(st.matrices.view_proj.m.data(), sizeof(float) * 16);
     put_u32(static_cast<uint32_t>(st.fx.drawn_spans.size()));
+    const SkeletonAssetLibrary& skeleton = st.batch.skeletons();
+    // Each (bone, level) list's instances the span added, with the library
+    // mesh the renderer draws for them.
+    const auto for_span_bones = [&](const DrawnSpan& s, auto&& each) {
+        for (size_t b = 0; b < st.bone_instances.lists.size(); ++b)
+            for (size_t l = 0; l < kBoneLevels; ++l) {
+                const size_t k = b * kBoneLevels + l;
+                const std::vector<GpuBoneInstance>& list = st.bone_instances.lists[b][l];
+                const size_t end = std::min<size_t>(s.bones_after[k], list.size());
+                const BoneMeshTemplate& t = skeleton.bones[b];
+                for (size_t i = std::min<size_t>(s.bones_before[k], end); i < end; ++i)
+                    each(list[i], t.lod_verts[l], t.lod_indices[l]);
+            }
+    };
     for (const DrawnSpan& s : st.fx.drawn_spans) {
         const size_t end = std::min<size_t>(static_cast<size_t>(s.first) + s.count, st.batch.vertices.size());
         const size_t first = std::min<size_t>(s.first, end);
+        size_t count = end - first;
+        for_span_bones(s, [&](const GpuBoneInstance&, const std::vector<BoneMeshVert>& verts,
+                              const std::vector<uint32_t>& indices) {
+            count += indices.size() - indices.size() % 3;
+            (void)verts;
+        });
         put_u32(static_cast<uint32_t>(s.kind));
-        put_u32(static_cast<uint32_t>(end - first));
+        put_u32(static_cast<uint32_t>(count));
         for (size_t i = first; i < end; ++i) put(st.batch.vertices[i].pos, sizeof(float) * 3);
+        for_span_bones(s, [&](const GpuBoneInstance& g, const std::vector<BoneMeshVert>& verts,
+                              const std::vector<uint32_t>& indices) {
+            for (size_t i = 0; i < indices.size() - indices.size() % 3; ++i) {
+                static constexpr float kOrigin[3] = {0.0f, 0.0f, 0.0f};
+                const float* p = indices[i] < verts.size() ? verts[indices[i]].pos : kOrigin;
+                float w[3];
+                for (int r = 0; r < 3; ++r) {
+                    const float* row = r == 0 ? g.m0 : r == 1 ? g.m1 : g.m2;
+                    w[r] = row[0] * p[0] + row[1] * p[1] + row[2] * p[2] + row[3];
+                }
+                put(w, sizeof w);
+            }
+        });
     }
     return out;
 }

@@ -66,6 +66,9 @@ struct WorldFrameInputs {
     bool tome_open = false;          // the command tome is open (no VR arms)
     bool biomech_footwork = true;    // the biomechanical footwork switch
     int dynamic_capacity = 0;        // the pipeline's dynamic vertex capacity
+    // Kit meshes and rigid bones go in as instances (their meshes are uploaded).
+    bool kit_instancing = false;
+    bool bone_instancing = false;
     uint64_t region_key = 0;         // changes with the region (and each arrival in it)
     // The command view: its camera glide (given the warrior camera's eye and
     // target, leaves the frame's), its far plane, and what it adds to the
@@ -114,7 +117,11 @@ const char* world_phase_name(WorldPhase p);
 struct WorldFrameState {
     StaticSceneCaches caches;
     StaticSceneUse use;
-    MeshBatch batch;
+    MeshBatch batch;  // holds the one copy of the asset libraries
+    // The frame's kit and bone instances: seeded from the static caches,
+    // filled by the builders, packed and uploaded once per frame.
+    InstanceBatch kit_instances;
+    BoneInstanceBatch bone_instances;
     InterimWorldCache interim_world;  // what the interim world builders keep across frames
     CombatantPassState combatants;
     WorldSoundQueue sounds;  // the frame's world sounds, played when the frame is built
@@ -164,7 +171,9 @@ struct WorldFrameState {
 // the triangles of each warrior, projectile and barrier drawn: "TWMS", u32
 // width, height, 16 f32 column-major view-projection, u32 span count, then
 // per span u32 kind (DrawnSpanKind), u32 vertex count and the vertices'
-// positions as 3 f32 each, in the machine's byte order.
+// positions as 3 f32 each, in the machine's byte order. A span's instanced
+// bones come as the triangles of their library meshes, placed as the
+// rigid-bone shader places them.
 std::vector<uint8_t> capture_mesh_bytes(const WorldFrameState& st, int width, int height);
 
 // "frames=N static_caches=x.xxx ... passes=x.xxx" (mean milliseconds per frame).

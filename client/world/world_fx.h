@@ -7,6 +7,7 @@
 
 #include "client/interim/world/interim_world_builders.h"
 #include "client/render/fx_batch.h"
+#include "client/render/instance_batch.h"
 #include "client/render/grass_tiles.h"
 #include "client/render/light_manager.h"
 #include "client/render/water_ripples.h"
@@ -126,11 +127,15 @@ struct BowSprayInputs {
 // Where the frame's actors lie in its batch: the warriors, projectiles and
 // barriers, for the test captures that check drawn pixels against the
 // triangles behind them.
-enum class DrawnSpanKind : uint8_t { OwnWarrior = 1, Warrior = 2, Projectile = 3, Barrier = 4 };
+// KitMesh and ArmorSculpt: a library mesh a test scene placed on its own.
+enum class DrawnSpanKind : uint8_t { OwnWarrior = 1, Warrior = 2, Projectile = 3, Barrier = 4, KitMesh = 5, ArmorSculpt = 6 };
 struct DrawnSpan {
     DrawnSpanKind kind = DrawnSpanKind::Warrior;
     uint32_t first = 0;  // first vertex in the batch
     uint32_t count = 0;  // vertices
+    // The bone instance lists' lengths before and after the span (equal
+    // when its bones went in as triangles).
+    BoneListCounts bones_before{}, bones_after{};
 };
 
 struct WorldFxState {

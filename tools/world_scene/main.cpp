@@ -9,11 +9,15 @@
 // lights that face the camera, so a test can look there.
 //   tw_world_scene --out PREFIX [--tier N] [--at X,Z] [--yaw R] [--pitch R]
 //                  [--warriors N] [--frames N] [--extras 0|1] [--size WxH] [--bakes 0|1]
+//                  [--libraries 0|1]
 // --bakes 0 draws without the start-up bakes and the material layers.
+// --libraries 1 loads the skeleton and world-kit libraries into the frame
+// batch and uploads them, as the client's start-up does.
 #include "client/platform/app.h"
 #include "client/platform/atomic_file.h"
 #include "client/platform/gfx.h"
 #include "client/platform/png_encode.h"
+#include "client/assets/armor_sculpt_library.h"
 #include "client/world/hub_test_scene.h"
 
 #include <algorithm>
@@ -37,6 +41,7 @@ struct Variant {
     float hit_flash = 0.0f;  // every warrior struck this much
     bool records = true;     // the extras' projectile and barrier
     bool meshes = false;     // also write the drawn actors' triangles
+    bool library_meshes = false;  // a world kit and an armour sculpt before the camera
 };
 constexpr uint32_t kNoGrass = layers::kLayerGrass;
 constexpr Variant kVariants[] = {
@@ -53,6 +58,10 @@ constexpr Variant kVariants[] = {
     // ground as it was: the projectile and barrier with their triangles, and without.
     {"records", 0, false, 0.0f, true, true},
     {"norecords", 0, false, 0.0f, false},
+    // A world kit and a sculpted armour piece drawn from the libraries, with
+    // their triangles, and without them.
+    {"libmeshes", 0, false, 0.0f, false, true, true},
+    {"nolibmeshes", 0, false, 0.0f, false},
 };
 constexpr int kVariantCount = static_cast<int>(sizeof kVariants / sizeof kVariants[0]);
 constexpr int kDefaultVariants = 8;  // the first eight
@@ -64,6 +73,7 @@ struct Run {
     std::string out;
     int tier = 2;
     bool bakes = true;  // the start-up bakes and material layers
+    bool libraries = false;  // the asset libraries loaded and uploaded
     int frames = 3;  // warm-up frames before the variants
     float yaw = 0.0f, pitch = -0.12f;
     int width = 320, height = 180;
@@ -153,6 +163,12 @@ void init() {
     g_run.rp.init(tw::kDynamicVertexRequest, tw::kEffectVertexCapacity);
     if (g_run.rp.failed_programs != 0) g_run.failed = true;
     g_run.log.enabled = true;
+    if (g_run.libraries) {
+        tw::MeshBatch& b = g_run.world.batch;
+        if (!b.own_skeleton_library.load() || !b.own_kit_library.load() ||
+            !g_run.rp.upload_world_kits(b.own_kit_library) || !g_run.rp.upload_skeleton_meshes(b.own_skeleton_library))
+            g_run.failed = true;
+    }
 }
 
 void draw(const Variant& v, double t) {
@@ -178,9 +194,36 @@ void draw(const Variant& v, double t) {
     if (v.hit_flash > 0.0f)
         for (const tw::CombatantState& c : r.scene.drawn.snapshot.combatants) struck[c.entity_id] = v.hit_flash;
     in.hit_flash = &struck;
+    // The library meshes stand 4 m before the eye, a metre either side of
+    // the view's centre line, each kept as a span of its own.
+    static std::vector<tw::DrawnSpan> library_spans;
+    library_spans.clear();
+    if (v.library_meshes) {
+        in.add_after_warriors = [](tw::MeshBatch& b) {
+            const Run& run = g_run;
+            const tw::Vec3 ahead = tw::normalize_or_zero(run.look - run.eye);
+            const tw::Vec3 side = tw::normalize_or_zero(tw::cross(ahead, tw::Vec3{0.0f, 1.0f, 0.0f}));
+            const tw::Vec3 centre = run.eye + ahead * 4.0f;
+            const auto span = [&b](tw::DrawnSpanKind kind, size_t first) {
+                library_spans.push_back({kind, static_cast<uint32_t>(first), static_cast<uint32_t>(b.vertices.size() - first)});
+            };
+            size_t first = b.vertices.size();
+            b.add_sculpted_kit_mesh(tw::WorldKitId::TombstoneGothic, tw::Transform{centre - side * 1.0f - tw::Vec3{0, 0.4f, 0}, {}},
+                                    {0.8f, 0.8f, 0.8f}, {1.0f, 1.0f, 1.0f}, false);
+            span(tw::DrawnSpanKind::KitMesh, first);
+            first = b.vertices.size();
+            constexpr tw::BoneArmorKind kIronPlate = 2;
+            b.add_sculpted_armor_template(
+                tw::procgen::ArmorSculptLibrary::instance().bone_armor(tw::BoneId::Skull, kIronPlate, false),
+                tw::Transform{centre + side * 1.0f, {}}, 3.0f);
+            span(tw::DrawnSpanKind::ArmorSculpt, first);
+            b.flush_shadow_range(false, false);
+        };
+    }
     tw::PipelineMeshSink sink(r.rp);
     r.profiler.begin_frame_counters();
     tw::build_world_frame(r.world, in, sink);
+    r.world.fx.drawn_spans.insert(r.world.fx.drawn_spans.end(), library_spans.begin(), library_spans.end());
     tw::submit_world_frame(r.world, in, r.rp, r.profiler, r.log);
 }
 
@@ -275,7 +318,7 @@ void cleanup() {
 
 int usage() {
     std::fprintf(stderr, "usage: tw_world_scene --out PREFIX [--tier 0-3] [--at X,Z] [--yaw R] [--pitch R] "
-                         "[--warriors N] [--frames N] [--extras 0|1] [--size WxH] [--bakes 0|1] [--biome 0-4] "
+                         "[--warriors N] [--frames N] [--extras 0|1] [--size WxH] [--bakes 0|1] [--libraries 0|1] [--biome 0-4] "
                          "[--eye X,Y,Z --look X,Y,Z] [--probe X,Z]... [--variants A,B,...]\n");
     return 2;
 }
@@ -293,6 +336,7 @@ int main(int argc, char** argv) {
         else if (std::strcmp(a, "--warriors") == 0 && parse_int(b, 1, 128, v)) r.scene.warriors = static_cast<int>(v);
         else if (std::strcmp(a, "--extras") == 0 && parse_int(b, 0, 1, v)) r.scene.extras = v != 0;
         else if (std::strcmp(a, "--bakes") == 0 && parse_int(b, 0, 1, v)) r.bakes = v != 0;
+        else if (std::strcmp(a, "--libraries") == 0 && parse_int(b, 0, 1, v)) r.libraries = v != 0;
         else if (std::strcmp(a, "--biome") == 0 && parse_int(b, 0, 4, v)) {
             r.scene.arena = tw::ArenaId::BiomeIsland;
             r.scene.biome = static_cast<tw::IslandBiome>(v);

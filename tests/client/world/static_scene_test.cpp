@@ -385,5 +385,85 @@ TEST(MasonryStones, VariantsKindsFlatAxesMossAndBands) {
     EXPECT_GT(kept, 0);
 }
 
+// Every bake batch points at the frame batch's libraries (never a copy of
+// its own) and takes the instance sinks the switches allow: kits for both
+// caches, bones for the static scene only.
+TEST(StaticScene, BakeBatchesPointAtTheFramesLibrariesAndTakeTheAllowedSinks) {
+    const SkeletonAssetLibrary skeletons;
+    const WorldKitAssetLibrary kits;
+    struct Case {
+        bool kit_on, bone_on;
+        CachePassMode mode;
+        bool kit_sink, bone_sink;
+    };
+    const Case cases[] = {
+        {false, false, CachePassMode::BuildStaticScene, false, false},
+        {true, true, CachePassMode::BuildStaticScene, true, true},
+        {true, false, CachePassMode::BuildStaticScene, true, false},
+        {false, true, CachePassMode::BuildStaticScene, false, true},
+        {true, true, CachePassMode::BuildBuildings, true, false},
+    };
+    for (const Case& c : cases) {
+        StaticSceneInputs in = hub();
+        in.skeleton_library = &skeletons;
+        in.kit_library = &kits;
+        in.kit_instancing = c.kit_on;
+        in.bone_instancing = c.bone_on;
+        InstanceBatch kit_sink;
+        BoneInstanceBatch bone_sink;
+        const MeshBatch b = static_bake_batch(in, c.mode, kit_sink, bone_sink);
+        EXPECT_EQ(&b.skeletons(), &skeletons);
+        EXPECT_EQ(&b.kits(), &kits);
+        EXPECT_EQ(b.instance_batch, c.kit_sink ? &kit_sink : nullptr) << c.kit_on << c.bone_on;
+        EXPECT_EQ(b.bone_instance_batch, c.bone_sink ? &bone_sink : nullptr) << c.kit_on << c.bone_on;
+    }
+}
+
+// The frame's instances start from the caches in use: the static scene's
+// kits and bones, then the buildings' kits; nothing of the last frame stays.
+TEST(StaticScene, TheFramesInstancesStartFromTheCachesInUse) {
+    StaticSceneCaches c;
+    GpuInstanceData kit{};
+    kit.m0[3] = 1.0f;
+    c.scene.kit_lists[3].assign(2, kit);
+    kit.m0[3] = 2.0f;
+    c.buildings.kit_lists[3].assign(1, kit);
+    c.scene.bone_lists[4][1].assign(5, GpuBoneInstance{});
+    StaticSceneInputs in = hub();
+    in.kit_instancing = in.bone_instancing = true;
+    InstanceBatch kits;
+    BoneInstanceBatch bones;
+    // Last frame's dynamic instances.
+    kits.per_kit[7].assign(4, GpuInstanceData{});
+    bones.lists[2][0].assign(6, GpuBoneInstance{});
+    StaticSceneUse use;
+    use.static_in_use = use.buildings_in_use = true;
+    seed_frame_instances(c, use, in, kits, bones);
+    ASSERT_EQ(kits.per_kit[3].size(), 3u);
+    EXPECT_EQ(kits.per_kit[3][0].m0[3], 1.0f);
+    EXPECT_EQ(kits.per_kit[3][2].m0[3], 2.0f);  // the buildings' after the scene's
+    EXPECT_TRUE(kits.per_kit[7].empty());
+    EXPECT_EQ(bones.total_instances(), 5u);
+    // Nothing cached in use (or the switches off): the frame starts empty.
+    const struct {
+        bool scene, buildings, kit_on, bone_on;
+        size_t kits, bones;
+    } rows[] = {{false, false, true, true, 0, 0}, {true, true, false, false, 0, 0}, {false, true, true, true, 1, 0},
+                {true, false, true, false, 2, 0}, {true, false, false, true, 0, 5}};
+    for (const auto& r : rows) {
+        kits.per_kit[7].assign(4, GpuInstanceData{});
+        bones.lists[2][0].assign(6, GpuBoneInstance{});
+        use.static_in_use = r.scene;
+        use.buildings_in_use = r.buildings;
+        in.kit_instancing = r.kit_on;
+        in.bone_instancing = r.bone_on;
+        seed_frame_instances(c, use, in, kits, bones);
+        size_t n = 0;
+        for (const auto& l : kits.per_kit) n += l.size();
+        EXPECT_EQ(n, r.kits) << r.scene << r.buildings << r.kit_on << r.bone_on;
+        EXPECT_EQ(bones.total_instances(), r.bones) << r.scene << r.buildings << r.kit_on << r.bone_on;
+    }
+}
+
 }  // namespace
 }  // namespace tw

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "shared/protocol/combatant_fields.h"
 
 namespace tw {
@@ -90,7 +92,7 @@ struct WfbRun {
     size_t vertices = 0;
 };
 
-void wfb_build(WfbRun& run, bool full, procgen::CuttableKelpField* kelp) {
+void wfb_build(WfbRun& run, bool full, procgen::CuttableKelpField* kelp, bool bone_instancing = false) {
     TimedSnapshot ts;
     ts.snapshot = wfb_snapshot(full);
     PlayoutFrame pf;
@@ -113,6 +115,7 @@ void wfb_build(WfbRun& run, bool full, procgen::CuttableKelpField* kelp) {
     in.window_h = 200;
     in.dynamic_capacity = 2'000'000;
     in.kelp_cuts = kelp;
+    in.bone_instancing = bone_instancing;
     WfbSink sink;
     build_world_frame(run.st, in, sink);
     run.vertices = run.st.batch.vertices.size();
@@ -139,6 +142,63 @@ TEST(WorldFrameBuild, RecordsCreaturesAndShipsReachTheBatch) {
 
 // The frame's sounds are heard from the ears of the predicted warrior on its
 // ship's deck, carried out into the world.
+// With bone instancing the warriors' bones go to the frame's bone batch,
+// which starts every frame afresh, and the capture of a warrior carries its
+// instanced bones as the triangles of the library meshes the renderer draws.
+TEST(WorldFrameBuild, InstancedBonesStartAfreshEachFrameAndAreCapturedWithTheirWarrior) {
+    WfbRun run;
+    SkeletonAssetLibrary& lib = run.st.batch.own_skeleton_library;
+    lib.loaded = true;
+    for (BoneMeshTemplate& t : lib.bones)
+        for (size_t l = 0; l < kKitDetailLevels; ++l) {
+            t.lod_verts[l].assign(3, BoneMeshVert{});
+            t.lod_verts[l][1].pos[0] = 0.1f;
+            t.lod_verts[l][2].pos[1] = 0.1f;
+            t.lod_indices[l] = {0, 1, 2};
+            t.lod_soups[l] = t.lod_verts[l];
+        }
+    wfb_build(run, false, nullptr, true);
+    const size_t first = run.st.bone_instances.total_instances();
+    ASSERT_GT(first, 0u);
+    wfb_build(run, false, nullptr, true);
+    EXPECT_EQ(run.st.bone_instances.total_instances(), first);  // not last frame's as well
+    const std::vector<uint8_t> bytes = capture_mesh_bytes(run.st, 320, 200);
+    size_t at = 4 + 8 + 64;
+    const auto u32 = [&bytes, &at] {
+        uint32_t v = 0;
+        std::memcpy(&v, bytes.data() + at, sizeof v);
+        at += sizeof v;
+        return v;
+    };
+    const uint32_t spans = u32();
+    ASSERT_EQ(spans, run.st.fx.drawn_spans.size());
+    ASSERT_GE(spans, 1u);
+    const DrawnSpan& span = run.st.fx.drawn_spans[0];
+    EXPECT_EQ(u32(), static_cast<uint32_t>(span.kind));
+    // Its triangles, then three vertices for every bone it placed.
+    size_t placed = 0;
+    for (size_t k = 0; k < span.bones_after.size(); ++k) placed += span.bones_after[k] - span.bones_before[k];
+    ASSERT_GT(placed, 0u);
+    ASSERT_EQ(u32(), span.count + 3 * placed);
+    // The first instanced vertex is the library's origin: its bone's position.
+    at += size_t(span.count) * 12;
+    float p[3];
+    std::memcpy(p, bytes.data() + at, sizeof p);
+    const GpuBoneInstance* g = nullptr;
+    for (size_t b = 0; b < run.st.bone_instances.lists.size() && g == nullptr; ++b)
+        for (size_t l = 0; l < kBoneLevels && g == nullptr; ++l)
+            if (span.bones_after[b * kBoneLevels + l] > span.bones_before[b * kBoneLevels + l])
+                g = &run.st.bone_instances.lists[b][l][span.bones_before[b * kBoneLevels + l]];
+    ASSERT_NE(g, nullptr);
+    EXPECT_FLOAT_EQ(p[0], g->m0[3]);
+    EXPECT_FLOAT_EQ(p[1], g->m1[3]);
+    EXPECT_FLOAT_EQ(p[2], g->m2[3]);
+    // Its second vertex, 0.1 along x, placed by the instance's first column.
+    std::memcpy(p, bytes.data() + at + 12, sizeof p);
+    EXPECT_FLOAT_EQ(p[0], g->m0[3] + 0.1f * g->m0[0]);
+    EXPECT_FLOAT_EQ(p[1], g->m1[3] + 0.1f * g->m1[0]);
+}
+
 TEST(WorldFrameBuild, TheListenerStandsAboardTheShipInTheWorld) {
     TimedSnapshot ts;
     ts.snapshot = wfb_snapshot(false);

@@ -168,34 +168,45 @@ std::array<float, 3> mean_rgb(const test::PngImage& img, int cx, int cy, int r) 
 
 constexpr float kSunlitGrassGreenOverRed = 1.05f;
 
-// A projectile in flight and a ward wall, at a fixed camera with the
-// dynamic lights off (a projectile's light would change the ground around
-// it): the pixels each changes against the same moment without them are the
-// silhouette of its own triangles.
-TEST(WorldScene, AProjectileAndABarrierAreTheSilhouettesOfTheirOwnTriangles) {
+// A projectile in flight and a ward wall, then a world kit and a sculpted
+// armour piece from the libraries (loaded and uploaded as at start-up), at a
+// fixed camera with the dynamic lights off (a projectile's light would change
+// the ground around it): the pixels each changes against the same moment
+// without them are the silhouette of its own triangles. One run draws both pairs.
+TEST(WorldScene, RecordsAndLibraryMeshesAreTheSilhouettesOfTheirOwnTriangles) {
     const SceneRun s = run_scene("records", {"--tier", "0", "--extras", "1", "--warriors", "1", "--bakes", "0",
-                                             "--size", "320x180", "--at", "-41.6,-20", "--eye", "-41.1,32.2,-21.5",
-                                             "--look", "-41.1,31.0,-27.5", "--variants", "records,norecords"});
+                                             "--libraries", "1", "--size", "320x180", "--at", "-41.6,-20", "--eye",
+                                             "-41.1,32.2,-21.5", "--look", "-41.1,31.0,-27.5", "--variants",
+                                             "records,norecords,libmeshes,nolibmeshes"});
     ASSERT_TRUE(s.why.empty()) << s.why;
-    ASSERT_EQ(s.shots.size(), 2u) << s.run.log;
-    test::CaptureMeshes m;
-    std::string why;
-    ASSERT_TRUE(test::read_capture_meshes(std::string(TW_WORLD_SCENE_SHOTS_DIR) + "/records_records_mesh.bin", m, why))
-        << why;
-    constexpr uint32_t kProjectile = 3, kBarrier = 4;
+    ASSERT_EQ(s.shots.size(), 4u) << s.run.log;
+    constexpr uint32_t kProjectile = 3, kBarrier = 4, kKitMesh = 5, kArmorSculpt = 6;
     constexpr int kDelta = 24;
-    const std::vector<float> none;
-    for (const auto& [kind, name, min_pixels] :
-         {std::tuple{kProjectile, "projectile", 12}, std::tuple{kBarrier, "barrier", 400}}) {
-        ASSERT_GT(m.xyz[kind].size(), 0u) << name;
-        const std::vector<float>& other = m.xyz[kind == kProjectile ? kBarrier : kProjectile];
+    struct Case {
+        const char* with;
+        const char* without;
+        uint32_t kind, other;
+        const char* name;
+        int min_pixels;
+    };
+    const Case cases[] = {{"records", "norecords", kProjectile, kBarrier, "projectile", 12},
+                          {"records", "norecords", kBarrier, kProjectile, "barrier", 400},
+                          {"libmeshes", "nolibmeshes", kKitMesh, kArmorSculpt, "kit", 300},
+                          {"libmeshes", "nolibmeshes", kArmorSculpt, kKitMesh, "armour", 150}};
+    for (const Case& c : cases) {
+        test::CaptureMeshes m;
+        std::string why;
+        ASSERT_TRUE(test::read_capture_meshes(
+            std::string(TW_WORLD_SCENE_SHOTS_DIR) + "/records_" + c.with + "_mesh.bin", m, why))
+            << why;
+        ASSERT_GT(m.xyz[c.kind].size(), 0u) << c.name;
         const test::SilhouetteMatch r =
-            test::match_silhouette(s.shots.at("records"), s.shots.at("norecords"), m, m.xyz[kind], other, kDelta);
-        std::printf("[records] %s silhouette=%d core=%d/%d lit=%d/%d box=%d fill=%d\n", name, r.silhouette,
+            test::match_silhouette(s.shots.at(c.with), s.shots.at(c.without), m, m.xyz[c.kind], m.xyz[c.other], kDelta);
+        std::printf("[records] %s silhouette=%d core=%d/%d lit=%d/%d box=%d fill=%d\n", c.name, r.silhouette,
                     r.core_drawn, r.core, r.lit_inside, r.lit_in_box, r.box_area, r.changed_in_box);
-        ASSERT_GE(r.silhouette, min_pixels) << name;
-        EXPECT_GE(r.inside_drawn(), 0.9) << name;
-        EXPECT_GE(r.drawn_inside(), 0.9) << name;
+        ASSERT_GE(r.silhouette, c.min_pixels) << c.name;
+        EXPECT_GE(r.inside_drawn(), 0.9) << c.name;
+        EXPECT_GE(r.drawn_inside(), 0.9) << c.name;
     }
 }
 
