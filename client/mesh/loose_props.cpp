@@ -187,7 +187,7 @@ void flopping_creature(MeshBatch& b, const Transform& P, const LoosePropNet& pro
     b.add_local_ellipsoid(P, {0.0f, 0.0f, -v}, {0.2f, 0.17f, 0.06f}, {0.74f, 0.22f, 0.24f}, 4, 7, 42.92f);
 }
 
-void cannon_shot(MeshBatch& b, const Transform& P, uint8_t flags) {
+void loose_cannon_shot(MeshBatch& b, const Transform& P, uint8_t flags) {
     const uint8_t shot = static_cast<uint8_t>((flags >> kLooseShotShift) & kLooseShotMask);
     if (shot == kLooseShotBar) {
         for (float x : {-0.09f, 0.09f})
@@ -256,7 +256,7 @@ void primitive_prop(MeshBatch& b, const LoosePropNet& prop, const Transform& P) 
         case static_cast<uint8_t>(K::ReagentPouch): reagent_pouch(b, P); return;
         case static_cast<uint8_t>(K::Quiver): quiver(b, P); return;
         case static_cast<uint8_t>(K::FloppingCreature): flopping_creature(b, P, prop); return;
-        case static_cast<uint8_t>(K::CannonShot): cannon_shot(b, P, prop.flags); return;
+        case static_cast<uint8_t>(K::CannonShot): loose_cannon_shot(b, P, prop.flags); return;
         default:  // loose bones, and every kind past the last
             b.add_anatomical_limb(P, loose_bone_of(prop.half_extents), prop.half_extents, kLooseBoneTint);
             return;
