@@ -70,12 +70,12 @@ const VoiceTables kVoiceTables;
 struct Ctx {
     SfxVoice& v;
     float t, n, p, T;
-    float S(float f) const { return sin_cycles(f * t); }
+    [[gnu::always_inline]] float S(float f) const { return sin_cycles(f * t); }
     // A glide: sin(2pi * t * f(t)).
-    float G(float f_of_t) const { return sin_cycles(t * f_of_t); }
-    float E(float k) const { return vexp(-k * t); }
-    float E(float k, float tau) const { return vexp(-k * (t - tau)); }
-    float env(float min_duration = 0.0f) const {
+    [[gnu::always_inline]] float G(float f_of_t) const { return sin_cycles(t * f_of_t); }
+    [[gnu::always_inline]] float E(float k) const { return vexp(-k * t); }
+    [[gnu::always_inline]] float E(float k, float tau) const { return vexp(-k * (t - tau)); }
+    [[gnu::always_inline]] float env(float min_duration = 0.0f) const {
         return vsin(kPi * clampf(t / std::max(T, min_duration), 0.0f, 1.0f));
     }
     // The phase accumulator advanced by f/48000 and reduced to its fraction.
@@ -86,7 +86,7 @@ struct Ctx {
         return static_cast<float>(v.phase);
     }
     // sin(2pi * k * phase).
-    static float H(float phase, float k) { return sin_cycles(k * phase); }
+    [[gnu::always_inline]] static float H(float phase, float k) { return sin_cycles(k * phase); }
     // A band-limited sawtooth.
     float saw(float f) const {
         const float tf = t * f;
@@ -174,7 +174,7 @@ float ambient_tell(Ctx& c) {
 }
 
 // Strikes k = 0..count-1 at k * spacing seconds of frequency (base + step*k)*p.
-float strikes(const Ctx& c, int count, float spacing, float base, float step, float amp, float decay) {
+[[gnu::always_inline]] inline float strikes(const Ctx& c, int count, float spacing, float base, float step, float amp, float decay) {
     float sum = 0.0f;
     for (int k = 0; k < count; ++k) {
         const float tau = spacing * static_cast<float>(k);
