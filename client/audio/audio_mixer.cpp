@@ -37,59 +37,73 @@ float lowpass_coefficient(float cutoff_hz, float lo, float hi) {
     return exp_f(-kTwoPi * fc * kAudioDt_s);
 }
 
-// Mixes one effect voice's frame into `sum`; returns its reverb send. `a` is
-// the voice's low-pass coefficient (its cutoff holds for a whole period).
-float mix_effect_voice(AudioState& st, SfxVoice& v, float a, float sum[2]) {
-    const float t0 = v.t;
-    v.t += kAudioDt_s;
-    float sample = 0.0f;
-    if (t0 >= v.duration) {
-        v.active = false;
-    } else {
-        const float n = next_voice_noise(v.seed);
-        sample = effect_voice_sample(v, t0, n) * v.gain;
+constexpr size_t kChunkFrames = 256;  // frames mixed per pass over the voices
+
+// The frames of one chunk: the dry pair and the reverb send, summed in voice order.
+struct ChunkSums {
+    float left[kChunkFrames];
+    float right[kChunkFrames];
+    float send[kChunkFrames];
+};
+
+// Mixes up to `frames` of one effect voice into the chunk (stopping early when
+// it ends). `a` is the voice's low-pass coefficient and `vol` its volume;
+// neither, nor its ear delays, changes while the lock is held.
+void mix_effect_voice(SfxVoice& v, float a, float vol, ChunkSums& sums, size_t frames) {
+    float dry[kChunkFrames];
+    const size_t count = render_effect_voice(v, dry, frames);
+    const uint32_t delay_left = ear_delay_samples(v.spatial.delay_left);
+    const uint32_t delay_right = ear_delay_samples(v.spatial.delay_right);
+    const float keep = 1.0f - a;
+    for (size_t i = 0; i < count; ++i) {
+        v.lp += (dry[i] - v.lp) * keep;
+        v.ring[v.ring_pos] = v.lp;
+        const float left = v.ring[(v.ring_pos - delay_left) & (kVoiceRingSize - 1)];
+        const float right = v.ring[(v.ring_pos - delay_right) & (kVoiceRingSize - 1)];
+        v.ring_pos = (v.ring_pos + 1) & (kVoiceRingSize - 1);
+        v.last_out[0] = left * v.spatial.gain_left * vol;
+        v.last_out[1] = right * v.spatial.gain_right * vol;
+        sums.left[i] += v.last_out[0];
+        sums.right[i] += v.last_out[1];
+        sums.send[i] += vol * v.lp * v.spatial.send * v.spatial.gain;
     }
-    v.lp += (sample - v.lp) * (1.0f - a);
-    v.ring[v.ring_pos] = v.lp;
-    const float left = v.ring[(v.ring_pos - ear_delay_samples(v.spatial.delay_left)) & (kVoiceRingSize - 1)];
-    const float right = v.ring[(v.ring_pos - ear_delay_samples(v.spatial.delay_right)) & (kVoiceRingSize - 1)];
-    v.ring_pos = (v.ring_pos + 1) & (kVoiceRingSize - 1);
-    const float vol = v.type == VoiceType::ShantyNote ? std::max(st.music, kShantyMusicShare * st.sfx) : st.sfx;
-    v.last_out[0] = left * v.spatial.gain_left * vol;
-    v.last_out[1] = right * v.spatial.gain_right * vol;
-    sum[0] += v.last_out[0];
-    sum[1] += v.last_out[1];
-    return vol * v.lp * v.spatial.send * v.spatial.gain;
 }
 
-float mix_remote_voice(AudioState& st, RemoteVoiceSlot& s, float a, float sum[2]) {
-    s.phase += kVoiceRateStep;
-    while (s.phase >= 1.0f) {
-        s.phase -= 1.0f;
-        s.prev_sample = s.next_sample;
-        if (s.count > 0) {
-            s.next_sample = s.ring[s.read_pos];
-            s.read_pos = (s.read_pos + 1) & (kRemoteRingSize - 1);
-            --s.count;
-            s.starved = 0.0f;
-        } else {
-            s.next_sample = 0.0f;
-            s.starved += kVoiceDt_s;
+// Mixes up to `frames` of one remote stream into the chunk; a stream starved
+// past its limit goes inactive and adds nothing from that frame on.
+void mix_remote_voice(RemoteVoiceSlot& s, float a, float voice, ChunkSums& sums, size_t frames) {
+    const uint32_t delay_left = ear_delay_samples(s.spatial.delay_left);
+    const uint32_t delay_right = ear_delay_samples(s.spatial.delay_right);
+    const float keep = 1.0f - a;
+    for (size_t i = 0; i < frames; ++i) {
+        s.phase += kVoiceRateStep;
+        while (s.phase >= 1.0f) {
+            s.phase -= 1.0f;
+            s.prev_sample = s.next_sample;
+            if (s.count > 0) {
+                s.next_sample = s.ring[s.read_pos];
+                s.read_pos = (s.read_pos + 1) & (kRemoteRingSize - 1);
+                --s.count;
+                s.starved = 0.0f;
+            } else {
+                s.next_sample = 0.0f;
+                s.starved += kVoiceDt_s;
+            }
         }
+        if (s.starved > kRemoteStarveLimit_s) {
+            s.active = false;
+            return;
+        }
+        const float x = s.prev_sample + s.phase * (s.next_sample - s.prev_sample);
+        s.lp += (x - s.lp) * keep;
+        s.delay_ring[s.delay_pos] = s.lp;
+        const float left = s.delay_ring[(s.delay_pos - delay_left) & (kVoiceRingSize - 1)];
+        const float right = s.delay_ring[(s.delay_pos - delay_right) & (kVoiceRingSize - 1)];
+        s.delay_pos = (s.delay_pos + 1) & (kVoiceRingSize - 1);
+        sums.left[i] += left * s.spatial.gain_left * voice * kRemoteVoiceBoost;
+        sums.right[i] += right * s.spatial.gain_right * voice * kRemoteVoiceBoost;
+        sums.send[i] += voice * s.lp * s.spatial.send * s.spatial.gain * kRemoteReverbShare;
     }
-    if (s.starved > kRemoteStarveLimit_s) {
-        s.active = false;
-        return 0.0f;
-    }
-    const float x = s.prev_sample + s.phase * (s.next_sample - s.prev_sample);
-    s.lp += (x - s.lp) * (1.0f - a);
-    s.delay_ring[s.delay_pos] = s.lp;
-    const float left = s.delay_ring[(s.delay_pos - ear_delay_samples(s.spatial.delay_left)) & (kVoiceRingSize - 1)];
-    const float right = s.delay_ring[(s.delay_pos - ear_delay_samples(s.spatial.delay_right)) & (kVoiceRingSize - 1)];
-    s.delay_pos = (s.delay_pos + 1) & (kVoiceRingSize - 1);
-    sum[0] += left * s.spatial.gain_left * st.voice * kRemoteVoiceBoost;
-    sum[1] += right * s.spatial.gain_right * st.voice * kRemoteVoiceBoost;
-    return st.voice * s.lp * s.spatial.send * s.spatial.gain * kRemoteReverbShare;
 }
 
 void mix_preview(AudioState& st, float sum[2]) {
@@ -150,37 +164,49 @@ SfxVoice& alloc_voice_locked(AudioState& st, bool prefer_ambient) {
 }
 
 void mix_locked(AudioState& st, float* out, size_t frames) {
-    // The low-pass coefficients, once per period: nothing changes a cutoff
-    // while the lock is held.
-    float voice_lp[kEffectVoiceCount], remote_lp[kRemoteVoiceSlots];
-    for (int i = 0; i < kEffectVoiceCount; ++i)
+    // The low-pass coefficients and volumes, once per period: nothing changes
+    // a cutoff, a delay or a volume while the lock is held.
+    float voice_lp[kEffectVoiceCount], voice_vol[kEffectVoiceCount], remote_lp[kRemoteVoiceSlots];
+    for (int i = 0; i < kEffectVoiceCount; ++i) {
         voice_lp[i] = lowpass_coefficient(st.voices[i].spatial.cutoff_hz, kMinCutoff_hz, kMaxCutoff_hz);
+        voice_vol[i] = st.voices[i].type == VoiceType::ShantyNote ? std::max(st.music, kShantyMusicShare * st.sfx) : st.sfx;
+    }
     for (int i = 0; i < kRemoteVoiceSlots; ++i)
         remote_lp[i] = lowpass_coefficient(st.remote_voices[i].spatial.cutoff_hz, kRemoteMinCutoff_hz, kRemoteMaxCutoff_hz);
-    for (size_t i = 0; i < frames; ++i) {
+    const bool music_audible = st.music > kMusicAudibleVolume && st.master > kMusicAudibleVolume;
+    ChunkSums sums;
+    for (size_t start = 0; start < frames; start += kChunkFrames) {
+        const size_t n = std::min(kChunkFrames, frames - start);
         // 1. The residue of stolen voices, fading out.
-        float sum[2] = {st.declick[0], st.declick[1]};
-        st.declick[0] *= kDeclickDecay;
-        st.declick[1] *= kDeclickDecay;
-        float send = 0.0f;
-        // 2. Effect voices; 3. remote voices; 4. the preview.
+        for (size_t i = 0; i < n; ++i) {
+            sums.left[i] = st.declick[0];
+            sums.right[i] = st.declick[1];
+            sums.send[i] = 0.0f;
+            st.declick[0] *= kDeclickDecay;
+            st.declick[1] *= kDeclickDecay;
+        }
+        // 2. Effect voices; 3. remote voices, each a run of the chunk's frames
+        // (the sums add in the same order as frame by frame).
         for (int k = 0; k < kEffectVoiceCount; ++k) {
-            if (st.voices[k].active) send += mix_effect_voice(st, st.voices[k], voice_lp[k], sum);
+            if (st.voices[k].active) mix_effect_voice(st.voices[k], voice_lp[k], voice_vol[k], sums, n);
         }
         for (int k = 0; k < kRemoteVoiceSlots; ++k) {
-            if (st.remote_voices[k].active) send += mix_remote_voice(st, st.remote_voices[k], remote_lp[k], sum);
+            if (st.remote_voices[k].active) mix_remote_voice(st.remote_voices[k], remote_lp[k], st.voice, sums, n);
         }
-        mix_preview(st, sum);
-        // 5. Music, only while it can be heard (its smoothing holds otherwise).
-        float music[2] = {0.0f, 0.0f};
-        if (st.music > kMusicAudibleVolume && st.master > kMusicAudibleVolume) {
-            mix_music_frame_locked(st, music[0], music[1]);
-        }
-        // 6. Reverb; 7. the master output.
-        step_reverb(st, send);
-        for (int c = 0; c < 2; ++c) {
-            const float v = (sum[c] + music[c] + kReverbReturn * st.reverb_damp[c]) * st.master;
-            out[2 * i + static_cast<size_t>(c)] = std::isfinite(v) ? clampf(v, -kOutputLimit, kOutputLimit) : 0.0f;
+        for (size_t i = 0; i < n; ++i) {
+            float sum[2] = {sums.left[i], sums.right[i]};
+            // 4. The preview; 5. music, only while it can be heard (its
+            // smoothing holds otherwise).
+            mix_preview(st, sum);
+            float music[2] = {0.0f, 0.0f};
+            if (music_audible) mix_music_frame_locked(st, music[0], music[1]);
+            // 6. Reverb; 7. the master output.
+            step_reverb(st, sums.send[i]);
+            float* frame = out + 2 * (start + i);
+            for (int c = 0; c < 2; ++c) {
+                const float v = (sum[c] + music[c] + kReverbReturn * st.reverb_damp[c]) * st.master;
+                frame[c] = std::isfinite(v) ? clampf(v, -kOutputLimit, kOutputLimit) : 0.0f;
+            }
         }
     }
 }

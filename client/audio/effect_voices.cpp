@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
+#include <utility>
 
 namespace tw {
 namespace {
@@ -32,21 +34,29 @@ struct VoiceTables {
 };
 const VoiceTables kVoiceTables;
 
+// floor(x) without a library call: exact, by truncation, below 2^31 in
+// magnitude (beyond 2^23 every float is already whole).
+[[gnu::always_inline]] inline float floor_fast(float x) {
+    if (!(std::fabs(x) < 2147483648.0f)) return std::floor(x);
+    const float i = static_cast<float>(static_cast<int32_t>(x));
+    return i > x ? i - 1.0f : i;
+}
+
 // sin(2pi * c) of a phase in cycles.
-float sin_cycles(float c) {
-    const float x = (c - std::floor(c)) * kSineTableSize;
+[[gnu::always_inline]] inline float sin_cycles(float c) {
+    const float x = (c - floor_fast(c)) * kSineTableSize;
     const int i = std::min(static_cast<int>(x), kSineTableSize - 1);
     const float f = x - static_cast<float>(i);
     return kVoiceTables.sine[i] + (kVoiceTables.sine[i + 1] - kVoiceTables.sine[i]) * f;
 }
-float vsin(float radians) { return sin_cycles(radians * kInvTwoPi); }
-float vcos(float radians) { return sin_cycles(radians * kInvTwoPi + 0.25f); }
+[[gnu::always_inline]] inline float vsin(float radians) { return sin_cycles(radians * kInvTwoPi); }
+[[gnu::always_inline]] inline float vcos(float radians) { return sin_cycles(radians * kInvTwoPi + 0.25f); }
 // e^x; 0 below 2^-126, and arguments past 2^127 are held there.
-float vexp(float x) {
+[[gnu::always_inline]] inline float vexp(float x) {
     if (!(x == x)) return x;
     const float y = clampf(x * kLog2e, -126.0f, 127.0f);
     if (x * kLog2e < -126.0f) return 0.0f;
-    const float whole = std::floor(y);
+    const float whole = floor_fast(y);
     const float t = (y - whole) * kExp2TableSize;
     const int i = std::min(static_cast<int>(t), kExp2TableSize - 1);
     const float frac = kVoiceTables.exp2[i] + (kVoiceTables.exp2[i + 1] - kVoiceTables.exp2[i]) * (t - static_cast<float>(i));
@@ -60,12 +70,12 @@ float vexp(float x) {
 struct Ctx {
     SfxVoice& v;
     float t, n, p, T;
-    float S(float f) const { return sin_cycles(f * t); }
+    [[gnu::always_inline]] float S(float f) const { return sin_cycles(f * t); }
     // A glide: sin(2pi * t * f(t)).
-    float G(float f_of_t) const { return sin_cycles(t * f_of_t); }
-    float E(float k) const { return vexp(-k * t); }
-    float E(float k, float tau) const { return vexp(-k * (t - tau)); }
-    float env(float min_duration = 0.0f) const {
+    [[gnu::always_inline]] float G(float f_of_t) const { return sin_cycles(t * f_of_t); }
+    [[gnu::always_inline]] float E(float k) const { return vexp(-k * t); }
+    [[gnu::always_inline]] float E(float k, float tau) const { return vexp(-k * (t - tau)); }
+    [[gnu::always_inline]] float env(float min_duration = 0.0f) const {
         return vsin(kPi * clampf(t / std::max(T, min_duration), 0.0f, 1.0f));
     }
     // The phase accumulator advanced by f/48000 and reduced to its fraction.
@@ -76,7 +86,7 @@ struct Ctx {
         return static_cast<float>(v.phase);
     }
     // sin(2pi * k * phase).
-    static float H(float phase, float k) { return sin_cycles(k * phase); }
+    [[gnu::always_inline]] static float H(float phase, float k) { return sin_cycles(k * phase); }
     // A band-limited sawtooth.
     float saw(float f) const {
         const float tf = t * f;
@@ -164,7 +174,7 @@ float ambient_tell(Ctx& c) {
 }
 
 // Strikes k = 0..count-1 at k * spacing seconds of frequency (base + step*k)*p.
-float strikes(const Ctx& c, int count, float spacing, float base, float step, float amp, float decay) {
+[[gnu::always_inline]] inline float strikes(const Ctx& c, int count, float spacing, float base, float step, float amp, float decay) {
     float sum = 0.0f;
     for (int k = 0; k < count; ++k) {
         const float tau = spacing * static_cast<float>(k);
@@ -266,9 +276,10 @@ float rattle_emote(Ctx& c) {
 }
 
 // Types 0..7.
-float strike_voices(Ctx& c) {
+template <VoiceType kType>
+[[gnu::always_inline]] inline float strike_voices(Ctx& c) {
     const float t = c.t, p = c.p, n = c.n;
-    switch (c.v.type) {
+    switch (kType) {
     case VoiceType::Whoosh: {
         const float env = c.env();
         return env * (0.25f * c.S((180.0f + 260.0f * env) * p) + 0.55f * n) * 0.45f;
@@ -298,9 +309,10 @@ float strike_voices(Ctx& c) {
 }
 
 // Types 11..16 and 19..26.
-float creature_and_world_voices(Ctx& c) {
+template <VoiceType kType>
+[[gnu::always_inline]] inline float creature_and_world_voices(Ctx& c) {
     const float t = c.t, p = c.p, n = c.n, T = c.T;
-    switch (c.v.type) {
+    switch (kType) {
     case VoiceType::Thunder:
         return 0.55f * c.E(14) * n + c.E(1.15f) * (0.65f + 0.35f * vsin(7.8f * t) * vcos(4.1f * t)) *
                                          (0.42f * c.G((46.0f + 12.0f * vsin(3.5f * t)) * p) + 0.28f * c.S(74.0f * p) +
@@ -406,18 +418,81 @@ float next_voice_noise(uint32_t& seed) {
     return (static_cast<float>(x & 0xFFFFu) - 32768.0f) / 32768.0f;
 }
 
-float effect_voice_sample(SfxVoice& v, float t0, float n) {
+namespace {
+
+// The recipe of one type, chosen when the code is compiled.
+template <VoiceType kType>
+[[gnu::always_inline]] inline float recipe(Ctx& c) {
+    if constexpr (kType <= VoiceType::Groan) return strike_voices<kType>(c);
+    else if constexpr (kType == VoiceType::Footstep) return footstep(c);
+    else if constexpr (kType == VoiceType::AmbientTell) return ambient_tell(c);
+    else if constexpr (kType == VoiceType::Nautical) return nautical(c);
+    else if constexpr (kType == VoiceType::ShantyNote) return shanty_note(c);
+    else if constexpr (kType == VoiceType::RattleEmote) return rattle_emote(c);
+    else return creature_and_world_voices<kType>(c);
+}
+
+template <VoiceType kType>
+float sample_of_type(SfxVoice& v, float t0, float n) {
     Ctx c{v, t0, n, v.pitch, v.duration};
-    const uint8_t type = static_cast<uint8_t>(v.type);
-    if (type <= static_cast<uint8_t>(VoiceType::Groan)) return strike_voices(c);
-    switch (v.type) {
-    case VoiceType::Footstep: return footstep(c);
-    case VoiceType::AmbientTell: return ambient_tell(c);
-    case VoiceType::Nautical: return nautical(c);
-    case VoiceType::ShantyNote: return shanty_note(c);
-    case VoiceType::RattleEmote: return rattle_emote(c);
-    default: return creature_and_world_voices(c);
+    return recipe<kType>(c);
+}
+
+// A run of one voice's frames: the type is looked up once, not per frame.
+template <VoiceType kType>
+size_t render_of_type(SfxVoice& v, float* out, size_t frames) {
+    for (size_t i = 0; i < frames; ++i) {
+        const float t0 = v.t;
+        v.t += kAudioDt_s;
+        if (t0 >= v.duration) {
+            v.active = false;
+            out[i] = 0.0f;
+            return i + 1;
+        }
+        const float n = next_voice_noise(v.seed);
+        Ctx c{v, t0, n, v.pitch, v.duration};
+        out[i] = recipe<kType>(c) * v.gain;
     }
+    return frames;
+}
+
+using SampleFn = float (*)(SfxVoice&, float, float);
+using RenderFn = size_t (*)(SfxVoice&, float*, size_t);
+
+struct TypeTables {
+    SampleFn sample[kVoiceTypeCount];
+    RenderFn render[kVoiceTypeCount];
+};
+
+template <size_t... kI>
+constexpr TypeTables make_type_tables(std::index_sequence<kI...>) {
+    return TypeTables{{&sample_of_type<static_cast<VoiceType>(kI)>...},
+                      {&render_of_type<static_cast<VoiceType>(kI)>...}};
+}
+constexpr TypeTables kTypeTables = make_type_tables(std::make_index_sequence<kVoiceTypeCount>{});
+
+}  // namespace
+
+float effect_voice_sample(SfxVoice& v, float t0, float n) {
+    const uint8_t type = static_cast<uint8_t>(v.type);
+    return type < kVoiceTypeCount ? kTypeTables.sample[type](v, t0, n) : 0.0f;
+}
+
+size_t render_effect_voice(SfxVoice& v, float* out, size_t frames) {
+    const uint8_t type = static_cast<uint8_t>(v.type);
+    if (type < kVoiceTypeCount) return kTypeTables.render[type](v, out, frames);
+    // A type outside the table sounds silent but still runs its course.
+    for (size_t i = 0; i < frames; ++i) {
+        const float t0 = v.t;
+        v.t += kAudioDt_s;
+        out[i] = 0.0f;
+        if (t0 >= v.duration) {
+            v.active = false;
+            return i + 1;
+        }
+        next_voice_noise(v.seed);
+    }
+    return frames;
 }
 
 }  // namespace tw

@@ -7,6 +7,7 @@
 #include "client/audio/spatial_audio.h"
 #include "shared/protocol/social_messages.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace tw {
@@ -91,6 +92,12 @@ struct SfxVoice {
 // update the voice's noise memories, phase and (type 26) its filter state.
 // A type outside 0..26 gives 0.
 float effect_voice_sample(SfxVoice& v, float t0, float n);
+
+// Up to `frames` of the voice's output in a row, each frame its noise step
+// and recipe x gain, its clock advanced by 1/48000 s. A voice whose time has
+// reached its duration yields 0 for that frame and goes inactive: the run
+// stops there and the count returned includes that frame.
+size_t render_effect_voice(SfxVoice& v, float* out, size_t frames);
 
 // The voice's noise step: advances the xorshift state and returns
 // ((state & 0xFFFF) - 32768) / 32768.

@@ -116,7 +116,9 @@ float VoicePatchInstance::sample(float dt, float rate) {
             // 3. Pitch and brightness below the top frequency.
             const float U = kNyquistShare * rate;
             const float V = patch.vibrato_depth > 0.0f ? 1.0f + patch.vibrato_depth * sin_f(kTwoPi * patch.vibrato_hz * t0) : 1.0f;
-            const float f = std::min(V * freq * (1.0f + patch.pitch_sweep * exp_f(-26.0f * t0)), U);
+            // Without a sweep the factor is exactly 1.
+            const float sweep = patch.pitch_sweep != 0.0f ? 1.0f + patch.pitch_sweep * exp_f(-26.0f * t0) : 1.0f;
+            const float f = std::min(V * freq * sweep, U);
             const float B = std::min(std::max(patch.brightness_hz, 120.0f), U);
             float e = 0.0f;
             switch (static_cast<PatchEngine>(patch.engine)) {
@@ -170,7 +172,7 @@ float VoicePatchInstance::sample(float dt, float rate) {
                     }
                     break;
                 case PatchEngine::DualOscFilter: {
-                    const float C = tw::pow_f(2.0f, patch.detune_cents / 1200.0f);
+                    const float C = detune_ratio;
                     const float f1 = std::min(f / C, U), f2 = std::min(f * C, U);
                     float o = 0.46f * (band_limited_saw(advance(osc_phase[0], f1, dt), f1, rate) +
                                        band_limited_saw(advance(osc_phase[1], f2, dt), f2, rate));
@@ -297,6 +299,10 @@ void SongPlayer::trigger_step(int32_t step, float step_seconds, const SongStateM
             v.patch = stem.patch;
             v.base_brightness = stem.patch.brightness_hz;
             v.pan = stem.pan;
+            const float theta = (0.85f * v.pan + 1.0f) * kPi / 4.0f;
+            v.pan_gain[0] = cos_f(theta);
+            v.pan_gain[1] = sin_f(theta);
+            v.detune_ratio = tw::pow_f(2.0f, v.patch.detune_cents / 1200.0f);
             v.send = stem.reverb_send;
             v.active = true;
             v.freq = hz;
@@ -368,9 +374,8 @@ void SongPlayer::sample_stereo(float dt, float rate, float& left, float& right) 
         if (!v.active && std::fabs(v.declick) <= kSilentResidue) continue;
         v.patch.brightness_hz = std::clamp(v.base_brightness * brightness_s, 120.0f, 14000.0f);
         const float y = v.sample(dt, rate);
-        const float theta = (0.85f * v.pan + 1.0f) * kPi / 4.0f;
-        dry[0] += y * cos_f(theta);
-        dry[1] += y * sin_f(theta);
+        dry[0] += y * v.pan_gain[0];
+        dry[1] += y * v.pan_gain[1];
         send += y * v.send;
     }
     // 6. The reverb.

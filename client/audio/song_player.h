@@ -53,6 +53,8 @@ struct VoicePatchInstance {
     float base_brightness = 3400.0f;  // Hz, the stem patch's brightness
     float pan = 0.0f;
     float send = 0.0f;
+    float pan_gain[2] = {0.0f, 0.0f};  // the equal-power pair of `pan`, set with it
+    float detune_ratio = 1.0f;         // 2^(detune cents / 1200) of the patch, set with it
 
     // One output sample at `rate` samples per second (dt = 1/rate).
     float sample(float dt, float rate);

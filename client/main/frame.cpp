@@ -198,6 +198,7 @@ void draw_world(ClientApp& a, double step) {
     }
     build_world_frame(a.world, wi, sink);
     play_world_sounds(a.sfx, a.world.sounds);
+    play_frame_music(a.world, wi, a.sfx);
     submit_world_frame(a.world, wi, a.render, a.profiler, a.pass_log);
     if (capture) {
         const Vec3 p = a.world.local_position;

@@ -1,6 +1,8 @@
 // The frame's weather and ship and thunder sounds (see weather_sounds.h).
 #include "client/world/weather_sounds.h"
 
+#include "shared/protocol/combat_kinds.h"
+#include "shared/protocol/combatant_fields.h"
 #include "shared/scene/arena_stations.h"
 #include "shared/scene/sea_islands.h"
 
@@ -111,6 +113,29 @@ void thunder_sound(const WeatherSample& w, const Vec3& listener, float listener_
     s.volume = w.thunder_volume;
     s.params = compute_spatial_audio_params(listener, listener_yaw, source, false, !sky_open, kThunderRange_m, enclosed);
     out.push(s);
+}
+
+MusicRequest step_music_state(float& smoothed, const WorldSnapshotMsg& snap, float dt) {
+    MusicRequest r;
+    r.tick = snap.tick;
+    float target = static_cast<float>(snap.intensity) * kByteScale;
+    for (const CombatantState& c : snap.combatants) {
+        const uint8_t phase = static_cast<uint8_t>(c.phase);
+        if (phase == combat_phase::kShattered) continue;
+        if (cf::shanty_instrument(c) != 0) r.shanty = true;
+        if (is_boss_music_loadout(c.loadout)) {
+            r.forced = true;
+            target = std::max(target, kBossMusicFloor);
+        } else if (phase == combat_phase::kWindup || phase == combat_phase::kRelease ||
+                   phase == combat_phase::kParryActive) {
+            target = std::max(target, kClashMusicFloor);
+        }
+    }
+    const float step = std::isfinite(dt) && dt > 0.0f ? dt : 0.0f;
+    const float rate = target > smoothed ? kMusicRiseRate : kMusicFallRate;
+    smoothed += (target - smoothed) * std::min(rate * step, 1.0f);
+    r.intensity = smoothed;
+    return r;
 }
 
 }  // namespace tw

@@ -60,4 +60,29 @@ void step_ship_sounds(ShipSoundState& st, const ShipSoundInputs& in, WorldSoundQ
 void thunder_sound(const WeatherSample& w, const Vec3& listener, float listener_yaw, bool sky_open, bool enclosed,
                    WorldSoundQueue& out);
 
+// The music the frame asks for: the smoothed combat intensity rises at 0.85
+// and falls at 0.22 per second toward the target the snapshot sets.
+inline constexpr float kMusicRiseRate = 0.85f, kMusicFallRate = 0.22f;
+inline constexpr float kBossMusicFloor = 0.85f;   // a boss loadout in the fight
+inline constexpr float kClashMusicFloor = 0.52f;  // a swing or a parry under way
+
+struct MusicRequest {
+    float intensity = 0.0f;  // the smoothed intensity, 0..1
+    bool forced = false;     // a boss loadout is in the fight
+    bool shanty = false;     // somebody plays a shanty instrument
+    uint32_t tick = 0;       // the snapshot's tick
+};
+
+// The loadouts that force the combat music.
+constexpr bool is_boss_music_loadout(uint8_t loadout) {
+    return loadout == 4 || loadout == 5 || loadout == 6 || loadout == 7 || loadout == 9;
+}
+
+// One frame's music: the target is the snapshot's intensity byte / 255,
+// raised by the combatants still standing (a boss loadout forces the fight
+// music and lifts it to 0.85; otherwise a windup, release or active parry
+// lifts it to 0.52); `smoothed` moves toward it by min(rate x dt, 1). A
+// non-finite or negative dt moves nothing.
+MusicRequest step_music_state(float& smoothed, const WorldSnapshotMsg& snap, float dt);
+
 }  // namespace tw

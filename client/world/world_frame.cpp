@@ -1,6 +1,7 @@
 // The client's world frame (see world_frame.h).
 #include "client/world/world_frame.h"
 
+#include "client/audio/sound_engine.h"
 #include "client/render/light_frame.h"
 #include "client/render/template_meshes.h"
 #include "shared/scene/arena_floor.h"
@@ -609,6 +610,13 @@ void upload_instances(WorldFrameState& st, RenderPipeline& rp) {
 }
 
 }  // namespace
+
+void play_frame_music(WorldFrameState& st, const WorldFrameInputs& in, SfxEngine& sfx) {
+    if (in.playout == nullptr || in.playout->drawn == nullptr) return;
+    const MusicRequest m = step_music_state(st.music_intensity, in.playout->drawn->snapshot, in.dt);
+    sfx.update_music_state(in.arena, m.intensity, m.forced, m.tick, m.shanty);
+    sfx.pump_web_audio();
+}
 
 void submit_world_frame(WorldFrameState& st, const WorldFrameInputs& in, RenderPipeline& rp,
                         render_diag::FrameRenderProfiler& profiler, PassErrorLog& log) {

@@ -128,6 +128,7 @@ struct WorldFrameState {
     WorldFxState fx;         // lights, stamps, ripples and particles
     WorldWeather weather;    // the frame's weather and wind drift
     ShipSoundState ship_sounds;
+    float music_intensity = 0.0f;  // the smoothed combat intensity the music follows
     AmbientState ambient;    // embers, burning ground, dust motes and seagulls
     ExploredMarks explored;  // the generated level's chambers and passages walked through
     InstanceStreaming streaming;  // grass, pavers and underwater life around the camera
@@ -184,6 +185,10 @@ render_diag::CpuPhase profiler_phase_of(WorldPhase p);
 
 // The CPU side: caches, batch, warriors, camera, matrices and the lit block.
 void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMeshSink& sink);
+
+// The frame's music, once a frame with a snapshot drawn: the intensity and
+// flags of step_music_state handed to the sound engine, then its pump.
+void play_frame_music(WorldFrameState& st, const WorldFrameInputs& in, SfxEngine& sfx);
 
 // The dynamic vertices drawn: the smaller of the list and the capacity, in whole triangles.
 int dynamic_draw_count(size_t listed, int capacity);

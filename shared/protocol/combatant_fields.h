@@ -89,6 +89,7 @@ TW_CF_FIELD(quiver_count, ranged_quiver_count)
 // Surroundings.
 TW_CF_FIELD(carried_ordnance, carry_kind)
 TW_CF_FIELD(slick_kind, ground_mode)
+TW_CF_FIELD(shanty_instrument, aux_byte_q)  // 0 none, else the instrument played
 
 #undef TW_CF_FIELD
 

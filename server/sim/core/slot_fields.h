@@ -9,7 +9,7 @@
 // character services' field list against the record's members: kills
 // aux_word_a, deaths aux_word_b, ping_ms aux_word_c, mob_archetype body_kind,
 // timed_marker aux_byte_n, timed_marker_s aux_value_d, voice_speaking
-// aux_byte_o, first_rise_stage aux_byte_p, shanty_instrument aux_byte_q,
+// aux_byte_o, first_rise_stage aux_byte_p,
 // lineage skull_variant, o2_u8 aquatic_lineage, hud_bits appearance_packed,
 // last_safe_pos aux_vec, jaw_clack_u8 pose_style, in_ward_sigil draw_level,
 // cadence_beat conduit_charge, club_hits_left bone_club, active_hotbar_index
@@ -38,7 +38,7 @@ TW_SF_FIELD(timed_marker, aux_byte_n)
 TW_SF_FIELD(timed_marker_s, aux_value_d)
 TW_SF_FIELD(voice_speaking, aux_byte_o)
 TW_SF_FIELD(first_rise_stage, aux_byte_p)
-TW_SF_FIELD(shanty_instrument, aux_byte_q)
+using cf::shanty_instrument;  // the client reads it too
 TW_SF_FIELD(lineage, skull_variant)
 TW_SF_FIELD(o2_u8, aquatic_lineage)
 TW_SF_FIELD(hud_bits, appearance_packed)

@@ -1,9 +1,12 @@
 // The frame's weather and the ship and thunder sounds.
 #include "client/world/weather_sounds.h"
 
+#include "shared/protocol/combatant_fields.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace tw {
 namespace {
@@ -106,6 +109,72 @@ TEST(ThunderSound, OnlyOnAStrikeAndMuffledUnderCover) {
     ASSERT_EQ(q.count, 2u);
     EXPECT_GT(q.items[0].params.cutoff_hz, q.items[1].params.cutoff_hz);
     EXPECT_NEAR(q.items[0].params.distance, std::sqrt(14.0f * 14.0f + 10.0f * 10.0f), 1e-3f);
+}
+
+// The music the snapshot asks for: the intensity byte, raised by the
+// combatants still standing; a step of 0.5 s from a smoothed 0.4.
+TEST(FrameMusicTest, TheSnapshotAndItsCombatantsSetTheTargetAndTheFlags) {
+    struct Fighter {
+        CombatPhase phase;
+        uint8_t loadout;
+        uint8_t instrument;
+    };
+    struct Case {
+        const char* what;
+        uint8_t intensity_byte;
+        std::vector<Fighter> fighters;
+        float target;
+        bool forced, shanty;
+    } cases[] = {
+        {"the byte alone", 204, {}, 0.8f, false, false},
+        {"a windup", 0, {{CombatPhase::Windup, 1, 0}}, 0.52f, false, false},
+        {"a release", 0, {{CombatPhase::Release, 1, 0}}, 0.52f, false, false},
+        {"an active parry", 0, {{CombatPhase::ParryActive, 1, 0}}, 0.52f, false, false},
+        {"a recovery does not count", 0, {{CombatPhase::Recovery, 1, 0}}, 0.0f, false, false},
+        {"the byte above the clash floor", 230, {{CombatPhase::Windup, 1, 0}}, 230.0f / 255.0f, false, false},
+        {"a boss loadout", 0, {{CombatPhase::Ready, 4, 0}}, 0.85f, true, false},
+        {"loadout 9", 0, {{CombatPhase::Ready, 9, 0}}, 0.85f, true, false},
+        {"loadout 8 is no boss", 0, {{CombatPhase::Ready, 8, 0}}, 0.0f, false, false},
+        {"a boss's windup keeps the boss floor", 0, {{CombatPhase::Windup, 5, 0}}, 0.85f, true, false},
+        {"a shanty", 0, {{CombatPhase::Ready, 1, 3}}, 0.0f, false, true},
+        {"the shattered are left out", 0, {{CombatPhase::Shattered, 6, 2}}, 0.0f, false, false},
+        {"one of many", 0, {{CombatPhase::Shattered, 6, 0}, {CombatPhase::Ready, 1, 1}, {CombatPhase::Release, 2, 0}},
+         0.52f, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorldSnapshotMsg snap;
+        snap.tick = 777;
+        snap.intensity = c.intensity_byte;
+        for (const Fighter& f : c.fighters) {
+            CombatantState s;
+            s.phase = f.phase;
+            s.loadout = f.loadout;
+            cf::shanty_instrument(s) = f.instrument;
+            snap.combatants.push_back(s);
+        }
+        float smoothed = 0.4f;
+        const MusicRequest m = step_music_state(smoothed, snap, 0.5f);
+        const float rate = c.target > 0.4f ? 0.85f : 0.22f;
+        EXPECT_FLOAT_EQ(m.intensity, 0.4f + (c.target - 0.4f) * rate * 0.5f);
+        EXPECT_EQ(m.intensity, smoothed);
+        EXPECT_EQ(m.forced, c.forced);
+        EXPECT_EQ(m.shanty, c.shanty);
+        EXPECT_EQ(m.tick, 777u);
+    }
+}
+
+// The smoothing's step is at most the whole way, and a bad dt moves nothing.
+TEST(FrameMusicTest, TheSmoothingStopsAtTheTargetAndIgnoresABadStep) {
+    WorldSnapshotMsg snap;
+    snap.intensity = 255;
+    const struct {
+        float dt, expected;
+    } cases[] = {{2.0f, 1.0f}, {-1.0f, 0.25f}, {std::nanf(""), 0.25f}, {INFINITY, 0.25f}, {0.0f, 0.25f}};
+    for (const auto& c : cases) {
+        float smoothed = 0.25f;
+        EXPECT_EQ(step_music_state(smoothed, snap, c.dt).intensity, c.expected) << c.dt;
+    }
 }
 
 }  // namespace
