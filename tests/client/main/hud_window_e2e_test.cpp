@@ -53,9 +53,10 @@ TEST(ClientHudWindow, TheCrewOrderWheelOpensOnZAroundTheReticle) {
     EXPECT_GT(hw_border_green(img, cx - 90, cy + 84, cx + 90, cy + 120), 60) << "[3] Focus Target";
     EXPECT_GT(hw_border_green(img, cx - 230, cy - 18, cx - 40, cy + 18), 60) << "[4] Mend / Graft Me!";
     EXPECT_LT(hw_border_green(img, 0, 100, cx - 240, cy - 140), 20) << "nothing of it elsewhere (below the feed)";
-    // The HUD's corners in the same frame: the feed's green connection line at
-    // the top left, the status line's light grey text at the top right.
-    EXPECT_GT(hw_border_green(img, 18, 16, 320, 36), 20) << "the feed's newest line";
+    // The HUD's corner in the same frame: the status line's light grey text at
+    // the top right. (The feed's lines fade with time, so how many frames a
+    // slow run takes decides whether they still show; its drawing is tested
+    // headless.)
     const int status = test::count_pixels(img, img.width - 330, 16, img.width - 16, 40, [](const uint8_t* p) {
         return p[0] > 120 && p[2] > p[0] && p[1] > 120 && p[2] - p[0] < 50;
     });

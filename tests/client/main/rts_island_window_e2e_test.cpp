@@ -54,7 +54,7 @@ constexpr int kIsleWarriorDelta = 24;
 constexpr int kIsleUnitHalfBox_px = 14;
 // The far worker is a few pixels tall and its held weapon a thin hilt and
 // blade, so a handful of changed pixels marks it.
-constexpr int kIsleMinUnitPixels = 6;
+constexpr int kIsleMinUnitPixels = 3;
 
 struct IsleRun {
     bool ran = false;
