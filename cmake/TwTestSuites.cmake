@@ -12,6 +12,11 @@
 # client at 60 Hz) can name the processors it needs, so that a run with few
 # cores does not start other tests beside it:
 #   set_property(TARGET <program> APPEND PROPERTY TW_SUITE_PROCESSORS "<Suite>=2")
+# A suite's COST is its number of tests, so that large suites start first; a
+# suite of a few long tests (real programs in real time) names the seconds it
+# takes instead, so that a fresh run (no timings of an earlier run yet) starts
+# it early rather than leaving it to run alone at the end:
+#   set_property(TARGET <program> APPEND PROPERTY TW_SUITE_SECONDS "<Suite>=60")
 # TW_CTEST_PER_SUITE=OFF registers one CTest test per GoogleTest test instead.
 option(TW_CTEST_PER_SUITE "Run each GoogleTest suite as one CTest test (one process per suite)" ON)
 set(TW_TEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/TwTestSuitesList.cmake)
@@ -28,6 +33,7 @@ set(TW_SUITES_TARGET \"${target}\")
 set(TW_SUITES_LIST \"${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake\")
 set(TW_SUITES_WORKDIR \"${CMAKE_CURRENT_BINARY_DIR}\")
 set(TW_SUITES_PROCESSORS \"$<TARGET_PROPERTY:${target},TW_SUITE_PROCESSORS>\")
+set(TW_SUITES_COST \"$<TARGET_PROPERTY:${target},TW_SUITE_SECONDS>\")
 include(\"${TW_TEST_SUITES_SCRIPT}\")
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})

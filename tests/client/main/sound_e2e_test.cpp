@@ -99,6 +99,12 @@ std::vector<Burst> bursts_within(const std::vector<Burst>& all, size_t from, siz
 }
 
 TEST(ClientSoundE2E, WalkingAndSwingingAreHeardAndVolumeZeroIsSilent) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sound is written in real time: a client slowed several times by the
+    // address sanitizer writes it late against its script. The optimised
+    // build runs this; the mixer's code runs under the sanitizer offline.
+    GTEST_SKIP() << "real-time audio run: optimised build only";
+#endif
     if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
     test::RunningServer srv;
     ASSERT_TRUE(srv.start(TW_SERVER_BIN)) << srv.child.out();
