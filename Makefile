@@ -17,26 +17,31 @@ build: deps
 run: build
 	@bash scripts/run_main.sh build/release
 
-# The whole suite runs once per build: under ASan+UBSan (any report fails its
-# test), and optimised without sanitizers, so that a golden that depends on the
-# optimisation level fails too. The first suite that fails stops the run and
-# fails `make test`, so ctest's closing lines at the end are the failing ones.
+# The whole suite runs under ASan+UBSan (any report fails its test), then
+# optimised without sanitizers, so that a golden that depends on the
+# optimisation level fails too. The optimised run leaves out the server's
+# end-to-end suites (the server and its test clients over real sockets, in
+# real time, for minutes): they hold no golden, and the sanitizer run has just
+# run them; the client's window and end-to-end runs stay in both. The first
+# suite that fails stops the run and fails `make test`, so ctest's closing
+# lines at the end are the failing ones.
 SUITE_SANITIZE := -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O1 -DTW_SANITIZE=ON -DTW_BUILD_BENCH=OFF
 SUITE_RELEASE  := -DCMAKE_BUILD_TYPE=Release -DTW_SANITIZE=OFF -DTW_BUILD_BENCH=OFF
+RELEASE_LEAVES_OUT := -E '^tw_main_tests/.*EndToEnd$$|^tw_sync_tests/SpoolCrash$$'
 
-# $(call suite,name,build folder,cmake options)
+# $(call suite,name,build folder,cmake options,ctest selection)
 define suite
 	@echo "[test] $(1) suite ($(2))"
 	@cmake -S . -B $(2) -G Ninja $(3) >/dev/null
 	@cmake --build $(2) -j $(JOBS)
-	@cd $(2) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	@cd $(2) && ctest --output-on-failure -j $(JOBS) --timeout 600 $(4)
 endef
 
 # Last, the shared core's goldens built with fused multiply-add offered to the
 # compiler: the same bits on a newer instruction set.
 test: deps
 	$(call suite,sanitizer,build/test,$(SUITE_SANITIZE))
-	$(call suite,release,build/test-release,$(SUITE_RELEASE))
+	$(call suite,release,build/test-release,$(SUITE_RELEASE),$(RELEASE_LEAVES_OUT))
 	@bash scripts/fma_goldens.sh build/test-fma $(JOBS)
 
 bench: build
