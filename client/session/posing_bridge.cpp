@@ -95,7 +95,7 @@ WeaponKind pb_weapon(const CombatantState& s) {
                                       : pb_class_weapon(s.loadout);
 }
 
-Vec3 pb_foot_world(const motion::FootState& f, const motion::ParentFrame& frame) {
+Vec3 pb_foot_world(const motion_interim::FootState& f, const motion_interim::ParentFrame& frame) {
     if (frame.active && f.in_frame) return frame.translation + frame.rotation.rotate(f.position);
     return f.position;
 }
@@ -119,7 +119,7 @@ float pb_speed_lift(const CombatantState& s, float f, float exertion) {
 }
 
 // One leg onto its foot (step 10 of the overlay); side -1 the first leg.
-void pb_leg_ik(SkeletonPose& pose, BoneId upper, BoneId lower, float side, const motion::FootState& foot,
+void pb_leg_ik(SkeletonPose& pose, BoneId upper, BoneId lower, float side, const motion_interim::FootState& foot,
                const Vec3& foot_world, float facing_yaw, float f) {
     const Transform& pelvis = pose.bones[static_cast<int>(BoneId::Pelvis)];
     const Vec3 hip = pelvis.pos + pelvis.rot.rotate(Vec3{kPbHipSide * f * side, -kPbHipDrop * f, 0.0f});
@@ -167,11 +167,11 @@ float combatant_speed_cap(const CombatantState& s) {
     return run * std::clamp(1.12f - 0.01f * carried, 0.72f, 1.12f) * attack;
 }
 
-motion::MotorIntent build_motor_intent_from_combatant(const CombatantState& s, uint32_t tick,
-                                                      const motion::TrackedEffectorTarget* head,
-                                                      const motion::TrackedEffectorTarget* left,
-                                                      const motion::TrackedEffectorTarget* right) {
-    motion::MotorIntent in;
+motion_interim::MotorIntent build_motor_intent_from_combatant(const CombatantState& s, uint32_t tick,
+                                                      const motion_interim::TrackedEffectorTarget* head,
+                                                      const motion_interim::TrackedEffectorTarget* left,
+                                                      const motion_interim::TrackedEffectorTarget* right) {
+    motion_interim::MotorIntent in;
     const uint8_t phase = cf::phase_u8(s);
     const bool tracked = head != nullptr && left != nullptr && right != nullptr && head->confidence > kTrackedConfidenceMin;
     in.mode = tracked ? kIntentModeTracked
@@ -208,8 +208,8 @@ motion::MotorIntent build_motor_intent_from_combatant(const CombatantState& s, u
     return in;
 }
 
-motion::LoadoutInertiaDesc build_loadout_inertia_from_combatant(const CombatantState& s, bool relaxed) {
-    motion::LoadoutInertiaDesc d;
+motion_interim::LoadoutInertiaDesc build_loadout_inertia_from_combatant(const CombatantState& s, bool relaxed) {
+    motion_interim::LoadoutInertiaDesc d;
     const bool explicit_eq = cf::custom_loadout(s) != 0;
     const uint16_t severed = cf::severed_mask(s);
     const float class_default = (s.loadout == 3 || s.loadout == 4) ? kPbLightDefaultArmourKg : kPbDefaultArmourKg;
@@ -245,12 +245,12 @@ motion::LoadoutInertiaDesc build_loadout_inertia_from_combatant(const CombatantS
     return d;
 }
 
-motion::ResolvedEnvironment resolve_locomotion_environment(const TarnWickEnvironmentAdapter& adapter,
-                                                           const motion::MotionStateHot& hot,
-                                                           const motion::MorphologyDesc& morphology,
-                                                           const motion::MotionProfile& profile,
-                                                           const motion::MotorIntent& intent, float dt) {
-    motion::ResolvedEnvironment env;
+motion_interim::ResolvedEnvironment resolve_locomotion_environment(const TarnWickEnvironmentAdapter& adapter,
+                                                           const motion_interim::MotionStateHot& hot,
+                                                           const motion_interim::MorphologyDesc& morphology,
+                                                           const motion_interim::MotionProfile& profile,
+                                                           const motion_interim::MotorIntent& intent, float dt) {
+    motion_interim::ResolvedEnvironment env;
     // 1. The ship the actor stands on.
     if (hot.ship_id != 0) {
         for (size_t i = 0; i < adapter.ship_count; ++i) {
@@ -268,9 +268,9 @@ motion::ResolvedEnvironment resolve_locomotion_environment(const TarnWickEnviron
     const Vec3 medium_probe = hot.position + Vec3{0.0f, kPbMediumProbeShare * morphology.reference_height_m, 0.0f};
     adapter.sample_media(&medium_probe, 1, &env.medium);
     // 3. The support probes, all in one call.
-    Vec3 probes[motion::kMaxLimbs + 1];
-    float radii[motion::kMaxLimbs + 1];
-    const int limbs = std::min<int>(morphology.limb_count, motion::kMaxLimbs);
+    Vec3 probes[motion_interim::kMaxLimbs + 1];
+    float radii[motion_interim::kMaxLimbs + 1];
+    const int limbs = std::min<int>(morphology.limb_count, motion_interim::kMaxLimbs);
     const float leg = morphology.leg_length_m;
     const Vec3 facing{intent.facing.x, 0.0f, intent.facing.z};
     const Vec3 fwd = length(facing) > 1e-6f ? facing / length(facing) : Vec3{-std::sin(hot.yaw), 0.0f, -std::cos(hot.yaw)};
@@ -285,8 +285,8 @@ motion::ResolvedEnvironment resolve_locomotion_environment(const TarnWickEnviron
     const float frame_yaw = hot.yaw + turn * kPbTurnWeight;
     const float cy = std::cos(frame_yaw), sy = std::sin(frame_yaw);
     for (int i = 0; i < limbs; ++i) {
-        const motion::LimbDesc& l = morphology.limbs[i];
-        if (l.kind == motion::LimbKind::Leg) {
+        const motion_interim::LimbDesc& l = morphology.limbs[i];
+        if (l.kind == motion_interim::LimbKind::Leg) {
             const Vec3 a = l.hip_anchor;
             const Vec3 anchor{cy * a.x + sy * a.z, 0.0f, -sy * a.x + cy * a.z};
             probes[i] = hot.position + anchor + lead + fwd * (kPbFootAheadPerLeg * leg);
@@ -303,7 +303,7 @@ motion::ResolvedEnvironment resolve_locomotion_environment(const TarnWickEnviron
         radii[count] = kPbEffectorRadiusPerHeight * morphology.height_m;
         ++count;
     }
-    motion::SupportHit hits[motion::kMaxLimbs + 1];
+    motion_interim::SupportHit hits[motion_interim::kMaxLimbs + 1];
     if (count > 0) adapter.probe_supports(probes, radii, count, hits);
     env.support_count = static_cast<uint8_t>(limbs);
     for (int i = 0; i < limbs; ++i) env.supports[i] = hits[i];
@@ -314,9 +314,9 @@ motion::ResolvedEnvironment resolve_locomotion_environment(const TarnWickEnviron
     return env;
 }
 
-void apply_biomechanical_locomotion_overlay(const CombatantState& s, const motion::MotionStateHot& hot,
-                                            const motion::Ring0Extension* ring0, const motion::StepPoseOutput& out,
-                                            const motion::ParentFrame& frame, const Vec3& anchor, const Vec3& facing,
+void apply_biomechanical_locomotion_overlay(const CombatantState& s, const motion_interim::MotionStateHot& hot,
+                                            const motion_interim::Ring0Extension* ring0, const motion_interim::StepPoseOutput& out,
+                                            const motion_interim::ParentFrame& frame, const Vec3& anchor, const Vec3& facing,
                                             bool planted_only, SkeletonPose& pose) {
     // 1. Bodies the overlay leaves alone.
     if (locomotion_overlay_excluded(s)) return;
@@ -393,7 +393,7 @@ void apply_biomechanical_locomotion_overlay(const CombatantState& s, const motio
     for (int leg = 0; leg < 2; ++leg) {
         if (!intact[leg]) continue;
         if (leg == 1 && (phase == kPbPhaseLegBusyA || phase == kPbPhaseLegBusyB)) continue;
-        const motion::FootState& foot = hot.feet[leg];
+        const motion_interim::FootState& foot = hot.feet[leg];
         if (planted_only && !foot.planted && !foot.held) continue;  // moved with the body in step 7
         pb_leg_ik(pose, kUpper[leg], kLower[leg], kSide[leg], foot, feet[leg], facing_yaw, f);
     }

@@ -42,30 +42,30 @@ bool locomotion_overlay_excluded(const CombatantState& state);
 float combatant_speed_cap(const CombatantState& state);
 
 // head, left and right are given only while VR tracking is active, else null.
-motion::MotorIntent build_motor_intent_from_combatant(const CombatantState& state, uint32_t tick,
-                                                      const motion::TrackedEffectorTarget* head,
-                                                      const motion::TrackedEffectorTarget* left,
-                                                      const motion::TrackedEffectorTarget* right);
+motion_interim::MotorIntent build_motor_intent_from_combatant(const CombatantState& state, uint32_t tick,
+                                                      const motion_interim::TrackedEffectorTarget* head,
+                                                      const motion_interim::TrackedEffectorTarget* left,
+                                                      const motion_interim::TrackedEffectorTarget* right);
 
-motion::LoadoutInertiaDesc build_loadout_inertia_from_combatant(const CombatantState& state, bool relaxed);
+motion_interim::LoadoutInertiaDesc build_loadout_inertia_from_combatant(const CombatantState& state, bool relaxed);
 
 // The world around the actor for one step: the ship it stands on, one medium
 // probe and the support probes (one call each to the adapter).
-motion::ResolvedEnvironment resolve_locomotion_environment(const TarnWickEnvironmentAdapter& adapter,
-                                                           const motion::MotionStateHot& hot,
-                                                           const motion::MorphologyDesc& morphology,
-                                                           const motion::MotionProfile& profile,
-                                                           const motion::MotorIntent& intent, float dt);
+motion_interim::ResolvedEnvironment resolve_locomotion_environment(const TarnWickEnvironmentAdapter& adapter,
+                                                           const motion_interim::MotionStateHot& hot,
+                                                           const motion_interim::MorphologyDesc& morphology,
+                                                           const motion_interim::MotionProfile& profile,
+                                                           const motion_interim::MotorIntent& intent, float dt);
 
 // Modifies the pose in place; anchor is the warrior's world position.
-void apply_biomechanical_locomotion_overlay(const CombatantState& state, const motion::MotionStateHot& hot,
-                                            const motion::Ring0Extension* ring0, const motion::StepPoseOutput& out,
-                                            const motion::ParentFrame& frame, const Vec3& anchor, const Vec3& facing,
+void apply_biomechanical_locomotion_overlay(const CombatantState& state, const motion_interim::MotionStateHot& hot,
+                                            const motion_interim::Ring0Extension* ring0, const motion_interim::StepPoseOutput& out,
+                                            const motion_interim::ParentFrame& frame, const Vec3& anchor, const Vec3& facing,
                                             bool planted_only, SkeletonPose& pose);
 
 }  // namespace tw
 
-namespace motion {
+namespace motion_interim {
 
 // The library's actor step bound to the game world through an adapter.
 template <class Adapter>
@@ -76,4 +76,4 @@ void step_actor(const Adapter& adapter, MotionStateHot& hot, Ring0Extension* rin
     detail::step_actor_resolved(env, hot, ring0, morphology, profile, inertia, limits, intent, dt, fidelity, out);
 }
 
-}  // namespace motion
+}  // namespace motion_interim

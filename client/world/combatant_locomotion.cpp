@@ -33,9 +33,9 @@ uint32_t cl_tick(float clock_s) {
 
 // The profile of this warrior: its Froude limit from its speed cap, and a
 // full limp with exactly one leg severed.
-motion::MotionProfile cl_profile(const CombatantState& s, const LocomotionPresets& presets,
-                                 const motion::MorphologyDesc& body) {
-    motion::MotionProfile p = presets.profile;
+motion_interim::MotionProfile cl_profile(const CombatantState& s, const LocomotionPresets& presets,
+                                 const motion_interim::MorphologyDesc& body) {
+    motion_interim::MotionProfile p = presets.profile;
     const float v = std::max(combatant_speed_cap(s) * kFroudeSpeedShare, kFroudeMinSpeed);
     p.froude_limit = v * v / std::max(kFroudeGravity * body.leg_length_m, kFroudeMinDenominator);
     const uint16_t severed = cf::severed_mask(s);
@@ -67,13 +67,13 @@ void step_combatant_locomotion(CombatantLocomotion& m, const CombatantState& s, 
         velocity = ship_world_transform(*ship).rot.rotate(s.vel);
         root_yaw = s.yaw + ship->yaw;
     }
-    const motion::Pose root{world, root_yaw};
+    const motion_interim::Pose root{world, root_yaw};
     const Vec3 facing{-std::sin(root_yaw), 0.0f, -std::cos(root_yaw)};
     // 2. A fresh record starts at the root; a kept one follows it, or is
     // blended toward it after a jump.
     if (!m.initialised) {
-        m.hot = motion::MotionStateHot{};
-        m.ring0 = motion::Ring0Extension{};
+        m.hot = motion_interim::MotionStateHot{};
+        m.ring0 = motion_interim::Ring0Extension{};
         m.hot.actor_id = s.entity_id;
         m.hot.position = world;
         m.hot.yaw = root_yaw;
@@ -85,7 +85,7 @@ void step_combatant_locomotion(CombatantLocomotion& m, const CombatantState& s, 
             m.hot.yaw = root_yaw;
             m.hot.velocity = velocity;
         } else {
-            motion::apply_snapshot_correction(m.hot, &m.ring0, presets.morphology, presets.profile, root, velocity);
+            motion_interim::apply_snapshot_correction(m.hot, &m.ring0, presets.morphology, presets.profile, root, velocity);
         }
     }
     m.previous_root = world;
@@ -99,9 +99,9 @@ void step_combatant_locomotion(CombatantLocomotion& m, const CombatantState& s, 
     rooted.pos = world;
     rooted.vel = velocity;
     rooted.yaw = root_yaw;
-    const motion::MotorIntent intent = build_motor_intent_from_combatant(rooted, cl_tick(in.clock_s), nullptr, nullptr, nullptr);
+    const motion_interim::MotorIntent intent = build_motor_intent_from_combatant(rooted, cl_tick(in.clock_s), nullptr, nullptr, nullptr);
     // The record's one hand-load byte is the thing in hand.
-    const motion::LoadoutInertiaDesc inertia = build_loadout_inertia_from_combatant(rooted, s.carry_kind == 0);
+    const motion_interim::LoadoutInertiaDesc inertia = build_loadout_inertia_from_combatant(rooted, s.carry_kind == 0);
     // 5. The world around it. Neither the record nor the snapshot carries a
     // deck-probe or lift-position byte: both read 0 (the lift's top stop, as
     // every other floor query of both programs reads it).
@@ -119,15 +119,15 @@ void step_combatant_locomotion(CombatantLocomotion& m, const CombatantState& s, 
     }
     // 6-8. Fidelity, body and profile.
     const bool full = local || cl_distance_sq(world, in.listener) <= kFullFidelityRadius_m * kFullFidelityRadius_m;
-    motion::Ring0Extension* ring0 = full ? &m.ring0 : nullptr;
-    const motion::MorphologyDesc body = motion::make_biped_morphology(lineage_body_mass_kg(s), false);
-    const motion::MotionProfile profile = cl_profile(rooted, presets, body);
+    motion_interim::Ring0Extension* ring0 = full ? &m.ring0 : nullptr;
+    const motion_interim::MorphologyDesc body = motion_interim::make_biped_morphology(lineage_body_mass_kg(s), false);
+    const motion_interim::MotionProfile profile = cl_profile(rooted, presets, body);
     // 9. The step.
-    motion::StepPoseOutput out;
-    motion::step_actor(world_adapter, m.hot, ring0, body, profile, inertia, presets.limits, intent, in.dt,
-                       full ? motion::RingFidelity::Full : motion::RingFidelity::Reduced, out);
+    motion_interim::StepPoseOutput out;
+    motion_interim::step_actor(world_adapter, m.hot, ring0, body, profile, inertia, presets.limits, intent, in.dt,
+                       full ? motion_interim::RingFidelity::Full : motion_interim::RingFidelity::Reduced, out);
     // 10. The deck it stands on moves the feet kept in its frame.
-    motion::ParentFrame frame;
+    motion_interim::ParentFrame frame;
     for (size_t i = 0; i < world_adapter.ship_count; ++i) {
         const ShipState& sh = world_adapter.ships[i];
         if (m.hot.ship_id == 0 || sh.ship_id != m.hot.ship_id) continue;

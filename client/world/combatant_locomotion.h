@@ -16,8 +16,8 @@ struct CombatantPassInputs;
 
 // A warrior's locomotion record, kept in its pose cache.
 struct CombatantLocomotion {
-    motion::MotionStateHot hot;
-    motion::Ring0Extension ring0;
+    motion_interim::MotionStateHot hot;
+    motion_interim::Ring0Extension ring0;
     uint64_t ship_id = 0;   // the root's ship, 0 on land
     bool aboard = false;    // that ship is in the drawn snapshot
     Vec3 previous_root{};   // the world position of the last step
@@ -41,9 +41,9 @@ constexpr float kLimpOneLeg = 1.0f;
 
 // The application's locomotion presets: the biped body, the profile and the limits.
 struct LocomotionPresets {
-    motion::MorphologyDesc morphology = motion::make_biped_morphology(11.0f, false);
-    motion::MotionProfile profile = motion::make_default_motion_profile();
-    motion::EnforcementLimits limits = motion::make_default_enforcement_limits();
+    motion_interim::MorphologyDesc morphology = motion_interim::make_biped_morphology(11.0f, false);
+    motion_interim::MotionProfile profile = motion_interim::make_default_motion_profile();
+    motion_interim::EnforcementLimits limits = motion_interim::make_default_enforcement_limits();
 };
 
 // The body mass the library walks with: 11 kg a skeleton, 74 kg a human, 0

@@ -45,10 +45,10 @@ float cm_phase_follow(const CombatantState& s, float m) {
 
 }  // namespace
 
-void TarnWickEnvironmentAdapter::sample_media(const Vec3* probes, int count, motion::MediumSample* out) const {
+void TarnWickEnvironmentAdapter::sample_media(const Vec3* probes, int count, motion_interim::MediumSample* out) const {
     for (int i = 0; i < count; ++i) {
         const IslandWaterColumn c = sample_island_water_column(arena, biome, seed, probes[i], 0);
-        out[i] = motion::MediumSample{};
+        out[i] = motion_interim::MediumSample{};
         if (!c.in_water) continue;
         out[i].water_depth_m = std::max(c.surface_y - probes[i].y, 0.0f);
         out[i].current = c.flow;
@@ -56,14 +56,14 @@ void TarnWickEnvironmentAdapter::sample_media(const Vec3* probes, int count, mot
 }
 
 void TarnWickEnvironmentAdapter::probe_supports(const Vec3* probes, const float* radii, int count,
-                                                motion::SupportHit* out) const {
+                                                motion_interim::SupportHit* out) const {
     for (int i = 0; i < count; ++i) {
         const Vec3 p = probes[i];
         const float top = p.y + radii[i];
         const float y = layout != nullptr
                             ? layout->support_floor_y(p.x, top, p.z, nullptr)
                             : arena_support_floor_y_raw_ext(arena, biome, seed, p.x, top, p.z, nullptr, lift, nullptr, 0, 0);
-        out[i] = motion::SupportHit{};
+        out[i] = motion_interim::SupportHit{};
         if (std::isfinite(y) && y > kCmNoFloor && y >= p.y - radii[i]) {
             out[i].hit = true;
             out[i].point = {p.x, y, p.z};

@@ -29,9 +29,9 @@ struct TarnWickEnvironmentAdapter {
     size_t ship_count = 0;
 
     // Water depth, waves and current at each probe point.
-    void sample_media(const Vec3* probes, int count, motion::MediumSample* out) const;
+    void sample_media(const Vec3* probes, int count, motion_interim::MediumSample* out) const;
     // The highest floor within each probe's radius under (or around) its point.
-    void probe_supports(const Vec3* probes, const float* radii, int count, motion::SupportHit* out) const;
+    void probe_supports(const Vec3* probes, const float* radii, int count, motion_interim::SupportHit* out) const;
     Quat ship_orientation(const ShipState& ship) const;
 };
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace motion {
+namespace motion_interim {
 
 namespace {
 
@@ -78,4 +78,4 @@ void step_actor_resolved(const ResolvedEnvironment& env, MotionStateHot& hot, Ri
 
 }  // namespace detail
 
-}  // namespace motion
+}  // namespace motion_interim

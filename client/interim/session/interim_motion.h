@@ -1,5 +1,5 @@
 #pragma once
-// Interim form of the locomotion library (`motion::`), replaced when the
+// Interim form of the locomotion library (`motion_interim::`), replaced when the
 // library itself is built. It holds only what the client's posing bridge
 // writes and reads: the actor's hot state, the jaw extension, the biped
 // morphology, the profile and limits, the motor intent and loadout inertia,
@@ -11,7 +11,7 @@
 
 #include "shared/base/math.h"
 
-namespace motion {
+namespace motion_interim {
 
 using Vec3 = tw::Vec3;
 using Quat = tw::Quat;
@@ -165,4 +165,4 @@ void step_actor_resolved(const ResolvedEnvironment& env, MotionStateHot& hot, Ri
                          const MotorIntent& intent, float dt, RingFidelity fidelity, StepPoseOutput& out);
 }  // namespace detail
 
-}  // namespace motion
+}  // namespace motion_interim

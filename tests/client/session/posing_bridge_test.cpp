@@ -15,8 +15,8 @@ namespace {
 
 constexpr float kPbtHalfPi = 1.5707964f;
 
-motion::TrackedEffectorTarget pbt_target(float confidence) {
-    motion::TrackedEffectorTarget t;
+motion_interim::TrackedEffectorTarget pbt_target(float confidence) {
+    motion_interim::TrackedEffectorTarget t;
     t.position = {0.1f, 1.6f, -0.2f};
     t.confidence = confidence;
     return t;
@@ -25,7 +25,7 @@ motion::TrackedEffectorTarget pbt_target(float confidence) {
 TEST(PosingBridgeIntent, ModeStrideVigourAndLimbMask) {
     // Standing still: locomotion mode, no stride, every limb there.
     CombatantState still;
-    motion::MotorIntent in = build_motor_intent_from_combatant(still, 77, nullptr, nullptr, nullptr);
+    motion_interim::MotorIntent in = build_motor_intent_from_combatant(still, 77, nullptr, nullptr, nullptr);
     EXPECT_EQ(in.mode, kIntentModeLocomotion);
     EXPECT_EQ(in.tick, 77u);
     EXPECT_FLOAT_EQ(in.stride_phase, -1.0f);
@@ -72,10 +72,10 @@ TEST(PosingBridgeIntent, ModeStrideVigourAndLimbMask) {
 
 TEST(PosingBridgeIntent, TrackedModeNeedsAllThreeAndMoreThanHalfConfidence) {
     CombatantState s;
-    const motion::TrackedEffectorTarget half = pbt_target(0.5f), more = pbt_target(0.51f), hand = pbt_target(1.0f);
+    const motion_interim::TrackedEffectorTarget half = pbt_target(0.5f), more = pbt_target(0.51f), hand = pbt_target(1.0f);
     EXPECT_EQ(build_motor_intent_from_combatant(s, 0, &half, &hand, &hand).mode, kIntentModeLocomotion);
     EXPECT_EQ(build_motor_intent_from_combatant(s, 0, &more, &hand, nullptr).mode, kIntentModeLocomotion);
-    const motion::MotorIntent in = build_motor_intent_from_combatant(s, 0, &more, &hand, &hand);
+    const motion_interim::MotorIntent in = build_motor_intent_from_combatant(s, 0, &more, &hand, &hand);
     EXPECT_EQ(in.mode, kIntentModeTracked);
     EXPECT_FLOAT_EQ(in.targets[0].confidence, 0.51f);
     EXPECT_FLOAT_EQ(in.targets[2].position.y, 1.6f);
@@ -111,7 +111,7 @@ TEST(PosingBridgeInertia, ArmourCarriedWeaponAndBrace) {
         s.worn_armor = c.worn;
         s.missing_bones = c.severed;
         if (c.attacking) s.attack_kind = AttackKind::Slash;
-        const motion::LoadoutInertiaDesc d = build_loadout_inertia_from_combatant(s, true);
+        const motion_interim::LoadoutInertiaDesc d = build_loadout_inertia_from_combatant(s, true);
         EXPECT_NEAR(d.armour_mass_kg, c.armour_kg, 1e-4f) << c.name;
         EXPECT_FLOAT_EQ(d.offhand_brace, c.brace) << c.name;
         EXPECT_EQ(d.relaxed, !c.attacking) << c.name;
@@ -119,7 +119,7 @@ TEST(PosingBridgeInertia, ArmourCarriedWeaponAndBrace) {
     // The weapon: the Zweihander's mass, its swing inertia and two hands.
     CombatantState z;
     z.loadout = 1;
-    const motion::LoadoutInertiaDesc d = build_loadout_inertia_from_combatant(z, false);
+    const motion_interim::LoadoutInertiaDesc d = build_loadout_inertia_from_combatant(z, false);
     const WeaponStats& w = kWeapons[kWeaponZweihander];
     EXPECT_FLOAT_EQ(d.weapon_mass_kg, std::clamp(w.weight_kg, 0.4f, 6.0f));
     const float arm = 0.52f * w.reach;
@@ -132,7 +132,7 @@ TEST(PosingBridgeInertia, ArmourCarriedWeaponAndBrace) {
     // A thing in hand is a carried object; empty-handed is never relaxed.
     z.carry_kind = 1;
     z.flags |= cf::kStatusEmptyHanded;
-    const motion::LoadoutInertiaDesc carried = build_loadout_inertia_from_combatant(z, true);
+    const motion_interim::LoadoutInertiaDesc carried = build_loadout_inertia_from_combatant(z, true);
     EXPECT_FLOAT_EQ(carried.carried_mass_kg, 10.0f);
     EXPECT_FALSE(carried.relaxed);
 }
@@ -141,9 +141,9 @@ TEST(PosingBridgeInertia, ArmourCarriedWeaponAndBrace) {
 struct PbtBody {
     CombatantState s;
     SkeletonPose pose;
-    motion::MotionStateHot hot;
-    motion::StepPoseOutput out;
-    motion::Ring0Extension ring0;
+    motion_interim::MotionStateHot hot;
+    motion_interim::StepPoseOutput out;
+    motion_interim::Ring0Extension ring0;
     Vec3 facing{0.0f, 0.0f, -1.0f};
 
     PbtBody() {
@@ -156,7 +156,7 @@ struct PbtBody {
         out.pelvis = {0.0f, 0.77f, 0.0f};
     }
     void apply(bool planted_only = false) {
-        apply_biomechanical_locomotion_overlay(s, hot, &ring0, out, motion::ParentFrame{}, s.pos, facing, planted_only,
+        apply_biomechanical_locomotion_overlay(s, hot, &ring0, out, motion_interim::ParentFrame{}, s.pos, facing, planted_only,
                                                pose);
     }
     // The far end of a limb segment (segments run along local +Y).
@@ -285,22 +285,22 @@ TEST(PosingBridgeStep, SupportsShipFrameAndPlantedFeet) {
     const float ground = arena_support_floor_y_raw_ext(ArenaId::GraveyardHub, IslandBiome{}, 0, 2.0f, 5.0f, 3.0f,
                                                        nullptr, 0, nullptr, 0, 0);
     ASSERT_TRUE(std::isfinite(ground));
-    motion::MotionStateHot hot;
+    motion_interim::MotionStateHot hot;
     hot.position = {2.0f, ground, 3.0f};
-    const motion::MorphologyDesc biped = motion::make_biped_morphology(11.0f, false);
+    const motion_interim::MorphologyDesc biped = motion_interim::make_biped_morphology(11.0f, false);
     CombatantState s;
     s.pos = hot.position;
-    const motion::MotorIntent in = build_motor_intent_from_combatant(s, 0, nullptr, nullptr, nullptr);
-    const motion::ResolvedEnvironment env =
-        resolve_locomotion_environment(world, hot, biped, motion::MotionProfile{}, in, 1.0f / 60.0f);
+    const motion_interim::MotorIntent in = build_motor_intent_from_combatant(s, 0, nullptr, nullptr, nullptr);
+    const motion_interim::ResolvedEnvironment env =
+        resolve_locomotion_environment(world, hot, biped, motion_interim::MotionProfile{}, in, 1.0f / 60.0f);
     EXPECT_FALSE(env.on_ship);
     ASSERT_EQ(env.support_count, biped.limb_count);
     EXPECT_TRUE(env.supports[0].hit);
     EXPECT_TRUE(env.supports[1].hit);
     EXPECT_FALSE(env.has_effector_hit);
-    motion::StepPoseOutput out;
-    motion::step_actor(world, hot, nullptr, biped, motion::MotionProfile{}, motion::LoadoutInertiaDesc{},
-                       motion::EnforcementLimits{}, in, 1.0f / 60.0f, motion::RingFidelity::Reduced, out);
+    motion_interim::StepPoseOutput out;
+    motion_interim::step_actor(world, hot, nullptr, biped, motion_interim::MotionProfile{}, motion_interim::LoadoutInertiaDesc{},
+                       motion_interim::EnforcementLimits{}, in, 1.0f / 60.0f, motion_interim::RingFidelity::Reduced, out);
     EXPECT_TRUE(hot.feet[0].planted && hot.feet[1].planted);
     EXPECT_TRUE(out.has_pelvis);
     // On a ship: its frame, its orientation from its yaw.
@@ -311,13 +311,13 @@ TEST(PosingBridgeStep, SupportsShipFrameAndPlantedFeet) {
     world.ships = &ship;
     world.ship_count = 1;
     hot.ship_id = 42;
-    const motion::ResolvedEnvironment aboard =
-        resolve_locomotion_environment(world, hot, biped, motion::MotionProfile{}, in, 1.0f / 60.0f);
+    const motion_interim::ResolvedEnvironment aboard =
+        resolve_locomotion_environment(world, hot, biped, motion_interim::MotionProfile{}, in, 1.0f / 60.0f);
     EXPECT_TRUE(aboard.on_ship);
     EXPECT_NEAR(aboard.ship_rotation.y, std::sin(0.25f), 1e-6f);
     EXPECT_FLOAT_EQ(aboard.ship_position.x, 10.0f);
     hot.ship_id = 7;  // a ship not in the snapshot leaves the frame empty
-    EXPECT_FALSE(resolve_locomotion_environment(world, hot, biped, motion::MotionProfile{}, in, 0.016f).on_ship);
+    EXPECT_FALSE(resolve_locomotion_environment(world, hot, biped, motion_interim::MotionProfile{}, in, 0.016f).on_ship);
 }
 
 }  // namespace
