@@ -5,9 +5,10 @@
 // points from the shared world queries), the two-joint leg solver, and the
 // VR blade lag and first-person arm solver.
 #include <cstdint>
+#include <span>
 #include <vector>
 
-#include "client/interim/session/interim_motion.h"
+#include "client/motion/motion_state.h"
 #include "shared/base/ids.h"
 #include "shared/base/math.h"
 #include "shared/collision/procgen_layout.h"
@@ -28,10 +29,12 @@ struct TarnWickEnvironmentAdapter {
     const ShipState* ships = nullptr;
     size_t ship_count = 0;
 
-    // Water depth, waves and current at each probe point.
-    void sample_media(const Vec3* probes, int count, motion_interim::MediumSample* out) const;
-    // The highest floor within each probe's radius under (or around) its point.
-    void probe_supports(const Vec3* probes, const float* radii, int count, motion_interim::SupportHit* out) const;
+    // The ship with that id among the drawn ones as a moving frame (false: none).
+    bool platform_frame(uint64_t platform_id, motion::ParentFrame& out) const;
+    // The water surface and current at each probe point.
+    void sample_media(std::span<const motion::MediumProbe> probes, std::span<motion::MediumSample> out) const;
+    // The highest floor under each probe's origin within its reach.
+    void probe_supports(std::span<const motion::SupportProbe> probes, std::span<motion::SupportHit> out) const;
     Quat ship_orientation(const ShipState& ship) const;
 };
 
