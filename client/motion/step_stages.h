@@ -64,7 +64,11 @@ Quat shortest_arc(const Vec3& from, const Vec3& to, const Quat& half_turn);
 // x^e for the stride exponents, without library calls.
 float pow_det(float x, float e);
 inline float frac_det(float x) { return x - std::floor(x); }
-inline bool pose_in_range(uint8_t index, const MorphologyDesc& body) { return index < body.pose_count; }
+// A bone index the step may pose: below the pose count, and never past the
+// 32 poses a hand-built descriptor with a larger count could claim.
+inline bool pose_in_range(uint8_t index, const MorphologyDesc& body) {
+    return index < body.pose_count && index < kMaxBones;
+}
 
 void run_gait_stage(const StepInputs& in, MotionStateHot& state, StepScratch& s, StepPoseOutput& out);
 void run_body_stage(const StepInputs& in, MotionStateHot& state, StepScratch& s, StepPoseOutput& out);

@@ -156,6 +156,20 @@ TEST(ActorStep, LimbMaskZeroPlantsAndPosesNothing) {
     EXPECT_EQ(w.events_of(kKineticFootPlant), 0);
 }
 
+// A hand-built descriptor claiming more than 32 poses, with limbs indexing
+// past them, is posed within the 32 poses (the sanitizer build checks the bounds).
+TEST(ActorStep, PoseIndicesPastThirtyTwoAreNeverWritten) {
+    Walker w;
+    w.body.pose_count = 40;
+    w.body.limbs[0].upper_pose = 35;
+    w.body.limbs[0].lower_pose = 36;
+    w.body.limbs[2].upper_pose = 38;
+    w.body.head_pose = 33;
+    w.intent.desired_velocity = vec3(0, 0, -1.0f);
+    for (int i = 0; i < 30; ++i) w.step(1.0f / 60.0f);
+    EXPECT_NE(w.out.poses[10].position, Vec3{});  // the right leg is still solved
+}
+
 // --- Gait, medium and stride phase ---------------------------------------------------------
 
 struct GaitRig {
