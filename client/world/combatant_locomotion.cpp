@@ -158,14 +158,14 @@ void step_combatant_locomotion(CombatantLocomotion& m, const CombatantState& s, 
     // The record's one hand-load byte is the thing in hand.
     const motion::LoadoutInertiaDesc inertia = build_loadout_inertia_from_combatant(rooted, s.carry_kind == 0);
     // 5. The world around it. Neither the record nor the snapshot carries a
-    // deck-probe or lift-position byte: both read 0 (the lift's top stop, as
+    // slick or lift-position byte: both read 0 (the lift's top stop, as
     // every other floor query of both programs reads it).
     TarnWickEnvironmentAdapter world_adapter;
     world_adapter.arena = in.arena;
     world_adapter.biome = static_cast<IslandBiome>(static_cast<uint8_t>(in.biome) % kRegionBiomeCount);
     world_adapter.seed = mount_rig_seed(in.seed);
-    world_adapter.clock_s = in.clock_s;
-    world_adapter.deck_probe = 0;
+    world_adapter.wave_time_s = in.clock_s;
+    world_adapter.slick = 0;
     world_adapter.lift = 0;
     world_adapter.layout = in.layout;
     if (in.drawn != nullptr) {

@@ -6,14 +6,11 @@
 #include "shared/character/equipment.h"
 #include "shared/character/limb_solvers.h"
 #include "shared/character/weapons.h"
-#include "shared/scene/support_floor.h"
-#include "shared/scene/water_column.h"
 
 namespace tw {
 
 namespace {
 
-constexpr float kCmNoFloor = -500.0f;
 constexpr float kCmLagWeightMin = 0.6f, kCmLagWeightMax = 8.0f;
 constexpr float kCmLagPosRate = 26.0f, kCmLagPosWeight = 0.28f;
 constexpr float kCmLagRotRate = 22.0f, kCmLagRotWeight = 0.42f;
@@ -44,57 +41,6 @@ float cm_phase_follow(const CombatantState& s, float m) {
 }
 
 }  // namespace
-
-bool TarnWickEnvironmentAdapter::platform_frame(uint64_t platform_id, motion::ParentFrame& out) const {
-    for (size_t i = 0; i < ship_count; ++i) {
-        const ShipState& ship = ships[i];
-        if (platform_id == 0 || ship.ship_id != platform_id) continue;
-        out = motion::ParentFrame{};
-        out.valid = 1;
-        out.origin = motion::vec3(ship.pos.x, ship.pos.y, ship.pos.z);
-        const Quat q = ship_orientation(ship);
-        out.rotation = motion::Quat{q.x, q.y, q.z, q.w};
-        out.velocity = motion::vec3(ship.vel.x, ship.vel.y, ship.vel.z);
-        return true;  // the ship record carries no yaw rate
-    }
-    return false;
-}
-
-void TarnWickEnvironmentAdapter::sample_media(std::span<const motion::MediumProbe> probes,
-                                              std::span<motion::MediumSample> out) const {
-    for (size_t i = 0; i < probes.size() && i < out.size(); ++i) {
-        const Vec3 p{probes[i].position.x, probes[i].position.y, probes[i].position.z};
-        const IslandWaterColumn c = sample_island_water_column(arena, biome, seed, p, 0);
-        out[i] = motion::MediumSample{};
-        if (!c.in_water) continue;
-        out[i].surface_offset = p.y - c.surface_y;
-        out[i].flow_velocity = motion::vec3(c.flow.x, c.flow.y, c.flow.z);
-    }
-}
-
-void TarnWickEnvironmentAdapter::probe_supports(std::span<const motion::SupportProbe> probes,
-                                                std::span<motion::SupportHit> out) const {
-    for (size_t i = 0; i < probes.size() && i < out.size(); ++i) {
-        const motion::SupportProbe& pr = probes[i];
-        out[i] = motion::SupportHit{};
-        const float reach = pr.max_distance;
-        if (!(reach > 0.0f) || !std::isfinite(pr.origin.x) || !std::isfinite(pr.origin.y) || !std::isfinite(pr.origin.z))
-            continue;
-        const float top = pr.origin.y;
-        const float y = layout != nullptr ? layout->support_floor_y(pr.origin.x, top, pr.origin.z, nullptr)
-                                          : arena_support_floor_y_raw_ext(arena, biome, seed, pr.origin.x, top,
-                                                                          pr.origin.z, nullptr, lift, nullptr, 0, 0);
-        if (std::isfinite(y) && y > kCmNoFloor && y >= top - reach && y <= top) {
-            out[i].hit = 1;
-            out[i].gap = top - y;
-            out[i].position = motion::vec3(pr.origin.x, y, pr.origin.z);
-        }
-    }
-}
-
-Quat TarnWickEnvironmentAdapter::ship_orientation(const ShipState& ship) const {
-    return Quat{0.0f, std::sin(ship.yaw * 0.5f), 0.0f, std::cos(ship.yaw * 0.5f)};
-}
 
 void solve_tarnwick_leg_ik(const Vec3& hip, const Vec3& foot, const Vec3& pole, float upper_m, float lower_m,
                            const Vec3& forward, Transform& thigh, Transform& shin) {

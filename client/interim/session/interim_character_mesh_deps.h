@@ -1,14 +1,10 @@
 #pragma once
 // Interim forms of the character-mesh rules that the client's posing code
 // calls, replaced when the mesh batch and character meshes are built: the
-// locomotion environment adapter (ships, water and supports under probe
-// points from the shared world queries), the two-joint leg solver, and the
-// VR blade lag and first-person arm solver.
+// two-joint leg solver, and the VR blade lag and first-person arm solver.
 #include <cstdint>
-#include <span>
 #include <vector>
 
-#include "client/motion/motion_state.h"
 #include "shared/base/ids.h"
 #include "shared/base/math.h"
 #include "shared/collision/procgen_layout.h"
@@ -16,27 +12,6 @@
 #include "shared/protocol/snapshot_props_ships.h"
 
 namespace tw {
-
-// The world as the locomotion step sees it around one combatant.
-struct TarnWickEnvironmentAdapter {
-    ArenaId arena = ArenaId::GraveyardHub;
-    IslandBiome biome{};
-    uint64_t seed = 0;
-    float clock_s = 0.0f;
-    uint8_t deck_probe = 0;
-    uint8_t lift = 0;                   // the hub's mausoleum lift byte
-    const ProcgenLayout* layout = nullptr;
-    const ShipState* ships = nullptr;
-    size_t ship_count = 0;
-
-    // The ship with that id among the drawn ones as a moving frame (false: none).
-    bool platform_frame(uint64_t platform_id, motion::ParentFrame& out) const;
-    // The water surface and current at each probe point.
-    void sample_media(std::span<const motion::MediumProbe> probes, std::span<motion::MediumSample> out) const;
-    // The highest floor under each probe's origin within its reach.
-    void probe_supports(std::span<const motion::SupportProbe> probes, std::span<motion::SupportHit> out) const;
-    Quat ship_orientation(const ShipState& ship) const;
-};
 
 // Two-joint leg from hip toward foot, bending toward hip + pole; the frames
 // of thigh and shin, their roll set by the forward hint.

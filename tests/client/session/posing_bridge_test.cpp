@@ -1,15 +1,13 @@
 // The posing bridge: the motor intent and loadout inertia from the combatant
-// record, the library's step on the game world, and the overlay on the skeleton pose.
+// record, and the overlay on the skeleton pose.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "client/motion/morphology_presets.h"
 #include "client/session/posing_bridge.h"
 #include "shared/character/skeleton_pose.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/records.h"
-#include "shared/scene/support_floor.h"
 
 namespace tw {
 namespace {
@@ -281,40 +279,6 @@ TEST(PosingBridgeOverlay, PelvisOffsetStanceAndJaw) {
     const Quat jt = before.bones[static_cast<int>(BoneId::Jaw)].rot.conjugate() *
                     b.pose.bones[static_cast<int>(BoneId::Jaw)].rot;
     EXPECT_NEAR(2.0f * std::atan2(jt.x, jt.w), -0.22f, 1e-4f);
-}
-
-TEST(PosingBridgeStep, TheLibraryStepStandsOnTheHubGroundAndFindsTheShip) {
-    // The hub's ground under a biped at rest: both legs plant on it.
-    TarnWickEnvironmentAdapter world;
-    world.arena = ArenaId::GraveyardHub;
-    const float ground = arena_support_floor_y_raw_ext(ArenaId::GraveyardHub, IslandBiome{}, 0, 2.0f, 5.0f, 3.0f,
-                                                       nullptr, 0, nullptr, 0, 0);
-    ASSERT_TRUE(std::isfinite(ground));
-    motion::MotionStateHot hot = motion::make_motion_state(5, motion::vec3(2.0f, ground, 3.0f), motion::Quat{});
-    const motion::MorphologyDesc biped = motion::make_biped_morphology(11.0f, false);
-    CombatantState s;
-    s.pos = from_motion(hot.position);
-    const motion::MotorIntent in = build_motor_intent_from_combatant(s, 0, nullptr, nullptr, nullptr);
-    motion::StepPoseOutput out;
-    motion::step_actor(world, hot, nullptr, biped, motion::make_default_motion_profile(), motion::LoadoutInertiaDesc{},
-                       motion::make_default_enforcement_limits(), in, 1.0f / 60.0f, motion::RingFidelity::Ring1, out);
-    EXPECT_EQ(hot.planted_mask, 3);
-    EXPECT_NEAR(hot.limbs[0].plant_position.y, ground, 1e-4f);
-    EXPECT_EQ(out.pose_count, 12);
-    // The ship with the platform's id is a moving frame, turned by its yaw.
-    ShipState ship;
-    ship.ship_id = 42;
-    ship.pos = {10.0f, 0.0f, 10.0f};
-    ship.yaw = 0.5f;
-    world.ships = &ship;
-    world.ship_count = 1;
-    motion::ParentFrame frame;
-    ASSERT_TRUE(world.platform_frame(42, frame));
-    EXPECT_EQ(frame.valid, 1);
-    EXPECT_NEAR(frame.rotation.y, std::sin(0.25f), 1e-6f);
-    EXPECT_FLOAT_EQ(frame.origin.x, 10.0f);
-    EXPECT_FALSE(world.platform_frame(7, frame));  // a ship not in the snapshot
-    EXPECT_FALSE(world.platform_frame(0, frame));
 }
 
 }  // namespace
