@@ -31,15 +31,6 @@ bool sea_arena(ArenaId a) {
            a == ArenaId::GuildFortress || a == ArenaId::PersonalIsland;
 }
 
-const ShipHullSpec& hull_spec(uint8_t hull_class) {
-    switch (hull_class) {
-        case 1: return kOarSkiffSpec;
-        case 2: return kArgonautGalleySpec;
-        case 3: return kBroadsideBrigSpec;
-        default: return kClassicCutterSpec;
-    }
-}
-
 float slick_friction(uint8_t slick, float otherwise) {
     return slick == 1 ? kSlickOneFriction : slick == 2 ? kSlickTwoFriction : otherwise;
 }
@@ -117,7 +108,7 @@ namespace {
 motion::SupportHit deck_hit(const TarnWickEnvironmentAdapter& env, const motion::SupportProbe& p, const ShipState& ship,
                             float drop) {
     const Quat q = TarnWickEnvironmentAdapter::ship_orientation(ship);
-    const ShipHullSpec& spec = hull_spec(ship.hull_class);
+    const ShipHullSpec& spec = ship_hull_spec(ship.hull_class);
     const procgen::ShipStructuralAsset& asset = procgen::ship_structural_asset(ship.hull_class);
     const Vec3 origin{p.origin.x, p.origin.y, p.origin.z};
     const Vec3 local = q.conjugate().rotate(origin - ship.pos);
