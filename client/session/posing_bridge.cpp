@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "shared/character/equipment.h"
+#include "shared/character/limb_solvers.h"
 #include "shared/character/pose_state_fields.h"
 #include "shared/character/weapons.h"
 #include "shared/protocol/combatant_fields.h"

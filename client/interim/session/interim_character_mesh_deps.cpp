@@ -42,12 +42,6 @@ float cm_phase_follow(const CombatantState& s, float m) {
 
 }  // namespace
 
-void solve_tarnwick_leg_ik(const Vec3& hip, const Vec3& foot, const Vec3& pole, float upper_m, float lower_m,
-                           const Vec3& forward, Transform& thigh, Transform& shin) {
-    Vec3 end{};
-    solve_two_bone_ik(hip, foot, pole, upper_m, lower_m, forward, thigh, shin, end);
-}
-
 VrBladeLagResult evaluate_vr_visual_blade_lag(const CombatantState& state, const Transform& hand,
                                               const Transform& target, VrBladeLagState& lag, float dt) {
     if (!std::isfinite(dt)) dt = 1.0f / 60.0f;

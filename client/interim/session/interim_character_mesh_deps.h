@@ -1,7 +1,7 @@
 #pragma once
 // Interim forms of the character-mesh rules that the client's posing code
 // calls, replaced when the mesh batch and character meshes are built: the
-// two-joint leg solver, and the VR blade lag and first-person arm solver.
+// VR blade lag and first-person arm solver.
 #include <cstdint>
 #include <vector>
 
@@ -12,11 +12,6 @@
 #include "shared/protocol/snapshot_props_ships.h"
 
 namespace tw {
-
-// Two-joint leg from hip toward foot, bending toward hip + pole; the frames
-// of thigh and shin, their roll set by the forward hint.
-void solve_tarnwick_leg_ik(const Vec3& hip, const Vec3& foot, const Vec3& pole, float upper_m, float lower_m,
-                           const Vec3& forward, Transform& thigh, Transform& shin);
 
 // The drawn blade of a VR hand trailing its target with a weight-dependent lag.
 struct VrBladeLagState {
