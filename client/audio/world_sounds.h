@@ -3,6 +3,7 @@
 #pragma once
 
 #include "client/audio/effect_voices.h"
+#include "client/audio/sound_engine.h"
 #include "client/audio/spatial_audio.h"
 
 #include <array>
@@ -13,7 +14,7 @@ namespace tw {
 
 struct SfxEngine;
 
-enum class WorldSoundKind : uint8_t { Footstep = 0, AmbientTell, Event, Nautical, Thunder, Seagull };
+enum class WorldSoundKind : uint8_t { Footstep = 0, AmbientTell, Event, Nautical, Thunder, Seagull, Kinetic };
 
 struct WorldSound {
     WorldSoundKind kind = WorldSoundKind::Footstep;
@@ -24,6 +25,7 @@ struct WorldSound {
     float volume = 0.0f;  // gain; thunder: strength
     float pitch = 1.0f;
     SpatialAudioParams params;
+    KineticSoundEvent kinetic{};  // kinetic: the locomotion library's event
 };
 
 inline constexpr size_t kWorldSoundQueue = 64;

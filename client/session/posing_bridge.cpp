@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "shared/character/equipment.h"
+#include "shared/character/limb_solvers.h"
 #include "shared/character/pose_state_fields.h"
 #include "shared/character/weapons.h"
 #include "shared/protocol/combatant_fields.h"
@@ -40,15 +41,6 @@ constexpr float kPbInterimBalance = 1.0f;
 constexpr float kPbExertionScale = 0.72f;
 constexpr float kPbStrideSpeedMin = 0.2f, kPbBackwardSpeed = -0.25f;
 constexpr float kPbStrideBaseForward = 0.3f, kPbStrideBaseBack = 0.8f;
-
-// Environment resolution.
-constexpr float kPbMediumProbeShare = 0.6f;
-constexpr float kPbLegProbeRadiusPerLeg = 1.65f, kPbLegProbeRadiusBase = 0.35f;
-constexpr float kPbLeadShare = 0.2f, kPbLeadMaxPerLeg = 0.34f;
-constexpr float kPbTurnRateMax = 12.0f, kPbTurnWeight = 0.14f;
-constexpr float kPbFootAheadPerLeg = 0.85f;
-constexpr float kPbOtherLimbRadius = 0.01f;
-constexpr float kPbEffectorRadiusPerHeight = 1.45f;
 
 // Overlay.
 constexpr float kPbScaleMin = 0.5f, kPbScaleMax = 3.0f, kPbScaleFloor = 0.1f;
@@ -95,9 +87,11 @@ WeaponKind pb_weapon(const CombatantState& s) {
                                       : pb_class_weapon(s.loadout);
 }
 
-Vec3 pb_foot_world(const motion::FootState& f, const motion::ParentFrame& frame) {
-    if (frame.active && f.in_frame) return frame.translation + frame.rotation.rotate(f.position);
-    return f.position;
+// A foot's point in the world: plants on a moving support are kept in its frame.
+Vec3 pb_foot_world(const motion::LimbContactState& f, const motion::ParentFrame& frame) {
+    if ((frame.valid & 1u) != 0 && motion::support_id_of(f.support_id) != 0)
+        return from_motion(frame.origin + motion::rotate(frame.rotation, f.plant_position));
+    return from_motion(f.plant_position);
 }
 
 void pb_translate_pose(SkeletonPose& pose, const Vec3& d) {
@@ -119,7 +113,7 @@ float pb_speed_lift(const CombatantState& s, float f, float exertion) {
 }
 
 // One leg onto its foot (step 10 of the overlay); side -1 the first leg.
-void pb_leg_ik(SkeletonPose& pose, BoneId upper, BoneId lower, float side, const motion::FootState& foot,
+void pb_leg_ik(SkeletonPose& pose, BoneId upper, BoneId lower, float side, const motion::LimbContactState& foot,
                const Vec3& foot_world, float facing_yaw, float f) {
     const Transform& pelvis = pose.bones[static_cast<int>(BoneId::Pelvis)];
     const Vec3 hip = pelvis.pos + pelvis.rot.rotate(Vec3{kPbHipSide * f * side, -kPbHipDrop * f, 0.0f});
@@ -132,7 +126,7 @@ void pb_leg_ik(SkeletonPose& pose, BoneId upper, BoneId lower, float side, const
     local.y = std::min(local.y, hip_local_y - kPbFootBelowHip * f);
     const Vec3 target = pelvis.pos + pelvis.rot.rotate(local);
     // The knee pole.
-    const float foot_yaw = foot.planted && foot.yaw_known ? foot.yaw : facing_yaw;
+    const float foot_yaw = foot.planted && foot.plant_yaw_valid ? foot.plant_yaw : facing_yaw;
     const float t = wrap_angle(facing_yaw - foot_yaw);
     const float at = std::fabs(t);
     const float u = 0.055f + 0.165f * std::clamp((at - 0.22f) / 0.55f, 0.0f, 1.0f);
@@ -178,22 +172,22 @@ motion::MotorIntent build_motor_intent_from_combatant(const CombatantState& s, u
               : (phase == kPbPhaseWindup || phase == kPbPhaseRelease) ? kIntentModeAction
                                                                         : kIntentModeLocomotion;
     in.tick = tick;
-    in.desired_velocity = {s.vel.x, s.vel.y, s.vel.z, 0.0f};
+    in.desired_velocity = to_motion(s.vel);
     const Quat look = pb_axis({0.0f, 1.0f, 0.0f}, s.yaw) * pb_axis({1.0f, 0.0f, 0.0f}, s.pitch);
-    const Vec3 fwd = look.rotate({0.0f, 0.0f, -1.0f});
-    in.facing = {fwd.x, fwd.y, fwd.z, 0.0f};
-    in.up = {0.0f, 1.0f, 0.0f};
-    in.exertion = pb_exertion(s);
+    in.look_direction = to_motion(look.rotate({0.0f, 0.0f, -1.0f}));
+    in.desired_up = motion::vec3(0.0f, 1.0f, 0.0f);
+    in.crouch = pb_exertion(s);
+    in.action_strength = 1.0f;
     if (in.mode == kIntentModeAction) {
-        in.vigour = std::clamp(s.stamina / 100.0f, 0.35f, 1.0f);
-        in.phase_index = static_cast<uint8_t>(cf::attack_u8(s) + 1);
-        in.phase_progress =
+        in.action_strength = std::clamp(s.stamina / 100.0f, 0.35f, 1.0f);
+        in.action_code = static_cast<uint16_t>(cf::attack_u8(s) + 1);
+        in.action_progress =
             s.phase_duration <= 1e-4f ? 0.5f : std::clamp(s.phase_timer / s.phase_duration, 0.0f, 1.0f);
     }
     if (pb_speed(s.vel) > kPbStrideSpeedMin) {
         const float along = -std::sin(s.yaw) * s.vel.x - std::cos(s.yaw) * s.vel.z;
         const float base = along < kPbBackwardSpeed ? kPbStrideBaseBack : kPbStrideBaseForward;
-        in.stride_phase = pb_frac(base + cf::gait_phase(s) / kPbTwoPi);
+        in.phase_override = pb_frac(base + cf::gait_phase(s) / kPbTwoPi);
     }
     const uint16_t severed = cf::severed_mask(s);
     in.limb_mask = static_cast<uint8_t>(((severed & kPbLeftLeg) == 0 ? kLimbLeftLeg : 0) |
@@ -201,9 +195,9 @@ motion::MotorIntent build_motor_intent_from_combatant(const CombatantState& s, u
                                         ((severed & kPbShieldArm) == 0 ? kLimbShieldArm : 0) |
                                         ((severed & kPbSwordArm) == 0 ? kLimbSwordArm : 0));
     if (tracked) {
-        in.targets[0] = *head;
-        in.targets[1] = *left;
-        in.targets[2] = *right;
+        in.head_target = *head;
+        in.hand_targets[0] = *left;
+        in.hand_targets[1] = *right;
     }
     return in;
 }
@@ -217,101 +211,35 @@ motion::LoadoutInertiaDesc build_loadout_inertia_from_combatant(const CombatantS
         if ((severed >> slot & 1u) != 0) continue;
         if (!explicit_eq && (s.worn_armor >> slot & 1u) == 0) continue;
         const uint8_t kind = s.bone_armor[slot];
-        if (kind == 0) d.armour_mass_kg += explicit_eq ? 0.0f : class_default;
-        else if (kind < std::size(kPbArmourKg)) d.armour_mass_kg += kPbArmourKg[kind];
+        if (kind == 0) d.armour_mass += explicit_eq ? 0.0f : class_default;
+        else if (kind < std::size(kPbArmourKg)) d.armour_mass += kPbArmourKg[kind];
     }
-    d.carried_mass_kg = static_cast<float>(pb_carried_load_count(s)) * kPbCarriedLoadKg +
+    d.pack_mass = static_cast<float>(pb_carried_load_count(s)) * kPbCarriedLoadKg +
                         (pb_carried_object_a(s) ? kPbCarriedObjectAKg : 0.0f) +
                         (pb_carried_object_b(s) ? kPbCarriedObjectBKg : 0.0f);
-    std::copy(std::begin(kPbInertiaConstants), std::end(kPbInertiaConstants), d.constants);
+    d.pack_offset = motion::vec3(kPbInertiaConstants[0], kPbInertiaConstants[1], kPbInertiaConstants[2]);
     const WeaponKind weapon = pb_weapon(s);
     const WeaponStats& w = weapon_row(weapon);
     const float mass = std::clamp(w.weight_kg, kPbWeaponMassMin, kPbWeaponMassMax);
-    d.weapon_mass_kg = mass;
-    d.lever_arm_m = w.reach * std::clamp(kPbInterimBalance / 2.0f, 0.25f, 0.6f);
+    d.weapon_mass = mass;
+    // The weapon's inertia terms: the lever arm, then the swing inertia twice and a share of it.
+    d.weapon_inertia[0] = w.reach * std::clamp(kPbInterimBalance / 2.0f, 0.25f, 0.6f);
     const float arm = kPbSwingArmShare * w.reach;
     const float inertia = mass * arm * arm;
-    d.swing_inertia[0] = inertia;
-    d.swing_inertia[1] = inertia;
-    d.swing_inertia[2] = kPbSwingThirdShare * inertia;
+    d.weapon_inertia[1] = inertia;
+    d.weapon_inertia[2] = inertia;
+    d.weapon_inertia[3] = kPbSwingThirdShare * inertia;
     const bool ready = !pb_attacking(s) && (severed & kPbShieldArm) == 0 &&
                        (cf::status_flags(s) & cf::kStatusEmptyHanded) == 0;
     const bool one_handed = w.two_handed == 0;
     const bool brace = ready && (explicit_eq ? one_handed && (s.offhand == 1 || s.offhand == 2)
                                              : s.loadout == 0 && one_handed);
-    d.offhand_brace = brace ? kOffhandBrace : 0.0f;
-    d.relaxed = relaxed && !pb_attacking(s) && (cf::status_flags(s) & cf::kStatusEmptyHanded) == 0;
-    d.two_handed[0] = d.two_handed[1] = w.two_handed != 0;
+    d.offhand_mass = brace ? kOffhandBrace : 0.0f;
+    // The relaxed flag takes the weapon-ready byte's place; the two-handed flag fills both flag bytes.
+    d.weapon_ready = relaxed && !pb_attacking(s) && (cf::status_flags(s) & cf::kStatusEmptyHanded) == 0 ? 1 : 0;
+    d.two_handed = w.two_handed != 0 ? 1 : 0;
+    d.weapon_flags = d.two_handed;
     return d;
-}
-
-motion::ResolvedEnvironment resolve_locomotion_environment(const TarnWickEnvironmentAdapter& adapter,
-                                                           const motion::MotionStateHot& hot,
-                                                           const motion::MorphologyDesc& morphology,
-                                                           const motion::MotionProfile& profile,
-                                                           const motion::MotorIntent& intent, float dt) {
-    motion::ResolvedEnvironment env;
-    // 1. The ship the actor stands on.
-    if (hot.ship_id != 0) {
-        for (size_t i = 0; i < adapter.ship_count; ++i) {
-            const ShipState& ship = adapter.ships[i];
-            if (ship.ship_id != hot.ship_id) continue;
-            env.on_ship = true;
-            env.ship_position = ship.pos;
-            env.ship_rotation = adapter.ship_orientation(ship);
-            env.ship_velocity = ship.vel;
-            env.ship_yaw_rate = 0.0f;  // the ship record carries no yaw rate
-            break;
-        }
-    }
-    // 2. One medium probe above the root.
-    const Vec3 medium_probe = hot.position + Vec3{0.0f, kPbMediumProbeShare * morphology.reference_height_m, 0.0f};
-    adapter.sample_media(&medium_probe, 1, &env.medium);
-    // 3. The support probes, all in one call.
-    Vec3 probes[motion::kMaxLimbs + 1];
-    float radii[motion::kMaxLimbs + 1];
-    const int limbs = std::min<int>(morphology.limb_count, motion::kMaxLimbs);
-    const float leg = morphology.leg_length_m;
-    const Vec3 facing{intent.facing.x, 0.0f, intent.facing.z};
-    const Vec3 fwd = length(facing) > 1e-6f ? facing / length(facing) : Vec3{-std::sin(hot.yaw), 0.0f, -std::cos(hot.yaw)};
-    const Vec3 vel{intent.desired_velocity.x, 0.0f, intent.desired_velocity.z};
-    Vec3 lead = (vel - fwd * dot(vel, fwd)) * (kPbLeadShare * profile.lead);
-    const float lead_len = length(lead);
-    if (lead_len > kPbLeadMaxPerLeg * leg) lead = lead * (kPbLeadMaxPerLeg * leg / lead_len);
-    const float want_yaw = std::atan2(-fwd.x, -fwd.z);
-    const float turn = dt > 0.0f && std::isfinite(dt)
-                           ? std::clamp(wrap_angle(want_yaw - hot.yaw) / dt, -kPbTurnRateMax, kPbTurnRateMax)
-                           : 0.0f;
-    const float frame_yaw = hot.yaw + turn * kPbTurnWeight;
-    const float cy = std::cos(frame_yaw), sy = std::sin(frame_yaw);
-    for (int i = 0; i < limbs; ++i) {
-        const motion::LimbDesc& l = morphology.limbs[i];
-        if (l.kind == motion::LimbKind::Leg) {
-            const Vec3 a = l.hip_anchor;
-            const Vec3 anchor{cy * a.x + sy * a.z, 0.0f, -sy * a.x + cy * a.z};
-            probes[i] = hot.position + anchor + lead + fwd * (kPbFootAheadPerLeg * leg);
-            radii[i] = kPbLegProbeRadiusPerLeg * leg + kPbLegProbeRadiusBase;
-        } else {
-            probes[i] = hot.position;
-            radii[i] = kPbOtherLimbRadius;
-        }
-    }
-    int count = limbs;
-    const bool effector = intent.mode == kIntentModeTracked && intent.targets[0].confidence > kTrackedConfidenceMin;
-    if (effector) {
-        probes[count] = intent.targets[0].position;
-        radii[count] = kPbEffectorRadiusPerHeight * morphology.height_m;
-        ++count;
-    }
-    motion::SupportHit hits[motion::kMaxLimbs + 1];
-    if (count > 0) adapter.probe_supports(probes, radii, count, hits);
-    env.support_count = static_cast<uint8_t>(limbs);
-    for (int i = 0; i < limbs; ++i) env.supports[i] = hits[i];
-    if (effector) {
-        env.has_effector_hit = hits[limbs].hit;
-        env.effector = hits[limbs];
-    }
-    return env;
 }
 
 void apply_biomechanical_locomotion_overlay(const CombatantState& s, const motion::MotionStateHot& hot,
@@ -330,12 +258,12 @@ void apply_biomechanical_locomotion_overlay(const CombatantState& s, const motio
     float highest = -1e9f, lowest_planted = 1e9f;
     bool any_intact = false, any_planted = false;
     for (int leg = 0; leg < 2; ++leg) {
-        feet[leg] = pb_foot_world(hot.feet[leg], frame);
+        feet[leg] = pb_foot_world(hot.limbs[leg], frame);
         if (!intact[leg]) continue;
         const float h = feet[leg].y - anchor.y;
         highest = std::max(highest, h);
         any_intact = true;
-        if (hot.feet[leg].planted) {
+        if (hot.limbs[leg].planted) {
             lowest_planted = std::min(lowest_planted, h);
             any_planted = true;
         }
@@ -352,11 +280,12 @@ void apply_biomechanical_locomotion_overlay(const CombatantState& s, const motio
     const float exertion = pb_exertion(s);
     const float lift = pb_speed_lift(s, f, exertion);
     Vec3 offset{0.0f, lift, 0.0f};
-    if (out.has_pelvis) {
+    if (out.pose_count > 0) {
+        const Vec3 out_pelvis = from_motion(out.poses[0].position);
         const float rest = std::max(kPbPelvisRest_m - kPbPelvisExertionDrop * exertion, kPbPelvisFloor_m);
-        offset.x = std::clamp(0.65f * (out.pelvis.x - anchor.x), -0.045f * f, 0.045f * f);
-        offset.y = std::clamp(lift + 0.3f * (out.pelvis.y - (rest + anchor.y)), -0.02f * f, 0.045f * f);
-        offset.z = std::clamp(0.65f * (out.pelvis.z - anchor.z), -0.045f * f, 0.045f * f);
+        offset.x = std::clamp(0.65f * (out_pelvis.x - anchor.x), -0.045f * f, 0.045f * f);
+        offset.y = std::clamp(lift + 0.3f * (out_pelvis.y - (rest + anchor.y)), -0.02f * f, 0.045f * f);
+        offset.z = std::clamp(0.65f * (out_pelvis.z - anchor.z), -0.045f * f, 0.045f * f);
     }
     offset.y += stance;
     // 7. The whole body moves by it.
@@ -364,7 +293,8 @@ void apply_biomechanical_locomotion_overlay(const CombatantState& s, const motio
     // 8. The jaw.
     const int jaw = static_cast<int>(BoneId::Jaw);
     if (ring0 != nullptr && pose.bone_visible[jaw] != 0 && pose_fields::jaw_rattle(s) == 0) {
-        const float tilt = std::min(0.35f * std::fabs(ring0->jaw_drive), 0.22f);
+        // The jaw's swing is the library's second appendage.
+        const float tilt = std::min(0.35f * std::fabs(ring0->appendage_angle[1]), 0.22f);
         if (tilt > 0.01f) pose.bones[jaw].rot = pose.bones[jaw].rot * pb_axis({1.0f, 0.0f, 0.0f}, -tilt);
     }
     // 9. The pelvis turns toward the planted feet at low speed.
@@ -376,8 +306,8 @@ void apply_biomechanical_locomotion_overlay(const CombatantState& s, const motio
             float sum = 0.0f;
             int n = 0;
             for (int leg = 0; leg < 2; ++leg) {
-                if (!intact[leg] || !hot.feet[leg].planted) continue;
-                sum += wrap_angle(facing_yaw - hot.feet[leg].yaw);
+                if (!intact[leg] || !hot.limbs[leg].planted) continue;
+                sum += wrap_angle(facing_yaw - hot.limbs[leg].plant_yaw);
                 ++n;
             }
             const float avg = n > 0 ? sum / static_cast<float>(n) : 0.0f;
@@ -393,8 +323,8 @@ void apply_biomechanical_locomotion_overlay(const CombatantState& s, const motio
     for (int leg = 0; leg < 2; ++leg) {
         if (!intact[leg]) continue;
         if (leg == 1 && (phase == kPbPhaseLegBusyA || phase == kPbPhaseLegBusyB)) continue;
-        const motion::FootState& foot = hot.feet[leg];
-        if (planted_only && !foot.planted && !foot.held) continue;  // moved with the body in step 7
+        const motion::LimbContactState& foot = hot.limbs[leg];
+        if (planted_only && !foot.planted) continue;  // moved with the body in step 7
         pb_leg_ik(pose, kUpper[leg], kLower[leg], kSide[leg], foot, feet[leg], facing_yaw, f);
     }
 }

@@ -1,15 +1,16 @@
 #pragma once
 // The client's posing bridge between the predicted warrior and the locomotion
 // library: the motor intent and the loadout inertia built from the combatant
-// record each frame, the locomotion step bound to the game world through the
-// environment adapter (ship frame, medium and supports resolved here), and
-// the overlay that lays the step's result over the skeleton pose (pelvis
-// offset, slow-speed pelvis yaw, jaw tilt, two-bone legs onto the feet).
+// record each frame, and the overlay that lays the step's result over the
+// skeleton pose (pelvis offset, slow-speed pelvis yaw, jaw tilt, two-bone legs
+// onto the feet). The step itself is the library's, bound to the game world
+// through the environment adapter.
 #include <cmath>
 #include <cstdint>
 
 #include "client/interim/session/interim_character_mesh_deps.h"
-#include "client/interim/session/interim_motion.h"
+#include "client/motion/actor_step.h"
+#include "client/motion/motion_state.h"
 #include "shared/character/skeleton_pose.h"
 #include "shared/protocol/combatant_state.h"
 
@@ -30,6 +31,12 @@ inline constexpr uint8_t kLimbSwordArm = 1u << 3;
 inline constexpr float kOffhandBrace = 4.2f;
 inline constexpr float kLegSegment_m = 0.43f;  // thigh and shin, times the body scale
 
+// The game's vectors and rotations as the library's, and back.
+inline motion::Vec3 to_motion(const Vec3& v) { return motion::vec3(v.x, v.y, v.z); }
+inline motion::Quat to_motion(const Quat& q) { return motion::Quat{q.x, q.y, q.z, q.w}; }
+inline Vec3 from_motion(const motion::Vec3& v) { return Vec3{v.x, v.y, v.z}; }
+inline Quat from_motion(const motion::Quat& q) { return Quat{q.x, q.y, q.z, q.w}; }
+
 // Bodies the locomotion overlay leaves alone (and the frame keeps off the
 // library's path): the dead, rising, downed and bound phases, a warrior on a
 // rope, mounted, linked, sliding or rolling, swimming or climbing, or with
@@ -49,13 +56,6 @@ motion::MotorIntent build_motor_intent_from_combatant(const CombatantState& stat
 
 motion::LoadoutInertiaDesc build_loadout_inertia_from_combatant(const CombatantState& state, bool relaxed);
 
-// The world around the actor for one step: the ship it stands on, one medium
-// probe and the support probes (one call each to the adapter).
-motion::ResolvedEnvironment resolve_locomotion_environment(const TarnWickEnvironmentAdapter& adapter,
-                                                           const motion::MotionStateHot& hot,
-                                                           const motion::MorphologyDesc& morphology,
-                                                           const motion::MotionProfile& profile,
-                                                           const motion::MotorIntent& intent, float dt);
 
 // Modifies the pose in place; anchor is the warrior's world position.
 void apply_biomechanical_locomotion_overlay(const CombatantState& state, const motion::MotionStateHot& hot,
@@ -64,16 +64,3 @@ void apply_biomechanical_locomotion_overlay(const CombatantState& state, const m
                                             bool planted_only, SkeletonPose& pose);
 
 }  // namespace tw
-
-namespace motion {
-
-// The library's actor step bound to the game world through an adapter.
-template <class Adapter>
-void step_actor(const Adapter& adapter, MotionStateHot& hot, Ring0Extension* ring0, const MorphologyDesc& morphology,
-                const MotionProfile& profile, const LoadoutInertiaDesc& inertia, const EnforcementLimits& limits,
-                const MotorIntent& intent, float dt, RingFidelity fidelity, StepPoseOutput& out) {
-    const ResolvedEnvironment env = tw::resolve_locomotion_environment(adapter, hot, morphology, profile, intent, dt);
-    detail::step_actor_resolved(env, hot, ring0, morphology, profile, inertia, limits, intent, dt, fidelity, out);
-}
-
-}  // namespace motion

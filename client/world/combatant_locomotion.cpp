@@ -37,13 +37,69 @@ motion::MotionProfile cl_profile(const CombatantState& s, const LocomotionPreset
                                  const motion::MorphologyDesc& body) {
     motion::MotionProfile p = presets.profile;
     const float v = std::max(combatant_speed_cap(s) * kFroudeSpeedShare, kFroudeMinSpeed);
-    p.froude_limit = v * v / std::max(kFroudeGravity * body.leg_length_m, kFroudeMinDenominator);
+    p.run_froude = v * v / std::max(kFroudeGravity * body.leg_length, kFroudeMinDenominator);
     const uint16_t severed = cf::severed_mask(s);
     if (((severed & kClLeftLeg) != 0) != ((severed & kClRightLeg) != 0)) p.limp_weight = kLimpOneLeg;
     return p;
 }
 
+// Whether this event was heard already; if not, it is remembered (the oldest of 128 forgotten).
+bool cl_heard_before(CombatantLocomotion& m, const motion::KineticEvent& e) {
+    const HeardKineticEvent key{e.actor_id, e.generation, e.tick, e.sequence};
+    for (size_t i = 0; i < m.heard_count; ++i) {
+        const HeardKineticEvent& h = m.heard[i];
+        if (h.actor_id == key.actor_id && h.generation == key.generation && h.tick == key.tick &&
+            h.sequence == key.sequence)
+            return true;
+    }
+    m.heard[m.heard_next] = key;
+    m.heard_next = static_cast<uint8_t>((m.heard_next + 1) % kHeardKineticEvents);
+    if (m.heard_count < kHeardKineticEvents) ++m.heard_count;
+    return false;
+}
+
 }  // namespace
+
+void hear_kinetic_events(CombatantLocomotion& m, const motion::StepPoseOutput& out, const CombatantState& s,
+                         const Vec3& root_velocity, bool local, bool on_ship, const CombatantPassInputs& in) {
+    const float h = std::sqrt(root_velocity.x * root_velocity.x + root_velocity.z * root_velocity.z);
+    const uint8_t status = cf::status_flags(s);
+    const bool upright = (status & cf::kStatusGrounded) != 0 && (status & cf::kStatusCrouched) == 0;
+    const bool footfall_heard = h > kFootstepMinSpeed && upright && s.phase != CombatPhase::Shattered &&
+                                s.phase != CombatPhase::RisingFromGrave;
+    const int count = std::min<int>(out.event_count, motion::kMaxKineticEvents);
+    for (int i = 0; i < count; ++i) {
+        const motion::KineticEvent& e = out.events[i];
+        if (cl_heard_before(m, e)) continue;
+        const Vec3 at = from_motion(e.position);
+        // Dust where a foot comes down on land at a walk or faster.
+        if (e.kind == motion::kKineticFootPlant && h > kKineticDustMinSpeed && !on_ship && in.particles != nullptr) {
+            FootworkDustContext dust;
+            dust.arena = in.arena;
+            dust.lights = in.lights;
+            in.particles->spawn_surface_footwork_dust(at, root_velocity,
+                                                      std::clamp(e.strength / kKineticDustStrengthDiv, 0.75f, 1.35f),
+                                                      0.0f, dust);
+        }
+        if (in.sounds == nullptr) continue;
+        if (e.kind == motion::kKineticFootPlant && !footfall_heard) continue;
+        const Vec3 q = at + Vec3{0.0f, kKineticSoundLift_m, 0.0f};
+        if (!local && length(q - in.listener) >= kFootstepRange_m) continue;
+        WorldSound w;
+        w.params = compute_spatial_audio_params(in.listener, in.listener_yaw, q, local, false, kFootstepRange_m,
+                                                in.listener_enclosed);
+        if (!local && w.params.gain <= kFootstepMinGain) continue;
+        w.kind = WorldSoundKind::Kinetic;
+        w.local = local;
+        w.heavy = classify_armor_weight(s);
+        w.kinetic.kind = e.kind;
+        w.kinetic.flags = static_cast<uint8_t>(e.limb & 1u);
+        w.kinetic.surface_code = e.surface_class;
+        w.kinetic.magnitude0 = e.strength;
+        w.kinetic.magnitude1 = e.slide_speed;
+        in.sounds->push(w);
+    }
+}
 
 float lineage_body_mass_kg(const CombatantState& s) {
     const uint8_t lineage = s.skull_variant;
@@ -67,32 +123,31 @@ void step_combatant_locomotion(CombatantLocomotion& m, const CombatantState& s, 
         velocity = ship_world_transform(*ship).rot.rotate(s.vel);
         root_yaw = s.yaw + ship->yaw;
     }
-    const motion::Pose root{world, root_yaw};
+    const Quat root_rot = Quat::from_axis_angle(Vec3{0.0f, 1.0f, 0.0f}, root_yaw);
+    const motion::Pose root{to_motion(world), to_motion(root_rot)};
     const Vec3 facing{-std::sin(root_yaw), 0.0f, -std::cos(root_yaw)};
     // 2. A fresh record starts at the root; a kept one follows it, or is
     // blended toward it after a jump.
     if (!m.initialised) {
-        m.hot = motion::MotionStateHot{};
+        m.hot = motion::make_motion_state(s.entity_id, root.position, root.rotation);
         m.ring0 = motion::Ring0Extension{};
-        m.hot.actor_id = s.entity_id;
-        m.hot.position = world;
-        m.hot.yaw = root_yaw;
         m.initialised = true;
     } else {
         const Vec3 err = world - (m.previous_root + velocity * in.dt);
         if (err.x * err.x + err.z * err.z <= kRootFollowAcrossSq_m2 && std::fabs(err.y) <= kRootFollowUpDown_m) {
-            m.hot.position = world;
-            m.hot.yaw = root_yaw;
-            m.hot.velocity = velocity;
+            m.hot.position = root.position;
+            m.hot.orientation = root.rotation;
+            m.hot.velocity = to_motion(velocity);
         } else {
-            motion::apply_snapshot_correction(m.hot, &m.ring0, presets.morphology, presets.profile, root, velocity);
+            motion::apply_snapshot_correction(m.hot, &m.ring0, presets.morphology, presets.profile, root,
+                                              to_motion(velocity));
         }
     }
     m.previous_root = world;
     m.ship_id = s.parent_ship_id;
     m.aboard = ship != nullptr;
-    m.hot.ship_id = m.ship_id;
-    m.hot.aboard = m.aboard;
+    // The library keeps the platform id in two halves; 0 on land.
+    motion::set_support_id(m.hot.platform_id, m.ship_id);
     // 3-4. What the warrior wants and what it carries. No VR tracking state
     // exists in this client, so no tracked targets are passed.
     CombatantState rooted = s;
@@ -103,14 +158,14 @@ void step_combatant_locomotion(CombatantLocomotion& m, const CombatantState& s, 
     // The record's one hand-load byte is the thing in hand.
     const motion::LoadoutInertiaDesc inertia = build_loadout_inertia_from_combatant(rooted, s.carry_kind == 0);
     // 5. The world around it. Neither the record nor the snapshot carries a
-    // deck-probe or lift-position byte: both read 0 (the lift's top stop, as
+    // slick or lift-position byte: both read 0 (the lift's top stop, as
     // every other floor query of both programs reads it).
     TarnWickEnvironmentAdapter world_adapter;
     world_adapter.arena = in.arena;
     world_adapter.biome = static_cast<IslandBiome>(static_cast<uint8_t>(in.biome) % kRegionBiomeCount);
     world_adapter.seed = mount_rig_seed(in.seed);
-    world_adapter.clock_s = in.clock_s;
-    world_adapter.deck_probe = 0;
+    world_adapter.wave_time_s = in.clock_s;
+    world_adapter.slick = 0;
     world_adapter.lift = 0;
     world_adapter.layout = in.layout;
     if (in.drawn != nullptr) {
@@ -125,21 +180,12 @@ void step_combatant_locomotion(CombatantLocomotion& m, const CombatantState& s, 
     // 9. The step.
     motion::StepPoseOutput out;
     motion::step_actor(world_adapter, m.hot, ring0, body, profile, inertia, presets.limits, intent, in.dt,
-                       full ? motion::RingFidelity::Full : motion::RingFidelity::Reduced, out);
+                       full ? motion::RingFidelity::Ring0 : motion::RingFidelity::Ring1, out);
     // 10. The deck it stands on moves the feet kept in its frame.
     motion::ParentFrame frame;
-    for (size_t i = 0; i < world_adapter.ship_count; ++i) {
-        const ShipState& sh = world_adapter.ships[i];
-        if (m.hot.ship_id == 0 || sh.ship_id != m.hot.ship_id) continue;
-        frame.active = true;
-        frame.translation = sh.pos;
-        frame.rotation = world_adapter.ship_orientation(sh);
-        frame.linear_velocity = sh.vel;
-        frame.angular_velocity = {0.0f, 0.0f, 0.0f};  // the ship record carries no yaw rate
-        break;
-    }
-    // 11. The interim library reports no kinetic events: footsteps stay on
-    // the gait phase's zero crossings.
+    if (!world_adapter.platform_frame(motion::support_id_of(m.hot.platform_id), frame)) frame = motion::ParentFrame{};
+    // 11. Footfalls and other body impacts become dust and sound, each once.
+    hear_kinetic_events(m, out, s, velocity, local, ship != nullptr, in);
     // 12. The overlays: the smooth pose in full, the articulated pose on its
     // planted feet only while the articulation holds it.
     if (smooth != nullptr)

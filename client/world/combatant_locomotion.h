@@ -5,6 +5,9 @@
 // the poses that are drawn.
 #pragma once
 
+#include "client/mesh/locomotion_environment.h"
+#include "client/motion/morphology_presets.h"
+#include "client/motion/snapshot_correction.h"
 #include "client/session/posing_bridge.h"
 #include "shared/protocol/snapshot_props_ships.h"
 
@@ -15,9 +18,22 @@ namespace tw {
 struct CombatantPassInputs;
 
 // A warrior's locomotion record, kept in its pose cache.
+// One kinetic event as heard: (actor id, correction generation, tick, sequence).
+struct HeardKineticEvent {
+    uint64_t actor_id = 0;
+    uint32_t generation = 0;
+    uint32_t tick = 0;
+    uint16_t sequence = 0;
+};
+inline constexpr size_t kHeardKineticEvents = 128;
+
 struct CombatantLocomotion {
     motion::MotionStateHot hot;
     motion::Ring0Extension ring0;
+    // The events already heard, so that one reported on several frames sounds once.
+    HeardKineticEvent heard[kHeardKineticEvents] = {};
+    uint8_t heard_next = 0;   // write index, modulo 128
+    uint8_t heard_count = 0;  // saturates at 128
     uint64_t ship_id = 0;   // the root's ship, 0 on land
     bool aboard = false;    // that ship is in the drawn snapshot
     Vec3 previous_root{};   // the world position of the last step
@@ -39,9 +55,17 @@ constexpr float kFroudeGravity = 9.81f;
 constexpr float kFroudeMinDenominator = 0.5f;
 constexpr float kLimpOneLeg = 1.0f;
 
+inline constexpr float kSkeletonBodyMass_kg = 11.0f;
+
+// Kinetic events: dust under a footfall above 0.55 m/s (size strength / 9
+// within 0.75..1.35); the sound point 0.42 m above the event.
+constexpr float kKineticDustMinSpeed = 0.55f;
+constexpr float kKineticDustStrengthDiv = 9.0f;
+constexpr float kKineticSoundLift_m = 0.42f;
+
 // The application's locomotion presets: the biped body, the profile and the limits.
 struct LocomotionPresets {
-    motion::MorphologyDesc morphology = motion::make_biped_morphology(11.0f, false);
+    motion::MorphologyDesc morphology = motion::make_biped_morphology(kSkeletonBodyMass_kg, false);
     motion::MotionProfile profile = motion::make_default_motion_profile();
     motion::EnforcementLimits limits = motion::make_default_enforcement_limits();
 };
@@ -64,5 +88,10 @@ void step_combatant_locomotion(CombatantLocomotion& m, const CombatantState& s, 
                                const ShipState* ship, bool local, const LocomotionPresets& presets,
                                const CombatantPassInputs& in, float articulation_interval, SkeletonPose* smooth,
                                SkeletonPose& articulated);
+
+// The step's kinetic events not heard before (by actor, generation, tick and
+// sequence, over the last 128): footfall dust on land and their sounds.
+void hear_kinetic_events(CombatantLocomotion& m, const motion::StepPoseOutput& out, const CombatantState& s,
+                         const Vec3& root_velocity, bool local, bool on_ship, const CombatantPassInputs& in);
 
 }  // namespace tw

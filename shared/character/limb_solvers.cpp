@@ -69,16 +69,19 @@ Transform limb_segment_from_points(const Vec3& a, const Vec3& b, const Vec3& hin
     return segment_frame(a, b, hint);
 }
 
-void solve_two_bone_ik(const Vec3& root, const Vec3& target, const Vec3& pole,
-                       float upper_length, float lower_length, const Vec3& hint,
-                       Transform& upper, Transform& lower, Vec3& end) {
+namespace {
+
+// The two-bone solution with the reach held within |l1 - l2| + 0.02 and
+// `reach_share` of the full limb.
+void solve_two_bone(const Vec3& root, const Vec3& target, const Vec3& pole, float upper_length, float lower_length,
+                    const Vec3& hint, float reach_share, Transform& upper, Transform& lower, Vec3& end) {
     const float l1 = upper_length;
     const float l2 = lower_length;
     const Vec3 d = target - root;
     const float dist = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
     const Vec3 n = dist > 1e-5f ? Vec3{d.x / dist, d.y / dist, d.z / dist} : Vec3{0.0f, -1.0f, 0.0f};
 
-    const float reach = std::max(std::fabs(l1 - l2) + 0.02f, std::min((l1 + l2) * 0.995f, dist));
+    const float reach = std::max(std::fabs(l1 - l2) + 0.02f, std::min((l1 + l2) * reach_share, dist));
 
     float cos_a = (l1 * l1 + reach * reach - l2 * l2) / (2.0f * l1 * reach);
     cos_a = std::clamp(cos_a, -1.0f, 1.0f);
@@ -100,6 +103,20 @@ void solve_two_bone_ik(const Vec3& root, const Vec3& target, const Vec3& pole,
     upper = upper_frame;
     lower = lower_frame;
     end = reached;
+}
+
+}  // namespace
+
+void solve_two_bone_ik(const Vec3& root, const Vec3& target, const Vec3& pole,
+                       float upper_length, float lower_length, const Vec3& hint,
+                       Transform& upper, Transform& lower, Vec3& end) {
+    solve_two_bone(root, target, pole, upper_length, lower_length, hint, kTwoBoneReachShare, upper, lower, end);
+}
+
+void solve_tarnwick_leg_ik(const Vec3& hip, const Vec3& target, const Vec3& pole, float upper_length,
+                           float lower_length, const Vec3& hint, Transform& upper_out, Transform& lower_out) {
+    Vec3 end{};
+    solve_two_bone(hip, target, pole, upper_length, lower_length, hint, kLegReachShare, upper_out, lower_out, end);
 }
 
 }  // namespace tw

@@ -12,6 +12,15 @@ namespace tw {
 // Degenerate inputs fall back to (1,0,0) then (0,0,1) for the cross product,
 // and to the identity rotation when even that collapses.
 Transform limb_segment_from_points(const Vec3& a, const Vec3& b, const Vec3& hint);
+// The same frame under the name the skeleton's posing code uses.
+inline Transform tarnwick_limb_segment_from_joints(const Vec3& a, const Vec3& b, const Vec3& hint) {
+    return limb_segment_from_points(a, b, hint);
+}
+
+// Longest reach of a limb, as a share of its two lengths: the general solver
+// and the skeleton's legs (which the locomotion overlay plants).
+inline constexpr float kTwoBoneReachShare = 0.995f;
+inline constexpr float kLegReachShare = 0.992f;
 
 // Two-bone limb from `root` toward `target`, bending toward root + `pole`
 // (a direction, not a point). The reach is clamped to
@@ -21,5 +30,11 @@ Transform limb_segment_from_points(const Vec3& a, const Vec3& b, const Vec3& hin
 void solve_two_bone_ik(const Vec3& root, const Vec3& target, const Vec3& pole,
                        float upper_length, float lower_length, const Vec3& hint,
                        Transform& upper, Transform& lower, Vec3& end);
+
+// The skeleton's leg: the two-bone solution from the hip toward the foot
+// target with the reach held within 0.992 of the full leg; the thigh frame
+// into upper_out, the shin frame into lower_out.
+void solve_tarnwick_leg_ik(const Vec3& hip, const Vec3& target, const Vec3& pole, float upper_length,
+                           float lower_length, const Vec3& hint, Transform& upper_out, Transform& lower_out);
 
 }  // namespace tw

@@ -90,6 +90,8 @@ struct Run {
     int variant = -1;  // position in variants
     double moment = 0.0;
     tw::ClientCameraState camera;
+    tw::CombatantPassState combatants;  // the warriors' caches at the drawn moment
+    tw::ParticlePools particles;        // and the particles
     bool failed = false;
 };
 Run g_run;
@@ -297,11 +299,17 @@ void frame() {
             std::printf("[world-scene] warm-up frames=%d\n", r.frame);
             r.moment = 1.0 + static_cast<double>(r.frame) / 60.0;
             r.camera = r.world.camera;
+            r.combatants = r.world.combatants;
+            r.particles = r.world.fx.particles;
         }
         const int at = ++r.variant;
         const Variant& v = kVariants[r.variants[static_cast<size_t>(at)]];
-        // The eased camera starts each variant from the same state.
+        // The eased camera, the warriors' footwork (the locomotion library
+        // steps its own state each frame) and the particles (its footfalls
+        // raise dust) start each variant from the same state.
         r.world.camera = r.camera;
+        r.world.combatants = r.combatants;
+        r.world.fx.particles = r.particles;
         draw(v, r.moment);
         write_variant(v);
         if (at + 1 >= static_cast<int>(r.variants.size())) tw::app::request_quit();

@@ -6,14 +6,11 @@
 #include "shared/character/equipment.h"
 #include "shared/character/limb_solvers.h"
 #include "shared/character/weapons.h"
-#include "shared/scene/support_floor.h"
-#include "shared/scene/water_column.h"
 
 namespace tw {
 
 namespace {
 
-constexpr float kCmNoFloor = -500.0f;
 constexpr float kCmLagWeightMin = 0.6f, kCmLagWeightMax = 8.0f;
 constexpr float kCmLagPosRate = 26.0f, kCmLagPosWeight = 0.28f;
 constexpr float kCmLagRotRate = 22.0f, kCmLagRotWeight = 0.42f;
@@ -44,42 +41,6 @@ float cm_phase_follow(const CombatantState& s, float m) {
 }
 
 }  // namespace
-
-void TarnWickEnvironmentAdapter::sample_media(const Vec3* probes, int count, motion::MediumSample* out) const {
-    for (int i = 0; i < count; ++i) {
-        const IslandWaterColumn c = sample_island_water_column(arena, biome, seed, probes[i], 0);
-        out[i] = motion::MediumSample{};
-        if (!c.in_water) continue;
-        out[i].water_depth_m = std::max(c.surface_y - probes[i].y, 0.0f);
-        out[i].current = c.flow;
-    }
-}
-
-void TarnWickEnvironmentAdapter::probe_supports(const Vec3* probes, const float* radii, int count,
-                                                motion::SupportHit* out) const {
-    for (int i = 0; i < count; ++i) {
-        const Vec3 p = probes[i];
-        const float top = p.y + radii[i];
-        const float y = layout != nullptr
-                            ? layout->support_floor_y(p.x, top, p.z, nullptr)
-                            : arena_support_floor_y_raw_ext(arena, biome, seed, p.x, top, p.z, nullptr, lift, nullptr, 0, 0);
-        out[i] = motion::SupportHit{};
-        if (std::isfinite(y) && y > kCmNoFloor && y >= p.y - radii[i]) {
-            out[i].hit = true;
-            out[i].point = {p.x, y, p.z};
-        }
-    }
-}
-
-Quat TarnWickEnvironmentAdapter::ship_orientation(const ShipState& ship) const {
-    return Quat{0.0f, std::sin(ship.yaw * 0.5f), 0.0f, std::cos(ship.yaw * 0.5f)};
-}
-
-void solve_tarnwick_leg_ik(const Vec3& hip, const Vec3& foot, const Vec3& pole, float upper_m, float lower_m,
-                           const Vec3& forward, Transform& thigh, Transform& shin) {
-    Vec3 end{};
-    solve_two_bone_ik(hip, foot, pole, upper_m, lower_m, forward, thigh, shin, end);
-}
 
 VrBladeLagResult evaluate_vr_visual_blade_lag(const CombatantState& state, const Transform& hand,
                                               const Transform& target, VrBladeLagState& lag, float dt) {

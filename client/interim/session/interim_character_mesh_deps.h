@@ -1,13 +1,10 @@
 #pragma once
 // Interim forms of the character-mesh rules that the client's posing code
 // calls, replaced when the mesh batch and character meshes are built: the
-// locomotion environment adapter (ships, water and supports under probe
-// points from the shared world queries), the two-joint leg solver, and the
 // VR blade lag and first-person arm solver.
 #include <cstdint>
 #include <vector>
 
-#include "client/interim/session/interim_motion.h"
 #include "shared/base/ids.h"
 #include "shared/base/math.h"
 #include "shared/collision/procgen_layout.h"
@@ -15,30 +12,6 @@
 #include "shared/protocol/snapshot_props_ships.h"
 
 namespace tw {
-
-// The world as the locomotion step sees it around one combatant.
-struct TarnWickEnvironmentAdapter {
-    ArenaId arena = ArenaId::GraveyardHub;
-    IslandBiome biome{};
-    uint64_t seed = 0;
-    float clock_s = 0.0f;
-    uint8_t deck_probe = 0;
-    uint8_t lift = 0;                   // the hub's mausoleum lift byte
-    const ProcgenLayout* layout = nullptr;
-    const ShipState* ships = nullptr;
-    size_t ship_count = 0;
-
-    // Water depth, waves and current at each probe point.
-    void sample_media(const Vec3* probes, int count, motion::MediumSample* out) const;
-    // The highest floor within each probe's radius under (or around) its point.
-    void probe_supports(const Vec3* probes, const float* radii, int count, motion::SupportHit* out) const;
-    Quat ship_orientation(const ShipState& ship) const;
-};
-
-// Two-joint leg from hip toward foot, bending toward hip + pole; the frames
-// of thigh and shin, their roll set by the forward hint.
-void solve_tarnwick_leg_ik(const Vec3& hip, const Vec3& foot, const Vec3& pole, float upper_m, float lower_m,
-                           const Vec3& forward, Transform& thigh, Transform& shin);
 
 // The drawn blade of a VR hand trailing its target with a weight-dependent lag.
 struct VrBladeLagState {

@@ -1,5 +1,5 @@
 // The posing bridge: the motor intent and loadout inertia from the combatant
-// record, the step's world resolution, and the overlay on the skeleton pose.
+// record, and the overlay on the skeleton pose.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +8,6 @@
 #include "shared/character/skeleton_pose.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/records.h"
-#include "shared/scene/support_floor.h"
 
 namespace tw {
 namespace {
@@ -17,7 +16,7 @@ constexpr float kPbtHalfPi = 1.5707964f;
 
 motion::TrackedEffectorTarget pbt_target(float confidence) {
     motion::TrackedEffectorTarget t;
-    t.position = {0.1f, 1.6f, -0.2f};
+    t.position = motion::vec3(0.1f, 1.6f, -0.2f);
     t.confidence = confidence;
     return t;
 }
@@ -28,9 +27,9 @@ TEST(PosingBridgeIntent, ModeStrideVigourAndLimbMask) {
     motion::MotorIntent in = build_motor_intent_from_combatant(still, 77, nullptr, nullptr, nullptr);
     EXPECT_EQ(in.mode, kIntentModeLocomotion);
     EXPECT_EQ(in.tick, 77u);
-    EXPECT_FLOAT_EQ(in.stride_phase, -1.0f);
-    EXPECT_FLOAT_EQ(in.vigour, 1.0f);
-    EXPECT_EQ(in.phase_index, 0);
+    EXPECT_FLOAT_EQ(in.phase_override, -1.0f);
+    EXPECT_FLOAT_EQ(in.action_strength, 1.0f);
+    EXPECT_EQ(in.action_code, 0);
     EXPECT_EQ(in.limb_mask, kLimbLeftLeg | kLimbRightLeg | kLimbShieldArm | kLimbSwordArm);
     // A wind-up: action mode, vigour from stamina (floored at 0.35), the
     // attack's index and progress; no duration gives half way.
@@ -41,33 +40,33 @@ TEST(PosingBridgeIntent, ModeStrideVigourAndLimbMask) {
     swing.stamina = 20.0f;
     in = build_motor_intent_from_combatant(swing, 0, nullptr, nullptr, nullptr);
     EXPECT_EQ(in.mode, kIntentModeAction);
-    EXPECT_FLOAT_EQ(in.vigour, 0.35f);
-    EXPECT_EQ(in.phase_index, 4);
-    EXPECT_FLOAT_EQ(in.phase_progress, 0.25f);
+    EXPECT_FLOAT_EQ(in.action_strength, 0.35f);
+    EXPECT_EQ(in.action_code, 4);
+    EXPECT_FLOAT_EQ(in.action_progress, 0.25f);
     swing.phase_duration = 0.0f;
-    EXPECT_FLOAT_EQ(build_motor_intent_from_combatant(swing, 0, nullptr, nullptr, nullptr).phase_progress, 0.5f);
+    EXPECT_FLOAT_EQ(build_motor_intent_from_combatant(swing, 0, nullptr, nullptr, nullptr).action_progress, 0.5f);
     // Walking forward and backward: the stride starts at 0.3 or 0.8 of the gait.
     CombatantState walk;
     walk.yaw = kPbtHalfPi;  // facing -x
     walk.vel = {-1.0f, 0.0f, 0.0f};
     cf::gait_phase(walk) = 0.25f * 6.2831855f;
-    EXPECT_NEAR(build_motor_intent_from_combatant(walk, 0, nullptr, nullptr, nullptr).stride_phase, 0.55f, 1e-5f);
+    EXPECT_NEAR(build_motor_intent_from_combatant(walk, 0, nullptr, nullptr, nullptr).phase_override, 0.55f, 1e-5f);
     walk.vel = {1.0f, 0.0f, 0.0f};
-    EXPECT_NEAR(build_motor_intent_from_combatant(walk, 0, nullptr, nullptr, nullptr).stride_phase, 0.05f, 1e-5f);
+    EXPECT_NEAR(build_motor_intent_from_combatant(walk, 0, nullptr, nullptr, nullptr).phase_override, 0.05f, 1e-5f);
     walk.vel = {0.15f, 0.0f, 0.1f};  // 0.18 m/s: standing
-    EXPECT_FLOAT_EQ(build_motor_intent_from_combatant(walk, 0, nullptr, nullptr, nullptr).stride_phase, -1.0f);
+    EXPECT_FLOAT_EQ(build_motor_intent_from_combatant(walk, 0, nullptr, nullptr, nullptr).phase_override, -1.0f);
     // Facing: yaw a quarter turn looks down -x.
     in = build_motor_intent_from_combatant(walk, 0, nullptr, nullptr, nullptr);
-    EXPECT_NEAR(in.facing.x, -1.0f, 1e-5f);
-    EXPECT_NEAR(in.facing.z, 0.0f, 1e-5f);
-    EXPECT_FLOAT_EQ(in.facing.w, 0.0f);
+    EXPECT_NEAR(in.look_direction.x, -1.0f, 1e-5f);
+    EXPECT_NEAR(in.look_direction.z, 0.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(in.look_direction.spare, 0.0f);
     // A severed left leg and sword arm clear their bits; crouching is full exertion.
     CombatantState hurt;
     hurt.missing_bones = (1u << 9) | (1u << 6);
     hurt.flags |= cf::kStatusCrouched;
     in = build_motor_intent_from_combatant(hurt, 0, nullptr, nullptr, nullptr);
     EXPECT_EQ(in.limb_mask, kLimbRightLeg | kLimbShieldArm);
-    EXPECT_FLOAT_EQ(in.exertion, 1.0f);
+    EXPECT_FLOAT_EQ(in.crouch, 1.0f);
 }
 
 TEST(PosingBridgeIntent, TrackedModeNeedsAllThreeAndMoreThanHalfConfidence) {
@@ -77,10 +76,10 @@ TEST(PosingBridgeIntent, TrackedModeNeedsAllThreeAndMoreThanHalfConfidence) {
     EXPECT_EQ(build_motor_intent_from_combatant(s, 0, &more, &hand, nullptr).mode, kIntentModeLocomotion);
     const motion::MotorIntent in = build_motor_intent_from_combatant(s, 0, &more, &hand, &hand);
     EXPECT_EQ(in.mode, kIntentModeTracked);
-    EXPECT_FLOAT_EQ(in.targets[0].confidence, 0.51f);
-    EXPECT_FLOAT_EQ(in.targets[2].position.y, 1.6f);
+    EXPECT_FLOAT_EQ(in.head_target.confidence, 0.51f);
+    EXPECT_FLOAT_EQ(in.hand_targets[1].position.y, 1.6f);
     // Outside tracked mode the targets stay zero.
-    EXPECT_FLOAT_EQ(build_motor_intent_from_combatant(s, 0, &half, &hand, &hand).targets[1].confidence, 0.0f);
+    EXPECT_FLOAT_EQ(build_motor_intent_from_combatant(s, 0, &half, &hand, &hand).hand_targets[0].confidence, 0.0f);
 }
 
 TEST(PosingBridgeInertia, ArmourCarriedWeaponAndBrace) {
@@ -112,29 +111,30 @@ TEST(PosingBridgeInertia, ArmourCarriedWeaponAndBrace) {
         s.missing_bones = c.severed;
         if (c.attacking) s.attack_kind = AttackKind::Slash;
         const motion::LoadoutInertiaDesc d = build_loadout_inertia_from_combatant(s, true);
-        EXPECT_NEAR(d.armour_mass_kg, c.armour_kg, 1e-4f) << c.name;
-        EXPECT_FLOAT_EQ(d.offhand_brace, c.brace) << c.name;
-        EXPECT_EQ(d.relaxed, !c.attacking) << c.name;
+        EXPECT_NEAR(d.armour_mass, c.armour_kg, 1e-4f) << c.name;
+        EXPECT_FLOAT_EQ(d.offhand_mass, c.brace) << c.name;
+        EXPECT_EQ(d.weapon_ready, c.attacking ? 0 : 1) << c.name;
     }
     // The weapon: the Zweihander's mass, its swing inertia and two hands.
     CombatantState z;
     z.loadout = 1;
     const motion::LoadoutInertiaDesc d = build_loadout_inertia_from_combatant(z, false);
     const WeaponStats& w = kWeapons[kWeaponZweihander];
-    EXPECT_FLOAT_EQ(d.weapon_mass_kg, std::clamp(w.weight_kg, 0.4f, 6.0f));
+    EXPECT_FLOAT_EQ(d.weapon_mass, std::clamp(w.weight_kg, 0.4f, 6.0f));
     const float arm = 0.52f * w.reach;
-    EXPECT_FLOAT_EQ(d.swing_inertia[0], d.weapon_mass_kg * arm * arm);
-    EXPECT_FLOAT_EQ(d.swing_inertia[2], 0.08f * d.swing_inertia[0]);
-    EXPECT_TRUE(d.two_handed[0] && d.two_handed[1]);
-    EXPECT_FALSE(d.relaxed);
-    EXPECT_FLOAT_EQ(d.constants[1], 0.25f);
-    EXPECT_FLOAT_EQ(d.constants[2], 0.32f);
+    EXPECT_FLOAT_EQ(d.weapon_inertia[1], d.weapon_mass * arm * arm);
+    EXPECT_FLOAT_EQ(d.weapon_inertia[3], 0.08f * d.weapon_inertia[1]);
+    EXPECT_EQ(d.two_handed, 1);
+    EXPECT_EQ(d.weapon_flags, 1);
+    EXPECT_EQ(d.weapon_ready, 0);
+    EXPECT_FLOAT_EQ(d.pack_offset.y, 0.25f);
+    EXPECT_FLOAT_EQ(d.pack_offset.z, 0.32f);
     // A thing in hand is a carried object; empty-handed is never relaxed.
     z.carry_kind = 1;
     z.flags |= cf::kStatusEmptyHanded;
     const motion::LoadoutInertiaDesc carried = build_loadout_inertia_from_combatant(z, true);
-    EXPECT_FLOAT_EQ(carried.carried_mass_kg, 10.0f);
-    EXPECT_FALSE(carried.relaxed);
+    EXPECT_FLOAT_EQ(carried.pack_mass, 10.0f);
+    EXPECT_EQ(carried.weapon_ready, 0);
 }
 
 // A standing warrior's pose and a hot state with both feet planted under its hips.
@@ -149,11 +149,14 @@ struct PbtBody {
     PbtBody() {
         s.pos = {0.0f, 0.0f, 0.0f};
         pose = evaluate_skeleton_pose(s, ReraTuning{});
-        hot.position = s.pos;
-        hot.feet[0] = {{-0.15f, 0.0f, 0.0f}, 0.0f, true, true, false, false};
-        hot.feet[1] = {{0.15f, 0.0f, 0.0f}, 0.0f, true, true, false, false};
-        out.has_pelvis = true;
-        out.pelvis = {0.0f, 0.77f, 0.0f};
+        hot.position = to_motion(s.pos);
+        for (int leg = 0; leg < 2; ++leg) {
+            hot.limbs[leg].plant_position = motion::vec3(leg == 0 ? -0.15f : 0.15f, 0.0f, 0.0f);
+            hot.limbs[leg].planted = 1;
+            hot.limbs[leg].plant_yaw_valid = 1;
+        }
+        out.pose_count = 12;
+        out.poses[0].position = motion::vec3(0.0f, 0.77f, 0.0f);
     }
     void apply(bool planted_only = false) {
         apply_biomechanical_locomotion_overlay(s, hot, &ring0, out, motion::ParentFrame{}, s.pos, facing, planted_only,
@@ -189,7 +192,7 @@ TEST(PosingBridgeOverlay, BodiesItLeavesAlone) {
         c.set(b.s);
         b.pose = evaluate_skeleton_pose(b.s, ReraTuning{});
         const SkeletonPose before = b.pose;
-        b.hot.feet[0].position.y = 0.3f;  // would lift the body
+        b.hot.limbs[0].plant_position.y = 0.3f;  // would lift the body
         b.apply();
         EXPECT_TRUE(b.pose == before) << c.name;
     }
@@ -197,7 +200,7 @@ TEST(PosingBridgeOverlay, BodiesItLeavesAlone) {
 
 TEST(PosingBridgeOverlay, StillWarriorTurnsItsPelvisTowardTheFeet) {
     PbtBody b;
-    b.hot.feet[0].yaw = b.hot.feet[1].yaw = 0.2f;  // feet turned 0.2 rad left of the facing
+    b.hot.limbs[0].plant_yaw = b.hot.limbs[1].plant_yaw = 0.2f;  // feet turned 0.2 rad left of the facing
     const Quat before = b.pose.bones[0].rot;
     b.apply();
     // Full weight at rest: 0.45 x 0.2 = 0.09 rad toward the feet.
@@ -207,7 +210,7 @@ TEST(PosingBridgeOverlay, StillWarriorTurnsItsPelvisTowardTheFeet) {
     // Walking faster than 0.3 m/s: no turn.
     PbtBody w;
     w.s.vel = {0.0f, 0.0f, -0.31f};
-    w.hot.feet[0].yaw = w.hot.feet[1].yaw = 0.2f;
+    w.hot.limbs[0].plant_yaw = w.hot.limbs[1].plant_yaw = 0.2f;
     const Quat r0 = w.pose.bones[0].rot;
     w.apply();
     const Quat t2 = w.pose.bones[0].rot * r0.conjugate();
@@ -218,9 +221,9 @@ TEST(PosingBridgeOverlay, LegsReachTheirFeetWithinTheLimits) {
     // Both feet on the centre line and level with the hips: each is pushed
     // out to 0.095 and down to 0.45 below its hip.
     PbtBody b;
-    b.hot.feet[0].position = {0.0f, 0.9f, 0.0f};
-    b.hot.feet[1].position = {0.0f, 0.9f, 0.0f};
-    b.out.has_pelvis = false;
+    b.hot.limbs[0].plant_position = motion::vec3(0.0f, 0.9f, 0.0f);
+    b.hot.limbs[1].plant_position = motion::vec3(0.0f, 0.9f, 0.0f);
+    b.out.pose_count = 0;
     b.apply();
     const Transform& pelvis = b.pose.bones[0];
     for (int leg = 0; leg < 2; ++leg) {
@@ -236,7 +239,7 @@ TEST(PosingBridgeOverlay, LegsReachTheirFeetWithinTheLimits) {
     one.pose = evaluate_skeleton_pose(one.s, ReraTuning{});
     const Transform thigh = one.pose.bones[static_cast<int>(BoneId::UpperLegL)];
     const Transform shin_r = one.pose.bones[static_cast<int>(BoneId::LowerLegR)];
-    one.hot.feet[1].position = {0.25f, 0.1f, -0.2f};
+    one.hot.limbs[1].plant_position = motion::vec3(0.25f, 0.1f, -0.2f);
     one.apply();
     EXPECT_TRUE(one.pose.bones[static_cast<int>(BoneId::UpperLegL)].rot == thigh.rot);
     EXPECT_FALSE(one.pose.bones[static_cast<int>(BoneId::LowerLegR)] == shin_r);
@@ -249,7 +252,7 @@ TEST(PosingBridgeOverlay, LegsReachTheirFeetWithinTheLimits) {
     EXPECT_TRUE(kick.pose.bones[static_cast<int>(BoneId::LowerLegR)].rot == kicking);
     // Planted-only: a lifted foot is not reached for.
     PbtBody lifted;
-    lifted.hot.feet[0].planted = false;
+    lifted.hot.limbs[0].planted = 0;
     const Quat lifted_rot = lifted.pose.bones[static_cast<int>(BoneId::LowerLegL)].rot;
     lifted.apply(true);
     EXPECT_TRUE(lifted.pose.bones[static_cast<int>(BoneId::LowerLegL)].rot == lifted_rot);
@@ -259,11 +262,11 @@ TEST(PosingBridgeOverlay, PelvisOffsetStanceAndJaw) {
     // A pelvis 0.1 m to the right of the anchor moves the body 0.045 (the cap);
     // one foot planted 0.1 below the anchor lowers it by 0.075.
     PbtBody b;
-    b.out.pelvis = {0.1f, 0.77f, 0.0f};
-    b.hot.feet[0].position.y = -0.1f;
-    b.hot.feet[1].planted = false;
-    b.hot.feet[1].position.y = -0.1f;
-    b.ring0.jaw_drive = 2.0f;
+    b.out.poses[0].position = motion::vec3(0.1f, 0.77f, 0.0f);
+    b.hot.limbs[0].plant_position.y = -0.1f;
+    b.hot.limbs[1].planted = 0;
+    b.hot.limbs[1].plant_position.y = -0.1f;
+    b.ring0.appendage_angle[1] = 2.0f;  // the jaw swing
     const SkeletonPose before = b.pose;
     b.apply();
     const Vec3 d = b.pose.bones[static_cast<int>(BoneId::Skull)].pos - before.bones[static_cast<int>(BoneId::Skull)].pos;
@@ -276,48 +279,6 @@ TEST(PosingBridgeOverlay, PelvisOffsetStanceAndJaw) {
     const Quat jt = before.bones[static_cast<int>(BoneId::Jaw)].rot.conjugate() *
                     b.pose.bones[static_cast<int>(BoneId::Jaw)].rot;
     EXPECT_NEAR(2.0f * std::atan2(jt.x, jt.w), -0.22f, 1e-4f);
-}
-
-TEST(PosingBridgeStep, SupportsShipFrameAndPlantedFeet) {
-    // The hub's ground under a biped at rest: both legs find it.
-    TarnWickEnvironmentAdapter world;
-    world.arena = ArenaId::GraveyardHub;
-    const float ground = arena_support_floor_y_raw_ext(ArenaId::GraveyardHub, IslandBiome{}, 0, 2.0f, 5.0f, 3.0f,
-                                                       nullptr, 0, nullptr, 0, 0);
-    ASSERT_TRUE(std::isfinite(ground));
-    motion::MotionStateHot hot;
-    hot.position = {2.0f, ground, 3.0f};
-    const motion::MorphologyDesc biped = motion::make_biped_morphology(11.0f, false);
-    CombatantState s;
-    s.pos = hot.position;
-    const motion::MotorIntent in = build_motor_intent_from_combatant(s, 0, nullptr, nullptr, nullptr);
-    const motion::ResolvedEnvironment env =
-        resolve_locomotion_environment(world, hot, biped, motion::MotionProfile{}, in, 1.0f / 60.0f);
-    EXPECT_FALSE(env.on_ship);
-    ASSERT_EQ(env.support_count, biped.limb_count);
-    EXPECT_TRUE(env.supports[0].hit);
-    EXPECT_TRUE(env.supports[1].hit);
-    EXPECT_FALSE(env.has_effector_hit);
-    motion::StepPoseOutput out;
-    motion::step_actor(world, hot, nullptr, biped, motion::MotionProfile{}, motion::LoadoutInertiaDesc{},
-                       motion::EnforcementLimits{}, in, 1.0f / 60.0f, motion::RingFidelity::Reduced, out);
-    EXPECT_TRUE(hot.feet[0].planted && hot.feet[1].planted);
-    EXPECT_TRUE(out.has_pelvis);
-    // On a ship: its frame, its orientation from its yaw.
-    ShipState ship;
-    ship.ship_id = 42;
-    ship.pos = {10.0f, 0.0f, 10.0f};
-    ship.yaw = 0.5f;
-    world.ships = &ship;
-    world.ship_count = 1;
-    hot.ship_id = 42;
-    const motion::ResolvedEnvironment aboard =
-        resolve_locomotion_environment(world, hot, biped, motion::MotionProfile{}, in, 1.0f / 60.0f);
-    EXPECT_TRUE(aboard.on_ship);
-    EXPECT_NEAR(aboard.ship_rotation.y, std::sin(0.25f), 1e-6f);
-    EXPECT_FLOAT_EQ(aboard.ship_position.x, 10.0f);
-    hot.ship_id = 7;  // a ship not in the snapshot leaves the frame empty
-    EXPECT_FALSE(resolve_locomotion_environment(world, hot, biped, motion::MotionProfile{}, in, 0.016f).on_ship);
 }
 
 }  // namespace

@@ -24,9 +24,10 @@ Vec3 cl_test_far_end(const SkeletonPose& pose, BoneId lower, float half_length) 
     return length(a - upper) > length(b - upper) ? a : b;
 }
 
-// One warrior walking over a raised slab of a generated level, 0.15 m above
-// its top: the own warrior, posed by two frames of the pass.
-CombatantPassResult cl_test_walk_on_slab(bool footwork, float& slab_top) {
+// One warrior standing over a raised slab of a generated level, 0.15 m above
+// its top (standing, so that both feet plant rather than one swinging): the
+// own warrior, posed by two frames of the pass.
+CombatantPassResult cl_test_stand_on_slab(bool footwork, float& slab_top) {
     ProcgenLayout level;
     ProcgenVolume slab;
     slab.center = {0.0f, 1.9f, 0.0f};
@@ -38,7 +39,7 @@ CombatantPassResult cl_test_walk_on_slab(bool footwork, float& slab_top) {
     CombatantState walker;
     walker.entity_id = 1;
     walker.pos = {0.0f, slab_top + 0.15f, 0.0f};
-    walker.vel = {0.0f, 0.0f, -1.5f};
+    walker.vel = {0.0f, 0.0f, 0.0f};
     walker.flags = cf::kStatusGrounded;
     snap.combatants = {walker};
     CombatantPassState st;
@@ -59,10 +60,10 @@ CombatantPassResult cl_test_walk_on_slab(bool footwork, float& slab_top) {
     return r;
 }
 
-TEST(CombatantFootwork, AWalkerOverARaisedFloorStandsOnIt) {
+TEST(CombatantFootwork, AWarriorOverARaisedFloorStandsOnIt) {
     float top = 0.0f;
-    const CombatantPassResult on = cl_test_walk_on_slab(true, top);
-    const CombatantPassResult off = cl_test_walk_on_slab(false, top);
+    const CombatantPassResult on = cl_test_stand_on_slab(true, top);
+    const CombatantPassResult off = cl_test_stand_on_slab(false, top);
     ASSERT_TRUE(on.local_present && off.local_present);
     // The bridge plants each shin's end on the slab (raised by the foot's
     // 0.058 m); the snapshot's pose alone leaves the feet hanging below the
@@ -194,6 +195,73 @@ TEST(CombatantFootwork, AimingDownASightDrawsTheSmoothPose) {
         any_differs = any_differs || !(held.bones[b] == smooth.bones[b]);
     }
     EXPECT_TRUE(any_differs);
+}
+
+// Kinetic events sound once each (by actor, generation, tick and sequence),
+// footfalls only from an upright warrior walking faster than 1.2 m/s.
+TEST(CombatantFootwork, KineticEventsAreHeardOnceAndFootfallsOnlyWhenWalking) {
+    CombatantLocomotion m;
+    WorldSoundQueue sounds;
+    CombatantPassInputs in;
+    in.sounds = &sounds;
+    in.listener = {0.0f, 0.0f, 0.0f};
+    CombatantState s;
+    s.flags = cf::kStatusGrounded;
+    motion::StepPoseOutput out;
+    out.event_count = 2;
+    out.events[0].actor_id = 9;
+    out.events[0].tick = 100;
+    out.events[0].kind = motion::kKineticFootPlant;
+    out.events[0].strength = 5.0f;
+    out.events[0].position = motion::vec3(1.0f, 0.0f, 0.0f);
+    out.events[1] = out.events[0];
+    out.events[1].sequence = 1;
+    out.events[1].kind = motion::kKineticFootSlide;
+    out.events[1].slide_speed = 2.0f;
+    const Vec3 walking{0.0f, 0.0f, -2.0f};
+    hear_kinetic_events(m, out, s, walking, false, false, in);
+    ASSERT_EQ(sounds.count, 2u);
+    EXPECT_EQ(sounds.items[0].kind, WorldSoundKind::Kinetic);
+    EXPECT_EQ(sounds.items[0].kinetic.kind, motion::kKineticFootPlant);
+    EXPECT_FLOAT_EQ(sounds.items[0].kinetic.magnitude0, 5.0f);
+    EXPECT_FLOAT_EQ(sounds.items[1].kinetic.magnitude1, 2.0f);
+    // The same events on the next frame are not heard again.
+    hear_kinetic_events(m, out, s, walking, false, false, in);
+    EXPECT_EQ(sounds.count, 2u);
+    // After 128 newer events the ring has forgotten them.
+    motion::StepPoseOutput filler;
+    filler.event_count = 16;
+    for (int round = 0; round < 8; ++round) {
+        for (int e = 0; e < 16; ++e) {
+            filler.events[e] = out.events[1];
+            filler.events[e].tick = static_cast<uint32_t>(1000 + round);
+            filler.events[e].sequence = static_cast<uint16_t>(e);
+        }
+        sounds.clear();
+        hear_kinetic_events(m, filler, s, walking, false, false, in);
+    }
+    EXPECT_EQ(m.heard_count, kHeardKineticEvents);
+    sounds.clear();
+    hear_kinetic_events(m, out, s, walking, false, false, in);
+    EXPECT_EQ(sounds.count, 2u);
+    // A crouching or slow warrior's footfall makes no sound (its slide still does).
+    CombatantLocomotion fresh;
+    CombatantState crouched = s;
+    crouched.flags |= cf::kStatusCrouched;
+    sounds.clear();
+    hear_kinetic_events(fresh, out, crouched, walking, false, false, in);
+    ASSERT_EQ(sounds.count, 1u);
+    EXPECT_EQ(sounds.items[0].kinetic.kind, motion::kKineticFootSlide);
+    CombatantLocomotion slow;
+    sounds.clear();
+    hear_kinetic_events(slow, out, s, Vec3{0.0f, 0.0f, -1.0f}, false, false, in);
+    EXPECT_EQ(sounds.count, 1u);
+    // Beyond 19 m another warrior's events are not heard at all.
+    CombatantLocomotion far;
+    in.listener = {30.0f, 0.0f, 0.0f};
+    sounds.clear();
+    hear_kinetic_events(far, out, s, walking, false, false, in);
+    EXPECT_EQ(sounds.count, 0u);
 }
 
 }  // namespace

@@ -119,5 +119,34 @@ TEST(TwoBoneIk, ReachClampAndBendDirection) {
     EXPECT_NEAR(1.0f - length(end), 0.1443f, 1e-5f);
 }
 
+// The skeleton's leg: the reach held to 0.992 of the leg, the frames those of
+// the segment between the joints (local +Y from hip to knee, knee to foot).
+TEST(LegIk, ReachClampFallbacksAndFrames) {
+    struct Case { const char* name; Vec3 hip, target, pole; float l1, l2; Vec3 want_end; Vec3 bend; };
+    const Case cases[] = {
+        {"1 m below 0.4 + 0.4", {0, 0, 0}, {0, -1, 0}, {0, 0, -1}, 0.4f, 0.4f, {0, -0.7936f, 0}, {0, 0, -1}},
+        {"target at the hip", {0, 1, 0}, {0, 1, 0}, {0, 0, -1}, 0.4f, 0.4f, {0, 0.98f, 0}, {0, 0, -1}},
+        {"pole along the reach", {0, 0, 0}, {0, -0.5f, 0}, {0, -1, 0}, 0.43f, 0.43f, {0, -0.5f, 0}, {0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        Transform thigh, shin;
+        solve_tarnwick_leg_ik(c.hip, c.target, c.pole, c.l1, c.l2, {0, 0, -1}, thigh, shin);
+        const Vec3 knee = thigh.pos * 2.0f - c.hip;
+        const Vec3 end = shin.pos * 2.0f - knee;
+        expect_near(end, c.want_end, 1e-5f, c.name);
+        EXPECT_NEAR(length(knee - c.hip), c.l1, 1e-5f) << c.name;
+        EXPECT_GT(dot(knee - (c.hip + end) * 0.5f, c.bend), 0.0f) << c.name;
+        const Transform want = tarnwick_limb_segment_from_joints(knee, end, {0, 0, -1});
+        EXPECT_NEAR(std::fabs(want.rot.x * shin.rot.x + want.rot.y * shin.rot.y + want.rot.z * shin.rot.z +
+                              want.rot.w * shin.rot.w),
+                    1.0f, 1e-5f)
+            << c.name;
+    }
+    // The segment frame straight up with hint +z is the identity at the midpoint.
+    const Transform up = tarnwick_limb_segment_from_joints({0, 0, 0}, {0, 2, 0}, {0, 0, 1});
+    expect_near(up.pos, {0, 1, 0}, 0.0f, "midpoint");
+    EXPECT_NEAR(up.rot.w, 1.0f, 1e-6f);
+}
+
 }  // namespace
 }  // namespace tw
