@@ -221,7 +221,8 @@ void MeshBatch::add_biome_island(const ProcgenDesc& desc, const std::vector<Reso
         for (const SpatialMeshChunk& c : tc.chunks) append_cached_range(c.vertices, c.center, c.radius, false, false);
     }
 
-    // 7. The horizon vista comes with the continent vista builder.
+    // 7. The continent closing the horizon.
+    add_horizon_vista_ring();
 
     // 8. The coastal water and the open-sea skirt.
     static BiomeCoastalWaterCache s_water_cache;

@@ -388,6 +388,10 @@ public:
     // The render triangles of a landmark asset at an offset.
     void add_landmark_mesh_asset(const procgen::LandmarkMeshAsset& asset, const Vec3& offset);
 
+    // The continent's mountains closing the horizon, built once per tier
+    // (horizon_vista.cpp); nothing below tier 1 or a budget of 900000.
+    void add_horizon_vista_ring();
+
     // The biome island's ground and coast (biome_island_mesh.cpp).
     void add_biome_island(const ProcgenDesc& desc, const std::vector<ResourceNodeNet>& nodes, float time);
 

@@ -3,6 +3,7 @@
 // ranges and the goldens.
 #include "client/mesh/biome_island_mesh.h"
 #include "client/mesh/coastal_water.h"
+#include "client/mesh/horizon_vista.h"
 #include "mesh_test_support.h"
 #include "shared/protocol/records.h"
 #include "shared/protocol/resource_node_net.h"
@@ -257,6 +258,22 @@ TEST(BiomeIsland, TheSeabedFadesToTheOpenSeaFloorAtTheWatersEdge) {
         reach = std::fmax(reach, std::fmax(std::fabs(g.pos[0]), std::fabs(g.pos[2])));
     }
     EXPECT_EQ(reach, 480.0f);
+}
+
+TEST(BiomeIsland, TheVistaComesBetweenTheGroundAndTheWaterWhenTheTierAllowsIt) {
+    MeshBatch b;
+    b.detail_tier = 1;
+    b.vertex_budget = procgen::kVistaMinVertexBudget;
+    b.add_biome_island(island_desc(2), kNoNodes, 0.0f);
+    size_t first_vista = b.vertices.size(), last_ground = 0, first_water = b.vertices.size();
+    for (size_t i = 0; i < b.vertices.size(); ++i) {
+        const float m = b.vertices[i].col[3];
+        if (m == procgen::kVistaMaterial) first_vista = std::min(first_vista, i);
+        if (m == kIslandGroundMaterial) last_ground = i;
+        if (m == kWaterMaterial) first_water = std::min(first_water, i);
+    }
+    EXPECT_LT(last_ground, first_vista);
+    EXPECT_LT(first_vista, first_water);
 }
 
 TEST(BiomeIsland, Goldens) {
