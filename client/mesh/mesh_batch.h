@@ -34,6 +34,7 @@
 namespace tw {
 
 struct DestructibleBuildingNet;
+class FxBatch;
 struct ProcgenDesc;
 struct ResourceNodeNet;
 struct CaveMesh;
@@ -391,6 +392,18 @@ public:
     // The continent's mountains closing the horizon, built once per tier
     // (horizon_vista.cpp); nothing below tier 1 or a budget of 900000.
     void add_horizon_vista_ring();
+
+    // Fire (fire_meshes.cpp). The effect batch flames go to, when bound,
+    // and the view's right and up vectors every plume faces.
+    FxBatch* fx_batch = nullptr;
+    Vec3 fx_right{1.0f, 0.0f, 0.0f};
+    Vec3 fx_up{0.0f, 1.0f, 0.0f};
+    // A low glowing cone of embers of `segments` sides (nothing below 1).
+    void add_ember_mound(const Vec3& centre, float radius, float height, const Vec3& colour, int segments);
+    // A flame: a plume in the bound effect batch, else six solid tongues;
+    // a dynamic piece (nothing in the static and building rebuilds unless
+    // a dynamic scope is open).
+    void add_flame_cluster(const Vec3& base, float size, float time, int seed);
 
     // The biome island's ground and coast (biome_island_mesh.cpp).
     void add_biome_island(const ProcgenDesc& desc, const std::vector<ResourceNodeNet>& nodes, float time);
