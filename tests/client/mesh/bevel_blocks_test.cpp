@@ -108,6 +108,11 @@ TEST(CoursedStoneRun, TenMetresOfOnePointThreeMetreStonesStaggerByHalfAStone) {
     emit_coursed_stone_run(small, Transform{}, {0, 0, 0}, {0, 0, 2}, 0.0f, 1.0f, 0.4f, 2, {0.5f, 0.5f, 0.5f}, 44.0f, 1, 0.3f);
     EXPECT_EQ(stone_lengths(small, 0.25f).size(), 5u);
     EXPECT_EQ(stone_lengths(small, 0.75f).size(), 6u);
+    // 0.35 m: one stone of the counted 0.45 m, but staggered by the given 0.3 m.
+    MeshBatch tiny;
+    emit_coursed_stone_run(tiny, Transform{}, {0, 0, 0}, {0, 0, 0.35f}, 0.0f, 1.0f, 0.4f, 2, {0.5f, 0.5f, 0.5f}, 44.0f, 1, 0.3f);
+    EXPECT_EQ(stone_lengths(tiny, 0.25f).size(), 1u);
+    EXPECT_EQ(stone_lengths(tiny, 0.75f).size(), 2u);
 }
 
 TEST(CoursedStoneRun, ASlopingFootRaisesLevelStones) {
