@@ -22,14 +22,14 @@ Vec3 scaled(const Vec3& a, const Vec3& b) { return {a.x * b.x, a.y * b.y, a.z * 
 
 // One solid flame tongue: a ring at the base, a wider ring a quarter up,
 // and the tip.
-struct Tongue {
+struct FlameTongue {
     Vec3 offset, lean;
     int sides;
     float radius, height, phase;
     Vec3 base_colour, middle_colour, tip_colour;
 };
 
-void add_tongue(MeshBatch& b, const Vec3& base, const Tongue& t) {
+void add_tongue(MeshBatch& b, const Vec3& base, const FlameTongue& t) {
     const Vec3 bc = base + t.offset;
     const Vec3 tip = bc + Vec3{t.lean.x, t.height, t.lean.z};
     const Vec3 mc = bc + Vec3{0.22f * t.lean.x, 0.25f * t.height, 0.22f * t.lean.z};

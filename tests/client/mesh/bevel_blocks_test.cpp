@@ -51,7 +51,9 @@ TEST(BevelBlock, TheTopIsInsetAtMost36PercentAndOcclusionsClamp) {
         EXPECT_FLOAT_EQ(top_x, c.top_x) << c.bevel;
         EXPECT_FLOAT_EQ(b.vertices[0].col[3], c.top_m);
         EXPECT_FLOAT_EQ(b.vertices[6].col[3], c.side_m);
-        if (c.bottom) EXPECT_FLOAT_EQ(b.vertices[30].col[3], c.bottom_m);
+        if (c.bottom) {
+            EXPECT_FLOAT_EQ(b.vertices[30].col[3], c.bottom_m);
+        }
         // Side normals keep their 13.5 degree tilt even on a straight box.
         EXPECT_FLOAT_EQ(b.vertices[6].normal[1], 0.23337294f);
         EXPECT_FLOAT_EQ(b.vertices[0].col[0], 0.5f * 1.05f);

@@ -102,8 +102,11 @@ TEST(ContinentMacroMap, PadsFlattenToTheirHeightsAndCarryThePadFlag) {
         const ContinentCell& c = cell_at(m, p.x, p.z);
         EXPECT_NE(c.class_flags & kCellPoiPad, 0) << p.index;
         if ((c.class_flags & (kCellRiver | kCellTarn)) != 0) continue;  // water keeps its own height
-        if (p.kind == ContinentPoiKind::Kind0) EXPECT_NEAR(c.height_dm, 12, 1) << p.index;
-        else EXPECT_GE(c.height_dm, 34) << p.index;
+        if (p.kind == ContinentPoiKind::Kind0) {
+            EXPECT_NEAR(c.height_dm, 12, 1) << p.index;
+        } else {
+            EXPECT_GE(c.height_dm, 34) << p.index;
+        }
         EXPECT_GE(p.y, 1.0f);
         EXPECT_EQ(p.cell_class, c.class_flags & kContinentClassMask);
     }

@@ -55,8 +55,11 @@ TEST(SpatialChunks, TrianglesGoByCentroidInGridOrderAndOutsidersToTheBorder) {
     const float want_x[5] = {-50.0f, 500.0f, 1.0f, nan, 9.0f};  // index 0, 2, 3, 6, 8
     for (size_t i = 0; i < out.size(); ++i) {
         ASSERT_EQ(out[i].vertices.size(), 3u) << i;
-        if (std::isnan(want_x[i])) EXPECT_TRUE(std::isnan(pos_of(out[i].vertices[1]).x)) << i;
-        else EXPECT_EQ(pos_of(out[i].vertices[1]).x, want_x[i]) << i;
+        if (std::isnan(want_x[i])) {
+            EXPECT_TRUE(std::isnan(pos_of(out[i].vertices[1]).x)) << i;
+        } else {
+            EXPECT_EQ(pos_of(out[i].vertices[1]).x, want_x[i]) << i;
+        }
     }
 }
 
