@@ -34,6 +34,13 @@
 namespace tw {
 
 struct DestructibleBuildingNet;
+class FxBatch;
+struct ProcgenDesc;
+struct ResourceNodeNet;
+struct CaveMesh;
+namespace procgen {
+struct LandmarkMeshAsset;
+}
 
 // Which part of a builder's output the appending calls keep, from the
 // dynamic depth d and the destructible depth s of the batch.
@@ -349,6 +356,57 @@ public:
                     uint8_t c, uint8_t d, uint8_t e, uint8_t f, uint16_t g, uint8_t h, AttackKind attack);
     // An off-hand item: shields, grimoire, lantern; kind 0 touches nothing.
     void add_offhand(const Transform& frame, OffhandKind kind, ElementKind element);
+
+    // Water (coastal_water.cpp, coastal_water.h). One water triangle: per
+    // vertex a position, normal and colour, then the depth, the seabed
+    // height and a third shader value; the colour takes the water band
+    // 6.5 and the local position carries (seabed, depth, third).
+    void push_ocean_tri(const Vec3& p0, const Vec3& n0, const Vec3& c0, float depth0, float seabed0, float third0,
+                        const Vec3& p1, const Vec3& n1, const Vec3& c1, float depth1, float seabed1, float third1,
+                        const Vec3& p2, const Vec3& n2, const Vec3& c2, float depth2, float seabed2, float third2);
+    // A flat water surface at `level` over a square grid of `cells` per side
+    // (4 below 5) on [-half_extent, half_extent], leaving out the cells
+    // whose four corners all stand at least 2 cm above the water.
+    // Defined in coastal_water.h.
+    template <typename HeightFn>
+    void add_coastal_water_grid(float level, float half_extent, int cells, HeightFn&& height_fn, const Vec3& colour);
+
+    // Spatial chunks, cave vertices and landmark assets (spatial_chunks.cpp).
+    // One square chunk of a large mesh with its bounding sphere.
+    struct SpatialMeshChunk {
+        Vec3 center{};
+        float radius = 0.0f;
+        std::vector<GpuVertex> vertices;
+    };
+    // Splits whole triangles by centroid into n x n chunks (n clamped to
+    // 2..16) over the bounds, in grid order, empty chunks dropped.
+    static std::vector<SpatialMeshChunk> partition_mesh_into_spatial_chunks(const std::vector<GpuVertex>& vertices,
+                                                                            float x_min, float x_max, float z_min,
+                                                                            float z_max, int n);
+    // Appends a cave mesh's vertices at an offset in the cave rock band.
+    static void convert_subterranean_cave_verts(const CaveMesh& cave, std::vector<GpuVertex>& out,
+                                                const Vec3& offset);
+    // The render triangles of a landmark asset at an offset.
+    void add_landmark_mesh_asset(const procgen::LandmarkMeshAsset& asset, const Vec3& offset);
+
+    // The continent's mountains closing the horizon, built once per tier
+    // (horizon_vista.cpp); nothing below tier 1 or a budget of 900000.
+    void add_horizon_vista_ring();
+
+    // Fire (fire_meshes.cpp). The effect batch flames go to, when bound,
+    // and the view's right and up vectors every plume faces.
+    FxBatch* fx_batch = nullptr;
+    Vec3 fx_right{1.0f, 0.0f, 0.0f};
+    Vec3 fx_up{0.0f, 1.0f, 0.0f};
+    // A low glowing cone of embers of `segments` sides (nothing below 1).
+    void add_ember_mound(const Vec3& centre, float radius, float height, const Vec3& colour, int segments);
+    // A flame: a plume in the bound effect batch, else six solid tongues;
+    // a dynamic piece (nothing in the static and building rebuilds unless
+    // a dynamic scope is open).
+    void add_flame_cluster(const Vec3& base, float size, float time, int seed);
+
+    // The biome island's ground and coast (biome_island_mesh.cpp).
+    void add_biome_island(const ProcgenDesc& desc, const std::vector<ResourceNodeNet>& nodes, float time);
 
     // The libraries in use: the pointed-to one, else the embedded copy.
     const SkeletonAssetLibrary& skeletons() const { return skeleton_library ? *skeleton_library : own_skeleton_library; }

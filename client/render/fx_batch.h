@@ -35,6 +35,14 @@ public:
     void clear() { verts.clear(); }
     size_t quad_count() const { return verts.size() / kFxVerticesPerQuad; }
 
+    // A flame as camera-facing quads (fire_plume.cpp): a body and a cross
+    // quad read as fire cells by the shader, then two tongues (three above
+    // size 0.95) orbiting up the flame. `kind` picks the colour family:
+    // ordinary fire up to 0.5, soul fire below 1.5, the third family above;
+    // `large` the size class. Base and sizes in metres, time in seconds.
+    void add_blackbody_fire_plume(const Vec3& base, const Vec3& right, const Vec3& up, float size, float time, int seed,
+                                  float kind, bool large);
+
     // A quad of half-extent axes a and b around c.
     void add_quad_uv_range(const Vec3& centre, const Vec3& axis_a, const Vec3& axis_b, float u0, float u1,
                            const Vec3& rgb, float alpha);

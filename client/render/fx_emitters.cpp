@@ -1,6 +1,5 @@
 // The effect quads of blazing skulls, loose burning skulls and loot beacons.
 #include "client/render/blazing_skull_thermal.h"
-#include "client/interim/render/interim_fire_plume.h"
 #include "client/render/fx_batch.h"
 
 #include "shared/character/skeleton_pose.h"
@@ -111,7 +110,7 @@ int FxBatch::emit_blazing_skull_vfx(const CombatantState& c, const SkeletonPose&
 void FxBatch::emit_severed_blazing_skull_vfx(const LoosePropNet& prop, const Vec3& right, const Vec3& up, float time) {
     if (prop.kind != kPropSkullKind || (prop.flags & 0x01) == 0) return;
     const int s = static_cast<int>(static_cast<uint32_t>(prop.id) * 43u);
-    interim_add_blackbody_fire_plume(*this, prop.pos + Vec3{0.0f, 0.05f, 0.0f}, right, up, 0.48f, time, s + 7, 0.0f, true);
+    add_blackbody_fire_plume(prop.pos + Vec3{0.0f, 0.05f, 0.0f}, right, up, 0.48f, time, s + 7, 0.0f, true);
     add_embers(prop.pos + Vec3{0.0f, 0.08f, 0.0f}, right, up, time, s + 20, 3, {1.35f, 0.62f, 0.16f}, 0.22f, 0.85f);
 }
 

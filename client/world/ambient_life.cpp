@@ -1,7 +1,6 @@
 // The world's ambient layer (see ambient_life.h).
 #include "client/world/ambient_life.h"
 
-#include "client/interim/render/interim_fire_plume.h"
 #include "client/render/dust_light.h"
 #include "client/world/frame_uniforms.h"
 #include "shared/protocol/ship_fields.h"
@@ -96,10 +95,10 @@ void add_fire_cells(AmbientState& st, const AmbientInputs& in, FxBatch& fx, Ligh
         const float s = large ? kLargeFireScale : 1.0f;
         lights.add_light(fire_cell_light(c, p));
         const int seed = 73 * c.cell_x + 19 * c.cell_z;
-        interim_add_blackbody_fire_plume(fx, p, in.right, in.up, 1.05f * s, in.time_s, seed, 0.0f, true);
+        fx.add_blackbody_fire_plume(p, in.right, in.up, 1.05f * s, in.time_s, seed, 0.0f, true);
         const float a = 2.1f * static_cast<float>(seed);
-        interim_add_blackbody_fire_plume(fx, p + Vec3{std::cos(a), 0.0f, std::sin(a)} * (0.36f * s), in.right, in.up,
-                                         0.78f * s, in.time_s, seed + 17, 0.0f, false);
+        fx.add_blackbody_fire_plume(p + Vec3{std::cos(a), 0.0f, std::sin(a)} * (0.36f * s), in.right, in.up,
+                                    0.78f * s, in.time_s, seed + 17, 0.0f, false);
         if ((large || on_ship) && st.smoke_columns < kMaxCellSmokeColumns && (c.cell_x + c.cell_z) % 2 == 0) {
             const float lift = large ? kSmokeLiftLarge_m : kSmokeLiftShip_m;
             fx.add_smoke_column(p + Vec3{0.0f, lift, 0.0f}, in.right, in.up, in.time_s, in.wind, seed, kSmokeHeight_m,
@@ -116,9 +115,9 @@ void add_fire_cells(AmbientState& st, const AmbientInputs& in, FxBatch& fx, Ligh
         const Vec3 p = ship_fire_point(sh);
         lights.add_light(ship_fire_light(sh, p));
         const int seed = static_cast<int>(sh.ship_id);
-        interim_add_blackbody_fire_plume(fx, p, in.right, in.up, 1.05f * kShipFireScale, in.time_s, seed, 0.0f, true);
+        fx.add_blackbody_fire_plume(p, in.right, in.up, 1.05f * kShipFireScale, in.time_s, seed, 0.0f, true);
         const float a = 2.1f * static_cast<float>(seed);
-        interim_add_blackbody_fire_plume(fx, p + Vec3{std::cos(a), 0.0f, std::sin(a)} * (0.36f * kShipFireScale), in.right,
+        fx.add_blackbody_fire_plume(p + Vec3{std::cos(a), 0.0f, std::sin(a)} * (0.36f * kShipFireScale), in.right,
                                          in.up, 0.78f * kShipFireScale, in.time_s, seed + 17, 0.0f, false);
         fx.add_smoke_column(p, in.right, in.up, in.time_s, in.wind, seed, kShipSmokeHeight_m, kShipSmokePuffs);
     }

@@ -3,6 +3,9 @@
 
 #include "shared/world/terrain_noise.h"
 
+#include "client/mesh/biome_island_mesh.h"
+#include "shared/protocol/resource_node_net.h"
+
 #include "client/world/instance_streaming.h"
 #include "shared/collision/procgen_layout.h"
 
@@ -47,6 +50,27 @@ uint64_t own_helm_ship(const std::vector<ShipState>& ships, const CombatantState
     return 0;
 }
 
+MeshFilterMode filter_for_cache_pass(CachePassMode mode) {
+    switch (mode) {
+        case CachePassMode::EmitAll: return MeshFilterMode::All;
+        case CachePassMode::BuildStaticScene: return MeshFilterMode::StaticOnly;
+        case CachePassMode::StaticAndBuildingsCached: return MeshFilterMode::DynamicOnly;
+        case CachePassMode::BuildBuildings: return MeshFilterMode::DestructibleOnly;
+        case CachePassMode::BuildingsCached: return MeshFilterMode::NoDestructible;
+    }
+    return MeshFilterMode::All;
+}
+
+void add_island_ground_for_pass(MeshBatch& b, float time_s) {
+    static const std::vector<ResourceNodeNet> kNoNodes;
+    ProcgenDesc desc;
+    desc.palette = static_cast<uint8_t>(b.island_biome);
+    desc.seed = b.island_seed;
+    b.filter_mode = static_cast<uint8_t>(filter_for_cache_pass(b.cache_pass_mode));
+    b.add_biome_island(desc, kNoNodes, time_s);
+    b.filter_mode = static_cast<uint8_t>(MeshFilterMode::All);
+}
+
 void add_frame_world_mesh(MeshBatch& b, InterimWorldCache& cache, const SetPieceInputs& in) {
     static const std::vector<ShipState> kNoShips;
     static const std::vector<FlotsamCrateNet> kNoCrates;
@@ -63,6 +87,7 @@ void add_frame_world_mesh(MeshBatch& b, InterimWorldCache& cache, const SetPiece
     if (in.in_generated_level && in.layout != nullptr) {
         interim_add_procgen_dungeon(b, *in.layout, in.gates_open);
     } else {
+        if (in.arena == ArenaId::BiomeIsland) add_island_ground_for_pass(b, in.time_s);
         interim_add_arena_courtyard(b, in.arena);
     }
     const CachePassMode keep = b.cache_pass_mode;

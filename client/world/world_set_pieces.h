@@ -70,6 +70,15 @@ struct SetPieceInputs {
     uint64_t own_ship = 0;
 };
 
+// The mesh filter under which the real world builders keep what a pass of
+// the cache pass mode needs: the static rebuild keeps static pieces, the
+// building rebuild building bodies, the frame with both caches in use only
+// dynamic pieces and with the building cache alone everything else.
+MeshFilterMode filter_for_cache_pass(CachePassMode mode);
+// The biome island's ground, coast and lava strip (add_biome_island) for the
+// batch's island and pass; the filter returns to 0 afterwards.
+void add_island_ground_for_pass(MeshBatch& batch, float time_s);
+
 // Step 4 of the world build: the arena's mesh for the frame and its ships.
 void add_frame_world_mesh(MeshBatch& batch, InterimWorldCache& cache, const SetPieceInputs& in);
 // Step 6: the sunken wrecks' biome and seed for the arena: the region biome

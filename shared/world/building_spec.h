@@ -28,6 +28,7 @@ struct BuildingWingSpec {
 // Part health of a building as the building simulation keeps it; read only here.
 struct BuildingDamageState {
     uint32_t part_levels = 0xFFFFFFFFu;  // sixteen 2-bit levels, slot n in bits 2n..2n+1; 3 intact .. 0 destroyed
+    uint16_t burning_mask = 0;           // bit n set: part slot n is on fire
     uint16_t integrity_hp = 0;
     uint8_t build_progress = 255;        // 255 complete
     uint8_t weathering_byte = 0;

@@ -27,57 +27,11 @@ Vec3 terrain_colour(float h, float normal_y) {
     return normal_y < kSteepNormalY ? kRock : kGrass;
 }
 
-// A biome island's ground: cells of this size inside the island's radius
-// plus a margin, cut into this many chunks per side, each corner's normal
-// from heights this far to either side.
-constexpr float kIslandCell_m = 4.0f;
-constexpr float kIslandMargin_m = 31.0f;
-constexpr int kIslandChunksPerSide = 6;
-constexpr float kIslandNormalStep_m = 0.85f;
-
-struct IslandGroundPalette {
-    Vec3 low, high, trail;
-};
-constexpr IslandGroundPalette kIslandGroundPalette[5] = {
-    {{0.18f, 0.23f, 0.16f}, {0.34f, 0.33f, 0.31f}, {0.26f, 0.22f, 0.17f}},
-    {{0.18f, 0.23f, 0.16f}, {0.34f, 0.33f, 0.31f}, {0.26f, 0.22f, 0.17f}},
-    {{0.20f, 0.27f, 0.25f}, {0.38f, 0.42f, 0.44f}, {0.30f, 0.31f, 0.30f}},
-    {{0.20f, 0.16f, 0.15f}, {0.30f, 0.22f, 0.18f}, {0.16f, 0.14f, 0.14f}},
-    {{0.18f, 0.16f, 0.24f}, {0.28f, 0.24f, 0.38f}, {0.22f, 0.20f, 0.28f}},
-};
-constexpr Vec3 kIslandSand{0.34f, 0.30f, 0.24f};
-constexpr float kIslandBeachTop_m = 0.75f;
-constexpr float kIslandMinPeak_m = 4.0f;
-
 bool same_box(const ArenaBox& a, const ArenaBox& b) {
     return a.center == b.center && a.half_extents == b.half_extents && a.rotation == b.rotation;
 }
 
 }  // namespace
-
-Vec3 biome_island_ground_colour(IslandBiome biome, float x, float y, float z) {
-    const int row = static_cast<int>(biome) % 5;
-    const IslandGroundPalette& pal = kIslandGroundPalette[row];
-    const IslandBiomeConfig& cfg = island_biome_config(biome);
-    // Low to high ground by height, then the beach.
-    const float s = clampf(y / std::max(cfg.relief, kIslandMinPeak_m), 0.0f, 1.0f);
-    Vec3 c = pal.low + (pal.high - pal.low) * s;
-    if (y < kIslandBeachTop_m) c = kIslandSand + (c - kIslandSand) * clampf(y / kIslandBeachTop_m, 0.0f, 1.0f);
-    // The trail's centre line at this z, and its blend (full within 1.5 m,
-    // gone at 4.8 m).
-    float trail_x = 0.0f;
-    if (row == 0) {
-        const float th = kPi * clampf((-18.2f - z) / 153.8f, 0.0f, 1.0f);
-        trail_x = 11.5f * std::sin(th) * std::sin(1.5f * th);
-    } else {
-        const float span = cfg.trail_end_z - cfg.trail_start_z;
-        const float th = std::fabs(span) > 1e-3f ? kPi * clampf((cfg.trail_end_z - z) / span, 0.0f, 1.0f) : 0.0f;
-        trail_x = 12.0f * std::sin(th) * std::sin(1.85f * th);
-    }
-    const float k = clampf((std::fabs(x - trail_x) - 4.8f) / -3.3f, 0.0f, 1.0f);
-    const float w = 0.78f * k * k * (3.0f - 2.0f * k);
-    return c + (pal.trail - c) * w;
-}
 
 void interim_box(MeshBatch& b, const Vec3& centre, const Vec3& half, const Quat& rot, const Vec3& colour) {
     b.add_box(Transform{centre, rot}, half, colour, false, kInterimFlatMaterial);
@@ -137,50 +91,6 @@ void interim_add_terrain(MeshBatch& b, ArenaId arena) {
         }
 }
 
-void interim_add_biome_island_terrain(MeshBatch& b) {
-    const IslandBiome biome = b.island_biome;
-    const uint64_t seed = island_effective_seed(b.island_seed, biome);
-    const float radius = island_biome_config(biome).radius;
-    const float extent = 2.0f * std::ceil((radius + 16.0f) / 2.0f);
-    const int cells = static_cast<int>(std::ceil(2.0f * extent / kIslandCell_m));
-    const int n = cells + 1;
-    const auto h = [&](float x, float z) {
-        const float y = sample_island_height(seed, biome, x, z);
-        return std::isfinite(y) ? y : 0.0f;
-    };
-    const auto coord = [&](int i) { return -extent + static_cast<float>(i) * kIslandCell_m; };
-    // Each corner once: its height, normal and colour.
-    std::vector<Vec3> pos(static_cast<size_t>(n * n)), nrm(pos.size()), col(pos.size());
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i) {
-            const float x = coord(i), z = coord(j);
-            const size_t k = static_cast<size_t>(j * n + i);
-            pos[k] = {x, h(x, z), z};
-            const float d = kIslandNormalStep_m;
-            nrm[k] = normalize_or_zero(Vec3{h(x - d, z) - h(x + d, z), 2.0f * d, h(x, z - d) - h(x, z + d)});
-            col[k] = biome_island_ground_colour(biome, x, pos[k].y, z);
-        }
-    const int per_chunk = (cells + kIslandChunksPerSide - 1) / kIslandChunksPerSide;
-    const float keep = radius + kIslandMargin_m;
-    for (int cj = 0; cj < kIslandChunksPerSide; ++cj)
-        for (int ci = 0; ci < kIslandChunksPerSide; ++ci) {
-            for (int j = cj * per_chunk; j < std::min((cj + 1) * per_chunk, cells); ++j)
-                for (int i = ci * per_chunk; i < std::min((ci + 1) * per_chunk, cells); ++i) {
-                    const float xc = coord(i) + 0.5f * kIslandCell_m, zc = coord(j) + 0.5f * kIslandCell_m;
-                    if (std::hypot(xc, zc) > keep) continue;
-                    // Corners A (x0, z0), B (x1, z0), C (x1, z1), D (x0, z1);
-                    // triangles (A, D, C) and (A, C, B), counter-clockwise from above.
-                    const size_t ka = static_cast<size_t>(j * n + i), kb = ka + 1, kc = ka + static_cast<size_t>(n) + 1,
-                                 kd = ka + static_cast<size_t>(n);
-                    const Vec3 p[4] = {pos[ka], pos[kd], pos[kc], pos[kb]};
-                    const Vec3 nr[4] = {nrm[ka], nrm[kd], nrm[kc], nrm[kb]};
-                    const Vec3 cl[4] = {col[ka], col[kd], col[kc], col[kb]};
-                    interim_corner_quad(b, p, nr, cl, kIslandGroundMaterial);
-                }
-            interim_close_range(b, 0, 0);
-        }
-}
-
 }  // namespace
 
 void interim_add_boxes(MeshBatch& b, const std::vector<ArenaBox>& boxes) {
@@ -210,8 +120,9 @@ void interim_add_arena_courtyard(MeshBatch& b, ArenaId arena) {
         add_buildings();
         return;
     }
-    if (arena == ArenaId::BiomeIsland) interim_add_biome_island_terrain(b);
-    else if (arena == ArenaId::GraveyardHub) interim_add_terrain(b, arena);
+    // A biome island's ground is the real island builder's (the world
+    // passes call it); the hub keeps the interim height field.
+    if (arena == ArenaId::GraveyardHub) interim_add_terrain(b, arena);
     interim_add_boxes(b, fixed);
     if (m == CachePassMode::EmitAll) add_buildings();
 }

@@ -166,15 +166,6 @@ constexpr uint8_t kBodyKindCount = 10;
 constexpr uint8_t kBodyFormBarrowHound = 3;
 bool is_barrow_hound_combatant(const CombatantState& s, bool always);
 
-// The material value of a biome island's ground: the island terrain kind
-// with its trail, occlusion 0.94.
-constexpr float kIslandGroundMaterial = 14.94f;
-
-// The colour of a biome island's ground at a corner of height y and position
-// (x, z): low to high ground by height, sand on the beach, the trail blended
-// in along its centre line.
-Vec3 biome_island_ground_colour(IslandBiome biome, float x, float y, float z);
-
 // The arena's fixed boxes split into the static part and the buildings
 // (boxes that only the with-buildings list holds). A biome island's are its
 // own, from its biome and seed (0 standing for the biome's default), as the

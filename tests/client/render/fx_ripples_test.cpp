@@ -284,7 +284,7 @@ TEST(LootBeacons, FlagsPickTheStyle) {
     EXPECT_EQ(fx.quad_count(), 0u);
     skull.flags = 1;
     fx.emit_severed_blazing_skull_vfx(skull, {1, 0, 0}, {0, 1, 0}, 0.0f);
-    EXPECT_EQ(fx.quad_count(), 2u + 3u);
+    EXPECT_EQ(fx.quad_count(), 4u + 3u);  // the plume's body, cross and two tongues; three embers
 }
 
 }  // namespace

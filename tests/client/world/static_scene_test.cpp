@@ -1,6 +1,7 @@
 // The static caches: rebuilt only when their keys change, the cave retried
 // after a refused upload, and the world part of the frame batch capped.
 #include "client/world/static_scene.h"
+#include "client/mesh/biome_island_mesh.h"
 #include "client/world/client_camera.h"
 #include "shared/world/great_isle.h"
 
@@ -319,27 +320,6 @@ TEST(StaticScene, ABiomeIslandsGroundIsItsTerrainInTheIslandTerrainKind) {
     StaticSceneCaches h;
     update_static_caches(h, hub(), sink);
     for (const GpuVertex& v : h.scene.vertices) ASSERT_NE(v.col[3], kIslandGroundMaterial);
-}
-
-TEST(StaticScene, IslandGroundColoursRampFromTheBeachToTheHighGroundAndTheTrail) {
-    // Earth (trail from z -54 to 116, relief 18 m): sand at the water line,
-    // the high colour at the peak, the trail's colour at 0.78 on its line.
-    const Vec3 sand = biome_island_ground_colour(IslandBiome::Earth, 40.0f, 0.0f, -80.0f);
-    EXPECT_NEAR(sand.x, 0.34f, 1e-5f);
-    EXPECT_NEAR(sand.z, 0.24f, 1e-5f);
-    const Vec3 peak = biome_island_ground_colour(IslandBiome::Earth, 40.0f, 18.0f, -80.0f);
-    EXPECT_NEAR(peak.x, 0.34f, 1e-5f);
-    EXPECT_NEAR(peak.y, 0.33f, 1e-5f);
-    const Vec3 low = biome_island_ground_colour(IslandBiome::Earth, 40.0f, 0.75f, -80.0f);
-    EXPECT_NEAR(low.y, 0.23f + (0.33f - 0.23f) * (0.75f / 18.0f), 1e-4f);
-    // On the trail's line at z 31 (half way: 12 sin(pi/2) sin(1.85 pi/2) = 12 sin(2.906)).
-    const float tx = 12.0f * std::sin(1.85f * 1.5707964f);
-    const Vec3 on = biome_island_ground_colour(IslandBiome::Earth, tx, 18.0f, 31.0f);
-    EXPECT_NEAR(on.x, 0.34f + (0.26f - 0.34f) * 0.78f, 1e-4f);
-    const Vec3 beside = biome_island_ground_colour(IslandBiome::Earth, tx + 5.0f, 18.0f, 31.0f);
-    EXPECT_NEAR(beside.x, 0.34f, 1e-5f);
-    // Fire keeps its own palette.
-    EXPECT_NEAR(biome_island_ground_colour(IslandBiome::Fire, 40.0f, 40.0f, -80.0f).x, 0.30f, 1e-5f);
 }
 
 TEST(MasonryStones, VariantsKindsFlatAxesMossAndBands) {

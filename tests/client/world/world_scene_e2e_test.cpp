@@ -3,8 +3,8 @@
 // there is no display) and keeps one screenshot per variant. The frame must
 // build and draw its lights, shadow slots, particles, grass and pavers: each
 // is checked by the pixels it changes against the same frame without it.
-// A biome island's ground shows its layers, and a camera under the hub's
-// water sees the kelp and fish.
+// A biome island's ground shows its layers and its coastal water, and a
+// camera under the hub's water sees the kelp and fish.
 #include "support/capture_meshes.h"
 #include "support/png_read.h"
 #include "support/window_run.h"
@@ -236,6 +236,19 @@ TEST(WorldScene, ABiomeIslandsGroundShowsSandOnTheShoreAndGrassAboveIt) {
     // about a tenth (116 127 59 in the runs).
     EXPECT_GT(sand[0], 1.12f * sand[1]);
     EXPECT_GT(grass[1], kSunlitGrassGreenOverRed * grass[0]);
+    // Bands from the water: the sky along the top, the coastal water in the
+    // near left corner (blue and green over red), the island to the right.
+    const std::array<float, 3> sky = mean_rgb(shot, shot.width / 2, 3, 3);
+    const std::array<float, 3> sea = mean_rgb(shot, shot.width / 10, shot.height * 17 / 20, 4);
+    const std::array<float, 3> land = mean_rgb(shot, shot.width * 9 / 10, shot.height * 2 / 5, 4);
+    std::printf("[figures] sky rgb %.0f %.0f %.0f, sea rgb %.0f %.0f %.0f, land rgb %.0f %.0f %.0f\n", sky[0], sky[1],
+                sky[2], sea[0], sea[1], sea[2], land[0], land[1], land[2]);
+    // Water over sand would be red over green; the island's water is green
+    // and blue over red (62 82 73 in the runs), the land and sky red over blue.
+    EXPECT_GT(sea[1], 1.15f * sea[0]);
+    EXPECT_GT(sea[2], sea[0]);
+    EXPECT_GT(land[0], land[2] + 20.0f);
+    EXPECT_LT(sky[0] + sky[1] + sky[2], 0.5f * (land[0] + land[1] + land[2]));
 }
 
 TEST(WorldScene, AnUnderwaterCameraSeesTheHubsKelpAndFish) {

@@ -1,0 +1,59 @@
+// The world meshes' one-time builds on one core: a biome island's caches
+// (terrain chunks, coastal water and skirt; every iteration another seed, so
+// every one misses the caches) and the horizon vista at its highest tier
+// with the continent map it is seeded from. The ratio is to the 0.5 s each
+// build may take.
+#include "client/mesh/biome_island_mesh.h"
+#include "client/mesh/horizon_vista.h"
+#include "shared/protocol/records.h"
+#include "shared/protocol/resource_node_net.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr double kBuildBudget_s = 0.5;
+
+void report(benchmark::State& state) {
+    state.counters["budget_ratio"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kBuildBudget_s,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_BiomeIslandCacheBuild(benchmark::State& state) {
+    const std::vector<tw::ResourceNodeNet> nodes;
+    uint64_t seed = 1;
+    size_t vertices = 0;
+    for (auto _ : state) {
+        tw::MeshBatch b;
+        b.filter_mode = static_cast<uint8_t>(tw::MeshFilterMode::StaticOnly);
+        tw::ProcgenDesc d;
+        d.palette = static_cast<uint8_t>(state.range(0));
+        d.seed = seed++;
+        b.add_biome_island(d, nodes, 0.0f);
+        vertices = b.vertices.size();
+        benchmark::DoNotOptimize(b.vertices.data());
+    }
+    state.counters["vertices"] = static_cast<double>(vertices);
+    report(state);
+}
+BENCHMARK(BM_BiomeIslandCacheBuild)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+
+void BM_HorizonVistaTopTierWithMap(benchmark::State& state) {
+    const tw::procgen::VistaTierSettings t = tw::procgen::vista_tier_settings(3);
+    size_t vertices = 0;
+    for (auto _ : state) {
+        const tw::procgen::ContinentMacroMap map = tw::procgen::generate_continent_macro_map(tw::procgen::kVistaMapSeed);
+        const tw::procgen::VistaBuild v = tw::procgen::build_quadtree_horizon_vista(
+            map, {}, tw::procgen::kVistaMaterial, t.grid, t.budget_tris, tw::procgen::kVistaPlayHalf_m);
+        vertices = v.vertices.size();
+        benchmark::DoNotOptimize(v.vertices.data());
+    }
+    state.counters["vertices"] = static_cast<double>(vertices);
+    report(state);
+}
+BENCHMARK(BM_HorizonVistaTopTierWithMap)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
