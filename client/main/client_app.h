@@ -210,6 +210,13 @@ struct ClientApp {
     bool sprint_held = false;
     bool alt_held = false;
     double last_chat_activity = 0.0;
+    int chat_tab = 0;  // chat::ChatTab
+    bool world_chat_joined = false;
+    // The player a clicked sender name or roster row acts on, and the
+    // request that opens the context popup.
+    uint64_t context_target_player_id = 0;
+    std::string context_target_name;
+    bool context_popup_request = false;
     bool speech_bubbles = true;
     bool report_window_open = false;
     bool third_person = true;  // the camera toggle; the game is played from behind the warrior by default

@@ -1,7 +1,6 @@
 // The HUD composer (see hud_composer.h): the frame's set-up and gates come
 // from client/hud; this reads the application object for each row. Rows that
-// are not built yet are left out; the interim forms stand in for the chat
-// window and the tome.
+// are not built yet are left out; the interim form stands in for the tome.
 #include "client/main/hud_composer.h"
 
 #include "client/hud/body_doll.h"
@@ -19,6 +18,7 @@
 #include "client/main/input_routing.h"
 #include "client/main/support_modal.h"
 #include "client/main/voice_phase.h"
+#include "client/windows/chat_window.h"
 #include "client/platform/app.h"
 #include "shared/character/equipment.h"
 #include "shared/character/pose_state_fields.h"
@@ -62,6 +62,36 @@ void draw_right_column(const ClientApp& a, const hud::HudFrame& f) {
     const hud::CornerTabInputs tabs{&a.keymap, a.combat_manual_open, a.tome_open, a.tome_tab, a.quest_log_open};
     const float tabs_bottom = hud::draw_corner_tabs(f, tabs, status_bottom);
     hud::draw_quest_tracker(f, a.session.panels.quests_received, a.session.panels.quests, a.keymap, tabs_bottom);
+}
+
+// Row 13: the chat window over the two logs; its requests land in the
+// application for the tooltip and the popup later this frame.
+void draw_chat(ClientApp& a, const hud::HudFrame& f) {
+    chat::ChatView v;
+    v.general = &a.chat_log.lines;
+    v.combat = &a.combat.forensic;
+    v.focused = a.chat_focused;
+    v.input_channel = static_cast<uint8_t>(a.chat_channel);
+    v.input_text = a.chat_line;
+    v.tome_open = a.tome_open;
+    v.vr_stereo = a.vr_stereo_preview || a.openxr_requested;
+    v.touch_preview = a.touch_preview[0];
+    chat::ChatState s{a.chat_tab, a.world_chat_joined, a.last_chat_activity};
+    chat::ChatRequests req;
+    chat::draw_chat_window(f, v, s, req);
+    a.chat_tab = s.tab;
+    a.world_chat_joined = s.world_joined;
+    a.last_chat_activity = s.last_activity;
+    if (req.open_context) {
+        a.context_target_player_id = req.context_player_id;
+        a.context_target_name = req.context_name;
+        a.context_popup_request = true;
+    }
+    if (req.open_tooltip) {
+        a.item_tooltip_open = true;
+        a.item_tooltip_def_id = req.tooltip_def_id;
+        a.item_tooltip_seed = req.tooltip_seed;
+    }
 }
 
 // Row 10: the header banners.
@@ -228,7 +258,7 @@ void draw_ui_overlays() {
         draw_warrior_readouts(a, W, H, ImGui::GetIO().DeltaTime);
     }
     if (rows.has(R::TouchHud)) draw_touch_controls(a, W, H);
-    if (rows.has(R::Chat)) draw_interim_recent_chat(a, H);
+    if (rows.has(R::Chat)) draw_chat(a, f);
     if (rows.has(R::ItemTooltip)) hud::draw_item_tooltip(a, H);
     if (rows.has(R::CommandTome) && a.tome_open) draw_interim_lobby(a);
     if (rows.has(R::CombatManual)) draw_support_desk(a);
