@@ -66,7 +66,9 @@ void draw_right_column(const ClientApp& a, const hud::HudFrame& f) {
 
 // Row 13: the chat window over the two logs; its requests land in the
 // application for the tooltip and the popup later this frame.
-void draw_chat(ClientApp& a, const hud::HudFrame& f) {
+void draw_chat(ClientApp& a, hud::HudFrame f) {
+    // Alt frees the cursor over the chat ("[Alt] Cursor") while the game keeps its lock.
+    f.captured_at_start = f.captured_at_start && !a.alt_held;
     chat::ChatView v;
     v.general = &a.chat_log.lines;
     v.combat = &a.combat.forensic;
