@@ -39,6 +39,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -217,6 +218,7 @@ struct ClientApp {
     uint64_t context_target_player_id = 0;
     std::string context_target_name;
     bool context_popup_request = false;
+    std::set<uint32_t> dismissed_loot_rolls;  // party rolls whose result the player has dismissed
     bool speech_bubbles = true;
     bool report_window_open = false;
     bool third_person = true;  // the camera toggle; the game is played from behind the warrior by default

@@ -18,7 +18,9 @@
 #include "client/main/input_routing.h"
 #include "client/main/support_modal.h"
 #include "client/main/voice_phase.h"
+#include "client/main/world_requests.h"
 #include "client/windows/chat_window.h"
+#include "client/windows/loot_windows.h"
 #include "client/platform/app.h"
 #include "shared/character/equipment.h"
 #include "shared/character/pose_state_fields.h"
@@ -94,6 +96,21 @@ void draw_chat(ClientApp& a, hud::HudFrame f) {
         a.item_tooltip_def_id = req.tooltip_def_id;
         a.item_tooltip_seed = req.tooltip_seed;
     }
+}
+
+// The corpse loot card and the party roll windows over the latest
+// loot-roll sync; what they ask goes to the server at once.
+void draw_loot(ClientApp& a, const hud::HudFrame& f, const hud::HudRows& rows) {
+    loot::LootView v;
+    v.welcomed = a.session.welcomed;
+    v.tome_open = a.tome_open;
+    v.received = a.session.panels.loot_roll_received;
+    v.sync = &a.session.panels.loot_roll;
+    v.player_id = a.session.player_id;
+    std::vector<LootActionMsg> out;
+    if (rows.has(hud::HudRow::CorpseLoot)) loot::draw_corpse_loot_card(f, v, out);
+    if (rows.has(hud::HudRow::LootRoll)) loot::draw_loot_roll_windows(f, v, a.dismissed_loot_rolls, out);
+    for (const LootActionMsg& m : out) send_loot_action(a.session, m);
 }
 
 // Row 10: the header banners.
@@ -264,6 +281,7 @@ void draw_ui_overlays() {
     if (rows.has(R::ItemTooltip)) hud::draw_item_tooltip(a, H);
     if (rows.has(R::CommandTome) && a.tome_open) draw_interim_lobby(a);
     if (rows.has(R::CombatManual)) draw_support_desk(a);
+    draw_loot(a, f, rows);
 }
 
 }  // namespace tw

@@ -281,8 +281,21 @@ bool close_front_window(ClientApp& a) {
 
 }  // namespace
 
+bool corpse_container_open(const ClientApp& a) {
+    const ServerPanelState& p = a.session.panels;
+    return p.loot_roll_received && p.loot_roll.window_open && p.loot_roll.container_id != 0;
+}
+
 bool escape_close_step(ClientApp& a) {
     if (close_front_window(a)) return true;
+    if (corpse_container_open(a)) {
+        // The card shows until the server's sync clears it; Escape leaves the container.
+        LootActionMsg m;
+        m.action = LootActionKind::Close;
+        m.container_id = a.session.panels.loot_roll.container_id;
+        send_loot_action(a.session, m);
+        return true;
+    }
     if (station_open(a) || a.tuner_open || a.quest_log_open || a.quest_dialog_open || a.loot_roll_open || a.trade_open) {
         close_station_panels(a);
         a.tuner_open = a.quest_log_open = a.quest_dialog_open = a.loot_roll_open = a.trade_open = false;
