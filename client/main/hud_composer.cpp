@@ -21,6 +21,7 @@
 #include "client/main/world_requests.h"
 #include "client/windows/chat_window.h"
 #include "client/windows/loot_windows.h"
+#include "client/windows/quest_log.h"
 #include "client/platform/app.h"
 #include "shared/character/equipment.h"
 #include "shared/character/pose_state_fields.h"
@@ -111,6 +112,15 @@ void draw_loot(ClientApp& a, const hud::HudFrame& f, const hud::HudRows& rows) {
     if (rows.has(hud::HudRow::CorpseLoot)) loot::draw_corpse_loot_card(f, v, out);
     if (rows.has(hud::HudRow::LootRoll)) loot::draw_loot_roll_windows(f, v, a.dismissed_loot_rolls, out);
     for (const LootActionMsg& m : out) send_loot_action(a.session, m);
+}
+
+// The quest log over the last quest sync; closing it hands input back to play.
+void draw_quest_log_window(ClientApp& a, const hud::HudFrame& f) {
+    const quests::QuestLogView v{&a.session.panels.quests, &a.keymap, a.tome_open};
+    std::vector<QuestActionMsg> out;
+    const bool closed = quests::draw_quest_log(f, v, a.quest_log_open, a.session.panels.quest_log_selected, out);
+    for (const QuestActionMsg& m : out) send_quest_action(a.session, m);
+    if (closed) relock_after_modal(a);
 }
 
 // Row 10: the header banners.
@@ -281,6 +291,7 @@ void draw_ui_overlays() {
     if (rows.has(R::ItemTooltip)) hud::draw_item_tooltip(a, H);
     if (rows.has(R::CommandTome) && a.tome_open) draw_interim_lobby(a);
     if (rows.has(R::CombatManual)) draw_support_desk(a);
+    if (rows.has(R::QuestLog)) draw_quest_log_window(a, f);
     draw_loot(a, f, rows);
 }
 
