@@ -21,6 +21,7 @@
 #include "client/main/world_requests.h"
 #include "client/windows/chat_window.h"
 #include "client/windows/loot_windows.h"
+#include "client/windows/quest_card.h"
 #include "client/windows/quest_log.h"
 #include "client/platform/app.h"
 #include "shared/character/equipment.h"
@@ -121,6 +122,25 @@ void draw_quest_log_window(ClientApp& a, const hud::HudFrame& f) {
     const bool closed = quests::draw_quest_log(f, v, a.quest_log_open, a.session.panels.quest_log_selected, out);
     for (const QuestActionMsg& m : out) send_quest_action(a.session, m);
     if (closed) relock_after_modal(a);
+}
+
+// The crew share banner and the NPC quest card over the last quest sync.
+// The card's open flag is the session's (a sync with an NPC opens it); the
+// application's copy tells the input layer a modal is up.
+void draw_quest_card_and_share(ClientApp& a, const hud::HudFrame& f, const hud::HudRows& rows) {
+    ServerPanelState& p = a.session.panels;
+    std::vector<QuestActionMsg> out;
+    if (rows.has(hud::HudRow::QuestShareBanner))
+        quests::draw_quest_share_banner(f, p.quests, a.session.welcomed, a.tome_open, p.quests_received, out);
+    if (rows.has(hud::HudRow::QuestCard)) {
+        uint8_t choice = static_cast<uint8_t>(std::clamp(p.quest_dialog_index, 0, int(kQuestRewardsMax) - 1));
+        const bool closed = quests::draw_quest_card(f, p.quests, a.keymap, a.tome_open,
+                                                    {&p.quest_dialog_open, &p.quest_dialog_selected, &choice}, out);
+        p.quest_dialog_index = choice;
+        a.quest_dialog_open = p.quest_dialog_open;
+        if (closed) relock_after_modal(a);
+    }
+    for (const QuestActionMsg& m : out) send_quest_action(a.session, m);
 }
 
 // Row 10: the header banners.
@@ -291,6 +311,7 @@ void draw_ui_overlays() {
     if (rows.has(R::ItemTooltip)) hud::draw_item_tooltip(a, H);
     if (rows.has(R::CommandTome) && a.tome_open) draw_interim_lobby(a);
     if (rows.has(R::CombatManual)) draw_support_desk(a);
+    draw_quest_card_and_share(a, f, rows);
     if (rows.has(R::QuestLog)) draw_quest_log_window(a, f);
     draw_loot(a, f, rows);
 }
