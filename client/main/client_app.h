@@ -16,6 +16,7 @@
 #include "client/hud/corner_readouts.h"
 #include "client/hud/name_tags.h"
 #include "client/main/hud_world_marks.h"
+#include "client/windows/trade_window.h"
 #include "client/main/rts_view.h"
 #include "client/main/support_desk.h"
 #include "client/session/chat_log.h"
@@ -219,6 +220,7 @@ struct ClientApp {
     std::string context_target_name;
     bool context_popup_request = false;
     std::set<uint32_t> dismissed_loot_rolls;  // party rolls whose result the player has dismissed
+    trade::TradeUiState trade_ui;             // the picker's target; gold and countdown mirror the session's
     bool speech_bubbles = true;
     bool report_window_open = false;
     bool third_person = true;  // the camera toggle; the game is played from behind the warrior by default

@@ -23,6 +23,7 @@
 #include "client/windows/loot_windows.h"
 #include "client/windows/quest_card.h"
 #include "client/windows/quest_log.h"
+#include "client/windows/trade_window.h"
 #include "client/platform/app.h"
 #include "shared/character/equipment.h"
 #include "shared/character/pose_state_fields.h"
@@ -141,6 +142,35 @@ void draw_quest_card_and_share(ClientApp& a, const hud::HudFrame& f, const hud::
         if (closed) relock_after_modal(a);
     }
     for (const QuestActionMsg& m : out) send_quest_action(a.session, m);
+}
+
+// The trade invite banner and the trade window over the latest trade sync.
+// The session resets the typed gold and the review countdown on each sync;
+// the picker lists the unbanked intake and the vault of the latest snapshot.
+void draw_trade(ClientApp& a, const hud::HudFrame& f, const hud::HudRows& rows) {
+    ServerPanelState& p = a.session.panels;
+    const WorldSnapshotMsg& snap = a.session.current.snapshot;
+    trade::TradeView v;
+    v.welcomed = a.session.welcomed;
+    v.tome_open = a.tome_open;
+    v.received = p.trade_received;
+    v.sync = &p.trade;
+    v.own_gold = p.registrar.wallet_gold;
+    if (a.session.current.held) {
+        v.intake = snap.intake.data();
+        v.vault = &snap.vault;
+    }
+    trade::TradeUiState& ui = a.trade_ui;
+    ui.gold_entry = static_cast<int32_t>(std::min<uint32_t>(p.trade_gold_entry, trade::kGoldEntryCap));
+    ui.review_countdown_s = p.trade_review_cooldown_s;
+    ui.picker_open = p.trade_offer_picker;
+    std::vector<TradeActionMsg> out;
+    if (rows.has(hud::HudRow::TradeInvite)) trade::draw_trade_invite_banner(f, v, out);
+    if (rows.has(hud::HudRow::TradeWindow)) trade::draw_trade_window(f, v, ui, ImGui::GetIO().DeltaTime, out);
+    p.trade_gold_entry = static_cast<uint32_t>(ui.gold_entry);
+    p.trade_review_cooldown_s = ui.review_countdown_s;
+    p.trade_offer_picker = ui.picker_open;
+    for (const TradeActionMsg& m : out) send_trade_action(a.session, m);
 }
 
 // Row 10: the header banners.
@@ -314,6 +344,7 @@ void draw_ui_overlays() {
     draw_quest_card_and_share(a, f, rows);
     if (rows.has(R::QuestLog)) draw_quest_log_window(a, f);
     draw_loot(a, f, rows);
+    draw_trade(a, f, rows);
 }
 
 }  // namespace tw

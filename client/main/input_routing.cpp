@@ -296,6 +296,14 @@ bool escape_close_step(ClientApp& a) {
         send_loot_action(a.session, m);
         return true;
     }
+    if (a.session.panels.trade_received && a.session.panels.trade.trade_open) {
+        // The window shows until the server's sync ends the trade; Escape cancels it.
+        TradeActionMsg m;
+        m.action = TradeActionKind::Cancel;
+        m.session_id = a.session.panels.trade.session_id;
+        send_trade_action(a.session, m);
+        return true;
+    }
     if (station_open(a) || a.tuner_open || a.quest_log_open || a.quest_dialog_open || a.loot_roll_open || a.trade_open) {
         close_station_panels(a);
         a.tuner_open = a.quest_log_open = a.quest_dialog_open = a.loot_roll_open = a.trade_open = false;
