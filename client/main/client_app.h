@@ -16,6 +16,7 @@
 #include "client/hud/corner_readouts.h"
 #include "client/hud/name_tags.h"
 #include "client/main/hud_world_marks.h"
+#include "client/windows/player_popup.h"
 #include "client/windows/trade_window.h"
 #include "client/main/rts_view.h"
 #include "client/main/support_desk.h"
@@ -219,6 +220,7 @@ struct ClientApp {
     uint64_t context_target_player_id = 0;
     std::string context_target_name;
     bool context_popup_request = false;
+    char report_reason_text[social::kReportReasonBytes] = {};  // kept between reports
     std::set<uint32_t> dismissed_loot_rolls;  // party rolls whose result the player has dismissed
     trade::TradeUiState trade_ui;             // the picker's target; gold and countdown mirror the session's
     bool speech_bubbles = true;

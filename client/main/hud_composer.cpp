@@ -10,6 +10,7 @@
 #include "client/hud/touch_hud.h"
 #include "client/hud/vitals.h"
 #include "client/interim/main/interim_tome_and_chat.h"
+#include "client/main/chat_input.h"
 #include "client/main/client_app.h"
 #include "client/main/hud_centre.h"
 #include "client/main/hud_play_prompts.h"
@@ -21,6 +22,7 @@
 #include "client/main/world_requests.h"
 #include "client/windows/chat_window.h"
 #include "client/windows/loot_windows.h"
+#include "client/windows/player_popup.h"
 #include "client/windows/quest_card.h"
 #include "client/windows/quest_log.h"
 #include "client/windows/trade_window.h"
@@ -171,6 +173,30 @@ void draw_trade(ClientApp& a, const hud::HudFrame& f, const hud::HudRows& rows) 
     p.trade_review_cooldown_s = ui.review_countdown_s;
     p.trade_offer_picker = ui.picker_open;
     for (const TradeActionMsg& m : out) send_trade_action(a.session, m);
+}
+
+// The player context popup and the report dialog; what they ask is sent here.
+void draw_player_popup(ClientApp& a, const hud::HudFrame& f) {
+    social::PopupState st;
+    st.target_id = a.context_target_player_id;
+    st.target_name = &a.context_target_name;
+    st.own_player_id = a.session.player_id;
+    st.open_request = &a.context_popup_request;
+    st.ignored = &a.chat_log.muted_names;
+    st.report_open = &a.report_window_open;
+    st.reason = a.report_reason_text;
+    social::PopupRequests req;
+    social::draw_player_context_popup(st, req);
+    social::draw_report_dialog(f, a.session.welcomed, st, req);
+    if (req.whisper) set_chat_focus(true, req.whisper_text.c_str());
+    if (req.crew_invite) send_crew_action(a.session, CrewActionKind::CreateInvite, "");
+    if (req.trade_invite) {
+        TradeActionMsg m;
+        m.action = TradeActionKind::Invite;
+        m.partner_id = req.trade_partner;
+        send_trade_action(a.session, m);
+    }
+    if (req.report) send_player_report(a.session, req.report_msg);
 }
 
 // Row 10: the header banners.
@@ -339,6 +365,7 @@ void draw_ui_overlays() {
     if (rows.has(R::TouchHud)) draw_touch_controls(a, W, H);
     if (rows.has(R::Chat)) draw_chat(a, f);
     if (rows.has(R::ItemTooltip)) hud::draw_item_tooltip(a, H);
+    if (rows.has(R::PlayerPopup)) draw_player_popup(a, f);
     if (rows.has(R::CommandTome) && a.tome_open) draw_interim_lobby(a);
     if (rows.has(R::CombatManual)) draw_support_desk(a);
     draw_quest_card_and_share(a, f, rows);
