@@ -6,6 +6,7 @@
 
 #include "client/audio/sound_engine.h"
 #include "client/hud/action_bar.h"
+#include "client/hud/minimap.h"
 #include "client/interim/main/interim_inventory_stage.h"
 #include "client/interim/main/interim_pocket.h"
 #include "client/interim/main/interim_platform_services.h"
@@ -68,14 +69,6 @@ constexpr int32_t kMaxScriptSeconds = 3600;
 constexpr int32_t kMaxTestSlowFrame_ms = 60000;
 // The aim's pitch limit, radians (75 degrees either way).
 constexpr float kPitchLimit_rad = 1.3089969f;
-
-struct MinimapSettings {
-    uint8_t minimap_shape = 0;      // 0..2
-    float minimap_radius = 68.0f;   // 44..116 px
-    float minimap_alpha = 0.72f;    // 0.15..1
-    float minimap_zoom = 1.0f;      // 0.5..2.2
-    bool minimap_north_up = false;
-};
 
 // The per-frame tier profile the frame head picks.
 struct TierProfile {
@@ -201,7 +194,10 @@ struct ClientApp {
     bool mouse_locked = false;
     bool tuner_open = false;
     bool world_map_open = false;
-    MinimapSettings minimap;
+    tw::minimap::MinimapSettings minimap;
+    tw::minimap::MinimapTerrainCache minimap_terrain_cache;
+    float minimap_heading = 0.0f;
+    bool minimap_heading_valid = false;
     int32_t tome_tab = 0;
     bool chat_focused = false;
     char chat_line[kChatLineBytes] = {};

@@ -31,11 +31,16 @@
 #include "shared/character/pose_state_fields.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/lineage_traits.h"
+#include "shared/base/float_math.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace tw {
 namespace {
 
-// Without the minimap (row 8) the status line starts at the feed's top margin.
+// Without the minimap (row 8: a narrow display or the command view) the
+// status line starts at the feed's top margin.
 constexpr float kNoMinimapBottom = hud::kFeedTopWithoutQa - 6.0f;
 
 hud::HudGates gates_of(const ClientApp& a, const hud::HudFrame& f) {
@@ -55,8 +60,36 @@ hud::HudGates gates_of(const ClientApp& a, const hud::HudFrame& f) {
     return g;
 }
 
-// Rows 8-9: the right-hand column under the (not yet built) minimap.
-void draw_right_column(const ClientApp& a, const hud::HudFrame& f) {
+// Row 8: the minimap in the top-right corner. The observer's heading follows
+// the travel direction (eased, above 0.45 m/s) and carries over frames.
+constexpr float kMinimapMarginX = 18.0f, kMinimapMarginY = 16.0f;
+constexpr float kHeadingFollowSpeed = 0.45f, kHeadingFollowRate = 8.5f;
+float draw_minimap(ClientApp& a, const hud::HudFrame& f) {
+    const float R = minimap::clamp_radius(a.minimap.minimap_radius);
+    minimap::MinimapView v;
+    v.arena = f.arena;
+    v.keymap = &a.keymap;
+    v.facing = a.aim_yaw;
+    v.heading = a.minimap_heading;
+    if (a.session.welcomed && a.session.pred.valid) {
+        const CombatantState& me = a.session.pred.state;
+        v.position = me.pos;
+        if (!a.minimap_heading_valid) {
+            a.minimap_heading = me.yaw;
+            a.minimap_heading_valid = true;
+        } else if (std::hypot(me.vel.x, me.vel.z) > kHeadingFollowSpeed) {
+            const float target = atan2_f(-me.vel.x, -me.vel.z);
+            const float k = kHeadingFollowRate * std::clamp(ImGui::GetIO().DeltaTime, 0.001f, 0.1f);
+            a.minimap_heading = wrap_angle(a.minimap_heading + wrap_angle(target - a.minimap_heading) * std::min(k, 1.0f));
+        }
+        v.heading = a.minimap_heading;
+    }
+    return minimap::draw_overhead_minimap_hud(f.bg, ImVec2(f.width - R - kMinimapMarginX, R + kMinimapMarginY),
+                                              a.minimap, a.minimap_terrain_cache, v);
+}
+
+// Rows 8-9: the right-hand column under the minimap.
+void draw_right_column(ClientApp& a, const hud::HudFrame& f) {
     hud::StatusInputs s;
     s.arena = f.arena;
     s.frame_ms = a.frame_ms;
@@ -64,7 +97,8 @@ void draw_right_column(const ClientApp& a, const hud::HudFrame& f) {
     if (a.session.connected) peer_figures(a.session, rtt, var, loss);
     s.ping_ms = rtt > 0.0f && rtt < 4.0e9f ? static_cast<uint32_t>(rtt) : 0u;
     s.crew_members = a.session.current.held ? a.session.current.snapshot.crew.size() : 0;
-    const float status_bottom = hud::draw_status_line(f, s, kNoMinimapBottom);
+    const bool map = f.width >= hud::kHudRightColumnMinWidth && !a.rts_view;
+    const float status_bottom = hud::draw_status_line(f, s, map ? draw_minimap(a, f) : kNoMinimapBottom);
     if (a.touch_preview[0]) return;
     const hud::CornerTabInputs tabs{&a.keymap, a.combat_manual_open, a.tome_open, a.tome_tab, a.quest_log_open};
     const float tabs_bottom = hud::draw_corner_tabs(f, tabs, status_bottom);
