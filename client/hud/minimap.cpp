@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "shared/base/float_math.h"
 #include "shared/scene/arena_floor.h"
@@ -86,7 +87,74 @@ void draw_terrain(ImDrawList* dl, const MinimapTerrainCache& cache, const Axes& 
     }
 }
 
+// Step 12: the waypoint as a diamond inside the frame or an arrow on its
+// edge, and its line in a box under the map; returns the box's bottom.
+float draw_waypoint(ImDrawList* dl, const QuestWaypointInfo& w, const Axes& ax, ImVec2 c, float s, float R, float Ri,
+                    uint8_t shape) {
+    const ImVec2 p = to_screen(ax, c, s, w.offset.x, w.offset.z);
+    const ImU32 fill = IM_COL32(255, 206, 64, 255), edge = IM_COL32(34, 22, 8, 250);
+    if (inside(shape, p.x - c.x, p.y - c.y, Ri, 7.0f)) {
+        const ImVec2 d[4] = {ImVec2(p.x, p.y - 5.5f), ImVec2(p.x + 5.5f, p.y), ImVec2(p.x, p.y + 5.5f), ImVec2(p.x - 5.5f, p.y)};
+        dl->AddConvexPolyFilled(d, 4, fill);
+        dl->AddPolyline(d, 4, edge, ImDrawFlags_Closed, 1.5f);
+    } else {
+        const float len = std::sqrt((p.x - c.x) * (p.x - c.x) + (p.y - c.y) * (p.y - c.y));
+        const ImVec2 e = len > kTiny ? ImVec2((p.x - c.x) / len, (p.y - c.y) / len) : ImVec2(0.0f, -1.0f);
+        const ImVec2 n(-e.y, e.x);
+        const ImVec2 P = edge_point(shape, c, e, R - 2.5f);
+        const ImVec2 a(P.x - 11.0f * e.x + 6.2f * n.x, P.y - 11.0f * e.y + 6.2f * n.y);
+        const ImVec2 b(P.x - 11.0f * e.x - 6.2f * n.x, P.y - 11.0f * e.y - 6.2f * n.y);
+        dl->AddTriangleFilled(P, a, b, fill);
+        dl->AddTriangle(P, a, b, edge, 1.6f);
+    }
+    const std::string line = waypoint_line(w);
+    const ImVec2 size = ImGui::CalcTextSize(line.c_str());
+    const float right = c.x + R, top = c.y + R + 6.0f, left = right - (size.x + 18.0f);
+    dl->AddRectFilled(ImVec2(left, top), ImVec2(right, top + 22.0f), IM_COL32(14, 16, 22, 224), 5.0f);
+    dl->AddRect(ImVec2(left, top), ImVec2(right, top + 22.0f), IM_COL32(238, 188, 62, 235), 5.0f, 0, 1.2f);
+    dl->AddText(ImVec2(left + 9.0f, top + (22.0f - size.y) * 0.5f), IM_COL32(255, 232, 168, 252), line.c_str());
+    return top + 22.0f;
+}
+
 }  // namespace
+
+QuestWaypointInfo resolve_active_quest_waypoint(ArenaId arena, const Vec3& o, float h, bool aboard,
+                                                const TrackedQuest& q) {
+    QuestWaypointInfo w;
+    if (arena != ArenaId::GraveyardHub) return w;
+    const bool guided = q.present && q.quest_id == kGuidedQuestId && q.status == 2;
+    if (!q.present) {
+        w.target = Vec3{-56.2f, 34.0f, -23.2f};
+        w.label = "Quest: Cartographer Morrow";
+    } else if (guided && q.step == 0) {
+        w.target = Vec3{-56.2f, 34.0f, -23.2f};
+        w.label = "Speak to Cartographer Morrow";
+    } else if (guided && q.step == 1) {
+        w.target = Vec3{2.8f, 0.8f, 66.5f};
+        w.label = "Speak to Dockmaster Briggs";
+    } else if (guided && q.step == 2 && !aboard) {
+        w.target = q.has_own_ship ? q.own_ship : Vec3{4.4f, 0.8f, 68.0f};
+        w.label = "Board Your OarSkiff";
+    } else {
+        return w;
+    }
+    const float dx = w.target.x - o.x, dz = w.target.z - o.z;
+    w.offset = Vec3{dx, 0.0f, dz};
+    w.distance_m = std::hypot(dx, dz);
+    w.bearing_deg = atan2_f(dx, -dz) * 180.0f / kPi;
+    if (w.bearing_deg < 0.0f) w.bearing_deg += 360.0f;
+    w.octant = bearing_octant_label(w.bearing_deg);
+    w.relative = atan2_f(cos_f(h) * dx - sin_f(h) * dz, -cos_f(h) * dz - sin_f(h) * dx);
+    w.valid = w.offset_valid = true;
+    return w;
+}
+
+std::string waypoint_line(const QuestWaypointInfo& w) {
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "%s  |  %s %.0f\xC2\xB0  |  %.0fm", w.label.c_str(), w.octant.c_str(), w.bearing_deg,
+                  w.distance_m);
+    return buf;
+}
 
 const char* bearing_octant_label(float degrees) {
     static const char* const kOctants[] = {"N", "NE", "E", "SE", "S", "SW", "W", "NW"};
@@ -241,6 +309,9 @@ float draw_overhead_minimap_hud(ImDrawList* dl, ImVec2 c, const MinimapSettings&
     } else {
         dl->AddTriangleFilled(ImVec2(c.x, c.y - 6.0f), ImVec2(c.x - 4.4f, c.y + 4.4f), ImVec2(c.x + 4.4f, c.y + 4.4f), arrow);
     }
+    // 12: the waypoint.
+    float bottom = c.y + R;
+    if (v.waypoint != nullptr && v.waypoint->valid) bottom = draw_waypoint(dl, *v.waypoint, ax, c, s, R, Ri, shape);
     // 13: the sea chart's key.
     if (v.keymap != nullptr) {
         const std::string key = v.keymap->bracketed_glyph(input::GameActionId::OpenSeaChart);
@@ -251,7 +322,7 @@ float draw_overhead_minimap_hud(ImDrawList* dl, ImVec2 c, const MinimapSettings&
         dl->AddText(ImVec2(c.x - R + 5.0f, c.y + R - 18.0f + (18.0f - size.y) * 0.5f), IM_COL32(212, 222, 236, 240),
                     key.c_str());
     }
-    return c.y + R;
+    return bottom;
 }
 
 }  // namespace tw::minimap

@@ -66,6 +66,38 @@ struct MinimapTerrainCache {
 void draw_minimap_frame_shape(ImDrawList* list, uint8_t shape, ImVec2 centre, float radius, ImU32 fill, ImU32 inner,
                               ImU32 rim);
 
+// The active quest's waypoint as the map and the line under it show it.
+struct QuestWaypointInfo {
+    bool valid = false;
+    Vec3 target{};
+    Vec3 offset{};           // target - observer, y = 0
+    bool offset_valid = false;
+    bool chart_target = false;
+    std::string label;       // what to do there
+    float bearing_deg = 0.0f;  // 0 north (-z), 90 east (+x)
+    std::string octant;
+    float distance_m = 0.0f;
+    float relative = 0.0f;   // signed angle from the heading, negative to port
+};
+
+// The snapshot's tracked quest as the resolver reads it.
+struct TrackedQuest {
+    bool present = false;    // a snapshot holds a tracked quest (id and status not 0)
+    uint32_t quest_id = 0;
+    uint8_t step = 0;
+    uint8_t status = 0;
+    bool has_own_ship = false;
+    Vec3 own_ship{};         // the first ship the player owns
+};
+
+inline constexpr uint32_t kGuidedQuestId = 1;  // the Weaver's Crag quest
+// The waypoint of the guided quest in the hub: the cartographer, the
+// dockmaster and the player's skiff; every other case is not valid yet.
+QuestWaypointInfo resolve_active_quest_waypoint(ArenaId arena, const Vec3& position, float heading, bool aboard,
+                                                const TrackedQuest& quest);
+// "label  |  octant bearing°  |  distancem".
+std::string waypoint_line(const QuestWaypointInfo& w);
+
 // What the map reads beyond its settings and cache.
 struct MinimapView {
     ArenaId arena = ArenaId::GraveyardHub;
@@ -75,9 +107,11 @@ struct MinimapView {
     float heading = 0.0f;  // the travel heading the turning map follows
     float facing = 0.0f;   // where the warrior looks
     const input::Keymap* keymap = nullptr;
+    const QuestWaypointInfo* waypoint = nullptr;
 };
 
-// Draws the map at `centre`; returns the y of the lowest thing drawn.
+// Draws the map at `centre`; returns the y of the lowest thing drawn (the
+// waypoint line's box when it shows).
 float draw_overhead_minimap_hud(ImDrawList* list, ImVec2 centre, const MinimapSettings& settings,
                                 MinimapTerrainCache& cache, const MinimapView& v);
 

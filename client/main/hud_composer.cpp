@@ -84,6 +84,23 @@ float draw_minimap(ClientApp& a, const hud::HudFrame& f) {
         }
         v.heading = a.minimap_heading;
     }
+    minimap::TrackedQuest q;
+    if (a.session.current.held) {
+        const WorldSnapshotMsg& snap = a.session.current.snapshot;
+        q.present = snap.goal_id != 0 && snap.goal_status != 0;
+        q.quest_id = snap.goal_id;
+        q.step = snap.goal_step;
+        q.status = snap.goal_status;
+        for (const ShipState& ship : snap.ships)
+            if (a.session.player_id != 0 && ship.owner_id == a.session.player_id) {
+                q.has_own_ship = true;
+                q.own_ship = ship.pos;
+                break;
+            }
+    }
+    const minimap::QuestWaypointInfo waypoint =
+        minimap::resolve_active_quest_waypoint(f.arena, v.position, v.heading, false, q);
+    v.waypoint = &waypoint;
     return minimap::draw_overhead_minimap_hud(f.bg, ImVec2(f.width - R - kMinimapMarginX, R + kMinimapMarginY),
                                               a.minimap, a.minimap_terrain_cache, v);
 }

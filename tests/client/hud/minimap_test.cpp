@@ -111,3 +111,77 @@ TEST(MinimapDraw, TheFrameTakesTheClampedRadius) {
 
 }  // namespace
 }  // namespace tw::minimap
+
+namespace tw::minimap {
+namespace {
+
+TEST(MinimapWaypoint, TheGuidedQuestInTheHub) {
+    TrackedQuest none;
+    struct Case { const char* name; TrackedQuest q; ArenaId arena; bool valid; Vec3 target; const char* label; };
+    TrackedQuest step0{true, kGuidedQuestId, 0, 2, false, {}};
+    TrackedQuest step1{true, kGuidedQuestId, 1, 2, false, {}};
+    TrackedQuest step2{true, kGuidedQuestId, 2, 2, false, {}};
+    TrackedQuest step2_ship{true, kGuidedQuestId, 2, 2, true, {9, 0.5f, 70}};
+    TrackedQuest other{true, 4, 0, 2, false, {}};
+    for (const Case& c : std::initializer_list<Case>{
+             {"no tracked quest", none, ArenaId::GraveyardHub, true, {-56.2f, 34, -23.2f}, "Quest: Cartographer Morrow"},
+             {"step 0", step0, ArenaId::GraveyardHub, true, {-56.2f, 34, -23.2f}, "Speak to Cartographer Morrow"},
+             {"step 1", step1, ArenaId::GraveyardHub, true, {2.8f, 0.8f, 66.5f}, "Speak to Dockmaster Briggs"},
+             {"step 2, no skiff", step2, ArenaId::GraveyardHub, true, {4.4f, 0.8f, 68}, "Board Your OarSkiff"},
+             {"step 2, own skiff", step2_ship, ArenaId::GraveyardHub, true, {9, 0.5f, 70}, "Board Your OarSkiff"},
+             {"another quest", other, ArenaId::GraveyardHub, false, {}, ""},
+             {"elsewhere", none, ArenaId::TempleCourtyard, false, {}, ""},
+         }) {
+        const QuestWaypointInfo w = resolve_active_quest_waypoint(c.arena, Vec3{0, 0, 0}, 0.0f, false, c.q);
+        EXPECT_EQ(w.valid, c.valid) << c.name;
+        if (!c.valid) continue;
+        EXPECT_FLOAT_EQ(w.target.x, c.target.x) << c.name;
+        EXPECT_FLOAT_EQ(w.target.z, c.target.z) << c.name;
+        EXPECT_EQ(w.label, c.label) << c.name;
+        EXPECT_FLOAT_EQ(w.offset.y, 0.0f);
+    }
+    // Bearing, octant, distance and the line: a target 30 m east and 40 m north.
+    TrackedQuest q = step1;
+    const QuestWaypointInfo w = resolve_active_quest_waypoint(ArenaId::GraveyardHub, Vec3{2.8f - 30, 0, 66.5f + 40},
+                                                              0.0f, false, q);
+    EXPECT_NEAR(w.distance_m, 50.0f, 1e-3f);
+    EXPECT_NEAR(w.bearing_deg, 36.87f, 0.01f);
+    EXPECT_EQ(w.octant, "NE");
+    EXPECT_GT(w.relative, 0.0f) << "to starboard of a north heading";
+    EXPECT_EQ(waypoint_line(w), "Speak to Dockmaster Briggs  |  NE 37\xC2\xB0  |  50m");
+}
+
+TEST(MinimapWaypoint, ADiamondInsideAnArrowOnTheEdge) {
+    HudHarness h;
+    MinimapSettings st;
+    st.minimap_north_up = true;
+    st.minimap_radius = 68;  // inner radius 62 px over the ocean's 850 m
+    const float s = 62.0f / 850.0f;
+    // Inside the 7 px margin, within the frame but past the margin, and outside.
+    for (const float px : {62.0f - 7.0f - 0.5f, 62.0f - 4.0f, 62.0f + 1.0f}) {
+        QuestWaypointInfo w;
+        w.valid = true;
+        w.label = "Go";
+        w.octant = "E";
+        w.offset = Vec3{px / s, 0, 0};
+        MinimapTerrainCache cache;
+        MinimapView v;
+        v.arena = ArenaId::OpenOcean;
+        v.waypoint = &w;
+        h.new_frame();
+        const float bottom = draw_overhead_minimap_hud(ImGui::GetBackgroundDrawList(), ImVec2(400, 300), st, cache, v);
+        const DrawRecord d = h.background();
+        const hud::test::DrawnShape* marker = d.shape(Rgba{255, 206, 64, 255});
+        ASSERT_NE(marker, nullptr) << px;
+        if (px < 55.0f) {
+            EXPECT_NEAR((marker->min.x + marker->max.x) * 0.5f, 400 + px, 0.6f) << "the diamond on the point";
+        } else {
+            EXPECT_NEAR(marker->max.x, 400 + 68 - 2.5f, 0.6f) << "the arrow's tip on the rim";
+        }
+        EXPECT_FLOAT_EQ(bottom, 300 + 68 + 6 + 22) << "the line's box under the map";
+        EXPECT_NE(d.text_containing("Go  |  E"), nullptr) << d.all_texts();
+    }
+}
+
+}  // namespace
+}  // namespace tw::minimap

@@ -65,7 +65,12 @@ TEST(ClientHudWindow, TheCrewOrderWheelOpensOnZAroundTheReticle) {
         return p[0] > 150 && p[0] > p[1] + 90 && p[0] > p[2] + 90;
     });
     EXPECT_GT(north, 6) << "the minimap's N";
-    const int status_top = 2 * R + 16 + 6;
+    // Under it the quest waypoint's line (gold rim), then the status line.
+    const int line_top = 2 * R + 16 + 6;
+    const int waypoint = test::count_pixels(img, img.width - 330, line_top, img.width - 16, line_top + 22,
+                                            [](const uint8_t* p) { return p[0] > 180 && p[1] > 130 && p[2] < 110; });
+    EXPECT_GT(waypoint, 40) << "the waypoint line";
+    const int status_top = line_top + 22 + 6;
     const int status = test::count_pixels(img, img.width - 330, status_top, img.width - 16, status_top + 24,
                                           [](const uint8_t* p) {
                                               return p[0] > 120 && p[2] > p[0] && p[1] > 120 && p[2] - p[0] < 50;
