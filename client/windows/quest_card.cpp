@@ -4,6 +4,7 @@
 
 #include "client/hud/pill_style.h"
 #include "client/input/hud_glyphs.h"
+#include "client/windows/quest_log.h"
 
 namespace tw::quests {
 namespace {
@@ -13,15 +14,6 @@ constexpr float kRewardW_px = 244.0f, kRewardH_px = 62.0f, kRewardGap_px = 10.0f
 bool has_text(const char* s) { return s != nullptr && s[0] != '\0'; }
 
 bool listed(const std::vector<uint32_t>& ids, uint32_t id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
-
-QuestActionMsg quest_action(QuestAction a, uint32_t id, uint64_t npc, uint8_t choice) {
-    QuestActionMsg m;
-    m.action = static_cast<uint8_t>(a);
-    m.quest_id = id;
-    m.npc_id = npc;
-    m.reward_choice = choice;
-    return m;
-}
 
 // The pills: turn-ins ("[?]") first, then offers ("[!]").
 void draw_pills(const QuestSyncMsg& s, uint32_t& selected) {
@@ -120,8 +112,8 @@ bool draw_quest_card(const hud::HudFrame& f, const QuestSyncMsg& s, const input:
                                          : ImGui::Button("Accept Quest", ImVec2(180.0f, 38.0f));
             ui::pop_tab_or_pill_style();
             if (pressed) {
-                out.push_back(turn_in ? quest_action(QuestAction::TurnIn, def->goal.id, s.npc_id, *st.reward_choice)
-                                      : quest_action(QuestAction::Accept, def->goal.id, s.npc_id, 0));
+                out.push_back(turn_in ? quest_request(QuestAction::TurnIn, def->goal.id, s.npc_id, *st.reward_choice)
+                                      : quest_request(QuestAction::Accept, def->goal.id, s.npc_id, 0));
                 closed = true;
             }
             ImGui::SameLine();
@@ -146,10 +138,10 @@ void draw_quest_share_banner(const hud::HudFrame& f, const QuestSyncMsg& s, bool
         ImGui::TextColored(ImVec4(0.98f, 0.82f, 0.28f, 1.0f), "Crew Quest Shared");
         ImGui::TextWrapped("%s", share_banner_text(s.share_from, *def).c_str());
         if (ImGui::Button("Accept Share", ImVec2(138.0f, 32.0f)))
-            out.push_back(quest_action(QuestAction::AcceptShare, s.share_quest_id, 0, 0));
+            out.push_back(quest_request(QuestAction::AcceptShare, s.share_quest_id, 0, 0));
         ImGui::SameLine();
         if (ImGui::Button("Decline", ImVec2(100.0f, 32.0f)))
-            out.push_back(quest_action(QuestAction::DeclineShare, s.share_quest_id, 0, 0));
+            out.push_back(quest_request(QuestAction::DeclineShare, s.share_quest_id, 0, 0));
     }
     ImGui::End();
 }

@@ -16,15 +16,6 @@ const char* const kSelectHint = "Select a quest to view objectives and rewards."
 const char* title_or_quest(const QuestDef& def) { return def.title != nullptr && def.title[0] != '\0' ? def.title : "Quest"; }
 const char* name_or_dash(const char* s) { return s != nullptr && s[0] != '\0' ? s : "-"; }
 
-QuestActionMsg quest_action(QuestAction a, uint32_t id) {
-    QuestActionMsg m;
-    m.action = static_cast<uint8_t>(a);
-    m.quest_id = id;
-    m.npc_id = 0;
-    m.reward_choice = 0;
-    return m;
-}
-
 void draw_list(const QuestSyncMsg& s, uint32_t& selected) {
     for (const QuestGoalNet& g : s.goals) {
         const QuestDef* def = QuestCatalog::find(g.id);
@@ -65,20 +56,29 @@ void draw_detail(const QuestSyncMsg& s, const input::Keymap& keymap, uint32_t se
                        static_cast<unsigned>(def->reward_gold), static_cast<unsigned>(def->reward_bone_dust));
     ImGui::Spacing();
     if (g.pinned) {
-        if (ImGui::Button("Unpin", ImVec2(96.0f, 34.0f))) out.push_back(quest_action(QuestAction::Unpin, g.id));
+        if (ImGui::Button("Unpin", ImVec2(96.0f, 34.0f))) out.push_back(quest_request(QuestAction::Unpin, g.id));
     } else {
         ImGui::BeginDisabled(s.pinned.size() >= kPinLimit);
-        if (ImGui::Button("Pin to HUD", ImVec2(112.0f, 34.0f))) out.push_back(quest_action(QuestAction::Pin, g.id));
+        if (ImGui::Button("Pin to HUD", ImVec2(112.0f, 34.0f))) out.push_back(quest_request(QuestAction::Pin, g.id));
         ImGui::EndDisabled();
     }
     ImGui::SameLine();
     if (ImGui::Button("Share with Crew", ImVec2(142.0f, 34.0f)))
-        out.push_back(quest_action(QuestAction::ShareWithCrew, g.id));
+        out.push_back(quest_request(QuestAction::ShareWithCrew, g.id));
     ImGui::SameLine();
-    if (ImGui::Button("Abandon", ImVec2(96.0f, 34.0f))) out.push_back(quest_action(QuestAction::Abandon, g.id));
+    if (ImGui::Button("Abandon", ImVec2(96.0f, 34.0f))) out.push_back(quest_request(QuestAction::Abandon, g.id));
 }
 
 }  // namespace
+
+QuestActionMsg quest_request(QuestAction a, uint32_t quest_id, uint64_t npc_id, uint8_t choice) {
+    QuestActionMsg m;
+    m.action = static_cast<uint8_t>(a);
+    m.quest_id = quest_id;
+    m.npc_id = npc_id;
+    m.reward_choice = choice;
+    return m;
+}
 
 std::string quest_log_title(const input::Keymap& keymap) {
     return "Quest Log  " + keymap.bracketed_glyph(input::GameActionId::OpenQuestLog) + "  [ESC]###quest_log_win";

@@ -17,6 +17,9 @@ namespace tw::quests {
 inline constexpr size_t kPinLimit = 5;  // the server's goal tracker keeps as many
 inline constexpr float kLogWidth_px = 660.0f, kLogHeight_px = 440.0f;
 
+// One quest action as the windows send it.
+QuestActionMsg quest_request(QuestAction a, uint32_t quest_id, uint64_t npc_id = 0, uint8_t choice = 0);
+
 // "Quest Log  [L]  [ESC]###quest_log_win" with the key bound to OpenQuestLog.
 std::string quest_log_title(const input::Keymap& keymap);
 // "* [?] Title": the pin mark (or two blanks), "[?]" ready to turn in else "[!]", the title.
