@@ -6,6 +6,7 @@
 
 #include "client/audio/sound_engine.h"
 #include "client/hud/action_bar.h"
+#include "client/hud/minimap.h"
 #include "client/interim/main/interim_inventory_stage.h"
 #include "client/interim/main/interim_pocket.h"
 #include "client/interim/main/interim_platform_services.h"
@@ -16,6 +17,8 @@
 #include "client/hud/corner_readouts.h"
 #include "client/hud/name_tags.h"
 #include "client/main/hud_world_marks.h"
+#include "client/windows/player_popup.h"
+#include "client/windows/trade_window.h"
 #include "client/main/rts_view.h"
 #include "client/main/support_desk.h"
 #include "client/session/chat_log.h"
@@ -39,6 +42,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -65,14 +69,6 @@ constexpr int32_t kMaxScriptSeconds = 3600;
 constexpr int32_t kMaxTestSlowFrame_ms = 60000;
 // The aim's pitch limit, radians (75 degrees either way).
 constexpr float kPitchLimit_rad = 1.3089969f;
-
-struct MinimapSettings {
-    uint8_t minimap_shape = 0;      // 0..2
-    float minimap_radius = 68.0f;   // 44..116 px
-    float minimap_alpha = 0.72f;    // 0.15..1
-    float minimap_zoom = 1.0f;      // 0.5..2.2
-    bool minimap_north_up = false;
-};
 
 // The per-frame tier profile the frame head picks.
 struct TierProfile {
@@ -198,7 +194,10 @@ struct ClientApp {
     bool mouse_locked = false;
     bool tuner_open = false;
     bool world_map_open = false;
-    MinimapSettings minimap;
+    tw::minimap::MinimapSettings minimap;
+    tw::minimap::MinimapTerrainCache minimap_terrain_cache;
+    float minimap_heading = 0.0f;
+    bool minimap_heading_valid = false;
     int32_t tome_tab = 0;
     bool chat_focused = false;
     char chat_line[kChatLineBytes] = {};
@@ -210,6 +209,16 @@ struct ClientApp {
     bool sprint_held = false;
     bool alt_held = false;
     double last_chat_activity = 0.0;
+    int chat_tab = 0;  // chat::ChatTab
+    bool world_chat_joined = false;
+    // The player a clicked sender name or roster row acts on, and the
+    // request that opens the context popup.
+    uint64_t context_target_player_id = 0;
+    std::string context_target_name;
+    bool context_popup_request = false;
+    char report_reason_text[social::kReportReasonBytes] = {};  // kept between reports
+    std::set<uint32_t> dismissed_loot_rolls;  // party rolls whose result the player has dismissed
+    trade::TradeUiState trade_ui;             // the picker's target; gold and countdown mirror the session's
     bool speech_bubbles = true;
     bool report_window_open = false;
     bool third_person = true;  // the camera toggle; the game is played from behind the warrior by default

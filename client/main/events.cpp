@@ -7,6 +7,7 @@
 #include "client/main/client_app.h"
 #include "client/main/feed.h"
 #include "client/main/overhead_input.h"
+#include "client/main/world_requests.h"
 #include "client/input/gameplay_chords.h"
 #include "client/input/held_input.h"
 #include "client/platform/imgui_glue.h"
@@ -206,6 +207,13 @@ void gameplay(ClientApp& a, const app::Event& e) {
         case app::EventType::KeyDown:
             if (e.key_repeat) break;
             if (e.key_code == app::kKeyEscape && escape_close_step(a)) break;
+            if (e.key_code == app::kKeySpace && a.session.welcomed && corpse_container_open(a)) {
+                LootActionMsg m;  // "Take All  [Space]"
+                m.action = LootActionKind::TakeAll;
+                m.container_id = a.session.panels.loot_roll.container_id;
+                send_loot_action(a.session, m);
+                break;
+            }
             if (!a.tome_open && open_chat_key(a, e)) break;
             record_chord(a, c, true);
             if (e.key_code == app::kKeyEscape && !a.tome_open) {

@@ -1,7 +1,6 @@
 // The HUD composer (see hud_composer.h): the frame's set-up and gates come
 // from client/hud; this reads the application object for each row. Rows that
-// are not built yet are left out; the interim forms stand in for the chat
-// window and the tome.
+// are not built yet are left out; the interim form stands in for the tome.
 #include "client/main/hud_composer.h"
 
 #include "client/hud/body_doll.h"
@@ -11,6 +10,7 @@
 #include "client/hud/touch_hud.h"
 #include "client/hud/vitals.h"
 #include "client/interim/main/interim_tome_and_chat.h"
+#include "client/main/chat_input.h"
 #include "client/main/client_app.h"
 #include "client/main/hud_centre.h"
 #include "client/main/hud_play_prompts.h"
@@ -19,16 +19,28 @@
 #include "client/main/input_routing.h"
 #include "client/main/support_modal.h"
 #include "client/main/voice_phase.h"
+#include "client/main/world_requests.h"
+#include "client/windows/chat_window.h"
+#include "client/windows/loot_windows.h"
+#include "client/windows/player_popup.h"
+#include "client/windows/quest_card.h"
+#include "client/windows/quest_log.h"
+#include "client/windows/trade_window.h"
 #include "client/platform/app.h"
 #include "shared/character/equipment.h"
 #include "shared/character/pose_state_fields.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/lineage_traits.h"
+#include "shared/base/float_math.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace tw {
 namespace {
 
-// Without the minimap (row 8) the status line starts at the feed's top margin.
+// Without the minimap (row 8: a narrow display or the command view) the
+// status line starts at the feed's top margin.
 constexpr float kNoMinimapBottom = hud::kFeedTopWithoutQa - 6.0f;
 
 hud::HudGates gates_of(const ClientApp& a, const hud::HudFrame& f) {
@@ -48,8 +60,53 @@ hud::HudGates gates_of(const ClientApp& a, const hud::HudFrame& f) {
     return g;
 }
 
-// Rows 8-9: the right-hand column under the (not yet built) minimap.
-void draw_right_column(const ClientApp& a, const hud::HudFrame& f) {
+// Row 8: the minimap in the top-right corner. The observer's heading follows
+// the travel direction (eased, above 0.45 m/s) and carries over frames.
+constexpr float kMinimapMarginX = 18.0f, kMinimapMarginY = 16.0f;
+constexpr float kHeadingFollowSpeed = 0.45f, kHeadingFollowRate = 8.5f;
+float draw_minimap(ClientApp& a, const hud::HudFrame& f) {
+    const float R = minimap::clamp_radius(a.minimap.minimap_radius);
+    minimap::MinimapView v;
+    v.arena = f.arena;
+    v.keymap = &a.keymap;
+    v.facing = a.aim_yaw;
+    v.heading = a.minimap_heading;
+    if (a.session.welcomed && a.session.pred.valid) {
+        const CombatantState& me = a.session.pred.state;
+        v.position = me.pos;
+        if (!a.minimap_heading_valid) {
+            a.minimap_heading = me.yaw;
+            a.minimap_heading_valid = true;
+        } else if (std::hypot(me.vel.x, me.vel.z) > kHeadingFollowSpeed) {
+            const float target = atan2_f(-me.vel.x, -me.vel.z);
+            const float k = kHeadingFollowRate * std::clamp(ImGui::GetIO().DeltaTime, 0.001f, 0.1f);
+            a.minimap_heading = wrap_angle(a.minimap_heading + wrap_angle(target - a.minimap_heading) * std::min(k, 1.0f));
+        }
+        v.heading = a.minimap_heading;
+    }
+    minimap::TrackedQuest q;
+    if (a.session.current.held) {
+        const WorldSnapshotMsg& snap = a.session.current.snapshot;
+        q.present = snap.goal_id != 0 && snap.goal_status != 0;
+        q.quest_id = snap.goal_id;
+        q.step = snap.goal_step;
+        q.status = snap.goal_status;
+        for (const ShipState& ship : snap.ships)
+            if (a.session.player_id != 0 && ship.owner_id == a.session.player_id) {
+                q.has_own_ship = true;
+                q.own_ship = ship.pos;
+                break;
+            }
+    }
+    const minimap::QuestWaypointInfo waypoint =
+        minimap::resolve_active_quest_waypoint(f.arena, v.position, v.heading, false, q);
+    v.waypoint = &waypoint;
+    return minimap::draw_overhead_minimap_hud(f.bg, ImVec2(f.width - R - kMinimapMarginX, R + kMinimapMarginY),
+                                              a.minimap, a.minimap_terrain_cache, v);
+}
+
+// Rows 8-9: the right-hand column under the minimap.
+void draw_right_column(ClientApp& a, const hud::HudFrame& f) {
     hud::StatusInputs s;
     s.arena = f.arena;
     s.frame_ms = a.frame_ms;
@@ -57,11 +114,140 @@ void draw_right_column(const ClientApp& a, const hud::HudFrame& f) {
     if (a.session.connected) peer_figures(a.session, rtt, var, loss);
     s.ping_ms = rtt > 0.0f && rtt < 4.0e9f ? static_cast<uint32_t>(rtt) : 0u;
     s.crew_members = a.session.current.held ? a.session.current.snapshot.crew.size() : 0;
-    const float status_bottom = hud::draw_status_line(f, s, kNoMinimapBottom);
+    const bool map = f.width >= hud::kHudRightColumnMinWidth && !a.rts_view;
+    const float status_bottom = hud::draw_status_line(f, s, map ? draw_minimap(a, f) : kNoMinimapBottom);
     if (a.touch_preview[0]) return;
     const hud::CornerTabInputs tabs{&a.keymap, a.combat_manual_open, a.tome_open, a.tome_tab, a.quest_log_open};
     const float tabs_bottom = hud::draw_corner_tabs(f, tabs, status_bottom);
     hud::draw_quest_tracker(f, a.session.panels.quests_received, a.session.panels.quests, a.keymap, tabs_bottom);
+}
+
+// Row 13: the chat window over the two logs; its requests land in the
+// application for the tooltip and the popup later this frame.
+void draw_chat(ClientApp& a, hud::HudFrame f) {
+    // Alt frees the cursor over the chat ("[Alt] Cursor") while the game keeps its lock.
+    f.captured_at_start = f.captured_at_start && !a.alt_held;
+    chat::ChatView v;
+    v.general = &a.chat_log.lines;
+    v.combat = &a.combat.forensic;
+    v.focused = a.chat_focused;
+    v.input_channel = static_cast<uint8_t>(a.chat_channel);
+    v.input_text = a.chat_line;
+    v.tome_open = a.tome_open;
+    v.vr_stereo = a.vr_stereo_preview || a.openxr_requested;
+    v.touch_preview = a.touch_preview[0];
+    chat::ChatState s{a.chat_tab, a.world_chat_joined, a.last_chat_activity};
+    chat::ChatRequests req;
+    chat::draw_chat_window(f, v, s, req);
+    a.chat_tab = s.tab;
+    a.world_chat_joined = s.world_joined;
+    a.last_chat_activity = s.last_activity;
+    if (req.open_context) {
+        a.context_target_player_id = req.context_player_id;
+        a.context_target_name = req.context_name;
+        a.context_popup_request = true;
+    }
+    if (req.open_tooltip) {
+        a.item_tooltip_open = true;
+        a.item_tooltip_def_id = req.tooltip_def_id;
+        a.item_tooltip_seed = req.tooltip_seed;
+    }
+}
+
+// The corpse loot card and the party roll windows over the latest
+// loot-roll sync; what they ask goes to the server at once.
+void draw_loot(ClientApp& a, const hud::HudFrame& f, const hud::HudRows& rows) {
+    loot::LootView v;
+    v.welcomed = a.session.welcomed;
+    v.tome_open = a.tome_open;
+    v.received = a.session.panels.loot_roll_received;
+    v.sync = &a.session.panels.loot_roll;
+    v.player_id = a.session.player_id;
+    std::vector<LootActionMsg> out;
+    if (rows.has(hud::HudRow::CorpseLoot)) loot::draw_corpse_loot_card(f, v, out);
+    if (rows.has(hud::HudRow::LootRoll)) loot::draw_loot_roll_windows(f, v, a.dismissed_loot_rolls, out);
+    for (const LootActionMsg& m : out) send_loot_action(a.session, m);
+}
+
+// The quest log over the last quest sync; closing it hands input back to play.
+void draw_quest_log_window(ClientApp& a, const hud::HudFrame& f) {
+    const quests::QuestLogView v{&a.session.panels.quests, &a.keymap, a.tome_open};
+    std::vector<QuestActionMsg> out;
+    const bool closed = quests::draw_quest_log(f, v, a.quest_log_open, a.session.panels.quest_log_selected, out);
+    for (const QuestActionMsg& m : out) send_quest_action(a.session, m);
+    if (closed) relock_after_modal(a);
+}
+
+// The crew share banner and the NPC quest card over the last quest sync.
+// The card's open flag is the session's (a sync with an NPC opens it); the
+// application's copy tells the input layer a modal is up.
+void draw_quest_card_and_share(ClientApp& a, const hud::HudFrame& f, const hud::HudRows& rows) {
+    ServerPanelState& p = a.session.panels;
+    std::vector<QuestActionMsg> out;
+    if (rows.has(hud::HudRow::QuestShareBanner))
+        quests::draw_quest_share_banner(f, p.quests, a.session.welcomed, a.tome_open, p.quests_received, out);
+    if (rows.has(hud::HudRow::QuestCard)) {
+        uint8_t choice = static_cast<uint8_t>(std::clamp(p.quest_dialog_index, 0, int(kQuestRewardsMax) - 1));
+        const bool closed = quests::draw_quest_card(f, p.quests, a.keymap, a.tome_open,
+                                                    {&p.quest_dialog_open, &p.quest_dialog_selected, &choice}, out);
+        p.quest_dialog_index = choice;
+        a.quest_dialog_open = p.quest_dialog_open;
+        if (closed) relock_after_modal(a);
+    }
+    for (const QuestActionMsg& m : out) send_quest_action(a.session, m);
+}
+
+// The trade invite banner and the trade window over the latest trade sync.
+// The session resets the typed gold and the review countdown on each sync;
+// the picker lists the unbanked intake and the vault of the latest snapshot.
+void draw_trade(ClientApp& a, const hud::HudFrame& f, const hud::HudRows& rows) {
+    ServerPanelState& p = a.session.panels;
+    const WorldSnapshotMsg& snap = a.session.current.snapshot;
+    trade::TradeView v;
+    v.welcomed = a.session.welcomed;
+    v.tome_open = a.tome_open;
+    v.received = p.trade_received;
+    v.sync = &p.trade;
+    v.own_gold = p.registrar.wallet_gold;
+    if (a.session.current.held) {
+        v.intake = snap.intake.data();
+        v.vault = &snap.vault;
+    }
+    trade::TradeUiState& ui = a.trade_ui;
+    ui.gold_entry = static_cast<int32_t>(std::min<uint32_t>(p.trade_gold_entry, trade::kGoldEntryCap));
+    ui.review_countdown_s = p.trade_review_cooldown_s;
+    ui.picker_open = p.trade_offer_picker;
+    std::vector<TradeActionMsg> out;
+    if (rows.has(hud::HudRow::TradeInvite)) trade::draw_trade_invite_banner(f, v, out);
+    if (rows.has(hud::HudRow::TradeWindow)) trade::draw_trade_window(f, v, ui, ImGui::GetIO().DeltaTime, out);
+    p.trade_gold_entry = static_cast<uint32_t>(ui.gold_entry);
+    p.trade_review_cooldown_s = ui.review_countdown_s;
+    p.trade_offer_picker = ui.picker_open;
+    for (const TradeActionMsg& m : out) send_trade_action(a.session, m);
+}
+
+// The player context popup and the report dialog; what they ask is sent here.
+void draw_player_popup(ClientApp& a, const hud::HudFrame& f) {
+    social::PopupState st;
+    st.target_id = a.context_target_player_id;
+    st.target_name = &a.context_target_name;
+    st.own_player_id = a.session.player_id;
+    st.open_request = &a.context_popup_request;
+    st.ignored = &a.chat_log.muted_names;
+    st.report_open = &a.report_window_open;
+    st.reason = a.report_reason_text;
+    social::PopupRequests req;
+    social::draw_player_context_popup(st, req);
+    social::draw_report_dialog(f, a.session.welcomed, st, req);
+    if (req.whisper) set_chat_focus(true, req.whisper_text.c_str());
+    if (req.crew_invite) send_crew_action(a.session, CrewActionKind::CreateInvite, "");
+    if (req.trade_invite) {
+        TradeActionMsg m;
+        m.action = TradeActionKind::Invite;
+        m.partner_id = req.trade_partner;
+        send_trade_action(a.session, m);
+    }
+    if (req.report) send_player_report(a.session, req.report_msg);
 }
 
 // Row 10: the header banners.
@@ -228,10 +414,15 @@ void draw_ui_overlays() {
         draw_warrior_readouts(a, W, H, ImGui::GetIO().DeltaTime);
     }
     if (rows.has(R::TouchHud)) draw_touch_controls(a, W, H);
-    if (rows.has(R::Chat)) draw_interim_recent_chat(a, H);
+    if (rows.has(R::Chat)) draw_chat(a, f);
     if (rows.has(R::ItemTooltip)) hud::draw_item_tooltip(a, H);
+    if (rows.has(R::PlayerPopup)) draw_player_popup(a, f);
     if (rows.has(R::CommandTome) && a.tome_open) draw_interim_lobby(a);
     if (rows.has(R::CombatManual)) draw_support_desk(a);
+    draw_quest_card_and_share(a, f, rows);
+    if (rows.has(R::QuestLog)) draw_quest_log_window(a, f);
+    draw_loot(a, f, rows);
+    draw_trade(a, f, rows);
 }
 
 }  // namespace tw

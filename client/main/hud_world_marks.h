@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "client/hud/name_tags.h"
-#include "client/main/chat_item_links.h"
+#include "client/windows/chat_item_links.h"
 #include "client/presentation/combat_presentation.h"
 #include "shared/base/math.h"
 

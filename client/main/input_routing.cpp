@@ -222,7 +222,7 @@ void toggle_world_map_modal(ClientApp& a) {
     a.support_modal_open = a.support_second_window_open = false;
     a.merchant_open = a.stratum_lift_open = false;
     a.tuner_open = false;
-    a.quest_log_open = a.quest_dialog_open = false;
+    a.quest_log_open = a.quest_dialog_open = a.session.panels.quest_dialog_open = false;
     a.chat_focused = false;
     a.world_map_open = true;
     release_all_input(a);
@@ -281,11 +281,33 @@ bool close_front_window(ClientApp& a) {
 
 }  // namespace
 
+bool corpse_container_open(const ClientApp& a) {
+    const ServerPanelState& p = a.session.panels;
+    return p.loot_roll_received && p.loot_roll.window_open && p.loot_roll.container_id != 0;
+}
+
 bool escape_close_step(ClientApp& a) {
     if (close_front_window(a)) return true;
+    if (corpse_container_open(a)) {
+        // The card shows until the server's sync clears it; Escape leaves the container.
+        LootActionMsg m;
+        m.action = LootActionKind::Close;
+        m.container_id = a.session.panels.loot_roll.container_id;
+        send_loot_action(a.session, m);
+        return true;
+    }
+    if (a.session.panels.trade_received && a.session.panels.trade.trade_open) {
+        // The window shows until the server's sync ends the trade; Escape cancels it.
+        TradeActionMsg m;
+        m.action = TradeActionKind::Cancel;
+        m.session_id = a.session.panels.trade.session_id;
+        send_trade_action(a.session, m);
+        return true;
+    }
     if (station_open(a) || a.tuner_open || a.quest_log_open || a.quest_dialog_open || a.loot_roll_open || a.trade_open) {
         close_station_panels(a);
         a.tuner_open = a.quest_log_open = a.quest_dialog_open = a.loot_roll_open = a.trade_open = false;
+        a.session.panels.quest_dialog_open = false;
         release_all_input(a);
         lock_if_free(a);
         return true;

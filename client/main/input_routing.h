@@ -70,6 +70,8 @@ void toggle_support_modal(ClientApp& a);
 void relock_after_modal(ClientApp& a);
 // One step of the Escape key's close order; false when nothing was closed.
 bool escape_close_step(ClientApp& a);
+// A corpse container is open (the loot card shows): Escape leaves it, Space takes all.
+bool corpse_container_open(const ClientApp& a);
 // The gamepad's menu button: one step of its close order.
 void pad_menu_action(ClientApp& a);
 

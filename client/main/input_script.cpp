@@ -12,6 +12,7 @@
 #include "shared/protocol/combat_kinds.h"
 #include "shared/protocol/combatant_fields.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +48,7 @@ int32_t app_key_from_name(const std::string& name) {
     if (name == "Enter") return app::kKeyEnter;
     if (name == "Tab") return app::kKeyTab;
     if (name == "Space") return app::kKeySpace;
+    if (name == "Alt") return app::kKeyLeftAlt;
     if (name.size() >= 2 && name[0] == 'F') {
         const int n = std::atoi(name.c_str() + 1);
         if (n >= 1 && n <= 12) return app::kKeyF1 + (n - 1);
@@ -93,7 +95,8 @@ bool script_unit_on_screen(const ClientApp& a, const rts::SelectableUnitView& u,
 // on the personal island, where the command view may be entered. "unit": the
 // command view has a unit to select. "near": the script's unit stands within
 // a few metres of the ground point under the pointer (where a right click
-// there sent it). Any other word holds at once.
+// there sent it). "chat": the chat log holds a line another player sent.
+// Any other word holds at once.
 constexpr const char* kAwaitPrefix = "await:";
 constexpr float kScriptNearGround_m = 2.5f;
 
@@ -111,6 +114,10 @@ bool script_await_holds(const ClientApp& a, const std::string& what) {
                std::hypot(u.position.x - a.rts.placement.ground.x, u.position.z - a.rts.placement.ground.z) <=
                    kScriptNearGround_m;
     }
+    if (what == "chat")
+        return std::any_of(a.chat_log.lines.begin(), a.chat_log.lines.end(), [&](const ChatLineEntry& e) {
+            return e.sender_player_id != 0 && e.sender_player_id != a.session.player_id;
+        });
     return true;
 }
 

@@ -34,6 +34,14 @@ bool send_loot_action(ClientSession& s, const LootActionMsg& m) {
     return send_reliable(s, serialize_loot_action(m), true);
 }
 
+bool send_player_report(ClientSession& s, const PlayerReportMsg& m) {
+    return send_reliable(s, serialize_player_report(m), true);
+}
+
+bool send_trade_action(ClientSession& s, const TradeActionMsg& m) {
+    return send_reliable(s, serialize_trade_action(m), true);
+}
+
 bool send_sea_registrar_action(ClientSession& s, const SeaRegistrarActionMsg& m) {
     return send_reliable(s, serialize_sea_registrar_action(m), true);
 }

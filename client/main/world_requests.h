@@ -37,6 +37,8 @@ bool send_equip_action(ClientSession& s, const EquipActionMsg& m);
 bool send_personal_island_action(ClientSession& s, const PersonalIslandActionMsg& m);
 bool send_quest_action(ClientSession& s, const QuestActionMsg& m);
 bool send_loot_action(ClientSession& s, const LootActionMsg& m);
+bool send_trade_action(ClientSession& s, const TradeActionMsg& m);
+bool send_player_report(ClientSession& s, const PlayerReportMsg& m);
 bool send_sea_registrar_action(ClientSession& s, const SeaRegistrarActionMsg& m);
 // Closes the emote wheel always; sends a non-zero emote once welcomed.
 bool send_rattle_emote(ClientApp& a, RattleEmoteKind kind);

@@ -827,15 +827,14 @@ const char* swing_label(uint8_t swing) {
 
 void push_combat_forensic(CombatPresentation& p, double clock, const std::string& text, const FeedColour& c) {
     ChatLineEntry line;
-    line.channel = kChatChannelForensic;
-    line.flags = 0;
+    line.channel = static_cast<uint8_t>(ChatChannel::System);
     line.text = text;
-    line.time_s = clock;
-    line.flag = 1;
-    line.r = c.r;
-    line.g = c.g;
-    line.b = c.b;
-    line.a = 1.0f;
+    line.time = clock;
+    line.has_custom_color = true;
+    line.custom_color[0] = c.r;
+    line.custom_color[1] = c.g;
+    line.custom_color[2] = c.b;
+    line.custom_color[3] = 1.0f;
     p.forensic.push_back(std::move(line));
     while (p.forensic.size() > kForensicLogCap) p.forensic.pop_front();
 }

@@ -17,7 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "client/interim/session/interim_chat_line_entry.h"
+#include "client/session/chat_log.h"
 #include "client/audio/sound_engine.h"
 #include "client/audio/world_sounds.h"
 #include "client/render/fx_batch.h"

@@ -22,13 +22,12 @@ void push_chat_relay(ChatLog& log, const ChatRelayMsg& m, double clock) {
     }
     ChatLineEntry e;
     e.channel = static_cast<uint8_t>(m.channel);
-    e.flags = m.flags;
-    e.sender_id = m.sender_id;
-    e.sender = m.sender_name;
-    e.prefix = m.sender_tag;
+    e.outgoing_whisper = m.channel == ChatChannel::Whisper && (m.flags & kChatRelayEcho) != 0;
+    e.sender_player_id = m.sender_id;
+    e.sender_name = m.sender_name;
+    e.sender_tag = m.sender_tag;
     e.text = m.text;
-    e.extra = static_cast<uint32_t>(m.roll_result) | (static_cast<uint32_t>(m.roll_sides) << 16);
-    e.time_s = clock;
+    e.time = clock;
     log.lines.push_back(std::move(e));
     while (log.lines.size() > kChatLogCap) log.lines.pop_front();
 }

@@ -8,12 +8,24 @@
 #include <string>
 #include <unordered_map>
 
-#include "client/interim/session/interim_chat_line_entry.h"
 #include "shared/protocol/social_messages.h"
 
 namespace tw {
 
 inline constexpr size_t kChatLogCap = 160;
+
+// One line of the chat log (and of the combat forensic log).
+struct ChatLineEntry {
+    uint8_t channel = 0;            // a ChatChannel value
+    bool outgoing_whisper = false;  // a whisper the player sent: shown as "To [name]"
+    uint64_t sender_player_id = 0;  // 0: no sender
+    std::string sender_name;
+    std::string sender_tag;         // crew or guild tag, shown in angle brackets
+    std::string text;               // the line itself, item links in it
+    double time = 0.0;              // the client clock when the line arrived
+    bool has_custom_color = false;  // the colour below replaces the channel's and the line has no prefix
+    float custom_color[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+};
 inline constexpr float kBubbleBaseS = 3.0f;
 inline constexpr float kBubblePerByteS = 0.045f;
 inline constexpr float kBubbleMinS = 3.2f;

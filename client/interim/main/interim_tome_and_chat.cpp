@@ -1,4 +1,4 @@
-// Interim stand-ins of the command tome and the chat window (see interim_tome_and_chat.h).
+// Interim stand-in of the command tome (see interim_tome_and_chat.h).
 #include "client/interim/main/interim_tome_and_chat.h"
 
 #include "client/main/client_app.h"
@@ -44,27 +44,8 @@ void draw_lobby(ClientApp& a) {
     ImGui::End();
 }
 
-// The last chat lines (system refusals among them) above the lower-left
-// corner, until the chat window exists.
-void draw_recent_chat(const ClientApp& a, float H) {
-    ImDrawList* dl = ImGui::GetForegroundDrawList();
-    const float line = ImGui::GetTextLineHeightWithSpacing();
-    const size_t n = std::min(a.chat_log.lines.size(), kRecentChatLines);
-    float y = H - kRecentChatBottom_pt - line * static_cast<float>(n);
-    for (size_t i = a.chat_log.lines.size() - n; i < a.chat_log.lines.size(); ++i) {
-        const ChatLineEntry& e = a.chat_log.lines[i];
-        std::string text = e.prefix.empty() ? std::string() : e.prefix + " ";
-        if (!e.sender.empty()) text += e.sender + ": ";
-        text += e.text;
-        dl->AddText(ImVec2(kFeedMarginX_pt + 1, y + 1), IM_COL32(0, 0, 0, 200), text.c_str());
-        dl->AddText(ImVec2(kFeedMarginX_pt, y), ImGui::GetColorU32(ImVec4(e.r, e.g, e.b, e.a)), text.c_str());
-        y += line;
-    }
-}
-
 }  // namespace
 
 void draw_interim_lobby(ClientApp& a) { draw_lobby(a); }
-void draw_interim_recent_chat(const ClientApp& a, float height) { draw_recent_chat(a, height); }
 
 }  // namespace tw

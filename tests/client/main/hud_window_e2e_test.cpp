@@ -4,6 +4,7 @@
 // (the interim HUD's, until the action bar exists) shows it open.
 #include "client_run.h"
 #include "client/hud/action_bar.h"
+#include "client/hud/minimap.h"
 #include "client/hud/vitals.h"
 
 #include <gtest/gtest.h>
@@ -53,14 +54,28 @@ TEST(ClientHudWindow, TheCrewOrderWheelOpensOnZAroundTheReticle) {
     EXPECT_GT(hw_border_green(img, cx - 90, cy + 84, cx + 90, cy + 120), 60) << "[3] Focus Target";
     EXPECT_GT(hw_border_green(img, cx - 230, cy - 18, cx - 40, cy + 18), 60) << "[4] Mend / Graft Me!";
     EXPECT_LT(hw_border_green(img, 0, 100, cx - 240, cy - 140), 20) << "nothing of it elsewhere (below the feed)";
-    // The HUD's corner in the same frame: the status line's light grey text at
-    // the top right. (The feed's lines fade with time, so how many frames a
-    // slow run takes decides whether they still show; its drawing is tested
-    // headless.)
-    const int status = test::count_pixels(img, img.width - 330, 16, img.width - 16, 40, [](const uint8_t* p) {
-        return p[0] > 120 && p[2] > p[0] && p[1] > 120 && p[2] - p[0] < 50;
+    // The HUD's corner in the same frame: the minimap (its north letter in
+    // red at the top of the frame) and under it the status line's light grey
+    // text at the top right. (The feed's lines fade with time, so how many
+    // frames a slow run takes decides whether they still show; its drawing
+    // is tested headless.)
+    const int R = static_cast<int>(minimap::MinimapSettings{}.minimap_radius);
+    const int mx = img.width - R - 18, my = R + 16;
+    const int north = test::count_pixels(img, mx - 8, my - R, mx + 8, my - R + 18, [](const uint8_t* p) {
+        return p[0] > 150 && p[0] > p[1] + 90 && p[0] > p[2] + 90;
     });
-    EXPECT_GT(status, 40) << "the status line";
+    EXPECT_GT(north, 6) << "the minimap's N";
+    // Under it the quest waypoint's line (gold rim), then the status line.
+    const int line_top = 2 * R + 16 + 6;
+    const int waypoint = test::count_pixels(img, img.width - 330, line_top, img.width - 16, line_top + 22,
+                                            [](const uint8_t* p) { return p[0] > 180 && p[1] > 130 && p[2] < 110; });
+    EXPECT_GT(waypoint, 40) << "the waypoint line";
+    const int status_top = line_top + 22 + 6;
+    const int status = test::count_pixels(img, img.width - 330, status_top, img.width - 16, status_top + 24,
+                                          [](const uint8_t* p) {
+                                              return p[0] > 120 && p[2] > p[0] && p[1] > 120 && p[2] - p[0] < 50;
+                                          });
+    EXPECT_GT(status, 40) << "the status line under the minimap";
     // The reticle's light arms beside the centre.
     int light = 0;
     for (int x = cx - 16; x <= cx + 16; ++x) {

@@ -251,11 +251,12 @@ TEST(CombatPresentation, EveryKindWritesItsLinesAndNoOthers) {
             ASSERT_EQ(r.p.forensic.size(), 1u) << what;
             const ChatLineEntry& f = r.p.forensic[0];
             EXPECT_EQ(f.text, cp_expand(c.forensic, weapon)) << what;
-            cp_expect_rgb(FeedColour{f.r, f.g, f.b, f.a}, c.forensic_rgb, what);
-            EXPECT_EQ(f.channel, kChatChannelForensic);
-            EXPECT_EQ(f.flag, 1);
-            EXPECT_EQ(f.sender_id, 0u);
-            EXPECT_DOUBLE_EQ(f.time_s, 12.5);
+            cp_expect_rgb(FeedColour{f.custom_color[0], f.custom_color[1], f.custom_color[2], f.custom_color[3]},
+                          c.forensic_rgb, what);
+            EXPECT_EQ(f.channel, static_cast<uint8_t>(ChatChannel::System));
+            EXPECT_TRUE(f.has_custom_color);
+            EXPECT_EQ(f.sender_player_id, 0u);
+            EXPECT_DOUBLE_EQ(f.time, 12.5);
         }
     }
     // Every other kind, known or not, seen by a bystander: no line at all.

@@ -25,9 +25,12 @@ TEST(ChatLog, MutesWhispersBubblesAndTheCap) {
     EXPECT_EQ(log.lines.size(), 1u) << "a local notice is never dropped";
     push_chat_relay(log, cl_line(ChatChannel::Whisper, "Ann", "hi", kChatRelayEcho), 1.0);
     EXPECT_TRUE(log.last_whisper_sender.empty()) << "our own echo";
+    EXPECT_TRUE(log.lines.back().outgoing_whisper) << "our own whisper echoed reads 'To [Ann]'";
     push_chat_relay(log, cl_line(ChatChannel::Whisper, "Ann", "hi"), 2.0);
     EXPECT_EQ(log.last_whisper_sender, "Ann");
-    EXPECT_DOUBLE_EQ(log.lines.back().time_s, 2.0);
+    EXPECT_FALSE(log.lines.back().outgoing_whisper);
+    EXPECT_EQ(log.lines.back().sender_name, "Ann");
+    EXPECT_DOUBLE_EQ(log.lines.back().time, 2.0);
 
     ChatRelayMsg yell = cl_line(ChatChannel::Yell, "Bo", std::string(100, 'x'), kChatRelayBubble);
     yell.sender_entity_id = 9;

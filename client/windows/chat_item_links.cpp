@@ -1,4 +1,4 @@
-#include "client/main/chat_item_links.h"
+#include "client/windows/chat_item_links.h"
 
 #include <algorithm>
 #include <cstdio>

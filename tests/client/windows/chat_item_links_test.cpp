@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "client/main/chat_item_links.h"
+#include "client/windows/chat_item_links.h"
 #include "shared/character/weapons.h"
 
 namespace tw {

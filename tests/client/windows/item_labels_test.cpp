@@ -1,4 +1,4 @@
-#include "client/main/item_labels.h"
+#include "client/windows/item_labels.h"
 
 #include <gtest/gtest.h>
 

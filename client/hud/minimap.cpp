@@ -1,0 +1,328 @@
+#include "client/hud/minimap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "shared/base/float_math.h"
+#include "shared/scene/arena_floor.h"
+#include "shared/world/great_isle.h"
+
+namespace tw::minimap {
+namespace {
+
+constexpr float kOctagonInset = 0.9238795f;
+constexpr float kSqrt2 = 1.4142135f;
+constexpr float kTiny = 0.00001f;
+constexpr float kIslandFloor = -0.65f;   // the island heightfield is never drawn lower
+constexpr float kIslandLattice_m = 2.0f;
+
+bool no_terrain(ArenaId a) {
+    const uint8_t n = static_cast<uint8_t>(a);
+    return n >= static_cast<uint8_t>(ArenaId::EmptyCryptCell) && n <= static_cast<uint8_t>(ArenaId::OpenOcean);
+}
+
+// The island heightfield on a 2 m lattice, split along the diagonal, raised to -0.65.
+float island_height(uint64_t seed, IslandBiome biome, float sx, float sz) {
+    const auto h = [&](float x, float z) { return sample_island_height(seed, biome, x, z); };
+    const float gx = kIslandLattice_m * std::floor(sx / kIslandLattice_m);
+    const float gz = kIslandLattice_m * std::floor(sz / kIslandLattice_m);
+    const float fx = clampf((sx - gx) / kIslandLattice_m, 0.0f, 1.0f);
+    const float fz = clampf((sz - gz) / kIslandLattice_m, 0.0f, 1.0f);
+    const float A = h(gx, gz), C = h(gx + kIslandLattice_m, gz + kIslandLattice_m);
+    float value;
+    if (fz >= fx) {
+        const float B = h(gx, gz + kIslandLattice_m);
+        value = A + fz * (B - A) + fx * (C - B);
+    } else {
+        const float B = h(gx + kIslandLattice_m, gz);
+        value = A + fx * (B - A) + fz * (C - B);
+    }
+    return std::max(value, kIslandFloor);
+}
+
+ImU32 rgba(int r, int g, int b, float a) { return IM_COL32(r, g, b, static_cast<int>(std::lround(std::clamp(a, 0.0f, 255.0f)))); }
+
+// The screen axes of the ground plane: right r and forward u (step 4).
+struct Axes {
+    float rx, rz, ux, uz;
+};
+Axes axes_for(bool north_up, float h) {
+    if (north_up) return {1.0f, 0.0f, 0.0f, -1.0f};
+    return {cos_f(h), -sin_f(h), -sin_f(h), -cos_f(h)};
+}
+ImVec2 to_screen(const Axes& ax, ImVec2 c, float s, float dx, float dz) {
+    return ImVec2(c.x + (dx * ax.rx + dz * ax.rz) * s, c.y - (dx * ax.ux + dz * ax.uz) * s);
+}
+
+// Step 6 for the terrain arenas: one dot per cell by its mean height, and a
+// shore or contour dot where the cell crosses one.
+void draw_terrain(ImDrawList* dl, const MinimapTerrainCache& cache, const Axes& ax, ImVec2 c, float s, float Ri,
+                  uint8_t shape, const Vec3& p, float ta, float f) {
+    const float cell = cache.span / static_cast<float>(kGridSamples - 1);
+    const float m = std::max(cell * s * 0.62f, 2.2f);
+    const float left = cache.centre_x - cache.span * 0.5f, top = cache.centre_z - cache.span * 0.5f;
+    for (int i = 0; i < kGridSamples - 1; ++i) {
+        for (int j = 0; j < kGridSamples - 1; ++j) {
+            const float wx = left + cell * (static_cast<float>(j) + 0.5f), wz = top + cell * (static_cast<float>(i) + 0.5f);
+            const ImVec2 q = to_screen(ax, c, s, wx - p.x, wz - p.z);
+            if (!inside(shape, q.x - c.x, q.y - c.y, Ri, m)) continue;
+            const float h00 = cache.heights[i * kGridSamples + j], h01 = cache.heights[i * kGridSamples + j + 1];
+            const float h10 = cache.heights[(i + 1) * kGridSamples + j];
+            const float mean = (h00 + h01 + h10) / 3.0f;
+            ImU32 col = 0;
+            if (mean > 22.0f) col = rgba(78, 86, 72, ta);
+            else if (mean > 6.5f) col = rgba(56, 70, 54, ta);
+            else if (mean > 0.15f) col = rgba(92, 84, 62, ta);
+            else if (mean > -1.3f) col = rgba(28, 62, 78, ta);
+            if (col != 0) dl->AddCircleFilled(q, m, col, 6);
+            const bool w00 = h00 <= 0.08f;
+            if (w00 != (h01 <= 0.08f) || w00 != (h10 <= 0.08f)) {
+                dl->AddCircleFilled(q, 1.5f, rgba(198, 186, 152, std::max(f, 155.0f)), 6);
+            } else if (h00 > 2.0f && (std::trunc(h00 / 8.0f) != std::trunc(h01 / 8.0f) ||
+                                      std::trunc(h00 / 8.0f) != std::trunc(h10 / 8.0f))) {
+                dl->AddCircleFilled(q, 1.0f, rgba(132, 142, 124, std::max(ta, 95.0f)), 4);
+            }
+        }
+    }
+}
+
+// Step 12: the waypoint as a diamond inside the frame or an arrow on its
+// edge, and its line in a box under the map; returns the box's bottom.
+float draw_waypoint(ImDrawList* dl, const QuestWaypointInfo& w, const Axes& ax, ImVec2 c, float s, float R, float Ri,
+                    uint8_t shape) {
+    const ImVec2 p = to_screen(ax, c, s, w.offset.x, w.offset.z);
+    const ImU32 fill = IM_COL32(255, 206, 64, 255), edge = IM_COL32(34, 22, 8, 250);
+    if (inside(shape, p.x - c.x, p.y - c.y, Ri, 7.0f)) {
+        const ImVec2 d[4] = {ImVec2(p.x, p.y - 5.5f), ImVec2(p.x + 5.5f, p.y), ImVec2(p.x, p.y + 5.5f), ImVec2(p.x - 5.5f, p.y)};
+        dl->AddConvexPolyFilled(d, 4, fill);
+        dl->AddPolyline(d, 4, edge, ImDrawFlags_Closed, 1.5f);
+    } else {
+        const float len = std::sqrt((p.x - c.x) * (p.x - c.x) + (p.y - c.y) * (p.y - c.y));
+        const ImVec2 e = len > kTiny ? ImVec2((p.x - c.x) / len, (p.y - c.y) / len) : ImVec2(0.0f, -1.0f);
+        const ImVec2 n(-e.y, e.x);
+        const ImVec2 P = edge_point(shape, c, e, R - 2.5f);
+        const ImVec2 a(P.x - 11.0f * e.x + 6.2f * n.x, P.y - 11.0f * e.y + 6.2f * n.y);
+        const ImVec2 b(P.x - 11.0f * e.x - 6.2f * n.x, P.y - 11.0f * e.y - 6.2f * n.y);
+        dl->AddTriangleFilled(P, a, b, fill);
+        dl->AddTriangle(P, a, b, edge, 1.6f);
+    }
+    const std::string line = waypoint_line(w);
+    const ImVec2 size = ImGui::CalcTextSize(line.c_str());
+    const float right = c.x + R, top = c.y + R + 6.0f, left = right - (size.x + 18.0f);
+    dl->AddRectFilled(ImVec2(left, top), ImVec2(right, top + 22.0f), IM_COL32(14, 16, 22, 224), 5.0f);
+    dl->AddRect(ImVec2(left, top), ImVec2(right, top + 22.0f), IM_COL32(238, 188, 62, 235), 5.0f, 0, 1.2f);
+    dl->AddText(ImVec2(left + 9.0f, top + (22.0f - size.y) * 0.5f), IM_COL32(255, 232, 168, 252), line.c_str());
+    return top + 22.0f;
+}
+
+}  // namespace
+
+QuestWaypointInfo resolve_active_quest_waypoint(ArenaId arena, const Vec3& o, float h, bool aboard,
+                                                const TrackedQuest& q) {
+    QuestWaypointInfo w;
+    if (arena != ArenaId::GraveyardHub) return w;
+    const bool guided = q.present && q.quest_id == kGuidedQuestId && q.status == 2;
+    if (!q.present) {
+        w.target = Vec3{-56.2f, 34.0f, -23.2f};
+        w.label = "Quest: Cartographer Morrow";
+    } else if (guided && q.step == 0) {
+        w.target = Vec3{-56.2f, 34.0f, -23.2f};
+        w.label = "Speak to Cartographer Morrow";
+    } else if (guided && q.step == 1) {
+        w.target = Vec3{2.8f, 0.8f, 66.5f};
+        w.label = "Speak to Dockmaster Briggs";
+    } else if (guided && q.step == 2 && !aboard) {
+        w.target = q.has_own_ship ? q.own_ship : Vec3{4.4f, 0.8f, 68.0f};
+        w.label = "Board Your OarSkiff";
+    } else {
+        return w;
+    }
+    const float dx = w.target.x - o.x, dz = w.target.z - o.z;
+    w.offset = Vec3{dx, 0.0f, dz};
+    w.distance_m = std::hypot(dx, dz);
+    w.bearing_deg = atan2_f(dx, -dz) * 180.0f / kPi;
+    if (w.bearing_deg < 0.0f) w.bearing_deg += 360.0f;
+    w.octant = bearing_octant_label(w.bearing_deg);
+    w.relative = atan2_f(cos_f(h) * dx - sin_f(h) * dz, -cos_f(h) * dz - sin_f(h) * dx);
+    w.valid = w.offset_valid = true;
+    return w;
+}
+
+std::string waypoint_line(const QuestWaypointInfo& w) {
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "%s  |  %s %.0f\xC2\xB0  |  %.0fm", w.label.c_str(), w.octant.c_str(), w.bearing_deg,
+                  w.distance_m);
+    return buf;
+}
+
+const char* bearing_octant_label(float degrees) {
+    static const char* const kOctants[] = {"N", "NE", "E", "SE", "S", "SW", "W", "NW"};
+    const float d = std::fmod(std::fmod(degrees, 360.0f) + 360.0f, 360.0f);
+    const int k = static_cast<int>(std::floor((d + 22.5f) / 45.0f)) % 8;
+    return kOctants[k];
+}
+
+float clamp_radius(float radius_px) { return clampf(radius_px, kRadiusMin_px, kRadiusMax_px); }
+float clamp_zoom(float zoom) { return clampf(zoom, kZoomMin, kZoomMax); }
+
+float view_radius_m(ArenaId arena, float zoom) {
+    return (arena == ArenaId::OpenOcean ? kViewOcean_m : kViewLand_m) / clamp_zoom(zoom);
+}
+
+bool inside(uint8_t shape, float dx, float dy, float inner_radius, float margin) {
+    const float t = inner_radius - margin;
+    if (shape == kShapeCircle) return dx * dx + dy * dy <= t * t;
+    if (shape == kShapeSquare) return std::fabs(dx) <= t && std::fabs(dy) <= t;
+    const float o = kOctagonInset * t;
+    return std::fabs(dx) <= o && std::fabs(dy) <= o && std::fabs(dx) + std::fabs(dy) <= kSqrt2 * o;
+}
+
+ImVec2 edge_point(uint8_t shape, ImVec2 c, ImVec2 q, float e) {
+    if (shape == kShapeCircle) return ImVec2(c.x + e * q.x, c.y + e * q.y);
+    const float ax = std::fabs(q.x), ay = std::fabs(q.y);
+    if (shape == kShapeSquare) {
+        const float m = std::max(ax, ay);
+        const float k = m <= kTiny ? e : e / m;
+        return ImVec2(c.x + k * q.x, c.y + k * q.y);
+    }
+    const float o = kOctagonInset * e;
+    float k = 1e9f;
+    if (ax > kTiny) k = std::min(k, o / ax);
+    if (ay > kTiny) k = std::min(k, o / ay);
+    if (ax + ay > kTiny) k = std::min(k, kSqrt2 * o / (ax + ay));
+    return ImVec2(c.x + k * q.x, c.y + k * q.y);
+}
+
+bool facing_wedge_shown(bool north_up, float facing, float heading) {
+    return north_up || std::fabs(wrap_angle(facing - heading)) > kWedgeMinTurn;
+}
+
+void MinimapTerrainCache::ensure(ArenaId a, IslandBiome b, uint64_t s, float x, float z, float span_m) {
+    if (no_terrain(a)) {
+        valid = false;
+        arena = a;
+        return;
+    }
+    const float mx = x - centre_x, mz = z - centre_z;
+    if (valid && arena == a && biome == b && seed == s && std::fabs(span - span_m) < kResampleSpan_m &&
+        mx * mx + mz * mz < kResampleMove_m * kResampleMove_m)
+        return;
+    arena = a;
+    biome = b;
+    seed = s;
+    centre_x = x;
+    centre_z = z;
+    span = span_m;
+    valid = true;
+    ++samplings;
+    const float step = span_m / static_cast<float>(kGridSamples - 1);
+    for (int i = 0; i < kGridSamples; ++i) {
+        for (int j = 0; j < kGridSamples; ++j) {
+            const float sx = x - span_m * 0.5f + step * static_cast<float>(j);
+            const float sz = z - span_m * 0.5f + step * static_cast<float>(i);
+            heights[i * kGridSamples + j] =
+                a == ArenaId::BiomeIsland ? island_height(s, b, sx, sz) : arena_floor_height(a, sx, sz);
+        }
+    }
+}
+
+void draw_minimap_frame_shape(ImDrawList* dl, uint8_t shape, ImVec2 c, float R, ImU32 fill, ImU32 inner, ImU32 rim) {
+    if (shape == kShapeCircle) {
+        dl->AddCircleFilled(c, R, fill, 40);
+        dl->AddCircleFilled(c, std::max(R - 4.0f, 4.0f), inner, 40);
+        dl->AddCircle(c, R, rim, 40, 2.0f);
+        return;
+    }
+    if (shape == kShapeSquare) {
+        dl->AddRectFilled(ImVec2(c.x - R, c.y - R), ImVec2(c.x + R, c.y + R), fill, 6.0f);
+        dl->AddRectFilled(ImVec2(c.x - R + 4, c.y - R + 4), ImVec2(c.x + R - 4, c.y + R - 4), inner, 4.0f);
+        dl->AddRect(ImVec2(c.x - R, c.y - R), ImVec2(c.x + R, c.y + R), rim, 6.0f, 0, 2.0f);
+        return;
+    }
+    const auto octagon = [&](float rho, ImVec2* pts) {
+        for (int k = 0; k < 8; ++k) {
+            const float th = (22.5f + 45.0f * static_cast<float>(k)) * kPi / 180.0f;
+            pts[k] = ImVec2(c.x + rho * cos_f(th), c.y + rho * sin_f(th));
+        }
+    };
+    ImVec2 outer[8], in[8];
+    octagon(R, outer);
+    octagon(std::max(R - 4.5f, 4.0f), in);
+    dl->AddConvexPolyFilled(outer, 8, fill);
+    dl->AddConvexPolyFilled(in, 8, inner);
+    dl->AddPolyline(outer, 8, rim, ImDrawFlags_Closed, 2.0f);
+}
+
+float draw_overhead_minimap_hud(ImDrawList* dl, ImVec2 c, const MinimapSettings& st, MinimapTerrainCache& cache,
+                                const MinimapView& v) {
+    // 1-3: size, alphas, frame and scale.
+    const float R = clamp_radius(st.minimap_radius);
+    const float a = clampf(st.minimap_alpha, kAlphaMin, 1.0f);
+    const float f = std::round(236.0f * a), ta = std::round(195.0f * std::max(a, 0.32f));
+    const uint8_t shape = st.minimap_shape;
+    draw_minimap_frame_shape(dl, shape, c, R, rgba(10, 13, 18, f), rgba(16, 24, 34, std::round(220.0f * a)),
+                             rgba(84, 98, 118, std::max(f, 145.0f)));
+    const float V = view_radius_m(v.arena, st.minimap_zoom);
+    const float Ri = std::max(R - 6.0f, 12.0f);
+    const float s = Ri / V;
+    const Axes ax = axes_for(st.minimap_north_up, v.heading);
+    // 6: the ground from the height cache (the hub on its own seed).
+    const bool hub = v.arena == ArenaId::GraveyardHub;
+    const IslandBiome biome = hub ? IslandBiome::HomeFjord : v.biome;
+    const uint64_t seed = hub ? kHubSeed
+                              : (v.seed != 0 ? v.seed : static_cast<uint64_t>(biome) * 977u + 0x7E860001u);
+    cache.ensure(v.arena, biome, seed, v.position.x, v.position.z, 2.0f * V);
+    if (cache.valid) draw_terrain(dl, cache, ax, c, s, Ri, shape, v.position, ta, f);
+    // 7: range ring.
+    dl->AddCircle(c, 0.55f * Ri, IM_COL32(94, 108, 128, 72), 28, 1.0f);
+    // 9: compass letters on the edge.
+    struct Letter { float dx, dz; const char* text; ImU32 colour; };
+    const Letter letters[] = {{0, -1, "N", IM_COL32(232, 72, 62, 255)},
+                              {1, 0, "E", IM_COL32(194, 204, 218, 225)},
+                              {0, 1, "S", IM_COL32(158, 170, 186, 205)},
+                              {-1, 0, "W", IM_COL32(194, 204, 218, 225)}};
+    for (const Letter& l : letters) {
+        const ImVec2 d(l.dx * ax.rx + l.dz * ax.rz, -(l.dx * ax.ux + l.dz * ax.uz));
+        const float len = std::sqrt(d.x * d.x + d.y * d.y);
+        const ImVec2 at = len < kTiny ? ImVec2(c.x, c.y - (R - 9.0f))
+                                      : edge_point(shape, c, ImVec2(d.x / len, d.y / len), R - 9.0f);
+        const ImVec2 size = ImGui::CalcTextSize(l.text);
+        dl->AddText(ImVec2(at.x - size.x * 0.5f, at.y - size.y * 0.5f), l.colour, l.text);
+    }
+    // 10: the facing wedge.
+    if (facing_wedge_shown(st.minimap_north_up, v.facing, v.heading)) {
+        const float L = std::min(0.42f * Ri, 24.0f);
+        const float gx = -sin_f(v.facing), gz = -cos_f(v.facing);
+        ImVec2 q = ImVec2(gx * ax.rx + gz * ax.rz, -(gx * ax.ux + gz * ax.uz));
+        const ImVec2 n(-q.y, q.x);
+        dl->AddTriangleFilled(c, ImVec2(c.x + L * (0.88f * q.x + 0.46f * n.x), c.y + L * (0.88f * q.y + 0.46f * n.y)),
+                              ImVec2(c.x + L * (0.88f * q.x - 0.46f * n.x), c.y + L * (0.88f * q.y - 0.46f * n.y)),
+                              IM_COL32(180, 214, 255, 38));
+    }
+    // 11: the warrior's arrow.
+    const ImU32 arrow = IM_COL32(240, 246, 255, 255);
+    if (st.minimap_north_up) {
+        const float sh = sin_f(v.heading), ch = cos_f(v.heading);
+        dl->AddTriangleFilled(ImVec2(c.x - 6.5f * sh, c.y - 6.5f * ch), ImVec2(c.x + 4.5f * sh + 4.2f * ch, c.y + 4.5f * ch - 4.2f * sh),
+                              ImVec2(c.x + 4.5f * sh - 4.2f * ch, c.y + 4.5f * ch + 4.2f * sh), arrow);
+    } else {
+        dl->AddTriangleFilled(ImVec2(c.x, c.y - 6.0f), ImVec2(c.x - 4.4f, c.y + 4.4f), ImVec2(c.x + 4.4f, c.y + 4.4f), arrow);
+    }
+    // 12: the waypoint.
+    float bottom = c.y + R;
+    if (v.waypoint != nullptr && v.waypoint->valid) bottom = draw_waypoint(dl, *v.waypoint, ax, c, s, R, Ri, shape);
+    // 13: the sea chart's key.
+    if (v.keymap != nullptr) {
+        const std::string key = v.keymap->bracketed_glyph(input::GameActionId::OpenSeaChart);
+        const ImVec2 size = ImGui::CalcTextSize(key.c_str());
+        const ImVec2 lo(c.x - R, c.y + R - 18.0f), hi(c.x - R + size.x + 10.0f, c.y + R);
+        dl->AddRectFilled(lo, hi, IM_COL32(12, 15, 20, 210), 4.0f);
+        dl->AddRect(lo, hi, IM_COL32(94, 108, 128, 185), 4.0f, 0, 1.0f);
+        dl->AddText(ImVec2(c.x - R + 5.0f, c.y + R - 18.0f + (18.0f - size.y) * 0.5f), IM_COL32(212, 222, 236, 240),
+                    key.c_str());
+    }
+    return bottom;
+}
+
+}  // namespace tw::minimap

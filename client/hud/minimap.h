@@ -1,0 +1,118 @@
+#pragma once
+// The overhead minimap in the top-right corner: a framed map (circle,
+// square or octagon) of the ground around the warrior from a cached height
+// grid, a range ring, compass letters, the facing wedge and the warrior's
+// arrow, north-up or turning with the travel heading. Distances in metres,
+// screen lengths in pixels, angles in radians unless named _deg.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "client/input/keymap.h"
+#include "client/platform/imgui_compat.h"
+#include "shared/base/ids.h"
+#include "shared/base/math.h"
+
+namespace tw::minimap {
+
+enum MinimapShape : uint8_t { kShapeCircle = 0, kShapeSquare = 1, kShapeOctagon = 2 };
+
+struct MinimapSettings {
+    uint8_t minimap_shape = kShapeCircle;  // 0 circle, 1 square, any other octagon
+    float minimap_radius = 68.0f;          // 44..116 px
+    float minimap_alpha = 0.72f;           // 0.15..1
+    float minimap_zoom = 1.0f;             // 0.5..2.2
+    bool minimap_north_up = false;
+};
+
+inline constexpr float kRadiusMin_px = 44.0f, kRadiusMax_px = 116.0f;
+inline constexpr float kZoomMin = 0.5f, kZoomMax = 2.2f;
+inline constexpr float kAlphaMin = 0.15f;
+inline constexpr float kViewLand_m = 78.0f, kViewOcean_m = 850.0f;
+inline constexpr int kGridSamples = 29;  // per side; 28 cells
+inline constexpr float kResampleMove_m = 2.8f, kResampleSpan_m = 0.5f;
+inline constexpr float kWedgeMinTurn = 0.06f;
+
+// "N", "NE", ... "NW" for a bearing in degrees (0 north, 90 east).
+const char* bearing_octant_label(float degrees);
+float clamp_radius(float radius_px);
+float clamp_zoom(float zoom);
+// The view radius in metres for the arena and zoom.
+float view_radius_m(ArenaId arena, float zoom);
+// Whether a point (dx, dy) from the centre lies inside the inner radius less
+// a margin, by the frame's shape.
+bool inside(uint8_t shape, float dx, float dy, float inner_radius, float margin);
+// The point at distance e along the unit direction q on the frame's edge.
+ImVec2 edge_point(uint8_t shape, ImVec2 centre, ImVec2 q, float e);
+// The turning map shows the facing wedge once facing and heading differ by more than 0.06.
+bool facing_wedge_shown(bool north_up, float facing, float heading);
+
+// The height grid behind the ground layer, resampled only when the
+// observer moved 2.8 m or more, the span changed by 0.5 m or more, or the
+// arena, biome or seed changed. Arenas without terrain leave it invalid.
+struct MinimapTerrainCache {
+    bool valid = false;
+    ArenaId arena = ArenaId::TempleCourtyard;
+    IslandBiome biome = IslandBiome::HomeFjord;
+    uint64_t seed = 0;
+    float centre_x = 0.0f, centre_z = 0.0f;  // metres
+    float span = 0.0f;                       // metres, the side of the sampled square
+    std::array<float, kGridSamples * kGridSamples> heights{};  // row i at z, column j at x
+    uint32_t samplings = 0;                  // how often the grid was sampled (for tests)
+
+    void ensure(ArenaId a, IslandBiome b, uint64_t s, float x, float z, float span_m);
+};
+
+void draw_minimap_frame_shape(ImDrawList* list, uint8_t shape, ImVec2 centre, float radius, ImU32 fill, ImU32 inner,
+                              ImU32 rim);
+
+// The active quest's waypoint as the map and the line under it show it.
+struct QuestWaypointInfo {
+    bool valid = false;
+    Vec3 target{};
+    Vec3 offset{};           // target - observer, y = 0
+    bool offset_valid = false;
+    bool chart_target = false;
+    std::string label;       // what to do there
+    float bearing_deg = 0.0f;  // 0 north (-z), 90 east (+x)
+    std::string octant;
+    float distance_m = 0.0f;
+    float relative = 0.0f;   // signed angle from the heading, negative to port
+};
+
+// The snapshot's tracked quest as the resolver reads it.
+struct TrackedQuest {
+    bool present = false;    // a snapshot holds a tracked quest (id and status not 0)
+    uint32_t quest_id = 0;
+    uint8_t step = 0;
+    uint8_t status = 0;
+    bool has_own_ship = false;
+    Vec3 own_ship{};         // the first ship the player owns
+};
+
+inline constexpr uint32_t kGuidedQuestId = 1;  // the Weaver's Crag quest
+// The waypoint of the guided quest in the hub: the cartographer, the
+// dockmaster and the player's skiff; every other case is not valid yet.
+QuestWaypointInfo resolve_active_quest_waypoint(ArenaId arena, const Vec3& position, float heading, bool aboard,
+                                                const TrackedQuest& quest);
+// "label  |  octant bearing°  |  distancem".
+std::string waypoint_line(const QuestWaypointInfo& w);
+
+// What the map reads beyond its settings and cache.
+struct MinimapView {
+    ArenaId arena = ArenaId::GraveyardHub;
+    IslandBiome biome = IslandBiome::HomeFjord;
+    uint64_t seed = 0;
+    Vec3 position{};
+    float heading = 0.0f;  // the travel heading the turning map follows
+    float facing = 0.0f;   // where the warrior looks
+    const input::Keymap* keymap = nullptr;
+    const QuestWaypointInfo* waypoint = nullptr;
+};
+
+// Draws the map at `centre`; returns the y of the lowest thing drawn (the
+// waypoint line's box when it shows).
+float draw_overhead_minimap_hud(ImDrawList* list, ImVec2 centre, const MinimapSettings& settings,
+                                MinimapTerrainCache& cache, const MinimapView& v);
+
+}  // namespace tw::minimap

@@ -1,0 +1,187 @@
+// The overhead minimap: octant labels, the radius and zoom clamps, the
+// inside and edge rules of the three frame shapes, the facing wedge's
+// threshold, the terrain cache's resampling rule, and the drawn frame's size
+// through the headless harness.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+
+#include "client/hud/minimap.h"
+#include "client/hud/support/hud_harness.h"
+#include "shared/scene/arena_floor.h"
+
+namespace tw::minimap {
+namespace {
+
+using hud::test::DrawRecord;
+using hud::test::HudHarness;
+using hud::test::Rgba;
+
+TEST(MinimapRules, OctantsAndClamps) {
+    struct Oct { float deg; const char* want; };
+    for (const Oct& c : std::initializer_list<Oct>{{0, "N"},     {22.4f, "N"},   {22.5f, "NE"}, {90, "E"},
+                                                    {135, "SE"},  {180, "S"},     {225, "SW"},   {270, "W"},
+                                                    {315, "NW"},  {337.4f, "NW"}, {337.5f, "N"}, {-45, "NW"},
+                                                    {-90, "W"},   {720, "N"},     {405, "NE"}})
+        EXPECT_STREQ(bearing_octant_label(c.deg), c.want) << c.deg;
+
+    struct Clamp { float in, radius, zoom; };
+    for (const Clamp& c : std::initializer_list<Clamp>{{200, 116, 2.2f}, {10, 44, 0.5f}, {68, 68, 2.2f}, {1, 44, 1.0f}})
+        EXPECT_FLOAT_EQ(clamp_radius(c.in), c.radius) << c.in;
+    EXPECT_FLOAT_EQ(clamp_zoom(5.0f), 2.2f);
+    EXPECT_FLOAT_EQ(clamp_zoom(0.1f), 0.5f);
+    EXPECT_NEAR(view_radius_m(ArenaId::GraveyardHub, 5.0f), 35.45f, 0.01f);
+    EXPECT_FLOAT_EQ(view_radius_m(ArenaId::GraveyardHub, 0.1f), 156.0f);
+    EXPECT_FLOAT_EQ(view_radius_m(ArenaId::OpenOcean, 1.0f), 850.0f);
+}
+
+TEST(MinimapRules, InsideEdgeAndWedge) {
+    struct In { uint8_t shape; float dx, dy; bool want; };
+    for (const In& c : std::initializer_list<In>{
+             {kShapeCircle, 30, 40, true},  {kShapeCircle, 31, 40, false}, {kShapeSquare, 50, 50, true},
+             {kShapeSquare, 50.5f, 0, false}, {kShapeOctagon, 46, 0, true}, {kShapeOctagon, 46.5f, 0, false},
+             {kShapeOctagon, 40, 40, false}, {kShapeOctagon, 30, 30, true}, {7, 30, 30, true}})
+        EXPECT_EQ(inside(c.shape, c.dx, c.dy, 54.0f, 4.0f), c.want) << int(c.shape) << " " << c.dx << "," << c.dy;
+
+    const ImVec2 c(100, 100);
+    ImVec2 p = edge_point(kShapeCircle, c, ImVec2(0.6f, 0.8f), 10);
+    EXPECT_FLOAT_EQ(p.x, 106);
+    EXPECT_FLOAT_EQ(p.y, 108);
+    p = edge_point(kShapeSquare, c, ImVec2(0.70710678f, 0.70710678f), 10);
+    EXPECT_NEAR(p.x, 110, 1e-4);
+    EXPECT_NEAR(p.y, 110, 1e-4);
+    p = edge_point(kShapeOctagon, c, ImVec2(1, 0), 10);
+    EXPECT_NEAR(p.x, 109.238795, 1e-4);
+    EXPECT_NEAR(p.y, 100, 1e-4);
+
+    EXPECT_FALSE(facing_wedge_shown(false, 1.06f, 1.0f));
+    EXPECT_TRUE(facing_wedge_shown(false, 1.07f, 1.0f));
+    EXPECT_TRUE(facing_wedge_shown(false, -3.1f, 3.1f) ) << "across the wrap";
+    EXPECT_TRUE(facing_wedge_shown(true, 1.0f, 1.0f)) << "north-up always shows it";
+}
+
+TEST(MinimapRules, TheTerrainCacheResamplesOnlyWhenItMust) {
+    MinimapTerrainCache cache;
+    const auto hub = [&](float x, float span) { cache.ensure(ArenaId::GraveyardHub, IslandBiome::HomeFjord, kHubSeed, x, 0, span); };
+    hub(0, 156);
+    EXPECT_TRUE(cache.valid);
+    EXPECT_EQ(cache.samplings, 1u);
+    hub(2.7f, 156);
+    EXPECT_EQ(cache.samplings, 1u) << "2.7 m of travel keeps the grid";
+    hub(2.9f, 156);
+    EXPECT_EQ(cache.samplings, 2u) << "2.9 m resamples";
+    hub(2.9f, 156.4f);
+    EXPECT_EQ(cache.samplings, 2u) << "a span change under 0.5 m keeps it";
+    hub(2.9f, 156.5f);
+    EXPECT_EQ(cache.samplings, 3u);
+    cache.ensure(ArenaId::OpenOcean, IslandBiome::HomeFjord, kHubSeed, 2.9f, 0, 1700);
+    EXPECT_FALSE(cache.valid) << "the ocean has no terrain";
+    EXPECT_EQ(cache.samplings, 3u);
+    hub(2.9f, 156.5f);
+    EXPECT_EQ(cache.samplings, 4u) << "back on land the grid is sampled afresh";
+    // Row i at z = centre - span/2 + i * span/28, column j at x likewise.
+    EXPECT_FLOAT_EQ(cache.heights[0], arena_floor_height(ArenaId::GraveyardHub, 2.9f - 78.25f, -78.25f));
+}
+
+TEST(MinimapDraw, TheFrameTakesTheClampedRadius) {
+    HudHarness h;
+    input::Keymap keys;
+    for (const float asked : {200.0f, 10.0f}) {
+        MinimapSettings st;
+        st.minimap_radius = asked;
+        MinimapTerrainCache cache;
+        MinimapView v;
+        v.arena = ArenaId::OpenOcean;  // no terrain: the frame's fill shows whole
+        v.keymap = &keys;
+        h.new_frame();
+        const float bottom = draw_overhead_minimap_hud(ImGui::GetBackgroundDrawList(), ImVec2(400, 300), st, cache, v);
+        const DrawRecord d = h.background();
+        const float R = clamp_radius(asked);
+        EXPECT_FLOAT_EQ(bottom, 300 + R);
+        const hud::test::DrawnShape* fill = d.shape(Rgba{10, 13, 18, 170});  // alpha round(236 x 0.72)
+        ASSERT_NE(fill, nullptr) << asked;
+        EXPECT_NEAR(fill->max.x - fill->min.x, 2 * R, 1.0f) << asked;
+        const hud::test::DrawnText* north = d.text("N");
+        ASSERT_NE(north, nullptr) << d.all_texts();
+        EXPECT_LT(north->pos.y, 300 - R + 12) << "north at the top edge";
+        EXPECT_NE(d.text(keys.bracketed_glyph(input::GameActionId::OpenSeaChart)), nullptr) << d.all_texts();
+    }
+}
+
+}  // namespace
+}  // namespace tw::minimap
+
+namespace tw::minimap {
+namespace {
+
+TEST(MinimapWaypoint, TheGuidedQuestInTheHub) {
+    TrackedQuest none;
+    struct Case { const char* name; TrackedQuest q; ArenaId arena; bool valid; Vec3 target; const char* label; };
+    TrackedQuest step0{true, kGuidedQuestId, 0, 2, false, {}};
+    TrackedQuest step1{true, kGuidedQuestId, 1, 2, false, {}};
+    TrackedQuest step2{true, kGuidedQuestId, 2, 2, false, {}};
+    TrackedQuest step2_ship{true, kGuidedQuestId, 2, 2, true, {9, 0.5f, 70}};
+    TrackedQuest other{true, 4, 0, 2, false, {}};
+    for (const Case& c : std::initializer_list<Case>{
+             {"no tracked quest", none, ArenaId::GraveyardHub, true, {-56.2f, 34, -23.2f}, "Quest: Cartographer Morrow"},
+             {"step 0", step0, ArenaId::GraveyardHub, true, {-56.2f, 34, -23.2f}, "Speak to Cartographer Morrow"},
+             {"step 1", step1, ArenaId::GraveyardHub, true, {2.8f, 0.8f, 66.5f}, "Speak to Dockmaster Briggs"},
+             {"step 2, no skiff", step2, ArenaId::GraveyardHub, true, {4.4f, 0.8f, 68}, "Board Your OarSkiff"},
+             {"step 2, own skiff", step2_ship, ArenaId::GraveyardHub, true, {9, 0.5f, 70}, "Board Your OarSkiff"},
+             {"another quest", other, ArenaId::GraveyardHub, false, {}, ""},
+             {"elsewhere", none, ArenaId::TempleCourtyard, false, {}, ""},
+         }) {
+        const QuestWaypointInfo w = resolve_active_quest_waypoint(c.arena, Vec3{0, 0, 0}, 0.0f, false, c.q);
+        EXPECT_EQ(w.valid, c.valid) << c.name;
+        if (!c.valid) continue;
+        EXPECT_FLOAT_EQ(w.target.x, c.target.x) << c.name;
+        EXPECT_FLOAT_EQ(w.target.z, c.target.z) << c.name;
+        EXPECT_EQ(w.label, c.label) << c.name;
+        EXPECT_FLOAT_EQ(w.offset.y, 0.0f);
+    }
+    // Bearing, octant, distance and the line: a target 30 m east and 40 m north.
+    TrackedQuest q = step1;
+    const QuestWaypointInfo w = resolve_active_quest_waypoint(ArenaId::GraveyardHub, Vec3{2.8f - 30, 0, 66.5f + 40},
+                                                              0.0f, false, q);
+    EXPECT_NEAR(w.distance_m, 50.0f, 1e-3f);
+    EXPECT_NEAR(w.bearing_deg, 36.87f, 0.01f);
+    EXPECT_EQ(w.octant, "NE");
+    EXPECT_GT(w.relative, 0.0f) << "to starboard of a north heading";
+    EXPECT_EQ(waypoint_line(w), "Speak to Dockmaster Briggs  |  NE 37\xC2\xB0  |  50m");
+}
+
+TEST(MinimapWaypoint, ADiamondInsideAnArrowOnTheEdge) {
+    HudHarness h;
+    MinimapSettings st;
+    st.minimap_north_up = true;
+    st.minimap_radius = 68;  // inner radius 62 px over the ocean's 850 m
+    const float s = 62.0f / 850.0f;
+    // Inside the 7 px margin, within the frame but past the margin, and outside.
+    for (const float px : {62.0f - 7.0f - 0.5f, 62.0f - 4.0f, 62.0f + 1.0f}) {
+        QuestWaypointInfo w;
+        w.valid = true;
+        w.label = "Go";
+        w.octant = "E";
+        w.offset = Vec3{px / s, 0, 0};
+        MinimapTerrainCache cache;
+        MinimapView v;
+        v.arena = ArenaId::OpenOcean;
+        v.waypoint = &w;
+        h.new_frame();
+        const float bottom = draw_overhead_minimap_hud(ImGui::GetBackgroundDrawList(), ImVec2(400, 300), st, cache, v);
+        const DrawRecord d = h.background();
+        const hud::test::DrawnShape* marker = d.shape(Rgba{255, 206, 64, 255});
+        ASSERT_NE(marker, nullptr) << px;
+        if (px < 55.0f) {
+            EXPECT_NEAR((marker->min.x + marker->max.x) * 0.5f, 400 + px, 0.6f) << "the diamond on the point";
+        } else {
+            EXPECT_NEAR(marker->max.x, 400 + 68 - 2.5f, 0.6f) << "the arrow's tip on the rim";
+        }
+        EXPECT_FLOAT_EQ(bottom, 300 + 68 + 6 + 22) << "the line's box under the map";
+        EXPECT_NE(d.text_containing("Go  |  E"), nullptr) << d.all_texts();
+    }
+}
+
+}  // namespace
+}  // namespace tw::minimap

@@ -1,0 +1,146 @@
+// The NPC quest card and the crew share banner: the card's choice of quest,
+// its title and banner texts, and through the harness accepting an offer,
+// picking a reward only on a turn-in, the card closing itself without an
+// NPC, and the banner's answers.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "client/hud/support/hud_harness.h"
+#include "client/windows/quest_card.h"
+
+namespace tw::quests {
+namespace {
+
+using hud::test::DrawRecord;
+using hud::test::HudHarness;
+
+const QuestDef& quest(size_t i) { return builtin_quest_catalog_defs().at(i); }
+constexpr uint32_t kUnknownQuest = 0xDEADBEEF;
+
+TEST(QuestCardRules, TitlesChoicesAndTheShareLine) {
+    EXPECT_EQ(quest_card_title(""), "Quest Giver  [ESC]###npc_quest_card");
+    EXPECT_EQ(quest_card_title("Cartographer Morrow"), "Cartographer Morrow  [ESC]###npc_quest_card");
+
+    QuestSyncMsg s;
+    s.offers = {quest(1).goal.id, quest(2).goal.id};
+    EXPECT_EQ(quest_card_shown(s, 0), &quest(1)) << "only offers: the first offer";
+    s.turn_ins = {kUnknownQuest, quest(3).goal.id};
+    EXPECT_EQ(quest_card_shown(s, kUnknownQuest), nullptr) << "the first turn-in is outside the catalogue";
+    s.turn_ins = {quest(3).goal.id};
+    EXPECT_EQ(quest_card_shown(s, 0), &quest(3)) << "both lists: the first turn-in";
+    EXPECT_EQ(quest_card_shown(s, quest(2).goal.id), &quest(2)) << "a known selection stands";
+
+    EXPECT_EQ(share_banner_text("", quest(0)), std::string("Crewmate wants to share \"") + quest(0).title + "\" with you.");
+    EXPECT_EQ(share_banner_text("Ann", quest(0)), std::string("Ann wants to share \"") + quest(0).title + "\" with you.");
+}
+
+struct CardRun {
+    HudHarness h;
+    QuestSyncMsg sync;
+    input::Keymap keys;
+    bool open = true, welcomed = true, received = true;
+    uint32_t selected = 0;
+    uint8_t choice = 0;
+    bool closed = false;
+    std::vector<QuestActionMsg> out;
+
+    CardRun() {
+        sync.npc_id = 42;
+        sync.npc_name = "Cartographer Morrow";
+    }
+    DrawRecord frame(ImVec2 mouse = ImVec2(-1, -1), bool down = false) {
+        ImGui::GetIO().MouseDown[0] = down;
+        h.new_frame(1.0f / 60.0f, mouse);
+        const hud::HudFrame f = hud::begin_hud_frame(ImVec2(h.width(), h.height()), false, ArenaId::GraveyardHub, 0.0);
+        out.clear();
+        draw_quest_share_banner(f, sync, welcomed, false, received, out);
+        closed = draw_quest_card(f, sync, keys, false, {&open, &selected, &choice}, out);
+        h.end_frame();
+        ImGui::GetIO().MouseDown[0] = false;
+        return h.rendered();
+    }
+    std::vector<QuestActionMsg> click(const DrawRecord& d, const std::string& label) {
+        const hud::test::DrawnText* t = d.last_text(label);
+        const ImVec2 at = t == nullptr ? ImVec2(-100, -100) : ImVec2(t->pos.x + 6, t->pos.y + 6);
+        frame(at);
+        frame(at, true);
+        frame(at);
+        return out;
+    }
+};
+
+TEST(QuestCardDraw, AnOfferIsAcceptedAndItsRewardsStayFixed) {
+    CardRun r;
+    const QuestDef& q = quest(1);
+    ASSERT_GE(q.reward_count, 2);
+    r.sync.offers = {q.goal.id};
+    r.selected = q.goal.id;
+    DrawRecord d = r.frame();
+    EXPECT_NE(d.text("Cartographer Morrow  [ESC]"), nullptr) << d.all_texts();
+    EXPECT_NE(d.text(std::string("[!] ") + q.title), nullptr) << d.all_texts();
+    EXPECT_NE(d.text("Choice reward options:"), nullptr);
+    EXPECT_TRUE(r.click(d, q.rewards[1].name).empty());
+    EXPECT_EQ(r.choice, 0) << "an offer's rewards are not chosen";
+    const std::vector<QuestActionMsg> sent = r.click(d, "Accept Quest");
+    ASSERT_EQ(sent.size(), 1u) << d.all_texts();
+    EXPECT_EQ(sent[0], (QuestActionMsg{static_cast<uint8_t>(QuestAction::Accept), q.goal.id, 42, 0}));
+    EXPECT_FALSE(r.open);
+}
+
+TEST(QuestCardDraw, ATurnInClaimsTheChosenReward) {
+    CardRun r;
+    const QuestDef& q = quest(2);
+    ASSERT_GE(q.reward_count, 2);
+    r.sync.turn_ins = {q.goal.id};
+    r.sync.offers = {quest(1).goal.id};
+    r.selected = q.goal.id;
+    DrawRecord d = r.frame();
+    EXPECT_NE(d.text("Select one reward gear piece:"), nullptr) << d.all_texts();
+    EXPECT_NE(d.text(std::string("[?] ") + q.title), nullptr) << d.all_texts();
+    r.click(d, q.rewards[1].name);
+    EXPECT_EQ(r.choice, 1);
+    d = r.frame();
+    const std::vector<QuestActionMsg> sent = r.click(d, "Complete & Claim Reward");
+    ASSERT_EQ(sent.size(), 1u) << d.all_texts();
+    EXPECT_EQ(sent[0], (QuestActionMsg{static_cast<uint8_t>(QuestAction::TurnIn), q.goal.id, 42, 1}));
+    EXPECT_TRUE(r.closed);
+}
+
+TEST(QuestCardDraw, WithoutAnNpcTheCardClosesItself) {
+    CardRun r;
+    r.sync.offers = {quest(1).goal.id};
+    r.sync.npc_id = 0;
+    const DrawRecord d = r.frame();
+    EXPECT_FALSE(r.open);
+    EXPECT_TRUE(r.closed) << "input goes back to play";
+    EXPECT_EQ(d.text("Accept Quest"), nullptr);
+}
+
+TEST(QuestShareBanner, AnswersAndGates) {
+    CardRun r;
+    r.open = false;
+    r.sync.share_pending = true;
+    r.sync.share_quest_id = kUnknownQuest;
+    DrawRecord d = r.frame();
+    EXPECT_EQ(d.text("Crew Quest Shared"), nullptr) << "a quest outside the catalogue shows no banner";
+    r.sync.share_quest_id = quest(0).goal.id;
+    r.frame();
+    d = r.frame();
+    EXPECT_NE(d.text("Crew Quest Shared"), nullptr) << d.all_texts();
+    EXPECT_NE(d.text_containing("Crewmate wants to share"), nullptr) << d.all_texts();
+    for (int i = 0; i < 2; ++i) {
+        const std::vector<QuestActionMsg> sent = r.click(d, "Accept Share");
+        ASSERT_EQ(sent.size(), 1u) << "each press sends; the banner waits for the sync";
+        EXPECT_EQ(sent[0], (QuestActionMsg{static_cast<uint8_t>(QuestAction::AcceptShare), quest(0).goal.id, 0, 0}));
+    }
+    const std::vector<QuestActionMsg> sent = r.click(d, "Decline");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].action, static_cast<uint8_t>(QuestAction::DeclineShare));
+    r.received = false;
+    d = r.frame();
+    EXPECT_EQ(d.text("Crew Quest Shared"), nullptr);
+}
+
+}  // namespace
+}  // namespace tw::quests
