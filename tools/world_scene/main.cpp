@@ -268,7 +268,7 @@ void add_showcase(tw::MeshBatch& b, int which, std::vector<tw::DrawnSpan>& spans
         s.ranged_quiver_count = 12;
         const tw::SkeletonPose pose = tw::evaluate_skeleton_pose(s, tw::ReraTuning{});
         const tw::SkeletonBodyInputs in{.pose = pose, .state = s, .body_scale = 1.0f,
-                                        .bone_colour = {0.3f, 0.22f, 0.4f}, .eye_colour = {0.98f, 0.44f, 0.1f},
+                                        .bone_colour = {1.0f, 0.25f, 0.15f}, .eye_colour = {0.98f, 0.44f, 0.1f},
                                         .vertex_budget = b.vertex_budget};
         const size_t first = b.vertices.size();
         tw::emit_skeleton_body(b, in, true, false, false);
