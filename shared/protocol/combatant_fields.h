@@ -99,6 +99,11 @@ TW_CF_FIELD(carried_cargo, aux_word_d)      // plunder crates carried on the bac
 TW_CF_FIELD(carried_ordnance, carry_kind)
 TW_CF_FIELD(slick_kind, ground_mode)
 TW_CF_FIELD(shanty_instrument, aux_byte_q)  // 0 none, else the instrument played
+// Vanity: the cosmetics a warrior shows.
+TW_CF_FIELD(crown_wire_id, appearance_b)         // 0 none
+TW_CF_FIELD(mantle_wire_id, appearance_c)        // 0 none
+TW_CF_FIELD(bling_mask, appearance_bits)         // 15 bits
+TW_CF_FIELD(hide_helm_when_safe, appearance_enabled)  // head gear gives way to cosmetics in safety
 
 #undef TW_CF_FIELD
 
