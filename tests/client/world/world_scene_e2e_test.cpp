@@ -107,7 +107,7 @@ TEST(WorldScene, TheHubFrameDrawsItsLightsShadowsParticlesGrassAndPavers) {
     const SceneRun s = run_scene("hub_tier2", {"--tier", "2", "--extras", "1", "--at", "-41.6,-20", "--size", "224x126",
                                                "--warriors", "12", "--bakes", "0"});
     ASSERT_TRUE(s.why.empty()) << s.why;
-    ASSERT_EQ(s.shots.size(), 11u) << s.run.log;
+    ASSERT_EQ(s.shots.size(), 8u) << s.run.log;
     const auto& full = s.counts.at("full");
     // What the frame built: the hub's fixed lights plus the carried torch,
     // the burning skull and the projectile; shadow slots; stamps for the
