@@ -15,6 +15,7 @@
 #include "client/render/render_pipeline.h"
 #include "shared/character/skeleton_pose.h"
 #include "shared/protocol/combatant_fields.h"
+#include "shared/protocol/pet_perch_slot.h"
 
 namespace {
 
@@ -46,6 +47,31 @@ std::vector<tw::CombatantState> crowd() {
         s.phase_duration = 0.5f;
         if (i % 7 == 0) s.flags |= tw::cf::kStatusBot;
         out.push_back(s);
+    }
+    return out;
+}
+
+// The same crowd armed and dressed: armour on every bone, a crown, mantle or
+// bling, rune strokes and the head bar, a pet on each shoulder, and carried
+// goods (crates, cannon shot, an instrument, a grapple) on some.
+std::vector<tw::CombatantState> dressed_crowd() {
+    std::vector<tw::CombatantState> out = crowd();
+    for (size_t i = 0; i < out.size(); ++i) {
+        tw::CombatantState& s = out[i];
+        const uint8_t k = static_cast<uint8_t>(i);
+        s.worn_armor = 0xFFF;
+        tw::cf::crown_wire_id(s) = static_cast<uint8_t>(1 + k % 4);
+        tw::cf::mantle_wire_id(s) = static_cast<uint8_t>(k % 2);
+        tw::cf::bling_mask(s) = (1u << (k % 15)) | (1u << ((k + 7) % 15));  // two pieces each
+        s.rune_stroke_count = static_cast<uint8_t>(k % 5);
+        s.rune_strokes = static_cast<uint8_t>(0x1B * k);
+        s.martial_flags = static_cast<uint16_t>(k % 2 == 0 ? 1u << 2 : 0u);  // the head bar on half
+        s.companion_bytes[2] = static_cast<uint8_t>(tw::kPerchPresent | (k % 6));
+        s.companion_bytes[4] = static_cast<uint8_t>(tw::kPerchPresent | ((k + 3) % 6));
+        tw::cf::carried_cargo(s) = static_cast<uint8_t>(k % 4 == 0 ? 1 : 0);
+        tw::cf::carried_ordnance(s) = static_cast<uint8_t>(k % 4 == 1 ? 1 + k % 3 : 0);
+        tw::cf::shanty_instrument(s) = static_cast<uint8_t>(k % 4 == 2 ? 1 + k % 4 : 0);
+        tw::cf::grapple_whirl(s) = static_cast<uint8_t>(k % 4 == 3 ? 1 : 0);
     }
     return out;
 }
@@ -87,14 +113,14 @@ void draw_crowd(tw::MeshBatch& b, const std::vector<tw::CombatantState>& states,
     for (size_t i = 0; i < states.size(); ++i) b.add_skeleton(poses[i], states[i], false, 0.0f, false);
 }
 
-// The pass alone, poses evaluated beforehand; `instanced` 0 measures the
-// bodies' triangle builders (no libraries, no instance batches).
-void BM_CombatantPass96Tier0(benchmark::State& st) {
-    const auto states = crowd();
+// The pass alone over a crowd, poses evaluated beforehand; `instanced`
+// false measures the bodies' triangle builders (no libraries, no instance
+// batches).
+void run_pass(benchmark::State& st, const std::vector<tw::CombatantState>& states, bool instanced) {
     const tw::ReraTuning tuning;
     std::vector<tw::SkeletonPose> poses;
     for (const auto& s : states) poses.push_back(tw::evaluate_skeleton_pose(s, tuning));
-    FrameBatch f(st.range(0) != 0);
+    FrameBatch f(instanced);
     tw::MeshBatch& b = f.batch;
     std::vector<std::pair<float, uint64_t>> near;
     double pass_s = 0.0;
@@ -112,6 +138,8 @@ void BM_CombatantPass96Tier0(benchmark::State& st) {
     st.counters["pass_ms"] = ms;
     st.counters["ratio_to_4ms"] = ms / kFrameShare_ms;
 }
+
+void BM_CombatantPass96Tier0(benchmark::State& st) { run_pass(st, crowd(), st.range(0) != 0); }
 BENCHMARK(BM_CombatantPass96Tier0)->ArgName("instanced")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // The frame's whole warrior work: 96 poses, then the pass; the pass's
@@ -142,6 +170,12 @@ void BM_CombatantFrame96Tier0(benchmark::State& st) {
     st.counters["pass_share"] = pass_s / (pose_s + pass_s);
 }
 BENCHMARK(BM_CombatantFrame96Tier0)->Unit(benchmark::kMillisecond);
+
+// 96 armed and dressed warriors at the lowest tier with bones instanced:
+// weapons and off-hand items, armour, cosmetics, overlays, pets and carried
+// goods.
+void BM_DressedCombatantPass96Tier0(benchmark::State& st) { run_pass(st, dressed_crowd(), true); }
+BENCHMARK(BM_DressedCombatantPass96Tier0)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include "client/mesh/mesh_batch.h"
 
 #include "client/mesh/skeleton_body.h"
+#include "shared/protocol/combatant_fields.h"
 
 namespace tw {
 
@@ -68,7 +69,11 @@ void MeshBatch::add_skeleton(const SkeletonPose& pose, const CombatantState& sta
                                   .body_scale = skeleton_body_scale(pose_fields::body_scale(state)),
                                   .bone_colour = colours.body,
                                   .eye_colour = colours.accent,
-                                  .vertex_budget = vertex_budget};
+                                  .vertex_budget = vertex_budget,
+                                  .cosmetics = BodyCosmetics{.crown_id = cf::crown_wire_id(state),
+                                                             .mantle_id = cf::mantle_wire_id(state),
+                                                             .bling_mask = cf::bling_mask(state),
+                                                             .display = cf::hide_helm_when_safe(state) != 0}};
     for (int i = 0; i < count; ++i) {
         const BodySwitches& a = attempts[i];
         if (!emit_skeleton_body(*this, body, a.procedural, a.reduced, a.primitives_only)) continue;

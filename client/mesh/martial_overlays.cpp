@@ -1,6 +1,7 @@
 #include "client/mesh/martial_overlays.h"
 
 #include "shared/base/float_math.h"
+#include "shared/protocol/combatant_fields.h"
 
 #include <algorithm>
 #include <cmath>
@@ -143,7 +144,7 @@ MartialOverlayView martial_overlay_view(const CombatantState& state, const Skele
     v.rune_count = state.rune_stroke_count;
     v.rune_dirs = state.rune_strokes;
     v.quiver_count = state.ranged_quiver_count;
-    v.sling_skull = (state.ranged_spare_bundles & kSlingSkullBit) != 0;
+    v.sling_skull = (cf::ranged_reserve(state) & cf::kReserveSkullLoaded) != 0;
     v.style_word = state.martial_flags;
     v.pose = &pose;
     return v;

@@ -18,7 +18,6 @@ constexpr uint16_t kStyleHeadBar = 1u << 2;
 // Shaft layout bits.
 constexpr uint8_t kShaftsOnBack = 1u << 1;
 constexpr uint8_t kShaftsOnStrap = 1u << 2;
-constexpr uint8_t kSlingSkullBit = 1u << 7;  // of the reserve byte
 
 // The fields the overlays read, gathered from the warrior's state and pose.
 struct MartialOverlayView {

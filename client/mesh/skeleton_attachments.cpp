@@ -1,5 +1,7 @@
 #include "client/mesh/skeleton_attachments.h"
 
+#include "client/mesh/blazing_skull_mesh.h"
+#include "client/mesh/harbor_crate_hook.h"
 #include "client/mesh/mesh_pieces.h"
 #include "shared/base/float_math.h"
 #include "shared/protocol/combatant_fields.h"
@@ -32,7 +34,6 @@ constexpr MeshPiece kHipLantern[] = {
 };
 
 // Boss marks, sizes per unit of body scale.
-constexpr uint8_t kTalosKind = 5, kBoneHydraKind = 6, kLichEmperorKind = 7;
 constexpr uint8_t kTalosKneeling = 1;  // boss phase
 constexpr int kSkullBone = static_cast<int>(BoneId::Skull);
 constexpr int kRightShin = 11;
@@ -227,56 +228,213 @@ void emit_grapple(Batch& batch, const SkeletonBodyInputs& in, uint8_t w) {
     batch.add_grappling_hook_head({Q, hook_turn(tangent, theta)}, kWhirlHookSize * s);
 }
 
+// Bone Hydra necks, in the ribcage frame per unit of body scale; neck j
+// leans by 0.42 (j - 3) radians.
+constexpr float kNeckLean = 0.42f;
+constexpr int kNeckMiddle = 3;
+constexpr float kLivingNeckMaterial = -0.92f, kStumpMaterial = -0.88f;
+constexpr Vec3 kBurnedStump{0.98f, 0.36f, 0.1f};
+constexpr Vec3 kOpenStump{0.42f, 0.38f, 0.34f};
+constexpr Quat kHalfTurnY{0.0f, 1.0f, 0.0f, 0.0f};
+
+template <class Batch>
+void emit_hydra_necks(Batch& batch, const SkeletonBodyInputs& in, const CarriedAttachmentView& view) {
+    const Transform& rib = in.pose.bones[kRibcage];
+    const float s = in.body_scale;
+    const auto at = [&](const Vec3& p) { return rib.transform_point(p * s); };
+    for (int j = 0; j < kHydraNeckCount; ++j) {
+        float st, ct;
+        sincos_f(kNeckLean * static_cast<float>(j - kNeckMiddle), st, ct);
+        const Vec3 b{0.22f * st, 0.18f, 0.08f * ct};
+        if (j < view.hydra_heads) {
+            const float odd = static_cast<float>(j & 1);
+            const Vec3 m{0.55f * st, 0.68f + 0.12f * odd, 0.22f};
+            const Vec3 h{0.78f * st, 0.98f + 0.14f * odd, 0.52f};
+            batch.add_local_tube(Transform{}, at(b), at(m), 0.075f * s, 0.06f * s, in.bone_colour, 6,
+                                 kLivingNeckMaterial, 0.0f, true);
+            batch.add_local_tube(Transform{}, at(m), at(h), 0.06f * s, 0.048f * s, in.bone_colour, 6,
+                                 kLivingNeckMaterial, 0.0f, true);
+            batch.add_skull(Transform{at(h), rib.rot * kHalfTurnY}, in.bone_colour, true, in.eye_colour);
+        } else {
+            const bool burned = ((view.hydra_burned_mask >> j) & 1u) != 0;
+            batch.add_local_tube(Transform{}, at(b), at(b + Vec3{0.14f * st, 0.22f, 0.05f}), 0.07f * s, 0.04f * s,
+                                 burned ? kBurnedStump : kOpenStump, 5, kStumpMaterial, 0.0f, true);
+        }
+    }
+}
+
+// The plunder crate on the back.
+constexpr Vec3 kCrateOffset{0.0f, 0.08f, -0.24f};
+constexpr Vec3 kCrateHalf{0.22f, 0.2f, 0.18f};
+constexpr Vec3 kCrateColour{0.58f, 0.42f, 0.16f};
+
+// The war standard, in the ribcage frame, unscaled.
+enum StandardColour : uint8_t { kStandardPole, kStandardGold, kStandardCloth, kStandardColourCount };
+constexpr Vec3 kStandardPalette[kStandardColourCount] = {
+    {0.42f, 0.28f, 0.15f}, {0.82f, 0.68f, 0.28f}, {0.82f, 0.14f, 0.16f}};
+constexpr MeshPiece kStandardPoleAndBar[] = {
+    tube({0.22f, -0.35f, -0.18f}, {0.22f, 1.42f, -0.18f}, 0.024f, 0.02f, 6, kStandardPole, 1, 40.94f),
+    tube({0.22f, 1.38f, -0.44f}, {0.22f, 1.38f, 0.08f}, 0.018f, 0.018f, 5, kStandardGold, 1, 2.96f),
+};
+constexpr MeshPiece kStandardBanner[] = {
+    box({0.22f, 1.02f, -0.22f}, {0.016f, 0.34f, 0.22f}, kStandardCloth, 1, 308.95f),
+};
+constexpr Vec3 kStandardSkullAt{0.22f, 1.52f, -0.18f};
+constexpr Vec3 kStandardSkullColour{0.86f, 0.82f, 0.72f};
+constexpr Vec3 kStandardEyeColour{0.98f, 0.44f, 0.1f};
+
+template <class Batch>
+void emit_war_standard(Batch& batch, const Transform& rib) {
+    emit_pieces(batch, rib, kStandardPoleAndBar, kStandardPalette, false);
+    batch.add_skull(rib * Transform{kStandardSkullAt, Quat{}}, kStandardSkullColour, false, kStandardEyeColour);
+    emit_pieces(batch, rib, kStandardBanner, kStandardPalette, false);
+}
+
+// Shanty instruments, in the ribcage frame, unscaled.
+enum InstrumentColour : uint8_t { kInstrumentBone, kInstrumentWood, kInstrumentBrass, kInstrumentColourCount };
+constexpr Vec3 kInstrumentPalette[kInstrumentColourCount] = {
+    {0.88f, 0.83f, 0.72f}, {0.38f, 0.23f, 0.13f}, {0.76f, 0.58f, 0.22f}};
+constexpr float kKeyX[7] = {-0.195f, -0.13f, -0.065f, 0.0f, 0.065f, 0.13f, 0.195f};
+constexpr float kKeyDepth[7] = {0.08f, 0.102f, 0.124f, 0.146f, 0.124f, 0.102f, 0.08f};
+constexpr MeshPiece kXylophoneFrame[] = {
+    box({0.0f, 0.02f, 0.28f}, {0.26f, 0.025f, 0.06f}, kInstrumentWood, 1, 4.94f)};
+constexpr Quat kDrumTilt{0.124675f, 0.0f, 0.0f, 0.992198f};   // 14.3 degrees about x
+constexpr Quat kWheelTurn{0.706825f, 0.0f, 0.0f, 0.707388f};  // a quarter turn about x
+constexpr MeshPiece kDrumShell[] = {
+    tube({0.0f, -0.16f, 0.0f}, {0.0f, 0.16f, 0.0f}, 0.19f, 0.19f, 10, kInstrumentWood, 1, 4.94f),
+    tube({0.0f, 0.07f, 0.0f}, {0.0f, 0.11f, 0.0f}, 0.18f, 0.18f, 10, kInstrumentBone, 1, 8.95f),  // the head at 0.09
+};
+constexpr MeshPiece kHurdyGurdyBody[] = {
+    box({0.0f, -0.04f, 0.28f}, {0.24f, 0.11f, 0.1f}, kInstrumentWood, 1, 4.94f),
+    box({0.26f, -0.02f, 0.28f}, {0.08f, 0.04f, 0.04f}, kInstrumentBrass, 1, 2.94f),
+};
+constexpr MeshPiece kHurdyGurdyWheel[] = {
+    tube({0.0f, -0.025f, 0.0f}, {0.0f, 0.025f, 0.0f}, 0.09f, 0.09f, 10, kInstrumentBrass, 1, 2.95f)};
+constexpr MeshPiece kBoneFlute[] = {
+    tube({-0.02f, 0.34f, 0.18f}, {0.34f, 0.3f, 0.22f}, 0.018f, 0.014f, 6, kInstrumentBone, 1, -0.92f)};
+constexpr float kMalletRate = 11.0f;
+
+template <class Batch>
+void emit_xylophone(Batch& batch, const Transform& rib, float t) {
+    emit_pieces(batch, rib, kXylophoneFrame, kInstrumentPalette, false);
+    for (int k = 0; k < 7; ++k)
+        batch.add_child_box(rib, {kKeyX[k], 0.06f, 0.28f}, {0.022f, 0.018f, kKeyDepth[k]},
+                            kInstrumentPalette[kInstrumentBone], Quat{}, -0.92f);
+    for (const float side : {-1.0f, 1.0f}) {
+        const float phase = side < 0.0f ? 0.0f : kPi;
+        const float m = 0.04f * sin_f(kMalletRate * t + phase);
+        const Vec3 head{0.08f * side, 0.11f - m, 0.28f};
+        batch.add_local_tube(rib, {0.14f * side, 0.12f + m, 0.1f}, head, 0.008f, 0.006f,
+                             kInstrumentPalette[kInstrumentWood] * 1.15f, 5, 4.94f, 0.0f, true);
+        batch.add_local_ellipsoid(rib, head, {0.018f, 0.016f, 0.018f}, kInstrumentPalette[kInstrumentBone], 3, 5,
+                                  -0.94f);
+    }
+}
+
+template <class Batch>
+void emit_instrument(Batch& batch, const Transform& rib, uint8_t instrument, float t) {
+    const ScopedObjectFrame object(batch, rib);
+    switch (instrument) {
+        case kInstrumentRibcageXylophone: emit_xylophone(batch, rib, t); break;
+        case kInstrumentSkullWarDrum:
+            emit_pieces(batch, rib * Transform{{0.0f, -0.02f, 0.34f}, kDrumTilt}, kDrumShell, kInstrumentPalette,
+                        false);
+            break;
+        case kInstrumentHurdyGurdy:
+            emit_pieces(batch, rib, kHurdyGurdyBody, kInstrumentPalette, false);
+            emit_pieces(batch, rib * Transform{{-0.14f, 0.04f, 0.28f}, kWheelTurn}, kHurdyGurdyWheel,
+                        kInstrumentPalette, false);
+            break;
+        case kInstrumentBoneFlute: emit_pieces(batch, rib, kBoneFlute, kInstrumentPalette, false); break;
+        default: break;
+    }
+}
+
 }  // namespace attachment_mesh
 namespace am = attachment_mesh;
 
+CarriedAttachmentView carried_attachment_view(const CombatantState& state) {
+    CarriedAttachmentView v;
+    v.hydra_heads = cf::hydra_heads(state);
+    v.hydra_burned_mask = cf::hydra_burned_mask(state);
+    v.carried_crate = cf::carried_cargo(state) != 0;
+    v.instrument = cf::shanty_instrument(state);
+    for (int k = 0; k < kPetPerchSocketCount; ++k)
+        v.perches[k] = PackedPerchSlot{state.companion_bytes[2 * k], state.companion_bytes[2 * k + 1]};
+    return v;
+}
+
 template <class Batch>
-void emit_attachments_before_weapon(Batch& batch, const SkeletonBodyInputs& in, bool hip_lantern) {
+void emit_attachments_before_weapon(Batch& batch, const SkeletonBodyInputs& in, const AttachmentCall& call,
+                                    const CarriedAttachmentView& view) {
     const SkeletonPose& pose = in.pose;
+    const CombatantState& st = in.state;
+    // 1. The burning skull.
+    if (call.blazing_skull && !in.first_person && pose.bone_visible[am::kSkullBone] != 0) {
+        const int jaw = static_cast<int>(BoneId::Jaw);
+        vfx::emit_ghost_rider_blazing_skull_mesh(batch, pose.bones[am::kSkullBone],
+                                                 pose.bone_visible[jaw] != 0 ? &pose.bones[jaw] : nullptr, st.vel,
+                                                 st.blazing_skull_s, in.body_scale, batch.clock,
+                                                 static_cast<uint32_t>(st.entity_id));
+    }
     // 2. The hip lantern of the fire-carrying lineage.
-    if (hip_lantern && pose.bone_visible[am::kPelvis] != 0) {
+    if (call.hip_lantern && pose.bone_visible[am::kPelvis] != 0) {
         const float s = in.body_scale;
         const Transform lantern = pose.bones[am::kPelvis] * Transform{am::kLanternOffset * s, Quat{}};
         am::emit_scaled_pieces(batch, lantern, am::kHipLantern, am::kLanternPalette, s);
     }
+    // 3-4. The pets: one circling the fallen body, or those on their perches.
+    emit_circling_pet(batch, in, view);
+    emit_perched_pets(batch, in, view, call.reduced);
     // 5. The wormhole sack.
-    if (in.state.phase == kSackPhase) am::emit_sack(batch, in);
+    if (st.phase == kSackPhase) am::emit_sack(batch, in);
 }
 
 template <class Batch>
-void emit_attachments_after_offhand(Batch& batch, const SkeletonBodyInputs& in) {
+void emit_attachments_after_offhand(Batch& batch, const SkeletonBodyInputs& in, const CarriedAttachmentView& view) {
     const SkeletonPose& pose = in.pose;
     const CombatantState& st = in.state;
     const float s = in.body_scale;
     const bool ribcage = pose.bone_visible[am::kRibcage] != 0;
     const bool skull = pose.bone_visible[am::kSkullBone] != 0;
+    const Transform& rib = pose.bones[am::kRibcage];
     // 6. Boss marks by creature kind.
     const bool kneeling = st.boss_phase == am::kTalosKneeling;
     const Vec3 boss_palette[am::kBossColourCount] = {{0.86f, 0.7f, 0.24f}, {0.86f, 0.36f, 1.0f}, {0.82f, 0.56f, 0.22f},
                                                      kneeling ? am::kTalosPlugKneeling : am::kTalosPlugStanding};
-    if (st.body_kind == am::kLichEmperorKind && skull)
+    if (st.body_kind == kLichEmperorKind && skull)
         am::emit_scaled_pieces(batch, pose.bones[am::kSkullBone], am::kLichCrown, boss_palette, s);
-    if (st.body_kind == am::kTalosKind) {
+    if (st.body_kind == kBoneHydraKind && ribcage) am::emit_hydra_necks(batch, in, view);
+    if (st.body_kind == kTalosKind) {
         if (pose.bone_visible[am::kRightShin] != 0)
             am::emit_scaled_pieces(batch, pose.bones[am::kRightShin], am::kTalosPlug, boss_palette, s);
         if (skull) am::emit_scaled_pieces(batch, pose.bones[am::kSkullBone], am::kTalosCrest, boss_palette, s);
     }
+    // 7. The plunder crate on the back.
+    if (view.carried_crate && ribcage)
+        procgen::emit_harbor_crate(batch, rib * Transform{am::kCrateOffset, Quat{}}, am::kCrateHalf, am::kCrateColour,
+                                   procgen::BuildingMatCodes{}, true);
+    // 8. The war standard.
+    if (view.war_standard && ribcage) am::emit_war_standard(batch, rib);
     // 9. The cannon shot carried on the back.
     const uint8_t shot = cf::carried_ordnance(st);
-    if (shot != kShotNone && ribcage)
-        am::emit_cannon_shot(batch, pose.bones[am::kRibcage], shot);
+    if (shot != kShotNone && ribcage) am::emit_cannon_shot(batch, rib, shot);
     // 10. The boss core.
-    const bool boss = st.body_kind == am::kTalosKind || st.body_kind == am::kBoneHydraKind ||
-                      st.body_kind == am::kLichEmperorKind;
+    const bool boss = st.body_kind == kTalosKind || st.body_kind == kBoneHydraKind || st.body_kind == kLichEmperorKind;
     if (boss && st.boss_phase != 0 && ribcage)
-        batch.add_box(pose.bones[am::kRibcage] * Transform{am::kBossCoreOffset * s, Quat{}}, am::kBossCoreHalf * s,
+        batch.add_box(rib * Transform{am::kBossCoreOffset * s, Quat{}}, am::kBossCoreHalf * s,
                       kneeling ? am::kBossCoreUnlit : am::kBossCoreLit, kneeling, am::kBossCoreMaterial);
+    // 11. The shanty instrument.
+    if (view.instrument != kInstrumentNone && !in.first_person && ribcage)
+        am::emit_instrument(batch, rib, view.instrument, batch.clock);
     // 12. The grapple.
     const uint8_t w = cf::grapple_whirl(st);
     if (w != kGrappleStowed) am::emit_grapple(batch, in, w);
 }
 
-template void emit_attachments_before_weapon<MeshBatch>(MeshBatch&, const SkeletonBodyInputs&, bool);
-template void emit_attachments_after_offhand<MeshBatch>(MeshBatch&, const SkeletonBodyInputs&);
+template void emit_attachments_before_weapon<MeshBatch>(MeshBatch&, const SkeletonBodyInputs&, const AttachmentCall&,
+                                                       const CarriedAttachmentView&);
+template void emit_attachments_after_offhand<MeshBatch>(MeshBatch&, const SkeletonBodyInputs&,
+                                                       const CarriedAttachmentView&);
 
 }  // namespace tw

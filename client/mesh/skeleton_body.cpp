@@ -236,7 +236,7 @@ void emit_held_items(MeshBatch& batch, const SkeletonBodyInputs& in) {
         {
             const ScopedInstanceScale scaled(batch, bs, frame.pos);
             batch.add_weapon(frame, pose.weapon_kind, sheen, cf::element(s), s.conduit_charge, cf::driver_charge(s),
-                             cf::driver_flags(s), s.ranged_ammo_kind, cf::quiver_count(s), cf::sling_whirl(s),
+                             cf::driver_flags(s), s.ranged_ammo_kind, cf::quiver_count(s), cf::ranged_reserve(s),
                              cf::stance_flags(s), s.bone_club, s.attack_kind);
         }
         if (body_scaled(bs)) scale_appended(batch, first, frame.pos, bs);
@@ -285,14 +285,18 @@ bool emit_skeleton_body(Batch& batch, const SkeletonBodyInputs& in, bool procedu
         if (in.pose.bone_visible[i] != 0) emit_body_bone(batch, in, call, i);
     // 5. The vanity cosmetics.
     emit_vanity_cosmetics(batch, in, call.hide_head_gear);
-    // 6. What it carries before its weapon: the hip lantern and the sack.
-    emit_attachments_before_weapon(batch, in, call.head.hip_lantern);
+    // 6. What it carries before its weapon: the burning skull, the hip
+    // lantern, the pets and the sack.
+    const CarriedAttachmentView carried = carried_attachment_view(in.state);
+    emit_attachments_before_weapon(batch, in, AttachmentCall{call.head.blazing_skull, call.head.hip_lantern, reduced},
+                                   carried);
     // 7, 9. What the warrior holds.
     emit_held_items(batch, in);
     // 8. The martial overlays, after the weapons.
     vfx::add_combatant_martial_overlays(batch, in.state, in.pose, batch.clock);
-    // 10. What it carries after its off-hand item: the shot and the grapple.
-    emit_attachments_after_offhand(batch, in);
+    // 10. What it carries after its off-hand item: the boss marks, the
+    // crate, the standard, the shot, the instrument and the grapple.
+    emit_attachments_after_offhand(batch, in, carried);
     // 11-12. Restore, and take the body back out when it does not fit.
     batch.force_primitive_meshes = saved_force;
     if (batch.vertices.size() > in.vertex_budget) {

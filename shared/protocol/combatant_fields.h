@@ -31,6 +31,10 @@ constexpr uint16_t kStanceClimbing = 1u << 6;
 constexpr uint16_t kStanceMarrowCrush = 1u << 7;
 constexpr uint16_t kStanceCouchedLance = 1u << 8;
 
+// The ranged reserve byte (the record's `ranged_spare_bundles`): bit 7, a
+// scooped skull is loaded in the sling.
+constexpr uint8_t kReserveSkullLoaded = 1u << 7;
+
 // driver_flags (the record's `ranged_state_flags`) bits.
 constexpr uint8_t kDriverDrawnOrLoaded = 1u << 0;
 constexpr uint8_t kDriverDoused = 1u << 1;
@@ -86,10 +90,20 @@ TW_CF_FIELD(hearth_cooldown, aux_byte_f)
 TW_CF_FIELD(grapple_whirl, grapple_whirl_u8)
 TW_CF_FIELD(sling_whirl, sling_state)
 TW_CF_FIELD(quiver_count, ranged_quiver_count)
+TW_CF_FIELD(ranged_reserve, ranged_spare_bundles)  // bits 0-6 spare ammunition, bit 7 kReserveSkullLoaded
+// Bosses. The record's default 7 in the head count is a fresh hydra's.
+TW_CF_FIELD(hydra_heads, aux_byte_d)        // the Bone Hydra's living heads, 0-7
+TW_CF_FIELD(hydra_burned_mask, aux_byte_l)  // bit per hydra neck burned shut, never to regrow
 // Surroundings.
+TW_CF_FIELD(carried_cargo, aux_word_d)      // plunder crates carried on the back, 0 none
 TW_CF_FIELD(carried_ordnance, carry_kind)
 TW_CF_FIELD(slick_kind, ground_mode)
 TW_CF_FIELD(shanty_instrument, aux_byte_q)  // 0 none, else the instrument played
+// Vanity: the cosmetics a warrior shows.
+TW_CF_FIELD(crown_wire_id, appearance_b)         // 0 none
+TW_CF_FIELD(mantle_wire_id, appearance_c)        // 0 none
+TW_CF_FIELD(bling_mask, appearance_bits)         // 15 bits
+TW_CF_FIELD(hide_helm_when_safe, appearance_enabled)  // head gear gives way to cosmetics in safety
 
 #undef TW_CF_FIELD
 

@@ -18,7 +18,11 @@
 #include "client/platform/gfx.h"
 #include "client/platform/png_encode.h"
 #include "client/assets/armor_sculpt_library.h"
+#include "client/mesh/loose_props.h"
+#include "client/mesh/offhand_items.h"
+#include "client/mesh/skeleton_body.h"
 #include "client/world/hub_test_scene.h"
+#include "shared/character/weapons.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,6 +46,7 @@ struct Variant {
     bool records = true;     // the extras' projectile and barrier
     bool meshes = false;     // also write the drawn actors' triangles
     bool library_meshes = false;  // a world kit and an armour sculpt before the camera
+    int showcase = 0;  // a row of armed warriors (1-6) or loose props (7) before the camera
 };
 constexpr uint32_t kNoGrass = layers::kLayerGrass;
 constexpr Variant kVariants[] = {
@@ -62,6 +67,15 @@ constexpr Variant kVariants[] = {
     // their triangles, and without them.
     {"libmeshes", 0, false, 0.0f, false, true, true},
     {"nolibmeshes", 0, false, 0.0f, false},
+    // Armed warriors, one for each weapon, in six rows, and loose props on
+    // a plane, each with its triangles; "nolibmeshes" is the frame without them.
+    {"armed1", 0, false, 0.0f, false, true, false, 1},
+    {"armed2", 0, false, 0.0f, false, true, false, 2},
+    {"armed3", 0, false, 0.0f, false, true, false, 3},
+    {"armed4", 0, false, 0.0f, false, true, false, 4},
+    {"armed5", 0, false, 0.0f, false, true, false, 5},
+    {"armed6", 0, false, 0.0f, false, true, false, 6},
+    {"props", 0, false, 0.0f, false, true, false, 7},
 };
 constexpr int kVariantCount = static_cast<int>(sizeof kVariants / sizeof kVariants[0]);
 constexpr int kDefaultVariants = 8;  // the first eight
@@ -173,6 +187,97 @@ void init() {
     }
 }
 
+// The showcase: each warrior or prop is a span of its own kind, from
+// kShowcaseKindFirst on, so a test can check each against its own triangles.
+constexpr uint32_t kShowcaseKindFirst = 16;
+constexpr int kShowcaseProps = 7;  // the showcase number of the loose props
+struct ShowcaseWarrior {
+    tw::WeaponKind weapon;
+    tw::OffhandKind offhand;
+    uint16_t style_word;
+};
+constexpr int kShowcaseRows = 6, kShowcaseRowLength = 4;
+constexpr ShowcaseWarrior kShowcaseWarriors[kShowcaseRows][kShowcaseRowLength] = {
+    {{tw::kWeaponArmingSword, tw::kOffhandKiteShield, 0},
+     {tw::kWeaponCryptMaul, 0, 0},
+     {tw::kWeaponOssuaryDagger, 0, 0},
+     {tw::kWeaponFlangedMace, tw::kOffhandRoundShield, 0}},
+    {{tw::kWeaponSoulCenser, tw::kOffhandSoulLantern, 0},
+     {tw::kWeaponElementalGreatStaff, tw::kOffhandElementalGrimoire, 0},
+     {tw::kWeaponDuelistWand, 0, 0},
+     {tw::kWeaponNecromancerStaff, 0, 0}},
+    {{tw::kWeaponZweihander, 0, 1u << 1},  // the half-sword grip
+     {tw::kWeaponConduitRod, 0, 0},
+     {tw::kWeaponTourneyLongsword, tw::kOffhandRoundShield, 0},
+     {tw::kWeaponTourneyZweihander, 0, 0}},
+    {{tw::kWeaponTourneyMaul, 0, 0},
+     {tw::kWeaponSkirmishShortbow, 0, 0},
+     {tw::kWeaponHeavyYewWarbow, 0, 0},
+     {tw::kWeaponBalearicBoneSling, 0, 0}},
+    {{tw::kWeaponWarSpear, 0, 0},
+     {tw::kWeaponHalberd, 0, 0},
+     {tw::kWeaponBoardingAxe, 0, 0},
+     {tw::kWeaponDaneAxe, 0, 0}},
+    {{tw::kWeaponMorningStarFlail, 0, 0},
+     {tw::kWeaponLooseBoneClub, 0, 0},
+     {tw::kWeaponGrapplingHook, 0, 0},
+     {tw::kWeaponJoustingLance, 0, 0}},
+};
+constexpr float kShowcaseDistance_m = 3.2f, kShowcaseSpacing_m = 0.9f, kShowcaseYaw = 2.6f;
+// Loose props on a plane 3 m before the eye: a loot crate, a round shield, a
+// dropped halberd and a skull.
+constexpr uint8_t kShowcasePropKinds[] = {
+    static_cast<uint8_t>(tw::LoosePropKind::LootCrate), static_cast<uint8_t>(tw::LoosePropKind::RoundShield), 33,
+    static_cast<uint8_t>(tw::LoosePropKind::Skull)};
+constexpr tw::Vec3 kShowcasePropHalf[] = {
+    {0.3f, 0.25f, 0.25f}, {0.38f, 0.38f, 0.06f}, {0.06f, 0.72f, 0.06f}, {0.12f, 0.14f, 0.14f}};
+
+void add_showcase(tw::MeshBatch& b, int which, std::vector<tw::DrawnSpan>& spans) {
+    const Run& run = g_run;
+    const tw::Vec3 ahead = tw::normalize_or_zero(run.look - run.eye);
+    const tw::Vec3 side = tw::normalize_or_zero(tw::cross(ahead, tw::Vec3{0.0f, 1.0f, 0.0f}));
+    const auto span = [&](uint32_t i, size_t first) {
+        spans.push_back({static_cast<tw::DrawnSpanKind>(kShowcaseKindFirst + i), static_cast<uint32_t>(first),
+                         static_cast<uint32_t>(b.vertices.size() - first)});
+    };
+    if (which == kShowcaseProps) {
+        constexpr int kPropCount = 4;
+        const tw::Vec3 centre = run.eye + ahead * 3.0f - tw::Vec3{0.0f, 0.6f, 0.0f};
+        for (int i = 0; i < kPropCount; ++i) {
+            tw::LoosePropNet p;
+            p.id = 900 + static_cast<uint64_t>(i);
+            p.kind = kShowcasePropKinds[i];
+            p.pos = centre + side * (0.75f * (static_cast<float>(i) - 1.5f));
+            p.rot = tw::Quat::from_yaw_pitch_roll(0.7f * static_cast<float>(i), i == 2 ? 1.5707964f : 0.0f, 0.0f);
+            p.half_extents = kShowcasePropHalf[i];
+            const size_t first = b.vertices.size();
+            b.add_loose_prop(p);
+            span(static_cast<uint32_t>(i), first);
+        }
+        return;
+    }
+    const tw::Vec3 centre = run.eye + ahead * kShowcaseDistance_m;
+    for (int i = 0; i < kShowcaseRowLength; ++i) {
+        const ShowcaseWarrior& w = kShowcaseWarriors[which - 1][i];
+        tw::CombatantState s;
+        s.entity_id = 700 + static_cast<uint64_t>(i);
+        s.pos = centre + side * (kShowcaseSpacing_m * (static_cast<float>(i) - 0.8f)) - tw::Vec3{0.0f, 0.55f, 0.0f};
+        s.yaw = kShowcaseYaw;
+        s.custom_class = 1;
+        s.main_weapon = w.weapon;
+        s.offhand = w.offhand;
+        s.martial_flags = w.style_word;
+        s.ranged_quiver_count = 12;
+        const tw::SkeletonPose pose = tw::evaluate_skeleton_pose(s, tw::ReraTuning{});
+        const tw::SkeletonBodyInputs in{.pose = pose, .state = s, .body_scale = 1.0f,
+                                        .bone_colour = {1.0f, 0.25f, 0.15f}, .eye_colour = {0.98f, 0.44f, 0.1f},
+                                        .vertex_budget = b.vertex_budget};
+        const size_t first = b.vertices.size();
+        tw::emit_skeleton_body(b, in, true, false, false);
+        span(static_cast<uint32_t>(i), first);
+    }
+}
+
 void draw(const Variant& v, double t) {
     Run& r = g_run;
     r.scene.records = v.records;
@@ -219,6 +324,12 @@ void draw(const Variant& v, double t) {
                 tw::procgen::ArmorSculptLibrary::instance().bone_armor(tw::BoneId::Skull, kIronPlate, false),
                 tw::Transform{centre + side * 1.0f, {}}, 3.0f);
             span(tw::DrawnSpanKind::ArmorSculpt, first);
+            b.flush_shadow_range(false, false);
+        };
+    }
+    if (v.showcase != 0) {
+        in.add_after_warriors = [which = v.showcase](tw::MeshBatch& b) {
+            add_showcase(b, which, library_spans);
             b.flush_shadow_range(false, false);
         };
     }

@@ -181,7 +181,7 @@ void RegionManager::walk_island_encounter(uint64_t player_id, PlayerSession& s, 
 void RegionManager::walk_landmass(uint64_t player_id, PlayerSession& s, ArenaSim& region, const CombatantState& st) {
     if (region.arena == ArenaId::GuildFortress) {
         const ArenaSim::CombatantSlot* slot = region.find_player_slot(player_id);
-        const uint8_t carried = slot != nullptr ? slot->carried_cargo : 0;
+        const uint8_t carried = slot != nullptr ? cf::carried_cargo(slot->state) : 0;
         if (is_dead(st)) {
             if (s.carried_plunder_crates != 0 || carried != 0) {
                 s.carried_plunder_crates = 0;

@@ -310,7 +310,7 @@ void RegionManager::drain_fortress_plunders(uint64_t region_id, ArenaSim& region
         PlayerSession* s = find_session(p.player_id);
         if (s == nullptr) continue;
         if (const ArenaSim::CombatantSlot* slot = region.find_player_slot(p.player_id)) {
-            s->carried_plunder_crates = slot->carried_cargo;
+            s->carried_plunder_crates = cf::carried_cargo(slot->state);
         } else {
             s->carried_plunder_crates = static_cast<uint8_t>(std::min<uint32_t>(s->carried_plunder_crates + p.crates, kCratesMax));
         }

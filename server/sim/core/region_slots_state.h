@@ -160,12 +160,8 @@ struct RegionSlotsState {
         float brood_stagger_budget = 0.0f;
         float stagger_s = 0.0f;
         float hydra_head_hp[7] = {};
-        // The hydra's live head count and its burned-stump mask (bit per head
-        // index that cannot regrow). They live on the slot: every spare member
-        // of the record travels in each snapshot, and only the region's own
-        // rules read these.
-        uint8_t hydra_heads = 0;
-        uint8_t hydra_burned_mask = 0;
+        // The hydra's live head count and burned-stump mask are record fields
+        // (cf::hydra_heads, cf::hydra_burned_mask): the client draws the necks.
         float hydra_regrow_s = 0.0f;
         float mob_volley_s = 0.0f;
         uint32_t lich_volleys = 0;
@@ -261,7 +257,8 @@ struct RegionSlotsState {
         // mapping reads.
         uint8_t outlaw_state = 0;
         uint32_t outlaw_bounty = 0;
-        uint8_t carried_cargo = 0;
+        // The plunder crates carried are a record field (cf::carried_cargo):
+        // the client draws the crate on the warrior's back.
 
         CombatantSlot() = default;
         CombatantSlot(const CombatantSlot&) = delete;

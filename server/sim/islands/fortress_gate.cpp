@@ -140,7 +140,7 @@ void ArenaSim::set_player_guild(uint64_t player_id, uint32_t guild_id, const std
 void ArenaSim::set_player_plunder_crates(uint64_t player_id, uint8_t count) {
     const int slot = slot_of_player(player_id);
     if (slot < 0 || slot >= kCombatantSlotCount) return;
-    slots[static_cast<size_t>(slot)].carried_cargo = count;
+    cf::carried_cargo(slots[static_cast<size_t>(slot)].state) = count;
 }
 
 void ArenaSim::set_sky_beacon_visual(bool visible, uint8_t variant, uint8_t boss_kind, int32_t cell_x, int32_t cell_z,

@@ -9,6 +9,7 @@
 #include "shared/items/class_shift.h"
 #include "shared/martial/ranged_inventory.h"
 #include "server/sim/loadout/worn_items.h"
+#include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/combatant_state.h"
 #include "shared/protocol/equipment_messages.h"
 #include "shared/protocol/records.h"
@@ -72,10 +73,10 @@ void clear_build_scratch(CombatantState& state);
 namespace lf {
 inline uint8_t& hearth_bind(CombatantState& s) { return s.aux_byte_r; }
 inline uint8_t hearth_bind(const CombatantState& s) { return s.aux_byte_r; }
-inline uint8_t& crown_wire_id(CombatantState& s) { return s.appearance_b; }
-inline uint8_t& mantle_wire_id(CombatantState& s) { return s.appearance_c; }
-inline uint32_t& bling_mask(CombatantState& s) { return s.appearance_bits; }
-inline uint8_t& hide_helm_when_safe(CombatantState& s) { return s.appearance_enabled; }
+using cf::bling_mask;  // the vanity fields are the client's too
+using cf::crown_wire_id;
+using cf::hide_helm_when_safe;
+using cf::mantle_wire_id;
 }  // namespace lf
 
 // The equip message's fields by their rule names (the record keeps the

@@ -100,9 +100,9 @@ bool ArenaSim::step_channel_phases(int slot) {
             drop_slot_requests(slot);
             st.rune_strokes = 0;
             st.rune_stroke_count = 0;
-            if (s.carried_cargo != 0) {
-                const uint8_t crates = s.carried_cargo;
-                s.carried_cargo = 0;
+            if (cf::carried_cargo(s.state) != 0) {
+                const uint8_t crates = cf::carried_cargo(s.state);
+                cf::carried_cargo(s.state) = 0;
                 // A full flotsam list loses the cargo.
                 if (flotsam.size() < kMaxFlotsam) {
                     const Vec3 p = combatant_world_pos(st);

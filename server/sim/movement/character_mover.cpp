@@ -275,9 +275,9 @@ void ArenaSim::apply_chase_slipstream(int slot, uint16_t buttons, float move_z) 
 }
 
 void ArenaSim::drop_cargo_in_water(CombatantSlot& s, const AquaticEnvSample& env) {
-    if (env.mode < 2 || s.carried_cargo == 0) return;
-    const uint16_t crates = s.carried_cargo;
-    s.carried_cargo = 0;
+    if (env.mode < 2 || cf::carried_cargo(s.state) == 0) return;
+    const uint16_t crates = cf::carried_cargo(s.state);
+    cf::carried_cargo(s.state) = 0;
     if (flotsam.size() >= kMaxFlotsam) return;  // the cargo is lost
     FlotsamSlot f;
     f.net.id = next_id++;

@@ -64,10 +64,10 @@ void ArenaSim::emit_landing_cue(const CombatantState& st, LandingParkourOutcome 
 }
 
 void ArenaSim::hand_over_cargo(CombatantSlot& s, ShipSlot& ship) {
-    if (s.carried_cargo == 0) return;
-    ship.net.cargo_crates = static_cast<uint16_t>(ship.net.cargo_crates + s.carried_cargo);
+    if (cf::carried_cargo(s.state) == 0) return;
+    ship.net.cargo_crates = static_cast<uint16_t>(ship.net.cargo_crates + cf::carried_cargo(s.state));
     ship.net.flags = static_cast<uint8_t>(ship.net.flags | 0x22u);
-    s.carried_cargo = 0;
+    cf::carried_cargo(s.state) = 0;
     if (arena == ArenaId::OpenOcean && ship.net.sail_state == 4) {
         ship.net.sail_state = 3;
         ship.net.drive_mode = 2;

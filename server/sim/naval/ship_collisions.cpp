@@ -224,7 +224,7 @@ void ArenaSim::fire_harbour_defences() {
         // Plunder carried aboard marks the ship for good (the outlaw law alone clears it).
         if (shipf::outlaw_crew(n) == 0) {
             for (const CombatantSlot& c : slots) {
-                if (c.active == 1 && c.carried_cargo != 0 && c.state.parent_ship_id == n.ship_id) {
+                if (c.active == 1 && cf::carried_cargo(c.state) != 0 && c.state.parent_ship_id == n.ship_id) {
                     shipf::outlaw_crew(n) = 1;
                     break;
                 }
@@ -242,7 +242,7 @@ void ArenaSim::fire_harbour_defences() {
     // A swimmer carrying plunder through safe waters is shelled too.
     for (int i = 0; i < kCombatantSlotCount; ++i) {
         CombatantSlot& c = slots[static_cast<size_t>(i)];
-        if (c.active != 1 || c.carried_cargo == 0 || c.state.parent_ship_id != 0) continue;
+        if (c.active != 1 || cf::carried_cargo(c.state) == 0 || c.state.parent_ship_id != 0) continue;
         if (sf::phase(c.state) == sf::kPhaseDead) continue;
         const Vec3 at = c.state.pos;
         if (!is_in_ocean_safe_zone(at, naval::kOceanSeed)) continue;

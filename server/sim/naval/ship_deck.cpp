@@ -83,16 +83,16 @@ bool ArenaSim::board_ship(uint64_t player_id, uint64_t ship_id) {
     }
     CombatantSlot& s = slots[static_cast<size_t>(i)];
     CombatantState& st = s.state;
-    if (s.carried_cargo != 0) {
+    if (cf::carried_cargo(s.state) != 0) {
         ship->net.cargo_crates =
-            static_cast<uint16_t>(std::min<uint32_t>(ship->net.cargo_crates + uint32_t{s.carried_cargo}, 0xFFFF));
+            static_cast<uint16_t>(std::min<uint32_t>(ship->net.cargo_crates + uint32_t{cf::carried_cargo(s.state)}, 0xFFFF));
         ship->net.flags |= shipf::kFlagCarriedCargo | shipf::kFlagHeavyLoad;
         if (ship->net.sail_state == shipf::kSailWindWarp) {
             ship->net.sail_state = shipf::kSailFull;
             shipf::sail_level(ship->net) = shipf::kLevelFull;
             ship->warp_target_kind = 0;
         }
-        s.carried_cargo = 0;
+        cf::carried_cargo(s.state) = 0;
     }
     if (st.parent_ship_id == ship_id) return true;
     if (st.parent_ship_id != 0) leave_ship_for_boarding(s);

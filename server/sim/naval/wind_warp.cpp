@@ -157,7 +157,7 @@ bool ArenaSim::engage_wind_warp(uint64_t player_id, uint8_t target, int32_t a, i
     ShipState& n = ship->net;
     // Only the helmsman or the owner may call the wind.
     if (n.helmsman_id != c.state.entity_id && (n.owner_id == 0 || n.owner_id != player_id)) return false;
-    if (c.carried_cargo != 0 || shipf::outlaw_crew(n) != 0 || n.cargo_crates > 0 || shipf::fire_level(n) >= 25 ||
+    if (cf::carried_cargo(c.state) != 0 || shipf::outlaw_crew(n) != 0 || n.cargo_crates > 0 || shipf::fire_level(n) >= 25 ||
         (n.flags & (shipf::kFlagSinking | shipf::kFlagCarriedCargo)) != 0) {
         n.flags |= shipf::kFlagHeavyLoad;
         return false;

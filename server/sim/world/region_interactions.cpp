@@ -439,7 +439,7 @@ void ArenaSim::press_guild_fortress() {
             if (f.vault_open != 0 && f.vault_plundered == 0 && length(wp - Vec3{0.0f, 0.0f, -17.0f}) <= 4.0f) {
                 s.interact_pressed = 0;
                 f.vault_plundered = 1;
-                s.carried_cargo = static_cast<uint8_t>(std::min(s.carried_cargo + 2, 255));
+                cf::carried_cargo(s.state) = static_cast<uint8_t>(std::min(cf::carried_cargo(s.state) + 2, 255));
                 fortress_plunders.push_back(FortressPlunderEvent{s.state.player_id, s.state.guild_id, f.guild_id, 2});
                 emit(CombatEventKind::PlunderCrateLooted, s.state.entity_id, 0, wp + Vec3{0.0f, 1.2f, 0.0f}, 2, 2.0f,
                      {});

@@ -1,5 +1,6 @@
 #include "client/mesh/mesh_batch.h"
 #include "mesh_test_support.h"
+#include "shared/protocol/combatant_fields.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,33 @@ TEST(AddSkeleton, HeroesCountedInDrawingOrder) {
     EXPECT_EQ(b.heroes_drawn, 1);  // 5 slots at tier 3: 7 is second of two
     b.add_skeleton(pose, warrior(9), false, 0.0f, false);
     EXPECT_EQ(b.heroes_drawn, 1);
+}
+
+// The record's vanity fields dress the body: each cosmetic adds to it, and
+// the display flag lets a crown push the helmet off in a safe zone.
+TEST(AddSkeleton, CosmeticsFromTheRecord) {
+    const SkeletonPose pose = upright_pose();
+    const auto drawn = [&pose](const CombatantState& s, uint8_t safe) {
+        MeshBatch b = recording_batch(100'000'000);
+        b.warrior_in_safe_zone = safe;
+        b.add_skeleton(pose, s, false, 0.0f, false);
+        return b.vertices.size();
+    };
+    const CombatantState plain = warrior(5);
+    const size_t bare = drawn(plain, 0);
+    for (int field = 0; field < 3; ++field) {
+        CombatantState s = plain;
+        if (field == 0) cf::crown_wire_id(s) = 1;
+        if (field == 1) cf::mantle_wire_id(s) = 1;
+        if (field == 2) cf::bling_mask(s) = 1u << 3;
+        EXPECT_GT(drawn(s, 0), bare) << field;
+    }
+    CombatantState helmed = plain;
+    helmed.worn_armor = 1u << 2;  // a helmet on the skull
+    cf::crown_wire_id(helmed) = 1;
+    const size_t with_helmet = drawn(helmed, 1);
+    cf::hide_helm_when_safe(helmed) = 1;
+    EXPECT_LT(drawn(helmed, 1), with_helmet);
 }
 
 TEST(BeginCombatantPass, WritesTheDecisionAndKeepsHysteresisInTheBatch) {

@@ -1,6 +1,10 @@
 #include "client/mesh/skeleton_attachments.h"
 
+#include "client/mesh/harbor_crate_hook.h"
 #include "mesh_test_support.h"
+#include "shared/protocol/combatant_fields.h"
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -27,8 +31,9 @@ SkeletonPose column_pose() {
 size_t attachment_vertices(MeshBatch& b, const SkeletonPose& pose, const CombatantState& s, bool lantern,
                            float scale = 1.0f) {
     const SkeletonBodyInputs in{.pose = pose, .state = s, .body_scale = scale};
-    emit_attachments_before_weapon(b, in, lantern);
-    emit_attachments_after_offhand(b, in);
+    const CarriedAttachmentView view = carried_attachment_view(s);
+    emit_attachments_before_weapon(b, in, AttachmentCall{.hip_lantern = lantern}, view);
+    emit_attachments_after_offhand(b, in, view);
     return b.vertices.size();
 }
 
@@ -86,7 +91,7 @@ TEST(SkeletonAttachments, BossMarksAndCore) {
         {"lich with a lit core", kLich, 2, true, 6 * kBox, false},
         {"talos kneeling: plug, crest, unlit core", kTalos, 1, true, 3 * kBox, true},
         {"talos standing: plug and crest", kTalos, 0, true, 2 * kBox, false},
-        {"hydra core", kHydra, 3, true, kBox, false},
+        {"hydra core (no heads left)", kHydra, 3, true, kBox, false},
         {"kind 4 has no boss core", 4, 1, true, 0, false},
     };
     for (const Case& c : cases) {
@@ -95,8 +100,11 @@ TEST(SkeletonAttachments, BossMarksAndCore) {
         CombatantState s;
         s.body_kind = c.kind;
         s.boss_phase = c.boss_phase;
+        cf::hydra_heads(s) = 0;
+        cf::hydra_burned_mask(s) = 0x7F;  // seven burned stumps
         MeshBatch b;
-        ASSERT_EQ(attachment_vertices(b, pose, s, false), c.vertices) << c.name;
+        const size_t stumps = c.kind == kHydra ? 7 * mesh_test::tube_verts(5) : 0;
+        ASSERT_EQ(attachment_vertices(b, pose, s, false), c.vertices + stumps) << c.name;
         if (c.boss_phase == 0 || c.vertices == 0) continue;
         const GpuVertex& core = b.vertices.back();
         EXPECT_EQ(core.col[3], 44.92f) << c.name;
@@ -174,6 +182,168 @@ TEST(SkeletonAttachments, GoldenVertexBytes) {
     }
     const uint64_t got = mesh_test::vertex_digest(b.vertices);
     EXPECT_EQ(got, 0x7cb19288220f7e3full) << "0x" << std::hex << got;
+}
+
+// Group B from a view, with the bone colour and eyes of a plain warrior.
+size_t carried_vertices(MeshBatch& b, const SkeletonPose& pose, const CombatantState& s,
+                        const CarriedAttachmentView& view, bool first_person = false) {
+    const SkeletonBodyInputs in{.pose = pose,
+                                .state = s,
+                                .first_person = first_person,
+                                .bone_colour = {0.8f, 0.78f, 0.7f},
+                                .eye_colour = {0.2f, 0.9f, 1.0f}};
+    emit_attachments_after_offhand(b, in, view);
+    return b.vertices.size();
+}
+
+size_t skull_verts() {
+    MeshBatch b;
+    b.add_skull(Transform{}, {1, 1, 1}, true, {1, 1, 1});
+    return b.vertices.size();
+}
+size_t skull_verts_dark() {
+    MeshBatch b;
+    b.add_skull(Transform{}, {1, 1, 1}, false, {1, 1, 1});
+    return b.vertices.size();
+}
+
+TEST(SkeletonAttachments, HydraNecksByHeadsAndBurnedStumps) {
+    const size_t living = 2 * mesh_test::tube_verts(6) + skull_verts();
+    const size_t stump = mesh_test::tube_verts(5);
+    struct Case {
+        const char* name;
+        uint8_t heads;
+        uint8_t burned;
+        bool ribcage;
+        size_t living, burned_stumps, open_stumps;
+    } const cases[] = {
+        {"seven heads alive: seven skulls", 7, 0, true, 7, 0, 0},
+        {"no heads: seven stumps, burned ones orange", 0, 0x29, true, 0, 3, 4},
+        {"three heads: the first three necks live", 3, 0x70, true, 3, 3, 1},
+        {"a burned bit on a living neck changes nothing", 7, 0x7F, true, 7, 0, 0},
+        {"no ribcage, no necks", 7, 0, false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SkeletonPose pose = column_pose();
+        pose.bone_visible[kRibcageBone] = c.ribcage ? 1 : 0;
+        CombatantState s;
+        s.body_kind = kBoneHydraKind;
+        CarriedAttachmentView v;
+        v.hydra_heads = c.heads;
+        v.hydra_burned_mask = c.burned;
+        MeshBatch b;
+        ASSERT_EQ(carried_vertices(b, pose, s, v), c.living * living + (c.burned_stumps + c.open_stumps) * stump)
+            << c.name;
+        size_t burned = 0, open = 0;
+        for (const GpuVertex& g : b.vertices) {
+            if (g.col[3] != -0.88f) continue;
+            if (mesh_test::colour_of(g) == Vec3(0.98f, 0.36f, 0.1f)) ++burned;
+            if (mesh_test::colour_of(g) == Vec3(0.42f, 0.38f, 0.34f)) ++open;
+        }
+        EXPECT_EQ(burned, c.burned_stumps * stump) << c.name;
+        EXPECT_EQ(open, c.open_stumps * stump) << c.name;
+    }
+}
+
+TEST(SkeletonAttachments, CrateStandardAndInstruments) {
+    size_t crate = 0;
+    {
+        MeshBatch b;
+        procgen::emit_harbor_crate(b, Transform{}, {0.22f, 0.2f, 0.18f}, {0.58f, 0.42f, 0.16f},
+                                   procgen::BuildingMatCodes{}, true);
+        crate = b.vertices.size();
+    }
+    const size_t box = mesh_test::kBoxVerts;
+    const size_t xylophone = box + 7 * box + 2 * (mesh_test::tube_verts(5) + mesh_test::ell_verts(3, 5));
+    const size_t drum = 2 * mesh_test::tube_verts(10);
+    const size_t hurdy = 2 * box + mesh_test::tube_verts(10);
+    const size_t flute = mesh_test::tube_verts(6);
+    const size_t standard = mesh_test::tube_verts(6) + mesh_test::tube_verts(5) + skull_verts_dark() + box;
+    struct Case {
+        const char* name;
+        bool crate, standard;
+        uint8_t instrument;
+        bool first_person, ribcage;
+        size_t vertices;
+    } const cases[] = {
+        {"plunder crate", true, false, 0, false, true, crate},
+        {"crate in first person too", true, false, 0, true, true, crate},
+        {"war standard", false, true, 0, false, true, standard},
+        {"ribcage xylophone", false, false, kInstrumentRibcageXylophone, false, true, xylophone},
+        {"skull war-drum", false, false, kInstrumentSkullWarDrum, false, true, drum},
+        {"hurdy-gurdy", false, false, kInstrumentHurdyGurdy, false, true, hurdy},
+        {"bone flute", false, false, kInstrumentBoneFlute, false, true, flute},
+        {"no instrument in first person", false, false, kInstrumentBoneFlute, true, true, 0},
+        {"no ribcage, nothing on the back", true, true, kInstrumentSkullWarDrum, false, false, 0},
+        {"all three", true, true, kInstrumentHurdyGurdy, false, true, crate + standard + hurdy},
+    };
+    const Transform outer{{0.0f, 3.0f, 0.0f}, Quat{}};
+    for (const Case& c : cases) {
+        SkeletonPose pose = column_pose();
+        pose.bone_visible[kRibcageBone] = c.ribcage ? 1 : 0;
+        CarriedAttachmentView v;
+        v.carried_crate = c.crate;
+        v.war_standard = c.standard;
+        v.instrument = c.instrument;
+        MeshBatch b;
+        b.object_frame = outer;
+        EXPECT_EQ(carried_vertices(b, pose, CombatantState{}, v, c.first_person), c.vertices) << c.name;
+        EXPECT_EQ(b.object_frame_active, 0) << c.name;
+        EXPECT_EQ(b.object_frame, outer) << c.name;
+    }
+    // The instrument is held in the ribcage's own frame: its local positions
+    // do not move with the warrior.
+    CarriedAttachmentView v;
+    v.instrument = kInstrumentHurdyGurdy;
+    MeshBatch here, there;
+    SkeletonPose pose = column_pose();
+    carried_vertices(here, pose, CombatantState{}, v);
+    pose.bones[kRibcageBone].pos = pose.bones[kRibcageBone].pos + Vec3{5.0f, 1.0f, -2.0f};
+    carried_vertices(there, pose, CombatantState{}, v);
+    ASSERT_EQ(here.vertices.size(), there.vertices.size());
+    for (size_t i = 0; i < here.vertices.size(); ++i)
+        EXPECT_NEAR(length(mesh_test::local_of(here.vertices[i]) - mesh_test::local_of(there.vertices[i])), 0.0f, 1e-5f);
+}
+
+TEST(SkeletonAttachments, ViewReadsTheRecord) {
+    CombatantState s;
+    EXPECT_EQ(carried_attachment_view(s).hydra_heads, 7);  // a fresh record is a whole hydra
+    cf::hydra_heads(s) = 4;
+    cf::hydra_burned_mask(s) = 0x50;
+    cf::carried_cargo(s) = 2;
+    cf::shanty_instrument(s) = kInstrumentSkullWarDrum;
+    s.companion_bytes[6] = 0x0B;
+    s.companion_bytes[7] = 5 << 3;
+    const CarriedAttachmentView v = carried_attachment_view(s);
+    EXPECT_EQ(v.hydra_heads, 4);
+    EXPECT_EQ(v.hydra_burned_mask, 0x50);
+    EXPECT_TRUE(v.carried_crate);
+    EXPECT_EQ(v.instrument, kInstrumentSkullWarDrum);
+    EXPECT_EQ(v.perches[3], (PackedPerchSlot{0x0B, 5 << 3}));
+    EXPECT_EQ(v.perches[0], (PackedPerchSlot{kPerchEmpty, 0}));
+    EXPECT_FALSE(v.war_standard);
+    EXPECT_EQ(v.companion_revive, 0);
+}
+
+TEST(SkeletonAttachments, CarriedGoldenVertexBytes) {
+    SkeletonPose pose = column_pose();
+    CombatantState s;
+    s.body_kind = kBoneHydraKind;
+    CarriedAttachmentView v;
+    v.hydra_heads = 4;
+    v.hydra_burned_mask = 0x20;
+    v.carried_crate = true;
+    v.war_standard = true;
+    MeshBatch b;
+    b.clock = 0.7f;
+    for (uint8_t instrument = kInstrumentRibcageXylophone; instrument <= kInstrumentBoneFlute; ++instrument) {
+        v.instrument = instrument;
+        const SkeletonBodyInputs in{.pose = pose, .state = s, .body_scale = 1.3f, .bone_colour = {0.8f, 0.78f, 0.7f},
+                                    .eye_colour = {0.2f, 0.9f, 1.0f}};
+        emit_attachments_after_offhand(b, in, v);
+    }
+    const uint64_t got = mesh_test::vertex_digest(b.vertices);
+    EXPECT_EQ(got, 0xcce58855369d2dc5ull) << "0x" << std::hex << got;
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include "client/mesh/skeleton_body.h"
 
 #include "client/mesh/bone_armor.h"
+#include "client/mesh/harbor_crate_hook.h"
+#include "client/mesh/skeleton_attachments.h"
 #include "client/mesh/offhand_items.h"
 #include "client/render/blazing_skull_thermal.h"
 #include "mesh_test_support.h"
+#include "shared/protocol/combatant_fields.h"
 
 #include <gtest/gtest.h>
 
@@ -405,6 +408,59 @@ TEST(SkeletonBody, HeldItemsDrawnOrSheathed) {
             EXPECT_EQ(mesh_test::colour_of(b.vertices[last_box]), grimoire_glow(0));
         }
     }
+}
+
+// The sling's scooped skull shows from the ranged reserve byte's skull bit,
+// not from the whirl angle: the shot does not flicker as the sling turns.
+TEST(SkeletonBody, SlingSkullShotFollowsTheReserveByte) {
+    constexpr uint8_t kSkullShot = 3;
+    SkeletonPose pose = standing_pose();
+    for (uint8_t& v : pose.bone_visible) v = 0;
+    pose.weapon_attached = true;
+    pose.weapon_kind = 15;  // the bone sling
+    pose.weapon_grip = mesh_test::test_frame();
+    size_t counts[2][2] = {};
+    for (int loaded = 0; loaded < 2; ++loaded) {
+        for (int w = 0; w < 2; ++w) {
+            CombatantState s;
+            s.ranged_ammo_kind = kSkullShot;
+            cf::ranged_reserve(s) = loaded != 0 ? cf::kReserveSkullLoaded : 0;
+            cf::sling_whirl(s) = w != 0 ? 0x80 : 0x10;
+            MeshBatch b;
+            procedural_body(b, inputs(pose, s));
+            counts[loaded][w] = b.vertices.size();
+        }
+    }
+    EXPECT_EQ(counts[0][0], counts[0][1]);
+    EXPECT_EQ(counts[1][0], counts[1][1]);
+    EXPECT_NE(counts[0][0], counts[1][0]);
+}
+
+// The body draws what the record says it carries.
+TEST(SkeletonBody, CarriedGoodsFromTheRecord) {
+    SkeletonPose pose = standing_pose();
+    CombatantState plain;
+    MeshBatch base;
+    procedural_body(base, inputs(pose, plain));
+    size_t crate = 0;
+    {
+        MeshBatch b;
+        procgen::emit_harbor_crate(b, Transform{}, {0.22f, 0.2f, 0.18f}, {0.58f, 0.42f, 0.16f},
+                                   procgen::BuildingMatCodes{}, true);
+        crate = b.vertices.size();
+    }
+    CombatantState carrying = plain;
+    cf::carried_cargo(carrying) = 3;
+    MeshBatch b;
+    procedural_body(b, inputs(pose, carrying));
+    EXPECT_EQ(b.vertices.size(), base.vertices.size() + crate);
+    // A hydra whose heads are all gone shows seven stumps.
+    CombatantState hydra = plain;
+    hydra.body_kind = kBoneHydraKind;
+    cf::hydra_heads(hydra) = 0;
+    MeshBatch h;
+    procedural_body(h, inputs(pose, hydra));
+    EXPECT_EQ(h.vertices.size(), base.vertices.size() + 7 * mesh_test::tube_verts(5));
 }
 
 TEST(SkeletonBody, HeadGearGivesWayToCosmeticsInSafety) {

@@ -177,9 +177,9 @@ TEST(WorldScene, RecordsAndLibraryMeshesAreTheSilhouettesOfTheirOwnTriangles) {
     const SceneRun s = run_scene("records", {"--tier", "0", "--extras", "1", "--warriors", "1", "--bakes", "0",
                                              "--libraries", "1", "--size", "320x180", "--at", "-41.6,-20", "--eye",
                                              "-41.1,32.2,-21.5", "--look", "-41.1,31.0,-27.5", "--variants",
-                                             "records,norecords,libmeshes,nolibmeshes"});
+                                             "records,norecords,libmeshes,nolibmeshes,armed1,armed2,armed3,armed4,armed5,armed6,props"});
     ASSERT_TRUE(s.why.empty()) << s.why;
-    ASSERT_EQ(s.shots.size(), 4u) << s.run.log;
+    ASSERT_EQ(s.shots.size(), 11u) << s.run.log;
     constexpr uint32_t kProjectile = 3, kBarrier = 4, kKitMesh = 5, kArmorSculpt = 6;
     constexpr int kDelta = 24;
     struct Case {
@@ -207,6 +207,38 @@ TEST(WorldScene, RecordsAndLibraryMeshesAreTheSilhouettesOfTheirOwnTriangles) {
         ASSERT_GE(r.silhouette, c.min_pixels) << c.name;
         EXPECT_GE(r.inside_drawn(), 0.9) << c.name;
         EXPECT_GE(r.drawn_inside(), 0.9) << c.name;
+    }
+    // Armed warriors, one for each weapon, in six rows of four, and four
+    // loose props: each is the silhouette of its own triangles, the others
+    // of its shot counting as explained where they overlap it.
+    constexpr uint32_t kShowcaseKindFirst = 16;
+    const struct {
+        const char* variant;
+        int count;
+        int min_pixels;
+    } showcases[] = {{"armed1", 4, 150}, {"armed2", 4, 150}, {"armed3", 4, 150}, {"armed4", 4, 150},
+                     {"armed5", 4, 150}, {"armed6", 4, 150}, {"props", 4, 60}};
+    for (const auto& sc : showcases) {
+        test::CaptureMeshes m;
+        std::string why;
+        ASSERT_TRUE(test::read_capture_meshes(
+            std::string(TW_WORLD_SCENE_SHOTS_DIR) + "/records_" + sc.variant + "_mesh.bin", m, why))
+            << why;
+        for (int i = 0; i < sc.count; ++i) {
+            const uint32_t kind = kShowcaseKindFirst + static_cast<uint32_t>(i);
+            std::vector<float> others;
+            for (const auto& [k, xyz] : m.xyz)
+                if (k != kind) others.insert(others.end(), xyz.begin(), xyz.end());
+            const std::string name = std::string(sc.variant) + "/" + std::to_string(i);
+            ASSERT_GT(m.xyz[kind].size(), 0u) << name;
+            const test::SilhouetteMatch r =
+                test::match_silhouette(s.shots.at(sc.variant), s.shots.at("nolibmeshes"), m, m.xyz[kind], others, kDelta);
+            std::printf("[showcase] %s silhouette=%d core=%d/%d lit=%d/%d box=%d fill=%d\n", name.c_str(),
+                        r.silhouette, r.core_drawn, r.core, r.lit_inside, r.lit_in_box, r.box_area, r.changed_in_box);
+            EXPECT_GE(r.silhouette, sc.min_pixels) << name;
+            EXPECT_GE(r.inside_drawn(), 0.9) << name;
+            EXPECT_GE(r.drawn_inside(), 0.9) << name;
+        }
     }
 }
 

@@ -182,7 +182,7 @@ TEST(PlayerTransfer, ShipCargoWaitsOnTheSessionAwayFromTheSea) {
 // The crates the player's combatant carries by hand; -1 without one.
 int pt_carried_by_hand(const ArenaSim& sim) {
     for (const ArenaSim::CombatantSlot& s : sim.slots)
-        if (s.active == 1 && s.state.player_id == kPlayer && !sf::is_ai(s.state)) return s.carried_cargo;
+        if (s.active == 1 && s.state.player_id == kPlayer && !sf::is_ai(s.state)) return cf::carried_cargo(s.state);
     return -1;
 }
 

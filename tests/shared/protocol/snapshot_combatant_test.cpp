@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/world_snapshot.h"
 #include "snapshot_test_util.h"
 
@@ -197,6 +198,31 @@ TEST(SnapshotCombatant, CarriedFieldsSurviveBitForBit) {
         EXPECT_EQ(once.aux_value_c, c.aux_value_c);
         EXPECT_EQ(one_combatant(decode_one(one_combatant(once))), one_combatant(once));
     }
+}
+
+// What the client draws from the record's named fields reaches it: the
+// hydra's heads and burned necks, the crates, the instrument and the vanity.
+TEST(SnapshotCombatant, DrawnFieldsReachTheClient) {
+    CombatantState c;
+    cf::hydra_heads(c) = 3;
+    cf::hydra_burned_mask(c) = 0x58;
+    cf::carried_cargo(c) = 200;
+    cf::shanty_instrument(c) = 4;
+    cf::ranged_reserve(c) = cf::kReserveSkullLoaded | 5;
+    cf::crown_wire_id(c) = 2;
+    cf::mantle_wire_id(c) = 1;
+    cf::bling_mask(c) = 0x1234;
+    cf::hide_helm_when_safe(c) = 1;
+    const CombatantState got = decode_one(one_combatant(c));
+    EXPECT_EQ(cf::hydra_heads(got), 3);
+    EXPECT_EQ(cf::hydra_burned_mask(got), 0x58);
+    EXPECT_EQ(cf::carried_cargo(got), 200);
+    EXPECT_EQ(cf::shanty_instrument(got), 4);
+    EXPECT_EQ(cf::ranged_reserve(got), cf::kReserveSkullLoaded | 5);
+    EXPECT_EQ(cf::crown_wire_id(got), 2);
+    EXPECT_EQ(cf::mantle_wire_id(got), 1);
+    EXPECT_EQ(cf::bling_mask(got), 0x1234u);
+    EXPECT_EQ(cf::hide_helm_when_safe(got), 1);
 }
 
 }  // namespace

@@ -169,10 +169,10 @@ TEST(FortressGate, PlunderCratesGoToThePlayersCombatant) {
     ArenaSim::CombatantSlot& s = place_player(*sim, 1, Vec3{1, 0, 0});
     bot.state.player_id = s.state.player_id;
     sim->set_player_plunder_crates(s.state.player_id, 7);
-    EXPECT_EQ(s.carried_cargo, 7);
-    EXPECT_EQ(bot.carried_cargo, 0);
+    EXPECT_EQ(cf::carried_cargo(s.state), 7);
+    EXPECT_EQ(cf::carried_cargo(bot.state), 0);
     sim->set_player_plunder_crates(777, 3);
-    EXPECT_EQ(s.carried_cargo, 7);
+    EXPECT_EQ(cf::carried_cargo(s.state), 7);
 }
 
 // The snapshot's fortress flags: bit 0 while the gate is broken, bit 2 while

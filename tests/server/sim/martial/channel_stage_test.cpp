@@ -90,11 +90,11 @@ TEST(ChannelStage, HearthStarterCargoFloatsUnlessTheListIsFull) {
         auto sim = make_region();
         ArenaSim::CombatantSlot& s = idle_player(*sim);
         sim->flotsam.resize(c.flotsam_before);
-        s.carried_cargo = 5;
+        cf::carried_cargo(s.state) = 5;
         s.hearth_request = 1;
         sim->step_mover_and_combat(0);
         ASSERT_EQ(sf::phase(s.state), 17) << c.name;
-        EXPECT_EQ(s.carried_cargo, 0) << c.name;
+        EXPECT_EQ(cf::carried_cargo(s.state), 0) << c.name;
         ASSERT_EQ(sim->flotsam.size(), c.flotsam_after) << c.name;
         if (c.flotsam_before < c.flotsam_after) {
             EXPECT_EQ(sim->flotsam.back().net.crates, 5) << c.name;

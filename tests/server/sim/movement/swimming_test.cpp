@@ -300,9 +300,9 @@ TEST(OpenOcean, CargoBecomesFlotsamUntilSixtyFour) {
         ArenaSim::CombatantSlot& s = o.body(Vec3{deep.x, -3.0f, deep.z}, 0);
         s.state.yaw = 0.7f;
         s.last_input.yaw = 0.7f;
-        s.carried_cargo = 3;
+        cf::carried_cargo(s.state) = 3;
         o.sim->step_mover_and_combat(0);
-        EXPECT_EQ(s.carried_cargo, 0);
+        EXPECT_EQ(cf::carried_cargo(s.state), 0);
         ASSERT_EQ(o.sim->flotsam.size(), before < 64 ? before + 1 : 64u);
         if (before == 64) continue;
         const FlotsamCrateNet& f = o.sim->flotsam.back().net;

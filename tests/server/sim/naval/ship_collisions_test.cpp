@@ -216,7 +216,7 @@ TEST(HarbourDefences, PlunderAboardMarksTheShipAndASwimmerWithPlunderIsShelled) 
     crew.state.parent_ship_id = id;
     // In safe water, 60 m off the harbour: a swimmer with plunder, and one without.
     ArenaSim::CombatantSlot& swimmer = region_test::place_player(*sim, 1, Vec3{10.0f, -0.5f, 60.0f});
-    swimmer.carried_cargo = 2;
+    cf::carried_cargo(swimmer.state) = 2;
     region_test::place_player(*sim, 2, Vec3{14.0f, -0.5f, 60.0f});
     ASSERT_TRUE(is_in_ocean_safe_zone(swimmer.state.pos, naval::kOceanSeed));
     sim->tick = 60;
@@ -228,7 +228,7 @@ TEST(HarbourDefences, PlunderAboardMarksTheShipAndASwimmerWithPlunderIsShelled) 
     EXPECT_EQ(sim->events.back().target_id, swimmer.state.entity_id);
     EXPECT_EQ(sim->events.back().detail, 1);
 
-    crew.carried_cargo = 1;
+    cf::carried_cargo(crew.state) = 1;
     sim->events.clear();
     sim->fire_harbour_defences();
     EXPECT_EQ(shipf::outlaw_crew(sim->find_ship(id)->net), 1) << "marked once a crew member carries plunder";

@@ -46,7 +46,7 @@ TEST(Boarding, FromTheHubOntoTheSpawnPointWithCarriedCrates) {
     const uint64_t galley = sim->spawn_ship_of_class(0, kOpenSea, 0.0f, ShipHullClass::ArgonautGalley, "");
     ArenaSim::CombatantSlot& p = place_player(*sim, 2, kOpenSea + Vec3{5, 0, 5});
     p.state.vel = Vec3{3, 0, 0};
-    p.carried_cargo = 3;
+    cf::carried_cargo(p.state) = 3;
     ASSERT_TRUE(sim->board_ship(p.state.player_id, galley));
     EXPECT_EQ(p.state.parent_ship_id, galley);
     EXPECT_EQ(p.state.pos, (Vec3{0.0f, 4.05f, -6.2f}));
@@ -55,7 +55,7 @@ TEST(Boarding, FromTheHubOntoTheSpawnPointWithCarriedCrates) {
     EXPECT_EQ(n.cargo_crates, 3);
     EXPECT_NE(n.flags & shipf::kFlagHeavyLoad, 0);
     EXPECT_NE(n.flags & shipf::kFlagCarriedCargo, 0);
-    EXPECT_EQ(p.carried_cargo, 0);
+    EXPECT_EQ(cf::carried_cargo(p.state), 0);
     EXPECT_TRUE(sim->board_ship(p.state.player_id, galley)) << "already aboard";
     // Moving to another ship frees the helm it held.
     const uint64_t skiff = sim->spawn_ship_of_class(0, kOpenSea + Vec3{30, 0, 0}, 0.0f, ShipHullClass::OarSkiff, "");
