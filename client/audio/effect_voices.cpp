@@ -633,7 +633,7 @@ constexpr size_t kRunFrames = 256;  // frames rendered per pass
 
 // Up to kRunFrames of one voice (see render_effect_voice).
 template <class R>
-size_t render_run(SfxVoice& v, float* out, size_t frames) {
+__attribute__((target_clones("avx2", "default"))) size_t render_run(SfxVoice& v, float* out, size_t frames) {
     float t[kRunFrames], n[kRunFrames], m[kRunFrames], ph[kRunFrames];
     // 1. The clock and the noise, up to the frame at which the voice ends.
     size_t count = 0;

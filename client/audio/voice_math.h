@@ -2,11 +2,13 @@
 // plain multiplies and adds, so that a loop over a run of frames compiles to
 // vector code, and every build (vectorised or not) gives the same bits: each
 // lane does the same IEEE operations in the same order, with no contraction.
-// Accuracy: the sine within 2e-7 of full scale, the exponential and the
-// logarithm within 3e-7 relative, as good as single-precision arguments of a
-// few seconds allow; a mixer voice needs no more.
+// Accuracy: the sine within 2e-7 of full scale, the logarithm within 5e-7,
+// the exponential within 4e-6 relative up to e^+-80 (the rounding of x log2 e
+// to a float), as good as single-precision arguments of a few seconds allow;
+// a mixer voice needs no more.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -39,13 +41,16 @@ inline constexpr float kLn2 = 0.69314718055994530942f;
     return x < 0.0f ? -f : f;
 }
 
-// sin(2pi c) of a phase in cycles.
+// sin(2pi c) of a phase in cycles. With y = 2c half-cycles, k the whole
+// number nearest y and f = y - k in -1/2..1/2: sin(pi y) = (-1)^k sin(pi f).
+// k's parity is the low bit of y + 1.5 x 2^23. Phases beyond +-2,000,000
+// cycles (a float holds no fraction of a cycle there) are held there.
 [[gnu::always_inline]] inline float sin_cycles(float c) {
-    float r = c - round_whole(c);  // -0.5..0.5
-    // Fold the outer quarters onto the inner ones: sin(pi - x) = sin x.
-    const float half = r > 0.0f ? 0.5f : -0.5f;
-    r = std::fabs(r) > 0.25f ? half - r : r;
-    const float x = r * kTwoPiF;  // -pi/2..pi/2
+    constexpr float kMagic = 12582912.0f;
+    const float y = 2.0f * std::min(std::max(c, -2.0e6f), 2.0e6f);
+    const float shifted = y + kMagic;
+    const float f = y - (shifted - kMagic);
+    const float x = f * kPiF;  // -pi/2..pi/2
     const float x2 = x * x;
     // Taylor to x^11: the first term left out is below 6e-9 here.
     float p = -2.5052108e-8f;
@@ -53,28 +58,32 @@ inline constexpr float kLn2 = 0.69314718055994530942f;
     p = p * x2 - 1.9841270e-4f;
     p = p * x2 + 8.3333333e-3f;
     p = p * x2 - 1.6666667e-1f;
-    return x + x * x2 * p;
+    const float s = x + x * x2 * p;
+    const uint32_t odd = std::bit_cast<uint32_t>(shifted) << 31;
+    return std::bit_cast<float>(std::bit_cast<uint32_t>(s) ^ odd);
 }
 [[gnu::always_inline]] inline float sin_rad(float radians) { return sin_cycles(radians * (1.0f / kTwoPiF)); }
 [[gnu::always_inline]] inline float cos_rad(float radians) { return sin_cycles(radians * (1.0f / kTwoPiF) + 0.25f); }
 
-// 2^y; 0 below 2^-126 (and for NaN), held at 2^127 above.
+// 2^y; 0 below 2^-126, held at 2^127 above. The whole part w of y comes from
+// the same 1.5 x 2^23 rounding, and its bits give 2^w directly.
 [[gnu::always_inline]] inline float exp2_whole(float y) {
-    const bool underflow = !(y >= -126.0f);
-    const float yc = underflow ? -126.0f : (y > 127.0f ? 127.0f : y);
-    const float w = round_whole(yc);
-    const float g = (yc - w) * kLn2;  // -0.35..0.35
-    // e^g, Taylor to g^7: the first term left out is below 6e-9 relative.
-    float p = 1.9841270e-4f;
-    p = p * g + 1.3888889e-3f;
+    constexpr float kMagic = 12582912.0f;
+    const float yc = std::min(std::max(y, -126.0f), 127.0f);
+    const float shifted = yc + kMagic;
+    const float g = (yc - (shifted - kMagic)) * kLn2;  // -0.35..0.35
+    // e^g, Taylor to g^6: the first term left out is below 1.3e-7 relative.
+    float p = 1.3888889e-3f;
     p = p * g + 8.3333333e-3f;
     p = p * g + 4.1666667e-2f;
     p = p * g + 1.6666667e-1f;
     p = p * g + 0.5f;
     p = p * g + 1.0f;
     p = p * g + 1.0f;
-    const float scale = std::bit_cast<float>(static_cast<uint32_t>(static_cast<int32_t>(w) + 127) << 23);
-    return underflow ? 0.0f : p * scale;
+    // The low bits of `shifted` hold w (two's complement); shifted into the
+    // exponent field, everything above them leaves the word.
+    const float scale = std::bit_cast<float>((std::bit_cast<uint32_t>(shifted) + 127u) << 23);
+    return y < -126.0f ? 0.0f : p * scale;
 }
 [[gnu::always_inline]] inline float exp_fast(float x) { return exp2_whole(x * kLog2e); }
 
