@@ -240,6 +240,7 @@ void mix_locked(AudioState& st, float* out, size_t frames) {
             }
         }
     }
+    st.mixed_frames += frames;
 }
 
 void reset_mixer_for_test(AudioState& st) {

@@ -631,7 +631,10 @@ float sample_with(SfxVoice& v, float t0, float n) {
 
 constexpr size_t kRunFrames = 256;  // frames rendered per pass
 
-// Up to kRunFrames of one voice (see render_effect_voice).
+// Up to kRunFrames of one voice (see render_effect_voice). Compiled twice:
+// for the baseline processor and for one with 8-wide vectors, chosen when the
+// program starts; each lane does the same operations, so both give the same
+// bits (the tests compare a run with single frames).
 template <class R>
 __attribute__((target_clones("avx2", "default"))) size_t render_run(SfxVoice& v, float* out, size_t frames) {
     float t[kRunFrames], n[kRunFrames], m[kRunFrames], ph[kRunFrames];

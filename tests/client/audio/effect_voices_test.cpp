@@ -148,11 +148,6 @@ TEST(EffectVoices, FootstepSurfacesSoundApart) {
     EXPECT_NE(at({FootstepSurface::Wood, ArmorWeightClass::Light, false}, 0.004f, 0.3f), hard);
 }
 
-}  // namespace
-}  // namespace tw
-
-namespace tw {
-namespace {
 
 // A run of frames (vector code, the wide form where the processor has it)
 // gives the same bits as the recipe taken one frame at a time, for every
