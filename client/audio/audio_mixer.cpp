@@ -13,6 +13,7 @@ namespace {
 constexpr float kMinCutoff_hz = 220.0f, kMaxCutoff_hz = 20000.0f;
 constexpr float kRemoteMinCutoff_hz = 240.0f, kRemoteMaxCutoff_hz = 16000.0f;
 constexpr uint32_t kMaxDelaySamples = 30;
+static_assert(kMaxDelaySamples < kVoiceRingSize, "an ear reads within the ring");
 constexpr float kShantyMusicShare = 0.45f;  // shanty notes mix at max(music, 0.45 x effects)
 constexpr float kRemoteVoiceBoost = 1.15f;
 constexpr float kRemoteReverbShare = 0.14f;
@@ -86,14 +87,17 @@ void mix_effect_voice(SfxVoice& v, float a, float vol, ChunkSums& sums, size_t f
     const size_t delay_right = ear_delay_samples(v.spatial.delay_right);
     const float gain_left = v.spatial.gain_left * vol, gain_right = v.spatial.gain_right * vol;
     const float send = vol * v.spatial.send * v.spatial.gain;
+    // An ear `d` frames late reads hist[32 + k - d]; d is at most 30.
+    const float* const ear_left = hist + (kVoiceRingSize - delay_left);
+    const float* const ear_right = hist + (kVoiceRingSize - delay_right);
     for (size_t k = 0; k < count; ++k) {
-        sums.left[k] += lp[k - delay_left] * gain_left;
-        sums.right[k] += lp[k - delay_right] * gain_right;
+        sums.left[k] += ear_left[k] * gain_left;
+        sums.right[k] += ear_right[k] * gain_right;
         sums.send[k] += lp[k] * send;
     }
     if (count > 0) {
-        v.last_out[0] = lp[count - 1 - delay_left] * gain_left;
-        v.last_out[1] = lp[count - 1 - delay_right] * gain_right;
+        v.last_out[0] = ear_left[count - 1] * gain_left;
+        v.last_out[1] = ear_right[count - 1] * gain_right;
     }
     // The ring keeps the newest 32 values, the oldest at the new ring_pos.
     v.ring_pos = static_cast<uint32_t>((v.ring_pos + count) & kMask);

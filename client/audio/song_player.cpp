@@ -38,7 +38,7 @@ namespace vm = tw::voice_math;
 float vm_tan(float x) { return vm::sin_rad(x) / vm::cos_rad(x); }
 
 // Bounded without a library call, so every build gives the same bits.
-float tanh_f(float x) {
+[[gnu::always_inline]] inline float tanh_f(float x) {
     if (x > 9.0f) return 1.0f;
     if (x < -9.0f) return -1.0f;
     const float e = vm::exp_fast(2.0f * x);
