@@ -112,12 +112,16 @@ test::RunResult walk_and_swing(const test::RunningServer& srv, const fs::path& h
     // Capture the pointer, walk two seconds, stand, then slash.
     const std::string script = "30:click;40:key_down:W;160:key_up:W;300:click;380:wait";
     const fs::path sound = home / "sound.raw";
-    return test::run_client(
+    // The frames' count ends the run, however slowly a loaded machine draws
+    // them: twice the usual time is allowed (the checks follow the stream,
+    // not the clock).
+    const pid_t pid = test::start_client(
         {"--host", "127.0.0.1", "--port", std::to_string(srv.port), "--gfx-tier", "0", "--window", "320x240",
          "--exit-after-frames", "420", "--target-fps", "60"},
         {{"TW_INPUT_SCRIPT", script}, {"TW_AUDIO_VOICE_REPORT", "1"}, {"SDL_AUDIODRIVER", "disk"},
          {"SDL_DISKAUDIOFILE", sound.string()}},
         home);
+    return test::wait_client(pid, home, 2 * test::kRunTimeout_s);
 }
 
 // A fresh client home whose settings file holds `settings`.
