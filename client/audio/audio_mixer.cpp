@@ -13,6 +13,7 @@ namespace {
 constexpr float kMinCutoff_hz = 220.0f, kMaxCutoff_hz = 20000.0f;
 constexpr float kRemoteMinCutoff_hz = 240.0f, kRemoteMaxCutoff_hz = 16000.0f;
 constexpr uint32_t kMaxDelaySamples = 30;
+static_assert(kMaxDelaySamples < kVoiceRingSize, "an ear reads within the ring");
 constexpr float kShantyMusicShare = 0.45f;  // shanty notes mix at max(music, 0.45 x effects)
 constexpr float kRemoteVoiceBoost = 1.15f;
 constexpr float kRemoteReverbShare = 0.14f;
@@ -52,21 +53,55 @@ struct ChunkSums {
 void mix_effect_voice(SfxVoice& v, float a, float vol, ChunkSums& sums, size_t frames) {
     float dry[kChunkFrames];
     const size_t count = render_effect_voice(v, dry, frames);
-    const uint32_t delay_left = ear_delay_samples(v.spatial.delay_left);
-    const uint32_t delay_right = ear_delay_samples(v.spatial.delay_right);
+    // The filtered run behind the ring's 32 older values (oldest first: the
+    // slot at ring_pos is the next to be overwritten), so that each ear reads
+    // its delayed value by index.
+    constexpr uint32_t kMask = kVoiceRingSize - 1;
+    float hist[kVoiceRingSize + kChunkFrames];
+    for (uint32_t j = 0; j < kVoiceRingSize; ++j) hist[j] = v.ring[(v.ring_pos + j) & kMask];
+    float* const lp = hist + kVoiceRingSize;
+    // The one-pole low-pass lp <- a lp + (1 - a) x, four frames a step: the
+    // chain from one step to the next is one multiply and one add.
     const float keep = 1.0f - a;
-    for (size_t i = 0; i < count; ++i) {
-        v.lp += (dry[i] - v.lp) * keep;
-        v.ring[v.ring_pos] = v.lp;
-        const float left = v.ring[(v.ring_pos - delay_left) & (kVoiceRingSize - 1)];
-        const float right = v.ring[(v.ring_pos - delay_right) & (kVoiceRingSize - 1)];
-        v.ring_pos = (v.ring_pos + 1) & (kVoiceRingSize - 1);
-        v.last_out[0] = left * v.spatial.gain_left * vol;
-        v.last_out[1] = right * v.spatial.gain_right * vol;
-        sums.left[i] += v.last_out[0];
-        sums.right[i] += v.last_out[1];
-        sums.send[i] += vol * v.lp * v.spatial.send * v.spatial.gain;
+    const float a2 = a * a, a3 = a2 * a, a4 = a2 * a2;
+    float y = v.lp;
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const float u0 = keep * dry[i], u1 = keep * dry[i + 1], u2 = keep * dry[i + 2], u3 = keep * dry[i + 3];
+        const float w1 = a * u0 + u1;
+        const float w2 = a * w1 + u2;
+        const float w3 = a * w2 + u3;
+        lp[i] = a * y + u0;
+        lp[i + 1] = a2 * y + w1;
+        lp[i + 2] = a3 * y + w2;
+        y = a4 * y + w3;
+        lp[i + 3] = y;
     }
+    for (; i < count; ++i) {
+        y = a * y + keep * dry[i];
+        lp[i] = y;
+    }
+    v.lp = y;
+    // The ears, each its delay behind, and the reverb send.
+    const size_t delay_left = ear_delay_samples(v.spatial.delay_left);
+    const size_t delay_right = ear_delay_samples(v.spatial.delay_right);
+    const float gain_left = v.spatial.gain_left * vol, gain_right = v.spatial.gain_right * vol;
+    const float send = vol * v.spatial.send * v.spatial.gain;
+    // An ear `d` frames late reads hist[32 + k - d]; d is at most 30.
+    const float* const ear_left = hist + (kVoiceRingSize - delay_left);
+    const float* const ear_right = hist + (kVoiceRingSize - delay_right);
+    for (size_t k = 0; k < count; ++k) {
+        sums.left[k] += ear_left[k] * gain_left;
+        sums.right[k] += ear_right[k] * gain_right;
+        sums.send[k] += lp[k] * send;
+    }
+    if (count > 0) {
+        v.last_out[0] = ear_left[count - 1] * gain_left;
+        v.last_out[1] = ear_right[count - 1] * gain_right;
+    }
+    // The ring keeps the newest 32 values, the oldest at the new ring_pos.
+    v.ring_pos = static_cast<uint32_t>((v.ring_pos + count) & kMask);
+    for (uint32_t j = 0; j < kVoiceRingSize; ++j) v.ring[(v.ring_pos + j) & kMask] = hist[count + j];
 }
 
 // Mixes up to `frames` of one remote stream into the chunk; a stream starved
@@ -134,8 +169,8 @@ void step_reverb(AudioState& st, float send) {
     st.reverb_damp[1] += (st.reverb_line2[st.reverb_i2] - st.reverb_damp[1]) * kReverbDamping;
     st.reverb_line1[st.reverb_i1] = clampf(x + kReverbFeedback * st.reverb_damp[0], -1.0f, 1.0f);
     st.reverb_line2[st.reverb_i2] = clampf(x + kReverbFeedback * st.reverb_damp[1], -1.0f, 1.0f);
-    st.reverb_i1 = (st.reverb_i1 + 1) % kReverbLine1;
-    st.reverb_i2 = (st.reverb_i2 + 1) % kReverbLine2;
+    st.reverb_i1 = st.reverb_i1 + 1 == kReverbLine1 ? 0 : st.reverb_i1 + 1;
+    st.reverb_i2 = st.reverb_i2 + 1 == kReverbLine2 ? 0 : st.reverb_i2 + 1;
 }
 
 }  // namespace
@@ -209,6 +244,7 @@ void mix_locked(AudioState& st, float* out, size_t frames) {
             }
         }
     }
+    st.mixed_frames += frames;
 }
 
 void reset_mixer_for_test(AudioState& st) {

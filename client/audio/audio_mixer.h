@@ -65,6 +65,10 @@ struct AudioState {
     // Device bookkeeping (SDL's device id, 0 none).
     uint32_t playback_device = 0;
     bool playback_running = false;
+    // Frames mixed since the process started: the index in the device stream
+    // of the next frame. Test runs have each voice start reported with it.
+    uint64_t mixed_frames = 0;
+    bool report_voice_starts = false;
 };
 
 // The one mixer state of the process.

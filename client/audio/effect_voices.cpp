@@ -1,410 +1,681 @@
 // The effect voice recipes (see effect_voices.h). Every recipe is a closed
 // form of the voice's time, so a voice sounds the same whenever it starts.
+//
+// A run of frames is rendered in four passes: (1) the clock and the noise,
+// frame by frame as the record steps them; (2) the noise memory the recipe
+// reads (a differentiated or leaky noise, or the rumble's filter), (3) the
+// phase accumulator where the recipe has one, both short serial chains; and
+// (4) the recipe itself, a pure function of the frame's time, noise, memory
+// and phase with no branch on the type, which the compiler turns into vector
+// code. A single frame (effect_voice_sample) goes through the same steps, so
+// both give the same bits.
 #include "client/audio/effect_voices.h"
 
-#include "shared/base/float_math.h"
+#include "client/audio/voice_math.h"
+#include "shared/base/math.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstddef>
-#include <utility>
 
 namespace tw {
 namespace {
 
-// The recipes run 40 voices x 48,000 frames a second, several sines and
-// decays each: they read the sine and 2^x from tables with linear
-// interpolation (errors below 1e-6 of full scale and 1e-7 relative), as
-// accurate as single-precision arguments of a few seconds allow.
-constexpr int kSineTableSize = 4096;  // one cycle
-constexpr int kExp2TableSize = 1024;  // 2^f for f in 0..1
-constexpr float kInvTwoPi = 0.15915494f;
-constexpr float kLog2e = 1.44269504f;
+using voice_math::cos_rad;
+using voice_math::exp_fast;
+using voice_math::floor_whole;
+using voice_math::sin_cycles;
+using voice_math::sin_rad;
+using voice_math::trunc_whole;
 
-struct VoiceTables {
-    float sine[kSineTableSize + 1];
-    float exp2[kExp2TableSize + 1];
-    VoiceTables() {
-        for (int i = 0; i <= kSineTableSize; ++i)
-            sine[i] = sin_f(static_cast<float>(static_cast<double>(i) * (6.283185307179586 / kSineTableSize)));
-        for (int i = 0; i <= kExp2TableSize; ++i)
-            exp2[i] = exp_f(static_cast<float>(static_cast<double>(i) / kExp2TableSize * 0.6931471805599453));
-    }
-};
-const VoiceTables kVoiceTables;
-
-// floor(x) without a library call: exact, by truncation, below 2^31 in
-// magnitude (beyond 2^23 every float is already whole).
-[[gnu::always_inline]] inline float floor_fast(float x) {
-    if (!(std::fabs(x) < 2147483648.0f)) return std::floor(x);
-    const float i = static_cast<float>(static_cast<int32_t>(x));
-    return i > x ? i - 1.0f : i;
-}
-
-// sin(2pi * c) of a phase in cycles.
-[[gnu::always_inline]] inline float sin_cycles(float c) {
-    const float x = (c - floor_fast(c)) * kSineTableSize;
-    const int i = std::min(static_cast<int>(x), kSineTableSize - 1);
-    const float f = x - static_cast<float>(i);
-    return kVoiceTables.sine[i] + (kVoiceTables.sine[i + 1] - kVoiceTables.sine[i]) * f;
-}
-[[gnu::always_inline]] inline float vsin(float radians) { return sin_cycles(radians * kInvTwoPi); }
-[[gnu::always_inline]] inline float vcos(float radians) { return sin_cycles(radians * kInvTwoPi + 0.25f); }
-// e^x; 0 below 2^-126, and arguments past 2^127 are held there.
-[[gnu::always_inline]] inline float vexp(float x) {
-    if (!(x == x)) return x;
-    const float y = clampf(x * kLog2e, -126.0f, 127.0f);
-    if (x * kLog2e < -126.0f) return 0.0f;
-    const float whole = floor_fast(y);
-    const float t = (y - whole) * kExp2TableSize;
-    const int i = std::min(static_cast<int>(t), kExp2TableSize - 1);
-    const float frac = kVoiceTables.exp2[i] + (kVoiceTables.exp2[i + 1] - kVoiceTables.exp2[i]) * (t - static_cast<float>(i));
-    const uint32_t bits = static_cast<uint32_t>(static_cast<int>(whole) + 127) << 23;
-    return frac * std::bit_cast<float>(bits);
-}
-
-
-// The notation of the recipes: S(f) a sine of frequency f at time t, E(k) a
-// decay, env the voice's half-sine envelope over its duration.
-struct Ctx {
-    SfxVoice& v;
-    float t, n, p, T;
-    [[gnu::always_inline]] float S(float f) const { return sin_cycles(f * t); }
-    // A glide: sin(2pi * t * f(t)).
-    [[gnu::always_inline]] float G(float f_of_t) const { return sin_cycles(t * f_of_t); }
-    [[gnu::always_inline]] float E(float k) const { return vexp(-k * t); }
-    [[gnu::always_inline]] float E(float k, float tau) const { return vexp(-k * (t - tau)); }
-    [[gnu::always_inline]] float env(float min_duration = 0.0f) const {
-        return vsin(kPi * clampf(t / std::max(T, min_duration), 0.0f, 1.0f));
-    }
-    // The phase accumulator advanced by f/48000 and reduced to its fraction.
-    float phi(float f, bool wrap_negative = false) {
-        v.phase += static_cast<double>(f) / kAudioRate_hz;
-        v.phase -= std::trunc(v.phase);
-        if (wrap_negative && v.phase < 0.0) v.phase += 1.0;
-        return static_cast<float>(v.phase);
-    }
-    // sin(2pi * k * phase).
-    [[gnu::always_inline]] static float H(float phase, float k) { return sin_cycles(k * phase); }
-    // A band-limited sawtooth.
-    float saw(float f) const {
-        const float tf = t * f;
-        const float x = tf - std::floor(tf);
-        const float d = clampf(f / kAudioRate_hz, 0.00001f, 0.48f);
-        float c = 0.0f;
-        if (x < d) {
-            const float u = x / d;
-            c = 2.0f * u - u * u - 1.0f;
-        } else if (x > 1.0f - d) {
-            const float u = (x - 1.0f) / d;
-            c = u * u + 2.0f * u + 1.0f;
-        }
-        return 2.0f * x - 1.0f - c;
-    }
-    // A leaky differentiated noise; updates the noise memories.
-    float hn() {
-        const float h = n - v.prev_noise + 0.82f * v.noise_lp;
-        v.prev_noise = n;
-        v.noise_lp = h;
-        return h;
-    }
-    float dn() {
-        const float d = n - v.prev_noise;
-        v.prev_noise = n;
-        return d;
-    }
+// What a recipe keeps between frames besides the phase.
+enum class NoiseMemory : uint8_t {
+    None,
+    Leaky,         // hn: n - previous n + 0.82 x the last hn
+    Differenced,   // dn: n - previous n
+    RumbleFilter,  // the voice's filter state stepped toward the noise (type 26)
 };
 
-float nsaw(float y) { return 2.0f * (y - std::trunc(y)) - 1.0f; }
+// The voice's fixed values for a run. The variant flags are factors, so that
+// the recipes hold no branch on them (a factor of 1 or a term times 0 leaves
+// the sum as it was).
+struct VoiceFixed {
+    float p, T;
+    float step_p;     // the footstep's pitch: p x 0.94 for a lower step, else p x 1.06
+    float clink;      // 1 for a metal-armoured walker's footstep, else 0
+    float soft_gain;  // 0.72 for a soft footstep, else 1
+};
 
-float footstep(Ctx& c) {
-    const float f = c.p * (c.v.lower_pitch ? 0.94f : 1.06f);
-    const float h = c.hn();
-    const float t = c.t;
-    float out = 0.0f;
-    switch (c.v.surface) {
-    case FootstepSurface::Water:
-        out = 0.42f * c.E(22) * h + 0.2f * c.E(36) * c.G((240.0f + 1800.0f * t) * f);
-        break;
-    case FootstepSurface::Wood:
-        out = 0.44f * c.E(32) * c.G((132.0f - 420.0f * t) * f) + 0.22f * c.E(48) * c.S(265.0f * f) +
-              0.16f * c.E(72) * h;
-        break;
-    case FootstepSurface::Earth:
-        out = 0.34f * c.E(48) * h + 0.24f * c.E(58) * c.S(76.0f * f);
-        if (t > 0.022f) out += 0.2f * c.E(65, 0.022f) * h;
-        break;
-    default: {
-        out = 0.38f * c.E(46) * c.G((108.0f - 340.0f * t) * f) + 0.28f * c.E(78) * h;
-        constexpr float tau = 0.026f;
-        if (t > tau) out += 0.16f * c.E(95, tau) * h + 0.22f * c.E(62, tau) * sin_cycles((t - tau) * 155.0f * f);
-        break;
-    }
-    }
-    if (c.v.heavy == ArmorWeightClass::Heavy) out += 0.085f * c.E(115) * (0.55f * c.S(1920.0f * f) + 0.45f * c.S(2860.0f * f));
-    if (c.v.soft) out *= 0.72f;
-    return out;
+// One frame's inputs: time, noise, noise memory, phase (cycles, 0..1).
+struct FrameIn {
+    float t, n, m, ph;
+};
+
+// The notation of the recipes: S(f) a sine of frequency f at time t (also a
+// glide, f a function of t), E(k) a decay, env the half-sine envelope.
+[[gnu::always_inline]] inline float S(float f, float t) { return sin_cycles(f * t); }
+[[gnu::always_inline]] inline float E(float k, float t) { return exp_fast(-k * t); }
+[[gnu::always_inline]] inline float E(float k, float t, float tau) { return exp_fast(-k * (t - tau)); }
+[[gnu::always_inline]] inline float env_of(float t, float T, float min_duration = 0.0f) {
+    return sin_rad(kPi * clampf(t / std::max(T, min_duration), 0.0f, 1.0f));
 }
-
-float ambient_tell(Ctx& c) {
-    const float t = c.t, p = c.p, n = c.n;
-    const float env = c.env();
-    switch (c.v.tell) {
-    case AmbientTellKind::Buzz:
-        return env * (0.25f * c.G((1140.0f + 120.0f * vsin(8.0f * t)) * p) + (0.55f + 0.45f * c.S(14)) * 0.34f * n) *
-               0.58f;
-    case AmbientTellKind::Creak: {
-        const float ph = c.phi((112.0f + 14.0f * vsin(4.2f * t)) * p);
-        return env * ((0.34f + 0.16f * vsin(17.0f * t)) * c.dn() + 0.28f * Ctx::H(ph, 1)) * 0.52f;
-    }
-    case AmbientTellKind::Wind: {
-        const float ph = c.phi((360.0f + 120.0f * vsin(3.4f * t)) * p);
-        return env * (0.34f * n + 0.2f * Ctx::H(ph, 1)) * 0.58f;
-    }
-    case AmbientTellKind::Crackle:
-        return env * (0.18f * c.S(92.0f * p) + n * (std::fabs(n) > 0.86f ? 0.95f : 0.14f)) * 0.65f;
-    case AmbientTellKind::Hum:
-        return (0.65f + 0.35f * c.S(6.5f)) * env * (0.42f * c.S(112.0f * p) + 0.26f * c.S(168.0f * p) + 0.1f * n) * 0.62f;
-    default: {
-        const float g = std::max(c.S(13.5f), 0.0f);
-        return env * (0.4f * g * c.S(245.0f * p) + 0.16f * g * n) * 0.65f;
-    }
-    }
+// sin(2pi k phase).
+[[gnu::always_inline]] inline float H(float phase, float k) { return sin_cycles(k * phase); }
+// A band-limited sawtooth of frequency f at time t.
+[[gnu::always_inline]] inline float saw(float f, float t) {
+    const float tf = t * f;
+    const float x = tf - floor_whole(tf);
+    const float d = clampf(f / kAudioRate_hz, 0.00001f, 0.48f);
+    const float u0 = x / d;
+    const float u1 = (x - 1.0f) / d;
+    const float c = x < d ? 2.0f * u0 - u0 * u0 - 1.0f : (x > 1.0f - d ? u1 * u1 + 2.0f * u1 + 1.0f : 0.0f);
+    return 2.0f * x - 1.0f - c;
 }
+[[gnu::always_inline]] inline float nsaw(float y) { return 2.0f * (y - trunc_whole(y)) - 1.0f; }
+// fmod(t, m) for t >= 0.
+[[gnu::always_inline]] inline float mod_of(float t, float m) { return t - m * floor_whole(t / m); }
 
-// Strikes k = 0..count-1 at k * spacing seconds of frequency (base + step*k)*p.
-[[gnu::always_inline]] inline float strikes(const Ctx& c, int count, float spacing, float base, float step, float amp, float decay) {
+// Strikes k = 0..count-1 at k x spacing seconds of frequency (base + step k) p,
+// each from its own start.
+[[gnu::always_inline]] inline float strikes(float t, float p, int count, float spacing, float base, float step,
+                                            float amp, float decay) {
     float sum = 0.0f;
+#pragma GCC unroll 8
     for (int k = 0; k < count; ++k) {
         const float tau = spacing * static_cast<float>(k);
-        if (c.t < tau) break;
-        const float f = (base + step * static_cast<float>(k)) * c.p;
-        sum += amp * sin_cycles((c.t - tau) * f) * c.E(decay, tau);
+        const float f = (base + step * static_cast<float>(k)) * p;
+        const float strike = amp * sin_cycles((t - tau) * f) * E(decay, t, tau);
+        sum += t >= tau ? strike : 0.0f;
     }
     return sum;
 }
 
-float nautical(Ctx& c) {
-    const float t = c.t, p = c.p, n = c.n;
-    switch (c.v.nautical) {
-    case NauticalSfxKind::Rigging:
-        return 0.55f * c.E(22) * n + 0.35f * c.E(16) * c.G((145.0f - 240.0f * t) * p);
-    case NauticalSfxKind::Anchor:
-        return strikes(c, 5, 0.068f, 880.0f, 95.0f, 0.32f, 34.0f) + 0.16f * c.E(10) * n;
-    case NauticalSfxKind::Groan:
-        return c.env() *
-               (0.42f * c.G((118.0f + 26.0f * vsin(12.0f * t)) * p) +
-                0.22f * std::max(vsin(26.0f * t), 0.0f) * c.S(290.0f * p) + 0.06f * n) *
+// A recipe without memory or phase; the others override what they use.
+struct Plain {
+    static constexpr NoiseMemory kMemory = NoiseMemory::None;
+    static constexpr bool kPhase = false;
+    static constexpr bool kWrapNegative = false;  // the reduced phase is kept in 0..1
+    static float rate(const VoiceFixed&, float) { return 0.0f; }
+};
+struct Silent : Plain {
+    [[gnu::always_inline]] static float out(const VoiceFixed&, const FrameIn&) { return 0.0f; }
+};
+
+// ---- Types 0..7: strikes, sweeps and drones ----
+struct Whoosh : Plain {
+    [[gnu::always_inline]] static float out(const VoiceFixed& k, const FrameIn& f) {
+        const float env = env_of(f.t, k.T);
+        return env * (0.25f * S((180.0f + 260.0f * env) * k.p, f.t) + 0.55f * f.n) * 0.45f;
+    }
+};
+struct Chime : Plain {
+    [[gnu::always_inline]] static float out(const VoiceFixed& k, const FrameIn& f) {
+        const float t = f.t, p = k.p;
+        return 0.45f * E(9, t) * S(1046.0f * p, t) + 0.35f * E(13, t) * S(1682.0f * p, t) +
+               0.28f * E(19, t) * S(2635.0f * p, t) + 0.16f * E(28, t) * S(3890.0f * p, t) + 0.9f * E(90, t) * f.n;
+    }
+};
+struct ThudSweep : Plain {
+    [[gnu::always_inline]] static float out(const VoiceFixed& k, const FrameIn& f) {
+        const float t = f.t, p = k.p;
+        return 0.65f * E(22, t) * S((260.0f - 400.0f * t) * p, t) + 0.35f * E(16, t) * S(690.0f * p, t) +
+               0.5f * E(70, t) * f.n;
+    }
+};
+struct Tick : Plain {
+    [[gnu::always_inline]] static float out(const VoiceFixed& k, const FrameIn& f) {
+        return 0.45f * E(24, f.t) * S(1420.0f * k.p, f.t) + 0.55f * E(32, f.t) * f.n;
+    }
+};
+struct Impact : Plain {
+    [[gnu::always_inline]] static float out(const VoiceFixed& k, const FrameIn& f) {
+        const float t = f.t, p = k.p;
+        return 0.7f * E(28, t) * S(150.0f - 320.0f * t, t) + 0.55f * E(38, t) * S(485.0f * p, t) +
+               0.35f * E(46, t) * S(790.0f * p, t) + 0.45f * E(60, t) * f.n;
+    }
+};
+struct Shatter : Plain {
+    [[gnu::always_inline]] static float out(const VoiceFixed& k, const FrameIn& f) {
+        return strikes(f.t, k.p, 6, 0.055f, 420.0f, 115.0f, 0.38f, 42.0f) + 0.3f * E(22, f.t) * f.n;
+    }
+};
+struct Drone : Plain {
+    [[gnu::always_inline]] static float out(const VoiceFixed& k, const FrameIn& f) {
+        const float t = f.t;
+        return env_of(t, k.T) * (0.65f + 0.35f * S(19, t)) *
+               (0.28f * f.n + 0.35f * saw((310.0f + 90.0f * sin_rad(9.0f * t)) * k.p, t)) * 0.65f;
+    }
+};
+struct Groan : Plain {
+    [[gnu::always_inline]] static float out(const VoiceFixed& k, const FrameIn& f) {
+        const float t = f.t;
+        const float psi = kTwoPi * t * (245.0f + 22.0f * sin_rad(14.0f * t)) * k.p;
+        return std::min(t / 0.045f, 1.0f) * E(4.2f, t) *
+               (0.38f * (sin_rad(psi) + 0.55f * sin_rad(1.5f * psi) + 0.32f * sin_rad(2.02f * psi)) +
+                0.22f * E(12, t) * f.n);
+    }
+};
+
+// ---- Type 8: footsteps, one recipe per surface ----
+struct StepBase : Plain {
+    static constexpr NoiseMemory kMemory = NoiseMemory::Leaky;
+    [[gnu::always_inline]] static float pitch(const VoiceFixed& k) { return k.step_p; }
+    // A metal-armoured walker's clink, and the soft step's 0.72.
+    [[gnu::always_inline]] static float finish(const VoiceFixed& k, float t, float fp, float out) {
+        const float clink = 0.085f * E(115, t) * (0.55f * S(1920.0f * fp, t) + 0.45f * S(2860.0f * fp, t));
+        return (out + k.clink * clink) * k.soft_gain;
+    }
+};
+struct StepWater : StepBase {
+    [[gnu::always_inline]] static float out(const VoiceFixed& k, const FrameIn& f) {
+        const float t = f.t, fp = pitch(k);
+        return finish(k, t, fp, 0.42f * E(22, t) * f.m + 0.2f * E(36, t) * S((240.0f + 1800.0f * t) * fp, t));
+    }
+};
+struct StepWood : StepBase {
+    [[gnu::always_inline]] static float out(const VoiceFixed& k, const FrameIn& f) {
+        const float t = f.t, fp = pitch(k);
+        return finish(k, t, fp,
+                      0.44f * E(32, t) * S((132.0f - 420.0f * t) * fp, t) + 0.22f * E(48, t) * S(265.0f * fp, t) +
+                          0.16f * E(72, t) * f.m);
+    }
+};
+struct StepEarth : StepBase {
+    [[gnu::always_inline]] static float out(const VoiceFixed& k, const FrameIn& f) {
+        const float t = f.t, fp = pitch(k);
+        const float base = 0.34f * E(48, t) * f.m + 0.24f * E(58, t) * S(76.0f * fp, t);
+        const float late = 0.2f * E(65, t, 0.022f) * f.m;
+        return finish(k, t, fp, t > 0.022f ? base + late : base);
+    }
+};
+struct StepStone : StepBase {
+    [[gnu::always_inline]] static float out(const VoiceFixed& k, const FrameIn& f) {
+        const float t = f.t, fp = pitch(k);
+        constexpr float tau = 0.026f;
+        const float base = 0.38f * E(46, t) * S((108.0f - 340.0f * t) * fp, t) + 0.28f * E(78, t) * f.m;
+        const float late = 0.16f * E(95, t, tau) * f.m + 0.22f * E(62, t, tau) * sin_cycles((t - tau) * 155.0f * fp);
+        return finish(k, t, fp, t > tau ? base + late : base);
+    }
+};
+
+// ---- Type 9: ambient tells (env without a minimum) ----
+struct TellChirrup : Plain {
+    [[gnu::always_inline]] static float out(const VoiceFixed& k, const FrameIn& f) {
+        const float g = std::max(S(13.5f, f.t), 0.0f);
+        return env_of(f.t, k.T) * (0.4f * g * S(245.0f * k.p, f.t) + 0.16f * g * f.n) * 0.65f;
+    }
+};
+struct TellBuzz : Plain {
+    [[gnu::always_inline]] static float out(const VoiceFixed& k, const FrameIn& f) {
+        const float t = f.t;
+        return env_of(t, k.T) *
+               (0.25f * S((1140.0f + 120.0f * sin_rad(8.0f * t)) * k.p, t) + (0.55f + 0.45f * S(14, t)) * 0.34f * f.n) *
+               0.58f;
+    }
+};
+struct TellCreak : Plain {
+    static constexpr NoiseMemory kMemory = NoiseMemory::Differenced;
+    static constexpr bool kPhase = true;
+    [[gnu::always_inline]] static float rate(const VoiceFixed& k, float t) { return (112.0f + 14.0f * sin_rad(4.2f * t)) * k.p; }
+    [[gnu::always_inline]] static float out(const VoiceFixed& k, const FrameIn& f) {
+        return env_of(f.t, k.T) * ((0.34f + 0.16f * sin_rad(17.0f * f.t)) * f.m + 0.28f * H(f.ph, 1)) * 0.52f;
+    }
+};
+struct TellWind : Plain {
+    static constexpr bool kPhase = true;
+    [[gnu::always_inline]] static float rate(const VoiceFixed& k, float t) { return (360.0f + 120.0f * sin_rad(3.4f * t)) * k.p; }
+    [[gnu::always_inline]] static float out(const VoiceFixed& k, const FrameIn& f) {
+        return env_of(f.t, k.T) * (0.34f * f.n + 0.2f * H(f.ph, 1)) * 0.58f;
+    }
+};
+struct TellCrackle : Plain {
+    [[gnu::always_inline]] static float out(const VoiceFixed& k, const FrameIn& f) {
+        return env_of(f.t, k.T) * (0.18f * S(92.0f * k.p, f.t) + f.n * (std::fabs(f.n) > 0.86f ? 0.95f : 0.14f)) * 0.65f;
+    }
+};
+struct TellHum : Plain {
+    [[gnu::always_inline]] static float out(const VoiceFixed& k, const FrameIn& f) {
+        const float t = f.t, p = k.p;
+        return (0.65f + 0.35f * S(6.5f, t)) * env_of(t, k.T) *
+               (0.42f * S(112.0f * p, t) + 0.26f * S(168.0f * p, t) + 0.1f * f.n) * 0.62f;
+    }
+};
+
+// ---- Type 10: nautical ----
+struct ShipCreak : Plain {
+    [[gnu::always_inline]] static float out(const VoiceFixed& k, const FrameIn& f) {
+        const float t = f.t;
+        return 0.45f * E(14, t) * S((94.0f - 180.0f * t) * k.p, t) + 0.32f * E(11, t) * f.n;
+    }
+};
+struct ShipRigging : Plain {
+    [[gnu::always_inline]] static float out(const VoiceFixed& k, const FrameIn& f) {
+        const float t = f.t;
+        return 0.55f * E(22, t) * f.n + 0.35f * E(16, t) * S((145.0f - 240.0f * t) * k.p, t);
+    }
+};
+struct ShipAnchor : Plain {
+    [[gnu::always_inline]] static float out(const VoiceFixed& k, const FrameIn& f) {
+        return strikes(f.t, k.p, 5, 0.068f, 880.0f, 95.0f, 0.32f, 34.0f) + 0.16f * E(10, f.t) * f.n;
+    }
+};
+struct ShipGroan : Plain {
+    [[gnu::always_inline]] static float out(const VoiceFixed& k, const FrameIn& f) {
+        const float t = f.t, p = k.p;
+        return env_of(t, k.T) *
+               (0.42f * S((118.0f + 26.0f * sin_rad(12.0f * t)) * p, t) +
+                0.22f * std::max(sin_rad(26.0f * t), 0.0f) * S(290.0f * p, t) + 0.06f * f.n) *
                0.65f;
-    default:
-        return 0.45f * c.E(14) * c.G((94.0f - 180.0f * t) * p) + 0.32f * c.E(11) * n;
     }
-}
+};
 
-float shanty_note(Ctx& c) {
-    const float f = std::max(c.p, 40.0f);
-    const float t = c.t, n = c.n;
-    const float ph = kTwoPi * f * t;
-    const float C = clampf(t / std::max(c.T, 0.01f), 0.0f, 1.0f);
-    switch (c.v.instrument) {
-    case ShantyInstrument::RibcageXylophone:
-        return c.E(15) * std::min(t / 0.004f, 1.0f) *
-               (0.62f * vsin(ph) + 0.24f * c.E(24) * vsin(2.756f * ph) + 0.1f * c.E(40) * vsin(5.404f * ph) +
-                0.18f * c.E(95) * n) *
-               0.85f;
-    case ShantyInstrument::SkullWarDrum:
-        if (!c.v.drum_note || f < 120.0f) return 0.72f * c.E(11) * vsin(ph * (1.0f + 0.55f * c.E(26))) + 0.24f * c.E(42) * n;
-        return c.E(36) * (0.45f * vsin(ph) + 0.3f * vsin(2.65f * ph) + 0.25f * n);
-    case ShantyInstrument::HurdyGurdy:
-        return vsin(kPi * C) * (0.86f + 0.14f * c.S(12)) *
-               (0.34f * vsin(ph) + 0.2f * vsin(2.0f * ph) + 0.1f * vsin(3.0f * ph) + 0.18f * c.saw(73.42f) +
-                0.14f * c.saw(110.0f)) *
-               0.65f;
-    case ShantyInstrument::BoneFlute: {
-        const float w = 1.0f + 0.009f * c.S(5.2f);
-        return std::min((1.0f - C) / 0.22f, 1.0f) * std::min(t / 0.032f, 1.0f) *
-               (0.56f * vsin(w * ph) + 0.15f * vsin(2.0f * w * ph) + 0.045f * n + 0.18f * c.E(24) * n) * 0.78f;
+// ---- Types 11..16: weather and creatures ----
+struct Thunder : Plain {
+    [[gnu::always_inline]] static float out(const VoiceFixed& k, const FrameIn& f) {
+        const float t = f.t, p = k.p, n = f.n;
+        return 0.55f * E(14, t) * n + E(1.15f, t) * (0.65f + 0.35f * sin_rad(7.8f * t) * cos_rad(4.1f * t)) *
+                                          (0.42f * S((46.0f + 12.0f * sin_rad(3.5f * t)) * p, t) +
+                                           0.28f * S(74.0f * p, t) + 0.62f * n);
     }
-    default:
-        return 0.0f;
-    }
-}
-
-float rattle_emote(Ctx& c) {
-    const float t = c.t, p = c.p, n = c.n;
-    float g = 0.0f, k = 0.0f;
-    switch (c.v.rattle) {
-    case RattleEmoteKind::Help: {
-        const float f = (420.0f + 240.0f * t) * p;
-        const float gate = (t < 0.22f || (t > 0.26f && t < 0.54f)) ? 1.0f : 0.15f;
-        g = gate * (0.25f * c.S(1.48f * f) + 0.42f * nsaw(t * f) + 0.22f * n);
-        k = 0.72f;
-        break;
-    }
-    case RattleEmoteKind::BoardersPort: {
-        const float ph = kTwoPi * 146.83f * p * t;
-        const float gate = (t < 0.24f || t > 0.3f) ? 1.0f : 0.1f;
-        g = gate * (0.48f * vsin(ph) + 0.32f * vsin(1.5f * ph) + 0.14f * n);
-        k = 0.8f;
-        break;
-    }
-    case RattleEmoteKind::BoardersStarboard: {
-        const float ph = kTwoPi * 196.0f * p * t;
-        g = 0.46f * vsin(ph) + 0.28f * vsin(2.0f * ph) + 0.22f * std::max(c.S(16), 0.0f) * n;
-        k = 0.8f;
-        break;
-    }
-    case RattleEmoteKind::HoldTheBridge:
-        g = 0.5f * c.E(14) * c.S(620.0f * p) + 0.38f * nsaw(210.0f * p * t) + 0.18f * n;
-        k = 0.78f;
-        break;
-    case RattleEmoteKind::NeedBoneMender: {
-        const float ph = kTwoPi * t * (295.0f - 145.0f * t) * p;
-        g = (0.65f + 0.35f * c.S(24)) * (0.42f * vsin(ph) + 0.18f * vsin(2.5f * ph) + 0.15f * n);
-        k = 0.72f;
-        break;
-    }
-    default: {
-        const float cc = std::max(c.S(21), 0.0f);
-        g = cc * (0.36f * c.S(880.0f * p) + 0.42f * nsaw(t * (360.0f + 130.0f * vsin(14.0f * t)) * p) + 0.24f * n);
-        k = 0.78f;
-        break;
-    }
-    }
-    return vsin(kPi * clampf(t / std::max(c.T, 0.05f), 0.0f, 1.0f)) * g * k;
-}
-
-// Types 0..7.
-template <VoiceType kType>
-[[gnu::always_inline]] inline float strike_voices(Ctx& c) {
-    const float t = c.t, p = c.p, n = c.n;
-    switch (kType) {
-    case VoiceType::Whoosh: {
-        const float env = c.env();
-        return env * (0.25f * c.S((180.0f + 260.0f * env) * p) + 0.55f * n) * 0.45f;
-    }
-    case VoiceType::Chime:
-        return 0.45f * c.E(9) * c.S(1046.0f * p) + 0.35f * c.E(13) * c.S(1682.0f * p) +
-               0.28f * c.E(19) * c.S(2635.0f * p) + 0.16f * c.E(28) * c.S(3890.0f * p) + 0.9f * c.E(90) * n;
-    case VoiceType::ThudSweep:
-        return 0.65f * c.E(22) * c.G((260.0f - 400.0f * t) * p) + 0.35f * c.E(16) * c.S(690.0f * p) +
-               0.5f * c.E(70) * n;
-    case VoiceType::Tick:
-        return 0.45f * c.E(24) * c.S(1420.0f * p) + 0.55f * c.E(32) * n;
-    case VoiceType::Impact:
-        return 0.7f * c.E(28) * c.G(150.0f - 320.0f * t) + 0.55f * c.E(38) * c.S(485.0f * p) +
-               0.35f * c.E(46) * c.S(790.0f * p) + 0.45f * c.E(60) * n;
-    case VoiceType::Shatter:
-        return strikes(c, 6, 0.055f, 420.0f, 115.0f, 0.38f, 42.0f) + 0.3f * c.E(22) * n;
-    case VoiceType::Drone:
-        return c.env() * (0.65f + 0.35f * c.S(19)) * (0.28f * n + 0.35f * c.saw((310.0f + 90.0f * vsin(9.0f * t)) * p)) *
-               0.65f;
-    default: {  // Groan
-        const float psi = kTwoPi * t * (245.0f + 22.0f * vsin(14.0f * t)) * p;
-        return std::min(t / 0.045f, 1.0f) * c.E(4.2f) *
-               (0.38f * (vsin(psi) + 0.55f * vsin(1.5f * psi) + 0.32f * vsin(2.02f * psi)) + 0.22f * c.E(12) * n);
-    }
-    }
-}
-
-// Types 11..16 and 19..26.
-template <VoiceType kType>
-[[gnu::always_inline]] inline float creature_and_world_voices(Ctx& c) {
-    const float t = c.t, p = c.p, n = c.n, T = c.T;
-    switch (kType) {
-    case VoiceType::Thunder:
-        return 0.55f * c.E(14) * n + c.E(1.15f) * (0.65f + 0.35f * vsin(7.8f * t) * vcos(4.1f * t)) *
-                                         (0.42f * c.G((46.0f + 12.0f * vsin(3.5f * t)) * p) + 0.28f * c.S(74.0f * p) +
-                                          0.62f * n);
-    case VoiceType::Roar:
-        return c.E(4.5f) * std::min(t / 0.012f, 1.0f) *
-               (0.3f * c.G((115.0f + 38.0f * vsin(18.0f * t)) * p) + 0.52f * c.E(7.5f) * n +
+};
+struct Roar : Plain {
+    [[gnu::always_inline]] static float out(const VoiceFixed& k, const FrameIn& f) {
+        const float t = f.t, n = f.n;
+        return E(4.5f, t) * std::min(t / 0.012f, 1.0f) *
+               (0.3f * S((115.0f + 38.0f * sin_rad(18.0f * t)) * k.p, t) + 0.52f * E(7.5f, t) * n +
                 (std::fabs(n) > 0.86f ? 0.72f * n : 0.0f));
-    case VoiceType::Crash: {
-        const float d = c.dn();
-        return c.E(3.8f) * std::min(t / 0.008f, 1.0f) *
-               (0.38f * c.E(22) * c.G((180.0f - 240.0f * t) * p) + 0.65f * c.E(10) * n + 0.42f * c.E(4.2f) * d);
     }
-    case VoiceType::CrowCaw: {
-        const float e1 = t < 0.2f ? vsin(kPi * t / 0.2f) : 0.0f;
-        const float e2 = (t >= 0.24f && t < 0.48f) ? vsin(kPi * (t - 0.24f) / 0.24f) : 0.0f;
-        const float f = (560.0f - 110.0f * std::fmod(t, 0.24f)) * p;
-        return std::max(e1, e2) * (0.55f + 0.45f * c.S(68)) * (0.18f * n + 0.45f * c.S(1.92f * f) + 0.48f * c.saw(f)) *
+};
+struct Crash : Plain {
+    static constexpr NoiseMemory kMemory = NoiseMemory::Differenced;
+    [[gnu::always_inline]] static float out(const VoiceFixed& k, const FrameIn& f) {
+        const float t = f.t;
+        return E(3.8f, t) * std::min(t / 0.008f, 1.0f) *
+               (0.38f * E(22, t) * S((180.0f - 240.0f * t) * k.p, t) + 0.65f * E(10, t) * f.n +
+                0.42f * E(4.2f, t) * f.m);
+    }
+};
+struct CrowCaw : Plain {
+    [[gnu::always_inline]] static float out(const VoiceFixed& k, const FrameIn& f) {
+        const float t = f.t, n = f.n;
+        const float s1 = sin_rad(kPi * t / 0.2f);
+        const float s2 = sin_rad(kPi * (t - 0.24f) / 0.24f);
+        const float e1 = t < 0.2f ? s1 : 0.0f;
+        const float e2 = (t >= 0.24f && t < 0.48f) ? s2 : 0.0f;
+        const float fr = (560.0f - 110.0f * mod_of(t, 0.24f)) * k.p;
+        return std::max(e1, e2) * (0.55f + 0.45f * S(68, t)) * (0.18f * n + 0.45f * S(1.92f * fr, t) + 0.48f * saw(fr, t)) *
                0.72f;
     }
-    case VoiceType::SeagullCry: {
-        const float psi = kTwoPi * t * (1380.0f + 260.0f * vsin(7.5f * t) - 520.0f * t) * p;
-        return c.E(2.2f) * c.env() * (0.52f * vsin(psi) + 0.35f * vsin(2.04f * psi) + 0.08f * n);
+};
+struct SeagullCry : Plain {
+    [[gnu::always_inline]] static float out(const VoiceFixed& k, const FrameIn& f) {
+        const float t = f.t;
+        const float psi = kTwoPi * t * (1380.0f + 260.0f * sin_rad(7.5f * t) - 520.0f * t) * k.p;
+        return E(2.2f, t) * env_of(t, k.T) * (0.52f * sin_rad(psi) + 0.35f * sin_rad(2.04f * psi) + 0.08f * f.n);
     }
-    case VoiceType::BatSqueak:
-        return 0.48f * c.E(2.8f) * std::max(c.S(16), 0.0f) *
-                   c.G(std::max((2650.0f - 14000.0f * std::fmod(t, 0.062f)) * p, 900.0f)) +
-               0.24f * c.E(3.5f) * (0.5f + 0.5f * c.S(22)) * n;
-    case VoiceType::Bark: {
-        const float psi = kTwoPi * t * 112.0f * p * (1.0f + 0.32f * c.E(36));
-        return c.E(11.5f) * (0.52f * vsin(psi) + 0.45f * vsin(2.01f * psi) + 0.22f * c.E(22) * vsin(3.04f * psi) +
-                             0.48f * c.E(28) * n);
+};
+struct BatSqueak : Plain {
+    [[gnu::always_inline]] static float out(const VoiceFixed& k, const FrameIn& f) {
+        const float t = f.t;
+        return 0.48f * E(2.8f, t) * std::max(S(16, t), 0.0f) *
+                   S(std::max((2650.0f - 14000.0f * mod_of(t, 0.062f)) * k.p, 900.0f), t) +
+               0.24f * E(3.5f, t) * (0.5f + 0.5f * S(22, t)) * f.n;
     }
-    case VoiceType::Snap: {
-        const float d = c.dn();
-        float click = 0.0f;
-        if (t < 0.0042f) {
-            const float u = t / 0.0042f;
-            click = 1.25f * (1.0f - 2.0f * u) * vexp(-1.35f * u);
-        }
-        const float v = 0.28f * c.E(14) * n + 0.55f * c.E(75) * c.G((2400.0f - 18000.0f * t) * p) + click +
-                        0.88f * c.E(58) * d;
+};
+
+// ---- Type 17: shanty notes (p is the note's frequency) ----
+struct NoteBase : Plain {
+    [[gnu::always_inline]] static float hz(const VoiceFixed& k) { return std::max(k.p, 40.0f); }
+};
+struct NoteXylophone : NoteBase {
+    [[gnu::always_inline]] static float out(const VoiceFixed& k, const FrameIn& f) {
+        const float t = f.t, ph = kTwoPi * hz(k) * t;
+        return E(15, t) * std::min(t / 0.004f, 1.0f) *
+               (0.62f * sin_rad(ph) + 0.24f * E(24, t) * sin_rad(2.756f * ph) + 0.1f * E(40, t) * sin_rad(5.404f * ph) +
+                0.18f * E(95, t) * f.n) *
+               0.85f;
+    }
+};
+// The war-drum: a pitch-dropping thump, or (a drum note at 120 Hz or above) a skin hit.
+struct NoteDrumThump : NoteBase {
+    [[gnu::always_inline]] static float out(const VoiceFixed& k, const FrameIn& f) {
+        const float t = f.t, ph = kTwoPi * hz(k) * t;
+        return 0.72f * E(11, t) * sin_rad(ph * (1.0f + 0.55f * E(26, t))) + 0.24f * E(42, t) * f.n;
+    }
+};
+struct NoteDrumSkin : NoteBase {
+    [[gnu::always_inline]] static float out(const VoiceFixed& k, const FrameIn& f) {
+        const float t = f.t, ph = kTwoPi * hz(k) * t;
+        return E(36, t) * (0.45f * sin_rad(ph) + 0.3f * sin_rad(2.65f * ph) + 0.25f * f.n);
+    }
+};
+constexpr float kDrumSkinMin_hz = 120.0f;
+struct NoteHurdyGurdy : NoteBase {
+    [[gnu::always_inline]] static float out(const VoiceFixed& k, const FrameIn& f) {
+        const float t = f.t, ph = kTwoPi * hz(k) * t;
+        const float C = clampf(t / std::max(k.T, 0.01f), 0.0f, 1.0f);
+        return sin_rad(kPi * C) * (0.86f + 0.14f * S(12, t)) *
+               (0.34f * sin_rad(ph) + 0.2f * sin_rad(2.0f * ph) + 0.1f * sin_rad(3.0f * ph) + 0.18f * saw(73.42f, t) +
+                0.14f * saw(110.0f, t)) *
+               0.65f;
+    }
+};
+struct NoteFlute : NoteBase {
+    [[gnu::always_inline]] static float out(const VoiceFixed& k, const FrameIn& f) {
+        const float t = f.t, ph = kTwoPi * hz(k) * t;
+        const float C = clampf(t / std::max(k.T, 0.01f), 0.0f, 1.0f);
+        const float w = 1.0f + 0.009f * S(5.2f, t);
+        return std::min((1.0f - C) / 0.22f, 1.0f) * std::min(t / 0.032f, 1.0f) *
+               (0.56f * sin_rad(w * ph) + 0.15f * sin_rad(2.0f * w * ph) + 0.045f * f.n + 0.18f * E(24, t) * f.n) * 0.78f;
+    }
+};
+
+// ---- Type 18: rattle emotes; the kind's core g times its factor under a half-sine ----
+[[gnu::always_inline]] inline float rattle_shape(const VoiceFixed& k, float t, float g, float factor) {
+    return sin_rad(kPi * clampf(t / std::max(k.T, 0.05f), 0.0f, 1.0f)) * g * factor;
+}
+struct RattleHelp : Plain {
+    [[gnu::always_inline]] static float out(const VoiceFixed& k, const FrameIn& f) {
+        const float t = f.t, fr = (420.0f + 240.0f * t) * k.p;
+        const float gate = (t < 0.22f || (t > 0.26f && t < 0.54f)) ? 1.0f : 0.15f;
+        return rattle_shape(k, t, gate * (0.25f * S(1.48f * fr, t) + 0.42f * nsaw(t * fr) + 0.22f * f.n), 0.72f);
+    }
+};
+struct RattlePort : Plain {
+    [[gnu::always_inline]] static float out(const VoiceFixed& k, const FrameIn& f) {
+        const float t = f.t, ph = kTwoPi * 146.83f * k.p * t;
+        const float gate = (t < 0.24f || t > 0.3f) ? 1.0f : 0.1f;
+        return rattle_shape(k, t, gate * (0.48f * sin_rad(ph) + 0.32f * sin_rad(1.5f * ph) + 0.14f * f.n), 0.8f);
+    }
+};
+struct RattleStarboard : Plain {
+    [[gnu::always_inline]] static float out(const VoiceFixed& k, const FrameIn& f) {
+        const float t = f.t, ph = kTwoPi * 196.0f * k.p * t;
+        return rattle_shape(k, t, 0.46f * sin_rad(ph) + 0.28f * sin_rad(2.0f * ph) + 0.22f * std::max(S(16, t), 0.0f) * f.n,
+                            0.8f);
+    }
+};
+struct RattleBridge : Plain {
+    [[gnu::always_inline]] static float out(const VoiceFixed& k, const FrameIn& f) {
+        const float t = f.t, p = k.p;
+        return rattle_shape(k, t, 0.5f * E(14, t) * S(620.0f * p, t) + 0.38f * nsaw(210.0f * p * t) + 0.18f * f.n, 0.78f);
+    }
+};
+struct RattleMender : Plain {
+    [[gnu::always_inline]] static float out(const VoiceFixed& k, const FrameIn& f) {
+        const float t = f.t, ph = kTwoPi * t * (295.0f - 145.0f * t) * k.p;
+        return rattle_shape(
+            k, t, (0.65f + 0.35f * S(24, t)) * (0.42f * sin_rad(ph) + 0.18f * sin_rad(2.5f * ph) + 0.15f * f.n), 0.72f);
+    }
+};
+struct RattleOther : Plain {
+    [[gnu::always_inline]] static float out(const VoiceFixed& k, const FrameIn& f) {
+        const float t = f.t, p = k.p;
+        const float c = std::max(S(21, t), 0.0f);
+        return rattle_shape(
+            k, t, c * (0.36f * S(880.0f * p, t) + 0.42f * nsaw(t * (360.0f + 130.0f * sin_rad(14.0f * t)) * p) + 0.24f * f.n),
+            0.78f);
+    }
+};
+
+// ---- Types 19..26 ----
+struct Bark : Plain {
+    [[gnu::always_inline]] static float out(const VoiceFixed& k, const FrameIn& f) {
+        const float t = f.t;
+        const float psi = kTwoPi * t * 112.0f * k.p * (1.0f + 0.32f * E(36, t));
+        return E(11.5f, t) * (0.52f * sin_rad(psi) + 0.45f * sin_rad(2.01f * psi) + 0.22f * E(22, t) * sin_rad(3.04f * psi) +
+                              0.48f * E(28, t) * f.n);
+    }
+};
+struct Snap : Plain {
+    static constexpr NoiseMemory kMemory = NoiseMemory::Differenced;
+    [[gnu::always_inline]] static float out(const VoiceFixed& k, const FrameIn& f) {
+        const float t = f.t;
+        const float u = t / 0.0042f;
+        const float click = t < 0.0042f ? 1.25f * (1.0f - 2.0f * u) * exp_fast(-1.35f * u) : 0.0f;
+        const float v = 0.28f * E(14, t) * f.n + 0.55f * E(75, t) * S((2400.0f - 18000.0f * t) * k.p, t) + click +
+                        0.88f * E(58, t) * f.m;
         return clampf(v, -1.35f, 1.35f);
     }
-    case VoiceType::Chirp: {
-        const float C = clampf(t / std::max(T, 0.08f), 0.0f, 1.0f);
-        const float k = vexp(10.5f * (C - 0.44f));
-        const float ph = c.phi((940.0f + 1210.0f / (k + 1.0f)) * p);
-        return vsin(kPi * C) * (0.18f * n + 0.62f * Ctx::H(ph, 1) + 0.22f * Ctx::H(ph, 2));
+};
+struct Chirp : Plain {
+    static constexpr bool kPhase = true;
+    [[gnu::always_inline]] static float progress(const VoiceFixed& k, float t) { return clampf(t / std::max(k.T, 0.08f), 0.0f, 1.0f); }
+    [[gnu::always_inline]] static float rate(const VoiceFixed& k, float t) {
+        const float b = exp_fast(10.5f * (progress(k, t) - 0.44f));
+        return (940.0f + 1210.0f / (b + 1.0f)) * k.p;
     }
-    case VoiceType::HornDrone: {
-        const float C = clampf(t / std::max(T, 0.2f), 0.0f, 1.0f);
-        const float ph = c.phi(0.5f * std::max((46.0f + 6.0f * vsin(1.8f * t) - 8.0f * C) * p, 0.0f), true);
-        return vsin(kPi * C) * (0.62f * Ctx::H(ph, 2) + 0.24f * Ctx::H(ph, 3) + 0.14f * Ctx::H(ph, 4) +
-                                 (0.1f + 0.06f * vsin(9.0f * t)) * n);
+    [[gnu::always_inline]] static float out(const VoiceFixed& k, const FrameIn& f) {
+        return sin_rad(kPi * progress(k, f.t)) * (0.18f * f.n + 0.62f * H(f.ph, 1) + 0.22f * H(f.ph, 2));
     }
-    case VoiceType::Bellow: {
-        float a = 0.0f, b = 0.0f;
-        if (t < 0.28f) {
-            const float ph = c.phi((1.0f + 0.35f * c.E(18)) * 42.0f * p);
-            a = 0.82f * c.E(9.5f) * Ctx::H(ph, 1);
-        } else if (t >= 0.32f && t < 0.68f) {
-            constexpr float tau = 0.32f;
-            const float ph = c.phi((1.0f + 0.3f * c.E(22, tau)) * 52.0f * p);
-            b = 0.68f * c.E(11, tau) * Ctx::H(ph, 1);
+};
+struct HornDrone : Plain {
+    static constexpr bool kPhase = true;
+    static constexpr bool kWrapNegative = true;
+    [[gnu::always_inline]] static float progress(const VoiceFixed& k, float t) { return clampf(t / std::max(k.T, 0.2f), 0.0f, 1.0f); }
+    [[gnu::always_inline]] static float rate(const VoiceFixed& k, float t) {
+        return 0.5f * std::max((46.0f + 6.0f * sin_rad(1.8f * t) - 8.0f * progress(k, t)) * k.p, 0.0f);
+    }
+    [[gnu::always_inline]] static float out(const VoiceFixed& k, const FrameIn& f) {
+        return sin_rad(kPi * progress(k, f.t)) * (0.62f * H(f.ph, 2) + 0.24f * H(f.ph, 3) + 0.14f * H(f.ph, 4) +
+                                                  (0.1f + 0.06f * sin_rad(9.0f * f.t)) * f.n);
+    }
+};
+// Two calls sharing the phase; the phase holds between and after them.
+struct Bellow : Plain {
+    static constexpr bool kPhase = true;
+    static constexpr float kTau = 0.32f;
+    [[gnu::always_inline]] static bool first(float t) { return t < 0.28f; }
+    [[gnu::always_inline]] static bool second(float t) { return t >= kTau && t < 0.68f; }
+    [[gnu::always_inline]] static float rate(const VoiceFixed& k, float t) {
+        const float a = (1.0f + 0.35f * E(18, t)) * 42.0f * k.p;
+        const float b = (1.0f + 0.3f * E(22, t, kTau)) * 52.0f * k.p;
+        return first(t) ? a : (second(t) ? b : 0.0f);
+    }
+    [[gnu::always_inline]] static float out(const VoiceFixed&, const FrameIn& f) {
+        const float t = f.t;
+        const float a = 0.82f * E(9.5f, t) * H(f.ph, 1);
+        const float b = 0.68f * E(11, t, kTau) * H(f.ph, 1);
+        return (first(t) ? a : 0.0f) + (!first(t) && second(t) ? b : 0.0f) + 0.06f * E(8, t) * f.n;
+    }
+};
+struct WhaleSong : Plain {
+    static constexpr bool kPhase = true;
+    [[gnu::always_inline]] static float progress(const VoiceFixed& k, float t) { return clampf(t / std::max(k.T, 0.4f), 0.0f, 1.0f); }
+    [[gnu::always_inline]] static float rate(const VoiceFixed& k, float t) {
+        const float C = progress(k, t);
+        return 0.5f * k.p * ((0.45f + 0.55f * cos_rad(1.45f * kPi * C)) * 88.0f + 54.0f + 1.8f * sin_rad(5.2f * t));
+    }
+    [[gnu::always_inline]] static float out(const VoiceFixed& k, const FrameIn& f) {
+        const float C = progress(k, f.t);
+        const float e = sin_rad(kPi * C);
+        return voice_math::pow_pos(e, 0.85f) *
+               (0.025f * e * f.n + 0.38f * H(f.ph, 1) + 0.56f * H(f.ph, 2) + (0.22f + 0.1f * e) * H(f.ph, 4) +
+                0.08f * (1.0f - C) * H(f.ph, 6));
+    }
+};
+struct RopeHiss : Plain {
+    static constexpr NoiseMemory kMemory = NoiseMemory::Differenced;
+    [[gnu::always_inline]] static float out(const VoiceFixed& k, const FrameIn& f) {
+        return env_of(f.t, k.T, 0.04f) * (0.62f + 0.38f * S(54.0f * k.p, f.t)) * (0.24f * f.n + 0.42f * f.m);
+    }
+};
+struct Rumble : Plain {
+    static constexpr NoiseMemory kMemory = NoiseMemory::RumbleFilter;
+    static constexpr bool kPhase = true;
+    static constexpr bool kWrapNegative = true;
+    [[gnu::always_inline]] static float progress(const VoiceFixed& k, float t) { return clampf(t / std::max(k.T, 0.25f), 0.0f, 1.0f); }
+    [[gnu::always_inline]] static float rate(const VoiceFixed& k, float t) {
+        return 0.5f * std::max((36.0f + 14.0f * progress(k, t) + 2.2f * sin_rad(4.5f * t)) * k.p, 0.0f);
+    }
+    [[gnu::always_inline]] static float out(const VoiceFixed& k, const FrameIn& f) {
+        const float C = progress(k, f.t);
+        return (1.0f - 0.85f * C * C) * sin_rad(0.5f * kPi * std::min(4.2f * C, 1.0f)) * (0.72f + 0.28f * S(5.8f, f.t)) *
+               (0.34f * f.m + 0.66f * H(f.ph, 2) + 0.28f * H(f.ph, 3) + 0.16f * H(f.ph, 4));
+    }
+};
+
+// The recipe of the voice's type and variant, handed to `f` as a value of its type.
+template <class F>
+decltype(auto) with_recipe(const SfxVoice& v, F&& f) {
+    switch (v.type) {
+    case VoiceType::Whoosh: return f(Whoosh{});
+    case VoiceType::Chime: return f(Chime{});
+    case VoiceType::ThudSweep: return f(ThudSweep{});
+    case VoiceType::Tick: return f(Tick{});
+    case VoiceType::Impact: return f(Impact{});
+    case VoiceType::Shatter: return f(Shatter{});
+    case VoiceType::Drone: return f(Drone{});
+    case VoiceType::Groan: return f(Groan{});
+    case VoiceType::Footstep:
+        switch (v.surface) {
+        case FootstepSurface::Water: return f(StepWater{});
+        case FootstepSurface::Wood: return f(StepWood{});
+        case FootstepSurface::Earth: return f(StepEarth{});
+        default: return f(StepStone{});
         }
-        return a + b + 0.06f * c.E(8) * n;
+    case VoiceType::AmbientTell:
+        switch (v.tell) {
+        case AmbientTellKind::Buzz: return f(TellBuzz{});
+        case AmbientTellKind::Creak: return f(TellCreak{});
+        case AmbientTellKind::Wind: return f(TellWind{});
+        case AmbientTellKind::Crackle: return f(TellCrackle{});
+        case AmbientTellKind::Hum: return f(TellHum{});
+        default: return f(TellChirrup{});
+        }
+    case VoiceType::Nautical:
+        switch (v.nautical) {
+        case NauticalSfxKind::Rigging: return f(ShipRigging{});
+        case NauticalSfxKind::Anchor: return f(ShipAnchor{});
+        case NauticalSfxKind::Groan: return f(ShipGroan{});
+        default: return f(ShipCreak{});
+        }
+    case VoiceType::Thunder: return f(Thunder{});
+    case VoiceType::Roar: return f(Roar{});
+    case VoiceType::Crash: return f(Crash{});
+    case VoiceType::CrowCaw: return f(CrowCaw{});
+    case VoiceType::SeagullCry: return f(SeagullCry{});
+    case VoiceType::BatSqueak: return f(BatSqueak{});
+    case VoiceType::ShantyNote:
+        switch (v.instrument) {
+        case ShantyInstrument::RibcageXylophone: return f(NoteXylophone{});
+        case ShantyInstrument::SkullWarDrum:
+            if (v.drum_note && std::max(v.pitch, 40.0f) >= kDrumSkinMin_hz) return f(NoteDrumSkin{});
+            return f(NoteDrumThump{});
+        case ShantyInstrument::HurdyGurdy: return f(NoteHurdyGurdy{});
+        case ShantyInstrument::BoneFlute: return f(NoteFlute{});
+        default: return f(Silent{});
+        }
+    case VoiceType::RattleEmote:
+        switch (v.rattle) {
+        case RattleEmoteKind::Help: return f(RattleHelp{});
+        case RattleEmoteKind::BoardersPort: return f(RattlePort{});
+        case RattleEmoteKind::BoardersStarboard: return f(RattleStarboard{});
+        case RattleEmoteKind::HoldTheBridge: return f(RattleBridge{});
+        case RattleEmoteKind::NeedBoneMender: return f(RattleMender{});
+        default: return f(RattleOther{});
+        }
+    case VoiceType::Bark: return f(Bark{});
+    case VoiceType::Snap: return f(Snap{});
+    case VoiceType::Chirp: return f(Chirp{});
+    case VoiceType::HornDrone: return f(HornDrone{});
+    case VoiceType::Bellow: return f(Bellow{});
+    case VoiceType::WhaleSong: return f(WhaleSong{});
+    case VoiceType::RopeHiss: return f(RopeHiss{});
+    case VoiceType::Rumble: return f(Rumble{});
+    default: return f(Silent{});  // a type outside 0..26 sounds silent but runs its course
     }
-    case VoiceType::WhaleSong: {
-        const float C = clampf(t / std::max(T, 0.4f), 0.0f, 1.0f);
-        const float e = vsin(kPi * C);
-        const float ph =
-            c.phi(0.5f * p * ((0.45f + 0.55f * vcos(1.45f * kPi * C)) * 88.0f + 54.0f + 1.8f * vsin(5.2f * t)));
-        return pow_f(std::max(e, 0.0f), 0.85f) *
-               (0.025f * e * n + 0.38f * Ctx::H(ph, 1) + 0.56f * Ctx::H(ph, 2) + (0.22f + 0.1f * e) * Ctx::H(ph, 4) +
-                0.08f * (1.0f - C) * Ctx::H(ph, 6));
-    }
-    case VoiceType::RopeHiss: {
-        const float d = c.dn();
-        return c.env(0.04f) * (0.62f + 0.38f * c.S(54.0f * p)) * (0.24f * n + 0.42f * d);
-    }
-    case VoiceType::Rumble: {
-        const float C = clampf(t / std::max(T, 0.25f), 0.0f, 1.0f);
-        c.v.lp = 0.18f * n + 0.82f * c.v.lp;
-        const float r = c.v.lp;
-        const float ph = c.phi(0.5f * std::max((36.0f + 14.0f * C + 2.2f * vsin(4.5f * t)) * p, 0.0f), true);
-        return (1.0f - 0.85f * C * C) * vsin(0.5f * kPi * std::min(4.2f * C, 1.0f)) * (0.72f + 0.28f * c.S(5.8f)) *
-               (0.34f * r + 0.66f * Ctx::H(ph, 2) + 0.28f * Ctx::H(ph, 3) + 0.16f * Ctx::H(ph, 4));
-    }
-    default:
+}
+
+VoiceFixed fixed_of(const SfxVoice& v) {
+    return VoiceFixed{v.pitch, v.duration, v.pitch * (v.lower_pitch ? 0.94f : 1.06f),
+                      v.heavy == ArmorWeightClass::Heavy ? 1.0f : 0.0f, v.soft ? 0.72f : 1.0f};
+}
+
+// One frame of the recipe's noise memory.
+template <NoiseMemory kMemory>
+[[gnu::always_inline]] inline float step_memory(SfxVoice& v, float n) {
+    if constexpr (kMemory == NoiseMemory::Leaky) {
+        const float h = n - v.prev_noise + 0.82f * v.noise_lp;
+        v.prev_noise = n;
+        v.noise_lp = h;
+        return h;
+    } else if constexpr (kMemory == NoiseMemory::Differenced) {
+        const float d = n - v.prev_noise;
+        v.prev_noise = n;
+        return d;
+    } else if constexpr (kMemory == NoiseMemory::RumbleFilter) {
+        v.lp = 0.18f * n + 0.82f * v.lp;  // the output filter state doubles as the rumble noise
+        return v.lp;
+    } else {
         return 0.0f;
     }
+}
+
+// One frame of the phase accumulator: advanced by rate/48000, reduced to its
+// fraction (and lifted into 0..1 where the recipe asks).
+[[gnu::always_inline]] inline float step_phase(SfxVoice& v, float rate_hz, bool wrap_negative) {
+    v.phase += static_cast<double>(rate_hz) / kAudioRate_hz;
+    v.phase -= std::trunc(v.phase);
+    if (wrap_negative && v.phase < 0.0) v.phase += 1.0;
+    return static_cast<float>(v.phase);
+}
+
+template <class R>
+float sample_with(SfxVoice& v, float t0, float n) {
+    const VoiceFixed k = fixed_of(v);
+    const float m = step_memory<R::kMemory>(v, n);
+    const float ph = R::kPhase ? step_phase(v, R::rate(k, t0), R::kWrapNegative) : 0.0f;
+    return R::out(k, FrameIn{t0, n, m, ph});
+}
+
+constexpr size_t kRunFrames = 256;  // frames rendered per pass
+
+// Up to kRunFrames of one voice (see render_effect_voice). On x86-64 Linux
+// compiled twice: for the baseline processor and for one with 8-wide vectors,
+// chosen when the program starts; each lane does the same operations, so both
+// give the same bits (the tests compare a run with single frames).
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__)
+#define TW_VOICE_RUN_WIDE __attribute__((target_clones("avx2", "default")))
+#else
+#define TW_VOICE_RUN_WIDE
+#endif
+template <class R>
+TW_VOICE_RUN_WIDE size_t render_run(SfxVoice& v, float* out, size_t frames) {
+    float t[kRunFrames], n[kRunFrames], m[kRunFrames], ph[kRunFrames];
+    // 1. The clock and the noise, up to the frame at which the voice ends.
+    size_t count = 0;
+    bool ended = false;
+    while (count < frames) {
+        const float t0 = v.t;
+        v.t += kAudioDt_s;
+        if (t0 >= v.duration) {
+            ended = true;
+            break;
+        }
+        t[count] = t0;
+        n[count] = next_voice_noise(v.seed);
+        ++count;
+    }
+    const VoiceFixed k = fixed_of(v);
+    const float gain = v.gain;
+    // 2. The noise memory; 3. the phase (its rates first, then the accumulation).
+    if constexpr (R::kMemory != NoiseMemory::None) {
+        for (size_t i = 0; i < count; ++i) m[i] = step_memory<R::kMemory>(v, n[i]);
+    }
+    if constexpr (R::kPhase) {
+        for (size_t i = 0; i < count; ++i) ph[i] = R::rate(k, t[i]);
+        for (size_t i = 0; i < count; ++i) ph[i] = step_phase(v, ph[i], R::kWrapNegative);
+    }
+    // 4. The recipe, frame by frame independent.
+    for (size_t i = 0; i < count; ++i) {
+        const FrameIn f{t[i], n[i], R::kMemory != NoiseMemory::None ? m[i] : 0.0f, R::kPhase ? ph[i] : 0.0f};
+        out[i] = R::out(k, f) * gain;
+    }
+    if (!ended) return count;
+    v.active = false;
+    out[count] = 0.0f;
+    return count + 1;
 }
 
 }  // namespace
@@ -418,81 +689,21 @@ float next_voice_noise(uint32_t& seed) {
     return (static_cast<float>(x & 0xFFFFu) - 32768.0f) / 32768.0f;
 }
 
-namespace {
-
-// The recipe of one type, chosen when the code is compiled.
-template <VoiceType kType>
-[[gnu::always_inline]] inline float recipe(Ctx& c) {
-    if constexpr (kType <= VoiceType::Groan) return strike_voices<kType>(c);
-    else if constexpr (kType == VoiceType::Footstep) return footstep(c);
-    else if constexpr (kType == VoiceType::AmbientTell) return ambient_tell(c);
-    else if constexpr (kType == VoiceType::Nautical) return nautical(c);
-    else if constexpr (kType == VoiceType::ShantyNote) return shanty_note(c);
-    else if constexpr (kType == VoiceType::RattleEmote) return rattle_emote(c);
-    else return creature_and_world_voices<kType>(c);
-}
-
-template <VoiceType kType>
-float sample_of_type(SfxVoice& v, float t0, float n) {
-    Ctx c{v, t0, n, v.pitch, v.duration};
-    return recipe<kType>(c);
-}
-
-// A run of one voice's frames: the type is looked up once, not per frame.
-template <VoiceType kType>
-size_t render_of_type(SfxVoice& v, float* out, size_t frames) {
-    for (size_t i = 0; i < frames; ++i) {
-        const float t0 = v.t;
-        v.t += kAudioDt_s;
-        if (t0 >= v.duration) {
-            v.active = false;
-            out[i] = 0.0f;
-            return i + 1;
-        }
-        const float n = next_voice_noise(v.seed);
-        Ctx c{v, t0, n, v.pitch, v.duration};
-        out[i] = recipe<kType>(c) * v.gain;
-    }
-    return frames;
-}
-
-using SampleFn = float (*)(SfxVoice&, float, float);
-using RenderFn = size_t (*)(SfxVoice&, float*, size_t);
-
-struct TypeTables {
-    SampleFn sample[kVoiceTypeCount];
-    RenderFn render[kVoiceTypeCount];
-};
-
-template <size_t... kI>
-constexpr TypeTables make_type_tables(std::index_sequence<kI...>) {
-    return TypeTables{{&sample_of_type<static_cast<VoiceType>(kI)>...},
-                      {&render_of_type<static_cast<VoiceType>(kI)>...}};
-}
-constexpr TypeTables kTypeTables = make_type_tables(std::make_index_sequence<kVoiceTypeCount>{});
-
-}  // namespace
-
 float effect_voice_sample(SfxVoice& v, float t0, float n) {
-    const uint8_t type = static_cast<uint8_t>(v.type);
-    return type < kVoiceTypeCount ? kTypeTables.sample[type](v, t0, n) : 0.0f;
+    return with_recipe(v, [&](auto recipe) { return sample_with<decltype(recipe)>(v, t0, n); });
 }
 
 size_t render_effect_voice(SfxVoice& v, float* out, size_t frames) {
-    const uint8_t type = static_cast<uint8_t>(v.type);
-    if (type < kVoiceTypeCount) return kTypeTables.render[type](v, out, frames);
-    // A type outside the table sounds silent but still runs its course.
-    for (size_t i = 0; i < frames; ++i) {
-        const float t0 = v.t;
-        v.t += kAudioDt_s;
-        out[i] = 0.0f;
-        if (t0 >= v.duration) {
-            v.active = false;
-            return i + 1;
+    return with_recipe(v, [&](auto recipe) {
+        size_t done = 0;
+        while (done < frames) {
+            const size_t want = std::min(kRunFrames, frames - done);
+            const size_t got = render_run<decltype(recipe)>(v, out + done, want);
+            done += got;
+            if (got < want || !v.active) break;
         }
-        next_voice_noise(v.seed);
-    }
-    return frames;
+        return done;
+    });
 }
 
 }  // namespace tw

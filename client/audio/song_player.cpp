@@ -1,5 +1,6 @@
 #include "client/audio/song_player.h"
 
+#include "client/audio/voice_math.h"
 #include "shared/base/float_math.h"
 #include "shared/base/math.h"
 
@@ -28,11 +29,19 @@ constexpr float kModalDecayScale[kPatchPartials] = {1.0f, 1.55f, 2.1f, 2.65f};
 constexpr float kBreathAirNoise = 0.02f;  // at or above: the plucked engine's breath form
 constexpr float kOutputHighPass_hz = 18.0f;
 
+namespace vm = tw::voice_math;
+
+// The per-sample sines, decays and filter shapes use the sound's own fast
+// forms (voice_math.h): the player runs 32 voices every output frame.
+
+// tan x for 0 <= x < pi/2.
+float vm_tan(float x) { return vm::sin_rad(x) / vm::cos_rad(x); }
+
 // Bounded without a library call, so every build gives the same bits.
-float tanh_f(float x) {
+[[gnu::always_inline]] inline float tanh_f(float x) {
     if (x > 9.0f) return 1.0f;
     if (x < -9.0f) return -1.0f;
-    const float e = exp_f(2.0f * x);
+    const float e = vm::exp_fast(2.0f * x);
     return (e - 1.0f) / (e + 1.0f);
 }
 
@@ -43,7 +52,7 @@ double advance(double& phase, float hz, float dt) {
     return phase;
 }
 
-float sin_turns(double phase) { return sin_f(static_cast<float>(kTwoPi * phase)); }
+float sin_turns(double phase) { return vm::sin_cycles(static_cast<float>(phase)); }
 
 uint32_t xorshift(uint32_t& x) {
     x ^= x << 13;
@@ -59,7 +68,7 @@ float noise_of(uint32_t x) { return (static_cast<float>(x & 0xFFFFu) - 32768.0f)
 float one_pole(OnePole& f, float in, float cutoff_hz, float dt) {
     if (cutoff_hz != f.cutoff_hz) {
         f.cutoff_hz = cutoff_hz;
-        f.coef = 1.0f - exp_f(-kTwoPi * cutoff_hz * dt);
+        f.coef = 1.0f - vm::exp_fast(-kTwoPi * cutoff_hz * dt);
     }
     f.state += f.coef * (in - f.state);
     return f.state;
@@ -95,7 +104,7 @@ float VoicePatchInstance::sample(float dt, float rate) {
     float out = 0.0f;
     if (std::fabs(declick) > kSilentResidue) {
         out = declick;
-        declick *= exp_f(-dt / kVoiceDeclickTau_s);
+        declick *= vm::exp_fast(-dt / kVoiceDeclickTau_s);
     } else {
         declick = 0.0f;
     }
@@ -110,14 +119,14 @@ float VoicePatchInstance::sample(float dt, float rate) {
             const float w = noise_of(xorshift(seed));
             // Past the attack and before the release both shapes are exactly 1.
             const float attack_s = std::max(patch.attack_s, kMinAttack_s);
-            const float A = t0 >= attack_s ? 1.0f : 0.5f - 0.5f * cos_f(kPi * std::clamp(t0 / attack_s, 0.0f, 1.0f));
+            const float A = t0 >= attack_s ? 1.0f : 0.5f - 0.5f * vm::cos_rad(kPi * std::clamp(t0 / attack_s, 0.0f, 1.0f));
             const float K = t0 > hold ? std::clamp(1.0f - (t0 - hold) / rel, 0.0f, 1.0f) : 1.0f;
-            const float Rl = K == 1.0f ? 1.0f : 0.5f - 0.5f * cos_f(kPi * K);
+            const float Rl = K == 1.0f ? 1.0f : 0.5f - 0.5f * vm::cos_rad(kPi * K);
             // 3. Pitch and brightness below the top frequency.
             const float U = kNyquistShare * rate;
-            const float V = patch.vibrato_depth > 0.0f ? 1.0f + patch.vibrato_depth * sin_f(kTwoPi * patch.vibrato_hz * t0) : 1.0f;
+            const float V = patch.vibrato_depth > 0.0f ? 1.0f + patch.vibrato_depth * vm::sin_rad(kTwoPi * patch.vibrato_hz * t0) : 1.0f;
             // Without a sweep the factor is exactly 1.
-            const float sweep = patch.pitch_sweep != 0.0f ? 1.0f + patch.pitch_sweep * exp_f(-26.0f * t0) : 1.0f;
+            const float sweep = patch.pitch_sweep != 0.0f ? 1.0f + patch.pitch_sweep * vm::exp_fast(-26.0f * t0) : 1.0f;
             const float f = std::min(V * freq * sweep, U);
             const float B = std::min(std::max(patch.brightness_hz, 120.0f), U);
             float e = 0.0f;
@@ -128,11 +137,11 @@ float VoicePatchInstance::sample(float dt, float rate) {
                         const float pf = patch.partial_ratios[k] * f;
                         if (patch.partial_gains[k] <= 0.001f || pf >= U) continue;
                         partials += patch.partial_gains[k] * sin_turns(advance(partial_phase[k], pf, dt)) *
-                                    exp_f(-patch.decay_rate * t0 * kModalDecayScale[k]);
+                                    vm::exp_fast(-patch.decay_rate * t0 * kModalDecayScale[k]);
                     }
                     const float n = one_pole(noise_lp[0], w, std::min(std::max(0.45f * B, 320.0f), U), dt);
                     const float click = sin_turns(advance(osc_phase[0], std::min(2.35f * f, U), dt));
-                    e = Rl * A * (0.78f * partials + patch.transient_click * exp_f(-115.0f * t0) * (0.12f * n + 0.16f * click));
+                    e = Rl * A * (0.78f * partials + patch.transient_click * vm::exp_fast(-115.0f * t0) * (0.12f * n + 0.16f * click));
                     break;
                 }
                 case PatchEngine::PluckedWaveguide:
@@ -146,8 +155,8 @@ float VoicePatchInstance::sample(float dt, float rate) {
                         const float band = low1 - low2;
                         e = Rl * A *
                             (tone + (std::min(0.08f * patch.air_noise, 0.025f) +
-                                     exp_f(-32.0f * t0) * (0.14f * patch.transient_click + 0.08f)) * band) *
-                            exp_f(-0.1f * patch.decay_rate * t0);
+                                     vm::exp_fast(-32.0f * t0) * (0.14f * patch.transient_click + 0.08f)) * band) *
+                            vm::exp_fast(-0.1f * patch.decay_rate * t0);
                     } else {
                         if (!buffer_ready) {
                             buffer_len = std::clamp(static_cast<int32_t>(std::lround(rate / std::max(freq, 55.0f))),
@@ -179,8 +188,8 @@ float VoicePatchInstance::sample(float dt, float rate) {
                     if (patch.sub_mix > 0.005f) {
                         o = o * (1.0f - 0.36f * patch.sub_mix) + 0.52f * patch.sub_mix * sin_turns(advance(osc_phase[2], 0.5f * f, dt));
                     }
-                    const float c = B * (0.38f + 0.85f * exp_f(-0.35f * patch.decay_rate * t0));
-                    const float g = tw::tan_f(kPi * (c < 95.0f ? 95.0f : std::min(c, U)) * dt);
+                    const float c = B * (0.38f + 0.85f * vm::exp_fast(-0.35f * patch.decay_rate * t0));
+                    const float g = vm_tan(kPi * (c < 95.0f ? 95.0f : std::min(c, U)) * dt);
                     const float kq = 1.0f / std::clamp(patch.resonance_q, 0.55f, 4.5f);
                     const float a1 = 1.0f / (1.0f + g * (g + kq)), a2 = g * a1, a3 = g * a2;
                     const float high = o - svf[1];
@@ -188,14 +197,14 @@ float VoicePatchInstance::sample(float dt, float rate) {
                     const float low = svf[1] + a2 * svf[0] + a3 * high;
                     svf[0] = 2.0f * band - svf[0];
                     svf[1] = 2.0f * low - svf[1];
-                    e = Rl * A * 0.82f * tanh_f(1.15f * low) * exp_f(-0.18f * patch.decay_rate * t0);
+                    e = Rl * A * 0.82f * tanh_f(1.15f * low) * vm::exp_fast(-0.18f * patch.decay_rate * t0);
                     break;
                 }
                 case PatchEngine::NoisePercussion: {
                     const float body = sin_turns(advance(osc_phase[0], f, dt));
                     const float n = one_pole(noise_lp[0], w, B < 180.0f ? 180.0f : std::min(B, U), dt);
-                    e = Rl * A * (0.72f * body * exp_f(-patch.decay_rate * t0) +
-                                  exp_f(-1.6f * patch.decay_rate * t0) * n *
+                    e = Rl * A * (0.72f * body * vm::exp_fast(-patch.decay_rate * t0) +
+                                  vm::exp_fast(-1.6f * patch.decay_rate * t0) * n *
                                       std::min(0.55f * patch.transient_click + 0.35f * patch.air_noise, 0.45f));
                     break;
                 }
@@ -361,7 +370,7 @@ void SongPlayer::sample_stereo(float dt, float rate, float& left, float& right) 
             const float root = sin_turns(advance(drone_phase[0], spec.drone_root_hz, dt));
             const float fifth = sin_turns(advance(drone_phase[1], 1.5f * spec.drone_root_hz, dt));
             const float trem = sin_turns(advance(drone_phase[2], std::max(spec.drone_lfo_hz, 0.03f), dt));
-            const float a = exp_f(-kTwoPi * std::clamp(spec.drone_cutoff_hz, 90.0f, 2400.0f) * dt);
+            const float a = vm::exp_fast(-kTwoPi * std::clamp(spec.drone_cutoff_hz, 90.0f, 2400.0f) * dt);
             drone_lp += (1.0f - a) * (0.42f * root + fifth * spec.drone_fifth_mix * 0.34f * (0.65f + 0.35f * (0.5f + 0.5f * trem)) - drone_lp);
             const float d = g * spec.drone_gain * drone_lp * 0.28f;
             dry[0] += d;

@@ -53,14 +53,28 @@ namespace audio {
 void start_voice(const VoiceStart& s, const SpatialAudioParams& spatial) {
     if (!(spatial.gain > kInaudibleSpatialGain)) return;
     AudioState& st = audio_state();
-    std::lock_guard<std::mutex> hold(st.lock);
-    st.rng = st.rng * kSeedMultiplier + kSeedIncrement;
-    SfxVoice& v = alloc_voice_locked(st, is_ambient_voice_type(s.type));
-    // Time, filters, ring and the variant bytes not named start afresh.
-    v = static_cast<const SfxVoice&>(s);
-    v.active = true;
-    v.seed = st.rng ^ s.seed_mask;
-    v.spatial = spatial;
+    bool report = false;
+    uint64_t frame = 0;
+    const float level = s.gain * spatial.gain;
+    {
+        std::lock_guard<std::mutex> hold(st.lock);
+        st.rng = st.rng * kSeedMultiplier + kSeedIncrement;
+        SfxVoice& v = alloc_voice_locked(st, is_ambient_voice_type(s.type));
+        // Time, filters, ring and the variant bytes not named start afresh.
+        v = static_cast<const SfxVoice&>(s);
+        v.active = true;
+        v.seed = st.rng ^ s.seed_mask;
+        v.spatial = spatial;
+        report = st.report_voice_starts;
+        frame = st.mixed_frames;
+    }
+    // The voice's first frame is the next one mixed; test runs find it in the
+    // written stream by this line.
+    if (report) {
+        std::printf("[audio] voice %u starts at frame %llu level %.3f\n", static_cast<unsigned>(s.type),
+                    static_cast<unsigned long long>(frame), static_cast<double>(level));
+        std::fflush(stdout);
+    }
 }
 
 }  // namespace audio
@@ -114,6 +128,12 @@ bool SfxEngine::init() {
     SDL_PauseAudioDevice(id, 0);
     initialised = true;
     return true;
+}
+
+void SfxEngine::report_voice_starts_for_test(bool on) {
+    audio::AudioState& st = audio::audio_state();
+    std::lock_guard<std::mutex> hold(st.lock);
+    st.report_voice_starts = on;
 }
 
 void SfxEngine::init_offline_for_test() {

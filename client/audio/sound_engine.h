@@ -62,6 +62,10 @@ struct SfxEngine {
     // Runs the mixer without a device, for tests that render it offline
     // (audio::mix_locked); the triggers then start voices as with a device.
     void init_offline_for_test();
+    // Test runs: each voice start prints "[audio] voice <type> starts at
+    // frame <n> level <g>", n the index of its first frame in the device
+    // stream and g its gain times its spatial gain.
+    void report_voice_starts_for_test(bool on);
     // Closes the devices; safe to call twice.
     void shutdown();
 

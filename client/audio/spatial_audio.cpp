@@ -8,6 +8,7 @@
 #include "shared/collision/arena_static_boxes.h"
 #include "shared/collision/procgen_layout.h"
 #include "shared/collision/static_tri_colliders.h"
+#include "shared/collision/whale_belly_mesh.h"
 #include "shared/protocol/combatant_state.h"
 #include "shared/protocol/snapshot_props_ships.h"
 #include "shared/scene/arena_stations.h"
@@ -43,6 +44,9 @@ constexpr float kLargeHalfHeight_m = 0.5f;
 constexpr float kDeckMargin_m = 0.15f;
 constexpr float kDeckHeightSlack_m = 0.05f;
 constexpr uint8_t kShipSunkFlag = 4;
+// The whale belly's triangle collider is probed with this value as the cast's
+// last argument (its wall-steepness bound; unused when walls are not singled out).
+constexpr float kBellyProbeRadius_m = 0.52f;
 
 bool layout_volume_occludes(const ProcgenVolume& v) {
     if (v.skip_when_open != 0 || v.is_prop != 0 || v.is_ramp != 0 || v.box_ramp != 0) return false;
@@ -149,6 +153,12 @@ bool is_sound_occluded(ArenaId arena, const ProcgenLayout* layout, const Vec3& a
             box.half_extents = v.half_extents;
             box.rotation = v.rotation;
             if (segment_intersects_arena_box(a, b, box)) return true;
+        }
+        // The belly's flesh walls and ribbed vault are triangles, not volumes.
+        if (arena == ArenaId::WhaleBelly) {
+            const procgen::TriColliderGrid* belly = whale_belly_tri_collider();
+            float t = 0.0f;
+            return belly != nullptr && belly->raycast_segment(a, b, t, nullptr, false, kBellyProbeRadius_m);
         }
         return false;
     }

@@ -34,6 +34,8 @@ constexpr std::chrono::milliseconds kLocalServerPoll{20};
 const ImVec4 kFeedError{0.95f, 0.35f, 0.3f, 1.0f};
 constexpr const char* kClientVersion = "0.2.0-dev";
 constexpr const char* kSkipStartBakesEnv = "TW_SKIP_START_BAKES";
+// Test runs: "1" has every effect voice start reported with its frame in the sound stream.
+constexpr const char* kAudioVoiceReportEnv = "TW_AUDIO_VOICE_REPORT";
 
 void seed_governor(ClientApp& a, int t) {
     a.fps_governor = AutoFpsGovernor{};
@@ -180,6 +182,8 @@ void init_cb() {
     a.sfx.set_music_volume(a.music_volume);
     a.sfx.set_voice_volume(a.voice_volume);
     seed_governor(a, start.governor_tier);
+    if (const char* report = std::getenv(kAudioVoiceReportEnv); report != nullptr && std::strcmp(report, "1") == 0)
+        a.sfx.report_voice_starts_for_test(true);
     a.sfx.init();
     // 9. The asset libraries, straight into the frame batch's own members;
     // start-up goes on whatever they return (a library that failed stays

@@ -537,7 +537,11 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
     run_frame_notices(a, static_cast<float>(step));
     age_feed(a, static_cast<float>(step));
     step_combat_presentation(a.combat, static_cast<float>(step));
-    hud::step_sound_arcs(a.sound_arcs, a.combat.blips, static_cast<float>(step));
+    const hud::SoundArcFilter arc_filter{static_cast<RadialSoundMode>(a.radial_sound),
+                                         a.pocket_mode ? ArenaId::PersonalCrypt : session_current_arena(a.session),
+                                         a.session.pred.valid ? &a.session.pred.state : nullptr};
+    hud::step_sound_arcs(a.sound_arcs, a.combat.blips, arc_filter, a.session.current.snapshot.combatants,
+                         static_cast<float>(step));
     step_speaking_indicators(a.session, static_cast<float>(step));
     step_speech_bubbles(a.chat_log, static_cast<float>(step));
     play_event_sounds(a.sfx, a.combat.sounds);

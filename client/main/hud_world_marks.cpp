@@ -160,19 +160,37 @@ void hw_name_tag(const ClientApp& a, const CombatantState& c, const ScreenPoint&
 
 }  // namespace
 
-void step_sound_arcs(std::vector<SoundArc>& arcs, std::vector<RadialBlip>& blips, float dt) {
+bool push_radial_sound_blip(std::vector<SoundArc>& arcs, const SoundArcFilter& filter, const Vec3& position,
+                            float distance, float strength, const CombatantState* source, uint32_t colour) {
+    if (!(distance <= kSoundArcRange_m) || filter.listener == nullptr) return false;
+    if (!is_radial_sound_enabled_for_source(filter.mode, filter.arena, *filter.listener, source)) return false;
+    SoundArc s;
+    s.source = position;
+    s.strength = std::clamp(std::isfinite(strength) ? strength : 0.0f, kSoundArcMinStrength, 1.0f);
+    s.seconds = s.duration = kSoundArcLife_s;
+    s.r = static_cast<uint8_t>(colour & 0xFFu);
+    s.g = static_cast<uint8_t>((colour >> 8) & 0xFFu);
+    s.b = static_cast<uint8_t>((colour >> 16) & 0xFFu);
+    if (arcs.size() >= kSoundArcCap) arcs.erase(arcs.begin());
+    arcs.push_back(s);
+    return true;
+}
+
+void step_sound_arcs(std::vector<SoundArc>& arcs, std::vector<RadialBlip>& blips, const SoundArcFilter& filter,
+                     const std::vector<CombatantState>& combatants, float dt) {
     for (SoundArc& s : arcs) s.seconds -= std::isfinite(dt) ? dt : 0.0f;
     std::erase_if(arcs, [](const SoundArc& s) { return s.seconds <= 0.0f; });
     for (const RadialBlip& b : blips) {
-        SoundArc s;
-        s.source = b.pos;
-        s.strength = std::clamp(std::isfinite(b.strength) ? b.strength : 0.0f, kSoundArcMinStrength, 1.0f);
-        s.seconds = s.duration = kSoundArcLife_s;
-        s.r = static_cast<uint8_t>(b.colour & 0xFFu);
-        s.g = static_cast<uint8_t>((b.colour >> 8) & 0xFFu);
-        s.b = static_cast<uint8_t>((b.colour >> 16) & 0xFFu);
-        if (arcs.size() >= kSoundArcCap) arcs.erase(arcs.begin());
-        arcs.push_back(s);
+        const CombatantState* source = nullptr;
+        if (b.source_id != 0) {
+            for (const CombatantState& c : combatants) {
+                if (c.entity_id == b.source_id) {
+                    source = &c;
+                    break;
+                }
+            }
+        }
+        push_radial_sound_blip(arcs, filter, b.pos, b.distance, b.strength, source, b.colour);
     }
     blips.clear();
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "client/audio/spatial_audio.h"
 #include "client/hud/name_tags.h"
 #include "client/windows/chat_item_links.h"
 #include "client/presentation/combat_presentation.h"
@@ -28,11 +29,29 @@ struct SoundArc {
 inline constexpr size_t kSoundArcCap = 16;
 inline constexpr float kSoundArcLife_s = 0.65f;
 inline constexpr float kSoundArcMinStrength = 0.15f;
+inline constexpr float kSoundArcRange_m = 14.5f;  // farther sounds show no arc
 
-// Takes the frame's blips in (strength 0.15-1, 0.65 s to live, the oldest
-// dropped past 16), empties the blip list, ages the arcs by dt and drops
-// the ones that ran out.
-void step_sound_arcs(std::vector<SoundArc>& arcs, std::vector<RadialBlip>& blips, float dt);
+// Who sees the arcs: the player's radial-sound setting, the arena (the
+// personal crypt in pocket mode) and the player's predicted warrior (none:
+// no arcs).
+struct SoundArcFilter {
+    RadialSoundMode mode = RadialSoundMode::ByArea;
+    ArenaId arena = ArenaId::TempleCourtyard;
+    const CombatantState* listener = nullptr;
+};
+
+// A sound `distance` m away at `position`, from `source` (none when not a
+// combatant): adds an arc when it is within 14.5 m, there is a listener and
+// is_radial_sound_enabled_for_source allows the source; the strength held to
+// 0.15-1, 0.65 s to live, the oldest dropped past 16. False when none is added.
+bool push_radial_sound_blip(std::vector<SoundArc>& arcs, const SoundArcFilter& filter, const Vec3& position,
+                            float distance, float strength, const CombatantState* source, uint32_t colour);
+
+// Ages the arcs by dt and drops the ones that ran out, then takes the frame's
+// blips in through push_radial_sound_blip (each blip's source looked up among
+// `combatants` by its id) and empties the blip list.
+void step_sound_arcs(std::vector<SoundArc>& arcs, std::vector<RadialBlip>& blips, const SoundArcFilter& filter,
+                     const std::vector<CombatantState>& combatants, float dt);
 
 // One arc's drawing: the screen angle of its centre (0 along +x, clockwise),
 // its half width and its core alpha; false when the sound is on the listener.

@@ -133,6 +133,30 @@ TEST_F(OfflineMixer, EarDelaysAreWholeSamplesUpToThirty) {
     }
 }
 
+TEST_F(OfflineMixer, AnEarsDelayHoldsAcrossPeriodsAndChunks) {
+    // A long thunder heard 30 samples later on the left, mixed in uneven
+    // periods: every left sample is the right one of 30 frames before.
+    engine.set_master_volume(1.0f);
+    engine.set_sfx_volume(1.0f);
+    SpatialAudioParams p;
+    p.delay_left = 0.001f;
+    engine.trigger_thunder_3d(p, 0.5f);
+    st.voices[0].spatial = p;
+    std::vector<float> out;
+    for (size_t period : {100u, 257u, 600u, 31u, 1024u}) {
+        const std::vector<float> part = render(period);
+        out.insert(out.end(), part.begin(), part.end());
+    }
+    const size_t frames = out.size() / 2;
+    for (size_t i = 0; i < 30; ++i) ASSERT_EQ(out[2 * i], 0.0f) << i;
+    size_t sounding = 0;
+    for (size_t i = 30; i < frames; ++i) {
+        ASSERT_EQ(out[2 * i], out[2 * (i - 30) + 1]) << "frame " << i;
+        sounding += out[2 * i] != 0.0f;
+    }
+    EXPECT_GT(sounding, frames / 2);
+}
+
 TEST_F(OfflineMixer, ARemoteStreamWithoutSamplesForMoreThan0_65sFreesItsSlot) {
     audio::RemoteVoiceSlot& slot = st.remote_voices[3];
     slot.active = true;

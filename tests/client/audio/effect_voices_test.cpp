@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -145,6 +146,53 @@ TEST(EffectVoices, FootstepSurfacesSoundApart) {
     EXPECT_NEAR(at({FootstepSurface::Stone, ArmorWeightClass::Light, true}, 0.004f, 0.3f), 0.72f * hard, 1e-6f);
     EXPECT_NE(at({FootstepSurface::Stone, ArmorWeightClass::Heavy, false}, 0.004f, 0.3f), hard);
     EXPECT_NE(at({FootstepSurface::Wood, ArmorWeightClass::Light, false}, 0.004f, 0.3f), hard);
+}
+
+
+// A run of frames (vector code, the wide form where the processor has it)
+// gives the same bits as the recipe taken one frame at a time, for every
+// recipe and variant, across run boundaries and up to the voice's end.
+TEST(EffectVoices, ARunGivesTheBitsOfSingleFrames) {
+    std::vector<SfxVoice> voices;
+    for (uint8_t type = 0; type <= kVoiceTypeCount; ++type) {
+        for (uint8_t variant = 0; variant < 7; ++variant) {
+            SfxVoice v = voice(static_cast<VoiceType>(type), 0.013f + 0.0021f * variant, variant % 2 ? 0.7f : 1.3f);
+            v.surface = static_cast<FootstepSurface>(variant % 4);
+            v.heavy = variant >= 4 ? ArmorWeightClass::Heavy : ArmorWeightClass::Light;
+            v.soft = variant == 5;
+            v.lower_pitch = variant == 3;
+            v.tell = static_cast<AmbientTellKind>(variant);
+            v.nautical = static_cast<NauticalSfxKind>(variant % 4);
+            v.instrument = static_cast<ShantyInstrument>(variant % 5);
+            v.drum_note = variant == 2;
+            v.rattle = static_cast<RattleEmoteKind>(variant);
+            if (v.type == VoiceType::ShantyNote) v.pitch = variant == 2 ? 220.0f : 73.42f;
+            v.seed = 0x2468ACEu + 77u * type + variant;
+            v.active = true;
+            voices.push_back(v);
+        }
+    }
+    for (const SfxVoice& start : voices) {
+        SfxVoice run = start, single = start;
+        std::vector<float> out(1400, -7.0f);
+        const size_t got = render_effect_voice(run, out.data(), out.size());
+        size_t i = 0;
+        for (;; ++i) {
+            ASSERT_LT(i, got) << "type " << int(start.type) << ": the run ended early";
+            const float t0 = single.t;
+            single.t += kAudioDt_s;
+            if (t0 >= single.duration) break;
+            const float want = effect_voice_sample(single, t0, next_voice_noise(single.seed)) * single.gain;
+            ASSERT_EQ(std::bit_cast<uint32_t>(out[i]), std::bit_cast<uint32_t>(want))
+                << "type " << int(start.type) << " frame " << i << ": " << out[i] << " vs " << want;
+        }
+        EXPECT_EQ(got, i + 1) << "the run ends with the voice's one silent frame";
+        EXPECT_EQ(out[i], 0.0f);
+        EXPECT_FALSE(run.active);
+        EXPECT_EQ(run.phase, single.phase);
+        EXPECT_EQ(run.lp, single.lp);
+        EXPECT_EQ(run.noise_lp, single.noise_lp);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "client/audio/spatial_audio.h"
 
 #include "shared/protocol/combatant_state.h"
+#include "shared/collision/whale_belly_layout.h"
 #include "shared/protocol/snapshot_props_ships.h"
 
 #include <gtest/gtest.h>
@@ -157,6 +158,30 @@ TEST(SpatialAudio, RadialIndicatorsInTheHub) {
     EXPECT_FALSE(is_radial_sound_enabled_for_source(RadialSoundMode::ByArea, ArenaId::DungeonWind, listener, nullptr));
     EXPECT_TRUE(is_radial_sound_enabled_for_source(RadialSoundMode::ByArea, ArenaId::TempleCourtyard, listener, nullptr));
     EXPECT_FALSE(is_radial_sound_enabled_for_source(RadialSoundMode::Off, ArenaId::TempleCourtyard, listener, nullptr));
+}
+
+
+// In the whale belly the layout's volumes stand for the decks only; its flesh
+// walls and vault are the belly's triangles, and they occlude too.
+TEST(SpatialAudio, TheWhaleBellysWallsOccludeBesideItsLayout) {
+    const ProcgenLayout belly = build_whale_belly_procgen_layout(ProcgenDesc{7, 4, 3, 0, 0, 1});
+    const Vec3 spawn = kWhaleBellySpawnPos;
+    struct Case {
+        const char* what;
+        Vec3 source;
+        bool in_belly, layout_alone;  // arena 15; the same layout in another arena
+    };
+    const Case cases[] = {
+        {"through the flesh wall to the left", {-12.0f, 2.45f, 31.5f}, true, false},
+        {"along the gut, past the bend", {0.0f, 2.45f, 5.5f}, true, false},
+        {"across the open chamber", {0.0f, 2.45f, 19.5f}, false, false},
+        {"up into the chamber's air", {0.0f, 8.45f, 25.5f}, false, false},
+        {"below the floor slab", {0.0f, -1.55f, 25.5f}, true, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(is_sound_occluded(ArenaId::WhaleBelly, &belly, spawn, c.source), c.in_belly) << c.what;
+        EXPECT_EQ(is_sound_occluded(ArenaId::DungeonEarth, &belly, spawn, c.source), c.layout_alone) << c.what;
+    }
 }
 
 }  // namespace

@@ -81,19 +81,73 @@ TEST(HudRtsOverlay, WorkersAndSelectionPruning) {
 }
 
 TEST(HudWorldMarks, SoundArcsTakeBlipsAndFade) {
+    CombatantState me;
+    const SoundArcFilter filter{RadialSoundMode::Always, ArenaId::OpenOcean, &me};
     std::vector<SoundArc> arcs;
     std::vector<RadialBlip> blips;
     for (int i = 0; i < 20; ++i) blips.push_back({Vec3{static_cast<float>(i), 0, 0}, 1.0f, 0.05f, 0, 0xDCFFE88Cu});
-    step_sound_arcs(arcs, blips, 0.0f);
+    step_sound_arcs(arcs, blips, filter, {}, 0.0f);
     EXPECT_TRUE(blips.empty());
     ASSERT_EQ(arcs.size(), kSoundArcCap);
     EXPECT_EQ(arcs.front().source.x, 4.0f) << "the oldest dropped";
     EXPECT_EQ(arcs.front().strength, kSoundArcMinStrength);
     EXPECT_EQ(arcs.front().r, 0x8C);
     EXPECT_EQ(arcs.front().b, 0xFF);
-    step_sound_arcs(arcs, blips, 0.66f);
+    step_sound_arcs(arcs, blips, filter, {}, 0.66f);
     EXPECT_TRUE(arcs.empty());
 
+    // A blip's source is looked up by its id: a hidden one (flag bit 1) shows none.
+    std::vector<CombatantState> others(2);
+    others[0].entity_id = 7;
+    others[1].entity_id = 9;
+    others[1].flags = 0x02;
+    blips.push_back({Vec3{1, 0, 0}, 1.0f, 0.5f, 7, 0});
+    blips.push_back({Vec3{2, 0, 0}, 1.0f, 0.5f, 9, 0});
+    step_sound_arcs(arcs, blips, filter, others, 0.0f);
+    ASSERT_EQ(arcs.size(), 1u);
+    EXPECT_EQ(arcs[0].source.x, 1.0f);
+}
+
+TEST(HudWorldMarks, RadialSoundBlipsKeepToRangeSettingAndListener) {
+    CombatantState me, hidden;
+    hidden.flags = 0x02;
+    struct Case {
+        const char* what;
+        RadialSoundMode mode;
+        ArenaId arena;
+        bool listener;
+        float distance, strength;
+        const CombatantState* source;
+        bool added;
+        float want_strength;
+    };
+    const Case cases[] = {
+        {"at the edge of the range", RadialSoundMode::ByArea, ArenaId::TempleCourtyard, true, 14.5f, 0.5f, nullptr, true, 0.5f},
+        {"15 m away", RadialSoundMode::Always, ArenaId::TempleCourtyard, true, 15.0f, 0.5f, nullptr, false, 0.0f},
+        {"an unknown distance", RadialSoundMode::Always, ArenaId::TempleCourtyard, true, NAN, 0.5f, nullptr, false, 0.0f},
+        {"without a warrior", RadialSoundMode::Always, ArenaId::TempleCourtyard, false, 3.0f, 0.5f, nullptr, false, 0.0f},
+        {"with the setting off", RadialSoundMode::Off, ArenaId::TempleCourtyard, true, 3.0f, 0.5f, nullptr, false, 0.0f},
+        {"by area in a dungeon", RadialSoundMode::ByArea, ArenaId::DungeonWind, true, 3.0f, 0.5f, nullptr, false, 0.0f},
+        {"a hidden source", RadialSoundMode::Always, ArenaId::OpenOcean, true, 3.0f, 0.5f, &hidden, false, 0.0f},
+        {"a loud one held at 1", RadialSoundMode::Always, ArenaId::DungeonWind, true, 3.0f, 4.0f, &me, true, 1.0f},
+        {"a faint one raised to 0.15", RadialSoundMode::ByArea, ArenaId::ForestVoid, true, 3.0f, 0.01f, nullptr, true, 0.15f},
+    };
+    for (const Case& c : cases) {
+        std::vector<SoundArc> arcs;
+        const SoundArcFilter filter{c.mode, c.arena, c.listener ? &me : nullptr};
+        EXPECT_EQ(push_radial_sound_blip(arcs, filter, {1, 2, 3}, c.distance, c.strength, c.source, 0x00FF0080u), c.added)
+            << c.what;
+        ASSERT_EQ(arcs.size(), c.added ? 1u : 0u) << c.what;
+        if (!c.added) continue;
+        EXPECT_EQ(arcs[0].strength, c.want_strength) << c.what;
+        EXPECT_EQ(arcs[0].seconds, kSoundArcLife_s) << c.what;
+        EXPECT_EQ(arcs[0].duration, kSoundArcLife_s) << c.what;
+        EXPECT_EQ(arcs[0].r, 0x80) << c.what;
+        EXPECT_EQ(arcs[0].b, 0xFF) << c.what;
+    }
+}
+
+TEST(HudWorldMarks, SoundArcLook) {
     SoundArc a;
     a.strength = 1.0f;
     a.seconds = 0.325f;

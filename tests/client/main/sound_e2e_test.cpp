@@ -1,16 +1,18 @@
 // End-to-end: the real tarnwick_client under a virtual X server joins a real
-// tarnwick_server with SDL's file-writing audio driver, walks and swings; the
-// written sound holds the footsteps while walking and the blade's whoosh after
-// the click (with the music off), and is silent when the player's volumes are 0.
+// tarnwick_server with SDL's file-writing audio driver, walks and swings. The
+// client reports the stream frame at which each effect voice starts; with the
+// music off the written sound is silent until the first voice and holds each
+// footstep and the blade's whoosh at its frame; with the effects off and the
+// music on, the song fills the stream.
 #include "client_run.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <thread>
 #include <vector>
 
 #ifndef TW_SERVER_BIN
@@ -56,102 +58,151 @@ std::vector<Burst> bursts(const std::vector<float>& stereo, double floor) {
     return out;
 }
 
-// The client's run with the stream's length (in frames) at the moment each
-// "[input-script]" report appeared: the report of a step is printed, and
-// flushed, when the next step runs.
-struct SoundRun {
-    test::RunResult result;
-    std::vector<size_t> report_frames;
-};
+// The sanitizer builds run the client many times slower than real time:
+// the device stream and the frames fall apart, and the timing says nothing.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUnderAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kUnderAddressSanitizer = true;
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
 
-SoundRun walk_and_swing(const test::RunningServer& srv, const fs::path& home) {
+// One "[audio] voice <type> starts at frame <n> level <g>" line of the
+// client: n is the index in the written stream of the voice's first frame, or
+// earlier by the silence SDL writes before the device's first callback; g is
+// the voice's gain times its spatial gain.
+struct VoiceStart {
+    unsigned type = 0;
+    size_t frame = 0;
+    float level = 0.0f;
+};
+constexpr unsigned kWhooshType = 0, kFootstepType = 8;
+
+std::vector<VoiceStart> voice_starts(const std::string& out) {
+    std::vector<VoiceStart> starts;
+    const std::string tag = "[audio] voice ";
+    for (size_t at = out.find(tag); at != std::string::npos; at = out.find(tag, at + 1)) {
+        unsigned type = 0;
+        unsigned long long frame = 0;
+        float level = 0.0f;
+        if (std::sscanf(out.c_str() + at, "[audio] voice %u starts at frame %llu level %f", &type, &frame, &level) == 3)
+            starts.push_back({type, static_cast<size_t>(frame), level});
+    }
+    return starts;
+}
+
+// The loudest 10 ms window (RMS) of the frames [from, to) of the stream.
+double loudest_window(const std::vector<float>& stereo, size_t from, size_t to) {
+    double best = 0.0;
+    to = std::min(to, stereo.size() / 2);
+    for (size_t w = from; w + kWindow <= to; w += kWindow / 2) {
+        double e = 0.0;
+        for (size_t i = 2 * w; i < 2 * (w + kWindow); ++i) e += static_cast<double>(stereo[i]) * stereo[i];
+        best = std::max(best, std::sqrt(e / (2.0 * kWindow)));
+    }
+    return best;
+}
+
+test::RunResult walk_and_swing(const test::RunningServer& srv, const fs::path& home) {
     // Capture the pointer, walk two seconds, stand, then slash.
     const std::string script = "30:click;40:key_down:W;160:key_up:W;300:click;380:wait";
-    const fs::path sound = home / "sound.raw", out = home / "stdout.txt";
+    const fs::path sound = home / "sound.raw";
+    // The frames' count ends the run, however slowly a loaded machine draws
+    // them: twice the usual time is allowed (the checks follow the stream,
+    // not the clock).
     const pid_t pid = test::start_client(
         {"--host", "127.0.0.1", "--port", std::to_string(srv.port), "--gfx-tier", "0", "--window", "320x240",
          "--exit-after-frames", "420", "--target-fps", "60"},
-        {{"TW_INPUT_SCRIPT", script}, {"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", sound.string()}}, home);
-    SoundRun run;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(test::kRunTimeout_s);
-    while (pid > 0 && run.report_frames.size() < 5 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::error_code ec;
-        const size_t bytes = fs::exists(sound, ec) ? static_cast<size_t>(fs::file_size(sound, ec)) : 0;
-        const std::string text = test::slurp(out.string());
-        size_t reports = 0;
-        for (size_t at = text.find("[input-script] "); at != std::string::npos; at = text.find("[input-script] ", at + 1))
-            ++reports;
-        while (run.report_frames.size() < reports) run.report_frames.push_back(bytes / (2 * sizeof(float)));
-    }
-    run.result = test::wait_client(pid, home);
-    return run;
+        {{"TW_INPUT_SCRIPT", script}, {"TW_AUDIO_VOICE_REPORT", "1"}, {"SDL_AUDIODRIVER", "disk"},
+         {"SDL_DISKAUDIOFILE", sound.string()}},
+        home);
+    return test::wait_client(pid, home, 2 * test::kRunTimeout_s);
 }
 
-// The bursts that start within [from, to) frames of the stream.
-std::vector<Burst> bursts_within(const std::vector<Burst>& all, size_t from, size_t to) {
-    std::vector<Burst> out;
-    for (const Burst& b : all) {
-        const size_t start = b.first * kWindow;
-        if (start >= from && start < to) out.push_back(b);
-    }
-    return out;
+// A fresh client home whose settings file holds `settings`.
+fs::path home_with_settings(const char* prefix, const char* settings) {
+    const fs::path home = test::fresh_client_home(prefix);
+    fs::create_directories(home / ".tarnwick");
+    std::ofstream(home / ".tarnwick" / "settings.cfg") << settings;
+    return home;
 }
 
-TEST(ClientSoundE2E, WalkingAndSwingingAreHeardAndVolumeZeroIsSilent) {
-#if defined(__SANITIZE_ADDRESS__)
-    // The sound is written in real time: a client slowed several times by the
-    // address sanitizer writes it late against its script. The optimised
-    // build runs this; the mixer's code runs under the sanitizer offline.
-    GTEST_SKIP() << "real-time audio run: optimised build only";
-#endif
+// How late after its reported frame a voice's sound may begin in the stream:
+// SDL's silence before the first callback (a period or two of 1024 frames).
+constexpr size_t kStreamSlack = 3 * 1024;
+constexpr double kHeard = 1e-3;  // RMS of a 10 ms window
+// Voices at this level or above are loud enough to be found in the stream
+// (the player's own steps play at 0.28 of their gain; other walkers' further off).
+constexpr float kClearLevel = 0.05f;
+constexpr size_t kRiseWindow = 2 * kWindow;  // the quiet looked for before a whoosh
+
+TEST(ClientSoundE2E, FootstepsAndTheWhooshAreHeardAtTheirFramesAndTheMusicPlays) {
     if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
+    if (kUnderAddressSanitizer) GTEST_SKIP() << "a real-time sound run means nothing under the address sanitizer";
     test::RunningServer srv;
     ASSERT_TRUE(srv.start(TW_SERVER_BIN)) << srv.child.out();
 
-    // The song would sound in every window: the effects alone here.
-    const fs::path home = test::fresh_client_home("tw_client_sound_");
-    fs::create_directories(home / ".tarnwick");
-    {
-        std::ofstream settings(home / ".tarnwick" / "settings.cfg");
-        settings << "music_vol=0\n";
-    }
-    const SoundRun run = walk_and_swing(srv, home);
-    const test::RunResult& r = run.result;
+    // 1. The effects alone (the song would sound in every window).
+    const fs::path home = home_with_settings("tw_client_sound_", "music_vol=0\n");
+    const test::RunResult r = walk_and_swing(srv, home);
     const std::vector<float> heard = read_stream(home / "sound.raw");
     ASSERT_FALSE(r.timed_out);
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    ASSERT_EQ(run.report_frames.size(), 5u) << r.out;
+    const std::vector<VoiceStart> starts = voice_starts(r.out);
+    ASSERT_FALSE(starts.empty()) << r.out;
     float peak = 0.0f;
     for (float s : heard) peak = std::max(peak, std::fabs(s));
     EXPECT_LE(peak, 0.95f);
-    const std::vector<Burst> all = bursts(heard, 1e-3);
+    const std::vector<Burst> all = bursts(heard, kHeard);
     std::string seen;
     for (const Burst& x : all) seen += std::to_string(x.start_s()) + "+" + std::to_string(x.seconds()) + " ";
-    // While W is held (reports 1 and 2 mark its press and release): footsteps,
-    // short bursts (a step lasts 0.11 s), at least three.
-    size_t steps = 0;
-    for (const Burst& b : bursts_within(all, run.report_frames[1], run.report_frames[2])) steps += b.seconds() <= 0.12;
-    EXPECT_GE(steps, 3u) << "walking " << run.report_frames[1] / 48000.0 << ".." << run.report_frames[2] / 48000.0
-                         << " s: " << seen;
-    // The blade's whoosh is not asserted here: timed against the input
-    // script's reports it proved unreliable (the swing's sound lands outside
-    // their window in some runs); the voice itself is tested offline.
+    // Nothing sounds before the first voice: no music at volume 0.
+    const size_t first = starts.front().frame;
+    ASSERT_LT(2 * first, heard.size());
+    size_t loud_before = 0;
+    for (size_t i = 0; i < 2 * first; ++i) loud_before += heard[i] != 0.0f;
+    EXPECT_EQ(loud_before, 0u) << "before frame " << first;
+    // Every clear footstep (a 0.11 s voice) and the swing's whoosh begin in
+    // the stream within the slack after their reported frames; the whoosh
+    // rises there, at least four times as loud as the 20 ms before it (other
+    // walkers' steps sound around it, so being heard is not enough).
+    size_t steps = 0, whooshes = 0;
+    for (const VoiceStart& v : starts) {
+        if ((v.type != kFootstepType && v.type != kWhooshType) || v.level < kClearLevel) continue;
+        const double loudest = loudest_window(heard, v.frame, v.frame + kStreamSlack + kRate_hz / 8);
+        EXPECT_GT(loudest, kHeard) << "voice " << v.type << " level " << v.level << " at "
+                                   << v.frame / double(kRate_hz) << " s: " << seen;
+        if (v.type == kWhooshType) {
+            const double before = loudest_window(heard, v.frame - std::min(v.frame, kRiseWindow), v.frame);
+            EXPECT_GT(loudest, 4.0 * before) << "the whoosh at " << v.frame / double(kRate_hz) << " s: " << seen;
+        }
+        (v.type == kFootstepType ? steps : whooshes) += 1;
+    }
+    EXPECT_GE(steps, 3u) << "walking two seconds: " << seen;
+    EXPECT_GE(whooshes, 1u) << "the swing's whoosh was not reported: " << r.out;
     fs::remove_all(home);
 
-    // The same run with the effect, music and voice volumes at 0.
-    const fs::path quiet_home = test::fresh_client_home("tw_client_sound_quiet_");
-    fs::create_directories(quiet_home / ".tarnwick");
-    {
-        std::ofstream settings(quiet_home / ".tarnwick" / "settings.cfg");
-        settings << "sfx_vol=0\nmusic_vol=0\nvoice_vol=0\n";
-    }
-    const test::RunResult q = walk_and_swing(srv, quiet_home).result;
-    const std::vector<float> silent = read_stream(quiet_home / "sound.raw");
-    ASSERT_EQ(q.exit_code, 0) << q.err;
-    ASSERT_GT(silent.size(), static_cast<size_t>(2 * kRate_hz * 3)) << q.err;
-    for (size_t i = 0; i < silent.size(); ++i) ASSERT_EQ(silent[i], 0.0f) << "sample " << i;
-    fs::remove_all(quiet_home);
+    // 2. The effects and voices at 0, the music at 0.52: the song fills the
+    // stream from its first second on.
+    const fs::path music_home = home_with_settings("tw_client_sound_music_", "sfx_vol=0\nmusic_vol=0.52\nvoice_vol=0\n");
+    const test::RunResult m = walk_and_swing(srv, music_home);
+    const std::vector<float> music = read_stream(music_home / "sound.raw");
+    ASSERT_EQ(m.exit_code, 0) << m.err;
+    ASSERT_GT(music.size(), static_cast<size_t>(2 * kRate_hz * 3)) << m.err;
+    const size_t windows = music.size() / 2 / kWindow;
+    size_t sounding = 0, counted = 0;
+    for (size_t w = 100; w < windows; ++w, ++counted)
+        sounding += loudest_window(music, w * kWindow, (w + 1) * kWindow) > kHeard;
+    EXPECT_GT(sounding, counted * 8 / 10) << sounding << " of " << counted << " windows past the first second";
+    float music_peak = 0.0f;
+    for (float s : music) music_peak = std::max(music_peak, std::fabs(s));
+    EXPECT_LE(music_peak, 0.95f);
+    fs::remove_all(music_home);
 }
 
 }  // namespace
