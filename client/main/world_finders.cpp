@@ -6,7 +6,11 @@
 #include <iterator>
 
 #include "shared/base/float_math.h"
+#include "shared/character/equipment.h"
+#include "shared/character/weapons.h"
+#include "client/session/reconcile.h"
 #include "shared/protocol/combatant_fields.h"
+#include "shared/protocol/ship_fields.h"
 #include "shared/scene/arena_stations.h"
 #include "shared/scene/ladders_doors.h"
 #include "shared/scene/sea_islands.h"
@@ -213,6 +217,81 @@ const CombatantState* find_nearby_quest_npc(const InteractView& v, const Vec3& p
         }
     }
     return best;
+}
+
+namespace {
+
+// Severed-part bits a loose prop can fill: limb bones (parts 4-11), the skull
+// (part 2), the jaw (part 3); the pelvis and the ribcage never come loose.
+constexpr uint16_t kGraftablePartsMask = 0x0FFC;
+constexpr uint16_t kLimbPartsMask = 0x0FF0, kSkullPart = 1u << 2, kJawPart = 1u << 3;
+constexpr uint8_t kPropLooseLimb = 0, kPropLooseSkull = 1, kPropLooseJaw = 2;
+constexpr uint8_t kOffhandSoulLantern = 4;
+constexpr LoadoutId kBoneMenderLoadout = 4;
+constexpr ArenaId kDungeonArenas[] = {ArenaId::DungeonEarth, ArenaId::DungeonWind, ArenaId::DungeonFire,
+                                      ArenaId::DungeonAether};
+constexpr uint8_t kRegionFlagCoopSanctum = 1u << 3;
+
+uint16_t parts_a_prop_fills(uint8_t kind) {
+    return kind == kPropLooseLimb ? kLimbPartsMask : kind == kPropLooseSkull ? kSkullPart
+                                                 : kind == kPropLooseJaw     ? kJawPart
+                                                                             : 0;
+}
+
+// The warrior mends others with a censer's mending flag, a one-handed weapon
+// over the soul lantern, or the bone-mender loadout.
+bool mends_others(const CombatantState& self) {
+    const uint8_t w = effective_weapon(self);
+    if (weapon_row(w).ward_focus != 0 || self.loadout == kBoneMenderLoadout) return true;
+    return cf::custom_loadout(self) != 0 && weapon_row(w).two_handed == 0 && self.offhand == kOffhandSoulLantern;
+}
+
+bool graft_ally(const InteractView& v, const CombatantState& self, const CombatantState& c) {
+    if ((c.player_id != 0 && c.player_id == self.owner_id) || (c.owner_id != 0 && c.owner_id == self.owner_id) ||
+        (c.owner_id != 0 && c.owner_id == self.player_id) || (self.team != 0 && c.team == self.team) ||
+        (self.guild_id != 0 && c.guild_id == self.guild_id))
+        return true;
+    const bool party = (v.welcomed && contains(kDungeonArenas, v.arena)) ||
+                       (v.arena == ArenaId::RaidSanctum && (v.snapshot->region_flags & kRegionFlagCoopSanctum) != 0);
+    return party && (c.owner_id != 0 || (cf::status_flags(c) & cf::kStatusBot) == 0);
+}
+
+}  // namespace
+
+bool has_graftable_limb_nearby(const InteractView& v) {
+    if (v.snapshot == nullptr || v.self == nullptr) return false;
+    const CombatantState& self = *v.self;
+    const Vec3 me = interact_world_pos(v);
+    // 1-2. The parts wanted: the own, then an ally's when the warrior mends others.
+    uint16_t wanted = cf::severed_mask(self) & kGraftablePartsMask;
+    if (mends_others(self)) {
+        for (const CombatantState& c : v.snapshot->combatants) {
+            if (c.entity_id == self.entity_id || c.phase == CombatPhase::Shattered ||
+                c.phase == CombatPhase::RisingFromGrave || cf::severed_mask(c) == 0)
+                continue;
+            if (dist_sq(me, world_pos_of(v, c)) > kGraftAllyReach_m * kGraftAllyReach_m) continue;
+            if (graft_ally(v, self, c)) wanted |= cf::severed_mask(c) & kGraftablePartsMask;
+        }
+    }
+    if (wanted == 0) return false;
+    // 3. A loose prop in reach that fills one of them.
+    for (const LoosePropNet& p : v.snapshot->loose_props)
+        if ((parts_a_prop_fills(p.kind) & wanted) != 0 && dist_sq(me, p.pos) <= kGraftPropReach_m * kGraftPropReach_m)
+            return true;
+    return false;
+}
+
+bool is_near_afloat_ship_to_board(const InteractView& v) {
+    if (v.snapshot == nullptr || v.self == nullptr || v.pocket_mode || !arena_has_ships(v.arena)) return false;
+    const CombatantState& self = *v.self;
+    if (cf::ship_id(self) != 0 || self.pos.y > kBoardFromWaterMaxY_m) return false;
+    const Vec3 me = interact_world_pos(v);
+    for (const ShipState& ship : v.snapshot->ships) {
+        if ((ship.flags & shipf::kFlagSinking) != 0) continue;
+        const float reach = ship_hull_spec(ship.hull_class).half_length + kBoardFromWaterMargin_m;
+        if (dist_sq(me, ship.pos) <= reach * reach) return true;
+    }
+    return false;
 }
 
 const LootCorpseSummaryNet* find_nearby_loot_corpse(const InteractView& v, const Vec3& pos) {

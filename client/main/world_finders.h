@@ -64,6 +64,18 @@ bool find_nearby_action_door(const InteractView& v, bool& is_open);
 const CombatantState* find_nearby_quest_npc(const InteractView& v, const Vec3& pos);
 // The nearest lootable corpse container within 3.5 m.
 const LootCorpseSummaryNet* find_nearby_loot_corpse(const InteractView& v, const Vec3& pos);
+// A loose bone within 2.6 m that could fill a severed part of the warrior,
+// or of an ally with severed parts within 2.8 m when the warrior can mend
+// others. None without a held snapshot.
+inline constexpr float kGraftPropReach_m = 2.6f;
+inline constexpr float kGraftAllyReach_m = 2.8f;
+bool has_graftable_limb_nearby(const InteractView& v);
+// In the water beside a ship that can be boarded: in an arena with ships,
+// not aboard, no higher than 0.15 m, within the ship's half-length + 5.5 m
+// of a ship that is not barred from the water (state-flag bit 2).
+inline constexpr float kBoardFromWaterMaxY_m = 0.15f;
+inline constexpr float kBoardFromWaterMargin_m = 5.5f;
+bool is_near_afloat_ship_to_board(const InteractView& v);
 // A constructed, standing steward table building (kinds 16 and 8) whose door
 // point is within 3.2 m.
 bool near_island_command_point(const InteractView& v, const Vec3& pos);

@@ -24,6 +24,9 @@ constexpr uint8_t kStatusBot = 1u << 7;
 constexpr uint16_t kStanceSpearBrace = 1u << 0;
 constexpr uint16_t kStanceHalfSword = 1u << 1;
 constexpr uint16_t kStanceShieldBash = 1u << 2;
+// The same bit read from the other side: a guard that an axe's beard-hook
+// yanked open (the kick stagger it leaves behind).
+constexpr uint16_t kStanceGuardHookedOpen = kStanceShieldBash;
 constexpr uint16_t kStanceFlailSwing = 1u << 3;
 constexpr uint16_t kStanceSwimming = 1u << 4;
 constexpr uint16_t kStanceSeaFloor = 1u << 5;
@@ -90,6 +93,13 @@ TW_CF_FIELD(quiver_count, ranged_quiver_count)
 TW_CF_FIELD(carried_ordnance, carry_kind)
 TW_CF_FIELD(slick_kind, ground_mode)
 TW_CF_FIELD(shanty_instrument, aux_byte_q)  // 0 none, else the instrument played
+// Raid bosses: the Bone Hydra's living heads (0-7; the record's default 7).
+TW_CF_FIELD(hydra_heads, aux_byte_d)
+// Standing and onboarding, which the HUD reads as well as the region.
+TW_CF_FIELD(colosseum_crew, hub_faction)     // naumachia side: 1 red, 2 blue, 0 none
+TW_CF_FIELD(first_rise_stage, aux_byte_p)    // 1-4 while the first-rise lesson runs, 5 when over
+TW_CF_FIELD(o2_u8, aquatic_lineage)          // breath as 0-255 of the lineage's full breath; 255 full
+TW_CF_FIELD(hud_bits, appearance_packed)     // bits 0-1 disposition, 2-4 quest-giver mark, 5 typing
 
 #undef TW_CF_FIELD
 

@@ -240,7 +240,7 @@ uint64_t ArenaSim::spawn_dungeon_mob(MobArchetype archetype, LoadoutId loadout, 
     switch (static_cast<MobArchetype>(k)) {
         case MobArchetype::Talos: s.talos_stagger_budget = 160.0f; break;
         case MobArchetype::BoneHydra:
-            s.hydra_heads = 7;
+            cf::hydra_heads(s.state) = 7;
             s.hydra_burned_mask = 0;
             std::fill(std::begin(s.hydra_head_hp), std::end(s.hydra_head_hp), 150.0f);
             break;

@@ -397,13 +397,13 @@ void BoneHit::boss_armour(float& damage, uint8_t vkind, bool marked, bool inner)
         } else if (bone >= 1 && bone <= 3) {
             damage *= 2.0f;
         }
-    } else if (vkind == 6 && bone >= 1 && bone <= 3 && !inner && VS.hydra_heads > 0) {
+    } else if (vkind == 6 && bone >= 1 && bone <= 3 && !inner && cf::hydra_heads(VS.state) > 0) {
         // Each head has its own armour; blows on the heads wear down the last one.
-        const uint8_t head = static_cast<uint8_t>(std::min<int>(VS.hydra_heads, 7) - 1);
+        const uint8_t head = static_cast<uint8_t>(std::min<int>(cf::hydra_heads(VS.state), 7) - 1);
         VS.hydra_head_hp[head] -= damage;
         if (VS.hydra_head_hp[head] <= 0.0f) {
             VS.hydra_head_hp[head] = 0.0f;
-            VS.hydra_heads = head;
+            cf::hydra_heads(VS.state) = head;
             VS.hydra_regrow_s = 0.0f;
             sim.spawn_prop(1, sim.poses[static_cast<size_t>(victim_slot)].bones[2], Vec3{0.18f, 0.18f, 0.18f},
                            dir * 6.0f + Vec3{0, 4.5f, 0}, Vec3{5, 7, -4}, 0, 0, 0, 12, 2, 0, 0);
@@ -479,7 +479,7 @@ void BoneHit::soak_blow(float& damage, const BlowTraits& t, float max_hp, uint8_
     } else if (strikes_ferryman && VS.ferryman_hits > 3) {
         V.hp = 0.0f;
     }
-    if (vkind == 6) V.hp = VS.hydra_heads == 0 ? 0.0f : V.hp <= 0.0f ? 1.0f : V.hp;
+    if (vkind == 6) V.hp = cf::hydra_heads(VS.state) == 0 ? 0.0f : V.hp <= 0.0f ? 1.0f : V.hp;
     {
         const int loss = round_half_away(damage * (critical ? 2.65f : 1.15f));
         const int floor_i = protected_blow ? 25 : 0;

@@ -211,19 +211,19 @@ void cauterise(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, ArenaSim::Comba
 // Fire and frost sear the stumps so they cannot regrow; the newest head takes the hit.
 void hydra_takes(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, ArenaSim::CombatantSlot& T, float d) {
     const bool sears = p.net.element == 2 || p.net.element == 3;
-    if (T.hydra_heads > kHydraHeads) T.hydra_heads = kHydraHeads;
+    if (cf::hydra_heads(T.state) > kHydraHeads) cf::hydra_heads(T.state) = kHydraHeads;
     if (sears) {
-        for (int h = T.hydra_heads; h < kHydraHeads; ++h)
+        for (int h = cf::hydra_heads(T.state); h < kHydraHeads; ++h)
             if ((T.hydra_burned_mask >> h & 1u) == 0) cauterise(sim, p, T, h, d);
         T.hydra_regrow_s = 0.0f;
     }
-    if (T.hydra_heads == 0) return;
-    const int head = T.hydra_heads - 1;
+    if (cf::hydra_heads(T.state) == 0) return;
+    const int head = cf::hydra_heads(T.state) - 1;
     T.hydra_head_hp[head] -= d;
     if (T.hydra_head_hp[head] > 0.0f) return;
     T.hydra_head_hp[head] = 0.0f;
-    T.hydra_heads = static_cast<uint8_t>(head);
-    ev_projectile_hits(sim, CombatEventKind::HydraHeadSevered, p.net.owner_id, T.state.entity_id, p.net.pos, T.hydra_heads, d);
+    cf::hydra_heads(T.state) = static_cast<uint8_t>(head);
+    ev_projectile_hits(sim, CombatEventKind::HydraHeadSevered, p.net.owner_id, T.state.entity_id, p.net.pos, cf::hydra_heads(T.state), d);
     if (sears) cauterise(sim, p, T, head, d);
 }
 
@@ -314,8 +314,8 @@ HitOutcome general_hits_combatants(ArenaSim& sim, ArenaSim::ProjectileSlot& p, c
         V.hp -= d - soak;
         if (hydra) {
             // Heads keep the hydra standing; the first hit once they are gone kills it.
-            if (T.hydra_heads > 0 && V.hp <= 0.0f) V.hp = 1.0f;
-            if (T.hydra_heads == 0) V.hp = 0.0f;
+            if (cf::hydra_heads(T.state) > 0 && V.hp <= 0.0f) V.hp = 1.0f;
+            if (cf::hydra_heads(T.state) == 0) V.hp = 0.0f;
         }
         const int lost = static_cast<int>(d);
         V.armor_condition[kRibcage] = static_cast<uint8_t>(std::max(0, V.armor_condition[kRibcage] - lost));

@@ -160,11 +160,9 @@ struct RegionSlotsState {
         float brood_stagger_budget = 0.0f;
         float stagger_s = 0.0f;
         float hydra_head_hp[7] = {};
-        // The hydra's live head count and its burned-stump mask (bit per head
-        // index that cannot regrow). They live on the slot: every spare member
-        // of the record travels in each snapshot, and only the region's own
-        // rules read these.
-        uint8_t hydra_heads = 0;
+        // The hydra's burned-stump mask (bit per head index that cannot
+        // regrow); only the region's own rules read it. The live head count
+        // is the record's (cf::hydra_heads): the HUD's boss bar shows it.
         uint8_t hydra_burned_mask = 0;
         float hydra_regrow_s = 0.0f;
         float mob_volley_s = 0.0f;

@@ -81,9 +81,9 @@ void ArenaSim::step_mob_abilities(int slot) {
             return;
         }
         case 6: {
-            if (s.hydra_heads < 1 || s.hydra_heads > 6) return;
+            if (cf::hydra_heads(s.state) < 1 || cf::hydra_heads(s.state) > 6) return;
             bool any_can_regrow = false;
-            for (int h = s.hydra_heads; h < kHydraHeadCount; ++h) {
+            for (int h = cf::hydra_heads(s.state); h < kHydraHeadCount; ++h) {
                 if ((s.hydra_burned_mask >> h & 1u) == 0) any_can_regrow = true;
             }
             if (!any_can_regrow) {
@@ -94,11 +94,11 @@ void ArenaSim::step_mob_abilities(int slot) {
             if (s.hydra_regrow_s < kHydraRegrowS) return;
             s.hydra_regrow_s = 0.0f;
             int regrown = 0;
-            const int first = s.hydra_heads;
+            const int first = cf::hydra_heads(s.state);
             for (int h = first; h < kHydraHeadCount && regrown < kHydraRegrowPerPulse; ++h) {
                 if ((s.hydra_burned_mask >> h & 1u) != 0) continue;
                 s.hydra_head_hp[h] = kHydraHeadHp;
-                s.hydra_heads = static_cast<uint8_t>(s.hydra_heads + 1);
+                cf::hydra_heads(s.state) = static_cast<uint8_t>(cf::hydra_heads(s.state) + 1);
                 ++regrown;
             }
             if (regrown > 0) {

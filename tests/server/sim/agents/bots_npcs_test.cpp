@@ -297,7 +297,7 @@ TEST(RaidBosses, KindsAndTheirArchetypes) {
     const ArenaSim::CombatantSlot* h = slot_of(*sim, hydra);
     ASSERT_NE(h, nullptr);
     EXPECT_STREQ(h->state.name, "7-Headed Bone Hydra");
-    EXPECT_EQ(h->hydra_heads, 7);
+    EXPECT_EQ(cf::hydra_heads(h->state), 7);
     EXPECT_EQ(h->hydra_burned_mask, 0);
     for (float hp : h->hydra_head_hp) EXPECT_EQ(hp, 150.0f);
     EXPECT_EQ(h->max_hp, 1400.0f);

@@ -874,13 +874,13 @@ TEST(BoneHit, HydraHeadsFallOneByOneAndTheLastBlowKills) {
         Duelists d;
         sf::mob_archetype(d.v->state) = 6;
         cf::status_flags(d.v->state) |= cf::kStatusBot;
-        d.v->hydra_heads = c.heads;
+        cf::hydra_heads(d.v->state) = c.heads;
         for (float& hp : d.v->hydra_head_hp) hp = 1000.0f;
         d.v->hydra_head_hp[c.heads - 1] = c.head_hp;
         d.a->state.spell_element = c.element;
         const size_t props = d.sim->loose_props.size();
         d.strike(c.bone, kFullSpeed);
-        EXPECT_EQ(d.v->hydra_heads, c.heads_after);
+        EXPECT_EQ(cf::hydra_heads(d.v->state), c.heads_after);
         const bool broke = c.heads_after < c.heads;
         EXPECT_EQ(d.count_events(31), broke ? 1 : 0);
         EXPECT_EQ(d.count_events(32), c.seared ? 1 : 0);
@@ -898,7 +898,7 @@ TEST(BoneHit, AHydraWithHeadsLeftIsHeldAtOneHealth) {
         Duelists d;
         sf::mob_archetype(d.v->state) = 6;
         cf::status_flags(d.v->state) |= cf::kStatusBot;
-        d.v->hydra_heads = heads;
+        cf::hydra_heads(d.v->state) = heads;
         for (float& hp : d.v->hydra_head_hp) hp = 1000.0f;
         d.v->state.hp = 2.0f;
         d.strike(9, kFullSpeed);

@@ -108,12 +108,12 @@ TEST(ProjectileHydra, HeadsTakeTheHitsAndKeepItAlive) {
         SCOPED_TRACE(c.name);
         Range r(6);
         r.boss->state.hp = c.hp;
-        r.boss->hydra_heads = c.heads;
+        cf::hydra_heads(r.boss->state) = c.heads;
         r.boss->hydra_burned_mask = 0;
         r.boss->hydra_regrow_s = 3.0f;
         for (float& h : r.boss->hydra_head_hp) h = c.head_hp;
         r.shoot(r.chest(), 20.0f, c.element);
-        EXPECT_EQ(r.boss->hydra_heads, c.heads_after);
+        EXPECT_EQ(cf::hydra_heads(r.boss->state), c.heads_after);
         if (c.hp_after > 0.0f) {
             EXPECT_NEAR(r.boss->state.hp, c.hp_after, 1e-3f);
         } else {

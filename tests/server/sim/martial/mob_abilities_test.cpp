@@ -47,14 +47,14 @@ TEST(MobAbilities, HydraRegrowsUnburnedHeads) {
         const int h = mob_slot(*sim, 6, region_test::kQuietHubSpot);
         ASSERT_GE(h, 0);
         ArenaSim::CombatantSlot& s = sim->slots[static_cast<size_t>(h)];
-        s.hydra_heads = c.heads;
+        cf::hydra_heads(s.state) = c.heads;
         s.hydra_burned_mask = c.burned;
         for (int k = c.heads; k < 7; ++k) s.hydra_head_hp[k] = 0.0f;
         sim->events.clear();
         run_mob_abilities(*sim, h, 5.9f);
-        EXPECT_EQ(s.hydra_heads, c.heads) << c.name;
+        EXPECT_EQ(cf::hydra_heads(s.state), c.heads) << c.name;
         run_mob_abilities(*sim, h, 0.2f);
-        EXPECT_EQ(s.hydra_heads, c.heads_after) << c.name;
+        EXPECT_EQ(cf::hydra_heads(s.state), c.heads_after) << c.name;
         EXPECT_EQ(count_events_mob_abilities(*sim, 10), c.event ? 1 : 0) << c.name;
         if (!c.event) {
             EXPECT_EQ(s.hydra_regrow_s, 0.0f) << c.name;  // nothing can regrow: the timer stays 0
