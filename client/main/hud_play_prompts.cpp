@@ -41,6 +41,7 @@ constexpr uint8_t kPpLiftLowHalf = 0x80;  // the mausoleum lift stands in its lo
 constexpr uint8_t kPpBasecampBits = kQuestFlagBasecamp | kQuestFlagBasecampLit;
 constexpr uint8_t kPpCocoonBits = kQuestFlagCaptive | kQuestFlagCaptiveFreed;
 constexpr float kPpQuestSiteReach_m = 3.6f;
+constexpr uint8_t kPpBiomeCount = 5;  // the island biome byte is read modulo 5
 
 bool pp_within(const Vec3& a, const Vec3& b, float r) { return length_sq(a - b) <= r * r; }
 
@@ -83,6 +84,25 @@ void pp_station_facts(ArenaId arena, const Vec3& pos, bool pocket, hud::PromptFa
         f.merchant = true;
         f.merchant_fence = m->black_market;
     }
+}
+
+// What the ledge probe reads of the world: the seeds the prediction uses, the
+// level, and the snapshot's buildings and hub bytes.
+MantleWorld mantle_world(const ClientApp& a, const InteractView& v) {
+    const ClientLocomotionContext ctx = build_locomotion_context(a.session);
+    MantleWorld w;
+    if (v.arena == ArenaId::BiomeIsland) w.biome = static_cast<IslandBiome>(ctx.welcome_biome % kPpBiomeCount);
+    w.seed = ctx.world_seed;
+    w.ocean_seed = ctx.ocean_seed;
+    w.layout = ctx.layout;
+    if (v.snapshot != nullptr) {
+        w.buildings = &v.snapshot->destructible_buildings;
+        const ColosseumSnapshotView colosseum = unpack_colosseum_view(v.snapshot->structure_values);
+        w.flood = colosseum.water_level;
+        w.lift = colosseum.lift_level;
+        w.pit = colosseum.floor_doors;
+    }
+    return w;
 }
 
 }  // namespace
@@ -175,8 +195,9 @@ hud::PromptFacts gather_prompt_facts(const ClientApp& a) {
     // Rows 39 and 44.
     f.seated = pose_fields::seat(self) != 0;
     f.graftable_limb = has_graftable_limb_nearby(v);
-    // Row 46.
+    // Rows 46-47.
     f.board_ship = is_near_afloat_ship_to_board(v);
+    f.mantle_ledge = is_near_water_mantle_ledge(v, mantle_world(a, v));
 
     // Rows 36-37 and the loose item.
     f.carried_shot = cf::carried_ordnance(self);

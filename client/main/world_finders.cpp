@@ -13,6 +13,9 @@
 #include "shared/protocol/ship_fields.h"
 #include "shared/scene/arena_stations.h"
 #include "shared/scene/ladders_doors.h"
+#include "shared/scene/ocean_floor.h"
+#include "shared/scene/support_floor.h"
+#include "shared/scene/water_column.h"
 #include "shared/scene/sea_islands.h"
 
 namespace tw {
@@ -290,6 +293,48 @@ bool is_near_afloat_ship_to_board(const InteractView& v) {
         if ((ship.flags & shipf::kFlagSinking) != 0) continue;
         const float reach = ship_hull_spec(ship.hull_class).half_length + kBoardFromWaterMargin_m;
         if (dist_sq(me, ship.pos) <= reach * reach) return true;
+    }
+    return false;
+}
+
+namespace {
+
+constexpr float kLedgeDepthMin_m = 0.25f, kLedgeDepthMax_m = 1.85f;
+constexpr float kLedgeProbes_m[] = {0.7f, 1.05f, 1.42f};
+constexpr float kLedgeQueryAboveSurface_m = 1.8f;
+constexpr float kLedgeMin_m = 0.18f, kLedgeMax_m = 1.65f;
+constexpr float kLedgeAboveFeet_m = 0.32f, kLedgeHeadroom_m = 1.75f;
+constexpr float kNoCeiling_m = 1000.0f;
+constexpr uint8_t kWaterMedium = 1;
+
+}  // namespace
+
+bool is_near_water_mantle_ledge(const InteractView& v, const MantleWorld& w) {
+    if (v.self == nullptr) return false;
+    const CombatantState& self = *v.self;
+    if (cf::ship_id(self) != 0 || self.mount_id != 0 || (cf::status_flags(self) & cf::kStatusCrawling) != 0) return false;
+    CombatantState probe;  // a default skeleton at the warrior's place
+    probe.pos = self.pos;
+    const AquaticEnvSample env = evaluate_aquatic_environment(v.arena, w.biome, w.seed, probe, w.layout, w.flood);
+    if (env.medium != kWaterMedium || env.depth < kLedgeDepthMin_m || env.depth > kLedgeDepthMax_m) return false;
+    const float surface = env.water_surface_y;
+    float s = 0.0f, c = 0.0f;
+    sincos_f(self.yaw, s, c);
+    for (const float d : kLedgeProbes_m) {
+        const float x = self.pos.x - s * d, z = self.pos.z - c * d;
+        float h = 0.0f, ceiling = kNoCeiling_m;
+        if (v.arena == ArenaId::OpenOcean) {
+            h = ocean_floor_height(x, z, w.ocean_seed);
+        } else if (w.layout != nullptr) {
+            h = w.layout->support_floor_y(x, surface + kLedgeQueryAboveSurface_m, z, w.buildings);
+        } else {
+            h = arena_support_floor_y_raw_ext(v.arena, w.biome, w.seed, x, surface + kLedgeQueryAboveSurface_m, z,
+                                              &ceiling, w.lift, w.buildings, w.pit, w.flood);
+        }
+        const float ledge = h - surface;
+        if (ledge >= kLedgeMin_m && ledge <= kLedgeMax_m && h - self.pos.y >= kLedgeAboveFeet_m &&
+            ceiling - h >= kLedgeHeadroom_m)
+            return true;
     }
     return false;
 }

@@ -256,6 +256,37 @@ TEST(WorldFinders, BoardingFromTheWater) {
     EXPECT_FALSE(is_near_afloat_ship_to_board(pocket));
 }
 
+TEST(WorldFinders, MantleLedgeFromTheHarbourWater) {
+    // Wading off the hub's west shore, 1.2 m deep; the ledge lies behind it at yaw 0, ahead at yaw pi.
+    const MantleWorld hub{IslandBiome::HomeFjord, kHubSeed, 0, nullptr, nullptr, 0, 0, 0};
+    struct Case {
+        const char* name;
+        float yaw;
+        uint64_t aboard, mount;
+        uint8_t flags;
+        Vec3 pos;
+        bool want;
+    };
+    const Vec3 wading{-75.0f, -1.56f, 46.0f};
+    const Case cases[] = {
+        {"facing the ledge", 3.14159265f, 0, 0, 0, wading, true},
+        {"facing open water", 0.0f, 0, 0, 0, wading, false},
+        {"aboard a ship", 3.14159265f, 9, 0, 0, wading, false},
+        {"mounted", 3.14159265f, 0, 9, 0, wading, false},
+        {"crawling", 3.14159265f, 0, 0, cf::kStatusCrawling, wading, false},
+        {"on dry ground", 3.14159265f, 0, 0, 0, Vec3{16.0f, 9.5f, 4.0f}, false},
+    };
+    for (const Case& c : cases) {
+        Scene s;
+        s.self.pos = c.pos;
+        s.self.yaw = c.yaw;
+        cf::ship_id(s.self) = c.aboard;
+        s.self.mount_id = c.mount;
+        s.self.flags = static_cast<uint8_t>(s.self.flags | c.flags);
+        EXPECT_EQ(is_near_water_mantle_ledge(s.view(ArenaId::GraveyardHub), hub), c.want) << c.name;
+    }
+}
+
 TEST(WorldFinders, WhatTheTouchChainSends) {
     using input::TouchInteract;
     InteractFacts f;
