@@ -35,6 +35,10 @@ constexpr uint8_t kBuildingRuinedFlag = 1u << 4;
 constexpr float kCommandDoorLift_m = 0.44f, kCommandDoorOut_m = 0.55f;
 constexpr uint8_t kMountRiderlessFlag = 1u << 6;
 constexpr uint8_t kLootableFlag = 1u << 0;
+// The NPC byte of a combatant (its HUD bits): disposition in bits 0-1, role in bits 2-4.
+constexpr uint8_t kNpcDispositionBits = 0x03;
+constexpr uint8_t kNpcRoleShift = 2, kNpcRoleMask = 0x07;
+constexpr uint8_t kNpcRoleFirstGiver = 1, kNpcRoleLastGiver = 4;
 // Arenas with ridable mounts.
 constexpr ArenaId kMountArenas[] = {ArenaId::TempleCourtyard, ArenaId::ForestVoid,  ArenaId::GraveyardHub,
                                     ArenaId::OpenOcean,       ArenaId::BiomeIsland,    ArenaId::GuildFortress,
@@ -207,7 +211,12 @@ const CombatantState* find_nearby_quest_npc(const InteractView& v, const Vec3& p
     float best_d = kQuestNpcReach_m * kQuestNpcReach_m;
     for (const CombatantState& c : v.snapshot->combatants) {
         if ((cf::status_flags(c) & cf::kStatusBot) == 0 || c.phase == CombatPhase::Shattered) continue;
-        bool giver = false;
+        // The NPC byte: bits 0-1 clear (friendly), then a quest role 1-4 qualifies
+        // at once; any other role only for the named givers.
+        const uint8_t npc = cf::hud_bits(c);
+        if ((npc & kNpcDispositionBits) != 0) continue;
+        const uint8_t role = static_cast<uint8_t>(npc >> kNpcRoleShift & kNpcRoleMask);
+        bool giver = role >= kNpcRoleFirstGiver && role <= kNpcRoleLastGiver;
         for (const char* n : kQuestGiverNames) giver |= std::strncmp(c.name, n, sizeof c.name) == 0;
         if (!giver) continue;
         if (flat_dist_sq(pos, c.pos) > kQuestNpcReach_m * kQuestNpcReach_m || std::fabs(c.pos.y - pos.y) > kQuestNpcBand_m) {

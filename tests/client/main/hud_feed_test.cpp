@@ -258,7 +258,7 @@ TEST(HudFeed, PromptFactsFromTheQuestSitesTheGiversMarkAndTheSeat) {
     giver.flags = cf::kStatusBot;
     giver.pos = {1.0f, 0.0f, 0.0f};
     std::snprintf(giver.name, sizeof giver.name, "%s", "Dockmaster Briggs");
-    cf::hud_bits(giver) = static_cast<uint8_t>(hud::kQuestMarkTurnIn << 2 | 1);
+    cf::hud_bits(giver) = static_cast<uint8_t>(hud::kQuestMarkTurnIn << 2);
     a.session.current.snapshot.combatants.push_back(giver);
     pose_fields::set_seat(a.session.pred.state, 3);
     const hud::PromptFacts f = gather_prompt_facts(a);

@@ -170,6 +170,32 @@ TEST(WorldFinders, DoorsQuestGiversAndCommandPoints) {
 }
 
 // What each outcome of the touch chain sends.
+TEST(WorldFinders, QuestGiversByTheirNpcByte) {
+    struct Case {
+        const char* name;
+        const char* npc_name;
+        uint8_t npc_byte;  // bits 0-1 disposition, 2-4 role
+        bool want;
+    };
+    const Case cases[] = {
+        {"role 1 under any name", "Salt Widow", 1 << 2, true},
+        {"role 4 under any name", "Salt Widow", 4 << 2, true},
+        {"role 5 needs a giver's name", "Salt Widow", 5 << 2, false},
+        {"no role, a giver's name", "Harbor Master Vance", 0, true},
+        {"a hostile giver is none", "Harbor Master Vance", 2, false},
+        {"a neutral role-1 NPC is none", "Salt Widow", 1 << 2 | 1, false},
+    };
+    for (const Case& c : cases) {
+        Scene s;
+        CombatantState npc = combatant(9, Vec3{2.0f, 0, 0});
+        cf::status_flags(npc) = cf::kStatusBot;
+        std::snprintf(npc.name, sizeof npc.name, "%s", c.npc_name);
+        cf::hud_bits(npc) = c.npc_byte;
+        s.snap.combatants = {npc};
+        EXPECT_EQ(find_nearby_quest_npc(s.view(ArenaId::GraveyardHub), Vec3{0, 0, 0}) != nullptr, c.want) << c.name;
+    }
+}
+
 TEST(WorldFinders, GraftableLimbs) {
     constexpr uint16_t kSkull = 1u << 2, kLeftThigh = 1u << 8;
     struct Case {
