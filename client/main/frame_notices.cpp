@@ -72,6 +72,10 @@ void step_weapon_hint(WeaponHintBanner& b, bool active, uint8_t weapon, float st
     b.last_weapon = weapon;
 }
 
+void step_result_banner(float& seconds, float step) {
+    if (std::isfinite(step)) seconds = std::max(seconds - step, 0.0f);
+}
+
 void run_frame_notices(ClientApp& a, float step) {
     ClientSession& s = a.session;
     const ArenaId arena = session_current_arena(s);
@@ -84,6 +88,8 @@ void run_frame_notices(ClientApp& a, float step) {
     // 3-4. The weapon hint banner.
     const bool active = s.pred.valid && s.welcomed && !shattered;
     step_weapon_hint(a.weapon_hint, active, active ? effective_weapon(s.pred.state) : a.weapon_hint.last_weapon, step);
+    // 5. The result banner the network code set runs down.
+    step_result_banner(s.panels.banner.seconds, step);
 }
 
 }  // namespace tw

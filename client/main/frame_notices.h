@@ -35,7 +35,10 @@ struct WeaponHintBanner {
 // or the sling clears it, a change from no weapon shows nothing).
 void step_weapon_hint(WeaponHintBanner& b, bool active, uint8_t weapon, float step);
 
-// Steps 1, 3 and 4 of the frame's notices on the application object.
+// The result banner's time left, lowered by the frame step, never below 0.
+void step_result_banner(float& seconds, float step);
+
+// Steps 1, 3, 4 and 5 of the frame's notices on the application object.
 void run_frame_notices(ClientApp& a, float step);
 
 }  // namespace tw

@@ -13,6 +13,7 @@
 #include "client/main/chat_input.h"
 #include "client/main/client_app.h"
 #include "client/main/hud_centre.h"
+#include "client/main/hud_feed.h"
 #include "client/main/hud_play_prompts.h"
 #include "client/main/hud_rts_overlay.h"
 #include "client/main/hud_world_marks.h"
@@ -252,53 +253,11 @@ void draw_player_popup(ClientApp& a, const hud::HudFrame& f) {
 
 // Row 10: the header banners.
 void draw_header(const ClientApp& a, const hud::HudFrame& f) {
-    hud::HeaderInputs in;
-    in.welcomed = a.session.welcomed;
-    in.has_snapshot = a.session.current.held;
-    in.keymap = &a.keymap;
-    in.world_x = a.session.pred.state.pos.x;
-    in.world_z = a.session.pred.state.pos.z;
-    const WorldSnapshotMsg& snap = a.session.current.snapshot;
-    if (in.has_snapshot) {
-        in.tracked_quest_id = snap.goal_id;
-        in.tracked_step = snap.goal_step;
-        in.tracked_status = snap.goal_status;
-    }
-    in.tracker_in_use = a.session.panels.quests_received && !a.session.panels.quests.pinned.empty();
-    hud::draw_top_banners(f, in);
+    static std::vector<hud::BossRecord> bosses;  // reused from frame to frame
+    hud::draw_top_banners(f, header_inputs(a, bosses));
 }
 
-// Full health of the own warrior: the record starts at it and the bars divide by it.
-constexpr float kFullHealth = 100.0f;
 constexpr int kSkullBone = 2;
-
-// The own warrior's vitals as the column reads them.
-hud::VitalsInputs vitals_inputs(const ClientApp& a, const CombatantState& c, float W, float H) {
-    hud::VitalsInputs v;
-    v.width = W;
-    v.height = H;
-    v.bottom_inset = a.safe_area.bottom;
-    v.riposte_armed = (cf::status_flags(c) & cf::kStatusClashCombo) != 0;
-    v.spear_braced = (cf::stance_flags(c) & cf::kStanceSpearBrace) != 0;
-    v.half_sword = (cf::stance_flags(c) & cf::kStanceHalfSword) != 0;
-    v.effective_weapon = effective_weapon(c);
-    v.club_byte = c.bone_club;
-    v.phase = cf::phase_u8(c);
-    v.phase_time_s = cf::phase_time(c);
-    v.phase_duration_s = c.phase_duration;
-    v.parkour_roll = cf::roll_timer(c) != 0;
-    v.momentum_slide = cf::slide_level(c) != 0;
-    v.mounted = c.mount_id != 0;
-    v.jump_coil = cf::jump_coil(c);
-    v.weapons_sheathed = pose_fields::weapons_sheathed(c);
-    v.health = cf::health(c);
-    v.max_health = kFullHealth;
-    v.ward = c.ward_points;
-    v.stamina = c.stamina;
-    v.interact_key = a.keymap.bracketed_glyph(input::GameActionId::Interact);
-    v.sheathe_key = a.keymap.bracketed_glyph(input::GameActionId::ToggleSheathe);
-    return v;
-}
 
 hud::BodyDollInputs doll_inputs(const ClientApp& a, const CombatantState& c, float W, float H) {
     hud::BodyDollInputs d;
@@ -337,6 +296,7 @@ hud::ActionBarInputs action_bar_inputs(const ClientApp& a, const CombatantState&
     in.bag_key = a.keymap.short_glyph(input::GameActionId::OpenInventory);
     in.support_key = a.keymap.short_glyph(input::GameActionId::OpenSupport);
     in.hearth_cooldown_tenths = cf::hearth_cooldown(c);
+    in.bag_count = hud_bag_count(a);
     in.support_unread = a.support_ui.unread_count;
     in.support_open = a.support_modal_open || a.support_second_window_open || a.support_ui.open_requested;
     in.mouse_locked = a.mouse_locked;
@@ -377,10 +337,13 @@ void draw_touch_controls(const ClientApp& a, float W, float H) {
     hud::draw_touch_hud(ImGui::GetBackgroundDrawList(), t);
 }
 
-// Row 11, the banners: the weapon tip.
+// Row 11, the banners: the weapon tip, then the carried materials outside the command view.
 void draw_play_banners(const ClientApp& a, const hud::HudFrame& f) {
     const CombatantState& own = a.session.pred.state;
     hud::draw_weapon_tip(f, {a.touch_preview[0], a.weapon_hint.timer_s, a.weapon_hint.text, hud::ranged_in_hand(own)});
+    if (a.rts_view) return;
+    const CarriedMaterials m = carried_materials(a);
+    hud::draw_carried_materials(f, m.timber, m.cut_stone, m.iron, a.keymap);
 }
 
 }  // namespace

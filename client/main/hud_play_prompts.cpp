@@ -6,9 +6,12 @@
 #include "client/hud/hud_frame.h"
 #include "client/input/hud_glyphs.h"
 #include "client/main/client_app.h"
+#include "client/main/hud_feed.h"
 #include "client/main/world_finders.h"
 #include "client/main/world_interact.h"
+#include "client/session/reconcile.h"
 #include "shared/character/equipment.h"
+#include "shared/character/pose_state_fields.h"
 #include "shared/character/weapons.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/ship_fields.h"
@@ -34,6 +37,11 @@ constexpr uint8_t kPpMatchRunning = 1;
 constexpr uint8_t kPpLooseClubKinds = 2;  // prop kinds 0 and 1: a thrown bone and a skull
 constexpr float kPpLooseClubReach_m = 2.85f;
 constexpr uint8_t kPpLiftLowHalf = 0x80;  // the mausoleum lift stands in its lower half: the way is up
+// The goal block's site bits: a basecamp that stands unlit, a cocoon not yet cut.
+constexpr uint8_t kPpBasecampBits = kQuestFlagBasecamp | kQuestFlagBasecampLit;
+constexpr uint8_t kPpCocoonBits = kQuestFlagCaptive | kQuestFlagCaptiveFreed;
+constexpr float kPpQuestSiteReach_m = 3.6f;
+constexpr uint8_t kPpBiomeCount = 5;  // the island biome byte is read modulo 5
 
 bool pp_within(const Vec3& a, const Vec3& b, float r) { return length_sq(a - b) <= r * r; }
 
@@ -76,6 +84,25 @@ void pp_station_facts(ArenaId arena, const Vec3& pos, bool pocket, hud::PromptFa
         f.merchant = true;
         f.merchant_fence = m->black_market;
     }
+}
+
+// What the ledge probe reads of the world: the seeds the prediction uses, the
+// level, and the snapshot's buildings and hub bytes.
+MantleWorld mantle_world(const ClientApp& a, const InteractView& v) {
+    const ClientLocomotionContext ctx = build_locomotion_context(a.session);
+    MantleWorld w;
+    if (v.arena == ArenaId::BiomeIsland) w.biome = static_cast<IslandBiome>(ctx.welcome_biome % kPpBiomeCount);
+    w.seed = ctx.world_seed;
+    w.ocean_seed = ctx.ocean_seed;
+    w.layout = ctx.layout;
+    if (v.snapshot != nullptr) {
+        w.buildings = &v.snapshot->destructible_buildings;
+        const ColosseumSnapshotView colosseum = unpack_colosseum_view(v.snapshot->structure_values);
+        w.flood = colosseum.water_level;
+        w.lift = colosseum.lift_level;
+        w.pit = colosseum.floor_doors;
+    }
+    return w;
 }
 
 }  // namespace
@@ -122,11 +149,23 @@ hud::PromptFacts gather_prompt_facts(const ClientApp& a) {
     if (const CombatantState* npc = find_nearby_quest_npc(v, world)) {
         f.quest_npc = true;
         f.npc_name = npc->name;
+        f.quest_mark = hud::quest_mark_of(cf::hud_bits(*npc));
     }
     if (const LootCorpseSummaryNet* corpse = find_nearby_loot_corpse(v, world)) {
         f.loot_corpse = true;
         f.auto_loot = a.auto_loot != a.sprint_held;
         f.corpse_flag_bit1 = (corpse->loot_flags & kPpLootFlagBit1) != 0;
+    }
+    const CarriedMaterials load = carried_materials(a);
+    f.timber = load.timber;
+    f.cut_stone = load.cut_stone;
+    f.iron = load.iron;
+    if (load.any()) {
+        const LevelState& level = a.session.level;
+        const char* station = nullptr;
+        f.turnin = is_near_resource_turnin_station_ext(v.arena, replay_tuning(a.session).biome, level.desc.seed, world,
+                                                       level.layout_present ? &level.layout : nullptr, &station);
+        f.turnin_label = station != nullptr ? station : "";
     }
     f.smugglers_lift = a.session.welcomed && v.arena == ArenaId::GraveyardHub && !v.pocket_mode &&
                        (pp_within(world, kPpSmugglersLiftLandings[0], kPpSmugglersLiftReach_m) ||
@@ -143,6 +182,22 @@ hud::PromptFacts gather_prompt_facts(const ClientApp& a) {
         f.island_auction =
             is_near_constructed_island_auction_house(v.arena, world, buildings, &f.auction_pos, kPpIslandTableReach_m);
     }
+
+    // Rows 11-12: the expedition basecamp and the scout's cocoon of the tracked quest.
+    if (f.has_snapshot) {
+        const WorldSnapshotMsg& snap = *v.snapshot;
+        f.basecamp = (snap.goal_flags & kPpBasecampBits) == kQuestFlagBasecamp &&
+                     pp_within(world, snap.marker_a, kPpQuestSiteReach_m);
+        f.cocoon = (snap.goal_flags & kPpCocoonBits) == kQuestFlagCaptive &&
+                   pp_within(world, snap.marker_b, kPpQuestSiteReach_m);
+    }
+
+    // Rows 39 and 44.
+    f.seated = pose_fields::seat(self) != 0;
+    f.graftable_limb = has_graftable_limb_nearby(v);
+    // Rows 46-47.
+    f.board_ship = is_near_afloat_ship_to_board(v);
+    f.mantle_ledge = is_near_water_mantle_ledge(v, mantle_world(a, v));
 
     // Rows 36-37 and the loose item.
     f.carried_shot = cf::carried_ordnance(self);
@@ -197,26 +252,12 @@ void draw_play_prompts(ClientApp& a, float W, float H) {
     const CombatantState* self = pp_snapshot_self(a);
     if (self == nullptr && a.session.pred.valid) self = &a.session.pred.state;
     if (self == nullptr) return;
-    hud::DeathPanelState d;
-    d.phase = cf::phase_u8(*self);
+    const hud::DeathPanelState d = death_panel_state(a, *self);
     if (hud::death_panel_shown(d.phase)) {
-        d.state_time_s = self->phase_timer;
-        d.state_duration_s = self->phase_duration;
-        d.lineage = self->skull_variant;
-        d.crew_id = self->crew_id;
-        std::vector<hud::HelpCandidate> others;
-        const ArenaId arena = session_current_arena(a.session);
-        if (a.session.current.held) {
-            for (const CombatantState& c : a.session.current.snapshot.combatants) {
-                if (c.entity_id == a.session.entity_id) continue;
-                hud::HelpCandidate h;
-                h.phase = cf::phase_u8(c);
-                h.status_flags = c.flags;
-                h.crew_id = c.crew_id;
-                others.push_back(h);
-            }
-        }
-        const bool help = hud::death_help_near(arena, d, is_in_midhill_dueling_ring(self->pos), others);
+        static std::vector<hud::HelpCandidate> others;  // reused from frame to frame
+        death_help_candidates(a, others);
+        const bool help =
+            hud::death_help_near(session_current_arena(a.session), d, is_in_midhill_dueling_ring(self->pos), others);
         const hud::DeathPanelView view = hud::death_panel_view(d, help);
         hud::draw_death_panel(frame, view, input::apply_dynamic_hud_glyphs(view.prompt, a.keymap));
     }

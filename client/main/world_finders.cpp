@@ -6,9 +6,16 @@
 #include <iterator>
 
 #include "shared/base/float_math.h"
+#include "shared/character/equipment.h"
+#include "shared/character/weapons.h"
+#include "client/session/reconcile.h"
 #include "shared/protocol/combatant_fields.h"
+#include "shared/protocol/ship_fields.h"
 #include "shared/scene/arena_stations.h"
 #include "shared/scene/ladders_doors.h"
+#include "shared/scene/ocean_floor.h"
+#include "shared/scene/support_floor.h"
+#include "shared/scene/water_column.h"
 #include "shared/scene/sea_islands.h"
 
 namespace tw {
@@ -28,6 +35,10 @@ constexpr uint8_t kBuildingRuinedFlag = 1u << 4;
 constexpr float kCommandDoorLift_m = 0.44f, kCommandDoorOut_m = 0.55f;
 constexpr uint8_t kMountRiderlessFlag = 1u << 6;
 constexpr uint8_t kLootableFlag = 1u << 0;
+// The NPC byte of a combatant (its HUD bits): disposition in bits 0-1, role in bits 2-4.
+constexpr uint8_t kNpcDispositionBits = 0x03;
+constexpr uint8_t kNpcRoleShift = 2, kNpcRoleMask = 0x07;
+constexpr uint8_t kNpcRoleFirstGiver = 1, kNpcRoleLastGiver = 4;
 // Arenas with ridable mounts.
 constexpr ArenaId kMountArenas[] = {ArenaId::TempleCourtyard, ArenaId::ForestVoid,  ArenaId::GraveyardHub,
                                     ArenaId::OpenOcean,       ArenaId::BiomeIsland,    ArenaId::GuildFortress,
@@ -200,7 +211,12 @@ const CombatantState* find_nearby_quest_npc(const InteractView& v, const Vec3& p
     float best_d = kQuestNpcReach_m * kQuestNpcReach_m;
     for (const CombatantState& c : v.snapshot->combatants) {
         if ((cf::status_flags(c) & cf::kStatusBot) == 0 || c.phase == CombatPhase::Shattered) continue;
-        bool giver = false;
+        // The NPC byte: bits 0-1 clear (friendly), then a quest role 1-4 qualifies
+        // at once; any other role only for the named givers.
+        const uint8_t npc = cf::hud_bits(c);
+        if ((npc & kNpcDispositionBits) != 0) continue;
+        const uint8_t role = static_cast<uint8_t>(npc >> kNpcRoleShift & kNpcRoleMask);
+        bool giver = role >= kNpcRoleFirstGiver && role <= kNpcRoleLastGiver;
         for (const char* n : kQuestGiverNames) giver |= std::strncmp(c.name, n, sizeof c.name) == 0;
         if (!giver) continue;
         if (flat_dist_sq(pos, c.pos) > kQuestNpcReach_m * kQuestNpcReach_m || std::fabs(c.pos.y - pos.y) > kQuestNpcBand_m) {
@@ -213,6 +229,123 @@ const CombatantState* find_nearby_quest_npc(const InteractView& v, const Vec3& p
         }
     }
     return best;
+}
+
+namespace {
+
+// Severed-part bits a loose prop can fill: limb bones (parts 4-11), the skull
+// (part 2), the jaw (part 3); the pelvis and the ribcage never come loose.
+constexpr uint16_t kGraftablePartsMask = 0x0FFC;
+constexpr uint16_t kLimbPartsMask = 0x0FF0, kSkullPart = 1u << 2, kJawPart = 1u << 3;
+constexpr uint8_t kPropLooseLimb = 0, kPropLooseSkull = 1, kPropLooseJaw = 2;
+constexpr uint8_t kOffhandSoulLantern = 4;
+constexpr LoadoutId kBoneMenderLoadout = 4;
+constexpr ArenaId kDungeonArenas[] = {ArenaId::DungeonEarth, ArenaId::DungeonWind, ArenaId::DungeonFire,
+                                      ArenaId::DungeonAether};
+constexpr uint8_t kRegionFlagCoopSanctum = 1u << 3;
+
+uint16_t parts_a_prop_fills(uint8_t kind) {
+    return kind == kPropLooseLimb ? kLimbPartsMask : kind == kPropLooseSkull ? kSkullPart
+                                                 : kind == kPropLooseJaw     ? kJawPart
+                                                                             : 0;
+}
+
+// The warrior mends others with a censer's mending flag, a one-handed weapon
+// over the soul lantern, or the bone-mender loadout.
+bool mends_others(const CombatantState& self) {
+    const uint8_t w = effective_weapon(self);
+    if (weapon_row(w).ward_focus != 0 || self.loadout == kBoneMenderLoadout) return true;
+    return cf::custom_loadout(self) != 0 && weapon_row(w).two_handed == 0 && self.offhand == kOffhandSoulLantern;
+}
+
+bool graft_ally(const InteractView& v, const CombatantState& self, const CombatantState& c) {
+    if ((c.player_id != 0 && c.player_id == self.owner_id) || (c.owner_id != 0 && c.owner_id == self.owner_id) ||
+        (c.owner_id != 0 && c.owner_id == self.player_id) || (self.team != 0 && c.team == self.team) ||
+        (self.guild_id != 0 && c.guild_id == self.guild_id))
+        return true;
+    const bool party = (v.welcomed && contains(kDungeonArenas, v.arena)) ||
+                       (v.arena == ArenaId::RaidSanctum && (v.snapshot->region_flags & kRegionFlagCoopSanctum) != 0);
+    return party && (c.owner_id != 0 || (cf::status_flags(c) & cf::kStatusBot) == 0);
+}
+
+}  // namespace
+
+bool has_graftable_limb_nearby(const InteractView& v) {
+    if (v.snapshot == nullptr || v.self == nullptr) return false;
+    const CombatantState& self = *v.self;
+    const Vec3 me = interact_world_pos(v);
+    // 1-2. The parts wanted: the own, then an ally's when the warrior mends others.
+    uint16_t wanted = cf::severed_mask(self) & kGraftablePartsMask;
+    if (mends_others(self)) {
+        for (const CombatantState& c : v.snapshot->combatants) {
+            if (c.entity_id == self.entity_id || c.phase == CombatPhase::Shattered ||
+                c.phase == CombatPhase::RisingFromGrave || cf::severed_mask(c) == 0)
+                continue;
+            if (dist_sq(me, world_pos_of(v, c)) > kGraftAllyReach_m * kGraftAllyReach_m) continue;
+            if (graft_ally(v, self, c)) wanted |= cf::severed_mask(c) & kGraftablePartsMask;
+        }
+    }
+    if (wanted == 0) return false;
+    // 3. A loose prop in reach that fills one of them.
+    for (const LoosePropNet& p : v.snapshot->loose_props)
+        if ((parts_a_prop_fills(p.kind) & wanted) != 0 && dist_sq(me, p.pos) <= kGraftPropReach_m * kGraftPropReach_m)
+            return true;
+    return false;
+}
+
+bool is_near_afloat_ship_to_board(const InteractView& v) {
+    if (v.snapshot == nullptr || v.self == nullptr || v.pocket_mode || !arena_has_ships(v.arena)) return false;
+    const CombatantState& self = *v.self;
+    if (cf::ship_id(self) != 0 || self.pos.y > kBoardFromWaterMaxY_m) return false;
+    const Vec3 me = interact_world_pos(v);
+    for (const ShipState& ship : v.snapshot->ships) {
+        if ((ship.flags & shipf::kFlagSinking) != 0) continue;
+        const float reach = ship_hull_spec(ship.hull_class).half_length + kBoardFromWaterMargin_m;
+        if (dist_sq(me, ship.pos) <= reach * reach) return true;
+    }
+    return false;
+}
+
+namespace {
+
+constexpr float kLedgeDepthMin_m = 0.25f, kLedgeDepthMax_m = 1.85f;
+constexpr float kLedgeProbes_m[] = {0.7f, 1.05f, 1.42f};
+constexpr float kLedgeQueryAboveSurface_m = 1.8f;
+constexpr float kLedgeMin_m = 0.18f, kLedgeMax_m = 1.65f;
+constexpr float kLedgeAboveFeet_m = 0.32f, kLedgeHeadroom_m = 1.75f;
+constexpr float kNoCeiling_m = 1000.0f;
+constexpr uint8_t kWaterMedium = 1;
+
+}  // namespace
+
+bool is_near_water_mantle_ledge(const InteractView& v, const MantleWorld& w) {
+    if (v.self == nullptr) return false;
+    const CombatantState& self = *v.self;
+    if (cf::ship_id(self) != 0 || self.mount_id != 0 || (cf::status_flags(self) & cf::kStatusCrawling) != 0) return false;
+    CombatantState probe;  // a default skeleton at the warrior's place
+    probe.pos = self.pos;
+    const AquaticEnvSample env = evaluate_aquatic_environment(v.arena, w.biome, w.seed, probe, w.layout, w.flood);
+    if (env.medium != kWaterMedium || env.depth < kLedgeDepthMin_m || env.depth > kLedgeDepthMax_m) return false;
+    const float surface = env.water_surface_y;
+    float s = 0.0f, c = 0.0f;
+    sincos_f(self.yaw, s, c);
+    for (const float d : kLedgeProbes_m) {
+        const float x = self.pos.x - s * d, z = self.pos.z - c * d;
+        float h = 0.0f, ceiling = kNoCeiling_m;
+        if (v.arena == ArenaId::OpenOcean) {
+            h = ocean_floor_height(x, z, w.ocean_seed);
+        } else if (w.layout != nullptr) {
+            h = w.layout->support_floor_y(x, surface + kLedgeQueryAboveSurface_m, z, w.buildings);
+        } else {
+            h = arena_support_floor_y_raw_ext(v.arena, w.biome, w.seed, x, surface + kLedgeQueryAboveSurface_m, z,
+                                              &ceiling, w.lift, w.buildings, w.pit, w.flood);
+        }
+        const float ledge = h - surface;
+        if (ledge >= kLedgeMin_m && ledge <= kLedgeMax_m && h - self.pos.y >= kLedgeAboveFeet_m &&
+            ceiling - h >= kLedgeHeadroom_m)
+            return true;
+    }
+    return false;
 }
 
 const LootCorpseSummaryNet* find_nearby_loot_corpse(const InteractView& v, const Vec3& pos) {

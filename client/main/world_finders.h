@@ -64,6 +64,31 @@ bool find_nearby_action_door(const InteractView& v, bool& is_open);
 const CombatantState* find_nearby_quest_npc(const InteractView& v, const Vec3& pos);
 // The nearest lootable corpse container within 3.5 m.
 const LootCorpseSummaryNet* find_nearby_loot_corpse(const InteractView& v, const Vec3& pos);
+// A loose bone within 2.6 m that could fill a severed part of the warrior,
+// or of an ally with severed parts within 2.8 m when the warrior can mend
+// others. None without a held snapshot.
+inline constexpr float kGraftPropReach_m = 2.6f;
+inline constexpr float kGraftAllyReach_m = 2.8f;
+bool has_graftable_limb_nearby(const InteractView& v);
+// In the water beside a ship that can be boarded: in an arena with ships,
+// not aboard, no higher than 0.15 m, within the ship's half-length + 5.5 m
+// of a ship that is not barred from the water (state-flag bit 2).
+inline constexpr float kBoardFromWaterMaxY_m = 0.15f;
+inline constexpr float kBoardFromWaterMargin_m = 5.5f;
+bool is_near_afloat_ship_to_board(const InteractView& v);
+// Wading beside a ledge to mantle onto: in water 0.25-1.85 m deep (not
+// aboard, mounted or crawling), with a probe ahead along the facing (0.7,
+// 1.05, 1.42 m) whose support lies 0.18-1.65 m above the surface, at least
+// 0.32 m above the feet and with 1.75 m of head room.
+struct MantleWorld {
+    IslandBiome biome = IslandBiome::HomeFjord;  // the island's on the biome island, else the fjord
+    uint64_t seed = 0;
+    uint64_t ocean_seed = 0;
+    const ProcgenLayout* layout = nullptr;                           // the generated level, null when none
+    const std::vector<DestructibleBuildingNet>* buildings = nullptr;  // the snapshot's, null without one
+    uint8_t flood = 0, lift = 0, pit = 0;                            // the hub's colosseum and lift bytes
+};
+bool is_near_water_mantle_ledge(const InteractView& v, const MantleWorld& w);
 // A constructed, standing steward table building (kinds 16 and 8) whose door
 // point is within 3.2 m.
 bool near_island_command_point(const InteractView& v, const Vec3& pos);

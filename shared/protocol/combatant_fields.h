@@ -24,6 +24,9 @@ constexpr uint8_t kStatusBot = 1u << 7;
 constexpr uint16_t kStanceSpearBrace = 1u << 0;
 constexpr uint16_t kStanceHalfSword = 1u << 1;
 constexpr uint16_t kStanceShieldBash = 1u << 2;
+// The same bit read from the other side: a guard that an axe's beard-hook
+// yanked open (the kick stagger it leaves behind).
+constexpr uint16_t kStanceGuardHookedOpen = kStanceShieldBash;
 constexpr uint16_t kStanceFlailSwing = 1u << 3;
 constexpr uint16_t kStanceSwimming = 1u << 4;
 constexpr uint16_t kStanceSeaFloor = 1u << 5;
@@ -104,6 +107,11 @@ TW_CF_FIELD(crown_wire_id, appearance_b)         // 0 none
 TW_CF_FIELD(mantle_wire_id, appearance_c)        // 0 none
 TW_CF_FIELD(bling_mask, appearance_bits)         // 15 bits
 TW_CF_FIELD(hide_helm_when_safe, appearance_enabled)  // head gear gives way to cosmetics in safety
+// Standing and onboarding, which the HUD reads as well as the region.
+TW_CF_FIELD(colosseum_crew, hub_faction)     // naumachia side: 1 red, 2 blue, 0 none
+TW_CF_FIELD(first_rise_stage, aux_byte_p)    // 1-4 while the first-rise lesson runs, 5 when over
+TW_CF_FIELD(o2_u8, aquatic_lineage)          // breath as 0-255 of the lineage's full breath; 255 full
+TW_CF_FIELD(hud_bits, appearance_packed)     // bits 0-1 disposition, 2-4 quest-giver mark, 5 typing
 
 #undef TW_CF_FIELD
 

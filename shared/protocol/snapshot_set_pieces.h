@@ -47,6 +47,14 @@ inline ColosseumSnapshotView unpack_colosseum_view(const uint32_t (&values)[4]) 
     return v;
 }
 
+// The viewer's carried cut stone (low byte) and iron ore (high byte), in the
+// extensions' structure word.
+inline uint16_t pack_carried_stone_iron(uint8_t cut_stone, uint8_t iron) {
+    return static_cast<uint16_t>(cut_stone | iron << 8);
+}
+inline uint8_t carried_cut_stone_of(uint16_t word) { return static_cast<uint8_t>(word); }
+inline uint8_t carried_iron_of(uint16_t word) { return static_cast<uint8_t>(word >> 8); }
+
 // Bits of the goal block's region flags. The unsealed bit travels only with
 // the contraption bit. Marker a is the basecamp point; marker b the captive's
 // point when there is a captive, else the barrow portcullis.

@@ -37,11 +37,11 @@ TW_SF_FIELD(mob_archetype, body_kind)
 TW_SF_FIELD(timed_marker, aux_byte_n)
 TW_SF_FIELD(timed_marker_s, aux_value_d)
 TW_SF_FIELD(voice_speaking, aux_byte_o)
-TW_SF_FIELD(first_rise_stage, aux_byte_p)
-using cf::shanty_instrument;  // the client reads it too
+using cf::first_rise_stage;   // the client reads these too
+using cf::shanty_instrument;
 TW_SF_FIELD(lineage, skull_variant)
-TW_SF_FIELD(o2_u8, aquatic_lineage)
-TW_SF_FIELD(hud_bits, appearance_packed)
+using cf::o2_u8;
+using cf::hud_bits;
 TW_SF_FIELD(last_safe_pos, aux_vec)
 TW_SF_FIELD(jaw_clack_u8, pose_style)
 TW_SF_FIELD(in_ward_sigil, draw_level)
@@ -61,7 +61,7 @@ TW_SF_FIELD(merc_class, aux_byte_e)
 TW_SF_FIELD(merc_callout, aux_byte_i)
 TW_SF_FIELD(sheathed, aux_byte_a)
 TW_SF_FIELD(thrall_plating, martial_fx_flags)  // bit 0 a thrall, bits 1-2 its plating level 0-3
-TW_SF_FIELD(colosseum_crew, hub_faction)  // 1 red, 2 blue, 0 none
+using cf::colosseum_crew;
 TW_SF_FIELD(stuck_arrow_flags, aux_byte_t)  // the byte after the stuck-arrow count
 // The byte a crypt lift's descent clears on each rider before it moves; the
 // rules name no member for it, so it takes one of the record's spare bytes

@@ -3,6 +3,7 @@
 #include "client/input/touch_interact.h"
 #include "client/main/world_requests.h"
 #include "shared/protocol/combatant_fields.h"
+#include "shared/protocol/ship_fields.h"
 #include "shared/scene/ladders_doors.h"
 
 #include <gtest/gtest.h>
@@ -169,6 +170,149 @@ TEST(WorldFinders, DoorsQuestGiversAndCommandPoints) {
 }
 
 // What each outcome of the touch chain sends.
+TEST(WorldFinders, QuestGiversByTheirNpcByte) {
+    struct Case {
+        const char* name;
+        const char* npc_name;
+        uint8_t npc_byte;  // bits 0-1 disposition, 2-4 role
+        bool want;
+    };
+    const Case cases[] = {
+        {"role 1 under any name", "Salt Widow", 1 << 2, true},
+        {"role 4 under any name", "Salt Widow", 4 << 2, true},
+        {"role 5 needs a giver's name", "Salt Widow", 5 << 2, false},
+        {"no role, a giver's name", "Harbor Master Vance", 0, true},
+        {"a hostile giver is none", "Harbor Master Vance", 2, false},
+        {"a neutral role-1 NPC is none", "Salt Widow", 1 << 2 | 1, false},
+    };
+    for (const Case& c : cases) {
+        Scene s;
+        CombatantState npc = combatant(9, Vec3{2.0f, 0, 0});
+        cf::status_flags(npc) = cf::kStatusBot;
+        std::snprintf(npc.name, sizeof npc.name, "%s", c.npc_name);
+        cf::hud_bits(npc) = c.npc_byte;
+        s.snap.combatants = {npc};
+        EXPECT_EQ(find_nearby_quest_npc(s.view(ArenaId::GraveyardHub), Vec3{0, 0, 0}) != nullptr, c.want) << c.name;
+    }
+}
+
+TEST(WorldFinders, GraftableLimbs) {
+    constexpr uint16_t kSkull = 1u << 2, kLeftThigh = 1u << 8;
+    struct Case {
+        const char* name;
+        ArenaId arena;
+        uint16_t own_severed;
+        LoadoutId own_loadout;
+        uint16_t ally_severed;
+        uint8_t ally_team;  // the own team is 3
+        uint8_t ally_flags;
+        float ally_dist;
+        uint8_t prop_kind;
+        float prop_dist;
+        bool want;
+    };
+    const Case cases[] = {
+        {"own skull, loose skull in reach", ArenaId::GraveyardHub, kSkull, 0, 0, 0, 0, 1.0f, 1, 2.55f, true},
+        {"own skull, loose skull out of reach", ArenaId::GraveyardHub, kSkull, 0, 0, 0, 0, 1.0f, 1, 2.65f, false},
+        {"own skull, only a limb bone", ArenaId::GraveyardHub, kSkull, 0, 0, 0, 0, 1.0f, 0, 1.0f, false},
+        {"mender, team mate's thigh", ArenaId::GraveyardHub, 0, 4, kLeftThigh, 3, 0, 2.75f, 0, 1.0f, true},
+        {"no mender: the ally's part is not wanted", ArenaId::GraveyardHub, 0, 0, kLeftThigh, 3, 0, 1.0f, 0, 1.0f, false},
+        {"mender, team mate past 2.8 m", ArenaId::GraveyardHub, 0, 4, kLeftThigh, 3, 0, 2.85f, 0, 1.0f, false},
+        {"mender, a stranger in the hub", ArenaId::GraveyardHub, 0, 4, kLeftThigh, 5, 0, 1.0f, 0, 1.0f, false},
+        {"mender, a player stranger in a dungeon", ArenaId::DungeonFire, 0, 4, kLeftThigh, 5, 0, 1.0f, 0, 1.0f, true},
+        {"mender, a dungeon mob", ArenaId::DungeonFire, 0, 4, kLeftThigh, 5, cf::kStatusBot, 1.0f, 0, 1.0f, false},
+    };
+    for (const Case& c : cases) {
+        Scene s;
+        s.self.team = 3;
+        s.self.loadout = c.own_loadout;
+        cf::severed_mask(s.self) = c.own_severed;
+        CombatantState ally = combatant(2, Vec3{c.ally_dist, 0, 0});
+        ally.team = c.ally_team;
+        ally.flags = c.ally_flags;
+        cf::severed_mask(ally) = c.ally_severed;
+        s.snap.combatants.push_back(ally);
+        LoosePropNet prop;
+        prop.kind = c.prop_kind;
+        prop.pos = Vec3{0, 0, c.prop_dist};
+        s.snap.loose_props.push_back(prop);
+        EXPECT_EQ(has_graftable_limb_nearby(s.view(c.arena)), c.want) << c.name;
+        InteractView none = s.view(c.arena);
+        none.snapshot = nullptr;
+        EXPECT_FALSE(has_graftable_limb_nearby(none)) << c.name << " without a snapshot";
+    }
+}
+
+TEST(WorldFinders, BoardingFromTheWater) {
+    struct Case {
+        const char* name;
+        ArenaId arena;
+        uint8_t hull;
+        float dist, own_y;
+        uint8_t ship_flags;
+        uint64_t aboard;
+        bool want;
+    };
+    // Half-lengths: cutter 6 m, brig 10 m.
+    const Case cases[] = {
+        {"cutter at its reach", ArenaId::GraveyardHub, 0, 11.5f, 0.0f, 0, 0, true},
+        {"cutter past its reach", ArenaId::GraveyardHub, 0, 11.6f, 0.0f, 0, 0, false},
+        {"brig reaches further", ArenaId::OpenOcean, 3, 15.5f, 0.0f, 0, 0, true},
+        {"standing above the water", ArenaId::GraveyardHub, 0, 3.0f, 0.2f, 0, 0, false},
+        {"a ship barred from the water", ArenaId::GraveyardHub, 0, 3.0f, 0.0f, shipf::kFlagSinking, 0, false},
+        {"already aboard a ship", ArenaId::GraveyardHub, 0, 3.0f, 0.0f, 0, 77, false},
+        {"an arena without ships", ArenaId::DungeonFire, 0, 3.0f, 0.0f, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        Scene s;
+        s.self.pos.y = c.own_y;
+        cf::ship_id(s.self) = c.aboard;
+        ShipState ship;
+        ship.ship_id = 5;
+        ship.hull_class = c.hull;
+        ship.flags = c.ship_flags;
+        ship.pos = Vec3{c.dist, 0, 0};
+        s.snap.ships.push_back(ship);
+        EXPECT_EQ(is_near_afloat_ship_to_board(s.view(c.arena)), c.want) << c.name;
+    }
+    Scene s;
+    s.snap.ships.push_back(ShipState{});
+    InteractView pocket = s.view(ArenaId::GraveyardHub);
+    pocket.pocket_mode = true;
+    EXPECT_FALSE(is_near_afloat_ship_to_board(pocket));
+}
+
+TEST(WorldFinders, MantleLedgeFromTheHarbourWater) {
+    // Wading off the hub's west shore, 1.2 m deep; the ledge lies behind it at yaw 0, ahead at yaw pi.
+    const MantleWorld hub{IslandBiome::HomeFjord, kHubSeed, 0, nullptr, nullptr, 0, 0, 0};
+    struct Case {
+        const char* name;
+        float yaw;
+        uint64_t aboard, mount;
+        uint8_t flags;
+        Vec3 pos;
+        bool want;
+    };
+    const Vec3 wading{-75.0f, -1.56f, 46.0f};
+    const Case cases[] = {
+        {"facing the ledge", 3.14159265f, 0, 0, 0, wading, true},
+        {"facing open water", 0.0f, 0, 0, 0, wading, false},
+        {"aboard a ship", 3.14159265f, 9, 0, 0, wading, false},
+        {"mounted", 3.14159265f, 0, 9, 0, wading, false},
+        {"crawling", 3.14159265f, 0, 0, cf::kStatusCrawling, wading, false},
+        {"on dry ground", 3.14159265f, 0, 0, 0, Vec3{16.0f, 9.5f, 4.0f}, false},
+    };
+    for (const Case& c : cases) {
+        Scene s;
+        s.self.pos = c.pos;
+        s.self.yaw = c.yaw;
+        cf::ship_id(s.self) = c.aboard;
+        s.self.mount_id = c.mount;
+        s.self.flags = static_cast<uint8_t>(s.self.flags | c.flags);
+        EXPECT_EQ(is_near_water_mantle_ledge(s.view(ArenaId::GraveyardHub), hub), c.want) << c.name;
+    }
+}
+
 TEST(WorldFinders, WhatTheTouchChainSends) {
     using input::TouchInteract;
     InteractFacts f;

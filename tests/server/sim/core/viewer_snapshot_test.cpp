@@ -151,6 +151,31 @@ TEST(ViewerSnapshot, EncodesIntoAReusedBufferAndDecodes) {
     EXPECT_EQ(back.combatants[0].entity_id, sim->slots[0].state.entity_id);
 }
 
+// The Bone Hydra's living heads ride in its record, so a viewer's boss bar
+// reads the count the region keeps, across the wire.
+TEST(ViewerSnapshot, TheHydrasLivingHeadsReachTheViewer) {
+    auto sim = make_region();
+    sim->arena = ArenaId::RaidSanctum;
+    ArenaSim::CombatantSlot& v = place_player(*sim, 0, kOrigin);
+    const uint64_t hydra = sim->spawn_raid_boss(RaidBossKind::BoneHydra, Vec3{2.0f, 0.0f, 0.0f}, nullptr);
+    ASSERT_NE(hydra, 0u);
+    for (ArenaSim::CombatantSlot& s : sim->slots)
+        if (s.active == 1 && s.state.entity_id == hydra) cf::hydra_heads(s.state) = 3;
+    WorldSnapshotMsg out;
+    std::vector<uint8_t> buffer;
+    const size_t n = sim->build_and_encode_snapshot(v.state.player_id, 64, out, buffer);
+    WorldSnapshotMsg back;
+    ASSERT_TRUE(deserialize_snapshot(buffer.data(), n, back));
+    bool seen = false;
+    for (const CombatantState& c : back.combatants) {
+        if (c.entity_id != hydra) continue;
+        seen = true;
+        EXPECT_EQ(c.body_kind, static_cast<uint8_t>(MobArchetype::BoneHydra));
+        EXPECT_EQ(cf::hydra_heads(c), 3);
+    }
+    EXPECT_TRUE(seen);
+}
+
 TEST(ViewerSnapshot, TheViewersKitAndAcknowledgedInput) {
     auto sim = make_region();
     ASSERT_NE(sim->add_player(7, 1, "V", false), nullptr);

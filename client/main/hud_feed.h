@@ -1,0 +1,53 @@
+#pragma once
+// What the HUD's header, vitals, bag button and death panel read, built each
+// frame from the application object: the own warrior's predicted record (the
+// snapshot's copy of it carries the standing the server keeps), the held
+// snapshot and the session's welcome. Pure reads; the composer draws.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "client/hud/death_panel.h"
+#include "client/hud/top_banners.h"
+#include "client/hud/vitals.h"
+#include "shared/protocol/records.h"
+#include "shared/protocol/world_snapshot.h"
+
+namespace tw {
+
+struct ClientApp;
+
+// The wanted-outlaw entry of a player in the snapshot's list, null when the
+// player is not listed (not branded, or past the list's 24 places).
+const OutlawPingNet* outlaw_listing(const WorldSnapshotMsg& snap, uint64_t player_id);
+
+// The full-health value of the match: the body profile's first value as the
+// welcome or the last tuning gave it; the profile's 100 when it is not finite.
+float hud_max_health(const AnatomyProfile& profile);
+
+// Row 10. `bosses` is the caller's reused list that the header's span points into.
+hud::HeaderInputs header_inputs(const ClientApp& a, std::vector<hud::BossRecord>& bosses);
+
+// Row 11's vitals column for the own warrior `c`.
+hud::VitalsInputs vitals_inputs(const ClientApp& a, const CombatantState& c, float width, float height);
+
+// The bag button's count: the occupied entries of the own ten bag items while
+// a snapshot is held.
+size_t hud_bag_count(const ClientApp& a);
+
+// The own carried building materials: cut stone and iron from the snapshot's
+// viewer word while one is held (the predicted record keeps neither); no
+// record carries the timber, which stays 0.
+struct CarriedMaterials {
+    uint16_t timber = 0;
+    uint8_t cut_stone = 0, iron = 0;
+    bool any() const { return timber != 0 || cut_stone != 0 || iron != 0; }
+};
+CarriedMaterials carried_materials(const ClientApp& a);
+
+// The death panel's own warrior and the snapshot's other combatants that
+// might help (`others` is reused; empty without a snapshot).
+hud::DeathPanelState death_panel_state(const ClientApp& a, const CombatantState& self);
+void death_help_candidates(const ClientApp& a, std::vector<hud::HelpCandidate>& others);
+
+}  // namespace tw

@@ -1,0 +1,272 @@
+// What the HUD's sections read from the application object: the header's
+// standing, match and bosses, the vitals' breath, hooked guard and full
+// health, the bag count, the death panel's outlaws, the result banner's
+// countdown, and the prompt facts read from the snapshot's records.
+#include "client/main/hud_feed.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "client/main/client_app.h"
+#include "client/main/frame_notices.h"
+#include "client/main/hud_play_prompts.h"
+#include "shared/character/pose_state_fields.h"
+#include "shared/protocol/combatant_fields.h"
+#include "shared/protocol/snapshot_set_pieces.h"
+
+namespace tw {
+namespace {
+
+constexpr uint64_t kOwnPlayer = 42, kOwnEntity = 7;
+
+// A welcomed client whose own warrior stands at `pos` with a held snapshot.
+void welcome(ClientApp& a, const Vec3& pos = {}) {
+    a.session.welcomed = true;
+    a.session.player_id = kOwnPlayer;
+    a.session.entity_id = kOwnEntity;
+    a.session.pred.valid = true;
+    a.session.pred.state.entity_id = kOwnEntity;
+    a.session.pred.state.player_id = kOwnPlayer;
+    a.session.pred.state.pos = pos;
+    a.session.current.held = true;
+    a.session.current.snapshot.combatants.push_back(a.session.pred.state);
+}
+
+OutlawPingNet ping(uint64_t player, uint32_t bounty) {
+    OutlawPingNet o;
+    o.player_id = player;
+    o.bounty_gold = bounty;
+    return o;
+}
+
+TEST(HudFeed, HeaderReadsTheOwnStandingTheMatchAndTheListedBounty) {
+    struct Case {
+        const char* name;
+        uint8_t first_rise, crew;
+        std::vector<OutlawPingNet> pings;
+        bool held;
+        uint8_t want_hint, want_team, want_outlaw;
+        uint32_t want_bounty;
+    };
+    const Case cases[] = {
+        {"lesson step 2, red crew", 2, 1, {}, true, 2, 1, 0, 0},
+        {"lesson over, blue crew", 5, 2, {}, true, 5, 2, 0, 0},
+        {"listed as an outlaw", 0, 0, {ping(9, 10), ping(kOwnPlayer, 450)}, true, 0, 0, 1, 450},
+        {"another player's brand is not ours", 0, 0, {ping(9, 10)}, true, 0, 0, 0, 0},
+        {"no snapshot, no brand", 3, 0, {ping(kOwnPlayer, 450)}, false, 3, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        ClientApp a;
+        welcome(a);
+        cf::first_rise_stage(a.session.pred.state) = c.first_rise;
+        cf::colosseum_crew(a.session.pred.state) = c.crew;
+        a.session.current.snapshot.outlaw_pings = c.pings;
+        a.session.current.held = c.held;
+        std::vector<hud::BossRecord> bosses;
+        const hud::HeaderInputs in = header_inputs(a, bosses);
+        EXPECT_EQ(in.hint_step, c.want_hint) << c.name;
+        EXPECT_EQ(in.naumachia_team, c.want_team) << c.name;
+        EXPECT_EQ(in.outlaw, c.want_outlaw) << c.name;
+        EXPECT_EQ(in.bounty_gold, c.want_bounty) << c.name;
+    }
+
+    ClientApp a;
+    welcome(a, {116.0f, 0.0f, 24.0f});
+    ColosseumSnapshotView colosseum;
+    colosseum.match_state = 2;
+    colosseum.red_wins = 3;
+    colosseum.blue_wins = 1;
+    pack_colosseum_view(colosseum, a.session.current.snapshot.structure_values);
+    a.session.panels.banner.title = "SPOILS CLAIMED";
+    a.session.panels.banner.seconds = 4.5f;
+    a.session.panels.banner.colour = {0.25f, 0.5f, 1.0f, 1.0f};
+    a.session.panels.banner.icon = 17;
+    std::vector<hud::BossRecord> bosses;
+    const hud::HeaderInputs in = header_inputs(a, bosses);
+    EXPECT_EQ(in.match_phase, 2);
+    EXPECT_EQ(in.red_score, 3);
+    EXPECT_EQ(in.blue_score, 1);
+    EXPECT_FLOAT_EQ(in.world_x, 116.0f);
+    EXPECT_FLOAT_EQ(in.world_z, 24.0f);
+    EXPECT_EQ(in.result_title, "SPOILS CLAIMED");
+    EXPECT_FLOAT_EQ(in.result_seconds, 4.5f);
+    EXPECT_FLOAT_EQ(in.result_b, 1.0f);
+    EXPECT_EQ(in.result_icon, 17);
+}
+
+TEST(HudFeed, BossesComeFromTheSnapshotsCombatantsInOrder) {
+    ClientApp a;
+    welcome(a);
+    CombatantState hydra;
+    hydra.body_kind = static_cast<uint8_t>(MobArchetype::BoneHydra);
+    cf::hydra_heads(hydra) = 4;
+    hydra.hp = 310.0f;
+    CombatantState talos;
+    talos.body_kind = static_cast<uint8_t>(MobArchetype::Talos);
+    talos.boss_phase = 1;  // kneeling
+    talos.phase = CombatPhase::Shattered;
+    a.session.current.snapshot.combatants.push_back(talos);
+    a.session.current.snapshot.combatants.push_back(hydra);
+    std::vector<hud::BossRecord> bosses;
+    const hud::HeaderInputs in = header_inputs(a, bosses);
+    ASSERT_EQ(in.combatants.size(), 3u);
+    EXPECT_EQ(in.combatants[1].creature_kind, 5);
+    EXPECT_EQ(in.combatants[1].kneeling, 1);
+    EXPECT_EQ(in.combatants[1].movement_state, hud::kMoveStateShattered);
+    const hud::BossRecord* boss = hud::first_living_boss(in.combatants);
+    ASSERT_NE(boss, nullptr);
+    EXPECT_EQ(hud::boss_bar_text(*boss), "BONE HYDRA   |   4/7 Heads Alive") << "the shattered Talos is passed over";
+}
+
+TEST(HudFeed, VitalsReadBreathTheHookedGuardAndTheMatchsFullHealth) {
+    ClientApp a;
+    welcome(a);
+    CombatantState c;
+    cf::o2_u8(c) = 60;
+    cf::stance_flags(c) = cf::kStanceGuardHookedOpen;
+    c.hp = 90.0f;
+    a.session.anatomy.anatomy_scalar_a = 180.0f;
+    hud::VitalsInputs v = vitals_inputs(a, c, 1360.0f, 768.0f);
+    EXPECT_EQ(v.breath, 60);
+    EXPECT_TRUE(v.beard_hooked);
+    EXPECT_FALSE(v.spear_braced);
+    EXPECT_FLOAT_EQ(v.max_health, 180.0f);
+    EXPECT_EQ(hud::combat_state_line(v).text, "GUARD BEARD-HOOKED OPEN!");
+    EXPECT_EQ(CombatantState{}.aquatic_lineage, hud::kBreathHidden) << "a fresh record hides the breath bar";
+
+    struct Case {
+        float profile, want;
+    };
+    for (const Case& k : {Case{100.0f, 100.0f}, Case{0.0f, 0.0f}, Case{std::numeric_limits<float>::quiet_NaN(), 100.0f},
+                          Case{std::numeric_limits<float>::infinity(), 100.0f}}) {
+        AnatomyProfile p;
+        p.anatomy_scalar_a = k.profile;
+        EXPECT_EQ(hud_max_health(p), k.want) << k.profile;
+    }
+}
+
+TEST(HudFeed, BagCountsOccupiedIntakeEntriesWhileASnapshotIsHeld) {
+    ClientApp a;
+    welcome(a);
+    a.session.current.snapshot.intake[0].category = 1;
+    a.session.current.snapshot.intake[9].category = 4;
+    a.session.current.snapshot.intake[4].count = 3;  // a count alone is no item
+    EXPECT_EQ(hud_bag_count(a), 2u);
+    a.session.current.held = false;
+    EXPECT_EQ(hud_bag_count(a), 0u);
+}
+
+TEST(HudFeed, CarriedStoneAndIronComeFromTheViewerWordAndOfferTheTurnIn) {
+    ClientApp a;
+    welcome(a, {11.0f, 0.8f, 58.0f});  // at the hub's port quartermaster
+    a.session.tuning.arena = ArenaId::GraveyardHub;
+    EXPECT_FALSE(carried_materials(a).any());
+    EXPECT_FALSE(gather_prompt_facts(a).turnin) << "nothing carried, no turn-in";
+
+    a.session.current.snapshot.structure_word = pack_carried_stone_iron(1, 2);
+    const CarriedMaterials m = carried_materials(a);
+    EXPECT_EQ(m.timber, 0);
+    EXPECT_EQ(m.cut_stone, 1);
+    EXPECT_EQ(m.iron, 2);
+    EXPECT_EQ(hud::carried_materials_text(m.timber, m.cut_stone, m.iron).rfind("Carrying:  Cut Stone x1  Iron x2   -", 0),
+              0u);
+    const hud::PromptFacts f = gather_prompt_facts(a);
+    EXPECT_TRUE(f.turnin);
+    EXPECT_EQ(f.turnin_label, "Port Quartermaster");
+    EXPECT_EQ(hud::choose_interaction_prompt(f).text,
+              "[E] Turn In Materials at Port Quartermaster (+68 Gold)");
+
+    a.session.current.held = false;
+    EXPECT_FALSE(carried_materials(a).any()) << "the predicted record carries neither";
+}
+
+TEST(HudFeed, DeathPanelKnowsWhoIsAnOutlaw) {
+    ClientApp a;
+    welcome(a, {40.0f, 0.0f, 40.0f});
+    CombatantState stranger;
+    stranger.entity_id = 8;
+    stranger.player_id = 9;
+    a.session.current.snapshot.combatants.push_back(stranger);
+    std::vector<hud::HelpCandidate> others;
+
+    death_help_candidates(a, others);
+    ASSERT_EQ(others.size(), 1u) << "the own record is not its own help";
+    EXPECT_FALSE(others[0].outlaw);
+    hud::DeathPanelState self = death_panel_state(a, a.session.pred.state);
+    EXPECT_FALSE(self.outlaw);
+    EXPECT_TRUE(hud::death_help_near(ArenaId::GraveyardHub, self, false, others)) << "a stranger helps in the hub";
+
+    a.session.current.snapshot.outlaw_pings = {ping(9, 100)};
+    death_help_candidates(a, others);
+    EXPECT_TRUE(others[0].outlaw);
+    EXPECT_FALSE(hud::death_help_near(ArenaId::GraveyardHub, self, false, others)) << "but not a branded one";
+
+    a.session.current.snapshot.outlaw_pings = {ping(kOwnPlayer, 100)};
+    death_help_candidates(a, others);
+    self = death_panel_state(a, a.session.pred.state);
+    EXPECT_TRUE(self.outlaw);
+    EXPECT_FALSE(hud::death_help_near(ArenaId::GraveyardHub, self, false, others)) << "nor for a branded warrior";
+}
+
+TEST(HudFeed, ResultBannerRunsDownToZero) {
+    float s = 5.0f;
+    step_result_banner(s, 0.5f);
+    EXPECT_FLOAT_EQ(s, 4.5f);
+    step_result_banner(s, 9.0f);
+    EXPECT_FLOAT_EQ(s, 0.0f);
+    s = 1.0f;
+    step_result_banner(s, std::numeric_limits<float>::quiet_NaN());
+    EXPECT_FLOAT_EQ(s, 1.0f);
+    ClientApp a;
+    a.session.panels.banner.seconds = 2.0f;
+    run_frame_notices(a, 0.25f);
+    EXPECT_FLOAT_EQ(a.session.panels.banner.seconds, 1.75f);
+}
+
+TEST(HudFeed, PromptFactsFromTheQuestSitesTheGiversMarkAndTheSeat) {
+    struct Case {
+        const char* name;
+        uint8_t goal_flags;
+        float dist;
+        bool basecamp, cocoon;
+    };
+    const Case cases[] = {
+        {"unlit basecamp at the reach", kQuestFlagBasecamp, 3.6f, true, false},
+        {"unlit basecamp past the reach", kQuestFlagBasecamp, 3.7f, false, false},
+        {"a lit basecamp", kQuestFlagBasecamp | kQuestFlagBasecampLit, 1.0f, false, false},
+        {"a cocoon to cut", kQuestFlagCaptive, 1.0f, false, true},
+        {"a cut cocoon", kQuestFlagCaptive | kQuestFlagCaptiveFreed, 1.0f, false, false},
+    };
+    for (const Case& c : cases) {
+        ClientApp a;
+        welcome(a);
+        a.session.current.snapshot.goal_flags = c.goal_flags;
+        a.session.current.snapshot.marker_a = {c.dist, 0.0f, 0.0f};
+        a.session.current.snapshot.marker_b = {0.0f, 0.0f, c.dist};
+        const hud::PromptFacts f = gather_prompt_facts(a);
+        EXPECT_EQ(f.basecamp, c.basecamp) << c.name;
+        EXPECT_EQ(f.cocoon, c.cocoon) << c.name;
+    }
+
+    ClientApp a;
+    welcome(a, {0.0f, 0.0f, 0.0f});
+    CombatantState giver;
+    giver.entity_id = 30;
+    giver.flags = cf::kStatusBot;
+    giver.pos = {1.0f, 0.0f, 0.0f};
+    std::snprintf(giver.name, sizeof giver.name, "%s", "Dockmaster Briggs");
+    cf::hud_bits(giver) = static_cast<uint8_t>(hud::kQuestMarkTurnIn << 2);
+    a.session.current.snapshot.combatants.push_back(giver);
+    pose_fields::set_seat(a.session.pred.state, 3);
+    const hud::PromptFacts f = gather_prompt_facts(a);
+    EXPECT_TRUE(f.quest_npc);
+    EXPECT_EQ(f.quest_mark, hud::kQuestMarkTurnIn);
+    EXPECT_TRUE(f.seated);
+    EXPECT_EQ(hud::choose_interaction_prompt(f).text, f.interact_bracketed + " Turn In Quest with Dockmaster Briggs");
+}
+
+}  // namespace
+}  // namespace tw
