@@ -264,6 +264,13 @@ public:
     void add_sculpted_glb_bone(const Transform& frame, BoneId bone, const Vec3& tint, bool glow_eyes,
                                const Vec3& eye_colour, bool reduced, float scale, bool full_detail);
 
+    // A climbable ladder from `bottom` to `top` (climbable_ladder.cpp): two
+    // rails running 0.22 m past the top with hooks back to the wall, two wall
+    // brackets each, and rungs about every 0.36 m (2-30); `facing` points from
+    // the ladder to the climber. Nothing for a ladder under 0.25 m; wooden,
+    // or the metal ship ladder.
+    void add_climbable_ladder(const Vec3& bottom, const Vec3& top, const Vec3& facing, float width, bool ship);
+
     // One stone of the masonry bank: the variant picked by a hash of the
     // seed, scaled by the half extents (at least 0.1 mm), placed by the
     // transform; worn edges lighten, moss (capped at 1.5) greens upward

@@ -105,9 +105,6 @@ void interim_add_open_ocean(MeshBatch& b, InterimWorldCache& cache, const std::v
 // gates stand open); the whale belly's own triangles.
 void interim_add_procgen_dungeon(MeshBatch& b, const ProcgenLayout& layout, bool gates_open);
 void interim_add_landmark_mesh(MeshBatch& b, const procgen::LandmarkMeshAsset& asset);
-// Two rails and rungs every 0.3 m from bottom to top, facing the climber.
-void interim_add_climbable_ladder(MeshBatch& b, const Vec3& bottom, const Vec3& top, const Vec3& facing, float width,
-                                  bool high);
 void interim_add_trap(MeshBatch& b, const TrapNet& trap, float time);
 void interim_add_action_rope(MeshBatch& b, const ActionRopeNet& rope, const std::vector<ShipState>& ships, float time,
                              ArenaId arena, float floor_y);
