@@ -30,7 +30,8 @@ struct BuildingDamageState {
     uint32_t part_levels = 0xFFFFFFFFu;  // sixteen 2-bit levels, slot n in bits 2n..2n+1; 3 intact .. 0 destroyed
     uint16_t integrity_hp = 0;
     uint8_t build_progress = 255;        // 255 complete
-    uint8_t weathering_byte = 0;
+    uint8_t weathering_byte = 0;         // burn level 0-255: blackens the whole building
+    uint16_t burning_mask = 0;           // bit n: part slot n on fire
 };
 
 constexpr int kBuildingMaxWings = 4;
