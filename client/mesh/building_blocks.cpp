@@ -80,6 +80,8 @@ void stone(MeshBatch& b, const Transform& f, const Vec3& h, const Vec3& c, float
 
 }  // namespace
 
+Quat yaw_turn(float yaw) { return {0.0f, sin_f(0.5f * yaw), 0.0f, cos_f(0.5f * yaw)}; }
+
 void emit_bevel_block(MeshBatch& b, const Transform& parent, const Vec3& centre, const Vec3& h, float bevel,
                       const Vec3& c, float base, float top_occ, float side_occ, const Quat& rotation,
                       bool with_bottom) {

@@ -15,6 +15,9 @@ namespace tw::procgen::building_detail {
 // The salt step between the pieces of one run.
 constexpr uint32_t kUnitHashSaltStep = 0x9E3779B9u;
 
+// A turn of yaw radians about +y.
+Quat yaw_turn(float yaw);
+
 // A value in [0, 1) from a seed and a salt.
 constexpr float unit_hash(uint32_t seed, uint32_t salt) {
     uint32_t x = seed ^ salt;

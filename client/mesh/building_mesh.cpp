@@ -196,6 +196,12 @@ void emit_building(MeshBatch& batch, const BuildingSpec& spec) {
     if (spec.condition == kShellBareFrame && spec.damage.build_progress == kFullyBuilt) return emit_bare_frame(ctx);
     // 7-8. Standing walls, or the construction sites.
     if (ctx.stage == BuildingStage::Walls || ctx.stage == BuildingStage::Finished) {
+        const MainDoorChoice main_door = choose_main_door(ctx.wings);
+        for (int i = 0; i < ctx.wings.count; ++i) {
+            emit_wing_body(ctx, i, main_door);
+            emit_wing_roof(ctx, i);
+        }
+        emit_interior(ctx);
         if (should_emit_signboard_resolved(spec, ctx.wings)) emit_signboard(ctx);
         return;
     }

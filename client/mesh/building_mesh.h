@@ -79,6 +79,18 @@ BuildingMatCodes building_mat_codes(const BuildingSpec& spec);
 // 3-6.
 int market_stall_strips(float half_width);
 
+// Every part whole, none burning, fully built and unburnt: only then are
+// door-side walls drawn in their style with separate stone kerbs; anything
+// else draws them through the condition emitter.
+bool building_pristine(const BuildingSpec& spec);
+
+// Floor planks across a wing of this inner half width (4-10), and the
+// treads of a stair of this storey height (9-13).
+int floor_plank_count(float inner_half_width);
+int stair_tread_count(float storey_height);
+// Merlons along a flat roof's parapet edge of this length (at least 2).
+int parapet_merlons(float edge_length);
+
 // Timber scaffolding along the two long faces of a wing (only the front
 // with one_side), nothing under 0.8 m.
 void emit_wing_construction_scaffolding(MeshBatch& batch, const Transform& parent, const ResolvedBuildingWing& wing,

@@ -21,6 +21,15 @@ constexpr uint8_t kPartDamaged = 2;
 constexpr uint8_t kPartIntact = 3;
 constexpr uint8_t kFullyBuilt = 255;
 
+// Roof kinds of the wing solver.
+constexpr uint8_t kRoofPlainGable = 1;
+constexpr uint8_t kRoofHipped = 2;
+constexpr uint8_t kRoofBellCast = 3;
+constexpr uint8_t kRoofLeanTo = 4;
+constexpr uint8_t kRoofFlatParapets = 5;
+constexpr uint8_t kRoofCone = 6;
+constexpr uint8_t kRoofBrokenGable = 7;
+
 constexpr Vec3 kRopeColour{0.66f, 0.53f, 0.33f};
 constexpr float kGlowMaterial = 1.0f;
 
@@ -46,6 +55,13 @@ struct BuildingContext {
     uint8_t level(unsigned slot) const { return building_part_level(spec.damage.part_levels, slot); }
     bool destroyed(unsigned slot) const { return level(slot) == kPartDestroyed; }
     uint32_t seed(uint32_t offset) const { return spec.variant_seed + offset; }
+    // The roofing slot for the styles with a roof covering, else timber.
+    float roof_material() const {
+        switch (spec.style) {
+            case 0: case 2: case 4: case 6: case 7: case 8: case 9: case 13: return codes.code[kMatCodeRoofing];
+            default: return timber();
+        }
+    }
 
     // Pieces in the building frame.
     void tube(const Vec3& a, const Vec3& b, float r0, float r1, const Vec3& c, int segs, float mat, bool caps) const {
@@ -80,5 +96,11 @@ void emit_bell_frame(const BuildingContext& ctx);
 void emit_market_stall(const BuildingContext& ctx);
 void emit_bare_frame(const BuildingContext& ctx);
 void emit_construction_site(const BuildingContext& ctx, int wing_index);
+// Everything of wing i below its roof (stages 2 and 3).
+void emit_wing_body(const BuildingContext& ctx, int wing_index, const MainDoorChoice& main_door);
+// The roof of wing i, with the first wing's dormers and chimneys.
+void emit_wing_roof(const BuildingContext& ctx, int wing_index);
+// The first wing's furnishing.
+void emit_interior(const BuildingContext& ctx);
 
 }  // namespace tw::procgen::building_detail

@@ -25,20 +25,6 @@ constexpr float kScaffoldLeast_m = 0.8f;
 // The stall's corners and the bell frame's posts, in this order.
 constexpr float kCornerSigns[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
 
-float roof_material(const BuildingContext& ctx) {
-    switch (ctx.spec.style) {
-        case 0:
-        case 2:
-        case 4:
-        case 6:
-        case 7:
-        case 8:
-        case 9:
-        case 13: return ctx.codes.code[kMatCodeRoofing];
-        default: return ctx.timber();
-    }
-}
-
 // The spec carries no ruin state of its own: every building keeps its roof.
 constexpr uint8_t kRuinState = 0;
 
@@ -98,7 +84,7 @@ void emit_bell_frame(const BuildingContext& ctx) {
     ctx.batch.add_local_tube(ctx.frame * Transform{{0, 2.82f, 0}, Quat{}}, {0, -0.4f, 0}, {0, 0.4f, 0}, 0.36f, 0.36f,
                              kBronze, 10, ctx.metal() + 0.96f, 0.0f, true);
     if (kRuinState != kRuinRoofless)
-        ctx.tube({0, 3.32f, 0}, {0, 4.65f, 0}, 1.15f * L, 0.08f, p.roof, 8, roof_material(ctx) + 0.94f, true);
+        ctx.tube({0, 3.32f, 0}, {0, 4.65f, 0}, 1.15f * L, 0.08f, p.roof, 8, ctx.roof_material() + 0.94f, true);
 }
 
 void emit_market_stall(const BuildingContext& ctx) {

@@ -300,6 +300,110 @@ TEST(BuildingMesh, ScaffoldingLevels) {
     EXPECT_LT(scaffold(5.0f, true).size(), tall.size());
 }
 
+TEST(BuildingMesh, PlanksTreadsAndMerlonsPerLength) {
+    struct Row {
+        float length;
+        int count;
+    };
+    // Inner half widths: 4.2 m inside gives 5.38 -> 5; 1.8 m gives 2.31, raised
+    // to 4; 9 m gives 11.54 -> 12, capped at 10.
+    for (const Row& r : {Row{2.1f, 5}, Row{0.9f, 4}, Row{4.5f, 10}})
+        EXPECT_EQ(building_detail::floor_plank_count(r.length), r.count) << r.length;
+    // Storey heights: 3.3 gives 12 treads, 3.15 gives 11, 3.9 gives 13.93 -> 14, capped at 13.
+    for (const Row& r : {Row{3.3f, 12}, Row{3.15f, 11}, Row{3.9f, 13}})
+        EXPECT_EQ(building_detail::stair_tread_count(r.length), r.count) << r.length;
+    // A 6.2 m parapet edge gets 4 merlons; a short one at least 2.
+    for (const Row& r : {Row{6.2f, 4}, Row{1.0f, 2}, Row{7.0f, 5}})
+        EXPECT_EQ(building_detail::parapet_merlons(r.length), r.count) << r.length;
+}
+
+// Any damage, fire, unfinished construction or burn switches the door-side
+// walls to the condition emitter.
+TEST(BuildingMesh, DoorWallsPristineOnlyWhenWhole) {
+    struct Row {
+        const char* what;
+        std::function<void(BuildingSpec&)> change;
+        bool pristine;
+    };
+    const Row rows[] = {
+        {"whole", [](BuildingSpec&) {}, true},
+        {"a chimney crack", [](BuildingSpec& s) { s.damage.part_levels &= ~(1u << 30); }, false},
+        {"one part burning", [](BuildingSpec& s) { s.damage.burning_mask = 1u << 14; }, false},
+        {"unfinished", [](BuildingSpec& s) { s.damage.build_progress = 254; }, false},
+        {"burn level", [](BuildingSpec& s) { s.damage.weathering_byte = 1; }, false},
+    };
+    for (const Row& r : rows) {
+        BuildingSpec s = tavern();
+        r.change(s);
+        EXPECT_EQ(building_detail::building_pristine(s), r.pristine) << r.what;
+    }
+    // The door part burning while whole changes nothing but the door-side
+    // walls, and those it does change.
+    BuildingSpec burning = tavern();
+    burning.damage.burning_mask = 1u << kPartMainDoor;
+    EXPECT_NE(vertex_digest(built(burning)), vertex_digest(built(tavern())));
+}
+
+size_t count_colour(const std::vector<GpuVertex>& v, const Vec3& c) {
+    size_t n = 0;
+    for (const GpuVertex& g : v)
+        if (g.col[0] == c.x && g.col[1] == c.y && g.col[2] == c.z) ++n;
+    return n;
+}
+
+TEST(BuildingMesh, ChimneyPotsByLevel) {
+    const Vec3 terracotta{0.52f, 0.31f, 0.22f};
+    const size_t pot = open_tube(6);
+    struct Row {
+        uint8_t level;
+        size_t pots;
+    };
+    for (const Row& r : {Row{3, 2}, Row{2, 1}, Row{1, 0}, Row{0, 0}}) {
+        BuildingSpec s = tavern();
+        s.damage.part_levels = (s.damage.part_levels & ~(3u << 30)) | (uint32_t(r.level) << 30);
+        EXPECT_EQ(count_colour(built(s), terracotta), r.pots * pot) << int(r.level);
+    }
+}
+
+// Covering courses: 204 lays the lowest, 221 two, 238 and 255 all three.
+TEST(BuildingMesh, RoofCoursesFollowConstruction) {
+    auto courses = [](uint8_t construction) {
+        BuildingSpec s = tavern();
+        s.damage.build_progress = construction;
+        s.porch_style = 0;
+        return tris_with_material(built(s), 36.94f);
+    };
+    const size_t per_course = 2 * 2;  // two slopes of two triangles
+    EXPECT_EQ(courses(204), per_course);
+    EXPECT_EQ(courses(221), 2 * per_course);
+    EXPECT_EQ(courses(238), 3 * per_course);
+    EXPECT_EQ(courses(255), 3 * per_course);
+    EXPECT_EQ(courses(203), 0u);  // the walls stage: rafters only
+}
+
+// Candles (one glow colour): three per chandelier, one on the laid table.
+TEST(BuildingMesh, InnFurnishingByStateAndKind) {
+    const Vec3 candle{1.0f, 0.74f, 0.28f};
+    struct Row {
+        const char* what;
+        std::function<void(BuildingSpec&)> change;
+        size_t candles;
+    };
+    const Row rows[] = {
+        {"two-storey inn", [](BuildingSpec&) {}, 7},
+        {"derelict inn", [](BuildingSpec& s) { s.condition = 2; }, 0},
+        {"one storey", [](BuildingSpec& s) { s.storeys = 1; }, 3},
+        {"upper floor destroyed", [](BuildingSpec& s) { s.damage.part_levels &= ~(3u << 18); }, 3},
+        {"smithy", [](BuildingSpec& s) { s.style = 6; }, 3},
+        {"no interior", [](BuildingSpec& s) { s.interior_stairs = 0; }, 0},
+    };
+    for (const Row& r : rows) {
+        BuildingSpec s = tavern();
+        r.change(s);
+        EXPECT_EQ(count_colour(built(s), candle), r.candles * kBoxVerts) << r.what;
+    }
+}
+
 TEST(BuildingMesh, Goldens) {
     BuildingSpec stall = one_wing(5, 255), bell = one_wing(11, 255), bare = tavern(), stage0 = tavern(),
                  stage1 = tavern();
@@ -313,9 +417,23 @@ TEST(BuildingMesh, Goldens) {
         BuildingSpec spec;
         uint64_t digest;
     };
+    BuildingSpec refuge = make_pirate_refuge_inn_spec(kAt, 0.5f), townhouse = make_starter_townhouse_spec(kAt, 2.0f);
+    BuildingSpec gate = one_wing(9, 255), flat = one_wing(8, 255), hipped = one_wing(4, 255), loom = one_wing(7, 255),
+                 forge = one_wing(6, 255), walls = tavern(), battered = tavern();
+    gate.wing_layout = 5;
+    gate.storeys = 2;
+    flat.storeys = 2;
+    forge.storeys = 2;
+    walls.damage.build_progress = 170;
+    battered.damage.part_levels = 0x9C63A5B1u;
+    battered.damage.burning_mask = 0x0A05;
+    battered.damage.weathering_byte = 90;
     const Row rows[] = {
+        {"refuge inn", refuge, 8935307883096956005u}, {"townhouse", townhouse, 14802554899732330857u}, {"gatehouse", gate, 4428022539912524661u}, {"flat roof", flat, 8640065381382770053u},
+        {"hipped", hipped, 1019020170019133853u}, {"loom", loom, 16709605435907666017u}, {"master forge", forge, 2656263647973510177u}, {"walls stage", walls, 5175604083070066381u},
+        {"battered", battered, 98915263795107253u},
         {"stall", stall, 15255718356741457825u}, {"bell", bell, 16679858723807636529u}, {"bare frame", bare, 10308817843279327997u}, {"plot", stage0, 14767987980713674689u}, {"frame", stage1, 424863969315199869u},
-        {"sign", tavern(), 13586231799124477141u},
+        {"sign", tavern(), 8337603460404847589u},
     };
     for (const Row& r : rows) EXPECT_EQ(vertex_digest(built(r.spec)), r.digest) << r.what;
 }
