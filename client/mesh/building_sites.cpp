@@ -23,7 +23,7 @@ constexpr uint8_t kRuinRoofless = 1;
 constexpr float kScaffoldLeast_m = 0.8f;
 
 // The stall's corners and the bell frame's posts, in this order.
-constexpr float kCornerSigns[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+constexpr float kBuildingCornerSigns[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
 
 // The spec carries no ruin state of its own: every building keeps its roof.
 constexpr uint8_t kRuinState = 0;
@@ -74,7 +74,7 @@ void emit_bell_frame(const BuildingContext& ctx) {
     ctx.stones({-L, 0, -L}, {L, 0, -L}, 0.0f, 0.62f, 0.36f, 2, p.stone, ctx.seed(1), 0.95f);
     ctx.stones({-L, 0, L}, {L, 0, L}, 0.0f, 0.62f, 0.36f, 2, p.stone, ctx.seed(9), 0.95f);
     const float a = 0.72f * L;
-    for (const auto& c : kCornerSigns) {
+    for (const auto& c : kBuildingCornerSigns) {
         const float x = c[0] * a, z = c[1] * a;
         ctx.tube({x, 0.55f, z}, {x, 3.35f, z}, 0.10f, 0.085f, p.beam, 6, ctx.timber() + 0.94f, true);
         ctx.tube({x, 2.55f, z}, {x - c[0] * 0.42f, 3.25f, z}, 0.052f, 0.045f, p.beam * 0.92f, 4, ctx.timber() + 0.92f,
@@ -94,7 +94,7 @@ void emit_market_stall(const BuildingContext& ctx) {
     const float x0 = hx - 0.1f, z0 = hz - 0.1f;
     const float T = std::max(s.storey_height, 2.35f);
     // 1. Corners: footing, post, brace.
-    for (const auto& c : kCornerSigns) {
+    for (const auto& c : kBuildingCornerSigns) {
         const float x = c[0] * x0, z = c[1] * z0;
         ctx.block({x, 0.16f, z}, {0.18f, 0.16f, 0.18f}, 0.02f, p.stone, ctx.masonry(), 0.94f, 0.86f, true);
         ctx.tube({x, 0.3f, z}, {x, T, z}, 0.075f, 0.068f, p.beam, 6, ctx.timber() + 0.94f, true);
@@ -219,7 +219,7 @@ void emit_construction_site(const BuildingContext& ctx, int j) {
     // 4. The staked-out plot.
     const float top = b * F + 0.42f, line = b * F + 0.34f;
     const float ex = hx + 0.24f, ez = hz + 0.24f;
-    for (const auto& c : kCornerSigns)
+    for (const auto& c : kBuildingCornerSigns)
         ctx.tube({cx + c[0] * ex, 0, cz + c[1] * ez}, {cx + c[0] * ex, top, cz + c[1] * ez}, 0.036f, 0.028f,
                  p.timber * 1.1f, 4, ctx.timber() + 0.92f, false);
     for (const float z : {cz - ez, cz + ez})

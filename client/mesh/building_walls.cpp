@@ -23,7 +23,7 @@ constexpr uint32_t kLogShadeSalt = 0x5384540Fu;
 constexpr Quat kLogTilt{0.0199986659f, 0.0f, 0.0f, 0.999800026f};
 constexpr Quat kLatticeTurn{0.0f, 0.0f, 0.305058628f, 0.95233357f};
 constexpr float kShutterTurn = 0.42f;
-constexpr float kGlow = 1.0f;
+constexpr float kWindowGlowMaterial = 1.0f;
 constexpr float kDamagedGlow = 0.55f;
 
 struct Board {
@@ -259,7 +259,7 @@ void emit_medieval_window(MeshBatch& b, const Transform& parent, const Vec3& cen
     for (const float s : {-1.0f, 1.0f})
         b.add_child_box(W, {s * (a + 0.04f), 0, e + 0.008f}, {0.042f, hb + 0.02f, 0.055f}, c.timber * 0.95f, Quat{},
                         timber + 0.92f);
-    b.add_box(W, {a - 0.01f, hb - 0.01f, g}, c.glow, true, kGlow);
+    b.add_box(W, {a - 0.01f, hb - 0.01f, g}, c.glow, true, kWindowGlowMaterial);
     b.add_child_box(W, {0, 0, 0}, {0.02f, hb, g + 0.016f}, c.timber * 0.9f, Quat{}, timber + 0.9f);
     b.add_child_box(W, {0, 0.18f * hb, 0}, {a, 0.018f, g + 0.016f}, c.timber * 0.9f, Quat{}, timber + 0.9f);
     b.add_child_box(W, {0, -0.24f * hb, 0}, {0.01f, 0.62f * hb, g + 0.014f}, c.metal, kLatticeTurn, metal + 0.92f);

@@ -84,9 +84,6 @@ void interim_corner_quad(MeshBatch& b, const Vec3 (&p)[4], const Vec3 (&n)[4], c
 
 // The arena's ground and fixed boxes, as the batch's cache pass mode allows.
 void interim_add_arena_courtyard(MeshBatch& b, ArenaId arena);
-// The batch's live buildings' solved parts (underground records skipped).
-// Returns how many buildings were drawn.
-int interim_add_live_buildings(MeshBatch& b, ArenaId arena);
 // The boxes, closed into culled ranges of 24.
 void interim_add_boxes(MeshBatch& b, const std::vector<ArenaBox>& boxes);
 

@@ -38,7 +38,7 @@ BuildingSpec one_wing(uint8_t style, uint8_t construction) {
     return s;
 }
 
-std::vector<GpuVertex> built(const BuildingSpec& s, uint8_t mode = 0, int32_t depth = 0) {
+std::vector<GpuVertex> building_verts(const BuildingSpec& s, uint8_t mode = 0, int32_t depth = 0) {
     MeshBatch b;
     b.filter_mode = mode;
     b.dynamic_scope_depth = depth;
@@ -89,21 +89,21 @@ TEST(BuildingMesh, StakedPlotRisesWithProgress) {
         BuildingSpec s = one_wing(3, r.construction);
         s.yaw = 0.0f;
         s.origin = {};
-        EXPECT_NEAR(top_y(built(s)), r.stake_top, 1e-5f) << int(r.construction);
+        EXPECT_NEAR(top_y(building_verts(s)), r.stake_top, 1e-5f) << int(r.construction);
     }
 }
 
 // Stage 1: the top plates appear once (construction - 52) / 88 exceeds 0.35.
 TEST(BuildingMesh, FramePlatesFrom83) {
-    const size_t without = built(one_wing(3, 82)).size();
-    const size_t with = built(one_wing(3, 83)).size();
+    const size_t without = building_verts(one_wing(3, 82)).size();
+    const size_t with = building_verts(one_wing(3, 83)).size();
     EXPECT_EQ(with - without, 4 * kBoxVerts);
     // At 52 the frame stands 0.62 of the way from F to H (3.5 m storeys).
     BuildingSpec s = one_wing(3, 52);
     s.yaw = 0.0f;
     s.origin = {};
     const float h = 0.48f + (3.5f - 0.48f) * 0.62f;
-    EXPECT_NEAR(top_y(built(s)), h + 0.35f, 1e-5f);  // the scaffold poles' tops
+    EXPECT_NEAR(top_y(building_verts(s)), h + 0.35f, 1e-5f);  // the scaffold poles' tops
 }
 
 TEST(BuildingMesh, MarketStallStripsPerWidth) {
@@ -119,7 +119,7 @@ TEST(BuildingMesh, MarketStallStripsPerWidth) {
         s.half_width = r.half_width;
         // Each strip: two up-facing halves of two triangles in the cloth's
         // wind class (8 + 300 + 0.95), each with its underside.
-        const auto v = built(s);
+        const auto v = building_verts(s);
         EXPECT_EQ(tris_with_material(v, 308.95f), size_t(4 * r.strips)) << r.half_width;
         EXPECT_EQ(tris_with_material(v, 8.88f), size_t(4 * r.strips)) << r.half_width;
         for (size_t i = 0; i < v.size(); i += 3) {
@@ -138,8 +138,8 @@ TEST(BuildingMesh, BellFrameIsSquareBySmallerSide) {
     BuildingSpec deep = wide;
     deep.half_width = 1.5f;
     deep.half_depth = 3.0f;
-    EXPECT_EQ(vertex_digest(built(wide)), vertex_digest(built(square)));
-    EXPECT_EQ(vertex_digest(built(deep)), vertex_digest(built(square)));
+    EXPECT_EQ(vertex_digest(building_verts(wide)), vertex_digest(building_verts(square)));
+    EXPECT_EQ(vertex_digest(building_verts(deep)), vertex_digest(building_verts(square)));
 }
 
 TEST(BuildingMesh, SignboardConditions) {
@@ -179,20 +179,20 @@ TEST(BuildingMesh, SignboardConditions) {
 // the board (a block with its bottom) and the emblem box.
 TEST(BuildingMesh, DynamicOnlyShortcut) {
     const size_t swing = 2 * open_tube(4) + 36 + kBoxVerts;
-    const auto only = built(tavern(), 2, 0);
+    const auto only = building_verts(tavern(), 2, 0);
     EXPECT_EQ(only.size(), swing);
-    const auto whole = built(tavern(), 2, 1);
+    const auto whole = building_verts(tavern(), 2, 1);
     EXPECT_GT(whole.size(), swing);
-    EXPECT_EQ(built(tavern(), 0, 0).size(), whole.size());
+    EXPECT_EQ(building_verts(tavern(), 0, 0).size(), whole.size());
     // The sign swings with the clock.
     BuildingSpec later = tavern();
     later.anim_time += 0.7f;
-    EXPECT_NE(vertex_digest(built(later, 2, 0)), vertex_digest(only));
+    EXPECT_NE(vertex_digest(building_verts(later, 2, 0)), vertex_digest(only));
 
     BuildingSpec stall = one_wing(5, 255), bell = one_wing(11, 255), site = tavern(), plain = tavern();
     site.damage.build_progress = 100;
     plain.signboard = 0;
-    for (const BuildingSpec& s : {stall, bell, site, plain}) EXPECT_TRUE(built(s, 2, 0).empty());
+    for (const BuildingSpec& s : {stall, bell, site, plain}) EXPECT_TRUE(building_verts(s, 2, 0).empty());
 }
 
 TEST(BuildingMesh, ScopeDepthsUnchangedAfterEveryBuilder) {
@@ -341,7 +341,7 @@ TEST(BuildingMesh, DoorWallsPristineOnlyWhenWhole) {
     // walls, and those it does change.
     BuildingSpec burning = tavern();
     burning.damage.burning_mask = 1u << kPartMainDoor;
-    EXPECT_NE(vertex_digest(built(burning)), vertex_digest(built(tavern())));
+    EXPECT_NE(vertex_digest(building_verts(burning)), vertex_digest(building_verts(tavern())));
 }
 
 size_t count_colour(const std::vector<GpuVertex>& v, const Vec3& c) {
@@ -361,7 +361,7 @@ TEST(BuildingMesh, ChimneyPotsByLevel) {
     for (const Row& r : {Row{3, 2}, Row{2, 1}, Row{1, 0}, Row{0, 0}}) {
         BuildingSpec s = tavern();
         s.damage.part_levels = (s.damage.part_levels & ~(3u << 30)) | (uint32_t(r.level) << 30);
-        EXPECT_EQ(count_colour(built(s), terracotta), r.pots * pot) << int(r.level);
+        EXPECT_EQ(count_colour(building_verts(s), terracotta), r.pots * pot) << int(r.level);
     }
 }
 
@@ -371,7 +371,7 @@ TEST(BuildingMesh, RoofCoursesFollowConstruction) {
         BuildingSpec s = tavern();
         s.damage.build_progress = construction;
         s.porch_style = 0;
-        return tris_with_material(built(s), 36.94f);
+        return tris_with_material(building_verts(s), 36.94f);
     };
     const size_t per_course = 2 * 2;  // two slopes of two triangles
     EXPECT_EQ(courses(204), per_course);
@@ -400,7 +400,7 @@ TEST(BuildingMesh, InnFurnishingByStateAndKind) {
     for (const Row& r : rows) {
         BuildingSpec s = tavern();
         r.change(s);
-        EXPECT_EQ(count_colour(built(s), candle), r.candles * kBoxVerts) << r.what;
+        EXPECT_EQ(count_colour(building_verts(s), candle), r.candles * kBoxVerts) << r.what;
     }
 }
 
@@ -435,7 +435,7 @@ TEST(BuildingMesh, Goldens) {
         {"stall", stall, 15255718356741457825u}, {"bell", bell, 16679858723807636529u}, {"bare frame", bare, 10308817843279327997u}, {"plot", stage0, 14767987980713674689u}, {"frame", stage1, 424863969315199869u},
         {"sign", tavern(), 8337603460404847589u},
     };
-    for (const Row& r : rows) EXPECT_EQ(vertex_digest(built(r.spec)), r.digest) << r.what;
+    for (const Row& r : rows) EXPECT_EQ(vertex_digest(building_verts(r.spec)), r.digest) << r.what;
 }
 
 }  // namespace
