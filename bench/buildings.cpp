@@ -9,8 +9,8 @@
 
 #include "client/mesh/building_mesh.h"
 #include "client/mesh/mesh_batch.h"
+#include "client/world/hub_test_scene.h"
 #include "client/world/world_buildings.h"
-#include "shared/protocol/structure_records.h"
 #include "shared/world/arena_anchors.h"
 #include "shared/world/building_spec.h"
 
@@ -24,32 +24,6 @@ double cpu_now() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-tw::DestructibleBuildingNet record(uint16_t id, uint8_t kind, uint8_t style, tw::Vec3 at, tw::Vec3 half, float yaw) {
-    tw::DestructibleBuildingNet b;
-    b.id = id;
-    b.kind = kind;
-    b.spec_kind = style;
-    b.position = at;
-    b.half_extents = half;
-    b.yaw = yaw;
-    b.destructible_value = 0xFFFFFFFFu;
-    b.destructible_word = 1000;
-    b.destructible_byte = 255;
-    b.hit_points = 1000;
-    return b;
-}
-
-// The hub's five buildings as the server seeds them.
-const std::vector<tw::DestructibleBuildingNet>& hub_records() {
-    static const std::vector<tw::DestructibleBuildingNet> kHub = {
-        record(1, 240, 0, tw::kStarterTavernPos, {3.5f, 1.98f, 2.8f}, 0.0f),
-        record(2, 241, 2, {-19.5f, 0.8f, 58.0f}, {3.0f, 2.13f, 2.6f}, 0.0f),
-        record(3, 242, 3, tw::kStarterTownhousePos, {3.2f, 1.95f, 2.6f}, 0.0f),
-        record(4, 243, 1, tw::kPirateRefugeInnPos, {5.4f, 2.13f, 4.4f}, 0.0f),
-        record(5, 244, 1, {-44.6f, 0.8f, 45.4f}, {2.1f, 1.92f, 1.85f}, -0.35f),
-    };
-    return kHub;
-}
 
 void BM_RefugeInnMesh(benchmark::State& state) {
     const tw::procgen::BuildingSpec spec = tw::procgen::make_pirate_refuge_inn_spec(tw::kPirateRefugeInnPos, 1.5f);
@@ -76,7 +50,7 @@ void BM_HubBuildingsFirstBuild(benchmark::State& state) {
         const double t0 = cpu_now();
         tw::MeshBatch batch;
         batch.record_shadow_ranges = 1;
-        batch.live_buildings = &hub_records();
+        batch.live_buildings = &tw::hub_scene::hub_buildings();
         tw::add_live_buildings(batch, tw::ArenaId::GraveyardHub);
         cpu += cpu_now() - t0;
         vertices = batch.vertices.size();

@@ -20,13 +20,7 @@ Quat yaw_turn(float yaw);
 
 // A value in [0, 1) from a seed and a salt.
 constexpr float unit_hash(uint32_t seed, uint32_t salt) {
-    uint32_t x = seed ^ salt;
-    x ^= x >> 16;
-    x *= 0x7FEB352Du;
-    x ^= x >> 15;
-    x *= 0x846CA68Bu;
-    x ^= x >> 16;
-    return static_cast<float>(x & 0xFFFFFFu) / 16777216.0f;
+    return static_cast<float>(building_hash32(seed ^ salt) & 0xFFFFFFu) / 16777216.0f;
 }
 
 // One tapered block: the top inset by min(36 % of a half extent, bevel),

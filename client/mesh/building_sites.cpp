@@ -35,36 +35,34 @@ int market_stall_strips(float half_width) {
                       kStallMaxStrips);
 }
 
-void sloped_quad_up(const BuildingContext& ctx, const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& p3,
-                    const Vec3& colour, float material) {
+namespace {
+
+// Two triangles of a building-frame quad, wound and lit to face up or down.
+void sloped_quad(const BuildingContext& ctx, const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& p3,
+                 const Vec3& colour, float material, bool up) {
     const Vec3 w0 = ctx.frame.transform_point(p0), w1 = ctx.frame.transform_point(p1),
                w2 = ctx.frame.transform_point(p2), w3 = ctx.frame.transform_point(p3);
     Vec3 n = normalize_or_zero(cross(w1 - w0, w2 - w0));
-    const bool flip = n.y < 0.0f;
-    if (flip) n = n * -1.0f;
-    if (flip) {
+    if ((n.y < 0.0f) == up) {
+        n = n * -1.0f;
         ctx.batch.push_tri(w0, w2, w1, n, colour, material);
         ctx.batch.push_tri(w0, w3, w2, n, colour, material);
-    } else {
-        ctx.batch.push_tri(w0, w1, w2, n, colour, material);
-        ctx.batch.push_tri(w0, w2, w3, n, colour, material);
+        return;
     }
+    ctx.batch.push_tri(w0, w1, w2, n, colour, material);
+    ctx.batch.push_tri(w0, w2, w3, n, colour, material);
+}
+
+}  // namespace
+
+void sloped_quad_up(const BuildingContext& ctx, const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& p3,
+                    const Vec3& colour, float material) {
+    sloped_quad(ctx, p0, p1, p2, p3, colour, material, true);
 }
 
 void sloped_quad_down(const BuildingContext& ctx, const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& p3,
                       const Vec3& colour, float material) {
-    const Vec3 w0 = ctx.frame.transform_point(p0), w1 = ctx.frame.transform_point(p1),
-               w2 = ctx.frame.transform_point(p2), w3 = ctx.frame.transform_point(p3);
-    Vec3 n = normalize_or_zero(cross(w1 - w0, w2 - w0));
-    const bool flip = n.y > 0.0f;
-    if (flip) n = n * -1.0f;
-    if (flip) {
-        ctx.batch.push_tri(w0, w2, w1, n, colour, material);
-        ctx.batch.push_tri(w0, w3, w2, n, colour, material);
-    } else {
-        ctx.batch.push_tri(w0, w1, w2, n, colour, material);
-        ctx.batch.push_tri(w0, w2, w3, n, colour, material);
-    }
+    sloped_quad(ctx, p0, p1, p2, p3, colour, material, false);
 }
 
 void emit_bell_frame(const BuildingContext& ctx) {
