@@ -14,9 +14,15 @@ namespace tw::procgen {
 struct BuildingMatCodes {
     std::array<float, 10> code{0.0f, 2.0f, 4.0f, 8.0f, 30.0f, 36.0f, 38.0f, 42.0f, 44.0f, 300.0f};
 };
-// The slots the crate reads.
-constexpr size_t kMatCodeMetal = 1;
-constexpr size_t kMatCodeTimber = 2;
+// The slots by the parts that read them.
+constexpr size_t kMatCodeMetal = 1;      // iron fittings, chains, rings, bars
+constexpr size_t kMatCodeTimber = 2;     // posts, beams, boards, furniture
+constexpr size_t kMatCodeAccent = 3;     // cloth, bedding, candles
+constexpr size_t kMatCodeRoofing = 5;    // the roof covering of some styles
+constexpr size_t kMatCodeRope = 6;       // lashings and survey lines
+constexpr size_t kMatCodeLeather = 7;    // the forge bellows
+constexpr size_t kMatCodeMasonry = 8;    // coursed stone, plinths, hearths, chimneys
+constexpr size_t kMatCodeClothWind = 9;  // added to an awning's upper faces: the cloth wind-flex class
 
 // One crate centred on the frame's origin with half extents h and colour c:
 // a body box, twelve frame members, a diagonal brace on each z face, and

@@ -40,6 +40,7 @@ struct ResourceNodeNet;
 struct CaveMesh;
 namespace procgen {
 struct LandmarkMeshAsset;
+struct BuildingSpec;
 }
 
 // Which part of a builder's output the appending calls keep, from the
@@ -192,6 +193,11 @@ public:
     uint64_t island_seed = 0;
     // The region's live destructible buildings (may be null).
     const std::vector<DestructibleBuildingNet>* live_buildings = nullptr;
+    // The frame's effect batch (none in the static caches) and the view's
+    // right and up vectors for camera-facing effect quads.
+    FxBatch* fx_batch = nullptr;
+    Vec3 fx_right{1.0f, 0.0f, 0.0f};
+    Vec3 fx_up{0.0f, 1.0f, 0.0f};
 
     // The start of a frame (or of a fresh model): empties the four lists and
     // the open range, turns the object frame off, and returns the filter,
@@ -270,6 +276,21 @@ public:
     // skull gets two glowing eye boxes when asked.
     void add_sculpted_glb_bone(const Transform& frame, BoneId bone, const Vec3& tint, bool glow_eyes,
                                const Vec3& eye_colour, bool reduced, float scale, bool full_detail);
+
+    // A climbable ladder from `bottom` to `top` (climbable_ladder.cpp): two
+    // rails running 0.22 m past the top with hooks back to the wall, two wall
+    // brackets each, and rungs about every 0.36 m (2-30); `facing` points from
+    // the ladder to the climber. Nothing for a ladder under 0.25 m; wooden,
+    // or the metal ship ladder.
+    void add_climbable_ladder(const Vec3& bottom, const Vec3& top, const Vec3& facing, float width, bool ship);
+
+    // One destructible building (destructible_building.cpp): with a live
+    // record the spec is made from it and carries its damage; the body in a
+    // destructible scope and a shadow range of its own, then, with a record,
+    // its fires in a dynamic scope (flames on burning parts, plumes on a
+    // battered building's roof and floor). Both scopes close on every way out.
+    void emit_destructible_building_with_vfx(const procgen::BuildingSpec& spec, const DestructibleBuildingNet* record,
+                                             ArenaId arena, IslandBiome biome, uint64_t seed, float time);
 
     // One stone of the masonry bank: the variant picked by a hash of the
     // seed, scaled by the half extents (at least 0.1 mm), placed by the

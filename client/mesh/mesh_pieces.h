@@ -84,4 +84,17 @@ private:
     Transform saved_frame_;
 };
 
+// Raises the batch's dynamic scope for its lifetime and lowers it again
+// (not below 0) on every way out, exceptions included.
+class ScopedDynamicScope {
+public:
+    explicit ScopedDynamicScope(MeshBatch& batch) : batch_(batch) { ++batch_.dynamic_scope_depth; }
+    ~ScopedDynamicScope() { batch_.dynamic_scope_depth = batch_.dynamic_scope_depth > 1 ? batch_.dynamic_scope_depth - 1 : 0; }
+    ScopedDynamicScope(const ScopedDynamicScope&) = delete;
+    ScopedDynamicScope& operator=(const ScopedDynamicScope&) = delete;
+
+private:
+    MeshBatch& batch_;
+};
+
 }  // namespace tw

@@ -20,31 +20,6 @@ constexpr uint8_t kCarryTorch = 3;
 constexpr uint8_t kHubPropSkull = 1;
 constexpr uint8_t kHubPropAblaze = 0x01;
 
-// The hub's five live timber buildings, whole, as the server seeds them.
-DestructibleBuildingNet whole_building(uint16_t id, uint8_t kind, uint8_t style, Vec3 at, Vec3 half, float yaw) {
-    DestructibleBuildingNet b;
-    b.id = id;
-    b.kind = kind;
-    b.spec_kind = style;
-    b.position = at;
-    b.half_extents = half;
-    b.yaw = yaw;
-    b.destructible_value = 0xFFFFFFFFu;  // every part whole
-    b.destructible_word = b.hit_points = 1000;
-    b.destructible_byte = 255;  // finished
-    return b;
-}
-
-const std::vector<DestructibleBuildingNet>& hub_buildings() {
-    static const std::vector<DestructibleBuildingNet> kHub = {
-        whole_building(1, 240, 0, kStarterTavernPos, {3.5f, 1.98f, 2.8f}, 0.0f),
-        whole_building(2, 241, 2, {-19.5f, 0.8f, 58.0f}, {3.0f, 2.13f, 2.6f}, 0.0f),
-        whole_building(3, 242, 3, kStarterTownhousePos, {3.2f, 1.95f, 2.6f}, 0.0f),
-        whole_building(4, 243, 1, kPirateRefugeInnPos, {5.4f, 2.13f, 4.4f}, 0.0f),
-        whole_building(5, 244, 1, {-44.6f, 0.8f, 45.4f}, {2.1f, 1.92f, 1.85f}, -0.35f),
-    };
-    return kHub;
-}
 
 void add_extras(const HubScene& s, WorldSnapshotMsg& snap) {
     // The second warrior carries a lit torch.
@@ -85,6 +60,32 @@ void add_extras(const HubScene& s, WorldSnapshotMsg& snap) {
 }
 
 }  // namespace
+
+// The hub's five live timber buildings, whole, as the server seeds them.
+static DestructibleBuildingNet whole_building(uint16_t id, uint8_t kind, uint8_t style, Vec3 at, Vec3 half, float yaw) {
+    DestructibleBuildingNet b;
+    b.id = id;
+    b.kind = kind;
+    b.spec_kind = style;
+    b.position = at;
+    b.half_extents = half;
+    b.yaw = yaw;
+    b.destructible_value = 0xFFFFFFFFu;  // every part whole
+    b.destructible_word = b.hit_points = 1000;
+    b.destructible_byte = 255;  // finished
+    return b;
+}
+
+const std::vector<DestructibleBuildingNet>& hub_buildings() {
+    static const std::vector<DestructibleBuildingNet> kHub = {
+        whole_building(1, 240, 0, kStarterTavernPos, {3.5f, 1.98f, 2.8f}, 0.0f),
+        whole_building(2, 241, 2, {-19.5f, 0.8f, 58.0f}, {3.0f, 2.13f, 2.6f}, 0.0f),
+        whole_building(3, 242, 3, kStarterTownhousePos, {3.2f, 1.95f, 2.6f}, 0.0f),
+        whole_building(4, 243, 1, kPirateRefugeInnPos, {5.4f, 2.13f, 4.4f}, 0.0f),
+        whole_building(5, 244, 1, {-44.6f, 0.8f, 45.4f}, {2.1f, 1.92f, 1.85f}, -0.35f),
+    };
+    return kHub;
+}
 
 float floor_at(const HubScene& s, float x, float z) {
     const float y = arena_floor_height_ext(s.arena, s.biome, 0, x, z);

@@ -26,6 +26,9 @@ struct HubScene {
 // The scene's floor height at (x, z) (0 where there is none).
 float floor_at(const HubScene& s, float x, float z);
 
+// The hub's five live timber buildings, whole, as the server seeds them.
+const std::vector<DestructibleBuildingNet>& hub_buildings();
+
 // The pair for time t (seconds): both snapshots and the playout frame.
 void place(HubScene& s, double t);
 

@@ -128,7 +128,15 @@ struct BowSprayInputs {
 // barriers, for the test captures that check drawn pixels against the
 // triangles behind them.
 // KitMesh and ArmorSculpt: a library mesh a test scene placed on its own.
-enum class DrawnSpanKind : uint8_t { OwnWarrior = 1, Warrior = 2, Projectile = 3, Barrier = 4, KitMesh = 5, ArmorSculpt = 6 };
+enum class DrawnSpanKind : uint8_t {
+    OwnWarrior = 1,
+    Warrior = 2,
+    Projectile = 3,
+    Barrier = 4,
+    KitMesh = 5,
+    ArmorSculpt = 6,
+    Building = 7,
+};
 struct DrawnSpan {
     DrawnSpanKind kind = DrawnSpanKind::Warrior;
     uint32_t first = 0;  // first vertex in the batch

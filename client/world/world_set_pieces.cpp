@@ -129,8 +129,7 @@ int add_world_ladders(MeshBatch& b, const SetPieceInputs& in, std::vector<Ladder
         if (!ladder_drawn(l, reference)) continue;
         const Vec3 top{l.base.x, l.top_y, l.base.z};
         const float width = std::max(kLadderWidthScale * l.half_width, kLadderMinWidth_m);
-        const bool high = in.arena == ArenaId::GraveyardHub && l.base.y > kHubHighLadderFoot_m;
-        interim_add_climbable_ladder(b, l.base, top, l.normal, width, high);
+        b.add_climbable_ladder(l.base, top, l.normal, width, l.ship_id != 0);
         ++drawn;
     }
     return drawn;

@@ -47,7 +47,6 @@ constexpr float kLadderMinHeight_m = 0.45f;
 constexpr float kLadderDrawRange_m = 68.0f;
 constexpr float kLadderWidthScale = 1.8f;
 constexpr float kLadderMinWidth_m = 0.48f;
-constexpr float kHubHighLadderFoot_m = 20.0f;
 bool ladder_drawn(const LadderDef& ladder, const Vec3& reference);
 
 // The ship the own warrior steers (standing on it at its helm), else 0.

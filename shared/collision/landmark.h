@@ -129,6 +129,12 @@ void emit_plank_dock(B& b, PlankDockSpec spec) {
     using namespace dock_detail;
     const DockFrame f = dock_frame(spec);
     if (!f.ok) return;
+    // A batch that filters its pieces (the client's) skips the whole dock in
+    // its dynamic-only pass: every piece of it is static.
+    if constexpr (requires { b.filter_mode; b.dynamic_scope_depth; }) {
+        constexpr uint8_t kDynamicOnly = 2;
+        if (b.filter_mode == kDynamicOnly && b.dynamic_scope_depth < 1) return;
+    }
     const Vec3 C = spec.color;
     const float m0 = spec.materials[0];
     const float m1 = spec.materials[1];

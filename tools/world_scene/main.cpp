@@ -18,11 +18,14 @@
 #include "client/platform/gfx.h"
 #include "client/platform/png_encode.h"
 #include "client/assets/armor_sculpt_library.h"
+#include "client/mesh/building_mesh.h"
 #include "client/mesh/loose_props.h"
 #include "client/mesh/offhand_items.h"
 #include "client/mesh/skeleton_body.h"
 #include "client/world/hub_test_scene.h"
+#include "shared/base/float_math.h"
 #include "shared/character/weapons.h"
+#include "shared/world/building_spec.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,6 +50,7 @@ struct Variant {
     bool meshes = false;     // also write the drawn actors' triangles
     bool library_meshes = false;  // a world kit and an armour sculpt before the camera
     int showcase = 0;  // a row of armed warriors (1-6) or loose props (7) before the camera
+    bool buildings = false;  // three buildings before the camera
 };
 constexpr uint32_t kNoGrass = layers::kLayerGrass;
 constexpr Variant kVariants[] = {
@@ -76,6 +80,11 @@ constexpr Variant kVariants[] = {
     {"armed5", 0, false, 0.0f, false, true, false, 5},
     {"armed6", 0, false, 0.0f, false, true, false, 6},
     {"props", 0, false, 0.0f, false, true, false, 7},
+    // Three buildings drawn from their specs before the camera (a port-town
+    // tavern, one whose frame is rising, one battered and burning), with
+    // their triangles, and without them.
+    {"buildings", 0, false, 0.0f, false, true, false, 0, true},
+    {"nobuildings", 0, false, 0.0f, false},
 };
 constexpr int kVariantCount = static_cast<int>(sizeof kVariants / sizeof kVariants[0]);
 constexpr int kDefaultVariants = 8;  // the first eight
@@ -330,6 +339,32 @@ void draw(const Variant& v, double t) {
     if (v.showcase != 0) {
         in.add_after_warriors = [which = v.showcase](tw::MeshBatch& b) {
             add_showcase(b, which, library_spans);
+            b.flush_shadow_range(false, false);
+        };
+    }
+    if (v.buildings) {
+        in.add_after_warriors = [](tw::MeshBatch& b) {
+            const Run& run = g_run;
+            const tw::Vec3 ahead = tw::normalize_or_zero(tw::Vec3{run.look.x - run.eye.x, 0.0f, run.look.z - run.eye.z});
+            const tw::Vec3 side = tw::normalize_or_zero(tw::cross(ahead, tw::Vec3{0.0f, 1.0f, 0.0f}));
+            const tw::Vec3 foot = run.eye + ahead * 22.0f - tw::Vec3{0.0f, 2.0f, 0.0f};
+            const float yaw = tw::atan2_f(-ahead.x, -ahead.z);  // fronts toward the eye
+            const size_t first = b.vertices.size();
+            tw::procgen::BuildingSpec tavern = tw::procgen::make_starter_tavern_spec(foot - side * 9.0f, 0.0f);
+            tavern.yaw = yaw;
+            tw::procgen::BuildingSpec site = tw::procgen::make_starter_townhouse_spec(foot, 0.0f);
+            site.yaw = yaw;
+            site.damage.build_progress = 120;
+            tw::procgen::BuildingSpec burning = tw::procgen::make_starter_townhouse_spec(foot + side * 9.0f, 0.0f);
+            burning.yaw = yaw;
+            burning.damage.part_levels = 0x5A6B9E76u;
+            burning.damage.burning_mask = 0x0C21;
+            burning.damage.weathering_byte = 150;
+            for (const tw::procgen::BuildingSpec* s : {&tavern, &site, &burning})
+                b.emit_destructible_building_with_vfx(*s, nullptr, tw::ArenaId::GraveyardHub, tw::IslandBiome::HomeFjord,
+                                                      0, 0.0f);
+            library_spans.push_back(
+                {tw::DrawnSpanKind::Building, static_cast<uint32_t>(first), static_cast<uint32_t>(b.vertices.size() - first)});
             b.flush_shadow_range(false, false);
         };
     }

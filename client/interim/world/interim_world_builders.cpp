@@ -2,8 +2,8 @@
 #include "client/interim/world/interim_world_builders.h"
 
 #include "client/world/client_camera.h"
+#include "client/world/world_buildings.h"
 #include "shared/collision/arena_static_boxes.h"
-#include "shared/collision/building_layout_cache.h"
 #include "shared/scene/arena_floor.h"
 #include "shared/world/great_isle.h"
 #include "shared/world/terrain_noise.h"
@@ -113,7 +113,7 @@ void interim_add_arena_courtyard(MeshBatch& b, ArenaId arena) {
     split_arena_boxes(arena, fixed, buildings, b.island_biome, b.island_seed);
     const bool live = live_building_arena(arena);
     const auto add_buildings = [&] {
-        if (live) interim_add_live_buildings(b, arena);
+        if (live) add_live_buildings(b, arena);
         else interim_add_boxes(b, buildings);
     };
     if (m == CachePassMode::BuildBuildings) {
@@ -125,23 +125,6 @@ void interim_add_arena_courtyard(MeshBatch& b, ArenaId arena) {
     if (arena == ArenaId::GraveyardHub) interim_add_terrain(b, arena);
     interim_add_boxes(b, fixed);
     if (m == CachePassMode::EmitAll) add_buildings();
-}
-
-int interim_add_live_buildings(MeshBatch& b, ArenaId arena) {
-    if (b.live_buildings == nullptr) return 0;
-    // Solved once per rebuild: the caches rebuild only when a record changes.
-    BuildingLayoutCache solved;
-    const IslandBiome biome = arena == ArenaId::BiomeIsland ? b.island_biome : IslandBiome::HomeFjord;
-    int drawn = 0;
-    for (const DestructibleBuildingNet& rec : *b.live_buildings) {
-        if (rec.material == kBuildingMaterialUnderground) continue;
-        const std::vector<procgen::BuildingColliderBox>& parts =
-            cached_building_layout_boxes(solved, rec, arena, biome, b.island_seed);
-        for (const procgen::BuildingColliderBox& p : parts) interim_box(b, p.center, p.half, p.rotation, p.color);
-        interim_close_range(b, 0, 0);
-        ++drawn;
-    }
-    return drawn;
 }
 
 bool live_building_arena(ArenaId arena) {

@@ -84,9 +84,6 @@ void interim_corner_quad(MeshBatch& b, const Vec3 (&p)[4], const Vec3 (&n)[4], c
 
 // The arena's ground and fixed boxes, as the batch's cache pass mode allows.
 void interim_add_arena_courtyard(MeshBatch& b, ArenaId arena);
-// The batch's live buildings' solved parts (underground records skipped).
-// Returns how many buildings were drawn.
-int interim_add_live_buildings(MeshBatch& b, ArenaId arena);
 // The boxes, closed into culled ranges of 24.
 void interim_add_boxes(MeshBatch& b, const std::vector<ArenaBox>& boxes);
 
@@ -105,9 +102,6 @@ void interim_add_open_ocean(MeshBatch& b, InterimWorldCache& cache, const std::v
 // gates stand open); the whale belly's own triangles.
 void interim_add_procgen_dungeon(MeshBatch& b, const ProcgenLayout& layout, bool gates_open);
 void interim_add_landmark_mesh(MeshBatch& b, const procgen::LandmarkMeshAsset& asset);
-// Two rails and rungs every 0.3 m from bottom to top, facing the climber.
-void interim_add_climbable_ladder(MeshBatch& b, const Vec3& bottom, const Vec3& top, const Vec3& facing, float width,
-                                  bool high);
 void interim_add_trap(MeshBatch& b, const TrapNet& trap, float time);
 void interim_add_action_rope(MeshBatch& b, const ActionRopeNet& rope, const std::vector<ShipState>& ships, float time,
                              ArenaId arena, float floor_y);

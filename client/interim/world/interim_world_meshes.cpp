@@ -38,7 +38,6 @@ constexpr Vec3 kCrateColour{0.55f, 0.40f, 0.22f};
 constexpr Vec3 kSeaColour{0.06f, 0.22f, 0.32f};
 constexpr Vec3 kSeaFloorColour{0.16f, 0.20f, 0.22f};
 constexpr Vec3 kIslandColour{0.30f, 0.36f, 0.20f};
-constexpr Vec3 kLadderColour{0.45f, 0.33f, 0.20f};
 constexpr Vec3 kIronColour{0.34f, 0.34f, 0.36f};
 constexpr Vec3 kBoulderColour{0.46f, 0.43f, 0.39f};
 constexpr Vec3 kRopeColour{0.60f, 0.50f, 0.32f};
@@ -64,8 +63,6 @@ constexpr Vec3 kQuestMarkerColour{1.0f, 0.82f, 0.25f};
 constexpr float kMastHalf_m = 0.13f;
 constexpr float kSailDepth_m = 0.05f;
 constexpr float kCrateHalf_m = 0.42f;
-constexpr float kLadderRail_m = 0.05f;
-constexpr float kLadderRungStep_m = 0.3f;
 constexpr float kRopeHalf_m = 0.035f;
 constexpr float kGrappleHalf_m = 0.018f;
 // The open sea: cells of this size out to this half extent around the player.
@@ -217,21 +214,6 @@ void interim_add_landmark_mesh(MeshBatch& b, const procgen::LandmarkMeshAsset& a
 void interim_add_procgen_dungeon(MeshBatch& b, const ProcgenLayout& layout, bool gates_open) {
     interim_add_boxes(b, layout.static_boxes(gates_open));
     if (layout.desc.kind == kLayoutWhaleBelly) interim_add_landmark_mesh(b, whale_belly_tri_mesh());
-}
-
-void interim_add_climbable_ladder(MeshBatch& b, const Vec3& bottom, const Vec3& top, const Vec3& facing, float width, bool high) {
-    const Vec3 f = normalize_or_zero(Vec3{facing.x, 0.0f, facing.z});
-    const Vec3 side = length_sq(f) > 0.0f ? Vec3{-f.z, 0.0f, f.x} : Vec3{1.0f, 0.0f, 0.0f};
-    const Vec3 off = side * (0.5f * width);
-    const Vec3 colour = high ? kIronColour : kLadderColour;
-    interim_beam(b, bottom - off, top - off, kLadderRail_m, colour);
-    interim_beam(b, bottom + off, top + off, kLadderRail_m, colour);
-    const float h = top.y - bottom.y;
-    for (float y = kLadderRungStep_m; y < h; y += kLadderRungStep_m) {
-        const Vec3 c = bottom + Vec3{0.0f, y, 0.0f};
-        interim_beam(b, c - off, c + off, 0.5f * kLadderRail_m, colour);
-    }
-    interim_close_range(b, 0, 0);
 }
 
 void interim_add_trap(MeshBatch& b, const TrapNet& trap, float time) {

@@ -242,6 +242,31 @@ TEST(WorldScene, RecordsAndLibraryMeshesAreTheSilhouettesOfTheirOwnTriangles) {
     }
 }
 
+// Buildings drawn from their specs (a port-town tavern, a frame rising on
+// its foundation, a battered burning house) change exactly the pixels their
+// own triangles cover.
+TEST(WorldScene, BuildingsAreTheSilhouettesOfTheirOwnTriangles) {
+    const SceneRun s = run_scene("buildings", {"--tier", "0", "--extras", "0", "--warriors", "1", "--bakes", "0",
+                                               "--size", "320x180", "--at", "-41.6,-20", "--eye", "-41.1,60.0,-21.5",
+                                               "--look", "-41.1,59.0,-40.0", "--variants", "buildings,nobuildings"});
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.size(), 2u) << s.run.log;
+    constexpr uint32_t kBuilding = 7, kNone = 0;
+    constexpr int kDelta = 24;
+    test::CaptureMeshes m;
+    std::string why;
+    ASSERT_TRUE(test::read_capture_meshes(std::string(TW_WORLD_SCENE_SHOTS_DIR) + "/buildings_buildings_mesh.bin", m, why))
+        << why;
+    ASSERT_GT(m.xyz[kBuilding].size(), 0u);
+    const test::SilhouetteMatch r = test::match_silhouette(s.shots.at("buildings"), s.shots.at("nobuildings"), m,
+                                                           m.xyz[kBuilding], m.xyz[kNone], kDelta);
+    std::printf("[buildings] silhouette=%d core=%d/%d lit=%d/%d box=%d fill=%d\n", r.silhouette, r.core_drawn, r.core,
+                r.lit_inside, r.lit_in_box, r.box_area, r.changed_in_box);
+    ASSERT_GE(r.silhouette, 2000);
+    EXPECT_GE(r.inside_drawn(), 0.9);
+    EXPECT_GE(r.drawn_inside(), 0.9);
+}
+
 TEST(WorldScene, ABiomeIslandsGroundShowsSandOnTheShoreAndGrassAboveIt) {
     // The Earth island's south shore, seen from the water: one probe on the
     // beach 0.4 m above the sea, one on the slope above at 3.9 m (both well

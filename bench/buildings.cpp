@@ -1,0 +1,66 @@
+// The procedural building mesh on one core: the largest building of the hub
+// (the refuge inn, two storeys, furnished) into a reused batch, next to its
+// 2 ms budget; and the first build of all the hub's live buildings into a
+// fresh batch, as the building cache makes it.
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <vector>
+
+#include "client/mesh/building_mesh.h"
+#include "client/mesh/mesh_batch.h"
+#include "client/world/hub_test_scene.h"
+#include "client/world/world_buildings.h"
+#include "shared/world/arena_anchors.h"
+#include "shared/world/building_spec.h"
+
+namespace {
+
+constexpr double kBuildingBudget_ms = 2.0;
+
+double cpu_now() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+
+void BM_RefugeInnMesh(benchmark::State& state) {
+    const tw::procgen::BuildingSpec spec = tw::procgen::make_pirate_refuge_inn_spec(tw::kPirateRefugeInnPos, 1.5f);
+    tw::MeshBatch batch;
+    double cpu = 0.0;
+    for (auto _ : state) {
+        batch.vertices.clear();
+        const double t0 = cpu_now();
+        tw::procgen::emit_building(batch, spec);
+        cpu += cpu_now() - t0;
+        benchmark::DoNotOptimize(batch.vertices.data());
+    }
+    const double ms = 1e3 * cpu / static_cast<double>(state.iterations());
+    state.counters["cpu_ms"] = ms;
+    state.counters["budget_ratio"] = ms / kBuildingBudget_ms;
+    state.counters["vertices"] = static_cast<double>(batch.vertices.size());
+}
+BENCHMARK(BM_RefugeInnMesh)->Unit(benchmark::kMillisecond);
+
+void BM_HubBuildingsFirstBuild(benchmark::State& state) {
+    double cpu = 0.0;
+    size_t vertices = 0;
+    for (auto _ : state) {
+        const double t0 = cpu_now();
+        tw::MeshBatch batch;
+        batch.record_shadow_ranges = 1;
+        batch.live_buildings = &tw::hub_scene::hub_buildings();
+        tw::add_live_buildings(batch, tw::ArenaId::GraveyardHub);
+        cpu += cpu_now() - t0;
+        vertices = batch.vertices.size();
+        benchmark::DoNotOptimize(batch.vertices.data());
+    }
+    state.counters["cpu_ms"] = 1e3 * cpu / static_cast<double>(state.iterations());
+    state.counters["vertices"] = static_cast<double>(vertices);
+}
+BENCHMARK(BM_HubBuildingsFirstBuild)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
