@@ -1,7 +1,7 @@
 // The smithy's anvil and barrel, and the trestle table.
 #include "client/mesh/building_furniture.h"
 
-#include "client/mesh/building_blocks.h"
+#include "client/mesh/bevel_blocks.h"
 #include "shared/base/float_math.h"
 
 #include <algorithm>
@@ -11,7 +11,7 @@ namespace tw::procgen {
 namespace {
 
 using building_detail::emit_bevel_block;
-using building_detail::unit_hash;
+using procgen::unit_hash;
 
 constexpr Vec3 kDarkWood{0.28f, 0.18f, 0.11f};
 constexpr Vec3 kSmithIron{0.22f, 0.24f, 0.27f};

@@ -3,10 +3,15 @@
 // to the building mesh's source files.
 #pragma once
 
-#include "client/mesh/building_blocks.h"
+#include "client/mesh/axis_turns.h"
+#include "client/mesh/bevel_blocks.h"
+#include "client/mesh/mesh_batch.h"
 #include "client/mesh/building_mesh.h"
 
 namespace tw::procgen::building_detail {
+
+// The salt step between the pieces of one run.
+constexpr uint32_t kUnitHashSaltStep = 0x9E3779B9u;
 
 // Wall styles: stone courses, log courses; anything else is timber frame
 // with plaster.

@@ -1,7 +1,7 @@
 // Wall spans in every style and condition, and windows.
 #include "client/mesh/building_walls.h"
 
-#include "client/mesh/building_blocks.h"
+#include "client/mesh/bevel_blocks.h"
 #include "shared/base/float_math.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // destructible scope with its own shadow range, and its fires.
 #include "client/mesh/destructible_building.h"
 
-#include "client/interim/render/interim_fire_plume.h"
+#include "client/render/fx_batch.h"
 #include "client/mesh/building_mesh.h"
 #include "client/mesh/mesh_batch.h"
 #include "client/mesh/mesh_pieces.h"
@@ -89,12 +89,15 @@ void MeshBatch::emit_destructible_building_with_vfx(const procgen::BuildingSpec&
     const ScopedDynamicScope dynamic(*this);
     BuildingFireEffect effects[kMaxBuildingFireEffects];
     const int n = plan_building_fire_effects(effective, spec.origin, spec.yaw, fire, fx_batch != nullptr, effects);
-    // Flames and plumes both burn in the effect batch until the mesh flames
-    // arrive; without one nothing is drawn.
-    if (fx_batch == nullptr) return;
+    // Flames are mesh flames (plumes themselves when an effect batch is
+    // bound); the plumes were planned only with one bound.
     for (int i = 0; i < n; ++i) {
         const BuildingFireEffect& e = effects[i];
-        interim_add_blackbody_fire_plume(*fx_batch, e.at, fx_right, fx_up, e.size, time, e.seed, 0.0f, true);
+        if (e.kind == BuildingFireEffect::Kind::Flames) {
+            add_flame_cluster(e.at, e.size, time, e.seed);
+        } else if (fx_batch != nullptr) {
+            fx_batch->add_blackbody_fire_plume(e.at, fx_right, fx_up, e.size, time, e.seed, 0.0f, true);
+        }
     }
 }
 

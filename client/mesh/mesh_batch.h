@@ -414,11 +414,8 @@ public:
     // (horizon_vista.cpp); nothing below tier 1 or a budget of 900000.
     void add_horizon_vista_ring();
 
-    // Fire (fire_meshes.cpp). The effect batch flames go to, when bound,
-    // and the view's right and up vectors every plume faces.
-    FxBatch* fx_batch = nullptr;
-    Vec3 fx_right{1.0f, 0.0f, 0.0f};
-    Vec3 fx_up{0.0f, 1.0f, 0.0f};
+    // Fire (fire_meshes.cpp): flames go to the bound effect batch
+    // (`fx_batch`, facing `fx_right` and `fx_up`) when there is one.
     // A low glowing cone of embers of `segments` sides (nothing below 1).
     void add_ember_mound(const Vec3& centre, float radius, float height, const Vec3& colour, int segments);
     // A flame: a plume in the bound effect batch, else six solid tongues;

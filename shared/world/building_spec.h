@@ -32,7 +32,6 @@ struct BuildingDamageState {
     uint16_t integrity_hp = 0;
     uint8_t build_progress = 255;        // 255 complete
     uint8_t weathering_byte = 0;         // burn level 0-255: blackens the whole building
-    uint16_t burning_mask = 0;           // bit n: part slot n on fire
 };
 
 constexpr int kBuildingMaxWings = 4;

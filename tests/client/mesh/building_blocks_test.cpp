@@ -1,6 +1,6 @@
 // Bevel blocks, coursed stone runs, part tints, and the smithy and trestle
 // table built from them.
-#include "client/mesh/building_blocks.h"
+#include "client/mesh/bevel_blocks.h"
 
 #include "client/mesh/building_furniture.h"
 #include "tests/client/mesh/mesh_test_support.h"
@@ -13,7 +13,7 @@ namespace {
 using building_detail::emit_bevel_block;
 using building_detail::emit_coursed_stone_run;
 using building_detail::tint_for_part_slot;
-using building_detail::unit_hash;
+
 using mesh_test::test_frame;
 using mesh_test::vertex_digest;
 
@@ -157,7 +157,7 @@ TEST(BuildingBlocks, Goldens) {
     MeshBatch r;
     emit_coursed_stone_run(r, test_frame(), {-2, 0, 1}, {3, 0.5f, -1}, 0.1f, 1.4f, 0.4f, 3, {0.45f, 0.44f, 0.41f},
                            44.0f, 1234, 1.2f);
-    EXPECT_EQ(vertex_digest(r.vertices), 7171953834255575657u);
+    EXPECT_EQ(vertex_digest(r.vertices), 1224221739117591633u);
     MeshBatch s;
     emit_smithy_anvil_and_barrel(s, {1, 2, 3}, 0.8f, BuildingMatCodes{});
     EXPECT_EQ(vertex_digest(s.vertices), 15906607846621478933u);

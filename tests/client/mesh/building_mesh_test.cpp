@@ -4,7 +4,7 @@
 // depths after every builder, and each builder's emitted bytes.
 #include "client/mesh/building_mesh.h"
 
-#include "client/mesh/building_blocks.h"
+#include "client/mesh/bevel_blocks.h"
 #include "client/mesh/building_furniture.h"
 #include "client/mesh/mesh_pieces.h"
 #include "tests/client/mesh/mesh_test_support.h"
@@ -429,11 +429,11 @@ TEST(BuildingMesh, Goldens) {
     battered.damage.burning_mask = 0x0A05;
     battered.damage.weathering_byte = 90;
     const Row rows[] = {
-        {"refuge inn", refuge, 8935307883096956005u}, {"townhouse", townhouse, 14802554899732330857u}, {"gatehouse", gate, 4428022539912524661u}, {"flat roof", flat, 8640065381382770053u},
-        {"hipped", hipped, 1019020170019133853u}, {"loom", loom, 16709605435907666017u}, {"master forge", forge, 2656263647973510177u}, {"walls stage", walls, 5175604083070066381u},
-        {"battered", battered, 98915263795107253u},
-        {"stall", stall, 15255718356741457825u}, {"bell", bell, 16679858723807636529u}, {"bare frame", bare, 10308817843279327997u}, {"plot", stage0, 14767987980713674689u}, {"frame", stage1, 424863969315199869u},
-        {"sign", tavern(), 8337603460404847589u},
+        {"refuge inn", refuge, 15306771589596287385u}, {"townhouse", townhouse, 9779430588217362113u}, {"gatehouse", gate, 2844238657663601993u}, {"flat roof", flat, 791682092493410917u},
+        {"hipped", hipped, 14449688147391940901u}, {"loom", loom, 10072179553101010241u}, {"master forge", forge, 5489823576969000441u}, {"walls stage", walls, 12006762598005402633u},
+        {"battered", battered, 4633252576673642725u},
+        {"stall", stall, 10861145307173650853u}, {"bell", bell, 4611343074413770597u}, {"bare frame", bare, 11798766840177551185u}, {"plot", stage0, 9950411175081148877u}, {"frame", stage1, 2533404861130867605u},
+        {"sign", tavern(), 1542162092405997913u},
     };
     for (const Row& r : rows) EXPECT_EQ(vertex_digest(building_verts(r.spec)), r.digest) << r.what;
 }
