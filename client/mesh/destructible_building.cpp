@@ -14,7 +14,7 @@ namespace tw {
 
 namespace {
 
-constexpr int kPartSlots = 16;
+constexpr int kBuildingPartSlots = 16;
 constexpr uint16_t kBatteredHitPoints = 749;
 constexpr uint8_t kSmoulderHeat = 25;
 constexpr uint16_t kWreckedHitPoints = 250;
@@ -50,7 +50,7 @@ int plan_building_fire_effects(const procgen::BuildingSpec& spec, const Vec3& or
                                const BuildingFireState& f, bool plumes, BuildingFireEffect (&out)[kMaxBuildingFireEffects]) {
     int n = 0;
     const float flame = f.hit_points < kWreckedHitPoints ? 1.45f : f.hit_points < kBadlyHitHitPoints ? 1.22f : 0.96f;
-    for (int i = 0; i < kPartSlots; ++i) {
+    for (int i = 0; i < kBuildingPartSlots; ++i) {
         if (((f.burning_parts >> i) & 1u) == 0) continue;
         out[n++] = {BuildingFireEffect::Kind::Flames, static_cast<uint8_t>(i),
                     procgen::building_part_world_center(spec, static_cast<uint8_t>(i), origin, yaw), flame,

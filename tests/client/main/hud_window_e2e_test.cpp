@@ -129,7 +129,8 @@ TEST(ClientSupportWindow, F8OpensTheDeskOverTheVitalsAndActionBar) {
     ASSERT_EQ(img.width, 1280);
     // The desk: 580 x 504 in the middle of the window, framed and buttoned in its red.
     EXPECT_GT(hw_red(img, 340, 100, 940, 620), 1500) << "the desk window";
-    EXPECT_LT(hw_red(img, 0, 100, 320, 620), 20) << "nothing of it beside";
+    // (The chat window's tabs, in the same red, sit at the left below y 480.)
+    EXPECT_LT(hw_red(img, 0, 100, 320, 480), 20) << "nothing of it beside";
 
     const hud::ActionBarGeometry g = hud::action_bar_geometry(1280, 720, 0);
     const hud::VitalsSpan v = hud::vitals_span(1280, g.x0);
