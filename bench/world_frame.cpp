@@ -15,6 +15,10 @@
 // main-thread CPU per frame (the CPU world build, the uploads and the light
 // culling; the driver's recorded passes apart) and of each phase, since
 // single frames on a shared machine are noisy.
+// As in the client, the skeleton and world-kit libraries are loaded into the
+// frame batch and uploaded at start, and kits and bones go in as instances
+// once uploaded; BM_WorldFrameBoneTriangles draws the bones as triangles
+// instead, for the difference.
 // Pin it to a core of its own (taskset -c N) for figures.
 #include "client/platform/app.h"
 #include "client/platform/gfx.h"
@@ -61,6 +65,7 @@ double cpu_ms(clockid_t id) {
 }
 
 uint32_t g_layers = tw::render_diag::kAllRenderLayers;
+bool g_bone_instancing = true;
 double g_build_thread_ms = 0.0;  // the main thread's CPU in the CPU world build of the last frame
 
 void frame(int tier, double t) {
@@ -68,6 +73,8 @@ void frame(int tier, double t) {
     tw::WorldFrameInputs in = tw::hub_scene::inputs(g_scene, tier, t, tw::app::width(), tw::app::height(),
                                                     g_rp.dynamic_capacity, g_rp.sample_count);
     in.debug.layer_mask = g_layers;
+    in.kit_instancing = g_rp.world_kits_uploaded;
+    in.bone_instancing = g_bone_instancing && g_rp.skeleton_uploaded;
     tw::PipelineMeshSink sink(g_rp);
     g_profiler.begin_frame_counters();
     const double b0 = cpu_ms(CLOCK_THREAD_CPUTIME_ID);
@@ -152,8 +159,17 @@ void BM_WorldFrame(benchmark::State& state) {
     state.counters["lights"] = static_cast<double>(g_world.fx.lights.lights().size());
     state.counters["grass_blades"] = g_world.streaming.grass_blade_count;
     state.counters["dynamic_vertices"] = static_cast<double>(g_world.batch.vertices.size());
+    state.counters["bone_instances"] = static_cast<double>(g_world.bone_instances.total_instances());
 }
 BENCHMARK(BM_WorldFrame)->DenseRange(0, 3)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+
+// Tiers 0 and 1 with the bones drawn as triangles.
+void BM_WorldFrameBoneTriangles(benchmark::State& state) {
+    g_bone_instancing = false;
+    BM_WorldFrame(state);
+    g_bone_instancing = true;
+}
+BENCHMARK(BM_WorldFrameBoneTriangles)->DenseRange(0, 1)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
 
 // Tier 0 with one layer family left out: what each costs.
 void BM_WorldFrameWithout(benchmark::State& state) {
@@ -171,6 +187,10 @@ BENCHMARK(BM_WorldFrameWithout)
 void init() {
     if (!tw::gfx::setup(tw::gfx::Desc{})) return;
     g_rp.init(tw::kDynamicVertexRequest, tw::kEffectVertexCapacity);
+    g_world.batch.own_skeleton_library.load();
+    g_world.batch.own_kit_library.load();
+    g_rp.upload_world_kits(g_world.batch.own_kit_library);
+    g_rp.upload_skeleton_meshes(g_world.batch.own_skeleton_library);
 }
 
 void run_once() {

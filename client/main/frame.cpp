@@ -274,11 +274,10 @@ WorldFrameInputs world_frame_inputs(ClientApp& a, double step) {
     w.window_h = app::height();
     w.debug = a.render_debug;
     w.dynamic_capacity = a.render.dynamic_capacity;
-    // Kit meshes go in as instances once their meshes are uploaded. Bones
-    // stay triangles for now: instanced bones shade darker than their
-    // triangles and the warriors' capture check does not hold with them.
+    // Kit meshes and skeleton bones go in as instances once their meshes
+    // are uploaded.
     w.kit_instancing = a.render.world_kits_uploaded;
-    w.bone_instancing = false;
+    w.bone_instancing = a.render.skeleton_uploaded;
     w.region_key = (s.region_id << 16) ^ s.arrival_count;
     if (island_biome_arena(w.arena)) w.biome = static_cast<IslandBiome>(s.level.desc.palette % kRegionBiomeCount);
     w.kelp_cuts = &a.combat.kelp;

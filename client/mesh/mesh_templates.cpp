@@ -149,7 +149,10 @@ void MeshBatch::add_sculpted_glb_bone(const Transform& frame, BoneId bone, const
         if (eyes) add_eyes(scale);
         return;
     }
-    // 3: the triangles of the reduced or the full soup (the scale is not applied).
+    // 3: the triangles of the reduced or the full soup (the scale is not
+    // applied), with the bone material of the uploaded bone meshes: a shade
+    // outside 0.08..1 would otherwise read as another surface (0 is not
+    // negative) or as a wet bone, where the instanced bone stays dry bone.
     const BoneMeshTemplate& t = lib.bones[b];
     const std::vector<BoneMeshVert>& reduced_soup = t.lod_soups[kBoneLevelReduced];
     const std::vector<BoneMeshVert>& soup =
@@ -163,7 +166,8 @@ void MeshBatch::add_sculpted_glb_bone(const Transform& frame, BoneId bone, const
         const Vec3 p = frame.transform_point(pos);
         track_bounds(p);
         vertices.push_back(make_gpu_vertex(p, frame.transform_vector(vec3(v.normal)),
-                                           mul(tint, Vec3{v.rgba[0], v.rgba[1], v.rgba[2]}), -v.rgba[3], pos));
+                                           mul(tint, Vec3{v.rgba[0], v.rgba[1], v.rgba[2]}),
+                                           encode_bone_material(v.rgba[3]), pos));
     }
     if (eyes) add_eyes(1.0f);
 }

@@ -204,7 +204,12 @@ TemplateParts caster_template_parts(const RenderPipeline& rp, uint32_t mask, con
     p.pavers = p.pavers && view.prepass;
     p.kelp = p.kelp && view.slot == nullptr && !view.sky_pass;
     p.fish = p.kelp && view.prepass;
-    p.shadow_levels = true;
+    // Bones cast into the sun cascades and the camera's prepass only, as the
+    // warriors' triangles do (their ranges are sun-shadow-only).
+    p.bones = p.bones && view.slot == nullptr && !view.sky_pass;
+    // The prepass holds the levels the camera pass draws; the shadow maps
+    // draw level 2.
+    p.shadow_levels = !view.prepass;
     return p;
 }
 

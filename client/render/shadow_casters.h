@@ -85,7 +85,7 @@ struct CasterScene {
 // Draw calls of the instanced families, for tests: (set 0 pavers / 1
 // underwater / 2 kits / 3 bones, template, first instance, count), clamped
 // to the instance buffer and skipping unknown templates. For kits and bones
-// the template is id × 3 + level (casters draw level 2, the shadow range).
+// the template is id × 3 + level (the shadow maps draw level 2, the shadow range).
 // Each switch lets a part through: the pavers, the kelp, the fish, the kits
 // and the bones (once their meshes are uploaded).
 struct TemplateDraw {
@@ -100,14 +100,14 @@ struct TemplateParts {
     bool pavers = false, kelp = false, fish = false;
     int paver_templates = 0, underwater_templates = 0;
     bool kits = false, bones = false;
-    bool shadow_levels = false;  // casters: every kit and bone at level 2
+    bool shadow_levels = false;  // shadow maps: every kit and bone at level 2
     size_t kit_instance_capacity = 0;
 };
 void plan_template_draws(const CasterScene& scene, const TemplateParts& parts, std::vector<TemplateDraw>& out);
 // The parts a view draws: everything in the camera's scene pass (with the
 // layers and the uploaded meshes); for casters the pavers only in the depth
-// prepass, the kelp in every view but point faces and the sky map, the fish
-// only in the prepass.
+// prepass, the kelp and the bones in every view but point faces and the sky
+// map, the fish only in the prepass; every view but the prepass at level 2.
 TemplateParts scene_template_parts(const RenderPipeline& rp, uint32_t layer_mask);
 TemplateParts caster_template_parts(const RenderPipeline& rp, uint32_t layer_mask, const CasterView& view);
 // Draws the planned template draws with the pipeline already applied.

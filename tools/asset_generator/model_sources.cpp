@@ -38,10 +38,11 @@ constexpr float kPalette[][3] = {
     {0.70f, 0.60f, 0.85f}, {0.85f, 0.75f, 0.20f}, {0.30f, 0.25f, 0.15f}, {0.75f, 0.70f, 0.60f},
     {0.35f, 0.15f, 0.40f}, {0.12f, 0.10f, 0.09f}, {0.25f, 0.45f, 0.20f}, {0.85f, 0.80f, 0.70f},
     {0.50f, 0.20f, 0.15f}, {0.70f, 0.20f, 0.15f}, {0.80f, 0.65f, 0.25f}, {1.00f, 0.55f, 0.15f},
+    {1.00f, 1.00f, 1.00f},  // the skeleton's bone: the warrior's bone colour arrives as the draw's tint
 };
 enum : uint8_t {
     kBark, kLeaf, kPine, kStone, kDarkStone, kSteel, kTimber, kBoneWhite, kBlack, kWhite, kCrabRed, kFishBlue,
-    kJelly, kBloom, kThorn, kCap, kPurple, kChar, kFern, kPlaster, kRoof, kCloth, kGold, kFlame,
+    kJelly, kBloom, kThorn, kCap, kPurple, kChar, kFern, kPlaster, kRoof, kCloth, kGold, kFlame, kBoneBase,
 };
 
 constexpr uint8_t kStoneMat = static_cast<uint8_t>(GlbMatKind::Stone);
@@ -232,33 +233,33 @@ PartSpec B(float x, float y, float z, float a, float b, float c, uint8_t col, ui
 
 // A limb bone along y: shaft and two end knuckles.
 std::vector<PartSpec> limb(const Vec3& h) {
-    return {F(0, -h.y * 0.8f, 0, h.x * 0.55f, h.x * 0.5f, h.y * 1.6f, 10, kBoneWhite, 0),
-            E(0, h.y * 0.82f, 0, h.x, h.y * 0.18f, h.z, kBoneWhite, 0),
-            E(0, -h.y * 0.82f, 0, h.x * 0.9f, h.y * 0.16f, h.z * 0.9f, kBoneWhite, 0)};
+    return {F(0, -h.y * 0.8f, 0, h.x * 0.55f, h.x * 0.5f, h.y * 1.6f, 10, kBoneBase, 0),
+            E(0, h.y * 0.82f, 0, h.x, h.y * 0.18f, h.z, kBoneBase, 0),
+            E(0, -h.y * 0.82f, 0, h.x * 0.9f, h.y * 0.16f, h.z * 0.9f, kBoneBase, 0)};
 }
 
 std::vector<PartSpec> bone_parts(int b) {
     const Vec3 h = kDefaultBoneHalfExtents[b];
     switch (static_cast<BoneId>(b)) {
         case BoneId::Pelvis:
-            return {E(0, 0, 0, h.x * 0.6f, h.y, h.z, kBoneWhite, 0), E(-h.x * 0.55f, 0.02f, 0, h.x * 0.45f, h.y * 0.9f, h.z * 0.5f, kBoneWhite, 0, 20),
-                    E(h.x * 0.55f, 0.02f, 0, h.x * 0.45f, h.y * 0.9f, h.z * 0.5f, kBoneWhite, 0, -20)};
+            return {E(0, 0, 0, h.x * 0.6f, h.y, h.z, kBoneBase, 0), E(-h.x * 0.55f, 0.02f, 0, h.x * 0.45f, h.y * 0.9f, h.z * 0.5f, kBoneBase, 0, 20),
+                    E(h.x * 0.55f, 0.02f, 0, h.x * 0.45f, h.y * 0.9f, h.z * 0.5f, kBoneBase, 0, -20)};
         case BoneId::Spine: {
-            std::vector<PartSpec> p = {F(0, -h.y, h.z * 0.6f, 0.03f, 0.025f, 2.0f * h.y, 8, kBoneWhite, 0)};
+            std::vector<PartSpec> p = {F(0, -h.y, h.z * 0.6f, 0.03f, 0.025f, 2.0f * h.y, 8, kBoneBase, 0)};
             for (int r = 0; r < 5; ++r) {
                 const float y = -h.y * 0.6f + static_cast<float>(r) * h.y * 0.32f;
                 const float w = h.x * (0.75f + 0.05f * static_cast<float>(r));
-                p.push_back(E(0, y, 0, w, h.y * 0.08f, h.z * 0.9f, kBoneWhite, 0));
+                p.push_back(E(0, y, 0, w, h.y * 0.08f, h.z * 0.9f, kBoneBase, 0));
             }
             return p;
         }
         case BoneId::Skull:
-            return {E(0, 0.02f, 0.01f, h.x * 0.9f, h.y * 0.85f, h.z, kBoneWhite, 0),
-                    E(0, -h.y * 0.45f, -h.z * 0.55f, h.x * 0.6f, h.y * 0.35f, h.z * 0.4f, kBoneWhite, 0),
+            return {E(0, 0.02f, 0.01f, h.x * 0.9f, h.y * 0.85f, h.z, kBoneBase, 0),
+                    E(0, -h.y * 0.45f, -h.z * 0.55f, h.x * 0.6f, h.y * 0.35f, h.z * 0.4f, kBoneBase, 0),
                     E(-0.04f, 0.0f, -h.z * 0.85f, 0.028f, 0.03f, 0.02f, kBlack, 0),
                     E(0.04f, 0.0f, -h.z * 0.85f, 0.028f, 0.03f, 0.02f, kBlack, 0)};
         case BoneId::Jaw:
-            return {E(0, 0, 0, h.x, h.y, h.z, kBoneWhite, 0), B(0, h.y * 0.5f, -h.z * 0.7f, h.x * 0.7f, h.y * 0.3f, h.z * 0.15f, kBoneWhite, 0)};
+            return {E(0, 0, 0, h.x, h.y, h.z, kBoneBase, 0), B(0, h.y * 0.5f, -h.z * 0.7f, h.x * 0.7f, h.y * 0.3f, h.z * 0.15f, kBoneBase, 0)};
         default: return limb(h);
     }
 }

@@ -13,7 +13,7 @@ namespace {
 
 // The built-in models are the same bytes in every build (sanitizer and
 // release alike): the generator's output is pinned by its digest.
-constexpr const char* kSkeletonDigest = "e3384dcfd36beef3d46affbbcc0702a60831c150fd549d434cb9fc6cd71290e2";
+constexpr const char* kSkeletonDigest = "171ba5d14a99b08ab3ed9ff35576880f96a76cdd69d3c239e9978fc169f91096";
 constexpr const char* kWorldKitsDigest = "bdc1ce6a04d029f2ebbf54cebdd05e41ba744d34714f3f4b888ab5acd5c05432";
 
 TEST(ModelGenerator, BuiltInModelsAreTheGoldenBytes) {
@@ -64,6 +64,28 @@ TEST(ModelGenerator, RoundTripThroughTheLibraries) {
             EXPECT_NEAR(t.verts[v].pos[1], src.pos[v][1] * src.scale, src.scale / 32767.0f);
             EXPECT_EQ(t.verts[v].mat_kind, static_cast<uint8_t>(src.texcoord[v][0] * 255.0f + 0.5f));
         }
+    }
+}
+
+// The skeleton's bone surfaces are white in the model: a sculpted bone takes
+// its colour from the draw's tint (the warrior's bone colour), as the
+// procedural bones do, not that colour a second time. Only the skull's eye
+// sockets are dark.
+TEST(ModelGenerator, SkeletonBonesAreWhiteUnderTheTint) {
+    auto skeleton = std::make_unique<SkeletonAssetLibrary>();
+    ASSERT_TRUE(skeleton->load_from_bytes(kKestrelvaneSkeletonGlb, kKestrelvaneSkeletonGlbSize));
+    constexpr float kSocketMax = 0.1f;
+    for (int b = 0; b < kSkeletonLibraryBones; ++b) {
+        SCOPED_TRACE(kSkeletonBoneNodeNames[b]);
+        size_t white = 0, socket = 0;
+        const std::vector<BoneMeshVert>& soup = skeleton->bones[static_cast<size_t>(b)].lod_soups[0];
+        for (const BoneMeshVert& v : soup) {
+            if (v.rgba[0] == 1.0f && v.rgba[1] == 1.0f && v.rgba[2] == 1.0f) ++white;
+            else if (v.rgba[0] < kSocketMax && v.rgba[1] < kSocketMax && v.rgba[2] < kSocketMax) ++socket;
+        }
+        EXPECT_EQ(white + socket, soup.size());
+        EXPECT_GE(2 * white, soup.size());  // the skull: two bone solids, two sockets
+        EXPECT_EQ(socket > 0, b == static_cast<int>(BoneId::Skull));
     }
 }
 

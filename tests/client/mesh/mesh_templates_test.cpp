@@ -4,9 +4,12 @@
 #include "client/mesh/mesh_batch.h"
 
 #include "client/mesh/mesh_test_support.h"
+#include "client/render/material_value.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -328,7 +331,7 @@ TEST(MeshTemplates, BoneTrianglesFromTheFullOrReducedList) {
         EXPECT_EQ(pos_of(v), f.transform_point({src.pos[0], src.pos[1], src.pos[2]}));  // the scale is not applied
         EXPECT_EQ(local_of(v), (Vec3{src.pos[0], src.pos[1], src.pos[2]}));
         EXPECT_EQ(v.col[0], 1.0f);
-        EXPECT_EQ(v.col[3], -src.rgba[3]);
+        EXPECT_EQ(v.col[3], -std::clamp(src.rgba[3], 0.08f, 1.0f));  // the jaw's 1.2 reads as 1
         EXPECT_EQ(normal_of(v), f.transform_vector({1, 0, 0}));
         if (eyes) {
             // Eyes unscaled in the triangle route.
@@ -336,6 +339,131 @@ TEST(MeshTemplates, BoneTrianglesFromTheFullOrReducedList) {
             eye.add_box(f * Transform{{-0.043f, 0.024f, -0.098f}, Quat{}}, {0.009f, 0.009f, 0.006f}, {1, 0, 0}, true, 1.0f);
             EXPECT_EQ(std::memcmp(&b.vertices[c.bone_vertices], eye.vertices.data(), 36 * sizeof(GpuVertex)), 0);
         }
+    }
+}
+
+// What the lit fragment stage starts from at one vertex: world position,
+// unit normal (zero: unlit), colour and the material rest value.
+struct ShadingInputs {
+    Vec3 pos, normal, colour;
+    float rest = 0.0f;
+};
+
+Vec3 unit_or_zero(const Vec3& n) { return length(n) < 0.1f ? Vec3{} : normalize_or_zero(n); }
+
+// A triangle-route vertex as the plain lit vertex stage passes it on.
+ShadingInputs triangle_inputs(const GpuVertex& v) {
+    return {pos_of(v), unit_or_zero(normal_of(v)), colour_of(v), decode_material(v.col[3]).rest};
+}
+
+// A packed mesh vertex under one instance record, as the instanced lit
+// vertex stage computes it: the rows transform the position; the normal is
+// divided by the squared column lengths, turned by the rows and normalised;
+// the colour is tinted; a bone's wetness is packed into its rest value.
+ShadingInputs instanced_inputs(const GpuVertex& v, const float m0[4], const float m1[4], const float m2[4],
+                               const float tint[4]) {
+    const Vec3 r0{m0[0], m0[1], m0[2]}, r1{m1[0], m1[1], m1[2]}, r2{m2[0], m2[1], m2[2]};
+    const Vec3 p = pos_of(v);
+    ShadingInputs s;
+    s.pos = {dot(r0, p) + m0[3], dot(r1, p) + m1[3], dot(r2, p) + m2[3]};
+    const Vec3 c0{m0[0], m1[0], m2[0]}, c1{m0[1], m1[1], m2[1]}, c2{m0[2], m1[2], m2[2]};
+    const Vec3 a = normal_of(v);
+    const Vec3 nn{a.x / std::fmax(dot(c0, c0), 1e-8f), a.y / std::fmax(dot(c1, c1), 1e-8f),
+                  a.z / std::fmax(dot(c2, c2), 1e-8f)};
+    s.normal = length(a) < 0.1f ? Vec3{} : normalize_or_zero(Vec3{dot(r0, nn), dot(r1, nn), dot(r2, nn)});
+    s.colour = {v.col[0] * tint[0], v.col[1] * tint[1], v.col[2] * tint[2]};
+    s.rest = decode_material(v.col[3]).rest;
+    if (s.rest < 0.0f && tint[3] > 0.03f) {
+        const float k = std::floor(15.0f * std::clamp(tint[3], 0.0f, 1.0f) + 0.5f);
+        if (k >= 1.0f && s.rest > -1.5f) s.rest = -(-s.rest + 2.0f * k);
+    }
+    return s;
+}
+
+void expect_same_shading(const ShadingInputs& tri, const ShadingInputs& inst, size_t i) {
+    SCOPED_TRACE(i);
+    constexpr float kTol = 2e-6f;
+    for (const auto& [t, n] : {std::pair{tri.pos, inst.pos}, {tri.normal, inst.normal}, {tri.colour, inst.colour}}) {
+        EXPECT_NEAR(t.x, n.x, kTol);
+        EXPECT_NEAR(t.y, n.y, kTol);
+        EXPECT_NEAR(t.z, n.z, kTol);
+    }
+    EXPECT_EQ(tri.rest, inst.rest);
+}
+
+// A bone or a kit drawn as an instance reaches the fragment stage with the
+// same position, normal, colour and material as the same mesh drawn as
+// triangles: the GPU meshes, the instance record and the instanced vertex
+// stage agree with the triangle route, shade values outside 0.08..1 included.
+TEST(MeshTemplates, InstancesShadeLikeTheirTriangles) {
+    const Transform f = test_frame();
+    // The skull: slanted and zero normals, shade values 0 (fully shaded), in
+    // range and past 1.
+    auto skeleton = std::make_unique<SkeletonAssetLibrary>();
+    skeleton->loaded = 1;
+    const auto bv = [](Vec3 p, Vec3 n, float shade) {
+        BoneMeshVert v = bone_vert(p, shade);
+        const Vec3 u = normalize_or_zero(n);
+        v.normal[0] = u.x, v.normal[1] = u.y, v.normal[2] = u.z;
+        v.rgba[1] = 0.75f, v.rgba[2] = 0.25f;
+        return v;
+    };
+    const BoneMeshVert a = bv({0, 0, 0}, {-1, 2, 0.5f}, 0.0f), b = bv({0.1f, 0, 0}, {1, 0.3f, -2}, 0.7f),
+                       c = bv({0, 0.1f, 0.02f}, {0, 0, 0}, 1.0f), d = bv({0, 0, 0.1f}, {0.2f, -1, 0.1f}, 1.2f);
+    skeleton->bones[static_cast<size_t>(BoneId::Skull)].lod_soups = {{{a, b, c, a, c, d}, {a, b, c}, {a, b, c}}};
+    for (BoneMeshTemplate& t : skeleton->bones) SkeletonAssetLibrary::finalize_indexed_lods(t);
+    std::vector<GpuVertex> bone_verts;
+    std::vector<uint32_t> bone_indices;
+    ASSERT_TRUE(pack_skeleton_meshes(*skeleton, bone_verts, bone_indices));
+    // Kit 7: one indexed triangle with slanted normals.
+    auto kits = kit_fixture();
+    kits->kits[7].verts = {kit_vert({0, 0, 0}, normalize_or_zero(Vec3{1, 1, 0}), 2, 0, 0.5f),
+                           kit_vert({1, 0, 0}, normalize_or_zero(Vec3{0, 1, 1}), 2, 0, 0.9f),
+                           kit_vert({0, 0, 1}, normalize_or_zero(Vec3{-1, 2, -1}), 5, 0, 0.3f)};
+    kits->kits[7].indices = {0, 1, 2};
+    std::vector<GpuVertex> kit_verts;
+    std::vector<uint32_t> kit_indices;
+    ASSERT_TRUE(pack_world_kits(*kits, kit_verts, kit_indices));
+
+    const Vec3 tint{0.9f, 0.8f, 0.7f};
+    // The bone (unit scale: the triangle route leaves the body scale to its caller).
+    MeshBatch tri, inst;
+    BoneInstanceBatch bones;
+    InstanceBatch kit_instances;
+    for (MeshBatch* m : {&tri, &inst}) {
+        m->skeleton_library = skeleton.get();
+        m->kit_library = kits.get();
+        m->detail_tier = 2;
+        m->lod_origin = f.pos;
+    }
+    inst.bone_instance_batch = &bones;
+    inst.instance_batch = &kit_instances;
+    tri.add_sculpted_glb_bone(f, BoneId::Skull, tint, false, {}, false, 1.0f, false);
+    inst.add_sculpted_glb_bone(f, BoneId::Skull, tint, false, {}, false, 1.0f, true);
+    const BoneMeshTemplate& skull = skeleton->bones[static_cast<size_t>(BoneId::Skull)];
+    const auto& list = bones.lists[static_cast<size_t>(BoneId::Skull)][0];
+    ASSERT_EQ(list.size(), 1u);
+    ASSERT_EQ(tri.vertices.size(), skull.gpu_index_count[0]);
+    for (size_t i = 0; i < tri.vertices.size(); ++i) {
+        const GpuVertex& g = bone_verts[bone_indices[skull.gpu_first_index[0] + i]];
+        expect_same_shading(triangle_inputs(tri.vertices[i]),
+                            instanced_inputs(g, list[0].m0, list[0].m1, list[0].m2, list[0].tint_glow), i);
+    }
+    EXPECT_LT(triangle_inputs(tri.vertices[0]).rest, 0.0f) << "a fully shaded vertex is still bone";
+
+    // The kit, under a turned frame and an uneven scale.
+    const Vec3 scale{1.5f, 0.5f, 2.0f};
+    tri.vertices.clear();
+    tri.add_sculpted_kit_mesh(static_cast<WorldKitId>(7), f, scale, tint, false);
+    inst.add_sculpted_kit_mesh(static_cast<WorldKitId>(7), f, scale, tint, false);
+    const auto& kit_list = kit_instances.per_kit[7];
+    ASSERT_EQ(kit_list.size(), 1u);
+    const MeshIndexRange r = kit_gpu_range(kits->kits[7], KitGpuRange::Level0);
+    ASSERT_EQ(tri.vertices.size(), r.index_count);
+    for (size_t i = 0; i < tri.vertices.size(); ++i) {
+        const GpuVertex& g = kit_verts[kit_indices[r.first_index + i]];
+        expect_same_shading(triangle_inputs(tri.vertices[i]),
+                            instanced_inputs(g, kit_list[0].m0, kit_list[0].m1, kit_list[0].m2, kit_list[0].tint), i);
     }
 }
 

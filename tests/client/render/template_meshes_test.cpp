@@ -2,6 +2,7 @@
 // stone noise and the combined upload lists.
 #include "client/render/material_value.h"
 #include "client/render/paver_stone_variants.h"
+#include "client/render/render_pipeline.h"
 #include "client/render/rock_noise.h"
 #include "client/render/shadow_casters.h"
 #include "client/render/template_meshes.h"
@@ -301,6 +302,39 @@ TEST(TemplateDraws, KitsAndBonesByLevelAndAtLevelTwoForCasters) {
     parts.kits = false;
     plan_template_draws(scene, parts, draws);
     EXPECT_EQ(draws.size(), 1u);
+}
+
+// Which caster views draw the bones, and at which level: the cascades and
+// the camera's prepass draw them (the prepass at the levels the camera pass
+// draws, the cascades at level 2); point-light faces and the sky map never
+// do, as for the warriors' own triangles.
+TEST(TemplateDraws, CasterViewsDrawBonesLikeTheWarriorsTriangles) {
+    RenderPipeline rp;
+    rp.world_kits_uploaded = rp.skeleton_uploaded = true;
+    const ShadowAtlasSlot slot;
+    struct Case {
+        const char* name;
+        bool use_slot, sky, prepass;
+        bool bones, shadow_levels;
+    };
+    constexpr Case kCases[] = {
+        {"sun cascade", false, false, false, true, true},
+        {"camera prepass", false, false, true, true, false},
+        {"point-light face", true, false, false, false, true},
+        {"sky map", false, true, false, false, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CasterView v;
+        v.slot = c.use_slot ? &slot : nullptr;
+        v.face = c.use_slot ? 0 : -1;
+        v.sky_pass = c.sky;
+        v.prepass = c.prepass;
+        const TemplateParts p = caster_template_parts(rp, render_diag::kAllRenderLayers, v);
+        EXPECT_EQ(p.bones, c.bones);
+        EXPECT_EQ(p.shadow_levels, c.shadow_levels);
+        EXPECT_TRUE(p.kits);
+    }
 }
 
 }  // namespace
