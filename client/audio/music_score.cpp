@@ -87,7 +87,7 @@ void combat_layer(MusicState& m, float c, float level, float& left, float& right
     }
     m.brass_lp += (1.0f - exp_f(-kTwoPi * m.tuning.brass_cutoff_hz * kDt)) * (sum - m.brass_lp);
     const float v = static_cast<float>(std::fmod(m.step_clock, 4.0)) / std::max(r, 0.25f);
-    const float brass = 0.14f * exp_f(-3.8f * v) * std::min(v / 0.025f, 1.0f) * m.brass_lp;
+    const float brass = brass_envelope(v) * m.brass_lp;
     const float f = kBossXyloHz[k];
     const float x = 0.11f * exp_f(-24.0f * u) * std::min(u / 0.0025f, 1.0f) *
                     (0.65f * sin_f(kTwoPi * f * u) + 0.25f * sin_f(kTwoPi * 2.75f * f * u));
@@ -96,6 +96,10 @@ void combat_layer(MusicState& m, float c, float level, float& left, float& right
 }
 
 }  // namespace
+
+float brass_envelope(float v) {
+    return 0.14f * exp_f(-3.8f * v) * std::min(v / 0.025f, 1.0f);
+}
 
 MusicTarget music_target_for(ArenaId arena, float intensity, bool forced_combat, bool duck) {
     MusicTarget t;

@@ -71,6 +71,10 @@ void set_music_target_locked(MusicState& m, const MusicTarget& t);
 // The state name the song player gets for a mode.
 std::string_view music_state_name(MusicMode mode);
 
+// The combat layer's brass chord, v seconds after the chord struck: a 25 ms
+// rise to 0.14, then a decay of e^(-3.8 v).
+float brass_envelope(float v);
+
 // One output frame of music at 48 kHz, scaled by the music volume. The
 // caller calls it only while the music and master volumes are audible, so
 // the smoothing holds still while they are not.

@@ -97,6 +97,27 @@ TEST(EffectVoices, StrikesJoinFromTheirOwnStartTimes) {
     EXPECT_NEAR(effect_voice_sample(v, 0.3f, 0.0f), all, 1e-4f);
 }
 
+// The rumble's fundamental, read from its phase step at one frame: it starts
+// at 18 Hz x pitch and rises by 7 Hz x pitch over its length (full once the
+// length is 0.25 s or more), with a 1.1 Hz wobble at 4.5 rad/s on top.
+TEST(EffectVoices, TheRumbleRisesByItsRecipesAmountOverItsLength) {
+    const auto hz_at = [](SfxVoice v, float t) {
+        const double before = v.phase;
+        effect_voice_sample(v, t, 0.0f);
+        const double step = v.phase - before;
+        return (step < 0.0 ? step + 1.0 : step) * kAudioRate_hz;
+    };
+    const struct {
+        float length, pitch, rise_share;  // the share of the full rise reached at the end
+    } rows[] = {{2.0f, 1.0f, 1.0f}, {1.85f, 0.94f, 1.0f}, {0.2f, 1.0f, 0.8f}};
+    for (const auto& r : rows) {
+        const SfxVoice v = voice(VoiceType::Rumble, r.length, r.pitch);
+        const double wobble = 1.1 * std::sin(4.5 * r.length);
+        EXPECT_NEAR(hz_at(v, 0.0f), 18.0 * r.pitch, 1e-3) << r.length;
+        EXPECT_NEAR(hz_at(v, r.length) - hz_at(v, 0.0f), (7.0 * r.rise_share + wobble) * r.pitch, 1e-3) << r.length;
+    }
+}
+
 TEST(EffectVoices, BoundsVariantsAndSilence) {
     // The snap never leaves +-1.35, whatever the noise.
     SfxVoice snap = voice(VoiceType::Snap, 0.32f, 1.0f);

@@ -86,6 +86,23 @@ std::string hex_of(const std::string& s) { return to_hex(sha256(s)); }
 
 const uint8_t* bytes_of(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
 
+// The brass rises over 25 ms, then decays as e^(-3.8 v): each table row is
+// the envelope at a known time, and the decay between two later times is
+// their ratio alone.
+TEST(MusicScore, BrassEnvelopeRisesThenDecays) {
+    const struct {
+        float v, want;
+    } rows[] = {
+        {0.0f, 0.0f},
+        {0.0125f, 0.07f * std::exp(-3.8f * 0.0125f)},
+        {0.025f, 0.14f * std::exp(-3.8f * 0.025f)},
+        {0.5f, 0.14f * std::exp(-1.9f)},
+        {1.0f, 0.14f * std::exp(-3.8f)},
+    };
+    for (const auto& r : rows) EXPECT_NEAR(brass_envelope(r.v), r.want, 1e-5f * 0.14f) << r.v;
+    EXPECT_NEAR(brass_envelope(1.5f) / brass_envelope(0.5f), std::exp(-3.8f), 1e-4f);
+}
+
 TEST(MusicHotload, RefusalsLeaveEverythingAsItWas) {
     const std::string song(zr::audio::builtin_song_json());
     std::string upper = hex_of(song);

@@ -167,6 +167,15 @@ TEST(ActionBarDraw, DefaultBarSlotsBadgesAndPublishedRects) {
     EXPECT_TRUE(has_text(r, "2s", {252, 206, 88, 255})) << r.all_texts();
     EXPECT_TRUE(shape_within(r, {246, 198, 82, 245}, {829, 770}, {861, 802})) << "bag holds items";
     EXPECT_TRUE(has_text(r, "3", {252, 206, 88, 255})) << "the bag's count";
+    // The bag's outline is 1.2 px wide: the UI strokes it on a path 0.5 px
+    // inside the slot's top left and 0.49 px inside its bottom right, so half
+    // of 1.2 puts its bounds 0.1 and 0.11 px outside the slot.
+    const test::DrawnShape* bag = r.shape({246, 198, 82, 245});
+    ASSERT_NE(bag, nullptr);
+    EXPECT_NEAR(bag->min.x, 829.0f - 0.1f, 1e-3f);
+    EXPECT_NEAR(bag->max.x, 861.0f + 0.11f, 1e-3f);
+    EXPECT_NEAR(bag->min.y, 770.0f - 0.1f, 1e-3f);
+    EXPECT_NEAR(bag->max.y, 802.0f + 0.11f, 1e-3f);
     EXPECT_TRUE(shape_within(r, {88, 98, 116, 185}, {865, 770}, {897, 802})) << "support button, idle";
 }
 

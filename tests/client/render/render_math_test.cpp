@@ -258,6 +258,44 @@ TEST(CasterCulling, MergesTouchingRangesAndClamps) {
     EXPECT_FALSE(point_face_accepts({-3.0f, 0, 0}, 0.5f, slot, 0));
 }
 
+TEST(CasterCulling, SunShadowOnlyRangesCastInTheCascadesAlone) {
+    // Two ranges apart, both in front of face +X of a light at the origin:
+    // the first casts the sun's shadow only, the second casts every shadow.
+    std::vector<ShadowDrawRange> ranges(2);
+    ranges[0].first_vertex = 0;
+    ranges[0].vertex_count = 100;
+    ranges[0].sun_shadow_only = 1;
+    ranges[1].first_vertex = 200;
+    ranges[1].vertex_count = 100;
+    for (ShadowDrawRange& r : ranges) r.center[0] = 3.0f;
+    ShadowAtlasSlot slot;
+    slot.light_index = 0;
+    slot.light_pos = {0, 0, 0};
+    slot.light_range = 8.0f;
+
+    CasterView cascade;
+    cascade.view_proj = Mat4::identity();
+    CasterView face = cascade;
+    face.slot = &slot;
+    face.face = 0;
+    CasterView sky = cascade;
+    sky.sky_pass = true;
+    const struct {
+        const char* view;
+        CasterView v;
+        std::vector<DrawPair> want;
+    } rows[] = {
+        {"sun cascade", cascade, {{0, 100}, {200, 100}}},
+        {"point face", face, {{200, 100}}},
+        {"sky pass", sky, {{200, 100}}},
+    };
+    for (const auto& row : rows) {
+        std::vector<DrawPair> out;
+        cull_shadow_ranges(ranges, 300, row.v, out);
+        EXPECT_EQ(out, row.want) << row.view;
+    }
+}
+
 TEST(TemplateDraws, SlicesKelpAndFishClampedToTheirBuffers) {
     CasterScene sc;
     const std::vector<RoadPaverSlice> slices{{0, 0, 10}, {9, 10, 5}, {3, 1795, 20}, {7, 1800, 4}, {2, 30, 0}};

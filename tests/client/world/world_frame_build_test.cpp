@@ -199,6 +199,55 @@ TEST(WorldFrameBuild, InstancedBonesStartAfreshEachFrameAndAreCapturedWithTheirW
     EXPECT_FLOAT_EQ(p[1], g->m1[3] + 0.1f * g->m1[0]);
 }
 
+// Each span's capture carries exactly the bone instances recorded between
+// its before and after counts: two spans share one list that runs on past
+// the second, and each instance sits at its own x.
+TEST(WorldFrameBuild, ASpansCaptureHoldsOnlyTheBonesBetweenItsCounts) {
+    WorldFrameState st;
+    BoneMeshTemplate& t = st.batch.own_skeleton_library.bones[0];
+    st.batch.own_skeleton_library.loaded = true;
+    t.lod_verts[0].assign(3, BoneMeshVert{});
+    t.lod_indices[0] = {0, 0, 0};
+    std::vector<GpuBoneInstance>& list = st.bone_instances.lists[0][0];
+    list.resize(5);
+    for (size_t i = 0; i < list.size(); ++i) {
+        list[i] = GpuBoneInstance{};
+        list[i].m0[3] = 10.0f * static_cast<float>(i + 1);
+    }
+    const struct {
+        uint64_t before, after;
+    } spans[] = {{0, 1}, {1, 3}};
+    for (const auto& sp : spans) {
+        DrawnSpan d;
+        d.bones_before[0] = sp.before;
+        d.bones_after[0] = sp.after;
+        st.fx.drawn_spans.push_back(d);
+    }
+    const std::vector<uint8_t> bytes = capture_mesh_bytes(st, 320, 200);
+    size_t at = 4 + 8 + 64;
+    const auto take = [&bytes, &at](void* p, size_t n) {
+        ASSERT_LE(at + n, bytes.size());
+        std::memcpy(p, bytes.data() + at, n);
+        at += n;
+    };
+    uint32_t n = 0;
+    take(&n, sizeof n);
+    ASSERT_EQ(n, 2u);
+    for (const auto& sp : spans) {
+        uint32_t kind = 0, count = 0;
+        take(&kind, sizeof kind);
+        take(&count, sizeof count);
+        ASSERT_EQ(count, 3 * (sp.after - sp.before)) << "span from " << sp.before;
+        for (uint64_t i = sp.before; i < sp.after; ++i)
+            for (int v = 0; v < 3; ++v) {
+                float p[3];
+                take(p, sizeof p);
+                EXPECT_EQ(p[0], 10.0f * static_cast<float>(i + 1)) << "instance " << i;
+            }
+    }
+    EXPECT_EQ(at, bytes.size());
+}
+
 TEST(WorldFrameBuild, TheListenerStandsAboardTheShipInTheWorld) {
     TimedSnapshot ts;
     ts.snapshot = wfb_snapshot(false);
