@@ -17,6 +17,10 @@
 # takes instead, so that a fresh run (no timings of an earlier run yet) starts
 # it early rather than leaving it to run alone at the end:
 #   set_property(TARGET <program> APPEND PROPERTY TW_SUITE_SECONDS "<Suite>=60")
+# Suites that each run a window client beside a server in real time can be
+# told to take turns (two of them starve each other on two cores), while
+# other tests still run beside them:
+#   set_property(TARGET <program> APPEND PROPERTY TW_SUITE_REALTIME "<Suite>")
 # TW_CTEST_PER_SUITE=OFF registers one CTest test per GoogleTest test instead.
 option(TW_CTEST_PER_SUITE "Run each GoogleTest suite as one CTest test (one process per suite)" ON)
 set(TW_TEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/TwTestSuitesList.cmake)
@@ -34,6 +38,7 @@ set(TW_SUITES_LIST \"${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake\")
 set(TW_SUITES_WORKDIR \"${CMAKE_CURRENT_BINARY_DIR}\")
 set(TW_SUITES_PROCESSORS \"$<TARGET_PROPERTY:${target},TW_SUITE_PROCESSORS>\")
 set(TW_SUITES_COST \"$<TARGET_PROPERTY:${target},TW_SUITE_SECONDS>\")
+set(TW_SUITES_REALTIME \"$<TARGET_PROPERTY:${target},TW_SUITE_REALTIME>\")
 include(\"${TW_TEST_SUITES_SCRIPT}\")
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})

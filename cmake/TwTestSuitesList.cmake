@@ -64,3 +64,12 @@ foreach(tw_kind IN ITEMS PROCESSORS COST)
     endif()
   endforeach()
 endforeach()
+# Suites that keep a window client and a server in real time take turns (one
+# lock), while other tests run beside them.
+foreach(tw_suite IN LISTS TW_SUITES_REALTIME)
+  set(tw_name "${TW_SUITES_TARGET}/${tw_suite}")
+  string(FIND "${tw_listed}" "add_test(\"${tw_name}\"" tw_at)
+  if(tw_at GREATER -1)
+    set_tests_properties("${tw_name}" PROPERTIES RESOURCE_LOCK realtime_window_client)
+  endif()
+endforeach()
