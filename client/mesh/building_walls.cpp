@@ -11,8 +11,6 @@ namespace tw::procgen::building_detail {
 
 namespace {
 
-constexpr uint8_t kStyleStone = 2;
-constexpr uint8_t kStyleLogs = 3;
 constexpr float kSpanLeast_m = 0.12f;
 constexpr float kSpanLowest_m = 0.15f;
 constexpr float kWindowLowest_m = 1.45f;
@@ -139,7 +137,7 @@ void emit_wall_span_styled(MeshBatch& b, const Transform& parent, const WallSpan
     window = window && !broken && h >= kWindowLowest_m;
     const float yaw = atan2_f(s.normal.x, s.normal.z);
     const Vec3 mid{0.5f * (s.a.x + s.b.x), 0.5f * (s.a.y + s.b.y), 0.5f * (s.a.z + s.b.z)};
-    if (style == kStyleStone) {
+    if (style == kWallStyleStone) {
         emit_coursed_stone_run(b, parent, s.a, s.b, s.y0, h, s.thickness, std::max(2, static_cast<int>(nearest(h / 0.52f))),
                                c.masonry, codes.code[kMatCodeMasonry], seed, 1.32f);
         if (window && L >= kStoneWindowSpan_m) {
@@ -152,7 +150,7 @@ void emit_wall_span_styled(MeshBatch& b, const Transform& parent, const WallSpan
         return;
     }
     const Transform S = parent * Transform{{mid.x, mid.y + s.y0 + 0.5f * h, mid.z}, yaw_turn(yaw)};
-    if (style == kStyleLogs) return styled_logs(b, S, L, h, s, c, codes, window, seed);
+    if (style == kWallStyleLogs) return styled_logs(b, S, L, h, s, c, codes, window, seed);
     styled_timber_frame(b, S, L, h, s, c, codes, window, seed);
 }
 

@@ -15,6 +15,10 @@ namespace tw::procgen::building_detail {
 // A part's condition is its 2-bit health level.
 enum class BuildingPartCondition : uint8_t { Destroyed = 0, Ruined = 1, Damaged = 2, Intact = 3 };
 
+// Wall styles a span is drawn in; any other is timber frame with plaster.
+inline constexpr uint8_t kWallStyleStone = 2;
+inline constexpr uint8_t kWallStyleLogs = 3;
+
 // The five colours a wall is drawn in.
 struct WallColours {
     Vec3 timber;   // beams, posts, boards, window frames

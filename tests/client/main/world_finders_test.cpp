@@ -5,6 +5,7 @@
 #include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/ship_fields.h"
 #include "shared/scene/ladders_doors.h"
+#include "shared/scene/water_column.h"
 
 #include <gtest/gtest.h>
 
@@ -310,6 +311,49 @@ TEST(WorldFinders, MantleLedgeFromTheHarbourWater) {
         s.self.mount_id = c.mount;
         s.self.flags = static_cast<uint8_t>(s.self.flags | c.flags);
         EXPECT_EQ(is_near_water_mantle_ledge(s.view(ArenaId::GraveyardHub), hub), c.want) << c.name;
+    }
+}
+
+// A generated level's floors count only up to a query height just under two
+// metres above the water: a shelf higher than that must not hide the ledge
+// under it.
+TEST(WorldFinders, MantleLedgeQueriesFloorsFromJustAboveTheWater) {
+    Scene s;
+    s.self.pos = Vec3{-75.0f, -1.56f, 46.0f};
+    s.self.yaw = 0.0f;  // the probes run toward -z
+    const MantleWorld hub{IslandBiome::HomeFjord, kHubSeed, 0, nullptr, nullptr, 0, 0, 0};
+    CombatantState probe;
+    probe.pos = s.self.pos;
+    const float surface =
+        evaluate_aquatic_environment(ArenaId::GraveyardHub, hub.biome, hub.seed, probe, nullptr, 0).water_surface_y;
+    auto slab = [&](float top) {
+        ProcgenVolume v;
+        v.center = Vec3{-75.0f, top - 0.1f, 43.75f};  // under the probes, clear of the warrior's own spot
+        v.half_extents = Vec3{3.0f, 0.1f, 1.75f};
+        v.walkable = 1;
+        return v;
+    };
+    struct Case {
+        const char* name;
+        float shelf_above_surface;  // 0: no shelf
+        bool want;
+    };
+    const Case cases[] = {
+        {"ledge alone", 0.0f, true},
+        {"shelf above the query reach", 2.55f, true},
+        {"shelf within the query reach", 2.35f, false},
+    };
+    for (const Case& c : cases) {
+        ProcgenLayout layout;
+        ProcgenVolume bed = slab(s.self.pos.y);  // the level's floor under the wading warrior
+        bed.center.z = 47.0f;
+        bed.half_extents.z = 1.0f;
+        layout.volumes.push_back(bed);
+        layout.volumes.push_back(slab(surface + 1.0f));
+        if (c.shelf_above_surface > 0.0f) layout.volumes.push_back(slab(surface + c.shelf_above_surface));
+        MantleWorld w = hub;
+        w.layout = &layout;
+        EXPECT_EQ(is_near_water_mantle_ledge(s.view(ArenaId::GraveyardHub), w), c.want) << c.name;
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "client/mesh/bevel_blocks.h"
 #include "client/mesh/building_furniture.h"
+#include "client/mesh/building_walls.h"
 #include "client/mesh/mesh_pieces.h"
 #include "tests/client/mesh/mesh_test_support.h"
 
@@ -315,6 +316,27 @@ TEST(BuildingMesh, PlanksTreadsAndMerlonsPerLength) {
     // A 6.2 m parapet edge gets 4 merlons; a short one at least 2.
     for (const Row& r : {Row{6.2f, 4}, Row{1.0f, 2}, Row{7.0f, 5}})
         EXPECT_EQ(building_detail::parapet_merlons(r.length), r.count) << r.length;
+}
+
+// A stone span lays one course per 0.52 m of height, never fewer than two.
+TEST(BuildingMesh, StoneSpanCoursesByHeight) {
+    using namespace building_detail;
+    const WallColours colours{{0.4f, 0.3f, 0.2f}, {0.8f, 0.8f, 0.7f}, {0.5f, 0.5f, 0.5f}, {0.2f, 0.2f, 0.2f}, {1, 1, 0}};
+    const BuildingMatCodes codes;
+    struct Row {
+        float height;
+        int courses;
+    };
+    // 0.6 m rounds to 1 course, raised to 2; 1.0 m gives 1.92 -> 2; 2.6 m gives 5.
+    for (const Row& r : {Row{0.6f, 2}, Row{1.0f, 2}, Row{2.6f, 5}}) {
+        const WallSpan span{{-1.5f, 0.0f, 0.0f}, {1.5f, 0.0f, 0.0f}, 0.2f, 0.2f + r.height, 0.3f, {0.0f, 0.0f, 1.0f}};
+        MeshBatch styled, run;
+        emit_wall_span_styled(styled, Transform{}, span, kWallStyleStone, false, colours, codes, false, 77);
+        emit_coursed_stone_run(run, Transform{}, span.a, span.b, span.y0, r.height, span.thickness, r.courses,
+                               colours.masonry, codes.code[kMatCodeMasonry], 77u, 1.32f);
+        ASSERT_FALSE(run.vertices.empty()) << r.height;
+        EXPECT_EQ(vertex_digest(styled.vertices), vertex_digest(run.vertices)) << r.height;
+    }
 }
 
 // Any damage, fire, unfinished construction or burn switches the door-side
