@@ -359,6 +359,18 @@ bool dropped_shot_near(const std::vector<LoosePropNet>& props, const Vec3& p, ui
     return false;
 }
 
+StructureWork structure_work_prompt(const std::vector<IslandBuildingNet>& buildings, const Vec3& pos) {
+    for (const IslandBuildingNet& b : buildings) {
+        if (b.kind == kStructureSkippedKind || (b.status_flags & kStructureSkipFlag) != 0) continue;
+        const float reach = std::max(b.half_extents.x, b.half_extents.z) + kStructureReachMargin_m;
+        const float dx = pos.x - b.position.x, dy = pos.y - b.position.y, dz = pos.z - b.position.z;
+        if (!(dx * dx + dy * dy + dz * dz <= reach * reach)) continue;
+        if (b.destructible_byte != kStructureStageFinished) return StructureWork::Construct;
+        if (b.hit_points < kStructureFullHitPoints) return StructureWork::Repair;
+    }
+    return StructureWork::None;
+}
+
 bool ready_resource_node_near(const std::vector<ResourceNodeNet>& nodes, const Vec3& pos, uint8_t& kind) {
     constexpr float kReadyRegrowth_s = 0.01f, kNodeReach_m = 3.0f, kNodeBand_m = 2.4f;
     for (const ResourceNodeNet& n : nodes) {

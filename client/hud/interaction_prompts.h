@@ -15,6 +15,7 @@
 #include "client/platform/imgui_compat.h"
 #include "shared/base/math.h"
 #include "shared/protocol/resource_node_net.h"
+#include "shared/protocol/snapshot_island.h"
 #include "shared/protocol/snapshot_props_ships.h"
 
 namespace tw::hud {
@@ -166,6 +167,18 @@ bool dropped_shot_near(const std::vector<LoosePropNet>& props, const Vec3& p, ui
 // 3 m across of the warrior's position and less than 2.4 m above or below;
 // false when none.
 bool ready_resource_node_near(const std::vector<ResourceNodeNet>& nodes, const Vec3& pos, uint8_t& kind);
+// Row 48: the island building within max(half extents x, z) + 2.85 m of pos
+// (straight-line distance) that wants carried material. Kind 2 and flag bit 0
+// are passed over; the record's build-progress byte is the stage (255 done)
+// and its hit points are out of 1000; a finished building at full health is
+// passed over and the walk goes on. The record carries no destruction timer
+// and no pending order: both read as none.
+inline constexpr uint8_t kStructureSkippedKind = 2;
+inline constexpr uint8_t kStructureSkipFlag = 0x01;
+inline constexpr uint8_t kStructureStageFinished = 255;
+inline constexpr uint16_t kStructureFullHitPoints = 1000;
+inline constexpr float kStructureReachMargin_m = 2.85f;
+StructureWork structure_work_prompt(const std::vector<IslandBuildingNet>& buildings, const Vec3& pos);
 
 // The brig's deck cannons and shot rack from the warrior's ship-local
 // position; empty text when neither is in reach.

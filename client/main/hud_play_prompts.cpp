@@ -213,6 +213,8 @@ hud::PromptFacts gather_prompt_facts(const ClientApp& a) {
         f.wave_state = colosseum.wave_pattern;
         f.elevator_up = (colosseum.lift_level & kPpLiftLowHalf) != 0;
         f.resource_node = hud::ready_resource_node_near(v.snapshot->resource_nodes, pos, f.node_kind);
+        if (v.snapshot->has_personal_island != 0)
+            f.structure_work = hud::structure_work_prompt(v.snapshot->personal_island.buildings, world);
         if ((self.flags & cf::kStatusEmptyHanded) != 0) {
             for (const LoosePropNet& lp : v.snapshot->loose_props)
                 if (lp.kind < kPpLooseClubKinds && pp_within(lp.pos, pos, kPpLooseClubReach_m)) f.loose_club = true;

@@ -259,6 +259,41 @@ TEST(InteractionPrompt, ReadyResourceNodes) {
     EXPECT_FALSE(ready_resource_node_near(nodes, {}, kind));
 }
 
+TEST(InteractionPrompt, StructureWorkFromTheIslandBuildings) {
+    auto building = [](uint8_t kind, float x, uint8_t stage, uint16_t hp) {
+        IslandBuildingNet b;
+        b.kind = kind;
+        b.position = {x, 0.0f, 0.0f};
+        b.half_extents = {2.0f, 1.5f, 3.0f};  // reach 3 + 2.85 = 5.85 m
+        b.destructible_byte = stage;
+        b.hit_points = hp;
+        return b;
+    };
+    const uint8_t done = kStructureStageFinished;
+    struct Row {
+        const char* name;
+        std::vector<IslandBuildingNet> list;
+        Vec3 pos;
+        StructureWork want;
+    };
+    IslandBuildingNet flagged = building(5, 0.0f, 40, 1000);
+    flagged.status_flags = kStructureSkipFlag;
+    const Row rows[] = {
+        {"a site in reach", {building(5, 5.8f, 40, 1000)}, {}, StructureWork::Construct},
+        {"a site just out of reach", {building(5, 5.9f, 40, 1000)}, {}, StructureWork::None},
+        {"reach is straight-line: up and across", {building(5, 4.2f, 40, 1000)}, {0.0f, 4.1f, 0.0f},
+         StructureWork::None},
+        {"finished and battered", {building(5, 1.0f, done, 999)}, {}, StructureWork::Repair},
+        {"finished and whole is passed over", {building(5, 1.0f, done, 1000), building(6, 2.0f, done, 400)}, {},
+         StructureWork::Repair},
+        {"the first in reach decides", {building(5, 1.0f, 40, 1000), building(6, 2.0f, done, 400)}, {},
+         StructureWork::Construct},
+        {"kind 2 is passed over", {building(kStructureSkippedKind, 1.0f, 40, 1000)}, {}, StructureWork::None},
+        {"flag bit 0 is passed over", {flagged}, {}, StructureWork::None},
+    };
+    for (const Row& r : rows) EXPECT_EQ(structure_work_prompt(r.list, r.pos), r.want) << r.name;
+}
+
 TEST(InteractionPrompt, BrigCannonsAndShotRack) {
     ShipState brig;
     brig.hull_class = kHullBroadsideBrig;
