@@ -1,9 +1,28 @@
 #!/usr/bin/env bash
-# Runs the main program of a build folder: tarnwick_server in local sandbox
-# mode (every port bound to 127.0.0.1 only) with a few bots. Extra arguments
-# are passed on; TW_PORT picks the UDP port (the WebSocket port is the next one).
+# Runs the main program of a build folder. Where a display exists (DISPLAY or
+# WAYLAND_DISPLAY set) that is the game: tarnwick_client in solo mode, which
+# starts its own server on 127.0.0.1 beside it. Where none exists (a server
+# host, CI) it is tarnwick_server in local sandbox mode (every port bound to
+# 127.0.0.1 only) with a few bots. TW_RUN=client or TW_RUN=server picks one
+# outright. Extra arguments are passed on; for the server TW_PORT picks the
+# UDP port (the WebSocket port is the next one).
 set -euo pipefail
 dir=${1:-build/release}
+mode=${TW_RUN:-auto}
+case "$mode" in
+  auto) if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then mode=client; else mode=server; fi ;;
+  client|server) ;;
+  *) echo "[run] TW_RUN must be client, server or empty" >&2; exit 1 ;;
+esac
+if [ "$mode" = client ]; then
+  if [ ! -x "$dir/tarnwick_client" ] || [ ! -x "$dir/tarnwick_server" ]; then
+    echo "[run] $dir/tarnwick_client or tarnwick_server is missing: build first (make run does)." >&2
+    exit 1
+  fi
+  echo "[run] tarnwick_client, solo play (its own server on 127.0.0.1 beside it)"
+  echo "[run] no display wanted? TW_RUN=server make run starts the sandbox server alone"
+  exec "$dir/tarnwick_client" --solo "${@:2}"
+fi
 if [ ! -x "$dir/tarnwick_server" ]; then
   echo "[run] $dir/tarnwick_server is missing: build first (make run does)." >&2
   exit 1
