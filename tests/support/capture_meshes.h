@@ -58,9 +58,13 @@ struct SilhouetteMatch {
     int core = 0, core_drawn = 0;          // covered less the edge pixels; of those, drawn
     int lit_in_box = 0, lit_inside = 0;    // lit drawn pixels in its box; of those, in a silhouette
     int box_area = 0, changed_in_box = 0;  // its box; drawn pixels in it
+    int changed_in_frame = 0, changed_near_any = 0;  // drawn pixels anywhere; of those, near any silhouette
     double inside_drawn() const { return core > 0 ? double(core_drawn) / core : 0.0; }
     double drawn_inside() const { return lit_in_box > 0 ? double(lit_inside) / lit_in_box : 0.0; }
     double box_fill() const { return box_area > 0 ? double(changed_in_box) / box_area : 1.0; }
+    // Like drawn_inside() over the whole picture: catches a shape drawn that
+    // the triangles do not hold, also away from the shape's own box.
+    double drawn_near_any() const { return changed_in_frame > 0 ? double(changed_near_any) / changed_in_frame : 0.0; }
 };
 
 // `shape` is what is checked; `others` what else the two pictures differ by
@@ -98,6 +102,8 @@ inline SilhouetteMatch match_silhouette(const PngImage& drawn, const PngImage& e
     for (size_t k = 0; k < own.size(); ++k)
         if (edge_grown[k] == 0) ++r.core, r.core_drawn += changed[k];
     const std::vector<uint8_t> near = dilate(all, w, h, 1);
+    for (size_t k = 0; k < own.size(); ++k)
+        if (changed[k] != 0) ++r.changed_in_frame, r.changed_near_any += near[k];
     r.box_area = box.area();
     for (int y = box.y0; y <= box.y1; ++y)
         for (int x = box.x0; x <= box.x1; ++x) {

@@ -202,11 +202,13 @@ TEST(WorldScene, RecordsAndLibraryMeshesAreTheSilhouettesOfTheirOwnTriangles) {
         ASSERT_GT(m.xyz[c.kind].size(), 0u) << c.name;
         const test::SilhouetteMatch r =
             test::match_silhouette(s.shots.at(c.with), s.shots.at(c.without), m, m.xyz[c.kind], m.xyz[c.other], kDelta);
-        std::printf("[records] %s silhouette=%d core=%d/%d lit=%d/%d box=%d fill=%d\n", c.name, r.silhouette,
-                    r.core_drawn, r.core, r.lit_inside, r.lit_in_box, r.box_area, r.changed_in_box);
+        std::printf("[records] %s silhouette=%d core=%d/%d lit=%d/%d box=%d fill=%d frame=%d/%d\n", c.name,
+                    r.silhouette, r.core_drawn, r.core, r.lit_inside, r.lit_in_box, r.box_area, r.changed_in_box,
+                    r.changed_near_any, r.changed_in_frame);
         ASSERT_GE(r.silhouette, c.min_pixels) << c.name;
         EXPECT_GE(r.inside_drawn(), 0.9) << c.name;
         EXPECT_GE(r.drawn_inside(), 0.9) << c.name;
+        EXPECT_GE(r.drawn_near_any(), 0.95) << c.name << ": drawn where no captured triangle lies";
     }
     // Armed warriors, one for each weapon, in six rows of four, and four
     // loose props: each is the silhouette of its own triangles, the others
@@ -233,11 +235,13 @@ TEST(WorldScene, RecordsAndLibraryMeshesAreTheSilhouettesOfTheirOwnTriangles) {
             ASSERT_GT(m.xyz[kind].size(), 0u) << name;
             const test::SilhouetteMatch r =
                 test::match_silhouette(s.shots.at(sc.variant), s.shots.at("nolibmeshes"), m, m.xyz[kind], others, kDelta);
-            std::printf("[showcase] %s silhouette=%d core=%d/%d lit=%d/%d box=%d fill=%d\n", name.c_str(),
-                        r.silhouette, r.core_drawn, r.core, r.lit_inside, r.lit_in_box, r.box_area, r.changed_in_box);
+            std::printf("[showcase] %s silhouette=%d core=%d/%d lit=%d/%d box=%d fill=%d frame=%d/%d\n", name.c_str(),
+                        r.silhouette, r.core_drawn, r.core, r.lit_inside, r.lit_in_box, r.box_area, r.changed_in_box,
+                        r.changed_near_any, r.changed_in_frame);
             EXPECT_GE(r.silhouette, sc.min_pixels) << name;
             EXPECT_GE(r.inside_drawn(), 0.9) << name;
             EXPECT_GE(r.drawn_inside(), 0.9) << name;
+            if (i == 0) EXPECT_GE(r.drawn_near_any(), 0.95) << name << ": drawn where no captured triangle lies";
         }
     }
 }
@@ -260,11 +264,13 @@ TEST(WorldScene, BuildingsAreTheSilhouettesOfTheirOwnTriangles) {
     ASSERT_GT(m.xyz[kBuilding].size(), 0u);
     const test::SilhouetteMatch r = test::match_silhouette(s.shots.at("buildings"), s.shots.at("nobuildings"), m,
                                                            m.xyz[kBuilding], m.xyz[kNone], kDelta);
-    std::printf("[buildings] silhouette=%d core=%d/%d lit=%d/%d box=%d fill=%d\n", r.silhouette, r.core_drawn, r.core,
-                r.lit_inside, r.lit_in_box, r.box_area, r.changed_in_box);
+    std::printf("[buildings] silhouette=%d core=%d/%d lit=%d/%d box=%d fill=%d frame=%d/%d\n", r.silhouette,
+                r.core_drawn, r.core, r.lit_inside, r.lit_in_box, r.box_area, r.changed_in_box, r.changed_near_any,
+                r.changed_in_frame);
     ASSERT_GE(r.silhouette, 2000);
     EXPECT_GE(r.inside_drawn(), 0.9);
     EXPECT_GE(r.drawn_inside(), 0.9);
+    EXPECT_GE(r.drawn_near_any(), 0.9) << "a building drawn that the captured triangles do not hold";
 }
 
 TEST(WorldScene, ABiomeIslandsGroundShowsSandOnTheShoreAndGrassAboveIt) {
