@@ -166,6 +166,27 @@ void draw_weapon_tip(const HudFrame& f, const WeaponTipInputs& in) {
                          kTipHeight);
 }
 
+const char* footwork_banner_text(bool footwork_on) {
+    return footwork_on ? "BIOMECHANICAL + CMU MOCAP MOTION (#185): ON  [F5 to A/B toggle]"
+                       : "BIOMECHANICAL + CMU MOCAP MOTION (#185): OFF (Legacy Sine Walk)  [F5 to A/B toggle]";
+}
+
+void draw_footwork_banner(const HudFrame& f, float& seconds_left, float frame_dt, bool footwork_on) {
+    if (!(seconds_left > 0.0f)) {
+        seconds_left = 0.0f;
+        return;
+    }
+    seconds_left = std::max(seconds_left - (std::isfinite(frame_dt) ? std::max(frame_dt, 0.0f) : 0.0f), 0.0f);
+    if (f.fg == nullptr) return;
+    const char* text = footwork_banner_text(footwork_on);
+    const ImVec2 size = ImGui::CalcTextSize(text);
+    const ImVec2 lo(f.width * 0.5f - size.x * 0.5f - 14.0f, kFootworkBannerTop);
+    const ImVec2 hi(f.width * 0.5f + size.x * 0.5f + 14.0f, kFootworkBannerTop + size.y + 12.0f);
+    f.fg->AddRectFilled(lo, hi, IM_COL32(10, 10, 14, 238), 6.0f);
+    f.fg->AddRect(lo, hi, IM_COL32(225, 45, 57, 230), 6.0f, 0, 1.0f);
+    f.fg->AddText(ImVec2(lo.x + 14.0f, lo.y + 6.0f), IM_COL32(242, 242, 245, 255), text);
+}
+
 std::string carried_materials_text(uint16_t timber, uint8_t cut_stone, uint8_t iron) {
     if (timber == 0 && cut_stone == 0 && iron == 0) return std::string();
     std::string t = "Carrying:";

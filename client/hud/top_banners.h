@@ -92,4 +92,11 @@ std::string carried_materials_text(uint16_t timber, uint8_t cut_stone, uint8_t i
 void draw_carried_materials(const HudFrame& f, uint16_t timber, uint8_t cut_stone, uint8_t iron,
                             const input::Keymap& keymap);
 
+// The banner that confirms the biomechanical footwork switch, while its time
+// lasts: the time falls by the frame's duration (never below 0) and the
+// banner is drawn on that frame, so a last sliver still shows once.
+inline constexpr float kFootworkBannerTop = 54.0f;
+const char* footwork_banner_text(bool footwork_on);
+void draw_footwork_banner(const HudFrame& f, float& seconds_left, float frame_dt, bool footwork_on);
+
 }  // namespace tw::hud

@@ -199,7 +199,12 @@ FixedKeyEffects resolve_fixed_gameplay_key(uint16_t key_code) {
     else if (key_code == kKeyCodeT) e.weapon_special = 1;
     else if (key_code == kKeyCodeY) e.weapon_special = 2;
     else if (key_code == kKeyCodeU) e.tool_action = 1;
+    else if (key_code == kKeyCodeJ) e.shanty_cycle = true;
+    else if (key_code == kKeyCodeF2) e.cadence_flip = true;
+    else if (key_code == kKeyCodeF5) e.footwork_toggle = true;
     return e;
 }
+
+float flipped_cadence(float cadence_fps) { return cadence_fps > kCadenceOnAbove ? 0.0f : kStopMotionCadenceFps; }
 
 }  // namespace tw::input

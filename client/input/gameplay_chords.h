@@ -112,11 +112,21 @@ bool rune_stroke_input_active(bool parry_held, bool warrior, uint8_t weapon_kind
 uint8_t rune_flick_stroke(float dx, float dy);
 
 // The gameplay keys outside the key map (a key that is not bound): C and K
-// the C/K flag, T and Y the weapon-special codes 1 and 2, U the U flag.
+// the C/K flag, T and Y the weapon-special codes 1 and 2, U the U flag, J
+// the next shanty instrument, F2 the stop-motion cadence switch sent to the
+// region's tuning, F5 the biomechanical footwork switch with its banner.
 struct FixedKeyEffects {
     uint8_t war_cry = 0, weapon_special = 0, tool_action = 0;
+    bool shanty_cycle = false, cadence_flip = false, footwork_toggle = false;
 };
 FixedKeyEffects resolve_fixed_gameplay_key(uint16_t key_code);
+// F2's cadence: a cadence above 0.5 poses a second goes to 0 (smooth), any
+// other to 12 (stop-motion).
+inline constexpr float kStopMotionCadenceFps = 12.0f;
+inline constexpr float kCadenceOnAbove = 0.5f;
+float flipped_cadence(float cadence_fps);
+// How long F5's banner stays.
+inline constexpr float kFootworkBannerS = 2.6f;
 // The callout wheels' keys, while not bound: Z the crew order wheel, B the
 // ship call (emote) wheel.
 inline constexpr uint16_t kCrewWheelKey = kKeyCodeZ;

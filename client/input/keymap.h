@@ -42,6 +42,7 @@ inline constexpr uint16_t kKeyCodeA = 1;
 inline constexpr uint16_t kKeyCodeB = 2;
 inline constexpr uint16_t kKeyCodeZ = 26;
 inline constexpr uint16_t kKeyCodeC = 3;
+inline constexpr uint16_t kKeyCodeJ = 10;
 inline constexpr uint16_t kKeyCodeK = 11;
 inline constexpr uint16_t kKeyCodeT = 20;
 inline constexpr uint16_t kKeyCodeU = 21;
@@ -57,6 +58,8 @@ inline constexpr uint16_t kKeyCodeDigit6 = 33;
 inline constexpr uint16_t kKeyCodeEscape = 41;
 inline constexpr uint16_t kKeyCodeBackspace = 42;
 inline constexpr uint16_t kKeyCodeDelete = 65;
+inline constexpr uint16_t kKeyCodeF2 = 71;
+inline constexpr uint16_t kKeyCodeF5 = 74;
 inline constexpr uint16_t kKeyCodeCount = 92;  // codes 0-91; 0 is no key
 
 inline constexpr uint16_t kMouseLeft = 0, kMouseRight = 1, kMouseMiddle = 2;

@@ -264,6 +264,7 @@ WorldFrameInputs world_frame_inputs(ClientApp& a, double step) {
     w.camera_yaw = s.pred.aim_yaw;
     w.camera_pitch = s.pred.aim_pitch;
     w.third_person = camera_third_person(a);
+    w.biomech_footwork = a.biomech_footwork;
     w.vr = a.vr_stereo_preview || a.openxr_requested;
     w.tome_open = a.tome_open;
     w.tier = a.tier_profile.tier;

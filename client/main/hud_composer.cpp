@@ -381,7 +381,10 @@ void draw_ui_overlays() {
     if (rows.has(R::ItemTooltip)) hud::draw_item_tooltip(a, H);
     if (rows.has(R::PlayerPopup)) draw_player_popup(a, f);
     if (rows.has(R::CommandTome) && a.tome_open) draw_interim_lobby(a);
-    if (rows.has(R::CombatManual)) draw_support_desk(a);
+    if (rows.has(R::CombatManual)) {
+        draw_support_desk(a);
+        hud::draw_footwork_banner(f, a.footwork_banner_time, ImGui::GetIO().DeltaTime, a.biomech_footwork);
+    }
     draw_quest_card_and_share(a, f, rows);
     if (rows.has(R::QuestLog)) draw_quest_log_window(a, f);
     draw_loot(a, f, rows);

@@ -599,6 +599,12 @@ void unbound_gameplay_key(ClientApp& a, int32_t app_key) {
     if (f.war_cry != 0) a.held.war_cry = f.war_cry;
     if (f.weapon_special != 0) a.held.weapon_special = f.weapon_special;
     if (f.tool_action != 0) a.held.tool_action = f.tool_action;
+    if (f.shanty_cycle) send_shanty_action(a.session);
+    if (f.cadence_flip) send_cadence_flip(a.session, a.bots_aggressive);
+    if (f.footwork_toggle) {
+        a.biomech_footwork = !a.biomech_footwork;
+        a.footwork_banner_time = input::kFootworkBannerS;
+    }
 }
 
 bool callout_wheel_pointer_move(ClientApp& a, float dx_pt, float dy_pt) {

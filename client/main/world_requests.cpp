@@ -1,5 +1,8 @@
 #include "client/main/world_requests.h"
 
+#include "shared/protocol/combat_admin_messages.h"
+
+#include "client/input/gameplay_chords.h"
 #include "client/input/touch_interact.h"
 
 #include "client/main/client_app.h"
@@ -44,6 +47,23 @@ bool send_trade_action(ClientSession& s, const TradeActionMsg& m) {
 
 bool send_sea_registrar_action(ClientSession& s, const SeaRegistrarActionMsg& m) {
     return send_reliable(s, serialize_sea_registrar_action(m), true);
+}
+
+bool send_shanty_action(ClientSession& s) {
+    ShantyActionMsg m;
+    m.instrument = ShantyInstrument::None;
+    m.cycle = 1;
+    return send_reliable(s, serialize_shanty_action(m), true);
+}
+
+bool send_cadence_flip(ClientSession& s, bool bots_aggressive) {
+    s.tuning.cadence_fps = input::flipped_cadence(s.tuning.cadence_fps);
+    AdminTuningMsg m;
+    m.command = static_cast<uint8_t>(AdminCommand::ApplyTuning);
+    m.tuning = s.tuning;
+    m.anatomy = s.anatomy;
+    m.bots_aggressive = bots_aggressive;
+    return send_reliable(s, serialize_admin(m), false);
 }
 
 bool send_rattle_emote(ClientApp& a, RattleEmoteKind kind) {

@@ -40,6 +40,11 @@ bool send_loot_action(ClientSession& s, const LootActionMsg& m);
 bool send_trade_action(ClientSession& s, const TradeActionMsg& m);
 bool send_player_report(ClientSession& s, const PlayerReportMsg& m);
 bool send_sea_registrar_action(ClientSession& s, const SeaRegistrarActionMsg& m);
+// Once welcomed: the next shanty instrument (instrument none, cycle set).
+bool send_shanty_action(ClientSession& s);
+// The region's tuning with the stop-motion cadence flipped: the session's copy
+// changes first, then goes out whole as an apply-tuning command.
+bool send_cadence_flip(ClientSession& s, bool bots_aggressive);
 // Closes the emote wheel always; sends a non-zero emote once welcomed.
 bool send_rattle_emote(ClientApp& a, RattleEmoteKind kind);
 

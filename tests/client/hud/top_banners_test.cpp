@@ -248,3 +248,44 @@ TEST(HudCarriedMaterials, TextAndBanner) {
 
 }  // namespace
 }  // namespace tw::hud
+
+namespace tw::hud {
+namespace {
+
+// F5's banner: its two texts, its box 14 px round the text from y 54, and the
+// last sliver of time shown once more before it stops.
+TEST(HudFootworkBanner, TextBoxAndCountdown) {
+    test::HudHarness h;
+    for (const bool on : {true, false}) {
+        h.new_frame();
+        const HudFrame f = begin_hud_frame(ImVec2(h.width(), h.height()), false, ArenaId::GraveyardHub, 0.0);
+        float left = 2.6f;
+        draw_footwork_banner(f, left, 0.016f, on);
+        EXPECT_FLOAT_EQ(left, 2.584f);
+        const test::DrawRecord r = h.foreground();
+        const std::string want = on ? "BIOMECHANICAL + CMU MOCAP MOTION (#185): ON  [F5 to A/B toggle]"
+                                    : "BIOMECHANICAL + CMU MOCAP MOTION (#185): OFF (Legacy Sine Walk)  [F5 to A/B toggle]";
+        const test::DrawnText* t = r.text(want);
+        ASSERT_NE(t, nullptr) << r.all_texts();
+        EXPECT_EQ(t->colour, (test::Rgba{242, 242, 245, 255}));
+        const test::DrawnShape* box = r.shape(test::Rgba{10, 10, 14, 238});
+        ASSERT_NE(box, nullptr);
+        EXPECT_NEAR(box->min.y, 54.0f, 0.5f);
+        EXPECT_NEAR(t->pos.x - box->min.x, 14.0f, 1.0f);
+        EXPECT_NEAR(box->min.x + box->max.x, h.width(), 1.0f) << "centred";
+        EXPECT_NE(r.shape(test::Rgba{225, 45, 57, 230}), nullptr) << "the outline";
+    }
+    float left = 0.01f;
+    h.new_frame();
+    draw_footwork_banner(begin_hud_frame(ImVec2(h.width(), h.height()), false, ArenaId::GraveyardHub, 0.0), left,
+                         0.016f, true);
+    EXPECT_EQ(left, 0.0f) << "clamped at 0";
+    EXPECT_NE(h.foreground().text_containing("MOCAP"), nullptr) << "shown once more";
+    h.new_frame();
+    draw_footwork_banner(begin_hud_frame(ImVec2(h.width(), h.height()), false, ArenaId::GraveyardHub, 0.0), left,
+                         0.016f, true);
+    EXPECT_EQ(h.foreground().text_containing("MOCAP"), nullptr) << "then stops";
+}
+
+}  // namespace
+}  // namespace tw::hud

@@ -180,6 +180,16 @@ TEST(FixedGameplayKeys, CKTYAndU) {
     EXPECT_EQ(resolve_fixed_gameplay_key(kKeyCodeU).tool_action, 1);
     const FixedKeyEffects none = resolve_fixed_gameplay_key(kKeyCodeA);
     EXPECT_EQ(none.war_cry + none.weapon_special + none.tool_action, 0);
+    EXPECT_FALSE(none.shanty_cycle || none.cadence_flip || none.footwork_toggle);
+    EXPECT_TRUE(resolve_fixed_gameplay_key(kKeyCodeJ).shanty_cycle);
+    EXPECT_TRUE(resolve_fixed_gameplay_key(kKeyCodeF2).cadence_flip);
+    EXPECT_TRUE(resolve_fixed_gameplay_key(kKeyCodeF5).footwork_toggle);
+    EXPECT_EQ(keycode_from_app(app::kKeyF1 + 1), kKeyCodeF2);
+    EXPECT_EQ(keycode_from_app(app::kKeyF1 + 4), kKeyCodeF5);
+    EXPECT_EQ(keycode_from_app(app::kKeyA + 9), kKeyCodeJ);
+    // F2 flips the cadence: above 0.5 to 0, else (0.5 itself, a stray negative) to 12.
+    for (const auto& [in, out] : {std::pair{12.0f, 0.0f}, {0.51f, 0.0f}, {0.5f, 12.0f}, {0.0f, 12.0f}, {-3.0f, 12.0f}})
+        EXPECT_EQ(flipped_cadence(in), out) << in;
     EXPECT_EQ(keycode_from_app(app::kKeyA + 2), kKeyCodeC);  // the window's letters run from A
     EXPECT_EQ(keycode_from_app(app::kKeyA + 24), kKeyCodeY);
 }

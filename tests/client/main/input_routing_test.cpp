@@ -177,6 +177,27 @@ TEST_F(InputRouting, RuneFlicksWaitForTheCooldownAndNeedTheRuneInput) {
     a.requests = PendingInputRequests{};
 }
 
+// F5 flips the footwork switch and starts its 2.6 s banner; F2 flips the
+// session's copy of the stop-motion cadence (sent as the region's tuning).
+TEST_F(InputRouting, FunctionKeysFlipFootworkAndCadence) {
+    ClientApp& a = g_app;
+    a.biomech_footwork = true;
+    a.footwork_banner_time = 0.0f;
+    unbound_gameplay_key(a, app::kKeyF1 + 4);
+    EXPECT_FALSE(a.biomech_footwork);
+    EXPECT_FLOAT_EQ(a.footwork_banner_time, 2.6f);
+    unbound_gameplay_key(a, app::kKeyF1 + 4);
+    EXPECT_TRUE(a.biomech_footwork);
+    const float cadence = a.session.tuning.cadence_fps;
+    a.session.tuning.cadence_fps = 0.0f;
+    unbound_gameplay_key(a, app::kKeyF1 + 1);
+    EXPECT_EQ(a.session.tuning.cadence_fps, 12.0f);
+    unbound_gameplay_key(a, app::kKeyF1 + 1);
+    EXPECT_EQ(a.session.tuning.cadence_fps, 0.0f);
+    a.session.tuning.cadence_fps = cadence;
+    a.footwork_banner_time = 0.0f;
+}
+
 TEST_F(InputRouting, TouchButtonsBecomeRequestsOnTheNextFrame) {
     ClientApp& a = g_app;
     const MobileHudLayout L = compute_mobile_hud_layout(0, 0, a.safe_area);  // no window: the smallest layout
