@@ -224,6 +224,7 @@ struct ClientApp {
     bool third_person = true;  // the camera toggle; the game is played from behind the warrior by default
     bool biomech_footwork = true;     // F5: nearby warriors' footwork from the library, else the plain walk
     float footwork_banner_time = 0.0f;  // seconds the footwork switch's banner still shows
+    float grapple_hold_s = 0.0f;        // the grapple tap's grab: interact held while it runs
     bool account_auth_open = false;
     // Published by the HUD's interaction prompt each frame for the input layer.
     bool interact_prompt_visible = false;

@@ -16,6 +16,7 @@
 #include "client/input/touch_interact.h"
 #include "client/main/world_interact.h"
 #include "client/main/support_capture.h"
+#include "client/hud/action_bar.h"
 #include "client/main/world_finders.h"
 #include "client/main/world_requests.h"
 #include "client/main/rts_view.h"
@@ -874,7 +875,31 @@ void run_touch_interact(ClientApp& a) {
         case TouchInteract::InteractInput:
         case TouchInteract::QuestNpc:
         case TouchInteract::LootCorpse: a.held.interact_press = 1; break;
-        default: break;  // the blood lever's tuning message is the admin subsystem's
+        case TouchInteract::BloodLever: send_blood_lever(a.session); break;  // no feed line from a tap
+        default: break;
+    }
+}
+
+// The touch HUD's grapple button: grab what lies in reach, else the hook from
+// the hotbar, else (no warrior or snapshot) the grapple toggle.
+void grapple_tap(ClientApp& a) {
+    const InteractView v = interact_view(a);
+    const bool snap = a.session.current.held;
+    const WorldSnapshotMsg& m = a.session.current.snapshot;
+    bool bag_full = snap;
+    if (snap)
+        for (const InventoryItem& item : m.intake) bag_full = bag_full && item.category != 0;
+    std::array<InventoryItem, hud::kHotbarSlotCount> bar{};
+    if (v.self != nullptr)
+        bar = hud::effective_hotbar(snap ? &m.hotbar : nullptr, effective_weapon(*v.self), cf::secondary_weapon(*v.self));
+    const GrappleTapPlan p = plan_grapple_tap(v, bag_full, bar.data(), bar.size());
+    switch (p.action) {
+        case GrappleTap::Toggle: a.requests.grapple = true; break;
+        case GrappleTap::Grab: a.grapple_hold_s = std::max(a.grapple_hold_s, kGrappleGrabHold_s); break;
+        case GrappleTap::Hotbar:
+            a.requests.hotbar_slot = p.hotbar_slot;
+            a.requests.hotbar_use = true;
+            break;
     }
 }
 
@@ -895,7 +920,12 @@ void touch_phase(ClientApp& a, float step) {
     if (t.press_feint) h.feint = 1;
     if (t.press_kick) h.kick = 1;
     if (t.press_interact) run_touch_interact(a);
-    if (t.press_grapple && a.session.welcomed && !a.tome_open) a.requests.grapple = true;
+    if (t.press_grapple && a.session.welcomed && !a.tome_open) grapple_tap(a);
+    if (a.grapple_hold_s > 0.0f) {
+        h.interact_held = true;
+        a.grapple_hold_s = std::max(a.grapple_hold_s - step, 0.0f);
+        if (a.grapple_hold_s == 0.0f) h.interact_held = a.held_flags.grapple;
+    }
     if (t.press_tome) {
         if (a.tome_open && a.tome_tab == kTomeTabControls && a.session.welcomed) close_command_tome(true);
         else open_command_tome(kTomeTabControls);

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "client/hud/interaction_prompts.h"
+#include "shared/items/item_identity.h"
 #include "shared/base/float_math.h"
 #include "shared/character/equipment.h"
 #include "shared/character/weapons.h"
@@ -346,6 +348,40 @@ bool is_near_water_mantle_ledge(const InteractView& v, const MantleWorld& w) {
             return true;
     }
     return false;
+}
+
+bool prop_kind_is_weapon(uint8_t k) {
+    return (k >= 4 && k <= 6) || (k >= 10 && k <= 13) || (k >= 21 && k <= 26) || (k >= 28 && k <= 30) ||
+           (k >= 32 && k <= 36) || k == 38 || k == 39;
+}
+
+GrappleTapPlan plan_grapple_tap(const InteractView& v, bool bag_full, const InventoryItem* hotbar, size_t hotbar_count) {
+    GrappleTapPlan p;
+    if (v.self == nullptr || v.snapshot == nullptr) return p;
+    const CombatantState& self = *v.self;
+    const WeaponKind held = effective_weapon(self);
+    const bool hands_free = (self.flags & cf::kStatusEmptyHanded) != 0 || held == kWeaponLooseBoneClub;
+    for (const LoosePropNet& lp : v.snapshot->loose_props) {
+        const float d = dist_sq(lp.pos, self.pos);
+        const bool grabbable = lp.kind == kPropGrabbable && d < kGrabbableReach_m * kGrabbableReach_m;
+        // A reagent pouch's fill is not on the wire: it reads as empty here as in the prompt.
+        bool gear = hud::prop_kind_can_be_picked_up(lp.kind, 0.0f) && d < kGearGrabReach_m * kGearGrabReach_m;
+        if (gear && bag_full) gear = prop_kind_is_weapon(lp.kind) && hands_free;
+        if (grabbable || gear) {
+            p.action = GrappleTap::Grab;
+            return p;
+        }
+    }
+    p.action = GrappleTap::Hotbar;
+    if (held == kWeaponGrapplingHook) return p;  // slot index 0
+    p.hotbar_slot = kGrappleHookFallbackSlot;
+    for (size_t i = 0; i < hotbar_count; ++i) {
+        if (hotbar[i].category == kItemCategoryWeapon && hotbar[i].subtype == kWeaponGrapplingHook) {
+            p.hotbar_slot = static_cast<uint8_t>(i);
+            break;
+        }
+    }
+    return p;
 }
 
 const LootCorpseSummaryNet* find_nearby_loot_corpse(const InteractView& v, const Vec3& pos) {

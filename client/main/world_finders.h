@@ -25,6 +25,23 @@ struct InteractView {
     uint64_t player_id = 0;  // the local player
 };
 
+// The touch HUD's grapple tap: grab a ground prop in reach (kind 19 within
+// 2.6 m, a pick-up prop within 2.2 m; with the bag full only a weapon prop,
+// and only with the hands free or the loose club held), else put the
+// grappling hook in hand from the hotbar. Without a warrior or a snapshot it
+// only toggles the grapple input.
+enum class GrappleTap : uint8_t { Toggle = 0, Grab = 1, Hotbar = 2 };
+struct GrappleTapPlan {
+    GrappleTap action = GrappleTap::Toggle;
+    uint8_t hotbar_slot = 0;  // Hotbar: the slot index to use
+};
+inline constexpr uint8_t kPropGrabbable = 19;
+inline constexpr float kGrabbableReach_m = 2.6f, kGearGrabReach_m = 2.2f;
+inline constexpr float kGrappleGrabHold_s = 0.08f;  // the shortest hold a grab is given
+inline constexpr uint8_t kGrappleHookFallbackSlot = 3;
+bool prop_kind_is_weapon(uint8_t prop_kind);
+GrappleTapPlan plan_grapple_tap(const InteractView& v, bool bag_full, const InventoryItem* hotbar, size_t hotbar_count);
+
 inline constexpr float kDownedAllyReach_m = 2.8f;
 inline constexpr float kFamiliarReach_m = 3.2f;
 inline constexpr float kFamiliarAnchorBand_m = 2.2f;

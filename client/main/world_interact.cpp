@@ -1,4 +1,5 @@
 #include "client/main/world_interact.h"
+#include "client/main/world_requests.h"
 
 #include <cmath>
 
@@ -210,10 +211,7 @@ void trigger_full_gameplay_interact(ClientApp& a) {
         case WorldInteract::Merchant: open_station(a, &ClientApp::merchant_open); break;
         case WorldInteract::Lift: open_station(a, &ClientApp::stratum_lift_open); break;
         case WorldInteract::BloodLever: {
-            AdminTuningMsg m;
-            m.command = kAdminBloodLever;
-            m.param = 1;
-            send_message(a.session, serialize_admin(m), true);
+            send_blood_lever(a.session);
             const bool sealed = a.session.current.held && a.session.current.snapshot.blood_unsealed != 0;
             push_feed(a, sealed ? kBloodLeverSealed : kBloodLeverPulled, sealed ? kWiSealedColour : kWiPulledColour);
             break;

@@ -24,7 +24,6 @@ void set_steward_view(ClientApp& a, bool on);
 bool fortress_besieged(const ClientApp& a);
 
 // The blood lever's request and its feed line.
-inline constexpr uint8_t kAdminBloodLever = 7;
 inline constexpr const char* kBloodLeverSealed = "Skull Lever Sealed - Party-Instanced Megadungeon Delve";
 inline constexpr const char* kBloodLeverPulled = "Blood-Unsealed Descent PULLED - Contested Shared PvPvE (2x Spoils!)";
 

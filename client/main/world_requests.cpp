@@ -49,6 +49,13 @@ bool send_sea_registrar_action(ClientSession& s, const SeaRegistrarActionMsg& m)
     return send_reliable(s, serialize_sea_registrar_action(m), true);
 }
 
+bool send_blood_lever(ClientSession& s) {
+    AdminTuningMsg m;
+    m.command = static_cast<uint8_t>(AdminCommand::ToggleBloodSeal);
+    m.param = 1;
+    return send_reliable(s, serialize_admin(m), false);
+}
+
 bool send_shanty_action(ClientSession& s) {
     ShantyActionMsg m;
     m.instrument = ShantyInstrument::None;
