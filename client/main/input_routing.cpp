@@ -886,13 +886,10 @@ void grapple_tap(ClientApp& a) {
     const InteractView v = interact_view(a);
     const bool snap = a.session.current.held;
     const WorldSnapshotMsg& m = a.session.current.snapshot;
-    bool bag_full = snap;
-    if (snap)
-        for (const InventoryItem& item : m.intake) bag_full = bag_full && item.category != 0;
     std::array<InventoryItem, hud::kHotbarSlotCount> bar{};
     if (v.self != nullptr)
         bar = hud::effective_hotbar(snap ? &m.hotbar : nullptr, effective_weapon(*v.self), cf::secondary_weapon(*v.self));
-    const GrappleTapPlan p = plan_grapple_tap(v, bag_full, bar.data(), bar.size());
+    const GrappleTapPlan p = plan_grapple_tap(v, bar.data(), bar.size());
     switch (p.action) {
         case GrappleTap::Toggle: a.requests.grapple = true; break;
         case GrappleTap::Grab: a.grapple_hold_s = std::max(a.grapple_hold_s, kGrappleGrabHold_s); break;

@@ -355,9 +355,11 @@ bool prop_kind_is_weapon(uint8_t k) {
            (k >= 32 && k <= 36) || k == 38 || k == 39;
 }
 
-GrappleTapPlan plan_grapple_tap(const InteractView& v, bool bag_full, const InventoryItem* hotbar, size_t hotbar_count) {
+GrappleTapPlan plan_grapple_tap(const InteractView& v, const InventoryItem* hotbar, size_t hotbar_count) {
     GrappleTapPlan p;
     if (v.self == nullptr || v.snapshot == nullptr) return p;
+    bool bag_full = true;
+    for (const InventoryItem& item : v.snapshot->intake) bag_full = bag_full && item.category != kItemCategoryEmpty;
     const CombatantState& self = *v.self;
     const WeaponKind held = effective_weapon(self);
     const bool hands_free = (self.flags & cf::kStatusEmptyHanded) != 0 || held == kWeaponLooseBoneClub;

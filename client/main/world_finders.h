@@ -40,7 +40,8 @@ inline constexpr float kGrabbableReach_m = 2.6f, kGearGrabReach_m = 2.2f;
 inline constexpr float kGrappleGrabHold_s = 0.08f;  // the shortest hold a grab is given
 inline constexpr uint8_t kGrappleHookFallbackSlot = 3;
 bool prop_kind_is_weapon(uint8_t prop_kind);
-GrappleTapPlan plan_grapple_tap(const InteractView& v, bool bag_full, const InventoryItem* hotbar, size_t hotbar_count);
+// The bag is full when every intake slot of the snapshot holds something.
+GrappleTapPlan plan_grapple_tap(const InteractView& v, const InventoryItem* hotbar, size_t hotbar_count);
 
 inline constexpr float kDownedAllyReach_m = 2.8f;
 inline constexpr float kFamiliarReach_m = 3.2f;

@@ -56,12 +56,14 @@ bool send_blood_lever(ClientSession& s) {
     return send_reliable(s, serialize_admin(m), false);
 }
 
-bool send_shanty_action(ClientSession& s) {
+ShantyActionMsg shanty_cycle_action() {
     ShantyActionMsg m;
     m.instrument = ShantyInstrument::None;
     m.cycle = 1;
-    return send_reliable(s, serialize_shanty_action(m), true);
+    return m;
 }
+
+bool send_shanty_action(ClientSession& s) { return send_reliable(s, serialize_shanty_action(shanty_cycle_action()), true); }
 
 bool send_cadence_flip(ClientSession& s, bool bots_aggressive) {
     s.tuning.cadence_fps = input::flipped_cadence(s.tuning.cadence_fps);

@@ -42,7 +42,8 @@ bool send_player_report(ClientSession& s, const PlayerReportMsg& m);
 bool send_sea_registrar_action(ClientSession& s, const SeaRegistrarActionMsg& m);
 // The megadungeon's blood lever: the toggle command with the built-in tuning.
 bool send_blood_lever(ClientSession& s);
-// Once welcomed: the next shanty instrument (instrument none, cycle set).
+// Once welcomed: the next shanty instrument (instrument none, cycle 1).
+ShantyActionMsg shanty_cycle_action();
 bool send_shanty_action(ClientSession& s);
 // The region's tuning with the stop-motion cadence flipped: the session's copy
 // changes first, then goes out whole as an apply-tuning command.

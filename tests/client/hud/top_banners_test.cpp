@@ -271,6 +271,7 @@ TEST(HudFootworkBanner, TextBoxAndCountdown) {
         const test::DrawnShape* box = r.shape(test::Rgba{10, 10, 14, 238});
         ASSERT_NE(box, nullptr);
         EXPECT_NEAR(box->min.y, 54.0f, 0.5f);
+        EXPECT_NEAR(box->max.y - box->min.y, ImGui::CalcTextSize(want.c_str()).y + 12.0f, 0.5f);
         EXPECT_NEAR(t->pos.x - box->min.x, 14.0f, 1.0f);
         EXPECT_NEAR(box->min.x + box->max.x, h.width(), 1.0f) << "centred";
         EXPECT_NE(r.shape(test::Rgba{225, 45, 57, 230}), nullptr) << "the outline";

@@ -1,5 +1,6 @@
 #include "client/main/input_routing.h"
 #include "client/main/world_interact.h"
+#include "client/main/world_requests.h"
 
 #include "client/main/client_app.h"
 #include "shared/protocol/combatant_fields.h"
@@ -196,6 +197,9 @@ TEST_F(InputRouting, FunctionKeysFlipFootworkAndCadence) {
     EXPECT_EQ(a.session.tuning.cadence_fps, 0.0f);
     a.session.tuning.cadence_fps = cadence;
     a.footwork_banner_time = 0.0f;
+    // J asks for the next instrument: none named, cycle 1.
+    EXPECT_EQ(shanty_cycle_action().instrument, ShantyInstrument::None);
+    EXPECT_EQ(shanty_cycle_action().cycle, 1);
 }
 
 TEST_F(InputRouting, TouchButtonsBecomeRequestsOnTheNextFrame) {

@@ -360,7 +360,7 @@ TEST(WorldFinders, MantleLedgeQueriesFloorsFromJustAboveTheWater) {
 }
 
 TEST(WorldFinders, GrappleTapGrabsOrTakesTheHook) {
-    const Vec3 at{10.0f, 0.0f, 10.0f};
+    const Vec3 at{0.0f, 0.0f, 0.0f};  // at the origin the exact reaches square exactly
     auto prop = [&](uint8_t kind, float dx) {
         LoosePropNet p;
         p.kind = kind;
@@ -373,6 +373,7 @@ TEST(WorldFinders, GrappleTapGrabsOrTakesTheHook) {
         std::vector<LoosePropNet> props;
         bool bag_full, empty_handed;
         GrappleTap want;
+        bool one_slot_free = false;
     };
     const Row rows[] = {
         {"a grabbable prop at 2.59 m", {prop(kPropGrabbable, 2.59f)}, false, false, GrappleTap::Grab},
@@ -380,6 +381,9 @@ TEST(WorldFinders, GrappleTapGrabsOrTakesTheHook) {
         {"a shield (gear) at 2.19 m", {prop(3, 2.19f)}, false, false, GrappleTap::Grab},
         {"a shield at 2.21 m", {prop(3, 2.21f)}, false, false, GrappleTap::Hotbar},
         {"a shield with the bag full", {prop(3, 1.0f)}, true, true, GrappleTap::Hotbar},
+        {"a shield with one bag slot free", {prop(3, 1.0f)}, true, true, GrappleTap::Grab, true},
+        {"a grabbable prop at exactly 2.6 m", {prop(kPropGrabbable, 2.6f)}, false, false, GrappleTap::Hotbar},
+        {"a shield at exactly 2.2 m", {prop(3, 2.2f)}, false, false, GrappleTap::Hotbar},
         {"a weapon prop with the bag full, hands busy", {prop(4, 1.0f)}, true, false, GrappleTap::Hotbar},
         {"a weapon prop with the bag full, hands free", {prop(4, 1.0f)}, true, true, GrappleTap::Grab},
         {"a weapon prop, bag not full", {prop(4, 1.0f)}, false, false, GrappleTap::Grab},
@@ -390,31 +394,34 @@ TEST(WorldFinders, GrappleTapGrabsOrTakesTheHook) {
         s.self.pos = at;
         s.self.flags = static_cast<uint8_t>(r.empty_handed ? cf::kStatusEmptyHanded : 0);
         s.snap.loose_props = r.props;
-        const GrappleTapPlan p = plan_grapple_tap(s.view(ArenaId::GraveyardHub), r.bag_full, bar.data(), bar.size());
+        for (InventoryItem& item : s.snap.intake) item.category = r.bag_full ? kItemCategoryWeapon : kItemCategoryEmpty;
+        if (r.bag_full && r.one_slot_free) s.snap.intake.back().category = kItemCategoryEmpty;
+        const GrappleTapPlan p = plan_grapple_tap(s.view(ArenaId::GraveyardHub), bar.data(), bar.size());
         EXPECT_EQ(p.action, r.want) << r.name;
     }
     // The hook: the first hotbar slot holding it, else slot index 3; no warrior: only the toggle.
     Scene s;
-    EXPECT_EQ(plan_grapple_tap(s.view(ArenaId::GraveyardHub), false, bar.data(), bar.size()).hotbar_slot,
+    EXPECT_EQ(plan_grapple_tap(s.view(ArenaId::GraveyardHub), bar.data(), bar.size()).hotbar_slot,
               kGrappleHookFallbackSlot);
     bar[6] = InventoryItem{kItemCategoryWeapon, kWeaponGrapplingHook, 0, 1, 0, 0};
     bar[7] = bar[6];
-    EXPECT_EQ(plan_grapple_tap(s.view(ArenaId::GraveyardHub), false, bar.data(), bar.size()).hotbar_slot, 6);
+    EXPECT_EQ(plan_grapple_tap(s.view(ArenaId::GraveyardHub), bar.data(), bar.size()).hotbar_slot, 6);
     s.self.custom_class = 1;  // the hook already in hand: slot index 0
     s.self.main_weapon = kWeaponGrapplingHook;
-    EXPECT_EQ(plan_grapple_tap(s.view(ArenaId::GraveyardHub), false, bar.data(), bar.size()).hotbar_slot, 0);
+    EXPECT_EQ(plan_grapple_tap(s.view(ArenaId::GraveyardHub), bar.data(), bar.size()).hotbar_slot, 0);
     // The loose bone club in hand frees the hands for a weapon prop with the bag full.
     s.self.main_weapon = kWeaponLooseBoneClub;
     s.self.pos = Vec3{};
     s.snap.loose_props.push_back(LoosePropNet{});
     s.snap.loose_props.back().kind = 4;
-    EXPECT_EQ(plan_grapple_tap(s.view(ArenaId::GraveyardHub), true, bar.data(), bar.size()).action, GrappleTap::Grab);
+    for (InventoryItem& item : s.snap.intake) item.category = kItemCategoryWeapon;
+    EXPECT_EQ(plan_grapple_tap(s.view(ArenaId::GraveyardHub), bar.data(), bar.size()).action, GrappleTap::Grab);
     InteractView none = s.view(ArenaId::GraveyardHub);
     none.self = nullptr;
-    EXPECT_EQ(plan_grapple_tap(none, false, bar.data(), bar.size()).action, GrappleTap::Toggle);
+    EXPECT_EQ(plan_grapple_tap(none, bar.data(), bar.size()).action, GrappleTap::Toggle);
     none = s.view(ArenaId::GraveyardHub);
     none.snapshot = nullptr;
-    EXPECT_EQ(plan_grapple_tap(none, false, bar.data(), bar.size()).action, GrappleTap::Toggle);
+    EXPECT_EQ(plan_grapple_tap(none, bar.data(), bar.size()).action, GrappleTap::Toggle);
 }
 
 TEST(WorldFinders, WhatTheTouchChainSends) {
