@@ -228,13 +228,20 @@ void mix_locked(AudioState& st, float* out, size_t frames) {
         for (int k = 0; k < kRemoteVoiceSlots; ++k) {
             if (st.remote_voices[k].active) mix_remote_voice(st.remote_voices[k], remote_lp[k], st.voice, sums, n);
         }
+        // 5. Music, only while it can be heard (its smoothing holds
+        // otherwise); nothing it reads depends on the frames' other sounds.
+        float music_left[kChunkFrames], music_right[kChunkFrames];
+        if (music_audible) {
+            mix_music_block_locked(st, music_left, music_right, n);
+        } else {
+            std::fill(music_left, music_left + n, 0.0f);
+            std::fill(music_right, music_right + n, 0.0f);
+        }
         for (size_t i = 0; i < n; ++i) {
             float sum[2] = {sums.left[i], sums.right[i]};
-            // 4. The preview; 5. music, only while it can be heard (its
-            // smoothing holds otherwise).
+            // 4. The preview.
             mix_preview(st, sum);
-            float music[2] = {0.0f, 0.0f};
-            if (music_audible) mix_music_frame_locked(st, music[0], music[1]);
+            const float music[2] = {music_left[i], music_right[i]};
             // 6. Reverb; 7. the master output.
             step_reverb(st, sums.send[i]);
             float* frame = out + 2 * (start + i);

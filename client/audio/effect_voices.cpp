@@ -631,15 +631,8 @@ float sample_with(SfxVoice& v, float t0, float n) {
 
 constexpr size_t kRunFrames = 256;  // frames rendered per pass
 
-// Up to kRunFrames of one voice (see render_effect_voice). Built by GCC for x86-64 Linux,
-// compiled twice: for the baseline processor and for one with 8-wide vectors,
-// chosen when the program starts; each lane does the same operations, so both
-// give the same bits (the tests compare a run with single frames).
-#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__)
-#define TW_VOICE_RUN_WIDE __attribute__((target_clones("avx2", "default")))
-#else
-#define TW_VOICE_RUN_WIDE
-#endif
+// Up to kRunFrames of one voice (see render_effect_voice), in the two builds of
+// TW_VOICE_RUN_WIDE (the tests compare a run with single frames).
 template <class R>
 TW_VOICE_RUN_WIDE size_t render_run(SfxVoice& v, float* out, size_t frames) {
     float t[kRunFrames], n[kRunFrames], m[kRunFrames], ph[kRunFrames];

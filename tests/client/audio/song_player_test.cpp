@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace zr::audio {
 namespace {
@@ -188,9 +189,10 @@ constexpr const char* kEverySoundSong = R"({"stepsPerBar":4,"barCount":2,
             "activeStems":{"perc":0.3,"breath":1,"modal":0.5,"dual":1,"string":0.6}}}})";
 
 // The FNV-1a digest of the bits of `frames` stereo frames of `song` from the
-// player, rendered frame by frame; the blend to the target state rises over
-// the run and the presence drops halfway.
-uint64_t song_digest(const char* song, std::string_view state, int frames) {
+// player, rendered frame by frame or (`blocks`) in runs of uneven lengths up
+// to the longest; the blend to the target state rises over the run and the
+// presence drops halfway.
+uint64_t song_digest(const char* song, std::string_view state, int frames, bool blocks) {
     static SongPlayer p;
     p = SongPlayer{};
     p.load_spec(spec_of(song));
@@ -204,18 +206,31 @@ uint64_t song_digest(const char* song, std::string_view state, int frames) {
             h *= 1099511628211ull;
         }
     };
+    std::vector<float> blend(frames), presence(frames), left(frames), right(frames);
     for (int i = 0; i < frames; ++i) {
-        p.intensity[0] = static_cast<float>(i) / static_cast<float>(frames);
-        p.intensity[1] = i < frames / 2 ? 1.0f : 0.3f;
-        float l = 0, r = 0;
-        p.sample_stereo(kDt, kRate, l, r);
-        add(l);
-        add(r);
+        blend[i] = static_cast<float>(i) / static_cast<float>(frames);
+        presence[i] = i < frames / 2 ? 1.0f : 0.3f;
+    }
+    constexpr int kRuns[] = {1, 7, kSongBlockFrames, 100, 3, kSongBlockFrames - 1, 600};
+    for (int i = 0, k = 0; i < frames; ++k) {
+        const int n = blocks ? std::min(kRuns[k % std::size(kRuns)], frames - i) : 1;
+        if (blocks) {
+            p.render(kDt, kRate, &blend[i], &presence[i], &left[i], &right[i], n);
+        } else {
+            p.intensity[0] = blend[i];
+            p.intensity[1] = presence[i];
+            p.sample_stereo(kDt, kRate, left[i], right[i]);
+        }
+        i += n;
+    }
+    for (int i = 0; i < frames; ++i) {
+        add(left[i]);
+        add(right[i]);
     }
     return h;
 }
 
-TEST(SongPlayer, TheSongsBitsHold) {
+TEST(SongPlayer, TheSongsBitsHoldFrameByFrameAndInRuns) {
     struct Case {
         const char* song;
         const char* state;
@@ -224,7 +239,8 @@ TEST(SongPlayer, TheSongsBitsHold) {
     const std::string builtin(builtin_song_json());
     for (const Case& c : {Case{builtin.c_str(), "explore", 18362752418353694821ull}, Case{builtin.c_str(), "boss", 7902845024961143781ull},
                           Case{kEverySoundSong, "a", 11663509637975358119ull}}) {
-        EXPECT_EQ(song_digest(c.song, c.state, 4 * 48000), c.want) << c.state;
+        EXPECT_EQ(song_digest(c.song, c.state, 4 * 48000, false), c.want) << c.state << " frame by frame";
+        EXPECT_EQ(song_digest(c.song, c.state, 4 * 48000, true), c.want) << c.state << " in runs";
     }
 }
 
