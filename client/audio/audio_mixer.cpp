@@ -47,19 +47,13 @@ struct ChunkSums {
     float send[kChunkFrames];
 };
 
-// Mixes up to `frames` of one effect voice into the chunk (stopping early when
-// it ends). `a` is the voice's low-pass coefficient and `vol` its volume;
-// neither, nor its ear delays, changes while the lock is held.
-void mix_effect_voice(SfxVoice& v, float a, float vol, ChunkSums& sums, size_t frames) {
+// Up to `frames` of one effect voice through its low-pass (coefficient `a`)
+// into `lp`, stopping early when it ends; returns the count.
+size_t lowpassed_effect_voice(SfxVoice& v, float a, float* lp, size_t frames) {
+    // A rumble's recipe steps the filter state too: the two alternate frame by frame.
+    if (v.type == VoiceType::Rumble) return render_rumble_through_lowpass(v, a, lp, frames);
     float dry[kChunkFrames];
     const size_t count = render_effect_voice(v, dry, frames);
-    // The filtered run behind the ring's 32 older values (oldest first: the
-    // slot at ring_pos is the next to be overwritten), so that each ear reads
-    // its delayed value by index.
-    constexpr uint32_t kMask = kVoiceRingSize - 1;
-    float hist[kVoiceRingSize + kChunkFrames];
-    for (uint32_t j = 0; j < kVoiceRingSize; ++j) hist[j] = v.ring[(v.ring_pos + j) & kMask];
-    float* const lp = hist + kVoiceRingSize;
     // The one-pole low-pass lp <- a lp + (1 - a) x, four frames a step: the
     // chain from one step to the next is one multiply and one add.
     const float keep = 1.0f - a;
@@ -82,6 +76,21 @@ void mix_effect_voice(SfxVoice& v, float a, float vol, ChunkSums& sums, size_t f
         lp[i] = y;
     }
     v.lp = y;
+    return count;
+}
+
+// Mixes up to `frames` of one effect voice into the chunk (stopping early when
+// it ends). `a` is the voice's low-pass coefficient and `vol` its volume;
+// neither, nor its ear delays, changes while the lock is held.
+void mix_effect_voice(SfxVoice& v, float a, float vol, ChunkSums& sums, size_t frames) {
+    // The filtered run behind the ring's 32 older values (oldest first: the
+    // slot at ring_pos is the next to be overwritten), so that each ear reads
+    // its delayed value by index.
+    constexpr uint32_t kMask = kVoiceRingSize - 1;
+    float hist[kVoiceRingSize + kChunkFrames];
+    for (uint32_t j = 0; j < kVoiceRingSize; ++j) hist[j] = v.ring[(v.ring_pos + j) & kMask];
+    float* const lp = hist + kVoiceRingSize;
+    const size_t count = lowpassed_effect_voice(v, a, lp, frames);
     // The ears, each its delay behind, and the reverb send.
     const size_t delay_left = ear_delay_samples(v.spatial.delay_left);
     const size_t delay_right = ear_delay_samples(v.spatial.delay_right);

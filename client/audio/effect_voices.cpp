@@ -508,10 +508,18 @@ struct Rumble : Plain {
     [[gnu::always_inline]] static float rate(const VoiceFixed& k, float t) {
         return 0.5f * std::max((36.0f + 14.0f * progress(k, t) + 2.2f * sin_rad(4.5f * t)) * k.p, 0.0f);
     }
+    // The swell and its wobble, and the harmonics: the parts of a frame that
+    // do not read the filtered noise.
+    [[gnu::always_inline]] static float swell(const VoiceFixed& k, float t) {
+        const float C = progress(k, t);
+        return (1.0f - 0.85f * C * C) * sin_rad(0.5f * kPi * std::min(4.2f * C, 1.0f)) * (0.72f + 0.28f * S(5.8f, t));
+    }
+    [[gnu::always_inline]] static float harmonics(float ph) { return 0.66f * H(ph, 2) + 0.28f * H(ph, 3) + 0.16f * H(ph, 4); }
+    [[gnu::always_inline]] static float mix(float swell_value, float rumble_noise, float harmonics_value) {
+        return swell_value * (0.34f * rumble_noise + harmonics_value);
+    }
     [[gnu::always_inline]] static float out(const VoiceFixed& k, const FrameIn& f) {
-        const float C = progress(k, f.t);
-        return (1.0f - 0.85f * C * C) * sin_rad(0.5f * kPi * std::min(4.2f * C, 1.0f)) * (0.72f + 0.28f * S(5.8f, f.t)) *
-               (0.34f * f.m + 0.66f * H(f.ph, 2) + 0.28f * H(f.ph, 3) + 0.16f * H(f.ph, 4));
+        return mix(swell(k, f.t), f.m, harmonics(f.ph));
     }
 };
 
@@ -633,12 +641,11 @@ constexpr size_t kRunFrames = 256;  // frames rendered per pass
 
 // Up to kRunFrames of one voice (see render_effect_voice), in the two builds of
 // TW_VOICE_RUN_WIDE (the tests compare a run with single frames).
-template <class R>
-TW_VOICE_RUN_WIDE size_t render_run(SfxVoice& v, float* out, size_t frames) {
-    float t[kRunFrames], n[kRunFrames], m[kRunFrames], ph[kRunFrames];
-    // 1. The clock and the noise, up to the frame at which the voice ends.
+// The clock and the noise of up to `frames` frames, up to the frame at which
+// the voice ends (`ended`: that frame came, and is not counted).
+[[gnu::always_inline]] inline size_t clock_and_noise(SfxVoice& v, float* t, float* n, size_t frames, bool& ended) {
     size_t count = 0;
-    bool ended = false;
+    ended = false;
     while (count < frames) {
         const float t0 = v.t;
         v.t += kAudioDt_s;
@@ -650,6 +657,15 @@ TW_VOICE_RUN_WIDE size_t render_run(SfxVoice& v, float* out, size_t frames) {
         n[count] = next_voice_noise(v.seed);
         ++count;
     }
+    return count;
+}
+
+template <class R>
+TW_VOICE_RUN_WIDE size_t render_run(SfxVoice& v, float* out, size_t frames) {
+    float t[kRunFrames], n[kRunFrames], m[kRunFrames], ph[kRunFrames];
+    // 1. The clock and the noise, up to the frame at which the voice ends.
+    bool ended = false;
+    const size_t count = clock_and_noise(v, t, n, frames, ended);
     const VoiceFixed k = fixed_of(v);
     const float gain = v.gain;
     // 2. The noise memory; 3. the phase (its rates first, then the accumulation).
@@ -671,7 +687,52 @@ TW_VOICE_RUN_WIDE size_t render_run(SfxVoice& v, float* out, size_t frames) {
     return count + 1;
 }
 
+// Up to kRunFrames of a rumble through the voice's low-pass (see
+// render_rumble_through_lowpass): the swell and the harmonics of each frame
+// first, then frame by frame the rumble noise, the sample and the low-pass,
+// which share the voice's filter state.
+TW_VOICE_RUN_WIDE size_t rumble_run(SfxVoice& v, float a, float* lp, size_t frames) {
+    float t[kRunFrames], n[kRunFrames], swell[kRunFrames], harmonics[kRunFrames];
+    bool ended = false;
+    const size_t count = clock_and_noise(v, t, n, frames, ended);
+    const VoiceFixed k = fixed_of(v);
+    for (size_t i = 0; i < count; ++i) harmonics[i] = Rumble::rate(k, t[i]);
+    for (size_t i = 0; i < count; ++i) harmonics[i] = step_phase(v, harmonics[i], Rumble::kWrapNegative);
+    for (size_t i = 0; i < count; ++i) {
+        swell[i] = Rumble::swell(k, t[i]);
+        harmonics[i] = Rumble::harmonics(harmonics[i]);
+    }
+    const float keep = 1.0f - a, gain = v.gain;
+    float y = v.lp;
+    for (size_t i = 0; i < count; ++i) {
+        const float r = 0.18f * n[i] + 0.82f * y;  // the recipe's step of the filter state
+        const float x = Rumble::mix(swell[i], r, harmonics[i]) * gain;
+        y = a * r + keep * x;
+        lp[i] = y;
+    }
+    if (ended) {
+        // The ending frame's sample is 0; it still passes the low-pass.
+        y = a * y + keep * 0.0f;
+        lp[count] = y;
+    }
+    v.lp = y;
+    if (!ended) return count;
+    v.active = false;
+    return count + 1;
+}
+
 }  // namespace
+
+size_t render_rumble_through_lowpass(SfxVoice& v, float a, float* lp, size_t frames) {
+    size_t done = 0;
+    while (done < frames) {
+        const size_t want = std::min(kRunFrames, frames - done);
+        const size_t got = rumble_run(v, a, lp + done, want);
+        done += got;
+        if (got < want || !v.active) break;
+    }
+    return done;
+}
 
 float next_voice_noise(uint32_t& seed) {
     uint32_t x = seed;

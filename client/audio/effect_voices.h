@@ -96,8 +96,15 @@ float effect_voice_sample(SfxVoice& v, float t0, float n);
 // Up to `frames` of the voice's output in a row, each frame its noise step
 // and recipe x gain, its clock advanced by 1/48000 s. A voice whose time has
 // reached its duration yields 0 for that frame and goes inactive: the run
-// stops there and the count returned includes that frame.
+// stops there and the count returned includes that frame. The mixer renders
+// a rumble with render_rumble_through_lowpass instead.
 size_t render_effect_voice(SfxVoice& v, float* out, size_t frames);
+
+// A rumble (type 26) through the voice's low-pass lp <- a lp + (1 - a) x:
+// its recipe steps the same filter state toward the noise, so the two
+// alternate frame by frame. Writes up to `frames` low-passed values, ends the
+// voice as render_effect_voice does and returns the count written.
+size_t render_rumble_through_lowpass(SfxVoice& v, float a, float* lp, size_t frames);
 
 // The voice's noise step: advances the xorshift state and returns
 // ((state & 0xFFFF) - 32768) / 32768.
