@@ -637,7 +637,6 @@ float sample_with(SfxVoice& v, float t0, float n) {
     return R::out(k, FrameIn{t0, n, m, ph});
 }
 
-constexpr size_t kRunFrames = 256;  // frames rendered per pass
 
 // Up to kRunFrames of one voice (see render_effect_voice), in the two builds of
 // TW_VOICE_RUN_WIDE (the tests compare a run with single frames).
@@ -661,11 +660,22 @@ constexpr size_t kRunFrames = 256;  // frames rendered per pass
 }
 
 template <class R>
-TW_VOICE_RUN_WIDE size_t render_run(SfxVoice& v, float* out, size_t frames) {
-    float t[kRunFrames], n[kRunFrames], m[kRunFrames], ph[kRunFrames];
-    // 1. The clock and the noise, up to the frame at which the voice ends.
+TW_VOICE_RUN_WIDE size_t render_run(SfxVoice& v, float* out, size_t frames, const VoiceClockRun* taken) {
+    float t_own[kRunFrames], n_own[kRunFrames], m[kRunFrames], ph[kRunFrames];
+    // 1. The clock and the noise, up to the frame at which the voice ends
+    // (or as taken ahead).
     bool ended = false;
-    const size_t count = clock_and_noise(v, t, n, frames, ended);
+    size_t count = 0;
+    const float* t = t_own;
+    const float* n = n_own;
+    if (taken != nullptr) {
+        t = taken->t;
+        n = taken->n;
+        count = std::min(taken->count, frames);
+        ended = taken->ended;
+    } else {
+        count = clock_and_noise(v, t_own, n_own, frames, ended);
+    }
     const VoiceFixed k = fixed_of(v);
     const float gain = v.gain;
     // 2. The noise memory; 3. the phase (its rates first, then the accumulation).
@@ -691,10 +701,20 @@ TW_VOICE_RUN_WIDE size_t render_run(SfxVoice& v, float* out, size_t frames) {
 // render_rumble_through_lowpass): the swell and the harmonics of each frame
 // first, then frame by frame the rumble noise, the sample and the low-pass,
 // which share the voice's filter state.
-TW_VOICE_RUN_WIDE size_t rumble_run(SfxVoice& v, float a, float* lp, size_t frames) {
-    float t[kRunFrames], n[kRunFrames], swell[kRunFrames], harmonics[kRunFrames];
+TW_VOICE_RUN_WIDE size_t rumble_run(SfxVoice& v, float a, float* lp, size_t frames, const VoiceClockRun* taken) {
+    float t_own[kRunFrames], n_own[kRunFrames], swell[kRunFrames], harmonics[kRunFrames];
     bool ended = false;
-    const size_t count = clock_and_noise(v, t, n, frames, ended);
+    size_t count = 0;
+    const float* t = t_own;
+    const float* n = n_own;
+    if (taken != nullptr) {
+        t = taken->t;
+        n = taken->n;
+        count = std::min(taken->count, frames);
+        ended = taken->ended;
+    } else {
+        count = clock_and_noise(v, t_own, n_own, frames, ended);
+    }
     const VoiceFixed k = fixed_of(v);
     for (size_t i = 0; i < count; ++i) harmonics[i] = Rumble::rate(k, t[i]);
     for (size_t i = 0; i < count; ++i) harmonics[i] = step_phase(v, harmonics[i], Rumble::kWrapNegative);
@@ -723,15 +743,54 @@ TW_VOICE_RUN_WIDE size_t rumble_run(SfxVoice& v, float a, float* lp, size_t fram
 
 }  // namespace
 
-size_t render_rumble_through_lowpass(SfxVoice& v, float a, float* lp, size_t frames) {
+size_t render_rumble_through_lowpass(SfxVoice& v, float a, float* lp, size_t frames, const VoiceClockRun* taken) {
+    if (taken != nullptr) return rumble_run(v, a, lp, std::min(frames, kRunFrames), taken);
     size_t done = 0;
     while (done < frames) {
         const size_t want = std::min(kRunFrames, frames - done);
-        const size_t got = rumble_run(v, a, lp + done, want);
+        const size_t got = rumble_run(v, a, lp + done, want, nullptr);
         done += got;
         if (got < want || !v.active) break;
     }
     return done;
+}
+
+void take_voice_clocks(SfxVoice* const* voices, VoiceClockRun* runs, int count, size_t frames) {
+    constexpr int kMax = kVoiceClockGroup;
+    const int group = std::clamp(count, 0, kMax);
+    const size_t n = std::min(frames, kRunFrames);
+    float t[kMax], duration[kMax];
+    uint32_t seed[kMax];
+    bool live[kMax];
+    for (int k = 0; k < group; ++k) {
+        t[k] = voices[k]->t;
+        duration[k] = voices[k]->duration;
+        seed[k] = voices[k]->seed;
+        live[k] = true;
+        runs[k].count = 0;
+        runs[k].ended = false;
+    }
+    // Each voice's clock and noise is a serial chain of its own: stepping the
+    // group's chains in one loop lets them run side by side.
+    for (size_t i = 0; i < n; ++i) {
+        for (int k = 0; k < group; ++k) {
+            if (!live[k]) continue;
+            const float t0 = t[k];
+            t[k] += kAudioDt_s;
+            if (t0 >= duration[k]) {
+                live[k] = false;
+                runs[k].ended = true;
+                continue;
+            }
+            runs[k].t[i] = t0;
+            runs[k].n[i] = next_voice_noise(seed[k]);
+            runs[k].count = i + 1;
+        }
+    }
+    for (int k = 0; k < group; ++k) {
+        voices[k]->t = t[k];
+        voices[k]->seed = seed[k];
+    }
 }
 
 float next_voice_noise(uint32_t& seed) {
@@ -747,12 +806,13 @@ float effect_voice_sample(SfxVoice& v, float t0, float n) {
     return with_recipe(v, [&](auto recipe) { return sample_with<decltype(recipe)>(v, t0, n); });
 }
 
-size_t render_effect_voice(SfxVoice& v, float* out, size_t frames) {
+size_t render_effect_voice(SfxVoice& v, float* out, size_t frames, const VoiceClockRun* taken) {
     return with_recipe(v, [&](auto recipe) {
+        if (taken != nullptr) return render_run<decltype(recipe)>(v, out, std::min(frames, kRunFrames), taken);
         size_t done = 0;
         while (done < frames) {
             const size_t want = std::min(kRunFrames, frames - done);
-            const size_t got = render_run<decltype(recipe)>(v, out + done, want);
+            const size_t got = render_run<decltype(recipe)>(v, out + done, want, nullptr);
             done += got;
             if (got < want || !v.active) break;
         }
