@@ -659,23 +659,31 @@ float sample_with(SfxVoice& v, float t0, float n) {
     return count;
 }
 
+// A run's clock and noise: taken ahead, or stepped now into t_own and n_own.
+struct RunClock {
+    const float* t;
+    const float* n;
+    size_t count;
+    bool ended;
+};
+[[gnu::always_inline]] inline RunClock run_clock(SfxVoice& v, float* t_own, float* n_own, size_t frames,
+                                                 const VoiceClockRun* taken) {
+    if (taken != nullptr) return RunClock{taken->t, taken->n, std::min(taken->count, frames), taken->ended};
+    bool ended = false;
+    const size_t count = clock_and_noise(v, t_own, n_own, frames, ended);
+    return RunClock{t_own, n_own, count, ended};
+}
+
 template <class R>
 TW_VOICE_RUN_WIDE size_t render_run(SfxVoice& v, float* out, size_t frames, const VoiceClockRun* taken) {
     float t_own[kRunFrames], n_own[kRunFrames], m[kRunFrames], ph[kRunFrames];
     // 1. The clock and the noise, up to the frame at which the voice ends
     // (or as taken ahead).
-    bool ended = false;
-    size_t count = 0;
-    const float* t = t_own;
-    const float* n = n_own;
-    if (taken != nullptr) {
-        t = taken->t;
-        n = taken->n;
-        count = std::min(taken->count, frames);
-        ended = taken->ended;
-    } else {
-        count = clock_and_noise(v, t_own, n_own, frames, ended);
-    }
+    const RunClock clock = run_clock(v, t_own, n_own, frames, taken);
+    const float* const t = clock.t;
+    const float* const n = clock.n;
+    const size_t count = clock.count;
+    const bool ended = clock.ended;
     const VoiceFixed k = fixed_of(v);
     const float gain = v.gain;
     // 2. The noise memory; 3. the phase (its rates first, then the accumulation).
@@ -703,18 +711,11 @@ TW_VOICE_RUN_WIDE size_t render_run(SfxVoice& v, float* out, size_t frames, cons
 // which share the voice's filter state.
 TW_VOICE_RUN_WIDE size_t rumble_run(SfxVoice& v, float a, float* lp, size_t frames, const VoiceClockRun* taken) {
     float t_own[kRunFrames], n_own[kRunFrames], swell[kRunFrames], harmonics[kRunFrames];
-    bool ended = false;
-    size_t count = 0;
-    const float* t = t_own;
-    const float* n = n_own;
-    if (taken != nullptr) {
-        t = taken->t;
-        n = taken->n;
-        count = std::min(taken->count, frames);
-        ended = taken->ended;
-    } else {
-        count = clock_and_noise(v, t_own, n_own, frames, ended);
-    }
+    const RunClock clock = run_clock(v, t_own, n_own, frames, taken);
+    const float* const t = clock.t;
+    const float* const n = clock.n;
+    const size_t count = clock.count;
+    const bool ended = clock.ended;
     const VoiceFixed k = fixed_of(v);
     for (size_t i = 0; i < count; ++i) harmonics[i] = Rumble::rate(k, t[i]);
     for (size_t i = 0; i < count; ++i) harmonics[i] = step_phase(v, harmonics[i], Rumble::kWrapNegative);
@@ -741,18 +742,26 @@ TW_VOICE_RUN_WIDE size_t rumble_run(SfxVoice& v, float a, float* lp, size_t fram
     return count + 1;
 }
 
-}  // namespace
-
-size_t render_rumble_through_lowpass(SfxVoice& v, float a, float* lp, size_t frames, const VoiceClockRun* taken) {
-    if (taken != nullptr) return rumble_run(v, a, lp, std::min(frames, kRunFrames), taken);
+// Up to `frames` of a voice in runs of `run(out, count, taken)`: one run from
+// a taken clock, else runs until the voice ends.
+template <class Run>
+size_t in_runs(const SfxVoice& v, float* out, size_t frames, const VoiceClockRun* taken, Run run) {
+    if (taken != nullptr) return run(out, std::min(frames, kRunFrames), taken);
     size_t done = 0;
     while (done < frames) {
         const size_t want = std::min(kRunFrames, frames - done);
-        const size_t got = rumble_run(v, a, lp + done, want, nullptr);
+        const size_t got = run(out + done, want, nullptr);
         done += got;
         if (got < want || !v.active) break;
     }
     return done;
+}
+
+}  // namespace
+
+size_t render_rumble_through_lowpass(SfxVoice& v, float a, float* lp, size_t frames, const VoiceClockRun* taken) {
+    return in_runs(v, lp, frames, taken,
+                   [&](float* out, size_t n, const VoiceClockRun* c) { return rumble_run(v, a, out, n, c); });
 }
 
 void take_voice_clocks(SfxVoice* const* voices, VoiceClockRun* runs, int count, size_t frames) {
@@ -808,15 +817,9 @@ float effect_voice_sample(SfxVoice& v, float t0, float n) {
 
 size_t render_effect_voice(SfxVoice& v, float* out, size_t frames, const VoiceClockRun* taken) {
     return with_recipe(v, [&](auto recipe) {
-        if (taken != nullptr) return render_run<decltype(recipe)>(v, out, std::min(frames, kRunFrames), taken);
-        size_t done = 0;
-        while (done < frames) {
-            const size_t want = std::min(kRunFrames, frames - done);
-            const size_t got = render_run<decltype(recipe)>(v, out + done, want, nullptr);
-            done += got;
-            if (got < want || !v.active) break;
-        }
-        return done;
+        return in_runs(v, out, frames, taken, [&](float* o, size_t n, const VoiceClockRun* c) {
+            return render_run<decltype(recipe)>(v, o, n, c);
+        });
     });
 }
 

@@ -15,6 +15,15 @@ using audio::AudioState;
 
 // An engine running the mixer without a device, on a silent mixer.
 struct OfflineMixer : OfflineEngine {
+    // The output of device periods of these lengths, one after another.
+    std::vector<float> render_periods(std::initializer_list<size_t> periods) {
+        std::vector<float> out;
+        for (size_t period : periods) {
+            const std::vector<float> part = render(period);
+            out.insert(out.end(), part.begin(), part.end());
+        }
+        return out;
+    }
     int active() const {
         int n = 0;
         for (const SfxVoice& v : st.voices) n += v.active ? 1 : 0;
@@ -145,11 +154,7 @@ TEST_F(OfflineMixer, AnEarsDelayHoldsAcrossPeriodsAndChunks) {
     p.delay_left = 0.001f;
     engine.trigger_thunder_3d(p, 0.5f);
     st.voices[0].spatial = p;
-    std::vector<float> out;
-    for (size_t period : {100u, 257u, 600u, 31u, 1024u}) {
-        const std::vector<float> part = render(period);
-        out.insert(out.end(), part.begin(), part.end());
-    }
+    const std::vector<float> out = render_periods({100u, 257u, 600u, 31u, 1024u});
     const size_t frames = out.size() / 2;
     for (size_t i = 0; i < 30; ++i) ASSERT_EQ(out[2 * i], 0.0f) << i;
     size_t sounding = 0;
@@ -177,11 +182,7 @@ TEST_F(OfflineMixer, ARumblesFilterAndTheLowPassAlternateFrameByFrame) {
     v.pitch = 1.1f;
     SfxVoice ref = v;
     const float a = exp_f(-kTwoPi * ref.spatial.cutoff_hz * kAudioDt_s);
-    std::vector<float> out;
-    for (size_t period : {100u, 257u, 6000u, 31u, 8000u}) {
-        const std::vector<float> part = render(period);
-        out.insert(out.end(), part.begin(), part.end());
-    }
+    const std::vector<float> out = render_periods({100u, 257u, 6000u, 31u, 8000u});
     size_t frames_sounding = 0;
     for (size_t i = 0; i < out.size() / 2; ++i) {
         if (!ref.active) {  // ended: the voice adds nothing more
