@@ -679,11 +679,7 @@ TW_VOICE_RUN_WIDE size_t render_run(SfxVoice& v, float* out, size_t frames, cons
     float t_own[kRunFrames], n_own[kRunFrames], m[kRunFrames], ph[kRunFrames];
     // 1. The clock and the noise, up to the frame at which the voice ends
     // (or as taken ahead).
-    const RunClock clock = run_clock(v, t_own, n_own, frames, taken);
-    const float* const t = clock.t;
-    const float* const n = clock.n;
-    const size_t count = clock.count;
-    const bool ended = clock.ended;
+    const auto [t, n, count, ended] = run_clock(v, t_own, n_own, frames, taken);
     const VoiceFixed k = fixed_of(v);
     const float gain = v.gain;
     // 2. The noise memory; 3. the phase (its rates first, then the accumulation).
@@ -711,11 +707,7 @@ TW_VOICE_RUN_WIDE size_t render_run(SfxVoice& v, float* out, size_t frames, cons
 // which share the voice's filter state.
 TW_VOICE_RUN_WIDE size_t rumble_run(SfxVoice& v, float a, float* lp, size_t frames, const VoiceClockRun* taken) {
     float t_own[kRunFrames], n_own[kRunFrames], swell[kRunFrames], harmonics[kRunFrames];
-    const RunClock clock = run_clock(v, t_own, n_own, frames, taken);
-    const float* const t = clock.t;
-    const float* const n = clock.n;
-    const size_t count = clock.count;
-    const bool ended = clock.ended;
+    const auto [t, n, count, ended] = run_clock(v, t_own, n_own, frames, taken);
     const VoiceFixed k = fixed_of(v);
     for (size_t i = 0; i < count; ++i) harmonics[i] = Rumble::rate(k, t[i]);
     for (size_t i = 0; i < count; ++i) harmonics[i] = step_phase(v, harmonics[i], Rumble::kWrapNegative);
