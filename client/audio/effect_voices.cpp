@@ -640,6 +640,17 @@ float sample_with(SfxVoice& v, float t0, float n) {
 
 // Up to kRunFrames of one voice (see render_effect_voice), in the two builds of
 // TW_VOICE_RUN_WIDE (the tests compare a run with single frames).
+// The noise generator's step and the noise value of a state.
+[[gnu::always_inline]] inline uint32_t xorshift_step(uint32_t x) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+}
+[[gnu::always_inline]] inline float noise_of_state(uint32_t x) {
+    return (static_cast<float>(x & 0xFFFFu) - 32768.0f) / 32768.0f;
+}
+
 // The clock and the noise of up to `frames` frames, up to the frame at which
 // the voice ends (`ended`: that frame came, and is not counted).
 [[gnu::always_inline]] inline size_t clock_and_noise(SfxVoice& v, float* t, float* n, size_t frames, bool& ended) {
@@ -757,50 +768,57 @@ size_t render_rumble_through_lowpass(SfxVoice& v, float a, float* lp, size_t fra
 }
 
 void take_voice_clocks(SfxVoice* const* voices, VoiceClockRun* runs, int count, size_t frames) {
-    constexpr int kMax = kVoiceClockGroup;
-    const int group = std::clamp(count, 0, kMax);
+    constexpr int kLanes = kVoiceClockGroup;
+    const int group = std::clamp(count, 0, kLanes);
     const size_t n = std::min(frames, kRunFrames);
-    float t[kMax], duration[kMax];
-    uint32_t seed[kMax];
-    bool live[kMax];
-    for (int k = 0; k < group; ++k) {
-        t[k] = voices[k]->t;
-        duration[k] = voices[k]->duration;
-        seed[k] = voices[k]->seed;
-        live[k] = true;
-        runs[k].count = 0;
-        runs[k].ended = false;
+    // Every lane runs; a lane without a voice has ended before it starts.
+    float t[kLanes], duration[kLanes];
+    uint32_t seed[kLanes];
+    bool live[kLanes];
+    size_t taken[kLanes];
+    uint32_t raw[kLanes][kRunFrames];  // each frame's noise state
+    VoiceClockRun spare;
+    VoiceClockRun* out[kLanes];
+    for (int k = 0; k < kLanes; ++k) {
+        const bool used = k < group;
+        t[k] = used ? voices[k]->t : 0.0f;
+        duration[k] = used ? voices[k]->duration : 0.0f;
+        seed[k] = used ? voices[k]->seed : 0u;
+        live[k] = used;
+        taken[k] = 0;
+        out[k] = used ? &runs[k] : &spare;
+        out[k]->ended = false;
     }
     // Each voice's clock and noise is a serial chain of its own: stepping the
     // group's chains in one loop lets them run side by side.
     for (size_t i = 0; i < n; ++i) {
-        for (int k = 0; k < group; ++k) {
+#pragma GCC unroll 8
+        for (int k = 0; k < kLanes; ++k) {
             if (!live[k]) continue;
             const float t0 = t[k];
             t[k] += kAudioDt_s;
             if (t0 >= duration[k]) {
                 live[k] = false;
-                runs[k].ended = true;
+                out[k]->ended = true;
                 continue;
             }
-            runs[k].t[i] = t0;
-            runs[k].n[i] = next_voice_noise(seed[k]);
-            runs[k].count = i + 1;
+            out[k]->t[i] = t0;
+            raw[k][i] = seed[k] = xorshift_step(seed[k]);
+            taken[k] = i + 1;
         }
     }
+    // The noise values of the states, lane by lane, as next_voice_noise forms them.
     for (int k = 0; k < group; ++k) {
+        for (size_t i = 0; i < taken[k]; ++i) runs[k].n[i] = noise_of_state(raw[k][i]);
         voices[k]->t = t[k];
         voices[k]->seed = seed[k];
+        runs[k].count = taken[k];
     }
 }
 
 float next_voice_noise(uint32_t& seed) {
-    uint32_t x = seed;
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    seed = x;
-    return (static_cast<float>(x & 0xFFFFu) - 32768.0f) / 32768.0f;
+    seed = xorshift_step(seed);
+    return noise_of_state(seed);
 }
 
 float effect_voice_sample(SfxVoice& v, float t0, float n) {
