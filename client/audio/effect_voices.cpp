@@ -622,11 +622,32 @@ template <NoiseMemory kMemory>
 
 // One frame of the phase accumulator: advanced by rate/48000, reduced to its
 // fraction (and lifted into 0..1 where the recipe asks).
+// trunc(x), by comparisons where |x| < 2 (a phase after one step).
+[[gnu::always_inline]] inline double whole_part(double x) {
+    if (std::fabs(x) < 2.0) [[likely]] {
+        return x >= 1.0 ? 1.0 : (x <= -1.0 ? -1.0 : std::copysign(0.0, x));
+    }
+    return std::trunc(x);
+}
+[[gnu::always_inline]] inline double phase_step(float rate_hz) { return static_cast<double>(rate_hz) / kAudioRate_hz; }
+[[gnu::always_inline]] inline float advance_phase(double& phase, double step, bool wrap_negative) {
+    phase += step;
+    phase -= whole_part(phase);
+    if (wrap_negative && phase < 0.0) phase += 1.0;
+    return static_cast<float>(phase);
+}
 [[gnu::always_inline]] inline float step_phase(SfxVoice& v, float rate_hz, bool wrap_negative) {
-    v.phase += static_cast<double>(rate_hz) / kAudioRate_hz;
-    v.phase -= std::trunc(v.phase);
-    if (wrap_negative && v.phase < 0.0) v.phase += 1.0;
-    return static_cast<float>(v.phase);
+    return advance_phase(v.phase, phase_step(rate_hz), wrap_negative);
+}
+
+// The phase over a run: rates[i] in, the phase of each frame out. The steps
+// come first (frame by frame independent), then the serial accumulation.
+[[gnu::always_inline]] inline void phase_run(SfxVoice& v, float* rates, size_t count, bool wrap_negative) {
+    double step[kRunFrames];
+    for (size_t i = 0; i < count; ++i) step[i] = phase_step(rates[i]);
+    double phase = v.phase;
+    for (size_t i = 0; i < count; ++i) rates[i] = advance_phase(phase, step[i], wrap_negative);
+    v.phase = phase;
 }
 
 template <class R>
@@ -699,7 +720,7 @@ TW_VOICE_RUN_WIDE size_t render_run(SfxVoice& v, float* out, size_t frames, cons
     }
     if constexpr (R::kPhase) {
         for (size_t i = 0; i < count; ++i) ph[i] = R::rate(k, t[i]);
-        for (size_t i = 0; i < count; ++i) ph[i] = step_phase(v, ph[i], R::kWrapNegative);
+        phase_run(v, ph, count, R::kWrapNegative);
     }
     // 4. The recipe, frame by frame independent.
     for (size_t i = 0; i < count; ++i) {
@@ -721,7 +742,7 @@ TW_VOICE_RUN_WIDE size_t rumble_run(SfxVoice& v, float a, float* lp, size_t fram
     const auto [t, n, count, ended] = run_clock(v, t_own, n_own, frames, taken);
     const VoiceFixed k = fixed_of(v);
     for (size_t i = 0; i < count; ++i) harmonics[i] = Rumble::rate(k, t[i]);
-    for (size_t i = 0; i < count; ++i) harmonics[i] = step_phase(v, harmonics[i], Rumble::kWrapNegative);
+    phase_run(v, harmonics, count, Rumble::kWrapNegative);
     for (size_t i = 0; i < count; ++i) {
         swell[i] = Rumble::swell(k, t[i]);
         harmonics[i] = Rumble::harmonics(harmonics[i]);
