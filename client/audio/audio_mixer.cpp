@@ -1,5 +1,6 @@
 // The mixer (see audio_mixer.h): effect voices, remote voices, the preview,
-// the music, the reverb and the master output, one frame at a time.
+// the music, the reverb and the master output, a chunk of frames at a time
+// with the sums of one frame at a time.
 #include "client/audio/audio_mixer.h"
 
 #include "shared/base/float_math.h"

@@ -2,8 +2,9 @@
 // state's tempo (moved toward the intensity target state by the combat
 // blend), starts a synthesiser voice for each note, renders the voices from
 // their patches, adds the song's drone, pans, reverberates and soft-clips.
-// The mixer owns one player, tells it the state name and the intensity pair
-// and pulls one stereo frame per output frame, always under the audio lock.
+// The mixer owns one player, tells it the state name and pulls the stereo
+// frames of each chunk with every frame's intensity pair, always under the
+// audio lock; a run of frames gives the bits of one frame at a time.
 // All memory is fixed once the player exists; playing allocates nothing.
 #pragma once
 
