@@ -1,5 +1,6 @@
 // The mixer (see audio_mixer.h): effect voices, remote voices, the preview,
-// the music, the reverb and the master output, one frame at a time.
+// the music, the reverb and the master output, a chunk of frames at a time
+// with the sums of one frame at a time.
 #include "client/audio/audio_mixer.h"
 
 #include "shared/base/float_math.h"
@@ -38,7 +39,7 @@ float lowpass_coefficient(float cutoff_hz, float lo, float hi) {
     return exp_f(-kTwoPi * fc * kAudioDt_s);
 }
 
-constexpr size_t kChunkFrames = 256;  // frames mixed per pass over the voices
+constexpr size_t kChunkFrames = kRunFrames;  // frames mixed per pass over the voices
 
 // The frames of one chunk: the dry pair and the reverb send, summed in voice order.
 struct ChunkSums {
@@ -47,19 +48,13 @@ struct ChunkSums {
     float send[kChunkFrames];
 };
 
-// Mixes up to `frames` of one effect voice into the chunk (stopping early when
-// it ends). `a` is the voice's low-pass coefficient and `vol` its volume;
-// neither, nor its ear delays, changes while the lock is held.
-void mix_effect_voice(SfxVoice& v, float a, float vol, ChunkSums& sums, size_t frames) {
+// Up to `frames` of one effect voice through its low-pass (coefficient `a`)
+// into `lp`, stopping early when it ends; returns the count.
+size_t lowpassed_effect_voice(SfxVoice& v, float a, float* lp, size_t frames, const VoiceClockRun& clock) {
+    // A rumble's recipe steps the filter state too: the two alternate frame by frame.
+    if (v.type == VoiceType::Rumble) return render_rumble_through_lowpass(v, a, lp, frames, &clock);
     float dry[kChunkFrames];
-    const size_t count = render_effect_voice(v, dry, frames);
-    // The filtered run behind the ring's 32 older values (oldest first: the
-    // slot at ring_pos is the next to be overwritten), so that each ear reads
-    // its delayed value by index.
-    constexpr uint32_t kMask = kVoiceRingSize - 1;
-    float hist[kVoiceRingSize + kChunkFrames];
-    for (uint32_t j = 0; j < kVoiceRingSize; ++j) hist[j] = v.ring[(v.ring_pos + j) & kMask];
-    float* const lp = hist + kVoiceRingSize;
+    const size_t count = render_effect_voice(v, dry, frames, &clock);
     // The one-pole low-pass lp <- a lp + (1 - a) x, four frames a step: the
     // chain from one step to the next is one multiply and one add.
     const float keep = 1.0f - a;
@@ -82,6 +77,21 @@ void mix_effect_voice(SfxVoice& v, float a, float vol, ChunkSums& sums, size_t f
         lp[i] = y;
     }
     v.lp = y;
+    return count;
+}
+
+// Mixes up to `frames` of one effect voice into the chunk (stopping early when
+// it ends). `a` is the voice's low-pass coefficient and `vol` its volume;
+// neither, nor its ear delays, changes while the lock is held.
+void mix_effect_voice(SfxVoice& v, float a, float vol, ChunkSums& sums, size_t frames, const VoiceClockRun& clock) {
+    // The filtered run behind the ring's 32 older values (oldest first: the
+    // slot at ring_pos is the next to be overwritten), so that each ear reads
+    // its delayed value by index.
+    constexpr uint32_t kMask = kVoiceRingSize - 1;
+    float hist[kVoiceRingSize + kChunkFrames];
+    for (uint32_t j = 0; j < kVoiceRingSize; ++j) hist[j] = v.ring[(v.ring_pos + j) & kMask];
+    float* const lp = hist + kVoiceRingSize;
+    const size_t count = lowpassed_effect_voice(v, a, lp, frames, clock);
     // The ears, each its delay behind, and the reverb send.
     const size_t delay_left = ear_delay_samples(v.spatial.delay_left);
     const size_t delay_right = ear_delay_samples(v.spatial.delay_right);
@@ -222,19 +232,40 @@ void mix_locked(AudioState& st, float* out, size_t frames) {
         }
         // 2. Effect voices; 3. remote voices, each a run of the chunk's frames
         // (the sums add in the same order as frame by frame).
+        // The sounding voices in groups whose clocks are taken together.
+        int sounding[kEffectVoiceCount];
+        int count = 0;
         for (int k = 0; k < kEffectVoiceCount; ++k) {
-            if (st.voices[k].active) mix_effect_voice(st.voices[k], voice_lp[k], voice_vol[k], sums, n);
+            if (st.voices[k].active) sounding[count++] = k;
+        }
+        for (int g = 0; g < count; g += kVoiceClockGroup) {
+            const int group = std::min(kVoiceClockGroup, count - g);
+            SfxVoice* members[kVoiceClockGroup];
+            VoiceClockRun clocks[kVoiceClockGroup];
+            for (int j = 0; j < group; ++j) members[j] = &st.voices[sounding[g + j]];
+            take_voice_clocks(members, clocks, group, n);
+            for (int j = 0; j < group; ++j) {
+                const int k = sounding[g + j];
+                mix_effect_voice(st.voices[k], voice_lp[k], voice_vol[k], sums, n, clocks[j]);
+            }
         }
         for (int k = 0; k < kRemoteVoiceSlots; ++k) {
             if (st.remote_voices[k].active) mix_remote_voice(st.remote_voices[k], remote_lp[k], st.voice, sums, n);
         }
+        // 5. Music, only while it can be heard (its smoothing holds
+        // otherwise); nothing it reads depends on the frames' other sounds.
+        float music_left[kChunkFrames], music_right[kChunkFrames];
+        if (music_audible) {
+            mix_music_block_locked(st, music_left, music_right, n);
+        } else {
+            std::fill(music_left, music_left + n, 0.0f);
+            std::fill(music_right, music_right + n, 0.0f);
+        }
         for (size_t i = 0; i < n; ++i) {
             float sum[2] = {sums.left[i], sums.right[i]};
-            // 4. The preview; 5. music, only while it can be heard (its
-            // smoothing holds otherwise).
+            // 4. The preview.
             mix_preview(st, sum);
-            float music[2] = {0.0f, 0.0f};
-            if (music_audible) mix_music_frame_locked(st, music[0], music[1]);
+            const float music[2] = {music_left[i], music_right[i]};
             // 6. Reverb; 7. the master output.
             step_reverb(st, sums.send[i]);
             float* frame = out + 2 * (start + i);

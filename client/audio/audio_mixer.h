@@ -77,10 +77,10 @@ AudioState& audio_state();
 // Mixes `frames` interleaved stereo frames into `out`; the caller holds lock.
 void mix_locked(AudioState& st, float* out, size_t frames);
 
-// The music pair of one output frame (the song player or the procedural
-// score); called under lock only while the music and master volumes are
-// above kMusicAudibleVolume.
-void mix_music_frame_locked(AudioState& st, float& left, float& right);
+// The music pairs of `frames` output frames (the song player or the
+// procedural score); called under lock only while the music and master
+// volumes are above kMusicAudibleVolume.
+void mix_music_block_locked(AudioState& st, float* left, float* right, size_t frames);
 
 // Queues decoded 8 kHz samples of one speaker: the speaker's own slot, else
 // the first free slot, else slot 0 (whose queue is dropped); each sample

@@ -508,10 +508,18 @@ struct Rumble : Plain {
     [[gnu::always_inline]] static float rate(const VoiceFixed& k, float t) {
         return 0.5f * std::max((36.0f + 14.0f * progress(k, t) + 2.2f * sin_rad(4.5f * t)) * k.p, 0.0f);
     }
+    // The swell and its wobble, and the harmonics: the parts of a frame that
+    // do not read the filtered noise.
+    [[gnu::always_inline]] static float swell(const VoiceFixed& k, float t) {
+        const float C = progress(k, t);
+        return (1.0f - 0.85f * C * C) * sin_rad(0.5f * kPi * std::min(4.2f * C, 1.0f)) * (0.72f + 0.28f * S(5.8f, t));
+    }
+    [[gnu::always_inline]] static float harmonics(float ph) { return 0.66f * H(ph, 2) + 0.28f * H(ph, 3) + 0.16f * H(ph, 4); }
+    [[gnu::always_inline]] static float mix(float swell_value, float rumble_noise, float harmonics_value) {
+        return swell_value * (0.34f * rumble_noise + harmonics_value);
+    }
     [[gnu::always_inline]] static float out(const VoiceFixed& k, const FrameIn& f) {
-        const float C = progress(k, f.t);
-        return (1.0f - 0.85f * C * C) * sin_rad(0.5f * kPi * std::min(4.2f * C, 1.0f)) * (0.72f + 0.28f * S(5.8f, f.t)) *
-               (0.34f * f.m + 0.66f * H(f.ph, 2) + 0.28f * H(f.ph, 3) + 0.16f * H(f.ph, 4));
+        return mix(swell(k, f.t), f.m, harmonics(f.ph));
     }
 };
 
@@ -614,11 +622,32 @@ template <NoiseMemory kMemory>
 
 // One frame of the phase accumulator: advanced by rate/48000, reduced to its
 // fraction (and lifted into 0..1 where the recipe asks).
+// trunc(x), by comparisons where |x| < 2 (a phase after one step).
+[[gnu::always_inline]] inline double whole_part(double x) {
+    if (std::fabs(x) < 2.0) [[likely]] {
+        return x >= 1.0 ? 1.0 : (x <= -1.0 ? -1.0 : std::copysign(0.0, x));
+    }
+    return std::trunc(x);
+}
+[[gnu::always_inline]] inline double phase_step(float rate_hz) { return static_cast<double>(rate_hz) / kAudioRate_hz; }
+[[gnu::always_inline]] inline float advance_phase(double& phase, double step, bool wrap_negative) {
+    phase += step;
+    phase -= whole_part(phase);
+    if (wrap_negative && phase < 0.0) phase += 1.0;
+    return static_cast<float>(phase);
+}
 [[gnu::always_inline]] inline float step_phase(SfxVoice& v, float rate_hz, bool wrap_negative) {
-    v.phase += static_cast<double>(rate_hz) / kAudioRate_hz;
-    v.phase -= std::trunc(v.phase);
-    if (wrap_negative && v.phase < 0.0) v.phase += 1.0;
-    return static_cast<float>(v.phase);
+    return advance_phase(v.phase, phase_step(rate_hz), wrap_negative);
+}
+
+// The phase over a run: rates[i] in, the phase of each frame out. The steps
+// come first (frame by frame independent), then the serial accumulation.
+[[gnu::always_inline]] inline void phase_run(SfxVoice& v, float* rates, size_t count, bool wrap_negative) {
+    double step[kRunFrames];
+    for (size_t i = 0; i < count; ++i) step[i] = phase_step(rates[i]);
+    double phase = v.phase;
+    for (size_t i = 0; i < count; ++i) rates[i] = advance_phase(phase, step[i], wrap_negative);
+    v.phase = phase;
 }
 
 template <class R>
@@ -629,23 +658,25 @@ float sample_with(SfxVoice& v, float t0, float n) {
     return R::out(k, FrameIn{t0, n, m, ph});
 }
 
-constexpr size_t kRunFrames = 256;  // frames rendered per pass
 
-// Up to kRunFrames of one voice (see render_effect_voice). Built by GCC for x86-64 Linux,
-// compiled twice: for the baseline processor and for one with 8-wide vectors,
-// chosen when the program starts; each lane does the same operations, so both
-// give the same bits (the tests compare a run with single frames).
-#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__)
-#define TW_VOICE_RUN_WIDE __attribute__((target_clones("avx2", "default")))
-#else
-#define TW_VOICE_RUN_WIDE
-#endif
-template <class R>
-TW_VOICE_RUN_WIDE size_t render_run(SfxVoice& v, float* out, size_t frames) {
-    float t[kRunFrames], n[kRunFrames], m[kRunFrames], ph[kRunFrames];
-    // 1. The clock and the noise, up to the frame at which the voice ends.
+// Up to kRunFrames of one voice (see render_effect_voice), in the two builds of
+// TW_VOICE_RUN_WIDE (the tests compare a run with single frames).
+// The noise generator's step and the noise value of a state.
+[[gnu::always_inline]] inline uint32_t xorshift_step(uint32_t x) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+}
+[[gnu::always_inline]] inline float noise_of_state(uint32_t x) {
+    return (static_cast<float>(x & 0xFFFFu) - 32768.0f) / 32768.0f;
+}
+
+// The clock and the noise of up to `frames` frames, up to the frame at which
+// the voice ends (`ended`: that frame came, and is not counted).
+[[gnu::always_inline]] inline size_t clock_and_noise(SfxVoice& v, float* t, float* n, size_t frames, bool& ended) {
     size_t count = 0;
-    bool ended = false;
+    ended = false;
     while (count < frames) {
         const float t0 = v.t;
         v.t += kAudioDt_s;
@@ -657,6 +688,30 @@ TW_VOICE_RUN_WIDE size_t render_run(SfxVoice& v, float* out, size_t frames) {
         n[count] = next_voice_noise(v.seed);
         ++count;
     }
+    return count;
+}
+
+// A run's clock and noise: taken ahead, or stepped now into t_own and n_own.
+struct RunClock {
+    const float* t;
+    const float* n;
+    size_t count;
+    bool ended;
+};
+[[gnu::always_inline]] inline RunClock run_clock(SfxVoice& v, float* t_own, float* n_own, size_t frames,
+                                                 const VoiceClockRun* taken) {
+    if (taken != nullptr) return RunClock{taken->t, taken->n, std::min(taken->count, frames), taken->ended};
+    bool ended = false;
+    const size_t count = clock_and_noise(v, t_own, n_own, frames, ended);
+    return RunClock{t_own, n_own, count, ended};
+}
+
+template <class R>
+TW_VOICE_RUN_WIDE size_t render_run(SfxVoice& v, float* out, size_t frames, const VoiceClockRun* taken) {
+    float t_own[kRunFrames], n_own[kRunFrames], m[kRunFrames], ph[kRunFrames];
+    // 1. The clock and the noise, up to the frame at which the voice ends
+    // (or as taken ahead).
+    const auto [t, n, count, ended] = run_clock(v, t_own, n_own, frames, taken);
     const VoiceFixed k = fixed_of(v);
     const float gain = v.gain;
     // 2. The noise memory; 3. the phase (its rates first, then the accumulation).
@@ -665,7 +720,7 @@ TW_VOICE_RUN_WIDE size_t render_run(SfxVoice& v, float* out, size_t frames) {
     }
     if constexpr (R::kPhase) {
         for (size_t i = 0; i < count; ++i) ph[i] = R::rate(k, t[i]);
-        for (size_t i = 0; i < count; ++i) ph[i] = step_phase(v, ph[i], R::kWrapNegative);
+        phase_run(v, ph, count, R::kWrapNegative);
     }
     // 4. The recipe, frame by frame independent.
     for (size_t i = 0; i < count; ++i) {
@@ -678,31 +733,124 @@ TW_VOICE_RUN_WIDE size_t render_run(SfxVoice& v, float* out, size_t frames) {
     return count + 1;
 }
 
+// Up to kRunFrames of a rumble through the voice's low-pass (see
+// render_rumble_through_lowpass): the swell and the harmonics of each frame
+// first, then frame by frame the rumble noise, the sample and the low-pass,
+// which share the voice's filter state.
+TW_VOICE_RUN_WIDE size_t rumble_run(SfxVoice& v, float a, float* lp, size_t frames, const VoiceClockRun* taken) {
+    float t_own[kRunFrames], n_own[kRunFrames], swell[kRunFrames], harmonics[kRunFrames];
+    const auto [t, n, count, ended] = run_clock(v, t_own, n_own, frames, taken);
+    const VoiceFixed k = fixed_of(v);
+    for (size_t i = 0; i < count; ++i) harmonics[i] = Rumble::rate(k, t[i]);
+    phase_run(v, harmonics, count, Rumble::kWrapNegative);
+    for (size_t i = 0; i < count; ++i) {
+        swell[i] = Rumble::swell(k, t[i]);
+        harmonics[i] = Rumble::harmonics(harmonics[i]);
+    }
+    const float keep = 1.0f - a, gain = v.gain;
+    float y = v.lp;
+    for (size_t i = 0; i < count; ++i) {
+        const float r = 0.18f * n[i] + 0.82f * y;  // the recipe's step of the filter state
+        const float x = Rumble::mix(swell[i], r, harmonics[i]) * gain;
+        y = a * r + keep * x;
+        lp[i] = y;
+    }
+    if (ended) {
+        // The ending frame's sample is 0; it still passes the low-pass.
+        y = a * y + keep * 0.0f;
+        lp[count] = y;
+    }
+    v.lp = y;
+    if (!ended) return count;
+    v.active = false;
+    return count + 1;
+}
+
+// Up to `frames` of a voice in runs of `run(out, count, taken)`: one run from
+// a taken clock, else runs until the voice ends.
+template <class Run>
+size_t in_runs(const SfxVoice& v, float* out, size_t frames, const VoiceClockRun* taken, Run run) {
+    if (taken != nullptr) return run(out, std::min(frames, kRunFrames), taken);
+    size_t done = 0;
+    while (done < frames) {
+        const size_t want = std::min(kRunFrames, frames - done);
+        const size_t got = run(out + done, want, nullptr);
+        done += got;
+        if (got < want || !v.active) break;
+    }
+    return done;
+}
+
 }  // namespace
 
+size_t render_rumble_through_lowpass(SfxVoice& v, float a, float* lp, size_t frames, const VoiceClockRun* taken) {
+    return in_runs(v, lp, frames, taken,
+                   [&](float* out, size_t n, const VoiceClockRun* c) { return rumble_run(v, a, out, n, c); });
+}
+
+void take_voice_clocks(SfxVoice* const* voices, VoiceClockRun* runs, int count, size_t frames) {
+    constexpr int kLanes = kVoiceClockGroup;
+    const int group = std::clamp(count, 0, kLanes);
+    const size_t n = std::min(frames, kRunFrames);
+    // Every lane runs; a lane without a voice has ended before it starts.
+    float t[kLanes], duration[kLanes];
+    uint32_t seed[kLanes];
+    bool live[kLanes];
+    size_t taken[kLanes];
+    uint32_t raw[kLanes][kRunFrames];  // each frame's noise state
+    VoiceClockRun spare;
+    VoiceClockRun* out[kLanes];
+    for (int k = 0; k < kLanes; ++k) {
+        const bool used = k < group;
+        t[k] = used ? voices[k]->t : 0.0f;
+        duration[k] = used ? voices[k]->duration : 0.0f;
+        seed[k] = used ? voices[k]->seed : 0u;
+        live[k] = used;
+        taken[k] = 0;
+        out[k] = used ? &runs[k] : &spare;
+        out[k]->ended = false;
+    }
+    // Each voice's clock and noise is a serial chain of its own: stepping the
+    // group's chains in one loop lets them run side by side.
+    for (size_t i = 0; i < n; ++i) {
+#pragma GCC unroll 8
+        for (int k = 0; k < kLanes; ++k) {
+            if (!live[k]) continue;
+            const float t0 = t[k];
+            t[k] += kAudioDt_s;
+            if (t0 >= duration[k]) {
+                live[k] = false;
+                out[k]->ended = true;
+                continue;
+            }
+            out[k]->t[i] = t0;
+            raw[k][i] = seed[k] = xorshift_step(seed[k]);
+            taken[k] = i + 1;
+        }
+    }
+    // The noise values of the states, lane by lane, as next_voice_noise forms them.
+    for (int k = 0; k < group; ++k) {
+        for (size_t i = 0; i < taken[k]; ++i) runs[k].n[i] = noise_of_state(raw[k][i]);
+        voices[k]->t = t[k];
+        voices[k]->seed = seed[k];
+        runs[k].count = taken[k];
+    }
+}
+
 float next_voice_noise(uint32_t& seed) {
-    uint32_t x = seed;
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    seed = x;
-    return (static_cast<float>(x & 0xFFFFu) - 32768.0f) / 32768.0f;
+    seed = xorshift_step(seed);
+    return noise_of_state(seed);
 }
 
 float effect_voice_sample(SfxVoice& v, float t0, float n) {
     return with_recipe(v, [&](auto recipe) { return sample_with<decltype(recipe)>(v, t0, n); });
 }
 
-size_t render_effect_voice(SfxVoice& v, float* out, size_t frames) {
+size_t render_effect_voice(SfxVoice& v, float* out, size_t frames, const VoiceClockRun* taken) {
     return with_recipe(v, [&](auto recipe) {
-        size_t done = 0;
-        while (done < frames) {
-            const size_t want = std::min(kRunFrames, frames - done);
-            const size_t got = render_run<decltype(recipe)>(v, out + done, want);
-            done += got;
-            if (got < want || !v.active) break;
-        }
-        return done;
+        return in_runs(v, out, frames, taken, [&](float* o, size_t n, const VoiceClockRun* c) {
+            return render_run<decltype(recipe)>(v, o, n, c);
+        });
     });
 }
 

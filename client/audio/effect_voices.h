@@ -87,6 +87,19 @@ struct SfxVoice {
     uint32_t ring_pos = 0;    // 0..31
 };
 
+inline constexpr size_t kRunFrames = 256;  // frames a voice renders per pass
+inline constexpr int kVoiceClockGroup = 4;  // voices whose clocks are taken together
+
+// A voice's clock and noise for one run, taken ahead (take_voice_clocks):
+// the time and noise of each of `count` frames; `ended` when the frame after
+// them ends the voice.
+struct VoiceClockRun {
+    float t[kRunFrames];
+    float n[kRunFrames];
+    size_t count = 0;
+    bool ended = false;
+};
+
 // The voice's recipe at time `t0` (seconds since start, before this frame's
 // step) with the frame's noise value n in -1..1, before the voice gain. May
 // update the voice's noise memories, phase and (type 26) its filter state.
@@ -96,8 +109,22 @@ float effect_voice_sample(SfxVoice& v, float t0, float n);
 // Up to `frames` of the voice's output in a row, each frame its noise step
 // and recipe x gain, its clock advanced by 1/48000 s. A voice whose time has
 // reached its duration yields 0 for that frame and goes inactive: the run
-// stops there and the count returned includes that frame.
-size_t render_effect_voice(SfxVoice& v, float* out, size_t frames);
+// stops there and the count returned includes that frame. The mixer renders
+// a rumble with render_rumble_through_lowpass instead. With `taken`, one run
+// of at most kRunFrames from that clock and noise, already stepped.
+size_t render_effect_voice(SfxVoice& v, float* out, size_t frames, const VoiceClockRun* taken = nullptr);
+
+// Takes the clock and noise of up to kRunFrames frames for up to
+// kVoiceClockGroup voices at once (each as render_effect_voice would step it),
+// so that their serial chains overlap.
+void take_voice_clocks(SfxVoice* const* voices, VoiceClockRun* runs, int count, size_t frames);
+
+// A rumble (type 26) through the voice's low-pass lp <- a lp + (1 - a) x:
+// its recipe steps the same filter state toward the noise, so the two
+// alternate frame by frame. Writes up to `frames` low-passed values, ends the
+// voice as render_effect_voice does and returns the count written.
+size_t render_rumble_through_lowpass(SfxVoice& v, float a, float* lp, size_t frames,
+                                     const VoiceClockRun* taken = nullptr);
 
 // The voice's noise step: advances the xorshift state and returns
 // ((state & 0xFFFF) - 32768) / 32768.

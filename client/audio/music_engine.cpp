@@ -11,8 +11,8 @@ namespace tw {
 
 namespace audio {
 
-void mix_music_frame_locked(AudioState& st, float& left, float& right) {
-    music_frame_locked(st.music_state, st.music, left, right);
+void mix_music_block_locked(AudioState& st, float* left, float* right, size_t frames) {
+    music_block_locked(st.music_state, st.music, left, right, frames);
 }
 
 void prepare_music_locked(AudioState& st, zr::audio::SongSpec&& builtin, bool builtin_parsed) {

@@ -157,6 +157,30 @@ void music_frame_locked(MusicState& m, float music_volume, float& left, float& r
     right *= music_volume * kScoreMusicGain;
 }
 
+void music_block_locked(MusicState& m, float music_volume, float* left, float* right, size_t frames) {
+    if (!m.song.loaded) {
+        for (size_t i = 0; i < frames; ++i) music_frame_locked(m, music_volume, left[i], right[i]);
+        return;
+    }
+    // The song renders its frames in runs, each frame at its own smoothed pair.
+    for (size_t done = 0; done < frames; done += zr::audio::kSongBlockFrames) {
+        const size_t n = std::min(frames - done, static_cast<size_t>(zr::audio::kSongBlockFrames));
+        float blend[zr::audio::kSongBlockFrames], presence[zr::audio::kSongBlockFrames];
+        for (size_t i = 0; i < n; ++i) {
+            m.smooth[0] += (m.target[0] - m.smooth[0]) * kMusicSmoothCombat;
+            m.smooth[1] += (m.target[1] - m.smooth[1]) * kMusicSmoothPresence;
+            blend[i] = std::clamp(m.smooth[0], 0.0f, 1.0f);
+            presence[i] = std::clamp(m.smooth[1], 0.0f, 1.0f);
+        }
+        m.song.set_state(music_state_name(m.mode));
+        m.song.render(kDt, kMusicRate_hz, blend, presence, left + done, right + done, static_cast<int>(n));
+        for (size_t i = 0; i < n; ++i) {
+            left[done + i] *= music_volume * kSongMusicGain;
+            right[done + i] *= music_volume * kSongMusicGain;
+        }
+    }
+}
+
 void reset_score_clock_locked(MusicState& m) {
     m.step_clock = 0.0;
     m.tempo = MusicTuning{}.base_bpm;

@@ -79,6 +79,8 @@ float brass_envelope(float v);
 // caller calls it only while the music and master volumes are audible, so
 // the smoothing holds still while they are not.
 void music_frame_locked(MusicState& m, float music_volume, float& left, float& right);
+// `frames` output frames of music in a row: the same bits as frame by frame.
+void music_block_locked(MusicState& m, float music_volume, float* left, float* right, size_t frames);
 // The procedural score alone, one output frame, unscaled.
 void procedural_music_frame(MusicState& m, float& left, float& right);
 

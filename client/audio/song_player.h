@@ -2,8 +2,9 @@
 // state's tempo (moved toward the intensity target state by the combat
 // blend), starts a synthesiser voice for each note, renders the voices from
 // their patches, adds the song's drone, pans, reverberates and soft-clips.
-// The mixer owns one player, tells it the state name and the intensity pair
-// and pulls one stereo frame per output frame, always under the audio lock.
+// The mixer owns one player, tells it the state name and pulls the stereo
+// frames of each chunk with every frame's intensity pair, always under the
+// audio lock; a run of frames gives the bits of one frame at a time.
 // All memory is fixed once the player exists; playing allocates nothing.
 #pragma once
 
@@ -22,6 +23,7 @@ inline constexpr float kSongTempoMin = 30.0f, kSongTempoMax = 260.0f;
 inline constexpr float kNoteFreqMin_hz = 24.0f, kNoteFreqMax_hz = 10000.0f;
 inline constexpr float kVoiceDeclickTau_s = 0.005f;
 inline constexpr std::string_view kBossStateName = "boss";
+inline constexpr int kSongBlockFrames = 256;  // frames a voice or the player renders in one pass
 
 // A one-pole low-pass state with the coefficient of its last cutoff.
 struct OnePole {
@@ -56,8 +58,20 @@ struct VoicePatchInstance {
     float pan_gain[2] = {0.0f, 0.0f};  // the equal-power pair of `pan`, set with it
     float detune_ratio = 1.0f;         // 2^(detune cents / 1200) of the patch, set with it
 
-    // One output sample at `rate` samples per second (dt = 1/rate).
+    // One output sample at `rate` samples per second (dt = 1/rate), at the
+    // patch's brightness.
     float sample(float dt, float rate);
+    // Up to kSongBlockFrames output samples in a row, frame i at brightness
+    // `brightness_hz[i]`, the same bits as one sample at a time; stops at the
+    // first frame at which the note has ended and no residue is left, and
+    // returns the frames written.
+    int render(float dt, float rate, const float* brightness_hz, float* out, int frames);
+};
+
+// One block's sums: the dry pair and the reverb send of every frame.
+struct SongBlock {
+    float dry[2][kSongBlockFrames];
+    float send[kSongBlockFrames];
 };
 
 struct SongPlayer {
@@ -89,12 +103,24 @@ struct SongPlayer {
     // The state of that name; else the last state for "boss"; else the
     // default state; else the first.
     void set_state(std::string_view name);
+    // One stereo frame at the blend and presence of `intensity`.
     void sample_stereo(float dt, float rate, float& left, float& right);
+    // `frames` stereo frames, frame i at blend `blend[i]` and presence
+    // `presence[i]` (each 0..1); the same bits as frame by frame. `intensity`
+    // ends at the last frame's pair.
+    void render(float dt, float rate, const float* blend, const float* presence, float* left, float* right,
+                int frames);
     // Starts the notes of grid step `step`; `target` may be null.
     void trigger_step(int32_t step, float step_seconds, const SongStateMix& current, const SongStateMix* target,
                       float blend);
     // The first free voice; with all busy, the quietest (lowest index on a tie).
     VoicePatchInstance& alloc_voice();
+    // Up to kSongBlockFrames frames (see render).
+    void render_block(float dt, float rate, const float* blend, const float* presence, float* left, float* right,
+                      int n);
+    // The voices' frames from..to-1 of the block, added to its sums;
+    // `brightness` is the song's smoothed brightness factor of each frame.
+    void render_voices(float dt, float rate, const float* brightness, int from, int to, SongBlock& b);
     // Every voice silent at once, no residue.
     void silence_voices();
 };

@@ -13,6 +13,16 @@
 #include <cmath>
 #include <cstdint>
 
+// A loop over a run of frames built by GCC for x86-64 Linux is compiled twice:
+// for the baseline processor and for one with 8-wide vectors, chosen when the
+// program starts; each lane does the same operations, so both give the same
+// bits (neither form contracts a multiply and an add).
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__)
+#define TW_VOICE_RUN_WIDE __attribute__((target_clones("avx2", "default")))
+#else
+#define TW_VOICE_RUN_WIDE
+#endif
+
 namespace tw::voice_math {
 
 inline constexpr float kTwoPiF = 6.28318530717958647692f;

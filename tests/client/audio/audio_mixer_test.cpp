@@ -1,5 +1,8 @@
 #include "client/audio/offline_engine.h"
 
+#include "shared/base/float_math.h"
+#include "shared/base/math.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +15,15 @@ using audio::AudioState;
 
 // An engine running the mixer without a device, on a silent mixer.
 struct OfflineMixer : OfflineEngine {
+    // The output of device periods of these lengths, one after another.
+    std::vector<float> render_periods(std::initializer_list<size_t> periods) {
+        std::vector<float> out;
+        for (size_t period : periods) {
+            const std::vector<float> part = render(period);
+            out.insert(out.end(), part.begin(), part.end());
+        }
+        return out;
+    }
     int active() const {
         int n = 0;
         for (const SfxVoice& v : st.voices) n += v.active ? 1 : 0;
@@ -142,11 +154,7 @@ TEST_F(OfflineMixer, AnEarsDelayHoldsAcrossPeriodsAndChunks) {
     p.delay_left = 0.001f;
     engine.trigger_thunder_3d(p, 0.5f);
     st.voices[0].spatial = p;
-    std::vector<float> out;
-    for (size_t period : {100u, 257u, 600u, 31u, 1024u}) {
-        const std::vector<float> part = render(period);
-        out.insert(out.end(), part.begin(), part.end());
-    }
+    const std::vector<float> out = render_periods({100u, 257u, 600u, 31u, 1024u});
     const size_t frames = out.size() / 2;
     for (size_t i = 0; i < 30; ++i) ASSERT_EQ(out[2 * i], 0.0f) << i;
     size_t sounding = 0;
@@ -155,6 +163,81 @@ TEST_F(OfflineMixer, AnEarsDelayHoldsAcrossPeriodsAndChunks) {
         sounding += out[2 * i] != 0.0f;
     }
     EXPECT_GT(sounding, frames / 2);
+}
+
+TEST_F(OfflineMixer, ARumblesFilterAndTheLowPassAlternateFrameByFrame) {
+    // A rumble alone, both ears undelayed at full gain without reverb: each
+    // output frame is the voice's low-pass state. Frame by frame the recipe
+    // steps that state toward the noise, then the low-pass steps it toward the
+    // sample, through the end of the voice.
+    engine.set_master_volume(1.0f);
+    engine.set_sfx_volume(1.0f);
+    engine.set_music_volume(0.0f);
+    SfxVoice& v = audio::alloc_voice_locked(st, false);
+    v = SfxVoice{};
+    v.active = true;
+    v.type = VoiceType::Rumble;
+    v.duration = 0.25f;
+    v.gain = 0.5f;
+    v.pitch = 1.1f;
+    SfxVoice ref = v;
+    const float a = exp_f(-kTwoPi * ref.spatial.cutoff_hz * kAudioDt_s);
+    const std::vector<float> out = render_periods({100u, 257u, 6000u, 31u, 8000u});
+    size_t frames_sounding = 0;
+    for (size_t i = 0; i < out.size() / 2; ++i) {
+        if (!ref.active) {  // ended: the voice adds nothing more
+            ASSERT_EQ(out[2 * i], 0.0f) << "frame " << i;
+            continue;
+        }
+        float x = 0.0f;
+        const float t0 = ref.t;
+        ref.t += kAudioDt_s;
+        if (t0 >= ref.duration) {
+            ref.active = false;  // the last frame, silent, still passes the low-pass
+        } else {
+            x = effect_voice_sample(ref, t0, next_voice_noise(ref.seed)) * ref.gain;
+        }
+        ref.lp = a * ref.lp + (1.0f - a) * x;
+        ASSERT_EQ(out[2 * i], ref.lp) << "frame " << i;
+        ASSERT_EQ(out[2 * i + 1], ref.lp) << "frame " << i;
+        frames_sounding += std::fabs(ref.lp) > 0.01f;
+    }
+    EXPECT_FALSE(v.active);
+    EXPECT_GT(frames_sounding, 48000u / 10) << "the rumble is heard";
+}
+
+TEST_F(OfflineMixer, AVoicesOutputIsTheSameInAnyPeriodsOfWholeFourFrameSteps) {
+    // The low-pass takes four frames a step: periods of whole steps, down to
+    // one step, give the bits of one long period.
+    const auto mixed = [&](const std::vector<size_t>& periods) {
+        audio::reset_mixer_for_test(st);
+        engine.set_master_volume(1.0f);
+        engine.set_sfx_volume(1.0f);
+        engine.set_music_volume(0.0f);
+        engine.trigger_thunder_3d(SpatialAudioParams{}, 0.5f);
+        std::vector<float> out;
+        for (size_t done = 0, k = 0; done < 1024; ++k) {
+            const size_t period = std::min(periods[k % periods.size()], 1024 - done);
+            const std::vector<float> part = render(period);
+            out.insert(out.end(), part.begin(), part.end());
+            done += period;
+        }
+        return out;
+    };
+    const std::vector<float> whole = mixed({1024});
+    size_t sounding = 0;
+    for (float x : whole) sounding += x != 0.0f;
+    ASSERT_GT(sounding, whole.size() / 2);
+    struct Case {
+        const char* name;
+        std::vector<size_t> periods;  // repeated up to 1024 frames
+    };
+    for (const Case& c : {Case{"one step at a time", {4}}, Case{"two steps", {8}}, Case{"a chunk", {256}},
+                          Case{"mixed", {4, 508, 12}}}) {
+        const std::vector<float> out = mixed(c.periods);
+        ASSERT_EQ(out.size(), whole.size()) << c.name;
+        for (size_t i = 0; i < whole.size(); ++i) ASSERT_EQ(out[i], whole[i]) << c.name << " sample " << i;
+    }
 }
 
 TEST_F(OfflineMixer, ARemoteStreamWithoutSamplesForMoreThan0_65sFreesItsSlot) {

@@ -173,7 +173,8 @@ TEST(EffectVoices, FootstepSurfacesSoundApart) {
 // A run of frames (vector code, the wide form where the processor has it)
 // gives the same bits as the recipe taken one frame at a time, for every
 // recipe and variant, across run boundaries and up to the voice's end.
-TEST(EffectVoices, ARunGivesTheBitsOfSingleFrames) {
+// Every type in seven variants, of lengths over several runs.
+std::vector<SfxVoice> every_voice_variant() {
     std::vector<SfxVoice> voices;
     for (uint8_t type = 0; type <= kVoiceTypeCount; ++type) {
         for (uint8_t variant = 0; variant < 7; ++variant) {
@@ -193,7 +194,11 @@ TEST(EffectVoices, ARunGivesTheBitsOfSingleFrames) {
             voices.push_back(v);
         }
     }
-    for (const SfxVoice& start : voices) {
+    return voices;
+}
+
+TEST(EffectVoices, ARunGivesTheBitsOfSingleFrames) {
+    for (const SfxVoice& start : every_voice_variant()) {
         SfxVoice run = start, single = start;
         std::vector<float> out(1400, -7.0f);
         const size_t got = render_effect_voice(run, out.data(), out.size());
@@ -213,6 +218,48 @@ TEST(EffectVoices, ARunGivesTheBitsOfSingleFrames) {
         EXPECT_EQ(run.phase, single.phase);
         EXPECT_EQ(run.lp, single.lp);
         EXPECT_EQ(run.noise_lp, single.noise_lp);
+    }
+}
+
+TEST(EffectVoices, ClocksTakenForAGroupGiveTheBitsOfEachVoiceAlone) {
+    // Groups of four voices of different types and lengths, run by run as the
+    // mixer takes them (a voice that has ended leaves its group), against
+    // each voice rendered alone.
+    const std::vector<SfxVoice> all = every_voice_variant();
+    for (size_t first = 0; first < all.size(); first += kVoiceClockGroup) {
+        std::vector<SfxVoice> grouped(all.begin() + first, all.begin() + std::min(first + kVoiceClockGroup, all.size()));
+        std::vector<std::vector<float>> outs(grouped.size());
+        for (size_t run = 0; run < 8; ++run) {
+            const size_t frames = run % 2 ? kRunFrames : 100;
+            std::vector<SfxVoice*> members;
+            std::vector<size_t> which;
+            for (size_t j = 0; j < grouped.size(); ++j) {
+                if (grouped[j].active) {
+                    members.push_back(&grouped[j]);
+                    which.push_back(j);
+                }
+            }
+            VoiceClockRun clocks[kVoiceClockGroup];
+            take_voice_clocks(members.data(), clocks, static_cast<int>(members.size()), frames);
+            for (size_t m = 0; m < members.size(); ++m) {
+                std::vector<float> out(frames);
+                out.resize(render_effect_voice(*members[m], out.data(), frames, &clocks[m]));
+                outs[which[m]].insert(outs[which[m]].end(), out.begin(), out.end());
+            }
+        }
+        for (size_t j = 0; j < grouped.size(); ++j) {
+            SfxVoice alone = all[first + j];
+            std::vector<float> want(8 * kRunFrames);
+            want.resize(render_effect_voice(alone, want.data(), want.size()));
+            ASSERT_EQ(outs[j].size(), want.size()) << "type " << int(alone.type);
+            for (size_t i = 0; i < want.size(); ++i) {
+                ASSERT_EQ(std::bit_cast<uint32_t>(outs[j][i]), std::bit_cast<uint32_t>(want[i]))
+                    << "type " << int(alone.type) << " frame " << i;
+            }
+            EXPECT_EQ(grouped[j].seed, alone.seed);
+            EXPECT_EQ(grouped[j].t, alone.t);
+            EXPECT_FALSE(grouped[j].active);
+        }
     }
 }
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace zr::audio {
 namespace {
@@ -160,6 +162,86 @@ TEST(SongPlayer, TheBuiltInSongSoundsWithinItsSoftClip) {
     }
     EXPECT_LT(peak, 0.92f);
     EXPECT_GT(energy / (3 * 48000), 1e-5) << "the boss state plays";
+}
+
+// ---- The song's bits ----
+
+// Every engine and form: noise percussion with a sweep, the breath pluck with
+// vibrato and a sub, a modal patch whose top partial is over the limit and one
+// partial silent, a resonant dual oscillator, the plain string at its lowest
+// note; the drone; notes dense enough to steal voices; two states blended.
+constexpr const char* kEverySoundSong = R"({"stepsPerBar":4,"barCount":2,
+ "drone":{"enabled":true,"rootHz":55,"fifthMix":0.6,"cutoffHz":500,"lfoHz":2,"gain":0.9},
+ "stems":[
+  {"id":"perc","gain":0.9,"pan":-0.7,"customPatch":{"engine":"noise_percussion","pitchSweep":0.6,"decayRate":9,"airNoise":0.5,"transientClick":0.8,"brightnessHz":140},
+   "notes":[[[0,40,4],[1,52,4],[2,45,4],[3,47,4]],[[0,41,1],[2,43,1]]]},
+  {"id":"breath","gain":0.7,"pan":0.4,"reverbSend":0.6,"customPatch":{"engine":"plucked_waveguide","airNoise":0.3,"vibratoDepth":0.02,"vibratoHz":6,"subMix":0.5,"attackS":0.2,"releaseS":0.4},
+   "notes":[[[0,72,4],[0,76,4],[1,79,4],[2,84,4],[3,88,4]],[[0,60,2]]]},
+  {"id":"modal","gain":0.8,"customPatch":{"engine":"modal_resonator","partialRatios":[1,2,0.5,16],"partialGains":[1,0,0.5,0.4],"pitchSweep":-0.5},
+   "notes":[[[0,108,4],[1,100,4],[2,96,4],[3,90,4]],[[1,30,2],[3,105,1]]]},
+  {"id":"dual","gain":1.2,"pan":1,"customPatch":{"engine":"dual_osc_filter","resonanceQ":8,"detuneCents":50,"subMix":0,"brightnessHz":14000,"releaseS":1.5},
+   "notes":[[[0,60,4],[1,67,4],[2,98,4],[3,36,4]],[[0,62,4]]]},
+  {"id":"string","gain":1,"pan":-1,"octaveOffset":-2,"customPatch":{"engine":"plucked_waveguide","airNoise":0},
+   "notes":[[[0,24,4],[2,60,4]],[[1,90,2],[3,30,1]]]}],
+ "states":{"a":{"bpm":200,"brightnessScale":0.5,"reverbWet":0.1,"droneGainScale":0.2,
+            "activeStems":{"perc":1,"breath":0.8,"modal":1,"dual":0.7,"string":1}},
+           "b":{"bpm":60,"brightnessScale":1.5,"reverbWet":0.6,"droneGainScale":1,
+            "activeStems":{"perc":0.3,"breath":1,"modal":0.5,"dual":1,"string":0.6}}}})";
+
+// The FNV-1a digest of the bits of `frames` stereo frames of `song` from the
+// player, rendered frame by frame or (`blocks`) in runs of uneven lengths up
+// to the longest; the blend to the target state rises over the run and the
+// presence drops halfway.
+uint64_t song_digest(const char* song, std::string_view state, int frames, bool blocks) {
+    static SongPlayer p;
+    p = SongPlayer{};
+    p.load_spec(spec_of(song));
+    p.set_state(state);
+    uint64_t h = 1469598103934665603ull;
+    auto add = [&](float x) {
+        uint32_t b = 0;
+        std::memcpy(&b, &x, sizeof b);
+        for (int k = 0; k < 4; ++k) {
+            h ^= (b >> (8 * k)) & 0xFFu;
+            h *= 1099511628211ull;
+        }
+    };
+    std::vector<float> blend(frames), presence(frames), left(frames), right(frames);
+    for (int i = 0; i < frames; ++i) {
+        blend[i] = static_cast<float>(i) / static_cast<float>(frames);
+        presence[i] = i < frames / 2 ? 1.0f : 0.3f;
+    }
+    constexpr int kRuns[] = {1, 7, kSongBlockFrames, 100, 3, kSongBlockFrames - 1, 600};
+    for (int i = 0, k = 0; i < frames; ++k) {
+        const int n = blocks ? std::min(kRuns[k % std::size(kRuns)], frames - i) : 1;
+        if (blocks) {
+            p.render(kDt, kRate, &blend[i], &presence[i], &left[i], &right[i], n);
+        } else {
+            p.intensity[0] = blend[i];
+            p.intensity[1] = presence[i];
+            p.sample_stereo(kDt, kRate, left[i], right[i]);
+        }
+        i += n;
+    }
+    for (int i = 0; i < frames; ++i) {
+        add(left[i]);
+        add(right[i]);
+    }
+    return h;
+}
+
+TEST(SongPlayer, TheSongsBitsHoldFrameByFrameAndInRuns) {
+    struct Case {
+        const char* song;
+        const char* state;
+        uint64_t want;
+    };
+    const std::string builtin(builtin_song_json());
+    for (const Case& c : {Case{builtin.c_str(), "explore", 18362752418353694821ull}, Case{builtin.c_str(), "boss", 7902845024961143781ull},
+                          Case{kEverySoundSong, "a", 11663509637975358119ull}}) {
+        EXPECT_EQ(song_digest(c.song, c.state, 4 * 48000, false), c.want) << c.state << " frame by frame";
+        EXPECT_EQ(song_digest(c.song, c.state, 4 * 48000, true), c.want) << c.state << " in runs";
+    }
 }
 
 }  // namespace
