@@ -13,6 +13,7 @@ namespace {
 constexpr float kMinDegenerateArea = 1e-13f;
 constexpr float kRadiusFloor = 1e-4f;
 constexpr float kNormalFloor = 1e-6f;
+constexpr float kCreatureProxyMaterial = -0.9f;  // proxy vertices: up, white, bone
 
 // The ellipsoid's and the tube's shade factors from a normal's height.
 float ellipsoid_shade(float ny) { return std::clamp(0.9f + 0.12f * std::max(ny, -0.4f), 0.2f, 1.08f); }
@@ -193,6 +194,25 @@ Vec3 solve_two_bone_ik(const Vec3& root, const Vec3& target, const Vec3& pole, f
     const float rl = length(rest);
     end = rl <= 1e-6f ? mid : mid + rest * (lower / rl);
     return mid;
+}
+
+void add_creature_proxy_card(MeshBatch& b, const Vec3& centre, const Vec3& side, const Vec3& front, const Vec3& rear,
+                             float radius) {
+    constexpr int kCardVertices = 6;
+    if (b.record_shadow_ranges != 1 || b.shadow_proxy_vertices.size() + kCardVertices > kShadowProxyVertexCap) return;
+    const Vec3 fl = centre - side + front, fr = centre + side + front;
+    const Vec3 rl = centre - side + rear, rr = centre + side + rear;
+    const int32_t first = static_cast<int32_t>(b.shadow_proxy_vertices.size());
+    for (const Vec3& p : {fl, fr, rr, fl, rr, rl})
+        b.shadow_proxy_vertices.push_back(
+            make_gpu_vertex(p, {0.0f, 1.0f, 0.0f}, {1.0f, 1.0f, 1.0f}, kCreatureProxyMaterial, p));
+    b.shadow_proxy_ranges.push_back({first, kCardVertices, centre, radius});
+}
+
+Quat creature_body_rotation(float yaw, float pitch, float roll) {
+    const Quat q = Quat::from_yaw_pitch_roll(yaw, pitch, roll);
+    const float l = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    return l > 1e-6f ? Quat{q.x / l, q.y / l, q.z / l, q.w / l} : Quat{};
 }
 
 }  // namespace tw::sculpted_creature_detail

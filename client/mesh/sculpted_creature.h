@@ -46,4 +46,14 @@ void emit_anatomical_long_bone(MeshBatch& b, const Vec3& a, const Vec3& bpt, flo
 // receives the lower bone's end.
 Vec3 solve_two_bone_ik(const Vec3& root, const Vec3& target, const Vec3& pole, float upper, float lower, Vec3& end);
 
+// A creature's point-shadow proxy card, while ranges are recorded and the
+// proxy list has room: the flat quad centre +- side plus the front and rear
+// offsets, as (front left, front right, rear right) and (front left, rear
+// right, rear left), and its proxy range about the centre.
+void add_creature_proxy_card(MeshBatch& b, const Vec3& centre, const Vec3& side, const Vec3& front, const Vec3& rear,
+                             float radius);
+
+// The unit yaw-pitch-roll rotation of a creature's body (identity when degenerate).
+Quat creature_body_rotation(float yaw, float pitch, float roll);
+
 }  // namespace tw::sculpted_creature_detail

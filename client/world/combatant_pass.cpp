@@ -2,6 +2,7 @@
 #include "client/world/combatant_pass.h"
 
 #include "client/world/creature_pass.h"
+#include "client/mesh/sculpted_monsters.h"
 #include "shared/character/mount_rig.h"
 #include "shared/character/ship_frames.h"
 #include "shared/protocol/combatant_fields.h"
@@ -355,8 +356,8 @@ CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPa
             if (arachnid || (!local && is_barrow_hound_combatant(s, false))) {
                 CombatantState body = placed;
                 body.yaw = yaw;
-                if (arachnid) interim_add_sculpted_arachnid(batch, body, in.clock_s);
-                else interim_add_sculpted_barrow_hound(batch, body, in.clock_s);
+                if (arachnid) emit_sculpted_arachnid(batch, body, in.clock_s);
+                else emit_sculpted_barrow_hound(batch, body, in.clock_s);
                 if (in.lights != nullptr) in.lights->add_combatant_lights(combatant_light_inputs(placed, pose), local);
                 ++r.drawn;
                 continue;
