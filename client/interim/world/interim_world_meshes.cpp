@@ -47,7 +47,6 @@ constexpr Vec3 kStrutColour{0.50f, 0.38f, 0.24f};
 constexpr Vec3 kWhaleColour{0.20f, 0.24f, 0.29f};
 constexpr Vec3 kMantaColour{0.16f, 0.18f, 0.22f};
 constexpr Vec3 kKrakenColour{0.42f, 0.12f, 0.14f};
-constexpr Vec3 kMountColour{0.84f, 0.80f, 0.68f};
 constexpr Vec3 kPetColours[kPetSpeciesCount] = {{0.20f, 0.18f, 0.16f}, {0.62f, 0.58f, 0.52f}, {0.40f, 0.32f, 0.26f},
                                                 {0.80f, 0.76f, 0.64f}, {0.20f, 0.62f, 0.30f}, {0.10f, 0.10f, 0.12f}};
 constexpr Vec3 kSackHalf{0.26f, 0.3f, 0.22f};
@@ -327,19 +326,6 @@ void interim_add_kraken(MeshBatch& b, const RoamingKrakenNet& k) {
         if (t.joints == 0) continue;
         const float half = 0.45f * static_cast<float>(std::min<int>(t.joints, 8)) / 8.0f + 0.12f;
         interim_beam(b, body, t.tip, half, kKrakenColour);
-    }
-    interim_close_range(b, 0, 0);
-}
-
-void interim_add_skeletal_mount(MeshBatch& b, const SkeletalMountNet& mount, ArenaId arena, IslandBiome biome, uint64_t seed) {
-    const SkeletalMountRigAnchors rig = evaluate_skeletal_mount_rig(mount, arena, biome, seed);
-    interim_box(b, rig.body_position, {0.34f, 0.32f, 0.95f}, rig.body_rotation, kMountColour);
-    interim_beam(b, rig.saddle_position + rig.body_rotation.rotate({0.0f, 0.0f, -0.8f}), rig.head_position, 0.12f, kMountColour);
-    interim_box(b, rig.head_position, {0.13f, 0.15f, 0.3f}, rig.head_rotation, kMountColour);
-    for (int i = 0; i < kMountLegCount; ++i) {
-        const Vec3 knee = (rig.hips[i] + rig.feet[i]) * 0.5f + rig.knee_directions[i] * 0.12f;
-        interim_beam(b, rig.hips[i], knee, 0.06f, kMountColour);
-        interim_beam(b, knee, rig.feet[i], 0.05f, kMountColour);
     }
     interim_close_range(b, 0, 0);
 }
