@@ -21,9 +21,9 @@ Vec3 unit_or_zero(const Vec3& v) {
 
 // One bar placed in the plate frame (no turn of its own), growing from y = -0.078.
 struct BarRow { float x, z; Vec3 half; };
-constexpr BarRow kHealthBar{-0.007f, 0.0045f, {0.0055f, 0.0f, 0.0028f}};
-constexpr BarRow kWardBar{-0.007f, 0.0068f, {0.0032f, 0.0f, 0.0018f}};
-constexpr BarRow kStaminaBar{0.008f, 0.0045f, {0.0048f, 0.0f, 0.0028f}};
+constexpr BarRow kHealthBarRow{-0.007f, 0.0045f, {0.0055f, 0.0f, 0.0028f}};
+constexpr BarRow kWardBarRow{-0.007f, 0.0068f, {0.0032f, 0.0f, 0.0018f}};
+constexpr BarRow kStaminaBarRow{0.008f, 0.0045f, {0.0048f, 0.0f, 0.0028f}};
 
 void place_bar(const Transform& plate, const BarRow& row, float fraction, Transform& frame, Vec3& half) {
     const float l = std::max(kVrBarFullHalf_m * fraction, kVrBarMinHalf_m);
@@ -55,9 +55,9 @@ VrUlnaHudLayout build_vr_ulna_hud_bars(const SkeletonPose& pose, const Combatant
     out.plate_frame.rot = quat_from_basis(X, Y, Z);
     out.plate_frame.pos = P + Z * kPlateLift_m + Y * kPlateSlide_m;
 
-    place_bar(out.plate_frame, kHealthBar, out.health_fraction, out.health_frame, out.health_half_extents);
-    place_bar(out.plate_frame, kWardBar, out.ward_fraction, out.ward_frame, out.ward_half_extents);
-    place_bar(out.plate_frame, kStaminaBar, out.stamina_fraction, out.stamina_frame, out.stamina_half_extents);
+    place_bar(out.plate_frame, kHealthBarRow, out.health_fraction, out.health_frame, out.health_half_extents);
+    place_bar(out.plate_frame, kWardBarRow, out.ward_fraction, out.ward_frame, out.ward_half_extents);
+    place_bar(out.plate_frame, kStaminaBarRow, out.stamina_fraction, out.stamina_frame, out.stamina_half_extents);
     return out;
 }
 

@@ -117,8 +117,7 @@ void interim_add_pet_roamer(MeshBatch& b, const GroundPetRoamerNet& pet, const V
 // A bird (or bat) as two wing triangles flapping about its body.
 void interim_add_flock_bird(MeshBatch& b, const Vec3& p, float heading, float flap, float half_span,
                             const Vec3& colour);
-// A worker's load before its chest, and the burlap sack a warrior shifts into.
-void interim_add_rts_worker_carried_prop(MeshBatch& b, const Vec3& centre, float yaw, const Vec3& colour);
+// The burlap sack a warrior shifts into.
 void interim_add_sculpted_sack(MeshBatch& b, const Transform& at);
 // The pocket crypt's scrying room (interim_pocket_scene.cpp): the basin,
 // the placed toys (the hanging skull swinging on its cord) and the

@@ -347,10 +347,6 @@ void interim_add_flock_bird(MeshBatch& b, const Vec3& p, float heading, float fl
     b.push_tri(nose, p + side * half_span + lift, tail, {0.0f, 1.0f, 0.0f}, colour, kInterimFlatMaterial);
 }
 
-void interim_add_rts_worker_carried_prop(MeshBatch& b, const Vec3& centre, float yaw, const Vec3& colour) {
-    interim_box(b, centre, kLoadHalf, Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, yaw), colour);
-}
-
 void interim_add_sculpted_sack(MeshBatch& b, const Transform& at) {
     interim_box(b, at.pos + at.rot.rotate({0.0f, kSackHalf.y, 0.0f}), kSackHalf, at.rot, kSackColour);
 }

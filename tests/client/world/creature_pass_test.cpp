@@ -153,15 +153,7 @@ TEST(Creatures, PetsBlendWithinEightMetresAndFlushedBirdsScatter) {
     EXPECT_EQ(cs.pets_drawn, 1);
 }
 
-TEST(Creatures, WorkerLoadAndTheSack) {
-    SkeletonPose pose{};
-    pose.bones[static_cast<int>(BoneId::Spine)].pos = {0, 1.2f, 0};
-    Vec3 c, colour;
-    EXPECT_FALSE(rts_carried_load(pose, 0.0f, 0, c, colour));
-    EXPECT_FALSE(rts_carried_load(pose, 0.0f, kRtsCargoKinds, c, colour));
-    ASSERT_TRUE(rts_carried_load(pose, 0.0f, 2, c, colour));
-    EXPECT_NEAR(c.z, -0.32f, 1e-6f);
-    EXPECT_FLOAT_EQ(c.y, 1.2f);
+TEST(Creatures, TheSack) {
     // The sack rests 0.34 m ahead and 0.16 m up, rocking with 14 rad/s.
     const Transform t0 = sack_shift_transform({1, 0, 1}, kPi / 2, 0.0f, Quat{});
     EXPECT_NEAR(t0.pos.x, 1.0f - 0.34f, 1e-5f);
