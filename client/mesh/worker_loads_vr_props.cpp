@@ -47,7 +47,7 @@ constexpr Vec3 kMarkerFree{0.96f, 0.78f, 0.28f};
 constexpr float kChartUnitsToSheet = 0.00018f;
 constexpr float kMarkerMaxX = 0.075f, kMarkerMaxY = 0.052f;
 
-Transform child(const Transform& parent, const Vec3& offset, const Quat& rot = Quat{}) {
+Transform prop_child(const Transform& parent, const Vec3& offset, const Quat& rot = Quat{}) {
     return parent * Transform{offset, rot};
 }
 
@@ -70,25 +70,25 @@ void MeshBatch::add_rts_worker_carried_prop(const SkeletonPose& pose, const Comb
     const uint32_t id = static_cast<uint32_t>(state.entity_id);
     switch (kind) {
         case kCarryTimber: {
-            const Transform f = child(carry, at(-0.22f, 0.26f, 0.04f), Quat{0.091f, 0.0535f, 0.0642f, 0.9923f});
+            const Transform f = prop_child(carry, at(-0.22f, 0.26f, 0.04f), Quat{0.091f, 0.0535f, 0.0642f, 0.9923f});
             add_local_tube(f, at(0, 0, -0.46f), at(0, 0, 0.46f), 0.105f * a, 0.095f * a, kBark, 7, 4.0f, 0.0f, true);
-            add_box(child(f, at(0, 0, -0.465f)), at(0.075f, 0.075f, 0.014f), kEndGrain, false, 1.0f);
-            add_box(child(f, at(0, 0, 0.465f)), at(0.07f, 0.07f, 0.014f), kEndGrain, false, 1.0f);
+            add_box(prop_child(f, at(0, 0, -0.465f)), at(0.075f, 0.075f, 0.014f), kEndGrain, false, 1.0f);
+            add_box(prop_child(f, at(0, 0, 0.465f)), at(0.07f, 0.07f, 0.014f), kEndGrain, false, 1.0f);
             break;
         }
         case kCarryCutStone: {
-            const Transform f = child(carry, at(-0.2f, 0.24f, 0.02f), Quat{0.0021f, 0.0399f, 0.0523f, 0.9978f});
+            const Transform f = prop_child(carry, at(-0.2f, 0.24f, 0.02f), Quat{0.0021f, 0.0399f, 0.0523f, 0.9978f});
             add_masonry_stone(procgen::MasonryStoneKind::DressedBlock, f, at(0.18f, 0.14f, 0.24f), kCutStone,
                               id + kStoneSeed, 0.25f, 0.0f);
             add_box(f, at(0.188f, 0.022f, 0.05f), kStrap, false, 4.0f);
             break;
         }
         case kCarryOre: {
-            const Transform f = child(carry, at(-0.2f, 0.23f, 0.03f), Quat{0.0816f, 0.1293f, -0.0704f, 0.9857f});
+            const Transform f = prop_child(carry, at(-0.2f, 0.23f, 0.03f), Quat{0.0816f, 0.1293f, -0.0704f, 0.9857f});
             add_masonry_stone(procgen::MasonryStoneKind::Crag, f, at(0.17f, 0.15f, 0.17f), kOre, id + kOreSeed, 0.2f,
                               2.0f);
             add_masonry_stone(procgen::MasonryStoneKind::DressedBlock,
-                              child(f, at(0.08f, 0.06f, 0.05f), Quat{0.1561f, 0.1889f, 0.0188f, 0.9693f}),
+                              prop_child(f, at(0.08f, 0.06f, 0.05f), Quat{0.1561f, 0.1889f, 0.0188f, 0.9693f}),
                               at(0.075f, 0.065f, 0.07f), kOreVein, id + kOreVeinSeed, 0.0f, 2.0f);
             break;
         }
@@ -121,21 +121,21 @@ void MeshBatch::add_vr_ulna_hud(const SkeletonPose& pose, const CombatantState& 
     ScopedShadowRange range(*this, false, true);
     const Transform& p = l.plate_frame;
     add_box(p, l.plate_half_extents, kPlateColour, false, 2.92f);
-    add_box(child(p, {0.0f, 0.0f, -0.002f}), l.plate_half_extents + Vec3{0.003f, 0.003f, 0.0f}, kPlateBone, false,
+    add_box(prop_child(p, {0.0f, 0.0f, -0.002f}), l.plate_half_extents + Vec3{0.003f, 0.003f, 0.0f}, kPlateBone, false,
             -0.88f);
-    add_box(child(p, {-0.007f, 0.0f, 0.003f}), {0.0062f, 0.079f, 0.0018f}, kGroove, false, 2.35f);
-    add_box(child(p, {0.008f, 0.0f, 0.003f}), {0.0054f, 0.079f, 0.0018f}, kGroove, false, 2.35f);
+    add_box(prop_child(p, {-0.007f, 0.0f, 0.003f}), {0.0062f, 0.079f, 0.0018f}, kGroove, false, 2.35f);
+    add_box(prop_child(p, {0.008f, 0.0f, 0.003f}), {0.0054f, 0.079f, 0.0018f}, kGroove, false, 2.35f);
     if (l.health_fraction > 0.005f) add_box(l.health_frame, l.health_half_extents, kHealthBarColour, true, kGlowMaterial);
     if (l.ward_fraction > 0.01f) add_box(l.ward_frame, l.ward_half_extents, kWardBarColour, true, kGlowMaterial);
     if (l.stamina_fraction > 0.005f) add_box(l.stamina_frame, l.stamina_half_extents, kStaminaBarColour, true, kGlowMaterial);
-    for (float y : {-0.039f, 0.0f, 0.039f}) add_box(child(p, {0.0f, y, 0.0055f}), {0.019f, 0.0016f, 0.0012f}, kRidge, false, -0.92f);
+    for (float y : {-0.039f, 0.0f, 0.039f}) add_box(prop_child(p, {0.0f, y, 0.0055f}), {0.019f, 0.0016f, 0.0012f}, kRidge, false, -0.92f);
 }
 
 void MeshBatch::add_vr_seachart_scroll(const Transform& hand_frame, int32_t target_a, int32_t target_b, bool pinned,
                                        float time) {
     if (!room_for(*this, kScrollVertexMargin)) return;
     ScopedShadowRange range(*this, false, true);
-    const Transform s = child(hand_frame, {0.04f, 0.08f, -0.1f}, Quat{-0.2821f, -0.1310f, 0.0232f, 0.9501f});
+    const Transform s = prop_child(hand_frame, {0.04f, 0.08f, -0.1f}, Quat{-0.2821f, -0.1310f, 0.0232f, 0.9501f});
     add_box(s, {0.11f, 0.082f, 0.003f}, kParchment, false, 8.94f);
     for (float x : {-0.114f, 0.114f}) {
         add_local_tube(s, {x, -0.086f, 0.004f}, {x, 0.086f, 0.004f}, 0.012f, 0.012f, kParchment * 0.9f, 8, 8.88f, 0.0f,
@@ -145,10 +145,10 @@ void MeshBatch::add_vr_seachart_scroll(const Transform& hand_frame, int32_t targ
             add_local_tube(s, {x, y - 0.008f, 0.004f}, {x, y + 0.008f, 0.004f}, 0.009f, 0.009f, kKnob, 6, 2.95f, 0.0f,
                            true);
     }
-    add_box(child(s, {-0.068f, 0.048f, 0.0042f}), {0.018f, 0.003f, 0.001f}, kInk, false, 8.85f);
-    add_box(child(s, {-0.068f, 0.048f, 0.0042f}), {0.003f, 0.018f, 0.001f}, kInk, false, 8.85f);
-    add_box(child(s, {0.0f, 0.0f, 0.004f}), {0.016f, 0.012f, 0.001f}, kLand, false, 8.88f);
-    add_box(child(s, {0.045f, -0.025f, 0.004f}), {0.014f, 0.01f, 0.001f}, kLand, false, 8.88f);
+    add_box(prop_child(s, {-0.068f, 0.048f, 0.0042f}), {0.018f, 0.003f, 0.001f}, kInk, false, 8.85f);
+    add_box(prop_child(s, {-0.068f, 0.048f, 0.0042f}), {0.003f, 0.018f, 0.001f}, kInk, false, 8.85f);
+    add_box(prop_child(s, {0.0f, 0.0f, 0.004f}), {0.016f, 0.012f, 0.001f}, kLand, false, 8.88f);
+    add_box(prop_child(s, {0.045f, -0.025f, 0.004f}), {0.014f, 0.01f, 0.001f}, kLand, false, 8.88f);
     const float k = 0.85f + 0.15f * sin_f(5.0f * time);
     const Vec3 colour = (pinned ? kMarkerPinned : kMarkerFree) * k;
     const float mx = pinned ? std::clamp(static_cast<float>(target_a) * kChartUnitsToSheet, -kMarkerMaxX, kMarkerMaxX)
@@ -156,7 +156,7 @@ void MeshBatch::add_vr_seachart_scroll(const Transform& hand_frame, int32_t targ
     const float my = pinned ? std::clamp(static_cast<float>(target_b) * kChartUnitsToSheet, -kMarkerMaxY, kMarkerMaxY)
                             : 0.022f;
     for (float turn : {kPi / 4.0f, -kPi / 4.0f})
-        add_box(child(s, {mx, my, 0.0052f}, Quat::from_axis_angle({0.0f, 0.0f, 1.0f}, turn)),
+        add_box(prop_child(s, {mx, my, 0.0052f}, Quat::from_axis_angle({0.0f, 0.0f, 1.0f}, turn)),
                 {0.015f, 0.0032f, 0.0015f}, colour, true, kGlowMaterial);
 }
 
