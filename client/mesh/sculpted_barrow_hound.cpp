@@ -47,6 +47,83 @@ Quat pitch_about_x(float a) { return Quat::from_axis_angle({1.0f, 0.0f, 0.0f}, a
 
 struct HoPose { float height, lunge, pitch, roll, jaw_deg; };
 
+// What a leg reads of the hound's frame and gait.
+struct HoLegInputs {
+    const CombatantState& st;
+    Transform body;
+    Vec3 F, R, cb, cd;
+    float s, t, G, g, p, lunge, speed;
+};
+
+// Step 9 for one leg: the two-bone joints, the bones, the paw and its toes.
+void emit_hound_leg(MeshBatch& b, const HoLegInputs& in, int leg) {
+    const CombatantState& st = in.st;
+    const Transform& body = in.body;
+    const Quat& rot = body.rot;
+    const Vec3 &F = in.F, &R = in.R, &cb = in.cb, &cd = in.cd;
+    const float s = in.s, t = in.t, G = in.G, g = in.g, p = in.p;
+    const float sp = sin_f(kPi * p);
+    const bool downed = ho_downed(st.phase);
+    const auto at = [s](float x, float y, float z) { return Vec3{x * s, y * s, z * s}; };
+    const auto tube = [&b](const Transform& f, const Vec3& a, const Vec3& e, float r0, float r1, const Vec3& c0,
+                           const Vec3& c1, int segs, float m0, float m1) {
+        emit_smooth_tube(b, f, a, e, r0, r0, r1, r1, c0, c1, segs, m0, m1, true);
+    };
+    const Transform id{};
+    const HoLegRow& L = kHoLegs[leg];
+    const float sigma = (leg % 2 == 0) ? -1.0f : 1.0f;
+    const float phi = g + kTwoPi * barrow_hound_leg_phase(leg, in.speed);
+    float sphi, cphi;
+    sincos_f(phi, sphi, cphi);
+    float d = -sphi * s * t * (0.2f + 0.24f * G);
+    float l = s * t * (0.08f + 0.1f * G) * std::max(cphi, 0.0f);
+    if (L.front && st.phase == CombatPhase::Windup) {
+        d = 0.06f * s * p;
+    } else if (L.front && st.phase == CombatPhase::Release) {
+        d = -0.26f * s * sp;
+        l = 0.2f * s * sp;
+    }
+    const float c = L.front ? 0.34f * s : -0.38f * s;
+    const Vec3 T = downed ? body.transform_point(at(0.14f * sigma, -0.38f, L.front ? -0.32f : 0.36f))
+                          : st.pos + F * (in.lunge + c - d) + R * (0.125f * sigma * s) +
+                                Vec3{0.0f, 0.025f * s + l, 0.0f};
+    const Vec3 wrist = T + rot.rotate(at(0, 0.115f, L.front ? 0.025f : 0.055f));
+    const Vec3 H = body.transform_point(L.hip * s);
+    const Vec3 pole = L.front ? rot.rotate({0.04f * sigma, -0.15f, 0.88f}) : rot.rotate({0.05f * sigma, 0.1f, -0.9f});
+    Vec3 Pt;
+    const Vec3 Mj = solve_two_bone_ik(H, wrist, pole, L.upper * s, L.lower * s, Pt);
+    if (L.front) {
+        emit_anatomical_long_bone(b, H, Mj, 0.026f * s, 0.019f * s, 0.023f * s, cb, cd, 12);
+        const Vec3 elbow = Mj + rot.rotate(at(0, 0.022f, 0.032f));
+        tube(id, Mj, elbow, 0.015f * s, 0.01f * s, cd, cd, 10, -0.89f, -0.89f);
+        emit_anatomical_long_bone(b, Mj + F * (0.008f * s), Pt + F * (0.006f * s), 0.018f * s, 0.014f * s,
+                                  0.017f * s, cb, cd, 12);
+        tube(id, elbow, Mj + (Pt - Mj) * 0.85f - F * (0.01f * s), 0.011f * s, 0.006f * s, cd, cd, 10, -0.87f,
+             -0.87f);
+    } else {
+        emit_anatomical_long_bone(b, H, Mj, 0.03f * s, 0.022f * s, 0.025f * s, cb, cd, 12);
+        emit_smooth_ellipsoid(b, id, Mj + F * (0.02f * s), at(0.014f, 0.017f, 0.014f), cb * 1.03f, 5, 10, -0.94f);
+        emit_anatomical_long_bone(b, Mj, Pt, 0.022f * s, 0.015f * s, 0.018f * s, cb, cd, 12);
+        tube(id, Mj + R * (0.015f * sigma * s) - F * (0.008f * s), Mj + (Pt - Mj) * 0.84f + R * (0.011f * sigma * s),
+             0.009f * s, 0.005f * s, cd, cd, 8, -0.87f, -0.87f);
+        tube(id, Pt, Pt - F * (0.044f * s) + Vec3{0.0f, 0.024f * s, 0.0f}, 0.016f * s, 0.012f * s, cb * 0.96f,
+             cb * 0.96f, 10, -0.91f, -0.91f);
+    }
+    emit_smooth_ellipsoid(b, Transform{Pt, rot}, {}, at(0.022f, 0.022f, 0.024f), cd, 5, 10, -0.88f);
+    for (int k = 0; k < 4; ++k) {
+        const float u = (static_cast<float>(k) - 1.5f) / 1.5f;
+        const float a = 0.026f * u * s;
+        const float S = (0.052f - 0.014f * u * u) * s;
+        const Vec3 K0 = Pt + R * (0.45f * a);
+        const Vec3 K1 = T + R * a + F * (0.45f * S) + Vec3{0.0f, 0.018f * s, 0.0f};
+        const Vec3 K2 = T + R * (1.18f * a) + F * S;
+        const Vec3 K3 = K2 + F * (0.032f * s) - Vec3{0.0f, 0.016f * s, 0.0f};
+        tube(id, K0, K1, 0.0085f * s, 0.0072f * s, cb, cb, 8, -0.92f, -0.92f);
+        tube(id, K1, K2, 0.0072f * s, 0.0058f * s, cb * 0.96f, cb * 0.96f, 8, -0.9f, -0.9f);
+        tube(id, K2, K3, 0.0062f * s, 0.0014f * s, kHoClaw, kHoClaw, 8, -0.86f, -0.86f);
+    }
+}
+
 }  // namespace
 
 bool is_barrow_hound_combatant(const CombatantState& state, bool force) {
@@ -186,60 +263,8 @@ void emit_sculpted_barrow_hound(MeshBatch& b, const CombatantState& st, float ti
         prev = end;
     }
     // Step 9: the legs, front left, front right, rear left, rear right.
-    for (int leg = 0; leg < 4; ++leg) {
-        const HoLegRow& L = kHoLegs[leg];
-        const float sigma = (leg % 2 == 0) ? -1.0f : 1.0f;
-        const float phi = g + kTwoPi * barrow_hound_leg_phase(leg, v);
-        float sphi, cphi;
-        sincos_f(phi, sphi, cphi);
-        float d = -sphi * s * t * (0.2f + 0.24f * G);
-        float l = s * t * (0.08f + 0.1f * G) * std::max(cphi, 0.0f);
-        if (L.front && st.phase == CombatPhase::Windup) {
-            d = 0.06f * s * p;
-        } else if (L.front && st.phase == CombatPhase::Release) {
-            d = -0.26f * s * sp;
-            l = 0.2f * s * sp;
-        }
-        const float c = L.front ? 0.34f * s : -0.38f * s;
-        const Vec3 T = downed ? body.transform_point(at(0.14f * sigma, -0.38f, L.front ? -0.32f : 0.36f))
-                              : st.pos + F * (pose.lunge + c - d) + R * (0.125f * sigma * s) +
-                                    Vec3{0.0f, 0.025f * s + l, 0.0f};
-        const Vec3 wrist = T + rot.rotate(at(0, 0.115f, L.front ? 0.025f : 0.055f));
-        const Vec3 H = body.transform_point(L.hip * s);
-        const Vec3 pole = L.front ? rot.rotate({0.04f * sigma, -0.15f, 0.88f}) : rot.rotate({0.05f * sigma, 0.1f, -0.9f});
-        Vec3 Pt;
-        const Vec3 Mj = solve_two_bone_ik(H, wrist, pole, L.upper * s, L.lower * s, Pt);
-        if (L.front) {
-            emit_anatomical_long_bone(b, H, Mj, 0.026f * s, 0.019f * s, 0.023f * s, cb, cd, 12);
-            const Vec3 elbow = Mj + rot.rotate(at(0, 0.022f, 0.032f));
-            tube(id, Mj, elbow, 0.015f * s, 0.01f * s, cd, cd, 10, -0.89f, -0.89f);
-            emit_anatomical_long_bone(b, Mj + F * (0.008f * s), Pt + F * (0.006f * s), 0.018f * s, 0.014f * s,
-                                      0.017f * s, cb, cd, 12);
-            tube(id, elbow, Mj + (Pt - Mj) * 0.85f - F * (0.01f * s), 0.011f * s, 0.006f * s, cd, cd, 10, -0.87f,
-                 -0.87f);
-        } else {
-            emit_anatomical_long_bone(b, H, Mj, 0.03f * s, 0.022f * s, 0.025f * s, cb, cd, 12);
-            emit_smooth_ellipsoid(b, id, Mj + F * (0.02f * s), at(0.014f, 0.017f, 0.014f), cb * 1.03f, 5, 10, -0.94f);
-            emit_anatomical_long_bone(b, Mj, Pt, 0.022f * s, 0.015f * s, 0.018f * s, cb, cd, 12);
-            tube(id, Mj + R * (0.015f * sigma * s) - F * (0.008f * s), Mj + (Pt - Mj) * 0.84f + R * (0.011f * sigma * s),
-                 0.009f * s, 0.005f * s, cd, cd, 8, -0.87f, -0.87f);
-            tube(id, Pt, Pt - F * (0.044f * s) + Vec3{0.0f, 0.024f * s, 0.0f}, 0.016f * s, 0.012f * s, cb * 0.96f,
-                 cb * 0.96f, 10, -0.91f, -0.91f);
-        }
-        emit_smooth_ellipsoid(b, Transform{Pt, rot}, {}, at(0.022f, 0.022f, 0.024f), cd, 5, 10, -0.88f);
-        for (int k = 0; k < 4; ++k) {
-            const float u = (static_cast<float>(k) - 1.5f) / 1.5f;
-            const float a = 0.026f * u * s;
-            const float S = (0.052f - 0.014f * u * u) * s;
-            const Vec3 K0 = Pt + R * (0.45f * a);
-            const Vec3 K1 = T + R * a + F * (0.45f * S) + Vec3{0.0f, 0.018f * s, 0.0f};
-            const Vec3 K2 = T + R * (1.18f * a) + F * S;
-            const Vec3 K3 = K2 + F * (0.032f * s) - Vec3{0.0f, 0.016f * s, 0.0f};
-            tube(id, K0, K1, 0.0085f * s, 0.0072f * s, cb, cb, 8, -0.92f, -0.92f);
-            tube(id, K1, K2, 0.0072f * s, 0.0058f * s, cb * 0.96f, cb * 0.96f, 8, -0.9f, -0.9f);
-            tube(id, K2, K3, 0.0062f * s, 0.0014f * s, kHoClaw, kHoClaw, 8, -0.86f, -0.86f);
-        }
-    }
+    const HoLegInputs li{st, body, F, R, cb, cd, s, t, G, g, p, pose.lunge, v};
+    for (int leg = 0; leg < 4; ++leg) emit_hound_leg(b, li, leg);
     // Step 10: restore the object frame; the range closes with the saved flags.
     b.object_frame_active = saved_active;
     b.object_frame = saved_frame;
