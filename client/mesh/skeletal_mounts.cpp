@@ -84,42 +84,6 @@ void add_mount_proxy(MeshBatch& b, const MountWork& w) {
     b.shadow_proxy_ranges.push_back({first, static_cast<int32_t>(kCrossVertices), o, kMountProxyRadius_m});
 }
 
-// Where the reins end and how far they sag.
-struct ReinHands { Vec3 hand[2]; float sag = 0.0f; bool rider = false; Vec3 centre{}; };
-
-ReinHands rein_hands(const MountWork& w, const SkeletalMountFrameInputs& in) {
-    ReinHands h;
-    const Vec3 x_axis = w.body.rot.rotate({1.0f, 0.0f, 0.0f});
-    const Vec3 anchor = w.rig.rein_point;
-    if (w.rec.rider_id == 0) {
-        h.hand[0] = anchor + x_axis * 0.09f;
-        h.hand[1] = anchor - x_axis * 0.09f;
-        h.sag = 0.05456f;
-        return h;
-    }
-    h.rider = true;
-    float sigma = 0.0f;
-    bool found = false;
-    float rider_yaw = 0.0f;
-    if (in.local_rider && w.rec.mount_id == in.local_mount_id) {
-        rider_yaw = in.local_heading;
-        found = true;
-    } else if (in.combatants != nullptr) {
-        for (const CombatantState& c : *in.combatants)
-            if (c.entity_id == w.rec.rider_id) {
-                rider_yaw = c.yaw;
-                found = true;
-                break;
-            }
-    }
-    if (found) sigma = std::clamp(0.35f * wrap_angle(w.rec.yaw - rider_yaw), -0.14f, 0.14f);
-    h.centre = anchor + w.body.rot.rotate({sigma - 0.05f, 0.06f * w.leap, 0.12f * w.leap});
-    h.hand[0] = h.centre + w.body.rot.rotate({0.032f, 0.0f, 0.0f});
-    h.hand[1] = h.centre + w.body.rot.rotate({-0.032f, 0.0f, 0.0f});
-    h.sag = 0.034f * 0.88f * (1.0f - 0.5f * w.leap);
-    return h;
-}
-
 // Step 7: skull details, jaw, teeth, bridle and reins, in the head's object frame.
 void emit_head_group(MeshBatch& b, const MountWork& w, const SkeletalMountFrameInputs& in) {
     const Transform& head = w.head;
@@ -156,7 +120,7 @@ void emit_head_group(MeshBatch& b, const MountWork& w, const SkeletalMountFrameI
     mt_tube(b, head, {-0.076f, 0.012f, -0.258f}, {0.076f, 0.012f, -0.258f}, 0.0105f, 0.0105f, kMtDarkLeather, 8, 42.94f);
     mt_tube(b, head, {-0.072f, -0.046f, -0.262f}, {0.072f, -0.046f, -0.262f}, 0.009f, 0.009f, kMtDarkLeather, 8, 42.88f);
     mt_tube(b, head, {-0.092f, 0.068f, 0.02f}, {0.092f, 0.068f, 0.02f}, 0.0095f, 0.0095f, kMtDarkLeather, 8, 42.95f);
-    const ReinHands hands = rein_hands(w, in);
+    const SkeletalMountReins hands = skeletal_mount_reins(w.rec, w.rig, in);
     const Vec3 head_x = head.rot.rotate({1.0f, 0.0f, 0.0f});
     const Transform id{};
     for (int side = 0; side < 2; ++side) {
@@ -341,6 +305,42 @@ const SkeletalMountNet* find_mount(const std::vector<SkeletalMountNet>* list, ui
 }
 
 }  // namespace
+
+SkeletalMountReins skeletal_mount_reins(const SkeletalMountNet& rec, const SkeletalMountRigAnchors& rig,
+                                        const SkeletalMountFrameInputs& in) {
+    SkeletalMountReins h;
+    const Quat& body_rot = rig.body_rotation;
+    const float leap = static_cast<float>(rec.motion_timer) / 255.0f;
+    const Vec3 x_axis = body_rot.rotate({1.0f, 0.0f, 0.0f});
+    const Vec3 anchor = rig.rein_point;
+    if (rec.rider_id == 0) {
+        h.hand[0] = anchor + x_axis * 0.09f;
+        h.hand[1] = anchor - x_axis * 0.09f;
+        h.sag = 0.05456f;
+        return h;
+    }
+    h.rider = true;
+    float sigma = 0.0f;
+    bool found = false;
+    float rider_yaw = 0.0f;
+    if (in.local_rider && rec.mount_id == in.local_mount_id) {
+        rider_yaw = in.local_heading;
+        found = true;
+    } else if (in.combatants != nullptr) {
+        for (const CombatantState& c : *in.combatants)
+            if (c.entity_id == rec.rider_id) {
+                rider_yaw = c.yaw;
+                found = true;
+                break;
+            }
+    }
+    if (found) sigma = std::clamp(0.35f * wrap_angle(rec.yaw - rider_yaw), -0.14f, 0.14f);
+    h.centre = anchor + body_rot.rotate({sigma - 0.05f, 0.06f * leap, 0.12f * leap});
+    h.hand[0] = h.centre + body_rot.rotate({0.032f, 0.0f, 0.0f});
+    h.hand[1] = h.centre + body_rot.rotate({-0.032f, 0.0f, 0.0f});
+    h.sag = 0.034f * 0.88f * (1.0f - 0.5f * leap);
+    return h;
+}
 
 SkeletalMountNet blend_skeletal_mount(const SkeletalMountNet* previous, const SkeletalMountNet& current, float blend,
                                       uint64_t local_mount_id) {

@@ -8,6 +8,7 @@
 #include "client/mesh/mesh_batch.h"
 #include "shared/base/ids.h"
 #include "shared/base/math.h"
+#include "shared/character/mount_rig.h"
 #include "shared/protocol/combatant_state.h"
 #include "shared/protocol/snapshot_pets_viewer.h"
 
@@ -53,6 +54,18 @@ struct SkeletalMountFrameInputs {
     IslandBiome biome = IslandBiome::HomeFjord;
     uint64_t seed = 0;
 };
+
+// Where the reins end and how far they sag: with a rider, two hands 0.032 m
+// either side of a centre that follows the rider's turn and the leap; with
+// none, 0.09 m either side of the rein anchor with a sag of 0.05456 m.
+struct SkeletalMountReins {
+    Vec3 hand[2];  // +x side, then -x
+    Vec3 centre{};
+    float sag = 0.0f;
+    bool rider = false;
+};
+SkeletalMountReins skeletal_mount_reins(const SkeletalMountNet& mount, const SkeletalMountRigAnchors& rig,
+                                        const SkeletalMountFrameInputs& in);
 
 // Every steed within range, each in its own sun-shadow-only range.
 void emit_sculpted_skeletal_mounts(MeshBatch& batch, const SkeletalMountFrameInputs& in);

@@ -6,6 +6,7 @@
 
 #include "client/mesh/skeletal_mounts.h"
 #include "client/render/fx_batch.h"
+#include "shared/character/mount_rig.h"
 #include "tests/client/mesh/mesh_test_support.h"
 
 namespace tw {
@@ -131,6 +132,50 @@ TEST(SkeletalMounts, HoofDust) {
         emit_sculpted_skeletal_mounts(b, in);
         EXPECT_EQ(fx.quad_count() > 0, c.want) << c.name;
         EXPECT_LE(fx.quad_count(), 4u) << c.name;
+    }
+}
+
+// Without a rider the reins sag 0.05456 m and end 0.09 m either side of the
+// anchor; with one, the hands follow the rider's turn (held to 0.14 m) and
+// the leap, the own steed by the local heading, an unknown rider as straight.
+TEST(SkeletalMounts, ReinHands) {
+    SkeletalMountNet m = steed(3, {0, 0, 0});
+    m.yaw = 0.5f;
+    const SkeletalMountRigAnchors rig = evaluate_skeletal_mount_rig(m, ArenaId::TempleCourtyard, IslandBiome::HomeFjord, 0);
+    const Vec3 x = rig.body_rotation.rotate({1, 0, 0});
+    SkeletalMountFrameInputs in;
+    const SkeletalMountReins none = skeletal_mount_reins(m, rig, in);
+    EXPECT_FALSE(none.rider);
+    EXPECT_FLOAT_EQ(none.sag, 0.05456f);
+    EXPECT_NEAR(length(none.hand[0] - (rig.rein_point + x * 0.09f)), 0.0f, 1e-6f);
+    EXPECT_NEAR(length(none.hand[1] - (rig.rein_point - x * 0.09f)), 0.0f, 1e-6f);
+    std::vector<CombatantState> riders(1);
+    riders[0].entity_id = 9;
+    riders[0].yaw = 0.3f;
+    in.combatants = &riders;
+    struct Case { const char* name; uint64_t rider; uint8_t timer; bool local; float heading; float sigma; };
+    const Case cases[] = {
+        {"rider turned 0.2", 9, 0, false, 0, 0.35f * 0.2f},
+        {"rider unknown", 8, 0, false, 0, 0.0f},
+        {"own steed by the local heading", 9, 0, true, -1.5f, 0.14f},
+        {"own steed the other way", 9, 0, true, 2.5f, -0.14f},
+        {"leaping", 9, 255, false, 0, 0.35f * 0.2f},
+    };
+    for (const Case& c : cases) {
+        SkeletalMountNet r = m;
+        r.rider_id = c.rider;
+        r.motion_timer = c.timer;
+        SkeletalMountFrameInputs li = in;
+        li.local_rider = c.local;
+        li.local_mount_id = c.local ? 3 : 0;
+        li.local_heading = c.heading;
+        const SkeletalMountReins h = skeletal_mount_reins(r, rig, li);
+        const float lambda = c.timer / 255.0f;
+        EXPECT_TRUE(h.rider) << c.name;
+        EXPECT_NEAR(h.sag, 0.034f * 0.88f * (1.0f - 0.5f * lambda), 1e-6f) << c.name;
+        const Vec3 want = rig.rein_point + rig.body_rotation.rotate({c.sigma - 0.05f, 0.06f * lambda, 0.12f * lambda});
+        EXPECT_NEAR(length(h.centre - want), 0.0f, 1e-5f) << c.name;
+        EXPECT_NEAR(length(h.hand[0] - h.hand[1]), 0.064f, 1e-5f) << c.name;
     }
 }
 
