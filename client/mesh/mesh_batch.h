@@ -333,6 +333,21 @@ public:
     // builders; nothing when it would pass the vertex budget.
     void add_loose_prop(const LoosePropNet& prop);
 
+    // Props on a posed skeleton (worker_loads_vr_props.cpp), drawn after its body.
+    // An island worker's load: 1 timber, 2 cut stone, 3 ore, 4 a sloshing
+    // water bucket; nothing for kind or amount 0, a kind above 4, or a
+    // shattered worker. `time` is the client clock, seconds.
+    void add_rts_worker_carried_prop(const SkeletonPose& pose, const CombatantState& state, uint8_t kind,
+                                     uint8_t amount, float time);
+    // The VR forearm gauge; nothing within 360 vertices of the budget or
+    // when its layout is not visible.
+    void add_vr_ulna_hud(const SkeletonPose& pose, const CombatantState& state, float max_health,
+                         const Vec3& eye_position);
+    // The VR sea-chart scroll in the hand, its marker on the pinned target;
+    // nothing within 480 vertices of the budget.
+    void add_vr_seachart_scroll(const Transform& hand_frame, int32_t target_a, int32_t target_b, bool pinned,
+                                float time);
+
     // Point-shadow proxies and the hero list (skeleton_shadow_proxies.cpp).
     // One box of 36 vertices on the proxy list, nothing past the list's cap.
     void append_point_shadow_proxy_box(const Transform& frame, const Vec3& half_extents);

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "client/interim/session/interim_character_mesh_deps.h"
 #include "client/motion/actor_step.h"
 #include "client/motion/motion_state.h"
 #include "shared/character/skeleton_pose.h"

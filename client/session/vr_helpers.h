@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "client/interim/session/interim_character_mesh_deps.h"
+#include "client/session/vr_blade_lag.h"
 #include "shared/base/ids.h"
 #include "shared/base/math.h"
 #include "shared/character/skeleton_pose.h"

@@ -2,6 +2,7 @@
 #include "client/world/combatant_pass.h"
 
 #include "client/world/creature_pass.h"
+#include "client/mesh/sculpted_monsters.h"
 #include "shared/character/mount_rig.h"
 #include "shared/character/ship_frames.h"
 #include "shared/protocol/combatant_fields.h"
@@ -203,9 +204,6 @@ void combatant_pass_forget_departed(CombatantPassState& st, uint32_t pass, Water
 
 namespace {
 constexpr float kSackAhead_m = 0.34f, kSackUp_m = 0.16f, kSackRock = 0.08f, kSackRockRate = 14.0f, kSackSway = -0.7f;
-constexpr float kLoadAhead_m = 0.32f;
-constexpr Vec3 kCargoColours[kRtsCargoKinds] = {
-    {0.0f, 0.0f, 0.0f}, {0.50f, 0.36f, 0.20f}, {0.50f, 0.50f, 0.52f}, {0.78f, 0.68f, 0.30f}, {0.30f, 0.46f, 0.24f}};
 
 const RtsWorkerSnapshotNet* find_worker(const WorldSnapshotMsg& snap, uint64_t entity) {
     for (const RtsWorkerSnapshotNet& w : snap.rts_workers)
@@ -225,14 +223,6 @@ Transform sack_shift_transform(const Vec3& feet, float yaw, float phase_time, co
     const Quat q = Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, yaw) * Quat::from_axis_angle({1.0f, 0.0f, 0.0f}, w) *
                    Quat::from_axis_angle({0.0f, 0.0f, 1.0f}, kSackSway * w);
     return {feet + fwd * kSackAhead_m + Vec3{0.0f, kSackUp_m, 0.0f}, q};
-}
-
-bool rts_carried_load(const SkeletonPose& pose, float yaw, uint8_t cargo, Vec3& centre, Vec3& colour) {
-    if (cargo == 0 || cargo >= kRtsCargoKinds) return false;
-    const Vec3 chest = pose.bones[static_cast<int>(BoneId::Spine)].pos;
-    centre = chest + Vec3{-std::sin(yaw), 0.0f, -std::cos(yaw)} * kLoadAhead_m;
-    colour = kCargoColours[cargo];
-    return true;
 }
 
 CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPassInputs& in, MeshBatch& batch) {
@@ -355,8 +345,8 @@ CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPa
             if (arachnid || (!local && is_barrow_hound_combatant(s, false))) {
                 CombatantState body = placed;
                 body.yaw = yaw;
-                if (arachnid) interim_add_sculpted_arachnid(batch, body, in.clock_s);
-                else interim_add_sculpted_barrow_hound(batch, body, in.clock_s);
+                if (arachnid) emit_sculpted_arachnid(batch, body, in.clock_s);
+                else emit_sculpted_barrow_hound(batch, body, in.clock_s);
                 if (in.lights != nullptr) in.lights->add_combatant_lights(combatant_light_inputs(placed, pose), local);
                 ++r.drawn;
                 continue;
@@ -368,6 +358,7 @@ CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPa
             if (far) batch.force_primitive_meshes = 1;
             batch.add_skeleton(pose, placed, local && in.first_person, pass_hit_flash(in, rec.entity_id), local);
             batch.force_primitive_meshes = primitives;
+            if (local && in.vr_arms) batch.add_vr_ulna_hud(pose, placed, in.max_health, in.camera);
             if (in.spans != nullptr) {
                 DrawnSpan span{local ? DrawnSpanKind::OwnWarrior : DrawnSpanKind::Warrior,
                                static_cast<uint32_t>(body_first), static_cast<uint32_t>(batch.vertices.size() - body_first)};
@@ -375,10 +366,9 @@ CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPa
                 span.bones_after = bone_counts ? batch.bone_instance_batch->capture_checkpoint() : bones_before;
                 in.spans->push_back(span);
             }
-            Vec3 load, load_colour;
+            // The worker record carries the load's kind only: a named load counts as carried.
             const RtsWorkerSnapshotNet* worker = find_worker(*in.drawn, rec.entity_id);
-            if (worker != nullptr && alive && rts_carried_load(pose, yaw, worker->cargo, load, load_colour))
-                interim_add_rts_worker_carried_prop(batch, load, yaw, load_colour);
+            if (worker != nullptr && alive) batch.add_rts_worker_carried_prop(pose, placed, worker->cargo, 1, in.clock_s);
             if (s.phase == CombatPhase::SackShift) {
                 const Transform sack = sack_shift_transform(placed.pos, s.yaw, s.phase_timer,
                                                             ship != nullptr ? ship_world_transform(*ship).rot : Quat{});

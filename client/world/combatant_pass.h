@@ -148,6 +148,7 @@ struct CombatantPassInputs {
     // In VR, with the tome closed, the own warrior's arms reach for the
     // tracked (or resting) hands with a lagging blade.
     bool vr_arms = false;
+    float max_health = 100.0f;  // the own warrior's full health, for its VR forearm gauge
     // Aiming down a bow or sling sight (the larger of the camera's two sight
     // blends past kSightSmoothPoseBlend): the own warrior is drawn from the
     // smooth pose, so the held articulation does not shake the sight.
@@ -220,10 +221,6 @@ Vec3 combatant_world_position(const CombatantState& s, const std::vector<ShipSta
 // 0.16 m up, turned by the yaw, then rocked about x by w and about z by
 // -0.7 w, w = 0.08 sin(14 t). On a ship the ahead direction turns with it.
 Transform sack_shift_transform(const Vec3& feet, float yaw, float phase_time, const Quat& ship_rotation);
-// The load a worker carries in front of its chest (the worker record's
-// cargo kind, 1-4); nothing for 0 or an unknown kind.
-constexpr uint8_t kRtsCargoKinds = 5;
-bool rts_carried_load(const SkeletonPose& pose, float yaw, uint8_t cargo, Vec3& centre, Vec3& colour);
 
 CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPassInputs& in, MeshBatch& batch);
 

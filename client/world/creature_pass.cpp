@@ -1,6 +1,7 @@
 // Mounts, pets and wildlife of the world frame (see creature_pass.h).
 #include "client/world/creature_pass.h"
 
+#include "client/mesh/skeletal_mounts.h"
 #include "client/render/grass_tiles.h"
 #include "shared/character/ship_frames.h"
 #include "shared/scene/sea_islands.h"
@@ -108,9 +109,26 @@ void add_creatures(CreatureState& st, const CreatureInputs& in, MeshBatch& batch
     // Mounts: drawn from the frame's blend; the own steed is heard.
     if (in.mounts != nullptr) {
         const IslandBiome biome = in.arena == ArenaId::BiomeIsland ? in.biome : IslandBiome::HomeFjord;
+        // The frame has blended the steeds already (the own one predicted).
+        SkeletalMountFrameInputs mi;
+        mi.current = in.mounts;
+        mi.camera = in.camera;
+        mi.fx = batch.fx_batch;
+        mi.camera_right = batch.fx_right;
+        mi.camera_up = batch.fx_up;
+        mi.combatants = &snap.combatants;
+        for (const CombatantState& c : snap.combatants)
+            if (c.entity_id == in.own_entity && c.mount_id != 0) {
+                mi.local_rider = true;
+                mi.local_mount_id = c.mount_id;
+                mi.local_heading = c.yaw;
+            }
+        mi.arena = in.arena;
+        mi.biome = biome;
+        mi.seed = mount_rig_seed(in.seed);
+        emit_sculpted_skeletal_mounts(batch, mi);
         for (const SkeletalMountNet& m : *in.mounts) {
-            interim_add_skeletal_mount(batch, m, in.arena, biome, mount_rig_seed(in.seed));
-            ++st.mounts_drawn;
+            if (length_sq(m.position - in.camera) <= kMountDrawRange_m * kMountDrawRange_m) ++st.mounts_drawn;
             if (m.rider_id == 0 || m.rider_id != in.own_entity || sounds == nullptr) continue;
             Hoofbeat beat;
             if (!hoofbeat_due(st.hooves, m.gait_phase, std::hypot(m.velocity.x, m.velocity.z),

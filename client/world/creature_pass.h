@@ -62,6 +62,7 @@ struct CreatureInputs {
     float alpha = 1.0f;
     const std::vector<ShipState>* ships = nullptr;
     const std::vector<SkeletalMountNet>* mounts = nullptr;  // the frame's blended mounts
+    Vec3 camera{};  // steeds are culled by their distance from it
     uint64_t own_entity = 0;
     float time_s = 0.0f;
     Vec3 listener;

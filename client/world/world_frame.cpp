@@ -172,6 +172,7 @@ void add_frame_creatures(WorldFrameState& st, const WorldFrameInputs& in, const 
     cr.alpha = pf->alpha;
     cr.ships = &pf->ships;
     cr.mounts = &st.mounts;
+    cr.camera = st.matrices.eye;
     cr.own_entity = in.local_entity;
     cr.time_s = static_cast<float>(in.clock_s);
     cr.listener = ci.listener;

@@ -33,29 +33,7 @@ float len_sq(const Vec3& v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
     x = unit_or_zero(x);
     const Vec3 z = unit_or_zero(cross(x, y));
 
-    // Quaternion of the matrix with columns X, Y, Z (largest component first).
-    Quat q;
-    const float trace = x.x + y.y + z.z;
-    if (trace > 0.0f) {
-        const float s = 2.0f * std::sqrt(trace + 1.0f);
-        q = {(y.z - z.y) / s, (z.x - x.z) / s, (x.y - y.x) / s, s / 4.0f};
-    } else if (x.x > y.y && x.x > z.z) {
-        const float s = 2.0f * std::sqrt(1.0f + x.x - y.y - z.z);
-        q = {s / 4.0f, (y.x + x.y) / s, (x.z + z.x) / s, (y.z - z.y) / s};
-    } else if (y.y > z.z) {
-        const float s = 2.0f * std::sqrt(1.0f + y.y - x.x - z.z);
-        q = {(y.x + x.y) / s, s / 4.0f, (y.z + z.y) / s, (z.x - x.z) / s};
-    } else {
-        const float s = 2.0f * std::sqrt(1.0f + z.z - x.x - y.y);
-        q = {(x.z + z.x) / s, (y.z + z.y) / s, s / 4.0f, (x.y - y.x) / s};
-    }
-    const float ql = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
-    // NaN fails the comparison and falls back to the identity as well.
-    if (ql > 1e-6f) {
-        q = {q.x / ql, q.y / ql, q.z / ql, q.w / ql};
-    } else {
-        q = Quat{};
-    }
+    const Quat q = quat_from_basis(x, y, z);
 
     Transform t;
     t.pos = (a + b) / 2.0f;

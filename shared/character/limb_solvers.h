@@ -3,9 +3,40 @@
 // joints and the analytic two-bone solver that places an arm or a leg. Pure
 // single-precision functions; the quaternion product and the yaw-pitch-roll
 // constructor they build on live with Quat in shared/base/math.h.
+#include <cmath>
+
 #include "shared/base/math.h"
 
 namespace tw {
+
+// The unit quaternion of the rotation whose matrix columns are x, y and z
+// (the trace method, largest component first); a result of length 1e-6 or
+// less (or NaN) is the identity.
+[[gnu::always_inline]] inline Quat quat_from_basis(const Vec3& x, const Vec3& y, const Vec3& z) {
+    Quat q;
+    const float trace = x.x + y.y + z.z;
+    if (trace > 0.0f) {
+        const float s = 2.0f * std::sqrt(trace + 1.0f);
+        q = {(y.z - z.y) / s, (z.x - x.z) / s, (x.y - y.x) / s, s / 4.0f};
+    } else if (x.x > y.y && x.x > z.z) {
+        const float s = 2.0f * std::sqrt(1.0f + x.x - y.y - z.z);
+        q = {s / 4.0f, (y.x + x.y) / s, (x.z + z.x) / s, (y.z - z.y) / s};
+    } else if (y.y > z.z) {
+        const float s = 2.0f * std::sqrt(1.0f + y.y - x.x - z.z);
+        q = {(y.x + x.y) / s, s / 4.0f, (y.z + z.y) / s, (z.x - x.z) / s};
+    } else {
+        const float s = 2.0f * std::sqrt(1.0f + z.z - x.x - y.y);
+        q = {(x.z + z.x) / s, (y.z + z.y) / s, s / 4.0f, (x.y - y.x) / s};
+    }
+    const float ql = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    // NaN fails the comparison and falls back to the identity as well.
+    if (ql > 1e-6f) {
+        q = {q.x / ql, q.y / ql, q.z / ql, q.w / ql};
+    } else {
+        q = Quat{};
+    }
+    return q;
+}
 
 // Frame of the segment from a to b: centred on the midpoint, local +Y along
 // a -> b, the roll about Y fixed by `hint` (a direction; local X = Y x hint).

@@ -113,21 +113,11 @@ void interim_add_verlet_grapple(MeshBatch& b, const martial::VerletGrappleNet& g
 void interim_add_great_whale(MeshBatch& b, const procgen::GreatWhaleInstance& whale);
 void interim_add_manta_ray(MeshBatch& b, const procgen::MantaRayInstance& ray);
 void interim_add_kraken(MeshBatch& b, const RoamingKrakenNet& kraken);
-// A skeletal mount: body, neck and head, and four legs from the rig.
-void interim_add_skeletal_mount(MeshBatch& b, const SkeletalMountNet& mount, ArenaId arena, IslandBiome biome,
-                                uint64_t seed);
 void interim_add_pet_roamer(MeshBatch& b, const GroundPetRoamerNet& pet, const Vec3& world_position, float heading);
-// An arachnid's body: cephalothorax, abdomen and eight legs stepping with
-// its gait; the brood mother (body form 9) twice the spiderling's size.
-void interim_add_sculpted_arachnid(MeshBatch& b, const CombatantState& s, float time);
-// A barrow hound: a long low body, neck and head, a tail and four legs
-// trotting with its gait.
-void interim_add_sculpted_barrow_hound(MeshBatch& b, const CombatantState& s, float time);
 // A bird (or bat) as two wing triangles flapping about its body.
 void interim_add_flock_bird(MeshBatch& b, const Vec3& p, float heading, float flap, float half_span,
                             const Vec3& colour);
-// A worker's load before its chest, and the burlap sack a warrior shifts into.
-void interim_add_rts_worker_carried_prop(MeshBatch& b, const Vec3& centre, float yaw, const Vec3& colour);
+// The burlap sack a warrior shifts into.
 void interim_add_sculpted_sack(MeshBatch& b, const Transform& at);
 // The pocket crypt's scrying room (interim_pocket_scene.cpp): the basin,
 // the placed toys (the hanging skull swinging on its cord) and the
@@ -149,16 +139,6 @@ constexpr float kInterimWreckMinDepth_m = -3.0f;
 constexpr float kInterimWreckDrawRange_m = 200.0f;
 int append_sunken_wrecks_to_mesh(MeshBatch& batch, InterimWorldCache& cache, ArenaId arena, IslandBiome biome, uint64_t seed,
                                  const Vec3& reference);
-
-// Body forms 8 (brood spiderling) and 9 (brood mother) are drawn as
-// arachnids; always when `always` is set.
-constexpr uint8_t kBodyFormSpiderling = 8;
-constexpr uint8_t kBodyFormBroodmother = 9;
-bool is_arachnid_combatant(const CombatantState& s, bool always);
-// Body kind 3 (read modulo 10) is drawn as a barrow hound; always when `always` is set.
-constexpr uint8_t kBodyKindCount = 10;
-constexpr uint8_t kBodyFormBarrowHound = 3;
-bool is_barrow_hound_combatant(const CombatantState& s, bool always);
 
 // The arena's fixed boxes split into the static part and the buildings
 // (boxes that only the with-buildings list holds). A biome island's are its

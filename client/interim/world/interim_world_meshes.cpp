@@ -28,8 +28,6 @@ namespace tw {
 namespace {
 
 constexpr Vec3 kHullColour{0.34f, 0.22f, 0.13f};
-constexpr Vec3 kHoundColour{0.24f, 0.22f, 0.2f};
-constexpr Vec3 kHoundMarkColour{0.7f, 0.66f, 0.56f};
 constexpr Vec3 kOwnHullColour{0.40f, 0.27f, 0.15f};
 constexpr Vec3 kDeckColour{0.52f, 0.40f, 0.26f};
 constexpr Vec3 kMastColour{0.30f, 0.21f, 0.12f};
@@ -49,13 +47,8 @@ constexpr Vec3 kStrutColour{0.50f, 0.38f, 0.24f};
 constexpr Vec3 kWhaleColour{0.20f, 0.24f, 0.29f};
 constexpr Vec3 kMantaColour{0.16f, 0.18f, 0.22f};
 constexpr Vec3 kKrakenColour{0.42f, 0.12f, 0.14f};
-constexpr Vec3 kMountColour{0.84f, 0.80f, 0.68f};
 constexpr Vec3 kPetColours[kPetSpeciesCount] = {{0.20f, 0.18f, 0.16f}, {0.62f, 0.58f, 0.52f}, {0.40f, 0.32f, 0.26f},
                                                 {0.80f, 0.76f, 0.64f}, {0.20f, 0.62f, 0.30f}, {0.10f, 0.10f, 0.12f}};
-constexpr Vec3 kArachnidColour{0.16f, 0.13f, 0.12f};
-constexpr Vec3 kArachnidMarkColour{0.55f, 0.12f, 0.10f};
-constexpr float kSpiderlingScale = 0.8f;
-constexpr float kBroodmotherScale = 2.2f;
 constexpr Vec3 kSackHalf{0.26f, 0.3f, 0.22f};
 constexpr Vec3 kSackColour{0.52f, 0.42f, 0.26f};
 constexpr Vec3 kLoadHalf{0.2f, 0.16f, 0.16f};
@@ -337,19 +330,6 @@ void interim_add_kraken(MeshBatch& b, const RoamingKrakenNet& k) {
     interim_close_range(b, 0, 0);
 }
 
-void interim_add_skeletal_mount(MeshBatch& b, const SkeletalMountNet& mount, ArenaId arena, IslandBiome biome, uint64_t seed) {
-    const SkeletalMountRigAnchors rig = evaluate_skeletal_mount_rig(mount, arena, biome, seed);
-    interim_box(b, rig.body_position, {0.34f, 0.32f, 0.95f}, rig.body_rotation, kMountColour);
-    interim_beam(b, rig.saddle_position + rig.body_rotation.rotate({0.0f, 0.0f, -0.8f}), rig.head_position, 0.12f, kMountColour);
-    interim_box(b, rig.head_position, {0.13f, 0.15f, 0.3f}, rig.head_rotation, kMountColour);
-    for (int i = 0; i < kMountLegCount; ++i) {
-        const Vec3 knee = (rig.hips[i] + rig.feet[i]) * 0.5f + rig.knee_directions[i] * 0.12f;
-        interim_beam(b, rig.hips[i], knee, 0.06f, kMountColour);
-        interim_beam(b, knee, rig.feet[i], 0.05f, kMountColour);
-    }
-    interim_close_range(b, 0, 0);
-}
-
 void interim_add_pet_roamer(MeshBatch& b, const GroundPetRoamerNet& pet, const Vec3& p, float heading) {
     const Vec3 colour = kPetColours[pet.species < kPetSpeciesCount ? pet.species : 0];
     const Quat q = Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, heading);
@@ -367,10 +347,6 @@ void interim_add_flock_bird(MeshBatch& b, const Vec3& p, float heading, float fl
     b.push_tri(nose, p + side * half_span + lift, tail, {0.0f, 1.0f, 0.0f}, colour, kInterimFlatMaterial);
 }
 
-void interim_add_rts_worker_carried_prop(MeshBatch& b, const Vec3& centre, float yaw, const Vec3& colour) {
-    interim_box(b, centre, kLoadHalf, Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, yaw), colour);
-}
-
 void interim_add_sculpted_sack(MeshBatch& b, const Transform& at) {
     interim_box(b, at.pos + at.rot.rotate({0.0f, kSackHalf.y, 0.0f}), kSackHalf, at.rot, kSackColour);
 }
@@ -383,70 +359,6 @@ void interim_add_quest_markers(MeshBatch& b, const Vec3& marker_a, const Vec3& m
         interim_box(b, top, {0.16f, 0.16f, 0.16f}, Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, 1.4f * clock), kQuestMarkerColour);
         interim_beam(b, m, top, 0.02f, kQuestMarkerColour);
     }
-    interim_close_range(b, 0, 0);
-}
-
-bool is_arachnid_combatant(const CombatantState& s, bool always) {
-    return always || s.body_kind == kBodyFormSpiderling || s.body_kind == kBodyFormBroodmother;
-}
-
-bool is_barrow_hound_combatant(const CombatantState& s, bool always) {
-    return always || s.body_kind % kBodyKindCount == kBodyFormBarrowHound;
-}
-
-void interim_add_sculpted_barrow_hound(MeshBatch& b, const CombatantState& s, float time) {
-    if (s.phase == CombatPhase::Shattered) return;
-    const float scale = pose_fields::body_scale(s);
-    const float k = std::isfinite(scale) && scale > 0.1f ? std::min(scale, 3.0f) : 1.0f;
-    const Quat q = Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, s.yaw);
-    const Vec3 body = s.pos + Vec3{0.0f, 0.62f * k, 0.0f};
-    // The body faces along the yaw (-z in its own frame).
-    interim_box(b, body, Vec3{0.2f, 0.2f, 0.55f} * k, q, kHoundColour);
-    interim_box(b, body + q.rotate({0.0f, 0.22f * k, -0.62f * k}), Vec3{0.12f, 0.14f, 0.14f} * k, q, kHoundColour);
-    interim_box(b, body + q.rotate({0.0f, 0.26f * k, -0.86f * k}), Vec3{0.09f, 0.09f, 0.16f} * k, q, kHoundMarkColour);
-    interim_beam(b, body + q.rotate({0.0f, 0.12f * k, 0.55f * k}), body + q.rotate({0.0f, 0.32f * k, 0.9f * k}), 0.03f * k,
-             kHoundColour);
-    const float gait = std::isfinite(cf::gait_phase(s)) ? cf::gait_phase(s) : 0.0f;
-    const float moving = std::min(std::hypot(s.vel.x, s.vel.z), 1.0f);
-    for (int leg = 0; leg < 4; ++leg) {
-        const float sx = (leg % 2 == 0) ? -1.0f : 1.0f;
-        const float z = (leg < 2 ? -0.42f : 0.42f) * k;
-        const float phase = gait + (leg == 0 || leg == 3 ? 0.0f : kPi);
-        const float swing = 0.18f * k * moving * std::sin(phase);
-        const Vec3 hip = body + q.rotate({0.14f * sx * k, -0.1f * k, z});
-        const Vec3 foot = s.pos + q.rotate({0.14f * sx * k, 0.0f, z + swing});
-        interim_beam(b, hip, foot, 0.045f * k, kHoundColour);
-    }
-    (void)time;
-    interim_close_range(b, 0, 0);
-}
-
-void interim_add_sculpted_arachnid(MeshBatch& b, const CombatantState& s, float time) {
-    if (s.phase == CombatPhase::Shattered) return;
-    const float k = s.body_kind == kBodyFormBroodmother ? kBroodmotherScale : kSpiderlingScale;
-    const Quat q = Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, s.yaw);
-    const Vec3 up{0.0f, 1.0f, 0.0f};
-    const Vec3 body = s.pos + up * (0.42f * k);
-    interim_box(b, body + q.rotate({0.0f, 0.0f, -0.22f * k}), Vec3{0.22f, 0.16f, 0.24f} * k, q, kArachnidColour);
-    interim_box(b, body + q.rotate({0.0f, 0.06f * k, 0.36f * k}), Vec3{0.3f, 0.26f, 0.36f} * k, q, kArachnidColour);
-    interim_box(b, body + q.rotate({0.0f, 0.3f * k, 0.36f * k}), Vec3{0.1f, 0.02f, 0.14f} * k, q, kArachnidMarkColour);
-    const float gait = std::isfinite(cf::gait_phase(s)) ? cf::gait_phase(s) : 0.0f;
-    const float moving = std::min(std::hypot(s.vel.x, s.vel.z), 1.0f);
-    for (int side = 0; side < 2; ++side) {
-        const float sx = side == 0 ? -1.0f : 1.0f;
-        for (int leg = 0; leg < 4; ++leg) {
-            const float z = (-0.32f + 0.16f * static_cast<float>(leg)) * k;
-            const float phase = gait + 1.5708f * static_cast<float>(leg) + (side == 0 ? 0.0f : kPi);
-            const float lift = 0.12f * k * moving * std::max(std::sin(phase), 0.0f);
-            const float reach = 0.08f * k * moving * std::cos(phase);
-            const Vec3 hip = body + q.rotate({0.16f * sx * k, 0.0f, z});
-            const Vec3 knee = body + q.rotate({0.5f * sx * k, 0.3f * k + lift, z + reach});
-            const Vec3 foot = s.pos + q.rotate({0.78f * sx * k, lift, 1.2f * z + reach});
-            interim_beam(b, hip, knee, 0.035f * k, kArachnidColour);
-            interim_beam(b, knee, foot, 0.03f * k, kArachnidColour);
-        }
-    }
-    (void)time;
     interim_close_range(b, 0, 0);
 }
 

@@ -483,6 +483,24 @@ TEST(ArmStage, HeavyHandsLagAndReachIsLimited) {
     EXPECT_NEAR(length(far.state.hand_offset[1] - vec3(0, 0.77f + 0.28f, 0)), 0.86f, 1e-4f);
 }
 
+// The guard's right-hand target: bit 0 of the weapon's flag byte picks the
+// two-handed grip before the chest, else the one-handed guard at the side.
+TEST(ArmStage, GuardTargetFollowsTheTwoHandedBit) {
+    struct Case { const char* name; uint8_t flags; Vec3 want; };
+    const float hip = Walker{}.body.hip_height;
+    for (const Case& c : std::initializer_list<Case>{
+             {"one-handed", 0, vec3(0.234f, hip + 0.28f, 0.34f)},
+             {"two-handed", 1, vec3(0.08f, hip + 0.26f, 0.42f)},
+             {"other bits only", 2, vec3(0.234f, hip + 0.28f, 0.34f)},
+         }) {
+        Walker w;
+        w.load.weapon_ready = 1;
+        w.load.two_handed = c.flags;
+        for (int i = 0; i < 240; ++i) w.step(1.0f / 60.0f);
+        EXPECT_LT(length(w.state.hand_offset[1] - c.want), 0.01f) << c.name;
+    }
+}
+
 TEST(ArmStage, TwoHandedGripAndAppendageStrike) {
     Walker w;
     w.load.weapon_ready = 1;

@@ -26,23 +26,25 @@ TEST(MorphologyDefaults, DefaultDescriptorIsTwelveLooseBonesAndTwoLegs) {
     EXPECT_FLOAT_EQ(d.flight_tuning, 8.0f);
 }
 
-// Only the avian and syngnathid set head stabilisation; only the quadruped sways.
+// Only the avian and syngnathid set head stabilisation; only the quadruped
+// sways; the fish, the medusa and the syngnathid are swimmers (flag 1).
 TEST(MorphologyPresets, HeadStabilisationAndSwayBelongToTheirBodies) {
-    struct Case { const char* name; MorphologyDesc d; uint8_t stabilise; bool sway; };
+    struct Case { const char* name; MorphologyDesc d; uint8_t stabilise; bool sway; uint8_t swimmer; };
     const Case cases[] = {
-        {"biped", make_biped_morphology(11, false), 0, false},
-        {"avian", make_avian_morphology(2, 1.5f), 1, false},
-        {"quadruped", make_quadruped_morphology(1, 40), 0, true},
-        {"arachnid", make_arachnid_morphology(1, 30), 0, false},
-        {"decapod", make_decapod_walker_preset(1, 3, false), 0, false},
-        {"aquatic", make_aquatic_morphology(BodyWaveKind::Fish, 1, false), 0, false},
-        {"hydrostat", make_hydrostat_morphology(8, 1), 0, false},
-        {"cephalopod", make_cephalopod_preset(8, 1, 5), 0, false},
-        {"medusa", make_medusa_bell_preset(1, 8), 0, false},
-        {"syngnathid", make_syngnathid_hover_preset(0.3f), 1, false},
+        {"biped", make_biped_morphology(11, false), 0, false, 0},
+        {"avian", make_avian_morphology(2, 1.5f), 1, false, 0},
+        {"quadruped", make_quadruped_morphology(1, 40), 0, true, 0},
+        {"arachnid", make_arachnid_morphology(1, 30), 0, false, 0},
+        {"decapod", make_decapod_walker_preset(1, 3, false), 0, false, 0},
+        {"aquatic", make_aquatic_morphology(BodyWaveKind::Fish, 1, false), 0, false, 1},
+        {"hydrostat", make_hydrostat_morphology(8, 1), 0, false, 0},
+        {"cephalopod", make_cephalopod_preset(8, 1, 5), 0, false, 0},
+        {"medusa", make_medusa_bell_preset(1, 8), 0, false, 1},
+        {"syngnathid", make_syngnathid_hover_preset(0.3f), 1, false, 1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.d.head_stabilise, c.stabilise) << c.name;
+        EXPECT_EQ(c.d.swimmer, c.swimmer) << c.name;
         EXPECT_EQ(c.d.body_wave == BodyWaveKind::GaitSway, c.sway) << c.name;
         // Every bone's parent comes before it.
         for (int k = 0; k < c.d.pose_count; ++k)

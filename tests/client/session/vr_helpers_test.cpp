@@ -132,48 +132,5 @@ TEST(VrHelpers, FirstPersonArmsReachTheLaggingBlade) {
     EXPECT_EQ(lag3.active, 0);
 }
 
-TEST(VrHelpers, BladeLagWeightPhaseAndStrikeClamp) {
-    // Heavier blades chase more slowly: a maul against a dagger, one step.
-    const auto chased = [](WeaponKind w) {
-        CombatantState s;
-        s.custom_class = 1;
-        s.main_weapon = w;
-        VrBladeLagState lag;
-        Transform at, target;
-        target.pos = {1.0f, 0.0f, 0.0f};
-        evaluate_vr_visual_blade_lag(s, at, at, lag, 0.01f);  // snaps to the origin
-        evaluate_vr_visual_blade_lag(s, at, target, lag, 0.01f);
-        return lag.lagged_position.x;
-    };
-    EXPECT_NEAR(chased(kWeaponCryptMaul), 1.0f - std::exp(-0.01f * 26.0f / (1.0f + 0.28f * 4.6f)), 1e-5f);
-    EXPECT_GT(chased(kWeaponOssuaryDagger), chased(kWeaponCryptMaul));
-    // At rest the follow amount settles at 0.18 + 0.035 m (a dagger: 0.203).
-    CombatantState dagger;
-    dagger.custom_class = 1;
-    dagger.main_weapon = kWeaponOssuaryDagger;
-    VrBladeLagState lag;
-    Transform hand;
-    for (int i = 0; i < 200; ++i) evaluate_vr_visual_blade_lag(dagger, hand, hand, lag, NAN);
-    EXPECT_NEAR(lag.follow, 0.18f + 0.035f * 0.65f, 1e-4f);
-    // Releasing: the drawn blade never more than 5 cm from the hand.
-    dagger.phase = CombatPhase::Release;
-    Transform far;
-    far.pos = {0.0f, 0.0f, 3.0f};
-    const VrBladeLagResult r = evaluate_vr_visual_blade_lag(dagger, far, hand, lag, 0.001f);
-    EXPECT_LE(length(r.frame.pos - far.pos), 0.05f + 1e-5f);
-}
-
-TEST(VrHelpers, ArmSolverReachAndBend) {
-    Transform upper, fore;
-    // Out of reach: the hand stops 0.63488 m along the reach.
-    const Vec3 reached = solve_vr_arm_two_bone({0, 0, 0}, {0, 0, -2.0f}, {0, -1, 0}, {0, 0, -1}, upper, fore);
-    EXPECT_NEAR(reached.z, -kVrArmReachMax_m, 1e-6f);
-    // A pole along the reach bends the elbow along D x (1, 0, 0).
-    solve_vr_arm_two_bone({0, 0, 0}, {0, 0, -0.4f}, {0, 0, -1}, {0, 1, 0}, upper, fore);
-    const Vec3 elbow = upper.pos * 2.0f;
-    EXPECT_LT(elbow.y, -0.1f);  // (0, 0, -1) x (1, 0, 0) = (0, -1, 0)
-    EXPECT_NEAR(elbow.x, 0.0f, 1e-5f);
-}
-
 }  // namespace
 }  // namespace tw

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <algorithm>
 #include <cmath>
 
@@ -151,15 +153,7 @@ TEST(Creatures, PetsBlendWithinEightMetresAndFlushedBirdsScatter) {
     EXPECT_EQ(cs.pets_drawn, 1);
 }
 
-TEST(Creatures, WorkerLoadAndTheSack) {
-    SkeletonPose pose{};
-    pose.bones[static_cast<int>(BoneId::Spine)].pos = {0, 1.2f, 0};
-    Vec3 c, colour;
-    EXPECT_FALSE(rts_carried_load(pose, 0.0f, 0, c, colour));
-    EXPECT_FALSE(rts_carried_load(pose, 0.0f, kRtsCargoKinds, c, colour));
-    ASSERT_TRUE(rts_carried_load(pose, 0.0f, 2, c, colour));
-    EXPECT_NEAR(c.z, -0.32f, 1e-6f);
-    EXPECT_FLOAT_EQ(c.y, 1.2f);
+TEST(Creatures, TheSack) {
     // The sack rests 0.34 m ahead and 0.16 m up, rocking with 14 rad/s.
     const Transform t0 = sack_shift_transform({1, 0, 1}, kPi / 2, 0.0f, Quat{});
     EXPECT_NEAR(t0.pos.x, 1.0f - 0.34f, 1e-5f);
@@ -177,12 +171,12 @@ TEST(Creatures, WorkerLoadAndTheSack) {
 namespace tw {
 namespace {
 
-// The batch of a combatant pass over one combatant (entity 3) of this body kind.
-MeshBatch one_body_drawn(uint8_t body, uint64_t local) {
+// The batch of a combatant pass over one combatant (entity 3) of this name.
+MeshBatch one_body_drawn(const char* name, uint64_t local) {
     WorldSnapshotMsg snap;
     CombatantState c;
     c.entity_id = 3;
-    c.body_kind = body;
+    std::snprintf(c.name, sizeof c.name, "%s", name);
     snap.combatants = {c};
     CombatantPassState st;
     CombatantPassInputs in;
@@ -195,50 +189,33 @@ MeshBatch one_body_drawn(uint8_t body, uint64_t local) {
     return b;
 }
 
-TEST(Creatures, BroodSpidersAreDrawnAsArachnidsNeverAsSkeletons) {
-    EXPECT_TRUE(is_arachnid_combatant(CombatantState{}, true));
-    CombatantState s;
-    EXPECT_FALSE(is_arachnid_combatant(s, false));
-    s.body_kind = kBodyFormSpiderling;
-    EXPECT_TRUE(is_arachnid_combatant(s, false));
-    s.body_kind = kBodyFormBroodmother;
-    EXPECT_TRUE(is_arachnid_combatant(s, false));
-    // The mother stands twice as wide as the spiderling; a skeleton differs again.
-    const auto width = [](uint8_t body, uint64_t local) {
-        const MeshBatch b = one_body_drawn(body, local);
-        float lo = 1e9f, hi = -1e9f;
-        for (const GpuVertex& v : b.vertices) lo = std::min(lo, v.pos[0]), hi = std::max(hi, v.pos[0]);
-        return hi - lo;
-    };
-    const float spiderling = width(kBodyFormSpiderling, 0), mother = width(kBodyFormBroodmother, 0);
-    EXPECT_NEAR(mother / spiderling, 2.2f / 0.8f, 0.05f);
-    // The own warrior is never drawn as an arachnid.
-    EXPECT_NE(width(kBodyFormBroodmother, 3), mother);
+struct Extent { float width, top; };
+Extent extent_of(const MeshBatch& b) {
+    float lo = 1e9f, hi = -1e9f, top = -1e9f;
+    for (const GpuVertex& v : b.vertices) {
+        lo = std::min(lo, v.pos[0]);
+        hi = std::max(hi, v.pos[0]);
+        top = std::max(top, v.pos[1]);
+    }
+    return {hi - lo, top};
 }
 
-// Body kind 3 (modulo 10) is a barrow hound: drawn low on four legs, not as
-// a skeleton, and never for the own warrior.
-TEST(Creatures, BarrowHoundsAreDrawnAsHoundsNeverAsSkeletons) {
-    CombatantState s;
-    EXPECT_FALSE(is_barrow_hound_combatant(s, false));
-    EXPECT_TRUE(is_barrow_hound_combatant(s, true));
-    s.body_kind = kBodyFormBarrowHound;
-    EXPECT_TRUE(is_barrow_hound_combatant(s, false));
-    s.body_kind = kBodyFormBarrowHound + kBodyKindCount;
-    EXPECT_TRUE(is_barrow_hound_combatant(s, false));
-    s.body_kind = kBodyFormSpiderling;
-    EXPECT_FALSE(is_barrow_hound_combatant(s, false));
-    const auto top = [](uint8_t body, uint64_t local) {
-        const MeshBatch b = one_body_drawn(body, local);
-        float hi = -1e9f;
-        for (const GpuVertex& v : b.vertices) hi = std::max(hi, v.pos[1]);
-        return hi;
-    };
-    const float hound = top(kBodyFormBarrowHound, 0), skeleton = top(0, 0);
-    EXPECT_GT(hound, 0.6f);
-    EXPECT_LT(hound, 1.2f);  // a hound stands about a metre; a skeleton near two
-    EXPECT_GT(skeleton, 1.4f);
-    EXPECT_FLOAT_EQ(top(kBodyFormBarrowHound, 3), skeleton);
+// Spiders and hounds (by name) are drawn as creatures, not skeletons; the
+// own warrior is always a skeleton.
+TEST(Creatures, ArachnidsAndHoundsAreDrawnAsCreaturesNeverAsSkeletons) {
+    const Extent skeleton = extent_of(one_body_drawn("Skeleton", 0));
+    const Extent spider = extent_of(one_body_drawn("Brood Spiderling", 0));
+    const Extent hound = extent_of(one_body_drawn("Barrow Hound", 0));
+    EXPECT_GT(skeleton.top, 1.4f);
+    // The spiderling (scale 0.72) crouches low with its legs splayed wide.
+    EXPECT_LT(spider.top, 1.0f);
+    EXPECT_GT(spider.width, 0.9f);
+    // A hound stands under a metre.
+    EXPECT_GT(hound.top, 0.6f);
+    EXPECT_LT(hound.top, 1.1f);
+    // The own warrior is never drawn as a creature.
+    EXPECT_FLOAT_EQ(extent_of(one_body_drawn("Brood Spiderling", 3)).top, skeleton.top);
+    EXPECT_FLOAT_EQ(extent_of(one_body_drawn("Barrow Hound", 3)).top, skeleton.top);
 }
 
 }  // namespace
