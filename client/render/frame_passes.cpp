@@ -156,12 +156,7 @@ struct Recorder {
             const int y = row * s.point_row_height;
             gfx::apply_viewport(0, y, kCubeFaces * s.point_face_width, s.point_row_height);
             gfx::apply_scissor_rect(0, y, kCubeFaces * s.point_face_width, s.point_row_height);
-            gfx::apply_pipeline(rp.pipeline(PipelineId::ShadowTileDepthClear));
-            gfx::Bindings b;
-            b.vertex_buffer = rp.fullscreen_tri;
-            gfx::apply_bindings(b);
-            gfx::draw(0, kFullscreenVertices, 1);
-            prof.count_draw(RenderPassId::PointShadow, kFullscreenVertices, 1);
+            clear_depth_fullscreen(RenderPassId::PointShadow);
             for (int k = 0; k < kCubeFaces; ++k) {
                 gfx::apply_viewport(k * s.point_face_width, y, s.point_face_width, s.point_row_height);
                 gfx::apply_scissor_rect(k * s.point_face_width, y, s.point_face_width, s.point_row_height);
@@ -367,12 +362,17 @@ struct Recorder {
         gfx::apply_uniforms(kFragmentBlockSlot, {&in.fs, sizeof in.fs});
         draw_list(stat_far, rp.static_arena.buffer, RenderPassId::SceneOpaque);
         draw_list(dyn_far, rp.dynamic_verts, RenderPassId::SceneOpaque);
+        clear_depth_fullscreen(RenderPassId::SceneOpaque);
+    }
+
+    // The depth of the viewport back to its clear value, colour untouched.
+    void clear_depth_fullscreen(RenderPassId pass) {
         gfx::apply_pipeline(rp.pipeline(PipelineId::ShadowTileDepthClear));
         gfx::Bindings b;
         b.vertex_buffer = rp.fullscreen_tri;
         gfx::apply_bindings(b);
         gfx::draw(0, kFullscreenVertices, 1);
-        prof.count_draw(RenderPassId::SceneOpaque, kFullscreenVertices, 1);
+        prof.count_draw(pass, kFullscreenVertices, 1);
     }
 
     void hdr_scene() {
