@@ -181,7 +181,7 @@ TEST(GnarledTree, ObjectFrameRestoredAndScaleZeroCollapsesButTheRootFeet) {
 }
 
 // A prop of kind k at (x, 0, z) with seed s, unit scale and tint.
-PlacedWorldProp prop(WorldKitId k, float x, float z, float s, Vec3 tint = {1, 1, 1}) {
+PlacedWorldProp placed_prop(WorldKitId k, float x, float z, float s, Vec3 tint = {1, 1, 1}) {
     PlacedWorldProp p;
     p.kind = k;
     p.pos = {x, 0.5f, z};
@@ -201,7 +201,7 @@ TEST(PlacedWorldProps, TreeKindsBecomeGnarledTreesWithTheirSeeds) {
     for (const Case c : {Case{WorldKitId::TreeGnarledDeadwood, 96, false}, Case{WorldKitId::TreeHighlandPine, 86, true},
                          Case{WorldKitId::TreeCragOak, 86, true}}) {
         MeshBatch got, want;
-        got.emit_placed_world_prop(prop(c.kind, 4, 6, 5.0f));
+        got.emit_placed_world_prop(placed_prop(c.kind, 4, 6, 5.0f));
         want.add_gnarled_tree({4, 0.5f, 6}, 1.3f, c.seed, c.leafy);
         EXPECT_EQ(vertex_digest(got.vertices), vertex_digest(want.vertices)) << static_cast<int>(c.kind);
     }
@@ -209,7 +209,7 @@ TEST(PlacedWorldProps, TreeKindsBecomeGnarledTreesWithTheirSeeds) {
 
 TEST(PlacedWorldProps, StoneFallbacksTheirVariantsAndTint) {
     // x = 10, z = 30, seed 5: v = |137 + 939 + 95| = 1171; the slab 1172, the headstone 1173.
-    const PlacedWorldProp grave = prop(WorldKitId::TombstoneGothic, 10, 30, 5.0f, {1.0f, 0.9f, 0.8f});
+    const PlacedWorldProp grave = placed_prop(WorldKitId::TombstoneGothic, 10, 30, 5.0f, {1.0f, 0.9f, 0.8f});
     MeshBatch got, want;
     got.emit_placed_world_prop(grave);
     const Vec3 c{0.34f, 0.306f, 0.272f};
@@ -236,7 +236,7 @@ TEST(PlacedWorldProps, StoneFallbacksTheirVariantsAndTint) {
                          Case{WorldKitId::FloraStumpFungus, {0, 0, 0}, {0.1f, 0.1f, 0.1f}},
                          Case{WorldKitId::RockCliffBoulder, {1.0f, 0.9f, 0.8f}, c},
                          Case{static_cast<WorldKitId>(200), {1, 1, 1}, {0.34f, 0.34f, 0.34f}}}) {
-        const PlacedWorldProp p = prop(k.kind, 10, 30, 5.0f, k.tint);
+        const PlacedWorldProp p = placed_prop(k.kind, 10, 30, 5.0f, k.tint);
         MeshBatch g, w;
         g.emit_placed_world_prop(p);
         w.add_masonry_stone(MasonryStoneKind::Crag, place({0, 0.72f * 1.3f, 0}), {1.08f * 1.1f, 0.82f * 1.3f, 0.96f * 0.9f},
@@ -271,12 +271,12 @@ TEST(PlacedWorldProps, PiecesPerKind) {
                          Case{WorldKitId::RockStrataSlab,
                               stones(MasonryStoneKind::RoughBlock, v + 21) + stones(MasonryStoneKind::Crag, v + 22)}}) {
         MeshBatch b;
-        b.emit_placed_world_prop(prop(c.kind, 10, 30, 5.0f));
+        b.emit_placed_world_prop(placed_prop(c.kind, 10, 30, 5.0f));
         EXPECT_EQ(b.vertices.size(), c.verts) << static_cast<int>(c.kind);
     }
     // The fern keeps its own green whatever the tint.
     MeshBatch fern;
-    fern.emit_placed_world_prop(prop(WorldKitId::FernShrubClump, 1, 1, 1.0f, {3, 0, 0}));
+    fern.emit_placed_world_prop(placed_prop(WorldKitId::FernShrubClump, 1, 1, 1.0f, {3, 0, 0}));
     EXPECT_NEAR(fern.vertices[0].col[1] / fern.vertices[0].col[0], 0.30f / 0.18f, 1e-4f);
     EXPECT_FLOAT_EQ(fern.vertices[0].col[3], 212.9f);
 }
@@ -284,8 +284,8 @@ TEST(PlacedWorldProps, PiecesPerKind) {
 TEST(PlacedWorldProps, NonFiniteAndHugeSeedsDrawWithoutUndefinedConversions) {
     for (const float s : {NAN, INFINITY, 3.0e9f, -3.0e9f}) {
         MeshBatch b;
-        b.emit_placed_world_prop(prop(WorldKitId::TreeGnarledDeadwood, 1, 1, s));
-        b.emit_placed_world_prop(prop(WorldKitId::TombstoneCross, 1, 1, s));
+        b.emit_placed_world_prop(placed_prop(WorldKitId::TreeGnarledDeadwood, 1, 1, s));
+        b.emit_placed_world_prop(placed_prop(WorldKitId::TombstoneCross, 1, 1, s));
         EXPECT_FALSE(b.vertices.empty());
     }
     EXPECT_EQ(truncate_to_u32(NAN), 0u);
@@ -302,10 +302,10 @@ TEST(GnarledTreeAndProps, Goldens) {
     const uint64_t got[] = {
         digest([](MeshBatch& b) { b.add_gnarled_tree({3, 0.4f, -7}, 1.15f, 17, true); }),
         digest([](MeshBatch& b) { b.add_gnarled_tree({-2, 1, 5}, 0.8f, -5, false); }),
-        digest([](MeshBatch& b) { b.emit_placed_world_prop(prop(WorldKitId::RuinedArch, 12, -4, 2.5f)); }),
-        digest([](MeshBatch& b) { b.emit_placed_world_prop(prop(WorldKitId::RockStrataSlab, -8, 3, 0.75f)); }),
-        digest([](MeshBatch& b) { b.emit_placed_world_prop(prop(WorldKitId::TombstoneCross, 6, 9, 1.5f)); }),
-        digest([](MeshBatch& b) { b.emit_placed_world_prop(prop(WorldKitId::FernShrubClump, 6, 9, 1.5f)); }),
+        digest([](MeshBatch& b) { b.emit_placed_world_prop(placed_prop(WorldKitId::RuinedArch, 12, -4, 2.5f)); }),
+        digest([](MeshBatch& b) { b.emit_placed_world_prop(placed_prop(WorldKitId::RockStrataSlab, -8, 3, 0.75f)); }),
+        digest([](MeshBatch& b) { b.emit_placed_world_prop(placed_prop(WorldKitId::TombstoneCross, 6, 9, 1.5f)); }),
+        digest([](MeshBatch& b) { b.emit_placed_world_prop(placed_prop(WorldKitId::FernShrubClump, 6, 9, 1.5f)); }),
     };
     const uint64_t want[] = {0xe72a2fa16ad74375, 0x9129baba046886b6, 0x7ddda0701eca8ebd,
                              0x2f5c728ff23fb3df, 0xbb6f46bea4f6d7fc, 0x08f5b218ddaa7ca1};
