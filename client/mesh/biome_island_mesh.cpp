@@ -2,6 +2,7 @@
 #include "client/mesh/biome_island_mesh.h"
 
 #include "client/mesh/coastal_water.h"
+#include "client/interim/mesh/interim_island_cave.h"
 #include "shared/base/float_math.h"
 #include "shared/protocol/records.h"
 #include "shared/protocol/resource_node_net.h"
@@ -212,7 +213,9 @@ void MeshBatch::add_biome_island(const ProcgenDesc& desc, const std::vector<Reso
         if (!tc.valid || tc.seed != seed || tc.biome != biome || tc.extent != sz.terrain_half_extent_m) {
             MeshBatch local;
             build_terrain_grid(local, seed, biome, sz);
-            // The cave under the shaft comes with the island cave generator.
+            // 5: the cave under the shaft, away from the home fjord.
+            if (biome != IslandBiome::HomeFjord)
+                convert_subterranean_cave_verts(cached_island_subterranean_mesh(seed, biome), local.vertices, Vec3{});
             const float ef = static_cast<float>(sz.terrain_half_extent_m);
             tc.chunks = partition_mesh_into_spatial_chunks(local.vertices, -ef, ef, -ef, ef, kIslandChunksPerSide);
             tc.seed = seed, tc.biome = biome, tc.extent = sz.terrain_half_extent_m;

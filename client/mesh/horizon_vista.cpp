@@ -237,7 +237,11 @@ void MeshBatch::add_horizon_vista_ring() {
         const ContinentMacroMap map = generate_continent_macro_map(kVistaMapSeed);
         list = build_quadtree_horizon_vista(map, Vec3{}, kVistaMaterial, t.grid, t.budget_tris, kVistaPlayHalf_m).vertices;
     }
+    const size_t ranges_before = shadow_ranges.size();
     append_cached_range(list, {0.0f, kVistaRangeCentreY_m, 0.0f}, kVistaRangeRadius_m, false, false);
+    // The ring lies past the camera's far plane: the view pass draws its
+    // range first, with a far depth range of its own.
+    if (shadow_ranges.size() > ranges_before) shadow_ranges.back().beyond_far = 1;
 }
 
 }  // namespace tw

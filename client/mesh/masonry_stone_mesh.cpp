@@ -2,6 +2,8 @@
 // placed and coloured by wear and moss.
 #include "client/mesh/mesh_batch.h"
 
+#include "shared/base/float_math.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -26,8 +28,8 @@ float masonry_moss(float moss, const Vec3& p, const Vec3& n, float L) {
     const float k = clampf(masonry_smoothstep(0.35f, 0.84f, n.y) + masonry_smoothstep(0.08f, 0.42f, n.y) * (1.0f - L) * 0.42f,
                            0.0f, 1.0f);
     if (!(k > 1e-4f)) return 0.0f;
-    const float wave = clampf(0.71f + 0.19f * std::sin(0.67f * p.y + 1.13f * p.x + 0.89f * p.z) +
-                                  0.1f * std::cos(1.53f * p.y + 2.47f * p.x - 2.11f * p.z),
+    const float wave = clampf(0.71f + 0.19f * sin_f(0.67f * p.y + 1.13f * p.x + 0.89f * p.z) +
+                                  0.1f * cos_f(1.53f * p.y + 2.47f * p.x - 2.11f * p.z),
                               0.42f, 1.0f);
     const float u = clampf((std::max(p.y, 0.0f) - 0.5f) / 9.0f, 0.0f, 1.0f);
     const float height = u * u * (3.0f - 2.0f * u);
@@ -78,7 +80,9 @@ void MeshBatch::add_masonry_stone(procgen::MasonryStoneKind kind, const Transfor
         if (rock_band) {
             v.local_pos[0] = rv.edge, v.local_pos[1] = m, v.local_pos[2] = 0.74f;
         } else {
-            v.local_pos[0] = p.x, v.local_pos[1] = p.y, v.local_pos[2] = p.z;
+            // Like every primitive: the object's own frame while one is set.
+            const Vec3 local = object_frame_active == 1 ? object_frame.transform_point(p) : p;
+            v.local_pos[0] = local.x, v.local_pos[1] = local.y, v.local_pos[2] = local.z;
         }
         track_bounds(p);
         vertices.push_back(v);

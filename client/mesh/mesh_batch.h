@@ -198,6 +198,9 @@ public:
     FxBatch* fx_batch = nullptr;
     Vec3 fx_right{1.0f, 0.0f, 0.0f};
     Vec3 fx_up{0.0f, 1.0f, 0.0f};
+    // The isosurface cave mesh supplies cave rock, so cave throats leave
+    // their own rock walls out.
+    bool cave_surface_active = false;
 
     // The start of a frame (or of a fresh model): empties the four lists and
     // the open range, turns the object frame off, and returns the filter,
@@ -425,6 +428,43 @@ public:
     // The render triangles of a landmark asset at an offset.
     void add_landmark_mesh_asset(const procgen::LandmarkMeshAsset& asset, const Vec3& offset);
 
+    // Stone and iron furniture of islands, courtyards, crypts and caverns
+    // (architectural_props.cpp). None raises a scope itself; flames open
+    // their own dynamic scope, and the cresset torch is a shadow range of
+    // its own (sun shadows, no point-light shadows).
+    // A fluted column standing on a plinth under a capital, centred on
+    // `centre` (the middle of its height); at least 16 flutes. The last
+    // float is taken and has no effect.
+    void add_column_with_capital(const Vec3& centre, float radius, float half_height, const Vec3& colour, int segments,
+                                 float unused);
+    // A pointed arch of dressed stones with its foot centre at `base`, its
+    // span across local x turned by `yaw` about +y.
+    void add_gothic_arch(const Vec3& base, float yaw, float half_span, float spring_height, float rise,
+                         float thickness, float depth, const Vec3& colour, int segments, float moss);
+    // A hillside cave mouth: arch, columns and throat away from x = 0, and
+    // its wall sconces.
+    void add_hillside_cave_mouth(const Vec3& pos, IslandBiome biome, float time);
+    // The dog-legged passage behind a cave mouth: its rock walls when
+    // `solid_walls`, and three arched stations with a sconce each.
+    void add_dogleg_cave_throat(const Vec3& mouth, const Vec3& colour, float time, bool solid_walls);
+    // An iron bracket from the wall point with a bronze cup of embers and a
+    // flame; `facing` points away from the wall.
+    void add_crypt_sconce(const Vec3& pos, const Vec3& facing, float time, int seed);
+    // A standing tripod torch with a basket of embers and a flame.
+    void add_cresset_torch(const Vec3& foot, float time, int seed);
+    // A sagging chain of box links from a to b (half the links, at least
+    // three, below tier 1).
+    void add_hanging_chain(const Vec3& a, const Vec3& b, int links, const Vec3& colour);
+
+    // Trees and scattered props (gnarled_tree.cpp). Both take the kit
+    // route when the kit library is loaded (making the filter test
+    // themselves), else draw a procedural stand-in.
+    // A gnarled tree: roots, trunk and branches of tubes, leaf cards when
+    // `leafy`; the seed turns it about its trunk.
+    void add_gnarled_tree(const Vec3& position, float scale, int seed, bool leafy);
+    // One scattered prop: its kit, else a tree, a fern or masonry stones.
+    void emit_placed_world_prop(const PlacedWorldProp& prop);
+
     // The continent's mountains closing the horizon, built once per tier
     // (horizon_vista.cpp); nothing below tier 1 or a budget of 900000.
     void add_horizon_vista_ring();
@@ -457,6 +497,10 @@ public:
 inline GpuVertex make_gpu_vertex(const Vec3& p, const Vec3& n, const Vec3& c, float material, const Vec3& local) {
     return GpuVertex{{p.x, p.y, p.z}, {n.x, n.y, n.z}, {c.x, c.y, c.z, material}, {local.x, local.y, local.z}};
 }
+
+// |v| truncated to an unsigned 32-bit integer, the variant base of a stone
+// from a position; 0 when |v| is NaN or not below 2^32 (no integer value).
+uint32_t truncate_to_u32(float v);
 
 // The bank variant a masonry stone's seed picks (0-5).
 int masonry_variant_of(uint32_t variant_seed);

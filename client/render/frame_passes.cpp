@@ -24,6 +24,10 @@ constexpr float kGtaoIntensityUltra = 1.35f;
 constexpr float kGtaoIntensity = 1.1f;
 constexpr float kGtaoClear[4] = {1, 1, 0, 1};
 constexpr int kFullscreenVertices = 3;
+// The far step's clip distances: everything that lies past the camera's far
+// plane (the continent on the horizon, 12-21 km out) and nothing near.
+constexpr float kBeyondFarNear_m = 100.0f;
+constexpr float kBeyondFarFar_m = 40000.0f;
 constexpr float kMinRainAmount = 0.02f;
 constexpr float kRainClock_s = 200.0f;
 constexpr int kRainQuadVertices = 6;
@@ -152,12 +156,7 @@ struct Recorder {
             const int y = row * s.point_row_height;
             gfx::apply_viewport(0, y, kCubeFaces * s.point_face_width, s.point_row_height);
             gfx::apply_scissor_rect(0, y, kCubeFaces * s.point_face_width, s.point_row_height);
-            gfx::apply_pipeline(rp.pipeline(PipelineId::ShadowTileDepthClear));
-            gfx::Bindings b;
-            b.vertex_buffer = rp.fullscreen_tri;
-            gfx::apply_bindings(b);
-            gfx::draw(0, kFullscreenVertices, 1);
-            prof.count_draw(RenderPassId::PointShadow, kFullscreenVertices, 1);
+            clear_depth_fullscreen(RenderPassId::PointShadow);
             for (int k = 0; k < kCubeFaces; ++k) {
                 gfx::apply_viewport(k * s.point_face_width, y, s.point_face_width, s.point_row_height);
                 gfx::apply_scissor_rect(k * s.point_face_width, y, s.point_face_width, s.point_row_height);
@@ -352,6 +351,30 @@ struct Recorder {
         prof.count_draw(RenderPassId::SceneOpaque, kFullscreenVertices, 1);
     }
 
+    // The far pieces under the camera's view with the far clip distances,
+    // then the depth back to its clear value for the near scene.
+    void beyond_far_step(const std::vector<DrawPair>& stat_far, const std::vector<DrawPair>& dyn_far) {
+        VsParams far_vs = in.vs;
+        const Mat4 far_vp = with_depth_range(v.view_proj, kBeyondFarNear_m, kBeyondFarFar_m, in.clip_depth_zero_to_one);
+        std::memcpy(far_vs.u_mvp, far_vp.m.data(), sizeof far_vs.u_mvp);
+        gfx::apply_pipeline(variant(PipelineId::SceneLit1x, PipelineId::SceneLitMsaa));
+        gfx::apply_uniforms(kVertexBlockSlot, {&far_vs, sizeof far_vs});
+        gfx::apply_uniforms(kFragmentBlockSlot, {&in.fs, sizeof in.fs});
+        draw_list(stat_far, rp.static_arena.buffer, RenderPassId::SceneOpaque);
+        draw_list(dyn_far, rp.dynamic_verts, RenderPassId::SceneOpaque);
+        clear_depth_fullscreen(RenderPassId::SceneOpaque);
+    }
+
+    // The depth of the viewport back to its clear value, colour untouched.
+    void clear_depth_fullscreen(RenderPassId pass) {
+        gfx::apply_pipeline(rp.pipeline(PipelineId::ShadowTileDepthClear));
+        gfx::Bindings b;
+        b.vertex_buffer = rp.fullscreen_tri;
+        gfx::apply_bindings(b);
+        gfx::draw(0, kFullscreenVertices, 1);
+        prof.count_draw(pass, kFullscreenVertices, 1);
+    }
+
     void hdr_scene() {
         const RenderTargets& t = rp.targets;
         gfx::OffscreenPass p;
@@ -367,7 +390,7 @@ struct Recorder {
         std::copy(in.clear_colour, in.clear_colour + 4, p.action.color);
         p.label = v.left_eye ? "hdr-scene-pass-left-eye" : "hdr-scene-pass";
         gfx::begin_pass(p);
-        std::vector<DrawPair> stat, stat_w, bld, bld_w, dyn, dyn_w;
+        std::vector<DrawPair> stat, stat_w, bld, bld_w, dyn, dyn_w, stat_far, dyn_far;
         static const std::vector<ShadowDrawRange> kNone;
         const CasterScene& sc = in.scene;
         const int n_static =
@@ -376,16 +399,24 @@ struct Recorder {
             cached_mesh_draw_count(sc.building_vertex_count, rp.buildings.count, rp.buildings.buffer.id != 0);
         if (n_static > 0)
             cull_view_ranges(sc.static_ranges ? *sc.static_ranges : kNone, n_static, v.view_proj,
-                             in.clip_depth_zero_to_one, stat, stat_w);
+                             in.clip_depth_zero_to_one, stat, stat_w, &stat_far);
         if (n_buildings > 0)
             cull_view_ranges(sc.building_ranges ? *sc.building_ranges : kNone, n_buildings, v.view_proj,
                              in.clip_depth_zero_to_one, bld, bld_w);
         if (rp.dynamic_verts.id != 0)
             cull_view_ranges(sc.dynamic_ranges ? *sc.dynamic_ranges : kNone,
                              std::min(sc.dynamic_vertex_count, rp.dynamic_capacity), v.view_proj,
-                             in.clip_depth_zero_to_one, dyn, dyn_w);
-        if (!layer(layers::kLayerStaticWorld)) stat.clear(), bld.clear();
-        if (!layer(layers::kLayerDynamic)) dyn.clear();
+                             in.clip_depth_zero_to_one, dyn, dyn_w, &dyn_far);
+        if (!layer(layers::kLayerStaticWorld)) stat.clear(), bld.clear(), stat_far.clear();
+        if (!layer(layers::kLayerDynamic)) dyn.clear(), dyn_far.clear();
+        // What lies past the far plane is drawn first, over the sky, with its
+        // own depth range; the depth is then cleared for the rest, so the
+        // sky goes first too.
+        const bool beyond_far = !stat_far.empty() || !dyn_far.empty();
+        if (beyond_far) {
+            sky_step();
+            beyond_far_step(stat_far, dyn_far);
+        }
         if (!layer(layers::kLayerWater)) stat_w.clear(), bld_w.clear(), dyn_w.clear();
         const bool cave = layer(layers::kLayerCaves) && rp.cave.count > 0 && rp.cave.buffer.id != 0;
         if (!stat.empty() || !bld.empty() || !dyn.empty() || cave) {
@@ -404,7 +435,7 @@ struct Recorder {
         }
         template_step();
         grass_step();
-        sky_step();
+        if (!beyond_far) sky_step();
         if (!stat_w.empty() || !dyn_w.empty()) {
             gfx::apply_pipeline(variant(PipelineId::WaterLit1x, PipelineId::WaterLitMsaa));
             gfx::apply_uniforms(kVertexBlockSlot, {&in.vs, sizeof in.vs});

@@ -70,6 +70,7 @@ struct ShadowDrawRange {
     float radius = 0.0f;          // 0: no bounds, never culled
     uint8_t late_surface = 0;     // a water surface: drawn by the later water step only, never a caster
     uint8_t sun_shadow_only = 0;  // casts no point-light or sky-occlusion shadow
+    uint8_t beyond_far = 0;       // lies past the camera's far plane: drawn first, with a far depth range of its own
 };
 
 }  // namespace tw

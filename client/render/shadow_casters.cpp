@@ -95,7 +95,7 @@ void cull_shadow_ranges(const std::vector<ShadowDrawRange>& ranges, int total, c
 }
 
 void cull_view_ranges(const std::vector<ShadowDrawRange>& ranges, int total, const Mat4& vp, bool zero_to_one,
-                      std::vector<DrawPair>& solid, std::vector<DrawPair>& water) {
+                      std::vector<DrawPair>& solid, std::vector<DrawPair>& water, std::vector<DrawPair>* beyond_far) {
     if (total < 1) return;
     if (ranges.empty()) {
         solid.push_back({0, total});
@@ -104,9 +104,23 @@ void cull_view_ranges(const std::vector<ShadowDrawRange>& ranges, int total, con
     for (const ShadowDrawRange& r : ranges) {
         int first = 0, count = 0;
         if (!clamp_range(r.first_vertex, r.vertex_count, total, first, count)) continue;
+        if (r.beyond_far != 0 && beyond_far != nullptr) {
+            append_merged(*beyond_far, first, count);
+            continue;
+        }
         if (r.radius > 0.0f && !sphere_intersects_frustum_mvp(centre_of(r), r.radius, vp, zero_to_one, true)) continue;
         append_merged(r.late_surface != 0 ? water : solid, first, count);
     }
+}
+
+Mat4 with_depth_range(const Mat4& vp, float n, float f, bool zero_to_one) {
+    // A perspective projection's depth row is (0, 0, A, B) in eye space and
+    // its w row (0, 0, -1, 0): clip z = -A w + B, whatever the x and y rows.
+    const float a = zero_to_one ? f / (n - f) : (n + f) / (n - f);
+    const float b = zero_to_one ? n * f / (n - f) : 2.0f * n * f / (n - f);
+    Mat4 out = vp;
+    for (int c = 0; c < 4; ++c) out.m[static_cast<size_t>(c * 4 + 2)] = -a * vp.m[static_cast<size_t>(c * 4 + 3)] + (c == 3 ? b : 0.0f);
+    return out;
 }
 
 void draw_shadow_casters(RenderPipeline& rp, const CasterScene& scene, const CasterView& view, RenderPassId pass,

@@ -49,9 +49,17 @@ bool point_face_accepts(const Vec3& centre, float radius, const ShadowAtlasSlot&
 // cascades and the prepass, and nothing for a point face or the sky pass.
 void cull_shadow_ranges(const std::vector<ShadowDrawRange>& ranges, int total, const CasterView& view,
                         std::vector<DrawPair>& out);
-// Camera culling for the lit pass: solid and water ranges apart.
+// Camera culling for the lit pass: solid and water ranges apart. With a far
+// list, the ranges that lie beyond the far plane go there unculled (the
+// camera's far plane would cull them); without one they stay with the solids.
 void cull_view_ranges(const std::vector<ShadowDrawRange>& ranges, int total, const Mat4& view_proj,
-                      bool clip_depth_zero_to_one, std::vector<DrawPair>& solid, std::vector<DrawPair>& water);
+                      bool clip_depth_zero_to_one, std::vector<DrawPair>& solid, std::vector<DrawPair>& water,
+                      std::vector<DrawPair>* beyond_far = nullptr);
+
+// The view-projection of the far step: the camera's, with its depth row
+// rebuilt for the clip distances near..far (the x, y and w rows kept, so
+// the far pieces land on the same pixels).
+Mat4 with_depth_range(const Mat4& view_proj, float near_plane, float far_plane, bool clip_depth_zero_to_one);
 
 // How many vertices of a cached mesh a pass draws: the frame's count, never
 // more than the buffer holds, and nothing without a buffer.

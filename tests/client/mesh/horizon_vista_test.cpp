@@ -127,6 +127,7 @@ TEST(HorizonVista, TheRingNeedsTierOneABudgetAndTheStaticFilter) {
         ASSERT_EQ(b.shadow_ranges.size(), 1u);
         EXPECT_EQ(b.shadow_ranges[0].radius, 22400.0f);
         EXPECT_EQ(b.shadow_ranges[0].center[1], 45.0f);
+        EXPECT_EQ(b.shadow_ranges[0].beyond_far, 1);  // drawn with the far depth range
         const VistaTierSettings t = vista_tier_settings(c.tier);
         EXPECT_EQ(vertex_digest(b.vertices),
                   vertex_digest(build_quadtree_horizon_vista(ocean_map(), {}, kVistaMaterial, t.grid, t.budget_tris,

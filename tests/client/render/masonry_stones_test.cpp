@@ -74,6 +74,43 @@ TEST(RockToolkit, CreaseSplitGivesEachCubeCornerOncePerFace) {
     EXPECT_EQ(none.bounds_max.y, -1e30f);
 }
 
+TEST(MasonryGenerator, ChamferedHullLatticePullsAndFaceOrder) {
+    // Counts 6, 5, 6: the lattice's surface points, chamfer rows at 1 - d,
+    // edges pulled in by 0.34 d on their two axes, corners by 0.54 d on all.
+    const float d = 0.2f;
+    const WeldedRock h = masonry_detail::build_chamfered_stone_hull(6, 5, 6, d);
+    ASSERT_EQ(h.positions.size(), 7u * 6u * 7u - 5u * 4u * 5u);
+    EXPECT_EQ(h.indices.size(), 3u * 4u * (6u * 6u + 5u * 6u + 6u * 5u));
+    const float corner = -1.0f + 0.54f * d, edge = -1.0f + 0.34f * d;
+    EXPECT_EQ(h.positions[0], (Vec3{corner, corner, corner}));               // (k, j, i) = (0, 0, 0)
+    EXPECT_EQ(h.positions[1], (Vec3{-(1.0f - d), edge, edge}));              // (1, 0, 0): an edge along x
+    EXPECT_EQ(h.positions[2].x, -(1.0f - d) + 2.0f * (1.0f - d) * 1.0f / 4.0f);  // (2, 0, 0)
+    for (const float w : h.facet_weight) EXPECT_EQ(w, 0.0f);
+    // The +y quads come first, each followed by its -y quad; then the z
+    // faces, then the x faces; every face winds counter-clockwise from outside.
+    const auto face_normal = [&](size_t t) {
+        const Vec3 a = h.positions[h.indices[3 * t]];
+        return cross(h.positions[h.indices[3 * t + 1]] - a, h.positions[h.indices[3 * t + 2]] - a);
+    };
+    EXPECT_GT(face_normal(0).y, 0.0f);
+    EXPECT_GT(face_normal(1).y, 0.0f);
+    EXPECT_LT(face_normal(2).y, 0.0f);
+    EXPECT_GT(face_normal(2 * 2 * 36).z, 0.0f);
+    EXPECT_LT(face_normal(2 * 2 * 36 + 2).z, 0.0f);
+    EXPECT_GT(face_normal(2 * 2 * 66).x, 0.0f);
+    EXPECT_LT(face_normal(2 * 2 * 66 + 2).x, 0.0f);
+    // The +y quad (a, b, c, d) is split (a, d, b), (a, c, d): a is its first corner.
+    EXPECT_EQ(h.indices[0], h.indices[3]);
+    // Counts below 3 put the single inner row at 0; counts clamp to 2..7 and the chamfer to 0.03..0.42.
+    const WeldedRock small = masonry_detail::build_chamfered_stone_hull(1, 2, 2, 0.1f);
+    ASSERT_EQ(small.positions.size(), 26u);
+    EXPECT_EQ(small.positions[4], (Vec3{0.0f, 0.0f, -1.0f}));  // (1, 1, 0): the -z face's centre
+    const WeldedRock big = masonry_detail::build_chamfered_stone_hull(9, 9, 9, 0.9f);
+    const WeldedRock capped = masonry_detail::build_chamfered_stone_hull(7, 7, 7, 0.42f);
+    EXPECT_EQ(big.positions, capped.positions);
+    EXPECT_EQ(big.indices, capped.indices);
+}
+
 TEST(MasonryGenerator, CutsAndFracturesTakeTheirDraws) {
     // A mesh that reaches no further than 0.1 along any cut: six draws a cut.
     WeldedRock small = plain_cube();

@@ -89,6 +89,32 @@ TEST(ProcRock, SeatingCentresAndSinks) {
     }
 }
 
+TEST(ProcRock, OnlySeatOneFlattensAnyNonZeroSinksAndTheColumnsAreNeverFlattened) {
+    // (shape, seat byte): the rock is the unseated one lowered by the sink.
+    struct Case { uint8_t shape, seat; };
+    for (const Case& c : {Case{0, 2}, Case{2, 1}}) {
+        SCOPED_TRACE(static_cast<int>(c.shape));
+        ProcRockSpec flat = full_rock(c.shape), seated = flat;
+        flat.seat_on_ground = 0;
+        seated.seat_on_ground = c.seat;
+        const ProcRockMesh a = generate_proc_rock(flat, 6), b = generate_proc_rock(seated, 6);
+        ASSERT_EQ(a.vertices.size(), b.vertices.size());
+        const float sink = 0.05f * (a.bounds_max.y - a.bounds_min.y);
+        for (size_t i = 0; i < a.vertices.size(); ++i) {
+            ASSERT_EQ(a.vertices[i].position.x, b.vertices[i].position.x) << i;
+            ASSERT_NEAR(a.vertices[i].position.y - sink, b.vertices[i].position.y, 1e-5f) << i;
+        }
+    }
+    // Seat byte 1 flattens the base of the other shapes: the rock changes shape.
+    ProcRockSpec flat = full_rock(0), seated = flat;
+    flat.seat_on_ground = 0;
+    seated.seat_on_ground = 1;
+    seated.sink_fraction = 0.0f;
+    const ProcRockMesh a = generate_proc_rock(flat, 6), b = generate_proc_rock(seated, 6);
+    EXPECT_NE(rock_digest(a), rock_digest(b));
+    EXPECT_EQ(b.bounds_min.y, 0.0f);
+}
+
 TEST(ProcRock, ColumnarClusterCountsAndFoot) {
     // Seed 3's first draw adds 0 columns, seed 4's adds 2.
     struct Case { float radius; int detail; int rings, sides; uint64_t seed; size_t columns; };

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tw::procgen {
@@ -148,6 +149,42 @@ TEST(ProcTree, ConiferShape) {
     EXPECT_GE(shortest, 0.14f * level_length * 0.999f);
     EXPECT_LT(shortest, 0.3f * level_length);
     EXPECT_GT(longest, 0.85f * level_length);
+}
+
+TEST(ProcTree, LeafCardsTakeTheirAtlasQuadrantFlatOrRoundedNormalsAndTheFlare) {
+    ProcTreeSpec s = small_tree();
+    s.cross_cards = false;
+    s.rounded_leaf_normals = 0;
+    struct Case { uint8_t shape; float ou, ov, first_v; };
+    for (const Case& c : {Case{0, 0.00390625f, 0.00390625f, 0.0f}, Case{1, 0.50390625f, 0.00390625f, 0.01f},
+                          Case{2, 0.00390625f, 0.50390625f, 0.0f}, Case{7, 0.50390625f, 0.50390625f, 0.0f}}) {
+        SCOPED_TRACE(static_cast<int>(c.shape));
+        s.leaf_shape = c.shape;
+        const ProcTreeSkeleton sk = build_proc_tree_skeleton(s);
+        const ProcTreeMesh m = mesh_proc_tree_skeleton(sk, s, kProcTreeLodSpecs[0]);
+        ASSERT_EQ(m.leaf_vertices.size(), sk.leaves.size() * 6);
+        // The card's foot point (0.5, v0): u at the cell's middle, v at its far edge.
+        const ProcTreeVertex& foot = m.leaf_vertices[0];
+        EXPECT_EQ(foot.uv[0], 0.5f * 0.4921875f + c.ou);
+        EXPECT_EQ(foot.uv[1], (1.0f - c.first_v) * 0.4921875f + c.ov);
+        EXPECT_EQ(foot.growth, std::clamp(sk.leaves[0].growth * (0.45f + 0.55f * c.first_v), 0.1f, 1.0f));
+        // Flat normals: the card's own +z, the same on all six points.
+        for (size_t k = 1; k < 6; ++k)
+            for (int a = 0; a < 3; ++a) EXPECT_EQ(m.leaf_vertices[k].normal[a], foot.normal[a]);
+        for (size_t k = 0; k < 12; ++k) EXPECT_EQ(m.leaf_indices[k], kBotanicalHullIndices[k]);
+        for (const ProcTreeVertex& v : m.leaf_vertices) {
+            ASSERT_GE(v.occlusion, 0.35f);
+            ASSERT_LE(v.occlusion, 1.0f);
+        }
+    }
+    // Rounded normals bend toward the crown: the six points differ.
+    s.rounded_leaf_normals = 1;
+    const ProcTreeMesh r = mesh_proc_tree_skeleton(build_proc_tree_skeleton(s), s, kProcTreeLodSpecs[0]);
+    EXPECT_NE(r.leaf_vertices[0].normal[1], r.leaf_vertices[3].normal[1]);
+    // The flare: section 0 × root_flare, section 1 × (1 + 0.35 (flare − 1)) on its tapered radius.
+    const ProcTreeSkeleton sk = build_proc_tree_skeleton(s);
+    const float trunk = s.radii[0] * s.scale;
+    EXPECT_FLOAT_EQ(sk.branches[0].sections[1].radius, trunk * (1.0f - 0.25f * s.taper[0]) * (1.0f + 0.35f * 0.5f));
 }
 
 // The emitted bytes, pinned: the same in every build.

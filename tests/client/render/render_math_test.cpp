@@ -296,6 +296,32 @@ TEST(CasterCulling, SunShadowOnlyRangesCastInTheCascadesAlone) {
     }
 }
 
+TEST(ViewCulling, RangesPastTheFarPlaneGoToTheFarListUnculledWithTheirOwnDepthRange) {
+    // A camera at the origin looking down -z with a 6.5 km far plane; one
+    // near range in view and one ring 15 km out behind the far plane.
+    const Mat4 view = Mat4::look_at({0, 0, 0}, {0, 0, -1}, {0, 1, 0});
+    const Mat4 vp = perspective(1.0f, 1.5f, 0.1f, 6500.0f, false) * view;
+    std::vector<ShadowDrawRange> ranges(2);
+    ranges[0].first_vertex = 0, ranges[0].vertex_count = 30, ranges[0].center[2] = -20.0f, ranges[0].radius = 5.0f;
+    ranges[1].first_vertex = 30, ranges[1].vertex_count = 60, ranges[1].center[2] = -15000.0f, ranges[1].radius = 10.0f;
+    ranges[1].beyond_far = 1;
+    std::vector<DrawPair> solid, water, far;
+    cull_view_ranges(ranges, 90, vp, false, solid, water, &far);
+    EXPECT_EQ(solid, (std::vector<DrawPair>{{0, 30}}));
+    EXPECT_EQ(far, (std::vector<DrawPair>{{30, 60}}));
+    // Without a far list the flagged range is an ordinary one (culled here by the far plane).
+    solid.clear();
+    cull_view_ranges(ranges, 90, vp, false, solid, water);
+    EXPECT_EQ(solid, (std::vector<DrawPair>{{0, 30}}));
+    // The far view-projection is the camera's with the new clip distances, in both depth conventions.
+    for (const bool zero_to_one : {false, true}) {
+        const Mat4 cam = perspective(1.0f, 1.5f, 0.1f, 6500.0f, zero_to_one) * view;
+        const Mat4 want = perspective(1.0f, 1.5f, 100.0f, 40000.0f, zero_to_one) * view;
+        const Mat4 got = with_depth_range(cam, 100.0f, 40000.0f, zero_to_one);
+        for (size_t i = 0; i < 16; ++i) EXPECT_NEAR(got.m[i], want.m[i], 1e-3f * std::fabs(want.m[i]) + 1e-6f) << i;
+    }
+}
+
 TEST(TemplateDraws, SlicesKelpAndFishClampedToTheirBuffers) {
     CasterScene sc;
     const std::vector<RoadPaverSlice> slices{{0, 0, 10}, {9, 10, 5}, {3, 1795, 20}, {7, 1800, 4}, {2, 30, 0}};

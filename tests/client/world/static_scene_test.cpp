@@ -363,6 +363,23 @@ TEST(MasonryStones, VariantsKindsFlatAxesMossAndBands) {
     }
     EXPECT_GT(greened, 0);
     EXPECT_GT(kept, 0);
+    // In object-frame mode band 44 carries the position in the object's
+    // frame; band 28 still carries (edge, moss, 0.74).
+    const Transform placed{{3, 1, -2}, Quat::from_axis_angle({0, 1, 0}, 0.6f)};
+    MeshBatch framed, framed_rock;
+    for (MeshBatch* b : {&framed, &framed_rock}) {
+        b->object_frame_active = 1;
+        b->object_frame = placed.inverse();
+    }
+    framed.add_masonry_stone(procgen::MasonryStoneKind::RoughBlock, placed, {1, 1, 1}, tint, 5, 0.0f, 44);
+    framed_rock.add_masonry_stone(procgen::MasonryStoneKind::RoughBlock, placed, {1, 1, 1}, tint, 5, 1.0f, 28);
+    for (size_t i = 0; i < mesh.indices.size(); i += 5) {
+        const Vec3 p = mesh.vertices[mesh.indices[i]].position;
+        EXPECT_NEAR(framed.vertices[i].local_pos[0], p.x, 1e-5f) << i;
+        EXPECT_NEAR(framed.vertices[i].local_pos[1], p.y, 1e-5f) << i;
+        EXPECT_NEAR(framed.vertices[i].local_pos[2], p.z, 1e-5f) << i;
+        EXPECT_EQ(framed_rock.vertices[i].local_pos[2], 0.74f);
+    }
 }
 
 // Every bake batch points at the frame batch's libraries (never a copy of

@@ -314,6 +314,32 @@ TEST(WorldScene, ABiomeIslandsGroundShowsSandOnTheShoreAndGrassAboveIt) {
     EXPECT_LT(sky[0] + sky[1] + sky[2], 0.5f * (land[0] + land[1] + land[2]));
 }
 
+TEST(WorldScene, TheContinentClosesTheHorizonPastTheFarPlane) {
+    // Off the Earth island's east coast, looking out to sea along a petal of
+    // the mountain ring (12-21 km out, beyond the 6.5 km far plane).
+    const SceneRun s = run_scene("island_vista", {"--tier", "2", "--biome", "1", "--size", "320x180", "--warriors", "1",
+                                                  "--at", "60,-40", "--eye", "600,12,77", "--look", "1600,40,205",
+                                                  "--variants", "full", "--bakes", "0"});
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.size(), 1u) << s.run.log;
+    const test::PngImage& shot = s.shots.at("full");
+    // The mountains stand as a dark band over the haze above the sea: a pixel
+    // well darker than both the sky three rows above and the haze three rows
+    // below. The sky and the sea alone only darken downwards; the kelp and
+    // grass in the lower two fifths are left out.
+    constexpr int kSpan = 3;
+    constexpr float kDarker = 20.0f;
+    int silhouette = 0;
+    for (int y = kSpan; y < shot.height * 3 / 5; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            const float l = test::luma(shot.at(x, y));
+            if (l < test::luma(shot.at(x, y - kSpan)) - kDarker && l < test::luma(shot.at(x, y + kSpan)) - kDarker)
+                ++silhouette;
+        }
+    std::printf("[figures] horizon silhouette pixels %d\n", silhouette);
+    EXPECT_GT(silhouette, shot.width / 4);
+}
+
 TEST(WorldScene, AnUnderwaterCameraSeesTheHubsKelpAndFish) {
     // The camera 1.65 m under the hub's water, 6.6 m from a kelp stand.
     const SceneRun s = run_scene("hub_underwater", {"--tier", "2", "--size", "224x126", "--warriors", "1", "--eye",

@@ -1,0 +1,75 @@
+// The client's CPU per frame on a biome island at the lowest graphics tier,
+// on one core: the world frame's build (snapshot playout, static caches,
+// the per-frame batch, lights, particles) and the pass inputs from it, with
+// one warrior on the Earth island's shore. The caches are warm after the
+// first frame, so an iteration is the steady cost; the ratio is to the 4 ms
+// the frame may take.
+#include "client/render/render_pipeline.h"
+#include "client/world/world_frame.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr double kFrameBudget_s = 0.004;
+constexpr int kLowestTier = 0;
+
+class NullSink final : public tw::StaticMeshSink {
+public:
+    bool upload_static(const std::vector<tw::GpuVertex>& v) override { return (static_n = static_cast<int>(v.size())) >= 0; }
+    bool upload_buildings(const std::vector<tw::GpuVertex>& v) override {
+        return (building_n = static_cast<int>(v.size())) >= 0;
+    }
+    bool upload_cave(const std::vector<tw::GpuVertex>&) override { return true; }
+    int static_count() const override { return static_n; }
+    int building_count() const override { return building_n; }
+    bool has_static_buffer() const override { return true; }
+    bool has_building_buffer() const override { return true; }
+    int static_n = 0, building_n = 0;
+};
+
+void BM_BiomeIslandFrameLowestTier(benchmark::State& state) {
+    tw::TimedSnapshot ts;
+    tw::CombatantState me;
+    me.entity_id = 1;
+    me.player_id = 1;
+    me.pos = {34.0f, 1.0f, -95.0f};
+    ts.snapshot.combatants.push_back(me);
+    tw::PlayoutFrame pf;
+    pf.previous = pf.drawn = &ts;
+    tw::WorldFrameInputs in;
+    in.playout = &pf;
+    in.local_entity = 1;
+    in.local_player = 1;
+    in.arena = tw::ArenaId::BiomeIsland;
+    in.biome = tw::IslandBiome::Earth;
+    in.region_desc.palette = static_cast<uint8_t>(tw::IslandBiome::Earth);
+    in.tier = kLowestTier;
+    in.high_and_above = false;
+    in.dt = 1.0f / 60.0f;
+    in.window_w = 1280;
+    in.window_h = 720;
+    in.dynamic_capacity = 2'000'000;
+    tw::WorldFrameState st;
+    NullSink sink;
+    const tw::RenderPipeline rp;
+    tw::build_world_frame(st, in, sink);  // the caches
+    size_t vertices = 0;
+    for (auto _ : state) {
+        in.clock_s += in.dt;
+        tw::build_world_frame(st, in, sink);
+        const tw::FrameInputs passes = tw::world_pass_inputs(st, in, rp);
+        benchmark::DoNotOptimize(&passes);
+        vertices = st.batch.vertices.size();
+    }
+    state.counters["dynamic_vertices"] = static_cast<double>(vertices);
+    state.counters["static_vertices"] = static_cast<double>(sink.static_n);
+    state.counters["budget_ratio"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kFrameBudget_s,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_BiomeIslandFrameLowestTier)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
