@@ -221,6 +221,7 @@ struct ClientApp {
     trade::TradeUiState trade_ui;             // the picker's target; gold and countdown mirror the session's
     bool speech_bubbles = true;
     bool report_window_open = false;
+    int social_merc_role = 0;  // the social tab's chosen companion role
     bool third_person = true;  // the camera toggle; the game is played from behind the warrior by default
     bool account_auth_open = false;
     // Published by the HUD's interaction prompt each frame for the input layer.

@@ -6,6 +6,7 @@
 #include "client/hud/body_doll.h"
 #include "client/hud/corner_readouts.h"
 #include "client/hud/hud_frame.h"
+#include "client/hud/pill_style.h"
 #include "client/hud/top_banners.h"
 #include "client/hud/touch_hud.h"
 #include "client/hud/vitals.h"
@@ -26,6 +27,7 @@
 #include "client/windows/player_popup.h"
 #include "client/windows/quest_card.h"
 #include "client/windows/quest_log.h"
+#include "client/windows/social_tab.h"
 #include "client/windows/trade_window.h"
 #include "client/platform/app.h"
 #include "shared/character/equipment.h"
@@ -251,6 +253,38 @@ void draw_player_popup(ClientApp& a, const hud::HudFrame& f) {
     if (req.report) send_player_report(a.session, req.report_msg);
 }
 
+// The tome's SOCIAL tab over the latest snapshot; what it asks is sent here.
+void draw_social(ClientApp& a) {
+    ClientSession& s = a.session;
+    social::SocialTabView v;
+    v.welcomed = s.welcomed;
+    v.combatants = s.current.held ? &s.current.snapshot.combatants : nullptr;
+    v.player_id = s.player_id;
+    v.entity_id = s.entity_id;
+    v.own_position = s.pred.state.pos;
+    v.trade_active = s.panels.trade_received && s.panels.trade.trade_open;
+    v.keymap = &a.keymap;
+    char code[social::kCrewCodeInputBytes] = {};
+    s.crew.entry.copy(code, sizeof code - 1);
+    social::SocialTabState st{code, &s.crew.active_code, &a.social_merc_role, &s.voice.muted,
+                              &a.chat_log.muted_names, &a.context_target_player_id, &a.context_target_name,
+                              &a.report_window_open};
+    social::SocialTabRequests req;
+    social::draw_social_tab(v, st, req);
+    s.crew.entry.assign(code, strnlen(code, sizeof code));
+    if (req.crew_action) send_crew_action(s, req.crew_kind, req.crew_code.c_str());
+    if (req.hire) send_hire_mercenary(s, req.hire_msg);
+    if (req.trade_invite) {
+        TradeActionMsg m;
+        m.action = TradeActionKind::Invite;
+        m.partner_id = req.trade_partner;
+        send_trade_action(s, m);
+    }
+    if (req.close_tome || req.open_quest_log) close_command_tome(false);
+    if (req.open_quest_log) a.quest_log_open = true;
+    if (req.whisper) set_chat_focus(true, req.whisper_text.c_str());
+}
+
 // Row 10: the header banners.
 void draw_header(const ClientApp& a, const hud::HudFrame& f) {
     static std::vector<hud::BossRecord> bosses;  // reused from frame to frame
@@ -380,7 +414,11 @@ void draw_ui_overlays() {
     if (rows.has(R::Chat)) draw_chat(a, f);
     if (rows.has(R::ItemTooltip)) hud::draw_item_tooltip(a, H);
     if (rows.has(R::PlayerPopup)) draw_player_popup(a, f);
-    if (rows.has(R::CommandTome) && a.tome_open) draw_interim_lobby(a);
+    if (rows.has(R::CommandTome) && a.tome_open) {
+        draw_interim_lobby(a);
+        if (a.tome_tab == ui::kTomeSocial && begin_interim_tome_body()) draw_social(a);
+        if (a.tome_tab == ui::kTomeSocial) end_interim_tome_body();
+    }
     if (rows.has(R::CombatManual)) draw_support_desk(a);
     draw_quest_card_and_share(a, f, rows);
     if (rows.has(R::QuestLog)) draw_quest_log_window(a, f);
