@@ -22,23 +22,9 @@ bool no_terrain(ArenaId a) {
     return n >= static_cast<uint8_t>(ArenaId::EmptyCryptCell) && n <= static_cast<uint8_t>(ArenaId::OpenOcean);
 }
 
-// The island heightfield on a 2 m lattice, split along the diagonal, raised to -0.65.
+// The island heightfield on the 2 m lattice, raised to -0.65.
 float island_height(uint64_t seed, IslandBiome biome, float sx, float sz) {
-    const auto h = [&](float x, float z) { return sample_island_height(seed, biome, x, z); };
-    const float gx = kIslandLattice_m * std::floor(sx / kIslandLattice_m);
-    const float gz = kIslandLattice_m * std::floor(sz / kIslandLattice_m);
-    const float fx = clampf((sx - gx) / kIslandLattice_m, 0.0f, 1.0f);
-    const float fz = clampf((sz - gz) / kIslandLattice_m, 0.0f, 1.0f);
-    const float A = h(gx, gz), C = h(gx + kIslandLattice_m, gz + kIslandLattice_m);
-    float value;
-    if (fz >= fx) {
-        const float B = h(gx, gz + kIslandLattice_m);
-        value = A + fz * (B - A) + fx * (C - B);
-    } else {
-        const float B = h(gx + kIslandLattice_m, gz);
-        value = A + fx * (B - A) + fz * (C - B);
-    }
-    return std::max(value, kIslandFloor);
+    return std::max(interpolated_island_height(seed, biome, sx, sz), kIslandFloor);
 }
 
 ImU32 rgba(int r, int g, int b, float a) { return IM_COL32(r, g, b, static_cast<int>(std::lround(std::clamp(a, 0.0f, 255.0f)))); }
@@ -117,6 +103,21 @@ float draw_waypoint(ImDrawList* dl, const QuestWaypointInfo& w, const Axes& ax, 
 }
 
 }  // namespace
+
+float interpolated_island_height(uint64_t seed, IslandBiome biome, float sx, float sz) {
+    const auto h = [&](float x, float z) { return sample_island_height(seed, biome, x, z); };
+    const float gx = kIslandLattice_m * std::floor(sx / kIslandLattice_m);
+    const float gz = kIslandLattice_m * std::floor(sz / kIslandLattice_m);
+    const float fx = clampf((sx - gx) / kIslandLattice_m, 0.0f, 1.0f);
+    const float fz = clampf((sz - gz) / kIslandLattice_m, 0.0f, 1.0f);
+    const float A = h(gx, gz), C = h(gx + kIslandLattice_m, gz + kIslandLattice_m);
+    if (fz >= fx) {
+        const float B = h(gx, gz + kIslandLattice_m);
+        return A + fz * (B - A) + fx * (C - B);
+    }
+    const float B = h(gx + kIslandLattice_m, gz);
+    return A + fx * (B - A) + fz * (C - B);
+}
 
 QuestWaypointInfo resolve_active_quest_waypoint(ArenaId arena, const Vec3& o, float h, bool aboard,
                                                 const TrackedQuest& q) {

@@ -47,6 +47,10 @@ ImVec2 edge_point(uint8_t shape, ImVec2 centre, ImVec2 q, float e);
 // The turning map shows the facing wedge once facing and heading differ by more than 0.06.
 bool facing_wedge_shown(bool north_up, float facing, float heading);
 
+// The island heightfield between the points of a 2 m lattice, split along
+// the cell's diagonal (the shape the ground mesh is drawn with).
+float interpolated_island_height(uint64_t seed, IslandBiome biome, float x, float z);
+
 // The height grid behind the ground layer, resampled only when the
 // observer moved 2.8 m or more, the span changed by 0.5 m or more, or the
 // arena, biome or seed changed. Arenas without terrain leave it invalid.
