@@ -291,7 +291,6 @@ void draw_header(const ClientApp& a, const hud::HudFrame& f) {
     hud::draw_top_banners(f, header_inputs(a, bosses));
 }
 
-constexpr int kSkullBone = 2;
 
 hud::BodyDollInputs doll_inputs(const ClientApp& a, const CombatantState& c, float W, float H) {
     hud::BodyDollInputs d;
@@ -320,11 +319,7 @@ hud::ActionBarInputs action_bar_inputs(const ClientApp& a, const CombatantState&
     in.has_custom_classes = snap && !m.custom_classes.empty();
     in.selected_slot = c.hotbar_slot;
     in.weapons_sheathed = pose_fields::weapons_sheathed(c);
-    const uint8_t phase = cf::phase_u8(c);
-    const bool head_gone = (cf::severed_mask(c) >> kSkullBone & 1u) != 0;
-    in.skull_fire = c.blazing_skull_s != 0 && phase != combat_phase::kShattered && phase != combat_phase::kDowned &&
-                    phase != combat_phase::kReassembling &&
-                    (lineage_traits(pose_fields::race(c)).flame_outlives_skull || !head_gone);
+    in.skull_fire = hud::skull_fire_burning(c);
     in.slot_keys = hud::hotbar_key_labels(a.keymap);
     in.hearth_key = a.keymap.short_glyph(input::GameActionId::SackHearth);
     in.bag_key = a.keymap.short_glyph(input::GameActionId::OpenInventory);
