@@ -194,6 +194,8 @@ struct ClientApp {
     bool mouse_locked = false;
     bool tuner_open = false;
     bool world_map_open = false;
+    uint32_t map_view = 0;          // the map modal's view: 0 ISLAND, 1 WORLD; kept between openings
+    bool parchment_view = false;    // a biome island's ISLAND view shows the parchment; kept between openings
     tw::minimap::MinimapSettings minimap;
     tw::minimap::MinimapTerrainCache minimap_terrain_cache;
     float minimap_heading = 0.0f;

@@ -24,6 +24,7 @@
 #include "client/main/world_requests.h"
 #include "client/windows/chat_window.h"
 #include "client/windows/loot_windows.h"
+#include "client/windows/map_modal.h"
 #include "client/windows/player_popup.h"
 #include "client/windows/quest_card.h"
 #include "client/windows/quest_log.h"
@@ -34,6 +35,7 @@
 #include "shared/character/pose_state_fields.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/lineage_traits.h"
+#include "shared/scene/sea_islands.h"
 #include "shared/base/float_math.h"
 
 #include <algorithm>
@@ -63,6 +65,25 @@ hud::HudGates gates_of(const ClientApp& a, const hud::HudFrame& f) {
     return g;
 }
 
+// The snapshot's tracked quest and the player's first own ship, as the
+// waypoint resolver reads them.
+minimap::TrackedQuest tracked_quest_of(const ClientApp& a) {
+    minimap::TrackedQuest q;
+    if (!a.session.current.held) return q;
+    const WorldSnapshotMsg& snap = a.session.current.snapshot;
+    q.present = snap.goal_id != 0 && snap.goal_status != 0;
+    q.quest_id = snap.goal_id;
+    q.step = snap.goal_step;
+    q.status = snap.goal_status;
+    for (const ShipState& ship : snap.ships)
+        if (a.session.player_id != 0 && ship.owner_id == a.session.player_id) {
+            q.has_own_ship = true;
+            q.own_ship = ship.pos;
+            break;
+        }
+    return q;
+}
+
 // Row 8: the minimap in the top-right corner. The observer's heading follows
 // the travel direction (eased, above 0.45 m/s) and carries over frames.
 constexpr float kMinimapMarginX = 18.0f, kMinimapMarginY = 16.0f;
@@ -87,22 +108,8 @@ float draw_minimap(ClientApp& a, const hud::HudFrame& f) {
         }
         v.heading = a.minimap_heading;
     }
-    minimap::TrackedQuest q;
-    if (a.session.current.held) {
-        const WorldSnapshotMsg& snap = a.session.current.snapshot;
-        q.present = snap.goal_id != 0 && snap.goal_status != 0;
-        q.quest_id = snap.goal_id;
-        q.step = snap.goal_step;
-        q.status = snap.goal_status;
-        for (const ShipState& ship : snap.ships)
-            if (a.session.player_id != 0 && ship.owner_id == a.session.player_id) {
-                q.has_own_ship = true;
-                q.own_ship = ship.pos;
-                break;
-            }
-    }
     const minimap::QuestWaypointInfo waypoint =
-        minimap::resolve_active_quest_waypoint(f.arena, v.position, v.heading, false, q);
+        minimap::resolve_active_quest_waypoint(f.arena, v.position, v.heading, false, tracked_quest_of(a));
     v.waypoint = &waypoint;
     return minimap::draw_overhead_minimap_hud(f.bg, ImVec2(f.width - R - kMinimapMarginX, R + kMinimapMarginY),
                                               a.minimap, a.minimap_terrain_cache, v);
@@ -285,6 +292,64 @@ void draw_social(ClientApp& a) {
     if (req.whisper) set_chat_focus(true, req.whisper_text.c_str());
 }
 
+// The map modal over the latest snapshot and the generated level; its close
+// button toggles it as the map key does.
+void draw_map(ClientApp& a, const hud::HudFrame& f) {
+    ClientSession& s = a.session;
+    const bool snap_held = s.current.held;
+    const WorldSnapshotMsg* snap = snap_held ? &s.current.snapshot : nullptr;
+    const bool local = s.welcomed && s.pred.valid;
+    mapmodal::MapModalView v;
+    v.display = ImVec2(f.width, f.height);
+    v.insets = a.safe_area;
+    v.tome_open = a.tome_open;
+    v.arena = mapmodal::modal_arena(a.pocket_mode, s.welcomed, session_current_arena(s), a.preferred_arena);
+    v.biome = static_cast<IslandBiome>(s.level.desc.palette % 5u);
+    v.seed = s.level.desc.seed;
+    v.player_id = s.player_id;
+    v.snapshot = snap;
+    v.layout_present = s.level.layout_present;
+    v.keymap = &a.keymap;
+    // Position and heading: a warrior aboard a ship of the snapshot is
+    // carried through the ship's pose and takes its heading.
+    v.heading = a.aim_yaw;
+    bool aboard = false;
+    if (local) {
+        const CombatantState& me = s.pred.state;
+        v.position = me.pos;
+        if (me.parent_ship_id != 0 && snap != nullptr)
+            for (const ShipState& ship : snap->ships)
+                if (ship.ship_id == me.parent_ship_id) {
+                    v.position = ship_world_transform(ship).transform_point(me.pos);
+                    v.heading = ship.yaw;
+                    aboard = true;
+                    break;
+                }
+    }
+    const minimap::QuestWaypointInfo waypoint =
+        minimap::resolve_active_quest_waypoint(v.arena, v.position, v.heading, aboard, tracked_quest_of(a));
+    v.waypoint = &waypoint;
+    parchment::ParchmentView& p = v.parchment;
+    p.pocket_mode = a.pocket_mode;
+    p.welcomed = s.welcomed;
+    p.arena = session_current_arena(s);
+    p.snapshot = snap;
+    p.local = local ? &s.pred.state : nullptr;
+    p.view_yaw = a.aim_yaw;
+    p.layout = s.level.layout_present ? &s.level.layout : nullptr;
+    p.room_discovered = &a.world.explored.chambers;
+    p.passage_discovered = &a.world.explored.passages;
+    p.chart.snapshot = snap;
+    p.chart.has_local_combatant = local;
+    p.chart.local_ship_id = local ? s.pred.state.parent_ship_id : 0;
+    p.chart.welcomed = s.welcomed;
+    p.chart.arena = p.arena;
+    p.chart.pocket_mode = a.pocket_mode;
+    p.chart.player_id = s.player_id;
+    mapmodal::MapModalState st{&a.map_view, &a.parchment_view, &a.held.chart_target};
+    if (mapmodal::draw_map_modal(v, st)) toggle_world_map_modal(a);
+}
+
 // Row 10: the header banners.
 void draw_header(const ClientApp& a, const hud::HudFrame& f) {
     static std::vector<hud::BossRecord> bosses;  // reused from frame to frame
@@ -414,6 +479,7 @@ void draw_ui_overlays() {
         if (a.tome_tab == ui::kTomeSocial && begin_interim_tome_body()) draw_social(a);
         if (a.tome_tab == ui::kTomeSocial) end_interim_tome_body();
     }
+    if (rows.has(R::MapModal) && a.world_map_open) draw_map(a, f);
     if (rows.has(R::CombatManual)) draw_support_desk(a);
     draw_quest_card_and_share(a, f, rows);
     if (rows.has(R::QuestLog)) draw_quest_log_window(a, f);
