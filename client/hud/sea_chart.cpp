@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <imgui_internal.h>
+
 #include "shared/base/float_math.h"
 #include "shared/protocol/quest_messages.h"
 #include "shared/protocol/snapshot_flora_creatures.h"
@@ -229,6 +231,8 @@ void draw_nav_bar(ImVec2 o, ImVec2 far, bool chart_x, bool beacon, uint8_t& targ
                                    ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
                                    ImGuiWindowFlags_AlwaysAutoResize;
     if (ImGui::Begin("##seachart_nav_bar", nullptr, flags)) {
+        // Over the modal that hosts the chart, even once the modal was clicked.
+        ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
         struct Entry { const char* label; uint8_t target; bool shown; };
         const std::array<Entry, 7> entries = {{{"Harbor", kTargetHarbor, true},
                                                {"Earth", kTargetEarth, true},

@@ -89,11 +89,9 @@ bool draw_map_modal(const MapModalView& v, MapModalState& st) {
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
     ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(0.039f, 0.039f, 0.055f, 0.97f));
     ImGui::PushStyleColor(ImGuiCol_Border, ImVec4(0.882f, 0.176f, 0.224f, 1.0f));
-    // Kept behind on focus, so that the sea chart's navigation bar stays clickable over it.
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
                                    ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoScrollbar |
-                                   ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
-                                   ImGuiWindowFlags_NoBringToFrontOnFocus;
+                                   ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings;
     bool closed = false;
     if (ImGui::Begin("##tarnwick_standalone_map_modal", nullptr, flags)) {
         closed = draw_view_switch(st);
