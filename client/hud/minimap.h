@@ -13,6 +13,11 @@
 #include "shared/base/ids.h"
 #include "shared/base/math.h"
 
+namespace tw {
+struct ProcgenLayout;
+struct WorldSnapshotMsg;
+}
+
 namespace tw::minimap {
 
 enum MinimapShape : uint8_t { kShapeCircle = 0, kShapeSquare = 1, kShapeOctagon = 2 };
@@ -112,7 +117,21 @@ struct MinimapView {
     float facing = 0.0f;   // where the warrior looks
     const input::Keymap* keymap = nullptr;
     const QuestWaypointInfo* waypoint = nullptr;
+    uint64_t player_id = 0;
+    uint64_t entity_id = 0;                      // the own warrior, left off the map
+    const WorldSnapshotMsg* snapshot = nullptr;  // ships, corpses and warriors; null without one
+    const ProcgenLayout* layout = nullptr;       // a dungeon's chambers and passages; null without one
 };
+
+// The ocean layer's discs: the home harbour, the six charted islands and
+// the quest island, in world metres.
+struct OceanDisc {
+    float x = 0.0f, z = 0.0f, radius_m = 0.0f;
+    ImU32 colour = 0;  // RGB; the layer's alpha is added when drawn
+};
+std::array<OceanDisc, 8> ocean_discs();
+// Whether a corpse summary still holds loot for the viewer.
+bool corpse_holds_loot(uint16_t gold, uint8_t claimable_slots);
 
 // Draws the map at `centre`; returns the y of the lowest thing drawn (the
 // waypoint line's box when it shows).

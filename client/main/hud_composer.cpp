@@ -95,6 +95,12 @@ float draw_minimap(ClientApp& a, const hud::HudFrame& f) {
     v.keymap = &a.keymap;
     v.facing = a.aim_yaw;
     v.heading = a.minimap_heading;
+    v.biome = static_cast<IslandBiome>(a.session.level.desc.palette % 5u);
+    v.seed = a.session.level.desc.seed;
+    v.player_id = a.session.player_id;
+    v.entity_id = a.session.entity_id;
+    v.snapshot = a.session.current.held ? &a.session.current.snapshot : nullptr;
+    v.layout = a.session.level.layout_present ? &a.session.level.layout : nullptr;
     if (a.session.welcomed && a.session.pred.valid) {
         const CombatantState& me = a.session.pred.state;
         v.position = me.pos;
