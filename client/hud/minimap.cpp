@@ -203,6 +203,42 @@ std::array<OceanDisc, 8> ocean_discs() {
 
 bool corpse_holds_loot(uint16_t gold, uint8_t claimable_slots) { return gold != 0 || claimable_slots != 0; }
 
+HelmBanner ship_helm_heading_banner(float yaw, const QuestWaypointInfo* w, const std::string& key) {
+    constexpr float kSteerDeg = 10.0f;
+    const ImU32 on_course = IM_COL32(84, 235, 160, 235), steer = IM_COL32(242, 192, 68, 245);
+    float c = atan2_f(-sin_f(yaw), cos_f(yaw)) * (180.0f / kPi);
+    if (c < 0.0f) c += 360.0f;
+    else if (c == 0.0f) c = 0.0f;  // a due-north -0 reads "0", not "-0"
+    char buf[196];
+    HelmBanner b;
+    if (w != nullptr && w->valid) {
+        const float rel = w->relative * (180.0f / kPi);
+        const char* hint = rel < -kSteerDeg ? "<< STEER PORT [A]" : rel > kSteerDeg ? "STEER STARBOARD [D] >>" : "ON COURSE";
+        b.colour = rel < -kSteerDeg || rel > kSteerDeg ? steer : on_course;
+        std::snprintf(buf, sizeof buf,
+                      "SHIP HEADING: %s %.0f\xc2\xb0   |   DEST: %s (%s %.0f\xc2\xb0, %.0fm)   |   %s   |   %s Map",
+                      bearing_octant_label(c), c, w->label.c_str(), w->octant.c_str(), w->bearing_deg, w->distance_m, hint,
+                      key.c_str());
+    } else {
+        b.colour = on_course;
+        std::snprintf(buf, sizeof buf, "SHIP HEADING: %s %.0f\xc2\xb0   |   Press %s to Open Sea Chart & Pin Destination",
+                      bearing_octant_label(c), c, key.c_str());
+    }
+    b.text = buf;
+    return b;
+}
+
+void draw_ship_helm_heading_banner(ImDrawList* dl, float W, float yaw, const QuestWaypointInfo* w,
+                                   const input::Keymap* keymap) {
+    const std::string key = keymap != nullptr ? keymap->bracketed_glyph(input::GameActionId::OpenSeaChart) : std::string();
+    const HelmBanner b = ship_helm_heading_banner(yaw, w, key);
+    const ImVec2 size = ImGui::CalcTextSize(b.text.c_str());
+    const float left = (W - (size.x + 28.0f)) * 0.5f;
+    dl->AddRectFilled(ImVec2(left, 16.0f), ImVec2(left + size.x + 28.0f, 46.0f), IM_COL32(10, 14, 20, 236), 6.0f);
+    dl->AddRect(ImVec2(left, 16.0f), ImVec2(left + size.x + 28.0f, 46.0f), b.colour, 6.0f, 0, 1.6f);
+    dl->AddText(ImVec2(left + 14.0f, 16.0f + (30.0f - size.y) * 0.5f), IM_COL32(244, 248, 252, 255), b.text.c_str());
+}
+
 float interpolated_island_height(uint64_t seed, IslandBiome biome, float sx, float sz) {
     const auto h = [&](float x, float z) { return sample_island_height(seed, biome, x, z); };
     const float gx = kIslandLattice_m * std::floor(sx / kIslandLattice_m);

@@ -133,6 +133,18 @@ std::array<OceanDisc, 8> ocean_discs();
 // Whether a corpse summary still holds loot for the viewer.
 bool corpse_holds_loot(uint16_t gold, uint8_t claimable_slots);
 
+// The helm banner's line and its colour: the ship's compass heading, and
+// with a waypoint its steering hint (port below -10 degrees, starboard above
+// 10, else on course).
+struct HelmBanner {
+    std::string text;
+    ImU32 colour = 0;
+};
+HelmBanner ship_helm_heading_banner(float ship_yaw, const QuestWaypointInfo* waypoint, const std::string& map_key);
+// The banner centred at the top of a display W pixels wide.
+void draw_ship_helm_heading_banner(ImDrawList* list, float W, float ship_yaw, const QuestWaypointInfo* waypoint,
+                                   const input::Keymap* keymap);
+
 // Draws the map at `centre`; returns the y of the lowest thing drawn (the
 // waypoint line's box when it shows).
 float draw_overhead_minimap_hud(ImDrawList* list, ImVec2 centre, const MinimapSettings& settings,

@@ -101,13 +101,28 @@ float draw_minimap(ClientApp& a, const hud::HudFrame& f) {
     v.entity_id = a.session.entity_id;
     v.snapshot = a.session.current.held ? &a.session.current.snapshot : nullptr;
     v.layout = a.session.level.layout_present ? &a.session.level.layout : nullptr;
+    bool aboard = false;
+    const ShipState* helm_ship = nullptr;
     if (a.session.welcomed && a.session.pred.valid) {
         const CombatantState& me = a.session.pred.state;
         v.position = me.pos;
-        if (!a.minimap_heading_valid) {
+        // Aboard a ship of the snapshot: the deck position carried through the
+        // ship's pose, and the ship's heading.
+        if (me.parent_ship_id != 0 && v.snapshot != nullptr)
+            for (const ShipState& ship : v.snapshot->ships)
+                if (ship.ship_id == me.parent_ship_id) {
+                    v.position = ship_world_transform(ship).transform_point(me.pos);
+                    v.facing = wrap_angle(a.aim_yaw + ship.yaw);
+                    a.minimap_heading = ship.yaw;
+                    a.minimap_heading_valid = true;
+                    aboard = true;
+                    if (ship.helmsman_id == a.session.entity_id) helm_ship = &ship;
+                    break;
+                }
+        if (!aboard && !a.minimap_heading_valid) {
             a.minimap_heading = me.yaw;
             a.minimap_heading_valid = true;
-        } else if (std::hypot(me.vel.x, me.vel.z) > kHeadingFollowSpeed) {
+        } else if (!aboard && std::hypot(me.vel.x, me.vel.z) > kHeadingFollowSpeed) {
             const float target = atan2_f(-me.vel.x, -me.vel.z);
             const float k = kHeadingFollowRate * std::clamp(ImGui::GetIO().DeltaTime, 0.001f, 0.1f);
             a.minimap_heading = wrap_angle(a.minimap_heading + wrap_angle(target - a.minimap_heading) * std::min(k, 1.0f));
@@ -115,10 +130,12 @@ float draw_minimap(ClientApp& a, const hud::HudFrame& f) {
         v.heading = a.minimap_heading;
     }
     const minimap::QuestWaypointInfo waypoint =
-        minimap::resolve_active_quest_waypoint(f.arena, v.position, v.heading, false, tracked_quest_of(a));
+        minimap::resolve_active_quest_waypoint(f.arena, v.position, v.heading, aboard, tracked_quest_of(a));
     v.waypoint = &waypoint;
-    return minimap::draw_overhead_minimap_hud(f.bg, ImVec2(f.width - R - kMinimapMarginX, R + kMinimapMarginY),
-                                              a.minimap, a.minimap_terrain_cache, v);
+    const float bottom = minimap::draw_overhead_minimap_hud(
+        f.bg, ImVec2(f.width - R - kMinimapMarginX, R + kMinimapMarginY), a.minimap, a.minimap_terrain_cache, v);
+    if (helm_ship != nullptr) minimap::draw_ship_helm_heading_banner(f.bg, f.width, helm_ship->yaw, &waypoint, &a.keymap);
+    return bottom;
 }
 
 // Rows 8-9: the right-hand column under the minimap.

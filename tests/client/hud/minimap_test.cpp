@@ -302,3 +302,34 @@ TEST(MinimapLayers, OceanDiscsAndDungeonChambers) {
 
 }  // namespace
 }  // namespace tw::minimap
+
+namespace tw::minimap {
+namespace {
+
+TEST(MinimapHelm, HeadingAndSteeringHints) {
+    EXPECT_EQ(ship_helm_heading_banner(0.0f, nullptr, "[M]").text,
+              "SHIP HEADING: N 0\xc2\xb0   |   Press [M] to Open Sea Chart & Pin Destination");
+    // Yaw +pi/2 turns the bow to -x: west, 270 degrees.
+    EXPECT_EQ(ship_helm_heading_banner(1.5707964f, nullptr, "[M]").text.rfind("SHIP HEADING: W 270", 0), 0u);
+    QuestWaypointInfo w;
+    w.valid = true;
+    w.label = "Sail Home to Fjord Harbor";
+    w.octant = "S";
+    w.bearing_deg = 180.0f;
+    w.distance_m = 1200.0f;
+    struct Case { float rel_deg; const char* hint; Rgba colour; };
+    for (const Case& c : std::initializer_list<Case>{{-10.5f, "<< STEER PORT [A]", {242, 192, 68, 245}},
+                                                    {-10.0f, "ON COURSE", {84, 235, 160, 235}},
+                                                    {10.0f, "ON COURSE", {84, 235, 160, 235}},
+                                                    {10.5f, "STEER STARBOARD [D] >>", {242, 192, 68, 245}}}) {
+        w.relative = c.rel_deg * kPi / 180.0f;
+        const HelmBanner b = ship_helm_heading_banner(0.0f, &w, "[M]");
+        EXPECT_EQ(b.text, std::string("SHIP HEADING: N 0\xc2\xb0   |   DEST: Sail Home to Fjord Harbor (S 180\xc2\xb0, 1200m)   |   ") +
+                              c.hint + "   |   [M] Map")
+            << c.rel_deg;
+        EXPECT_EQ(hud::test::unpack(b.colour), c.colour) << c.rel_deg;
+    }
+}
+
+}  // namespace
+}  // namespace tw::minimap
