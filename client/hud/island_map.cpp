@@ -68,8 +68,6 @@ void marker(ImDrawList* dl, ImVec2 p, ImU32 colour, const char* name) {
     dl->AddText(ImVec2(p.x + 8.0f, p.y - 7.0f), kLabel, name);
 }
 
-bool has_basecamp(const WorldSnapshotMsg* s) { return s != nullptr && (s->goal_flags & kQuestFlagBasecamp) != 0; }
-
 // 2. One cell's colour, or false when it is not drawn.
 bool cell_colour(ArenaId arena, IslandBiome biome, uint64_t seed, float x, float z,
                  ImU32& out) {
@@ -84,7 +82,7 @@ bool cell_colour(ArenaId arena, IslandBiome biome, uint64_t seed, float x, float
     return height_band_colour(arena_floor_height(a, x, z), out);
 }
 
-void draw_terrain(ImDrawList* dl, const IslandMapFrame& f, ArenaId arena, IslandBiome biome, uint64_t seed) {
+void draw_map_terrain(ImDrawList* dl, const IslandMapFrame& f, ArenaId arena, IslandBiome biome, uint64_t seed) {
     const float cell = f.span_m / static_cast<float>(kIslandMapCells);
     const float half = (cell * f.k + kCellOverlap_px) * 0.5f;
     for (int row = 0; row < kIslandMapCells; ++row) {
@@ -108,7 +106,7 @@ void draw_landmarks(ImDrawList* dl, const IslandMapFrame& f, ArenaId arena, Isla
     if (arena != ArenaId::BiomeIsland) return;
     const Vec3 pier = island_pier_point(biome);
     marker(dl, to_map(f, pier.x, pier.z), IM_COL32(142, 214, 176, 250), "South Landing Pier");
-    if (has_basecamp(snap)) {
+    if (snapshot_has_basecamp(snap)) {
         const bool lit = (snap->goal_flags & kQuestFlagBasecampLit) != 0;
         marker(dl, to_map(f, snap->marker_a.x, snap->marker_a.z),
                lit ? IM_COL32(255, 164, 52, 255) : IM_COL32(214, 188, 128, 245),
@@ -127,7 +125,7 @@ void draw_ships(ImDrawList* dl, const IslandMapFrame& f, uint64_t player_id, con
     }
 }
 
-void draw_waypoint(ImDrawList* dl, const IslandMapFrame& f, const QuestWaypointInfo& w) {
+void draw_map_waypoint(ImDrawList* dl, const IslandMapFrame& f, const QuestWaypointInfo& w) {
     const ImVec2 p = to_map(f, w.target.x, w.target.z);
     dl->AddCircle(p, 11.5f, kWaypointRing, 18, 2.2f);
     constexpr float d = 6.0f;
@@ -157,6 +155,10 @@ IslandMapFrame island_map_frame(ArenaId arena, ImVec2 origin, ImVec2 size) {
     f.k = std::min((size.x - kIslandMapMargin_px) / f.span_m, (size.y - kIslandMapMargin_px) / f.span_m);
     f.centre = ImVec2(origin.x + size.x * 0.5f, origin.y + size.y * 0.5f);
     return f;
+}
+
+bool snapshot_has_basecamp(const WorldSnapshotMsg* s) {
+    return s != nullptr && (s->goal_flags & kQuestFlagBasecamp) != 0;
 }
 
 uint64_t island_map_seed(uint64_t seed, IslandBiome biome) { return island_effective_seed(seed, biome); }
@@ -203,12 +205,12 @@ void draw_overhead_island_map_canvas(ImDrawList* dl, ImVec2 origin, ImVec2 size,
     // 2-3. Terrain and landmarks.
     const IslandBiome map_biome =
         static_cast<uint8_t>(biome) >= kBiomeCount ? IslandBiome::HomeFjord : biome;
-    draw_terrain(dl, f, arena, map_biome, arena == ArenaId::BiomeIsland ? island_map_seed(seed, biome) : seed);
+    draw_map_terrain(dl, f, arena, map_biome, arena == ArenaId::BiomeIsland ? island_map_seed(seed, biome) : seed);
     draw_landmarks(dl, f, arena, map_biome, snap);
     // 4-6. What moves, never on the open ocean's harbour map.
     if (arena != ArenaId::OpenOcean) {
         if (snap != nullptr) draw_ships(dl, f, player_id, *snap);
-        if (waypoint.valid && !waypoint.chart_target) draw_waypoint(dl, f, waypoint);
+        if (waypoint.valid && !waypoint.chart_target) draw_map_waypoint(dl, f, waypoint);
         draw_arrow(dl, f, position, heading);
     }
     // 7. Title.

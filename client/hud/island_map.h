@@ -29,6 +29,8 @@ struct IslandMapFrame {
     ImVec2 centre{};
 };
 IslandMapFrame island_map_frame(ArenaId arena, ImVec2 origin, ImVec2 size);
+// The snapshot carries the quest island's basecamp record.
+bool snapshot_has_basecamp(const WorldSnapshotMsg* snapshot);
 // The island's seed: the given one, or biome * 977 + 0x7E860001 for seed 0.
 uint64_t island_map_seed(uint64_t seed, IslandBiome biome);
 // The colour of a cell of height h by the bands; false for h <= -1.4 (not drawn).

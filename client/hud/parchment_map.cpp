@@ -6,6 +6,7 @@
 
 #include "client/hud/action_bar.h"
 #include "client/hud/island_map.h"
+#include "client/hud/map_strokes.h"
 #include "shared/base/float_math.h"
 #include "shared/collision/procgen_layout.h"
 #include "shared/protocol/snapshot_set_pieces.h"
@@ -29,38 +30,28 @@ const ImU32 kDashGhost = IM_COL32(88, 74, 54, 118);
 const ImU32 kCharcoal = IM_COL32(30, 24, 18, 240);
 const ImU32 kInkDark = IM_COL32(34, 24, 16, 245);
 
-ImVec2 add(ImVec2 a, float x, float y) { return ImVec2(a.x + x, a.y + y); }
+using hud::offset;
 
-void dashed(ImDrawList* dl, ImVec2 a, ImVec2 b, ImU32 col, float thickness) {
-    const float dx = b.x - a.x, dy = b.y - a.y;
-    const float len = hypot_f(dx, dy);
-    if (len < 1.0f) return;
-    const float ux = dx / len, uy = dy / len;
-    for (float s = 0.0f; s < len; s += 12.0f) {
-        const float e = std::min(s + 7.0f, len);
-        dl->AddLine(ImVec2(a.x + ux * s, a.y + uy * s), ImVec2(a.x + ux * e, a.y + uy * e), col, thickness);
-    }
-}
+void parchment_dashed(ImDrawList* dl, ImVec2 a, ImVec2 b, ImU32 col, float thickness) { hud::dashed_line(dl, a, b, col, thickness); }
 
 void parchment_frame(ImDrawList* dl, ImVec2 o, ImVec2 far) {
     dl->AddRectFilled(o, far, IM_COL32(226, 207, 166, 246), 8.0f);
-    dl->AddRectFilled(add(o, 6, 6), add(far, -6, -6), IM_COL32(214, 192, 148, 140), 6.0f);
+    dl->AddRectFilled(offset(o, 6, 6), offset(far, -6, -6), IM_COL32(214, 192, 148, 140), 6.0f);
     dl->AddRect(o, far, IM_COL32(62, 46, 32, 235), 8.0f, 0, 2.2f);
 }
 
 void compass(ImDrawList* dl, ImVec2 o, ImVec2 far) {
     const ImVec2 c(far.x - 32.0f, o.y + 32.0f);
     dl->AddCircle(c, 14.0f, IM_COL32(58, 44, 30, 190), 16, 1.2f);
-    dl->AddText(add(c, -4, -28), IM_COL32(150, 34, 26, 235), "N");
+    dl->AddText(offset(c, -4, -28), IM_COL32(150, 34, 26, 235), "N");
 }
 
-bool has_basecamp(const WorldSnapshotMsg* s) { return s != nullptr && (s->goal_flags & kQuestFlagBasecamp) != 0; }
 bool basecamp_lit(const WorldSnapshotMsg& s) { return (s.goal_flags & kQuestFlagBasecampLit) != 0; }
 
 // --- The Weaver's Crag parchment ---
 
 void draw_weavers_crag(ImDrawList* dl, ImVec2 o, ImVec2 size, const ParchmentView& v) {
-    const ImVec2 far = add(o, size.x, size.y);
+    const ImVec2 far = offset(o, size.x, size.y);
     const WorldSnapshotMsg& snap = *v.snapshot;
     // 1-2. Frame and scale.
     parchment_frame(dl, o, far);
@@ -84,18 +75,18 @@ void draw_weavers_crag(ImDrawList* dl, ImVec2 o, ImVec2 size, const ParchmentVie
     // 4. Landmarks.
     const Vec3 pier = minimap::island_pier_point(biome);
     const ImVec2 pp = at(pier.x, pier.z);
-    dl->AddRectFilled(add(pp, -4, -6), add(pp, 4, 6), IM_COL32(72, 50, 30, 235));
-    dl->AddText(add(pp, 8, -6), IM_COL32(42, 30, 20, 230), "Landing Pier");
+    dl->AddRectFilled(offset(pp, -4, -6), offset(pp, 4, 6), IM_COL32(72, 50, 30, 235));
+    dl->AddText(offset(pp, 8, -6), IM_COL32(42, 30, 20, 230), "Landing Pier");
     const bool lit = basecamp_lit(snap);
     const ImVec2 bp = at(snap.marker_a.x, snap.marker_a.z);
     dl->AddCircle(bp, 6.5f, lit ? IM_COL32(216, 108, 24, 245) : IM_COL32(58, 44, 30, 220), 14, 2.0f);
-    dl->AddText(add(bp, 9, -6), lit ? IM_COL32(178, 76, 16, 245) : IM_COL32(52, 38, 26, 225),
+    dl->AddText(offset(bp, 9, -6), lit ? IM_COL32(178, 76, 16, 245) : IM_COL32(52, 38, 26, 225),
                 lit ? "Basecamp [Safe Haven]" : "Old Basecamp Ring");
     const Vec3 barrow = minimap::island_barrow_point(biome);
     const ImVec2 xp = at(barrow.x, barrow.z);
-    dl->AddLine(add(xp, -7.5f, -7.5f), add(xp, 7.5f, 7.5f), IM_COL32(168, 28, 22, 245), 2.4f);
-    dl->AddLine(add(xp, -7.5f, 7.5f), add(xp, 7.5f, -7.5f), IM_COL32(168, 28, 22, 245), 2.4f);
-    dl->AddText(add(xp, 10, -7), IM_COL32(148, 22, 18, 245), "Silk-Bound Barrow");
+    dl->AddLine(offset(xp, -7.5f, -7.5f), offset(xp, 7.5f, 7.5f), IM_COL32(168, 28, 22, 245), 2.4f);
+    dl->AddLine(offset(xp, -7.5f, 7.5f), offset(xp, 7.5f, -7.5f), IM_COL32(168, 28, 22, 245), 2.4f);
+    dl->AddText(offset(xp, 10, -7), IM_COL32(148, 22, 18, 245), "Silk-Bound Barrow");
     // 5-6. Near fire and the revealed clues.
     const uint8_t clues = revealed_clues(snap.goal_ink_mask, near_fire(v.local, lit, snap.marker_a));
     // 7-8. The clues.
@@ -108,7 +99,7 @@ void draw_weavers_crag(ImDrawList* dl, ImVec2 o, ImVec2 size, const ParchmentVie
         dl->AddText(ImVec2(o.x + 16.0f, far.y - 26.0f), IM_COL32(28, 118, 78, 245),
                     "[Scout Pelleas Note]: Crack Skitter-Maw's chitin legs to collapse her & strike the Fang-Sabre!");
     // 9. Title.
-    dl->AddText(add(o, 14, 12), kInkDark,
+    dl->AddText(offset(o, 14, 12), kInkDark,
                 "WEAVER'S CRAG PARCHMENT  |  Navigate by Landmarks & Compass (Hold Near Fire for Hidden Ink)");
 }
 
@@ -142,8 +133,8 @@ void draw_passage(const Explorer& e, const GraphEdge& p, bool current_pass) {
     if (len < 1.0f) return;
     const ImVec2 u((b.x - a.x) / len, (b.y - a.y) / len), n(-u.y, u.x);
     const float hw = std::max(e.f.k * p.width * 0.5f, 3.5f);
-    const ImVec2 a1 = add(a, n.x * hw, n.y * hw), a2 = add(a, -n.x * hw, -n.y * hw);
-    const ImVec2 b1 = add(b, n.x * hw, n.y * hw), b2 = add(b, -n.x * hw, -n.y * hw);
+    const ImVec2 a1 = offset(a, n.x * hw, n.y * hw), a2 = offset(a, -n.x * hw, -n.y * hw);
+    const ImVec2 b1 = offset(b, n.x * hw, n.y * hw), b2 = offset(b, -n.x * hw, -n.y * hw);
     if (current) {
         e.dl->AddQuadFilled(a1, b1, b2, a2, p.bridge != 0 ? IM_COL32(194, 170, 126, 185) : IM_COL32(204, 184, 144, 165));
         e.dl->AddLine(a1, b1, kCharcoal, 2.0f);
@@ -153,29 +144,29 @@ void draw_passage(const Explorer& e, const GraphEdge& p, bool current_pass) {
             const int m = steps < 4 ? 3 : steps;
             for (int j = 1; j < m; ++j) {
                 const float t = static_cast<float>(j) / static_cast<float>(m);
-                const ImVec2 c = add(a, u.x * len * t, u.y * len * t);
-                const ImVec2 e1 = add(c, n.x * hw, n.y * hw), e2 = add(c, -n.x * hw, -n.y * hw);
-                e.dl->AddLine(e1, add(e1, n.x * 4.0f, n.y * 4.0f), kCharcoal, 1.2f);
-                e.dl->AddLine(e2, add(e2, -n.x * 4.0f, -n.y * 4.0f), kCharcoal, 1.2f);
+                const ImVec2 c = offset(a, u.x * len * t, u.y * len * t);
+                const ImVec2 e1 = offset(c, n.x * hw, n.y * hw), e2 = offset(c, -n.x * hw, -n.y * hw);
+                e.dl->AddLine(e1, offset(e1, n.x * 4.0f, n.y * 4.0f), kCharcoal, 1.2f);
+                e.dl->AddLine(e2, offset(e2, -n.x * 4.0f, -n.y * 4.0f), kCharcoal, 1.2f);
             }
         }
     } else {
-        dashed(e.dl, a1, b1, kDashGhost, 1.4f);
-        dashed(e.dl, a2, b2, kDashGhost, 1.4f);
+        parchment_dashed(e.dl, a1, b1, kDashGhost, 1.4f);
+        parchment_dashed(e.dl, a2, b2, kDashGhost, 1.4f);
     }
-    const ImVec2 mid = add(a, (b.x - a.x) * 0.5f, (b.y - a.y) * 0.5f);
+    const ImVec2 mid = offset(a, (b.x - a.x) * 0.5f, (b.y - a.y) * 0.5f);
     if (p.kind == kPassageStairs || std::fabs(p.port_a.y - p.port_b.y) > kStairRise_m) {
         const ImU32 tick = current ? IM_COL32(34, 26, 20, 235) : IM_COL32(86, 72, 54, 140);
         for (float t : {0.2f, 0.4f, 0.6f, 0.8f}) {
-            const ImVec2 c = add(a, u.x * len * t, u.y * len * t);
-            e.dl->AddLine(add(c, n.x * hw * 0.7f, n.y * hw * 0.7f), add(c, -n.x * hw * 0.7f, -n.y * hw * 0.7f), tick,
+            const ImVec2 c = offset(a, u.x * len * t, u.y * len * t);
+            e.dl->AddLine(offset(c, n.x * hw * 0.7f, n.y * hw * 0.7f), offset(c, -n.x * hw * 0.7f, -n.y * hw * 0.7f), tick,
                           1.2f);
         }
         constexpr float hs = 5.2f;
         if (E + 1.0f < std::max(p.port_a.y, p.port_b.y))
-            e.dl->AddTriangleFilled(add(mid, 0, -hs), add(mid, hs, hs), add(mid, -hs, hs), IM_COL32(32, 88, 56, 240));
+            e.dl->AddTriangleFilled(offset(mid, 0, -hs), offset(mid, hs, hs), offset(mid, -hs, hs), IM_COL32(32, 88, 56, 240));
         else
-            e.dl->AddTriangleFilled(add(mid, -hs, -hs), add(mid, hs, -hs), add(mid, 0, hs), IM_COL32(142, 58, 28, 240));
+            e.dl->AddTriangleFilled(offset(mid, -hs, -hs), offset(mid, hs, -hs), offset(mid, 0, hs), IM_COL32(142, 58, 28, 240));
     }
     if (p.kind == kPassageSealedGate)
         e.dl->AddCircleFilled(mid, 5.0f, e.gate_open ? IM_COL32(42, 138, 98, 240) : IM_COL32(158, 36, 30, 240));
@@ -183,15 +174,15 @@ void draw_passage(const Explorer& e, const GraphEdge& p, bool current_pass) {
 
 void chamber_marker(const Explorer& e, const ChamberNode& c, ImVec2 p) {
     if (c.kind == kChamberLinenVault || c.kind == kChamberChestVault) {
-        e.dl->AddRectFilled(add(p, -5.0f, -3.5f), add(p, 5.0f, 3.5f), IM_COL32(142, 92, 28, 230));
+        e.dl->AddRectFilled(offset(p, -5.0f, -3.5f), offset(p, 5.0f, 3.5f), IM_COL32(142, 92, 28, 230));
     } else if (c.kind == kChamberAltarVault) {
-        e.dl->AddQuadFilled(add(p, 0, -5.5f), add(p, 5.5f, 0), add(p, 0, 5.5f), add(p, -5.5f, 0),
+        e.dl->AddQuadFilled(offset(p, 0, -5.5f), offset(p, 5.5f, 0), offset(p, 0, 5.5f), offset(p, -5.5f, 0),
                             IM_COL32(168, 62, 24, 230));
     } else if (c.kind == kChamberBossHall) {
         const ImU32 col = e.key ? IM_COL32(28, 142, 108, 240) : IM_COL32(166, 28, 24, 240);
         e.dl->AddCircle(p, 8.5f, col, 14, 2.0f);
-        e.dl->AddLine(add(p, -5.1f, -5.1f), add(p, 5.1f, 5.1f), col, 1.8f);
-        e.dl->AddLine(add(p, -5.1f, 5.1f), add(p, 5.1f, -5.1f), col, 1.8f);
+        e.dl->AddLine(offset(p, -5.1f, -5.1f), offset(p, 5.1f, 5.1f), col, 1.8f);
+        e.dl->AddLine(offset(p, -5.1f, 5.1f), offset(p, 5.1f, -5.1f), col, 1.8f);
     }
 }
 
@@ -207,7 +198,7 @@ void draw_chamber(const Explorer& e, const ChamberNode& c, bool current_pass) {
                                                         : IM_COL32(204, 184, 142, 185);
         e.dl->AddRectFilled(lo, hi, fill, 2.0f);
         e.dl->AddRect(lo, hi, IM_COL32(26, 20, 16, 245), 2.0f, 0, 2.6f);
-        e.dl->AddRect(add(lo, 2.5f, 2.5f), add(hi, -2.5f, -2.5f), IM_COL32(62, 48, 34, 120), 1.0f, 0, 1.0f);
+        e.dl->AddRect(offset(lo, 2.5f, 2.5f), offset(hi, -2.5f, -2.5f), IM_COL32(62, 48, 34, 120), 1.0f, 0, 1.0f);
         if (c.kind == kChamberBridge) {
             for (float x = lo.x + 4.0f; x <= hi.x - 3.0f; x += 6.0f) {
                 e.dl->AddLine(ImVec2(x, lo.y), ImVec2(x, lo.y - 4.0f), IM_COL32(26, 20, 16, 245), 1.2f);
@@ -218,10 +209,10 @@ void draw_chamber(const Explorer& e, const ChamberNode& c, bool current_pass) {
         const bool below = c.floor_y <= e.elevation - kSameLevel_m;
         e.dl->AddRectFilled(lo, hi, below ? IM_COL32(182, 162, 126, 65) : IM_COL32(196, 174, 136, 95), 2.0f);
         const ImU32 side = below ? IM_COL32(94, 78, 58, 122) : IM_COL32(72, 58, 42, 148);
-        dashed(e.dl, lo, ImVec2(hi.x, lo.y), side, 1.4f);
-        dashed(e.dl, ImVec2(hi.x, lo.y), hi, side, 1.4f);
-        dashed(e.dl, hi, ImVec2(lo.x, hi.y), side, 1.4f);
-        dashed(e.dl, ImVec2(lo.x, hi.y), lo, side, 1.4f);
+        parchment_dashed(e.dl, lo, ImVec2(hi.x, lo.y), side, 1.4f);
+        parchment_dashed(e.dl, ImVec2(hi.x, lo.y), hi, side, 1.4f);
+        parchment_dashed(e.dl, hi, ImVec2(lo.x, hi.y), side, 1.4f);
+        parchment_dashed(e.dl, ImVec2(lo.x, hi.y), lo, side, 1.4f);
         if (below) {
             e.dl->AddLine(lo, hi, IM_COL32(96, 80, 58, 55), 1.0f);
             e.dl->AddLine(ImVec2(hi.x, lo.y), ImVec2(lo.x, hi.y), IM_COL32(96, 80, 58, 55), 1.0f);
@@ -235,11 +226,11 @@ void draw_chamber(const Explorer& e, const ChamberNode& c, bool current_pass) {
 }
 
 void draw_explorer(ImDrawList* dl, ImVec2 o, ImVec2 size, const ParchmentView& v) {
-    const ImVec2 far = add(o, size.x, size.y);
+    const ImVec2 far = offset(o, size.x, size.y);
     const ProcgenLayout& L = *v.layout;
     // 1. Frame, inner outline and axis lines.
     parchment_frame(dl, o, far);
-    dl->AddRect(add(o, 5, 5), add(far, -5, -5), IM_COL32(84, 64, 46, 175), 5.0f, 0, 1.0f);
+    dl->AddRect(offset(o, 5, 5), offset(far, -5, -5), IM_COL32(84, 64, 46, 175), 5.0f, 0, 1.0f);
     dl->AddLine(ImVec2(o.x + 12.0f, o.y + size.y * 0.5f), ImVec2(far.x - 12.0f, o.y + size.y * 0.5f),
                 IM_COL32(148, 120, 84, 38), 1.0f);
     dl->AddLine(ImVec2(o.x + size.x * 0.5f, o.y + 12.0f), ImVec2(o.x + size.x * 0.5f, far.y - 12.0f),
@@ -268,9 +259,9 @@ void draw_explorer(ImDrawList* dl, ImVec2 o, ImVec2 size, const ParchmentView& v
             dy = -1.0f;
         }
         const ImVec2 P = e.to(v.local->pos.x, v.local->pos.z);
-        const ImVec2 tip = add(P, 9.0f * dx, 9.0f * dy);
-        const ImVec2 B = add(P, -0.65f * 9.0f * dx, -0.65f * 9.0f * dy);
-        const ImVec2 c1 = add(B, 0.58f * 9.0f * -dy, 0.58f * 9.0f * dx), c2 = add(B, -0.58f * 9.0f * -dy, -0.58f * 9.0f * dx);
+        const ImVec2 tip = offset(P, 9.0f * dx, 9.0f * dy);
+        const ImVec2 B = offset(P, -0.65f * 9.0f * dx, -0.65f * 9.0f * dy);
+        const ImVec2 c1 = offset(B, 0.58f * 9.0f * -dy, 0.58f * 9.0f * dx), c2 = offset(B, -0.58f * 9.0f * -dy, -0.58f * 9.0f * dx);
         dl->AddTriangleFilled(tip, c1, c2, IM_COL32(168, 32, 24, 250));
         dl->AddTriangle(tip, c1, c2, IM_COL32(28, 18, 14, 255), 1.4f);
     }
@@ -281,7 +272,7 @@ void draw_explorer(ImDrawList* dl, ImVec2 o, ImVec2 size, const ParchmentView& v
     char header[160];
     std::snprintf(header, sizeof header, "EXPLORER PARCHMENT  |  Chamber %u/4  |  Discovered %d/%zu  |  Elev %.1fm",
                   static_cast<unsigned>(v.chamber_number), found, L.chambers.size(), e.elevation);
-    dl->AddText(add(o, 16, 14), kInkDark, header);
+    dl->AddText(offset(o, 16, 14), kInkDark, header);
     dl->AddText(ImVec2(o.x + 16.0f, far.y - 26.0f), IM_COL32(58, 44, 30, 225),
                 "Bold Charcoal: Current Level  |  Dashed Ghost: Underpass / Overhang  |  Triangles: Stairs Up/Down  |  "
                 "[N / ESC] Close");
@@ -293,7 +284,7 @@ Choice choose_parchment(bool pocket_mode, bool welcomed, ArenaId arena, const Wo
                         const ProcgenLayout* layout) {
     if (!pocket_mode && welcomed) {
         if (arena == ArenaId::OpenOcean) return Choice::SeaChart;
-        if (arena == ArenaId::BiomeIsland && has_basecamp(snapshot)) return Choice::WeaversCrag;
+        if (arena == ArenaId::BiomeIsland && minimap::snapshot_has_basecamp(snapshot)) return Choice::WeaversCrag;
     }
     if (layout != nullptr && !layout->chambers.empty()) return Choice::Explorer;
     return Choice::Nothing;

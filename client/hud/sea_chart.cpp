@@ -7,6 +7,7 @@
 
 #include <imgui_internal.h>
 
+#include "client/hud/map_strokes.h"
 #include "shared/base/float_math.h"
 #include "shared/protocol/quest_messages.h"
 #include "shared/protocol/snapshot_flora_creatures.h"
@@ -37,19 +38,10 @@ struct Dash {
 constexpr Dash kDash{7.0f, 12.0f};
 constexpr Dash kRouteDash{8.0f, 13.0f};
 
-ImVec2 add(ImVec2 a, float x, float y) { return ImVec2(a.x + x, a.y + y); }
 ImVec2 to_chart(const ChartFrame& f, float x, float z) { return ImVec2(f.centre.x + f.k * x, f.centre.y + f.k * z); }
 
-// Dashes along a->b, the last cut at b; nothing for a line shorter than 1 pixel.
-void dashed(ImDrawList* dl, ImVec2 a, ImVec2 b, ImU32 col, float thickness, Dash d = kDash) {
-    const float dx = b.x - a.x, dy = b.y - a.y;
-    const float len = hypot_f(dx, dy);
-    if (len < 1.0f) return;
-    const float ux = dx / len, uy = dy / len;
-    for (float s = 0.0f; s < len; s += d.period_px) {
-        const float e = std::min(s + d.on_px, len);
-        dl->AddLine(ImVec2(a.x + ux * s, a.y + uy * s), ImVec2(a.x + ux * e, a.y + uy * e), col, thickness);
-    }
+void chart_dashed(ImDrawList* dl, ImVec2 a, ImVec2 b, ImU32 col, float thickness, Dash d = kDash) {
+    hud::dashed_line(dl, a, b, col, thickness, d.on_px, d.period_px);
 }
 
 void diamond(ImDrawList* dl, ImVec2 p, float r, ImU32 col) {
@@ -59,26 +51,26 @@ void diamond(ImDrawList* dl, ImVec2 p, float r, ImU32 col) {
 // 1-5: the frame, the rhumb lines, the island routes, home and the islands.
 void draw_base(ImDrawList* dl, ImVec2 o, ImVec2 far, const ChartFrame& f, uint8_t target) {
     dl->AddRectFilled(o, far, IM_COL32(224, 206, 168, 246), 8.0f);
-    dl->AddRectFilled(add(o, 6, 6), add(far, -6, -6), IM_COL32(204, 188, 152, 140), 6.0f);
+    dl->AddRectFilled(hud::offset(o, 6, 6), hud::offset(far, -6, -6), IM_COL32(204, 188, 152, 140), 6.0f);
     dl->AddRect(o, far, IM_COL32(62, 46, 32, 235), 8.0f, 0, 2.2f);
-    dl->AddRect(add(o, 5, 5), add(far, -5, -5), IM_COL32(84, 64, 46, 175), 5.0f, 0, 1.0f);
+    dl->AddRect(hud::offset(o, 5, 5), hud::offset(far, -5, -5), IM_COL32(84, 64, 46, 175), 5.0f, 0, 1.0f);
     for (int i = 0; i < 8; ++i) {
         float s = 0.0f, c = 0.0f;
         sincos_f(static_cast<float>(i) * (kPi / 4.0f), s, c);
         const float len = kRhumbLength_m * f.k;
-        dashed(dl, f.centre, add(f.centre, c * len, s * len), IM_COL32(138, 114, 80, 70), 1.0f);
+        chart_dashed(dl, f.centre, hud::offset(f.centre, c * len, s * len), IM_COL32(138, 114, 80, 70), 1.0f);
     }
     const ChartedSeaIslands islands = charted_sea_islands(kChartOceanSeed);
     for (const SeaIsland& is : islands) {
         const ImVec2 p = to_chart(f, is.pos.x, is.pos.z);
-        dashed(dl, f.centre, p, IM_COL32(74, 60, 44, 150), 1.6f);
+        chart_dashed(dl, f.centre, p, IM_COL32(74, 60, 44, 150), 1.6f);
         dl->AddCircle(p, kIslandRing_m * f.k, IM_COL32(34, 132, 92, 165), 24, 1.2f);
     }
     dl->AddCircle(f.centre, kHarbourRing_m * f.k, IM_COL32(34, 156, 102, 200), 28, 1.4f);
     dl->AddCircleFilled(f.centre, 9.0f, IM_COL32(42, 46, 48, 240));
     dl->AddCircleFilled(f.centre, 5.2f, IM_COL32(38, 224, 132, 250));
     if (target == kTargetHarbor) dl->AddCircle(f.centre, 14.0f, IM_COL32(28, 148, 96, 245), 20, 2.0f);
-    dl->AddText(add(f.centre, 12, -8), kInk, "Home Fjord (0,0)");
+    dl->AddText(hud::offset(f.centre, 12, -8), kInk, "Home Fjord (0,0)");
     for (size_t j = 0; j < islands.size(); ++j) {
         const SeaIsland& is = islands[j];
         const ImVec2 p = to_chart(f, is.pos.x, is.pos.z);
@@ -86,7 +78,7 @@ void draw_base(ImDrawList* dl, ImVec2 o, ImVec2 far, const ChartFrame& f, uint8_
         const auto ch = [&](int i) { return static_cast<int>(is.beacon_color[i] * 230.0f); };
         dl->AddCircleFilled(p, 5.2f, IM_COL32(ch(0), ch(1), ch(2), 250));
         if (j <= 3 && target == j + 1) dl->AddCircle(p, 14.0f, IM_COL32(168, 42, 28, 245), 20, 2.2f);
-        dl->AddText(add(p, 11, -7), IM_COL32(32, 24, 18, 235), is.name);
+        dl->AddText(hud::offset(p, 11, -7), IM_COL32(32, 24, 18, 235), is.name);
     }
 }
 
@@ -111,16 +103,16 @@ bool draw_chart_x(ImDrawList* dl, const ChartFrame& f, const SeaChartView& v, ui
     const ImVec2 p = to_chart(f, w.x, w.z);
     const ShipState* ship = own_ship(v);
     const bool from_ship = ship != nullptr && !v.pocket_mode && v.welcomed && v.arena == ArenaId::OpenOcean;
-    dashed(dl, from_ship ? to_chart(f, ship->pos.x, ship->pos.z) : f.centre, p, IM_COL32(182, 28, 22, 195), 2.0f,
+    chart_dashed(dl, from_ship ? to_chart(f, ship->pos.x, ship->pos.z) : f.centre, p, IM_COL32(182, 28, 22, 195), 2.0f,
            kRouteDash);
     dl->AddCircleFilled(p, 13.5f, IM_COL32(252, 212, 82, 115), 18);
-    dl->AddLine(add(p, -9, -9), add(p, 9, 9), kChartRed, 2.8f);
-    dl->AddLine(add(p, -9, 9), add(p, 9, -9), kChartRed, 2.8f);
+    dl->AddLine(hud::offset(p, -9, -9), hud::offset(p, 9, 9), kChartRed, 2.8f);
+    dl->AddLine(hud::offset(p, -9, 9), hud::offset(p, 9, -9), kChartRed, 2.8f);
     if (quest || target == kTargetChartX) dl->AddCircle(p, 14.5f, IM_COL32(182, 28, 22, 245), 18, 2.0f);
     char label[96];
     const bool quest_cell = cx == pkg.chart_q && cz == pkg.chart_r;
     std::snprintf(label, sizeof label, quest_cell ? "Weaver's Crag [QUEST] (%d,%d)" : "SeaChart X (%d,%d)", cx, cz);
-    dl->AddText(add(p, 12, -7), IM_COL32(158, 20, 16, 255), label);
+    dl->AddText(hud::offset(p, 12, -7), IM_COL32(158, 20, 16, 255), label);
     return true;
 }
 
@@ -135,7 +127,7 @@ bool draw_sky_beacon(ImDrawList* dl, const ChartFrame& f, const SeaChartView& v)
     char label[96];
     std::snprintf(label, sizeof label, "SKY-BEACON (%d,%d) [%us]", s->sky_beacon_cell_x, s->sky_beacon_cell_z,
                   static_cast<unsigned>(s->sky_beacon_seconds));
-    dl->AddText(add(p, 12, -7), IM_COL32(128, 20, 152, 245), label);
+    dl->AddText(hud::offset(p, 12, -7), IM_COL32(128, 20, 152, 245), label);
     return true;
 }
 
@@ -147,7 +139,7 @@ void draw_traffic(ImDrawList* dl, const ChartFrame& f, const SeaChartView& v, co
         const ImVec2 P = to_chart(f, ship.pos.x, ship.pos.z);
         float sn = 0.0f, cs = 0.0f;
         sincos_f(ship.yaw, sn, cs);
-        const ImVec2 T = add(P, -9.5f * sn, -9.5f * cs);
+        const ImVec2 T = hud::offset(P, -9.5f * sn, -9.5f * cs);
         const ImVec2 B(P.x - 0.65f * (T.x - P.x), P.y - 0.65f * (T.y - P.y));
         const ImVec2 side(0.55f * 9.5f * cs, 0.55f * 9.5f * -sn);
         const ImVec2 b1(B.x + side.x, B.y + side.y), b2(B.x - side.x, B.y - side.y);
@@ -157,20 +149,20 @@ void draw_traffic(ImDrawList* dl, const ChartFrame& f, const SeaChartView& v, co
         if (ship.cargo_crates > 0) {
             char n[16];
             std::snprintf(n, sizeof n, "[%u]", static_cast<unsigned>(ship.cargo_crates));
-            dl->AddText(add(P, 10, -6), IM_COL32(138, 72, 16, 245), n);
+            dl->AddText(hud::offset(P, 10, -6), IM_COL32(138, 72, 16, 245), n);
         }
     }
     for (const OutlawPingNet& o : s.outlaw_pings) {
         const ImVec2 p = to_chart(f, o.pos.x, o.pos.z);
         dl->AddCircleFilled(p, 9.5f, IM_COL32(204, 24, 24, 240), 16);
         dl->AddCircle(p, 13.5f, IM_COL32(255, 72, 64, 235), 16, 2.0f);
-        dl->AddLine(add(p, -4.75f, -4.75f), add(p, 4.75f, 4.75f), IM_COL32(255, 242, 232, 250), 1.8f);
-        dl->AddLine(add(p, -4.75f, 4.75f), add(p, 4.75f, -4.75f), IM_COL32(255, 242, 232, 250), 1.8f);
+        dl->AddLine(hud::offset(p, -4.75f, -4.75f), hud::offset(p, 4.75f, 4.75f), IM_COL32(255, 242, 232, 250), 1.8f);
+        dl->AddLine(hud::offset(p, -4.75f, 4.75f), hud::offset(p, 4.75f, -4.75f), IM_COL32(255, 242, 232, 250), 1.8f);
         const size_t n = strnlen(o.name, sizeof o.name);
         char label[96];
         std::snprintf(label, sizeof label, "%.*s (%u Gold)%s", static_cast<int>(n == 0 ? 6 : n),
                       n == 0 ? "OUTLAW" : o.name, static_cast<unsigned>(o.bounty_gold), o.at_sea != 0 ? " [SEA]" : "");
-        dl->AddText(add(p, 12, -7), IM_COL32(182, 18, 18, 250), label);
+        dl->AddText(hud::offset(p, 12, -7), IM_COL32(182, 18, 18, 250), label);
     }
 }
 
@@ -183,25 +175,25 @@ void draw_fauna(ImDrawList* dl, ImVec2 o, const ChartFrame& f, const SeaChartVie
         if (kr.slain != 0) {
             std::snprintf(text, sizeof text, "CALM SEAS \xe2\x80\x94 Roaming Kraken Slain (%.1fh grace)",
                           kr.calm_seas_remaining / kSecondsPerHour);
-            dl->AddText(add(o, 16, 34), IM_COL32(28, 118, 72, 245), text);
+            dl->AddText(hud::offset(o, 16, 34), IM_COL32(28, 118, 72, 245), text);
         } else if (kr.sighted != 0) {
             const float t = kr.seconds_since_sighting;
             const KrakenMark m = kraken_mark(t);
             const ImVec2 p = to_chart(f, kr.sighting_x, kr.sighting_z);
             dl->AddCircle(p, std::max(f.k * m.radius_m, 8.0f), IM_COL32(62, 24, 78, m.alpha), 24, 1.6f);
             const ImU32 stroke = IM_COL32(46, 18, 62, m.alpha);
-            dl->AddLine(add(p, -4.5f, 5.0f), add(p, -6.3f, -5.5f), stroke, 1.8f);
-            dl->AddLine(add(p, 0.0f, 5.0f), add(p, 0.0f, -5.5f), stroke, 1.8f);
-            dl->AddLine(add(p, 4.5f, 5.0f), add(p, 6.3f, -5.5f), stroke, 1.8f);
+            dl->AddLine(hud::offset(p, -4.5f, 5.0f), hud::offset(p, -6.3f, -5.5f), stroke, 1.8f);
+            dl->AddLine(hud::offset(p, 0.0f, 5.0f), hud::offset(p, 0.0f, -5.5f), stroke, 1.8f);
+            dl->AddLine(hud::offset(p, 4.5f, 5.0f), hud::offset(p, 6.3f, -5.5f), stroke, 1.8f);
             std::snprintf(text, sizeof text, "KRAKEN: Spotted %dm ago, drifting %s",
                           static_cast<int>(std::max(t / 60.0f, 0.0f)), kKrakenOctantLabels[kr.drift_octant & 7u]);
-            dl->AddText(add(p, 11, -7), IM_COL32(54, 18, 74, m.alpha), text);
+            dl->AddText(hud::offset(p, 11, -7), IM_COL32(54, 18, 74, m.alpha), text);
         }
     }
     if ((s.optional_blocks & kOptElderWhale) != 0) {
         const ImVec2 p = to_chart(f, s.elder_whale.position.x, s.elder_whale.position.z);
         dl->AddCircle(p, 7.5f, IM_COL32(34, 96, 132, 215), 16, 1.8f);
-        dl->AddText(add(p, 10, -7), IM_COL32(28, 84, 118, 235),
+        dl->AddText(hud::offset(p, 10, -7), IM_COL32(28, 84, 118, 235),
                     v.whale_maw_open >= kWhaleMawOpen ? "ELDER WHALE [MAW OPEN!]" : "Elder Whale Song");
     }
 }
@@ -210,7 +202,7 @@ void draw_fauna(ImDrawList* dl, ImVec2 o, const ChartFrame& f, const SeaChartVie
 void draw_compass_and_header(ImDrawList* dl, ImVec2 o, ImVec2 far, const ShipState* mine) {
     const ImVec2 c(far.x - 32.0f, o.y + 32.0f);
     dl->AddCircle(c, 14.0f, IM_COL32(58, 44, 30, 190), 16, 1.2f);
-    dl->AddText(add(c, -4, -28), IM_COL32(150, 34, 26, 235), "N");
+    dl->AddText(hud::offset(c, -4, -28), IM_COL32(150, 34, 26, 235), "N");
     char header[160];
     if (mine != nullptr)
         std::snprintf(header, sizeof header,
@@ -219,7 +211,7 @@ void draw_compass_and_header(ImDrawList* dl, ImVec2 o, ImVec2 far, const ShipSta
                       static_cast<unsigned>(mine->special_crates), static_cast<unsigned>(kLockboxCapacity));
     else
         std::snprintf(header, sizeof header, "SEA CHART  |  Open Archipelago  |  Harbor (0,0) & Uncharted Quest Isles");
-    dl->AddText(add(o, 16, 14), IM_COL32(34, 24, 16, 245), header);
+    dl->AddText(hud::offset(o, 16, 14), IM_COL32(34, 24, 16, 245), header);
 }
 
 // 11: the navigation bar.

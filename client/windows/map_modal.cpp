@@ -4,7 +4,6 @@
 
 #include "client/hud/pill_style.h"
 #include "client/hud/sea_chart.h"
-#include "shared/protocol/snapshot_set_pieces.h"
 #include "shared/protocol/world_snapshot.h"
 
 namespace tw::mapmodal {
@@ -75,8 +74,7 @@ Painter choose_painter(uint32_t view, bool layout_present, ArenaId arena, bool p
 }
 
 bool parchment_toggle_shown(uint32_t view, ArenaId arena, const WorldSnapshotMsg* snapshot) {
-    return view == kViewIsland && arena == ArenaId::BiomeIsland && snapshot != nullptr &&
-           (snapshot->goal_flags & kQuestFlagBasecamp) != 0;
+    return view == kViewIsland && arena == ArenaId::BiomeIsland && minimap::snapshot_has_basecamp(snapshot);
 }
 
 bool draw_map_modal(const MapModalView& v, MapModalState& st) {
