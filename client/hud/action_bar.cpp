@@ -5,6 +5,10 @@
 #include <cfloat>
 #include <cstdio>
 
+#include "shared/character/pose_state_fields.h"
+#include "shared/protocol/combatant_fields.h"
+#include "shared/protocol/lineage_traits.h"
+
 namespace tw::hud {
 namespace {
 
@@ -246,6 +250,15 @@ void draw_action_bar(ImDrawList* bg, ImDrawList* fg, const ActionBarInputs& in, 
     draw_icon_button(bg, in, x, y, kTileBag, in.bag_key, in.bag_count != 0 ? kBagFull : kBagEmpty, corner);
     // 7. The support button.
     draw_support_button(bg, fg, in, x, y, out);
+}
+
+bool skull_fire_burning(const CombatantState& c) {
+    constexpr int kSkullBone = 2;
+    const uint8_t phase = cf::phase_u8(c);
+    const bool head_gone = (cf::severed_mask(c) >> kSkullBone & 1u) != 0;
+    return c.blazing_skull_s != 0 && phase != combat_phase::kShattered && phase != combat_phase::kDowned &&
+           phase != combat_phase::kReassembling &&
+           (lineage_traits(pose_fields::race(c)).flame_outlives_skull || !head_gone);
 }
 
 }  // namespace tw::hud

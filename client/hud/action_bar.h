@@ -13,6 +13,7 @@
 #include "client/input/keymap.h"
 #include "client/platform/imgui_compat.h"
 #include "shared/protocol/combat_kinds.h"
+#include "shared/protocol/combatant_state.h"
 #include "shared/protocol/records.h"
 
 namespace tw::hud {
@@ -66,6 +67,11 @@ TileUv icon_tile_uv(int tile);
 
 // The ant emblem of the support button; the shell passes its own.
 using SupportIconFn = void (*)(ImDrawList* dl, ImVec2 centre, float size, ImU32 body, ImU32 legs);
+
+// Whether a warrior's skull fire burns: a blazing skull, not shattered,
+// downed or reassembling, and either a lineage whose flame outlives the skull
+// or the skull still on.
+bool skull_fire_burning(const CombatantState& c);
 
 // What the bar reads, filled by the composer from the application and the snapshot.
 struct ActionBarInputs {

@@ -4,7 +4,15 @@
 #include <cmath>
 #include <cstdio>
 
+#include "client/hud/interaction_prompts.h"
+#include "client/hud/name_tags.h"
 #include "shared/base/float_math.h"
+#include "shared/collision/procgen_layout.h"
+#include "shared/protocol/combat_kinds.h"
+#include "shared/protocol/combatant_fields.h"
+#include "shared/protocol/world_snapshot.h"
+#include "shared/quests/quest_package.h"
+#include "shared/scene/sea_islands.h"
 #include "shared/scene/arena_floor.h"
 #include "shared/world/great_isle.h"
 
@@ -22,23 +30,9 @@ bool no_terrain(ArenaId a) {
     return n >= static_cast<uint8_t>(ArenaId::EmptyCryptCell) && n <= static_cast<uint8_t>(ArenaId::OpenOcean);
 }
 
-// The island heightfield on a 2 m lattice, split along the diagonal, raised to -0.65.
+// The island heightfield on the 2 m lattice, raised to -0.65.
 float island_height(uint64_t seed, IslandBiome biome, float sx, float sz) {
-    const auto h = [&](float x, float z) { return sample_island_height(seed, biome, x, z); };
-    const float gx = kIslandLattice_m * std::floor(sx / kIslandLattice_m);
-    const float gz = kIslandLattice_m * std::floor(sz / kIslandLattice_m);
-    const float fx = clampf((sx - gx) / kIslandLattice_m, 0.0f, 1.0f);
-    const float fz = clampf((sz - gz) / kIslandLattice_m, 0.0f, 1.0f);
-    const float A = h(gx, gz), C = h(gx + kIslandLattice_m, gz + kIslandLattice_m);
-    float value;
-    if (fz >= fx) {
-        const float B = h(gx, gz + kIslandLattice_m);
-        value = A + fz * (B - A) + fx * (C - B);
-    } else {
-        const float B = h(gx + kIslandLattice_m, gz);
-        value = A + fx * (B - A) + fz * (C - B);
-    }
-    return std::max(value, kIslandFloor);
+    return std::max(interpolated_island_height(seed, biome, sx, sz), kIslandFloor);
 }
 
 ImU32 rgba(int r, int g, int b, float a) { return IM_COL32(r, g, b, static_cast<int>(std::lround(std::clamp(a, 0.0f, 255.0f)))); }
@@ -87,6 +81,83 @@ void draw_terrain(ImDrawList* dl, const MinimapTerrainCache& cache, const Axes& 
     }
 }
 
+ImU32 with_alpha(ImU32 rgb, float a) {
+    return (rgb & 0x00FFFFFFu) | (static_cast<ImU32>(std::lround(std::clamp(a, 0.0f, 255.0f))) << IM_COL32_A_SHIFT);
+}
+
+// Step 6 on the open ocean: the harbour and the islands as world discs.
+void draw_ocean(ImDrawList* dl, const Axes& ax, ImVec2 c, float s, float Ri, uint8_t shape, const Vec3& o, float ta) {
+    for (const OceanDisc& d : ocean_discs()) {
+        const ImVec2 p = to_screen(ax, c, s, d.x - o.x, d.z - o.z);
+        const float x = std::max(s * d.radius_m, 3.5f);
+        if (!inside(shape, p.x - c.x, p.y - c.y, Ri, x / 4.0f)) continue;
+        const float r = std::min(0.45f * Ri, x);
+        dl->AddCircleFilled(p, r, with_alpha(d.colour, ta), 18);
+        dl->AddCircle(p, r, IM_COL32(214, 196, 152, 185), 18, 1.3f);
+    }
+}
+
+// Step 6 in a dungeon: the layout's chambers as discs and its passages as lines.
+void draw_dungeon(ImDrawList* dl, const ProcgenLayout& L, const Axes& ax, ImVec2 c, float s, float Ri, uint8_t shape,
+                  const Vec3& o, float ta) {
+    for (const ChamberNode& ch : L.chambers) {
+        const ImVec2 p = to_screen(ax, c, s, ch.center.x - o.x, ch.center.z - o.z);
+        if (!inside(shape, p.x - c.x, p.y - c.y, Ri, 4.0f)) continue;
+        const ImVec2 a = to_screen(ax, c, s, ch.center.x + ch.half_extents.x - o.x, ch.center.z + ch.half_extents.z - o.z);
+        const ImVec2 b = to_screen(ax, c, s, ch.center.x - ch.half_extents.x - o.x, ch.center.z - ch.half_extents.z - o.z);
+        const float r = std::max(0.36f * hypot_f(a.x - b.x, a.y - b.y), 3.0f);
+        dl->AddCircleFilled(p, r, rgba(54, 48, 42, ta), 12);
+    }
+    for (const GraphEdge& e : L.edges) {
+        const ImVec2 a = to_screen(ax, c, s, e.port_a.x - o.x, e.port_a.z - o.z);
+        const ImVec2 b = to_screen(ax, c, s, e.port_b.x - o.x, e.port_b.z - o.z);
+        if (!inside(shape, a.x - c.x, a.y - c.y, Ri, 2.0f) || !inside(shape, b.x - c.x, b.y - c.y, Ri, 2.0f)) continue;
+        dl->AddLine(a, b, rgba(158, 138, 106, std::max(ta, 120.0f)), std::max(e.width * s * 0.65f, 2.0f));
+    }
+}
+
+// Step 8: ships, loot corpses and the other warriors of the snapshot.
+void draw_snapshot_marks(ImDrawList* dl, const MinimapView& v, const Axes& ax, ImVec2 c, float s, float Ri,
+                         uint8_t shape) {
+    const WorldSnapshotMsg& snap = *v.snapshot;
+    const Vec3& o = v.position;
+    for (const ShipState& ship : snap.ships) {
+        const ImVec2 p = to_screen(ax, c, s, ship.pos.x - o.x, ship.pos.z - o.z);
+        if (!inside(shape, p.x - c.x, p.y - c.y, Ri, 4.0f)) continue;
+        const float fx = -sin_f(ship.yaw), fz = -cos_f(ship.yaw);
+        const ImVec2 d(fx * ax.rx + fz * ax.rz, -(fx * ax.ux + fz * ax.uz));
+        const ImVec2 n(-d.y, d.x);
+        const bool own = v.player_id != 0 && ship.owner_id == v.player_id;
+        dl->AddTriangleFilled(ImVec2(p.x + 5.2f * d.x, p.y + 5.2f * d.y),
+                              ImVec2(p.x - 3.12f * d.x + 2.6f * n.x, p.y - 3.12f * d.y + 2.6f * n.y),
+                              ImVec2(p.x - 3.12f * d.x - 2.6f * n.x, p.y - 3.12f * d.y - 2.6f * n.y),
+                              own ? IM_COL32(72, 198, 255, 250) : IM_COL32(214, 152, 82, 235));
+    }
+    for (const LootCorpseSummaryNet& k : snap.loot_corpses) {
+        if (!corpse_holds_loot(k.gold, k.claimable_slots)) continue;
+        const ImVec2 p = to_screen(ax, c, s, k.position.x - o.x, k.position.z - o.z);
+        if (inside(shape, p.x - c.x, p.y - c.y, Ri, 3.0f)) dl->AddCircleFilled(p, 3.6f, IM_COL32(84, 235, 160, 250), 10);
+    }
+    for (const CombatantState& w : snap.combatants) {
+        if (w.entity_id == v.entity_id || cf::phase_u8(w) == combat_phase::kShattered) continue;
+        const ImVec2 p = to_screen(ax, c, s, w.pos.x - o.x, w.pos.z - o.z);
+        if (!inside(shape, p.x - c.x, p.y - c.y, Ri, 3.0f)) continue;
+        const uint8_t k = hud::quest_mark_of(cf::hud_bits(w));
+        if (k >= 1 && k <= 4) {
+            const ImU32 ring = k == 1 || k == 3 ? IM_COL32(255, 214, 72, 255)
+                               : k == 4         ? IM_COL32(96, 204, 255, 255)
+                                                : IM_COL32(196, 204, 216, 240);
+            dl->AddCircleFilled(p, 6.2f, IM_COL32(10, 12, 18, 225), 12);
+            dl->AddCircle(p, 6.2f, ring, 12, 1.3f);
+            const char* glyph = k == 1 || k == 4 ? "!" : "?";
+            const ImVec2 ts = ImGui::CalcTextSize(glyph);
+            dl->AddText(ImVec2(p.x - ts.x * 0.5f, p.y - ts.y * 0.5f), ring, glyph);
+        } else {
+            dl->AddCircleFilled(p, 2.5f, hud::is_bot(w) ? IM_COL32(214, 168, 96, 200) : IM_COL32(226, 234, 246, 240), 8);
+        }
+    }
+}
+
 // Step 12: the waypoint as a diamond inside the frame or an arrow on its
 // edge, and its line in a box under the map; returns the box's bottom.
 float draw_waypoint(ImDrawList* dl, const QuestWaypointInfo& w, const Axes& ax, ImVec2 c, float s, float R, float Ri,
@@ -117,6 +188,71 @@ float draw_waypoint(ImDrawList* dl, const QuestWaypointInfo& w, const Axes& ax, 
 }
 
 }  // namespace
+
+std::array<OceanDisc, 8> ocean_discs() {
+    std::array<OceanDisc, 8> d{};
+    d[0] = {0.0f, 0.0f, 95.0f, IM_COL32(46, 78, 58, 0)};
+    const ChartedSeaIslands islands = charted_sea_islands(kDefaultOceanSeed);
+    for (size_t i = 0; i < islands.size(); ++i)
+        d[i + 1] = {islands[i].pos.x, islands[i].pos.z, islands[i].radius, IM_COL32(58, 72, 54, 0)};
+    const QuestIslandSpec& q = weavers_crag_quest_package().island;
+    const Vec3 crag = seachart_island_pos(q.chart_q, q.chart_r);
+    d[7] = {crag.x, crag.z, 85.0f, IM_COL32(84, 68, 48, 0)};
+    return d;
+}
+
+bool corpse_holds_loot(uint16_t gold, uint8_t claimable_slots) { return gold != 0 || claimable_slots != 0; }
+
+HelmBanner ship_helm_heading_banner(float yaw, const QuestWaypointInfo* w, const std::string& key) {
+    constexpr float kSteerDeg = 10.0f;
+    const ImU32 on_course = IM_COL32(84, 235, 160, 235), steer = IM_COL32(242, 192, 68, 245);
+    float c = atan2_f(-sin_f(yaw), cos_f(yaw)) * (180.0f / kPi);
+    if (c < 0.0f) c += 360.0f;
+    else if (c == 0.0f) c = 0.0f;  // a due-north -0 reads "0", not "-0"
+    char buf[196];
+    HelmBanner b;
+    if (w != nullptr && w->valid) {
+        const float rel = w->relative * (180.0f / kPi);
+        const char* hint = rel < -kSteerDeg ? "<< STEER PORT [A]" : rel > kSteerDeg ? "STEER STARBOARD [D] >>" : "ON COURSE";
+        b.colour = rel < -kSteerDeg || rel > kSteerDeg ? steer : on_course;
+        std::snprintf(buf, sizeof buf,
+                      "SHIP HEADING: %s %.0f\xc2\xb0   |   DEST: %s (%s %.0f\xc2\xb0, %.0fm)   |   %s   |   %s Map",
+                      bearing_octant_label(c), c, w->label.c_str(), w->octant.c_str(), w->bearing_deg, w->distance_m, hint,
+                      key.c_str());
+    } else {
+        b.colour = on_course;
+        std::snprintf(buf, sizeof buf, "SHIP HEADING: %s %.0f\xc2\xb0   |   Press %s to Open Sea Chart & Pin Destination",
+                      bearing_octant_label(c), c, key.c_str());
+    }
+    b.text = buf;
+    return b;
+}
+
+void draw_ship_helm_heading_banner(ImDrawList* dl, float W, float yaw, const QuestWaypointInfo* w,
+                                   const input::Keymap* keymap) {
+    const std::string key = keymap != nullptr ? keymap->bracketed_glyph(input::GameActionId::OpenSeaChart) : std::string();
+    const HelmBanner b = ship_helm_heading_banner(yaw, w, key);
+    const ImVec2 size = ImGui::CalcTextSize(b.text.c_str());
+    const float left = (W - (size.x + 28.0f)) * 0.5f;
+    dl->AddRectFilled(ImVec2(left, 16.0f), ImVec2(left + size.x + 28.0f, 46.0f), IM_COL32(10, 14, 20, 236), 6.0f);
+    dl->AddRect(ImVec2(left, 16.0f), ImVec2(left + size.x + 28.0f, 46.0f), b.colour, 6.0f, 0, 1.6f);
+    dl->AddText(ImVec2(left + 14.0f, 16.0f + (30.0f - size.y) * 0.5f), IM_COL32(244, 248, 252, 255), b.text.c_str());
+}
+
+float interpolated_island_height(uint64_t seed, IslandBiome biome, float sx, float sz) {
+    const auto h = [&](float x, float z) { return sample_island_height(seed, biome, x, z); };
+    const float gx = kIslandLattice_m * std::floor(sx / kIslandLattice_m);
+    const float gz = kIslandLattice_m * std::floor(sz / kIslandLattice_m);
+    const float fx = clampf((sx - gx) / kIslandLattice_m, 0.0f, 1.0f);
+    const float fz = clampf((sz - gz) / kIslandLattice_m, 0.0f, 1.0f);
+    const float A = h(gx, gz), C = h(gx + kIslandLattice_m, gz + kIslandLattice_m);
+    if (fz >= fx) {
+        const float B = h(gx, gz + kIslandLattice_m);
+        return A + fz * (B - A) + fx * (C - B);
+    }
+    const float B = h(gx + kIslandLattice_m, gz);
+    return A + fx * (B - A) + fz * (C - B);
+}
 
 QuestWaypointInfo resolve_active_quest_waypoint(ArenaId arena, const Vec3& o, float h, bool aboard,
                                                 const TrackedQuest& q) {
@@ -273,9 +409,16 @@ float draw_overhead_minimap_hud(ImDrawList* dl, ImVec2 c, const MinimapSettings&
     const uint64_t seed = hub ? kHubSeed
                               : (v.seed != 0 ? v.seed : static_cast<uint64_t>(biome) * 977u + 0x7E860001u);
     cache.ensure(v.arena, biome, seed, v.position.x, v.position.z, 2.0f * V);
-    if (cache.valid) draw_terrain(dl, cache, ax, c, s, Ri, shape, v.position, ta, f);
+    if (v.arena == ArenaId::OpenOcean) draw_ocean(dl, ax, c, s, Ri, shape, v.position, ta);
+    const uint8_t arena_n = static_cast<uint8_t>(v.arena);
+    const bool dungeon = arena_n >= static_cast<uint8_t>(ArenaId::DungeonEarth) &&
+                         arena_n <= static_cast<uint8_t>(ArenaId::DungeonAether);
+    if (dungeon && v.layout != nullptr) draw_dungeon(dl, *v.layout, ax, c, s, Ri, shape, v.position, ta);
+    else if (cache.valid) draw_terrain(dl, cache, ax, c, s, Ri, shape, v.position, ta, f);
     // 7: range ring.
     dl->AddCircle(c, 0.55f * Ri, IM_COL32(94, 108, 128, 72), 28, 1.0f);
+    // 8: what the snapshot holds.
+    if (v.snapshot != nullptr) draw_snapshot_marks(dl, v, ax, c, s, Ri, shape);
     // 9: compass letters on the edge.
     struct Letter { float dx, dz; const char* text; ImU32 colour; };
     const Letter letters[] = {{0, -1, "N", IM_COL32(232, 72, 62, 255)},

@@ -13,6 +13,11 @@
 #include "shared/base/ids.h"
 #include "shared/base/math.h"
 
+namespace tw {
+struct ProcgenLayout;
+struct WorldSnapshotMsg;
+}
+
 namespace tw::minimap {
 
 enum MinimapShape : uint8_t { kShapeCircle = 0, kShapeSquare = 1, kShapeOctagon = 2 };
@@ -46,6 +51,10 @@ bool inside(uint8_t shape, float dx, float dy, float inner_radius, float margin)
 ImVec2 edge_point(uint8_t shape, ImVec2 centre, ImVec2 q, float e);
 // The turning map shows the facing wedge once facing and heading differ by more than 0.06.
 bool facing_wedge_shown(bool north_up, float facing, float heading);
+
+// The island heightfield between the points of a 2 m lattice, split along
+// the cell's diagonal (the shape the ground mesh is drawn with).
+float interpolated_island_height(uint64_t seed, IslandBiome biome, float x, float z);
 
 // The height grid behind the ground layer, resampled only when the
 // observer moved 2.8 m or more, the span changed by 0.5 m or more, or the
@@ -108,7 +117,33 @@ struct MinimapView {
     float facing = 0.0f;   // where the warrior looks
     const input::Keymap* keymap = nullptr;
     const QuestWaypointInfo* waypoint = nullptr;
+    uint64_t player_id = 0;
+    uint64_t entity_id = 0;                      // the own warrior, left off the map
+    const WorldSnapshotMsg* snapshot = nullptr;  // ships, corpses and warriors; null without one
+    const ProcgenLayout* layout = nullptr;       // a dungeon's chambers and passages; null without one
 };
+
+// The ocean layer's discs: the home harbour, the six charted islands and
+// the quest island, in world metres.
+struct OceanDisc {
+    float x = 0.0f, z = 0.0f, radius_m = 0.0f;
+    ImU32 colour = 0;  // RGB; the layer's alpha is added when drawn
+};
+std::array<OceanDisc, 8> ocean_discs();
+// Whether a corpse summary still holds loot for the viewer.
+bool corpse_holds_loot(uint16_t gold, uint8_t claimable_slots);
+
+// The helm banner's line and its colour: the ship's compass heading, and
+// with a waypoint its steering hint (port below -10 degrees, starboard above
+// 10, else on course).
+struct HelmBanner {
+    std::string text;
+    ImU32 colour = 0;
+};
+HelmBanner ship_helm_heading_banner(float ship_yaw, const QuestWaypointInfo* waypoint, const std::string& map_key);
+// The banner centred at the top of a display W pixels wide.
+void draw_ship_helm_heading_banner(ImDrawList* list, float W, float ship_yaw, const QuestWaypointInfo* waypoint,
+                                   const input::Keymap* keymap);
 
 // Draws the map at `centre`; returns the y of the lowest thing drawn (the
 // waypoint line's box when it shows).

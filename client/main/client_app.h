@@ -194,6 +194,8 @@ struct ClientApp {
     bool mouse_locked = false;
     bool tuner_open = false;
     bool world_map_open = false;
+    uint32_t map_view = 0;          // the map modal's view: 0 ISLAND, 1 WORLD; kept between openings
+    bool parchment_view = false;    // a biome island's ISLAND view shows the parchment; kept between openings
     tw::minimap::MinimapSettings minimap;
     tw::minimap::MinimapTerrainCache minimap_terrain_cache;
     float minimap_heading = 0.0f;
@@ -221,6 +223,7 @@ struct ClientApp {
     trade::TradeUiState trade_ui;             // the picker's target; gold and countdown mirror the session's
     bool speech_bubbles = true;
     bool report_window_open = false;
+    int social_merc_role = 0;  // the social tab's chosen companion role
     bool third_person = true;  // the camera toggle; the game is played from behind the warrior by default
     bool biomech_footwork = true;     // F5: nearby warriors' footwork from the library, else the plain walk
     float footwork_banner_time = 0.0f;  // seconds the footwork switch's banner still shows

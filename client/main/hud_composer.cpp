@@ -6,6 +6,7 @@
 #include "client/hud/body_doll.h"
 #include "client/hud/corner_readouts.h"
 #include "client/hud/hud_frame.h"
+#include "client/hud/pill_style.h"
 #include "client/hud/top_banners.h"
 #include "client/hud/touch_hud.h"
 #include "client/hud/vitals.h"
@@ -23,15 +24,18 @@
 #include "client/main/world_requests.h"
 #include "client/windows/chat_window.h"
 #include "client/windows/loot_windows.h"
+#include "client/windows/map_modal.h"
 #include "client/windows/player_popup.h"
 #include "client/windows/quest_card.h"
 #include "client/windows/quest_log.h"
+#include "client/windows/social_tab.h"
 #include "client/windows/trade_window.h"
 #include "client/platform/app.h"
 #include "shared/character/equipment.h"
 #include "shared/character/pose_state_fields.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/lineage_traits.h"
+#include "shared/scene/sea_islands.h"
 #include "shared/base/float_math.h"
 
 #include <algorithm>
@@ -61,6 +65,25 @@ hud::HudGates gates_of(const ClientApp& a, const hud::HudFrame& f) {
     return g;
 }
 
+// The snapshot's tracked quest and the player's first own ship, as the
+// waypoint resolver reads them.
+minimap::TrackedQuest tracked_quest_of(const ClientApp& a) {
+    minimap::TrackedQuest q;
+    if (!a.session.current.held) return q;
+    const WorldSnapshotMsg& snap = a.session.current.snapshot;
+    q.present = snap.goal_id != 0 && snap.goal_status != 0;
+    q.quest_id = snap.goal_id;
+    q.step = snap.goal_step;
+    q.status = snap.goal_status;
+    for (const ShipState& ship : snap.ships)
+        if (a.session.player_id != 0 && ship.owner_id == a.session.player_id) {
+            q.has_own_ship = true;
+            q.own_ship = ship.pos;
+            break;
+        }
+    return q;
+}
+
 // Row 8: the minimap in the top-right corner. The observer's heading follows
 // the travel direction (eased, above 0.45 m/s) and carries over frames.
 constexpr float kMinimapMarginX = 18.0f, kMinimapMarginY = 16.0f;
@@ -72,38 +95,47 @@ float draw_minimap(ClientApp& a, const hud::HudFrame& f) {
     v.keymap = &a.keymap;
     v.facing = a.aim_yaw;
     v.heading = a.minimap_heading;
+    v.biome = static_cast<IslandBiome>(a.session.level.desc.palette % 5u);
+    v.seed = a.session.level.desc.seed;
+    v.player_id = a.session.player_id;
+    v.entity_id = a.session.entity_id;
+    v.snapshot = a.session.current.held ? &a.session.current.snapshot : nullptr;
+    v.layout = a.session.level.layout_present ? &a.session.level.layout : nullptr;
+    bool aboard = false;
+    const ShipState* helm_ship = nullptr;
     if (a.session.welcomed && a.session.pred.valid) {
         const CombatantState& me = a.session.pred.state;
         v.position = me.pos;
-        if (!a.minimap_heading_valid) {
+        // Aboard a ship of the snapshot: the deck position carried through the
+        // ship's pose, and the ship's heading.
+        if (me.parent_ship_id != 0 && v.snapshot != nullptr)
+            for (const ShipState& ship : v.snapshot->ships)
+                if (ship.ship_id == me.parent_ship_id) {
+                    v.position = ship_world_transform(ship).transform_point(me.pos);
+                    v.facing = wrap_angle(a.aim_yaw + ship.yaw);
+                    a.minimap_heading = ship.yaw;
+                    a.minimap_heading_valid = true;
+                    aboard = true;
+                    if (ship.helmsman_id == a.session.entity_id) helm_ship = &ship;
+                    break;
+                }
+        if (!aboard && !a.minimap_heading_valid) {
             a.minimap_heading = me.yaw;
             a.minimap_heading_valid = true;
-        } else if (std::hypot(me.vel.x, me.vel.z) > kHeadingFollowSpeed) {
+        } else if (!aboard && std::hypot(me.vel.x, me.vel.z) > kHeadingFollowSpeed) {
             const float target = atan2_f(-me.vel.x, -me.vel.z);
             const float k = kHeadingFollowRate * std::clamp(ImGui::GetIO().DeltaTime, 0.001f, 0.1f);
             a.minimap_heading = wrap_angle(a.minimap_heading + wrap_angle(target - a.minimap_heading) * std::min(k, 1.0f));
         }
         v.heading = a.minimap_heading;
     }
-    minimap::TrackedQuest q;
-    if (a.session.current.held) {
-        const WorldSnapshotMsg& snap = a.session.current.snapshot;
-        q.present = snap.goal_id != 0 && snap.goal_status != 0;
-        q.quest_id = snap.goal_id;
-        q.step = snap.goal_step;
-        q.status = snap.goal_status;
-        for (const ShipState& ship : snap.ships)
-            if (a.session.player_id != 0 && ship.owner_id == a.session.player_id) {
-                q.has_own_ship = true;
-                q.own_ship = ship.pos;
-                break;
-            }
-    }
     const minimap::QuestWaypointInfo waypoint =
-        minimap::resolve_active_quest_waypoint(f.arena, v.position, v.heading, false, q);
+        minimap::resolve_active_quest_waypoint(f.arena, v.position, v.heading, aboard, tracked_quest_of(a));
     v.waypoint = &waypoint;
-    return minimap::draw_overhead_minimap_hud(f.bg, ImVec2(f.width - R - kMinimapMarginX, R + kMinimapMarginY),
-                                              a.minimap, a.minimap_terrain_cache, v);
+    const float bottom = minimap::draw_overhead_minimap_hud(
+        f.bg, ImVec2(f.width - R - kMinimapMarginX, R + kMinimapMarginY), a.minimap, a.minimap_terrain_cache, v);
+    if (helm_ship != nullptr) minimap::draw_ship_helm_heading_banner(f.bg, f.width, helm_ship->yaw, &waypoint, &a.keymap);
+    return bottom;
 }
 
 // Rows 8-9: the right-hand column under the minimap.
@@ -251,13 +283,102 @@ void draw_player_popup(ClientApp& a, const hud::HudFrame& f) {
     if (req.report) send_player_report(a.session, req.report_msg);
 }
 
+// The tome's SOCIAL tab over the latest snapshot; what it asks is sent here.
+void draw_social(ClientApp& a) {
+    ClientSession& s = a.session;
+    social::SocialTabView v;
+    v.welcomed = s.welcomed;
+    v.combatants = s.current.held ? &s.current.snapshot.combatants : nullptr;
+    v.player_id = s.player_id;
+    v.entity_id = s.entity_id;
+    v.own_position = s.pred.state.pos;
+    v.trade_active = s.panels.trade_received && s.panels.trade.trade_open;
+    v.keymap = &a.keymap;
+    char code[social::kCrewCodeInputBytes] = {};
+    s.crew.entry.copy(code, sizeof code - 1);
+    social::SocialTabState st{code, &s.crew.active_code, &a.social_merc_role, &s.voice.muted,
+                              &a.chat_log.muted_names, &a.context_target_player_id, &a.context_target_name,
+                              &a.report_window_open};
+    social::SocialTabRequests req;
+    social::draw_social_tab(v, st, req);
+    s.crew.entry.assign(code, strnlen(code, sizeof code));
+    if (req.crew_action) send_crew_action(s, req.crew_kind, req.crew_code.c_str());
+    if (req.hire) send_hire_mercenary(s, req.hire_msg);
+    if (req.trade_invite) {
+        TradeActionMsg m;
+        m.action = TradeActionKind::Invite;
+        m.partner_id = req.trade_partner;
+        send_trade_action(s, m);
+    }
+    if (req.close_tome || req.open_quest_log) close_command_tome(false);
+    if (req.open_quest_log) a.quest_log_open = true;
+    if (req.whisper) set_chat_focus(true, req.whisper_text.c_str());
+}
+
+// The map modal over the latest snapshot and the generated level; its close
+// button toggles it as the map key does.
+void draw_map(ClientApp& a, const hud::HudFrame& f) {
+    ClientSession& s = a.session;
+    const bool snap_held = s.current.held;
+    const WorldSnapshotMsg* snap = snap_held ? &s.current.snapshot : nullptr;
+    const bool local = s.welcomed && s.pred.valid;
+    mapmodal::MapModalView v;
+    v.display = ImVec2(f.width, f.height);
+    v.insets = a.safe_area;
+    v.tome_open = a.tome_open;
+    v.arena = mapmodal::modal_arena(a.pocket_mode, s.welcomed, session_current_arena(s), a.preferred_arena);
+    v.biome = static_cast<IslandBiome>(s.level.desc.palette % 5u);
+    v.seed = s.level.desc.seed;
+    v.player_id = s.player_id;
+    v.snapshot = snap;
+    v.layout_present = s.level.layout_present;
+    v.keymap = &a.keymap;
+    // Position and heading: a warrior aboard a ship of the snapshot is
+    // carried through the ship's pose and takes its heading.
+    v.heading = a.aim_yaw;
+    bool aboard = false;
+    if (local) {
+        const CombatantState& me = s.pred.state;
+        v.position = me.pos;
+        if (me.parent_ship_id != 0 && snap != nullptr)
+            for (const ShipState& ship : snap->ships)
+                if (ship.ship_id == me.parent_ship_id) {
+                    v.position = ship_world_transform(ship).transform_point(me.pos);
+                    v.heading = ship.yaw;
+                    aboard = true;
+                    break;
+                }
+    }
+    const minimap::QuestWaypointInfo waypoint =
+        minimap::resolve_active_quest_waypoint(v.arena, v.position, v.heading, aboard, tracked_quest_of(a));
+    v.waypoint = &waypoint;
+    parchment::ParchmentView& p = v.parchment;
+    p.pocket_mode = a.pocket_mode;
+    p.welcomed = s.welcomed;
+    p.arena = session_current_arena(s);
+    p.snapshot = snap;
+    p.local = local ? &s.pred.state : nullptr;
+    p.view_yaw = a.aim_yaw;
+    p.layout = s.level.layout_present ? &s.level.layout : nullptr;
+    p.room_discovered = &a.world.explored.chambers;
+    p.passage_discovered = &a.world.explored.passages;
+    p.chart.snapshot = snap;
+    p.chart.has_local_combatant = local;
+    p.chart.local_ship_id = local ? s.pred.state.parent_ship_id : 0;
+    p.chart.welcomed = s.welcomed;
+    p.chart.arena = p.arena;
+    p.chart.pocket_mode = a.pocket_mode;
+    p.chart.player_id = s.player_id;
+    mapmodal::MapModalState st{&a.map_view, &a.parchment_view, &a.held.chart_target};
+    if (mapmodal::draw_map_modal(v, st)) toggle_world_map_modal(a);
+}
+
 // Row 10: the header banners.
 void draw_header(const ClientApp& a, const hud::HudFrame& f) {
     static std::vector<hud::BossRecord> bosses;  // reused from frame to frame
     hud::draw_top_banners(f, header_inputs(a, bosses));
 }
 
-constexpr int kSkullBone = 2;
 
 hud::BodyDollInputs doll_inputs(const ClientApp& a, const CombatantState& c, float W, float H) {
     hud::BodyDollInputs d;
@@ -286,11 +407,7 @@ hud::ActionBarInputs action_bar_inputs(const ClientApp& a, const CombatantState&
     in.has_custom_classes = snap && !m.custom_classes.empty();
     in.selected_slot = c.hotbar_slot;
     in.weapons_sheathed = pose_fields::weapons_sheathed(c);
-    const uint8_t phase = cf::phase_u8(c);
-    const bool head_gone = (cf::severed_mask(c) >> kSkullBone & 1u) != 0;
-    in.skull_fire = c.blazing_skull_s != 0 && phase != combat_phase::kShattered && phase != combat_phase::kDowned &&
-                    phase != combat_phase::kReassembling &&
-                    (lineage_traits(pose_fields::race(c)).flame_outlives_skull || !head_gone);
+    in.skull_fire = hud::skull_fire_burning(c);
     in.slot_keys = hud::hotbar_key_labels(a.keymap);
     in.hearth_key = a.keymap.short_glyph(input::GameActionId::SackHearth);
     in.bag_key = a.keymap.short_glyph(input::GameActionId::OpenInventory);
@@ -380,7 +497,12 @@ void draw_ui_overlays() {
     if (rows.has(R::Chat)) draw_chat(a, f);
     if (rows.has(R::ItemTooltip)) hud::draw_item_tooltip(a, H);
     if (rows.has(R::PlayerPopup)) draw_player_popup(a, f);
-    if (rows.has(R::CommandTome) && a.tome_open) draw_interim_lobby(a);
+    if (rows.has(R::CommandTome) && a.tome_open) {
+        draw_interim_lobby(a);
+        if (a.tome_tab == ui::kTomeSocial && begin_interim_tome_body()) draw_social(a);
+        if (a.tome_tab == ui::kTomeSocial) end_interim_tome_body();
+    }
+    if (rows.has(R::MapModal) && a.world_map_open) draw_map(a, f);
     if (rows.has(R::CombatManual)) {
         draw_support_desk(a);
         hud::draw_footwork_banner(f, a.footwork_banner_time, ImGui::GetIO().DeltaTime, a.biomech_footwork);

@@ -45,6 +45,10 @@ bool send_trade_action(ClientSession& s, const TradeActionMsg& m) {
     return send_reliable(s, serialize_trade_action(m), true);
 }
 
+bool send_hire_mercenary(ClientSession& s, const HireMercenaryMsg& m) {
+    return send_reliable(s, serialize_hire_mercenary(m), true);
+}
+
 bool send_sea_registrar_action(ClientSession& s, const SeaRegistrarActionMsg& m) {
     return send_reliable(s, serialize_sea_registrar_action(m), true);
 }

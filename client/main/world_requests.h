@@ -38,6 +38,7 @@ bool send_personal_island_action(ClientSession& s, const PersonalIslandActionMsg
 bool send_quest_action(ClientSession& s, const QuestActionMsg& m);
 bool send_loot_action(ClientSession& s, const LootActionMsg& m);
 bool send_trade_action(ClientSession& s, const TradeActionMsg& m);
+bool send_hire_mercenary(ClientSession& s, const HireMercenaryMsg& m);
 bool send_player_report(ClientSession& s, const PlayerReportMsg& m);
 bool send_sea_registrar_action(ClientSession& s, const SeaRegistrarActionMsg& m);
 // The megadungeon's blood lever: the toggle command with the built-in tuning.

@@ -108,6 +108,9 @@ TW_CF_FIELD(mantle_wire_id, appearance_c)        // 0 none
 TW_CF_FIELD(bling_mask, appearance_bits)         // 15 bits
 TW_CF_FIELD(hide_helm_when_safe, appearance_enabled)  // head gear gives way to cosmetics in safety
 // Standing and onboarding, which the HUD reads as well as the region.
+TW_CF_FIELD(kills, aux_word_a)
+TW_CF_FIELD(deaths, aux_word_b)
+TW_CF_FIELD(ping_ms, aux_word_c)            // the player's round trip as the server measured it
 TW_CF_FIELD(colosseum_crew, hub_faction)     // naumachia side: 1 red, 2 blue, 0 none
 TW_CF_FIELD(first_rise_stage, aux_byte_p)    // 1-4 while the first-rise lesson runs, 5 when over
 TW_CF_FIELD(o2_u8, aquatic_lineage)          // breath as 0-255 of the lineage's full breath; 255 full

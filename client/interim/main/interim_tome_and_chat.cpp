@@ -48,4 +48,18 @@ void draw_lobby(ClientApp& a) {
 
 void draw_interim_lobby(ClientApp& a) { draw_lobby(a); }
 
+bool begin_interim_tome_body() {
+    constexpr float kBodyY_pt = kLobbyY_pt + kLobbyHeight_pt + 10.0f;
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    ImGui::SetNextWindowPos(ImVec2(kLobbyX_pt, kBodyY_pt), ImGuiCond_Always);
+    ImGui::SetNextWindowSize(ImVec2(std::max(display.x - 2.0f * kLobbyX_pt, 400.0f),
+                                    std::max(display.y - kBodyY_pt - kLobbyY_pt, 200.0f)),
+                             ImGuiCond_Always);
+    return ImGui::Begin("Command Tome", nullptr,
+                        ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
+                            ImGuiWindowFlags_NoSavedSettings);
+}
+
+void end_interim_tome_body() { ImGui::End(); }
+
 }  // namespace tw

@@ -21,5 +21,9 @@ std::string lobby_status_line(const ClientSession& s);
 
 struct ClientApp;
 void draw_interim_lobby(ClientApp& a);
+// A plain window under the lobby holding the open tab's body; end it
+// whatever begin returned.
+bool begin_interim_tome_body();
+void end_interim_tome_body();
 
 }  // namespace tw

@@ -185,3 +185,151 @@ TEST(MinimapWaypoint, ADiamondInsideAnArrowOnTheEdge) {
 
 }  // namespace
 }  // namespace tw::minimap
+
+// The ocean layer's discs, the snapshot's marks (ships, loot corpses, the
+// other warriors with their quest marks) and a dungeon's chambers.
+#include "shared/collision/procgen_layout.h"
+#include "shared/protocol/combatant_fields.h"
+#include "shared/protocol/world_snapshot.h"
+#include "shared/quests/quest_package.h"
+#include "shared/scene/sea_islands.h"
+
+namespace tw::minimap {
+namespace {
+
+TEST(MinimapLayers, OceanDiscsAndLoot) {
+    const std::array<OceanDisc, 8> d = ocean_discs();
+    EXPECT_EQ(d[0].radius_m, 95.0f);
+    EXPECT_EQ(d[0].x, 0.0f);
+    const ChartedSeaIslands islands = charted_sea_islands(kDefaultOceanSeed);
+    for (size_t i = 0; i < islands.size(); ++i) {
+        EXPECT_EQ(d[i + 1].x, islands[i].pos.x);
+        EXPECT_EQ(d[i + 1].radius_m, islands[i].radius);
+    }
+    const QuestIslandSpec& q = weavers_crag_quest_package().island;
+    EXPECT_EQ(d[7].x, seachart_island_pos(q.chart_q, q.chart_r).x);
+    EXPECT_EQ(d[7].radius_m, 85.0f);
+    EXPECT_TRUE(corpse_holds_loot(5, 0));
+    EXPECT_TRUE(corpse_holds_loot(0, 1));
+    EXPECT_FALSE(corpse_holds_loot(0, 0));
+}
+
+struct LayerRun {
+    HudHarness h;
+    MinimapSettings st;
+    MinimapTerrainCache cache;
+    WorldSnapshotMsg snap;
+    MinimapView v;
+    LayerRun() {
+        st.minimap_north_up = true;
+        st.minimap_alpha = 1.0f;
+        v.arena = ArenaId::DungeonEarth;  // no terrain under the marks
+        v.player_id = 7;
+        v.entity_id = 70;
+        v.snapshot = &snap;
+    }
+    DrawRecord draw() {
+        h.new_frame();
+        draw_overhead_minimap_hud(ImGui::GetBackgroundDrawList(), ImVec2(400, 300), st, cache, v);
+        DrawRecord d = h.background();
+        h.end_frame();
+        return d;
+    }
+};
+
+TEST(MinimapLayers, ShipsCorpsesAndWarriors) {
+    LayerRun r;
+    ShipState own, other;
+    own.owner_id = 7;
+    own.pos = {10, 0, 0};
+    other.owner_id = 8;
+    other.pos = {-10, 0, 0};
+    r.snap.ships = {own, other};
+    LootCorpseSummaryNet empty, full;
+    empty.position = {0, 0, 10};
+    full.position = {0, 0, -10};
+    full.gold = 3;
+    r.snap.loot_corpses = {empty, full};
+    CombatantState me, bot, player, giver, dead;
+    me.entity_id = 70;
+    bot.entity_id = 71;
+    bot.pos = {20, 0, 20};
+    cf::status_flags(bot) |= cf::kStatusBot;
+    player.entity_id = 72;
+    player.pos = {-20, 0, 20};
+    giver.entity_id = 73;
+    giver.pos = {20, 0, -20};
+    cf::hud_bits(giver) = 1u << 2;  // quest mark 1: a quest to take
+    dead.entity_id = 74;
+    dead.pos = {-20, 0, -20};
+    dead.phase = CombatPhase::Shattered;
+    r.snap.combatants = {me, bot, player, giver, dead};
+    const DrawRecord d = r.draw();
+    EXPECT_NE(d.shape(Rgba{72, 198, 255, 250}), nullptr) << "the own ship";
+    EXPECT_NE(d.shape(Rgba{214, 152, 82, 235}), nullptr) << "another's ship";
+    size_t corpses = 0, players = 0;
+    for (const auto& s : d.shapes) {
+        corpses += s.colour == Rgba{84, 235, 160, 250};
+        players += s.colour == Rgba{226, 234, 246, 240};
+    }
+    EXPECT_EQ(corpses, 1u) << "only the corpse that still holds loot";
+    EXPECT_EQ(players, 1u) << "neither the own warrior nor the dead";
+    EXPECT_NE(d.shape(Rgba{214, 168, 96, 200}), nullptr) << "the bot";
+    const hud::test::DrawnText* mark = d.text("!");
+    ASSERT_NE(mark, nullptr) << d.all_texts();
+    EXPECT_EQ(mark->colour, (Rgba{255, 214, 72, 255}));
+}
+
+TEST(MinimapLayers, OceanDiscsAndDungeonChambers) {
+    LayerRun r;
+    r.snap = WorldSnapshotMsg{};
+    r.v.arena = ArenaId::OpenOcean;
+    DrawRecord d = r.draw();
+    EXPECT_NE(d.shape(Rgba{46, 78, 58, 195}), nullptr) << "the harbour disc under the observer";
+    r.v.arena = ArenaId::DungeonEarth;
+    ProcgenLayout layout;
+    ChamberNode room;
+    room.center = {5, 0, 5};
+    room.half_extents = {3, 2, 3};
+    layout.chambers = {room};
+    r.v.layout = &layout;
+    d = r.draw();
+    EXPECT_NE(d.shape(Rgba{54, 48, 42, 195}), nullptr) << d.shapes.size();
+    r.v.layout = nullptr;
+    d = r.draw();
+    EXPECT_EQ(d.shape(Rgba{54, 48, 42, 195}), nullptr);
+}
+
+}  // namespace
+}  // namespace tw::minimap
+
+namespace tw::minimap {
+namespace {
+
+TEST(MinimapHelm, HeadingAndSteeringHints) {
+    EXPECT_EQ(ship_helm_heading_banner(0.0f, nullptr, "[M]").text,
+              "SHIP HEADING: N 0\xc2\xb0   |   Press [M] to Open Sea Chart & Pin Destination");
+    // Yaw +pi/2 turns the bow to -x: west, 270 degrees.
+    EXPECT_EQ(ship_helm_heading_banner(1.5707964f, nullptr, "[M]").text.rfind("SHIP HEADING: W 270", 0), 0u);
+    QuestWaypointInfo w;
+    w.valid = true;
+    w.label = "Sail Home to Fjord Harbor";
+    w.octant = "S";
+    w.bearing_deg = 180.0f;
+    w.distance_m = 1200.0f;
+    struct Case { float rel_deg; const char* hint; Rgba colour; };
+    for (const Case& c : std::initializer_list<Case>{{-10.5f, "<< STEER PORT [A]", {242, 192, 68, 245}},
+                                                    {-10.0f, "ON COURSE", {84, 235, 160, 235}},
+                                                    {10.0f, "ON COURSE", {84, 235, 160, 235}},
+                                                    {10.5f, "STEER STARBOARD [D] >>", {242, 192, 68, 245}}}) {
+        w.relative = c.rel_deg * kPi / 180.0f;
+        const HelmBanner b = ship_helm_heading_banner(0.0f, &w, "[M]");
+        EXPECT_EQ(b.text, std::string("SHIP HEADING: N 0\xc2\xb0   |   DEST: Sail Home to Fjord Harbor (S 180\xc2\xb0, 1200m)   |   ") +
+                              c.hint + "   |   [M] Map")
+            << c.rel_deg;
+        EXPECT_EQ(hud::test::unpack(b.colour), c.colour) << c.rel_deg;
+    }
+}
+
+}  // namespace
+}  // namespace tw::minimap

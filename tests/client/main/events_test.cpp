@@ -33,11 +33,9 @@ protected:
         sync_held_controls_from_keymap(g_app);
         g_app.held.attack_request = 0;
         g_app.world_map_open = false;
-        set_hosted_window_drawn_for_test(HostedWindow::WorldMap, true);  // the routing as it will be
     }
     void TearDown() override {
         g_app.tome_open = true;
-        set_hosted_window_drawn_for_test(HostedWindow::WorldMap, false);
     }
     static void send(const app::Event& e) { event_cb(&e); }
 };

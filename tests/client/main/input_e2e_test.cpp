@@ -47,7 +47,7 @@ TEST(ClientInputE2E, KeysAndClicksReachTheServerAndTheWindows) {
     ASSERT_TRUE(srv.start(TW_SERVER_BIN)) << srv.child.out();
     const std::string script =
         "30:click;40:key_down:W;160:key_up:W;180:click;200:key:F1;215:key:I;230:key:F1;245:key:F1;260:key:I;"
-        "275:key:Escape;290:key:M;305:key:Escape;320:key:Escape;335:wait;350:key:X;380:key:5;410:wait";
+        "275:key:Escape;290:key:M;305:key:Escape;320:key:Escape;335:key:Escape;350:key:X;380:key:5;410:wait";
     const test::RunResult r =
         test::run_client({"--host", "127.0.0.1", "--port", std::to_string(srv.port), "--exit-after-frames", "600",
                           "--target-fps", "60", "--no-world"},
@@ -77,9 +77,9 @@ TEST(ClientInputE2E, KeysAndClicksReachTheServerAndTheWindows) {
     EXPECT_EQ(at(3, "phase"), "0") << r.out;
     EXPECT_NE(at(4, "phase"), "0") << r.out;
     // F1 opens the tome on the controls, I switches to the character page,
-    // F1 goes back to the controls, F1 again closes it. M leaves the input
-    // with the game while the client draws no world map (nothing opens), so
-    // the Escape after it opens the tome and the next one closes it.
+    // F1 goes back to the controls, F1 again closes it. M opens the map and
+    // the Escape after it closes the map; the next Escape opens the tome and
+    // the one after that closes it.
     struct Want {
         size_t step;
         const char* tome;
@@ -87,8 +87,8 @@ TEST(ClientInputE2E, KeysAndClicksReachTheServerAndTheWindows) {
         const char* map;
     };
     for (const Want& w : {Want{4, "1", "0", "0"}, Want{5, "1", "1", "0"}, Want{6, "1", "0", "0"}, Want{7, "0", "0", "0"},
-                          Want{8, "1", "1", "0"}, Want{9, "0", "1", "0"}, Want{10, "0", "1", "0"}, Want{11, "1", "0", "0"},
-                          Want{12, "0", "0", "0"}, Want{13, "0", "0", "0"}}) {
+                          Want{8, "1", "1", "0"}, Want{9, "0", "1", "0"}, Want{10, "0", "1", "1"}, Want{11, "0", "1", "0"},
+                          Want{12, "1", "0", "0"}, Want{13, "0", "0", "0"}}) {
         EXPECT_EQ(at(w.step, "tome"), w.tome) << "step " << w.step << " " << at(w.step, "after") << "\n" << r.out;
         if (std::string(w.tome) == "1") { EXPECT_EQ(at(w.step, "tab"), w.tab) << "step " << w.step; }
         EXPECT_EQ(at(w.step, "map"), w.map) << "step " << w.step;

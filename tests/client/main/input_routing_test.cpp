@@ -35,10 +35,9 @@ protected:
         a.touch = MobileTouchController{};
         a.input_guard = input::InputGuard{};
         a.qa_act_drive = true;  // no window: the pointer calls stay off
-        set_hosted_window_drawn_for_test(HostedWindow::WorldMap, true);  // the map's routing as it will be
     }
     void TearDown() override {
-        set_hosted_window_drawn_for_test(HostedWindow::WorldMap, false);
+        set_hosted_window_drawn_for_test(HostedWindow::WorldMap, true);  // drawn, as the interface has it
         g_app.session.welcomed = false;
         g_app.tome_open = true;
         g_app.qa_act_drive = false;

@@ -1,7 +1,10 @@
 // End-to-end: two window clients on a real server. Mira whispers a line with
 // an item link to Bob; Bob's client waits for the line, opens its chat
 // input and writes a screenshot, where the link stands in the chat window
-// in its item's colour, apart from the whisper's own colour.
+// in its item's colour, apart from the whisper's own colour. Bob then opens
+// the map: its ISLAND view of the harbour is checked cell by cell against
+// the land and water colours of the hub's own floor heights, and its WORLD
+// view's sea chart at the home harbour and on the parchment.
 #include "client_run.h"
 
 #include <gtest/gtest.h>
@@ -11,10 +14,17 @@
 #include <string>
 #include <thread>
 
+#include "client/hud/island_map.h"
+#include "client/hud/sea_chart.h"
 #include "client/windows/chat_window.h"
+#include "shared/scene/arena_floor.h"
+#include "shared/scene/sea_islands.h"
 
 #ifndef TW_SERVER_BIN
 #define TW_SERVER_BIN ""
+#endif
+#ifndef TW_WORLD_SHOTS_DIR
+#define TW_WORLD_SHOTS_DIR "world_shots"
 #endif
 
 namespace tw {
@@ -38,6 +48,71 @@ bool sw_wait_output(const fs::path& home, const std::string& what, int limit_s) 
     return false;
 }
 
+// The map modal fills the client's default 1360 x 820 window (no insets):
+// padding 18, the WORLD pill second of two, each (1360 - 36 - 60) / 2 wide.
+constexpr int kWorldPillX = 18 + 632 + 8 + 316, kWorldPillY = 14 + 21;
+
+// The canvas: the bounding box of its background colour.
+bool sw_canvas(const test::PngImage& img, int r, int g, int b, ImVec2& origin, ImVec2& size) {
+    int x0 = img.width, y0 = img.height, x1 = -1, y1 = -1;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            const uint8_t* p = img.at(x, y);
+            if (std::abs(p[0] - r) <= 3 && std::abs(p[1] - g) <= 3 && std::abs(p[2] - b) <= 3) {
+                x0 = std::min(x0, x);
+                y0 = std::min(y0, y);
+                x1 = std::max(x1, x);
+                y1 = std::max(y1, y);
+            }
+        }
+    origin = ImVec2(static_cast<float>(x0), static_cast<float>(y0));
+    size = ImVec2(static_cast<float>(x1 - x0 + 1), static_cast<float>(y1 - y0 + 1));
+    return x1 > x0 + 200 && y1 > y0 + 200;
+}
+
+// The ISLAND view in the hub is the harbour map: every 5th cell of the
+// 64 x 64 grid is painted in the band of the hub's floor height there, or
+// left as the canvas when it lies too deep (landmark and arrow marks may
+// cover a few).
+void check_island_map(const test::PngImage& img) {
+    ImVec2 origin, size;
+    ASSERT_TRUE(sw_canvas(img, 18, 34, 48, origin, size)) << "no map canvas";
+    const minimap::IslandMapFrame f = minimap::island_map_frame(ArenaId::GraveyardHub, origin, size);
+    const float cell = f.span_m / minimap::kIslandMapCells;
+    int checked = 0, matched = 0, land = 0, water = 0;
+    for (int row = 2; row < minimap::kIslandMapCells; row += 5)
+        for (int col = 2; col < minimap::kIslandMapCells; col += 5) {
+            const float x = -f.span_m * 0.5f + cell * (col + 0.5f), z = -f.span_m * 0.5f + cell * (row + 0.5f);
+            ImU32 want = IM_COL32(18, 34, 48, 250);
+            const bool drawn = minimap::height_band_colour(arena_floor_height(ArenaId::GraveyardHub, x, z), want);
+            const uint8_t* p = img.at(static_cast<int>(f.centre.x + f.k * x), static_cast<int>(f.centre.y + f.k * z));
+            const int r = want & 0xFF, g = want >> 8 & 0xFF, b = want >> 16 & 0xFF;
+            ++checked;
+            if (std::abs(p[0] - r) <= 6 && std::abs(p[1] - g) <= 6 && std::abs(p[2] - b) <= 6) ++matched;
+            if (drawn && want == IM_COL32(28, 66, 86, 245)) ++water;
+            else if (drawn) ++land;
+        }
+    EXPECT_GT(land, 20) << "the harbour map has land";
+    EXPECT_GT(water, 5) << "and water";
+    EXPECT_GE(matched, checked * 9 / 10) << matched << " of " << checked << " cells in their band's colour";
+}
+
+// The WORLD view: the sea chart's parchment, and each charted island's dot
+// in its beacon colour where the chart puts the island.
+void check_sea_chart(const test::PngImage& img) {
+    ImVec2 origin, size;
+    // (224, 206, 168) at alpha 246 over the modal's near-black.
+    ASSERT_TRUE(sw_canvas(img, 217, 199, 163, origin, size)) << "no chart parchment";
+    // The box found runs from the outline's inner edge: widen it back to the canvas.
+    const seachart::ChartFrame f = seachart::chart_frame(ImVec2(origin.x - 1, origin.y - 1), ImVec2(size.x + 2, size.y + 2));
+    for (const SeaIsland& is : charted_sea_islands(kDefaultOceanSeed)) {
+        const int x = static_cast<int>(f.centre.x + f.k * is.pos.x), y = static_cast<int>(f.centre.y + f.k * is.pos.z);
+        const int r = static_cast<int>(is.beacon_color[0] * 230.0f), g = static_cast<int>(is.beacon_color[1] * 230.0f),
+                  b = static_cast<int>(is.beacon_color[2] * 230.0f);
+        EXPECT_GT(sw_near(img, x - 4, y - 4, x + 5, y + 5, r, g, b, 14), 12) << is.name << " at (" << x << ", " << y << ")";
+    }
+}
+
 TEST(ClientSocialWindows, TwoPlayersChatWithAnItemLink) {
     if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
     const fs::path bob_home = test::fresh_client_home("tw_social_bob_");
@@ -50,7 +125,11 @@ TEST(ClientSocialWindows, TwoPlayersChatWithAnItemLink) {
     std::vector<std::string> bob_args = common;
     bob_args.insert(bob_args.end(), {"--name", "Bob", "--screenshot", shot});
     const pid_t bob = test::start_client(
-        bob_args, {{"TW_INPUT_SCRIPT", "1:await:standing;2:wait;3:await:chat;10:key:Enter;15:key_down:Alt;40:screenshot;50:quit"}},
+        bob_args,
+        {{"TW_INPUT_SCRIPT", "1:await:standing;2:wait;3:await:chat;10:key:Enter;15:key_down:Alt;40:screenshot;"
+                             "45:key_up:Alt;46:key:Escape;50:key:M;70:screenshot;75:mouse:" +
+                                 std::to_string(kWorldPillX) + "," + std::to_string(kWorldPillY) +
+                                 ";80:mouse_down;83:mouse_up;100:screenshot;110:quit"}},
         bob_home);
     ASSERT_GT(bob, 0);
     const bool bob_in = sw_wait_output(bob_home, "after=await:standing", 60);
@@ -62,10 +141,19 @@ TEST(ClientSocialWindows, TwoPlayersChatWithAnItemLink) {
                              "90:quit"}},
         mira_home);
     const test::RunResult r = test::wait_client(bob, bob_home);
-    const fs::path numbered = bob_home / "bob_1.png";
-    test::PngImage img;
-    std::string why;
-    const bool read = test::read_stored_png(test::read_whole_file(numbered.string()), img, why);
+    test::PngImage img, island, world;
+    std::string why, why_island, why_world;
+    const bool read = test::read_stored_png(test::read_whole_file((bob_home / "bob_1.png").string()), img, why);
+    const bool read_island =
+        test::read_stored_png(test::read_whole_file((bob_home / "bob_2.png").string()), island, why_island);
+    const bool read_world =
+        test::read_stored_png(test::read_whole_file((bob_home / "bob_3.png").string()), world, why_world);
+    // The captures stay as the run's artefacts.
+    std::error_code ec;
+    fs::create_directories(TW_WORLD_SHOTS_DIR, ec);
+    for (const auto& [from, to] : {std::pair{"bob_1.png", "social_chat.png"}, std::pair{"bob_2.png", "social_map_island.png"},
+                                   std::pair{"bob_3.png", "social_map_world.png"}})
+        fs::copy_file(bob_home / from, fs::path(TW_WORLD_SHOTS_DIR) / to, fs::copy_options::overwrite_existing, ec);
     fs::remove_all(bob_home);
     fs::remove_all(mira_home);
     ASSERT_TRUE(bob_in) << "Bob never stood in the hub";
@@ -86,6 +174,11 @@ TEST(ClientSocialWindows, TwoPlayersChatWithAnItemLink) {
     EXPECT_GT(link, 25) << "the link in its item's colour";
     EXPECT_GT(whisper, 25) << "the whisper's own words";
     EXPECT_LT(sw_near(img, x1 + 20, y0, x1 + 300, y0 + 100, 235, 189, 92, 40), 5) << "nothing of it beside the window";
+
+    ASSERT_TRUE(read_island) << why_island;
+    check_island_map(island);
+    ASSERT_TRUE(read_world) << why_world;
+    check_sea_chart(world);
 }
 
 }  // namespace

@@ -109,10 +109,8 @@ TEST_F(VoicePhase, OpeningTheTomeEndsARecordingIntoItsWav) {
     // Nothing captured: the note is emptied.
     desk.recording = true;
     desk.voice_samples.clear();
-    set_hosted_window_drawn_for_test(HostedWindow::WorldMap, true);  // the map as it will be drawn
     toggle_world_map_modal(a);
     toggle_world_map_modal(a);
-    set_hosted_window_drawn_for_test(HostedWindow::WorldMap, false);
     EXPECT_FALSE(desk.recording);
     EXPECT_TRUE(desk.voice_wav.empty());
     EXPECT_EQ(desk.voice_seconds, 0.0f);

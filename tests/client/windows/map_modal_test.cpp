@@ -1,0 +1,146 @@
+// The map modal: its size inside the insets, the map's arena, the choice of
+// painter and the parchment toggle as tables, and through the harness the
+// view switch (WORLD keeps the parchment choice), the close button, the
+// quest line, and nothing drawn while the tome is open.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+
+#include "client/hud/support/hud_harness.h"
+#include "client/windows/map_modal.h"
+#include "shared/protocol/snapshot_set_pieces.h"
+#include "shared/protocol/world_snapshot.h"
+
+namespace tw::mapmodal {
+namespace {
+
+using hud::test::DrawRecord;
+using hud::test::HudHarness;
+
+TEST(MapModalRules, SizeArenaPainterAndToggle) {
+    ImVec2 s = modal_size(ImVec2(800, 600), SafeAreaInsets{20, 20, 20, 20});
+    EXPECT_EQ(s.x, 760.0f);
+    EXPECT_EQ(s.y, 560.0f);
+    s = modal_size(ImVec2(300, 200), SafeAreaInsets{});
+    EXPECT_EQ(s.x, 340.0f);
+    EXPECT_EQ(s.y, 300.0f);
+
+    EXPECT_EQ(modal_arena(true, true, ArenaId::OpenOcean, 1), ArenaId::PersonalCrypt);
+    EXPECT_EQ(modal_arena(false, true, ArenaId::OpenOcean, 1), ArenaId::OpenOcean);
+    EXPECT_EQ(modal_arena(false, false, ArenaId::OpenOcean, 7), ArenaId::GraveyardHub);
+    EXPECT_EQ(modal_arena(false, false, ArenaId::OpenOcean, -3), ArenaId::TempleCourtyard);
+
+    struct Case { uint32_t view; bool layout; ArenaId arena; bool parchment; Painter want; };
+    for (const Case& c : std::initializer_list<Case>{
+             {kViewWorld, true, ArenaId::DungeonEarth, true, Painter::SeaChart},
+             {kViewIsland, true, ArenaId::DungeonEarth, false, Painter::Parchment},  // inside a generated level
+             {kViewIsland, true, ArenaId::OpenOcean, true, Painter::Terrain},
+             {kViewIsland, false, ArenaId::BiomeIsland, true, Painter::Parchment},
+             {kViewIsland, false, ArenaId::BiomeIsland, false, Painter::Terrain},
+             {kViewIsland, false, ArenaId::GraveyardHub, true, Painter::Terrain}})
+        EXPECT_EQ(choose_painter(c.view, c.layout, c.arena, c.parchment), c.want)
+            << c.view << " " << c.layout << " " << int(c.arena) << " " << c.parchment;
+
+    WorldSnapshotMsg camp;
+    camp.goal_flags = kQuestFlagBasecamp;
+    const WorldSnapshotMsg none;
+    EXPECT_TRUE(parchment_toggle_shown(kViewIsland, ArenaId::BiomeIsland, &camp));
+    EXPECT_FALSE(parchment_toggle_shown(kViewIsland, ArenaId::BiomeIsland, &none));
+    EXPECT_FALSE(parchment_toggle_shown(kViewIsland, ArenaId::BiomeIsland, nullptr));
+    EXPECT_FALSE(parchment_toggle_shown(kViewWorld, ArenaId::BiomeIsland, &camp));
+    EXPECT_FALSE(parchment_toggle_shown(kViewIsland, ArenaId::GraveyardHub, &camp));
+}
+
+struct ModalRun {
+    HudHarness h;
+    input::Keymap keys;
+    WorldSnapshotMsg snap;
+    minimap::QuestWaypointInfo wp;
+    MapModalView v;
+    uint32_t view = kViewIsland;
+    bool parchment = true;
+    uint8_t target = 0;
+    MapModalState st{&view, &parchment, &target};
+    bool closed = false;
+    ModalRun() {
+        v.display = ImVec2(h.width(), h.height());
+        v.arena = ArenaId::GraveyardHub;
+        v.keymap = &keys;
+        v.snapshot = &snap;
+        v.waypoint = &wp;
+    }
+    DrawRecord frame(ImVec2 mouse = ImVec2(-1, -1), bool down = false) {
+        ImGui::GetIO().MouseDown[0] = down;
+        h.new_frame(1.0f / 60.0f, mouse);
+        closed = draw_map_modal(v, st);
+        h.end_frame();
+        ImGui::GetIO().MouseDown[0] = false;
+        return h.rendered();
+    }
+    bool click(const char* label) {
+        const DrawRecord d = frame();
+        const hud::test::DrawnText* t = d.text(label);
+        EXPECT_NE(t, nullptr) << label << "\n" << d.all_texts();
+        const ImVec2 at = t == nullptr ? ImVec2(-100, -100) : ImVec2(t->pos.x + 4, t->pos.y + 4);
+        frame(at);
+        frame(at, true);
+        const bool got = closed;
+        frame(at);
+        return got || closed;
+    }
+};
+
+TEST(MapModalDraw, SwitchCloseQuestLineAndTheTomeGate) {
+    ModalRun r;
+    DrawRecord d = r.frame();
+    EXPECT_NE(d.text_containing("Home Fjord & Graveyard Harbor"), nullptr) << d.all_texts();
+    const std::string hint = "Press " + r.keys.bracketed_glyph(input::GameActionId::OpenSeaChart) + " or [Esc] to return to game";
+    EXPECT_NE(d.text(hint), nullptr) << d.all_texts();
+
+    r.click("WORLD");
+    EXPECT_EQ(r.view, kViewWorld);
+    EXPECT_TRUE(r.parchment) << "the parchment choice is kept for the return to ISLAND";
+    d = r.frame();
+    EXPECT_NE(d.text_containing("SEA CHART  |"), nullptr) << d.all_texts();
+    r.click("ISLAND");
+    EXPECT_EQ(r.view, kViewIsland);
+
+    r.wp.valid = true;
+    r.wp.label = "Speak with Cartographer Morrow";
+    r.wp.octant = "NW";
+    r.wp.bearing_deg = 312.4f;
+    r.wp.distance_m = 41.6f;
+    d = r.frame();
+    EXPECT_NE(d.text("QUEST: Speak with Cartographer Morrow   |   Heading NW (312 deg)   |   42m"), nullptr)
+        << d.all_texts();
+
+    EXPECT_TRUE(r.click("X"));
+
+    r.v.tome_open = true;
+    d = r.frame();
+    EXPECT_EQ(d.text_containing("ISLAND MAP"), nullptr) << "never over the tome";
+    EXPECT_EQ(d.text("WORLD"), nullptr);
+}
+
+TEST(MapModalDraw, ParchmentToggleOnABasecampIsland) {
+    ModalRun r;
+    r.v.arena = ArenaId::BiomeIsland;
+    r.v.parchment.welcomed = true;
+    r.v.parchment.arena = ArenaId::BiomeIsland;
+    r.v.parchment.snapshot = &r.snap;
+    r.parchment = false;
+    DrawRecord d = r.frame();
+    EXPECT_EQ(d.text("View: Overhead Terrain"), nullptr) << "no basecamp record: no toggle";
+    r.snap.goal_flags = kQuestFlagBasecamp;
+    d = r.frame();
+    EXPECT_NE(d.text("View: Overhead Terrain"), nullptr) << d.all_texts();
+    EXPECT_NE(d.text_containing("Current Expedition Island"), nullptr);
+    r.click("View: Overhead Terrain");
+    EXPECT_TRUE(r.parchment);
+    d = r.frame();
+    EXPECT_NE(d.text("View: Parchment Clues"), nullptr);
+    EXPECT_NE(d.text_containing("WEAVER'S CRAG PARCHMENT"), nullptr) << d.all_texts();
+}
+
+}  // namespace
+}  // namespace tw::mapmodal
