@@ -1,6 +1,6 @@
 // The HUD composer (see hud_composer.h): the frame's set-up and gates come
 // from client/hud; this reads the application object for each row. Rows that
-// are not built yet are left out; the interim form stands in for the tome.
+// are not built yet are left out.
 #include "client/main/hud_composer.h"
 
 #include "client/hud/body_doll.h"
@@ -9,7 +9,6 @@
 #include "client/hud/top_banners.h"
 #include "client/hud/touch_hud.h"
 #include "client/hud/vitals.h"
-#include "client/interim/main/interim_tome_and_chat.h"
 #include "client/main/chat_input.h"
 #include "client/main/client_app.h"
 #include "client/main/hud_centre.h"
@@ -19,6 +18,7 @@
 #include "client/main/hud_world_marks.h"
 #include "client/main/input_routing.h"
 #include "client/main/support_modal.h"
+#include "client/main/tome_host.h"
 #include "client/main/voice_phase.h"
 #include "client/main/world_requests.h"
 #include "client/windows/chat_window.h"
@@ -380,7 +380,7 @@ void draw_ui_overlays() {
     if (rows.has(R::Chat)) draw_chat(a, f);
     if (rows.has(R::ItemTooltip)) hud::draw_item_tooltip(a, H);
     if (rows.has(R::PlayerPopup)) draw_player_popup(a, f);
-    if (rows.has(R::CommandTome) && a.tome_open) draw_interim_lobby(a);
+    if (rows.has(R::CommandTome) && a.tome_open) draw_command_tome_for_app(a);
     if (rows.has(R::CombatManual)) draw_support_desk(a);
     draw_quest_card_and_share(a, f, rows);
     if (rows.has(R::QuestLog)) draw_quest_log_window(a, f);
