@@ -10,14 +10,26 @@
 #include "shared/protocol/equipment_messages.h"
 #include "shared/protocol/loot_trade_messages.h"
 
+namespace tw {
+struct SfxEngine;
+}
+
 namespace tw::inv {
 
 // Stores as every lock, split and trade request numbers them.
 inline constexpr uint8_t kStoreVault = 0, kStoreIntake = 1, kStoreBackpack = 2;
 
+// Built by the HUD each frame: the five request functions (each may be empty:
+// its requests are then dropped) and the per-frame values the tab reads.
 struct RpgInventoryCallbacks {
     std::function<void(const EquipActionMsg&)> on_equip_action;
     std::function<void(uint16_t def_id, uint16_t special)> on_link_item;
+    SfxEngine* sfx = nullptr;  // may be null: no sounds
+    uint64_t vault_locks = 0;     // bit i: vault place i locked
+    uint16_t intake_locks = 0;    // bit i: intake place i
+    uint16_t backpack_locks = 0;  // bit i: backpack place i
+    uint8_t trade_open = 0;       // 1 while a trade with another player is open
+    uint8_t hearth_bind = 0;      // the chest the hearth returns to (modulo 5)
     std::function<void(uint8_t store, uint16_t index)> on_toggle_lock;
     std::function<void(uint8_t store, uint16_t index, uint8_t quantity)> on_split_stack;
     std::function<void(uint8_t store, uint16_t index, uint8_t count)> on_offer_trade;
