@@ -326,6 +326,7 @@ struct ClientApp {
     GyroProcessor gyro;
     MobileTouchController touch;
     AccountPairingPad pairing_pad;
+    bool pairing_pad_open = false;  // the settings tab shows the pad
     bool world_map_in_ocean = false;
     bool physics_debug = false;
     bool vr_map = false;

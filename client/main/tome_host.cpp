@@ -4,6 +4,7 @@
 #include "client/main/client_app.h"
 #include "client/main/connection.h"
 #include "client/main/input_routing.h"
+#include "client/main/settings_tab.h"
 #include "client/main/world_requests.h"
 #include "client/tome/command_tome.h"
 #include "client/tome/inventory_callbacks.h"
@@ -113,6 +114,7 @@ void draw_command_tome_for_app(ClientApp& a) {
     tome::TomeBodies b;
     b.controls = [&a] { draw_connection_block(a); };
     b.character = [&a] { draw_character_tab(a); };
+    b.settings = [&a] { draw_settings_tab(a); };
     const tome::TomeRequests r = draw_command_tome(v, a.tome_tab, a.key_capture, b);
     if (r.enter_solo) {
         a.solo = true;
