@@ -194,6 +194,9 @@ void run_step(const std::string& action) {
     } else if (verb == "click") {
         app::push_mouse_button_for_test(app::kMouseLeft, true);
         app::push_mouse_button_for_test(app::kMouseLeft, false);
+    } else if (verb == "mouse_down" || verb == "mouse_up") {
+        // A press and a release in frames of their own, for drags.
+        app::push_mouse_button_for_test(app::kMouseLeft, verb == "mouse_down");
     } else if (verb == "right_click") {
         app::push_mouse_button_for_test(app::kMouseRight, true);
         app::push_mouse_button_for_test(app::kMouseRight, false);
