@@ -1,5 +1,6 @@
 #include "client/main/tome_host.h"
 
+#include "client/hud/pill_style.h"
 #include "client/main/chat_input.h"
 #include "client/main/client_app.h"
 #include "client/main/connection.h"
@@ -7,6 +8,7 @@
 #include "client/main/settings_tab.h"
 #include "client/main/world_requests.h"
 #include "client/tome/command_tome.h"
+#include "client/tome/controls_pane.h"
 #include "client/tome/inventory_callbacks.h"
 #include "client/tome/inventory_tab.h"
 #include "shared/scene/sea_islands.h"
@@ -112,7 +114,15 @@ void draw_command_tome_for_app(ClientApp& a) {
     v.version_mismatch = a.session.protocol_mismatch;
     v.server_protocol_version = a.session.server_version;
     tome::TomeBodies b;
-    b.controls = [&a] { draw_connection_block(a); };
+    b.controls = [&a] {
+        draw_connection_block(a);
+        bool changed = false, open_manual = false;
+        const ImVec2 room = ImGui::GetContentRegionAvail();
+        manual::draw_controls_and_weapon_pane_contents(room.x, room.y, a.keymap, a.key_capture, a.key_capture_action,
+                                                       a.key_capture_slot, &changed, &open_manual, nullptr);
+        if (changed) save_keymap_prefs(a);
+        if (open_manual) a.tome_tab = ui::kTomeManual;
+    };
     b.character = [&a] { draw_character_tab(a); };
     b.settings = [&a] { draw_settings_tab(a); };
     const tome::TomeRequests r = draw_command_tome(v, a.tome_tab, a.key_capture, b);

@@ -84,7 +84,7 @@ TEST_F(ClientWindow, RunsFramesWritesAScreenshotInTheThemeAndExitsCleanly) {
     const Rgb crimson{0.882f, 0.176f, 0.224f};
     expect_pixel(img, 6, 810, panel, "tome panel to the window's corner");
     expect_pixel(img, 1352, 400, panel, "tome panel beside the body");
-    expect_pixel(img, 1000, 700, over(style.Colors[ImGuiCol_ChildBg], panel), "tome body");
+    expect_pixel(img, 1000, 250, over(style.Colors[ImGuiCol_ChildBg], panel), "tome body beside the connection block");
     // Tabs of (1360 - 2 x 18 - 32) / 5 = 258.4 pixels from x 18, 44 high from y 14.
     expect_pixel(img, 150, 52, crimson, "selected CONTROLS tab");
     expect_pixel(img, 1200, 52, over(ImVec4(0.086f, 0.086f, 0.114f, 0.98f), panel), "idle SETTINGS tab");
