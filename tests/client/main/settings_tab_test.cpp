@@ -16,6 +16,7 @@
 #include "client/main/client_app.h"
 #include "client/main/prefs.h"
 #include "client/main/settings_tab.h"
+#include "temp_home.h"
 
 namespace fs = std::filesystem;
 
@@ -47,20 +48,8 @@ TEST(SettingsTab, GraphicsPresetAndStatusLine) {
     EXPECT_EQ(graphics_status_line(7, 0.7f, 20.0f), "Tier: Ultra (0.70x)  |  50 FPS (20.0 ms)");
 }
 
-class SettingsTabFiles : public ::testing::Test {
+class SettingsTabFiles : public test::TempHome {
 protected:
-    void SetUp() override {
-        home_ = fs::temp_directory_path() / ("tw_settings_tab_" + std::to_string(::getpid()));
-        fs::remove_all(home_);
-        fs::create_directories(home_);
-        const char* old = std::getenv("HOME");
-        old_home_ = old ? old : "";
-        ::setenv("HOME", home_.c_str(), 1);
-    }
-    void TearDown() override {
-        ::setenv("HOME", old_home_.c_str(), 1);
-        fs::remove_all(home_);
-    }
     static std::string read(const fs::path& p) {
         std::ifstream in(p);
         std::stringstream ss;
@@ -89,8 +78,6 @@ protected:
         frame(a, at);
     }
     HudHarness h_;
-    fs::path home_;
-    std::string old_home_;
 };
 
 TEST_F(SettingsTabFiles, ControlsWriteThePreferenceFilesAndAFreshStartReadsThem) {

@@ -8,19 +8,11 @@
 
 #include "client/tome/bag_filters.h"
 #include "shared/items/item_identity.h"
+#include "client/tome/support/test_items.h"
 
 namespace tw::inv {
 namespace {
 
-InventoryItem bag_item(uint8_t cat, uint8_t kind, uint8_t slot_byte = 0, uint16_t id = 0, uint8_t count = 1) {
-    InventoryItem it;
-    it.category = cat;
-    it.subtype = kind;
-    it.targetBone = slot_byte;
-    it.count = count;
-    it.itemDefId = id;
-    return it;
-}
 
 std::string order(const std::vector<BagGridEntry>& v) {
     std::string s;
@@ -31,7 +23,7 @@ std::string order(const std::vector<BagGridEntry>& v) {
 }
 
 TEST(BagSearch, TrimmedCaseBlindOverTitleTypeBadgeAndFeature) {
-    const InventoryItem hood = bag_item(3, 1, kItemSlotFormBit | 0);  // Deep Cowled Shroud Hood
+    const InventoryItem hood = test::make_item(3, 1, kItemSlotFormBit | 0);  // Deep Cowled Shroud Hood
     for (const char* q : {"helm", "HELM", "  hElM\t", "shroud", "AETHER VESTMENT", "agile bone", "   ", ""})
         EXPECT_TRUE(bag_search_matches(hood, q)) << q;
     for (const char* q : {"gold-stitched", "kite", "helmx"}) EXPECT_FALSE(bag_search_matches(hood, q)) << q;
@@ -40,21 +32,21 @@ TEST(BagSearch, TrimmedCaseBlindOverTitleTypeBadgeAndFeature) {
 
 TEST(BagGold, EstimatesByCategoryTierAndCount) {
     struct Case { const char* name; InventoryItem it; uint32_t gold; };
-    InventoryItem special_2h = bag_item(1, 14);  // the warbow, tier 3, two-handed
+    InventoryItem special_2h = test::make_item(1, 14);  // the warbow, tier 3, two-handed
     special_2h.itemSeed = 1;
     for (const Case& c : std::initializer_list<Case>{
              {"empty", InventoryItem{}, 0},
-             {"arming sword, tier 0", bag_item(1, 0), 24},
-             {"zweihander, tier 3 two-handed", bag_item(1, 1), 136},
-             {"morning-star, tier 3 one-handed", bag_item(1, 20), 96},
+             {"arming sword, tier 0", test::make_item(1, 0), 24},
+             {"zweihander, tier 3 two-handed", test::make_item(1, 1), 136},
+             {"morning-star, tier 3 one-handed", test::make_item(1, 20), 96},
              {"special two-handed", special_2h, 219},
-             {"round shield, tier 4", bag_item(2, 1), 120},
-             {"iron chest, tier 3", bag_item(3, 2, 0x81), 88},
-             {"ribcage cat, tier 2", bag_item(5, 3), 126},
-             {"twelve kiln charcoal", bag_item(4, 4, 0, 0, 12), 72},
-             {"five kraken sinews (tier 4, bit 3)", bag_item(4, 9, 0, 0, 5), 270},
-             {"a sea chart (tier 4), count 0", bag_item(4, 1, 0, 0, 0), 54},
-             {"count byte's top bit is not the count", bag_item(4, 4, 0, 0, 0x82), 12},
+             {"round shield, tier 4", test::make_item(2, 1), 120},
+             {"iron chest, tier 3", test::make_item(3, 2, 0x81), 88},
+             {"ribcage cat, tier 2", test::make_item(5, 3), 126},
+             {"twelve kiln charcoal", test::make_item(4, 4, 0, 0, 12), 72},
+             {"five kraken sinews (tier 4, bit 3)", test::make_item(4, 9, 0, 0, 5), 270},
+             {"a sea chart (tier 4), count 0", test::make_item(4, 1, 0, 0, 0), 54},
+             {"count byte's top bit is not the count", test::make_item(4, 4, 0, 0, 0x82), 12},
          })
         EXPECT_EQ(item_gold_value(c.it), c.gold) << c.name;
 }
@@ -67,15 +59,15 @@ struct Stores {
     std::array<InventoryItem, 2> extra{};
     Stores() {
         warrior.loadout = 0;  // Arming Sword and Round Shield, no armour
-        backpack[0] = bag_item(2, 1);                 // Round Shield (locked below)
-        backpack[3] = bag_item(1, 20);                // Morning-Star Flail
-        intake[1] = bag_item(4, 4, 0, 0, 12);         // Kiln Charcoal x12
-        intake[4] = bag_item(4, 1, 0, kUntradableMapId);  // the crag map
-        extra[1] = bag_item(1, 1);                    // a staged Zweihander
+        backpack[0] = test::make_item(2, 1);                 // Round Shield (locked below)
+        backpack[3] = test::make_item(1, 20);                // Morning-Star Flail
+        intake[1] = test::make_item(4, 4, 0, 0, 12);         // Kiln Charcoal x12
+        intake[4] = test::make_item(4, 1, 0, kUntradableMapId);  // the crag map
+        extra[1] = test::make_item(1, 1);                    // a staged Zweihander
         vault.resize(72);
-        vault[2] = bag_item(1, 0);                    // Arming Sword (worn already)
-        vault[5] = bag_item(3, 2, 0x81);              // Iron Rib Cuirass
-        vault[70] = bag_item(2, 2);                   // Kite Shield
+        vault[2] = test::make_item(1, 0);                    // Arming Sword (worn already)
+        vault[5] = test::make_item(3, 2, 0x81);              // Iron Rib Cuirass
+        vault[70] = test::make_item(2, 2);                   // Kite Shield
     }
     std::vector<BagGridEntry> list(int category, BagQuickFilter f, BagSortMode s, const char* q = "",
                                    bool with_extra = true) const {
@@ -123,10 +115,10 @@ TEST(BagGrid, SortOrders) {
 
 TEST(BagGrid, OssuaryListSearchesTitleAndTypeOnly) {
     std::vector<BoundOssuaryEntry> oss(4);
-    oss[0].item = bag_item(3, 1, kItemSlotFormBit | 0);  // Deep Cowled Shroud Hood: "Helm Slot  |  Linen"
+    oss[0].item = test::make_item(3, 1, kItemSlotFormBit | 0);  // Deep Cowled Shroud Hood: "Helm Slot  |  Linen"
     oss[1].item = InventoryItem{};
-    oss[2].item = bag_item(2, 2);                        // Kite Shield
-    oss[3].item = bag_item(4, 8);                        // the flask: "Reusable Utility Flask  |  Hotbar..."
+    oss[2].item = test::make_item(2, 2);                        // Kite Shield
+    oss[3].item = test::make_item(4, 8);                        // the flask: "Reusable Utility Flask  |  Hotbar..."
     EXPECT_EQ(filter_bound_ossuary_entries(oss, 0, nullptr), (std::vector<size_t>{0, 2, 3}));
     EXPECT_EQ(filter_bound_ossuary_entries(oss, 2, ""), (std::vector<size_t>{2}));
     EXPECT_EQ(filter_bound_ossuary_entries(oss, 0, "HELM"), (std::vector<size_t>{0}));

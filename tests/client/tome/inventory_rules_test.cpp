@@ -8,6 +8,7 @@
 
 #include "client/tome/inventory_rules.h"
 #include "shared/items/item_identity.h"
+#include "client/tome/support/test_items.h"
 
 namespace tw::inv {
 namespace {
@@ -17,21 +18,13 @@ constexpr CombatPhase kWindup = CombatPhase::Windup;
 constexpr CombatPhase kShattered = CombatPhase::Shattered;
 constexpr CombatPhase kRising = CombatPhase::RisingFromGrave;
 
-InventoryItem item(uint8_t cat, uint8_t kind, uint8_t slot_byte = 0) {
-    InventoryItem it;
-    it.category = cat;
-    it.subtype = kind;
-    it.targetBone = slot_byte;
-    it.count = 1;
-    return it;
-}
-InventoryItem weapon(uint8_t w) { return item(kItemCategoryWeapon, w); }
-InventoryItem offhand(uint8_t k) { return item(kItemCategoryOffhand, k); }
+InventoryItem weapon(uint8_t w) { return test::make_item(kItemCategoryWeapon, w); }
+InventoryItem offhand(uint8_t k) { return test::make_item(kItemCategoryOffhand, k); }
 InventoryItem armour(uint8_t slot, uint8_t material) {
-    return item(kItemCategoryArmorPiece, material, static_cast<uint8_t>(kItemSlotFormBit | slot));
+    return test::make_item(kItemCategoryArmorPiece, material, static_cast<uint8_t>(kItemSlotFormBit | slot));
 }
-InventoryItem reagent(uint8_t r) { return item(kItemCategoryReagent, r); }
-InventoryItem pet(uint8_t p) { return item(kItemCategoryPet, p); }
+InventoryItem reagent(uint8_t r) { return test::make_item(kItemCategoryReagent, r); }
+InventoryItem pet(uint8_t p) { return test::make_item(kItemCategoryPet, p); }
 
 DragPayload from(DragOriginKind o, UiSlotKind slot, uint16_t index, const InventoryItem& it = {}) {
     DragPayload p;
@@ -123,7 +116,7 @@ TEST(InventoryDropRules, WhichTargetsAPayloadMayLandOn) {
              {"shield from the off-hand", from(DragOriginKind::Backpack, kSlotOffHand, 0, offhand(1)), kSlotOffHand, true, kReady, false},
              {"chest to chest", backpack(0, armour(1, 2)), chest, true, kReady, true},
              {"chest to helm", backpack(0, armour(1, 2)), kSlotArmorFirst, true, kReady, false},
-             {"bone-form ribcage piece to chest", backpack(0, item(kItemCategoryArmorPiece, 2, 1)), chest, true, kReady, true},
+             {"bone-form ribcage piece to chest", backpack(0, test::make_item(kItemCategoryArmorPiece, 2, 1)), chest, true, kReady, true},
              {"pet to any perch", intake(0, pet(3)), kSlotPerchSkull, false, kReady, true},
              {"reagent to the hand", backpack(0, reagent(8)), kSlotMainHand, true, kReady, false},
          })

@@ -13,6 +13,7 @@
 #include "client/hud/support/hud_harness.h"
 #include "client/tome/inventory_tab.h"
 #include "shared/items/item_identity.h"
+#include "client/tome/support/test_items.h"
 
 namespace tw::inv {
 namespace {
@@ -21,14 +22,6 @@ using hud::test::DrawnText;
 using hud::test::DrawRecord;
 using hud::test::HudHarness;
 
-InventoryItem tab_item(uint8_t cat, uint8_t kind, uint8_t slot_byte = 0) {
-    InventoryItem it;
-    it.category = cat;
-    it.subtype = kind;
-    it.targetBone = slot_byte;
-    it.count = 1;
-    return it;
-}
 
 struct TabRun {
     HudHarness h{1600.0f, 900.0f};
@@ -45,9 +38,9 @@ struct TabRun {
     bool alt = false;
 
     TabRun() {
-        backpack[0] = tab_item(kItemCategoryWeapon, 0);  // Arming Sword
-        intake[2] = tab_item(kItemCategoryReagent, 4);   // Kiln Charcoal
-        vault = {tab_item(kItemCategoryOffhand, 2), InventoryItem{}, tab_item(kItemCategoryArmorPiece, 2, 0x81)};
+        backpack[0] = test::make_item(kItemCategoryWeapon, 0);  // Arming Sword
+        intake[2] = test::make_item(kItemCategoryReagent, 4);   // Kiln Charcoal
+        vault = {test::make_item(kItemCategoryOffhand, 2), InventoryItem{}, test::make_item(kItemCategoryArmorPiece, 2, 0x81)};
     }
     DrawRecord frame(ImVec2 mouse = ImVec2(-1, -1), bool down = false) {
         ImGuiIO& io = ImGui::GetIO();
@@ -228,12 +221,12 @@ TEST(InventoryTab, HeaderLineBannerAndRig) {
     EXPECT_EQ(rig.armour[0].subtype, 1);  // linen vestment, loadout 3's default
     for (int s = 1; s < 6; ++s) EXPECT_EQ(rig.armour[s].category, kItemCategoryEmpty) << s;
 
-    EXPECT_TRUE(item_sounds_metallic(tab_item(1, 0)));
-    EXPECT_FALSE(item_sounds_metallic(tab_item(1, 14)));
-    EXPECT_FALSE(item_sounds_metallic(tab_item(2, 3)));
-    EXPECT_TRUE(item_sounds_metallic(tab_item(3, 3, 0x81)));
-    EXPECT_FALSE(item_sounds_metallic(tab_item(3, 1, 0x81)));
-    EXPECT_FALSE(item_sounds_metallic(tab_item(5, 1)));
+    EXPECT_TRUE(item_sounds_metallic(test::make_item(1, 0)));
+    EXPECT_FALSE(item_sounds_metallic(test::make_item(1, 14)));
+    EXPECT_FALSE(item_sounds_metallic(test::make_item(2, 3)));
+    EXPECT_TRUE(item_sounds_metallic(test::make_item(3, 3, 0x81)));
+    EXPECT_FALSE(item_sounds_metallic(test::make_item(3, 1, 0x81)));
+    EXPECT_FALSE(item_sounds_metallic(test::make_item(5, 1)));
 }
 
 }  // namespace

@@ -8,39 +8,33 @@
 
 #include "client/tome/item_description.h"
 #include "shared/items/item_identity.h"
+#include "client/tome/support/test_items.h"
 
 namespace tw::inv {
 namespace {
 
-InventoryItem mk(uint8_t cat, uint8_t kind, uint8_t slot_byte = 0, uint16_t id = 0) {
-    InventoryItem it;
-    it.category = cat;
-    it.subtype = kind;
-    it.targetBone = slot_byte;
-    it.count = 1;
-    it.itemDefId = id;
-    return it;
+InventoryItem piece(uint8_t slot, uint8_t m) {
+    return test::make_item(kItemCategoryArmorPiece, m, kItemSlotFormBit | slot);
 }
-InventoryItem piece(uint8_t slot, uint8_t m) { return mk(kItemCategoryArmorPiece, m, kItemSlotFormBit | slot); }
 
 TEST(ItemDescription, TextsByFamilyAndFixedIds) {
     struct Case { const char* name; InventoryItem it; const char *title, *type, *badge, *feature; float weight; };
     for (const Case& c : std::initializer_list<Case>{
-             {"zweihander", mk(1, 1), "Zweihander", "Two-Handed Martial Arm", nullptr, "Half-Sword & Mordhau", -1},
-             {"dagger", mk(1, 27), "Ossuary Dagger", "One-Handed Martial Arm", nullptr, "Surgical Weak-Spot Dagger", -1},
-             {"kite shield", mk(2, 2), "Kite Shield", "Off-Hand Buckler / Shield", "ACTIVE BLOCK", "Active Block & Arrow Catch", -1},
-             {"empty off-hand", mk(2, 0), "Empty", "Off-Hand Mystic Reliquary", "MYSTIC RELIQUARY", "Aether Resonance (+8%)", -1},
+             {"zweihander", test::make_item(1, 1), "Zweihander", "Two-Handed Martial Arm", nullptr, "Half-Sword & Mordhau", -1},
+             {"dagger", test::make_item(1, 27), "Ossuary Dagger", "One-Handed Martial Arm", nullptr, "Surgical Weak-Spot Dagger", -1},
+             {"kite shield", test::make_item(2, 2), "Kite Shield", "Off-Hand Buckler / Shield", "ACTIVE BLOCK", "Active Block & Arrow Catch", -1},
+             {"empty off-hand", test::make_item(2, 0), "Empty", "Off-Hand Mystic Reliquary", "MYSTIC RELIQUARY", "Aether Resonance (+8%)", -1},
              {"bronze helm", piece(0, 3), "Ancient Corinthian Crest-Helm", "Helm Slot  |  Ancient Bronze", "ANCIENT BRONZE", "Agile Bone Harness", -1},
              {"gothic chest", piece(1, 4), "Fluted Gothic Breastplate", "Chest Slot  |  Gothic Plate", "FLUTED PLATE WARD", "Cleave-Halting Plate", -1},
-             {"ribcage cat", mk(5, 3), "Ribcage Cat", "Tier 2: Spirit-Bridge | Ribcage Belly", "SPIRIT-BRIDGE FAMILIAR", "Prime Spirit-Feed / 72h Tin", 0},
-             {"wharf rat", mk(5, 2), "Wharf Rat", "Tier 1: Scavenger | Left Shoulder", "SCAVENGER SCOUT", "Free In-Game Crypt Crumbs", 0},
-             {"flask", mk(4, 8), "Skull-Pitch Lamp-Oil Flask", "Reusable Utility Flask  |  Hotbar [7] / Right-Click", "BLAZING SKULL (180s)", "1.1s Hands-Free Head-Fire", 0.35f},
-             {"branded skull", mk(4, 2), "Crimson Branded Skull", "Bag / Vault Reagent & Delve Spoil", "OUTLAW BOUNTY", "Auto-Banks on Safe Ground", 0.15f},
-             {"ink cask", mk(4, 11), "Abyssal Kraken Ink Cask", "Mythic Sea-Monster Trophy & Masterwork Reagent", "MYTHIC TROPHY", "Auto-Banks on Safe Ground", 0.25f},
-             {"sardines", mk(4, 15), "Sealed Weekend Sardine Tin (72h)", "Crypt Pantry Companion Feed (#145)", "72H SPIRIT-FEED", "Pauses Sealed in Pantry Until Cracked", 0.15f},
-             {"pavise by id", mk(4, 0, 0, 0xF03A), "Gothic Tower Pavise", "Heavy Siege Off-Hand Shield", "ARROW & CLEAVE WALL", "Active Siege Guard", 6.8f},
-             {"map by id", mk(0, 0, 0, 0xF058), "Weaver's Crag Map", "Layered Expedition Parchment  |  Chart [N]", "FIRST ADVENTURE", "SSE Bearing (3, -4)", 0.1f},
-             {"empty record of a built-in sword", mk(0, 0, 0, 0xF002), "Zweihander", "Two-Handed Martial Arm", nullptr, nullptr, -1},
+             {"ribcage cat", test::make_item(5, 3), "Ribcage Cat", "Tier 2: Spirit-Bridge | Ribcage Belly", "SPIRIT-BRIDGE FAMILIAR", "Prime Spirit-Feed / 72h Tin", 0},
+             {"wharf rat", test::make_item(5, 2), "Wharf Rat", "Tier 1: Scavenger | Left Shoulder", "SCAVENGER SCOUT", "Free In-Game Crypt Crumbs", 0},
+             {"flask", test::make_item(4, 8), "Skull-Pitch Lamp-Oil Flask", "Reusable Utility Flask  |  Hotbar [7] / Right-Click", "BLAZING SKULL (180s)", "1.1s Hands-Free Head-Fire", 0.35f},
+             {"branded skull", test::make_item(4, 2), "Crimson Branded Skull", "Bag / Vault Reagent & Delve Spoil", "OUTLAW BOUNTY", "Auto-Banks on Safe Ground", 0.15f},
+             {"ink cask", test::make_item(4, 11), "Abyssal Kraken Ink Cask", "Mythic Sea-Monster Trophy & Masterwork Reagent", "MYTHIC TROPHY", "Auto-Banks on Safe Ground", 0.25f},
+             {"sardines", test::make_item(4, 15), "Sealed Weekend Sardine Tin (72h)", "Crypt Pantry Companion Feed (#145)", "72H SPIRIT-FEED", "Pauses Sealed in Pantry Until Cracked", 0.15f},
+             {"pavise by id", test::make_item(4, 0, 0, 0xF03A), "Gothic Tower Pavise", "Heavy Siege Off-Hand Shield", "ARROW & CLEAVE WALL", "Active Siege Guard", 6.8f},
+             {"map by id", test::make_item(0, 0, 0, 0xF058), "Weaver's Crag Map", "Layered Expedition Parchment  |  Chart [N]", "FIRST ADVENTURE", "SSE Bearing (3, -4)", 0.1f},
+             {"empty record of a built-in sword", test::make_item(0, 0, 0, 0xF002), "Zweihander", "Two-Handed Martial Arm", nullptr, nullptr, -1},
          }) {
         const InspectedItemTelemetry d = describe_item_for_turntable(c.it);
         EXPECT_EQ(d.title, c.title) << c.name;
@@ -50,12 +44,12 @@ TEST(ItemDescription, TextsByFamilyAndFixedIds) {
         if (c.weight >= 0) EXPECT_FLOAT_EQ(d.weight_kg, c.weight) << c.name;
         EXPECT_FALSE(d.description.empty()) << c.name;
     }
-    const InspectedItemTelemetry sabre = describe_item_for_turntable(mk(1, 0, 0, 0xF05A));
+    const InspectedItemTelemetry sabre = describe_item_for_turntable(test::make_item(1, 0, 0, 0xF05A));
     EXPECT_EQ(sabre.title, "Weaver's Fang-Sabre");
     EXPECT_EQ(sabre.rarity, 4);
     EXPECT_EQ(sabre.weapon_stats, 1);
     EXPECT_FLOAT_EQ(sabre.overhead, 38.0f);
-    const InspectedItemTelemetry kite = describe_item_for_turntable(mk(2, 2));
+    const InspectedItemTelemetry kite = describe_item_for_turntable(test::make_item(2, 2));
     EXPECT_FLOAT_EQ(kite.ward_pct, 85.0f);
     EXPECT_EQ(kite.cleave_stop, 1);
     const InspectedItemTelemetry iron = describe_item_for_turntable(piece(1, 2));
@@ -89,20 +83,20 @@ TEST(ItemComparison, DeltasAgainstWhatIsWorn) {
 
     CombatantState sword_and_shield;  // loadout 0: Arming Sword and Round Shield
     sword_and_shield.loadout = 0;
-    c = evaluate_item_comparison_vs_equipped(sword_and_shield, nullptr, mk(1, 1), worn);
+    c = evaluate_item_comparison_vs_equipped(sword_and_shield, nullptr, test::make_item(1, 1), worn);
     EXPECT_EQ(c.slot_label, "Main Hand");
     EXPECT_NEAR(c.mass_kg, -1.3f, 1e-4f);
     EXPECT_NEAR(c.footwork_pts, 1.3f, 1e-4f);
     EXPECT_FLOAT_EQ(c.peak_damage, 18.0f);
     EXPECT_NEAR(c.reach_m, 0.6f, 1e-5f);
     EXPECT_EQ(worn.itemDefId, 0xF001);
-    c = evaluate_item_comparison_vs_equipped(sword_and_shield, nullptr, mk(2, 2), worn);
+    c = evaluate_item_comparison_vs_equipped(sword_and_shield, nullptr, test::make_item(2, 2), worn);
     EXPECT_EQ(c.slot_label, "Off-Hand");
     EXPECT_FLOAT_EQ(c.ward, 13.0f);
     EXPECT_EQ(worn.itemDefId, 0xF00A);
-    c = evaluate_item_comparison_vs_equipped(sword_and_shield, nullptr, mk(2, 1), worn);
+    c = evaluate_item_comparison_vs_equipped(sword_and_shield, nullptr, test::make_item(2, 1), worn);
     EXPECT_EQ(c.same, 1);
-    EXPECT_EQ(evaluate_item_comparison_vs_equipped(sword_and_shield, nullptr, mk(1, 0), worn).same, 1);
+    EXPECT_EQ(evaluate_item_comparison_vs_equipped(sword_and_shield, nullptr, test::make_item(1, 0), worn).same, 1);
 
     // The default armour a preset wears through its worn mask stays on the
     // copy: comparing a helm does not shed the rest of the kit.
@@ -113,8 +107,8 @@ TEST(ItemComparison, DeltasAgainstWhatIsWorn) {
     EXPECT_NEAR(c.mass_kg, 0.0f, 1e-4f);
     EXPECT_FLOAT_EQ(c.aether, 0.0f);
 
-    for (const InventoryItem& other : {mk(4, 4), mk(5, 3), InventoryItem{}}) {
-        worn = mk(1, 1);
+    for (const InventoryItem& other : {test::make_item(4, 4), test::make_item(5, 3), InventoryItem{}}) {
+        worn = test::make_item(1, 1);
         c = evaluate_item_comparison_vs_equipped(bare, nullptr, other, worn);
         EXPECT_EQ(c.valid, 0);
         EXPECT_TRUE(c.slot_label.empty());
