@@ -29,6 +29,8 @@ struct RpgInventoryCallbacks {
     uint16_t intake_locks = 0;    // bit i: intake place i
     uint16_t backpack_locks = 0;  // bit i: backpack place i
     uint8_t trade_open = 0;       // 1 while a trade with another player is open
+    uint16_t ship_crates = 0;     // cargo crates in the own ship's hold
+    uint8_t ship_flags = 0;       // bit 1: the hold is warp-locked
     uint8_t hearth_bind = 0;      // the chest the hearth returns to (modulo 5)
     std::function<void(uint8_t store, uint16_t index)> on_toggle_lock;
     std::function<void(uint8_t store, uint16_t index, uint8_t quantity)> on_split_stack;

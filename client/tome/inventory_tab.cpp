@@ -7,6 +7,7 @@
 
 #include "client/audio/sound_engine.h"
 #include "client/hud/pill_style.h"
+#include "client/tome/custody_view.h"
 #include "client/tome/item_description.h"
 #include "client/tome/tile_painter.h"
 #include "client/windows/item_labels.h"
@@ -21,8 +22,7 @@ namespace {
 
 constexpr float kSlotSize = 56.0f;
 constexpr float kGap = 8.0f;
-constexpr float kGridGap = 6.0f, kGridCell = 70.0f;
-constexpr int kGridMinColumns = 4, kGridMaxColumns = 7, kGridMinRows = 5;
+constexpr int kGridMinRows = 5;
 constexpr float kTableReserve = 68.0f, kTableMinHeight = 280.0f;
 constexpr float kGhostHalf = 28.0f, kGhostIconHalf = 25.0f;
 constexpr int kStandCount = 5;
@@ -383,6 +383,84 @@ void pill_row(int count, const char* const* labels, int current, float width, fl
     }
 }
 
+// The unbound custody view: one store, its capacity, its grid and the transfers.
+void draw_custody_view(Frame& f, const std::array<InventoryItem, 10>& intake, const char* query) {
+    RpgInventoryUiState& ui = f.ui;
+    const bool touch = ui.touch_mode == 1;
+    const uint8_t kind = ui.custody_kind % kUnboundCustodyStoreCount;
+    // 1. Store buttons.
+    const float sw = std::max((ImGui::GetContentRegionAvail().x - 18) * 0.25f, 72.0f);
+    for (uint8_t k = 0; k < kCustodyTabCount; ++k) {
+        if (k > 0) ImGui::SameLine(0, 6);
+        ui::push_tab_or_pill_style(k == kind, false);
+        if (ImGui::Button(kCustodyStores[k].tab, ImVec2(sw, touch ? 32.0f : 22.0f))) ui.custody_kind = k;
+        ui::pop_tab_or_pill_style();
+    }
+    // 2-3. The list and its capacity bar.
+    const std::vector<InventoryItem> list = custody_list(kind, ui.custody[kind], f.backpack, intake);
+    const CustodyCapacity cap = custody_capacity(kind, list, f.cb.ship_crates, f.cb.ship_flags);
+    const ImVec2 p = ImGui::GetCursorScreenPos();
+    const float w = ImGui::GetContentRegionAvail().x;
+    ImGui::Dummy(ImVec2(w, 18));
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    dl->AddRectFilled(p, ImVec2(p.x + w, p.y + 18), 0xFA1D1616, 3.0f);
+    dl->AddRectFilled(p, ImVec2(p.x + w * cap.fill, p.y + 18), cap.warp_locked ? 0xFF392DE1 : 0xD2ABA09C, 3.0f);
+    dl->AddRect(p, ImVec2(p.x + w, p.y + 18), 0xFF362B2A, 3.0f, 0, 1.0f);
+    dl->AddText(ImGui::GetFont(), 0.8f * ImGui::GetFontSize(), ImVec2(p.x + 6, p.y + 2), 0xFFF5F2F2, cap.line.c_str());
+    // 4. The grid.
+    ImGui::BeginChild("##unbound_custody_grid", ImVec2(0, ImGui::GetContentRegionAvail().y - 34), true);
+    const float gw = ImGui::GetContentRegionAvail().x;
+    const int cols = grid_columns(gw);
+    const float tile = grid_tile(gw, cols);
+    const size_t cells = std::max<size_t>(list.size(), kCustodyStores[kind].slots);
+    for (size_t j = 0; j < cells; ++j) {
+        if (j % cols != 0) ImGui::SameLine(0, kGridGap_px);
+        ImGui::PushID(static_cast<int>(j));
+        const bool shown = j < list.size() && list[j].category != kItemCategoryEmpty &&
+                           (ui.bag_tab < 1 || ui.bag_tab > 5 || list[j].category == ui.bag_tab) &&
+                           bag_search_matches(list[j], query);
+        if (shown) {
+            draw_item_slot(f, "##unb_item", ImVec2(tile, tile), kSlotBag, true, list[j], kIconTileFallback, nullptr,
+                           true, static_cast<uint16_t>(j), DragOriginKind::Intake);
+            if (ImGui::IsItemClicked(ImGuiMouseButton_Left)) {
+                ui.selected_unbanked = 1;
+                ui.selection_valid = 1;
+                ui.sel_bound = 0;
+                ui.sel_store = kind;
+                ui.sel_store_index = static_cast<uint16_t>(j);
+                ui.sel_origin = static_cast<uint8_t>(DragOriginKind::Intake);
+                ui.sel_index = static_cast<uint16_t>(j);
+            }
+        } else {
+            draw_item_slot(f, "##unb_empty", ImVec2(tile, tile), kSlotBag, false, InventoryItem{}, kIconTileFallback,
+                           nullptr, false, 0, DragOriginKind::None);
+        }
+        ImGui::PopID();
+    }
+    ImGui::EndChild();
+    // 5. Transfers to the other stores.
+    const float tw = std::max((ImGui::GetContentRegionAvail().x - 18) * 0.25f, 70.0f);
+    for (uint8_t k = 0; k < kCustodyTabCount; ++k) {
+        if (k > 0) ImGui::SameLine(0, 6);
+        const bool enabled = custody_transfer_enabled(ui.selected_item, ui.sel_bound != 0, ui.sel_store, k,
+                                                      f.phase == CombatPhase::Ready, ui.custody[k]);
+        char label[48];
+        std::snprintf(label, sizeof label, "-> %s", kCustodyStores[k].tab);
+        ImGui::BeginDisabled(!enabled);
+        if (ImGui::Button(label, ImVec2(tw, 24)) && enabled) {
+            EquipActionMsg m;
+            m.action = static_cast<uint8_t>(EquipActionKind::MoveUnboundItem);
+            m.choice = ui.sel_store;
+            m.source_slot = k;
+            m.index = ui.sel_store_index;
+            m.item_def_id = resolve_intrinsic_item_def_id(ui.selected_item);
+            f.msgs.assign(1, m);
+            send_batch(f, f.msgs, ui.selected_item);
+        }
+        ImGui::EndDisabled();
+    }
+}
+
 // Column 1: the bag and vault grid.
 void draw_bag_pane(Frame& f, const std::array<InventoryItem, 10>& intake, const std::vector<InventoryItem>& vault,
                    size_t unbanked_count) {
@@ -397,6 +475,21 @@ void draw_bag_pane(Frame& f, const std::array<InventoryItem, 10>& intake, const 
                                                   : "The abilities grid opens in a later build of the tome.");
         return;
     }
+    // View switch: the bound stores or one unbound custody store.
+    const float view_w = std::max((ImGui::GetContentRegionAvail().x - 8) * 0.5f, 110.0f);
+    const float view_h = touch ? 36.0f : 24.0f;
+    char view_label[96];
+    std::snprintf(view_label, sizeof view_label, "BOUND OSSUARY (%zu | Inf)##sub_oss", vault.size() + ui.ossuary.size());
+    const bool hold_locked = (f.cb.ship_flags & kShipWarpLockedBit) != 0;
+    ui::push_tab_or_pill_style(ui.custody_view == 0, false);
+    if (ImGui::Button(view_label, ImVec2(view_w, view_h))) ui.custody_view = 0;
+    ui::pop_tab_or_pill_style();
+    ImGui::SameLine(0, 8);
+    ui::push_tab_or_pill_style(ui.custody_view == 1, hold_locked);
+    if (ImGui::Button(hold_locked ? "UNBOUND CUSTODY [WARP-LOCKED]##sub_unb" : "UNBOUND CUSTODY (Kg / Slots)##sub_unb",
+                      ImVec2(view_w, view_h)))
+        ui.custody_view = 1;
+    ui::pop_tab_or_pill_style();
     // Filter row.
     const float pill_w = std::max((ImGui::GetContentRegionAvail().x - 20) / kBagQuickFilterCount, 46.0f);
     pill_row(kBagQuickFilterCount, kBagQuickFilterLabels, ui.quick_filter, pill_w, touch ? 34.0f : 24.0f,
@@ -419,6 +512,10 @@ void draw_bag_pane(Frame& f, const std::array<InventoryItem, 10>& intake, const 
                   kBagSortModeNames[ui.sort_mode < kBagSortModeCount ? ui.sort_mode : 0]);
     if (ImGui::Button(sort_label, ImVec2(104, 0))) ui.sort_mode = static_cast<uint8_t>((ui.sort_mode + 1) & 3);
     const char* query = ui.search[0] != '\0' ? ui.search : ui.external_search;
+    if (ui.custody_view == 1) {
+        draw_custody_view(f, intake, query);
+        return;
+    }
     // Header.
     const size_t bound = vault.size() + ui.ossuary.size();
     if (unbanked_count != 0)
@@ -436,16 +533,21 @@ void draw_bag_pane(Frame& f, const std::array<InventoryItem, 10>& intake, const 
     // The grid.
     ImGui::BeginChild("##unified_rpg_vault_grid", ImVec2(0, 0), true);
     const float width = ImGui::GetContentRegionAvail().x;
-    const int cols = std::clamp(static_cast<int>((width + kGridGap) / kGridCell), kGridMinColumns, kGridMaxColumns);
-    const float tile = std::floor((width - kGridGap * (cols - 1)) / cols);
+    const int cols = grid_columns(width);
+    const float tile = grid_tile(width, cols);
     const size_t rows = std::max<size_t>((entries.size() + cols - 1) / cols, kGridMinRows);
     for (size_t j = 0; j < rows * cols; ++j) {
-        if (j % cols != 0) ImGui::SameLine(0, kGridGap);
+        if (j % cols != 0) ImGui::SameLine(0, kGridGap_px);
         ImGui::PushID(static_cast<int>(j));
         if (j < entries.size()) {
             const BagGridEntry& e = entries[j];
             draw_item_slot(f, "##ug_item", ImVec2(tile, tile), kSlotBag, true, e.item, kIconTileFallback, nullptr,
                            e.unbanked != 0, e.index, e.origin);
+            if (ImGui::IsItemClicked(ImGuiMouseButton_Left)) {
+                ui.sel_bound = e.origin != DragOriginKind::Backpack && e.unbanked == 0 ? 1 : 0;
+                ui.sel_store = 0;
+                ui.sel_store_index = e.index;
+            }
         } else {
             draw_item_slot(f, "##ug_empty", ImVec2(tile, tile), kSlotBag, false, InventoryItem{}, kIconTileFallback,
                            nullptr, false, 0, DragOriginKind::None);

@@ -47,8 +47,14 @@ struct RpgInventoryUiState {
     uint8_t touch_mode = 0;
     DragPayload tap{};                   // the last tapped item
     int32_t custody_view = 0;            // 0 bound ossuary, 1 unbound custody
+    uint8_t custody_kind = 0;            // the custody store on show (0-3)
     char external_search[kSearchBytes] = {};
     std::vector<BoundOssuaryEntry> ossuary;
+    std::array<std::vector<InventoryItem>, kUnboundCustodyStoreCount> custody;  // kept current by their receiver
+    // Where the selection lies: in the vault or ossuary (bound), and its custody store and place.
+    uint8_t sel_bound = 0;
+    uint8_t sel_store = 0;
+    uint16_t sel_store_index = 0;
     uint8_t quick_filter = 0;            // BagQuickFilter
     uint8_t sort_mode = 0;               // BagSortMode
     char search[kSearchBytes] = {};
