@@ -33,8 +33,8 @@ int hw_border_green(const test::PngImage& img, int x0, int y0, int x1, int y1) {
 // The same run then opens the tome on its CHARACTER tab and drags the
 // sandbox kit's Arming Sword from the first bag place onto the main hand
 // (the middle of the first bag cell and of the hand slot in the default
-// 1360 x 820 window); the
-// report after the next snapshots names weapon 0 as the warrior's.
+// 1360 x 820 window); the report after the next snapshots names weapon 0
+// as the warrior's.
 constexpr const char* kWheelThenTomeScript =
     "10:click;30:key:Z;70:screenshot;72:key:I;100:await:standing;130:mouse:497,322;132:mouse_down;"
     "134:mouse:505,328;136:mouse:46,335;138:mouse_up;175:wait";
