@@ -417,7 +417,7 @@ void draw_custody_view(Frame& f, const std::array<InventoryItem, 10>& intake, co
         if (j % cols != 0) ImGui::SameLine(0, kGridGap_px);
         ImGui::PushID(static_cast<int>(j));
         const bool shown = j < list.size() && list[j].category != kItemCategoryEmpty &&
-                           (ui.bag_tab < 1 || ui.bag_tab > 5 || list[j].category == ui.bag_tab) &&
+                           (ui.bag_tab < kItemCategoryWeapon || ui.bag_tab > kItemCategoryPet || list[j].category == ui.bag_tab) &&
                            bag_search_matches(list[j], query);
         if (shown) {
             draw_item_slot(f, "##unb_item", ImVec2(tile, tile), kSlotBag, true, list[j], kIconTileFallback, nullptr,
@@ -470,11 +470,8 @@ void draw_bag_pane(Frame& f, const std::array<InventoryItem, 10>& intake, const 
     const float tab_w = std::max((ImGui::GetContentRegionAvail().x - 35) * 0.125f, 34.0f);
     pill_row(kBagTabCount, kBagTabLabels, ui.bag_tab, tab_w, touch ? 42.0f : 28.0f, 7100,
              [&](int i) { ui.bag_tab = i; });
-    if (ui.bag_tab == 6 || ui.bag_tab == 7) {
-        ImGui::TextDisabled("%s", ui.bag_tab == 6 ? "The wardrobe opens in a later build of the tome."
-                                                  : "The abilities grid opens in a later build of the tome.");
-        return;
-    }
+    // The wardrobe and the abilities grid are not drawn by this tab yet.
+    if (ui.bag_tab == kBagTabWardrobe || ui.bag_tab == kBagTabAbilities) return;
     // View switch: the bound stores or one unbound custody store.
     const float view_w = std::max((ImGui::GetContentRegionAvail().x - 8) * 0.5f, 110.0f);
     const float view_h = touch ? 36.0f : 24.0f;

@@ -64,6 +64,7 @@ struct RpgInventoryUiState {
 
 // The bag's category tabs.
 inline constexpr int kBagTabCount = 8;
+inline constexpr int kBagTabWardrobe = 6, kBagTabAbilities = 7;
 inline constexpr const char* kBagTabLabels[kBagTabCount] = {"All",  "Weapons", "Off-Hand", "Armor",
                                                             "Reagents", "Pets", "Wardrobe", "Abilities"};
 
