@@ -34,7 +34,6 @@ constexpr int kGmMaxStratum = 12;
 constexpr float kGmTurntablePitchLimit = 1.3f;
 constexpr float kGmTurntableZoomMin = 0.55f, kGmTurntableZoomMax = 2.45f;
 constexpr uint16_t kGmBuiltinDefBase = 61440;
-constexpr uint8_t kGmInventoryRelicView = 5;
 constexpr float kGmTouchStep_s = 0.016f;
 constexpr uint64_t kGmShowcaseStickTouch = 101, kGmShowcaseBladeTouch = 202;
 constexpr SafeAreaInsets kGmShowcaseInsets{32.0f, 0.0f, 32.0f, 12.0f};
@@ -46,7 +45,7 @@ constexpr InventoryItem kGmStagedHalberd{1, 17, 0, 1, 61511, 0};
 constexpr InventoryItem kGmStagedGoods{4, 0, 0, 14, 61485, 0};
 constexpr InventoryItem kGmMenagerieRelic{5, 3, 0, 1, 61524, 0};
 constexpr InventoryItem kGmGothicChest{3, 4, 0x81, 1, 61464, 0};
-constexpr uint8_t kGmDragSourceStore = 2, kGmDragSourceSlot = 10;
+constexpr uint8_t kGmDragSourceSlot = 10;  // the bag
 constexpr uint8_t kGmDragToChest = 2, kGmDragToMainHand = 7;
 
 bool gm_capability(const ClientApp& a, uint8_t bit) {
@@ -172,14 +171,13 @@ void gm_menagerie_scene(ClientApp& a, float v, AgentOutbox& out) {
     out.push_back(m);
     a.third_person = true;
     gm_aim_override(a);
-    InventoryTabStage& st = a.inventory_stage;
+    inv::RpgInventoryUiState& st = a.inventory_ui;
     if (m.param == 2) {
         a.vanity_camera.distance = 0.0f;
         open_command_tome(1);
-        st.view_mode = kGmInventoryRelicView;
-        st.turntable_has_item = true;
-        st.turntable_item = kGmMenagerieRelic;
-        st.turntable_def_id = kGmMenagerieRelic.itemDefId;
+        st.selected_item = kGmMenagerieRelic;
+        st.selected_unbanked = 0;
+        st.selection_valid = 1;
         st.turntable_yaw = -0.48f;
         st.turntable_pitch = -0.22f;
         st.turntable_zoom = 1.15f;
@@ -269,7 +267,7 @@ void gm_demo_set(AgentOutbox& out) {
 }
 
 void gm_turntable(ClientApp& a, std::string_view args) {
-    InventoryTabStage& st = a.inventory_stage;
+    inv::RpgInventoryUiState& st = a.inventory_ui;
     float n = 0.0f;
     if (extract_json_number(args, "turntable_select_def", n)) {
         const uint32_t id = static_cast<uint32_t>(std::trunc(std::clamp(n, 0.0f, 4294967040.0f)));
@@ -277,9 +275,9 @@ void gm_turntable(ClientApp& a, std::string_view args) {
         InventoryItem item;
         if (low > kGmBuiltinDefBase && decode_builtin_item_def_id(low, item)) {
             item.itemDefId = low;
-            st.turntable_item = item;
-            st.turntable_def_id = low;
-            st.turntable_has_item = true;
+            st.selected_item = item;
+            st.selected_unbanked = 0;
+            st.selection_valid = 1;
         }
     }
     if (extract_json_number(args, "turntable_yaw", n)) st.turntable_yaw = n;
@@ -294,18 +292,20 @@ void gm_turntable(ClientApp& a, std::string_view args) {
 void gm_stage_drag(ClientApp& a, std::string_view args) {
     std::string text;
     if (!extract_json_string(args, "qa_stage_drag", text)) return;
-    InventoryTabStage& st = a.inventory_stage;
+    // A staged drag is shown as the HUD's own drag: the tab lights the
+    // targets that take it and draws its ghost, and never ends it.
+    inv::RpgInventoryUiState& st = a.inventory_ui;
     if (text == "gothic_chest" || text == "halberd_mainhand") {
         const bool chest = text == "gothic_chest";
-        st.drag_active = true;
-        st.drag_source_store = kGmDragSourceStore;
-        st.drag_source_slot = kGmDragSourceSlot;
-        st.drag_item = chest ? kGmGothicChest : kGmStagedHalberd;
-        st.drag_target = chest ? kGmDragToChest : kGmDragToMainHand;
+        st.hud_dragging = 1;
+        st.hud_drag = inv::DragPayload{};
+        st.hud_drag.origin = inv::DragOriginKind::Backpack;
+        st.hud_drag.source_slot = kGmDragSourceSlot;
+        st.hud_drag.item = chest ? kGmGothicChest : kGmStagedHalberd;
+        st.hud_ghost_slot = chest ? kGmDragToChest : kGmDragToMainHand;
     } else if (text == "none" || text == "off") {
-        st.drag_active = false;
-        st.drag_item = InventoryItem{};
-        st.drag_source_store = st.drag_source_slot = st.drag_target = 0;
+        st.hud_dragging = 0;
+        st.hud_drag = inv::DragPayload{};
     }
 }
 
@@ -469,8 +469,8 @@ void act_gm_staging(ClientApp& a, std::string_view args, AgentOutbox& out) {
         if (extract_json_bool(args, "equip_demo_6slot", b) && b) gm_demo_set(out);
         if (extract_json_bool(args, "equip_gothic_6slot", b) && b) gm_gothic_set(a, out);
         if (extract_json_bool(args, "qa_stage_unbanked_spoils", b)) {
-            a.inventory_stage.staged_spoils = b;
-            if (b) a.inventory_stage.spoils = {kGmStagedHalberd, kGmStagedGoods};
+            a.inventory_ui.qa_spoils_staged = b ? 1 : 0;
+            if (b) a.inventory_ui.qa_spoils = {kGmStagedHalberd, kGmStagedGoods};
         }
         gm_turntable(a, args);
         gm_stage_drag(a, args);

@@ -7,12 +7,12 @@
 #include "client/audio/sound_engine.h"
 #include "client/hud/action_bar.h"
 #include "client/hud/minimap.h"
-#include "client/interim/main/interim_inventory_stage.h"
 #include "client/interim/main/interim_pocket.h"
 #include "client/interim/main/interim_platform_services.h"
 #include "client/interim/main/interim_qa.h"
 #include "client/main/agent_endpoint.h"
 #include "client/main/chat_input.h"
+#include "client/tome/inventory_tab.h"
 #include "client/main/frame_notices.h"
 #include "client/hud/corner_readouts.h"
 #include "client/hud/name_tags.h"
@@ -85,6 +85,13 @@ struct TierProfile {
     std::array<bool, 4> high_features{};
     std::array<bool, 3> ultra_features{};
     bool high_and_above = false;
+};
+
+// Where the QA tools put the camera that shows off the warrior's cosmetics.
+struct VanityCamera {
+    float distance = 0.0f;  // metres; 0 = the tab's own framing
+    float yaw = 0.0f;
+    float height = 0.0f;
 };
 
 struct ClientApp {
@@ -325,6 +332,7 @@ struct ClientApp {
     GyroProcessor gyro;
     MobileTouchController touch;
     AccountPairingPad pairing_pad;
+    bool pairing_pad_open = false;  // the settings tab shows the pad
     bool world_map_in_ocean = false;
     bool physics_debug = false;
     bool vr_map = false;
@@ -376,7 +384,8 @@ struct ClientApp {
     // chart in the stereo preview, the inventory tab and the vanity camera.
     bool bots_aggressive = true;
     bool vr_hold_seachart = false;
-    InventoryTabStage inventory_stage;
+    inv::RpgInventoryUiState inventory_ui;  // the tome's inventory tab, for the client's life
+    bool inventory_bone_status = false;     // the rig pane shows the twelve bones, not the stands
     VanityCamera vanity_camera;
 
     // Frame head state.

@@ -1,6 +1,6 @@
 // The HUD composer (see hud_composer.h): the frame's set-up and gates come
 // from client/hud; this reads the application object for each row. Rows that
-// are not built yet are left out; the interim form stands in for the tome.
+// are not built yet are left out.
 #include "client/main/hud_composer.h"
 
 #include "client/hud/body_doll.h"
@@ -10,7 +10,6 @@
 #include "client/hud/top_banners.h"
 #include "client/hud/touch_hud.h"
 #include "client/hud/vitals.h"
-#include "client/interim/main/interim_tome_and_chat.h"
 #include "client/main/chat_input.h"
 #include "client/main/client_app.h"
 #include "client/main/hud_centre.h"
@@ -20,6 +19,7 @@
 #include "client/main/hud_world_marks.h"
 #include "client/main/input_routing.h"
 #include "client/main/support_modal.h"
+#include "client/main/tome_host.h"
 #include "client/main/voice_phase.h"
 #include "client/main/world_requests.h"
 #include "client/windows/chat_window.h"
@@ -284,6 +284,10 @@ void draw_player_popup(ClientApp& a, const hud::HudFrame& f) {
 }
 
 // The tome's SOCIAL tab over the latest snapshot; what it asks is sent here.
+void draw_social(ClientApp& a);
+}  // namespace
+void draw_social_tab_for_app(ClientApp& a) { draw_social(a); }
+namespace {
 void draw_social(ClientApp& a) {
     ClientSession& s = a.session;
     social::SocialTabView v;
@@ -497,11 +501,7 @@ void draw_ui_overlays() {
     if (rows.has(R::Chat)) draw_chat(a, f);
     if (rows.has(R::ItemTooltip)) hud::draw_item_tooltip(a, H);
     if (rows.has(R::PlayerPopup)) draw_player_popup(a, f);
-    if (rows.has(R::CommandTome) && a.tome_open) {
-        draw_interim_lobby(a);
-        if (a.tome_tab == ui::kTomeSocial && begin_interim_tome_body()) draw_social(a);
-        if (a.tome_tab == ui::kTomeSocial) end_interim_tome_body();
-    }
+    if (rows.has(R::CommandTome) && a.tome_open) draw_command_tome_for_app(a);
     if (rows.has(R::MapModal) && a.world_map_open) draw_map(a, f);
     if (rows.has(R::CombatManual)) {
         draw_support_desk(a);

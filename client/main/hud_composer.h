@@ -7,4 +7,8 @@ namespace tw {
 
 void draw_ui_overlays();
 
+struct ClientApp;
+// The command tome's SOCIAL tab body, with what it asks sent to the server.
+void draw_social_tab_for_app(ClientApp& a);
+
 }  // namespace tw

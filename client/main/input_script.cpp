@@ -196,7 +196,7 @@ void run_step(const std::string& action) {
         app::push_mouse_button_for_test(app::kMouseLeft, false);
     } else if (verb == "mouse_down" || verb == "mouse_up") {
         // A press and a release on separate frames: the interface sees a
-        // button clicked only when the two are a frame apart.
+        // button clicked only when the two are a frame apart (drags too).
         app::push_mouse_button_for_test(app::kMouseLeft, verb == "mouse_down");
     } else if (verb == "right_click") {
         app::push_mouse_button_for_test(app::kMouseRight, true);

@@ -28,7 +28,7 @@ protected:
         a.qa_act_drive = true;  // no window: the pointer calls stay off
         a.bots_aggressive = true;
         a.render_debug = render_diag::RenderDebugConfig{};
-        a.inventory_stage = InventoryTabStage{};
+        a.inventory_ui = inv::RpgInventoryUiState{};
         a.pairing_pad.clear();
         a.auth_ticket[0] = '\0';
         a.auth_ticket_given = false;
@@ -225,8 +225,8 @@ TEST_F(AgentGmActions, ScenesSetTheirCameras) {
         EXPECT_TRUE(std::isfinite(yaw) && std::fabs(yaw) <= 3.1416f + 0.23f) << yaw;
     }
     act(R"({"qa_menagerie_scene":2})");
-    EXPECT_EQ(a.inventory_stage.view_mode, 5);
-    EXPECT_EQ(a.inventory_stage.turntable_item.itemDefId, 61524);
+    EXPECT_EQ(a.inventory_ui.selection_valid, 1);
+    EXPECT_EQ(a.inventory_ui.selected_item.itemDefId, 61524);
     act(R"({"qa_menagerie_scene":1})");
     EXPECT_EQ(a.vanity_camera.distance, 2.02f);
 }
@@ -234,19 +234,20 @@ TEST_F(AgentGmActions, ScenesSetTheirCameras) {
 TEST_F(AgentGmActions, StagingDevicesAndPocket) {
     ClientApp& a = g_app;
     act(R"({"qa_stage_drag":"halberd_mainhand"})");
-    EXPECT_TRUE(a.inventory_stage.drag_active);
-    EXPECT_EQ(a.inventory_stage.drag_item.itemDefId, 61511);
-    EXPECT_EQ(a.inventory_stage.drag_target, 7);
+    EXPECT_EQ(a.inventory_ui.hud_dragging, 1);
+    EXPECT_EQ(a.inventory_ui.hud_drag.item.itemDefId, 61511);
+    EXPECT_EQ(a.inventory_ui.hud_ghost_slot, 7);
     act(R"({"qa_stage_drag":"banner"})");
-    EXPECT_TRUE(a.inventory_stage.drag_active) << "an unknown text changes nothing";
+    EXPECT_EQ(a.inventory_ui.hud_dragging, 1) << "an unknown text changes nothing";
     act(R"({"qa_stage_drag":"off"})");
-    EXPECT_FALSE(a.inventory_stage.drag_active);
+    EXPECT_EQ(a.inventory_ui.hud_dragging, 0);
     act(R"({"turntable_pitch":4,"turntable_zoom":0.1,"qa_vanity_dist":-3})");
-    EXPECT_EQ(a.inventory_stage.turntable_pitch, 1.3f);
-    EXPECT_EQ(a.inventory_stage.turntable_zoom, 0.55f);
+    EXPECT_EQ(a.inventory_ui.turntable_pitch, 1.3f);
+    EXPECT_EQ(a.inventory_ui.turntable_zoom, 0.55f);
     EXPECT_EQ(a.vanity_camera.distance, 0.0f);
     act(R"({"qa_stage_unbanked_spoils":true})");
-    EXPECT_EQ(a.inventory_stage.spoils[1].count, 14);
+    EXPECT_EQ(a.inventory_ui.qa_spoils_staged, 1);
+    EXPECT_EQ(a.inventory_ui.qa_spoils[1].count, 14);
 
     act(R"({"set_gyro_mode":0.5})");
     EXPECT_EQ(a.gyro_mode, 0);

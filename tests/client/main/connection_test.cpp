@@ -1,7 +1,7 @@
 #include "client/main/connection.h"
 
 #include "client/audio/audio_mixer.h"
-#include "client/interim/main/interim_tome_and_chat.h"
+#include "client/main/tome_host.h"
 #include "client/main/client_app.h"
 #include "client/main/input_routing.h"
 #include "shared/protocol/session_messages.h"

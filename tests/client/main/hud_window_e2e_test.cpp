@@ -30,6 +30,15 @@ int hw_border_green(const test::PngImage& img, int x0, int y0, int x1, int y1) {
     });
 }
 
+// The same run then opens the tome on its CHARACTER tab and drags the
+// sandbox kit's Arming Sword from the first bag place onto the main hand
+// (the middle of the first bag cell and of the hand slot in the default
+// 1360 x 820 window); the report after the next snapshots names weapon 0
+// as the warrior's.
+constexpr const char* kWheelThenTomeScript =
+    "10:click;30:key:Z;70:screenshot;72:key:I;100:await:standing;130:mouse:497,322;132:mouse_down;"
+    "134:mouse:505,328;136:mouse:46,335;138:mouse_up;175:wait";
+
 TEST(ClientHudWindow, TheCrewOrderWheelOpensOnZAroundTheReticle) {
     if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
     const fs::path home = test::fresh_client_home("tw_client_wheel_");
@@ -37,16 +46,32 @@ TEST(ClientHudWindow, TheCrewOrderWheelOpensOnZAroundTheReticle) {
     ASSERT_TRUE(srv.start(TW_SERVER_BIN)) << srv.child.out();
     const std::string shot = (home / "wheel.png").string();
     const test::RunResult r = test::run_client(
-        {"--host", "127.0.0.1", "--port", std::to_string(srv.port), "--exit-after-frames", "80", "--target-fps", "60",
+        {"--host", "127.0.0.1", "--port", std::to_string(srv.port), "--exit-after-frames", "185", "--target-fps", "60",
          "--no-world", "--screenshot", shot},
-        {{"TW_INPUT_SCRIPT", "10:click;30:key:Z;70:wait"}}, home);
-    test::PngImage img;
-    std::string why;
-    const bool read = test::read_stored_png(test::read_whole_file(shot), img, why);
+        {{"TW_INPUT_SCRIPT", kWheelThenTomeScript}}, home);
+    test::PngImage img, tome;
+    std::string why, tome_why;
+    const bool read = test::read_stored_png(test::read_whole_file((home / "wheel_1.png").string()), img, why);
+    const bool tome_read = test::read_stored_png(test::read_whole_file(shot), tome, tome_why);
+    std::error_code ec;
+    fs::create_directories(TW_WORLD_SHOTS_DIR, ec);
+    fs::copy_file(shot, fs::path(TW_WORLD_SHOTS_DIR) / "tome_character_after_drag.png",
+                  fs::copy_options::overwrite_existing, ec);
     fs::remove_all(home);
     ASSERT_FALSE(r.timed_out);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     ASSERT_TRUE(read) << why;
+    // The drag: released over the hand while the Zweihander was worn; the
+    // report after the wait sees the server's answer in its snapshot.
+    const size_t up = r.out.find("after=mouse_up ");
+    const size_t done = r.out.find("after=wait ");
+    ASSERT_NE(up, std::string::npos) << r.out;
+    ASSERT_NE(done, std::string::npos) << r.out;
+    EXPECT_NE(r.out.substr(up, r.out.find('\n', up) - up).find(" tome=1 tab=1 "), std::string::npos) << r.out;
+    const std::string after = r.out.substr(done, r.out.find('\n', done) - done);
+    EXPECT_NE(after.find(" weapon=0 "), std::string::npos) << after;
+    ASSERT_TRUE(tome_read) << tome_why;
+    EXPECT_EQ(tome.width, 1360);
     const int cx = img.width / 2, cy = img.height / 2;
     // The four boxes: above, right, below and left of the centre.
     EXPECT_GT(hw_border_green(img, cx - 90, cy - 120, cx + 90, cy - 84), 60) << "[1] Follow Me";

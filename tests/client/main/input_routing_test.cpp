@@ -243,6 +243,9 @@ TEST_F(InputRouting, PairingStoresTheTicketAndNeverPrintsIt) {
     a.auth_ticket_given = false;
 }
 
+// A capture armed by the controls pane ends with the next input: a key binds,
+// Escape cancels, Backspace unbinds, a wheel step binds; each change is in
+// the key map file at once.
 TEST_F(InputRouting, KeyRebindCaptureStoresAndSaves) {
     ClientApp& a = g_app;
     a.key_capture = true;
@@ -257,10 +260,30 @@ TEST_F(InputRouting, KeyRebindCaptureStoresAndSaves) {
     input::Keymap back;
     ASSERT_TRUE(input::load_keymap_from_file(back, input::default_keybindings_path()));
     EXPECT_EQ(back.of(input::GameActionId::Jump).primary.value(), input::key_chord(11).value());
+    // Escape cancels: the binding stays and the capture ends.
+    a.key_capture = true;
+    e.key_code = app::kKeyEscape;
+    EXPECT_TRUE(rebind_capture_event(a, e));
+    EXPECT_FALSE(a.key_capture);
+    EXPECT_EQ(a.keymap.of(input::GameActionId::Jump).primary.value(), input::key_chord(11).value());
+    // Backspace unbinds the slot, and the file says so.
     a.key_capture = true;
     e.key_code = app::kKeyBackspace;
     rebind_capture_event(a, e);
     EXPECT_FALSE(a.keymap.of(input::GameActionId::Jump).primary.bound());
+    ASSERT_TRUE(input::load_keymap_from_file(back, input::default_keybindings_path()));
+    EXPECT_FALSE(back.of(input::GameActionId::Jump).primary.bound());
+    // A wheel step binds the secondary slot.
+    a.key_capture = true;
+    a.key_capture_slot = input::BindSlot::Secondary;
+    app::Event wheel;
+    wheel.type = app::EventType::MouseScroll;
+    wheel.scroll_y = -1.0f;
+    EXPECT_TRUE(rebind_capture_event(a, wheel));
+    EXPECT_FALSE(a.key_capture);
+    ASSERT_TRUE(input::load_keymap_from_file(back, input::default_keybindings_path()));
+    EXPECT_EQ(back.of(input::GameActionId::Jump).secondary.value(),
+              input::wheel_chord(input::kWheelDown).value());
     a.keymap = input::Keymap{};
 }
 

@@ -2,6 +2,7 @@
 
 #include "client/main/client_app.h"
 #include "client/main/command_line.h"
+#include "temp_home.h"
 
 #include <gtest/gtest.h>
 
@@ -184,23 +185,7 @@ TEST(StartGraphics, SoftwareRenderersByName) {
         EXPECT_FALSE(is_software_renderer(name)) << name;
 }
 
-class PrefsFiles : public ::testing::Test {
-protected:
-    void SetUp() override {
-        home_ = fs::temp_directory_path() / ("tw_prefs_home_" + std::to_string(::getpid()));
-        fs::remove_all(home_);
-        fs::create_directories(home_);
-        const char* old = std::getenv("HOME");
-        old_home_ = old ? old : "";
-        ::setenv("HOME", home_.c_str(), 1);
-    }
-    void TearDown() override {
-        ::setenv("HOME", old_home_.c_str(), 1);
-        fs::remove_all(home_);
-    }
-    fs::path home_;
-    std::string old_home_;
-};
+using PrefsFiles = test::TempHome;
 
 TEST_F(PrefsFiles, SaveThenLoadRoundTripsAndTheSettingsFileWins) {
     ClientApp a;

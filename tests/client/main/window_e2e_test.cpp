@@ -1,6 +1,6 @@
 // End-to-end: the real tarnwick_client under a virtual X server (xvfb-run)
 // when there is no display, on Mesa's software renderer in CI.
-#include "client/interim/main/interim_tome_and_chat.h"
+#include "client/main/tome_host.h"
 #include "client/hud/theme.h"
 #include "support/loopback_listener.h"
 #include "support/png_read.h"
@@ -59,8 +59,9 @@ void expect_pixel(const test::PngImage& img, int x, int y, const Rgb& want, cons
     EXPECT_NEAR(p[2], want.b * 255.0f, tol) << what << " at " << x << "," << y;
 }
 
-// 120 frames, a screenshot of the last, exit 0; the lobby window wears the
-// theme: its title bar, its panel and a button, over the clear colour.
+// 120 frames, a screenshot of the last, exit 0; the command tome covers the
+// window in the theme: its panel, the selected CONTROLS tab and an idle tab
+// in the pill colours, and the crimson solo-arena button under the strip.
 TEST_F(ClientWindow, RunsFramesWritesAScreenshotInTheThemeAndExitsCleanly) {
     const fs::path shot = home_ / "shot.png";
     const RunResult r = run_client({"--exit-after-frames", "120", "--screenshot", shot.string()}, {}, home_);
@@ -77,14 +78,22 @@ TEST_F(ClientWindow, RunsFramesWritesAScreenshotInTheThemeAndExitsCleanly) {
     ImGui::StyleColorsDark(&style);
     ui::apply_tarnwick_imgui_theme(style);
     const Rgb clear{0.020f, 0.020f, 0.031f};
-    const Rgb panel = over(style.Colors[ImGuiCol_WindowBg], clear);
-    const int x0 = static_cast<int>(kLobbyX_pt), y0 = static_cast<int>(kLobbyY_pt);
-    expect_pixel(img, 1000, 600, clear, "clear colour");
-    expect_pixel(img, x0 - 20, y0 - 20, clear, "clear colour");
-    expect_pixel(img, x0 + 260, y0 + 12, over(style.Colors[ImGuiCol_TitleBgActive], clear), "active title bar");
-    expect_pixel(img, x0 + 260, y0 + static_cast<int>(kLobbyHeight_pt) - 20, panel, "window background");
-    expect_pixel(img, x0 + 260, y0 + 80, over(style.Colors[ImGuiCol_FrameBg], panel), "text field");
-    expect_pixel(img, x0 + 13, y0 + 136, over(style.Colors[ImGuiCol_Button], panel), "button");
+    ImVec4 bg = style.Colors[ImGuiCol_WindowBg];
+    bg.w = 1.0f;  // the tome's background is opaque
+    const Rgb panel = over(bg, clear);
+    const Rgb crimson{0.882f, 0.176f, 0.224f};
+    expect_pixel(img, 6, 810, panel, "tome panel to the window's corner");
+    expect_pixel(img, 1352, 400, panel, "tome panel beside the body");
+    expect_pixel(img, 1000, 250, over(style.Colors[ImGuiCol_ChildBg], panel), "tome body beside the connection block");
+    // Tabs of (1360 - 2 x 18 - 32) / 5 = 258.4 pixels from x 18, 44 high from y 14.
+    expect_pixel(img, 150, 52, crimson, "selected CONTROLS tab");
+    expect_pixel(img, 1200, 52, over(ImVec4(0.086f, 0.086f, 0.114f, 0.98f), panel), "idle SETTINGS tab");
+    // The solo-arena button: a full-width crimson bar under the strip.
+    const int solo = test::count_pixels(img, 18, 66, 1342, 160, [&](const uint8_t* p) {
+        return std::abs(p[0] - crimson.r * 255.0f) <= 3 && std::abs(p[1] - crimson.g * 255.0f) <= 3 &&
+               std::abs(p[2] - crimson.b * 255.0f) <= 3;
+    });
+    EXPECT_GT(solo, 1200 * 30) << "crimson pixels under the strip";
     // The preferences were not written: no connection started, no setting changed.
     EXPECT_FALSE(fs::exists(home_ / ".tarnwick_player.cfg"));
 }

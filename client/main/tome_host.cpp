@@ -1,0 +1,139 @@
+#include "client/main/tome_host.h"
+
+#include "client/hud/pill_style.h"
+#include "client/main/chat_input.h"
+#include "client/main/client_app.h"
+#include "client/main/connection.h"
+#include "client/main/input_routing.h"
+#include "client/main/hud_composer.h"
+#include "client/main/settings_tab.h"
+#include "client/main/world_requests.h"
+#include "client/tome/command_tome.h"
+#include "client/tome/controls_pane.h"
+#include "client/tome/inventory_callbacks.h"
+#include "client/tome/inventory_tab.h"
+#include "shared/scene/sea_islands.h"
+
+namespace tw {
+
+std::string lobby_status_line(const ClientSession& s) {
+    if (s.connected) return "Connected";
+    const std::string& why = s.last_failure;
+    if (s.connection_wanted) return why.empty() ? "Connecting..." : "Connecting... (last attempt: " + why + ")";
+    return why.empty() ? "Not connected" : "Not connected: " + why;
+}
+
+namespace {
+
+// Before the welcome the CONTROLS tab holds the connection block: the
+// warrior's name, the game server's host and the line that says how the
+// connection stands.
+void draw_connection_block(ClientApp& a) {
+    if (a.session.welcomed) return;
+    ImGui::SeparatorText("Connect");
+    ImGui::SetNextItemWidth(320.0f);
+    ImGui::InputText("Name", a.player_name, sizeof a.player_name);
+    ImGui::SetNextItemWidth(320.0f);
+    ImGui::InputText("Host", a.host_input, sizeof a.host_input);
+    if (ImGui::Button("Connect")) {
+        close_command_tome(true);
+        start_connection_to(a.host_input, a.server_port, a.auto_server);
+    }
+    ImGui::TextWrapped("%s", lobby_status_line(a.session).c_str());
+}
+
+// The player's own warrior: the predicted one once welcomed, else the
+// snapshot's record of the welcomed entity; null when there is none.
+const CombatantState* player_combatant(const ClientApp& a) {
+    if (a.session.welcomed && a.session.pred.valid) return &a.session.pred.state;
+    if (!a.session.current.held || a.session.entity_id == 0) return nullptr;
+    for (const CombatantState& c : a.session.current.snapshot.combatants)
+        if (c.entity_id == a.session.entity_id) return &c;
+    return nullptr;
+}
+
+// Without a snapshot the tab shows empty stores.
+const std::array<InventoryItem, kIntakeSlotCount> kEmptyIntake{};
+const std::vector<InventoryItem> kEmptyVault{};
+const std::array<SavedBuildConfig, kArmoryStandCount> kEmptyStands{};
+
+inv::RpgInventoryCallbacks inventory_callbacks(ClientApp& a) {
+    inv::RpgInventoryCallbacks cb;
+    cb.on_equip_action = [&a](const EquipActionMsg& m) { send_equip_action(a.session, m); };
+    cb.on_link_item = [&a](uint16_t def, uint16_t special) {
+        if (def == 0) return;
+        if (!a.chat_focused) set_chat_focus(true, "");
+        inv::append_item_link(a.chat_line, sizeof a.chat_line, def, special);
+        a.last_chat_activity = a.client_clock;
+    };
+    cb.sfx = &a.sfx;
+    cb.trade_open = a.trade_open ? 1 : 0;
+    cb.on_toggle_lock = [&a](uint8_t store, uint16_t index) {
+        send_equip_action(a.session, inv::toggle_lock_request(store, index));
+    };
+    cb.on_split_stack = [&a](uint8_t store, uint16_t index, uint8_t quantity) {
+        send_equip_action(a.session, inv::split_stack_request(store, index, quantity));
+    };
+    cb.on_offer_trade = [&a](uint8_t store, uint16_t index, uint8_t count) {
+        TradeActionMsg m;
+        if (inv::offer_into_open_trade(a.trade_open, a.trade, store, index, count, m)) send_trade_action(a.session, m);
+    };
+    if (a.trade_open) {
+        cb.vault_locks = a.trade.vault_locked_mask;
+        cb.intake_locks = a.trade.intake_locked_mask;
+        cb.backpack_locks = a.trade.pack_locked_mask;
+    }
+    return cb;
+}
+
+void draw_character_tab(ClientApp& a) {
+    const CombatantState* me = player_combatant(a);
+    if (me == nullptr) {
+        ImGui::TextDisabled("Enter an arena to inspect your Character & Gear.");
+        return;
+    }
+    const bool snap = a.session.current.held;
+    const WorldSnapshotMsg& s = a.session.current.snapshot;
+    const ArenaId arena = session_current_arena(a.session);
+    const std::vector<ShipState>* ships = snap ? &s.ships : nullptr;
+    const bool near = is_near_any_friendly_vault_or_stand(arena, me->pos, false, ships, a.session.player_id);
+    const bool safe =
+        is_in_safe_auto_bank_zone(arena, me->pos, false, ships, a.session.player_id, 0, IslandBiome::HomeFjord);
+    inv::draw_tome_rpg_inventory_tab(a.inventory_ui, nullptr, *me, safe, near, snap ? s.intake : kEmptyIntake,
+                                     snap ? s.vault : kEmptyVault, snap ? s.armory_stands : kEmptyStands,
+                                     snap ? &s.equipped_items : nullptr, a.inventory_bone_status,
+                                     inventory_callbacks(a));
+}
+
+}  // namespace
+
+void draw_command_tome_for_app(ClientApp& a) {
+    tome::TomeView v;
+    v.welcomed = a.session.welcomed;
+    v.vr_stereo = a.vr_stereo_preview || a.openxr_requested;
+    v.insets = {a.safe_area.left, a.safe_area.top, a.safe_area.right, a.safe_area.bottom};
+    v.version_mismatch = a.session.protocol_mismatch;
+    v.server_protocol_version = a.session.server_version;
+    tome::TomeBodies b;
+    b.controls = [&a] {
+        draw_connection_block(a);
+        bool changed = false, open_manual = false;
+        const ImVec2 room = ImGui::GetContentRegionAvail();
+        manual::draw_controls_and_weapon_pane_contents(room.x, room.y, a.keymap, a.key_capture, a.key_capture_action,
+                                                       a.key_capture_slot, &changed, &open_manual, nullptr);
+        if (changed) save_keymap_prefs(a);
+        if (open_manual) a.tome_tab = ui::kTomeManual;
+    };
+    b.character = [&a] { draw_character_tab(a); };
+    b.settings = [&a] { draw_settings_tab(a); };
+    b.social = [&a] { draw_social_tab_for_app(a); };
+    const tome::TomeRequests r = draw_command_tome(v, a.tome_tab, a.key_capture, b);
+    if (r.enter_solo) {
+        a.solo = true;
+        start_connection_to(kLoopbackHost, a.server_port, true);
+        close_command_tome(true);
+    }
+    if (r.close) close_command_tome(true);
+}
+
+}  // namespace tw

@@ -1,0 +1,217 @@
+#include "client/tome/controls_pane.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "client/platform/imgui_compat.h"
+
+namespace tw::manual {
+
+namespace {
+
+using input::BindSlot;
+using input::GameActionId;
+using input::InputChord;
+using input::InputDevice;
+
+constexpr const char* kMouseLong[5] = {"Mouse Left (LMB)", "Mouse Right (RMB)", "Mouse Middle (MMB)",
+                                       "Mouse 4 (Thumb)", "Mouse 5 (Thumb)"};
+constexpr const char* kMouseShort[5] = {"LMB", "RMB", "MMB", "M4", "M5"};
+constexpr const char* kWheelLong[2] = {"Wheel Up", "Wheel Down"};
+constexpr const char* kWheelShort[2] = {"MWheelUp", "MWheelDn"};
+constexpr const char* kPadNames[16] = {"PadA",  "PadB",  "PadX",   "PadY",   "PadL1",  "PadR1",    "PadL2",   "PadR2",
+                                       "PadL3", "PadR3", "DPadUp", "DPadDn", "DPadLt", "DPadRt", "PadStart", "PadBack"};
+
+const ImVec4 kBannerBg{0.16f, 0.12f, 0.05f, 0.96f}, kBannerBorder{0.96f, 0.78f, 0.32f, 0.95f},
+    kBannerText{1.0f, 0.88f, 0.44f, 1.0f}, kConflictText{1.0f, 0.48f, 0.4f, 1.0f},
+    kTableBg{0.039f, 0.039f, 0.055f, 0.88f}, kLabel{0.92f, 0.94f, 0.98f, 1.0f}, kLabelConflict{1.0f, 0.56f, 0.48f, 1.0f},
+    kFixedLabel{0.86f, 0.89f, 0.94f, 1.0f}, kFaceCapturing{0.62f, 0.44f, 0.12f, 1.0f},
+    kFaceBound{0.12f, 0.17f, 0.24f, 1.0f}, kFaceUnbound{0.07f, 0.09f, 0.12f, 0.85f}, kSalmon{0.98f, 0.56f, 0.48f, 1.0f},
+    kBright{0.95f, 0.95f, 0.96f, 1.0f};
+constexpr ImU32 kGroupRowBg = IM_COL32(148, 28, 38, 102), kConflictRowBg = IM_COL32(96, 28, 24, 150);
+constexpr float kCellHeight = 25.0f;
+
+struct FixedRow {
+    const char *label, *primary, *secondary, *details;
+};
+constexpr FixedRow kFixedRows[] = {
+    {"Menu", "Esc", "Start (Pad)", "Open / Close Menu"},
+    {"Chat / Commands", "Enter", "/", "Focus Chat or Slash Command"},
+    {"Push-to-Talk", "Hold V", "-", "Proximity / Crew Voice"},
+    {"Callout Wheel", "Z", "-", "Squad Orders"},
+    {"Emote Wheel", "B", "-", "Jaw-Rattle & Boarding Callouts"},
+    {"Battlecry", "C", "K", "War-Cry"},
+    {"Sea Shanty", "J", "-", "Crew Shanty"},
+    {"Secondary Ward / Mend", "Y", "-", "Rib-Wiring & Arcane Ward"},
+};
+
+size_t action_index(GameActionId a) {
+    const size_t i = static_cast<size_t>(a);
+    return i < input::kActionCount ? i : 0;
+}
+
+std::string chord_name(InputChord c, bool long_style) {
+    const unsigned low = c.code & 0xFFu;
+    switch (c.device) {
+        case InputDevice::Key: {
+            const input::KeyNameEntry* e = input::key_name_entry(c.code);
+            return e == nullptr ? "Key" : (long_style ? e->long_name : e->glyph);
+        }
+        case InputDevice::Mouse:
+            if (low < 5) return long_style ? kMouseLong[low] : kMouseShort[low];
+            return "Mouse";
+        case InputDevice::Wheel:
+            if (low < 2) return long_style ? kWheelLong[low] : kWheelShort[low];
+            return long_style ? "Mouse Wheel" : "MWheel";
+        case InputDevice::Gamepad: return low < 16 ? kPadNames[low] : "Pad";
+        default: return long_style ? "---" : "Unbound";
+    }
+}
+
+bool in_conflict(const std::vector<input::BindingConflict>& list, GameActionId a) {
+    for (const input::BindingConflict& c : list)
+        if (c.first == a || c.second == a) return true;
+    return false;
+}
+
+void binding_cell(input::Keymap& keymap, GameActionId action, size_t row, BindSlot slot, int column, bool& capturing,
+                  GameActionId& capture_action, BindSlot& capture_slot) {
+    ImGui::TableSetColumnIndex(column);
+    const input::Keymap::Pair& pair = keymap.of(action);
+    const InputChord chord = slot == BindSlot::Primary ? pair.primary : pair.secondary;
+    const bool armed = capturing && capture_action == action && capture_slot == slot;
+    char id[48];
+    std::snprintf(id, sizeof id, "##f1_kb_%zu_%d", row, column);
+    const std::string text = (armed ? std::string("[Press Input...]") : chord_long_name(chord)) + id;
+    ImGui::PushStyleColor(ImGuiCol_Button, armed ? kFaceCapturing : chord.bound() ? kFaceBound : kFaceUnbound);
+    if (ImGui::Button(text.c_str(), ImVec2(ImGui::GetContentRegionAvail().x, kCellHeight))) {
+        capturing = true;
+        capture_action = action;
+        capture_slot = slot;
+    }
+    ImGui::PopStyleColor();
+}
+
+void group_row(const char* group) {
+    ImGui::TableNextRow();
+    ImGui::TableSetBgColor(ImGuiTableBgTarget_RowBg0, kGroupRowBg);
+    ImGui::TableSetColumnIndex(0);
+    ImGui::TextColored(kSalmon, "%s", group);
+    ImGui::TableSetColumnIndex(3);
+    ImGui::TextDisabled("%s", "");
+}
+
+void draw_binding_table(input::Keymap& keymap, bool& capturing, GameActionId& capture_action, BindSlot& capture_slot) {
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, kTableBg);
+    ImGui::BeginChild("##f1_all_keybindings_scroll", ImVec2(0, 0), true);
+    if (ImGui::BeginTable("##f1_keymap_table", 4,
+                          ImGuiTableFlags_RowBg | ImGuiTableFlags_Borders | ImGuiTableFlags_SizingStretchProp)) {
+        ImGui::TableSetupColumn("Action", ImGuiTableColumnFlags_WidthStretch, 0.25f);
+        ImGui::TableSetupColumn("Primary", ImGuiTableColumnFlags_WidthStretch, 0.18f);
+        ImGui::TableSetupColumn("Secondary", ImGuiTableColumnFlags_WidthStretch, 0.18f);
+        ImGui::TableSetupColumn("Details", ImGuiTableColumnFlags_WidthStretch, 0.39f);
+        ImGui::TableHeadersRow();
+        std::string_view previous;
+        for (size_t i = 0; i < input::kActionCount; ++i) {
+            const input::ActionDescriptor& d = input::kActionDescriptors[i];
+            const GameActionId a = static_cast<GameActionId>(i);
+            if (previous != d.category) group_row(d.category);
+            previous = d.category;
+            const bool conflict = in_conflict(keymap.find_binding_conflicts(), a);
+            ImGui::TableNextRow();
+            if (conflict) ImGui::TableSetBgColor(ImGuiTableBgTarget_RowBg0, kConflictRowBg);
+            ImGui::TableSetColumnIndex(0);
+            ImGui::TextColored(conflict ? kLabelConflict : kLabel, "%s", d.label);
+            binding_cell(keymap, a, i, BindSlot::Primary, 1, capturing, capture_action, capture_slot);
+            binding_cell(keymap, a, i, BindSlot::Secondary, 2, capturing, capture_action, capture_slot);
+            ImGui::TableSetColumnIndex(3);
+            ImGui::TextDisabled("%s", d.description);
+        }
+        group_row("Chat & Emotes");
+        for (const FixedRow& r : kFixedRows) {
+            ImGui::TableNextRow();
+            ImGui::TableSetColumnIndex(0);
+            ImGui::TextColored(kFixedLabel, "%s", r.label);
+            ImGui::TableSetColumnIndex(1);
+            ImGui::TextColored(kBright, "  %s", r.primary);
+            ImGui::TableSetColumnIndex(2);
+            ImGui::TextDisabled("  %s", r.secondary);
+            ImGui::TableSetColumnIndex(3);
+            ImGui::TextDisabled("%s", r.details);
+        }
+        ImGui::EndTable();
+    }
+    ImGui::EndChild();
+    ImGui::PopStyleColor();
+}
+
+}  // namespace
+
+std::string chord_long_name(InputChord c) { return chord_name(c, true); }
+std::string chord_short_name(InputChord c) { return chord_name(c, false); }
+
+std::string controls_banner_line(const input::Keymap& keymap, bool capturing, GameActionId capture_action,
+                                 BindSlot capture_slot) {
+    char line[256];
+    if (capturing) {
+        std::snprintf(line, sizeof line,
+                      "Rebinding %s (%s): Press Key, Mouse, Wheel, or Gamepad (Esc = cancel, Backspace = clear)...",
+                      input::kActionDescriptors[action_index(capture_action)].label,
+                      capture_slot == BindSlot::Primary ? "Primary" : "Secondary");
+        return line;
+    }
+    const std::vector<input::BindingConflict> list = keymap.find_binding_conflicts();
+    if (list.empty()) return {};
+    const input::BindingConflict& c = list.front();
+    std::snprintf(line, sizeof line, "Conflict (%zu): [%s] shared by '%s' and '%s'", list.size(),
+                  chord_short_name(c.chord).c_str(), input::kActionDescriptors[action_index(c.first)].label,
+                  input::kActionDescriptors[action_index(c.second)].label);
+    return line;
+}
+
+void draw_controls_and_weapon_pane_contents(float width, float height, input::Keymap& keymap, bool& capturing,
+                                            GameActionId& capture_action, BindSlot& capture_slot,
+                                            bool* keymap_changed, bool* open_manual, bool* window_open) {
+    (void)width;
+    (void)height;
+    // The buttons, at the right edge when there is room for them.
+    const float cluster = window_open == nullptr ? 264.0f : 410.0f;
+    ImGui::TextColored(kSalmon, "CONTROLS & KEY BINDINGS");
+    if (ImGui::GetContentRegionAvail().x > cluster) {
+        ImGui::SameLine(ImGui::GetWindowContentRegionMax().x - cluster);
+        if (ImGui::Button("Manual", ImVec2(kManualButtonWidth, 26))) {
+            if (open_manual != nullptr) *open_manual = true;
+            capturing = false;
+            if (window_open != nullptr) *window_open = false;
+        }
+        ImGui::SameLine(0, 8);
+        if (ImGui::Button("Reset Defaults", ImVec2(kResetButtonWidth, 26))) {
+            capturing = false;
+            keymap.bindings = input::Keymap::defaults();
+            if (keymap_changed != nullptr) *keymap_changed = true;
+        }
+        if (window_open != nullptr) {
+            ImGui::SameLine(0, 8);
+            if (ImGui::Button("Close [Esc]", ImVec2(kCloseButtonWidth, 26))) {
+                capturing = false;
+                *window_open = false;
+            }
+        }
+    }
+    ImGui::Separator();
+    // The capture banner, or the first conflict.
+    const std::string line = controls_banner_line(keymap, capturing, capture_action, capture_slot);
+    if (capturing) {
+        ImGui::PushStyleColor(ImGuiCol_ChildBg, kBannerBg);
+        ImGui::PushStyleColor(ImGuiCol_Border, kBannerBorder);
+        ImGui::BeginChild("##f1_rebind_banner", ImVec2(0, 32), true, ImGuiWindowFlags_NoScrollbar);
+        ImGui::TextColored(kBannerText, "%s", line.c_str());
+        ImGui::EndChild();
+        ImGui::PopStyleColor(2);
+    } else if (!line.empty()) {
+        ImGui::TextColored(kConflictText, "%s", line.c_str());
+    }
+    draw_binding_table(keymap, capturing, capture_action, capture_slot);
+}
+
+}  // namespace tw::manual

@@ -1,0 +1,61 @@
+#pragma once
+// The requests the inventory tab hands to the HUD: the tab never touches the
+// network. Each frame the HUD builds a record of five request functions; the
+// helpers here are what those functions send, so the tab's tests and the
+// shell's senders agree on every byte.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+#include "shared/protocol/equipment_messages.h"
+#include "shared/protocol/loot_trade_messages.h"
+
+namespace tw {
+struct SfxEngine;
+}
+
+namespace tw::inv {
+
+// Stores as every lock, split and trade request numbers them.
+inline constexpr uint8_t kStoreVault = 0, kStoreIntake = 1, kStoreBackpack = 2;
+
+// Built by the HUD each frame: the five request functions (each may be empty:
+// its requests are then dropped) and the per-frame values the tab reads.
+struct RpgInventoryCallbacks {
+    std::function<void(const EquipActionMsg&)> on_equip_action;
+    std::function<void(uint16_t def_id, uint16_t special)> on_link_item;
+    SfxEngine* sfx = nullptr;  // may be null: no sounds
+    uint64_t vault_locks = 0;     // bit i: vault place i locked
+    uint16_t intake_locks = 0;    // bit i: intake place i
+    uint16_t backpack_locks = 0;  // bit i: backpack place i
+    uint8_t trade_open = 0;       // 1 while a trade with another player is open
+    uint16_t ship_crates = 0;     // cargo crates in the own ship's hold
+    uint8_t ship_flags = 0;       // bit 1: the hold is warp-locked
+    uint8_t hearth_bind = 0;      // the chest the hearth returns to (modulo 5)
+    std::function<void(uint8_t store, uint16_t index)> on_toggle_lock;
+    std::function<void(uint8_t store, uint16_t index, uint8_t quantity)> on_split_stack;
+    std::function<void(uint8_t store, uint16_t index, uint8_t count)> on_offer_trade;
+};
+
+// Action 32: the server toggles the lock of that place.
+EquipActionMsg toggle_lock_request(uint8_t store, uint16_t index);
+// Action 33: the server splits `quantity` items off a reagent stack into the
+// first empty place of the same store.
+EquipActionMsg split_stack_request(uint8_t store, uint16_t index, uint8_t quantity);
+
+// The chat line an item link may grow to: the line, the link and its
+// terminator within this many bytes.
+inline constexpr size_t kItemLinkLineMax = 239;
+// Appends "[item:<def>:<special>] " to the terminated text in `line` (a
+// buffer of `line_bytes`) when the line's length + the link's + 1 stays
+// within kItemLinkLineMax and the buffer; a link that does not fit is
+// dropped whole. False for definition 0 and for a dropped link.
+bool append_item_link(char* line, size_t line_bytes, uint16_t def_id, uint16_t special);
+
+// The offer of a bag place into the open trade: action 3 into the first
+// empty one of the six offer slots, with the trade's id and revision. False
+// (nothing to send) without an accepted trade or with every slot filled.
+bool offer_into_open_trade(bool has_trade, const TradeSyncMsg& trade, uint8_t store, uint16_t index, uint8_t count,
+                           TradeActionMsg& out);
+
+}  // namespace tw::inv

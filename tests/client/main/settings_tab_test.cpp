@@ -1,0 +1,113 @@
+// The SETTINGS tab: the graphics preset's tier, governor and render scale,
+// the status line's divisor, and through the harness controls that write
+// the preference files at once (and one that does not), read back by a
+// fresh application.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "client/hud/support/hud_harness.h"
+#include "client/main/client_app.h"
+#include "client/main/prefs.h"
+#include "client/main/settings_tab.h"
+#include "temp_home.h"
+
+namespace fs = std::filesystem;
+
+namespace tw {
+namespace {
+
+using hud::test::DrawRecord;
+using hud::test::HudHarness;
+
+TEST(SettingsTab, GraphicsPresetAndStatusLine) {
+    struct Case { int index; bool vr; int tier; float scale; };
+    for (const Case& c : {Case{0, false, 0, 0.7f}, Case{3, false, 3, 1.0f}, Case{3, true, 3, 0.85f},
+                          Case{0, true, 0, 0.7f}, Case{9, false, 3, 1.0f}, Case{-2, false, 0, 0.7f}}) {
+        ClientApp a;
+        a.graphics.vr = c.vr;
+        a.fps_governor.step = 5;
+        a.fps_governor.over_s = 2.0f;
+        apply_graphics_preset(a, c.index);
+        EXPECT_EQ(a.chosen_graphics.gfx_tier, c.tier) << c.index;
+        EXPECT_EQ(a.applied_gfx_tier, c.tier) << c.index;
+        EXPECT_FLOAT_EQ(a.render_scale, c.scale) << c.index << " vr " << c.vr;
+        EXPECT_EQ(a.fps_governor.tier, c.tier);
+        EXPECT_EQ(a.fps_governor.step, 0);
+        EXPECT_FLOAT_EQ(a.fps_governor.over_s, 0.0f);
+        EXPECT_FLOAT_EQ(a.fps_governor.smoothed_ms, 16.67f);
+        EXPECT_TRUE(a.gfx_tier_chosen);
+    }
+    EXPECT_EQ(graphics_status_line(1, 1.0f, 0.5f), "Tier: Balanced (1.00x)  |  1000 FPS (0.5 ms)");
+    EXPECT_EQ(graphics_status_line(7, 0.7f, 20.0f), "Tier: Ultra (0.70x)  |  50 FPS (20.0 ms)");
+}
+
+class SettingsTabFiles : public test::TempHome {
+protected:
+    static std::string read(const fs::path& p) {
+        std::ifstream in(p);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    DrawRecord frame(ClientApp& a, ImVec2 mouse = ImVec2(-1, -1), bool down = false) {
+        ImGui::GetIO().MouseDown[0] = down;
+        h_.new_frame(1.0f / 60.0f, mouse);
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(h_.width(), h_.height()));
+        ImGui::Begin("settings", nullptr, ImGuiWindowFlags_NoDecoration);
+        draw_settings_tab(a);
+        ImGui::End();
+        h_.end_frame();
+        ImGui::GetIO().MouseDown[0] = false;
+        return h_.rendered();
+    }
+    void click(ClientApp& a, const char* label) {
+        const DrawRecord d = frame(a);
+        const hud::test::DrawnText* t = d.text(label);
+        ASSERT_NE(t, nullptr) << label << "\n" << d.all_texts();
+        const ImVec2 at(t->pos.x + 4, t->pos.y + 4);
+        frame(a, at);
+        frame(a, at, true);
+        frame(a, at);
+    }
+    HudHarness h_;
+};
+
+TEST_F(SettingsTabFiles, ControlsWriteThePreferenceFilesAndAFreshStartReadsThem) {
+    ClientApp a;
+    click(a, "Square");
+    EXPECT_EQ(a.minimap.minimap_shape, 1);
+    ASSERT_TRUE(fs::exists(settings_cfg_path()));
+    EXPECT_NE(read(settings_cfg_path()).find("mm_shape=1"), std::string::npos) << read(settings_cfg_path());
+    // The touch HUD lasts for the run: pressing it writes nothing.
+    fs::remove(settings_cfg_path());
+    fs::remove(prefs_file_path());
+    click(a, "Touch HUD: OFF");
+    EXPECT_TRUE(a.touch_preview[0]);
+    EXPECT_FALSE(fs::exists(settings_cfg_path()));
+    EXPECT_FALSE(fs::exists(prefs_file_path()));
+    // Haptics are saved.
+    click(a, "Haptics: ON");
+    EXPECT_EQ(a.haptics, 0);
+    EXPECT_NE(read(settings_cfg_path()).find("haptics=0"), std::string::npos);
+    click(a, "Always");
+    EXPECT_EQ(a.gyro_mode, 2);
+    EXPECT_NE(read(prefs_file_path()).find("gyro_mode=2"), std::string::npos);
+
+    ClientApp fresh;
+    load_player_prefs(fresh);
+    EXPECT_EQ(fresh.minimap.minimap_shape, 1);
+    EXPECT_EQ(fresh.haptics, 0);
+    EXPECT_EQ(fresh.gyro_mode, 2);
+    EXPECT_FALSE(fresh.touch_preview[0]);
+}
+
+}  // namespace
+}  // namespace tw

@@ -1,0 +1,129 @@
+// The controls pane: chord names in both styles, the capture banner and the
+// conflict line, and through the harness a click on a binding cell arming
+// the capture for that action and slot, and "Reset Defaults".
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <initializer_list>
+#include <string>
+
+#include "client/hud/support/hud_harness.h"
+#include "client/tome/controls_pane.h"
+
+namespace tw::manual {
+namespace {
+
+using hud::test::DrawRecord;
+using hud::test::HudHarness;
+using input::BindSlot;
+using input::GameActionId;
+using input::InputChord;
+using input::InputDevice;
+
+TEST(ControlsPane, ChordNames) {
+    struct Case { InputChord c; const char *long_name, *short_name; };
+    for (const Case& c : std::initializer_list<Case>{
+             {InputChord{}, "---", "Unbound"},
+             {InputChord{InputDevice::Key, 54}, "Left Shift", "LShift"},
+             {InputChord{InputDevice::Key, 200}, "Key", "Key"},
+             {InputChord{InputDevice::Mouse, 1}, "Mouse Right (RMB)", "RMB"},
+             {InputChord{InputDevice::Mouse, 7}, "Mouse", "Mouse"},
+             {InputChord{InputDevice::Mouse, 0x0104}, "Mouse 5 (Thumb)", "M5"},
+             {InputChord{InputDevice::Wheel, 1}, "Wheel Down", "MWheelDn"},
+             {InputChord{InputDevice::Wheel, 5}, "Mouse Wheel", "MWheel"},
+             {InputChord{InputDevice::Gamepad, 15}, "PadBack", "PadBack"},
+             {InputChord{InputDevice::Gamepad, 16}, "Pad", "Pad"},
+         }) {
+        EXPECT_EQ(chord_long_name(c.c), c.long_name) << c.long_name;
+        EXPECT_EQ(chord_short_name(c.c), c.short_name) << c.short_name;
+    }
+}
+
+TEST(ControlsPane, BannerAndConflictLine) {
+    input::Keymap k;
+    EXPECT_EQ(controls_banner_line(k, false, GameActionId::Jump, BindSlot::Primary), "");
+    EXPECT_EQ(controls_banner_line(k, true, GameActionId::Jump, BindSlot::Secondary),
+              "Rebinding Jump / Clamber (Secondary): Press Key, Mouse, Wheel, or Gamepad (Esc = cancel, Backspace = "
+              "clear)...");
+    EXPECT_EQ(controls_banner_line(k, true, static_cast<GameActionId>(200), BindSlot::Primary).rfind(
+                  "Rebinding Move Forward (Primary)", 0),
+              0u);
+    // Kick takes Sprint's key.
+    k.set_binding(GameActionId::Kick, BindSlot::Primary, k.of(GameActionId::Sprint).primary);
+    const std::string line = controls_banner_line(k, false, GameActionId::Jump, BindSlot::Primary);
+    EXPECT_EQ(line.rfind("Conflict (1): [", 0), 0u) << line;
+    EXPECT_NE(line.find("'Sprint"), std::string::npos) << line;
+    EXPECT_NE(line.find("Kick"), std::string::npos) << line;
+}
+
+struct PaneRun {
+    HudHarness h;
+    input::Keymap k;
+    bool capturing = false;
+    GameActionId action = GameActionId::MoveForward;
+    BindSlot slot = BindSlot::Primary;
+    bool changed = false, manual_open = false;
+    DrawRecord frame(ImVec2 mouse = ImVec2(-1, -1), bool down = false) {
+        ImGui::GetIO().MouseDown[0] = down;
+        h.new_frame(1.0f / 60.0f, mouse);
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(h.width(), 2400));
+        ImGui::Begin("pane", nullptr, ImGuiWindowFlags_NoDecoration);
+        draw_controls_and_weapon_pane_contents(h.width(), 2400, k, capturing, action, slot, &changed, &manual_open,
+                                               nullptr);
+        ImGui::End();
+        h.end_frame();
+        ImGui::GetIO().MouseDown[0] = false;
+        return h.rendered();
+    }
+    void click(ImVec2 at) {
+        frame(at);
+        frame(at, true);
+        frame(at);
+    }
+};
+
+TEST(ControlsPane, ClickingACellArmsTheCaptureAndResetRestoresDefaults) {
+    PaneRun r;
+    DrawRecord d = r.frame();
+    const hud::test::DrawnText* jump = d.text("Jump / Clamber");
+    ASSERT_NE(jump, nullptr) << d.all_texts();
+    // The Secondary column lies right of Primary: the row's second binding button.
+    const std::string primary = chord_long_name(r.k.of(GameActionId::Jump).primary);
+    const std::string secondary = chord_long_name(r.k.of(GameActionId::Jump).secondary);
+    float sec_x = -1;
+    for (const hud::test::DrawnText& t : d.texts)
+        if (std::abs(t.pos.y - jump->pos.y) < 6 && t.text == secondary && t.pos.x > sec_x) sec_x = t.pos.x;
+    ASSERT_GT(sec_x, jump->pos.x) << secondary;
+    r.click(ImVec2(sec_x + 4, jump->pos.y + 4));
+    EXPECT_TRUE(r.capturing);
+    EXPECT_EQ(r.action, GameActionId::Jump);
+    EXPECT_EQ(r.slot, BindSlot::Secondary);
+    d = r.frame();
+    EXPECT_NE(d.text_containing("Rebinding Jump / Clamber (Secondary)"), nullptr) << d.all_texts();
+    EXPECT_NE(d.text("[Press Input...]"), nullptr);
+    // The banner pushed the rows down; the row's Primary cell keeps its name.
+    jump = d.text("Jump / Clamber");
+    ASSERT_NE(jump, nullptr);
+    bool primary_kept = false;
+    for (const hud::test::DrawnText& t : d.texts)
+        if (std::abs(t.pos.y - jump->pos.y) < 6 && t.text == primary) primary_kept = true;
+    EXPECT_TRUE(primary_kept) << primary;
+    // Reset Defaults ends the capture, restores every chord and asks the host to save.
+    r.k.set_binding(GameActionId::Kick, BindSlot::Primary, InputChord{});
+    r.click(ImVec2(d.text("Reset Defaults")->pos.x + 4, d.text("Reset Defaults")->pos.y + 4));
+    EXPECT_FALSE(r.capturing);
+    EXPECT_TRUE(r.changed);
+    const auto defaults = input::Keymap::defaults();
+    for (size_t i = 0; i < input::kActionCount; ++i) {
+        EXPECT_EQ(r.k.bindings[i].primary.value(), defaults[i].primary.value()) << i;
+        EXPECT_EQ(r.k.bindings[i].secondary.value(), defaults[i].secondary.value()) << i;
+    }
+    d = r.frame();
+    EXPECT_EQ(d.text("Close [Esc]"), nullptr);  // the tome's pane has no close button
+    r.click(ImVec2(d.text("Manual")->pos.x + 4, d.text("Manual")->pos.y + 4));
+    EXPECT_TRUE(r.manual_open);
+}
+
+}  // namespace
+}  // namespace tw::manual

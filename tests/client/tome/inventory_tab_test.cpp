@@ -1,0 +1,233 @@
+// The inventory tab through the headless harness: injected press, move and
+// release drag an item from the bag onto the hand and send its request; a
+// refused drop sends nothing; every drag ends when the button goes up; a
+// click selects; Alt+click locks; the turntable's comparison rows; the bag's
+// search, quick filters and sort button; the header line and banner.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "client/hud/support/hud_harness.h"
+#include "client/tome/inventory_tab.h"
+#include "shared/items/item_identity.h"
+#include "client/tome/support/test_items.h"
+
+namespace tw::inv {
+namespace {
+
+using hud::test::DrawnText;
+using hud::test::DrawRecord;
+using hud::test::HudHarness;
+
+
+struct TabRun {
+    HudHarness h{1600.0f, 900.0f};
+    RpgInventoryUiState ui;
+    CombatantState warrior;  // loadout 1: the Zweihander, belt dagger
+    std::array<InventoryItem, 12> backpack{};
+    std::array<InventoryItem, 10> intake{};
+    std::vector<InventoryItem> vault;
+    std::array<SavedBuildConfig, 5> stands{};
+    bool bones = false;
+    bool safe = true;
+    std::vector<EquipActionMsg> sent;
+    std::vector<std::pair<uint8_t, uint16_t>> locks;
+    bool alt = false;
+
+    TabRun() {
+        backpack[0] = test::make_item(kItemCategoryWeapon, 0);  // Arming Sword
+        intake[2] = test::make_item(kItemCategoryReagent, 4);   // Kiln Charcoal
+        vault = {test::make_item(kItemCategoryOffhand, 2), InventoryItem{}, test::make_item(kItemCategoryArmorPiece, 2, 0x81)};
+    }
+    DrawRecord frame(ImVec2 mouse = ImVec2(-1, -1), bool down = false) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.MouseDown[0] = down;
+        io.KeyAlt = alt;
+        h.new_frame(1.0f / 60.0f, mouse);
+        io.KeyAlt = alt;
+        RpgInventoryCallbacks cb;
+        cb.on_equip_action = [this](const EquipActionMsg& m) { sent.push_back(m); };
+        cb.on_toggle_lock = [this](uint8_t store, uint16_t index) { locks.emplace_back(store, index); };
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(h.width(), h.height()));
+        ImGui::Begin("tab", nullptr, ImGuiWindowFlags_NoDecoration);
+        draw_tome_rpg_inventory_tab(ui, nullptr, warrior, safe, false, intake, vault, stands, &backpack, bones, cb);
+        ImGui::End();
+        h.end_frame();
+        io.MouseDown[0] = false;
+        return h.rendered();
+    }
+    // The leftmost drawing of a text (the rig lies left of the bag and the
+    // turntable); tiles wrap their item's name, so a name's first line.
+    static const DrawnText* leftmost(const DrawRecord& d, const std::string& s) {
+        const DrawnText* best = nullptr;
+        for (const DrawnText& t : d.texts)
+            if (t.text == s && (best == nullptr || t.pos.x < best->pos.x)) best = &t;
+        return best;
+    }
+    static ImVec2 on(const DrawnText* t) { return t == nullptr ? ImVec2(-100, -100) : ImVec2(t->pos.x + 4, t->pos.y + 4); }
+    void drag(ImVec2 from, ImVec2 to) {
+        frame(from);
+        frame(from, true);                               // press: a pending drag
+        frame(ImVec2(from.x + 3, from.y), true);         // under the threshold
+        frame(ImVec2(from.x + 10, from.y + 4), true);    // past it: dragging
+        frame(to, true);
+        frame(to, false);                                // release over the target
+    }
+};
+
+TEST(InventoryTab, DragFromTheBagToTheHandSendsTheEquipRequest) {
+    TabRun r;
+    DrawRecord d = r.frame();
+    const DrawnText* sword = TabRun::leftmost(d, "Arming");
+    // The main hand lies one 56-pixel slot and a gap of 8 left of the
+    // two-handed grip's placeholder, whose caption sits at its bottom.
+    const DrawnText* grip = TabRun::leftmost(d, "2H Grip");
+    ASSERT_NE(sword, nullptr) << d.all_texts();
+    ASSERT_NE(grip, nullptr) << d.all_texts();
+    const ImVec2 hand(grip->pos.x + 20 - 64, grip->pos.y - 16);
+    ASSERT_GT(sword->pos.x, hand.x);  // the bag lies right of the rig
+    r.drag(TabRun::on(sword), hand);
+    ASSERT_EQ(r.sent.size(), 1u);
+    const EquipActionMsg& m = r.sent[0];
+    EXPECT_EQ(m.action, static_cast<uint8_t>(EquipActionKind::EquipFromSlot));
+    EXPECT_EQ(m.source_slot, 0);  // backpack place 0
+    EXPECT_EQ(m.target_kind, static_cast<uint8_t>(EquipTargetKind::MainWeapon));
+    EXPECT_EQ(r.ui.drag.origin, DragOriginKind::None);
+    EXPECT_EQ(r.ui.dragging, 0);
+    EXPECT_EQ(r.ui.selected_item.subtype, 0);  // the dropped sword is selected
+}
+
+TEST(InventoryTab, RefusedDropSendsNothingAndTheDragEndsOnButtonUp) {
+    TabRun r;
+    DrawRecord d = r.frame();
+    const ImVec2 sword = TabRun::on(TabRun::leftmost(d, "Arming"));
+    const ImVec2 helm = TabRun::on(TabRun::leftmost(d, "Helm"));
+    r.frame(sword);
+    r.frame(sword, true);
+    r.frame(ImVec2(sword.x + 12, sword.y), true);
+    EXPECT_EQ(r.ui.dragging, 1);
+    EXPECT_EQ(r.ui.drag.origin, DragOriginKind::Backpack);
+    // While dragging, the hand is lit as a target and no tooltip shows.
+    r.frame(helm, true);
+    r.frame(helm, false);  // a sword on the helm slot is refused
+    EXPECT_TRUE(r.sent.empty());
+    EXPECT_EQ(r.ui.drag.origin, DragOriginKind::None);
+    EXPECT_EQ(r.ui.dragging, 0);
+    // A press released in place is a click: it selects and sends nothing.
+    r.ui.selection_valid = 0;
+    r.frame(sword);
+    r.frame(sword, true);
+    r.frame(sword, false);
+    EXPECT_TRUE(r.sent.empty());
+    EXPECT_EQ(r.ui.drag.origin, DragOriginKind::None);
+    EXPECT_EQ(r.ui.selected_item.category, kItemCategoryWeapon);
+    EXPECT_EQ(r.ui.selected_item.subtype, 0);
+    EXPECT_EQ(r.ui.sel_origin, static_cast<uint8_t>(DragOriginKind::Backpack));
+}
+
+TEST(InventoryTab, AltClickLocksTheVaultPlaceAndTheTurntableCompares) {
+    TabRun r;
+    DrawRecord d = r.frame();
+    const ImVec2 kite = TabRun::on(TabRun::leftmost(d, "Kite Shield"));
+    r.alt = true;
+    r.frame(kite);
+    r.frame(kite, true);
+    r.frame(kite, false);
+    ASSERT_EQ(r.locks.size(), 1u);
+    EXPECT_EQ(r.locks[0], (std::pair<uint8_t, uint16_t>{kStoreVault, 0}));
+    r.alt = false;
+    // Select the cuirass: the turntable names it and compares it with the bare chest.
+    const ImVec2 chest = TabRun::on(TabRun::leftmost(d, "Iron Rib"));
+    r.frame(chest);
+    r.frame(chest, true);
+    r.frame(chest, false);
+    d = r.frame();
+    EXPECT_NE(d.text("vs Equipped Chest: Bare Bone (Empty)"), nullptr) << d.all_texts();
+    EXPECT_NE(d.text("Physical Ward +40%"), nullptr) << d.all_texts();
+    EXPECT_NE(d.text_containing("Mass +"), nullptr);
+}
+
+TEST(InventoryTab, SearchFiltersAndSortChangeTheGrid) {
+    TabRun r;
+    std::strcpy(r.ui.search, "  SWORD ");
+    DrawRecord d = r.frame();
+    EXPECT_NE(TabRun::leftmost(d, "Arming"), nullptr);
+    EXPECT_EQ(TabRun::leftmost(d, "Kite Shield"), nullptr);
+    EXPECT_NE(d.text("X"), nullptr);  // the clear button while a search is typed
+    r.frame(TabRun::on(d.text("X")));
+    r.frame(TabRun::on(d.text("X")), true);
+    r.frame(TabRun::on(d.text("X")), false);
+    EXPECT_EQ(r.ui.search[0], '\0');
+    d = r.frame();
+    EXPECT_NE(TabRun::leftmost(d, "Kite Shield"), nullptr);
+    // The Unbanked filter keeps the intake's charcoal only.
+    const ImVec2 unbanked = TabRun::on(d.text("Unbanked"));
+    r.frame(unbanked);
+    r.frame(unbanked, true);
+    r.frame(unbanked, false);
+    EXPECT_EQ(r.ui.quick_filter, static_cast<uint8_t>(BagQuickFilter::Unbanked));
+    d = r.frame();
+    EXPECT_NE(TabRun::leftmost(d, "Kiln"), nullptr) << d.all_texts();
+    EXPECT_EQ(TabRun::leftmost(d, "Kite Shield"), nullptr);
+    EXPECT_EQ(TabRun::leftmost(d, "Arming"), nullptr);
+    // The sort button cycles Default, Rarity, Gold, Mass and back.
+    for (const char* next : {"Sort: Rarity", "Sort: Gold", "Sort: Mass", "Sort: Default"}) {
+        const ImVec2 at = TabRun::on(d.text_containing("Sort: "));
+        r.frame(at);
+        r.frame(at, true);
+        d = r.frame(at, false);
+        d = r.frame();
+        EXPECT_NE(d.text(next), nullptr) << next << "\n" << d.all_texts();
+    }
+}
+
+TEST(InventoryTab, HeaderLineBannerAndRig) {
+    CombatantState w;
+    w.custom_class = 1;
+    w.main_weapon = 0;
+    for (int b = 0; b < 8; ++b) w.bone_armor[b] = 2;
+    const std::string line = inventory_header_line(w, nullptr, 4);
+    EXPECT_NE(line.find("Aether: 74%"), std::string::npos) << line;
+    EXPECT_NE(line.find("[H] Hearth: Ancient Galley Cabin Chest"), std::string::npos) << line;
+    EXPECT_NE(inventory_header_line(w, nullptr, 5).find("Personal Crypt Chest"), std::string::npos);
+    struct Case { CombatPhase ph; bool safe; const char* starts; };
+    for (const Case& c : std::initializer_list<Case>{{CombatPhase::Ready, true, "SAFE GROUND"},
+                                                     {CombatPhase::Ready, false, "FIELD / DELVE"},
+                                                     {CombatPhase::Windup, true, "COMBAT LOCKED"}}) {
+        w.phase = c.ph;
+        EXPECT_EQ(inventory_state_banner(w, c.safe).text.rfind(c.starts, 0), 0u) << c.starts;
+    }
+    w.phase = CombatPhase::SackShift;
+    w.phase_duration = 3.0f;
+    w.phase_timer = 1.0f;
+    EXPECT_EQ(inventory_state_banner(w, true).text, "NAKED SACK-SHIFT (2.0s left  |  [Q]/[Space] Cancel)");
+
+    CombatantState two_handed;  // loadout 1: Zweihander, belt dagger
+    RigItems rig = rig_items_of(two_handed);
+    EXPECT_TRUE(rig.two_handed);
+    EXPECT_EQ(rig.off_hand.category, kItemCategoryEmpty);
+    EXPECT_EQ(rig.main_hand.itemDefId, 0xF002);
+    EXPECT_EQ(rig.belt.itemDefId, 0xF004);
+    two_handed.belt_sidearm = 24;
+    EXPECT_EQ(rig_items_of(two_handed).belt.category, kItemCategoryEmpty);
+    CombatantState skull_only;
+    skull_only.loadout = 3;
+    skull_only.worn_armor = 1u << 2;
+    rig = rig_items_of(skull_only);
+    EXPECT_EQ(rig.armour[0].subtype, 1);  // linen vestment, loadout 3's default
+    for (int s = 1; s < 6; ++s) EXPECT_EQ(rig.armour[s].category, kItemCategoryEmpty) << s;
+
+    EXPECT_TRUE(item_sounds_metallic(test::make_item(1, 0)));
+    EXPECT_FALSE(item_sounds_metallic(test::make_item(1, 14)));
+    EXPECT_FALSE(item_sounds_metallic(test::make_item(2, 3)));
+    EXPECT_TRUE(item_sounds_metallic(test::make_item(3, 3, 0x81)));
+    EXPECT_FALSE(item_sounds_metallic(test::make_item(3, 1, 0x81)));
+    EXPECT_FALSE(item_sounds_metallic(test::make_item(5, 1)));
+}
+
+}  // namespace
+}  // namespace tw::inv
