@@ -1,7 +1,7 @@
 // Interim updater and safe area (see interim_platform_services.h).
 #include "client/interim/main/interim_platform_services.h"
 
-#include "client/interim/platform/interim_http.h"
+#include "shared/net/http_request.h"
 
 #include <cstdio>
 #include <system_error>
@@ -21,11 +21,13 @@ void AutoUpdater::check_for_updates_async(bool) {
         std::lock_guard<std::mutex> lock(mutex);
         snapshot.state = kUpdaterChecking;
     }
-    const std::string url = config_.base_url + config_.manifest_path;
-    const int timeout = config_.check_timeout_ms;
+    tw::PocketHttpRequest req;
+    req.base_url = config_.base_url;
+    req.path = config_.manifest_path;
+    req.timeout_ms = config_.check_timeout_ms;
     try {
-        worker_ = std::thread([this, url, timeout] {
-            const tw::interim_http::Reply r = tw::interim_http::get(url, timeout, &stop_);
+        worker_ = std::thread([this, req] {
+            const UpdateHttpResponse r = tw::pocket_http_request(req, &stop_);
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 snapshot.state = r.ok && r.status == 200 ? kUpdaterUpToDate : kUpdaterFailed;
