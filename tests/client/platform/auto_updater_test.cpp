@@ -11,22 +11,15 @@
 #include <thread>
 
 #include "shared/base/sha256.h"
+#include "support/ustar_archive.h"
 
 namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A ustar archive of one regular file.
 std::string one_file_tar(const std::string& name, const std::string& data) {
-    std::string out(512, '\0');
-    std::memcpy(out.data(), name.data(), name.size());
-    std::snprintf(out.data() + 124, 12, "%011llo", static_cast<unsigned long long>(data.size()));
-    out[156] = '0';
-    std::memcpy(out.data() + 257, "ustar", 5);
-    out += data;
-    out.append((512 - data.size() % 512) % 512 + 1024, '\0');
-    return out;
+    return tw::test::ustar_archive({{name, '0', data}});
 }
 
 std::string updated_text(const fs::path& p) {

@@ -13,39 +13,12 @@
 #include <vector>
 
 #include "shared/base/sha256.h"
+#include "support/ustar_archive.h"
 
 namespace platform {
 namespace {
 
-struct Member {
-    std::string name;
-    char type = '0';
-    std::string data;
-};
-
-// A ustar archive as a tar tool writes it: headers with checksums, data
-// padded to blocks, two zero blocks at the end.
-std::string ustar(const std::vector<Member>& members) {
-    std::string out;
-    for (const Member& m : members) {
-        char h[512] = {};
-        std::snprintf(h, 100, "%s", m.name.c_str());
-        std::snprintf(h + 100, 8, "%07o", 0755);
-        std::snprintf(h + 124, 12, "%011llo", static_cast<unsigned long long>(m.data.size()));
-        h[156] = m.type;
-        std::memcpy(h + 257, "ustar", 6);
-        std::memcpy(h + 263, "00", 2);
-        std::memset(h + 148, ' ', 8);
-        unsigned sum = 0;
-        for (const char c : h) sum += static_cast<unsigned char>(c);
-        std::snprintf(h + 148, 8, "%06o", sum);
-        out.append(h, sizeof h);
-        out += m.data;
-        out.append((512 - m.data.size() % 512) % 512, '\0');
-    }
-    out.append(1024, '\0');
-    return out;
-}
+std::string ustar(const std::vector<tw::test::UstarMember>& members) { return tw::test::ustar_archive(members); }
 
 std::string read_all(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
