@@ -8,9 +8,12 @@ set -euo pipefail
 # The client: libsdl2-dev (window and input), libepoxy-dev (OpenGL),
 # libimgui-dev (interface), fonts-karla (interface font); its window tests
 # run on Mesa's software renderer under a virtual X server (xvfb, xauth,
-# libgl1-mesa-dri).
+# libgl1-mesa-dri). Both programs' HTTP(S): libcurl4-openssl-dev (libcurl over
+# OpenSSL). VR: the OpenXR loader (libopenxr-loader1; libopenxr-dev), opened
+# at run time.
 packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev libbullet-dev libenet-dev
-          python3 libsdl2-dev libepoxy-dev libimgui-dev fonts-karla xvfb xauth libgl1-mesa-dri)
+          python3 libsdl2-dev libepoxy-dev libimgui-dev fonts-karla xvfb xauth libgl1-mesa-dri
+          libcurl4-openssl-dev libopenxr-loader1 libopenxr-dev)
 optional=(ccache lld)
 
 missing=()

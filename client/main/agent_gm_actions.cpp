@@ -1,6 +1,5 @@
 #include "client/main/agent_gm_actions.h"
 
-#include "client/interim/main/interim_platform_services.h"
 #include "client/main/agent_json.h"
 #include "client/main/agent_tools.h"
 #include "client/main/client_app.h"
@@ -8,6 +7,7 @@
 #include "client/main/frame.h"
 #include "client/main/input_routing.h"
 #include "client/platform/app.h"
+#include "client/platform/platform_glue.h"
 #include "shared/character/equipment.h"
 #include "shared/character/ship_frames.h"
 #include "shared/scene/marine_fauna.h"
@@ -326,7 +326,7 @@ void gm_blade_showcase(ClientApp& a) {
     a.touch_preview[0] = true;
     a.third_person = true;
     float l = 0, t = 0, r = 0, b = 0;
-    platform_get_safe_area_insets(l, t, r, b);
+    tw_platform_get_safe_area_insets(&l, &t, &r, &b);
     if (!(l >= 1.0f) && !(r >= 1.0f)) {
         l = kGmShowcaseInsets.left, t = kGmShowcaseInsets.top, r = kGmShowcaseInsets.right, b = kGmShowcaseInsets.bottom;
     }

@@ -1,7 +1,7 @@
 // The world-asset and music-score sync worker (see asset_sync.h).
 #include "client/main/asset_sync.h"
 
-#include "client/interim/platform/interim_http.h"
+#include "shared/net/http_request.h"
 #include "client/main/client_app.h"
 #include "client/platform/atomic_file.h"
 #include "shared/base/sha256.h"
@@ -110,10 +110,14 @@ AssetSyncOutcome run_asset_sync(const std::string& base_url, const std::string& 
                                 const SongInstaller& install) {
     const auto stopped = [&] { return sh.stop.load(std::memory_order_acquire); };
     // 1-2. The listing.
-    interim_http::Reply listing;
-    if (world_id_is_path_safe(world_id))
-        listing = interim_http::get(base_url + "/api/worlds/" + world_id + "/assets", kAssetListingTimeout_ms, &sh.stop,
-                                    kMaxAssetListingBytes);
+    platform::UpdateHttpResponse listing;
+    if (world_id_is_path_safe(world_id)) {
+        PocketHttpRequest req;
+        req.base_url = base_url;
+        req.path = "/api/worlds/" + world_id + "/assets";
+        req.timeout_ms = kAssetListingTimeout_ms;
+        listing = pocket_http_request(req, &sh.stop, kMaxAssetListingBytes);
+    }
     if (!listing.ok || listing.status != 200 || stopped()) {
         sh.busy.store(false, std::memory_order_release);
         return stopped() ? AssetSyncOutcome::Stopped : AssetSyncOutcome::ListingFailed;
@@ -128,9 +132,13 @@ AssetSyncOutcome run_asset_sync(const std::string& base_url, const std::string& 
         if (sh.active_sha256 == choice.sha256) return AssetSyncOutcome::AlreadyInForce;
     }
     // 6. The download, size-limited, checked before anything parses it.
-    const interim_http::Reply song = interim_http::get(base_url + choice.url, kAssetDownloadTimeout_ms, &sh.stop,
-                                                       kMaxSongBytes + interim_http::kMaxHeaderAllowance);
+    PocketHttpRequest song_req;
+    song_req.base_url = base_url;
+    song_req.path = choice.url;
+    song_req.timeout_ms = kAssetDownloadTimeout_ms;
+    const platform::UpdateHttpResponse song = pocket_http_request(song_req, &sh.stop, kMaxSongBytes);
     if (stopped()) return AssetSyncOutcome::Stopped;
+    if (song.error == net::kHttpErrorTooLarge) return AssetSyncOutcome::Refused;
     if (!song.ok || song.status != 200 || song.body.empty()) return AssetSyncOutcome::DownloadFailed;
     if (!song_matches_digest(song.body, choice.sha256) || !install(song.body, choice.sha256))
         return AssetSyncOutcome::Refused;

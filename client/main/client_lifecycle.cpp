@@ -97,7 +97,7 @@ void configure_updater(ClientApp& a) {
     cfg.base_url = base;
     cfg.manifest_path = "/downloads/version.json";
     cfg.relaunch_args = a.args;
-    a.updater.configure(cfg);
+    a.updater.configure(cfg, platform::make_update_transport(a.updater.stop_flag()));
 }
 
 // Step 10: the verified kit overrides and the cached song's digest.

@@ -10,6 +10,7 @@
 #include "client/main/feed.h"
 #include "client/main/support_capture.h"
 #include "client/main/world_requests.h"
+#include "client/platform/platform_glue.h"
 #include "client/session/server_handlers.h"
 #include "client/main/hud_composer.h"
 #include "client/platform/atomic_file.h"
@@ -424,7 +425,7 @@ double run_frame_head(ClientApp& a, int64_t now_ns, double duration_s) {
     // 8. The safe area.
     const float scale = std::max(app::dpi_scale(), 1.0f);
     float l = 0, t = 0, rt = 0, b = 0;
-    platform_get_safe_area_insets(l, t, rt, b);
+    tw_platform_get_safe_area_insets(&l, &t, &rt, &b);
     a.safe_area = limit_safe_area(l, t, rt, b, app::widthf() / scale, app::heightf() / scale, a.touch_preview[0]);
     a.touch_ui_for_renderer = a.touch_preview[0];
     // 9. The pocket crypt tick (the input and network phases are skipped).

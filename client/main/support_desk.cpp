@@ -12,7 +12,7 @@
 #include <system_error>
 
 #include "client/input/keymap.h"
-#include "client/interim/platform/interim_http.h"
+#include "shared/net/http_request.h"
 #include "client/main/agent_json.h"
 
 namespace tw::support {

@@ -1,16 +1,5 @@
 #include "server/sync/backend_http.h"
 
-#include <fcntl.h>
-#include <netdb.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
-
-#include <cerrno>
-
-#include "server/sync/backend_tls.h"
-
 namespace tw {
 
 namespace {
@@ -23,87 +12,25 @@ bool has_unsafe_byte(std::string_view v) {
     return false;
 }
 
-// Connect with the same 3 s bound as sends and receives.
-bool connect_bounded(int fd, const sockaddr* addr, socklen_t len) {
-    const int flags = ::fcntl(fd, F_GETFL, 0);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return false;
-    int rc = ::connect(fd, addr, len);
-    if (rc != 0 && errno == EINPROGRESS) {
-        pollfd p{fd, POLLOUT, 0};
-        rc = ::poll(&p, 1, kBackendIoTimeout_ms);
-        if (rc != 1) return false;
-        int err = 0;
-        socklen_t el = sizeof err;
-        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &el) != 0 || err != 0) return false;
-        rc = 0;
-    }
-    if (rc != 0) return false;
-    return ::fcntl(fd, F_SETFL, flags) == 0;
-}
-
-bool exchange(const BackendEndpoint& ep, const std::string& request, size_t cap, int& status, std::string* body) {
+bool exchange(const BackendEndpoint& ep, std::string_view method, std::string_view path, std::string_view json,
+              std::string_view idempotency_key, size_t cap, int& status, std::string* body) {
     status = 0;
     if (body) body->clear();
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* res = nullptr;
-    if (::getaddrinfo(ep.host.c_str(), ep.port.c_str(), &hints, &res) != 0 || !res) return false;
-    int fd = -1;
-    for (addrinfo* a = res; a; a = a->ai_next) {
-        fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
-        if (fd < 0) continue;
-        timeval tv{kBackendIoTimeout_ms / 1000, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        if (connect_bounded(fd, a->ai_addr, a->ai_addrlen)) break;
-        ::close(fd);
-        fd = -1;
-    }
-    ::freeaddrinfo(res);
-    if (fd < 0) return false;
-    TlsSession* tls = nullptr;
-    if (ep.tls) {
-        std::string reason;
-        tls = tls_open(fd, ep.host, reason);
-        if (!tls) {
-            ::close(fd);
-            return false;
-        }
-    }
-    const auto send_some = [&](const char* p, size_t n) -> long {
-        return tls ? tls_send(tls, p, n) : static_cast<long>(::send(fd, p, n, MSG_NOSIGNAL));
-    };
-    const auto recv_some = [&](char* p, size_t n) -> long {
-        return tls ? tls_recv(tls, p, n) : static_cast<long>(::recv(fd, p, n, 0));
-    };
-    const auto finish = [&] {
-        tls_close(tls);
-        ::close(fd);
-    };
-    size_t sent = 0;
-    while (sent < request.size()) {
-        const long n = send_some(request.data() + sent, request.size() - sent);
-        if (n < 0 && !tls && errno == EINTR) continue;
-        if (n <= 0) {
-            finish();
-            return false;
-        }
-        sent += static_cast<size_t>(n);
-    }
-    std::string response;
-    char chunk[kBackendRecvChunkBytes];
-    for (;;) {
-        const long n = recv_some(chunk, sizeof chunk);
-        if (n < 0 && !tls && errno == EINTR) continue;
-        if (n <= 0) break;
-        response.append(chunk, static_cast<size_t>(n));
-        if (!body || response.size() >= cap) break;
-    }
-    finish();
-    if (response.empty()) return false;
-    status = parse_http_status(response);
-    if (body) *body = http_response_body(response);
+    const bool post = method == "POST";
+    net::HttpCall call;
+    call.method = std::string(method);
+    call.url = backend_url(ep, path);
+    call.headers = backend_headers(ep, post, idempotency_key, json.size());
+    call.body = std::string(json);
+    call.connect_timeout_ms = kBackendIoTimeout_ms;
+    call.idle_timeout_s = kBackendIoTimeout_ms / 1000;
+    call.max_body_bytes = cap;
+    call.keep_body = body != nullptr;
+    call.system_proxy = false;
+    net::HttpResult r = net::http_call(call);
+    if (!r.ok) return false;
+    status = r.status;
+    if (body) *body = std::move(r.body);
     return status >= 200 && status <= 299;
 }
 
@@ -154,54 +81,36 @@ BackendUrlStatus parse_backend_url(std::string_view url, BackendEndpoint& out) {
     return BackendUrlStatus::Ok;
 }
 
-std::string build_get_request(const BackendEndpoint& ep, std::string_view path) {
-    std::string r = "GET " + ep.base_path;
-    r += path;
-    r += " HTTP/1.1\r\nHost: " + ep.host + ":" + ep.port + "\r\nAccept: application/json\r\n";
-    r += "X-TW-Internal-Secret: " + ep.internal_secret + "\r\nConnection: close\r\n\r\n";
-    return r;
+std::string backend_url(const BackendEndpoint& ep, std::string_view path) {
+    std::string url = ep.tls ? "https://" : "http://";
+    url += ep.host + ":" + ep.port + ep.base_path;
+    url += path;
+    return url;
 }
 
-std::string build_post_request(const BackendEndpoint& ep, std::string_view path, std::string_view body,
-                               std::string_view idempotency_key) {
-    std::string r = "POST " + ep.base_path;
-    r += path;
-    r += " HTTP/1.1\r\nHost: " + ep.host + ":" + ep.port + "\r\nContent-Type: application/json\r\n";
-    r += "Content-Length: " + std::to_string(body.size()) + "\r\n";
-    r += "X-TW-Internal-Secret: " + ep.internal_secret + "\r\n";
-    if (!idempotency_key.empty()) {
-        r += "Idempotency-Key: ";
-        r += idempotency_key;
-        r += "\r\n";
+std::vector<net::HttpHeader> backend_headers(const BackendEndpoint& ep, bool post, std::string_view idempotency_key,
+                                             size_t body_bytes) {
+    std::vector<net::HttpHeader> h;
+    if (post) {
+        h.push_back({"Accept", ""});  // an empty value: no Accept line at all
+        h.push_back({"Content-Type", "application/json"});
+        h.push_back({"Content-Length", std::to_string(body_bytes)});
+    } else {
+        h.push_back({"Accept", "application/json"});
     }
-    r += "Connection: close\r\n\r\n";
-    r += body;
-    return r;
-}
-
-int parse_http_status(std::string_view response) {
-    const size_t sp = response.find(' ');
-    if (sp == std::string_view::npos || response.size() - sp - 1 < 3) return 0;
-    int v = 0;
-    for (const char c : response.substr(sp + 1, 3)) {
-        if (c < '0' || c > '9') break;
-        v = v * 10 + (c - '0');
-    }
-    return v;
-}
-
-std::string http_response_body(std::string_view response) {
-    const size_t at = response.find("\r\n\r\n");
-    return at == std::string_view::npos ? std::string{} : std::string(response.substr(at + 4));
+    h.push_back({"X-TW-Internal-Secret", ep.internal_secret});
+    if (post && !idempotency_key.empty()) h.push_back({"Idempotency-Key", std::string(idempotency_key)});
+    h.push_back({"Connection", "close"});
+    return h;
 }
 
 bool get_json_http(const BackendEndpoint& ep, std::string_view path, int& status, std::string* body) {
-    return exchange(ep, build_get_request(ep, path), kBackendGetCapBytes, status, body);
+    return exchange(ep, "GET", path, {}, {}, kBackendGetCapBytes, status, body);
 }
 
 bool post_json_http(const BackendEndpoint& ep, std::string_view path, std::string_view json,
                     std::string_view idempotency_key, int& status, std::string* body) {
-    return exchange(ep, build_post_request(ep, path, json, idempotency_key), kBackendPostCapBytes, status, body);
+    return exchange(ep, "POST", path, json, idempotency_key, kBackendPostCapBytes, status, body);
 }
 
 std::string path_segment_escape(std::string_view v) {

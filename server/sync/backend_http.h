@@ -1,18 +1,23 @@
 #pragma once
-// The worker's own HTTP/1.1 client for the backend: one blocking connection
-// per request, "Connection: close", no redirects, no transfer decoding.
-// Plain HTTP is allowed only to a loopback backend (a stand-in on the same
-// machine); any other backend is reached over verified TLS, as plain HTTP
-// would send the internal secret in clear.
+// The worker's requests to the backend, over the shared HTTP(S) service: one
+// blocking exchange per request, "Connection: close", no redirects, never
+// through a proxy. Plain HTTP is allowed only to a loopback backend (a
+// stand-in on the same machine); any other backend is reached over verified
+// TLS (the system's authorities, or the bundle SSL_CERT_FILE names), as plain
+// HTTP would send the internal secret in clear.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "shared/net/http_request.h"
 
 namespace tw {
 
+// Connecting, and any stretch without a byte arriving, is bounded by this.
 constexpr int kBackendIoTimeout_ms = 3000;
-constexpr size_t kBackendRecvChunkBytes = 2048;
+// Answer bodies past these are refused.
 constexpr size_t kBackendGetCapBytes = 131072;
 constexpr size_t kBackendPostCapBytes = 65536;
 
@@ -36,16 +41,16 @@ bool is_loopback_host(std::string_view host);
 // True when the secret can travel in a header (no control bytes).
 bool header_value_safe(std::string_view v);
 
-std::string build_get_request(const BackendEndpoint& ep, std::string_view path);
-std::string build_post_request(const BackendEndpoint& ep, std::string_view path, std::string_view body,
-                               std::string_view idempotency_key);
+// The full URL of a request path on the endpoint.
+std::string backend_url(const BackendEndpoint& ep, std::string_view path);
+// The headers of a GET (post false) or of a JSON POST of body_bytes, in
+// their order on the wire after Host; an empty idempotency key leaves its
+// header out.
+std::vector<net::HttpHeader> backend_headers(const BackendEndpoint& ep, bool post, std::string_view idempotency_key,
+                                             size_t body_bytes = 0);
 
-// Status of a raw answer (three characters after the first space; 0 when
-// unreadable) and its body (after the first CRLFCRLF; empty without one).
-int parse_http_status(std::string_view response);
-std::string http_response_body(std::string_view response);
-
-// body may be null; status is 0 whenever no status line was read.
+// True for a 2xx answer. body may be null; status is 0 whenever no answer
+// arrived (no connection, TLS refused, time-out, an answer past the cap).
 bool get_json_http(const BackendEndpoint& ep, std::string_view path, int& status, std::string* body);
 bool post_json_http(const BackendEndpoint& ep, std::string_view path, std::string_view json,
                     std::string_view idempotency_key, int& status, std::string* body);

@@ -55,17 +55,17 @@ Quat Quat::from_half_angles(const HalfAngle& yaw, const HalfAngle& pitch, const 
     return quat_mul(quat_mul(ry, rx), rz);
 }
 
+Quat Quat::normalized() const {
+    const float len = std::sqrt(x * x + y * y + z * z + w * w);
+    // NaN fails the comparison too and falls back to the identity.
+    if (len > 1e-6f) return Quat{x / len, y / len, z / len, w / len};
+    return Quat{};
+}
+
 Transform Transform::operator*(const Transform& b) const {
     Transform out;
     out.pos = pos + rot.rotate(b.pos);
-    const Quat q = quat_mul(rot, b.rot);
-    const float len = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
-    // NaN fails the comparison too and falls back to the identity.
-    if (len > 1e-6f) {
-        out.rot = Quat{q.x / len, q.y / len, q.z / len, q.w / len};
-    } else {
-        out.rot = Quat{};
-    }
+    out.rot = quat_mul(rot, b.rot).normalized();
     return out;
 }
 

@@ -71,7 +71,7 @@ inline void half_angle_pair(float a, float b, HalfAngle& ha, HalfAngle& hb) {
 }
 
 // Rotation quaternion, vector part first. The identity is (0, 0, 0, 1).
-// Nothing but Transform composition normalises.
+// Nothing but normalized() and Transform composition normalises.
 struct Quat {
     float x = 0.0f;
     float y = 0.0f;
@@ -108,6 +108,9 @@ struct Quat {
     constexpr Quat operator*(const Quat& o) const;
 
     constexpr Quat conjugate() const { return {-x, -y, -z, w}; }
+
+    // Unit length; a length of 1e-6 or less (or NaN) gives the identity.
+    Quat normalized() const;
 };
 
 // a * b rounded on its own, never fused into the add or subtract that takes

@@ -4,8 +4,11 @@
 #include "server/sync/sync_event.h"
 
 #include <arpa/inet.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -208,10 +211,39 @@ std::string lower(std::string_view s) {
     return out;
 }
 
-bool send_all(int fd, const std::string& s) {
+// One accepted connection, inside TLS when the stand-in serves https.
+struct Conn {
+    int fd = -1;
+    SSL* ssl = nullptr;
+};
+
+ssize_t conn_recv(Conn& c, char* data, size_t len) {
+    if (!c.ssl) return ::recv(c.fd, data, len, 0);
+    const int n = SSL_read(c.ssl, data, static_cast<int>(len));
+    if (n <= 0) ERR_clear_error();
+    return n;
+}
+
+ssize_t conn_send(Conn& c, const char* data, size_t len) {
+    if (!c.ssl) return ::send(c.fd, data, len, MSG_NOSIGNAL);
+    const int n = SSL_write(c.ssl, data, static_cast<int>(len));
+    if (n <= 0) ERR_clear_error();
+    return n;
+}
+
+void conn_close(Conn& c) {
+    if (c.ssl) {
+        SSL_shutdown(c.ssl);
+        SSL_free(c.ssl);
+        ERR_clear_error();
+    }
+    ::close(c.fd);
+}
+
+bool send_all(Conn& fd, const std::string& s) {
     size_t at = 0;
     while (at < s.size()) {
-        const ssize_t n = ::send(fd, s.data() + at, s.size() - at, MSG_NOSIGNAL);
+        const ssize_t n = conn_send(fd, s.data() + at, s.size() - at);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         at += static_cast<size_t>(n);
@@ -220,13 +252,13 @@ bool send_all(int fd, const std::string& s) {
 }
 
 // Reads one request with bounded headers and body; false on anything malformed.
-bool read_request(int fd, Request& r) {
+bool read_request(Conn& fd, Request& r) {
     std::string buf;
     char chunk[4096];
     size_t header_end = std::string::npos;
     while ((header_end = buf.find("\r\n\r\n")) == std::string::npos) {
         if (buf.size() > kMaxHeaderBytes) return false;
-        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        const ssize_t n = conn_recv(fd, chunk, sizeof chunk);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         buf.append(chunk, static_cast<size_t>(n));
@@ -269,7 +301,7 @@ bool read_request(int fd, Request& r) {
     }
     const size_t body_at = header_end + 4;
     while (buf.size() < body_at + content_length) {
-        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        const ssize_t n = conn_recv(fd, chunk, sizeof chunk);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         buf.append(chunk, static_cast<size_t>(n));
@@ -337,14 +369,25 @@ std::string control(StandIn* s, const Request& r) {
     return answer(200, "{\"ok\":true}");
 }
 
-void serve_connection(StandIn* s, int fd) {
+void serve_connection(StandIn* s, int raw_fd) {
     timeval tv{5, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    ::setsockopt(raw_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    ::setsockopt(raw_fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    Conn fd{raw_fd, nullptr};
+    if (s->tls_ctx) {
+        fd.ssl = SSL_new(static_cast<SSL_CTX*>(s->tls_ctx));
+        if (!fd.ssl || SSL_set_fd(fd.ssl, raw_fd) != 1 || SSL_accept(fd.ssl) != 1) {
+            if (fd.ssl) SSL_free(fd.ssl);
+            ERR_clear_error();
+            ::close(raw_fd);
+            s->open_connections.fetch_sub(1);
+            return;
+        }
+    }
     Request r;
     if (!read_request(fd, r)) {
         send_all(fd, answer(400, "{\"ok\":false,\"error\":\"bad request\"}"));
-        ::close(fd);
+        conn_close(fd);
         s->open_connections.fetch_sub(1);
         return;
     }
@@ -394,7 +437,7 @@ void serve_connection(StandIn* s, int fd) {
         }
         if (f.mode == FaultMode::Stall) std::this_thread::sleep_for(std::chrono::milliseconds(f.stall_ms));
         if (f.mode == FaultMode::Drop) {
-            ::close(fd);
+            conn_close(fd);
             s->open_connections.fetch_sub(1);
             return;
         }
@@ -450,14 +493,33 @@ void serve_connection(StandIn* s, int fd) {
         }
     }
     send_all(fd, out);
-    ::shutdown(fd, SHUT_WR);
-    ::close(fd);
+    if (!fd.ssl) ::shutdown(fd.fd, SHUT_WR);
+    conn_close(fd);
     s->open_connections.fetch_sub(1);
 }
 
 }  // namespace
 
-StandIn::~StandIn() { stop(); }
+StandIn::~StandIn() {
+    stop();
+    SSL_CTX_free(static_cast<SSL_CTX*>(tls_ctx));
+}
+
+bool StandIn::start_tls(uint16_t want_port, std::string want_secret, const std::string& cert_pem_path,
+                        const std::string& key_pem_path) {
+    // A peer that refuses the handshake closes under the stand-in's alert.
+    ::signal(SIGPIPE, SIG_IGN);
+    SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+    if (!ctx || SSL_CTX_use_certificate_chain_file(ctx, cert_pem_path.c_str()) != 1 ||
+        SSL_CTX_use_PrivateKey_file(ctx, key_pem_path.c_str(), SSL_FILETYPE_PEM) != 1) {
+        SSL_CTX_free(ctx);
+        ERR_clear_error();
+        return false;
+    }
+    SSL_CTX_free(static_cast<SSL_CTX*>(tls_ctx));
+    tls_ctx = ctx;
+    return start(want_port, std::move(want_secret));
+}
 
 bool StandIn::start(uint16_t want_port, std::string want_secret) {
     if (want_secret.empty()) return false;

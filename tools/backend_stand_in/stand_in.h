@@ -62,6 +62,7 @@ struct StandIn {
     uint16_t port = 0;
     std::thread acceptor;
     std::atomic<int> open_connections{0};
+    void* tls_ctx = nullptr;  // the server's TLS context (SSL_CTX) when serving https
 
     std::mutex mu;
     std::map<std::string, AppliedRecord> applied;   // by "path key" (or path alone without a key)
@@ -89,6 +90,9 @@ struct StandIn {
 
     // Listens on 127.0.0.1:port (0 picks one) and serves on its own threads.
     bool start(uint16_t port, std::string secret);
+    // The same over https, with the certificate chain and key of these PEM files.
+    bool start_tls(uint16_t port, std::string secret, const std::string& cert_pem_path,
+                   const std::string& key_pem_path);
     void stop();
 
     void push_fault(const Fault& f);

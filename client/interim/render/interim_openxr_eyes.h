@@ -7,17 +7,11 @@
 #pragma once
 
 #include "client/render/render_math.h"
+#include "client/render/vr_view_math.h"
 
 #include <cstdint>
 
 namespace tw::vr {
-
-namespace xr {
-// The tangent angles (radians) of an eye's field of view.
-struct XrFovf {
-    float angle_left = 0.0f, angle_right = 0.0f, angle_up = 0.0f, angle_down = 0.0f;
-};
-}  // namespace xr
 
 // One eye of a stereo frame.
 struct StereoEyeView {

@@ -186,14 +186,13 @@ TEST_F(AssetSyncRun, WrongDigestOversizeAndFailuresChangeNothing) {
                         listing({asset("world-main", "music", "approved", digest_of("{}"), prefix + "s.music.json")}));
     set_answer(prefix + "s.music.json", 200, song);
     EXPECT_EQ(run(), AssetSyncOutcome::Refused);
-    // A song just over the limit is refused; a much larger one is cut off
-    // while it downloads.
+    // A song over the limit is refused while it downloads, however large.
     for (const size_t size : {kMaxSongBytes + 10, 4 * kMaxSongBytes}) {
         const std::string big = "{\"x\":\"" + std::string(size, 'x') + "\"}";
         set_answer("/api/worlds/world-1/assets", 200,
                    listing({asset("world-main", "music", "approved", digest_of(big), prefix + "b.music.json")}));
         set_answer(prefix + "b.music.json", 200, big);
-        EXPECT_EQ(run(), size < 2 * kMaxSongBytes ? AssetSyncOutcome::Refused : AssetSyncOutcome::DownloadFailed);
+        EXPECT_EQ(run(), AssetSyncOutcome::Refused) << size;
     }
     // A listing that fails.
     set_answer("/api/worlds/world-1/assets", 503, "{}");

@@ -51,16 +51,22 @@ TEST(BackendUrl, ParseTable) {
     }
 }
 
-TEST(BackendRequest, ByteExact) {
+TEST(BackendRequest, UrlAndHeaders) {
     BackendEndpoint ep{"127.0.0.1", "80", "/v1", "s3cret"};
-    EXPECT_EQ(build_get_request(ep, "/api/x?y=1"),
-              "GET /v1/api/x?y=1 HTTP/1.1\r\nHost: 127.0.0.1:80\r\nAccept: application/json\r\n"
-              "X-TW-Internal-Secret: s3cret\r\nConnection: close\r\n\r\n");
-    EXPECT_EQ(build_post_request(ep, "/p", "{\"a\":1}", "k1"),
-              "POST /v1/p HTTP/1.1\r\nHost: 127.0.0.1:80\r\nContent-Type: application/json\r\n"
-              "Content-Length: 7\r\nX-TW-Internal-Secret: s3cret\r\nIdempotency-Key: k1\r\n"
-              "Connection: close\r\n\r\n{\"a\":1}");
-    EXPECT_EQ(build_post_request(ep, "/p", "{}", "").find("Idempotency-Key"), std::string::npos);
+    EXPECT_EQ(backend_url(ep, "/api/x?y=1"), "http://127.0.0.1:80/v1/api/x?y=1");
+    ep.tls = true;
+    EXPECT_EQ(backend_url(ep, "/p"), "https://127.0.0.1:80/v1/p");
+    const auto names = [](const std::vector<net::HttpHeader>& hs) {
+        std::string out;
+        for (const net::HttpHeader& h : hs) out += h.name + ": " + h.value + "\n";
+        return out;
+    };
+    EXPECT_EQ(names(backend_headers(ep, false, "ignored")),
+              "Accept: application/json\nX-TW-Internal-Secret: s3cret\nConnection: close\n");
+    EXPECT_EQ(names(backend_headers(ep, true, "k1", 7)),
+              "Accept: \nContent-Type: application/json\nContent-Length: 7\nX-TW-Internal-Secret: s3cret\n"
+              "Idempotency-Key: k1\nConnection: close\n");
+    EXPECT_EQ(names(backend_headers(ep, true, "")).find("Idempotency-Key"), std::string::npos);
 }
 
 TEST(BackendRequest, RoutesByKeyPrefix) {
@@ -100,35 +106,6 @@ TEST(BackendRequest, RoutesByKeyPrefix) {
     EXPECT_EQ(path_segment_escape("a b%\xff"), "a%20b%25%FF");
 }
 
-TEST(BackendResponse, StatusAndBody) {
-    struct Case {
-        const char* raw;
-        int status;
-        const char* body;
-    };
-    const Case cases[] = {
-        {"HTTP/1.1 204 No Content\r\n\r\n", 204, ""},
-        {"HTTP/1.1 200 OK\r\nA: b\r\n\r\n{\"ok\":true}", 200, "{\"ok\":true}"},
-        {"HTTP/1.1 20", 0, ""},
-        {"HTTP/1.1 200 OK\r\n", 200, ""},
-        {"garbage", 0, ""},
-        {"HTTP/1.1 5x0 Bad\r\n\r\nz", 5, "z"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(parse_http_status(c.raw), c.status) << c.raw;
-        EXPECT_EQ(http_response_body(c.raw), c.body) << c.raw;
-    }
-    std::mt19937 rng(3);
-    for (int i = 0; i < 5000; ++i) {
-        std::string s(rng() % 40, '\0');
-        for (char& ch : s) ch = "HTP/1. 2034\r\nxz"[rng() % 15];
-        const int st = parse_http_status(s);
-        EXPECT_GE(st, 0);
-        EXPECT_LE(st, 999);
-        EXPECT_LE(http_response_body(s).size(), s.size());
-    }
-}
-
 TEST(BackendExchange, AgainstTheStandIn) {
     stand_in::StandIn s;
     ASSERT_TRUE(s.start(0, "s3cret"));
@@ -139,8 +116,10 @@ TEST(BackendExchange, AgainstTheStandIn) {
     EXPECT_EQ(status, 200);
     const auto raw = s.take_raw_requests();
     ASSERT_EQ(raw.size(), 1u);
-    EXPECT_EQ(raw[0], build_post_request(ep, "/api/internal/player-state-sync", "{\"warriorId\":\"w\"}",
-                                         "build:w:n:1"))
+    EXPECT_EQ(raw[0], "POST /api/internal/player-state-sync HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(s.port) +
+                          "\r\nContent-Type: application/json\r\nContent-Length: 17\r\n"
+                          "X-TW-Internal-Secret: s3cret\r\nIdempotency-Key: build:w:n:1\r\nConnection: close\r\n\r\n"
+                          "{\"warriorId\":\"w\"}")
         << "the wire carries exactly the request built";
 
     ep.internal_secret = "wrong";
