@@ -10,8 +10,7 @@
 #include "client/interim/main/interim_inventory_stage.h"
 #include "client/interim/main/interim_pocket.h"
 #include "client/interim/main/interim_platform_services.h"
-#include "client/interim/main/interim_qa.h"
-#include "client/main/agent_endpoint.h"
+#include "client/main/qa_hooks.h"
 #include "client/main/chat_input.h"
 #include "client/main/frame_notices.h"
 #include "client/hud/corner_readouts.h"
@@ -148,7 +147,7 @@ struct ClientApp {
 
     // 2-3. Agent and diagnostics.
     bool qa_act_drive = false;
-    qa::QaHttpServer qa_server;
+    QaHooks qa_hooks;  // the QA layer's entry points (the agent endpoint, telemetry, captures)
     float frame_cpu_ms = 0.0f;
 
     // 4. Panels and modals.

@@ -206,7 +206,7 @@ void init_cb() {
     for (const char c : a.pairing_code) a.pairing_pad.append_digit(c);
     // 13-16. VR, the agent endpoint, companion mode, the updater.
     start_vr(a);
-    if (a.mcp_port != 0) a.qa_server.start(a.mcp_port);
+    if (a.mcp_port != 0 && a.qa_hooks.start_endpoint) a.qa_hooks.start_endpoint(a.mcp_port);
     start_pocket_mode(a);
     configure_updater(a);
     // 17-18. The network host and the first connection.
@@ -230,7 +230,7 @@ void cleanup_cb() {
     std::fflush(stdout);
     // Then the components, roughly in the reverse of their start.
     a.sfx.shutdown();
-    a.qa_server.stop();
+    if (a.qa_hooks.shut_down) a.qa_hooks.shut_down();
     // What the session did, for operators and the end-to-end tests.
     const double played_s = a.welcomed_at_s < 0.0 ? 0.0 : a.client_clock - a.welcomed_at_s;
     std::printf("[session] welcomed=%d inputs_sent=%llu welcomed_s=%.3f local_server_pid=%d\n",

@@ -395,8 +395,8 @@ double run_frame_head(ClientApp& a, int64_t now_ns, double duration_s) {
     // 3. The render debug guard.
     if (!geometry_inspection_allowed(a)) a.render_debug = render_diag::RenderDebugConfig{};
     // 4. The QA polls.
-    qa_poll_remote_server_telemetry(false);
-    qa_poll_http_server();
+    if (a.qa_hooks.poll_telemetry) a.qa_hooks.poll_telemetry(false);
+    if (a.qa_hooks.poll_endpoint) a.qa_hooks.poll_endpoint();
     // 5. The updater: one check at 1.5 s; relaunch once an update is ready.
     if (!a.updater_check_started && a.client_clock >= kUpdaterCheckAt_s) {
         a.updater_check_started = true;

@@ -69,7 +69,14 @@ RpcOutcome handle_rpc_call(ClientApp& a, std::string_view body);
 
 }  // namespace tw::qa
 
+namespace tw::qa {
+// The program's one endpoint.
+QaHttpServer& qa_endpoint();
+}  // namespace tw::qa
+
 namespace tw {
 // Accepts and serves the endpoint's connections once; nothing while closed.
 void qa_poll_http_server();
+// Hands the QA layer's entry points to the shell.
+void install_qa_hooks(ClientApp& a);
 }  // namespace tw

@@ -1,8 +1,10 @@
-#include "client/main/agent_endpoint.h"
+#include "client/qa/agent_endpoint.h"
 
-#include "client/interim/main/interim_agent_state.h"
+#include "client/qa/agent_state.h"
 #include "client/main/agent_json.h"
-#include "client/main/agent_tools.h"
+#include "client/qa/agent_rpc.h"
+#include "client/qa/server_telemetry.h"
+#include "client/qa/agent_tools.h"
 #include "client/main/client_app.h"
 
 #include <arpa/inet.h>
@@ -287,7 +289,7 @@ bool serve(ClientApp& a, QaHttpServer& srv, QaHttpServer::ClientConn& c) {
 
 void qa_poll_http_server() {
     ClientApp& a = g_app;
-    QaHttpServer& srv = a.qa_server;
+    QaHttpServer& srv = qa::qa_endpoint();
     if (srv.listen_fd < 0) return;
     accept_new(srv);
     for (size_t i = 0; i < srv.clients.size();) {
@@ -298,6 +300,29 @@ void qa_poll_http_server() {
             ++i;
         }
     }
+}
+
+}  // namespace tw
+
+namespace tw::qa {
+
+QaHttpServer& qa_endpoint() {
+    static QaHttpServer server;
+    return server;
+}
+
+}  // namespace tw::qa
+
+namespace tw {
+
+void install_qa_hooks(ClientApp& a) {
+    a.qa_hooks.start_endpoint = [](uint16_t port) { qa::qa_endpoint().start(port); };
+    a.qa_hooks.shut_down = [] {
+        qa::stop_server_telemetry(qa::server_telemetry());
+        qa::qa_endpoint().stop();
+    };
+    a.qa_hooks.poll_telemetry = qa_poll_remote_server_telemetry;
+    a.qa_hooks.poll_endpoint = qa_poll_http_server;
 }
 
 }  // namespace tw

@@ -1,4 +1,4 @@
-#include "client/main/agent_tools.h"
+#include "client/qa/agent_tools.h"
 
 #include "client/main/client_app.h"
 

@@ -4,7 +4,7 @@
 // with the act tool, teleports it (a request the server must carry out, or
 // the next snapshots put the warrior back), holds an answer back for a number
 // of frames, and is refused with a foreign Host.
-#include "client_run.h"
+#include "client/main/client_run.h"
 
 #include <gtest/gtest.h>
 

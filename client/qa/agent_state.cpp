@@ -1,7 +1,7 @@
-#include "client/interim/main/interim_agent_state.h"
+#include "client/qa/agent_state.h"
 
 #include "client/main/agent_json.h"
-#include "client/main/agent_tools.h"
+#include "client/qa/agent_tools.h"
 #include "client/main/client_app.h"
 #include "client/main/frame.h"
 

@@ -1,0 +1,19 @@
+// The QA layer's entry points as the shell calls them. The QA layer builds on
+// the shell (its tools read and change the application object), so the
+// program hands these to the shell before the window opens; a shell run
+// without them (a test of the shell alone) has no QA layer.
+#pragma once
+
+#include <cstdint>
+
+namespace tw {
+
+struct QaHooks {
+    void (*start_endpoint)(uint16_t port) = nullptr;  // start-up, with the agent port when not 0
+    void (*shut_down)() = nullptr;                    // shut-down: the telemetry worker, the endpoint
+    void (*poll_telemetry)(bool force) = nullptr;     // head of the frame, before the endpoint
+    void (*poll_endpoint)() = nullptr;                // head of the frame
+    void (*frame_rendered)() = nullptr;               // the frame's scene is drawn: captures
+};
+
+}  // namespace tw
