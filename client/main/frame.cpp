@@ -584,6 +584,7 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
     // The support desk waits for this frame's picture before it opens.
     if (a.support_ui.open_requested) capture_support_screenshot(a, w, h);
     // 16. The capture reply, before the pass's frame is presented.
+    if (a.qa_hooks.frame_rendered) a.qa_hooks.frame_rendered(w, h);
     ++a.frames_run;
     // An automated run ends at its frame count, or once its last capture is written.
     const bool captured = !a.capture_at_s.empty() && a.captures_done == a.capture_at_s.size();

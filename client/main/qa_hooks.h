@@ -13,7 +13,7 @@ struct QaHooks {
     void (*shut_down)() = nullptr;                    // shut-down: the telemetry worker, the endpoint
     void (*poll_telemetry)(bool force) = nullptr;     // head of the frame, before the endpoint
     void (*poll_endpoint)() = nullptr;                // head of the frame
-    void (*frame_rendered)() = nullptr;               // the frame's scene is drawn: captures
+    void (*frame_rendered)(int width, int height) = nullptr;  // drawn, not yet presented: captures
 };
 
 }  // namespace tw

@@ -3,7 +3,11 @@
 #include "client/qa/agent_state.h"
 #include "client/main/agent_json.h"
 #include "client/qa/agent_rpc.h"
+#include "client/qa/screenshot_tool.h"
 #include "client/qa/server_telemetry.h"
+#include "client/input/keymap.h"
+#include "client/platform/gfx.h"
+#include "client/world/capture_folder.h"
 #include "client/qa/agent_tools.h"
 #include "client/main/client_app.h"
 
@@ -180,7 +184,15 @@ RpcOutcome call_tool(ClientApp& a, const std::string& id, const std::string& nam
                tool_is(name, "tw_agent_get_repro_bundle", "tw_qa_get_repro_bundle")) {
         o.body = make_rpc_tool_result(id, kNotBuilt, false);
     } else if (tool_is(name, "tw_agent_capture_screenshot", "tw_qa_capture_screenshot")) {
-        o.body = make_rpc_tool_result(id, kNotBuilt, true);
+        std::string path = kDefaultScreenshotName;
+        if (!extract_json_string(args, "path", path)) path = kDefaultScreenshotName;
+        std::filesystem::path target;
+        if (resolve_screenshot_target(screenshots_folder(input::tarnwick_user_dir()), path, target)) {
+            o.capture = true;
+            o.capture_path = path;
+        } else {
+            o.body = make_rpc_tool_result(id, kUnsafeScreenshotPath, true);
+        }
     } else {
         o.body = make_rpc_error(id, kRpcUnknownTool, "Unknown QA tool: " + name);
     }
@@ -280,6 +292,13 @@ bool serve(ClientApp& a, QaHttpServer& srv, QaHttpServer::ClientConn& c) {
             c.rpc_id = qa::extract_json_raw_value(req.body, "id");
             return false;
         }
+        if (o.capture) {
+            c.capture_pending = true;
+            c.idle_polls = 0;
+            c.capture_path = o.capture_path;
+            c.rpc_id = qa::extract_json_raw_value(req.body, "id");
+            return false;
+        }
         QaHttpServer::send_http_response(c.fd, o.status, o.status == 202 ? "Accepted" : "OK", o.body, qa::kJson);
     }
     return true;
@@ -323,6 +342,10 @@ void install_qa_hooks(ClientApp& a) {
     };
     a.qa_hooks.poll_telemetry = qa_poll_remote_server_telemetry;
     a.qa_hooks.poll_endpoint = qa_poll_http_server;
+    a.qa_hooks.frame_rendered = [](int width, int height) {
+        qa::run_capture_step(qa::qa_endpoint(), screenshots_folder(input::tarnwick_user_dir()), width, height,
+                             gfx::read_pixels_rgba8);
+    };
 }
 
 }  // namespace tw

@@ -58,12 +58,14 @@ struct HttpRequest {
 };
 HttpParse parse_http_request(std::string_view buffer, uint16_t port, HttpRequest& out);
 
-// What one JSON-RPC call answers: a status and body, or a reply held back
-// for `defer_frames` polls.
+// What one JSON-RPC call answers: a status and body, a reply held back for
+// `defer_frames` polls, or a screenshot the frame's capture step answers.
 struct RpcOutcome {
     int status = 200;
     std::string body;
     int defer_frames = 0;
+    bool capture = false;
+    std::string capture_path;  // the plain file name in the screenshots folder
 };
 RpcOutcome handle_rpc_call(ClientApp& a, std::string_view body);
 
