@@ -3,6 +3,7 @@
 #include "client/qa/agent_state.h"
 #include "client/main/agent_json.h"
 #include "client/qa/agent_rpc.h"
+#include "client/qa/qa_state.h"
 #include "client/qa/screenshot_tool.h"
 #include "client/qa/server_telemetry.h"
 #include "client/input/keymap.h"
@@ -328,6 +329,11 @@ namespace tw::qa {
 QaHttpServer& qa_endpoint() {
     static QaHttpServer server;
     return server;
+}
+
+QaState& qa_state() {
+    static QaState state;
+    return state;
 }
 
 }  // namespace tw::qa
