@@ -3,6 +3,7 @@
 #include "client/qa/agent_state.h"
 #include "client/main/agent_json.h"
 #include "client/qa/agent_rpc.h"
+#include "client/qa/geometry_audit.h"
 #include "client/qa/qa_state.h"
 #include "client/qa/screenshot_tool.h"
 #include "client/qa/server_telemetry.h"
@@ -33,7 +34,6 @@ constexpr const char* kForbiddenBody = "{\"error\":\"Exact loopback Host/Origin 
 constexpr const char* kInitializeResult =
     "{\"protocolVersion\":\"2025-03-26\",\"capabilities\":{\"tools\":{}},\"serverInfo\":{\"name\":\"tarnwick-agent-"
     "mcp\",\"version\":\"1.1.0\"}}";
-constexpr const char* kNotBuilt = "{\"ok\":false,\"error\":\"not available in this build\"}";
 constexpr int kRpcMethodNotFound = -32601;
 constexpr int kRpcUnknownTool = -32602;
 
@@ -180,10 +180,12 @@ RpcOutcome call_tool(ClientApp& a, const std::string& id, const std::string& nam
         const std::string text = qa_apply_act_json(a, args, &steps);
         if (steps >= 1) o.defer_frames = steps;
         else o.body = make_rpc_tool_result(id, text, flagged(text));
-    } else if (tool_is(name, "tw_agent_get_diagnostics", "tw_qa_get_diagnostics") ||
-               tool_is(name, "tw_agent_audit_here", "tw_qa_audit_here") ||
-               tool_is(name, "tw_agent_get_repro_bundle", "tw_qa_get_repro_bundle")) {
-        o.body = make_rpc_tool_result(id, kNotBuilt, false);
+    } else if (tool_is(name, "tw_agent_get_diagnostics", "tw_qa_get_diagnostics")) {
+        o.body = make_rpc_tool_result(id, qa_build_diagnostics_json(a, args), false);
+    } else if (tool_is(name, "tw_agent_audit_here", "tw_qa_audit_here")) {
+        o.body = make_rpc_tool_result(id, qa_build_audit_json(a), false);
+    } else if (tool_is(name, "tw_agent_get_repro_bundle", "tw_qa_get_repro_bundle")) {
+        o.body = make_rpc_tool_result(id, qa_build_repro_bundle_json(a, args), false);
     } else if (tool_is(name, "tw_agent_capture_screenshot", "tw_qa_capture_screenshot")) {
         std::string path = kDefaultScreenshotName;
         if (!extract_json_string(args, "path", path)) path = kDefaultScreenshotName;

@@ -32,7 +32,6 @@ constexpr float kPhantomLow_m = 0.015f, kPhantomHigh_m = 1.65f;
 constexpr float kFloorNormalMinY = 0.45f, kFloorNormalMinLen2 = 0.16f, kPhantomNormalMinY = 0.72f;
 constexpr float kBoxPad_m = 0.001f, kAreaEpsilon = 1e-7f, kBaryEpsilon = 1e-4f;
 constexpr float kRangeReach_m = 1.0f, kRangeAbove_m = 2.0f;
-constexpr float kMetresToMm = 1000.0f;
 constexpr float kRadToDeg = 57.295776f;
 constexpr size_t kRecentChatLines = 10;
 constexpr size_t kNearbyCombatants = 16;
@@ -81,44 +80,6 @@ void scan_triangles(const GpuVertex* v, size_t first, size_t end, float x, float
     }
 }
 
-// The own record: predicted, else the snapshot's, else a default one.
-CombatantState own_record(const ClientApp& a) {
-    const ClientSession& s = a.session;
-    if (s.pred.valid) return s.pred.state;
-    if (s.current.held && s.entity_id != 0) {
-        for (const CombatantState& c : s.current.snapshot.combatants) {
-            if (c.entity_id == s.entity_id) return c;
-        }
-    }
-    return CombatantState{};
-}
-
-const ShipState* ship_by_id(const ClientApp& a, uint64_t id) {
-    if (!a.session.current.held || id == 0) return nullptr;
-    for (const ShipState& sh : a.session.current.snapshot.ships) {
-        if (sh.ship_id == id) return &sh;
-    }
-    return nullptr;
-}
-
-const std::vector<DestructibleBuildingNet>* building_list(const ClientApp& a) {
-    const ClientSession& s = a.session;
-    if (!s.current.held || s.buildings.empty() || s.studio.active) return nullptr;
-    return &s.buildings;
-}
-
-// The simulation floor under a point off any ship.
-float simulation_floor(const ClientApp& a, const Vec3& p) {
-    const ClientSession& s = a.session;
-    const ArenaId arena = qa_arena(a);
-    if (s.level.layout_present) return s.level.layout.support_floor_y(p.x, p.y, p.z, building_list(a));
-    if (arena == ArenaId::OpenOcean) return ocean_floor_height(p.x, p.z, kDefaultOceanSeed);
-    const ProcgenDesc& pg = s.current.snapshot.procgen;
-    const bool island = arena == ArenaId::BiomeIsland;
-    const IslandBiome biome = island ? static_cast<IslandBiome>(pg.palette % kQaBiomeCount) : IslandBiome{};
-    const uint64_t seed = island ? pg.seed : arena_box_detail::kHubIslandPropSeed;
-    return arena_support_floor_y_raw_ext(arena, biome, seed, p.x, p.y, p.z, nullptr, 0, building_list(a), 0, 0);
-}
 
 uint8_t main_weapon_of(const CombatantState& c) {
     if (c.custom_class != 0) return c.main_weapon;
@@ -235,7 +196,7 @@ std::string perf_json(const ClientApp& a, const CombatantState& me) {
     const render_diag::FrameTimeQuantiles q = p.quantiles();
     const auto phase = [&p](render_diag::CpuPhase ph) { return p.phase_ms[static_cast<size_t>(ph)]; };
     const uint64_t dyn = a.world.batch.vertices.size(), world_dyn = w.world_vertices_used;
-    const ShipState* ship = s.pred.valid ? ship_by_id(a, me.parent_ship_id) : nullptr;
+    const ShipState* ship = s.pred.valid ? qa_snapshot_ship(a, me.parent_ship_id) : nullptr;
     constexpr float kMinFrame_ms = 0.1f, kDefaultFps = 60.0f;
     Obj o;
     o.num("fps", a.frame_ms > kMinFrame_ms ? 1000.0f / a.frame_ms : kDefaultFps, 1).i("target_fps", a.target_fps);
@@ -342,6 +303,45 @@ std::string nearby_json(const ClientApp& a) {
 
 }  // namespace
 
+// The own record: predicted, else the snapshot's, else a default one.
+CombatantState qa_own_record(const ClientApp& a) {
+    const ClientSession& s = a.session;
+    if (s.pred.valid) return s.pred.state;
+    if (s.current.held && s.entity_id != 0) {
+        for (const CombatantState& c : s.current.snapshot.combatants) {
+            if (c.entity_id == s.entity_id) return c;
+        }
+    }
+    return CombatantState{};
+}
+
+const ShipState* qa_snapshot_ship(const ClientApp& a, uint64_t id) {
+    if (!a.session.current.held || id == 0) return nullptr;
+    for (const ShipState& sh : a.session.current.snapshot.ships) {
+        if (sh.ship_id == id) return &sh;
+    }
+    return nullptr;
+}
+
+// The simulation floor under a point off any ship.
+float qa_simulation_floor(const ClientApp& a, const Vec3& p) {
+    const ClientSession& s = a.session;
+    const ArenaId arena = qa_arena(a);
+    if (s.level.layout_present) return s.level.layout.support_floor_y(p.x, p.y, p.z, qa_building_list(a));
+    if (arena == ArenaId::OpenOcean) return ocean_floor_height(p.x, p.z, kDefaultOceanSeed);
+    const ProcgenDesc& pg = s.current.snapshot.procgen;
+    const bool island = arena == ArenaId::BiomeIsland;
+    const IslandBiome biome = island ? static_cast<IslandBiome>(pg.palette % kQaBiomeCount) : IslandBiome{};
+    const uint64_t seed = island ? pg.seed : arena_box_detail::kHubIslandPropSeed;
+    return arena_support_floor_y_raw_ext(arena, biome, seed, p.x, p.y, p.z, nullptr, 0, qa_building_list(a), 0, 0);
+}
+
+const std::vector<DestructibleBuildingNet>* qa_building_list(const ClientApp& a) {
+    const ClientSession& s = a.session;
+    if (!s.current.held || s.buildings.empty() || s.studio.active) return nullptr;
+    return &s.buildings;
+}
+
 void sample_rendered_floor(const GpuVertex* verts, size_t count, size_t limit, const ShadowDrawRange* ranges,
                            size_t range_count, float x, float z, float probe_y, RenderedFloorSample& out) {
     const size_t n = std::min(count, limit);
@@ -390,11 +390,11 @@ RenderedFloorSample qa_sample_rendered_world_at(const ClientApp& a, float x, flo
 void sample_self_ground_support_for_qa(const ClientApp& a, Vec3& foot, float& support_y, Vec3& normal,
                                        float& delta_mm) {
     const ClientSession& s = a.session;
-    const CombatantState me = own_record(a);
+    const CombatantState me = qa_own_record(a);
     foot = me.pos;
     normal = Vec3{0.0f, 1.0f, 0.0f};
     if (s.pred.valid) {
-        if (const ShipState* ship = ship_by_id(a, me.parent_ship_id)) {
+        if (const ShipState* ship = qa_snapshot_ship(a, me.parent_ship_id)) {
             const Transform t = ship_world_transform(*ship);
             foot = t.transform_point(foot);
             normal = t.rot.rotate(Vec3{0.0f, 1.0f, 0.0f});
@@ -403,7 +403,7 @@ void sample_self_ground_support_for_qa(const ClientApp& a, Vec3& foot, float& su
             return;
         }
     }
-    const float floor = simulation_floor(a, foot);
+    const float floor = qa_simulation_floor(a, foot);
     const RenderedFloorSample drawn = qa_sample_rendered_world_at(a, foot.x, foot.z, foot.y);
     support_y = drawn.hit ? drawn.y : floor;
     if (drawn.hit) normal = drawn.normal;
@@ -458,10 +458,10 @@ std::string format_session_caps_json(uint8_t caps) {
 std::string qa_build_state_json(const ClientApp& a) {
     const ClientSession& s = a.session;
     // The own record, its world position and the ship it stands on.
-    const CombatantState me = own_record(a);
-    const ShipState* parent = s.pred.valid ? ship_by_id(a, me.parent_ship_id) : nullptr;
+    const CombatantState me = qa_own_record(a);
+    const ShipState* parent = s.pred.valid ? qa_snapshot_ship(a, me.parent_ship_id) : nullptr;
     const Vec3 world = parent != nullptr ? ship_world_transform(*parent).transform_point(me.pos) : me.pos;
-    const float floor_y = parent != nullptr ? world.y : simulation_floor(a, world);
+    const float floor_y = parent != nullptr ? world.y : qa_simulation_floor(a, world);
     const RenderedFloorSample drawn = qa_sample_rendered_world_at(a, world.x, world.z, world.y);
     // The network summary the three diagnostics objects share.
     float rtt = 0, rtt_var = 0, loss = 0;

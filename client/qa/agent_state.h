@@ -13,16 +13,20 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tw {
 
 struct ClientApp;
+struct CombatantState;
+struct DestructibleBuildingNet;
 struct ShipState;
 struct GpuVertex;
 struct ShadowDrawRange;
 
 inline constexpr uint16_t kClientProtocolVersion = 33;
 inline constexpr float kNoFloorY = -999.0f;
+inline constexpr float kMetresToMm = 1000.0f;
 
 // The drawn triangle under a probe point.
 struct RenderedFloorSample {
@@ -37,6 +41,16 @@ struct RenderedFloorSample {
 // bounding sphere may skip it and vertices outside every range are scanned.
 void sample_rendered_floor(const GpuVertex* verts, size_t count, size_t limit, const ShadowDrawRange* ranges,
                            size_t range_count, float x, float z, float probe_y, RenderedFloorSample& out);
+
+// The own record: predicted, else the latest snapshot's, else a default one.
+CombatantState qa_own_record(const ClientApp& a);
+// The latest snapshot's ship of that id; null before any snapshot or for id 0.
+const ShipState* qa_snapshot_ship(const ClientApp& a, uint64_t id);
+// The simulation floor under a point off any ship: the generated level's,
+// the open ocean's, else the arena's support floor.
+float qa_simulation_floor(const ClientApp& a, const Vec3& p);
+// The building list the floor queries take: the snapshot's, when any.
+const std::vector<DestructibleBuildingNet>* qa_building_list(const ClientApp& a);
 
 RenderedFloorSample qa_sample_rendered_world_at(const ClientApp& a, float x, float z, float probe_y);
 // The own warrior's foot, the height and normal of what supports it and the

@@ -11,6 +11,7 @@ namespace tw::qa {
 struct QaState {
     render_diag::MeshAnomalyReport mesh_anomalies;  // the last live mesh scan
     std::string last_qa_marker_id;                  // the last playtest marker dropped
+    double next_mesh_scan_s = 0.0;                  // client clock before which an audit reuses the scan
 };
 
 // The program's one QA state.

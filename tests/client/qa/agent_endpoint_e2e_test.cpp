@@ -110,10 +110,19 @@ TEST(AgentEndpointE2E, AnAgentDrivesCapturesAndReadsTheSoloClientOverLoopback) {
     ASSERT_NE(game_port, 0);
     ASSERT_NE(mcp_port, 0);
     const pid_t pid = test::start_client({"--solo", "--port", std::to_string(game_port), "--agent-mcp",
-                                          std::to_string(mcp_port), "--exit-after-frames", "900", "--target-fps", "60",
-                                          "--no-world"},
+                                          std::to_string(mcp_port), "--target-fps", "60", "--window", "480x300",
+                                          "--gfx-tier", "0"},
                                          {}, home);
     ASSERT_GT(pid, 0);
+    // The world is drawn (the audit reads the drawn floor), which is slow on
+    // a software renderer, so the run has no frame count: the test ends it
+    // once done, and on any early return.
+    struct AeStop {
+        pid_t pid;
+        ~AeStop() {
+            if (pid > 0) ::kill(-pid, SIGKILL);
+        }
+    } stop{pid};
     const std::string host = "127.0.0.1:" + std::to_string(mcp_port);
 
     // The endpoint answers once the window is up; the warrior once welcomed.
@@ -154,6 +163,20 @@ TEST(AgentEndpointE2E, AnAgentDrivesCapturesAndReadsTheSoloClientOverLoopback) {
     EXPECT_GT(std::hypot(after_walk.x - start.x, after_walk.z - start.z), 0.5)
         << "from " << start.x << ", " << start.z << " to " << after_walk.x << ", " << after_walk.z;
 
+    // The audit where the warrior stands on the hub's flat ground, and a repro bundle that holds the
+    // seeds, the pose, the audit and the inputs the walk sent.
+    const std::string audit = ae_call_tool(mcp_port, "tw_agent_audit_here", "{}");
+    EXPECT_NE(audit.find("{\\\"pass\\\":true,"), std::string::npos) << audit;
+    EXPECT_NE(audit.find("\\\"issues\\\":[]}"), std::string::npos) << audit;
+    const std::string bundle = ae_call_tool(mcp_port, "tw_agent_get_repro_bundle", R"({"max_samples":900})");
+    for (const char* key : {"world_id", "region_id", "arena", "procgen_seed", "procgen_kind", "procgen_biome",
+                            "server_tick", "world_pos", "yaw", "pitch", "ground_delta_mm", "solo_repro_teleport",
+                            "audit", "input_trace_count", "input_trace"}) {
+        EXPECT_NE(bundle.find(std::string("\\\"") + key + "\\\":"), std::string::npos) << key;
+    }
+    EXPECT_GT(ae_figure(bundle, "input_trace_count"), 10.0);
+    EXPECT_NE(bundle.find("mf\\\":1.00"), std::string::npos) << "the walk's inputs are in the trace";
+
     // Teleporting 8 m to the side: the server moves the warrior, so a second
     // later its snapshots still agree with the client's jump.
     const double tx = after_walk.x + 8.0, tz = after_walk.z;
@@ -177,6 +200,12 @@ TEST(AgentEndpointE2E, AnAgentDrivesCapturesAndReadsTheSoloClientOverLoopback) {
     const fs::path shots = home / ".tarnwick" / "screenshots";
     const std::string shot = ae_call_tool(mcp_port, "tw_agent_capture_screenshot", R"({"path":"agent_view.png"})");
     EXPECT_NE(shot.find("ok\\\":true"), std::string::npos) << shot;
+#ifdef TW_QA_SHOTS_DIR
+    std::error_code keep_ec;  // kept beside the build for a look
+    fs::create_directories(TW_QA_SHOTS_DIR, keep_ec);
+    fs::copy_file(shots / "agent_view.png", fs::path(TW_QA_SHOTS_DIR) / "agent_view.png",
+                  fs::copy_options::overwrite_existing, keep_ec);
+#endif
     std::ifstream png_in(shots / "agent_view.png", std::ios::binary);
     const std::string png((std::istreambuf_iterator<char>(png_in)), std::istreambuf_iterator<char>());
     ASSERT_GE(png.size(), 33u);
@@ -207,10 +236,9 @@ TEST(AgentEndpointE2E, AnAgentDrivesCapturesAndReadsTheSoloClientOverLoopback) {
     EXPECT_NE(held.find("ok\\\":true"), std::string::npos) << held;
     EXPECT_GT(waited, 0.2);
 
-    const test::RunResult r = test::wait_client(pid, home);
+    const test::RunResult r = test::wait_client(pid, home, 0);
+    stop.pid = 0;
     fs::remove_all(home);
-    EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(r.out.find("[QA-MCP] Listening on http://127.0.0.1:" + std::to_string(mcp_port) + "/mcp"),
               std::string::npos)
         << r.out;
