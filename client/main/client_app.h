@@ -10,6 +10,7 @@
 #include "client/interim/main/interim_inventory_stage.h"
 #include "client/interim/main/interim_pocket.h"
 #include "client/interim/main/interim_platform_services.h"
+#include "client/hud/qa_overlay_state.h"
 #include "client/main/qa_hooks.h"
 #include "client/main/chat_input.h"
 #include "client/main/frame_notices.h"
@@ -319,7 +320,6 @@ struct ClientApp {
     MobileTouchController touch;
     AccountPairingPad pairing_pad;
     bool world_map_in_ocean = false;
-    bool physics_debug = false;
     bool vr_map = false;
     bool steward_view = false;
     Vec3 steward_focus{};            // the point the overhead steward view looks at
@@ -348,7 +348,6 @@ struct ClientApp {
     // The item tooltip a clicked link opens.
     bool item_tooltip_open = false;
     uint16_t item_tooltip_def_id = 0, item_tooltip_seed = 0;
-    uint64_t qa_markers_dropped = 0;
     // The input test hook (TW_INPUT_SCRIPT) and what it reports.
     std::vector<InputScriptStep> input_script;
     size_t input_script_next = 0, input_script_reported = 0;
@@ -360,7 +359,7 @@ struct ClientApp {
     bool support_modal_open = false;
     bool support_second_window_open = false;
     support::SupportUiState support_ui;  // the support desk: draft, voice note, requests and calls
-    bool qa_hud = false;
+    qa_hud::QaOverlayState qa_overlay;  // the QA HUD, the physics wireframe and the playtest markers
     bool qa_inspector_open = false;
     bool qa_inspector_passthrough = false;
     render_diag::RenderDebugConfig render_debug;

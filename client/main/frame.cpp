@@ -392,6 +392,7 @@ double run_frame_head(ClientApp& a, int64_t now_ns, double duration_s) {
     const double step = clamp_frame_step(duration_s);
     a.client_clock += step;
     a.profiler.begin_frame_counters();
+    qa_hud::step_marker_banner(a.qa_overlay, static_cast<float>(step));
     // 3. The render debug guard.
     if (!geometry_inspection_allowed(a)) a.render_debug = render_diag::RenderDebugConfig{};
     // 4. The QA polls.

@@ -177,9 +177,9 @@ std::string ui_json(const ClientApp& a, const CombatantState& me) {
     o.b("map_open", a.world_map_open).b("merchant_open", a.merchant_open).b("stratum_lift_open", a.stratum_lift_open);
     o.b("combat_manual_open", a.combat_manual_open || (a.tome_open && a.tome_tab == 0));
     o.i("combat_manual_subtab", a.combat_manual_subtab).b("support_modal_open", a.support_modal_open);
-    o.u("support_unread_count", a.support_ui.unread_count).b("qa_hud_visible", a.qa_hud);
-    o.b("qa_inspector_open", a.qa_inspector_open).b("qa_physics_debug", a.physics_debug);
-    o.t("last_qa_marker_id", qa::qa_state().last_qa_marker_id);
+    o.u("support_unread_count", a.support_ui.unread_count).b("qa_hud_visible", a.qa_overlay.qa_hud);
+    o.b("qa_inspector_open", a.qa_inspector_open).b("qa_physics_debug", a.qa_overlay.qa_physics_debug);
+    o.t("last_qa_marker_id", a.qa_overlay.last_qa_marker_id);
     o.u("keybind_conflicts", a.keymap.find_binding_conflicts().size());
     o.i("viewport_w", app::width()).i("viewport_h", app::height());
     o.b("vr_stereo", a.vr_stereo_preview || a.openxr_requested);
