@@ -158,8 +158,16 @@ TEST(AgentEndpointE2E, AnAgentDrivesCapturesAndReadsTheSoloClientOverLoopback) {
     start = ae_self_of(state);
     const std::string walked = ae_call_tool(mcp_port, "tw_agent_act", R"({"move_forward":1,"duration_s":0.5})");
     EXPECT_NE(walked.find("ok\\\":true"), std::string::npos) << walked;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-    const AeSelfPos after_walk = ae_self_of(ae_call_tool(mcp_port, "tw_agent_get_state", "{}"));
+    // A slow software-rendered frame sends the walk's input ticks late, so
+    // the walk is over once the position holds still.
+    AeSelfPos after_walk = start;
+    for (int i = 0; i < 40; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const AeSelfPos now = ae_self_of(ae_call_tool(mcp_port, "tw_agent_get_state", "{}"));
+        const bool still = std::hypot(now.x - after_walk.x, now.z - after_walk.z) < 0.01;
+        after_walk = now;
+        if (still && std::hypot(now.x - start.x, now.z - start.z) > 0.0) break;
+    }
     EXPECT_GT(std::hypot(after_walk.x - start.x, after_walk.z - start.z), 0.5)
         << "from " << start.x << ", " << start.z << " to " << after_walk.x << ", " << after_walk.z;
 
