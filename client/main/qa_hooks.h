@@ -14,6 +14,7 @@ struct QaHooks {
     void (*poll_telemetry)(bool force) = nullptr;     // head of the frame, before the endpoint
     void (*poll_endpoint)() = nullptr;                // head of the frame
     void (*frame_rendered)(int width, int height) = nullptr;  // drawn, not yet presented: captures
+    void (*drop_marker)() = nullptr;                  // the playtest-marker key
 };
 
 }  // namespace tw

@@ -2,6 +2,7 @@
 
 #include "client/qa/agent_state.h"
 #include "client/qa/agent_gm_actions.h"
+#include "client/qa/playtest_markers.h"
 #include "client/main/chat_input.h"
 #include "client/main/agent_json.h"
 #include "client/main/command_line.h"
@@ -193,7 +194,7 @@ void act_panels(ClientApp& a, std::string_view args, bool sandbox) {
 void act_switches(ClientApp& a, std::string_view args, bool sandbox, int& steps) {
     float n = 0.0f;
     bool b = false;
-    if (extract_json_bool(args, "drop_qa_marker", b) && b) ++a.qa_overlay.next_marker_number;
+    if (extract_json_bool(args, "drop_qa_marker", b) && b) drop_qa_playtest_marker(a);
     if (sandbox && extract_json_bool(args, "weapon_special", b) && b) a.held.weapon_special = 4;
     if (extract_json_number(args, "target_fps", n)) {
         const int fps = to_int(n, 0, kAgentFpsMax);
