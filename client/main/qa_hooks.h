@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+struct ImDrawList;
+
 namespace tw {
 
 struct QaHooks {
@@ -15,6 +17,7 @@ struct QaHooks {
     void (*poll_endpoint)() = nullptr;                // head of the frame
     void (*frame_rendered)(int width, int height) = nullptr;  // drawn, not yet presented: captures
     void (*drop_marker)() = nullptr;                  // the playtest-marker key
+    float (*draw_overlays)(ImDrawList* list, float width) = nullptr;  // the QA HUD and banner; the y below them
 };
 
 }  // namespace tw
