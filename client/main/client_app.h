@@ -381,9 +381,6 @@ struct ClientApp {
     uint64_t frames_run = 0;
 
     // 12. Worker threads and hand-off.
-    std::thread telemetry_thread;
-    std::atomic<bool> telemetry_busy{false};
-    std::atomic<bool> telemetry_stop{false};
     platform::AutoUpdater updater;
     bool updater_check_started = false;
     std::vector<std::string> args;

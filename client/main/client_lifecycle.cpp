@@ -220,8 +220,7 @@ void cleanup_cb() {
     a.asset_sync_stop.store(true, std::memory_order_release);
     a.updater.request_stop();
     if (a.asset_sync_thread.joinable()) a.asset_sync_thread.join();
-    a.telemetry_stop.store(true, std::memory_order_release);
-    if (a.telemetry_thread.joinable()) a.telemetry_thread.join();
+    if (a.qa_hooks.stop_workers) a.qa_hooks.stop_workers();
     a.updater.join();
     a.updater.busy.store(false, std::memory_order_release);
     a.support_ui.engine->shutdown();
@@ -230,7 +229,7 @@ void cleanup_cb() {
     std::fflush(stdout);
     // Then the components, roughly in the reverse of their start.
     a.sfx.shutdown();
-    if (a.qa_hooks.shut_down) a.qa_hooks.shut_down();
+    if (a.qa_hooks.stop_endpoint) a.qa_hooks.stop_endpoint();
     // What the session did, for operators and the end-to-end tests.
     const double played_s = a.welcomed_at_s < 0.0 ? 0.0 : a.client_clock - a.welcomed_at_s;
     std::printf("[session] welcomed=%d inputs_sent=%llu welcomed_s=%.3f local_server_pid=%d\n",

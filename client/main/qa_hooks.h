@@ -12,7 +12,8 @@ namespace tw {
 
 struct QaHooks {
     void (*start_endpoint)(uint16_t port) = nullptr;  // start-up, with the agent port when not 0
-    void (*shut_down)() = nullptr;                    // shut-down: the telemetry worker, the endpoint
+    void (*stop_workers)() = nullptr;                 // shut-down, with the other threads: the telemetry worker
+    void (*stop_endpoint)() = nullptr;                // shut-down, after the sound engine
     void (*poll_telemetry)(bool force) = nullptr;     // head of the frame, before the endpoint
     void (*poll_endpoint)() = nullptr;                // head of the frame
     void (*frame_rendered)(int width, int height) = nullptr;  // drawn, not yet presented: captures

@@ -346,10 +346,8 @@ namespace tw {
 
 void install_qa_hooks(ClientApp& a) {
     a.qa_hooks.start_endpoint = [](uint16_t port) { qa::qa_endpoint().start(port); };
-    a.qa_hooks.shut_down = [] {
-        qa::stop_server_telemetry(qa::server_telemetry());
-        qa::qa_endpoint().stop();
-    };
+    a.qa_hooks.stop_workers = [] { qa::stop_server_telemetry(qa::server_telemetry()); };
+    a.qa_hooks.stop_endpoint = [] { qa::qa_endpoint().stop(); };
     a.qa_hooks.poll_telemetry = qa_poll_remote_server_telemetry;
     a.qa_hooks.poll_endpoint = qa_poll_http_server;
     a.qa_hooks.drop_marker = [] { drop_qa_playtest_marker(g_app); };
