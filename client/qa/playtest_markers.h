@@ -40,7 +40,11 @@ struct QaPlaytestMarkerRecord {
     float ground_delta_mm = 0.0f;
     float fps = 60.0f;
     float frame_ms = 16.67f;
-    telemetry::ClientNetTelemetrySnapshot net{telemetry::ClientTransportKind::ENetUDP};
+    telemetry::ClientNetTelemetrySnapshot net = [] {
+        telemetry::ClientNetTelemetrySnapshot n;
+        n.transport = telemetry::ClientTransportKind::ENetUDP;
+        return n;
+    }();
 };
 
 // "MM:SS.t" under an hour, else "HH:MM:SS.t"; negative times as 0.

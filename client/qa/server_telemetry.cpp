@@ -24,12 +24,6 @@ bool ends_value(char c) { return is_ws(c) || c == ',' || c == '}' || c == ']'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && is_ws(s.front())) s.remove_prefix(1);
-    while (!s.empty() && is_ws(s.back())) s.remove_suffix(1);
-    return s;
-}
-
 void skip_ws(std::string_view t, size_t& pos) {
     while (pos < t.size() && is_ws(t[pos])) ++pos;
 }

@@ -99,7 +99,6 @@ TEST(AgentEndpoint, ServesAJsonRpcCallOverLoopback) {
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = htons(port);
-    ClientApp& a = g_app;
     ASSERT_TRUE(qa_endpoint().start(port));
     const int c = ::socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_EQ(::connect(c, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);

@@ -238,8 +238,7 @@ TEST(AgentState, TheDrawnFloorIsTheHighestWithinReachAndPhantomsAreCounted) {
         sample_rendered_floor(v.data(), v.size(), v.size(), nullptr, 0, 0.0f, 0.0f, 0.0f, s);
         EXPECT_EQ(s.hit, c.floor) << c.name;
         EXPECT_EQ(s.phantom_count, c.phantom ? 1 : 0) << c.name;
-        if (c.floor) EXPECT_FLOAT_EQ(s.y, c.above_m) << c.name;
-        else EXPECT_EQ(s.y, kNoFloorY) << c.name;
+        EXPECT_FLOAT_EQ(s.y, c.floor ? c.above_m : kNoFloorY) << c.name;
     }
     // Two floors: the higher one within reach wins; a range far off is skipped
     // while the vertices outside every range are still scanned.

@@ -47,8 +47,7 @@ TEST(ScreenshotTool, OnlyPlainPngNamesInsideTheFolderWithoutLinks) {
          }) {
         fs::path target = "untouched";
         EXPECT_EQ(resolve_screenshot_target(folder, c.path, target), c.ok) << c.name;
-        if (c.ok) EXPECT_EQ(target, folder / c.path) << c.name;
-        else EXPECT_EQ(target, "untouched") << c.name;
+        EXPECT_EQ(target, c.ok ? folder / c.path : fs::path("untouched")) << c.name;
     }
     // A folder that is itself a link is refused as a whole.
     fs::create_symlink(folder, root / "shots_link");

@@ -107,7 +107,9 @@ TEST(ServerTelemetryReader, AcceptsAndRefusesWholeBodies) {
         v.hub_tick = 99;
         EXPECT_EQ(parse_server_telemetry_json(c.body, v, 1.0), c.ok) << c.name;
         EXPECT_EQ(v.reachable, c.ok) << c.name;
-        if (!c.ok) EXPECT_EQ(v.hub_tick, 0u) << c.name << ": a refusal leaves the view all zero";
+        if (!c.ok) {
+            EXPECT_EQ(v.hub_tick, 0u) << c.name << ": a refusal leaves the view all zero";
+        }
     }
 }
 
@@ -181,7 +183,7 @@ struct OneReplyServer {
 
 // Polls until a reading was handed over, or two seconds passed.
 void poll_until_handed(ServerTelemetryPoll& p, ClientApp& a) {
-    for (int i = 0; i < 200 && (p.busy.load() || p.view.polled_at_s == 0 && !p.pending_ready); ++i) {
+    for (int i = 0; i < 200 && (p.busy.load() || (p.view.polled_at_s == 0 && !p.pending_ready)); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     poll_server_telemetry(p, a, false);
