@@ -58,13 +58,15 @@ TEST(QaHudOverlay, TheRibbonAndTheBannerStackAndFade) {
     EXPECT_LT(y, banner->pos.y) << "a centred banner clear of the left column leaves it alone";
     h.new_frame();
     const float narrow = draw_qa_hud_and_marker_banner(ImGui::GetForegroundDrawList(), 600.0f, s, &lines);
-    const hud::test::DrawnText* over = h.foreground().text("[QA MARK #M01 SAVED]");
+    const hud::test::DrawRecord narrow_record = h.foreground();
+    const hud::test::DrawnText* over = narrow_record.text("[QA MARK #M01 SAVED]");
     ASSERT_NE(over, nullptr);
     EXPECT_GT(narrow, over->pos.y) << "a banner over the left column pushes the next element below it";
     s.banner_seconds = 0.175f;  // half way through the fade
     h.new_frame();
     draw_qa_hud_and_marker_banner(ImGui::GetForegroundDrawList(), 1280.0f, s, &lines);
-    const hud::test::DrawnText* faded = h.foreground().text("[QA MARK #M01 SAVED]");
+    const hud::test::DrawRecord faded_record = h.foreground();
+    const hud::test::DrawnText* faded = faded_record.text("[QA MARK #M01 SAVED]");
     ASSERT_NE(faded, nullptr);
     EXPECT_EQ(faded->colour.a, 127);
     h.end_frame();
