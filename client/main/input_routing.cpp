@@ -412,7 +412,9 @@ bool dispatch_modal_chord(ClientApp& a, InputChord c, uint32_t mods, const input
             else toggle_tuner(a);
             break;
         case ModalChordAction::PhysicsDebug: toggle_physics_debug(a, physics_debug_allowed(a)); break;
-        case ModalChordAction::QaInspector: a.qa_inspector_open = !a.qa_inspector_open; break;
+        case ModalChordAction::QaInspector:
+            if (a.qa_hooks.toggle_inspector) a.qa_hooks.toggle_inspector();
+            break;
         case ModalChordAction::QaMarker:
             if (a.qa_hooks.drop_marker) a.qa_hooks.drop_marker();
             break;
@@ -460,7 +462,7 @@ void apply_window_effects(ClientApp& a, const input::GameplayChordEffects& e) {
     if (e.toggle_qa_hud) a.qa_overlay.qa_hud = !a.qa_overlay.qa_hud;
     if (e.toggle_tuner) toggle_tuner(a);
     if (e.toggle_physics_debug || e.physics_debug_refused) toggle_physics_debug(a, e.toggle_physics_debug);
-    if (e.toggle_qa_inspector) a.qa_inspector_open = !a.qa_inspector_open;
+    if (e.toggle_qa_inspector && a.qa_hooks.toggle_inspector) a.qa_hooks.toggle_inspector();
     if (e.drop_qa_marker && a.qa_hooks.drop_marker) a.qa_hooks.drop_marker();
     if (e.toggle_vr_map) a.vr_map = !a.vr_map;
     if (e.toggle_world_map) toggle_world_map_modal(a);

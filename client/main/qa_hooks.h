@@ -18,6 +18,7 @@ struct QaHooks {
     void (*poll_endpoint)() = nullptr;                // head of the frame
     void (*frame_rendered)(int width, int height) = nullptr;  // drawn, not yet presented: captures
     void (*drop_marker)() = nullptr;                  // the playtest-marker key
+    void (*toggle_inspector)() = nullptr;             // the inspector key
     float (*draw_overlays)(ImDrawList* list, float width) = nullptr;  // the QA HUD and banner; the y below them
 };
 

@@ -6,6 +6,7 @@
 #include "client/qa/geometry_audit.h"
 #include "client/qa/playtest_markers.h"
 #include "client/qa/qa_hud_overlay.h"
+#include "client/qa/qa_inspector.h"
 #include "client/qa/qa_state.h"
 #include "client/qa/screenshot_tool.h"
 #include "client/qa/server_telemetry.h"
@@ -351,6 +352,7 @@ void install_qa_hooks(ClientApp& a) {
     a.qa_hooks.poll_telemetry = qa_poll_remote_server_telemetry;
     a.qa_hooks.poll_endpoint = qa_poll_http_server;
     a.qa_hooks.drop_marker = [] { drop_qa_playtest_marker(g_app); };
+    a.qa_hooks.toggle_inspector = [] { toggle_qa_inspector_overlay(g_app); };
     a.qa_hooks.draw_overlays = [](ImDrawList* list, float width) { return draw_qa_overlays(g_app, list, width); };
     a.qa_hooks.frame_rendered = [](int width, int height) {
         qa::run_capture_step(qa::qa_endpoint(), screenshots_folder(input::tarnwick_user_dir()), width, height,

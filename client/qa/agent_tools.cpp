@@ -3,6 +3,7 @@
 #include "client/qa/agent_state.h"
 #include "client/qa/agent_gm_actions.h"
 #include "client/qa/playtest_markers.h"
+#include "client/qa/qa_inspector.h"
 #include "client/main/chat_input.h"
 #include "client/main/agent_json.h"
 #include "client/main/command_line.h"
@@ -187,7 +188,7 @@ void act_panels(ClientApp& a, std::string_view args, bool sandbox) {
         if (extract_json_bool(args, "toggle_physics_debug", b) && b) a.qa_overlay.qa_physics_debug = !a.qa_overlay.qa_physics_debug;
         if (extract_json_bool(args, "set_physics_debug", b)) a.qa_overlay.qa_physics_debug = b;
     }
-    if (extract_json_bool(args, "open_qa_inspector", b) && b != a.qa_inspector_open) a.qa_inspector_open = b;
+    if (extract_json_bool(args, "open_qa_inspector", b) && b != a.qa_inspector_open) toggle_qa_inspector_overlay(a);
 }
 
 // Rows 52-55: QA markers, the weapon special, the frame cap, held answers.

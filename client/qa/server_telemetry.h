@@ -87,6 +87,15 @@ struct ServerTelemetryPoll {
     std::atomic<bool> busy{false};
     std::atomic<bool> stop{false};  // set once at shut-down
     double next_poll_s = 0;
+
+    ServerTelemetryPoll() = default;
+    ServerTelemetryPoll(const ServerTelemetryPoll&) = delete;
+    ServerTelemetryPoll& operator=(const ServerTelemetryPoll&) = delete;
+    // A worker still running is told to drop its result and joined.
+    ~ServerTelemetryPoll() {
+        stop.store(true, std::memory_order_release);
+        if (thread.joinable()) thread.join();
+    }
 };
 
 // The program's one poll.
