@@ -1,8 +1,8 @@
-// The agent endpoint's JSON helpers: key scanners over flat, machine-written
-// request objects (a key is found at its first textual occurrence, whatever
-// its nesting, so callers pick an inner object out first), the JSON-RPC
-// envelopes and the tools list. Every extractor leaves its output alone when
-// it returns false.
+// The small JSON key scanners of the agent endpoint and the support desk:
+// scanners over flat, machine-written objects (a key is found at its first
+// textual occurrence, whatever its nesting, so callers pick an inner object
+// out first) and the string escaper. Every extractor leaves its output alone
+// when it returns false.
 #pragma once
 
 #include <cstddef>
@@ -27,13 +27,5 @@ bool extract_json_number(std::string_view json, std::string_view key, float& out
 // The text as a JSON string, quotes included: tab, line feed, carriage
 // return, quote and backslash escaped, other control bytes dropped.
 std::string json_quote(std::string_view text);
-
-// JSON-RPC 2.0 answers; `id` is the request's raw id text ("null" when empty).
-std::string make_rpc_raw_result(std::string_view id, std::string_view result_json);
-std::string make_rpc_tool_result(std::string_view id, std::string_view text, bool is_error);
-std::string make_rpc_error(std::string_view id, int code, std::string_view message);
-
-// The tools/list result; the acting tools are listed only when `can_act`.
-std::string mcp_tools_list_result(bool can_act, uint8_t session_caps);
 
 }  // namespace tw::qa

@@ -8,8 +8,8 @@
 #include "client/hud/action_bar.h"
 #include "client/hud/minimap.h"
 #include "client/interim/main/interim_pocket.h"
-#include "client/interim/main/interim_qa.h"
-#include "client/main/agent_endpoint.h"
+#include "client/hud/qa_overlay_state.h"
+#include "client/main/qa_hooks.h"
 #include "client/main/chat_input.h"
 #include "client/tome/inventory_tab.h"
 #include "client/main/frame_notices.h"
@@ -155,7 +155,7 @@ struct ClientApp {
 
     // 2-3. Agent and diagnostics.
     bool qa_act_drive = false;
-    qa::QaHttpServer qa_server;
+    QaHooks qa_hooks;  // the QA layer's entry points (the agent endpoint, telemetry, captures)
     float frame_cpu_ms = 0.0f;
 
     // 4. Panels and modals.
@@ -334,7 +334,6 @@ struct ClientApp {
     AccountPairingPad pairing_pad;
     bool pairing_pad_open = false;  // the settings tab shows the pad
     bool world_map_in_ocean = false;
-    bool physics_debug = false;
     bool vr_map = false;
     bool steward_view = false;
     Vec3 steward_focus{};            // the point the overhead steward view looks at
@@ -363,7 +362,6 @@ struct ClientApp {
     // The item tooltip a clicked link opens.
     bool item_tooltip_open = false;
     uint16_t item_tooltip_def_id = 0, item_tooltip_seed = 0;
-    uint64_t qa_markers_dropped = 0;
     // The input test hook (TW_INPUT_SCRIPT) and what it reports.
     std::vector<InputScriptStep> input_script;
     size_t input_script_next = 0, input_script_reported = 0;
@@ -375,7 +373,7 @@ struct ClientApp {
     bool support_modal_open = false;
     bool support_second_window_open = false;
     support::SupportUiState support_ui;  // the support desk: draft, voice note, requests and calls
-    bool qa_hud = false;
+    qa_hud::QaOverlayState qa_overlay;  // the QA HUD, the physics wireframe and the playtest markers
     bool qa_inspector_open = false;
     bool qa_inspector_passthrough = false;
     render_diag::RenderDebugConfig render_debug;
@@ -398,9 +396,6 @@ struct ClientApp {
     uint64_t frames_run = 0;
 
     // 12. Worker threads and hand-off.
-    std::thread telemetry_thread;
-    std::atomic<bool> telemetry_busy{false};
-    std::atomic<bool> telemetry_stop{false};
     platform::AutoUpdater updater;
     bool updater_check_started = false;
     std::vector<std::string> args;

@@ -206,7 +206,7 @@ void init_cb() {
     for (const char c : a.pairing_code) a.pairing_pad.append_digit(c);
     // 13-16. VR, the agent endpoint, companion mode, the updater.
     start_vr(a);
-    if (a.mcp_port != 0) a.qa_server.start(a.mcp_port);
+    if (a.mcp_port != 0 && a.qa_hooks.start_endpoint) a.qa_hooks.start_endpoint(a.mcp_port);
     start_pocket_mode(a);
     configure_updater(a);
     // 17-18. The network host and the first connection.
@@ -220,8 +220,7 @@ void cleanup_cb() {
     a.asset_sync_stop.store(true, std::memory_order_release);
     a.updater.request_stop();
     if (a.asset_sync_thread.joinable()) a.asset_sync_thread.join();
-    a.telemetry_stop.store(true, std::memory_order_release);
-    if (a.telemetry_thread.joinable()) a.telemetry_thread.join();
+    if (a.qa_hooks.stop_workers) a.qa_hooks.stop_workers();
     a.updater.join();
     a.updater.busy.store(false, std::memory_order_release);
     a.support_ui.engine->shutdown();
@@ -230,7 +229,7 @@ void cleanup_cb() {
     std::fflush(stdout);
     // Then the components, roughly in the reverse of their start.
     a.sfx.shutdown();
-    a.qa_server.stop();
+    if (a.qa_hooks.stop_endpoint) a.qa_hooks.stop_endpoint();
     // What the session did, for operators and the end-to-end tests.
     const double played_s = a.welcomed_at_s < 0.0 ? 0.0 : a.client_clock - a.welcomed_at_s;
     std::printf("[session] welcomed=%d inputs_sent=%llu welcomed_s=%.3f local_server_pid=%d\n",

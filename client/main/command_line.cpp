@@ -240,7 +240,7 @@ void apply_flag(const LineContext& c, const std::string& opt) {
         a.solo = true;
         a.tome_open = false;
     } else if (opt == "--qa-hud") {
-        a.qa_hud = true;
+        a.qa_overlay.qa_hud = true;
     } else if (opt == "--qa-inspector") {
         a.qa_inspector_open = true;
         a.qa_inspector_passthrough = false;

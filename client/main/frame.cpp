@@ -394,11 +394,12 @@ double run_frame_head(ClientApp& a, int64_t now_ns, double duration_s) {
     const double step = clamp_frame_step(duration_s);
     a.client_clock += step;
     a.profiler.begin_frame_counters();
+    qa_hud::step_marker_banner(a.qa_overlay, static_cast<float>(step));
     // 3. The render debug guard.
     if (!geometry_inspection_allowed(a)) a.render_debug = render_diag::RenderDebugConfig{};
     // 4. The QA polls.
-    qa_poll_remote_server_telemetry(false);
-    qa_poll_http_server();
+    if (a.qa_hooks.poll_telemetry) a.qa_hooks.poll_telemetry(false);
+    if (a.qa_hooks.poll_endpoint) a.qa_hooks.poll_endpoint();
     // 5. The updater: one check at 1.5 s; relaunch once an update is ready.
     if (!a.updater_check_started && a.client_clock >= kUpdaterCheckAt_s) {
         a.updater_check_started = true;
@@ -586,6 +587,7 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
     // The support desk waits for this frame's picture before it opens.
     if (a.support_ui.open_requested) capture_support_screenshot(a, w, h);
     // 16. The capture reply, before the pass's frame is presented.
+    if (a.qa_hooks.frame_rendered) a.qa_hooks.frame_rendered(w, h);
     ++a.frames_run;
     // An automated run ends at its frame count, or once its last capture is written.
     const bool captured = !a.capture_at_s.empty() && a.captures_done == a.capture_at_s.size();

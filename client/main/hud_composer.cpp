@@ -488,7 +488,9 @@ void draw_ui_overlays() {
         hud::draw_sound_arcs(a, W, H);
         hud::draw_damage_edge(a, W, H);
     }
-    if (rows.has(R::EventFeed)) hud::draw_event_feed(f, a.feed, hud::kFeedTopWithoutQa);
+    float feed_top = hud::kFeedTopWithoutQa;
+    if (rows.has(R::QaOverlays) && a.qa_hooks.draw_overlays) feed_top = a.qa_hooks.draw_overlays(f.fg, W);
+    if (rows.has(R::EventFeed)) hud::draw_event_feed(f, a.feed, feed_top);
     if (rows.has(R::StatusAndTabs)) draw_right_column(a, f);
     if (rows.has(R::TopBanners)) draw_header(a, f);
     a.action_bar_drawn = false;

@@ -355,7 +355,7 @@ input::ModalRoutingContext build_modal_routing_context(const ClientApp& a, bool 
 namespace {
 
 void toggle_physics_debug(ClientApp& a, bool allowed) {
-    if (allowed) a.physics_debug = !a.physics_debug;
+    if (allowed) a.qa_overlay.qa_physics_debug = !a.qa_overlay.qa_physics_debug;
     else push_feed(a, input::kPhysicsDebugRefusal, kFeedRefusal);
 }
 
@@ -409,12 +409,16 @@ bool dispatch_modal_chord(ClientApp& a, InputChord c, uint32_t mods, const input
             break;
         case ModalChordAction::Support: toggle_support_modal(a); break;
         case ModalChordAction::QaHud:
-            if (!shift || a.tome_open) a.qa_hud = !a.qa_hud;
+            if (!shift || a.tome_open) a.qa_overlay.qa_hud = !a.qa_overlay.qa_hud;
             else toggle_tuner(a);
             break;
         case ModalChordAction::PhysicsDebug: toggle_physics_debug(a, physics_debug_allowed(a)); break;
-        case ModalChordAction::QaInspector: a.qa_inspector_open = !a.qa_inspector_open; break;
-        case ModalChordAction::QaMarker: ++a.qa_markers_dropped; break;
+        case ModalChordAction::QaInspector:
+            if (a.qa_hooks.toggle_inspector) a.qa_hooks.toggle_inspector();
+            break;
+        case ModalChordAction::QaMarker:
+            if (a.qa_hooks.drop_marker) a.qa_hooks.drop_marker();
+            break;
     }
     return true;
 }
@@ -456,11 +460,11 @@ input::GameplayChordContext gameplay_context(const ClientApp& a) {
 void apply_window_effects(ClientApp& a, const input::GameplayChordEffects& e) {
     if (e.toggle_tome_tab >= 0) toggle_command_tome_tab(e.toggle_tome_tab);
     if (e.toggle_support) toggle_support_modal(a);
-    if (e.toggle_qa_hud) a.qa_hud = !a.qa_hud;
+    if (e.toggle_qa_hud) a.qa_overlay.qa_hud = !a.qa_overlay.qa_hud;
     if (e.toggle_tuner) toggle_tuner(a);
     if (e.toggle_physics_debug || e.physics_debug_refused) toggle_physics_debug(a, e.toggle_physics_debug);
-    if (e.toggle_qa_inspector) a.qa_inspector_open = !a.qa_inspector_open;
-    if (e.drop_qa_marker) ++a.qa_markers_dropped;
+    if (e.toggle_qa_inspector && a.qa_hooks.toggle_inspector) a.qa_hooks.toggle_inspector();
+    if (e.drop_qa_marker && a.qa_hooks.drop_marker) a.qa_hooks.drop_marker();
     if (e.toggle_vr_map) a.vr_map = !a.vr_map;
     if (e.toggle_world_map) toggle_world_map_modal(a);
     if (e.toggle_rts_view) {

@@ -152,3 +152,46 @@ void FrameRenderProfiler::end_frame(float frame_seconds, double now_seconds, flo
 
 }  // namespace render_diag
 }  // namespace tw
+
+namespace tw::render_diag {
+
+FrameTimeQuantiles FrameRenderProfiler::quantiles() const {
+    FrameTimeQuantiles q;
+    q.frames = frames;
+    q.all_time_max = worst_ms;
+    q.hitches_25 = hitches_25;
+    q.hitches_33 = hitches_33;
+    q.hitches_50 = hitches_50;
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(valid, kFrameRing));
+    if (n == 0) return q;
+    double sum = 0.0;
+    std::array<float, kFrameRing> sorted{};
+    for (size_t i = 0; i < n; ++i) {
+        sum += frame_ms[i];
+        sorted[i] = frame_ms[i];
+    }
+    q.mean = static_cast<float>(sum / static_cast<double>(n));
+    std::sort(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(n));
+    const auto at = [&](double quantile) {
+        const size_t i = static_cast<size_t>(std::ceil(static_cast<double>(n - 1) * quantile - 1e-9));
+        return sorted[std::min(i, n - 1)];
+    };
+    q.p50 = at(0.5);
+    q.p95 = at(0.95);
+    q.p99 = at(0.99);
+    q.window_max = sorted[n - 1];
+    constexpr float kLowFpsFloor_ms = 0.05f;
+    q.fps_1pct_low = q.p99 > kLowFpsFloor_ms ? 1000.0f / q.p99 : 0.0f;
+    return q;
+}
+
+std::vector<HitchRecord> FrameRenderProfiler::recent_hitches() const {
+    std::vector<HitchRecord> out;
+    const uint64_t count = std::min<uint64_t>(hitch_valid, kHitchRing);
+    for (uint64_t i = 0; i < count; ++i) {
+        out.push_back(hitch_log[static_cast<size_t>((hitch_write + kHitchRing + i - count) % kHitchRing)]);
+    }
+    return out;
+}
+
+}  // namespace tw::render_diag

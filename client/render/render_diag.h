@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace tw {
 
@@ -137,6 +138,13 @@ constexpr float kHitch25_ms = 25.0f;
 constexpr uint64_t kHitchWarmupFrames = 3;
 constexpr float kPhaseSmoothing = 0.1f;
 
+// The frame-time figures of the profiler's window and its totals.
+struct FrameTimeQuantiles {
+    float mean = 0, p50 = 0, p95 = 0, p99 = 0, window_max = 0, all_time_max = 0;
+    float fps_1pct_low = 0;  // 1000 / p99, 0 while p99 is 0.05 ms or less
+    uint64_t frames = 0, hitches_25 = 0, hitches_33 = 0, hitches_50 = 0;
+};
+
 struct FrameRenderProfiler {
     std::array<float, kFrameRing> frame_ms{};
     uint64_t write_index = 0;
@@ -166,6 +174,9 @@ struct FrameRenderProfiler {
     // One draw of `elements` elements and `instances` instances (0 for a
     // plain draw) in a pass.
     void count_draw(RenderPassId pass, int elements, int instances);
+    FrameTimeQuantiles quantiles() const;
+    // The hitch log's entries, oldest first.
+    std::vector<HitchRecord> recent_hitches() const;
 };
 
 }  // namespace render_diag

@@ -20,6 +20,8 @@ namespace tw {
 struct ClientSession;
 
 inline constexpr float kAgentArriveMinM = 0.35f;
+inline constexpr float kAgentArrivalStartM = 1.6f;
+inline constexpr float kAgentCautionStart = 0.3f;
 inline constexpr float kAgentArriveMaxM = 25.0f;
 inline constexpr float kAgentPitchLimit = 1.35f;
 inline constexpr size_t kAgentRuneQueue = 64;     // strokes the act tool may queue at once
@@ -37,10 +39,10 @@ struct AgentAutopilotState {
     std::string mode = "idle";     // "idle", "move_to", "follow", "engage" or "delve"
     std::string follow_name;       // the name to follow or hunt
     Vec3 target_pos{};
-    bool has_target_pos = false;
-    float arrive_radius = kAgentArriveMinM;  // metres, 0.35..25
+    bool has_target = false;
+    float arrival_radius_m = kAgentArrivalStartM;  // metres, 0.35..25
     bool arrived = false;
-    float caution_weight = 0.0f;   // 0..1
+    float caution_weight = kAgentCautionStart;  // 0..1
     agent::AgentReflexBrain brain{agent::AgentReflexConfig{agent::AgentRole::Vanguard, 0.18f, 0.26f, 1}};
 };
 

@@ -191,4 +191,11 @@ IncidentKind classify_and_record(DualNetCorrelator& c, const IncidentInputs& in)
     return kind;
 }
 
+std::vector<Incident> DualNetCorrelator::recent_events() const {
+    std::vector<Incident> out;
+    const uint32_t count = std::min<uint32_t>(filled, kIncidentRing);
+    for (uint32_t i = 0; i < count; ++i) out.push_back(ring[(write_index + kIncidentRing + i - count) % kIncidentRing]);
+    return out;
+}
+
 }  // namespace tw::telemetry

@@ -5,6 +5,7 @@
 // client problem. One tracker and one correlator live in the session.
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "shared/base/rolling_window.h"
 
@@ -134,6 +135,9 @@ struct DualNetCorrelator {
     std::array<Incident, kIncidentRing> ring{};
     uint32_t write_index = 0;
     uint32_t filled = 0;
+
+    // The ring's incidents, oldest first.
+    std::vector<Incident> recent_events() const;
 };
 
 // What one classification reads.

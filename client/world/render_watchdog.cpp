@@ -47,7 +47,8 @@ void watch_point_proxies(RenderBufferWatchdog& w, size_t count) {
 
 void watch_fx_vertices(RenderBufferWatchdog& w, size_t count, int capacity) {
     w.fx_vertices = count;
-    if (count > cap_of(capacity)) ++w.fx_clamped_frames;
+    w.fx_capacity = cap_of(capacity);
+    if (count > w.fx_capacity) ++w.fx_clamped_frames;
 }
 
 void watch_light_tiles(RenderBufferWatchdog& w, int overflow) {

@@ -28,7 +28,7 @@ struct RenderBufferWatchdog {
     // Point-shadow proxy vertices.
     uint64_t pt_proxy_vertices = 0, pt_proxy_clamped_frames = 0;
     // Effect vertices.
-    uint64_t fx_vertices = 0, fx_clamped_frames = 0;
+    uint64_t fx_vertices = 0, fx_capacity = 0, fx_clamped_frames = 0;
     // Light tiles.
     uint64_t light_tile_overflow = 0, light_tile_overflow_frames = 0;
 };

@@ -1,10 +1,13 @@
-// The client program: options, then the window and its callbacks.
+// The client program: options, the QA layer's hooks, then the window and
+// its callbacks.
 #include "client/main/client_app.h"
 #include "client/main/command_line.h"
+#include "client/qa/agent_endpoint.h"
 
 int main(int argc, char** argv) {
     const tw::CommandLineResult line = tw::apply_command_line(tw::g_app, argc, argv);
     int exit_code = 0;
     if (tw::report_command_line(line, exit_code)) return exit_code;
+    tw::install_qa_hooks(tw::g_app);
     return tw::app::run(tw::make_app_desc(tw::g_app));
 }

@@ -34,29 +34,5 @@ TEST(AgentJson, ScannersReadRawValuesStringsFlagsAndNumbers) {
     EXPECT_EQ(find_json_key(R"({"k" :  3})", "k"), 8u);
 }
 
-TEST(AgentJson, EnvelopesEscapeAndCopyTheIdVerbatim) {
-    EXPECT_EQ(make_rpc_raw_result("7", "{}"), R"({"jsonrpc":"2.0","id":7,"result":{}})");
-    EXPECT_EQ(make_rpc_tool_result("\"a\"", std::string("q\"b\\t\t\x01"), false),
-              R"({"jsonrpc":"2.0","id":"a","result":{"content":[{"type":"text","text":"q\"b\\t\t"}]}})");
-    EXPECT_EQ(make_rpc_tool_result("1", "x", true),
-              R"({"jsonrpc":"2.0","id":1,"result":{"content":[{"type":"text","text":"x"}],"isError":true}})");
-    EXPECT_EQ(make_rpc_error("", -32601, "Method not found: x"),
-              R"({"jsonrpc":"2.0","id":null,"error":{"code":-32601,"message":"Method not found: x"}})");
-}
-
-TEST(AgentJson, TheActingToolsAreListedOnlyWithTheRightToAct) {
-    auto count = [](const std::string& s) {
-        size_t n = 0;
-        for (size_t p = s.find("\"name\":"); p != std::string::npos; p = s.find("\"name\":", p + 1)) ++n;
-        return n;
-    };
-    const std::string without = mcp_tools_list_result(false, 0), with = mcp_tools_list_result(true, 0);
-    EXPECT_EQ(count(without), 9u);
-    EXPECT_EQ(count(with), 12u);
-    EXPECT_EQ(without.find("tw_agent_act"), std::string::npos);
-    EXPECT_NE(with.find(R"({"name":"tw_agent_autopilot","description":"Configure the 60 Hz)"), std::string::npos);
-    EXPECT_EQ(with.rfind("{\"tools\":[{\"name\":\"tw_agent_get_state\"", 0), 0u);
-}
-
 }  // namespace
 }  // namespace tw::qa

@@ -1,7 +1,6 @@
 #include "client/audio/audio_mixer.h"
 #include "client/main/frame.h"
 
-#include "client/interim/main/interim_agent_state.h"
 
 #include <gtest/gtest.h>
 
@@ -154,9 +153,9 @@ TEST(FrameHead, ACaptureWaitsForTheFirstDrawnSnapshot) {
     EXPECT_TRUE(world_capture_due(a));
 }
 
-// The agent state names the camera the world frame draws with: third person
-// from the start, first person once toggled, never third person in VR.
-TEST(FrameWorld, TheAgentStateReportsTheCameraTheWorldIsDrawnWith) {
+// The world frame draws third person from the start, first person once
+// toggled, never third person in VR.
+TEST(FrameWorld, TheWorldIsDrawnWithTheChosenCamera) {
     struct Case {
         const char* name;
         bool toggled_off, vr;
@@ -172,8 +171,6 @@ TEST(FrameWorld, TheAgentStateReportsTheCameraTheWorldIsDrawnWith) {
         a.vr_stereo_preview = c.vr;
         const bool drawn = world_frame_inputs(a, 1.0 / 60.0).third_person;
         EXPECT_EQ(drawn, c.third) << c.name;
-        const std::string want = std::string("\"third_person\":") + (drawn ? "true" : "false");
-        EXPECT_NE(qa_build_state_json(a).find(want), std::string::npos) << c.name;
     }
 }
 

@@ -1,7 +1,9 @@
-#include "client/main/agent_tools.h"
+#include "client/qa/agent_tools.h"
 
-#include "client/interim/main/interim_agent_state.h"
-#include "client/main/agent_gm_actions.h"
+#include "client/qa/agent_state.h"
+#include "client/qa/agent_gm_actions.h"
+#include "client/qa/playtest_markers.h"
+#include "client/qa/qa_inspector.h"
 #include "client/main/chat_input.h"
 #include "client/main/agent_json.h"
 #include "client/main/command_line.h"
@@ -180,20 +182,20 @@ void act_panels(ClientApp& a, std::string_view args, bool sandbox) {
         toggle_support_modal(a);
     }
     if (extract_json_number(args, "combat_manual_tab", n)) a.combat_manual_subtab = static_cast<uint8_t>(to_int(n, 0, kManualTabMax));
-    if (extract_json_bool(args, "toggle_qa_hud", b)) a.qa_hud = b != a.qa_hud;
-    if (extract_json_bool(args, "set_qa_hud", b)) a.qa_hud = b;
+    if (extract_json_bool(args, "toggle_qa_hud", b)) a.qa_overlay.qa_hud = b != a.qa_overlay.qa_hud;
+    if (extract_json_bool(args, "set_qa_hud", b)) a.qa_overlay.qa_hud = b;
     if (sandbox) {
-        if (extract_json_bool(args, "toggle_physics_debug", b) && b) a.physics_debug = !a.physics_debug;
-        if (extract_json_bool(args, "set_physics_debug", b)) a.physics_debug = b;
+        if (extract_json_bool(args, "toggle_physics_debug", b) && b) a.qa_overlay.qa_physics_debug = !a.qa_overlay.qa_physics_debug;
+        if (extract_json_bool(args, "set_physics_debug", b)) a.qa_overlay.qa_physics_debug = b;
     }
-    if (extract_json_bool(args, "open_qa_inspector", b) && b != a.qa_inspector_open) a.qa_inspector_open = b;
+    if (extract_json_bool(args, "open_qa_inspector", b) && b != a.qa_inspector_open) toggle_qa_inspector_overlay(a);
 }
 
 // Rows 52-55: QA markers, the weapon special, the frame cap, held answers.
 void act_switches(ClientApp& a, std::string_view args, bool sandbox, int& steps) {
     float n = 0.0f;
     bool b = false;
-    if (extract_json_bool(args, "drop_qa_marker", b) && b) ++a.qa_markers_dropped;
+    if (extract_json_bool(args, "drop_qa_marker", b) && b) drop_qa_playtest_marker(a);
     if (sandbox && extract_json_bool(args, "weapon_special", b) && b) a.held.weapon_special = 4;
     if (extract_json_number(args, "target_fps", n)) {
         const int fps = to_int(n, 0, kAgentFpsMax);
@@ -283,10 +285,10 @@ std::string qa_apply_autopilot_json(ClientApp& a, std::string_view args) {
         extract_json_number(target, "z", z)) {
         if (!extract_json_number(target, "y", y)) y = 0.0f;
         ap.target_pos = Vec3{x, y, z};
-        ap.has_target_pos = true;
+        ap.has_target = true;
         ap.arrived = false;
     }
-    if (extract_json_number(args, "arrival_radius_m", n)) ap.arrive_radius = clampf(n, kAgentArriveMinM, kAgentArriveMaxM);
+    if (extract_json_number(args, "arrival_radius_m", n)) ap.arrival_radius_m = clampf(n, kAgentArriveMinM, kAgentArriveMaxM);
     if (extract_json_number(args, "caution_weight", n)) ap.caution_weight = clampf(n, 0.0f, 1.0f);
     return ok_with_state(a);
 }

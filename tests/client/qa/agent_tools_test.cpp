@@ -1,4 +1,4 @@
-#include "client/main/agent_tools.h"
+#include "client/qa/agent_tools.h"
 
 #include "client/main/client_app.h"
 
@@ -125,9 +125,9 @@ TEST_F(AgentTools, ShipStrokesFrameCapAndSteps) {
     EXPECT_EQ(g_app.held.hearth, 1);
     EXPECT_EQ(g_app.held.anchor_toggle, 1);
     EXPECT_EQ(g_app.held.interact_press, 1);
-    const bool hud = g_app.qa_hud;
+    const bool hud = g_app.qa_overlay.qa_hud;
     act(R"({"toggle_qa_hud":false})");
-    EXPECT_EQ(g_app.qa_hud, hud);
+    EXPECT_EQ(g_app.qa_overlay.qa_hud, hud);
 }
 
 TEST_F(AgentTools, ARefusedActStopsTheInjectedMovement) {
@@ -146,12 +146,12 @@ TEST_F(AgentTools, ARefusedActStopsTheInjectedMovement) {
 TEST_F(AgentTools, Autopilot) {
     ClientApp& a = g_app;
     EXPECT_EQ(qa_apply_autopilot_json(a, R"({"mode":"IDLE","caution_weight":0.5})"), kAutopilotBadMode);
-    EXPECT_EQ(ap().caution_weight, 0.0f) << "nothing after a refused mode is read";
+    EXPECT_EQ(ap().caution_weight, kAgentCautionStart) << "nothing after a refused mode is read";
     qa_apply_autopilot_json(a, R"({"mode":"move_to"})");
     EXPECT_TRUE(ap().enabled);
-    EXPECT_FALSE(ap().has_target_pos);
+    EXPECT_FALSE(ap().has_target);
     qa_apply_autopilot_json(a, R"({"target_pos":{"x":5,"z":-3}})");
-    EXPECT_TRUE(ap().has_target_pos);
+    EXPECT_TRUE(ap().has_target);
     EXPECT_EQ(ap().target_pos.x, 5.0f);
     EXPECT_EQ(ap().target_pos.y, 0.0f);
     EXPECT_EQ(ap().target_pos.z, -3.0f);
@@ -159,9 +159,9 @@ TEST_F(AgentTools, Autopilot) {
     qa_apply_autopilot_json(a, R"({"target_pos":{"x":1}})");
     EXPECT_EQ(ap().target_pos.x, 5.0f) << "a target without z changes nothing";
     qa_apply_autopilot_json(a, R"({"arrival_radius_m":0})");
-    EXPECT_EQ(ap().arrive_radius, kAgentArriveMinM);
+    EXPECT_EQ(ap().arrival_radius_m, kAgentArriveMinM);
     qa_apply_autopilot_json(a, R"({"arrival_radius_m":100,"role":"Bone-Mender","follow_name":""})");
-    EXPECT_EQ(ap().arrive_radius, kAgentArriveMaxM);
+    EXPECT_EQ(ap().arrival_radius_m, kAgentArriveMaxM);
     EXPECT_EQ(ap().brain.config().role, agent::AgentRole::BoneMender);
     qa_apply_autopilot_json(a, R"({"role":"bard"})");
     EXPECT_EQ(ap().brain.config().role, agent::AgentRole::BoneMender) << "an unknown role changes nothing";

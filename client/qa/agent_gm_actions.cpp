@@ -1,7 +1,7 @@
-#include "client/main/agent_gm_actions.h"
+#include "client/qa/agent_gm_actions.h"
 
 #include "client/main/agent_json.h"
-#include "client/main/agent_tools.h"
+#include "client/qa/agent_tools.h"
 #include "client/main/client_app.h"
 #include "client/main/command_line.h"
 #include "client/main/frame.h"

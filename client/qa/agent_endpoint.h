@@ -58,18 +58,27 @@ struct HttpRequest {
 };
 HttpParse parse_http_request(std::string_view buffer, uint16_t port, HttpRequest& out);
 
-// What one JSON-RPC call answers: a status and body, or a reply held back
-// for `defer_frames` polls.
+// What one JSON-RPC call answers: a status and body, a reply held back for
+// `defer_frames` polls, or a screenshot the frame's capture step answers.
 struct RpcOutcome {
     int status = 200;
     std::string body;
     int defer_frames = 0;
+    bool capture = false;
+    std::string capture_path;  // the plain file name in the screenshots folder
 };
 RpcOutcome handle_rpc_call(ClientApp& a, std::string_view body);
 
 }  // namespace tw::qa
 
+namespace tw::qa {
+// The program's one endpoint.
+QaHttpServer& qa_endpoint();
+}  // namespace tw::qa
+
 namespace tw {
 // Accepts and serves the endpoint's connections once; nothing while closed.
 void qa_poll_http_server();
+// Hands the QA layer's entry points to the shell.
+void install_qa_hooks(ClientApp& a);
 }  // namespace tw

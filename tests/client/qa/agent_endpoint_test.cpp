@@ -1,6 +1,6 @@
-#include "client/main/agent_endpoint.h"
+#include "client/qa/agent_endpoint.h"
 
-#include "client/main/agent_tools.h"
+#include "client/qa/agent_tools.h"
 #include "client/main/client_app.h"
 
 #include <arpa/inet.h>
@@ -99,8 +99,7 @@ TEST(AgentEndpoint, ServesAJsonRpcCallOverLoopback) {
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = htons(port);
-    ClientApp& a = g_app;
-    ASSERT_TRUE(a.qa_server.start(port));
+    ASSERT_TRUE(qa_endpoint().start(port));
     const int c = ::socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_EQ(::connect(c, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     const std::string body = R"({"jsonrpc":"2.0","id":9,"method":"tools/list"})";
@@ -108,22 +107,22 @@ TEST(AgentEndpoint, ServesAJsonRpcCallOverLoopback) {
                             "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
     ::send(c, req.data(), req.size() - 10, 0);
     for (int i = 0; i < 5; ++i) qa_poll_http_server();
-    EXPECT_EQ(a.qa_server.clients.size(), 1u);  // waiting for the rest
+    EXPECT_EQ(qa_endpoint().clients.size(), 1u);  // waiting for the rest
     ::send(c, req.data() + req.size() - 10, 10, 0);
-    for (int i = 0; i < 50 && !a.qa_server.clients.empty(); ++i) {
+    for (int i = 0; i < 50 && !qa_endpoint().clients.empty(); ++i) {
         qa_poll_http_server();
         ::usleep(1000);
     }
-    EXPECT_TRUE(a.qa_server.clients.empty());
+    EXPECT_TRUE(qa_endpoint().clients.empty());
     std::string got;
     char buf[4096];
     for (ssize_t n; (n = ::recv(c, buf, sizeof buf, 0)) > 0;) got.append(buf, static_cast<size_t>(n));
     ::close(c);
-    a.qa_server.stop();
+    qa_endpoint().stop();
     EXPECT_EQ(got.rfind("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n", 0), 0u) << got;
     EXPECT_NE(got.find("Connection: close\r\n\r\n{\"jsonrpc\":\"2.0\",\"id\":9,\"result\":{\"tools\":["),
               std::string::npos);
-    EXPECT_EQ(a.qa_server.listen_fd, -1);
+    EXPECT_EQ(qa_endpoint().listen_fd, -1);
 }
 
 }  // namespace

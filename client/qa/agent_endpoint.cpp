@@ -1,8 +1,19 @@
-#include "client/main/agent_endpoint.h"
+#include "client/qa/agent_endpoint.h"
 
-#include "client/interim/main/interim_agent_state.h"
+#include "client/qa/agent_state.h"
 #include "client/main/agent_json.h"
-#include "client/main/agent_tools.h"
+#include "client/qa/agent_rpc.h"
+#include "client/qa/geometry_audit.h"
+#include "client/qa/playtest_markers.h"
+#include "client/qa/qa_hud_overlay.h"
+#include "client/qa/qa_inspector.h"
+#include "client/qa/qa_state.h"
+#include "client/qa/screenshot_tool.h"
+#include "client/qa/server_telemetry.h"
+#include "client/input/keymap.h"
+#include "client/platform/gfx.h"
+#include "client/world/capture_folder.h"
+#include "client/qa/agent_tools.h"
 #include "client/main/client_app.h"
 
 #include <arpa/inet.h>
@@ -26,7 +37,6 @@ constexpr const char* kForbiddenBody = "{\"error\":\"Exact loopback Host/Origin 
 constexpr const char* kInitializeResult =
     "{\"protocolVersion\":\"2025-03-26\",\"capabilities\":{\"tools\":{}},\"serverInfo\":{\"name\":\"tarnwick-agent-"
     "mcp\",\"version\":\"1.1.0\"}}";
-constexpr const char* kNotBuilt = "{\"ok\":false,\"error\":\"not available in this build\"}";
 constexpr int kRpcMethodNotFound = -32601;
 constexpr int kRpcUnknownTool = -32602;
 
@@ -173,12 +183,22 @@ RpcOutcome call_tool(ClientApp& a, const std::string& id, const std::string& nam
         const std::string text = qa_apply_act_json(a, args, &steps);
         if (steps >= 1) o.defer_frames = steps;
         else o.body = make_rpc_tool_result(id, text, flagged(text));
-    } else if (tool_is(name, "tw_agent_get_diagnostics", "tw_qa_get_diagnostics") ||
-               tool_is(name, "tw_agent_audit_here", "tw_qa_audit_here") ||
-               tool_is(name, "tw_agent_get_repro_bundle", "tw_qa_get_repro_bundle")) {
-        o.body = make_rpc_tool_result(id, kNotBuilt, false);
+    } else if (tool_is(name, "tw_agent_get_diagnostics", "tw_qa_get_diagnostics")) {
+        o.body = make_rpc_tool_result(id, qa_build_diagnostics_json(a, args), false);
+    } else if (tool_is(name, "tw_agent_audit_here", "tw_qa_audit_here")) {
+        o.body = make_rpc_tool_result(id, qa_build_audit_json(a), false);
+    } else if (tool_is(name, "tw_agent_get_repro_bundle", "tw_qa_get_repro_bundle")) {
+        o.body = make_rpc_tool_result(id, qa_build_repro_bundle_json(a, args), false);
     } else if (tool_is(name, "tw_agent_capture_screenshot", "tw_qa_capture_screenshot")) {
-        o.body = make_rpc_tool_result(id, kNotBuilt, true);
+        std::string path = kDefaultScreenshotName;
+        if (!extract_json_string(args, "path", path)) path = kDefaultScreenshotName;
+        std::filesystem::path target;
+        if (resolve_screenshot_target(screenshots_folder(input::tarnwick_user_dir()), path, target)) {
+            o.capture = true;
+            o.capture_path = path;
+        } else {
+            o.body = make_rpc_tool_result(id, kUnsafeScreenshotPath, true);
+        }
     } else {
         o.body = make_rpc_error(id, kRpcUnknownTool, "Unknown QA tool: " + name);
     }
@@ -278,6 +298,13 @@ bool serve(ClientApp& a, QaHttpServer& srv, QaHttpServer::ClientConn& c) {
             c.rpc_id = qa::extract_json_raw_value(req.body, "id");
             return false;
         }
+        if (o.capture) {
+            c.capture_pending = true;
+            c.idle_polls = 0;
+            c.capture_path = o.capture_path;
+            c.rpc_id = qa::extract_json_raw_value(req.body, "id");
+            return false;
+        }
         QaHttpServer::send_http_response(c.fd, o.status, o.status == 202 ? "Accepted" : "OK", o.body, qa::kJson);
     }
     return true;
@@ -287,7 +314,7 @@ bool serve(ClientApp& a, QaHttpServer& srv, QaHttpServer::ClientConn& c) {
 
 void qa_poll_http_server() {
     ClientApp& a = g_app;
-    QaHttpServer& srv = a.qa_server;
+    QaHttpServer& srv = qa::qa_endpoint();
     if (srv.listen_fd < 0) return;
     accept_new(srv);
     for (size_t i = 0; i < srv.clients.size();) {
@@ -298,6 +325,39 @@ void qa_poll_http_server() {
             ++i;
         }
     }
+}
+
+}  // namespace tw
+
+namespace tw::qa {
+
+QaHttpServer& qa_endpoint() {
+    static QaHttpServer server;
+    return server;
+}
+
+QaState& qa_state() {
+    static QaState state;
+    return state;
+}
+
+}  // namespace tw::qa
+
+namespace tw {
+
+void install_qa_hooks(ClientApp& a) {
+    a.qa_hooks.start_endpoint = [](uint16_t port) { qa::qa_endpoint().start(port); };
+    a.qa_hooks.stop_workers = [] { qa::stop_server_telemetry(qa::server_telemetry()); };
+    a.qa_hooks.stop_endpoint = [] { qa::qa_endpoint().stop(); };
+    a.qa_hooks.poll_telemetry = qa_poll_remote_server_telemetry;
+    a.qa_hooks.poll_endpoint = qa_poll_http_server;
+    a.qa_hooks.drop_marker = [] { drop_qa_playtest_marker(g_app); };
+    a.qa_hooks.toggle_inspector = [] { toggle_qa_inspector_overlay(g_app); };
+    a.qa_hooks.draw_overlays = [](ImDrawList* list, float width) { return draw_qa_overlays(g_app, list, width); };
+    a.qa_hooks.frame_rendered = [](int width, int height) {
+        qa::run_capture_step(qa::qa_endpoint(), screenshots_folder(input::tarnwick_user_dir()), width, height,
+                             gfx::read_pixels_rgba8);
+    };
 }
 
 }  // namespace tw

@@ -6,7 +6,7 @@
 // what they wrote (client/session/agent_input.h).
 #pragma once
 
-#include "client/main/agent_gm_actions.h"
+#include "client/qa/agent_gm_actions.h"
 
 #include <cstdint>
 #include <string>

@@ -1,0 +1,25 @@
+// The QA layer's entry points as the shell calls them. The QA layer builds on
+// the shell (its tools read and change the application object), so the
+// program hands these to the shell before the window opens; a shell run
+// without them (a test of the shell alone) has no QA layer.
+#pragma once
+
+#include <cstdint>
+
+struct ImDrawList;
+
+namespace tw {
+
+struct QaHooks {
+    void (*start_endpoint)(uint16_t port) = nullptr;  // start-up, with the agent port when not 0
+    void (*stop_workers)() = nullptr;                 // shut-down, with the other threads: the telemetry worker
+    void (*stop_endpoint)() = nullptr;                // shut-down, after the sound engine
+    void (*poll_telemetry)(bool force) = nullptr;     // head of the frame, before the endpoint
+    void (*poll_endpoint)() = nullptr;                // head of the frame
+    void (*frame_rendered)(int width, int height) = nullptr;  // drawn, not yet presented: captures
+    void (*drop_marker)() = nullptr;                  // the playtest-marker key
+    void (*toggle_inspector)() = nullptr;             // the inspector key
+    float (*draw_overlays)(ImDrawList* list, float width) = nullptr;  // the QA HUD and banner; the y below them
+};
+
+}  // namespace tw

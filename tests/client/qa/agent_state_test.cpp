@@ -1,0 +1,278 @@
+#include "client/qa/agent_state.h"
+
+#include "client/main/client_app.h"
+#include "client/render/gpu_types.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tw {
+namespace {
+
+bool as_has(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+
+// The keys of one object in the order they are written (the top level of the text).
+std::vector<std::string> as_keys(const std::string& obj) {
+    std::vector<std::string> keys;
+    int depth = 0;
+    bool in_str = false;
+    for (size_t i = 0; i < obj.size(); ++i) {
+        const char c = obj[i];
+        if (in_str) {
+            if (c == '\\') ++i;
+            else if (c == '"') in_str = false;
+            continue;
+        }
+        if (c == '"') {
+            const size_t end = obj.find('"', i + 1);
+            if (depth == 1 && end + 1 < obj.size() && obj[end + 1] == ':') keys.push_back(obj.substr(i + 1, end - i - 1));
+            if (depth == 1 && end + 1 < obj.size() && obj[end + 1] == ':') {
+                i = end;
+                continue;
+            }
+            in_str = true;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
+    }
+    return keys;
+}
+
+// The raw value of a top-level key of the state.
+std::string as_section(const std::string& state, const std::string& key) {
+    const size_t at = state.find("\"" + key + "\":");
+    if (at == std::string::npos) return {};
+    const size_t start = at + key.size() + 3;
+    int depth = 0;
+    bool in_str = false;
+    for (size_t i = start; i < state.size(); ++i) {
+        const char c = state[i];
+        if (in_str) {
+            if (c == '\\') ++i;
+            else if (c == '"') in_str = false;
+        } else if (c == '"') {
+            in_str = true;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if ((c == '}' || c == ']') && --depth == 0) {
+            return state.substr(start, i - start + 1);
+        }
+    }
+    return {};
+}
+
+TEST(AgentState, ObjectsAndKeysStandInTheirOrder) {
+    auto a = std::make_unique<ClientApp>();
+    const std::string j = qa_build_state_json(*a);
+    EXPECT_EQ(as_keys(j), (std::vector<std::string>{"self", "camera", "ship", "net", "ui", "perf", "region", "mobile",
+                                                     "pocket_crypt", "agent", "recent_chat", "nearby_combatants",
+                                                     "net_telemetry", "render_diagnostics", "dual_net"}));
+    EXPECT_EQ(as_keys(as_section(j, "self")),
+              (std::vector<std::string>{"entity_id", "player_id", "pos", "world_pos", "vel", "yaw", "pitch", "floor_y",
+                                        "rendered_tri_y", "foot_delta_mm", "grounded", "parent_ship_id", "phase",
+                                        "phase_name", "phase_timer", "boss_phase", "hp", "missing_bones",
+                                        "grapple_whirl_u8", "attached_rope_id", "tethered_rope_id", "main_weapon",
+                                        "ranged_ammo_kind", "ranged_quiver_count", "ranged_spare_bundles",
+                                        "ranged_state_flags", "sling_plane", "stuck_arrow_count", "blazing_skull_s"}));
+    EXPECT_EQ(as_keys(as_section(j, "camera")),
+              (std::vector<std::string>{"eye", "target", "pitch_deg", "tp_cam_dist", "third_person", "bow_sight_blend",
+                                        "zero_crosshair", "overhead_dot"}));
+    EXPECT_EQ(as_keys(as_section(j, "agent")),
+              (std::vector<std::string>{"can_act", "can_teleport", "can_world_gm", "session_caps", "autopilot_enabled",
+                                        "autopilot_mode", "autopilot_role", "follow_name", "target_pos", "arrived"}));
+    EXPECT_EQ(as_keys(as_section(j, "region")),
+              (std::vector<std::string>{"id", "arena", "arena_name", "biome", "procgen_kind", "dungeon_depth",
+                                        "unlocked_stratum", "blood_unsealed", "combatant_count", "rope_count",
+                                        "projectile_count", "solo_mode"}));
+    const std::vector<std::string> ui = as_keys(as_section(j, "ui"));
+    ASSERT_GE(ui.size(), 6u);
+    EXPECT_EQ(ui[2], "show_lobby");
+    EXPECT_EQ(ui[5], "hud_legend_present");
+    EXPECT_EQ(ui.back(), "vr_decap_stabilized");
+    EXPECT_EQ(as_keys(as_section(j, "pocket_crypt")),
+              (std::vector<std::string>{"active", "target_fps", "zero_enet_cpu", "toy_count", "pet_count",
+                                        "cellar_grate_open"}));
+    // Before any snapshot: the default record, the fixed zero ship, stratum 1.
+    EXPECT_TRUE(as_has(j, R"("ship":{"id":0,"pos":[0,0,0],"vel":[0,0,0],"speed":0,"yaw":0,"sail_state":0,)"
+                          R"("anchored":false,"hull_hp":0})"));
+    EXPECT_TRUE(as_has(j, R"("unlocked_stratum":1,)"));
+    EXPECT_TRUE(as_has(j, R"("nearby_combatants":[],)"));
+    EXPECT_TRUE(as_has(j, R"("hp":100.0,)"));
+    EXPECT_TRUE(as_has(j, R"("grounded":true,)"));
+    EXPECT_TRUE(as_has(j, R"("net":{"connected":false,"welcomed":false,"version_mismatch":false,)"
+                          R"("protocol_version":33,"remote_protocol_version":0})"));
+    EXPECT_EQ(j.find(' ') == std::string::npos || as_has(j, "Off (Lit)"), true);
+    EXPECT_EQ(qa_build_state_json(*a), j) << "building it changes nothing";
+}
+
+TEST(AgentState, NonFiniteNumbersPrintAsZero) {
+    struct Case {
+        const char* name;
+        float hp;
+        Vec3 pos;
+        const char* want;
+    };
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    for (const Case& c : std::initializer_list<Case>{
+             {"finite", 42.25f, {1.0f, 2.5f, -0.25f}, R"("pos":[1.000,2.500,-0.250],)"},
+             {"NaN health", nan, {0, 0, 0}, R"("hp":0,)"},
+             {"infinite health", -inf, {0, 0, 0}, R"("hp":0,)"},
+             {"infinite component", 1.0f, {inf, 2.0f, 0.0f}, R"("pos":[0,2.000,0.000],)"},
+             {"NaN component", 1.0f, {1.0f, nan, 0.0f}, R"("pos":[1.000,0,0.000],)"},
+         }) {
+        auto a = std::make_unique<ClientApp>();
+        a->session.pred.valid = true;
+        a->session.pred.state.hp = c.hp;
+        a->session.pred.state.pos = c.pos;
+        EXPECT_TRUE(as_has(as_section(qa_build_state_json(*a), "self"), c.want)) << c.name;
+    }
+}
+
+TEST(AgentState, NameTablesAndCapabilities) {
+    struct Phase {
+        uint8_t code;
+        const char* name;
+    };
+    for (const Phase& p : std::initializer_list<Phase>{
+             {0, "Idle"}, {16, "ClashRecovery"}, {19, "Other"}, {20, "Other"}, {22, "ClassShiftChannel"}, {23, "Other"}}) {
+        EXPECT_STREQ(qa_phase_name(p.code), p.name) << int(p.code);
+    }
+    EXPECT_STREQ(qa_arena_name(9), "OpenOcean");
+    EXPECT_STREQ(qa_arena_name(15), "WhaleBelly");
+    EXPECT_STREQ(qa_arena_name(16), "Unknown");
+    EXPECT_EQ(format_session_caps_json(0), "[]");
+    EXPECT_EQ(format_session_caps_json(5), R"(["agent:act","gm:observe"])");
+    EXPECT_EQ(format_session_caps_json(15), R"(["agent:act","gm:teleport","gm:observe","gm:world"])");
+    EXPECT_EQ(format_session_caps_json(16), "[]");
+    EXPECT_STREQ(autopilot_role_name(4), "mender");
+    EXPECT_STREQ(autopilot_role_name(9), "vanguard");
+}
+
+TEST(AgentState, WeaponChatCombatantsAndShips) {
+    auto a = std::make_unique<ClientApp>();
+    ClientSession& s = a->session;
+    s.pred.valid = true;
+    s.pred.state.loadout = 3;
+    EXPECT_TRUE(as_has(qa_build_state_json(*a), R"("main_weapon":6,)"));
+    s.pred.state.loadout = 9;
+    EXPECT_TRUE(as_has(qa_build_state_json(*a), R"("main_weapon":1,)"));
+    s.pred.state.custom_class = 1;
+    s.pred.state.main_weapon = 14;
+    EXPECT_TRUE(as_has(qa_build_state_json(*a), R"("zero_crosshair":true,)"));
+    for (int i = 0; i < 40; ++i) {
+        ChatLineEntry e;
+        e.sender_name = "s" + std::to_string(i);
+        e.text = "t";
+        a->chat_log.lines.push_back(e);
+    }
+    std::string chat = as_section(qa_build_state_json(*a), "recent_chat");
+    EXPECT_EQ(chat.rfind(R"([{"sender":"s30",)", 0), 0u) << chat;
+    EXPECT_TRUE(as_has(chat, R"({"sender":"s39","text":"t","time_s":0.00}])"));
+    a->chat_log.lines.resize(3);
+    EXPECT_EQ(as_keys("{\"x\":" + as_section(qa_build_state_json(*a), "recent_chat") + "}").size(), 1u);
+    s.current.held = true;
+    s.entity_id = 5;
+    for (uint64_t id = 1; id <= 21; ++id) {
+        CombatantState c;
+        c.entity_id = id;
+        s.current.snapshot.combatants.push_back(c);
+    }
+    const std::string near = as_section(qa_build_state_json(*a), "nearby_combatants");
+    size_t n = 0;
+    for (size_t at = near.find("\"entity_id\":"); at != std::string::npos; at = near.find("\"entity_id\":", at + 1)) ++n;
+    EXPECT_EQ(n, 16u);
+    EXPECT_FALSE(as_has(near, R"("entity_id":5,)")) << "the local entity is never listed";
+    EXPECT_TRUE(as_has(near, R"("name":"Skeleton",)"));
+    // Ships: the snapshot's first ship without a parent; the parent ship
+    // when standing on one (the floor is then the world height).
+    ShipState first, deck;
+    first.ship_id = 70;
+    deck.ship_id = 71;
+    deck.pos = {10.0f, 2.0f, 0.0f};
+    s.current.snapshot.ships = {first, deck};
+    EXPECT_TRUE(as_has(qa_build_state_json(*a), R"("ship":{"id":70,)"));
+    s.pred.state.parent_ship_id = 71;
+    s.pred.state.pos = {1.0f, 0.5f, 0.0f};
+    const std::string j = qa_build_state_json(*a);
+    EXPECT_TRUE(as_has(j, R"("ship":{"id":71,)"));
+    EXPECT_TRUE(as_has(j, R"("world_pos":[11.000,2.500,0.000],)")) << as_section(j, "self");
+    EXPECT_TRUE(as_has(j, R"("floor_y":2.5000,)"));
+    EXPECT_TRUE(as_has(j, R"("show_lobby":true,"tome_open":true,)"));
+}
+
+// A flat, upward triangle at height y covering (0, 0).
+void as_flat(std::vector<GpuVertex>& v, float y) {
+    for (const auto& p : {std::array<float, 2>{-1.0f, -1.0f}, {2.0f, -1.0f}, {-1.0f, 2.0f}}) {
+        GpuVertex g{};
+        g.pos[0] = p[0];
+        g.pos[1] = y;
+        g.pos[2] = p[1];
+        g.normal[1] = 1.0f;
+        v.push_back(g);
+    }
+}
+
+TEST(AgentState, TheDrawnFloorIsTheHighestWithinReachAndPhantomsAreCounted) {
+    struct Case {
+        const char* name;
+        float above_m;  // the triangle over the probe at 0
+        bool floor, phantom;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"36 cm above", 0.36f, false, true},
+             {"10 cm above", 0.10f, true, true},
+             {"1 cm above", 0.01f, true, false},
+             {"below", -0.5f, true, false},
+             {"2 m above", 2.0f, false, false},
+         }) {
+        std::vector<GpuVertex> v;
+        as_flat(v, c.above_m);
+        RenderedFloorSample s;
+        sample_rendered_floor(v.data(), v.size(), v.size(), nullptr, 0, 0.0f, 0.0f, 0.0f, s);
+        EXPECT_EQ(s.hit, c.floor) << c.name;
+        EXPECT_EQ(s.phantom_count, c.phantom ? 1 : 0) << c.name;
+        EXPECT_FLOAT_EQ(s.y, c.floor ? c.above_m : kNoFloorY) << c.name;
+    }
+    // Two floors: the higher one within reach wins; a range far off is skipped
+    // while the vertices outside every range are still scanned.
+    std::vector<GpuVertex> v;
+    as_flat(v, -0.4f);
+    as_flat(v, 0.2f);
+    ShadowDrawRange far;
+    far.first_vertex = 3;
+    far.vertex_count = 3;
+    far.center[0] = 50.0f;
+    far.radius = 2.0f;
+    RenderedFloorSample s;
+    sample_rendered_floor(v.data(), v.size(), v.size(), &far, 1, 0.0f, 0.0f, 0.0f, s);
+    EXPECT_FLOAT_EQ(s.y, -0.4f);
+    far.center[0] = 0.0f;
+    s = RenderedFloorSample{};
+    sample_rendered_floor(v.data(), v.size(), v.size(), &far, 1, 0.0f, 0.0f, 0.0f, s);
+    EXPECT_FLOAT_EQ(s.y, 0.2f);
+}
+
+TEST(AgentState, AWarriorThreeMillimetresAboveTheDrawnFloor) {
+    auto a = std::make_unique<ClientApp>();
+    as_flat(a->world.batch.vertices, 1.0f);
+    a->world.watchdog.world_vertices_used = 3;
+    a->session.pred.valid = true;
+    a->session.pred.state.pos = {0.0f, 1.003f, 0.0f};
+    const std::string self = as_section(qa_build_state_json(*a), "self");
+    EXPECT_TRUE(as_has(self, R"("rendered_tri_y":1.0000,"foot_delta_mm":3.00,)")) << self;
+    // With nothing drawn under it the drawn height is the simulation floor.
+    a->world.batch.vertices.clear();
+    const std::string bare = as_section(qa_build_state_json(*a), "self");
+    const size_t f = bare.find("\"floor_y\":"), r = bare.find("\"rendered_tri_y\":");
+    EXPECT_EQ(bare.substr(f + 10, bare.find(',', f) - f - 10), bare.substr(r + 17, bare.find(',', r) - r - 17));
+}
+
+}  // namespace
+}  // namespace tw

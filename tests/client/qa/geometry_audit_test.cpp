@@ -1,0 +1,155 @@
+#include "client/qa/geometry_audit.h"
+
+#include "client/main/client_app.h"
+#include "client/qa/agent_state.h"
+#include "client/qa/qa_state.h"
+#include "client/render/gpu_types.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace tw {
+namespace {
+
+bool ga_has(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+
+// A flat, upward triangle at height y under (0, 0), drawn this frame.
+void ga_draw_flat(ClientApp& a, float y) {
+    for (const auto& p : {std::array<float, 2>{-1.0f, -1.0f}, {2.0f, -1.0f}, {-1.0f, 2.0f}}) {
+        GpuVertex g{};
+        g.pos[0] = p[0];
+        g.pos[1] = y;
+        g.pos[2] = p[1];
+        g.normal[1] = 1.0f;
+        a.world.batch.vertices.push_back(g);
+    }
+    a.world.watchdog.world_vertices_used = a.world.batch.vertices.size();
+}
+
+// A warrior standing at the origin of the temple courtyard (no props to
+// match, no ships), the camera behind it at head height.
+std::unique_ptr<ClientApp> ga_standing(float foot_y) {
+    auto a = std::make_unique<ClientApp>();
+    a->session.preferred_arena = 0;
+    a->session.pred.valid = true;
+    a->session.pred.state.pos = {0.0f, foot_y, 0.0f};
+    a->world.matrices.eye = {0.0f, foot_y + 2.0f, 4.0f};
+    a->world.matrices.target = {0.0f, foot_y + 1.5f, 0.0f};
+    qa::qa_state() = qa::QaState{};
+    return a;
+}
+
+TEST(GeometryAudit, FlatGroundDrawnAtTheSimulationFloorPasses) {
+    auto probe = ga_standing(0.0f);
+    const float floor = qa_simulation_floor(*probe, Vec3{});
+    auto a = ga_standing(floor);
+    ga_draw_flat(*a, floor);
+    const std::string j = qa_build_audit_json(*a);
+    EXPECT_EQ(j.rfind("{\"pass\":true,\"world_pos\":", 0), 0u) << j;
+    EXPECT_TRUE(ga_has(j, R"("foot_delta_mm":0.00,"grounded_or_deck":true,"swimming":false,"foot_parity_ok":true,)"))
+        << j;
+    EXPECT_TRUE(ga_has(j, R"("nearby_ships":0,"ship_berth_seabed_y":-12.00,"ship_berth_ok":true,)")) << j;
+    EXPECT_TRUE(ga_has(j, R"("solid_props_within_14m":0,"unmatched_solid_props":0,)")) << j;
+    EXPECT_TRUE(ga_has(j, R"(,"issues":[]})")) << j;
+}
+
+TEST(GeometryAudit, EachCheckRaisesItsIssue) {
+    struct Case {
+        const char* name;
+        float drawn_below_m;  // the drawn floor under the feet; negative: above
+        bool rising, overhead, overflow;
+        const char* issue;  // empty: none
+        bool pass;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"9 mm", 0.009f, false, false, false, "foot_delta_mm exceeds 8.0 mm threshold: 9.00 mm", false},
+             {"8 mm holds", 0.008f, false, false, false, "", true},
+             {"phantom 0.5 m above", -0.5f, false, false, false,
+              "Detected 1 horizontal phantom triangle(s) in [foot_y+15mm .. foot_y+1650mm]", false},
+             {"no floor while rising", 5.0f, true, false, false, "", true},
+             {"no floor", 5.0f, false, false, false, "No rendered floor triangle found underneath player XZ", false},
+             {"overhead", 0.0f, false, true, false, "Camera overhead lock detected (|look.y| >= 0.985)", false},
+             {"buffer overflow", 0.0f, false, false, true, "Render buffer truncation/rollback detected on current frame",
+              false},
+         }) {
+        auto a = ga_standing(0.0f);
+        if (c.drawn_below_m < 0.0f) {
+            ga_draw_flat(*a, 0.0f);
+            ga_draw_flat(*a, -c.drawn_below_m);
+        } else if (c.drawn_below_m < 1.0f) {
+            ga_draw_flat(*a, -c.drawn_below_m);
+        }
+        if (c.rising) a->session.pred.state.phase = CombatPhase::RisingFromGrave;
+        if (c.overhead) a->world.matrices.eye = {0.0f, 10.0f, 0.1f};
+        if (c.overflow) a->world.watchdog.combatant_rollbacks_frame = 1;
+        a->tome_open = true;  // the eye's clearance is not what these cases test
+        const AuditFindings f = audit_here(*a);
+        EXPECT_EQ(f.pass, c.pass) << c.name;
+        if (c.issue[0] == '\0') {
+            EXPECT_TRUE(f.issues.empty()) << c.name << ": " << (f.issues.empty() ? "" : f.issues[0]);
+        } else {
+            ASSERT_EQ(f.issues.size(), 1u) << c.name;
+            EXPECT_EQ(f.issues[0], c.issue) << c.name;
+        }
+    }
+}
+
+TEST(GeometryAudit, TheReproBundleHoldsSeedsPoseAuditAndTheNewestInputs) {
+    auto a = ga_standing(0.0f);
+    for (uint32_t seq = 1; seq <= 10; ++seq) {
+        ClientInputMsg m;
+        m.seq = seq;
+        m.move_forward = 1.0f;
+        a->session.qa_inputs.record(m, 0);
+    }
+    const std::string j = qa_build_repro_bundle_json(*a, "{}");
+    EXPECT_EQ(j.rfind(R"({"ok":true,"world_id":"world-1","region_id":1,"arena":"TempleCourtyard","procgen_seed":0,)", 0),
+              0u)
+        << j;
+    EXPECT_TRUE(ga_has(j, R"("world_pos":[0.000,0.000,0.000],"yaw":0.0000,"pitch":0.0000,)")) << j;
+    EXPECT_TRUE(ga_has(j, R"("solo_repro_teleport":{"x":0.00,"y":0.00,"z":0.00},"audit":{"pass":)")) << j;
+    EXPECT_TRUE(ga_has(j, R"("input_trace_count":10,"input_trace":[{"seq":1,"tick":0,"yaw":0.000,"pitch":0.000,)"
+                          R"("mf":1.00,"mr":0.00,"btn":0,"atk":0,"edg":0},)"))
+        << j;
+    EXPECT_TRUE(ga_has(j, R"({"seq":10,)")) << j;
+    struct Case {
+        const char* args;
+        size_t want;
+    };
+    for (uint32_t seq = 11; seq <= 1000; ++seq) {
+        ClientInputMsg m;
+        m.seq = seq;
+        a->session.qa_inputs.record(m, 0);
+    }
+    for (const Case& c : std::initializer_list<Case>{{R"({"max_samples":0})", 1},
+                                                      {R"({"max_samples":-5})", 1},
+                                                      {R"({"max_samples":5000})", 900},
+                                                      {R"({"max_samples":"12"})", 300},
+                                                      {R"({"max_samples":12.9})", 12},
+                                                      {"{}", 300}}) {
+        const std::string b = qa_build_repro_bundle_json(*a, c.args);
+        EXPECT_TRUE(ga_has(b, "\"input_trace_count\":" + std::to_string(c.want) + ",")) << c.args;
+        EXPECT_TRUE(ga_has(b, "{\"seq\":" + std::to_string(1001 - c.want) + ",")) << c.args << ": oldest first";
+        EXPECT_FALSE(ga_has(b, "{\"seq\":" + std::to_string(1000 - c.want) + ",")) << c.args;
+    }
+}
+
+TEST(GeometryAudit, TheDiagnosticsToolScansOnlyWhenAskedWithAFlag) {
+    auto a = ga_standing(0.0f);
+    ga_draw_flat(*a, 0.0f);
+    for (const char* args : {R"({"scan_meshes":"true"})", "{}"}) {
+        const std::string j = qa_build_diagnostics_json(*a, args);
+        EXPECT_TRUE(ga_has(j, R"("scanned_tris":0,)")) << args;
+    }
+    for (const char* args : {R"({"scan_meshes":1})", R"({"scan_meshes":true})"}) {
+        qa::qa_state() = qa::QaState{};
+        const std::string j = qa_build_diagnostics_json(*a, args);
+        EXPECT_EQ(j.rfind(R"({"ok":true,"region_id":1,"arena":"TempleCourtyard","can_inspect_geometry":)", 0), 0u) << j;
+        EXPECT_TRUE(ga_has(j, R"("scanned_tris":1,)")) << args << ": " << j;
+    }
+}
+
+}  // namespace
+}  // namespace tw
