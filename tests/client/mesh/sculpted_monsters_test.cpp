@@ -30,7 +30,7 @@ TEST(SculptedMonsters, WhoIsDrawnAsWhich) {
         {"SPIDER", 0, true, false},
         {"Skitter-Maw", 0, true, false},
         {"the BroodMother", 0, true, false},
-        {"Brood Sp\xc3\xaeder", 0, false, false},  // an accented letter is not folded
+        {"Brood Sp\xc3\xae" "der", 0, false, false},  // an accented letter is not folded
         {"Skeleton", 8, true, false},
         {"Skeleton", 9, true, false},
         {"Barrow Hound", 0, false, true},
