@@ -263,5 +263,72 @@ TEST(EffectVoices, ClocksTakenForAGroupGiveTheBitsOfEachVoiceAlone) {
     }
 }
 
+// Every recipe's bits, pinned: each type's seven variants rendered whole and
+// hashed (FNV-1a over the samples' bits). A recipe's constant, the noise
+// generator or the low-pass moved anywhere changes its row. The rumble is
+// rendered through the mixer's low-pass in short calls, its run still sounding
+// at the end of each.
+uint64_t fnv_samples(uint64_t h, const float* x, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        uint32_t b = std::bit_cast<uint32_t>(x[i]);
+        for (int k = 0; k < 4; ++k, b >>= 8) h = (h ^ (b & 0xFFu)) * 0x100000001B3ull;
+    }
+    return h;
+}
+
+TEST(EffectVoices, EveryRecipesBitsArePinned) {
+    constexpr uint64_t kWant[kVoiceTypeCount + 1] = {
+        0x472B507AB40C981Full,  // type 0
+        0xA347F3D04DEE33ADull,  // type 1
+        0xD2B64A6615DC21F0ull,  // type 2
+        0x3AEBC6269DA69EBCull,  // type 3
+        0xBE9581058D9C6F10ull,  // type 4
+        0xC9129D6755AE86FEull,  // type 5
+        0xD14E158A7DB459F5ull,  // type 6
+        0x55C5A5F0DDDE3FE7ull,  // type 7
+        0x54875FD41CAAC3B6ull,  // type 8
+        0x09E527D3F1C99A4Aull,  // type 9
+        0x2EAAF1142A0ADCFFull,  // type 10
+        0xE6C57F06F05ABE91ull,  // type 11
+        0x40E705FBDF9A980Cull,  // type 12
+        0xCAEED4808BA63AFEull,  // type 13
+        0x2BF317E3B7561F54ull,  // type 14
+        0xFEC1CA9D2A641B9Dull,  // type 15
+        0x72EEB21C7DF3961Cull,  // type 16
+        0xDB79ED1EF81590DAull,  // type 17
+        0x87426FFC956EA65Eull,  // type 18
+        0xA70A003CDA6A58A8ull,  // type 19
+        0x71F5F341D04FDA14ull,  // type 20
+        0xA1BA35EC1E76C996ull,  // type 21
+        0x62F3EF270F91C701ull,  // type 22
+        0x3B7E193F783F269Dull,  // type 23
+        0x61523CB6F49F18FDull,  // type 24
+        0x0D7EB83EB83E3A87ull,  // type 25
+        0xDD5B9764527D1F75ull,  // type 26
+        0xA6FCA8E1576D0E85ull,  // type 27
+    };
+    std::array<uint64_t, kVoiceTypeCount + 1> got{};
+    got.fill(0xCBF29CE484222325ull);
+    for (SfxVoice v : every_voice_variant()) {
+        const size_t type = static_cast<size_t>(v.type);
+        std::vector<float> out(1400, 0.0f);
+        size_t n = 0;
+        if (v.type == VoiceType::Rumble) {
+            while (n < out.size() && v.active) {
+                const size_t step = std::min<size_t>(97, out.size() - n);
+                const size_t done = render_rumble_through_lowpass(v, 0.25f, out.data() + n, step, nullptr);
+                n += done;
+                if (done == 0) break;
+            }
+        } else {
+            n = render_effect_voice(v, out.data(), out.size());
+        }
+        got[type] = fnv_samples(got[type], out.data(), n);
+    }
+    for (size_t t = 0; t <= kVoiceTypeCount; ++t) {
+        EXPECT_EQ(got[t], kWant[t]) << "type " << t << ": 0x" << std::hex << got[t];
+    }
+}
+
 }  // namespace
 }  // namespace tw
