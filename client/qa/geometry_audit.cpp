@@ -11,6 +11,7 @@
 #include "client/render/gpu_types.h"
 #include "client/render/mesh_scan.h"
 #include "client/session/vr_helpers.h"
+#include "shared/world/terrain_noise.h"
 #include "shared/collision/arena_static_boxes.h"
 #include "shared/scene/arena_floor.h"
 #include "shared/scene/ocean_floor.h"
@@ -29,7 +30,6 @@ namespace {
 using qa::fixed;
 
 constexpr uint8_t kQaBiomes = 5;
-constexpr uint64_t kBiomeSeedStep = 977, kBiomeSeedBase = 0x7E860001ull;
 constexpr uint8_t kStateGroundedBit = 1u << 0;
 constexpr uint8_t kPhaseRising = static_cast<uint8_t>(CombatPhase::RisingFromGrave);
 constexpr float kCameraPivotRise_m = 1.48f;
@@ -43,9 +43,8 @@ void audit_seeds(const ClientApp& a, ArenaId arena, IslandBiome& biome, uint64_t
     const ProcgenDesc& pg = a.session.current.snapshot.procgen;
     const uint8_t b = static_cast<uint8_t>(pg.palette % kQaBiomes);
     biome = static_cast<IslandBiome>(b);
-    seed = pg.seed != 0                      ? pg.seed
-           : arena == ArenaId::GraveyardHub ? arena_box_detail::kHubIslandPropSeed
-                                             : uint64_t{b} * kBiomeSeedStep + kBiomeSeedBase;
+    seed = pg.seed == 0 && arena == ArenaId::GraveyardHub ? arena_box_detail::kHubIslandPropSeed
+                                                           : island_effective_seed(pg.seed, biome);
 }
 
 float plan_distance(const Vec3& p, const Vec3& q) { return std::hypot(p.x - q.x, p.z - q.z); }

@@ -131,6 +131,27 @@ TEST(SculptedCreature, TwoBoneSolver) {
     EXPECT_LT(mid.z, -0.1f);
 }
 
+// The proxy card goes in only while recording shadow ranges and only while
+// its six vertices fit: the list may fill up to its cap exactly.
+TEST(SculptedCreature, ProxyCardFillsTheListToItsCap) {
+    struct Row {
+        const char* name;
+        uint8_t recording;
+        size_t already;
+        size_t want;
+    };
+    for (const Row& r : {Row{"room to spare", 1, 0, 6}, Row{"fills it exactly", 1, kShadowProxyVertexCap - 6,
+                                                             kShadowProxyVertexCap},
+                         Row{"one vertex short", 1, kShadowProxyVertexCap - 5, kShadowProxyVertexCap - 5},
+                         Row{"not recording", 0, 0, 0}}) {
+        MeshBatch b;
+        b.record_shadow_ranges = r.recording;
+        b.shadow_proxy_vertices.resize(r.already);
+        add_creature_proxy_card(b, {0, 1, 0}, {0.3f, 0, 0}, {0, 0, -0.6f}, {0, 0, 0.6f}, 1.2f);
+        EXPECT_EQ(b.shadow_proxy_vertices.size(), r.want) << r.name;
+    }
+}
+
 // Every piece, in a turned frame under an object frame: the same bytes in every build.
 TEST(SculptedCreature, GoldenDigest) {
     MeshBatch b;

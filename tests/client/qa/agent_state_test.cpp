@@ -257,6 +257,23 @@ TEST(AgentState, TheDrawnFloorIsTheHighestWithinReachAndPhantomsAreCounted) {
     s = RenderedFloorSample{};
     sample_rendered_floor(v.data(), v.size(), v.size(), &far, 1, 0.0f, 0.0f, 0.0f, s);
     EXPECT_FLOAT_EQ(s.y, 0.2f);
+    // A range is scanned while the probe lies within its radius + 1 m across
+    // and its bottom is no more than 2 m above the probe.
+    struct Reach {
+        const char* name;
+        float centre_x, centre_y;
+        float want;
+    };
+    for (const Reach& r : std::initializer_list<Reach>{{"across, 2.95 m off", 2.95f, 0.0f, 0.2f},
+                                                       {"across, 3.05 m off", 3.05f, 0.0f, -0.4f},
+                                                       {"bottom 1.95 m up", 0.0f, 3.95f, 0.2f},
+                                                       {"bottom 2.05 m up", 0.0f, 4.05f, -0.4f}}) {
+        far.center[0] = r.centre_x;
+        far.center[1] = r.centre_y;
+        s = RenderedFloorSample{};
+        sample_rendered_floor(v.data(), v.size(), v.size(), &far, 1, 0.0f, 0.0f, 0.0f, s);
+        EXPECT_FLOAT_EQ(s.y, r.want) << r.name;
+    }
 }
 
 TEST(AgentState, AWarriorThreeMillimetresAboveTheDrawnFloor) {
