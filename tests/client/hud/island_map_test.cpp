@@ -119,9 +119,11 @@ TEST(IslandMapDraw, BiomeIslandLandmarksBasecampAndWater) {
     r.snap.goal_flags = kQuestFlagBasecamp;
     d = r.draw(ArenaId::BiomeIsland);
     EXPECT_NE(d.text("Unlit Basecamp"), nullptr) << d.all_texts();
+    EXPECT_NE(d.shape(Rgba{214, 188, 128, 245}), nullptr) << "the unlit camp's dot";
     r.snap.goal_flags = kQuestFlagBasecamp | kQuestFlagBasecampLit;
     d = r.draw(ArenaId::BiomeIsland);
     EXPECT_NE(d.text("Basecamp [Safe Haven]"), nullptr);
+    EXPECT_NE(d.shape(Rgba{255, 164, 52, 255}), nullptr) << "the lit camp's dot";
     EXPECT_EQ(d.text("Graveyard Bluff"), nullptr);
 }
 

@@ -155,7 +155,10 @@ TEST(ParchmentDraw, CluesShowNearTheLitBasecamp) {
         return d;
     };
     DrawRecord d = draw();
-    EXPECT_NE(d.text("Basecamp [Safe Haven]"), nullptr) << d.all_texts();
+    const hud::test::DrawnText* camp = d.text("Basecamp [Safe Haven]");
+    ASSERT_NE(camp, nullptr) << d.all_texts();
+    EXPECT_EQ(camp->colour, (Rgba{178, 76, 16, 245}));
+    EXPECT_NE(d.shape(Rgba{216, 108, 24, 245}), nullptr) << "the lit camp's ring";
     EXPECT_NE(d.text_containing("[Fire-Ink Revealed]"), nullptr);
     EXPECT_EQ(d.text_containing("[Scout Pelleas Note]"), nullptr);
     me.pos = {10, 0, 30};
@@ -164,7 +167,9 @@ TEST(ParchmentDraw, CluesShowNearTheLitBasecamp) {
     snap.goal_ink_mask = 0x02;
     snap.goal_flags = kQuestFlagBasecamp;
     d = draw();
-    EXPECT_NE(d.text("Old Basecamp Ring"), nullptr);
+    const hud::test::DrawnText* ring = d.text("Old Basecamp Ring");
+    ASSERT_NE(ring, nullptr);
+    EXPECT_EQ(ring->colour, (Rgba{52, 38, 26, 225}));
     EXPECT_NE(d.text_containing("[Scout Pelleas Note]"), nullptr);
 }
 
