@@ -292,9 +292,15 @@ TEST(MinimapLayers, OceanDiscsAndDungeonChambers) {
     room.center = {5, 0, 5};
     room.half_extents = {3, 2, 3};
     layout.chambers = {room};
+    GraphEdge passage;
+    passage.width = 2.0f;
+    passage.port_a = {5, 0, 5};
+    passage.port_b = {8, 0, 5};
+    layout.edges = {passage};
     r.v.layout = &layout;
     d = r.draw();
     EXPECT_NE(d.shape(Rgba{54, 48, 42, 195}), nullptr) << d.shapes.size();
+    EXPECT_NE(d.shape(Rgba{158, 138, 106, 195}), nullptr) << "the passage";
     r.v.layout = nullptr;
     d = r.draw();
     EXPECT_EQ(d.shape(Rgba{54, 48, 42, 195}), nullptr);
