@@ -96,6 +96,21 @@ TEST(GeometryAudit, EachCheckRaisesItsIssue) {
     }
 }
 
+// The audit's reply prints heights to 0.1 mm, the foot's offset to 0.01 mm
+// and the berth's seabed to the centimetre.
+TEST(GeometryAudit, TheReplysNumbersKeepTheirDecimals) {
+    AuditFindings f;
+    f.floor_y = 1.25f;
+    f.rendered_tri_y = -0.5f;
+    f.foot_delta_mm = 3.0f;
+    f.camera_overhead_dot = 0.5f;
+    f.ship_berth_seabed_y = -7.5f;
+    const std::string j = format_audit_json(f);
+    for (const char* want : {"\"floor_y\":1.2500,", "\"rendered_tri_y\":-0.5000,", "\"foot_delta_mm\":3.00,",
+                             "\"camera_overhead_dot\":0.5000,", "\"ship_berth_seabed_y\":-7.50,"})
+        EXPECT_NE(j.find(want), std::string::npos) << want << " in " << j;
+}
+
 TEST(GeometryAudit, TheReproBundleHoldsSeedsPoseAuditAndTheNewestInputs) {
     auto a = ga_standing(0.0f);
     for (uint32_t seq = 1; seq <= 10; ++seq) {

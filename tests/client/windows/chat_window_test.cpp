@@ -172,6 +172,20 @@ struct ChatRun {
     }
 };
 
+// The combat tab reads the combat log, the general tab the general one.
+TEST(ChatWindowDraw, TheCombatTabShowsTheCombatLog) {
+    ChatRun r;
+    r.general.push_back(line(ChatChannel::Say, "Mira", "fair winds", 99.0));
+    r.combat.push_back(line(ChatChannel::Say, "Bosun", "struck for nine", 99.0));
+    for (const int tab : {int(kTabGeneral), int(kTabCombat)}) {
+        r.s.tab = tab;
+        const DrawRecord d = r.frame();
+        const bool combat = tab == kTabCombat;
+        EXPECT_EQ(d.text_containing("struck for nine") != nullptr, combat) << "tab " << tab << "\n" << d.all_texts();
+        EXPECT_EQ(d.text_containing("fair winds") != nullptr, !combat) << "tab " << tab;
+    }
+}
+
 TEST(ChatWindowDraw, InteractiveLinksAndSenderNamesAreClickable) {
     ChatRun r;
     r.general.push_back(line(ChatChannel::Say, "Mira", "look [item:4242:7] here", 99.0));
