@@ -38,9 +38,9 @@ TEST(ClientHudPromptsWindow, ADoorPromptThenTheDeathPanel) {
     // warrior shatters and lies downed, another.
     const test::RunResult r = test::run_client(
         {"--host", "127.0.0.1", "--port", std::to_string(srv.port), "--window", "1280x720", "--exit-after-frames",
-         "420", "--target-fps", "60", "--no-world", "--screenshot", shot},
+         "3000", "--target-fps", "60", "--no-world", "--screenshot", shot},
         {{"TW_INPUT_SCRIPT", "10:click;20:await:standing;22:teleport:-10.0,0.9,53.9;80:screenshot;90:teleport:0,-200,0;"
-                             "200:screenshot;400:wait"}},
+                             "200:screenshot;400:wait;403:quit"}},
         home);
     test::PngImage door, dead;
     std::string why_door, why_dead;

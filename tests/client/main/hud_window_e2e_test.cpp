@@ -37,7 +37,7 @@ int hw_border_green(const test::PngImage& img, int x0, int y0, int x1, int y1) {
 // as the warrior's.
 constexpr const char* kWheelThenTomeScript =
     "10:click;30:key:Z;70:screenshot;72:key:I;100:await:standing;130:mouse:497,322;132:mouse_down;"
-    "134:mouse:505,328;136:mouse:46,335;138:mouse_up;175:wait";
+    "134:mouse:505,328;136:mouse:46,335;138:mouse_up;175:wait;178:quit";
 
 TEST(ClientHudWindow, TheCrewOrderWheelOpensOnZAroundTheReticle) {
     if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
@@ -46,7 +46,7 @@ TEST(ClientHudWindow, TheCrewOrderWheelOpensOnZAroundTheReticle) {
     ASSERT_TRUE(srv.start(TW_SERVER_BIN)) << srv.child.out();
     const std::string shot = (home / "wheel.png").string();
     const test::RunResult r = test::run_client(
-        {"--host", "127.0.0.1", "--port", std::to_string(srv.port), "--exit-after-frames", "185", "--target-fps", "60",
+        {"--host", "127.0.0.1", "--port", std::to_string(srv.port), "--exit-after-frames", "3000", "--target-fps", "60",
          "--no-world", "--screenshot", shot},
         {{"TW_INPUT_SCRIPT", kWheelThenTomeScript}}, home);
     test::PngImage img, tome;
