@@ -396,7 +396,11 @@ double run_frame_head(ClientApp& a, int64_t now_ns, double duration_s) {
     a.profiler.begin_frame_counters();
     qa_hud::step_marker_banner(a.qa_overlay, static_cast<float>(step));
     // 3. The render debug guard.
-    if (!geometry_inspection_allowed(a)) a.render_debug = render_diag::RenderDebugConfig{};
+    if (!geometry_inspection_allowed(a)) {
+        const bool auto_scan = a.render_debug.auto_scan;  // the scan's pacing is no inspection right
+        a.render_debug = render_diag::RenderDebugConfig{};
+        a.render_debug.auto_scan = auto_scan;
+    }
     // 4. The QA polls.
     if (a.qa_hooks.poll_telemetry) a.qa_hooks.poll_telemetry(false);
     if (a.qa_hooks.poll_endpoint) a.qa_hooks.poll_endpoint();

@@ -350,7 +350,10 @@ void install_qa_hooks(ClientApp& a) {
     a.qa_hooks.stop_workers = [] { qa::stop_server_telemetry(qa::server_telemetry()); };
     a.qa_hooks.stop_endpoint = [] { qa::qa_endpoint().stop(); };
     a.qa_hooks.poll_telemetry = qa_poll_remote_server_telemetry;
-    a.qa_hooks.poll_endpoint = qa_poll_http_server;
+    a.qa_hooks.poll_endpoint = [] {
+        qa_poll_http_server();
+        qa_frame_auto_mesh_scan(g_app);
+    };
     a.qa_hooks.drop_marker = [] { drop_qa_playtest_marker(g_app); };
     a.qa_hooks.toggle_inspector = [] { toggle_qa_inspector_overlay(g_app); };
     a.qa_hooks.draw_overlays = [](ImDrawList* list, float width) { return draw_qa_overlays(g_app, list, width); };

@@ -108,17 +108,7 @@ void gm_teleport(ClientApp& a, std::string_view args, AgentOutbox& out) {
         !extract_json_number(obj, "z", z)) {
         return;
     }
-    AdminTuningMsg m = gm_admin(a, AdminCommand::Teleport);
-    m.bots_aggressive = true;
-    m.teleport_pos = Vec3{x, y, z};
-    m.teleport_yaw = a.aim_yaw;
-    out.push_back(m);
-    PredictionState& p = a.session.pred;
-    if (p.valid) {
-        p.state.pos = Vec3{x, y, z};
-        p.state.vel = Vec3{};
-        p.state.parent_ship_id = 0;
-    }
+    out.push_back(gm_teleport_request(a, Vec3{x, y, z}, a.aim_yaw));
 }
 
 // The three scenes whose argument is 1 for values below 2, else 2.
@@ -401,6 +391,20 @@ void gm_pocket(ClientApp& a, std::string_view args) {
 }
 
 }  // namespace
+
+AgentServerRequest gm_teleport_request(ClientApp& a, const Vec3& to, float yaw) {
+    AdminTuningMsg m = gm_admin(a, AdminCommand::Teleport);
+    m.bots_aggressive = true;
+    m.teleport_pos = to;
+    m.teleport_yaw = yaw;
+    PredictionState& p = a.session.pred;
+    if (p.valid) {
+        p.state.pos = to;
+        p.state.vel = Vec3{};
+        p.state.parent_ship_id = 0;
+    }
+    return m;
+}
 
 bool agent_teleport_allowed(const ClientApp& a) { return gm_capability(a, kCapGmTeleport); }
 bool agent_world_allowed(const ClientApp& a) { return gm_capability(a, kCapGmWorld); }

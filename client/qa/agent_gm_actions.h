@@ -55,6 +55,9 @@ void act_gm_staging(ClientApp& a, std::string_view args, AgentOutbox& out);
 void act_gm_render_debug(ClientApp& a, std::string_view args);
 
 void send_agent_outbox(ClientApp& a, const AgentOutbox& out);
+// An admin teleport of the own warrior to `to`, facing `yaw`; the predicted
+// warrior moves there at once (the server's answer confirms it).
+AgentServerRequest gm_teleport_request(ClientApp& a, const Vec3& to, float yaw);
 
 // The camera presets of three QA scenes: the view yaw toward the reef wreck's
 // yardarm, along the forest spiral tunnel, and from the manta rays toward the

@@ -4,6 +4,7 @@
 #include "client/platform/imgui_compat.h"
 #include "client/qa/agent_state.h"
 #include "client/qa/playtest_markers.h"
+#include "client/qa/qa_inspector.h"
 #include "shared/character/weapons.h"
 
 #include <algorithm>
@@ -138,7 +139,8 @@ float draw_qa_overlays(ClientApp& a, ImDrawList* list, float display_w) {
                                           qa_arena(a), self, foot, s.pred.aim_yaw, s.pred.aim_pitch, delta_mm, fps,
                                           a.frame_ms, net);
     }
-    return draw_qa_hud_and_marker_banner(list, display_w, a.qa_overlay, want_lines ? &lines : nullptr);
+    const float y = draw_qa_hud_and_marker_banner(list, display_w, a.qa_overlay, want_lines ? &lines : nullptr);
+    return draw_qa_inspector_overlays(a, list, y);
 }
 
 }  // namespace tw

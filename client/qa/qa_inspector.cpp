@@ -6,6 +6,10 @@
 #include "client/qa/geometry_audit.h"
 #include "client/qa/qa_state.h"
 #include "client/qa/server_telemetry.h"
+#include "client/qa/agent_gm_actions.h"
+#include "client/main/frame.h"
+#include "client/platform/imgui_compat.h"
+#include "shared/base/float_math.h"
 
 namespace tw {
 
@@ -27,6 +31,87 @@ void toggle_qa_inspector_overlay(ClientApp& a) {
     a.held = HeldControls{};
     a.held_input = input::HeldInputState{};
     set_mouse_lock(!any_gameplay_modal_open(a));
+}
+
+}  // namespace tw
+
+namespace tw {
+
+namespace {
+
+// Zeroes what the inspector counts: the profiler, the watchdog's counters,
+// the last mesh scan, the incident correlator and the network windows.
+void reset_inspector_counters(ClientApp& a) {
+    a.profiler = render_diag::FrameRenderProfiler{};
+    render_diag::RenderBufferWatchdog& w = a.world.watchdog;
+    w.world_vertices_peak = 0;
+    w.world_vertex_overflow_events = 0;
+    w.combatant_rollbacks_total = 0;
+    w.kit_drop_frames = 0;
+    w.bone_drop_frames = 0;
+    w.pt_proxy_clamped_frames = 0;
+    w.fx_clamped_frames = 0;
+    w.light_tile_overflow_frames = 0;
+    qa::qa_state().mesh_anomalies = render_diag::MeshAnomalyReport{};
+    a.session.correlator = telemetry::DualNetCorrelator{};
+    telemetry::ClientNetTelemetryTracker& t = a.session.telemetry;
+    t.pred_err_mm = {};
+    t.snap_jitter_ms = {};
+    t.server_tick_ms = {};
+    t.wire_bytes = {};
+}
+
+bool inspector_can_observe(const ClientApp& a) { return geometry_inspection_allowed(a) || agent_observe_allowed(a); }
+
+}  // namespace
+
+float draw_qa_inspector_overlays(ClientApp& a, ImDrawList* list, float y) {
+    using namespace qa_inspector;
+    const qa::QaState& qs = qa::qa_state();
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    const bool can_observe = inspector_can_observe(a), can_teleport = agent_teleport_allowed(a);
+    // 1. The watchdog pill under the QA HUD.
+    if (a.qa_overlay.qa_hud || a.qa_inspector_open)
+        y = draw_qa_watchdog_alert_pill(list, y, a.world.watchdog, qs.mesh_anomalies, a.session.correlator);
+    // 2. The glitch pins in the view.
+    if (a.render_debug.glitch_pins_visible && can_observe && !qs.mesh_anomalies.pins.empty())
+        draw_mesh_glitch_pins_overlay(list, a.world.matrices.view_proj, display.x, display.y, a.world.matrices.eye,
+                                      qs.mesh_anomalies);
+    // 3. The window, while the tome is closed.
+    if (!a.qa_inspector_open || a.tome_open) return y;
+    float rtt = 0, rtt_var = 0, loss = 0;
+    peer_figures(a.session, rtt, rtt_var, loss);
+    const telemetry::ClientNetTelemetrySnapshot net = a.session.telemetry.snapshot(
+        a.session.has_peer ? telemetry::ClientTransportKind::ENetUDP : telemetry::ClientTransportKind::LocalSim, rtt,
+        rtt_var, loss);
+    const bool was_live = a.qa_inspector_passthrough;
+    const QaInspectorActions act = draw_qa_inspector_window(
+        a.qa_inspector_open, a.qa_inspector_passthrough, can_observe, can_teleport, display.x, display.y, a.client_clock,
+        a.render_debug, a.profiler, a.world.watchdog, qs.mesh_anomalies, net, qa::server_telemetry().view,
+        a.session.correlator);
+    if (!a.qa_inspector_open || was_live != a.qa_inspector_passthrough) set_mouse_lock(!any_gameplay_modal_open(a));
+    // 4. What it asked for, in order.
+    if (act.reset_counters) reset_inspector_counters(a);
+    if (act.scan_meshes) qa_run_live_mesh_scan(a);
+    if (act.poll_server) qa_poll_remote_server_telemetry(true);
+    if (act.teleport && can_teleport) {
+        const Vec3 pin{act.teleport_target.x, act.teleport_target.y - kPinTeleportUp_m,
+                       act.teleport_target.z - kPinTeleportBack_m};
+        const Vec3 d = pin - act.teleport_target;
+        a.aim_yaw = atan2_f(-d.x, -d.z);
+        send_agent_outbox(a, {gm_teleport_request(a, act.teleport_target, a.aim_yaw)});
+    }
+    return y;
+}
+
+// The frame's automatic mesh scan: once a second while it is switched on and
+// the inspector is open or an agent may ask for diagnostics.
+void qa_frame_auto_mesh_scan(ClientApp& a) {
+    qa::QaState& qs = qa::qa_state();
+    if (!a.render_debug.auto_scan || (!a.qa_inspector_open && a.mcp_port == 0)) return;
+    if (a.client_clock < qs.next_mesh_scan_s) return;
+    qs.next_mesh_scan_s = a.client_clock + kMeshScanInterval_s;
+    qa_run_live_mesh_scan(a);
 }
 
 }  // namespace tw

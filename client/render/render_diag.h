@@ -96,6 +96,8 @@ struct RenderDebugConfig {
     uint16_t debug_view = 0;   // 0-5
     uint32_t layer_mask = kAllRenderLayers;
     uint8_t cull_override = 0;  // 0 none, 1 back, 2 front
+    bool glitch_pins_visible = false;  // the mesh scan's pins drawn in the view
+    bool auto_scan = false;            // the drawn meshes rescanned once a second
 };
 
 enum class CpuPhase : uint8_t {
