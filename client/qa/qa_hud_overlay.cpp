@@ -5,6 +5,7 @@
 #include "client/qa/agent_state.h"
 #include "client/qa/playtest_markers.h"
 #include "client/qa/qa_inspector.h"
+#include "client/qa/qa_physics_wireframe.h"
 #include "shared/character/weapons.h"
 
 #include <algorithm>
@@ -138,6 +139,16 @@ float draw_qa_overlays(ClientApp& a, ImDrawList* list, float display_w) {
         lines = format_qa_telemetry_lines(a.client_clock, s.current.held ? s.current.snapshot.tick : 0, s.region_id,
                                           qa_arena(a), self, foot, s.pred.aim_yaw, s.pred.aim_pitch, delta_mm, fps,
                                           a.frame_ms, net);
+    }
+    if (a.qa_overlay.qa_physics_debug && s.pred.valid) {
+        Vec3 foot{}, normal{};
+        float support_y = 0.0f, delta_mm = 0.0f;
+        sample_self_ground_support_for_qa(a, foot, support_y, normal, delta_mm);
+        static const std::vector<CombatantState> kNone;
+        const ImVec2 display = ImGui::GetIO().DisplaySize;
+        draw_qa_physics_wireframe_overlay(list, a.world.matrices.view_proj, display.x, display.y, a.qa_overlay,
+                                          s.tuning, s.pred.state, s.current.held ? s.current.snapshot.combatants : kNone,
+                                          Vec3{foot.x, support_y, foot.z}, normal);
     }
     const float y = draw_qa_hud_and_marker_banner(list, display_w, a.qa_overlay, want_lines ? &lines : nullptr);
     return draw_qa_inspector_overlays(a, list, y);
