@@ -208,6 +208,29 @@ TEST(GaitStage, SwitchNeedsAQuarterSecondAndNeverFallsBack) {
     EXPECT_EQ(q.w.state.gait_index, 1);
 }
 
+// A Froude number exactly at a faster gait's raised threshold (1.1 x) takes
+// that gait; the threshold is met, not only passed.
+TEST(GaitStage, AThresholdMetExactlyTakesTheGait) {
+    GaitRig probe;
+    probe.w.intent.desired_velocity = vec3(0, 0, -3.0f);
+    probe.run(0.05f);
+    const float fr = probe.s.froude;
+    float t = fr / 1.1f;
+    for (int i = 0; i < 64 && 1.1f * t != fr; ++i) t = std::nextafter(t, 1.1f * t < fr ? 1e9f : 0.0f);
+    ASSERT_EQ(1.1f * t, fr) << "a threshold whose raised value is exactly this Froude number";
+    GaitRig r;
+    r.w.profile.run_froude = t;
+    r.w.intent.desired_velocity = probe.w.intent.desired_velocity;
+    for (int i = 0; i < 6; ++i) r.run(0.05f);
+    EXPECT_EQ(r.s.froude, fr);
+    EXPECT_EQ(r.w.state.gait_index, 1);
+    GaitRig above;
+    above.w.profile.run_froude = std::nextafter(t, 1e9f);
+    above.w.intent.desired_velocity = probe.w.intent.desired_velocity;
+    for (int i = 0; i < 6; ++i) above.run(0.05f);
+    EXPECT_EQ(above.w.state.gait_index, 0) << "just past the Froude number: no switch";
+}
+
 TEST(GaitStage, DutyClipsAndPhaseOverride) {
     GaitRig one;
     one.w.intent.limb_mask = 0x0E;  // left leg off
