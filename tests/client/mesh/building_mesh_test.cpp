@@ -6,6 +6,7 @@
 
 #include "client/mesh/bevel_blocks.h"
 #include "client/mesh/building_furniture.h"
+#include "client/mesh/building_mesh_parts.h"
 #include "client/mesh/building_walls.h"
 #include "client/mesh/mesh_pieces.h"
 #include "tests/client/mesh/mesh_test_support.h"
@@ -458,6 +459,31 @@ TEST(BuildingMesh, Goldens) {
         {"sign", tavern(), 1542162092405997913u},
     };
     for (const Row& r : rows) EXPECT_EQ(vertex_digest(building_verts(r.spec)), r.digest) << r.what;
+}
+
+}  // namespace
+}  // namespace tw::procgen
+
+namespace tw::procgen {
+namespace {
+
+// A cone roof stands at least 2.6 m over its eaves however small the wing;
+// a wide wing's cone rises with its radius. The finial tops it by 0.65 m.
+TEST(BuildingMesh, ConeRoofHeightHasAFloor) {
+    auto top_over_eaves = [](float half) {
+        BuildingSpec s = one_wing(0, 255);
+        s.roof_style = building_detail::kRoofCone;
+        s.half_width = half;
+        s.half_depth = half;
+        s.porch_style = 0;
+        return top_y(building_verts(s)) - kAt.y;
+    };
+    const float small = top_over_eaves(1.0f), smaller = top_over_eaves(0.8f), wide = top_over_eaves(3.0f);
+    constexpr float kEaves = 3.5f, kFinial = 0.65f;  // one storey
+    EXPECT_FLOAT_EQ(small, kEaves + 2.6f + kFinial);
+    EXPECT_EQ(smaller, small) << "both at the floor";
+    const float wide_radius = 0.82f * std::sqrt(18.0f) + 0.32f;
+    EXPECT_NEAR(wide, kEaves + 1.15f * wide_radius + kFinial, 1e-4f);
 }
 
 }  // namespace
