@@ -3,7 +3,9 @@
 #include "client/qa/agent_state.h"
 #include "client/qa/agent_gm_actions.h"
 #include "client/qa/playtest_markers.h"
+#include "client/qa/geometry_audit.h"
 #include "client/qa/qa_inspector.h"
+#include "client/qa/server_telemetry.h"
 #include "client/main/chat_input.h"
 #include "client/main/agent_json.h"
 #include "client/main/command_line.h"
@@ -29,6 +31,7 @@ constexpr float kDegToRad = 3.14159265f / 180.0f;
 constexpr uint8_t kSailLower = 255;
 constexpr int kTomeTabMax = 5;
 constexpr int kManualTabMax = 3;
+constexpr int kChatTabMax = 3;  // the chat window's last tab
 
 // Truncation toward zero of a finite float into an int range.
 int to_int(float v, int lo, int hi) { return static_cast<int>(std::clamp(std::trunc(v), float(lo), float(hi))); }
@@ -166,6 +169,10 @@ void act_hearth_tome_chat(ClientApp& a, std::string_view args) {
         if (n < 0.0f) close_command_tome(true);
         else open_command_tome(to_int(n, 0, kTomeTabMax));
     }
+    if (extract_json_number(args, "set_chat_tab", n)) {
+        a.chat_tab = to_int(n, 0, kChatTabMax);
+        a.last_chat_activity = a.client_clock;
+    }
     if (extract_json_string(args, "send_chat", text) && !text.empty()) {
         copy_cut(a.chat_line, sizeof a.chat_line, text);
         submit_chat_input();
@@ -195,6 +202,9 @@ void act_panels(ClientApp& a, std::string_view args, bool sandbox) {
 void act_switches(ClientApp& a, std::string_view args, bool sandbox, int& steps) {
     float n = 0.0f;
     bool b = false;
+    if (extract_json_bool(args, "scan_meshes", b) && b) qa_run_live_mesh_scan(a);
+    if (extract_json_bool(args, "poll_server_telemetry", b) && b) qa_poll_remote_server_telemetry(true);
+    if (extract_json_bool(args, "reset_qa_diagnostics", b) && b) reset_qa_diagnostics(a);
     if (extract_json_bool(args, "drop_qa_marker", b) && b) drop_qa_playtest_marker(a);
     if (sandbox && extract_json_bool(args, "weapon_special", b) && b) a.held.weapon_special = 4;
     if (extract_json_number(args, "target_fps", n)) {

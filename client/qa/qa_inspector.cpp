@@ -65,6 +65,12 @@ bool inspector_can_observe(const ClientApp& a) { return geometry_inspection_allo
 
 }  // namespace
 
+void reset_qa_diagnostics(ClientApp& a) {
+    a.profiler = render_diag::FrameRenderProfiler{};
+    a.world.watchdog = render_diag::RenderBufferWatchdog{};
+    qa::qa_state().mesh_anomalies = render_diag::MeshAnomalyReport{};
+}
+
 float draw_qa_inspector_overlays(ClientApp& a, ImDrawList* list, float y) {
     using namespace qa_inspector;
     const qa::QaState& qs = qa::qa_state();

@@ -36,6 +36,9 @@ void toggle_qa_inspector_overlay(ClientApp& a);
 // (returns the y below it), the glitch pins and, while open with the tome
 // closed, the window; then carries out what the window asked for.
 float draw_qa_inspector_overlays(ClientApp& a, ImDrawList* list, float y);
+// The render diagnostics back to their start-up state: the frame and pass
+// profiler, the buffer watchdog, the last mesh scan.
+void reset_qa_diagnostics(ClientApp& a);
 // Once a second while auto-scan is on and the inspector is open or an agent
 // port is set: the live mesh scan.
 void qa_frame_auto_mesh_scan(ClientApp& a);

@@ -1,6 +1,7 @@
 #include "client/qa/agent_tools.h"
 
 #include "client/main/client_app.h"
+#include "client/qa/qa_state.h"
 
 #include <gtest/gtest.h>
 
@@ -174,6 +175,40 @@ TEST_F(AgentTools, Autopilot) {
     a.session.solo = false;
     EXPECT_EQ(qa_apply_autopilot_json(a, R"({"mode":"delve"})"), kAutopilotRefusal);
     EXPECT_FALSE(ap().enabled);
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+class AgentToolsPanels : public AgentTools {};
+
+// The chat tab is clamped to the window's four tabs and counts as activity;
+// the QA diagnostics reset returns the profiler, watchdog and last scan to
+// their start-up state.
+TEST_F(AgentToolsPanels, ChatTabAndTheDiagnosticsReset) {
+    ClientApp& a = g_app;
+    a.client_clock = 12.5;
+    a.last_chat_activity = 0.0;
+    const std::pair<const char*, int> tabs[] = {
+        {R"({"set_chat_tab":2})", 2}, {R"({"set_chat_tab":9})", 3}, {R"({"set_chat_tab":-4})", 0}};
+    for (const auto& [args, want] : tabs) {
+        act(args);
+        EXPECT_EQ(a.chat_tab, want) << args;
+    }
+    EXPECT_EQ(a.last_chat_activity, 12.5);
+    a.profiler.frames = 40;
+    a.world.watchdog.fx_clamped_frames = 3;
+    qa::qa_state().mesh_anomalies.scanned_tris = 99;
+    act(R"({"reset_qa_diagnostics":false})");
+    EXPECT_EQ(a.profiler.frames, 40u) << "false asks for nothing";
+    act(R"({"reset_qa_diagnostics":true})");
+    EXPECT_EQ(a.profiler.frames, 0u);
+    EXPECT_EQ(a.world.watchdog.fx_clamped_frames, 0u);
+    EXPECT_EQ(qa::qa_state().mesh_anomalies.scanned_tris, 0u);
+    a.chat_tab = 0;
 }
 
 }  // namespace
