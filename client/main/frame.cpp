@@ -268,6 +268,8 @@ WorldFrameInputs world_frame_inputs(ClientApp& a, double step) {
     w.biomech_footwork = a.biomech_footwork;
     w.vr = a.vr_stereo_preview || a.openxr_requested;
     w.tome_open = a.tome_open;
+    w.world_hidden = ui_only_frame({a.tome_open, a.world_map_open, s.welcomed, a.vr_stereo_preview, a.openxr_requested,
+                                    a.support_ui.open_requested});
     w.tier = a.tier_profile.tier;
     w.high_and_above = a.tier_profile.high_and_above;
     w.render_scale = a.render_scale;
@@ -342,6 +344,10 @@ bool geometry_inspection_allowed(const ClientApp& a) {
     const ClientSession& s = a.session;
     if (s.solo && is_loopback_host(s.server_host) && (!s.welcomed || s.sandbox)) return true;
     return s.welcomed && (s.session_caps & kCapGmObserve) != 0;
+}
+
+bool ui_only_frame(const UiOnlyInputs& in) {
+    return (in.tome_open || in.map_open) && in.welcomed && !in.stereo_preview && !in.openxr && !in.support_shot_pending;
 }
 
 double automation_seconds(const ClientApp& a) {

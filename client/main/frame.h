@@ -36,6 +36,16 @@ SafeAreaInsets limit_safe_area(float left, float top, float right, float bottom,
 // observe capability. Otherwise the frame head resets them every frame.
 bool geometry_inspection_allowed(const ClientApp& a);
 
+// A UI-only frame: the tome or the world map covers a welcomed, mono frame
+// (no stereo preview, no headset) and no support picture is waiting to be
+// read back. The world behind the full-screen modal is neither built nor
+// drawn; the frame only clears and draws the interface.
+struct UiOnlyInputs {
+    bool tome_open = false, map_open = false, welcomed = false;
+    bool stereo_preview = false, openxr = false, support_shot_pending = false;
+};
+bool ui_only_frame(const UiOnlyInputs& in);
+
 // Phase 1 of the frame, on `a`; now_ns is the steady clock's reading and
 // duration_s the platform's frame duration. Returns the frame step.
 double run_frame_head(ClientApp& a, int64_t now_ns, double duration_s);

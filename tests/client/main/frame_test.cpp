@@ -388,3 +388,29 @@ TEST(OwnSounds, QueuedCuesReachTheSoundEngineOnceAndAFaintHissIsSilent) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+// The world is hidden only behind a full-screen modal of a welcomed mono
+// frame with no support picture waiting.
+TEST(FrameUiOnly, TheModalHidesTheWorldOnlyWhenNothingElseNeedsIt) {
+    struct Case {
+        const char* name;
+        UiOnlyInputs in;
+        bool want;
+    };
+    const Case cases[] = {
+        {"tome", {true, false, true, false, false, false}, true},
+        {"map", {false, true, true, false, false, false}, true},
+        {"neither", {false, false, true, false, false, false}, false},
+        {"lobby: not welcomed", {true, false, false, false, false, false}, false},
+        {"stereo preview", {true, false, true, true, false, false}, false},
+        {"headset", {false, true, true, false, true, false}, false},
+        {"support picture pending", {true, false, true, false, false, true}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ui_only_frame(c.in), c.want) << c.name;
+}
+
+}  // namespace
+}  // namespace tw
