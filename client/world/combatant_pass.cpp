@@ -1,5 +1,6 @@
 // The combatant presentation pass (see combatant_pass.h).
 #include "client/world/combatant_pass.h"
+#include "client/world/combatant_cues.h"
 
 #include "client/world/creature_pass.h"
 #include "client/mesh/sculpted_monsters.h"
@@ -138,33 +139,6 @@ Vec3 interpolate_combatant_position(const Vec3& pa, const Vec3& va, const Vec3& 
     return pa * h00 + va * (h10 * g) + pb * h01 + vb * (h11 * g);
 }
 
-void footstep_cue(ArticulatedPoseCache& c, const CombatantState& s, bool local, const CombatantPassInputs& in) {
-    const float sine = std::sin(cf::gait_phase(s));
-    const bool crossed = (c.last_gait_sine <= 0.0f && sine > 0.0f) || (c.last_gait_sine >= 0.0f && sine < 0.0f);
-    c.last_gait_sine = sine;
-    if (!crossed || in.sounds == nullptr) return;
-    const float speed = std::sqrt(s.vel.x * s.vel.x + s.vel.z * s.vel.z);
-    const uint8_t status = cf::status_flags(s);
-    const bool upright = (status & cf::kStatusGrounded) != 0 && (status & cf::kStatusCrouched) == 0;
-    if (speed <= kFootstepMinSpeed || !upright || s.phase == CombatPhase::Shattered ||
-        s.phase == CombatPhase::RisingFromGrave)
-        return;
-    const Vec3 p = s.pos + Vec3{0.0f, kFootstepLift_m, 0.0f};
-    WorldSound w;
-    w.params = compute_spatial_audio_params(in.listener, in.listener_yaw, p, local, false, kFootstepRange_m,
-                                            in.listener_enclosed);
-    if (w.params.gain > kFootstepMinGain) {
-        w.kind = WorldSoundKind::Footstep;
-        w.variant = c.foot_parity;
-        w.local = local;
-        w.surface = classify_footstep_surface(in.arena, s.pos, s.parent_ship_id);
-        w.heavy = classify_armor_weight(s);
-        w.volume = local ? kFootstepVolumeLocal : kFootstepVolumeOther;
-        in.sounds->push(w);
-    }
-    c.foot_parity ^= 1u;
-}
-
 void select_blob_shadows(const std::vector<BlobCaster>& casters, const Vec3& reference, size_t max_out,
                          std::vector<BlobCaster>& out) {
     out.assign(casters.begin(), casters.end());
@@ -266,7 +240,6 @@ CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPa
             cache.held_missing_bones = s.missing_bones;
             cache.held_armour_mask = s.worn_armor;
         }
-        footstep_cue(cache, s, local, in);
         // On a listed ship the deck position is carried into the world and
         // the body turns with the ship.
         const ShipState* ship = find_ship(in.drawn->ships, s.parent_ship_id);
@@ -277,6 +250,15 @@ CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPa
             yaw = s.yaw + ship->yaw;
             placed.yaw = yaw;
         }
+        // Nearby warriors step on the footwork library's feet (their steps
+        // come from its events); the others on the plain path.
+        const bool library =
+            !lent && combatant_takes_library_path(s, in.biomech_footwork, local, placed.pos, in.listener);
+        if (library) cache.last_gait_sine = std::sin(cf::gait_phase(s));
+        else step_plain_footsteps(cache, s, placed.pos, local, in);
+        step_ambient_tell(cache, s, placed.pos, local, in);
+        step_rising_earth(cache, s, placed.pos, yaw, in);
+        step_slide_dust(s, placed.pos, yaw, in);
         SkeletonPose pose = evaluate_skeleton_pose(cache.held_state, in.tuning, &placed.pos, &yaw);
         // The own warrior in VR, or aiming down a sight, is drawn from the
         // smooth pose (this frame's state); in VR its arms reach for the hands.
@@ -293,7 +275,7 @@ CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPa
         if (ship == nullptr) apply_door_nudge(pose, placed, yaw, st.doors, in.drawn->door_angles, kSnapshotDoorCount);
         // Nearby warriors stand on the footwork library's feet; the others
         // (and a warrior lent a cache) start afresh when they come back.
-        if (!lent && combatant_takes_library_path(s, in.biomech_footwork, local, placed.pos, in.listener))
+        if (library)
             step_combatant_locomotion(cache.locomotion, s, placed.pos, ship, local, st.locomotion, in, interval,
                                       vr_body ? &st.smooth_pose : nullptr, pose);
         else

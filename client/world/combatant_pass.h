@@ -162,10 +162,6 @@ constexpr float kFootstepLift_m = 0.45f;
 constexpr float kFootstepVolumeLocal = 0.24f;
 constexpr float kFootstepVolumeOther = 0.46f;
 
-// The footstep of a foot coming down: at each zero crossing of the gait
-// phase's sine, a grounded, upright warrior moving faster than 1.2 m/s is
-// heard (when loud enough) and the foot parity flips.
-void footstep_cue(ArticulatedPoseCache& c, const CombatantState& s, bool local, const CombatantPassInputs& in);
 
 struct CombatantPassResult {
     int drawn = 0;

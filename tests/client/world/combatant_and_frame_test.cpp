@@ -2,6 +2,7 @@
 // draw count and its one overflow line, and the capture folder's rules.
 #include "client/world/capture_folder.h"
 #include "client/world/combatant_pass.h"
+#include "client/world/combatant_cues.h"
 #include "client/world/frame_uniforms.h"
 #include "client/world/world_frame.h"
 #include "shared/protocol/combatant_fields.h"
@@ -182,6 +183,172 @@ TEST(CaptureFolder, WritesIntoTheFolderOnly) {
 namespace tw {
 namespace {
 
+// Dust at each step above 0.55 m/s on land (the larger puff above 4.2 m/s),
+// none from the shattered or from a deck; a slide throws dust 0.45 m ahead
+// above 2.5 m/s.
+TEST(CombatantCues, StepAndSlideDust) {
+    struct Row {
+        const char* what;
+        float speed;
+        CombatPhase phase;
+        uint64_t ship;
+        size_t dust;
+    };
+    const Row rows[] = {
+        {"walking", 1.0f, CombatPhase::Ready, 0, 2}, {"too slow", 0.55f, CombatPhase::Ready, 0, 0},
+        {"running", 4.3f, CombatPhase::Ready, 0, 2}, {"shattered", 2.0f, CombatPhase::Shattered, 0, 0},
+        {"on a deck", 2.0f, CombatPhase::Ready, 7, 0},
+    };
+    for (const Row& r : rows) {
+        ParticlePools pools;
+        CombatantPassInputs in;
+        in.particles = &pools;
+        ArticulatedPoseCache c;
+        CombatantState s;
+        s.vel = {r.speed, 0, 0};
+        s.phase = r.phase;
+        s.parent_ship_id = r.ship;
+        for (float g : {0.5f, 2.0f, 3.5f, 4.0f}) {
+            cf::gait_phase(s) = g;
+            step_plain_footsteps(c, s, s.pos, false, in);
+        }
+        EXPECT_EQ(pools.soft.empty(), r.dust == 0) << r.what;
+    }
+    // The run's puff is larger than the walk's.
+    auto first_size = [](float speed) {
+        ParticlePools pools;
+        CombatantPassInputs in;
+        in.particles = &pools;
+        ArticulatedPoseCache c;
+        CombatantState s;
+        s.vel = {speed, 0, 0};
+        for (float g : {0.5f, 2.0f}) {
+            cf::gait_phase(s) = g;
+            step_plain_footsteps(c, s, s.pos, false, in);
+        }
+        float biggest = 0.0f;
+        for (const SoftParticle& p : pools.soft) biggest = std::max(biggest, p.size_birth);
+        return biggest;
+    };
+    EXPECT_GT(first_size(4.3f), first_size(4.1f));
+    // Slides.
+    const std::pair<float, bool> slides[] = {{2.5f, false}, {2.6f, true}};
+    for (const auto& [speed, want] : slides) {
+        ParticlePools pools;
+        CombatantPassInputs in;
+        in.particles = &pools;
+        CombatantState s;
+        s.vel = {0, 0, -speed};
+        cf::slide_level(s) = 1;
+        step_slide_dust(s, Vec3{1, 0, 1}, 0.0f, in);
+        EXPECT_EQ(!pools.soft.empty(), want) << speed;
+        if (want) {
+            float nearest_z = 1e9f;
+            for (const SoftParticle& p : pools.soft) nearest_z = std::min(nearest_z, std::fabs(p.position.z - 0.55f));
+            EXPECT_LT(nearest_z, 0.3f) << "ahead of a warrior facing -z";
+        }
+    }
+}
+
+// A dungeon monster's tell: first after (id x 37 mod 5) + 1.5 s, then every
+// 5 to 9 s; kinds by variant; none from the own warrior, outside the dungeon
+// depths, or from the shattered.
+TEST(CombatantCues, AmbientTellsOfDungeonMonsters) {
+    EXPECT_FLOAT_EQ(ambient_tell_first_delay(3), 2.5f);   // 111 mod 5 = 1
+    EXPECT_FLOAT_EQ(ambient_tell_first_delay(5), 1.5f);
+    const uint32_t h = ambient_tell_hash(2, 10.0f);
+    EXPECT_EQ(h, (2u * 2654435761u) ^ 600u);
+    EXPECT_EQ(ambient_tell_hash(2, -5.0f), 2u * 2654435761u) << "a clock below 0 counts as 0";
+    const std::tuple<uint8_t, uint32_t, uint8_t> kinds[] = {{0, 6, 0}, {0, 7, 1}, {1, 0, 2}, {4, 0, 5}, {5, 1, 1}};
+    for (const auto& [variant, hash, want] : kinds) EXPECT_EQ(ambient_tell_kind(variant, hash), want) << int(variant);
+    EXPECT_FLOAT_EQ(ambient_tell_pitch(20u << 4), 1.1f);
+    EXPECT_FLOAT_EQ(ambient_tell_pitch(21u << 4), 0.9f);
+    struct Row {
+        const char* what;
+        ArenaId arena;
+        bool local, monster;
+        CombatPhase phase;
+        int tells;
+    };
+    const Row rows[] = {
+        {"monster in the earth depth", ArenaId::DungeonEarth, false, true, CombatPhase::Ready, 2},
+        {"in the aether depth", ArenaId::DungeonAether, false, true, CombatPhase::Ready, 2},
+        {"in the hub", ArenaId::GraveyardHub, false, true, CombatPhase::Ready, 0},
+        {"the own warrior", ArenaId::DungeonEarth, true, true, CombatPhase::Ready, 0},
+        {"not a monster", ArenaId::DungeonEarth, false, false, CombatPhase::Ready, 0},
+        {"rising", ArenaId::DungeonEarth, false, true, CombatPhase::RisingFromGrave, 0},
+    };
+    for (const Row& r : rows) {
+        WorldSoundQueue q;
+        CombatantPassInputs in;
+        in.sounds = &q;
+        in.arena = r.arena;
+        in.dt = 0.5f;
+        in.listener = Vec3{0, 1, 2};
+        ArticulatedPoseCache c;
+        CombatantState s;
+        s.entity_id = 5;  // first tell after 1.5 s
+        s.flags = cf::kStatusGrounded | (r.monster ? cf::kStatusBot : 0);
+        s.phase = r.phase;
+        s.body_kind = 2;
+        for (int i = 0; i < 3; ++i) step_ambient_tell(c, s, Vec3{}, r.local, in);  // 1.5 s: the first
+        EXPECT_EQ(static_cast<int>(q.count), r.tells > 0 ? 1 : 0) << r.what;
+        if (r.tells > 0)
+            EXPECT_FLOAT_EQ(c.tell_timer, static_cast<float>(ambient_tell_hash(5, 0.0f) % 401) * 0.01f + 5.0f) << r.what;
+        for (int i = 0; i < 19; ++i) step_ambient_tell(c, s, Vec3{}, r.local, in);  // 11 s in all
+        EXPECT_EQ(static_cast<int>(q.count), r.tells) << r.what;
+        if (q.count > 0) {
+            EXPECT_EQ(q.items[0].kind, WorldSoundKind::AmbientTell);
+            EXPECT_EQ(q.items[0].variant, 3) << "variant 2 tells as kind 3";
+            EXPECT_FLOAT_EQ(q.items[0].volume, 0.34f);
+        }
+    }
+}
+
+// A warrior rising from its grave throws earth: six particles every 0.065 s
+// within the two windows, three every 0.14 s outside them, none from 2 s on;
+// never past the debris list's 280.
+TEST(CombatantCues, RisingEarth) {
+    auto burst = [](float phase_time, float dt, size_t already) {
+        ParticlePools pools;
+        pools.sparks.resize(already);
+        CombatantPassInputs in;
+        in.particles = &pools;
+        in.dt = dt;
+        ArticulatedPoseCache c;
+        CombatantState s;
+        s.phase = CombatPhase::RisingFromGrave;
+        s.phase_timer = phase_time;
+        step_rising_earth(c, s, Vec3{0, 2, 0}, 0.0f, in);
+        return pools.sparks;
+    };
+    EXPECT_EQ(burst(0.5f, 0.065f, 0).size(), 6u) << "window 1";
+    EXPECT_EQ(burst(0.5f, 0.06f, 0).size(), 0u) << "not yet an interval";
+    EXPECT_EQ(burst(1.6f, 0.065f, 0).size(), 6u) << "window 2, its end included";
+    EXPECT_EQ(burst(0.92f, 0.065f, 0).size(), 0u) << "between the windows the interval is 0.14 s";
+    EXPECT_EQ(burst(0.92f, 0.14f, 0).size(), 3u);
+    EXPECT_EQ(burst(2.0f, 1.0f, 0).size(), 0u) << "from 2 s on";
+    EXPECT_EQ(burst(0.5f, 0.065f, 277).size(), 280u) << "stops at the cap";
+    const std::vector<SparkParticle> earth = burst(0.5f, 0.065f, 0);
+    // Window 1 is 0.16 m to the right (+x at yaw 0) and 0.04 m back (+z).
+    EXPECT_NEAR(earth[0].position.x, 0.16f, 1e-6f);
+    EXPECT_NEAR(earth[0].position.z, 0.04f, 1e-6f);
+    EXPECT_FLOAT_EQ(earth[0].position.y, 2.05f);
+    const std::vector<SparkParticle> late = burst(1.2f, 0.065f, 0);
+    EXPECT_NEAR(late[0].position.x, -0.3f, 1e-6f);
+    EXPECT_NEAR(late[0].position.z, -0.2f, 1e-6f);
+    for (const SparkParticle& p : earth) {
+        EXPECT_GE(p.velocity.y, 2.8f * 0.45f);
+        EXPECT_EQ(p.life, p.life_total);
+        EXPECT_GE(p.life, 0.3f);
+        EXPECT_LE(p.life, 0.58f);
+        EXPECT_GE(p.size, 0.032f);
+        EXPECT_LE(p.size, 0.056f);
+    }
+    EXPECT_EQ(earth[0].colour, (Vec3{0.28f, 0.20f, 0.13f}));
+    EXPECT_EQ(earth[4].colour, (Vec3{0.21f, 0.19f, 0.17f}));
+}
+
 TEST(CombatantPass, FootstepsAtEachFootfallOfAnUprightWalker) {
     struct Row {
         const char* what;
@@ -209,7 +376,7 @@ TEST(CombatantPass, FootstepsAtEachFootfallOfAnUprightWalker) {
         // The gait phase through two zero crossings of its sine.
         for (float g : {0.5f, 2.0f, 3.5f, 4.0f}) {
             cf::gait_phase(s) = g;
-            footstep_cue(c, s, false, in);
+            step_plain_footsteps(c, s, s.pos, false, in);
         }
         EXPECT_EQ(static_cast<int>(q.count), r.heard) << r.what;
         if (r.heard == 2) {
