@@ -370,6 +370,10 @@ struct ClientApp {
     uint32_t forward_first_seq = 0;    // the first input message that carried forward, 0 none
     bool combat_manual_open = false;
     uint8_t combat_manual_subtab = 0;
+    // The item inspector: open on an item definition and variant.
+    bool item_inspector_open = false;
+    uint16_t item_inspector_def = 0;
+    uint16_t item_inspector_variant = 0;
     bool support_modal_open = false;
     bool support_second_window_open = false;
     support::SupportUiState support_ui;  // the support desk: draft, voice note, requests and calls

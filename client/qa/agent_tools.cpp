@@ -31,6 +31,8 @@ constexpr float kDegToRad = 3.14159265f / 180.0f;
 constexpr uint8_t kSailLower = 255;
 constexpr int kTomeTabMax = 5;
 constexpr int kManualTabMax = 3;
+constexpr float kAgentItemDefMax = 4294967040.0f;  // below 2^32: the low 16 bits are the definition
+constexpr uint16_t kAgentInspectVariant = 4919;
 constexpr int kChatTabMax = 3;  // the chat window's last tab
 
 // Truncation toward zero of a finite float into an int range.
@@ -178,6 +180,13 @@ void act_hearth_tome_chat(ClientApp& a, std::string_view args) {
         submit_chat_input();
     }
     if (extract_json_bool(args, "focus_chat", b)) set_chat_focus(b, nullptr);
+    if (extract_json_number(args, "inspect_item_def", n)) {
+        a.item_inspector_open = n >= 1.0f;
+        if (a.item_inspector_open) {
+            a.item_inspector_def = static_cast<uint16_t>(static_cast<uint32_t>(std::min(n, kAgentItemDefMax)) & 0xFFFFu);
+            a.item_inspector_variant = kAgentInspectVariant;
+        }
+    }
 }
 
 // Rows 46-50: manual, support, QA HUD, physics view, inspector.

@@ -199,6 +199,13 @@ TEST_F(AgentToolsPanels, ChatTabAndTheDiagnosticsReset) {
         EXPECT_EQ(a.chat_tab, want) << args;
     }
     EXPECT_EQ(a.last_chat_activity, 12.5);
+    // The item inspector opens on the definition's low 16 bits, variant 4919; below 1 closes it.
+    act(R"({"inspect_item_def":65537})");
+    EXPECT_TRUE(a.item_inspector_open);
+    EXPECT_EQ(a.item_inspector_def, 1);
+    EXPECT_EQ(a.item_inspector_variant, 4919);
+    act(R"({"inspect_item_def":0.5})");
+    EXPECT_FALSE(a.item_inspector_open);
     a.profiler.frames = 40;
     a.world.watchdog.fx_clamped_frames = 3;
     qa::qa_state().mesh_anomalies.scanned_tris = 99;
