@@ -481,7 +481,8 @@ void draw_ui_overlays() {
     if (rows.has(R::PocketScreen)) return;
     if (rows.has(R::RtsOverlay)) hud::draw_rts_overlay(a, W, H);
     if (rows.has(R::WorldLabels)) hud::draw_speech_bubbles(a, W, H);
-    if (rows.has(R::StereoPreview)) hud::draw_stereo_preview_frame(f.bg, W, H, 0.0f, false);
+    if (rows.has(R::StereoPreview))
+        hud::draw_stereo_preview_frame(f.bg, W, H, a.world.camera.comfort_out.vignette, false);
     if (rows.has(R::Reticle)) {
         hud::draw_callout_wheel(a, W, H);
         hud::draw_reticle_or_ammo(a, W, H);

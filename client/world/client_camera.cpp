@@ -247,6 +247,21 @@ CameraPose first_person_camera(const CombatantState& s, float camera_yaw, float 
     return pose;
 }
 
+CameraPose vr_first_person_camera(ClientCameraState& st, const CombatantState& s, float body_yaw, float camera_yaw,
+                                  float camera_pitch, float dt) {
+    st.comfort_out = evaluate_vr_comfort_state(s, false, st.comfort, dt);
+    const bool crouched = (cf::status_flags(s) & cf::kStatusCrouched) != 0;
+    const float height = st.comfort_out.tint > 0.0f ? st.comfort_out.tint : crouched ? kEyeCrouched_m : kVrEyeStanding_m;
+    float sy = 0.0f, cy = 0.0f;
+    sincos_f(body_yaw, sy, cy);
+    CameraPose pose;
+    pose.eye = s.pos + Vec3{-sy * kVrEyeAhead_m, height, -cy * kVrEyeAhead_m};
+    pose.target = pose.eye + camera_forward(camera_yaw, camera_pitch);
+    pose.focus = s.pos + Vec3{0.0f, 1.18f, 0.0f};
+    pose.focus_valid = true;
+    return pose;
+}
+
 void apply_downed_skull_shot(ClientCameraState& st, CameraPose& pose, const CombatantState& s, float camera_yaw,
                              const std::vector<LoosePropNet>* props, float dt, ArenaId arena) {
     const bool downed = s.phase == CombatPhase::Downed || s.phase == CombatPhase::Reassembling;

@@ -3,6 +3,8 @@
 // fixed boxes and the ground, eased out again slowly.
 #pragma once
 
+#include "client/session/vr_helpers.h"
+
 #include "shared/base/ids.h"
 #include "shared/base/math.h"
 #include "shared/collision/arena_box.h"
@@ -85,6 +87,8 @@ struct ClientCameraState {
     bool boxes_valid = false;
     ArenaId boxes_arena = ArenaId::TempleCourtyard;
     std::vector<ArenaBox> boxes;             // the arena's boxes the camera tests, cached per arena
+    VrComfortTracker comfort;                // VR: the comfort tracker of the own warrior
+    VrComfortResult comfort_out;             // and its last output (the preview's vignette)
 };
 
 // The desired eye and look target before collision (E0 and T1).
@@ -107,6 +111,13 @@ constexpr float kEyeStanding_m = 1.56f;
 constexpr float kEyeCrouched_m = 1.18f;
 float first_person_eye_height(const CombatantState& s);
 CameraPose first_person_camera(const CombatantState& s, float camera_yaw, float camera_pitch);
+// First person in VR: the comfort evaluation of this frame is kept; the eye
+// stands at the jolted stance's height while it lasts, else crouched or at
+// 1.62 m, 0.13 m ahead of the body along the warrior's heading `body_yaw`.
+constexpr float kVrEyeStanding_m = 1.62f;
+constexpr float kVrEyeAhead_m = 0.13f;
+CameraPose vr_first_person_camera(ClientCameraState& st, const CombatantState& s, float body_yaw, float camera_yaw,
+                                  float camera_pitch, float dt);
 
 // The downed-skull shot over the base camera: its blend eases toward 1 in
 // the downed and reassembling phases (6.5 /s) and back (9 /s); above 0.002

@@ -436,10 +436,16 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
             ti.phase = r.local_state.phase;
             ti.phase_time = r.local_state.phase_timer;
             const CombatPhase ph = r.local_state.phase;
-            const bool third = in.third_person || ph == CombatPhase::RisingFromGrave || ph == CombatPhase::EnteringWormholeSack ||
+            // In VR the own eyes are the camera: no third person but for the
+            // sack and chest passages.
+            const bool chosen_third = !in.vr && (in.third_person || ph == CombatPhase::RisingFromGrave);
+            const bool third = chosen_third || ph == CombatPhase::EnteringWormholeSack ||
                                ph == CombatPhase::BurstingFromExitChest || ph == CombatPhase::SackShift;
-            st.pose = third ? third_person_camera(st.camera, ti)
-                            : first_person_camera(r.local_state, in.camera_yaw, in.camera_pitch);
+            const float body_yaw = r.local_state.yaw + (r.local_on_ship ? r.local_ship_yaw : 0.0f);
+            st.pose = third    ? third_person_camera(st.camera, ti)
+                      : in.vr ? vr_first_person_camera(st.camera, r.local_state, body_yaw, in.camera_yaw,
+                                                       in.camera_pitch, in.dt)
+                              : first_person_camera(r.local_state, in.camera_yaw, in.camera_pitch);
             apply_steward_view(st.steward_blend, in.steward, in.dt, st.pose);
             apply_downed_skull_shot(st.camera, st.pose, r.local_state, in.camera_yaw, &ci.drawn->loose_props, in.dt,
                                     in.arena);

@@ -264,3 +264,47 @@ TEST(RangedSights, BowLooksDownTheArrowAndTheSlingOverTheShoulder) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+// In VR the eye stands 1.62 m up (1.18 crouched, 0.48 while jolted) and
+// 0.13 m ahead along the body's heading; the comfort output is kept for the
+// preview's vignette.
+TEST(VrCamera, EyeHeightsAheadOfTheBodyAndTheComfortKept) {
+    struct Row {
+        const char* what;
+        uint8_t status;
+        float height;
+    };
+    const Row rows[] = {{"standing", cf::kStatusGrounded, 1.62f},
+                        {"crouched", cf::kStatusGrounded | cf::kStatusCrouched, 1.18f},
+                        {"jolted", cf::kStatusGrounded | cf::kStatusCrawling, 0.48f}};
+    for (const Row& r : rows) {
+        ClientCameraState st;
+        CombatantState s;
+        s.pos = Vec3{2.0f, 1.0f, -3.0f};
+        s.flags = r.status;
+        const CameraPose p = vr_first_person_camera(st, s, 0.0f, 0.0f, 0.0f, 1.0f / 60.0f);
+        EXPECT_FLOAT_EQ(p.eye.y, 1.0f + r.height) << r.what;
+        EXPECT_FLOAT_EQ(p.eye.x, 2.0f) << r.what;
+        EXPECT_FLOAT_EQ(p.eye.z, -3.13f) << r.what << ": 0.13 m ahead of a body facing -z";
+        EXPECT_NEAR(p.target.z, p.eye.z - 1.0f, 1e-5f) << r.what;
+        EXPECT_EQ(st.comfort_out.tint > 0.0f, r.height == 0.48f) << r.what;
+    }
+    // A body turned a quarter to the left (yaw pi/2 faces -x).
+    ClientCameraState st;
+    CombatantState s;
+    s.flags = cf::kStatusGrounded;
+    const CameraPose p = vr_first_person_camera(st, s, 1.5707964f, 0.0f, 0.0f, 1.0f / 60.0f);
+    EXPECT_NEAR(p.eye.x, -0.13f, 1e-6f);
+    EXPECT_NEAR(p.eye.z, 0.0f, 1e-6f);
+    // A jolt flashes the vignette.
+    s.flags = cf::kStatusGrounded | cf::kStatusCrawling;
+    vr_first_person_camera(st, s, 0.0f, 0.0f, 0.0f, 1.0f / 60.0f);
+    EXPECT_TRUE(st.comfort_out.new_flash);
+    EXPECT_GT(st.comfort_out.vignette, 0.5f);
+}
+
+}  // namespace
+}  // namespace tw
