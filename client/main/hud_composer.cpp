@@ -3,6 +3,8 @@
 // are not built yet are left out.
 #include "client/main/hud_composer.h"
 
+#include "client/hud/update_banner.h"
+
 #include "client/hud/body_doll.h"
 #include "client/hud/corner_readouts.h"
 #include "client/hud/hud_frame.h"
@@ -467,6 +469,22 @@ void draw_play_banners(const ClientApp& a, const hud::HudFrame& f) {
     hud::draw_carried_materials(f, m.timber, m.cut_stone, m.iron, a.keymap);
 }
 
+// The update banner from a copy of the updater's state taken under its
+// lock; "Later" and "Dismiss" set the dismissed flag under the same lock.
+void draw_update_banner_for_app(ClientApp& a, float W) {
+    platform::AutoUpdaterSnapshot snap;
+    {
+        std::lock_guard<std::mutex> lock(a.updater.mutex);
+        snap = a.updater.snapshot;
+    }
+    const hud::UpdateBannerRequests r = hud::draw_update_banner(snap, W);
+    if (r.install_or_download) a.updater.trigger_install_or_download_async();
+    if (r.dismiss) {
+        std::lock_guard<std::mutex> lock(a.updater.mutex);
+        a.updater.snapshot.dismissed = true;
+    }
+}
+
 }  // namespace
 
 void draw_ui_overlays() {
@@ -502,6 +520,7 @@ void draw_ui_overlays() {
     }
     if (rows.has(R::TouchHud)) draw_touch_controls(a, W, H);
     if (rows.has(R::Chat)) draw_chat(a, f);
+    draw_update_banner_for_app(a, W);
     if (rows.has(R::ItemTooltip)) hud::draw_item_tooltip(a, H);
     if (rows.has(R::PlayerPopup)) draw_player_popup(a, f);
     if (rows.has(R::CommandTome) && a.tome_open) draw_command_tome_for_app(a);
