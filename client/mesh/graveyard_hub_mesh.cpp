@@ -278,6 +278,7 @@ void MeshBatch::add_graveyard_hub(const std::vector<ArenaBox>& boxes, const std:
                                   float time) {
     (void)boxes;  // the hub's mesh is not derived from its collision boxes
     add_hub_ground(*this);
+    add_hub_altar_and_lift(*this, time);
     add_hub_fresh_water(*this);
     add_hub_colosseum(*this, time);
     add_hub_landmarks(*this);

@@ -42,6 +42,15 @@ bool hub_ground_keeps_cell(float x0, float z0);
 // The tarn and stream bed's flat colour.
 constexpr Vec3 kHubTarnBedColour{0.18f, 0.22f, 0.24f};
 
+// ---- Altar and mausoleum lift ----------------------------------------------------
+// The lift's floor stands at 34 m at the top stop and 3.2 m lower at 255;
+// its pulleys turn 3.2 rad per metre of travel.
+constexpr float kMausoleumLiftTop_m = 34.0f, kMausoleumLiftTravel_m = 3.2f, kMausoleumLiftSpin = 3.2f;
+float mausoleum_lift_offset_m(uint8_t lift_pos);
+// Section 2: the altar, the mausoleum with its lift (one dynamic scope) and
+// the four column braziers.
+void add_hub_altar_and_lift(MeshBatch& b, float time);
+
 // ---- Fresh water --------------------------------------------------------------
 constexpr Vec3 kHubTarnColour{0.08f, 0.24f, 0.3f};
 constexpr Vec3 kHubStreamColour{0.2f, 0.5f, 0.62f};

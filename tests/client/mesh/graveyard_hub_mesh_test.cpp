@@ -291,6 +291,59 @@ TEST(GraveyardHubColosseum, DecksGateAndWaveGrid) {
     EXPECT_EQ(with_colour(colosseum_dynamic(135, 0, 0, 0, 0).vertices, kColosseumWaterColour).size(), 12u);
 }
 
+// The dynamic-only pass of the altar section: the lift (and the flames of
+// the sconces and braziers, which open scopes of their own).
+MeshBatch lift_dynamic(uint8_t pos) {
+    MeshBatch b;
+    b.filter_mode = static_cast<uint8_t>(MeshFilterMode::DynamicOnly);
+    b.mausoleum_lift_pos = pos;
+    add_hub_altar_and_lift(b, 0.0f);
+    return b;
+}
+
+float y_span(const std::vector<GpuVertex>& v) {
+    float lo = 1e9f, hi = -1e9f;
+    for (const GpuVertex& x : v) lo = std::min(lo, x.pos[1]), hi = std::max(hi, x.pos[1]);
+    return hi - lo;
+}
+
+TEST(GraveyardHubLift, PositionsFollowTheRecord) {
+    constexpr Vec3 kRope{0.18f * 1.15f, 0.18f * 1.15f, 0.2f * 1.15f};
+    struct Case {
+        uint8_t pos;
+        float floor_centre_y, rope_m;
+        Vec3 lamp;
+    };
+    for (const Case& c : std::initializer_list<Case>{{0, 33.89f, 2.34f, {0.94f, 0.72f, 0.24f}},
+                                                     {128, 34.0f - 3.2f * 128 / 255 - 0.11f, 2.34f + 3.2f * 128 / 255, {0.96f, 0.22f, 0.22f}},
+                                                     {255, 30.69f, 5.54f, {0.96f, 0.22f, 0.22f}}}) {
+        const MeshBatch b = lift_dynamic(c.pos);
+        // The floor blocks' undersides: the lowest stone in the shaft.
+        float lo = 1e9f;
+        for (const GpuVertex& v : b.vertices)
+            if (v.col[3] >= 44.0f && v.col[3] < 45.0f && v.pos[0] > -73.7f && v.pos[0] < -70.3f) lo = std::min(lo, v.pos[1]);
+        EXPECT_NEAR(lo + 0.11f, c.floor_centre_y, 1e-4f) << int(c.pos);
+        // Four ropes, one per pulley, each from the knob to 37.48 m.
+        const auto rope = with_colour(b.vertices, kRope);
+        ASSERT_FALSE(rope.empty());
+        EXPECT_EQ(rope.size() % 4, 0u);
+        EXPECT_NEAR(y_span(rope), c.rope_m, 1e-3f) << int(c.pos);
+        EXPECT_EQ(with_colour(b.vertices, c.lamp).size(), mesh_test::kBoxVerts) << int(c.pos);
+    }
+    EXPECT_FLOAT_EQ(mausoleum_lift_offset_m(255), -3.2f);
+    // The static pass keeps the shaft and walls but none of the lift: nothing
+    // stands in the shaft below the top stop's floor.
+    MeshBatch s;
+    s.filter_mode = static_cast<uint8_t>(MeshFilterMode::StaticOnly);
+    add_hub_altar_and_lift(s, 0.0f);
+    int in_shaft = 0;
+    for (const GpuVertex& v : s.vertices)
+        in_shaft += v.pos[0] > -73.6f && v.pos[0] < -70.4f && v.pos[2] > -11.1f && v.pos[2] < -7.9f && v.pos[1] > 33.0f &&
+                    v.pos[1] < 33.99f;
+    EXPECT_EQ(in_shaft, 0);
+    EXPECT_FALSE(with_colour(s.vertices, {0.36f, 0.35f, 0.37f}).empty());
+}
+
 TEST(GraveyardHubPasses, FiltersKeepWhatThePassWants) {
     // The dynamic-only pass builds no cache and appends none: only the
     // machinery and the flood come through.
@@ -302,7 +355,12 @@ TEST(GraveyardHubPasses, FiltersKeepWhatThePassWants) {
     const HubBuildCounts after = graveyard_hub_build_counts_for_test();
     EXPECT_EQ(after.ground, before.ground);
     EXPECT_EQ(after.sea, before.sea);
-    EXPECT_EQ(vertex_digest(d.vertices), vertex_digest(colosseum_dynamic(255, 0, 0, 0, 1.0f).vertices));
+    MeshBatch want;
+    want.filter_mode = d.filter_mode;
+    want.colosseum_flood_level = 255;
+    add_hub_altar_and_lift(want, 1.0f);
+    add_hub_colosseum(want, 1.0f);
+    EXPECT_EQ(vertex_digest(d.vertices), vertex_digest(want.vertices));
     // The static pass has no flood water and no machinery, whatever the record.
     MeshBatch s;
     s.filter_mode = static_cast<uint8_t>(MeshFilterMode::StaticOnly);
@@ -335,6 +393,9 @@ TEST(GraveyardHubGoldens, BuildersEmitTheSameBytes) {
     for (const auto& c : colosseum_monument_chunks()) monument.insert(monument.end(), c.vertices.begin(), c.vertices.end());
     MeshBatch water;
     add_hub_fresh_water(water);
+    MeshBatch altar;
+    altar.mausoleum_lift_pos = 200;
+    add_hub_altar_and_lift(altar, 0.75f);
     MeshBatch fittings;
     fittings.filter_mode = static_cast<uint8_t>(MeshFilterMode::StaticOnly);
     add_hub_colosseum(fittings, 0.0f);
@@ -350,6 +411,7 @@ TEST(GraveyardHubGoldens, BuildersEmitTheSameBytes) {
              {"flood mode 2", vertex_digest(colosseum_dynamic(255, 2, 128, 1, 1.25f).vertices), 0xbd3752b424b012d7ull},
              {"low water", vertex_digest(colosseum_dynamic(60, 1, 40, 0, 0.5f).vertices), 0xacebac5019b35880ull},
              {"sea", vertex_digest(build_hub_sea_vertices()), 0x1d8211c2117bf5aeull},
+             {"altar and lift", vertex_digest(altar.vertices), 0x915e3484f771fd68ull},
          })
         EXPECT_EQ(g.got, g.want) << g.name << std::hex << " 0x" << g.got;
 }
