@@ -280,6 +280,7 @@ void MeshBatch::add_graveyard_hub(const std::vector<ArenaBox>& boxes, const std:
     add_hub_ground(*this);
     add_hub_altar_and_lift(*this, time);
     add_hub_fresh_water(*this);
+    add_hub_lanterns_and_walls(*this);
     add_hub_colosseum(*this, time);
     add_hub_landmarks(*this);
     add_hub_cemetery(*this);

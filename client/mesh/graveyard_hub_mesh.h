@@ -72,6 +72,16 @@ Vec3 hub_stream_point(float u);
 // Section 3: tarn, stream and river, in a no-shadow range.
 void add_hub_fresh_water(MeshBatch& b);
 
+// ---- Lanterns and low walls ---------------------------------------------------
+// The twelve lantern posts along the newcomers' road (x, z); each lamp
+// stands 2.22 m above the ground on the terrain mesh.
+constexpr float kHubRoadLanterns[12][2] = {{-53.5f, -22.2f}, {-36.2f, -28.5f}, {-26.5f, -16.5f}, {-14.2f, -8.2f},
+                                           {1.5f, 3.2f},     {24.8f, 20.2f},   {32.5f, 20.5f},   {32.5f, 27.5f},
+                                           {17.8f, 36.2f},   {-2.4f, 40.8f},   {7.4f, 48.8f},    {2.0f, 63.8f}};
+constexpr float kHubLanternLampLift_m = 2.22f;
+// Section 4: the lantern posts and the two pairs of low stone walls.
+void add_hub_lanterns_and_walls(MeshBatch& b);
+
 // ---- Colosseum ------------------------------------------------------------------
 // The monument's chunks: 3 x 3 over x in [28, 108] and z in [-4.2, 52.2].
 constexpr float kColosseumChunkMinX = 28.0f, kColosseumChunkMaxX = 108.0f;

@@ -344,6 +344,17 @@ TEST(GraveyardHubLift, PositionsFollowTheRecord) {
     EXPECT_FALSE(with_colour(s.vertices, {0.36f, 0.35f, 0.37f}).empty());
 }
 
+TEST(GraveyardHubLanterns, LampsStandOnTheGround) {
+    MeshBatch b;
+    add_hub_lanterns_and_walls(b);
+    const auto lamps = box_centres(b.vertices, {1.0f, 0.68f, 0.22f});
+    ASSERT_EQ(lamps.size(), 12u);
+    for (size_t i = 0; i < lamps.size(); ++i) {
+        const float x = kHubRoadLanterns[i][0], z = kHubRoadLanterns[i][1];
+        EXPECT_TRUE(near3(lamps[i], {x + 0.34f, hub_mesh_ground_height(x, z) + 2.22f, z}, 1e-4f)) << i;
+    }
+}
+
 TEST(GraveyardHubPasses, FiltersKeepWhatThePassWants) {
     // The dynamic-only pass builds no cache and appends none: only the
     // machinery and the flood come through.
@@ -393,6 +404,8 @@ TEST(GraveyardHubGoldens, BuildersEmitTheSameBytes) {
     for (const auto& c : colosseum_monument_chunks()) monument.insert(monument.end(), c.vertices.begin(), c.vertices.end());
     MeshBatch water;
     add_hub_fresh_water(water);
+    MeshBatch lanterns;
+    add_hub_lanterns_and_walls(lanterns);
     MeshBatch altar;
     altar.mausoleum_lift_pos = 200;
     add_hub_altar_and_lift(altar, 0.75f);
@@ -412,6 +425,7 @@ TEST(GraveyardHubGoldens, BuildersEmitTheSameBytes) {
              {"low water", vertex_digest(colosseum_dynamic(60, 1, 40, 0, 0.5f).vertices), 0xacebac5019b35880ull},
              {"sea", vertex_digest(build_hub_sea_vertices()), 0x1d8211c2117bf5aeull},
              {"altar and lift", vertex_digest(altar.vertices), 0x915e3484f771fd68ull},
+             {"lanterns and walls", vertex_digest(lanterns.vertices), 0xf86b826b44e0759dull},
          })
         EXPECT_EQ(g.got, g.want) << g.name << std::hex << " 0x" << g.got;
 }
