@@ -33,6 +33,7 @@
 
 namespace tw {
 
+struct ArenaBox;
 struct DestructibleBuildingNet;
 class FxBatch;
 struct ProcgenDesc;
@@ -480,6 +481,20 @@ public:
 
     // The biome island's ground and coast (biome_island_mesh.cpp).
     void add_biome_island(const ProcgenDesc& desc, const std::vector<ResourceNodeNet>& nodes, float time);
+
+    // The graveyard hub (graveyard_hub_mesh.cpp): terrain, fresh water, the
+    // colosseum with its flood machinery, the hub's landmarks and its sea.
+    // `boxes` is not read; `nodes` and `time` go to the pieces that use them.
+    void add_graveyard_hub(const std::vector<ArenaBox>& boxes, const std::vector<ResourceNodeNet>& nodes, float time);
+    // The hub's moving pieces, copied in by the frame from the drawn
+    // snapshot before the hub is built (zeros in a fresh batch).
+    uint8_t mausoleum_lift_pos = 0;     // 0 the top stop .. 255 3.2 m lower
+    uint8_t colosseum_flood_level = 0;  // water level = value / 255 x 7.8 - 1.6 m
+    uint8_t colosseum_gate_flag = 0;    // 1 lowers the north gate leaf
+    uint8_t colosseum_sluice_open = 0;  // 0 decks over the pits .. 255 slid fully open
+    uint8_t colosseum_wave_mode = 0;    // used modulo 3
+    uint8_t tourney_station_flag = 0;
+    std::array<float, 2> quintain_yaw{};  // radians
 
     // The libraries in use: the pointed-to one, else the embedded copy.
     const SkeletonAssetLibrary& skeletons() const { return skeleton_library ? *skeleton_library : own_skeleton_library; }

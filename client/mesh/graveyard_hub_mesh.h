@@ -1,0 +1,134 @@
+// The graveyard hub as players see it (MeshBatch::add_graveyard_hub): the
+// ground over the home island's terrain, the tarn with its stream and the
+// valley river, the colosseum over the shared monument template with its
+// flood machinery, the hub's landmarks, the cemetery and the sea out to the
+// horizon. The three large static pieces (terrain, monument, sea) are built
+// once per process and from then on only copied, the terrain and the
+// monument as culled chunks. The machinery and the flood water follow the
+// batch's hub inputs inside dynamic scopes, so the static world buffer holds
+// only what never moves.
+#pragma once
+
+#include "client/mesh/mesh_batch.h"
+#include "shared/base/math.h"
+
+#include <cstdint>
+
+namespace tw {
+
+// ---- Ground -----------------------------------------------------------------
+// A 2 m grid over x in [-190, 190] and z in [-220, 220]: 190 columns by
+// 220 rows, cut into 8 x 8 chunks.
+constexpr float kHubCell_m = 2.0f;
+constexpr float kHubGroundMinX = -190.0f, kHubGroundMaxX = 190.0f;
+constexpr float kHubGroundMinZ = -220.0f, kHubGroundMaxZ = 220.0f;
+constexpr int kHubGroundColumns = 190, kHubGroundRows = 220;
+constexpr int kHubGroundChunksPerSide = 8;
+// Cells whose four corners all lie below this are open sea bed.
+constexpr float kHubSeaBedSkip_m = -25.0f;
+// The ground's material: terrain band 14 with occlusion 0.94.
+constexpr float kHubGroundMaterial = 14.48f;
+// The two openings left in the ground (cell centres strictly inside).
+struct HubGroundHole {
+    float x_lo, x_hi, z_lo, z_hi;
+};
+constexpr HubGroundHole kHubGroundHoles[2] = {{-14.0f, 2.0f, 30.0f, 46.0f}, {-126.0f, -110.0f, 16.0f, 52.0f}};
+// The ground colour at a corner; the surface values (road weight, plaza
+// weight, hollow) that ride in the vertex's local position.
+Vec3 hub_ground_colour(float x, float z, float h, const Vec3& normal);
+Vec3 hub_ground_surface(float x, float z, float h);
+// Whether the ground keeps the cell whose corner (x0, z0) is given.
+bool hub_ground_keeps_cell(float x0, float z0);
+// The tarn and stream bed's flat colour.
+constexpr Vec3 kHubTarnBedColour{0.18f, 0.22f, 0.24f};
+
+// ---- Altar and mausoleum lift ----------------------------------------------------
+// The lift's floor stands at 34 m at the top stop and 3.2 m lower at 255;
+// its pulleys turn 3.2 rad per metre of travel.
+constexpr float kMausoleumLiftTop_m = 34.0f, kMausoleumLiftTravel_m = 3.2f, kMausoleumLiftSpin = 3.2f;
+float mausoleum_lift_offset_m(uint8_t lift_pos);
+// Section 2: the altar, the mausoleum with its lift (one dynamic scope) and
+// the four column braziers.
+void add_hub_altar_and_lift(MeshBatch& b, float time);
+
+// ---- Fresh water --------------------------------------------------------------
+constexpr Vec3 kHubTarnColour{0.08f, 0.24f, 0.3f};
+constexpr Vec3 kHubStreamColour{0.2f, 0.5f, 0.62f};
+constexpr Vec3 kHubRiverColour{0.15f, 0.44f, 0.56f};
+constexpr float kHubTarnRadius_m = 11.35f;
+constexpr int kHubTarnRings = 4, kHubTarnSectors = 28;
+constexpr int kHubStreamSegments = 24, kHubRiverSegments = 64;
+// The river's ground clamp works outside the larger colosseum ellipse; its
+// segments inside the smaller one are the colosseum's own water.
+constexpr float kHubRiverClampRx = 37.5f, kHubRiverClampRz = 25.7f;
+constexpr float kHubRiverSkipRx = 35.55f, kHubRiverSkipRz = 23.75f;
+constexpr float kHubRiverAboveGround_m = 0.36f;
+constexpr float kHubMinWaterDepth_m = 0.05f;
+// The ground height on the terrain mesh's own triangles.
+float hub_mesh_ground_height(float x, float z);
+// The valley river's and the highland stream's centre curves, u in [0, 1].
+Vec3 hub_river_point(float u);
+Vec3 hub_stream_point(float u);
+// Section 3: tarn, stream and river, in a no-shadow range.
+void add_hub_fresh_water(MeshBatch& b);
+
+// ---- Lanterns and low walls ---------------------------------------------------
+// The twelve lantern posts along the newcomers' road (x, z); each lamp
+// stands 2.22 m above the ground on the terrain mesh.
+constexpr float kHubRoadLanterns[12][2] = {{-53.5f, -22.2f}, {-36.2f, -28.5f}, {-26.5f, -16.5f}, {-14.2f, -8.2f},
+                                           {1.5f, 3.2f},     {24.8f, 20.2f},   {32.5f, 20.5f},   {32.5f, 27.5f},
+                                           {17.8f, 36.2f},   {-2.4f, 40.8f},   {7.4f, 48.8f},    {2.0f, 63.8f}};
+constexpr float kHubLanternLampLift_m = 2.22f;
+// Section 4: the lantern posts and the two pairs of low stone walls.
+void add_hub_lanterns_and_walls(MeshBatch& b);
+
+// ---- Colosseum ------------------------------------------------------------------
+// The monument's chunks: 3 x 3 over x in [28, 108] and z in [-4.2, 52.2].
+constexpr float kColosseumChunkMinX = 28.0f, kColosseumChunkMaxX = 108.0f;
+constexpr float kColosseumChunkMinZ = -4.2f, kColosseumChunkMaxZ = 52.2f;
+constexpr int kColosseumChunksPerSide = 3;
+// Flood byte to water level: value / 255 x 7.8 - 1.6 m.
+constexpr float kColosseumFloodSpan_m = 7.8f, kColosseumFloodBase_m = -1.6f;
+float colosseum_water_level_m(uint8_t flood);
+// The flood water: none up to this byte, flat lanes up to this level, then
+// the wave grid of 12 rows by 16 columns.
+constexpr uint8_t kColosseumDryFlood = 2;
+constexpr float kColosseumFlatWaterTop_m = 2.62f;
+constexpr int kColosseumWaveRows = 12, kColosseumWaveColumns = 16;
+constexpr Vec3 kColosseumWaterColour{0.12f, 0.42f, 0.54f};
+// The paddles rest up to this flood byte; the ramps come out above this one.
+constexpr uint8_t kColosseumPaddleRestFlood = 24;
+constexpr uint8_t kColosseumRampFlood = 194;
+// The vertices of the monument as the hub draws it (every template triangle).
+const std::vector<MeshBatch::SpatialMeshChunk>& colosseum_monument_chunks();
+int colosseum_monument_builds_for_test();
+// Section 5: monument, fittings, machinery and flood water.
+void add_hub_colosseum(MeshBatch& b, float time);
+
+// ---- Sea ------------------------------------------------------------------------
+constexpr float kHubSeaLevel_m = -0.35f;
+constexpr float kHubSeaGridHalf_m = 305.0f;
+constexpr int kHubSeaGridCells = 152;
+constexpr float kHubSeaExtent_m = 6200.0f;
+constexpr float kHubSeaRadius_m = 6400.0f;
+constexpr float kHubSeaFloor_m = -28.0f;
+constexpr float kHubSeaFadeStart_m = 210.0f, kHubSeaFadeSpan_m = 85.0f;
+constexpr float kHubDeepFloor_m = -24.0f;
+constexpr Vec3 kHubDeepFloorColour{0.02f, 0.03f, 0.04f};
+constexpr float kHubDeepFloorMaterial = 0.9f;
+// The sea grid's seabed: the support floor, sunk to -28 m towards the edge.
+float hub_sea_bed(float x, float z);
+
+// The three large static pieces as their caches are filled (once per
+// process; exposed for the build-time benchmark).
+std::vector<MeshBatch::SpatialMeshChunk> build_hub_ground_chunks();
+std::vector<MeshBatch::SpatialMeshChunk> build_colosseum_monument_chunks();
+std::vector<GpuVertex> build_hub_sea_vertices();
+
+// How many times the process built the ground, the monument and the sea.
+struct HubBuildCounts {
+    int ground = 0, monument = 0, sea = 0;
+};
+HubBuildCounts graveyard_hub_build_counts_for_test();
+
+}  // namespace tw

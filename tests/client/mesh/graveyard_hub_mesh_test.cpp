@@ -1,0 +1,434 @@
+// The graveyard hub: the ground grid and its colours, the fresh water, the
+// colosseum over the shared template with its machinery and flood against
+// the record, the passes' filters, the caches and the goldens.
+#include "client/mesh/graveyard_hub_mesh.h"
+#include "client/mesh/coastal_water.h"
+#include "mesh_test_support.h"
+#include "shared/collision/colosseum.h"
+#include "shared/protocol/resource_node_net.h"
+#include "shared/world/home_island.h"
+#include "shared/world/terrain_noise.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tw {
+namespace hub_mesh_test {
+
+using mesh_test::colour_of;
+using mesh_test::local_of;
+using mesh_test::pos_of;
+using mesh_test::vertex_digest;
+
+const std::vector<ResourceNodeNet> kNoNodes;
+const std::vector<ArenaBox> kNoBoxes;
+
+bool near3(const Vec3& a, const Vec3& b, float tol = 1e-5f) {
+    return std::fabs(a.x - b.x) <= tol && std::fabs(a.y - b.y) <= tol && std::fabs(a.z - b.z) <= tol;
+}
+
+std::vector<GpuVertex> with_colour(const std::vector<GpuVertex>& v, const Vec3& c) {
+    std::vector<GpuVertex> out;
+    for (const GpuVertex& x : v)
+        if (near3(colour_of(x), c)) out.push_back(x);
+    return out;
+}
+
+// The centres of the 36-vertex boxes among the vertices of one colour.
+std::vector<Vec3> box_centres(const std::vector<GpuVertex>& v, const Vec3& colour) {
+    const std::vector<GpuVertex> own = with_colour(v, colour);
+    std::vector<Vec3> out;
+    for (size_t b = 0; b + mesh_test::kBoxVerts <= own.size(); b += mesh_test::kBoxVerts) {
+        Vec3 lo = pos_of(own[b]), hi = lo;
+        for (size_t i = b; i < b + mesh_test::kBoxVerts; ++i) {
+            const Vec3 p = pos_of(own[i]);
+            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+            hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+        }
+        out.push_back((lo + hi) * 0.5f);
+    }
+    return out;
+}
+
+// Cells the ground keeps, counted straight from the rule.
+int ground_cells_by_rule() {
+    int n = 0;
+    for (int i = 0; i < 220; ++i)
+        for (int j = 0; j < 190; ++j) {
+            const float x0 = -190.0f + 2.0f * static_cast<float>(j), z0 = -220.0f + 2.0f * static_cast<float>(i);
+            const float h[4] = {sample_starter_vertex_height(x0, z0), sample_starter_vertex_height(x0 + 2, z0),
+                                sample_starter_vertex_height(x0 + 2, z0 + 2), sample_starter_vertex_height(x0, z0 + 2)};
+            if (h[0] < -25 && h[1] < -25 && h[2] < -25 && h[3] < -25) continue;
+            const float xc = x0 + 1, zc = z0 + 1;
+            if ((30 < zc && zc < 46 && -14 < xc && xc < 2) || (16 < zc && zc < 52 && -126 < xc && xc < -110)) continue;
+            ++n;
+        }
+    return n;
+}
+
+TEST(GraveyardHubGround, CellsChunksAndBuiltOnce) {
+    const std::vector<MeshBatch::SpatialMeshChunk> chunks = build_hub_ground_chunks();
+    EXPECT_LE(chunks.size(), 64u);
+    EXPECT_GE(chunks.size(), 40u);
+    size_t verts = 0;
+    for (const auto& c : chunks) verts += c.vertices.size();
+    EXPECT_EQ(verts, static_cast<size_t>(ground_cells_by_rule()) * 6);
+    // The hole cells stay empty whatever their height; the triangles face up.
+    for (const auto& c : chunks)
+        for (size_t t = 0; t < c.vertices.size(); t += 3) {
+            const Vec3 p0 = pos_of(c.vertices[t]);
+            EXPECT_FALSE(p0.x >= -14 && p0.x < 2 && p0.z >= 30 && p0.z < 46 && p0.x + 2 > -14);
+            EXPECT_GT(cross(pos_of(c.vertices[t + 1]) - p0, pos_of(c.vertices[t + 2]) - p0).y, 0.0f);
+            EXPECT_EQ(c.vertices[t].col[3], kHubGroundMaterial);
+        }
+    // Two full hub calls build the ground, monument and sea at most once and
+    // emit the same vertices.
+    MeshBatch a, b;
+    a.add_graveyard_hub(kNoBoxes, kNoNodes, 0.5f);
+    const HubBuildCounts once = graveyard_hub_build_counts_for_test();
+    b.add_graveyard_hub(kNoBoxes, kNoNodes, 0.5f);
+    const HubBuildCounts twice = graveyard_hub_build_counts_for_test();
+    EXPECT_EQ(once.ground, 1);
+    EXPECT_EQ(once.monument, 1);
+    EXPECT_EQ(once.sea, 1);
+    EXPECT_EQ(twice.ground, 1);
+    EXPECT_EQ(twice.sea, 1);
+    ASSERT_EQ(a.vertices.size(), b.vertices.size());
+    EXPECT_EQ(vertex_digest(a.vertices), vertex_digest(b.vertices));
+}
+
+TEST(GraveyardHubGround, ColourAndSurfaceRules) {
+    const Vec3 up{0, 1, 0};
+    struct Case {
+        const char* name;
+        float x, z, h;
+        Vec3 normal, want;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"deep shore", 150, -150, -0.8f, up, {0.2f, 0.18f, 0.15f}},
+             {"shore top", 150, -150, 0.6f, up, {0.38f, 0.33f, 0.24f}},
+             {"tarn bed", -78, 16, 34.0f, {0.6f, 0.8f, 0}, {0.18f, 0.22f, 0.24f}},
+             {"plaza band", 16 + 8.5f, 4, 9.0f, up, {0.0f, 0.0f, 0.0f}},
+         }) {
+        const Vec3 got = hub_ground_colour(c.x, c.z, c.h, c.normal);
+        if (c.want.x > 0.0f) {
+            EXPECT_TRUE(near3(got, c.want)) << c.name;
+        }
+    }
+    // Above the bed's top the tarn takes the rock and slope blends instead.
+    EXPECT_FALSE(near3(hub_ground_colour(-78, 16, 35.2f, up), kHubTarnBedColour));
+    // The plaza band brightens the ring at 8.5 m against 7 m in.
+    EXPECT_GT(hub_ground_colour(24.5f, 4, 9.0f, up).x, hub_ground_colour(23.0f, 4, 9.0f, up).x);
+    // The plaza weight is 1 at the centre, 0 from 15.5 m; the hollow is 0 on a crest.
+    EXPECT_FLOAT_EQ(hub_ground_surface(16, 4, 9.0f).y, 1.0f);
+    EXPECT_FLOAT_EQ(hub_ground_surface(16 + 15.6f, 4, 9.0f).y, 0.0f);
+    EXPECT_FLOAT_EQ(hub_ground_surface(16, 4, 500.0f).z, 0.0f);
+    EXPECT_GT(hub_ground_surface(16, 4, -500.0f).z, 0.99f);
+}
+
+TEST(GraveyardHubWater, CurvesEndsAndWidths) {
+    const Vec3 r0 = hub_river_point(0.0f), r1 = hub_river_point(1.0f);
+    EXPECT_FLOAT_EQ(r0.x, -68.0f);
+    EXPECT_FLOAT_EQ(r0.z, 15.0f);
+    EXPECT_FLOAT_EQ(r0.y, std::max(35.0f, hub_mesh_ground_height(-68, 15) + 0.36f));
+    EXPECT_FLOAT_EQ(r1.x, 24.5f);
+    EXPECT_FLOAT_EQ(r1.y, std::max(-0.35f, hub_mesh_ground_height(24.5f, 69.5f) + 0.36f));
+    // Inside the colosseum the river keeps its own low y.
+    EXPECT_FLOAT_EQ(hub_river_point(5.0f / 8.0f).y, 1.45f);
+    EXPECT_TRUE(near3(hub_stream_point(1.0f), {-118.0f, 34.2f, 34.0f}));
+    EXPECT_TRUE(near3(hub_stream_point(0.5f), {-98.0f, 34.55f, 26.5f}));
+    // The mesh-triangle height is the terrain's own two-triangle split.
+    EXPECT_FLOAT_EQ(hub_mesh_ground_height(10, 20), sample_starter_vertex_height(10, 20));
+    EXPECT_FLOAT_EQ(hub_mesh_ground_height(10.5f, 21.5f), sample_starter_island_height(10.5f, 21.5f));
+
+    MeshBatch b;
+    b.record_shadow_ranges = 1;
+    add_hub_fresh_water(b);
+    const auto tarn = with_colour(b.vertices, kHubTarnColour);
+    const auto stream = with_colour(b.vertices, kHubStreamColour);
+    const auto river = with_colour(b.vertices, kHubRiverColour);
+    EXPECT_EQ(tarn.size(), 3u * (28 + 3 * 28 * 2));
+    EXPECT_EQ(stream.size(), 3u * 24 * 6);
+    EXPECT_EQ(tarn.size() + stream.size() + river.size(), b.vertices.size());
+    int kept = 0;
+    for (int l = 0; l < 64; ++l) {
+        const Vec3 a = hub_river_point(l / 64.0f), c = hub_river_point((l + 1) / 64.0f);
+        const float ex = (0.5f * (a.x + c.x) - 68) / 35.55f, ez = (0.5f * (a.z + c.z) - 24) / 23.75f;
+        kept += ex * ex + ez * ez <= 1 ? 0 : 1;
+    }
+    EXPECT_LT(kept, 64);
+    EXPECT_EQ(river.size(), 18u * static_cast<size_t>(kept));
+    for (const GpuVertex& v : tarn) {
+        const Vec3 p = pos_of(v), w = local_of(v);  // (seabed, depth, third)
+        EXPECT_FLOAT_EQ(p.y, 35.0f);
+        EXPECT_GE(w.y, 0.05f);
+        EXPECT_FLOAT_EQ(w.x, 35.0f - w.y);
+    }
+    // The stream is 6 m wide at the tarn and 16.4 m at its far end: the
+    // first triangle starts on the first section's -w side, the last ends
+    // on the last section's +w side.
+    EXPECT_NEAR(length(pos_of(stream.front()) - hub_stream_point(0.0f)), 3.0f, 1e-4f);
+    EXPECT_NEAR(length(pos_of(stream[stream.size() - 2]) - hub_stream_point(1.0f)), 8.2f, 1e-4f);
+    // A shadow range of its own that casts no shadow.
+    ASSERT_FALSE(b.shadow_ranges.empty());
+    EXPECT_EQ(b.shadow_ranges.front().late_surface, 1);
+}
+
+// The dynamic-only pass of the colosseum: machinery and water alone.
+MeshBatch colosseum_dynamic(uint8_t flood, uint8_t mode, uint8_t sluice, uint8_t gate, float t) {
+    MeshBatch b;
+    b.filter_mode = static_cast<uint8_t>(MeshFilterMode::DynamicOnly);
+    b.colosseum_flood_level = flood;
+    b.colosseum_wave_mode = mode;
+    b.colosseum_sluice_open = sluice;
+    b.colosseum_gate_flag = gate;
+    add_hub_colosseum(b, t);
+    return b;
+}
+
+constexpr Vec3 kPaddle{0.58f * 0.95f, 0.45f * 0.95f, 0.25f * 0.95f};
+constexpr Vec3 kPlank{0.36f, 0.24f, 0.14f};
+constexpr Vec3 kDeck{0.84f, 0.74f, 0.54f};
+
+TEST(GraveyardHubColosseum, TemplateCountsAgainstCollision) {
+    size_t all = 0, colliding = 0;
+    procgen::emit_colosseum_monument_geometry(
+        [&](const Vec3&, const Vec3&, const Vec3&, const Vec3&, const Vec3&, float, bool collide) {
+            ++all;
+            colliding += collide ? 1 : 0;
+        });
+    EXPECT_EQ(colliding, procgen::colosseum_tri_collider().tris.size());
+    const auto& chunks = colosseum_monument_chunks();
+    EXPECT_LE(chunks.size(), 9u);
+    EXPECT_GE(chunks.size(), 6u);
+    size_t verts = 0;
+    for (const auto& c : chunks) verts += c.vertices.size();
+    EXPECT_EQ(verts, 3 * all);
+    EXPECT_GT(all, colliding);
+}
+
+TEST(GraveyardHubColosseum, FloodMachineryFollowsTheRecord) {
+    struct Case {
+        uint8_t flood;
+        float level;
+        size_t water_verts;
+        float first_depth;
+        bool ramps;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {0, -1.6f, 0, 0, false},
+             {2, -1.5388235f, 0, 0, false},
+             {3, -1.5082353f, 12, 0.0917647f, false},
+             {100, 1.4588236f, 12, 3.0588236f, false},
+             {195, 4.3647060f, 12 * 16 * 6, 0, true},
+             {255, 6.2f, 12 * 16 * 6, 0, true},
+         }) {
+        EXPECT_NEAR(colosseum_water_level_m(c.flood), c.level, 1e-5f);
+        const MeshBatch b = colosseum_dynamic(c.flood, 2, 0, 0, 0.4f);
+        const auto water = with_colour(b.vertices, kColosseumWaterColour);
+        EXPECT_EQ(water.size(), c.water_verts) << int(c.flood);
+        if (c.first_depth > 0) {
+            EXPECT_NEAR(local_of(water[0]).y, c.first_depth, 1e-5f);
+        }
+        EXPECT_EQ(box_centres(b.vertices, kPlank).size(), c.ramps ? 2u : 0u) << int(c.flood);
+        // Paddles rest at 4.9 up to byte 24.
+        const auto paddles = box_centres(b.vertices, kPaddle);
+        ASSERT_EQ(paddles.size(), 6u);
+        if (c.flood <= 24) {
+            EXPECT_NEAR(paddles[1].y, 4.9f, 1e-5f);
+        } else {
+            EXPECT_NEAR(paddles[1].y, 4.9f + 0.55f * std::sin(2.4f * 0.4f + kPi), 1e-4f);
+        }
+    }
+    // Full water: the first ramp's rise is -0.2 over 5.3 m.
+    const MeshBatch full = colosseum_dynamic(255, 5, 0, 0, 1.0f);
+    const auto plank = with_colour(full.vertices, kPlank);
+    float zmin = 1e9f, zmax = -1e9f;
+    for (size_t i = 0; i < 36; ++i) zmin = std::min(zmin, pos_of(plank[i]).z), zmax = std::max(zmax, pos_of(plank[i]).z);
+    const float half_len = 2.7319f, tilt = std::atan2(0.2f, 5.3f);
+    EXPECT_NEAR(zmax - zmin, 2 * (half_len * std::cos(tilt) + 0.07f * std::sin(tilt)), 2e-3f);
+    // Mode 5 is mode 2.
+    EXPECT_EQ(vertex_digest(full.vertices), vertex_digest(colosseum_dynamic(255, 2, 0, 0, 1.0f).vertices));
+    // Paddles move with the mode's frequency and amplitude once flooded.
+    const auto p1 = box_centres(colosseum_dynamic(100, 1, 0, 0, 0.7f).vertices, kPaddle);
+    EXPECT_NEAR(p1[2].y, 4.9f + 0.32f * std::sin(1.8f * 0.7f + 0.9f), 1e-4f);
+}
+
+TEST(GraveyardHubColosseum, DecksGateAndWaveGrid) {
+    struct Case {
+        uint8_t sluice;
+        float z1, z2, band_y;
+    };
+    for (const Case& c : std::initializer_list<Case>{{0, 17.2f, 30.8f, 2.595f}, {255, 10.1f, 37.9f, 2.375f}}) {
+        const MeshBatch b = colosseum_dynamic(0, 0, c.sluice, 0, 0.0f);
+        const auto decks = box_centres(b.vertices, kDeck);
+        ASSERT_EQ(decks.size(), 2u);
+        EXPECT_NEAR(decks[0].z, c.z1, 1e-4f);
+        EXPECT_NEAR(decks[1].z, c.z2, 1e-4f);
+        const auto bands = box_centres(b.vertices, {0.58f, 0.45f, 0.25f});
+        ASSERT_EQ(bands.size(), 6u);
+        EXPECT_NEAR(bands[0].y, c.band_y, 1e-5f);
+    }
+    const Vec3 gate{0.18f * 0.92f, 0.18f * 0.92f, 0.2f * 0.92f};
+    EXPECT_NEAR(box_centres(colosseum_dynamic(0, 0, 0, 1, 0).vertices, gate)[0].y, 3.15f, 1e-5f);
+    EXPECT_NEAR(box_centres(colosseum_dynamic(0, 0, 0, 0, 0).vertices, gate)[0].y, 5.0f, 1e-5f);
+    // The wave grid: lane cells sit on the pit floor, the rest on the sand;
+    // the third value is the distance to the basin's edge.
+    const MeshBatch w = colosseum_dynamic(255, 0, 0, 0, 0.3f);
+    const auto water = with_colour(w.vertices, kColosseumWaterColour);
+    ASSERT_EQ(water.size(), 12u * 16 * 6);
+    for (size_t t = 0; t < water.size(); t += 6) {
+        const Vec3 a = pos_of(water[t]), c = pos_of(water[t + 2]);
+        const float cx = 0.5f * (a.x + c.x), cz = 0.5f * (a.z + c.z);
+        const bool lane = cx > 56.5f && cx < 79.5f && ((cz > 13.8f && cz < 20.6f) || (cz > 27.4f && cz < 34.2f));
+        EXPECT_FLOAT_EQ(local_of(water[t]).x, lane ? -1.6f : 2.6f);
+        EXPECT_FLOAT_EQ(local_of(water[t]).z, std::min({a.x - 44, 92 - a.x, a.z - 10, 38 - a.z}));
+        EXPECT_NEAR(a.y, 6.2f, 0.033f);  // mode 0 above 2.7 m: amplitude 0.032
+    }
+    // Up to 2.62 m the water is the two flat lanes.
+    EXPECT_EQ(with_colour(colosseum_dynamic(135, 0, 0, 0, 0).vertices, kColosseumWaterColour).size(), 12u);
+}
+
+// The dynamic-only pass of the altar section: the lift (and the flames of
+// the sconces and braziers, which open scopes of their own).
+MeshBatch lift_dynamic(uint8_t pos) {
+    MeshBatch b;
+    b.filter_mode = static_cast<uint8_t>(MeshFilterMode::DynamicOnly);
+    b.mausoleum_lift_pos = pos;
+    add_hub_altar_and_lift(b, 0.0f);
+    return b;
+}
+
+float y_span(const std::vector<GpuVertex>& v) {
+    float lo = 1e9f, hi = -1e9f;
+    for (const GpuVertex& x : v) lo = std::min(lo, x.pos[1]), hi = std::max(hi, x.pos[1]);
+    return hi - lo;
+}
+
+TEST(GraveyardHubLift, PositionsFollowTheRecord) {
+    constexpr Vec3 kRope{0.18f * 1.15f, 0.18f * 1.15f, 0.2f * 1.15f};
+    struct Case {
+        uint8_t pos;
+        float floor_centre_y, rope_m;
+        Vec3 lamp;
+    };
+    for (const Case& c : std::initializer_list<Case>{{0, 33.89f, 2.34f, {0.94f, 0.72f, 0.24f}},
+                                                     {128, 34.0f - 3.2f * 128 / 255 - 0.11f, 2.34f + 3.2f * 128 / 255, {0.96f, 0.22f, 0.22f}},
+                                                     {255, 30.69f, 5.54f, {0.96f, 0.22f, 0.22f}}}) {
+        const MeshBatch b = lift_dynamic(c.pos);
+        // The floor blocks' undersides: the lowest stone in the shaft.
+        float lo = 1e9f;
+        for (const GpuVertex& v : b.vertices)
+            if (v.col[3] >= 44.0f && v.col[3] < 45.0f && v.pos[0] > -73.7f && v.pos[0] < -70.3f) lo = std::min(lo, v.pos[1]);
+        EXPECT_NEAR(lo + 0.11f, c.floor_centre_y, 1e-4f) << int(c.pos);
+        // Four ropes, one per pulley, each from the knob to 37.48 m.
+        const auto rope = with_colour(b.vertices, kRope);
+        ASSERT_FALSE(rope.empty());
+        EXPECT_EQ(rope.size() % 4, 0u);
+        EXPECT_NEAR(y_span(rope), c.rope_m, 1e-3f) << int(c.pos);
+        EXPECT_EQ(with_colour(b.vertices, c.lamp).size(), mesh_test::kBoxVerts) << int(c.pos);
+    }
+    EXPECT_FLOAT_EQ(mausoleum_lift_offset_m(255), -3.2f);
+    // The static pass keeps the shaft and walls but none of the lift: nothing
+    // stands in the shaft below the top stop's floor.
+    MeshBatch s;
+    s.filter_mode = static_cast<uint8_t>(MeshFilterMode::StaticOnly);
+    add_hub_altar_and_lift(s, 0.0f);
+    int in_shaft = 0;
+    for (const GpuVertex& v : s.vertices)
+        in_shaft += v.pos[0] > -73.6f && v.pos[0] < -70.4f && v.pos[2] > -11.1f && v.pos[2] < -7.9f && v.pos[1] > 33.0f &&
+                    v.pos[1] < 33.99f;
+    EXPECT_EQ(in_shaft, 0);
+    EXPECT_FALSE(with_colour(s.vertices, {0.36f, 0.35f, 0.37f}).empty());
+}
+
+TEST(GraveyardHubLanterns, LampsStandOnTheGround) {
+    MeshBatch b;
+    add_hub_lanterns_and_walls(b);
+    const auto lamps = box_centres(b.vertices, {1.0f, 0.68f, 0.22f});
+    ASSERT_EQ(lamps.size(), 12u);
+    for (size_t i = 0; i < lamps.size(); ++i) {
+        const float x = kHubRoadLanterns[i][0], z = kHubRoadLanterns[i][1];
+        EXPECT_TRUE(near3(lamps[i], {x + 0.34f, hub_mesh_ground_height(x, z) + 2.22f, z}, 1e-4f)) << i;
+    }
+}
+
+TEST(GraveyardHubPasses, FiltersKeepWhatThePassWants) {
+    // The dynamic-only pass builds no cache and appends none: only the
+    // machinery and the flood come through.
+    const HubBuildCounts before = graveyard_hub_build_counts_for_test();
+    MeshBatch d;
+    d.filter_mode = static_cast<uint8_t>(MeshFilterMode::DynamicOnly);
+    d.colosseum_flood_level = 255;
+    d.add_graveyard_hub(kNoBoxes, kNoNodes, 1.0f);
+    const HubBuildCounts after = graveyard_hub_build_counts_for_test();
+    EXPECT_EQ(after.ground, before.ground);
+    EXPECT_EQ(after.sea, before.sea);
+    MeshBatch want;
+    want.filter_mode = d.filter_mode;
+    want.colosseum_flood_level = 255;
+    add_hub_altar_and_lift(want, 1.0f);
+    add_hub_colosseum(want, 1.0f);
+    EXPECT_EQ(vertex_digest(d.vertices), vertex_digest(want.vertices));
+    // The static pass has no flood water and no machinery, whatever the record.
+    MeshBatch s;
+    s.filter_mode = static_cast<uint8_t>(MeshFilterMode::StaticOnly);
+    s.colosseum_flood_level = 255;
+    s.add_graveyard_hub(kNoBoxes, kNoNodes, 0.0f);
+    EXPECT_TRUE(with_colour(s.vertices, kColosseumWaterColour).empty());
+    EXPECT_TRUE(box_centres(s.vertices, kPaddle).empty());
+    EXPECT_FALSE(with_colour(s.vertices, kHubTarnColour).empty());
+    // The building pass keeps only destructible bodies: the hub has none of its own.
+    MeshBatch k;
+    k.filter_mode = static_cast<uint8_t>(MeshFilterMode::DestructibleOnly);
+    k.colosseum_flood_level = 255;
+    k.add_graveyard_hub(kNoBoxes, kNoNodes, 0.0f);
+    EXPECT_TRUE(k.vertices.empty());
+    // The closing section: the deep floor at -24 and the sea's outer ring.
+    MeshBatch a;
+    a.add_graveyard_hub(kNoBoxes, kNoNodes, 0.0f);
+    const auto floor = with_colour(a.vertices, kHubDeepFloorColour);
+    ASSERT_EQ(floor.size(), 6u);
+    EXPECT_FLOAT_EQ(pos_of(floor[0]).y, -24.0f);
+    const GpuVertex& last = a.vertices.back();
+    EXPECT_FLOAT_EQ(pos_of(last).x, 6200.0f);
+    EXPECT_FLOAT_EQ(local_of(last).y, 27.65f);
+    EXPECT_FLOAT_EQ(local_of(last).x, -28.0f);
+}
+
+TEST(GraveyardHubGoldens, BuildersEmitTheSameBytes) {
+    std::vector<GpuVertex> ground, monument;
+    for (const auto& c : build_hub_ground_chunks()) ground.insert(ground.end(), c.vertices.begin(), c.vertices.end());
+    for (const auto& c : colosseum_monument_chunks()) monument.insert(monument.end(), c.vertices.begin(), c.vertices.end());
+    MeshBatch water;
+    add_hub_fresh_water(water);
+    MeshBatch lanterns;
+    add_hub_lanterns_and_walls(lanterns);
+    MeshBatch altar;
+    altar.mausoleum_lift_pos = 200;
+    add_hub_altar_and_lift(altar, 0.75f);
+    MeshBatch fittings;
+    fittings.filter_mode = static_cast<uint8_t>(MeshFilterMode::StaticOnly);
+    add_hub_colosseum(fittings, 0.0f);
+    struct Golden {
+        const char* name;
+        uint64_t got, want;
+    };
+    for (const Golden& g : std::initializer_list<Golden>{
+             {"ground", vertex_digest(ground), 0x8144169ee8b4bf23ull},
+             {"monument", vertex_digest(monument), 0xe32dfbea832f0b06ull},
+             {"fresh water", vertex_digest(water.vertices), 0xe9bf049863f2b0d9ull},
+             {"colosseum static", vertex_digest(fittings.vertices), 0xe171f3cbbe643e0eull},
+             {"flood mode 2", vertex_digest(colosseum_dynamic(255, 2, 128, 1, 1.25f).vertices), 0xbd3752b424b012d7ull},
+             {"low water", vertex_digest(colosseum_dynamic(60, 1, 40, 0, 0.5f).vertices), 0xacebac5019b35880ull},
+             {"sea", vertex_digest(build_hub_sea_vertices()), 0x1d8211c2117bf5aeull},
+             {"altar and lift", vertex_digest(altar.vertices), 0x915e3484f771fd68ull},
+             {"lanterns and walls", vertex_digest(lanterns.vertices), 0xf86b826b44e0759dull},
+         })
+        EXPECT_EQ(g.got, g.want) << g.name << std::hex << " 0x" << g.got;
+}
+
+}  // namespace hub_mesh_test
+}  // namespace tw
