@@ -225,6 +225,12 @@ void BM_DressedPiecesBeforeAfter(benchmark::State& st) {
     st.counters["after_vertices"] = static_cast<double>(after.batch.vertices.size());
     st.counters["piece_instances"] = static_cast<double>(after.pieces.instances.size());
     st.counters["piece_library_vertices"] = static_cast<double>(after.pieces.library_vertices.size());
+    // What the frame hands the driver: the dynamic vertices, and after also
+    // the piece instances (the library goes up once, not per frame).
+    constexpr double kMB = 1024.0 * 1024.0;
+    st.counters["before_upload_MB"] = static_cast<double>(before.batch.vertices.size() * sizeof(tw::GpuVertex)) / kMB;
+    st.counters["after_upload_MB"] = static_cast<double>(after.batch.vertices.size() * sizeof(tw::GpuVertex) +
+                                                         after.pieces.packed.size() * sizeof(tw::GpuInstanceData)) / kMB;
 }
 BENCHMARK(BM_DressedPiecesBeforeAfter)->Unit(benchmark::kMillisecond);
 
