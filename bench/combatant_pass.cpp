@@ -6,6 +6,7 @@
 // a 4 ms share of the frame so the ratio is visible in the same run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <ctime>
 #include <utility>
 #include <vector>
@@ -82,12 +83,14 @@ struct FrameBatch {
     tw::MeshBatch batch;
     tw::InstanceBatch kits;
     tw::BoneInstanceBatch bones;
-    explicit FrameBatch(bool instanced = true) {
+    tw::PieceInstanceBatch pieces;
+    explicit FrameBatch(bool instanced = true, bool still_pieces = true) {
         if (!instanced) return;
         batch.own_skeleton_library.load();
         batch.own_kit_library.load();
         batch.instance_batch = &kits;
         batch.bone_instance_batch = &bones;
+        if (still_pieces) batch.piece_instance_batch = &pieces;
     }
 };
 
@@ -97,6 +100,7 @@ struct FrameBatch {
 void reset_frame_batch(FrameBatch& f) {
     f.kits.clear();
     f.bones.seed_from_static({});
+    f.pieces.clear();
     tw::MeshBatch& b = f.batch;
     b.reset();
     b.record_shadow_ranges = 1;
@@ -128,11 +132,13 @@ void run_pass(benchmark::State& st, const std::vector<tw::CombatantState>& state
         const auto t0 = cpu_now();
         reset_frame_batch(f);
         draw_crowd(b, states, poses, near);
+        f.pieces.finalize();
         pass_s += cpu_now() - t0;
         benchmark::DoNotOptimize(b.vertices.data());
     }
     const double ms = pass_s / static_cast<double>(st.iterations()) * 1e3;
     st.counters["vertices"] = static_cast<double>(b.vertices.size());
+    st.counters["piece_instances"] = static_cast<double>(f.pieces.instances.size());
     st.counters["bone_instances"] = static_cast<double>(f.bones.total_instances());
     st.counters["bones_instanced"] = b.bones_instanced() ? 1.0 : 0.0;
     st.counters["pass_ms"] = ms;
@@ -176,6 +182,57 @@ BENCHMARK(BM_CombatantFrame96Tier0)->Unit(benchmark::kMillisecond);
 // goods.
 void BM_DressedCombatantPass96Tier0(benchmark::State& st) { run_pass(st, dressed_crowd(), true); }
 BENCHMARK(BM_DressedCombatantPass96Tier0)->Unit(benchmark::kMillisecond);
+
+// The dressed crowd with the still pieces as triangles (before) and as
+// instances (after), frames alternating so that both see the same machine:
+// the medians, their ratio, and each against the lowest tier's 4 ms and the
+// next tier's 6 ms.
+constexpr double kTier1Share_ms = 6.0;
+
+double median_ms(std::vector<double>& v) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2] * 1e3;
+}
+
+void BM_DressedPiecesBeforeAfter(benchmark::State& st) {
+    const auto states = dressed_crowd();
+    const tw::ReraTuning tuning;
+    std::vector<tw::SkeletonPose> poses;
+    for (const auto& s : states) poses.push_back(tw::evaluate_skeleton_pose(s, tuning));
+    FrameBatch before(true, false), after(true, true);
+    std::vector<std::pair<float, uint64_t>> near;
+    std::vector<double> before_s, after_s;
+    const auto frame = [&](FrameBatch& f) {
+        const auto t0 = cpu_now();
+        reset_frame_batch(f);
+        draw_crowd(f.batch, states, poses, near);
+        f.pieces.finalize();
+        benchmark::DoNotOptimize(f.batch.vertices.data());
+        return cpu_now() - t0;
+    };
+    for (auto _ : st) {
+        before_s.push_back(frame(before));
+        after_s.push_back(frame(after));
+    }
+    const double b = median_ms(before_s), a = median_ms(after_s);
+    st.counters["before_ms"] = b;
+    st.counters["after_ms"] = a;
+    st.counters["after_over_before"] = b > 0.0 ? a / b : 0.0;
+    st.counters["after_ratio_to_4ms"] = a / kFrameShare_ms;
+    st.counters["after_ratio_to_6ms"] = a / kTier1Share_ms;
+    st.counters["before_vertices"] = static_cast<double>(before.batch.vertices.size());
+    st.counters["after_vertices"] = static_cast<double>(after.batch.vertices.size());
+    st.counters["piece_instances"] = static_cast<double>(after.pieces.instances.size());
+    st.counters["piece_library_vertices"] = static_cast<double>(after.pieces.library_vertices.size());
+    // What the frame hands the driver: the dynamic vertices, and after also
+    // the piece instances (the library goes up once, not per frame).
+    constexpr double kMB = 1024.0 * 1024.0;
+    st.counters["before_upload_MB"] = static_cast<double>(before.batch.vertices.size() * sizeof(tw::GpuVertex)) / kMB;
+    st.counters["after_upload_MB"] = static_cast<double>(after.batch.vertices.size() * sizeof(tw::GpuVertex) +
+                                                         after.pieces.packed.size() * sizeof(tw::GpuInstanceData)) / kMB;
+}
+BENCHMARK(BM_DressedPiecesBeforeAfter)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -282,6 +282,7 @@ WorldFrameInputs world_frame_inputs(ClientApp& a, double step) {
     // are uploaded.
     w.kit_instancing = a.render.world_kits_uploaded;
     w.bone_instancing = a.render.skeleton_uploaded;
+    w.still_pieces = a.render.initialized();
     w.region_key = (s.region_id << 16) ^ s.arrival_count;
     if (island_biome_arena(w.arena)) w.biome = static_cast<IslandBiome>(s.level.desc.palette % kRegionBiomeCount);
     w.kelp_cuts = &a.combat.kelp;

@@ -192,6 +192,10 @@ MeshBatch::BatchCheckpoint MeshBatch::capture_checkpoint() const {
         cp.has_bone_counts = 1;
         cp.bone_counts = bone_instance_batch->capture_checkpoint();
     }
+    if (piece_instance_batch) {
+        cp.has_piece_count = 1;
+        cp.piece_count = piece_instance_batch->instances.size();
+    }
     return cp;
 }
 
@@ -209,6 +213,7 @@ void MeshBatch::restore_checkpoint(const BatchCheckpoint& cp) {
         for (size_t b = 0; b < bone_instance_batch->lists.size(); ++b)
             for (size_t l = 0; l < bone_instance_batch->lists[b].size(); ++l)
                 shorten_to(bone_instance_batch->lists[b][l], cp.bone_counts[b * kBoneLevels + l]);
+    if (cp.has_piece_count == 1 && piece_instance_batch) shorten_to(piece_instance_batch->instances, cp.piece_count);
 }
 
 }  // namespace tw

@@ -27,6 +27,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <utility>
 #include <vector>
@@ -87,6 +88,25 @@ constexpr Vec3 kOpenBoundsMax{-1e9f, -1e9f, -1e9f};
 // Material values the batch itself writes: a glowing (unlit) part.
 constexpr float kGlowMaterial = 1.0f;
 
+// The still pieces' keys: FNV-1a 64 over a family and 32-bit words (floats
+// by their bits), so a key changes whenever anything the piece is built
+// from does. The glowing part of a piece lives under the key with the top
+// bit flipped.
+enum class StillPieceFamily : uint32_t {
+    BlingHead = 1, BlingJaw, BlingNeck, BlingArmlet, BlingForearm, HatStill, Sculpt,
+};
+uint64_t still_piece_key(StillPieceFamily family, std::initializer_list<uint32_t> words);
+uint32_t float_key_bits(float v);
+constexpr uint64_t kGlowPieceKeyBit = 1ull << 63;
+// An instance scale this close to 1 places instances unscaled.
+constexpr float kInstanceScaleTolerance = 0.001f;
+// The material rest values a piece may carry to be instanced: below the
+// band the instanced program gives another meaning (35.6 up); and the
+// object-space wildlife flex classes, which it cannot carry.
+constexpr float kPieceMaterialLimit = 35.6f;
+constexpr int kWingFlexClass = 4;
+constexpr int kSwimFlexClass = 5;
+
 // Kit templates that the batch places: ids 0-53 (others wrap modulo 54).
 constexpr int kMeshKitCount = kWorldKitLibraryKits;
 
@@ -105,6 +125,8 @@ public:
         std::array<uint64_t, kMeshKitCount> instance_counts{};
         uint8_t has_bone_counts = 0;
         BoneListCounts bone_counts{};
+        uint8_t has_piece_count = 0;
+        uint64_t piece_count = 0;
     };
 
     // Brackets a builder's output as one range with its own flags; the
@@ -152,6 +174,26 @@ public:
     const WorldKitAssetLibrary* kit_library = nullptr;
     InstanceBatch* instance_batch = nullptr;
     BoneInstanceBatch* bone_instance_batch = nullptr;
+    PieceInstanceBatch* piece_instance_batch = nullptr;  // the still pieces warriors wear
+
+    // A still piece (one that moves rigidly with one frame): with a piece
+    // batch attached, one instance of the piece under `key` at `frame`, its
+    // glowing parts tinted by `glow_gain`, the piece built once by
+    // build(identity, 1) in its own frame; otherwise, or when the piece
+    // cannot be instanced or the frame's instance buffer is full,
+    // build(frame, glow_gain) appends its triangles as before. The key names
+    // everything the build depends on besides the frame and the gain.
+    template <class Build>
+    void add_still_piece(uint64_t key, const Transform& frame, float glow_gain, Build&& build) {
+        if (!filter_accepts()) return;
+        if (piece_instance_batch != nullptr && piece_instance_batch->find(key) == kNoPiece &&
+            piece_instance_batch->has_library_room()) {
+            const PieceBuildState saved = begin_piece_build();
+            build(Transform{}, 1.0f);
+            end_piece_build(key, saved);
+        }
+        if (!place_still_piece(key, frame, 1.0f, glow_gain)) build(frame, glow_gain);
+    }
 
     // Level-of-detail inputs of the bones.
     Vec3 lod_origin{};          // where bone instances measure their distance from
@@ -502,6 +544,19 @@ public:
 
     // Grows the open bounds by p while ranges are recorded.
     void track_bounds(const Vec3& p);
+    // A piece built in place at the end of the vertex list, then moved to
+    // the piece library (its glowing triangles apart) and cut off again.
+    struct PieceBuildState {
+        size_t first = 0;
+        Vec3 open_min{}, open_max{};
+        uint8_t object_frame_active = 0;
+        Transform object_frame{};
+    };
+    PieceBuildState begin_piece_build();
+    void end_piece_build(uint64_t key, const PieceBuildState& saved);
+    // The piece under key (and its glowing part) placed: false when it is not
+    // in the library as instanceable or the frame's buffer is full.
+    bool place_still_piece(uint64_t key, const Transform& frame, float scale, float glow_gain);
     // Room for n more vertices: doubling, or what is needed when more.
     void reserve_more(size_t n);
     // n more vertices at the end of the list, for the caller to fill.

@@ -68,12 +68,37 @@ float armor_sculpt_material(const procgen::ArmorSculptVert& v) {
 void MeshBatch::add_sculpted_armor_template(const procgen::ArmorSculptMesh& mesh, const Transform& frame,
                                             float scale) {
     if (mesh.verts.empty() || !filter_accepts()) return;
-    reserve_more(mesh.verts.size());
-    for (const procgen::ArmorSculptVert& v : mesh.verts) {
-        const Vec3 p = frame.transform_point(v.pos * scale);
-        track_bounds(p);
-        vertices.push_back(make_gpu_vertex(p, frame.transform_vector(v.normal), vec3(v.color), armor_sculpt_material(v), v.pos));
+    const auto emit = [&](const Transform& at, float k) {
+        reserve_more(mesh.verts.size());
+        for (const procgen::ArmorSculptVert& v : mesh.verts) {
+            const Vec3 p = at.transform_point(v.pos * k);
+            track_bounds(p);
+            vertices.push_back(make_gpu_vertex(p, at.transform_vector(v.normal), vec3(v.color), armor_sculpt_material(v), v.pos));
+        }
+    };
+    if (piece_instance_batch == nullptr) {
+        emit(frame, scale);
+        return;
     }
+    // A still piece at unit scale; the sculpts live in the process-long
+    // sculpt libraries, so their address names them. The scale and the
+    // batch's instance scale about its pivot go to the instance.
+    const uint64_t address = reinterpret_cast<uintptr_t>(&mesh);
+    const uint64_t key = still_piece_key(StillPieceFamily::Sculpt,
+                                         {static_cast<uint32_t>(address), static_cast<uint32_t>(address >> 32),
+                                          static_cast<uint32_t>(mesh.verts.size())});
+    if (piece_instance_batch->find(key) == kNoPiece && piece_instance_batch->has_library_room()) {
+        const PieceBuildState saved = begin_piece_build();
+        emit(Transform{}, 1.0f);
+        end_piece_build(key, saved);
+    }
+    Transform placed = frame;
+    float k = scale;
+    if (std::fabs(instance_scale - 1.0f) > kInstanceScaleTolerance) {
+        placed.pos = instance_pivot + (frame.pos - instance_pivot) * instance_scale;
+        k = scale * instance_scale;
+    }
+    if (!place_still_piece(key, placed, k, 1.0f)) emit(frame, scale);
 }
 
 void MeshBatch::add_sculpted_kit_mesh(WorldKitId kit, const Transform& frame, const Vec3& scale, const Vec3& tint,
@@ -88,7 +113,7 @@ void MeshBatch::add_sculpted_kit_mesh(WorldKitId kit, const Transform& frame, co
     // 2: one instance, pulled toward the batch's pivot by its uniform scale.
     if (bone_instance_batch && instance_batch && !mirror) {
         Vec3 p = frame.pos, s = scale;
-        if (std::fabs(instance_scale - 1.0f) > 0.001f) {
+        if (std::fabs(instance_scale - 1.0f) > kInstanceScaleTolerance) {
             p = instance_pivot + (p - instance_pivot) * instance_scale;
             s = s * instance_scale;
         }

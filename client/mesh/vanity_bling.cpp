@@ -38,6 +38,13 @@ constexpr int kBlingRibcage = static_cast<int>(BoneId::Spine);
 constexpr int kBlingUpperArms[2] = {static_cast<int>(BoneId::UpperArmL), static_cast<int>(BoneId::UpperArmR)};
 constexpr int kBlingForearms[2] = {static_cast<int>(BoneId::LowerArmL), static_cast<int>(BoneId::LowerArmR)};
 
+// The bits each group's build reads, so that its piece key holds no others.
+constexpr uint32_t kHeadGroupBits = bling_bit(BlingBit::Grillz) | bling_bit(BlingBit::EyeRubies) |
+                                    bling_bit(BlingBit::EyeSapphires) | bling_bit(BlingBit::BrowThirdEye);
+constexpr uint32_t kNeckGroupBits = bling_bit(BlingBit::GoldChain) | bling_bit(BlingBit::RubyMedallion) |
+                                    bling_bit(BlingBit::SerpentTorc) | bling_bit(BlingBit::DoubloonStrand) |
+                                    bling_bit(BlingBit::SapphirePendant) | bling_bit(BlingBit::Heartstone);
+
 bool has(uint32_t mask, BlingBit b) { return (mask & bling_bit(b)) != 0; }
 bool armored(const CombatantState& s, int bone) {
     return effective_bone_armor(s, static_cast<uint8_t>(bone)) != kArmorBareBone;
@@ -262,6 +269,15 @@ void forearm(BlingGroup& grp, uint32_t mask, float X, float Z, float s) {
     }
 }
 
+// One group as a still piece in frame f: its gems glow by the pulse g.
+template <class Fill>
+void bling_piece(MeshBatch& b, uint64_t key, const Transform& f, float body_scale, float g, Fill&& fill) {
+    b.add_still_piece(key, f, g, [&](const Transform& at, float gain) {
+        BlingGroup grp(b, at, body_scale, gain);
+        fill(grp);
+    });
+}
+
 }  // namespace
 
 float bling_gem_pulse(float time) { return 0.88f + 0.12f * sin_f(5.2f * time); }
@@ -277,13 +293,13 @@ void MeshBatch::add_vanity_bling(const SkeletonPose& pose, const CombatantState&
     const bool torso_view = first_person && first_person_torso != 0;
     if (!first_person) {
         if (visible(kBlingSkull)) {
-            BlingGroup grp(*this, pose.bones[kBlingSkull], body_scale, g);
-            head_group(grp, mask, !hide_head_gear && armored(state, kBlingSkull));
+            const bool helmeted = !hide_head_gear && armored(state, kBlingSkull);
+            bling_piece(*this, still_piece_key(StillPieceFamily::BlingHead, {mask & kHeadGroupBits, helmeted ? 1u : 0u}),
+                        pose.bones[kBlingSkull], body_scale, g, [&](BlingGroup& grp) { head_group(grp, mask, helmeted); });
         }
-        if (has(mask, BlingBit::Grillz) && visible(kBlingJaw)) {
-            BlingGroup grp(*this, pose.bones[kBlingJaw], body_scale, g);
-            lower_grillz(grp);
-        }
+        if (has(mask, BlingBit::Grillz) && visible(kBlingJaw))
+            bling_piece(*this, still_piece_key(StillPieceFamily::BlingJaw, {}), pose.bones[kBlingJaw], body_scale, g,
+                        [](BlingGroup& grp) { lower_grillz(grp); });
     }
     if ((!first_person || torso_view) && visible(kBlingRibcage)) {
         Transform f = pose.bones[kBlingRibcage];
@@ -299,22 +315,29 @@ void MeshBatch::add_vanity_bling(const SkeletonPose& pose, const CombatantState&
             z0 = -0.136f;
             w = 1.15f;
         }
-        BlingGroup grp(*this, f, body_scale, g);
-        neck_group(grp, mask, z0, w);
+        bling_piece(*this, still_piece_key(StillPieceFamily::BlingNeck, {mask & kNeckGroupBits, float_key_bits(z0), float_key_bits(w)}), f,
+                    body_scale, g, [&](BlingGroup& grp) { neck_group(grp, mask, z0, w); });
     }
     if ((!first_person || torso_view) && has(mask, BlingBit::JadeArmlets)) {
         for (int bone : kBlingUpperArms) {
             if (!visible(bone)) continue;
-            BlingGroup grp(*this, pose.bones[bone], body_scale, g);
-            armlet(grp, armored(state, bone) ? 0.056f : 0.034f, limb_s(bone));
+            const float a = armored(state, bone) ? 0.056f : 0.034f;
+            const float s = limb_s(bone);
+            bling_piece(*this, still_piece_key(StillPieceFamily::BlingArmlet, {float_key_bits(a), float_key_bits(s)}),
+                        pose.bones[bone], body_scale, g, [&](BlingGroup& grp) { armlet(grp, a, s); });
         }
     }
     if ((mask & kBlingForearmBits) != 0) {
         for (int bone : kBlingForearms) {
             if (!visible(bone)) continue;
             const bool a = armored(state, bone);
-            BlingGroup grp(*this, pose.bones[bone], body_scale, g);
-            forearm(grp, mask, a ? 0.05f : 0.036f, a ? 0.046f : 0.03f, limb_s(bone));
+            const float X = a ? 0.05f : 0.036f;
+            const float Z = a ? 0.046f : 0.03f;
+            const float s = limb_s(bone);
+            bling_piece(*this,
+                        still_piece_key(StillPieceFamily::BlingForearm,
+                                        {mask & kBlingForearmBits, float_key_bits(X), float_key_bits(Z), float_key_bits(s)}),
+                        pose.bones[bone], body_scale, g, [&](BlingGroup& grp) { forearm(grp, mask, X, Z, s); });
         }
     }
 }

@@ -6,6 +6,8 @@
 #include "client/mesh/vanity_cosmetics.h"
 #include "shared/base/float_math.h"
 
+#include <algorithm>
+
 namespace tw {
 
 namespace {
@@ -34,10 +36,17 @@ constexpr float kHatDegToRad = kPi / 180.0f;
 
 float hat_lerp(float a, float b, float t) { return a + (b - a) * t; }
 
+// The parts a build emits: the still ones, which move rigidly with the
+// hat frame, and the ones that move on the clock.
+enum HatParts : uint8_t { kHatStillParts = 1, kHatMovingParts = 2, kHatAllParts = 3 };
+
 struct HatFrame {
     MeshBatch& b;
     Transform f;
     float S;
+    uint8_t parts = kHatAllParts;
+    bool still() const { return (parts & kHatStillParts) != 0; }
+    bool moving() const { return (parts & kHatMovingParts) != 0; }
     void tube(const Vec3& a, const Vec3& e, float r0, float r1, const Vec3& col, int segs, float mat) {
         b.add_local_tube(f, a, e, r0, r1, col, segs, mat, 0.0f, true);
     }
@@ -54,12 +63,13 @@ void paper_cone(HatFrame& h, float time) {
     constexpr float kStep = 0.05375f;
     constexpr float kHeight = 0.215f;
     const Vec3 stripes[4] = {kHatRed, kHatCream, kHatRed, kHatCream};
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 4 && h.still(); ++i) {
         const float y0 = kStep * static_cast<float>(i);
         const float y1 = kStep * static_cast<float>(i + 1);
         h.tube({0.0f, y0, 0.0f}, {0.0f, y1, 0.0f}, hat_lerp(0.068f * h.S, 0.009f, y0 / kHeight),
                hat_lerp(0.068f * h.S, 0.009f, y1 / kHeight), stripes[i], 10, kHatClothMaterial);
     }
+    if (!h.moving()) return;
     h.ell({0.006f * sin_f(5.5f * time), 0.231f, 0.0f}, {0.022f, 0.021f, 0.022f}, {0.93f, 0.88f, 0.74f}, 5, 8,
           kHatSwayClothMaterial);
 }
@@ -67,6 +77,7 @@ void paper_cone(HatFrame& h, float time) {
 // Id 2: gold band with checks, a leaning striped cone and a swinging bell.
 void bell_cone(HatFrame& h, float time) {
     const float r = 0.075f * h.S;
+    if (h.still()) {
     h.tube({0.0f, -0.004f, 0.0f}, {0.0f, 0.018f, 0.0f}, 1.07f * r, 1.03f * r, kHatBellGold, 12, kHatMetalMaterial);
     for (int k = 0; k < 8; ++k) {
         const float a = 45.0f * kHatDegToRad * static_cast<float>(k);
@@ -80,6 +91,8 @@ void bell_cone(HatFrame& h, float time) {
         const float u1 = 0.2f * static_cast<float>(i + 1);
         h.tube(at(u0), at(u1), hat_lerp(r, 0.01f, u0), hat_lerp(r, 0.01f, u1), stripes[i], 12, kHatClothMaterial);
     }
+    }
+    if (!h.moving()) return;
     const float swing = 0.044f + 0.008f * sin_f(6.5f * time);
     h.tube({0.018f, 0.245f, 0.01f}, {swing, 0.227f, 0.02f}, 0.01f, 0.006f, kHatBellGold, 8, kHatMetalMaterial);
     h.ell({swing, 0.213f, 0.02f}, {0.017f, 0.018f, 0.017f}, kHatBellGold, 5, 8, kHatMetalMaterial);
@@ -102,6 +115,7 @@ constexpr HatPlumeSegment kHatPlume[5] = {
 // Id 3: silver coronet, purple spire with gold ribs, a plume and ribbons.
 void plumed_spire(HatFrame& h, float time) {
     const float r = 0.08f * h.S;
+    if (h.still()) {
     h.tube({0.0f, -0.004f, 0.0f}, {0.0f, 0.026f, 0.0f}, 1.08f * r, 1.04f * r, kHatSilver, 14, kHatMetalMaterial);
     for (int k = 0; k < 6; ++k) {
         const float a = 60.0f * kHatDegToRad * static_cast<float>(k);
@@ -117,6 +131,8 @@ void plumed_spire(HatFrame& h, float time) {
         h.tube({1.01f * r * c, 0.02f, 1.01f * r * s}, {0.012f * c, 0.279f, 0.012f * s}, 0.0055f, 0.0035f, kHatRibGold, 5,
                kHatMetalMaterial);
     }
+    }
+    if (h.moving()) {
     const float w = 0.012f * sin_f(4.8f * time);
     const float root = -0.0736f * h.S;
     Vec3 from{root, 0.038f, -0.012f};
@@ -129,13 +145,15 @@ void plumed_spire(HatFrame& h, float time) {
            kHatSwayClothMaterial);
     h.tube({0.012f, 0.275f, 0.01f}, {0.038f + w, 0.14f, 0.078f}, 0.007f, 0.004f, {0.88f, 0.72f, 0.28f}, 4,
            kHatSwayClothMaterial);
-    h.ell({0.0f, 0.299f, 0.0f}, {0.016f, 0.022f, 0.016f}, kHatRibGold, 5, 8, kHatMetalMaterial);
+    }
+    if (h.still()) h.ell({0.0f, 0.299f, 0.0f}, {0.016f, 0.022f, 0.016f}, kHatRibGold, 5, 8, kHatMetalMaterial);
 }
 
 // Id 4 and above: gold crown with points and gems, a dark cap with ribs, and
 // a spinning gem with three orbiting motes.
 void coven_crown(HatFrame& h, float time) {
     const float r = 0.085f * h.S;
+    if (h.still()) {
     h.tube({0.0f, -0.006f, 0.0f}, {0.0f, 0.034f, 0.0f}, 1.12f * r, 1.07f * r, kHatCrownGold, 16, kHatMetalMaterial);
     for (int k = 0; k < 6; ++k) {
         const float a = 60.0f * kHatDegToRad * static_cast<float>(k);
@@ -160,6 +178,8 @@ void coven_crown(HatFrame& h, float time) {
                {0.012f * cos_f(a + kRibTwist), 0.327f, 0.012f * sin_f(a + kRibTwist)}, 0.0055f, 0.003f, kHatCrownGold, 5,
                kHatMetalMaterial);
     }
+    }
+    if (!h.moving()) return;
     // The floating gem: tilted 20 degrees, then spun about +Y.
     h.box({0.0f, 0.361f, 0.0f}, yaw_turn(1.8f * time) * pitch_turn(20.0f * kHatDegToRad), {0.015f, 0.024f, 0.015f}, kHatCyan,
           true, kGlowMaterial);
@@ -172,16 +192,13 @@ void coven_crown(HatFrame& h, float time) {
     }
 }
 
-}  // namespace
-
-void MeshBatch::add_vanity_crown_hat(const Transform& skull, uint8_t crown_id, bool over_helmet, float time) {
-    if (crown_id == kCrownNone) return;
-    HatFrame h{*this, skull * Transform{over_helmet ? kHatOverHelmetOffset_m : kHatOffset_m, kHatTilt},
-          over_helmet ? kHatOverHelmetScale : 1.0f};
+// One hat's parts in frame f.
+void emit_hat(MeshBatch& b, const Transform& f, uint8_t crown_id, bool over_helmet, float time, uint8_t parts) {
+    HatFrame h{b, f, over_helmet ? kHatOverHelmetScale : 1.0f, parts};
     // Chin straps, gold under the grander hats.
     const Vec3 strap = crown_id > kCrownBellCone ? kHatGoldStrap : kHatLeatherStrap;
     for (float side : {-1.0f, 1.0f})
-        h.tube({side * 0.064f * h.S, 0.004f, -0.01f}, {side * 0.056f * h.S, -0.058f, -0.018f}, 0.0045f, 0.0038f, strap,
+        if (h.still()) h.tube({side * 0.064f * h.S, 0.004f, -0.01f}, {side * 0.056f * h.S, -0.058f, -0.018f}, 0.0045f, 0.0038f, strap,
                4, kHatClothMaterial);
     switch (crown_id) {
         case kCrownPaperCone: paper_cone(h, time); break;
@@ -189,6 +206,22 @@ void MeshBatch::add_vanity_crown_hat(const Transform& skull, uint8_t crown_id, b
         case kCrownPlumedSpire: plumed_spire(h, time); break;
         default: coven_crown(h, time); break;
     }
+}
+
+}  // namespace
+
+void MeshBatch::add_vanity_crown_hat(const Transform& skull, uint8_t crown_id, bool over_helmet, float time) {
+    if (crown_id == kCrownNone) return;
+    const Transform hat = skull * Transform{over_helmet ? kHatOverHelmetOffset_m : kHatOffset_m, kHatTilt};
+    if (piece_instance_batch == nullptr) {
+        emit_hat(*this, hat, crown_id, over_helmet, time, kHatAllParts);
+        return;
+    }
+    // The still parts as one piece, the moving ones as triangles.
+    const uint32_t id = std::min<uint32_t>(crown_id, kCrownCovenCrown);
+    add_still_piece(still_piece_key(StillPieceFamily::HatStill, {id, over_helmet ? 1u : 0u}), hat, 1.0f,
+                    [&](const Transform& at, float) { emit_hat(*this, at, crown_id, over_helmet, time, kHatStillParts); });
+    emit_hat(*this, hat, crown_id, over_helmet, time, kHatMovingParts);
 }
 
 }  // namespace tw

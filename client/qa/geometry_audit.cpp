@@ -281,6 +281,12 @@ void qa_run_live_mesh_scan(ClientApp& a) {
                                                     std::min<size_t>(bones.size(), render_diag::kBoneInstanceCapacity),
                                                     kBoneFloats, "BoneInstances", params, r, kBoneMaxScale);
     }
+    const PieceInstanceBatch& pieces = w.piece_instances;
+    if (!pieces.library_vertices.empty()) soup(pieces.library_vertices, pieces.library_vertices.size(), "PieceLibrary");
+    if (!pieces.packed.empty()) {
+        render_diag::scan_strided_instance_matrices(pieces.packed[0].m0, pieces.packed.size(), kInstanceFloats,
+                                                    "PieceInstances", params, r, kKitMaxScale);
+    }
 }
 
 std::string qa_build_diagnostics_json(ClientApp& a, std::string_view args) {

@@ -213,4 +213,102 @@ void BoneInstanceBatch::finalize(size_t capacity) {
     }
 }
 
+uint32_t PieceInstanceBatch::find(uint64_t key) const {
+    const auto it = index_.find(key);
+    return it == index_.end() ? kNoPiece : it->second;
+}
+
+uint32_t PieceInstanceBatch::add_piece(uint64_t key, const GpuVertex* verts, size_t count) {
+    count -= count % 3;
+    if (!has_library_room() || index_.count(key) != 0) return kNoPiece;
+    if (count == 0) {
+        index_.emplace(key, kEmptyPiece);
+        return kEmptyPiece;
+    }
+    if (library_vertices.size() + count > kPieceLibraryVertexCap) return kNoPiece;
+    PieceMesh m;
+    m.key = key;
+    m.first = static_cast<uint32_t>(library_vertices.size());
+    m.count = static_cast<uint32_t>(count);
+    float r2 = 0.0f;
+    for (size_t i = 0; i < count; ++i) r2 = std::max(r2, length_sq(Vec3{verts[i].pos[0], verts[i].pos[1], verts[i].pos[2]}));
+    m.radius = std::sqrt(r2);
+    library_vertices.insert(library_vertices.end(), verts, verts + count);
+    const uint32_t id = static_cast<uint32_t>(pieces.size());
+    pieces.push_back(m);
+    index_.emplace(key, id);
+    ++library_version;
+    return id;
+}
+
+void PieceInstanceBatch::refuse(uint64_t key) {
+    if (has_library_room()) index_.emplace(key, kRefusedPiece);
+}
+
+void PieceInstanceBatch::clear() {
+    instances.clear();
+    packed.clear();
+    ranges.clear();
+}
+
+bool PieceInstanceBatch::add_instance(uint32_t piece, const Vec3& position, const Quat& rotation, float scale,
+                                      const Vec3& tint) {
+    if (!has_room(1) || piece >= pieces.size()) return false;
+    PieceInstance p;
+    p.piece = piece;
+    pack_affine_rows(position, rotation, {scale, scale, scale}, p.data.m0, p.data.m1, p.data.m2);
+    p.data.tint[0] = tint.x;
+    p.data.tint[1] = tint.y;
+    p.data.tint[2] = tint.z;
+    p.data.tint[3] = 0.0f;
+    instances.push_back(p);
+    return true;
+}
+
+void PieceInstanceBatch::finalize() {
+    packed.clear();
+    ranges.clear();
+    // A counting sort by piece keeps each piece's instances in the order added.
+    starts_.assign(pieces.size() + 1, 0);
+    for (const PieceInstance& p : instances) ++starts_[p.piece + 1];
+    for (size_t i = 1; i < starts_.size(); ++i) starts_[i] += starts_[i - 1];
+    order_.resize(instances.size());
+    for (size_t i = 0; i < instances.size(); ++i) order_[starts_[instances[i].piece]++] = static_cast<uint32_t>(i);
+    packed.reserve(instances.size());
+    size_t i = 0;
+    while (i < order_.size()) {
+        const uint32_t piece = instances[order_[i]].piece;
+        PieceDrawRange r;
+        r.piece = piece;
+        r.first = static_cast<uint32_t>(packed.size());
+        Box box;
+        float scale = 0.0f;
+        for (; i < order_.size() && instances[order_[i]].piece == piece; ++i) {
+            const GpuInstanceData& d = instances[order_[i]].data;
+            packed.push_back(d);
+            box.add(translation(d));
+            scale = std::max({scale, length(Vec3{d.m0[0], d.m1[0], d.m2[0]}), length(Vec3{d.m0[1], d.m1[1], d.m2[1]}),
+                              length(Vec3{d.m0[2], d.m1[2], d.m2[2]})});
+        }
+        r.count = static_cast<uint32_t>(packed.size()) - r.first;
+        box.write(r.centre, r.radius, pieces[piece].radius * scale);
+        ranges.push_back(r);
+    }
+}
+
+GpuVertex expand_piece_vertex(const GpuVertex& v, const GpuInstanceData& d) {
+    GpuVertex out = v;
+    const float* rows[3] = {d.m0, d.m1, d.m2};
+    float n[3];
+    for (int r = 0; r < 3; ++r) {
+        const float* m = rows[r];
+        out.pos[r] = m[0] * v.pos[0] + m[1] * v.pos[1] + m[2] * v.pos[2] + m[3];
+        n[r] = m[0] * v.normal[0] + m[1] * v.normal[1] + m[2] * v.normal[2];
+        out.col[r] = v.col[r] * d.tint[r];
+    }
+    const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    for (int r = 0; r < 3; ++r) out.normal[r] = len > 0.0f ? n[r] / len : 0.0f;
+    return out;
+}
+
 }  // namespace tw

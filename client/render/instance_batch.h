@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 namespace tw {
@@ -93,6 +94,79 @@ public:
     std::vector<BoneDrawRange> level_ranges;
     std::vector<BoneDrawRange> bone_ranges;
 };
+
+// The still pieces a warrior wears (jewellery groups, the still parts of a
+// hat, armour and pet sculpts): each variant is built once in its own frame
+// into the library, uploaded once, and placed each frame by one instance
+// (the 3x4 frame and a tint the piece's colours are multiplied by).
+constexpr size_t kPieceInstanceCapacity = 16384;   // instances a frame, the GPU buffer's size
+constexpr size_t kPieceLibraryVertexCap = 262144;  // vertices of all pieces (13.6 MB)
+constexpr size_t kPieceLibraryPieceCap = 4096;
+// What find answers besides a piece index: the key was never built; its
+// build cannot be instanced (drawn as triangles each frame); it built nothing.
+constexpr uint32_t kNoPiece = 0xFFFFFFFFu;
+constexpr uint32_t kRefusedPiece = 0xFFFFFFFEu;
+constexpr uint32_t kEmptyPiece = 0xFFFFFFFDu;
+
+struct PieceMesh {
+    uint64_t key = 0;
+    uint32_t first = 0;    // in library_vertices
+    uint32_t count = 0;    // vertices, whole triangles
+    float radius = 0.0f;   // of the piece about its origin, metres
+};
+
+struct PieceDrawRange {
+    uint32_t piece = 0;
+    uint32_t first = 0;    // in packed
+    uint32_t count = 0;
+    float centre[3] = {0, 0, 0};
+    float radius = 0.0f;
+};
+
+struct PieceInstance {
+    uint32_t piece = 0;
+    GpuInstanceData data{};
+};
+
+class PieceInstanceBatch {
+public:
+    // The piece under key, or one of the three markers.
+    uint32_t find(uint64_t key) const;
+    // Whether another key can be recorded.
+    bool has_library_room() const { return index_.size() < kPieceLibraryPieceCap; }
+    // Stores a built piece (whole triangles only) under key and returns its
+    // index; an empty one is recorded as kEmptyPiece; kNoPiece (nothing kept)
+    // when the key is known or it would pass the library's caps.
+    uint32_t add_piece(uint64_t key, const GpuVertex* verts, size_t count);
+    // Records a key whose build cannot be instanced.
+    void refuse(uint64_t key);
+    // Drops the frame's instances; the library stays.
+    void clear();
+    // Whether another instance fits this frame's buffer.
+    bool has_room(size_t n) const { return instances.size() + n <= instance_capacity; }
+    // One placement of a stored piece: false (nothing added) when the frame's
+    // buffer is full or the piece is unknown.
+    bool add_instance(uint32_t piece, const Vec3& position, const Quat& rotation, float scale, const Vec3& tint);
+    // Groups the frame's instances by piece into packed and ranges.
+    void finalize();
+
+    std::vector<GpuVertex> library_vertices;
+    std::vector<PieceMesh> pieces;
+    uint64_t library_version = 0;  // bumps with every piece added: the GPU copy is stale
+    size_t instance_capacity = kPieceInstanceCapacity;
+    std::vector<PieceInstance> instances;
+    std::vector<GpuInstanceData> packed;
+    std::vector<PieceDrawRange> ranges;
+
+private:
+    std::unordered_map<uint64_t, uint32_t> index_;
+    std::vector<uint32_t> order_;  // kept between frames for its storage
+    std::vector<uint32_t> starts_;
+};
+
+// A piece instance's vertex moved by its instance: position and local
+// position as the GPU places them, normal turned, colour tinted.
+GpuVertex expand_piece_vertex(const GpuVertex& v, const GpuInstanceData& d);
 
 // The three matrix rows of rotation x scale with the position as fourth column.
 void pack_affine_rows(const Vec3& position, const Quat& rotation, const Vec3& scale, float m0[4], float m1[4],

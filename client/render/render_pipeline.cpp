@@ -554,6 +554,39 @@ bool RenderPipeline::upload_skeleton_meshes(SkeletonAssetLibrary& lib) {
     return true;
 }
 
+bool RenderPipeline::upload_still_pieces(const PieceInstanceBatch& pieces) {
+    pieces_ready = false;
+    if (pieces.pieces.empty() || pieces.packed.empty()) return false;
+    if (piece_verts.id == 0) {
+        // One index per library vertex: each piece is an index range.
+        std::vector<uint32_t> identity(kPieceLibraryVertexCap);
+        for (size_t i = 0; i < identity.size(); ++i) identity[i] = static_cast<uint32_t>(i);
+        gfx::BufferDesc d;
+        d.type = gfx::BufferType::Index;
+        d.data = {identity.data(), identity.size() * sizeof(uint32_t)};
+        d.label = "still-piece-indices";
+        piece_indices = gfx::make_buffer(d);
+        gfx::BufferDesc v;
+        v.usage = gfx::Usage::Dynamic;
+        v.size = kPieceLibraryVertexCap * sizeof(GpuVertex);
+        v.label = "still-piece-verts";
+        piece_verts = gfx::make_buffer(v);
+        piece_instances = stream_buffer(kPieceInstanceCapacity * sizeof(GpuInstanceData), "still-piece-instances");
+        if (piece_indices.id == 0 || piece_verts.id == 0 || piece_instances.id == 0) return false;
+    }
+    if (piece_library_version != pieces.library_version) {
+        const std::vector<GpuVertex>& lib = pieces.library_vertices;
+        if (!gfx::update_buffer(piece_verts, {lib.data(), lib.size() * sizeof(GpuVertex)})) return false;
+        piece_ranges.resize(pieces.pieces.size());
+        for (size_t i = 0; i < pieces.pieces.size(); ++i) piece_ranges[i] = {pieces.pieces[i].first, pieces.pieces[i].count};
+        piece_library_version = pieces.library_version;
+    }
+    const size_t n = std::min(pieces.packed.size(), kPieceInstanceCapacity);
+    if (!gfx::update_buffer(piece_instances, {pieces.packed.data(), n * sizeof(GpuInstanceData)})) return false;
+    pieces_ready = true;
+    return true;
+}
+
 bool RenderPipeline::upload_paver_meshes(const std::vector<GpuVertex>& verts, const std::vector<uint32_t>& indices,
                                          const std::vector<TemplateRange>& variants) {
     static const char* const kLabels[3] = {"road-paver-8var-verts", "road-paver-8var-indices", "road-paver-instances"};
@@ -674,11 +707,14 @@ void RenderPipeline::shutdown() {
     for (gfx::Buffer* b : {&dynamic_verts, &proxy_verts, &fx_verts, &fullscreen_tri, &kit_verts, &kit_indices,
                            &kit_instances, &skeleton_verts, &skeleton_indices, &bone_instances, &cave.buffer,
                            &static_arena.buffer, &buildings.buffer, &grass_verts, &grass_indices, &grass_instances,
-                           &rain_quad, &rain_instances}) {
+                           &rain_quad, &rain_instances, &piece_verts, &piece_indices, &piece_instances}) {
         gfx::destroy_buffer(*b);
         *b = {};
     }
     static_arena = buildings = cave = ArenaMesh{};
+    piece_ranges.clear();
+    piece_library_version = 0;
+    pieces_ready = false;
     dynamic_capacity = 0;
     initialized_ = false;
 }

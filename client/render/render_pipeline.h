@@ -162,6 +162,16 @@ public:
     std::array<std::array<MeshIndexRange, kKitDetailLevels>, kWorldKitLibraryKits> kit_level_ranges{};
     std::array<std::array<MeshIndexRange, kKitDetailLevels>, kSkeletonLibraryBones> bone_level_ranges{};
 
+    // The warriors' still pieces: their library copied whole when it has
+    // grown since the last copy (the buffers made on the first call), then
+    // the frame's packed instances. False (nothing drawn this frame) when a
+    // buffer cannot be made or a copy fails.
+    bool upload_still_pieces(const PieceInstanceBatch& pieces);
+    gfx::Buffer piece_verts, piece_indices, piece_instances;
+    std::vector<MeshIndexRange> piece_ranges;  // per piece of the copied library
+    uint64_t piece_library_version = 0;        // of the copy; 0: none yet
+    bool pieces_ready = false;                 // this frame's instances are in place
+
     void ensure_targets(int width, int height, float render_scale, int csm_tile_size, bool point_shadows,
                         int msaa_samples, bool bloom, bool gtao, bool sky_occlusion);
 

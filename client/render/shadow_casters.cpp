@@ -199,6 +199,10 @@ void plan_template_draws(const CasterScene& scene, const TemplateParts& parts, s
         for (const BoneDrawRange& r : scene.bones->level_ranges)
             add(kTemplateBones, r.bone * kKitDetailLevels + level_of(r.level), r.first, r.count,
                 kSkeletonLibraryBones * kKitDetailLevels, static_cast<uint32_t>(kBoneInstanceCapacity));
+    if (parts.pieces && scene.pieces != nullptr)
+        for (const PieceDrawRange& r : scene.pieces->ranges)
+            add(kTemplatePieces, static_cast<int>(r.piece), r.first, r.count, parts.piece_templates,
+                static_cast<uint32_t>(kPieceInstanceCapacity));
 }
 
 TemplateParts scene_template_parts(const RenderPipeline& rp, uint32_t mask) {
@@ -209,6 +213,8 @@ TemplateParts scene_template_parts(const RenderPipeline& rp, uint32_t mask) {
     p.underwater_templates = static_cast<int>(rp.underwater.ranges.size());
     p.kits = (mask & layers::kLayerKits) != 0 && rp.world_kits_uploaded;
     p.bones = (mask & layers::kLayerBones) != 0 && rp.skeleton_uploaded;
+    p.pieces = (mask & layers::kLayerBones) != 0 && rp.pieces_ready;
+    p.piece_templates = static_cast<int>(rp.piece_ranges.size());
     p.kit_instance_capacity = rp.kit_instance_capacity;
     return p;
 }
@@ -221,6 +227,7 @@ TemplateParts caster_template_parts(const RenderPipeline& rp, uint32_t mask, con
     // Bones cast into the sun cascades and the camera's prepass only, as the
     // warriors' triangles do (their ranges are sun-shadow-only).
     p.bones = p.bones && view.slot == nullptr && !view.sky_pass;
+    p.pieces = p.pieces && view.slot == nullptr && !view.sky_pass;
     // The prepass holds the levels the camera pass draws; the shadow maps
     // draw level 2.
     p.shadow_levels = !view.prepass;
@@ -240,6 +247,11 @@ void draw_template_draws(RenderPipeline& rp, const std::vector<TemplateDraw>& dr
             b.vertex_buffer = set.verts;
             b.index_buffer = set.indices;
             b.instance_buffer = set.instances;
+        } else if (d.set == kTemplatePieces) {
+            r = rp.piece_ranges[static_cast<size_t>(d.templ)];
+            b.vertex_buffer = rp.piece_verts;
+            b.index_buffer = rp.piece_indices;
+            b.instance_buffer = rp.piece_instances;
         } else {
             const bool kits = d.set == kTemplateKits;
             const auto& ranges = kits ? rp.kit_level_ranges[static_cast<size_t>(d.templ / kKitDetailLevels)]

@@ -78,6 +78,7 @@ struct CasterScene {
     int dynamic_vertex_count = 0;
     const InstanceBatch* kits = nullptr;
     const BoneInstanceBatch* bones = nullptr;
+    const PieceInstanceBatch* pieces = nullptr;
     uint32_t layer_mask = render_diag::kAllRenderLayers;
     float wind[3] = {0, 0, 0};  // direction x, z, strength
     float time_s = 0.0f;
@@ -103,11 +104,15 @@ struct TemplateDraw {
     uint32_t count = 0;
     bool operator==(const TemplateDraw&) const = default;
 };
-enum TemplateSet : int { kTemplatePavers = 0, kTemplateUnderwater = 1, kTemplateKits = 2, kTemplateBones = 3 };
+enum TemplateSet : int {
+    kTemplatePavers = 0, kTemplateUnderwater = 1, kTemplateKits = 2, kTemplateBones = 3, kTemplatePieces = 4
+};
 struct TemplateParts {
     bool pavers = false, kelp = false, fish = false;
     int paver_templates = 0, underwater_templates = 0;
     bool kits = false, bones = false;
+    bool pieces = false;  // the warriors' still pieces, drawn with the bones
+    int piece_templates = 0;
     bool shadow_levels = false;  // shadow maps: every kit and bone at level 2
     size_t kit_instance_capacity = 0;
 };

@@ -336,6 +336,8 @@ CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPa
             const size_t body_first = batch.vertices.size();
             const bool bone_counts = in.spans != nullptr && batch.bone_instance_batch != nullptr;
             const BoneListCounts bones_before = bone_counts ? batch.bone_instance_batch->capture_checkpoint() : BoneListCounts{};
+            const PieceInstanceBatch* pieces = batch.piece_instance_batch;
+            const uint32_t pieces_before = pieces != nullptr ? static_cast<uint32_t>(pieces->instances.size()) : 0;
             const uint8_t primitives = batch.force_primitive_meshes;
             if (far) batch.force_primitive_meshes = 1;
             batch.add_skeleton(pose, placed, local && in.first_person, pass_hit_flash(in, rec.entity_id), local);
@@ -346,6 +348,8 @@ CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPa
                                static_cast<uint32_t>(body_first), static_cast<uint32_t>(batch.vertices.size() - body_first)};
                 span.bones_before = bones_before;
                 span.bones_after = bone_counts ? batch.bone_instance_batch->capture_checkpoint() : bones_before;
+                span.pieces_before = pieces_before;
+                span.pieces_after = pieces != nullptr ? static_cast<uint32_t>(pieces->instances.size()) : pieces_before;
                 in.spans->push_back(span);
             }
             // The worker record carries the load's kind only: a named load counts as carried.

@@ -307,6 +307,8 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     // uploaded; bones choose their detail by distance from last frame's eye.
     b.instance_batch = in.kit_instancing ? &st.kit_instances : nullptr;
     b.bone_instance_batch = in.bone_instancing ? &st.bone_instances : nullptr;
+    st.piece_instances.clear();
+    b.piece_instance_batch = in.still_pieces && !st.pieces_failed ? &st.piece_instances : nullptr;
     b.lod_origin = st.matrices.eye;
     st.warriors_drawn = 0;
     st.local_known = false;
@@ -614,6 +616,8 @@ void upload_instances(WorldFrameState& st, RenderPipeline& rp) {
     const std::vector<GpuBoneInstance>& bones = st.bone_instances.packed;
     if (!bones.empty() && rp.bone_instances.id != 0)
         gfx::update_buffer(rp.bone_instances, {bones.data(), bones.size() * sizeof(GpuBoneInstance)});
+    st.piece_instances.finalize();
+    if (!rp.upload_still_pieces(st.piece_instances) && !st.piece_instances.packed.empty()) st.pieces_failed = true;
 }
 
 }  // namespace
@@ -674,6 +678,7 @@ void submit_world_frame(WorldFrameState& st, const WorldFrameInputs& in, RenderP
     f.scene.fish_count = s.underwater_draw.fish;
     f.scene.kits = &st.kit_instances;
     f.scene.bones = &st.bone_instances;
+    f.scene.pieces = &st.piece_instances;
     record_frame(rp, f, profiler, log);
     timer.lap(WorldPhase::Passes);
     ++st.frames;
@@ -724,6 +729,15 @@ std::vector<uint8_t> capture_mesh_bytes(const WorldFrameState& st, int width, in
                     each(list[i], t.lod_verts[l], t.lod_indices[l]);
             }
     };
+    // Each still-piece instance the span added, with its piece.
+    const PieceInstanceBatch& pieces = st.piece_instances;
+    const auto for_span_pieces = [&](const DrawnSpan& s, auto&& each) {
+        const size_t end = std::min<size_t>(s.pieces_after, pieces.instances.size());
+        for (size_t i = std::min<size_t>(s.pieces_before, end); i < end; ++i) {
+            const PieceInstance& p = pieces.instances[i];
+            if (p.piece < pieces.pieces.size()) each(pieces.pieces[p.piece], p.data);
+        }
+    };
     for (const DrawnSpan& s : st.fx.drawn_spans) {
         const size_t end = std::min<size_t>(static_cast<size_t>(s.first) + s.count, st.batch.vertices.size());
         const size_t first = std::min<size_t>(s.first, end);
@@ -733,6 +747,7 @@ std::vector<uint8_t> capture_mesh_bytes(const WorldFrameState& st, int width, in
             count += indices.size() - indices.size() % 3;
             (void)verts;
         });
+        for_span_pieces(s, [&](const PieceMesh& m, const GpuInstanceData&) { count += m.count; });
         put_u32(static_cast<uint32_t>(s.kind));
         put_u32(static_cast<uint32_t>(count));
         for (size_t i = first; i < end; ++i) put(st.batch.vertices[i].pos, sizeof(float) * 3);
@@ -748,6 +763,10 @@ std::vector<uint8_t> capture_mesh_bytes(const WorldFrameState& st, int width, in
                 }
                 put(w, sizeof w);
             }
+        });
+        for_span_pieces(s, [&](const PieceMesh& m, const GpuInstanceData& d) {
+            for (uint32_t v = m.first; v < m.first + m.count; ++v)
+                put(expand_piece_vertex(pieces.library_vertices[v], d).pos, sizeof(float) * 3);
         });
     }
     return out;

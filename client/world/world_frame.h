@@ -69,6 +69,7 @@ struct WorldFrameInputs {
     // Kit meshes and rigid bones go in as instances (their meshes are uploaded).
     bool kit_instancing = false;
     bool bone_instancing = false;
+    bool still_pieces = false;  // warriors' still pieces go in as instances
     uint64_t region_key = 0;         // changes with the region (and each arrival in it)
     // The command view: its camera glide (given the warrior camera's eye and
     // target, leaves the frame's), its far plane, and what it adds to the
@@ -122,6 +123,11 @@ struct WorldFrameState {
     // filled by the builders, packed and uploaded once per frame.
     InstanceBatch kit_instances;
     BoneInstanceBatch bone_instances;
+    // The warriors' still pieces: the library kept across frames, the
+    // instances refilled each frame. After a failed upload the pieces go
+    // back to triangles for good.
+    PieceInstanceBatch piece_instances;
+    bool pieces_failed = false;
     InterimWorldCache interim_world;  // what the interim world builders keep across frames
     CombatantPassState combatants;
     WorldSoundQueue sounds;  // the frame's world sounds, played when the frame is built

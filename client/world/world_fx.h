@@ -144,6 +144,8 @@ struct DrawnSpan {
     // The bone instance lists' lengths before and after the span (equal
     // when its bones went in as triangles).
     BoneListCounts bones_before{}, bones_after{};
+    // The still-piece instances the span added: [pieces_before, pieces_after).
+    uint32_t pieces_before = 0, pieces_after = 0;
 };
 
 struct WorldFxState {

@@ -25,6 +25,7 @@
 #include "client/world/hub_test_scene.h"
 #include "shared/base/float_math.h"
 #include "shared/character/weapons.h"
+#include "shared/protocol/pet_perch_slot.h"
 #include "shared/world/building_spec.h"
 
 #include <algorithm>
@@ -80,6 +81,7 @@ constexpr Variant kVariants[] = {
     {"armed5", 0, false, 0.0f, false, true, false, 5},
     {"armed6", 0, false, 0.0f, false, true, false, 6},
     {"props", 0, false, 0.0f, false, true, false, 7},
+    {"dressed", 0, false, 0.0f, false, true, false, 8},
     // Three buildings drawn from their specs before the camera (a port-town
     // tavern, one whose frame is rising, one battered and burning), with
     // their triangles, and without them.
@@ -178,6 +180,18 @@ bool screen_pixel(const tw::Mat4& view_proj, const tw::Vec3& p, int w, int h, in
     return true;
 }
 
+// A span of the batch from `first` on, with the still-piece instances added
+// since `piece_first` (the pieces of a warrior or a sculpt are drawn as instances).
+uint32_t piece_count(const tw::MeshBatch& b) {
+    return b.piece_instance_batch != nullptr ? static_cast<uint32_t>(b.piece_instance_batch->instances.size()) : 0;
+}
+tw::DrawnSpan span_since(const tw::MeshBatch& b, tw::DrawnSpanKind kind, size_t first, uint32_t piece_first) {
+    tw::DrawnSpan s{kind, static_cast<uint32_t>(first), static_cast<uint32_t>(b.vertices.size() - first)};
+    s.pieces_before = piece_first;
+    s.pieces_after = piece_count(b);
+    return s;
+}
+
 void init() {
     if (!tw::gfx::setup(tw::gfx::Desc{})) {
         g_run.failed = true;
@@ -232,6 +246,10 @@ constexpr ShowcaseWarrior kShowcaseWarriors[kShowcaseRows][kShowcaseRowLength] =
      {tw::kWeaponGrapplingHook, 0, 0},
      {tw::kWeaponJoustingLance, 0, 0}},
 };
+// The dressed row: the first row's arms, each warrior with a hat (ids 1-4),
+// jewellery and two pets.
+constexpr int kShowcaseDressed = 8;
+constexpr uint32_t kShowcaseBling[kShowcaseRowLength] = {0x7FFFu, 0x1E07u, 0x21E0u, 0x4718u};
 constexpr float kShowcaseDistance_m = 3.2f, kShowcaseSpacing_m = 0.9f, kShowcaseYaw = 2.6f;
 // Loose props on a plane 3 m before the eye: a loot crate, a round shield, a
 // dropped halberd and a skull.
@@ -245,9 +263,10 @@ void add_showcase(tw::MeshBatch& b, int which, std::vector<tw::DrawnSpan>& spans
     const Run& run = g_run;
     const tw::Vec3 ahead = tw::normalize_or_zero(run.look - run.eye);
     const tw::Vec3 side = tw::normalize_or_zero(tw::cross(ahead, tw::Vec3{0.0f, 1.0f, 0.0f}));
+    uint32_t piece_first = piece_count(b);
     const auto span = [&](uint32_t i, size_t first) {
-        spans.push_back({static_cast<tw::DrawnSpanKind>(kShowcaseKindFirst + i), static_cast<uint32_t>(first),
-                         static_cast<uint32_t>(b.vertices.size() - first)});
+        spans.push_back(span_since(b, static_cast<tw::DrawnSpanKind>(kShowcaseKindFirst + i), first, piece_first));
+        piece_first = piece_count(b);
     };
     if (which == kShowcaseProps) {
         constexpr int kPropCount = 4;
@@ -266,8 +285,9 @@ void add_showcase(tw::MeshBatch& b, int which, std::vector<tw::DrawnSpan>& spans
         return;
     }
     const tw::Vec3 centre = run.eye + ahead * kShowcaseDistance_m;
+    const bool dressed = which == kShowcaseDressed;
     for (int i = 0; i < kShowcaseRowLength; ++i) {
-        const ShowcaseWarrior& w = kShowcaseWarriors[which - 1][i];
+        const ShowcaseWarrior& w = kShowcaseWarriors[dressed ? 0 : which - 1][i];
         tw::CombatantState s;
         s.entity_id = 700 + static_cast<uint64_t>(i);
         s.pos = centre + side * (kShowcaseSpacing_m * (static_cast<float>(i) - 0.8f)) - tw::Vec3{0.0f, 0.55f, 0.0f};
@@ -277,10 +297,17 @@ void add_showcase(tw::MeshBatch& b, int which, std::vector<tw::DrawnSpan>& spans
         s.offhand = w.offhand;
         s.martial_flags = w.style_word;
         s.ranged_quiver_count = 12;
+        const auto k = static_cast<uint8_t>(i);
+        if (dressed) {
+            // A pet on each shoulder: the perch slots' species 0-5.
+            s.companion_bytes[2] = static_cast<uint8_t>(tw::kPerchPresent | (2 * k) % 6);
+            s.companion_bytes[4] = static_cast<uint8_t>(tw::kPerchPresent | (2 * k + 1) % 6);
+        }
         const tw::SkeletonPose pose = tw::evaluate_skeleton_pose(s, tw::ReraTuning{});
-        const tw::SkeletonBodyInputs in{.pose = pose, .state = s, .body_scale = 1.0f,
-                                        .bone_colour = {1.0f, 0.25f, 0.15f}, .eye_colour = {0.98f, 0.44f, 0.1f},
-                                        .vertex_budget = b.vertex_budget};
+        tw::SkeletonBodyInputs in{.pose = pose, .state = s, .body_scale = 1.0f,
+                                  .bone_colour = {1.0f, 0.25f, 0.15f}, .eye_colour = {0.98f, 0.44f, 0.1f},
+                                  .vertex_budget = b.vertex_budget};
+        if (dressed) in.cosmetics = {.crown_id = static_cast<uint8_t>(1 + k), .bling_mask = kShowcaseBling[i], .display = true};
         const size_t first = b.vertices.size();
         tw::emit_skeleton_body(b, in, true, false, false);
         span(static_cast<uint32_t>(i), first);
@@ -295,6 +322,7 @@ void draw(const Variant& v, double t) {
                                                     r.rp.dynamic_capacity, r.rp.sample_count);
     in.camera_yaw = r.yaw;
     in.camera_pitch = r.pitch;
+    in.still_pieces = r.libraries;
     if (r.free_camera) {
         in.camera_blend = [](tw::Vec3& eye, tw::Vec3& target) {
             eye = g_run.eye;
@@ -320,8 +348,10 @@ void draw(const Variant& v, double t) {
             const tw::Vec3 ahead = tw::normalize_or_zero(run.look - run.eye);
             const tw::Vec3 side = tw::normalize_or_zero(tw::cross(ahead, tw::Vec3{0.0f, 1.0f, 0.0f}));
             const tw::Vec3 centre = run.eye + ahead * 4.0f;
-            const auto span = [&b](tw::DrawnSpanKind kind, size_t first) {
-                library_spans.push_back({kind, static_cast<uint32_t>(first), static_cast<uint32_t>(b.vertices.size() - first)});
+            uint32_t piece_first = piece_count(b);
+            const auto span = [&b, &piece_first](tw::DrawnSpanKind kind, size_t first) {
+                library_spans.push_back(span_since(b, kind, first, piece_first));
+                piece_first = piece_count(b);
             };
             size_t first = b.vertices.size();
             b.add_sculpted_kit_mesh(tw::WorldKitId::TombstoneGothic, tw::Transform{centre - side * 1.0f - tw::Vec3{0, 0.4f, 0}, {}},

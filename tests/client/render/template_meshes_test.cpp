@@ -311,6 +311,7 @@ TEST(TemplateDraws, KitsAndBonesByLevelAndAtLevelTwoForCasters) {
 TEST(TemplateDraws, CasterViewsDrawBonesLikeTheWarriorsTriangles) {
     RenderPipeline rp;
     rp.world_kits_uploaded = rp.skeleton_uploaded = true;
+    rp.pieces_ready = true;
     const ShadowAtlasSlot slot;
     struct Case {
         const char* name;
@@ -332,9 +333,34 @@ TEST(TemplateDraws, CasterViewsDrawBonesLikeTheWarriorsTriangles) {
         v.prepass = c.prepass;
         const TemplateParts p = caster_template_parts(rp, render_diag::kAllRenderLayers, v);
         EXPECT_EQ(p.bones, c.bones);
+        EXPECT_EQ(p.pieces, c.bones);  // the warriors' still pieces cast as their bones do
         EXPECT_EQ(p.shadow_levels, c.shadow_levels);
         EXPECT_TRUE(p.kits);
     }
+}
+
+// Still pieces: one draw per piece range, clamped to the instance buffer;
+// nothing for a piece the uploaded library does not hold, nor before the
+// frame's instances are in place.
+TEST(TemplateDraws, StillPieceRangesClampedToTheirBuffer) {
+    PieceInstanceBatch pieces;
+    pieces.ranges = {{0, 0, 10}, {1, 10, 5}, {2, 15, 3}, {1, static_cast<uint32_t>(kPieceInstanceCapacity) - 2, 9}};
+    CasterScene sc;
+    sc.pieces = &pieces;
+    TemplateParts parts;
+    parts.pieces = true;
+    parts.piece_templates = 2;
+    std::vector<TemplateDraw> d;
+    plan_template_draws(sc, parts, d);
+    const uint32_t tail = static_cast<uint32_t>(kPieceInstanceCapacity) - 2;
+    EXPECT_EQ(d, (std::vector<TemplateDraw>{{kTemplatePieces, 0, 0, 10}, {kTemplatePieces, 1, 10, 5},
+                                            {kTemplatePieces, 1, tail, 2}}));
+    RenderPipeline rp;
+    rp.piece_ranges.resize(2);
+    EXPECT_FALSE(scene_template_parts(rp, render_diag::kAllRenderLayers).pieces);
+    rp.pieces_ready = true;
+    EXPECT_TRUE(scene_template_parts(rp, render_diag::kAllRenderLayers).pieces);
+    EXPECT_FALSE(scene_template_parts(rp, render_diag::kAllRenderLayers & ~render_diag::kLayerBones).pieces);
 }
 
 }  // namespace

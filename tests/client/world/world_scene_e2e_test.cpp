@@ -177,9 +177,9 @@ TEST(WorldScene, RecordsAndLibraryMeshesAreTheSilhouettesOfTheirOwnTriangles) {
     const SceneRun s = run_scene("records", {"--tier", "0", "--extras", "1", "--warriors", "1", "--bakes", "0",
                                              "--libraries", "1", "--size", "320x180", "--at", "-41.6,-20", "--eye",
                                              "-41.1,32.2,-21.5", "--look", "-41.1,31.0,-27.5", "--variants",
-                                             "records,norecords,libmeshes,nolibmeshes,armed1,armed2,armed3,armed4,armed5,armed6,props"});
+                                             "records,norecords,libmeshes,nolibmeshes,armed1,armed2,armed3,armed4,armed5,armed6,props,dressed"});
     ASSERT_TRUE(s.why.empty()) << s.why;
-    ASSERT_EQ(s.shots.size(), 11u) << s.run.log;
+    ASSERT_EQ(s.shots.size(), 12u) << s.run.log;
     constexpr uint32_t kProjectile = 3, kBarrier = 4, kKitMesh = 5, kArmorSculpt = 6;
     constexpr int kDelta = 24;
     struct Case {
@@ -210,8 +210,8 @@ TEST(WorldScene, RecordsAndLibraryMeshesAreTheSilhouettesOfTheirOwnTriangles) {
         EXPECT_GE(r.drawn_inside(), 0.9) << c.name;
         EXPECT_GE(r.drawn_near_any(), 0.95) << c.name << ": drawn where no captured triangle lies";
     }
-    // Armed warriors, one for each weapon, in six rows of four, and four
-    // loose props: each is the silhouette of its own triangles, the others
+    // Armed warriors, one for each weapon, in six rows of four, four loose
+    // props, and four warriors with hats, jewellery and pets: each is the silhouette of its own triangles, the others
     // of its shot counting as explained where they overlap it.
     constexpr uint32_t kShowcaseKindFirst = 16;
     const struct {
@@ -219,7 +219,7 @@ TEST(WorldScene, RecordsAndLibraryMeshesAreTheSilhouettesOfTheirOwnTriangles) {
         int count;
         int min_pixels;
     } showcases[] = {{"armed1", 4, 150}, {"armed2", 4, 150}, {"armed3", 4, 150}, {"armed4", 4, 150},
-                     {"armed5", 4, 150}, {"armed6", 4, 150}, {"props", 4, 60}};
+                     {"armed5", 4, 150}, {"armed6", 4, 150}, {"props", 4, 60}, {"dressed", 4, 150}};
     for (const auto& sc : showcases) {
         test::CaptureMeshes m;
         std::string why;

@@ -1,0 +1,288 @@
+// Still pieces: the instanced route draws the triangles the direct route
+// draws, falls back to triangles when it cannot instance, rolls back with
+// the batch and, once warm, touches no heap.
+#include "client/mesh/mesh_batch.h"
+#include "client/mesh/vanity_cosmetics.h"
+#include "shared/character/skeleton_pose.h"
+#include "shared/protocol/combatant_fields.h"
+#include "shared/protocol/pet_perch_slot.h"
+#include "tests/client/mesh/mesh_test_support.h"
+#include "tests/support/counting_new.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace tw {
+namespace {
+
+// A warrior in armour on every bone with pets on both shoulders, turned and
+// away from the origin; dressed, also a hat and jewellery.
+CombatantState warrior(uint8_t k, bool dressed) {
+    CombatantState s;
+    s.entity_id = 500 + k;
+    s.custom_class = 1;
+    s.main_weapon = static_cast<uint8_t>(k % 24);
+    s.offhand = static_cast<uint8_t>(k % 5);
+    s.pos = {3.0f + 1.7f * k, 0.4f, -6.0f - 0.9f * k};
+    s.yaw = 0.9f + 1.3f * k;
+    s.vel = {0.0f, 0.0f, -0.8f};
+    cf::gait_phase(s) = 0.37f * static_cast<float>(k + 1);
+    s.worn_armor = 0xFFF;
+    cf::crown_wire_id(s) = dressed ? static_cast<uint8_t>(1 + k % 4) : 0;
+    if (dressed) cf::bling_mask(s) = k % 2 == 0 ? 0x7FFFu : (1u << (k % 15)) | (1u << ((k + 7) % 15));
+    s.companion_bytes[2] = static_cast<uint8_t>(kPerchPresent | (k % 6));
+    s.companion_bytes[4] = static_cast<uint8_t>(kPerchPresent | ((k + 3) % 6));
+    return s;
+}
+
+struct Frame {
+    MeshBatch batch;
+    InstanceBatch kits;
+    BoneInstanceBatch bones;
+    PieceInstanceBatch pieces;
+    explicit Frame(bool still_pieces) {
+        batch.own_skeleton_library.load();
+        batch.own_kit_library.load();
+        batch.instance_batch = &kits;
+        batch.bone_instance_batch = &bones;
+        if (still_pieces) batch.piece_instance_batch = &pieces;
+    }
+    void draw(const std::vector<CombatantState>& crowd, float clock) {
+        kits.clear();
+        bones.seed_from_static({});
+        pieces.clear();
+        batch.reset();
+        batch.record_shadow_ranges = 1;
+        batch.detail_tier = kGfxTierLow;
+        batch.vertex_budget = 2'000'000;
+        batch.clock = clock;
+        batch.reset_combatant_pass();
+        near.clear();
+        for (const CombatantState& s : crowd) near.emplace_back(length_sq(s.pos), s.entity_id);
+        batch.begin_combatant_pass(static_cast<int>(crowd.size()), false, near, kHeroRadius_m);
+        const ReraTuning tuning;
+        for (const CombatantState& s : crowd) batch.add_skeleton(evaluate_skeleton_pose(s, tuning), s, false, 0.0f, false);
+        pieces.finalize();
+    }
+    // The batch's triangles, then every packed instance's piece expanded.
+    std::vector<GpuVertex> drawn() const {
+        std::vector<GpuVertex> out = batch.vertices;
+        for (const PieceDrawRange& r : pieces.ranges) {
+            const PieceMesh& m = pieces.pieces[r.piece];
+            for (uint32_t i = r.first; i < r.first + r.count; ++i)
+                for (uint32_t v = m.first; v < m.first + m.count; ++v)
+                    out.push_back(expand_piece_vertex(pieces.library_vertices[v], pieces.packed[i]));
+        }
+        return out;
+    }
+    std::vector<std::pair<float, uint64_t>> near;
+};
+
+bool near_vec(const float* a, const float* b, int n, float tol) {
+    for (int i = 0; i < n; ++i)
+        if (!(std::fabs(a[i] - b[i]) <= tol)) return false;
+    return true;
+}
+
+bool same_vertex(const GpuVertex& a, const GpuVertex& b) {
+    const Vec3 na = normalize_or_zero(mesh_test::normal_of(a)), nb = normalize_or_zero(mesh_test::normal_of(b));
+    return near_vec(a.pos, b.pos, 3, 2e-5f) && near_vec(&na.x, &nb.x, 3, 2e-4f) && near_vec(a.col, b.col, 3, 1e-6f) &&
+           a.col[3] == b.col[3] && near_vec(a.local_pos, b.local_pos, 3, 2e-5f);
+}
+
+// Whether both lists hold the same triangles, in any order, within the
+// tolerances of same_vertex; the first unmatched triangle's index when not.
+long unmatched_triangle(const std::vector<GpuVertex>& want, const std::vector<GpuVertex>& got) {
+    if (want.size() != got.size() || want.size() % 3 != 0) return -2;
+    std::vector<char> used(want.size() / 3, 0);
+    size_t hint = 0;
+    for (size_t t = 0; t < got.size() / 3; ++t) {
+        bool found = false;
+        for (size_t k = 0; k < used.size() && !found; ++k) {
+            const size_t w = (hint + k) % used.size();
+            if (used[w] || !same_vertex(want[3 * w], got[3 * t]) || !same_vertex(want[3 * w + 1], got[3 * t + 1]) ||
+                !same_vertex(want[3 * w + 2], got[3 * t + 2]))
+                continue;
+            used[w] = 1;
+            hint = w + 1;
+            found = true;
+        }
+        if (!found) return static_cast<long>(t);
+    }
+    return -1;
+}
+
+std::vector<CombatantState> crowd(int n, bool dressed) {
+    std::vector<CombatantState> out;
+    for (int i = 0; i < n; ++i) out.push_back(warrior(static_cast<uint8_t>(i), dressed));
+    return out;
+}
+
+// Per colour and material: the vertex count and the centroid of the
+// positions. Tubes set their ring basis in world space, so an instanced
+// tube is the direct one rolled about its axis: the same rings, whose
+// centroids stay put, in other facets.
+struct Group {
+    float key[4];
+    size_t count = 0;
+    double sum[3] = {0, 0, 0};
+};
+std::vector<Group> groups(const std::vector<GpuVertex>& v) {
+    std::vector<Group> out;
+    for (const GpuVertex& g : v) {
+        Group* at = nullptr;
+        for (Group& o : out)
+            if (near_vec(o.key, g.col, 4, 1e-6f)) at = &o;
+        if (!at) {
+            out.push_back(Group{{g.col[0], g.col[1], g.col[2], g.col[3]}});
+            at = &out.back();
+        }
+        ++at->count;
+        for (int i = 0; i < 3; ++i) at->sum[i] += g.pos[i];
+    }
+    return out;
+}
+
+void expect_same_groups(const std::vector<GpuVertex>& want, const std::vector<GpuVertex>& got, const char* what) {
+    const std::vector<Group> a = groups(want), b = groups(got);
+    ASSERT_EQ(a.size(), b.size()) << what;
+    for (const Group& g : a) {
+        const Group* m = nullptr;
+        for (const Group& o : b)
+            if (near_vec(o.key, g.key, 4, 1e-6f)) m = &o;
+        ASSERT_NE(m, nullptr) << what << " colour " << g.key[0] << " material " << g.key[3];
+        ASSERT_EQ(m->count, g.count) << what << " material " << g.key[3];
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(m->sum[i] / static_cast<double>(m->count), g.sum[i] / static_cast<double>(g.count), 1e-4)
+                << what << " material " << g.key[3];
+    }
+}
+
+TEST(StillPieces, SculptInstancesExpandToTheDirectTriangles) {
+    const std::vector<CombatantState> c = crowd(4, false);
+    auto direct = std::make_unique<Frame>(false);
+    auto instanced = std::make_unique<Frame>(true);
+    // Two clocks: the second frame places the pieces the first one built.
+    for (float clock : {0.4f, 2.9f}) {
+        direct->draw(c, clock);
+        instanced->draw(c, clock);
+        // The two pets of each; the armour is primitives at the lowest tier.
+        ASSERT_EQ(instanced->pieces.instances.size(), c.size() * 2) << clock;
+        EXPECT_LT(instanced->batch.vertices.size(), direct->batch.vertices.size()) << clock;
+        EXPECT_EQ(unmatched_triangle(direct->batch.vertices, instanced->drawn()), -1) << clock;
+    }
+}
+
+TEST(StillPieces, JewelleryAndHatPiecesKeepTheirSurfacesAndGlow) {
+    const std::vector<CombatantState> c = crowd(4, true);
+    auto direct = std::make_unique<Frame>(false);
+    auto instanced = std::make_unique<Frame>(true);
+    for (float clock : {0.4f, 2.9f}) {
+        direct->draw(c, clock);
+        instanced->draw(c, clock);
+        expect_same_groups(direct->batch.vertices, instanced->drawn(), "dressed");
+    }
+}
+
+TEST(StillPieces, FullInstanceBufferFallsBackToTriangles) {
+    const std::vector<CombatantState> c = crowd(2, false);
+    auto direct = std::make_unique<Frame>(false);
+    auto instanced = std::make_unique<Frame>(true);
+    direct->draw(c, 1.0f);
+    instanced->draw(c, 1.0f);  // builds the library
+    const size_t all = instanced->pieces.instances.size();
+    for (size_t cap : {size_t{0}, size_t{1}, all / 2}) {
+        instanced->pieces.instance_capacity = cap;
+        instanced->draw(c, 1.0f);
+        EXPECT_LE(instanced->pieces.instances.size(), cap);
+        EXPECT_EQ(unmatched_triangle(direct->batch.vertices, instanced->drawn()), -1) << cap;
+    }
+}
+
+TEST(StillPieces, LibraryCapsEmptyAndRefusedPieces) {
+    PieceInstanceBatch lib;
+    std::vector<GpuVertex> tri(3);
+    tri[1].pos[0] = 1.0f;
+    tri[2].pos[1] = 2.0f;
+    // A trailing partial triangle is dropped; the radius reaches the farthest vertex.
+    std::vector<GpuVertex> four = tri;
+    four.push_back(GpuVertex{});
+    const uint32_t a = lib.add_piece(1, four.data(), four.size());
+    ASSERT_EQ(a, 0u);
+    EXPECT_EQ(lib.pieces[a].count, 3u);
+    EXPECT_FLOAT_EQ(lib.pieces[a].radius, 2.0f);
+    EXPECT_EQ(lib.add_piece(1, tri.data(), tri.size()), kNoPiece);  // a known key is not rebuilt
+    EXPECT_EQ(lib.add_piece(2, tri.data(), 2), kEmptyPiece);
+    EXPECT_EQ(lib.find(2), kEmptyPiece);
+    lib.refuse(3);
+    EXPECT_EQ(lib.find(3), kRefusedPiece);
+    EXPECT_EQ(lib.find(4), kNoPiece);
+    // Past the vertex cap nothing is kept.
+    std::vector<GpuVertex> big(kPieceLibraryVertexCap);
+    EXPECT_EQ(lib.add_piece(5, big.data(), big.size()), kNoPiece);
+    EXPECT_EQ(lib.find(5), kNoPiece);
+    EXPECT_EQ(lib.library_vertices.size(), 3u);
+    // Instances: an unknown piece or a full buffer adds nothing.
+    lib.instance_capacity = 1;
+    EXPECT_FALSE(lib.add_instance(7, {}, Quat{}, 1.0f, {1, 1, 1}));
+    EXPECT_TRUE(lib.add_instance(a, {1, 2, 3}, Quat{}, 2.0f, {1, 1, 1}));
+    EXPECT_FALSE(lib.add_instance(a, {}, Quat{}, 1.0f, {1, 1, 1}));
+    lib.finalize();
+    ASSERT_EQ(lib.ranges.size(), 1u);
+    EXPECT_FLOAT_EQ(lib.ranges[0].radius, 4.0f);  // the piece's 2 m at scale 2
+}
+
+TEST(StillPieces, PiecesTheInstancedProgramsCannotDrawStayTriangles) {
+    // A wing-flapping vertex, and a tinted-band vertex: both refused; a rigid
+    // piece and a glowing one are instanced, the glow tinted by the gain.
+    struct Case { const char* name; float material; bool instanced; };
+    for (const Case& c : std::initializer_list<Case>{{"wing flex", 412.0f, false},
+                                                     {"band 36", 36.0f, false},
+                                                     {"metal", 3.0f, true},
+                                                     {"glow", kGlowMaterial, true}}) {
+        MeshBatch b;
+        PieceInstanceBatch lib;
+        b.piece_instance_batch = &lib;
+        const auto build = [&](const Transform& at, float gain) {
+            b.push_tri(at.transform_point({0, 0, 0}), at.transform_point({1, 0, 0}), at.transform_point({0, 1, 0}),
+                       at.transform_vector({0, 0, 1}), Vec3{0.5f, 0.5f, 0.5f} * gain, c.material);
+        };
+        const Transform at = mesh_test::test_frame();
+        b.add_still_piece(99, at, 0.5f, build);
+        EXPECT_EQ(b.vertices.size(), c.instanced ? 0u : 3u) << c.name;
+        ASSERT_EQ(lib.instances.size(), c.instanced ? 1u : 0u) << c.name;
+        if (!c.instanced) continue;
+        const bool glow = c.material == kGlowMaterial;
+        EXPECT_EQ(lib.find(glow ? 99 | kGlowPieceKeyBit : 99), 0u) << c.name;
+        EXPECT_FLOAT_EQ(lib.instances[0].data.tint[0], glow ? 0.5f : 1.0f) << c.name;
+        const GpuVertex v = expand_piece_vertex(lib.library_vertices[1], lib.instances[0].data);
+        const Vec3 want = at.transform_point({1, 0, 0});
+        EXPECT_NEAR(v.pos[0], want.x, 1e-6f);
+        EXPECT_NEAR(v.pos[2], want.z, 1e-6f);
+    }
+}
+
+TEST(StillPieces, RollbackDropsTheInstancesAndWarmFramesAllocateNothing) {
+    const std::vector<CombatantState> c = crowd(3, true);
+    auto f = std::make_unique<Frame>(true);
+    f->draw(c, 0.5f);
+    const MeshBatch::BatchCheckpoint cp = f->batch.capture_checkpoint();
+    const size_t before = f->pieces.instances.size();
+    f->batch.add_vanity_crown_hat(mesh_test::test_frame(), kCrownCovenCrown, false, 0.0f);
+    EXPECT_EQ(f->pieces.instances.size(), before + 1);
+    f->batch.restore_checkpoint(cp);
+    EXPECT_EQ(f->pieces.instances.size(), before);
+    f->draw(c, 0.5f);
+    const uint64_t version = f->pieces.library_version;
+    const uint64_t news = testing::heap_news();
+    f->draw(c, 0.75f);
+    EXPECT_EQ(f->pieces.library_version, version);
+    // The poses are evaluated in the loop (not this path's): count only the pass.
+    EXPECT_EQ(testing::heap_news(), news);
+}
+
+}  // namespace
+}  // namespace tw
