@@ -9,6 +9,7 @@
 #include "client/hud/minimap.h"
 #include "client/main/pocket_start.h"
 #include "client/windows/pocket_sync.h"
+#include "client/windows/sea_registrar_window.h"
 #include "client/hud/qa_overlay_state.h"
 #include "client/main/qa_hooks.h"
 #include "client/main/chat_input.h"
@@ -299,6 +300,8 @@ struct ClientApp {
     // The backend side of companion mode: snapshot and chat on the account
     // worker, applied once per frame; the status line and what the backend said.
     PocketCryptSync pocket_sync;
+    // The sea registrar window's own fields (selection, zoom, isle name).
+    registrar::SeaRegistrarModalState sea_registrar_ui;
 
     // 9. The feed.
     std::deque<FeedEntry> feed;
