@@ -1,5 +1,8 @@
 #include "client/windows/pocket_json.h"
 
+#include "client/windows/market.h"
+#include "support/fuzz.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -153,6 +156,35 @@ TEST(PocketJsonText, ErrorTextEscapesAndUrlSegments) {
         << "a body that is not sound JSON is not shown";
     EXPECT_EQ(pocket_json_escape("a\"b\\c\td\x07\n\r\xc3\xa9"), "a\\\"b\\\\c\\td\\n\\r\xc3\xa9");
     EXPECT_EQ(pocket_url_escape("ab-_.~9/../?&=# \xff"), "ab-_.~9%2F..%2F%3F%26%3D%23%20%FF");
+}
+
+// Every truncation, bit flips and random bytes through every reader: no
+// crash, and a cut-short snapshot is never taken.
+TEST(PocketJsonFuzz, ReadersSurviveHostileBytes) {
+    const std::string snapshot =
+        snap(R"(,"crypt_layout":{"cellarGrateOpen":true},"food_state":{"totalSealedSardineTins":3},)"
+             R"("placed_toys":[{"toyId":2,"kind":"hemp_rope_run","pos":[1,2,3]}],"pets":[{"id":"p","petName":"A"}],)"
+             R"("stray_postcards":[{"caption":"c"}],"ticker":{"entries":[{"bestBidGold":4}]},)"
+             R"("vault_auctions":{"gold":5,"activeLots":[{}]})");
+    const std::string market = R"({"listings":[{"id":"l","priceGold":4,"previewJson":{"name":"n"}}],)"
+                               R"("lots":[{"id":"a","buyoutGold":9}],"deliveries":[{"id":"d","itemPayload":{}}]})";
+    const std::string chat = R"({"epoch":"e","nextCursorSeq":3,"messages":[{"channelName":"whisper","text":"t"}]})";
+    std::vector<std::vector<uint8_t>> seeds;
+    for (const std::string* t : {&snapshot, &market, &chat}) seeds.emplace_back(t->begin(), t->end());
+    ASSERT_TRUE(parse_pocket_vesk_snapshot_json(snapshot).ok);
+    size_t accepted_cuts = 0;
+    testing::fuzz_decoder(seeds, [&](const uint8_t* d, size_t n) {
+        const std::string_view text(reinterpret_cast<const char*>(d), n);
+        const PocketVeskSnapshotParsed p = parse_pocket_vesk_snapshot_json(text);
+        if (p.ok && n < snapshot.size() && text == std::string_view(snapshot).substr(0, n)) ++accepted_cuts;
+        parse_pocket_chat_json(text);
+        pocket_extract_error_msg(text, 500, "t");
+        market_ui::AuctionHouseUiState st;
+        market_ui::parse_listings_response_json(text, {1, 1}, st);
+        market_ui::parse_auctions_response_json(text, {1, 1}, st);
+        market_ui::parse_deliveries_response_json(text, st);
+    });
+    EXPECT_EQ(accepted_cuts, 0u);
 }
 
 }  // namespace
