@@ -13,7 +13,7 @@ using namespace tw::detail_pocket_json;
 
 constexpr int32_t kMarketTimeout_ms = 2500;
 constexpr int32_t kHttpOk = 200, kHttpOkLow = 200, kHttpOkHigh = 299;
-constexpr double kU32Max = 4294967295.0;
+constexpr double kMarketU32Max = 4294967295.0;
 constexpr double kCoordLimit = 1000000.0;         // far past any hex of the sea
 constexpr double kMsLimit = 9007199254740992.0;   // 2^53: exact in a double
 constexpr uint64_t kMsPerMinute = 60000;
@@ -34,7 +34,7 @@ struct RowReader {
         return v;
     }
     int32_t coord(std::string_view key) { return static_cast<int32_t>(std::round(number(key, -kCoordLimit, kCoordLimit))); }
-    uint32_t gold(std::string_view key) { return static_cast<uint32_t>(number(key, 0.0, kU32Max)); }
+    uint32_t gold(std::string_view key) { return static_cast<uint32_t>(number(key, 0.0, kMarketU32Max)); }
     uint64_t ms(std::string_view key) { return static_cast<uint64_t>(number(key, 0.0, kMsLimit)); }
     bool has(std::string_view key) const { return find_key_value_start(obj, key) != kNpos; }
     std::string text(std::string_view key) const {
@@ -67,7 +67,7 @@ std::string display_name_of(const RowReader& r, const std::string& item_type) {
 uint32_t fee_for(int32_t distance, float per_hex) {
     if (distance <= 0) return 0;
     const double fee = std::ceil(static_cast<double>(distance) * per_hex);
-    return static_cast<uint32_t>(std::clamp(fee, 1.0, kU32Max));
+    return static_cast<uint32_t>(std::clamp(fee, 1.0, kMarketU32Max));
 }
 
 std::string viewer_query(const AuctionHouseUiState& st) {

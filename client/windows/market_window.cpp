@@ -9,11 +9,11 @@
 namespace tw::market_ui {
 namespace {
 
-const ImVec4 kBackground{0.039f, 0.039f, 0.055f, 0.97f};
-const ImVec4 kBorder{0.882f, 0.176f, 0.224f, 1.0f};
+const ImVec4 kAhBackground{0.039f, 0.039f, 0.055f, 0.97f};
+const ImVec4 kAhBorder{0.882f, 0.176f, 0.224f, 1.0f};
 const ImVec4 kTitle{0.949f, 0.267f, 0.314f, 1.0f};
 const ImVec4 kError{0.96f, 0.3f, 0.34f, 1.0f};
-const ImVec4 kGood{0.44f, 0.94f, 0.68f, 1.0f};
+const ImVec4 kAhGood{0.44f, 0.94f, 0.68f, 1.0f};
 constexpr float kBorderWidth = 1.8f;
 constexpr float kMinW = 680.0f, kMaxW = 1040.0f, kMinH = 480.0f, kMaxH = 740.0f;
 constexpr float kTabW = 200.0f, kTabH = 32.0f;
@@ -106,8 +106,8 @@ void render_auction_house_modal(AuctionHouseUiState& st, float display_width, fl
     auction_house_size(display_width, display_height, w, h);
     ImGui::SetNextWindowSize(ImVec2(w, h), ImGuiCond_Always);
     ImGui::SetNextWindowPos(ImVec2(display_width * 0.5f, display_height * 0.5f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-    ImGui::PushStyleColor(ImGuiCol_WindowBg, kBackground);
-    ImGui::PushStyleColor(ImGuiCol_Border, kBorder);
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, kAhBackground);
+    ImGui::PushStyleColor(ImGuiCol_Border, kAhBorder);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, kBorderWidth);
     const bool shown = ImGui::Begin(kAuctionHouseTitle, &st.open,
                                     ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings);
@@ -123,12 +123,12 @@ void render_auction_house_modal(AuctionHouseUiState& st, float display_width, fl
         if (ImGui::SmallButton("Refresh Ledger")) call(cb.refresh);
         ImGui::TextDisabled("Speed of Rumor: 150s/hex visibility delay  |  0g Local In-Person Pickup  |  +Courier Fee "
                             "(240s/hex) -> Non-Expiring Claim Box");
-        if (!st.status_text.empty()) ImGui::TextColored(st.status_is_error ? kError : kGood, "%s", st.status_text.c_str());
+        if (!st.status_text.empty()) ImGui::TextColored(st.status_is_error ? kError : kAhGood, "%s", st.status_text.c_str());
         ImGui::Separator();
         for (int32_t t = 0; t < static_cast<int32_t>(std::size(kTabLabels)); ++t) {
             if (t > 0) ImGui::SameLine();
             const bool current = st.tab == t;
-            if (current) ImGui::PushStyleColor(ImGuiCol_Button, kBorder);
+            if (current) ImGui::PushStyleColor(ImGuiCol_Button, kAhBorder);
             if (ImGui::Button(kTabLabels[t], ImVec2(kTabW, kTabH))) st.tab = t;
             if (current) ImGui::PopStyleColor();
         }

@@ -267,7 +267,7 @@ constexpr uint64_t kFnvOffset = 0xcbf29ce484222325ull;
 constexpr uint64_t kFnvPrime = 0x100000001b3ull;
 constexpr float kPocketMaxRoomCoord_m = 20.0f;  // the room is a few metres across
 constexpr size_t kPosTextBytes = 191;
-constexpr double kU32Max = 4294967295.0;
+constexpr double kPocketU32Max = 4294967295.0;
 constexpr double kI32Min = -2147483648.0, kI32Max = 2147483647.0;
 constexpr double kU64Limit = 18446744073709551615.0;
 
@@ -313,7 +313,7 @@ bool read_toys(std::string_view text, PocketVeskSnapshotParsed& out) {
         PlacedPocketToy toy;
         if (!read_string(o, "kind", slug) || !parse_pocket_toy_kind(slug, toy.kind)) continue;
         double id = static_cast<double>(out.toys.size() + 1), slot = 0.0, yaw = 0.0;
-        if (!amount(o, "toyId", -kU32Max, kU32Max, id) || !amount(o, "slotIndex", -kU32Max, kU32Max, slot) ||
+        if (!amount(o, "toyId", -kPocketU32Max, kPocketU32Max, id) || !amount(o, "slotIndex", -kPocketU32Max, kPocketU32Max, slot) ||
             !amount(o, "yaw", -1000.0, 1000.0, yaw))
             return false;
         toy.toy_id = static_cast<uint32_t>(std::max(id, 1.0));
@@ -381,12 +381,12 @@ bool read_room_amounts(std::string_view text, PocketVeskSnapshotParsed& out) {
         read_bool(layout, "cellarGrateOpen", out.cellar_grate_open);
     if (const std::string_view food = value_block(text, "food_state", '{', '}'); !food.empty()) {
         double tins = 0.0;
-        if (!amount(food, "totalSealedSardineTins", 0.0, kU32Max, tins)) return false;
+        if (!amount(food, "totalSealedSardineTins", 0.0, kPocketU32Max, tins)) return false;
         out.total_sealed_sardine_tins = static_cast<uint32_t>(tins);
     }
     if (const std::string_view vault = value_block(text, "vault_auctions", '{', '}'); !vault.empty()) {
         double gold = 0.0;
-        if (!amount(vault, "gold", 0.0, kU32Max, gold)) return false;
+        if (!amount(vault, "gold", 0.0, kPocketU32Max, gold)) return false;
         out.vault_gold = static_cast<uint32_t>(gold);
         if (const std::string_view lots = value_block(vault, "activeLots", '[', ']'); !lots.empty())
             out.vault_active_lots = static_cast<uint32_t>(split_object_array(lots).size());

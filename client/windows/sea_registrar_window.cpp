@@ -12,11 +12,11 @@
 namespace tw::registrar {
 namespace {
 
-const ImVec4 kBackground{0.039f, 0.039f, 0.055f, 0.97f};
-const ImVec4 kBorder{0.882f, 0.176f, 0.224f, 1.0f};
+const ImVec4 kSrBackground{0.039f, 0.039f, 0.055f, 0.97f};
+const ImVec4 kSrBorder{0.882f, 0.176f, 0.224f, 1.0f};
 const ImVec4 kHeader{0.949f, 0.949f, 0.961f, 1.0f};
-const ImVec4 kGold{0.95f, 0.82f, 0.42f, 1.0f};
-const ImVec4 kGood{0.44f, 0.94f, 0.68f, 1.0f};
+const ImVec4 kSrGold{0.95f, 0.82f, 0.42f, 1.0f};
+const ImVec4 kSrGood{0.44f, 0.94f, 0.68f, 1.0f};
 const ImVec4 kBad{1.0f, 0.478f, 0.51f, 1.0f};
 const ImVec4 kParcelTitle{0.949f, 0.267f, 0.314f, 1.0f};
 const ImVec4 kLandmark{0.95f, 0.76f, 0.36f, 1.0f};
@@ -163,7 +163,7 @@ void draw_parcel(SeaRegistrarModalState& st, const SeaRegistrarUiState& server, 
         return;
     }
     const uint32_t price = deed_price_gold(sel);
-    ImGui::TextColored(kGold, "Deed Price: %u Gold (Ring %d)", price, hex_distance(sel, {}));
+    ImGui::TextColored(kSrGold, "Deed Price: %u Gold (Ring %d)", price, hex_distance(sel, {}));
     ImGui::Text("Adjacent Settled Hexes: %d / 6", adjacent_settled(sel, server.parcels));
     ImGui::InputText("Isle Name", st.isle_name, sizeof st.isle_name);
     ImGui::Checkbox("Charter for Guild (Officer/Leader)", &st.guild_charter);
@@ -171,7 +171,7 @@ void draw_parcel(SeaRegistrarModalState& st, const SeaRegistrarUiState& server, 
     char label[96];
     std::snprintf(label, sizeof label, "Purchase Island Deed (%u Gold)", price);
     ImGui::BeginDisabled(!enabled);
-    ImGui::PushStyleColor(ImGuiCol_Button, kBorder);
+    ImGui::PushStyleColor(ImGuiCol_Button, kSrBorder);
     ImGui::PushStyleColor(ImGuiCol_ButtonHovered, kParcelTitle);
     if (ImGui::Button(label, ImVec2(-1, 38))) {
         SeaRegistrarActionMsg m;
@@ -281,16 +281,16 @@ void render_sea_registrar_modal(SeaRegistrarModalState& st, const SeaRegistrarUi
     const float h = std::max(std::min(display_h * 0.84f, kMaxH), kMinH);
     ImGui::SetNextWindowSize(ImVec2(w, h), ImGuiCond_Always);
     ImGui::SetNextWindowPos(ImVec2(display_w * 0.5f, display_h * 0.5f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-    ImGui::PushStyleColor(ImGuiCol_WindowBg, kBackground);
-    ImGui::PushStyleColor(ImGuiCol_Border, kBorder);
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, kSrBackground);
+    ImGui::PushStyleColor(ImGuiCol_Border, kSrBorder);
     if (ImGui::Begin(kRegistrarTitle, &st.open, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings)) {
         ImGui::TextColored(kHeader, "HOME FJORD CADASTRE  |  1 Hex = 1,000m  |  24 km x 24 km OpenOcean");
         ImGui::SameLine(ImGui::GetWindowWidth() - kWalletFromRight_px);
-        ImGui::TextColored(kGold, "Wallet: %u Gold", gold);
+        ImGui::TextColored(kSrGold, "Wallet: %u Gold", gold);
         ImGui::SameLine();
         if (ImGui::SmallButton("Refresh")) send(SeaRegistrarActionMsg{});
         if (!server.status_text.empty())
-            ImGui::TextColored(server.error ? kBad : kGood, "%s", server.status_text.c_str());
+            ImGui::TextColored(server.error ? kBad : kSrGood, "%s", server.status_text.c_str());
         ImGui::Separator();
         const float height = ImGui::GetWindowHeight() - 96.0f;
         draw_canvas(st, server, height);
