@@ -3,33 +3,35 @@
 namespace tw {
 
 bool AccountPairingPad::append_digit(char c) {
-    if (entered >= kDigits || c < '0' || c > '9') return false;
-    digits[entered++] = c;
-    digits[entered] = '\0';
+    if (digit_count >= kDigits || c < '0' || c > '9') return false;
+    digits[digit_count++] = c;
+    digits[digit_count] = '\0';
     return true;
 }
 
 void AccountPairingPad::backspace() {
-    if (entered == 0) return;
-    digits[--entered] = '\0';
+    if (digit_count == 0) return;
+    digits[--digit_count] = '\0';
 }
 
 void AccountPairingPad::clear() {
-    entered = 0;
+    digit_count = 0;
     digits[0] = '\0';
 }
 
 std::string AccountPairingPad::formatted_slots() const {
+    // "1 2 3 - 4 _ _": six slots, a hyphen after the third, single spaces.
     std::string s;
     for (size_t i = 0; i < kDigits; ++i) {
-        if (i == 3) s += ' ';
-        s += i < entered ? digits[i] : '_';
+        if (i > 0) s += ' ';
+        if (i == kDigitsBeforeHyphen) s += "- ";
+        s += i < digit_count ? digits[i] : '_';
     }
     return s;
 }
 
 bool AccountPairingPad::submit_local_pairing(std::string& ticket) {
-    if (entered != kDigits) {
+    if (digit_count != kDigits) {
         result_text = "Need all 6 digits (0-9) to link account";
         return false;
     }

@@ -7,7 +7,9 @@
 #include "client/audio/sound_engine.h"
 #include "client/hud/action_bar.h"
 #include "client/hud/minimap.h"
-#include "client/interim/main/interim_pocket.h"
+#include "client/main/pocket_start.h"
+#include "client/windows/pocket_sync.h"
+#include "client/windows/sea_registrar_window.h"
 #include "client/hud/qa_overlay_state.h"
 #include "client/main/qa_hooks.h"
 #include "client/main/chat_input.h"
@@ -286,19 +288,20 @@ struct ClientApp {
     std::string vesk_url;
     std::string pocket_auth_ticket;  // never logged
     std::vector<PlacedPocketToy> pocket_toys;
-    std::vector<PocketToyMotionState> pocket_toy_motion;
-    std::vector<PocketToyWobble> pocket_wobbles;
+    std::vector<PocketToyJiggleState> pocket_wobbles;
     std::vector<PocketCompanionEntry> pocket_companions;
     std::vector<std::string> pocket_chat_lines;
     bool pocket_feed_paused = false;
-    float pocket_grate_reunion_progress = 1.0f;  // 0 starts a pet's walk in through the grate
+    float pocket_grate_reunion_progress = -1.0f;  // a pet's walk in through the grate, 0..1; below 0 none
     float pocket_anim_progress = -1.0f;  // -1 idle, else 0..1
     float pocket_view_yaw = 0.0f;        // the pocket view's turn, -0.65..0.65
     std::vector<PocketPetRef> pocket_pet_refs;  // the companions as the crypt scene takes them
     PocketSceneInputs pocket_scene;
-    double pocket_next_chat_poll = 0.0;
-    double pocket_next_snapshot_poll = 0.0;
-    std::string pocket_status;
+    // The backend side of companion mode: snapshot and chat on the account
+    // worker, applied once per frame; the status line and what the backend said.
+    PocketCryptSync pocket_sync;
+    // The sea registrar window's own fields (selection, zoom, isle name).
+    registrar::SeaRegistrarModalState sea_registrar_ui;
 
     // 9. The feed.
     std::deque<FeedEntry> feed;

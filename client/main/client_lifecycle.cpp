@@ -7,6 +7,7 @@
 #include "client/main/embedded_font.h"
 #include "client/hud/hud_font.h"
 #include "client/main/feed.h"
+#include "client/main/frame.h"
 #include "client/main/prefs.h"
 #include "client/hud/theme.h"
 #include "client/platform/atomic_file.h"
@@ -66,12 +67,17 @@ void start_pocket_mode(ClientApp& a) {
     if (a.pocket_auth_ticket.empty() && a.auth_ticket[0] != '\0' && std::string(a.auth_ticket) != "ember-wharf")
         a.pocket_auth_ticket = a.auth_ticket;
     a.pocket_toys = starting_pocket_toys();
-    a.pocket_toy_motion = starting_pocket_motion_states(a.pocket_toys);
-    a.pocket_wobbles.assign(a.pocket_toys.size(), PocketToyWobble{});
+    a.pocket_wobbles = starting_pocket_jiggles(a.pocket_toys);
     a.pocket_companions = starting_pocket_companions();
     a.pocket_chat_lines = starting_pocket_chat_lines();
-    // The backend sync and chat polls come with the companion mode's panels;
-    // until then companion mode stays offline with its starting content.
+    // With a backend and a ticket the room follows the backend; the requests
+    // run on the account worker, so start-up does not wait for them.
+    a.pocket_sync.base_url = a.vesk_url;
+    a.pocket_sync.auth_ticket = a.pocket_auth_ticket;
+    a.pocket_sync.world_id = a.world_id;
+    const char* ca = std::getenv("TW_VESK_CA_CERT");
+    if (ca != nullptr && ca[0] != '\0') a.pocket_sync.ca_cert_path = ca;
+    pocket_sync_start(a.pocket_sync, pocket_room_refs(a), a.client_clock);
 }
 
 // Step 16: the update check's base URL; none in a solo session or with the

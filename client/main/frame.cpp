@@ -36,6 +36,7 @@ namespace {
 constexpr float kSafeAreaSideShare = 0.14f;
 constexpr float kSafeAreaTopBottomShare = 0.12f;
 constexpr double kPocketAnimation_s = 3.2;
+constexpr double kPocketReunionWalk_s = 3.2;  // a pet walking in through the grate
 constexpr SafeAreaInsets kTouchDefaultInsets{32.0f, 0.0f, 32.0f, 12.0f};
 
 constexpr TierProfile kTierRows[4] = {
@@ -298,8 +299,9 @@ WorldFrameInputs world_frame_inputs(ClientApp& a, double step) {
         w.buildings = nullptr;
         a.pocket_pet_refs.clear();
         for (const PocketCompanionEntry& c : a.pocket_companions)
-            a.pocket_pet_refs.push_back({c.id, c.kind, c.prime_food_active});
-        a.pocket_scene = PocketSceneInputs{&a.pocket_toys, &a.pocket_wobbles, &a.pocket_pet_refs, a.pocket_view_yaw};
+            a.pocket_pet_refs.push_back({c.uid, c.species, c.prime_food_active, c.cosmetic});
+        a.pocket_scene = PocketSceneInputs{&a.pocket_toys, &a.pocket_wobbles, &a.pocket_pet_refs, a.pocket_view_yaw,
+                                           a.pocket_grate_reunion_progress};
         w.pocket = &a.pocket_scene;
     }
     w.latest_ships = s.current.held ? &s.current.snapshot.ships : nullptr;
@@ -458,8 +460,18 @@ void play_own_sound_cues(ClientApp& a) {
     }
 }
 
+PocketRoomRefs pocket_room_refs(ClientApp& a) {
+    return {a.pocket_toys, a.pocket_wobbles, a.pocket_companions, a.pocket_chat_lines, a.pocket_grate_reunion_progress};
+}
+
 void run_pocket_tick(ClientApp& a, double step_s) {
-    step_pocket_wobbles(a.pocket_toys, a.pocket_wobbles, step_s);
+    pocket_sync_frame(a.pocket_sync, pocket_room_refs(a), a.client_clock);
+    step_pocket_toy_jiggles(a.pocket_toys, a.pocket_wobbles, step_s);
+    // A pet's walk in through the grate takes 3.2 s.
+    if (a.pocket_grate_reunion_progress >= 0.0f) {
+        a.pocket_grate_reunion_progress += static_cast<float>(std::clamp(step_s, 0.0, kMaxFrameStep_s) / kPocketReunionWalk_s);
+        if (a.pocket_grate_reunion_progress >= 1.0f) a.pocket_grate_reunion_progress = -1.0f;
+    }
     if (a.pocket_anim_progress >= 0.0f) {
         a.pocket_anim_progress += static_cast<float>(step_s / kPocketAnimation_s);
         if (a.pocket_anim_progress >= 1.0f) a.pocket_anim_progress = -1.0f;

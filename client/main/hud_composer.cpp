@@ -261,6 +261,25 @@ void draw_trade(ClientApp& a, const hud::HudFrame& f, const hud::HudRows& rows) 
     for (const TradeActionMsg& m : out) send_trade_action(a.session, m);
 }
 
+// The sea registrar's window while its station is open (the interaction
+// that opened it asked the server for the cadastre); every action goes to
+// the server.
+void draw_sea_registrar(ClientApp& a, const hud::HudFrame& f) {
+    registrar::SeaRegistrarModalState& st = a.sea_registrar_ui;
+    if (!a.sea_registrar_open) {
+        st.open = false;
+        return;
+    }
+    st.open = true;
+    registrar::render_sea_registrar_modal(
+        st, a.session.panels.registrar, f.width, f.height, 0,
+        [&a](const SeaRegistrarActionMsg& m) { send_sea_registrar_action(a.session, m); }, {});
+    if (!st.open) {
+        a.sea_registrar_open = false;
+        relock_after_modal(a);
+    }
+}
+
 // The player context popup and the report dialog; what they ask is sent here.
 void draw_player_popup(ClientApp& a, const hud::HudFrame& f) {
     social::PopupState st;
@@ -533,6 +552,7 @@ void draw_ui_overlays() {
     if (rows.has(R::QuestLog)) draw_quest_log_window(a, f);
     draw_loot(a, f, rows);
     draw_trade(a, f, rows);
+    draw_sea_registrar(a, f);
 }
 
 }  // namespace tw

@@ -60,7 +60,7 @@ struct HostedWindowRow {
 };
 HostedWindowRow g_hosted_windows[kHostedWindowCount] = {
     {HostedWindow::Merchant, "Merchant", false},     {HostedWindow::StratumLift, "Stratum lift", false},
-    {HostedWindow::Registrar, "Registrar", false},   {HostedWindow::Auction, "Auction house", false},
+    {HostedWindow::Registrar, "Registrar", true},   {HostedWindow::Auction, "Auction house", false},
     {HostedWindow::WorldMap, "World map", true},    {HostedWindow::AccountAltar, "Account altar", false},
 };
 const ImVec4 kFeedUnavailable{0.86f, 0.78f, 0.52f, 1.0f};

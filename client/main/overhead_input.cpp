@@ -248,12 +248,12 @@ uint64_t pocket_toy_under_pointer(const std::vector<PlacedPocketToy>& toys, cons
     float best_sq = 0.0f;
     bool found = false;
     for (const PlacedPocketToy& t : toys) {
-        const float lift = t.kind == kPocketHangingToyKind ? kPocketHangingToyDrop_m : kPocketToyLift_m;
+        const float lift = t.kind == PocketToyKind::HangingSkullPendulum ? kPocketHangingToyDrop_m : kPocketToyLift_m;
         float sx = 0.0f, sy = 0.0f;
         if (!ov_project(view_proj, t.pos + Vec3{0.0f, lift, 0.0f}, view_w, view_h, kStewardMinClipW, sx, sy)) continue;
         const float d = (sx - x) * (sx - x) + (sy - y) * (sy - y);
         if (!found || d < best_sq) {
-            best = t.id;
+            best = t.toy_id;
             best_sq = d;
             found = true;
         }
@@ -271,7 +271,7 @@ void pocket_view_event(ClientApp& a, const app::Event& e) {
     if (e.type == app::EventType::MouseDown && e.mouse_button == app::kMouseLeft) {
         const uint64_t id = pocket_toy_under_pointer(a.pocket_toys, a.world.matrices.view_proj, ov_view_w_points(),
                                                      ov_view_h_points(), a.mouse_x_pt, a.mouse_y_pt);
-        pocket_tap_toy_by_id(a.pocket_toys, a.pocket_wobbles, id);
+        tap_pocket_toy(a.pocket_wobbles, static_cast<uint32_t>(id));
     }
 }
 

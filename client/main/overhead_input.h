@@ -12,7 +12,7 @@
 #include "client/platform/app.h"
 #include "client/render/render_math.h"
 #include "client/rts/rts_camera.h"
-#include "client/interim/main/interim_pocket.h"
+#include "client/world/pocket_room.h"
 #include "shared/base/math.h"
 #include "shared/protocol/island_command_messages.h"
 #include "shared/protocol/world_snapshot.h"
@@ -97,7 +97,6 @@ inline constexpr float kPocketYawPerPoint = 0.004f;
 inline constexpr float kPocketYawLimit_rad = 0.65f;
 inline constexpr float kPocketToyLift_m = 0.45f;
 inline constexpr float kPocketHangingToyDrop_m = -1.55f;  // toy kind 2 hangs from the ceiling
-inline constexpr uint8_t kPocketHangingToyKind = 2;
 inline constexpr uint64_t kPocketFallbackToyId = 3;       // tapped when no toy is in front of the eye
 
 float pocket_view_yaw_after_drag(float yaw, float dx_points);

@@ -379,12 +379,12 @@ void gm_pocket(ClientApp& a, std::string_view args) {
     bool b = false;
     if (extract_json_number(args, "pocket_tap_toy", n)) {
         const uint64_t id = static_cast<uint64_t>(std::max(std::trunc(std::min(n, 1e15f)), 1.0f));
-        pocket_tap_toy_by_id(a.pocket_toys, a.pocket_wobbles, id);
+        tap_pocket_toy(a.pocket_wobbles, static_cast<uint32_t>(std::min<uint64_t>(id, UINT32_MAX)));
     }
     if (extract_json_bool(args, "pocket_unfed_demo", b)) {
         a.pocket_feed_paused = b;
         for (PocketCompanionEntry& c : a.pocket_companions) {
-            if (c.kind >= 3 && c.kind <= 5) c.prime_food_active = !b;
+            if (c.species >= 3 && c.species <= 5) c.prime_food_active = !b;
         }
         if (!b) a.pocket_grate_reunion_progress = 0.0f;
     }

@@ -31,24 +31,26 @@ int64_t pocket_schedule_unix_ms(double clock_s) {
 void add_pocket_crypt_scene(PocketSceneState& st, const PocketSceneInputs& in, double clock_s, MeshBatch& batch,
                             LightManager& lights) {
     static const std::vector<PlacedPocketToy> kNoToys;
-    static const std::vector<PocketToyWobble> kNoJiggles;
+    static const std::vector<PocketToyJiggleState> kNoJiggles;
     const std::vector<PlacedPocketToy>& toys = in.toys != nullptr ? *in.toys : kNoToys;
-    const std::vector<PocketToyWobble>& jiggles = in.jiggles != nullptr ? *in.jiggles : kNoJiggles;
+    const std::vector<PocketToyJiggleState>& jiggles = in.jiggles != nullptr ? *in.jiggles : kNoJiggles;
     st.layout_hash = compute_pocket_layout_hash(toys);
     st.pets.clear();
-    st.any_pounce = false;
+    st.grate_open = false;
     const int64_t unix_ms = pocket_schedule_unix_ms(clock_s);
-    const float phase = static_cast<float>(clock_s);
+    const float time_s = static_cast<float>(clock_s);
     if (in.pets != nullptr) {
         for (const PocketPetRef& p : *in.pets) {
+            // Only the species that leave for the cellar walk back in.
+            const float walk = p.species >= 3 && p.species <= 5 ? in.grate_reunion_progress : -1.0f;
             const PocketPetScheduleSample planned =
-                evaluate_pocket_pet_schedule(p.id, p.species, p.fed, st.layout_hash, unix_ms, toys, phase);
-            const PocketPetScheduleSample s = apply_pocket_jiggle_pounce_override(planned, p.id, toys, jiggles);
-            st.pets.push_back({p.id, p.species, s.pose, s});
-            st.any_pounce = st.any_pounce || s.pounce;
+                evaluate_pocket_pet_schedule(p.id, p.species, p.fed, st.layout_hash, unix_ms, toys, walk);
+            const PocketPetScheduleSample s = apply_pocket_jiggle_pounce_override(planned, p.id, toys, jiggles, time_s);
+            st.grate_open = st.grate_open || s.opens_grate;
+            st.pets.push_back({p.id, p.species, p.cosmetic, s});
         }
     }
-    interim_add_pocket_crypt_scrying_scene(batch, toys, jiggles, st.pets, st.any_pounce, phase);
+    add_pocket_crypt_scrying_scene(batch, toys, jiggles, st.pets, st.grate_open, time_s);
     st.lights_added = 0;
     for (const DynamicLight& l : kPocketCryptLights)
         if (lights.add_light(l) >= 0) ++st.lights_added;

@@ -4,7 +4,7 @@
 // from the pocket view's camera.
 #pragma once
 
-#include "client/interim/world/interim_world_builders.h"
+#include "client/world/pocket_scrying_scene.h"
 #include "client/render/light_manager.h"
 #include "client/world/client_camera.h"
 
@@ -13,28 +13,29 @@
 
 namespace tw {
 
-// The schedule's clock: client clock 0 is this unix time.
-constexpr int64_t kPocketScheduleEpoch_ms = 1763926800000;
+// The schedule's clock: application time in milliseconds plus the epoch.
 int64_t pocket_schedule_unix_ms(double clock_s);
 
 // One companion of the crypt as the scene takes it.
 struct PocketPetRef {
     uint64_t id = 0;
     uint8_t species = 0;
-    bool fed = true;
+    bool fed = true;       // prime spirit-feed active
+    uint8_t cosmetic = 0;  // cosmetic id
 };
 
 struct PocketSceneInputs {
     const std::vector<PlacedPocketToy>* toys = nullptr;
-    const std::vector<PocketToyWobble>* jiggles = nullptr;  // by toy index
+    const std::vector<PocketToyJiggleState>* jiggles = nullptr;
     const std::vector<PocketPetRef>* pets = nullptr;
     float view_yaw = 0.0f;  // the pocket view's yaw, -0.65..0.65
+    float grate_reunion_progress = -1.0f;  // a walk in through the grate, 0..1; below 0 none
 };
 
 struct PocketSceneState {
     uint64_t layout_hash = 0;
-    std::vector<PocketPetDrawn> pets;  // this frame's companions
-    bool any_pounce = false;
+    std::vector<PocketScryingPetRender> pets;  // this frame's companions
+    bool grate_open = false;                   // a pet is at or coming through the grate
     int lights_added = 0;
 };
 

@@ -1,7 +1,7 @@
 // The backend stand-in as a program: serves the durable routes on a loopback
 // port until SIGINT or SIGTERM, then prints what it applied under each key.
 // The shared secret comes from TW_INTERNAL_SECRET (never the command line,
-// where other users could read it).
+// where other users could read it), the player's ticket from TW_CLIENT_BEARER.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
                 return 1;
             }
         } else {
-            std::fprintf(stderr, "usage: tw_backend_stand_in [--port N]  (secret in TW_INTERNAL_SECRET)\n");
+            std::fprintf(stderr, "usage: tw_backend_stand_in [--port N]  (secret in TW_INTERNAL_SECRET, player ticket in TW_CLIENT_BEARER)\n");
             return 1;
         }
     }
@@ -39,6 +39,10 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, on_signal);
     std::signal(SIGTERM, on_signal);
     tw::stand_in::StandIn s;
+    // The player's routes (pocket crypt, market) answer the ticket in
+    // TW_CLIENT_BEARER; without it they answer nobody.
+    if (const char* bearer = std::getenv("TW_CLIENT_BEARER"); bearer != nullptr && *bearer != '\0')
+        s.client.bearer = bearer;
     if (!s.start(static_cast<uint16_t>(port), secret)) {
         std::fprintf(stderr, "[stand-in] cannot listen on 127.0.0.1:%ld\n", port);
         return 1;

@@ -201,7 +201,7 @@ std::string default_fetch_body(StandIn& s, const std::string& route, const std::
 namespace {
 
 struct Request {
-    std::string method, path, secret, idempotency_key, body, raw;
+    std::string method, path, secret, idempotency_key, authorization, body, raw;
     bool has_secret = false;
 };
 
@@ -295,6 +295,8 @@ bool read_request(Conn& fd, Request& r) {
         } else if (name == "x-tw-internal-secret") {
             r.secret = std::string(value);
             r.has_secret = true;
+        } else if (name == "authorization") {
+            r.authorization = std::string(value);
         } else if (name == "idempotency-key") {
             r.idempotency_key = std::string(value);
         }
@@ -369,6 +371,38 @@ std::string control(StandIn* s, const Request& r) {
     return answer(200, "{\"ok\":true}");
 }
 
+// A player-facing route: the bearer must be the client's ticket; a set
+// answer of the route (set_answer) comes before the stand-in's own, and a
+// fault stalls it or answers its status, as for a durable request.
+std::string client_answer(StandIn* s, const Request& r, const std::string& route) {
+    constexpr std::string_view kBearer = "Bearer ";
+    Fault f;
+    CannedAnswer a;
+    {
+        std::lock_guard<std::mutex> lk(s->mu);
+        const bool bearer_ok = r.authorization.starts_with(kBearer) &&
+                               secret_equal(r.authorization.substr(kBearer.size()), s->client.bearer);
+        if (!bearer_ok) {
+            ++s->refused_bearer;
+            return answer(401, "{\"ok\":false,\"error\":\"unauthorized\"}");
+        }
+        if (s->client.requests.size() >= kMaxClientRows) s->client.requests.erase(s->client.requests.begin());
+        s->client.requests.push_back(r.raw);
+        if (!s->faults.empty()) {
+            f = s->faults.front();
+            if (s->faults.front().remaining > 0 && --s->faults.front().remaining == 0) s->faults.erase(s->faults.begin());
+        }
+    }
+    if (f.mode == FaultMode::Stall) std::this_thread::sleep_for(std::chrono::milliseconds(f.stall_ms));
+    if (f.mode == FaultMode::Status) return answer(f.status, "{\"ok\":false,\"error\":\"injected\"}");
+    std::lock_guard<std::mutex> lk(s->mu);
+    if (const auto it = s->canned.find(route); it != s->canned.end()) return answer(it->second.status, it->second.body);
+    const size_t q = r.path.find('?');
+    a = client_route_answer(s->client, r.method, route, q == std::string::npos ? std::string{} : r.path.substr(q + 1),
+                            r.body);
+    return answer(a.status, a.body);
+}
+
 void serve_connection(StandIn* s, int raw_fd) {
     timeval tv{5, 0};
     ::setsockopt(raw_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
@@ -393,7 +427,9 @@ void serve_connection(StandIn* s, int raw_fd) {
     }
     std::string out;
     const std::string plain_route = r.path.substr(0, r.path.find('?'));
-    if (!is_public_route(r.method, plain_route) && (!r.has_secret || !secret_equal(r.secret, s->secret))) {
+    if (is_client_route(plain_route)) {
+        out = client_answer(s, r, plain_route);
+    } else if (!is_public_route(r.method, plain_route) && (!r.has_secret || !secret_equal(r.secret, s->secret))) {
         std::lock_guard<std::mutex> lk(s->mu);
         ++s->refused_secret;
         out = answer(401, "{\"ok\":false,\"error\":\"unauthorized\"}");

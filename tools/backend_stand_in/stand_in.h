@@ -3,6 +3,8 @@
 // it answers the durable routes on a loopback port, applies each idempotency
 // key once (a repeat is answered as done without applying it again), and can
 // be told to fail, stall or answer a given status for fault tests.
+#include "tools/backend_stand_in/client_routes.h"
+
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -82,6 +84,10 @@ struct StandIn {
     // state read answers with it, and an island save that says its purse paid
     // lowers it (once, by the save's key; never below 0).
     std::map<std::string, uint64_t> wallets;
+    // The player-facing routes' state (the pocket crypt and the market);
+    // they answer the bearer in client.bearer, never the internal secret.
+    ClientRoutes client;
+    uint64_t refused_bearer = 0;
 
     StandIn() = default;
     ~StandIn();
@@ -108,6 +114,12 @@ struct StandIn {
     void set_wallet(const std::string& warrior_id, uint64_t gold);
     // False when the warrior has no wallet here.
     bool wallet_of(const std::string& warrior_id, uint64_t& gold);
+    // Runs f on the player-facing routes' state under the lock.
+    template <class F>
+    void edit_client(F&& f) {
+        std::lock_guard<std::mutex> lk(mu);
+        f(client);
+    }
     // Idempotency keys of the durable requests in arrival order, with their times.
     std::vector<std::pair<std::string, int64_t>> request_log();
 };

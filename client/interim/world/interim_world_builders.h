@@ -7,7 +7,6 @@
 // these functions with textured kits, sculpted bodies and armour.
 #pragma once
 
-#include "client/interim/world/interim_pocket_scene.h"
 #include "client/mesh/mesh_batch.h"
 #include "shared/base/ids.h"
 #include "shared/base/math.h"
@@ -119,12 +118,6 @@ void interim_add_flock_bird(MeshBatch& b, const Vec3& p, float heading, float fl
                             const Vec3& colour);
 // The burlap sack a warrior shifts into.
 void interim_add_sculpted_sack(MeshBatch& b, const Transform& at);
-// The pocket crypt's scrying room (interim_pocket_scene.cpp): the basin,
-// the placed toys (the hanging skull swinging on its cord) and the
-// companions where their samples put them.
-void interim_add_pocket_crypt_scrying_scene(MeshBatch& b, const std::vector<PlacedPocketToy>& toys,
-                                            const std::vector<PocketToyWobble>& jiggles,
-                                            const std::vector<PocketPetDrawn>& pets, bool any_pounce, float time);
 // The tracked goal's two marks as golden posts (none without a goal).
 void interim_add_quest_markers(MeshBatch& b, const Vec3& marker_a, const Vec3& marker_b, uint32_t goal_id,
                                float clock);

@@ -88,7 +88,7 @@ bool stab_quality(float along, float& q) {
     return true;
 }
 
-int round_half_away(float v) { return static_cast<int>(std::round(v)); }
+int round_half_away_to_int(float v) { return static_cast<int>(std::round(v)); }
 
 WeaponKind class_weapon(uint8_t loadout) {
     static constexpr WeaponKind kClass[5] = {0, 1, 2, 6, 5};
@@ -481,7 +481,7 @@ void BoneHit::soak_blow(float& damage, const BlowTraits& t, float max_hp, uint8_
     }
     if (vkind == 6) V.hp = cf::hydra_heads(VS.state) == 0 ? 0.0f : V.hp <= 0.0f ? 1.0f : V.hp;
     {
-        const int loss = round_half_away(damage * (critical ? 2.65f : 1.15f));
+        const int loss = round_half_away_to_int(damage * (critical ? 2.65f : 1.15f));
         const int floor_i = protected_blow ? 25 : 0;
         if (bone < 12) V.armor_condition[bone] = static_cast<uint8_t>(std::clamp(std::max(V.armor_condition[bone] - loss, floor_i), 0, 255));
     }

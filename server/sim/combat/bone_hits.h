@@ -38,7 +38,7 @@ bool slash_quality(float speed, float& q);
 // Glance quality of a stab from its speed along the blade.
 bool stab_quality(float along, float& q);
 // Rounds halves away from zero.
-int round_half_away(float v);
+int round_half_away_to_int(float v);
 // The class weapon: 0 -> 0, 1 -> 1, 2 -> 2, 3 -> 6, 4 -> 5, else 1.
 WeaponKind class_weapon(uint8_t loadout);
 

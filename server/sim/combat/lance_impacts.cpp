@@ -87,7 +87,7 @@ void lance_body_hit(ArenaSim& sim, int t, const martial::LanceImpactResult& r, c
     if (ferry) ts.hp = std::max(ts.hp, kFerrymanFloorHp);
     if (r.bone < kBoneSlotCount)
         ts.armor_condition[r.bone] = static_cast<uint8_t>(
-            std::max(ferry ? 25 : 0, static_cast<int>(ts.armor_condition[r.bone]) - round_half_away(1.15f * d)));
+            std::max(ferry ? 25 : 0, static_cast<int>(ts.armor_condition[r.bone]) - round_half_away_to_int(1.15f * d)));
     cf::enter_phase(ts, combat_phase::kFlinched, unhorsed ? 0.85f : 0.56f);
     cf::set_attack(ts, 0);
     sim.emit(CombatEventKind::Hit, lancer, ts.entity_id, r.point, r.bone, d, "");

@@ -344,7 +344,7 @@ void ArenaSim::step_spear_brace_impales() {
             if (ferryman) V.hp = std::max(V.hp, 25.0f);
             const int floor = ferryman ? 25 : 0;
             V.armor_condition[1] =
-                static_cast<uint8_t>(std::max(floor, static_cast<int>(V.armor_condition[1]) - round_half_away(1.15f * d)));
+                static_cast<uint8_t>(std::max(floor, static_cast<int>(V.armor_condition[1]) - round_half_away_to_int(1.15f * d)));
             interrupt_active_channels(j, I.state.entity_id, r.point);
             cf::enter_phase(V, combat_phase::kFlinched, 0.56f);
             I.state.stamina = std::max(I.state.stamina - kImpaleBracerStamina, 0.0f);

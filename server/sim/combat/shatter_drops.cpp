@@ -42,7 +42,7 @@ int ArenaSim::estimate_bloodied_gear_value_gold(const CombatantState& st) const 
     if ((st.flags & cf::kStatusEmptyHanded) == 0) {
         const WeaponKind w = static_cast<WeaponKind>(st.main_weapon % 24);
         if (w != kWeaponOssuaryDagger && w != class_weapon(st.loadout))
-            gold += round_half_away(weapon_row(w).weight_kg * kGoldPerWeaponKg);
+            gold += round_half_away_to_int(weapon_row(w).weight_kg * kGoldPerWeaponKg);
         if (weapon_row(w).two_handed == 0 && st.offhand >= 1 && st.offhand <= 4 && st.offhand != class_offhand(st.loadout))
             gold += kOffhandGold[st.offhand];
     }

@@ -75,7 +75,7 @@ TEST(PairingPad, SixDigitsMakeATicket) {
     EXPECT_EQ(p.result_text, "Need all 6 digits (0-9) to link account");
     EXPECT_EQ(ticket, "old");
     EXPECT_FALSE(p.paired);
-    EXPECT_EQ(p.formatted_slots(), "123 45_");
+    EXPECT_EQ(p.formatted_slots(), "1 2 3 - 4 5 _");
     p.append_digit('6');
     EXPECT_FALSE(p.append_digit('7')) << "six at most";
     EXPECT_TRUE(p.submit_local_pairing(ticket));
@@ -86,7 +86,20 @@ TEST(PairingPad, SixDigitsMakeATicket) {
     EXPECT_FALSE(p.submit_local_pairing(ticket));
     EXPECT_TRUE(p.paired) << "stays set for the run";
     p.clear();
-    EXPECT_EQ(p.formatted_slots(), "___ ___");
+    EXPECT_EQ(p.formatted_slots(), "_ _ _ - _ _ _");
+}
+
+TEST(PairingPad, SlotsShowTheCodeInThirteenCharacters) {
+    struct Case {
+        const char* typed;
+        const char* shown;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"", "_ _ _ - _ _ _"}, {"1234", "1 2 3 - 4 _ _"}, {"123456", "1 2 3 - 4 5 6"}, {"1234567", "1 2 3 - 4 5 6"}}) {
+        AccountPairingPad p;
+        for (const char* d = c.typed; *d != '\0'; ++d) p.append_digit(*d);
+        EXPECT_EQ(p.formatted_slots(), c.shown) << c.typed;
+    }
 }
 
 }  // namespace

@@ -300,37 +300,44 @@ namespace {
 
 TEST(PocketTick, AWobbleSwingsBackAndComesToRestAtZero) {
     const std::vector<PlacedPocketToy> toys = starting_pocket_toys();
-    std::vector<PocketToyWobble> w(toys.size());
+    std::vector<PocketToyJiggleState> w(toys.size());
     w[2].angle = 0.88f;  // the hanging skull
-    w[2].cooldown_s = 0.05f;
-    step_pocket_wobbles(toys, w, 1.0 / 60.0);
+    w[2].attention_s = 0.05f;
+    step_pocket_toy_jiggles(toys, w, 1.0 / 60.0);
     EXPECT_LT(w[2].angle, 0.88f);
     EXPECT_LT(w[2].angular_velocity, 0.0f);
-    EXPECT_FLOAT_EQ(w[2].cooldown_s, 0.05f - 1.0f / 60.0f);
+    EXPECT_FLOAT_EQ(w[2].attention_s, 0.05f - 1.0f / 60.0f);
     for (int i = 0; i < 60 * 60 && (w[2].angle != 0.0f || w[2].angular_velocity != 0.0f); ++i)
-        step_pocket_wobbles(toys, w, 1.0 / 60.0);
+        step_pocket_toy_jiggles(toys, w, 1.0 / 60.0);
     EXPECT_EQ(w[2].angle, 0.0f);
     EXPECT_EQ(w[2].angular_velocity, 0.0f);
-    EXPECT_EQ(w[2].cooldown_s, 0.0f);
+    EXPECT_EQ(w[2].attention_s, 0.0f);
     EXPECT_EQ(w[0].angle, 0.0f);  // untouched toys stay at rest
 }
 
 TEST(PocketTick, StartingContentAndTheAnimation) {
     const auto toys = starting_pocket_toys();
     ASSERT_EQ(toys.size(), 8u);
-    const auto motion = starting_pocket_motion_states(toys);
-    EXPECT_FLOAT_EQ(motion[2].values[3], 4.5f);
-    EXPECT_FLOAT_EQ(motion[1].values[0], 0.0f);
+    const auto jiggles = starting_pocket_jiggles(toys);
+    ASSERT_EQ(jiggles.size(), 8u);
+    EXPECT_EQ(jiggles[2].toy_id, 3u) << "each swing carries its toy's id";
     EXPECT_EQ(starting_pocket_companions()[0].name, "Marrow");
     EXPECT_EQ(starting_pocket_chat_lines().size(), 3u);
-    EXPECT_FLOAT_EQ(pocket_toy_wobble_length(2), 1.72f);
-    EXPECT_FLOAT_EQ(pocket_toy_wobble_length(9), 1.45f);
+    EXPECT_FLOAT_EQ(pocket_toy_spec(PocketToyKind{2}).pendulum_length_m, 1.72f);
+    EXPECT_FLOAT_EQ(pocket_toy_spec(PocketToyKind{9}).pendulum_length_m, 0.65f) << "above 7 reads row 0";
     ClientApp a;
     a.pocket_anim_progress = 0.0f;
     run_pocket_tick(a, 0.1);
     EXPECT_NEAR(a.pocket_anim_progress, 0.1f / 3.2f, 1e-6f);
     for (int i = 0; i < 40; ++i) run_pocket_tick(a, 0.1);
     EXPECT_FLOAT_EQ(a.pocket_anim_progress, -1.0f);
+    // A pet's walk in through the grate: 3.2 s, then no walk.
+    EXPECT_EQ(a.pocket_grate_reunion_progress, -1.0f);
+    a.pocket_grate_reunion_progress = 0.0f;
+    run_pocket_tick(a, 0.5);
+    EXPECT_NEAR(a.pocket_grate_reunion_progress, 0.1f / 3.2f, 1e-6f) << "a frame counts at most 0.1 s";
+    for (int i = 0; i < 31; ++i) run_pocket_tick(a, 0.1);
+    EXPECT_EQ(a.pocket_grate_reunion_progress, -1.0f);
 }
 
 }  // namespace

@@ -86,6 +86,7 @@ TEST_F(InputRouting, OpeningAWindowReleasesHeldInputAndArmsTheGuard) {
 TEST_F(InputRouting, WindowsNotDrawnYetRefuseToOpen) {
     ClientApp& a = g_app;
     set_hosted_window_drawn_for_test(HostedWindow::WorldMap, false);
+    set_hosted_window_drawn_for_test(HostedWindow::Registrar, false);
     struct Case {
         const char* name;
         void (*open)(ClientApp&);
@@ -125,6 +126,8 @@ TEST_F(InputRouting, WindowsNotDrawnYetRefuseToOpen) {
     open_station(a, &ClientApp::merchant_open);
     EXPECT_TRUE(a.merchant_open);
     set_hosted_window_drawn_for_test(HostedWindow::Merchant, false);
+    set_hosted_window_drawn_for_test(HostedWindow::Registrar, true);
+    set_hosted_window_drawn_for_test(HostedWindow::WorldMap, true);
     a.merchant_open = false;
     a.feed.clear();
 }

@@ -124,8 +124,8 @@ TEST(PocketView, DragTurnsWithinItsLimitsAndATapFindsTheNearestToy) {
         EXPECT_NEAR(pocket_view_yaw_after_drag(c.yaw, c.dx), c.want, 1e-6f) << c.yaw << " " << c.dx;
     }
     // Toy 2 hangs: it is looked for 1.55 m below its point, the others 0.45 m above.
-    const std::vector<PlacedPocketToy> toys = {{1, 0, 0, {-0.5f, -0.45f, 0}, 0}, {2, 2, 1, {0.5f, 1.55f, 0}, 0},
-                                               {4, 0, 2, {0.9f, -0.45f, -1.0f}, 0}};
+    const std::vector<PlacedPocketToy> toys = {{1, PocketToyKind{0}, 0, {-0.5f, -0.45f, 0}, 0}, {2, PocketToyKind{2}, 1, {0.5f, 1.55f, 0}, 0},
+                                               {4, PocketToyKind{0}, 2, {0.9f, -0.45f, -1.0f}, 0}};
     const Mat4 vp = ov_view(false);
     EXPECT_EQ(pocket_toy_under_pointer(toys, vp, 200, 100, 55, 50), 1u);
     EXPECT_EQ(pocket_toy_under_pointer(toys, vp, 200, 100, 145, 50), 2u);

@@ -261,7 +261,7 @@ TEST_F(AgentGmActions, StagingDevicesAndPocket) {
     EXPECT_STREQ(a.auth_ticket, "tw1p.123456");
 
     a.pocket_toys = {PlacedPocketToy{4}, PlacedPocketToy{1}};
-    a.pocket_wobbles.assign(2, PocketToyWobble{});
+    a.pocket_wobbles = {PocketToyJiggleState{4}, PocketToyJiggleState{1}};  // each swing names its toy
     a.pocket_wobbles[1].angular_velocity = 3.0f;
     a.pocket_wobbles[1].tap_count = 6;
     act(R"({"pocket_tap_toy":0})");
@@ -270,8 +270,8 @@ TEST_F(AgentGmActions, StagingDevicesAndPocket) {
     EXPECT_EQ(a.pocket_wobbles[1].tap_count, 7u);
     EXPECT_EQ(a.pocket_wobbles[0].tap_count, 0u);
     a.pocket_companions.assign(2, PocketCompanionEntry{});
-    a.pocket_companions[0].kind = 3;  // a prime species
-    a.pocket_companions[1].kind = 1;
+    a.pocket_companions[0].species = 3;  // a prime species
+    a.pocket_companions[1].species = 1;
     act(R"({"pocket_unfed_demo":true})");
     EXPECT_FALSE(a.pocket_companions[0].prime_food_active);
     EXPECT_TRUE(a.pocket_companions[1].prime_food_active);

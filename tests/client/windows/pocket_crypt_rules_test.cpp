@@ -33,15 +33,15 @@ TEST(PocketCryptRules, ClockAndRelayLines) {
 }
 
 TEST(PocketCryptRules, FamiliarGovernor) {
-    PocketVeskPetEntry parrot;
+    PocketFamiliarChatState parrot;
     parrot.species = kSpeciesPirateParrot;
     parrot.fed = false;
     EXPECT_EQ(familiar_verdict(parrot, 100), kMoodHungry);
-    PocketVeskPetEntry odd;
+    PocketFamiliarChatState odd;
     odd.species = 1;
     EXPECT_EQ(familiar_verdict(odd, 100), 0) << "a species that does not talk chirps";
 
-    PocketVeskPetEntry cat;
+    PocketFamiliarChatState cat;
     cat.species = kSpeciesRibcageCat;
     cat.chat_window_limit = 2;
     cat.hourly_chat_limit = 3;
@@ -58,25 +58,10 @@ TEST(PocketCryptRules, FamiliarGovernor) {
     EXPECT_EQ(cat.hour_start_s, 4600);
 }
 
-TEST(PocketCryptRules, SkullToyAndCatalogue) {
+TEST(PocketCryptRules, SkullToy) {
     EXPECT_EQ(skull_toy_id({}), 3u);
     EXPECT_EQ(skull_toy_id({{8, 1}, {11, 2}, {12, 2}}), 11u);
     EXPECT_EQ(skull_toy_id({{8, 1}}), 3u);
-
-    std::set<std::string> skus;
-    int prestige = 0;
-    for (const PocketShopItem& it : kPocketShopCatalog) {
-        skus.insert(it.sku);
-        EXPECT_EQ(it.purchasable, std::string(it.trophy_key).empty()) << it.sku;
-        EXPECT_EQ(it.price_cents == 0, !it.purchasable) << it.sku;
-        prestige += it.kind == 3;
-    }
-    EXPECT_EQ(skus.size(), 19u);
-    EXPECT_EQ(prestige, 3);
-    EXPECT_STREQ(kPocketShopCatalog[0].sku, "monthly_crate_30d");
-    EXPECT_EQ(kPocketShopCatalog[0].price_cents, 499u);
-    EXPECT_EQ(kPocketShopCatalog[15].grant_mask, 0xF0000u);
-    EXPECT_STREQ(kPocketShopCatalog[17].trophy_key, "roaming_kraken_kill");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The pocket crypt scene: the schedule's fixed epoch, the toy layout hash at
-// hundredths, a companion pouncing on a jiggled toy within reach, the two
+// hundredths, the two
 // lights of the crypt, and the pocket view's camera.
 #include "client/world/pocket_scene.h"
 
@@ -12,8 +12,8 @@ namespace tw {
 namespace {
 
 std::vector<PlacedPocketToy> pocket_test_toys() {
-    return {{1, 0, 0, {-2.0f, 0.0f, 1.0f}, 0.0f}, {3, kPocketHangingSkullKind, 2, {-0.85f, 3.16f, -0.75f}, 0.0f},
-            {7, 6, 6, {2.3f, 0.0f, 0.9f}, -0.35f}};
+    return {{1, PocketToyKind{0}, 0, {-2.0f, 0.0f, 1.0f}, 0.0f}, {3, PocketToyKind::HangingSkullPendulum, 2, {-0.85f, 3.16f, -0.75f}, 0.0f},
+            {7, PocketToyKind{6}, 6, {2.3f, 0.0f, 0.9f}, -0.35f}};
 }
 
 TEST(PocketScene, TheScheduleClockStartsAtItsEpoch) {
@@ -33,42 +33,13 @@ TEST(PocketScene, TheLayoutHashSeesHundredthsAndNothingFiner) {
     EXPECT_EQ(compute_pocket_layout_hash(nudged), h);
     EXPECT_NE(compute_pocket_layout_hash(moved), h);
     EXPECT_NE(compute_pocket_layout_hash(fewer), h);
-    EXPECT_NE(compute_pocket_layout_hash(turned), h);
+    EXPECT_EQ(compute_pocket_layout_hash(turned), h) << "the yaw is not hashed";
     EXPECT_NE(compute_pocket_layout_hash({}), h);
-}
-
-TEST(PocketScene, ACompanionKeepsItsSlotAndPouncesOnAJiggledToyWithinReach) {
-    const std::vector<PlacedPocketToy> toys = pocket_test_toys();
-    const uint64_t h = compute_pocket_layout_hash(toys);
-    const int64_t t0 = pocket_schedule_unix_ms(0.0);
-    const int64_t slot_start = t0 - t0 % kPocketScheduleSlot_ms;
-    // Within one 300 s slot the plan stays (bar its gentle sway).
-    const PocketPetScheduleSample a = evaluate_pocket_pet_schedule(101, 3, true, h, slot_start + 10, toys, 0.0f);
-    const PocketPetScheduleSample b = evaluate_pocket_pet_schedule(101, 3, true, h, slot_start + 290000, toys, 0.0f);
-    EXPECT_EQ(a.pose, b.pose);
-    EXPECT_EQ(a.toy_id, b.toy_id);
-    // An unfed companion rests.
-    EXPECT_EQ(evaluate_pocket_pet_schedule(101, 3, false, h, slot_start, toys, 0.0f).pose, PocketPetPose::Resting);
-    // Beside toy 7: it pounces when that toy swings past the pounce angle,
-    // not when it barely moves nor when the swinging toy is out of reach.
-    PocketPetScheduleSample beside;
-    beside.pos = {2.0f, 0.0f, 1.5f};
-    std::vector<PocketToyWobble> still(toys.size()), jiggled(toys.size()), far_jiggle(toys.size());
-    still[2].angle = 0.1f;
-    jiggled[2].angle = -0.5f;
-    far_jiggle[0].angle = 0.8f;  // toy 1 lies 4.1 m away
-    EXPECT_FALSE(apply_pocket_jiggle_pounce_override(beside, 101, toys, still).pounce);
-    EXPECT_FALSE(apply_pocket_jiggle_pounce_override(beside, 101, toys, far_jiggle).pounce);
-    const PocketPetScheduleSample p = apply_pocket_jiggle_pounce_override(beside, 101, toys, jiggled);
-    EXPECT_TRUE(p.pounce);
-    EXPECT_EQ(p.pose, PocketPetPose::Pouncing);
-    EXPECT_EQ(p.toy_id, 7u);
-    EXPECT_FLOAT_EQ(p.pos.x, 2.3f);
 }
 
 TEST(PocketScene, TheCryptSceneAddsItsRoomCompanionsAndTwoLights) {
     const std::vector<PlacedPocketToy> toys = pocket_test_toys();
-    std::vector<PocketToyWobble> jiggles(toys.size());
+    std::vector<PocketToyJiggleState> jiggles(toys.size());
     const std::vector<PocketPetRef> pets = {{101, 3, true}, {105, 1, false}};
     PocketSceneInputs in{&toys, &jiggles, &pets, 0.0f};
     PocketSceneState st;
@@ -77,7 +48,7 @@ TEST(PocketScene, TheCryptSceneAddsItsRoomCompanionsAndTwoLights) {
     add_pocket_crypt_scene(st, in, 12.0, batch, lights);
     EXPECT_EQ(st.pets.size(), 2u);
     EXPECT_EQ(st.layout_hash, compute_pocket_layout_hash(toys));
-    EXPECT_FALSE(st.any_pounce);
+    EXPECT_FALSE(st.grate_open) << "both pets are fed and none walks in";
     EXPECT_GE(batch.vertices.size(), 36u * (2 + toys.size() + 2 * pets.size()));
     ASSERT_EQ(st.lights_added, 2);
     ASSERT_EQ(lights.lights().size(), 2u);

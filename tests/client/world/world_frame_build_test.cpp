@@ -346,8 +346,8 @@ TEST(WorldFrameBuild, CachedMeshesDrawTheFramesCountOnly) {
 // Companion mode: no server, the personal crypt with its toys and
 // companions under the crypt's two lights, seen from the pocket view.
 TEST(WorldFrameBuild, PocketModeDrawsTheCryptItsToysAndCompanions) {
-    const std::vector<PlacedPocketToy> toys = {{1, 0, 0, {-2.0f, 0.0f, 1.0f}, 0.0f}, {4, 3, 3, {-0.9f, 0.0f, 1.6f}, 0.0f}};
-    const std::vector<PocketToyWobble> jiggles(toys.size());
+    const std::vector<PlacedPocketToy> toys = {{1, PocketToyKind{0}, 0, {-2.0f, 0.0f, 1.0f}, 0.0f}, {4, PocketToyKind{3}, 3, {-0.9f, 0.0f, 1.6f}, 0.0f}};
+    const std::vector<PocketToyJiggleState> jiggles(toys.size());
     const std::vector<PocketPetRef> pets = {{101, 3, true}, {102, 4, true}};
     const PocketSceneInputs pocket{&toys, &jiggles, &pets, 0.3f};
     const auto build = [&](bool with_scene, WorldFrameState& st) {

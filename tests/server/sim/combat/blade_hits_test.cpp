@@ -70,9 +70,9 @@ TEST(BladeArmour, MultipliersAndEffectiveKinds) {
 }
 
 TEST(BladeArmour, IntegrityRoundsHalvesAwayFromZero) {
-    EXPECT_EQ(round_half_away(34.5f), 35);
-    EXPECT_EQ(round_half_away(-2.5f), -3);
-    EXPECT_EQ(round_half_away(36.8f), 37);
+    EXPECT_EQ(round_half_away_to_int(34.5f), 35);
+    EXPECT_EQ(round_half_away_to_int(-2.5f), -3);
+    EXPECT_EQ(round_half_away_to_int(36.8f), 37);
 }
 
 TEST(BladeRay, HitMaskBitsAndGhosts) {
