@@ -1,6 +1,7 @@
 // The sparse-block mesher on a noisy bubble of about the size of one cavern
 // chamber at the dungeon's 1.42 m cells, and at the fine 0.5 m cells; the
 // budget is a second for the largest cave on one core.
+#include "client/mesh/dungeon_cave_mesh.h"
 #include "client/mesh/isosurface_mesher.h"
 
 #include <benchmark/benchmark.h>
@@ -29,6 +30,23 @@ void BM_MarchNoisyChamber(benchmark::State& state) {
     state.counters["blocks"] = static_cast<double>(set.blocks.size());
 }
 BENCHMARK(BM_MarchNoisyChamber)->Arg(142)->Arg(50)->Unit(benchmark::kMillisecond);
+
+// The largest cave: a karst cavern's whole shell at the frame's quality.
+void BM_KarstCavernShell(benchmark::State& state) {
+    ProcgenLayout karst;
+    procgen::KarstCavernMetadata meta;
+    procgen::build_karst_mega_cavern_with_meta(ProcgenDesc{2, 1, 1, 0, 0, 0x5EED}, karst, meta);
+    size_t verts = 0;
+    for (auto _ : state) {
+        const CaveMesh m = generate_procgen_cave_mesh(karst, kDungeonCaveFrameQuality, meta);
+        verts = m.vertices.size();
+        benchmark::DoNotOptimize(m.vertices.data());
+    }
+    state.counters["vertices"] = static_cast<double>(verts);
+    state.counters["of_1s_budget"] = benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate |
+                                                                  benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_KarstCavernShell)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tw

@@ -1,5 +1,7 @@
 #include "client/mesh/isosurface_mesher.h"
 
+#include "mesh_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,17 +13,10 @@
 namespace tw {
 namespace {
 
+using mesh_test::cave_digest;
+
 using namespace cave_mesher;
 
-uint64_t cave_digest(const CaveMesh& m) {
-    uint64_t h = 0xcbf29ce484222325ull;
-    const auto* p = reinterpret_cast<const unsigned char*>(m.vertices.data());
-    for (size_t i = 0; i < m.vertices.size() * sizeof(CaveVertex); ++i) {
-        h ^= p[i];
-        h *= 0x100000001b3ull;
-    }
-    return h;
-}
 
 Vec3 grey(const Vec3&, const Vec3&) { return {0.5f, 0.5f, 0.5f}; }
 
