@@ -1,6 +1,7 @@
 // The world frame's lights, stamps, records and effects (see world_fx.h).
 #include "client/world/world_fx.h"
 
+#include "client/mesh/action_rigging.h"
 #include "client/render/dust_light.h"
 #include "client/world/world_set_pieces.h"
 #include "shared/collision/procgen_layout.h"
@@ -335,13 +336,13 @@ void add_world_records(WorldFxState& fx, const RecordsInputs& in, MeshBatch& bat
         ++fx.records_drawn;
     }
     // 7. Slicks, struts and grapples.
-    for (const SurfaceSlickNet& sl : snap.surface_slicks) interim_add_surface_slick(batch, sl, ships, in.clock_s), ++fx.records_drawn;
+    for (const SurfaceSlickNet& sl : snap.surface_slicks) add_surface_slick(batch, sl, ships, in.clock_s), ++fx.records_drawn;
     for (const WeakStrutNet& w : snap.weak_struts) {
-        interim_add_weak_strut(batch, w);
+        add_weak_strut(batch, w);
         fx.stamps.push_back({w.position, kStrutStampRadius_m, w.shattered});
         ++fx.records_drawn;
     }
-    for (const martial::VerletGrappleNet& g : snap.grapples) interim_add_verlet_grapple(batch, g, ships), ++fx.records_drawn;
+    for (const martial::VerletGrappleNet& g : snap.grapples) add_verlet_grapple(batch, g, ships), ++fx.records_drawn;
     // 8. The quest's marks.
     interim_add_quest_markers(batch, snap.marker_a, snap.marker_b, snap.goal_id, in.clock_s);
 }

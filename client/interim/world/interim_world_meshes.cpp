@@ -40,9 +40,6 @@ constexpr Vec3 kIronColour{0.34f, 0.34f, 0.36f};
 constexpr Vec3 kBoulderColour{0.46f, 0.43f, 0.39f};
 constexpr Vec3 kRopeColour{0.60f, 0.50f, 0.32f};
 constexpr Vec3 kPayloadColour{0.42f, 0.30f, 0.18f};
-constexpr Vec3 kPaleSlick{0.70f, 0.66f, 0.52f};
-constexpr Vec3 kDarkSlick{0.08f, 0.07f, 0.06f};
-constexpr Vec3 kBurningSlick{0.95f, 0.45f, 0.12f};
 constexpr Vec3 kStrutColour{0.50f, 0.38f, 0.24f};
 constexpr Vec3 kWhaleColour{0.20f, 0.24f, 0.29f};
 constexpr Vec3 kMantaColour{0.16f, 0.18f, 0.22f};
@@ -57,7 +54,6 @@ constexpr float kMastHalf_m = 0.13f;
 constexpr float kSailDepth_m = 0.05f;
 constexpr float kCrateHalf_m = 0.42f;
 constexpr float kRopeHalf_m = 0.035f;
-constexpr float kGrappleHalf_m = 0.018f;
 // The open sea: cells of this size out to this half extent around the player.
 constexpr float kOceanCell_m = 8.0f;
 constexpr int kOceanCells = 40;
@@ -241,51 +237,6 @@ void interim_add_action_rope(MeshBatch& b, const ActionRopeNet& rope, const std:
                      std::clamp(rope.payload_half_extents.z, 0.05f, 3.0f)};
         interim_box(b, payload, h, on_ship ? t.rot : Quat{}, kPayloadColour);
     }
-    interim_close_range(b, 0, 0);
-}
-
-void interim_add_surface_slick(MeshBatch& b, const SurfaceSlickNet& slick, const std::vector<ShipState>& ships, float time) {
-    bool on_ship = false;
-    const Transform t = ship_frame_of(slick.carrier_id, ships, on_ship);
-    const Vec3 c = carried_point(t, on_ship, slick.center) + Vec3{0.0f, 0.025f, 0.0f};
-    const float r = std::clamp(slick.radius, 0.5f, 6.0f);
-    const Vec3 colour = slick.ignited != 0 ? kBurningSlick * (0.85f + 0.15f * std::sin(9.0f * time))
-                        : slick.kind == static_cast<uint8_t>(SlickKind::Dark) ? kDarkSlick
-                                                                               : kPaleSlick;
-    // A flat fan of eight triangles stretched along the spread direction.
-    const Vec3 along = normalize_or_zero(Vec3{slick.spread_dir[0], 0.0f, slick.spread_dir[1]});
-    const Vec3 a = length_sq(along) > 0.0f ? along : Vec3{1.0f, 0.0f, 0.0f};
-    const Vec3 across{-a.z, 0.0f, a.x};
-    constexpr int kFan = 8;
-    for (int k = 0; k < kFan; ++k) {
-        const float u0 = 2.0f * kPi * static_cast<float>(k) / kFan, u1 = 2.0f * kPi * static_cast<float>(k + 1) / kFan;
-        const Vec3 p0 = c + (a * (1.25f * std::cos(u0)) + across * std::sin(u0)) * r;
-        const Vec3 p1 = c + (a * (1.25f * std::cos(u1)) + across * std::sin(u1)) * r;
-        const Vec3 up = on_ship ? t.rot.rotate({0.0f, 1.0f, 0.0f}) : Vec3{0.0f, 1.0f, 0.0f};
-        b.push_tri(c, p1, p0, up, colour, kInterimFlatMaterial);
-    }
-    interim_close_range(b, 0, 1);
-}
-
-void interim_add_weak_strut(MeshBatch& b, const WeakStrutNet& strut) {
-    if (strut.shattered != 0) {
-        // Splinters lying where the post stood.
-        interim_box(b, strut.position + Vec3{0.0f, 0.12f, 0.0f}, {0.5f, 0.12f, 0.3f},
-                Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, 0.6f), kStrutColour);
-    } else {
-        interim_box(b, strut.position + Vec3{0.0f, strut.post_half_extents.y, 0.0f}, strut.post_half_extents, Quat{},
-                kStrutColour);
-    }
-    interim_box(b, strut.body_position, strut.deck_half_extents, Quat{}, kDeckColour);
-    interim_close_range(b, 0, 0);
-}
-
-void interim_add_verlet_grapple(MeshBatch& b, const martial::VerletGrappleNet& grapple, const std::vector<ShipState>& ships) {
-    (void)ships;  // the nodes travel in world metres
-    if (grapple.phase == 0) return;
-    for (int i = 1; i < kGrappleNodeCount; ++i)
-        interim_beam(b, grapple.nodes[i - 1], grapple.nodes[i], kGrappleHalf_m, kRopeColour);
-    interim_box(b, grapple.nodes[kGrappleNodeCount - 1], {0.09f, 0.09f, 0.09f}, Quat{}, kIronColour);
     interim_close_range(b, 0, 0);
 }
 
