@@ -11,6 +11,19 @@
 
 namespace tw {
 
+// Where a land tie-off rope's winch post stands beside its anchor, at the
+// anchor's height: the hub's tower rope at a fixed spot, else the anchor
+// moved sideways in x by the arena's offset.
+Vec3 rope_floor_query_point(ArenaId arena, const Vec3& anchor);
+
+// A rope from its anchor to its payload: a swing rope (pendulum, handle, or a
+// grapple-hooked slack line), else a hanging line with its payload and, for a
+// land fire-pot rope, the winch post beside the anchor standing on
+// floor_height (-25 or lower: missing). Riding its carrier ship; not drawn
+// when the ship has left the list.
+void add_action_rope(MeshBatch& b, const ActionRopeNet& rope, const std::vector<ShipState>& ships, float time,
+                     ArenaId arena, float floor_height);
+
 // The slick's disc: kind 1 pale, burning, or dark; riding its carrier ship
 // (not drawn when the ship has left the list).
 void add_surface_slick(MeshBatch& b, const SurfaceSlickNet& slick, const std::vector<ShipState>& ships, float time);

@@ -38,9 +38,6 @@ constexpr Vec3 kSeaFloorColour{0.16f, 0.20f, 0.22f};
 constexpr Vec3 kIslandColour{0.30f, 0.36f, 0.20f};
 constexpr Vec3 kIronColour{0.34f, 0.34f, 0.36f};
 constexpr Vec3 kBoulderColour{0.46f, 0.43f, 0.39f};
-constexpr Vec3 kRopeColour{0.60f, 0.50f, 0.32f};
-constexpr Vec3 kPayloadColour{0.42f, 0.30f, 0.18f};
-constexpr Vec3 kStrutColour{0.50f, 0.38f, 0.24f};
 constexpr Vec3 kWhaleColour{0.20f, 0.24f, 0.29f};
 constexpr Vec3 kMantaColour{0.16f, 0.18f, 0.22f};
 constexpr Vec3 kKrakenColour{0.42f, 0.12f, 0.14f};
@@ -53,23 +50,10 @@ constexpr Vec3 kQuestMarkerColour{1.0f, 0.82f, 0.25f};
 constexpr float kMastHalf_m = 0.13f;
 constexpr float kSailDepth_m = 0.05f;
 constexpr float kCrateHalf_m = 0.42f;
-constexpr float kRopeHalf_m = 0.035f;
 // The open sea: cells of this size out to this half extent around the player.
 constexpr float kOceanCell_m = 8.0f;
 constexpr int kOceanCells = 40;
 constexpr float kOceanFloorLow_m = -60.0f;
-
-Transform ship_frame_of(uint64_t carrier, const std::vector<ShipState>& ships, bool& found) {
-    for (const ShipState& s : ships)
-        if (s.ship_id == carrier && carrier != 0) {
-            found = true;
-            return ship_world_transform(s);
-        }
-    found = false;
-    return Transform{};
-}
-
-Vec3 carried_point(const Transform& t, bool on_ship, const Vec3& p) { return on_ship ? t.transform_point(p) : p; }
 
 }  // namespace
 
@@ -216,27 +200,6 @@ void interim_add_trap(MeshBatch& b, const TrapNet& trap, float time) {
     // A trap's moving part (a rolling stone) where it has got to.
     if (trap.linked != 0)
         interim_box(b, trap.link_pos, {1.1f, 1.1f, 1.1f}, Quat::from_axis_angle({1.0f, 0.0f, 0.0f}, 2.0f * time), kBoulderColour);
-    interim_close_range(b, 0, 0);
-}
-
-void interim_add_action_rope(MeshBatch& b, const ActionRopeNet& rope, const std::vector<ShipState>& ships, float time,
-                                ArenaId arena, float floor_y) {
-    (void)time, (void)arena;
-    bool on_ship = false;
-    const Transform t = ship_frame_of(rope.carrier_id, ships, on_ship);
-    const Vec3 anchor = carried_point(t, on_ship, rope.anchor);
-    const Vec3 payload = carried_point(t, on_ship, rope.payload);
-    interim_beam(b, anchor, payload, kRopeHalf_m, kRopeColour);
-    if (rope.kind == 0 && rope.carrier_id == 0) {
-        // A tie-off: the slack runs from the payload to its cleat, and a post stands on the floor.
-        const Vec3 tie = rope.tie_off;
-        interim_beam(b, payload, tie, kRopeHalf_m, kRopeColour);
-        if (floor_y > -900.0f && tie.y > floor_y) interim_beam(b, {tie.x, floor_y, tie.z}, tie + Vec3{0.0f, 0.2f, 0.0f}, 0.09f, kStrutColour);
-    } else {
-        const Vec3 h{std::clamp(rope.payload_half_extents.x, 0.05f, 3.0f), std::clamp(rope.payload_half_extents.y, 0.05f, 3.0f),
-                     std::clamp(rope.payload_half_extents.z, 0.05f, 3.0f)};
-        interim_box(b, payload, h, on_ship ? t.rot : Quat{}, kPayloadColour);
-    }
     interim_close_range(b, 0, 0);
 }
 

@@ -108,5 +108,74 @@ TEST(VerletGrapple, PhasesRopeStepsAndHook) {
     EXPECT_GT(three.vertices.size(), rope);
 }
 
+// The vertices of one material.
+std::vector<GpuVertex> with_material(const MeshBatch& b, float material) {
+    std::vector<GpuVertex> out;
+    for (const GpuVertex& v : b.vertices)
+        if (v.col[3] == material) out.push_back(v);
+    return out;
+}
+
+TEST(ActionRope, CarrierPostFloorCutAndPendulum) {
+    ActionRopeNet r;
+    r.kind = 0;  // a fire pot on land
+    r.anchor = {0, 1, 0};
+    r.tie_off = {0, -0.5f, 0};
+    r.payload_half_extents = {0.2f, 0.25f, 0.2f};
+    r.length = 3.0f;
+    // Missing floor: the post stands on max(1 - 4.4, -2.2).
+    MeshBatch land;
+    add_action_rope(land, r, {}, 0.0f, ArenaId::TempleCourtyard, -25.0f);
+    float lowest = 1e9f;
+    for (const GpuVertex& v : with_material(land, 4.94f)) lowest = std::min(lowest, v.pos[1]);
+    EXPECT_NEAR(lowest, -2.2f, 1e-5f);
+    EXPECT_EQ(land.object_frame_active, 0);
+    // The hanging line is iron chain to the pot at the tie point.
+    ASSERT_FALSE(with_material(land, 2.94f).empty());
+    float pot_top = -1e9f;
+    for (const GpuVertex& v : with_material(land, 2.95f))
+        if (std::fabs(v.pos[0]) < 0.3f) pot_top = std::max(pot_top, v.pos[1]);
+    EXPECT_NEAR(pot_top, -0.5f + 0.85f * 0.25f, 1e-5f);
+
+    // Cut: the pot stays at the tie point, a 0.55 m end hangs under the anchor.
+    r.released = 1;
+    MeshBatch cut;
+    add_action_rope(cut, r, {}, 0.0f, ArenaId::TempleCourtyard, -25.0f);
+    const std::vector<GpuVertex> end = with_material(cut, 38.92f);
+    ASSERT_FALSE(end.empty());
+    for (const GpuVertex& v : end) EXPECT_GE(v.pos[1], 1.0f - 0.55f - 1e-5f);
+    EXPECT_FALSE(with_material(cut, 38.9f).empty());  // the frayed end at the winch
+    EXPECT_FALSE(with_material(cut, 2.95f).empty());
+
+    // A carrier that left the list draws nothing.
+    r.carrier_id = 42;
+    MeshBatch gone;
+    add_action_rope(gone, r, {}, 0.0f, ArenaId::TempleCourtyard, -25.0f);
+    EXPECT_TRUE(gone.vertices.empty());
+
+    // A still swing rope with hook code 999 is a pendulum hanging straight down.
+    ActionRopeNet swing;
+    swing.kind = 4;
+    swing.anchor = {2, 6, 1};
+    swing.length = 1.0f;  // the pendulum takes at least 1.5
+    swing.load_counter = 999;
+    MeshBatch pend;
+    add_action_rope(pend, swing, {}, 0.0f, ArenaId::TempleCourtyard, -999.0f);
+    const std::vector<GpuVertex> handle = with_material(pend, 2.95f);
+    ASSERT_EQ(handle.size(), mesh_test::kBoxVerts);
+    Vec3 centre{};
+    for (const GpuVertex& v : handle) centre += pos_of(v) * (1.0f / static_cast<float>(handle.size()));
+    EXPECT_NEAR(centre.x, 2.0f, 1e-4f);
+    EXPECT_NEAR(centre.y, 6.0f - 1.5f, 1e-4f);
+    EXPECT_NEAR(centre.z, 1.0f, 1e-4f);
+    // With code 1000 it hangs slack from a hook instead: no handle.
+    swing.load_counter = 1000;
+    swing.tie_off = {4, 5, 1};
+    MeshBatch hooked;
+    add_action_rope(hooked, swing, {}, 0.0f, ArenaId::TempleCourtyard, -999.0f);
+    EXPECT_TRUE(with_material(hooked, 2.95f).empty() || with_material(hooked, 2.95f).size() != mesh_test::kBoxVerts);
+    EXPECT_FALSE(with_material(hooked, 38.95f).empty());
+}
+
 }  // namespace
 }  // namespace tw
