@@ -2,7 +2,7 @@
 #include "client/mesh/biome_island_mesh.h"
 
 #include "client/mesh/coastal_water.h"
-#include "client/interim/mesh/interim_island_cave.h"
+#include "client/mesh/island_subterranean.h"
 #include "shared/base/float_math.h"
 #include "shared/protocol/records.h"
 #include "shared/protocol/resource_node_net.h"

@@ -1,6 +1,7 @@
 // The static world scene and its caches (see static_scene.h).
 #include "client/world/static_scene.h"
 
+#include "client/world/cave_build.h"
 #include "client/world/world_set_pieces.h"
 
 #include <algorithm>
@@ -136,16 +137,29 @@ void rebuild(CachedMesh& cache, const StaticSceneInputs& in, CachePassMode mode,
     cache.bone_lists = std::move(bones.lists);
 }
 
-// The cave mesh: only a karst cavern has one; anything else clears it. The
-// key is stored once the upload went through, so a refused upload is tried
-// again next frame.
+// The cave mesh: only a karst cavern has one, built off the frame thread;
+// anything else clears it. While the build runs the cave buffer is empty and
+// the frame goes on. The key is stored once the upload went through, so a
+// refused upload is tried again next frame.
 void update_cave(StaticSceneCaches& c, const StaticSceneInputs& in, StaticMeshSink& sink) {
-    const CaveKey key{in.arena, in.in_generated_level, in.region_desc};
+    const bool ready = in.layout != nullptr && in.layout->desc == in.region_desc;
+    const CaveKey key{in.arena, in.in_generated_level, in.region_desc, ready};
     if (c.cave_valid && c.cave_key == key) return;
-    // The cavern's rock comes with the cave mesh builder; until then the
-    // cave buffer is emptied on every change.
-    c.cave_vertices.clear();
+    if (in.in_generated_level && ready && frame_builds_cave(in.region_desc)) {
+        if (!c.cave_job || !(c.cave_job->desc == in.region_desc)) {
+            c.cave_job = start_cave_build(*in.layout);
+            c.cave_vertices.clear();
+            sink.upload_cave(c.cave_vertices);  // the last place's rock goes now
+            c.cave_valid = false;
+        }
+        if (!c.cave_job->done.load(std::memory_order_acquire)) return;
+        c.cave_vertices = c.cave_job->vertices;
+    } else {
+        c.cave_job.reset();
+        c.cave_vertices.clear();
+    }
     if (!sink.upload_cave(c.cave_vertices)) return;
+    c.cave_job.reset();
     c.cave_key = key;
     c.cave_valid = true;
     ++c.cave_builds;

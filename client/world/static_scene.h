@@ -11,9 +11,13 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace tw {
+
+struct CaveBuildJob;
+struct ProcgenLayout;
 
 constexpr int kKitInstanceLists = 54;
 
@@ -51,6 +55,9 @@ struct StaticSceneInputs {
     // The live buildings the building cache is built from (the drawn
     // snapshot's, else the latest received); none: no live buildings.
     const std::vector<DestructibleBuildingNet>* buildings = nullptr;
+    // The generated level's layout when in one (its cave shell is built from
+    // it); none: no cave shell yet.
+    const ProcgenLayout* layout = nullptr;
 };
 
 // The building state of a list of live buildings: 0 for none, else a 32-bit
@@ -83,6 +90,7 @@ struct CaveKey {
     ArenaId arena = ArenaId::TempleCourtyard;
     bool in_generated_level = false;
     ProcgenDesc desc{};
+    bool layout_ready = false;  // the level's layout was there to build from
     bool operator==(const CaveKey&) const = default;
 };
 
@@ -106,6 +114,7 @@ struct StaticSceneCaches {
     bool cave_valid = false;
     CaveKey cave_key;
     std::vector<GpuVertex> cave_vertices;
+    std::shared_ptr<CaveBuildJob> cave_job;  // the cave shell building off the frame thread
     uint64_t scene_rebuilds = 0, building_rebuilds = 0, total_rebuilds = 0, cave_builds = 0;
 };
 

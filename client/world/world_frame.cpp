@@ -58,6 +58,7 @@ StaticSceneInputs cache_inputs(const WorldFrameInputs& in, const MeshBatch& fram
     s.building_stamp = building_records_stamp(s.buildings);
     s.pocket_mode = in.pocket_mode;
     s.dynamic_capacity = capacity;
+    s.layout = in.in_generated_level ? in.layout : nullptr;
     return s;
 }
 

@@ -1,6 +1,7 @@
 // The world frame's lights, stamps, records and effects (see world_fx.h).
 #include "client/world/world_fx.h"
 
+#include "client/mesh/action_rigging.h"
 #include "client/render/dust_light.h"
 #include "client/world/world_set_pieces.h"
 #include "shared/collision/procgen_layout.h"
@@ -31,13 +32,6 @@ uint32_t rounded_word(float v) {
 }
 
 
-constexpr Vec3 kHubTowerRopeAnchor{18.8f, 0.0f, 4.0f};
-constexpr float kHubTowerRopeReach_m = 2.0f;
-constexpr Vec3 kHubTowerRopeFloor{24.85f, 0.0f, 4.0f};
-constexpr float kRopeFloorDungeon_m = 1.55f;
-constexpr float kRopeFloorIsland_m = 3.9f;
-constexpr float kRopeFloorDefault_m = 2.2f;
-constexpr float kRaidRopeWestX_m = -0.5f;
 constexpr Vec3 kRopeLanternColour{1.0f, 0.54f, 0.18f};
 constexpr float kRopeLanternLift_m = 0.25f;
 constexpr Vec3 kDustPulseOffset{2.6f, 3.35f, 2.6f};
@@ -49,11 +43,6 @@ constexpr float kBowRippleWaveNumber = 10.0f;
 constexpr float kBowRippleFoam = 0.35f;
 constexpr int kBowSprayCount = 10;
 constexpr float kBowSprayStrength = 2.8f;
-
-bool dungeon_arena(ArenaId a) {
-    return a == ArenaId::DungeonEarth || a == ArenaId::DungeonWind || a == ArenaId::DungeonFire ||
-           a == ArenaId::DungeonAether;
-}
 
 float rope_floor_height(const ActionRopeNet& rope, const RecordsInputs& in) {
     if (rope.carrier_id != 0 || rope.kind != 0) return kNoRopeFloor_m;
@@ -68,19 +57,6 @@ float rope_floor_height(const ActionRopeNet& rope, const RecordsInputs& in) {
 
 ShadowOccluderStamp trap_occluder_stamp(const TrapNet& t) {
     return {t.pos, kTrapStampRadius_m, occluder_signature({t.kind, rounded_word(t.yaw * kAngleSignatureScale)})};
-}
-
-Vec3 rope_floor_query_point(ArenaId arena, const Vec3& a) {
-    if (arena == ArenaId::GraveyardHub) {
-        const float dx = a.x - kHubTowerRopeAnchor.x, dz = a.z - kHubTowerRopeAnchor.z;
-        if (dx * dx + dz * dz <= kHubTowerRopeReach_m * kHubTowerRopeReach_m)
-            return {kHubTowerRopeFloor.x, a.y, kHubTowerRopeFloor.z};
-    }
-    float dx = kRopeFloorDefault_m;
-    if (dungeon_arena(arena)) dx = kRopeFloorDungeon_m;
-    else if (arena == ArenaId::BiomeIsland) dx = kRopeFloorIsland_m;
-    else if (arena == ArenaId::RaidSanctum && a.x < kRaidRopeWestX_m) dx = -kRopeFloorDefault_m;
-    return {a.x + dx, a.y, a.z};
 }
 
 Vec3 rope_payload_world(const ActionRopeNet& rope, const std::vector<ShipState>& ships) {
@@ -328,20 +304,20 @@ void add_world_records(WorldFxState& fx, const RecordsInputs& in, MeshBatch& bat
     }
     // 6. Ropes with their floors, stamps and lanterns.
     for (const ActionRopeNet& r : snap.action_ropes) {
-        interim_add_action_rope(batch, r, ships, in.clock_s, in.arena, rope_floor_height(r, in));
+        add_action_rope(batch, r, ships, in.clock_s, in.arena, rope_floor_height(r, in));
         const Vec3 payload = rope_payload_world(r, ships);
         fx.stamps.push_back(rope_occluder_stamp(r, payload));
         if (r.kind == 0) fx.lights.add_light(rope_lantern_light(r, payload));
         ++fx.records_drawn;
     }
     // 7. Slicks, struts and grapples.
-    for (const SurfaceSlickNet& sl : snap.surface_slicks) interim_add_surface_slick(batch, sl, ships, in.clock_s), ++fx.records_drawn;
+    for (const SurfaceSlickNet& sl : snap.surface_slicks) add_surface_slick(batch, sl, ships, in.clock_s), ++fx.records_drawn;
     for (const WeakStrutNet& w : snap.weak_struts) {
-        interim_add_weak_strut(batch, w);
+        add_weak_strut(batch, w);
         fx.stamps.push_back({w.position, kStrutStampRadius_m, w.shattered});
         ++fx.records_drawn;
     }
-    for (const martial::VerletGrappleNet& g : snap.grapples) interim_add_verlet_grapple(batch, g, ships), ++fx.records_drawn;
+    for (const martial::VerletGrappleNet& g : snap.grapples) add_verlet_grapple(batch, g, ships), ++fx.records_drawn;
     // 8. The quest's marks.
     interim_add_quest_markers(batch, snap.marker_a, snap.marker_b, snap.goal_id, in.clock_s);
 }

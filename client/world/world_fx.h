@@ -5,6 +5,8 @@
 // and splashes, and the particle pools drawn as effect quads.
 #pragma once
 
+#include "client/mesh/action_rigging.h"  // rope_floor_query_point
+
 #include "client/interim/world/interim_world_builders.h"
 #include "client/render/fx_batch.h"
 #include "client/render/instance_batch.h"
@@ -80,9 +82,6 @@ constexpr float kAngleSignatureScale = 64.0f;
 constexpr float kNoRopeFloor_m = -999.0f;
 // A trap's stamp at its position: its kind and its facing in 1/64 rad.
 ShadowOccluderStamp trap_occluder_stamp(const TrapNet& trap);
-// The point under a tie-off rope whose floor holds its cleat: beside the
-// anchor by an arena's offset (the hub's tower rope at a fixed place).
-Vec3 rope_floor_query_point(ArenaId arena, const Vec3& anchor);
 // The rope's payload in the world (carried by its ship when that is listed).
 Vec3 rope_payload_world(const ActionRopeNet& rope, const std::vector<ShipState>& ships);
 // A rope's stamp: released and re-arming flags and the swing in 1/64 rad.

@@ -102,13 +102,6 @@ void interim_add_open_ocean(MeshBatch& b, InterimWorldCache& cache, const std::v
 void interim_add_procgen_dungeon(MeshBatch& b, const ProcgenLayout& layout, bool gates_open);
 void interim_add_landmark_mesh(MeshBatch& b, const procgen::LandmarkMeshAsset& asset);
 void interim_add_trap(MeshBatch& b, const TrapNet& trap, float time);
-void interim_add_action_rope(MeshBatch& b, const ActionRopeNet& rope, const std::vector<ShipState>& ships, float time,
-                             ArenaId arena, float floor_y);
-void interim_add_surface_slick(MeshBatch& b, const SurfaceSlickNet& slick, const std::vector<ShipState>& ships,
-                               float time);
-void interim_add_weak_strut(MeshBatch& b, const WeakStrutNet& strut);
-void interim_add_verlet_grapple(MeshBatch& b, const martial::VerletGrappleNet& grapple,
-                                const std::vector<ShipState>& ships);
 void interim_add_great_whale(MeshBatch& b, const procgen::GreatWhaleInstance& whale);
 void interim_add_manta_ray(MeshBatch& b, const procgen::MantaRayInstance& ray);
 void interim_add_kraken(MeshBatch& b, const RoamingKrakenNet& kraken);

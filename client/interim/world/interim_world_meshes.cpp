@@ -38,12 +38,6 @@ constexpr Vec3 kSeaFloorColour{0.16f, 0.20f, 0.22f};
 constexpr Vec3 kIslandColour{0.30f, 0.36f, 0.20f};
 constexpr Vec3 kIronColour{0.34f, 0.34f, 0.36f};
 constexpr Vec3 kBoulderColour{0.46f, 0.43f, 0.39f};
-constexpr Vec3 kRopeColour{0.60f, 0.50f, 0.32f};
-constexpr Vec3 kPayloadColour{0.42f, 0.30f, 0.18f};
-constexpr Vec3 kPaleSlick{0.70f, 0.66f, 0.52f};
-constexpr Vec3 kDarkSlick{0.08f, 0.07f, 0.06f};
-constexpr Vec3 kBurningSlick{0.95f, 0.45f, 0.12f};
-constexpr Vec3 kStrutColour{0.50f, 0.38f, 0.24f};
 constexpr Vec3 kWhaleColour{0.20f, 0.24f, 0.29f};
 constexpr Vec3 kMantaColour{0.16f, 0.18f, 0.22f};
 constexpr Vec3 kKrakenColour{0.42f, 0.12f, 0.14f};
@@ -56,24 +50,10 @@ constexpr Vec3 kQuestMarkerColour{1.0f, 0.82f, 0.25f};
 constexpr float kMastHalf_m = 0.13f;
 constexpr float kSailDepth_m = 0.05f;
 constexpr float kCrateHalf_m = 0.42f;
-constexpr float kRopeHalf_m = 0.035f;
-constexpr float kGrappleHalf_m = 0.018f;
 // The open sea: cells of this size out to this half extent around the player.
 constexpr float kOceanCell_m = 8.0f;
 constexpr int kOceanCells = 40;
 constexpr float kOceanFloorLow_m = -60.0f;
-
-Transform ship_frame_of(uint64_t carrier, const std::vector<ShipState>& ships, bool& found) {
-    for (const ShipState& s : ships)
-        if (s.ship_id == carrier && carrier != 0) {
-            found = true;
-            return ship_world_transform(s);
-        }
-    found = false;
-    return Transform{};
-}
-
-Vec3 carried_point(const Transform& t, bool on_ship, const Vec3& p) { return on_ship ? t.transform_point(p) : p; }
 
 }  // namespace
 
@@ -220,72 +200,6 @@ void interim_add_trap(MeshBatch& b, const TrapNet& trap, float time) {
     // A trap's moving part (a rolling stone) where it has got to.
     if (trap.linked != 0)
         interim_box(b, trap.link_pos, {1.1f, 1.1f, 1.1f}, Quat::from_axis_angle({1.0f, 0.0f, 0.0f}, 2.0f * time), kBoulderColour);
-    interim_close_range(b, 0, 0);
-}
-
-void interim_add_action_rope(MeshBatch& b, const ActionRopeNet& rope, const std::vector<ShipState>& ships, float time,
-                                ArenaId arena, float floor_y) {
-    (void)time, (void)arena;
-    bool on_ship = false;
-    const Transform t = ship_frame_of(rope.carrier_id, ships, on_ship);
-    const Vec3 anchor = carried_point(t, on_ship, rope.anchor);
-    const Vec3 payload = carried_point(t, on_ship, rope.payload);
-    interim_beam(b, anchor, payload, kRopeHalf_m, kRopeColour);
-    if (rope.kind == 0 && rope.carrier_id == 0) {
-        // A tie-off: the slack runs from the payload to its cleat, and a post stands on the floor.
-        const Vec3 tie = rope.tie_off;
-        interim_beam(b, payload, tie, kRopeHalf_m, kRopeColour);
-        if (floor_y > -900.0f && tie.y > floor_y) interim_beam(b, {tie.x, floor_y, tie.z}, tie + Vec3{0.0f, 0.2f, 0.0f}, 0.09f, kStrutColour);
-    } else {
-        const Vec3 h{std::clamp(rope.payload_half_extents.x, 0.05f, 3.0f), std::clamp(rope.payload_half_extents.y, 0.05f, 3.0f),
-                     std::clamp(rope.payload_half_extents.z, 0.05f, 3.0f)};
-        interim_box(b, payload, h, on_ship ? t.rot : Quat{}, kPayloadColour);
-    }
-    interim_close_range(b, 0, 0);
-}
-
-void interim_add_surface_slick(MeshBatch& b, const SurfaceSlickNet& slick, const std::vector<ShipState>& ships, float time) {
-    bool on_ship = false;
-    const Transform t = ship_frame_of(slick.carrier_id, ships, on_ship);
-    const Vec3 c = carried_point(t, on_ship, slick.center) + Vec3{0.0f, 0.025f, 0.0f};
-    const float r = std::clamp(slick.radius, 0.5f, 6.0f);
-    const Vec3 colour = slick.ignited != 0 ? kBurningSlick * (0.85f + 0.15f * std::sin(9.0f * time))
-                        : slick.kind == static_cast<uint8_t>(SlickKind::Dark) ? kDarkSlick
-                                                                               : kPaleSlick;
-    // A flat fan of eight triangles stretched along the spread direction.
-    const Vec3 along = normalize_or_zero(Vec3{slick.spread_dir[0], 0.0f, slick.spread_dir[1]});
-    const Vec3 a = length_sq(along) > 0.0f ? along : Vec3{1.0f, 0.0f, 0.0f};
-    const Vec3 across{-a.z, 0.0f, a.x};
-    constexpr int kFan = 8;
-    for (int k = 0; k < kFan; ++k) {
-        const float u0 = 2.0f * kPi * static_cast<float>(k) / kFan, u1 = 2.0f * kPi * static_cast<float>(k + 1) / kFan;
-        const Vec3 p0 = c + (a * (1.25f * std::cos(u0)) + across * std::sin(u0)) * r;
-        const Vec3 p1 = c + (a * (1.25f * std::cos(u1)) + across * std::sin(u1)) * r;
-        const Vec3 up = on_ship ? t.rot.rotate({0.0f, 1.0f, 0.0f}) : Vec3{0.0f, 1.0f, 0.0f};
-        b.push_tri(c, p1, p0, up, colour, kInterimFlatMaterial);
-    }
-    interim_close_range(b, 0, 1);
-}
-
-void interim_add_weak_strut(MeshBatch& b, const WeakStrutNet& strut) {
-    if (strut.shattered != 0) {
-        // Splinters lying where the post stood.
-        interim_box(b, strut.position + Vec3{0.0f, 0.12f, 0.0f}, {0.5f, 0.12f, 0.3f},
-                Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, 0.6f), kStrutColour);
-    } else {
-        interim_box(b, strut.position + Vec3{0.0f, strut.post_half_extents.y, 0.0f}, strut.post_half_extents, Quat{},
-                kStrutColour);
-    }
-    interim_box(b, strut.body_position, strut.deck_half_extents, Quat{}, kDeckColour);
-    interim_close_range(b, 0, 0);
-}
-
-void interim_add_verlet_grapple(MeshBatch& b, const martial::VerletGrappleNet& grapple, const std::vector<ShipState>& ships) {
-    (void)ships;  // the nodes travel in world metres
-    if (grapple.phase == 0) return;
-    for (int i = 1; i < kGrappleNodeCount; ++i)
-        interim_beam(b, grapple.nodes[i - 1], grapple.nodes[i], kGrappleHalf_m, kRopeColour);
-    interim_box(b, grapple.nodes[kGrappleNodeCount - 1], {0.09f, 0.09f, 0.09f}, Quat{}, kIronColour);
     interim_close_range(b, 0, 0);
 }
 

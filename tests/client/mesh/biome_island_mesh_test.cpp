@@ -29,15 +29,17 @@ ProcgenDesc island_desc(uint8_t palette, uint64_t seed = 0) {
     return d;
 }
 
-// The batch's vertices split by material: terrain, water, and the rest.
+// The batch's vertices split by material: terrain, water, the cave's rock
+// band (28 plus its shade) and the rest.
 struct IslandParts {
-    std::vector<GpuVertex> ground, water, other;
+    std::vector<GpuVertex> ground, water, cave, other;
 };
 IslandParts split(const MeshBatch& b) {
     IslandParts p;
     for (const GpuVertex& v : b.vertices) {
         if (v.col[3] == kIslandGroundMaterial) p.ground.push_back(v);
         else if (v.col[3] == kWaterMaterial) p.water.push_back(v);
+        else if (v.col[3] >= 28.05f && v.col[3] <= 28.98f) p.cave.push_back(v);
         else p.other.push_back(v);
     }
     return p;
@@ -96,6 +98,7 @@ TEST(BiomeIsland, CellAndTriangleCountsPerBiome) {
         EXPECT_EQ(p.ground.size() / 3, c.terrain_tris) << int(c.biome);
         EXPECT_EQ(p.water.size() / 3, c.water_tris) << int(c.biome);
         EXPECT_TRUE(p.other.empty());
+        EXPECT_EQ(p.cave.empty(), biome == IslandBiome::HomeFjord) << int(c.biome);  // the cave under the shaft
     }
 }
 
@@ -175,6 +178,7 @@ TEST(BiomeIsland, EachPassKeepsItsOwnPieces) {
         const IslandParts p = split(b);
         EXPECT_EQ(!p.ground.empty(), c.ground) << int(c.mode);
         EXPECT_EQ(!p.water.empty(), c.water) << int(c.mode);
+        EXPECT_EQ(!p.cave.empty(), c.ground) << int(c.mode);
         EXPECT_EQ(p.other.size(), c.lava ? mesh_test::kBoxVerts : 0u) << int(c.mode);
         EXPECT_EQ(b.dynamic_scope_depth, 0);
         // Only the strip's one height is read once the caches are warm.
@@ -283,8 +287,8 @@ TEST(BiomeIsland, Goldens) {
         float time;
         uint64_t digest;
     };
-    const Case cases[] = {{1, 0, 0.0f, 0xa41d75c81bf4861dull},
-                          {3, 0x1234, 1.25f, 0xbeb33d601f82c8f8ull},
+    const Case cases[] = {{1, 0, 0.0f, 0x366bffc14e598300ull},
+                          {3, 0x1234, 1.25f, 0x203b2b3b684f006full},
                           {0, 0, 0.0f, 0xc5bcaa68f41e6733ull}};
     for (const Case& c : cases) {
         MeshBatch b;

@@ -2,6 +2,7 @@
 // builders' goldens, and small readers of a batch's vertices.
 #pragma once
 
+#include "client/mesh/cave_mesh.h"
 #include "client/mesh/mesh_batch.h"
 
 #include <cstdint>
@@ -19,6 +20,17 @@ inline uint64_t vertex_digest(const std::vector<GpuVertex>& v) {
     uint64_t h = 0xcbf29ce484222325ull;
     const auto* p = reinterpret_cast<const unsigned char*>(v.data());
     for (size_t i = 0; i < v.size() * sizeof(GpuVertex); ++i) {
+        h ^= p[i];
+        h *= 0x100000001b3ull;
+    }
+    return h;
+}
+
+// The same over the raw bytes of a cave mesh's vertices.
+inline uint64_t cave_digest(const CaveMesh& m) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    const auto* p = reinterpret_cast<const unsigned char*>(m.vertices.data());
+    for (size_t i = 0; i < m.vertices.size() * sizeof(CaveVertex); ++i) {
         h ^= p[i];
         h *= 0x100000001b3ull;
     }

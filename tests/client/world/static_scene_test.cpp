@@ -1,6 +1,8 @@
 // The static caches: rebuilt only when their keys change, the cave retried
 // after a refused upload, and the world part of the frame batch capped.
 #include "client/world/static_scene.h"
+#include "client/world/cave_build.h"
+#include "shared/collision/karst_cavern.h"
 #include "client/mesh/biome_island_mesh.h"
 #include "client/world/client_camera.h"
 #include "shared/world/great_isle.h"
@@ -8,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 namespace tw {
@@ -29,15 +33,16 @@ public:
         building_n = static_cast<int>(v.size());
         return true;
     }
-    bool upload_cave(const std::vector<GpuVertex>&) override {
+    bool upload_cave(const std::vector<GpuVertex>& v) override {
         ++cave_uploads;
+        if (!refuse) cave_n = static_cast<int>(v.size());
         return !refuse;
     }
     int static_count() const override { return static_n; }
     int building_count() const override { return building_n; }
     bool has_static_buffer() const override { return true; }
     bool has_building_buffer() const override { return true; }
-    int static_uploads = 0, building_uploads = 0, cave_uploads = 0, static_n = 0, building_n = 0;
+    int static_uploads = 0, building_uploads = 0, cave_uploads = 0, static_n = 0, building_n = 0, cave_n = 0;
     bool refuse = false;
 };
 
@@ -460,6 +465,52 @@ TEST(StaticScene, TheFramesInstancesStartFromTheCachesInUse) {
         EXPECT_EQ(n, r.kits) << r.scene << r.buildings << r.kit_on << r.bone_on;
         EXPECT_EQ(bones.total_instances(), r.bones) << r.scene << r.buildings << r.kit_on << r.bone_on;
     }
+}
+
+// A karst cavern's rock is built on a worker: the frame that starts it and
+// every frame until it is done go on without it, then one frame uploads it.
+// Leaving the cavern clears it.
+TEST(StaticScene, TheCavernShellBuildsOffTheFrameAndArrivesLater) {
+    const ProcgenDesc desc{2, 1, 1, 0, 0, 0x5EED};
+    const ProcgenLayout layout = procgen::build_karst_mega_cavern(desc);
+    StaticSceneInputs in;
+    in.arena = ArenaId::GraveyardHub;
+    in.in_generated_level = true;
+    in.region_desc = desc;
+    in.layout = &layout;
+    StaticSceneCaches c;
+    CountingSink sink;
+    g_cave_build_hold_for_test = true;
+    for (int frame = 0; frame < 5; ++frame) {
+        const auto t0 = std::chrono::steady_clock::now();
+        update_static_caches(c, in, sink);
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(200));
+    }
+    EXPECT_FALSE(c.cave_valid);
+    EXPECT_EQ(sink.cave_uploads, 1);  // the previous place's rock cleared, once
+    EXPECT_EQ(sink.cave_n, 0);
+    g_cave_build_hold_for_test = false;
+    for (int frame = 0; frame < 3000 && !c.cave_valid; ++frame) {
+        update_static_caches(c, in, sink);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(c.cave_valid);
+    EXPECT_EQ(sink.cave_uploads, 2);
+    EXPECT_GT(sink.cave_n, 3000);
+    EXPECT_EQ(static_cast<size_t>(sink.cave_n), c.cave_vertices.size());
+    // Shade rides in the colour's fourth lane; the local position is the position.
+    const GpuVertex& v = c.cave_vertices[7];
+    EXPECT_GE(v.col[3], 0.18f);
+    EXPECT_LE(v.col[3], 1.0f);
+    EXPECT_EQ(std::memcmp(v.pos, v.local_pos, sizeof v.pos), 0);
+    update_static_caches(c, in, sink);
+    EXPECT_EQ(sink.cave_uploads, 2);  // kept while the key holds
+
+    in.in_generated_level = false;
+    in.layout = nullptr;
+    update_static_caches(c, in, sink);
+    EXPECT_EQ(sink.cave_n, 0);
+    EXPECT_TRUE(c.cave_vertices.empty());
 }
 
 }  // namespace

@@ -1,0 +1,45 @@
+// An island's underground spaces as one isosurface cave mesh: on the home
+// island the forest spiral tunnel with its hillside and the waterfall cove; on
+// a biome island the hillside tunnel mouth and the waterfall sea cavern. The
+// mesh also takes over the terrain around each entrance, so the openings cut
+// cleanly through the ground. Built once per island through a small cache.
+#pragma once
+
+#include "client/mesh/cave_mesh.h"
+#include "client/mesh/subterranean_fields.h"
+
+#include <cstdint>
+
+namespace tw {
+
+// The home island's fixed seed, which the cache uses for biome 0 whatever it
+// is given.
+constexpr uint64_t kHomeIslandSeed = 0x86B4AA00D00D0001ull;
+// Detail scale the cache builds at (2/3 m fine cells).
+constexpr float kSubterraneanCacheScale = 0.5f;
+constexpr int kSubterraneanCacheSlots = 6;
+
+// The seed a generation works with: seed, or one derived from the biome when
+// seed is 0.
+uint64_t effective_subterranean_seed(uint64_t seed, IslandBiome biome);
+
+procgen::BiomeIslandSubterraneanSpec biome_island_subterranean_spec(uint64_t seed, IslandBiome biome);
+
+// The fine pass's cell edge at a detail scale: 2/3 m up to 0.7, else the
+// scale itself up to 1 m.
+float subterranean_fine_cell(float scale);
+
+CaveMesh generate_island_subterranean_mesh(uint64_t seed, IslandBiome biome, float scale);
+CaveMesh generate_hillside_cave_mesh(uint64_t seed, IslandBiome biome, float scale);
+
+// The island's mesh from a six-slot cache replaced in strict rotation. The
+// reference stays valid until the slot is reused by a later miss; callers
+// convert or copy it straight away. Main thread only.
+const CaveMesh& cached_island_subterranean_mesh(uint64_t seed, IslandBiome biome);
+
+// The slot a key sits in, or -1 (tests of the rotation).
+int subterranean_cache_slot_for_test(uint64_t seed, IslandBiome biome);
+// Empties the cache and restarts the rotation (tests).
+void reset_subterranean_cache_for_test();
+
+}  // namespace tw

@@ -1,0 +1,37 @@
+// The generated level's cave shell, built on a worker thread: the frame
+// starts a build when the level changes and picks the vertices up once the
+// build says it is done; it never waits for one.
+#pragma once
+
+#include "client/mesh/cave_mesh.h"
+#include "client/mesh/mesh_batch.h"
+#include "shared/collision/procgen_layout.h"
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace tw {
+
+struct CaveBuildJob {
+    ProcgenDesc desc{};                // the layout's descriptor the build is for
+    std::vector<GpuVertex> vertices;   // written by the worker before done is set
+    std::atomic<bool> done{false};
+};
+
+// Whether a level gets a cave shell from the frame: a karst cavern only.
+bool frame_builds_cave(const ProcgenDesc& desc);
+
+// Copies the layout and starts the build on its own thread. The job lives as
+// long as either side holds it, so a level left before its build ends just
+// lets the worker finish into a job nobody reads.
+std::shared_ptr<CaveBuildJob> start_cave_build(const ProcgenLayout& layout);
+
+// The cave's batch vertices: position, normal, (rgb, shade) and the position
+// again as the local position.
+void convert_dungeon_cave_verts(const CaveMesh& cave, std::vector<GpuVertex>& out);
+
+// Set to hold every worker before it builds (tests of the frame not waiting).
+extern std::atomic<bool> g_cave_build_hold_for_test;
+
+}  // namespace tw

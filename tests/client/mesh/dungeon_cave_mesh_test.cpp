@@ -1,0 +1,72 @@
+#include "client/mesh/dungeon_cave_mesh.h"
+
+#include "shared/collision/crypt_dungeon.h"
+
+#include "mesh_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace tw {
+namespace {
+
+using mesh_test::cave_digest;
+
+
+bool same(const CaveMesh& a, const CaveMesh& b) {
+    return a.vertices.size() == b.vertices.size() &&
+           std::memcmp(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(CaveVertex)) == 0;
+}
+
+const procgen::KarstCavernMetadata kNoKarst;
+
+ProcgenLayout crypt(uint64_t seed) { return generate_procgen_layout(ProcgenDesc{1, 1, 2, 0, 0, seed}); }
+
+TEST(DungeonCave, KarstAndCryptGoldens) {
+    ProcgenLayout karst;
+    procgen::KarstCavernMetadata meta;
+    procgen::build_karst_mega_cavern_with_meta(ProcgenDesc{2, 1, 1, 0, 0, 0x5EED}, karst, meta);
+    const CaveMesh k = generate_procgen_cave_mesh(karst, kDungeonCaveFrameQuality, meta);
+    ASSERT_GT(k.vertices.size(), 3000u);
+    EXPECT_EQ(k.vertices.size() % 3, 0u);
+    // The karst cells never go below 1.42 m.
+    EXPECT_TRUE(same(k, generate_procgen_cave_mesh(karst, 1.42f, meta)));
+    EXPECT_EQ(k.vertices.size(), 74001u);
+    EXPECT_EQ(cave_digest(k), 6277495874395812896ull);
+    const CaveMesh c = generate_procgen_cave_mesh(crypt(42), 0.7f, kNoKarst);
+    ASSERT_GT(c.vertices.size(), 300u);
+    EXPECT_EQ(c.vertices.size(), 59886u);
+    EXPECT_EQ(cave_digest(c), 16716728533339497807ull);
+    for (const CaveVertex& v : c.vertices) {
+        ASSERT_GE(v.occlusion, 0.18f);
+        ASSERT_LE(v.occlusion, 1.0f);
+    }
+}
+
+TEST(DungeonCave, FiltersSeedsAndQualityClamps) {
+    const ProcgenLayout base = crypt(0xCAFEF00D);
+    ProcgenLayout zero = base;
+    zero.desc.seed = 0;
+    const CaveMesh m = generate_procgen_cave_mesh(base, 1.0f, kNoKarst);
+    EXPECT_TRUE(same(generate_procgen_cave_mesh(zero, 1.0f, kNoKarst), m));  // seed 0 stands for 0xCAFEF00D
+    const CaveMesh finest = generate_procgen_cave_mesh(base, 0.35f, kNoKarst);
+    EXPECT_TRUE(same(generate_procgen_cave_mesh(base, 0.1f, kNoKarst), finest));
+    EXPECT_TRUE(same(generate_procgen_cave_mesh(base, 7.0f, kNoKarst), m));
+    EXPECT_TRUE(same(generate_procgen_cave_mesh(base, NAN, kNoKarst), finest));
+
+    ProcgenLayout none = base;
+    none.chambers.clear();
+    EXPECT_TRUE(generate_procgen_cave_mesh(none, 1.0f, kNoKarst).vertices.empty());
+    ProcgenLayout spans = base;  // bridges and, outside a karst, chasms are never carved
+    for (size_t i = 0; i < spans.chambers.size(); ++i) spans.chambers[i].kind = i % 2 ? 2 : 3;
+    ASSERT_FALSE(spans.edges.empty());
+    EXPECT_TRUE(generate_procgen_cave_mesh(spans, 1.0f, kNoKarst).vertices.empty());
+    ProcgenLayout fortress = base;  // no entrance, open-sky rooms skipped
+    fortress.desc.kind = static_cast<uint8_t>(ProcgenKind::GuildFortress);
+    for (ChamberNode& c : fortress.chambers) c.has_skylight = 1;
+    EXPECT_TRUE(generate_procgen_cave_mesh(fortress, 1.0f, kNoKarst).vertices.empty());
+}
+
+}  // namespace
+}  // namespace tw
