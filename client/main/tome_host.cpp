@@ -99,7 +99,16 @@ void draw_character_tab(ClientApp& a) {
     const bool near = is_near_any_friendly_vault_or_stand(arena, me->pos, false, ships, a.session.player_id);
     const bool safe =
         is_in_safe_auto_bank_zone(arena, me->pos, false, ships, a.session.player_id, 0, IslandBiome::HomeFjord);
-    inv::draw_tome_rpg_inventory_tab(a.inventory_ui, nullptr, *me, safe, near, snap ? s.intake : kEmptyIntake,
+    // The previews re-render only when what they show has changed.
+    const MeshBatch& libs = a.world.batch;
+    inv::RpgInventoryUiState& ui = a.inventory_ui;
+    ui.paperdoll_texture = a.icon_atlas.update_and_get_paperdoll_tex(*me, ui.paperdoll_yaw, &libs.own_skeleton_library,
+                                                                     &libs.own_kit_library);
+    ui.turntable_texture = a.icon_atlas.update_and_get_turntable_tex(
+        icon_tile_for_inventory_item(ui.selected_item), ui.turntable_yaw, ui.turntable_pitch, ui.turntable_zoom,
+        &libs.own_skeleton_library, &libs.own_kit_library);
+    inv::draw_tome_rpg_inventory_tab(a.inventory_ui, a.icon_atlas.atlas_texture(), *me, safe, near,
+                                     snap ? s.intake : kEmptyIntake,
                                      snap ? s.vault : kEmptyVault, snap ? s.armory_stands : kEmptyStands,
                                      snap ? &s.equipped_items : nullptr, a.inventory_bone_status,
                                      inventory_callbacks(a));

@@ -22,6 +22,13 @@ namespace {
 
 constexpr float kSlotSize = 56.0f;
 constexpr float kGap = 8.0f;
+// The turntable canvas and how the mouse moves its view (radians per pixel).
+constexpr float kTurntableSide = 92.0f;
+constexpr float kTurntableSpinPerPx = 0.018f, kTurntableTiltPerPx = -0.014f, kTurntableTiltLimit = 1.3f;
+constexpr float kTurntableZoomStep = 0.14f, kTurntableZoomLow = 0.55f, kTurntableZoomHigh = 2.45f;
+constexpr float kWheelDeadZone = 0.01f;
+// The paper-doll picture's width over its height (224 x 320).
+constexpr float kPaperdollAspect = 224.0f / 320.0f;
 constexpr int kGridMinRows = 5;
 constexpr float kTableReserve = 68.0f, kTableMinHeight = 280.0f;
 constexpr float kGhostHalf = 28.0f, kGhostIconHalf = 25.0f;
@@ -278,6 +285,12 @@ void draw_rig_pane(Frame& f, const std::array<SavedBuildConfig, 5>& stands, bool
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const ImVec2 c1(c0.x + canvas.x, c0.y + canvas.y);
     dl->AddRectFilled(c0, c1, 0xFA1D1616, 4.0f);
+    if (f.ui.paperdoll_texture != nullptr) {
+        // The 224 x 320 picture at the canvas's height, centred across it.
+        const float w = canvas.y * kPaperdollAspect;
+        const float x0 = c0.x + 0.5f * (canvas.x - w);
+        dl->AddImage(f.ui.paperdoll_texture, ImVec2(x0, c0.y), ImVec2(x0 + w, c1.y));
+    }
     dl->AddRect(c0, c1, 0xFF362B2A, 4.0f, 0, 1.3f);
     dl->AddText(ImGui::GetFont(), 0.78f * ImGui::GetFontSize(), ImVec2(c0.x + 6, c1.y - 16), 0xFFABA09C,
                 "Drag 360 Spin");
@@ -561,13 +574,42 @@ void draw_bag_pane(Frame& f, const std::array<InventoryItem, 10>& intake, const 
     }
 }
 
+// The spinning picture of the selected item: a drag turns and tilts it, the
+// wheel zooms; the picture re-renders only when the view has moved.
+void draw_turntable_view(RpgInventoryUiState& ui, ItemRarity rarity) {
+    ImGuiIO& io = ImGui::GetIO();
+    const ImVec2 p = ImGui::GetCursorScreenPos();
+    const ImVec2 q(p.x + kTurntableSide, p.y + kTurntableSide);
+    ImGui::InvisibleButton("##turntable_360_canvas", ImVec2(kTurntableSide, kTurntableSide));
+    if (ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Left, 1.0f)) {
+        ui.turntable_yaw += io.MouseDelta.x * kTurntableSpinPerPx;
+        ui.turntable_pitch = std::clamp(ui.turntable_pitch + io.MouseDelta.y * kTurntableTiltPerPx,
+                                        -kTurntableTiltLimit, kTurntableTiltLimit);
+    }
+    if (ImGui::IsItemHovered() && std::fabs(io.MouseWheel) > kWheelDeadZone)
+        ui.turntable_zoom = std::clamp(ui.turntable_zoom + io.MouseWheel * kTurntableZoomStep, kTurntableZoomLow,
+                                       kTurntableZoomHigh);
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    dl->AddRectFilled(p, q, 0xFA1D1616, 5.0f);
+    if (ui.turntable_texture != nullptr) dl->AddImage(ui.turntable_texture, p, q);
+    dl->AddRect(p, q, rarity_rim_colour(static_cast<int>(rarity) - 1, 0xEB), 5.0f, 0, 1.6f);
+    dl->AddText(ImGui::GetFont(), 0.9f * 0.76f * ImGui::GetFontSize(), ImVec2(p.x + 4, q.y - 13), 0xFFABA09C,
+                "360 Drag");
+}
+
 // Column 2: the selected item's details and its comparison.
 void draw_turntable_pane(Frame& f) {
     const InventoryItem& it = f.ui.selected_item;
     const InspectedItemTelemetry d = describe_item_for_turntable(it);
+    ImGui::BeginGroup();
+    draw_turntable_view(f.ui, d.rarity);
+    ImGui::EndGroup();
+    ImGui::SameLine(0, 10);
+    ImGui::BeginGroup();
     ImGui::TextColored(rarity_name_colour(d.rarity), "%s", d.title.c_str());
     ImGui::TextDisabled("%s", d.type_line.c_str());
     ImGui::TextColored(kGold, "%s", d.badge.c_str());
+    ImGui::EndGroup();
     ImGui::TextColored(kPackBlue, "%s", d.feature_line.c_str());
     ImGui::PushTextWrapPos(0.0f);
     ImGui::TextUnformatted(d.description.c_str());

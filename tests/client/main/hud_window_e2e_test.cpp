@@ -6,6 +6,7 @@
 #include "client/hud/action_bar.h"
 #include "client/hud/minimap.h"
 #include "client/hud/vitals.h"
+#include "client/mesh/item_icon_atlas.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,34 @@ int hw_border_green(const test::PngImage& img, int x0, int y0, int x1, int y1) {
 // (the middle of the first bag cell and of the hand slot in the default
 // 1360 x 820 window); the report after the next snapshots names weapon 0
 // as the warrior's.
+// Steel-grey pixels of a blade: light and nearly colourless.
+bool hw_blade_grey(const uint8_t* p) {
+    const int lo = std::min({p[0], p[1], p[2]}), hi = std::max({p[0], p[1], p[2]});
+    return lo > 110 && hi - lo < 40;
+}
+
+// Where a picture's blade-grey pixels lie: how many, and the covariance of
+// their x and y (negative for a blade from lower left to upper right).
+struct BladeSpread {
+    int count = 0;
+    double cov_xy = 0.0;
+};
+template <typename Pick>
+BladeSpread hw_blade_spread(int x0, int y0, int x1, int y1, Pick&& pick) {
+    BladeSpread s;
+    double sx = 0, sy = 0, sxy = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (pick(x, y)) {
+                ++s.count;
+                sx += x;
+                sy += y;
+                sxy += double(x) * y;
+            }
+    if (s.count > 0) s.cov_xy = sxy / s.count - (sx / s.count) * (sy / s.count);
+    return s;
+}
+
 constexpr const char* kWheelThenTomeScript =
     "10:click;30:key:Z;70:screenshot;72:key:I;100:await:standing;130:mouse:497,322;132:mouse_down;"
     "134:mouse:505,328;136:mouse:46,335;138:mouse_up;175:wait;178:quit";
@@ -72,6 +101,21 @@ TEST(ClientHudWindow, TheCrewOrderWheelOpensOnZAroundTheReticle) {
     EXPECT_NE(after.find(" weapon=0 "), std::string::npos) << after;
     ASSERT_TRUE(tome_read) << tome_why;
     EXPECT_EQ(tome.width, 1360);
+    // The main hand's tile (centred where the drag let go) shows the Arming
+    // Sword's icon: its blade as the CPU bake draws it in tile 0, scaled to
+    // the tile's inset picture of about 49 pixels.
+    const IconAtlasBake bake = bake_item_icon_atlas_cpu(nullptr, nullptr);
+    const BladeSpread baked = hw_blade_spread(0, 0, kIconCellPx, kIconCellPx, [&](int x, int y) {
+        const uint8_t* p = &bake.pixels[static_cast<size_t>(y) * kIconAtlasStride + static_cast<size_t>(x) * 4];
+        return p[3] >= 191 && hw_blade_grey(p);
+    });
+    const BladeSpread shown =
+        hw_blade_spread(46 - 26, 335 - 26, 46 + 26, 335 + 26, [&](int x, int y) { return hw_blade_grey(tome.at(x, y)); });
+    const double scale = (49.0 * 49.0) / (96.0 * 96.0);
+    EXPECT_GT(shown.count, 0.5 * scale * baked.count) << shown.count << " of " << baked.count;
+    EXPECT_LT(shown.count, 2.0 * scale * baked.count) << shown.count << " of " << baked.count;
+    EXPECT_LT(baked.cov_xy, 0.0);
+    EXPECT_LT(shown.cov_xy, 0.0) << "the blade runs from lower left to upper right";
     const int cx = img.width / 2, cy = img.height / 2;
     // The four boxes: above, right, below and left of the centre.
     EXPECT_GT(hw_border_green(img, cx - 90, cy - 120, cx + 90, cy - 84), 60) << "[1] Follow Me";
