@@ -12,6 +12,7 @@
 #include "client/tome/controls_pane.h"
 #include "client/tome/inventory_callbacks.h"
 #include "client/tome/inventory_tab.h"
+#include "client/tome/manual_tab.h"
 #include "shared/scene/sea_islands.h"
 
 namespace tw {
@@ -135,6 +136,14 @@ void draw_command_tome_for_app(ClientApp& a) {
     };
     b.character = [&a] { draw_character_tab(a); };
     b.settings = [&a] { draw_settings_tab(a); };
+    b.manual = [&a] {
+        const CombatantState* me = player_combatant(a);
+        int subtab = a.combat_manual_subtab;
+        bool open_rebind = false;
+        manual::draw_tome_manual_tab(subtab, me != nullptr ? *me : CombatantState{}, a.keymap, &open_rebind);
+        a.combat_manual_subtab = static_cast<uint8_t>(subtab);
+        if (open_rebind) a.tome_tab = ui::kTomeControls;
+    };
     b.social = [&a] { draw_social_tab_for_app(a); };
     const tome::TomeRequests r = draw_command_tome(v, a.tome_tab, a.key_capture, b);
     if (r.enter_solo) {

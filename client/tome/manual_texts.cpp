@@ -20,33 +20,6 @@ constexpr const char* kPlanes[3] = {"Sidearm", "Figure-8 Overhand", "Low Stone-S
 constexpr uint8_t kSlingAmmoMask = 3;
 constexpr OffhandKind kRoundShield = 1, kKiteShield = 2, kGrimoire = 3, kSoulLantern = 4;
 
-// Every glyph the kit texts name, fetched once per build.
-struct Glyphs {
-    std::string slash, overhead, stab, parry, feint, kick, special, crouch, interact, sheathe, sprint, mount, jump,
-        sidearm, skull;
-    explicit Glyphs(const input::Keymap& k)
-        : slash(k.bracketed_glyph(GameActionId::AttackSlash)),
-          overhead(k.bracketed_glyph(GameActionId::AttackOverhead)),
-          stab(k.bracketed_glyph(GameActionId::AttackStab)),
-          parry(k.bracketed_glyph(GameActionId::Parry)),
-          feint(k.bracketed_glyph(GameActionId::Feint)),
-          kick(k.bracketed_glyph(GameActionId::Kick)),
-          special(k.bracketed_glyph(GameActionId::WeaponSpecial)),
-          crouch(k.bracketed_glyph(GameActionId::Crouch)),
-          interact(k.bracketed_glyph(GameActionId::Interact)),
-          sheathe(k.bracketed_glyph(GameActionId::ToggleSheathe)),
-          sprint(k.bracketed_glyph(GameActionId::Sprint)),
-          mount(k.bracketed_glyph(GameActionId::SummonMount)),
-          jump(k.bracketed_glyph(GameActionId::Jump)),
-          sidearm(either(k, GameActionId::SidearmDraw, GameActionId::HotbarSlot3)),
-          skull(either(k, GameActionId::BlazingSkullOil, GameActionId::HotbarSlot7)) {}
-    // The action's glyph when either of its slots is bound, else the fallback's.
-    static std::string either(const input::Keymap& k, GameActionId a, GameActionId fallback) {
-        const input::Keymap::Pair& p = k.of(a);
-        return k.bracketed_glyph(p.primary.bound() || p.secondary.bound() ? a : fallback);
-    }
-};
-
 const char* element_label(ElementKind e) { return kElementLabels[e < 4 ? e : kFireElement]; }
 
 // The texts of one weapon branch.
@@ -55,7 +28,7 @@ struct Branch {
     std::vector<std::string> tips;
 };
 
-Branch blade_branch(WeaponKind w, const CombatantState& s, const ShownKit& kit, const Glyphs& g) {
+Branch blade_branch(WeaponKind w, const CombatantState& s, const ShownKit& kit, const ManualGlyphs& g) {
     const uint16_t stance = s.martial_flags;
     switch (w) {
     case 1:
@@ -97,7 +70,7 @@ Branch blade_branch(WeaponKind w, const CombatantState& s, const ShownKit& kit, 
     }
 }
 
-Branch caster_branch(WeaponKind w, const CombatantState& s, const Glyphs& g) {
+Branch caster_branch(WeaponKind w, const CombatantState& s, const ManualGlyphs& g) {
     const std::string cast = "(" + g.slash + "/" + g.overhead + "/" + g.stab + ")";
     switch (w) {
     case 5:
@@ -127,7 +100,7 @@ Branch caster_branch(WeaponKind w, const CombatantState& s, const Glyphs& g) {
     }
 }
 
-Branch ranged_branch(WeaponKind w, const CombatantState& s, const Glyphs& g) {
+Branch ranged_branch(WeaponKind w, const CombatantState& s, const ManualGlyphs& g) {
     if (w == 15)
         return {std::string(kPlanes[s.sling_plane % 3]) + " | " + kSlingAmmo[s.ranged_ammo_kind & kSlingAmmoMask],
                 "Hold " + g.slash + " Overhead Whirl, Release on Peak  |  " + g.special + " Cycle Ammo  |  " + g.parry +
@@ -141,7 +114,7 @@ Branch ranged_branch(WeaponKind w, const CombatantState& s, const Glyphs& g) {
                  " yanks stuck shafts."}};
 }
 
-Branch heavy_branch(WeaponKind w, const CombatantState& s, const Glyphs& g) {
+Branch heavy_branch(WeaponKind w, const CombatantState& s, const ManualGlyphs& g) {
     switch (w) {
     case 16:
     case 17:
@@ -189,7 +162,7 @@ Branch heavy_branch(WeaponKind w, const CombatantState& s, const Glyphs& g) {
     }
 }
 
-Branch weapon_branch(const CombatantState& s, const ShownKit& kit, const Glyphs& g) {
+Branch weapon_branch(const CombatantState& s, const ShownKit& kit, const ManualGlyphs& g) {
     const WeaponKind w = kit.weapon;
     if (w == 5 || (w >= 6 && w <= 9)) return caster_branch(w, s, g);
     if (w >= 13 && w <= 15) return ranged_branch(w, s, g);
@@ -198,6 +171,30 @@ Branch weapon_branch(const CombatantState& s, const ShownKit& kit, const Glyphs&
 }
 
 }  // namespace
+
+ManualGlyphs::ManualGlyphs(const input::Keymap& k)
+    : slash(k.bracketed_glyph(GameActionId::AttackSlash)),
+      overhead(k.bracketed_glyph(GameActionId::AttackOverhead)),
+      stab(k.bracketed_glyph(GameActionId::AttackStab)),
+      parry(k.bracketed_glyph(GameActionId::Parry)),
+      feint(k.bracketed_glyph(GameActionId::Feint)),
+      kick(k.bracketed_glyph(GameActionId::Kick)),
+      special(k.bracketed_glyph(GameActionId::WeaponSpecial)),
+      crouch(k.bracketed_glyph(GameActionId::Crouch)),
+      interact(k.bracketed_glyph(GameActionId::Interact)),
+      sheathe(k.bracketed_glyph(GameActionId::ToggleSheathe)),
+      sprint(k.bracketed_glyph(GameActionId::Sprint)),
+      mount(k.bracketed_glyph(GameActionId::SummonMount)),
+      jump(k.bracketed_glyph(GameActionId::Jump)),
+      hearth(k.bracketed_glyph(GameActionId::SackHearth)),
+      sidearm(glyph_or_fallback(k, GameActionId::SidearmDraw, GameActionId::HotbarSlot3)),
+      skull(glyph_or_fallback(k, GameActionId::BlazingSkullOil, GameActionId::HotbarSlot7)),
+      grapple(glyph_or_fallback(k, GameActionId::Grapple, GameActionId::HotbarSlot4)) {}
+
+std::string glyph_or_fallback(const input::Keymap& k, GameActionId a, GameActionId fallback) {
+    const input::Keymap::Pair& p = k.of(a);
+    return k.bracketed_glyph(p.primary.bound() || p.secondary.bound() ? a : fallback);
+}
 
 const char* offhand_display_name(OffhandKind kind) { return kind < kOffhandNameCount ? kOffhandNames[kind] : "None"; }
 
@@ -211,7 +208,7 @@ ShownKit shown_kit(const CombatantState& s) {
 }
 
 EquippedKitSummary build_equipped_kit_summary(const CombatantState& s, const input::Keymap& keymap) {
-    const Glyphs g(keymap);
+    const ManualGlyphs g(keymap);
     const ShownKit kit = shown_kit(s);
     EquippedKitSummary out;
     out.weapon_name = weapon_row(kit.weapon).name;

@@ -45,6 +45,20 @@ struct ShownKit {
 };
 ShownKit shown_kit(const CombatantState& state);
 
+// The bracketed glyph of `a` when either of its slots is bound, else the
+// glyph of `fallback` (an action the manual names by its hotbar slot).
+std::string glyph_or_fallback(const input::Keymap& keymap, input::GameActionId a, input::GameActionId fallback);
+
+// Every key glyph the manual's texts name, fetched once per build.
+struct ManualGlyphs {
+    std::string slash, overhead, stab, parry, feint, kick, special, crouch, interact, sheathe, sprint, mount, jump,
+        hearth;
+    std::string sidearm;  // SidearmDraw, else hotbar slot 3
+    std::string skull;    // BlazingSkullOil, else hotbar slot 7
+    std::string grapple;  // Grapple, else hotbar slot 4
+    explicit ManualGlyphs(const input::Keymap& keymap);
+};
+
 // The display name of an off-hand kind ("None" past the last).
 const char* offhand_display_name(OffhandKind kind);
 
