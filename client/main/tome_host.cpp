@@ -129,7 +129,9 @@ void draw_command_tome_for_app(ClientApp& a) {
         draw_connection_block(a);
         bool changed = false, open_manual = false;
         const ImVec2 room = ImGui::GetContentRegionAvail();
-        manual::draw_controls_and_weapon_pane_contents(room.x, room.y, a.keymap, a.key_capture, a.key_capture_action,
+        const CombatantState* me = player_combatant(a);
+        manual::draw_controls_and_weapon_pane_contents(room.x, room.y, me != nullptr ? *me : CombatantState{}, a.keymap,
+                                                       a.key_capture, a.key_capture_action,
                                                        a.key_capture_slot, &changed, &open_manual, nullptr);
         if (changed) save_keymap_prefs(a);
         if (open_manual) a.tome_tab = ui::kTomeManual;

@@ -41,6 +41,23 @@ void draw_stroke_diagram(ImDrawList* list, ImVec2 min, ImVec2 max, StrokeDiagram
     draw_arrow_head(list, p, q, 7.0f, accent_colour, 2.2f);
 }
 
+void draw_device_badge_icon(ImDrawList* list, ImVec2 c, float size, int kind, ImU32 line_colour, ImU32 accent_colour) {
+    if (list == nullptr) return;
+    if (kind <= 0) {
+        list->AddRect(ImVec2(c.x - 0.6f * size, c.y - size), ImVec2(c.x + 0.6f * size, c.y + size), line_colour,
+                      0.6f * size, 0, 1.5f);
+        list->AddLine(ImVec2(c.x, c.y - size), ImVec2(c.x, c.y - 0.2f * size), accent_colour, 1.5f);
+    } else if (kind == 1) {
+        list->AddRect(ImVec2(c.x - size, c.y - 0.6f * size), ImVec2(c.x + size, c.y + 0.6f * size), line_colour,
+                      0.5f * size, 0, 1.5f);
+        list->AddCircleFilled(ImVec2(c.x + 0.45f * size, c.y), 0.2f * size, accent_colour, 8);
+    } else {
+        list->AddLine(ImVec2(c.x - 0.3f * size, c.y + size), ImVec2(c.x + 0.3f * size, c.y - 0.4f * size), line_colour,
+                      2.0f);
+        list->AddCircle(ImVec2(c.x + 0.35f * size, c.y - 0.55f * size), 0.45f * size, accent_colour, 12, 1.5f);
+    }
+}
+
 void draw_equipped_weapon_diagram(ImDrawList* list, ImVec2 min, ImVec2 max, WeaponKind, OffhandKind offhand,
                                   uint16_t) {
     if (list == nullptr) return;

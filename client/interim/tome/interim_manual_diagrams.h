@@ -24,6 +24,9 @@ void draw_arrow_head(ImDrawList* list, ImVec2 from, ImVec2 tip, float size, ImU3
 // Nothing for a null list.
 void draw_stroke_diagram(ImDrawList* list, ImVec2 min, ImVec2 max, StrokeDiagramKind kind, ImU32 line_colour,
                          ImU32 accent_colour);
+// 0 mouse, 1 gamepad, 2 or more motion controller; nothing for a null list.
+void draw_device_badge_icon(ImDrawList* list, ImVec2 centre, float size, int kind, ImU32 line_colour,
+                            ImU32 accent_colour);
 void draw_equipped_weapon_diagram(ImDrawList* list, ImVec2 min, ImVec2 max, WeaponKind weapon, OffhandKind offhand,
                                   uint16_t mode_flags);
 
