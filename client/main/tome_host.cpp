@@ -61,6 +61,10 @@ const std::array<SavedBuildConfig, kArmoryStandCount> kEmptyStands{};
 inv::RpgInventoryCallbacks inventory_callbacks(ClientApp& a) {
     inv::RpgInventoryCallbacks cb;
     cb.on_equip_action = [&a](const EquipActionMsg& m) { send_equip_action(a.session, m); };
+    if (a.session.current.held) {
+        cb.class_flags = a.session.current.snapshot.class_runtime_bits;
+        cb.redress_cooldown_tenths = a.session.current.snapshot.class_runtime_tenths;
+    }
     cb.on_link_item = [&a](uint16_t def, uint16_t special) {
         if (def == 0) return;
         if (!a.chat_focused) set_chat_focus(true, "");

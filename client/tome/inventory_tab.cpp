@@ -22,6 +22,10 @@ namespace {
 
 constexpr float kSlotSize = 56.0f;
 constexpr float kGap = 8.0f;
+// The half-dressed line: its flag bit, the cooldown's unit and the cooldown
+// under which the warrior may dress again.
+constexpr uint8_t kHalfDressedFlag = 1u << 0;
+constexpr float kTenthSecond = 0.1f, kRedressIdle_s = 0.05f;
 // The turntable canvas and how the mouse moves its view (radians per pixel).
 constexpr float kTurntableSide = 92.0f;
 constexpr float kTurntableSpinPerPx = 0.018f, kTurntableTiltPerPx = -0.014f, kTurntableTiltLimit = 1.3f;
@@ -259,6 +263,30 @@ void draw_item_slot(Frame& f, const char* id, ImVec2 size, UiSlotKind kind, bool
     if (hovered) try_drop(f, kind);
     // 10. The tooltip.
     if (hovered && filled && ui.dragging == 0) item_tooltip(f, item, unbanked, look.locked, origin);
+}
+
+// A class shift left the warrior half-dressed: a button finishes dressing,
+// or while the sack was kicked away, the cooldown before it may.
+void draw_half_dressed_line(Frame& f) {
+    const float cooldown_s = static_cast<float>(f.cb.redress_cooldown_tenths) * kTenthSecond;
+    if ((f.cb.class_flags & kHalfDressedFlag) == 0 && !(cooldown_s > kRedressIdle_s)) return;
+    ImGui::Spacing();
+    if (cooldown_s <= kRedressIdle_s) {
+        ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0.882f, 0.176f, 0.224f, 1.0f));
+        ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImVec4(0.949f, 0.267f, 0.314f, 1.0f));
+        ImGui::PushStyleColor(ImGuiCol_ButtonActive, ImVec4(0.949f, 0.267f, 0.314f, 1.0f));
+        ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0.949f, 0.949f, 0.961f, 1.0f));
+        if (ImGui::Button("[ HALF-DRESSED!  Click to Finish Putting On Class Armor ]", ImVec2(-1.0f, 30.0f)) &&
+            f.cb.on_equip_action) {
+            EquipActionMsg m;
+            m.action = static_cast<uint8_t>(EquipActionKind::ReshiftCurrentClass);
+            f.cb.on_equip_action(m);
+        }
+        ImGui::PopStyleColor(4);
+    } else {
+        ImGui::TextColored(ImVec4(0.95f, 0.36f, 0.34f, 1.0f),
+                           "CAUGHT HALF-DRESSED!  Sack Kicked \u2014 %.1fs Cooldown Before Re-Dressing", cooldown_s);
+    }
 }
 
 // Column 0: the equipped rig.
@@ -783,6 +811,7 @@ void draw_tome_rpg_inventory_tab(RpgInventoryUiState& ui, ImTextureID atlas, con
     ImGui::SameLine(std::max(ImGui::GetWindowContentRegionMax().x - 370.0f, 500.0f));
     const Banner banner = inventory_state_banner(warrior, on_safe_ground);
     ImGui::TextColored(banner.colour, "%s", banner.text.c_str());
+    draw_half_dressed_line(f);
     size_t unbanked = 0;
     for (const InventoryItem& it : intake) unbanked += it.category != kItemCategoryEmpty ? 1 : 0;
     if (ui.qa_spoils_staged != 0)
