@@ -133,6 +133,7 @@ Framing frame_mesh(const std::vector<GpuVertex>& verts, size_t count, const Quat
     Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
     for (size_t i = 0; i < count; ++i) {
         const Vec3 p = pos_of(verts[i]);
+        if (!finite3(p)) continue;  // a broken vertex must not move the whole picture
         lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
         hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
     }
@@ -144,6 +145,7 @@ Framing frame_mesh(const std::vector<GpuVertex>& verts, size_t count, const Quat
     if (zoom <= 0.0f) {
         float x0 = 1e30f, x1 = -1e30f, y0 = 1e30f, y1 = -1e30f;
         for (size_t i = 0; i < count; ++i) {
+            if (!finite3(pos_of(verts[i]))) continue;
             const Vec3 q = rot.rotate(pos_of(verts[i]) - f.centre);
             x0 = std::min(x0, q.x);
             x1 = std::max(x1, q.x);

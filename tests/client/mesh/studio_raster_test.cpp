@@ -108,6 +108,26 @@ TEST(StudioRaster, EdgeOnTriangleIsSkippedAndLeavesTheBlock) {
     EXPECT_TRUE(std::all_of(r.out.begin(), r.out.end(), [](uint8_t b) { return b == 0x5A; }));
 }
 
+TEST(StudioRaster, NonFiniteAndFarCornersAreSkipped) {
+    // A triangle with a NaN corner neither draws nor moves the framing: the
+    // picture is the one without it.
+    const std::vector<GpuVertex> v = square({0.5f, 0.5f, 0.5f}, 4.9f);
+    std::vector<GpuVertex> with_nan = v;
+    with_nan.insert(with_nan.end(), v.begin(), v.begin() + 3);
+    with_nan.back().pos[0] = NAN;
+    Raster clean, mixed;
+    clean.draw(v, false, false, true, 1.0f);
+    mixed.draw(with_nan, false, false, true, 1.0f);
+    EXPECT_EQ(mixed.out, clean.out);
+    // A corner far past any int: the framing shrinks the mesh to a point
+    // (nothing left to draw) and no box is cast out of the int range.
+    std::vector<GpuVertex> far = v;
+    far[4].pos[1] = 1e30f;
+    Raster r;
+    r.draw(far, true, true);
+    EXPECT_TRUE(std::all_of(r.out.begin(), r.out.end(), [](uint8_t b) { return b == 0; }));
+}
+
 TEST(StudioRaster, CoverageAlphaAndOutline) {
     // A square at fixed framing whose left edge runs through a pixel's middle.
     for (const bool outline : {true, false}) {
