@@ -14,6 +14,7 @@
 #include "client/main/qa_hooks.h"
 #include "client/main/chat_input.h"
 #include "client/tome/inventory_tab.h"
+#include "client/mesh/item_icon_atlas.h"
 #include "client/main/frame_notices.h"
 #include "client/hud/corner_readouts.h"
 #include "client/hud/name_tags.h"
@@ -391,6 +392,7 @@ struct ClientApp {
     bool vr_hold_seachart = false;
     inv::RpgInventoryUiState inventory_ui;  // the tome's inventory tab, for the client's life
     bool inventory_bone_status = false;     // the rig pane shows the twelve bones, not the stands
+    ItemIconGpuAtlas icon_atlas;  // the item icons and the tome's two previews, baked at start-up
     VanityCamera vanity_camera;
 
     // Frame head state.

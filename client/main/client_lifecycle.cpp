@@ -197,6 +197,8 @@ void init_cb() {
     MeshBatch& frame_batch = a.world.batch;
     frame_batch.own_skeleton_library.load();
     frame_batch.own_kit_library.load();
+    a.icon_atlas.init(&frame_batch.own_skeleton_library, &frame_batch.own_kit_library);
+    std::printf("[icons] atlas baked in %.1f ms\n", a.icon_atlas.bake_ms);
     // 10. The verified kit overrides and the cached song.
     read_asset_cache(a);
     // 11. The render pipeline. Test runs that never look at lighting detail
@@ -252,6 +254,7 @@ void cleanup_cb() {
     std::fflush(stdout);
     shutdown_session(a.session);
     stop_local_server(a.session);
+    a.icon_atlas.shutdown();
     a.render.shutdown();
     imgui_glue::shutdown();
     gfx::shutdown();

@@ -422,6 +422,7 @@ hud::BodyDollInputs doll_inputs(const ClientApp& a, const CombatantState& c, flo
 
 hud::ActionBarInputs action_bar_inputs(const ClientApp& a, const CombatantState& c, float W, float H) {
     hud::ActionBarInputs in;
+    in.icon_atlas = a.icon_atlas.atlas_texture();
     in.width = W;
     in.height = H;
     in.bottom_inset = a.safe_area.bottom;

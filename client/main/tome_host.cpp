@@ -12,6 +12,7 @@
 #include "client/tome/controls_pane.h"
 #include "client/tome/inventory_callbacks.h"
 #include "client/tome/inventory_tab.h"
+#include "client/tome/manual_tab.h"
 #include "shared/scene/sea_islands.h"
 
 namespace tw {
@@ -60,6 +61,10 @@ const std::array<SavedBuildConfig, kArmoryStandCount> kEmptyStands{};
 inv::RpgInventoryCallbacks inventory_callbacks(ClientApp& a) {
     inv::RpgInventoryCallbacks cb;
     cb.on_equip_action = [&a](const EquipActionMsg& m) { send_equip_action(a.session, m); };
+    if (a.session.current.held) {
+        cb.class_flags = a.session.current.snapshot.class_runtime_bits;
+        cb.redress_cooldown_tenths = a.session.current.snapshot.class_runtime_tenths;
+    }
     cb.on_link_item = [&a](uint16_t def, uint16_t special) {
         if (def == 0) return;
         if (!a.chat_focused) set_chat_focus(true, "");
@@ -99,7 +104,16 @@ void draw_character_tab(ClientApp& a) {
     const bool near = is_near_any_friendly_vault_or_stand(arena, me->pos, false, ships, a.session.player_id);
     const bool safe =
         is_in_safe_auto_bank_zone(arena, me->pos, false, ships, a.session.player_id, 0, IslandBiome::HomeFjord);
-    inv::draw_tome_rpg_inventory_tab(a.inventory_ui, nullptr, *me, safe, near, snap ? s.intake : kEmptyIntake,
+    // The previews re-render only when what they show has changed.
+    const MeshBatch& libs = a.world.batch;
+    inv::RpgInventoryUiState& ui = a.inventory_ui;
+    ui.paperdoll_texture = a.icon_atlas.update_and_get_paperdoll_tex(*me, ui.paperdoll_yaw, &libs.own_skeleton_library,
+                                                                     &libs.own_kit_library);
+    ui.turntable_texture = a.icon_atlas.update_and_get_turntable_tex(
+        icon_tile_for_inventory_item(ui.selected_item), ui.turntable_yaw, ui.turntable_pitch, ui.turntable_zoom,
+        &libs.own_skeleton_library, &libs.own_kit_library);
+    inv::draw_tome_rpg_inventory_tab(a.inventory_ui, a.icon_atlas.atlas_texture(), *me, safe, near,
+                                     snap ? s.intake : kEmptyIntake,
                                      snap ? s.vault : kEmptyVault, snap ? s.armory_stands : kEmptyStands,
                                      snap ? &s.equipped_items : nullptr, a.inventory_bone_status,
                                      inventory_callbacks(a));
@@ -119,13 +133,23 @@ void draw_command_tome_for_app(ClientApp& a) {
         draw_connection_block(a);
         bool changed = false, open_manual = false;
         const ImVec2 room = ImGui::GetContentRegionAvail();
-        manual::draw_controls_and_weapon_pane_contents(room.x, room.y, a.keymap, a.key_capture, a.key_capture_action,
+        const CombatantState* me = player_combatant(a);
+        manual::draw_controls_and_weapon_pane_contents(room.x, room.y, me != nullptr ? *me : CombatantState{}, a.keymap,
+                                                       a.key_capture, a.key_capture_action,
                                                        a.key_capture_slot, &changed, &open_manual, nullptr);
         if (changed) save_keymap_prefs(a);
         if (open_manual) a.tome_tab = ui::kTomeManual;
     };
     b.character = [&a] { draw_character_tab(a); };
     b.settings = [&a] { draw_settings_tab(a); };
+    b.manual = [&a] {
+        const CombatantState* me = player_combatant(a);
+        int subtab = a.combat_manual_subtab;
+        bool open_rebind = false;
+        manual::draw_tome_manual_tab(subtab, me != nullptr ? *me : CombatantState{}, a.keymap, &open_rebind);
+        a.combat_manual_subtab = static_cast<uint8_t>(subtab);
+        if (open_rebind) a.tome_tab = ui::kTomeControls;
+    };
     b.social = [&a] { draw_social_tab_for_app(a); };
     const tome::TomeRequests r = draw_command_tome(v, a.tome_tab, a.key_capture, b);
     if (r.enter_solo) {

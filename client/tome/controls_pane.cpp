@@ -1,9 +1,12 @@
 #include "client/tome/controls_pane.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 
+#include "client/interim/tome/interim_manual_diagrams.h"
 #include "client/platform/imgui_compat.h"
+#include "client/tome/manual_texts.h"
 
 namespace tw::manual {
 
@@ -169,36 +172,126 @@ std::string controls_banner_line(const input::Keymap& keymap, bool capturing, Ga
     return line;
 }
 
-void draw_controls_and_weapon_pane_contents(float width, float height, input::Keymap& keymap, bool& capturing,
-                                            GameActionId& capture_action, BindSlot& capture_slot,
-                                            bool* keymap_changed, bool* open_manual, bool* window_open) {
-    (void)width;
-    (void)height;
-    // The buttons, at the right edge when there is room for them.
+namespace {
+
+// The strip's colours: the tome palette, the device badges and the diagram's double rim.
+const ImVec4 kStripPanel{0.086f, 0.086f, 0.114f, 0.98f}, kStripCrimson{0.882f, 0.176f, 0.224f, 1.0f},
+    kStripAccent{0.949f, 0.267f, 0.314f, 1.0f}, kStripMuted{0.612f, 0.627f, 0.671f, 1.0f},
+    kStripHover{0.165f, 0.169f, 0.22f, 1.0f};
+constexpr ImU32 kBadgeLine = IM_COL32(242, 242, 245, 255), kBadgeAccent = IM_COL32(242, 68, 80, 255);
+constexpr ImU32 kRimOuter = IM_COL32(242, 242, 245, 225), kRimInner = IM_COL32(255, 122, 130, 140);
+// The strip shows this many of the kit's tips.
+constexpr size_t kStripTips = 2;
+
+// The buttons at the right edge when there is room for them.
+void draw_pane_buttons(input::Keymap& keymap, bool& capturing, bool* keymap_changed, bool* open_manual,
+                       bool* window_open) {
     const float cluster = window_open == nullptr ? 264.0f : 410.0f;
-    ImGui::TextColored(kSalmon, "CONTROLS & KEY BINDINGS");
-    if (ImGui::GetContentRegionAvail().x > cluster) {
-        ImGui::SameLine(ImGui::GetWindowContentRegionMax().x - cluster);
-        if (ImGui::Button("Manual", ImVec2(kManualButtonWidth, 26))) {
-            if (open_manual != nullptr) *open_manual = true;
-            capturing = false;
-            if (window_open != nullptr) *window_open = false;
-        }
-        ImGui::SameLine(0, 8);
-        if (ImGui::Button("Reset Defaults", ImVec2(kResetButtonWidth, 26))) {
-            capturing = false;
-            keymap.bindings = input::Keymap::defaults();
-            if (keymap_changed != nullptr) *keymap_changed = true;
-        }
-        if (window_open != nullptr) {
-            ImGui::SameLine(0, 8);
-            if (ImGui::Button("Close [Esc]", ImVec2(kCloseButtonWidth, 26))) {
-                capturing = false;
-                *window_open = false;
-            }
-        }
+    if (ImGui::GetContentRegionAvail().x <= cluster) return;
+    ImGui::SameLine(ImGui::GetWindowContentRegionMax().x - cluster);
+    ImGui::PushStyleColor(ImGuiCol_Button, kStripPanel);
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, kStripHover);
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, kStripCrimson);
+    ImGui::PushStyleColor(ImGuiCol_Text, kStripMuted);
+    if (ImGui::Button("Manual", ImVec2(kManualButtonWidth, 26))) {
+        if (open_manual != nullptr) *open_manual = true;
+        capturing = false;
+        if (window_open != nullptr) *window_open = false;
     }
+    ImGui::SameLine(0, 8);
+    if (ImGui::Button("Reset Defaults", ImVec2(kResetButtonWidth, 26))) {
+        capturing = false;
+        keymap.bindings = input::Keymap::defaults();
+        if (keymap_changed != nullptr) *keymap_changed = true;
+    }
+    ImGui::PopStyleColor(4);
+    if (window_open != nullptr) {
+        ImGui::SameLine(0, 8);
+        ImGui::PushStyleColor(ImGuiCol_Button, kStripCrimson);
+        ImGui::PushStyleColor(ImGuiCol_ButtonHovered, kStripAccent);
+        ImGui::PushStyleColor(ImGuiCol_ButtonActive, kStripAccent);
+        ImGui::PushStyleColor(ImGuiCol_Text, kBright);
+        if (ImGui::Button("Close [Esc]", ImVec2(kCloseButtonWidth, 26))) {
+            capturing = false;
+            *window_open = false;
+        }
+        ImGui::PopStyleColor(4);
+    }
+}
+
+// The device cues beside the first two tips.
+void draw_cues_and_tips(const ActiveDeviceCue& cue, const EquippedKitSummary& kit) {
+    ImGui::BeginChild("##f1_dev_cues", ImVec2(std::clamp(0.44f * ImGui::GetContentRegionAvail().x, 230.0f, 450.0f), 0),
+                      false, ImGuiWindowFlags_NoScrollbar);
+    const std::string* texts[3] = {&cue.keyboard_mouse, &cue.gamepad, &cue.motion_controller};
+    for (int r = 0; r < 3; ++r) {
+        const ImVec2 at = ImGui::GetCursorScreenPos();
+        ui::draw_device_badge_icon(ImGui::GetWindowDrawList(), ImVec2(at.x + 10, at.y + 9), 8.5f, r, kBadgeLine,
+                                   kBadgeAccent);
+        ImGui::Dummy(ImVec2(24, 18));
+        ImGui::SameLine(0, 4);
+        ImGui::TextColored(r == 0 ? kBright : kStripMuted, "%s", texts[r]->c_str());
+    }
+    ImGui::EndChild();
+    ImGui::SameLine(0, 14);
+    ImGui::BeginChild("##f1_wep_tips", ImVec2(0, 0), false, ImGuiWindowFlags_NoScrollbar);
+    ImGui::PushTextWrapPos(0.0f);
+    for (size_t i = 0; i < std::min<size_t>(kit.tips.size(), kStripTips); ++i) {
+        ImGui::TextColored(kStripAccent, "*");
+        ImGui::SameLine(0, 6);
+        ImGui::TextWrapped("%s", kit.tips[i].c_str());
+    }
+    ImGui::PopTextWrapPos();
+    ImGui::EndChild();
+}
+
+// The strip over the table: the weapon's diagram and mode, its name and
+// off-hand, the buttons, the device cues and the first two tips.
+void draw_weapon_strip(float width, float height, const CombatantState& state, input::Keymap& keymap,
+                       bool& capturing, bool* keymap_changed, bool* open_manual, bool* window_open) {
+    const ShownKit shown = shown_kit(state);
+    const EquippedKitSummary kit = build_equipped_kit_summary(state, keymap);
+    const ActiveDeviceCue cue = build_active_device_cue(shown.weapon, keymap);
+    const float strip = std::clamp(0.22f * height, 134.0f, 168.0f);
+    const float diagram = std::clamp(0.16f * width, 120.0f, 164.0f);
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, kStripPanel);
+    ImGui::PushStyleColor(ImGuiCol_Border, kStripCrimson);
+    ImGui::BeginChild("##f1_top_weapon_strip", ImVec2(0, strip), true, ImGuiWindowFlags_NoScrollbar);
+    ImGui::BeginChild("##f1_vector_diagram", ImVec2(diagram, strip - 18), false, ImGuiWindowFlags_NoScrollbar);
+    const ImVec2 p = ImGui::GetWindowPos();
+    const ImVec2 q(p.x + diagram, p.y + strip - 40);
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    ui::draw_equipped_weapon_diagram(dl, p, q, shown.weapon, shown.offhand, state.martial_flags);
+    dl->AddRect(ImVec2(p.x - 0.5f, p.y - 0.5f), ImVec2(q.x + 0.5f, q.y + 0.5f), kRimOuter, 5.0f, 0, 1.5f);
+    dl->AddRect(ImVec2(p.x + 1, p.y + 1), ImVec2(q.x - 1, q.y - 1), kRimInner, 4.0f, 0, 1.0f);
+    ImGui::SetCursorPos(ImVec2(2, strip - 36));
+    ImGui::PushTextWrapPos(0.0f);
+    ImGui::TextColored(kSalmon, "%s", kit.mode_title.c_str());
+    ImGui::PopTextWrapPos();
+    ImGui::EndChild();
+    ImGui::SameLine(0, 14);
+    ImGui::BeginChild("##f1_active_details", ImVec2(0, strip - 18), false, ImGuiWindowFlags_NoScrollbar);
+    ImGui::TextColored(kStripAccent, "ACTIVE WEAPON");
+    ImGui::SameLine();
+    ImGui::TextColored(kBright, " %s", kit.weapon_name.c_str());
+    ImGui::SameLine();
+    ImGui::TextColored(kStripMuted, " + %s", kit.offhand_name.c_str());
+    draw_pane_buttons(keymap, capturing, keymap_changed, open_manual, window_open);
     ImGui::Separator();
+    draw_cues_and_tips(cue, kit);
+    ImGui::EndChild();
+    ImGui::EndChild();
+    ImGui::PopStyleColor(2);
+    ImGui::Spacing();
+}
+
+}  // namespace
+
+void draw_controls_and_weapon_pane_contents(float width, float height, const CombatantState& state,
+                                            input::Keymap& keymap, bool& capturing, GameActionId& capture_action,
+                                            BindSlot& capture_slot, bool* keymap_changed, bool* open_manual,
+                                            bool* window_open) {
+    draw_weapon_strip(width, height, state, keymap, capturing, keymap_changed, open_manual, window_open);
     // The capture banner, or the first conflict.
     const std::string line = controls_banner_line(keymap, capturing, capture_action, capture_slot);
     if (capturing) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "client/input/keymap.h"
+#include "shared/protocol/combatant_state.h"
 
 namespace tw::manual {
 
@@ -23,7 +24,9 @@ std::string controls_banner_line(const input::Keymap& keymap, bool capturing, in
 inline constexpr float kManualButtonWidth = 116.0f, kResetButtonWidth = 138.0f, kCloseButtonWidth = 138.0f;
 
 // Draws the pane. `keymap_changed`, `open_manual` and `window_open` may be null.
-void draw_controls_and_weapon_pane_contents(float width, float height, input::Keymap& keymap, bool& capturing,
+// `state` is the warrior whose weapon the strip shows.
+void draw_controls_and_weapon_pane_contents(float width, float height, const CombatantState& state,
+                                            input::Keymap& keymap, bool& capturing,
                                             input::GameActionId& capture_action, input::BindSlot& capture_slot,
                                             bool* keymap_changed, bool* open_manual, bool* window_open);
 

@@ -32,6 +32,8 @@ struct RpgInventoryCallbacks {
     uint16_t ship_crates = 0;     // cargo crates in the own ship's hold
     uint8_t ship_flags = 0;       // bit 1: the hold is warp-locked
     uint8_t hearth_bind = 0;      // the chest the hearth returns to (modulo 5)
+    uint8_t class_flags = 0;              // bit 0: the warrior is half-dressed in the class it shifted to
+    uint8_t redress_cooldown_tenths = 0;  // tenths of a second before the warrior may dress again
     std::function<void(uint8_t store, uint16_t index)> on_toggle_lock;
     std::function<void(uint8_t store, uint16_t index, uint8_t quantity)> on_split_stack;
     std::function<void(uint8_t store, uint16_t index, uint8_t count)> on_offer_trade;

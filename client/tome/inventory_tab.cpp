@@ -22,6 +22,17 @@ namespace {
 
 constexpr float kSlotSize = 56.0f;
 constexpr float kGap = 8.0f;
+// The half-dressed line: its flag bit, the cooldown's unit and the cooldown
+// under which the warrior may dress again.
+constexpr uint8_t kHalfDressedFlag = 1u << 0;
+constexpr float kTenthSecond = 0.1f, kRedressIdle_s = 0.05f;
+// The turntable canvas and how the mouse moves its view (radians per pixel).
+constexpr float kTurntableSide = 92.0f;
+constexpr float kTurntableSpinPerPx = 0.018f, kTurntableTiltPerPx = -0.014f, kTurntableTiltLimit = 1.3f;
+constexpr float kTurntableZoomStep = 0.14f, kTurntableZoomLow = 0.55f, kTurntableZoomHigh = 2.45f;
+constexpr float kWheelDeadZone = 0.01f;
+// The paper-doll picture's width over its height (224 x 320).
+constexpr float kPaperdollAspect = 224.0f / 320.0f;
 constexpr int kGridMinRows = 5;
 constexpr float kTableReserve = 68.0f, kTableMinHeight = 280.0f;
 constexpr float kGhostHalf = 28.0f, kGhostIconHalf = 25.0f;
@@ -254,6 +265,30 @@ void draw_item_slot(Frame& f, const char* id, ImVec2 size, UiSlotKind kind, bool
     if (hovered && filled && ui.dragging == 0) item_tooltip(f, item, unbanked, look.locked, origin);
 }
 
+// A class shift left the warrior half-dressed: a button finishes dressing,
+// or while the sack was kicked away, the cooldown before it may.
+void draw_half_dressed_line(Frame& f) {
+    const float cooldown_s = static_cast<float>(f.cb.redress_cooldown_tenths) * kTenthSecond;
+    if ((f.cb.class_flags & kHalfDressedFlag) == 0 && !(cooldown_s > kRedressIdle_s)) return;
+    ImGui::Spacing();
+    if (cooldown_s <= kRedressIdle_s) {
+        ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0.882f, 0.176f, 0.224f, 1.0f));
+        ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImVec4(0.949f, 0.267f, 0.314f, 1.0f));
+        ImGui::PushStyleColor(ImGuiCol_ButtonActive, ImVec4(0.949f, 0.267f, 0.314f, 1.0f));
+        ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0.949f, 0.949f, 0.961f, 1.0f));
+        if (ImGui::Button("[ HALF-DRESSED!  Click to Finish Putting On Class Armor ]", ImVec2(-1.0f, 30.0f)) &&
+            f.cb.on_equip_action) {
+            EquipActionMsg m;
+            m.action = static_cast<uint8_t>(EquipActionKind::ReshiftCurrentClass);
+            f.cb.on_equip_action(m);
+        }
+        ImGui::PopStyleColor(4);
+    } else {
+        ImGui::TextColored(ImVec4(0.95f, 0.36f, 0.34f, 1.0f),
+                           "CAUGHT HALF-DRESSED!  Sack Kicked \u2014 %.1fs Cooldown Before Re-Dressing", cooldown_s);
+    }
+}
+
 // Column 0: the equipped rig.
 void draw_rig_pane(Frame& f, const std::array<SavedBuildConfig, 5>& stands, bool& show_bone_status) {
     const float A = ImGui::GetContentRegionAvail().x;
@@ -278,6 +313,12 @@ void draw_rig_pane(Frame& f, const std::array<SavedBuildConfig, 5>& stands, bool
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const ImVec2 c1(c0.x + canvas.x, c0.y + canvas.y);
     dl->AddRectFilled(c0, c1, 0xFA1D1616, 4.0f);
+    if (f.ui.paperdoll_texture != nullptr) {
+        // The 224 x 320 picture at the canvas's height, centred across it.
+        const float w = canvas.y * kPaperdollAspect;
+        const float x0 = c0.x + 0.5f * (canvas.x - w);
+        dl->AddImage(f.ui.paperdoll_texture, ImVec2(x0, c0.y), ImVec2(x0 + w, c1.y));
+    }
     dl->AddRect(c0, c1, 0xFF362B2A, 4.0f, 0, 1.3f);
     dl->AddText(ImGui::GetFont(), 0.78f * ImGui::GetFontSize(), ImVec2(c0.x + 6, c1.y - 16), 0xFFABA09C,
                 "Drag 360 Spin");
@@ -561,13 +602,42 @@ void draw_bag_pane(Frame& f, const std::array<InventoryItem, 10>& intake, const 
     }
 }
 
+// The spinning picture of the selected item: a drag turns and tilts it, the
+// wheel zooms; the picture re-renders only when the view has moved.
+void draw_turntable_view(RpgInventoryUiState& ui, ItemRarity rarity) {
+    ImGuiIO& io = ImGui::GetIO();
+    const ImVec2 p = ImGui::GetCursorScreenPos();
+    const ImVec2 q(p.x + kTurntableSide, p.y + kTurntableSide);
+    ImGui::InvisibleButton("##turntable_360_canvas", ImVec2(kTurntableSide, kTurntableSide));
+    if (ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Left, 1.0f)) {
+        ui.turntable_yaw += io.MouseDelta.x * kTurntableSpinPerPx;
+        ui.turntable_pitch = std::clamp(ui.turntable_pitch + io.MouseDelta.y * kTurntableTiltPerPx,
+                                        -kTurntableTiltLimit, kTurntableTiltLimit);
+    }
+    if (ImGui::IsItemHovered() && std::fabs(io.MouseWheel) > kWheelDeadZone)
+        ui.turntable_zoom = std::clamp(ui.turntable_zoom + io.MouseWheel * kTurntableZoomStep, kTurntableZoomLow,
+                                       kTurntableZoomHigh);
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    dl->AddRectFilled(p, q, 0xFA1D1616, 5.0f);
+    if (ui.turntable_texture != nullptr) dl->AddImage(ui.turntable_texture, p, q);
+    dl->AddRect(p, q, rarity_rim_colour(static_cast<int>(rarity) - 1, 0xEB), 5.0f, 0, 1.6f);
+    dl->AddText(ImGui::GetFont(), 0.9f * 0.76f * ImGui::GetFontSize(), ImVec2(p.x + 4, q.y - 13), 0xFFABA09C,
+                "360 Drag");
+}
+
 // Column 2: the selected item's details and its comparison.
 void draw_turntable_pane(Frame& f) {
     const InventoryItem& it = f.ui.selected_item;
     const InspectedItemTelemetry d = describe_item_for_turntable(it);
+    ImGui::BeginGroup();
+    draw_turntable_view(f.ui, d.rarity);
+    ImGui::EndGroup();
+    ImGui::SameLine(0, 10);
+    ImGui::BeginGroup();
     ImGui::TextColored(rarity_name_colour(d.rarity), "%s", d.title.c_str());
     ImGui::TextDisabled("%s", d.type_line.c_str());
     ImGui::TextColored(kGold, "%s", d.badge.c_str());
+    ImGui::EndGroup();
     ImGui::TextColored(kPackBlue, "%s", d.feature_line.c_str());
     ImGui::PushTextWrapPos(0.0f);
     ImGui::TextUnformatted(d.description.c_str());
@@ -741,6 +811,7 @@ void draw_tome_rpg_inventory_tab(RpgInventoryUiState& ui, ImTextureID atlas, con
     ImGui::SameLine(std::max(ImGui::GetWindowContentRegionMax().x - 370.0f, 500.0f));
     const Banner banner = inventory_state_banner(warrior, on_safe_ground);
     ImGui::TextColored(banner.colour, "%s", banner.text.c_str());
+    draw_half_dressed_line(f);
     size_t unbanked = 0;
     for (const InventoryItem& it : intake) unbanked += it.category != kItemCategoryEmpty ? 1 : 0;
     if (ui.qa_spoils_staged != 0)

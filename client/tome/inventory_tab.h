@@ -31,6 +31,8 @@ struct RpgInventoryUiState {
     uint8_t selection_valid = 0;
     float turntable_yaw = 0.52f, turntable_pitch = -0.22f, turntable_zoom = 1.05f;
     float paperdoll_yaw = 0.28f;
+    // The two previews' textures for this frame, set by the host (null: not drawn).
+    ImTextureID paperdoll_texture = nullptr, turntable_texture = nullptr;
     DragPayload drag{};                  // the tab's pending or running drag
     ImVec2 drag_start{0, 0};
     uint8_t dragging = 0;                // set once the mouse moved past the threshold

@@ -6,6 +6,7 @@
 #include "client/hud/action_bar.h"
 #include "client/hud/minimap.h"
 #include "client/hud/vitals.h"
+#include "client/mesh/item_icon_atlas.h"
 
 #include <gtest/gtest.h>
 
@@ -34,10 +35,40 @@ int hw_border_green(const test::PngImage& img, int x0, int y0, int x1, int y1) {
 // sandbox kit's Arming Sword from the first bag place onto the main hand
 // (the middle of the first bag cell and of the hand slot in the default
 // 1360 x 820 window); the report after the next snapshots names weapon 0
-// as the warrior's.
+// as the warrior's. Then the MANUAL tab is shown and captured, and the run
+// ends back on CHARACTER.
+// Steel-grey pixels of a blade: light and nearly colourless.
+bool hw_blade_grey(const uint8_t* p) {
+    const int lo = std::min({p[0], p[1], p[2]}), hi = std::max({p[0], p[1], p[2]});
+    return lo > 110 && hi - lo < 40;
+}
+
+// Where a picture's blade-grey pixels lie: how many, and the covariance of
+// their x and y (negative for a blade from lower left to upper right).
+struct BladeSpread {
+    int count = 0;
+    double cov_xy = 0.0;
+};
+template <typename Pick>
+BladeSpread hw_blade_spread(int x0, int y0, int x1, int y1, Pick&& pick) {
+    BladeSpread s;
+    double sx = 0, sy = 0, sxy = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (pick(x, y)) {
+                ++s.count;
+                sx += x;
+                sy += y;
+                sxy += double(x) * y;
+            }
+    if (s.count > 0) s.cov_xy = sxy / s.count - (sx / s.count) * (sy / s.count);
+    return s;
+}
+
 constexpr const char* kWheelThenTomeScript =
     "10:click;30:key:Z;70:screenshot;72:key:I;100:await:standing;130:mouse:497,322;132:mouse_down;"
-    "134:mouse:505,328;136:mouse:46,335;138:mouse_up;175:wait;178:quit";
+    "134:mouse:505,328;136:mouse:46,335;138:mouse_up;175:wait;176:mouse:914,36;178:mouse_down;180:mouse_up;"
+    "184:screenshot;186:mouse:401,36;188:mouse_down;190:mouse_up;196:quit";
 
 TEST(ClientHudWindow, TheCrewOrderWheelOpensOnZAroundTheReticle) {
     if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
@@ -49,13 +80,17 @@ TEST(ClientHudWindow, TheCrewOrderWheelOpensOnZAroundTheReticle) {
         {"--host", "127.0.0.1", "--port", std::to_string(srv.port), "--exit-after-frames", "3000", "--target-fps", "60",
          "--no-world", "--screenshot", shot},
         {{"TW_INPUT_SCRIPT", kWheelThenTomeScript}}, home);
-    test::PngImage img, tome;
-    std::string why, tome_why;
+    test::PngImage img, tome, manual;
+    std::string why, tome_why, manual_why;
     const bool read = test::read_stored_png(test::read_whole_file((home / "wheel_1.png").string()), img, why);
+    const bool manual_read =
+        test::read_stored_png(test::read_whole_file((home / "wheel_2.png").string()), manual, manual_why);
     const bool tome_read = test::read_stored_png(test::read_whole_file(shot), tome, tome_why);
     std::error_code ec;
     fs::create_directories(TW_WORLD_SHOTS_DIR, ec);
     fs::copy_file(shot, fs::path(TW_WORLD_SHOTS_DIR) / "tome_character_after_drag.png",
+                  fs::copy_options::overwrite_existing, ec);
+    fs::copy_file(home / "wheel_2.png", fs::path(TW_WORLD_SHOTS_DIR) / "tome_manual.png",
                   fs::copy_options::overwrite_existing, ec);
     fs::remove_all(home);
     ASSERT_FALSE(r.timed_out);
@@ -72,6 +107,28 @@ TEST(ClientHudWindow, TheCrewOrderWheelOpensOnZAroundTheReticle) {
     EXPECT_NE(after.find(" weapon=0 "), std::string::npos) << after;
     ASSERT_TRUE(tome_read) << tome_why;
     EXPECT_EQ(tome.width, 1360);
+    // The main hand's tile (centred where the drag let go) shows the Arming
+    // Sword's icon: its blade as the CPU bake draws it in tile 0, scaled to
+    // the tile's inset picture of about 49 pixels.
+    const IconAtlasBake bake = bake_item_icon_atlas_cpu(nullptr, nullptr);
+    const BladeSpread baked = hw_blade_spread(0, 0, kIconCellPx, kIconCellPx, [&](int x, int y) {
+        const uint8_t* p = &bake.pixels[static_cast<size_t>(y) * kIconAtlasStride + static_cast<size_t>(x) * 4];
+        return p[3] >= 191 && hw_blade_grey(p);
+    });
+    const BladeSpread shown =
+        hw_blade_spread(46 - 26, 335 - 26, 46 + 26, 335 + 26, [&](int x, int y) { return hw_blade_grey(tome.at(x, y)); });
+    const double scale = (49.0 * 49.0) / (96.0 * 96.0);
+    EXPECT_GT(shown.count, 0.5 * scale * baked.count) << shown.count << " of " << baked.count;
+    EXPECT_LT(shown.count, 2.0 * scale * baked.count) << shown.count << " of " << baked.count;
+    EXPECT_LT(baked.cov_xy, 0.0);
+    EXPECT_LT(shown.cov_xy, 0.0) << "the blade runs from lower left to upper right";
+    // The MANUAL tab: the kit strip's crimson frame across the top of the body
+    // and the selected first pill, crimson-filled, under it.
+    ASSERT_TRUE(manual_read) << manual_why;
+    const auto crimson = [](const uint8_t* p) { return p[0] > 190 && p[1] < 80 && p[2] < 90; };
+    EXPECT_GT(test::count_pixels(manual, 30, 72, 1330, 78, crimson), 1200) << "the strip's top edge";
+    EXPECT_GT(test::count_pixels(manual, 24, 202, 336, 226, crimson), 4000) << "the selected first pill";
+    EXPECT_LT(test::count_pixels(tome, 30, 72, 1330, 78, crimson), 200) << "no strip on the CHARACTER tab";
     const int cx = img.width / 2, cy = img.height / 2;
     // The four boxes: above, right, below and left of the centre.
     EXPECT_GT(hw_border_green(img, cx - 90, cy - 120, cx + 90, cy - 84), 60) << "[1] Follow Me";

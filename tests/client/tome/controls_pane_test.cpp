@@ -9,6 +9,7 @@
 
 #include "client/hud/support/hud_harness.h"
 #include "client/tome/controls_pane.h"
+#include "client/tome/manual_texts.h"
 
 namespace tw::manual {
 namespace {
@@ -63,13 +64,14 @@ struct PaneRun {
     GameActionId action = GameActionId::MoveForward;
     BindSlot slot = BindSlot::Primary;
     bool changed = false, manual_open = false;
+    CombatantState me;
     DrawRecord frame(ImVec2 mouse = ImVec2(-1, -1), bool down = false) {
         ImGui::GetIO().MouseDown[0] = down;
         h.new_frame(1.0f / 60.0f, mouse);
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(ImVec2(h.width(), 2400));
         ImGui::Begin("pane", nullptr, ImGuiWindowFlags_NoDecoration);
-        draw_controls_and_weapon_pane_contents(h.width(), 2400, k, capturing, action, slot, &changed, &manual_open,
+        draw_controls_and_weapon_pane_contents(h.width(), 2400, me, k, capturing, action, slot, &changed, &manual_open,
                                                nullptr);
         ImGui::End();
         h.end_frame();
@@ -123,6 +125,25 @@ TEST(ControlsPane, ClickingACellArmsTheCaptureAndResetRestoresDefaults) {
     EXPECT_EQ(d.text("Close [Esc]"), nullptr);  // the tome's pane has no close button
     r.click(ImVec2(d.text("Manual")->pos.x + 4, d.text("Manual")->pos.y + 4));
     EXPECT_TRUE(r.manual_open);
+}
+
+TEST(ControlsPane, WeaponStripShowsTheKitCuesAndTwoTips) {
+    PaneRun r;
+    r.me.custom_class = 1;
+    r.me.main_weapon = 22;  // the grappling hook: two weapon tips and the movement tip
+    r.k.set_binding(GameActionId::AttackSlash, BindSlot::Primary, input::mouse_chord(input::kMouseLeft));
+    r.k.set_binding(GameActionId::Parry, BindSlot::Primary, input::mouse_chord(input::kMouseRight));
+    const DrawRecord d = r.frame();
+    EXPECT_NE(d.text("ACTIVE WEAPON"), nullptr) << d.all_texts();
+    EXPECT_NE(d.text_containing(weapon_row(22).name), nullptr) << d.all_texts();
+    EXPECT_NE(d.text_containing("2H VERLET GRAPPLE"), nullptr) << d.all_texts();
+    EXPECT_NE(d.text_containing("Hold LMB Spin -> Release"), nullptr) << d.all_texts();
+    EXPECT_NE(d.text_containing("Spin Hand + Trigger -> Release"), nullptr) << d.all_texts();
+    EXPECT_EQ(d.text_containing("Physical Arc Swing"), nullptr) << "no melee cue for the hook";
+    const EquippedKitSummary kit = build_equipped_kit_summary(r.me, r.k);
+    ASSERT_EQ(kit.tips.size(), 3u);
+    EXPECT_NE(d.text_containing(kit.tips[0].substr(0, 24)), nullptr) << d.all_texts();
+    EXPECT_EQ(d.text_containing(kit.tips[2].substr(0, 24)), nullptr) << "the third tip is not shown";
 }
 
 }  // namespace

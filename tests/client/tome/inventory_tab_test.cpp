@@ -36,6 +36,7 @@ struct TabRun {
     std::vector<EquipActionMsg> sent;
     std::vector<std::pair<uint8_t, uint16_t>> locks;
     bool alt = false;
+    RpgInventoryCallbacks extra;  // the per-frame values the tab reads
 
     TabRun() {
         backpack[0] = test::make_item(kItemCategoryWeapon, 0);  // Arming Sword
@@ -48,7 +49,7 @@ struct TabRun {
         io.KeyAlt = alt;
         h.new_frame(1.0f / 60.0f, mouse);
         io.KeyAlt = alt;
-        RpgInventoryCallbacks cb;
+        RpgInventoryCallbacks cb = extra;
         cb.on_equip_action = [this](const EquipActionMsg& m) { sent.push_back(m); };
         cb.on_toggle_lock = [this](uint8_t store, uint16_t index) { locks.emplace_back(store, index); };
         ImGui::SetNextWindowPos(ImVec2(0, 0));
@@ -227,6 +228,27 @@ TEST(InventoryTab, HeaderLineBannerAndRig) {
     EXPECT_TRUE(item_sounds_metallic(test::make_item(3, 3, 0x81)));
     EXPECT_FALSE(item_sounds_metallic(test::make_item(3, 1, 0x81)));
     EXPECT_FALSE(item_sounds_metallic(test::make_item(5, 1)));
+}
+
+TEST(InventoryTab, HalfDressedLineFinishesDressingOrWaits) {
+    TabRun r;
+    DrawRecord d = r.frame();
+    EXPECT_EQ(d.text_containing("HALF-DRESSED"), nullptr);
+    r.extra.class_flags = 1;
+    d = r.frame();
+    const DrawnText* button = d.text_containing("HALF-DRESSED!  Click to Finish");
+    ASSERT_NE(button, nullptr) << d.all_texts();
+    r.frame(TabRun::on(button));
+    r.frame(TabRun::on(button), true);
+    r.frame(TabRun::on(button));
+    ASSERT_EQ(r.sent.size(), 1u);
+    EXPECT_EQ(r.sent[0].action, static_cast<uint8_t>(EquipActionKind::ReshiftCurrentClass));
+    // The sack kicked away: 2.5 s to wait, shown with or without the flag.
+    r.extra.class_flags = 0;
+    r.extra.redress_cooldown_tenths = 25;
+    d = r.frame();
+    EXPECT_NE(d.text_containing("2.5s Cooldown Before Re-Dressing"), nullptr) << d.all_texts();
+    EXPECT_EQ(d.text_containing("Click to Finish"), nullptr);
 }
 
 }  // namespace
