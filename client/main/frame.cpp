@@ -567,6 +567,8 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
     step_speech_bubbles(a.chat_log, static_cast<float>(step));
     play_event_sounds(a.sfx, a.combat.sounds);
     a.combat.sounds.clear();
+    for (const VrPulse& p : a.combat.vr_pulses)
+        a.openxr_host.trigger_haptic(p.hand, static_cast<vr::VrHapticEvent>(p.event), p.strength);
     a.combat.vr_pulses.clear();
     // 6. Voice: the support desk's note, else voice chat. 7. Particles come
     // with their subsystem.

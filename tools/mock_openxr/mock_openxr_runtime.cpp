@@ -267,6 +267,8 @@ XRAPI_ATTR XrResult XRAPI_CALL create_session(XrInstance, const XrSessionCreateI
     if (!typed(glx, XR_TYPE_GRAPHICS_BINDING_OPENGL_XLIB_KHR) || glx->xDisplay == nullptr ||
         glx->glxContext == nullptr || glx->glxDrawable == 0)
         return XR_ERROR_GRAPHICS_DEVICE_INVALID;
+    // The images are made and read in the caller's context: it must be current.
+    if (glXGetCurrentContext() != glx->glxContext) return XR_ERROR_GRAPHICS_DEVICE_INVALID;
     m.session_created = true;
     m.session_running = false;
     m.session_state = XR_SESSION_STATE_IDLE;
