@@ -27,6 +27,15 @@ public:
     ~RuntimeManifest() { ::unsetenv(kRuntimeEnv); }
 };
 
+// The mock runtime's line at each instance's end.
+int count_ended_instances(const std::string& out) {
+    int n = 0;
+    for (size_t at = out.find("[mock-openxr] instance ended"); at != std::string::npos;
+         at = out.find("[mock-openxr] instance ended", at + 1))
+        ++n;
+    return n;
+}
+
 void expect_shut_down(OpenXrHost& host) {
     EXPECT_FALSE(host.ready());
     EXPECT_FALSE(host.session_running());
@@ -57,24 +66,28 @@ TEST(OpenXrHost, RefusesWithItsReasonAndStaysShutDown) {
         std::string manifest;
         OpenXrHostConfig config;
         const char* want;
+        int instances;  // made by the runtime per start, and ended again by the refusal
     };
     for (const Case& c : std::initializer_list<Case>{
              {"no OpenGL binding", TW_MOCK_OPENXR_JSON, gles,
-              "Active graphics backend has no native OpenXR binding (requires OpenGL on this build)"},
+              "Active graphics backend has no native OpenXR binding (requires OpenGL on this build)", 0},
              {"in-process mock asked for", TW_MOCK_OPENXR_JSON, mock,
-              "The in-process mock OpenXR runtime is not part of this build"},
+              "The in-process mock OpenXR runtime is not part of this build", 0},
              {"no runtime behind the manifest", missing, glx,
-              "Required OpenXR graphics extension not supported: XR_KHR_opengl_enable"},
+              "Required OpenXR graphics extension not supported: XR_KHR_opengl_enable", 0},
              {"no GLX handles", TW_MOCK_OPENXR_JSON, glx,
-              "Missing native X11 Display / GLXContext / GLXDrawable for OpenXR OpenGL session"},
-             {"their context is not current", TW_MOCK_OPENXR_JSON, fake_handles, "xrCreateSession failed"},
+              "Missing native X11 Display / GLXContext / GLXDrawable for OpenXR OpenGL session", 1},
+             {"their context is not current", TW_MOCK_OPENXR_JSON, fake_handles, "xrCreateSession failed", 1},
          }) {
         SCOPED_TRACE(c.name);
         const RuntimeManifest env(c.manifest);
         OpenXrHost host;
         std::string why;
+        ::testing::internal::CaptureStdout();
         EXPECT_FALSE(host.init(c.config, &why));
+        const std::string said = ::testing::internal::GetCapturedStdout();
         EXPECT_EQ(why, c.want);
+        EXPECT_EQ(count_ended_instances(said), c.instances) << said;
         expect_shut_down(host);
         EXPECT_FALSE(host.init(c.config, nullptr));  // no reason asked for: still refused
     }
