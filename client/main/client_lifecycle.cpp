@@ -13,6 +13,7 @@
 #include "client/platform/gfx.h"
 #include "client/platform/glx_binding.h"
 #include "client/platform/imgui_glue.h"
+#include "client/platform/platform_glue.h"
 #include "client/session/net_telemetry_json.h"
 #include "client/session/session_report.h"
 
@@ -86,7 +87,7 @@ void start_pocket_mode(ClientApp& a) {
     a.pocket_fps = 30;
     a.pocket_swap_interval = 2;
     a.pocket_zero_enet_cpu = true;
-    app::set_swap_interval(a.pocket_swap_interval);
+    tw_set_presentation_fps(a.pocket_fps);
     const char* url = std::getenv("TW_VESK_URL");
     if (a.vesk_url.empty() && url != nullptr && url[0] != '\0') a.vesk_url = url;
     if (a.pocket_auth_ticket.empty() && a.auth_ticket[0] != '\0' && std::string(a.auth_ticket) != "ember-wharf")

@@ -171,6 +171,8 @@ void shutdown();
 bool is_valid();
 // GL_RENDERER of the context ("" before setup).
 std::string renderer_name();
+// GL_VENDOR of the context ("" before setup).
+std::string vendor_name();
 
 Buffer make_buffer(const BufferDesc& desc);
 Image make_image(const ImageDesc& desc);

@@ -214,11 +214,18 @@ bool setup(const Desc&) {
 
 bool is_valid() { return g.valid; }
 
-std::string renderer_name() {
+namespace {
+
+std::string gl_string(GLenum what) {
     if (!g.valid) return {};
-    const GLubyte* name = glGetString(GL_RENDERER);
+    const GLubyte* name = glGetString(what);
     return name != nullptr ? std::string(reinterpret_cast<const char*>(name)) : std::string();
 }
+
+}  // namespace
+
+std::string renderer_name() { return gl_string(GL_RENDERER); }
+std::string vendor_name() { return gl_string(GL_VENDOR); }
 
 void shutdown() {
     if (!g.valid) return;
