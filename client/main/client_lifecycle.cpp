@@ -70,9 +70,10 @@ void start_vr(ClientApp& a) {
     c.glx_context = glx.context;
     std::string reason;
     if (a.openxr_host.init(c, &reason)) {
-        std::printf("[openxr] session ready: eyes %dx%d and %dx%d, %.1f Hz\n", a.openxr_host.eye_width(0),
-                    a.openxr_host.eye_height(0), a.openxr_host.eye_width(1), a.openxr_host.eye_height(1),
-                    static_cast<double>(a.openxr_host.refresh_hz()));
+        std::printf("[openxr] session ready: eyes %dx%d and %dx%d, %.1f Hz, foveation preset %d\n",
+                    a.openxr_host.eye_width(0), a.openxr_host.eye_height(0), a.openxr_host.eye_width(1),
+                    a.openxr_host.eye_height(1), static_cast<double>(a.openxr_host.refresh_hz()),
+                    a.openxr_host.foveation_preset());
         return;
     }
     std::fprintf(stderr, "[openxr] Initialization failed: %s\n", reason.c_str());

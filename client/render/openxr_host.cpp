@@ -32,7 +32,8 @@ namespace xr {
     X(xrAttachSessionActionSets) X(xrCreateActionSpace) X(xrSyncActions) X(xrLocateSpace)                    \
     X(xrGetActionStateBoolean) X(xrGetActionStateFloat) X(xrGetActionStateVector2f)                          \
     X(xrApplyHapticFeedback) X(xrStopHapticFeedback) X(xrEnumerateDisplayRefreshRatesFB)                     \
-    X(xrGetDisplayRefreshRateFB) X(xrRequestDisplayRefreshRateFB)
+    X(xrGetDisplayRefreshRateFB) X(xrRequestDisplayRefreshRateFB) X(xrCreateFoveationProfileFB)                 \
+    X(xrDestroyFoveationProfileFB) X(xrUpdateSwapchainFB)
 
 struct OpenXrApi {
     PFN_xrGetInstanceProcAddr xrGetInstanceProcAddr = nullptr;
@@ -47,6 +48,10 @@ namespace {
 
 constexpr const char* kGlExtension = XR_KHR_OPENGL_ENABLE_EXTENSION_NAME;
 constexpr const char* kRefreshRateExtension = XR_FB_DISPLAY_REFRESH_RATE_EXTENSION_NAME;
+// Fixed foveation needs all three.
+constexpr const char* kFoveationExtensions[] = {XR_FB_FOVEATION_EXTENSION_NAME,
+                                                XR_FB_FOVEATION_CONFIGURATION_EXTENSION_NAME,
+                                                XR_FB_SWAPCHAIN_UPDATE_STATE_EXTENSION_NAME};
 constexpr uint32_t kApplicationVersion = 200;
 constexpr int64_t kPreferredGlFormat = 0x8C43;  // GL_SRGB8_ALPHA8
 constexpr uint32_t kMaxListedFormats = 64;
@@ -185,6 +190,8 @@ bool OpenXrHost::init_instance(const OpenXrHostConfig& config, std::string* erro
     std::vector<const char*> enabled{kGlExtension};
     has_refresh_rate_ext_ = listed(kRefreshRateExtension);
     if (has_refresh_rate_ext_) enabled.push_back(kRefreshRateExtension);
+    has_foveation_ext_ = std::all_of(std::begin(kFoveationExtensions), std::end(kFoveationExtensions), listed);
+    if (has_foveation_ext_) enabled.insert(enabled.end(), std::begin(kFoveationExtensions), std::end(kFoveationExtensions));
     XrInstanceCreateInfo ci = record<XrInstanceCreateInfo>(XR_TYPE_INSTANCE_CREATE_INFO);
     std::snprintf(ci.applicationInfo.applicationName, sizeof ci.applicationInfo.applicationName, "TarnWick VR");
     ci.applicationInfo.applicationVersion = kApplicationVersion;
@@ -361,6 +368,8 @@ bool OpenXrHost::init_swapchains(std::string* error) {
         ci.faceCount = 1;
         ci.arraySize = 1;
         ci.mipCount = 1;
+        XrSwapchainCreateInfoFoveationFB fov = record<XrSwapchainCreateInfoFoveationFB>(XR_TYPE_SWAPCHAIN_CREATE_INFO_FOVEATION_FB);
+        if (has_foveation_ext_) ci.next = &fov;
         XrSwapchain sc = XR_NULL_HANDLE;
         if (!ok(a.xrCreateSwapchain(s, &ci, &sc)) || sc == XR_NULL_HANDLE) {
             set_error(error, "xrCreateSwapchain failed");
@@ -402,6 +411,7 @@ bool OpenXrHost::init(const OpenXrHostConfig& config, std::string* error) {
     poll_events();
     if (config.refresh_hz > 0.0f && !request_display_refresh_rate(config.refresh_hz))
         request_display_refresh_rate(kFallbackRefresh_hz);
+    if (config.foveation_preset != 0) set_foveation_preset(config.foveation_preset, kFoveationVerticalOffset);
     return true;
 }
 
@@ -444,6 +454,32 @@ bool OpenXrHost::request_display_refresh_rate(float hz) {
     return true;
 }
 
+bool OpenXrHost::set_foveation_preset(uint8_t preset, float vertical_offset) {
+    xr::OpenXrApi& a = *api_;
+    if (!ready_ || !has_foveation_ext_ || a.xrCreateFoveationProfileFB == nullptr ||
+        a.xrDestroyFoveationProfileFB == nullptr || a.xrUpdateSwapchainFB == nullptr || !std::isfinite(vertical_offset))
+        return false;
+    XrFoveationLevelProfileCreateInfoFB level =
+        record<XrFoveationLevelProfileCreateInfoFB>(XR_TYPE_FOVEATION_LEVEL_PROFILE_CREATE_INFO_FB);
+    level.level = static_cast<XrFoveationLevelFB>(preset >= 1 && preset <= kMaxFoveationPreset ? preset : 0);
+    level.verticalOffset = vertical_offset;
+    level.dynamic = XR_FOVEATION_DYNAMIC_DISABLED_FB;
+    XrFoveationProfileCreateInfoFB ci = record<XrFoveationProfileCreateInfoFB>(XR_TYPE_FOVEATION_PROFILE_CREATE_INFO_FB, &level);
+    XrFoveationProfileFB profile = XR_NULL_HANDLE;
+    if (!ok(a.xrCreateFoveationProfileFB(handle<XrSession>(session_), &ci, &profile))) return false;
+    bool all = true;
+    for (uint64_t sc : swapchains_) {
+        XrSwapchainStateFoveationFB st = record<XrSwapchainStateFoveationFB>(XR_TYPE_SWAPCHAIN_STATE_FOVEATION_FB);
+        st.profile = profile;
+        all = ok(a.xrUpdateSwapchainFB(handle<XrSwapchain>(sc), reinterpret_cast<const XrSwapchainStateBaseHeaderFB*>(&st))) &&
+              all;
+    }
+    a.xrDestroyFoveationProfileFB(profile);
+    if (!all) return false;
+    foveation_preset_ = preset;
+    return true;
+}
+
 int OpenXrHost::shutdown() {
     xr::OpenXrApi& a = *api_;
     if (ready_ || instance_ != 0) {
@@ -464,7 +500,8 @@ int OpenXrHost::shutdown() {
     action_set_ = session_ = instance_ = system_id_ = 0;
     const int r = unload_dynamic_openxr_loader();
     a = xr::OpenXrApi{};
-    ready_ = session_running_ = has_refresh_rate_ext_ = false;
+    ready_ = session_running_ = has_refresh_rate_ext_ = has_foveation_ext_ = false;
+    foveation_preset_ = 0;
     session_state_ = 0;
     return r;
 }

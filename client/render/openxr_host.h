@@ -43,6 +43,8 @@ inline constexpr const char* kOpenXrLoaderNames[] = {"libopenxr_loader.so.1", "l
 inline constexpr float kFallbackRefresh_hz = 90.0f;
 inline constexpr float kRefreshMatch_hz = 0.5f;  // a request must lie this close to a listed rate
 inline constexpr int kMaxSwapchainImages = 8;    // caps a runtime's image count before allocation
+inline constexpr float kFoveationVerticalOffset = -0.06f;  // applied with the start-up preset
+inline constexpr uint8_t kMaxFoveationPreset = 3;
 
 class OpenXrHost {
 public:
@@ -59,6 +61,10 @@ public:
     int shutdown();
     void poll_events();
     bool request_display_refresh_rate(float hz);
+    // Fixed foveation of both eye swapchains: presets 1 to 3 give levels 1
+    // (low) to 3 (high), any other none; false unless the runtime has the
+    // three foveation extensions.
+    bool set_foveation_preset(uint8_t preset, float vertical_offset);
     // Every client frame while ready: true when the frame began (then
     // end_stereo_frame must follow the rendering); `out` is reset first.
     bool begin_stereo_frame(const Vec3& origin, float yaw, float near_m, float far_m, bool zero_to_one_depth,
@@ -70,6 +76,7 @@ public:
     bool ready() const { return ready_; }
     bool session_running() const { return session_running_; }
     float refresh_hz() const { return refresh_hz_; }
+    uint8_t foveation_preset() const { return foveation_preset_; }
     uint64_t frames_submitted() const { return frames_submitted_; }
     int eye_width(int eye) const { return eye_width_[eye & 1]; }
     int eye_height(int eye) const { return eye_height_[eye & 1]; }
@@ -86,7 +93,8 @@ private:
 
     void* loader_handle_ = nullptr;
     std::unique_ptr<xr::OpenXrApi> api_;
-    bool ready_ = false, session_running_ = false, has_refresh_rate_ext_ = false;
+    bool ready_ = false, session_running_ = false, has_refresh_rate_ext_ = false, has_foveation_ext_ = false;
+    uint8_t foveation_preset_ = 0;
     int32_t session_state_ = 0;
     float refresh_hz_ = 0.0f;
     uint64_t instance_ = 0, system_id_ = 0, session_ = 0, stage_space_ = 0, view_space_ = 0;

@@ -83,7 +83,10 @@ constexpr int kDefaultCaptureFrame = 30;
 constexpr int kMaxCaptureFrame = 1000000;
 constexpr const char* kActionNames[] = {"aim_pose",    "trigger",       "grip",        "thumbstick",
                                         "btn_primary", "btn_secondary", "thumb_click", "haptic"};
-constexpr const char* kExtensions[] = {XR_KHR_OPENGL_ENABLE_EXTENSION_NAME, XR_FB_DISPLAY_REFRESH_RATE_EXTENSION_NAME};
+constexpr const char* kExtensions[] = {XR_KHR_OPENGL_ENABLE_EXTENSION_NAME, XR_FB_DISPLAY_REFRESH_RATE_EXTENSION_NAME,
+                                       XR_FB_FOVEATION_EXTENSION_NAME, XR_FB_FOVEATION_CONFIGURATION_EXTENSION_NAME,
+                                       XR_FB_SWAPCHAIN_UPDATE_STATE_EXTENSION_NAME};
+constexpr uint64_t kFirstFoveationProfile = 0x7E624001;
 // The left eye's field of view (left, right, up, down, radians); the right eye's mirrors it.
 constexpr XrFovf kLeftFov{-0.94f, 0.78f, 0.84f, -0.88f};
 constexpr XrFovf kRightFov{-0.78f, 0.94f, 0.84f, -0.88f};
@@ -98,6 +101,12 @@ struct SwapchainSlot {
     bool acquired = false, waited = false;
 };
 
+struct FoveationSlot {
+    int32_t level = 0;
+    float vertical_offset = 0.0f;
+    int32_t dynamic = 0;
+};
+
 struct MockOpenXrRuntime {
     bool instance_created = false, requirements_queried = false, session_created = false, session_running = false;
     bool frame_waited = false, frame_begun = false;
@@ -108,6 +117,10 @@ struct MockOpenXrRuntime {
     uint64_t frames_ended = 0;
     std::vector<SwapchainSlot> swapchains;
     std::vector<SpaceKind> spaces;
+    std::vector<FoveationSlot> foveation_profiles;
+    int32_t foveation_level = 0;
+    float foveation_vertical_offset = 0.0f;
+    uint32_t foveation_updates = 0;
     XrPosef head{{0, 0, 0, 1}, {0, kHeadHeight_m, 0}};
     int capture_frame = kDefaultCaptureFrame;
     std::string capture_dir;
@@ -217,7 +230,11 @@ XRAPI_ATTR XrResult XRAPI_CALL create_instance(const XrInstanceCreateInfo* info,
 
 XRAPI_ATTR XrResult XRAPI_CALL destroy_instance(XrInstance instance) {
     if (instance == XR_NULL_HANDLE) return XR_ERROR_HANDLE_INVALID;
-    std::printf("[mock-openxr] instance ended after %llu frames\n", static_cast<unsigned long long>(rt().frames_ended));
+    const MockOpenXrRuntime& m = rt();
+    std::printf("[mock-openxr] instance ended after %llu frames at %.1f Hz, foveation level %d offset %.2f after %u "
+                "updates\n",
+                static_cast<unsigned long long>(m.frames_ended), static_cast<double>(m.display_refresh_hz),
+                m.foveation_level, static_cast<double>(m.foveation_vertical_offset), m.foveation_updates);
     std::fflush(stdout);
     rt().instance_created = false;
     return XR_SUCCESS;
@@ -610,6 +627,36 @@ XRAPI_ATTR XrResult XRAPI_CALL request_refresh_rate(XrSession session, float hz)
     return XR_SUCCESS;
 }
 
+XRAPI_ATTR XrResult XRAPI_CALL create_foveation_profile(XrSession session, const XrFoveationProfileCreateInfoFB* info,
+                                                         XrFoveationProfileFB* out) {
+    if (session == XR_NULL_HANDLE || !typed(info, XR_TYPE_FOVEATION_PROFILE_CREATE_INFO_FB) || out == nullptr)
+        return XR_ERROR_VALIDATION_FAILURE;
+    FoveationSlot slot;
+    const auto* level = static_cast<const XrFoveationLevelProfileCreateInfoFB*>(info->next);
+    if (typed(level, XR_TYPE_FOVEATION_LEVEL_PROFILE_CREATE_INFO_FB)) {
+        slot.level = level->level;
+        slot.vertical_offset = level->verticalOffset;
+        slot.dynamic = level->dynamic;
+    }
+    *out = reinterpret_cast<XrFoveationProfileFB>(kFirstFoveationProfile + rt().foveation_profiles.size());
+    rt().foveation_profiles.push_back(slot);
+    return XR_SUCCESS;
+}
+
+XRAPI_ATTR XrResult XRAPI_CALL update_swapchain(XrSwapchain swapchain, const XrSwapchainStateBaseHeaderFB* state) {
+    if (state == nullptr || state->type != XR_TYPE_SWAPCHAIN_STATE_FOVEATION_FB || find_swapchain(swapchain) == nullptr)
+        return XR_ERROR_HANDLE_INVALID;
+    MockOpenXrRuntime& m = rt();
+    const uint64_t p = reinterpret_cast<uint64_t>(reinterpret_cast<const XrSwapchainStateFoveationFB*>(state)->profile);
+    if (p >= kFirstFoveationProfile && p - kFirstFoveationProfile < m.foveation_profiles.size()) {
+        const FoveationSlot& f = m.foveation_profiles[p - kFirstFoveationProfile];
+        m.foveation_level = f.level;
+        m.foveation_vertical_offset = f.vertical_offset;
+        ++m.foveation_updates;
+    }
+    return XR_SUCCESS;
+}
+
 struct NamedEntry {
     const char* name;
     PFN_xrVoidFunction fn;
@@ -664,6 +711,9 @@ const NamedEntry kEntries[] = {
     {"xrEnumerateDisplayRefreshRatesFB", entry(&enumerate_refresh_rates)},
     {"xrGetDisplayRefreshRateFB", entry(&get_refresh_rate)},
     {"xrRequestDisplayRefreshRateFB", entry(&request_refresh_rate)},
+    {"xrCreateFoveationProfileFB", entry(&create_foveation_profile)},
+    {"xrDestroyFoveationProfileFB", entry(&destroy_handle<XrFoveationProfileFB>)},
+    {"xrUpdateSwapchainFB", entry(&update_swapchain)},
 };
 
 XRAPI_ATTR XrResult XRAPI_CALL get_instance_proc_addr(XrInstance, const char* name, PFN_xrVoidFunction* fn) {

@@ -73,8 +73,11 @@ TEST(ClientOpenXr, JoinsAndDrawsBothEyesIntoTheHeadsetImagesEveryFrame) {
          {"TW_MOCK_XR_CAPTURE_FRAME", std::to_string(kCaptureFrame)}});
     ASSERT_FALSE(r.timed_out);
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_NE(r.out.find("[openxr] session ready: eyes 2064x2208 and 2064x2208, 120.0 Hz"), std::string::npos)
+    // The start asks for 120 Hz and medium fixed foveation, 6 % of the height below the centre.
+    EXPECT_NE(r.out.find("[openxr] session ready: eyes 2064x2208 and 2064x2208, 120.0 Hz, foveation preset 2\n"),
+              std::string::npos)
         << r.out << r.err;
+    EXPECT_NE(r.out.find(" at 120.0 Hz, foveation level 2 offset -0.06 after 2 updates\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.err.find("[openxr] Initialization failed"), std::string::npos) << r.err;
     // The host's count and the runtime's agree: every begun frame was ended.
     const unsigned long long submitted = number_after(r.out, "[openxr] frames submitted=");
