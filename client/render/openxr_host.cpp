@@ -2,6 +2,8 @@
 // sign: negative is a failure, every other code passes.
 #include "client/render/openxr_host.h"
 
+#include "client/platform/gfx.h"
+
 #include <epoxy/gl.h>
 #include <epoxy/glx.h>
 
@@ -58,6 +60,7 @@ constexpr uint32_t kMaxListedFormats = 64;
 constexpr uint32_t kMaxExtensions = 512;
 constexpr float kMinQuatLength = 1e-6f;
 constexpr float kMinHapticAmplitude = 0.001f;
+constexpr float kQuarterTurn_rad = 1.5707963f;  // a field-of-view angle at or past this has no frustum
 
 template <typename H>
 H handle(uint64_t v) {
@@ -94,6 +97,17 @@ void set_error(std::string* error, const std::string& why) {
 
 Quat quat_of(const XrQuaternionf& q) { return Quat{q.x, q.y, q.z, q.w}.normalized(); }
 
+// A runtime's control or velocity value, made finite (0) and kept in range.
+float finite_in(float v, float lo, float hi) { return std::isfinite(v) ? std::clamp(v, lo, hi) : 0.0f; }
+constexpr float kMaxHandSpeed = 100.0f;  // m/s; a tracked hand never moves this fast
+constexpr float kMaxHandSpin = 100.0f;   // rad/s
+
+bool pose_usable(const XrPosef& p) {
+    return openxr_view_usable({{p.orientation.x, p.orientation.y, p.orientation.z, p.orientation.w},
+                               {p.position.x, p.position.y, p.position.z}},
+                              {});
+}
+
 struct ActionRow {
     const char* name;
     const char* localized;
@@ -121,6 +135,17 @@ constexpr ActionRow kActions[] = {
 constexpr size_t kActionCount = std::size(kActions);
 
 }  // namespace
+
+bool openxr_view_usable(const xr::XrPosef& pose, const xr::XrFovf& fov) {
+    const xr::XrQuaternionf& q = pose.orientation;
+    const float values[] = {q.x, q.y, q.z, q.w, pose.position.x, pose.position.y, pose.position.z,
+                            fov.angle_left, fov.angle_right, fov.angle_up, fov.angle_down};
+    for (float v : values)
+        if (!std::isfinite(v)) return false;
+    for (float a : {fov.angle_left, fov.angle_right, fov.angle_up, fov.angle_down})
+        if (std::fabs(a) >= kQuarterTurn_rad) return false;
+    return q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w > kMinQuatLength * kMinQuatLength;
+}
 
 OpenXrHost::OpenXrHost() : api_(std::make_unique<xr::OpenXrApi>()) {}
 
@@ -259,7 +284,8 @@ bool OpenXrHost::init_session(const OpenXrHostConfig& config, std::string* error
     for (int e = 0; e < 2; ++e) {
         eye_width_[e] = static_cast<int32_t>(std::min<uint32_t>(views[e].recommendedImageRectWidth, views[e].maxImageRectWidth));
         eye_height_[e] = static_cast<int32_t>(std::min<uint32_t>(views[e].recommendedImageRectHeight, views[e].maxImageRectHeight));
-        if (eye_width_[e] < 1 || eye_height_[e] < 1) {
+        if (eye_width_[e] < 1 || eye_height_[e] < 1 || eye_width_[e] > gfx::kMaxImageSide ||
+            eye_height_[e] > gfx::kMaxImageSide) {
             set_error(error, "OpenXR stereo view configuration unavailable");
             return false;
         }
@@ -516,27 +542,30 @@ void OpenXrHost::read_hands(StereoFrameDesc& out) {
         XrSpaceLocation loc = record<XrSpaceLocation>(XR_TYPE_SPACE_LOCATION, &vel);
         if (ok(a.xrLocateSpace(handle<XrSpace>(aim_spaces_[h]), handle<XrSpace>(stage_space_),
                                out.predicted_display_time_ns, &loc)) &&
-            (loc.locationFlags & (XR_SPACE_LOCATION_ORIENTATION_VALID_BIT | XR_SPACE_LOCATION_POSITION_VALID_BIT))) {
+            (loc.locationFlags & (XR_SPACE_LOCATION_ORIENTATION_VALID_BIT | XR_SPACE_LOCATION_POSITION_VALID_BIT)) &&
+            pose_usable(loc.pose)) {
             c.valid = 1;
             c.position[0] = loc.pose.position.x, c.position[1] = loc.pose.position.y, c.position[2] = loc.pose.position.z;
             const Quat q = quat_of(loc.pose.orientation);
             c.orientation[0] = q.x, c.orientation[1] = q.y, c.orientation[2] = q.z, c.orientation[3] = q.w;
             if (vel.velocityFlags & XR_SPACE_VELOCITY_LINEAR_VALID_BIT)
-                c.linear_velocity[0] = vel.linearVelocity.x, c.linear_velocity[1] = vel.linearVelocity.y,
-                c.linear_velocity[2] = vel.linearVelocity.z;
+                c.linear_velocity[0] = finite_in(vel.linearVelocity.x, -kMaxHandSpeed, kMaxHandSpeed),
+                c.linear_velocity[1] = finite_in(vel.linearVelocity.y, -kMaxHandSpeed, kMaxHandSpeed),
+                c.linear_velocity[2] = finite_in(vel.linearVelocity.z, -kMaxHandSpeed, kMaxHandSpeed);
             if (vel.velocityFlags & XR_SPACE_VELOCITY_ANGULAR_VALID_BIT)
-                c.angular_velocity[0] = vel.angularVelocity.x, c.angular_velocity[1] = vel.angularVelocity.y,
-                c.angular_velocity[2] = vel.angularVelocity.z;
+                c.angular_velocity[0] = finite_in(vel.angularVelocity.x, -kMaxHandSpin, kMaxHandSpin),
+                c.angular_velocity[1] = finite_in(vel.angularVelocity.y, -kMaxHandSpin, kMaxHandSpin),
+                c.angular_velocity[2] = finite_in(vel.angularVelocity.z, -kMaxHandSpin, kMaxHandSpin);
         }
         const auto info = [&](uint64_t action) {
             return XrActionStateGetInfo{XR_TYPE_ACTION_STATE_GET_INFO, nullptr, handle<XrAction>(action), hand_paths_[h]};
         };
         XrActionStateFloat f = record<XrActionStateFloat>(XR_TYPE_ACTION_STATE_FLOAT);
         XrActionStateGetInfo gi = info(trigger_action_);
-        c.trigger = ok(a.xrGetActionStateFloat(s, &gi, &f)) ? f.currentState : 0.0f;
+        c.trigger = ok(a.xrGetActionStateFloat(s, &gi, &f)) ? finite_in(f.currentState, 0.0f, 1.0f) : 0.0f;
         gi = info(grip_action_);
         f = record<XrActionStateFloat>(XR_TYPE_ACTION_STATE_FLOAT);
-        c.grip = ok(a.xrGetActionStateFloat(s, &gi, &f)) ? f.currentState : 0.0f;
+        c.grip = ok(a.xrGetActionStateFloat(s, &gi, &f)) ? finite_in(f.currentState, 0.0f, 1.0f) : 0.0f;
         uint8_t* buttons[3] = {&c.primary, &c.secondary, &c.thumb_click};
         const uint64_t button_actions[3] = {primary_action_, secondary_action_, thumb_click_action_};
         for (int b = 0; b < 3; ++b) {
@@ -546,7 +575,8 @@ void OpenXrHost::read_hands(StereoFrameDesc& out) {
         }
         XrActionStateVector2f v = record<XrActionStateVector2f>(XR_TYPE_ACTION_STATE_VECTOR2F);
         gi = info(thumbstick_action_);
-        if (ok(a.xrGetActionStateVector2f(s, &gi, &v))) c.thumbstick[0] = v.currentState.x, c.thumbstick[1] = v.currentState.y;
+        if (ok(a.xrGetActionStateVector2f(s, &gi, &v)))
+            c.thumbstick[0] = finite_in(v.currentState.x, -1.0f, 1.0f), c.thumbstick[1] = finite_in(v.currentState.y, -1.0f, 1.0f);
     }
 }
 
@@ -562,6 +592,14 @@ bool OpenXrHost::fill_eyes(const Vec3& origin, float yaw, float near_m, float fa
     if (!ok(a.xrLocateViews(handle<XrSession>(session_), &li, &vs, 2, &n, views)) || n < 2) {
         out.should_render = 0;
         return true;
+    }
+    for (const XrView& v : views) {
+        const xr::XrPosef pose{{v.pose.orientation.x, v.pose.orientation.y, v.pose.orientation.z, v.pose.orientation.w},
+                               {v.pose.position.x, v.pose.position.y, v.pose.position.z}};
+        if (!openxr_view_usable(pose, {v.fov.angleLeft, v.fov.angleRight, v.fov.angleUp, v.fov.angleDown})) {
+            out.should_render = 0;
+            return true;
+        }
     }
     const Quat qy = Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, yaw);
     const float n_m = std::max(near_m, kMinNear_m);
@@ -619,7 +657,7 @@ bool OpenXrHost::begin_stereo_frame(const Vec3& origin, float yaw, float near_m,
     XrSpaceLocation head = record<XrSpaceLocation>(XR_TYPE_SPACE_LOCATION);
     if (ok(a.xrLocateSpace(handle<XrSpace>(view_space_), handle<XrSpace>(stage_space_), fs.predictedDisplayTime,
                            &head)) &&
-        (head.locationFlags & XR_SPACE_LOCATION_ORIENTATION_VALID_BIT)) {
+        (head.locationFlags & XR_SPACE_LOCATION_ORIENTATION_VALID_BIT) && pose_usable(head.pose)) {
         out.head_valid = 1;
         out.head_position = {head.pose.position.x, head.pose.position.y, head.pose.position.z};
         out.head_orientation = quat_of(head.pose.orientation);

@@ -46,6 +46,12 @@ inline constexpr int kMaxSwapchainImages = 8;    // caps a runtime's image count
 inline constexpr float kFoveationVerticalOffset = -0.06f;  // applied with the start-up preset
 inline constexpr uint8_t kMaxFoveationPreset = 3;
 
+// A located pose (with its field of view, for an eye) the host takes: every
+// value finite, the orientation not degenerate, and each field-of-view
+// angle short of a quarter turn from straight ahead (a runtime's reply is
+// not trusted).
+bool openxr_view_usable(const xr::XrPosef& pose, const xr::XrFovf& fov);
+
 class OpenXrHost {
 public:
     OpenXrHost();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
@@ -117,6 +118,31 @@ TEST(OpenXrHost, AFrameBeforeStartIsRefusedWithTheResetValues) {
     }
     EXPECT_EQ(f.controllers[0].valid, 0);
     EXPECT_EQ(f.controllers[0].orientation[3], 1.0f);
+}
+
+// A runtime's located eye is taken only when it can make matrices.
+TEST(OpenXrHost, TakesOnlyAUsableLocatedView) {
+    const float nan = std::nanf(""), inf = INFINITY;
+    const xr::XrPosef pose{{0, 0, 0, 1}, {0, 1.62f, 0}};
+    const xr::XrFovf fov{-0.94f, 0.78f, 0.84f, -0.88f};
+    struct Case {
+        const char* name;
+        xr::XrPosef pose;
+        xr::XrFovf fov;
+        bool usable;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"the mock's left eye", pose, fov, true},
+             {"no field of view", pose, {}, true},
+             {"NaN orientation", {{nan, 0, 0, 1}, {0, 1.62f, 0}}, fov, false},
+             {"infinite position", {{0, 0, 0, 1}, {0, inf, 0}}, fov, false},
+             {"NaN angle", pose, {-0.94f, nan, 0.84f, -0.88f}, false},
+             {"a quarter turn up", pose, {-0.94f, 0.78f, 1.5707964f, -0.88f}, false},
+             {"just short of it", pose, {-0.94f, 0.78f, 1.56f, -0.88f}, true},
+             {"zero orientation", {{0, 0, 0, 0}, {0, 1.62f, 0}}, fov, false},
+         }) {
+        EXPECT_EQ(openxr_view_usable(c.pose, c.fov), c.usable) << c.name;
+    }
 }
 
 }  // namespace
