@@ -30,7 +30,7 @@ constexpr int kMinSubmitted = 20;          // frames before the join draw no wor
 constexpr int kEyeWidth = 2064, kEyeHeight = 2208;  // the mock's recommended eye size
 constexpr int kStep = 8;                   // every 8th pixel of every 8th row is looked at
 constexpr int kClear[3] = {5, 5, 8};       // the passes' clear colour, 8-bit
-constexpr int kChannelDelta = 12;
+constexpr int kEyeChannelDelta = 12;
 constexpr double kMinDrawn = 0.9;          // of the looked-at pixels, not the clear colour
 constexpr double kMinEyesApart = 0.05;     // of the looked-at pixels, different between the eyes
 constexpr double kMinBandContrast = 20.0;  // mean colour distance between the top and bottom quarters
@@ -41,8 +41,8 @@ unsigned long long number_after(const std::string& text, const std::string& key)
 }
 
 bool apart(const uint8_t* a, const int* b) {
-    return std::abs(a[0] - b[0]) > kChannelDelta || std::abs(a[1] - b[1]) > kChannelDelta ||
-           std::abs(a[2] - b[2]) > kChannelDelta;
+    return std::abs(a[0] - b[0]) > kEyeChannelDelta || std::abs(a[1] - b[1]) > kEyeChannelDelta ||
+           std::abs(a[2] - b[2]) > kEyeChannelDelta;
 }
 
 // The mean colour of rows [y0, y1), looked at sparsely.
