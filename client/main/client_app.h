@@ -33,6 +33,7 @@
 #include "client/presentation/combat_presentation.h"
 #include "client/render/render_diag.h"
 #include "client/render/render_pipeline.h"
+#include "client/render/openxr_host.h"
 #include "client/session/control_script.h"
 #include "client/session/input_ticks.h"
 #include "client/session/local_server.h"
@@ -316,6 +317,9 @@ struct ClientApp {
     // 11. VR, keys and diagnostics.
     bool vr_stereo_preview = false;
     bool openxr_requested = false;
+    vr::OpenXrHost openxr_host;                    // ready after a successful start with --openxr
+    vr::OpenXrSokolEyeTargets openxr_eye_targets;  // the headset's swapchain images as render targets
+    vr::StereoFrameDesc stereo_frame;              // this frame's, while the host is ready
     char pairing_code[7] = "000000";
     input::Keymap keymap;
     // Input devices and the chords' state (client/main/input_routing.h).

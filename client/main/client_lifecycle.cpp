@@ -12,7 +12,9 @@
 #include "client/hud/theme.h"
 #include "client/platform/atomic_file.h"
 #include "client/platform/gfx.h"
+#include "client/platform/glx_binding.h"
 #include "client/platform/imgui_glue.h"
+#include "client/platform/platform_glue.h"
 #include "client/session/net_telemetry_json.h"
 #include "client/session/session_report.h"
 
@@ -37,6 +39,10 @@ constexpr const char* kClientVersion = "0.2.0-dev";
 constexpr const char* kSkipStartBakesEnv = "TW_SKIP_START_BAKES";
 // Test runs: "1" has every effect voice start reported with its frame in the sound stream.
 constexpr const char* kAudioVoiceReportEnv = "TW_AUDIO_VOICE_REPORT";
+// The headset's start: the display rate asked for, the foveation preset and the eye swapchains' samples.
+constexpr float kVrRefreshRequest_hz = 120.0f;
+constexpr uint8_t kVrFoveationPreset = 2;
+constexpr int32_t kVrSwapchainSamples = 4;
 
 void seed_governor(ClientApp& a, int t) {
     a.fps_governor = AutoFpsGovernor{};
@@ -45,12 +51,34 @@ void seed_governor(ClientApp& a, int t) {
     a.render_scale = render_scale_for_tier(t);
 }
 
-// Step 13: this build has no OpenXR host; the client runs flat.
+// Step 13: with --openxr the OpenXR host starts over this window's GL
+// context; when it cannot (no loader, no runtime, no headset) the client
+// says why once and plays on flat.
 void start_vr(ClientApp& a) {
     if (!a.vr_stereo_preview && !a.openxr_requested) return;
-    const char* reason = "no OpenXR host in this build";
-    std::fprintf(stderr, "[openxr] Initialization failed: %s\n", reason);
-    push_feed(a, std::string("OpenXR init failed: ") + reason, kFeedError);
+    vr::OpenXrHostConfig c;
+    c.use_mock_runtime = a.openxr_requested ? 0 : 1;
+    c.allow_mock_fallback = c.use_mock_runtime;
+    c.graphics_api = a.openxr_requested ? vr::VrGraphicsApi::OpenGl : vr::VrGraphicsApi::Gles3;
+    c.refresh_hz = kVrRefreshRequest_hz;
+    c.foveation_preset = kVrFoveationPreset;
+    c.sample_count = kVrSwapchainSamples;
+    const gfx::GlxBinding glx = gfx::current_glx_binding();
+    c.x11_display = glx.display;
+    c.glx_visual_id = glx.visual_id;
+    c.glx_fb_config = glx.fb_config;
+    c.glx_drawable = glx.drawable;
+    c.glx_context = glx.context;
+    std::string reason;
+    if (a.openxr_host.init(c, &reason)) {
+        std::printf("[openxr] session ready: eyes %dx%d and %dx%d, %.1f Hz, foveation preset %d\n",
+                    a.openxr_host.eye_width(0), a.openxr_host.eye_height(0), a.openxr_host.eye_width(1),
+                    a.openxr_host.eye_height(1), static_cast<double>(a.openxr_host.refresh_hz()),
+                    a.openxr_host.foveation_preset());
+        return;
+    }
+    std::fprintf(stderr, "[openxr] Initialization failed: %s\n", reason.c_str());
+    push_feed(a, "OpenXR init failed: " + reason, kFeedError);
     a.vr_stereo_preview = false;
     a.openxr_requested = false;
     a.graphics.vr = false;
@@ -61,7 +89,7 @@ void start_pocket_mode(ClientApp& a) {
     a.pocket_fps = 30;
     a.pocket_swap_interval = 2;
     a.pocket_zero_enet_cpu = true;
-    app::set_swap_interval(a.pocket_swap_interval);
+    tw_set_presentation_fps(a.pocket_fps);
     const char* url = std::getenv("TW_VESK_URL");
     if (a.vesk_url.empty() && url != nullptr && url[0] != '\0') a.vesk_url = url;
     if (a.pocket_auth_ticket.empty() && a.auth_ticket[0] != '\0' && std::string(a.auth_ticket) != "ember-wharf")
@@ -254,6 +282,11 @@ void cleanup_cb() {
     std::fflush(stdout);
     shutdown_session(a.session);
     stop_local_server(a.session);
+    // The eye targets only borrow the runtime's swapchain textures: forget them first.
+    a.openxr_eye_targets.shutdown();
+    if (a.openxr_host.ready())
+        std::printf("[openxr] frames submitted=%llu\n", static_cast<unsigned long long>(a.openxr_host.frames_submitted()));
+    a.openxr_host.shutdown();
     a.icon_atlas.shutdown();
     a.render.shutdown();
     imgui_glue::shutdown();

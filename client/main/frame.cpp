@@ -177,6 +177,23 @@ uint32_t drawn_tick(const ClientApp& a) {
     return a.playout.drawn != nullptr ? a.playout.drawn->snapshot.tick : 0;
 }
 
+// While the headset runs: its frame begins with the standing stage under
+// the camera (the floor 1.62 m below the eye, facing -Z), and the frame's
+// eyes are drawn into the headset's images when it asks for rendering.
+// True when the frame began, so that it is ended after the passes.
+bool begin_headset_frame(ClientApp& a, WorldFrameInputs& wi) {
+    if (!a.openxr_host.ready()) return false;
+    const CameraMatrices& m = a.world.matrices;
+    const Vec3 origin{m.eye.x, m.eye.y - vr::kStandingEyeHeight_m, m.eye.z};
+    if (!a.openxr_host.begin_stereo_frame(origin, 0.0f, m.near_plane, m.far_plane, m.depth01, a.stereo_frame))
+        return false;
+    if (a.stereo_frame.should_render) {
+        wi.stereo = &a.stereo_frame;
+        wi.eye_targets = &a.openxr_eye_targets;
+    }
+    return true;
+}
+
 // The world build and its passes; on a capture frame the world is drawn
 // first without the warriors and both pictures are kept. The camera's eased
 // state is the same for both drawings.
@@ -201,7 +218,9 @@ void draw_world(ClientApp& a, double step) {
     build_world_frame(a.world, wi, sink);
     play_world_sounds(a.sfx, a.world.sounds);
     play_frame_music(a.world, wi, a.sfx);
+    const bool headset_frame = begin_headset_frame(a, wi);
     submit_world_frame(a.world, wi, a.render, a.profiler, a.pass_log);
+    if (headset_frame) a.openxr_host.end_stereo_frame(a.stereo_frame);
     if (capture) {
         const Vec3 p = a.world.local_position;
         const uint32_t tick = drawn_tick(a);
@@ -571,6 +590,8 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
     step_speech_bubbles(a.chat_log, static_cast<float>(step));
     play_event_sounds(a.sfx, a.combat.sounds);
     a.combat.sounds.clear();
+    for (const VrPulse& p : a.combat.vr_pulses)
+        a.openxr_host.trigger_haptic(p.hand, static_cast<vr::VrHapticEvent>(p.event), p.strength);
     a.combat.vr_pulses.clear();
     // 6. Voice: the support desk's note, else voice chat. 7. Particles come
     // with their subsystem.

@@ -171,9 +171,17 @@ void shutdown();
 bool is_valid();
 // GL_RENDERER of the context ("" before setup).
 std::string renderer_name();
+// GL_VENDOR of the context ("" before setup).
+std::string vendor_name();
 
 Buffer make_buffer(const BufferDesc& desc);
 Image make_image(const ImageDesc& desc);
+// A 2-D colour image over a texture made by someone else (a headset
+// runtime's swapchain image): usable as a render target and sampled like any
+// image; destroy_image forgets it without deleting the texture. An empty
+// image for texture 0, a size outside 1..16384 or no device.
+inline constexpr int kMaxImageSide = 16384;
+Image wrap_gl_texture(uint32_t gl_texture, int width, int height, PixelFormat format, const char* label);
 Sampler make_sampler(const SamplerDesc& desc);
 Shader make_shader(const ShaderDesc& desc);  // a failed compile returns a handle in state Invalid
 Pipeline make_pipeline(const PipelineDesc& desc);

@@ -23,6 +23,7 @@ struct ImageObj {
     int width = 0, height = 0;
     PixelFormat format = PixelFormat::RGBA8;
     Usage usage = Usage::Immutable;
+    bool borrowed = false;  // the texture belongs to someone else (wrap_gl_texture)
 };
 // A framebuffer object for one combination of attachments (by handle id).
 struct FramebufferObj {
@@ -213,11 +214,18 @@ bool setup(const Desc&) {
 
 bool is_valid() { return g.valid; }
 
-std::string renderer_name() {
+namespace {
+
+std::string gl_string(GLenum what) {
     if (!g.valid) return {};
-    const GLubyte* name = glGetString(GL_RENDERER);
+    const GLubyte* name = glGetString(what);
     return name != nullptr ? std::string(reinterpret_cast<const char*>(name)) : std::string();
 }
+
+}  // namespace
+
+std::string renderer_name() { return gl_string(GL_RENDERER); }
+std::string vendor_name() { return gl_string(GL_VENDOR); }
 
 void shutdown() {
     if (!g.valid) return;
@@ -275,7 +283,7 @@ void upload_level(GLenum target, int k, int width, int height, int slices, const
 }  // namespace
 
 Image make_image(const ImageDesc& d) {
-    if (!g.valid || d.width <= 0 || d.height <= 0 || d.width > 16384 || d.height > 16384) return {};
+    if (!g.valid || d.width <= 0 || d.height <= 0 || d.width > kMaxImageSide || d.height > kMaxImageSide) return {};
     const int slices = d.type == ImageType::Cube ? 6 : std::max(d.num_slices, 1);
     const int mips = std::clamp(d.num_mipmaps, 1, kMaxImageMips);
     const FormatInfo fi = format_info(d.format);
@@ -326,6 +334,18 @@ Image make_image(const ImageDesc& d) {
     const uint32_t id = g.images.alloc(im);
     if (id == 0) glDeleteTextures(1, &im.gl);
     return Image{id};
+}
+
+Image wrap_gl_texture(uint32_t gl_texture, int width, int height, PixelFormat format, const char* name) {
+    if (!g.valid || gl_texture == 0 || width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide) return {};
+    ImageObj im;
+    im.gl = gl_texture;
+    im.width = width;
+    im.height = height;
+    im.format = format;
+    im.borrowed = true;
+    label(GL_TEXTURE, im.gl, name);
+    return Image{g.images.alloc(im)};
 }
 
 bool update_image(Image i, const Range& data) {
@@ -413,7 +433,7 @@ void destroy_buffer(Buffer b) {
 void destroy_image(Image i) {
     if (ImageObj* o = g.images.get(i.id)) {
         forget_framebuffers_of(i.id);
-        glDeleteTextures(1, &o->gl);
+        if (!o->borrowed) glDeleteTextures(1, &o->gl);
     }
     g.images.release(i.id);
 }

@@ -1,11 +1,45 @@
 // Flat platform calls the game code makes by name; each platform build
 // supplies its own bodies. On the Linux desktop the screen has no safe-area
-// insets, which callers take as the normal desktop case.
+// insets, no haptics and no gyroscope, which callers take as the normal
+// desktop case; the presentation rate, the GPU's names and the graphics
+// error check are real (GL).
 #pragma once
+
+#include <cstdint>
+
+namespace tw::glue {
+
+// The swap interval for a frame-rate target: every second vertical blank at
+// 30 frames per second or less (0 and below included), else every one.
+inline constexpr int32_t kHalfRateFps = 30;
+inline constexpr int kFullRateSwapInterval = 1, kHalfRateSwapInterval = 2;
+constexpr int presentation_swap_interval(int32_t fps) {
+    return fps <= kHalfRateFps ? kHalfRateSwapInterval : kFullRateSwapInterval;
+}
+
+// Given for a renderer or vendor the context does not name (or before it exists).
+inline constexpr const char* kUnnamedRenderer = "OpenGL";
+inline constexpr const char* kUnnamedVendor = "unknown";
+
+}  // namespace tw::glue
 
 extern "C" {
 
 // The screen's safe-area insets in points; each output may be null.
 void tw_platform_get_safe_area_insets(float* left, float* top, float* right, float* bottom);
+// A controller pulse (a haptic profile code, length and two strengths 0..1): nothing on the desktop.
+void tw_platform_trigger_haptic(int32_t profile, int32_t length, float low, float high);
+void tw_platform_set_gyro_enabled(bool enabled);
+// Rotation rates in rad/s: the desktop has no gyroscope, so 0 each (null outputs skipped) and false.
+bool tw_platform_poll_gyro_rad_s(float* x, float* y, float* z);
+// Drains the GL error queue: true when it held an error (before creating a
+// GPU buffer to drain, after it to judge the upload).
+bool tw_gfx_drain_or_check_gl_error();
+// Sets the window's swap interval for a frame-rate target (presentation_swap_interval).
+void tw_set_presentation_fps(int32_t fps);
+// The GPU's renderer and vendor names as the GL context gives them; the
+// texts stay the platform's and change with the next call: copy them at once.
+const char* tw_gfx_get_renderer_name();
+const char* tw_gfx_get_vendor_name();
 
 }

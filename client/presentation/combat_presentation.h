@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "client/render/stereo_frame.h"
 #include "client/session/chat_log.h"
 #include "client/audio/sound_engine.h"
 #include "client/audio/world_sounds.h"
@@ -63,7 +64,7 @@ inline constexpr uint32_t kBlipBell = 0xF04CD4FAu;
 inline constexpr uint32_t kBlipGong = 0xF552CEFAu;
 
 // Headset controller hands and pulse numbers.
-enum class VrHand : uint8_t { Left = 0, Right = 1, Both = 2 };
+using VrHand = vr::VrHand;
 inline constexpr uint8_t kVrPulseImpact = 1;
 inline constexpr uint8_t kVrPulseArmour = 2;
 inline constexpr uint8_t kVrPulseStrike = 3;

@@ -1,3 +1,4 @@
+#include "client/platform/platform_glue.h"
 #include "client/qa/agent_state.h"
 
 #include "client/main/agent_json.h"
@@ -218,7 +219,7 @@ std::string perf_json(const ClientApp& a, const CombatantState& me) {
     o.b("buffer_overflow_now", render_diag::any_overflow_now(w)).u("draw_calls", p.last_draws);
     o.u("submitted_tris", p.last_triangles).num("frame_p95_ms", q.p95, 2).num("fps_1pct_low", q.fps_1pct_low, 1);
     o.i("light_tile_overflow", static_cast<int64_t>(w.light_tile_overflow));
-    o.t("gfx_renderer", gfx::renderer_name()).t("gfx_vendor", "");
+    o.t("gfx_renderer", tw_gfx_get_renderer_name()).t("gfx_vendor", tw_gfx_get_vendor_name());
     return o.done();
 }
 

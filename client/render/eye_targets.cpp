@@ -31,12 +31,30 @@ void OpenXrSokolEyeTargets::ensure_left_eye_cache(int width, int height, gfx::Pi
 
 bool OpenXrSokolEyeTargets::acquire_eye_pass_attachments(int eye, const StereoEyeView& view, int sample_count,
                                                          gfx::Image& colour_out, gfx::Image& depth_out) {
-    (void)sample_count;  // the GL swapchain images are single-sampled
-    if (eye < 0 || eye >= kEyeCount || view.image_width <= 0 || view.image_height <= 0) return false;
+    if (eye < 0 || eye >= kEyeCount || view.width <= 0 || view.height <= 0) return false;
     // This graphics layer is the GL core back end.
-    return acquire_gl_eye_pass_attachments(eye, view.gl_texture, view.image_width, view.image_height, colour_out,
-                                           depth_out) &&
-           colour_out.id != 0 && depth_out.id != 0;
+    return acquire_gl_eye_pass_attachments(eye, view.gl_image, view.width, view.height, sample_count, colour_out,
+                                           depth_out);
+}
+
+bool OpenXrSokolEyeTargets::acquire_gl_eye_pass_attachments(int eye, uint32_t gl_texture, int width, int height,
+                                                            int samples, gfx::Image& colour_out,
+                                                            gfx::Image& depth_out) {
+    colour_out = {};
+    depth_out = {};
+    if (eye < 0 || eye >= kEyeCount || gl_texture == 0 || width < 1 || height < 1) return false;
+    ensure_eye_depth(eye, width, height, samples >= kEyeMultisamples ? kEyeMultisamples : 1);
+    auto& cache = gl_targets_[static_cast<size_t>(eye)];
+    auto it = cache.find(gl_texture);
+    if (it == cache.end()) {
+        CachedSwapchainTarget t;
+        t.image = gfx::wrap_gl_texture(gl_texture, width, height, gfx::PixelFormat::RGBA8,
+                                       eye == kLeftEye ? "openxr-left-eye-swap" : "openxr-right-eye-swap");
+        it = cache.emplace(gl_texture, t).first;
+    }
+    colour_out = it->second.image;
+    depth_out = depth_[static_cast<size_t>(eye)].image;
+    return colour_out.id != 0 && depth_out.id != 0;
 }
 
 void OpenXrSokolEyeTargets::ensure_eye_depth(int eye, int width, int height, int samples) {

@@ -4,8 +4,8 @@
 // images wrapped as colour attachments with a depth image per eye.
 #pragma once
 
-#include "client/interim/render/interim_openxr_eyes.h"
 #include "client/platform/gfx.h"
+#include "client/render/stereo_frame.h"
 
 #include <cstdint>
 #include <unordered_map>
@@ -15,6 +15,7 @@ namespace tw::vr {
 constexpr int kEyeCount = 2;
 constexpr int kLeftEye = 0;
 constexpr int kRightEye = 1;
+constexpr int kEyeMultisamples = 4;  // a request of this many or more; fewer gives one sample
 
 class OpenXrSokolEyeTargets {
 public:
@@ -45,10 +46,12 @@ public:
     // than 0 or 1, an empty view, or a swapchain image that cannot be had.
     bool acquire_eye_pass_attachments(int eye, const StereoEyeView& view, int sample_count, gfx::Image& colour_out,
                                       gfx::Image& depth_out);
-    // The GL back end's acquisition: the swapchain texture's cached colour
-    // attachment and the eye's depth image.
-    bool acquire_gl_eye_pass_attachments(int eye, uint32_t gl_texture, int width, int height, gfx::Image& colour_out,
-                                         gfx::Image& depth_out);
+    // The GL back end's acquisition: the swapchain texture wrapped once as a
+    // colour attachment (cached by texture name, never evicted) and the
+    // eye's depth image at the same size; false for an eye other than 0 or
+    // 1, texture 0 or a size below 1.
+    bool acquire_gl_eye_pass_attachments(int eye, uint32_t gl_texture, int width, int height, int samples,
+                                         gfx::Image& colour_out, gfx::Image& depth_out);
     // (Re)makes an eye's depth image when its size or sample count changes.
     void ensure_eye_depth(int eye, int width, int height, int samples);
     // Destroys every cached image.

@@ -553,7 +553,7 @@ struct Recorder {
             for (int e = 0; e < vr::kEyeCount; ++e) {
                 const vr::StereoEyeView& ev = in.eye_views[static_cast<size_t>(e)];
                 ViewSpec s;
-                s.eye = ev.pose;
+                s.eye = ev.world_position;
                 s.forward = ev.forward;
                 s.view_proj = ev.projection * ev.view;
                 s.proj = ev.projection;
@@ -614,7 +614,7 @@ struct Recorder {
             gfx::begin_pass(p);
             const bool left = e == vr::kLeftEye;
             composite_draw(left ? left_scene() : t.scene_texture(), left ? left_bloom() : t.bloom_up[0],
-                           ev.image_width, ev.image_height, in.tier.bloom ? kBloomWeight : 0.0f);
+                           ev.width, ev.height, in.tier.bloom ? kBloomWeight : 0.0f);
             gfx::end_pass();
             log.check(p.label);
         }

@@ -648,6 +648,16 @@ void submit_world_frame(WorldFrameState& st, const WorldFrameInputs& in, RenderP
     upload_instances(st, rp);
     timer.lap(WorldPhase::Uploads);
     FrameInputs f = pass_inputs(st, in, rp);
+    if (in.stereo != nullptr && in.eye_targets != nullptr) {
+        // Both eyes through the scene passes, each into its headset image.
+        f.stereo = true;
+        f.headset_running = true;
+        f.eye_targets = in.eye_targets;
+        f.eye_views = {in.stereo->eyes[0], in.stereo->eyes[1]};
+        const TargetSizes& z = rp.targets.sizes;
+        in.eye_targets->ensure_left_eye_cache(z.scene.w, z.scene.h, rp.hdr_format, z.bloom[0].w, z.bloom[0].h,
+                                              rp.hdr_format);
+    }
     // Lights: culled into slots and tiles, the moved casters' slots marked,
     // the ripples in the last row, and the light data image uploaded.
     LightManager& lights = st.fx.lights;

@@ -63,6 +63,10 @@ struct WorldFrameInputs {
     bool draw_warriors = true;
     bool dynamic_lights = true;      // false leaves the light list empty (the lit passes see no lights)
     bool vr = false;                 // VR mode: the stereo preview or OpenXR asked for
+    // A headset frame to draw (its two eyes and their swapchain images), with
+    // the targets that wrap those images; none draws the one window view.
+    const vr::StereoFrameDesc* stereo = nullptr;
+    vr::OpenXrSokolEyeTargets* eye_targets = nullptr;
     bool tome_open = false;          // the command tome is open (no VR arms)
     bool biomech_footwork = true;    // the biomechanical footwork switch
     int dynamic_capacity = 0;        // the pipeline's dynamic vertex capacity

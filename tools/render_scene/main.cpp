@@ -25,6 +25,9 @@
 #include "client/render/render_pipeline.h"
 #include "client/render/test_scene.h"
 
+#include <epoxy/gl.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -181,10 +184,10 @@ void check_eye_targets() {
     const bool remade = eyes.left_scene().image.id != scene.id && eyes.left_scene().width == 80 &&
                         eyes.left_bloom().image.id == bloom.id;
     tw::vr::StereoEyeView view;
-    view.image_width = view.image_height = 16;
+    view.width = view.height = 16;
     tw::gfx::Image colour, depth;
     const bool bad_eye = eyes.acquire_eye_pass_attachments(2, view, 1, colour, depth);
-    view.image_width = 0;
+    view.width = 0;
     const bool empty = eyes.acquire_eye_pass_attachments(0, view, 1, colour, depth);
     eyes.ensure_eye_depth(1, 16, 16, 1);
     const bool depth_made = eyes.eye_depth(1).image.id != 0 && eyes.eye_depth(0).image.id == 0;
@@ -193,6 +196,49 @@ void check_eye_targets() {
         eyes.left_scene().image.id != 0 || tw::gfx::query_image_state(scene) == tw::gfx::ResourceState::Alive ||
         tw::gfx::drain_errors()) {
         std::fprintf(stderr, "[scene] the eye targets went wrong\n");
+        g_run.failed = true;
+    }
+}
+
+// A headset swapchain texture (made here as a runtime makes it) wrapped as
+// an eye's colour attachment: made once per texture, drawn into by a pass,
+// depth at one sample below four requested samples and four from four, and
+// the texture outlives the targets' shutdown (it is the runtime's).
+void check_swapchain_wrap() {
+    constexpr int kSide = 8;
+    GLuint tex[2] = {0, 0};
+    glGenTextures(2, tex);
+    for (GLuint t : tex) {
+        glBindTexture(GL_TEXTURE_2D, t);
+        glTexStorage2D(GL_TEXTURE_2D, 1, GL_SRGB8_ALPHA8, kSide, kSide);
+    }
+    tw::vr::OpenXrSokolEyeTargets eyes;
+    tw::gfx::Image c0, d0, c1, d1, c2, d2, none_c, none_d;
+    const bool first = eyes.acquire_gl_eye_pass_attachments(0, tex[0], kSide, kSide, 2, c0, d0);
+    const int depth_samples_low = eyes.eye_depth(0).samples;
+    const bool again = eyes.acquire_gl_eye_pass_attachments(0, tex[0], kSide, kSide, 4, c1, d1);
+    const int depth_samples_high = eyes.eye_depth(0).samples;
+    const bool other = eyes.acquire_gl_eye_pass_attachments(0, tex[1], kSide, kSide, 1, c2, d2);
+    const bool refused = eyes.acquire_gl_eye_pass_attachments(1, 0, kSide, kSide, 1, none_c, none_d) ||
+                         eyes.acquire_gl_eye_pass_attachments(0, tex[0], 0, kSide, 1, none_c, none_d);
+    tw::gfx::OffscreenPass p;
+    p.color = c2;
+    p.depth = d2;
+    const float clear[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    std::copy(clear, clear + 4, p.action.color);
+    tw::gfx::begin_pass(p);
+    tw::gfx::end_pass();
+    std::vector<uint8_t> px(static_cast<size_t>(kSide * kSide * 4));
+    glBindTexture(GL_TEXTURE_2D, tex[1]);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    const size_t cached = eyes.swapchain_targets(0);
+    eyes.shutdown();
+    const bool texture_kept = glIsTexture(tex[0]) == GL_TRUE && glIsTexture(tex[1]) == GL_TRUE;
+    glDeleteTextures(2, tex);
+    if (!first || !again || !other || refused || c1.id != c0.id || c2.id == c0.id || cached != 2 ||
+        depth_samples_low != 1 || depth_samples_high != tw::vr::kEyeMultisamples || px[0] != 255 || px[1] != 0 ||
+        !texture_kept || tw::gfx::drain_errors()) {
+        std::fprintf(stderr, "[scene] the swapchain wrap went wrong\n");
         g_run.failed = true;
     }
 }
@@ -208,13 +254,13 @@ void stereo_views(tw::FrameInputs& in, int half_w, int h) {
     const tw::Vec3 targets[2] = {tw::test_scene::kTarget, eye + tw::Vec3{0.0f, 10.0f, -3.0f}};
     for (int e = 0; e < tw::vr::kEyeCount; ++e) {
         tw::vr::StereoEyeView& v = in.eye_views[static_cast<size_t>(e)];
-        v.pose = eye;
+        v.world_position = eye;
         v.forward = normalize_or_zero(targets[e] - eye);
         v.view = tw::Mat4::look_at(eye, targets[e], {0, 1, 0});
         v.projection = tw::perspective(tw::test_scene::kFovY, aspect, tw::test_scene::kNear, tw::test_scene::kFar, false);
         v.fov = {-side, side, up, -up};
-        v.image_width = half_w;
-        v.image_height = h;
+        v.width = half_w;
+        v.height = h;
     }
 }
 
@@ -234,6 +280,7 @@ void init() {
     check_absent_target_draws_nothing();
     check_level_uploads();
     check_eye_targets();
+    check_swapchain_wrap();
     tw::test_scene::build_mesh(g_run.verts, g_run.ranges);
     if (g_run.wake_speed >= 0.0f && g_run.water_level > tw::test_scene::kNoWater)
         tw::test_scene::build_water_surface(g_run.verts, g_run.ranges, g_run.water_level);
