@@ -3,6 +3,7 @@
 // frame. The chest and limbs stay open.
 #include "client/mesh/mesh_batch.h"
 #include "client/mesh/vanity_cosmetics.h"
+#include "shared/items/armor_slots.h"
 #include "shared/base/float_math.h"
 #include "shared/character/equipment.h"
 #include "shared/protocol/combatant_fields.h"
