@@ -4,6 +4,8 @@
 #include "shared/world/terrain_noise.h"
 
 #include "client/mesh/biome_island_mesh.h"
+#include "client/mesh/flotsam_crate.h"
+#include "client/mesh/ship_assembly.h"
 #include "shared/protocol/resource_node_net.h"
 
 #include "client/world/instance_streaming.h"
@@ -71,6 +73,12 @@ void add_island_ground_for_pass(MeshBatch& b, float time_s) {
     b.filter_mode = static_cast<uint8_t>(MeshFilterMode::All);
 }
 
+void add_sea_traffic(MeshBatch& b, const std::vector<ShipState>& ships, const std::vector<FlotsamCrateNet>& crates,
+                     const SetPieceInputs& in) {
+    add_snapshot_ships(b, ships, in.time_s, in.wind.dir, in.own_ship);
+    add_snapshot_flotsam(b, crates, in.time_s, in.wind.dir, in.wind.strength);
+}
+
 void add_frame_world_mesh(MeshBatch& b, InterimWorldCache& cache, const SetPieceInputs& in) {
     static const std::vector<ShipState> kNoShips;
     static const std::vector<FlotsamCrateNet> kNoCrates;
@@ -79,8 +87,8 @@ void add_frame_world_mesh(MeshBatch& b, InterimWorldCache& cache, const SetPiece
     const bool ships_here = arena_has_ships(in.arena) && !(in.player_known && on_hub_high_ground(in.arena, in.player));
     if (in.arena == ArenaId::OpenOcean) {
         // The sea around the player, then the arena's own fixed boxes.
-        interim_add_open_ocean(b, cache, ships, crates, in.time_s, in.player_known ? in.player : in.camera, in.wind,
-                               in.seed, in.own_ship);
+        interim_add_open_ocean(b, cache, in.time_s, in.player_known ? in.player : in.camera, in.wind, in.seed);
+        add_sea_traffic(b, ships, crates, in);
         interim_add_arena_courtyard(b, in.arena);
         return;
     }
@@ -92,8 +100,7 @@ void add_frame_world_mesh(MeshBatch& b, InterimWorldCache& cache, const SetPiece
     }
     const CachePassMode keep = b.cache_pass_mode;
     b.cache_pass_mode = CachePassMode::EmitAll;
-    if (ships_here && (!ships.empty() || !crates.empty()))
-        interim_add_coastal_ships(b, ships, crates, in.own_ship, in.time_s);
+    if (ships_here && (!ships.empty() || !crates.empty())) add_sea_traffic(b, ships, crates, in);
     b.cache_pass_mode = keep;
 }
 

@@ -78,6 +78,10 @@ MeshFilterMode filter_for_cache_pass(CachePassMode mode);
 // batch's island and pass; the filter returns to 0 afterwards.
 void add_island_ground_for_pass(MeshBatch& batch, float time_s);
 
+// The snapshot's ships and flotsam, each in a shadow range of its own.
+void add_sea_traffic(MeshBatch& batch, const std::vector<ShipState>& ships, const std::vector<FlotsamCrateNet>& crates,
+                     const SetPieceInputs& in);
+
 // Step 4 of the world build: the arena's mesh for the frame and its ships.
 void add_frame_world_mesh(MeshBatch& batch, InterimWorldCache& cache, const SetPieceInputs& in);
 // Step 6: the sunken wrecks' biome and seed for the arena: the region biome

@@ -89,15 +89,10 @@ void interim_add_boxes(MeshBatch& b, const std::vector<ArenaBox>& boxes);
 
 // Interim set pieces and records (interim_world_meshes.cpp): boxes and
 // beams in place of the sculpted kits.
-// Each ship: hull, deck house, mast and (unless furled) its sail; the
-// flotsam crates at the sea surface.
-void interim_add_coastal_ships(MeshBatch& b, const std::vector<ShipState>& ships,
-                               const std::vector<FlotsamCrateNet>& crates, uint64_t own_ship, float time);
 // The open sea around the player: the sea floor and islands (cached per
-// 8 m step of the centre) and the wave surface, then the ships.
-void interim_add_open_ocean(MeshBatch& b, InterimWorldCache& cache, const std::vector<ShipState>& ships,
-                            const std::vector<FlotsamCrateNet>& crates, float time, const Vec3& player,
-                            const OceanWindState& wind, uint64_t seed, uint64_t own_ship);
+// 8 m step of the centre) and the wave surface.
+void interim_add_open_ocean(MeshBatch& b, InterimWorldCache& cache, float time, const Vec3& player,
+                            const OceanWindState& wind, uint64_t seed);
 // A generated level: its volumes as boxes (gate bars left out while the
 // gates stand open); the whale belly's own triangles.
 void interim_add_procgen_dungeon(MeshBatch& b, const ProcgenLayout& layout, bool gates_open);

@@ -27,11 +27,7 @@
 namespace tw {
 namespace {
 
-constexpr Vec3 kHullColour{0.34f, 0.22f, 0.13f};
-constexpr Vec3 kOwnHullColour{0.40f, 0.27f, 0.15f};
 constexpr Vec3 kDeckColour{0.52f, 0.40f, 0.26f};
-constexpr Vec3 kMastColour{0.30f, 0.21f, 0.12f};
-constexpr Vec3 kSailColour{0.86f, 0.81f, 0.68f};
 constexpr Vec3 kCrateColour{0.55f, 0.40f, 0.22f};
 constexpr Vec3 kSeaColour{0.06f, 0.22f, 0.32f};
 constexpr Vec3 kSeaFloorColour{0.16f, 0.20f, 0.22f};
@@ -53,9 +49,6 @@ constexpr Vec3 kSackHalf{0.26f, 0.3f, 0.22f};
 constexpr Vec3 kSackColour{0.52f, 0.42f, 0.26f};
 constexpr Vec3 kLoadHalf{0.2f, 0.16f, 0.16f};
 constexpr Vec3 kQuestMarkerColour{1.0f, 0.82f, 0.25f};
-constexpr float kMastHalf_m = 0.13f;
-constexpr float kSailDepth_m = 0.05f;
-constexpr float kCrateHalf_m = 0.42f;
 constexpr float kRopeHalf_m = 0.035f;
 constexpr float kGrappleHalf_m = 0.018f;
 // The open sea: cells of this size out to this half extent around the player.
@@ -91,45 +84,8 @@ void interim_beam(MeshBatch& b, const Vec3& from, const Vec3& to, float half, co
     interim_box(b, (from + to) * 0.5f, {half, 0.5f * len, half}, q, colour);
 }
 
-void interim_add_coastal_ships(MeshBatch& b, const std::vector<ShipState>& ships, const std::vector<FlotsamCrateNet>& crates,
-                                  uint64_t own_ship, float time) {
-    (void)time;
-    for (const ShipState& s : ships) {
-        const ShipHullSpec& spec = ship_hull_spec(s.hull_class);
-        const Transform t = ship_world_transform(s);
-        const float deck = spec.deck_height;
-        const float keel = spec.keel_depth;
-        const Vec3 hull_c = t.transform_point({0.0f, 0.5f * (deck + keel), 0.0f});
-        interim_box(b, hull_c, {spec.half_width, 0.5f * (deck - keel), spec.half_length}, t.rot,
-                s.ship_id == own_ship ? kOwnHullColour : kHullColour);
-        // The bow narrows: a shorter, narrower block ahead of the hull.
-        interim_box(b, t.transform_point({0.0f, 0.5f * (deck + keel) + 0.1f, -spec.half_length - 0.6f}),
-                {0.55f * spec.half_width, 0.45f * (deck - keel), 0.6f}, t.rot, kHullColour);
-        interim_box(b, t.transform_point({0.0f, deck + 0.03f, 0.0f}), {spec.half_width - 0.1f, 0.03f, spec.half_length - 0.1f},
-                t.rot, kDeckColour);
-        const Vec3 mast_foot{0.0f, deck, spec.mast_z};
-        interim_box(b, t.transform_point(mast_foot + Vec3{0.0f, 0.5f * spec.mast_height, 0.0f}),
-                {kMastHalf_m, 0.5f * spec.mast_height, kMastHalf_m}, t.rot, kMastColour);
-        const bool furled = s.sail_state == shipf::kSailFurled || s.sail_state >= 4;
-        if (!furled) {
-            const float drop = (s.sail_state == shipf::kSailFull ? 0.62f : 0.36f) * spec.yard_height;
-            interim_box(b, t.transform_point({0.0f, deck + spec.yard_height - 0.5f * drop, spec.mast_z - 0.15f}),
-                    {spec.yard_half_span, 0.5f * drop, kSailDepth_m}, t.rot, kSailColour);
-        }
-        interim_box(b, t.transform_point({0.0f, deck + spec.yard_height, spec.mast_z}), {spec.yard_half_span, 0.06f, 0.06f},
-                t.rot, kMastColour);
-        interim_close_range(b, 0, 0);
-    }
-    for (const FlotsamCrateNet& c : crates) {
-        const Quat q = Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, c.yaw);
-        interim_box(b, {c.pos.x, 0.1f, c.pos.z}, {kCrateHalf_m, kCrateHalf_m, kCrateHalf_m}, q, kCrateColour);
-    }
-    interim_close_range(b, 0, 0);
-}
-
-void interim_add_open_ocean(MeshBatch& b, InterimWorldCache& cache, const std::vector<ShipState>& ships, const std::vector<FlotsamCrateNet>& crates,
-                               float time, const Vec3& player, const OceanWindState& wind, uint64_t seed,
-                               uint64_t own_ship) {
+void interim_add_open_ocean(MeshBatch& b, InterimWorldCache& cache, float time, const Vec3& player,
+                            const OceanWindState& wind, uint64_t seed) {
     const float half = 0.5f * kOceanCell_m * static_cast<float>(kOceanCells);
     const Vec3 centre = std::isfinite(player.x) && std::isfinite(player.z) ? player : Vec3{};
     const int i0 = static_cast<int>(std::floor(std::clamp(centre.x - half, -1e6f, 1e6f) / kOceanCell_m));
@@ -188,7 +144,6 @@ void interim_add_open_ocean(MeshBatch& b, InterimWorldCache& cache, const std::v
         if ((j + 1) % 8 == 0) interim_close_range(b, 1, 1);
     }
     interim_close_range(b, 1, 1);
-    interim_add_coastal_ships(b, ships, crates, own_ship, time);
 }
 
 void interim_add_landmark_mesh(MeshBatch& b, const procgen::LandmarkMeshAsset& asset) {
