@@ -5,6 +5,7 @@
 
 #include "client/mesh/biome_island_mesh.h"
 #include "client/mesh/flotsam_crate.h"
+#include "client/mesh/open_ocean.h"
 #include "client/mesh/ship_assembly.h"
 #include "shared/protocol/resource_node_net.h"
 
@@ -79,6 +80,27 @@ void add_sea_traffic(MeshBatch& b, const std::vector<ShipState>& ships, const st
     add_snapshot_flotsam(b, crates, in.time_s, in.wind.dir, in.wind.strength);
 }
 
+OpenOceanInputs open_ocean_inputs(const std::vector<ShipState>& ships, const std::vector<FlotsamCrateNet>& crates,
+                                  const SetPieceInputs& in) {
+    OpenOceanInputs o;
+    o.ships = &ships;
+    o.crates = &crates;
+    o.time = in.time_s;
+    o.camera = in.camera;
+    o.wind_dir = in.wind.dir;
+    o.wind_strength = in.wind.strength;
+    o.own_ship_id = in.own_ship;
+    if (in.drawn != nullptr) {
+        const WorldSnapshotMsg& s = *in.drawn;
+        o.isle_on = s.chart_pin_active != 0;
+        o.isle_cx = s.chart_pin_x, o.isle_cz = s.chart_pin_z;
+        o.beacon_on = s.sky_beacon_active != 0;
+        o.beacon_kind = s.sky_beacon_kind;
+        o.beacon_cx = s.sky_beacon_cell_x, o.beacon_cz = s.sky_beacon_cell_z;
+    }
+    return o;
+}
+
 void add_frame_world_mesh(MeshBatch& b, InterimWorldCache& cache, const SetPieceInputs& in) {
     static const std::vector<ShipState> kNoShips;
     static const std::vector<FlotsamCrateNet> kNoCrates;
@@ -87,8 +109,8 @@ void add_frame_world_mesh(MeshBatch& b, InterimWorldCache& cache, const SetPiece
     const bool ships_here = arena_has_ships(in.arena) && !(in.player_known && on_hub_high_ground(in.arena, in.player));
     if (in.arena == ArenaId::OpenOcean) {
         // The sea around the player, then the arena's own fixed boxes.
-        interim_add_open_ocean(b, cache, in.time_s, in.player_known ? in.player : in.camera, in.wind, in.seed);
-        add_sea_traffic(b, ships, crates, in);
+        interim_add_ocean_islands(b, cache, in.player_known ? in.player : in.camera, in.seed);
+        add_open_ocean(b, open_ocean_inputs(ships, crates, in));
         interim_add_arena_courtyard(b, in.arena);
         return;
     }

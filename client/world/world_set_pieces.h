@@ -4,6 +4,7 @@
 // sea giants, and the ageing of cut kelp.
 #pragma once
 
+#include "client/mesh/open_ocean.h"
 #include "client/interim/world/interim_world_builders.h"
 #include "client/session/playout.h"
 #include "client/session/reconcile.h"
@@ -81,6 +82,11 @@ void add_island_ground_for_pass(MeshBatch& batch, float time_s);
 // The snapshot's ships and flotsam, each in a shadow range of its own.
 void add_sea_traffic(MeshBatch& batch, const std::vector<ShipState>& ships, const std::vector<FlotsamCrateNet>& crates,
                      const SetPieceInputs& in);
+
+// The open ocean's inputs from the frame's: the snapshot's pinned chart
+// cell and sky beacon when a snapshot is drawn.
+OpenOceanInputs open_ocean_inputs(const std::vector<ShipState>& ships, const std::vector<FlotsamCrateNet>& crates,
+                                  const SetPieceInputs& in);
 
 // Step 4 of the world build: the arena's mesh for the frame and its ships.
 void add_frame_world_mesh(MeshBatch& batch, InterimWorldCache& cache, const SetPieceInputs& in);

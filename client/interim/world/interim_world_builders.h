@@ -89,10 +89,9 @@ void interim_add_boxes(MeshBatch& b, const std::vector<ArenaBox>& boxes);
 
 // Interim set pieces and records (interim_world_meshes.cpp): boxes and
 // beams in place of the sculpted kits.
-// The open sea around the player: the sea floor and islands (cached per
-// 8 m step of the centre) and the wave surface.
-void interim_add_open_ocean(MeshBatch& b, InterimWorldCache& cache, float time, const Vec3& player,
-                            const OceanWindState& wind, uint64_t seed);
+// The open sea's island ground around the player (cached per 8 m step of
+// the centre): the cells that reach above the sea.
+void interim_add_ocean_islands(MeshBatch& b, InterimWorldCache& cache, const Vec3& player, uint64_t seed);
 // A generated level: its volumes as boxes (gate bars left out while the
 // gates stand open); the whale belly's own triangles.
 void interim_add_procgen_dungeon(MeshBatch& b, const ProcgenLayout& layout, bool gates_open);

@@ -29,8 +29,7 @@ namespace {
 
 constexpr Vec3 kDeckColour{0.52f, 0.40f, 0.26f};
 constexpr Vec3 kCrateColour{0.55f, 0.40f, 0.22f};
-constexpr Vec3 kSeaColour{0.06f, 0.22f, 0.32f};
-constexpr Vec3 kSeaFloorColour{0.16f, 0.20f, 0.22f};
+constexpr float kInterimIslandGround_m = 0.2f;  // a cell reaching above this is island ground
 constexpr Vec3 kIslandColour{0.30f, 0.36f, 0.20f};
 constexpr Vec3 kIronColour{0.34f, 0.34f, 0.36f};
 constexpr Vec3 kBoulderColour{0.46f, 0.43f, 0.39f};
@@ -84,8 +83,7 @@ void interim_beam(MeshBatch& b, const Vec3& from, const Vec3& to, float half, co
     interim_box(b, (from + to) * 0.5f, {half, 0.5f * len, half}, q, colour);
 }
 
-void interim_add_open_ocean(MeshBatch& b, InterimWorldCache& cache, float time, const Vec3& player,
-                            const OceanWindState& wind, uint64_t seed) {
+void interim_add_ocean_islands(MeshBatch& b, InterimWorldCache& cache, const Vec3& player, uint64_t seed) {
     const float half = 0.5f * kOceanCell_m * static_cast<float>(kOceanCells);
     const Vec3 centre = std::isfinite(player.x) && std::isfinite(player.z) ? player : Vec3{};
     const int i0 = static_cast<int>(std::floor(std::clamp(centre.x - half, -1e6f, 1e6f) / kOceanCell_m));
@@ -117,33 +115,14 @@ void interim_add_open_ocean(MeshBatch& b, InterimWorldCache& cache, float time, 
             for (int k = 0; k < 4; ++k) p[k] = corner(q[k][0], q[k][1]) + Vec3{0.0f, floor_at(q[k][0], q[k][1]), 0.0f};
             const Vec3 nrm = normalize_or_zero(cross(p[1] - p[0], p[3] - p[0]));
             const float top = std::max({p[0].y, p[1].y, p[2].y, p[3].y});
-            const Vec3 c = top > 0.2f ? kIslandColour : kSeaFloorColour;
-            b.push_tri(p[0], p[1], p[2], nrm, c, kInterimFlatMaterial);
-            b.push_tri(p[0], p[2], p[3], nrm, c, kInterimFlatMaterial);
+            // The sea floor itself is the ocean builder's.
+            if (!(top > kInterimIslandGround_m)) continue;
+            b.push_tri(p[0], p[1], p[2], nrm, kIslandColour, kInterimFlatMaterial);
+            b.push_tri(p[0], p[2], p[3], nrm, kIslandColour, kInterimFlatMaterial);
         }
         if ((j + 1) % 8 == 0) interim_close_range(b, 0, 1);
     }
     interim_close_range(b, 0, 1);
-    // The wave surface, sampled at the corners each frame.
-    for (int j = 0; j < kOceanCells; ++j) {
-        for (int i = 0; i < kOceanCells; ++i) {
-            const int q[4][2] = {{i, j}, {i, j + 1}, {i + 1, j + 1}, {i + 1, j}};
-            Vec3 p[4], nr[4];
-            bool above_land = true;
-            for (int k = 0; k < 4; ++k) {
-                const Vec3 c = corner(q[k][0], q[k][1]);
-                const OceanWaveSample w = sample_ocean_wave(c.x, c.z, time, wind.dir, wind.strength);
-                p[k] = c + w.displacement + Vec3{0.0f, w.height, 0.0f};
-                nr[k] = w.normal;
-                above_land = above_land && floor_at(q[k][0], q[k][1]) > 1.0f;
-            }
-            if (above_land) continue;
-            const Vec3 sea[4] = {kSeaColour, kSeaColour, kSeaColour, kSeaColour};
-            interim_corner_quad(b, p, nr, sea, kInterimFlatMaterial);
-        }
-        if ((j + 1) % 8 == 0) interim_close_range(b, 1, 1);
-    }
-    interim_close_range(b, 1, 1);
 }
 
 void interim_add_landmark_mesh(MeshBatch& b, const procgen::LandmarkMeshAsset& asset) {
