@@ -5,6 +5,7 @@
 #include "client/mesh/flotsam_crate.h"
 #include "client/mesh/ship_assembly.h"
 #include "shared/base/float_math.h"
+#include "shared/base/hashing.h"
 #include "shared/scene/ocean_floor.h"
 #include "shared/scene/sea_islands.h"
 #include "shared/world/great_isle.h"
@@ -43,19 +44,10 @@ void glow(MeshBatch& b, const Vec3& at, const Quat& q, const Vec3& half, const V
     b.add_box(Transform{at, q}, half, colour, true, kGlowMaterial);
 }
 
-uint64_t fmix64(uint64_t k) {
-    k ^= k >> 30;
-    k *= 0xBF58476D1CE4E5B9ull;
-    k ^= k >> 27;
-    k *= 0x94D049BB133111EBull;
-    k ^= k >> 31;
-    return k;
-}
-
 float lattice(uint64_t seed, int32_t ix, int32_t iz) {
     // The cell indices enter the hash as their 32-bit patterns.
     const uint64_t x = static_cast<uint32_t>(ix), z = static_cast<uint32_t>(iz);
-    return static_cast<float>(fmix64(seed ^ (x * 0x9E3779B185EBCA87ull) ^ (z * 0xC2B2AE3D27D4EB4Full)) & 0xFFFFu) /
+    return static_cast<float>(detail::splitmix64_mix(seed ^ (x * detail::kXxPrime1) ^ (z * detail::kXxPrime2)) & 0xFFFFu) /
            65535.0f;
 }
 
