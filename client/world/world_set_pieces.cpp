@@ -6,6 +6,7 @@
 #include "client/mesh/biome_island_mesh.h"
 #include "client/mesh/flotsam_crate.h"
 #include "client/mesh/open_ocean.h"
+#include "client/mesh/sea_giants.h"
 #include "client/mesh/ship_assembly.h"
 #include "shared/protocol/resource_node_net.h"
 
@@ -183,14 +184,15 @@ int add_marine_megafauna(MeshBatch& b, const MegafaunaInputs& in, MegafaunaScrat
     for (const procgen::MantaRayInstance& r : s.rays) interim_add_manta_ray(b, r), ++drawn;
     if (in.drawn != nullptr) {
         const WorldSnapshotMsg& snap = *in.drawn;
-        if ((snap.optional_blocks & kOptKraken) != 0 && snap.kraken.visible != 0) interim_add_kraken(b, snap.kraken), ++drawn;
+        static const std::vector<ShipState> kNoShips;
+        if ((snap.optional_blocks & kOptKraken) != 0 && snap.kraken.visible != 0) {
+            MeshBatch::ScopedShadowRange range(b, false, false);
+            add_roaming_kraken(b, snap.kraken, in.ships != nullptr ? *in.ships : kNoShips, in.time_s);
+            ++drawn;
+        }
         if ((snap.optional_blocks & kOptElderWhale) != 0) {
-            // The elder whale of the open ocean, drawn as a great whale of 34 m.
-            procgen::GreatWhaleInstance elder;
-            elder.pos = snap.elder_whale.position;
-            elder.rot = Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, snap.elder_whale.heading);
-            elder.length = 34.0f;
-            interim_add_great_whale(b, elder);
+            MeshBatch::ScopedShadowRange range(b, false, false);
+            add_elder_whale_ocean(b, snap.elder_whale, in.time_s);
             ++drawn;
         }
     }

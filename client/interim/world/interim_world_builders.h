@@ -106,7 +106,6 @@ void interim_add_verlet_grapple(MeshBatch& b, const martial::VerletGrappleNet& g
                                 const std::vector<ShipState>& ships);
 void interim_add_great_whale(MeshBatch& b, const procgen::GreatWhaleInstance& whale);
 void interim_add_manta_ray(MeshBatch& b, const procgen::MantaRayInstance& ray);
-void interim_add_kraken(MeshBatch& b, const RoamingKrakenNet& kraken);
 void interim_add_pet_roamer(MeshBatch& b, const GroundPetRoamerNet& pet, const Vec3& world_position, float heading);
 // A bird (or bat) as two wing triangles flapping about its body.
 void interim_add_flock_bird(MeshBatch& b, const Vec3& p, float heading, float flap, float half_span,

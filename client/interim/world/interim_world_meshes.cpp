@@ -41,7 +41,6 @@ constexpr Vec3 kBurningSlick{0.95f, 0.45f, 0.12f};
 constexpr Vec3 kStrutColour{0.50f, 0.38f, 0.24f};
 constexpr Vec3 kWhaleColour{0.20f, 0.24f, 0.29f};
 constexpr Vec3 kMantaColour{0.16f, 0.18f, 0.22f};
-constexpr Vec3 kKrakenColour{0.42f, 0.12f, 0.14f};
 constexpr Vec3 kPetColours[kPetSpeciesCount] = {{0.20f, 0.18f, 0.16f}, {0.62f, 0.58f, 0.52f}, {0.40f, 0.32f, 0.26f},
                                                 {0.80f, 0.76f, 0.64f}, {0.20f, 0.62f, 0.30f}, {0.10f, 0.10f, 0.12f}};
 constexpr Vec3 kSackHalf{0.26f, 0.3f, 0.22f};
@@ -248,19 +247,6 @@ void interim_add_manta_ray(MeshBatch& b, const procgen::MantaRayInstance& r) {
     b.push_tri(nose, tail, right, up, kMantaColour, kInterimFlatMaterial);
     b.push_tri(nose, tail, left, up * -1.0f, kMantaColour, kInterimFlatMaterial);
     b.push_tri(nose, right, tail, up * -1.0f, kMantaColour, kInterimFlatMaterial);
-    interim_close_range(b, 0, 0);
-}
-
-void interim_add_kraken(MeshBatch& b, const RoamingKrakenNet& k) {
-    if (k.visible == 0) return;
-    const Vec3 body = k.position + Vec3{0.0f, k.depth, 0.0f};
-    const Quat q = Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, k.heading);
-    interim_box(b, body, {3.2f, 2.6f, 4.2f}, q, kKrakenColour);
-    for (const KrakenTentacleNet& t : k.tentacles) {
-        if (t.joints == 0) continue;
-        const float half = 0.45f * static_cast<float>(std::min<int>(t.joints, 8)) / 8.0f + 0.12f;
-        interim_beam(b, body, t.tip, half, kKrakenColour);
-    }
     interim_close_range(b, 0, 0);
 }
 
