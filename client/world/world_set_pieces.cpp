@@ -7,6 +7,7 @@
 #include "client/mesh/flotsam_crate.h"
 #include "client/mesh/open_ocean.h"
 #include "client/mesh/sea_giants.h"
+#include "client/mesh/sunken_wreck_mesh.h"
 #include "client/mesh/ship_assembly.h"
 #include "shared/protocol/resource_node_net.h"
 
@@ -142,12 +143,12 @@ bool sunken_wreck_params(ArenaId arena, IslandBiome region_biome, uint64_t regio
     return true;
 }
 
-int add_sunken_wrecks(MeshBatch& b, InterimWorldCache& cache, const SetPieceInputs& in) {
+int add_sunken_wrecks(MeshBatch& b, const SetPieceInputs& in) {
     IslandBiome biome{};
     uint64_t seed = 0;
     if (!sunken_wreck_params(in.arena, in.biome, in.seed, biome, seed)) return 0;
     if (in.player_known && on_hub_high_ground(in.arena, in.player)) return 0;
-    return append_sunken_wrecks_to_mesh(b, cache, in.arena, biome, seed, in.player_known ? in.player : in.camera);
+    return append_sunken_wrecks_to_mesh(b, in.arena, biome, seed, in.player_known ? in.player : in.camera);
 }
 
 int add_world_ladders(MeshBatch& b, const SetPieceInputs& in, std::vector<LadderDef>& scratch) {

@@ -98,7 +98,7 @@ constexpr uint64_t kHubWreckSeed = 0x86B4AA00D00D0001ull;
 bool sunken_wreck_params(ArenaId arena, IslandBiome region_biome, uint64_t region_seed, IslandBiome& biome,
                          uint64_t& seed);
 // The wrecks near the warrior (skipped on the hub's high ground). Returns how many were drawn.
-int add_sunken_wrecks(MeshBatch& batch, InterimWorldCache& cache, const SetPieceInputs& in);
+int add_sunken_wrecks(MeshBatch& batch, const SetPieceInputs& in);
 // Step 6: the ladders near the player. Returns how many were drawn.
 int add_world_ladders(MeshBatch& batch, const SetPieceInputs& in, std::vector<LadderDef>& scratch);
 

@@ -55,19 +55,6 @@ struct InterimWorldCache {
     int ocean_floor_i = 0, ocean_floor_j = 0;
     uint64_t ocean_floor_seed = 0;
     bool ocean_floor_valid = false;
-    // The sunken wrecks placed for one (arena, biome, seed)
-    // (append_sunken_wrecks_to_mesh).
-    struct SunkenWreck {
-        Vec3 pos{};  // on the sea floor
-        float yaw = 0.0f, list = 0.0f;
-    };
-    struct SunkenWreckPlacement {
-        bool valid = false;
-        ArenaId arena = ArenaId::TempleCourtyard;
-        IslandBiome biome{};
-        uint64_t seed = 0;
-        std::vector<SunkenWreck> wrecks;
-    } sunken_wrecks;
 };
 
 // One lit box (rotation about its centre) in the flat interim material.
@@ -121,17 +108,6 @@ void interim_add_pocket_crypt_scrying_scene(MeshBatch& b, const std::vector<Plac
 // The tracked goal's two marks as golden posts (none without a goal).
 void interim_add_quest_markers(MeshBatch& b, const Vec3& marker_a, const Vec3& marker_b, uint32_t goal_id,
                                float clock);
-
-// Interim sunken wrecks: up to four hulls lying on the sea floor where it is
-// at least 3 m deep, at spots drawn from the seed within 60-260 m of the
-// arena's centre; those within 200 m of the reference point are drawn.
-// Returns how many were drawn.
-constexpr int kInterimWreckCandidates = 16;
-constexpr int kInterimMaxWrecks = 4;
-constexpr float kInterimWreckMinDepth_m = -3.0f;
-constexpr float kInterimWreckDrawRange_m = 200.0f;
-int append_sunken_wrecks_to_mesh(MeshBatch& batch, InterimWorldCache& cache, ArenaId arena, IslandBiome biome, uint64_t seed,
-                                 const Vec3& reference);
 
 // The arena's fixed boxes split into the static part and the buildings
 // (boxes that only the with-buildings list holds). A biome island's are its
