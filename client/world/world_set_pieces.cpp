@@ -5,6 +5,7 @@
 
 #include "client/mesh/biome_island_mesh.h"
 #include "client/mesh/flotsam_crate.h"
+#include "client/mesh/manta_ray_mesh.h"
 #include "client/mesh/open_ocean.h"
 #include "client/mesh/sea_giants.h"
 #include "client/mesh/sunken_wreck_mesh.h"
@@ -182,7 +183,12 @@ int add_marine_megafauna(MeshBatch& b, const MegafaunaInputs& in, MegafaunaScrat
     procgen::evaluate_giant_manta_rays(in.arena, biome, seed, in.time_s, in.camera, in.tier, in.vr, s.rays);
     int drawn = 0;
     for (const procgen::GreatWhaleInstance& w : s.whales) interim_add_great_whale(b, w), ++drawn;
-    for (const procgen::MantaRayInstance& r : s.rays) interim_add_manta_ray(b, r), ++drawn;
+    for (const procgen::MantaRayInstance& r : s.rays) {
+        s.verts.clear();
+        build_manta_ray_mesh(r, s.verts);
+        b.append_cached_range(s.verts, r.pos, kMantaRayBoundShare * r.span, false, true);
+        ++drawn;
+    }
     if (in.drawn != nullptr) {
         const WorldSnapshotMsg& snap = *in.drawn;
         static const std::vector<ShipState> kNoShips;

@@ -121,6 +121,7 @@ bool megafauna_drawn(ArenaId arena, const Vec3& camera);
 struct MegafaunaScratch {
     std::vector<procgen::GreatWhaleInstance> whales;
     std::vector<procgen::MantaRayInstance> rays;
+    std::vector<GpuVertex> verts;  // one creature's triangles, reused
 };
 int add_marine_megafauna(MeshBatch& batch, const MegafaunaInputs& in, MegafaunaScratch& scratch);
 

@@ -40,7 +40,6 @@ struct OceanWindState;
 struct ProcgenLayout;
 namespace procgen {
 struct GreatWhaleInstance;
-struct MantaRayInstance;
 struct LandmarkMeshAsset;
 }  // namespace procgen
 
@@ -92,7 +91,6 @@ void interim_add_weak_strut(MeshBatch& b, const WeakStrutNet& strut);
 void interim_add_verlet_grapple(MeshBatch& b, const martial::VerletGrappleNet& grapple,
                                 const std::vector<ShipState>& ships);
 void interim_add_great_whale(MeshBatch& b, const procgen::GreatWhaleInstance& whale);
-void interim_add_manta_ray(MeshBatch& b, const procgen::MantaRayInstance& ray);
 void interim_add_pet_roamer(MeshBatch& b, const GroundPetRoamerNet& pet, const Vec3& world_position, float heading);
 // A bird (or bat) as two wing triangles flapping about its body.
 void interim_add_flock_bird(MeshBatch& b, const Vec3& p, float heading, float flap, float half_span,

@@ -40,7 +40,6 @@ constexpr Vec3 kDarkSlick{0.08f, 0.07f, 0.06f};
 constexpr Vec3 kBurningSlick{0.95f, 0.45f, 0.12f};
 constexpr Vec3 kStrutColour{0.50f, 0.38f, 0.24f};
 constexpr Vec3 kWhaleColour{0.20f, 0.24f, 0.29f};
-constexpr Vec3 kMantaColour{0.16f, 0.18f, 0.22f};
 constexpr Vec3 kPetColours[kPetSpeciesCount] = {{0.20f, 0.18f, 0.16f}, {0.62f, 0.58f, 0.52f}, {0.40f, 0.32f, 0.26f},
                                                 {0.80f, 0.76f, 0.64f}, {0.20f, 0.62f, 0.30f}, {0.10f, 0.10f, 0.12f}};
 constexpr Vec3 kSackHalf{0.26f, 0.3f, 0.22f};
@@ -231,22 +230,6 @@ void interim_add_great_whale(MeshBatch& b, const procgen::GreatWhaleInstance& w)
     }
     // The flukes.
     interim_box(b, w.pos + w.rot.rotate({0.0f, 0.0f, 0.47f * L}), {0.14f * L, 0.012f * L, 0.04f * L}, w.rot, kWhaleColour);
-    interim_close_range(b, 0, 0);
-}
-
-void interim_add_manta_ray(MeshBatch& b, const procgen::MantaRayInstance& r) {
-    const float s = std::clamp(r.span, 1.0f, 8.0f);
-    const float flap = 0.12f * s * std::sin(r.flap_phase);
-    const Vec3 c = r.pos;
-    const Vec3 nose = c + r.rot.rotate({0.0f, 0.0f, -0.35f * s});
-    const Vec3 tail = c + r.rot.rotate({0.0f, 0.0f, 0.3f * s});
-    const Vec3 left = c + r.rot.rotate({-0.5f * s, flap, 0.05f * s});
-    const Vec3 right = c + r.rot.rotate({0.5f * s, flap, 0.05f * s});
-    const Vec3 up = r.rot.rotate({0.0f, 1.0f, 0.0f});
-    b.push_tri(nose, left, tail, up, kMantaColour, kInterimFlatMaterial);
-    b.push_tri(nose, tail, right, up, kMantaColour, kInterimFlatMaterial);
-    b.push_tri(nose, tail, left, up * -1.0f, kMantaColour, kInterimFlatMaterial);
-    b.push_tri(nose, right, tail, up * -1.0f, kMantaColour, kInterimFlatMaterial);
     interim_close_range(b, 0, 0);
 }
 
