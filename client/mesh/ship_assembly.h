@@ -10,6 +10,7 @@
 #include "shared/base/math.h"
 #include "shared/protocol/snapshot_props_ships.h"
 #include "shared/scene/arena_stations.h"
+#include "shared/scene/brig_cannons.h"
 
 #include <array>
 #include <cstdint>
@@ -34,8 +35,7 @@ constexpr float kSailMaterial = 309.0f;
 constexpr float kBrigMastFall_rad = 1.5009831f;
 // Above this mast-damage byte the brig's sail is furled.
 constexpr uint8_t kBrigMastFurlDamage = 20;
-// The brig's cannon stations along z, per side.
-constexpr float kBroadsideBrigCannonZ[3] = {-4.2f, 0.0f, 4.2f};
+// The brig's cannons (their stations in brig_cannons.h).
 constexpr int kBrigCannons = 6;
 
 // The skiff's gunwale half-beam at ship z: 1.6 amidships, 0.128 at the

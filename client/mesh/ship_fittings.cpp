@@ -50,7 +50,7 @@ void push_smooth_tri(MeshBatch& b, const Vec3& p0, const Vec3& n0, const Vec3& p
 void split_block(MeshBatch& b, const Transform& frame, const Vec3& centre, const Vec3& half, float bevel,
                  const Vec3& colour, float material, const Quat& rot) {
     const BevelMaterialSplit m = bevel_material_split(material);
-    procgen::emit_bevel_block(b, frame, centre, half, bevel, colour, m.base, m.top, m.side, rot, true);
+    procgen::building_detail::emit_bevel_block(b, frame, centre, half, bevel, colour, m.base, m.top, m.side, rot, true);
 }
 
 bool torn(int row, int column) {

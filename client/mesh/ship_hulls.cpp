@@ -321,7 +321,7 @@ void brig_guns(MeshBatch& b, const ShipState& s, const Transform& T, const HullP
                float time) {
     for (int i = 0; i < kBrigCannons; ++i) {
         const bool port = i < kBrigCannons / 2;
-        const Transform C = at(T, {port ? -2.18f : 2.18f, 0.0f, kBroadsideBrigCannonZ[i % 3]},
+        const Transform C = at(T, {port ? -kBroadsideBrigCannonX_m : kBroadsideBrigCannonX_m, 0.0f, kBroadsideBrigCannonZ[i % 3]},
                                yaw_turn(port ? 0.5f * kPi : -0.5f * kPi));
         lit_box(b, at(C, {0.0f, 0.18f, 0.0f}), {0.26f, 0.14f, 0.48f}, c.dark * 1.05f, kShipWoodMaterial);
         tube(b, C, {0.0f, 0.4f, 0.36f}, {0.0f, 0.42f, -1.05f}, 0.155f, 0.115f, kGunmetal, 10, kShipMetalMaterial);

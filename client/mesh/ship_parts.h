@@ -41,7 +41,7 @@ inline void tube(MeshBatch& b, const Transform& f, const Vec3& a, const Vec3& c,
 
 inline void block(MeshBatch& b, const Transform& f, const Vec3& centre, const Vec3& half, float bevel,
                   const Vec3& colour, const BlockMaterial& m, bool bottom = false) {
-    procgen::emit_bevel_block(b, f, centre, half, bevel, colour, m.base, m.top, m.side, Quat{}, bottom);
+    procgen::building_detail::emit_bevel_block(b, f, centre, half, bevel, colour, m.base, m.top, m.side, Quat{}, bottom);
 }
 
 // An unlit box (a lantern or a light).

@@ -140,17 +140,17 @@ void wreck_chest(MeshBatch& b, const procgen::SunkenWreckSite& site) {
     b.object_frame = T.inverse();
     const auto at = [&](const Vec3& p, const Quat& q = Quat{}) { return T * Transform{p, q}; };
     const Quat about_z = roll_turn(0.5f * kPi);
-    procgen::emit_bevel_block(b, at({0.0f, 0.24f, 0.0f}), {}, {0.46f, 0.24f, 0.32f}, 0.024f, kWreckWood, 4.0f, 0.88f,
+    procgen::building_detail::emit_bevel_block(b, at({0.0f, 0.24f, 0.0f}), {}, {0.46f, 0.24f, 0.32f}, 0.024f, kWreckWood, 4.0f, 0.88f,
                               0.82f, Quat{}, true);
     wtube(b, at({0.0f, 0.46f, 0.0f}, about_z), {0.0f, -0.47f, 0.0f}, {0.0f, 0.47f, 0.0f}, 0.32f, 0.32f,
           kWreckDarkWood * 1.08f, 10, 4.9f);
     for (const float x : {-0.32f, 0.0f, 0.32f}) {
-        procgen::emit_bevel_block(b, at({x, 0.24f, 0.0f}), {}, {0.036f, 0.252f, 0.335f}, 0.008f, kWreckIron, 2.0f, 0.86f,
+        procgen::building_detail::emit_bevel_block(b, at({x, 0.24f, 0.0f}), {}, {0.036f, 0.252f, 0.335f}, 0.008f, kWreckIron, 2.0f, 0.86f,
                                   0.8f, Quat{}, true);
         wtube(b, at({x, 0.46f, 0.0f}, about_z), {0.0f, -0.038f, 0.0f}, {0.0f, 0.038f, 0.0f}, 0.335f, 0.335f, kWreckIron,
               10, 2.86f);
     }
-    procgen::emit_bevel_block(b, at({0.0f, 0.4f, -0.34f}), {}, {0.085f, 0.095f, 0.022f}, 0.006f, kWreckBrass, 2.0f,
+    procgen::building_detail::emit_bevel_block(b, at({0.0f, 0.4f, -0.34f}), {}, {0.085f, 0.095f, 0.022f}, 0.006f, kWreckBrass, 2.0f,
                               0.96f, 0.9f, Quat{}, true);
     wtube(b, at({0.0f, 0.34f, -0.365f}, pitch_turn(0.5f * kPi)), {0.0f, -0.012f, 0.0f}, {0.0f, 0.012f, 0.0f}, 0.042f,
           0.042f, kWreckBrass * 0.92f, 8, 2.96f);
