@@ -32,11 +32,11 @@ constexpr float kHoistX[2] = {-73.42f, -70.58f};
 constexpr float kHoistZ[2] = {-10.92f, -8.08f};
 constexpr Vec3 kLampIdle{0.94f, 0.72f, 0.24f}, kLampMoving{0.96f, 0.22f, 0.22f};
 
-Transform at(const Vec3& p, const Quat& q = Quat{}) { return Transform{p, q}; }
+Transform hub_at(const Vec3& p, const Quat& q = Quat{}) { return Transform{p, q}; }
 
 void stone(MeshBatch& b, procgen::MasonryStoneKind kind, const Vec3& p, const Vec3& half, const Vec3& colour,
            uint32_t seed, float moss, float band) {
-    b.add_masonry_stone(kind, at(p), half, colour, seed, moss, band);
+    b.add_masonry_stone(kind, hub_at(p), half, colour, seed, moss, band);
 }
 
 void bevel(MeshBatch& b, const Vec3& centre, const Vec3& half, float edge, const Vec3& colour, float material,
@@ -82,7 +82,7 @@ void add_mausoleum(MeshBatch& b) {
     const float cable_x[2][2] = {{-73.5194f, -73.5194f}, {-70.4806f, -70.4806f}};
     const float cable_z[2] = {-11.0194f, -7.9806f};
     for (int k = 0; k < 2; ++k) {
-        b.add_box(at({kHoistX[k], 37.64f, -9.5f}), {0.08f, 0.09f, 1.68f}, kLiftIron * 0.92f, false, kBeamMat);
+        b.add_box(hub_at({kHoistX[k], 37.64f, -9.5f}), {0.08f, 0.09f, 1.68f}, kLiftIron * 0.92f, false, kBeamMat);
         for (int c = 0; c < 2; ++c) {
             const Vec3 foot{cable_x[k][c], kCableFoot_m, cable_z[c]};
             b.add_local_tube(Transform{}, foot, {foot.x, kCableTop_m, foot.z}, 0.035f, 0.035f, kLiftIron * 0.82f, 6,
@@ -105,7 +105,7 @@ void add_lift(MeshBatch& b, float offset, bool at_top) {
                   {-73.6f, -9.5f, {0.045f, 0.12f, 1.6f}},
                   {-72.0f, -7.9f, {1.64f, 0.12f, 0.045f}},
                   {-70.4f, -9.5f, {0.045f, 0.12f, 1.6f}}};
-    for (const auto& r : rails) b.add_box(at({r.x, yf - 0.11f, r.z}), r.half, kLiftIron, false, kIronMat);
+    for (const auto& r : rails) b.add_box(hub_at({r.x, yf - 0.11f, r.z}), r.half, kLiftIron, false, kIronMat);
     const float a = kMausoleumLiftSpin * offset;
     const float s = sin_f(a / 2.0f), c = cos_f(a / 2.0f);
     constexpr float kHalfRoot2 = 0.70710677f;
@@ -115,10 +115,10 @@ void add_lift(MeshBatch& b, float offset, bool at_top) {
         for (float z : kHoistZ) {
             b.add_local_tube(Transform{}, {x, yf, z}, {x, yf + 1.12f, z}, 0.042f, 0.038f, kLiftIron, 8, kIronMat, 0.0f, true);
             b.add_local_ellipsoid(Transform{}, {x, yf + 1.14f, z}, {0.058f, 0.058f, 0.058f}, kLiftBrass, 4, 7, kKnobMat);
-            b.add_local_tube(at({x, kPulleyY_m, z}, pulley), {0.0f, -0.038f, 0.0f}, {0.0f, 0.038f, 0.0f}, 0.24f, 0.24f,
+            b.add_local_tube(hub_at({x, kPulleyY_m, z}, pulley), {0.0f, -0.038f, 0.0f}, {0.0f, 0.038f, 0.0f}, 0.24f, 0.24f,
                              kLiftBrass, 12, kBrassMat, 0.0f, true);
-            b.add_box(at({x, kPulleyY_m, z}, spin), {0.028f, 0.22f, 0.028f}, kLiftIron, false, kIronMat);
-            b.add_box(at({x, kPulleyY_m, z}, spin), {0.028f, 0.028f, 0.22f}, kLiftIron, false, kIronMat);
+            b.add_box(hub_at({x, kPulleyY_m, z}, spin), {0.028f, 0.22f, 0.028f}, kLiftIron, false, kIronMat);
+            b.add_box(hub_at({x, kPulleyY_m, z}, spin), {0.028f, 0.028f, 0.22f}, kLiftIron, false, kIronMat);
             if (yf + 1.19f < kRopeTop_m)
                 b.add_local_tube(Transform{}, {x, yf + 1.14f, z}, {x, kRopeTop_m, z}, 0.028f, 0.028f, kLiftIron * 1.15f,
                                  6, kBrassMat, 0.0f, true);
@@ -127,10 +127,10 @@ void add_lift(MeshBatch& b, float offset, bool at_top) {
                          kLiftIron, 6, kBeamMat, 0.0f, true);
     }
     bevel(b, {-70.65f, yf + 0.12f, -9.5f}, {0.3f, 0.12f, 0.3f}, 0.02f, kPaleStoneS3, kBand, 0.95f, 0.88f);
-    b.add_local_tube(at({-70.65f, yf + 0.6f, -9.5f}), {0.0f, -0.36f, 0.0f}, {0.0f, 0.36f, 0.0f}, 0.16f, 0.16f,
+    b.add_local_tube(hub_at({-70.65f, yf + 0.6f, -9.5f}), {0.0f, -0.36f, 0.0f}, {0.0f, 0.36f, 0.0f}, 0.16f, 0.16f,
                      kPaleStoneS3 * 1.1f, 12, 44.96f, 0.0f, true);
     bevel(b, {-70.65f, yf + 1.0f, -9.5f}, {0.24f, 0.05f, 0.24f}, 0.015f, kLiftBrass, 2.0f, 0.97f, 0.92f);
-    b.add_box(at({-70.65f, yf + 1.08f, -9.5f}), {0.11f, 0.04f, 0.11f}, at_top ? kLampIdle : kLampMoving, true,
+    b.add_box(hub_at({-70.65f, yf + 1.08f, -9.5f}), {0.11f, 0.04f, 0.11f}, at_top ? kLampIdle : kLampMoving, true,
               kGlowMaterial);
 }
 

@@ -65,32 +65,32 @@ constexpr float kBasinX0 = 44.0f, kBasinX1 = 92.0f, kBasinZ0 = 10.0f, kBasinZ1 =
 constexpr float kPitFloor_m = -1.6f, kSandFloor_m = 2.6f;
 constexpr float kFlatThird = 0.8f, kFlatMinDepth_m = 0.08f, kWaveMinDepth_m = 0.1f;
 
-Transform at(const Vec3& p, const Quat& q = Quat{}) { return Transform{p, q}; }
+Transform hub_at(const Vec3& p, const Quat& q = Quat{}) { return Transform{p, q}; }
 
 void stone(MeshBatch& b, const Vec3& p, const Vec3& half, uint32_t seed, float moss) {
-    b.add_masonry_stone(procgen::MasonryStoneKind::RoughBlock, at(p), half, kHubTopStone, seed, moss, kStoneBand);
+    b.add_masonry_stone(procgen::MasonryStoneKind::RoughBlock, hub_at(p), half, kHubTopStone, seed, moss, kStoneBand);
 }
 
 // A team standard: plinth, pole, cross bar, banner and a skull on top.
 void add_standard(MeshBatch& b, const Vec3& p, const Vec3& colour, uint32_t seed) {
     stone(b, p + Vec3{0.0f, 0.34f, 0.0f}, {0.44f, 0.34f, 0.44f}, seed, 0.26f);
-    b.add_local_tube(at(p), {0.0f, 0.65f, 0.0f}, {0.0f, 2.95f, 0.0f}, 0.04f, 0.032f, {0.4f, 0.26f, 0.14f}, 6, kPoleMat,
+    b.add_local_tube(hub_at(p), {0.0f, 0.65f, 0.0f}, {0.0f, 2.95f, 0.0f}, 0.04f, 0.032f, {0.4f, 0.26f, 0.14f}, 6, kPoleMat,
                      0.0f, true);
-    b.add_local_tube(at(p), {-0.38f, 2.75f, 0.0f}, {0.38f, 2.75f, 0.0f}, 0.025f, 0.025f, {0.82f, 0.64f, 0.24f}, 6,
+    b.add_local_tube(hub_at(p), {-0.38f, 2.75f, 0.0f}, {0.38f, 2.75f, 0.0f}, 0.025f, 0.025f, {0.82f, 0.64f, 0.24f}, 6,
                      kBrassMat, 0.0f, true);
-    b.add_box(at(p + Vec3{0.0f, 2.05f, 0.04f}), {0.34f, 0.66f, 0.018f}, colour, false, kBannerMat);
-    b.add_skull(at(p + Vec3{0.0f, 3.06f, 0.0f}), {0.86f, 0.8f, 0.7f}, false, {0.98f, 0.44f, 0.1f});
+    b.add_box(hub_at(p + Vec3{0.0f, 2.05f, 0.04f}), {0.34f, 0.66f, 0.018f}, colour, false, kBannerMat);
+    b.add_skull(hub_at(p + Vec3{0.0f, 3.06f, 0.0f}), {0.86f, 0.8f, 0.7f}, false, {0.98f, 0.44f, 0.1f});
 }
 
 void add_fittings(MeshBatch& b) {
     stone(b, {68.0f, 6.82f, kTerraceZ}, {0.62f, 0.42f, 0.52f}, 1975, 0.28f);
-    b.add_local_tube(at(kWinchPos, kWinchTurn), {0.0f, -0.06f, 0.0f}, {0.0f, 0.06f, 0.0f}, 0.46f, 0.46f, kHubIron * 1.15f,
+    b.add_local_tube(hub_at(kWinchPos, kWinchTurn), {0.0f, -0.06f, 0.0f}, {0.0f, 0.06f, 0.0f}, 0.46f, 0.46f, kHubIron * 1.15f,
                      12, kBrassMat, 0.0f, true);
     stone(b, {72.5f, 6.8f, kTerraceZ}, {0.46f, 0.4f, 0.46f}, 1978, 0.28f);
     add_standard(b, kRedStandardPos, {0.82f, 0.16f, 0.16f}, 1981);
     add_standard(b, kBlueStandardPos, {0.18f, 0.44f, 0.86f}, 1982);
     stone(b, {77.0f, 6.76f, kTerraceZ}, {0.58f, 0.36f, 0.48f}, 1983, 0.26f);
-    const Transform bell = at(kBellPos);
+    const Transform bell = hub_at(kBellPos);
     for (float x : {-0.46f, 0.46f})
         b.add_local_tube(bell, {x, 0.68f, 0.0f}, {x, 2.35f, 0.0f}, 0.07f, 0.06f, kHubIron, 6, kIronMat, 0.0f, true);
     b.add_local_tube(bell, {-0.54f, 2.32f, 0.0f}, {0.54f, 2.32f, 0.0f}, 0.07f, 0.07f, kHubWood, 6, kWoodMat, 0.0f, true);
@@ -105,8 +105,8 @@ void add_ramps(MeshBatch& b, float level) {
         const float angle = -atan2_f(d, r.span);
         const Quat q{sin_f(angle / 2.0f), 0.0f, 0.0f, cos_f(angle / 2.0f)};
         const float half = hypot_f(r.span, d) / 2.0f + 0.08f;
-        b.add_box(at({68.0f, c - 0.07f, r.z}, q), {1.25f, 0.07f, half}, {0.36f, 0.24f, 0.14f}, false, kWoodMat);
-        for (float x : {66.83f, 69.17f}) b.add_box(at({x, c + 0.28f, r.z}, q), {0.05f, 0.05f, half}, kHubOakTrim, false, kIronMat);
+        b.add_box(hub_at({68.0f, c - 0.07f, r.z}, q), {1.25f, 0.07f, half}, {0.36f, 0.24f, 0.14f}, false, kWoodMat);
+        for (float x : {66.83f, 69.17f}) b.add_box(hub_at({x, c + 0.28f, r.z}, q), {0.05f, 0.05f, half}, kHubOakTrim, false, kIronMat);
     }
 }
 
@@ -118,20 +118,20 @@ void add_machinery(MeshBatch& b, float time) {
     // The spokes turn with the water: two full turns over the flood's range,
     // in the wheel's plane (about its axle, along z).
     const Quat spin = Quat::from_axis_angle({0.0f, 0.0f, 1.0f}, 2.0f * kTwoPi * static_cast<float>(f) / 255.0f);
-    b.add_box(at(kWinchPos, spin), {0.56f, 0.045f, 0.045f}, kHubWood * 1.15f, false, kWoodMat);
-    b.add_box(at(kWinchPos, spin), {0.045f, 0.56f, 0.045f}, kHubWood * 1.15f, false, kWoodMat);
-    const Transform lever = at(kLeverPos, Quat{0.0f, 0.0f, sin_f(mode.lever_angle), cos_f(mode.lever_angle)});
+    b.add_box(hub_at(kWinchPos, spin), {0.56f, 0.045f, 0.045f}, kHubWood * 1.15f, false, kWoodMat);
+    b.add_box(hub_at(kWinchPos, spin), {0.045f, 0.56f, 0.045f}, kHubWood * 1.15f, false, kWoodMat);
+    const Transform lever = hub_at(kLeverPos, Quat{0.0f, 0.0f, sin_f(mode.lever_angle), cos_f(mode.lever_angle)});
     b.add_local_tube(lever, {0.0f, 0.0f, 0.0f}, {0.0f, 0.72f, 0.0f}, 0.045f, 0.038f, {0.78f, 0.58f, 0.24f}, 8, kBrassMat,
                      0.0f, true);
-    b.add_box(at(lever.transform_point({0.0f, 0.74f, 0.0f}), lever.rot), {0.08f, 0.08f, 0.08f}, mode.knob, true, kKnobMat);
-    b.add_box(at({68.0f, b.colosseum_gate_flag != 0 ? kGateDownY : kGateUpY, 48.8f}), {2.65f, 1.05f, 0.14f}, kHubIron * 0.92f,
+    b.add_box(hub_at(lever.transform_point({0.0f, 0.74f, 0.0f}), lever.rot), {0.08f, 0.08f, 0.08f}, mode.knob, true, kKnobMat);
+    b.add_box(hub_at({68.0f, b.colosseum_gate_flag != 0 ? kGateDownY : kGateUpY, 48.8f}), {2.65f, 1.05f, 0.14f}, kHubIron * 0.92f,
               false, kIronMat);
     const float h = s > kDeckOpenThreshold ? kDeckTopOpen_m : kDeckTopShut_m;
     for (int k = 0; k < 2; ++k) {
         const float z = kPitZ[k] + (k == 0 ? -1.0f : 1.0f) * kDeckTravel_m * s;
-        b.add_box(at({68.0f, h - 0.12f, z}), {11.5f, 0.12f, 3.4f}, {0.84f, 0.74f, 0.54f}, false, kDeckMat);
+        b.add_box(hub_at({68.0f, h - 0.12f, z}), {11.5f, 0.12f, 3.4f}, {0.84f, 0.74f, 0.54f}, false, kDeckMat);
         for (float x : {60.0f, 68.0f, 76.0f})
-            b.add_box(at({x, h - 0.005f, z}), {0.14f, 0.015f, 3.4f}, kHubOakTrim, false, kIronMat);
+            b.add_box(hub_at({x, h - 0.005f, z}), {0.14f, 0.015f, 3.4f}, kHubOakTrim, false, kIronMat);
     }
     const bool moving = f > kColosseumPaddleRestFlood;
     int n = 0;
@@ -139,7 +139,7 @@ void add_machinery(MeshBatch& b, float time) {
         for (float z : {10.32f, 37.68f}) {
             const float phase = 0.9f * static_cast<float>(n / 2) + (n % 2 == 1 ? kPi : 0.0f);
             const float y = kPaddleRestY + (moving ? mode.paddle_amplitude * sin_f(mode.frequency * time + phase) : 0.0f);
-            b.add_box(at({x, y, z}), {1.65f, 1.35f, 0.24f}, kHubOakTrim * 0.95f, false, kIronMat);
+            b.add_box(hub_at({x, y, z}), {1.65f, 1.35f, 0.24f}, kHubOakTrim * 0.95f, false, kIronMat);
             ++n;
         }
     }

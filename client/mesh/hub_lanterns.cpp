@@ -18,7 +18,7 @@ struct WallPair {
 };
 constexpr WallPair kWallPairs[2] = {{34.0f, -18.5f, -21.6f, -15.4f}, {51.0f, 68.0f, 64.9f, 71.1f}};
 
-Transform at(const Vec3& p) { return Transform{p, Quat{}}; }
+Transform hub_at(const Vec3& p) { return Transform{p, Quat{}}; }
 
 }  // namespace hub_lantern_detail
 
@@ -27,17 +27,17 @@ void add_hub_lanterns_and_walls(MeshBatch& b) {
     uint32_t seed = d::kLanternSeedBase;
     for (const auto& p : kHubRoadLanterns) {
         const float x = p[0], z = p[1], g = hub_mesh_ground_height(x, z);
-        b.add_masonry_stone(procgen::MasonryStoneKind::RoughBlock, d::at({x, g + 0.18f, z}), {0.26f, 0.18f, 0.26f},
+        b.add_masonry_stone(procgen::MasonryStoneKind::RoughBlock, d::hub_at({x, g + 0.18f, z}), {0.26f, 0.18f, 0.26f},
                             d::kPostStone, seed++, 0.44f, d::kStoneBand);
-        b.add_local_tube(d::at({x, g + 1.38f, z}), {0.0f, -1.05f, 0.0f}, {0.0f, 1.05f, 0.0f}, 0.055f, 0.055f, d::kPostIron, 6,
+        b.add_local_tube(d::hub_at({x, g + 1.38f, z}), {0.0f, -1.05f, 0.0f}, {0.0f, 1.05f, 0.0f}, 0.055f, 0.055f, d::kPostIron, 6,
                          d::kPostMat, 0.0f, true);
-        b.add_box(d::at({x + 0.18f, g + 2.4f, z}), {0.22f, 0.035f, 0.035f}, d::kPostIron, false, d::kPostMat);
-        b.add_box(d::at({x + 0.34f, g + kHubLanternLampLift_m, z}), {0.13f, 0.18f, 0.13f}, d::kLampGlow, true, kGlowMaterial);
+        b.add_box(d::hub_at({x + 0.18f, g + 2.4f, z}), {0.22f, 0.035f, 0.035f}, d::kPostIron, false, d::kPostMat);
+        b.add_box(d::hub_at({x + 0.34f, g + kHubLanternLampLift_m, z}), {0.13f, 0.18f, 0.13f}, d::kLampGlow, true, kGlowMaterial);
     }
     for (const d::WallPair& w : d::kWallPairs) {
         const float y = hub_mesh_ground_height(w.x, w.ground_z) + 0.45f;
         for (int k = 0; k < 2; ++k)
-            b.add_masonry_stone(procgen::MasonryStoneKind::DressedBlock, d::at({w.x, y, k == 0 ? w.z0 : w.z1}),
+            b.add_masonry_stone(procgen::MasonryStoneKind::DressedBlock, d::hub_at({w.x, y, k == 0 ? w.z0 : w.z1}),
                                 {3.2f, 0.45f, 0.28f}, d::kPostStone, d::kWallSeeds[k], 0.48f, d::kStoneBand);
     }
 }

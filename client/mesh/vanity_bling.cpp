@@ -5,6 +5,7 @@
 #include "client/mesh/mesh_pieces.h"
 #include "client/mesh/skeleton_body.h"
 #include "client/mesh/vanity_cosmetics.h"
+#include "shared/items/armor_slots.h"
 #include "shared/base/float_math.h"
 #include "shared/character/equipment.h"
 

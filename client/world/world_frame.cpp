@@ -156,7 +156,7 @@ void add_frame_set_pieces(WorldFrameState& st, const WorldFrameInputs& in, const
     // The pocket crypt's room, toys and companions follow the crypt's mesh.
     if (in.pocket_mode && in.pocket != nullptr)
         add_pocket_crypt_scene(st.pocket, *in.pocket, in.clock_s, b, st.fx.lights);
-    st.wrecks_drawn = add_sunken_wrecks(b, st.interim_world, sp);
+    st.wrecks_drawn = add_sunken_wrecks(b, sp);
     st.ladders_drawn = add_world_ladders(b, sp, st.ladders);
 }
 

@@ -4,6 +4,12 @@
 #include "shared/world/terrain_noise.h"
 
 #include "client/mesh/biome_island_mesh.h"
+#include "client/mesh/flotsam_crate.h"
+#include "client/mesh/manta_ray_mesh.h"
+#include "client/mesh/open_ocean.h"
+#include "client/mesh/sea_giants.h"
+#include "client/mesh/sunken_wreck_mesh.h"
+#include "client/mesh/ship_assembly.h"
 #include "shared/protocol/resource_node_net.h"
 
 #include "client/world/instance_streaming.h"
@@ -71,6 +77,33 @@ void add_island_ground_for_pass(MeshBatch& b, float time_s) {
     b.filter_mode = static_cast<uint8_t>(MeshFilterMode::All);
 }
 
+void add_sea_traffic(MeshBatch& b, const std::vector<ShipState>& ships, const std::vector<FlotsamCrateNet>& crates,
+                     const SetPieceInputs& in) {
+    add_snapshot_ships(b, ships, in.time_s, in.wind.dir, in.own_ship);
+    add_snapshot_flotsam(b, crates, in.time_s, in.wind.dir, in.wind.strength);
+}
+
+OpenOceanInputs open_ocean_inputs(const std::vector<ShipState>& ships, const std::vector<FlotsamCrateNet>& crates,
+                                  const SetPieceInputs& in) {
+    OpenOceanInputs o;
+    o.ships = &ships;
+    o.crates = &crates;
+    o.time = in.time_s;
+    o.camera = in.camera;
+    o.wind_dir = in.wind.dir;
+    o.wind_strength = in.wind.strength;
+    o.own_ship_id = in.own_ship;
+    if (in.drawn != nullptr) {
+        const WorldSnapshotMsg& s = *in.drawn;
+        o.isle_on = s.chart_pin_active != 0;
+        o.isle_cx = s.chart_pin_x, o.isle_cz = s.chart_pin_z;
+        o.beacon_on = s.sky_beacon_active != 0;
+        o.beacon_kind = s.sky_beacon_kind;
+        o.beacon_cx = s.sky_beacon_cell_x, o.beacon_cz = s.sky_beacon_cell_z;
+    }
+    return o;
+}
+
 void add_frame_world_mesh(MeshBatch& b, InterimWorldCache& cache, const SetPieceInputs& in) {
     static const std::vector<ShipState> kNoShips;
     static const std::vector<FlotsamCrateNet> kNoCrates;
@@ -79,8 +112,8 @@ void add_frame_world_mesh(MeshBatch& b, InterimWorldCache& cache, const SetPiece
     const bool ships_here = arena_has_ships(in.arena) && !(in.player_known && on_hub_high_ground(in.arena, in.player));
     if (in.arena == ArenaId::OpenOcean) {
         // The sea around the player, then the arena's own fixed boxes.
-        interim_add_open_ocean(b, cache, ships, crates, in.time_s, in.player_known ? in.player : in.camera, in.wind,
-                               in.seed, in.own_ship);
+        interim_add_ocean_islands(b, cache, in.player_known ? in.player : in.camera, in.seed);
+        add_open_ocean(b, open_ocean_inputs(ships, crates, in));
         interim_add_arena_courtyard(b, in.arena);
         return;
     }
@@ -92,8 +125,7 @@ void add_frame_world_mesh(MeshBatch& b, InterimWorldCache& cache, const SetPiece
     }
     const CachePassMode keep = b.cache_pass_mode;
     b.cache_pass_mode = CachePassMode::EmitAll;
-    if (ships_here && (!ships.empty() || !crates.empty()))
-        interim_add_coastal_ships(b, ships, crates, in.own_ship, in.time_s);
+    if (ships_here && (!ships.empty() || !crates.empty())) add_sea_traffic(b, ships, crates, in);
     b.cache_pass_mode = keep;
 }
 
@@ -112,12 +144,12 @@ bool sunken_wreck_params(ArenaId arena, IslandBiome region_biome, uint64_t regio
     return true;
 }
 
-int add_sunken_wrecks(MeshBatch& b, InterimWorldCache& cache, const SetPieceInputs& in) {
+int add_sunken_wrecks(MeshBatch& b, const SetPieceInputs& in) {
     IslandBiome biome{};
     uint64_t seed = 0;
     if (!sunken_wreck_params(in.arena, in.biome, in.seed, biome, seed)) return 0;
     if (in.player_known && on_hub_high_ground(in.arena, in.player)) return 0;
-    return append_sunken_wrecks_to_mesh(b, cache, in.arena, biome, seed, in.player_known ? in.player : in.camera);
+    return append_sunken_wrecks_to_mesh(b, in.arena, biome, seed, in.player_known ? in.player : in.camera);
 }
 
 int add_world_ladders(MeshBatch& b, const SetPieceInputs& in, std::vector<LadderDef>& scratch) {
@@ -151,17 +183,23 @@ int add_marine_megafauna(MeshBatch& b, const MegafaunaInputs& in, MegafaunaScrat
     procgen::evaluate_giant_manta_rays(in.arena, biome, seed, in.time_s, in.camera, in.tier, in.vr, s.rays);
     int drawn = 0;
     for (const procgen::GreatWhaleInstance& w : s.whales) interim_add_great_whale(b, w), ++drawn;
-    for (const procgen::MantaRayInstance& r : s.rays) interim_add_manta_ray(b, r), ++drawn;
+    for (const procgen::MantaRayInstance& r : s.rays) {
+        s.verts.clear();
+        build_manta_ray_mesh(r, s.verts);
+        b.append_cached_range(s.verts, r.pos, kMantaRayBoundShare * r.span, false, true);
+        ++drawn;
+    }
     if (in.drawn != nullptr) {
         const WorldSnapshotMsg& snap = *in.drawn;
-        if ((snap.optional_blocks & kOptKraken) != 0 && snap.kraken.visible != 0) interim_add_kraken(b, snap.kraken), ++drawn;
+        static const std::vector<ShipState> kNoShips;
+        if ((snap.optional_blocks & kOptKraken) != 0 && snap.kraken.visible != 0) {
+            MeshBatch::ScopedShadowRange range(b, false, false);
+            add_roaming_kraken(b, snap.kraken, in.ships != nullptr ? *in.ships : kNoShips, in.time_s);
+            ++drawn;
+        }
         if ((snap.optional_blocks & kOptElderWhale) != 0) {
-            // The elder whale of the open ocean, drawn as a great whale of 34 m.
-            procgen::GreatWhaleInstance elder;
-            elder.pos = snap.elder_whale.position;
-            elder.rot = Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, snap.elder_whale.heading);
-            elder.length = 34.0f;
-            interim_add_great_whale(b, elder);
+            MeshBatch::ScopedShadowRange range(b, false, false);
+            add_elder_whale_ocean(b, snap.elder_whale, in.time_s);
             ++drawn;
         }
     }

@@ -4,6 +4,7 @@
 // sea giants, and the ageing of cut kelp.
 #pragma once
 
+#include "client/mesh/open_ocean.h"
 #include "client/interim/world/interim_world_builders.h"
 #include "client/session/playout.h"
 #include "client/session/reconcile.h"
@@ -78,6 +79,15 @@ MeshFilterMode filter_for_cache_pass(CachePassMode mode);
 // batch's island and pass; the filter returns to 0 afterwards.
 void add_island_ground_for_pass(MeshBatch& batch, float time_s);
 
+// The snapshot's ships and flotsam, each in a shadow range of its own.
+void add_sea_traffic(MeshBatch& batch, const std::vector<ShipState>& ships, const std::vector<FlotsamCrateNet>& crates,
+                     const SetPieceInputs& in);
+
+// The open ocean's inputs from the frame's: the snapshot's pinned chart
+// cell and sky beacon when a snapshot is drawn.
+OpenOceanInputs open_ocean_inputs(const std::vector<ShipState>& ships, const std::vector<FlotsamCrateNet>& crates,
+                                  const SetPieceInputs& in);
+
 // Step 4 of the world build: the arena's mesh for the frame and its ships.
 void add_frame_world_mesh(MeshBatch& batch, InterimWorldCache& cache, const SetPieceInputs& in);
 // Step 6: the sunken wrecks' biome and seed for the arena: the region biome
@@ -88,7 +98,7 @@ constexpr uint64_t kHubWreckSeed = 0x86B4AA00D00D0001ull;
 bool sunken_wreck_params(ArenaId arena, IslandBiome region_biome, uint64_t region_seed, IslandBiome& biome,
                          uint64_t& seed);
 // The wrecks near the warrior (skipped on the hub's high ground). Returns how many were drawn.
-int add_sunken_wrecks(MeshBatch& batch, InterimWorldCache& cache, const SetPieceInputs& in);
+int add_sunken_wrecks(MeshBatch& batch, const SetPieceInputs& in);
 // Step 6: the ladders near the player. Returns how many were drawn.
 int add_world_ladders(MeshBatch& batch, const SetPieceInputs& in, std::vector<LadderDef>& scratch);
 
@@ -111,6 +121,7 @@ bool megafauna_drawn(ArenaId arena, const Vec3& camera);
 struct MegafaunaScratch {
     std::vector<procgen::GreatWhaleInstance> whales;
     std::vector<procgen::MantaRayInstance> rays;
+    std::vector<GpuVertex> verts;  // one creature's triangles, reused
 };
 int add_marine_megafauna(MeshBatch& batch, const MegafaunaInputs& in, MegafaunaScratch& scratch);
 

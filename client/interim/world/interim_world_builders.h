@@ -39,7 +39,6 @@ struct OceanWindState;
 struct ProcgenLayout;
 namespace procgen {
 struct GreatWhaleInstance;
-struct MantaRayInstance;
 struct LandmarkMeshAsset;
 }  // namespace procgen
 
@@ -54,19 +53,6 @@ struct InterimWorldCache {
     int ocean_floor_i = 0, ocean_floor_j = 0;
     uint64_t ocean_floor_seed = 0;
     bool ocean_floor_valid = false;
-    // The sunken wrecks placed for one (arena, biome, seed)
-    // (append_sunken_wrecks_to_mesh).
-    struct SunkenWreck {
-        Vec3 pos{};  // on the sea floor
-        float yaw = 0.0f, list = 0.0f;
-    };
-    struct SunkenWreckPlacement {
-        bool valid = false;
-        ArenaId arena = ArenaId::TempleCourtyard;
-        IslandBiome biome{};
-        uint64_t seed = 0;
-        std::vector<SunkenWreck> wrecks;
-    } sunken_wrecks;
 };
 
 // One lit box (rotation about its centre) in the flat interim material.
@@ -88,23 +74,15 @@ void interim_add_boxes(MeshBatch& b, const std::vector<ArenaBox>& boxes);
 
 // Interim set pieces and records (interim_world_meshes.cpp): boxes and
 // beams in place of the sculpted kits.
-// Each ship: hull, deck house, mast and (unless furled) its sail; the
-// flotsam crates at the sea surface.
-void interim_add_coastal_ships(MeshBatch& b, const std::vector<ShipState>& ships,
-                               const std::vector<FlotsamCrateNet>& crates, uint64_t own_ship, float time);
-// The open sea around the player: the sea floor and islands (cached per
-// 8 m step of the centre) and the wave surface, then the ships.
-void interim_add_open_ocean(MeshBatch& b, InterimWorldCache& cache, const std::vector<ShipState>& ships,
-                            const std::vector<FlotsamCrateNet>& crates, float time, const Vec3& player,
-                            const OceanWindState& wind, uint64_t seed, uint64_t own_ship);
+// The open sea's island ground around the player (cached per 8 m step of
+// the centre): the cells that reach above the sea.
+void interim_add_ocean_islands(MeshBatch& b, InterimWorldCache& cache, const Vec3& player, uint64_t seed);
 // A generated level: its volumes as boxes (gate bars left out while the
 // gates stand open); the whale belly's own triangles.
 void interim_add_procgen_dungeon(MeshBatch& b, const ProcgenLayout& layout, bool gates_open);
 void interim_add_landmark_mesh(MeshBatch& b, const procgen::LandmarkMeshAsset& asset);
 void interim_add_trap(MeshBatch& b, const TrapNet& trap, float time);
 void interim_add_great_whale(MeshBatch& b, const procgen::GreatWhaleInstance& whale);
-void interim_add_manta_ray(MeshBatch& b, const procgen::MantaRayInstance& ray);
-void interim_add_kraken(MeshBatch& b, const RoamingKrakenNet& kraken);
 void interim_add_pet_roamer(MeshBatch& b, const GroundPetRoamerNet& pet, const Vec3& world_position, float heading);
 // A bird (or bat) as two wing triangles flapping about its body.
 void interim_add_flock_bird(MeshBatch& b, const Vec3& p, float heading, float flap, float half_span,
@@ -114,17 +92,6 @@ void interim_add_sculpted_sack(MeshBatch& b, const Transform& at);
 // The tracked goal's two marks as golden posts (none without a goal).
 void interim_add_quest_markers(MeshBatch& b, const Vec3& marker_a, const Vec3& marker_b, uint32_t goal_id,
                                float clock);
-
-// Interim sunken wrecks: up to four hulls lying on the sea floor where it is
-// at least 3 m deep, at spots drawn from the seed within 60-260 m of the
-// arena's centre; those within 200 m of the reference point are drawn.
-// Returns how many were drawn.
-constexpr int kInterimWreckCandidates = 16;
-constexpr int kInterimMaxWrecks = 4;
-constexpr float kInterimWreckMinDepth_m = -3.0f;
-constexpr float kInterimWreckDrawRange_m = 200.0f;
-int append_sunken_wrecks_to_mesh(MeshBatch& batch, InterimWorldCache& cache, ArenaId arena, IslandBiome biome, uint64_t seed,
-                                 const Vec3& reference);
 
 // The arena's fixed boxes split into the static part and the buildings
 // (boxes that only the with-buildings list holds). A biome island's are its

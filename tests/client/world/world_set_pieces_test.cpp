@@ -9,6 +9,9 @@
 #include "shared/scene/sea_islands.h"
 #include "shared/world/ocean_waves.h"
 
+#include "shared/scene/sea_islands.h"
+#include "shared/scene/sunken_wrecks.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -372,25 +375,24 @@ TEST(SunkenWrecks, BiomeAndSeedPerArenaAndDrawnOnlyNearby) {
         EXPECT_EQ(biome, c.biome) << static_cast<int>(c.arena);
         EXPECT_EQ(seed, c.seed) << static_cast<int>(c.arena);
     }
-    // The open ocean's wrecks lie on the deep floor; they are drawn only
-    // within reach of the warrior.
+    // The open ocean's wrecks are drawn only within reach of the warrior.
     MeshBatch b;
     SetPieceInputs in;
-    InterimWorldCache cache;
     in.arena = ArenaId::OpenOcean;
     in.player_known = true;
     in.player = {5000.0f, 0.0f, 5000.0f};
-    EXPECT_EQ(add_sunken_wrecks(b, cache, in), 0);
-    ASSERT_FALSE(cache.sunken_wrecks.wrecks.empty());
-    for (const InterimWorldCache::SunkenWreck& w : cache.sunken_wrecks.wrecks) EXPECT_LE(w.pos.y, kInterimWreckMinDepth_m);
-    in.player = cache.sunken_wrecks.wrecks[0].pos;
-    EXPECT_GE(add_sunken_wrecks(b, cache, in), 1);
+    EXPECT_EQ(add_sunken_wrecks(b, in), 0);
+    std::vector<procgen::SunkenWreckSite> sites;
+    procgen::generate_sunken_wrecks(ArenaId::OpenOcean, IslandBiome::HomeFjord, kDefaultOceanSeed, sites);
+    ASSERT_FALSE(sites.empty());
+    in.player = sites[0].position;
+    EXPECT_GE(add_sunken_wrecks(b, in), 1);
     EXPECT_GT(b.vertices.size(), 0u);
     // From the hub's high ground no wreck is drawn.
     MeshBatch hub;
     in.arena = ArenaId::GraveyardHub;
     in.player = {0.0f, 30.0f, -10.0f};
-    EXPECT_EQ(add_sunken_wrecks(hub, cache, in), 0);
+    EXPECT_EQ(add_sunken_wrecks(hub, in), 0);
     EXPECT_TRUE(hub.vertices.empty());
 }
 

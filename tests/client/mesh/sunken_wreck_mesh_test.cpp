@@ -1,0 +1,95 @@
+// Sunken wrecks: broken ribs, missing planks, the rib heights, the 210 m
+// reach, the braced end, the batch state restored, and golden digests.
+#include "client/mesh/sunken_wreck_mesh.h"
+
+#include "mesh_test_support.h"
+#include "shared/scene/sea_islands.h"
+
+#include <gtest/gtest.h>
+
+namespace tw {
+namespace {
+
+procgen::SunkenWreckSite wreck_site(uint8_t braced) {
+    procgen::SunkenWreckSite s;
+    s.id = 7;
+    s.position = {20.0f, -9.0f, 30.0f};
+    s.rotation = Quat::from_yaw_pitch_roll(0.5f, -0.1f, 0.3f);
+    s.scale = 1.12f;
+    s.chest_position = {23.0f, -9.5f, 29.0f};
+    s.chest_yaw = -0.4f;
+    s.braced_end_intact = braced;
+    return s;
+}
+
+TEST(SunkenWreck, RibsAndPlanksByTheirGaps) {
+    // Short ribs: left 3 and 7, right 0, 4 and 8.
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_EQ(wreck_rib_short(i, 0), i == 3 || i == 7) << i;
+        EXPECT_EQ(wreck_rib_short(i, 1), i == 0 || i == 4 || i == 8) << i;
+    }
+    int planks = 0;
+    for (int v = 0; v < 8; ++v)
+        for (int k = 0; k < 2; ++k)
+            for (int r = 0; r < 3; ++r) planks += wreck_plank_present(v, k, r) ? 1 : 0;
+    EXPECT_EQ(planks, 41);
+    // Strake 4's left side keeps only row 0.
+    EXPECT_TRUE(wreck_plank_present(4, 0, 0));
+    EXPECT_FALSE(wreck_plank_present(4, 0, 1));
+    EXPECT_FALSE(wreck_plank_present(4, 0, 2));
+    EXPECT_NEAR(wreck_rib_top_y(0, 1, 1.0f), 1.621f, 1e-3f);
+    EXPECT_NEAR(wreck_rib_top_y(0, 0, 1.0f), 2.158f, 1e-3f);
+}
+
+TEST(SunkenWreck, BracedEndAndBatchStateRestored) {
+    MeshBatch braced, bare;
+    braced.record_shadow_ranges = 1;
+    const Transform before{{1.0f, 2.0f, 3.0f}, Quat{}};
+    braced.object_frame = before;
+    add_sunken_wreck(braced, wreck_site(1));
+    add_sunken_wreck(bare, wreck_site(0));
+    // The braced end adds a post and four braces of two tubes.
+    MeshBatch post, brace;
+    post.add_local_tube(Transform{}, {0, 0, 0}, {0, 1, 0}, 0.2f, 0.14f, {1, 1, 1}, 6, 4.84f, 0.0f, true);
+    brace.add_local_tube(Transform{}, {0, 0, 0}, {0, 1, 0}, 0.1f, 0.09f, {1, 1, 1}, 5, 4.74f, 0.0f, true);
+    EXPECT_EQ(braced.vertices.size(), bare.vertices.size() + post.vertices.size() + 8 * brace.vertices.size());
+    EXPECT_EQ(braced.object_frame_active, 0);
+    EXPECT_EQ(braced.object_frame, before);
+    ASSERT_EQ(braced.shadow_ranges.size(), 1u);  // the site closed as one range
+    EXPECT_EQ(braced.shadow_ranges[0].vertex_count, static_cast<int32_t>(braced.vertices.size()));
+}
+
+TEST(SunkenWreck, DrawnWithin210Metres) {
+    std::vector<procgen::SunkenWreckSite> sites;
+    procgen::generate_sunken_wrecks(ArenaId::GraveyardHub, IslandBiome::HomeFjord, kDefaultOceanSeed, sites);
+    ASSERT_EQ(sites.size(), 2u);
+    // Between the two fixed sites, far from both.
+    const Vec3 far = sites[0].position + Vec3{0.0f, 0.0f, 400.0f};
+    struct Case {
+        Vec3 view;
+        int drawn;
+    } const cases[] = {
+        {sites[0].position + Vec3{0.0f, 0.0f, 210.0f}, 1},
+        {sites[0].position + Vec3{0.0f, 0.0f, 210.02f}, 0},
+        {far, 0},
+    };
+    for (const Case& c : cases) {
+        MeshBatch b;
+        EXPECT_EQ(append_sunken_wrecks_to_mesh(b, ArenaId::GraveyardHub, IslandBiome::HomeFjord, kDefaultOceanSeed, c.view),
+                  c.drawn);
+    }
+    MeshBatch none;
+    EXPECT_EQ(append_sunken_wrecks_to_mesh(none, ArenaId::TempleCourtyard, IslandBiome::HomeFjord, 0, sites[0].position), 0);
+    EXPECT_TRUE(none.vertices.empty());
+}
+
+TEST(SunkenWreck, GoldenDigests) {
+    MeshBatch braced, bare;
+    add_sunken_wreck(braced, wreck_site(1));
+    add_sunken_wreck(bare, wreck_site(0));
+    EXPECT_EQ(mesh_test::vertex_digest(braced.vertices), 0x93933c1e203b42c2ull) << "braced 0x" << std::hex << mesh_test::vertex_digest(braced.vertices);
+    EXPECT_EQ(mesh_test::vertex_digest(bare.vertices), 0x5aa8cdfe4f5c20f8ull) << "bare 0x" << std::hex << mesh_test::vertex_digest(bare.vertices);
+}
+
+}  // namespace
+}  // namespace tw
