@@ -36,6 +36,7 @@ namespace tw {
 struct DestructibleBuildingNet;
 class FxBatch;
 struct ProcgenDesc;
+struct ProcgenLayout;
 struct ResourceNodeNet;
 struct CaveMesh;
 namespace procgen {
@@ -480,6 +481,14 @@ public:
 
     // The biome island's ground and coast (biome_island_mesh.cpp).
     void add_biome_island(const ProcgenDesc& desc, const std::vector<ResourceNodeNet>& nodes, float time);
+
+    // A generated interior level (procgen_dungeon_mesh.cpp): its volumes,
+    // the fortress sea, braziers, vault furniture, the exit portal (lit when
+    // `portal_unsealed`) and the arena's fixed furniture. `gates_open` hides
+    // grates and gate bars; `time` is the animation clock, seconds (0 in the
+    // building rebuild). It raises no scope itself.
+    void add_procgen_dungeon(const ProcgenLayout& layout, ArenaId arena, float time, bool portal_unsealed,
+                             bool gates_open);
 
     // The libraries in use: the pointed-to one, else the embedded copy.
     const SkeletonAssetLibrary& skeletons() const { return skeleton_library ? *skeleton_library : own_skeleton_library; }

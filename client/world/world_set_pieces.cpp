@@ -85,7 +85,7 @@ void add_frame_world_mesh(MeshBatch& b, InterimWorldCache& cache, const SetPiece
         return;
     }
     if (in.in_generated_level && in.layout != nullptr) {
-        interim_add_procgen_dungeon(b, *in.layout, in.gates_open);
+        b.add_procgen_dungeon(*in.layout, in.arena, in.time_s, in.portal_unsealed, in.gates_open);
     } else {
         if (in.arena == ArenaId::BiomeIsland) add_island_ground_for_pass(b, in.time_s);
         interim_add_arena_courtyard(b, in.arena);

@@ -59,6 +59,7 @@ struct SetPieceInputs {
     const ProcgenLayout* layout = nullptr;
     bool in_generated_level = false;
     bool gates_open = false;
+    bool portal_unsealed = false;  // the last loot notice announced the dungeon cleared
     const std::vector<ShipState>* ships = nullptr;
     const WorldSnapshotMsg* drawn = nullptr;
     OceanWindState wind;

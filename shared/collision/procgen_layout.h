@@ -80,6 +80,13 @@ struct ProcgenVolume {
     float ramp_high_y = 0.0f;   // height at its far end
     Vec3 ramp_dir{};            // horizontal unit direction start -> far end
     float ramp_length = 1.0f;   // horizontal length; 1 for anything that is not a ramp
+    // Render marks (bit 0 each): a ramp left without treads in a karst
+    // cavern, cave rock the isosurface cave replaces, a wall kept standing
+    // beside that cave, and edge stones along the top's long sides.
+    uint8_t bare_in_karst = 0;
+    uint8_t cave_shell = 0;
+    uint8_t keep_with_cave = 0;
+    uint8_t coping = 0;
 
     bool operator==(const ProcgenVolume&) const = default;
 };

@@ -37,11 +37,9 @@ constexpr float kInterimTerrainHalf_m = 200.0f;
 constexpr int kInterimTerrainChunkCells = 5;  // cells per side of one culled range
 
 struct OceanWindState;
-struct ProcgenLayout;
 namespace procgen {
 struct GreatWhaleInstance;
 struct MantaRayInstance;
-struct LandmarkMeshAsset;
 }  // namespace procgen
 
 // The material value of every interim box, beam and triangle: the plain
@@ -98,10 +96,6 @@ void interim_add_coastal_ships(MeshBatch& b, const std::vector<ShipState>& ships
 void interim_add_open_ocean(MeshBatch& b, InterimWorldCache& cache, const std::vector<ShipState>& ships,
                             const std::vector<FlotsamCrateNet>& crates, float time, const Vec3& player,
                             const OceanWindState& wind, uint64_t seed, uint64_t own_ship);
-// A generated level: its volumes as boxes (gate bars left out while the
-// gates stand open); the whale belly's own triangles.
-void interim_add_procgen_dungeon(MeshBatch& b, const ProcgenLayout& layout, bool gates_open);
-void interim_add_landmark_mesh(MeshBatch& b, const procgen::LandmarkMeshAsset& asset);
 void interim_add_trap(MeshBatch& b, const TrapNet& trap, float time);
 void interim_add_action_rope(MeshBatch& b, const ActionRopeNet& rope, const std::vector<ShipState>& ships, float time,
                              ArenaId arena, float floor_y);
