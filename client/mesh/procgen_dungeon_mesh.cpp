@@ -139,13 +139,13 @@ void add_vault_furniture(MeshBatch& b, const ProcgenLayout& layout, float time) 
     constexpr auto kRough = procgen::MasonryStoneKind::RoughBlock;
     for (const ChamberNode& c : layout.chambers) {
         const uint32_t id = c.id;
-        if (c.kind == 8) {
+        if (c.kind == kChamberAltarVault) {
             stone_at(b, kRough, c.center + Vec3{0.0f, 0.5f, 0.0f}, {0.85f, 0.5f, 0.65f}, kDungeonStone, id + 828, 0.22f,
                      kDungeonStoneBand);
             b.add_flame_cluster(c.center + Vec3{0.0f, 1.08f, 0.0f}, 0.72f, time, 77);
-        } else if (c.kind == 7) {
+        } else if (c.kind == kChamberChestVault) {
             add_relic_chest(b, c);
-        } else if (c.kind == 6) {
+        } else if (c.kind == kChamberSarcophagusVault) {
             stone_at(b, kRough, c.center + Vec3{0.0f, 0.12f, 0.0f}, {0.78f, 0.12f, 1.32f}, kDungeonStone * 0.88f,
                      id + 820, 0.18f, kDungeonStoneBand);
             stone_at(b, kRough, c.center + Vec3{0.0f, 0.44f, 0.0f}, {0.58f, 0.24f, 1.12f}, kDungeonStone, id + 821,
@@ -225,6 +225,7 @@ void MeshBatch::add_procgen_dungeon(const ProcgenLayout& layout, ArenaId arena, 
                                     bool gates_open) {
     add_volumes(*this, layout, arena, gates_open);
     if (arena == ArenaId::GuildFortress || arena == ArenaId::PersonalIsland) add_fortress_water(*this);
+    if (high_detail) add_dungeon_dressing(*this, layout, time);
     const Vec3 tint = dungeon_element_tint(arena, layout.desc.palette);
     add_braziers(*this, layout, tint, time);
     add_vault_furniture(*this, layout, time);

@@ -21,6 +21,29 @@ struct ProcgenVolume;
 constexpr uint8_t kDungeonLayoutCrypt = 1;
 constexpr uint8_t kDungeonLayoutKarst = 2;
 
+// Chamber kinds the builder dresses.
+constexpr uint8_t kChamberChasm = 3;
+constexpr uint8_t kChamberOssuary = 4;
+constexpr uint8_t kChamberSarcophagusVault = 6;
+constexpr uint8_t kChamberChestVault = 7;
+constexpr uint8_t kChamberAltarVault = 8;
+constexpr uint8_t kChamberBossSanctum = 9;
+
+// Passage kinds that get an arch over their doorway, and the arch's least
+// half span.
+constexpr uint8_t kDoorwayNarrow = 1;
+constexpr uint8_t kDoorwayGate = 4;
+constexpr float kArchMinHalfSpan_m = 0.95f;
+
+// The karst river: a ribbon this wide either side of its centre line, steps
+// shorter than this left out; the fire palette runs it as lava.
+constexpr float kRiverHalfWidth_m = 1.85f;
+constexpr float kRiverMinStep_m = 0.2f;
+constexpr uint8_t kKarstLavaPalette = 2;
+
+// Where the dog-legged cave throat opens in every crypt and karst layout.
+constexpr Vec3 kCaveThroatMouth{-4.648281f, 0.0f, 17.111029f};
+
 // Fixed colours.
 constexpr Vec3 kDungeonStone{0.36f, 0.34f, 0.40f};
 constexpr Vec3 kDungeonIron{0.20f, 0.21f, 0.24f};
@@ -76,6 +99,13 @@ float fortress_water_seabed(float x, float z);
 // program's life. The count of builds is for tests.
 const std::vector<GpuVertex>& fortress_water_cache();
 int fortress_water_builds_for_test();
+
+// The high-detail pass (dungeon_dressing.cpp): arches, chamber dressing,
+// the cave throat and the karst river. The caller tests the preset.
+void add_dungeon_dressing(MeshBatch& batch, const ProcgenLayout& layout, float time);
+// The karst river's ribbon over its centre line: water in a late-surface
+// range of its own, or unlit lava for the fire palette.
+void add_karst_river_ribbon(MeshBatch& batch, const std::vector<Vec3>& points, uint8_t palette);
 
 // The last pass: the fixed furniture of the homestead, the whale belly, the
 // raid sanctum and the guild fortress (dungeon_set_pieces.cpp); nothing for

@@ -136,6 +136,7 @@ enum class DrawnSpanKind : uint8_t {
     KitMesh = 5,
     ArmorSculpt = 6,
     Building = 7,
+    Dungeon = 8,
 };
 struct DrawnSpan {
     DrawnSpanKind kind = DrawnSpanKind::Warrior;

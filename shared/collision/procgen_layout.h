@@ -41,6 +41,7 @@ struct ChamberNode {
     uint8_t side_room = 0;
     uint8_t over_water = 0;
     uint8_t has_skylight = 0;  // crypt and karst: square skylight; other layouts: no ceiling
+    uint8_t overgrown = 0;     // roots hang from the ceiling; no stalactites
     std::string name;
 };
 

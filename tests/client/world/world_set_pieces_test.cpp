@@ -3,6 +3,8 @@
 // the impact dust pulse, bow spray and the sea giants.
 #include "client/world/world_fx.h"
 #include "client/world/world_set_pieces.h"
+
+#include "client/mesh/procgen_dungeon_mesh.h"
 #include "shared/collision/crypt_dungeon.h"
 #include "shared/collision/procgen_layout.h"
 #include "shared/scene/arena_stations.h"
@@ -109,7 +111,7 @@ TEST(WorldSetPieces, OwnShipOnlyAtItsHelm) {
     EXPECT_EQ(own_helm_ship(ships, nullptr), 0u);
 }
 
-TEST(WorldSetPieces, GeneratedLevelDrawsItsVolumesAndOpenGatesLoseTheirBars) {
+TEST(WorldSetPieces, GeneratedLevelDrawsItsDungeonMeshAndOpenGatesLoseTheirGrates) {
     ProcgenDesc d;
     d.kind = 1;
     d.seed = 0x1234;
@@ -119,13 +121,17 @@ TEST(WorldSetPieces, GeneratedLevelDrawsItsVolumesAndOpenGatesLoseTheirBars) {
     in.arena = ArenaId::DungeonEarth;
     in.layout = &layout;
     in.in_generated_level = true;
-    MeshBatch closed, open;
+    in.time_s = 2.0f;
+    MeshBatch closed, open, direct;
     add_frame_world_mesh(closed, cache, in);
     in.gates_open = true;
     add_frame_world_mesh(open, cache, in);
-    EXPECT_EQ(closed.vertices.size(), 36u * layout.static_boxes(false).size());
-    EXPECT_EQ(open.vertices.size(), 36u * layout.static_boxes(true).size());
-    EXPECT_GT(closed.vertices.size(), 0u);
+    direct.add_procgen_dungeon(layout, ArenaId::DungeonEarth, 2.0f, false, false);
+    EXPECT_EQ(closed.vertices.size(), direct.vertices.size());
+    size_t grates = 0;
+    for (const ProcgenVolume& v : layout.volumes) grates += v.skip_when_open != 0 && v.is_prop == 0 ? 1 : 0;
+    ASSERT_GT(grates, 0u);
+    EXPECT_EQ(closed.vertices.size() - open.vertices.size(), grates * (kGrateBars + 1) * 36u);
 }
 
 TEST(WorldSetPieces, OpenOceanDrawsSeaFloorWavesAndShips) {
