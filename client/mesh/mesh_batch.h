@@ -38,6 +38,7 @@ class FxBatch;
 struct ProcgenDesc;
 struct ProcgenLayout;
 struct ResourceNodeNet;
+struct LivingFloraSim;
 struct CaveMesh;
 namespace procgen {
 struct LandmarkMeshAsset;
@@ -202,6 +203,17 @@ public:
     // The isosurface cave mesh supplies cave rock, so cave throats leave
     // their own rock walls out.
     bool cave_surface_active = false;
+    // What the island scatter reads of the snapshot, bound by the frame (none
+    // when absent, never owned): the living flora, the felled trees (obstacle
+    // index and felling tick), the regrowth override (negative: none), the
+    // server tick and the flora clock (tick / 60 + 100000).
+    const LivingFloraSim* living_flora = nullptr;
+    const std::vector<FelledGroveNet>* felled_groves = nullptr;
+    float regrowth_override = -1.0f;
+    uint32_t snapshot_tick = 0;
+    uint32_t flora_clock = 0;
+    // Above 0: skulls may use the sculpted bones of the skeleton library.
+    int32_t sculpted_bones = 0;
 
     // The start of a frame (or of a fresh model): empties the four lists and
     // the open range, turns the object frame off, and returns the filter,
@@ -478,6 +490,27 @@ public:
     // a dynamic piece (nothing in the static and building rebuilds unless
     // a dynamic scope is open).
     void add_flame_cluster(const Vec3& base, float size, float time, int seed);
+
+    // Bone and crystal props (ossuary_props.cpp). A skull with its jaw:
+    // sculpted bones while the library is loaded, sculpted bones are on
+    // and the budget has room, else the procedural skull in its own object
+    // frame.
+    void add_pedestal_skull(const Transform& frame, const Vec3& tint, bool glowing_eyes, const Vec3& eye_colour,
+                            bool with_jaw);
+    // Three cobbles, five bones and a skull, turned by the variant.
+    void add_bone_pile(const Vec3& position, int variant);
+    // A rock ring round a dark core with seven crystals and a glowing heart
+    // (`glow` scales the heart), the stones' variants from the seed.
+    void add_ossuary_geode_node(const Transform& frame, const Vec3& crystal_colour, float glow, uint32_t seed);
+
+    // Island scatter and resource nodes (island_scatter_nodes.cpp). The
+    // scatter's trees, boulders and props, cached per (seed, biome, detail);
+    // trees regrow from their felling in a dynamic scope, or come from the
+    // living flora when it owns the island.
+    void scatter_island_instances(IslandBiome biome, uint64_t seed);
+    // One harvestable node in a dynamic scope, never in the static caches:
+    // its set piece by kind, or three rubble stones once spent.
+    void add_resource_node(const ResourceNodeNet& node, float time);
 
     // The biome island's ground and coast (biome_island_mesh.cpp).
     void add_biome_island(const ProcgenDesc& desc, const std::vector<ResourceNodeNet>& nodes, float time);

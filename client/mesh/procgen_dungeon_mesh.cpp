@@ -14,7 +14,7 @@
 namespace tw {
 namespace {
 
-constexpr Vec3 kUp{0.0f, 1.0f, 0.0f};
+constexpr Vec3 kDungeonUp{0.0f, 1.0f, 0.0f};
 
 bool is_karst(const ProcgenLayout& layout) { return layout.desc.kind == kDungeonLayoutKarst; }
 
@@ -43,7 +43,7 @@ void add_treads(MeshBatch& b, const ProcgenVolume& v) {
     const int n = dungeon_tread_count(v.ramp_length);
     const float h = 0.5f * v.ramp_length;
     const float dx = v.ramp_dir.x, dz = v.ramp_dir.z;
-    const Quat turn = Quat::from_axis_angle(kUp, atan2_f(dx, dz));
+    const Quat turn = Quat::from_axis_angle(kDungeonUp, atan2_f(dx, dz));
     const Vec3 start{v.center.x - h * dx, v.ramp_low_y, v.center.z - h * dz};
     const Vec3 end{v.center.x + h * dx, v.ramp_high_y, v.center.z + h * dz};
     const Vec3 half{0.94f * v.half_extents.x, 0.055f, 0.52f * v.ramp_length / static_cast<float>(n)};

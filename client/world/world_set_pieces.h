@@ -78,6 +78,10 @@ MeshFilterMode filter_for_cache_pass(CachePassMode mode);
 // The biome island's ground, coast and lava strip (add_biome_island) for the
 // batch's island and pass; the filter returns to 0 afterwards.
 void add_island_ground_for_pass(MeshBatch& batch, float time_s);
+// A generated level (add_procgen_dungeon) and a biome island's resource
+// nodes under the pass's filter; the filter returns to 0 afterwards.
+void add_dungeon_for_pass(MeshBatch& batch, const SetPieceInputs& in);
+void add_resource_nodes_for_pass(MeshBatch& batch, const std::vector<ResourceNodeNet>& nodes, float time_s);
 
 // Step 4 of the world build: the arena's mesh for the frame and its ships.
 void add_frame_world_mesh(MeshBatch& batch, InterimWorldCache& cache, const SetPieceInputs& in);

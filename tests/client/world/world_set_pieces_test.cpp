@@ -134,6 +134,40 @@ TEST(WorldSetPieces, GeneratedLevelDrawsItsDungeonMeshAndOpenGatesLoseTheirGrate
     EXPECT_EQ(closed.vertices.size() - open.vertices.size(), grates * (kGrateBars + 1) * 36u);
 }
 
+// The building rebuild keeps only building pieces of a crypt (it has none),
+// the cached frame the rest; resource nodes stay out of the static scene.
+TEST(WorldSetPieces, PassFiltersOfTheDungeonAndTheResourceNodes) {
+    ProcgenDesc d;
+    d.kind = 1;
+    d.seed = 0x1234;
+    const ProcgenLayout layout = generate_procgen_layout(d);
+    SetPieceInputs in;
+    in.arena = ArenaId::DungeonEarth;
+    in.layout = &layout;
+    const auto dungeon = [&](CachePassMode mode) {
+        MeshBatch b;
+        b.cache_pass_mode = mode;
+        add_dungeon_for_pass(b, in);
+        EXPECT_EQ(b.filter_mode, 0);
+        return b.vertices.size();
+    };
+    EXPECT_EQ(dungeon(CachePassMode::BuildBuildings), 0u);
+    EXPECT_EQ(dungeon(CachePassMode::BuildingsCached), dungeon(CachePassMode::EmitAll));
+    EXPECT_GT(dungeon(CachePassMode::EmitAll), 0u);
+    std::vector<ResourceNodeNet> nodes(2);
+    nodes[1].remaining = 30.0f;
+    const auto drawn = [&](CachePassMode mode) {
+        MeshBatch b;
+        b.cache_pass_mode = mode;
+        add_resource_nodes_for_pass(b, nodes, 1.0f);
+        return b.vertices.size();
+    };
+    EXPECT_GT(drawn(CachePassMode::EmitAll), 0u);
+    EXPECT_EQ(drawn(CachePassMode::StaticAndBuildingsCached), drawn(CachePassMode::EmitAll));
+    EXPECT_EQ(drawn(CachePassMode::BuildStaticScene), 0u);
+    EXPECT_EQ(drawn(CachePassMode::BuildBuildings), 0u);
+}
+
 TEST(WorldSetPieces, OpenOceanDrawsSeaFloorWavesAndShips) {
     std::vector<ShipState> ships(1);
     ships[0].ship_id = 2;
