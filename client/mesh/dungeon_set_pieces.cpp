@@ -8,6 +8,11 @@
 #include "shared/collision/landmark.h"
 #include "shared/collision/procgen_layout.h"
 #include "shared/collision/whale_belly_mesh.h"
+#include "shared/base/float_math.h"
+#include "shared/protocol/snapshot_island.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace tw {
 namespace {
@@ -43,6 +48,31 @@ void add_homestead(MeshBatch& b, float j, float k) {
     b.add_box(upright_at({-11.0f, 7.46f, -7.32f}), {2.59f, 0.2f, 0.26f}, {0.255f, 0.165f, 0.0975f}, false, 4.94f);
 }
 
+// The homestead's pikes with skulls, levelled pads and slate roads, from
+// the bound island record.
+void add_homestead_records(MeshBatch& b, const PersonalIslandNet& island, float j) {
+    const int pikes = std::min<int>(island.dock_skull_trophies, kDockTrophyPikesMax);
+    for (int i = 0; i < pikes; ++i) {
+        const float x = i % 2 == 0 ? -kDockTrophySideX_m : kDockTrophySideX_m;
+        const float z = kDockTrophyFirstZ_m + kDockTrophyStep_m * static_cast<float>(i / 2);
+        b.add_local_tube(upright_at({x, j + 0.02f, z}), {}, {0.0f, 1.35f, 0.0f}, 0.035f, 0.02f, kDungeonIron, 5, 2.94f,
+                         0.0f, true);
+        b.add_pedestal_skull(upright_at({x, j + 1.44f, z}), {0.84f, 0.78f, 0.66f}, true, {0.96f, 0.22f, 0.18f}, true);
+    }
+    const Vec3 up{0.0f, 1.0f, 0.0f};
+    for (const IslandTerraformPadNet& pad : island.terraform_pads)
+        b.add_box(Transform{pad.center - Vec3{0.0f, 0.14f, 0.0f}, Quat::from_axis_angle(up, pad.yaw)},
+                  {pad.half_size_x, 0.15f, pad.half_size_z}, kDungeonStone * 0.92f, false, kDungeonStoneBand);
+    for (const IslandSlateRoadNet& road : island.slate_roads) {
+        const float dx = road.to.x - road.from.x, dz = road.to.z - road.from.z;
+        const float length = std::sqrt(dx * dx + dz * dz);
+        if (!(length > kSlateRoadMin_m)) continue;
+        b.add_box(Transform{(road.from + road.to) * 0.5f + Vec3{0.0f, 0.03f, 0.0f},
+                            Quat::from_axis_angle(up, atan2_f(dx, dz))},
+                  {0.5f * road.width, 0.04f, 0.5f * length}, kDungeonStone * 0.78f, false, 36.0f);
+    }
+}
+
 // The guild fortress: gate bars (unless open), banner post and treasury.
 void add_fortress(MeshBatch& b, float j, float k, bool gates_open) {
     if (!gates_open)
@@ -65,6 +95,7 @@ void add_dungeon_arena_tail(MeshBatch& b, const ProcgenLayout& layout, ArenaId a
     switch (arena) {
         case ArenaId::PersonalIsland:
             add_homestead(b, j, k);
+            if (b.personal_island != nullptr) add_homestead_records(b, *b.personal_island, j);
             break;
         case ArenaId::WhaleBelly:
             b.add_landmark_mesh_asset(whale_belly_tri_mesh(), {});

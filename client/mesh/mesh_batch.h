@@ -39,6 +39,7 @@ struct ProcgenDesc;
 struct ProcgenLayout;
 struct ResourceNodeNet;
 struct LivingFloraSim;
+struct PersonalIslandNet;
 struct CaveMesh;
 namespace procgen {
 struct LandmarkMeshAsset;
@@ -214,6 +215,8 @@ public:
     uint32_t flora_clock = 0;
     // Above 0: skulls may use the sculpted bones of the skeleton library.
     int32_t sculpted_bones = 0;
+    // The homestead's island record, bound by the frame (none when absent).
+    const PersonalIslandNet* personal_island = nullptr;
 
     // The start of a frame (or of a fresh model): empties the four lists and
     // the open range, turns the object frame off, and returns the filter,

@@ -117,4 +117,13 @@ void add_dungeon_arena_tail(MeshBatch& batch, const ProcgenLayout& layout, Arena
 constexpr float kFortressGateBarX[] = {-1.32f, -0.88f, -0.44f, 0.0f, 0.44f, 0.88f, 1.32f};
 constexpr float kFortressGateZ_m = 10.0f;
 
+// The homestead dock's skull trophies: at most this many pikes, two per step
+// along the dock, alternating sides.
+constexpr int kDockTrophyPikesMax = 8;
+constexpr float kDockTrophyStep_m = 1.15f;
+constexpr float kDockTrophyFirstZ_m = 20.2f;
+constexpr float kDockTrophySideX_m = 2.2f;
+// Slate road segments this short or shorter are not drawn.
+constexpr float kSlateRoadMin_m = 0.25f;
+
 }  // namespace tw

@@ -75,7 +75,10 @@ void add_island_ground_for_pass(MeshBatch& b, float time_s) {
 // only building pieces, the frame the rest (the builder raises no scope).
 void add_dungeon_for_pass(MeshBatch& b, const SetPieceInputs& in) {
     b.filter_mode = static_cast<uint8_t>(filter_for_cache_pass(b.cache_pass_mode));
+    const bool island = in.drawn != nullptr && in.drawn->has_personal_island != 0;
+    b.personal_island = island ? &in.drawn->personal_island : nullptr;
     b.add_procgen_dungeon(*in.layout, in.arena, in.time_s, in.portal_unsealed, in.gates_open);
+    b.personal_island = nullptr;
     b.filter_mode = static_cast<uint8_t>(MeshFilterMode::All);
 }
 

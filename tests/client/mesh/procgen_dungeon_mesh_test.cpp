@@ -4,6 +4,7 @@
 #include "mesh_test_support.h"
 #include "shared/collision/crypt_dungeon.h"
 #include "shared/collision/procgen_layout.h"
+#include "shared/protocol/snapshot_island.h"
 
 #include <gtest/gtest.h>
 
@@ -312,6 +313,44 @@ TEST(ProcgenDungeonMesh, Goldens) {
                              0x1a6c04969b41e65e};
     for (size_t i = 0; i < std::size(goldens); ++i)
         EXPECT_EQ(goldens[i].got, want[i]) << goldens[i].name << std::hex << " 0x" << goldens[i].got;
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+// The homestead draws one pike with a skull per dock trophy, at most eight,
+// alternating sides two to a step; pads and roads come from the record too.
+TEST(DungeonSetPieces, HomesteadTrophiesPadsAndRoads) {
+    const ProcgenLayout l = empty_layout(6);
+    const size_t bare = build_count(l, ArenaId::PersonalIsland);
+    MeshBatch piece;
+    piece.add_local_tube(Transform{}, {}, {0.0f, 1.35f, 0.0f}, 0.035f, 0.02f, kDungeonIron, 5, 2.94f, 0.0f, true);
+    piece.add_pedestal_skull(Transform{}, {0.84f, 0.78f, 0.66f}, true, {0.96f, 0.22f, 0.18f}, true);
+    const size_t pike = piece.vertices.size();
+    struct Case { uint16_t trophies; size_t pikes; };
+    for (const Case& c : std::initializer_list<Case>{{0, 0}, {1, 1}, {3, 3}, {8, 8}, {12, 8}, {65535, 8}}) {
+        PersonalIslandNet island;
+        island.dock_skull_trophies = c.trophies;
+        MeshBatch b;
+        b.personal_island = &island;
+        b.add_procgen_dungeon(l, ArenaId::PersonalIsland, 0.5f, false, false);
+        EXPECT_EQ(b.vertices.size(), bare + c.pikes * pike) << c.trophies;
+        if (c.pikes != 3) continue;
+        // The third pike stands on the left, one step along the dock.
+        const Vec3 foot = mesh_test::pos_of(b.vertices[bare + 2 * pike]);
+        EXPECT_NEAR(foot.x, -kDockTrophySideX_m, 0.04f);
+        EXPECT_NEAR(foot.z, kDockTrophyFirstZ_m + kDockTrophyStep_m, 0.04f);
+    }
+    PersonalIslandNet island;
+    island.terraform_pads.resize(2);
+    island.slate_roads = {{{0, 0, 0}, {0.25f, 0, 0}, 2.2f}, {{0, 0, 0}, {0.26f, 0, 0}, 2.2f}, {{0, 0, 0}, {0, 3, 0}, 2.2f}};
+    MeshBatch b;
+    b.personal_island = &island;
+    b.add_procgen_dungeon(l, ArenaId::PersonalIsland, 0.5f, false, false);
+    EXPECT_EQ(b.vertices.size(), bare + 3 * kBoxVerts);  // two pads and the one road long enough
 }
 
 }  // namespace
