@@ -426,6 +426,21 @@ public:
     template <typename HeightFn>
     void add_coastal_water_grid(float level, float half_extent, int cells, HeightFn&& height_fn, const Vec3& colour);
 
+    // Springs, rivers and boil domes (spring_river_water.cpp). A biome
+    // island's spring pool with its shore props, welling dome and the river
+    // to the cliff, moved by `offset`; nothing for the home fjord. Seed bit 2
+    // bends the river the other way; tier 3 is the detailed form.
+    void emit_biome_spring_and_river_water(uint64_t seed, IslandBiome biome, const Vec3& offset);
+    // A low dome of welling water (`calm`) or white foam, `rings` by
+    // `segments`; nothing when either is 0 or less.
+    void emit_water_boil_dome(const Vec3& centre, float radius_x, float radius_z, float height, bool calm,
+                              int segments, int rings);
+    // One dome triangle: per vertex a position, normal, colour and the three
+    // shader floats, stored as they are in the local position.
+    void push_water_boil_tri(const Vec3& p0, const Vec3& n0, const Vec3& c0, const Vec3& f0, const Vec3& p1,
+                             const Vec3& n1, const Vec3& c1, const Vec3& f1, const Vec3& p2, const Vec3& n2,
+                             const Vec3& c2, const Vec3& f2);
+
     // Spatial chunks, cave vertices and landmark assets (spatial_chunks.cpp).
     // One square chunk of a large mesh with its bounding sphere.
     struct SpatialMeshChunk {

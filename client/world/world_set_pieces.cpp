@@ -68,6 +68,7 @@ void add_island_ground_for_pass(MeshBatch& b, float time_s) {
     desc.seed = b.island_seed;
     b.filter_mode = static_cast<uint8_t>(filter_for_cache_pass(b.cache_pass_mode));
     b.add_biome_island(desc, kNoNodes, time_s);
+    b.emit_biome_spring_and_river_water(b.island_seed, b.island_biome, {});
     b.filter_mode = static_cast<uint8_t>(MeshFilterMode::All);
 }
 
