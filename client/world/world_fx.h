@@ -137,6 +137,7 @@ enum class DrawnSpanKind : uint8_t {
     ArmorSculpt = 6,
     Building = 7,
     Dungeon = 8,
+    Water = 9,
 };
 struct DrawnSpan {
     DrawnSpanKind kind = DrawnSpanKind::Warrior;

@@ -27,6 +27,7 @@
 #include "shared/character/weapons.h"
 #include "shared/collision/procgen_layout.h"
 #include "shared/world/building_spec.h"
+#include "shared/world/terrain_noise.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,6 +54,7 @@ struct Variant {
     int showcase = 0;  // a row of armed warriors (1-6) or loose props (7) before the camera
     bool buildings = false;  // three buildings before the camera
     bool dungeon = false;    // a generated crypt chamber below the camera
+    bool river = false;      // an Earth island's spring and river below the camera
 };
 constexpr uint32_t kNoGrass = layers::kLayerGrass;
 constexpr Variant kVariants[] = {
@@ -91,6 +93,8 @@ constexpr Variant kVariants[] = {
     // ramp, vaults and the exit portal) with its triangles; "nobuildings"
     // is the frame without it.
     {"dungeon", 0, false, 0.0f, false, true, false, 0, false, true},
+    // An Earth island's spring pool and river, moved below the camera.
+    {"river", 0, false, 0.0f, false, true, false, 0, false, false, true},
 };
 constexpr int kVariantCount = static_cast<int>(sizeof kVariants / sizeof kVariants[0]);
 constexpr int kDefaultVariants = 8;  // the first eight
@@ -428,6 +432,21 @@ void draw(const Variant& v, double t) {
             b.add_procgen_dungeon(chamber, tw::ArenaId::DungeonEarth, 0.0f, true, false);
             library_spans.push_back(
                 {tw::DrawnSpanKind::Dungeon, static_cast<uint32_t>(first), static_cast<uint32_t>(b.vertices.size() - first)});
+            b.flush_shadow_range(false, false);
+        };
+    }
+    if (v.river) {
+        in.add_after_warriors = [](tw::MeshBatch& b) {
+            const Run& run = g_run;
+            const size_t first = b.vertices.size();
+            // The pool's centre 16 m ahead and 3 m below the eye; the river
+            // runs off across the view from it.
+            const float radius = tw::island_biome_config(tw::IslandBiome::Earth).radius;
+            const tw::Vec3 pool = run.eye + tw::Vec3{8.0f, -3.0f, -16.0f};
+            const tw::Vec3 offset = pool - tw::Vec3{17.5f - 0.6f * radius, 20.0f, 26.0f};
+            b.emit_biome_spring_and_river_water(1, tw::IslandBiome::Earth, offset);
+            library_spans.push_back(
+                {tw::DrawnSpanKind::Water, static_cast<uint32_t>(first), static_cast<uint32_t>(b.vertices.size() - first)});
             b.flush_shadow_range(false, false);
         };
     }

@@ -247,23 +247,29 @@ TEST(WorldScene, RecordsAndLibraryMeshesAreTheSilhouettesOfTheirOwnTriangles) {
 }
 
 // Buildings drawn from their specs (a port-town tavern, a frame rising on
-// its foundation, a battered burning house), and a crypt chamber of a
-// generated level seen from above, change exactly the pixels their own
-// triangles cover.
+// its foundation, a battered burning house), a crypt chamber of a generated
+// level seen from above, and an island's spring and river change exactly
+// the pixels their own triangles cover.
 TEST(WorldScene, BuildingsAndACryptChamberAreTheSilhouettesOfTheirOwnTriangles) {
     const SceneRun s = run_scene("buildings", {"--tier", "0", "--extras", "0", "--warriors", "1", "--bakes", "0",
                                                "--size", "320x180", "--at", "-41.6,-20", "--eye", "-41.1,60.0,-21.5",
                                                "--look", "-41.1,59.0,-40.0", "--variants",
-                                               "buildings,nobuildings,dungeon"});
+                                               "buildings,nobuildings,dungeon,river"});
     ASSERT_TRUE(s.why.empty()) << s.why;
-    ASSERT_EQ(s.shots.size(), 3u) << s.run.log;
-    constexpr uint32_t kBuilding = 7, kDungeon = 8, kNone = 0;
+    ASSERT_EQ(s.shots.size(), 4u) << s.run.log;
+    constexpr uint32_t kBuilding = 7, kDungeon = 8, kWater = 9, kNone = 0;
     constexpr int kDelta = 24;
     const struct {
         const char* variant;
         uint32_t kind;
         int min_pixels;
-    } cases[] = {{"buildings", kBuilding, 2000}, {"dungeon", kDungeon, 4000}};
+        double min_inside_drawn;
+    } cases[] = {{"buildings", kBuilding, 2000, 0.9},
+                 {"dungeon", kDungeon, 4000, 0.9},
+                 // The water blends with what lies under it, so over the dark
+                 // sea much of it stays within the threshold; what it changes
+                 // must still lie on its own triangles.
+                 {"river", kWater, 2000, 0.3}};
     for (const auto& c : cases) {
         test::CaptureMeshes m;
         std::string why;
@@ -277,7 +283,7 @@ TEST(WorldScene, BuildingsAndACryptChamberAreTheSilhouettesOfTheirOwnTriangles) 
                     r.core_drawn, r.core, r.lit_inside, r.lit_in_box, r.box_area, r.changed_in_box, r.changed_near_any,
                     r.changed_in_frame);
         ASSERT_GE(r.silhouette, c.min_pixels) << c.variant;
-        EXPECT_GE(r.inside_drawn(), 0.9) << c.variant;
+        EXPECT_GE(r.inside_drawn(), c.min_inside_drawn) << c.variant;
         EXPECT_GE(r.drawn_inside(), 0.9) << c.variant;
         EXPECT_GE(r.drawn_near_any(), 0.9) << c.variant << ": drawn where the captured triangles do not reach";
     }
