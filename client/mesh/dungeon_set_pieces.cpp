@@ -10,6 +10,7 @@
 #include "shared/collision/whale_belly_mesh.h"
 #include "shared/base/float_math.h"
 #include "shared/protocol/snapshot_island.h"
+#include "shared/scene/arena_stations.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,7 +26,7 @@ constexpr Vec3 kHomesteadWood{0.34f, 0.22f, 0.13f};
 constexpr Vec3 kTreasureGlow{0.96f, 0.78f, 0.24f};
 
 // The homestead: dock, ladder, forge block and mine mouth frame.
-void add_homestead(MeshBatch& b, float j, float k) {
+void add_homestead(MeshBatch& b, float j, float k, float time) {
     procgen::PlankDockSpec dock;
     dock.x0 = -2.6f, dock.x1 = 2.6f, dock.z0 = 17.9f, dock.z1 = 25.1f;
     dock.y_start = dock.y_end = j + 0.03f;
@@ -46,6 +47,13 @@ void add_homestead(MeshBatch& b, float j, float k) {
     b.add_box(upright_at({-13.33f, 5.2f, -7.32f}), {0.2f, 1.7f, 0.22f}, post, false, 4.94f);
     b.add_box(upright_at({-8.67f, 5.2f, -7.32f}), {0.2f, 1.7f, 0.22f}, post, false, 4.94f);
     b.add_box(upright_at({-11.0f, 7.46f, -7.32f}), {2.59f, 0.2f, 0.26f}, {0.255f, 0.165f, 0.0975f}, false, 4.94f);
+    FriendlyVaultChestDef vault;
+    vault.bind_kind = HearthBindKind::Homestead;
+    vault.bindable = true;
+    vault.position = {3.4f, 0.0f, 8.5f};
+    vault.yaw = -0.5f * kPi;
+    vault.label = "Homestead Vault Chest";
+    b.add_friendly_vault_chest(vault, time, nullptr);
 }
 
 // The homestead's pikes with skulls, levelled pads and slate roads, from
@@ -94,7 +102,7 @@ void add_dungeon_arena_tail(MeshBatch& b, const ProcgenLayout& layout, ArenaId a
     const float k = dungeon_portal_pulse(time);
     switch (arena) {
         case ArenaId::PersonalIsland:
-            add_homestead(b, j, k);
+            add_homestead(b, j, k, time);
             if (b.personal_island != nullptr) add_homestead_records(b, *b.personal_island, j);
             break;
         case ArenaId::WhaleBelly:

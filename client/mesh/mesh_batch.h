@@ -40,6 +40,7 @@ struct ProcgenLayout;
 struct ResourceNodeNet;
 struct LivingFloraSim;
 struct PersonalIslandNet;
+struct FriendlyVaultChestDef;
 struct CaveMesh;
 namespace procgen {
 struct LandmarkMeshAsset;
@@ -520,6 +521,10 @@ public:
     // A rock ring round a dark core with seven crystals and a glowing heart
     // (`glow` scales the heart), the stones' variants from the seed.
     void add_ossuary_geode_node(const Transform& frame, const Vec3& crystal_colour, float glow, uint32_t seed);
+    // A friendly vault chest (vault_chest.cpp), in `parent`'s frame when one
+    // is given; its lid opens while a warrior of `combatants` bursts from it
+    // within reach, and its lock glows green where it binds the hearth.
+    void add_friendly_vault_chest(const FriendlyVaultChestDef& def, float time, const Transform* parent);
 
     // Island scatter and resource nodes (island_scatter_nodes.cpp). The
     // scatter's trees, boulders and props, cached per (seed, biome, detail);

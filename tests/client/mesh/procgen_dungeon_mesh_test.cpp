@@ -310,7 +310,7 @@ TEST(ProcgenDungeonMesh, Goldens) {
         {"homestead", digest(vaults, ArenaId::PersonalIsland, false)},
     };
     const uint64_t want[] = {0x3bf26c0c8cc0956a, 0xbd916fecfb71ffc5, 0xc061499f3dd95368, 0x4915735a0e463bc3,
-                             0x1a6c04969b41e65e};
+                             0x9a24bbfe45894a7f};
     for (size_t i = 0; i < std::size(goldens); ++i)
         EXPECT_EQ(goldens[i].got, want[i]) << goldens[i].name << std::hex << " 0x" << goldens[i].got;
 }
