@@ -525,6 +525,11 @@ public:
     // is given; its lid opens while a warrior of `combatants` bursts from it
     // within reach, and its lock glows green where it binds the hearth.
     void add_friendly_vault_chest(const FriendlyVaultChestDef& def, float time, const Transform* parent);
+    // Two pet familiars on perch stones (crypt_familiars_racks.cpp) in the
+    // hub, the open ocean and the crypts; the pets are dynamic.
+    void add_starter_familiars_for_arena(ArenaId arena, float time);
+    // A weapon rack showing one starting loadout (above 4 as 4).
+    void add_loadout_rack(const Vec3& position, LoadoutId loadout);
 
     // Island scatter and resource nodes (island_scatter_nodes.cpp). The
     // scatter's trees, boulders and props, cached per (seed, biome, detail);
