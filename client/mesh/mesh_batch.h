@@ -38,7 +38,11 @@ struct ArenaBox;
 struct DestructibleBuildingNet;
 class FxBatch;
 struct ProcgenDesc;
+struct ProcgenLayout;
 struct ResourceNodeNet;
+struct LivingFloraSim;
+struct PersonalIslandNet;
+struct FriendlyVaultChestDef;
 struct CaveMesh;
 namespace procgen {
 struct LandmarkMeshAsset;
@@ -244,6 +248,19 @@ public:
     // The isosurface cave mesh supplies cave rock, so cave throats leave
     // their own rock walls out.
     bool cave_surface_active = false;
+    // What the island scatter reads of the snapshot, bound by the frame (none
+    // when absent, never owned): the living flora, the felled trees (obstacle
+    // index and felling tick), the regrowth override (negative: none), the
+    // server tick and the flora clock (tick / 60 + 100000).
+    const LivingFloraSim* living_flora = nullptr;
+    const std::vector<FelledGroveNet>* felled_groves = nullptr;
+    float regrowth_override = -1.0f;
+    uint32_t snapshot_tick = 0;
+    uint32_t flora_clock = 0;
+    // Above 0: skulls may use the sculpted bones of the skeleton library.
+    int32_t sculpted_bones = 0;
+    // The homestead's island record, bound by the frame (none when absent).
+    const PersonalIslandNet* personal_island = nullptr;
 
     // The start of a frame (or of a fresh model): empties the four lists and
     // the open range, turns the object frame off, and returns the filter,
@@ -453,6 +470,21 @@ public:
     template <typename HeightFn>
     void add_coastal_water_grid(float level, float half_extent, int cells, HeightFn&& height_fn, const Vec3& colour);
 
+    // Springs, rivers and boil domes (spring_river_water.cpp). A biome
+    // island's spring pool with its shore props, welling dome and the river
+    // to the cliff, moved by `offset`; nothing for the home fjord. Seed bit 2
+    // bends the river the other way; tier 3 is the detailed form.
+    void emit_biome_spring_and_river_water(uint64_t seed, IslandBiome biome, const Vec3& offset);
+    // A low dome of welling water (`calm`) or white foam, `rings` by
+    // `segments`; nothing when either is 0 or less.
+    void emit_water_boil_dome(const Vec3& centre, float radius_x, float radius_z, float height, bool calm,
+                              int segments, int rings);
+    // One dome triangle: per vertex a position, normal, colour and the three
+    // shader floats, stored as they are in the local position.
+    void push_water_boil_tri(const Vec3& p0, const Vec3& n0, const Vec3& c0, const Vec3& f0, const Vec3& p1,
+                             const Vec3& n1, const Vec3& c1, const Vec3& f1, const Vec3& p2, const Vec3& n2,
+                             const Vec3& c2, const Vec3& f2);
+
     // Spatial chunks, cave vertices and landmark assets (spatial_chunks.cpp).
     // One square chunk of a large mesh with its bounding sphere.
     struct SpatialMeshChunk {
@@ -521,6 +553,36 @@ public:
     // a dynamic scope is open).
     void add_flame_cluster(const Vec3& base, float size, float time, int seed);
 
+    // Bone and crystal props (ossuary_props.cpp). A skull with its jaw:
+    // sculpted bones while the library is loaded, sculpted bones are on
+    // and the budget has room, else the procedural skull in its own object
+    // frame.
+    void add_pedestal_skull(const Transform& frame, const Vec3& tint, bool glowing_eyes, const Vec3& eye_colour,
+                            bool with_jaw);
+    // Three cobbles, five bones and a skull, turned by the variant.
+    void add_bone_pile(const Vec3& position, int variant);
+    // A rock ring round a dark core with seven crystals and a glowing heart
+    // (`glow` scales the heart), the stones' variants from the seed.
+    void add_ossuary_geode_node(const Transform& frame, const Vec3& crystal_colour, float glow, uint32_t seed);
+    // A friendly vault chest (vault_chest.cpp), in `parent`'s frame when one
+    // is given; its lid opens while a warrior of `combatants` bursts from it
+    // within reach, and its lock glows green where it binds the hearth.
+    void add_friendly_vault_chest(const FriendlyVaultChestDef& def, float time, const Transform* parent);
+    // Two pet familiars on perch stones (crypt_familiars_racks.cpp) in the
+    // hub, the open ocean and the crypts; the pets are dynamic.
+    void add_starter_familiars_for_arena(ArenaId arena, float time);
+    // A weapon rack showing one starting loadout (above 4 as 4).
+    void add_loadout_rack(const Vec3& position, LoadoutId loadout);
+
+    // Island scatter and resource nodes (island_scatter_nodes.cpp). The
+    // scatter's trees, boulders and props, cached per (seed, biome, detail);
+    // trees regrow from their felling in a dynamic scope, or come from the
+    // living flora when it owns the island.
+    void scatter_island_instances(IslandBiome biome, uint64_t seed);
+    // One harvestable node in a dynamic scope, never in the static caches:
+    // its set piece by kind, or three rubble stones once spent.
+    void add_resource_node(const ResourceNodeNet& node, float time);
+
     // The biome island's ground and coast (biome_island_mesh.cpp).
     void add_biome_island(const ProcgenDesc& desc, const std::vector<ResourceNodeNet>& nodes, float time);
 
@@ -537,6 +599,14 @@ public:
     uint8_t colosseum_wave_mode = 0;    // used modulo 3
     uint8_t tourney_station_flag = 0;
     std::array<float, 2> quintain_yaw{};  // radians
+
+    // A generated interior level (procgen_dungeon_mesh.cpp): its volumes,
+    // the fortress sea, braziers, vault furniture, the exit portal (lit when
+    // `portal_unsealed`) and the arena's fixed furniture. `gates_open` hides
+    // grates and gate bars; `time` is the animation clock, seconds (0 in the
+    // building rebuild). It raises no scope itself.
+    void add_procgen_dungeon(const ProcgenLayout& layout, ArenaId arena, float time, bool portal_unsealed,
+                             bool gates_open);
 
     // The libraries in use: the pointed-to one, else the embedded copy.
     const SkeletonAssetLibrary& skeletons() const { return skeleton_library ? *skeleton_library : own_skeleton_library; }

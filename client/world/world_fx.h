@@ -135,6 +135,8 @@ enum class DrawnSpanKind : uint8_t {
     KitMesh = 5,
     ArmorSculpt = 6,
     Building = 7,
+    Dungeon = 8,
+    Water = 9,
 };
 struct DrawnSpan {
     DrawnSpanKind kind = DrawnSpanKind::Warrior;

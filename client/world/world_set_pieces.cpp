@@ -74,6 +74,24 @@ void add_island_ground_for_pass(MeshBatch& b, float time_s) {
     desc.seed = b.island_seed;
     b.filter_mode = static_cast<uint8_t>(filter_for_cache_pass(b.cache_pass_mode));
     b.add_biome_island(desc, kNoNodes, time_s);
+    b.emit_biome_spring_and_river_water(b.island_seed, b.island_biome, {});
+    b.filter_mode = static_cast<uint8_t>(MeshFilterMode::All);
+}
+
+// The generated level under the pass's filter: the building rebuild keeps
+// only building pieces, the frame the rest (the builder raises no scope).
+void add_dungeon_for_pass(MeshBatch& b, const SetPieceInputs& in) {
+    b.filter_mode = static_cast<uint8_t>(filter_for_cache_pass(b.cache_pass_mode));
+    const bool island = in.drawn != nullptr && in.drawn->has_personal_island != 0;
+    b.personal_island = island ? &in.drawn->personal_island : nullptr;
+    b.add_procgen_dungeon(*in.layout, in.arena, in.time_s, in.portal_unsealed, in.gates_open);
+    b.personal_island = nullptr;
+    b.filter_mode = static_cast<uint8_t>(MeshFilterMode::All);
+}
+
+void add_resource_nodes_for_pass(MeshBatch& b, const std::vector<ResourceNodeNet>& nodes, float time_s) {
+    b.filter_mode = static_cast<uint8_t>(filter_for_cache_pass(b.cache_pass_mode));
+    for (const ResourceNodeNet& n : nodes) b.add_resource_node(n, time_s);
     b.filter_mode = static_cast<uint8_t>(MeshFilterMode::All);
 }
 
@@ -118,9 +136,12 @@ void add_frame_world_mesh(MeshBatch& b, InterimWorldCache& cache, const SetPiece
         return;
     }
     if (in.in_generated_level && in.layout != nullptr) {
-        interim_add_procgen_dungeon(b, *in.layout, in.gates_open);
+        add_dungeon_for_pass(b, in);
     } else {
-        if (in.arena == ArenaId::BiomeIsland) add_island_ground_for_pass(b, in.time_s);
+        if (in.arena == ArenaId::BiomeIsland) {
+            add_island_ground_for_pass(b, in.time_s);
+            if (in.drawn != nullptr) add_resource_nodes_for_pass(b, in.drawn->resource_nodes, in.time_s);
+        }
         interim_add_arena_courtyard(b, in.arena);
     }
     const CachePassMode keep = b.cache_pass_mode;

@@ -60,6 +60,7 @@ struct SetPieceInputs {
     const ProcgenLayout* layout = nullptr;
     bool in_generated_level = false;
     bool gates_open = false;
+    bool portal_unsealed = false;  // the last loot notice announced the dungeon cleared
     const std::vector<ShipState>* ships = nullptr;
     const WorldSnapshotMsg* drawn = nullptr;
     OceanWindState wind;
@@ -75,9 +76,14 @@ struct SetPieceInputs {
 // building rebuild building bodies, the frame with both caches in use only
 // dynamic pieces and with the building cache alone everything else.
 MeshFilterMode filter_for_cache_pass(CachePassMode mode);
-// The biome island's ground, coast and lava strip (add_biome_island) for the
-// batch's island and pass; the filter returns to 0 afterwards.
+// The biome island's ground, coast and lava strip (add_biome_island) and its
+// spring and river for the batch's island and pass; the filter returns to 0
+// afterwards.
 void add_island_ground_for_pass(MeshBatch& batch, float time_s);
+// A generated level (add_procgen_dungeon) and a biome island's resource
+// nodes under the pass's filter; the filter returns to 0 afterwards.
+void add_dungeon_for_pass(MeshBatch& batch, const SetPieceInputs& in);
+void add_resource_nodes_for_pass(MeshBatch& batch, const std::vector<ResourceNodeNet>& nodes, float time_s);
 
 // The snapshot's ships and flotsam, each in a shadow range of its own.
 void add_sea_traffic(MeshBatch& batch, const std::vector<ShipState>& ships, const std::vector<FlotsamCrateNet>& crates,

@@ -41,6 +41,7 @@ struct ChamberNode {
     uint8_t side_room = 0;
     uint8_t over_water = 0;
     uint8_t has_skylight = 0;  // crypt and karst: square skylight; other layouts: no ceiling
+    uint8_t overgrown = 0;     // roots hang from the ceiling; no stalactites
     std::string name;
 };
 
@@ -80,6 +81,13 @@ struct ProcgenVolume {
     float ramp_high_y = 0.0f;   // height at its far end
     Vec3 ramp_dir{};            // horizontal unit direction start -> far end
     float ramp_length = 1.0f;   // horizontal length; 1 for anything that is not a ramp
+    // Render marks (bit 0 each): a ramp left without treads in a karst
+    // cavern, cave rock the isosurface cave replaces, a wall kept standing
+    // beside that cave, and edge stones along the top's long sides.
+    uint8_t bare_in_karst = 0;
+    uint8_t cave_shell = 0;
+    uint8_t keep_with_cave = 0;
+    uint8_t coping = 0;
 
     bool operator==(const ProcgenVolume&) const = default;
 };

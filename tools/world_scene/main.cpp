@@ -25,8 +25,10 @@
 #include "client/world/hub_test_scene.h"
 #include "shared/base/float_math.h"
 #include "shared/character/weapons.h"
+#include "shared/collision/procgen_layout.h"
 #include "shared/protocol/pet_perch_slot.h"
 #include "shared/world/building_spec.h"
+#include "shared/world/terrain_noise.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,6 +54,8 @@ struct Variant {
     bool library_meshes = false;  // a world kit and an armour sculpt before the camera
     int showcase = 0;  // a row of armed warriors (1-6) or loose props (7) before the camera
     bool buildings = false;  // three buildings before the camera
+    bool dungeon = false;    // a generated crypt chamber below the camera
+    bool river = false;      // an Earth island's spring and river below the camera
 };
 constexpr uint32_t kNoGrass = layers::kLayerGrass;
 constexpr Variant kVariants[] = {
@@ -87,6 +91,12 @@ constexpr Variant kVariants[] = {
     // their triangles, and without them.
     {"buildings", 0, false, 0.0f, false, true, false, 0, true},
     {"nobuildings", 0, false, 0.0f, false},
+    // A crypt chamber of a generated level (floor, walls, grate, column,
+    // ramp, vaults and the exit portal) with its triangles; "nobuildings"
+    // is the frame without it.
+    {"dungeon", 0, false, 0.0f, false, true, false, 0, false, true},
+    // An Earth island's spring pool and river, moved below the camera.
+    {"river", 0, false, 0.0f, false, true, false, 0, false, false, true},
 };
 constexpr int kVariantCount = static_cast<int>(sizeof kVariants / sizeof kVariants[0]);
 constexpr int kDefaultVariants = 8;  // the first eight
@@ -314,6 +324,53 @@ void add_showcase(tw::MeshBatch& b, int which, std::vector<tw::DrawnSpan>& spans
     }
 }
 
+// A crypt chamber 10 m ahead of the eye and 7 m below it: a floor, a back
+// wall with coping, a side wall, an iron grate, a column, a ramp with
+// treads, a chest and a sarcophagus vault and the unsealed exit portal.
+tw::ProcgenLayout showcase_chamber() {
+    const Run& run = g_run;
+    const tw::Vec3 ahead = tw::normalize_or_zero(tw::Vec3{run.look.x - run.eye.x, 0.0f, run.look.z - run.eye.z});
+    const tw::Vec3 side = tw::normalize_or_zero(tw::cross(ahead, tw::Vec3{0.0f, 1.0f, 0.0f}));
+    const tw::Vec3 c = run.eye + ahead * 10.0f - tw::Vec3{0.0f, 7.0f, 0.0f};
+    const tw::Quat turn = tw::Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, tw::atan2_f(ahead.x, ahead.z));
+    tw::ProcgenLayout l;
+    l.desc.kind = 1;
+    const auto volume = [&](const tw::Vec3& at, const tw::Vec3& half, const tw::Vec3& colour) -> tw::ProcgenVolume& {
+        tw::ProcgenVolume v;
+        v.center = at;
+        v.half_extents = half;
+        v.color = colour;
+        v.rotation = turn;
+        l.volumes.push_back(v);
+        return l.volumes.back();
+    };
+    // Pale walls against the night sea, a dark floor against the lit hill.
+    const tw::Vec3 stone{0.70f, 0.66f, 0.72f};
+    volume(c - tw::Vec3{0.0f, 0.2f, 0.0f}, {5.0f, 0.2f, 5.0f}, {0.06f, 0.05f, 0.05f}).walkable = 1;
+    tw::ProcgenVolume& back = volume(c + ahead * 5.0f + tw::Vec3{0.0f, 1.5f, 0.0f}, {5.0f, 1.5f, 0.3f}, stone);
+    back.is_wall = 1;
+    back.coping = 1;
+    volume(c - side * 5.0f + tw::Vec3{0.0f, 1.5f, 0.0f}, {0.3f, 1.5f, 5.0f}, stone).is_wall = 1;
+    tw::ProcgenVolume& grate = volume(c + side * 4.0f + ahead * 1.0f + tw::Vec3{0.0f, 1.2f, 0.0f}, {0.1f, 1.2f, 1.2f}, stone);
+    grate.skip_when_open = 1;
+    volume(c - side * 3.5f + ahead * 3.5f + tw::Vec3{0.0f, 1.5f, 0.0f}, {0.4f, 1.5f, 0.4f}, stone).obstacle_kind =
+        tw::ArenaObstacleKind::Column;
+    tw::ProcgenVolume& ramp = volume(c + side * 2.5f - ahead * 2.0f + tw::Vec3{0.0f, 0.4f, 0.0f}, {0.9f, 0.1f, 2.0f}, stone);
+    ramp.is_ramp = 1;
+    ramp.ramp_low_y = c.y, ramp.ramp_high_y = c.y + 0.8f;
+    ramp.ramp_dir = ahead;
+    ramp.ramp_length = 4.0f;
+    for (uint8_t kind : {7, 6}) {
+        tw::ChamberNode vault;
+        vault.id = kind;
+        vault.kind = kind;
+        vault.center = c - side * (kind == 7 ? 1.5f : -0.5f) - ahead * 1.5f;
+        l.chambers.push_back(vault);
+    }
+    l.exit_portal_pos = c + ahead * 3.8f;
+    return l;
+}
+
 void draw(const Variant& v, double t) {
     Run& r = g_run;
     r.scene.records = v.records;
@@ -395,6 +452,31 @@ void draw(const Variant& v, double t) {
                                                       0, 0.0f);
             library_spans.push_back(
                 {tw::DrawnSpanKind::Building, static_cast<uint32_t>(first), static_cast<uint32_t>(b.vertices.size() - first)});
+            b.flush_shadow_range(false, false);
+        };
+    }
+    if (v.dungeon) {
+        in.add_after_warriors = [](tw::MeshBatch& b) {
+            const size_t first = b.vertices.size();
+            static const tw::ProcgenLayout chamber = showcase_chamber();
+            b.add_procgen_dungeon(chamber, tw::ArenaId::DungeonEarth, 0.0f, true, false);
+            library_spans.push_back(
+                {tw::DrawnSpanKind::Dungeon, static_cast<uint32_t>(first), static_cast<uint32_t>(b.vertices.size() - first)});
+            b.flush_shadow_range(false, false);
+        };
+    }
+    if (v.river) {
+        in.add_after_warriors = [](tw::MeshBatch& b) {
+            const Run& run = g_run;
+            const size_t first = b.vertices.size();
+            // The pool's centre 16 m ahead and 3 m below the eye; the river
+            // runs off across the view from it.
+            const float radius = tw::island_biome_config(tw::IslandBiome::Earth).radius;
+            const tw::Vec3 pool = run.eye + tw::Vec3{8.0f, -3.0f, -16.0f};
+            const tw::Vec3 offset = pool - tw::Vec3{17.5f - 0.6f * radius, 20.0f, 26.0f};
+            b.emit_biome_spring_and_river_water(1, tw::IslandBiome::Earth, offset);
+            library_spans.push_back(
+                {tw::DrawnSpanKind::Water, static_cast<uint32_t>(first), static_cast<uint32_t>(b.vertices.size() - first)});
             b.flush_shadow_range(false, false);
         };
     }

@@ -36,10 +36,8 @@ constexpr float kInterimTerrainHalf_m = 200.0f;
 constexpr int kInterimTerrainChunkCells = 5;  // cells per side of one culled range
 
 struct OceanWindState;
-struct ProcgenLayout;
 namespace procgen {
 struct GreatWhaleInstance;
-struct LandmarkMeshAsset;
 }  // namespace procgen
 
 // The material value of every interim box, beam and triangle: the plain
@@ -77,10 +75,6 @@ void interim_add_boxes(MeshBatch& b, const std::vector<ArenaBox>& boxes);
 // The open sea's island ground around the player (cached per 8 m step of
 // the centre): the cells that reach above the sea.
 void interim_add_ocean_islands(MeshBatch& b, InterimWorldCache& cache, const Vec3& player, uint64_t seed);
-// A generated level: its volumes as boxes (gate bars left out while the
-// gates stand open); the whale belly's own triangles.
-void interim_add_procgen_dungeon(MeshBatch& b, const ProcgenLayout& layout, bool gates_open);
-void interim_add_landmark_mesh(MeshBatch& b, const procgen::LandmarkMeshAsset& asset);
 void interim_add_trap(MeshBatch& b, const TrapNet& trap, float time);
 void interim_add_great_whale(MeshBatch& b, const procgen::GreatWhaleInstance& whale);
 void interim_add_pet_roamer(MeshBatch& b, const GroundPetRoamerNet& pet, const Vec3& world_position, float heading);

@@ -11,7 +11,6 @@
 #include "shared/character/pose_state_fields.h"
 #include "shared/collision/landmark.h"
 #include "shared/collision/procgen_layout.h"
-#include "shared/collision/whale_belly_mesh.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/ship_fields.h"
 #include "shared/scene/arena_floor.h"
@@ -101,24 +100,6 @@ void interim_add_ocean_islands(MeshBatch& b, InterimWorldCache& cache, const Vec
         if ((j + 1) % 8 == 0) interim_close_range(b, 0, 1);
     }
     interim_close_range(b, 0, 1);
-}
-
-void interim_add_landmark_mesh(MeshBatch& b, const procgen::LandmarkMeshAsset& asset) {
-    int in_range = 0;
-    for (const procgen::LandmarkTri& t : asset.tris) {
-        if (!t.visible) continue;
-        b.push_tri(t.p0, t.p1, t.p2, t.normal, t.color, t.material > 0.0f ? t.material : kInterimFlatMaterial);
-        if (++in_range == 256) {
-            interim_close_range(b, 0, 0);
-            in_range = 0;
-        }
-    }
-    interim_close_range(b, 0, 0);
-}
-
-void interim_add_procgen_dungeon(MeshBatch& b, const ProcgenLayout& layout, bool gates_open) {
-    interim_add_boxes(b, layout.static_boxes(gates_open));
-    if (layout.desc.kind == kLayoutWhaleBelly) interim_add_landmark_mesh(b, whale_belly_tri_mesh());
 }
 
 void interim_add_trap(MeshBatch& b, const TrapNet& trap, float time) {

@@ -247,30 +247,46 @@ TEST(WorldScene, RecordsAndLibraryMeshesAreTheSilhouettesOfTheirOwnTriangles) {
 }
 
 // Buildings drawn from their specs (a port-town tavern, a frame rising on
-// its foundation, a battered burning house) change exactly the pixels their
-// own triangles cover.
-TEST(WorldScene, BuildingsAreTheSilhouettesOfTheirOwnTriangles) {
+// its foundation, a battered burning house), a crypt chamber of a generated
+// level seen from above, and an island's spring and river change exactly
+// the pixels their own triangles cover.
+TEST(WorldScene, BuildingsAndACryptChamberAreTheSilhouettesOfTheirOwnTriangles) {
     const SceneRun s = run_scene("buildings", {"--tier", "0", "--extras", "0", "--warriors", "1", "--bakes", "0",
                                                "--size", "320x180", "--at", "-41.6,-20", "--eye", "-41.1,60.0,-21.5",
-                                               "--look", "-41.1,59.0,-40.0", "--variants", "buildings,nobuildings"});
+                                               "--look", "-41.1,59.0,-40.0", "--variants",
+                                               "buildings,nobuildings,dungeon,river"});
     ASSERT_TRUE(s.why.empty()) << s.why;
-    ASSERT_EQ(s.shots.size(), 2u) << s.run.log;
-    constexpr uint32_t kBuilding = 7, kNone = 0;
+    ASSERT_EQ(s.shots.size(), 4u) << s.run.log;
+    constexpr uint32_t kBuilding = 7, kDungeon = 8, kWater = 9, kNone = 0;
     constexpr int kDelta = 24;
-    test::CaptureMeshes m;
-    std::string why;
-    ASSERT_TRUE(test::read_capture_meshes(std::string(TW_WORLD_SCENE_SHOTS_DIR) + "/buildings_buildings_mesh.bin", m, why))
-        << why;
-    ASSERT_GT(m.xyz[kBuilding].size(), 0u);
-    const test::SilhouetteMatch r = test::match_silhouette(s.shots.at("buildings"), s.shots.at("nobuildings"), m,
-                                                           m.xyz[kBuilding], m.xyz[kNone], kDelta);
-    std::printf("[buildings] silhouette=%d core=%d/%d lit=%d/%d box=%d fill=%d frame=%d/%d\n", r.silhouette,
-                r.core_drawn, r.core, r.lit_inside, r.lit_in_box, r.box_area, r.changed_in_box, r.changed_near_any,
-                r.changed_in_frame);
-    ASSERT_GE(r.silhouette, 2000);
-    EXPECT_GE(r.inside_drawn(), 0.9);
-    EXPECT_GE(r.drawn_inside(), 0.9);
-    EXPECT_GE(r.drawn_near_any(), 0.9) << "a building drawn that the captured triangles do not hold";
+    const struct {
+        const char* variant;
+        uint32_t kind;
+        int min_pixels;
+        double min_inside_drawn;
+    } cases[] = {{"buildings", kBuilding, 2000, 0.9},
+                 {"dungeon", kDungeon, 4000, 0.9},
+                 // The water blends with what lies under it, so over the dark
+                 // sea much of it stays within the threshold; what it changes
+                 // must still lie on its own triangles.
+                 {"river", kWater, 2000, 0.3}};
+    for (const auto& c : cases) {
+        test::CaptureMeshes m;
+        std::string why;
+        ASSERT_TRUE(test::read_capture_meshes(
+            std::string(TW_WORLD_SCENE_SHOTS_DIR) + "/buildings_" + c.variant + "_mesh.bin", m, why))
+            << why;
+        ASSERT_GT(m.xyz[c.kind].size(), 0u) << c.variant;
+        const test::SilhouetteMatch r = test::match_silhouette(s.shots.at(c.variant), s.shots.at("nobuildings"), m,
+                                                               m.xyz[c.kind], m.xyz[kNone], kDelta);
+        std::printf("[%s] silhouette=%d core=%d/%d lit=%d/%d box=%d fill=%d frame=%d/%d\n", c.variant, r.silhouette,
+                    r.core_drawn, r.core, r.lit_inside, r.lit_in_box, r.box_area, r.changed_in_box, r.changed_near_any,
+                    r.changed_in_frame);
+        ASSERT_GE(r.silhouette, c.min_pixels) << c.variant;
+        EXPECT_GE(r.inside_drawn(), c.min_inside_drawn) << c.variant;
+        EXPECT_GE(r.drawn_inside(), 0.9) << c.variant;
+        EXPECT_GE(r.drawn_near_any(), 0.9) << c.variant << ": drawn where the captured triangles do not reach";
+    }
 }
 
 TEST(WorldScene, ABiomeIslandsGroundShowsSandOnTheShoreAndGrassAboveIt) {

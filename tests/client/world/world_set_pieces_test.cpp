@@ -3,6 +3,8 @@
 // the impact dust pulse, bow spray and the sea giants.
 #include "client/world/world_fx.h"
 #include "client/world/world_set_pieces.h"
+
+#include "client/mesh/procgen_dungeon_mesh.h"
 #include "shared/collision/crypt_dungeon.h"
 #include "shared/collision/procgen_layout.h"
 #include "shared/scene/arena_stations.h"
@@ -112,7 +114,7 @@ TEST(WorldSetPieces, OwnShipOnlyAtItsHelm) {
     EXPECT_EQ(own_helm_ship(ships, nullptr), 0u);
 }
 
-TEST(WorldSetPieces, GeneratedLevelDrawsItsVolumesAndOpenGatesLoseTheirBars) {
+TEST(WorldSetPieces, GeneratedLevelDrawsItsDungeonMeshAndOpenGatesLoseTheirGrates) {
     ProcgenDesc d;
     d.kind = 1;
     d.seed = 0x1234;
@@ -122,13 +124,51 @@ TEST(WorldSetPieces, GeneratedLevelDrawsItsVolumesAndOpenGatesLoseTheirBars) {
     in.arena = ArenaId::DungeonEarth;
     in.layout = &layout;
     in.in_generated_level = true;
-    MeshBatch closed, open;
+    in.time_s = 2.0f;
+    MeshBatch closed, open, direct;
     add_frame_world_mesh(closed, cache, in);
     in.gates_open = true;
     add_frame_world_mesh(open, cache, in);
-    EXPECT_EQ(closed.vertices.size(), 36u * layout.static_boxes(false).size());
-    EXPECT_EQ(open.vertices.size(), 36u * layout.static_boxes(true).size());
-    EXPECT_GT(closed.vertices.size(), 0u);
+    direct.add_procgen_dungeon(layout, ArenaId::DungeonEarth, 2.0f, false, false);
+    EXPECT_EQ(closed.vertices.size(), direct.vertices.size());
+    size_t grates = 0;
+    for (const ProcgenVolume& v : layout.volumes) grates += v.skip_when_open != 0 && v.is_prop == 0 ? 1 : 0;
+    ASSERT_GT(grates, 0u);
+    EXPECT_EQ(closed.vertices.size() - open.vertices.size(), grates * (kGrateBars + 1) * 36u);
+}
+
+// The building rebuild keeps only building pieces of a crypt (it has none),
+// the cached frame the rest; resource nodes stay out of the static scene.
+TEST(WorldSetPieces, PassFiltersOfTheDungeonAndTheResourceNodes) {
+    ProcgenDesc d;
+    d.kind = 1;
+    d.seed = 0x1234;
+    const ProcgenLayout layout = generate_procgen_layout(d);
+    SetPieceInputs in;
+    in.arena = ArenaId::DungeonEarth;
+    in.layout = &layout;
+    const auto dungeon = [&](CachePassMode mode) {
+        MeshBatch b;
+        b.cache_pass_mode = mode;
+        add_dungeon_for_pass(b, in);
+        EXPECT_EQ(b.filter_mode, 0);
+        return b.vertices.size();
+    };
+    EXPECT_EQ(dungeon(CachePassMode::BuildBuildings), 0u);
+    EXPECT_EQ(dungeon(CachePassMode::BuildingsCached), dungeon(CachePassMode::EmitAll));
+    EXPECT_GT(dungeon(CachePassMode::EmitAll), 0u);
+    std::vector<ResourceNodeNet> nodes(2);
+    nodes[1].remaining = 30.0f;
+    const auto drawn = [&](CachePassMode mode) {
+        MeshBatch b;
+        b.cache_pass_mode = mode;
+        add_resource_nodes_for_pass(b, nodes, 1.0f);
+        return b.vertices.size();
+    };
+    EXPECT_GT(drawn(CachePassMode::EmitAll), 0u);
+    EXPECT_EQ(drawn(CachePassMode::StaticAndBuildingsCached), drawn(CachePassMode::EmitAll));
+    EXPECT_EQ(drawn(CachePassMode::BuildStaticScene), 0u);
+    EXPECT_EQ(drawn(CachePassMode::BuildBuildings), 0u);
 }
 
 TEST(WorldSetPieces, OpenOceanDrawsSeaFloorWavesAndShips) {

@@ -11,7 +11,7 @@ namespace tw::testing {
 
 // One volume against another, every field bit for bit. The size check trips
 // when a field is added without adding it here.
-static_assert(sizeof(ProcgenVolume) == 96, "compare the new ProcgenVolume field in same_volume");
+static_assert(sizeof(ProcgenVolume) == 100, "compare the new ProcgenVolume field in same_volume");
 inline ::testing::AssertionResult same_volume(const ProcgenVolume& a, const ProcgenVolume& b) {
     return FieldBits{}
         .field("center", a.center, b.center)
@@ -34,7 +34,11 @@ inline ::testing::AssertionResult same_volume(const ProcgenVolume& a, const Proc
         .field("ramp_low_y", a.ramp_low_y, b.ramp_low_y)
         .field("ramp_high_y", a.ramp_high_y, b.ramp_high_y)
         .field("ramp_dir", a.ramp_dir, b.ramp_dir)
-        .field("ramp_length", a.ramp_length, b.ramp_length);
+        .field("ramp_length", a.ramp_length, b.ramp_length)
+        .field("bare_in_karst", a.bare_in_karst, b.bare_in_karst)
+        .field("cave_shell", a.cave_shell, b.cave_shell)
+        .field("keep_with_cave", a.keep_with_cave, b.keep_with_cave)
+        .field("coping", a.coping, b.coping);
 }
 
 inline uint64_t layout_digest(const ProcgenLayout& l) {

@@ -1,0 +1,119 @@
+// The fixed furniture of the arenas that carry a generated layout: the
+// homestead's dock, ladder, forge and mine mouth, the whale belly's interior,
+// the raid sanctum's pillars and the guild fortress's gate, banner and
+// treasury. Positions are in the layout's frame, y up; the floor height J is
+// the first chamber's floor.
+#include "client/mesh/procgen_dungeon_mesh.h"
+
+#include "shared/collision/landmark.h"
+#include "shared/collision/procgen_layout.h"
+#include "shared/collision/whale_belly_mesh.h"
+#include "shared/base/float_math.h"
+#include "shared/protocol/snapshot_island.h"
+#include "shared/scene/arena_stations.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tw {
+namespace {
+
+float floor_height(const ProcgenLayout& layout) {
+    return layout.chambers.empty() ? 0.0f : layout.chambers.front().floor_y;
+}
+
+constexpr Vec3 kHomesteadWood{0.34f, 0.22f, 0.13f};
+constexpr Vec3 kTreasureGlow{0.96f, 0.78f, 0.24f};
+
+// The homestead: dock, ladder, forge block and mine mouth frame.
+void add_homestead(MeshBatch& b, float j, float k, float time) {
+    procgen::PlankDockSpec dock;
+    dock.x0 = -2.6f, dock.x1 = 2.6f, dock.z0 = 17.9f, dock.z1 = 25.1f;
+    dock.y_start = dock.y_end = j + 0.03f;
+    dock.plank_pitch = 0.44f;
+    dock.pile_base_y = 1e9f;
+    dock.pile_base_fallback_y = j - 2.6f;
+    dock.deck_thickness = 0.11f;
+    dock.beam_height = 0.26f;
+    dock.water_y = kFortressWaterLevel_m;
+    dock.with_piles = 1, dock.with_bollards = 1;
+    dock.seed = 881;
+    dock.color = kHomesteadWood;
+    procgen::emit_plank_dock(b, dock);
+    b.add_climbable_ladder({2.65f, j - 1.75f, 23.2f}, {2.65f, j + 0.03f, 23.2f}, {1.0f, 0.0f, 0.0f}, 0.5f, false);
+    b.add_box(upright_at({0.0f, -3.55f, -15.5f}), {1.25f, 0.45f, 0.78f}, {0.289f, 0.187f, 0.1105f}, false, 4.95f);
+    b.add_box(upright_at({0.0f, -3.07f, -15.5f}), {1.3f, 0.12f, 0.82f}, kTreasureGlow * k, true, kGlowMaterial);
+    const Vec3 post{0.2652f, 0.1716f, 0.1014f};
+    b.add_box(upright_at({-13.33f, 5.2f, -7.32f}), {0.2f, 1.7f, 0.22f}, post, false, 4.94f);
+    b.add_box(upright_at({-8.67f, 5.2f, -7.32f}), {0.2f, 1.7f, 0.22f}, post, false, 4.94f);
+    b.add_box(upright_at({-11.0f, 7.46f, -7.32f}), {2.59f, 0.2f, 0.26f}, {0.255f, 0.165f, 0.0975f}, false, 4.94f);
+    FriendlyVaultChestDef vault;
+    vault.bind_kind = HearthBindKind::Homestead;
+    vault.bindable = true;
+    vault.position = {3.4f, 0.0f, 8.5f};
+    vault.yaw = -0.5f * kPi;
+    vault.label = "Homestead Vault Chest";
+    b.add_friendly_vault_chest(vault, time, nullptr);
+}
+
+// The homestead's pikes with skulls, levelled pads and slate roads, from
+// the bound island record.
+void add_homestead_records(MeshBatch& b, const PersonalIslandNet& island, float j) {
+    const int pikes = std::min<int>(island.dock_skull_trophies, kDockTrophyPikesMax);
+    for (int i = 0; i < pikes; ++i) {
+        const float x = i % 2 == 0 ? -kDockTrophySideX_m : kDockTrophySideX_m;
+        const float z = kDockTrophyFirstZ_m + kDockTrophyStep_m * static_cast<float>(i / 2);
+        b.add_local_tube(upright_at({x, j + 0.02f, z}), {}, {0.0f, 1.35f, 0.0f}, 0.035f, 0.02f, kDungeonIron, 5, 2.94f,
+                         0.0f, true);
+        b.add_pedestal_skull(upright_at({x, j + 1.44f, z}), {0.84f, 0.78f, 0.66f}, true, {0.96f, 0.22f, 0.18f}, true);
+    }
+    const Vec3 up{0.0f, 1.0f, 0.0f};
+    for (const IslandTerraformPadNet& pad : island.terraform_pads)
+        b.add_box(Transform{pad.center - Vec3{0.0f, 0.14f, 0.0f}, Quat::from_axis_angle(up, pad.yaw)},
+                  {pad.half_size_x, 0.15f, pad.half_size_z}, kDungeonStone * 0.92f, false, kDungeonStoneBand);
+    for (const IslandSlateRoadNet& road : island.slate_roads) {
+        const float dx = road.to.x - road.from.x, dz = road.to.z - road.from.z;
+        const float length = std::sqrt(dx * dx + dz * dz);
+        if (!(length > kSlateRoadMin_m)) continue;
+        b.add_box(Transform{(road.from + road.to) * 0.5f + Vec3{0.0f, 0.03f, 0.0f},
+                            Quat::from_axis_angle(up, atan2_f(dx, dz))},
+                  {0.5f * road.width, 0.04f, 0.5f * length}, kDungeonStone * 0.78f, false, 36.0f);
+    }
+}
+
+// The guild fortress: gate bars (unless open), banner post and treasury.
+void add_fortress(MeshBatch& b, float j, float k, bool gates_open) {
+    if (!gates_open)
+        for (const float x : kFortressGateBarX)
+            b.add_box(upright_at({x, j + 1.55f, kFortressGateZ_m}), {0.065f, 1.55f, 0.08f}, {0.30f, 0.31f, 0.35f}, false,
+                      2.95f);
+    b.add_masonry_stone(procgen::MasonryStoneKind::RoughBlock, upright_at({0.0f, j + 0.3f, -4.0f}), {1.1f, 0.3f, 1.1f},
+                        kDungeonStone, 839, 0.3f, kDungeonStoneBand);
+    b.add_box(upright_at({0.0f, j + 1.85f, -4.0f}), {0.06f, 1.45f, 0.06f}, {0.82f, 0.68f, 0.24f}, false, 2.95f);
+    b.add_box(upright_at({0.0f, j + 2.65f, -3.58f}), {0.04f, 0.55f, 0.42f}, {0.84f, 0.16f, 0.16f}, false, 8.95f);
+    b.add_box(upright_at({0.0f, j + 0.6f, -17.0f}), {1.4f, 0.6f, 0.9f}, {0.26f, 0.20f, 0.14f}, false, 4.95f);
+    b.add_box(upright_at({0.0f, j + 1.05f, -17.0f}), {1.45f, 0.14f, 0.95f}, kTreasureGlow * k, true, kGlowMaterial);
+}
+
+}  // namespace
+
+void add_dungeon_arena_tail(MeshBatch& b, const ProcgenLayout& layout, ArenaId arena, float time, bool gates_open) {
+    const float j = floor_height(layout);
+    const float k = dungeon_portal_pulse(time);
+    switch (arena) {
+        case ArenaId::PersonalIsland:
+            add_homestead(b, j, k, time);
+            if (b.personal_island != nullptr) add_homestead_records(b, *b.personal_island, j);
+            break;
+        case ArenaId::WhaleBelly:
+            b.add_landmark_mesh_asset(whale_belly_tri_mesh(), {});
+            break;
+        case ArenaId::GuildFortress:
+            add_fortress(b, j, k, gates_open);
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace tw
