@@ -107,10 +107,10 @@ SegmentHit project(const Vec3& p, const Vec3& a, const Vec3& b, float r) {
     return {radial, a.y + (b.y - a.y) * t};
 }
 
-float frac(float u) { return u - std::floor(u); }
+float cave_frac(float u) { return u - std::floor(u); }
 
 float lerp3c(float a, float b, float t) { return a + (b - a) * t; }
-Vec3 lerp3(const Vec3& a, const Vec3& b, float t) { return {lerp3c(a.x, b.x, t), lerp3c(a.y, b.y, t), lerp3c(a.z, b.z, t)}; }
+Vec3 cave_lerp3(const Vec3& a, const Vec3& b, float t) { return {lerp3c(a.x, b.x, t), lerp3c(a.y, b.y, t), lerp3c(a.z, b.z, t)}; }
 
 // Step 1: what the shell reads of the layout, filtered.
 ShellInputs gather_inputs(const ProcgenLayout& layout, const procgen::KarstCavernMetadata& meta) {
@@ -268,8 +268,8 @@ float carve_passages(const ShellInputs& in, const Vec3& p, float d) {
     return d;
 }
 
-// Field step 6: the rock relief.
-float relief(const ShellInputs& in, const Vec3& p, float& v_out) {
+// Field step 6: the rock cave_relief.
+float cave_relief(const ShellInputs& in, const Vec3& p, float& v_out) {
     const float f = in.karst ? 0.16f : 0.28f;
     const Vec3 fp = p * f;
     const float v = 0.57f * vnoise3(fp, in.seed) +
@@ -279,7 +279,7 @@ float relief(const ShellInputs& in, const Vec3& p, float& v_out) {
     const float ridge = in.karst && in.metadata_palette == kPaletteHeat
                             ? (std::fabs(sin_f(1.65f * p.x) * cos_f(1.65f * p.z)) - 0.45f) * 2.2f
                             : sin_f(1.15f * p.x + 0.95f * p.z + 3.8f * v);
-    const float u = frac((in.karst ? 0.92f : 1.38f) * p.y + 0.24f * sin_f(0.32f * p.x - 0.27f * p.z) + 0.45f * v);
+    const float u = cave_frac((in.karst ? 0.92f : 1.38f) * p.y + 0.24f * sin_f(0.32f * p.x - 0.27f * p.z) + 0.45f * v);
     const float strata = (in.karst ? 0.52f : 0.36f) * (u - 0.5f - 0.28f * sin_f(kTwoPi * u) / kTwoPi);
     const float vein =
         0.55f * (std::max(std::fabs(sin_f(0.64f * p.x + 0.42f * p.z + 1.4f * v)),
@@ -311,7 +311,7 @@ float ceiling_drip(const ShellInputs& in, const Vec3& p) {
     return drip;
 }
 
-// Field step 9: walkways stay open whatever the relief did.
+// Field step 9: walkways stay open whatever the cave_relief did.
 float clear_walkways(const ShellInputs& in, const Vec3& p, float d) {
     const auto lower = [&d](float q) {
         if (q < 0.0f && q - 0.08f < d) d = q - 0.08f;
@@ -356,7 +356,7 @@ float clear_walkways(const ShellInputs& in, const Vec3& p, float d) {
 float cave_field(const ShellInputs& in, const Vec3& p) {
     float d = carve_passages(in, p, carve_rooms(in, p, kStartDistance));
     float v = 0.0f;
-    const float rel = relief(in, p, v);
+    const float rel = cave_relief(in, p, v);
     d = d + rel + 1.02f * ceiling_drip(in, p);
     return clear_walkways(in, p, d);
 }
@@ -370,14 +370,14 @@ Vec3 cave_colour(const ShellInputs& in, const Vec3& p, const Vec3& n) {
     if (!in.karst) return rgb;
     switch (in.metadata_palette) {
         case kPaletteMoss:
-            return lerp3(rgb, {0.15f, 0.29f, 0.14f}, 0.48f * clampf(1.35f * (n.y - 0.3f), 0.0f, 1.0f));
+            return cave_lerp3(rgb, {0.15f, 0.29f, 0.14f}, 0.48f * clampf(1.35f * (n.y - 0.3f), 0.0f, 1.0f));
         case kPaletteCrystal:
-            return lerp3(rgb, {0.55f, 0.72f, 0.80f},
+            return cave_lerp3(rgb, {0.55f, 0.72f, 0.80f},
                          std::min(2.2f * std::max(vnoise3(p * 0.85f, in.seed ^ 0x77AAull) - 0.62f, 0.0f), 0.45f));
         case kPaletteHeat:
             return rgb + Vec3{0.24f, 0.07f, 0.02f} * clampf((-1.5f - p.y) / 7.5f, 0.0f, 1.0f);
         case kPaletteWaterLine:
-            return lerp3(rgb, {0.16f, 0.26f, 0.30f}, 0.38f * clampf(1.0f - std::fabs(p.y + 4.5f) / 5.0f, 0.0f, 1.0f));
+            return cave_lerp3(rgb, {0.16f, 0.26f, 0.30f}, 0.38f * clampf(1.0f - std::fabs(p.y + 4.5f) / 5.0f, 0.0f, 1.0f));
         default:
             return rgb;
     }

@@ -57,7 +57,7 @@ float smooth01(float v) {
     return t * t * (3.0f - 2.0f * t);
 }
 
-Vec3 lerp3(const Vec3& a, const Vec3& b, float w) { return a + (b - a) * w; }
+Vec3 hub_lerp3(const Vec3& a, const Vec3& b, float w) { return a + (b - a) * w; }
 
 bool in_town_street(float x, float z, float h) {
     if (!(h > kTownStreetMinHeight_m)) return false;
@@ -82,20 +82,20 @@ float plaza_weight(float L) { return L < kPlazaPavingRadius_m ? smooth01((L - kP
 
 // The colour function with the road share already worked out.
 Vec3 ground_colour(float x, float z, float h, const Vec3& n, float road) {
-    if (h < kShoreTop_m) return lerp3(kShoreDeep, kShore, clampf((h + 0.8f) / 1.4f, 0.0f, 1.0f));
+    if (h < kShoreTop_m) return hub_lerp3(kShoreDeep, kShore, clampf((h + 0.8f) / 1.4f, 0.0f, 1.0f));
     if (h < kTarnBedTop_m && is_in_highland_tarn_or_stream(x, z, kTarnBedMargin_m)) return kHubTarnBedColour;
-    Vec3 c = lerp3(kGrass, kSouthGrass, smooth01((z + 20.0f) / -60.0f));
-    if (hypot_f(x - kAltarHillX, z - kAltarHillZ) < kAltarHillRadius_m) c = lerp3(c, kAltarHill, kAltarHillWeight);
-    c = lerp3(c, kHighlandRock, clampf((h - kRockStart_m) / kRockSpan_m, 0.0f, 1.0f));
-    c = lerp3(c, kCliff, smooth01((n.y - 0.84f) / -0.16f));
-    c = lerp3(c, kRoad, road * kRoadWeight);
-    if (in_town_street(x, z, h)) c = lerp3(c, kTownPaving, kTownStreetWeight);
+    Vec3 c = hub_lerp3(kGrass, kSouthGrass, smooth01((z + 20.0f) / -60.0f));
+    if (hypot_f(x - kAltarHillX, z - kAltarHillZ) < kAltarHillRadius_m) c = hub_lerp3(c, kAltarHill, kAltarHillWeight);
+    c = hub_lerp3(c, kHighlandRock, clampf((h - kRockStart_m) / kRockSpan_m, 0.0f, 1.0f));
+    c = hub_lerp3(c, kCliff, smooth01((n.y - 0.84f) / -0.16f));
+    c = hub_lerp3(c, kRoad, road * kRoadWeight);
+    if (in_town_street(x, z, h)) c = hub_lerp3(c, kTownPaving, kTownStreetWeight);
     const float L = plaza_distance(x, z);
-    if (L < kPlazaPavingRadius_m) c = lerp3(c, kTownPaving, plaza_weight(L) * kPlazaPavingWeight);
+    if (L < kPlazaPavingRadius_m) c = hub_lerp3(c, kTownPaving, plaza_weight(L) * kPlazaPavingWeight);
     if (L <= kPlazaRingRadius_m) {
-        c = lerp3(c, kPlazaRing, smooth01((L - kPlazaRingEdge_m) / kPlazaRingFade_m) * kPlazaRingWeight);
+        c = hub_lerp3(c, kPlazaRing, smooth01((L - kPlazaRingEdge_m) / kPlazaRingFade_m) * kPlazaRingWeight);
         const float q = (L - kPlazaBandRadius_m) / kPlazaBandWidth_m;
-        c = lerp3(c, kPlazaBand, exp_f(-(q * q)) * kPlazaBandWeight);
+        c = hub_lerp3(c, kPlazaBand, exp_f(-(q * q)) * kPlazaBandWeight);
     }
     return c;
 }

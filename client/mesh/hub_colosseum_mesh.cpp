@@ -17,7 +17,7 @@ constexpr Vec3 kHubTopStone{0.42f, 0.41f, 0.44f};
 constexpr Vec3 kHubIron{0.18f, 0.18f, 0.2f};
 constexpr Vec3 kHubWood{0.24f, 0.16f, 0.11f};
 constexpr Vec3 kHubOakTrim{0.58f, 0.45f, 0.25f};
-constexpr float kStoneBand = 44.0f;
+constexpr float kHubStoneBand = 44.0f;
 constexpr float kIronMat = 2.95f, kBrassMat = 2.96f, kBellMat = 2.98f, kWoodMat = 4.95f;
 constexpr float kPoleMat = 40.95f, kBannerMat = 308.96f, kDeckMat = 30.94f, kKnobMat = 1.0f;
 
@@ -68,7 +68,7 @@ constexpr float kFlatThird = 0.8f, kFlatMinDepth_m = 0.08f, kWaveMinDepth_m = 0.
 Transform hub_at(const Vec3& p, const Quat& q = Quat{}) { return Transform{p, q}; }
 
 void stone(MeshBatch& b, const Vec3& p, const Vec3& half, uint32_t seed, float moss) {
-    b.add_masonry_stone(procgen::MasonryStoneKind::RoughBlock, hub_at(p), half, kHubTopStone, seed, moss, kStoneBand);
+    b.add_masonry_stone(procgen::MasonryStoneKind::RoughBlock, hub_at(p), half, kHubTopStone, seed, moss, kHubStoneBand);
 }
 
 // A team standard: plinth, pole, cross bar, banner and a skull on top.

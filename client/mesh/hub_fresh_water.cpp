@@ -140,7 +140,7 @@ Section river_section(float u) {
     return section(hub_river_point(u), side, normal, {-kRiverOuter_m, -kRiverInner_m, kRiverInner_m, kRiverOuter_m}, g);
 }
 
-void add_river(MeshBatch& b) {
+void hub_add_river(MeshBatch& b) {
     for (int l = 0; l < kHubRiverSegments; ++l) {
         const float ua = static_cast<float>(l) / static_cast<float>(kHubRiverSegments);
         const float ub = static_cast<float>(l + 1) / static_cast<float>(kHubRiverSegments);
@@ -185,7 +185,7 @@ void add_hub_fresh_water(MeshBatch& b) {
     // The spring's welling dome at the tarn's edge comes with the boil-dome
     // builder of the island water set pieces.
     add_stream(b);
-    add_river(b);
+    hub_add_river(b);
     b.flush_shadow_range(late != 0, sun != 0);
 }
 

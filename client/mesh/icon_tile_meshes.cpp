@@ -17,20 +17,20 @@ constexpr float kBrass = 2.94f;
 constexpr float kPolished = 2.96f;
 constexpr float kMatte = 4.9f;
 constexpr float kRough = 4.7f;
-constexpr float kGlow = kGlowMaterial;
+constexpr float kIconGlow = kGlowMaterial;
 
 constexpr Vec3 kSteelColour{0.36f, 0.39f, 0.45f};
 constexpr Vec3 kBrassColour{0.78f, 0.62f, 0.28f};
 constexpr Vec3 kWoodColour{0.48f, 0.34f, 0.2f};
-constexpr Vec3 kBoneColour{0.88f, 0.83f, 0.71f};
-constexpr Vec3 kShaftColour{0.72f, 0.56f, 0.34f};
+constexpr Vec3 kIconBoneColour{0.88f, 0.83f, 0.71f};
+constexpr Vec3 kIconShaftColour{0.72f, 0.56f, 0.34f};
 constexpr Vec3 kFletchColour{0.92f, 0.9f, 0.84f};
 constexpr Vec3 kCrestRim{0.86f, 0.68f, 0.28f};
 constexpr Vec3 kCrestField{0.58f, 0.14f, 0.18f};
 // A quarter turn about x: a y cylinder becomes a disc facing the viewer.
 constexpr Quat kQuarterX{0.70710677f, 0.0f, 0.0f, 0.70710677f};
 
-Quat about_z(float a) { return Quat::from_axis_angle({0, 0, 1}, a); }
+Quat icon_about_z(float a) { return Quat::from_axis_angle({0, 0, 1}, a); }
 
 // The appending calls the hand-built tiles use, all in the model's frame.
 struct Kit {
@@ -39,7 +39,7 @@ struct Kit {
         b.add_box(Transform{at, r}, half, c, false, m);
     }
     void glow(const Vec3& at, const Vec3& half, const Vec3& c, const Quat& r = Quat{}) {
-        b.add_box(Transform{at, r}, half, c, true, kGlow);
+        b.add_box(Transform{at, r}, half, c, true, kIconGlow);
     }
     void tube(const Vec3& a, const Vec3& e, float r0, float r1, const Vec3& c, int segs, float m) {
         b.add_local_tube(Transform{}, a, e, r0, r1, c, segs, m, 0.0f, true);
@@ -80,7 +80,7 @@ void build_reagent_a(Kit& k, int tile) {
         k.glow({-0.05f, 0.05f, -0.02f}, {0.01f, 0.01f, 0.01f}, {0.34f, 0.96f, 0.72f});
         break;
     case 54: {  // a rolled chart at an angle with a ribbon and a seal
-        const Quat lean = about_z(0.5f);
+        const Quat lean = icon_about_z(0.5f);
         k.cyl({0, 0, 0}, 0.05f, 0.2f, {0.86f, 0.76f, 0.54f}, 10, kMatte, lean);
         k.cyl({0, 0, 0}, 0.054f, 0.018f, {0.72f, 0.12f, 0.12f}, 10, kMatte, lean);
         k.cyl({0.0f, 0.0f, -0.055f}, 0.026f, 0.008f, {0.62f, 0.08f, 0.1f}, 10, kPolished, kQuarterX);
@@ -91,7 +91,7 @@ void build_reagent_a(Kit& k, int tile) {
         k.cyl({0, 0, -0.02f}, 0.05f, 0.02f, kBrassColour, 10, kBrass, kQuarterX);
         for (int i = 0; i < 6; ++i) {
             const float a = 1.0471976f * static_cast<float>(i);
-            const Quat r = about_z(a);
+            const Quat r = icon_about_z(a);
             k.box(r.rotate({0, 0.19f, 0}), {0.02f, 0.035f, 0.018f}, kBrassColour, kBrass, r);
         }
         break;
@@ -103,14 +103,14 @@ void build_reagent_a(Kit& k, int tile) {
     case 58:  // five parallel shafts with fletchings
         for (int i = 0; i < 5; ++i) {
             const float x = -0.06f + 0.03f * static_cast<float>(i);
-            k.tube({x, -0.2f, 0}, {x, 0.2f, 0}, 0.008f, 0.008f, kShaftColour, 6, kMatte);
+            k.tube({x, -0.2f, 0}, {x, 0.2f, 0}, 0.008f, 0.008f, kIconShaftColour, 6, kMatte);
             k.box({x, -0.16f, 0}, {0.012f, 0.035f, 0.002f}, {0.96f, 0.95f, 0.92f}, kMatte);
         }
         break;
     case 59:  // crossed sticks tied by twine
         for (int i = 0; i < 5; ++i) {
             const float a = -0.5f + 0.25f * static_cast<float>(i);
-            const Vec3 d = about_z(a).rotate({0, 0.2f, 0});
+            const Vec3 d = icon_about_z(a).rotate({0, 0.2f, 0});
             k.tube(-d, d, 0.012f, 0.01f, kWoodColour, 6, kRough);
         }
         k.cyl({0, 0, 0}, 0.04f, 0.012f, {0.7f, 0.62f, 0.44f}, 10, kMatte);
@@ -120,7 +120,7 @@ void build_reagent_a(Kit& k, int tile) {
         for (int i = 0; i < 4; ++i) {
             const float side = (i % 2 == 0) ? 1.0f : -1.0f;
             const float y = -0.12f + 0.07f * static_cast<float>(i);
-            k.b.add_local_ellipsoid(Transform{{side * 0.05f, y, 0}, about_z(-side * 0.9f)}, {}, {0.025f, 0.06f, 0.008f},
+            k.b.add_local_ellipsoid(Transform{{side * 0.05f, y, 0}, icon_about_z(-side * 0.9f)}, {}, {0.025f, 0.06f, 0.008f},
                                     {0.3f, 0.62f, 0.24f}, 4, 6, kMatte);
         }
         k.ell({0, 0.18f, 0}, {0.025f, 0.03f, 0.025f}, {0.95f, 0.85f, 0.22f}, kMatte);
@@ -136,7 +136,7 @@ void build_reagent_b(Kit& k, int tile) {
         k.cyl({0, -0.12f, 0}, 0.085f, 0.012f, kBrassColour, 12, kBrass);
         k.cyl({0, 0.12f, 0}, 0.035f, 0.02f, kBrassColour, 10, kBrass);
         k.cyl({0, 0.16f, 0}, 0.028f, 0.025f, {0.62f, 0.46f, 0.3f}, 8, kRough);
-        k.ell({0, 0, -0.1f}, {0.035f, 0.04f, 0.015f}, kBoneColour, kMatte);
+        k.ell({0, 0, -0.1f}, {0.035f, 0.04f, 0.015f}, kIconBoneColour, kMatte);
         k.glow({0, 0.2f, 0}, {0.012f, 0.016f, 0.012f}, {1.0f, 0.56f, 0.16f});
         break;
     case 62:  // two tapering tentacle pieces with suckers
@@ -164,15 +164,15 @@ void build_reagent_b(Kit& k, int tile) {
         k.ell({0.07f, 0.03f, 0.01f}, {0.07f, 0.06f, 0.06f}, {0.96f, 0.9f, 0.74f}, kRough);
         break;
     case 66:  // bone frames around a teal light
-        k.box({0, 0.14f, 0}, {0.09f, 0.02f, 0.09f}, kBoneColour, kMatte);
-        k.box({0, -0.14f, 0}, {0.09f, 0.02f, 0.09f}, kBoneColour, kMatte);
+        k.box({0, 0.14f, 0}, {0.09f, 0.02f, 0.09f}, kIconBoneColour, kMatte);
+        k.box({0, -0.14f, 0}, {0.09f, 0.02f, 0.09f}, kIconBoneColour, kMatte);
         k.glow({0, 0, 0}, {0.06f, 0.12f, 0.06f}, {0.26f, 0.96f, 0.86f});
         break;
     case 67:  // a wooden dish with crumbs
         k.cyl({0, -0.02f, 0}, 0.16f, 0.025f, kWoodColour, 14, kRough);
         for (int i = 0; i < 6; ++i) {
             const Vec3 at{-0.08f + 0.032f * static_cast<float>(i), 0.015f, (i % 2 == 0) ? -0.03f : 0.04f};
-            k.box(at, {0.014f, 0.01f, 0.012f}, {0.7f, 0.6f, 0.42f}, kRough, about_z(0.4f * static_cast<float>(i)));
+            k.box(at, {0.014f, 0.01f, 0.012f}, {0.7f, 0.6f, 0.42f}, kRough, icon_about_z(0.4f * static_cast<float>(i)));
         }
         break;
     default:  // 68: steel tin, brass lid, glowing label
@@ -192,14 +192,14 @@ void build_crystal(Kit& k, int tile) {
                                                                                    : kIconTileFireCrystal - kIconTileAttuneFirst;
     k.b.add_local_ellipsoid(Transform{}, {0, 0.02f, 0}, {0.11f, 0.19f, 0.11f}, kCrystal[i], 4, 6, kPolished);
     k.cyl({0, -0.19f, 0}, 0.13f, 0.02f, kBrassColour, 12, kBrass);
-    k.glow({0, 0.02f, -0.06f}, {0.03f, 0.07f, 0.03f}, kCore[i], about_z(0.35f));
+    k.glow({0, 0.02f, -0.06f}, {0.03f, 0.07f, 0.03f}, kCore[i], icon_about_z(0.35f));
 }
 
 // Tiles 83-92: stances, ammunition, the bucket and the squad banner.
 void build_action(Kit& k, int tile) {
     const auto arrow = [&k] {
-        k.tube({-0.18f, -0.18f, 0}, {0.14f, 0.14f, 0}, 0.014f, 0.013f, kShaftColour, 6, kMatte);
-        k.box({-0.15f, -0.15f, 0}, {0.02f, 0.05f, 0.003f}, kFletchColour, kMatte, about_z(-0.78f));
+        k.tube({-0.18f, -0.18f, 0}, {0.14f, 0.14f, 0}, 0.014f, 0.013f, kIconShaftColour, 6, kMatte);
+        k.box({-0.15f, -0.15f, 0}, {0.02f, 0.05f, 0.003f}, kFletchColour, kMatte, icon_about_z(-0.78f));
     };
     switch (tile) {
     case 83:
@@ -217,7 +217,7 @@ void build_action(Kit& k, int tile) {
     case 87:
         arrow();
         k.ell({0.15f, 0.15f, 0}, {0.035f, 0.035f, 0.035f}, {0.1f, 0.08f, 0.07f}, kRough);
-        k.glow({0.18f, 0.19f, 0}, {0.025f, 0.035f, 0.025f}, {1.0f, 0.52f, 0.14f}, about_z(-0.3f));
+        k.glow({0.18f, 0.19f, 0}, {0.025f, 0.035f, 0.025f}, {1.0f, 0.52f, 0.14f}, icon_about_z(-0.3f));
         break;
     case 88:
         for (int i = 0; i < 3; ++i)
@@ -242,7 +242,7 @@ void build_action(Kit& k, int tile) {
     default:  // 92
         k.tube({-0.12f, -0.22f, 0}, {-0.12f, 0.22f, 0}, 0.012f, 0.012f, kBrassColour, 6, kBrass);
         k.box({0.0f, 0.09f, 0}, {0.11f, 0.12f, 0.006f}, {0.82f, 0.18f, 0.22f}, kMatte);
-        k.box({0.0f, 0.09f, -0.008f}, {0.035f, 0.035f, 0.004f}, {0.96f, 0.78f, 0.26f}, kPolished, about_z(0.785398f));
+        k.box({0.0f, 0.09f, -0.008f}, {0.035f, 0.035f, 0.004f}, {0.96f, 0.78f, 0.26f}, kPolished, icon_about_z(0.785398f));
         break;
     }
 }
@@ -285,21 +285,21 @@ void build_crest(Kit& k, int crest) {
     const Vec3 e{0, 0, -0.045f};
     const size_t emblem_first = k.b.vertices.size();
     const auto emblem_weapon = [&](WeaponKind kind, ElementKind element, float dy, float turn) {
-        k.weapon(Transform{e + Vec3{0, dy, 0}, about_z(turn)}, kind, 0.0f, element, false);
+        k.weapon(Transform{e + Vec3{0, dy, 0}, icon_about_z(turn)}, kind, 0.0f, element, false);
     };
     switch (crest) {
     case 0: emblem_weapon(1, 2, -0.14f, -0.62f); break;
     case 1: emblem_weapon(14, 1, 0.0f, -0.55f); break;
-    case 2: k.glow(e, {0.06f, 0.06f, 0.02f}, {0.72f, 0.42f, 1.0f}, about_z(0.6f)); break;
+    case 2: k.glow(e, {0.06f, 0.06f, 0.02f}, {0.72f, 0.42f, 1.0f}, icon_about_z(0.6f)); break;
     case 3:
-        k.box(e, {0.13f, 0.014f, 0.01f}, look.rim, kPolished, about_z(0.785398f));
-        k.box(e, {0.13f, 0.014f, 0.01f}, look.rim, kPolished, about_z(-0.785398f));
+        k.box(e, {0.13f, 0.014f, 0.01f}, look.rim, kPolished, icon_about_z(0.785398f));
+        k.box(e, {0.13f, 0.014f, 0.01f}, look.rim, kPolished, icon_about_z(-0.785398f));
         k.cyl(e + Vec3{0, 0, -0.012f}, 0.035f, 0.012f, look.rim, 10, kPolished, kQuarterX);
         break;
     case 4: emblem_weapon(18, 2, -0.12f, -0.58f); break;
     case 5: emblem_weapon(2, 0, -0.14f, -0.58f); break;
     case 6: k.b.add_offhand(Transform{e, Quat{}}, 2, 2); break;
-    case 7: k.glow(e, {0.06f, 0.06f, 0.02f}, {0.28f, 0.98f, 0.72f}, about_z(0.6f)); break;
+    case 7: k.glow(e, {0.06f, 0.06f, 0.02f}, {0.28f, 0.98f, 0.72f}, icon_about_z(0.6f)); break;
     case 8: k.b.add_skull(Transform{e, Quat{}}, {0.94f, 0.88f, 0.76f}, true, {1.0f, 0.52f, 0.14f}); break;
     case 9: {
         const procgen::ArmorSculptMesh hood =
@@ -310,7 +310,7 @@ void build_crest(Kit& k, int crest) {
     case 10:
         k.cyl(e, 0.08f, 0.03f, {0.96f, 0.78f, 0.26f}, 14, kPolished);
         for (int i = 0; i < 5; ++i) {
-            const Quat r = about_z(-0.9f + 0.45f * static_cast<float>(i));
+            const Quat r = icon_about_z(-0.9f + 0.45f * static_cast<float>(i));
             k.box(e + r.rotate({0, 0.07f, 0}), {0.012f, 0.05f, 0.012f}, {0.96f, 0.78f, 0.26f}, kPolished, r);
         }
         break;
@@ -329,7 +329,7 @@ void add_centred(MeshBatch& b, const procgen::ArmorSculptMesh& m) {
 void build_gear(Kit& k, int tile) {
     const procgen::ArmorSculptLibrary& lib = procgen::ArmorSculptLibrary::instance();
     if (tile == kIconTileLooseBoneClub) {
-        k.b.add_anatomical_limb(Transform{}, BoneId::UpperLegR, {0.062f, 0.24f, 0.062f}, kBoneColour);
+        k.b.add_anatomical_limb(Transform{}, BoneId::UpperLegR, {0.062f, 0.24f, 0.062f}, kIconBoneColour);
     } else if (tile <= kIconTileLastWeapon) {
         k.weapon(Transform{}, static_cast<WeaponKind>(tile), 0.08f, 2, true);
     } else if (tile == 24 || tile == 25) {

@@ -28,7 +28,7 @@ constexpr float kDrumMaterial = 30.85f;
 constexpr Vec3 kWaterBase{0.016f, 0.044f, 0.056f};
 constexpr Vec3 kFoamColour{0.62f, 0.70f, 0.72f};
 constexpr float kFoamShare = 0.72f;
-constexpr Vec3 kUp{0.0f, 1.0f, 0.0f};
+constexpr Vec3 kOceanUp{0.0f, 1.0f, 0.0f};
 constexpr Vec3 kMarkerBuoyColour{0.16f, 0.88f, 0.56f};
 constexpr Vec3 kHarbourBuoyColour{0.16f, 0.94f, 0.58f};
 constexpr float kMoundMaterial = 14.92f;
@@ -40,7 +40,7 @@ struct Bracket {
     Bracket(MeshBatch& b, bool late) : range(b, late, false) {}
 };
 
-void glow(MeshBatch& b, const Vec3& at, const Quat& q, const Vec3& half, const Vec3& colour) {
+void ocean_glow(MeshBatch& b, const Vec3& at, const Quat& q, const Vec3& half, const Vec3& colour) {
     b.add_box(Transform{at, q}, half, colour, true, kGlowMaterial);
 }
 
@@ -53,7 +53,7 @@ float lattice(uint64_t seed, int32_t ix, int32_t iz) {
 
 float smooth(float t) { return t * t * (3.0f - 2.0f * t); }
 
-float value_noise(uint64_t seed, float x, float z) {
+float ocean_value_noise(uint64_t seed, float x, float z) {
     constexpr float kFrequency = 0.14f;
     const float fx = std::floor(kFrequency * x), fz = std::floor(kFrequency * z);
     const int32_t ix = static_cast<int32_t>(fx), iz = static_cast<int32_t>(fz);
@@ -68,8 +68,8 @@ float value_noise(uint64_t seed, float x, float z) {
 void add_deep_plane_and_drum(MeshBatch& b) {
     const float e = kOceanFarEdge_m, y = kOceanDeepPlaneY_m;
     const Vec3 A{-e, y, -e}, B{-e, y, e}, C{e, y, e}, D{e, y, -e};
-    b.push_tri(A, B, C, kUp, kDeepColour, kDeepMaterial);
-    b.push_tri(A, C, D, kUp, kDeepColour, kDeepMaterial);
+    b.push_tri(A, B, C, kOceanUp, kDeepColour, kDeepMaterial);
+    b.push_tri(A, C, D, kOceanUp, kDeepColour, kDeepMaterial);
     b.add_local_tube(Transform{{0.0f, -1.65f, 0.0f}, Quat{}}, {0.0f, -0.65f, 0.0f}, {0.0f, 0.65f, 0.0f}, 27.5f, 27.5f,
                      kDrumColour, 24, kDrumMaterial, 0.0f, true);
 }
@@ -80,12 +80,12 @@ void add_markers_and_buoys(MeshBatch& b, float time) {
     for (const SeaIsland& isle : isles) {
         const Bracket bracket(b, false);
         const float h0 = sample_island_height(isle.seed, isle.biome, 0.0f, -12.0f);
-        glow(b, isle.pos + Vec3{0.0f, h0 + 14.2f, -12.0f}, yaw_turn(1.2f * time), {1.65f, 3.2f, 1.65f},
+        ocean_glow(b, isle.pos + Vec3{0.0f, h0 + 14.2f, -12.0f}, yaw_turn(1.2f * time), {1.65f, 3.2f, 1.65f},
              {isle.beacon_color[0], isle.beacon_color[1], isle.beacon_color[2]});
         for (int k = 0; k < 6; ++k) {
             float s = 0.0f, c = 1.0f;
             sincos_f(static_cast<float>(k) * kPi / 3.0f, s, c);
-            glow(b, {isle.dock.x + 46.0f * c, 0.35f, isle.dock.z + 46.0f * s}, Quat{}, {0.4f, 0.5f, 0.4f},
+            ocean_glow(b, {isle.dock.x + 46.0f * c, 0.35f, isle.dock.z + 46.0f * s}, Quat{}, {0.4f, 0.5f, 0.4f},
                  kMarkerBuoyColour);
         }
     }
@@ -93,7 +93,7 @@ void add_markers_and_buoys(MeshBatch& b, float time) {
     for (int k = 0; k < 8; ++k) {
         float s = 0.0f, c = 1.0f;
         sincos_f(static_cast<float>(k) * kPi / 4.0f, s, c);
-        glow(b, {96.0f * c, 0.35f, 96.0f * s}, Quat{}, {0.35f, 0.45f, 0.35f}, kHarbourBuoyColour);
+        ocean_glow(b, {96.0f * c, 0.35f, 96.0f * s}, Quat{}, {0.35f, 0.45f, 0.35f}, kHarbourBuoyColour);
     }
 }
 
@@ -104,7 +104,7 @@ void add_isle_and_beacon(MeshBatch& b, const OpenOceanInputs& in) {
         const SeaIsland isle = procedural_sea_island(kDefaultOceanSeed, in.isle_cx, in.isle_cz);
         add_isle_mound(b, isle.pos, std::min(0.24f * isle.radius, 28.0f), isle.seed, {0.24f, 0.22f, 0.26f});
         const float k = 0.78f + 0.22f * sin_f(4.5f * in.time);
-        glow(b, isle.pos + Vec3{0.0f, 18.0f, 0.0f}, Quat{}, {0.85f, 17.0f, 0.85f},
+        ocean_glow(b, isle.pos + Vec3{0.0f, 18.0f, 0.0f}, Quat{}, {0.85f, 17.0f, 0.85f},
              Vec3{isle.beacon_color[0], isle.beacon_color[1], isle.beacon_color[2]} * k);
     }
     if (in.beacon_on) {
@@ -112,7 +112,7 @@ void add_isle_and_beacon(MeshBatch& b, const OpenOceanInputs& in) {
         const Vec3 p = sky_beacon_position(in.beacon_cx, in.beacon_cz);
         add_isle_mound(b, p, 13.5f, sky_beacon_mound_seed(in.beacon_cx, in.beacon_cz), {0.22f, 0.20f, 0.26f});
         const float k = 0.8f + 0.2f * sin_f(5.2f * in.time);
-        glow(b, p + Vec3{0.0f, 38.0f, 0.0f}, yaw_turn(0.8f * in.time), {1.15f, 38.0f, 1.15f},
+        ocean_glow(b, p + Vec3{0.0f, 38.0f, 0.0f}, yaw_turn(0.8f * in.time), {1.15f, 38.0f, 1.15f},
              sky_beacon_colour(in.beacon_kind) * k);
     }
 }
@@ -145,7 +145,7 @@ uint64_t sky_beacon_mound_seed(int32_t cx, int32_t cz) {
 }
 
 float isle_mound_height(float x, float z, float radius, uint64_t seed) {
-    const float n = value_noise(seed, x, z);
+    const float n = ocean_value_noise(seed, x, z);
     const float s = smooth(clamp01((std::sqrt(x * x + z * z) - radius) / (-0.75f * radius)));
     return (n * 3.2f + 2.6f) * s - 2.2f;
 }
@@ -234,7 +234,7 @@ void add_ocean_wave_surface(MeshBatch& b, const Vec3& camera, float time, const 
                            {true, last, zc + kOceanRingReach_m, kOceanFarEdge_m, false},
                            {false, 0, xc - kOceanRingReach_m, -kOceanFarEdge_m, false},
                            {false, last, xc + kOceanRingReach_m, kOceanFarEdge_m, true}};
-    const auto flat = [](const Vec3& p) { return WaveVert{p, kUp, kWaterBase}; };
+    const auto flat = [](const Vec3& p) { return WaveVert{p, kOceanUp, kWaterBase}; };
     for (const Edge& e : edges)
         for (int s = 1; s <= last; ++s) {
             const float f0 = static_cast<float>(s - 1) / static_cast<float>(last) * 2.0f - 1.0f;

@@ -40,7 +40,7 @@ void set_normal(GpuVertex& v, const Vec3& n) {
     v.normal[1] = n.y;
     v.normal[2] = n.z;
 }
-Vec3 mul(const Vec3& a, const Vec3& b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
+Vec3 raster_mul(const Vec3& a, const Vec3& b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
 float pow8(float x) {
     const float x2 = x * x;
     const float x4 = x2 * x2;
@@ -90,7 +90,7 @@ Vec3 lit_colour(const Vec3& c, const StudioMaterial& mat, Vec3 n, float signed_a
     const float spec = mu > 0.5f ? 0.58f * r * (pow8(x) * pow8(x) * pow8(x)) : 0.11f * r * pow8(x);
     const Vec3 hc = kHighlightBase + (c * 1.35f - kHighlightBase) * (0.65f * mu);
     const Vec3 light = kAmbientWeight * r + kKeyWeight * key + kFillWeight * fill + kRimWeight * rim;
-    const Vec3 lit = mul(c, light) + hc * spec;
+    const Vec3 lit = raster_mul(c, light) + hc * spec;
     return {tone(lit.x), tone(lit.y), tone(lit.z)};
 }
 

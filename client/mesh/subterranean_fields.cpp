@@ -70,11 +70,11 @@ constexpr Vec3 kBiomeRock[5] = {{0.29f, 0.28f, 0.31f}, {0.28f, 0.26f, 0.22f}, {0
 constexpr Vec3 kHillMoss{0.202f, 0.3164f, 0.136f};
 constexpr Vec3 kCoveMoss{0.2f, 0.314f, 0.135f};
 
-float frac(float v) { return v - std::floor(v); }
+float field_frac(float v) { return v - std::floor(v); }
 
-float cap(float u, float v) { return u > 0.0f && v > 0.0f ? hypot_f(u, v) : std::max(u, v); }
+float field_cap(float u, float v) { return u > 0.0f && v > 0.0f ? hypot_f(u, v) : std::max(u, v); }
 
-Vec3 mix(const Vec3& a, const Vec3& b, float t) { return a + (b - a) * t; }
+Vec3 field_mix(const Vec3& a, const Vec3& b, float t) { return a + (b - a) * t; }
 
 bool inside_grown(const Rect& r, const Vec3& p, float m) {
     return p.x >= r.min_x - m && p.x <= r.max_x + m && p.z >= r.min_z - m && p.z <= r.max_z + m;
@@ -96,7 +96,7 @@ Vec3 rock_colour(const FieldContext& c, const Vec3& p, float f, uint64_t salt, f
 
 Vec3 add_moss(Vec3 col, const Vec3& p, const Vec3& n, float dryness, float amount, const Vec3& moss) {
     const float m = clampf(procgen::compute_stone_moss_blend(n, p, dryness, amount), 0.0f, 1.0f);
-    if (m > 1e-4f) col = mix(col, moss, 0.82f * m);
+    if (m > 1e-4f) col = field_mix(col, moss, 0.82f * m);
     return col;
 }
 
@@ -159,7 +159,7 @@ float rock_displacement(const procgen::ProcRockNoise3D& noise, const Vec3& p, fl
     const float j = (o1 * o1 + 0.5f * (o2 * o2)) / 1.5f;
     const float m = std::max(std::fabs(sin_f(0.62f * p.x + 0.44f * p.z + 1.15f * j)),
                              std::fabs(cos_f(0.43f * p.x - 0.66f * p.z - 0.95f * j)));
-    const float k = frac(1.05f * p.y + 0.22f * sin_f(0.3f * p.x - 0.26f * p.z) + 0.32f * j);
+    const float k = field_frac(1.05f * p.y + 0.22f * sin_f(0.3f * p.x - 0.26f * p.z) + 0.32f * j);
     return amp * (0.68f * (j - 0.52f) + 0.42f * (m - 0.66f) + 0.34f * (k - 0.5f - 0.28f * sin_f(kTwoPi * k) / kTwoPi));
 }
 
@@ -322,7 +322,7 @@ float cove_passage(const Vec3& p, const Vec3& from, const Vec3& to) {
         r = std::max(std::fabs(p.x - from.x), std::fabs(p.z - from.z)) - 2.95f;
     }
     const float yc = (from.y - 0.5f) + tau * ((to.y - 0.5f) - (from.y - 0.5f));
-    return cap(r, std::fabs(p.y - (yc + 2.4f)) - 2.6f);
+    return field_cap(r, std::fabs(p.y - (yc + 2.4f)) - 2.6f);
 }
 
 // Steps 1-3: the dome, the end shaft and the catwalk corridor.
@@ -332,7 +332,7 @@ float cove_halls(const Vec3& p) {
     const float hn = std::min(clampf((p.y - 5.5f) / 17.0f, 0.0f, 1.35f), 1.12f);
     const float sc = std::sqrt(std::max(1.0f - 0.88f * pow_f(hn, 2.15f), 0.06f));
     const float rx = std::max(31.8f * wob * sc, 2.0f), rz = std::max(27.5f * wob * sc, 2.0f);
-    const float dome = cap(24.0f * (hypot_f(dx / rx, dz / rz) - 1.0f), p.y - 22.5f);
+    const float dome = field_cap(24.0f * (hypot_f(dx / rx, dz / rz) - 1.0f), p.y - 22.5f);
     const float sh = std::max(5.0f * (hypot_f((p.x + 42.2f) / 5.4f, (p.z - 34.0f) / 5.8f) - 1.0f), p.y - 21.0f);
     const float u = smooth_union(dome, sh, 1.4f);
     float elevation = 0.0f;
@@ -387,7 +387,7 @@ float cove_cavern_field(const FieldContext& c, const Vec3& p) {
     const float passages =
         std::min(cove_passage(p, kPiratesCoveCaveMouthPos, kCovePassageQ1), cove_passage(p, kCovePassageQ1, kCovePassageQ2));
     const float tau = clampf(((p.x - kGrottoX) * 3.609955f + (p.z - kGrottoZ) * 8.787392f) / 90.25003f, 0.0f, 1.0f);
-    const float swp = cap(hypot_f(p.x - (kGrottoX + 3.609955f * tau), p.z - (kGrottoZ + 8.787392f * tau)) - 3.85f,
+    const float swp = field_cap(hypot_f(p.x - (kGrottoX + 3.609955f * tau), p.z - (kGrottoZ + 8.787392f * tau)) - 3.85f,
                           std::fabs(p.y - 2.088f) - 4.212f);
     const float qn = cove_noise(c, p);
     const float d = hypot_f(p.x - kGrottoX, p.z - kGrottoZ);
@@ -404,7 +404,7 @@ Vec3 home_hillside_color(const FieldContext& c, const Vec3& p, const Vec3& n) {
     const float amount =
         0.45f * near + 0.62f * (1.0f - smoothstep_clamped((plan_dist(p, kSpiralEntrance.x, kSpiralEntrance.z) - 4.0f) / 12.0f));
     col = add_moss(col, p, n, 0.65f, amount, kHillMoss);
-    if (near > 0.01f && n.y > 0.72f) col = mix(col, {0.15f, 0.2f, 0.13f}, near * smoothstep_clamped((n.y - 0.72f) / 0.18f));
+    if (near > 0.01f && n.y > 0.72f) col = field_mix(col, {0.15f, 0.2f, 0.13f}, near * smoothstep_clamped((n.y - 0.72f) / 0.18f));
     return col;
 }
 
@@ -415,7 +415,7 @@ Vec3 home_cove_color(const FieldContext& c, const Vec3& p, const Vec3& n) {
                          0.82f * (1.0f - smoothstep_clamped((grotto - 4.0f) / 7.5f)) +
                          0.78f * (1.0f - smoothstep_clamped((plan_dist(p, c.cavern.shore_x, c.cavern.centre_z) - 8.0f) / 20.0f));
     col = add_moss(col, p, n, 0.6f, amount, kCoveMoss);
-    if (grotto < 8.5f) col = mix(col, {0.2f, 0.3f, 0.32f}, 0.42f * (1.0f - smoothstep_clamped((grotto - 3.5f) / 5.0f)));
+    if (grotto < 8.5f) col = field_mix(col, {0.2f, 0.3f, 0.32f}, 0.42f * (1.0f - smoothstep_clamped((grotto - 3.5f) / 5.0f)));
     return col;
 }
 

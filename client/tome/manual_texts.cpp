@@ -8,7 +8,7 @@ namespace {
 
 using input::GameActionId;
 
-constexpr const char* kOffhandNames[kOffhandNameCount] = {"Two-Handed / Empty Off-Hand", "Bronze Round Shield",
+constexpr const char* kManualOffhandNames[kOffhandNameCount] = {"Two-Handed / Empty Off-Hand", "Bronze Round Shield",
                                                           "Heraldic Kite Shield", "Elemental Grimoire",
                                                           "Reliquary Soul-Lantern"};
 constexpr const char* kElementLabels[4] = {"Earth (Stone-Shard & Pillar)", "Wind (Gale-Gust Knockback)",
@@ -196,7 +196,7 @@ std::string glyph_or_fallback(const input::Keymap& k, GameActionId a, GameAction
     return k.bracketed_glyph(p.primary.bound() || p.secondary.bound() ? a : fallback);
 }
 
-const char* offhand_display_name(OffhandKind kind) { return kind < kOffhandNameCount ? kOffhandNames[kind] : "None"; }
+const char* offhand_display_name(OffhandKind kind) { return kind < kOffhandNameCount ? kManualOffhandNames[kind] : "None"; }
 
 ShownKit shown_kit(const CombatantState& s) {
     ShownKit k;

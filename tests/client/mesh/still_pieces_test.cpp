@@ -18,9 +18,9 @@
 namespace tw {
 namespace {
 
-// A warrior in armour on every bone with pets on both shoulders, turned and
+// A dressed_warrior in armour on every bone with pets on both shoulders, turned and
 // away from the origin; dressed, also a hat and jewellery.
-CombatantState warrior(uint8_t k, bool dressed) {
+CombatantState dressed_warrior(uint8_t k, bool dressed) {
     CombatantState s;
     s.entity_id = 500 + k;
     s.custom_class = 1;
@@ -117,7 +117,7 @@ long unmatched_triangle(const std::vector<GpuVertex>& want, const std::vector<Gp
 
 std::vector<CombatantState> crowd(int n, bool dressed) {
     std::vector<CombatantState> out;
-    for (int i = 0; i < n; ++i) out.push_back(warrior(static_cast<uint8_t>(i), dressed));
+    for (int i = 0; i < n; ++i) out.push_back(dressed_warrior(static_cast<uint8_t>(i), dressed));
     return out;
 }
 

@@ -15,12 +15,12 @@ namespace {
 
 using hud::test::DrawRecord;
 
-struct TabRun : inv::test::WindowRun {
+struct ManualTabRun : inv::test::WindowRun {
     input::Keymap k;
     CombatantState me;
     int subtab = 0;
     bool rebind = false;
-    TabRun() {
+    ManualTabRun() {
         body = [this] { draw_tome_manual_tab(subtab, me, k, &rebind); };
     }
 };
@@ -28,7 +28,7 @@ struct TabRun : inv::test::WindowRun {
 ImVec2 inside(const hud::test::DrawnText* t) { return ImVec2(t->pos.x + 4, t->pos.y + 4); }
 
 TEST(ManualTab, SubtabClampedAndPillsSwitchPages) {
-    TabRun r;
+    ManualTabRun r;
     for (const auto& [given, want] : {std::pair{-5, 0}, std::pair{9, 3}, std::pair{2, 2}}) {
         r.subtab = given;
         r.frame();
@@ -44,7 +44,7 @@ TEST(ManualTab, SubtabClampedAndPillsSwitchPages) {
 }
 
 TEST(ManualTab, ActiveWeaponRowAndRebindButton) {
-    TabRun r;
+    ManualTabRun r;
     r.me.custom_class = 1;
     r.me.main_weapon = 3;
     r.me.flags |= kDisarmedFlag;
