@@ -14,8 +14,12 @@
 
 #include <cstring>
 
+// The system libraries' own allocations kept to process exit. The OpenXR
+// loader's are reported without a module (it is unloaded by then), so they
+// are named by the frame through which the headset host entered it.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libdbus-1.so\nleak:_dri.so\nleak:libgallium\nleak:libGLX_mesa\nleak:libLLVM\nleak:libglapi\n";
+    return "leak:libdbus-1.so\nleak:_dri.so\nleak:libgallium\nleak:libGLX_mesa\nleak:libLLVM\nleak:libglapi\n"
+           "leak:tw::vr::OpenXrHost::init_instance\n";
 }
 
 // The sanitizer runtime's record of dynamic TLS blocks (taken by intercepting
