@@ -310,7 +310,12 @@ int run_input_ticks(ClientSession& s, HeldControls& held, double frame_dt) {
     s.input_accumulator_s = std::min(due, kInputAccumulatorCapS);
     if (s.welcomed) {
         if (step > kSlowInputFrameTicks * kTickS) ++s.slow_input_frames;
-        if (due > kInputAccumulatorCapS) s.input_ticks_lost += static_cast<uint64_t>((due - kInputAccumulatorCapS) / kTickS);
+        // The ticks past the accumulator's cap are lost, and so is the time
+        // of a frame longer than the longest step (it never reaches the
+        // accumulator).
+        const double raw = std::isfinite(frame_dt) ? frame_dt : 0.0;
+        const double over = std::max(due - kInputAccumulatorCapS, 0.0) + std::max(raw - kFrameDtMaxS, 0.0);
+        s.input_ticks_lost += static_cast<uint64_t>(std::min(over / kTickS + kLostTickRounding, kMaxLostTicksPerFrame));
     }
     int built = 0;
     for (int pass = 0; pass < kMaxInputTicksPerFrame && s.input_accumulator_s >= kTickS; ++pass) {

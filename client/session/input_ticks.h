@@ -19,6 +19,12 @@ inline constexpr double kInputAccumulatorCapS = 3.0 * kTickS;
 inline constexpr int kMaxInputTicksPerFrame = 3;
 inline constexpr double kFrameDtMinS = 0.0005;
 inline constexpr double kFrameDtMaxS = 0.1;
+// A frame's lost ticks are counted up to this many (a suspended process's
+// frame may last hours).
+inline constexpr double kMaxLostTicksPerFrame = 1e6;
+// The tick is a float sixtieth: a whole number of lost ticks may count a
+// hair short of itself.
+inline constexpr double kLostTickRounding = 1e-4;
 inline constexpr double kSlowInputFrameTicks = 2.0;  // a frame longer than this many ticks counts as slow
 
 // Extra button bits of the message.

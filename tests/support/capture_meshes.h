@@ -26,6 +26,7 @@ inline bool read_capture_meshes(const std::string& path, CaptureMeshes& m, std::
     size_t at = 0;
     const auto take = [&](void* out, size_t n) {
         if (at + n > b.size()) return false;
+        if (n == 0) return true;  // an empty span: nothing to copy (and no buffer to copy into)
         std::memcpy(out, b.data() + at, n);
         at += n;
         return true;

@@ -61,8 +61,10 @@ protected:
         EXPECT_EQ(f.at("welcomed"), 1.0) << out;
         const double seconds = f.at("welcomed_s");
         EXPECT_GT(seconds, 3.0) << out;
-        // At most three ticks a frame: a frame later than that loses the rest.
-        EXPECT_GE(f.at("inputs_sent"), seconds * 60.0 * 0.9) << out;
+        // At most three ticks a frame: a frame later than that loses the rest
+        // (and counts them), every other tick sends its input.
+        const double lost = f.count("input_ticks_lost") != 0 ? f.at("input_ticks_lost") : 0.0;
+        EXPECT_GE(f.at("inputs_sent") + lost, seconds * 60.0 * 0.9) << out;
         EXPECT_LE(f.at("inputs_sent"), seconds * 60.0 + 4.0) << out;
     }
     fs::path home_;

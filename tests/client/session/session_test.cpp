@@ -412,6 +412,9 @@ TEST(InputTicks, AHitchSendsThreeInputsNotTwelve) {
     HeldControls held;
     EXPECT_EQ(run_input_ticks(n.s, held, 0.2), 3);
     EXPECT_EQ(n.s.input_accumulator_s, 0.0);
+    // 0.2 s is 12 ticks: the step is cut to 0.1 s (6 ticks), 3 are sent and
+    // the other 9 counted lost.
+    EXPECT_EQ(n.s.input_ticks_lost, 9u);
     EXPECT_EQ(n.s.next_input_seq, 4u);
     EXPECT_EQ(run_input_ticks(n.s, held, 1.0 / 60.0), 0);  // the double 1/60 is short of the float tick
     EXPECT_EQ(run_input_ticks(n.s, held, 1.0 / 60.0), 1);
