@@ -407,6 +407,7 @@ struct ClientApp {
     SafeAreaInsets safe_area;
     bool touch_ui_for_renderer = false;
     uint64_t frames_run = 0;
+    bool first_world_frame_logged = false;  // the start-up time and memory are logged once
 
     // 12. Worker threads and hand-off.
     platform::AutoUpdater updater;

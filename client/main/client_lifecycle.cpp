@@ -10,6 +10,7 @@
 #include "client/main/frame.h"
 #include "client/main/prefs.h"
 #include "client/hud/theme.h"
+#include "client/platform/process_stats.h"
 #include "client/platform/atomic_file.h"
 #include "client/platform/gfx.h"
 #include "client/platform/glx_binding.h"
@@ -273,6 +274,8 @@ void cleanup_cb() {
                 static_cast<int>(a.session.local_server_pid));
     std::printf("[session] %s\n", format_session_figures(a.session).c_str());
     std::printf("[world] %s\n", world_frame_figures(a.world).c_str());
+    const glue::ResidentMemory mem = glue::resident_memory();
+    if (mem.valid) std::printf("[client] resident %.0f MB at exit, peak %.0f MB\n", mem.now_mb, mem.peak_mb);
     std::printf("[net] %s\n", telemetry::write_net_telemetry_json(session_telemetry_snapshot(a.session)).c_str());
     std::printf("[incidents] %s\n", telemetry::write_incident_json(a.session.correlator).c_str());
     if (!a.input_script.empty()) {

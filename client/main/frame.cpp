@@ -17,6 +17,7 @@
 #include "client/platform/gfx.h"
 #include "client/platform/imgui_glue.h"
 #include "client/platform/png_encode.h"
+#include "client/platform/process_stats.h"
 #include "client/input/keymap.h"
 #include "client/world/capture_folder.h"
 #include "client/world/frame_overlays.h"
@@ -192,6 +193,15 @@ bool begin_headset_frame(ClientApp& a, WorldFrameInputs& wi) {
         wi.eye_targets = &a.openxr_eye_targets;
     }
     return true;
+}
+
+// The first world frame's time since start and the memory resident then.
+void log_first_world_frame(ClientApp& a) {
+    if (a.first_world_frame_logged) return;
+    a.first_world_frame_logged = true;
+    const glue::ResidentMemory m = glue::resident_memory();
+    std::printf("[client] first world frame %.2f s after start; resident %.0f MB\n", glue::seconds_since_start(),
+                m.valid ? m.now_mb : 0.0);
 }
 
 // The world build and its passes; on a capture frame the world is drawn
@@ -612,6 +622,7 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
                             static_cast<float>(h) / scale, a.world.matrices.depth01);
         step_steward_view(a, step);
         draw_world(a, step);
+        log_first_world_frame(a);
         const auto hud_start = std::chrono::steady_clock::now();
         draw_ui_overlays();
         render_diag::add_cpu_phase(a.profiler, render_diag::CpuPhase::ImGuiHud, elapsed_ms_since(hud_start));

@@ -172,6 +172,14 @@ TEST(WorldFrame, TheHubFromTheClientsCameraWithWarriorsThatMove) {
     // drawn before the first snapshot brought the live building records.
     const std::string rebuilds = world.at("rebuilds");
     EXPECT_TRUE(rebuilds == "2" || rebuilds == "3") << r.out;
+    // Operators read the start-up time to the first world frame and the
+    // memory: the first once, the exit figures at the end.
+    const std::string first = "[client] first world frame ";
+    const size_t first_at = r.out.find(first);
+    ASSERT_NE(first_at, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(first, first_at + 1), std::string::npos) << r.out;
+    EXPECT_GT(std::atof(r.out.c_str() + first_at + first.size()), 0.0) << r.out;
+    EXPECT_NE(r.out.find("[client] resident ", first_at), std::string::npos) << r.out;
     fs::remove_all(home);
 }
 

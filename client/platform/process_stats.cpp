@@ -1,0 +1,64 @@
+#include "client/platform/process_stats.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdint>
+
+namespace tw::glue {
+namespace {
+
+const std::chrono::steady_clock::time_point kProgramStart = std::chrono::steady_clock::now();
+
+constexpr size_t kStatusReadCap = 16384;           // a status file is a few kilobytes
+constexpr uint64_t kMaxPlausibleKb = 1ull << 40;   // a petabyte: anything above is a bad field
+constexpr double kKbPerMb = 1024.0;
+
+// The kilobytes after "<key>:" at a line start; false when absent or malformed.
+bool field_kb(std::string_view text, std::string_view key, uint64_t& kb) {
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        const std::string_view line = text.substr(at, end - at);
+        at = end + 1;
+        if (line.size() <= key.size() || line.substr(0, key.size()) != key || line[key.size()] != ':') continue;
+        size_t i = key.size() + 1;
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        uint64_t v = 0;
+        size_t digits = 0;
+        for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i, ++digits) {
+            v = v * 10 + static_cast<uint64_t>(line[i] - '0');
+            if (v > kMaxPlausibleKb) return false;
+        }
+        if (digits == 0 || line.substr(i) != " kB") return false;
+        kb = v;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+double seconds_since_start() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - kProgramStart).count();
+}
+
+ResidentMemory parse_resident_memory(std::string_view status_text) {
+    ResidentMemory m;
+    uint64_t rss = 0, hwm = 0;
+    if (!field_kb(status_text, "VmRSS", rss) || !field_kb(status_text, "VmHWM", hwm)) return m;
+    m.valid = true;
+    m.now_mb = static_cast<double>(rss) / kKbPerMb;
+    m.peak_mb = static_cast<double>(hwm) / kKbPerMb;
+    return m;
+}
+
+ResidentMemory resident_memory() {
+    std::FILE* f = std::fopen("/proc/self/status", "rb");
+    if (f == nullptr) return {};
+    char buf[kStatusReadCap];
+    const size_t n = std::fread(buf, 1, sizeof buf, f);
+    std::fclose(f);
+    return parse_resident_memory(std::string_view(buf, n));
+}
+
+}  // namespace tw::glue
