@@ -14,6 +14,7 @@
 #include "client/mesh/mesh_batch.h"
 #include "client/render/instance_batch.h"
 #include "client/render/render_pipeline.h"
+#include "client/world/hub_test_scene.h"
 #include "shared/character/skeleton_pose.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/pet_perch_slot.h"
@@ -57,23 +58,7 @@ std::vector<tw::CombatantState> crowd() {
 // goods (crates, cannon shot, an instrument, a grapple) on some.
 std::vector<tw::CombatantState> dressed_crowd() {
     std::vector<tw::CombatantState> out = crowd();
-    for (size_t i = 0; i < out.size(); ++i) {
-        tw::CombatantState& s = out[i];
-        const uint8_t k = static_cast<uint8_t>(i);
-        s.worn_armor = 0xFFF;
-        tw::cf::crown_wire_id(s) = static_cast<uint8_t>(1 + k % 4);
-        tw::cf::mantle_wire_id(s) = static_cast<uint8_t>(k % 2);
-        tw::cf::bling_mask(s) = (1u << (k % 15)) | (1u << ((k + 7) % 15));  // two pieces each
-        s.rune_stroke_count = static_cast<uint8_t>(k % 5);
-        s.rune_strokes = static_cast<uint8_t>(0x1B * k);
-        s.martial_flags = static_cast<uint16_t>(k % 2 == 0 ? 1u << 2 : 0u);  // the head bar on half
-        s.companion_bytes[2] = static_cast<uint8_t>(tw::kPerchPresent | (k % 6));
-        s.companion_bytes[4] = static_cast<uint8_t>(tw::kPerchPresent | ((k + 3) % 6));
-        tw::cf::carried_cargo(s) = static_cast<uint8_t>(k % 4 == 0 ? 1 : 0);
-        tw::cf::carried_ordnance(s) = static_cast<uint8_t>(k % 4 == 1 ? 1 + k % 3 : 0);
-        tw::cf::shanty_instrument(s) = static_cast<uint8_t>(k % 4 == 2 ? 1 + k % 4 : 0);
-        tw::cf::grapple_whirl(s) = static_cast<uint8_t>(k % 4 == 3 ? 1 : 0);
-    }
+    for (size_t i = 0; i < out.size(); ++i) tw::hub_scene::dress_warrior(out[i], static_cast<uint8_t>(i));
     return out;
 }
 

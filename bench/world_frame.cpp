@@ -19,8 +19,16 @@
 // frame batch and uploaded at start, and kits and bones go in as instances
 // once uploaded; BM_WorldFrameBoneTriangles draws the bones as triangles
 // instead, for the difference.
+// BM_WholeFrame is the frame a player has: the same hub with every warrior
+// armed, armoured and dressed, and the HUD composed over it (labels for the
+// 96, reticle, feed, status column, banners, prompts, vitals, action bar)
+// and drawn into the same pass; its own CPU adds the HUD's thread CPU.
 // Pin it to a core of its own (taskset -c N) for figures.
+#include "client/hud/corner_readouts.h"
+#include "client/main/client_app.h"
+#include "client/main/hud_composer.h"
 #include "client/platform/app.h"
+#include "client/platform/imgui_glue.h"
 #include "client/platform/gfx.h"
 #include "client/world/hub_test_scene.h"
 
@@ -36,7 +44,8 @@
 namespace {
 
 constexpr double kFrameBudget_ms = 1000.0 / 60.0;
-constexpr double kClientCpuBudget_ms = 4.0;
+constexpr double kClientCpuBudget_ms = 4.0;  // the lowest tier
+constexpr double kTier1CpuBudget_ms = 6.0;
 constexpr int kWidth = 640, kHeight = 360;
 constexpr int kMaxWarmupFrames = 120;
 constexpr int kWarmupFrames = 30;     // after the grass patch: caches, pools and the driver's shaders settled
@@ -67,6 +76,23 @@ double cpu_ms(clockid_t id) {
 uint32_t g_layers = tw::render_diag::kAllRenderLayers;
 bool g_bone_instancing = true;
 double g_build_thread_ms = 0.0;  // the main thread's CPU in the CPU world build of the last frame
+bool g_hud = false;              // compose and draw the HUD over the world
+double g_hud_thread_ms = 0.0;    // the main thread's CPU in the HUD of the last frame
+
+// The application as the HUD reads it: a welcomed session whose snapshot is
+// the scene's, the own warrior predicted at the spawn.
+void stage_app_for_hud() {
+    tw::ClientApp& a = tw::g_app;
+    a.tome_open = false;
+    a.session.welcomed = true;
+    a.session.entity_id = tw::hub_scene::kOwnEntity;
+    a.session.current.held = true;
+    a.session.current.snapshot = g_scene.drawn.snapshot;
+    a.session.pred.valid = true;
+    a.session.pred.state = g_scene.drawn.snapshot.combatants.front();
+    for (const char* line : {"Connected to 127.0.0.1:7777", "Quick-drew belt sidearm!"})
+        tw::hud::push_feed_entry(a.feed, line, ImVec4(0.5f, 0.9f, 0.6f, 1.0f));
+}
 
 void frame(int tier, double t) {
     tw::hub_scene::place(g_scene, t);
@@ -81,6 +107,15 @@ void frame(int tier, double t) {
     tw::build_world_frame(g_world, in, sink);
     g_build_thread_ms = cpu_ms(CLOCK_THREAD_CPUTIME_ID) - b0;
     tw::submit_world_frame(g_world, in, g_rp, g_profiler, g_log);
+    g_hud_thread_ms = 0.0;
+    if (g_hud) {
+        const double h0 = cpu_ms(CLOCK_THREAD_CPUTIME_ID);
+        tw::imgui_glue::new_frame(tw::app::width(), tw::app::height(), 1.0 / 60.0, 1.0f);
+        tw::g_app.world.matrices = g_world.matrices;
+        tw::draw_ui_overlays();
+        tw::imgui_glue::render();
+        g_hud_thread_ms = cpu_ms(CLOCK_THREAD_CPUTIME_ID) - h0;
+    }
     tw::gfx::end_pass();
     tw::gfx::commit();
     tw::app::present();
@@ -95,10 +130,11 @@ void BM_WorldFrame(benchmark::State& state) {
     for (int i = 0; i < kWarmupFrames; ++i) frame(tier, t += 1.0 / 60.0);
     std::array<double, tw::kWorldPhaseCount> phases{};
     std::array<std::vector<double>, tw::kWorldPhaseCount> phase_frames;
-    std::vector<double> own_frames, main_frames;
+    std::vector<double> own_frames, main_frames, hud_frames;
     const size_t expected = static_cast<size_t>(std::max<int64_t>(state.max_iterations, 0));
     own_frames.reserve(expected);
     main_frames.reserve(expected);
+    hud_frames.reserve(expected);
     for (std::vector<double>& v : phase_frames) v.reserve(expected);
     double world_ms = 0.0, build_thread_ms = 0.0;
     const double main0 = cpu_ms(CLOCK_THREAD_CPUTIME_ID), proc0 = cpu_ms(CLOCK_PROCESS_CPUTIME_ID);
@@ -112,7 +148,8 @@ void BM_WorldFrame(benchmark::State& state) {
         // submission's uploads and light culling before the recorded passes
         // (wall time; on a core of its own nothing stretches it).
         own_frames.push_back(g_build_thread_ms + g_world.phase_ms[static_cast<size_t>(tw::WorldPhase::Uploads)] +
-                             g_world.phase_ms[static_cast<size_t>(tw::WorldPhase::LightCull)]);
+                             g_world.phase_ms[static_cast<size_t>(tw::WorldPhase::LightCull)] + g_hud_thread_ms);
+        hud_frames.push_back(g_hud_thread_ms);
         for (size_t i = 0; i < phases.size(); ++i) {
             phases[i] += g_world.phase_ms[i];
             phase_frames[i].push_back(g_world.phase_ms[i]);
@@ -151,6 +188,8 @@ void BM_WorldFrame(benchmark::State& state) {
     state.counters["own_cpu_p90_ms"] = own_p90;
     state.counters["own_cpu_median_to_4ms"] = own_median / kClientCpuBudget_ms;
     state.counters["own_cpu_p90_to_4ms"] = own_p90 / kClientCpuBudget_ms;
+    state.counters["hud_cpu_median_ms"] = quantile(hud_frames, 0.5);
+    state.counters["own_cpu_median_to_tier_budget"] = own_median / (tier == 0 ? kClientCpuBudget_ms : kTier1CpuBudget_ms);
     state.counters["main_cpu_median_ms"] = quantile(main_frames, 0.5);
     state.counters["main_cpu_p90_ms"] = quantile(main_frames, 0.9);
     for (int i = 0; i < tw::kWorldPhaseCount; ++i)
@@ -184,8 +223,21 @@ BENCHMARK(BM_WorldFrameWithout)
     ->Iterations(kFramesWithout)
     ->Unit(benchmark::kMillisecond);
 
+// The player's frame: dressed warriors and the HUD, at tiers 0 and 1.
+void BM_WholeFrame(benchmark::State& state) {
+    g_scene.dressed = true;
+    g_hud = true;
+    tw::hub_scene::place(g_scene, 0.0);
+    stage_app_for_hud();
+    BM_WorldFrame(state);
+    g_scene.dressed = false;
+    g_hud = false;
+}
+BENCHMARK(BM_WholeFrame)->DenseRange(0, 1)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+
 void init() {
     if (!tw::gfx::setup(tw::gfx::Desc{})) return;
+    tw::imgui_glue::setup(nullptr);
     g_rp.init(tw::kDynamicVertexRequest, tw::kEffectVertexCapacity);
     g_world.batch.own_skeleton_library.load();
     g_world.batch.own_kit_library.load();
@@ -201,6 +253,7 @@ void run_once() {
 }
 
 void cleanup() {
+    tw::imgui_glue::shutdown();
     g_rp.shutdown();
     tw::gfx::shutdown();
 }

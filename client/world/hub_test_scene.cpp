@@ -5,6 +5,8 @@
 #include "client/world/frame_uniforms.h"
 #include "shared/world/arena_anchors.h"
 #include "shared/scene/arena_floor.h"
+#include "shared/protocol/combatant_fields.h"
+#include "shared/protocol/pet_perch_slot.h"
 
 #include <cmath>
 
@@ -87,6 +89,26 @@ const std::vector<DestructibleBuildingNet>& hub_buildings() {
     return kHub;
 }
 
+void dress_warrior(CombatantState& s, uint8_t k) {
+    constexpr uint8_t kWeaponKinds = 24, kOffhandKinds = 5, kCrownKinds = 4, kMantleKinds = 2, kBlingPieces = 15;
+    constexpr uint16_t kEveryBone = 0xFFF, kHeadBar = 1u << 2;
+    s.main_weapon = static_cast<uint8_t>(k % kWeaponKinds);
+    s.offhand = static_cast<uint8_t>(k % kOffhandKinds);
+    s.worn_armor = kEveryBone;
+    cf::crown_wire_id(s) = static_cast<uint8_t>(1 + k % kCrownKinds);
+    cf::mantle_wire_id(s) = static_cast<uint8_t>(k % kMantleKinds);
+    cf::bling_mask(s) = (1u << (k % kBlingPieces)) | (1u << ((k + 7) % kBlingPieces));  // two pieces each
+    s.rune_stroke_count = static_cast<uint8_t>(k % 5);
+    s.rune_strokes = static_cast<uint8_t>(0x1B * k);
+    s.martial_flags = static_cast<uint16_t>(k % 2 == 0 ? kHeadBar : 0u);
+    s.companion_bytes[2] = static_cast<uint8_t>(kPerchPresent | (k % 6));
+    s.companion_bytes[4] = static_cast<uint8_t>(kPerchPresent | ((k + 3) % 6));
+    cf::carried_cargo(s) = static_cast<uint8_t>(k % 4 == 0 ? 1 : 0);
+    cf::carried_ordnance(s) = static_cast<uint8_t>(k % 4 == 1 ? 1 + k % 3 : 0);
+    cf::shanty_instrument(s) = static_cast<uint8_t>(k % 4 == 2 ? 1 + k % 4 : 0);
+    cf::grapple_whirl(s) = static_cast<uint8_t>(k % 4 == 3 ? 1 : 0);
+}
+
 float floor_at(const HubScene& s, float x, float z) {
     const float y = arena_floor_height_ext(s.arena, s.biome, 0, x, z);
     return std::isfinite(y) ? y : 0.0f;
@@ -112,6 +134,7 @@ void place(HubScene& s, double t) {
             c.pos = p;
             c.vel = {kSway_m * std::cos(static_cast<float>(t) + static_cast<float>(i)), 0.0f, 0.0f};
             c.yaw = 0.3f * col;
+            if (s.dressed) dress_warrior(c, static_cast<uint8_t>(i));
         }
         if (s.arena == ArenaId::GraveyardHub && snap.destructible_buildings.empty())
             snap.destructible_buildings = hub_buildings();

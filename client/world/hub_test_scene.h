@@ -19,9 +19,16 @@ struct HubScene {
     int warriors = 96;
     bool extras = false;               // a burning skull, a carried torch, a projectile and a barrier
     bool records = true;               // with the extras: the projectile and the barrier
+    bool dressed = false;              // every warrior armed, armoured and wearing cosmetics (dress_warrior)
     TimedSnapshot previous, drawn;
     PlayoutFrame playout;
 };
+
+// Arms and dresses the k-th warrior of a crowd: a weapon and off-hand by k,
+// armour on every bone, a crown, mantle and two bling pieces, rune strokes,
+// the head bar on half, a pet on each shoulder and carried goods (crates,
+// cannon shot, an instrument, a grapple) on some.
+void dress_warrior(CombatantState& s, uint8_t k);
 
 // The scene's floor height at (x, z) (0 where there is none).
 float floor_at(const HubScene& s, float x, float z);
