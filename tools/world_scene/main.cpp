@@ -21,7 +21,10 @@
 #include "client/mesh/building_mesh.h"
 #include "client/mesh/loose_props.h"
 #include "client/mesh/offhand_items.h"
+#include "client/mesh/sculpted_monsters.h"
+#include "client/mesh/skeletal_mounts.h"
 #include "client/mesh/skeleton_body.h"
+#include "shared/character/mount_rig.h"
 #include "client/world/hub_test_scene.h"
 #include "shared/base/float_math.h"
 #include "shared/character/weapons.h"
@@ -35,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -86,6 +90,8 @@ constexpr Variant kVariants[] = {
     {"armed6", 0, false, 0.0f, false, true, false, 6},
     {"props", 0, false, 0.0f, false, true, false, 7},
     {"dressed", 0, false, 0.0f, false, true, false, 8},
+    // A warrior riding its steed, a barrow hound and an arachnid.
+    {"creatures", 0, false, 0.0f, false, true, false, 9},
     // Three buildings drawn from their specs before the camera (a port-town
     // tavern, one whose frame is rising, one battered and burning), with
     // their triangles, and without them.
@@ -269,6 +275,63 @@ constexpr uint8_t kShowcasePropKinds[] = {
 constexpr tw::Vec3 kShowcasePropHalf[] = {
     {0.3f, 0.25f, 0.25f}, {0.38f, 0.38f, 0.06f}, {0.06f, 0.72f, 0.06f}, {0.12f, 0.14f, 0.14f}};
 
+// The creatures row: a warrior in its steed's saddle (one span for both), a
+// barrow hound and an arachnid, side by side before the camera.
+constexpr int kShowcaseCreatures = 9;
+constexpr float kShowcaseCreaturesDistance_m = 5.5f;
+constexpr uint64_t kShowcaseSteedId = 950, kShowcaseRiderId = 760;
+constexpr uint8_t kMountGroundedFlag = 1;
+constexpr const char* kShowcaseCreatureNames[] = {"Barrow Hound", "Skitter-maw Spider"};
+
+void add_showcase_creatures(tw::MeshBatch& b, const tw::Vec3& centre, const tw::Vec3& side,
+                            const std::function<void(uint32_t, size_t)>& span) {
+    // 1. The steed and its rider.
+    size_t first = b.vertices.size();
+    static std::vector<tw::SkeletalMountNet> steeds(1);
+    tw::SkeletalMountNet& steed = steeds[0];
+    steed.mount_id = kShowcaseSteedId;
+    steed.rider_id = kShowcaseRiderId;
+    // Raised a little: the hill rises to the left of the view.
+    steed.position = centre - side * 1.5f - tw::Vec3{0.0f, 0.9f, 0.0f};
+    steed.yaw = kShowcaseYaw;
+    steed.mount_flags = kMountGroundedFlag;
+    tw::CombatantState rider;
+    rider.entity_id = kShowcaseRiderId;
+    rider.mount_id = kShowcaseSteedId;
+    rider.pos = steed.position;
+    rider.yaw = kShowcaseYaw;
+    rider.main_weapon = tw::kWeaponArmingSword;
+    static std::vector<tw::CombatantState> riders;
+    riders.assign(1, rider);
+    tw::SkeletalMountFrameInputs mi;
+    mi.current = &steeds;
+    mi.camera = g_run.eye;
+    mi.combatants = &riders;
+    mi.arena = tw::ArenaId::GraveyardHub;
+    tw::emit_sculpted_skeletal_mounts(b, mi);
+    tw::SkeletonPose pose = tw::evaluate_skeleton_pose(rider, tw::ReraTuning{});
+    const tw::SkeletalMountRigAnchors rig =
+        tw::evaluate_skeletal_mount_rig(steed, mi.arena, mi.biome, mi.seed);
+    tw::apply_mounted_rider_pose(rider, steed, rig, pose);
+    tw::SkeletonBodyInputs in{.pose = pose, .state = rider, .body_scale = 1.0f,
+                              .bone_colour = {1.0f, 0.25f, 0.15f}, .eye_colour = {0.98f, 0.44f, 0.1f},
+                              .vertex_budget = b.vertex_budget};
+    tw::emit_skeleton_body(b, in, true, false, false);
+    span(0, first);
+    // 2. The hound and the arachnid, as the frame draws them.
+    for (uint32_t i = 0; i < 2; ++i) {
+        tw::CombatantState c;
+        c.entity_id = 770 + i;
+        c.pos = centre + side * (0.2f + 1.5f * static_cast<float>(i)) - tw::Vec3{0.0f, 0.9f, 0.0f};
+        c.yaw = kShowcaseYaw;
+        std::snprintf(c.name, sizeof c.name, "%s", kShowcaseCreatureNames[i]);
+        first = b.vertices.size();
+        if (i == 0) tw::emit_sculpted_barrow_hound(b, c, 0.0f);
+        else tw::emit_sculpted_arachnid(b, c, 0.0f);
+        span(1 + i, first);
+    }
+}
+
 void add_showcase(tw::MeshBatch& b, int which, std::vector<tw::DrawnSpan>& spans) {
     const Run& run = g_run;
     const tw::Vec3 ahead = tw::normalize_or_zero(run.look - run.eye);
@@ -295,6 +358,11 @@ void add_showcase(tw::MeshBatch& b, int which, std::vector<tw::DrawnSpan>& spans
         return;
     }
     const tw::Vec3 centre = run.eye + ahead * kShowcaseDistance_m;
+    if (which == kShowcaseCreatures) {
+        // A steed stands taller and longer than a warrior: the row stands further off.
+        add_showcase_creatures(b, run.eye + ahead * kShowcaseCreaturesDistance_m, side, span);
+        return;
+    }
     const bool dressed = which == kShowcaseDressed;
     for (int i = 0; i < kShowcaseRowLength; ++i) {
         const ShowcaseWarrior& w = kShowcaseWarriors[dressed ? 0 : which - 1][i];

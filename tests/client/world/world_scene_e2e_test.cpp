@@ -173,6 +173,38 @@ constexpr float kSunlitGrassGreenOverRed = 1.05f;
 // fixed camera with the dynamic lights off (a projectile's light would change
 // the ground around it): the pixels each changes against the same moment
 // without them are the silhouette of its own triangles. One run draws both pairs.
+// Each of a showcase's `count` spans (its kinds from the first showcase kind
+// on) is the silhouette of its own triangles in the run's `variant` shot
+// against its "nolibmeshes" shot; the others count as explained where they
+// overlap it.
+void expect_showcase_silhouettes(const SceneRun& s, const std::string& run, const char* variant, int count,
+                                 int min_pixels, double min_inside_drawn = 0.9) {
+    constexpr uint32_t kShowcaseKindFirst = 16;
+    constexpr int kDelta = 24;
+    test::CaptureMeshes m;
+    std::string why;
+    ASSERT_TRUE(test::read_capture_meshes(
+        std::string(TW_WORLD_SCENE_SHOTS_DIR) + "/" + run + "_" + variant + "_mesh.bin", m, why))
+        << why;
+    for (int i = 0; i < count; ++i) {
+        const uint32_t kind = kShowcaseKindFirst + static_cast<uint32_t>(i);
+        std::vector<float> others;
+        for (const auto& [k, xyz] : m.xyz)
+            if (k != kind) others.insert(others.end(), xyz.begin(), xyz.end());
+        const std::string name = std::string(variant) + "/" + std::to_string(i);
+        ASSERT_GT(m.xyz[kind].size(), 0u) << name;
+        const test::SilhouetteMatch r =
+            test::match_silhouette(s.shots.at(variant), s.shots.at("nolibmeshes"), m, m.xyz[kind], others, kDelta);
+        std::printf("[showcase] %s silhouette=%d core=%d/%d lit=%d/%d box=%d fill=%d frame=%d/%d\n", name.c_str(),
+                    r.silhouette, r.core_drawn, r.core, r.lit_inside, r.lit_in_box, r.box_area, r.changed_in_box,
+                    r.changed_near_any, r.changed_in_frame);
+        EXPECT_GE(r.silhouette, min_pixels) << name;
+        EXPECT_GE(r.inside_drawn(), min_inside_drawn) << name;
+        EXPECT_GE(r.drawn_inside(), 0.9) << name;
+        if (i == 0) EXPECT_GE(r.drawn_near_any(), 0.95) << name << ": drawn where no captured triangle lies";
+    }
+}
+
 TEST(WorldScene, RecordsAndLibraryMeshesAreTheSilhouettesOfTheirOwnTriangles) {
     const SceneRun s = run_scene("records", {"--tier", "0", "--extras", "1", "--warriors", "1", "--bakes", "0",
                                              "--libraries", "1", "--size", "320x180", "--at", "-41.6,-20", "--eye",
@@ -213,37 +245,27 @@ TEST(WorldScene, RecordsAndLibraryMeshesAreTheSilhouettesOfTheirOwnTriangles) {
     // Armed warriors, one for each weapon, in six rows of four, four loose
     // props, and four warriors with hats, jewellery and pets: each is the silhouette of its own triangles, the others
     // of its shot counting as explained where they overlap it.
-    constexpr uint32_t kShowcaseKindFirst = 16;
     const struct {
         const char* variant;
         int count;
         int min_pixels;
     } showcases[] = {{"armed1", 4, 150}, {"armed2", 4, 150}, {"armed3", 4, 150}, {"armed4", 4, 150},
                      {"armed5", 4, 150}, {"armed6", 4, 150}, {"props", 4, 60}, {"dressed", 4, 150}};
-    for (const auto& sc : showcases) {
-        test::CaptureMeshes m;
-        std::string why;
-        ASSERT_TRUE(test::read_capture_meshes(
-            std::string(TW_WORLD_SCENE_SHOTS_DIR) + "/records_" + sc.variant + "_mesh.bin", m, why))
-            << why;
-        for (int i = 0; i < sc.count; ++i) {
-            const uint32_t kind = kShowcaseKindFirst + static_cast<uint32_t>(i);
-            std::vector<float> others;
-            for (const auto& [k, xyz] : m.xyz)
-                if (k != kind) others.insert(others.end(), xyz.begin(), xyz.end());
-            const std::string name = std::string(sc.variant) + "/" + std::to_string(i);
-            ASSERT_GT(m.xyz[kind].size(), 0u) << name;
-            const test::SilhouetteMatch r =
-                test::match_silhouette(s.shots.at(sc.variant), s.shots.at("nolibmeshes"), m, m.xyz[kind], others, kDelta);
-            std::printf("[showcase] %s silhouette=%d core=%d/%d lit=%d/%d box=%d fill=%d frame=%d/%d\n", name.c_str(),
-                        r.silhouette, r.core_drawn, r.core, r.lit_inside, r.lit_in_box, r.box_area, r.changed_in_box,
-                        r.changed_near_any, r.changed_in_frame);
-            EXPECT_GE(r.silhouette, sc.min_pixels) << name;
-            EXPECT_GE(r.inside_drawn(), 0.9) << name;
-            EXPECT_GE(r.drawn_inside(), 0.9) << name;
-            if (i == 0) EXPECT_GE(r.drawn_near_any(), 0.95) << name << ": drawn where no captured triangle lies";
-        }
-    }
+    for (const auto& sc : showcases) expect_showcase_silhouettes(s, "records", sc.variant, sc.count, sc.min_pixels);
+}
+
+// A warrior in its steed's saddle, a barrow hound and an arachnid, at a
+// size where the steed's ribs and legs are wider than a pixel. The steed's
+// shaded bone greys lie within the threshold of the hazy hillside behind it
+// on about a tenth of its pixels (0.87 of its core drawn in the runs), so
+// 0.85 of each core must show.
+TEST(WorldScene, AMountedWarriorAHoundAndAnArachnidAreTheSilhouettesOfTheirOwnTriangles) {
+    const SceneRun s = run_scene("creatures", {"--tier", "0", "--warriors", "1", "--bakes", "0", "--libraries", "1",
+                                               "--size", "640x360", "--at", "-41.6,-20", "--eye", "-41.1,32.2,-21.5",
+                                               "--look", "-41.1,31.0,-27.5", "--variants", "nolibmeshes,creatures"});
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.size(), 2u) << s.run.log;
+    expect_showcase_silhouettes(s, "creatures", "creatures", 3, 400, 0.85);
 }
 
 // Buildings drawn from their specs (a port-town tavern, a frame rising on
