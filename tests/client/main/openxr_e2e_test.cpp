@@ -27,9 +27,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kFrames = 40;
+constexpr int kFrames = 600;               // a safety cap: the script quits the run
 constexpr int kCaptureFrame = 12;
-constexpr int kMinSubmitted = 30;          // frames before the join draw no world and submit nothing
+constexpr int kMinSubmitted = 30;          // the script's frames after the warrior stands
 constexpr int kEyeWidth = 2064, kEyeHeight = 2208;  // the mock's recommended eye size
 constexpr int kStep = 8;                   // every 8th pixel of every 8th row is looked at
 constexpr int kClear[3] = {5, 5, 8};       // the passes' clear colour, 8-bit
@@ -95,7 +95,8 @@ TEST(ClientOpenXr, JoinsAndDrawsBothEyesIntoTheHeadsetImagesEveryFrame) {
         std::ofstream f(script);
         f << kHandScript;
     }
-    // Two frames after the welcome the warrior swings (a click winds it up).
+    // Once the warrior stands it swings (a click winds it up), and 30 frames
+    // later the run ends.
     const test::RunResult r = test::run_client_on_sandbox(
         TW_SERVER_BIN, 2, "640x400", {"--openxr", "--exit-after-frames", std::to_string(kFrames)}, home,
         {{"XR_RUNTIME_JSON", TW_MOCK_OPENXR_JSON},
@@ -103,7 +104,7 @@ TEST(ClientOpenXr, JoinsAndDrawsBothEyesIntoTheHeadsetImagesEveryFrame) {
          {"TW_MOCK_XR_CAPTURE_FRAME", std::to_string(kCaptureFrame)},
          {"TW_MOCK_XR_SCRIPT", script.string()},
          {"TW_MOCK_XR_HAPTIC_LOG", haptics.string()},
-         {"TW_INPUT_SCRIPT", "2:click"}});
+         {"TW_INPUT_SCRIPT", "0:await:standing;2:click;30:quit"}});
     ASSERT_FALSE(r.timed_out);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     // The start asks for 120 Hz and medium fixed foveation, 6 % of the height below the centre.
