@@ -59,7 +59,9 @@ void start_vr(ClientApp& a) {
     vr::OpenXrHostConfig c;
     c.use_mock_runtime = a.openxr_requested ? 0 : 1;
     c.allow_mock_fallback = c.use_mock_runtime;
-    c.graphics_api = a.openxr_requested ? vr::VrGraphicsApi::OpenGl : vr::VrGraphicsApi::Gles3;
+    // The preview runs on the in-process mock; both bind the window's GL
+    // context (this build's only binding).
+    c.graphics_api = vr::VrGraphicsApi::OpenGl;
     c.refresh_hz = kVrRefreshRequest_hz;
     c.foveation_preset = kVrFoveationPreset;
     c.sample_count = kVrSwapchainSamples;

@@ -11,6 +11,7 @@
 #include "client/main/support_capture.h"
 #include "client/main/world_requests.h"
 #include "client/platform/platform_glue.h"
+#include "client/render/mock_openxr_runtime.h"
 #include "client/session/server_handlers.h"
 #include "client/main/hud_composer.h"
 #include "client/platform/atomic_file.h"
@@ -191,6 +192,10 @@ void play_headset_pulses(ClientApp& a, const vr::VrHapticRequests& pulses) {
 bool begin_headset_frame(ClientApp& a, WorldFrameInputs& wi) {
     if (!a.openxr_host.ready()) return false;
     const CameraMatrices& m = a.world.matrices;
+    // The preview's mock headset stands at eye height and looks where the camera looks.
+    if (a.openxr_host.using_mock())
+        vr::mock_openxr_set_head_pose({0.0f, vr::kStandingEyeHeight_m, 0.0f},
+                                      vr::head_orientation_facing(normalize_or_zero(m.target - m.eye)));
     const Vec3 origin{m.eye.x, m.eye.y - vr::kStandingEyeHeight_m, m.eye.z};
     if (!a.openxr_host.begin_stereo_frame(origin, 0.0f, m.near_plane, m.far_plane, m.depth01, a.stereo_frame))
         return false;

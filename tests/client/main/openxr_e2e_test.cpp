@@ -168,6 +168,28 @@ TEST(ClientOpenXr, JoinsAndDrawsBothEyesIntoTheHeadsetImagesEveryFrame) {
     fs::remove_all(home);
 }
 
+// The stereo preview runs on the in-process mock runtime (the manifest the
+// loader would read names none): the session starts with the mock's eye
+// sizes and every world frame is submitted to it.
+TEST(ClientOpenXr, ThePreviewRunsOnTheInProcessMock) {
+    if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no server in this build";
+    const fs::path home = test::fresh_client_home("tw_openxr_preview_");
+    const test::RunResult r = test::run_client_on_sandbox(
+        TW_SERVER_BIN, 0, "640x400", {"--vr-stereo-preview", "--exit-after-frames", "600"}, home,
+        {{"XR_RUNTIME_JSON", (home / "no_such_runtime.json").string()},
+         {"TW_INPUT_SCRIPT", "0:await:standing;10:quit"}});
+    ASSERT_FALSE(r.timed_out);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err.find("[openxr] Initialization failed"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("[openxr] session ready: eyes 2064x2208 and 2064x2208, 120.0 Hz, foveation preset 2\n"),
+              std::string::npos)
+        << r.out;
+    const unsigned long long submitted = number_after(r.out, "[openxr] frames submitted=");
+    EXPECT_GE(submitted, 10u) << r.out;
+    EXPECT_EQ(number_after(r.out, "[mock-openxr] instance ended after "), submitted) << r.out;
+    fs::remove_all(home);
+}
+
 // A manifest that names no runtime: one failure line, the VR options
 // cleared, and the client runs its frames flat and exits cleanly.
 TEST(ClientOpenXr, WithoutARuntimeSaysWhyOnceAndPlaysOnFlat) {

@@ -1,5 +1,6 @@
-// A small OpenXR runtime for headset-free runs: the OpenXR loader finds it
-// through a runtime manifest (XR_RUNTIME_JSON) like any installed runtime.
+// A small OpenXR runtime for headset-free runs (see mock_openxr_runtime.h):
+// in process, or as a library the OpenXR loader finds through a runtime
+// manifest (XR_RUNTIME_JSON) like any installed runtime.
 // It answers just the calls the client's host makes, as a perfectly
 // tracked, always-focused headset at a fixed pose, and renders nowhere: its
 // swapchain images are GL textures it makes in the caller's current context.
@@ -16,8 +17,10 @@
 // log, and with TW_MOCK_XR_HAPTIC_LOG set each is also written there as one
 // line as it arrives ("hand=1 amplitude=0.357 frequency_hz=65.0
 // duration_ns=45000000 time_ns=..."); the instance's end prints the count.
+#include "client/render/mock_openxr_runtime.h"
+
 #include "client/platform/png_encode.h"
-#include "tools/mock_openxr/mock_drive_script.h"
+#include "client/render/mock_drive_script.h"
 
 #include <epoxy/gl.h>
 #include <epoxy/glx.h>
@@ -40,31 +43,6 @@
 
 namespace tw::vr {
 namespace {
-
-// The loader's runtime negotiation records (the loader interface, version 1).
-enum XrLoaderInterfaceStructs : int32_t {
-    kLoaderStructLoaderInfo = 1,
-    kLoaderStructRuntimeRequest = 3,
-};
-struct XrNegotiateLoaderInfo {
-    XrLoaderInterfaceStructs structType;
-    uint32_t structVersion;
-    size_t structSize;
-    uint32_t minInterfaceVersion;
-    uint32_t maxInterfaceVersion;
-    XrVersion minApiVersion;
-    XrVersion maxApiVersion;
-};
-struct XrNegotiateRuntimeRequest {
-    XrLoaderInterfaceStructs structType;
-    uint32_t structVersion;
-    size_t structSize;
-    uint32_t runtimeInterfaceVersion;
-    XrVersion runtimeApiVersion;
-    PFN_xrGetInstanceProcAddr getInstanceProcAddr;
-};
-constexpr uint32_t kLoaderInterfaceVersion = 1;
-constexpr uint32_t kNegotiationStructVersion = 1;
 
 constexpr uint64_t kInstance = 0x7E620001;
 constexpr uint64_t kSystem = 0x7E620010;
@@ -310,9 +288,8 @@ XRAPI_ATTR XrResult XRAPI_CALL enumerate_instance_extensions(const char*, uint32
 
 XRAPI_ATTR XrResult XRAPI_CALL create_instance(const XrInstanceCreateInfo* info, XrInstance* out) {
     if (!typed(info, XR_TYPE_INSTANCE_CREATE_INFO) || out == nullptr) return XR_ERROR_VALIDATION_FAILURE;
+    mock_openxr_reset();
     MockOpenXrRuntime& m = rt();
-    if (m.haptic_file != nullptr) std::fclose(m.haptic_file);
-    m = MockOpenXrRuntime{};
     m.instance_created = true;
     if (const char* dir = std::getenv("TW_MOCK_XR_CAPTURE_DIR"); dir != nullptr && dir[0] != '\0') m.capture_dir = dir;
     if (const char* f = std::getenv("TW_MOCK_XR_CAPTURE_FRAME"); f != nullptr)
@@ -863,23 +840,17 @@ XRAPI_ATTR XrResult XRAPI_CALL get_instance_proc_addr(XrInstance, const char* na
 }
 
 }  // namespace
-}  // namespace tw::vr
 
-// The loader's one entry into a runtime.
-extern "C" __attribute__((visibility("default"))) XRAPI_ATTR XrResult XRAPI_CALL
-xrNegotiateLoaderRuntimeInterface(const tw::vr::XrNegotiateLoaderInfo* info,
-                                  tw::vr::XrNegotiateRuntimeRequest* request) {
-    using namespace tw::vr;
-    if (info == nullptr || request == nullptr || info->structType != kLoaderStructLoaderInfo ||
-        info->structVersion != kNegotiationStructVersion || info->structSize != sizeof(XrNegotiateLoaderInfo) ||
-        request->structType != kLoaderStructRuntimeRequest ||
-        request->structVersion != kNegotiationStructVersion || request->structSize != sizeof(XrNegotiateRuntimeRequest))
-        return XR_ERROR_INITIALIZATION_FAILED;
-    if (info->minInterfaceVersion > kLoaderInterfaceVersion || info->maxInterfaceVersion < kLoaderInterfaceVersion ||
-        info->minApiVersion > XR_CURRENT_API_VERSION || info->maxApiVersion < XR_MAKE_VERSION(1, 0, 0))
-        return XR_ERROR_INITIALIZATION_FAILED;
-    request->runtimeInterfaceVersion = kLoaderInterfaceVersion;
-    request->runtimeApiVersion = XR_CURRENT_API_VERSION;
-    request->getInstanceProcAddr = &get_instance_proc_addr;
-    return XR_SUCCESS;
+void* mock_openxr_entry_point() { return reinterpret_cast<void*>(&get_instance_proc_addr); }
+
+void mock_openxr_reset() {
+    MockOpenXrRuntime& m = rt();
+    if (m.haptic_file != nullptr) std::fclose(m.haptic_file);
+    m = MockOpenXrRuntime{};
 }
+
+void mock_openxr_set_head_pose(const Vec3& position, const Quat& orientation) { set_head_pose(position, orientation); }
+
+void mock_openxr_set_controller(VrHand hand, const VrControllerSample& sample) { set_controller(hand, sample); }
+
+}  // namespace tw::vr

@@ -1,4 +1,4 @@
-#include "tools/mock_openxr/mock_drive_script.h"
+#include "client/render/mock_drive_script.h"
 
 #include <charconv>
 #include <cmath>
