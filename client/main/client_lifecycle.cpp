@@ -60,7 +60,9 @@ void start_vr(ClientApp& a) {
     vr::OpenXrHostConfig c;
     c.use_mock_runtime = a.openxr_requested ? 0 : 1;
     c.allow_mock_fallback = c.use_mock_runtime;
-    c.graphics_api = a.openxr_requested ? vr::VrGraphicsApi::OpenGl : vr::VrGraphicsApi::Gles3;
+    // The preview runs on the in-process mock; both bind the window's GL
+    // context (this build's only binding).
+    c.graphics_api = vr::VrGraphicsApi::OpenGl;
     c.refresh_hz = kVrRefreshRequest_hz;
     c.foveation_preset = kVrFoveationPreset;
     c.sample_count = kVrSwapchainSamples;
@@ -83,6 +85,20 @@ void start_vr(ClientApp& a) {
     a.vr_stereo_preview = false;
     a.openxr_requested = false;
     a.graphics.vr = false;
+}
+
+// The headset's hands as the last frame read them, one line each.
+void print_last_hands(const vr::StereoFrameDesc& f) {
+    static constexpr const char* kHandNames[] = {"left", "right"};
+    for (int h = 0; h < 2; ++h) {
+        const vr::VrControllerSample& c = f.controllers[h];
+        std::printf("[openxr] %s hand valid=%d at=%.2f,%.2f,%.2f trigger=%.2f grip=%.2f stick=%.2f,%.2f "
+                    "buttons=%d%d%d\n",
+                    kHandNames[h], c.valid, static_cast<double>(c.position[0]), static_cast<double>(c.position[1]),
+                    static_cast<double>(c.position[2]), static_cast<double>(c.trigger), static_cast<double>(c.grip),
+                    static_cast<double>(c.thumbstick[0]), static_cast<double>(c.thumbstick[1]), c.primary,
+                    c.secondary, c.thumb_click);
+    }
 }
 
 void start_pocket_mode(ClientApp& a) {
@@ -287,8 +303,10 @@ void cleanup_cb() {
     stop_local_server(a.session);
     // The eye targets only borrow the runtime's swapchain textures: forget them first.
     a.openxr_eye_targets.shutdown();
-    if (a.openxr_host.ready())
+    if (a.openxr_host.ready()) {
         std::printf("[openxr] frames submitted=%llu\n", static_cast<unsigned long long>(a.openxr_host.frames_submitted()));
+        print_last_hands(a.stereo_frame);
+    }
     a.openxr_host.shutdown();
     a.icon_atlas.shutdown();
     a.render.shutdown();

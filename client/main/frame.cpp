@@ -11,6 +11,7 @@
 #include "client/main/support_capture.h"
 #include "client/main/world_requests.h"
 #include "client/platform/platform_glue.h"
+#include "client/render/mock_openxr_runtime.h"
 #include "client/session/server_handlers.h"
 #include "client/main/hud_composer.h"
 #include "client/platform/atomic_file.h"
@@ -178,6 +179,13 @@ uint32_t drawn_tick(const ClientApp& a) {
     return a.playout.drawn != nullptr ? a.playout.drawn->snapshot.tick : 0;
 }
 
+// The world's controller pulses of this frame, through the headset's host
+// (nothing while it is not running).
+void play_headset_pulses(ClientApp& a, const vr::VrHapticRequests& pulses) {
+    for (size_t i = 0; i < pulses.count; ++i)
+        a.openxr_host.trigger_haptic(pulses.items[i].hand, pulses.items[i].event, pulses.items[i].strength);
+}
+
 // While the headset runs: its frame begins with the standing stage under
 // the camera (the floor 1.62 m below the eye, facing -Z), and the frame's
 // eyes are drawn into the headset's images when it asks for rendering.
@@ -185,6 +193,10 @@ uint32_t drawn_tick(const ClientApp& a) {
 bool begin_headset_frame(ClientApp& a, WorldFrameInputs& wi) {
     if (!a.openxr_host.ready()) return false;
     const CameraMatrices& m = a.world.matrices;
+    // The preview's mock headset stands at eye height and looks where the camera looks.
+    if (a.openxr_host.using_mock())
+        vr::mock_openxr_set_head_pose({0.0f, vr::kStandingEyeHeight_m, 0.0f},
+                                      vr::head_orientation_facing(normalize_or_zero(m.target - m.eye)));
     const Vec3 origin{m.eye.x, m.eye.y - vr::kStandingEyeHeight_m, m.eye.z};
     if (!a.openxr_host.begin_stereo_frame(origin, 0.0f, m.near_plane, m.far_plane, m.depth01, a.stereo_frame))
         return false;
@@ -228,6 +240,7 @@ void draw_world(ClientApp& a, double step) {
     build_world_frame(a.world, wi, sink);
     play_world_sounds(a.sfx, a.world.sounds);
     play_frame_music(a.world, wi, a.sfx);
+    play_headset_pulses(a, a.world.haptics);
     const bool headset_frame = begin_headset_frame(a, wi);
     submit_world_frame(a.world, wi, a.render, a.profiler, a.pass_log);
     if (headset_frame) a.openxr_host.end_stereo_frame(a.stereo_frame);
@@ -297,6 +310,7 @@ WorldFrameInputs world_frame_inputs(ClientApp& a, double step) {
     w.third_person = camera_third_person(a);
     w.biomech_footwork = a.biomech_footwork;
     w.vr = a.vr_stereo_preview || a.openxr_requested;
+    w.vr_haptics = w.vr && a.haptics != 0;
     w.tome_open = a.tome_open;
     w.world_hidden = ui_only_frame({a.tome_open, a.world_map_open, s.welcomed, a.vr_stereo_preview, a.openxr_requested,
                                     a.support_ui.open_requested});
@@ -484,8 +498,12 @@ void play_own_sound_cues(ClientApp& a) {
         SpatialAudioParams centred;
         centred.gain_left = centred.gain_right = centred.gain = c.gain;
         centred.cutoff_hz = c.lowpass_hz;
-        if (c.kind == SoundCueKind::RopeFrictionHiss) a.sfx.trigger_rope_friction_hiss_3d(c.strength, centred);
-        else a.sfx.trigger_event_3d(c.event_kind, centred, c.volume, c.pitch);
+        if (c.kind == SoundCueKind::RopeFrictionHiss) {
+            a.sfx.trigger_rope_friction_hiss_3d(c.strength, centred);
+            // The rope's friction is felt in both hands with its hiss.
+            if ((a.vr_stereo_preview || a.openxr_requested) && a.openxr_host.session_running())
+                a.openxr_host.trigger_haptic(vr::VrHand::Both, vr::VrHapticEvent::RopeFriction, c.strength);
+        } else a.sfx.trigger_event_3d(c.event_kind, centred, c.volume, c.pitch);
     }
 }
 

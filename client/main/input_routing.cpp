@@ -9,6 +9,7 @@
 #include "client/main/hud_centre.h"
 #include "client/main/prefs.h"
 #include "client/platform/imgui_glue.h"
+#include "client/platform/platform_glue.h"
 #include "shared/base/math.h"
 #include "shared/character/pose_state_fields.h"
 #include "shared/protocol/combatant_fields.h"
@@ -973,7 +974,8 @@ void gyro_phase(ClientApp& a, float step) {
 void gamepad_phase(ClientApp& a, float step) {
     app::GamepadPoll poll;
     GamepadRawState raw;
-    if (app::poll_gamepad(poll)) {
+    if (tw_platform_poll_gamepad(&poll.left_x, &poll.left_y, &poll.right_x, &poll.right_y, &poll.left_trigger,
+                                 &poll.right_trigger, &poll.buttons)) {
         raw = {true, poll.left_x, poll.left_y, poll.right_x, poll.right_y, poll.left_trigger, poll.right_trigger,
                poll.buttons};
     }

@@ -250,8 +250,9 @@ int32_t key_code_from_sdl(int32_t sym) {
 
 namespace {
 
+// SDL's axes run -32768..32767: the far negative end is held to -1.
 float pad_axis(SDL_GameControllerAxis a) {
-    return static_cast<float>(SDL_GameControllerGetAxis(g_state.pad, a)) / 32767.0f;
+    return std::max(static_cast<float>(SDL_GameControllerGetAxis(g_state.pad, a)) / 32767.0f, -1.0f);
 }
 
 int32_t sdl_key_from_ours(int32_t key) {
@@ -270,13 +271,19 @@ int32_t sdl_key_from_ours(int32_t key) {
 bool poll_gamepad(GamepadPoll& out) {
     out = GamepadPoll{};
     if (!g_state.pad_system) return false;
+    // A controller that went away is let go here too (not only by its
+    // removal event), so that the next connected one is found.
+    if (g_state.pad != nullptr && !SDL_GameControllerGetAttached(g_state.pad)) {
+        SDL_GameControllerClose(g_state.pad);
+        g_state.pad = nullptr;
+        g_state.pad_gyro_on = false;
+    }
     if (g_state.pad == nullptr) {
         for (int i = 0; i < SDL_NumJoysticks(); ++i) {
             if (SDL_IsGameController(i) && (g_state.pad = SDL_GameControllerOpen(i)) != nullptr) break;
         }
         if (g_state.pad == nullptr) return false;
     }
-    if (!SDL_GameControllerGetAttached(g_state.pad)) return false;
     out.left_x = pad_axis(SDL_CONTROLLER_AXIS_LEFTX);
     out.left_y = -pad_axis(SDL_CONTROLLER_AXIS_LEFTY);  // SDL's y grows downward
     out.right_x = pad_axis(SDL_CONTROLLER_AXIS_RIGHTX);

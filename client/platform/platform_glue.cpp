@@ -4,6 +4,7 @@
 #include "client/platform/gfx.h"
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -17,6 +18,19 @@ extern "C" {
 void tw_platform_get_safe_area_insets(float* left, float* top, float* right, float* bottom) {
     for (float* out : {left, top, right, bottom})
         if (out != nullptr) *out = 0.0f;
+}
+
+bool tw_platform_poll_gamepad(float* left_x, float* left_y, float* right_x, float* right_y, float* left_trigger,
+                              float* right_trigger, uint32_t* buttons) {
+    tw::app::GamepadPoll p;
+    if (!tw::app::poll_gamepad(p)) return false;
+    const std::pair<float*, float> axes[] = {{left_x, p.left_x},   {left_y, p.left_y},
+                                             {right_x, p.right_x}, {right_y, p.right_y},
+                                             {left_trigger, p.left_trigger}, {right_trigger, p.right_trigger}};
+    for (const auto& [out, v] : axes)
+        if (out != nullptr) *out = v;
+    if (buttons != nullptr) *buttons = p.buttons;
+    return true;
 }
 
 void tw_platform_trigger_haptic(int32_t, int32_t, float, float) {}

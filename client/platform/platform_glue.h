@@ -27,6 +27,14 @@ extern "C" {
 
 // The screen's safe-area insets in points; each output may be null.
 void tw_platform_get_safe_area_insets(float* left, float* top, float* right, float* bottom);
+// The first connected game controller (a device with a gamepad mapping; a
+// bare joystick before it is passed over): the left and right sticks' x and
+// y (-1..1, up positive), the left and right triggers (0..1) and the button
+// mask (app::GamepadButtonBit; a button the controller lacks never sets its
+// bit). False with the outputs untouched when there is none; null outputs
+// are skipped. The frame calls it once per frame, before the key-map bridge.
+bool tw_platform_poll_gamepad(float* left_x, float* left_y, float* right_x, float* right_y, float* left_trigger,
+                              float* right_trigger, uint32_t* buttons);
 // A controller pulse (a haptic profile code, length and two strengths 0..1): nothing on the desktop.
 void tw_platform_trigger_haptic(int32_t profile, int32_t length, float low, float high);
 void tw_platform_set_gyro_enabled(bool enabled);

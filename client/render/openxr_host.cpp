@@ -3,6 +3,7 @@
 #include "client/render/openxr_host.h"
 
 #include "client/platform/gfx.h"
+#include "client/render/mock_openxr_runtime.h"
 
 #include <epoxy/gl.h>
 #include <epoxy/glx.h>
@@ -180,16 +181,20 @@ int OpenXrHost::unload_dynamic_openxr_loader() {
 
 // Steps 1 to 11: the loader, the instance with its extensions and the core functions.
 bool OpenXrHost::init_instance(const OpenXrHostConfig& config, std::string* error) {
-    if (config.use_mock_runtime != 0) {
-        set_error(error, "The in-process mock OpenXR runtime is not part of this build");
-        return false;
-    }
     if (config.graphics_api != VrGraphicsApi::OpenGl) {
         set_error(error, "Active graphics backend has no native OpenXR binding (requires OpenGL on this build)");
         return false;
     }
-    if (!load_dynamic_openxr_loader(error)) return false;
+    // Step 3: the in-process mock when asked for, or when the loader cannot
+    // be opened and falling back is allowed (its reason stays in *error).
     xr::OpenXrApi& a = *api_;
+    if (config.use_mock_runtime != 0 || (!load_dynamic_openxr_loader(error) && config.allow_mock_fallback != 0)) {
+        using_mock_ = true;
+        a.xrGetInstanceProcAddr = reinterpret_cast<PFN_xrGetInstanceProcAddr>(mock_openxr_entry_point());
+    }
+    if (a.xrGetInstanceProcAddr == nullptr) return false;
+    // A real runtime that fails at these points hands over to the mock when allowed.
+    const bool may_fall_back = !using_mock_ && config.allow_mock_fallback != 0;
     resolve(a, 0, "xrEnumerateInstanceExtensionProperties", a.xrEnumerateInstanceExtensionProperties);
     resolve(a, 0, "xrCreateInstance", a.xrCreateInstance);
     if (a.xrEnumerateInstanceExtensionProperties == nullptr || a.xrCreateInstance == nullptr) {
@@ -209,6 +214,7 @@ bool OpenXrHost::init_instance(const OpenXrHostConfig& config, std::string* erro
         });
     };
     if (!listed(kGlExtension)) {
+        fall_back_due_ = may_fall_back;
         set_error(error, std::string("Required OpenXR graphics extension not supported: ") + kGlExtension);
         return false;
     }
@@ -227,6 +233,7 @@ bool OpenXrHost::init_instance(const OpenXrHostConfig& config, std::string* erro
     ci.enabledExtensionNames = enabled.data();
     XrInstance inst = XR_NULL_HANDLE;
     if (!ok(a.xrCreateInstance(&ci, &inst)) || inst == XR_NULL_HANDLE) {
+        fall_back_due_ = may_fall_back;
         set_error(error, "xrCreateInstance failed");
         return false;
     }
@@ -252,6 +259,13 @@ bool OpenXrHost::init_instance(const OpenXrHostConfig& config, std::string* erro
     return true;
 }
 
+// The fixed stand-ins for missing GLX handles on the mock (never dereferenced).
+namespace {
+constexpr uintptr_t kGlxDisplayStandIn = 0x11D001, kGlxContextStandIn = 0x1161C01;
+constexpr unsigned long kGlxDrawableStandIn = 0x11DFB01;
+void* placeholder(uintptr_t value) { return reinterpret_cast<void*>(value); }
+}  // namespace
+
 // Steps 12 to 16: the system, the graphics requirements, the eye sizes, the
 // session over the client's GLX context and the reference spaces.
 bool OpenXrHost::init_session(const OpenXrHostConfig& config, std::string* error) {
@@ -259,6 +273,7 @@ bool OpenXrHost::init_session(const OpenXrHostConfig& config, std::string* error
     XrSystemGetInfo sgi{XR_TYPE_SYSTEM_GET_INFO, nullptr, XR_FORM_FACTOR_HEAD_MOUNTED_DISPLAY};
     XrSystemId sys = XR_NULL_SYSTEM_ID;
     if (!ok(a.xrGetSystem(handle<XrInstance>(instance_), &sgi, &sys)) || sys == XR_NULL_SYSTEM_ID) {
+        fall_back_due_ = !using_mock_ && config.allow_mock_fallback != 0;
         set_error(error, "No OpenXR HMD system available");
         return false;
     }
@@ -290,16 +305,22 @@ bool OpenXrHost::init_session(const OpenXrHostConfig& config, std::string* error
             return false;
         }
     }
-    if (config.x11_display == nullptr || config.glx_context == nullptr || config.glx_drawable == 0) {
+    // On the mock with falling back allowed, a missing handle is replaced by
+    // a fixed stand-in (the mock then judges the binding itself).
+    const bool stand_ins = using_mock_ && config.allow_mock_fallback != 0;
+    void* display = config.x11_display != nullptr || !stand_ins ? config.x11_display : placeholder(kGlxDisplayStandIn);
+    void* context = config.glx_context != nullptr || !stand_ins ? config.glx_context : placeholder(kGlxContextStandIn);
+    const unsigned long drawable = config.glx_drawable != 0 || !stand_ins ? config.glx_drawable : kGlxDrawableStandIn;
+    if (display == nullptr || context == nullptr || drawable == 0) {
         set_error(error, "Missing native X11 Display / GLXContext / GLXDrawable for OpenXR OpenGL session");
         return false;
     }
     XrGraphicsBindingOpenGLXlibKHR glx = record<XrGraphicsBindingOpenGLXlibKHR>(XR_TYPE_GRAPHICS_BINDING_OPENGL_XLIB_KHR);
-    glx.xDisplay = static_cast<Display*>(config.x11_display);
+    glx.xDisplay = static_cast<Display*>(display);
     glx.visualid = config.glx_visual_id;
     glx.glxFBConfig = static_cast<GLXFBConfig>(config.glx_fb_config);
-    glx.glxDrawable = config.glx_drawable;
-    glx.glxContext = static_cast<GLXContext>(config.glx_context);
+    glx.glxDrawable = drawable;
+    glx.glxContext = static_cast<GLXContext>(context);
     XrSessionCreateInfo sci{XR_TYPE_SESSION_CREATE_INFO, &glx, 0, sys};
     XrSession s = XR_NULL_HANDLE;
     if (!ok(a.xrCreateSession(handle<XrInstance>(instance_), &sci, &s)) || s == XR_NULL_HANDLE) {
@@ -424,9 +445,16 @@ bool OpenXrHost::init_swapchains(std::string* error) {
 bool OpenXrHost::init(const OpenXrHostConfig& config, std::string* error) {
     shutdown();
     *api_ = xr::OpenXrApi{};
+    fall_back_due_ = false;
     if (!init_instance(config, error) || !init_session(config, error)) {
+        const bool fall_back = fall_back_due_;
         shutdown();
-        return false;
+        if (!fall_back) return false;
+        // The real runtime gave up at a fallback point: start again on a fresh mock.
+        mock_openxr_reset();
+        OpenXrHostConfig on_mock = config;
+        on_mock.use_mock_runtime = 1;
+        return init(on_mock, error);
     }
     init_actions();
     if (!init_swapchains(error)) {
@@ -526,7 +554,7 @@ int OpenXrHost::shutdown() {
     action_set_ = session_ = instance_ = system_id_ = 0;
     const int r = unload_dynamic_openxr_loader();
     a = xr::OpenXrApi{};
-    ready_ = session_running_ = has_refresh_rate_ext_ = has_foveation_ext_ = false;
+    ready_ = session_running_ = has_refresh_rate_ext_ = has_foveation_ext_ = using_mock_ = false;
     foveation_preset_ = 0;
     session_state_ = 0;
     return r;

@@ -23,8 +23,9 @@ struct OpenXrApi;  // the resolved entry points (openxr_host.cpp)
 enum class VrGraphicsApi : uint8_t { Gles3 = 0, OpenGl = 1, D3d11 = 2, NoBinding = 3 };
 
 struct OpenXrHostConfig {
-    uint8_t use_mock_runtime = 0;     // not in this build: refused
-    uint8_t allow_mock_fallback = 0;  // not in this build: a failure stays a failure
+    uint8_t use_mock_runtime = 0;     // start on the in-process mock runtime instead of a loader
+    uint8_t allow_mock_fallback = 0;  // a real runtime failing (no loader, no GL extension, no
+                                      // instance, no headset) hands over to the mock
     float refresh_hz = 0.0f;          // display rate to request after init; 0 requests none
     uint8_t foveation_preset = 0;
     int32_t sample_count = 0;         // requested samples of the eye swapchains
@@ -81,6 +82,7 @@ public:
 
     bool ready() const { return ready_; }
     bool session_running() const { return session_running_; }
+    bool using_mock() const { return using_mock_; }
     float refresh_hz() const { return refresh_hz_; }
     uint8_t foveation_preset() const { return foveation_preset_; }
     uint64_t frames_submitted() const { return frames_submitted_; }
@@ -100,6 +102,8 @@ private:
     void* loader_handle_ = nullptr;
     std::unique_ptr<xr::OpenXrApi> api_;
     bool ready_ = false, session_running_ = false, has_refresh_rate_ext_ = false, has_foveation_ext_ = false;
+    bool using_mock_ = false;      // the entry point is the in-process mock's
+    bool fall_back_due_ = false;   // the start failed where the mock may take over
     uint8_t foveation_preset_ = 0;
     int32_t session_state_ = 0;
     float refresh_hz_ = 0.0f;

@@ -7,6 +7,7 @@
 #include "client/render/vr_view_math.h"
 #include "shared/base/math.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace tw::vr {
@@ -57,6 +58,26 @@ struct StereoFrameDesc {
     Vec3 head_position{0.0f, kStandingEyeHeight_m, 0.0f};
     Quat head_orientation;
     VrControllerSample controllers[2];  // left, right
+};
+
+// A controller pulse the frame asks the host for (the wind-up, the own
+// body's motion, the rope's friction), played after the world is built.
+struct VrHapticRequest {
+    VrHand hand = VrHand::Right;
+    VrHapticEvent event = VrHapticEvent::WindUp;
+    float strength = 0.0f;
+};
+
+// The frame's pulses; more than fit in one frame are dropped (a controller
+// cannot tell them apart within a frame anyway).
+inline constexpr size_t kMaxFrameHapticRequests = 8;
+struct VrHapticRequests {
+    VrHapticRequest items[kMaxFrameHapticRequests];
+    size_t count = 0;
+    void push(VrHand hand, VrHapticEvent event, float strength) {
+        if (count < kMaxFrameHapticRequests) items[count++] = {hand, event, strength};
+    }
+    void clear() { count = 0; }
 };
 
 }  // namespace tw::vr

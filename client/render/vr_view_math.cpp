@@ -81,4 +81,10 @@ VrHapticPulse evaluate_vr_haptic_profile(VrHapticEvent event, float strength) {
     return {std::clamp(row.amplitude_per_strength * s, 0.0f, 1.0f), row.frequency_hz, row.duration_ms * kNsPerMs};
 }
 
+Quat head_orientation_facing(const Vec3& d) {
+    const float yaw = std::atan2(-d.x, -d.z);
+    const float pitch = std::asin(std::clamp(d.y, -kMaxHeadTiltSine, kMaxHeadTiltSine));
+    return Quat::from_axis_angle(Vec3{0.0f, 1.0f, 0.0f}, yaw) * Quat::from_axis_angle(Vec3{1.0f, 0.0f, 0.0f}, pitch);
+}
+
 }  // namespace tw::vr

@@ -62,4 +62,11 @@ inline constexpr float kMaxHapticStrength = 2.0f;
 // [0, 2]; an unknown kind gives all zeros.
 VrHapticPulse evaluate_vr_haptic_profile(VrHapticEvent event, float strength);
 
+// The headset's facing for a camera looking along the unit direction `d`
+// (the preview's mock head follows the camera): a turn about +Y by
+// atan2(-d.x, -d.z) after a tilt about +X by asin(d.y), d.y held within
+// +-0.999 so that straight up or down keeps a heading.
+inline constexpr float kMaxHeadTiltSine = 0.999f;
+Quat head_orientation_facing(const Vec3& d);
+
 }  // namespace tw::vr

@@ -262,6 +262,17 @@ CameraPose vr_first_person_camera(ClientCameraState& st, const CombatantState& s
     return pose;
 }
 
+bool step_vr_windup_pulse(ClientCameraState& st, const CombatantState& s, bool haptics, float dt) {
+    if (!haptics || s.phase != CombatPhase::Windup) {
+        st.vr_windup_timer_s = 0.0f;
+        return false;
+    }
+    st.vr_windup_timer_s -= dt;
+    if (st.vr_windup_timer_s > 0.0f) return false;
+    st.vr_windup_timer_s = kVrWindupPulseInterval_s;
+    return true;
+}
+
 void apply_downed_skull_shot(ClientCameraState& st, CameraPose& pose, const CombatantState& s, float camera_yaw,
                              const std::vector<LoosePropNet>* props, float dt, ArenaId arena) {
     const bool downed = s.phase == CombatPhase::Downed || s.phase == CombatPhase::Reassembling;

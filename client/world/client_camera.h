@@ -89,6 +89,7 @@ struct ClientCameraState {
     std::vector<ArenaBox> boxes;             // the arena's boxes the camera tests, cached per arena
     VrComfortTracker comfort;                // VR: the comfort tracker of the own warrior
     VrComfortResult comfort_out;             // and its last output (the preview's vignette)
+    float vr_windup_timer_s = 0.0f;          // VR: seconds to the next wind-up pulse
 };
 
 // The desired eye and look target before collision (E0 and T1).
@@ -118,6 +119,13 @@ constexpr float kVrEyeStanding_m = 1.62f;
 constexpr float kVrEyeAhead_m = 0.13f;
 CameraPose vr_first_person_camera(ClientCameraState& st, const CombatantState& s, float body_yaw, float camera_yaw,
                                   float camera_pitch, float dt);
+// VR with haptics on: while the own warrior winds up a swing the right hand
+// feels a pulse every 0.06 s, the first on the frame the wind-up is seen;
+// outside the wind-up (or with haptics off) the timer rests at 0. True when
+// a pulse is due this frame.
+constexpr float kVrWindupPulseInterval_s = 0.06f;
+constexpr float kVrWindupPulseStrength = 0.85f;
+bool step_vr_windup_pulse(ClientCameraState& st, const CombatantState& s, bool haptics, float dt);
 
 // The downed-skull shot over the base camera: its blend eases toward 1 in
 // the downed and reassembling phases (6.5 /s) and back (9 /s); above 0.002

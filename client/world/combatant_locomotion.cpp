@@ -81,6 +81,9 @@ void hear_kinetic_events(CombatantLocomotion& m, const motion::StepPoseOutput& o
                                                       std::clamp(e.strength / kKineticDustStrengthDiv, 0.75f, 1.35f),
                                                       0.0f, dust);
         }
+        // The own head coming off is felt in both hands before it is heard.
+        if (local && e.kind == motion::kKineticHeadSeparation && in.haptics != nullptr)
+            in.haptics->push(vr::VrHand::Both, vr::VrHapticEvent::Motion, kVrHeadSeparationPulse);
         if (in.sounds == nullptr) continue;
         if (e.kind == motion::kKineticFootPlant && !footfall_heard) continue;
         const Vec3 q = at + Vec3{0.0f, kKineticSoundLift_m, 0.0f};

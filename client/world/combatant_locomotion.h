@@ -62,6 +62,8 @@ inline constexpr float kSkeletonBodyMass_kg = 11.0f;
 constexpr float kKineticDustMinSpeed = 0.55f;
 constexpr float kKineticDustStrengthDiv = 9.0f;
 constexpr float kKineticSoundLift_m = 0.42f;
+// The strength of the own head's separation felt in VR.
+constexpr float kVrHeadSeparationPulse = 0.55f;
 
 // The application's locomotion presets: the biped body, the profile and the limits.
 struct LocomotionPresets {
@@ -90,7 +92,8 @@ void step_combatant_locomotion(CombatantLocomotion& m, const CombatantState& s, 
                                SkeletonPose& articulated);
 
 // The step's kinetic events not heard before (by actor, generation, tick and
-// sequence, over the last 128): footfall dust on land and their sounds.
+// sequence, over the last 128): footfall dust on land and their sounds; the
+// own head's separation is also felt in both hands when pulses are asked for.
 void hear_kinetic_events(CombatantLocomotion& m, const motion::StepPoseOutput& out, const CombatantState& s,
                          const Vec3& root_velocity, bool local, bool on_ship, const CombatantPassInputs& in);
 

@@ -9,6 +9,7 @@
 #include "client/interim/world/interim_world_builders.h"
 #include "client/render/grass_tiles.h"
 #include "client/render/light_manager.h"
+#include "client/render/stereo_frame.h"
 #include "client/render/water_ripples.h"
 #include "client/session/vr_helpers.h"
 #include "client/world/combatant_locomotion.h"
@@ -119,6 +120,8 @@ struct CombatantPassInputs {
     float listener_yaw = 0.0f;
     bool listener_enclosed = false;
     WorldSoundQueue* sounds = nullptr;
+    // The own body's controller pulses in VR with haptics on (none: no pulses).
+    vr::VrHapticRequests* haptics = nullptr;
     std::vector<BlobCaster>* blob_casters = nullptr;  // filled when given
     // The frame's lights, shadow stamps, grass trample spheres and water
     // ripples with their splash droplets (each used when given).

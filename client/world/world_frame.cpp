@@ -355,6 +355,7 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     st.pose = in.pocket_mode ? pocket_camera_pose(in.clock_s, in.pocket != nullptr ? in.pocket->view_yaw : 0.0f)
                              : default_camera_pose(in.clock_s);
     st.sounds.clear();
+    st.haptics.clear();
     if (!in.world_hidden && pf != nullptr && pf->drawn != nullptr) {
         CombatantPassInputs ci;
         ci.previous = pf->previous != nullptr ? &pf->previous->snapshot : nullptr;
@@ -374,6 +375,7 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
         ci.listener_yaw = st.listener.yaw;
         ci.listener_enclosed = st.listener.enclosed;
         ci.sounds = in.draw_warriors ? &st.sounds : nullptr;
+        ci.haptics = in.draw_warriors && in.vr_haptics ? &st.haptics : nullptr;
         st.blob_casters.clear();
         ci.blob_casters = in.draw_warriors ? &st.blob_casters : nullptr;
         ci.lights = in.draw_warriors ? &st.fx.lights : nullptr;
@@ -449,6 +451,9 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
                       : in.vr ? vr_first_person_camera(st.camera, r.local_state, body_yaw, in.camera_yaw,
                                                        in.camera_pitch, in.dt)
                               : first_person_camera(r.local_state, in.camera_yaw, in.camera_pitch);
+            if (in.vr && !third && in.draw_warriors &&
+                step_vr_windup_pulse(st.camera, r.local_state, in.vr_haptics, in.dt))
+                st.haptics.push(vr::VrHand::Right, vr::VrHapticEvent::WindUp, kVrWindupPulseStrength);
             apply_steward_view(st.steward_blend, in.steward, in.dt, st.pose);
             apply_downed_skull_shot(st.camera, st.pose, r.local_state, in.camera_yaw, &ci.drawn->loose_props, in.dt,
                                     in.arena);

@@ -63,6 +63,7 @@ struct WorldFrameInputs {
     bool draw_warriors = true;
     bool dynamic_lights = true;      // false leaves the light list empty (the lit passes see no lights)
     bool vr = false;                 // VR mode: the stereo preview or OpenXR asked for
+    bool vr_haptics = false;         // VR mode with the haptics setting on: the frame asks for pulses
     // A headset frame to draw (its two eyes and their swapchain images), with
     // the targets that wrap those images; none draws the one window view.
     const vr::StereoFrameDesc* stereo = nullptr;
@@ -135,6 +136,7 @@ struct WorldFrameState {
     InterimWorldCache interim_world;  // what the interim world builders keep across frames
     CombatantPassState combatants;
     WorldSoundQueue sounds;  // the frame's world sounds, played when the frame is built
+    vr::VrHapticRequests haptics;  // the frame's controller pulses, played when it is built
     WorldFxState fx;         // lights, stamps, ripples and particles
     WorldWeather weather;    // the frame's weather and wind drift
     ShipSoundState ship_sounds;

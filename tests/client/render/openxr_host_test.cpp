@@ -61,6 +61,8 @@ TEST(OpenXrHost, RefusesWithItsReasonAndStaysShutDown) {
     gles.graphics_api = VrGraphicsApi::Gles3;
     OpenXrHostConfig mock = glx;
     mock.use_mock_runtime = 1;
+    OpenXrHostConfig fall_back = glx;
+    fall_back.allow_mock_fallback = 1;
     const std::string missing = std::string(TW_MOCK_OPENXR_JSON) + ".absent";
     struct Case {
         const char* name;
@@ -72,8 +74,11 @@ TEST(OpenXrHost, RefusesWithItsReasonAndStaysShutDown) {
     for (const Case& c : std::initializer_list<Case>{
              {"no OpenGL binding", TW_MOCK_OPENXR_JSON, gles,
               "Active graphics backend has no native OpenXR binding (requires OpenGL on this build)", 0},
-             {"in-process mock asked for", TW_MOCK_OPENXR_JSON, mock,
-              "The in-process mock OpenXR runtime is not part of this build", 0},
+             {"in-process mock without GLX handles", missing, mock,
+              "Missing native X11 Display / GLXContext / GLXDrawable for OpenXR OpenGL session", 1},
+             // No runtime behind the manifest: the mock takes over, with
+             // stand-ins for the handles that it refuses (no current context).
+             {"falling back to the in-process mock", missing, fall_back, "xrCreateSession failed", 1},
              {"no runtime behind the manifest", missing, glx,
               "Required OpenXR graphics extension not supported: XR_KHR_opengl_enable", 0},
              {"no GLX handles", TW_MOCK_OPENXR_JSON, glx,

@@ -88,3 +88,30 @@ TEST(VrHaptics, ProfileTable) {
 
 }  // namespace
 }  // namespace tw::vr
+
+namespace tw::vr {
+namespace {
+
+// The mock head faces where the camera looks: -Z is no turn, +X a quarter
+// turn to the right, straight up is held just short of vertical.
+TEST(VrViewMath, TheHeadFacesAlongTheCameraDirection) {
+    struct Case {
+        const char* name;
+        Vec3 d;
+    };
+    for (const Case& c : {Case{"ahead", {0.0f, 0.0f, -1.0f}}, Case{"right", {1.0f, 0.0f, 0.0f}},
+                          Case{"behind and down", normalize_or_zero(Vec3{0.0f, -1.0f, 1.0f})},
+                          Case{"left and up", normalize_or_zero(Vec3{-1.0f, 0.5f, -1.0f})}}) {
+        const Vec3 f = head_orientation_facing(c.d).rotate(Vec3{0.0f, 0.0f, -1.0f});
+        EXPECT_NEAR(f.x, c.d.x, 1e-5f) << c.name;
+        EXPECT_NEAR(f.y, c.d.y, 1e-5f) << c.name;
+        EXPECT_NEAR(f.z, c.d.z, 1e-5f) << c.name;
+    }
+    const Vec3 up = head_orientation_facing({0.0f, 1.0f, 0.0f}).rotate(Vec3{0.0f, 0.0f, -1.0f});
+    EXPECT_NEAR(up.y, kMaxHeadTiltSine, 1e-5f);
+    EXPECT_NEAR(std::hypot(up.x, up.z), std::sqrt(1.0f - kMaxHeadTiltSine * kMaxHeadTiltSine), 1e-4f)
+        << "a heading is kept";
+}
+
+}  // namespace
+}  // namespace tw::vr

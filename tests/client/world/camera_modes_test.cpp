@@ -306,5 +306,36 @@ TEST(VrCamera, EyeHeightsAheadOfTheBodyAndTheComfortKept) {
     EXPECT_GT(st.comfort_out.vignette, 0.5f);
 }
 
+// The wind-up is felt every 0.06 s, the first pulse on the frame it is seen;
+// leaving the wind-up or turning haptics off rests the timer.
+TEST(CameraModes, TheWindUpPulsesEverySixHundredthsOfASecond) {
+    ClientCameraState st;
+    CombatantState s;
+    const float dt = 0.025f;
+    struct Frame {
+        bool haptics;
+        CombatPhase phase;
+        bool pulse;
+    };
+    // 0.025 s frames: due at once, then again once 0.06 s have run down.
+    const Frame frames[] = {
+        {true, CombatPhase::Windup, true},   {true, CombatPhase::Windup, false}, {true, CombatPhase::Windup, false},
+        {true, CombatPhase::Windup, true},   {true, CombatPhase::Windup, false}, {true, CombatPhase::Release, false},
+        {true, CombatPhase::Windup, true},   {false, CombatPhase::Windup, false}, {true, CombatPhase::Windup, true},
+    };
+    int i = 0;
+    for (const Frame& f : frames) {
+        s.phase = f.phase;
+        EXPECT_EQ(step_vr_windup_pulse(st, s, f.haptics, dt), f.pulse) << "frame " << i;
+        if (f.pulse) {
+            EXPECT_FLOAT_EQ(st.vr_windup_timer_s, kVrWindupPulseInterval_s) << "frame " << i;
+        }
+        if (!f.haptics || f.phase != CombatPhase::Windup) {
+            EXPECT_EQ(st.vr_windup_timer_s, 0.0f) << "frame " << i;
+        }
+        ++i;
+    }
+}
+
 }  // namespace
 }  // namespace tw

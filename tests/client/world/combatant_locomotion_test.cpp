@@ -197,6 +197,39 @@ TEST(CombatantFootwork, AimingDownASightDrawsTheSmoothPose) {
     EXPECT_TRUE(any_differs);
 }
 
+// In VR with haptics on, the own head's separation is felt in both hands at
+// 0.55 with the motion pulse, once; another warrior's, or without pulses
+// asked for, nothing is felt.
+TEST(CombatantFootwork, TheOwnHeadComingOffIsFeltOnceInBothHands) {
+    motion::StepPoseOutput out;
+    out.event_count = 2;
+    out.events[0].actor_id = 9;
+    out.events[0].kind = motion::kKineticHeadSeparation;
+    out.events[1] = out.events[0];
+    out.events[1].sequence = 1;
+    out.events[1].kind = motion::kKineticFootSlide;
+    const CombatantState s;
+    struct Case {
+        const char* name;
+        bool local, pulses_asked;
+        size_t felt;
+    };
+    for (const Case& c : {Case{"own warrior", true, true, 1}, Case{"another warrior", false, true, 0},
+                          Case{"no pulses asked for", true, false, 0}}) {
+        CombatantLocomotion m;
+        vr::VrHapticRequests pulses;
+        CombatantPassInputs in;
+        in.haptics = c.pulses_asked ? &pulses : nullptr;
+        hear_kinetic_events(m, out, s, Vec3{}, c.local, false, in);
+        hear_kinetic_events(m, out, s, Vec3{}, c.local, false, in);  // heard before: not felt again
+        ASSERT_EQ(pulses.count, c.felt) << c.name;
+        if (c.felt == 0) continue;
+        EXPECT_EQ(pulses.items[0].hand, vr::VrHand::Both);
+        EXPECT_EQ(pulses.items[0].event, vr::VrHapticEvent::Motion);
+        EXPECT_EQ(pulses.items[0].strength, 0.55f);
+    }
+}
+
 // Kinetic events sound once each (by actor, generation, tick and sequence),
 // footfalls only from an upright warrior walking faster than 1.2 m/s.
 TEST(CombatantFootwork, KineticEventsAreHeardOnceAndFootfallsOnlyWhenWalking) {

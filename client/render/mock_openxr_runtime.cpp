@@ -1,5 +1,6 @@
-// A small OpenXR runtime for headset-free runs: the OpenXR loader finds it
-// through a runtime manifest (XR_RUNTIME_JSON) like any installed runtime.
+// A small OpenXR runtime for headset-free runs (see mock_openxr_runtime.h):
+// in process, or as a library the OpenXR loader finds through a runtime
+// manifest (XR_RUNTIME_JSON) like any installed runtime.
 // It answers just the calls the client's host makes, as a perfectly
 // tracked, always-focused headset at a fixed pose, and renders nowhere: its
 // swapchain images are GL textures it makes in the caller's current context.
@@ -8,7 +9,18 @@
 // the images submitted at frame TW_MOCK_XR_CAPTURE_FRAME (default 30) are read
 // back and written there as "openxr_eye_0.png" and "openxr_eye_1.png"; each
 // capture and the instance's end print one "[mock-openxr]" line.
+//
+// Driven input: TW_MOCK_XR_SCRIPT names a script of head poses and hand
+// samples by frame (mock_drive_script.h); without one the head stays at
+// standing height and the hands rest in front of the body, tracked, with
+// nothing pressed. Haptics: every vibration applied is kept in the haptic
+// log, and with TW_MOCK_XR_HAPTIC_LOG set each is also written there as one
+// line as it arrives ("hand=1 amplitude=0.357 frequency_hz=65.0
+// duration_ns=45000000 time_ns=..."); the instance's end prints the count.
+#include "client/render/mock_openxr_runtime.h"
+
 #include "client/platform/png_encode.h"
+#include "client/render/mock_drive_script.h"
 
 #include <epoxy/gl.h>
 #include <epoxy/glx.h>
@@ -31,31 +43,6 @@
 
 namespace tw::vr {
 namespace {
-
-// The loader's runtime negotiation records (the loader interface, version 1).
-enum XrLoaderInterfaceStructs : int32_t {
-    kLoaderStructLoaderInfo = 1,
-    kLoaderStructRuntimeRequest = 3,
-};
-struct XrNegotiateLoaderInfo {
-    XrLoaderInterfaceStructs structType;
-    uint32_t structVersion;
-    size_t structSize;
-    uint32_t minInterfaceVersion;
-    uint32_t maxInterfaceVersion;
-    XrVersion minApiVersion;
-    XrVersion maxApiVersion;
-};
-struct XrNegotiateRuntimeRequest {
-    XrLoaderInterfaceStructs structType;
-    uint32_t structVersion;
-    size_t structSize;
-    uint32_t runtimeInterfaceVersion;
-    XrVersion runtimeApiVersion;
-    PFN_xrGetInstanceProcAddr getInstanceProcAddr;
-};
-constexpr uint32_t kLoaderInterfaceVersion = 1;
-constexpr uint32_t kNegotiationStructVersion = 1;
 
 constexpr uint64_t kInstance = 0x7E620001;
 constexpr uint64_t kSystem = 0x7E620010;
@@ -81,6 +68,10 @@ constexpr float kRefreshRates_hz[] = {72.0f, 90.0f, 120.0f};
 constexpr int64_t kSRGB8Alpha8 = 0x8C43, kRGBA8 = 0x8058;
 constexpr int kDefaultCaptureFrame = 30;
 constexpr int kMaxCaptureFrame = 1000000;
+constexpr size_t kMaxHapticLog = 100000;  // pulses kept (and written) per instance
+// The hands' resting aim poses (metres, stage space).
+constexpr float kLeftHandRest_m[3] = {-0.24f, 1.18f, -0.34f};
+constexpr float kRightHandRest_m[3] = {0.26f, 1.16f, -0.36f};
 constexpr const char* kActionNames[] = {"aim_pose",    "trigger",       "grip",        "thumbstick",
                                         "btn_primary", "btn_secondary", "thumb_click", "haptic"};
 constexpr const char* kExtensions[] = {XR_KHR_OPENGL_ENABLE_EXTENSION_NAME, XR_FB_DISPLAY_REFRESH_RATE_EXTENSION_NAME,
@@ -107,6 +98,22 @@ struct FoveationSlot {
     int32_t dynamic = 0;
 };
 
+// One vibration as the runtime was asked to play it.
+struct RecordedHapticPulse {
+    int32_t hand = 0;         // 0 left, 1 right
+    float amplitude = 0.0f;   // clamped to 0..1
+    float frequency_hz = 0.0f;
+    int64_t duration_ns = 0;
+    int64_t time_ns = 0;      // the display clock when it arrived
+};
+
+VrControllerSample resting_hand(const float (&at)[3]) {
+    VrControllerSample c;
+    c.valid = 1;
+    std::copy(std::begin(at), std::end(at), c.position);
+    return c;
+}
+
 struct MockOpenXrRuntime {
     bool instance_created = false, requirements_queried = false, session_created = false, session_running = false;
     bool frame_waited = false, frame_begun = false;
@@ -122,6 +129,12 @@ struct MockOpenXrRuntime {
     float foveation_vertical_offset = 0.0f;
     uint32_t foveation_updates = 0;
     XrPosef head{{0, 0, 0, 1}, {0, kHeadHeight_m, 0}};
+    VrControllerSample controllers[2] = {resting_hand(kLeftHandRest_m), resting_hand(kRightHandRest_m)};
+    std::vector<RecordedHapticPulse> haptic_log;
+    std::FILE* haptic_file = nullptr;
+    std::vector<MockDriveStep> script;
+    size_t script_next = 0;      // the first step not yet applied
+    uint64_t frames_waited = 0;  // counts xrWaitFrame calls of the instance
     int capture_frame = kDefaultCaptureFrame;
     std::string capture_dir;
     bool captured = false;
@@ -177,6 +190,63 @@ XrVector3f rotate(const XrQuaternionf& q, const XrVector3f& v) {
             v.z + q.w * tz + (q.x * ty - q.y * tx)};
 }
 
+// The head at a pose; a degenerate orientation counts as none.
+void set_head_pose(const Vec3& p, const Quat& q) {
+    rt().head = {normalised({q.x, q.y, q.z, q.w}), {p.x, p.y, p.z}};
+}
+
+// The sample goes to the left hand for Left or Both, the right for Right or Both.
+void set_controller(VrHand hand, const VrControllerSample& c) {
+    if (hand != VrHand::Right) rt().controllers[0] = c;
+    if (hand != VrHand::Left) rt().controllers[1] = c;
+}
+
+// The script's steps due by this frame, in file order.
+void apply_due_steps() {
+    MockOpenXrRuntime& m = rt();
+    for (; m.script_next < m.script.size() && m.script[m.script_next].frame <= m.frames_waited; ++m.script_next) {
+        const MockDriveStep& s = m.script[m.script_next];
+        if (s.target == DriveTarget::Head) set_head_pose(s.head_position, s.head_orientation);
+        else set_controller(s.hand, s.sample);
+    }
+}
+
+// Reads the script named by TW_MOCK_XR_SCRIPT (bounded); a refused one
+// drives nothing and says why once.
+void load_drive_script() {
+    const char* path = std::getenv("TW_MOCK_XR_SCRIPT");
+    if (path == nullptr || path[0] == '\0') return;
+    std::ifstream f(path, std::ios::binary);
+    std::string text(kMaxDriveScriptBytes + 1, '\0');
+    f.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<size_t>(std::max<std::streamsize>(f.gcount(), 0)));
+    std::string why;
+    if (!f.is_open()) why = "cannot be read";
+    else if (parse_mock_drive_script(text, rt().script, &why)) {
+        std::printf("[mock-openxr] script of %zu steps\n", rt().script.size());
+        return;
+    }
+    std::printf("[mock-openxr] script refused: %s\n", why.c_str());
+}
+
+void open_haptic_log() {
+    const char* path = std::getenv("TW_MOCK_XR_HAPTIC_LOG");
+    if (path != nullptr && path[0] != '\0') rt().haptic_file = std::fopen(path, "w");
+}
+
+void record_haptic(int32_t hand, const XrHapticVibration& v) {
+    MockOpenXrRuntime& m = rt();
+    if (m.haptic_log.size() >= kMaxHapticLog) return;
+    const float amplitude = std::isfinite(v.amplitude) ? std::clamp(v.amplitude, 0.0f, 1.0f) : 0.0f;
+    const RecordedHapticPulse p{hand, amplitude, v.frequency, v.duration, m.display_time_ns};
+    m.haptic_log.push_back(p);
+    if (m.haptic_file == nullptr) return;
+    std::fprintf(m.haptic_file, "hand=%d amplitude=%.3f frequency_hz=%.1f duration_ns=%lld time_ns=%lld\n", p.hand,
+                 static_cast<double>(p.amplitude), static_cast<double>(p.frequency_hz),
+                 static_cast<long long>(p.duration_ns), static_cast<long long>(p.time_ns));
+    std::fflush(m.haptic_file);
+}
+
 // Test captures: one swapchain image read back and written as PNG.
 void write_eye_png(int eye, const SwapchainSlot& s) {
     std::vector<uint8_t> pixels(static_cast<size_t>(s.width) * static_cast<size_t>(s.height) * 4);
@@ -218,12 +288,14 @@ XRAPI_ATTR XrResult XRAPI_CALL enumerate_instance_extensions(const char*, uint32
 
 XRAPI_ATTR XrResult XRAPI_CALL create_instance(const XrInstanceCreateInfo* info, XrInstance* out) {
     if (!typed(info, XR_TYPE_INSTANCE_CREATE_INFO) || out == nullptr) return XR_ERROR_VALIDATION_FAILURE;
+    mock_openxr_reset();
     MockOpenXrRuntime& m = rt();
-    m = MockOpenXrRuntime{};
     m.instance_created = true;
     if (const char* dir = std::getenv("TW_MOCK_XR_CAPTURE_DIR"); dir != nullptr && dir[0] != '\0') m.capture_dir = dir;
     if (const char* f = std::getenv("TW_MOCK_XR_CAPTURE_FRAME"); f != nullptr)
         m.capture_frame = std::clamp(std::atoi(f), 1, kMaxCaptureFrame);
+    load_drive_script();
+    open_haptic_log();
     *out = reinterpret_cast<XrInstance>(kInstance);
     return XR_SUCCESS;
 }
@@ -235,7 +307,13 @@ XRAPI_ATTR XrResult XRAPI_CALL destroy_instance(XrInstance instance) {
                 "updates\n",
                 static_cast<unsigned long long>(m.frames_ended), static_cast<double>(m.display_refresh_hz),
                 m.foveation_level, static_cast<double>(m.foveation_vertical_offset), m.foveation_updates);
+    size_t left = 0;
+    for (const RecordedHapticPulse& p : m.haptic_log) left += p.hand == 0 ? 1 : 0;
+    std::printf("[mock-openxr] haptic pulses=%zu left=%zu right=%zu\n", m.haptic_log.size(), left,
+                m.haptic_log.size() - left);
     std::fflush(stdout);
+    if (m.haptic_file != nullptr) std::fclose(m.haptic_file);
+    rt().haptic_file = nullptr;
     rt().instance_created = false;
     return XR_SUCCESS;
 }
@@ -446,6 +524,8 @@ XRAPI_ATTR XrResult XRAPI_CALL wait_frame(XrSession session, const XrFrameWaitIn
     state->predictedDisplayTime = m.display_time_ns + 2 * period;
     state->predictedDisplayPeriod = period;
     m.display_time_ns += period;
+    apply_due_steps();
+    ++m.frames_waited;
     state->shouldRender =
         m.session_state == XR_SESSION_STATE_VISIBLE || m.session_state == XR_SESSION_STATE_FOCUSED ? XR_TRUE : XR_FALSE;
     m.frame_waited = true;
@@ -549,8 +629,12 @@ XRAPI_ATTR XrResult XRAPI_CALL sync_actions(XrSession session, const XrActionsSy
     return rt().session_state == XR_SESSION_STATE_FOCUSED ? XR_SUCCESS : XR_SESSION_NOT_FOCUSED;
 }
 
-// The head for every space but the aim spaces; the hands rest at their
-// fixed places in front of the body.
+constexpr XrSpaceLocationFlags kAllLocationBits =
+    XR_SPACE_LOCATION_ORIENTATION_VALID_BIT | XR_SPACE_LOCATION_POSITION_VALID_BIT |
+    XR_SPACE_LOCATION_ORIENTATION_TRACKED_BIT | XR_SPACE_LOCATION_POSITION_TRACKED_BIT;
+
+// An aim space locates its hand (nothing while the hand is not tracked,
+// with its velocities when asked); every other space locates the head.
 XRAPI_ATTR XrResult XRAPI_CALL locate_space(XrSpace space, XrSpace base, XrTime, XrSpaceLocation* location) {
     if (space == XR_NULL_HANDLE || base == XR_NULL_HANDLE || !typed(location, XR_TYPE_SPACE_LOCATION))
         return XR_ERROR_VALIDATION_FAILURE;
@@ -558,46 +642,74 @@ XRAPI_ATTR XrResult XRAPI_CALL locate_space(XrSpace space, XrSpace base, XrTime,
     const size_t n = h - kFirstSpace;
     const bool hand = h >= kFirstSpace && n < rt().spaces.size() &&
                       (rt().spaces[n] == SpaceKind::LeftAim || rt().spaces[n] == SpaceKind::RightAim);
-    location->locationFlags = XR_SPACE_LOCATION_ORIENTATION_VALID_BIT | XR_SPACE_LOCATION_POSITION_VALID_BIT |
-                              XR_SPACE_LOCATION_ORIENTATION_TRACKED_BIT | XR_SPACE_LOCATION_POSITION_TRACKED_BIT;
-    if (hand) {
-        const bool left = rt().spaces[n] == SpaceKind::LeftAim;
-        location->pose = {{0, 0, 0, 1}, left ? XrVector3f{-0.24f, 1.18f, -0.34f} : XrVector3f{0.26f, 1.16f, -0.36f}};
-    } else {
+    if (!hand) {
+        location->locationFlags = kAllLocationBits;
         location->pose = {normalised(rt().head.orientation), rt().head.position};
+        return XR_SUCCESS;
+    }
+    const VrControllerSample& c = rt().controllers[rt().spaces[n] == SpaceKind::LeftAim ? 0 : 1];
+    location->locationFlags = c.valid != 0 ? kAllLocationBits : 0;
+    if (c.valid == 0) return XR_SUCCESS;
+    const float* q = c.orientation;
+    location->pose = {normalised({q[0], q[1], q[2], q[3]}), {c.position[0], c.position[1], c.position[2]}};
+    auto* v = static_cast<XrSpaceVelocity*>(location->next);
+    if (typed(v, XR_TYPE_SPACE_VELOCITY)) {
+        v->velocityFlags = XR_SPACE_VELOCITY_LINEAR_VALID_BIT | XR_SPACE_VELOCITY_ANGULAR_VALID_BIT;
+        v->linearVelocity = {c.linear_velocity[0], c.linear_velocity[1], c.linear_velocity[2]};
+        v->angularVelocity = {c.angular_velocity[0], c.angular_velocity[1], c.angular_velocity[2]};
     }
     return XR_SUCCESS;
 }
 
-template <typename Info, typename State>
-XrResult check_action_state(const Info* info, XrStructureType info_type, State* state, XrStructureType state_type) {
-    return typed(info, info_type) && typed(state, state_type) ? XR_SUCCESS : XR_ERROR_VALIDATION_FAILURE;
+// The hand an action state is read for: the left hand's path, else the right.
+const VrControllerSample* checked_hand(const XrActionStateGetInfo* info, const void* state, XrStructureType state_type) {
+    if (!typed(info, XR_TYPE_ACTION_STATE_GET_INFO) || state == nullptr ||
+        static_cast<const XrBaseOutStructure*>(state)->type != state_type)
+        return nullptr;
+    return &rt().controllers[info->subactionPath == kLeftHandPath ? 0 : 1];
 }
 
-// The hands hold still: no button, trigger or stick input.
+uint64_t action_id(XrAction a) { return reinterpret_cast<uint64_t>(a); }
+
+constexpr uint64_t kTriggerAction = kFirstAction + 1, kGripAction = kFirstAction + 2;
+constexpr uint64_t kPrimaryAction = kFirstAction + 4, kSecondaryAction = kFirstAction + 5;
+constexpr uint64_t kThumbClickAction = kFirstAction + 6;
+
 XRAPI_ATTR XrResult XRAPI_CALL get_action_boolean(XrSession, const XrActionStateGetInfo* info,
                                                    XrActionStateBoolean* state) {
-    const XrResult r = check_action_state(info, XR_TYPE_ACTION_STATE_GET_INFO, state, XR_TYPE_ACTION_STATE_BOOLEAN);
-    if (r == XR_SUCCESS) state->currentState = XR_FALSE, state->isActive = XR_TRUE;
-    return r;
+    const VrControllerSample* c = checked_hand(info, state, XR_TYPE_ACTION_STATE_BOOLEAN);
+    if (c == nullptr) return XR_ERROR_VALIDATION_FAILURE;
+    const uint64_t a = action_id(info->action);
+    const uint8_t on = a == kPrimaryAction ? c->primary : a == kSecondaryAction ? c->secondary
+                                                      : a == kThumbClickAction  ? c->thumb_click
+                                                                                : 0;
+    state->currentState = on != 0 ? XR_TRUE : XR_FALSE;
+    state->isActive = c->valid != 0 ? XR_TRUE : XR_FALSE;
+    return XR_SUCCESS;
 }
 XRAPI_ATTR XrResult XRAPI_CALL get_action_float(XrSession, const XrActionStateGetInfo* info, XrActionStateFloat* state) {
-    const XrResult r = check_action_state(info, XR_TYPE_ACTION_STATE_GET_INFO, state, XR_TYPE_ACTION_STATE_FLOAT);
-    if (r == XR_SUCCESS) state->currentState = 0.0f, state->isActive = XR_TRUE;
-    return r;
+    const VrControllerSample* c = checked_hand(info, state, XR_TYPE_ACTION_STATE_FLOAT);
+    if (c == nullptr) return XR_ERROR_VALIDATION_FAILURE;
+    const uint64_t a = action_id(info->action);
+    state->currentState = a == kTriggerAction ? c->trigger : a == kGripAction ? c->grip : 0.0f;
+    state->isActive = c->valid != 0 ? XR_TRUE : XR_FALSE;
+    return XR_SUCCESS;
 }
 XRAPI_ATTR XrResult XRAPI_CALL get_action_vector2f(XrSession, const XrActionStateGetInfo* info,
                                                     XrActionStateVector2f* state) {
-    const XrResult r = check_action_state(info, XR_TYPE_ACTION_STATE_GET_INFO, state, XR_TYPE_ACTION_STATE_VECTOR2F);
-    if (r == XR_SUCCESS) state->currentState = {0, 0}, state->isActive = XR_TRUE;
-    return r;
+    const VrControllerSample* c = checked_hand(info, state, XR_TYPE_ACTION_STATE_VECTOR2F);
+    if (c == nullptr) return XR_ERROR_VALIDATION_FAILURE;
+    state->currentState = {c->thumbstick[0], c->thumbstick[1]};
+    state->isActive = c->valid != 0 ? XR_TRUE : XR_FALSE;
+    return XR_SUCCESS;
 }
 
 XRAPI_ATTR XrResult XRAPI_CALL apply_haptic(XrSession session, const XrHapticActionInfo* info,
                                              const XrHapticBaseHeader* h) {
-    return session != XR_NULL_HANDLE && typed(info, XR_TYPE_HAPTIC_ACTION_INFO) && typed(h, XR_TYPE_HAPTIC_VIBRATION)
-               ? XR_SUCCESS
-               : XR_ERROR_VALIDATION_FAILURE;
+    if (session == XR_NULL_HANDLE || !typed(info, XR_TYPE_HAPTIC_ACTION_INFO) || !typed(h, XR_TYPE_HAPTIC_VIBRATION))
+        return XR_ERROR_VALIDATION_FAILURE;
+    record_haptic(info->subactionPath == kLeftHandPath ? 0 : 1, *reinterpret_cast<const XrHapticVibration*>(h));
+    return XR_SUCCESS;
 }
 XRAPI_ATTR XrResult XRAPI_CALL stop_haptic(XrSession session, const XrHapticActionInfo* info) {
     return session != XR_NULL_HANDLE && typed(info, XR_TYPE_HAPTIC_ACTION_INFO) ? XR_SUCCESS
@@ -728,23 +840,17 @@ XRAPI_ATTR XrResult XRAPI_CALL get_instance_proc_addr(XrInstance, const char* na
 }
 
 }  // namespace
-}  // namespace tw::vr
 
-// The loader's one entry into a runtime.
-extern "C" __attribute__((visibility("default"))) XRAPI_ATTR XrResult XRAPI_CALL
-xrNegotiateLoaderRuntimeInterface(const tw::vr::XrNegotiateLoaderInfo* info,
-                                  tw::vr::XrNegotiateRuntimeRequest* request) {
-    using namespace tw::vr;
-    if (info == nullptr || request == nullptr || info->structType != kLoaderStructLoaderInfo ||
-        info->structVersion != kNegotiationStructVersion || info->structSize != sizeof(XrNegotiateLoaderInfo) ||
-        request->structType != kLoaderStructRuntimeRequest ||
-        request->structVersion != kNegotiationStructVersion || request->structSize != sizeof(XrNegotiateRuntimeRequest))
-        return XR_ERROR_INITIALIZATION_FAILED;
-    if (info->minInterfaceVersion > kLoaderInterfaceVersion || info->maxInterfaceVersion < kLoaderInterfaceVersion ||
-        info->minApiVersion > XR_CURRENT_API_VERSION || info->maxApiVersion < XR_MAKE_VERSION(1, 0, 0))
-        return XR_ERROR_INITIALIZATION_FAILED;
-    request->runtimeInterfaceVersion = kLoaderInterfaceVersion;
-    request->runtimeApiVersion = XR_CURRENT_API_VERSION;
-    request->getInstanceProcAddr = &get_instance_proc_addr;
-    return XR_SUCCESS;
+void* mock_openxr_entry_point() { return reinterpret_cast<void*>(&get_instance_proc_addr); }
+
+void mock_openxr_reset() {
+    MockOpenXrRuntime& m = rt();
+    if (m.haptic_file != nullptr) std::fclose(m.haptic_file);
+    m = MockOpenXrRuntime{};
 }
+
+void mock_openxr_set_head_pose(const Vec3& position, const Quat& orientation) { set_head_pose(position, orientation); }
+
+void mock_openxr_set_controller(VrHand hand, const VrControllerSample& sample) { set_controller(hand, sample); }
+
+}  // namespace tw::vr
