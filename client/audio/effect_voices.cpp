@@ -788,52 +788,57 @@ size_t render_rumble_through_lowpass(SfxVoice& v, float a, float* lp, size_t fra
                    [&](float* out, size_t n, const VoiceClockRun* c) { return rumble_run(v, a, out, n, c); });
 }
 
-void take_voice_clocks(SfxVoice* const* voices, VoiceClockRun* runs, int count, size_t frames) {
+TW_VOICE_RUN_WIDE void take_voice_clocks(SfxVoice* const* voices, VoiceClockRun* runs, int count, size_t frames) {
     constexpr int kLanes = kVoiceClockGroup;
     const int group = std::clamp(count, 0, kLanes);
     const size_t n = std::min(frames, kRunFrames);
-    // Every lane runs; a lane without a voice has ended before it starts.
-    float t[kLanes], duration[kLanes];
-    uint32_t seed[kLanes];
-    bool live[kLanes];
-    size_t taken[kLanes];
-    uint32_t raw[kLanes][kRunFrames];  // each frame's noise state
-    VoiceClockRun spare;
-    VoiceClockRun* out[kLanes];
+    // 1. Every lane's clock and noise for all n frames, the lanes side by side
+    // (a lane without a voice steps zeros): each voice's clock and noise is a
+    // serial chain of its own, so one loop runs the group's chains together.
+    // No lane stops here; where each voice ends is found afterwards.
+    alignas(32) float t[kLanes];
+    alignas(32) uint32_t seed[kLanes];
+    alignas(32) float times[kRunFrames + 1][kLanes];  // each frame's time; row n the time after
+    alignas(32) uint32_t states[kRunFrames][kLanes];  // each frame's noise state
+    alignas(32) float noise[kRunFrames][kLanes];
     for (int k = 0; k < kLanes; ++k) {
-        const bool used = k < group;
-        t[k] = used ? voices[k]->t : 0.0f;
-        duration[k] = used ? voices[k]->duration : 0.0f;
-        seed[k] = used ? voices[k]->seed : 0u;
-        live[k] = used;
-        taken[k] = 0;
-        out[k] = used ? &runs[k] : &spare;
-        out[k]->ended = false;
+        t[k] = k < group ? voices[k]->t : 0.0f;
+        seed[k] = k < group ? voices[k]->seed : 0u;
     }
-    // Each voice's clock and noise is a serial chain of its own: stepping the
-    // group's chains in one loop lets them run side by side.
     for (size_t i = 0; i < n; ++i) {
-#pragma GCC unroll 8
         for (int k = 0; k < kLanes; ++k) {
-            if (!live[k]) continue;
-            const float t0 = t[k];
+            times[i][k] = t[k];
             t[k] += kAudioDt_s;
-            if (t0 >= duration[k]) {
-                live[k] = false;
-                out[k]->ended = true;
-                continue;
-            }
-            out[k]->t[i] = t0;
-            raw[k][i] = seed[k] = xorshift_step(seed[k]);
-            taken[k] = i + 1;
+            seed[k] = xorshift_step(seed[k]);
+            states[i][k] = seed[k];
+            noise[i][k] = noise_of_state(seed[k]);
         }
     }
-    // The noise values of the states, lane by lane, as next_voice_noise forms them.
+    for (int k = 0; k < kLanes; ++k) times[n][k] = t[k];
+    // 2. A voice takes the frames before the first whose time has reached its
+    // duration (times never fall, so that frame is found by halving); the
+    // ending frame still steps its clock but not its noise.
     for (int k = 0; k < group; ++k) {
-        for (size_t i = 0; i < taken[k]; ++i) runs[k].n[i] = noise_of_state(raw[k][i]);
-        voices[k]->t = t[k];
-        voices[k]->seed = seed[k];
-        runs[k].count = taken[k];
+        const float duration = voices[k]->duration;
+        size_t lo = 0, hi = n;  // the first ending frame lies in lo..hi (hi: none)
+        while (lo < hi) {
+            const size_t mid = lo + (hi - lo) / 2;
+            if (times[mid][k] >= duration) {
+                hi = mid;
+            } else {
+                lo = mid + 1;
+            }
+        }
+        const size_t taken = lo;
+        VoiceClockRun& run = runs[k];
+        for (size_t i = 0; i < taken; ++i) {
+            run.t[i] = times[i][k];
+            run.n[i] = noise[i][k];
+        }
+        run.count = taken;
+        run.ended = taken < n;
+        voices[k]->t = times[std::min(taken + 1, n)][k];
+        if (taken > 0) voices[k]->seed = states[taken - 1][k];
     }
 }
 
