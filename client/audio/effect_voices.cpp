@@ -800,7 +800,6 @@ TW_VOICE_RUN_WIDE void take_voice_clocks(SfxVoice* const* voices, VoiceClockRun*
     alignas(32) uint32_t seed[kLanes];
     alignas(32) float times[kRunFrames + 1][kLanes];  // each frame's time; row n the time after
     alignas(32) uint32_t states[kRunFrames][kLanes];  // each frame's noise state
-    alignas(32) float noise[kRunFrames][kLanes];
     for (int k = 0; k < kLanes; ++k) {
         t[k] = k < group ? voices[k]->t : 0.0f;
         seed[k] = k < group ? voices[k]->seed : 0u;
@@ -811,7 +810,6 @@ TW_VOICE_RUN_WIDE void take_voice_clocks(SfxVoice* const* voices, VoiceClockRun*
             t[k] += kAudioDt_s;
             seed[k] = xorshift_step(seed[k]);
             states[i][k] = seed[k];
-            noise[i][k] = noise_of_state(seed[k]);
         }
     }
     for (int k = 0; k < kLanes; ++k) times[n][k] = t[k];
@@ -833,7 +831,7 @@ TW_VOICE_RUN_WIDE void take_voice_clocks(SfxVoice* const* voices, VoiceClockRun*
         VoiceClockRun& run = runs[k];
         for (size_t i = 0; i < taken; ++i) {
             run.t[i] = times[i][k];
-            run.n[i] = noise[i][k];
+            run.n[i] = noise_of_state(states[i][k]);
         }
         run.count = taken;
         run.ended = taken < n;
