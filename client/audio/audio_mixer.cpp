@@ -98,7 +98,8 @@ void store_ear_history(float* ring, uint32_t& pos, const float* hist, size_t cou
 // Mixes up to `frames` of one effect voice into the chunk (stopping early when
 // it ends). `a` is the voice's low-pass coefficient and `vol` its volume;
 // neither, nor its ear delays, changes while the lock is held.
-void mix_effect_voice(SfxVoice& v, float a, float vol, ChunkSums& sums, size_t frames, const VoiceClockRun& clock) {
+TW_VOICE_RUN_WIDE void mix_effect_voice(SfxVoice& v, float a, float vol, ChunkSums& sums, size_t frames,
+                                        const VoiceClockRun& clock) {
     // The filtered run behind the ring's older values, each ear reading its
     // delayed value by index.
     float hist[kVoiceRingSize + kChunkFrames];
@@ -180,7 +181,7 @@ TW_VOICE_RUN_WIDE void lowpass_remote_voices(RemoteChunk& c, const float* keep, 
 }
 
 // Slot k's low-passed frames into the chunk's sums through its ear delays.
-void mix_remote_voice(RemoteVoiceSlot& s, const RemoteChunk& c, int k, float voice, ChunkSums& sums) {
+TW_VOICE_RUN_WIDE void mix_remote_voice(RemoteVoiceSlot& s, const RemoteChunk& c, int k, float voice, ChunkSums& sums) {
     const size_t count = c.count[k];
     float hist[kVoiceRingSize + kChunkFrames];
     load_ear_history(s.delay_ring, s.delay_pos, hist);
