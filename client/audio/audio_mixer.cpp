@@ -245,15 +245,22 @@ void mix_preview(AudioState& st, float sum[2]) {
     if (st.preview_pos >= size) st.preview_active = false;
 }
 
-void step_reverb(AudioState& st, float send) {
-    st.reverb_hp += (send - st.reverb_hp) * kReverbHighPass;
-    const float x = send - st.reverb_hp;
-    st.reverb_damp[0] += (st.reverb_line1[st.reverb_i1] - st.reverb_damp[0]) * kReverbDamping;
-    st.reverb_damp[1] += (st.reverb_line2[st.reverb_i2] - st.reverb_damp[1]) * kReverbDamping;
-    st.reverb_line1[st.reverb_i1] = clampf(x + kReverbFeedback * st.reverb_damp[0], -1.0f, 1.0f);
-    st.reverb_line2[st.reverb_i2] = clampf(x + kReverbFeedback * st.reverb_damp[1], -1.0f, 1.0f);
-    st.reverb_i1 = st.reverb_i1 + 1 == kReverbLine1 ? 0 : st.reverb_i1 + 1;
-    st.reverb_i2 = st.reverb_i2 + 1 == kReverbLine2 ? 0 : st.reverb_i2 + 1;
+// The reverb's running state, held apart from the mixer state while a chunk
+// runs (the output buffer cannot then be taken for it).
+struct ReverbRun {
+    float hp, damp[2];
+    uint32_t i1, i2;
+};
+
+void step_reverb(AudioState& st, ReverbRun& r, float send) {
+    r.hp += (send - r.hp) * kReverbHighPass;
+    const float x = send - r.hp;
+    r.damp[0] += (st.reverb_line1[r.i1] - r.damp[0]) * kReverbDamping;
+    r.damp[1] += (st.reverb_line2[r.i2] - r.damp[1]) * kReverbDamping;
+    st.reverb_line1[r.i1] = clampf(x + kReverbFeedback * r.damp[0], -1.0f, 1.0f);
+    st.reverb_line2[r.i2] = clampf(x + kReverbFeedback * r.damp[1], -1.0f, 1.0f);
+    r.i1 = r.i1 + 1 == kReverbLine1 ? 0 : r.i1 + 1;
+    r.i2 = r.i2 + 1 == kReverbLine2 ? 0 : r.i2 + 1;
 }
 
 }  // namespace
@@ -332,19 +339,26 @@ void mix_locked(AudioState& st, float* out, size_t frames) {
             std::fill(music_left, music_left + n, 0.0f);
             std::fill(music_right, music_right + n, 0.0f);
         }
+        ReverbRun reverb{st.reverb_hp, {st.reverb_damp[0], st.reverb_damp[1]}, st.reverb_i1, st.reverb_i2};
+        const float master = st.master;
         for (size_t i = 0; i < n; ++i) {
             float sum[2] = {sums.left[i], sums.right[i]};
             // 4. The preview.
             mix_preview(st, sum);
             const float music[2] = {music_left[i], music_right[i]};
             // 6. Reverb; 7. the master output.
-            step_reverb(st, sums.send[i]);
+            step_reverb(st, reverb, sums.send[i]);
             float* frame = out + 2 * (start + i);
             for (int c = 0; c < 2; ++c) {
-                const float v = (sum[c] + music[c] + kReverbReturn * st.reverb_damp[c]) * st.master;
+                const float v = (sum[c] + music[c] + kReverbReturn * reverb.damp[c]) * master;
                 frame[c] = std::isfinite(v) ? clampf(v, -kOutputLimit, kOutputLimit) : 0.0f;
             }
         }
+        st.reverb_hp = reverb.hp;
+        st.reverb_damp[0] = reverb.damp[0];
+        st.reverb_damp[1] = reverb.damp[1];
+        st.reverb_i1 = reverb.i1;
+        st.reverb_i2 = reverb.i2;
     }
     st.mixed_frames += frames;
 }
