@@ -798,6 +798,14 @@ static_assert(kVoiceClockGroup == 8, "a group's lanes fill one eight-wide vector
 // Rows of eight lanes become lanes of eight rows: r[j][k] moves to r[k][j].
 template <class V>
 [[gnu::always_inline]] inline void transpose_lanes(V (&r)[8]) {
+#if defined(__clang__) || !defined(__GNUC__)
+    // Element by element where GCC's two-vector shuffle is not at hand.
+    V t[8];
+    for (int j = 0; j < 8; ++j) {
+        for (int k = 0; k < 8; ++k) t[k][j] = r[j][k];
+    }
+    for (int k = 0; k < 8; ++k) r[k] = t[k];
+#else
     const LaneOrder lo32 = {0, 8, 1, 9, 4, 12, 5, 13}, hi32 = {2, 10, 3, 11, 6, 14, 7, 15};
     const LaneOrder lo64 = {0, 1, 8, 9, 4, 5, 12, 13}, hi64 = {2, 3, 10, 11, 6, 7, 14, 15};
     const LaneOrder lo128 = {0, 1, 2, 3, 8, 9, 10, 11}, hi128 = {4, 5, 6, 7, 12, 13, 14, 15};
@@ -816,6 +824,7 @@ template <class V>
         r[c] = __builtin_shuffle(u[c], u[c + 4], lo128);
         r[c + 4] = __builtin_shuffle(u[c], u[c + 4], hi128);
     }
+#endif
 }
 
 TW_VOICE_RUN_WIDE void take_voice_clocks(SfxVoice* const* voices, VoiceClockRun* runs, int count, size_t frames) {
