@@ -3,6 +3,7 @@
 // with the sums of one frame at a time.
 #include "client/audio/audio_mixer.h"
 
+#include "client/audio/voice_math.h"
 #include "shared/base/float_math.h"
 
 #include <algorithm>
@@ -80,16 +81,29 @@ size_t lowpassed_effect_voice(SfxVoice& v, float a, float* lp, size_t frames, co
     return count;
 }
 
+// A voice's ear delay line as a run: the ring's 32 older values, oldest first
+// (the slot at `pos` is the next to be overwritten), ahead of the run's new
+// values in `hist`, so that an ear `d` frames late reads hist[32 + k - d].
+void load_ear_history(const float* ring, uint32_t pos, float* hist) {
+    constexpr uint32_t kMask = kVoiceRingSize - 1;
+    for (uint32_t j = 0; j < kVoiceRingSize; ++j) hist[j] = ring[(pos + j) & kMask];
+}
+// After `count` new values: the ring keeps the newest 32, the oldest at the new `pos`.
+void store_ear_history(float* ring, uint32_t& pos, const float* hist, size_t count) {
+    constexpr uint32_t kMask = kVoiceRingSize - 1;
+    pos = static_cast<uint32_t>((pos + count) & kMask);
+    for (uint32_t j = 0; j < kVoiceRingSize; ++j) ring[(pos + j) & kMask] = hist[count + j];
+}
+
 // Mixes up to `frames` of one effect voice into the chunk (stopping early when
 // it ends). `a` is the voice's low-pass coefficient and `vol` its volume;
 // neither, nor its ear delays, changes while the lock is held.
-void mix_effect_voice(SfxVoice& v, float a, float vol, ChunkSums& sums, size_t frames, const VoiceClockRun& clock) {
-    // The filtered run behind the ring's 32 older values (oldest first: the
-    // slot at ring_pos is the next to be overwritten), so that each ear reads
-    // its delayed value by index.
-    constexpr uint32_t kMask = kVoiceRingSize - 1;
+TW_VOICE_RUN_WIDE void mix_effect_voice(SfxVoice& v, float a, float vol, ChunkSums& sums, size_t frames,
+                                        const VoiceClockRun& clock) {
+    // The filtered run behind the ring's older values, each ear reading its
+    // delayed value by index.
     float hist[kVoiceRingSize + kChunkFrames];
-    for (uint32_t j = 0; j < kVoiceRingSize; ++j) hist[j] = v.ring[(v.ring_pos + j) & kMask];
+    load_ear_history(v.ring, v.ring_pos, hist);
     float* const lp = hist + kVoiceRingSize;
     const size_t count = lowpassed_effect_voice(v, a, lp, frames, clock);
     // The ears, each its delay behind, and the reverb send.
@@ -109,17 +123,22 @@ void mix_effect_voice(SfxVoice& v, float a, float vol, ChunkSums& sums, size_t f
         v.last_out[0] = ear_left[count - 1] * gain_left;
         v.last_out[1] = ear_right[count - 1] * gain_right;
     }
-    // The ring keeps the newest 32 values, the oldest at the new ring_pos.
-    v.ring_pos = static_cast<uint32_t>((v.ring_pos + count) & kMask);
-    for (uint32_t j = 0; j < kVoiceRingSize; ++j) v.ring[(v.ring_pos + j) & kMask] = hist[count + j];
+    store_ear_history(v.ring, v.ring_pos, hist, count);
 }
 
-// Mixes up to `frames` of one remote stream into the chunk; a stream starved
-// past its limit goes inactive and adds nothing from that frame on.
-void mix_remote_voice(RemoteVoiceSlot& s, float a, float voice, ChunkSums& sums, size_t frames) {
-    const uint32_t delay_left = ear_delay_samples(s.spatial.delay_left);
-    const uint32_t delay_right = ear_delay_samples(s.spatial.delay_right);
-    const float keep = 1.0f - a;
+// The remote streams of one chunk, all slots side by side (an idle slot's lane
+// carries zeros): each slot's 8 kHz samples resampled to 48 kHz, then the
+// low-passes, whose serial chains run together.
+struct RemoteChunk {
+    float x[kChunkFrames][kRemoteVoiceSlots];   // resampled input
+    float lp[kChunkFrames][kRemoteVoiceSlots];  // low-passed
+    size_t count[kRemoteVoiceSlots] = {};       // frames each slot sounds
+};
+
+// Up to `frames` of one stream resampled into lane `k` of the chunk; a stream
+// starved past its limit goes inactive at that frame and sounds no more.
+// Returns the frames it sounds.
+size_t resample_remote_voice(RemoteVoiceSlot& s, RemoteChunk& c, int k, size_t frames) {
     for (size_t i = 0; i < frames; ++i) {
         s.phase += kVoiceRateStep;
         while (s.phase >= 1.0f) {
@@ -137,17 +156,71 @@ void mix_remote_voice(RemoteVoiceSlot& s, float a, float voice, ChunkSums& sums,
         }
         if (s.starved > kRemoteStarveLimit_s) {
             s.active = false;
-            return;
+            for (size_t j = i; j < frames; ++j) c.x[j][k] = 0.0f;
+            return i;
         }
-        const float x = s.prev_sample + s.phase * (s.next_sample - s.prev_sample);
-        s.lp += (x - s.lp) * keep;
-        s.delay_ring[s.delay_pos] = s.lp;
-        const float left = s.delay_ring[(s.delay_pos - delay_left) & (kVoiceRingSize - 1)];
-        const float right = s.delay_ring[(s.delay_pos - delay_right) & (kVoiceRingSize - 1)];
-        s.delay_pos = (s.delay_pos + 1) & (kVoiceRingSize - 1);
-        sums.left[i] += left * s.spatial.gain_left * voice * kRemoteVoiceBoost;
-        sums.right[i] += right * s.spatial.gain_right * voice * kRemoteVoiceBoost;
-        sums.send[i] += voice * s.lp * s.spatial.send * s.spatial.gain * kRemoteReverbShare;
+        c.x[i][k] = s.prev_sample + s.phase * (s.next_sample - s.prev_sample);
+    }
+    return frames;
+}
+
+// Every lane's low-pass lp <- lp + (x - lp)(1 - a) over the chunk; a slot
+// keeps the state of its last sounding frame.
+TW_VOICE_RUN_WIDE void lowpass_remote_voices(RemoteChunk& c, const float* keep, float* state, size_t frames) {
+    float y[kRemoteVoiceSlots];
+    for (int k = 0; k < kRemoteVoiceSlots; ++k) y[k] = state[k];
+    for (size_t i = 0; i < frames; ++i) {
+        for (int k = 0; k < kRemoteVoiceSlots; ++k) {
+            y[k] += (c.x[i][k] - y[k]) * keep[k];
+            c.lp[i][k] = y[k];
+        }
+    }
+    for (int k = 0; k < kRemoteVoiceSlots; ++k) {
+        if (c.count[k] > 0) state[k] = c.lp[c.count[k] - 1][k];
+    }
+}
+
+// Slot k's low-passed frames into the chunk's sums through its ear delays.
+TW_VOICE_RUN_WIDE void mix_remote_voice(RemoteVoiceSlot& s, const RemoteChunk& c, int k, float voice, ChunkSums& sums) {
+    const size_t count = c.count[k];
+    float hist[kVoiceRingSize + kChunkFrames];
+    load_ear_history(s.delay_ring, s.delay_pos, hist);
+    float* const lp = hist + kVoiceRingSize;
+    for (size_t i = 0; i < count; ++i) lp[i] = c.lp[i][k];
+    const float* const ear_left = hist + (kVoiceRingSize - ear_delay_samples(s.spatial.delay_left));
+    const float* const ear_right = hist + (kVoiceRingSize - ear_delay_samples(s.spatial.delay_right));
+    const SpatialAudioParams& p = s.spatial;
+    for (size_t i = 0; i < count; ++i) {
+        sums.left[i] += ear_left[i] * p.gain_left * voice * kRemoteVoiceBoost;
+        sums.right[i] += ear_right[i] * p.gain_right * voice * kRemoteVoiceBoost;
+        sums.send[i] += voice * lp[i] * p.send * p.gain * kRemoteReverbShare;
+    }
+    store_ear_history(s.delay_ring, s.delay_pos, hist, count);
+}
+
+// Mixes up to `frames` of every active remote stream into the chunk, slot by
+// slot in slot order.
+void mix_remote_voices(AudioState& st, const float* remote_lp, ChunkSums& sums, size_t frames) {
+    bool any = false;
+    for (const RemoteVoiceSlot& s : st.remote_voices) any = any || s.active;
+    if (!any) return;
+    RemoteChunk c;
+    float keep[kRemoteVoiceSlots], state[kRemoteVoiceSlots];
+    for (int k = 0; k < kRemoteVoiceSlots; ++k) {
+        RemoteVoiceSlot& s = st.remote_voices[k];
+        keep[k] = 1.0f - remote_lp[k];
+        state[k] = s.lp;
+        if (s.active) {
+            c.count[k] = resample_remote_voice(s, c, k, frames);
+        } else {
+            for (size_t i = 0; i < frames; ++i) c.x[i][k] = 0.0f;
+        }
+    }
+    lowpass_remote_voices(c, keep, state, frames);
+    for (int k = 0; k < kRemoteVoiceSlots; ++k) {
+        RemoteVoiceSlot& s = st.remote_voices[k];
+        s.lp = state[k];
+        if (c.count[k] > 0) mix_remote_voice(s, c, k, st.voice, sums);
     }
 }
 
@@ -172,15 +245,22 @@ void mix_preview(AudioState& st, float sum[2]) {
     if (st.preview_pos >= size) st.preview_active = false;
 }
 
-void step_reverb(AudioState& st, float send) {
-    st.reverb_hp += (send - st.reverb_hp) * kReverbHighPass;
-    const float x = send - st.reverb_hp;
-    st.reverb_damp[0] += (st.reverb_line1[st.reverb_i1] - st.reverb_damp[0]) * kReverbDamping;
-    st.reverb_damp[1] += (st.reverb_line2[st.reverb_i2] - st.reverb_damp[1]) * kReverbDamping;
-    st.reverb_line1[st.reverb_i1] = clampf(x + kReverbFeedback * st.reverb_damp[0], -1.0f, 1.0f);
-    st.reverb_line2[st.reverb_i2] = clampf(x + kReverbFeedback * st.reverb_damp[1], -1.0f, 1.0f);
-    st.reverb_i1 = st.reverb_i1 + 1 == kReverbLine1 ? 0 : st.reverb_i1 + 1;
-    st.reverb_i2 = st.reverb_i2 + 1 == kReverbLine2 ? 0 : st.reverb_i2 + 1;
+// The reverb's running state, held apart from the mixer state while a chunk
+// runs (the output buffer cannot then be taken for it).
+struct ReverbRun {
+    float hp, damp[2];
+    uint32_t i1, i2;
+};
+
+void step_reverb(AudioState& st, ReverbRun& r, float send) {
+    r.hp += (send - r.hp) * kReverbHighPass;
+    const float x = send - r.hp;
+    r.damp[0] += (st.reverb_line1[r.i1] - r.damp[0]) * kReverbDamping;
+    r.damp[1] += (st.reverb_line2[r.i2] - r.damp[1]) * kReverbDamping;
+    st.reverb_line1[r.i1] = clampf(x + kReverbFeedback * r.damp[0], -1.0f, 1.0f);
+    st.reverb_line2[r.i2] = clampf(x + kReverbFeedback * r.damp[1], -1.0f, 1.0f);
+    r.i1 = r.i1 + 1 == kReverbLine1 ? 0 : r.i1 + 1;
+    r.i2 = r.i2 + 1 == kReverbLine2 ? 0 : r.i2 + 1;
 }
 
 }  // namespace
@@ -249,9 +329,7 @@ void mix_locked(AudioState& st, float* out, size_t frames) {
                 mix_effect_voice(st.voices[k], voice_lp[k], voice_vol[k], sums, n, clocks[j]);
             }
         }
-        for (int k = 0; k < kRemoteVoiceSlots; ++k) {
-            if (st.remote_voices[k].active) mix_remote_voice(st.remote_voices[k], remote_lp[k], st.voice, sums, n);
-        }
+        mix_remote_voices(st, remote_lp, sums, n);
         // 5. Music, only while it can be heard (its smoothing holds
         // otherwise); nothing it reads depends on the frames' other sounds.
         float music_left[kChunkFrames], music_right[kChunkFrames];
@@ -261,19 +339,26 @@ void mix_locked(AudioState& st, float* out, size_t frames) {
             std::fill(music_left, music_left + n, 0.0f);
             std::fill(music_right, music_right + n, 0.0f);
         }
+        ReverbRun reverb{st.reverb_hp, {st.reverb_damp[0], st.reverb_damp[1]}, st.reverb_i1, st.reverb_i2};
+        const float master = st.master;
         for (size_t i = 0; i < n; ++i) {
             float sum[2] = {sums.left[i], sums.right[i]};
             // 4. The preview.
             mix_preview(st, sum);
             const float music[2] = {music_left[i], music_right[i]};
             // 6. Reverb; 7. the master output.
-            step_reverb(st, sums.send[i]);
+            step_reverb(st, reverb, sums.send[i]);
             float* frame = out + 2 * (start + i);
             for (int c = 0; c < 2; ++c) {
-                const float v = (sum[c] + music[c] + kReverbReturn * st.reverb_damp[c]) * st.master;
+                const float v = (sum[c] + music[c] + kReverbReturn * reverb.damp[c]) * master;
                 frame[c] = std::isfinite(v) ? clampf(v, -kOutputLimit, kOutputLimit) : 0.0f;
             }
         }
+        st.reverb_hp = reverb.hp;
+        st.reverb_damp[0] = reverb.damp[0];
+        st.reverb_damp[1] = reverb.damp[1];
+        st.reverb_i1 = reverb.i1;
+        st.reverb_i2 = reverb.i2;
     }
     st.mixed_frames += frames;
 }

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstddef>
 
 namespace tw {
@@ -788,52 +789,117 @@ size_t render_rumble_through_lowpass(SfxVoice& v, float a, float* lp, size_t fra
                    [&](float* out, size_t n, const VoiceClockRun* c) { return rumble_run(v, a, out, n, c); });
 }
 
-void take_voice_clocks(SfxVoice* const* voices, VoiceClockRun* runs, int count, size_t frames) {
+// Eight lanes of a group's clocks or noise states as one vector.
+using ClockLanes = float __attribute__((vector_size(32)));
+using NoiseLanes = uint32_t __attribute__((vector_size(32)));
+using LaneOrder = int32_t __attribute__((vector_size(32)));
+static_assert(kVoiceClockGroup == 8, "a group's lanes fill one eight-wide vector");
+
+// Rows of eight lanes become lanes of eight rows: r[j][k] moves to r[k][j].
+template <class V>
+[[gnu::always_inline]] inline void transpose_lanes(V (&r)[8]) {
+#if defined(__clang__) || !defined(__GNUC__)
+    // Element by element where GCC's two-vector shuffle is not at hand.
+    V t[8];
+    for (int j = 0; j < 8; ++j) {
+        for (int k = 0; k < 8; ++k) t[k][j] = r[j][k];
+    }
+    for (int k = 0; k < 8; ++k) r[k] = t[k];
+#else
+    const LaneOrder lo32 = {0, 8, 1, 9, 4, 12, 5, 13}, hi32 = {2, 10, 3, 11, 6, 14, 7, 15};
+    const LaneOrder lo64 = {0, 1, 8, 9, 4, 5, 12, 13}, hi64 = {2, 3, 10, 11, 6, 7, 14, 15};
+    const LaneOrder lo128 = {0, 1, 2, 3, 8, 9, 10, 11}, hi128 = {4, 5, 6, 7, 12, 13, 14, 15};
+    V t[8], u[8];
+    for (int j = 0; j < 8; j += 2) {
+        t[j] = __builtin_shuffle(r[j], r[j + 1], lo32);
+        t[j + 1] = __builtin_shuffle(r[j], r[j + 1], hi32);
+    }
+    for (int j = 0; j < 8; j += 4) {
+        u[j] = __builtin_shuffle(t[j], t[j + 2], lo64);
+        u[j + 1] = __builtin_shuffle(t[j], t[j + 2], hi64);
+        u[j + 2] = __builtin_shuffle(t[j + 1], t[j + 3], lo64);
+        u[j + 3] = __builtin_shuffle(t[j + 1], t[j + 3], hi64);
+    }
+    for (int c = 0; c < 4; ++c) {
+        r[c] = __builtin_shuffle(u[c], u[c + 4], lo128);
+        r[c + 4] = __builtin_shuffle(u[c], u[c + 4], hi128);
+    }
+#endif
+}
+
+TW_VOICE_RUN_WIDE void take_voice_clocks(SfxVoice* const* voices, VoiceClockRun* runs, int count, size_t frames) {
     constexpr int kLanes = kVoiceClockGroup;
     const int group = std::clamp(count, 0, kLanes);
     const size_t n = std::min(frames, kRunFrames);
-    // Every lane runs; a lane without a voice has ended before it starts.
-    float t[kLanes], duration[kLanes];
-    uint32_t seed[kLanes];
-    bool live[kLanes];
-    size_t taken[kLanes];
-    uint32_t raw[kLanes][kRunFrames];  // each frame's noise state
-    VoiceClockRun spare;
-    VoiceClockRun* out[kLanes];
+    // 1. Every lane's clock and noise for all n frames, the lanes side by side
+    // (a lane without a voice steps zeros): each voice's clock and noise is a
+    // serial chain of its own, so one loop runs the group's chains together.
+    // No lane stops here; where each voice ends is found afterwards.
+    alignas(32) float t[kLanes];
+    alignas(32) uint32_t seed[kLanes];
+    alignas(32) float times[kRunFrames + 1][kLanes];  // each frame's time; row n the time after
+    alignas(32) uint32_t states[kRunFrames][kLanes];  // each frame's noise state
     for (int k = 0; k < kLanes; ++k) {
-        const bool used = k < group;
-        t[k] = used ? voices[k]->t : 0.0f;
-        duration[k] = used ? voices[k]->duration : 0.0f;
-        seed[k] = used ? voices[k]->seed : 0u;
-        live[k] = used;
-        taken[k] = 0;
-        out[k] = used ? &runs[k] : &spare;
-        out[k]->ended = false;
+        t[k] = k < group ? voices[k]->t : 0.0f;
+        seed[k] = k < group ? voices[k]->seed : 0u;
     }
-    // Each voice's clock and noise is a serial chain of its own: stepping the
-    // group's chains in one loop lets them run side by side.
     for (size_t i = 0; i < n; ++i) {
-#pragma GCC unroll 8
         for (int k = 0; k < kLanes; ++k) {
-            if (!live[k]) continue;
-            const float t0 = t[k];
+            times[i][k] = t[k];
             t[k] += kAudioDt_s;
-            if (t0 >= duration[k]) {
-                live[k] = false;
-                out[k]->ended = true;
-                continue;
-            }
-            out[k]->t[i] = t0;
-            raw[k][i] = seed[k] = xorshift_step(seed[k]);
-            taken[k] = i + 1;
+            seed[k] = xorshift_step(seed[k]);
+            states[i][k] = seed[k];
         }
     }
-    // The noise values of the states, lane by lane, as next_voice_noise forms them.
+    for (int k = 0; k < kLanes; ++k) times[n][k] = t[k];
+    // 2. A voice takes the frames before the first whose time has reached its
+    // duration (times never fall, so that frame is found by halving); the
+    // ending frame still steps its clock but not its noise.
+    size_t taken[kLanes] = {};
+    size_t longest = 0;
     for (int k = 0; k < group; ++k) {
-        for (size_t i = 0; i < taken[k]; ++i) runs[k].n[i] = noise_of_state(raw[k][i]);
-        voices[k]->t = t[k];
-        voices[k]->seed = seed[k];
-        runs[k].count = taken[k];
+        const float duration = voices[k]->duration;
+        size_t lo = 0, hi = n;  // the first ending frame lies in lo..hi (hi: none)
+        while (lo < hi) {
+            const size_t mid = lo + (hi - lo) / 2;
+            if (times[mid][k] >= duration) {
+                hi = mid;
+            } else {
+                lo = mid + 1;
+            }
+        }
+        taken[k] = lo;
+        longest = std::max(longest, lo);
+        VoiceClockRun& run = runs[k];
+        run.count = lo;
+        run.ended = lo < n;
+        voices[k]->t = times[std::min(lo + 1, n)][k];
+        if (lo > 0) voices[k]->seed = states[lo - 1][k];
+    }
+    // 3. Each voice's times and noise, eight frames of all lanes at a time
+    // turned into eight frames of each lane (the rows past n made whole with zeros).
+    const size_t whole = (longest + kLanes - 1) / kLanes * kLanes;
+    for (size_t i = n; i < whole; ++i) {
+        for (int k = 0; k < kLanes; ++k) {
+            if (i > n) times[i][k] = 0.0f;
+            states[i][k] = 0u;
+        }
+    }
+    for (size_t i0 = 0; i0 < longest; i0 += kLanes) {
+        ClockLanes t_rows[kLanes];
+        NoiseLanes s_rows[kLanes];
+        std::memcpy(t_rows, times[i0], sizeof t_rows);
+        std::memcpy(s_rows, states[i0], sizeof s_rows);
+        transpose_lanes(t_rows);
+        transpose_lanes(s_rows);
+        for (int k = 0; k < group; ++k) {
+            if (i0 >= taken[k]) continue;
+            // noise_of_state, lane by lane.
+            const NoiseLanes low = s_rows[k] & 0xFFFFu;
+            const ClockLanes noise = (__builtin_convertvector(low, ClockLanes) - 32768.0f) / 32768.0f;
+            std::memcpy(&runs[k].t[i0], &t_rows[k], sizeof t_rows[k]);
+            std::memcpy(&runs[k].n[i0], &noise, sizeof noise);
+        }
     }
 }
 

@@ -88,7 +88,7 @@ struct SfxVoice {
 };
 
 inline constexpr size_t kRunFrames = 256;  // frames a voice renders per pass
-inline constexpr int kVoiceClockGroup = 4;  // voices whose clocks are taken together
+inline constexpr int kVoiceClockGroup = 8;  // voices whose clocks are taken together
 
 // A voice's clock and noise for one run, taken ahead (take_voice_clocks):
 // the time and noise of each of `count` frames; `ended` when the frame after

@@ -37,13 +37,6 @@ namespace vm = tw::voice_math;
 // tan x for 0 <= x < pi/2.
 [[gnu::always_inline]] inline float vm_tan(float x) { return vm::sin_rad(x) / vm::cos_rad(x); }
 
-// Bounded without a library call, so every build gives the same bits.
-[[gnu::always_inline]] inline float tanh_f(float x) {
-    if (x > 9.0f) return 1.0f;
-    if (x < -9.0f) return -1.0f;
-    const float e = vm::exp_fast(2.0f * x);
-    return (e - 1.0f) / (e + 1.0f);
-}
 
 // Advances a phase by `hz` and keeps its fractional part.
 double advance(double& phase, float hz, float dt) {
@@ -132,11 +125,17 @@ void one_pole_run(OnePole& f, const float* in, Cutoff cutoff_of, float dt, float
     for (int i = 0; i < m; ++i) out[i] = one_pole(f, in[i], cutoff_of(i), dt);
 }
 
-// tanh_f without a branch, for the vector loops.
+// tanh x, held at +-1 past +-9, without a library call (every build gives the
+// same bits) and without a branch, for the vector loops.
 [[gnu::always_inline]] inline float tanh_run(float x) {
     const float e = vm::exp_fast(2.0f * x);
     const float r = (e - 1.0f) / (e + 1.0f);
     return x > 9.0f ? 1.0f : (x < -9.0f ? -1.0f : r);
+}
+
+// The player's output soft clip 0.92 tanh(0.92 y) over a run.
+TW_VOICE_RUN_WIDE void soft_clip_run(const float* y, float* out, int n) {
+    for (int i = 0; i < n; ++i) out[i] = 0.92f * tanh_run(0.92f * y[i]);
 }
 
 // band_limited_saw without a branch, for the vector loops.
@@ -406,26 +405,32 @@ int VoicePatchInstance::render(float dt, float rate, const float* brightness_hz,
     const float end = hold + std::max(patch.release_s, kMinRelease_s);
     NoteRun r;
     int p = 0;
+    // The clock and residue as locals: `out` could otherwise be taken for them.
+    float clock = t, residue_left = declick;
+    bool playing = active;
     for (; p < n; ++p) {
-        const bool residue = std::fabs(declick) > kSilentResidue;
-        if (!active && !residue) break;
+        const bool residue = std::fabs(residue_left) > kSilentResidue;
+        if (!playing && !residue) break;
         out[p] = 0.0f;
         if (residue) {
-            out[p] = declick;
-            declick *= fade;
+            out[p] = residue_left;
+            residue_left *= fade;
         } else {
-            declick = 0.0f;
+            residue_left = 0.0f;
         }
-        if (active) {
-            const float t0 = t;
-            t += dt;
+        if (playing) {
+            const float t0 = clock;
+            clock += dt;
             if (t0 >= end) {
-                active = false;
+                playing = false;
             } else {
                 r.t0[r.m++] = t0;
             }
         }
     }
+    t = clock;
+    declick = residue_left;
+    active = playing;
     if (r.m > 0) {
         // 2. Shapes, noise (the string fills its buffer after the first
         // frame's noise), then the engine.
@@ -673,26 +678,39 @@ void SongPlayer::render_block(float dt, float rate, const float* blend, const fl
     render_voices(dt, rate, brightness, from, n, b);
     // 6. The reverb; 7. presence, a high-pass against drift and a soft clip.
     const float R = 1.0f - kTwoPi * kOutputHighPass_hz / std::max(rate, 8000.0f);
-    float* dc[2] = {dc_left, dc_right};
+    // The running states as locals while the outputs are written.
+    float dc[2][2] = {{dc_left[0], dc_left[1]}, {dc_right[0], dc_right[1]}};
+    float damp[2] = {reverb_damp[0], reverb_damp[1]};
+    float feedback = reverb_feedback;
+    int32_t i1 = reverb_i1, i2 = reverb_i2;
+    const float damping = reverb_damping;
     for (int i = 0; i < n; ++i) {
-        reverb_feedback = std::min(0.4f * wet_at[i] + 0.28f, 0.68f);
-        reverb_damp[0] += (reverb_line1[reverb_i1] - reverb_damp[0]) * reverb_damping;
-        reverb_damp[1] += (reverb_line2[reverb_i2] - reverb_damp[1]) * reverb_damping;
-        reverb_line1[reverb_i1] = std::clamp(0.45f * b.send[i] + reverb_feedback * reverb_damp[0], -1.0f, 1.0f);
-        reverb_line2[reverb_i2] = std::clamp(0.45f * b.send[i] + reverb_feedback * reverb_damp[1], -1.0f, 1.0f);
-        reverb_i1 = (reverb_i1 + 1) % kSongReverbLine1;
-        reverb_i2 = (reverb_i2 + 1) % kSongReverbLine2;
-        float out[2];
+        feedback = std::min(0.4f * wet_at[i] + 0.28f, 0.68f);
+        damp[0] += (reverb_line1[i1] - damp[0]) * damping;
+        damp[1] += (reverb_line2[i2] - damp[1]) * damping;
+        reverb_line1[i1] = std::clamp(0.45f * b.send[i] + feedback * damp[0], -1.0f, 1.0f);
+        reverb_line2[i2] = std::clamp(0.45f * b.send[i] + feedback * damp[1], -1.0f, 1.0f);
+        i1 = (i1 + 1) % kSongReverbLine1;
+        i2 = (i2 + 1) % kSongReverbLine2;
         for (int ch = 0; ch < 2; ++ch) {
-            const float x = presence_at[i] * (0.54f * b.dry[ch][i] + wet_at[i] * reverb_damp[ch]);
+            const float x = presence_at[i] * (0.54f * b.dry[ch][i] + wet_at[i] * damp[ch]);
             const float y = x - dc[ch][0] + R * dc[ch][1];
             dc[ch][0] = x;
             dc[ch][1] = y;
-            out[ch] = 0.92f * tanh_f(0.92f * y);
+            b.dry[ch][i] = y;  // the high-passed frame, soft-clipped below
         }
-        left[i] = out[0];
-        right[i] = out[1];
     }
+    soft_clip_run(b.dry[0], left, n);
+    soft_clip_run(b.dry[1], right, n);
+    dc_left[0] = dc[0][0];
+    dc_left[1] = dc[0][1];
+    dc_right[0] = dc[1][0];
+    dc_right[1] = dc[1][1];
+    reverb_damp[0] = damp[0];
+    reverb_damp[1] = damp[1];
+    reverb_feedback = feedback;
+    reverb_i1 = i1;
+    reverb_i2 = i2;
     intensity[0] = blend[n - 1];
     intensity[1] = presence[n - 1];
 }

@@ -26,6 +26,11 @@ struct WorldSound {
     float pitch = 1.0f;
     SpatialAudioParams params;
     KineticSoundEvent kinetic{};  // kinetic: the locomotion library's event
+    // Another warrior's step also shows as an arc on the HUD's sound ring:
+    // where it was, its strength (0: no arc) and the warrior's entity id.
+    Vec3 blip_at{};
+    float blip_strength = 0.0f;
+    uint64_t blip_source = 0;
 };
 
 inline constexpr size_t kWorldSoundQueue = 64;

@@ -239,6 +239,7 @@ void draw_world(ClientApp& a, double step) {
     }
     build_world_frame(a.world, wi, sink);
     play_world_sounds(a.sfx, a.world.sounds);
+    take_world_sound_blips(a.combat, a.world.sounds);
     play_frame_music(a.world, wi, a.sfx);
     play_headset_pulses(a, a.world.haptics);
     const bool headset_frame = begin_headset_frame(a, wi);

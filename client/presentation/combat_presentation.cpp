@@ -1020,6 +1020,14 @@ void step_combat_presentation(CombatPresentation& p, float dt) {
     std::erase_if(p.speaking, [](const auto& kv) { return kv.second <= 0.0f; });
 }
 
+void take_world_sound_blips(CombatPresentation& p, const WorldSoundQueue& q) {
+    for (size_t i = 0; i < q.count && i < q.items.size(); ++i) {
+        const WorldSound& w = q.items[i];
+        if (!(w.blip_strength > 0.0f) || p.blips.size() >= kRadialBlipCap) continue;
+        p.blips.push_back({w.blip_at, w.params.distance, w.blip_strength, w.blip_source, kBlipStep});
+    }
+}
+
 void reset_combat_presentation(CombatPresentation& p) {
     p.sounds.clear();
     p.blips.clear();

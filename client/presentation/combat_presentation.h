@@ -58,6 +58,7 @@ inline constexpr size_t kVrPulseCap = 16;
 inline constexpr uint32_t kBlipParry = 0xDCFFE88Cu;
 inline constexpr uint32_t kBlipSpoken = 0xE15284FCu;
 inline constexpr uint32_t kBlipMelee = 0xD784CEF6u;
+inline constexpr uint32_t kBlipStep = 0xCDB2D4E4u;
 inline constexpr uint32_t kBlipCrows = 0xE65CB2ECu;
 inline constexpr uint32_t kBlipWildlife = 0xD2E898B8u;
 inline constexpr uint32_t kBlipBell = 0xF04CD4FAu;
@@ -168,5 +169,8 @@ void step_combat_presentation(CombatPresentation& p, float dt);
 void play_event_sounds(SfxEngine& engine, const std::vector<EventSound>& sounds);
 // A new region: the flashes, barks and rumble of the old one end.
 void reset_combat_presentation(CombatPresentation& p);
+// The arcs the frame's world sounds ask for (other warriors' heard steps),
+// in the step colour, added to the blips while they hold fewer than 32.
+void take_world_sound_blips(CombatPresentation& p, const WorldSoundQueue& q);
 
 }  // namespace tw

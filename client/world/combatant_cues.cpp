@@ -21,11 +21,6 @@ void raise_dust(const CombatantPassInputs& in, const Vec3& at, const Vec3& veloc
 
 float horizontal_speed(const CombatantState& s) { return std::sqrt(s.vel.x * s.vel.x + s.vel.z * s.vel.z); }
 
-const std::vector<ShipState>& drawn_ships(const CombatantPassInputs& in) {
-    static const std::vector<ShipState> kNone;
-    return in.drawn != nullptr ? in.drawn->ships : kNone;
-}
-
 // The three earth colours a rising warrior throws up, in turn.
 constexpr Vec3 kEarthColours[3] = {{0.28f, 0.20f, 0.13f}, {0.21f, 0.19f, 0.17f}, {0.42f, 0.32f, 0.21f}};
 constexpr float kRiseSpeed = 2.8f, kRiseSpread = 0.75f, kRiseLift = 0.45f, kRiseHeight_m = 0.05f;
@@ -37,6 +32,17 @@ constexpr float kTellPitchBase = 0.9f, kTellPitchStep = 0.01f;
 constexpr uint32_t kTellPitchSteps = 21, kTellRepeatSteps = 401;
 
 }  // namespace
+
+const std::vector<ShipState>& drawn_ships(const CombatantPassInputs& in) {
+    static const std::vector<ShipState> kNone;
+    return in.drawn != nullptr ? in.drawn->ships : kNone;
+}
+
+void mark_step_blip(WorldSound& w, const Vec3& at, uint64_t source) {
+    w.blip_at = at;
+    w.blip_strength = std::clamp(w.params.gain * kStepBlipGainScale, kStepBlipMinStrength, kStepBlipMaxStrength);
+    w.blip_source = source;
+}
 
 float ambient_tell_first_delay(uint64_t id) { return static_cast<float>((id * 37u) % 5u) + kTellFirstMin_s; }
 
@@ -90,6 +96,7 @@ void step_plain_footsteps(ArticulatedPoseCache& c, const CombatantState& s, cons
             w.surface = classify_footstep_surface(in.arena, world, s.parent_ship_id);
             w.heavy = classify_armor_weight(s);
             w.volume = local ? kFootstepVolumeLocal : kFootstepVolumeOther;
+            if (!local) mark_step_blip(w, world, s.entity_id);
             in.sounds->push(w);
         }
     }

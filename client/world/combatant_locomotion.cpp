@@ -87,11 +87,15 @@ void hear_kinetic_events(CombatantLocomotion& m, const motion::StepPoseOutput& o
         if (in.sounds == nullptr) continue;
         if (e.kind == motion::kKineticFootPlant && !footfall_heard) continue;
         const Vec3 q = at + Vec3{0.0f, kKineticSoundLift_m, 0.0f};
-        if (!local && length(q - in.listener) >= kFootstepRange_m) continue;
+        if (!local && !(length(q - in.listener) < kFootstepRange_m)) continue;
+        // Another warrior's sound is muffled by a wall or a hull between.
+        const bool occluded =
+            !local && is_sound_occluded_with_ships(in.arena, in.layout, drawn_ships(in), in.listener, q);
         WorldSound w;
-        w.params = compute_spatial_audio_params(in.listener, in.listener_yaw, q, local, false, kFootstepRange_m,
+        w.params = compute_spatial_audio_params(in.listener, in.listener_yaw, q, local, occluded, kFootstepRange_m,
                                                 in.listener_enclosed);
         if (!local && w.params.gain <= kFootstepMinGain) continue;
+        if (!local && e.kind == motion::kKineticFootPlant) mark_step_blip(w, at, s.entity_id);
         w.kind = WorldSoundKind::Kinetic;
         w.local = local;
         w.heavy = classify_armor_weight(s);

@@ -164,6 +164,16 @@ constexpr float kFootstepMinGain = 0.005f;
 constexpr float kFootstepLift_m = 0.45f;
 constexpr float kFootstepVolumeLocal = 0.24f;
 constexpr float kFootstepVolumeOther = 0.46f;
+// Another warrior's heard step shows on the HUD's sound ring with the
+// strength gain x 1.25, held to 0.18..0.85.
+constexpr float kStepBlipGainScale = 1.25f;
+constexpr float kStepBlipMinStrength = 0.18f, kStepBlipMaxStrength = 0.85f;
+
+// The ships of the drawn snapshot (none without one): what can stand between
+// a sound and the listener at sea.
+const std::vector<ShipState>& drawn_ships(const CombatantPassInputs& in);
+// Marks `w` to show as an arc at `at` from warrior `source` (its gain from w.params).
+void mark_step_blip(WorldSound& w, const Vec3& at, uint64_t source);
 
 
 struct CombatantPassResult {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -251,6 +252,68 @@ TEST_F(OfflineMixer, ARemoteStreamWithoutSamplesForMoreThan0_65sFreesItsSlot) {
     EXPECT_EQ(slot.count, 0u);
     render(48000 * 2 / 100);
     EXPECT_FALSE(slot.active);
+}
+
+// The whole mix pinned bit for bit: every voice type sounding at once with
+// uneven ear delays and reverb sends, three speakers (one of them falling
+// silent and freed partway), a voice ending inside a period and the built-in
+// song in its boss state, mixed in periods of uneven length. The FNV-1a digest
+// of the output's bits holds however the mixer's loops are arranged.
+uint64_t fnv_bits(const std::vector<float>& x) {
+    uint64_t h = 0xCBF29CE484222325ull;
+    for (float f : x) {
+        uint32_t b = std::bit_cast<uint32_t>(f);
+        for (int k = 0; k < 4; ++k, b >>= 8) h = (h ^ (b & 0xFFu)) * 0x100000001B3ull;
+    }
+    return h;
+}
+
+TEST_F(OfflineMixer, TheWholeMixKeepsItsBits) {
+    zr::audio::SongSpec song;
+    ASSERT_TRUE(zr::audio::parse_song_spec_json(zr::audio::builtin_song_json(), song, zr::audio::kTarnWickStudioPatches));
+    std::lock_guard<std::mutex> hold(st.lock);
+    audio::prepare_music_locked(st, std::move(song), true);
+    audio::set_music_target_locked(st.music_state, audio::music_target_for(ArenaId::OpenOcean, 1.0f, true, false));
+    for (int i = 0; i < audio::kEffectVoiceCount; ++i) {
+        SfxVoice& v = st.voices[i];
+        v.active = true;
+        v.type = static_cast<VoiceType>(i % kVoiceTypeCount);
+        v.duration = i == 7 ? 0.0501f : 0.2f + 0.01f * static_cast<float>(i);
+        v.gain = 0.3f;
+        v.pitch = v.type == VoiceType::ShantyNote ? 220.0f : 0.9f + 0.01f * static_cast<float>(i);
+        v.instrument = static_cast<ShantyInstrument>(1 + i % 4);
+        v.seed = 0x2468ACEu + static_cast<uint32_t>(i);
+        const float side = static_cast<float>(i % 5) - 2.0f;
+        v.spatial = compute_spatial_audio_params({0, 0, 0}, 0.0f, {side, 0.0f, -1.5f}, i % 3 == 0, false, 30.0f, true);
+    }
+    std::vector<float> speech(171);
+    for (size_t i = 0; i < speech.size(); ++i) speech[i] = 0.4f * sin_f(0.3f * static_cast<float>(i));
+    const SpatialAudioParams speakers[3] = {
+        compute_spatial_audio_params({0, 0, 0}, 0.0f, {2, 0, -1}, false, false, 30.0f, true),
+        compute_spatial_audio_params({0, 0, 0}, 0.0f, {-4, 0, 1}, true, false, 30.0f, true),
+        compute_spatial_audio_params({0, 0, 0}, 0.0f, {0, 0, 6}, false, false, 30.0f, true),
+    };
+    std::vector<float> out;
+    size_t period = 0;
+    for (size_t done = 0; done < 48000; ++period) {
+        const size_t frames = std::min<size_t>((period % 3 == 0 ? 1024 : 260 + 4 * period % 300), 48000 - done);
+        for (uint64_t id = 1; id <= 3; ++id) {
+            if (id == 2 && done > 9000) continue;  // this speaker stops talking
+            audio::push_remote_voice_locked(st, id, speech.data(), (frames + 5) / 6, speakers[id - 1]);
+        }
+        std::vector<float> part(2 * frames);
+        audio::mix_locked(st, part.data(), frames);
+        out.insert(out.end(), part.begin(), part.end());
+        done += frames;
+    }
+    int remote = 0;
+    for (const audio::RemoteVoiceSlot& s : st.remote_voices) remote += s.active ? 1 : 0;
+    EXPECT_EQ(remote, 2) << "the silent speaker's slot is freed";
+    EXPECT_FALSE(st.voices[7].active);
+    size_t sounding = 0;
+    for (float x : out) sounding += x != 0.0f;
+    EXPECT_GT(sounding, out.size() * 9 / 10);
+    EXPECT_EQ(fnv_bits(out), 0xC74821DE6A8EA3A7ull) << "0x" << std::hex << fnv_bits(out);
 }
 
 TEST(SfxEngine, WithoutADeviceTriggersDoNothingAndVolumesAreStillStored) {

@@ -222,7 +222,7 @@ TEST(EffectVoices, ARunGivesTheBitsOfSingleFrames) {
 }
 
 TEST(EffectVoices, ClocksTakenForAGroupGiveTheBitsOfEachVoiceAlone) {
-    // Groups of four voices of different types and lengths, run by run as the
+    // Groups of voices (kVoiceClockGroup) of different types and lengths, run by run as the
     // mixer takes them (a voice that has ended leaves its group), against
     // each voice rendered alone.
     const std::vector<SfxVoice> all = every_voice_variant();

@@ -293,6 +293,33 @@ TEST(CombatPresentation, OwnSwingsAreDroppedWholeAndOthersAreHeardAndBlipped) {
     EXPECT_EQ(r.p.blips[0].source_id, kGrim);
 }
 
+// The world sounds that ask for an arc (other warriors' steps) become blips in
+// the step colour, at their place, distance and strength, up to the cap.
+TEST(CombatPresentation, HeardStepsBecomeBlipsUpToTheCap) {
+    CombatPresentation p;
+    WorldSoundQueue q;
+    WorldSound step;
+    step.params.distance = 6.5f;
+    step.blip_at = {1.0f, 0.0f, -6.0f};
+    step.blip_strength = 0.4f;
+    step.blip_source = 42;
+    WorldSound quiet = step;
+    quiet.blip_strength = 0.0f;  // a sound without an arc
+    q.push(quiet);
+    q.push(step);
+    take_world_sound_blips(p, q);
+    ASSERT_EQ(p.blips.size(), 1u);
+    EXPECT_EQ(p.blips[0].pos, step.blip_at);
+    EXPECT_EQ(p.blips[0].distance, 6.5f);
+    EXPECT_EQ(p.blips[0].strength, 0.4f);
+    EXPECT_EQ(p.blips[0].source_id, 42u);
+    EXPECT_EQ(p.blips[0].colour, kBlipStep);
+    WorldSoundQueue many;
+    for (size_t i = 0; i < kRadialBlipCap; ++i) many.push(step);
+    take_world_sound_blips(p, many);
+    EXPECT_EQ(p.blips.size(), kRadialBlipCap);
+}
+
 TEST(CombatPresentation, SpeechAboardAShipIsPlacedOnTheDeck) {
     CpRig r;
     ShipState ship;

@@ -382,6 +382,18 @@ TEST(CombatantPass, FootstepsAtEachFootfallOfAnUprightWalker) {
         if (r.heard == 2) {
             EXPECT_NE(q.items[0].variant, q.items[1].variant);  // left, right
             EXPECT_FLOAT_EQ(q.items[0].volume, kFootstepVolumeOther);
+            // Another warrior's step also shows as an arc where it was.
+            EXPECT_EQ(q.items[0].blip_strength, std::clamp(q.items[0].params.gain * 1.25f, 0.18f, 0.85f));
+            EXPECT_EQ(q.items[0].blip_at, s.pos);
+            // The own steps show none.
+            WorldSoundQueue own;
+            in.sounds = &own;
+            for (float g : {0.5f, 2.0f}) {
+                cf::gait_phase(s) = g;
+                step_plain_footsteps(c, s, s.pos, true, in);
+            }
+            ASSERT_EQ(own.count, 1u);
+            EXPECT_EQ(own.items[0].blip_strength, 0.0f);
         }
     }
     // The spatial parameters: full near, faded toward the range, silent past it, damped when occluded.

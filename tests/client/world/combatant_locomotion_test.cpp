@@ -3,6 +3,7 @@
 // with their warriors, and the own warrior's arms reach for the blade in VR.
 #include "client/world/combatant_locomotion.h"
 #include "client/world/combatant_pass.h"
+#include "shared/collision/whale_belly_layout.h"
 #include "shared/protocol/combatant_fields.h"
 
 #include <gtest/gtest.h>
@@ -295,6 +296,66 @@ TEST(CombatantFootwork, KineticEventsAreHeardOnceAndFootfallsOnlyWhenWalking) {
     sounds.clear();
     hear_kinetic_events(far, out, s, walking, false, false, in);
     EXPECT_EQ(sounds.count, 0u);
+}
+
+// Another warrior's kinetic sounds are muffled by the walls between it and
+// the listener, and its heard footfalls (not its slides) show as arcs on the
+// sound ring; the own warrior's sounds are neither muffled nor shown.
+TEST(CombatantFootwork, KineticSoundsAreOccludedAndOthersFootfallsShowAsArcs) {
+    const ProcgenLayout belly = build_whale_belly_procgen_layout(ProcgenDesc{7, 4, 3, 0, 0, 1});
+    WorldSoundQueue sounds;
+    CombatantPassInputs in;
+    in.sounds = &sounds;
+    in.arena = ArenaId::WhaleBelly;
+    in.layout = &belly;
+    in.listener = kWhaleBellySpawnPos;
+    in.listener_enclosed = true;
+    CombatantState s;
+    s.entity_id = 77;
+    s.flags = cf::kStatusGrounded;
+    const Vec3 walking{0.0f, 0.0f, -2.0f};
+    const Vec3 lift{0.0f, kKineticSoundLift_m, 0.0f};
+    struct Case {
+        const char* what;
+        Vec3 at;        // the event's position
+        bool local;
+        uint8_t kind;
+        bool occluded;  // as heard
+        bool arc;
+    };
+    const Vec3 behind_wall{-12.0f, 2.03f, 31.5f}, in_chamber{0.0f, 2.03f, 19.5f};
+    const Case cases[] = {
+        {"a footfall behind the flesh wall", behind_wall, false, motion::kKineticFootPlant, true, true},
+        {"a footfall across the open chamber", in_chamber, false, motion::kKineticFootPlant, false, true},
+        {"a slide behind the wall", behind_wall, false, motion::kKineticFootSlide, true, false},
+        {"the own footfall behind the wall", behind_wall, true, motion::kKineticFootPlant, false, false},
+    };
+    for (const Case& c : cases) {
+        CombatantLocomotion m;
+        motion::StepPoseOutput out;
+        out.event_count = 1;
+        out.events[0].actor_id = 77;
+        out.events[0].kind = c.kind;
+        out.events[0].strength = 5.0f;
+        out.events[0].slide_speed = 2.0f;
+        out.events[0].position = motion::vec3(c.at.x, c.at.y, c.at.z);
+        sounds.clear();
+        hear_kinetic_events(m, out, s, walking, c.local, false, in);
+        ASSERT_EQ(sounds.count, 1u) << c.what;
+        const WorldSound& w = sounds.items[0];
+        const SpatialAudioParams want = compute_spatial_audio_params(in.listener, in.listener_yaw, c.at + lift, c.local,
+                                                                     c.occluded, kFootstepRange_m, true);
+        EXPECT_EQ(w.params.gain, want.gain) << c.what;
+        EXPECT_EQ(w.params.cutoff_hz, want.cutoff_hz) << c.what;
+        EXPECT_EQ(w.params.send, want.send) << c.what;
+        if (!c.arc) {
+            EXPECT_EQ(w.blip_strength, 0.0f) << c.what;
+            continue;
+        }
+        EXPECT_EQ(w.blip_strength, std::clamp(want.gain * 1.25f, 0.18f, 0.85f)) << c.what;
+        EXPECT_EQ(w.blip_at, c.at) << c.what;
+        EXPECT_EQ(w.blip_source, 77u) << c.what;
+    }
 }
 
 }  // namespace
