@@ -64,6 +64,9 @@ inv::RpgInventoryCallbacks inventory_callbacks(ClientApp& a) {
     if (a.session.current.held) {
         cb.class_flags = a.session.current.snapshot.class_runtime_bits;
         cb.redress_cooldown_tenths = a.session.current.snapshot.class_runtime_tenths;
+        cb.vanity_unlocks = a.session.current.snapshot.viewer_mask;
+        cb.bling_unlocks = a.session.current.snapshot.viewer_flags;
+        cb.gold = a.session.current.snapshot.viewer_value;
     }
     cb.on_link_item = [&a](uint16_t def, uint16_t special) {
         if (def == 0) return;

@@ -25,6 +25,10 @@ struct RpgInventoryCallbacks {
     std::function<void(const EquipActionMsg&)> on_equip_action;
     std::function<void(uint16_t def_id, uint16_t special)> on_link_item;
     SfxEngine* sfx = nullptr;  // may be null: no sounds
+    uint16_t vanity_unlocks = 0;  // bits 0-3: crowns 1-4 unlocked; bit 8: the founder's shroud
+    uint32_t bling_unlocks = 0;   // bit i: bling catalogue piece i unlocked
+    uint32_t gold = 0;            // the player's gold
+    bool* pvp_hide_enemy_vanity = nullptr;  // the local PvP readability switch; may be null
     uint64_t vault_locks = 0;     // bit i: vault place i locked
     uint16_t intake_locks = 0;    // bit i: intake place i
     uint16_t backpack_locks = 0;  // bit i: backpack place i

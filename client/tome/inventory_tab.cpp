@@ -10,6 +10,7 @@
 #include "client/tome/custody_view.h"
 #include "client/tome/item_description.h"
 #include "client/tome/tile_painter.h"
+#include "client/tome/wardrobe_abilities.h"
 #include "client/windows/item_labels.h"
 #include "shared/character/equipment.h"
 #include "shared/character/weapons.h"
@@ -511,8 +512,14 @@ void draw_bag_pane(Frame& f, const std::array<InventoryItem, 10>& intake, const 
     const float tab_w = std::max((ImGui::GetContentRegionAvail().x - 35) * 0.125f, 34.0f);
     pill_row(kBagTabCount, kBagTabLabels, ui.bag_tab, tab_w, touch ? 42.0f : 28.0f, 7100,
              [&](int i) { ui.bag_tab = i; });
-    // The wardrobe and the abilities grid are not drawn by this tab yet.
-    if (ui.bag_tab == kBagTabWardrobe || ui.bag_tab == kBagTabAbilities) return;
+    if (ui.bag_tab == kBagTabWardrobe) {
+        draw_vanity_wardrobe(f.warrior, f.cb, touch);
+        return;
+    }
+    if (ui.bag_tab == kBagTabAbilities) {
+        draw_abilities_grid(ui.drag, ui.drag_start, ui.dragging, f.atlas);
+        return;
+    }
     // View switch: the bound stores or one unbound custody store.
     const float view_w = std::max((ImGui::GetContentRegionAvail().x - 8) * 0.5f, 110.0f);
     const float view_h = touch ? 36.0f : 24.0f;
