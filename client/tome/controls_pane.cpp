@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "client/interim/tome/interim_manual_diagrams.h"
+#include "client/tome/manual_diagrams.h"
 #include "client/platform/imgui_compat.h"
 #include "client/tome/manual_texts.h"
 
