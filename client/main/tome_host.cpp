@@ -163,4 +163,24 @@ void draw_command_tome_for_app(ClientApp& a) {
     if (r.close) close_command_tome(true);
 }
 
+void draw_combat_manual_overlay_for_app(ClientApp& a) {
+    if (!a.combat_manual_open) return;
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    const CombatantState* me = player_combatant(a);
+    bool changed = false, open_manual = false;
+    int subtab = a.combat_manual_subtab;
+    manual::draw_combat_manual_overlay(display.x, display.y, a.combat_manual_open, subtab,
+                                       me != nullptr ? *me : CombatantState{}, a.keymap, a.key_capture,
+                                       a.key_capture_action, a.key_capture_slot, &changed, &open_manual);
+    if (changed) save_keymap_prefs(a);
+    if (open_manual) {
+        a.combat_manual_open = false;
+        a.key_capture = false;
+        open_command_tome(ui::kTomeManual);
+    } else if (!a.combat_manual_open) {
+        release_all_input(a);
+        relock_after_modal(a);
+    }
+}
+
 }  // namespace tw
