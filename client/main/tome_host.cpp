@@ -1,5 +1,7 @@
 #include "client/main/tome_host.h"
 
+#include <algorithm>
+
 #include "client/hud/pill_style.h"
 #include "client/main/chat_input.h"
 #include "client/main/client_app.h"
@@ -67,6 +69,11 @@ inv::RpgInventoryCallbacks inventory_callbacks(ClientApp& a) {
         cb.vanity_unlocks = a.session.current.snapshot.viewer_mask;
         cb.bling_unlocks = a.session.current.snapshot.viewer_flags;
         cb.gold = a.session.current.snapshot.viewer_value;
+        const WorldSnapshotMsg& s = a.session.current.snapshot;
+        cb.custom_classes = &s.custom_classes;
+        cb.class_action_bar = &s.active_class_actions;
+        std::copy(std::begin(s.class_slots), std::end(s.class_slots), cb.field_sack.begin());
+        cb.active_class = s.active_class;
     }
     cb.on_link_item = [&a](uint16_t def, uint16_t special) {
         if (def == 0) return;

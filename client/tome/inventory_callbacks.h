@@ -5,10 +5,13 @@
 // shell's senders agree on every byte.
 #include <cstddef>
 #include <cstdint>
+#include <array>
 #include <functional>
+#include <vector>
 
 #include "shared/protocol/equipment_messages.h"
 #include "shared/protocol/loot_trade_messages.h"
+#include "shared/protocol/snapshot_extensions.h"
 
 namespace tw {
 struct SfxEngine;
@@ -36,6 +39,10 @@ struct RpgInventoryCallbacks {
     uint16_t ship_crates = 0;     // cargo crates in the own ship's hold
     uint8_t ship_flags = 0;       // bit 1: the hold is warp-locked
     uint8_t hearth_bind = 0;      // the chest the hearth returns to (modulo 5)
+    const std::vector<CustomClassConfig>* custom_classes = nullptr;  // the player's classes; may be null
+    const std::array<ActionSlotSpec, kClassActionCount>* class_action_bar = nullptr;  // the live bar; may be null
+    std::array<uint8_t, kClassSlotCount> field_sack{255, 255, 255};  // class indices packed in sacks I-III
+    uint8_t active_class = 0;
     uint8_t class_flags = 0;              // bit 0: the warrior is half-dressed in the class it shifted to
     uint8_t redress_cooldown_tenths = 0;  // tenths of a second before the warrior may dress again
     std::function<void(uint8_t store, uint16_t index)> on_toggle_lock;

@@ -7,6 +7,7 @@
 
 #include "client/audio/sound_engine.h"
 #include "client/hud/pill_style.h"
+#include "client/tome/class_strip.h"
 #include "client/tome/custody_view.h"
 #include "client/tome/item_description.h"
 #include "client/tome/tile_painter.h"
@@ -23,10 +24,8 @@ namespace {
 
 constexpr float kSlotSize = 56.0f;
 constexpr float kGap = 8.0f;
-// The half-dressed line: its flag bit, the cooldown's unit and the cooldown
-// under which the warrior may dress again.
+// The half-dressed line's flag bit.
 constexpr uint8_t kHalfDressedFlag = 1u << 0;
-constexpr float kTenthSecond = 0.1f, kRedressIdle_s = 0.05f;
 // The turntable canvas and how the mouse moves its view (radians per pixel).
 constexpr float kTurntableSide = 92.0f;
 constexpr float kTurntableSpinPerPx = 0.018f, kTurntableTiltPerPx = -0.014f, kTurntableTiltLimit = 1.3f;
@@ -90,7 +89,16 @@ struct Frame {
     DragPayload live;       // the payload snapshot
     bool live_active;
     std::vector<EquipActionMsg> msgs;
+    float cell_bottom = 0.0f;  // the screen y where the panes' table ends
 };
+
+// A child that fills its table cell: the cell's height below the cursor less
+// `reserve`. A child of height 0 would fill the window instead and stretch
+// the table past the bar below it.
+constexpr float kChildMinHeight = 120.0f;
+float rest_of_cell(const Frame& f, float reserve) {
+    return std::max(f.cell_bottom - ImGui::GetCursorScreenPos().y - reserve, kChildMinHeight);
+}
 
 bool left_down() { return ImGui::IsMouseDown(ImGuiMouseButton_Left); }
 bool left_released() { return ImGui::IsMouseReleased(ImGuiMouseButton_Left); }
@@ -450,7 +458,7 @@ void draw_custody_view(Frame& f, const std::array<InventoryItem, 10>& intake, co
     dl->AddRect(p, ImVec2(p.x + w, p.y + 18), 0xFF362B2A, 3.0f, 0, 1.0f);
     dl->AddText(ImGui::GetFont(), 0.8f * ImGui::GetFontSize(), ImVec2(p.x + 6, p.y + 2), 0xFFF5F2F2, cap.line.c_str());
     // 4. The grid.
-    ImGui::BeginChild("##unbound_custody_grid", ImVec2(0, ImGui::GetContentRegionAvail().y - 34), true);
+    ImGui::BeginChild("##unbound_custody_grid", ImVec2(0, rest_of_cell(f, 34.0f)), true);
     const float gw = ImGui::GetContentRegionAvail().x;
     const int cols = grid_columns(gw);
     const float tile = grid_tile(gw, cols);
@@ -517,7 +525,7 @@ void draw_bag_pane(Frame& f, const std::array<InventoryItem, 10>& intake, const 
         return;
     }
     if (ui.bag_tab == kBagTabAbilities) {
-        draw_abilities_grid(ui.drag, ui.drag_start, ui.dragging, f.atlas);
+        draw_abilities_grid(ui.drag, ui.drag_start, ui.dragging, f.atlas, rest_of_cell(f, kAbilitiesTitleRoom));
         return;
     }
     // View switch: the bound stores or one unbound custody store.
@@ -576,7 +584,7 @@ void draw_bag_pane(Frame& f, const std::array<InventoryItem, 10>& intake, const 
         ui.qa_spoils_staged != 0 ? &ui.qa_spoils : nullptr);
     const bool vault_drop = f.live_active && can_drop_payload_on_slot(f.live, kSlotBag, f.safe, f.phase);
     // The grid.
-    ImGui::BeginChild("##unified_rpg_vault_grid", ImVec2(0, 0), true);
+    ImGui::BeginChild("##unified_rpg_vault_grid", ImVec2(0, rest_of_cell(f, 0.0f)), true);
     const float width = ImGui::GetContentRegionAvail().x;
     const int cols = grid_columns(width);
     const float tile = grid_tile(width, cols);
@@ -818,6 +826,12 @@ void draw_tome_rpg_inventory_tab(RpgInventoryUiState& ui, ImTextureID atlas, con
     ImGui::SameLine(std::max(ImGui::GetWindowContentRegionMax().x - 370.0f, 500.0f));
     const Banner banner = inventory_state_banner(warrior, on_safe_ground);
     ImGui::TextColored(banner.colour, "%s", banner.text.c_str());
+    // The class strip and the field sack; the tab's class list for this frame.
+    const std::vector<CustomClassConfig> classes = class_list_of_frame(cb.custom_classes, stands);
+    const bool edit_allowed = (on_safe_ground || near_vault_or_stand) && warrior.phase == CombatPhase::Ready;
+    const ClassFrame classes_frame{ui, atlas, warrior, cb, classes, edit_allowed, on_safe_ground, warrior.phase,
+                                   f.live, f.live_active};
+    draw_class_strip(classes_frame);
     draw_half_dressed_line(f);
     size_t unbanked = 0;
     for (const InventoryItem& it : intake) unbanked += it.category != kItemCategoryEmpty ? 1 : 0;
@@ -836,6 +850,7 @@ void draw_tome_rpg_inventory_tab(RpgInventoryUiState& ui, ImTextureID atlas, con
     }
     // 4. The three panes.
     const float h = std::max(ImGui::GetContentRegionAvail().y - kTableReserve, kTableMinHeight);
+    f.cell_bottom = ImGui::GetCursorScreenPos().y + h - ImGui::GetStyle().CellPadding.y;
     if (ImGui::BeginTable("##rpg_inventory_3pane", 3, ImGuiTableFlags_BordersInnerV | ImGuiTableFlags_SizingStretchProp,
                           ImVec2(0, h))) {
         ImGui::TableSetupColumn("Equipped Rig & 3D Paper-Doll", ImGuiTableColumnFlags_WidthStretch, 1.06f);
@@ -850,6 +865,8 @@ void draw_tome_rpg_inventory_tab(RpgInventoryUiState& ui, ImTextureID atlas, con
         draw_turntable_pane(f);
         ImGui::EndTable();
     }
+    // 5. The active class's bar.
+    draw_class_action_bar(classes_frame);
     // 6. Drops onto the HUD; 7. a released button ends every drag; 8. the ghost.
     drop_onto_hud(f);
     if (!left_down()) clear_drag(ui);

@@ -262,9 +262,9 @@ EquipActionMsg bling_unlock_request(uint8_t id) {
     return m;
 }
 
-void draw_abilities_grid(DragPayload& drag, ImVec2& drag_start, uint8_t dragging, ImTextureID atlas) {
+void draw_abilities_grid(DragPayload& drag, ImVec2& drag_start, uint8_t dragging, ImTextureID atlas, float height) {
     ImGui::TextColored(kTitleColour, "Drag Stance, Ammo, Element, Tool or Callout Icon -> [1-9] Action Bar:");
-    ImGui::BeginChild("##abilities_icon_grid", ImVec2(0, 0), true);
+    ImGui::BeginChild("##abilities_icon_grid", ImVec2(0, height), true);
     const float width = ImGui::GetContentRegionAvail().x;
     const int cols = abilities_grid_columns(width);
     const float t = abilities_tile_side(width, cols);

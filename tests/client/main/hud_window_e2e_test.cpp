@@ -34,9 +34,9 @@ int hw_border_green(const test::PngImage& img, int x0, int y0, int x1, int y1) {
 // The same run then opens the tome on its CHARACTER tab and drags the
 // sandbox kit's Arming Sword from the first bag place onto the main hand
 // (the middle of the first bag cell and of the hand slot in the default
-// 1360 x 820 window); the report after the next snapshots names weapon 0
-// as the warrior's. Then the MANUAL tab is shown and captured, and the run
-// ends back on CHARACTER.
+// 1360 x 820 window, below the class strip); the report after the next
+// snapshots names weapon 0 as the warrior's. Then the MANUAL tab is shown
+// and captured, and the run ends back on CHARACTER.
 // Steel-grey pixels of a blade: light and nearly colourless.
 bool hw_blade_grey(const uint8_t* p) {
     const int lo = std::min({p[0], p[1], p[2]}), hi = std::max({p[0], p[1], p[2]});
@@ -66,8 +66,8 @@ BladeSpread hw_blade_spread(int x0, int y0, int x1, int y1, Pick&& pick) {
 }
 
 constexpr const char* kWheelThenTomeScript =
-    "10:click;30:key:Z;70:screenshot;72:key:I;100:await:standing;130:mouse:497,322;132:mouse_down;"
-    "134:mouse:505,328;136:mouse:46,335;138:mouse_up;175:wait;176:mouse:914,36;178:mouse_down;180:mouse_up;"
+    "10:click;30:key:Z;70:screenshot;72:key:I;100:await:standing;130:mouse:497,407;132:mouse_down;"
+    "134:mouse:505,413;136:mouse:46,420;138:mouse_up;175:wait;176:mouse:914,36;178:mouse_down;180:mouse_up;"
     "184:screenshot;186:mouse:401,36;188:mouse_down;190:mouse_up;196:quit";
 
 TEST(ClientHudWindow, TheCrewOrderWheelOpensOnZAroundTheReticle) {
@@ -116,7 +116,7 @@ TEST(ClientHudWindow, TheCrewOrderWheelOpensOnZAroundTheReticle) {
         return p[3] >= 191 && hw_blade_grey(p);
     });
     const BladeSpread shown =
-        hw_blade_spread(46 - 26, 335 - 26, 46 + 26, 335 + 26, [&](int x, int y) { return hw_blade_grey(tome.at(x, y)); });
+        hw_blade_spread(46 - 26, 420 - 26, 46 + 26, 420 + 26, [&](int x, int y) { return hw_blade_grey(tome.at(x, y)); });
     const double scale = (49.0 * 49.0) / (96.0 * 96.0);
     EXPECT_GT(shown.count, 0.5 * scale * baked.count) << shown.count << " of " << baked.count;
     EXPECT_LT(shown.count, 2.0 * scale * baked.count) << shown.count << " of " << baked.count;

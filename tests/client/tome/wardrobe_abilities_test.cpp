@@ -18,7 +18,7 @@ using test::DrawnText;
 using test::DrawRecord;
 using test::TabRun;
 
-uint8_t action_of(EquipActionKind k) { return static_cast<uint8_t>(k); }
+using test::action_of;
 
 // The tab on its wardrobe, with a row found by wheeling the scroll region
 // until the row lies wholly inside it.

@@ -16,8 +16,11 @@ using hud::test::DrawnText;
 using hud::test::DrawRecord;
 using hud::test::HudHarness;
 
+// A request's code as it travels.
+inline uint8_t action_of(EquipActionKind k) { return static_cast<uint8_t>(k); }
+
 struct TabRun {
-    HudHarness h{1600.0f, 900.0f};
+    HudHarness h;
     RpgInventoryUiState ui;
     CombatantState warrior;  // loadout 1: the Zweihander, belt dagger
     std::array<InventoryItem, 12> backpack{};
@@ -29,16 +32,18 @@ struct TabRun {
     std::vector<EquipActionMsg> sent;
     std::vector<std::pair<uint8_t, uint16_t>> locks;
     bool alt = false;
+    bool right = false;  // the right button held
     RpgInventoryCallbacks extra;  // the per-frame values the tab reads
 
-    TabRun() {
+    explicit TabRun(float height = 900.0f) : h(1600.0f, height) {
         backpack[0] = make_item(kItemCategoryWeapon, 0);  // Arming Sword
         intake[2] = make_item(kItemCategoryReagent, 4);   // Kiln Charcoal
         vault = {make_item(kItemCategoryOffhand, 2), InventoryItem{}, make_item(kItemCategoryArmorPiece, 2, 0x81)};
     }
     DrawRecord frame(ImVec2 mouse = ImVec2(-1, -1), bool down = false, float wheel = 0.0f) {
         ImGuiIO& io = ImGui::GetIO();
-        io.MouseDown[0] = down;
+        io.MouseDown[0] = down && !right;
+        io.MouseDown[1] = down && right;
         io.KeyAlt = alt;
         io.MouseWheel = wheel;
         h.new_frame(1.0f / 60.0f, mouse);
@@ -53,7 +58,7 @@ struct TabRun {
         draw_tome_rpg_inventory_tab(ui, nullptr, warrior, safe, false, intake, vault, stands, &backpack, bones, cb);
         ImGui::End();
         h.end_frame();
-        io.MouseDown[0] = false;
+        io.MouseDown[0] = io.MouseDown[1] = false;
         io.MouseWheel = 0.0f;
         return h.rendered();
     }
@@ -66,11 +71,13 @@ struct TabRun {
         return best;
     }
     static ImVec2 on(const DrawnText* t) { return t == nullptr ? ImVec2(-100, -100) : ImVec2(t->pos.x + 4, t->pos.y + 4); }
-    // Hover, press and release in place.
-    void click(ImVec2 at) {
+    // Hover, press and release in place (with the right button when `with_right`).
+    void click(ImVec2 at, bool with_right = false) {
+        right = with_right;
         frame(at);
         frame(at, true);
         frame(at, false);
+        right = false;
     }
     void drag(ImVec2 from, ImVec2 to) {
         frame(from);
