@@ -31,6 +31,7 @@ struct RpgInventoryCallbacks {
     uint16_t vanity_unlocks = 0;  // bits 0-3: crowns 1-4 unlocked; bit 8: the founder's shroud
     uint32_t bling_unlocks = 0;   // bit i: bling catalogue piece i unlocked
     uint32_t gold = 0;            // the player's gold
+    uint32_t aether_count = 0;    // aether available for a cleanse
     bool* pvp_hide_enemy_vanity = nullptr;  // the local PvP readability switch; may be null
     uint64_t vault_locks = 0;     // bit i: vault place i locked
     uint16_t intake_locks = 0;    // bit i: intake place i

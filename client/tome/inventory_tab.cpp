@@ -9,6 +9,7 @@
 #include "client/hud/pill_style.h"
 #include "client/tome/class_strip.h"
 #include "client/tome/custody_view.h"
+#include "client/tome/item_actions.h"
 #include "client/tome/item_description.h"
 #include "client/tome/tile_painter.h"
 #include "client/tome/wardrobe_abilities.h"
@@ -144,26 +145,7 @@ bool try_drop(Frame& f, UiSlotKind target) {
     return true;
 }
 
-bool bit_set(uint64_t mask, unsigned i, unsigned limit) { return i < limit && (mask >> i & 1u) != 0; }
-
-bool slot_locked(const Frame& f, DragOriginKind origin, uint16_t index) {
-    switch (origin) {
-        case DragOriginKind::Vault: return bit_set(f.cb.vault_locks, index, 64);
-        case DragOriginKind::Intake: return bit_set(f.cb.intake_locks, index, 10);
-        case DragOriginKind::Backpack: return bit_set(f.cb.backpack_locks, index, 12);
-        default: return false;
-    }
-}
-
-uint8_t lock_store(DragOriginKind origin, bool& ok) {
-    ok = true;
-    switch (origin) {
-        case DragOriginKind::Backpack: return kStoreBackpack;
-        case DragOriginKind::Vault: return kStoreVault;
-        case DragOriginKind::Intake: return kStoreIntake;
-        default: ok = false; return 0;
-    }
-}
+bool slot_locked(const Frame& f, DragOriginKind origin, uint16_t index) { return place_locked(f.cb, origin, index); }
 
 void item_tooltip(const Frame& f, const InventoryItem& item, bool unbanked, bool locked, DragOriginKind origin) {
     const InspectedItemTelemetry d = describe_item_for_turntable(item);
@@ -234,8 +216,8 @@ void draw_item_slot(Frame& f, const char* id, ImVec2 size, UiSlotKind kind, bool
         }
         // 7.2 A click: lock, link, tap-move or select.
         if (ImGui::IsItemClicked(ImGuiMouseButton_Left)) {
-            bool store_ok = false;
-            const uint8_t store = lock_store(origin, store_ok);
+            uint8_t store = 0;
+            const bool store_ok = lock_store_of(origin, store);
             if (io.KeyAlt) {
                 if (store_ok && f.cb.on_toggle_lock) f.cb.on_toggle_lock(store, index);
             } else if (io.KeyShift) {
@@ -666,6 +648,7 @@ void draw_turntable_pane(Frame& f) {
     const std::vector<ComparisonRow> rows = comparison_rows(f.warrior, f.backpack, it);
     if (!rows.empty()) ImGui::Separator();
     for (const ComparisonRow& r : rows) ImGui::TextColored(r.colour, "%s", r.text.c_str());
+    draw_item_actions(f.ui, f.warrior, f.safe, f.cb);
 }
 
 // Drops onto the HUD's action bar and hands.

@@ -2,6 +2,7 @@
 // The whole inventory tab drawn through the headless harness, one frame per
 // call, with the mouse and its left button as given; what the tab sends is
 // kept in `sent` and `locks`.
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +32,7 @@ struct TabRun {
     bool safe = true;
     std::vector<EquipActionMsg> sent;
     std::vector<std::pair<uint8_t, uint16_t>> locks;
+    std::vector<std::array<int, 3>> splits;  // store, place, quantity
     bool alt = false;
     bool right = false;  // the right button held
     RpgInventoryCallbacks extra;  // the per-frame values the tab reads
@@ -52,6 +54,7 @@ struct TabRun {
         RpgInventoryCallbacks cb = extra;
         cb.on_equip_action = [this](const EquipActionMsg& m) { sent.push_back(m); };
         cb.on_toggle_lock = [this](uint8_t store, uint16_t index) { locks.emplace_back(store, index); };
+        cb.on_split_stack = [this](uint8_t store, uint16_t index, uint8_t q) { splits.push_back({store, index, q}); };
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(ImVec2(h.width(), h.height()));
         ImGui::Begin("tab", nullptr, ImGuiWindowFlags_NoDecoration);
