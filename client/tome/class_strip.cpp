@@ -26,7 +26,15 @@ constexpr uint8_t kCrestCount = 12;
 constexpr ItemRarity kTierPacked = 4, kTierAbility = 2;
 // The strip: crest buttons, the room the sack keeps at the right, badges.
 constexpr float kCrestSide = 46.0f, kCrestGap = 5.0f, kSackRoom = 242.0f, kSackGap = 14.0f, kStripMinWidth = 220.0f;
-constexpr int kCrestIdBase = 4100, kSocketIdBase = 4300, kBarIdBase = 5400;
+constexpr int kCrestIdBase = 4100, kSocketIdBase = 4300, kBarIdBase = 5400, kPickIdBase = 4500;
+constexpr const char* kRenamePopup = "##class_crest_rename_popup";
+constexpr float kPickSide = 40.0f;
+constexpr int kPicksPerRow = 6;
+constexpr size_t kClassesToDelete = 2;  // the last class cannot be deleted
+constexpr const char* kCrestNames[kCrestCount] = {
+    "Greatsword Crest", "Yew Warbow Crest", "Arcane Focus Crest", "Argonaut Spear Crest", "Boarding Axe Crest",
+    "Ossuary Maul Crest", "Kite Shield Crest", "Necro Censer Crest", "Blazing Skull Crest", "Grim Shroud Crest",
+    "Archon Crown Crest", "Iron Grapple Crest"};
 constexpr float kBadgeScale = 0.68f;
 constexpr uint8_t kKeepMaskBits = 0x3F;
 // The bar: slot side, gap, the width it is centred on.
@@ -136,8 +144,15 @@ void draw_crest(const ClassFrame& f, size_t i, size_t active, float redress_s) {
         send(f, shift_to_class_request(i));
         if (f.cb.sfx != nullptr) f.cb.sfx->trigger_ui_inventory_sfx(true, false);
     }
+    const bool rename = ImGui::IsItemClicked(ImGuiMouseButton_Right);
     if (hovered && ui.dragging == 0) crest_tooltip(f, c, in_sack);
     ImGui::PopID();
+    if (rename) {
+        ui.rename_class = ui.rename_class_copy = static_cast<int32_t>(i);
+        const std::string name = class_display_name(c, "Warrior");
+        std::snprintf(ui.rename_buffer, sizeof ui.rename_buffer, "%s", name.c_str());
+        ImGui::OpenPopup(kRenamePopup);
+    }
 }
 
 void draw_socket(const ClassFrame& f, int s, size_t active, float redress_s) {
@@ -170,6 +185,54 @@ void draw_socket(const ClassFrame& f, int s, size_t active, float redress_s) {
             ImGui::SetTooltip("%s (Empty)\nDrag any Custom Class icon here while on Safe Ground!", kSackLbls[s]);
     }
     ImGui::PopID();
+}
+
+// The crest and name popup of the class the last right click chose.
+void draw_rename_popup(const ClassFrame& f) {
+    if (!ImGui::BeginPopup(kRenamePopup)) return;
+    RpgInventoryUiState& ui = f.ui;
+    const size_t k = popup_class_index(ui.rename_class, f.classes.size());
+    if (k < f.classes.size()) {
+        const CustomClassConfig& c = f.classes[k];
+        ImGui::TextColored(kSackTitle, "Customize Class #%zu Crest & Name", k + 1);
+        ImGui::SetNextItemWidth(220.0f);
+        if (ImGui::InputText("##cls_nm_edit", ui.rename_buffer, sizeof ui.rename_buffer,
+                             ImGuiInputTextFlags_EnterReturnsTrue) &&
+            f.edit_allowed)
+            send(f, save_class_request(c.crest, k, ui.rename_buffer));
+        ImGui::TextDisabled("Select Class Crest Icon:");
+        for (uint8_t j = 0; j < kCrestCount; ++j) {
+            if (j % kPicksPerRow != 0) ImGui::SameLine(0, kCrestGap);
+            ImGui::PushID(kPickIdBase + j);
+            const ImVec2 p = ImGui::GetCursorScreenPos();
+            const bool picked = ImGui::InvisibleButton("##pick_crest", ImVec2(kPickSide, kPickSide));
+            TileLook look;
+            look.filled = true;
+            look.tile = crest_tile(j);
+            look.tier = kTierPacked;
+            look.selected = j == c.crest;
+            look.hovered = ImGui::IsItemHovered();
+            paint_rpg_tile_visual(ImGui::GetWindowDrawList(), f.atlas, p, ImVec2(p.x + kPickSide, p.y + kPickSide), look);
+            if (picked) send(f, set_crest_request(j, k));
+            if (look.hovered) ImGui::SetTooltip("%s", kCrestNames[j]);
+            ImGui::PopID();
+        }
+        ImGui::Spacing();
+        ImGui::BeginDisabled(!f.edit_allowed);
+        if (ImGui::Button("Overwrite With Worn Gear", ImVec2(190, 30))) {
+            send(f, save_class_request(c.crest, k, ui.rename_buffer));
+            ImGui::CloseCurrentPopup();
+        }
+        if (f.classes.size() >= kClassesToDelete) {
+            ImGui::SameLine();
+            if (ImGui::Button("Delete", ImVec2(72, 30))) {
+                send(f, delete_class_request(k));
+                ImGui::CloseCurrentPopup();
+            }
+        }
+        ImGui::EndDisabled();
+    }
+    ImGui::EndPopup();
 }
 
 void draw_field_sack(const ClassFrame& f, size_t active, float redress_s) {
@@ -314,6 +377,35 @@ EquipActionMsg clear_bar_slot_request(int slot, size_t active_index) {
     return m;
 }
 
+EquipActionMsg save_class_request(uint8_t crest, size_t index, const char* name) {
+    EquipActionMsg m;
+    m.action = static_cast<uint8_t>(EquipActionKind::SaveCustomClass);
+    m.choice = crest;
+    m.index = static_cast<uint16_t>(index);
+    m.name.assign(name, strnlen(name, kStandNameCapacity - 1));
+    return m;
+}
+
+EquipActionMsg delete_class_request(size_t index) {
+    EquipActionMsg m;
+    m.action = static_cast<uint8_t>(EquipActionKind::DeleteCustomClass);
+    m.index = static_cast<uint16_t>(index);
+    return m;
+}
+
+EquipActionMsg set_crest_request(uint8_t crest, size_t index) {
+    EquipActionMsg m;
+    m.action = static_cast<uint8_t>(EquipActionKind::SetCustomClassCrest);
+    m.choice = crest;
+    m.index = static_cast<uint16_t>(index);
+    return m;
+}
+
+size_t popup_class_index(int32_t rename_class, size_t count) {
+    if (count < kClassesToDelete) return 0;
+    return static_cast<size_t>(std::clamp<int32_t>(rename_class, 0, static_cast<int32_t>(count - 1)));
+}
+
 void draw_class_strip(const ClassFrame& f) {
     const size_t n = f.classes.size();
     const size_t active = active_class_index(f.cb.active_class, n);
@@ -351,6 +443,7 @@ void draw_class_strip(const ClassFrame& f) {
     ImGui::EndGroup();
     ImGui::SameLine(std::max(budget + 10.0f, avail - kSackRoom));
     draw_field_sack(f, active, redress_s);
+    draw_rename_popup(f);
 }
 
 void draw_class_action_bar(const ClassFrame& f) {

@@ -36,6 +36,13 @@ EquipActionMsg new_class_request();
 EquipActionMsg shift_to_class_request(size_t index);
 EquipActionMsg empty_sack_socket_request(int socket);
 EquipActionMsg clear_bar_slot_request(int slot, size_t active_index);
+// Action 25 saving the worn gear into class `index` under `name`; action 27
+// deleting it; action 28 giving it crest `crest`.
+EquipActionMsg save_class_request(uint8_t crest, size_t index, const char* name);
+EquipActionMsg delete_class_request(size_t index);
+EquipActionMsg set_crest_request(uint8_t crest, size_t index);
+// The class the popup edits: `rename_class` clamped into the list (0 below 2 classes).
+size_t popup_class_index(int32_t rename_class, size_t count);
 
 // What one frame of the tab hands to the class panes.
 struct ClassFrame {

@@ -72,6 +72,10 @@ struct RpgInventoryUiState {
     int split_quantity = 0;
     std::string split_name;
     std::string status_line;             // left by the salvage and exchange buttons
+    // The crest and name popup: the class it edits (and its copy) and the edited name.
+    int32_t rename_class = 0;
+    char rename_buffer[24] = {};
+    int32_t rename_class_copy = -1;
 };
 
 // The bag's category tabs.

@@ -154,5 +154,47 @@ TEST(ClassStrip, SackSocketsAndTheFieldShiftLine) {
     EXPECT_TRUE(r.sent.empty());
 }
 
+TEST(ClassStrip, CrestPopupPicksACrestAndDeletes) {
+    TabRun r;
+    std::vector<CustomClassConfig> classes = make_default_custom_classes();
+    r.extra.custom_classes = &classes;
+    DrawRecord d = r.frame();
+    const DrawnText* title = d.text_containing("Custom Classes (5/16)");
+    ASSERT_NE(title, nullptr);
+    // A right click on the second crest opens the popup on class 2 with its name.
+    r.click(ImVec2(title->pos.x + 23 + 51, title->pos.y + 44), true);
+    EXPECT_EQ(r.ui.rename_class, 1);
+    EXPECT_EQ(r.ui.rename_class_copy, 1);
+    EXPECT_EQ(std::string(r.ui.rename_buffer), class_display_name(classes[1], "Warrior"));
+    EXPECT_TRUE(r.sent.empty());
+    d = r.frame();
+    ASSERT_NE(d.text("Customize Class #2 Crest & Name"), nullptr) << d.all_texts();
+    // The fourth crest of the picker, right of the first three in its row.
+    const DrawnText* pick = d.text("Select Class Crest Icon:");
+    ASSERT_NE(pick, nullptr);
+    r.click(ImVec2(pick->pos.x + 3 * 45 + 20, pick->pos.y + 40));
+    ASSERT_EQ(r.sent.size(), 1u);
+    EXPECT_EQ(r.sent[0].action, test::action_of(EquipActionKind::SetCustomClassCrest));
+    EXPECT_EQ(r.sent[0].choice, 3);
+    EXPECT_EQ(r.sent[0].index, 1);
+    r.sent.clear();
+    d = r.frame();
+    ASSERT_NE(d.text("Delete"), nullptr) << d.all_texts();
+    r.click(TabRun::on(d.text("Delete")));
+    ASSERT_EQ(r.sent.size(), 1u);
+    EXPECT_EQ(r.sent[0].action, test::action_of(EquipActionKind::DeleteCustomClass));
+    EXPECT_EQ(r.sent[0].index, 1);
+    EXPECT_EQ(r.frame().text("Delete"), nullptr) << "closed";
+    // The edited class index stays inside the list; one class leaves no choice.
+    EXPECT_EQ(popup_class_index(9, 5), 4u);
+    EXPECT_EQ(popup_class_index(-3, 5), 0u);
+    EXPECT_EQ(popup_class_index(3, 1), 0u);
+    const EquipActionMsg save = save_class_request(6, 2, "A name longer than twenty-three bytes");
+    EXPECT_EQ(save.action, test::action_of(EquipActionKind::SaveCustomClass));
+    EXPECT_EQ(save.choice, 6);
+    EXPECT_EQ(save.index, 2);
+    EXPECT_EQ(save.name.size(), 23u);
+}
+
 }  // namespace
 }  // namespace tw::inv
