@@ -57,7 +57,7 @@ const ImVec4 kClassName{0.96f, 0.82f, 0.38f, 1.0f}, kSafeLine{0.36f, 0.94f, 0.64
 
 IconTileId crest_tile(uint8_t crest) { return crest < kCrestCount ? static_cast<IconTileId>(kIconTileCrests + crest) : kIconTileCrests; }
 
-void send(const ClassFrame& f, const EquipActionMsg& m) {
+void send_class_request(const ClassFrame& f, const EquipActionMsg& m) {
     if (f.cb.on_equip_action) f.cb.on_equip_action(m);
 }
 
@@ -67,7 +67,7 @@ void drop_onto(const ClassFrame& f, UiSlotKind target, bool safe_arg) {
     if (ui.dragging == 0 || !ImGui::IsMouseReleased(ImGuiMouseButton_Left)) return;
     std::vector<EquipActionMsg> msgs;
     if (!build_equip_action_for_drop(ui.drag, target, safe_arg, f.phase, msgs)) return;
-    for (const EquipActionMsg& m : msgs) send(f, m);
+    for (const EquipActionMsg& m : msgs) send_class_request(f, m);
     if (f.cb.sfx != nullptr) f.cb.sfx->trigger_ui_inventory_sfx(item_sounds_metallic(ui.drag.item), false);
     ui.drag = DragPayload{};
     ui.dragging = 0;
@@ -141,7 +141,7 @@ void draw_crest(const ClassFrame& f, size_t i, size_t active, float redress_s) {
         ui.drag_start = ImGui::GetIO().MousePos;
     }
     if (clicked(f)) {
-        send(f, shift_to_class_request(i));
+        send_class_request(f, shift_to_class_request(i));
         if (f.cb.sfx != nullptr) f.cb.sfx->trigger_ui_inventory_sfx(true, false);
     }
     const bool rename = ImGui::IsItemClicked(ImGuiMouseButton_Right);
@@ -173,8 +173,8 @@ void draw_socket(const ClassFrame& f, int s, size_t active, float redress_s) {
     look.drop_target = f.live_active && can_drop_payload_on_slot(f.live, target, f.edit_allowed, f.phase);
     look.dimmed = redress_s > kRedressIdle_s;
     paint_rpg_tile_visual(ImGui::GetWindowDrawList(), f.atlas, p, ImVec2(p.x + kCrestSide, p.y + kCrestSide), look);
-    if (filled && clicked(f)) send(f, shift_to_class_request(c));
-    if (filled && f.edit_allowed && ImGui::IsItemClicked(ImGuiMouseButton_Right)) send(f, empty_sack_socket_request(s));
+    if (filled && clicked(f)) send_class_request(f, shift_to_class_request(c));
+    if (filled && f.edit_allowed && ImGui::IsItemClicked(ImGuiMouseButton_Right)) send_class_request(f, empty_sack_socket_request(s));
     if (hovered) drop_onto(f, target, f.edit_allowed);
     if (hovered && f.ui.dragging == 0) {
         if (filled)
@@ -199,7 +199,7 @@ void draw_rename_popup(const ClassFrame& f) {
         if (ImGui::InputText("##cls_nm_edit", ui.rename_buffer, sizeof ui.rename_buffer,
                              ImGuiInputTextFlags_EnterReturnsTrue) &&
             f.edit_allowed)
-            send(f, save_class_request(c.crest, k, ui.rename_buffer));
+            send_class_request(f, save_class_request(c.crest, k, ui.rename_buffer));
         ImGui::TextDisabled("Select Class Crest Icon:");
         for (uint8_t j = 0; j < kCrestCount; ++j) {
             if (j % kPicksPerRow != 0) ImGui::SameLine(0, kCrestGap);
@@ -213,20 +213,20 @@ void draw_rename_popup(const ClassFrame& f) {
             look.selected = j == c.crest;
             look.hovered = ImGui::IsItemHovered();
             paint_rpg_tile_visual(ImGui::GetWindowDrawList(), f.atlas, p, ImVec2(p.x + kPickSide, p.y + kPickSide), look);
-            if (picked) send(f, set_crest_request(j, k));
+            if (picked) send_class_request(f, set_crest_request(j, k));
             if (look.hovered) ImGui::SetTooltip("%s", kCrestNames[j]);
             ImGui::PopID();
         }
         ImGui::Spacing();
         ImGui::BeginDisabled(!f.edit_allowed);
         if (ImGui::Button("Overwrite With Worn Gear", ImVec2(190, 30))) {
-            send(f, save_class_request(c.crest, k, ui.rename_buffer));
+            send_class_request(f, save_class_request(c.crest, k, ui.rename_buffer));
             ImGui::CloseCurrentPopup();
         }
         if (f.classes.size() >= kClassesToDelete) {
             ImGui::SameLine();
             if (ImGui::Button("Delete", ImVec2(72, 30))) {
-                send(f, delete_class_request(k));
+                send_class_request(f, delete_class_request(k));
                 ImGui::CloseCurrentPopup();
             }
         }
@@ -302,7 +302,7 @@ void draw_bar_slot(const ClassFrame& f, int j, const ActionSlotSpec& slot, const
         ui.drag.action = slot;
         ui.drag_start = ImGui::GetIO().MousePos;
     }
-    if (filled && ImGui::IsItemClicked(ImGuiMouseButton_Right)) send(f, clear_bar_slot_request(j, active_index));
+    if (filled && ImGui::IsItemClicked(ImGuiMouseButton_Right)) send_class_request(f, clear_bar_slot_request(j, active_index));
     if (hovered) drop_onto(f, target, f.safe);
     if (hovered && ui.dragging == 0) ImGui::SetTooltip("%s", bar_tooltip(f, slot, j, active).c_str());
     ImGui::PopID();
@@ -433,7 +433,7 @@ void draw_class_strip(const ClassFrame& f) {
         if (used + kCrestSide + kCrestGap <= budget) ImGui::SameLine(0, kCrestGap);
         ImGui::BeginDisabled(!f.edit_allowed);
         if (ImGui::Button("+##new_custom_class", ImVec2(kCrestSide, kCrestSide))) {
-            send(f, new_class_request());
+            send_class_request(f, new_class_request());
             if (f.cb.sfx != nullptr) f.cb.sfx->trigger_ui_inventory_sfx(true, false);
         }
         ImGui::EndDisabled();

@@ -81,7 +81,7 @@ struct Wardrobe {
     bool touch;
 };
 
-void send(const Wardrobe& w, const EquipActionMsg& m) {
+void send_wardrobe_request(const Wardrobe& w, const EquipActionMsg& m) {
     if (w.cb.on_equip_action) w.cb.on_equip_action(m);
     if (w.cb.sfx != nullptr) w.cb.sfx->trigger_ui_inventory_sfx(false, false);
 }
@@ -91,7 +91,7 @@ template <class F>
 void send_choice(const Wardrobe& w, F change) {
     VanityChoice v = w.worn;
     change(v);
-    send(w, vanity_request(v));
+    send_wardrobe_request(w, vanity_request(v));
 }
 
 // A full-width pill of one exclusive choice; true when clicked while enabled.
@@ -189,7 +189,7 @@ void draw_bling_category_rows(const Wardrobe& w, BlingCategory category, const c
             ImGui::PushStyleColor(ImGuiCol_Text, kLockedText);
             std::snprintf(text, sizeof text, "Unlock %s  [%s]  \u2014  %u Gold", piece.name, piece.placement,
                           static_cast<unsigned>(piece.price));
-            if (ImGui::Button(text, ImVec2(-1.0f, h)) && affordable) send(w, bling_unlock_request(piece.id));
+            if (ImGui::Button(text, ImVec2(-1.0f, h)) && affordable) send_wardrobe_request(w, bling_unlock_request(piece.id));
             ImGui::PopStyleColor(ui::kPillStyleColours);
             ImGui::EndDisabled();
         }
