@@ -544,6 +544,7 @@ void draw_ui_overlays() {
     if (rows.has(R::ItemTooltip)) hud::draw_item_tooltip(a, H);
     if (rows.has(R::PlayerPopup)) draw_player_popup(a, f);
     if (rows.has(R::CommandTome) && a.tome_open) draw_command_tome_for_app(a);
+    if (rows.has(R::CombatManual)) draw_combat_manual_overlay_for_app(a);
     if (rows.has(R::MapModal) && a.world_map_open) draw_map(a, f);
     if (rows.has(R::CombatManual)) {
         draw_support_desk(a);

@@ -1,5 +1,7 @@
 #include "client/main/tome_host.h"
 
+#include <algorithm>
+
 #include "client/hud/pill_style.h"
 #include "client/main/chat_input.h"
 #include "client/main/client_app.h"
@@ -64,6 +66,14 @@ inv::RpgInventoryCallbacks inventory_callbacks(ClientApp& a) {
     if (a.session.current.held) {
         cb.class_flags = a.session.current.snapshot.class_runtime_bits;
         cb.redress_cooldown_tenths = a.session.current.snapshot.class_runtime_tenths;
+        cb.vanity_unlocks = a.session.current.snapshot.viewer_mask;
+        cb.bling_unlocks = a.session.current.snapshot.viewer_flags;
+        cb.gold = a.session.current.snapshot.viewer_value;
+        const WorldSnapshotMsg& s = a.session.current.snapshot;
+        cb.custom_classes = &s.custom_classes;
+        cb.class_action_bar = &s.active_class_actions;
+        std::copy(std::begin(s.class_slots), std::end(s.class_slots), cb.field_sack.begin());
+        cb.active_class = s.active_class;
     }
     cb.on_link_item = [&a](uint16_t def, uint16_t special) {
         if (def == 0) return;
@@ -158,6 +168,26 @@ void draw_command_tome_for_app(ClientApp& a) {
         close_command_tome(true);
     }
     if (r.close) close_command_tome(true);
+}
+
+void draw_combat_manual_overlay_for_app(ClientApp& a) {
+    if (!a.combat_manual_open) return;
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    const CombatantState* me = player_combatant(a);
+    bool changed = false, open_manual = false;
+    int subtab = a.combat_manual_subtab;
+    manual::draw_combat_manual_overlay(display.x, display.y, a.combat_manual_open, subtab,
+                                       me != nullptr ? *me : CombatantState{}, a.keymap, a.key_capture,
+                                       a.key_capture_action, a.key_capture_slot, &changed, &open_manual);
+    if (changed) save_keymap_prefs(a);
+    if (open_manual) {
+        a.combat_manual_open = false;
+        a.key_capture = false;
+        open_command_tome(ui::kTomeManual);
+    } else if (!a.combat_manual_open) {
+        release_all_input(a);
+        relock_after_modal(a);
+    }
 }
 
 }  // namespace tw

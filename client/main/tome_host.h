@@ -15,5 +15,9 @@ std::string lobby_status_line(const ClientSession& s);
 
 // Draws the open tome for this frame and acts on its requests.
 void draw_command_tome_for_app(ClientApp& a);
+// Draws the combat manual overlay while its flag is set: a reset is saved,
+// "Manual" hands over to the tome's MANUAL tab, and closing it gives the
+// game its input back.
+void draw_combat_manual_overlay_for_app(ClientApp& a);
 
 }  // namespace tw

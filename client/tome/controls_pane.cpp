@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "client/interim/tome/interim_manual_diagrams.h"
+#include "client/tome/manual_diagrams.h"
 #include "client/platform/imgui_compat.h"
 #include "client/tome/manual_texts.h"
 
@@ -178,6 +178,7 @@ namespace {
 const ImVec4 kStripPanel{0.086f, 0.086f, 0.114f, 0.98f}, kStripCrimson{0.882f, 0.176f, 0.224f, 1.0f},
     kStripAccent{0.949f, 0.267f, 0.314f, 1.0f}, kStripMuted{0.612f, 0.627f, 0.671f, 1.0f},
     kStripHover{0.165f, 0.169f, 0.22f, 1.0f};
+const ImVec4 kOverlayBg{0.039f, 0.039f, 0.055f, 0.97f};
 constexpr ImU32 kBadgeLine = IM_COL32(242, 242, 245, 255), kBadgeAccent = IM_COL32(242, 68, 80, 255);
 constexpr ImU32 kRimOuter = IM_COL32(242, 242, 245, 225), kRimInner = IM_COL32(255, 122, 130, 140);
 // The strip shows this many of the kit's tips.
@@ -305,6 +306,32 @@ void draw_controls_and_weapon_pane_contents(float width, float height, const Com
         ImGui::TextColored(kConflictText, "%s", line.c_str());
     }
     draw_binding_table(keymap, capturing, capture_action, capture_slot);
+}
+
+void draw_combat_manual_overlay(float display_width, float display_height, bool& open, int& /*subtab*/,
+                                const CombatantState& state, input::Keymap& keymap, bool& capturing,
+                                GameActionId& capture_action, BindSlot& capture_slot, bool* keymap_changed,
+                                bool* open_manual) {
+    if (!open) return;
+    // Placed and sized every frame, so it covers the display and cannot move.
+    ImGui::SetNextWindowPos(ImVec2(display_width * 0.5f, display_height * 0.5f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    ImGui::SetNextWindowSize(ImVec2(display_width, display_height), ImGuiCond_Always);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(18, 14));
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, kOverlayBg);
+    ImGui::PushStyleColor(ImGuiCol_Border, kStripCrimson);
+    // The part after "###" keeps the window's identity while the glyph changes.
+    const std::string title = "CONTROLS  " + keymap.bracketed_glyph(GameActionId::CombatManual) + "###combat_manual_f1";
+    if (ImGui::Begin(title.c_str(), &open,
+                     ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoScrollbar |
+                         ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings)) {
+        const ImVec2 room = ImGui::GetContentRegionAvail();
+        draw_controls_and_weapon_pane_contents(room.x, room.y, state, keymap, capturing, capture_action, capture_slot,
+                                               keymap_changed, open_manual, &open);
+    }
+    ImGui::End();
+    ImGui::PopStyleColor(2);
+    ImGui::PopStyleVar(2);
 }
 
 }  // namespace tw::manual

@@ -30,4 +30,13 @@ void draw_controls_and_weapon_pane_contents(float width, float height, const Com
                                             input::GameActionId& capture_action, input::BindSlot& capture_slot,
                                             bool* keymap_changed, bool* open_manual, bool* window_open);
 
+// The combat manual overlay: a window over the whole display (interface
+// units) hosting the pane with "Close [Esc]"; nothing while `open` is false.
+// `subtab` is accepted and left alone. The close box, "Close [Esc]" and
+// "Manual" clear `open`.
+void draw_combat_manual_overlay(float display_width, float display_height, bool& open, int& subtab,
+                                const CombatantState& state, input::Keymap& keymap, bool& capturing,
+                                input::GameActionId& capture_action, input::BindSlot& capture_slot,
+                                bool* keymap_changed, bool* open_manual);
+
 }  // namespace tw::manual

@@ -5,10 +5,13 @@
 // shell's senders agree on every byte.
 #include <cstddef>
 #include <cstdint>
+#include <array>
 #include <functional>
+#include <vector>
 
 #include "shared/protocol/equipment_messages.h"
 #include "shared/protocol/loot_trade_messages.h"
+#include "shared/protocol/snapshot_extensions.h"
 
 namespace tw {
 struct SfxEngine;
@@ -25,6 +28,11 @@ struct RpgInventoryCallbacks {
     std::function<void(const EquipActionMsg&)> on_equip_action;
     std::function<void(uint16_t def_id, uint16_t special)> on_link_item;
     SfxEngine* sfx = nullptr;  // may be null: no sounds
+    uint16_t vanity_unlocks = 0;  // bits 0-3: crowns 1-4 unlocked; bit 8: the founder's shroud
+    uint32_t bling_unlocks = 0;   // bit i: bling catalogue piece i unlocked
+    uint32_t gold = 0;            // the player's gold
+    uint32_t aether_count = 0;    // aether available for a cleanse
+    bool* pvp_hide_enemy_vanity = nullptr;  // the local PvP readability switch; may be null
     uint64_t vault_locks = 0;     // bit i: vault place i locked
     uint16_t intake_locks = 0;    // bit i: intake place i
     uint16_t backpack_locks = 0;  // bit i: backpack place i
@@ -32,6 +40,10 @@ struct RpgInventoryCallbacks {
     uint16_t ship_crates = 0;     // cargo crates in the own ship's hold
     uint8_t ship_flags = 0;       // bit 1: the hold is warp-locked
     uint8_t hearth_bind = 0;      // the chest the hearth returns to (modulo 5)
+    const std::vector<CustomClassConfig>* custom_classes = nullptr;  // the player's classes; may be null
+    const std::array<ActionSlotSpec, kClassActionCount>* class_action_bar = nullptr;  // the live bar; may be null
+    std::array<uint8_t, kClassSlotCount> field_sack{255, 255, 255};  // class indices packed in sacks I-III
+    uint8_t active_class = 0;
     uint8_t class_flags = 0;              // bit 0: the warrior is half-dressed in the class it shifted to
     uint8_t redress_cooldown_tenths = 0;  // tenths of a second before the warrior may dress again
     std::function<void(uint8_t store, uint16_t index)> on_toggle_lock;

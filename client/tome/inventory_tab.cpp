@@ -7,9 +7,12 @@
 
 #include "client/audio/sound_engine.h"
 #include "client/hud/pill_style.h"
+#include "client/tome/class_strip.h"
 #include "client/tome/custody_view.h"
+#include "client/tome/item_actions.h"
 #include "client/tome/item_description.h"
 #include "client/tome/tile_painter.h"
+#include "client/tome/wardrobe_abilities.h"
 #include "client/windows/item_labels.h"
 #include "shared/character/equipment.h"
 #include "shared/character/weapons.h"
@@ -22,10 +25,8 @@ namespace {
 
 constexpr float kSlotSize = 56.0f;
 constexpr float kGap = 8.0f;
-// The half-dressed line: its flag bit, the cooldown's unit and the cooldown
-// under which the warrior may dress again.
+// The half-dressed line's flag bit.
 constexpr uint8_t kHalfDressedFlag = 1u << 0;
-constexpr float kTenthSecond = 0.1f, kRedressIdle_s = 0.05f;
 // The turntable canvas and how the mouse moves its view (radians per pixel).
 constexpr float kTurntableSide = 92.0f;
 constexpr float kTurntableSpinPerPx = 0.018f, kTurntableTiltPerPx = -0.014f, kTurntableTiltLimit = 1.3f;
@@ -89,7 +90,16 @@ struct Frame {
     DragPayload live;       // the payload snapshot
     bool live_active;
     std::vector<EquipActionMsg> msgs;
+    float cell_bottom = 0.0f;  // the screen y where the panes' table ends
 };
+
+// A child that fills its table cell: the cell's height below the cursor less
+// `reserve`. A child of height 0 would fill the window instead and stretch
+// the table past the bar below it.
+constexpr float kChildMinHeight = 120.0f;
+float rest_of_cell(const Frame& f, float reserve) {
+    return std::max(f.cell_bottom - ImGui::GetCursorScreenPos().y - reserve, kChildMinHeight);
+}
 
 bool left_down() { return ImGui::IsMouseDown(ImGuiMouseButton_Left); }
 bool left_released() { return ImGui::IsMouseReleased(ImGuiMouseButton_Left); }
@@ -135,26 +145,7 @@ bool try_drop(Frame& f, UiSlotKind target) {
     return true;
 }
 
-bool bit_set(uint64_t mask, unsigned i, unsigned limit) { return i < limit && (mask >> i & 1u) != 0; }
-
-bool slot_locked(const Frame& f, DragOriginKind origin, uint16_t index) {
-    switch (origin) {
-        case DragOriginKind::Vault: return bit_set(f.cb.vault_locks, index, 64);
-        case DragOriginKind::Intake: return bit_set(f.cb.intake_locks, index, 10);
-        case DragOriginKind::Backpack: return bit_set(f.cb.backpack_locks, index, 12);
-        default: return false;
-    }
-}
-
-uint8_t lock_store(DragOriginKind origin, bool& ok) {
-    ok = true;
-    switch (origin) {
-        case DragOriginKind::Backpack: return kStoreBackpack;
-        case DragOriginKind::Vault: return kStoreVault;
-        case DragOriginKind::Intake: return kStoreIntake;
-        default: ok = false; return 0;
-    }
-}
+bool slot_locked(const Frame& f, DragOriginKind origin, uint16_t index) { return place_locked(f.cb, origin, index); }
 
 void item_tooltip(const Frame& f, const InventoryItem& item, bool unbanked, bool locked, DragOriginKind origin) {
     const InspectedItemTelemetry d = describe_item_for_turntable(item);
@@ -225,8 +216,8 @@ void draw_item_slot(Frame& f, const char* id, ImVec2 size, UiSlotKind kind, bool
         }
         // 7.2 A click: lock, link, tap-move or select.
         if (ImGui::IsItemClicked(ImGuiMouseButton_Left)) {
-            bool store_ok = false;
-            const uint8_t store = lock_store(origin, store_ok);
+            uint8_t store = 0;
+            const bool store_ok = lock_store_of(origin, store);
             if (io.KeyAlt) {
                 if (store_ok && f.cb.on_toggle_lock) f.cb.on_toggle_lock(store, index);
             } else if (io.KeyShift) {
@@ -449,7 +440,7 @@ void draw_custody_view(Frame& f, const std::array<InventoryItem, 10>& intake, co
     dl->AddRect(p, ImVec2(p.x + w, p.y + 18), 0xFF362B2A, 3.0f, 0, 1.0f);
     dl->AddText(ImGui::GetFont(), 0.8f * ImGui::GetFontSize(), ImVec2(p.x + 6, p.y + 2), 0xFFF5F2F2, cap.line.c_str());
     // 4. The grid.
-    ImGui::BeginChild("##unbound_custody_grid", ImVec2(0, ImGui::GetContentRegionAvail().y - 34), true);
+    ImGui::BeginChild("##unbound_custody_grid", ImVec2(0, rest_of_cell(f, 34.0f)), true);
     const float gw = ImGui::GetContentRegionAvail().x;
     const int cols = grid_columns(gw);
     const float tile = grid_tile(gw, cols);
@@ -511,8 +502,14 @@ void draw_bag_pane(Frame& f, const std::array<InventoryItem, 10>& intake, const 
     const float tab_w = std::max((ImGui::GetContentRegionAvail().x - 35) * 0.125f, 34.0f);
     pill_row(kBagTabCount, kBagTabLabels, ui.bag_tab, tab_w, touch ? 42.0f : 28.0f, 7100,
              [&](int i) { ui.bag_tab = i; });
-    // The wardrobe and the abilities grid are not drawn by this tab yet.
-    if (ui.bag_tab == kBagTabWardrobe || ui.bag_tab == kBagTabAbilities) return;
+    if (ui.bag_tab == kBagTabWardrobe) {
+        draw_vanity_wardrobe(f.warrior, f.cb, touch);
+        return;
+    }
+    if (ui.bag_tab == kBagTabAbilities) {
+        draw_abilities_grid(ui.drag, ui.drag_start, ui.dragging, f.atlas, rest_of_cell(f, kAbilitiesTitleRoom));
+        return;
+    }
     // View switch: the bound stores or one unbound custody store.
     const float view_w = std::max((ImGui::GetContentRegionAvail().x - 8) * 0.5f, 110.0f);
     const float view_h = touch ? 36.0f : 24.0f;
@@ -569,7 +566,7 @@ void draw_bag_pane(Frame& f, const std::array<InventoryItem, 10>& intake, const 
         ui.qa_spoils_staged != 0 ? &ui.qa_spoils : nullptr);
     const bool vault_drop = f.live_active && can_drop_payload_on_slot(f.live, kSlotBag, f.safe, f.phase);
     // The grid.
-    ImGui::BeginChild("##unified_rpg_vault_grid", ImVec2(0, 0), true);
+    ImGui::BeginChild("##unified_rpg_vault_grid", ImVec2(0, rest_of_cell(f, 0.0f)), true);
     const float width = ImGui::GetContentRegionAvail().x;
     const int cols = grid_columns(width);
     const float tile = grid_tile(width, cols);
@@ -651,6 +648,7 @@ void draw_turntable_pane(Frame& f) {
     const std::vector<ComparisonRow> rows = comparison_rows(f.warrior, f.backpack, it);
     if (!rows.empty()) ImGui::Separator();
     for (const ComparisonRow& r : rows) ImGui::TextColored(r.colour, "%s", r.text.c_str());
+    draw_item_actions(f.ui, f.warrior, f.safe, f.cb);
 }
 
 // Drops onto the HUD's action bar and hands.
@@ -811,6 +809,12 @@ void draw_tome_rpg_inventory_tab(RpgInventoryUiState& ui, ImTextureID atlas, con
     ImGui::SameLine(std::max(ImGui::GetWindowContentRegionMax().x - 370.0f, 500.0f));
     const Banner banner = inventory_state_banner(warrior, on_safe_ground);
     ImGui::TextColored(banner.colour, "%s", banner.text.c_str());
+    // The class strip and the field sack; the tab's class list for this frame.
+    const std::vector<CustomClassConfig> classes = class_list_of_frame(cb.custom_classes, stands);
+    const bool edit_allowed = (on_safe_ground || near_vault_or_stand) && warrior.phase == CombatPhase::Ready;
+    const ClassFrame classes_frame{ui, atlas, warrior, cb, classes, edit_allowed, on_safe_ground, warrior.phase,
+                                   f.live, f.live_active};
+    draw_class_strip(classes_frame);
     draw_half_dressed_line(f);
     size_t unbanked = 0;
     for (const InventoryItem& it : intake) unbanked += it.category != kItemCategoryEmpty ? 1 : 0;
@@ -829,6 +833,7 @@ void draw_tome_rpg_inventory_tab(RpgInventoryUiState& ui, ImTextureID atlas, con
     }
     // 4. The three panes.
     const float h = std::max(ImGui::GetContentRegionAvail().y - kTableReserve, kTableMinHeight);
+    f.cell_bottom = ImGui::GetCursorScreenPos().y + h - ImGui::GetStyle().CellPadding.y;
     if (ImGui::BeginTable("##rpg_inventory_3pane", 3, ImGuiTableFlags_BordersInnerV | ImGuiTableFlags_SizingStretchProp,
                           ImVec2(0, h))) {
         ImGui::TableSetupColumn("Equipped Rig & 3D Paper-Doll", ImGuiTableColumnFlags_WidthStretch, 1.06f);
@@ -843,6 +848,8 @@ void draw_tome_rpg_inventory_tab(RpgInventoryUiState& ui, ImTextureID atlas, con
         draw_turntable_pane(f);
         ImGui::EndTable();
     }
+    // 5. The active class's bar.
+    draw_class_action_bar(classes_frame);
     // 6. Drops onto the HUD; 7. a released button ends every drag; 8. the ghost.
     drop_onto_hud(f);
     if (!left_down()) clear_drag(ui);

@@ -62,6 +62,20 @@ struct RpgInventoryUiState {
     char search[kSearchBytes] = {};
     uint8_t sel_origin = 0;              // DragOriginKind of the selection
     uint16_t sel_index = 0;
+    uint8_t sel_one_of_one = 0;          // the selection is a one-of-one mythic
+    uint16_t sel_ossuary_index = 0;      // its place in the bound ossuary
+    // The stack splitter: open, the stack's store, place and count, the
+    // chosen quantity and the item's name.
+    uint8_t split_open = 0, split_store = 0;
+    uint16_t split_index = 0;
+    uint8_t split_count = 0;
+    int split_quantity = 0;
+    std::string split_name;
+    std::string status_line;             // left by the salvage and exchange buttons
+    // The crest and name popup: the class it edits (and its copy) and the edited name.
+    int32_t rename_class = 0;
+    char rename_buffer[24] = {};
+    int32_t rename_class_copy = -1;
 };
 
 // The bag's category tabs.

@@ -22,8 +22,6 @@ const ImVec4 kTomeSalmon{1.0f, 0.478f, 0.51f, 1.0f};
 const ImVec4 kTomePage{0.039f, 0.039f, 0.055f, 0.75f};
 const ImVec4 kTomeCardBorder{0.165f, 0.169f, 0.212f, 1.0f};
 constexpr ImU32 kActiveRowBg = IM_COL32(148, 28, 38, 133);
-constexpr ImU32 kDiagramBone = IM_COL32(242, 242, 245, 255);
-constexpr ImU32 kDiagramCrimson = IM_COL32(242, 68, 80, 255);
 constexpr float kStripTextX = 110.0f, kRebindMinRoom = 152.0f, kRebindFromRight = 136.0f;
 constexpr float kPillHeight = 32.0f, kPillGap = 8.0f, kPillMinWidth = 90.0f;
 constexpr float kCardGap = 8.0f, kCardTextX = 64.0f;
@@ -189,7 +187,7 @@ void draw_stroke_tile_card(const char* id, float width, ui::StrokeDiagramKind ki
     if (ImGui::BeginChild(id, ImVec2(width, kTileCardHeight), true, ImGuiWindowFlags_NoScrollbar)) {
         const ImVec2 p = ImGui::GetWindowPos();
         ui::draw_stroke_diagram(ImGui::GetWindowDrawList(), ImVec2(p.x + 8, p.y + 8), ImVec2(p.x + 56, p.y + 74), kind,
-                                kDiagramBone, kDiagramCrimson);
+                                ui::kDiagramBone, ui::kDiagramCrimson);
         ImGui::SetCursorPos(ImVec2(kCardTextX, 12));
         ImGui::PushTextWrapPos(0.0f);
         ImGui::TextColored(kTomeBright, "%s", title);

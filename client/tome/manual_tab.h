@@ -7,7 +7,7 @@
 #include <string>
 
 #include "client/input/keymap.h"
-#include "client/interim/tome/interim_manual_diagrams.h"
+#include "client/tome/manual_diagrams.h"
 #include "shared/protocol/combatant_state.h"
 
 namespace tw::manual {

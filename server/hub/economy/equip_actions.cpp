@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "shared/items/action_slots.h"
+#include "shared/items/bling_catalog.h"
 #include "server/hub/sessions/player_join.h"
 #include "server/hub/travel/region_manager.h"
 #include "server/hub/backend/sync_json.h"
@@ -40,18 +41,6 @@ constexpr size_t kVaultDepositMaxItems = 255;    // a deposit of one item needs 
 constexpr float kHearthBindReachM = 2.85f;
 constexpr const char* kDefaultStandNames[kArmoryStandCount] = {"I. Skirmisher", "II. Vanguard", "III. Executioner",
                                                                "IV. Battlemage", "V. Bone-Mender"};
-
-struct WardrobePiece {
-    const char* key;
-    uint16_t price;
-};
-constexpr WardrobePiece kBlingCatalog[15] = {
-    {"neck_gold_cuban_chain", 120},      {"neck_ruby_ossuary_medallion", 280}, {"neck_emerald_serpent_torc", 360},
-    {"neck_pirate_doubloon_collar", 200}, {"neck_aether_rib_pendant", 450},    {"brace_gold_wrist_bangles", 100},
-    {"brace_silver_runed_cuffs", 220},   {"brace_jade_serpent_coils", 340},    {"brace_obsidian_ruby_bands", 420},
-    {"gem_gold_diamond_grillz", 500},    {"gem_crimson_eye_rubies", 400},      {"gem_aether_eye_sapphires", 400},
-    {"gem_brow_third_eye", 320},         {"gem_knuckle_rings", 260},           {"gem_sternum_heartstone", 380},
-};
 
 // The exit chest a hearth bind names, by bind kind; any other kind is the personal crypt's.
 const char* exit_chest_name(HearthBindKind k) {
@@ -399,7 +388,7 @@ bool set_vanity(EquipContext& x, const EquipActionMsg& m) {
 
 bool buy_wardrobe_piece(EquipContext& x, const EquipActionMsg& m) {
     if (!x.vault_mutable() || m.choice >= std::size(kBlingCatalog)) return false;
-    const WardrobePiece& piece = kBlingCatalog[m.choice];
+    const BlingPiece& piece = kBlingCatalog[m.choice];
     const uint32_t bit = uint32_t{1} << m.choice;
     const bool free_wardrobe = !x.s.vesk_backed && x.hub.local_sandbox;
     if (!free_wardrobe && (x.s.owned_bling_mask & bit) == 0) {

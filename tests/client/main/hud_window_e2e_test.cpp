@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #ifndef TW_SERVER_BIN
 #define TW_SERVER_BIN ""
@@ -34,9 +35,9 @@ int hw_border_green(const test::PngImage& img, int x0, int y0, int x1, int y1) {
 // The same run then opens the tome on its CHARACTER tab and drags the
 // sandbox kit's Arming Sword from the first bag place onto the main hand
 // (the middle of the first bag cell and of the hand slot in the default
-// 1360 x 820 window); the report after the next snapshots names weapon 0
-// as the warrior's. Then the MANUAL tab is shown and captured, and the run
-// ends back on CHARACTER.
+// 1360 x 820 window, below the class strip); the report after the next
+// snapshots names weapon 0 as the warrior's. Then the MANUAL tab is shown
+// and captured, and the run ends back on CHARACTER.
 // Steel-grey pixels of a blade: light and nearly colourless.
 bool hw_blade_grey(const uint8_t* p) {
     const int lo = std::min({p[0], p[1], p[2]}), hi = std::max({p[0], p[1], p[2]});
@@ -65,10 +66,35 @@ BladeSpread hw_blade_spread(int x0, int y0, int x1, int y1, Pick&& pick) {
     return s;
 }
 
+// Then SETTINGS: "Speech Bubbles" (on by default) is switched off with a
+// click on its box, and the run ends back on CHARACTER. A second client
+// started in the same home joins, opens SETTINGS and finds the box empty
+// beside the still-ticked "3rd-Person Camera [P]"; the settings file says
+// "speech_bubbles=0" before and after that restart.
+constexpr int kBubblesBoxX = 218, kThirdPersonBoxX = 35, kSettingsBoxY = 571, kBoxHalf = 13;
+constexpr const char* kRestartSettingsScript =
+    "10:click;72:key:I;100:await:standing;110:mouse:1170,36;112:mouse_down;114:mouse_up;120:screenshot;124:quit";
+
+// Pixels of a check mark (white strokes) inside a checkbox centred at (x, y).
+int hw_tick(const test::PngImage& img, int x, int y) {
+    return test::count_pixels(img, x - kBoxHalf, y - kBoxHalf, x + kBoxHalf, y + kBoxHalf,
+                              [](const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; });
+}
+
+// The speech-bubbles line of the settings file in `home`; empty when none.
+std::string hw_bubbles_line(const fs::path& home) {
+    const std::vector<unsigned char> bytes = test::read_whole_file((home / ".tarnwick" / "settings.cfg").string());
+    const std::string text(bytes.begin(), bytes.end());
+    const size_t at = text.find("speech_bubbles=");
+    return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
+}
+
 constexpr const char* kWheelThenTomeScript =
-    "10:click;30:key:Z;70:screenshot;72:key:I;100:await:standing;130:mouse:497,322;132:mouse_down;"
-    "134:mouse:505,328;136:mouse:46,335;138:mouse_up;175:wait;176:mouse:914,36;178:mouse_down;180:mouse_up;"
-    "184:screenshot;186:mouse:401,36;188:mouse_down;190:mouse_up;196:quit";
+    "10:click;30:key:Z;70:screenshot;72:key:I;100:await:standing;130:mouse:497,407;132:mouse_down;"
+    "134:mouse:505,413;136:mouse:46,420;138:mouse_up;175:wait;176:mouse:914,36;178:mouse_down;180:mouse_up;"
+    "184:screenshot;186:mouse:401,36;188:mouse_down;190:mouse_up;192:mouse:1170,36;194:mouse_down;196:mouse_up;"
+    "200:screenshot;202:mouse:218,571;204:mouse_down;206:mouse_up;210:screenshot;212:mouse:401,36;214:mouse_down;"
+    "216:mouse_up;222:quit";
 
 TEST(ClientHudWindow, TheCrewOrderWheelOpensOnZAroundTheReticle) {
     if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
@@ -92,7 +118,37 @@ TEST(ClientHudWindow, TheCrewOrderWheelOpensOnZAroundTheReticle) {
                   fs::copy_options::overwrite_existing, ec);
     fs::copy_file(home / "wheel_2.png", fs::path(TW_WORLD_SHOTS_DIR) / "tome_manual.png",
                   fs::copy_options::overwrite_existing, ec);
+    fs::copy_file(home / "wheel_3.png", fs::path(TW_WORLD_SHOTS_DIR) / "tome_settings.png",
+                  fs::copy_options::overwrite_existing, ec);
+    test::PngImage before, switched, restarted;
+    std::string before_why, switched_why, restarted_why;
+    const bool before_read =
+        test::read_stored_png(test::read_whole_file((home / "wheel_3.png").string()), before, before_why);
+    const bool switched_read =
+        test::read_stored_png(test::read_whole_file((home / "wheel_4.png").string()), switched, switched_why);
+    const std::string saved = hw_bubbles_line(home);
+    // The restart: a second client in the same home.
+    const std::string again = (home / "restart.png").string();
+    const test::RunResult r2 = test::run_client(
+        {"--host", "127.0.0.1", "--port", std::to_string(srv.port), "--exit-after-frames", "3000", "--target-fps", "60",
+         "--no-world", "--screenshot", again},
+        {{"TW_INPUT_SCRIPT", kRestartSettingsScript}}, home);
+    const bool restarted_read =
+        test::read_stored_png(test::read_whole_file((home / "restart_1.png").string()), restarted, restarted_why);
+    const std::string kept = hw_bubbles_line(home);
     fs::remove_all(home);
+    // The setting: ticked, switched off and saved, and still off after the restart.
+    ASSERT_TRUE(before_read) << before_why;
+    ASSERT_TRUE(switched_read) << switched_why;
+    EXPECT_GT(hw_tick(before, kBubblesBoxX, kSettingsBoxY), 20) << "ticked by default";
+    EXPECT_LT(hw_tick(switched, kBubblesBoxX, kSettingsBoxY), 5) << "switched off";
+    EXPECT_EQ(saved, "speech_bubbles=0");
+    ASSERT_FALSE(r2.timed_out);
+    EXPECT_EQ(r2.exit_code, 0) << r2.err;
+    ASSERT_TRUE(restarted_read) << restarted_why;
+    EXPECT_LT(hw_tick(restarted, kBubblesBoxX, kSettingsBoxY), 5) << "still off after the restart";
+    EXPECT_GT(hw_tick(restarted, kThirdPersonBoxX, kSettingsBoxY), 20) << "the box beside it still ticked";
+    EXPECT_EQ(kept, "speech_bubbles=0");
     ASSERT_FALSE(r.timed_out);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     ASSERT_TRUE(read) << why;
@@ -116,7 +172,7 @@ TEST(ClientHudWindow, TheCrewOrderWheelOpensOnZAroundTheReticle) {
         return p[3] >= 191 && hw_blade_grey(p);
     });
     const BladeSpread shown =
-        hw_blade_spread(46 - 26, 335 - 26, 46 + 26, 335 + 26, [&](int x, int y) { return hw_blade_grey(tome.at(x, y)); });
+        hw_blade_spread(46 - 26, 420 - 26, 46 + 26, 420 + 26, [&](int x, int y) { return hw_blade_grey(tome.at(x, y)); });
     const double scale = (49.0 * 49.0) / (96.0 * 96.0);
     EXPECT_GT(shown.count, 0.5 * scale * baked.count) << shown.count << " of " << baked.count;
     EXPECT_LT(shown.count, 2.0 * scale * baked.count) << shown.count << " of " << baked.count;

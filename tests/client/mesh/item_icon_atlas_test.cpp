@@ -110,6 +110,8 @@ TEST(ItemPreviews, PaperdollKeyFollowsTheLookOnly) {
              {"position", [](CombatantState& s) { s.pos = {4, 5, 6}; }, false},
              {"health", [](CombatantState& s) { s.hp = 12.0f; }, false},
              {"wear 46 to 60", [](CombatantState& s) { s.armor_condition[3] = 60; }, false},
+             // The byte right after the twelve armour kinds: read as a thirteenth kind, it would change the key.
+             {"first bone's wear 100 to 60", [](CombatantState& s) { s.armor_condition[0] = 60; }, false},
              {"wear 100 to 45", [](CombatantState& s) { s.armor_condition[3] = 45; }, true},
              {"off-hand", [](CombatantState& s) { s.offhand = 2; }, true},
              {"element", [](CombatantState& s) { s.spell_element = 1; }, true},

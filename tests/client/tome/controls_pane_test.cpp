@@ -10,6 +10,7 @@
 #include "client/hud/support/hud_harness.h"
 #include "client/tome/controls_pane.h"
 #include "client/tome/manual_texts.h"
+#include "client/tome/support/window_run.h"
 
 namespace tw::manual {
 namespace {
@@ -57,31 +58,21 @@ TEST(ControlsPane, BannerAndConflictLine) {
     EXPECT_NE(line.find("Kick"), std::string::npos) << line;
 }
 
-struct PaneRun {
-    HudHarness h;
+// The pane in a window taller than the display, so every row is drawn.
+struct PaneRun : inv::test::WindowRun {
+    static constexpr float kPaneHeight = 2400.0f;
     input::Keymap k;
     bool capturing = false;
     GameActionId action = GameActionId::MoveForward;
     BindSlot slot = BindSlot::Primary;
     bool changed = false, manual_open = false;
     CombatantState me;
-    DrawRecord frame(ImVec2 mouse = ImVec2(-1, -1), bool down = false) {
-        ImGui::GetIO().MouseDown[0] = down;
-        h.new_frame(1.0f / 60.0f, mouse);
-        ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImVec2(h.width(), 2400));
-        ImGui::Begin("pane", nullptr, ImGuiWindowFlags_NoDecoration);
-        draw_controls_and_weapon_pane_contents(h.width(), 2400, me, k, capturing, action, slot, &changed, &manual_open,
-                                               nullptr);
-        ImGui::End();
-        h.end_frame();
-        ImGui::GetIO().MouseDown[0] = false;
-        return h.rendered();
-    }
-    void click(ImVec2 at) {
-        frame(at);
-        frame(at, true);
-        frame(at);
+    PaneRun() {
+        height = kPaneHeight;
+        body = [this] {
+            draw_controls_and_weapon_pane_contents(h.width(), kPaneHeight, me, k, capturing, action, slot, &changed,
+                                                   &manual_open, nullptr);
+        };
     }
 };
 
@@ -144,6 +135,59 @@ TEST(ControlsPane, WeaponStripShowsTheKitCuesAndTwoTips) {
     ASSERT_EQ(kit.tips.size(), 3u);
     EXPECT_NE(d.text_containing(kit.tips[0].substr(0, 24)), nullptr) << d.all_texts();
     EXPECT_EQ(d.text_containing(kit.tips[2].substr(0, 24)), nullptr) << "the third tip is not shown";
+}
+
+TEST(ControlsPane, OverlayCoversTheDisplayAndItsButtonsCloseIt) {
+    HudHarness h;
+    input::Keymap k;
+    bool open = false, capturing = true, changed = false, manual = false;
+    int subtab = 2;
+    GameActionId action = GameActionId::Jump;
+    BindSlot slot = BindSlot::Secondary;
+    const auto frame = [&](ImVec2 mouse, bool down) {
+        ImGui::GetIO().MouseDown[0] = down;
+        h.new_frame(1.0f / 60.0f, mouse);
+        draw_combat_manual_overlay(h.width(), h.height(), open, subtab, CombatantState{}, k, capturing, action, slot,
+                                   &changed, &manual);
+        h.end_frame();
+        ImGui::GetIO().MouseDown[0] = false;
+        return h.rendered();
+    };
+    // Closed: nothing drawn, nothing touched.
+    DrawRecord d = frame(ImVec2(-1, -1), false);
+    EXPECT_TRUE(d.texts.empty()) << d.all_texts();
+    EXPECT_TRUE(capturing);
+    EXPECT_FALSE(changed || manual);
+    // Open: the title names the manual's key; "Close [Esc]" ends the capture and the overlay.
+    open = true;
+    frame(ImVec2(-1, -1), false);
+    d = frame(ImVec2(-1, -1), false);
+    EXPECT_NE(d.text_containing("CONTROLS  [F1]"), nullptr) << d.all_texts();
+    const hud::test::DrawnText* close = d.text("Close [Esc]");
+    const hud::test::DrawnText* man = d.text("Manual");
+    ASSERT_NE(close, nullptr) << d.all_texts();
+    ASSERT_NE(man, nullptr);
+    // Manual, Reset Defaults, Close [Esc] from left to right.
+    const hud::test::DrawnText* reset = d.text("Reset Defaults");
+    ASSERT_NE(reset, nullptr);
+    EXPECT_GT(reset->pos.x, man->pos.x);
+    EXPECT_GT(close->pos.x, reset->pos.x);
+    const ImVec2 at(close->pos.x + 4, close->pos.y + 4);
+    frame(at, false);
+    frame(at, true);
+    frame(at, false);
+    EXPECT_FALSE(open);
+    EXPECT_FALSE(capturing);
+    EXPECT_EQ(subtab, 2);
+    // "Manual" asks for the tome's manual and closes the overlay.
+    open = true;
+    d = frame(ImVec2(-1, -1), false);
+    const ImVec2 m(d.text("Manual")->pos.x + 4, d.text("Manual")->pos.y + 4);
+    frame(m, false);
+    frame(m, true);
+    frame(m, false);
+    EXPECT_TRUE(manual);
+    EXPECT_FALSE(open);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "client/tome/inventory_tab.h"
 #include "shared/items/item_identity.h"
 #include "client/tome/support/test_items.h"
+#include "client/tome/support/tab_run.h"
 
 namespace tw::inv {
 namespace {
@@ -21,64 +22,8 @@ namespace {
 using hud::test::DrawnText;
 using hud::test::DrawRecord;
 using hud::test::HudHarness;
+using test::TabRun;
 
-
-struct TabRun {
-    HudHarness h{1600.0f, 900.0f};
-    RpgInventoryUiState ui;
-    CombatantState warrior;  // loadout 1: the Zweihander, belt dagger
-    std::array<InventoryItem, 12> backpack{};
-    std::array<InventoryItem, 10> intake{};
-    std::vector<InventoryItem> vault;
-    std::array<SavedBuildConfig, 5> stands{};
-    bool bones = false;
-    bool safe = true;
-    std::vector<EquipActionMsg> sent;
-    std::vector<std::pair<uint8_t, uint16_t>> locks;
-    bool alt = false;
-    RpgInventoryCallbacks extra;  // the per-frame values the tab reads
-
-    TabRun() {
-        backpack[0] = test::make_item(kItemCategoryWeapon, 0);  // Arming Sword
-        intake[2] = test::make_item(kItemCategoryReagent, 4);   // Kiln Charcoal
-        vault = {test::make_item(kItemCategoryOffhand, 2), InventoryItem{}, test::make_item(kItemCategoryArmorPiece, 2, 0x81)};
-    }
-    DrawRecord frame(ImVec2 mouse = ImVec2(-1, -1), bool down = false) {
-        ImGuiIO& io = ImGui::GetIO();
-        io.MouseDown[0] = down;
-        io.KeyAlt = alt;
-        h.new_frame(1.0f / 60.0f, mouse);
-        io.KeyAlt = alt;
-        RpgInventoryCallbacks cb = extra;
-        cb.on_equip_action = [this](const EquipActionMsg& m) { sent.push_back(m); };
-        cb.on_toggle_lock = [this](uint8_t store, uint16_t index) { locks.emplace_back(store, index); };
-        ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImVec2(h.width(), h.height()));
-        ImGui::Begin("tab", nullptr, ImGuiWindowFlags_NoDecoration);
-        draw_tome_rpg_inventory_tab(ui, nullptr, warrior, safe, false, intake, vault, stands, &backpack, bones, cb);
-        ImGui::End();
-        h.end_frame();
-        io.MouseDown[0] = false;
-        return h.rendered();
-    }
-    // The leftmost drawing of a text (the rig lies left of the bag and the
-    // turntable); tiles wrap their item's name, so a name's first line.
-    static const DrawnText* leftmost(const DrawRecord& d, const std::string& s) {
-        const DrawnText* best = nullptr;
-        for (const DrawnText& t : d.texts)
-            if (t.text == s && (best == nullptr || t.pos.x < best->pos.x)) best = &t;
-        return best;
-    }
-    static ImVec2 on(const DrawnText* t) { return t == nullptr ? ImVec2(-100, -100) : ImVec2(t->pos.x + 4, t->pos.y + 4); }
-    void drag(ImVec2 from, ImVec2 to) {
-        frame(from);
-        frame(from, true);                               // press: a pending drag
-        frame(ImVec2(from.x + 3, from.y), true);         // under the threshold
-        frame(ImVec2(from.x + 10, from.y + 4), true);    // past it: dragging
-        frame(to, true);
-        frame(to, false);                                // release over the target
-    }
-};
 
 TEST(InventoryTab, DragFromTheBagToTheHandSendsTheEquipRequest) {
     TabRun r;
