@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "client/windows/market.h"
+#include "client/windows/pocket_screen.h"
 #include "client/windows/pocket_sync.h"
 #include "support/loopback_listener.h"
 #include "support/tls_stand_in.h"
@@ -139,6 +140,61 @@ TEST_F(AccountFlow, CompanionModeSyncsAtStartAndOnItsTimerWithTheBearer) {
     now += kPocketSnapshotSync_s;
     ASSERT_TRUE(frames_until(frame, [&] { return s.status_text == "unauthorized"; })) << s.status_text;
     EXPECT_EQ(room.toys.size(), 1u);
+}
+
+// The pocket screen's refeed, relay lines and checkout reach the stand-in
+// with the bearer and the backend's key order, and their replies land.
+TEST_F(AccountFlow, ThePocketScreensRefeedRelayAndCheckout) {
+    PocketCryptSync s;
+    s.base_url = base();
+    s.auth_ticket = kBearer;
+    s.ca_cert_path = dir + "/ca.pem";
+    Room room;
+    bool mode = true, zero = true;
+    int32_t fps = pocket::kPocketTargetFps;
+    pocket::PocketScreenState ui;
+    pocket::PocketScreenRefs r{mode, fps, zero, s, room.refs(), ui, 0.0};
+    double now = 100.0;
+    pocket_sync_start(s, room.refs(), now);
+    const auto frame = [&] {
+        pocket_sync_frame(s, room.refs(), now);
+        pocket::pocket_screen_replies(r);
+    };
+    ASSERT_TRUE(frames_until(frame, [&] { return s.live_synced; })) << s.status_text;
+    backend.edit_client([](stand_in::ClientRoutes& c) { c.requests.clear(); });
+
+    pocket::crack_tin(r);
+    ASSERT_TRUE(frames_until(frame, [&] { return s.status_text == pocket::kCrackedText; })) << s.status_text;
+    EXPECT_EQ(room.reunion, 0.0f);
+    EXPECT_EQ(room.chat.back(), pocket::kFamiliarBackLine);
+    pocket::submit_relay_line(r, "/w Ash meet at the docks");
+    ASSERT_TRUE(frames_until(frame, [&] { return room.chat.back() == "[Whisper You -> Ash] meet at the docks"; }))
+        << room.chat.back();
+    pocket::submit_relay_line(r, "/cat");
+    ASSERT_TRUE(frames_until(frame, [&] { return room.chat.back().starts_with("[Cat] Marrow: "); })) << room.chat.back();
+    EXPECT_EQ(room.chat[room.chat.size() - 2], "[You -> Familiar] How is the crypt?");
+    pocket::add_to_cart(r, "monthly_crate_30d");
+    pocket::checkout_cart(r);
+    ASSERT_TRUE(frames_until(frame, [&] { return ui.cart.empty(); })) << ui.shop_status;
+    EXPECT_EQ(ui.shop_status, "Direct USD Checkout Session ready (cs_stand_in_1): https://pay.example.test/cs_stand_in_1");
+
+    std::vector<std::string> seen, refeeds;
+    backend.edit_client([&](stand_in::ClientRoutes& c) {
+        seen = c.requests;
+        refeeds = c.refeeds;
+    });
+    EXPECT_EQ(refeeds, std::vector<std::string>{"pet-marrow"}) << "the first pet that needs feeding";
+    const auto body_of = [&](const std::string& head) {
+        for (const std::string& raw : seen)
+            if (raw.starts_with(head)) {
+                EXPECT_NE(raw.find("Authorization: Bearer tw1p.123456\r\n"), std::string::npos) << head;
+                return raw.substr(raw.find("\r\n\r\n") + 4);
+            }
+        return std::string("(not sent)");
+    };
+    EXPECT_EQ(body_of("POST /api/v1/pocket/refeed "), R"({"petId":"pet-marrow"})");
+    EXPECT_EQ(body_of("POST /api/v1/pocket/shop/checkout "),
+              R"({"items":[{"skuId":"monthly_crate_30d","quantity":1,"targetPetId":"pet-marrow"}]})");
 }
 
 TEST_F(AccountFlow, AListingIsBoughtALotBidOnAndBothClaimed) {
