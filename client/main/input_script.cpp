@@ -123,6 +123,13 @@ bool script_await_holds(const ClientApp& a, const std::string& what) {
                a.pocket_chat_lines.size() >= 2 &&
                a.pocket_chat_lines[a.pocket_chat_lines.size() - 2].rfind("[You -> Familiar] ", 0) == 0;
     if (what == "pocket_checkout") return a.pocket_screen.shop_status.rfind("Direct USD Checkout Session ready", 0) == 0;
+    // The market window: its lists in, a purchase in the claim box, a bid
+    // placed, and the claim box emptied by a claim.
+    const market_ui::AuctionHouseUiState& ah = a.auction_house;
+    if (what == "market_listed") return ah.open && !ah.listings.empty() && !ah.auctions.empty();
+    if (what == "market_bought") return !ah.deliveries.empty();
+    if (what == "market_bid") return ah.status_text == "Bid & shipping escrow placed!";
+    if (what == "market_claimed") return ah.status_text == "Shipment claimed from Claim Box!" && ah.deliveries.empty();
     if (what == "chat")
         return std::any_of(a.chat_log.lines.begin(), a.chat_log.lines.end(), [&](const ChatLineEntry& e) {
             return e.sender_player_id != 0 && e.sender_player_id != a.session.player_id;
@@ -231,11 +238,16 @@ void report_pocket_state(const ClientApp& a, const std::string& after) {
     const PocketCryptSync& s = a.pocket_sync;
     const std::string last = a.pocket_chat_lines.empty() ? std::string() : a.pocket_chat_lines.back();
     std::printf("[pocket-script] after=%s mode=%d synced=%d unfed=%d tins=%u toys=%zu pets=%zu cart=%zu shop=%d "
-                "connecting=%d status=\"%s\" shop_status=\"%s\" last_line=\"%s\"\n",
+                "connecting=%d market=%d listings=%zu lots=%zu deliveries=%zu top_bid=%u status=\"%s\" "
+                "shop_status=\"%s\" last_line=\"%s\" market_status=\"%s\"\n",
                 after.c_str(), a.pocket_mode ? 1 : 0, s.live_synced ? 1 : 0, s.feed_paused ? 1 : 0,
                 s.sealed_sardine_tins, a.pocket_toys.size(), a.pocket_companions.size(), a.pocket_screen.cart.size(),
                 a.pocket_screen.shop_open ? 1 : 0, a.session.has_peer || a.session.connected ? 1 : 0,
-                s.status_text.c_str(), a.pocket_screen.shop_status.c_str(), last.c_str());
+                a.auction_house.open ? 1 : 0, a.auction_house.listings.size(), a.auction_house.auctions.size(),
+                a.auction_house.deliveries.size(),
+                a.auction_house.auctions.empty() ? 0u : a.auction_house.auctions.front().current_bid_gold,
+                s.status_text.c_str(), a.pocket_screen.shop_status.c_str(), last.c_str(),
+                a.auction_house.status_text.c_str());
 }
 
 void report_state(const ClientApp& a, const std::string& after) {

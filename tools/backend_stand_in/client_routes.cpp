@@ -251,6 +251,20 @@ CannedAnswer client_route_answer(ClientRoutes& c, const std::string& method, con
     return market_post(c, route, body, now_ms);
 }
 
+void seed_demo_market(ClientRoutes& c, uint64_t now_ms) {
+    constexpr uint64_t kLotLength_ms = 2ull * 3600 * 1000;
+    c.listings.push_back({"list-demo", "linen", "Fire Linen", 0, 0, 40});
+    MarketLot lot;
+    lot.station = "graveyard";
+    lot.id = "lot-demo";
+    lot.item_type = "blade";
+    lot.name = "Tourney Longsword";
+    lot.starting_bid_gold = 50;
+    lot.buyout_gold = 400;
+    lot.ends_at_ms = now_ms + kLotLength_ms;
+    c.lots.push_back(std::move(lot));
+}
+
 void settle_auctions(ClientRoutes& c, uint64_t now_ms) {
     for (auto it = c.lots.begin(); it != c.lots.end();) {
         if (it->ends_at_ms != 0 && now_ms >= it->ends_at_ms && it->current_bid_gold > 0) {

@@ -69,6 +69,9 @@ std::string default_pocket_snapshot();
 // Answers one client route; the caller holds the stand-in's lock.
 CannedAnswer client_route_answer(ClientRoutes& c, const std::string& method, const std::string& route,
                                  const std::string& query, const std::string& body);
+// A small market for runs of the program: one fixed-price listing and one
+// two-hour lot with a buyout, both at the graveyard station's hex (0, 0).
+void seed_demo_market(ClientRoutes& c, uint64_t now_ms);
 // Every lot of the station ended by now_ms with a bid goes to the claim box.
 void settle_auctions(ClientRoutes& c, uint64_t now_ms);
 

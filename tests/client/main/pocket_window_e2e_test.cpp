@@ -1,13 +1,16 @@
-// The pocket crypt companion mode in a real window against the backend
-// stand-in program and a real server: the snapshot synced at start with the
-// player's bearer, a tin cracked, a line to the familiar answered, the pet
-// shop's checkout opened, then "Rise From Grave" joins the server. The
-// button positions come from the screen itself laid out by the HUD harness
-// with the client's theme, so the script clicks where the client draws.
+// The pocket crypt companion mode in a window (no world drawn) against the
+// backend stand-in program and a real server: the snapshot synced at start
+// with the player's bearer, a tin cracked, a line to the familiar answered,
+// the pet shop's checkout opened, then "Rise From Grave" joins the server;
+// there, at the hub's port exchange stall, a listing is bought, a lot bid on
+// and the purchase claimed. The button positions come from the windows
+// themselves laid out by the HUD harness with the client's theme, so the
+// script clicks where the client draws.
 #include "client_run.h"
 
 #include "client/hud/support/hud_harness.h"
 #include "client/hud/theme.h"
+#include "client/windows/market_window.h"
 #include "client/windows/pocket_screen.h"
 
 #include <gtest/gtest.h>
@@ -78,19 +81,84 @@ PocketLayout probe_pocket_layout() {
     return l;
 }
 
+// The market window at the hub's stall as the client lays it out: the
+// listing's buy button before any status line; the two other tabs, the bid
+// and the claim button once an answer's status line is shown.
+struct MarketLayout {
+    ImVec2 buy, auctions_tab, bid, claim_tab, claim;
+    bool found = false;
+};
+
+MarketLayout probe_market_layout() {
+    hud::test::HudHarness h(kShotW, kShotH);
+    ui::apply_tarnwick_imgui_theme(ImGui::GetStyle());
+    market_ui::AuctionHouseUiState st;
+    st.open_at_station(market_ui::kMarketStationId, market_ui::kPortExchangeTitle, 0, 0);
+    st.refresh_requested = false;
+    market_ui::RumorListingRow listing;
+    listing.id = "list-demo";
+    listing.display_name = "Fire Linen";
+    listing.item_type = "linen";
+    listing.price_gold = 40;
+    st.listings.push_back(listing);
+    market_ui::RumorAuctionRow lot;
+    lot.id = "lot-demo";
+    lot.display_name = "Tourney Longsword";
+    lot.starting_bid_gold = 50;
+    lot.buyout_gold = 400;
+    st.auctions.push_back(lot);
+    market_ui::ClaimBoxDeliveryRow parcel;
+    parcel.id = "dlv-1";
+    parcel.label = "Fire Linen";
+    parcel.ready_to_claim = true;
+    st.deliveries.push_back(parcel);
+    const market_ui::AuctionHouseUiCallbacks none;
+    const auto draw = [&] { return h.frame([&] { market_ui::render_auction_house_modal(st, h.width(), h.height(), 0, none); }); };
+    hud::test::DrawRecord d = draw();
+    d = draw();
+    MarketLayout l;
+    const auto at = [&](const hud::test::DrawnText* t, ImVec2& out) {
+        if (t != nullptr) out = ImVec2(t->pos.x + 6.0f, t->pos.y + 6.0f);
+        return t != nullptr;
+    };
+    l.found = at(d.text_containing("Bu"), l.buy);
+    st.status_text = "Purchase settled \xE2\x80\x94 check Backpack or Courier Claim Box!";
+    d = draw();
+    l.found = at(d.text_containing("Timed Auctions"), l.auctions_tab) && at(d.text("Courier Claim Box"), l.claim_tab) &&
+              l.found;
+    st.tab = 1;
+    d = draw();
+    l.found = at(d.text_containing("Bid 50"), l.bid) && l.found;
+    st.tab = 2;
+    d = draw();
+    l.found = at(d.text_containing("Claim Shi"), l.claim) && l.found;
+    return l;
+}
+
 std::string pt(ImVec2 p) { return std::to_string(static_cast<int>(p.x)) + "," + std::to_string(static_cast<int>(p.y)); }
 
 // The script: after the first snapshot a picture; crack a tin; ask the
 // familiar; open the shop, add the crate and check out; a picture; rise.
-std::string pocket_script(const PocketLayout& l) {
-    const auto click = [](int f, ImVec2 p) {
-        return std::to_string(f) + ":mouse:" + pt(p) + ";" + std::to_string(f + 2) + ":mouse_down;" +
-               std::to_string(f + 4) + ":mouse_up;";
-    };
+std::string script_click(int f, ImVec2 p) {
+    return std::to_string(f) + ":mouse:" + pt(p) + ";" + std::to_string(f + 2) + ":mouse_down;" + std::to_string(f + 4) +
+           ":mouse_up;";
+}
+
+// Then, risen into the hub: to the port exchange stall, interact (G); buy the listing,
+// bid on the lot, claim the purchase from the claim box; a picture each side.
+std::string market_script(const MarketLayout& m) {
+    return "66:teleport:-1.2,0.9,57.4;72:key:G;74:await:market_listed;94:screenshot;" + script_click(96, m.buy) +
+           "102:await:market_bought;" + script_click(104, m.auctions_tab) + script_click(110, m.bid) +
+           "116:await:market_bid;" + script_click(118, m.claim_tab) + script_click(124, m.claim) +
+           "130:await:market_claimed;132:screenshot;134:quit";
+}
+
+std::string pocket_script(const PocketLayout& l, const MarketLayout& m) {
+    const auto click = script_click;
     return "2:await:pocket_synced;6:screenshot;" + click(8, l.crack) + "14:await:pocket_cracked;" +
            click(16, l.chat_in) + "22:text:/cat;23:key_down:Enter;25:key_up:Enter;26:await:pocket_familiar;" + click(28, l.shop) +
            click(36, l.add_first) + click(44, l.checkout) + "50:await:pocket_checkout;52:mouse:4,4;56:screenshot;" +
-           click(58, l.rise) + "64:await:standing;66:quit";
+           click(58, l.rise) + "64:await:standing;" + market_script(m);
 }
 
 // The report line after a step, from "[pocket-script] after=<step> ".
@@ -110,15 +178,19 @@ TEST(ClientPocketWindow, CompanionModeSyncsCracksAsksChecksOutAndRises) {
         GTEST_SKIP() << "no tarnwick_server or stand-in in this build";
     const PocketLayout layout = probe_pocket_layout();
     ASSERT_TRUE(layout.found);
+    const MarketLayout market = probe_market_layout();
+    ASSERT_TRUE(market.found);
     // The stand-in on a port of its own, answering the player's bearer; the
     // sandbox server refuses the internal secret, so it leaves the
     // environment before the server starts.
     test::Child backend;
     ::setenv("TW_INTERNAL_SECRET", "pocket-e2e-secret", 1);
     ::setenv("TW_CLIENT_BEARER", kPocketBearer, 1);
+    ::setenv("TW_STAND_IN_MARKET", "demo", 1);
     const bool backend_started = backend.start(TW_STAND_IN_BIN, {"--port", "0"});
     ::unsetenv("TW_INTERNAL_SECRET");
     ::unsetenv("TW_CLIENT_BEARER");
+    ::unsetenv("TW_STAND_IN_MARKET");
     ASSERT_TRUE(backend_started);
     ASSERT_TRUE(backend.wait_for("listening on 127.0.0.1:", 10000)) << backend.out();
     const std::string bout = backend.out();
@@ -128,15 +200,18 @@ TEST(ClientPocketWindow, CompanionModeSyncsCracksAsksChecksOutAndRises) {
 
     const fs::path home = test::fresh_client_home("tw_client_pocket_");
     const std::string shot = (home / "pocket.png").string();
-    const test::RunResult r = test::run_client(
+    const test::RunResult r = test::wait_client(test::start_client(
         {"--pocket-crypt", "--vesk-url", "http://127.0.0.1:" + std::to_string(bport), "--host", "127.0.0.1", "--port",
          std::to_string(srv.port), "--window", std::to_string(kShotW) + "x" + std::to_string(kShotH),
-         "--exit-after-frames", "3000", "--screenshot", shot},
-        {{"TW_INPUT_SCRIPT", pocket_script(layout)}, {"TW_AUTH_TICKET", kPocketBearer}}, home);
+         "--exit-after-frames", "3000", "--screenshot", shot, "--no-world"},
+        {{"TW_INPUT_SCRIPT", pocket_script(layout, market)}, {"TW_AUTH_TICKET", kPocketBearer}}, home),
+        home, 2 * test::kRunTimeout_s);
     ::kill(backend.pid, SIGTERM);
     backend.wait_exit(5000);
-    test::PngImage first, second;
-    std::string why1, why2;
+    test::PngImage first, second, stall, claimed;
+    std::string why1, why2, why3, why4;
+    const bool read3 = test::read_stored_png(test::read_whole_file((home / "pocket_3.png").string()), stall, why3);
+    const bool read4 = test::read_stored_png(test::read_whole_file((home / "pocket_4.png").string()), claimed, why4);
     const bool read1 = test::read_stored_png(test::read_whole_file((home / "pocket_1.png").string()), first, why1);
     const bool read2 = test::read_stored_png(test::read_whole_file((home / "pocket_2.png").string()), second, why2);
     std::error_code ec;
@@ -144,6 +219,10 @@ TEST(ClientPocketWindow, CompanionModeSyncsCracksAsksChecksOutAndRises) {
     fs::copy_file(home / "pocket_1.png", fs::path(TW_WORLD_SHOTS_DIR) / "pocket_crypt.png",
                   fs::copy_options::overwrite_existing, ec);
     fs::copy_file(home / "pocket_2.png", fs::path(TW_WORLD_SHOTS_DIR) / "pocket_crypt_shop.png",
+                  fs::copy_options::overwrite_existing, ec);
+    fs::copy_file(home / "pocket_3.png", fs::path(TW_WORLD_SHOTS_DIR) / "market_listings.png",
+                  fs::copy_options::overwrite_existing, ec);
+    fs::copy_file(home / "pocket_4.png", fs::path(TW_WORLD_SHOTS_DIR) / "market_claim_box.png",
                   fs::copy_options::overwrite_existing, ec);
     fs::remove_all(home);
     ASSERT_FALSE(r.timed_out) << r.out;
@@ -180,13 +259,30 @@ TEST(ClientPocketWindow, CompanionModeSyncsCracksAsksChecksOutAndRises) {
     EXPECT_LT(colour_near(first, kShotW / 2 - 300, kShotH / 2 - 150, kShotW / 2 + 300, kShotH / 2 + 150, 38, 112, 77, 14),
               400)
         << "no rise green in the middle";
-    int changed = 0;
-    for (int y = kShotH / 2 - 200; y < kShotH / 2 + 200; ++y)
-        for (int x = kShotW / 2 - 310; x < kShotW / 2 + 310; ++x) {
-            const uint8_t *a = first.at(x, y), *b = second.at(x, y);
-            changed += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 60 ? 1 : 0;
-        }
-    EXPECT_GT(changed, 620 * 400 / 5) << "the shop window covers the middle of the second picture";
+    // The run draws no world: the middle of the first picture is the clear
+    // colour, of the second the shop window's panel.
+    const auto lit = [](const test::PngImage& img) {
+        return test::count_pixels(img, kShotW / 2 - 300, kShotH / 2 - 200, kShotW / 2 + 300, kShotH / 2 + 200,
+                                  [](const uint8_t* p) { return p[0] + p[1] + p[2] > 24; });
+    };
+    EXPECT_LT(lit(first), 600 * 400 / 20) << "nothing drawn in the middle of the crypt";
+    EXPECT_GT(lit(second), 600 * 400 * 3 / 4) << "the shop window covers the middle of the second picture";
+
+    // The market at the hub's stall: the listing bought into the claim box,
+    // a bid of the lot's start placed, the purchase claimed.
+    EXPECT_NE(pocket_report(r.out, "await:market_listed").find(" market=1 listings=1 lots=1 "), std::string::npos)
+        << r.out;
+    EXPECT_NE(pocket_report(r.out, "await:market_bought").find(" deliveries=1 "), std::string::npos) << r.out;
+    EXPECT_NE(pocket_report(r.out, "await:market_bid").find(" top_bid=50 "), std::string::npos) << r.out;
+    const std::string claim = pocket_report(r.out, "await:market_claimed");
+    EXPECT_NE(claim.find(" deliveries=0 top_bid=50 "), std::string::npos) << claim;
+    EXPECT_NE(claim.find("market_status=\"Shipment claimed from Claim Box!\""), std::string::npos) << claim;
+    // The window's crimson border and selected tab in both pictures.
+    ASSERT_TRUE(read3) << why3;
+    ASSERT_TRUE(read4) << why4;
+    for (const test::PngImage* img : {&stall, &claimed})
+        EXPECT_GT(colour_near(*img, 150, 72, 1210, 748, 225, 45, 57, 40), 3000) << "the auction house window";
+    EXPECT_LT(colour_near(first, 150, 72, 1210, 748, 225, 45, 57, 40), 300) << "none in the crypt";
 }
 
 }  // namespace
