@@ -279,11 +279,22 @@ TEST_F(AccountFlow, ADeadBackendNeverHoldsAFrame) {
     };
     timed([&] { pocket_sync_start(s, room.refs(), now); });
     timed([&] { market_ui::market_refresh(m, st); });
+    // The pocket screen's three requests go out against the same dead backend.
+    bool mode = true, zero = true;
+    int32_t fps = pocket::kPocketTargetFps;
+    pocket::PocketScreenState ui;
+    pocket::PocketScreenRefs screen{mode, fps, zero, s, room.refs(), ui, 0.0};
+    room.companions = {{7, 3, "Marrow", false, 0, "pet-marrow"}};
+    timed([&] { pocket::crack_tin(screen); });
+    timed([&] { pocket::submit_relay_line(screen, "/cat are you there?"); });
+    ui.cart = {{"monthly_crate_30d", 1, ""}};
+    timed([&] { pocket::checkout_cart(screen); });
     const auto end = Clock::now() + std::chrono::milliseconds(3200);
     while (Clock::now() < end) {
         now += 0.25;  // sixteen times the real pace: the timers come due often
         timed([&] { pocket_sync_frame(s, room.refs(), now); });
         timed([&] { market_ui::market_pump(m, st); });
+        timed([&] { pocket::pocket_screen_replies(screen); });
         EXPECT_LE(s.worker.in_flight(kPocketTagSnapshot), 1u);
         EXPECT_LE(s.worker.in_flight(kPocketTagChat), 1u);
         std::this_thread::sleep_for(std::chrono::milliseconds(4));
@@ -291,6 +302,12 @@ TEST_F(AccountFlow, ADeadBackendNeverHoldsAFrame) {
     EXPECT_LT(worst, std::chrono::milliseconds(20)) << "a frame call waited on the network";
     EXPECT_FALSE(s.status_text.empty()) << "the time-out is reported";
     EXPECT_FALSE(s.live_synced);
+    // The screen's requests wait their turn behind the polls' time-outs.
+    EXPECT_EQ(s.worker.in_flight(kPocketTagRefeed) + s.worker.in_flight(kPocketTagChatSend) +
+                  s.worker.in_flight(kPocketTagCheckout),
+              3u);
+    EXPECT_EQ(ui.cart.size(), 1u) << "the cart stays until the checkout answers";
+    EXPECT_EQ(room.reunion, -1.0f) << "no walk before the refeed answers";
     const auto t0 = Clock::now();
     s.worker.stop();
     m.worker.stop();
