@@ -8,6 +8,8 @@
 #include "client/hud/action_bar.h"
 #include "client/hud/minimap.h"
 #include "client/main/pocket_start.h"
+#include "client/windows/market.h"
+#include "client/windows/pocket_screen.h"
 #include "client/windows/pocket_sync.h"
 #include "client/windows/sea_registrar_window.h"
 #include "client/hud/qa_overlay_state.h"
@@ -166,7 +168,10 @@ struct ClientApp {
     bool merchant_open = false;
     bool stratum_lift_open = false;
     bool sea_registrar_open = false;
-    bool auction_house_open = false;
+    // The auction house and claim box window (its first field is its open
+    // flag) and the market's backend connection on its own worker.
+    market_ui::AuctionHouseUiState auction_house;
+    market_ui::MarketBackend market;
 
     // 5. Connection and region state: the session with the game server (its
     // connection, snapshots, prediction and playout), the controls its input
@@ -293,7 +298,6 @@ struct ClientApp {
     std::vector<PocketToyJiggleState> pocket_wobbles;
     std::vector<PocketCompanionEntry> pocket_companions;
     std::vector<std::string> pocket_chat_lines;
-    bool pocket_feed_paused = false;
     float pocket_grate_reunion_progress = -1.0f;  // a pet's walk in through the grate, 0..1; below 0 none
     float pocket_anim_progress = -1.0f;  // -1 idle, else 0..1
     float pocket_view_yaw = 0.0f;        // the pocket view's turn, -0.65..0.65
@@ -302,6 +306,8 @@ struct ClientApp {
     // The backend side of companion mode: snapshot and chat on the account
     // worker, applied once per frame; the status line and what the backend said.
     PocketCryptSync pocket_sync;
+    // The pocket screen's own fields (relay input, shop and cart, the familiar's counts).
+    pocket::PocketScreenState pocket_screen;
     // The sea registrar window's own fields (selection, zoom, isle name).
     registrar::SeaRegistrarModalState sea_registrar_ui;
 

@@ -38,7 +38,7 @@ void age_feed(ClientApp& a, float dt) { hud::age_feed_entries(a.feed, dt); }
 bool any_gameplay_modal_open(const ClientApp& a) {
     return a.tome_open || a.account_auth_open || a.combat_manual_open || a.world_map_open || a.support_modal_open ||
            a.support_second_window_open || a.merchant_open || a.stratum_lift_open || a.sea_registrar_open ||
-           a.auction_house_open || a.tuner_open || (a.qa_inspector_open && !a.qa_inspector_passthrough) ||
+           a.auction_house.open || a.tuner_open || (a.qa_inspector_open && !a.qa_inspector_passthrough) ||
            a.report_window_open || a.quest_log_open || a.quest_dialog_open ||
            (a.loot_roll_open && a.loot_roll.window_open) || (a.trade_open && a.trade.trade_open);
 }

@@ -512,8 +512,15 @@ PocketRoomRefs pocket_room_refs(ClientApp& a) {
     return {a.pocket_toys, a.pocket_wobbles, a.pocket_companions, a.pocket_chat_lines, a.pocket_grate_reunion_progress};
 }
 
+pocket::PocketScreenRefs pocket_screen_refs(ClientApp& a) {
+    return {a.pocket_mode, a.pocket_fps, a.pocket_zero_enet_cpu, a.pocket_sync, pocket_room_refs(a), a.pocket_screen,
+            a.client_clock};
+}
+
 void run_pocket_tick(ClientApp& a, double step_s) {
     pocket_sync_frame(a.pocket_sync, pocket_room_refs(a), a.client_clock);
+    pocket::PocketScreenRefs screen = pocket_screen_refs(a);
+    pocket::pocket_screen_replies(screen);
     step_pocket_toy_jiggles(a.pocket_toys, a.pocket_wobbles, step_s);
     // A pet's walk in through the grate takes 3.2 s.
     if (a.pocket_grate_reunion_progress >= 0.0f) {

@@ -103,6 +103,7 @@ void play_own_sound_cues(ClientApp& a);
 // The pocket crypt tick: toy swings and the pocket animation's progress.
 // The room members the backend's snapshot and chat poll write.
 PocketRoomRefs pocket_room_refs(ClientApp& a);
+pocket::PocketScreenRefs pocket_screen_refs(ClientApp& a);
 void run_pocket_tick(ClientApp& a, double step_s);
 
 // The held controls of the input ticks from the event routing's state: the

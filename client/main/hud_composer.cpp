@@ -14,6 +14,9 @@
 #include "client/hud/vitals.h"
 #include "client/main/chat_input.h"
 #include "client/main/client_app.h"
+#include "client/main/connection.h"
+#include "client/main/feed.h"
+#include "client/main/frame.h"
 #include "client/main/hud_centre.h"
 #include "client/main/hud_feed.h"
 #include "client/main/hud_play_prompts.h"
@@ -27,12 +30,14 @@
 #include "client/windows/chat_window.h"
 #include "client/windows/loot_windows.h"
 #include "client/windows/map_modal.h"
+#include "client/windows/market_window.h"
 #include "client/windows/player_popup.h"
 #include "client/windows/quest_card.h"
 #include "client/windows/quest_log.h"
 #include "client/windows/social_tab.h"
 #include "client/windows/trade_window.h"
 #include "client/platform/app.h"
+#include "client/platform/platform_glue.h"
 #include "shared/character/equipment.h"
 #include "shared/character/pose_state_fields.h"
 #include "shared/protocol/combatant_fields.h"
@@ -62,7 +67,7 @@ hud::HudGates gates_of(const ClientApp& a, const hud::HudFrame& f) {
     g.rts_command_view_active = a.rts_view;
     g.touch_preview = a.touch_preview[0];
     g.touch_blocked = a.account_auth_open || a.merchant_open || a.stratum_lift_open || a.sea_registrar_open ||
-                      a.auction_house_open;
+                      a.auction_house.open;
     g.width = f.width;
     return g;
 }
@@ -259,6 +264,32 @@ void draw_trade(ClientApp& a, const hud::HudFrame& f, const hud::HudRows& rows) 
     p.trade_review_cooldown_s = ui.review_countdown_s;
     p.trade_offer_picker = ui.picker_open;
     for (const TradeActionMsg& m : out) send_trade_action(a.session, m);
+}
+
+// The pocket crypt screen; "Rise From Grave" leaves for the game: play's
+// frame rate, the tome shut, and a connection to the configured server
+// unless one is already made or under way.
+void draw_pocket_screen(ClientApp& a, const hud::HudFrame& f) {
+    pocket::PocketScreenRefs r = pocket_screen_refs(a);
+    if (!pocket::draw_pocket_crypt_hud(r, f.width, f.height)) return;
+    a.pocket_swap_interval = 1;
+    tw_set_presentation_fps(a.pocket_fps);
+    a.tome_open = false;
+    a.auto_server = true;
+    if (!a.session.connected && !a.session.has_peer) start_connection_to(a.server_host, a.server_port, true);
+}
+
+// The auction house window while its station is open. The market's replies
+// are applied every frame, so an answer that comes after closing still lands.
+void draw_auction_house(ClientApp& a, const hud::HudFrame& f) {
+    market_ui::market_pump(a.market, a.auction_house);
+    if (!a.auction_house.open) return;
+    market_ui::MarketBackend& m = a.market;
+    m.base_url = resolve_support_api_base_url(a);
+    m.auth_ticket = a.auth_ticket[0] != '\0' ? std::string(a.auth_ticket) : a.pocket_auth_ticket;
+    m.world_id = a.world_id;
+    market_ui::render_auction_house_modal(a.auction_house, f.width, f.height, a.session.panels.registrar.wallet_gold,
+                                          market_ui::market_callbacks(m, a.auction_house));
 }
 
 // The sea registrar's window while its station is open (the interaction
@@ -516,7 +547,10 @@ void draw_ui_overlays() {
     const hud::HudRows rows = hud::hud_rows(gates_of(a, f));
     const float W = f.width, H = f.height;
     using R = hud::HudRow;
-    if (rows.has(R::PocketScreen)) return;
+    if (rows.has(R::PocketScreen)) {
+        draw_pocket_screen(a, f);
+        return;
+    }
     if (rows.has(R::RtsOverlay)) hud::draw_rts_overlay(a, W, H);
     if (rows.has(R::WorldLabels)) hud::draw_speech_bubbles(a, W, H);
     if (rows.has(R::StereoPreview))
@@ -555,6 +589,7 @@ void draw_ui_overlays() {
     draw_loot(a, f, rows);
     draw_trade(a, f, rows);
     draw_sea_registrar(a, f);
+    draw_auction_house(a, f);
 }
 
 }  // namespace tw

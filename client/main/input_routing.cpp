@@ -61,7 +61,7 @@ struct HostedWindowRow {
 };
 HostedWindowRow g_hosted_windows[kHostedWindowCount] = {
     {HostedWindow::Merchant, "Merchant", false},     {HostedWindow::StratumLift, "Stratum lift", false},
-    {HostedWindow::Registrar, "Registrar", true},   {HostedWindow::Auction, "Auction house", false},
+    {HostedWindow::Registrar, "Registrar", true},   {HostedWindow::Auction, "Auction house", true},
     {HostedWindow::WorldMap, "World map", true},    {HostedWindow::AccountAltar, "Account altar", false},
 };
 const ImVec4 kFeedUnavailable{0.86f, 0.78f, 0.52f, 1.0f};
@@ -85,11 +85,11 @@ bool refuse_undrawn_window(ClientApp& a, HostedWindow w) {
 }
 
 void close_station_panels(ClientApp& a) {
-    a.merchant_open = a.stratum_lift_open = a.sea_registrar_open = a.auction_house_open = false;
+    a.merchant_open = a.stratum_lift_open = a.sea_registrar_open = a.auction_house.open = false;
 }
 
 bool station_open(const ClientApp& a) {
-    return a.merchant_open || a.stratum_lift_open || a.sea_registrar_open || a.auction_house_open;
+    return a.merchant_open || a.stratum_lift_open || a.sea_registrar_open || a.auction_house.open;
 }
 
 namespace {
@@ -817,6 +817,18 @@ void open_station(ClientApp& a, bool ClientApp::*window) {
     set_mouse_lock(false);
 }
 
+void open_market_station(ClientApp& a, bool island) {
+    if (refuse_undrawn_window(a, HostedWindow::Auction)) return;
+    close_station_panels(a);
+    if (island)
+        a.auction_house.open_at_station(market_ui::kMarketStationId, market_ui::kIslandAuctionTitle,
+                                        market_ui::kIslandAuctionHex.q, market_ui::kIslandAuctionHex.r);
+    else
+        a.auction_house.open_at_station(market_ui::kMarketStationId, market_ui::kPortExchangeTitle, 0, 0);
+    release_all_input(a);
+    set_mouse_lock(false);
+}
+
 const ImVec4 kFeedIslandSiege{1.0f, 0.34f, 0.28f, 1.0f};
 constexpr const char* kIslandSiegeLine = "Under Siege! Reach the War-Room Command Table [E] to issue RTS orders";
 
@@ -867,8 +879,8 @@ void run_touch_interact(ClientApp& a) {
                 set_steward_view(a, !a.steward_view);
             }
             break;
-        case TouchInteract::PortExchange:
-        case TouchInteract::IslandAuctionHouse: open_station(a, &ClientApp::auction_house_open); break;
+        case TouchInteract::PortExchange: open_market_station(a, false); break;
+        case TouchInteract::IslandAuctionHouse: open_market_station(a, true); break;
         case TouchInteract::SeaRegistrar: open_station(a, &ClientApp::sea_registrar_open); break;
         case TouchInteract::Merchant: open_station(a, &ClientApp::merchant_open); break;
         case TouchInteract::Lift: open_station(a, &ClientApp::stratum_lift_open); break;

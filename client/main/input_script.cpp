@@ -114,6 +114,22 @@ bool script_await_holds(const ClientApp& a, const std::string& what) {
                std::hypot(u.position.x - a.rts.placement.ground.x, u.position.z - a.rts.placement.ground.z) <=
                    kScriptNearGround_m;
     }
+    // The pocket crypt: a snapshot applied, and the answers of its three requests.
+    const PocketCryptSync& pocket = a.pocket_sync;
+    if (what == "pocket_synced") return pocket.live_synced;
+    if (what == "pocket_cracked") return pocket.status_text == pocket::kCrackedText;
+    if (what == "pocket_familiar")
+        return !a.pocket_chat_lines.empty() && a.pocket_chat_lines.back().rfind("[Cat] ", 0) == 0 &&
+               a.pocket_chat_lines.size() >= 2 &&
+               a.pocket_chat_lines[a.pocket_chat_lines.size() - 2].rfind("[You -> Familiar] ", 0) == 0;
+    if (what == "pocket_checkout") return a.pocket_screen.shop_status.rfind("Direct USD Checkout Session ready", 0) == 0;
+    // The market window: its lists in, a purchase in the claim box, a bid
+    // placed, and the claim box emptied by a claim.
+    const market_ui::AuctionHouseUiState& ah = a.auction_house;
+    if (what == "market_listed") return ah.open && !ah.listings.empty() && !ah.auctions.empty();
+    if (what == "market_bought") return !ah.deliveries.empty();
+    if (what == "market_bid") return ah.status_text == "Bid & shipping escrow placed!";
+    if (what == "market_claimed") return ah.status_text == "Shipment claimed from Claim Box!" && ah.deliveries.empty();
     if (what == "chat")
         return std::any_of(a.chat_log.lines.begin(), a.chat_log.lines.end(), [&](const ChatLineEntry& e) {
             return e.sender_player_id != 0 && e.sender_player_id != a.session.player_id;
@@ -216,6 +232,24 @@ std::string script_system_line(const ClientApp& a) {
     return {};
 }
 
+// A run that began in the pocket crypt also reports the crypt: the mode,
+// the pantry, the cart, and its texts (quoted, last).
+void report_pocket_state(const ClientApp& a, const std::string& after) {
+    const PocketCryptSync& s = a.pocket_sync;
+    const std::string last = a.pocket_chat_lines.empty() ? std::string() : a.pocket_chat_lines.back();
+    std::printf("[pocket-script] after=%s mode=%d synced=%d unfed=%d tins=%u toys=%zu pets=%zu cart=%zu shop=%d "
+                "connecting=%d market=%d listings=%zu lots=%zu deliveries=%zu top_bid=%u status=\"%s\" "
+                "shop_status=\"%s\" last_line=\"%s\" market_status=\"%s\"\n",
+                after.c_str(), a.pocket_mode ? 1 : 0, s.live_synced ? 1 : 0, s.feed_paused ? 1 : 0,
+                s.sealed_sardine_tins, a.pocket_toys.size(), a.pocket_companions.size(), a.pocket_screen.cart.size(),
+                a.pocket_screen.shop_open ? 1 : 0, a.session.has_peer || a.session.connected ? 1 : 0,
+                a.auction_house.open ? 1 : 0, a.auction_house.listings.size(), a.auction_house.auctions.size(),
+                a.auction_house.deliveries.size(),
+                a.auction_house.auctions.empty() ? 0u : a.auction_house.auctions.front().current_bid_gold,
+                s.status_text.c_str(), a.pocket_screen.shop_status.c_str(), last.c_str(),
+                a.auction_house.status_text.c_str());
+}
+
 void report_state(const ClientApp& a, const std::string& after) {
     float px = 0, pz = 0;
     int phase = -1, sheathed = -1, weapon = -1;
@@ -252,13 +286,15 @@ void report_state(const ClientApp& a, const std::string& after) {
                 r.placement.ground_known ? 1 : 0, r.placement.ground.x, r.placement.ground.z);
     // Texts last, quoted, the server's line at the end of the line: taken as data.
     std::printf("feed=\"%s\" system=\"%s\"\n", script_feed_line(a).c_str(), script_system_line(a).c_str());
+    if (!a.pocket_toys.empty()) report_pocket_state(a, after);
     std::fflush(stdout);
 }
 
 }  // namespace
 
 void run_input_script_for_test(ClientApp& a) {
-    if (a.input_script.empty() || a.welcomed_at_s < 0.0) return;
+    // A pocket crypt run has no welcome to wait for: its script starts at once.
+    if (a.input_script.empty() || (a.welcomed_at_s < 0.0 && !a.pocket_mode && a.pocket_toys.empty())) return;
     if (a.input_script_reported < a.input_script_next) {
         report_state(a, a.input_script[a.input_script_reported].action);
         a.input_script_reported = a.input_script_next;

@@ -205,8 +205,8 @@ void trigger_full_gameplay_interact(ClientApp& a) {
                 set_steward_view(a, !a.steward_view);
             }
             break;
-        case WorldInteract::PortExchange:
-        case WorldInteract::IslandAuctionHouse: open_station(a, &ClientApp::auction_house_open); break;
+        case WorldInteract::PortExchange: open_market_station(a, false); break;
+        case WorldInteract::IslandAuctionHouse: open_market_station(a, true); break;
         case WorldInteract::SeaRegistrar: open_station(a, &ClientApp::sea_registrar_open); break;
         case WorldInteract::Merchant: open_station(a, &ClientApp::merchant_open); break;
         case WorldInteract::Lift: open_station(a, &ClientApp::stratum_lift_open); break;

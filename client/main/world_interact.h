@@ -20,6 +20,9 @@ bool station_open(const ClientApp& a);
 void close_station_panels(ClientApp& a);
 // Opens one station window (closing the other three) and frees the pointer.
 void open_station(ClientApp& a, bool ClientApp::*window);
+// Opens the auction house window at the island's auction house or the
+// hub's port exchange stall, as open_station does.
+void open_market_station(ClientApp& a, bool island);
 void set_steward_view(ClientApp& a, bool on);
 bool fortress_besieged(const ClientApp& a);
 

@@ -382,7 +382,7 @@ void gm_pocket(ClientApp& a, std::string_view args) {
         tap_pocket_toy(a.pocket_wobbles, static_cast<uint32_t>(std::min<uint64_t>(id, UINT32_MAX)));
     }
     if (extract_json_bool(args, "pocket_unfed_demo", b)) {
-        a.pocket_feed_paused = b;
+        a.pocket_sync.feed_paused = b;
         for (PocketCompanionEntry& c : a.pocket_companions) {
             if (c.species >= 3 && c.species <= 5) c.prime_food_active = !b;
         }

@@ -23,6 +23,14 @@ inline constexpr const char* kSignInText =
     "Sign in via [E] Account Altar to trade live across VESK Hex Auction Houses.";
 inline constexpr const char* kUnreachableText = "VESK Market unreachable";
 
+// The stations that open the window: the hub's port exchange stall at hex
+// (0, 0) and an island's constructed auction house at its own hex; both
+// trade on the graveyard landmass's market.
+inline constexpr const char* kMarketStationId = "graveyard";
+inline constexpr const char* kPortExchangeTitle = "Home Fjord Harbor Exchange";
+inline constexpr const char* kIslandAuctionTitle = "Stage-3 Island Auction House";
+inline constexpr HexCoord kIslandAuctionHex{1, 1};
+
 struct RumorListingRow {
     std::string id, item_type, display_name, origin_landmass_id = "graveyard";
     int32_t origin_q = 0, origin_r = 0;

@@ -100,13 +100,14 @@ struct Checker {
             ++at;
         }
     }
+    // `depth` counts the containers this value would open: the reply's own
+    // object is level 1; a string, number or literal opens none.
     bool value(int depth) {
-        if (depth > kPocketMaxJsonDepth) return false;
         skip();
         if (at >= t.size()) return false;
         switch (t[at]) {
-            case '{': return container(depth, '}');
-            case '[': return container(depth, ']');
+            case '{': return depth <= kPocketMaxJsonDepth && container(depth, '}');
+            case '[': return depth <= kPocketMaxJsonDepth && container(depth, ']');
             case '"': return string();
             case 't': return literal("true");
             case 'f': return literal("false");

@@ -14,6 +14,8 @@ void queue(PocketCryptSync& s, PocketBackendTag tag, std::string path) {
     s.worker.submit({tag, {}, pocket_vesk_request(s, "GET", std::move(path), {})});
 }
 
+bool is_screen_tag(uint32_t tag) { return tag >= kPocketTagRefeed && tag <= kPocketTagCheckout; }
+
 void apply_chat(const PocketChatPollParsed& p, PocketCryptSync& s, std::vector<std::string>& lines) {
     if (!p.ok) return;
     if (p.has_epoch) s.chat_epoch = p.epoch;
@@ -41,6 +43,12 @@ PocketHttpRequest pocket_vesk_request(const PocketCryptSync& s, const char* meth
     return r;
 }
 
+void pocket_queue_snapshot(PocketCryptSync& s) { queue(s, kPocketTagSnapshot, kPocketSnapshotPath); }
+
+void pocket_queue_chat_poll(PocketCryptSync& s) {
+    queue(s, kPocketTagChat, pocket_chat_path(s.chat_cursor, s.chat_epoch));
+}
+
 std::string pocket_chat_path(uint64_t cursor, const std::string& epoch) {
     std::string p = kPocketChatPath + std::to_string(cursor);
     if (!epoch.empty()) p += "&epoch=" + pocket_url_escape(epoch);
@@ -51,8 +59,8 @@ void pocket_sync_start(PocketCryptSync& s, PocketRoomRefs room, double now_s) {
     if (!pocket_sync_enabled(s)) return;
     room.chat_lines.clear();
     s.announce_first_sync = true;
-    queue(s, kPocketTagSnapshot, kPocketSnapshotPath);
-    queue(s, kPocketTagChat, pocket_chat_path(s.chat_cursor, s.chat_epoch));
+    pocket_queue_snapshot(s);
+    pocket_queue_chat_poll(s);
     s.next_chat_poll_s = now_s + kPocketChatPoll_s;
     s.next_sync_s = now_s + kPocketSnapshotSync_s;
 }
@@ -64,15 +72,20 @@ void pocket_sync_frame(PocketCryptSync& s, PocketRoomRefs room, double now_s) {
     if (!pocket_sync_enabled(s)) return;
     if (now_s >= s.next_chat_poll_s) {
         s.next_chat_poll_s = now_s + kPocketChatPoll_s;
-        queue(s, kPocketTagChat, pocket_chat_path(s.chat_cursor, s.chat_epoch));
+        pocket_queue_chat_poll(s);
     }
     if (now_s >= s.next_sync_s) {
         s.next_sync_s = now_s + kPocketSnapshotSync_s;
-        queue(s, kPocketTagSnapshot, kPocketSnapshotPath);
+        pocket_queue_snapshot(s);
     }
 }
 
 void apply_pocket_reply(PocketCryptSync& s, PocketRoomRefs room, const BackendReply& reply) {
+    if (is_screen_tag(reply.tag)) {
+        // The screen reads every outcome of its own requests, failures too.
+        if (s.screen_replies.size() < kPocketMaxScreenReplies) s.screen_replies.push_back(reply);
+        return;
+    }
     const platform::UpdateHttpResponse& r = reply.response;
     if (!r.ok || r.status <= 0) {
         if (!r.error.empty()) s.status_text = r.error;

@@ -21,7 +21,15 @@ inline constexpr const char* kPocketSnapshotPath = "/api/v1/pocket/snapshot";
 inline constexpr const char* kPocketChatPath = "/api/v1/pocket/chat?afterSeq=";
 inline constexpr const char* kPocketSyncedText = "Synced live PersonalCrypt snapshot from VESK.";
 
-enum PocketBackendTag : uint32_t { kPocketTagSnapshot = 1, kPocketTagChat = 2 };
+enum PocketBackendTag : uint32_t {
+    kPocketTagSnapshot = 1,
+    kPocketTagChat = 2,
+    // The pocket screen's own requests: their replies wait in screen_replies.
+    kPocketTagRefeed = 3,
+    kPocketTagChatSend = 4,
+    kPocketTagCheckout = 5,
+};
+inline constexpr size_t kPocketMaxScreenReplies = 32;
 
 struct PocketCryptSync {
     // Set by start-up; sync runs only when both base_url and auth_ticket are set.
@@ -44,6 +52,8 @@ struct PocketCryptSync {
     uint32_t vault_active_lots = 0;
     double next_chat_poll_s = 0.0;  // application clock
     double next_sync_s = 0.0;
+    // Replies to the pocket screen's requests, oldest first, until it takes them.
+    std::vector<BackendReply> screen_replies;
     BackendWorker worker;
 };
 
@@ -62,6 +72,10 @@ PocketHttpRequest pocket_vesk_request(const PocketCryptSync& s, const char* meth
                                       std::string body);
 // The chat poll's path: the cursor, and the epoch (escaped) once known.
 std::string pocket_chat_path(uint64_t cursor, const std::string& epoch);
+
+// Queue a snapshot fetch / a chat poll now unless one of its kind is out.
+void pocket_queue_snapshot(PocketCryptSync& s);
+void pocket_queue_chat_poll(PocketCryptSync& s);
 
 // Start-up: clears the chat relay, queues a snapshot then a chat poll, arms
 // both timers. Does nothing while sync is off.

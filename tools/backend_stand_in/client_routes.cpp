@@ -136,6 +136,36 @@ std::string chat_body(const ClientRoutes& c, const std::string& query) {
     return out + "],\"nextCursorSeq\":" + std::to_string(std::max(after, c.chat_seq)) + "}";
 }
 
+// The pocket screen's posts: a refeed of a known pet, a relay line (a cat
+// line answers in the familiar's voice, the others join the relay), and a
+// checkout of at least one line that opens a session.
+CannedAnswer pocket_post(ClientRoutes& c, const std::string& route, const std::string& body) {
+    if (route == "/api/v1/pocket/refeed") {
+        std::string pet;
+        if (!scan::str(body, "petId", 0, body.size(), pet) || pet.empty())
+            return {400, "{\"error\":\"petId is required\"}"};
+        if (c.refeeds.size() < kMaxClientRows) c.refeeds.push_back(pet);
+        return {200, "{\"ok\":true}"};
+    }
+    if (route == "/api/v1/pocket/chat") {
+        std::string channel, text, target;
+        scan::str(body, "channel", 0, body.size(), channel);
+        scan::str(body, "text", 0, body.size(), text);
+        scan::str(body, "targetName", 0, body.size(), target);
+        if (channel.empty() || text.empty()) return {400, "{\"error\":\"channel and text are required\"}"};
+        if (channel == "cat")
+            return {200, "{\"ok\":true,\"familiarReply\":{\"utterance\":\"" + esc(c.familiar_utterance) +
+                             "\",\"spokespet\":\"Marrow\"}}"};
+        if (c.chat.size() >= kMaxClientRows) c.chat.erase(c.chat.begin());
+        c.chat.push_back({++c.chat_seq, channel, kStandInPlayerName, text, target});
+        return {200, "{\"ok\":true}"};
+    }
+    if (body.find("\"skuId\"") == std::string::npos) return {400, "{\"error\":\"The cart is empty.\"}"};
+    const std::string id = "cs_stand_in_" + std::to_string(++c.checkout_seq);
+    return {201, "{\"session\":{\"checkoutSessionId\":\"" + id + "\",\"checkoutUrl\":\"https://pay.example.test/" +
+                     id + "\"}}"};
+}
+
 CannedAnswer market_post(ClientRoutes& c, const std::string& route, const std::string& body, uint64_t now_ms) {
     if (route == "/api/market/buy") {
         std::string id;
@@ -182,7 +212,8 @@ CannedAnswer market_post(ClientRoutes& c, const std::string& route, const std::s
 
 bool is_client_route(const std::string& route) {
     std::string station, id, verb;
-    return route == "/api/v1/pocket/snapshot" || route == "/api/v1/pocket/chat" || route == "/api/market/listings" ||
+    return route == "/api/v1/pocket/snapshot" || route == "/api/v1/pocket/chat" || route == "/api/v1/pocket/refeed" ||
+           route == "/api/v1/pocket/shop/checkout" || route == "/api/market/listings" ||
            route == "/api/market/buy" || route.starts_with(kDeliveries) || exchange_parts(route, station, id, verb);
 }
 
@@ -216,7 +247,22 @@ CannedAnswer client_route_answer(ClientRoutes& c, const std::string& method, con
         return {404, "{\"error\":\"no such route\"}"};
     }
     if (method != "POST") return {404, "{\"error\":\"no such route\"}"};
+    if (route.starts_with("/api/v1/pocket/") && route != "/api/v1/pocket/snapshot") return pocket_post(c, route, body);
     return market_post(c, route, body, now_ms);
+}
+
+void seed_demo_market(ClientRoutes& c, uint64_t now_ms) {
+    constexpr uint64_t kLotLength_ms = 2ull * 3600 * 1000;
+    c.listings.push_back({"list-demo", "linen", "Fire Linen", 0, 0, 40});
+    MarketLot lot;
+    lot.station = "graveyard";
+    lot.id = "lot-demo";
+    lot.item_type = "blade";
+    lot.name = "Tourney Longsword";
+    lot.starting_bid_gold = 50;
+    lot.buyout_gold = 400;
+    lot.ends_at_ms = now_ms + kLotLength_ms;
+    c.lots.push_back(std::move(lot));
 }
 
 void settle_auctions(ClientRoutes& c, uint64_t now_ms) {

@@ -55,14 +55,23 @@ struct ClientRoutes {
     std::vector<std::string> claims;  // "<delivery id> <custody>" per claim
     uint64_t delivery_seq = 0;
     std::vector<std::string> requests;  // every client request as received (the latest kMaxClientRows)
+    // The pocket screen's posts: refeeds by pet id, checkouts by session id.
+    std::vector<std::string> refeeds;
+    uint64_t checkout_seq = 0;
+    std::string familiar_utterance = "*kneads the crypt cushion* The crypt is cosy tonight.";
 };
 
 bool is_client_route(const std::string& route);
+// The relay's sender for lines the player posts.
+inline constexpr const char* kStandInPlayerName = "You";
 // A small room: two toys, two pets, a postcard, a ticker line and a vault.
 std::string default_pocket_snapshot();
 // Answers one client route; the caller holds the stand-in's lock.
 CannedAnswer client_route_answer(ClientRoutes& c, const std::string& method, const std::string& route,
                                  const std::string& query, const std::string& body);
+// A small market for runs of the program: one fixed-price listing and one
+// two-hour lot with a buyout, both at the graveyard station's hex (0, 0).
+void seed_demo_market(ClientRoutes& c, uint64_t now_ms);
 // Every lot of the station ended by now_ms with a bid goes to the claim box.
 void settle_auctions(ClientRoutes& c, uint64_t now_ms);
 

@@ -2,12 +2,14 @@
 // port until SIGINT or SIGTERM, then prints what it applied under each key.
 // The shared secret comes from TW_INTERNAL_SECRET (never the command line,
 // where other users could read it), the player's ticket from TW_CLIENT_BEARER.
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
 
+#include "tools/backend_stand_in/client_routes.h"
 #include "tools/backend_stand_in/stand_in.h"
 
 namespace {
@@ -43,6 +45,11 @@ int main(int argc, char** argv) {
     // TW_CLIENT_BEARER; without it they answer nobody.
     if (const char* bearer = std::getenv("TW_CLIENT_BEARER"); bearer != nullptr && *bearer != '\0')
         s.client.bearer = bearer;
+    // TW_STAND_IN_MARKET=demo: a listing and a lot to trade in.
+    if (const char* market = std::getenv("TW_STAND_IN_MARKET"); market != nullptr && std::string(market) == "demo")
+        tw::stand_in::seed_demo_market(s.client, static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                     std::chrono::system_clock::now().time_since_epoch())
+                                                     .count()));
     if (!s.start(static_cast<uint16_t>(port), secret)) {
         std::fprintf(stderr, "[stand-in] cannot listen on 127.0.0.1:%ld\n", port);
         return 1;

@@ -87,25 +87,26 @@ TEST_F(InputRouting, WindowsNotDrawnYetRefuseToOpen) {
     ClientApp& a = g_app;
     set_hosted_window_drawn_for_test(HostedWindow::WorldMap, false);
     set_hosted_window_drawn_for_test(HostedWindow::Registrar, false);
+    set_hosted_window_drawn_for_test(HostedWindow::Auction, false);
     struct Case {
         const char* name;
         void (*open)(ClientApp&);
-        bool ClientApp::*flag;
+        bool (*is_open)(const ClientApp&);
         const char* line;
     };
     for (const Case& c : std::initializer_list<Case>{
-             {"merchant", [](ClientApp& x) { open_station(x, &ClientApp::merchant_open); }, &ClientApp::merchant_open,
-              "Merchant window is not available yet"},
+             {"merchant", [](ClientApp& x) { open_station(x, &ClientApp::merchant_open); },
+              [](const ClientApp& x) { return x.merchant_open; }, "Merchant window is not available yet"},
              {"lift", [](ClientApp& x) { open_station(x, &ClientApp::stratum_lift_open); },
-              &ClientApp::stratum_lift_open, "Stratum lift window is not available yet"},
+              [](const ClientApp& x) { return x.stratum_lift_open; }, "Stratum lift window is not available yet"},
              {"registrar", [](ClientApp& x) { open_station(x, &ClientApp::sea_registrar_open); },
-              &ClientApp::sea_registrar_open, "Registrar window is not available yet"},
-             {"auction", [](ClientApp& x) { open_station(x, &ClientApp::auction_house_open); },
-              &ClientApp::auction_house_open, "Auction house window is not available yet"},
-             {"world map", [](ClientApp& x) { toggle_world_map_modal(x); }, &ClientApp::world_map_open,
-              "World map window is not available yet"},
-             {"account altar", [](ClientApp& x) { set_account_auth_open(x, true); }, &ClientApp::account_auth_open,
-              "Account altar window is not available yet"},
+              [](const ClientApp& x) { return x.sea_registrar_open; }, "Registrar window is not available yet"},
+             {"auction", [](ClientApp& x) { open_market_station(x, false); },
+              [](const ClientApp& x) { return x.auction_house.open; }, "Auction house window is not available yet"},
+             {"world map", [](ClientApp& x) { toggle_world_map_modal(x); },
+              [](const ClientApp& x) { return x.world_map_open; }, "World map window is not available yet"},
+             {"account altar", [](ClientApp& x) { set_account_auth_open(x, true); },
+              [](const ClientApp& x) { return x.account_auth_open; }, "Account altar window is not available yet"},
          }) {
         SCOPED_TRACE(c.name);
         a.feed.clear();
@@ -113,7 +114,7 @@ TEST_F(InputRouting, WindowsNotDrawnYetRefuseToOpen) {
         record_chord(a, input::key_chord(23), true);
         ASSERT_TRUE(a.held.forward);
         c.open(a);
-        EXPECT_FALSE(a.*(c.flag));
+        EXPECT_FALSE(c.is_open(a));
         EXPECT_FALSE(any_gameplay_modal_open(a));
         EXPECT_TRUE(a.held.forward) << "the input stays with the game";
         EXPECT_TRUE(a.mouse_locked);
@@ -128,8 +129,30 @@ TEST_F(InputRouting, WindowsNotDrawnYetRefuseToOpen) {
     set_hosted_window_drawn_for_test(HostedWindow::Merchant, false);
     set_hosted_window_drawn_for_test(HostedWindow::Registrar, true);
     set_hosted_window_drawn_for_test(HostedWindow::WorldMap, true);
+    set_hosted_window_drawn_for_test(HostedWindow::Auction, true);
     a.merchant_open = false;
     a.feed.clear();
+}
+
+// The island's auction house and the hub's port exchange open the market
+// window at their station, closing the other station windows.
+TEST_F(InputRouting, MarketStationsOpenTheAuctionHouseAtTheirStation) {
+    ClientApp& a = g_app;
+    for (const bool island : {true, false}) {
+        a.auction_house = {};
+        a.sea_registrar_open = true;
+        open_market_station(a, island);
+        EXPECT_TRUE(a.auction_house.open);
+        EXPECT_TRUE(a.auction_house.refresh_requested) << "the first draw refreshes";
+        EXPECT_FALSE(a.sea_registrar_open);
+        EXPECT_EQ(a.auction_house.station_id, "graveyard");
+        EXPECT_EQ(a.auction_house.title, island ? "Stage-3 Island Auction House" : "Home Fjord Harbor Exchange");
+        EXPECT_EQ(a.auction_house.viewer_q, island ? 1 : 0);
+        EXPECT_EQ(a.auction_house.viewer_r, island ? 1 : 0);
+        EXPECT_TRUE(station_open(a));
+        close_station_panels(a);
+        EXPECT_FALSE(a.auction_house.open);
+    }
 }
 
 TEST_F(InputRouting, EscapeAndThePadMenuCloseOneWindowAtATime) {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -185,17 +186,22 @@ TEST(WorldFrame, TheHubFromTheClientsCameraWithWarriorsThatMove) {
 
 // Companion mode, with no server: the personal crypt is drawn from the
 // pocket camera, its toys and companions under its two lights, where the
-// lobby kept its plain background before. Against the same run without the
-// world (the lobby's background), over a quarter of the picture changes
-// (the crypt's far corners stay nearly as dark as the lobby; about 39 % in
-// the runs), and the braziers' warm light leaves the lower half redder than
-// blue.
+// lobby kept its plain background before. The pocket screen's windows take
+// the corners of the default window, so the band between them is judged:
+// against the same run without the world (the lobby's background), over a
+// quarter of the band changes (the crypt's far corners stay nearly as dark
+// as the lobby), and the braziers' warm light leaves its lower half redder
+// than blue.
+// The default window, and the rows between the pocket screen's top and
+// bottom windows.
+constexpr int kPocketW = 1360, kPocketH = 820, kPocketFreeTop = 140, kPocketFreeBottom = 620;
+
 TEST(WorldFrame, ThePocketCryptIsDrawnInCompanionMode) {
     const fs::path home = test::fresh_client_home("tw_pocket_frame_");
     const auto run = [&](const char* name, bool world) {
         const fs::path shot = home / name;
         std::vector<std::string> args = {"--pocket-crypt", "--gfx-tier", "0", "--window",
-                                         std::to_string(kWidth) + "x" + std::to_string(kHeight),
+                                         std::to_string(kPocketW) + "x" + std::to_string(kPocketH),
                                          "--exit-after-frames", "20", "--screenshot", shot.string()};
         if (!world) args.push_back("--no-world");
         const test::RunResult r = test::run_client(args, {}, home);
@@ -208,15 +214,17 @@ TEST(WorldFrame, ThePocketCryptIsDrawnInCompanionMode) {
     };
     const test::PngImage crypt = run("pocket.png", true);
     const test::PngImage lobby = run("pocket_lobby.png", false);
-    ASSERT_EQ(crypt.width, kWidth);
-    ASSERT_EQ(lobby.width, kWidth);
+    ASSERT_EQ(crypt.width, kPocketW);
+    ASSERT_EQ(lobby.width, kPocketW);
     std::error_code ec;
     fs::create_directories(TW_WORLD_SHOTS_DIR);
     fs::copy_file(home / "pocket.png", fs::path(TW_WORLD_SHOTS_DIR) / "pocket.png", fs::copy_options::overwrite_existing,
                   ec);
     const std::vector<uint8_t> changed = warrior_mask(crypt, lobby);
-    EXPECT_GT(count(changed), kWidth * kHeight / 4);
-    const Mean low = band(crypt, kHeight / 2, kHeight);
+    const int band_changed = static_cast<int>(std::count(changed.begin() + kPocketFreeTop * kPocketW,
+                                                         changed.begin() + kPocketFreeBottom * kPocketW, 1));
+    EXPECT_GT(band_changed, (kPocketFreeBottom - kPocketFreeTop) * kPocketW / 4);
+    const Mean low = band(crypt, (kPocketFreeTop + kPocketFreeBottom) / 2, kPocketFreeBottom);
     EXPECT_GT(low.r, low.b);
     fs::remove_all(home);
 }

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "client/windows/market.h"
+#include "client/windows/pocket_screen.h"
 #include "client/windows/pocket_sync.h"
 #include "support/loopback_listener.h"
 #include "support/tls_stand_in.h"
@@ -141,6 +142,61 @@ TEST_F(AccountFlow, CompanionModeSyncsAtStartAndOnItsTimerWithTheBearer) {
     EXPECT_EQ(room.toys.size(), 1u);
 }
 
+// The pocket screen's refeed, relay lines and checkout reach the stand-in
+// with the bearer and the backend's key order, and their replies land.
+TEST_F(AccountFlow, ThePocketScreensRefeedRelayAndCheckout) {
+    PocketCryptSync s;
+    s.base_url = base();
+    s.auth_ticket = kBearer;
+    s.ca_cert_path = dir + "/ca.pem";
+    Room room;
+    bool mode = true, zero = true;
+    int32_t fps = pocket::kPocketTargetFps;
+    pocket::PocketScreenState ui;
+    pocket::PocketScreenRefs r{mode, fps, zero, s, room.refs(), ui, 0.0};
+    double now = 100.0;
+    pocket_sync_start(s, room.refs(), now);
+    const auto frame = [&] {
+        pocket_sync_frame(s, room.refs(), now);
+        pocket::pocket_screen_replies(r);
+    };
+    ASSERT_TRUE(frames_until(frame, [&] { return s.live_synced; })) << s.status_text;
+    backend.edit_client([](stand_in::ClientRoutes& c) { c.requests.clear(); });
+
+    pocket::crack_tin(r);
+    ASSERT_TRUE(frames_until(frame, [&] { return s.status_text == pocket::kCrackedText; })) << s.status_text;
+    EXPECT_EQ(room.reunion, 0.0f);
+    EXPECT_EQ(room.chat.back(), pocket::kFamiliarBackLine);
+    pocket::submit_relay_line(r, "/w Ash meet at the docks");
+    ASSERT_TRUE(frames_until(frame, [&] { return room.chat.back() == "[Whisper You -> Ash] meet at the docks"; }))
+        << room.chat.back();
+    pocket::submit_relay_line(r, "/cat");
+    ASSERT_TRUE(frames_until(frame, [&] { return room.chat.back().starts_with("[Cat] Marrow: "); })) << room.chat.back();
+    EXPECT_EQ(room.chat[room.chat.size() - 2], "[You -> Familiar] How is the crypt?");
+    pocket::add_to_cart(r, "monthly_crate_30d");
+    pocket::checkout_cart(r);
+    ASSERT_TRUE(frames_until(frame, [&] { return ui.cart.empty(); })) << ui.shop_status;
+    EXPECT_EQ(ui.shop_status, "Direct USD Checkout Session ready (cs_stand_in_1): https://pay.example.test/cs_stand_in_1");
+
+    std::vector<std::string> seen, refeeds;
+    backend.edit_client([&](stand_in::ClientRoutes& c) {
+        seen = c.requests;
+        refeeds = c.refeeds;
+    });
+    EXPECT_EQ(refeeds, std::vector<std::string>{"pet-marrow"}) << "the first pet that needs feeding";
+    const auto body_of = [&](const std::string& head) {
+        for (const std::string& raw : seen)
+            if (raw.starts_with(head)) {
+                EXPECT_NE(raw.find("Authorization: Bearer tw1p.123456\r\n"), std::string::npos) << head;
+                return raw.substr(raw.find("\r\n\r\n") + 4);
+            }
+        return std::string("(not sent)");
+    };
+    EXPECT_EQ(body_of("POST /api/v1/pocket/refeed "), R"({"petId":"pet-marrow"})");
+    EXPECT_EQ(body_of("POST /api/v1/pocket/shop/checkout "),
+              R"({"items":[{"skuId":"monthly_crate_30d","quantity":1,"targetPetId":"pet-marrow"}]})");
+}
+
 TEST_F(AccountFlow, AListingIsBoughtALotBidOnAndBothClaimed) {
     const uint64_t ends = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                     std::chrono::system_clock::now().time_since_epoch())
@@ -223,11 +279,22 @@ TEST_F(AccountFlow, ADeadBackendNeverHoldsAFrame) {
     };
     timed([&] { pocket_sync_start(s, room.refs(), now); });
     timed([&] { market_ui::market_refresh(m, st); });
+    // The pocket screen's three requests go out against the same dead backend.
+    bool mode = true, zero = true;
+    int32_t fps = pocket::kPocketTargetFps;
+    pocket::PocketScreenState ui;
+    pocket::PocketScreenRefs screen{mode, fps, zero, s, room.refs(), ui, 0.0};
+    room.companions = {{7, 3, "Marrow", false, 0, "pet-marrow"}};
+    timed([&] { pocket::crack_tin(screen); });
+    timed([&] { pocket::submit_relay_line(screen, "/cat are you there?"); });
+    ui.cart = {{"monthly_crate_30d", 1, ""}};
+    timed([&] { pocket::checkout_cart(screen); });
     const auto end = Clock::now() + std::chrono::milliseconds(3200);
     while (Clock::now() < end) {
         now += 0.25;  // sixteen times the real pace: the timers come due often
         timed([&] { pocket_sync_frame(s, room.refs(), now); });
         timed([&] { market_ui::market_pump(m, st); });
+        timed([&] { pocket::pocket_screen_replies(screen); });
         EXPECT_LE(s.worker.in_flight(kPocketTagSnapshot), 1u);
         EXPECT_LE(s.worker.in_flight(kPocketTagChat), 1u);
         std::this_thread::sleep_for(std::chrono::milliseconds(4));
@@ -235,6 +302,12 @@ TEST_F(AccountFlow, ADeadBackendNeverHoldsAFrame) {
     EXPECT_LT(worst, std::chrono::milliseconds(20)) << "a frame call waited on the network";
     EXPECT_FALSE(s.status_text.empty()) << "the time-out is reported";
     EXPECT_FALSE(s.live_synced);
+    // The screen's requests wait their turn behind the polls' time-outs.
+    EXPECT_EQ(s.worker.in_flight(kPocketTagRefeed) + s.worker.in_flight(kPocketTagChatSend) +
+                  s.worker.in_flight(kPocketTagCheckout),
+              3u);
+    EXPECT_EQ(ui.cart.size(), 1u) << "the cart stays until the checkout answers";
+    EXPECT_EQ(room.reunion, -1.0f) << "no walk before the refeed answers";
     const auto t0 = Clock::now();
     s.worker.stop();
     m.worker.stop();

@@ -37,6 +37,22 @@ TEST(PocketJsonScanner, FlatLookupStringsAndDelimiters) {
         EXPECT_EQ(parse_cosmetic_slug(slug), id) << slug;
 }
 
+// Nesting counts containers, the reply's object as level 1: sixteen levels
+// with a value in the innermost are sound, seventeen are not.
+TEST(PocketJsonSnapshot, NestingDepthCapIsExact) {
+    const auto nested = [](int levels) {
+        std::string t = "{\"a\":";
+        for (int i = 1; i < levels; ++i) t += "[";
+        t += "7";
+        for (int i = 1; i < levels; ++i) t += "]";
+        return t + "}";
+    };
+    EXPECT_TRUE(detail_pocket_json::is_sound_reply(nested(kPocketMaxJsonDepth)));
+    EXPECT_FALSE(detail_pocket_json::is_sound_reply(nested(kPocketMaxJsonDepth + 1)));
+    EXPECT_TRUE(detail_pocket_json::is_sound_reply(nested(1)));
+    EXPECT_EQ(kPocketMaxJsonDepth, 16);
+}
+
 // Hostile replies are refused whole: nothing of them is applied.
 TEST(PocketJsonSnapshot, HostileRepliesAreRefusedWhole) {
     const std::string toy = R"({"toyId":1,"kind":"spare_helm_bed"})";

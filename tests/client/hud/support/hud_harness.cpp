@@ -213,6 +213,28 @@ void HudHarness::end_frame() {
     in_frame_ = false;
 }
 
+DrawRecord HudHarness::frame(const std::function<void()>& draw, ImVec2 mouse, bool down) {
+    if (in_frame_) end_frame();
+    ImGui::SetCurrentContext(ctx_);
+    ImGui::GetIO().MouseDown[0] = down;  // read when the frame starts
+    new_frame(1.0f / 60.0f, mouse);
+    draw();
+    end_frame();
+    ImGui::GetIO().MouseDown[0] = false;
+    return rendered();
+}
+
+bool HudHarness::click_text(const DrawRecord& d, const std::string& label, const std::function<void()>& draw,
+                            ImVec2 offset) {
+    const DrawnText* t = d.text(label);
+    if (t == nullptr) return false;
+    const ImVec2 at(t->pos.x + offset.x, t->pos.y + offset.y);
+    frame(draw, at);
+    frame(draw, at, true);
+    frame(draw, at);
+    return true;
+}
+
 DrawRecord HudHarness::rendered() const {
     DrawRecord all;
     ImGui::SetCurrentContext(ctx_);

@@ -6,6 +6,7 @@
 // matched against the atlas, spaces recovered from the pen advance) and solid
 // shapes (runs of untextured vertices of one colour, with their bounds).
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,6 +78,15 @@ public:
     DrawRecord foreground() const;
     // Every list of the last ended frame, back to front.
     DrawRecord rendered() const;
+
+    // One whole frame of `draw` with the mouse at `mouse` and the left
+    // button down or up; returns every list of it.
+    DrawRecord frame(const std::function<void()>& draw, ImVec2 mouse = ImVec2(-1.0f, -1.0f), bool down = false);
+    // Clicks the first text equal to `label` in `d` (its pen origin moved by
+    // `offset`): a frame over it, one pressed, one released. False when the
+    // text is not there.
+    bool click_text(const DrawRecord& d, const std::string& label, const std::function<void()>& draw,
+                    ImVec2 offset = ImVec2(6.0f, 6.0f));
 
     float width() const { return width_; }
     float height() const { return height_; }

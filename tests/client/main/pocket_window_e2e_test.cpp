@@ -1,0 +1,289 @@
+// The pocket crypt companion mode in a window (no world drawn) against the
+// backend stand-in program and a real server: the snapshot synced at start
+// with the player's bearer, a tin cracked, a line to the familiar answered,
+// the pet shop's checkout opened, then "Rise From Grave" joins the server;
+// there, at the hub's port exchange stall, a listing is bought, a lot bid on
+// and the purchase claimed. The button positions come from the windows
+// themselves laid out by the HUD harness with the client's theme, so the
+// script clicks where the client draws.
+#include "client_run.h"
+
+#include "client/hud/support/hud_harness.h"
+#include "client/hud/theme.h"
+#include "client/windows/market_window.h"
+#include "client/windows/pocket_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#ifndef TW_SERVER_BIN
+#define TW_SERVER_BIN ""
+#endif
+#ifndef TW_STAND_IN_BIN
+#define TW_STAND_IN_BIN ""
+#endif
+
+namespace tw {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr const char* kPocketBearer = "tw1p.424242";
+constexpr int kShotW = 1360, kShotH = 820;
+
+struct PocketLayout {
+    ImVec2 crack, shop, add_first, checkout, chat_in, rise;
+    bool found = false;
+};
+
+// Lays the screen out as the client does (online, the shop open with the
+// feed crate in the cart) and takes the middle of each control's label.
+PocketLayout probe_pocket_layout() {
+    hud::test::HudHarness h(kShotW, kShotH);
+    ui::apply_tarnwick_imgui_theme(ImGui::GetStyle());
+    bool mode = true, zero = true;
+    int32_t fps = pocket::kPocketTargetFps;
+    PocketCryptSync sync;
+    sync.base_url = "http://127.0.0.1:1";
+    sync.auth_ticket = kPocketBearer;
+    std::vector<PlacedPocketToy> toys;
+    std::vector<PocketToyJiggleState> jiggles;
+    std::vector<PocketCompanionEntry> pets;
+    std::vector<std::string> chat;
+    float grate = -1.0f;
+    pocket::PocketScreenState ui;
+    ui.shop_open = true;
+    ui.cart = {{"monthly_crate_30d", 1, ""}};
+    pocket::PocketScreenRefs r{mode, fps, zero, sync, PocketRoomRefs{toys, jiggles, pets, chat, grate}, ui, 0.0};
+    hud::test::DrawRecord d;
+    for (int i = 0; i < 2; ++i) {
+        h.new_frame();
+        pocket::draw_pocket_crypt_hud(r, h.width(), h.height());
+        h.end_frame();
+        d = h.rendered();
+    }
+    PocketLayout l;
+    const auto at = [&](const char* label, ImVec2& out) {
+        const hud::test::DrawnText* t = d.text_containing(label);
+        if (t == nullptr) return false;
+        out = ImVec2(std::floor(t->pos.x + ImGui::CalcTextSize(label).x / 2.0f), std::floor(t->pos.y + 6.0f));
+        return true;
+    };
+    l.found = at("Crack Tin (Refeed)", l.crack) && at("Direct Pet Shop ($)", l.shop) && at("Add to Cart", l.add_first) &&
+              at("Checkout Direct USD ($)", l.checkout) && at("/g Guild, /w Name", l.chat_in) &&
+              at("RISE FROM GRAVE", l.rise);
+    return l;
+}
+
+// The market window at the hub's stall as the client lays it out: the
+// listing's buy button before any status line; the two other tabs, the bid
+// and the claim button once an answer's status line is shown.
+struct MarketLayout {
+    ImVec2 buy, auctions_tab, bid, claim_tab, claim;
+    bool found = false;
+};
+
+MarketLayout probe_market_layout() {
+    hud::test::HudHarness h(kShotW, kShotH);
+    ui::apply_tarnwick_imgui_theme(ImGui::GetStyle());
+    market_ui::AuctionHouseUiState st;
+    st.open_at_station(market_ui::kMarketStationId, market_ui::kPortExchangeTitle, 0, 0);
+    st.refresh_requested = false;
+    market_ui::RumorListingRow listing;
+    listing.id = "list-demo";
+    listing.display_name = "Fire Linen";
+    listing.item_type = "linen";
+    listing.price_gold = 40;
+    st.listings.push_back(listing);
+    market_ui::RumorAuctionRow lot;
+    lot.id = "lot-demo";
+    lot.display_name = "Tourney Longsword";
+    lot.starting_bid_gold = 50;
+    lot.buyout_gold = 400;
+    st.auctions.push_back(lot);
+    market_ui::ClaimBoxDeliveryRow parcel;
+    parcel.id = "dlv-1";
+    parcel.label = "Fire Linen";
+    parcel.ready_to_claim = true;
+    st.deliveries.push_back(parcel);
+    const market_ui::AuctionHouseUiCallbacks none;
+    const auto draw = [&] { return h.frame([&] { market_ui::render_auction_house_modal(st, h.width(), h.height(), 0, none); }); };
+    hud::test::DrawRecord d = draw();
+    d = draw();
+    MarketLayout l;
+    const auto at = [&](const hud::test::DrawnText* t, ImVec2& out) {
+        if (t != nullptr) out = ImVec2(t->pos.x + 6.0f, t->pos.y + 6.0f);
+        return t != nullptr;
+    };
+    l.found = at(d.text_containing("Bu"), l.buy);
+    st.status_text = "Purchase settled \xE2\x80\x94 check Backpack or Courier Claim Box!";
+    d = draw();
+    l.found = at(d.text_containing("Timed Auctions"), l.auctions_tab) && at(d.text("Courier Claim Box"), l.claim_tab) &&
+              l.found;
+    st.tab = 1;
+    d = draw();
+    l.found = at(d.text_containing("Bid 50"), l.bid) && l.found;
+    st.tab = 2;
+    d = draw();
+    l.found = at(d.text_containing("Claim Shi"), l.claim) && l.found;
+    return l;
+}
+
+std::string pt(ImVec2 p) { return std::to_string(static_cast<int>(p.x)) + "," + std::to_string(static_cast<int>(p.y)); }
+
+// The script: after the first snapshot a picture; crack a tin; ask the
+// familiar; open the shop, add the crate and check out; a picture; rise.
+std::string script_click(int f, ImVec2 p) {
+    return std::to_string(f) + ":mouse:" + pt(p) + ";" + std::to_string(f + 2) + ":mouse_down;" + std::to_string(f + 4) +
+           ":mouse_up;";
+}
+
+// Then, risen into the hub: to the port exchange stall, interact (G); buy the listing,
+// bid on the lot, claim the purchase from the claim box; a picture each side.
+std::string market_script(const MarketLayout& m) {
+    return "66:teleport:-1.2,0.9,57.4;72:key:G;74:await:market_listed;94:screenshot;" + script_click(96, m.buy) +
+           "102:await:market_bought;" + script_click(104, m.auctions_tab) + script_click(110, m.bid) +
+           "116:await:market_bid;" + script_click(118, m.claim_tab) + script_click(124, m.claim) +
+           "130:await:market_claimed;132:screenshot;134:quit";
+}
+
+std::string pocket_script(const PocketLayout& l, const MarketLayout& m) {
+    const auto click = script_click;
+    return "2:await:pocket_synced;6:screenshot;" + click(8, l.crack) + "14:await:pocket_cracked;" +
+           click(16, l.chat_in) + "22:text:/cat;23:key_down:Enter;25:key_up:Enter;26:await:pocket_familiar;" + click(28, l.shop) +
+           click(36, l.add_first) + click(44, l.checkout) + "50:await:pocket_checkout;52:mouse:4,4;56:screenshot;" +
+           click(58, l.rise) + "64:await:standing;" + market_script(m);
+}
+
+// The report line after a step, from "[pocket-script] after=<step> ".
+std::string pocket_report(const std::string& out, const std::string& step) {
+    const size_t at = out.find("[pocket-script] after=" + step + " ");
+    return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
+}
+
+int colour_near(const test::PngImage& img, int x0, int y0, int x1, int y1, int r, int g, int b, int tol) {
+    return test::count_pixels(img, x0, y0, x1, y1, [&](const uint8_t* p) {
+        return std::abs(p[0] - r) <= tol && std::abs(p[1] - g) <= tol && std::abs(p[2] - b) <= tol;
+    });
+}
+
+TEST(ClientPocketWindow, CompanionModeSyncsCracksAsksChecksOutAndRises) {
+    if (std::string(TW_SERVER_BIN).empty() || std::string(TW_STAND_IN_BIN).empty())
+        GTEST_SKIP() << "no tarnwick_server or stand-in in this build";
+    const PocketLayout layout = probe_pocket_layout();
+    ASSERT_TRUE(layout.found);
+    const MarketLayout market = probe_market_layout();
+    ASSERT_TRUE(market.found);
+    // The stand-in on a port of its own, answering the player's bearer; the
+    // sandbox server refuses the internal secret, so it leaves the
+    // environment before the server starts.
+    test::Child backend;
+    ::setenv("TW_INTERNAL_SECRET", "pocket-e2e-secret", 1);
+    ::setenv("TW_CLIENT_BEARER", kPocketBearer, 1);
+    ::setenv("TW_STAND_IN_MARKET", "demo", 1);
+    const bool backend_started = backend.start(TW_STAND_IN_BIN, {"--port", "0"});
+    ::unsetenv("TW_INTERNAL_SECRET");
+    ::unsetenv("TW_CLIENT_BEARER");
+    ::unsetenv("TW_STAND_IN_MARKET");
+    ASSERT_TRUE(backend_started);
+    ASSERT_TRUE(backend.wait_for("listening on 127.0.0.1:", 10000)) << backend.out();
+    const std::string bout = backend.out();
+    const int bport = std::atoi(bout.c_str() + bout.find("127.0.0.1:") + 10);
+    test::RunningServer srv;
+    ASSERT_TRUE(srv.start(TW_SERVER_BIN)) << srv.child.out();
+
+    const fs::path home = test::fresh_client_home("tw_client_pocket_");
+    const std::string shot = (home / "pocket.png").string();
+    const test::RunResult r = test::wait_client(test::start_client(
+        {"--pocket-crypt", "--vesk-url", "http://127.0.0.1:" + std::to_string(bport), "--host", "127.0.0.1", "--port",
+         std::to_string(srv.port), "--window", std::to_string(kShotW) + "x" + std::to_string(kShotH),
+         "--exit-after-frames", "3000", "--screenshot", shot, "--no-world"},
+        {{"TW_INPUT_SCRIPT", pocket_script(layout, market)}, {"TW_AUTH_TICKET", kPocketBearer}}, home),
+        home, 2 * test::kRunTimeout_s);
+    ::kill(backend.pid, SIGTERM);
+    backend.wait_exit(5000);
+    test::PngImage first, second, stall, claimed;
+    std::string why1, why2, why3, why4;
+    const bool read3 = test::read_stored_png(test::read_whole_file((home / "pocket_3.png").string()), stall, why3);
+    const bool read4 = test::read_stored_png(test::read_whole_file((home / "pocket_4.png").string()), claimed, why4);
+    const bool read1 = test::read_stored_png(test::read_whole_file((home / "pocket_1.png").string()), first, why1);
+    const bool read2 = test::read_stored_png(test::read_whole_file((home / "pocket_2.png").string()), second, why2);
+    std::error_code ec;
+    fs::create_directories(TW_WORLD_SHOTS_DIR, ec);
+    fs::copy_file(home / "pocket_1.png", fs::path(TW_WORLD_SHOTS_DIR) / "pocket_crypt.png",
+                  fs::copy_options::overwrite_existing, ec);
+    fs::copy_file(home / "pocket_2.png", fs::path(TW_WORLD_SHOTS_DIR) / "pocket_crypt_shop.png",
+                  fs::copy_options::overwrite_existing, ec);
+    fs::copy_file(home / "pocket_3.png", fs::path(TW_WORLD_SHOTS_DIR) / "market_listings.png",
+                  fs::copy_options::overwrite_existing, ec);
+    fs::copy_file(home / "pocket_4.png", fs::path(TW_WORLD_SHOTS_DIR) / "market_claim_box.png",
+                  fs::copy_options::overwrite_existing, ec);
+    fs::remove_all(home);
+    ASSERT_FALSE(r.timed_out) << r.out;
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+
+    // The start-up snapshot: the stand-in's room (two toys, two pets, four tins).
+    const std::string synced = pocket_report(r.out, "await:pocket_synced");
+    EXPECT_NE(synced.find(" synced=1 unfed=0 tins=4 toys=2 pets=2 "), std::string::npos) << r.out;
+    EXPECT_NE(synced.find("status=\"Synced live PersonalCrypt snapshot from VESK.\""), std::string::npos) << synced;
+    EXPECT_NE(pocket_report(r.out, "await:pocket_cracked").find(
+                  "last_line=\"[Cat] Familiar trots back through the cellar grate purring!\""),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(pocket_report(r.out, "await:pocket_familiar").find("last_line=\"[Cat] Marrow: *kneads the crypt cushion*"),
+              std::string::npos)
+        << r.out;
+    const std::string bought = pocket_report(r.out, "await:pocket_checkout");
+    EXPECT_NE(bought.find(" cart=0 shop=1 "), std::string::npos) << bought;
+    EXPECT_NE(bought.find("shop_status=\"Direct USD Checkout Session ready (cs_stand_in_1): "
+                          "https://pay.example.test/cs_stand_in_1\""),
+              std::string::npos)
+        << bought;
+    const std::string risen = pocket_report(r.out, "await:standing");
+    EXPECT_NE(risen.find(" mode=0 "), std::string::npos) << r.out;
+    EXPECT_NE(risen.find(" connecting=1 "), std::string::npos) << risen;
+
+    // The pictures: the pet cam's mint title, the rise button's green, and
+    // the shop window open in the middle of the second.
+    ASSERT_TRUE(read1) << why1;
+    ASSERT_TRUE(read2) << why2;
+    ASSERT_EQ(first.width, kShotW);
+    EXPECT_GT(colour_near(first, 18, 16, 492, 48, 84, 235, 161, 40), 60) << "the pet cam's title";
+    EXPECT_GT(colour_near(first, kShotW - 332, 16, kShotW - 18, 76, 38, 112, 77, 14), 4000) << "the rise button";
+    EXPECT_LT(colour_near(first, kShotW / 2 - 300, kShotH / 2 - 150, kShotW / 2 + 300, kShotH / 2 + 150, 38, 112, 77, 14),
+              400)
+        << "no rise green in the middle";
+    // The run draws no world: the middle of the first picture is the clear
+    // colour, of the second the shop window's panel.
+    const auto lit = [](const test::PngImage& img) {
+        return test::count_pixels(img, kShotW / 2 - 300, kShotH / 2 - 200, kShotW / 2 + 300, kShotH / 2 + 200,
+                                  [](const uint8_t* p) { return p[0] + p[1] + p[2] > 24; });
+    };
+    EXPECT_LT(lit(first), 600 * 400 / 20) << "nothing drawn in the middle of the crypt";
+    EXPECT_GT(lit(second), 600 * 400 * 3 / 4) << "the shop window covers the middle of the second picture";
+
+    // The market at the hub's stall: the listing bought into the claim box,
+    // a bid of the lot's start placed, the purchase claimed.
+    EXPECT_NE(pocket_report(r.out, "await:market_listed").find(" market=1 listings=1 lots=1 "), std::string::npos)
+        << r.out;
+    EXPECT_NE(pocket_report(r.out, "await:market_bought").find(" deliveries=1 "), std::string::npos) << r.out;
+    EXPECT_NE(pocket_report(r.out, "await:market_bid").find(" top_bid=50 "), std::string::npos) << r.out;
+    const std::string claim = pocket_report(r.out, "await:market_claimed");
+    EXPECT_NE(claim.find(" deliveries=0 top_bid=50 "), std::string::npos) << claim;
+    EXPECT_NE(claim.find("market_status=\"Shipment claimed from Claim Box!\""), std::string::npos) << claim;
+    // The window's crimson border and selected tab in both pictures.
+    ASSERT_TRUE(read3) << why3;
+    ASSERT_TRUE(read4) << why4;
+    for (const test::PngImage* img : {&stall, &claimed})
+        EXPECT_GT(colour_near(*img, 150, 72, 1210, 748, 225, 45, 57, 40), 3000) << "the auction house window";
+    EXPECT_LT(colour_near(first, 150, 72, 1210, 748, 225, 45, 57, 40), 300) << "none in the crypt";
+}
+
+}  // namespace
+}  // namespace tw
