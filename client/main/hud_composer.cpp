@@ -18,6 +18,7 @@
 #include "client/main/hud_feed.h"
 #include "client/main/hud_play_prompts.h"
 #include "client/main/hud_rts_overlay.h"
+#include "client/main/hud_station_windows.h"
 #include "client/main/hud_world_marks.h"
 #include "client/main/input_routing.h"
 #include "client/main/support_modal.h"
@@ -553,6 +554,8 @@ void draw_ui_overlays() {
     if (rows.has(R::QuestLog)) draw_quest_log_window(a, f);
     draw_loot(a, f, rows);
     draw_trade(a, f, rows);
+    if (rows.has(R::TestingArmory)) draw_testing_armory_for_app(a, f);
+    if (rows.has(R::LiftModal)) draw_stratum_lift_for_app(a, f);
     draw_sea_registrar(a, f);
 }
 

@@ -59,7 +59,7 @@ struct HostedWindowRow {
     bool drawn;  // the interface draws it
 };
 HostedWindowRow g_hosted_windows[kHostedWindowCount] = {
-    {HostedWindow::Merchant, "Merchant", false},     {HostedWindow::StratumLift, "Stratum lift", false},
+    {HostedWindow::Merchant, "Merchant", true},      {HostedWindow::StratumLift, "Stratum lift", true},
     {HostedWindow::Registrar, "Registrar", true},   {HostedWindow::Auction, "Auction house", false},
     {HostedWindow::WorldMap, "World map", true},    {HostedWindow::AccountAltar, "Account altar", false},
 };
