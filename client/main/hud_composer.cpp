@@ -271,13 +271,15 @@ void draw_sea_registrar(ClientApp& a, const hud::HudFrame& f) {
         st.open = false;
         return;
     }
+    if (a.tome_open) return;  // kept open beneath the tome
     st.open = true;
     registrar::render_sea_registrar_modal(
         st, a.session.panels.registrar, f.width, f.height, 0,
-        [&a](const SeaRegistrarActionMsg& m) { send_sea_registrar_action(a.session, m); }, {});
+        [&a](const SeaRegistrarActionMsg& m) { send_sea_registrar_action(a.session, m); },
+        [&a](int q, int r) { plot_registrar_course(a, q, r); });
     if (!st.open) {
         a.sea_registrar_open = false;
-        relock_after_modal(a);
+        return_input_after_station(a);
     }
 }
 
@@ -554,9 +556,10 @@ void draw_ui_overlays() {
     if (rows.has(R::QuestLog)) draw_quest_log_window(a, f);
     draw_loot(a, f, rows);
     draw_trade(a, f, rows);
+    if (rows.has(R::AccountAltar)) draw_account_altar_for_app(a, f);
     if (rows.has(R::TestingArmory)) draw_testing_armory_for_app(a, f);
     if (rows.has(R::LiftModal)) draw_stratum_lift_for_app(a, f);
-    draw_sea_registrar(a, f);
+    if (rows.has(R::RegistrarAuction)) draw_sea_registrar(a, f);
 }
 
 }  // namespace tw

@@ -6,12 +6,19 @@
 #include "client/hud/hud_frame.h"
 #include "client/hud/support/hud_harness.h"
 #include "client/main/client_app.h"
+#include "client/main/prefs.h"
+#include "client/windows/account_altar.h"
+#include "shared/protocol/session_messages.h"
+#include "temp_home.h"
 #include "client/windows/station_windows.h"
 #include "shared/protocol/combat_admin_messages.h"
 #include "shared/protocol/equipment_messages.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace tw {
@@ -99,6 +106,62 @@ TEST(StationHosting, AnArmoryClickGoesOutAsTheTestingAction) {
     a.merchant_open = false;
     return_input_after_station(a);
     EXPECT_EQ(a.held.attack_request, 1);
+}
+
+TEST(StationHosting, TheRegistrarsCourseBecomesTheChartsHexDestination) {
+    ClientApp a;
+    plot_registrar_course(a, -3, 7);
+    EXPECT_EQ(a.sea_chart_destination, kChartDestinationHexParcel);
+    EXPECT_EQ(a.sea_chart_target_q, -3);
+    EXPECT_EQ(a.sea_chart_target_r, 7);
+    ASSERT_FALSE(a.feed.empty());
+    EXPECT_EQ(a.feed.front().text, "Course plotted to Hex Parcel (-3, 7)");
+    EXPECT_FLOAT_EQ(a.feed.front().colour.y, 0.94f);
+}
+
+class AltarHosting : public test::TempHome {};
+
+// A name edit before the welcome writes the file and says nothing; once
+// welcomed, binding sends a hello that carries the placeholder ticket, and
+// the close button hands the input back.
+TEST_F(AltarHosting, ChangesAreSavedAndAnnouncedOnlyOnceWelcomed) {
+    StationHost s;
+    ClientApp& a = s.a;
+    a.session.welcomed = false;
+    a.account_auth_open = true;
+    s.frame(draw_account_altar_for_app);
+    const DrawRecord d = s.frame(draw_account_altar_for_app);
+    const hud::test::DrawnText* name = d.text("Argonaut");
+    ASSERT_NE(name, nullptr) << d.all_texts();
+    const ImVec2 at(name->pos.x + 4, name->pos.y + 4);
+    s.frame(draw_account_altar_for_app, at);
+    s.frame(draw_account_altar_for_app, at, true);
+    s.frame(draw_account_altar_for_app, at);
+    ImGui::GetIO().AddInputCharacter('X');
+    s.frame(draw_account_altar_for_app, at);
+    s.frame(draw_account_altar_for_app, ImVec2(2, 2), true);  // a click outside ends the edit
+    s.frame(draw_account_altar_for_app, ImVec2(2, 2));
+    EXPECT_STREQ(a.player_name, "AXrgonaut");  // typed where the click put the cursor
+    std::ifstream in(prefs_file_path());
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str().rfind("AXrgonaut\n", 0), 0u) << text.str();
+    EXPECT_TRUE(s.sent.empty()) << "nothing is sent before the welcome";
+
+    a.session.welcomed = true;
+    s.click(draw_account_altar_for_app, "Bind Name in Blood (Register)");
+    ASSERT_EQ(s.sent.size(), 1u);
+    ClientHelloMsg hello;
+    ASSERT_TRUE(deserialize_hello(s.sent[0].data(), s.sent[0].size(), hello));
+    EXPECT_TRUE(hello.registered);
+    EXPECT_EQ(hello.session_ticket, altar::kPlaceholderTicket);
+    EXPECT_TRUE(a.account_bound);
+
+    a.held.attack_request = 1;
+    s.click(draw_account_altar_for_app, "Close Tome (E / ESC)");
+    EXPECT_FALSE(a.account_auth_open);
+    EXPECT_EQ(s.sent.size(), 2u) << "closing once welcomed says hello again";
+    EXPECT_EQ(a.held.attack_request, 0);
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ TEST_F(InputRouting, OpeningAWindowReleasesHeldInputAndArmsTheGuard) {
 TEST_F(InputRouting, WindowsNotDrawnYetRefuseToOpen) {
     ClientApp& a = g_app;
     for (HostedWindow w : {HostedWindow::WorldMap, HostedWindow::Registrar, HostedWindow::Merchant,
-                           HostedWindow::StratumLift})
+                           HostedWindow::StratumLift, HostedWindow::AccountAltar})
         set_hosted_window_drawn_for_test(w, false);
     struct Case {
         const char* name;
@@ -126,7 +126,8 @@ TEST_F(InputRouting, WindowsNotDrawnYetRefuseToOpen) {
     set_hosted_window_drawn_for_test(HostedWindow::Merchant, true);
     open_station(a, &ClientApp::merchant_open);
     EXPECT_TRUE(a.merchant_open);
-    for (HostedWindow w : {HostedWindow::WorldMap, HostedWindow::Registrar, HostedWindow::StratumLift})
+    for (HostedWindow w :
+         {HostedWindow::WorldMap, HostedWindow::Registrar, HostedWindow::StratumLift, HostedWindow::AccountAltar})
         set_hosted_window_drawn_for_test(w, true);
     a.merchant_open = false;
     a.feed.clear();
