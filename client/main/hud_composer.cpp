@@ -19,6 +19,7 @@
 #include "client/main/hud_play_prompts.h"
 #include "client/main/hud_rts_overlay.h"
 #include "client/main/hud_station_windows.h"
+#include "client/main/hud_steward_view.h"
 #include "client/main/hud_world_marks.h"
 #include "client/main/input_routing.h"
 #include "client/main/support_modal.h"
@@ -560,6 +561,7 @@ void draw_ui_overlays() {
     if (rows.has(R::TestingArmory)) draw_testing_armory_for_app(a, f);
     if (rows.has(R::LiftModal)) draw_stratum_lift_for_app(a, f);
     if (rows.has(R::RegistrarAuction)) draw_sea_registrar(a, f);
+    if (rows.has(R::StewardView)) draw_steward_view_for_app(a, f);
 }
 
 }  // namespace tw
