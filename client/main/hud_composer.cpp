@@ -557,6 +557,7 @@ void draw_ui_overlays() {
     if (rows.has(R::QuestLog)) draw_quest_log_window(a, f);
     draw_loot(a, f, rows);
     draw_trade(a, f, rows);
+    if (rows.has(R::Tuner) && a.tuner_open && !a.tome_open && a.qa_hooks.draw_tuner) a.qa_hooks.draw_tuner(W, H);
     if (rows.has(R::AccountAltar)) draw_account_altar_for_app(a, f);
     if (rows.has(R::TestingArmory)) draw_testing_armory_for_app(a, f);
     if (rows.has(R::LiftModal)) draw_stratum_lift_for_app(a, f);
