@@ -88,7 +88,9 @@ TEST(DeveloperTuner, ArenaEntryAndCadenceText) {
         const DrawRecord d = r.frame();
         SCOPED_TRACE(int(c.arena));
         EXPECT_EQ(line_with(d, " Arena Map") != nullptr, c.entry != nullptr) << d.all_texts();
-        if (c.entry != nullptr) EXPECT_TRUE(line_starts(d, " Arena Map", c.entry)) << d.all_texts();
+        if (c.entry != nullptr) {
+            EXPECT_TRUE(line_starts(d, " Arena Map", c.entry)) << d.all_texts();
+        }
     }
     struct Cadence {
         float fps;
@@ -153,7 +155,9 @@ TEST(DeveloperTuner, ADragSendsOneApplyPerChangedFrame) {
         ASSERT_LE(r.out.admin.size(), 1u);
         applies += static_cast<int>(r.out.admin.size());
         if (r.tuning.turn_cap_deg_s != last) ++changed_frames;
-        if (!r.out.admin.empty()) EXPECT_FLOAT_EQ(r.out.admin[0].tuning.turn_cap_deg_s, r.tuning.turn_cap_deg_s);
+        if (!r.out.admin.empty()) {
+            EXPECT_FLOAT_EQ(r.out.admin[0].tuning.turn_cap_deg_s, r.tuning.turn_cap_deg_s);
+        }
         last = r.tuning.turn_cap_deg_s;
     }
     EXPECT_EQ(applies, changed_frames);

@@ -242,8 +242,11 @@ TEST(TestingArmory, PicturesAndLabelPlaces) {
         for (int i = 0; i < dd->CmdListsCount; ++i)
             for (const ImDrawCmd& cmd : dd->CmdLists[i]->CmdBuffer)
                 if (atlas && cmd.GetTexID() == r.v.icon_atlas) images += cmd.ElemCount / 6;
-        if (atlas) EXPECT_GE(images, 4u) << "the four shields and tomes at least";
-        else EXPECT_EQ(images, 0u);
+        if (atlas) {
+            EXPECT_GE(images, 4u) << "the four shields and tomes at least";
+        } else {
+            EXPECT_EQ(images, 0u);
+        }
     }
 }
 

@@ -139,7 +139,9 @@ TEST(StewardBar, ButtonsSendTheirActions) {
         const BarOutput o = r.click("Exit [O]");
         EXPECT_TRUE(o.exit);
         ASSERT_EQ(o.sends.size(), table ? 1u : 0u);
-        if (table) EXPECT_EQ(o.sends[0].action, 15);
+        if (table) {
+            EXPECT_EQ(o.sends[0].action, 15);
+        }
     }
 }
 
