@@ -4,6 +4,7 @@
 #include "client/main/hud_rts_overlay.h"
 
 #include "client/hud/support/hud_harness.h"
+#include "client/input/keymap.h"
 #include "client/main/client_app.h"
 #include "shared/protocol/combatant_fields.h"
 
@@ -106,6 +107,25 @@ TEST(RtsOverlay, RingsBarsLabelsAndBox) {
     r.a.rts.selection.selection = {8, 99, 7};
     r.frame();
     EXPECT_EQ(r.a.rts.selection.selection, (std::vector<uint16_t>{8, 7}));
+}
+
+// With the view closed, a warrior at the island's command table sees the
+// prompt with the keys bound now, not the default ones.
+TEST(RtsOverlay, TheWarTablePromptShowsTheBoundKey) {
+    OverlayRun r;
+    r.a.rts.rig.active = false;
+    r.a.session.pred.valid = true;
+    r.a.session.pred.state.pos = Vec3{-3.4f, 0.0f, 11.6f};
+    const input::Keymap saved = r.a.keymap;
+    r.a.keymap.set_binding(input::GameActionId::Interact, input::BindSlot::Primary, input::key_chord(6));  // F
+    DrawRecord d = r.frame();
+    EXPECT_NE(d.text("[F] Open Command Table (Command View [O])"), nullptr) << d.all_texts();
+    r.a.keymap.set_binding(input::GameActionId::Interact, input::BindSlot::Primary, input::key_chord(8));  // H
+    d = r.frame();
+    EXPECT_NE(d.text("[H] Open Command Table (Command View [O])"), nullptr) << d.all_texts();
+    r.a.keymap = saved;
+    r.a.session.pred.valid = false;
+    r.a.session.pred.state = CombatantState{};
 }
 
 }  // namespace
