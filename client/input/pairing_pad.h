@@ -25,4 +25,13 @@ struct AccountPairingPad {
     bool submit_local_pairing(std::string& ticket);
 };
 
+// The headset's ritual pairing at the account altar: a six-digit code the
+// headset shows, and whether the pairing was confirmed. Lasts for the run.
+struct VrAltarPairingState {
+    char ritual_code[7] = {};         // six digits and the terminator
+    uint8_t ritual_code_len = 0;      // 6 once a code is written
+    bool ritual_code_generated = false;
+    bool ritual_paired = false;
+};
+
 }  // namespace tw

@@ -172,6 +172,10 @@ struct ClientApp {
     // flag) and the market's backend connection on its own worker.
     market_ui::AuctionHouseUiState auction_house;
     market_ui::MarketBackend market;
+    // The course the registrar plotted: destination kind 9 names the hex
+    // parcel (column, row) for the sea chart.
+    uint8_t sea_chart_destination = 0;
+    int32_t sea_chart_target_q = 0, sea_chart_target_r = 0;
 
     // 5. Connection and region state: the session with the game server (its
     // connection, snapshots, prediction and playout), the controls its input
@@ -245,6 +249,7 @@ struct ClientApp {
     float footwork_banner_time = 0.0f;  // seconds the footwork switch's banner still shows
     float grapple_hold_s = 0.0f;        // the grapple tap's grab: interact held while it runs
     bool account_auth_open = false;
+    bool account_bound = false;  // the warrior name is bound to an account (the altar's bind button)
     // Published by the HUD's interaction prompt each frame for the input layer.
     bool interact_prompt_visible = false;
     bool pickup_prompt_visible = false;
@@ -326,7 +331,7 @@ struct ClientApp {
     vr::OpenXrHost openxr_host;                    // ready after a successful start with --openxr
     vr::OpenXrSokolEyeTargets openxr_eye_targets;  // the headset's swapchain images as render targets
     vr::StereoFrameDesc stereo_frame;              // this frame's, while the host is ready
-    char pairing_code[7] = "000000";
+    VrAltarPairingState ritual_pairing;  // the account altar's headset code; for the run
     input::Keymap keymap;
     // Input devices and the chords' state (client/main/input_routing.h).
     input::HeldInputState held_input;

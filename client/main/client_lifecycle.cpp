@@ -18,6 +18,7 @@
 #include "client/platform/platform_glue.h"
 #include "client/session/net_telemetry_json.h"
 #include "client/session/session_report.h"
+#include "client/windows/account_altar.h"
 
 #include <signal.h>
 
@@ -30,7 +31,6 @@
 namespace tw {
 namespace {
 
-constexpr unsigned kDefaultPairingCode = 517263;
 constexpr int kDynamicVertexCapacity = 1572864;
 constexpr int kRenderFurtherCapacity = 32768;
 constexpr std::chrono::milliseconds kLocalServerGrace{2000};
@@ -254,9 +254,9 @@ void init_cb() {
     a.render.upload_world_kits(frame_batch.own_kit_library);
     a.render.upload_skeleton_meshes(frame_batch.own_skeleton_library);
     // 12. The pairing pad starts filled in.
-    std::snprintf(a.pairing_code, sizeof a.pairing_code, "%06u", kDefaultPairingCode);
+    altar::write_ritual_code(a.ritual_pairing, altar::kDefaultRitualCode);
     a.pairing_pad.clear();
-    for (const char c : a.pairing_code) a.pairing_pad.append_digit(c);
+    for (const char c : a.ritual_pairing.ritual_code) a.pairing_pad.append_digit(c);
     // 13-16. VR, the agent endpoint, companion mode, the updater.
     start_vr(a);
     if (a.mcp_port != 0 && a.qa_hooks.start_endpoint) a.qa_hooks.start_endpoint(a.mcp_port);

@@ -21,6 +21,8 @@
 #include "client/main/hud_feed.h"
 #include "client/main/hud_play_prompts.h"
 #include "client/main/hud_rts_overlay.h"
+#include "client/main/hud_station_windows.h"
+#include "client/main/hud_steward_view.h"
 #include "client/main/hud_world_marks.h"
 #include "client/main/input_routing.h"
 #include "client/main/support_modal.h"
@@ -283,13 +285,14 @@ void draw_pocket_screen(ClientApp& a, const hud::HudFrame& f) {
 // are applied every frame, so an answer that comes after closing still lands.
 void draw_auction_house(ClientApp& a, const hud::HudFrame& f) {
     market_ui::market_pump(a.market, a.auction_house);
-    if (!a.auction_house.open) return;
+    if (!a.auction_house.open || a.tome_open) return;  // kept open beneath the tome
     market_ui::MarketBackend& m = a.market;
     m.base_url = resolve_support_api_base_url(a);
     m.auth_ticket = a.auth_ticket[0] != '\0' ? std::string(a.auth_ticket) : a.pocket_auth_ticket;
     m.world_id = a.world_id;
     market_ui::render_auction_house_modal(a.auction_house, f.width, f.height, a.session.panels.registrar.wallet_gold,
                                           market_ui::market_callbacks(m, a.auction_house));
+    if (!a.auction_house.open) return_input_after_station(a);
 }
 
 // The sea registrar's window while its station is open (the interaction
@@ -301,13 +304,15 @@ void draw_sea_registrar(ClientApp& a, const hud::HudFrame& f) {
         st.open = false;
         return;
     }
+    if (a.tome_open) return;  // kept open beneath the tome
     st.open = true;
     registrar::render_sea_registrar_modal(
         st, a.session.panels.registrar, f.width, f.height, 0,
-        [&a](const SeaRegistrarActionMsg& m) { send_sea_registrar_action(a.session, m); }, {});
+        [&a](const SeaRegistrarActionMsg& m) { send_sea_registrar_action(a.session, m); },
+        [&a](int q, int r) { plot_registrar_course(a, q, r); });
     if (!st.open) {
         a.sea_registrar_open = false;
-        relock_after_modal(a);
+        return_input_after_station(a);
     }
 }
 
@@ -588,8 +593,15 @@ void draw_ui_overlays() {
     if (rows.has(R::QuestLog)) draw_quest_log_window(a, f);
     draw_loot(a, f, rows);
     draw_trade(a, f, rows);
-    draw_sea_registrar(a, f);
-    draw_auction_house(a, f);
+    if (rows.has(R::Tuner) && a.tuner_open && !a.tome_open && a.qa_hooks.draw_tuner) a.qa_hooks.draw_tuner(W, H);
+    if (rows.has(R::AccountAltar)) draw_account_altar_for_app(a, f);
+    if (rows.has(R::TestingArmory)) draw_testing_armory_for_app(a, f);
+    if (rows.has(R::LiftModal)) draw_stratum_lift_for_app(a, f);
+    if (rows.has(R::RegistrarAuction)) {
+        draw_sea_registrar(a, f);
+        draw_auction_house(a, f);
+    }
+    if (rows.has(R::StewardView)) draw_steward_view_for_app(a, f);
 }
 
 }  // namespace tw

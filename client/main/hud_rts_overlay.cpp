@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "client/input/hud_glyphs.h"
 #include "client/main/client_app.h"
 #include "client/main/rts_view.h"
 #include "client/platform/imgui_compat.h"
@@ -45,8 +46,10 @@ void hr_war_table_prompt(const ClientApp& a, ArenaId arena, const Mat4& vp, floa
     anchor.y = kHrTableLabelLift_m + (layout != nullptr && !layout->chambers.empty() ? layout->chambers[0].floor_y : 0.0f);
     ScreenPoint s;
     if (!project_world_to_screen(vp, anchor, W, H, s)) return;
-    const char* text = arena == ArenaId::GuildFortress ? "[E] Open Keep War-Table (Command View [O])"
-                                                       : "[E] Open Command Table (Command View [O])";
+    // The keys the player has bound, not the default ones.
+    const std::string shown = input::apply_dynamic_hud_glyphs(
+        arena == ArenaId::GuildFortress ? kWarTablePromptFortress : kWarTablePromptIsland, a.keymap);
+    const char* text = shown.c_str();
     const ImVec2 sz = ImGui::CalcTextSize(text);
     ImDrawList* bg = ImGui::GetBackgroundDrawList();
     const ImVec2 p0(s.x - sz.x / 2 - 10, s.y - sz.y / 2 - 5), p1(s.x + sz.x / 2 + 10, s.y + sz.y / 2 + 5);

@@ -51,6 +51,9 @@ const char* carried_goods_name(uint8_t kind);
 // Drops from the selection every id the selectable list does not hold.
 void prune_rts_selection(std::vector<uint16_t>& selection, const std::vector<rts::SelectableUnitView>& units);
 
+inline constexpr const char* kWarTablePromptFortress = "[E] Open Keep War-Table (Command View [O])";
+inline constexpr const char* kWarTablePromptIsland = "[E] Open Command Table (Command View [O])";
+
 // The war-table prompt and the view overlay (row 2 of the HUD).
 void draw_rts_overlay(ClientApp& a, float width, float height);
 

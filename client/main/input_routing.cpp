@@ -60,9 +60,9 @@ struct HostedWindowRow {
     bool drawn;  // the interface draws it
 };
 HostedWindowRow g_hosted_windows[kHostedWindowCount] = {
-    {HostedWindow::Merchant, "Merchant", false},     {HostedWindow::StratumLift, "Stratum lift", false},
+    {HostedWindow::Merchant, "Merchant", true},      {HostedWindow::StratumLift, "Stratum lift", true},
     {HostedWindow::Registrar, "Registrar", true},   {HostedWindow::Auction, "Auction house", true},
-    {HostedWindow::WorldMap, "World map", true},    {HostedWindow::AccountAltar, "Account altar", false},
+    {HostedWindow::WorldMap, "World map", true},    {HostedWindow::AccountAltar, "Account altar", true},
 };
 const ImVec4 kFeedUnavailable{0.86f, 0.78f, 0.52f, 1.0f};
 

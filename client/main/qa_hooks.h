@@ -20,6 +20,7 @@ struct QaHooks {
     void (*drop_marker)() = nullptr;                  // the playtest-marker key
     void (*toggle_inspector)() = nullptr;             // the inspector key
     float (*draw_overlays)(ImDrawList* list, float width) = nullptr;  // the QA HUD and banner; the y below them
+    void (*draw_tuner)(float width, float height) = nullptr;  // the developer tuner while it is open
 };
 
 }  // namespace tw

@@ -1,10 +1,48 @@
 #include "shared/protocol/pet_mood_lines.h"
 
+#include "shared/protocol/snapshot_pets_viewer.h"
+
 namespace tw {
 
 namespace {
 
 constexpr uint8_t kPmlSpider = 0, kPmlMouse = 1, kPmlRat = 2, kPmlCat = 3, kPmlParrot = 4, kPmlRaven = 5;
+
+struct StrayLandmark {
+    const char* id;
+    const char* name;
+    const char* phrase;
+};
+constexpr StrayLandmark kLandmarks[kStrayLandmarkCount] = {
+    {"south_fjord_lighthouse", "South Fjord Lighthouse",
+     "sunning on the warm granite lantern-steps while harbor gulls drop silver herring"},
+    {"anchored_galley_stern", "Anchored Galley Stern Rail",
+     "prowling the moored War-Galley's carved stern rail eyeing a crate of salted pilchards"},
+    {"midhill_dueling_wall", "Mid-Hill Dueling Ring Parapet",
+     "loafing comfortably atop the mossy stone parapet judging skeletons who whiff overheads"},
+    {"port_town_tavern_hearth", "Fjord Port Inn Hearth",
+     "curled beside the Harbor Tavern's crackling hearth-stones trading purrs for kipper scraps"},
+    {"gloaming_mausoleum_gable", "Gloaming Mausoleum Bronze Gable",
+     "perched high on your mausoleum's weathered cornice surveying the moonlit fjord mist"},
+    {"pirates_cove_bonfire", "Pirate's Cove Torch Circle",
+     "chasing sand-hoppers across the Cove beach and pilfering dried squid from outlaw packs"},
+};
+
+// The first step folds the pet and the bucket together (its additive
+// constant is deliberately not splitmix64's increment); the rest is the
+// splitmix64 finaliser with its published multipliers. Unsigned, so every
+// step wraps.
+constexpr uint64_t kStrayMulA = 0xBF58476D1CE4E5B9ull;
+constexpr uint64_t kStrayMulB = 10723151780598845931ull;
+constexpr uint64_t kStrayFold = 0x9E3779B97F4A7D5Cull;
+
+uint64_t stray_mix(uint64_t id, uint8_t species, int64_t bucket) {
+    const uint64_t t = static_cast<uint64_t>(bucket);
+    uint64_t h = id ^ ((t * kStrayMulA) ^ ((id << 6) + (id >> 2) + species + kStrayFold));
+    h = (h ^ (h >> 30)) * kStrayMulA;
+    h = (h ^ (h >> 27)) * kStrayMulB;
+    return h ^ (h >> 31);
+}
 
 }  // namespace
 
@@ -62,63 +100,19 @@ const char* diegetic_pet_mood_line(uint8_t species, uint8_t mood) {
     }
 }
 
-}  // namespace tw
-
-namespace tw {
-namespace {
-
-struct PostcardLandmark {
-    const char* id;
-    const char* name;
-    const char* phrase;
-};
-
-constexpr PostcardLandmark kLandmarks[] = {
-    {"south_fjord_lighthouse", "South Fjord Lighthouse",
-     "sunning on the warm granite lantern-steps while harbor gulls drop silver herring"},
-    {"anchored_galley_stern", "Anchored Galley Stern Rail",
-     "prowling the moored War-Galley's carved stern rail eyeing a crate of salted pilchards"},
-    {"midhill_dueling_wall", "Mid-Hill Dueling Ring Parapet",
-     "loafing comfortably atop the mossy stone parapet judging skeletons who whiff overheads"},
-    {"port_town_tavern_hearth", "Fjord Port Inn Hearth",
-     "curled beside the Harbor Tavern's crackling hearth-stones trading purrs for kipper scraps"},
-    {"gloaming_mausoleum_gable", "Gloaming Mausoleum Bronze Gable",
-     "perched high on your mausoleum's weathered cornice surveying the moonlit fjord mist"},
-    {"pirates_cove_bonfire", "Pirate's Cove Torch Circle",
-     "chasing sand-hoppers across the Cove beach and pilfering dried squid from outlaw packs"},
-};
-constexpr uint64_t kLandmarkCount = sizeof(kLandmarks) / sizeof(kLandmarks[0]);
-
-constexpr const char* kSpeciesNames[] = {"Tomb Spider",  "Crypt Mouse",   "Wharf Rat",
-                                         "Ribcage Cat",  "Pirate Parrot", "Graveyard Raven"};
-constexpr const char* kUnknownSpeciesName = "Crypt Familiar";
-
-// The mix's constants: the first step's own additive constant (not the
-// usual golden-ratio increment), then the two finaliser multipliers.
-constexpr uint64_t kPostcardMixAdd = 0x9E3779B97F4A7D5Cull;
-constexpr uint64_t kMixMulA = 0xBF58476D1CE4E5B9ull;
-constexpr uint64_t kMixMulB = 10723151780598845931ull;
-
-uint64_t postcard_hash(uint64_t id, uint8_t species, int64_t bucket) {
-    const uint64_t t = static_cast<uint64_t>(bucket);
-    uint64_t h = id ^ ((t * kMixMulA) ^ ((id << 6) + (id >> 2) + species + kPostcardMixAdd));
-    h = (h ^ (h >> 30)) * kMixMulA;
-    h = (h ^ (h >> 27)) * kMixMulB;
-    return h ^ (h >> 31);
-}
-
-}  // namespace
-
-StraySightingPostcard generate_stray_sighting_postcard(uint64_t pet_id, uint8_t species, const std::string& name,
+StraySightingPostcard generate_stray_sighting_postcard(uint64_t pet_id, uint8_t species, std::string_view name,
                                                        int64_t time_bucket) {
-    const size_t kinds = sizeof(kSpeciesNames) / sizeof(kSpeciesNames[0]);
-    const std::string who = !name.empty() ? name : species < kinds ? kSpeciesNames[species] : kUnknownSpeciesName;
-    const PostcardLandmark& l = kLandmarks[postcard_hash(pet_id, species, time_bucket) % kLandmarkCount];
+    const StrayLandmark& l = kLandmarks[stray_mix(pet_id, species, time_bucket) % kStrayLandmarkCount];
     StraySightingPostcard p;
     p.landmark_id = l.id;
     p.landmark_name = l.name;
-    p.text = std::string("Stray Postcard from ") + l.name + ": " + who + " was spotted " + l.phrase +
-             ". Crack a Spirit-Feed tin anytime to call them trotting back through your cellar grate!";
+    p.text = "Stray Postcard from ";
+    p.text += l.name;
+    p.text += ": ";
+    p.text += name.empty() ? std::string_view(pet_species_display_name(species)) : name;
+    p.text += " was spotted ";
+    p.text += l.phrase;
+    p.text += ". Crack a Spirit-Feed tin anytime to call them trotting back through your cellar grate!";
     p.valid = true;
     return p;
 }

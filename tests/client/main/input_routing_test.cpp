@@ -85,9 +85,9 @@ TEST_F(InputRouting, OpeningAWindowReleasesHeldInputAndArmsTheGuard) {
 // names the window.
 TEST_F(InputRouting, WindowsNotDrawnYetRefuseToOpen) {
     ClientApp& a = g_app;
-    set_hosted_window_drawn_for_test(HostedWindow::WorldMap, false);
-    set_hosted_window_drawn_for_test(HostedWindow::Registrar, false);
-    set_hosted_window_drawn_for_test(HostedWindow::Auction, false);
+    for (HostedWindow w : {HostedWindow::WorldMap, HostedWindow::Registrar, HostedWindow::Auction,
+                           HostedWindow::Merchant, HostedWindow::StratumLift, HostedWindow::AccountAltar})
+        set_hosted_window_drawn_for_test(w, false);
     struct Case {
         const char* name;
         void (*open)(ClientApp&);
@@ -126,10 +126,9 @@ TEST_F(InputRouting, WindowsNotDrawnYetRefuseToOpen) {
     set_hosted_window_drawn_for_test(HostedWindow::Merchant, true);
     open_station(a, &ClientApp::merchant_open);
     EXPECT_TRUE(a.merchant_open);
-    set_hosted_window_drawn_for_test(HostedWindow::Merchant, false);
-    set_hosted_window_drawn_for_test(HostedWindow::Registrar, true);
-    set_hosted_window_drawn_for_test(HostedWindow::WorldMap, true);
-    set_hosted_window_drawn_for_test(HostedWindow::Auction, true);
+    for (HostedWindow w : {HostedWindow::WorldMap, HostedWindow::Registrar, HostedWindow::Auction,
+                           HostedWindow::StratumLift, HostedWindow::AccountAltar})
+        set_hosted_window_drawn_for_test(w, true);
     a.merchant_open = false;
     a.feed.clear();
 }

@@ -3,7 +3,11 @@
 #include "client/main/client_app.h"
 #include "client/main/input_routing.h"
 
+#include "client/session/session.h"
+
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace tw {
 namespace {
@@ -92,6 +96,44 @@ TEST(WorldRequests, EmoteAndEquipGoOutAsTheirOwnMessagesAndAreCleared) {
     EXPECT_EQ(a.held.sheathe_toggle, 1);
     EXPECT_FALSE(send_rattle_emote(a, RattleEmoteKind::None));
     a.held = HeldControls{};
+}
+
+// J's request goes out once welcomed, as one reliable message naming no
+// instrument and cycle 1; before the welcome nothing is encoded for sending,
+// and without a connection the message is dropped.
+TEST(WorldRequests, TheShantyKeySendsOnlyWhenWelcomedAndConnected) {
+    struct Case {
+        const char* name;
+        bool welcomed, connected;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"not welcomed", false, true, false},
+        {"welcomed, not connected", true, false, false},
+        {"welcomed and connected", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClientSession s;
+        std::vector<std::vector<uint8_t>> out;
+        std::vector<bool> reliable;
+        s.external_send = [&](const std::vector<uint8_t>& b, bool r) {
+            out.push_back(b);
+            reliable.push_back(r);
+            return true;
+        };
+        s.welcomed = c.welcomed;
+        s.connected = c.connected;
+        EXPECT_EQ(send_shanty_action(s), c.sent);
+        ASSERT_EQ(out.size(), c.sent ? 1u : 0u);
+        if (!c.sent) continue;
+        EXPECT_TRUE(reliable[0]);
+        ShantyActionMsg m;
+        m.cycle = 9;
+        ASSERT_TRUE(deserialize_shanty_action(out[0].data(), out[0].size(), m));
+        EXPECT_EQ(m.instrument, ShantyInstrument::None);
+        EXPECT_EQ(m.cycle, 1);
+    }
 }
 
 }  // namespace
