@@ -284,9 +284,8 @@ void MeshBatch::add_graveyard_hub(const std::vector<ArenaBox>& boxes, const std:
     add_hub_colosseum(*this, time);
     add_hub_landmarks(*this);
     add_hub_cemetery(*this);
-    // Scattered instances and resource nodes come with the island dressing's
-    // builders; until they land the hub draws neither.
-    (void)nodes;
+    // The home island's scattered trees and rocks are not drawn yet.
+    for (const ResourceNodeNet& n : nodes) add_resource_node(n, time);
     add_horizon_vista_ring();
     add_hub_deep_floor(*this);
     add_hub_sea(*this);

@@ -31,6 +31,11 @@ constexpr float kWaterMaxEdge = 2800.0f;
 constexpr float kFarMaxEdge = 600.0f;
 constexpr float kFarDistance = 180.0f;
 constexpr float kFlexBase = 50.0f;
+// Flat deep floors: at or below -24 m, edges up to 128 m, |normal.y| above 0.98.
+constexpr float kDeepFloorTopY = -24.0f, kDeepFloorMaxEdge = 128.0f, kFlatNormalY = 0.98f;
+// The flat sea and floor drawn out to the horizon (6.2 km each way): at or
+// below the sea level, edges up to the diagonal of their 12.4 km square.
+constexpr float kHorizonSeaTopY = -0.35f, kHorizonMaxEdge = 17600.0f;
 
 Vec3 at(const float* v) { return {v[0], v[1], v[2]}; }
 
@@ -149,13 +154,16 @@ int count_shared_vertices(const Vec3& a0, const Vec3& a1, const Vec3& a2, const 
 
 }  // namespace detail
 
-bool tarnwick_tri_span_and_zfight_exempt(const Vec3& probe, const Vec3& centroid, const Vec3&, float longest_edge,
+bool tarnwick_tri_span_and_zfight_exempt(const Vec3& probe, const Vec3& centroid, const Vec3& normal, float longest_edge,
                                          const float* first_vertex) {
     if (first_vertex != nullptr) {
         float m = first_vertex[9];
         if (m >= kFlexBase) m -= std::floor((m + 0.5f) / 100.0f) * 100.0f;
         if (m >= kWaterLo && m <= kWaterHi && longest_edge <= kWaterMaxEdge) return true;
     }
+    const bool flat = std::fabs(normal.y) > kFlatNormalY;
+    if (flat && centroid.y <= kDeepFloorTopY && longest_edge <= kDeepFloorMaxEdge) return true;
+    if (flat && centroid.y <= kHorizonSeaTopY && longest_edge <= kHorizonMaxEdge) return true;
     const float dx = centroid.x - probe.x, dz = centroid.z - probe.z;
     return longest_edge <= kFarMaxEdge && dx * dx + dz * dz > kFarDistance * kFarDistance;
 }

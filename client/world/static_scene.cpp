@@ -121,7 +121,8 @@ void rebuild(CachedMesh& cache, const StaticSceneInputs& in, CachePassMode mode,
         add_island_ground_for_pass(b, 0.0f);
         b.flush_shadow_range(false, false);
     }
-    interim_add_arena_courtyard(b, in.arena);
+    if (in.arena == ArenaId::GraveyardHub) add_graveyard_hub_for_pass(b, {}, 0.0f);
+    else interim_add_arena_courtyard(b, in.arena);
     b.flush_shadow_range(false, false);
     if (scene && in.arena == ArenaId::GraveyardHub) {
         add_graveyard_hub_stone_shaft(b);

@@ -141,6 +141,8 @@ void add_frame_set_pieces(WorldFrameState& st, const WorldFrameInputs& in, const
     sp.gates_open = drawn != nullptr && (drawn->region_flags & kRegionGatesOpen) != 0;
     sp.ships = &ships;
     sp.drawn = drawn;
+    sp.previous = pf != nullptr && pf->previous != nullptr ? &pf->previous->snapshot : nullptr;
+    sp.alpha = pf != nullptr ? pf->alpha : 1.0f;
     sp.wind = pf != nullptr ? pf->wind : OceanWindState{};
     sp.time_s = static_cast<float>(pf != nullptr ? pf->world_time_s : in.clock_s);
     sp.player_known = in.render_position_known;

@@ -13,6 +13,8 @@
 #include "shared/protocol/resource_node_net.h"
 
 #include "client/world/instance_streaming.h"
+#include "client/world/world_buildings.h"
+#include "shared/protocol/snapshot_set_pieces.h"
 #include "shared/collision/procgen_layout.h"
 
 #include <algorithm>
@@ -95,6 +97,38 @@ void add_resource_nodes_for_pass(MeshBatch& b, const std::vector<ResourceNodeNet
     b.filter_mode = static_cast<uint8_t>(MeshFilterMode::All);
 }
 
+void copy_hub_inputs(MeshBatch& b, const WorldSnapshotMsg* previous, const WorldSnapshotMsg* drawn, float alpha) {
+    b.mausoleum_lift_pos = 0;
+    b.colosseum_flood_level = 0;
+    b.colosseum_gate_flag = 0;
+    b.colosseum_sluice_open = 0;
+    b.colosseum_wave_mode = 0;
+    b.tourney_station_flag = 0;
+    b.quintain_yaw = {};
+    if (drawn == nullptr) return;
+    const ColosseumSnapshotView now = unpack_colosseum_view(drawn->structure_values);
+    const ColosseumSnapshotView before =
+        previous != nullptr ? unpack_colosseum_view(previous->structure_values) : now;
+    const float a = std::isfinite(alpha) ? std::clamp(alpha, 0.0f, 1.0f) : 1.0f;
+    const float lift = static_cast<float>(before.lift_level) +
+                       (static_cast<float>(now.lift_level) - static_cast<float>(before.lift_level)) * a;
+    b.mausoleum_lift_pos = static_cast<uint8_t>(std::clamp(std::lround(lift), 0l, 255l));
+    b.colosseum_flood_level = now.water_level;
+    b.colosseum_gate_flag = now.match_state == kColosseumMatchRunning ? 1 : 0;
+    b.colosseum_sluice_open = static_cast<uint8_t>(255 - now.floor_doors);
+    b.colosseum_wave_mode = now.wave_pattern;
+    b.tourney_station_flag = (drawn->region_flags & kRegionTourneyStation) != 0 ? 1 : 0;
+}
+
+void add_graveyard_hub_for_pass(MeshBatch& b, const std::vector<ResourceNodeNet>& nodes, float time_s) {
+    static const std::vector<ArenaBox> kNoBoxes;
+    const CachePassMode m = b.cache_pass_mode;
+    b.filter_mode = static_cast<uint8_t>(filter_for_cache_pass(m));
+    b.add_graveyard_hub(kNoBoxes, nodes, time_s);
+    b.filter_mode = static_cast<uint8_t>(MeshFilterMode::All);
+    if (m == CachePassMode::BuildBuildings || m == CachePassMode::EmitAll) add_live_buildings(b, ArenaId::GraveyardHub);
+}
+
 void add_sea_traffic(MeshBatch& b, const std::vector<ShipState>& ships, const std::vector<FlotsamCrateNet>& crates,
                      const SetPieceInputs& in) {
     add_snapshot_ships(b, ships, in.time_s, in.wind.dir, in.own_ship);
@@ -142,7 +176,13 @@ void add_frame_world_mesh(MeshBatch& b, InterimWorldCache& cache, const SetPiece
             add_island_ground_for_pass(b, in.time_s);
             if (in.drawn != nullptr) add_resource_nodes_for_pass(b, in.drawn->resource_nodes, in.time_s);
         }
-        interim_add_arena_courtyard(b, in.arena);
+        if (in.arena == ArenaId::GraveyardHub) {
+            static const std::vector<ResourceNodeNet> kNoNodes;
+            copy_hub_inputs(b, in.previous, in.drawn, in.alpha);
+            add_graveyard_hub_for_pass(b, in.drawn != nullptr ? in.drawn->resource_nodes : kNoNodes, in.time_s);
+        } else {
+            interim_add_arena_courtyard(b, in.arena);
+        }
     }
     const CachePassMode keep = b.cache_pass_mode;
     b.cache_pass_mode = CachePassMode::EmitAll;

@@ -63,6 +63,8 @@ struct SetPieceInputs {
     bool portal_unsealed = false;  // the last loot notice announced the dungeon cleared
     const std::vector<ShipState>* ships = nullptr;
     const WorldSnapshotMsg* drawn = nullptr;
+    const WorldSnapshotMsg* previous = nullptr;  // the snapshot the drawn one is blended from
+    float alpha = 1.0f;                          // its blend weight toward the drawn one
     OceanWindState wind;
     float time_s = 0.0f;
     Vec3 player;       // the own warrior's render (or predicted) position
@@ -84,6 +86,21 @@ void add_island_ground_for_pass(MeshBatch& batch, float time_s);
 // nodes under the pass's filter; the filter returns to 0 afterwards.
 void add_dungeon_for_pass(MeshBatch& batch, const SetPieceInputs& in);
 void add_resource_nodes_for_pass(MeshBatch& batch, const std::vector<ResourceNodeNet>& nodes, float time_s);
+
+// The hub's moving pieces from the snapshot pair, written into the batch
+// before the hub is built. The lift is blended from the previous record to
+// the drawn one by alpha (clamped to 0..1, 1 when not finite), rounded and
+// clamped to 0..255; the rest come from the drawn record: the colosseum's
+// water byte and wave setting, its decks slid open as far as its floor doors
+// stand open, its north gate lowered while a match runs, and the tourney
+// station's flag. Without a drawn snapshot every input is 0.
+constexpr uint8_t kRegionTourneyStation = 0x02;  // the snapshot's region flags: tourney rules on the mid-hill
+constexpr uint8_t kColosseumMatchRunning = 1;    // the colosseum record's match state while a match runs
+void copy_hub_inputs(MeshBatch& batch, const WorldSnapshotMsg* previous, const WorldSnapshotMsg* drawn, float alpha);
+// The graveyard hub (add_graveyard_hub) with these resource nodes under the
+// pass's filter, then the hub's live buildings in the building rebuild and
+// in a frame that draws everything; the filter returns to 0 afterwards.
+void add_graveyard_hub_for_pass(MeshBatch& batch, const std::vector<ResourceNodeNet>& nodes, float time_s);
 
 // The snapshot's ships and flotsam, each in a shadow range of its own.
 void add_sea_traffic(MeshBatch& batch, const std::vector<ShipState>& ships, const std::vector<FlotsamCrateNet>& crates,

@@ -1,10 +1,10 @@
 // Interim world builders of the frame's mesh batch, until the world,
 // structure and actor mesh subsystems arrive: the world and the warriors as
-// plain lit boxes drawn with the batch's primitives. The hub and the islands
-// are a height-field of the real terrain heights plus the arena's own static
-// boxes (the colliders carry their render colours); a warrior is one box per
-// bone of its evaluated skeleton pose plus its weapon. Later work replaces
-// these functions with textured kits, sculpted bodies and armour.
+// plain lit boxes drawn with the batch's primitives. An arena without a
+// builder of its own is its static boxes (the colliders carry their render
+// colours); a warrior is one box per bone of its evaluated skeleton pose
+// plus its weapon. Later work replaces these functions with textured kits,
+// sculpted bodies and armour.
 #pragma once
 
 #include "client/mesh/mesh_batch.h"
@@ -29,11 +29,6 @@ namespace tw {
 // arenas' triangle colliders stand for, so the camera leaves them out too
 // (it would be pulled in by things nobody sees).
 constexpr bool kInterimDrawsTriangleColliders = false;
-
-// The interim terrain: cells of this size out to this half extent.
-constexpr float kInterimTerrainCell_m = 8.0f;
-constexpr float kInterimTerrainHalf_m = 200.0f;
-constexpr int kInterimTerrainChunkCells = 5;  // cells per side of one culled range
 
 struct OceanWindState;
 namespace procgen {
@@ -61,9 +56,6 @@ void interim_beam(MeshBatch& b, const Vec3& from, const Vec3& to, float half, co
 // Closes what the builder appended since the last close into one culled
 // range with these flags; the next range opens with none.
 void interim_close_range(MeshBatch& b, uint8_t late_surface, uint8_t sun_shadow_only);
-// Corners p0..p3 as triangles (p0, p1, p2) and (p0, p2, p3), each corner
-// with its own normal and colour.
-void interim_corner_quad(MeshBatch& b, const Vec3 (&p)[4], const Vec3 (&n)[4], const Vec3 (&c)[4], float material);
 
 // The arena's ground and fixed boxes, as the batch's cache pass mode allows.
 void interim_add_arena_courtyard(MeshBatch& b, ArenaId arena);

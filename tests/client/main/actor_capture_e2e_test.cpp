@@ -35,8 +35,11 @@ constexpr uint32_t kOwnWarrior = 1, kOtherWarrior = 2;
 TEST(ActorCapture, TheOwnWarriorIsTheSilhouetteOfItsOwnTriangles) {
     if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
     const fs::path home = test::fresh_client_home("tw_actor_capture_");
+    // Five bots: the own warrior takes the spawn whose view has the open
+    // cemetery behind it (from the others the dark altar hill stands
+    // behind its shaded side).
     const test::RunResult r = test::run_client_on_sandbox(
-        TW_SERVER_BIN, 8, std::to_string(kShotWidth) + "x" + std::to_string(kShotHeight),
+        TW_SERVER_BIN, 5, std::to_string(kShotWidth) + "x" + std::to_string(kShotHeight),
         {"--script", "idle", "--script-seconds", "20", "--capture-at", "3,4", "--capture-meshes",
          "--exit-after-frames", "1200", "--target-fps", "60"},
         home);

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace tw {
 namespace hub_mesh_test {
@@ -396,6 +397,40 @@ TEST(GraveyardHubPasses, FiltersKeepWhatThePassWants) {
     EXPECT_FLOAT_EQ(pos_of(last).x, 6200.0f);
     EXPECT_FLOAT_EQ(local_of(last).y, 27.65f);
     EXPECT_FLOAT_EQ(local_of(last).x, -28.0f);
+}
+
+// Whether `run` appears in `v` as one unbroken stretch, byte for byte.
+bool holds_run(const std::vector<GpuVertex>& v, const std::vector<GpuVertex>& run) {
+    const auto same = [](const GpuVertex& a, const GpuVertex& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    return !run.empty() && std::search(v.begin(), v.end(), run.begin(), run.end(), same) != v.end();
+}
+
+// The closing section draws each resource node inside a dynamic scope: the
+// frame with both caches has the nodes and the static pass none.
+TEST(GraveyardHubPasses, TheNodesComeInTheFrame) {
+    MeshBatch s;
+    s.filter_mode = static_cast<uint8_t>(MeshFilterMode::StaticOnly);
+    s.add_graveyard_hub(kNoBoxes, kNoNodes, 0.0f);
+    std::vector<ResourceNodeNet> nodes(2);
+    nodes[0].id = 3;
+    nodes[0].pos = {-20.0f, 12.0f, -60.0f};
+    nodes[1].id = 4;
+    nodes[1].pos = {30.0f, 11.0f, -40.0f};
+    nodes[1].remaining = 30.0f;
+    MeshBatch one_node;
+    one_node.add_resource_node(nodes[0], 2.0f);
+    const auto frame = [&](MeshFilterMode mode, const std::vector<ResourceNodeNet>& list) {
+        MeshBatch b;
+        b.filter_mode = static_cast<uint8_t>(mode);
+        b.add_graveyard_hub(kNoBoxes, list, 2.0f);
+        return std::move(b.vertices);
+    };
+    const std::vector<GpuVertex> dynamic_none = frame(MeshFilterMode::DynamicOnly, kNoNodes);
+    const std::vector<GpuVertex> dynamic_two = frame(MeshFilterMode::DynamicOnly, nodes);
+    EXPECT_GT(dynamic_two.size(), dynamic_none.size());
+    EXPECT_TRUE(holds_run(dynamic_two, one_node.vertices));
+    EXPECT_FALSE(holds_run(dynamic_none, one_node.vertices));
+    EXPECT_EQ(frame(MeshFilterMode::StaticOnly, nodes).size(), s.vertices.size());
 }
 
 TEST(GraveyardHubGoldens, BuildersEmitTheSameBytes) {

@@ -87,6 +87,20 @@ TEST(MeshScan, ExemptionsAndInstances) {
     float water[13] = {};
     water[9] = 106.5f;  // flex class 1, water
     EXPECT_TRUE(tarnwick_tri_span_and_zfight_exempt(probe, {0, 0, 0}, {0, 1, 0}, 2000.0f, water));
+    // Flat deep floors with short edges, and the sea and floor drawn out to
+    // the horizon, at or below the sea level; nothing tilted or above it.
+    struct Case {
+        Vec3 centroid, normal;
+        float edge;
+        bool exempt;
+    };
+    const Case flat_cases[] = {{{0, -24, 0}, {0, 1, 0}, 120.0f, true},      {{0, -24, 0}, {0.3f, 0.95f, 0}, 120.0f, false},
+                               {{0, -0.35f, 0}, {0, 1, 0}, 13800.0f, true}, {{0, -24, 0}, {0, 1, 0}, 17500.0f, true},
+                               {{0, -0.3f, 0}, {0, 1, 0}, 13800.0f, false}, {{0, -0.35f, 0}, {0, 1, 0}, 17700.0f, false},
+                               {{0, -10, 0}, {0, 0.9f, 0.43f}, 13800.0f, false}};
+    for (const Case& c : flat_cases)
+        EXPECT_EQ(tarnwick_tri_span_and_zfight_exempt(probe, c.centroid, c.normal, c.edge, nullptr), c.exempt)
+            << c.centroid.y << " " << c.edge;
     float m[3][16] = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0},
                       {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0},
                       {80, 0, 0, 0, 0, 80, 0, 0, 0, 0, 80, 0}};

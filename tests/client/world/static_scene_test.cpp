@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <chrono>
 #include <cstring>
@@ -259,8 +260,14 @@ int count_near_shaft(const std::vector<GpuVertex>& v) {
     return n;
 }
 
-// The hub's static scene carries the thirteen stones of the shaft; an
-// island's does not.
+// Whether `run` appears in `v` as one unbroken stretch, byte for byte.
+bool holds_run(const std::vector<GpuVertex>& v, const std::vector<GpuVertex>& run) {
+    const auto same = [](const GpuVertex& a, const GpuVertex& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    return !run.empty() && std::search(v.begin(), v.end(), run.begin(), run.end(), same) != v.end();
+}
+
+// The hub's static scene carries the thirteen stones of the shaft (among
+// the mausoleum's own stones); an island's does not.
 TEST(StaticScene, TheHubSceneHoldsTheStoneShaft) {
     MeshBatch b;
     add_graveyard_hub_stone_shaft(b);
@@ -280,7 +287,7 @@ TEST(StaticScene, TheHubSceneHoldsTheStoneShaft) {
     StaticSceneCaches c;
     CountingSink sink;
     update_static_caches(c, hub(), sink);
-    EXPECT_EQ(count_near_shaft(c.scene.vertices), static_cast<int>(b.vertices.size()));
+    EXPECT_TRUE(holds_run(c.scene.vertices, b.vertices));
     StaticSceneInputs island = hub();
     island.arena = ArenaId::BiomeIsland;
     StaticSceneCaches ci;

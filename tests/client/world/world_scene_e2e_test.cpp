@@ -104,7 +104,7 @@ float mean_luma(const test::PngImage& img, int cx, int cy, int r) {
 
 TEST(WorldScene, TheHubFrameDrawsItsLightsShadowsParticlesGrassAndPavers) {
     // Beside the hub road, 12 warriors in front, a small window.
-    const SceneRun s = run_scene("hub_tier2", {"--tier", "2", "--extras", "1", "--at", "-41.6,-20", "--size", "224x126",
+    const SceneRun s = run_scene("hub_tier2", {"--tier", "2", "--extras", "1", "--at", "-41.6,-20", "--size", "480x270",
                                                "--warriors", "12", "--bakes", "0"});
     ASSERT_TRUE(s.why.empty()) << s.why;
     ASSERT_EQ(s.shots.size(), 8u) << s.run.log;
@@ -207,8 +207,8 @@ void expect_showcase_silhouettes(const SceneRun& s, const std::string& run, cons
 
 TEST(WorldScene, RecordsAndLibraryMeshesAreTheSilhouettesOfTheirOwnTriangles) {
     const SceneRun s = run_scene("records", {"--tier", "0", "--extras", "1", "--warriors", "1", "--bakes", "0",
-                                             "--libraries", "1", "--size", "320x180", "--at", "-41.6,-20", "--eye",
-                                             "-41.1,32.2,-21.5", "--look", "-41.1,31.0,-27.5", "--variants",
+                                             "--libraries", "1", "--size", "320x180", "--at", "-24.5,-60", "--eye",
+                                             "-24.5,17.2,-72", "--look", "-24.5,16.0,-66", "--variants",
                                              "records,norecords,libmeshes,nolibmeshes,armed1,armed2,armed3,armed4,armed5,armed6,props,dressed"});
     ASSERT_TRUE(s.why.empty()) << s.why;
     ASSERT_EQ(s.shots.size(), 12u) << s.run.log;
@@ -274,8 +274,8 @@ TEST(WorldScene, AMountedWarriorAHoundAndAnArachnidAreTheSilhouettesOfTheirOwnTr
 // the pixels their own triangles cover.
 TEST(WorldScene, BuildingsAndACryptChamberAreTheSilhouettesOfTheirOwnTriangles) {
     const SceneRun s = run_scene("buildings", {"--tier", "0", "--extras", "0", "--warriors", "1", "--bakes", "0",
-                                               "--size", "320x180", "--at", "-41.6,-20", "--eye", "-41.1,60.0,-21.5",
-                                               "--look", "-41.1,59.0,-40.0", "--variants",
+                                               "--size", "320x180", "--at", "30,-40", "--eye", "30.5,31.3,-41.5",
+                                               "--look", "30.5,30.3,-60.0", "--variants",
                                                "buildings,nobuildings,dungeon,river"});
     ASSERT_TRUE(s.why.empty()) << s.why;
     ASSERT_EQ(s.shots.size(), 4u) << s.run.log;
@@ -381,7 +381,7 @@ TEST(WorldScene, TheContinentClosesTheHorizonPastTheFarPlane) {
 TEST(WorldScene, AnUnderwaterCameraSeesTheHubsKelpAndFish) {
     // The camera 1.65 m under the hub's water, 6.6 m from a kelp stand.
     const SceneRun s = run_scene("hub_underwater", {"--tier", "2", "--size", "224x126", "--warriors", "1", "--eye",
-                                                    "-94,-2,-17", "--look", "-94,-2.8,-10.4", "--variants",
+                                                    "-97,-2,-17", "--look", "-95,-2.8,-10.4", "--variants",
                                                     "full,nounderwater", "--bakes", "0"});
     ASSERT_TRUE(s.why.empty()) << s.why;
     ASSERT_EQ(s.shots.size(), 2u) << s.run.log;

@@ -13,10 +13,14 @@
 
 #include "shared/scene/sea_islands.h"
 #include "shared/scene/sunken_wrecks.h"
+#include "client/world/hub_test_scene.h"
+#include "shared/protocol/snapshot_set_pieces.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace tw {
 namespace {
@@ -169,6 +173,100 @@ TEST(WorldSetPieces, PassFiltersOfTheDungeonAndTheResourceNodes) {
     EXPECT_EQ(drawn(CachePassMode::StaticAndBuildingsCached), drawn(CachePassMode::EmitAll));
     EXPECT_EQ(drawn(CachePassMode::BuildStaticScene), 0u);
     EXPECT_EQ(drawn(CachePassMode::BuildBuildings), 0u);
+}
+
+WorldSnapshotMsg hub_record(uint8_t lift, const ColosseumSnapshotView& base = {}) {
+    WorldSnapshotMsg m;
+    ColosseumSnapshotView v = base;
+    v.lift_level = lift;
+    pack_colosseum_view(v, m.structure_values);
+    return m;
+}
+
+// The lift is blended between the two records, rounded and clamped; the
+// colosseum's bytes and the tourney flag come from the drawn record; no
+// drawn record leaves every input at 0.
+TEST(WorldSetPieces, HubInputsFromTheSnapshotPair) {
+    const WorldSnapshotMsg top = hub_record(0), bottom = hub_record(255), mid = hub_record(100);
+    struct Case {
+        const WorldSnapshotMsg* previous;
+        const WorldSnapshotMsg* drawn;
+        float alpha;
+        uint8_t lift;
+        const char* name;
+    };
+    const Case cases[] = {{&top, &bottom, 0.5f, 128, "half way rounds up from 127.5"},
+                          {&top, &bottom, 0.25f, 64, "a quarter (63.75)"},
+                          {&bottom, &top, 0.25f, 191, "going up (191.25)"},
+                          {&top, &bottom, 0.0f, 0, "alpha 0 is the previous"},
+                          {&top, &bottom, 1.0f, 255, "alpha 1 is the drawn"},
+                          {&top, &bottom, -3.0f, 0, "alpha below 0 counts as 0"},
+                          {&top, &bottom, 7.0f, 255, "alpha above 1 counts as 1"},
+                          {&top, &bottom, std::nanf(""), 255, "a broken alpha counts as 1"},
+                          {&top, &bottom, INFINITY, 255, "an infinite alpha counts as 1"},
+                          {nullptr, &mid, 0.0f, 100, "no previous record: the drawn one"}};
+    for (const Case& c : cases) {
+        MeshBatch b;
+        copy_hub_inputs(b, c.previous, c.drawn, c.alpha);
+        EXPECT_EQ(b.mausoleum_lift_pos, c.lift) << c.name;
+    }
+    ColosseumSnapshotView v;
+    v.water_level = 200;
+    v.floor_doors = 55;
+    v.wave_pattern = 2;
+    v.match_state = kColosseumMatchRunning;
+    WorldSnapshotMsg running = hub_record(9, v);
+    running.region_flags = kRegionTourneyStation;
+    MeshBatch b;
+    copy_hub_inputs(b, &top, &running, 1.0f);
+    EXPECT_EQ(b.colosseum_flood_level, 200);
+    EXPECT_EQ(b.colosseum_sluice_open, 200);  // the decks open as far as the floor doors do
+    EXPECT_EQ(b.colosseum_wave_mode, 2);
+    EXPECT_EQ(b.colosseum_gate_flag, 1);
+    EXPECT_EQ(b.tourney_station_flag, 1);
+    v.match_state = 2;  // red won: the gate stands up again
+    running = hub_record(9, v);
+    copy_hub_inputs(b, nullptr, &running, 1.0f);
+    EXPECT_EQ(b.colosseum_gate_flag, 0);
+    EXPECT_EQ(b.tourney_station_flag, 0);
+    copy_hub_inputs(b, &top, nullptr, 1.0f);
+    EXPECT_EQ(b.mausoleum_lift_pos, 0);
+    EXPECT_EQ(b.colosseum_flood_level, 0);
+    EXPECT_EQ(b.colosseum_sluice_open, 0);
+    EXPECT_EQ(b.colosseum_wave_mode, 0);
+}
+
+// The hub in each pass: the static rebuild holds no moving piece, the frame
+// with both caches only the moving ones, and the two together are the frame
+// that draws everything; the building rebuild holds only the live buildings.
+TEST(WorldSetPieces, TheHubInEachPass) {
+    const std::vector<ResourceNodeNet> no_nodes;
+    const auto build = [&](CachePassMode mode, uint8_t lift, const std::vector<DestructibleBuildingNet>* live) {
+        MeshBatch b;
+        b.cache_pass_mode = mode;
+        b.live_buildings = live;
+        b.mausoleum_lift_pos = lift;
+        b.colosseum_flood_level = lift;
+        add_graveyard_hub_for_pass(b, no_nodes, 0.0f);
+        EXPECT_EQ(b.filter_mode, 0);
+        return std::move(b.vertices);
+    };
+    const size_t still = build(CachePassMode::BuildStaticScene, 0, nullptr).size();
+    EXPECT_GT(still, 100000u);
+    EXPECT_EQ(build(CachePassMode::BuildStaticScene, 255, nullptr).size(), still);
+    const std::vector<GpuVertex> moving_top = build(CachePassMode::StaticAndBuildingsCached, 0, nullptr);
+    const std::vector<GpuVertex> moving_low = build(CachePassMode::StaticAndBuildingsCached, 255, nullptr);
+    EXPECT_GT(moving_top.size(), 0u);
+    EXPECT_LT(moving_top.size(), still / 20);
+    ASSERT_FALSE(moving_low.empty());
+    EXPECT_NE(std::memcmp(moving_top.data(), moving_low.data(), std::min(moving_top.size(), moving_low.size()) * sizeof(GpuVertex)),
+              0);
+    EXPECT_EQ(build(CachePassMode::EmitAll, 0, nullptr).size(), still + moving_top.size());
+    EXPECT_EQ(build(CachePassMode::BuildBuildings, 0, nullptr).size(), 0u);
+    const size_t buildings = build(CachePassMode::BuildBuildings, 0, &hub_scene::hub_buildings()).size();
+    EXPECT_GT(buildings, 0u);
+    EXPECT_EQ(build(CachePassMode::EmitAll, 0, &hub_scene::hub_buildings()).size(), still + moving_top.size() + buildings);
+    EXPECT_EQ(build(CachePassMode::BuildingsCached, 0, &hub_scene::hub_buildings()).size(), still + moving_top.size());
 }
 
 TEST(WorldSetPieces, OpenOceanDrawsSeaFloorWavesAndShips) {
