@@ -492,6 +492,11 @@ public:
     // the island placement.
     void emit_volumetric_3d_waterfall(ArenaId arena, IslandBiome biome, const Vec3& offset, float water_level,
                                       float time, bool full_detail);
+    // A biome island's waterfall sea cavern (waterfall_sea_cavern.cpp): the
+    // ladder, two sconces, the spring, river and waterfall; moved out to sea
+    // (offset past 1 m) also a stone frame round the mouth and a timber dock.
+    // Nothing for the home fjord.
+    void add_waterfall_sea_cavern(IslandBiome biome, const Vec3& offset, float time);
     // One sheet triangle: per vertex a position, normal, colour and the
     // local vector (across, down, side), stored as it is.
     void push_waterfall_nappe_tri(const Vec3& p0, const Vec3& n0, const Vec3& c0, const Vec3& l0, const Vec3& p1,
