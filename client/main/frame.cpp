@@ -300,6 +300,7 @@ WorldFrameInputs world_frame_inputs(ClientApp& a, double step) {
     w.arena = session_current_arena(s);
     w.region_desc = s.level.desc;
     w.in_generated_level = s.level.layout_present;
+    w.portal_unsealed = s.panels.banner.chamber_cleared;
     w.layout = s.level.layout_present ? &s.level.layout : nullptr;
     w.region_seed = s.level.desc.seed;
     w.buildings = &s.buildings;

@@ -1,5 +1,7 @@
 #include "client/mesh/action_rigging.h"
 
+#include "client/mesh/object_frame_scope.h"
+
 #include "shared/base/float_math.h"
 #include "client/render/fx_batch.h"
 #include "shared/scene/sea_islands.h"
@@ -66,23 +68,6 @@ bool near_xz(const Vec3& a, const Vec3& c, float reach) {
     const float dx = a.x - c.x, dz = a.z - c.z;
     return dx * dx + dz * dz < reach * reach;
 }
-
-// Draws with the object frame set to the part's placement, restoring the
-// batch's own on the way out.
-struct ObjectFrameScope {
-    MeshBatch& b;
-    uint8_t active;
-    Transform frame;
-    ObjectFrameScope(MeshBatch& batch, const Transform& placement)
-        : b(batch), active(batch.object_frame_active), frame(batch.object_frame) {
-        b.object_frame_active = 1;
-        b.object_frame = placement.inverse();
-    }
-    ~ObjectFrameScope() {
-        b.object_frame_active = active;
-        b.object_frame = frame;
-    }
-};
 
 }  // namespace rigging_detail
 

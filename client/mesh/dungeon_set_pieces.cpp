@@ -5,6 +5,8 @@
 // the first chamber's floor.
 #include "client/mesh/procgen_dungeon_mesh.h"
 
+#include "client/mesh/mine_breach_mesh.h"
+
 #include "shared/collision/landmark.h"
 #include "shared/collision/procgen_layout.h"
 #include "shared/collision/whale_belly_mesh.h"
@@ -25,8 +27,21 @@ float floor_height(const ProcgenLayout& layout) {
 constexpr Vec3 kHomesteadWood{0.34f, 0.22f, 0.13f};
 constexpr Vec3 kTreasureGlow{0.96f, 0.78f, 0.24f};
 
-// The homestead: dock, ladder, forge block and mine mouth frame.
-void add_homestead(MeshBatch& b, float j, float k, float time) {
+// The starter mine's rock mass behind its frame: sealed while the bound
+// island record says iron remains (or no record is bound), else the tunnel
+// its collapse opened.
+constexpr uint16_t kMineIronUnknown = 25;
+
+void add_mine_breach(MeshBatch& b, uint64_t layout_seed) {
+    if (!b.filter_accepts()) return;
+    const uint16_t iron =
+        b.personal_island != nullptr ? b.personal_island->island_counters[kIslandCounterMineIron] : kMineIronUnknown;
+    MeshBatch::convert_subterranean_cave_verts(
+        cached_starter_mine_breach_mesh(kPersonalIslandMineMouthPos, iron, layout_seed), b.vertices, Vec3{});
+}
+
+// The homestead: dock, ladder, forge block, mine mouth frame and breach.
+void add_homestead(MeshBatch& b, float j, float k, float time, uint64_t layout_seed) {
     procgen::PlankDockSpec dock;
     dock.x0 = -2.6f, dock.x1 = 2.6f, dock.z0 = 17.9f, dock.z1 = 25.1f;
     dock.y_start = dock.y_end = j + 0.03f;
@@ -47,6 +62,7 @@ void add_homestead(MeshBatch& b, float j, float k, float time) {
     b.add_box(upright_at({-13.33f, 5.2f, -7.32f}), {0.2f, 1.7f, 0.22f}, post, false, 4.94f);
     b.add_box(upright_at({-8.67f, 5.2f, -7.32f}), {0.2f, 1.7f, 0.22f}, post, false, 4.94f);
     b.add_box(upright_at({-11.0f, 7.46f, -7.32f}), {2.59f, 0.2f, 0.26f}, {0.255f, 0.165f, 0.0975f}, false, 4.94f);
+    add_mine_breach(b, layout_seed);
     FriendlyVaultChestDef vault;
     vault.bind_kind = HearthBindKind::Homestead;
     vault.bindable = true;
@@ -102,7 +118,7 @@ void add_dungeon_arena_tail(MeshBatch& b, const ProcgenLayout& layout, ArenaId a
     const float k = dungeon_portal_pulse(time);
     switch (arena) {
         case ArenaId::PersonalIsland:
-            add_homestead(b, j, k, time);
+            add_homestead(b, j, k, time, layout.desc.seed);
             if (b.personal_island != nullptr) add_homestead_records(b, *b.personal_island, j);
             break;
         case ArenaId::WhaleBelly:

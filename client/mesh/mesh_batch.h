@@ -484,6 +484,24 @@ public:
     void push_water_boil_tri(const Vec3& p0, const Vec3& n0, const Vec3& c0, const Vec3& f0, const Vec3& p1,
                              const Vec3& n1, const Vec3& c1, const Vec3& f1, const Vec3& p2, const Vec3& n2,
                              const Vec3& c2, const Vec3& f2);
+    // A waterfall as a thick curved sheet (volumetric_waterfall.cpp): lip
+    // cap, bulging front and back, two sides, a foam dome where it lands and
+    // rising mist quads in the effect batch. The hub's fall for arena 2 (and
+    // the open ocean at a near-zero offset), else a biome island's sea-cavern
+    // fall moved by `offset` (nothing for the home fjord); `full_detail` for
+    // the island placement.
+    void emit_volumetric_3d_waterfall(ArenaId arena, IslandBiome biome, const Vec3& offset, float water_level,
+                                      float time, bool full_detail);
+    // A biome island's waterfall sea cavern (waterfall_sea_cavern.cpp): the
+    // ladder, two sconces, the spring, river and waterfall; moved out to sea
+    // (offset past 1 m) also a stone frame round the mouth and a timber dock.
+    // Nothing for the home fjord.
+    void add_waterfall_sea_cavern(IslandBiome biome, const Vec3& offset, float time);
+    // One sheet triangle: per vertex a position, normal, colour and the
+    // local vector (across, down, side), stored as it is.
+    void push_waterfall_nappe_tri(const Vec3& p0, const Vec3& n0, const Vec3& c0, const Vec3& l0, const Vec3& p1,
+                                  const Vec3& n1, const Vec3& c1, const Vec3& l1, const Vec3& p2, const Vec3& n2,
+                                  const Vec3& c2, const Vec3& l2);
 
     // Spatial chunks, cave vertices and landmark assets (spatial_chunks.cpp).
     // One square chunk of a large mesh with its bounding sphere.

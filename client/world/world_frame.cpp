@@ -139,6 +139,7 @@ void add_frame_set_pieces(WorldFrameState& st, const WorldFrameInputs& in, const
     sp.layout = in.layout;
     sp.in_generated_level = in.in_generated_level;
     sp.gates_open = drawn != nullptr && (drawn->region_flags & kRegionGatesOpen) != 0;
+    sp.portal_unsealed = in.portal_unsealed;
     sp.ships = &ships;
     sp.drawn = drawn;
     sp.previous = pf != nullptr && pf->previous != nullptr ? &pf->previous->snapshot : nullptr;

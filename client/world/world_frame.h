@@ -47,6 +47,7 @@ struct WorldFrameInputs {
     const ProcgenLayout* layout = nullptr;    // the generated level's layout, when in one
     const std::vector<DestructibleBuildingNet>* buildings = nullptr;  // the region's destructible buildings
     bool in_generated_level = false;
+    bool portal_unsealed = false;  // the last loot notice announced the level cleared
     uint8_t layout_kind = 0;
     bool world_hidden = false;       // nothing of the world is built or drawn
     double clock_s = 0.0;

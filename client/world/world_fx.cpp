@@ -2,6 +2,7 @@
 #include "client/world/world_fx.h"
 
 #include "client/mesh/action_rigging.h"
+#include "client/mesh/trap_meshes.h"
 #include "client/render/dust_light.h"
 #include "client/world/world_set_pieces.h"
 #include "shared/collision/procgen_layout.h"
@@ -293,7 +294,7 @@ void add_world_records(WorldFxState& fx, const RecordsInputs& in, MeshBatch& bat
     fx.records_drawn = 0;
     // 5. Traps; a rolling part flattens grass and shakes dust loose.
     for (const TrapNet& t : snap.traps) {
-        interim_add_trap(batch, t, in.clock_s);
+        add_trap(batch, t, in.clock_s);
         fx.stamps.push_back(trap_occluder_stamp(t));
         if (t.linked != 0) {
             fx.trample.push_back({t.link_pos.x, t.link_pos.y, t.link_pos.z, kTrapPartTrample_m, 0});

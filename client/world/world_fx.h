@@ -137,6 +137,8 @@ enum class DrawnSpanKind : uint8_t {
     Building = 7,
     Dungeon = 8,
     Water = 9,
+    Cave = 10,
+    Trap = 11,
 };
 struct DrawnSpan {
     DrawnSpanKind kind = DrawnSpanKind::Warrior;

@@ -25,6 +25,8 @@ constexpr int kIslandStatusIntruders = 2;
 constexpr int kIslandStatusState = 3;
 constexpr int kIslandStatusRingLaw = 4;
 constexpr int kIslandCounterCount = 4;
+// island_counters[0]: the starter mine's remaining iron (0 once it has collapsed).
+constexpr int kIslandCounterMineIron = 0;
 
 // Building kinds of an island; the reader folds the byte modulo 26.
 enum class IslandBuildingKind : uint8_t {

@@ -117,6 +117,8 @@ inline constexpr Vec3 kPortTownArmorStandPos{-16.2f, 0.8f, 54.2f};
 inline constexpr Vec3 kPiratesCoveArmorStandPos{-52.4f, 0.8f, 43.5f};
 inline constexpr Vec3 kPersonalIslandVaultChestPos{3.4f, 0.0f, 8.5f};
 inline constexpr Vec3 kPersonalIslandArmorStandPos{-3.4f, 0.0f, 8.5f};
+// The starter mine's hillside mouth; its tunnel runs towards -z.
+inline constexpr Vec3 kPersonalIslandMineMouthPos{-11.0f, 3.5f, -7.5f};
 
 // Reach the callers pass to the caller's-r queries.
 inline constexpr float kPortExchangeReachM = 3.25f;

@@ -20,16 +20,19 @@
 #include "client/assets/armor_sculpt_library.h"
 #include "client/mesh/building_mesh.h"
 #include "client/mesh/loose_props.h"
+#include "client/mesh/mine_breach_mesh.h"
 #include "client/mesh/offhand_items.h"
 #include "client/mesh/sculpted_monsters.h"
 #include "client/mesh/skeletal_mounts.h"
 #include "client/mesh/skeleton_body.h"
 #include "shared/character/mount_rig.h"
+#include "client/mesh/trap_meshes.h"
 #include "client/world/hub_test_scene.h"
 #include "shared/base/float_math.h"
 #include "shared/character/weapons.h"
 #include "shared/collision/procgen_layout.h"
 #include "shared/protocol/pet_perch_slot.h"
+#include "shared/scene/arena_stations.h"
 #include "shared/world/building_spec.h"
 #include "shared/world/terrain_noise.h"
 
@@ -60,6 +63,8 @@ struct Variant {
     bool buildings = false;  // three buildings before the camera
     bool dungeon = false;    // a generated crypt chamber below the camera
     bool river = false;      // an Earth island's spring and river below the camera
+    bool cave = false;       // the starter mine's opened rock mass before the camera
+    bool traps = false;      // traps sprung and springing before the camera
 };
 constexpr uint32_t kNoGrass = layers::kLayerGrass;
 constexpr Variant kVariants[] = {
@@ -103,6 +108,12 @@ constexpr Variant kVariants[] = {
     {"dungeon", 0, false, 0.0f, false, true, false, 0, false, true},
     // An Earth island's spring pool and river, moved below the camera.
     {"river", 0, false, 0.0f, false, true, false, 0, false, false, true},
+    // The starter mine's rock mass, its collapsed tunnel open toward the
+    // camera, moved before the eye.
+    {"cave", 0, false, 0.0f, false, true, false, 0, false, false, false, true},
+    // A portcullis dropping, a trapdoor swinging open, a scythe mid-swing and
+    // a boulder rolling out of its cradle.
+    {"traps", 0, false, 0.0f, false, true, false, 0, false, false, false, false, true},
 };
 constexpr int kVariantCount = static_cast<int>(sizeof kVariants / sizeof kVariants[0]);
 constexpr int kDefaultVariants = 8;  // the first eight
@@ -545,6 +556,44 @@ void draw(const Variant& v, double t) {
             b.emit_biome_spring_and_river_water(1, tw::IslandBiome::Earth, offset);
             library_spans.push_back(
                 {tw::DrawnSpanKind::Water, static_cast<uint32_t>(first), static_cast<uint32_t>(b.vertices.size() - first)});
+            b.flush_shadow_range(false, false);
+        };
+    }
+    if (v.cave) {
+        in.add_after_warriors = [](tw::MeshBatch& b) {
+            const Run& run = g_run;
+            const size_t first = b.vertices.size();
+            // The mouth 16 m ahead of the eye and 5 m below it.
+            const tw::Vec3 mouth = run.eye + tw::Vec3{-2.0f, -5.0f, -16.0f};
+            const tw::CaveMesh& mine = tw::cached_starter_mine_breach_mesh(tw::kPersonalIslandMineMouthPos, 0, 0);
+            tw::MeshBatch::convert_subterranean_cave_verts(mine, b.vertices, mouth - tw::kPersonalIslandMineMouthPos);
+            library_spans.push_back(
+                {tw::DrawnSpanKind::Cave, static_cast<uint32_t>(first), static_cast<uint32_t>(b.vertices.size() - first)});
+            b.flush_shadow_range(false, false);
+        };
+    }
+    if (v.traps) {
+        in.add_after_warriors = [](tw::MeshBatch& b) {
+            const Run& run = g_run;
+            const size_t first = b.vertices.size();
+            // A row 12 m ahead and 4 m below the eye, turned toward it.
+            struct Shown {
+                uint8_t kind, state;
+                float timer, x;
+            };
+            constexpr Shown kShown[] = {{4, 1, 0.5f, -6.0f}, {1, 1, 0.8f, -2.0f}, {2, 1, 1.2f, 2.0f}, {0, 0, 0.0f, 6.0f}};
+            for (const Shown& s : kShown) {
+                tw::TrapNet t;
+                t.id = static_cast<uint16_t>(40 + s.kind);
+                t.kind = s.kind;
+                t.state = s.state;
+                t.pos = run.eye + tw::Vec3{s.x, -4.0f, -12.0f};
+                t.yaw = 0.0f;
+                t.trap_values[3] = s.timer;
+                tw::add_trap(b, t, 1.0f);
+            }
+            library_spans.push_back(
+                {tw::DrawnSpanKind::Trap, static_cast<uint32_t>(first), static_cast<uint32_t>(b.vertices.size() - first)});
             b.flush_shadow_range(false, false);
         };
     }

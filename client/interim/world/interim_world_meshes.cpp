@@ -30,8 +30,6 @@ constexpr Vec3 kDeckColour{0.52f, 0.40f, 0.26f};
 constexpr Vec3 kCrateColour{0.55f, 0.40f, 0.22f};
 constexpr float kInterimIslandGround_m = 0.2f;  // a cell reaching above this is island ground
 constexpr Vec3 kIslandColour{0.30f, 0.36f, 0.20f};
-constexpr Vec3 kIronColour{0.34f, 0.34f, 0.36f};
-constexpr Vec3 kBoulderColour{0.46f, 0.43f, 0.39f};
 constexpr Vec3 kWhaleColour{0.20f, 0.24f, 0.29f};
 constexpr Vec3 kPetColours[kPetSpeciesCount] = {{0.20f, 0.18f, 0.16f}, {0.62f, 0.58f, 0.52f}, {0.40f, 0.32f, 0.26f},
                                                 {0.80f, 0.76f, 0.64f}, {0.20f, 0.62f, 0.30f}, {0.10f, 0.10f, 0.12f}};
@@ -100,20 +98,6 @@ void interim_add_ocean_islands(MeshBatch& b, InterimWorldCache& cache, const Vec
         if ((j + 1) % 8 == 0) interim_close_range(b, 0, 1);
     }
     interim_close_range(b, 0, 1);
-}
-
-void interim_add_trap(MeshBatch& b, const TrapNet& trap, float time) {
-    const Vec3 p = trap.pos;
-    const Quat q = Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, trap.yaw);
-    // A plate on the ground, its jaws raised while sprung (state above 0).
-    interim_box(b, p + Vec3{0.0f, 0.04f, 0.0f}, {0.55f, 0.04f, 0.55f}, q, kIronColour);
-    const float jaw = trap.state != 0 ? 0.28f : 0.08f;
-    interim_box(b, p + q.rotate({0.45f, jaw, 0.0f}), {0.04f, jaw, 0.5f}, q, kIronColour);
-    interim_box(b, p + q.rotate({-0.45f, jaw, 0.0f}), {0.04f, jaw, 0.5f}, q, kIronColour);
-    // A trap's moving part (a rolling stone) where it has got to.
-    if (trap.linked != 0)
-        interim_box(b, trap.link_pos, {1.1f, 1.1f, 1.1f}, Quat::from_axis_angle({1.0f, 0.0f, 0.0f}, 2.0f * time), kBoulderColour);
-    interim_close_range(b, 0, 0);
 }
 
 void interim_add_great_whale(MeshBatch& b, const procgen::GreatWhaleInstance& w) {

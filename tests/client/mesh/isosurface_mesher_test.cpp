@@ -53,6 +53,44 @@ TEST(MarchingTables, EveryRowCutsExactlyItsEdgesInAtMostFiveTriangles) {
     }
 }
 
+// Each row's triangles are proper (three different edges) and close up
+// inside the cell: the sides used by one triangle only run across a cube
+// face, and every cut edge ends exactly two of them, so the row's surface
+// meets the face's cut segment with no gap and no flap.
+TEST(MarchingTables, EveryRowIsProperAndClosesOnTheCubeFaces) {
+    auto share_face = [](int e1, int e2) {
+        const int corners[4] = {kEdgeCorners[e1][0], kEdgeCorners[e1][1], kEdgeCorners[e2][0], kEdgeCorners[e2][1]};
+        for (int axis = 0; axis < 3; ++axis) {
+            auto coord = [&](int c) {
+                const Vec3& o = kCornerOffsets[c];
+                return axis == 0 ? o.x : (axis == 1 ? o.y : o.z);
+            };
+            bool same = true;
+            for (int k = 1; k < 4; ++k) same = same && coord(corners[k]) == coord(corners[0]);
+            if (same) return true;
+        }
+        return false;
+    };
+    for (int c = 0; c < 256; ++c) {
+        std::map<std::pair<int, int>, int> sides;
+        for (int k = 0; k + 2 < 16 && kTriTable[c][k] >= 0; k += 3) {
+            const int t[3] = {kTriTable[c][k], kTriTable[c][k + 1], kTriTable[c][k + 2]};
+            ASSERT_TRUE(t[0] != t[1] && t[1] != t[2] && t[0] != t[2]) << "case " << c << " triangle " << k / 3;
+            for (int i = 0; i < 3; ++i) ++sides[std::minmax(t[i], t[(i + 1) % 3])];
+        }
+        int ends[12] = {};
+        for (const auto& [side, uses] : sides) {
+            ASSERT_LE(uses, 2) << "case " << c;
+            if (uses == 2) continue;
+            EXPECT_TRUE(share_face(side.first, side.second)) << "case " << c << " side " << side.first << "-" << side.second;
+            ++ends[side.first];
+            ++ends[side.second];
+        }
+        for (int e = 0; e < 12; ++e)
+            EXPECT_EQ(ends[e], (kEdgeTable[c] >> e) & 1u ? 2 : 0) << "case " << c << " edge " << e;
+    }
+}
+
 // Positions of unwelded vertices that meet in one point differ at most by
 // rounding, so edges are matched on a fine grid.
 using Key = std::tuple<long, long, long>;

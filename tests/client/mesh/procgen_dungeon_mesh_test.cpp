@@ -1,6 +1,8 @@
 #include "client/mesh/procgen_dungeon_mesh.h"
 
 #include "client/mesh/mesh_pieces.h"
+#include "client/mesh/mine_breach_mesh.h"
+#include "shared/scene/arena_stations.h"
 #include "mesh_test_support.h"
 #include "shared/collision/crypt_dungeon.h"
 #include "shared/collision/procgen_layout.h"
@@ -310,7 +312,7 @@ TEST(ProcgenDungeonMesh, Goldens) {
         {"homestead", digest(vaults, ArenaId::PersonalIsland, false)},
     };
     const uint64_t want[] = {0x3bf26c0c8cc0956a, 0xbd916fecfb71ffc5, 0xc061499f3dd95368, 0x4915735a0e463bc3,
-                             0x9a24bbfe45894a7f};
+                             0x4288dc5cd981fa94};
     for (size_t i = 0; i < std::size(goldens); ++i)
         EXPECT_EQ(goldens[i].got, want[i]) << goldens[i].name << std::hex << " 0x" << goldens[i].got;
 }
@@ -334,6 +336,7 @@ TEST(DungeonSetPieces, HomesteadTrophiesPadsAndRoads) {
     for (const Case& c : std::initializer_list<Case>{{0, 0}, {1, 1}, {3, 3}, {8, 8}, {12, 8}, {65535, 8}}) {
         PersonalIslandNet island;
         island.dock_skull_trophies = c.trophies;
+        island.island_counters[kIslandCounterMineIron] = 25;  // a new island's mine, sealed
         MeshBatch b;
         b.personal_island = &island;
         b.add_procgen_dungeon(l, ArenaId::PersonalIsland, 0.5f, false, false);
@@ -345,12 +348,46 @@ TEST(DungeonSetPieces, HomesteadTrophiesPadsAndRoads) {
         EXPECT_NEAR(foot.z, kDockTrophyFirstZ_m + kDockTrophyStep_m, 0.04f);
     }
     PersonalIslandNet island;
+    island.island_counters[kIslandCounterMineIron] = 25;
     island.terraform_pads.resize(2);
     island.slate_roads = {{{0, 0, 0}, {0.25f, 0, 0}, 2.2f}, {{0, 0, 0}, {0.26f, 0, 0}, 2.2f}, {{0, 0, 0}, {0, 3, 0}, 2.2f}};
     MeshBatch b;
     b.personal_island = &island;
     b.add_procgen_dungeon(l, ArenaId::PersonalIsland, 0.5f, false, false);
     EXPECT_EQ(b.vertices.size(), bare + 3 * kBoxVerts);  // two pads and the one road long enough
+}
+
+// The mine behind the homestead's frame is sealed while iron remains or no
+// record is bound, open once the record's count reaches 0, and obeys the filter.
+TEST(DungeonSetPieces, MineBreachFollowsTheIslandRecord) {
+    const ProcgenLayout l = empty_layout(6);
+    const size_t absent = build_count(l, ArenaId::PersonalIsland);
+    const uint64_t seed = l.desc.seed;
+    const size_t sealed = cached_starter_mine_breach_mesh(kPersonalIslandMineMouthPos, 1, seed).vertices.size();
+    const size_t open = cached_starter_mine_breach_mesh(kPersonalIslandMineMouthPos, 0, seed).vertices.size();
+    ASSERT_NE(sealed, open);
+    struct Case { uint16_t iron; size_t breach; };
+    for (const Case& c : std::initializer_list<Case>{{25, sealed}, {1, sealed}, {0, open}}) {
+        PersonalIslandNet island;
+        island.island_counters[kIslandCounterMineIron] = c.iron;
+        MeshBatch b;
+        b.personal_island = &island;
+        b.add_procgen_dungeon(l, ArenaId::PersonalIsland, 0.5f, false, false);
+        EXPECT_EQ(b.vertices.size(), absent - sealed + c.breach) << c.iron;
+    }
+    // The dynamic pass (the lit and moving parts) never receives the rock.
+    size_t dynamic_counts[2] = {};
+    for (const uint16_t iron : {0, 25}) {
+        PersonalIslandNet island;
+        island.island_counters[kIslandCounterMineIron] = iron;
+        MeshBatch b;
+        b.personal_island = &island;
+        b.filter_mode = static_cast<uint8_t>(MeshFilterMode::DynamicOnly);
+        b.add_procgen_dungeon(l, ArenaId::PersonalIsland, 0.5f, false, false);
+        dynamic_counts[iron == 0 ? 0 : 1] = b.vertices.size();
+    }
+    EXPECT_EQ(dynamic_counts[0], dynamic_counts[1]);
+    EXPECT_LT(dynamic_counts[0], std::min(sealed, open));
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+#include "shared/collision/crypt_dungeon.h"
+#include "shared/collision/procgen_layout.h"
 #include "shared/protocol/combatant_fields.h"
 
 namespace tw {
@@ -328,6 +330,30 @@ TEST(WorldFrameBuild, AnIslandFrameDrawsNothingOfTheHubsStaticScene) {
     EXPECT_EQ(island.scene.static_vertex_count, 0);
     EXPECT_EQ(island.scene.building_vertex_count, st.use.building_draw_count);
     EXPECT_NE(st.use.world_pass_mode, CachePassMode::StaticAndBuildingsCached);
+}
+
+// The exit portal of a generated level glows green once the last loot
+// notice unsealed it, red before.
+TEST(WorldFrameBuild, TheExitPortalFollowsTheUnsealedFlag) {
+    WfbHubFrame f;
+    ProcgenDesc d;
+    d.kind = 1;
+    d.seed = 0x1234;
+    const ProcgenLayout layout = generate_procgen_layout(d);
+    f.in.arena = ArenaId::DungeonEarth;
+    f.in.layout = &layout;
+    f.in.in_generated_level = true;
+    const auto green_glow = [&](bool unsealed) {
+        f.in.portal_unsealed = unsealed;
+        build_world_frame(f.st, f.in, f.sink);
+        size_t n = 0;
+        for (const GpuVertex& v : f.st.batch.vertices)
+            if (v.col[3] == 1.0f && v.col[1] > 2.0f * v.col[0] && v.normal[0] == 0.0f && v.normal[1] == 0.0f) ++n;
+        return n;
+    };
+    const size_t sealed = green_glow(false);
+    EXPECT_EQ(green_glow(true), sealed + 36u) << "the membrane box turns green";
+    EXPECT_EQ(green_glow(false), sealed);
 }
 
 // A pass draws the frame's count of a cached mesh, bounded by what the

@@ -270,28 +270,34 @@ TEST(WorldScene, AMountedWarriorAHoundAndAnArachnidAreTheSilhouettesOfTheirOwnTr
 
 // Buildings drawn from their specs (a port-town tavern, a frame rising on
 // its foundation, a battered burning house), a crypt chamber of a generated
-// level seen from above, and an island's spring and river change exactly
-// the pixels their own triangles cover.
+// level seen from above, an island's spring and river, the starter mine's
+// cave rock and a row of traps change exactly the pixels their own
+// triangles cover.
 TEST(WorldScene, BuildingsAndACryptChamberAreTheSilhouettesOfTheirOwnTriangles) {
     const SceneRun s = run_scene("buildings", {"--tier", "0", "--extras", "0", "--warriors", "1", "--bakes", "0",
                                                "--size", "320x180", "--at", "30,-40", "--eye", "30.5,31.3,-41.5",
                                                "--look", "30.5,30.3,-60.0", "--variants",
-                                               "buildings,nobuildings,dungeon,river"});
+                                               "buildings,nobuildings,dungeon,river,cave,traps"});
     ASSERT_TRUE(s.why.empty()) << s.why;
-    ASSERT_EQ(s.shots.size(), 4u) << s.run.log;
-    constexpr uint32_t kBuilding = 7, kDungeon = 8, kWater = 9, kNone = 0;
+    ASSERT_EQ(s.shots.size(), 6u) << s.run.log;
+    constexpr uint32_t kBuilding = 7, kDungeon = 8, kWater = 9, kCave = 10, kTrap = 11, kNone = 0;
     constexpr int kDelta = 24;
     const struct {
         const char* variant;
         uint32_t kind;
         int min_pixels;
         double min_inside_drawn;
+        bool darker = false;  // the shape only darkens the night sky behind it
     } cases[] = {{"buildings", kBuilding, 2000, 0.9},
                  {"dungeon", kDungeon, 4000, 0.9},
                  // The water blends with what lies under it, so over the dark
                  // sea much of it stays within the threshold; what it changes
                  // must still lie on its own triangles.
-                 {"river", kWater, 2000, 0.3}};
+                 {"river", kWater, 2000, 0.3},
+                 // The mine's rock mass from the mesher, its tunnel open
+                 // toward the eye; traps sprung and springing.
+                 {"cave", kCave, 4000, 0.9, true},
+                 {"traps", kTrap, 800, 0.9}};
     for (const auto& c : cases) {
         test::CaptureMeshes m;
         std::string why;
@@ -306,7 +312,10 @@ TEST(WorldScene, BuildingsAndACryptChamberAreTheSilhouettesOfTheirOwnTriangles) 
                     r.changed_in_frame);
         ASSERT_GE(r.silhouette, c.min_pixels) << c.variant;
         EXPECT_GE(r.inside_drawn(), c.min_inside_drawn) << c.variant;
-        EXPECT_GE(r.drawn_inside(), 0.9) << c.variant;
+        if (c.darker)
+            EXPECT_EQ(r.lit_in_box, 0) << c.variant;
+        else
+            EXPECT_GE(r.drawn_inside(), 0.9) << c.variant;
         EXPECT_GE(r.drawn_near_any(), 0.9) << c.variant << ": drawn where the captured triangles do not reach";
     }
 }
