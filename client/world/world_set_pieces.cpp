@@ -7,6 +7,7 @@
 #include "client/mesh/flotsam_crate.h"
 #include "client/mesh/manta_ray_mesh.h"
 #include "client/mesh/open_ocean.h"
+#include "client/mesh/reef_fish_mesh.h"
 #include "client/mesh/sea_giants.h"
 #include "client/mesh/sunken_wreck_mesh.h"
 #include "client/mesh/ship_assembly.h"
@@ -192,9 +193,31 @@ bool megafauna_drawn(ArenaId arena, const Vec3& camera) {
     return arena_has_ships(arena) && !on_hub_high_ground(arena, camera);
 }
 
+int add_distinct_reef_fish(MeshBatch& b, const MegafaunaInputs& in, IslandBiome biome, uint64_t seed,
+                           MegafaunaScratch& s) {
+    if (!(in.camera.y < kReefFishCameraCeiling_m)) return 0;
+    s.fish_swimmers.clear();
+    if (in.swimmers != nullptr) s.fish_swimmers.assign(in.swimmers->begin(), in.swimmers->end());
+    if (in.camera.y < kReefFishCameraSwimmer_m) s.fish_swimmers.push_back(in.camera);
+    procgen::evaluate_reef_fish_baitballs(in.arena, biome, seed, in.time_s, in.camera, s.fish_swimmers, in.tier, false,
+                                          s.fish);
+    int drawn = 0;
+    for (const procgen::ReefFishInstance& f : s.fish) {
+        if (drawn >= kMaxDistinctReefFish) break;
+        if (f.species == procgen::kReefFishCommon) continue;
+        if (length_sq(f.position - in.camera) > kDistinctReefFishRange_m * kDistinctReefFishRange_m) continue;
+        s.verts.clear();
+        build_distinct_reef_fish_mesh(f, s.verts);
+        b.append_cached_range(s.verts, f.position, kDistinctReefFishBoundShare * f.size, false, true);
+        ++drawn;
+    }
+    return drawn;
+}
+
 int add_marine_megafauna(MeshBatch& b, const MegafaunaInputs& in, MegafaunaScratch& s) {
     s.whales.clear();
     s.rays.clear();
+    s.fish.clear();
     if (!megafauna_drawn(in.arena, in.camera)) return 0;
     IslandBiome biome{};
     uint64_t seed = 0;
@@ -210,6 +233,7 @@ int add_marine_megafauna(MeshBatch& b, const MegafaunaInputs& in, MegafaunaScrat
         b.append_cached_range(s.verts, r.pos, kMantaRayBoundShare * r.span, false, true);
         ++drawn;
     }
+    drawn += add_distinct_reef_fish(b, in, biome, seed, s);
     if (in.drawn != nullptr) {
         const WorldSnapshotMsg& snap = *in.drawn;
         static const std::vector<ShipState> kNoShips;

@@ -385,6 +385,46 @@ TEST(Megafauna, HubHighGroundHidesThemAndTheKrakenComesWithItsRecord) {
     EXPECT_GT(b.vertices.size(), b2.vertices.size());
 }
 
+// The uncommon reef fish: species 1-4 within 38 m, at most 18, as ranges
+// of their own with radius 1.15 x size; none with the camera above 14 m;
+// the camera below 1.2 m counts as a swimmer.
+TEST(Megafauna, DistinctReefFishNearAnUnderwaterCamera) {
+    std::vector<procgen::SunkenWreckSite> wrecks;
+    procgen::generate_sunken_wrecks(ArenaId::OpenOcean, IslandBiome::HomeFjord, procgen::kSunkenWreckDefaultSeed, wrecks);
+    ASSERT_FALSE(wrecks.empty());
+    MegafaunaInputs in;
+    in.arena = ArenaId::OpenOcean;
+    in.tier = GraphicsTier::Ultra;
+    in.time_s = 4.0f;
+    MegafaunaScratch scratch;
+    for (const float y : {-3.0f, 13.9f, 14.0f}) {
+        SCOPED_TRACE(y);
+        in.camera = wrecks[0].position;
+        in.camera.y = y;
+        std::vector<procgen::ReefFishInstance> fish;
+        std::vector<Vec3> swimmers;
+        if (y < kReefFishCameraSwimmer_m) swimmers.push_back(in.camera);
+        procgen::evaluate_reef_fish_baitballs(in.arena, IslandBiome::HomeFjord, 0, in.time_s, in.camera, swimmers,
+                                              in.tier, false, fish);
+        std::vector<procgen::ReefFishInstance> want;
+        for (const procgen::ReefFishInstance& f : fish)
+            if (f.species != procgen::kReefFishCommon && length_sq(f.position - in.camera) <= 38.0f * 38.0f &&
+                want.size() < 18)
+                want.push_back(f);
+        if (y >= kReefFishCameraCeiling_m) want.clear();
+        MeshBatch b;
+        b.record_shadow_ranges = 1;
+        EXPECT_EQ(add_distinct_reef_fish(b, in, IslandBiome::HomeFjord, 0, scratch), static_cast<int>(want.size()));
+        ASSERT_EQ(b.shadow_ranges.size(), want.size());
+        for (size_t i = 0; i < want.size(); ++i) {
+            EXPECT_EQ(b.shadow_ranges[i].radius, 1.15f * want[i].size);
+            EXPECT_EQ(b.shadow_ranges[i].center[0], want[i].position.x);
+            EXPECT_EQ(b.shadow_ranges[i].sun_shadow_only, 1);
+        }
+        if (y < 0.0f) EXPECT_GT(want.size(), 0u);
+    }
+}
+
 // The wrecks' biome and seed per arena, and the wrecks drawn near the
 // warrior only (none from the hub's high ground).
 TEST(SunkenWrecks, BiomeAndSeedPerArenaAndDrawnOnlyNearby) {

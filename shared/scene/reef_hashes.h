@@ -1,0 +1,25 @@
+#pragma once
+// The small integer hashes of the reef-life evaluators (coral, bait balls,
+// dolphins, reef fauna): a 32-bit avalanche and the 16-bit unit fraction
+// read from its fields. 32-bit wrapping arithmetic throughout.
+#include <cstdint>
+
+namespace tw::procgen {
+
+// The 32-bit avalanche every reef evaluator hashes its indices with.
+constexpr uint32_t mix32(uint32_t x) {
+    x ^= x >> 16;
+    x *= 0x7FEB352Du;
+    x ^= x >> 15;
+    x *= 0x846CA68Bu;
+    x ^= x >> 16;
+    return x;
+}
+
+// The single-precision value of 1/65535: a 16-bit field times it spans 0..1.
+inline constexpr float kReefUnit16 = 1.5259022e-5f;
+
+// The low 16 bits of v as a fraction 0..1.
+constexpr float reef_unit16(uint32_t v) { return static_cast<float>(v & 0xFFFFu) * kReefUnit16; }
+
+}  // namespace tw::procgen
