@@ -5,6 +5,7 @@
 
 #include "client/mesh/biome_island_mesh.h"
 #include "client/mesh/flotsam_crate.h"
+#include "client/mesh/great_whale_mesh.h"
 #include "client/mesh/manta_ray_mesh.h"
 #include "client/mesh/open_ocean.h"
 #include "client/mesh/reef_fish_mesh.h"
@@ -226,11 +227,17 @@ int add_marine_megafauna(MeshBatch& b, const MegafaunaInputs& in, MegafaunaScrat
                                    in.ships, false);
     procgen::evaluate_giant_manta_rays(in.arena, biome, seed, in.time_s, in.camera, in.tier, in.vr, s.rays);
     int drawn = 0;
-    for (const procgen::GreatWhaleInstance& w : s.whales) interim_add_great_whale(b, w), ++drawn;
+    s.verts.reserve(kSeaGiantScratchVertices);
     for (const procgen::MantaRayInstance& r : s.rays) {
         s.verts.clear();
         build_manta_ray_mesh(r, s.verts);
         b.append_cached_range(s.verts, r.pos, kMantaRayBoundShare * r.span, false, true);
+        ++drawn;
+    }
+    for (const procgen::GreatWhaleInstance& w : s.whales) {
+        s.verts.clear();
+        build_great_whale_mesh(w, s.verts);
+        b.append_cached_range(s.verts, w.pos, kGreatWhaleBoundShare * w.length, false, true);
         ++drawn;
     }
     drawn += add_distinct_reef_fish(b, in, biome, seed, s);

@@ -14,7 +14,6 @@
 namespace tw::procgen {
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
 constexpr int kPredatorSlots = 2;
 constexpr size_t kReservedExtra = 12;
 

@@ -36,9 +36,6 @@ constexpr float kInterimTerrainHalf_m = 200.0f;
 constexpr int kInterimTerrainChunkCells = 5;  // cells per side of one culled range
 
 struct OceanWindState;
-namespace procgen {
-struct GreatWhaleInstance;
-}  // namespace procgen
 
 // The material value of every interim box, beam and triangle: the plain
 // class with full occlusion.
@@ -76,7 +73,6 @@ void interim_add_boxes(MeshBatch& b, const std::vector<ArenaBox>& boxes);
 // the centre): the cells that reach above the sea.
 void interim_add_ocean_islands(MeshBatch& b, InterimWorldCache& cache, const Vec3& player, uint64_t seed);
 void interim_add_trap(MeshBatch& b, const TrapNet& trap, float time);
-void interim_add_great_whale(MeshBatch& b, const procgen::GreatWhaleInstance& whale);
 void interim_add_pet_roamer(MeshBatch& b, const GroundPetRoamerNet& pet, const Vec3& world_position, float heading);
 // A bird (or bat) as two wing triangles flapping about its body.
 void interim_add_flock_bird(MeshBatch& b, const Vec3& p, float heading, float flap, float half_span,

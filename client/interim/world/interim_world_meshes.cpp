@@ -15,7 +15,6 @@
 #include "shared/protocol/ship_fields.h"
 #include "shared/scene/arena_floor.h"
 #include "shared/scene/arena_stations.h"
-#include "shared/scene/marine_fauna.h"
 #include "shared/scene/ocean_floor.h"
 #include "shared/scene/sea_islands.h"
 #include "shared/world/ocean_waves.h"
@@ -32,7 +31,6 @@ constexpr float kInterimIslandGround_m = 0.2f;  // a cell reaching above this is
 constexpr Vec3 kIslandColour{0.30f, 0.36f, 0.20f};
 constexpr Vec3 kIronColour{0.34f, 0.34f, 0.36f};
 constexpr Vec3 kBoulderColour{0.46f, 0.43f, 0.39f};
-constexpr Vec3 kWhaleColour{0.20f, 0.24f, 0.29f};
 constexpr Vec3 kPetColours[kPetSpeciesCount] = {{0.20f, 0.18f, 0.16f}, {0.62f, 0.58f, 0.52f}, {0.40f, 0.32f, 0.26f},
                                                 {0.80f, 0.76f, 0.64f}, {0.20f, 0.62f, 0.30f}, {0.10f, 0.10f, 0.12f}};
 constexpr Vec3 kSackHalf{0.26f, 0.3f, 0.22f};
@@ -113,18 +111,6 @@ void interim_add_trap(MeshBatch& b, const TrapNet& trap, float time) {
     // A trap's moving part (a rolling stone) where it has got to.
     if (trap.linked != 0)
         interim_box(b, trap.link_pos, {1.1f, 1.1f, 1.1f}, Quat::from_axis_angle({1.0f, 0.0f, 0.0f}, 2.0f * time), kBoulderColour);
-    interim_close_range(b, 0, 0);
-}
-
-void interim_add_great_whale(MeshBatch& b, const procgen::GreatWhaleInstance& w) {
-    const float L = std::clamp(w.length, 4.0f, 40.0f);
-    for (const procgen::marine_detail::WhaleHullPoint& h : procgen::marine_detail::kWhaleHull) {
-        const Vec3 c = w.pos + w.rot.rotate({0.0f, 0.0f, h.axial * L});
-        const float r = h.radius * L;
-        interim_box(b, c, {r, 0.8f * r, 0.1f * L}, w.rot, kWhaleColour);
-    }
-    // The flukes.
-    interim_box(b, w.pos + w.rot.rotate({0.0f, 0.0f, 0.47f * L}), {0.14f * L, 0.012f * L, 0.04f * L}, w.rot, kWhaleColour);
     interim_close_range(b, 0, 0);
 }
 

@@ -13,6 +13,8 @@
 
 #include "shared/scene/sea_islands.h"
 #include "shared/scene/sunken_wrecks.h"
+#include "client/mesh/great_whale_mesh.h"
+#include "client/mesh/manta_ray_mesh.h"
 
 #include <gtest/gtest.h>
 
@@ -383,6 +385,38 @@ TEST(Megafauna, HubHighGroundHidesThemAndTheKrakenComesWithItsRecord) {
     MeshBatch b2;
     EXPECT_EQ(add_marine_megafauna(b2, in, scratch), with - 1);
     EXPECT_GT(b.vertices.size(), b2.vertices.size());
+}
+
+// The manta rays, then the great whales, each as a cached range of its own
+// (0.72 x span and 0.58 x length round its centre).
+TEST(Megafauna, RaysThenWhalesAsTheirOwnRanges) {
+    MegafaunaInputs in;
+    in.arena = ArenaId::OpenOcean;
+    in.tier = GraphicsTier::Ultra;
+    in.time_s = 30.0f;
+    in.camera = {36.0f, 20.0f, 150.0f};  // above 14 m: no reef fish
+    std::vector<procgen::GreatWhaleInstance> whales;
+    std::vector<procgen::MantaRayInstance> rays;
+    procgen::evaluate_great_whales(in.arena, IslandBiome::HomeFjord, 0, in.time_s, in.camera, in.tier, false, whales,
+                                   nullptr, nullptr, false);
+    procgen::evaluate_giant_manta_rays(in.arena, IslandBiome::HomeFjord, 0, in.time_s, in.camera, in.tier, false, rays);
+    ASSERT_FALSE(whales.empty());
+    MegafaunaScratch scratch;
+    MeshBatch b;
+    b.record_shadow_ranges = 1;
+    EXPECT_EQ(add_marine_megafauna(b, in, scratch), static_cast<int>(rays.size() + whales.size()));
+    ASSERT_EQ(b.shadow_ranges.size(), rays.size() + whales.size());
+    for (size_t i = 0; i < rays.size(); ++i) {
+        EXPECT_EQ(b.shadow_ranges[i].vertex_count, 3 * static_cast<int32_t>(kMantaRayTriangles));
+        EXPECT_EQ(b.shadow_ranges[i].radius, kMantaRayBoundShare * rays[i].span);
+    }
+    for (size_t i = 0; i < whales.size(); ++i) {
+        const ShadowDrawRange& r = b.shadow_ranges[rays.size() + i];
+        EXPECT_EQ(r.vertex_count, 3 * static_cast<int32_t>(kGreatWhaleTriangles));
+        EXPECT_EQ(r.radius, 0.58f * whales[i].length);
+        EXPECT_EQ(r.center[2], whales[i].pos.z);
+    }
+    EXPECT_GE(scratch.verts.capacity(), 1400u);
 }
 
 // The uncommon reef fish: species 1-4 within 38 m, at most 18, as ranges
