@@ -203,7 +203,8 @@ void add_sunken_wreck(MeshBatch& b, const procgen::SunkenWreckSite& site) {
 
 int append_sunken_wrecks_to_mesh(MeshBatch& b, ArenaId arena, IslandBiome biome, uint64_t seed, const Vec3& view) {
     if (!wreck_arena(arena)) return 0;
-    std::vector<procgen::SunkenWreckSite> sites;
+    // The list is filled afresh each frame into a buffer kept between frames.
+    thread_local std::vector<procgen::SunkenWreckSite> sites;
     procgen::generate_sunken_wrecks(arena, biome, seed, sites);
     int drawn = 0;
     for (const procgen::SunkenWreckSite& site : sites) {
