@@ -4,6 +4,7 @@
 #include "shared/world/terrain_noise.h"
 
 #include "client/mesh/biome_island_mesh.h"
+#include "client/mesh/dolphin_mesh.h"
 #include "client/mesh/flotsam_crate.h"
 #include "client/mesh/great_whale_mesh.h"
 #include "client/mesh/manta_ray_mesh.h"
@@ -219,6 +220,7 @@ int add_marine_megafauna(MeshBatch& b, const MegafaunaInputs& in, MegafaunaScrat
     s.whales.clear();
     s.rays.clear();
     s.fish.clear();
+    s.dolphins.clear();
     if (!megafauna_drawn(in.arena, in.camera)) return 0;
     IslandBiome biome{};
     uint64_t seed = 0;
@@ -228,6 +230,17 @@ int add_marine_megafauna(MeshBatch& b, const MegafaunaInputs& in, MegafaunaScrat
     procgen::evaluate_giant_manta_rays(in.arena, biome, seed, in.time_s, in.camera, in.tier, in.vr, s.rays);
     int drawn = 0;
     s.verts.reserve(kSeaGiantScratchVertices);
+    // Dolphins ride the ships' bows or idle; the frame has no memory of players.
+    static const std::vector<ShipState> kNoDolphinShips;
+    procgen::evaluate_bow_riding_dolphins(in.arena, biome, seed, in.time_s, in.camera,
+                                          in.ships != nullptr ? *in.ships : kNoDolphinShips, in.tier, in.vr, s.dolphins,
+                                          nullptr, nullptr, false);
+    for (const procgen::DolphinInstance& d : s.dolphins) {
+        s.verts.clear();
+        build_dolphin_mesh(d, s.verts);
+        b.append_cached_range(s.verts, d.position, kDolphinBoundShare * d.size, false, true);
+        ++drawn;
+    }
     for (const procgen::MantaRayInstance& r : s.rays) {
         s.verts.clear();
         build_manta_ray_mesh(r, s.verts);

@@ -11,6 +11,7 @@
 #include "shared/scene/kelp_forest.h"
 #include "shared/scene/ladders_doors.h"
 #include "shared/scene/marine_fauna.h"
+#include "shared/scene/bow_dolphins.h"
 #include "shared/scene/reef_fish.h"
 #include "shared/protocol/world_snapshot.h"
 
@@ -140,6 +141,7 @@ struct MegafaunaScratch {
     std::vector<GpuVertex> verts;  // one creature's triangles, reused
     std::vector<procgen::ReefFishInstance> fish;
     std::vector<Vec3> fish_swimmers;
+    std::vector<procgen::DolphinInstance> dolphins;
 };
 int add_marine_megafauna(MeshBatch& batch, const MegafaunaInputs& in, MegafaunaScratch& scratch);
 // The uncommon reef fish near an underwater camera, each as its own cached

@@ -51,10 +51,6 @@ float clamp_height(float y, const ReefWater& water, float above_floor, float bel
 
 Quat yaw_of(const Vec3& h) { return Quat::from_axis_angle({0, 1, 0}, atan2_f(-h.x, -h.z)); }
 
-bool sea_bearing(ArenaId a) {
-    return a == ArenaId::GraveyardHub || a == ArenaId::OpenOcean || a == ArenaId::BiomeIsland ||
-           a == ArenaId::GuildFortress || a == ArenaId::PersonalIsland;
-}
 
 struct Predator {
     Vec3 pos{};
@@ -195,7 +191,7 @@ void evaluate_reef_fish_baitballs(ArenaId arena, IslandBiome biome, uint64_t see
                                   const std::vector<Vec3>& swimmers, GraphicsTier tier, bool vr_mode,
                                   std::vector<ReefFishInstance>& out) {
     out.clear();
-    if (!sea_bearing(arena)) return;
+    if (!sea_life_arena(arena)) return;
     const ReefWorld w{arena, biome, arena == ArenaId::BiomeIsland ? IslandBiome::Earth : IslandBiome::HomeFjord,
                       seed != 0 ? seed : kSunkenWreckDefaultSeed};
     thread_local std::vector<SunkenWreckSite> wrecks;

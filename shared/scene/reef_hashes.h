@@ -1,8 +1,11 @@
 #pragma once
 // The small integer hashes of the reef-life evaluators (coral, bait balls,
 // dolphins, reef fauna): a 32-bit avalanche and the 16-bit unit fraction
-// read from its fields. 32-bit wrapping arithmetic throughout.
+// read from its fields. 32-bit wrapping arithmetic throughout. Also the
+// arenas that hold sea life.
 #include <cstdint>
+
+#include "shared/base/ids.h"
 
 namespace tw::procgen {
 
@@ -21,5 +24,12 @@ inline constexpr float kReefUnit16 = 1.5259022e-5f;
 
 // The low 16 bits of v as a fraction 0..1.
 constexpr float reef_unit16(uint32_t v) { return static_cast<float>(v & 0xFFFFu) * kReefUnit16; }
+
+// The sea-bearing arenas: the hub, the open ocean, the biome islands, the
+// guild fortress and the personal islands.
+constexpr bool sea_life_arena(ArenaId a) {
+    return a == ArenaId::GraveyardHub || a == ArenaId::OpenOcean || a == ArenaId::BiomeIsland ||
+           a == ArenaId::GuildFortress || a == ArenaId::PersonalIsland;
+}
 
 }  // namespace tw::procgen

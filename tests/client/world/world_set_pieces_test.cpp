@@ -13,6 +13,7 @@
 
 #include "shared/scene/sea_islands.h"
 #include "shared/scene/sunken_wrecks.h"
+#include "client/mesh/dolphin_mesh.h"
 #include "client/mesh/great_whale_mesh.h"
 #include "client/mesh/manta_ray_mesh.h"
 
@@ -387,9 +388,9 @@ TEST(Megafauna, HubHighGroundHidesThemAndTheKrakenComesWithItsRecord) {
     EXPECT_GT(b.vertices.size(), b2.vertices.size());
 }
 
-// The manta rays, then the great whales, each as a cached range of its own
-// (0.72 x span and 0.58 x length round its centre).
-TEST(Megafauna, RaysThenWhalesAsTheirOwnRanges) {
+// Dolphins, then the manta rays, then the great whales, each as a cached
+// range of its own (2.2 x size, 0.72 x span and 0.58 x length round its centre).
+TEST(Megafauna, DolphinsRaysThenWhalesAsTheirOwnRanges) {
     MegafaunaInputs in;
     in.arena = ArenaId::OpenOcean;
     in.tier = GraphicsTier::Ultra;
@@ -400,18 +401,37 @@ TEST(Megafauna, RaysThenWhalesAsTheirOwnRanges) {
     procgen::evaluate_great_whales(in.arena, IslandBiome::HomeFjord, 0, in.time_s, in.camera, in.tier, false, whales,
                                    nullptr, nullptr, false);
     procgen::evaluate_giant_manta_rays(in.arena, IslandBiome::HomeFjord, 0, in.time_s, in.camera, in.tier, false, rays);
+    // A ship under way beside the camera draws a pod of bow riders.
+    ShipState ship;
+    ship.ship_id = 5;
+    ship.pos = {36.0f, 0.0f, 170.0f};
+    ship.sail_state = 3;
+    const std::vector<ShipState> ships{ship};
+    in.ships = &ships;
+    std::vector<procgen::DolphinInstance> pod;
+    IslandBiome site_biome{};
+    uint64_t site_seed = 0;
+    ASSERT_TRUE(underwater_site(in.arena, in.biome, in.seed, site_biome, site_seed));
+    procgen::evaluate_bow_riding_dolphins(in.arena, site_biome, site_seed, in.time_s, in.camera, ships, in.tier, false,
+                                          pod, nullptr, nullptr, false);
     ASSERT_FALSE(whales.empty());
+    ASSERT_FALSE(pod.empty());
     MegafaunaScratch scratch;
     MeshBatch b;
     b.record_shadow_ranges = 1;
-    EXPECT_EQ(add_marine_megafauna(b, in, scratch), static_cast<int>(rays.size() + whales.size()));
-    ASSERT_EQ(b.shadow_ranges.size(), rays.size() + whales.size());
+    EXPECT_EQ(add_marine_megafauna(b, in, scratch), static_cast<int>(pod.size() + rays.size() + whales.size()));
+    ASSERT_EQ(b.shadow_ranges.size(), pod.size() + rays.size() + whales.size());
+    for (size_t i = 0; i < pod.size(); ++i) {
+        EXPECT_EQ(b.shadow_ranges[i].vertex_count, 3 * static_cast<int32_t>(kDolphinTriangles));
+        EXPECT_EQ(b.shadow_ranges[i].radius, 2.2f * pod[i].size);
+    }
     for (size_t i = 0; i < rays.size(); ++i) {
-        EXPECT_EQ(b.shadow_ranges[i].vertex_count, 3 * static_cast<int32_t>(kMantaRayTriangles));
-        EXPECT_EQ(b.shadow_ranges[i].radius, kMantaRayBoundShare * rays[i].span);
+        const ShadowDrawRange& r = b.shadow_ranges[pod.size() + i];
+        EXPECT_EQ(r.vertex_count, 3 * static_cast<int32_t>(kMantaRayTriangles));
+        EXPECT_EQ(r.radius, kMantaRayBoundShare * rays[i].span);
     }
     for (size_t i = 0; i < whales.size(); ++i) {
-        const ShadowDrawRange& r = b.shadow_ranges[rays.size() + i];
+        const ShadowDrawRange& r = b.shadow_ranges[pod.size() + rays.size() + i];
         EXPECT_EQ(r.vertex_count, 3 * static_cast<int32_t>(kGreatWhaleTriangles));
         EXPECT_EQ(r.radius, 0.58f * whales[i].length);
         EXPECT_EQ(r.center[2], whales[i].pos.z);
