@@ -19,11 +19,23 @@ constexpr uint32_t mix32(uint32_t x) {
     return x;
 }
 
+// The splitmix64 finaliser.
+constexpr uint64_t fin64(uint64_t x) {
+    x ^= x >> 30;
+    x *= 0xBF58476D1CE4E5B9ull;
+    x ^= x >> 27;
+    x *= 0x94D049BB133111EBull;
+    x ^= x >> 31;
+    return x;
+}
+
 // The single-precision value of 1/65535: a 16-bit field times it spans 0..1.
 inline constexpr float kReefUnit16 = 1.5259022e-5f;
 
 // The low 16 bits of v as a fraction 0..1.
 constexpr float reef_unit16(uint32_t v) { return static_cast<float>(v & 0xFFFFu) * kReefUnit16; }
+// The hashed fraction of x: unit(x) = (mix32(x) & 0xFFFF) / 65535.
+constexpr float reef_unit(uint32_t x) { return reef_unit16(mix32(x)); }
 
 // The sea-bearing arenas: the hub, the open ocean, the biome islands, the
 // guild fortress and the personal islands.
