@@ -60,7 +60,10 @@ void emit_lofted_fusiform(std::vector<GpuVertex>& out, const Transform& frame, s
     const size_t stations = std::min({centres.size(), half_widths.size(), half_heights.size()});
     if (segments < 1 || stations == 0) return;
     const size_t segs = static_cast<size_t>(segments);
-    std::vector<Vec3> ring(stations * segs), colour(stations * segs);
+    // Kept between calls: a body lofted every frame allocates nothing once warm.
+    thread_local std::vector<Vec3> ring, colour;
+    ring.resize(stations * segs);
+    colour.resize(stations * segs);
     for (size_t k = 0; k < stations; ++k)
         for (size_t j = 0; j < segs; ++j) {
             const float th = kTwoPi * static_cast<float>(j) / static_cast<float>(segments);

@@ -204,7 +204,9 @@ void add_ocean_wave_surface(MeshBatch& b, const Vec3& camera, float time, const 
     struct WaveVert {
         Vec3 p, n, c;
     };
-    std::vector<WaveVert> g(static_cast<size_t>(n * n));
+    // Every frame rewrites every point: the grid stays from frame to frame.
+    thread_local std::vector<WaveVert> g;
+    g.resize(static_cast<size_t>(n * n));
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
             const float x = xc - half + kOceanWaveStep_m * static_cast<float>(j);

@@ -2,7 +2,6 @@
 // hull classes are in ship_hulls.cpp.
 #include "client/mesh/ship_assembly.h"
 
-#include "client/interim/mesh/interim_vault_chest.h"
 #include "client/mesh/harbor_crate_hook.h"
 #include "client/mesh/mesh_pieces.h"
 #include "client/mesh/ship_parts.h"
@@ -240,7 +239,7 @@ void cutter_cabin_and_cargo(MeshBatch& b, const ShipState& s, const Transform& T
     chest.position = kShipCabinChestLocalPos;
     chest.yaw = -0.5f * kPi;
     chest.label = kShipCabinChestLabel;
-    interim_add_friendly_vault_chest(b, chest, time, &T);
+    b.add_friendly_vault_chest(chest, time, &T);
     const Transform stand = at(T, kShipArmorStandLocalPos, yaw_turn(0.5f * kPi));
     tube(b, stand, {}, {0.0f, 0.2f, 0.0f}, 0.32f, 0.32f, c.dark, 10, kShipWoodMaterial);
     tube(b, stand, {0.0f, 0.1f, 0.0f}, {0.0f, 1.54f, 0.0f}, 0.055f, 0.055f, c.dark, 8, kShipWoodMaterial);

@@ -1,5 +1,4 @@
 // The galley, the oar skiff and the broadside brig (see ship_assembly.h).
-#include "client/interim/mesh/interim_vault_chest.h"
 #include "client/mesh/mesh_pieces.h"
 #include "client/mesh/ship_assembly.h"
 #include "client/mesh/ship_parts.h"
@@ -123,7 +122,7 @@ void galley_cabin(MeshBatch& b, const Transform& T, const HullPalette& c, float 
     chest.position = {1.85f, 1.45f, -10.4f};
     chest.yaw = 0.5f * kPi;
     chest.label = "Galley Forward Cabin Chest";
-    interim_add_friendly_vault_chest(b, chest, time, &T);
+    b.add_friendly_vault_chest(chest, time, &T);
     const Transform stand = at(T, {-1.85f, 1.45f, -10.4f}, yaw_turn(-0.5f * kPi));
     tube(b, stand, {}, {0.0f, 0.2f, 0.0f}, 0.34f, 0.34f, c.dark, 10, kShipWoodMaterial);
     tube(b, stand, {0.0f, 0.1f, 0.0f}, {0.0f, 1.6f, 0.0f}, 0.06f, 0.06f, c.dark, 8, kShipWoodMaterial);

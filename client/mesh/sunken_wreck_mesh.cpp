@@ -1,6 +1,8 @@
 // Sunken wrecks (see sunken_wreck_mesh.h).
 #include "client/mesh/sunken_wreck_mesh.h"
 
+#include "client/mesh/coral_mesh.h"
+
 #include "client/mesh/axis_turns.h"
 #include "client/mesh/bevel_blocks.h"
 #include "client/mesh/mesh_pieces.h"
@@ -203,7 +205,10 @@ void add_sunken_wreck(MeshBatch& b, const procgen::SunkenWreckSite& site) {
 
 int append_sunken_wrecks_to_mesh(MeshBatch& b, ArenaId arena, IslandBiome biome, uint64_t seed, const Vec3& view) {
     if (!wreck_arena(arena)) return 0;
-    std::vector<procgen::SunkenWreckSite> sites;
+    // The coral of the sea floor first, at the middle tier whatever the frame's.
+    append_coral_reefs_to_mesh(b, arena, biome, seed, view, GraphicsTier::High, false);
+    // The list is filled afresh each frame into a buffer kept between frames.
+    thread_local std::vector<procgen::SunkenWreckSite> sites;
     procgen::generate_sunken_wrecks(arena, biome, seed, sites);
     int drawn = 0;
     for (const procgen::SunkenWreckSite& site : sites) {

@@ -20,7 +20,8 @@ float wreck_rib_top_y(int i, int k, float s);
 
 // One site's hull, mast, sail, anchor and chest.
 void add_sunken_wreck(MeshBatch& b, const procgen::SunkenWreckSite& site);
-// The arena's sites within range of view; returns how many were drawn.
+// The coral round view, then the arena's sites within range of it; returns
+// how many sites were drawn.
 int append_sunken_wrecks_to_mesh(MeshBatch& b, ArenaId arena, IslandBiome biome, uint64_t seed, const Vec3& view);
 
 }  // namespace tw

@@ -1,7 +1,7 @@
 #include "client/render/underwater_instances.h"
 
-#include "client/interim/render/interim_reef_fish.h"
 #include "shared/scene/kelp_forest.h"
+#include "shared/scene/reef_fish.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +16,7 @@ constexpr float kKelpWidthScale = 1.48f;
 struct UnderwaterScratch {
     std::vector<Vec3> swimmers;
     std::vector<procgen::KelpStalkAnchor> stalks, pieces;
-    std::vector<ReefFishInstance> fish;
+    std::vector<procgen::ReefFishInstance> fish;
 };
 thread_local UnderwaterScratch t_scratch;
 
@@ -103,12 +103,12 @@ void build_underwater_instance_batch(ArenaId arena, IslandBiome biome, uint64_t 
     // Fish after the kelp.
     out.fish_first = out.kelp_count;
     procgen::evaluate_reef_fish_baitballs(arena, biome, seed, time, camera, s.swimmers, tier, vr_mode, s.fish);
-    for (const ReefFishInstance& f : s.fish) {
+    for (const procgen::ReefFishInstance& f : s.fish) {
         if (out.fish_count >= kMaxFishInstances) break;
-        const Vec3 k = reef_fish_kind_scale(f.kind) * f.size;
-        const Quat& q = f.orientation;
+        const Vec3 k = reef_fish_kind_scale(f.species) * f.size;
+        const Quat& q = f.rotation;
         out.instances.push_back(instance(q.rotate({1, 0, 0}) * k.x, q.rotate({0, 1, 0}) * k.y, q.rotate({0, 0, 1}) * k.z,
-                                         f.position, f.tint, f.material));
+                                         f.position, f.colour, kReefFishMaterialValue));
         ++out.fish_count;
     }
 }

@@ -23,6 +23,8 @@ constexpr float kKelpMaxPush_m = 1.35f;
 // The kelp stalk record carries no material value of its own: a plain,
 // fully lit surface.
 constexpr float kKelpMaterialValue = 1.0f;
+// Nor does the fish record: the template's own shading, fully lit.
+constexpr float kReefFishMaterialValue = 1.0f;
 
 struct UnderwaterInstanceBatch {
     std::vector<GpuInstanceData> instances;
@@ -34,7 +36,7 @@ struct UnderwaterInstanceBatch {
 
 // The kelp budget before the cap: 224 in VR, else 192, 320, 480 or 640 by tier.
 uint32_t kelp_budget(GraphicsTier tier, bool vr_mode);
-// Scale factors (x, y, z) of a fish kind; other kinds 1.
+// Scale factors (x, y, z) of a fish species; other species 1.
 Vec3 reef_fish_kind_scale(uint8_t kind);
 
 void build_underwater_instance_batch(ArenaId arena, IslandBiome biome, uint64_t seed, float time, const Vec3& camera,

@@ -201,6 +201,7 @@ void add_frame_megafauna(WorldFrameState& st, const WorldFrameInputs& in, const 
         mi.drawn = drawn;
         mi.tier = static_cast<GraphicsTier>(std::clamp(in.tier, 0, 3));
         mi.vr = in.vr;
+        mi.swimmers = &st.streaming.swimmers;
         st.megafauna_drawn = add_marine_megafauna(st.batch, mi, st.megafauna);
     }
 }

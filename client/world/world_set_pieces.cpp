@@ -4,9 +4,12 @@
 #include "shared/world/terrain_noise.h"
 
 #include "client/mesh/biome_island_mesh.h"
+#include "client/mesh/dolphin_mesh.h"
 #include "client/mesh/flotsam_crate.h"
+#include "client/mesh/great_whale_mesh.h"
 #include "client/mesh/manta_ray_mesh.h"
 #include "client/mesh/open_ocean.h"
+#include "client/mesh/reef_fish_mesh.h"
 #include "client/mesh/sea_giants.h"
 #include "client/mesh/sunken_wreck_mesh.h"
 #include "client/mesh/ship_assembly.h"
@@ -232,9 +235,32 @@ bool megafauna_drawn(ArenaId arena, const Vec3& camera) {
     return arena_has_ships(arena) && !on_hub_high_ground(arena, camera);
 }
 
+int add_distinct_reef_fish(MeshBatch& b, const MegafaunaInputs& in, IslandBiome biome, uint64_t seed,
+                           MegafaunaScratch& s) {
+    if (!(in.camera.y < kReefFishCameraCeiling_m)) return 0;
+    s.fish_swimmers.clear();
+    if (in.swimmers != nullptr) s.fish_swimmers.assign(in.swimmers->begin(), in.swimmers->end());
+    if (in.camera.y < kReefFishCameraSwimmer_m) s.fish_swimmers.push_back(in.camera);
+    procgen::evaluate_reef_fish_baitballs(in.arena, biome, seed, in.time_s, in.camera, s.fish_swimmers, in.tier, false,
+                                          s.fish);
+    int drawn = 0;
+    for (const procgen::ReefFishInstance& f : s.fish) {
+        if (drawn >= kMaxDistinctReefFish) break;
+        if (f.species == procgen::kReefFishCommon) continue;
+        if (length_sq(f.position - in.camera) > kDistinctReefFishRange_m * kDistinctReefFishRange_m) continue;
+        s.verts.clear();
+        build_distinct_reef_fish_mesh(f, s.verts);
+        b.append_cached_range(s.verts, f.position, kDistinctReefFishBoundShare * f.size, false, true);
+        ++drawn;
+    }
+    return drawn;
+}
+
 int add_marine_megafauna(MeshBatch& b, const MegafaunaInputs& in, MegafaunaScratch& s) {
     s.whales.clear();
     s.rays.clear();
+    s.fish.clear();
+    s.dolphins.clear();
     if (!megafauna_drawn(in.arena, in.camera)) return 0;
     IslandBiome biome{};
     uint64_t seed = 0;
@@ -243,13 +269,31 @@ int add_marine_megafauna(MeshBatch& b, const MegafaunaInputs& in, MegafaunaScrat
                                    in.ships, false);
     procgen::evaluate_giant_manta_rays(in.arena, biome, seed, in.time_s, in.camera, in.tier, in.vr, s.rays);
     int drawn = 0;
-    for (const procgen::GreatWhaleInstance& w : s.whales) interim_add_great_whale(b, w), ++drawn;
+    s.verts.reserve(kSeaGiantScratchVertices);
+    // Dolphins ride the ships' bows or idle; the frame has no memory of players.
+    static const std::vector<ShipState> kNoDolphinShips;
+    procgen::evaluate_bow_riding_dolphins(in.arena, biome, seed, in.time_s, in.camera,
+                                          in.ships != nullptr ? *in.ships : kNoDolphinShips, in.tier, in.vr, s.dolphins,
+                                          nullptr, nullptr, false);
+    for (const procgen::DolphinInstance& d : s.dolphins) {
+        s.verts.clear();
+        build_dolphin_mesh(d, s.verts);
+        b.append_cached_range(s.verts, d.position, kDolphinBoundShare * d.size, false, true);
+        ++drawn;
+    }
     for (const procgen::MantaRayInstance& r : s.rays) {
         s.verts.clear();
         build_manta_ray_mesh(r, s.verts);
         b.append_cached_range(s.verts, r.pos, kMantaRayBoundShare * r.span, false, true);
         ++drawn;
     }
+    for (const procgen::GreatWhaleInstance& w : s.whales) {
+        s.verts.clear();
+        build_great_whale_mesh(w, s.verts);
+        b.append_cached_range(s.verts, w.pos, kGreatWhaleBoundShare * w.length, false, true);
+        ++drawn;
+    }
+    drawn += add_distinct_reef_fish(b, in, biome, seed, s);
     if (in.drawn != nullptr) {
         const WorldSnapshotMsg& snap = *in.drawn;
         static const std::vector<ShipState> kNoShips;

@@ -11,6 +11,8 @@
 #include "shared/scene/kelp_forest.h"
 #include "shared/scene/ladders_doors.h"
 #include "shared/scene/marine_fauna.h"
+#include "shared/scene/bow_dolphins.h"
+#include "shared/scene/reef_fish.h"
 #include "shared/protocol/world_snapshot.h"
 
 #include <cstdint>
@@ -139,13 +141,29 @@ struct MegafaunaInputs {
     const WorldSnapshotMsg* drawn = nullptr;
     GraphicsTier tier = GraphicsTier::High;
     bool vr = false;
+    const std::vector<Vec3>* swimmers = nullptr;  // the frame's cached swimmers (may be null)
 };
+// The uncommon reef fish get a full mesh while the camera is below 14 m:
+// species 1-4 within 38 m of it, at most 18, in list order. The camera
+// itself counts as a swimmer below 1.2 m.
+constexpr float kReefFishCameraCeiling_m = 14.0f;
+constexpr float kReefFishCameraSwimmer_m = 1.2f;
+constexpr float kDistinctReefFishRange_m = 38.0f;
+constexpr int kMaxDistinctReefFish = 18;
+constexpr float kDistinctReefFishBoundShare = 1.15f;
 bool megafauna_drawn(ArenaId arena, const Vec3& camera);
 struct MegafaunaScratch {
     std::vector<procgen::GreatWhaleInstance> whales;
     std::vector<procgen::MantaRayInstance> rays;
     std::vector<GpuVertex> verts;  // one creature's triangles, reused
+    std::vector<procgen::ReefFishInstance> fish;
+    std::vector<Vec3> fish_swimmers;
+    std::vector<procgen::DolphinInstance> dolphins;
 };
 int add_marine_megafauna(MeshBatch& batch, const MegafaunaInputs& in, MegafaunaScratch& scratch);
+// The uncommon reef fish near an underwater camera, each as its own cached
+// range; biome and seed are the underwater site's. Returns the fish drawn.
+int add_distinct_reef_fish(MeshBatch& batch, const MegafaunaInputs& in, IslandBiome biome, uint64_t seed,
+                           MegafaunaScratch& scratch);
 
 }  // namespace tw

@@ -11,6 +11,7 @@
 
 #include "shared/base/ids.h"
 #include "shared/base/math.h"
+#include "shared/scene/reef_hashes.h"
 #include "shared/scene/water_column.h"
 
 namespace tw::procgen {
@@ -96,14 +97,8 @@ namespace kelp_detail {
 // 2^-16 + 2^-32: the unit scale of a 16-bit hash field.
 inline constexpr float kUnit16 = static_cast<float>(1.0 / 65536.0 + 1.0 / 4294967296.0);
 
-constexpr uint32_t lowbias32(uint32_t x) {
-    x ^= x >> 16;
-    x *= 0x7FEB352Du;
-    x ^= x >> 15;
-    x *= 0x846CA68Bu;
-    x ^= x >> 16;
-    return x;
-}
+// The reef evaluators' 32-bit avalanche.
+constexpr uint32_t lowbias32(uint32_t x) { return mix32(x); }
 
 // Low 32 bits of the cell hash of row e, column v.
 uint32_t cell_hash(uint64_t s, int32_t e, int32_t v);

@@ -31,9 +31,6 @@ namespace tw {
 constexpr bool kInterimDrawsTriangleColliders = false;
 
 struct OceanWindState;
-namespace procgen {
-struct GreatWhaleInstance;
-}  // namespace procgen
 
 // The material value of every interim box, beam and triangle: the plain
 // class with full occlusion.
@@ -67,7 +64,6 @@ void interim_add_boxes(MeshBatch& b, const std::vector<ArenaBox>& boxes);
 // The open sea's island ground around the player (cached per 8 m step of
 // the centre): the cells that reach above the sea.
 void interim_add_ocean_islands(MeshBatch& b, InterimWorldCache& cache, const Vec3& player, uint64_t seed);
-void interim_add_great_whale(MeshBatch& b, const procgen::GreatWhaleInstance& whale);
 void interim_add_pet_roamer(MeshBatch& b, const GroundPetRoamerNet& pet, const Vec3& world_position, float heading);
 // A bird (or bat) as two wing triangles flapping about its body.
 void interim_add_flock_bird(MeshBatch& b, const Vec3& p, float heading, float flap, float half_span,

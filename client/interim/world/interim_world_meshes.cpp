@@ -15,7 +15,6 @@
 #include "shared/protocol/ship_fields.h"
 #include "shared/scene/arena_floor.h"
 #include "shared/scene/arena_stations.h"
-#include "shared/scene/marine_fauna.h"
 #include "shared/scene/ocean_floor.h"
 #include "shared/scene/sea_islands.h"
 #include "shared/world/ocean_waves.h"
@@ -30,7 +29,6 @@ constexpr Vec3 kDeckColour{0.52f, 0.40f, 0.26f};
 constexpr Vec3 kCrateColour{0.55f, 0.40f, 0.22f};
 constexpr float kInterimIslandGround_m = 0.2f;  // a cell reaching above this is island ground
 constexpr Vec3 kIslandColour{0.30f, 0.36f, 0.20f};
-constexpr Vec3 kWhaleColour{0.20f, 0.24f, 0.29f};
 constexpr Vec3 kPetColours[kPetSpeciesCount] = {{0.20f, 0.18f, 0.16f}, {0.62f, 0.58f, 0.52f}, {0.40f, 0.32f, 0.26f},
                                                 {0.80f, 0.76f, 0.64f}, {0.20f, 0.62f, 0.30f}, {0.10f, 0.10f, 0.12f}};
 constexpr Vec3 kSackHalf{0.26f, 0.3f, 0.22f};
@@ -98,18 +96,6 @@ void interim_add_ocean_islands(MeshBatch& b, InterimWorldCache& cache, const Vec
         if ((j + 1) % 8 == 0) interim_close_range(b, 0, 1);
     }
     interim_close_range(b, 0, 1);
-}
-
-void interim_add_great_whale(MeshBatch& b, const procgen::GreatWhaleInstance& w) {
-    const float L = std::clamp(w.length, 4.0f, 40.0f);
-    for (const procgen::marine_detail::WhaleHullPoint& h : procgen::marine_detail::kWhaleHull) {
-        const Vec3 c = w.pos + w.rot.rotate({0.0f, 0.0f, h.axial * L});
-        const float r = h.radius * L;
-        interim_box(b, c, {r, 0.8f * r, 0.1f * L}, w.rot, kWhaleColour);
-    }
-    // The flukes.
-    interim_box(b, w.pos + w.rot.rotate({0.0f, 0.0f, 0.47f * L}), {0.14f * L, 0.012f * L, 0.04f * L}, w.rot, kWhaleColour);
-    interim_close_range(b, 0, 0);
 }
 
 void interim_add_pet_roamer(MeshBatch& b, const GroundPetRoamerNet& pet, const Vec3& p, float heading) {

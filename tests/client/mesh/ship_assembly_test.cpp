@@ -189,14 +189,30 @@ TEST(ShipAssembly, DispatchOwnSailAndFrames) {
     }
 }
 
+// The cabin chest is the stations' vault chest: its lid opens (and its glow
+// shows) while a warrior aboard bursts from it.
+TEST(ShipAssembly, CabinChestOpensForAWarriorBurstingFromIt) {
+    MeshBatch shut, open;
+    add_argonaut_ship(shut, sea_ship(0), 1.25f, kShipTestWind, true);
+    CombatantState w;
+    w.parent_ship_id = 7;
+    w.pos = kShipCabinChestLocalPos;
+    w.phase = CombatPhase::BurstingFromExitChest;
+    w.phase_timer = 0.6f;
+    const std::vector<CombatantState> aboard{w};
+    open.combatants = &aboard;
+    add_argonaut_ship(open, sea_ship(0), 1.25f, kShipTestWind, true);
+    EXPECT_EQ(open.vertices.size(), shut.vertices.size() + mesh_test::kBoxVertices);
+}
+
 TEST(ShipAssembly, GoldenDigests) {
     struct Case {
         const char* name;
         uint8_t hull;
         uint64_t want;
-    } const cases[] = {{"cutter", 0, 0x8427f12084ffe55cull},
+    } const cases[] = {{"cutter", 0, 0x27215dc35ace68bfull},
                                   {"skiff", 1, 0xa7043646f0d0ec1full},
-                                  {"galley", 2, 0xc15e14e69aaa6017ull},
+                                  {"galley", 2, 0xec1f892ad11dab5aull},
                                   {"brig", 3, 0xcf6c6074fee04fdaull}};
     for (const Case& c : cases) {
         MeshBatch b;

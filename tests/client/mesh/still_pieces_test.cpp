@@ -2,6 +2,9 @@
 // draws, falls back to triangles when it cannot instance, rolls back with
 // the batch and, once warm, touches no heap.
 #include "client/mesh/mesh_batch.h"
+#include "client/mesh/open_ocean.h"
+#include "client/mesh/reef_fish_mesh.h"
+#include "client/mesh/sunken_wreck_mesh.h"
 #include "client/mesh/vanity_cosmetics.h"
 #include "shared/character/skeleton_pose.h"
 #include "shared/protocol/combatant_fields.h"
@@ -281,6 +284,31 @@ TEST(StillPieces, RollbackDropsTheInstancesAndWarmFramesAllocateNothing) {
     f->draw(c, 0.75f);
     EXPECT_EQ(f->pieces.library_version, version);
     // The poses are evaluated in the loop (not this path's): count only the pass.
+    EXPECT_EQ(testing::heap_news(), news);
+}
+
+// The sea's per-frame pieces once warm: the wave grid, the wreck list and
+// a lofted fish body reuse their buffers (the batch and the scratch list
+// keep their capacity).
+TEST(StillPieces, WarmWaveGridAndWrecksAllocateNothing) {
+    MeshBatch b;
+    std::vector<GpuVertex> fish;
+    procgen::ReefFishInstance predator;
+    predator.species = procgen::kReefFishPredator;
+    predator.size = 1.75f;
+    const Vec3 wind{0.6f, 0.0f, -0.8f};
+    const Vec3 wreck_view{14.5f, -8.0f, 134.0f};
+    const auto frame = [&](float t) {
+        b.reset();
+        add_ocean_wave_surface(b, {3.0f, 2.0f, 5.0f}, t, wind, 0.7f);
+        fish.clear();
+        build_distinct_reef_fish_mesh(predator, fish);
+        return append_sunken_wrecks_to_mesh(b, ArenaId::OpenOcean, IslandBiome::HomeFjord, 0, wreck_view);
+    };
+    ASSERT_GT(frame(1.0f), 0);
+    frame(1.5f);
+    const uint64_t news = testing::heap_news();
+    frame(2.0f);
     EXPECT_EQ(testing::heap_news(), news);
 }
 

@@ -2,6 +2,8 @@
 #include "client/render/grass_tiles.h"
 #include "client/render/road_pavers.h"
 #include "client/render/underwater_instances.h"
+#include "shared/scene/reef_fish.h"
+#include "shared/scene/sunken_wrecks.h"
 
 #include "shared/scene/kelp_forest.h"
 #include "shared/world/home_island.h"
@@ -305,9 +307,25 @@ TEST(Underwater, KelpPushCapsAndFish) {
     EXPECT_LE(out.kelp_count, 224u);
     EXPECT_EQ(out.fish_first, out.kelp_count);
     EXPECT_EQ(out.instances.size(), out.kelp_count + out.fish_count);
-    build_underwater_instance_batch(ArenaId::OpenOcean, IslandBiome::HomeFjord, 9, 0, cam, GraphicsTier::Ultra, false, {},
-                                    out, nullptr);
-    EXPECT_EQ(out.fish_count, kMaxFishInstances);  // the bait balls hold more than 768 fish
+    // Every fish of the bait balls over the first wreck, stretched per species.
+    std::vector<procgen::SunkenWreckSite> wrecks;
+    procgen::generate_sunken_wrecks(ArenaId::OpenOcean, IslandBiome::HomeFjord, 9, wrecks);
+    ASSERT_FALSE(wrecks.empty());
+    std::vector<procgen::ReefFishInstance> fish;
+    procgen::evaluate_reef_fish_baitballs(ArenaId::OpenOcean, IslandBiome::HomeFjord, 9, 0, wrecks[0].position, {},
+                                          GraphicsTier::Ultra, false, fish);
+    ASSERT_FALSE(fish.empty());
+    build_underwater_instance_batch(ArenaId::OpenOcean, IslandBiome::HomeFjord, 9, 0, wrecks[0].position,
+                                    GraphicsTier::Ultra, false, {}, out, nullptr);
+    ASSERT_EQ(out.fish_count, fish.size());
+    for (size_t i = 0; i < fish.size(); ++i) {
+        const GpuInstanceData& d = out.instances[out.fish_first + i];
+        EXPECT_EQ(d.m0[3], fish[i].position.x);
+        EXPECT_EQ(d.tint[0], fish[i].colour.x);
+        EXPECT_EQ(d.tint[3], kReefFishMaterialValue);
+        const Vec3 along = fish[i].rotation.rotate({0, 0, 1}) * (reef_fish_kind_scale(fish[i].species).z * fish[i].size);
+        EXPECT_EQ(d.m2[2], along.z);
+    }
     // Swimmers bend the first stalk: none at the base, 0.23 at 2 m, at most 1.35 from many.
     const procgen::KelpStalkAnchor& k = stalks[0];
     struct Case {

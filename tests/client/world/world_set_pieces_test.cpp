@@ -15,6 +15,9 @@
 #include "shared/scene/sunken_wrecks.h"
 #include "client/world/hub_test_scene.h"
 #include "shared/protocol/snapshot_set_pieces.h"
+#include "client/mesh/dolphin_mesh.h"
+#include "client/mesh/great_whale_mesh.h"
+#include "client/mesh/manta_ray_mesh.h"
 
 #include <gtest/gtest.h>
 
@@ -481,6 +484,97 @@ TEST(Megafauna, HubHighGroundHidesThemAndTheKrakenComesWithItsRecord) {
     MeshBatch b2;
     EXPECT_EQ(add_marine_megafauna(b2, in, scratch), with - 1);
     EXPECT_GT(b.vertices.size(), b2.vertices.size());
+}
+
+// Dolphins, then the manta rays, then the great whales, each as a cached
+// range of its own (2.2 x size, 0.72 x span and 0.58 x length round its centre).
+TEST(Megafauna, DolphinsRaysThenWhalesAsTheirOwnRanges) {
+    MegafaunaInputs in;
+    in.arena = ArenaId::OpenOcean;
+    in.tier = GraphicsTier::Ultra;
+    in.time_s = 30.0f;
+    in.camera = {36.0f, 20.0f, 150.0f};  // above 14 m: no reef fish
+    std::vector<procgen::GreatWhaleInstance> whales;
+    std::vector<procgen::MantaRayInstance> rays;
+    procgen::evaluate_great_whales(in.arena, IslandBiome::HomeFjord, 0, in.time_s, in.camera, in.tier, false, whales,
+                                   nullptr, nullptr, false);
+    procgen::evaluate_giant_manta_rays(in.arena, IslandBiome::HomeFjord, 0, in.time_s, in.camera, in.tier, false, rays);
+    // A ship under way beside the camera draws a pod of bow riders.
+    ShipState ship;
+    ship.ship_id = 5;
+    ship.pos = {36.0f, 0.0f, 170.0f};
+    ship.sail_state = 3;
+    const std::vector<ShipState> ships{ship};
+    in.ships = &ships;
+    std::vector<procgen::DolphinInstance> pod;
+    IslandBiome site_biome{};
+    uint64_t site_seed = 0;
+    ASSERT_TRUE(underwater_site(in.arena, in.biome, in.seed, site_biome, site_seed));
+    procgen::evaluate_bow_riding_dolphins(in.arena, site_biome, site_seed, in.time_s, in.camera, ships, in.tier, false,
+                                          pod, nullptr, nullptr, false);
+    ASSERT_FALSE(whales.empty());
+    ASSERT_FALSE(pod.empty());
+    MegafaunaScratch scratch;
+    MeshBatch b;
+    b.record_shadow_ranges = 1;
+    EXPECT_EQ(add_marine_megafauna(b, in, scratch), static_cast<int>(pod.size() + rays.size() + whales.size()));
+    ASSERT_EQ(b.shadow_ranges.size(), pod.size() + rays.size() + whales.size());
+    for (size_t i = 0; i < pod.size(); ++i) {
+        EXPECT_EQ(b.shadow_ranges[i].vertex_count, 3 * static_cast<int32_t>(kDolphinTriangles));
+        EXPECT_EQ(b.shadow_ranges[i].radius, 2.2f * pod[i].size);
+    }
+    for (size_t i = 0; i < rays.size(); ++i) {
+        const ShadowDrawRange& r = b.shadow_ranges[pod.size() + i];
+        EXPECT_EQ(r.vertex_count, 3 * static_cast<int32_t>(kMantaRayTriangles));
+        EXPECT_EQ(r.radius, kMantaRayBoundShare * rays[i].span);
+    }
+    for (size_t i = 0; i < whales.size(); ++i) {
+        const ShadowDrawRange& r = b.shadow_ranges[pod.size() + rays.size() + i];
+        EXPECT_EQ(r.vertex_count, 3 * static_cast<int32_t>(kGreatWhaleTriangles));
+        EXPECT_EQ(r.radius, 0.58f * whales[i].length);
+        EXPECT_EQ(r.center[2], whales[i].pos.z);
+    }
+    EXPECT_GE(scratch.verts.capacity(), 1400u);
+}
+
+// The uncommon reef fish: species 1-4 within 38 m, at most 18, as ranges
+// of their own with radius 1.15 x size; none with the camera above 14 m;
+// the camera below 1.2 m counts as a swimmer.
+TEST(Megafauna, DistinctReefFishNearAnUnderwaterCamera) {
+    std::vector<procgen::SunkenWreckSite> wrecks;
+    procgen::generate_sunken_wrecks(ArenaId::OpenOcean, IslandBiome::HomeFjord, procgen::kSunkenWreckDefaultSeed, wrecks);
+    ASSERT_FALSE(wrecks.empty());
+    MegafaunaInputs in;
+    in.arena = ArenaId::OpenOcean;
+    in.tier = GraphicsTier::Ultra;
+    in.time_s = 4.0f;
+    MegafaunaScratch scratch;
+    for (const float y : {-3.0f, 13.9f, 14.0f}) {
+        SCOPED_TRACE(y);
+        in.camera = wrecks[0].position;
+        in.camera.y = y;
+        std::vector<procgen::ReefFishInstance> fish;
+        std::vector<Vec3> swimmers;
+        if (y < kReefFishCameraSwimmer_m) swimmers.push_back(in.camera);
+        procgen::evaluate_reef_fish_baitballs(in.arena, IslandBiome::HomeFjord, 0, in.time_s, in.camera, swimmers,
+                                              in.tier, false, fish);
+        std::vector<procgen::ReefFishInstance> want;
+        for (const procgen::ReefFishInstance& f : fish)
+            if (f.species != procgen::kReefFishCommon && length_sq(f.position - in.camera) <= 38.0f * 38.0f &&
+                want.size() < 18)
+                want.push_back(f);
+        if (y >= kReefFishCameraCeiling_m) want.clear();
+        MeshBatch b;
+        b.record_shadow_ranges = 1;
+        EXPECT_EQ(add_distinct_reef_fish(b, in, IslandBiome::HomeFjord, 0, scratch), static_cast<int>(want.size()));
+        ASSERT_EQ(b.shadow_ranges.size(), want.size());
+        for (size_t i = 0; i < want.size(); ++i) {
+            EXPECT_EQ(b.shadow_ranges[i].radius, 1.15f * want[i].size);
+            EXPECT_EQ(b.shadow_ranges[i].center[0], want[i].position.x);
+            EXPECT_EQ(b.shadow_ranges[i].sun_shadow_only, 1);
+        }
+        if (y < 0.0f) EXPECT_GT(want.size(), 0u);
+    }
 }
 
 // The wrecks' biome and seed per arena, and the wrecks drawn near the

@@ -1,0 +1,84 @@
+// Coral meshes: triangles per kind, materials, dimensions times the scale,
+// the drawer's ranges, and golden digests per kind.
+#include "client/mesh/coral_mesh.h"
+
+#include "mesh_test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace tw {
+namespace {
+
+using mesh_test::pos_of;
+
+procgen::CoralReefFeature coral_of(uint8_t kind, float scale) {
+    procgen::CoralReefFeature f;
+    f.id = 77;
+    f.kind = kind;
+    f.position = {4.0f, -9.0f, 120.0f};
+    f.rotation = Quat::from_yaw_pitch_roll(1.1f, 0.1f, -0.05f);
+    f.scale = scale;
+    f.base_colour = {0.9f, 0.36f, 0.3f};
+    f.tip_colour = {0.98f, 0.78f, 0.52f};
+    return f;
+}
+
+TEST(CoralMesh, TrianglesMaterialAndHeightByKind) {
+    struct Case { uint8_t kind; size_t tris; float material; float top; };
+    // Prisms: 2 triangles a side, 3 when capped.
+    const Case cases[] = {{procgen::kCoralBranching, 6 * (8 + 12 + 12), kCoralMaterial, 1.05f + 0.24f + 0.026f},
+                          {procgen::kCoralBrainDome, 80 + 10, kCoralMaterial, 0.648f},
+                          {procgen::kCoralTable, 12 + 3 * 16, kCoralMaterial, 0.68f + 0.06f},
+                          {procgen::kCoralSeaFan, 8 + 7 * 15 + 6 * 4, kSeaFanMaterial, 0.22f + 1.08f},
+                          {procgen::kCoralBarrelTubes, 2 * (48 + 24), kCoralMaterial, 1.12f}};
+    for (const Case& c : cases) {
+        for (const float scale : {0.78f, 1.4f}) {
+            procgen::CoralReefFeature f = coral_of(c.kind, scale);
+            f.rotation = Quat{};
+            std::vector<GpuVertex> v;
+            build_coral_feature_mesh(f, v);
+            ASSERT_EQ(v.size(), 3 * c.tris) << int(c.kind);
+            float top = -1e9f;
+            for (const GpuVertex& g : v) {
+                EXPECT_NEAR(g.col[3], c.material, 1e-5f) << int(c.kind);
+                top = std::max(top, pos_of(g).y - f.position.y);
+            }
+            EXPECT_NEAR(top, c.top * scale, 0.03f * scale) << int(c.kind);
+        }
+    }
+}
+
+TEST(CoralMesh, DrawerRangesAndOtherArenas) {
+    MeshBatch b;
+    b.record_shadow_ranges = 1;
+    const Vec3 camera{0.0f, -3.0f, 130.0f};
+    std::vector<procgen::CoralReefFeature> want;
+    procgen::generate_coral_reef_clusters(ArenaId::OpenOcean, IslandBiome::HomeFjord, 0, camera, 96.0f,
+                                          GraphicsTier::Balanced, false, want);
+    ASSERT_EQ(append_coral_reefs_to_mesh(b, ArenaId::OpenOcean, IslandBiome::HomeFjord, 0, camera,
+                                         GraphicsTier::Balanced, false),
+              static_cast<int>(want.size()));
+    ASSERT_EQ(b.shadow_ranges.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(b.shadow_ranges[i].radius, 1.65f * want[i].scale);
+        EXPECT_EQ(b.shadow_ranges[i].center[0], want[i].position.x);
+        EXPECT_EQ(b.shadow_ranges[i].sun_shadow_only, 1);
+    }
+    MeshBatch none;
+    EXPECT_EQ(append_coral_reefs_to_mesh(none, ArenaId::RaidSanctum, IslandBiome::HomeFjord, 0, camera,
+                                         GraphicsTier::Balanced, false), 0);
+    EXPECT_TRUE(none.vertices.empty());
+}
+
+TEST(CoralMesh, GoldenDigestsPerKind) {
+    const uint64_t want[5] = {0xaf9c0a33627d4c06ull, 0x76b3f148046f28e1ull, 0xcab52f9341aa1231ull, 0x014b2daab2829448ull,
+                              0xdec144d2d0fa049full};
+    for (uint8_t k = 0; k < 5; ++k) {
+        std::vector<GpuVertex> v;
+        build_coral_feature_mesh(coral_of(k, 1.13f), v);
+        EXPECT_EQ(mesh_test::vertex_digest(v), want[k]) << int(k) << " 0x" << std::hex << mesh_test::vertex_digest(v);
+    }
+}
+
+}  // namespace
+}  // namespace tw
