@@ -182,7 +182,8 @@ TEST(ItemActions, StatBarRowsForWeaponsAndArmour) {
 }
 
 // Drawn: a selected armour piece's ward bar fills 40 / 95 of its frame; a
-// selected reagent has no comparison, so no equipped box.
+// selected reagent has no comparison, so no equipped box, and unbanked it
+// says so in place of the comparison line.
 TEST(ItemActions, StatBarFillsItsShareAndAReagentHasNoEquippedBox) {
     TabRun r;
     r.ui.selected_item = r.vault[2];  // the Iron Rib Cuirass: 40% ward
@@ -207,8 +208,10 @@ TEST(ItemActions, StatBarFillsItsShareAndAReagentHasNoEquippedBox) {
     EXPECT_NE(d.text_containing("CURRENTLY EQUIPPED"), nullptr);
     r.ui.selected_item = r.intake[2];  // Kiln Charcoal
     r.ui.sel_origin = static_cast<uint8_t>(DragOriginKind::Intake);
+    r.ui.selected_unbanked = 1;
     d = r.frame();
     EXPECT_NE(d.text("SELECTED ITEM"), nullptr) << d.all_texts();
+    EXPECT_NE(d.text("UNBANKED - Auto-banks when safe"), nullptr) << d.all_texts();
     EXPECT_EQ(d.text_containing("CURRENTLY EQUIPPED"), nullptr);
     EXPECT_EQ(bar_shape(0xFF362B2A), nullptr);
 }
