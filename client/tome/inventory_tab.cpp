@@ -32,6 +32,13 @@ constexpr float kTurntableSide = 92.0f;
 constexpr float kTurntableSpinPerPx = 0.018f, kTurntableTiltPerPx = -0.014f, kTurntableTiltLimit = 1.3f;
 constexpr float kTurntableZoomStep = 0.14f, kTurntableZoomLow = 0.55f, kTurntableZoomHigh = 2.45f;
 constexpr float kWheelDeadZone = 0.01f;
+// The selected box's comparison line: heavier than the worn piece, or not;
+// the equipped box's tile.
+constexpr float kCompareMassEpsilon_kg = 0.01f;
+const ImVec4 kCompareHeavier{0.96f, 0.54f, 0.4f, 1.0f}, kCompareLighter{0.36f, 0.94f, 0.64f, 1.0f};
+const ImVec4 kUnbankedLine{0.98f, 0.8f, 0.34f, 1.0f};
+const ImVec4 kEquippedTitle{0.95f, 0.8f, 0.38f, 1.0f};
+constexpr float kEquippedTile = 52.0f;
 // The paper-doll picture's width over its height (224 x 320).
 constexpr float kPaperdollAspect = 224.0f / 320.0f;
 constexpr int kGridMinRows = 5;
@@ -622,10 +629,17 @@ void draw_turntable_view(RpgInventoryUiState& ui, ItemRarity rarity) {
                 "360 Drag");
 }
 
-// Column 2: the selected item's details and its comparison.
-void draw_turntable_pane(Frame& f) {
-    const InventoryItem& it = f.ui.selected_item;
-    const InspectedItemTelemetry d = describe_item_for_turntable(it);
+void draw_stat_bars(const InspectedItemTelemetry& d, InfoBox box) {
+    for (const ItemStatBar& b : item_stat_bars(d, box))
+        draw_stat_bar(ImGui::GetWindowDrawList(), b.label, b.value.c_str(), b.fraction, b.colour);
+}
+
+// Column 2, upper box: the selected item turning, its lines, the difference
+// from what is worn there, its stat bars, description and actions.
+void draw_selected_box(Frame& f, const InspectedItemTelemetry& d, const ItemComparison& c) {
+    const float h = selected_box_height(c.valid != 0, rest_of_cell(f, 0.0f));
+    ImGui::BeginChild("##dual_infobox_selected", ImVec2(0, h), true);
+    ImGui::TextDisabled(c.valid != 0 && c.same != 0 ? "SELECTED (CURRENTLY EQUIPPED)" : "SELECTED ITEM");
     ImGui::BeginGroup();
     draw_turntable_view(f.ui, d.rarity);
     ImGui::EndGroup();
@@ -633,22 +647,58 @@ void draw_turntable_pane(Frame& f) {
     ImGui::BeginGroup();
     ImGui::TextColored(rarity_name_colour(d.rarity), "%s", d.title.c_str());
     ImGui::TextDisabled("%s", d.type_line.c_str());
-    ImGui::TextColored(kGold, "%s", d.badge.c_str());
+    ImGui::Text("%.2f kg  |  %s", d.weight_kg, d.feature_line.c_str());
+    if (c.valid != 0 && c.same == 0)
+        ImGui::TextColored(c.mass_kg > kCompareMassEpsilon_kg ? kCompareHeavier : kCompareLighter,
+                           "vs Equipped: %+.1f kg  |  %+.1f%% Spd  |  %+.0f%% Aether", c.mass_kg, c.footwork_pts,
+                           c.aether);
+    else if (f.ui.selected_unbanked == 1)
+        ImGui::TextColored(kUnbankedLine, "UNBANKED - Auto-banks when safe");
     ImGui::EndGroup();
-    ImGui::TextColored(kPackBlue, "%s", d.feature_line.c_str());
+    draw_stat_bars(d, InfoBox::Selected);
     ImGui::PushTextWrapPos(0.0f);
-    ImGui::TextUnformatted(d.description.c_str());
+    ImGui::TextDisabled("%s", d.description.c_str());
     ImGui::PopTextWrapPos();
-    ImGui::Text("Weight %.2f kg  |  Est. %u Gold", d.weight_kg, item_gold_value(it));
-    if (d.weapon_stats != 0) {
-        ImGui::Text("Reach %.2f m  |  %.2f / %.2f / %.2f s", d.reach_m, d.windup_s, d.release_s, d.recovery_s);
-        ImGui::Text("Slash %.0f  |  Overhead %.0f  |  Stab %.0f", d.slash, d.overhead, d.stab);
-    }
-    if (d.ward_stats != 0) ImGui::Text("Physical Ward %.0f%%  |  Aether %+.0f%%", d.ward_pct, d.aether_pct);
-    const std::vector<ComparisonRow> rows = comparison_rows(f.warrior, f.backpack, it);
-    if (!rows.empty()) ImGui::Separator();
-    for (const ComparisonRow& r : rows) ImGui::TextColored(r.colour, "%s", r.text.c_str());
     draw_item_actions(f.ui, f.warrior, f.safe, f.cb);
+    ImGui::EndChild();
+}
+
+// Column 2, lower box: the piece worn where the selection would go.
+void draw_equipped_box(Frame& f, const ItemComparison& c, const InventoryItem& worn) {
+    ImGui::BeginChild("##dual_infobox_equipped", ImVec2(0, rest_of_cell(f, 0.0f)), true);
+    ImGui::TextColored(kEquippedTitle, "CURRENTLY EQUIPPED  \u2014  %s", c.slot_label.c_str());
+    if (c.worn != 0) {
+        const InspectedItemTelemetry e = describe_item_for_turntable(worn);
+        const ImVec2 p = ImGui::GetCursorScreenPos();
+        ImGui::Dummy(ImVec2(kEquippedTile, kEquippedTile));
+        TileLook look;
+        look.filled = true;
+        look.tile = e.icon_tile;
+        look.tier = e.rarity;
+        look.selected = true;
+        paint_rpg_tile_visual(ImGui::GetWindowDrawList(), f.atlas, p, ImVec2(p.x + kEquippedTile, p.y + kEquippedTile),
+                              look);
+        ImGui::SameLine(0, 8);
+        ImGui::BeginGroup();
+        ImGui::TextColored(rarity_name_colour(e.rarity), "%s", e.title.c_str());
+        ImGui::TextDisabled("%.2f kg  |  %s", e.weight_kg, e.feature_line.c_str());
+        ImGui::EndGroup();
+        draw_stat_bars(e, InfoBox::Equipped);
+    } else {
+        ImGui::TextDisabled("Bare Bone (0.0 kg  |  0%% Physical Ward  |  +0%% Aether Penalty)");
+    }
+    ImGui::EndChild();
+}
+
+// Column 2: the selected box and, when the selection compares with a worn
+// piece, the equipped box under it.
+void draw_turntable_pane(Frame& f) {
+    const InventoryItem& it = f.ui.selected_item;
+    const InspectedItemTelemetry d = describe_item_for_turntable(it);
+    InventoryItem worn{};
+    const ItemComparison c = evaluate_item_comparison_vs_equipped(f.warrior, f.backpack, it, worn);
+    draw_selected_box(f, d, c);
+    if (c.valid != 0) draw_equipped_box(f, c, worn);
 }
 
 // Drops onto the HUD's action bar and hands.

@@ -1,7 +1,9 @@
 #include "client/tome/item_actions.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "client/audio/sound_engine.h"
@@ -24,6 +26,25 @@ const ImVec4 kSplitTitle{0.95f, 0.8f, 0.38f, 1.0f};
 const ImVec4 kBindFace{0.882f, 0.176f, 0.224f, 1.0f}, kBindHover{0.949f, 0.267f, 0.314f, 1.0f},
     kBindText{0.949f, 0.949f, 0.961f, 1.0f};
 constexpr const char* kSplitPopup = "##inline_stack_splitter_popup";
+
+// The stat bars: colours of the selected box and of the equipped box, and
+// how each value fills its bar.
+constexpr uint32_t kBarBack = 0xFA1D1616, kBarFrame = 0xFF362B2A, kBarText = 0xFFF5F2F2;
+constexpr float kBarRadius = 3.0f, kBarTextScale = 0.76f, kBarTextInset = 5.0f, kBarTextDrop = 1.0f;
+constexpr uint32_t kReachColour[2] = {0xD2ABA09C, 0xD294867E};
+constexpr uint32_t kTimingColour = 0xEB261C94;
+constexpr uint32_t kDamageColour[2] = {0xFF392DE1, 0xE63E36B6};
+constexpr uint32_t kAetherColour[2] = {0xD7ABA09C, 0xD294867E};
+constexpr float kReachFill = 0.5f;
+constexpr float kTimingFull_s = 1.75f, kTimingLow = 0.15f, kMillisPerSecond = 1000.0f;
+constexpr float kDamageFull = 80.0f, kWardFull = 95.0f;
+constexpr float kAetherSpan = 24.0f, kAetherMid = 0.5f, kAetherLow = 0.1f;
+
+std::string bar_text(const char* format, float a, float b = 0.0f, float c = 0.0f) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, a, b, c);
+    return text;
+}
 
 bool bit_of(uint64_t mask, unsigned i, unsigned limit) { return i < limit && (mask >> i & 1u) != 0; }
 
@@ -213,6 +234,49 @@ void draw_item_actions(RpgInventoryUiState& ui, const CombatantState& warrior, b
     draw_lock_split_trade(ui, cb, name);
     draw_bind_or_cleanse(ui, warrior, on_safe_ground, cb);
     if (ui.touch_mode == 1) draw_touch_actions(ui, warrior, on_safe_ground, cb, name);
+}
+
+std::vector<ItemStatBar> item_stat_bars(const InspectedItemTelemetry& d, InfoBox box) {
+    const int k = box == InfoBox::Selected ? 0 : 1;
+    std::vector<ItemStatBar> bars;
+    if (d.weapon_stats != 0) {
+        bars.push_back({"Reach", bar_text("%.2f m", d.reach_m), d.reach_m * kReachFill, kReachColour[k]});
+        if (box == InfoBox::Selected) {
+            const float total = d.windup_s + d.release_s + d.recovery_s;
+            bars.push_back({"Wind/Rel/Rec",
+                            bar_text("%.0f / %.0f / %.0f ms", d.windup_s * kMillisPerSecond,
+                                     d.release_s * kMillisPerSecond, d.recovery_s * kMillisPerSecond),
+                            std::clamp(kTimingFull_s - total, kTimingLow, 1.0f), kTimingColour});
+        }
+        bars.push_back({"Slash/Ovh/Stab", bar_text("%.0f / %.0f / %.0f", d.slash, d.overhead, d.stab),
+                        std::max({d.slash, d.overhead, d.stab}) / kDamageFull, kDamageColour[k]});
+    } else if (d.ward_stats != 0) {
+        bars.push_back({"Physical Ward", bar_text("%.0f%%", d.ward_pct), d.ward_pct / kWardFull, kDamageColour[k]});
+        bars.push_back({"Aether Flow", bar_text("%+.0f%%", d.aether_pct),
+                        std::clamp(d.aether_pct / kAetherSpan + kAetherMid, kAetherLow, 1.0f), kAetherColour[k]});
+    }
+    return bars;
+}
+
+void draw_stat_bar(ImDrawList* dl, const char* label, const char* value, float fraction, uint32_t colour) {
+    const ImVec2 p = ImGui::GetCursorScreenPos();
+    const float w = ImGui::GetContentRegionAvail().x;
+    const ImVec2 q(p.x + w, p.y + kStatBarHeight);
+    // A NaN fill draws as the smallest.
+    const float fill = fraction >= kStatBarMinFill ? std::min(fraction, 1.0f) : kStatBarMinFill;
+    dl->AddRectFilled(p, q, kBarBack, kBarRadius);
+    dl->AddRectFilled(p, ImVec2(p.x + w * fill, q.y), colour, kBarRadius);
+    dl->AddRect(p, q, kBarFrame, kBarRadius, 0, 1.0f);
+    ImFont* font = ImGui::GetFont();
+    const float size = kBarTextScale * ImGui::GetFontSize();
+    dl->AddText(font, size, ImVec2(p.x + kBarTextInset, p.y + kBarTextDrop), kBarText, label);
+    const float vw = font->CalcTextSizeA(size, FLT_MAX, 0.0f, value).x;
+    dl->AddText(font, size, ImVec2(p.x + w - vw - kBarTextInset, p.y + kBarTextDrop), kBarText, value);
+    ImGui::Dummy(ImVec2(w, kStatBarHeight));
+}
+
+float selected_box_height(bool compared, float available) {
+    return compared ? std::max(kSelectedBoxShare * available, kSelectedBoxMin) : available;
 }
 
 }  // namespace tw::inv

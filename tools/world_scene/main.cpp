@@ -25,6 +25,10 @@
 #include "client/mesh/sculpted_monsters.h"
 #include "client/mesh/skeletal_mounts.h"
 #include "client/mesh/skeleton_body.h"
+#include "client/world/combatant_locomotion.h"
+#include "client/world/combatant_pass.h"
+#include "client/world/creature_pass.h"
+#include "shared/protocol/combatant_fields.h"
 #include "shared/character/mount_rig.h"
 #include "client/mesh/trap_meshes.h"
 #include "client/world/hub_test_scene.h"
@@ -97,6 +101,8 @@ constexpr Variant kVariants[] = {
     {"dressed", 0, false, 0.0f, false, true, false, 8},
     // A warrior riding its steed, a barrow hound and an arachnid.
     {"creatures", 0, false, 0.0f, false, true, false, 9},
+    // A warrior walked up the hub's shrine steps on the footwork library's feet.
+    {"stair", 0, false, 0.0f, false, true, false, 10},
     // Three buildings drawn from their specs before the camera (a port-town
     // tavern, one whose frame is rising, one battered and burning), with
     // their triangles, and without them.
@@ -343,6 +349,82 @@ void add_showcase_creatures(tw::MeshBatch& b, const tw::Vec3& centre, const tw::
     }
 }
 
+// The stair row: a warrior walks up the hub's shrine steps (treads 1 m deep,
+// 0.3 m risers, climbing toward -z) on the footwork library's feet, stepped
+// at 60 Hz from a fixed start, and is drawn where the walk ends. Each foot's
+// sole (its plant on the support), whether it is planted, the floor under
+// it and the bottom of its drawn shin are printed in millimetres.
+constexpr int kShowcaseStair = 10;
+constexpr int kStairWalkFrames = 134;
+constexpr float kStairWalkDt_s = 1.0f / 60.0f;
+constexpr float kStairWalkSpeed_mps = 1.1f;
+constexpr tw::Vec3 kStairWalkStart{16.0f, 0.0f, -4.2f};
+constexpr float kStairWalkYaw = 0.0f;  // facing -z, up the steps
+constexpr float kStairGaitPerMetre = 4.5f;  // the record's gait phase: a stride of two steps in 1.4 m
+constexpr float kStairRootReach_m = 0.6f;  // the root's floor is found below this much above it
+constexpr float kMillimetres = 1000.0f;
+
+float box_bottom_y(const tw::Transform& t, const tw::Vec3& half) {
+    const tw::Vec3 ax = t.rot.rotate({1.0f, 0.0f, 0.0f}), ay = t.rot.rotate({0.0f, 1.0f, 0.0f}),
+                   az = t.rot.rotate({0.0f, 0.0f, 1.0f});
+    return t.pos.y - std::fabs(ax.y) * half.x - std::fabs(ay.y) * half.y - std::fabs(az.y) * half.z;
+}
+
+long to_mm(float m) { return std::lround(m * kMillimetres); }
+
+void add_showcase_stair(tw::MeshBatch& b, const std::function<void(uint32_t, size_t)>& span) {
+    // 1. The walk, stepped once: both variants of a run draw the same end.
+    static tw::CombatantLocomotion motion;
+    static tw::SkeletonPose pose;
+    static tw::CombatantState s;
+    static bool walked = false;
+    tw::TarnWickEnvironmentAdapter floors;
+    floors.arena = tw::ArenaId::GraveyardHub;
+    floors.seed = tw::mount_rig_seed(0);
+    if (!walked) {
+        walked = true;
+        const tw::LocomotionPresets presets;
+        tw::CombatantPassInputs in;
+        in.dt = kStairWalkDt_s;
+        in.arena = tw::ArenaId::GraveyardHub;
+        in.listener = g_run.eye;
+        s.entity_id = 780;
+        s.yaw = kStairWalkYaw;
+        s.main_weapon = tw::kWeaponArmingSword;
+        s.flags = tw::cf::kStatusGrounded;
+        s.vel = tw::Vec3{0.0f, 0.0f, -kStairWalkSpeed_mps};
+        s.pos = kStairWalkStart;
+        s.pos.y = floors.floor_y(s.pos.x, g_run.eye.y, s.pos.z);
+        for (int f = 0; f < kStairWalkFrames; ++f) {
+            in.clock_s = kStairWalkDt_s * static_cast<float>(f);
+            const float z = kStairWalkStart.z + s.vel.z * in.clock_s;
+            s.pos = tw::Vec3{kStairWalkStart.x, floors.floor_y(kStairWalkStart.x, s.pos.y + kStairRootReach_m, z), z};
+            tw::cf::gait_phase(s) = kStairGaitPerMetre * (kStairWalkStart.z - z);
+            pose = tw::evaluate_skeleton_pose(s, tw::ReraTuning{});
+            tw::step_combatant_locomotion(motion, s, s.pos, nullptr, true, presets, in, 0.0f, nullptr, pose);
+        }
+        // 2. Each foot: its sole, the floor under it and its drawn shin's bottom.
+        constexpr tw::BoneId kShins[] = {tw::BoneId::LowerLegL, tw::BoneId::LowerLegR};
+        for (int i = 0; i < 2; ++i) {
+            const motion::LimbContactState& l = motion.hot.limbs[i];
+            const tw::Vec3 sole = tw::from_motion(l.plant_position);
+            const auto shin = static_cast<size_t>(kShins[i]);
+            std::printf("[world-scene] stair_foot%d planted=%d sole_x_mm=%ld sole_y_mm=%ld sole_z_mm=%ld floor_mm=%ld "
+                        "shin_bottom_mm=%ld root_mm=%ld\n",
+                        i, l.planted, to_mm(sole.x), to_mm(sole.y), to_mm(sole.z),
+                        to_mm(floors.floor_y(sole.x, sole.y + kStairRootReach_m, sole.z)),
+                        to_mm(box_bottom_y(pose.bones[shin], pose.bone_half_extents[shin])), to_mm(s.pos.y));
+        }
+    }
+    // 3. The body as the pass draws it.
+    tw::SkeletonBodyInputs body{.pose = pose, .state = s, .body_scale = 1.0f,
+                                .bone_colour = {1.0f, 0.25f, 0.15f}, .eye_colour = {0.98f, 0.44f, 0.1f},
+                                .vertex_budget = b.vertex_budget};
+    const size_t first = b.vertices.size();
+    tw::emit_skeleton_body(b, body, true, false, false);
+    span(0, first);
+}
+
 void add_showcase(tw::MeshBatch& b, int which, std::vector<tw::DrawnSpan>& spans) {
     const Run& run = g_run;
     const tw::Vec3 ahead = tw::normalize_or_zero(run.look - run.eye);
@@ -372,6 +454,10 @@ void add_showcase(tw::MeshBatch& b, int which, std::vector<tw::DrawnSpan>& spans
     if (which == kShowcaseCreatures) {
         // A steed stands taller and longer than a warrior: the row stands further off.
         add_showcase_creatures(b, run.eye + ahead * kShowcaseCreaturesDistance_m, side, span);
+        return;
+    }
+    if (which == kShowcaseStair) {
+        add_showcase_stair(b, span);
         return;
     }
     const bool dressed = which == kShowcaseDressed;

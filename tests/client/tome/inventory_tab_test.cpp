@@ -92,9 +92,16 @@ TEST(InventoryTab, AltClickLocksTheVaultPlaceAndTheTurntableCompares) {
     r.frame(chest, true);
     r.frame(chest, false);
     d = r.frame();
-    EXPECT_NE(d.text("vs Equipped Chest: Bare Bone (Empty)"), nullptr) << d.all_texts();
-    EXPECT_NE(d.text("Physical Ward +40%"), nullptr) << d.all_texts();
-    EXPECT_NE(d.text_containing("Mass +"), nullptr);
+    // The selected box's line against the bare chest (heavier: the warm colour),
+    // and under it the equipped box of the empty place.
+    const DrawnText* versus = d.text("vs Equipped: +6.4 kg  |  -6.4% Spd  |  -4% Aether");
+    ASSERT_NE(versus, nullptr) << d.all_texts();
+    EXPECT_EQ(versus->colour, (hud::test::Rgba{245, 138, 102, 255}));
+    EXPECT_NE(d.text("SELECTED ITEM"), nullptr);
+    const DrawnText* equipped = d.text("CURRENTLY EQUIPPED  \u2014  Chest");
+    ASSERT_NE(equipped, nullptr) << d.all_texts();
+    EXPECT_GT(equipped->pos.y, versus->pos.y);
+    EXPECT_NE(d.text("Bare Bone (0.0 kg  |  0% Physical Ward  |  +0% Aether Penalty)"), nullptr);
 }
 
 TEST(InventoryTab, SearchFiltersAndSortChangeTheGrid) {

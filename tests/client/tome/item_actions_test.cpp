@@ -4,6 +4,7 @@
 // locked stack's buttons.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -115,6 +116,104 @@ TEST(ItemActions, SplitterHalvesAStackAndALockedStackOffersOnlyUnlock) {
     select_stack();
     d = r.frame();
     EXPECT_EQ(d.text("Split Stack"), nullptr);
+}
+
+// The stat bars' rows: values, fills and colours of each box; the timing bar
+// only in the selected box; none for an item that is neither weapon nor armour.
+TEST(ItemActions, StatBarRowsForWeaponsAndArmour) {
+    InspectedItemTelemetry w;
+    w.weapon_stats = 1;
+    w.reach_m = 1.3f;
+    w.windup_s = 0.4f, w.release_s = 0.3f, w.recovery_s = 0.5f;  // 1.2 s in all
+    w.slash = 40.0f, w.overhead = 64.0f, w.stab = 20.0f;
+    std::vector<ItemStatBar> b = item_stat_bars(w, InfoBox::Selected);
+    ASSERT_EQ(b.size(), 3u);
+    const struct {
+        const char* label;
+        const char* value;
+        float fraction;
+        uint32_t colour;
+    } selected[] = {{"Reach", "1.30 m", 0.65f, 0xD2ABA09C},
+                    {"Wind/Rel/Rec", "400 / 300 / 500 ms", 0.55f, 0xEB261C94},
+                    {"Slash/Ovh/Stab", "40 / 64 / 20", 0.8f, 0xFF392DE1}};
+    for (size_t i = 0; i < b.size(); ++i) {
+        EXPECT_STREQ(b[i].label, selected[i].label);
+        EXPECT_EQ(b[i].value, selected[i].value);
+        EXPECT_NEAR(b[i].fraction, selected[i].fraction, 1e-5f) << b[i].label;
+        EXPECT_EQ(b[i].colour, selected[i].colour) << b[i].label;
+    }
+    // 1.6 s or more of timings fills the bar to 0.15.
+    w.recovery_s = 0.9f;
+    EXPECT_NEAR(item_stat_bars(w, InfoBox::Selected)[1].fraction, 0.15f, 1e-6f);
+    w.recovery_s = 3.0f;
+    EXPECT_NEAR(item_stat_bars(w, InfoBox::Selected)[1].fraction, 0.15f, 1e-6f);
+    b = item_stat_bars(w, InfoBox::Equipped);
+    ASSERT_EQ(b.size(), 2u);
+    EXPECT_STREQ(b[1].label, "Slash/Ovh/Stab");
+    EXPECT_EQ(b[0].colour, 0xD294867Eu);
+    EXPECT_EQ(b[1].colour, 0xE63E36B6u);
+
+    InspectedItemTelemetry a;
+    a.ward_stats = 1;
+    a.ward_pct = 38.0f;
+    const struct {
+        float aether, fraction;
+        const char* value;
+    } aether[] = {{-9.0f, 0.125f, "-9%"}, {-20.0f, 0.1f, "-20%"}, {6.0f, 0.75f, "+6%"}, {30.0f, 1.0f, "+30%"}};
+    for (const auto& c : aether) {
+        a.aether_pct = c.aether;
+        b = item_stat_bars(a, InfoBox::Selected);
+        ASSERT_EQ(b.size(), 2u);
+        EXPECT_STREQ(b[0].label, "Physical Ward");
+        EXPECT_EQ(b[0].value, "38%");
+        EXPECT_NEAR(b[0].fraction, 0.4f, 1e-6f);
+        EXPECT_EQ(b[0].colour, 0xFF392DE1u);
+        EXPECT_STREQ(b[1].label, "Aether Flow");
+        EXPECT_EQ(b[1].value, c.value);
+        EXPECT_NEAR(b[1].fraction, c.fraction, 1e-6f) << c.aether;
+        EXPECT_EQ(b[1].colour, 0xD7ABA09Cu);
+    }
+    EXPECT_EQ(item_stat_bars(a, InfoBox::Equipped)[1].colour, 0xD294867Eu);
+    EXPECT_TRUE(item_stat_bars(InspectedItemTelemetry{}, InfoBox::Selected).empty());
+    // The selected box's height: 0.58 of the column, at least 185, or all of it.
+    EXPECT_FLOAT_EQ(selected_box_height(true, 500.0f), 290.0f);
+    EXPECT_FLOAT_EQ(selected_box_height(true, 200.0f), 185.0f);
+    EXPECT_FLOAT_EQ(selected_box_height(false, 200.0f), 200.0f);
+}
+
+// Drawn: a selected armour piece's ward bar fills 40 / 95 of its frame; a
+// selected reagent has no comparison, so no equipped box, and unbanked it
+// says so in place of the comparison line.
+TEST(ItemActions, StatBarFillsItsShareAndAReagentHasNoEquippedBox) {
+    TabRun r;
+    r.ui.selected_item = r.vault[2];  // the Iron Rib Cuirass: 40% ward
+    r.ui.selection_valid = 1;
+    r.ui.sel_origin = static_cast<uint8_t>(DragOriginKind::Vault);
+    r.ui.sel_index = 2;
+    DrawRecord d = r.frame();
+    // A bar's shapes: 14 pixels high (its frame's outline a pixel more).
+    const auto bar_shape = [&d](uint32_t colour) -> const hud::test::DrawnShape* {
+        for (const hud::test::DrawnShape& s : d.shapes)
+            if (s.colour == hud::test::unpack(colour) && std::fabs(s.max.y - s.min.y - kStatBarHeight) <= 1.5f)
+                return &s;
+        return nullptr;
+    };
+    const hud::test::DrawnShape* frame = bar_shape(0xFF362B2A);
+    const hud::test::DrawnShape* fill = bar_shape(0xFF392DE1);
+    ASSERT_NE(frame, nullptr) << d.all_texts();
+    ASSERT_NE(fill, nullptr);
+    const float w = frame->max.x - frame->min.x, f = fill->max.x - fill->min.x;
+    EXPECT_NEAR(f / w, 40.0f / 95.0f, 0.02f) << f << " of " << w;
+    EXPECT_NEAR(fill->max.y - fill->min.y, kStatBarHeight, 1.0f);
+    EXPECT_NE(d.text_containing("CURRENTLY EQUIPPED"), nullptr);
+    r.ui.selected_item = r.intake[2];  // Kiln Charcoal
+    r.ui.sel_origin = static_cast<uint8_t>(DragOriginKind::Intake);
+    r.ui.selected_unbanked = 1;
+    d = r.frame();
+    EXPECT_NE(d.text("SELECTED ITEM"), nullptr) << d.all_texts();
+    EXPECT_NE(d.text("UNBANKED - Auto-banks when safe"), nullptr) << d.all_texts();
+    EXPECT_EQ(d.text_containing("CURRENTLY EQUIPPED"), nullptr);
+    EXPECT_EQ(bar_shape(0xFF362B2A), nullptr);
 }
 
 }  // namespace

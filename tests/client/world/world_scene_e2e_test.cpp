@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -266,6 +267,31 @@ TEST(WorldScene, AMountedWarriorAHoundAndAnArachnidAreTheSilhouettesOfTheirOwnTr
     ASSERT_TRUE(s.why.empty()) << s.why;
     ASSERT_EQ(s.shots.size(), 2u) << s.run.log;
     expect_showcase_silhouettes(s, "creatures", "creatures", 3, 400, 0.85);
+}
+
+// A warrior walked up the hub's shrine steps on the footwork library's feet
+// stops in double support: each planted sole lies on the floor under it
+// (within 3 cm), the two floors are different treads, and the warrior is
+// the silhouette of its own triangles.
+TEST(WorldScene, AWarriorsFeetArePlantedOnTwoStairTreads) {
+    const SceneRun s = run_scene("stair", {"--tier", "0", "--warriors", "1", "--bakes", "0", "--libraries", "1",
+                                           "--size", "640x360", "--at", "16,-2", "--eye", "19.5,10.9,-5.6", "--look",
+                                           "16,10.1,-6.6", "--variants", "nolibmeshes,stair"});
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.size(), 2u) << s.run.log;
+    constexpr long kSoleOnFloor_mm = 30;
+    constexpr long kMinTreadRise_mm = 200;  // a riser is 300 mm
+    long floors[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        const std::string foot = "stair_foot" + std::to_string(i);
+        ASSERT_TRUE(s.counts.count(foot)) << s.run.log;
+        const auto& c = s.counts.at(foot);
+        EXPECT_EQ(c.at("planted"), 1) << foot;
+        EXPECT_LE(std::labs(c.at("sole_y_mm") - c.at("floor_mm")), kSoleOnFloor_mm) << foot;
+        floors[i] = c.at("floor_mm");
+    }
+    EXPECT_GE(std::labs(floors[0] - floors[1]), kMinTreadRise_mm) << "both feet on one tread";
+    expect_showcase_silhouettes(s, "stair", "stair", 1, 400);
 }
 
 // Buildings drawn from their specs (a port-town tavern, a frame rising on
