@@ -39,6 +39,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -49,7 +50,13 @@ constexpr double kTier1CpuBudget_ms = 6.0;
 constexpr int kWidth = 640, kHeight = 360;
 constexpr int kMaxWarmupFrames = 120;
 constexpr int kWarmupFrames = 30;     // after the grass patch: caches, pools and the driver's shaders settled
-constexpr int kFrames = 200;          // timed frames per tier
+// Timed frames per tier: 200, or TW_BENCH_FRAMES (1-10000) for a quick look.
+int frames_per_tier() {
+    const char* v = std::getenv("TW_BENCH_FRAMES");
+    const long n = v != nullptr ? std::strtol(v, nullptr, 10) : 0;
+    return n >= 1 && n <= 10000 ? static_cast<int>(n) : 200;
+}
+const int kFrames = frames_per_tier();
 constexpr int kFramesWithout = 50;    // timed frames per left-out layer family
 
 // The q-quantile (0..1) of `v` by the nearest rank; 0 when empty.
