@@ -39,6 +39,8 @@ constexpr int kPtPollMs = 100;
 constexpr int kPtJoinPolls = 300;          // 30 s for the window, the server and the welcome
 constexpr int kPtMinColours = 24;  // a drawn world frame, not a flat fill
 constexpr double kPtWalkMinM = 0.5;
+constexpr double kPtNewViewShare = 0.2;  // share of pixels a new view changes at least
+constexpr int kPtSettleMs = 1000;        // for the new place to stream in before a capture
 
 // The client program inside the xvfb-run group started as `group`: the one
 // process of that group whose name is the client's; 0 when none.
@@ -203,7 +205,30 @@ TEST(PlayThroughE2E, ANewcomerPlaysTheJourneyInOrderAndLeavesCleanly) {
     s = j.wait_for(20, [](const std::string& st) { return pt_has(st, "tome_open\\\":true"); });
     EXPECT_TRUE(pt_has(s, "tome_open\\\":true")) << s;
     const test::PngImage tome = j.capture("05_tome");
-    EXPECT_GT(pt_changed_share(fought, tome), 0.2) << "the tome does not show";
+    EXPECT_GT(pt_changed_share(fought, tome), kPtNewViewShare) << "the tome does not show";
+
+    // 6. A quest at an NPC and 7. the lift into a dungeon are left out: the
+    // state carries no quest record, and choosing the stratum the hub's lift
+    // descends to changes nothing the state shows (the depth stays 1), nor
+    // does any tool ride the lift or take its exit.
+
+    // 8. To sea: the sandbox's open-ocean scene puts the warrior aboard a
+    // ship in the open ocean, and the view changes with it. Coming ashore is
+    // left out: no tool lands the warrior from that scene.
+    j.act(R"({"open_tome_tab":-1})");
+    pt_act_ok(j, R"({"qa_wave6_scene":1})");
+    s = j.wait_for(kPtJoinPolls, [](const std::string& st) {
+        return pt_has(st, "arena_name\\\":\\\"OpenOcean") && !pt_has(st, "parent_ship_id\\\":0,");
+    });
+    EXPECT_TRUE(pt_has(s, "arena_name\\\":\\\"OpenOcean")) << s;
+    EXPECT_FALSE(pt_has(s, "parent_ship_id\\\":0,")) << "not aboard: " << s;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPtSettleMs));
+    const test::PngImage sea = j.capture("08_at_sea");
+    EXPECT_GE(pt_distinct_colours(sea), kPtMinColours);
+    EXPECT_GT(pt_changed_share(hub, sea), kPtNewViewShare) << "the sea looks like the hub";
+
+    // 9. Dying and rising again is left out: no tool or sandbox action ends
+    // the warrior, and the bots that would were not made to kill it (see 3).
 
     // 10. Quit as a window manager asks: the client leaves by itself and
     // reports its session.
