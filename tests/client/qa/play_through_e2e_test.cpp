@@ -228,7 +228,8 @@ TEST(PlayThroughE2E, ANewcomerPlaysTheJourneyInOrderAndLeavesCleanly) {
     EXPECT_GT(pt_changed_share(hub, sea), kPtNewViewShare) << "the sea looks like the hub";
 
     // 9. Dying and rising again is left out: no tool or sandbox action ends
-    // the warrior, and the bots that would were not made to kill it (see 3).
+    // the warrior, the bots that would were not made to kill it (see 3), and
+    // a teleport 40 m above the hub did not end in a deadly landing.
 
     // 10. Quit as a window manager asks: the client leaves by itself and
     // reports its session.
