@@ -7,6 +7,7 @@
 // screenshots folder (and is refused outside it), holds an answer back for a
 // number of frames, and is refused with a foreign Host.
 #include "client/main/client_run.h"
+#include "client/qa/agent_http.h"
 
 #include <gtest/gtest.h>
 
@@ -32,70 +33,12 @@ namespace fs = std::filesystem;
 // A TCP port of the test program's own reserved block.
 uint16_t ae_free_tcp_port() { return test::free_port_pair(); }
 
-// One HTTP POST to the endpoint; the whole answer, or empty when nothing answered.
-std::string ae_post(uint16_t port, const std::string& body, const std::string& host) {
-    const int c = ::socket(AF_INET, SOCK_STREAM, 0);
-    timeval tv{10, 0};
-    ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(port);
-    std::string got;
-    if (::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-        const std::string req = "POST /mcp HTTP/1.1\r\nHost: " + host + "\r\nContent-Type: application/json\r\n" +
-                                "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-        ::send(c, req.data(), req.size(), MSG_NOSIGNAL);
-        char buf[8192];
-        for (ssize_t n; (n = ::recv(c, buf, sizeof buf, 0)) > 0;) got.append(buf, static_cast<size_t>(n));
-    }
-    ::close(c);
-    return got;
-}
-
-std::string ae_call_tool(uint16_t port, const std::string& tool, const std::string& args) {
-    return ae_post(port,
-                R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":")" + tool +
-                    R"(","arguments":)" + args + "}}",
-                "127.0.0.1:" + std::to_string(port));
-}
-
-// A number after `key` in the (escaped) state text of a tool answer.
-double ae_figure(const std::string& text, const std::string& key) {
-    const size_t at = text.find(key);
-    if (at == std::string::npos) return NAN;
-    size_t i = at + key.size();
-    while (i < text.size() && (text[i] == '"' || text[i] == '\\' || text[i] == ':')) ++i;
-    return std::atof(text.c_str() + i);
-}
-
-struct AeSelfPos {
-    bool valid = false;  // welcomed, with a warrior
-    double x = 0, y = 0, z = 0;
-};
-
-// The own warrior's world position in a state answer (the state travels as
-// an escaped JSON string inside the tool result).
-AeSelfPos ae_self_of(const std::string& answer) {
-    AeSelfPos p;
-    const std::string key = "world_pos\\\":[";
-    const size_t at = answer.find(key);
-    if (at == std::string::npos) return p;
-    const char* c = answer.c_str() + at + key.size();
-    char* end = nullptr;
-    p.x = std::strtod(c, &end);
-    p.y = std::strtod(end + 1, &end);
-    p.z = std::strtod(end + 1, &end);
-    p.valid = answer.find("\\\"welcomed\\\":true") != std::string::npos &&
-              answer.find("\\\"entity_id\\\":0,") == std::string::npos;
-    return p;
-}
-
-// The body of an HTTP answer.
-std::string ae_body(const std::string& answer) {
-    const size_t at = answer.find("\r\n\r\n");
-    return at == std::string::npos ? std::string() : answer.substr(at + 4);
-}
+using test::agent_body;
+using test::agent_call_tool;
+using test::agent_figure;
+using test::agent_post;
+using test::agent_self_of;
+using AeSelfPos = test::AgentSelfPos;
 
 uint32_t ae_be32(const std::string& s, size_t at) {
     return (uint32_t(uint8_t(s[at])) << 24) | (uint32_t(uint8_t(s[at + 1])) << 16) |
@@ -130,40 +73,40 @@ TEST(AgentEndpointE2E, AnAgentDrivesCapturesAndReadsTheSoloClientOverLoopback) {
     std::string state;
     for (int i = 0; i < 300 && !start.valid; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        state = ae_call_tool(mcp_port, "tw_agent_get_state", "{}");
-        start = ae_self_of(state);
+        state = agent_call_tool(mcp_port, "tw_agent_get_state", "{}");
+        start = agent_self_of(state);
     }
     ASSERT_TRUE(start.valid) << state;
 
     // Initialise and list the tools: the solo sandbox may act, so all twelve.
-    const std::string init = ae_body(
-        ae_post(mcp_port, R"({"jsonrpc":"2.0","id":"i","method":"initialize","params":{}})", host));
+    const std::string init = agent_body(
+        agent_post(mcp_port, R"({"jsonrpc":"2.0","id":"i","method":"initialize","params":{}})", host));
     EXPECT_EQ(init, R"({"jsonrpc":"2.0","id":"i","result":{"protocolVersion":"2025-03-26","capabilities":{"tools":{}},)"
                     R"("serverInfo":{"name":"tarnwick-agent-mcp","version":"1.1.0"}}})");
-    const std::string tools = ae_body(ae_post(mcp_port, R"({"jsonrpc":"2.0","id":3,"method":"tools/list"})", host));
+    const std::string tools = agent_body(agent_post(mcp_port, R"({"jsonrpc":"2.0","id":3,"method":"tools/list"})", host));
     size_t listed = 0;
     for (size_t at = tools.find("{\"name\":"); at != std::string::npos; at = tools.find("{\"name\":", at + 1)) ++listed;
     EXPECT_EQ(listed, 12u) << tools;
 
     // A foreign Host is refused before anything runs.
-    const std::string foreign = ae_post(mcp_port, R"({"jsonrpc":"2.0","id":2,"method":"tools/list"})", "evil.example");
+    const std::string foreign = agent_post(mcp_port, R"({"jsonrpc":"2.0","id":2,"method":"tools/list"})", "evil.example");
     EXPECT_EQ(foreign.rfind("HTTP/1.1 403", 0), 0u) << foreign;
 
     // Walking forward for half a second moves the warrior's world position,
     // once it has risen and stands idle.
     for (int i = 0; i < 100 && state.find("phase_name\\\":\\\"Idle") == std::string::npos; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        state = ae_call_tool(mcp_port, "tw_agent_get_state", "{}");
+        state = agent_call_tool(mcp_port, "tw_agent_get_state", "{}");
     }
-    start = ae_self_of(state);
-    const std::string walked = ae_call_tool(mcp_port, "tw_agent_act", R"({"move_forward":1,"duration_s":0.5})");
+    start = agent_self_of(state);
+    const std::string walked = agent_call_tool(mcp_port, "tw_agent_act", R"({"move_forward":1,"duration_s":0.5})");
     EXPECT_NE(walked.find("ok\\\":true"), std::string::npos) << walked;
     // A slow software-rendered frame sends the walk's input ticks late, so
     // the walk is over once the position holds still.
     AeSelfPos after_walk = start;
     for (int i = 0; i < 40; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        const AeSelfPos now = ae_self_of(ae_call_tool(mcp_port, "tw_agent_get_state", "{}"));
+        const AeSelfPos now = agent_self_of(agent_call_tool(mcp_port, "tw_agent_get_state", "{}"));
         const bool still = std::hypot(now.x - after_walk.x, now.z - after_walk.z) < 0.01;
         after_walk = now;
         if (still && std::hypot(now.x - start.x, now.z - start.z) > 0.0) break;
@@ -173,16 +116,16 @@ TEST(AgentEndpointE2E, AnAgentDrivesCapturesAndReadsTheSoloClientOverLoopback) {
 
     // The audit where the warrior stands on the hub's flat ground, and a repro bundle that holds the
     // seeds, the pose, the audit and the inputs the walk sent.
-    const std::string audit = ae_call_tool(mcp_port, "tw_agent_audit_here", "{}");
+    const std::string audit = agent_call_tool(mcp_port, "tw_agent_audit_here", "{}");
     EXPECT_NE(audit.find("{\\\"pass\\\":true,"), std::string::npos) << audit;
     EXPECT_NE(audit.find("\\\"issues\\\":[]}"), std::string::npos) << audit;
-    const std::string bundle = ae_call_tool(mcp_port, "tw_agent_get_repro_bundle", R"({"max_samples":900})");
+    const std::string bundle = agent_call_tool(mcp_port, "tw_agent_get_repro_bundle", R"({"max_samples":900})");
     for (const char* key : {"world_id", "region_id", "arena", "procgen_seed", "procgen_kind", "procgen_biome",
                             "server_tick", "world_pos", "yaw", "pitch", "ground_delta_mm", "solo_repro_teleport",
                             "audit", "input_trace_count", "input_trace"}) {
         EXPECT_NE(bundle.find(std::string("\\\"") + key + "\\\":"), std::string::npos) << key;
     }
-    EXPECT_GT(ae_figure(bundle, "input_trace_count"), 10.0);
+    EXPECT_GT(agent_figure(bundle, "input_trace_count"), 10.0);
     EXPECT_NE(bundle.find("mf\\\":1.00"), std::string::npos) << "the walk's inputs are in the trace";
 
     // Teleporting 8 m to the side: the server moves the warrior, so a second
@@ -190,10 +133,10 @@ TEST(AgentEndpointE2E, AnAgentDrivesCapturesAndReadsTheSoloClientOverLoopback) {
     const double tx = after_walk.x + 8.0, tz = after_walk.z;
     const std::string tp = "{\"teleport\":{\"x\":" + std::to_string(tx) + ",\"y\":" +
                            std::to_string(after_walk.y + 0.2) + ",\"z\":" + std::to_string(tz) + "}}";
-    ae_call_tool(mcp_port, "tw_agent_act", tp);
+    agent_call_tool(mcp_port, "tw_agent_act", tp);
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    const std::string after_tp_state = ae_call_tool(mcp_port, "tw_agent_get_state", "{}");
-    const AeSelfPos after_tp = ae_self_of(after_tp_state);
+    const std::string after_tp_state = agent_call_tool(mcp_port, "tw_agent_get_state", "{}");
+    const AeSelfPos after_tp = agent_self_of(after_tp_state);
     EXPECT_LT(std::hypot(after_tp.x - tx, after_tp.z - tz), 1.0)
         << "at " << after_tp.x << ", " << after_tp.z << " after a teleport to " << tx << ", " << tz;
 
@@ -206,7 +149,7 @@ TEST(AgentEndpointE2E, AnAgentDrivesCapturesAndReadsTheSoloClientOverLoopback) {
 
     // A capture writes a PNG of the window's size inside the screenshots folder.
     const fs::path shots = home / ".tarnwick" / "screenshots";
-    const std::string shot = ae_call_tool(mcp_port, "tw_agent_capture_screenshot", R"({"path":"agent_view.png"})");
+    const std::string shot = agent_call_tool(mcp_port, "tw_agent_capture_screenshot", R"({"path":"agent_view.png"})");
     EXPECT_NE(shot.find("ok\\\":true"), std::string::npos) << shot;
 #ifdef TW_QA_SHOTS_DIR
     std::error_code keep_ec;  // kept beside the build for a look
@@ -219,7 +162,7 @@ TEST(AgentEndpointE2E, AnAgentDrivesCapturesAndReadsTheSoloClientOverLoopback) {
     ASSERT_GE(png.size(), 33u);
     EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
     EXPECT_EQ(png.substr(12, 4), "IHDR");
-    const double vw = ae_figure(after_tp_state, "viewport_w"), vh = ae_figure(after_tp_state, "viewport_h");
+    const double vw = agent_figure(after_tp_state, "viewport_w"), vh = agent_figure(after_tp_state, "viewport_h");
     EXPECT_EQ(ae_be32(png, 16), static_cast<uint32_t>(vw));
     EXPECT_EQ(ae_be32(png, 20), static_cast<uint32_t>(vh));
     EXPECT_NE(shot.find("width\\\":" + std::to_string(static_cast<int>(vw))), std::string::npos) << shot;
@@ -229,7 +172,7 @@ TEST(AgentEndpointE2E, AnAgentDrivesCapturesAndReadsTheSoloClientOverLoopback) {
     const fs::path outside = home / "outside.png";
     fs::create_symlink(outside, shots / "link.png");
     for (const char* path : {"../outside.png", "/tmp/tw_agent_outside.png", "link.png"}) {
-        const std::string refused = ae_call_tool(mcp_port, "tw_agent_capture_screenshot",
+        const std::string refused = agent_call_tool(mcp_port, "tw_agent_capture_screenshot",
                                                  std::string("{\"path\":\"") + path + "\"}");
         EXPECT_NE(refused.find("\"isError\":true"), std::string::npos) << path << ": " << refused;
         EXPECT_NE(refused.find("Invalid screenshot path"), std::string::npos) << path;
@@ -239,7 +182,7 @@ TEST(AgentEndpointE2E, AnAgentDrivesCapturesAndReadsTheSoloClientOverLoopback) {
 
     // An answer held back for 30 frames comes, later.
     const auto t0 = std::chrono::steady_clock::now();
-    const std::string held = ae_call_tool(mcp_port, "tw_agent_act", R"({"step_frames":30})");
+    const std::string held = agent_call_tool(mcp_port, "tw_agent_act", R"({"step_frames":30})");
     const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_NE(held.find("ok\\\":true"), std::string::npos) << held;
     EXPECT_GT(waited, 0.2);
