@@ -18,7 +18,7 @@ constexpr Vec3 kBack{0.22f, 0.255f, 0.31f};
 constexpr Vec3 kBelly{0.64f, 0.655f, 0.68f};
 constexpr Vec3 kCream{0.74f, 0.72f, 0.635f};
 constexpr Vec3 kGrey{0.285f, 0.305f, 0.345f};
-constexpr Vec3 kBaleen{0.165f, 0.135f, 0.105f};
+constexpr Vec3 kGwBaleen{0.165f, 0.135f, 0.105f};
 constexpr Vec3 kPupil{0.03f, 0.04f, 0.05f};
 
 constexpr int kRings = 12;
@@ -159,10 +159,10 @@ void build_head(const WhaleBuild& w) {
         const Vec3 B1 = w.at(0.068f * sg, -0.018f, -0.26f), B2 = w.at(0.044f * sg, -0.015f, -0.435f);
         const Vec3 B3 = w.at(0.038f * sg, -(0.044f + 0.65f * b), -0.43f);
         const Vec3 B4 = w.at(0.06f * sg, -(0.048f + 0.48f * b), -0.27f);
-        w.tri(B1, B2, B3, kBaleen, kBaleen, kGrey);
-        w.tri(B1, B3, B4, kBaleen, kGrey, kBaleen);
-        w.tri(B1, B3, B2, kBaleen, kGrey, kBaleen);
-        w.tri(B1, B4, B3, kBaleen, kBaleen, kGrey);
+        w.tri(B1, B2, B3, kGwBaleen, kGwBaleen, kGrey);
+        w.tri(B1, B3, B4, kGwBaleen, kGrey, kGwBaleen);
+        w.tri(B1, B3, B2, kGwBaleen, kGrey, kGwBaleen);
+        w.tri(B1, B4, B3, kGwBaleen, kGwBaleen, kGrey);
     }
     for (const float sg : {-1.0f, 1.0f}) {
         const Vec3 E1 = w.at(0.096f * sg, 0.014f, -0.265f), E2 = w.at(0.118f * sg, 0.004f, -0.24f);

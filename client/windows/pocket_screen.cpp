@@ -11,7 +11,7 @@ namespace {
 
 namespace pj = detail_pocket_json;
 
-constexpr int32_t kHttpOkLow = 200, kHttpOkHigh = 299;
+constexpr int32_t kPsHttpOkLow = 200, kHttpOkHigh = 299;
 constexpr size_t kCatLinePrefix = 5;  // "/cat" and the character after it
 constexpr uint8_t kLastChirpVerdict = 1;  // verdicts 0 and 1 chirp; above that the mood line
 constexpr const char* kCatChannel = "cat";
@@ -19,7 +19,7 @@ constexpr const char* kDefaultSpokespet = "Familiar";
 constexpr char kContextSeparator = '\n';
 
 bool reply_ok(const platform::UpdateHttpResponse& r) {
-    return r.ok && r.status >= kHttpOkLow && r.status <= kHttpOkHigh;
+    return r.ok && r.status >= kPsHttpOkLow && r.status <= kHttpOkHigh;
 }
 
 std::string reply_error(const platform::UpdateHttpResponse& r) {

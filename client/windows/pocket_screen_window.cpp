@@ -12,7 +12,7 @@ namespace {
 const ImVec4 kMint{0.33f, 0.92f, 0.63f, 1.0f};
 const ImVec4 kPale{0.86f, 0.89f, 0.93f, 1.0f};
 const ImVec4 kAmber{0.92f, 0.75f, 0.38f, 1.0f};
-const ImVec4 kGold{0.86f, 0.72f, 0.42f, 1.0f};
+const ImVec4 kPswGold{0.86f, 0.72f, 0.42f, 1.0f};
 const ImVec4 kPostcard{0.85f, 0.78f, 0.58f, 1.0f};
 const ImVec4 kPrestige{0.78f, 0.62f, 0.96f, 1.0f};
 const ImVec4 kRiseButton{0.15f, 0.44f, 0.30f, 0.98f};
@@ -41,7 +41,7 @@ constexpr size_t kTickerLines = 3;
 // The shop's.
 constexpr float kShopW = 660.0f, kShopH = 440.0f, kShopListH = 255.0f, kAddToCartX = 490.0f;
 constexpr float kCheckoutW = 184.0f, kClearW = 96.0f, kFooterButtonH = 28.0f;
-constexpr uint32_t kCentsPerDollar = 100;
+constexpr uint32_t kPswCentsPerDollar = 100;
 
 void place(float x, float y, float w, float h, float alpha) {
     ImGui::SetNextWindowPos(ImVec2(x, y), ImGuiCond_Always);
@@ -106,7 +106,7 @@ bool rise_window(PocketScreenRefs& r, float W) {
 void relay_window(PocketScreenRefs& r, float H) {
     place(kMargin_px, H - kBottomInset, kPanelW, kBottomH, kPanelAlpha);
     if (ImGui::Begin("##pocket_chat_relay", nullptr, kRelayFlags)) {
-        ImGui::TextColored(kGold, "GUILD, WHISPER & /CAT FAMILIAR RELAY");
+        ImGui::TextColored(kPswGold, "GUILD, WHISPER & /CAT FAMILIAR RELAY");
         ImGui::Separator();
         ImGui::BeginChild("##pocket_chat_scroll", ImVec2(0, kRelayScrollH), false);
         const std::vector<std::string>& lines = r.room.chat_lines;
@@ -131,7 +131,7 @@ void relay_window(PocketScreenRefs& r, float H) {
 void ticker_window(PocketScreenRefs& r, float W, float H) {
     place(W - kTickerInset, H - kBottomInset, kPanelW, kBottomH, kPanelAlpha);
     if (ImGui::Begin("##pocket_market_ticker", nullptr, kFixedFlags)) {
-        ImGui::TextColored(kGold, "ISLAND COMMODITY TICKER & WORMHOLE VAULT");
+        ImGui::TextColored(kPswGold, "ISLAND COMMODITY TICKER & WORMHOLE VAULT");
         ImGui::Separator();
         const std::vector<PocketVeskTickerEntry>& t = r.sync.ticker;
         for (size_t i = 0; i < t.size() && i < kTickerLines; ++i)
@@ -155,8 +155,8 @@ void shop_rows(PocketScreenRefs& r) {
     for (const PocketShopCatalogRow& row : kPocketShopCatalog) {
         ImGui::PushID(row.sku);
         if (row.cash_purchasable) {
-            ImGui::Text("%-38s  $%u.%02u", row.display_name, row.price_cents / kCentsPerDollar,
-                        row.price_cents % kCentsPerDollar);
+            ImGui::Text("%-38s  $%u.%02u", row.display_name, row.price_cents / kPswCentsPerDollar,
+                        row.price_cents % kPswCentsPerDollar);
             ImGui::SameLine(kAddToCartX);
             if (ImGui::SmallButton("Add to Cart")) add_to_cart(r, row.sku);
         } else {
@@ -179,8 +179,8 @@ void shop_window(PocketScreenRefs& r, float W, float H) {
         ImGui::Separator();
         shop_rows(r);
         const PocketCartValidation v = validate_pocket_shop_cart(r.ui.cart);
-        ImGui::Text("Cart Lines: %zu  |  Direct Total: $%u.%02u USD", r.ui.cart.size(), v.total_cents / kCentsPerDollar,
-                    v.total_cents % kCentsPerDollar);
+        ImGui::Text("Cart Lines: %zu  |  Direct Total: $%u.%02u USD", r.ui.cart.size(), v.total_cents / kPswCentsPerDollar,
+                    v.total_cents % kPswCentsPerDollar);
         if (v.ok) {
             if (ImGui::Button("Checkout Direct USD ($)", ImVec2(kCheckoutW, kFooterButtonH))) checkout_cart(r);
             ImGui::SameLine();

@@ -20,7 +20,7 @@ constexpr float kBarBottomGap_px = 18.0f, kPivotCentre = 0.5f, kPivotBottom = 1.
 const ImVec2 kBarMin_px{680.0f, 108.0f}, kBarMax_px{980.0f, 150.0f};
 const ImVec4 kBarBackground{0.05f, 0.05f, 0.07f, 0.94f};
 const ImVec4 kBarBorder{0.82f, 0.16f, 0.22f, 0.85f};
-const ImVec4 kTitleColour{0.95f, 0.26f, 0.30f, 1.0f};
+const ImVec4 kStewardTitleColour{0.95f, 0.26f, 0.30f, 1.0f};
 const ImVec4 kChosenButton{0.78f, 0.18f, 0.22f, 1.0f};
 
 PersonalIslandActionMsg island_action(PersonalIslandAction kind) {
@@ -113,7 +113,7 @@ void draw_steward_bar(const BarView& v, float display_w, float display_h, BarOut
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoMove |
                                    ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings;
     if (ImGui::Begin("##StewardRtsBar", nullptr, flags)) {
-        ImGui::TextColored(kTitleColour, "%s", steward_title(v.stage).c_str());
+        ImGui::TextColored(kStewardTitleColour, "%s", steward_title(v.stage).c_str());
         ImGui::SameLine();
         ImGui::TextUnformatted(steward_stock_line(v).c_str());
         ImGui::SameLine();

@@ -58,7 +58,7 @@ TEST(DolphinMood, RulesInOrder) {
     }
 }
 
-ShipState ship_at(const Vec3& pos, uint8_t hull, float speed, uint64_t id) {
+ShipState dolphin_ship_at(const Vec3& pos, uint8_t hull, float speed, uint64_t id) {
     ShipState s;
     s.ship_id = id;
     s.pos = pos;
@@ -85,7 +85,7 @@ TEST(BowDolphins, PodsPerTierAndShipsUnderWay) {
     EXPECT_EQ(dolphin_pod_limit(GraphicsTier::Balanced, false), 1);
     EXPECT_EQ(dolphin_pod_limit(GraphicsTier::High, false), 2);
     EXPECT_EQ(dolphin_pod_limit(GraphicsTier::Ultra, true), 1);
-    ShipState s = ship_at(kSea, 0, 0.0f, 11);
+    ShipState s = dolphin_ship_at(kSea, 0, 0.0f, 11);
     EXPECT_FALSE(dolphin_ship_moving(s));
     for (const auto& set : {+[](ShipState& x) { x.vel = {1.2f, 0, 0}; }, +[](ShipState& x) { x.sail_state = 2; },
                             +[](ShipState& x) { x.sail_state = 3; }, +[](ShipState& x) { x.flags = 0x10; }}) {
@@ -96,9 +96,9 @@ TEST(BowDolphins, PodsPerTierAndShipsUnderWay) {
     // Standing still far from the free pod's anchor: nothing. Under way: three
     // bow riders (four beside a galley), first at 1.08, starboard then port.
     const Vec3 far_camera = kSea + Vec3{0, 0, 170.0f};
-    EXPECT_TRUE(dolphins({ship_at(kSea, 0, 0.0f, 11)}, GraphicsTier::Ultra, false, far_camera).empty());
+    EXPECT_TRUE(dolphins({dolphin_ship_at(kSea, 0, 0.0f, 11)}, GraphicsTier::Ultra, false, far_camera).empty());
     for (const uint8_t hull : {uint8_t{0}, uint8_t{2}}) {
-        const ShipState moving = ship_at(kSea, hull, 6.0f, 11);
+        const ShipState moving = dolphin_ship_at(kSea, hull, 6.0f, 11);
         const std::vector<DolphinInstance> pod = dolphins({moving}, GraphicsTier::Low, false, far_camera);
         ASSERT_EQ(pod.size(), hull == 2 ? 4u : 3u) << int(hull);
         EXPECT_EQ(pod[0].size, 1.08f);
@@ -109,14 +109,14 @@ TEST(BowDolphins, PodsPerTierAndShipsUnderWay) {
         for (const DolphinInstance& d : pod) EXPECT_EQ(d.mood, kDolphinBowRide);
     }
     // Two ships under way: one pod at Low, two at High; a sinking ship none.
-    const std::vector<ShipState> two{ship_at(kSea, 0, 6.0f, 11), ship_at(kSea + Vec3{40, 0, 0}, 1, 6.0f, 12)};
+    const std::vector<ShipState> two{dolphin_ship_at(kSea, 0, 6.0f, 11), dolphin_ship_at(kSea + Vec3{40, 0, 0}, 1, 6.0f, 12)};
     EXPECT_EQ(dolphins(two, GraphicsTier::Low, false, far_camera).size(), 3u);
     EXPECT_EQ(dolphins(two, GraphicsTier::High, false, far_camera).size(), 6u);
     ShipState sinking = two[0];
     sinking.flags = shipf::kFlagSinking;
     EXPECT_TRUE(dolphins({sinking}, GraphicsTier::Low, false, far_camera).empty());
     // Beyond 180 m of the camera a ship draws no pod.
-    EXPECT_TRUE(dolphins({ship_at(kSea + Vec3{0, 0, 360.0f}, 0, 6.0f, 11)}, GraphicsTier::Low, false, far_camera).empty());
+    EXPECT_TRUE(dolphins({dolphin_ship_at(kSea + Vec3{0, 0, 360.0f}, 0, 6.0f, 11)}, GraphicsTier::Low, false, far_camera).empty());
 }
 
 TEST(BowDolphins, FreePodIdlesInThreeOfTenPeriods) {
@@ -139,13 +139,13 @@ TEST(BowDolphins, FreePodIdlesInThreeOfTenPeriods) {
     // Nothing outside the sea.
     std::vector<DolphinInstance> out;
     evaluate_bow_riding_dolphins(ArenaId::RaidSanctum, IslandBiome::HomeFjord, 0, 3.0f, camera,
-                                 {ship_at(camera, 0, 6.0f, 11)}, GraphicsTier::Ultra, false, out, nullptr, nullptr, false);
+                                 {dolphin_ship_at(camera, 0, 6.0f, 11)}, GraphicsTier::Ultra, false, out, nullptr, nullptr, false);
     EXPECT_TRUE(out.empty());
 }
 
 TEST(BowDolphins, GoldenFrame) {
     const std::vector<DolphinInstance> out =
-        dolphins({ship_at(kSea, 2, 5.0f, 11), ship_at(kSea + Vec3{30, 0, 10}, 3, 0.5f, 0)}, GraphicsTier::Ultra, false,
+        dolphins({dolphin_ship_at(kSea, 2, 5.0f, 11), dolphin_ship_at(kSea + Vec3{30, 0, 10}, 3, 0.5f, 0)}, GraphicsTier::Ultra, false,
                  kSea + Vec3{0, 4, 20}, 7.25f);
     uint64_t h = 0xcbf29ce484222325ull;
     for (const DolphinInstance& d : out) {

@@ -24,7 +24,7 @@ std::vector<CoralReefFeature> reef(const Vec3& camera, float radius, GraphicsTie
 }
 
 // Every field's bits (the record has padding, which is never compared).
-uint64_t digest(const std::vector<CoralReefFeature>& list) {
+uint64_t coral_digest(const std::vector<CoralReefFeature>& list) {
     uint64_t h = 0xcbf29ce484222325ull;
     for (const CoralReefFeature& f : list) {
         const float v[] = {static_cast<float>(f.id), static_cast<float>(f.kind), f.position.x, f.position.y,
@@ -38,7 +38,7 @@ uint64_t digest(const std::vector<CoralReefFeature>& list) {
 }
 
 bool same(const std::vector<CoralReefFeature>& a, const std::vector<CoralReefFeature>& b) {
-    return a.size() == b.size() && digest(a) == digest(b);
+    return a.size() == b.size() && coral_digest(a) == coral_digest(b);
 }
 
 TEST(CoralReefs, CapsByTierAndHeadset) {
@@ -100,7 +100,7 @@ TEST(CoralReefs, OverTheCapTheNearestStay) {
 
 TEST(CoralReefs, GoldenList) {
     const std::vector<CoralReefFeature> out = reef({-120.0f, -2.0f, -10.0f}, 40.0f, GraphicsTier::High, false);
-    const uint64_t h = digest(out);
+    const uint64_t h = coral_digest(out);
     EXPECT_EQ(h, 0xc36faa946c48034full) << std::hex << h << " features " << std::dec << out.size();
 }
 
