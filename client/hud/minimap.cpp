@@ -7,6 +7,7 @@
 #include "client/hud/interaction_prompts.h"
 #include "client/hud/name_tags.h"
 #include "shared/base/float_math.h"
+#include "shared/collision/hub_landmarks.h"
 #include "shared/collision/procgen_layout.h"
 #include "shared/protocol/combat_kinds.h"
 #include "shared/protocol/combatant_fields.h"
@@ -24,16 +25,26 @@ constexpr float kSqrt2 = 1.4142135f;
 constexpr float kTiny = 0.00001f;
 constexpr float kIslandFloor = -0.65f;   // the island heightfield is never drawn lower
 constexpr float kIslandLattice_m = 2.0f;
+// The dock floor probe: a column from 2 m reaching 1.5 m up, on surfaces
+// flatter than a normal of 0.52.
+constexpr float kDockProbeY_m = 2.0f, kDockProbeReach_m = 1.5f, kDockFloorMinNormalY = 0.52f;
 
 bool no_terrain(ArenaId a) {
     const uint8_t n = static_cast<uint8_t>(a);
     return n >= static_cast<uint8_t>(ArenaId::EmptyCryptCell) && n <= static_cast<uint8_t>(ArenaId::OpenOcean);
 }
 
-// The island heightfield on the 2 m lattice, raised to -0.65.
-float island_height(uint64_t seed, IslandBiome biome, float sx, float sz) {
+}  // namespace
+
+float island_ground_height(uint64_t seed, IslandBiome biome, float sx, float sz) {
+    float floor = 0.0f;
+    if (procgen::biome_island_dock_landmarks(biome).grid.sample_floor_and_ceiling(
+            sx, kDockProbeY_m, sz, kDockProbeReach_m, floor, nullptr, kDockFloorMinNormalY))
+        return floor;
     return std::max(interpolated_island_height(seed, biome, sx, sz), kIslandFloor);
 }
+
+namespace {
 
 ImU32 rgba(int r, int g, int b, float a) { return IM_COL32(r, g, b, static_cast<int>(std::lround(std::clamp(a, 0.0f, 255.0f)))); }
 
@@ -358,7 +369,7 @@ void MinimapTerrainCache::ensure(ArenaId a, IslandBiome b, uint64_t s, float x, 
             const float sx = x - span_m * 0.5f + step * static_cast<float>(j);
             const float sz = z - span_m * 0.5f + step * static_cast<float>(i);
             heights[i * kGridSamples + j] =
-                a == ArenaId::BiomeIsland ? island_height(s, b, sx, sz) : arena_floor_height(a, sx, sz);
+                a == ArenaId::BiomeIsland ? island_ground_height(s, b, sx, sz) : arena_floor_height(a, sx, sz);
         }
     }
 }

@@ -55,6 +55,10 @@ bool facing_wedge_shown(bool north_up, float facing, float heading);
 // The island heightfield between the points of a 2 m lattice, split along
 // the cell's diagonal (the shape the ground mesh is drawn with).
 float interpolated_island_height(uint64_t seed, IslandBiome biome, float x, float z);
+// The island ground the map samples: the floor of the biome's dock
+// landmarks where a column meets one (never raised: a floor at -1.4 or
+// lower stays undrawn), else the heightfield above raised to -0.65.
+float island_ground_height(uint64_t seed, IslandBiome biome, float x, float z);
 
 // The height grid behind the ground layer, resampled only when the
 // observer moved 2.8 m or more, the span changed by 0.5 m or more, or the

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "client/hud/minimap.h"
+#include "shared/collision/hub_landmarks.h"
 #include "client/hud/support/hud_harness.h"
 #include "shared/scene/arena_floor.h"
 
@@ -82,6 +83,31 @@ TEST(MinimapRules, TheTerrainCacheResamplesOnlyWhenItMust) {
     EXPECT_EQ(cache.samplings, 4u) << "back on land the grid is sampled afresh";
     // Row i at z = centre - span/2 + i * span/28, column j at x likewise.
     EXPECT_FLOAT_EQ(cache.heights[0], arena_floor_height(ArenaId::GraveyardHub, 2.9f - 78.25f, -78.25f));
+}
+
+// On an island the map reads the docks' decks where they stand, not the
+// heightfield under them (which is raised to -0.65 and would hide the pier).
+TEST(MinimapRules, IslandDocksOverTheHeightfield) {
+    constexpr uint64_t kSeed = 0x7E860001ull;
+    for (const IslandBiome biome : {IslandBiome::HomeFjord, static_cast<IslandBiome>(3)}) {
+        const procgen::LandmarkMeshAsset& docks = procgen::biome_island_dock_landmarks(biome);
+        const procgen::LandmarkTri* deck = nullptr;
+        for (const procgen::LandmarkTri& t : docks.tris)
+            if (t.collide && t.normal.y > 0.95f && t.p0.y > 0.2f && t.p0.y < 3.0f) deck = &t;
+        ASSERT_NE(deck, nullptr) << "biome " << int(biome);
+        const float x = (deck->p0.x + deck->p1.x + deck->p2.x) / 3.0f;
+        const float z = (deck->p0.z + deck->p1.z + deck->p2.z) / 3.0f;
+        const float y = (deck->p0.y + deck->p1.y + deck->p2.y) / 3.0f;
+        EXPECT_NEAR(island_ground_height(kSeed, biome, x, z), y, 0.12f) << "biome " << int(biome);
+        MinimapTerrainCache cache;
+        cache.ensure(ArenaId::BiomeIsland, biome, kSeed, x, z, 28.0f);
+        EXPECT_FLOAT_EQ(cache.heights[14 * kGridSamples + 14], island_ground_height(kSeed, biome, x, z));
+    }
+    // Away from the docks: the heightfield, never below -0.65.
+    for (const float x : {-400.0f, 0.0f, 37.3f, 400.0f}) {
+        const float want = std::max(interpolated_island_height(kSeed, IslandBiome::HomeFjord, x, 300.0f), -0.65f);
+        EXPECT_FLOAT_EQ(island_ground_height(kSeed, IslandBiome::HomeFjord, x, 300.0f), want) << x;
+    }
 }
 
 TEST(MinimapDraw, TheFrameTakesTheClampedRadius) {
