@@ -7,6 +7,7 @@
 #include "client/hud/interaction_prompts.h"
 #include "client/hud/name_tags.h"
 #include "shared/base/float_math.h"
+#include "shared/collision/hub_landmarks.h"
 #include "shared/collision/procgen_layout.h"
 #include "shared/protocol/combat_kinds.h"
 #include "shared/protocol/combatant_fields.h"
@@ -15,6 +16,8 @@
 #include "shared/scene/sea_islands.h"
 #include "shared/scene/arena_floor.h"
 #include "shared/world/great_isle.h"
+#include "shared/world/terrain_noise.h"
+#include "shared/scene/ground_queries.h"
 
 namespace tw::minimap {
 namespace {
@@ -24,16 +27,32 @@ constexpr float kSqrt2 = 1.4142135f;
 constexpr float kTiny = 0.00001f;
 constexpr float kIslandFloor = -0.65f;   // the island heightfield is never drawn lower
 constexpr float kIslandLattice_m = 2.0f;
+// The dock floor probe: a column from 2 m reaching 1.5 m up, on surfaces
+// flatter than a normal of 0.52.
+constexpr float kDockProbeY_m = 2.0f, kDockProbeReach_m = 1.5f, kDockFloorMinNormalY = 0.52f;
 
 bool no_terrain(ArenaId a) {
     const uint8_t n = static_cast<uint8_t>(a);
     return n >= static_cast<uint8_t>(ArenaId::EmptyCryptCell) && n <= static_cast<uint8_t>(ArenaId::OpenOcean);
 }
 
-// The island heightfield on the 2 m lattice, raised to -0.65.
-float island_height(uint64_t seed, IslandBiome biome, float sx, float sz) {
+// The quest island's place on the sea chart, in world metres.
+Vec3 crag_position() {
+    const QuestIslandSpec& isle = weavers_crag_quest_package().island;
+    return seachart_island_pos(isle.chart_q, isle.chart_r);
+}
+
+}  // namespace
+
+float island_ground_height(uint64_t seed, IslandBiome biome, float sx, float sz) {
+    float floor = 0.0f;
+    if (procgen::biome_island_dock_landmarks(biome).grid.sample_floor_and_ceiling(
+            sx, kDockProbeY_m, sz, kDockProbeReach_m, floor, nullptr, kDockFloorMinNormalY))
+        return floor;
     return std::max(interpolated_island_height(seed, biome, sx, sz), kIslandFloor);
 }
+
+namespace {
 
 ImU32 rgba(int r, int g, int b, float a) { return IM_COL32(r, g, b, static_cast<int>(std::lround(std::clamp(a, 0.0f, 255.0f)))); }
 
@@ -195,8 +214,7 @@ std::array<OceanDisc, 8> ocean_discs() {
     const ChartedSeaIslands islands = charted_sea_islands(kDefaultOceanSeed);
     for (size_t i = 0; i < islands.size(); ++i)
         d[i + 1] = {islands[i].pos.x, islands[i].pos.z, islands[i].radius, IM_COL32(58, 72, 54, 0)};
-    const QuestIslandSpec& q = weavers_crag_quest_package().island;
-    const Vec3 crag = seachart_island_pos(q.chart_q, q.chart_r);
+    const Vec3 crag = crag_position();
     d[7] = {crag.x, crag.z, 85.0f, IM_COL32(84, 68, 48, 0)};
     return d;
 }
@@ -254,27 +272,126 @@ float interpolated_island_height(uint64_t seed, IslandBiome biome, float sx, flo
     return A + fx * (B - A) + fz * (C - B);
 }
 
+TrackedQuest tracked_quest_from(const WorldSnapshotMsg* snap, uint64_t player_id, const ProcgenLayout* layout) {
+    TrackedQuest q;
+    if (layout != nullptr && !layout->chambers.empty()) {
+        q.has_chambers = true;
+        q.first_chamber = layout->chambers.front().center;
+        q.last_chamber = layout->chambers.back().center;
+    }
+    if (snap == nullptr) return q;
+    q.present = snap->goal_id != 0 && snap->goal_status != 0;
+    q.quest_id = snap->goal_id;
+    q.step = snap->goal_step;
+    q.status = snap->goal_status;
+    q.flags = snap->goal_flags;
+    q.basecamp = snap->marker_a;
+    q.barrow = snap->marker_b;
+    q.chart_pinned = snap->chart_pin_active != 0;
+    q.pin_q = snap->chart_pin_x;
+    q.pin_r = snap->chart_pin_z;
+    if (!snap->ships.empty()) {
+        q.has_ship = true;
+        q.first_ship = snap->ships.front().pos;
+    }
+    for (const ShipState& ship : snap->ships)
+        if (player_id != 0 && ship.owner_id == player_id) {
+            q.has_own_ship = true;
+            q.own_ship = ship.pos;
+            break;
+        }
+    for (const CombatantState& c : snap->combatants)
+        if (c.body_kind == kSkitterMawBody && cf::phase_u8(c) != combat_phase::kShattered) {
+            q.has_boss = true;
+            q.boss = c.pos;
+            break;
+        }
+    return q;
+}
+
+namespace {
+
+// The guided quest's target by step and arena (steps 1-3 of the resolver);
+// false when this case has none.
+struct WaypointTarget {
+    Vec3 target{};
+    const char* label = "";
+    bool chart = false;
+    Vec3 origin_shift{};  // added to the observer before measuring
+};
+
+bool dungeon_arena(ArenaId a) {
+    const uint8_t n = static_cast<uint8_t>(a);
+    return n >= static_cast<uint8_t>(ArenaId::DungeonEarth) && n <= static_cast<uint8_t>(ArenaId::DungeonEarth) + 3;
+}
+
+bool hub_and_sea_target(ArenaId arena, bool aboard, const TrackedQuest& q, WaypointTarget& t) {
+    const bool hub = arena == ArenaId::GraveyardHub;
+    if (hub && q.step == 0) t = {Vec3{-56.2f, 34.0f, -23.2f}, "Speak to Cartographer Morrow"};
+    else if (hub && q.step == 1) t = {Vec3{2.8f, 0.8f, 66.5f}, "Speak to Dockmaster Briggs"};
+    else if (hub && q.step == 2 && !aboard)
+        t = {q.has_own_ship ? q.own_ship : Vec3{4.4f, 0.8f, 68.0f}, "Board Your OarSkiff"};
+    else if ((q.step == 2 || q.step == 3) && (hub || arena == ArenaId::OpenOcean))
+        t = {crag_position(), "Sail to Weaver's Crag", true};
+    else return false;
+    return true;
+}
+
+bool island_and_barrow_target(ArenaId arena, bool aboard, const TrackedQuest& q, WaypointTarget& t) {
+    const QuestIslandSpec& isle = weavers_crag_quest_package().island;
+    const IslandBiomeConfig& cfg = island_biome_config(isle.biome);
+    const bool home_biome = isle.biome == IslandBiome::HomeFjord;
+    const bool island = arena == ArenaId::BiomeIsland;
+    if (q.step == 2 && island) {
+        if ((q.flags & kQuestFlagBasecamp) == 0) return false;
+        t = {q.basecamp, "Light Basecamp Safe Haven"};
+    } else if (q.step == 3 && island) {
+        t = {(q.flags & kQuestFlagBarrow) != 0 ? q.barrow : hillside_cave_mouth_pos(isle.island_seed, isle.biome),
+             "Unseal Silk-Bound Barrow"};
+    } else if (q.step == 4 && island) {
+        const float d = cfg.trail_start_z;
+        t = {home_biome ? Vec3{-6.0f, 13.6f, 38.0f} : Vec3{0.0f, sample_island_height(isle.island_seed, isle.biome, 0.0f, d), d},
+             "Enter Silk-Bound Barrow"};
+    } else if (q.step == 4 && dungeon_arena(arena) && q.has_boss) {
+        t = {q.boss, "Slay Skitter-Maw"};
+    } else if (q.step == 4 && dungeon_arena(arena) && q.has_chambers) {
+        t = {q.last_chamber, "Find Broodmother Sanctum"};
+    } else if (q.step >= 5 && dungeon_arena(arena) && q.has_chambers) {
+        t = {q.first_chamber, "Exit Barrow to Shore"};
+    } else if (q.step >= 5 && island && !aboard) {
+        const Vec3 shore = home_biome ? Vec3{0.0f, 0.05f, -40.5f} : Vec3{0.0f, 0.65f, cfg.trail_end_z};
+        t = {q.has_ship ? q.first_ship : shore, "Board Skiff for Home Fjord"};
+    } else if (q.step >= 5) {
+        t = {Vec3{}, "Sail Home to Fjord Harbor", true, island ? crag_position() : Vec3{}};
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 QuestWaypointInfo resolve_active_quest_waypoint(ArenaId arena, const Vec3& o, float h, bool aboard,
                                                 const TrackedQuest& q) {
     QuestWaypointInfo w;
-    if (arena != ArenaId::GraveyardHub) return w;
-    const bool guided = q.present && q.quest_id == kGuidedQuestId && q.status == 2;
-    if (!q.present) {
-        w.target = Vec3{-56.2f, 34.0f, -23.2f};
-        w.label = "Quest: Cartographer Morrow";
-    } else if (guided && q.step == 0) {
-        w.target = Vec3{-56.2f, 34.0f, -23.2f};
-        w.label = "Speak to Cartographer Morrow";
-    } else if (guided && q.step == 1) {
-        w.target = Vec3{2.8f, 0.8f, 66.5f};
-        w.label = "Speak to Dockmaster Briggs";
-    } else if (guided && q.step == 2 && !aboard) {
-        w.target = q.has_own_ship ? q.own_ship : Vec3{4.4f, 0.8f, 68.0f};
-        w.label = "Board Your OarSkiff";
-    } else {
-        return w;
+    WaypointTarget t;
+    const bool guided = q.present && q.quest_id == kGuidedQuestId && q.status == kQuestStatusActive;
+    bool found = false;
+    if (!q.present && arena == ArenaId::GraveyardHub) {
+        t = {Vec3{-56.2f, 34.0f, -23.2f}, "Quest: Cartographer Morrow"};
+        found = true;
+    } else if (guided) {
+        found = hub_and_sea_target(arena, aboard, q, t) || island_and_barrow_target(arena, aboard, q, t);
     }
-    const float dx = w.target.x - o.x, dz = w.target.z - o.z;
+    if (!found && arena == ArenaId::OpenOcean && q.chart_pinned) {
+        t = {seachart_island_pos(q.pin_q, q.pin_r), "Pinned Sea Chart X", true};
+        found = true;
+    }
+    if (!found) return w;
+    w.target = t.target;
+    w.label = t.label;
+    w.chart_target = t.chart;
+    const float dx = t.target.x - (o.x + t.origin_shift.x), dz = t.target.z - (o.z + t.origin_shift.z);
     w.offset = Vec3{dx, 0.0f, dz};
     w.distance_m = std::hypot(dx, dz);
     w.bearing_deg = atan2_f(dx, -dz) * 180.0f / kPi;
@@ -358,7 +475,7 @@ void MinimapTerrainCache::ensure(ArenaId a, IslandBiome b, uint64_t s, float x, 
             const float sx = x - span_m * 0.5f + step * static_cast<float>(j);
             const float sz = z - span_m * 0.5f + step * static_cast<float>(i);
             heights[i * kGridSamples + j] =
-                a == ArenaId::BiomeIsland ? island_height(s, b, sx, sz) : arena_floor_height(a, sx, sz);
+                a == ArenaId::BiomeIsland ? island_ground_height(s, b, sx, sz) : arena_floor_height(a, sx, sz);
         }
     }
 }

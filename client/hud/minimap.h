@@ -55,6 +55,10 @@ bool facing_wedge_shown(bool north_up, float facing, float heading);
 // The island heightfield between the points of a 2 m lattice, split along
 // the cell's diagonal (the shape the ground mesh is drawn with).
 float interpolated_island_height(uint64_t seed, IslandBiome biome, float x, float z);
+// The island ground the map samples: the floor of the biome's dock
+// landmarks where a column meets one (never raised: a floor at -1.4 or
+// lower stays undrawn), else the heightfield above raised to -0.65.
+float island_ground_height(uint64_t seed, IslandBiome biome, float x, float z);
 
 // The height grid behind the ground layer, resampled only when the
 // observer moved 2.8 m or more, the span changed by 0.5 m or more, or the
@@ -89,19 +93,39 @@ struct QuestWaypointInfo {
     float relative = 0.0f;   // signed angle from the heading, negative to port
 };
 
-// The snapshot's tracked quest as the resolver reads it.
+// The snapshot's tracked quest and what the resolver reads of the world
+// around it.
 struct TrackedQuest {
     bool present = false;    // a snapshot holds a tracked quest (id and status not 0)
     uint32_t quest_id = 0;
     uint8_t step = 0;
     uint8_t status = 0;
+    uint8_t flags = 0;       // kQuestFlagBasecamp, kQuestFlagBarrow
+    Vec3 basecamp{};
+    Vec3 barrow{};
     bool has_own_ship = false;
     Vec3 own_ship{};         // the first ship the player owns
+    bool has_ship = false;
+    Vec3 first_ship{};       // the snapshot's first ship
+    bool has_boss = false;
+    Vec3 boss{};             // the first living Skitter-Maw
+    bool has_chambers = false;
+    Vec3 first_chamber{}, last_chamber{};  // the layout's chamber centres
+    bool chart_pinned = false;
+    int32_t pin_q = 0, pin_r = 0;          // the pinned sea-chart cell
 };
-
 inline constexpr uint32_t kGuidedQuestId = 1;  // the Weaver's Crag quest
-// The waypoint of the guided quest in the hub: the cartographer, the
-// dockmaster and the player's skiff; every other case is not valid yet.
+inline constexpr uint8_t kQuestStatusActive = 2;
+inline constexpr uint8_t kQuestFlagBasecamp = 1u << 0;  // the basecamp position is known
+inline constexpr uint8_t kQuestFlagBarrow = 1u << 2;    // the barrow position is known
+inline constexpr uint8_t kSkitterMawBody = 9;
+// Gathers the tracked quest from a snapshot (null: none) and a dungeon's
+// layout (null: none) for the player.
+TrackedQuest tracked_quest_from(const WorldSnapshotMsg* snapshot, uint64_t player_id, const ProcgenLayout* layout);
+// The waypoint of the guided quest by its step and the arena (the hub's
+// people and skiff, the sea route to the quest island and home, the
+// basecamp, the barrow and its broodmother), else the pinned sea chart at
+// sea; every other case is not valid.
 QuestWaypointInfo resolve_active_quest_waypoint(ArenaId arena, const Vec3& position, float heading, bool aboard,
                                                 const TrackedQuest& quest);
 // "label  |  octant bearing°  |  distancem".

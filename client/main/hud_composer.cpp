@@ -74,23 +74,12 @@ hud::HudGates gates_of(const ClientApp& a, const hud::HudFrame& f) {
     return g;
 }
 
-// The snapshot's tracked quest and the player's first own ship, as the
-// waypoint resolver reads them.
+// The snapshot's tracked quest and the world around it, as the waypoint
+// resolver reads them.
 minimap::TrackedQuest tracked_quest_of(const ClientApp& a) {
-    minimap::TrackedQuest q;
-    if (!a.session.current.held) return q;
-    const WorldSnapshotMsg& snap = a.session.current.snapshot;
-    q.present = snap.goal_id != 0 && snap.goal_status != 0;
-    q.quest_id = snap.goal_id;
-    q.step = snap.goal_step;
-    q.status = snap.goal_status;
-    for (const ShipState& ship : snap.ships)
-        if (a.session.player_id != 0 && ship.owner_id == a.session.player_id) {
-            q.has_own_ship = true;
-            q.own_ship = ship.pos;
-            break;
-        }
-    return q;
+    return minimap::tracked_quest_from(a.session.current.held ? &a.session.current.snapshot : nullptr,
+                                       a.session.player_id,
+                                       a.session.level.layout_present ? &a.session.level.layout : nullptr);
 }
 
 // Row 8: the minimap in the top-right corner. The observer's heading follows

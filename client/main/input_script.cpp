@@ -96,6 +96,8 @@ bool script_unit_on_screen(const ClientApp& a, const rts::SelectableUnitView& u,
 // command view has a unit to select. "near": the script's unit stands within
 // a few metres of the ground point under the pointer (where a right click
 // there sent it). "chat": the chat log holds a line another player sent.
+// "quest_card": the NPC quest card is open over offers. "quest": a quest is
+// active in the quest sync.
 // Any other word holds at once.
 constexpr const char* kAwaitPrefix = "await:";
 constexpr float kScriptNearGround_m = 2.5f;
@@ -130,6 +132,13 @@ bool script_await_holds(const ClientApp& a, const std::string& what) {
     if (what == "market_bought") return !ah.deliveries.empty();
     if (what == "market_bid") return ah.status_text == "Bid & shipping escrow placed!";
     if (what == "market_claimed") return ah.status_text == "Shipment claimed from Claim Box!" && ah.deliveries.empty();
+    // The NPC quest card: open over a giver's offers; a quest taken: the
+    // quest sync holds an active goal.
+    const QuestSyncMsg& quests = a.session.panels.quests;
+    if (what == "quest_card") return a.session.panels.quest_dialog_open && !quests.offers.empty();
+    if (what == "quest")
+        return std::any_of(quests.goals.begin(), quests.goals.end(),
+                           [](const QuestGoalNet& g) { return g.status == kGoalStatusActive; });
     if (what == "chat")
         return std::any_of(a.chat_log.lines.begin(), a.chat_log.lines.end(), [&](const ChatLineEntry& e) {
             return e.sender_player_id != 0 && e.sender_player_id != a.session.player_id;

@@ -1,6 +1,7 @@
 // The overhead minimap: octant labels, the radius and zoom clamps, the
 // inside and edge rules of the three frame shapes, the facing wedge's
-// threshold, the terrain cache's resampling rule, and the drawn frame's size
+// threshold, the terrain cache's resampling rule and the island docks in it,
+// the quest waypoint by step and arena, and the drawn frame's size
 // through the headless harness.
 #include <gtest/gtest.h>
 
@@ -8,8 +9,19 @@
 #include <string>
 
 #include "client/hud/minimap.h"
+#include "shared/collision/hub_landmarks.h"
 #include "client/hud/support/hud_harness.h"
 #include "shared/scene/arena_floor.h"
+#include <cmath>
+#include <functional>
+#include "shared/collision/procgen_layout.h"
+#include "shared/protocol/combatant_fields.h"
+#include "shared/protocol/world_snapshot.h"
+#include "shared/quests/quest_package.h"
+#include "shared/scene/ground_queries.h"
+#include "shared/scene/sea_islands.h"
+#include "shared/world/great_isle.h"
+#include "shared/world/terrain_noise.h"
 
 namespace tw::minimap {
 namespace {
@@ -84,6 +96,31 @@ TEST(MinimapRules, TheTerrainCacheResamplesOnlyWhenItMust) {
     EXPECT_FLOAT_EQ(cache.heights[0], arena_floor_height(ArenaId::GraveyardHub, 2.9f - 78.25f, -78.25f));
 }
 
+// On an island the map reads the docks' decks where they stand, not the
+// heightfield under them (which is raised to -0.65 and would hide the pier).
+TEST(MinimapRules, IslandDocksOverTheHeightfield) {
+    constexpr uint64_t kSeed = 0x7E860001ull;
+    for (const IslandBiome biome : {IslandBiome::HomeFjord, static_cast<IslandBiome>(3)}) {
+        const procgen::LandmarkMeshAsset& docks = procgen::biome_island_dock_landmarks(biome);
+        const procgen::LandmarkTri* deck = nullptr;
+        for (const procgen::LandmarkTri& t : docks.tris)
+            if (t.collide && t.normal.y > 0.95f && t.p0.y > 0.2f && t.p0.y < 3.0f) deck = &t;
+        ASSERT_NE(deck, nullptr) << "biome " << int(biome);
+        const float x = (deck->p0.x + deck->p1.x + deck->p2.x) / 3.0f;
+        const float z = (deck->p0.z + deck->p1.z + deck->p2.z) / 3.0f;
+        const float y = (deck->p0.y + deck->p1.y + deck->p2.y) / 3.0f;
+        EXPECT_NEAR(island_ground_height(kSeed, biome, x, z), y, 0.12f) << "biome " << int(biome);
+        MinimapTerrainCache cache;
+        cache.ensure(ArenaId::BiomeIsland, biome, kSeed, x, z, 28.0f);
+        EXPECT_FLOAT_EQ(cache.heights[14 * kGridSamples + 14], island_ground_height(kSeed, biome, x, z));
+    }
+    // Away from the docks: the heightfield, never below -0.65.
+    for (const float x : {-400.0f, 0.0f, 37.3f, 400.0f}) {
+        const float want = std::max(interpolated_island_height(kSeed, IslandBiome::HomeFjord, x, 300.0f), -0.65f);
+        EXPECT_FLOAT_EQ(island_ground_height(kSeed, IslandBiome::HomeFjord, x, 300.0f), want) << x;
+    }
+}
+
 TEST(MinimapDraw, TheFrameTakesTheClampedRadius) {
     HudHarness h;
     input::Keymap keys;
@@ -115,19 +152,28 @@ TEST(MinimapDraw, TheFrameTakesTheClampedRadius) {
 namespace tw::minimap {
 namespace {
 
+TrackedQuest guided(uint8_t step) {
+    TrackedQuest q;
+    q.present = true;
+    q.quest_id = kGuidedQuestId;
+    q.step = step;
+    q.status = kQuestStatusActive;
+    return q;
+}
+
 TEST(MinimapWaypoint, TheGuidedQuestInTheHub) {
     TrackedQuest none;
     struct Case { const char* name; TrackedQuest q; ArenaId arena; bool valid; Vec3 target; const char* label; };
-    TrackedQuest step0{true, kGuidedQuestId, 0, 2, false, {}};
-    TrackedQuest step1{true, kGuidedQuestId, 1, 2, false, {}};
-    TrackedQuest step2{true, kGuidedQuestId, 2, 2, false, {}};
-    TrackedQuest step2_ship{true, kGuidedQuestId, 2, 2, true, {9, 0.5f, 70}};
-    TrackedQuest other{true, 4, 0, 2, false, {}};
+    TrackedQuest step2_ship = guided(2);
+    step2_ship.has_own_ship = true;
+    step2_ship.own_ship = {9, 0.5f, 70};
+    TrackedQuest other = guided(0);
+    other.quest_id = 4;
     for (const Case& c : std::initializer_list<Case>{
              {"no tracked quest", none, ArenaId::GraveyardHub, true, {-56.2f, 34, -23.2f}, "Quest: Cartographer Morrow"},
-             {"step 0", step0, ArenaId::GraveyardHub, true, {-56.2f, 34, -23.2f}, "Speak to Cartographer Morrow"},
-             {"step 1", step1, ArenaId::GraveyardHub, true, {2.8f, 0.8f, 66.5f}, "Speak to Dockmaster Briggs"},
-             {"step 2, no skiff", step2, ArenaId::GraveyardHub, true, {4.4f, 0.8f, 68}, "Board Your OarSkiff"},
+             {"step 0", guided(0), ArenaId::GraveyardHub, true, {-56.2f, 34, -23.2f}, "Speak to Cartographer Morrow"},
+             {"step 1", guided(1), ArenaId::GraveyardHub, true, {2.8f, 0.8f, 66.5f}, "Speak to Dockmaster Briggs"},
+             {"step 2, no skiff", guided(2), ArenaId::GraveyardHub, true, {4.4f, 0.8f, 68}, "Board Your OarSkiff"},
              {"step 2, own skiff", step2_ship, ArenaId::GraveyardHub, true, {9, 0.5f, 70}, "Board Your OarSkiff"},
              {"another quest", other, ArenaId::GraveyardHub, false, {}, ""},
              {"elsewhere", none, ArenaId::TempleCourtyard, false, {}, ""},
@@ -141,7 +187,7 @@ TEST(MinimapWaypoint, TheGuidedQuestInTheHub) {
         EXPECT_FLOAT_EQ(w.offset.y, 0.0f);
     }
     // Bearing, octant, distance and the line: a target 30 m east and 40 m north.
-    TrackedQuest q = step1;
+    TrackedQuest q = guided(1);
     const QuestWaypointInfo w = resolve_active_quest_waypoint(ArenaId::GraveyardHub, Vec3{2.8f - 30, 0, 66.5f + 40},
                                                               0.0f, false, q);
     EXPECT_NEAR(w.distance_m, 50.0f, 1e-3f);
@@ -149,6 +195,128 @@ TEST(MinimapWaypoint, TheGuidedQuestInTheHub) {
     EXPECT_EQ(w.octant, "NE");
     EXPECT_GT(w.relative, 0.0f) << "to starboard of a north heading";
     EXPECT_EQ(waypoint_line(w), "Speak to Dockmaster Briggs  |  NE 37\xC2\xB0  |  50m");
+}
+
+// The guided quest past the hub: the sea route, the island's basecamp and
+// barrow, the barrow's broodmother and chambers, the way home; the pinned
+// chart at sea for anything else.
+TEST(MinimapWaypoint, TheGuidedQuestBeyondTheHub) {
+    const QuestIslandSpec& isle = weavers_crag_quest_package().island;
+    const Vec3 crag = seachart_island_pos(isle.chart_q, isle.chart_r);
+    const IslandBiomeConfig& cfg = island_biome_config(isle.biome);
+    const bool home = isle.biome == IslandBiome::HomeFjord;
+    const Vec3 trail = home ? Vec3{-6, 13.6f, 38}
+                            : Vec3{0, sample_island_height(isle.island_seed, isle.biome, 0, cfg.trail_start_z), cfg.trail_start_z};
+    const Vec3 shore = home ? Vec3{0, 0.05f, -40.5f} : Vec3{0, 0.65f, cfg.trail_end_z};
+    const auto with = [](TrackedQuest q, const std::function<void(TrackedQuest&)>& f) { f(q); return q; };
+    const TrackedQuest camp = with(guided(2), [](TrackedQuest& q) { q.flags = kQuestFlagBasecamp; q.basecamp = {11, 2, 12}; });
+    const TrackedQuest barrow = with(guided(3), [](TrackedQuest& q) { q.flags = kQuestFlagBarrow; q.barrow = {-20, 3, 44}; });
+    const TrackedQuest boss = with(guided(4), [](TrackedQuest& q) {
+        q.has_boss = true; q.boss = {3, 0, -30}; q.has_chambers = true; q.first_chamber = {0, 0, 2}; q.last_chamber = {5, 0, -60}; });
+    const TrackedQuest rooms = with(boss, [](TrackedQuest& q) { q.has_boss = false; });
+    const TrackedQuest out = with(rooms, [](TrackedQuest& q) { q.step = 5; });
+    const TrackedQuest out_bare = guided(6);
+    const TrackedQuest ship = with(guided(5), [](TrackedQuest& q) { q.has_ship = true; q.first_ship = {8, 0, -50}; });
+    TrackedQuest pinned;
+    pinned.chart_pinned = true;
+    pinned.pin_q = 12;
+    pinned.pin_r = -3;
+    const TrackedQuest pinned_other = with(guided(0), [](TrackedQuest& q) { q.quest_id = 7; q.chart_pinned = true; q.pin_q = 12; q.pin_r = -3; });
+    const TrackedQuest pinned_far = with(pinned, [](TrackedQuest& q) { q.pin_q = 200; });
+    struct Case { const char* name; TrackedQuest q; ArenaId arena; bool aboard; bool valid; Vec3 target; const char* label; bool chart; };
+    const ArenaId hub = ArenaId::GraveyardHub, sea = ArenaId::OpenOcean, island = ArenaId::BiomeIsland;
+    for (const Case& c : std::initializer_list<Case>{
+             {"step 2 aboard in the hub", guided(2), hub, true, true, crag, "Sail to Weaver's Crag", true},
+             {"step 3 at sea", guided(3), sea, false, true, crag, "Sail to Weaver's Crag", true},
+             {"step 2 at sea", guided(2), sea, false, true, crag, "Sail to Weaver's Crag", true},
+             {"step 3 in the hub", guided(3), hub, false, true, crag, "Sail to Weaver's Crag", true},
+             {"step 2 on the island, no basecamp", guided(2), island, false, false, {}, "", false},
+             {"step 2 on the island", camp, island, false, true, {11, 2, 12}, "Light Basecamp Safe Haven", false},
+             {"step 3 on the island, barrow unknown", guided(3), island, false, true,
+              hillside_cave_mouth_pos(isle.island_seed, isle.biome), "Unseal Silk-Bound Barrow", false},
+             {"step 3 on the island", barrow, island, false, true, {-20, 3, 44}, "Unseal Silk-Bound Barrow", false},
+             {"step 3 in a dungeon", guided(3), ArenaId::DungeonEarth, false, false, {}, "", false},
+             {"step 4 on the island", guided(4), island, false, true, trail, "Enter Silk-Bound Barrow", false},
+             {"step 4, the broodmother", boss, ArenaId::DungeonAether, false, true, {3, 0, -30}, "Slay Skitter-Maw", false},
+             {"step 4, no broodmother", rooms, ArenaId::DungeonWind, false, true, {5, 0, -60}, "Find Broodmother Sanctum", false},
+             {"step 4, no layout", guided(4), ArenaId::DungeonFire, false, false, {}, "", false},
+             {"step 5 in the barrow", out, ArenaId::DungeonFire, false, true, {0, 0, 2}, "Exit Barrow to Shore", false},
+             {"step 6, barrow without layout", out_bare, ArenaId::DungeonEarth, false, true, {}, "Sail Home to Fjord Harbor", true},
+             {"step 5 on the island, a ship", ship, island, false, true, {8, 0, -50}, "Board Skiff for Home Fjord", false},
+             {"step 5 on the island, no ship", guided(5), island, false, true, shore, "Board Skiff for Home Fjord", false},
+             {"step 5 at sea", guided(5), sea, false, true, {}, "Sail Home to Fjord Harbor", true},
+             {"another quest, pinned at sea", pinned_other, sea, false, true, {1500, 0, 375}, "Pinned Sea Chart X", true},
+             {"no quest, pinned at sea", pinned, sea, false, true, {1500, 0, 375}, "Pinned Sea Chart X", true},
+             {"pinned far out", pinned_far, sea, false, true, seachart_island_pos(200, -3), "Pinned Sea Chart X", true},
+             {"pinned, on land", pinned_other, island, false, false, {}, "", false},
+             {"no quest at sea", TrackedQuest{}, sea, false, false, {}, "", false},
+         }) {
+        const QuestWaypointInfo w = resolve_active_quest_waypoint(c.arena, Vec3{0, 0, 0}, 0.0f, c.aboard, c.q);
+        EXPECT_EQ(w.valid, c.valid) << c.name;
+        if (!c.valid) continue;
+        EXPECT_FLOAT_EQ(w.target.x, c.target.x) << c.name;
+        EXPECT_FLOAT_EQ(w.target.z, c.target.z) << c.name;
+        EXPECT_EQ(w.label, c.label) << c.name;
+        EXPECT_EQ(w.chart_target, c.chart) << c.name;
+    }
+    EXPECT_LE(std::hypot(seachart_island_pos(200, -3).x, seachart_island_pos(200, -3).z), 10500.5f);
+    // Sailing home from the island is measured from the quest island's place
+    // on the chart; elsewhere from the observer.
+    const QuestWaypointInfo home_leg = resolve_active_quest_waypoint(island, Vec3{1, 0, 2}, 0.0f, true, guided(5));
+    ASSERT_TRUE(home_leg.valid);
+    EXPECT_FLOAT_EQ(home_leg.offset.x, -(crag.x + 1));
+    EXPECT_FLOAT_EQ(home_leg.offset.z, -(crag.z + 2));
+    const QuestWaypointInfo sea_leg = resolve_active_quest_waypoint(sea, Vec3{1, 0, 2}, 0.0f, false, guided(5));
+    EXPECT_FLOAT_EQ(sea_leg.offset.x, -1.0f);
+    EXPECT_FLOAT_EQ(sea_leg.offset.z, -2.0f);
+}
+
+// What the resolver reads from a snapshot and a layout.
+TEST(MinimapWaypoint, TheTrackedQuestFromTheSnapshot) {
+    EXPECT_FALSE(tracked_quest_from(nullptr, 5, nullptr).present);
+    WorldSnapshotMsg snap;
+    snap.goal_id = kGuidedQuestId;
+    snap.goal_step = 3;
+    snap.goal_status = kQuestStatusActive;
+    snap.goal_flags = kQuestFlagBarrow;
+    snap.marker_b = {4, 5, 6};
+    snap.chart_pin_active = 1;
+    snap.chart_pin_x = 7;
+    snap.chart_pin_z = -2;
+    ShipState other_ship, own_ship;
+    other_ship.owner_id = 9;
+    other_ship.pos = {1, 0, 1};
+    own_ship.owner_id = 5;
+    own_ship.pos = {2, 0, 2};
+    snap.ships = {other_ship, own_ship};
+    CombatantState dead_maw, maw;
+    dead_maw.body_kind = kSkitterMawBody;
+    dead_maw.phase = CombatPhase::Shattered;
+    dead_maw.pos = {-1, 0, -1};
+    maw.body_kind = kSkitterMawBody;
+    maw.pos = {3, 0, 3};
+    snap.combatants = {dead_maw, maw};
+    ProcgenLayout layout;
+    layout.chambers.resize(3);
+    layout.chambers.front().center = {10, 0, 0};
+    layout.chambers.back().center = {30, 0, 0};
+    const TrackedQuest q = tracked_quest_from(&snap, 5, &layout);
+    EXPECT_TRUE(q.present);
+    EXPECT_EQ(q.step, 3);
+    EXPECT_EQ(q.flags, kQuestFlagBarrow);
+    EXPECT_FLOAT_EQ(q.barrow.z, 6.0f);
+    EXPECT_TRUE(q.chart_pinned);
+    EXPECT_EQ(q.pin_q, 7);
+    EXPECT_EQ(q.pin_r, -2);
+    EXPECT_FLOAT_EQ(q.first_ship.x, 1.0f) << "the first ship of all";
+    EXPECT_FLOAT_EQ(q.own_ship.x, 2.0f) << "the first the player owns";
+    ASSERT_TRUE(q.has_boss);
+    EXPECT_FLOAT_EQ(q.boss.x, 3.0f) << "a dead broodmother is passed over";
+    EXPECT_FLOAT_EQ(q.first_chamber.x, 10.0f);
+    EXPECT_FLOAT_EQ(q.last_chamber.x, 30.0f);
+    EXPECT_FALSE(tracked_quest_from(&snap, 0, nullptr).has_own_ship) << "player 0 owns nothing";
+    snap.goal_status = 0;
+    EXPECT_FALSE(tracked_quest_from(&snap, 5, nullptr).present);
 }
 
 TEST(MinimapWaypoint, ADiamondInsideAnArrowOnTheEdge) {

@@ -4,7 +4,8 @@
 // in its item's colour, apart from the whisper's own colour. Bob then opens
 // the map: its ISLAND view of the harbour is checked cell by cell against
 // the land and water colours of the hub's own floor heights, and its WORLD
-// view's sea chart at the home harbour and on the parchment.
+// view's sea chart at the home harbour and on the parchment. Last, Bob
+// talks to the quest giver in the hub and his quest card opens.
 #include "client_run.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +114,12 @@ void check_sea_chart(const test::PngImage& img) {
     }
 }
 
+// The quest giver: Bob stands beside Cartographer Morrow and talks to him
+// (the interact key); the card opens over his offer.
+constexpr const char* kQuestGiverSteps = "110:teleport:-54.4,34.6,-23.2;150:key:G;151:await:quest_card;170:screenshot;180:quit";
+// The card is centred on the 1360 x 820 window, 560 x 420.
+constexpr int kCardX0 = 1360 / 2 - 560 / 2, kCardY0 = 820 / 2 - 420 / 2;
+
 TEST(ClientSocialWindows, TwoPlayersChatWithAnItemLink) {
     if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
     const fs::path bob_home = test::fresh_client_home("tw_social_bob_");
@@ -123,13 +130,14 @@ TEST(ClientSocialWindows, TwoPlayersChatWithAnItemLink) {
     const std::vector<std::string> common = {"--host", "127.0.0.1", "--port", std::to_string(srv.port),
                                              "--target-fps", "60", "--no-world", "--exit-after-frames", "3000"};
     std::vector<std::string> bob_args = common;
+    bob_args.back() = "6000";  // Bob's script runs on to the quest giver (it quits when done)
     bob_args.insert(bob_args.end(), {"--name", "Bob", "--screenshot", shot});
     const pid_t bob = test::start_client(
         bob_args,
         {{"TW_INPUT_SCRIPT", "1:await:standing;2:wait;3:await:chat;10:key:Enter;15:key_down:Alt;40:screenshot;"
                              "45:key_up:Alt;46:key:Escape;50:key:M;70:screenshot;75:mouse:" +
                                  std::to_string(kWorldPillX) + "," + std::to_string(kWorldPillY) +
-                                 ";80:mouse_down;83:mouse_up;100:screenshot;110:quit"}},
+                                 ";80:mouse_down;83:mouse_up;100:screenshot;105:key:M;" + kQuestGiverSteps}},
         bob_home);
     ASSERT_GT(bob, 0);
     const bool bob_in = sw_wait_output(bob_home, "after=await:standing", 60);
@@ -148,17 +156,23 @@ TEST(ClientSocialWindows, TwoPlayersChatWithAnItemLink) {
         test::read_stored_png(test::read_whole_file((bob_home / "bob_2.png").string()), island, why_island);
     const bool read_world =
         test::read_stored_png(test::read_whole_file((bob_home / "bob_3.png").string()), world, why_world);
+    test::PngImage card;
+    std::string why_card;
+    const bool read_card = test::read_stored_png(test::read_whole_file((bob_home / "bob_4.png").string()), card, why_card);
+    const std::string bob_out = test::slurp((bob_home / "stdout.txt").string());
     // The captures stay as the run's artefacts.
     std::error_code ec;
     fs::create_directories(TW_WORLD_SHOTS_DIR, ec);
     for (const auto& [from, to] : {std::pair{"bob_1.png", "social_chat.png"}, std::pair{"bob_2.png", "social_map_island.png"},
-                                   std::pair{"bob_3.png", "social_map_world.png"}})
+                                   std::pair{"bob_3.png", "social_map_world.png"},
+                                   std::pair{"bob_4.png", "social_quest_card.png"}})
         fs::copy_file(bob_home / from, fs::path(TW_WORLD_SHOTS_DIR) / to, fs::copy_options::overwrite_existing, ec);
     fs::remove_all(bob_home);
     fs::remove_all(mira_home);
     ASSERT_TRUE(bob_in) << "Bob never stood in the hub";
     ASSERT_FALSE(mira.timed_out);
     ASSERT_EQ(mira.exit_code, 0) << mira.err;
+    EXPECT_NE(bob_out.find("after=await:quest_card"), std::string::npos) << "Morrow's card never opened";
     ASSERT_FALSE(r.timed_out) << "Bob never saw the line";
     ASSERT_EQ(r.exit_code, 0) << r.err;
     ASSERT_TRUE(read) << why;
@@ -179,6 +193,12 @@ TEST(ClientSocialWindows, TwoPlayersChatWithAnItemLink) {
     check_island_map(island);
     ASSERT_TRUE(read_world) << why_world;
     check_sea_chart(world);
+
+    ASSERT_TRUE(read_card) << why_card;
+    // The card's "Accept Quest" and its offer's pill in the accent red
+    // (0.882, 0.176, 0.224), inside the card and nowhere left of it.
+    EXPECT_GT(sw_near(card, kCardX0, kCardY0, kCardX0 + 560, kCardY0 + 420, 225, 45, 57, 12), 3000) << "no quest card";
+    EXPECT_LT(sw_near(card, kCardX0 - 300, kCardY0, kCardX0 - 40, kCardY0 + 300, 225, 45, 57, 12), 50);
 }
 
 }  // namespace

@@ -229,5 +229,38 @@ TEST(SocialTabDraw, RosterRowsAndTheirActions) {
     EXPECT_EQ(r.target_name, "Bob");
 }
 
+// Each button's frame, as the reader sees it: the smallest solid shape around
+// its label.
+const hud::test::DrawnShape* frame_around(const DrawRecord& d, const hud::test::DrawnText& t) {
+    const hud::test::DrawnShape* best = nullptr;
+    for (const hud::test::DrawnShape& s : d.shapes) {
+        if (t.pos.x < s.min.x || t.pos.x > s.max.x || t.pos.y < s.min.y || t.pos.y > s.max.y) continue;
+        const float area = (s.max.x - s.min.x) * (s.max.y - s.min.y);
+        if (best == nullptr || area < (best->max.x - best->min.x) * (best->max.y - best->min.y)) best = &s;
+    }
+    return best;
+}
+
+TEST(SocialTabDraw, ButtonSizes) {
+    TabRun r;
+    r.crew = "QX7PLM";
+    r.roster = {warrior(100, 10, "Me"), warrior(102, 20, "Ann", {1.0f, 0, 0})};
+    const std::string quest_log = r.keys.bracketed_glyph(input::GameActionId::OpenQuestLog) + " Quest Log";
+    struct Size { std::string label; float w, h; };
+    const std::vector<Size> sizes = {
+        {"Join Crew", 118, 38}, {"Create Invite", 132, 38}, {"Leave Crew", 112, 38}, {"Hire Companion", 142, 38},
+        {"Dismiss", 92, 38},    {quest_log, 132, 38},       {"Trade", 62, 44},       {"Whisper", 68, 44},
+        {"Mute", 64, 44},       {"Ignore", 72, 44},         {"Report", 64, 44}};
+    const DrawRecord d = r.frame();
+    for (const Size& s : sizes) {
+        const hud::test::DrawnText* t = d.text(s.label);
+        ASSERT_NE(t, nullptr) << s.label << "\n" << d.all_texts();
+        const hud::test::DrawnShape* f = frame_around(d, *t);
+        ASSERT_NE(f, nullptr) << s.label;
+        EXPECT_FLOAT_EQ(f->max.x - f->min.x, s.w) << s.label;
+        EXPECT_FLOAT_EQ(f->max.y - f->min.y, s.h) << s.label;
+    }
+}
+
 }  // namespace
 }  // namespace tw::social
