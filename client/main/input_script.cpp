@@ -100,6 +100,15 @@ bool script_unit_on_screen(const ClientApp& a, const rts::SelectableUnitView& u,
 // active in the quest sync.
 // Any other word holds at once.
 constexpr const char* kAwaitPrefix = "await:";
+
+// The market's requests queued or waiting on the backend (the scripted
+// client is the program's own application object).
+uint32_t script_market_requests() {
+    uint32_t n = 0;
+    for (uint32_t tag = market_ui::kMarketTagListings; tag <= market_ui::kMarketTagClaim; ++tag)
+        n += g_app.market.worker.in_flight(tag);
+    return n;
+}
 constexpr float kScriptNearGround_m = 2.5f;
 
 bool script_await_holds(const ClientApp& a, const std::string& what) {
@@ -126,7 +135,8 @@ bool script_await_holds(const ClientApp& a, const std::string& what) {
                a.pocket_chat_lines[a.pocket_chat_lines.size() - 2].rfind("[You -> Familiar] ", 0) == 0;
     if (what == "pocket_checkout") return a.pocket_screen.shop_status.rfind("Direct USD Checkout Session ready", 0) == 0;
     // The market window: its lists in, a purchase in the claim box, a bid
-    // placed, and the claim box emptied by a claim.
+    // placed, the claim box emptied by a claim; "market_idle": no request
+    // of the market is queued or waiting.
     const market_ui::AuctionHouseUiState& ah = a.auction_house;
     if (what == "market_listed") return ah.open && !ah.listings.empty() && !ah.auctions.empty();
     if (what == "market_bought") return !ah.deliveries.empty();
@@ -139,6 +149,7 @@ bool script_await_holds(const ClientApp& a, const std::string& what) {
     if (what == "quest")
         return std::any_of(quests.goals.begin(), quests.goals.end(),
                            [](const QuestGoalNet& g) { return g.status == kGoalStatusActive; });
+    if (what == "market_idle") return script_market_requests() == 0;
     if (what == "chat")
         return std::any_of(a.chat_log.lines.begin(), a.chat_log.lines.end(), [&](const ChatLineEntry& e) {
             return e.sender_player_id != 0 && e.sender_player_id != a.session.player_id;
@@ -274,12 +285,13 @@ void report_state(const ClientApp& a, const std::string& after) {
     const float door0 = a.session.current.held ? a.session.current.snapshot.door_angles[0] : 0.0f;
     std::printf("[input-script] after=%s forward=%d attack_request=%d attacks_sent=%llu next_seq=%u tome=%d tab=%d "
                 "map=%d locked=%d pos_x=%.3f pos_z=%.3f phase=%d sheathed=%d weapon=%d door0=%.3f rts=%d page=%d "
-                "placing=%d ghost=%d valid=%d reason=%d support=%d ",
+                "placing=%d ghost=%d valid=%d reason=%d support=%d market=%d market_requests=%u steady_s=%.4f ",
                 after.c_str(), a.held.forward ? 1 : 0, a.held.attack_request,
                 static_cast<unsigned long long>(a.attack_inputs_sent), a.session.next_input_seq, a.tome_open ? 1 : 0,
                 a.tome_tab, a.world_map_open ? 1 : 0, a.mouse_locked ? 1 : 0, px, pz, phase, sheathed, weapon, door0,
                 a.rts_view ? 1 : 0, a.rts.card.page, a.rts.placement.active ? 1 : 0, a.rts.ghost_shown ? 1 : 0,
-                a.rts.placement.valid ? 1 : 0, static_cast<int>(a.rts.placement.reason), a.support_modal_open ? 1 : 0);
+                a.rts.placement.valid ? 1 : 0, static_cast<int>(a.rts.placement.reason), a.support_modal_open ? 1 : 0,
+                a.auction_house.open ? 1 : 0, script_market_requests(), a.frame_steady_s);
     // The command view: the arena, the units and the selection, the script's
     // unit (world and window position, -1 off screen), the cursor's ground point.
     rts::SelectableUnitView u;

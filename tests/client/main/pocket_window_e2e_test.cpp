@@ -15,13 +15,26 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #ifndef TW_SERVER_BIN
 #define TW_SERVER_BIN ""
@@ -285,5 +298,157 @@ TEST(ClientPocketWindow, CompanionModeSyncsCracksAsksChecksOutAndRises) {
     EXPECT_LT(colour_near(first, 150, 72, 1210, 748, 225, 45, 57, 40), 300) << "none in the crypt";
 }
 
+// A backend that takes every connection and never answers a byte; it hangs
+// up after `hold_ms`.
+class SilentBackend {
+public:
+    explicit SilentBackend(int hold_ms) : hold_ms_(hold_ms) {}
+    bool start() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(fd_, 16) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            return false;
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                const auto now = std::chrono::steady_clock::now();
+                while (!held_.empty() && now - held_.front().second > std::chrono::milliseconds(hold_ms_)) {
+                    ::close(held_.front().first);
+                    held_.erase(held_.begin());
+                }
+                pollfd p{fd_, POLLIN, 0};
+                if (::poll(&p, 1, 10) <= 0) continue;
+                const int c = ::accept(fd_, nullptr, nullptr);
+                if (c < 0) continue;
+                held_.emplace_back(c, now);
+                ++accepted_;
+            }
+        });
+        return true;
+    }
+    ~SilentBackend() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        for (const auto& c : held_) ::close(c.first);
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int port() const { return port_; }
+    int accepted() const { return accepted_; }
+
+private:
+    int hold_ms_ = 0, fd_ = -1, port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> accepted_{0};
+    std::vector<std::pair<int, std::chrono::steady_clock::time_point>> held_;
+    std::thread thread_;
+};
+
+// The report after `step`: its steady clock ("steady_s="), the market
+// window's flag and the market's requests in flight; t = -1 when missing.
+struct StretchMark {
+    double t = -1.0;
+    bool market_open = false;
+    int requests = -1;
+};
+
+StretchMark mark_after(const std::string& out, const std::string& step) {
+    StretchMark m;
+    const size_t at = out.find("[input-script] after=" + step + " ");
+    if (at == std::string::npos) return m;
+    const std::string line = out.substr(at, out.find('\n', at) - at);
+    m.market_open = line.find(" market=1 ") != std::string::npos;
+    const size_t q = line.find(" market_requests=");
+    const size_t t = line.find(" steady_s=");
+    if (q == std::string::npos || t == std::string::npos) return m;
+    m.requests = std::atoi(line.c_str() + q + 17);
+    m.t = std::atof(line.c_str() + t + 10);
+    return m;
+}
+
+// A backend that takes the market's connections and never answers: while
+// its requests wait on the account worker, the frame rate stays within
+// 10 % of the same run with the worker idle. One run, the window closed in
+// every stretch: idle stretches, the window opened for a few frames (its
+// lists asked for) and closed, busy stretches while the backend holds the
+// requests, then idle stretches again once they have timed out. Medians
+// are compared, so a burst of load on a shared machine moves none, and
+// the busy median against the slower idle side, so a steady drift in load
+// over the run does not count against the worker. `medians` gets the
+// stretch medians: idle before, busy, idle after.
+constexpr int kSilentSpan = 40;  // frames in each measured stretch
+
+void measure_silent_backend(double medians[3]) {
+    SilentBackend dead(60000);
+    ASSERT_TRUE(dead.start());
+    constexpr int kSpan = kSilentSpan;
+    constexpr int kPerPhase = 8;  // stretches idle, then busy, then idle again
+    // Stretch n runs from the mark "mouse:4,<2n+1>" to "mouse:4,<2n+2>".
+    std::string script = "0:await:standing;4:teleport:-1.2,0.9,57.4;";
+    int f = 12, n = 0;
+    const auto stretches = [&] {
+        for (int i = 0; i < kPerPhase; ++i, ++n, f += kSpan + 1) {
+            script += std::to_string(f) + ":mouse:4," + std::to_string(2 * n + 1) + ";";
+            script += std::to_string(f + kSpan) + ":mouse:4," + std::to_string(2 * n + 2) + ";";
+        }
+    };
+    stretches();
+    script += std::to_string(f) + ":key:G;" + std::to_string(f + 3) + ":key:Escape;";
+    f += 5;
+    stretches();
+    script += std::to_string(f) + ":await:market_idle;";
+    f += 1;
+    stretches();
+    script += std::to_string(f) + ":quit";
+    const fs::path home = test::fresh_client_home("tw_client_silent_backend_");
+    const test::RunResult r = test::run_client_on_sandbox(
+        TW_SERVER_BIN, 0, "480x270",
+        {"--vesk-url", "http://127.0.0.1:" + std::to_string(dead.port()), "--no-world", "--exit-after-frames", "20000"},
+        home, {{"TW_INPUT_SCRIPT", script}, {"TW_AUTH_TICKET", kPocketBearer}});
+    fs::remove_all(home);
+    ASSERT_FALSE(r.timed_out) << r.out;
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::vector<double> spans[3];  // idle before, busy, idle after
+    for (int k = 0; k < n; ++k) {
+        const StretchMark m0 = mark_after(r.out, "mouse:4," + std::to_string(2 * k + 1));
+        const StretchMark m1 = mark_after(r.out, "mouse:4," + std::to_string(2 * k + 2));
+        ASSERT_GT(m0.t, 0.0) << "stretch " << k << "\n" << r.out;
+        ASSERT_GT(m1.t, m0.t) << r.out;
+        const bool busy = k / kPerPhase == 1;
+        for (const StretchMark& m : {m0, m1}) {
+            EXPECT_FALSE(m.market_open) << "stretch " << k;
+            EXPECT_EQ(m.requests > 0, busy) << "stretch " << k << ": " << m.requests << " requests";
+        }
+        spans[k / kPerPhase].push_back(m1.t - m0.t);
+    }
+    // The market's requests reached the silent backend.
+    EXPECT_GE(dead.accepted(), 1);
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return (v[(v.size() - 1) / 2] + v[v.size() / 2]) / 2.0;
+    };
+    for (int i = 0; i < 3; ++i) medians[i] = median(spans[i]);
+    std::printf("[silent-backend] %d frames (median): idle %.4f s, busy %.4f s, idle %.4f s\n", kSpan, medians[0],
+                medians[1], medians[2]);
+}
+
+// Frames per second with the worker busy at least 90 % of those idle. A
+// shared machine can shift its load mid-run: a run over the line is
+// measured once more before it counts.
+TEST(ClientPocketWindow, ASilentBackendKeepsTheFrameRate) {
+    if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
+    constexpr int kAttempts = 2;
+    double m[3] = {};
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        measure_silent_backend(m);
+        if (::testing::Test::HasFailure()) return;
+        if (m[1] * 0.9 <= std::max(m[0], m[2])) break;
+    }
+    EXPECT_LE(m[1] * 0.9, std::max(m[0], m[2])) << "busy " << m[1] << " s, idle " << m[0] << " s and " << m[2]
+                                                << " s for " << kSilentSpan << " frames";
+}
 }  // namespace
 }  // namespace tw
