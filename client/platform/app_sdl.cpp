@@ -16,9 +16,12 @@
 
 // The system libraries' own allocations kept to process exit. The OpenXR
 // loader's are reported without a module (it is unloaded by then), so they
-// are named by the frame through which the headset host entered it.
+// are named by the frame through which the headset host entered it. The
+// TLS library keeps per-thread state of a worker thread that has made a
+// request until process exit.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libdbus-1.so\nleak:_dri.so\nleak:libgallium\nleak:libGLX_mesa\nleak:libLLVM\nleak:libglapi\n"
+           "leak:libcrypto.so\n"
            "leak:tw::vr::OpenXrHost::init_instance\n";
 }
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/sanitizer_build.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -60,17 +62,7 @@ std::vector<Burst> bursts(const std::vector<float>& stereo, double floor) {
 
 // The sanitizer builds run the client many times slower than real time:
 // the device stream and the frames fall apart, and the timing says nothing.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kUnderAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kUnderAddressSanitizer = true;
-#else
-constexpr bool kUnderAddressSanitizer = false;
-#endif
-#else
-constexpr bool kUnderAddressSanitizer = false;
-#endif
+using test::kUnderAddressSanitizer;
 
 // One "[audio] voice <type> starts at frame <n> level <g>" line of the
 // client: n is the index in the written stream of the voice's first frame, or

@@ -19,7 +19,7 @@ namespace tw::test {
 // One HTTP POST to the endpoint; the whole answer, or empty when nothing answered.
 inline std::string agent_post(uint16_t port, const std::string& body, const std::string& host) {
     const int c = ::socket(AF_INET, SOCK_STREAM, 0);
-    timeval tv{10, 0};
+    timeval tv{60, 0};  // a held answer waits its frames, slow under the sanitizer
     ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     sockaddr_in a{};
     a.sin_family = AF_INET;
