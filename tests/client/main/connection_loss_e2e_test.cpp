@@ -117,11 +117,14 @@ TEST_F(ClientConnectionLoss, APortWhereNothingListensIsShownWithItsReason) {
                          "port)"),
               std::string::npos)
         << r.out;
-    // On screen: the feed's red line, newest on top in the top-left corner.
+    // On screen: the feed's red line among its newest lines in the top-left
+    // corner (on a slow machine the next attempt's "Connecting" line may
+    // already stand above it when the picture is taken).
     test::PngImage img;
     std::string why;
     ASSERT_TRUE(test::read_stored_png(test::read_whole_file(shot.string()), img, why)) << why;
-    const int red = test::count_pixels(img, 0, 0, img.width / 2, 40, failure_red);
+    constexpr int kNewestFeedLines_px = 80;
+    const int red = test::count_pixels(img, 0, 0, img.width / 2, kNewestFeedLines_px, failure_red);
     EXPECT_GE(red, 100) << "no failure line on screen";
 }
 
