@@ -388,8 +388,15 @@ bool SessionNetThread::service() {
 // joins the messages' time, and a server silent past the limit is gone.
 void SessionNetThread::note_heard() {
     if (peer_ == nullptr || !peer_connected_) return;
-    if (static_cast<int32_t>(peer_->lastReceiveTime - last_heard_) > 0) last_heard_ = peer_->lastReceiveTime;
-    const uint32_t silent = enet_time_get() - last_heard_;  // ENet time, wrapping
+    const uint32_t now = enet_time_get();
+    // ENet's acknowledgement time reads 0 until the first acknowledgement:
+    // only a time after ours and not after now is taken (a 0 compared by
+    // wrapping difference alone looks newer while the clock reads past half
+    // its range, and the server would seem silent for 24 days).
+    const uint32_t acked = peer_->lastReceiveTime;
+    if (acked != 0 && static_cast<int32_t>(acked - last_heard_) > 0 && static_cast<int32_t>(now - acked) >= 0)
+        last_heard_ = acked;
+    const uint32_t silent = now - last_heard_;  // ENet time, wrapping
     if (silent < kServerSilenceLimit_ms) return;
     enet_peer_disconnect_now(peer_, 0);
     end_attempt(NetEndReason::TimedOut, silent);

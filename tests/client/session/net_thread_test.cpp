@@ -185,6 +185,29 @@ TEST(SessionNetThread, AServerThatVanishesTimesOutAfterItsSilenceLimit) {
     EXPECT_LE(after_ms, kServerSilenceLimit_ms + 500.0);
 }
 
+// ENet's clock is milliseconds in 32 bits: the session holds while it reads
+// past half its range (where a peer's "no acknowledgement yet" of 0 looks
+// newer than any time by wrapping difference) and across its wrap.
+TEST(SessionNetThread, TheSessionHoldsWhateverTheNetworkClockReads) {
+    for (const uint32_t start : {0x7FFFFE00u, 0x80001000u, 0xFFFFFE00u}) {
+        SCOPED_TRACE(start);
+        enet_time_set(start);
+        test::EnetLoopbackServer srv;
+        ClientThread c;
+        c.net.connect(loopback_host(), srv.port, 4, serialize_hello(ClientHelloMsg{}), 1);
+        ASSERT_TRUE(srv.service_until([&] { return srv.client != nullptr && !srv.received.empty(); }, 5000));
+        const std::vector<uint8_t> event = serialize_event(CombatEventMsg{});
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1200);
+        while (std::chrono::steady_clock::now() < end) {
+            srv.send(event, true);
+            srv.service(20);
+            c.take();
+            ASSERT_EQ(c.count(SessionInbound::Kind::Ended), 0u) << "ended at ENet time " << enet_time_get();
+        }
+        EXPECT_EQ(srv.disconnects, 0);
+    }
+}
+
 // The server lets the client go: the end says so.
 TEST(SessionNetThread, AServerThatLetsTheClientGoClosedTheConnection) {
     test::EnetLoopbackServer srv;
