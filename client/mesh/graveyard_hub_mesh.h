@@ -73,11 +73,9 @@ Vec3 hub_stream_point(float u);
 void add_hub_fresh_water(MeshBatch& b);
 
 // ---- Lanterns and low walls ---------------------------------------------------
-// The twelve lantern posts along the newcomers' road (x, z); each lamp
-// stands 2.22 m above the ground on the terrain mesh.
-constexpr float kHubRoadLanterns[12][2] = {{-53.5f, -22.2f}, {-36.2f, -28.5f}, {-26.5f, -16.5f}, {-14.2f, -8.2f},
-                                           {1.5f, 3.2f},     {24.8f, 20.2f},   {32.5f, 20.5f},   {32.5f, 27.5f},
-                                           {17.8f, 36.2f},   {-2.4f, 40.8f},   {7.4f, 48.8f},    {2.0f, 63.8f}};
+// The lantern posts stand at the newcomers' road lanterns
+// (kNewbieRoadLanternPos); each lamp stands 2.22 m above the ground on the
+// terrain mesh.
 constexpr float kHubLanternLampLift_m = 2.22f;
 // Section 4: the lantern posts and the two pairs of low stone walls.
 void add_hub_lanterns_and_walls(MeshBatch& b);

@@ -2,6 +2,7 @@
 // stone walls (see graveyard_hub_mesh.h). All of it is static; the lamps are
 // unlit boxes, and the render pipeline's world lights shine above them.
 #include "client/mesh/graveyard_hub_mesh.h"
+#include "shared/world/arena_props.h"
 
 namespace tw {
 namespace hub_lantern_detail {
@@ -25,8 +26,8 @@ Transform hub_at(const Vec3& p) { return Transform{p, Quat{}}; }
 void add_hub_lanterns_and_walls(MeshBatch& b) {
     namespace d = hub_lantern_detail;
     uint32_t seed = d::kLanternSeedBase;
-    for (const auto& p : kHubRoadLanterns) {
-        const float x = p[0], z = p[1], g = hub_mesh_ground_height(x, z);
+    for (const Vec3& p : kNewbieRoadLanternPos) {
+        const float x = p.x, z = p.z, g = hub_mesh_ground_height(x, z);
         b.add_masonry_stone(procgen::MasonryStoneKind::RoughBlock, d::hub_at({x, g + 0.18f, z}), {0.26f, 0.18f, 0.26f},
                             d::kPostStone, seed++, 0.44f, d::kStoneBand);
         b.add_local_tube(d::hub_at({x, g + 1.38f, z}), {0.0f, -1.05f, 0.0f}, {0.0f, 1.05f, 0.0f}, 0.055f, 0.055f, d::kPostIron, 6,

@@ -1,7 +1,6 @@
 // The fixed lights of each arena, its generated layout and its ships. They
 // are rebuilt from constants every frame, so there is nothing to invalidate
 // when the arena changes.
-#include "client/interim/render/interim_world_tables.h"
 #include "client/render/ground_grid.h"
 #include "client/render/light_manager.h"
 
@@ -11,6 +10,7 @@
 #include "shared/scene/arena_stations.h"
 #include "shared/scene/brig_cannons.h"
 #include "shared/scene/sky_exposure.h"
+#include "shared/world/arena_props.h"
 #include "shared/world/graveyard_cavern.h"
 #include "shared/world/great_isle.h"
 #include "shared/world/home_island.h"

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "client/interim/session/interim_shell_hooks.h"
+#include "client/session/shell_hooks.h"
 #include "client/session/agent_input.h"
 #include "client/session/jitter_buffer.h"
 #include "client/session/level_sync.h"

@@ -1,10 +1,10 @@
 #pragma once
-// Interim seam to the application shell, the HUD and the pointer lock, which
-// the session calls but does not own: the on-screen feed, the preference
-// save, the protocol-mismatch notice and the per-message presentation of the
-// kinds whose handlers belong to the presentation layers. The shell sets the
-// callbacks it has; an unset one does nothing. Replaced by direct calls when
-// the shell and the HUD are merged.
+// The session's seam to the application shell, the HUD and the pointer
+// lock, which it calls but does not own (they live above it): the on-screen
+// feed, the preference save, the protocol-mismatch notice and the
+// per-message presentation of the kinds whose handlers belong to the
+// presentation layers. The shell sets the callbacks it has; an unset one
+// does nothing.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -39,8 +39,8 @@ struct SessionShellHooks {
     // platform has none, so the shell leaves it unset there.
     std::function<void(int, int, float, float)> trigger_haptic;
     // trigger_headset_haptic(hand, event, strength): a headset controller's
-    // pulse (hand 2 both, event 6 the grapple line's friction). No OpenXR
-    // runtime is part of this client, so nothing sets it yet.
+    // pulse (hand 2 both, event 6 the grapple line's friction). The shell
+    // leaves it unset: the frame pulses the headset with the hiss's sound cue.
     std::function<void(int, int, float)> trigger_headset_haptic;
     // The server handlers' seams to the shell's input and panels: lock or
     // free the pointer, release every held input, re-lock after a panel

@@ -22,6 +22,14 @@ inline constexpr std::array<Vec3, 8> kGraveyardHumanSpawns{{
 inline constexpr std::array<Vec3, 4> kCoveSeaStacks{{
     {-128.0f, -0.8f, 21.5f}, {-130.0f, -0.8f, 46.5f}, {-104.0f, -0.6f, 48.5f}, {-48.0f, 0.76f, 47.5f}}};
 
+// The twelve road lanterns of the newcomers' road on the graveyard hub; only
+// x and z are read (each stands on the ground where it is drawn or lit).
+inline constexpr std::array<Vec3, 12> kNewbieRoadLanternPos{{
+    {-53.5f, 0.0f, -22.2f}, {-36.2f, 0.0f, -28.5f}, {-26.5f, 0.0f, -16.5f}, {-14.2f, 0.0f, -8.2f},
+    {1.5f, 0.0f, 3.2f},     {24.8f, 0.0f, 20.2f},   {32.5f, 0.0f, 20.5f},   {32.5f, 0.0f, 27.5f},
+    {17.8f, 0.0f, 36.2f},   {-2.4f, 0.0f, 40.8f},   {7.4f, 0.0f, 48.8f},    {2.0f, 0.0f, 63.8f},
+}};
+
 // Cemetery of the graveyard hub, all solid: a tombstone behind each of the
 // eight points (callers pass kGraveyardHumanSpawns), the ring tombstones and
 // ring trees that clear the paths, then the four cove sea stacks.

@@ -3,6 +3,7 @@
 // the record, the passes' filters, the caches and the goldens.
 #include "client/mesh/graveyard_hub_mesh.h"
 #include "client/mesh/coastal_water.h"
+#include "shared/world/arena_props.h"
 #include "mesh_test_support.h"
 #include "shared/collision/colosseum.h"
 #include "shared/protocol/resource_node_net.h"
@@ -351,7 +352,7 @@ TEST(GraveyardHubLanterns, LampsStandOnTheGround) {
     const auto lamps = box_centres(b.vertices, {1.0f, 0.68f, 0.22f});
     ASSERT_EQ(lamps.size(), 12u);
     for (size_t i = 0; i < lamps.size(); ++i) {
-        const float x = kHubRoadLanterns[i][0], z = kHubRoadLanterns[i][1];
+        const float x = kNewbieRoadLanternPos[i].x, z = kNewbieRoadLanternPos[i].z;
         EXPECT_TRUE(near3(lamps[i], {x + 0.34f, hub_mesh_ground_height(x, z) + 2.22f, z}, 1e-4f)) << i;
     }
 }
