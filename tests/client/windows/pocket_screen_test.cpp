@@ -5,6 +5,7 @@
 
 #include "client/hud/support/hud_harness.h"
 #include "shared/protocol/pet_mood_lines.h"
+#include "support/loopback_listener.h"
 
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
@@ -211,6 +212,32 @@ TEST(PocketScreen, OnlineClicksQueueTheirRequests) {
     EXPECT_FALSE(validate_pocket_shop_cart(s.ui.cart).ok) << "$1.99 is below the floor";
     checkout_cart(r);
     EXPECT_EQ(s.sync.worker.in_flight(kPocketTagCheckout), 0u) << "an invalid cart is not sent";
+    s.sync.worker.stop();
+}
+
+// A backend that takes the connection and never answers: while a refeed or a
+// checkout is out, a second click says the backend is busy and sends nothing.
+TEST(PocketScreen, ASecondClickWhileARequestIsOutIsRefused) {
+    test::LoopbackListener silent;
+    Screen s;
+    s.online();
+    s.sync.base_url = "http://127.0.0.1:" + std::to_string(silent.port);
+    s.pets[0].pet_id = "pet-marrow";
+    PocketScreenRefs r = s.refs();
+    crack_tin(r);
+    ASSERT_EQ(s.sync.worker.in_flight(kPocketTagRefeed), 1u);
+    EXPECT_NE(s.sync.status_text, kBackendBusyText);
+    crack_tin(r);
+    EXPECT_EQ(s.sync.status_text, kBackendBusyText);
+    EXPECT_EQ(s.sync.worker.in_flight(kPocketTagRefeed), 1u);
+    s.ui.cart = {{"acc_tarnished_brass_bell", 3, "pet-marrow"}};
+    ASSERT_TRUE(validate_pocket_shop_cart(s.ui.cart).ok) << validate_pocket_shop_cart(s.ui.cart).message;
+    checkout_cart(r);
+    ASSERT_EQ(s.sync.worker.in_flight(kPocketTagCheckout), 1u);
+    EXPECT_NE(s.ui.shop_status, kBackendBusyText);
+    checkout_cart(r);
+    EXPECT_EQ(s.ui.shop_status, kBackendBusyText);
+    EXPECT_EQ(s.sync.worker.in_flight(kPocketTagCheckout), 1u);
     s.sync.worker.stop();
 }
 
