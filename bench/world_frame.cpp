@@ -49,7 +49,7 @@ constexpr double kClientCpuBudget_ms = 4.0;  // the lowest tier
 constexpr double kTier1CpuBudget_ms = 6.0;
 constexpr int kWidth = 640, kHeight = 360;
 constexpr int kMaxWarmupFrames = 120;
-constexpr int kWarmupFrames = 30;     // after the grass patch: caches, pools and the driver's shaders settled
+constexpr int kWarmupFramesMax = 30;  // after the grass patch: caches, pools and the driver's shaders settled
 // Timed frames per tier: 200, or TW_BENCH_FRAMES (1-10000) for a quick look.
 int frames_per_tier() {
     const char* v = std::getenv("TW_BENCH_FRAMES");
@@ -57,6 +57,8 @@ int frames_per_tier() {
     return n >= 1 && n <= 10000 ? static_cast<int>(n) : 200;
 }
 const int kFrames = frames_per_tier();
+// A quick look (TW_BENCH_FRAMES) warms up for no more frames than it times.
+const int kWarmupFrames = std::min(kWarmupFramesMax, kFrames);
 constexpr int kFramesWithout = 50;    // timed frames per left-out layer family
 
 // The q-quantile (0..1) of `v` by the nearest rank; 0 when empty.
