@@ -387,5 +387,19 @@ TEST(BiomeIslandDressing, TheCaveMouthStandsAtTheTrailsLandingEnd) {
     }
 }
 
+// The dressing's bytes (every pass's pieces at once) and the home island's
+// scatter, on fixed seeds.
+TEST(BiomeIslandDressing, Goldens) {
+    MeshBatch earth;
+    earth.add_biome_island_dressing(island_desc(1, 0xABCDEF), kNoNodes, 1.25f);
+    MeshBatch aether;
+    aether.add_biome_island_dressing(island_desc(4, 0), kNoNodes, 0.0f);
+    MeshBatch home;
+    home.scatter_island_instances(IslandBiome::HomeFjord, 0x86B4AA00D00D0001ull);
+    EXPECT_EQ(vertex_digest(earth.vertices), 0xce1b8f140ab3ef09ull) << std::hex << vertex_digest(earth.vertices);
+    EXPECT_EQ(vertex_digest(aether.vertices), 0x99b783596fb3e1deull) << std::hex << vertex_digest(aether.vertices);
+    EXPECT_EQ(vertex_digest(home.vertices), 0xca7241ba7c2228c4ull) << std::hex << vertex_digest(home.vertices);
+}
+
 }  // namespace
 }  // namespace tw
