@@ -72,6 +72,45 @@ void BM_IslandScatterStaticPass(benchmark::State& state) {
 }
 BENCHMARK(BM_IslandScatterStaticPass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The frame's own part of the Earth island (the dynamic-only pass over the
+// static caches): with the kits and an instance batch (argument 1, as the
+// client draws it) every tree is an instance; without them its triangles.
+// The time includes a fresh batch's storage each iteration; the counts are
+// the figures to read.
+void BM_BiomeIslandFramePass(benchmark::State& state) {
+    static tw::WorldKitAssetLibrary s_kits;
+    const bool kits = state.range(0) != 0;
+    if (kits && !s_kits.loaded && !s_kits.load()) {
+        state.SkipWithError("world kits did not load");
+        return;
+    }
+    const std::vector<tw::ResourceNodeNet> nodes;
+    tw::ProcgenDesc d;
+    d.palette = 1;
+    tw::InstanceBatch instances;
+    size_t vertices = 0, scatter = 0, placed = 0;
+    for (auto _ : state) {
+        instances.clear();
+        tw::MeshBatch b;
+        if (kits) {
+            b.kit_library = &s_kits;
+            b.instance_batch = &instances;
+        }
+        b.filter_mode = static_cast<uint8_t>(tw::MeshFilterMode::DynamicOnly);
+        b.add_biome_island(d, nodes, 1.0f);
+        const size_t before = b.vertices.size();
+        b.add_biome_island_dressing(d, nodes, 1.0f);
+        vertices = b.vertices.size();
+        scatter = vertices - before;
+        benchmark::DoNotOptimize(b.vertices.data());
+    }
+    for (const auto& list : instances.per_kit) placed += list.size();
+    state.counters["vertices"] = static_cast<double>(vertices);
+    state.counters["dressing_vertices"] = static_cast<double>(scatter);
+    state.counters["instances"] = static_cast<double>(placed);
+}
+BENCHMARK(BM_BiomeIslandFramePass)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
 void BM_HorizonVistaTopTierWithMap(benchmark::State& state) {
     const tw::procgen::VistaTierSettings t = tw::procgen::vista_tier_settings(3);
     size_t vertices = 0;
