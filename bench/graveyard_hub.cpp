@@ -5,6 +5,7 @@
 // empty); the warm run repeats the builds. The ratio is to the 1.5 s the
 // first build may take.
 #include "client/mesh/graveyard_hub_mesh.h"
+#include "client/render/instance_batch.h"
 #include "shared/collision/arena_box.h"
 #include "shared/protocol/resource_node_net.h"
 
@@ -22,9 +23,20 @@ void report(benchmark::State& state) {
 
 // One static pass of the whole hub; with `rebuild` the three caches' builds
 // run first (the caches themselves fill only once per process).
-size_t hub_static_pass(bool rebuild) {
+// The client's world kits, loaded at start-up (before any build).
+tw::WorldKitAssetLibrary& bench_kits() {
+    static tw::WorldKitAssetLibrary s_kits;
+    if (!s_kits.loaded) s_kits.load();
+    return s_kits;
+}
+
+// With `kits` the world kits are loaded and an instance batch bound, as the
+// client's static bake has them (the scatter's props become instances).
+size_t hub_static_pass(bool rebuild, bool kits) {
     static const std::vector<tw::ResourceNodeNet> kNodes;
     static const std::vector<tw::ArenaBox> kBoxes;
+    static tw::InstanceBatch s_instances;
+    s_instances.clear();
     size_t n = 0;
     if (rebuild) {
         for (const auto& c : tw::build_hub_ground_chunks()) n += c.vertices.size();
@@ -32,29 +44,78 @@ size_t hub_static_pass(bool rebuild) {
         n += tw::build_hub_sea_vertices().size();
     }
     tw::MeshBatch b;
+    if (kits) {
+        b.kit_library = &bench_kits();
+        b.instance_batch = &s_instances;
+    }
     b.filter_mode = static_cast<uint8_t>(tw::MeshFilterMode::StaticOnly);
     b.add_graveyard_hub(kBoxes, kNodes, 0.0f);
     benchmark::DoNotOptimize(b.vertices.data());
     return n + b.vertices.size();
 }
 
-// The first call in the process: it fills the caches.
+// The first call in the process: it fills the caches (argument 1: with the
+// kits, as the client builds it).
 void BM_GraveyardHubFirstBuildCold(benchmark::State& state) {
     size_t vertices = 0;
-    for (auto _ : state) vertices = hub_static_pass(false);
+    if (state.range(0) != 0) bench_kits();
+    for (auto _ : state) vertices = hub_static_pass(false, state.range(0) != 0);
     state.counters["vertices"] = static_cast<double>(vertices);
     report(state);
 }
-BENCHMARK(BM_GraveyardHubFirstBuildCold)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GraveyardHubFirstBuildCold)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The same builds again, with the shared terrain's own caches warm.
 void BM_GraveyardHubFirstBuildWarm(benchmark::State& state) {
     size_t vertices = 0;
-    for (auto _ : state) vertices = hub_static_pass(true);
+    for (auto _ : state) vertices = hub_static_pass(true, state.range(0) != 0);
     state.counters["vertices"] = static_cast<double>(vertices);
     report(state);
 }
-BENCHMARK(BM_GraveyardHubFirstBuildWarm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GraveyardHubFirstBuildWarm)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The frame's own part of the hub (the dynamic-only pass over both caches)
+// with its counts: with the world kits loaded and an instance batch bound, as
+// the client draws it, every tree is one instance; without the kits (a
+// library that failed to load) the trees are triangles each frame. The scatter
+// alone is counted apart: the frame before the scatter was drawn is the
+// first count less it.
+void BM_GraveyardHubFramePass(benchmark::State& state) {
+    const bool kits = state.range(0) != 0;
+    static tw::WorldKitAssetLibrary s_kits;
+    if (kits && !s_kits.loaded && !s_kits.load()) {
+        state.SkipWithError("world kits did not load");
+        return;
+    }
+    static const std::vector<tw::ResourceNodeNet> kNodes;
+    static const std::vector<tw::ArenaBox> kBoxes;
+    tw::InstanceBatch instances;
+    size_t vertices = 0, scatter = 0, placed = 0;
+    const auto setup = [&](tw::MeshBatch& b) {
+        if (kits) {
+            b.kit_library = &s_kits;
+            b.instance_batch = &instances;
+        }
+        b.filter_mode = static_cast<uint8_t>(tw::MeshFilterMode::DynamicOnly);
+    };
+    for (auto _ : state) {
+        instances.clear();
+        tw::MeshBatch b;
+        setup(b);
+        b.add_graveyard_hub(kBoxes, kNodes, 1.0f);
+        vertices = b.vertices.size();
+        benchmark::DoNotOptimize(b.vertices.data());
+    }
+    for (const auto& list : instances.per_kit) placed += list.size();
+    tw::MeshBatch s;
+    setup(s);
+    s.scatter_island_instances(tw::IslandBiome::HomeFjord, tw::kHomeFjordSeed);
+    scatter = s.vertices.size();
+    state.counters["vertices"] = static_cast<double>(vertices);
+    state.counters["scatter_vertices"] = static_cast<double>(scatter);
+    state.counters["instances"] = static_cast<double>(placed);
+}
+BENCHMARK(BM_GraveyardHubFramePass)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 
 #include "client/mesh/coastal_water.h"
 #include "client/mesh/island_subterranean.h"
+#include "shared/collision/hub_landmarks.h"
 #include "shared/base/float_math.h"
 #include "shared/protocol/records.h"
 #include "shared/protocol/resource_node_net.h"
@@ -198,6 +199,24 @@ float biome_island_seabed(uint64_t seed, IslandBiome biome, float half_extent, f
     return y + (kOpenSeaFloor_m - y) * (e * e * (3.0f - 2.0f * e));
 }
 
+Vec3 island_cave_mouth(uint64_t seed, IslandBiome biome) {
+    const IslandBiome b = biome_row(biome);
+    if (b == IslandBiome::HomeFjord) return kHomeCaveMouth;
+    // One height per island, kept: a second build samples none.
+    static struct {
+        bool valid = false;
+        uint64_t seed = 0;
+        IslandBiome biome{};
+        Vec3 mouth;
+    } s_mouth;
+    if (!s_mouth.valid || s_mouth.seed != seed || s_mouth.biome != b) {
+        const float z = island_biome_config(b).trail_start_z;
+        s_mouth.mouth = {0.0f, island_height(seed, b, 0.0f, z), z};
+        s_mouth.seed = seed, s_mouth.biome = b, s_mouth.valid = true;
+    }
+    return s_mouth.mouth;
+}
+
 uint64_t biome_island_height_samples_for_test() { return g_height_samples.load(std::memory_order_relaxed); }
 
 void MeshBatch::add_biome_island(const ProcgenDesc& desc, const std::vector<ResourceNodeNet>& nodes, float time) {
@@ -253,9 +272,22 @@ void MeshBatch::add_biome_island(const ProcgenDesc& desc, const std::vector<Reso
         --dynamic_scope_depth;
     }
 
-    // 10-13. The island's dressing (dock, ladder, sea cavern, buildings,
-    // scatter, cave mouth and resource nodes) comes with its own builders.
+    // 10-13: the dressing.
     (void)nodes;
+}
+
+void MeshBatch::add_biome_island_dressing(const ProcgenDesc& desc, const std::vector<ResourceNodeNet>& nodes,
+                                          float time) {
+    const IslandBiome biome = static_cast<IslandBiome>(desc.palette % kBiomeRows);
+    const uint64_t seed = island_effective_seed(desc.seed, biome);
+    // 10. The dock (its ladder is drawn with the frame's other ladders).
+    add_landmark_mesh_asset(procgen::biome_island_dock_landmarks(biome), Vec3{});
+    // 11-12. The sea cavern and the live buildings come with the frame's own
+    // steps (the buildings from the building rebuild's records).
+    // 13. The scatter, the hillside cave mouth and the resource nodes.
+    scatter_island_instances(biome, seed);
+    add_hillside_cave_mouth(island_cave_mouth(seed, biome), biome, time);
+    for (const ResourceNodeNet& n : nodes) add_resource_node(n, time);
 }
 
 }  // namespace tw

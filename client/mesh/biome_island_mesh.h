@@ -47,6 +47,11 @@ constexpr float kIslandSeabedFadeSpan = 0.24f;
 constexpr Vec3 kLavaStripHalf_m{6.5f, 0.18f, 2.2f};
 constexpr float kLavaStripLift_m = 0.15f;
 
+// The hillside cave mouth: on the home fjord at the fixed (-6, 13.6, 38),
+// elsewhere on the ground at the trail's landing end (0, T0).
+constexpr Vec3 kHomeCaveMouth{-6.0f, 13.6f, 38.0f};
+Vec3 island_cave_mouth(uint64_t seed, IslandBiome biome);
+
 // The sizes of a biome's island: its radius R, the terrain half-extent E
 // (E cells of 2 m a side) and the water half-extent W.
 struct BiomeIslandSizes {

@@ -4,6 +4,7 @@
 
 #include "client/mesh/coastal_water.h"
 #include "shared/base/float_math.h"
+#include "shared/collision/arena_static_boxes.h"
 #include "shared/collision/hub_landmarks.h"
 #include "shared/protocol/resource_node_net.h"
 #include "shared/scene/arena_floor.h"
@@ -17,6 +18,9 @@
 #include <vector>
 
 namespace tw {
+
+// The scatter drawn is the one the hub collides with.
+static_assert(kHomeFjordSeed == arena_box_detail::kHubIslandPropSeed);
 namespace {
 
 // The ground palette.
@@ -284,7 +288,7 @@ void MeshBatch::add_graveyard_hub(const std::vector<ArenaBox>& boxes, const std:
     add_hub_colosseum(*this, time);
     add_hub_landmarks(*this);
     add_hub_cemetery(*this);
-    // The home island's scattered trees and rocks are not drawn yet.
+    scatter_island_instances(IslandBiome::HomeFjord, kHomeFjordSeed);
     for (const ResourceNodeNet& n : nodes) add_resource_node(n, time);
     add_horizon_vista_ring();
     add_hub_deep_floor(*this);

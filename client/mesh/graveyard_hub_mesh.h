@@ -19,6 +19,8 @@ namespace tw {
 // ---- Ground -----------------------------------------------------------------
 // A 2 m grid over x in [-190, 190] and z in [-220, 220]: 190 columns by
 // 220 rows, cut into 8 x 8 chunks.
+// The home island's seed, which its scatter (trees and rocks) grows from.
+constexpr uint64_t kHomeFjordSeed = 0x86B4AA00D00D0001ull;
 constexpr float kHubCell_m = 2.0f;
 constexpr float kHubGroundMinX = -190.0f, kHubGroundMaxX = 190.0f;
 constexpr float kHubGroundMinZ = -220.0f, kHubGroundMaxZ = 220.0f;

@@ -603,6 +603,10 @@ public:
 
     // The biome island's ground and coast (biome_island_mesh.cpp).
     void add_biome_island(const ProcgenDesc& desc, const std::vector<ResourceNodeNet>& nodes, float time);
+    // The island's dressing after its ground: the dock, the scatter (trees
+    // drawn per frame, as kit instances when the kits are loaded), the
+    // hillside cave mouth and the nodes (biome_island_mesh.cpp).
+    void add_biome_island_dressing(const ProcgenDesc& desc, const std::vector<ResourceNodeNet>& nodes, float time);
 
     // The graveyard hub (graveyard_hub_mesh.cpp): terrain, fresh water, the
     // colosseum with its flood machinery, the hub's landmarks and its sea.

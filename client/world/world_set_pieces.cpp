@@ -79,8 +79,15 @@ void add_island_ground_for_pass(MeshBatch& b, float time_s) {
     desc.seed = b.island_seed;
     b.filter_mode = static_cast<uint8_t>(filter_for_cache_pass(b.cache_pass_mode));
     b.add_biome_island(desc, kNoNodes, time_s);
+    b.add_biome_island_dressing(desc, kNoNodes, time_s);
     b.emit_biome_spring_and_river_water(b.island_seed, b.island_biome, {});
     b.filter_mode = static_cast<uint8_t>(MeshFilterMode::All);
+}
+
+void add_biome_island_for_pass(MeshBatch& b, float time_s) {
+    add_island_ground_for_pass(b, time_s);
+    const CachePassMode m = b.cache_pass_mode;
+    if (m == CachePassMode::BuildBuildings || m == CachePassMode::EmitAll) add_live_buildings(b, ArenaId::BiomeIsland);
 }
 
 // The generated level under the pass's filter: the building rebuild keeps
@@ -176,10 +183,9 @@ void add_frame_world_mesh(MeshBatch& b, InterimWorldCache& cache, const SetPiece
         add_dungeon_for_pass(b, in);
     } else {
         if (in.arena == ArenaId::BiomeIsland) {
-            add_island_ground_for_pass(b, in.time_s);
+            add_biome_island_for_pass(b, in.time_s);
             if (in.drawn != nullptr) add_resource_nodes_for_pass(b, in.drawn->resource_nodes, in.time_s);
-        }
-        if (in.arena == ArenaId::GraveyardHub) {
+        } else if (in.arena == ArenaId::GraveyardHub) {
             static const std::vector<ResourceNodeNet> kNoNodes;
             copy_hub_inputs(b, in.previous, in.drawn, in.alpha);
             add_graveyard_hub_for_pass(b, in.drawn != nullptr ? in.drawn->resource_nodes : kNoNodes, in.time_s);

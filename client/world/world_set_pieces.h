@@ -84,6 +84,10 @@ MeshFilterMode filter_for_cache_pass(CachePassMode mode);
 // spring and river for the batch's island and pass; the filter returns to 0
 // afterwards.
 void add_island_ground_for_pass(MeshBatch& batch, float time_s);
+// The biome island whole for the pass: its ground, coast and dressing, then
+// its live buildings in the building rebuild and in a frame that draws
+// everything (its colliders are not drawn).
+void add_biome_island_for_pass(MeshBatch& batch, float time_s);
 // A generated level (add_procgen_dungeon) and a biome island's resource
 // nodes under the pass's filter; the filter returns to 0 afterwards.
 void add_dungeon_for_pass(MeshBatch& batch, const SetPieceInputs& in);

@@ -634,10 +634,11 @@ void draw(const Variant& v, double t) {
         in.add_after_warriors = [](tw::MeshBatch& b) {
             const Run& run = g_run;
             const size_t first = b.vertices.size();
-            // The pool's centre 16 m ahead and 3 m below the eye; the river
+            // The pool's centre 11 m ahead and 2 m below the eye (nearer than
+            // the home island's trees on the slope beyond); the river
             // runs off across the view from it.
             const float radius = tw::island_biome_config(tw::IslandBiome::Earth).radius;
-            const tw::Vec3 pool = run.eye + tw::Vec3{8.0f, -3.0f, -16.0f};
+            const tw::Vec3 pool = run.eye + tw::Vec3{6.0f, -2.0f, -11.0f};
             const tw::Vec3 offset = pool - tw::Vec3{17.5f - 0.6f * radius, 20.0f, 26.0f};
             b.emit_biome_spring_and_river_water(1, tw::IslandBiome::Earth, offset);
             library_spans.push_back(

@@ -2,9 +2,11 @@
 // the terrain grid with its cuts, the caches, the passes' filters, the
 // ranges and the goldens.
 #include "client/mesh/biome_island_mesh.h"
+#include "client/mesh/island_scatter_nodes.h"
 #include "client/mesh/coastal_water.h"
 #include "client/mesh/horizon_vista.h"
 #include "mesh_test_support.h"
+#include "shared/collision/hub_landmarks.h"
 #include "shared/protocol/records.h"
 #include "shared/protocol/resource_node_net.h"
 #include "shared/world/great_isle.h"
@@ -12,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 
 namespace tw {
 namespace {
@@ -316,6 +321,84 @@ TEST(BiomeIsland, GroundColoursRampFromTheBeachToTheHighGroundAndTheTrail) {
     EXPECT_NEAR(beside.x, 0.34f, 1e-5f);
     // Fire keeps its own palette.
     EXPECT_NEAR(biome_island_ground_colour(IslandBiome::Fire, 40.0f, 40.0f, -80.0f).x, 0.30f, 1e-5f);
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+bool dressing_holds_run(const std::vector<GpuVertex>& v, const std::vector<GpuVertex>& run) {
+    const auto same = [](const GpuVertex& a, const GpuVertex& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    return !run.empty() && std::search(v.begin(), v.end(), run.begin(), run.end(), same) != v.end();
+}
+
+std::vector<GpuVertex> dressing_pass(MeshFilterMode mode, const std::function<void(MeshBatch&)>& draw) {
+    MeshBatch b;
+    b.filter_mode = static_cast<uint8_t>(mode);
+    draw(b);
+    return std::move(b.vertices);
+}
+
+// The dressing after the ground: the static rebuild takes the dock and the
+// permanent scatter of the island's own seed, the frame its trees and
+// nodes, the building rebuild nothing.
+TEST(BiomeIslandDressing, EachPassTakesItsPiecesOfTheIslandsOwnScatter) {
+    const ProcgenDesc desc = island_desc(1, 0xABCDEF);
+    std::vector<ResourceNodeNet> nodes(1);
+    nodes[0].id = 9;
+    nodes[0].kind = kNodeOreBoulder;
+    nodes[0].pos = {4.0f, 3.0f, -6.0f};
+    const auto dressing = [&](MeshFilterMode mode, const std::vector<ResourceNodeNet>& list) {
+        return dressing_pass(mode, [&](MeshBatch& b) { b.add_biome_island_dressing(desc, list, 1.5f); });
+    };
+    const auto scatter = [&](MeshFilterMode mode, uint64_t seed) {
+        return dressing_pass(mode, [&](MeshBatch& b) { b.scatter_island_instances(IslandBiome::Earth, seed); });
+    };
+    const std::vector<GpuVertex> fixed = dressing(MeshFilterMode::StaticOnly, nodes);
+    const std::vector<GpuVertex> dock = dressing_pass(MeshFilterMode::StaticOnly, [](MeshBatch& b) {
+        b.add_landmark_mesh_asset(procgen::biome_island_dock_landmarks(IslandBiome::Earth), Vec3{});
+    });
+    EXPECT_TRUE(dressing_holds_run(fixed, dock));
+    EXPECT_TRUE(dressing_holds_run(fixed, scatter(MeshFilterMode::StaticOnly, 0xABCDEF)));
+    EXPECT_FALSE(dressing_holds_run(fixed, scatter(MeshFilterMode::StaticOnly, 0xABCDF0)));
+    EXPECT_EQ(fixed.size(), dressing(MeshFilterMode::StaticOnly, kNoNodes).size());
+    const std::vector<GpuVertex> frame = dressing(MeshFilterMode::DynamicOnly, nodes);
+    EXPECT_TRUE(dressing_holds_run(frame, scatter(MeshFilterMode::DynamicOnly, 0xABCDEF)));
+    const std::vector<GpuVertex> node =
+        dressing_pass(MeshFilterMode::DynamicOnly, [&](MeshBatch& b) { b.add_resource_node(nodes[0], 1.5f); });
+    EXPECT_TRUE(dressing_holds_run(frame, node));
+    EXPECT_FALSE(dressing_holds_run(dressing(MeshFilterMode::DynamicOnly, kNoNodes), node));
+    EXPECT_TRUE(dressing(MeshFilterMode::DestructibleOnly, nodes).empty());
+}
+
+// The cave mouth: the home fjord's fixed point; elsewhere on the ground at
+// the trail's landing end, sampled once per island.
+TEST(BiomeIslandDressing, TheCaveMouthStandsAtTheTrailsLandingEnd) {
+    EXPECT_EQ(island_cave_mouth(77, IslandBiome::HomeFjord), (Vec3{-6.0f, 13.6f, 38.0f}));
+    for (const IslandBiome b : {IslandBiome::Earth, IslandBiome::Aether}) {
+        const float z = island_biome_config(b).trail_start_z;
+        const Vec3 m = island_cave_mouth(0x5EED, b);
+        EXPECT_EQ(m, (Vec3{0.0f, sample_island_height(0x5EED, b, 0.0f, z), z})) << static_cast<int>(b);
+        const uint64_t samples = biome_island_height_samples_for_test();
+        EXPECT_EQ(island_cave_mouth(0x5EED, b), m);
+        EXPECT_EQ(biome_island_height_samples_for_test(), samples) << "a second ask samples again";
+    }
+}
+
+// The dressing's bytes (every pass's pieces at once) and the home island's
+// scatter, on fixed seeds.
+TEST(BiomeIslandDressing, Goldens) {
+    MeshBatch earth;
+    earth.add_biome_island_dressing(island_desc(1, 0xABCDEF), kNoNodes, 1.25f);
+    MeshBatch aether;
+    aether.add_biome_island_dressing(island_desc(4, 0), kNoNodes, 0.0f);
+    MeshBatch home;
+    home.scatter_island_instances(IslandBiome::HomeFjord, 0x86B4AA00D00D0001ull);
+    EXPECT_EQ(vertex_digest(earth.vertices), 0xce1b8f140ab3ef09ull) << std::hex << vertex_digest(earth.vertices);
+    EXPECT_EQ(vertex_digest(aether.vertices), 0x99b783596fb3e1deull) << std::hex << vertex_digest(aether.vertices);
+    EXPECT_EQ(vertex_digest(home.vertices), 0xca7241ba7c2228c4ull) << std::hex << vertex_digest(home.vertices);
 }
 
 }  // namespace

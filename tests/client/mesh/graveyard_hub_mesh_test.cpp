@@ -8,6 +8,7 @@
 #include "shared/collision/colosseum.h"
 #include "shared/protocol/resource_node_net.h"
 #include "shared/world/home_island.h"
+#include "shared/world/island_content.h"
 #include "shared/world/terrain_noise.h"
 
 #include <gtest/gtest.h>
@@ -359,7 +360,7 @@ TEST(GraveyardHubLanterns, LampsStandOnTheGround) {
 
 TEST(GraveyardHubPasses, FiltersKeepWhatThePassWants) {
     // The dynamic-only pass builds no cache and appends none: only the
-    // machinery and the flood come through.
+    // machinery, the flood and the home island's trees come through.
     const HubBuildCounts before = graveyard_hub_build_counts_for_test();
     MeshBatch d;
     d.filter_mode = static_cast<uint8_t>(MeshFilterMode::DynamicOnly);
@@ -373,6 +374,7 @@ TEST(GraveyardHubPasses, FiltersKeepWhatThePassWants) {
     want.colosseum_flood_level = 255;
     add_hub_altar_and_lift(want, 1.0f);
     add_hub_colosseum(want, 1.0f);
+    want.scatter_island_instances(IslandBiome::HomeFjord, kHomeFjordSeed);
     EXPECT_EQ(vertex_digest(d.vertices), vertex_digest(want.vertices));
     // The static pass has no flood water and no machinery, whatever the record.
     MeshBatch s;
@@ -432,6 +434,51 @@ TEST(GraveyardHubPasses, TheNodesComeInTheFrame) {
     EXPECT_TRUE(holds_run(dynamic_two, one_node.vertices));
     EXPECT_FALSE(holds_run(dynamic_none, one_node.vertices));
     EXPECT_EQ(frame(MeshFilterMode::StaticOnly, nodes).size(), s.vertices.size());
+}
+
+// The closing section scatters the home island's trees and rocks from its
+// own seed: the rocks in the static pass; the trees in the frame, where with
+// the kits loaded and an instance batch bound each tree is one instance of
+// its kind's mesh and adds no vertex.
+TEST(GraveyardHubPasses, TheHomeIslandsScatterAndItsTreesAsKitInstances) {
+    const auto pass = [](MeshFilterMode mode, bool kits, InstanceBatch* instances, bool scatter_only) {
+        MeshBatch b;
+        if (kits) mesh_test::allow_all_kits(b);
+        b.instance_batch = instances;
+        b.filter_mode = static_cast<uint8_t>(mode);
+        if (scatter_only) {
+            b.scatter_island_instances(IslandBiome::HomeFjord, kHomeFjordSeed);
+        } else {
+            b.add_graveyard_hub(kNoBoxes, kNoNodes, 1.0f);
+        }
+        return std::move(b.vertices);
+    };
+    const std::vector<GpuVertex> rocks = pass(MeshFilterMode::StaticOnly, false, nullptr, true);
+    ASSERT_FALSE(rocks.empty());
+    EXPECT_TRUE(holds_run(pass(MeshFilterMode::StaticOnly, false, nullptr, false), rocks));
+    const std::vector<GpuVertex> trees = pass(MeshFilterMode::DynamicOnly, false, nullptr, true);
+    ASSERT_FALSE(trees.empty());
+    EXPECT_TRUE(holds_run(pass(MeshFilterMode::DynamicOnly, false, nullptr, false), trees));
+    // Kit route: the frame's vertices are the hub's without its scatter.
+    InstanceBatch instances;
+    const std::vector<GpuVertex> frame = pass(MeshFilterMode::DynamicOnly, true, &instances, false);
+    MeshBatch want;
+    InstanceBatch hub_own;
+    mesh_test::allow_all_kits(want);
+    want.instance_batch = &hub_own;
+    want.filter_mode = static_cast<uint8_t>(MeshFilterMode::DynamicOnly);
+    add_hub_altar_and_lift(want, 1.0f);
+    add_hub_colosseum(want, 1.0f);
+    EXPECT_EQ(vertex_digest(frame), vertex_digest(want.vertices));
+    const std::vector<IslandObstacle> obstacles = generate_island_obstacles(kHomeFjordSeed, IslandBiome::HomeFjord);
+    std::vector<PlacedWorldProp> props;
+    scatter_island_props(kHomeFjordSeed, IslandBiome::HomeFjord, 2, props);
+    size_t tree_count = 0;
+    for (size_t i = 0; i < obstacles.size() && i < props.size(); ++i) tree_count += obstacles[i].is_rock == 0 ? 1 : 0;
+    ASSERT_GT(tree_count, 0u);
+    size_t placed = 0;
+    for (size_t k = 0; k < instances.per_kit.size(); ++k) placed += instances.per_kit[k].size() - hub_own.per_kit[k].size();
+    EXPECT_EQ(placed, tree_count);
 }
 
 TEST(GraveyardHubGoldens, BuildersEmitTheSameBytes) {

@@ -4,6 +4,8 @@
 #include "client/world/cave_build.h"
 #include "shared/collision/karst_cavern.h"
 #include "client/mesh/biome_island_mesh.h"
+#include "client/mesh/graveyard_hub_mesh.h"
+#include "shared/collision/hub_landmarks.h"
 #include "client/world/client_camera.h"
 #include "shared/world/great_isle.h"
 
@@ -13,6 +15,7 @@
 #include <cmath>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <utility>
 
@@ -160,36 +163,6 @@ TEST(StaticScene, TheBuildingsAreTheLiveRecordsSolvedIntoTheirParts) {
     EXPECT_EQ(sink.static_uploads, 1);
 }
 
-// A biome island's static scene is its terrain, then the island's own
-// fixed boxes (pier, jetty, cave throat, props) from its biome and seed, as
-// the server and the camera collide with them: never the graveyard hub's.
-TEST(StaticScene, ABiomeIslandsSceneHoldsTheIslandsOwnBoxesNotTheHubs) {
-    const std::vector<ArenaBox> hub_boxes = build_arena_static_boxes(ArenaId::GraveyardHub, false);
-    for (const auto& [biome, seed] : {std::pair{IslandBiome::Earth, uint64_t{0}}, std::pair{IslandBiome::Fire, uint64_t{0x51A7}}}) {
-        StaticSceneInputs in;
-        in.arena = ArenaId::BiomeIsland;
-        in.tier = 2;
-        in.detail = true;
-        in.island_terrain = true;
-        in.region_desc.palette = static_cast<uint8_t>(biome);
-        in.region_desc.seed = seed;
-        StaticSceneCaches c;
-        CountingSink sink;
-        update_static_caches(c, in, sink);
-        const std::vector<ArenaBox> own =
-            build_arena_static_boxes_ext(ArenaId::BiomeIsland, biome, island_effective_seed(seed, biome), false);
-        ASSERT_NE(own.size(), hub_boxes.size());
-        MeshBatch boxes;
-        interim_add_boxes(boxes, own);
-        const std::vector<GpuVertex>& scene = c.scene.vertices;
-        ASSERT_GT(scene.size(), boxes.vertices.size());
-        const size_t tail = scene.size() - boxes.vertices.size();
-        for (size_t i = 0; i < boxes.vertices.size(); ++i)
-            ASSERT_EQ(std::memcmp(scene[tail + i].pos, boxes.vertices[i].pos, sizeof scene[i].pos), 0)
-                << static_cast<int>(biome) << " vertex " << i;
-    }
-}
-
 TEST(StaticScene, TheOpenOceanAndCryptsUseNoCache) {
     for (ArenaId a : {ArenaId::OpenOcean, ArenaId::EmptyCryptCell, ArenaId::DungeonFire}) {
         StaticSceneCaches c;
@@ -293,6 +266,49 @@ TEST(StaticScene, TheHubSceneHoldsTheStoneShaft) {
     StaticSceneCaches ci;
     update_static_caches(ci, island, sink);
     EXPECT_EQ(count_near_shaft(ci.scene.vertices), 0);
+}
+
+// A biome island's static scene is its terrain and its dressing from its
+// own biome and seed: the dock and the permanent scatter (never the
+// graveyard hub's), and none of the collider boxes the server and the camera
+// collide with (its trees among them) drawn as boxes.
+TEST(StaticScene, ABiomeIslandsSceneHoldsItsOwnDressingAndNoColliderBoxes) {
+    for (const auto& [biome, seed] : {std::pair{IslandBiome::Earth, uint64_t{0}}, std::pair{IslandBiome::Fire, uint64_t{0x51A7}}}) {
+        StaticSceneInputs in;
+        in.arena = ArenaId::BiomeIsland;
+        in.tier = 2;
+        in.detail = true;
+        in.island_terrain = true;
+        in.region_desc.palette = static_cast<uint8_t>(biome);
+        in.region_desc.seed = seed;
+        StaticSceneCaches c;
+        CountingSink sink;
+        update_static_caches(c, in, sink);
+        const std::vector<GpuVertex>& scene = c.scene.vertices;
+        const uint64_t own_seed = island_effective_seed(seed, biome);
+        const auto static_run = [](const std::function<void(MeshBatch&)>& draw) {
+            MeshBatch b;
+            b.filter_mode = static_cast<uint8_t>(MeshFilterMode::StaticOnly);
+            draw(b);
+            return std::move(b.vertices);
+        };
+        const std::vector<GpuVertex> scatter =
+            static_run([&](MeshBatch& b) { b.scatter_island_instances(biome, own_seed); });
+        const std::vector<GpuVertex> dock = static_run(
+            [&](MeshBatch& b) { b.add_landmark_mesh_asset(procgen::biome_island_dock_landmarks(biome), Vec3{}); });
+        EXPECT_TRUE(holds_run(scene, scatter)) << static_cast<int>(biome);
+        EXPECT_TRUE(holds_run(scene, dock)) << static_cast<int>(biome);
+        const std::vector<GpuVertex> hub_scatter =
+            static_run([](MeshBatch& b) { b.scatter_island_instances(IslandBiome::HomeFjord, kHomeFjordSeed); });
+        EXPECT_FALSE(holds_run(scene, hub_scatter)) << static_cast<int>(biome);
+        MeshBatch boxes;
+        interim_add_boxes(boxes, build_arena_static_boxes_ext(ArenaId::BiomeIsland, biome, own_seed, false));
+        ASSERT_GT(boxes.vertices.size(), 36u);
+        const std::vector<GpuVertex> first_box(boxes.vertices.begin(), boxes.vertices.begin() + 36);
+        const std::vector<GpuVertex> last_box(boxes.vertices.end() - 36, boxes.vertices.end());
+        EXPECT_FALSE(holds_run(scene, first_box)) << static_cast<int>(biome);
+        EXPECT_FALSE(holds_run(scene, last_box)) << static_cast<int>(biome) << ": a tree's collider drawn";
+    }
 }
 
 TEST(StaticScene, ABiomeIslandsGroundIsItsTerrainInTheIslandTerrainKind) {

@@ -242,10 +242,17 @@ TEST(WorldSetPieces, HubInputsFromTheSnapshotPair) {
 // The hub in each pass: the static rebuild holds no moving piece, the frame
 // with both caches only the moving ones, and the two together are the frame
 // that draws everything; the building rebuild holds only the live buildings.
+// The hub as the client draws it, with the world kits loaded and an instance
+// batch bound: the frame's own part stays small, its trees being instances.
 TEST(WorldSetPieces, TheHubInEachPass) {
     const std::vector<ResourceNodeNet> no_nodes;
+    static WorldKitAssetLibrary s_kits;
+    if (!s_kits.loaded) ASSERT_TRUE(s_kits.load());
+    InstanceBatch frame_instances;
     const auto build = [&](CachePassMode mode, uint8_t lift, const std::vector<DestructibleBuildingNet>* live) {
         MeshBatch b;
+        b.kit_library = &s_kits;
+        b.instance_batch = &frame_instances;
         b.cache_pass_mode = mode;
         b.live_buildings = live;
         b.mausoleum_lift_pos = lift;
@@ -261,6 +268,12 @@ TEST(WorldSetPieces, TheHubInEachPass) {
     const std::vector<GpuVertex> moving_low = build(CachePassMode::StaticAndBuildingsCached, 255, nullptr);
     EXPECT_GT(moving_top.size(), 0u);
     EXPECT_LT(moving_top.size(), still / 20);
+    frame_instances.clear();
+    build(CachePassMode::StaticAndBuildingsCached, 0, nullptr);
+    size_t trees = 0;
+    for (const WorldKitId k : {WorldKitId::TreeGnarledDeadwood, WorldKitId::TreeHighlandPine, WorldKitId::TreeCragOak})
+        trees += frame_instances.per_kit[static_cast<size_t>(k)].size();
+    EXPECT_GT(trees, 10u);  // the home island's trees, one instance each
     ASSERT_FALSE(moving_low.empty());
     EXPECT_NE(std::memcmp(moving_top.data(), moving_low.data(), std::min(moving_top.size(), moving_low.size()) * sizeof(GpuVertex)),
               0);
