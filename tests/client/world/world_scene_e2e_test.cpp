@@ -106,7 +106,7 @@ float mean_luma(const test::PngImage& img, int cx, int cy, int r) {
 TEST(WorldScene, TheHubFrameDrawsItsLightsShadowsParticlesGrassAndPavers) {
     // Beside the hub road, 12 warriors in front, a small window.
     const SceneRun s = run_scene("hub_tier2", {"--tier", "2", "--extras", "1", "--at", "-41.6,-20", "--size", "480x270",
-                                               "--warriors", "12", "--bakes", "0"});
+                                               "--warriors", "12", "--bakes", "0", "--libraries", "1"});
     ASSERT_TRUE(s.why.empty()) << s.why;
     ASSERT_EQ(s.shots.size(), 8u) << s.run.log;
     const auto& full = s.counts.at("full");
