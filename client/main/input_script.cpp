@@ -97,9 +97,11 @@ bool script_unit_on_screen(const ClientApp& a, const rts::SelectableUnitView& u,
 // a few metres of the ground point under the pointer (where a right click
 // there sent it). "chat": the chat log holds a line another player sent.
 // "quest_card": the NPC quest card is open over offers. "quest": a quest is
-// active in the quest sync.
+// active in the quest sync; "quest:id": that quest is (a starter quest may
+// already be active before the one the script takes).
 // Any other word holds at once.
 constexpr const char* kAwaitPrefix = "await:";
+constexpr const char* kAwaitQuestPrefix = "quest:";
 
 // The market's requests queued or waiting on the backend (the scripted
 // client is the program's own application object).
@@ -149,6 +151,11 @@ bool script_await_holds(const ClientApp& a, const std::string& what) {
     if (what == "quest")
         return std::any_of(quests.goals.begin(), quests.goals.end(),
                            [](const QuestGoalNet& g) { return g.status == kGoalStatusActive; });
+    if (what.rfind(kAwaitQuestPrefix, 0) == 0) {
+        const uint32_t id = static_cast<uint32_t>(std::strtoul(what.c_str() + std::strlen(kAwaitQuestPrefix), nullptr, 10));
+        return std::any_of(quests.goals.begin(), quests.goals.end(),
+                           [id](const QuestGoalNet& g) { return g.id == id && g.status == kGoalStatusActive; });
+    }
     if (what == "market_idle") return script_market_requests() == 0;
     if (what == "chat")
         return std::any_of(a.chat_log.lines.begin(), a.chat_log.lines.end(), [&](const ChatLineEntry& e) {

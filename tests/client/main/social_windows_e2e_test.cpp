@@ -40,6 +40,11 @@ int sw_near(const test::PngImage& img, int x0, int y0, int x1, int y1, int r, in
     });
 }
 
+// Bright pixels (text) in a rectangle.
+int sw_bright(const test::PngImage& img, int x0, int y0, int x1, int y1) {
+    return test::count_pixels(img, x0, y0, x1, y1, [](const uint8_t* p) { return p[0] > 180 && p[1] > 180 && p[2] > 180; });
+}
+
 // Waits until the client's output holds `what` (or it ran `limit_s`).
 bool sw_wait_output(const fs::path& home, const std::string& what, int limit_s) {
     for (int i = 0; i < limit_s * 20; ++i) {
@@ -114,11 +119,27 @@ void check_sea_chart(const test::PngImage& img) {
     }
 }
 
-// The quest giver: Bob stands beside Cartographer Morrow and talks to him
-// (the interact key); the card opens over his offer.
-constexpr const char* kQuestGiverSteps = "110:teleport:-54.4,34.6,-23.2;150:key:G;151:await:quest_card;170:screenshot;180:quit";
 // The card is centred on the 1360 x 820 window, 560 x 420.
 constexpr int kCardX0 = 1360 / 2 - 560 / 2, kCardY0 = 820 / 2 - 420 / 2;
+// Morrow's one offer to a new warrior (the guided quest is his already):
+// the Sea-Chart Pier Survey. Its "Accept Quest" button stands under the
+// offer's texts and rewards, 180 x 38 from the card's inner left edge.
+constexpr uint32_t kMorrowOffer = 6;
+constexpr int kAcceptX = kCardX0 + 8 + 90, kAcceptY = kCardY0 + 306 + 19;
+// The quest giver: Bob stands beside Cartographer Morrow and talks to him
+// (the interact key); the card opens over his offer. He presses "Accept
+// Quest" (the pointer is the card's while it is up), waits for the quest in
+// the server's sync and opens the quest log.
+const std::string kQuestGiverSteps = "110:teleport:-54.4,34.6,-23.2;150:key:G;151:await:quest_card;170:screenshot;"
+                                     "175:mouse:" + std::to_string(kAcceptX) + "," + std::to_string(kAcceptY) +
+                                     ";180:mouse_down;183:mouse_up;184:await:quest:" + std::to_string(kMorrowOffer) +
+                                     ";200:key:L;230:screenshot;240:quit";
+// The pinned tracker's column right of the centred windows.
+constexpr int kTrackerX0 = 1040, kTrackerX1 = 1360, kTrackerY0 = 230, kTrackerY1 = 600;
+// The quest log, 660 x 440 and centred: its list pane on the left, a line
+// a row from the pane's top for each quest, the first selected.
+constexpr int kLogX0 = 1360 / 2 - 660 / 2, kLogY0 = 820 / 2 - 440 / 2;
+constexpr int kListX0 = kLogX0 + 10, kListX1 = kLogX0 + 256, kListRow1 = kLogY0 + 64, kListRowH = 21;
 
 TEST(ClientSocialWindows, TwoPlayersChatWithAnItemLink) {
     if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
@@ -159,13 +180,18 @@ TEST(ClientSocialWindows, TwoPlayersChatWithAnItemLink) {
     test::PngImage card;
     std::string why_card;
     const bool read_card = test::read_stored_png(test::read_whole_file((bob_home / "bob_4.png").string()), card, why_card);
+    test::PngImage taken;
+    std::string why_taken;
+    const bool read_taken =
+        test::read_stored_png(test::read_whole_file((bob_home / "bob_5.png").string()), taken, why_taken);
     const std::string bob_out = test::slurp((bob_home / "stdout.txt").string());
     // The captures stay as the run's artefacts.
     std::error_code ec;
     fs::create_directories(TW_WORLD_SHOTS_DIR, ec);
     for (const auto& [from, to] : {std::pair{"bob_1.png", "social_chat.png"}, std::pair{"bob_2.png", "social_map_island.png"},
                                    std::pair{"bob_3.png", "social_map_world.png"},
-                                   std::pair{"bob_4.png", "social_quest_card.png"}})
+                                   std::pair{"bob_4.png", "social_quest_card.png"},
+                                   std::pair{"bob_5.png", "social_quest_log.png"}})
         fs::copy_file(bob_home / from, fs::path(TW_WORLD_SHOTS_DIR) / to, fs::copy_options::overwrite_existing, ec);
     fs::remove_all(bob_home);
     fs::remove_all(mira_home);
@@ -173,6 +199,8 @@ TEST(ClientSocialWindows, TwoPlayersChatWithAnItemLink) {
     ASSERT_FALSE(mira.timed_out);
     ASSERT_EQ(mira.exit_code, 0) << mira.err;
     EXPECT_NE(bob_out.find("after=await:quest_card"), std::string::npos) << "Morrow's card never opened";
+    EXPECT_NE(bob_out.find("after=await:quest:" + std::to_string(kMorrowOffer)), std::string::npos)
+        << "the accepted quest never came back active";
     ASSERT_FALSE(r.timed_out) << "Bob never saw the line";
     ASSERT_EQ(r.exit_code, 0) << r.err;
     ASSERT_TRUE(read) << why;
@@ -199,6 +227,21 @@ TEST(ClientSocialWindows, TwoPlayersChatWithAnItemLink) {
     // (0.882, 0.176, 0.224), inside the card and nowhere left of it.
     EXPECT_GT(sw_near(card, kCardX0, kCardY0, kCardX0 + 560, kCardY0 + 420, 225, 45, 57, 12), 3000) << "no quest card";
     EXPECT_LT(sw_near(card, kCardX0 - 300, kCardY0, kCardX0 - 40, kCardY0 + 300, 225, 45, 57, 12), 50);
+    // Where the script pressed: the button's red around the point.
+    EXPECT_GT(sw_near(card, kAcceptX - 86, kAcceptY - 17, kAcceptX - 50, kAcceptY + 17, 225, 45, 57, 12), 600)
+        << "\"Accept Quest\" is not where the script pressed";
+
+    // The quest taken: the tracker pins a second card under the guided
+    // quest's, and the log lists it under the guided quest, nothing below.
+    ASSERT_TRUE(read_taken) << why_taken;
+    const int tracked_before = sw_bright(card, kTrackerX0, kTrackerY0, kTrackerX1, kTrackerY1);
+    const int tracked_after = sw_bright(taken, kTrackerX0, kTrackerY0, kTrackerX1, kTrackerY1);
+    EXPECT_GT(tracked_before, 40) << "the guided quest's tracker card";
+    EXPECT_GT(tracked_after, tracked_before * 3 / 2) << "no tracker card for the quest taken";
+    EXPECT_GT(sw_bright(taken, kListX0, kListRow1 + kListRowH, kListX1, kListRow1 + 2 * kListRowH), 40)
+        << "the quest taken is not in the log";
+    EXPECT_LT(sw_bright(taken, kListX0, kListRow1 + 2 * kListRowH, kListX1, kListRow1 + 12 * kListRowH), 5)
+        << "the log lists more than the two quests";
 }
 
 }  // namespace
