@@ -90,5 +90,55 @@ TEST_F(InputScript, AQuestAwaitWaitsForItsOwnQuestActive) {
     }
 }
 
+// The trade's awaits read the last trade sync: an invite waiting, the
+// window open, an item on both sides, both locked once the review countdown
+// ran out, and the trade over.
+TEST_F(InputScript, TradeAwaitsFollowTheTradeSync) {
+    ClientApp& a = g_app;
+    const bool saved_received = a.session.panels.trade_received;
+    const TradeSyncMsg saved_trade = a.session.panels.trade;
+    const float saved_cooldown = a.session.panels.trade_review_cooldown_s;
+    InventoryItem item;
+    item.category = 1;
+    item.count = 1;
+    TradeSyncMsg invite, open, offered, locked;
+    invite.incoming_invite = true;
+    open.trade_open = true;
+    offered = open;
+    offered.my_offer[2] = item;
+    offered.partner_offer[0] = item;
+    locked = offered;
+    locked.my_locked = locked.partner_locked = true;
+    TradeSyncMsg one_offer = open, one_locked = offered;
+    one_offer.my_offer[0] = item;
+    one_locked.my_locked = true;
+    struct Case { const char* name; const char* await; bool received; const TradeSyncMsg* sync; float cooldown_s; bool runs; };
+    const TradeSyncMsg none;
+    for (const Case& c : std::initializer_list<Case>{
+             {"no sync yet: no invite", "trade_invite", false, &invite, 0.0f, false},
+             {"an invite", "trade_invite", true, &invite, 0.0f, true},
+             {"an invite is not the window", "trade_open", true, &invite, 0.0f, false},
+             {"the window", "trade_open", true, &open, 0.0f, true},
+             {"one side offering", "trade_offers", true, &one_offer, 0.0f, false},
+             {"both offering", "trade_offers", true, &offered, 0.0f, true},
+             {"one side locked", "trade_locked", true, &one_locked, 0.0f, false},
+             {"both locked, reviewing", "trade_locked", true, &locked, 0.5f, false},
+             {"both locked, reviewed", "trade_locked", true, &locked, 0.0f, true},
+             {"still open", "trade_closed", true, &locked, 0.0f, false},
+             {"no sync yet: not closed", "trade_closed", false, &none, 0.0f, false},
+             {"closed", "trade_closed", true, &none, 0.0f, true}}) {
+        start((std::string("1:await:") + c.await).c_str(), 1);
+        a.session.panels.trade_received = c.received;
+        a.session.panels.trade = *c.sync;
+        a.session.panels.trade_review_cooldown_s = c.cooldown_s;
+        a.input_script_frame = 2;
+        run_input_script_for_test(a);
+        EXPECT_EQ(a.input_script_next, c.runs ? 1u : 0u) << c.name;
+    }
+    a.session.panels.trade_received = saved_received;
+    a.session.panels.trade = saved_trade;
+    a.session.panels.trade_review_cooldown_s = saved_cooldown;
+}
+
 }  // namespace
 }  // namespace tw
