@@ -2,6 +2,7 @@
 #include "client/main/feed.h"
 
 #include "client/main/client_app.h"
+#include "client/main/input_routing.h"
 
 #include <atomic>
 #include <cstdio>
@@ -40,7 +41,7 @@ bool any_gameplay_modal_open(const ClientApp& a) {
            a.support_second_window_open || a.merchant_open || a.stratum_lift_open || a.sea_registrar_open ||
            a.auction_house.open || a.tuner_open || (a.qa_inspector_open && !a.qa_inspector_passthrough) ||
            a.report_window_open || a.quest_log_open || a.quest_dialog_open ||
-           (a.loot_roll_open && a.loot_roll.window_open) || (a.trade_open && a.trade.trade_open);
+           corpse_container_open(a) || trade_window_open(a);
 }
 
 bool any_gameplay_modal_open() { return any_gameplay_modal_open(g_app); }

@@ -288,6 +288,10 @@ bool corpse_container_open(const ClientApp& a) {
     return p.loot_roll_received && p.loot_roll.window_open && p.loot_roll.container_id != 0;
 }
 
+bool trade_window_open(const ClientApp& a) {
+    return a.session.panels.trade_received && a.session.panels.trade.trade_open;
+}
+
 bool escape_close_step(ClientApp& a) {
     if (close_front_window(a)) return true;
     if (corpse_container_open(a)) {
@@ -298,7 +302,7 @@ bool escape_close_step(ClientApp& a) {
         send_loot_action(a.session, m);
         return true;
     }
-    if (a.session.panels.trade_received && a.session.panels.trade.trade_open) {
+    if (trade_window_open(a)) {
         // The window shows until the server's sync ends the trade; Escape cancels it.
         TradeActionMsg m;
         m.action = TradeActionKind::Cancel;

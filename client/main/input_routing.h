@@ -72,6 +72,8 @@ void relock_after_modal(ClientApp& a);
 bool escape_close_step(ClientApp& a);
 // A corpse container is open (the loot card shows): Escape leaves it, Space takes all.
 bool corpse_container_open(const ClientApp& a);
+// The trade window is up: the last trade sync holds an open trade.
+bool trade_window_open(const ClientApp& a);
 // The gamepad's menu button: one step of its close order.
 void pad_menu_action(ClientApp& a);
 

@@ -9,6 +9,7 @@
 #include "client/main/world_requests.h"
 #include "client/platform/app.h"
 #include "shared/base/math.h"
+#include "shared/items/item_identity.h"
 #include "shared/protocol/combat_kinds.h"
 #include "shared/protocol/combatant_fields.h"
 
@@ -97,9 +98,11 @@ bool script_unit_on_screen(const ClientApp& a, const rts::SelectableUnitView& u,
 // a few metres of the ground point under the pointer (where a right click
 // there sent it). "chat": the chat log holds a line another player sent.
 // "quest_card": the NPC quest card is open over offers. "quest": a quest is
-// active in the quest sync.
+// active in the quest sync; "quest:id": that quest is (a starter quest may
+// already be active before the one the script takes).
 // Any other word holds at once.
 constexpr const char* kAwaitPrefix = "await:";
+constexpr const char* kAwaitQuestPrefix = "quest:";
 
 // The market's requests queued or waiting on the backend (the scripted
 // client is the program's own application object).
@@ -110,6 +113,12 @@ uint32_t script_market_requests() {
     return n;
 }
 constexpr float kScriptNearGround_m = 2.5f;
+
+// Filled places of an offer.
+size_t script_offers(const std::array<InventoryItem, kTradeOfferSlots>& offer) {
+    return static_cast<size_t>(
+        std::count_if(offer.begin(), offer.end(), [](const InventoryItem& i) { return i.category != kItemCategoryEmpty; }));
+}
 
 bool script_await_holds(const ClientApp& a, const std::string& what) {
     const CombatantState* me = script_own_combatant(a);
@@ -149,6 +158,24 @@ bool script_await_holds(const ClientApp& a, const std::string& what) {
     if (what == "quest")
         return std::any_of(quests.goals.begin(), quests.goals.end(),
                            [](const QuestGoalNet& g) { return g.status == kGoalStatusActive; });
+    if (what.rfind(kAwaitQuestPrefix, 0) == 0) {
+        const uint32_t id = static_cast<uint32_t>(std::strtoul(what.c_str() + std::strlen(kAwaitQuestPrefix), nullptr, 10));
+        return std::any_of(quests.goals.begin(), quests.goals.end(),
+                           [id](const QuestGoalNet& g) { return g.id == id && g.status == kGoalStatusActive; });
+    }
+    // A trade: an invite waiting on this side, the window open, both
+    // sides offering an item, both locked past the review countdown, and
+    // the trade over (the window closed after it had opened).
+    const TradeSyncMsg& trade = a.session.panels.trade;
+    const bool trade_in = a.session.panels.trade_received;
+    if (what == "trade_invite") return trade_in && trade.incoming_invite;
+    if (what == "trade_open") return trade_in && trade.trade_open && !trade.incoming_invite;
+    if (what == "trade_offers")
+        return trade_in && trade.trade_open && script_offers(trade.my_offer) > 0 && script_offers(trade.partner_offer) > 0;
+    if (what == "trade_locked")
+        return trade_in && trade.trade_open && trade.my_locked && trade.partner_locked &&
+               !(a.session.panels.trade_review_cooldown_s > 0.0f);
+    if (what == "trade_closed") return trade_in && !trade.trade_open && !trade.incoming_invite;
     if (what == "market_idle") return script_market_requests() == 0;
     if (what == "chat")
         return std::any_of(a.chat_log.lines.begin(), a.chat_log.lines.end(), [&](const ChatLineEntry& e) {
@@ -305,6 +332,23 @@ void report_state(const ClientApp& a, const std::string& after) {
                 rts::collect_selectable_units(script_snapshot(a)).size(), r.selection.selection.size(),
                 have_unit ? static_cast<unsigned>(u.id) : 0u, u.position.x, u.position.z, ux, uy,
                 r.placement.ground_known ? 1 : 0, r.placement.ground.x, r.placement.ground.z);
+    // The stores a trade settles into (the vault and the unbanked intake of
+    // the snapshot): their filled places and the sum of their item
+    // definitions, which a trade of two different items changes.
+    size_t store_items = 0;
+    unsigned long long store_defs = 0;
+    if (a.session.current.held) {
+        const WorldSnapshotMsg& snap = a.session.current.snapshot;
+        auto add = [&](const InventoryItem& i) {
+            if (i.category == kItemCategoryEmpty) return;
+            ++store_items;
+            store_defs += i.itemDefId;
+        };
+        std::for_each(snap.vault.begin(), snap.vault.end(), add);
+        std::for_each(snap.intake.begin(), snap.intake.end(), add);
+    }
+    std::printf("trade=%d store_items=%zu store_defs=%llu ",
+                a.session.panels.trade_received && a.session.panels.trade.trade_open ? 1 : 0, store_items, store_defs);
     // Texts last, quoted, the server's line at the end of the line: taken as data.
     std::printf("feed=\"%s\" system=\"%s\"\n", script_feed_line(a).c_str(), script_system_line(a).c_str());
     if (!a.pocket_toys.empty()) report_pocket_state(a, after);

@@ -82,7 +82,7 @@ inv::RpgInventoryCallbacks inventory_callbacks(ClientApp& a) {
         a.last_chat_activity = a.client_clock;
     };
     cb.sfx = &a.sfx;
-    cb.trade_open = a.trade_open ? 1 : 0;
+    cb.trade_open = trade_window_open(a) ? 1 : 0;
     cb.on_toggle_lock = [&a](uint8_t store, uint16_t index) {
         send_equip_action(a.session, inv::toggle_lock_request(store, index));
     };
@@ -91,12 +91,14 @@ inv::RpgInventoryCallbacks inventory_callbacks(ClientApp& a) {
     };
     cb.on_offer_trade = [&a](uint8_t store, uint16_t index, uint8_t count) {
         TradeActionMsg m;
-        if (inv::offer_into_open_trade(a.trade_open, a.trade, store, index, count, m)) send_trade_action(a.session, m);
+        if (inv::offer_into_open_trade(trade_window_open(a), a.session.panels.trade, store, index, count, m))
+            send_trade_action(a.session, m);
     };
-    if (a.trade_open) {
-        cb.vault_locks = a.trade.vault_locked_mask;
-        cb.intake_locks = a.trade.intake_locked_mask;
-        cb.backpack_locks = a.trade.pack_locked_mask;
+    if (trade_window_open(a)) {
+        const TradeSyncMsg& trade = a.session.panels.trade;
+        cb.vault_locks = trade.vault_locked_mask;
+        cb.intake_locks = trade.intake_locked_mask;
+        cb.backpack_locks = trade.pack_locked_mask;
     }
     return cb;
 }

@@ -21,15 +21,24 @@ TEST(Feed, ModalTestCountsTheInspectorOnlyWithoutPassThrough) {
     a.qa_inspector_passthrough = false;
     EXPECT_TRUE(any_gameplay_modal_open(a));
     a.qa_inspector_open = false;
-    a.loot_roll_open = true;  // no roll shown
+    // The corpse loot card and the trade window hold the input while the
+    // server's last sync shows them (the session's panels, the only copy
+    // the syncs write).
+    ServerPanelState& p = a.session.panels;
+    p.loot_roll_received = true;  // no card shown
     EXPECT_FALSE(any_gameplay_modal_open(a));
-    a.loot_roll.window_open = true;
-    EXPECT_TRUE(any_gameplay_modal_open(a));
-    a.loot_roll_open = false;
-    a.trade_open = true;
+    p.loot_roll.window_open = true;
+    p.loot_roll.container_id = 5;
+    EXPECT_TRUE(any_gameplay_modal_open(a)) << "the corpse card";
+    p.loot_roll.window_open = false;
+    p.trade_received = true;
+    p.trade.incoming_invite = true;  // the banner alone holds nothing
     EXPECT_FALSE(any_gameplay_modal_open(a));
-    a.trade.trade_open = true;
-    EXPECT_TRUE(any_gameplay_modal_open(a));
+    p.trade.incoming_invite = false;
+    p.trade.trade_open = true;
+    EXPECT_TRUE(any_gameplay_modal_open(a)) << "the trade window";
+    p.trade_received = false;
+    EXPECT_FALSE(any_gameplay_modal_open(a)) << "no sync yet";
 }
 
 TEST(BackendUrl, HttpsUnlessLoopback) {

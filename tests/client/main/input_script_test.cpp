@@ -8,21 +8,50 @@
 namespace tw {
 namespace {
 
+// The script runs on the application object; the session's fields touched
+// here are put back after each case (the session itself holds the network
+// thread and is not copied).
+class InputScript : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ClientApp& a = g_app;
+        saved_welcomed_ = a.session.welcomed;
+        saved_entity_ = a.session.entity_id;
+        saved_current_ = a.session.current;
+        saved_quests_ = a.session.panels.quests;
+    }
+    void TearDown() override {
+        ClientApp& a = g_app;
+        a.input_script.clear();
+        a.welcomed_at_s = -1.0;
+        a.session.welcomed = saved_welcomed_;
+        a.session.entity_id = saved_entity_;
+        a.session.current = saved_current_;
+        a.session.panels.quests = saved_quests_;
+    }
+    // A welcomed client starting `text` from its first frame.
+    static void start(const char* text, size_t steps) {
+        ClientApp& a = g_app;
+        a.input_script = parse_input_script(text);
+        ASSERT_EQ(a.input_script.size(), steps);
+        a.input_script_next = a.input_script_reported = 0;
+        a.input_script_frame = 0;
+        a.welcomed_at_s = 0.0;
+        a.session.welcomed = true;
+    }
+
+private:
+    bool saved_welcomed_ = false;
+    uint64_t saved_entity_ = 0;
+    CurrentSnapshot saved_current_;
+    QuestSyncMsg saved_quests_;
+};
+
 // An await step holds the script's frame count, so the frames of the steps
 // after it count from when its state came; a rising warrior is not standing.
-TEST(InputScript, AnAwaitStepHoldsTheFrameCountUntilTheWarriorStands) {
+TEST_F(InputScript, AnAwaitStepHoldsTheFrameCountUntilTheWarriorStands) {
     ClientApp& a = g_app;
-    // The session's fields touched here, put back at the end (the session
-    // itself holds the network thread and is not copied).
-    const bool saved_welcomed = a.session.welcomed;
-    const uint64_t saved_entity = a.session.entity_id;
-    const CurrentSnapshot saved_current = a.session.current;
-    a.input_script = parse_input_script("2:await:standing;3:wait");
-    ASSERT_EQ(a.input_script.size(), 2u);
-    a.input_script_next = a.input_script_reported = 0;
-    a.input_script_frame = 0;
-    a.welcomed_at_s = 0.0;
-    a.session.welcomed = true;
+    start("2:await:standing;3:wait", 2);
     a.session.entity_id = 77;
     a.session.current.held = true;
     CombatantState me;
@@ -37,11 +66,78 @@ TEST(InputScript, AnAwaitStepHoldsTheFrameCountUntilTheWarriorStands) {
     EXPECT_EQ(a.input_script_next, 1u) << "standing: the await step is done, the next step's frame not yet come";
     run_input_script_for_test(a);
     EXPECT_EQ(a.input_script_next, 2u);
-    a.input_script.clear();
-    a.welcomed_at_s = -1.0;
-    a.session.welcomed = saved_welcomed;
-    a.session.entity_id = saved_entity;
-    a.session.current = saved_current;
+}
+
+// "await:quest:id" waits for that very quest to be active: another active
+// quest (a starter quest the player holds from the first welcome), the
+// quest staged behind a prerequisite or already done do not let the script on.
+TEST_F(InputScript, AQuestAwaitWaitsForItsOwnQuestActive) {
+    ClientApp& a = g_app;
+    start("1:await:quest:6", 1);
+    struct Case { const char* name; uint32_t id; uint8_t status; bool runs; };
+    for (const Case& c : std::initializer_list<Case>{{"another quest active", 1, kGoalStatusActive, false},
+                                                     {"the quest staged", 6, kGoalStatusStaged, false},
+                                                     {"the quest ready to turn in", 6, kGoalStatusReadyToTurnIn, false},
+                                                     {"the quest active", 6, kGoalStatusActive, true}}) {
+        QuestGoalNet g;
+        g.id = c.id;
+        g.status = c.status;
+        a.session.panels.quests.goals = {g};
+        a.input_script_next = 0;
+        a.input_script_frame = 2;
+        run_input_script_for_test(a);
+        EXPECT_EQ(a.input_script_next, c.runs ? 1u : 0u) << c.name;
+    }
+}
+
+// The trade's awaits read the last trade sync: an invite waiting, the
+// window open, an item on both sides, both locked once the review countdown
+// ran out, and the trade over.
+TEST_F(InputScript, TradeAwaitsFollowTheTradeSync) {
+    ClientApp& a = g_app;
+    const bool saved_received = a.session.panels.trade_received;
+    const TradeSyncMsg saved_trade = a.session.panels.trade;
+    const float saved_cooldown = a.session.panels.trade_review_cooldown_s;
+    InventoryItem item;
+    item.category = 1;
+    item.count = 1;
+    TradeSyncMsg invite, open, offered, locked;
+    invite.incoming_invite = true;
+    open.trade_open = true;
+    offered = open;
+    offered.my_offer[2] = item;
+    offered.partner_offer[0] = item;
+    locked = offered;
+    locked.my_locked = locked.partner_locked = true;
+    TradeSyncMsg one_offer = open, one_locked = offered;
+    one_offer.my_offer[0] = item;
+    one_locked.my_locked = true;
+    struct Case { const char* name; const char* await; bool received; const TradeSyncMsg* sync; float cooldown_s; bool runs; };
+    const TradeSyncMsg none;
+    for (const Case& c : std::initializer_list<Case>{
+             {"no sync yet: no invite", "trade_invite", false, &invite, 0.0f, false},
+             {"an invite", "trade_invite", true, &invite, 0.0f, true},
+             {"an invite is not the window", "trade_open", true, &invite, 0.0f, false},
+             {"the window", "trade_open", true, &open, 0.0f, true},
+             {"one side offering", "trade_offers", true, &one_offer, 0.0f, false},
+             {"both offering", "trade_offers", true, &offered, 0.0f, true},
+             {"one side locked", "trade_locked", true, &one_locked, 0.0f, false},
+             {"both locked, reviewing", "trade_locked", true, &locked, 0.5f, false},
+             {"both locked, reviewed", "trade_locked", true, &locked, 0.0f, true},
+             {"still open", "trade_closed", true, &locked, 0.0f, false},
+             {"no sync yet: not closed", "trade_closed", false, &none, 0.0f, false},
+             {"closed", "trade_closed", true, &none, 0.0f, true}}) {
+        start((std::string("1:await:") + c.await).c_str(), 1);
+        a.session.panels.trade_received = c.received;
+        a.session.panels.trade = *c.sync;
+        a.session.panels.trade_review_cooldown_s = c.cooldown_s;
+        a.input_script_frame = 2;
+        run_input_script_for_test(a);
+        EXPECT_EQ(a.input_script_next, c.runs ? 1u : 0u) << c.name;
+    }
+    a.session.panels.trade_received = saved_received;
+    a.session.panels.trade = saved_trade;
+    a.session.panels.trade_review_cooldown_s = saved_cooldown;
 }
 
 }  // namespace

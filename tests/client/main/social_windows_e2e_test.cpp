@@ -4,13 +4,18 @@
 // in its item's colour, apart from the whisper's own colour. Bob then opens
 // the map: its ISLAND view of the harbour is checked cell by cell against
 // the land and water colours of the hub's own floor heights, and its WORLD
-// view's sea chart at the home harbour and on the parchment. Last, Bob
-// talks to the quest giver in the hub and his quest card opens.
+// view's sea chart at the home harbour and on the parchment. Between the
+// two, the two trade: Bob invites Mira from the social tab, she accepts on
+// the invite banner, each offers a starter item, both lock and confirm,
+// and the next snapshots hold the items moved. Last, Bob takes a quest at
+// the quest giver's card and finds it in the tracker and the quest log.
 #include "client_run.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -38,6 +43,11 @@ int sw_near(const test::PngImage& img, int x0, int y0, int x1, int y1, int r, in
     return test::count_pixels(img, x0, y0, x1, y1, [=](const uint8_t* p) {
         return std::abs(p[0] - r) <= tol && std::abs(p[1] - g) <= tol && std::abs(p[2] - b) <= tol;
     });
+}
+
+// Bright pixels (text) in a rectangle.
+int sw_bright(const test::PngImage& img, int x0, int y0, int x1, int y1) {
+    return test::count_pixels(img, x0, y0, x1, y1, [](const uint8_t* p) { return p[0] > 180 && p[1] > 180 && p[2] > 180; });
 }
 
 // Waits until the client's output holds `what` (or it ran `limit_s`).
@@ -114,11 +124,59 @@ void check_sea_chart(const test::PngImage& img) {
     }
 }
 
-// The quest giver: Bob stands beside Cartographer Morrow and talks to him
-// (the interact key); the card opens over his offer.
-constexpr const char* kQuestGiverSteps = "110:teleport:-54.4,34.6,-23.2;150:key:G;151:await:quest_card;170:screenshot;180:quit";
+// The trade. Bob and Mira stand a metre or two apart beside the quest
+// giver (inside the 4 m trade range, on the hub's safe ground: the trade
+// settles into the vaults). Bob opens the social tab, scrolls the region's
+// warriors to its end (Mira joined last) and presses her row's "Trade";
+// Mira, her pointer freed by the quest log, brings the banner over the log
+// by its top strip and presses "Accept Trade". Each then presses the first
+// "Offer" tile and picks from the picker that opens at the pointer: Bob
+// his vault's first item (the Arming Sword, definition 0xF001), Mira her
+// second (the Zweihander, 0xF002); both lock and, past the review
+// countdown, confirm. "wait" marks a report line some frames after the end.
+constexpr const char* kBobTradeSteps =
+    "50:key:Tab;60:mouse:680,500;62:wheel_down;64:wheel_down;66:wheel_down;68:wheel_down;70:wheel_down;"
+    "72:wheel_down;74:wheel_down;76:wheel_down;82:mouse:998,782;84:mouse_down;87:mouse_up;88:await:trade_open;"
+    "101:mouse:391,343;103:mouse_down;105:mouse_up;107:mouse:467,414;112:mouse_down;114:mouse_up;"
+    "115:await:trade_offers;116:screenshot;118:mouse:422,589;120:mouse_down;122:mouse_up;123:await:trade_locked;"
+    "124:mouse:573,589;126:mouse_down;128:mouse_up;129:await:trade_closed;150:wait;";
+constexpr const char* kMiraTradeSteps =
+    "32:teleport:-54.4,34.6,-21.4;40:await:trade_invite;45:key:L;48:mouse:680,184;50:mouse_down;52:mouse_up;"
+    "55:mouse:544,244;58:screenshot;60:mouse_down;63:mouse_up;64:await:trade_open;65:key:L;76:mouse:391,343;"
+    "78:mouse_down;80:mouse_up;82:mouse:467,435;87:mouse_down;89:mouse_up;90:await:trade_offers;91:mouse:422,589;"
+    "93:mouse_down;95:mouse_up;96:await:trade_locked;97:mouse:573,589;99:mouse_down;101:mouse_up;"
+    "102:await:trade_closed;120:wait;130:quit";
+constexpr int kBobGives = 0xF001, kMiraGives = 0xF002;
+
+// The reported sum of item definitions in the vault and intake on the
+// report line after `step`; -1 when there is none.
+long long sw_store_defs(const std::string& out, const std::string& step) {
+    const size_t at = out.find("after=" + step + " ");
+    const size_t f = at == std::string::npos ? at : out.find("store_defs=", at);
+    return f == std::string::npos ? -1 : std::atoll(out.c_str() + f + std::strlen("store_defs="));
+}
+
 // The card is centred on the 1360 x 820 window, 560 x 420.
 constexpr int kCardX0 = 1360 / 2 - 560 / 2, kCardY0 = 820 / 2 - 420 / 2;
+// Morrow's one offer to a new warrior (the guided quest is his already):
+// the Sea-Chart Pier Survey. Its "Accept Quest" button stands under the
+// offer's texts and rewards, 180 x 38 from the card's inner left edge.
+constexpr uint32_t kMorrowOffer = 6;
+constexpr int kAcceptX = kCardX0 + 8 + 90, kAcceptY = kCardY0 + 306 + 19;
+// The quest giver: Bob stands beside Cartographer Morrow and talks to him
+// (the interact key); the card opens over his offer. He presses "Accept
+// Quest" (the pointer is the card's while it is up), waits for the quest in
+// the server's sync and opens the quest log.
+const std::string kQuestGiverSteps = "210:teleport:-54.4,34.6,-23.2;250:key:G;251:await:quest_card;270:screenshot;"
+                                     "275:mouse:" + std::to_string(kAcceptX) + "," + std::to_string(kAcceptY) +
+                                     ";280:mouse_down;283:mouse_up;284:await:quest:" + std::to_string(kMorrowOffer) +
+                                     ";300:key:L;330:screenshot;340:quit";
+// The pinned tracker's column right of the centred windows.
+constexpr int kTrackerX0 = 1040, kTrackerX1 = 1360, kTrackerY0 = 230, kTrackerY1 = 600;
+// The quest log, 660 x 440 and centred: its list pane on the left, a line
+// a row from the pane's top for each quest, the first selected.
+constexpr int kLogX0 = 1360 / 2 - 660 / 2, kLogY0 = 820 / 2 - 440 / 2;
+constexpr int kListX0 = kLogX0 + 10, kListX1 = kLogX0 + 256, kListRow1 = kLogY0 + 64, kListRowH = 21;
 
 TEST(ClientSocialWindows, TwoPlayersChatWithAnItemLink) {
     if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
@@ -134,45 +192,68 @@ TEST(ClientSocialWindows, TwoPlayersChatWithAnItemLink) {
     bob_args.insert(bob_args.end(), {"--name", "Bob", "--screenshot", shot});
     const pid_t bob = test::start_client(
         bob_args,
-        {{"TW_INPUT_SCRIPT", "1:await:standing;2:wait;3:await:chat;10:key:Enter;15:key_down:Alt;40:screenshot;"
-                             "45:key_up:Alt;46:key:Escape;50:key:M;70:screenshot;75:mouse:" +
-                                 std::to_string(kWorldPillX) + "," + std::to_string(kWorldPillY) +
-                                 ";80:mouse_down;83:mouse_up;100:screenshot;105:key:M;" + kQuestGiverSteps}},
+        {{"TW_INPUT_SCRIPT", std::string("1:await:standing;2:teleport:-54.4,34.6,-23.2;3:await:chat;10:key:Enter;"
+                                         "15:key_down:Alt;40:screenshot;45:key_up:Alt;46:key:Escape;") +
+                                 kBobTradeSteps + "160:key:M;170:screenshot;175:mouse:" + std::to_string(kWorldPillX) +
+                                 "," + std::to_string(kWorldPillY) + ";180:mouse_down;183:mouse_up;200:screenshot;205:key:M;" +
+                                 kQuestGiverSteps}},
         bob_home);
     ASSERT_GT(bob, 0);
     const bool bob_in = sw_wait_output(bob_home, "after=await:standing", 60);
     std::vector<std::string> mira_args = common;
-    mira_args.insert(mira_args.end(), {"--name", "Mira"});
+    mira_args.back() = "6000";
+    mira_args.insert(mira_args.end(), {"--name", "Mira", "--screenshot", (mira_home / "mira.png").string()});
     const test::RunResult mira = test::run_client(
         mira_args,
-        {{"TW_INPUT_SCRIPT", "1:await:standing;10:key:Enter;20:text:/w Bob look [item:4242:7] here;30:key:Enter;"
-                             "90:quit"}},
+        {{"TW_INPUT_SCRIPT", std::string("1:await:standing;10:key:Enter;20:text:/w Bob look [item:4242:7] here;"
+                                         "30:key:Enter;") +
+                                 kMiraTradeSteps}},
         mira_home);
     const test::RunResult r = test::wait_client(bob, bob_home);
     test::PngImage img, island, world;
     std::string why, why_island, why_world;
     const bool read = test::read_stored_png(test::read_whole_file((bob_home / "bob_1.png").string()), img, why);
     const bool read_island =
-        test::read_stored_png(test::read_whole_file((bob_home / "bob_2.png").string()), island, why_island);
+        test::read_stored_png(test::read_whole_file((bob_home / "bob_3.png").string()), island, why_island);
     const bool read_world =
-        test::read_stored_png(test::read_whole_file((bob_home / "bob_3.png").string()), world, why_world);
+        test::read_stored_png(test::read_whole_file((bob_home / "bob_4.png").string()), world, why_world);
     test::PngImage card;
     std::string why_card;
-    const bool read_card = test::read_stored_png(test::read_whole_file((bob_home / "bob_4.png").string()), card, why_card);
+    const bool read_card = test::read_stored_png(test::read_whole_file((bob_home / "bob_5.png").string()), card, why_card);
+    test::PngImage taken;
+    std::string why_taken;
+    const bool read_taken =
+        test::read_stored_png(test::read_whole_file((bob_home / "bob_6.png").string()), taken, why_taken);
     const std::string bob_out = test::slurp((bob_home / "stdout.txt").string());
     // The captures stay as the run's artefacts.
     std::error_code ec;
     fs::create_directories(TW_WORLD_SHOTS_DIR, ec);
-    for (const auto& [from, to] : {std::pair{"bob_1.png", "social_chat.png"}, std::pair{"bob_2.png", "social_map_island.png"},
-                                   std::pair{"bob_3.png", "social_map_world.png"},
-                                   std::pair{"bob_4.png", "social_quest_card.png"}})
+    for (const auto& [from, to] : {std::pair{"bob_1.png", "social_chat.png"}, std::pair{"bob_2.png", "social_trade.png"},
+                                   std::pair{"bob_3.png", "social_map_island.png"},
+                                   std::pair{"bob_4.png", "social_map_world.png"},
+                                   std::pair{"bob_5.png", "social_quest_card.png"},
+                                   std::pair{"bob_6.png", "social_quest_log.png"}})
         fs::copy_file(bob_home / from, fs::path(TW_WORLD_SHOTS_DIR) / to, fs::copy_options::overwrite_existing, ec);
+    fs::copy_file(mira_home / "mira_1.png", fs::path(TW_WORLD_SHOTS_DIR) / "social_trade_invite.png",
+                  fs::copy_options::overwrite_existing, ec);
+    const std::string mira_out = test::slurp((mira_home / "stdout.txt").string());
     fs::remove_all(bob_home);
     fs::remove_all(mira_home);
     ASSERT_TRUE(bob_in) << "Bob never stood in the hub";
     ASSERT_FALSE(mira.timed_out);
     ASSERT_EQ(mira.exit_code, 0) << mira.err;
+    // The trade: both windows closed, and the next snapshots hold each
+    // side's stores with the other's item in place of its own.
+    EXPECT_NE(mira_out.find("after=await:trade_invite"), std::string::npos) << "Mira never saw Bob's invite";
+    EXPECT_NE(bob_out.find("after=await:trade_closed"), std::string::npos) << "Bob's trade window never closed";
+    EXPECT_NE(mira_out.find("after=await:trade_closed"), std::string::npos) << "Mira's trade window never closed";
+    EXPECT_EQ(sw_store_defs(bob_out, "wait") - sw_store_defs(bob_out, "await:trade_open"), kMiraGives - kBobGives)
+        << "Bob's stores after the trade";
+    EXPECT_EQ(sw_store_defs(mira_out, "wait") - sw_store_defs(mira_out, "await:trade_open"), kBobGives - kMiraGives)
+        << "Mira's stores after the trade";
     EXPECT_NE(bob_out.find("after=await:quest_card"), std::string::npos) << "Morrow's card never opened";
+    EXPECT_NE(bob_out.find("after=await:quest:" + std::to_string(kMorrowOffer)), std::string::npos)
+        << "the accepted quest never came back active";
     ASSERT_FALSE(r.timed_out) << "Bob never saw the line";
     ASSERT_EQ(r.exit_code, 0) << r.err;
     ASSERT_TRUE(read) << why;
@@ -199,6 +280,21 @@ TEST(ClientSocialWindows, TwoPlayersChatWithAnItemLink) {
     // (0.882, 0.176, 0.224), inside the card and nowhere left of it.
     EXPECT_GT(sw_near(card, kCardX0, kCardY0, kCardX0 + 560, kCardY0 + 420, 225, 45, 57, 12), 3000) << "no quest card";
     EXPECT_LT(sw_near(card, kCardX0 - 300, kCardY0, kCardX0 - 40, kCardY0 + 300, 225, 45, 57, 12), 50);
+    // Where the script pressed: the button's red around the point.
+    EXPECT_GT(sw_near(card, kAcceptX - 86, kAcceptY - 17, kAcceptX - 50, kAcceptY + 17, 225, 45, 57, 12), 600)
+        << "\"Accept Quest\" is not where the script pressed";
+
+    // The quest taken: the tracker pins a second card under the guided
+    // quest's, and the log lists it under the guided quest, nothing below.
+    ASSERT_TRUE(read_taken) << why_taken;
+    const int tracked_before = sw_bright(card, kTrackerX0, kTrackerY0, kTrackerX1, kTrackerY1);
+    const int tracked_after = sw_bright(taken, kTrackerX0, kTrackerY0, kTrackerX1, kTrackerY1);
+    EXPECT_GT(tracked_before, 40) << "the guided quest's tracker card";
+    EXPECT_GT(tracked_after, tracked_before * 3 / 2) << "no tracker card for the quest taken";
+    EXPECT_GT(sw_bright(taken, kListX0, kListRow1 + kListRowH, kListX1, kListRow1 + 2 * kListRowH), 40)
+        << "the quest taken is not in the log";
+    EXPECT_LT(sw_bright(taken, kListX0, kListRow1 + 2 * kListRowH, kListX1, kListRow1 + 12 * kListRowH), 5)
+        << "the log lists more than the two quests";
 }
 
 }  // namespace
