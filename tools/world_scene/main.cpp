@@ -31,6 +31,7 @@
 #include "shared/protocol/combatant_fields.h"
 #include "shared/character/mount_rig.h"
 #include "client/mesh/trap_meshes.h"
+#include "shared/protocol/snapshot_flora_creatures.h"
 #include "client/world/hub_test_scene.h"
 #include "shared/base/float_math.h"
 #include "shared/character/weapons.h"
@@ -69,6 +70,7 @@ struct Variant {
     bool river = false;      // an Earth island's spring and river below the camera
     bool cave = false;       // the starter mine's opened rock mass before the camera
     bool traps = false;      // traps sprung and springing before the camera
+    bool hall = false;       // the whale-belly hall round the eye
 };
 constexpr uint32_t kNoGrass = layers::kLayerGrass;
 constexpr Variant kVariants[] = {
@@ -120,6 +122,9 @@ constexpr Variant kVariants[] = {
     // A portcullis dropping, a trapdoor swinging open, a scythe mid-swing and
     // a boulder rolling out of its cradle.
     {"traps", 0, false, 0.0f, false, true, false, 0, false, false, false, false, true},
+    // The whale-belly hall (shell, ribs, fangs, wrecks, acid) moved round
+    // the eye, seen from inside its mouth, the acid at high tide.
+    {"hall", 0, false, 0.0f, false, true, false, 0, false, false, false, false, false, true},
 };
 constexpr int kVariantCount = static_cast<int>(sizeof kVariants / sizeof kVariants[0]);
 constexpr int kDefaultVariants = 8;  // the first eight
@@ -680,6 +685,27 @@ void draw(const Variant& v, double t) {
             }
             library_spans.push_back(
                 {tw::DrawnSpanKind::Trap, static_cast<uint32_t>(first), static_cast<uint32_t>(b.vertices.size() - first)});
+            b.flush_shadow_range(false, false);
+        };
+    }
+    if (v.hall) {
+        in.add_after_warriors = [](tw::MeshBatch& b) {
+            const Run& run = g_run;
+            tw::ProcgenLayout layout;
+            layout.torch_points = {{-6.0f, 4.5f, 10.0f}, {6.0f, 4.5f, 10.0f}};
+            tw::WhaleBellyStateNet state;
+            state.breath_phase = 0.5f;
+            tw::MeshBatch hall;
+            hall.add_whale_belly_cathedral(layout, &state, 2.0f);
+            // The eye inside the hall by the fangs, 9 m over the floor, looking down its length.
+            const tw::Vec3 shift = run.eye - tw::Vec3{0.0f, 9.0f, 27.0f};
+            for (tw::GpuVertex& g : hall.vertices) {
+                g.pos[0] += shift.x, g.pos[1] += shift.y, g.pos[2] += shift.z;
+            }
+            const size_t first = b.vertices.size();
+            b.vertices.insert(b.vertices.end(), hall.vertices.begin(), hall.vertices.end());
+            library_spans.push_back(
+                {tw::DrawnSpanKind::Cave, static_cast<uint32_t>(first), static_cast<uint32_t>(b.vertices.size() - first)});
             b.flush_shadow_range(false, false);
         };
     }
