@@ -18,6 +18,7 @@
 #include "client/platform/gfx.h"
 #include "client/platform/png_encode.h"
 #include "client/assets/armor_sculpt_library.h"
+#include "client/mesh/building_furniture.h"
 #include "client/mesh/building_mesh.h"
 #include "client/mesh/loose_props.h"
 #include "client/mesh/mine_breach_mesh.h"
@@ -71,6 +72,7 @@ struct Variant {
     bool cave = false;       // the starter mine's opened rock mass before the camera
     bool traps = false;      // traps sprung and springing before the camera
     bool hall = false;       // the whale-belly hall round the eye
+    bool refuge = false;     // the refuge's armoury stall, summon plate and chairs before the camera
 };
 constexpr uint32_t kNoGrass = layers::kLayerGrass;
 constexpr Variant kVariants[] = {
@@ -125,6 +127,8 @@ constexpr Variant kVariants[] = {
     // The whale-belly hall (shell, ribs, fangs, wrecks, acid) moved round
     // the eye, seen from inside its mouth, the acid at high tide.
     {"hall", 0, false, 0.0f, false, true, false, 0, false, false, false, false, false, true},
+    // The refuge's armoury stall, the warm summon plate and two tavern chairs.
+    {"refuge", 0, false, 0.0f, false, true, false, 0, false, false, false, false, false, false, true},
 };
 constexpr int kVariantCount = static_cast<int>(sizeof kVariants / sizeof kVariants[0]);
 constexpr int kDefaultVariants = 8;  // the first eight
@@ -706,6 +710,23 @@ void draw(const Variant& v, double t) {
             b.vertices.insert(b.vertices.end(), hall.vertices.begin(), hall.vertices.end());
             library_spans.push_back(
                 {tw::DrawnSpanKind::Cave, static_cast<uint32_t>(first), static_cast<uint32_t>(b.vertices.size() - first)});
+            b.flush_shadow_range(false, false);
+        };
+    }
+    if (v.refuge) {
+        in.add_after_warriors = [](tw::MeshBatch& b) {
+            const Run& run = g_run;
+            const size_t first = b.vertices.size();
+            // A row 7 m ahead of the eye and 2.2 m below it.
+            const tw::Vec3 row = run.eye + tw::Vec3{0.0f, -2.2f, -7.0f};
+            b.add_merchant_armory_stall(row + tw::Vec3{-2.2f, 0.55f, 0.0f}, {0.6f, 0.55f, 1.65f}, true,
+                                        {0.42f, 0.14f, 0.16f}, 2.0f, 188);
+            b.add_argonaut_summon_plate(row + tw::Vec3{0.8f, 0.0f, 0.0f}, true, 2.0f);
+            const tw::procgen::BuildingMatCodes codes;
+            tw::procgen::emit_tavern_chair(b, row + tw::Vec3{2.6f, 0.0f, 0.4f}, 0.0f, {0.35f, 0.23f, 0.14f}, codes);
+            tw::procgen::emit_tavern_chair(b, row + tw::Vec3{3.6f, 0.0f, 0.4f}, 2.4f, {0.35f, 0.23f, 0.14f}, codes);
+            library_spans.push_back(
+                {tw::DrawnSpanKind::Building, static_cast<uint32_t>(first), static_cast<uint32_t>(b.vertices.size() - first)});
             b.flush_shadow_range(false, false);
         };
     }
