@@ -101,4 +101,22 @@ void emit_trestle_table(MeshBatch& b, const Vec3& position, float yaw, float L, 
     b.add_box(child(t, {px, 0.95f, pz}), {0.016f, 0.028f, 0.016f}, kCandleFlame, true, kGlowMaterial);
 }
 
+void emit_tavern_chair(MeshBatch& b, const Vec3& position, float yaw, const Vec3& c, const BuildingMatCodes& codes) {
+    const float W = codes.code[kMatCodeTimber];
+    const Transform t = yaw_frame(position, yaw);
+    emit_bevel_block(b, t, {0, 0.44f, 0}, {0.25f, 0.032f, 0.24f}, 0.009f, c * 1.08f, W, 0.96f, 0.9f, Quat{}, true);
+    for (const float s : {-1.0f, 1.0f}) {
+        for (const float f : {-1.0f, 1.0f})
+            b.add_local_tube(t, {s * 0.216f, 0.0f, f * 0.2052f}, {s * 0.2f, 0.42f, f * 0.19f}, 0.028f, 0.024f, c * 0.88f,
+                             5, W + 0.92f, 0.0f, false);
+        b.add_local_tube(t, {s * 0.2f, 0.16f, -0.19f}, {s * 0.2f, 0.16f, 0.19f}, 0.016f, 0.016f, c * 0.84f, 4,
+                         W + 0.9f, 0.0f, false);
+    }
+    for (const float s : {-1.0f, 1.0f})
+        b.add_local_tube(t, {s * 0.2f, 0.45f, 0.2f}, {s * 0.2f, 0.94f, 0.23f}, 0.026f, 0.022f, c * 0.96f, 5, W + 0.94f,
+                         0.0f, false);
+    emit_bevel_block(b, t, {0, 0.86f, 0.225f}, {0.22f, 0.048f, 0.018f}, 0.006f, c * 1.05f, W, 0.95f, 0.9f, Quat{}, true);
+    emit_bevel_block(b, t, {0, 0.68f, 0.212f}, {0.21f, 0.04f, 0.016f}, 0.006f, c * 1.02f, W, 0.94f, 0.88f, Quat{}, true);
+}
+
 }  // namespace tw::procgen

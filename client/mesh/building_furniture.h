@@ -18,4 +18,8 @@ void emit_smithy_anvil_and_barrel(MeshBatch& batch, const Vec3& position, float 
 void emit_trestle_table(MeshBatch& batch, const Vec3& position, float yaw, float half_length, float half_width,
                         const Vec3& colour, const BuildingMatCodes& codes, uint32_t seed, bool laid);
 
+// A tavern chair, its back at local +z; only the timber code is read.
+void emit_tavern_chair(MeshBatch& batch, const Vec3& position, float yaw, const Vec3& colour,
+                       const BuildingMatCodes& codes);
+
 }  // namespace tw::procgen

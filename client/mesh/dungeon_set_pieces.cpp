@@ -122,7 +122,7 @@ void add_dungeon_arena_tail(MeshBatch& b, const ProcgenLayout& layout, ArenaId a
             if (b.personal_island != nullptr) add_homestead_records(b, *b.personal_island, j);
             break;
         case ArenaId::WhaleBelly:
-            b.add_landmark_mesh_asset(whale_belly_tri_mesh(), {});
+            b.add_whale_belly_cathedral(layout, b.whale_belly_state, time);
             break;
         case ArenaId::GuildFortress:
             add_fortress(b, j, k, gates_open);

@@ -287,6 +287,7 @@ void MeshBatch::add_graveyard_hub(const std::vector<ArenaBox>& boxes, const std:
     add_hub_lanterns_and_walls(*this);
     add_hub_colosseum(*this, time);
     add_hub_landmarks(*this);
+    add_pirates_cove_cavern(time, true);
     add_hub_cemetery(*this);
     scatter_island_instances(IslandBiome::HomeFjord, kHomeFjordSeed);
     for (const ResourceNodeNet& n : nodes) add_resource_node(n, time);

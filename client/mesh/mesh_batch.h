@@ -43,6 +43,7 @@ struct ResourceNodeNet;
 struct LivingFloraSim;
 struct PersonalIslandNet;
 struct FriendlyVaultChestDef;
+struct WhaleBellyStateNet;
 struct CaveMesh;
 namespace procgen {
 struct LandmarkMeshAsset;
@@ -240,6 +241,10 @@ public:
     uint64_t island_seed = 0;
     // The region's live destructible buildings (may be null).
     const std::vector<DestructibleBuildingNet>* live_buildings = nullptr;
+    // The whale belly's delve record, bound by the frame while one came (none: local clocks).
+    const WhaleBellyStateNet* whale_belly_state = nullptr;
+    // Not 0 while the megadungeon blood lever is thrown.
+    uint8_t blood_lever_thrown = 0;
     // The frame's effect batch (none in the static caches) and the view's
     // right and up vectors for camera-facing effect quads.
     FxBatch* fx_batch = nullptr;
@@ -629,6 +634,30 @@ public:
     // building rebuild). It raises no scope itself.
     void add_procgen_dungeon(const ProcgenLayout& layout, ArenaId arena, float time, bool portal_unsealed,
                              bool gates_open);
+    // The hall inside the elder whale (whale_belly_cathedral.cpp): shell,
+    // ribs, fangs, two wreck sections, grapple spans, the layout's torches,
+    // uvula, blowhole and braziers, the acid sea and its debris; `state` may
+    // be null (local clocks). Plumes and spray go to the effect batch.
+    void add_whale_belly_cathedral(const ProcgenLayout& layout, const WhaleBellyStateNet* state, float time);
+
+    // The pirates' cove on the hub island's west side (pirates_cove_cavern.cpp):
+    // from the sea (`hub_interior` false) the sea gate, waterfall, wreck stones,
+    // the wrecked galley and its lanterns; inside the hub the cavern shell in
+    // place of the gate, the spring grotto, docks and hoist, then the cavern
+    // under the graveyard. The shell and floor are built once and kept.
+    void add_pirates_cove_cavern(float time, bool hub_interior);
+    // The cavern under the graveyard (sub_graveyard_cavern.cpp): floor,
+    // refuge inn and shanty by their live records (ids 4 and 5), tap room,
+    // tunnel sconces, boulder chute, stall, torch ring, summon plate, cave
+    // mouth, megadungeon lift and the blood lever (`blood_lever_thrown`).
+    void add_sub_graveyard_cavern(float time);
+    // A duel ring's summon plate: rings, disc and a seven-point star, its
+    // glow ring (a dynamic piece) pulsing in the cold or `warm` colours.
+    void add_argonaut_summon_plate(const Vec3& centre, bool warm, float time);
+    // A market stall with two weapons, a shield and a brazier flame;
+    // `turned` swaps its footprint and faces it along x.
+    void add_merchant_armory_stall(const Vec3& position, const Vec3& half_size, bool turned, const Vec3& stripe_colour,
+                                   float time, int seed);
 
     // The libraries in use: the pointed-to one, else the embedded copy.
     const SkeletonAssetLibrary& skeletons() const { return skeleton_library ? *skeleton_library : own_skeleton_library; }

@@ -274,6 +274,7 @@ void add_open_ocean(MeshBatch& b, const OpenOceanInputs& in) {
     }
     b.add_horizon_vista_ring();
     add_markers_and_buoys(b, in.time);
+    b.add_pirates_cove_cavern(in.time, false);  // the hub island's cove mouth, seen from the sea
     add_isle_and_beacon(b, in);
     if (in.ships != nullptr) add_snapshot_ships(b, *in.ships, in.time, in.wind_dir, in.own_ship_id);
     if (in.crates != nullptr) add_snapshot_flotsam(b, *in.crates, in.time, in.wind_dir, in.wind_strength);

@@ -1,5 +1,6 @@
 #include "client/world/world_buildings.h"
 
+#include "client/mesh/pirates_cove.h"
 #include "client/world/client_camera.h"
 #include "shared/protocol/structure_records.h"
 #include "shared/world/building_spec.h"
@@ -12,6 +13,9 @@ int add_live_buildings(MeshBatch& b, ArenaId arena) {
     int drawn = 0;
     for (const DestructibleBuildingNet& rec : *b.live_buildings) {
         if (rec.material == kBuildingMaterialUnderground) continue;
+        // The hub's refuge inn and shanty are drawn with the cavern under the graveyard.
+        if (arena == ArenaId::GraveyardHub && (rec.id == kRefugeInnRecordId || rec.id == kRefugeShantyRecordId))
+            continue;
         const procgen::BuildingSpec spec = make_destructible_building_spec(rec, arena, biome, b.island_seed, b.clock);
         b.emit_destructible_building_with_vfx(spec, &rec, arena, biome, b.island_seed, b.clock);
         ++drawn;

@@ -96,8 +96,11 @@ void add_dungeon_for_pass(MeshBatch& b, const SetPieceInputs& in) {
     b.filter_mode = static_cast<uint8_t>(filter_for_cache_pass(b.cache_pass_mode));
     const bool island = in.drawn != nullptr && in.drawn->has_personal_island != 0;
     b.personal_island = island ? &in.drawn->personal_island : nullptr;
+    const bool belly = in.drawn != nullptr && (in.drawn->optional_blocks & kOptWhaleBelly) != 0;
+    b.whale_belly_state = belly ? &in.drawn->whale_belly : nullptr;
     b.add_procgen_dungeon(*in.layout, in.arena, in.time_s, in.portal_unsealed, in.gates_open);
     b.personal_island = nullptr;
+    b.whale_belly_state = nullptr;
     b.filter_mode = static_cast<uint8_t>(MeshFilterMode::All);
 }
 

@@ -11,6 +11,19 @@ inline constexpr Vec3 kWhaleBellyWreckADeckCenter{-1.0f, 4.2f, 7.8f};
 inline constexpr Vec3 kWhaleBellyRibCatwalkCenter{4.4f, 6.6f, -5.8f};
 inline constexpr Vec3 kWhaleBellyCrowsNestCenter{-0.8f, 8.4f, -12.2f};
 inline constexpr Vec3 kWhaleBellyBlowholeDeckCenter{0.0f, 10.4f, -24.2f};
+inline constexpr Vec3 kWhaleBellyBlowholeShaftPos{0.0f, 19.2f, -24.2f};
+
+// The four grapple spans across the hall: two ends and the span's anchor height.
+struct WhaleBellyGrappleSpan {
+    Vec3 a, b;
+    float height;
+};
+inline constexpr WhaleBellyGrappleSpan kWhaleBellyGrappleSpans[4] = {
+    {{-5.2f, 11.4f, 7.6f}, {3.4f, 11.8f, 7.2f}, 4.2f},
+    {{-4.6f, 13.6f, -1.5f}, {4.6f, 13.6f, -1.5f}, 6.6f},
+    {{-4.4f, 14.8f, -12.2f}, {3.2f, 14.8f, -12.2f}, 8.4f},
+    {{-3.8f, 16.0f, -20.5f}, {3.8f, 16.0f, -20.5f}, 10.4f},
+};
 
 // Built once on first use of either accessor.
 const procgen::LandmarkMeshAsset& whale_belly_tri_mesh();

@@ -23,5 +23,9 @@ inline constexpr Vec3 kStarterTavernPos{-10.0f, 0.8f, 58.0f};
 inline constexpr Vec3 kStarterSmithyPos{-19.5f, 0.8f, 58.0f};
 inline constexpr Vec3 kStarterTownhousePos{14.5f, 0.8f, 58.0f};
 inline constexpr Vec3 kPirateRefugeInnPos{-54.0f, 0.8f, 49.5f};
+inline constexpr Vec3 kPirateRefugeShantyPos{-44.6f, 0.8f, 45.4f};
+// The pirates' cove: the spring pool's centre and the duel ring's summon plate.
+inline constexpr Vec3 kPiratesCoveSpringGrottoPos{-76.5f, 0.95f, 13.5f};
+inline constexpr Vec3 kPiratesCoveSummonPlatePos{-65.4f, 0.8f, 31.5f};
 
 }  // namespace tw

@@ -18,6 +18,7 @@
 #include "client/platform/gfx.h"
 #include "client/platform/png_encode.h"
 #include "client/assets/armor_sculpt_library.h"
+#include "client/mesh/building_furniture.h"
 #include "client/mesh/building_mesh.h"
 #include "client/mesh/loose_props.h"
 #include "client/mesh/mine_breach_mesh.h"
@@ -31,6 +32,7 @@
 #include "shared/protocol/combatant_fields.h"
 #include "shared/character/mount_rig.h"
 #include "client/mesh/trap_meshes.h"
+#include "shared/protocol/snapshot_flora_creatures.h"
 #include "client/world/hub_test_scene.h"
 #include "shared/base/float_math.h"
 #include "shared/character/weapons.h"
@@ -69,6 +71,8 @@ struct Variant {
     bool river = false;      // an Earth island's spring and river below the camera
     bool cave = false;       // the starter mine's opened rock mass before the camera
     bool traps = false;      // traps sprung and springing before the camera
+    bool hall = false;       // the whale-belly hall round the eye
+    bool refuge = false;     // the refuge's armoury stall, summon plate and chairs before the camera
 };
 constexpr uint32_t kNoGrass = layers::kLayerGrass;
 constexpr Variant kVariants[] = {
@@ -120,6 +124,11 @@ constexpr Variant kVariants[] = {
     // A portcullis dropping, a trapdoor swinging open, a scythe mid-swing and
     // a boulder rolling out of its cradle.
     {"traps", 0, false, 0.0f, false, true, false, 0, false, false, false, false, true},
+    // The whale-belly hall (shell, ribs, fangs, wrecks, acid) moved round
+    // the eye, seen from inside its mouth, the acid at high tide.
+    {"hall", 0, false, 0.0f, false, true, false, 0, false, false, false, false, false, true},
+    // The refuge's armoury stall, the warm summon plate and two tavern chairs.
+    {"refuge", 0, false, 0.0f, false, true, false, 0, false, false, false, false, false, false, true},
 };
 constexpr int kVariantCount = static_cast<int>(sizeof kVariants / sizeof kVariants[0]);
 constexpr int kDefaultVariants = 8;  // the first eight
@@ -681,6 +690,44 @@ void draw(const Variant& v, double t) {
             }
             library_spans.push_back(
                 {tw::DrawnSpanKind::Trap, static_cast<uint32_t>(first), static_cast<uint32_t>(b.vertices.size() - first)});
+            b.flush_shadow_range(false, false);
+        };
+    }
+    if (v.hall) {
+        in.add_after_warriors = [](tw::MeshBatch& b) {
+            const Run& run = g_run;
+            tw::ProcgenLayout layout;
+            layout.torch_points = {{-6.0f, 4.5f, 10.0f}, {6.0f, 4.5f, 10.0f}};
+            tw::WhaleBellyStateNet state;
+            state.breath_phase = 0.5f;
+            tw::MeshBatch hall;
+            hall.add_whale_belly_cathedral(layout, &state, 2.0f);
+            // The eye inside the hall by the fangs, 9 m over the floor, looking down its length.
+            const tw::Vec3 shift = run.eye - tw::Vec3{0.0f, 9.0f, 27.0f};
+            for (tw::GpuVertex& g : hall.vertices) {
+                g.pos[0] += shift.x, g.pos[1] += shift.y, g.pos[2] += shift.z;
+            }
+            const size_t first = b.vertices.size();
+            b.vertices.insert(b.vertices.end(), hall.vertices.begin(), hall.vertices.end());
+            library_spans.push_back(
+                {tw::DrawnSpanKind::Cave, static_cast<uint32_t>(first), static_cast<uint32_t>(b.vertices.size() - first)});
+            b.flush_shadow_range(false, false);
+        };
+    }
+    if (v.refuge) {
+        in.add_after_warriors = [](tw::MeshBatch& b) {
+            const Run& run = g_run;
+            const size_t first = b.vertices.size();
+            // A row 7 m ahead of the eye and 2.2 m below it.
+            const tw::Vec3 row = run.eye + tw::Vec3{0.0f, -2.2f, -7.0f};
+            b.add_merchant_armory_stall(row + tw::Vec3{-2.2f, 0.55f, 0.0f}, {0.6f, 0.55f, 1.65f}, true,
+                                        {0.42f, 0.14f, 0.16f}, 2.0f, 188);
+            b.add_argonaut_summon_plate(row + tw::Vec3{0.8f, 0.0f, 0.0f}, true, 2.0f);
+            const tw::procgen::BuildingMatCodes codes;
+            tw::procgen::emit_tavern_chair(b, row + tw::Vec3{2.6f, 0.0f, 0.4f}, 0.0f, {0.35f, 0.23f, 0.14f}, codes);
+            tw::procgen::emit_tavern_chair(b, row + tw::Vec3{3.6f, 0.0f, 0.4f}, 2.4f, {0.35f, 0.23f, 0.14f}, codes);
+            library_spans.push_back(
+                {tw::DrawnSpanKind::Building, static_cast<uint32_t>(first), static_cast<uint32_t>(b.vertices.size() - first)});
             b.flush_shadow_range(false, false);
         };
     }

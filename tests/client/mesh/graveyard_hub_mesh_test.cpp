@@ -374,6 +374,7 @@ TEST(GraveyardHubPasses, FiltersKeepWhatThePassWants) {
     want.colosseum_flood_level = 255;
     add_hub_altar_and_lift(want, 1.0f);
     add_hub_colosseum(want, 1.0f);
+    want.add_pirates_cove_cavern(1.0f, true);
     want.scatter_island_instances(IslandBiome::HomeFjord, kHomeFjordSeed);
     EXPECT_EQ(vertex_digest(d.vertices), vertex_digest(want.vertices));
     // The static pass has no flood water and no machinery, whatever the record.
@@ -384,12 +385,15 @@ TEST(GraveyardHubPasses, FiltersKeepWhatThePassWants) {
     EXPECT_TRUE(with_colour(s.vertices, kColosseumWaterColour).empty());
     EXPECT_TRUE(box_centres(s.vertices, kPaddle).empty());
     EXPECT_FALSE(with_colour(s.vertices, kHubTarnColour).empty());
-    // The building pass keeps only destructible bodies: the hub has none of its own.
-    MeshBatch k;
-    k.filter_mode = static_cast<uint8_t>(MeshFilterMode::DestructibleOnly);
+    // The building pass keeps only destructible bodies: the hub's own are
+    // the pirates' refuge inn and shanty under the graveyard.
+    MeshBatch k, refuge;
+    k.filter_mode = refuge.filter_mode = static_cast<uint8_t>(MeshFilterMode::DestructibleOnly);
     k.colosseum_flood_level = 255;
     k.add_graveyard_hub(kNoBoxes, kNoNodes, 0.0f);
-    EXPECT_TRUE(k.vertices.empty());
+    refuge.add_sub_graveyard_cavern(0.0f);
+    ASSERT_FALSE(refuge.vertices.empty());
+    EXPECT_EQ(vertex_digest(k.vertices), vertex_digest(refuge.vertices));
     // The closing section: the deep floor at -24 and the sea's outer ring.
     MeshBatch a;
     a.add_graveyard_hub(kNoBoxes, kNoNodes, 0.0f);

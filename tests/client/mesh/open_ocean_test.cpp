@@ -36,9 +36,11 @@ TEST(OpenOcean, SurfaceSkirtAndDeepPlaneTriangles) {
     MeshBatch high, drum;
     add_open_ocean(high, in);
     drum.add_local_tube(Transform{}, {0, 0, 0}, {0, 1, 0}, 27.5f, 27.5f, {1, 1, 1}, 24, 30.85f, 0.0f, true);
-    MeshBatch vista, markers;
+    MeshBatch vista, markers, cove;
     vista.add_horizon_vista_ring();
-    const size_t base = 2 * kVertsPerTri + drum.vertices.size() + surface.vertices.size() + vista.vertices.size();
+    cove.add_pirates_cove_cavern(in.time, false);
+    const size_t base = 2 * kVertsPerTri + drum.vertices.size() + surface.vertices.size() + vista.vertices.size() +
+                        cove.vertices.size();
     // Six pillars with six buoys each, and the harbour's eight buoys.
     EXPECT_EQ(high.vertices.size(), base + (6 * 7 + 8) * mesh_test::kBoxVerts);
     EXPECT_FLOAT_EQ(high.vertices[0].pos[1], kOceanDeepPlaneY_m);
@@ -117,7 +119,7 @@ TEST(OpenOcean, ShipsBeaconAndGoldenDigests) {
         const char* name;
         const MeshBatch& b;
         uint64_t want;
-    } goldens[] = {{"ocean", b, 0x01b2d411183cf0d4ull},
+    } goldens[] = {{"ocean", b, 0x62679da1f598b35eull},
                     {"surface", surface, 0xcfb9a44285e0e1a7ull},
                     {"mound", mound, 0xf2b055a6e52e6149ull}};
     for (const auto& g : goldens)

@@ -273,8 +273,8 @@ TEST(WorldFrameBuild, TheListenerStandsAboardTheShipInTheWorld) {
 }
 
 // The hub's buildings are its live records, from the drawn snapshot: a
-// damaged record rebuilds the building cache once; without records nothing
-// is drawn as a building (the fixed boxes are not).
+// damaged record rebuilds the building cache once; without records only the
+// refuge under the graveyard is drawn as a building (the fixed boxes are not).
 TEST(WorldFrameBuild, TheBuildingsAreTheDrawnSnapshotsLiveRecords) {
     DestructibleBuildingNet inn;
     inn.id = 1;
@@ -290,7 +290,8 @@ TEST(WorldFrameBuild, TheBuildingsAreTheDrawnSnapshotsLiveRecords) {
     WfbSink& sink = f.sink;
     WorldFrameState& st = f.st;
     build_world_frame(st, in, sink);
-    EXPECT_EQ(st.caches.buildings.vertices.size(), 0u);
+    const size_t refuge = st.caches.buildings.vertices.size();  // the cavern's refuge, intact without records
+    EXPECT_GT(refuge, 0u);
     ts.snapshot.destructible_buildings = {inn};
     build_world_frame(st, in, sink);
     const size_t whole = st.caches.buildings.vertices.size();

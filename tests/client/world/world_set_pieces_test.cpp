@@ -2,6 +2,7 @@
 // ships' and ladders' draw rules, generated levels, traps, ropes, struts,
 // the impact dust pulse, bow spray and the sea giants.
 #include "client/world/world_fx.h"
+#include "client/world/world_buildings.h"
 #include "client/world/world_set_pieces.h"
 
 #include "client/mesh/procgen_dungeon_mesh.h"
@@ -277,12 +278,25 @@ TEST(WorldSetPieces, TheHubInEachPass) {
     ASSERT_FALSE(moving_low.empty());
     EXPECT_NE(std::memcmp(moving_top.data(), moving_low.data(), std::min(moving_top.size(), moving_low.size()) * sizeof(GpuVertex)),
               0);
-    EXPECT_EQ(build(CachePassMode::EmitAll, 0, nullptr).size(), still + moving_top.size());
-    EXPECT_EQ(build(CachePassMode::BuildBuildings, 0, nullptr).size(), 0u);
+    // Without records the refuge under the graveyard stands intact: the
+    // building pass holds its inn and shanty.
+    const size_t refuge = build(CachePassMode::BuildBuildings, 0, nullptr).size();
+    EXPECT_GT(refuge, 0u);
+    EXPECT_EQ(build(CachePassMode::EmitAll, 0, nullptr).size(), still + moving_top.size() + refuge);
     const size_t buildings = build(CachePassMode::BuildBuildings, 0, &hub_scene::hub_buildings()).size();
     EXPECT_GT(buildings, 0u);
     EXPECT_EQ(build(CachePassMode::EmitAll, 0, &hub_scene::hub_buildings()).size(), still + moving_top.size() + buildings);
     EXPECT_EQ(build(CachePassMode::BuildingsCached, 0, &hub_scene::hub_buildings()).size(), still + moving_top.size());
+}
+
+// The hub's live-building pass leaves the refuge's inn and shanty (records 4
+// and 5) to the cavern under the graveyard, which draws them once.
+TEST(WorldSetPieces, TheRefugeRecordsAreDrawnOnceInTheHub) {
+    const std::vector<DestructibleBuildingNet>& all = hub_scene::hub_buildings();
+    MeshBatch hub, island;
+    hub.live_buildings = island.live_buildings = &all;
+    EXPECT_EQ(add_live_buildings(hub, ArenaId::GraveyardHub), static_cast<int>(all.size()) - 2);
+    EXPECT_EQ(add_live_buildings(island, ArenaId::BiomeIsland), static_cast<int>(all.size()));
 }
 
 TEST(WorldSetPieces, OpenOceanDrawsSeaFloorWavesAndShips) {
