@@ -198,6 +198,10 @@ float biome_island_seabed(uint64_t seed, IslandBiome biome, float half_extent, f
     return y + (kOpenSeaFloor_m - y) * (e * e * (3.0f - 2.0f * e));
 }
 
+Vec3 biome_island_high_ground(IslandBiome biome) {
+    return kIslandGroundPalette[static_cast<int>(biome_row(biome))].high;
+}
+
 uint64_t biome_island_height_samples_for_test() { return g_height_samples.load(std::memory_order_relaxed); }
 
 void MeshBatch::add_biome_island(const ProcgenDesc& desc, const std::vector<ResourceNodeNet>& nodes, float time) {

@@ -154,7 +154,7 @@ void add_frame_set_pieces(WorldFrameState& st, const WorldFrameInputs& in, const
     b.live_buildings = frame_buildings(in);
     b.island_biome = in.biome;
     b.island_seed = in.region_desc.seed;
-    add_frame_world_mesh(b, st.interim_world, sp);
+    add_frame_world_mesh(b, sp);
     b.cache_pass_mode = CachePassMode::EmitAll;
     // The pocket crypt's room, toys and companions follow the crypt's mesh.
     if (in.pocket_mode && in.pocket != nullptr)
