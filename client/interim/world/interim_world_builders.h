@@ -52,10 +52,6 @@ void interim_add_boxes(MeshBatch& b, const std::vector<ArenaBox>& boxes);
 
 // Interim set pieces and records (interim_world_meshes.cpp): boxes and
 // beams in place of the sculpted kits.
-void interim_add_pet_roamer(MeshBatch& b, const GroundPetRoamerNet& pet, const Vec3& world_position, float heading);
-// A bird (or bat) as two wing triangles flapping about its body.
-void interim_add_flock_bird(MeshBatch& b, const Vec3& p, float heading, float flap, float half_span,
-                            const Vec3& colour);
 // The burlap sack a warrior shifts into.
 void interim_add_sculpted_sack(MeshBatch& b, const Transform& at);
 // The tracked goal's two marks as golden posts (none without a goal).

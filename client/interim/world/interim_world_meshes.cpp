@@ -24,8 +24,6 @@ namespace {
 
 constexpr Vec3 kDeckColour{0.52f, 0.40f, 0.26f};
 constexpr Vec3 kCrateColour{0.55f, 0.40f, 0.22f};
-constexpr Vec3 kPetColours[kPetSpeciesCount] = {{0.20f, 0.18f, 0.16f}, {0.62f, 0.58f, 0.52f}, {0.40f, 0.32f, 0.26f},
-                                                {0.80f, 0.76f, 0.64f}, {0.20f, 0.62f, 0.30f}, {0.10f, 0.10f, 0.12f}};
 constexpr Vec3 kSackHalf{0.26f, 0.3f, 0.22f};
 constexpr Vec3 kSackColour{0.52f, 0.42f, 0.26f};
 constexpr Vec3 kLoadHalf{0.2f, 0.16f, 0.16f};
@@ -45,23 +43,6 @@ void interim_beam(MeshBatch& b, const Vec3& from, const Vec3& to, float half, co
     if (s > 1e-6f) q = Quat::from_axis_angle(axis / s, std::atan2(s, dir.y));
     else if (dir.y < 0.0f) q = Quat::from_axis_angle({1.0f, 0.0f, 0.0f}, kPi);
     interim_box(b, (from + to) * 0.5f, {half, 0.5f * len, half}, q, colour);
-}
-
-void interim_add_pet_roamer(MeshBatch& b, const GroundPetRoamerNet& pet, const Vec3& p, float heading) {
-    const Vec3 colour = kPetColours[pet.species < kPetSpeciesCount ? pet.species : 0];
-    const Quat q = Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, heading);
-    interim_box(b, p + Vec3{0.0f, 0.16f, 0.0f}, {0.12f, 0.1f, 0.22f}, q, colour);
-    interim_box(b, p + Vec3{0.0f, 0.26f, 0.0f} + q.rotate({0.0f, 0.0f, -0.24f}), {0.08f, 0.08f, 0.09f}, q, colour);
-    interim_close_range(b, 0, 0);
-}
-
-void interim_add_flock_bird(MeshBatch& b, const Vec3& p, float heading, float flap, float half_span, const Vec3& colour) {
-    const Vec3 fwd{-std::sin(heading), 0.0f, -std::cos(heading)};
-    const Vec3 side{std::cos(heading), 0.0f, -std::sin(heading)};
-    const Vec3 lift{0.0f, half_span * 0.6f * std::sin(flap), 0.0f};
-    const Vec3 nose = p + fwd * (0.5f * half_span), tail = p - fwd * (0.5f * half_span);
-    b.push_tri(nose, tail, p - side * half_span + lift, {0.0f, 1.0f, 0.0f}, colour, kInterimFlatMaterial);
-    b.push_tri(nose, p + side * half_span + lift, tail, {0.0f, 1.0f, 0.0f}, colour, kInterimFlatMaterial);
 }
 
 void interim_add_sculpted_sack(MeshBatch& b, const Transform& at) {
