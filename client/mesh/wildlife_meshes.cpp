@@ -2,9 +2,11 @@
 #include "client/mesh/wildlife_meshes.h"
 
 #include "client/assets/pet_sculpt_library.h"
+#include "client/render/fx_batch.h"
 #include "client/render/instance_batch.h"
 #include "shared/base/float_math.h"
 #include "shared/scene/sea_islands.h"
+#include "shared/world/building_spec.h"
 
 namespace tw {
 namespace {
@@ -22,6 +24,7 @@ constexpr PetSpecies kCarriedSpecies = static_cast<PetSpecies>(2);
 constexpr Vec3 kCarriedOffset{0.0f, 0.215f, -0.128f};
 constexpr float kCarriedScale = 0.76f;
 constexpr int kStandingPose = 0, kRestingPose = 2;
+constexpr float kTicksPerSecond = 60.0f;
 
 const ShipState* ship_by_id(const std::vector<ShipState>& ships, uint64_t id) {
     if (id == 0) return nullptr;
@@ -38,18 +41,32 @@ const GroundPetRoamerNet* namesake(const std::vector<GroundPetRoamerNet>& list, 
 
 }  // namespace
 
-int add_wildlife_instances(MeshBatch& b, const std::vector<CrowMurderNet>& crows,
-                           const std::vector<CaveBatRoostNet>& bat_roosts, float time,
-                           std::vector<WildlifeEvalInstance>& animals) {
+int add_wildlife_instances(MeshBatch& b, const WildlifeScene& scene, const std::vector<CrowMurderNet>& crows,
+                           const std::vector<CaveBatRoostNet>& bat_roosts, std::vector<WildlifeEvalInstance>& animals) {
+    static const std::vector<FlotsamCrateNet> kNoCrates;
+    static const std::vector<ShipState> kNoShips;
+    const float time = static_cast<float>(scene.tick) / kTicksPerSecond + scene.tick_offset;
     animals.clear();
     animals.reserve(kWildlifeReserve);
     for (const CrowMurderNet& f : crows) evaluate_crow_murder_instances(f, time, animals);
     for (const CaveBatRoostNet& r : bat_roosts) evaluate_cave_bat_instances(r, time, animals);
+    evaluate_seagull_instances(scene.arena, scene.crates != nullptr ? *scene.crates : kNoCrates,
+                               scene.ships != nullptr ? *scene.ships : kNoShips, scene.wind, time, scene.tier,
+                               scene.vr_mode, animals);
+    const uint8_t biome = static_cast<uint8_t>(scene.biome) % 5u;
+    const uint64_t island_seed = scene.island_seed != 0 ? scene.island_seed : procgen::default_island_seed(biome);
+    evaluate_coastal_microlife(scene.world_seed, scene.arena, static_cast<IslandBiome>(biome), island_seed, scene.tick,
+                               scene.tick_offset, scene.camera, scene.tier, scene.vr_mode, animals);
     if (b.instance_batch == nullptr || !b.kits().loaded || !b.filter_accepts()) return static_cast<int>(animals.size());
     for (const WildlifeEvalInstance& w : animals) {
         const int kind = static_cast<int>(w.kind);
         const int kit = kWildlifeFirstKit + (kind < kWildlifeKinds ? kind : 0);
         b.instance_batch->add_instance(static_cast<WorldKitId>(kit), w.position, w.rotation, w.scale, w.tint, w.phase);
+        if (b.fx_batch == nullptr || (w.flags & kWildlifeGlows) == 0) continue;
+        const float g = 0.65f + 0.35f * sin_f(3.5f * time + w.phase);
+        const float A = 0.38f * g;
+        b.fx_batch->add_quad_uv_range(w.position + Vec3{0.0f, 0.08f, 0.0f}, b.fx_right * A, b.fx_up * A, 0.0f, 1.0f,
+                                      kWildlifeGlowColour, 0.42f * g);
     }
     return static_cast<int>(animals.size());
 }

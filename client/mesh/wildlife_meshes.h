@@ -26,12 +26,31 @@ constexpr uint8_t kPetStateCarried = 3;  // with the rat: carried; with the cat:
 constexpr uint8_t kPetStateResting = 4;
 constexpr uint8_t kPetRestingFlag = 1;   // variant flag bit 0
 
-// Evaluates every flock and roost into `animals` (cleared first, its room
-// kept) and places each as an instance of its kit: nothing without an
-// instance batch or a loaded kit library. Returns the animals evaluated.
-int add_wildlife_instances(MeshBatch& b, const std::vector<CrowMurderNet>& crows,
-                           const std::vector<CaveBatRoostNet>& bat_roosts, float time,
-                           std::vector<WildlifeEvalInstance>& animals);
+// What the wildlife of a frame is made from besides the flocks and roosts.
+struct WildlifeScene {
+    ArenaId arena = ArenaId::GraveyardHub;
+    IslandBiome biome = IslandBiome::HomeFjord;
+    uint64_t world_seed = 0;
+    uint64_t island_seed = 0;  // 0: the biome island's default seed
+    const std::vector<FlotsamCrateNet>* crates = nullptr;
+    const std::vector<ShipState>* ships = nullptr;
+    Vec3 wind{};               // the wind vector; x and z are read
+    uint32_t tick = 0;         // the drawn snapshot's tick
+    float tick_offset = 0.0f;  // seconds past it
+    Vec3 camera{};
+    GraphicsTier tier = GraphicsTier::Low;
+    bool vr_mode = false;
+};
+// Jellies glow with a quad this wide (times their pulse) in this colour.
+constexpr Vec3 kWildlifeGlowColour{0.36f, 0.88f, 1.0f};
+
+// Evaluates the flocks, the roosts, the gulls and the coastal life into
+// `animals` (cleared first, its room kept) and places each as an instance of
+// its kit, with a glow quad on each glowing one when the batch has an effect
+// batch: nothing placed without an instance batch or a loaded kit library.
+// Returns the animals evaluated.
+int add_wildlife_instances(MeshBatch& b, const WildlifeScene& scene, const std::vector<CrowMurderNet>& crows,
+                           const std::vector<CaveBatRoostNet>& bat_roosts, std::vector<WildlifeEvalInstance>& animals);
 
 // Every roamer of `current` but the hidden and the carried, blended with its
 // namesake in `previous`, on its ship's deck when the ship is listed, with

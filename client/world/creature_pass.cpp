@@ -114,7 +114,20 @@ void add_creatures(CreatureState& st, const CreatureInputs& in, MeshBatch& batch
     const std::vector<GroundPetRoamerNet>& older =
         in.previous != nullptr && in.previous != in.drawn ? in.previous->pet_roamers : kNoPets;
     st.pets_drawn = add_ground_pet_roamers(batch, older, snap.pet_roamers, ships, in.alpha, in.time_s, in.camera);
-    st.birds_drawn = add_wildlife_instances(batch, snap.crow_murders, snap.bat_roosts, in.time_s, st.animals);
+    WildlifeScene ws;
+    ws.arena = in.arena;
+    ws.biome = in.biome;
+    ws.world_seed = kHubSeed;
+    ws.island_seed = in.arena == ArenaId::BiomeIsland ? in.seed : 0;
+    ws.crates = &snap.flotsam;
+    ws.ships = &ships;
+    ws.wind = in.wind;
+    ws.tick = snap.tick;
+    ws.tick_offset = std::isfinite(in.alpha) ? std::clamp(in.alpha, 0.0f, 1.0f) / 60.0f : 0.0f;
+    ws.camera = in.camera;
+    ws.tier = in.tier;
+    ws.vr_mode = in.vr_mode;
+    st.birds_drawn = add_wildlife_instances(batch, ws, snap.crow_murders, snap.bat_roosts, st.animals);
     batch.flush_shadow_range(false, false);
 }
 

@@ -59,6 +59,10 @@ struct CreatureInputs {
     Vec3 listener;
     float listener_yaw = 0.0f;
     bool enclosed = false;
+    // The wildlife's wind, tier and headset.
+    Vec3 wind{};
+    GraphicsTier tier = GraphicsTier::Low;
+    bool vr_mode = false;
 };
 
 struct CreatureState {

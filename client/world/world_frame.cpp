@@ -182,6 +182,9 @@ void add_frame_creatures(WorldFrameState& st, const WorldFrameInputs& in, const 
     cr.listener = ci.listener;
     cr.listener_yaw = ci.listener_yaw;
     cr.enclosed = ci.listener_enclosed;
+    cr.wind = pf->wind.dir * pf->wind.strength;
+    cr.tier = static_cast<GraphicsTier>(std::clamp(in.tier, 0, 3));
+    cr.vr_mode = in.vr;
     add_creatures(st.creatures, cr, st.batch, in.draw_warriors ? &st.sounds : nullptr);
 }
 

@@ -3,6 +3,7 @@
 #include "client/mesh/wildlife_meshes.h"
 
 #include "client/assets/pet_sculpt_library.h"
+#include "client/render/fx_batch.h"
 #include "client/render/instance_batch.h"
 #include "mesh_test_support.h"
 
@@ -18,16 +19,18 @@ TEST(WildlifeMeshes, FlocksAndRoostsBecomeKitInstances) {
     std::vector<CaveBatRoostNet> roosts(1);
     roosts[0].count = 0;  // 3 drawn
     std::vector<WildlifeEvalInstance> animals(5);  // cleared first
+    WildlifeScene scene;  // the temple at tier Low: no gulls, no coastal life
+    scene.arena = ArenaId::TempleCourtyard;
     MeshBatch plain;
     // Without an instance batch nothing is placed, but the animals are made.
-    EXPECT_EQ(add_wildlife_instances(plain, crows, roosts, 1.0f, animals), 14);
+    EXPECT_EQ(add_wildlife_instances(plain, scene, crows, roosts, animals), 14);
     EXPECT_EQ(animals.size(), 14u);
     EXPECT_TRUE(plain.vertices.empty());
     MeshBatch b;
     mesh_test::allow_all_kits(b);
     InstanceBatch inst;
     b.instance_batch = &inst;
-    EXPECT_EQ(add_wildlife_instances(b, crows, roosts, 1.0f, animals), 14);
+    EXPECT_EQ(add_wildlife_instances(b, scene, crows, roosts, animals), 14);
     EXPECT_EQ(inst.per_kit[kWildlifeFirstKit + 0].size(), 11u);  // wildlife_crow
     EXPECT_EQ(inst.per_kit[kWildlifeFirstKit + 2].size(), 3u);   // wildlife_cave_bat
     EXPECT_TRUE(b.vertices.empty());
@@ -37,8 +40,32 @@ TEST(WildlifeMeshes, FlocksAndRoostsBecomeKitInstances) {
     b.own_kit_library.loaded = 0;
     InstanceBatch none;
     b.instance_batch = &none;
-    add_wildlife_instances(b, crows, roosts, 1.0f, animals);
+    add_wildlife_instances(b, scene, crows, roosts, animals);
     EXPECT_TRUE(none.per_kit[kWildlifeFirstKit].empty());
+}
+
+// At sea: the gulls round a crate and the jellies, each jelly with its glow.
+TEST(WildlifeMeshes, GullsAndGlowingJelliesAtSea) {
+    WildlifeScene scene;
+    scene.arena = ArenaId::OpenOcean;
+    scene.tier = GraphicsTier::High;
+    const std::vector<FlotsamCrateNet> crates(1);
+    scene.crates = &crates;
+    scene.tick = 600;
+    MeshBatch b;
+    mesh_test::allow_all_kits(b);
+    InstanceBatch inst;
+    FxBatch fx;
+    b.instance_batch = &inst;
+    b.fx_batch = &fx;
+    std::vector<WildlifeEvalInstance> animals;
+    const int n = add_wildlife_instances(b, scene, {}, {}, animals);
+    EXPECT_EQ(inst.per_kit[kWildlifeFirstKit + 1].size(), 4u + 12u);  // 4 round the crate, 12 wheeling
+    const size_t jellies = inst.per_kit[kWildlifeFirstKit + 5].size();
+    EXPECT_EQ(jellies, 8u);
+    EXPECT_EQ(inst.per_kit[kWildlifeFirstKit + 4].size(), 25u);  // five schools of five
+    EXPECT_EQ(n, 16 + 8 + 25);
+    EXPECT_EQ(fx.quad_count(), jellies);
 }
 
 size_t sculpt(bool full, int species, int pose = 0) {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "shared/world/great_isle.h"
+
 namespace tw {
 namespace {
 
@@ -111,6 +113,141 @@ TEST(WildlifeInstances, BatsHangOrFlee) {
             EXPECT_EQ(r[i].kind, WildlifeKind::CaveBat);
         }
     }
+}
+
+size_t count_kind(const std::vector<WildlifeEvalInstance>& v, WildlifeKind k) {
+    size_t n = 0;
+    for (const WildlifeEvalInstance& w : v) n += w.kind == k ? 1u : 0u;
+    return n;
+}
+
+// Crate, ship and ambient gulls by arena, tier, headset and list sizes.
+TEST(WildlifeInstances, GullBudgets) {
+    struct Case {
+        const char* name; ArenaId arena; GraphicsTier tier; bool vr; size_t crates, ships;
+        size_t crate_gulls, ship_gulls, ambient;
+    };
+    const Case cases[] = {
+        {"VR: two per crate only", ArenaId::OpenOcean, GraphicsTier::High, true, 3, 2, 6, 0, 0},
+        {"Low: two per crate only", ArenaId::OpenOcean, GraphicsTier::Low, false, 3, 2, 6, 0, 0},
+        {"17 crates: 16 circled", ArenaId::OpenOcean, GraphicsTier::Low, false, 17, 0, 32, 0, 0},
+        {"Balanced, three ships", ArenaId::OpenOcean, GraphicsTier::Balanced, false, 1, 3, 4, 6, 0},
+        {"Balanced, four ships", ArenaId::GraveyardHub, GraphicsTier::Balanced, false, 0, 4, 0, 6, 0},
+        {"High, one ship", ArenaId::OpenOcean, GraphicsTier::High, false, 0, 1, 0, 2, 10},
+        {"Ultra reads High", ArenaId::BiomeIsland, GraphicsTier::Ultra, false, 0, 0, 0, 0, 12},
+        {"guild fortress", ArenaId::GuildFortress, GraphicsTier::Balanced, false, 0, 1, 0, 2, 4},
+        {"temple: no ambient", ArenaId::TempleCourtyard, GraphicsTier::High, false, 1, 1, 4, 2, 0},
+        {"ruins: no ambient", ArenaId::IslandRuins, GraphicsTier::High, false, 0, 1, 0, 2, 0},
+        {"sanctum: no ambient", ArenaId::RaidSanctum, GraphicsTier::High, false, 0, 1, 0, 2, 0},
+        {"personal island: no ambient", ArenaId::PersonalIsland, GraphicsTier::High, false, 0, 1, 0, 2, 0},
+        {"whale belly: no ambient", ArenaId::WhaleBelly, GraphicsTier::High, false, 0, 1, 0, 2, 0},
+        {"forest void: none", ArenaId::ForestVoid, GraphicsTier::High, false, 2, 2, 0, 0, 0},
+        {"crypt cell: none", ArenaId::EmptyCryptCell, GraphicsTier::High, false, 2, 2, 0, 0, 0},
+        {"dungeon: none", ArenaId::DungeonAether, GraphicsTier::High, false, 2, 2, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<FlotsamCrateNet> crates(c.crates);
+        for (size_t k = 0; k < crates.size(); ++k) crates[k].id = k + 1, crates[k].pos = {1000.0f * static_cast<float>(k), 0.0f, 0.0f};
+        std::vector<ShipState> ships(c.ships);
+        for (size_t k = 0; k < ships.size(); ++k) ships[k].pos = {-3000.0f - 100.0f * static_cast<float>(k), 0.0f, 0.0f};
+        std::vector<WildlifeEvalInstance> out;
+        evaluate_seagull_instances(c.arena, crates, ships, {0.6f, 0.0f, 0.8f}, 5.0f, c.tier, c.vr, out);
+        size_t at_crates = 0, at_ships = 0;
+        for (const WildlifeEvalInstance& w : out) {
+            EXPECT_EQ(w.kind, WildlifeKind::Seagull);
+            at_crates += w.scale.x == 1.25f ? 1u : 0u;
+            at_ships += w.scale.x == 1.05f ? 1u : 0u;
+        }
+        EXPECT_EQ(at_crates, c.crate_gulls) << c.name;
+        EXPECT_EQ(at_ships, c.ship_gulls) << c.name;
+        EXPECT_EQ(out.size() - at_crates - at_ships, c.ambient) << c.name;
+    }
+}
+
+TEST(WildlifeInstances, CrateGullsCircleAboveTheirCrate) {
+    std::vector<FlotsamCrateNet> crates(1);
+    crates[0].id = 3;
+    crates[0].pos = {40.0f, 0.0f, -20.0f};
+    std::vector<WildlifeEvalInstance> out;
+    evaluate_seagull_instances(ArenaId::TempleCourtyard, crates, {}, {}, 2.0f, GraphicsTier::Balanced, false, out);
+    ASSERT_EQ(out.size(), 4u);
+    for (size_t j = 0; j < 4; ++j) {
+        const float r = std::hypot(out[j].position.x - 40.0f, out[j].position.z + 20.0f);
+        EXPECT_NEAR(r, (j % 2) != 0 ? 6.0f : 4.6f, 1e-4f) << j;
+        EXPECT_NEAR(out[j].position.y, 14.5f + 2.5f * static_cast<float>(j % 3) + 1.1f * std::sin(2.8f + static_cast<float>(j)), 1e-4f);
+        EXPECT_FLOAT_EQ(out[j].phase, 1.5f * static_cast<float>(j));
+    }
+}
+
+// The fish limit counts every record already in the list (crows, bats and
+// gulls included); jellies come after it regardless.
+TEST(WildlifeInstances, TheFishLimitCountsTheBirdsAlreadyListed) {
+    EXPECT_EQ(coastal_fish_list_limit(GraphicsTier::Low), 0u);
+    EXPECT_EQ(coastal_fish_list_limit(GraphicsTier::Balanced), 28u);
+    EXPECT_EQ(coastal_fish_list_limit(GraphicsTier::High), 52u);
+    EXPECT_EQ(coastal_fish_list_limit(GraphicsTier::Ultra), 52u);
+    const Vec3 camera{0.0f, 0.0f, 0.0f};  // every school and jelly of the open ocean in reach
+    const auto life = [&](size_t already, GraphicsTier tier) {
+        std::vector<WildlifeEvalInstance> out(already);  // birds listed before
+        evaluate_coastal_microlife(7, ArenaId::OpenOcean, IslandBiome::HomeFjord, 0x7E860001ull, 600, 0.25f, camera,
+                                   tier, false, out);
+        return out;
+    };
+    struct Case { size_t already; GraphicsTier tier; size_t fish, jellies; };
+    // Balanced: 3 schools of 5 and 4 jellies; High: 5 schools and 8 jellies.
+    for (const Case& c : {Case{0, GraphicsTier::Balanced, 15, 4}, Case{10, GraphicsTier::Balanced, 15, 4},
+                          Case{20, GraphicsTier::Balanced, 8, 4}, Case{27, GraphicsTier::Balanced, 1, 4},
+                          Case{28, GraphicsTier::Balanced, 0, 4}, Case{40, GraphicsTier::Balanced, 0, 4},
+                          Case{0, GraphicsTier::High, 25, 8}, Case{30, GraphicsTier::High, 22, 8},
+                          Case{0, GraphicsTier::Ultra, 25, 8}}) {
+        const std::vector<WildlifeEvalInstance> out = life(c.already, c.tier);
+        EXPECT_EQ(count_kind(out, WildlifeKind::CoveFish), c.fish) << c.already;
+        EXPECT_EQ(count_kind(out, WildlifeKind::Jelly), c.jellies) << c.already;
+    }
+    for (const WildlifeEvalInstance& w : life(0, GraphicsTier::High)) {
+        if (w.kind != WildlifeKind::Jelly) continue;
+        EXPECT_EQ(w.flags, kWildlifeGlows);
+        const int j = static_cast<int>(std::lround(w.phase / 1.7f));
+        EXPECT_NEAR(std::hypot(w.position.x, w.position.z), 28.0f + 3.0f * static_cast<float>(j % 4), 1e-3f);
+        EXPECT_EQ(w.tint, (j % 2) == 0 ? (Vec3{0.34f, 0.96f, 0.88f}) : (Vec3{0.78f, 0.42f, 1.0f}));
+    }
+}
+
+TEST(WildlifeInstances, MicrolifeOnlyWhereAndWhenItLives) {
+    struct Case { ArenaId arena; GraphicsTier tier; bool vr; bool any; };
+    for (const Case& c : {Case{ArenaId::OpenOcean, GraphicsTier::Low, false, false},
+                          Case{ArenaId::OpenOcean, GraphicsTier::High, true, false},
+                          Case{ArenaId::TempleCourtyard, GraphicsTier::High, false, false},
+                          Case{ArenaId::PersonalIsland, GraphicsTier::High, false, false},
+                          Case{ArenaId::GraveyardHub, GraphicsTier::High, false, true},
+                          Case{ArenaId::GuildFortress, GraphicsTier::High, false, true}}) {
+        std::vector<WildlifeEvalInstance> out;
+        evaluate_coastal_microlife(7, c.arena, IslandBiome::HomeFjord, 1, 0, 0.0f, {}, c.tier, c.vr, out);
+        EXPECT_EQ(!out.empty(), c.any) << static_cast<int>(c.arena);
+    }
+    // Crabs only on a biome island, on its beach (between -0.1 and 1.65 m).
+    const uint64_t seed = 0x7E860001ull + 977u;
+    std::vector<WildlifeEvalInstance> out;
+    const float R = 120.0f;
+    size_t crabs = 0;
+    for (int q = 0; q < 8; ++q) {
+        out.clear();
+        const float a = kTwoPi * static_cast<float>(q) / 8.0f;
+        evaluate_coastal_microlife(7, ArenaId::BiomeIsland, IslandBiome::Earth, seed, 0, 0.0f,
+                                   {0.9f * R * std::cos(a), 0.0f, 0.9f * R * std::sin(a)}, GraphicsTier::High, false, out);
+        for (const WildlifeEvalInstance& w : out) {
+            if (w.kind != WildlifeKind::CoastalCrab) continue;
+            ++crabs;
+            const float h = w.position.y - 0.06f;
+            EXPECT_GE(h, -0.1f - 1e-5f);
+            EXPECT_LE(h, 1.65f + 1e-5f);
+            EXPECT_NEAR(h, sample_island_height(seed, IslandBiome::Earth, w.position.x, w.position.z), 1e-5f);
+        }
+    }
+    EXPECT_GT(crabs, 0u);
+    out.clear();
+    evaluate_coastal_microlife(7, ArenaId::OpenOcean, IslandBiome::Earth, seed, 0, 0.0f, {}, GraphicsTier::High, false, out);
+    EXPECT_EQ(count_kind(out, WildlifeKind::CoastalCrab), 0u);
 }
 
 TEST(WildlifeInstances, RoamerBlend) {
