@@ -18,6 +18,8 @@
 namespace {
 
 constexpr double kClientCpuBudget_ms = 4.0;
+constexpr int kWarmFrames = 3;
+constexpr int kFrames = 120;
 
 double thread_cpu_ms() {
     timespec ts{};
@@ -82,11 +84,8 @@ void BM_SeaFrame(benchmark::State& state) {
     std::vector<tw::WildlifeEvalInstance> animals;
     tw::MeshBatch batch;
     batch.record_shadow_ranges = 1;
-    tw::append_ocean_islands(batch);  // the cache is built once, before the frames
     double t = 100.0, cpu_ms = 0.0;
-    size_t vertices = 0;
-    for (auto _ : state) {
-        const double start = thread_cpu_ms();
+    const auto frame = [&] {
         batch.reset();
         batch.record_shadow_ranges = 1;
         sp.time_s = mi.time_s = static_cast<float>(t);
@@ -95,22 +94,28 @@ void BM_SeaFrame(benchmark::State& state) {
         tw::add_marine_megafauna(batch, mi, scratch);
         tw::add_wildlife_instances(batch, ws, scene.snap.crow_murders, scene.snap.bat_roosts, animals);
         benchmark::DoNotOptimize(batch.vertices.data());
-        cpu_ms += thread_cpu_ms() - start;
-        vertices = batch.vertices.size();
         t += 1.0 / 60.0;
+    };
+    // Warm: the caches built and the batch grown, as after a client's first frames.
+    for (int i = 0; i < kWarmFrames; ++i) frame();
+    for (auto _ : state) {
+        const double start = thread_cpu_ms();
+        frame();
+        cpu_ms += thread_cpu_ms() - start;
     }
+    const size_t vertices = batch.vertices.size();
     const double per_frame_ms = cpu_ms / static_cast<double>(state.iterations());
     state.counters["vertices"] = static_cast<double>(vertices);
     state.counters["cpu_ms_per_frame"] = per_frame_ms;
     state.counters["of_4ms_budget"] = per_frame_ms / kClientCpuBudget_ms;
 }
 
-BENCHMARK(BM_SeaFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SeaFrame)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
 
 void BM_OceanIslandsAppend(benchmark::State& state) {
     tw::MeshBatch batch;
     batch.record_shadow_ranges = 1;
-    tw::append_ocean_islands(batch);
+    for (int i = 0; i < kWarmFrames; ++i) tw::append_ocean_islands(batch);
     double cpu_ms = 0.0;
     for (auto _ : state) {
         const double start = thread_cpu_ms();
@@ -125,7 +130,7 @@ void BM_OceanIslandsAppend(benchmark::State& state) {
     state.counters["cpu_ms_per_frame"] = per_frame_ms;
     state.counters["of_4ms_budget"] = per_frame_ms / kClientCpuBudget_ms;
 }
-BENCHMARK(BM_OceanIslandsAppend)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OceanIslandsAppend)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
