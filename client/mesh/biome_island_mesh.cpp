@@ -202,8 +202,8 @@ float biome_island_seabed(uint64_t seed, IslandBiome biome, float half_extent, f
 Vec3 island_cave_mouth(uint64_t seed, IslandBiome biome) {
     const IslandBiome b = biome_row(biome);
     if (b == IslandBiome::HomeFjord) return kHomeCaveMouth;
-    // One height per island, kept: a second build samples none.
-    static struct {
+    // One height per island, kept per thread: a second build samples none.
+    static thread_local struct {
         bool valid = false;
         uint64_t seed = 0;
         IslandBiome biome{};
@@ -215,6 +215,10 @@ Vec3 island_cave_mouth(uint64_t seed, IslandBiome biome) {
         s_mouth.seed = seed, s_mouth.biome = b, s_mouth.valid = true;
     }
     return s_mouth.mouth;
+}
+
+Vec3 biome_island_high_ground(IslandBiome biome) {
+    return kIslandGroundPalette[static_cast<int>(biome_row(biome))].high;
 }
 
 uint64_t biome_island_height_samples_for_test() { return g_height_samples.load(std::memory_order_relaxed); }

@@ -73,6 +73,8 @@ IslandShaftCut island_shaft_cut(IslandBiome biome);
 // high ground by height, sand on the beach, the trail blended in along its
 // centre line.
 Vec3 biome_island_ground_colour(IslandBiome biome, float x, float y, float z);
+// The biome's high-ground (rock) colour of that palette.
+Vec3 biome_island_high_ground(IslandBiome biome);
 
 // The island's seabed under the coastal water: the terrain height, faded to
 // -28 m towards the edge of the water square of half-extent `half_extent`.

@@ -3,6 +3,7 @@
 
 #include "client/mesh/axis_turns.h"
 #include "client/mesh/flotsam_crate.h"
+#include "client/mesh/ocean_islands.h"
 #include "client/mesh/ship_assembly.h"
 #include "shared/base/float_math.h"
 #include "shared/base/hashing.h"
@@ -272,6 +273,7 @@ void add_open_ocean(MeshBatch& b, const OpenOceanInputs& in) {
         const Bracket bracket(b, true);
         add_ocean_wave_surface(b, in.camera, in.time, in.wind_dir, in.wind_strength);
     }
+    append_ocean_islands(b);
     b.add_horizon_vista_ring();
     add_markers_and_buoys(b, in.time);
     b.add_pirates_cove_cavern(in.time, false);  // the hub island's cove mouth, seen from the sea

@@ -2,6 +2,7 @@
 #include "client/world/creature_pass.h"
 
 #include "client/mesh/skeletal_mounts.h"
+#include "client/mesh/wildlife_meshes.h"
 #include "client/render/grass_tiles.h"
 #include "shared/character/ship_frames.h"
 #include "shared/scene/sea_islands.h"
@@ -13,13 +14,6 @@ namespace tw {
 namespace {
 
 constexpr float kQuarterTurn = 0.5f * kPi;
-constexpr Vec3 kCrowColour{0.07f, 0.07f, 0.08f};
-constexpr Vec3 kBatColour{0.16f, 0.12f, 0.11f};
-constexpr float kCrowCircle_m = 3.2f;
-constexpr float kBatCircle_m = 1.6f;
-constexpr float kBirdHalfSpan_m = 0.22f;
-constexpr float kFlushSpeed_mps = 7.0f;
-constexpr float kFlushClimb_mps = 2.5f;
 
 Vec3 lerp3(const Vec3& a, const Vec3& b, float t) { return a + (b - a) * t; }
 
@@ -68,38 +62,6 @@ bool hoofbeat_due(HoofbeatState& st, float phase, float v, bool grounded, Hoofbe
     return true;
 }
 
-GroundPetRoamerNet interpolate_pet(const GroundPetRoamerNet& newer, const std::vector<GroundPetRoamerNet>* older,
-                                   float alpha) {
-    if (older == nullptr) return newer;
-    for (const GroundPetRoamerNet& o : *older) {
-        if (o.id != newer.id) continue;
-        if (o.parent_ship_id != newer.parent_ship_id ||
-            !(length_sq(newer.position - o.position) <= kPetBlendReach_m * kPetBlendReach_m))
-            return newer;
-        const float t = std::isfinite(alpha) ? std::clamp(alpha, 0.0f, 1.0f) : 1.0f;
-        GroundPetRoamerNet p = newer;
-        p.position = lerp3(o.position, newer.position, t);
-        p.heading = lerp_angle(o.heading, newer.heading, t);
-        return p;
-    }
-    return newer;
-}
-
-Vec3 flock_bird_position(const Vec3& c, uint16_t id, int k, int count, uint8_t state, float state_time, float heading,
-                         float t, float radius) {
-    const float n = static_cast<float>(std::max(count, 1));
-    const float a = 0.7f * static_cast<float>(id) + 2.0f * kPi * static_cast<float>(k) / n + 0.9f * t;
-    const float r = radius * (0.7f + 0.3f * std::sin(1.7f * static_cast<float>(k) + 0.4f * t));
-    Vec3 p = c + Vec3{r * std::cos(a), 0.4f * std::sin(1.3f * a), r * std::sin(a)};
-    if (state == 1) {
-        const float st = std::isfinite(state_time) ? std::clamp(state_time, 0.0f, 6.0f) : 0.0f;
-        const float spread = 0.35f * (static_cast<float>(k) - 0.5f * n);
-        const float h = heading + spread * 0.2f;
-        p += Vec3{-std::sin(h), 0.0f, -std::cos(h)} * (kFlushSpeed_mps * st) + Vec3{0.0f, kFlushClimb_mps * st, 0.0f};
-    }
-    return p;
-}
-
 void add_creatures(CreatureState& st, const CreatureInputs& in, MeshBatch& batch, WorldSoundQueue* sounds) {
     st.mounts_drawn = st.pets_drawn = st.birds_drawn = 0;
     if (in.drawn == nullptr) return;
@@ -146,38 +108,26 @@ void add_creatures(CreatureState& st, const CreatureInputs& in, MeshBatch& batch
             ++st.hoofbeats;
         }
     }
-    // Pets, in their ship's frame when aboard one that is listed.
-    const std::vector<GroundPetRoamerNet>* older =
-        in.previous != nullptr && in.previous != in.drawn ? &in.previous->pet_roamers : nullptr;
-    for (const GroundPetRoamerNet& p0 : snap.pet_roamers) {
-        const GroundPetRoamerNet p = interpolate_pet(p0, older, in.alpha);
-        Vec3 at = p.position;
-        float heading = p.heading;
-        if (const ShipState* ship = find_ship(&ships, p.parent_ship_id)) {
-            at = ship_world_transform(*ship).transform_point(p.position);
-            heading += ship->yaw;
-        }
-        interim_add_pet_roamer(batch, p, at, heading);
-        ++st.pets_drawn;
-    }
-    // Crow flocks and bat roosts.
-    for (const CrowMurderNet& f : snap.crow_murders) {
-        const int n = crow_draw_count(f.count);
-        for (int k = 0; k < n; ++k) {
-            const Vec3 p = flock_bird_position(f.pos, f.id, k, n, f.state, f.state_time, f.heading, in.time_s, kCrowCircle_m);
-            interim_add_flock_bird(batch, p, f.heading + 0.9f * in.time_s + static_cast<float>(k), 9.0f * in.time_s + static_cast<float>(k), kBirdHalfSpan_m, kCrowColour);
-            ++st.birds_drawn;
-        }
-    }
-    for (const CaveBatRoostNet& r : snap.bat_roosts) {
-        const int n = bat_draw_count(r.count);
-        for (int k = 0; k < n; ++k) {
-            const Vec3 p = flock_bird_position(r.pos, r.id, k, n, r.state, r.state_time, r.heading, 1.6f * in.time_s,
-                                               kBatCircle_m);
-            interim_add_flock_bird(batch, p, r.heading + 1.4f * in.time_s + static_cast<float>(k), 16.0f * in.time_s + static_cast<float>(k), 0.6f * kBirdHalfSpan_m, kBatColour);
-            ++st.birds_drawn;
-        }
-    }
+    // Pets, on their ship's deck when aboard one that is listed; crow
+    // flocks and bat roosts.
+    static const std::vector<GroundPetRoamerNet> kNoPets;
+    const std::vector<GroundPetRoamerNet>& older =
+        in.previous != nullptr && in.previous != in.drawn ? in.previous->pet_roamers : kNoPets;
+    st.pets_drawn = add_ground_pet_roamers(batch, older, snap.pet_roamers, ships, in.alpha, in.time_s, in.camera);
+    WildlifeScene ws;
+    ws.arena = in.arena;
+    ws.biome = in.biome;
+    ws.world_seed = kHubSeed;
+    ws.island_seed = in.arena == ArenaId::BiomeIsland ? in.seed : 0;
+    ws.crates = &snap.flotsam;
+    ws.ships = &ships;
+    ws.wind = in.wind;
+    ws.tick = snap.tick;
+    ws.tick_offset = std::isfinite(in.alpha) ? std::clamp(in.alpha, 0.0f, 1.0f) / 60.0f : 0.0f;
+    ws.camera = in.camera;
+    ws.tier = in.tier;
+    ws.vr_mode = in.vr_mode;
+    st.birds_drawn = add_wildlife_instances(batch, ws, snap.crow_murders, snap.bat_roosts, st.animals);
     batch.flush_shadow_range(false, false);
 }
 

@@ -7,6 +7,7 @@
 #include "client/audio/world_sounds.h"
 #include "client/interim/world/interim_world_builders.h"
 #include "shared/protocol/world_snapshot.h"
+#include "shared/scene/wildlife_instances.h"
 
 #include <cstdint>
 #include <vector>
@@ -43,16 +44,6 @@ struct Hoofbeat {
 };
 bool hoofbeat_due(HoofbeatState& st, float phase, float planar_speed, bool grounded, Hoofbeat& out);
 
-// A pet between the pair: the same id in the older snapshot within 8 m.
-constexpr float kPetBlendReach_m = 8.0f;
-GroundPetRoamerNet interpolate_pet(const GroundPetRoamerNet& newer, const std::vector<GroundPetRoamerNet>* older,
-                                   float alpha);
-
-// Where a flock's bird k stands at time t: idle birds circle the centre,
-// flushed ones scatter along the heading and climb.
-Vec3 flock_bird_position(const Vec3& centre, uint16_t id, int k, int count, uint8_t state, float state_time,
-                         float heading, float time_s, float radius);
-
 struct CreatureInputs {
     ArenaId arena = ArenaId::GraveyardHub;
     IslandBiome biome{};
@@ -68,11 +59,16 @@ struct CreatureInputs {
     Vec3 listener;
     float listener_yaw = 0.0f;
     bool enclosed = false;
+    // The wildlife's wind, tier and headset.
+    Vec3 wind{};
+    GraphicsTier tier = GraphicsTier::Low;
+    bool vr_mode = false;
 };
 
 struct CreatureState {
     HoofbeatState hooves;
     int mounts_drawn = 0, pets_drawn = 0, birds_drawn = 0;
+    std::vector<WildlifeEvalInstance> animals;  // the frame's crows and bats, room kept
     uint64_t hoofbeats = 0;
 };
 

@@ -154,7 +154,7 @@ void add_frame_set_pieces(WorldFrameState& st, const WorldFrameInputs& in, const
     b.live_buildings = frame_buildings(in);
     b.island_biome = in.biome;
     b.island_seed = in.region_desc.seed;
-    add_frame_world_mesh(b, st.interim_world, sp);
+    add_frame_world_mesh(b, sp);
     b.cache_pass_mode = CachePassMode::EmitAll;
     // The pocket crypt's room, toys and companions follow the crypt's mesh.
     if (in.pocket_mode && in.pocket != nullptr)
@@ -182,6 +182,9 @@ void add_frame_creatures(WorldFrameState& st, const WorldFrameInputs& in, const 
     cr.listener = ci.listener;
     cr.listener_yaw = ci.listener_yaw;
     cr.enclosed = ci.listener_enclosed;
+    cr.wind = pf->wind.dir * pf->wind.strength;
+    cr.tier = static_cast<GraphicsTier>(std::clamp(in.tier, 0, 3));
+    cr.vr_mode = in.vr;
     add_creatures(st.creatures, cr, st.batch, in.draw_warriors ? &st.sounds : nullptr);
 }
 

@@ -134,7 +134,6 @@ struct WorldFrameState {
     // back to triangles for good.
     PieceInstanceBatch piece_instances;
     bool pieces_failed = false;
-    InterimWorldCache interim_world;  // what the interim world builders keep across frames
     CombatantPassState combatants;
     WorldSoundQueue sounds;  // the frame's world sounds, played when the frame is built
     vr::VrHapticRequests haptics;  // the frame's controller pulses, played when it is built

@@ -169,15 +169,14 @@ OpenOceanInputs open_ocean_inputs(const std::vector<ShipState>& ships, const std
     return o;
 }
 
-void add_frame_world_mesh(MeshBatch& b, InterimWorldCache& cache, const SetPieceInputs& in) {
+void add_frame_world_mesh(MeshBatch& b, const SetPieceInputs& in) {
     static const std::vector<ShipState> kNoShips;
     static const std::vector<FlotsamCrateNet> kNoCrates;
     const std::vector<ShipState>& ships = in.ships != nullptr ? *in.ships : kNoShips;
     const std::vector<FlotsamCrateNet>& crates = in.drawn != nullptr ? in.drawn->flotsam : kNoCrates;
     const bool ships_here = arena_has_ships(in.arena) && !(in.player_known && on_hub_high_ground(in.arena, in.player));
     if (in.arena == ArenaId::OpenOcean) {
-        // The sea around the player, then the arena's own fixed boxes.
-        interim_add_ocean_islands(b, cache, in.player_known ? in.player : in.camera, in.seed);
+        // The sea and its islands, then the arena's own fixed boxes.
         add_open_ocean(b, open_ocean_inputs(ships, crates, in));
         interim_add_arena_courtyard(b, in.arena);
         return;

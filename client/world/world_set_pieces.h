@@ -118,7 +118,7 @@ OpenOceanInputs open_ocean_inputs(const std::vector<ShipState>& ships, const std
                                   const SetPieceInputs& in);
 
 // Step 4 of the world build: the arena's mesh for the frame and its ships.
-void add_frame_world_mesh(MeshBatch& batch, InterimWorldCache& cache, const SetPieceInputs& in);
+void add_frame_world_mesh(MeshBatch& batch, const SetPieceInputs& in);
 // Step 6: the sunken wrecks' biome and seed for the arena: the region biome
 // and seed (biome x 977 + 0x7E860001 for seed 0) in the open ocean, the biome
 // islands, the guild fortress and the personal islands; the hub's own seed

@@ -36,15 +36,6 @@ struct OceanWindState;
 // class with full occlusion.
 constexpr float kInterimFlatMaterial = 1.0f;
 
-// What the interim builders keep across frames, apart from the batch.
-struct InterimWorldCache {
-    // The open sea's floor heights, kept while the grid's corner stays.
-    std::vector<float> ocean_floor;
-    int ocean_floor_i = 0, ocean_floor_j = 0;
-    uint64_t ocean_floor_seed = 0;
-    bool ocean_floor_valid = false;
-};
-
 // One lit box (rotation about its centre) in the flat interim material.
 void interim_box(MeshBatch& b, const Vec3& centre, const Vec3& half, const Quat& rot, const Vec3& colour);
 // A square beam from `from` to `to` with the given half thickness (nothing
@@ -61,13 +52,6 @@ void interim_add_boxes(MeshBatch& b, const std::vector<ArenaBox>& boxes);
 
 // Interim set pieces and records (interim_world_meshes.cpp): boxes and
 // beams in place of the sculpted kits.
-// The open sea's island ground around the player (cached per 8 m step of
-// the centre): the cells that reach above the sea.
-void interim_add_ocean_islands(MeshBatch& b, InterimWorldCache& cache, const Vec3& player, uint64_t seed);
-void interim_add_pet_roamer(MeshBatch& b, const GroundPetRoamerNet& pet, const Vec3& world_position, float heading);
-// A bird (or bat) as two wing triangles flapping about its body.
-void interim_add_flock_bird(MeshBatch& b, const Vec3& p, float heading, float flap, float half_span,
-                            const Vec3& colour);
 // The burlap sack a warrior shifts into.
 void interim_add_sculpted_sack(MeshBatch& b, const Transform& at);
 // The tracked goal's two marks as golden posts (none without a goal).

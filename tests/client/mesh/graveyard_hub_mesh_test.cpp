@@ -473,6 +473,7 @@ TEST(GraveyardHubPasses, TheHomeIslandsScatterAndItsTreesAsKitInstances) {
     want.filter_mode = static_cast<uint8_t>(MeshFilterMode::DynamicOnly);
     add_hub_altar_and_lift(want, 1.0f);
     add_hub_colosseum(want, 1.0f);
+    want.add_pirates_cove_cavern(1.0f, true);
     EXPECT_EQ(vertex_digest(frame), vertex_digest(want.vertices));
     const std::vector<IslandObstacle> obstacles = generate_island_obstacles(kHomeFjordSeed, IslandBiome::HomeFjord);
     std::vector<PlacedWorldProp> props;

@@ -2,6 +2,7 @@
 // camera rule and dry cells, the beacon's reach, colour and seed, snapping,
 // the skirt facing up, and golden digests.
 #include "client/mesh/open_ocean.h"
+#include "client/mesh/ocean_islands.h"
 
 #include "mesh_test_support.h"
 #include "shared/scene/ocean_floor.h"
@@ -36,11 +37,12 @@ TEST(OpenOcean, SurfaceSkirtAndDeepPlaneTriangles) {
     MeshBatch high, drum;
     add_open_ocean(high, in);
     drum.add_local_tube(Transform{}, {0, 0, 0}, {0, 1, 0}, 27.5f, 27.5f, {1, 1, 1}, 24, 30.85f, 0.0f, true);
-    MeshBatch vista, markers, cove;
+    MeshBatch vista, markers, cove, islands;
     vista.add_horizon_vista_ring();
     cove.add_pirates_cove_cavern(in.time, false);
-    const size_t base = 2 * kVertsPerTri + drum.vertices.size() + surface.vertices.size() + vista.vertices.size() +
-                        cove.vertices.size();
+    append_ocean_islands(islands);  // the seven cached islands
+    const size_t base = 2 * kVertsPerTri + drum.vertices.size() + surface.vertices.size() + islands.vertices.size() +
+                        vista.vertices.size() + cove.vertices.size();
     // Six pillars with six buoys each, and the harbour's eight buoys.
     EXPECT_EQ(high.vertices.size(), base + (6 * 7 + 8) * mesh_test::kBoxVerts);
     EXPECT_FLOAT_EQ(high.vertices[0].pos[1], kOceanDeepPlaneY_m);
@@ -119,7 +121,7 @@ TEST(OpenOcean, ShipsBeaconAndGoldenDigests) {
         const char* name;
         const MeshBatch& b;
         uint64_t want;
-    } goldens[] = {{"ocean", b, 0x62679da1f598b35eull},
+    } goldens[] = {{"ocean", b, 0xd8132fad97934cdfull},
                     {"surface", surface, 0xcfb9a44285e0e1a7ull},
                     {"mound", mound, 0xf2b055a6e52e6149ull}};
     for (const auto& g : goldens)

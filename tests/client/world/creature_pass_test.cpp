@@ -120,22 +120,12 @@ TEST(Mounts, RiderSitsTheSaddleAndTheSteedIsDrawnAndHeard) {
     EXPECT_EQ(q.count, 1u);
 }
 
-TEST(Creatures, PetsBlendWithinEightMetresAndFlushedBirdsScatter) {
-    GroundPetRoamerNet old_pet;
-    old_pet.id = 1001;
-    old_pet.position = {0, 0, 0};
-    GroundPetRoamerNet pet = old_pet;
-    pet.position = {4, 0, 0};
-    const std::vector<GroundPetRoamerNet> older = {old_pet};
-    EXPECT_FLOAT_EQ(interpolate_pet(pet, &older, 0.25f).position.x, 1.0f);
+// The pass draws every pet and counts every crow and bat the flocks and
+// roosts make (their placement: wildlife_instances_test).
+TEST(Creatures, PetsAndTheFlocksBirds) {
+    GroundPetRoamerNet pet;
+    pet.id = 1001;
     pet.position = {9, 0, 0};
-    EXPECT_FLOAT_EQ(interpolate_pet(pet, &older, 0.25f).position.x, 9.0f);
-    const Vec3 c{0, 10, 0};
-    const Vec3 idle = flock_bird_position(c, 4, 0, 5, 0, 2.0f, 0.0f, 1.0f, 3.2f);
-    EXPECT_LT(length(idle - c), 3.2f + 0.5f);
-    const Vec3 flushed = flock_bird_position(c, 4, 0, 5, 1, 2.0f, 0.0f, 1.0f, 3.2f);
-    EXPECT_LT(flushed.z, idle.z - 10.0f);  // heading 0 flies toward -z
-    EXPECT_GT(flushed.y, idle.y + 4.0f);
     WorldSnapshotMsg snap;
     CrowMurderNet crows;
     crows.count = 20;  // at most 8 drawn

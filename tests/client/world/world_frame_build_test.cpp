@@ -133,7 +133,10 @@ TEST(WorldFrameBuild, RecordsCreaturesAndShipsReachTheBatch) {
     wfb_build(full, true, &kelp);
     EXPECT_EQ(full.st.creatures.mounts_drawn, 1);
     EXPECT_EQ(full.st.creatures.pets_drawn, 1);
-    EXPECT_EQ(full.st.creatures.birds_drawn, 5);
+    // The flock's and roost's five over the gulls and coastal life both
+    // frames have (the ship's gulls take from the same budget).
+    EXPECT_EQ(full.st.creatures.birds_drawn - plain.st.creatures.birds_drawn, 5);
+    EXPECT_GT(plain.st.creatures.birds_drawn, 0);
     EXPECT_EQ(full.st.fx.records_drawn, 2);
     EXPECT_EQ(plain.st.creatures.mounts_drawn + plain.st.fx.records_drawn, 0);
     // The ship, trap, rope, steed, pet and birds add their own geometry.

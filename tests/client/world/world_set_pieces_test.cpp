@@ -90,18 +90,17 @@ TEST(WorldSetPieces, ShipsLeftOutFromTheHubsHighGroundAndElsewhereWithout) {
     ships[0].ship_id = 40;
     ships[0].pos = {30.0f, 0.0f, 60.0f};
     SetPieceInputs in;
-    InterimWorldCache cache;
     in.arena = ArenaId::GraveyardHub;
     in.ships = &ships;
     in.player_known = true;
     in.player = {0.0f, 2.0f, 0.0f};
     MeshBatch with_ships, high, none;
-    add_frame_world_mesh(with_ships, cache, in);
+    add_frame_world_mesh(with_ships, in);
     in.player = {0.0f, 23.0f, -5.0f};
-    add_frame_world_mesh(high, cache, in);
+    add_frame_world_mesh(high, in);
     const std::vector<ShipState> empty;
     in.ships = &empty;
-    add_frame_world_mesh(none, cache, in);
+    add_frame_world_mesh(none, in);
     EXPECT_GT(with_ships.vertices.size(), none.vertices.size());
     EXPECT_EQ(high.vertices.size(), none.vertices.size());
 }
@@ -128,15 +127,14 @@ TEST(WorldSetPieces, GeneratedLevelDrawsItsDungeonMeshAndOpenGatesLoseTheirGrate
     d.seed = 0x1234;
     const ProcgenLayout layout = generate_procgen_layout(d);
     SetPieceInputs in;
-    InterimWorldCache cache;
     in.arena = ArenaId::DungeonEarth;
     in.layout = &layout;
     in.in_generated_level = true;
     in.time_s = 2.0f;
     MeshBatch closed, open, direct;
-    add_frame_world_mesh(closed, cache, in);
+    add_frame_world_mesh(closed, in);
     in.gates_open = true;
-    add_frame_world_mesh(open, cache, in);
+    add_frame_world_mesh(open, in);
     direct.add_procgen_dungeon(layout, ArenaId::DungeonEarth, 2.0f, false, false);
     EXPECT_EQ(closed.vertices.size(), direct.vertices.size());
     size_t grates = 0;
@@ -304,14 +302,13 @@ TEST(WorldSetPieces, OpenOceanDrawsSeaFloorWavesAndShips) {
     ships[0].ship_id = 2;
     ships[0].pos = {400.0f, 0.0f, 400.0f};
     SetPieceInputs in;
-    InterimWorldCache cache;
     in.arena = ArenaId::OpenOcean;
     in.ships = &ships;
     in.player_known = true;
     in.player = {400.0f, 0.0f, 410.0f};
     MeshBatch b;
     b.record_shadow_ranges = 1;
-    add_frame_world_mesh(b, cache, in);
+    add_frame_world_mesh(b, in);
     // Floor cells, water cells (the surface ranges flagged as water) and a ship.
     size_t water = 0;
     for (const ShadowDrawRange& r : b.shadow_ranges) water += r.late_surface != 0 ? static_cast<size_t>(r.vertex_count) : 0u;
@@ -320,10 +317,10 @@ TEST(WorldSetPieces, OpenOceanDrawsSeaFloorWavesAndShips) {
     split_arena_boxes(ArenaId::OpenOcean, fixed, buildings);
     EXPECT_GT(fixed.size() + buildings.size(), 0u);  // the ocean's own boxes are drawn too
     EXPECT_GT(b.vertices.size(), water + 6u * 40u * 40u + 36u * (fixed.size() + buildings.size()));
-    // Moving within the same 8 m step keeps the floor; the waves move with time.
+    // The waves move with time; the vertex count stays.
     MeshBatch later;
     in.time_s = 3.0f;
-    add_frame_world_mesh(later, cache, in);
+    add_frame_world_mesh(later, in);
     EXPECT_EQ(later.vertices.size(), b.vertices.size());
 }
 

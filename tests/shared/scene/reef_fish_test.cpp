@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "shared/base/float_math.h"
+#include "shared/scene/marine_fauna.h"
 #include "shared/scene/reef_hashes.h"
 #include "shared/scene/sunken_wrecks.h"
 
@@ -137,6 +139,35 @@ TEST(ReefFish, FishFleeSwimmersButNotOneOnTop) {
     // One 4.5 m away is out of reach.
     out = frame(ArenaId::OpenOcean, cam, GraphicsTier::Low, false, {f.position + Vec3{4.5f, 0, 0}});
     EXPECT_EQ(out.front().position.x, f.position.x);
+}
+
+// A predator faces along its steered heading, the circle's tangent with a
+// slight rise of 0.05 before it is normalised, rolled by its swim; bit for
+// bit over a minute of frames (the rise only shows in the rounding).
+TEST(ReefFish, PredatorsFaceTheirSteeredRisingHeading) {
+    const Vec3 hull = wreck_hull(0);
+    int checked = 0;
+    for (int step = 0; step < 240; ++step) {
+        const float time = 0.25f * static_cast<float>(step);
+        const std::vector<ReefFishInstance> out = frame(ArenaId::OpenOcean, hull, GraphicsTier::Low, false, {}, time);
+        for (const ReefFishInstance& f : out) {
+            if (f.species != kReefFishPredator || f.size != 1.75f) continue;
+            const float a = 0.21f * time;
+            const float sa = sin_f(a), ca = cos_f(a);
+            Vec3 p = hull + Vec3{0, 4.4f, 0} + Vec3{11.5f * ca, 0.45f * sin_f(0.55f * time), 8.5f * sa};
+            Vec3 h = normalize_or_zero(Vec3{-11.5f * sa, 0.05f, 8.5f * ca});
+            ASSERT_TRUE(steer_and_clamp_marine_bathymetry(ArenaId::OpenOcean, IslandBiome::HomeFjord,
+                                                          kSunkenWreckDefaultSeed, 1.5f, 6.0f, p, &h));
+            const Quat want = Quat::from_axis_angle({0, 1, 0}, atan2_f(-h.x, -h.z)) *
+                              Quat::from_axis_angle({0, 0, 1}, 0.06f * sin_f(3.8f * time));
+            EXPECT_EQ(f.rotation.x, want.x) << time;
+            EXPECT_EQ(f.rotation.y, want.y) << time;
+            EXPECT_EQ(f.rotation.z, want.z) << time;
+            EXPECT_EQ(f.rotation.w, want.w) << time;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 200);
 }
 
 TEST(ReefFish, GoldenFrame) {

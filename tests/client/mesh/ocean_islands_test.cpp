@@ -1,0 +1,169 @@
+// The islands seen from the open ocean: the cache's seven entries and their
+// bounds, the home island's terrain cells and colours, the charted islands'
+// props, an island too small for terrain, and golden digests per entry.
+#include "client/mesh/ocean_islands.h"
+
+#include "client/mesh/biome_island_mesh.h"
+#include "client/mesh/open_ocean.h"
+#include "mesh_test_support.h"
+#include "shared/world/island_content.h"
+#include "shared/world/terrain_noise.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tw {
+namespace {
+
+using mesh_test::vertex_digest;
+
+size_t terrain_vertices(const std::vector<GpuVertex>& v) {
+    size_t n = 0;
+    for (const GpuVertex& g : v) n += g.col[3] == kOceanIslandTerrainMaterial ? 1u : 0u;
+    return n;
+}
+
+const std::vector<OceanIslandCacheEntry>& cache() {
+    static const WorldKitAssetLibrary kits;  // not loaded: the batches' own
+    static const std::vector<OceanIslandCacheEntry> c = build_ocean_island_cache(kits);
+    return c;
+}
+
+TEST(OceanIslands, SevenEntriesHomeFirstThenTheChartedInOrder) {
+    const std::vector<OceanIslandCacheEntry>& c = cache();
+    ASSERT_EQ(c.size(), static_cast<size_t>(kOceanIslandCount));
+    EXPECT_EQ(c[0].centre, (Vec3{0.0f, 10.0f, 0.0f}));
+    EXPECT_EQ(c[0].radius, 295.0f);
+    const ChartedSeaIslands isles = charted_sea_islands(kDefaultOceanSeed);
+    for (size_t i = 0; i < isles.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(c[i + 1].centre, (isles[i].pos + Vec3{0.0f, 12.0f, 0.0f}));
+        EXPECT_EQ(c[i + 1].radius, island_biome_config(isles[i].biome).radius + 28.0f);
+        EXPECT_GT(terrain_vertices(c[i + 1].vertices), 0u);
+        // Everything lies within the entry's bounding sphere (plus the
+        // props' and trees' height over the terrain's edge).
+        for (const GpuVertex& v : c[i + 1].vertices)
+            ASSERT_LE(length(mesh_test::pos_of(v) - c[i + 1].centre), c[i + 1].radius + 12.0f);
+    }
+}
+
+// Every cell of the 63 x 73 grid with a corner at or above -3.6 m gives two
+// triangles, the others none: the west and south edge cells stand in the sea.
+TEST(OceanIslands, HomeTerrainKeepsCellsWithACornerAboveTheCut) {
+    size_t kept = 0;
+    const auto H = [](int i, int j) {
+        return home_island_corner_height(kHomeIslandX0_m + 6.0f * static_cast<float>(i),
+                                         kHomeIslandZ0_m + 6.0f * static_cast<float>(j));
+    };
+    bool west_dropped = false;
+    for (int j = 0; j < kHomeIslandCellsZ; ++j)
+        for (int i = 0; i < kHomeIslandCellsX; ++i) {
+            const bool keep = H(i, j) >= -3.6f || H(i + 1, j) >= -3.6f || H(i, j + 1) >= -3.6f ||
+                              H(i + 1, j + 1) >= -3.6f;
+            kept += keep ? 1u : 0u;
+            west_dropped |= (i == 0 && !keep);
+        }
+    EXPECT_TRUE(west_dropped);
+    EXPECT_LT(kept, static_cast<size_t>(kHomeIslandCellsX * kHomeIslandCellsZ));
+    EXPECT_EQ(terrain_vertices(cache()[0].vertices), 6u * kept);
+    // The first triangle's corners: (x, z), (x, z + 6), (x + 6, z + 6).
+    const std::vector<GpuVertex>& v = cache()[0].vertices;
+    ASSERT_GE(v.size(), 3u);
+    EXPECT_EQ(v[1].pos[0], v[0].pos[0]);
+    EXPECT_EQ(v[1].pos[2], v[0].pos[2] + 6.0f);
+    EXPECT_EQ(v[2].pos[0], v[0].pos[0] + 6.0f);
+    EXPECT_EQ(v[2].pos[2], v[0].pos[2] + 6.0f);
+    EXPECT_EQ(v[0].pos[1], home_island_corner_height(v[0].pos[0], v[0].pos[2]));
+}
+
+TEST(OceanIslands, HomeTerrainColours) {
+    struct Case { const char* name; float x, z, h; Vec3 want; };
+    for (const Case& c : {
+             Case{"shore at -0.5 m", 100.0f, 0.0f, -0.5f, {0.34f, 0.30f, 0.23f}},
+             Case{"shore below -0.5 m clamps", 100.0f, 0.0f, -3.0f, {0.34f, 0.30f, 0.23f}},
+             Case{"shore top", 100.0f, 0.0f, 0.549f, {0.34f - 0.16f * (1.049f / 1.05f), 0.30f - 0.08f * (1.049f / 1.05f), 0.23f - 0.07f * (1.049f / 1.05f)}},
+             Case{"market centre", -2.0f, 58.0f + 1.4f, 2.0f, {0.28f, 0.28f, 0.27f}},
+             Case{"market east edge", -2.0f + 28.4f, 58.0f + 1.4f * std::cos(0.055f * 28.4f), 2.0f, {0.28f, 0.28f, 0.27f}},
+             Case{"past the market", -2.0f + 28.7f, 58.0f, 2.0f, {0.15f, 0.20f, 0.14f}},
+             Case{"grass below 4 m", 60.0f, 0.0f, 3.0f, {0.15f, 0.20f, 0.14f}},
+             Case{"halfway", 60.0f, 0.0f, 13.0f, {0.15f + 0.075f, 0.20f + 0.05f, 0.14f + 0.09f}},
+             Case{"rock above 22 m", 60.0f, 0.0f, 40.0f, {0.30f, 0.30f, 0.32f}},
+         }) {
+        SCOPED_TRACE(c.name);
+        const Vec3 got = home_island_terrain_colour(c.x, c.z, c.h);
+        EXPECT_NEAR(got.x, c.want.x, 1e-5f);
+        EXPECT_NEAR(got.y, c.want.y, 1e-5f);
+        EXPECT_NEAR(got.z, c.want.z, 1e-5f);
+    }
+}
+
+// A charted island's prop: one of five rock kits, sunk 8 cm, unturned,
+// scaled within its ranges, tinted 2.4 x the high ground; a golden of the
+// first kinds of the first island pins the hashes.
+TEST(OceanIslands, ChartedPropsFromTheirTwoHashes) {
+    const SeaIsland isle = charted_sea_islands(kDefaultOceanSeed)[0];
+    const Vec3 high = biome_island_high_ground(isle.biome);
+    std::string kinds;
+    for (uint32_t n = 0; n < 24; ++n) {
+        const PlacedWorldProp p = charted_island_prop(isle.seed, n, {1.0f, 2.0f, 3.0f}, high);
+        const int k = static_cast<int>(p.kind);
+        ASSERT_TRUE(k == 3 || k == 29 || k == 31 || k == 4 || k == 30) << k;
+        kinds += std::to_string(k) + " ";
+        EXPECT_EQ(p.pos, (Vec3{1.0f, 2.0f - 0.08f, 3.0f}));
+        EXPECT_EQ(p.rot, Quat{});
+        EXPECT_EQ(p.tint, high * 2.4f);
+        EXPECT_EQ(p.variation, 0.0f);
+        EXPECT_GE(p.scale.x, 0.78f * 0.82f);
+        EXPECT_LE(p.scale.x, 1.34f * 1.24f);
+        EXPECT_GE(p.scale.y, 0.78f * 0.76f);
+        EXPECT_LE(p.scale.y, 1.34f * 1.26f);
+    }
+    EXPECT_EQ(kinds, "4 30 30 31 3 31 31 31 4 30 3 31 3 3 3 30 3 31 4 29 31 29 31 31 ");
+}
+
+// Radius + 16 below 4 m: no terrain cell, but the docks, stones and the rest.
+TEST(OceanIslands, AnIslandTooSmallForACellKeepsItsOtherPieces) {
+    SeaIsland isle = charted_sea_islands(kDefaultOceanSeed)[0];
+    for (float r : {-12.5f, -13.0f, std::nanf("")}) {
+        isle.radius = r;
+        MeshBatch b;
+        add_charted_ocean_island(b, isle);
+        EXPECT_EQ(terrain_vertices(b.vertices), 0u) << r;
+        EXPECT_GT(b.vertices.size(), 1000u) << r;
+    }
+    isle.radius = -12.0f;  // 2 x 4 / 8 = 1: one cell
+    MeshBatch one;
+    add_charted_ocean_island(one, isle);
+    EXPECT_LE(terrain_vertices(one.vertices), 6u);
+}
+
+// The open ocean appends the seven entries as culled ranges after the waves.
+TEST(OceanIslands, TheOpenOceanAppendsThemAsSevenRanges) {
+    MeshBatch b;
+    b.record_shadow_ranges = 1;
+    OpenOceanInputs in;
+    add_open_ocean(b, in);
+    int found = 0;
+    for (const OceanIslandCacheEntry& e : cache())
+        for (const ShadowDrawRange& r : b.shadow_ranges)
+            if (r.radius == e.radius && r.center[0] == e.centre.x && r.center[2] == e.centre.z &&
+                r.vertex_count == static_cast<int32_t>(e.vertices.size()) && r.late_surface == 0 &&
+                r.sun_shadow_only == 0) {
+                ++found;
+                break;
+            }
+    EXPECT_EQ(found, kOceanIslandCount);
+}
+
+TEST(OceanIslands, GoldenDigestPerEntry) {
+    // Built with the batches' own kit library (procedural trees and props).
+    const uint64_t want[kOceanIslandCount] = {0x8912d02904660215ull, 0xd9ea0dc84472ca64ull, 0xe1cea68d4269981full,
+                                              0x8a91752cfdaca29dull, 0x3285c17b0a53f35cull, 0xa12aaf1124a63f41ull,
+                                              0x0e2394199e86287eull};
+    for (size_t i = 0; i < cache().size(); ++i)
+        EXPECT_EQ(vertex_digest(cache()[i].vertices), want[i]) << std::hex << vertex_digest(cache()[i].vertices) << " " << i;
+}
+
+}  // namespace
+}  // namespace tw
