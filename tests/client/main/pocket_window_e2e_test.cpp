@@ -12,6 +12,7 @@
 #include "client/hud/theme.h"
 #include "client/windows/market_window.h"
 #include "client/windows/pocket_screen.h"
+#include "support/mute_backend.h"
 
 #include <gtest/gtest.h>
 
@@ -298,55 +299,6 @@ TEST(ClientPocketWindow, CompanionModeSyncsCracksAsksChecksOutAndRises) {
     EXPECT_LT(colour_near(first, 150, 72, 1210, 748, 225, 45, 57, 40), 300) << "none in the crypt";
 }
 
-// A backend that takes every connection and never answers a byte; it hangs
-// up after `hold_ms`.
-class SilentBackend {
-public:
-    explicit SilentBackend(int hold_ms) : hold_ms_(hold_ms) {}
-    bool start() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(fd_, 16) != 0 ||
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-            return false;
-        port_ = ntohs(a.sin_port);
-        thread_ = std::thread([this] {
-            while (!stop_) {
-                const auto now = std::chrono::steady_clock::now();
-                while (!held_.empty() && now - held_.front().second > std::chrono::milliseconds(hold_ms_)) {
-                    ::close(held_.front().first);
-                    held_.erase(held_.begin());
-                }
-                pollfd p{fd_, POLLIN, 0};
-                if (::poll(&p, 1, 10) <= 0) continue;
-                const int c = ::accept(fd_, nullptr, nullptr);
-                if (c < 0) continue;
-                held_.emplace_back(c, now);
-                ++accepted_;
-            }
-        });
-        return true;
-    }
-    ~SilentBackend() {
-        stop_ = true;
-        if (thread_.joinable()) thread_.join();
-        for (const auto& c : held_) ::close(c.first);
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int port() const { return port_; }
-    int accepted() const { return accepted_; }
-
-private:
-    int hold_ms_ = 0, fd_ = -1, port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::atomic<int> accepted_{0};
-    std::vector<std::pair<int, std::chrono::steady_clock::time_point>> held_;
-    std::thread thread_;
-};
-
 // The report after `step`: its steady clock ("steady_s="), the market
 // window's flag and the market's requests in flight; t = -1 when missing.
 struct StretchMark {
@@ -382,7 +334,7 @@ StretchMark mark_after(const std::string& out, const std::string& step) {
 constexpr int kSilentSpan = 40;  // frames in each measured stretch
 
 void measure_silent_backend(double medians[3]) {
-    SilentBackend dead(60000);
+    test::MuteBackend dead(60000);
     ASSERT_TRUE(dead.start());
     constexpr int kSpan = kSilentSpan;
     constexpr int kPerPhase = 8;  // stretches idle, then busy, then idle again
