@@ -118,6 +118,8 @@ struct InputScriptStep {
     uint64_t frame = 0;
     std::string action;
 };
+// Steps past this many are dropped (a whole account-side run needs about 100).
+inline constexpr size_t kInputScriptMaxSteps = 160;
 std::vector<InputScriptStep> parse_input_script(const std::string& text);
 void run_input_script_for_test(ClientApp& a);
 

@@ -25,7 +25,7 @@ namespace tw {
 std::vector<InputScriptStep> parse_input_script(const std::string& text) {
     std::vector<InputScriptStep> steps;
     size_t p = 0;
-    while (p < text.size() && steps.size() < 64) {
+    while (p < text.size() && steps.size() < kInputScriptMaxSteps) {
         size_t end = text.find(';', p);
         if (end == std::string::npos) end = text.size();
         const std::string item = text.substr(p, end - p);
@@ -137,6 +137,8 @@ bool script_await_holds(const ClientApp& a, const std::string& what) {
     // The pocket crypt: a snapshot applied, and the answers of its three requests.
     const PocketCryptSync& pocket = a.pocket_sync;
     if (what == "pocket_synced") return pocket.live_synced;
+    // The snapshot's timer has asked for the room again.
+    if (what == "pocket_resynced") return pocket.timed_syncs >= 1;
     if (what == "pocket_cracked") return pocket.status_text == pocket::kCrackedText;
     if (what == "pocket_familiar")
         return !a.pocket_chat_lines.empty() && a.pocket_chat_lines.back().rfind("[Cat] ", 0) == 0 &&
@@ -177,6 +179,18 @@ bool script_await_holds(const ClientApp& a, const std::string& what) {
                !(a.session.panels.trade_review_cooldown_s > 0.0f);
     if (what == "trade_closed") return trade_in && !trade.trade_open && !trade.incoming_invite;
     if (what == "market_idle") return script_market_requests() == 0;
+    // The support desk: open; a blank draft refused by the desk; a report
+    // refused by the backend (its draft kept for a retry); a report
+    // accepted (the confirmation page); the selected request's messages in.
+    const support::SupportUiState& desk = a.support_ui;
+    if (what == "support_open") return a.support_modal_open;
+    if (what == "support_refused")
+        return desk.status_is_error && !desk.submitting && !desk.pending_submission_id.empty();
+    if (what == "support_blank") return desk.status_is_error && desk.status_text == support::kSupportBlankReport;
+    if (what == "support_sent") return desk.show_submitted && !desk.last_case_number.empty();
+    if (what == "support_detail")
+        return !desk.detail_loading && desk.detail.loaded && !desk.detail.timeline.empty() &&
+               desk.detail.submission_id == desk.selected_submission_id && !desk.rows.empty();
     if (what == "chat")
         return std::any_of(a.chat_log.lines.begin(), a.chat_log.lines.end(), [&](const ChatLineEntry& e) {
             return e.sender_player_id != 0 && e.sender_player_id != a.session.player_id;
@@ -297,6 +311,18 @@ void report_pocket_state(const ClientApp& a, const std::string& after) {
                 a.auction_house.status_text.c_str());
 }
 
+// Once the support desk has been opened: its calls, its page and its
+// request list (texts quoted, last).
+void report_support_state(const ClientApp& a, const std::string& after) {
+    const support::SupportUiState& d = a.support_ui;
+    std::printf("[support-script] after=%s open=%d submitting=%d shown=%d error=%d rows=%zu unread=%u timeline=%zu "
+                "shot=%ux%u chat=%d desc=%zu case=\"%s\" status=\"%s\"\n",
+                after.c_str(), a.support_modal_open ? 1 : 0, d.submitting ? 1 : 0, d.show_submitted ? 1 : 0,
+                d.status_is_error ? 1 : 0, d.rows.size(), d.unread_count, d.detail.timeline.size(), d.screenshot_width,
+                d.screenshot_height, a.chat_focused ? 1 : 0, d.description_text().size(), d.last_case_number.c_str(),
+                d.status_text.c_str());
+}
+
 void report_state(const ClientApp& a, const std::string& after) {
     float px = 0, pz = 0;
     int phase = -1, sheathed = -1, weapon = -1;
@@ -352,6 +378,7 @@ void report_state(const ClientApp& a, const std::string& after) {
     // Texts last, quoted, the server's line at the end of the line: taken as data.
     std::printf("feed=\"%s\" system=\"%s\"\n", script_feed_line(a).c_str(), script_system_line(a).c_str());
     if (!a.pocket_toys.empty()) report_pocket_state(a, after);
+    if (a.support_ui.diagnostics_captured) report_support_state(a, after);
     std::fflush(stdout);
 }
 

@@ -77,6 +77,7 @@ void pocket_sync_frame(PocketCryptSync& s, PocketRoomRefs room, double now_s) {
     if (now_s >= s.next_sync_s) {
         s.next_sync_s = now_s + kPocketSnapshotSync_s;
         pocket_queue_snapshot(s);
+        ++s.timed_syncs;
     }
 }
 

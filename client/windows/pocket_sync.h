@@ -40,6 +40,7 @@ struct PocketCryptSync {
     // What the backend last said.
     std::string status_text;
     bool live_synced = false;
+    uint32_t timed_syncs = 0;  // snapshots the 15 s timer has queued
     bool announce_first_sync = false;  // start-up's snapshot shows the synced line
     uint64_t chat_cursor = 0;
     std::string chat_epoch;

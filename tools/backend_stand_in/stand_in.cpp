@@ -272,6 +272,8 @@ bool read_request(Conn& fd, Request& r) {
     if (sp1 == std::string_view::npos || sp2 <= sp1) return false;
     r.method = std::string(first.substr(0, sp1));
     r.path = std::string(first.substr(sp1 + 1, sp2 - sp1 - 1));
+    // A support report carries its screenshot and voice note: a larger cap.
+    const size_t body_cap = is_support_route(r.path.substr(0, r.path.find('?'))) ? kMaxSupportBodyBytes : kMaxBodyBytes;
     size_t content_length = 0;
     size_t at = line_end == std::string_view::npos ? head.size() : line_end + 2;
     while (at < head.size()) {
@@ -291,7 +293,7 @@ bool read_request(Conn& fd, Request& r) {
                 if (c < '0' || c > '9') return false;
                 content_length = content_length * 10 + static_cast<size_t>(c - '0');
             }
-            if (content_length > kMaxBodyBytes) return false;
+            if (content_length > body_cap) return false;
         } else if (name == "x-tw-internal-secret") {
             r.secret = std::string(value);
             r.has_secret = true;
@@ -307,7 +309,7 @@ bool read_request(Conn& fd, Request& r) {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         buf.append(chunk, static_cast<size_t>(n));
-        if (buf.size() > body_at + kMaxBodyBytes) return false;
+        if (buf.size() > body_at + body_cap) return false;
     }
     r.body = buf.substr(body_at, content_length);
     buf.resize(body_at + content_length);
@@ -382,6 +384,12 @@ std::string client_answer(StandIn* s, const Request& r, const std::string& route
         std::lock_guard<std::mutex> lk(s->mu);
         const bool bearer_ok = r.authorization.starts_with(kBearer) &&
                                secret_equal(r.authorization.substr(kBearer.size()), s->client.bearer);
+        if (r.method == "GET" && route == "/api/v1/pocket/snapshot") {
+            if (s->pocket_snapshot_reads.size() >= kMaxClientRows) s->pocket_snapshot_reads.erase(s->pocket_snapshot_reads.begin());
+            s->pocket_snapshot_reads.emplace_back(
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - s->started).count(),
+                bearer_ok);
+        }
         if (!bearer_ok) {
             ++s->refused_bearer;
             return answer(401, "{\"ok\":false,\"error\":\"unauthorized\"}");
@@ -427,7 +435,11 @@ void serve_connection(StandIn* s, int raw_fd) {
     }
     std::string out;
     const std::string plain_route = r.path.substr(0, r.path.find('?'));
-    if (is_client_route(plain_route)) {
+    if (is_support_route(plain_route)) {
+        std::lock_guard<std::mutex> lk(s->mu);
+        const CannedAnswer a = support_route_answer(s->support, s->client.bearer, r.method, r.path, r.authorization, r.body);
+        out = answer(a.status, a.body);
+    } else if (is_client_route(plain_route)) {
         out = client_answer(s, r, plain_route);
     } else if (!is_public_route(r.method, plain_route) && (!r.has_secret || !secret_equal(r.secret, s->secret))) {
         std::lock_guard<std::mutex> lk(s->mu);

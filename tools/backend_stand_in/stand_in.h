@@ -4,8 +4,10 @@
 // key once (a repeat is answered as done without applying it again), and can
 // be told to fail, stall or answer a given status for fault tests.
 #include "tools/backend_stand_in/client_routes.h"
+#include "tools/backend_stand_in/support_routes.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -88,6 +90,13 @@ struct StandIn {
     // they answer the bearer in client.bearer, never the internal secret.
     ClientRoutes client;
     uint64_t refused_bearer = 0;
+    // The support desk's routes: guest tokens of their own besides
+    // client.bearer, and a receipt of every request.
+    SupportDesk support;
+    // Each pocket snapshot read: milliseconds since start, and whether its
+    // bearer was the player's (the latest kMaxClientRows).
+    std::vector<std::pair<int64_t, bool>> pocket_snapshot_reads;
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 
     StandIn() = default;
     ~StandIn();

@@ -141,4 +141,16 @@ TEST_F(InputScript, TradeAwaitsFollowTheTradeSync) {
 }
 
 }  // namespace
+// A long script keeps its first kInputScriptMaxSteps steps, in order;
+// entries without a frame are skipped, not counted.
+TEST(InputScript, ALongScriptKeepsItsFirstStepsUpToTheCap) {
+    std::string text = "x;:nothing;";
+    for (size_t i = 0; i < kInputScriptMaxSteps + 40; ++i) text += std::to_string(i) + ":wait;";
+    const std::vector<InputScriptStep> steps = parse_input_script(text);
+    ASSERT_EQ(steps.size(), kInputScriptMaxSteps);
+    EXPECT_EQ(steps.front().frame, 0u);
+    EXPECT_EQ(steps.back().frame, kInputScriptMaxSteps - 1);
+    EXPECT_EQ(steps.back().action, "wait");
+}
+
 }  // namespace tw

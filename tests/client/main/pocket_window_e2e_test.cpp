@@ -10,8 +10,12 @@
 
 #include "client/hud/support/hud_harness.h"
 #include "client/hud/theme.h"
+#include "client/main/support_capture.h"
+#include "client/main/support_modal.h"
+#include "client/platform/png_encode.h"
 #include "client/windows/market_window.h"
 #include "client/windows/pocket_screen.h"
+#include "support/mute_backend.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +35,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
+#include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -48,6 +54,10 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr const char* kPocketBearer = "tw1p.424242";
+// The snapshot timer's read comes 15 s after start-up's (the client's clock
+// against the stand-in's: a frame or two of slack on a loaded machine); the
+// refeed's read comes within the first seconds.
+constexpr int64_t kTimerReadEarliest_ms = 14000, kTimerReadLatest_ms = 22000, kRefeedReadLatest_ms = 12000;
 constexpr int kShotW = 1360, kShotH = 820;
 
 struct PocketLayout {
@@ -148,6 +158,53 @@ MarketLayout probe_market_layout() {
     return l;
 }
 
+// The support desk as the client lays it out (its picture taken): the
+// description box (between the voice row and the screenshot box), Send,
+// and on the confirmation page View Ticket.
+struct SupportLayout {
+    ImVec2 description, send, view_ticket;
+    bool found = false;
+};
+
+SupportLayout probe_support_layout() {
+    hud::test::HudHarness h(kShotW, kShotH);
+    ui::apply_tarnwick_imgui_theme(ImGui::GetStyle());
+    support::SupportUiState s;
+    s.token_path = fs::temp_directory_path() / "tw_support_probe_token.json";
+    s.guest_token_loaded = true;
+    s.screenshot_png.assign(8, 1);
+    s.screenshot_width = 597;
+    s.screenshot_height = 360;
+    const support::SupportCaller c{"", "world-1", "", "Probe"};
+    bool open = true;
+    const auto draw = [&] {
+        return h.frame([&] { support::draw_support_modal(h.width(), h.height(), s, open, c, 1.0, nullptr); });
+    };
+    hud::test::DrawRecord d = draw();
+    d = draw();
+    SupportLayout l;
+    const hud::test::DrawnText* talk = d.text_containing("Tap to Talk");
+    const hud::test::DrawnText* shot = d.text_containing("Include frame screenshot");
+    const hud::test::DrawnText* send = d.text("Send");
+    l.found = talk != nullptr && shot != nullptr && send != nullptr;
+    if (!l.found) return l;
+    l.description = ImVec2(std::floor(h.width() / 2.0f), std::floor((talk->pos.y + 40.0f + shot->pos.y) / 2.0f));
+    l.send = ImVec2(send->pos.x + 6.0f, send->pos.y + 6.0f);
+    // A refused report's status line must leave Send where it was.
+    s.status_text = "Support desk is busy; please send again.";
+    s.status_is_error = true;
+    d = draw();
+    const hud::test::DrawnText* send_again = d.text("Send");
+    l.found = send_again != nullptr && send_again->pos.y == send->pos.y;
+    s.show_submitted = true;
+    s.last_case_number = "TW-1001";
+    d = draw();
+    const hud::test::DrawnText* view = d.text("View Ticket");
+    l.found = l.found && view != nullptr;
+    if (view != nullptr) l.view_ticket = ImVec2(view->pos.x + 6.0f, view->pos.y + 6.0f);
+    return l;
+}
+
 std::string pt(ImVec2 p) { return std::to_string(static_cast<int>(p.x)) + "," + std::to_string(static_cast<int>(p.y)); }
 
 // The script: after the first snapshot a picture; crack a tin; ask the
@@ -157,21 +214,30 @@ std::string script_click(int f, ImVec2 p) {
            ":mouse_up;";
 }
 
+// Last, the support desk over the hub: the market closed, a picture of the
+// frame, F8 (the desk takes its own picture of that frame and starts a
+// guest session), Send on a blank draft (refused by the desk itself).
+std::string support_script(const SupportLayout& s) {
+    return "134:key:Escape;138:screenshot;139:key:F8;142:await:support_open;" + script_click(150, s.send) +
+           "156:await:support_blank;158:mouse:4,4;162:screenshot;164:quit";
+}
+
 // Then, risen into the hub: to the port exchange stall, interact (G); buy the listing,
 // bid on the lot, claim the purchase from the claim box; a picture each side.
-std::string market_script(const MarketLayout& m) {
+std::string market_script(const MarketLayout& m, const SupportLayout& s) {
     return "66:teleport:-1.2,0.9,57.4;72:key:G;74:await:market_listed;94:screenshot;" + script_click(96, m.buy) +
            "102:await:market_bought;" + script_click(104, m.auctions_tab) + script_click(110, m.bid) +
            "116:await:market_bid;" + script_click(118, m.claim_tab) + script_click(124, m.claim) +
-           "130:await:market_claimed;132:screenshot;134:quit";
+           "130:await:market_claimed;132:screenshot;" + support_script(s);
 }
 
-std::string pocket_script(const PocketLayout& l, const MarketLayout& m) {
+// The crypt stays up until its snapshot timer has fetched the room again.
+std::string pocket_script(const PocketLayout& l, const MarketLayout& m, const SupportLayout& s) {
     const auto click = script_click;
     return "2:await:pocket_synced;6:screenshot;" + click(8, l.crack) + "14:await:pocket_cracked;" +
            click(16, l.chat_in) + "22:text:/cat;23:key_down:Enter;25:key_up:Enter;26:await:pocket_familiar;" + click(28, l.shop) +
            click(36, l.add_first) + click(44, l.checkout) + "50:await:pocket_checkout;52:mouse:4,4;56:screenshot;" +
-           click(58, l.rise) + "64:await:standing;" + market_script(m);
+           "57:await:pocket_resynced;" + click(58, l.rise) + "64:await:standing;" + market_script(m, s);
 }
 
 // The report line after a step, from "[pocket-script] after=<step> ".
@@ -186,6 +252,123 @@ int colour_near(const test::PngImage& img, int x0, int y0, int x1, int y1, int r
     });
 }
 
+// What the stand-in wrote at its exit: its support receipts (a line each:
+// n, method, path, bearer kind, status, body bytes), the posts' bodies by
+// n, and the pocket snapshot reads (milliseconds, bearer or refused).
+struct SupportReceiptLine {
+    int n = 0, status = 0;
+    std::string method, path, bearer;
+    size_t bytes = 0;
+};
+
+struct BackendRecords {
+    std::string log;
+    std::vector<SupportReceiptLine> support;
+    std::vector<std::pair<int64_t, bool>> snapshot_reads;
+    std::map<int, std::string> bodies;  // of the posts, by n
+    std::string body(int n) const {
+        const auto it = bodies.find(n);
+        return it == bodies.end() ? std::string() : it->second;
+    }
+};
+
+BackendRecords read_backend_records(const fs::path& dir) {
+    BackendRecords out;
+    const std::vector<uint8_t> log = test::read_whole_file((dir / "support_requests.log").string());
+    out.log.assign(log.begin(), log.end());
+    std::istringstream lines(out.log);
+    SupportReceiptLine l;
+    while (lines >> l.n >> l.method >> l.path >> l.bearer >> l.status >> l.bytes) {
+        out.support.push_back(l);
+        if (l.method != "POST") continue;
+        const std::vector<uint8_t> b = test::read_whole_file((dir / ("support_" + std::to_string(l.n) + ".json")).string());
+        out.bodies[l.n].assign(b.begin(), b.end());
+    }
+    const std::vector<uint8_t> snaps = test::read_whole_file((dir / "pocket_snapshots.log").string());
+    std::istringstream reads(std::string(snaps.begin(), snaps.end()));
+    int64_t ms = 0;
+    std::string kind;
+    while (reads >> ms >> kind) out.snapshot_reads.emplace_back(ms, kind == "bearer");
+    return out;
+}
+
+// The keys of a JSON object's top level, in order, with each value's text.
+std::vector<std::pair<std::string, std::string_view>> top_level_members(std::string_view obj) {
+    std::vector<std::pair<std::string, std::string_view>> out;
+    int depth = 0;
+    bool in_string = false, escaped = false, want_key = false;
+    size_t key_start = 0, value_start = std::string_view::npos;
+    std::string key;
+    const auto close_value = [&](size_t end) {
+        if (value_start != std::string_view::npos && !out.empty()) out.back().second = obj.substr(value_start, end - value_start);
+        value_start = std::string_view::npos;
+    };
+    for (size_t i = 0; i < obj.size(); ++i) {
+        const char c = obj[i];
+        if (in_string) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') {
+                in_string = false;
+                if (depth == 1 && want_key) key = std::string(obj.substr(key_start, i - key_start));
+            }
+            continue;
+        }
+        if (c == '"') {
+            in_string = true;
+            key_start = i + 1;
+        } else if (c == '{' || c == '[') {
+            if (depth == 0) want_key = true;
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            if (--depth == 0) close_value(i);
+        } else if (depth == 1 && c == ':' && want_key) {
+            out.emplace_back(key, std::string_view());
+            value_start = i + 1;
+            want_key = false;
+        } else if (depth == 1 && c == ',') {
+            close_value(i);
+            want_key = true;
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> keys_of(const std::vector<std::pair<std::string, std::string_view>>& m) {
+    std::vector<std::string> k;
+    for (const auto& kv : m) k.push_back(kv.first);
+    return k;
+}
+
+// The desk in the hub: opening it took a picture of the frame (boxed to fit
+// 640 x 360) and started a guest session with no bearer; the list was read
+// with the guest's bearer; a blank draft was refused by the desk and
+// nothing was filed.
+void check_support_desk(const std::string& out, const BackendRecords& got) {
+    const auto find = [&](const std::string& method, const std::string& path_start) {
+        for (const SupportReceiptLine& l : got.support)
+            if (l.method == method && l.path.rfind(path_start, 0) == 0) return &l;
+        return static_cast<const SupportReceiptLine*>(nullptr);
+    };
+    const SupportReceiptLine* guest = find("POST", "/api/support/guest-session");
+    ASSERT_NE(guest, nullptr) << got.log;
+    EXPECT_EQ(guest->bearer, "none");
+    EXPECT_EQ(guest->status, 201);
+    const auto guest_body = top_level_members(got.body(guest->n));
+    EXPECT_EQ(keys_of(guest_body), std::vector<std::string>{"displayName"}) << got.body(guest->n);
+    const SupportReceiptLine* list = find("GET", "/api/support/requests?limit=25");
+    ASSERT_NE(list, nullptr) << got.log;
+    EXPECT_EQ(list->bearer, "guest-1");
+    EXPECT_EQ(list->status, 200);
+    EXPECT_EQ(find("POST", "/api/support/requests"), nullptr) << "a blank draft is not sent\n" << got.log;
+    const size_t open = out.find("[support-script] after=await:support_open ");
+    ASSERT_NE(open, std::string::npos) << out;
+    EXPECT_NE(out.find(" shot=597x360 ", open), std::string::npos) << out.substr(open, 300);
+    const size_t blank = out.find("[support-script] after=await:support_blank ");
+    ASSERT_NE(blank, std::string::npos) << out;
+    EXPECT_NE(out.find(" error=1 ", blank), std::string::npos) << out.substr(blank, 300);
+}
+
 TEST(ClientPocketWindow, CompanionModeSyncsCracksAsksChecksOutAndRises) {
     if (std::string(TW_SERVER_BIN).empty() || std::string(TW_STAND_IN_BIN).empty())
         GTEST_SKIP() << "no tarnwick_server or stand-in in this build";
@@ -193,6 +376,10 @@ TEST(ClientPocketWindow, CompanionModeSyncsCracksAsksChecksOutAndRises) {
     ASSERT_TRUE(layout.found);
     const MarketLayout market = probe_market_layout();
     ASSERT_TRUE(market.found);
+    const SupportLayout desk = probe_support_layout();
+    ASSERT_TRUE(desk.found);
+    // What reached the backend is written here by the stand-in at its exit.
+    const fs::path records = test::fresh_client_home("tw_client_pocket_records_");
     // The stand-in on a port of its own, answering the player's bearer; the
     // sandbox server refuses the internal secret, so it leaves the
     // environment before the server starts.
@@ -200,10 +387,12 @@ TEST(ClientPocketWindow, CompanionModeSyncsCracksAsksChecksOutAndRises) {
     ::setenv("TW_INTERNAL_SECRET", "pocket-e2e-secret", 1);
     ::setenv("TW_CLIENT_BEARER", kPocketBearer, 1);
     ::setenv("TW_STAND_IN_MARKET", "demo", 1);
+    ::setenv("TW_STAND_IN_SUPPORT_REFUSE", "1", 1);
+    ::setenv("TW_STAND_IN_RECORD_DIR", records.c_str(), 1);
     const bool backend_started = backend.start(TW_STAND_IN_BIN, {"--port", "0"});
-    ::unsetenv("TW_INTERNAL_SECRET");
-    ::unsetenv("TW_CLIENT_BEARER");
-    ::unsetenv("TW_STAND_IN_MARKET");
+    for (const char* v : {"TW_INTERNAL_SECRET", "TW_CLIENT_BEARER", "TW_STAND_IN_MARKET", "TW_STAND_IN_SUPPORT_REFUSE",
+                          "TW_STAND_IN_RECORD_DIR"})
+        ::unsetenv(v);
     ASSERT_TRUE(backend_started);
     ASSERT_TRUE(backend.wait_for("listening on 127.0.0.1:", 10000)) << backend.out();
     const std::string bout = backend.out();
@@ -216,8 +405,8 @@ TEST(ClientPocketWindow, CompanionModeSyncsCracksAsksChecksOutAndRises) {
     const test::RunResult r = test::wait_client(test::start_client(
         {"--pocket-crypt", "--vesk-url", "http://127.0.0.1:" + std::to_string(bport), "--host", "127.0.0.1", "--port",
          std::to_string(srv.port), "--window", std::to_string(kShotW) + "x" + std::to_string(kShotH),
-         "--exit-after-frames", "3000", "--screenshot", shot, "--no-world"},
-        {{"TW_INPUT_SCRIPT", pocket_script(layout, market)}, {"TW_AUTH_TICKET", kPocketBearer}}, home),
+         "--exit-after-frames", "6000", "--screenshot", shot, "--no-world"},
+        {{"TW_INPUT_SCRIPT", pocket_script(layout, market, desk)}, {"TW_AUTH_TICKET", kPocketBearer}}, home),
         home, 2 * test::kRunTimeout_s);
     ::kill(backend.pid, SIGTERM);
     backend.wait_exit(5000);
@@ -237,7 +426,15 @@ TEST(ClientPocketWindow, CompanionModeSyncsCracksAsksChecksOutAndRises) {
                   fs::copy_options::overwrite_existing, ec);
     fs::copy_file(home / "pocket_4.png", fs::path(TW_WORLD_SHOTS_DIR) / "market_claim_box.png",
                   fs::copy_options::overwrite_existing, ec);
-    fs::remove_all(home);
+    fs::copy_file(home / "pocket_6.png", fs::path(TW_WORLD_SHOTS_DIR) / "support_desk_hub.png",
+                  fs::copy_options::overwrite_existing, ec);
+    test::PngImage hub_frame, submitted;
+    std::string why5, why6;
+    const bool read5 = test::read_stored_png(test::read_whole_file((home / "pocket_5.png").string()), hub_frame, why5);
+    const bool read6 = test::read_stored_png(test::read_whole_file((home / "pocket_6.png").string()), submitted, why6);
+    const BackendRecords got = read_backend_records(records);
+    fs::remove_all(records);
+    // fs::remove_all(home);
     ASSERT_FALSE(r.timed_out) << r.out;
     ASSERT_EQ(r.exit_code, 0) << r.err;
 
@@ -296,56 +493,33 @@ TEST(ClientPocketWindow, CompanionModeSyncsCracksAsksChecksOutAndRises) {
     for (const test::PngImage* img : {&stall, &claimed})
         EXPECT_GT(colour_near(*img, 150, 72, 1210, 748, 225, 45, 57, 40), 3000) << "the auction house window";
     EXPECT_LT(colour_near(first, 150, 72, 1210, 748, 225, 45, 57, 40), 300) << "none in the crypt";
+
+    // The snapshot's timer: besides start-up's read (and the one a cracked
+    // tin asks for), a read 15 s after start-up's, every one with the bearer.
+    ASSERT_GE(got.snapshot_reads.size(), 2u) << got.log;
+    for (const auto& [ms, bearer] : got.snapshot_reads) EXPECT_TRUE(bearer) << "read at " << ms << " ms";
+    const int64_t start_ms = got.snapshot_reads[0].first;
+    const bool timed = std::any_of(got.snapshot_reads.begin(), got.snapshot_reads.end(), [&](const auto& read) {
+        return read.first - start_ms >= kTimerReadEarliest_ms && read.first - start_ms <= kTimerReadLatest_ms;
+    });
+    std::string reads;
+    for (const auto& read : got.snapshot_reads) reads += " " + std::to_string(read.first - start_ms);
+    EXPECT_TRUE(timed) << "no read 15 s after start-up's; reads at (ms after it):" << reads;
+    EXPECT_FALSE(std::any_of(got.snapshot_reads.begin(), got.snapshot_reads.end(), [&](const auto& read) {
+        return read.first - start_ms > kRefeedReadLatest_ms && read.first - start_ms < kTimerReadEarliest_ms;
+    })) << "a read between the refeed's and the timer's; reads at:" << reads;
+    EXPECT_NE(pocket_report(r.out, "await:pocket_resynced").find(" mode=1 "), std::string::npos) << r.out;
+
+    check_support_desk(r.out, got);
+    // The desk over the hub, its frame in the desk's red.
+    ASSERT_TRUE(read5) << why5;
+    ASSERT_TRUE(read6) << why6;
+    const support::SupportModalSize sz = support::support_modal_size(kShotW, kShotH);
+    const int x0 = static_cast<int>((kShotW - sz.width) / 2), y0 = static_cast<int>((kShotH - sz.height) / 2);
+    const int x1 = x0 + static_cast<int>(sz.width), y1 = y0 + static_cast<int>(sz.height);
+    EXPECT_GT(colour_near(submitted, x0, y0, x1, y1, 225, 45, 57, 30), 1500) << "the desk's frame and buttons";
+    EXPECT_LT(colour_near(hub_frame, x0, y0, x1, y1, 225, 45, 57, 30), 300) << "no desk before F8";
 }
-
-// A backend that takes every connection and never answers a byte; it hangs
-// up after `hold_ms`.
-class SilentBackend {
-public:
-    explicit SilentBackend(int hold_ms) : hold_ms_(hold_ms) {}
-    bool start() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(fd_, 16) != 0 ||
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-            return false;
-        port_ = ntohs(a.sin_port);
-        thread_ = std::thread([this] {
-            while (!stop_) {
-                const auto now = std::chrono::steady_clock::now();
-                while (!held_.empty() && now - held_.front().second > std::chrono::milliseconds(hold_ms_)) {
-                    ::close(held_.front().first);
-                    held_.erase(held_.begin());
-                }
-                pollfd p{fd_, POLLIN, 0};
-                if (::poll(&p, 1, 10) <= 0) continue;
-                const int c = ::accept(fd_, nullptr, nullptr);
-                if (c < 0) continue;
-                held_.emplace_back(c, now);
-                ++accepted_;
-            }
-        });
-        return true;
-    }
-    ~SilentBackend() {
-        stop_ = true;
-        if (thread_.joinable()) thread_.join();
-        for (const auto& c : held_) ::close(c.first);
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int port() const { return port_; }
-    int accepted() const { return accepted_; }
-
-private:
-    int hold_ms_ = 0, fd_ = -1, port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::atomic<int> accepted_{0};
-    std::vector<std::pair<int, std::chrono::steady_clock::time_point>> held_;
-    std::thread thread_;
-};
 
 // The report after `step`: its steady clock ("steady_s="), the market
 // window's flag and the market's requests in flight; t = -1 when missing.
@@ -382,7 +556,7 @@ StretchMark mark_after(const std::string& out, const std::string& step) {
 constexpr int kSilentSpan = 40;  // frames in each measured stretch
 
 void measure_silent_backend(double medians[3]) {
-    SilentBackend dead(60000);
+    test::MuteBackend dead(60000);
     ASSERT_TRUE(dead.start());
     constexpr int kSpan = kSilentSpan;
     constexpr int kPerPhase = 8;  // stretches idle, then busy, then idle again
@@ -408,7 +582,7 @@ void measure_silent_backend(double medians[3]) {
         TW_SERVER_BIN, 0, "480x270",
         {"--vesk-url", "http://127.0.0.1:" + std::to_string(dead.port()), "--no-world", "--exit-after-frames", "20000"},
         home, {{"TW_INPUT_SCRIPT", script}, {"TW_AUTH_TICKET", kPocketBearer}});
-    fs::remove_all(home);
+    // fs::remove_all(home);
     ASSERT_FALSE(r.timed_out) << r.out;
     ASSERT_EQ(r.exit_code, 0) << r.err;
     std::vector<double> spans[3];  // idle before, busy, idle after

@@ -115,5 +115,44 @@ TEST(SeaRegistrarWindow, ShowsTheChartedIslesAndSellsAFreeParcel) {
     EXPECT_EQ(r.sent[0], SeaRegistrarActionMsg{});
 }
 
+// An archived deed unpacks only onto a free parcel of the deedable
+// archipelago: a deeded parcel, a shipping lane, the hub, a great isle and
+// the continent reserve keep the button disabled; the free parcel's click
+// sends the deed's id and guild flag with the selection.
+TEST(SeaRegistrarWindow, UnpacksAnArchivedDeedOnlyOntoAFreeDeedableParcel) {
+    struct Case {
+        const char* name;
+        int32_t q, r;
+        bool sends;
+    };
+    for (const Case& c : std::initializer_list<Case>{{"free deedable parcel", 1, 1, true},
+                                                     {"deeded parcel", 2, 1, false},
+                                                     {"shipping lane", 0, 5, false},
+                                                     {"hub sanctuary", 1, 0, false},
+                                                     {"great isle", 3, -3, false},
+                                                     {"continent reserve", 11, -3, false}}) {
+        RegistrarRun r;
+        r.server.parcels = {deed(2, 1, 0, false, "Raven Keep")};
+        SeaRegistrarArchivedDeedNet archived;
+        archived.id = "deed-7";
+        archived.name = "Old Cay";
+        archived.guild_owned = true;
+        r.server.archived_deeds = {archived};
+        r.st.selected_q = c.q;
+        r.st.selected_r = c.r;
+        DrawRecord d = r.frame();
+        d = r.frame();
+        EXPECT_NE(d.text_containing("Old Cay (Stage 1, Former +0,+0)"), nullptr) << c.name << "\n" << d.all_texts();
+        r.click(d, "Unpack onto");
+        ASSERT_EQ(r.sent.size(), c.sends ? 1u : 0u) << c.name;
+        if (!c.sends) continue;
+        EXPECT_EQ(r.sent[0].action, static_cast<uint8_t>(SeaRegistrarAction::UnpackDeed));
+        EXPECT_EQ(r.sent[0].q, c.q);
+        EXPECT_EQ(r.sent[0].r, c.r);
+        EXPECT_TRUE(r.sent[0].guild_deed);
+        EXPECT_EQ(r.sent[0].archived_deed_id, "deed-7");
+    }
+}
+
 }  // namespace
 }  // namespace tw::registrar
