@@ -43,6 +43,7 @@ struct ResourceNodeNet;
 struct LivingFloraSim;
 struct PersonalIslandNet;
 struct FriendlyVaultChestDef;
+struct VrAltarPairingState;
 struct CaveMesh;
 namespace procgen {
 struct LandmarkMeshAsset;
@@ -410,6 +411,10 @@ public:
     // nothing within 480 vertices of the budget.
     void add_vr_seachart_scroll(const Transform& hand_frame, int32_t target_a, int32_t target_b, bool pinned,
                                 float time);
+    // The pairing tablet on the hub's altar (vr_pairing_pedestal.cpp): code
+    // slots from the ritual pairing record and a keypad, in a range of its
+    // own (sun shadows only); nothing within 360 vertices of the budget.
+    void add_vr_account_pairing_pedestal(const VrAltarPairingState& state, float time);
 
     // Point-shadow proxies and the hero list (skeleton_shadow_proxies.cpp).
     // One box of 36 vertices on the proxy list, nothing past the list's cap.

@@ -123,6 +123,10 @@ void copy_hub_inputs(MeshBatch& b, const WorldSnapshotMsg* previous, const World
     b.tourney_station_flag = (drawn->region_flags & kRegionTourneyStation) != 0 ? 1 : 0;
 }
 
+bool pairing_tablet_drawn(ArenaId arena, bool in_generated_level, bool vr) {
+    return vr && arena == ArenaId::GraveyardHub && !in_generated_level;
+}
+
 void add_graveyard_hub_for_pass(MeshBatch& b, const std::vector<ResourceNodeNet>& nodes, float time_s) {
     static const std::vector<ArenaBox> kNoBoxes;
     const CachePassMode m = b.cache_pass_mode;

@@ -55,6 +55,10 @@ bool ladder_drawn(const LadderDef& ladder, const Vec3& reference);
 // The ship the own warrior steers (standing on it at its helm), else 0.
 uint64_t own_helm_ship(const std::vector<ShipState>& ships, const CombatantState* own);
 
+// The altar's VR pairing tablet is drawn in the hub (not in a generated
+// level there) while either VR mode is on.
+bool pairing_tablet_drawn(ArenaId arena, bool in_generated_level, bool vr);
+
 struct SetPieceInputs {
     ArenaId arena = ArenaId::GraveyardHub;
     IslandBiome biome{};
