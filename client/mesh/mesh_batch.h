@@ -411,6 +411,15 @@ public:
     // nothing within 480 vertices of the budget.
     void add_vr_seachart_scroll(const Transform& hand_frame, int32_t target_a, int32_t target_b, bool pinned,
                                 float time);
+    // Hub and dungeon props (hub_props.cpp). An armour mannequin on a stone
+    // plinth, turned by `yaw`, wearing `armour_kind`.
+    void add_armory_stand_prop(const Vec3& position, float yaw, uint8_t armour_kind);
+    // A tapering stone lighthouse with a green soul fire, every length
+    // scaled by `scale` (its ladder only from 0.85). The fire is a dynamic
+    // piece: the static and building rebuilds leave it out.
+    void add_soul_fire_lighthouse(const Vec3& base, float time, float scale);
+    // A map table with two glowing markers, all of it a dynamic piece.
+    void add_rts_war_table_prop(const Vec3& position, float time);
     // The pairing tablet on the hub's altar (vr_pairing_pedestal.cpp): code
     // slots from the ritual pairing record and a keypad, in a range of its
     // own (sun shadows only); nothing within 360 vertices of the budget.
