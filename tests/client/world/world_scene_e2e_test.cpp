@@ -303,10 +303,10 @@ TEST(WorldScene, BuildingsAndACryptChamberAreTheSilhouettesOfTheirOwnTriangles) 
     const SceneRun s = run_scene("buildings", {"--tier", "0", "--extras", "0", "--warriors", "1", "--bakes", "0",
                                                "--size", "320x180", "--at", "30,-40", "--eye", "30.5,31.3,-41.5",
                                                "--look", "30.5,30.3,-60.0", "--variants",
-                                               "buildings,nobuildings,dungeon,river,cave,traps"});
+                                               "buildings,nobuildings,dungeon,river,cave,traps,hubprops"});
     ASSERT_TRUE(s.why.empty()) << s.why;
-    ASSERT_EQ(s.shots.size(), 6u) << s.run.log;
-    constexpr uint32_t kBuilding = 7, kDungeon = 8, kWater = 9, kCave = 10, kTrap = 11, kNone = 0;
+    ASSERT_EQ(s.shots.size(), 7u) << s.run.log;
+    constexpr uint32_t kBuilding = 7, kDungeon = 8, kWater = 9, kCave = 10, kTrap = 11, kHubProp = 12, kNone = 0;
     constexpr int kDelta = 24;
     const struct {
         const char* variant;
@@ -323,7 +323,9 @@ TEST(WorldScene, BuildingsAndACryptChamberAreTheSilhouettesOfTheirOwnTriangles) 
                  // The mine's rock mass from the mesher, its tunnel open
                  // toward the eye; traps sprung and springing.
                  {"cave", kCave, 4000, 0.9, true},
-                 {"traps", kTrap, 800, 0.9}};
+                 {"traps", kTrap, 800, 0.9},
+                 // The hub's lighthouse, armour stand, war table and chair.
+                 {"hubprops", kHubProp, 800, 0.9}};
     for (const auto& c : cases) {
         test::CaptureMeshes m;
         std::string why;
