@@ -3,6 +3,11 @@
 
 #include "client/mesh/bevel_blocks.h"
 #include "shared/base/float_math.h"
+#include "shared/collision/karst_cavern.h"
+#include "shared/collision/procgen_volumes.h"
+
+#include <array>
+#include <cmath>
 
 namespace tw {
 namespace hub_props_detail {
@@ -164,5 +169,88 @@ void MeshBatch::add_rts_war_table_prop(const Vec3& p, float time) {
                    Vec3{0.96f, 0.74f, 0.28f} * k, 8, 2.96f, 0.0f, true);
     --dynamic_scope_depth;
 }
+
+namespace {
+
+// The beam's frame: the axis d, the side s and the up u across it.
+struct BeamFrame {
+    Vec3 d{}, s{}, u{};
+};
+
+Vec3 unit_or_zero(const Vec3& v) {
+    const float n = length(v);
+    return n > kCrystalBeamMinAxis ? v * (1.0f / n) : Vec3{};
+}
+
+BeamFrame beam_frame(const Vec3& d) {
+    const Vec3 r = std::fabs(d.y) > kCrystalBeamVerticalDy ? Vec3{1.0f, 0.0f, 0.0f} : Vec3{0.0f, 1.0f, 0.0f};
+    BeamFrame f;
+    f.d = d;
+    f.s = unit_or_zero(cross(r, d));
+    f.u = unit_or_zero(cross(d, f.s));
+    return f;
+}
+
+// One beam's shaft, tip and base: six sides between two hexagonal rings.
+void beam_facets(MeshBatch& b, const std::array<Vec3, 6>& r0, const std::array<Vec3, 6>& r1, const Vec3& c0,
+                 const Vec3& tip, const Vec3& d, const Vec3& c1, const Vec3& c2) {
+    const Vec3 side_colour = c1 + (c2 - c1) * 0.22f, tip_colour = (c1 + (c2 - c1) * 0.38f) * 1.25f;
+    for (int k = 0; k < 6; ++k) {
+        const int k1 = (k + 1) % 6;
+        Vec3 n = cross(r0[k1] - r0[k], r1[k1] - r0[k]);
+        if (dot(n, n) < kCrystalBeamDegenerate) continue;
+        n = n * (1.0f / length(n));
+        if (dot(n, (r0[k] + r0[k1]) * 0.5f - c0) < 0.0f) n = -n;
+        const Vec3 sc = side_colour * (k % 2 == 0 ? 1.22f : 1.076f);
+        b.push_tri(r0[k], r0[k1], r1[k1], n, sc, kCrystalBeamMaterial);
+        b.push_tri(r0[k], r1[k1], r1[k], n, sc, kCrystalBeamMaterial);
+        Vec3 nt = cross(r1[k1] - r1[k], tip - r1[k]);
+        if (dot(nt, nt) >= kCrystalBeamDegenerate) {
+            nt = nt * (1.0f / length(nt));
+            if (dot(nt, d) < 0.0f) nt = -nt;
+            b.push_tri(r1[k], r1[k1], tip, nt, tip_colour, kCrystalBeamMaterial);
+        }
+        b.push_tri(c0, r0[k1], r0[k], -d, c1 * 0.78f, kCrystalBeamMaterial);
+    }
+}
+
+}  // namespace
+
+void MeshBatch::add_giant_hexagonal_crystal_beam(const procgen::GiantCrystalBeam& beam, float time) {
+    const Vec3 A = beam.start, B = beam.end;
+    const float L = length(B - A);
+    if (!(L >= kCrystalBeamMinLength_m)) return;
+    const bool span = beam.walkable != 0;
+    const BeamFrame f = beam_frame((B - A) * (1.0f / L));
+    const float R = beam.radius, G = 0.52f * R, H = (span ? 0.36f : 0.48f) * R;
+    const Vec3 shift = span ? f.u * -(0.36f * R + 0.004f) : Vec3{};
+    const float reach = span ? 0.96f : 0.84f, ring1_scale = span ? 0.98f : 0.88f;
+    const Vec3 c0 = A + shift, c1 = c0 + f.d * (L * reach), tip = B + shift;
+    std::array<Vec3, 6> r0{}, r1{};
+    for (int k = 0; k < 6; ++k) {
+        const float th = kPi / 6.0f + kPi / 3.0f * static_cast<float>(k);
+        const Vec3 off = f.s * (G * cos_f(th)) + f.u * (H * sin_f(th));
+        r0[k] = c0 + off;
+        r1[k] = c1 + off * ring1_scale;
+    }
+    beam_facets(*this, r0, r1, c0, tip, f.d, beam.core_color, beam.glow_color);
+    const float q = crystal_beam_pulse(time, A.x);
+    const Quat rot = procgen::karst_detail::quat_from_basis(f.s, f.u, f.d);
+    const Vec3 m = c0 + f.d * (0.5f * L * reach);
+    const Vec3& c2 = beam.glow_color;
+    const auto glow = [&](const Vec3& centre, const Vec3& half, float k) {
+        add_box(Transform{centre, rot}, half, c2 * (k * q), true, kGlowMaterial);
+    };
+    if (span) {
+        glow(m - f.u * (0.52f * H), {0.72f * G, 0.08f, 0.46f * L}, 1.15f);
+        for (const float side : {-1.0f, 1.0f})
+            glow(m + f.s * (side * 0.94f * G) - f.u * (0.12f * H), {0.05f, 0.36f * H, 0.46f * L}, 1.12f);
+    } else {
+        glow(m, {0.42f * G, 0.42f * H, 0.43f * L}, 1.28f);
+        for (const float side : {-1.0f, 1.0f}) glow(m + f.s * (side * 0.86f * G), {0.045f, 0.3f * H, 0.4f * L}, 1.05f);
+    }
+}
+
+float crystal_beam_pulse(float time, float start_x) { return 0.88f + 0.12f * sin_f(2.4f * time + 0.13f * start_x); }
 
 }  // namespace tw

@@ -18,6 +18,17 @@ float lighthouse_flicker(float time);
 // The war table's marker pulse: 0.84 + 0.16 sin(3.8 t).
 float war_table_pulse(float time);
 
+// The crystal beam: nothing under 0.5 m; the x axis is the reference past
+// |d.y| 0.94; a side whose face normal is shorter than this (squared) is
+// left out whole.
+constexpr float kCrystalBeamMinLength_m = 0.5f;
+constexpr float kCrystalBeamVerticalDy = 0.94f;
+constexpr float kCrystalBeamMinAxis = 1e-6f;
+constexpr float kCrystalBeamDegenerate = 1e-8f;
+constexpr float kCrystalBeamMaterial = 2.98f;
+// Its glow's pulse: 0.88 + 0.12 sin(2.4 t + 0.13 x of the start).
+float crystal_beam_pulse(float time, float start_x);
+
 namespace procgen {
 // A wooden chair at `position`, turned by `yaw` about +y, its back toward
 // local +z; only the timber code of `codes` is read.

@@ -48,6 +48,7 @@ struct CaveMesh;
 namespace procgen {
 struct LandmarkMeshAsset;
 struct BuildingSpec;
+struct GiantCrystalBeam;
 }
 
 // Which part of a builder's output the appending calls keep, from the
@@ -420,6 +421,10 @@ public:
     void add_soul_fire_lighthouse(const Vec3& base, float time, float scale);
     // A map table with two glowing markers, all of it a dynamic piece.
     void add_rts_war_table_prop(const Vec3& position, float time);
+    // A glowing hexagonal crystal from the beam's start to its end (a
+    // walkable span flattened under its walkway line), with its glow boxes;
+    // nothing for a beam shorter than 0.5 m.
+    void add_giant_hexagonal_crystal_beam(const procgen::GiantCrystalBeam& beam, float time);
     // The pairing tablet on the hub's altar (vr_pairing_pedestal.cpp): code
     // slots from the ritual pairing record and a keypad, in a range of its
     // own (sun shadows only); nothing within 360 vertices of the budget.

@@ -1,6 +1,7 @@
 // Hub props: the lighthouse's ladder and soul fire under the pass filters,
 // the war table as one dynamic piece, the chair's frame, and the goldens.
 #include "client/mesh/hub_props.h"
+#include "shared/collision/karst_cavern.h"
 #include "mesh_test_support.h"
 
 #include <gtest/gtest.h>
@@ -112,12 +113,65 @@ TEST(TavernChair, BackStandsAtLocalPlusZ) {
     EXPECT_EQ(legs, 4 * open.vertices.size());
 }
 
+procgen::GiantCrystalBeam beam(const Vec3& a, const Vec3& b, bool span) {
+    procgen::GiantCrystalBeam g;
+    g.start = a;
+    g.end = b;
+    g.radius = 1.5f;
+    g.walkable = span ? 1 : 0;
+    g.core_color = {0.3f, 0.4f, 0.6f};
+    g.glow_color = {0.5f, 0.8f, 1.0f};
+    return g;
+}
+
+TEST(CrystalBeam, LengthsAxesAndGlow) {
+    struct Case {
+        const char* name;
+        Vec3 a, b;
+        bool span;
+        size_t tris;  // 6 sides x (2 + tip + cap), then the glow boxes
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"shorter than 0.5 m", {0, 0, 0}, {0.49f, 0, 0}, false, 0},
+             {"pillar", {0, 0, 0}, {0, 6, 0.2f}, false, 24 + 3 * 12},
+             {"span", {0, 2, 0}, {9, 2, 0}, true, 24 + 3 * 12},
+             {"tilted pillar", {1, 0, 1}, {3, 5, 2}, false, 24 + 3 * 12},
+         }) {
+        MeshBatch b;
+        b.add_giant_hexagonal_crystal_beam(beam(c.a, c.b, c.span), 0.3f);
+        ASSERT_EQ(b.vertices.size(), 3 * c.tris) << c.name;
+        if (c.tris == 0) continue;
+        // Every side and tip normal is a unit vector; no NaN anywhere.
+        for (const GpuVertex& v : b.vertices) {
+            const Vec3 n = mesh_test::normal_of(v);
+            const float len = length(n);
+            EXPECT_TRUE(std::isfinite(len)) << c.name;
+            EXPECT_TRUE(len == 0.0f || std::fabs(len - 1.0f) < 1e-4f) << c.name;
+        }
+        // The base caps face back along the axis.
+        const Vec3 d = normalize_or_zero(c.b - c.a);
+        EXPECT_NEAR(dot(mesh_test::normal_of(b.vertices[3 * 3]), d), -1.0f, 1e-5f) << c.name;
+    }
+    // A span's crystal sits below its line: its top corner near the line.
+    MeshBatch s;
+    s.add_giant_hexagonal_crystal_beam(beam({0, 2, 0}, {9, 2, 0}, true), 0.0f);
+    float top = -1e9f;
+    for (size_t i = 0; i < 24 * 3; ++i) top = std::max(top, pos_of(s.vertices[i]).y);
+    EXPECT_NEAR(top, 2.0f - 0.004f, 1e-4f);
+    // The glow pulses with the start's x.
+    EXPECT_FLOAT_EQ(crystal_beam_pulse(0.0f, 0.0f), 0.88f);
+    EXPECT_NE(crystal_beam_pulse(0.0f, 5.0f), crystal_beam_pulse(0.0f, 0.0f));
+}
+
 TEST(HubProps, GoldenBytes) {
     MeshBatch chair, stand, light, table;
     procgen::emit_tavern_chair(chair, {-9.4f, 0.8f, 57.4f}, kPi / 2, {0.36f, 0.24f, 0.14f}, procgen::BuildingMatCodes{});
     stand.add_armory_stand_prop({-16.2f, 0.8f, 54.2f}, kPi, 4);
     light.add_soul_fire_lighthouse(kGraveyardLighthousePos, 1.25f, 1.0f);
     table.add_rts_war_table_prop({-3.4f, 0.0f, 11.6f}, 0.6f);
+    MeshBatch beams;
+    beams.add_giant_hexagonal_crystal_beam(beam({1, 0, 1}, {3, 5, 2}, false), 0.7f);
+    beams.add_giant_hexagonal_crystal_beam(beam({0, 2, 0}, {9, 2.5f, 1}, true), 0.7f);
     struct Golden {
         const char* name;
         uint64_t got, want;
@@ -127,6 +181,7 @@ TEST(HubProps, GoldenBytes) {
              {"armour stand", vertex_digest(stand.vertices), 0x94f429a50caed966ull},
              {"lighthouse", vertex_digest(light.vertices), 0x3c5dc93ca2d88a90ull},
              {"war table", vertex_digest(table.vertices), 0x13f95fd7042474c5ull},
+             {"crystal beams", vertex_digest(beams.vertices), 0x1c2332caab38bd5eull},
          })
         EXPECT_EQ(g.got, g.want) << g.name << std::hex << " 0x" << g.got;
 }
