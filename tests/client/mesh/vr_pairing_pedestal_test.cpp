@@ -80,6 +80,7 @@ TEST(VrPairingPedestal, SlotsFollowTheRecord) {
              {"default code", record("517263", 6, false), "rrrrrr"},
              {"three of six", record("517263", 3, false), "rrrddd"},
              {"a letter stays dark", record("51x263", 6, false), "rrdrrr"},
+             {"the digits' ends and their neighbours", record("/9:0/9", 6, false), "drdrdr"},
              {"paired with no code", record("", 0, true), "gggggg"},
              {"paired with a code", record("517263", 6, true), "gggggg"},
              {"length past six reads six", record("517263", 9, false), "rrrrrr"},
