@@ -623,6 +623,12 @@ public:
     // The biome island's ground and coast (biome_island_mesh.cpp).
     void add_biome_island(const ProcgenDesc& desc, const std::vector<ResourceNodeNet>& nodes, float time);
 
+    // A fixed arena's render scene (arena_courtyard.cpp): the temple
+    // courtyard and the forest void drawn here from their static boxes, the
+    // hub (an empty box list) and every arena from 9 on by the hub builder.
+    // False, with nothing drawn, for the crypt cells and dungeon rooms (3-8),
+    // whose builders are not here yet. `flag` is the dungeon room's flag.
+    bool add_arena_courtyard(ArenaId arena, float time, bool flag, const std::vector<ResourceNodeNet>& nodes);
     // The graveyard hub (graveyard_hub_mesh.cpp): terrain, fresh water, the
     // colosseum with its flood machinery, the hub's landmarks and its sea.
     // `boxes` is not read; `nodes` and `time` go to the pieces that use them.
