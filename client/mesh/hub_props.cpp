@@ -177,7 +177,7 @@ struct BeamFrame {
     Vec3 d{}, s{}, u{};
 };
 
-Vec3 unit_or_zero(const Vec3& v) {
+Vec3 beam_unit_or_zero(const Vec3& v) {
     const float n = length(v);
     return n > kCrystalBeamMinAxis ? v * (1.0f / n) : Vec3{};
 }
@@ -186,8 +186,8 @@ BeamFrame beam_frame(const Vec3& d) {
     const Vec3 r = std::fabs(d.y) > kCrystalBeamVerticalDy ? Vec3{1.0f, 0.0f, 0.0f} : Vec3{0.0f, 1.0f, 0.0f};
     BeamFrame f;
     f.d = d;
-    f.s = unit_or_zero(cross(r, d));
-    f.u = unit_or_zero(cross(d, f.s));
+    f.s = beam_unit_or_zero(cross(r, d));
+    f.u = beam_unit_or_zero(cross(d, f.s));
     return f;
 }
 

@@ -18,7 +18,7 @@ using mesh_test::vertex_digest;
 
 const std::vector<ResourceNodeNet> kCourtyardNoNodes;
 
-size_t with_material(const std::vector<GpuVertex>& v, float material) {
+size_t courtyard_with_material(const std::vector<GpuVertex>& v, float material) {
     size_t n = 0;
     for (const GpuVertex& x : v) n += x.col[3] == material;
     return n;
@@ -49,7 +49,7 @@ TEST(ArenaCourtyard, TempleGateBarsAndChains) {
     low.add_arena_courtyard(ArenaId::TempleCourtyard, 0.0f, false, kCourtyardNoNodes);
     high.add_arena_courtyard(ArenaId::TempleCourtyard, 0.0f, false, kCourtyardNoNodes);
     // Five gate bars; the chains come only with high detail.
-    EXPECT_EQ(with_material(low.vertices, 2.9f), 5 * mesh_test::kBoxVerts);
+    EXPECT_EQ(courtyard_with_material(low.vertices, 2.9f), 5 * mesh_test::kBoxVerts);
     MeshBatch chains;
     chains.add_hanging_chain({-1.5f, 3.45f, -14.25f}, {-0.3f, 3.95f, -14.25f}, 5, {0.22f, 0.23f, 0.25f});
     chains.add_hanging_chain({0.3f, 3.95f, -14.25f}, {1.5f, 3.45f, -14.25f}, 5, {0.22f, 0.23f, 0.25f});

@@ -29,7 +29,7 @@ MeshBatch lighthouse(MeshFilterMode mode, float scale, float time = 0.5f) {
     return b;
 }
 
-size_t glowing(const std::vector<GpuVertex>& v, const Vec3& c) {
+size_t lighthouse_glow_count(const std::vector<GpuVertex>& v, const Vec3& c) {
     return static_cast<size_t>(std::count_if(v.begin(), v.end(), [&](const GpuVertex& x) {
         const Vec3 k = colour_of(x);
         return std::fabs(k.x - c.x) < 1e-6f && std::fabs(k.y - c.y) < 1e-6f && std::fabs(k.z - c.z) < 1e-6f;
@@ -52,22 +52,22 @@ TEST(SoulFireLighthouse, LadderFromScaleAndFireByPass) {
     // Without an effect batch the fire is two flickering boxes.
     const float w = lighthouse_flicker(0.5f);
     const Vec3 outer{0.18f * w, w, 0.54f * w};
-    EXPECT_EQ(glowing(lighthouse(MeshFilterMode::All, 1.0f).vertices, outer), mesh_test::kBoxVerts);
-    EXPECT_EQ(glowing(lighthouse(MeshFilterMode::DynamicOnly, 1.0f).vertices, outer), mesh_test::kBoxVerts);
+    EXPECT_EQ(lighthouse_glow_count(lighthouse(MeshFilterMode::All, 1.0f).vertices, outer), mesh_test::kBoxVerts);
+    EXPECT_EQ(lighthouse_glow_count(lighthouse(MeshFilterMode::DynamicOnly, 1.0f).vertices, outer), mesh_test::kBoxVerts);
     // The static and building rebuilds leave the fire out but keep the spire.
     const Vec3 spire{0.2f, 0.38f, 0.34f};
     for (const MeshFilterMode m : {MeshFilterMode::StaticOnly, MeshFilterMode::DestructibleOnly}) {
         const MeshBatch b = lighthouse(m, 1.0f);
-        EXPECT_EQ(glowing(b.vertices, outer), 0u) << int(m);
+        EXPECT_EQ(lighthouse_glow_count(b.vertices, outer), 0u) << int(m);
         EXPECT_EQ(b.dynamic_scope_depth, 0);
     }
-    EXPECT_GT(glowing(lighthouse(MeshFilterMode::StaticOnly, 1.0f).vertices, spire), 0u);
+    EXPECT_GT(lighthouse_glow_count(lighthouse(MeshFilterMode::StaticOnly, 1.0f).vertices, spire), 0u);
     // Inside a caller's dynamic scope the frame's all-but-buildings pass keeps it.
     MeshBatch scoped;
     scoped.filter_mode = static_cast<uint8_t>(MeshFilterMode::NoDestructible);
     scoped.dynamic_scope_depth = 1;
     scoped.add_soul_fire_lighthouse(kGraveyardLighthousePos, 0.5f, 1.0f);
-    EXPECT_EQ(glowing(scoped.vertices, outer), mesh_test::kBoxVerts);
+    EXPECT_EQ(lighthouse_glow_count(scoped.vertices, outer), mesh_test::kBoxVerts);
     EXPECT_EQ(scoped.dynamic_scope_depth, 1);
     // The flicker spans 0.72 .. 1.
     EXPECT_NEAR(lighthouse_flicker(kPi / 2 / 3.8f), 1.0f, 1e-6f);

@@ -18,7 +18,7 @@ using mesh_test::normal_of;
 using mesh_test::pos_of;
 using mesh_test::vertex_digest;
 
-constexpr uint64_t kRoomy = 1u << 20;
+constexpr uint64_t kTabletRoomyBudget = 1u << 20;
 
 VrAltarPairingState record(const char* code, uint8_t len, bool paired) {
     VrAltarPairingState s;
@@ -55,7 +55,7 @@ bool near3(const Vec3& a, const Vec3& b) {
 // Per slot: 'g' green, 'r' red, 'd' dark slate.
 std::string slot_states(const VrAltarPairingState& s, float time) {
     MeshBatch b;
-    b.vertex_budget = kRoomy;
+    b.vertex_budget = kTabletRoomyBudget;
     b.add_vr_account_pairing_pedestal(s, time);
     const float d = pairing_pulse(time);
     std::string out;
@@ -92,7 +92,7 @@ TEST(VrPairingPedestal, SlotsFollowTheRecord) {
 TEST(VrPairingPedestal, PlacementPulseAndRange) {
     // Slot 0 sits at local (-0.105, 0.055, 0.021) on the tilted tablet.
     MeshBatch b;
-    b.vertex_budget = kRoomy;
+    b.vertex_budget = kTabletRoomyBudget;
     b.record_shadow_ranges = 1;
     b.add_vr_account_pairing_pedestal(record("517263", 6, false), 0.0f);
     const auto slots = slots_of(b);
@@ -119,7 +119,7 @@ TEST(VrPairingPedestal, PlacementPulseAndRange) {
 
 TEST(VrPairingPedestal, WholeOrNothingAtTheBudget) {
     MeshBatch full;
-    full.vertex_budget = kRoomy;
+    full.vertex_budget = kTabletRoomyBudget;
     full.add_vr_account_pairing_pedestal(record("517263", 6, false), 0.5f);
     const size_t n = full.vertices.size();
     ASSERT_GT(n, 0u);
@@ -134,7 +134,7 @@ TEST(VrPairingPedestal, WholeOrNothingAtTheBudget) {
 
 TEST(VrPairingPedestal, GoldenBytes) {
     MeshBatch b;
-    b.vertex_budget = kRoomy;
+    b.vertex_budget = kTabletRoomyBudget;
     b.add_vr_account_pairing_pedestal(record("517263", 4, false), 0.75f);
     EXPECT_EQ(vertex_digest(b.vertices), 0x0c2fc73b2ad40434ull) << std::hex << vertex_digest(b.vertices);
 }
