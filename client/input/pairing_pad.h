@@ -2,6 +2,8 @@
 // client's account ticket. The ticket is a secret: it is never logged.
 #pragma once
 
+#include "client/platform/vr_altar_pairing.h"
+
 #include <cstdint>
 #include <string>
 
@@ -23,15 +25,6 @@ struct AccountPairingPad {
     std::string formatted_slots() const;
     // With exactly six digits: ticket "tw1p." and the digits; true.
     bool submit_local_pairing(std::string& ticket);
-};
-
-// The headset's ritual pairing at the account altar: a six-digit code the
-// headset shows, and whether the pairing was confirmed. Lasts for the run.
-struct VrAltarPairingState {
-    char ritual_code[7] = {};         // six digits and the terminator
-    uint8_t ritual_code_len = 0;      // 6 once a code is written
-    bool ritual_code_generated = false;
-    bool ritual_paired = false;
 };
 
 }  // namespace tw

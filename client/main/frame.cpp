@@ -312,6 +312,7 @@ WorldFrameInputs world_frame_inputs(ClientApp& a, double step) {
     w.third_person = camera_third_person(a);
     w.biomech_footwork = a.biomech_footwork;
     w.vr = a.vr_stereo_preview || a.openxr_requested;
+    w.ritual = &a.ritual_pairing;
     w.vr_haptics = w.vr && a.haptics != 0;
     w.tome_open = a.tome_open;
     w.world_hidden = ui_only_frame({a.tome_open, a.world_map_open, s.welcomed, a.vr_stereo_preview, a.openxr_requested,

@@ -201,9 +201,6 @@ void add_hub_ground(MeshBatch& b) {
         b.append_cached_range(c.vertices, c.center, c.radius, false, false);
 }
 
-// Section 8: the surface landmarks (docks, walkway, ramp, steps).
-void add_hub_landmarks(MeshBatch& b) { b.add_landmark_mesh_asset(procgen::hub_surface_landmarks(), Vec3{}); }
-
 // Closing steps 1 and 4-6.
 void add_hub_cemetery(MeshBatch& b) {
     static std::vector<PlacedWorldProp> s_cem_props;
@@ -286,7 +283,9 @@ void MeshBatch::add_graveyard_hub(const std::vector<ArenaBox>& boxes, const std:
     add_hub_fresh_water(*this);
     add_hub_lanterns_and_walls(*this);
     add_hub_colosseum(*this, time);
-    add_hub_landmarks(*this);
+    add_hub_training_yard_and_graves(*this);
+    add_hub_braziers(*this, time);
+    add_hub_midhill(*this, time);
     add_pirates_cove_cavern(time, true);
     add_hub_cemetery(*this);
     scatter_island_instances(IslandBiome::HomeFjord, kHomeFjordSeed);

@@ -82,6 +82,26 @@ constexpr float kHubLanternLampLift_m = 2.22f;
 // Section 4: the lantern posts and the two pairs of low stone walls.
 void add_hub_lanterns_and_walls(MeshBatch& b);
 
+// ---- Training yard, grave plots, braziers, mid-hill ---------------------------------
+// Nine fence posts (eight panels between them) along z = 55.5.
+constexpr int kYardFencePosts = 9;
+// The quintains; the second's arm is turned half a turn past its yaw.
+constexpr Vec3 kQuintainPos[2] = {{48.5f, 6.4f, 57.7f}, {87.5f, 6.4f, 53.3f}};
+// Each grave plot lies at 34 m before its spawn point, its foot (local -z)
+// toward the altar hill's centre (-72, -24).
+constexpr float kGravePlotY_m = 34.0f, kGravePlotFocusX = -72.0f, kGravePlotFocusZ = -24.0f;
+float grave_plot_yaw(const Vec3& spawn);
+// Section 6: martial dummies, fence, lance rack, ring rail, the two
+// quintains (their arms in dynamic scopes) and the eight grave plots.
+void add_hub_training_yard_and_graves(MeshBatch& b);
+// Section 7: the four mid-hill braziers, each in a range of its own that
+// casts sun shadows only; the gargoyle kit when the library has it, else a
+// drum and bowl.
+bool hub_brazier_kit_present(const MeshBatch& b);
+void add_hub_braziers(MeshBatch& b, float time);
+// Section 8: the surface landmarks, the hanging post and the armour stand.
+void add_hub_midhill(MeshBatch& b, float time);
+
 // ---- Colosseum ------------------------------------------------------------------
 // The monument's chunks: 3 x 3 over x in [28, 108] and z in [-4.2, 52.2].
 constexpr float kColosseumChunkMinX = 28.0f, kColosseumChunkMaxX = 108.0f;

@@ -44,10 +44,12 @@ struct LivingFloraSim;
 struct PersonalIslandNet;
 struct FriendlyVaultChestDef;
 struct WhaleBellyStateNet;
+struct VrAltarPairingState;
 struct CaveMesh;
 namespace procgen {
 struct LandmarkMeshAsset;
 struct BuildingSpec;
+struct GiantCrystalBeam;
 }
 
 // Which part of a builder's output the appending calls keep, from the
@@ -415,6 +417,23 @@ public:
     // nothing within 480 vertices of the budget.
     void add_vr_seachart_scroll(const Transform& hand_frame, int32_t target_a, int32_t target_b, bool pinned,
                                 float time);
+    // Hub and dungeon props (hub_props.cpp). An armour mannequin on a stone
+    // plinth, turned by `yaw`, wearing `armour_kind`.
+    void add_armory_stand_prop(const Vec3& position, float yaw, uint8_t armour_kind);
+    // A tapering stone lighthouse with a green soul fire, every length
+    // scaled by `scale` (its ladder only from 0.85). The fire is a dynamic
+    // piece: the static and building rebuilds leave it out.
+    void add_soul_fire_lighthouse(const Vec3& base, float time, float scale);
+    // A map table with two glowing markers, all of it a dynamic piece.
+    void add_rts_war_table_prop(const Vec3& position, float time);
+    // A glowing hexagonal crystal from the beam's start to its end (a
+    // walkable span flattened under its walkway line), with its glow boxes;
+    // nothing for a beam shorter than 0.5 m.
+    void add_giant_hexagonal_crystal_beam(const procgen::GiantCrystalBeam& beam, float time);
+    // The pairing tablet on the hub's altar (vr_pairing_pedestal.cpp): code
+    // slots from the ritual pairing record and a keypad, in a range of its
+    // own (sun shadows only); nothing within 360 vertices of the budget.
+    void add_vr_account_pairing_pedestal(const VrAltarPairingState& state, float time);
 
     // Point-shadow proxies and the hero list (skeleton_shadow_proxies.cpp).
     // One box of 36 vertices on the proxy list, nothing past the list's cap.
@@ -613,6 +632,12 @@ public:
     // hillside cave mouth and the nodes (biome_island_mesh.cpp).
     void add_biome_island_dressing(const ProcgenDesc& desc, const std::vector<ResourceNodeNet>& nodes, float time);
 
+    // A fixed arena's render scene (arena_courtyard.cpp): the temple
+    // courtyard and the forest void drawn here from their static boxes, the
+    // hub (an empty box list) and every arena from 9 on by the hub builder.
+    // False, with nothing drawn, for the crypt cells and dungeon rooms (3-8),
+    // whose builders are not here yet. `flag` is the dungeon room's flag.
+    bool add_arena_courtyard(ArenaId arena, float time, bool flag, const std::vector<ResourceNodeNet>& nodes);
     // The graveyard hub (graveyard_hub_mesh.cpp): terrain, fresh water, the
     // colosseum with its flood machinery, the hub's landmarks and its sea.
     // `boxes` is not read; `nodes` and `time` go to the pieces that use them.

@@ -119,7 +119,7 @@ void rebuild(CachedMesh& cache, const StaticSceneInputs& in, CachePassMode mode,
     const bool scene = mode == CachePassMode::BuildStaticScene;
     if (in.arena == ArenaId::BiomeIsland) add_biome_island_for_pass(b, 0.0f);
     else if (in.arena == ArenaId::GraveyardHub) add_graveyard_hub_for_pass(b, {}, 0.0f);
-    else interim_add_arena_courtyard(b, in.arena);
+    else if (!add_arena_courtyard_for_pass(b, in.arena, 0.0f)) interim_add_arena_courtyard(b, in.arena);
     b.flush_shadow_range(false, false);
     if (scene && in.arena == ArenaId::GraveyardHub) {
         add_graveyard_hub_stone_shaft(b);

@@ -156,6 +156,8 @@ void add_frame_set_pieces(WorldFrameState& st, const WorldFrameInputs& in, const
     b.island_seed = in.region_desc.seed;
     add_frame_world_mesh(b, sp);
     b.cache_pass_mode = CachePassMode::EmitAll;
+    if (in.ritual != nullptr && pairing_tablet_drawn(in.arena, in.in_generated_level, in.vr))
+        b.add_vr_account_pairing_pedestal(*in.ritual, static_cast<float>(in.clock_s));
     // The pocket crypt's room, toys and companions follow the crypt's mesh.
     if (in.pocket_mode && in.pocket != nullptr)
         add_pocket_crypt_scene(st.pocket, *in.pocket, in.clock_s, b, st.fx.lights);

@@ -6,6 +6,7 @@
 // the interface).
 #pragma once
 
+#include "client/platform/vr_altar_pairing.h"
 #include "client/render/frame_passes.h"
 #include "client/render/render_pipeline.h"
 #include "client/render/underwater_templates.h"
@@ -65,6 +66,7 @@ struct WorldFrameInputs {
     bool dynamic_lights = true;      // false leaves the light list empty (the lit passes see no lights)
     bool vr = false;                 // VR mode: the stereo preview or OpenXR asked for
     bool vr_haptics = false;         // VR mode with the haptics setting on: the frame asks for pulses
+    const VrAltarPairingState* ritual = nullptr;  // the headset pairing the altar's tablet shows (none: no tablet)
     // A headset frame to draw (its two eyes and their swapchain images), with
     // the targets that wrap those images; none draws the one window view.
     const vr::StereoFrameDesc* stereo = nullptr;

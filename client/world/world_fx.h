@@ -139,6 +139,7 @@ enum class DrawnSpanKind : uint8_t {
     Water = 9,
     Cave = 10,
     Trap = 11,
+    HubProp = 12,
 };
 struct DrawnSpan {
     DrawnSpanKind kind = DrawnSpanKind::Warrior;

@@ -133,6 +133,19 @@ void copy_hub_inputs(MeshBatch& b, const WorldSnapshotMsg* previous, const World
     b.tourney_station_flag = (drawn->region_flags & kRegionTourneyStation) != 0 ? 1 : 0;
 }
 
+bool pairing_tablet_drawn(ArenaId arena, bool in_generated_level, bool vr) {
+    return vr && arena == ArenaId::GraveyardHub && !in_generated_level;
+}
+
+bool add_arena_courtyard_for_pass(MeshBatch& b, ArenaId arena, float time_s) {
+    if (arena != ArenaId::TempleCourtyard && arena != ArenaId::ForestVoid) return false;
+    static const std::vector<ResourceNodeNet> kNoNodes;
+    b.filter_mode = static_cast<uint8_t>(filter_for_cache_pass(b.cache_pass_mode));
+    b.add_arena_courtyard(arena, time_s, false, kNoNodes);
+    b.filter_mode = static_cast<uint8_t>(MeshFilterMode::All);
+    return true;
+}
+
 void add_graveyard_hub_for_pass(MeshBatch& b, const std::vector<ResourceNodeNet>& nodes, float time_s) {
     static const std::vector<ArenaBox> kNoBoxes;
     const CachePassMode m = b.cache_pass_mode;
@@ -191,7 +204,7 @@ void add_frame_world_mesh(MeshBatch& b, const SetPieceInputs& in) {
             static const std::vector<ResourceNodeNet> kNoNodes;
             copy_hub_inputs(b, in.previous, in.drawn, in.alpha);
             add_graveyard_hub_for_pass(b, in.drawn != nullptr ? in.drawn->resource_nodes : kNoNodes, in.time_s);
-        } else {
+        } else if (!add_arena_courtyard_for_pass(b, in.arena, in.time_s)) {
             interim_add_arena_courtyard(b, in.arena);
         }
     }

@@ -55,6 +55,16 @@ bool ladder_drawn(const LadderDef& ladder, const Vec3& reference);
 // The ship the own warrior steers (standing on it at its helm), else 0.
 uint64_t own_helm_ship(const std::vector<ShipState>& ships, const CombatantState* own);
 
+// The temple courtyard and the forest void from their own builders
+// (add_arena_courtyard) under the pass's filter; false, with nothing drawn,
+// for the other arenas (the hub and the generated levels have passes of
+// their own, the rest still draw their boxes).
+bool add_arena_courtyard_for_pass(MeshBatch& b, ArenaId arena, float time_s);
+
+// The altar's VR pairing tablet is drawn in the hub (not in a generated
+// level there) while either VR mode is on.
+bool pairing_tablet_drawn(ArenaId arena, bool in_generated_level, bool vr);
+
 struct SetPieceInputs {
     ArenaId arena = ArenaId::GraveyardHub;
     IslandBiome biome{};

@@ -98,11 +98,22 @@ void emit_ring_sector(Emit& emit, float rx1, float rz1, float rx2, float rz2, fl
     if (f.cap_end) emit_quad(emit, s1b, s1t, f1t, f1b, tint(color, 0.88f), material, collide);
 }
 
-// Torch: a bronze post with a cap, never colliding.
+// Brazier: a wooden post (centred at x, y, z, its foot 0.42 lower) under a
+// bowl, and the glowing coal square 1.05 above the foot; none of it
+// collides. The coals are self-lit: zero normal, handed on as they are.
+inline constexpr Vec3 kEmber{1.0f, 0.58f, 0.18f};
+inline constexpr float kMatEmber = 1.0f;
+inline constexpr float kBrazierPostHalf_m = 0.42f, kBrazierCoalLift_m = 1.05f, kBrazierCoalHalf_m = 0.26f;
+
 template <class Emit>
 void emit_torch(Emit& emit, float x, float y, float z) {
-    emit_box_at(emit, Vec3{x, y, z}, Vec3{0.2f, 0.42f, 0.2f}, tint(kBronze, 0.86f), kMatBronze, false);
+    emit_box_at(emit, Vec3{x, y, z}, Vec3{0.2f, kBrazierPostHalf_m, 0.2f}, tint(kBronze, 0.86f), kMatBronze, false);
     emit_box_at(emit, Vec3{x, y + 0.5f, z}, Vec3{0.36f, 0.1f, 0.36f}, kBronze, kMatBronze, false);
+    const float cy = y - kBrazierPostHalf_m + kBrazierCoalLift_m, h = kBrazierCoalHalf_m;
+    const Vec3 mm{x - h, cy, z - h}, mp{x - h, cy, z + h}, pp{x + h, cy, z + h}, pm{x + h, cy, z - h};
+    const Vec3 unlit{};
+    emit(mm, mp, pp, unlit, kEmber, kMatEmber, false);
+    emit(mm, pp, pm, unlit, kEmber, kMatEmber, false);
 }
 
 }  // namespace tw::procgen::colosseum_detail

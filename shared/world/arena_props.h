@@ -18,6 +18,14 @@ inline constexpr std::array<Vec3, 8> kGraveyardHumanSpawns{{
     {-78.0f, 34.0f, -32.0f}, {-66.0f, 34.0f, -32.0f}, {-82.0f, 34.0f, -26.0f}, {-62.0f, 34.0f, -26.0f},
     {-82.0f, 34.0f, -20.0f}, {-62.0f, 34.0f, -20.0f}, {-78.0f, 34.0f, -16.0f}, {-66.0f, 34.0f, -16.0f}}};
 
+// The training yard's four martial dummies on the colosseum's north terrace.
+inline constexpr std::array<Vec3, 4> kColosseumMartialDummyPos{
+    {{56.0f, 6.4f, 49.5f}, {61.0f, 6.4f, 49.5f}, {75.0f, 6.4f, 49.5f}, {80.0f, 6.4f, 49.5f}}};
+// The four braziers about the mid-hill plaza, and its summon plate.
+inline constexpr std::array<Vec3, 4> kGraveyardBrazierPos{
+    {{9.7f, 9.5f, -2.3f}, {22.3f, 9.5f, -2.3f}, {9.7f, 9.5f, 10.3f}, {22.3f, 9.5f, 10.3f}}};
+inline constexpr Vec3 kMidHillSummonPlatePos{8.4f, 9.5f, 1.5f};
+
 // The four sea stacks of the graveyard cove.
 inline constexpr std::array<Vec3, 4> kCoveSeaStacks{{
     {-128.0f, -0.8f, 21.5f}, {-130.0f, -0.8f, 46.5f}, {-104.0f, -0.6f, 48.5f}, {-48.0f, 0.76f, 47.5f}}};

@@ -24,6 +24,7 @@ const char* world_kit_name(WorldKitId kind) {
         case WorldKitId::TombstoneGothic: return "tombstone_gothic";
         case WorldKitId::TombstoneCross: return "tombstone_cross";
         case WorldKitId::RuinedArch: return "ruined_arch";
+        case WorldKitId::BrazierGargoyle: return "brazier_gargoyle";
         case WorldKitId::RockStrataSlab: return "rock_strata_slab";
         case WorldKitId::RockSeaStack: return "rock_sea_stack";
         case WorldKitId::RockKarstCrag: return "rock_karst_crag";

@@ -27,6 +27,7 @@ enum class WorldKitId : uint8_t {
     TombstoneGothic = 9,
     TombstoneCross = 10,
     RuinedArch = 11,
+    BrazierGargoyle = 12,
     RockStrataSlab = 29,
     RockSeaStack = 30,
     RockKarstCrag = 31,

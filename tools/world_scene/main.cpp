@@ -33,6 +33,7 @@
 #include "shared/character/mount_rig.h"
 #include "client/mesh/trap_meshes.h"
 #include "shared/protocol/snapshot_flora_creatures.h"
+#include "client/mesh/hub_props.h"
 #include "client/world/hub_test_scene.h"
 #include "shared/base/float_math.h"
 #include "shared/character/weapons.h"
@@ -73,6 +74,7 @@ struct Variant {
     bool traps = false;      // traps sprung and springing before the camera
     bool hall = false;       // the whale-belly hall round the eye
     bool refuge = false;     // the refuge's armoury stall, summon plate and chairs before the camera
+    bool hub_props = false;  // the hub's lighthouse, armour stand, war table and chair before the camera
 };
 constexpr uint32_t kNoGrass = layers::kLayerGrass;
 constexpr Variant kVariants[] = {
@@ -129,6 +131,9 @@ constexpr Variant kVariants[] = {
     {"hall", 0, false, 0.0f, false, true, false, 0, false, false, false, false, false, true},
     // The refuge's armoury stall, the warm summon plate and two tavern chairs.
     {"refuge", 0, false, 0.0f, false, true, false, 0, false, false, false, false, false, false, true},
+    // A small soul-fire lighthouse (its fire as solid boxes), an armour
+    // stand, a war table and a tavern chair in a row before the camera.
+    {"hubprops", 0, false, 0.0f, false, true, false, 0, false, false, false, false, false, false, false, true},
 };
 constexpr int kVariantCount = static_cast<int>(sizeof kVariants / sizeof kVariants[0]);
 constexpr int kDefaultVariants = 8;  // the first eight
@@ -728,6 +733,24 @@ void draw(const Variant& v, double t) {
             tw::procgen::emit_tavern_chair(b, row + tw::Vec3{3.6f, 0.0f, 0.4f}, 2.4f, {0.35f, 0.23f, 0.14f}, codes);
             library_spans.push_back(
                 {tw::DrawnSpanKind::Building, static_cast<uint32_t>(first), static_cast<uint32_t>(b.vertices.size() - first)});
+            b.flush_shadow_range(false, false);
+        };
+    }
+    if (v.hub_props) {
+        in.add_after_warriors = [](tw::MeshBatch& b) {
+            const Run& run = g_run;
+            const size_t first = b.vertices.size();
+            tw::FxBatch* fx = b.fx_batch;
+            b.fx_batch = nullptr;  // the fire as triangles of its own
+            const tw::Vec3 row = run.eye + tw::Vec3{0.0f, -4.5f, -12.0f};
+            b.add_soul_fire_lighthouse(row + tw::Vec3{-6.0f, 0.0f, -2.0f}, 0.5f, 0.35f);
+            b.add_armory_stand_prop(row + tw::Vec3{-1.5f, 0.0f, 0.0f}, 0.4f, 4);
+            b.add_rts_war_table_prop(row + tw::Vec3{1.8f, 0.0f, 0.0f}, 0.5f);
+            tw::procgen::emit_tavern_chair(b, row + tw::Vec3{4.6f, 0.0f, 0.0f}, 0.6f, {0.36f, 0.24f, 0.14f},
+                                           tw::procgen::BuildingMatCodes{});
+            b.fx_batch = fx;
+            library_spans.push_back(
+                {tw::DrawnSpanKind::HubProp, static_cast<uint32_t>(first), static_cast<uint32_t>(b.vertices.size() - first)});
             b.flush_shadow_range(false, false);
         };
     }

@@ -7,6 +7,7 @@
 #include "mesh_test_support.h"
 #include "shared/collision/colosseum.h"
 #include "shared/protocol/resource_node_net.h"
+#include "shared/world/arena_props.h"
 #include "shared/world/home_island.h"
 #include "shared/world/island_content.h"
 #include "shared/world/terrain_noise.h"
@@ -358,6 +359,101 @@ TEST(GraveyardHubLanterns, LampsStandOnTheGround) {
     }
 }
 
+// The quintain arms alone: the dynamic pass of the yard.
+MeshBatch yard_dynamic(float yaw0, float yaw1) {
+    MeshBatch b;
+    b.filter_mode = static_cast<uint8_t>(MeshFilterMode::DynamicOnly);
+    b.quintain_yaw = {yaw0, yaw1};
+    add_hub_training_yard_and_graves(b);
+    return b;
+}
+
+TEST(GraveyardHubYard, QuintainArmsTurnInTheirScope) {
+    constexpr Vec3 kRed{0.76f, 0.16f, 0.18f}, kBag{0.42f, 0.28f, 0.16f};
+    struct Case {
+        const char* name;
+        float yaw0, yaw1;
+        float board_dz[2];  // target board centre z minus the quintain's z
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"rest: the second turned half a turn", 0.0f, 0.0f, {0.72f, -0.72f}},
+             {"both a half turn", kPi, 0.0f, {-0.72f, -0.72f}},
+         }) {
+        const MeshBatch b = yard_dynamic(c.yaw0, c.yaw1);
+        const auto boards = box_centres(b.vertices, kRed);
+        ASSERT_EQ(boards.size(), 2u) << c.name;
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_NEAR(boards[i].z - kQuintainPos[i].z, c.board_dz[i], 1e-4f) << c.name << i;
+            EXPECT_NEAR(boards[i].x, kQuintainPos[i].x, 1e-4f) << c.name << i;
+            EXPECT_NEAR(boards[i].y, 8.4f, 1e-4f) << c.name << i;
+        }
+        // The sandbag hangs at the arm's other end.
+        const auto bag = with_colour(b.vertices, kBag);
+        ASSERT_FALSE(bag.empty());
+        float z = 0.0f;
+        for (size_t k = 0; k < bag.size() / 2; ++k) z += pos_of(bag[k]).z;
+        EXPECT_LT((z / static_cast<float>(bag.size() / 2) - kQuintainPos[0].z) * c.board_dz[0], 0.0f) << c.name;
+    }
+    // A quarter turn swings the board to +x.
+    EXPECT_NEAR(box_centres(yard_dynamic(kPi / 2, 0).vertices, kRed)[0].x, 48.5f + 0.72f, 1e-4f);
+    // The static pass has the posts and plots but no arm.
+    MeshBatch s;
+    s.filter_mode = static_cast<uint8_t>(MeshFilterMode::StaticOnly);
+    add_hub_training_yard_and_graves(s);
+    int near_board = 0;
+    for (const GpuVertex& v : s.vertices) near_board += length(pos_of(v) - Vec3{48.5f, 8.4f, 58.42f}) < 0.5f;
+    EXPECT_EQ(near_board, 0);
+    EXPECT_TRUE(with_colour(s.vertices, kBag).empty());
+    EXPECT_FALSE(s.vertices.empty());
+}
+
+TEST(GraveyardHubYard, GravePlotsFaceTheAltarHill) {
+    EXPECT_FLOAT_EQ(grave_plot_yaw(kGraveyardHumanSpawns[0]), std::atan2(-0.6f, -0.8f));
+    EXPECT_FLOAT_EQ(grave_plot_yaw({-72.0f, 34.0f, -24.0f}), std::atan2(-0.0f, -0.0f));
+    MeshBatch b;
+    add_hub_training_yard_and_graves(b);
+    const auto slabs = box_centres(b.vertices, {0.132f, 0.1144f, 0.0968f});
+    const auto borders = box_centres(b.vertices, {0.28f, 0.27f, 0.29f});
+    ASSERT_EQ(slabs.size(), 8u);
+    ASSERT_EQ(borders.size(), 24u);
+    for (size_t i = 0; i < 8; ++i) {
+        const Vec3 s = kGraveyardHumanSpawns[i];
+        EXPECT_NEAR(slabs[i].x, s.x, 1e-4f) << i;
+        EXPECT_NEAR(slabs[i].y, 34.0f - 0.019f, 1e-5f) << i;
+        // The foot border (local -z) lies 0.92 m from the spawn toward (-72, -24).
+        const Vec3 foot = borders[3 * i + 2];
+        const Vec3 toward = Vec3{-72.0f - s.x, 0.0f, -24.0f - s.z} * (1.0f / std::hypot(-72.0f - s.x, -24.0f - s.z));
+        EXPECT_NEAR(foot.x, s.x + 0.92f * toward.x, 1e-3f) << i;
+        EXPECT_NEAR(foot.z, s.z + 0.92f * toward.z, 1e-3f) << i;
+    }
+}
+
+TEST(GraveyardHubYard, BraziersWithoutTheKitDrawDrumAndBowl) {
+    MeshBatch b;
+    b.record_shadow_ranges = 1;
+    ASSERT_FALSE(hub_brazier_kit_present(b));
+    add_hub_braziers(b, 0.5f);
+    // Four drums, centred 9.95 m up, and four iron bowls, each brazier in a
+    // range that casts sun shadows only; the embers glow in every one.
+    const auto drums = with_colour(b.vertices, {0.34f, 0.33f, 0.36f});
+    const auto bowls = with_colour(b.vertices, {0.18f, 0.18f, 0.2f});
+    EXPECT_EQ(drums.size(), 4 * mesh_test::tube_verts(12));
+    EXPECT_EQ(bowls.size(), 4 * mesh_test::tube_verts(10));
+    float lo = 1e9f, hi = -1e9f;
+    for (const GpuVertex& v : drums) lo = std::min(lo, v.pos[1]), hi = std::max(hi, v.pos[1]);
+    EXPECT_NEAR(lo, 9.5f, 1e-5f);
+    EXPECT_NEAR(hi, 10.4f, 1e-5f);
+    size_t sun_only = 0;
+    for (const ShadowDrawRange& r : b.shadow_ranges) sun_only += r.sun_shadow_only;
+    EXPECT_EQ(sun_only, 4u);
+    // The flames come in the frame's dynamic pass.
+    MeshBatch d;
+    d.filter_mode = static_cast<uint8_t>(MeshFilterMode::DynamicOnly);
+    add_hub_braziers(d, 0.5f);
+    EXPECT_FALSE(d.vertices.empty());
+    EXPECT_TRUE(with_colour(d.vertices, {0.34f, 0.33f, 0.36f}).empty());
+}
+
 TEST(GraveyardHubPasses, FiltersKeepWhatThePassWants) {
     // The dynamic-only pass builds no cache and appends none: only the
     // machinery, the flood and the home island's trees come through.
@@ -374,6 +470,9 @@ TEST(GraveyardHubPasses, FiltersKeepWhatThePassWants) {
     want.colosseum_flood_level = 255;
     add_hub_altar_and_lift(want, 1.0f);
     add_hub_colosseum(want, 1.0f);
+    add_hub_training_yard_and_graves(want);
+    add_hub_braziers(want, 1.0f);
+    add_hub_midhill(want, 1.0f);
     want.add_pirates_cove_cavern(1.0f, true);
     want.scatter_island_instances(IslandBiome::HomeFjord, kHomeFjordSeed);
     EXPECT_EQ(vertex_digest(d.vertices), vertex_digest(want.vertices));
@@ -473,6 +572,9 @@ TEST(GraveyardHubPasses, TheHomeIslandsScatterAndItsTreesAsKitInstances) {
     want.filter_mode = static_cast<uint8_t>(MeshFilterMode::DynamicOnly);
     add_hub_altar_and_lift(want, 1.0f);
     add_hub_colosseum(want, 1.0f);
+    add_hub_training_yard_and_graves(want);
+    add_hub_braziers(want, 1.0f);
+    add_hub_midhill(want, 1.0f);
     want.add_pirates_cove_cavern(1.0f, true);
     EXPECT_EQ(vertex_digest(frame), vertex_digest(want.vertices));
     const std::vector<IslandObstacle> obstacles = generate_island_obstacles(kHomeFjordSeed, IslandBiome::HomeFjord);
@@ -497,6 +599,13 @@ TEST(GraveyardHubGoldens, BuildersEmitTheSameBytes) {
     MeshBatch altar;
     altar.mausoleum_lift_pos = 200;
     add_hub_altar_and_lift(altar, 0.75f);
+    MeshBatch yard;
+    yard.quintain_yaw = {0.4f, -1.1f};
+    add_hub_training_yard_and_graves(yard);
+    MeshBatch braziers;
+    add_hub_braziers(braziers, 0.8f);
+    MeshBatch midhill;
+    add_hub_midhill(midhill, 0.8f);
     MeshBatch fittings;
     fittings.filter_mode = static_cast<uint8_t>(MeshFilterMode::StaticOnly);
     add_hub_colosseum(fittings, 0.0f);
@@ -506,14 +615,17 @@ TEST(GraveyardHubGoldens, BuildersEmitTheSameBytes) {
     };
     for (const Golden& g : std::initializer_list<Golden>{
              {"ground", vertex_digest(ground), 0x8144169ee8b4bf23ull},
-             {"monument", vertex_digest(monument), 0xe32dfbea832f0b06ull},
+             {"monument", vertex_digest(monument), 0x10e3d83375891242ull},
              {"fresh water", vertex_digest(water.vertices), 0xe9bf049863f2b0d9ull},
-             {"colosseum static", vertex_digest(fittings.vertices), 0xe171f3cbbe643e0eull},
+             {"colosseum static", vertex_digest(fittings.vertices), 0x1e532e7e8107f23aull},
              {"flood mode 2", vertex_digest(colosseum_dynamic(255, 2, 128, 1, 1.25f).vertices), 0xbd3752b424b012d7ull},
              {"low water", vertex_digest(colosseum_dynamic(60, 1, 40, 0, 0.5f).vertices), 0xacebac5019b35880ull},
              {"sea", vertex_digest(build_hub_sea_vertices()), 0x1d8211c2117bf5aeull},
              {"altar and lift", vertex_digest(altar.vertices), 0x915e3484f771fd68ull},
              {"lanterns and walls", vertex_digest(lanterns.vertices), 0xf86b826b44e0759dull},
+             {"yard and graves", vertex_digest(yard.vertices), 0x3500dac55aab7316ull},
+             {"braziers", vertex_digest(braziers.vertices), 0x518244a814689d81ull},
+             {"mid-hill", vertex_digest(midhill.vertices), 0xc4773b47a147f83eull},
          })
         EXPECT_EQ(g.got, g.want) << g.name << std::hex << " 0x" << g.got;
 }

@@ -304,10 +304,10 @@ TEST(WorldScene, BuildingsAndACryptChamberAreTheSilhouettesOfTheirOwnTriangles) 
     const SceneRun s = run_scene("buildings", {"--tier", "0", "--extras", "0", "--warriors", "1", "--bakes", "0",
                                                "--size", "320x180", "--at", "30,-40", "--eye", "30.5,31.3,-41.5",
                                                "--look", "30.5,30.3,-60.0", "--variants",
-                                               "buildings,nobuildings,dungeon,river,cave,traps,hall,refuge"});
+                                               "buildings,nobuildings,dungeon,river,cave,traps,hall,refuge,hubprops"});
     ASSERT_TRUE(s.why.empty()) << s.why;
-    ASSERT_EQ(s.shots.size(), 8u) << s.run.log;
-    constexpr uint32_t kBuilding = 7, kDungeon = 8, kWater = 9, kCave = 10, kTrap = 11, kNone = 0;
+    ASSERT_EQ(s.shots.size(), 9u) << s.run.log;
+    constexpr uint32_t kBuilding = 7, kDungeon = 8, kWater = 9, kCave = 10, kTrap = 11, kHubProp = 12, kNone = 0;
     constexpr int kDelta = 24;
     const struct {
         const char* variant;
@@ -331,7 +331,9 @@ TEST(WorldScene, BuildingsAndACryptChamberAreTheSilhouettesOfTheirOwnTriangles) 
                  // it (0.85 drawn measured).
                  {"hall", kCave, 40000, 0.8},
                  // The refuge's armoury stall, summon plate and chairs.
-                 {"refuge", kBuilding, 800, 0.9}};
+                 {"refuge", kBuilding, 800, 0.9},
+                 // The hub's lighthouse, armour stand, war table and chair.
+                 {"hubprops", kHubProp, 800, 0.9}};
     for (const auto& c : cases) {
         test::CaptureMeshes m;
         std::string why;

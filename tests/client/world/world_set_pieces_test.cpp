@@ -297,6 +297,37 @@ TEST(WorldSetPieces, TheRefugeRecordsAreDrawnOnceInTheHub) {
     EXPECT_EQ(add_live_buildings(island, ArenaId::BiomeIsland), static_cast<int>(all.size()));
 }
 
+// The temple courtyard and forest void come from their builders under the
+// pass's filter; the other arenas are left to their own passes.
+TEST(WorldSetPieces, TheSmallArenasFromTheirBuilders) {
+    const std::vector<ResourceNodeNet> no_nodes;
+    for (const ArenaId a : {ArenaId::TempleCourtyard, ArenaId::ForestVoid}) {
+        MeshBatch b;
+        b.cache_pass_mode = CachePassMode::BuildStaticScene;
+        ASSERT_TRUE(add_arena_courtyard_for_pass(b, a, 0.0f));
+        EXPECT_EQ(b.filter_mode, 0);
+        MeshBatch want;
+        want.filter_mode = static_cast<uint8_t>(MeshFilterMode::StaticOnly);
+        want.add_arena_courtyard(a, 0.0f, false, no_nodes);
+        EXPECT_GT(b.vertices.size(), 1000u) << int(a);
+        EXPECT_EQ(b.vertices.size(), want.vertices.size()) << int(a);
+        MeshBatch none;
+        none.cache_pass_mode = CachePassMode::BuildBuildings;
+        add_arena_courtyard_for_pass(none, a, 0.0f);
+        EXPECT_TRUE(none.vertices.empty()) << int(a);
+    }
+    for (const ArenaId a : {ArenaId::GraveyardHub, ArenaId::EmptyCryptCell, ArenaId::OpenOcean, ArenaId::BiomeIsland}) {
+        MeshBatch b;
+        EXPECT_FALSE(add_arena_courtyard_for_pass(b, a, 0.0f)) << int(a);
+        EXPECT_TRUE(b.vertices.empty()) << int(a);
+    }
+    // The altar's pairing tablet: in the hub, in VR, not in a generated level.
+    EXPECT_TRUE(pairing_tablet_drawn(ArenaId::GraveyardHub, false, true));
+    EXPECT_FALSE(pairing_tablet_drawn(ArenaId::GraveyardHub, false, false));
+    EXPECT_FALSE(pairing_tablet_drawn(ArenaId::GraveyardHub, true, true));
+    EXPECT_FALSE(pairing_tablet_drawn(ArenaId::TempleCourtyard, false, true));
+}
+
 TEST(WorldSetPieces, OpenOceanDrawsSeaFloorWavesAndShips) {
     std::vector<ShipState> ships(1);
     ships[0].ship_id = 2;

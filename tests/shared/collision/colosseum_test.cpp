@@ -30,7 +30,7 @@ TEST(Colosseum, TriangleCountsBoundsAndGoldenBits) {
         all.add(mat);
         all.add_u32(collide ? 1u : 0u);
     });
-    EXPECT_EQ(total, 14478u);
+    EXPECT_EQ(total, 14508u);
     EXPECT_EQ(colliding, 10906u);
     const TriColliderGrid& g = colosseum_tri_collider();
     EXPECT_EQ(&g, &colosseum_tri_collider());
@@ -49,7 +49,7 @@ TEST(Colosseum, TriangleCountsBoundsAndGoldenBits) {
         grid.add(t.normal);
     }
     for (uint32_t i : g.cell_tris) grid.add_u32(i);
-    EXPECT_EQ(all.h, 0x033a9d85335153eaull);
+    EXPECT_EQ(all.h, 0x27c06f133a56b5a2ull);
     EXPECT_EQ(grid.h, 0xe0e0bf1cf6f36e03ull);
 }
 
@@ -141,6 +141,78 @@ TEST(Colosseum, RampSlopeNormalAndCeilings) {
     const float d_after = hypot_f(p.x - rim.x, p.z - rim.z);
     EXPECT_EQ(p.y, in_gallery.y);
     EXPECT_GT(d_after, d_before);
+}
+
+// The fifteen braziers (eight at the gates, two on the tribune, five at the
+// vomitoria) each end in a self-lit coal square 1.05 m above the foot.
+TEST(Colosseum, BrazierCoalsAreSelfLitAndNeverCollide) {
+    struct Coal {
+        Vec3 a, b, c;
+        bool collide;
+    };
+    std::vector<Coal> coals;
+    emit_colosseum_monument_geometry([&](const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& n, const Vec3& col,
+                                         float mat, bool collide) {
+        if (n.x == 0.0f && n.y == 0.0f && n.z == 0.0f) {
+            EXPECT_EQ(col.x, 1.0f);
+            EXPECT_EQ(col.y, 0.58f);
+            EXPECT_EQ(col.z, 0.18f);
+            EXPECT_EQ(mat, 1.0f);
+            coals.push_back({a, b, c, collide});
+        }
+    });
+    ASSERT_EQ(coals.size(), 30u);
+    int outer = 0;
+    for (size_t i = 0; i < coals.size(); i += 2) {
+        const Coal& t0 = coals[i];
+        const Coal& t1 = coals[i + 1];
+        EXPECT_FALSE(t0.collide || t1.collide);
+        // (-x -z, -x +z, +x +z) then (-x -z, +x +z, +x -z), 0.52 m a side.
+        EXPECT_NEAR(t0.b.z - t0.a.z, 0.52f, 1e-5f);
+        EXPECT_NEAR(t0.c.x - t0.b.x, 0.52f, 1e-5f);
+        EXPECT_EQ(t1.a.x, t0.a.x);
+        EXPECT_EQ(t1.b.x, t0.c.x);
+        EXPECT_NEAR(t1.c.z, t0.a.z, 1e-6f);
+        // Up: the square faces +y by its winding.
+        EXPECT_GT(cross(t0.b - t0.a, t0.c - t0.a).y, 0.0f);
+        outer += std::fabs(t0.a.y - 7.33f) < 1e-4f ? 1 : 0;
+        EXPECT_TRUE(std::fabs(t0.a.y - 7.33f) < 1e-4f || std::fabs(t0.a.y - 7.45f) < 1e-4f) << t0.a.y;
+    }
+    EXPECT_EQ(outer, 4);  // the outer gate braziers stand 0.12 m lower
+}
+
+// The shared primitives: a degenerate half of a quad is dropped alone, an
+// empty sector emits nothing, a ramp draws only in its two segments.
+TEST(Colosseum, PrimitiveEdgeCases) {
+    using namespace colosseum_detail;
+    int n = 0;
+    auto count = [&n](const Vec3&, const Vec3&, const Vec3&, const Vec3&, const Vec3&, float, bool) { ++n; };
+    // (a, b, c) collinear, (a, c, d) a real triangle.
+    emit_quad(count, Vec3{0, 0, 0}, Vec3{1, 0, 0}, Vec3{2, 0, 0}, Vec3{0, 0, 1}, kStone, kMatStone, true);
+    EXPECT_EQ(n, 1);
+    n = 0;
+    emit_quad(count, Vec3{0, 0, 0}, Vec3{0, 0, 1}, Vec3{1, 0, 1}, Vec3{2, 0, 2}, kStone, kMatStone, true);
+    EXPECT_EQ(n, 1);
+    struct Sector {
+        const char* name;
+        float a0, a1, y0, y1;
+        int want;
+    };
+    for (const Sector& c : std::initializer_list<Sector>{
+             {"angles too close", 0.5f, 0.50009f, 0.0f, 1.0f, 0},
+             {"heights too close", 0.5f, 0.6f, 1.0f, 1.0009f, 0},
+             {"top and first wall only", 0.5f, 0.6f, 0.0f, 1.0f, 4},
+         }) {
+        n = 0;
+        emit_ring_sector(count, 24.0f, 14.0f, 26.0f, 16.0f, c.a0, c.a1, c.y0, c.y1, kStone, kMatStone, true,
+                         SectorFlags{});
+        EXPECT_EQ(n, c.want) << c.name;
+    }
+    for (int v = 0; v < kBays; ++v) {
+        n = 0;
+        emit_ramp_quarter(count, v, 0.0f, 0.13f, 30, 6.44f, 11.6f, true);
+        EXPECT_EQ(n, v == 30 || v == 31 ? 32 : 0) << v;
+    }
 }
 
 }  // namespace
