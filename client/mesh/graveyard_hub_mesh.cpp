@@ -283,6 +283,7 @@ void MeshBatch::add_graveyard_hub(const std::vector<ArenaBox>& boxes, const std:
     add_hub_lanterns_and_walls(*this);
     add_hub_colosseum(*this, time);
     add_hub_landmarks(*this);
+    add_hub_port_town(*this, time);
     add_hub_cemetery(*this);
     // The home island's scattered trees and rocks are not drawn yet.
     for (const ResourceNodeNet& n : nodes) add_resource_node(n, time);

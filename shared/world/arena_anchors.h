@@ -23,5 +23,6 @@ inline constexpr Vec3 kStarterTavernPos{-10.0f, 0.8f, 58.0f};
 inline constexpr Vec3 kStarterSmithyPos{-19.5f, 0.8f, 58.0f};
 inline constexpr Vec3 kStarterTownhousePos{14.5f, 0.8f, 58.0f};
 inline constexpr Vec3 kPirateRefugeInnPos{-54.0f, 0.8f, 49.5f};
+inline constexpr Vec3 kGraveyardLighthousePos{21.5f, 0.8f, 62.5f};
 
 }  // namespace tw

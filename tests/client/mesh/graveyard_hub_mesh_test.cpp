@@ -372,6 +372,7 @@ TEST(GraveyardHubPasses, FiltersKeepWhatThePassWants) {
     want.colosseum_flood_level = 255;
     add_hub_altar_and_lift(want, 1.0f);
     add_hub_colosseum(want, 1.0f);
+    add_hub_port_town(want, 1.0f);
     EXPECT_EQ(vertex_digest(d.vertices), vertex_digest(want.vertices));
     // The static pass has no flood water and no machinery, whatever the record.
     MeshBatch s;
@@ -381,12 +382,16 @@ TEST(GraveyardHubPasses, FiltersKeepWhatThePassWants) {
     EXPECT_TRUE(with_colour(s.vertices, kColosseumWaterColour).empty());
     EXPECT_TRUE(box_centres(s.vertices, kPaddle).empty());
     EXPECT_FALSE(with_colour(s.vertices, kHubTarnColour).empty());
-    // The building pass keeps only destructible bodies: the hub has none of its own.
+    // The building pass keeps only destructible bodies: the port town's.
     MeshBatch k;
     k.filter_mode = static_cast<uint8_t>(MeshFilterMode::DestructibleOnly);
     k.colosseum_flood_level = 255;
     k.add_graveyard_hub(kNoBoxes, kNoNodes, 0.0f);
-    EXPECT_TRUE(k.vertices.empty());
+    MeshBatch bodies;
+    bodies.filter_mode = k.filter_mode;
+    add_hub_port_town(bodies, 0.0f);
+    EXPECT_FALSE(k.vertices.empty());
+    EXPECT_EQ(vertex_digest(k.vertices), vertex_digest(bodies.vertices));
     // The closing section: the deep floor at -24 and the sea's outer ring.
     MeshBatch a;
     a.add_graveyard_hub(kNoBoxes, kNoNodes, 0.0f);

@@ -112,8 +112,8 @@ TEST(StaticScene, ANewBuildingStampRebuildsOnlyTheBuildings) {
     EXPECT_EQ(c.building_rebuilds, 2u);
 }
 
-// The buildings come from the live records alone: none without records, an
-// underground record is not drawn, and a record's damage gives a new stamp
+// The buildings come from the live records (the port town's three intact
+// without records), an underground record is not drawn, and a record's damage gives a new stamp
 // that rebuilds the buildings once.
 TEST(StaticScene, TheBuildingsAreTheLiveRecordsSolvedIntoTheirParts) {
     const auto building_vertices = [](const std::vector<DestructibleBuildingNet>* records) {
@@ -128,8 +128,10 @@ TEST(StaticScene, TheBuildingsAreTheLiveRecordsSolvedIntoTheirParts) {
     const std::vector<DestructibleBuildingNet> none, one = {kHubLiveBuildings[0]};
     std::vector<DestructibleBuildingNet> underground = one;
     underground[0].material = kBuildingMaterialUnderground;
-    EXPECT_EQ(building_vertices(nullptr), 0u);  // the fixed hub boxes are not drawn as buildings
-    EXPECT_EQ(building_vertices(&none), 0u);
+    // Without records the port town's three fixed buildings stand intact.
+    const size_t intact = building_vertices(nullptr);
+    EXPECT_GT(intact, 36u * 4u);
+    EXPECT_EQ(building_vertices(&none), intact);
     EXPECT_EQ(building_vertices(&underground), 0u);
     const size_t one_n = building_vertices(&one), both_n = building_vertices(&kHubLiveBuildings);
     EXPECT_GT(one_n, 36u * 4u);  // walls, floor and roof at least

@@ -273,8 +273,8 @@ TEST(WorldFrameBuild, TheListenerStandsAboardTheShipInTheWorld) {
 }
 
 // The hub's buildings are its live records, from the drawn snapshot: a
-// damaged record rebuilds the building cache once; without records nothing
-// is drawn as a building (the fixed boxes are not).
+// damaged record rebuilds the building cache once; without records the port
+// town's three fixed buildings are drawn intact.
 TEST(WorldFrameBuild, TheBuildingsAreTheDrawnSnapshotsLiveRecords) {
     DestructibleBuildingNet inn;
     inn.id = 1;
@@ -290,7 +290,7 @@ TEST(WorldFrameBuild, TheBuildingsAreTheDrawnSnapshotsLiveRecords) {
     WfbSink& sink = f.sink;
     WorldFrameState& st = f.st;
     build_world_frame(st, in, sink);
-    EXPECT_EQ(st.caches.buildings.vertices.size(), 0u);
+    EXPECT_GT(st.caches.buildings.vertices.size(), 0u);  // the port town's three, intact
     ts.snapshot.destructible_buildings = {inn};
     build_world_frame(st, in, sink);
     const size_t whole = st.caches.buildings.vertices.size();

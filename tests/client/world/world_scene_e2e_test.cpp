@@ -297,15 +297,15 @@ TEST(WorldScene, AWarriorsFeetArePlantedOnTwoStairTreads) {
 // Buildings drawn from their specs (a port-town tavern, a frame rising on
 // its foundation, a battered burning house), a crypt chamber of a generated
 // level seen from above, an island's spring and river, the starter mine's
-// cave rock and a row of traps change exactly the pixels their own
-// triangles cover.
+// cave rock, a row of traps and the hub's port town change exactly the
+// pixels their own triangles cover.
 TEST(WorldScene, BuildingsAndACryptChamberAreTheSilhouettesOfTheirOwnTriangles) {
     const SceneRun s = run_scene("buildings", {"--tier", "0", "--extras", "0", "--warriors", "1", "--bakes", "0",
                                                "--size", "320x180", "--at", "30,-40", "--eye", "30.5,31.3,-41.5",
                                                "--look", "30.5,30.3,-60.0", "--variants",
-                                               "buildings,nobuildings,dungeon,river,cave,traps"});
+                                               "buildings,nobuildings,dungeon,river,cave,traps,port"});
     ASSERT_TRUE(s.why.empty()) << s.why;
-    ASSERT_EQ(s.shots.size(), 6u) << s.run.log;
+    ASSERT_EQ(s.shots.size(), 7u) << s.run.log;
     constexpr uint32_t kBuilding = 7, kDungeon = 8, kWater = 9, kCave = 10, kTrap = 11, kNone = 0;
     constexpr int kDelta = 24;
     const struct {
@@ -323,7 +323,9 @@ TEST(WorldScene, BuildingsAndACryptChamberAreTheSilhouettesOfTheirOwnTriangles) 
                  // The mine's rock mass from the mesher, its tunnel open
                  // toward the eye; traps sprung and springing.
                  {"cave", kCave, 4000, 0.9, true},
-                 {"traps", kTrap, 800, 0.9}};
+                 {"traps", kTrap, 800, 0.9},
+                 // The hub's port town, its tavern burning, moved before the eye.
+                 {"port", kBuilding, 3000, 0.9}};
     for (const auto& c : cases) {
         test::CaptureMeshes m;
         std::string why;

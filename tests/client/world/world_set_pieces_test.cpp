@@ -241,7 +241,8 @@ TEST(WorldSetPieces, HubInputsFromTheSnapshotPair) {
 
 // The hub in each pass: the static rebuild holds no moving piece, the frame
 // with both caches only the moving ones, and the two together are the frame
-// that draws everything; the building rebuild holds only the live buildings.
+// that draws everything; the building rebuild holds only the building
+// bodies (the port town's three intact without a live list).
 TEST(WorldSetPieces, TheHubInEachPass) {
     const std::vector<ResourceNodeNet> no_nodes;
     const auto build = [&](CachePassMode mode, uint8_t lift, const std::vector<DestructibleBuildingNet>* live) {
@@ -264,12 +265,17 @@ TEST(WorldSetPieces, TheHubInEachPass) {
     ASSERT_FALSE(moving_low.empty());
     EXPECT_NE(std::memcmp(moving_top.data(), moving_low.data(), std::min(moving_top.size(), moving_low.size()) * sizeof(GpuVertex)),
               0);
-    EXPECT_EQ(build(CachePassMode::EmitAll, 0, nullptr).size(), still + moving_top.size());
-    EXPECT_EQ(build(CachePassMode::BuildBuildings, 0, nullptr).size(), 0u);
-    const size_t buildings = build(CachePassMode::BuildBuildings, 0, &hub_scene::hub_buildings()).size();
-    EXPECT_GT(buildings, 0u);
-    EXPECT_EQ(build(CachePassMode::EmitAll, 0, &hub_scene::hub_buildings()).size(), still + moving_top.size() + buildings);
-    EXPECT_EQ(build(CachePassMode::BuildingsCached, 0, &hub_scene::hub_buildings()).size(), still + moving_top.size());
+    // Without a live list the port town's three fixed buildings stand intact.
+    const size_t intact = build(CachePassMode::BuildBuildings, 0, nullptr).size();
+    EXPECT_GT(intact, 0u);
+    EXPECT_EQ(build(CachePassMode::EmitAll, 0, nullptr).size(), still + moving_top.size() + intact);
+    const std::vector<DestructibleBuildingNet>* live = &hub_scene::hub_buildings();
+    const size_t buildings = build(CachePassMode::BuildBuildings, 0, live).size();
+    EXPECT_GT(buildings, intact) << "the live list adds the hub's other buildings";
+    const size_t moving_live = build(CachePassMode::StaticAndBuildingsCached, 0, live).size();
+    EXPECT_EQ(build(CachePassMode::BuildStaticScene, 0, live).size(), still);
+    EXPECT_EQ(build(CachePassMode::EmitAll, 0, live).size(), still + moving_live + buildings);
+    EXPECT_EQ(build(CachePassMode::BuildingsCached, 0, live).size(), still + moving_live);
 }
 
 TEST(WorldSetPieces, OpenOceanDrawsSeaFloorWavesAndShips) {
