@@ -46,7 +46,7 @@ TEST(MetricsHandler, RoutesAndAccessAsATable) {
              Case{"token", "GET", "/metrics", "Bearer s3cret-token", false, &with_token, 200,
                   "text/plain; version=0.0.4; charset=utf-8", "# HELP tarnwick_server_protocol_version "},
              Case{"token, telemetry", "GET", "/api/telemetry", "Bearer s3cret-token", false, &with_token, 200,
-                  "application/json; charset=utf-8", "{\"ok\":true,\"protocol_version\":34,"},
+                  "application/json; charset=utf-8", "{\"ok\":true,\"protocol_version\":33,"},
              Case{"no space", "GET", "/metrics", "Bearers3cret-token", true, &with_token, 401,
                   "application/json; charset=utf-8", "{\"ok\":false,\"error\":\"unauthorized\"}"},
              Case{"two spaces", "GET", "/metrics", "Bearer  s3cret-token", true, &with_token, 200, "", ""},
@@ -86,14 +86,14 @@ TEST(MetricsDocuments, HealthDocumentExactly) {
     s.ws_clients = 3;
     s.tick.p95 = 1234.5f;
     EXPECT_EQ(telemetry::format_healthz_json(s, 33),
-              "{\"ok\":true,\"status\":\"ok\",\"service\":\"tarnwick-server\",\"protocol_version\":34,\"hub_tick\":99,"
+              "{\"ok\":true,\"status\":\"ok\",\"service\":\"tarnwick-server\",\"protocol_version\":33,\"hub_tick\":99,"
               "\"active_regions\":2,\"clients\":6,\"tick_p95_ms\":1.234,\"vesk_backpressured\":false}");
 }
 
 TEST(MetricsDocuments, TelemetryDocumentWithNoSamplesPrintsFixedZeroes) {
     const std::string doc = telemetry::format_server_telemetry_json(ServerTelemetrySnapshot{}, 33);
     EXPECT_EQ(doc,
-              "{\"ok\":true,\"protocol_version\":34,\"hub_tick\":0,\"active_regions\":0,\"ticks_total\":0,"
+              "{\"ok\":true,\"protocol_version\":33,\"hub_tick\":0,\"active_regions\":0,\"ticks_total\":0,"
               "\"tick_ms\":{\"mean\":0.000,\"p50\":0.000,\"p95\":0.000,\"p99\":0.000,\"max\":0.000},"
               "\"box3d_ms\":{\"p50\":0.000,\"p95\":0.000,\"max\":0.000},"
               "\"snapshot_serialize_ms\":{\"p50\":0.000,\"p95\":0.000,\"max\":0.000},"
