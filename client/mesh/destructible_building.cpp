@@ -38,6 +38,8 @@ private:
 BuildingFireState building_fire_state(const DestructibleBuildingNet& record) {
     BuildingFireState f;
     f.id = record.id;
+    f.burning_parts = record.burning_parts;
+    f.fire_heat = record.fire_heat;
     f.hit_points = record.destructible_word;
     return f;
 }

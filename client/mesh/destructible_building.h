@@ -18,8 +18,8 @@ struct BuildingFireState {
     uint16_t hit_points = 1000;  // 1000 when whole
 };
 
-// The fire state of a record. The record carries the building's integrity
-// but not yet its burning parts or heat, so those read as none.
+// The fire state of a record: its burning parts and fire heat, and its
+// integrity (the record's integrity hit points) as the hit points.
 BuildingFireState building_fire_state(const DestructibleBuildingNet& record);
 
 // Whether a building shows fire at all: a burning part, or a battered

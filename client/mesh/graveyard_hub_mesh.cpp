@@ -286,6 +286,7 @@ void MeshBatch::add_graveyard_hub(const std::vector<ArenaBox>& boxes, const std:
     add_hub_training_yard_and_graves(*this);
     add_hub_braziers(*this, time);
     add_hub_midhill(*this, time);
+    add_hub_port_town(*this, time);
     add_pirates_cove_cavern(time, true);
     add_hub_cemetery(*this);
     scatter_island_instances(IslandBiome::HomeFjord, kHomeFjordSeed);

@@ -10,17 +10,24 @@
 #pragma once
 
 #include "client/mesh/mesh_batch.h"
+#include "shared/base/ids.h"
 #include "shared/base/math.h"
+#include "shared/protocol/structure_records.h"
+#include "shared/world/arena_anchors.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace tw {
 
 // ---- Ground -----------------------------------------------------------------
 // A 2 m grid over x in [-190, 190] and z in [-220, 220]: 190 columns by
 // 220 rows, cut into 8 x 8 chunks.
-// The home island's seed, which its scatter (trees and rocks) grows from.
-constexpr uint64_t kHomeFjordSeed = 0x86B4AA00D00D0001ull;
+// The home island's seed, which its scatter (trees and rocks) grows from:
+// the hub world's seed, as every hub builder and the server's hub buildings
+// use it.
+constexpr uint64_t kHomeFjordSeed = kHubSeed;
 constexpr float kHubCell_m = 2.0f;
 constexpr float kHubGroundMinX = -190.0f, kHubGroundMaxX = 190.0f;
 constexpr float kHubGroundMinZ = -220.0f, kHubGroundMaxZ = 220.0f;
@@ -124,6 +131,42 @@ const std::vector<MeshBatch::SpatialMeshChunk>& colosseum_monument_chunks();
 int colosseum_monument_builds_for_test();
 // Section 5: monument, fittings, machinery and flood water.
 void add_hub_colosseum(MeshBatch& b, float time);
+
+// ---- Port town --------------------------------------------------------------------
+// The three fixed buildings of the harbour street: kinds 240-242, ids 1-3.
+// Records of kinds 243 and 244 (the refuge inn and the cove cottage) have no
+// fixed emitter and are drawn with the hub's other live buildings.
+constexpr uint8_t kHubTavernKind = 240, kHubTownhouseKind = 242;
+struct HubPortBuilding {
+    uint8_t kind;
+    uint16_t id;
+    Vec3 origin;
+    int sconce_seed;
+};
+constexpr HubPortBuilding kHubPortBuildings[3] = {{240, 1, kStarterTavernPos, 71},
+                                                  {241, 2, kStarterSmithyPos, 73},
+                                                  {242, 3, kStarterTownhousePos, 78}};
+// A whole building's record values.
+constexpr uint32_t kAllBuildingPartsIntact = 0xFFFFFFFFu;
+constexpr uint16_t kWholeBuildingHitPoints = 1000;
+constexpr uint8_t kBuildingFinishedProgress = 255;
+constexpr Vec3 kRegistrarTable{13.25f, 0.0f, 57.85f};
+constexpr Vec3 kDockLamp{6.45f, 1.94f, 78.4f};
+constexpr float kDockLadderWidth_m = 0.52f;
+// The tavern's two chairs stand at these records of the world's tavern seats.
+constexpr size_t kHubPortChairSeats[2] = {4, 5};
+// A fixed building's record when it stands whole (every part, full hit
+// points, finished).
+DestructibleBuildingNet whole_hub_port_record(const HubPortBuilding& f);
+// Whether a kind is one of the three the fixed emitter draws.
+bool hub_port_fixed_kind(uint8_t kind);
+// The record a fixed building draws: the first with its id, or with id 0
+// the first of its kind; none when the list has no such record.
+const DestructibleBuildingNet* find_hub_port_record(const std::vector<DestructibleBuildingNet>& list, uint16_t id,
+                                                    uint8_t kind);
+// Section 9: the port town, its live buildings and the dock's fittings
+// (the batch's live buildings; none draws the three fixed ones intact).
+void add_hub_port_town(MeshBatch& b, float time);
 
 // ---- Sea ------------------------------------------------------------------------
 constexpr float kHubSeaLevel_m = -0.35f;

@@ -5,14 +5,13 @@
 
 #include "client/mesh/harbor_crate_hook.h"
 #include "client/mesh/mesh_batch.h"
+#include "shared/world/arena_anchors.h"
 
 namespace tw {
 
 // The lighthouse's ladder is drawn from this scale up.
 constexpr float kLighthouseLadderMinScale = 0.85f;
 constexpr int kLighthouseSections = 8;
-// The hub's lighthouse on the harbour mole.
-constexpr Vec3 kGraveyardLighthousePos{21.5f, 0.8f, 62.5f};
 // The soul fire's flicker without an effect batch: 0.86 + 0.14 sin(3.8 t).
 float lighthouse_flicker(float time);
 // The war table's marker pulse: 0.84 + 0.16 sin(3.8 t).

@@ -9,6 +9,7 @@
 
 #include "shared/base/math.h"
 #include "shared/protocol/combat_kinds.h"
+#include "shared/protocol/wire.h"
 #include "shared/base/ids.h"
 
 #include <cstdint>
@@ -24,7 +25,7 @@ struct ShipState;
 struct GpuVertex;
 struct ShadowDrawRange;
 
-inline constexpr uint16_t kClientProtocolVersion = 33;
+inline constexpr uint16_t kClientProtocolVersion = kProtocolVersion;  // the wire header's
 inline constexpr float kNoFloorY = -999.0f;
 inline constexpr float kMetresToMm = 1000.0f;
 

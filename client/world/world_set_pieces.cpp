@@ -148,11 +148,9 @@ bool add_arena_courtyard_for_pass(MeshBatch& b, ArenaId arena, float time_s) {
 
 void add_graveyard_hub_for_pass(MeshBatch& b, const std::vector<ResourceNodeNet>& nodes, float time_s) {
     static const std::vector<ArenaBox> kNoBoxes;
-    const CachePassMode m = b.cache_pass_mode;
-    b.filter_mode = static_cast<uint8_t>(filter_for_cache_pass(m));
+    b.filter_mode = static_cast<uint8_t>(filter_for_cache_pass(b.cache_pass_mode));
     b.add_graveyard_hub(kNoBoxes, nodes, time_s);
     b.filter_mode = static_cast<uint8_t>(MeshFilterMode::All);
-    if (m == CachePassMode::BuildBuildings || m == CachePassMode::EmitAll) add_live_buildings(b, ArenaId::GraveyardHub);
 }
 
 void add_sea_traffic(MeshBatch& b, const std::vector<ShipState>& ships, const std::vector<FlotsamCrateNet>& crates,

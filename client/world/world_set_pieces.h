@@ -114,8 +114,9 @@ constexpr uint8_t kRegionTourneyStation = 0x02;  // the snapshot's region flags:
 constexpr uint8_t kColosseumMatchRunning = 1;    // the colosseum record's match state while a match runs
 void copy_hub_inputs(MeshBatch& batch, const WorldSnapshotMsg* previous, const WorldSnapshotMsg* drawn, float alpha);
 // The graveyard hub (add_graveyard_hub) with these resource nodes under the
-// pass's filter, then the hub's live buildings in the building rebuild and
-// in a frame that draws everything; the filter returns to 0 afterwards.
+// pass's filter, its port town drawing the batch's live buildings (the
+// filter keeps their bodies for the building rebuild); the filter returns to
+// 0 afterwards.
 void add_graveyard_hub_for_pass(MeshBatch& batch, const std::vector<ResourceNodeNet>& nodes, float time_s);
 
 // The snapshot's ships and flotsam, each in a shadow range of its own.

@@ -2,6 +2,8 @@
 // (sections 44 to 47).
 #include "shared/protocol/world_snapshot.h"
 
+#include <algorithm>
+
 namespace tw {
 namespace {
 
@@ -12,7 +14,7 @@ constexpr size_t kCustomClassHeadBytes = 2 + kSavedBuildFixedBytes;  // ahead of
 constexpr size_t kCustomClassMaxBytes = kCustomClassHeadBytes + kStandNameCapacity + kClassActionBytes;
 constexpr size_t kGoalBytes = 33;
 constexpr size_t kStructuresFixedBytes = 20;
-constexpr size_t kDestructibleBytes = 44;
+constexpr size_t kDestructibleBytes = 47;
 constexpr size_t kRtsWorkerBytes = 28;
 constexpr size_t kLootCorpseBytes = 20;
 
@@ -76,6 +78,8 @@ void put_destructible(RawPut& cursor, const DestructibleBuildingNet& d) {
     c.u8(d.destructible_byte);
     c.u8(d.layout_fraction);
     c.u16(d.hit_points);
+    c.u16(d.burning_parts);
+    c.u8(d.fire_heat);
     cursor = c;
 }
 
@@ -94,6 +98,8 @@ bool get_destructible(R& r, DestructibleBuildingNet& d) {
     d.destructible_byte = r.u8();
     d.layout_fraction = r.u8();
     d.hit_points = r.u16();
+    d.burning_parts = r.u16();
+    d.fire_heat = std::min<uint8_t>(r.u8(), kMaxBuildingFireHeat);
     return true;
 }
 

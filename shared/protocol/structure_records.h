@@ -8,7 +8,10 @@
 
 namespace tw {
 
-// One live destructible building (44 bytes on the wire).
+// A building's fire heat never rises past this; a larger byte from the wire reads as it.
+constexpr uint8_t kMaxBuildingFireHeat = 245;
+
+// One live destructible building (47 bytes on the wire).
 struct DestructibleBuildingNet {
     uint16_t id = 0;                  // building id; shared with the island building of the same id
     uint8_t spec_kind = 0;            // generic style 0-14 when `kind` has no layout of its own
@@ -23,6 +26,8 @@ struct DestructibleBuildingNet {
     uint8_t destructible_byte = 0;    // build progress 0-255, 255 complete
     uint8_t layout_fraction = 0;      // 0-255 fraction; a floor for the building's weathering
     uint16_t hit_points = 0;          // maximum hit points (an island building starts with 1000)
+    uint16_t burning_parts = 0;       // bit n: part slot n on fire
+    uint8_t fire_heat = 0;            // at least 16 once a part ignites, +2 every 6 ticks while burning, at most 245
     bool operator==(const DestructibleBuildingNet&) const = default;
 };
 

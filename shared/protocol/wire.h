@@ -16,7 +16,7 @@ struct AnatomyProfile;
 struct ProcgenDesc;
 
 constexpr uint32_t kProtocolMagic = 0x54574331u;  // "TWC1"; on the wire 31 43 57 54
-constexpr uint16_t kProtocolVersion = 33;
+constexpr uint16_t kProtocolVersion = 34;  // 34: a building's burning parts and fire heat
 constexpr size_t kMsgHeaderSize = 7;
 
 enum class MsgType : uint8_t {
@@ -58,7 +58,7 @@ enum class MsgType : uint8_t {
 // True when at least 7 bytes with the magic arrived; stores kind and version
 // (the version unchecked). Otherwise both outputs stay as they were.
 bool peek_msg_header(const uint8_t* data, size_t len, MsgType& kind, uint16_t& version);
-// As above, but true only for version 33; another version still stores kind.
+// As above, but true only for this version; another version still stores kind.
 bool peek_msg_type(const uint8_t* data, size_t len, MsgType& kind);
 
 // Appends little-endian fields to a growable byte vector. Never fails.
@@ -167,7 +167,7 @@ struct ByteReader {
     uint64_t remaining() const { return pos <= size ? size - pos : 0; }
     bool has(uint64_t n) const { return remaining() >= n; }
 
-    // Reads the header; true only for the magic, version 33 and this kind.
+    // Reads the header; true only for the magic, this version and this kind.
     bool header(MsgType kind) {
         const uint32_t magic = u32();
         const uint16_t version = u16();

@@ -27,5 +27,6 @@ inline constexpr Vec3 kPirateRefugeShantyPos{-44.6f, 0.8f, 45.4f};
 // The pirates' cove: the spring pool's centre and the duel ring's summon plate.
 inline constexpr Vec3 kPiratesCoveSpringGrottoPos{-76.5f, 0.95f, 13.5f};
 inline constexpr Vec3 kPiratesCoveSummonPlatePos{-65.4f, 0.8f, 31.5f};
+inline constexpr Vec3 kGraveyardLighthousePos{21.5f, 0.8f, 62.5f};
 
 }  // namespace tw

@@ -20,6 +20,7 @@
 #include "client/assets/armor_sculpt_library.h"
 #include "client/mesh/building_furniture.h"
 #include "client/mesh/building_mesh.h"
+#include "client/mesh/graveyard_hub_mesh.h"
 #include "client/mesh/loose_props.h"
 #include "client/mesh/mine_breach_mesh.h"
 #include "client/mesh/offhand_items.h"
@@ -75,6 +76,7 @@ struct Variant {
     bool hall = false;       // the whale-belly hall round the eye
     bool refuge = false;     // the refuge's armoury stall, summon plate and chairs before the camera
     bool hub_props = false;  // the hub's lighthouse, armour stand, war table and chair before the camera
+    bool port = false;       // the hub's port town, moved before the camera
 };
 constexpr uint32_t kNoGrass = layers::kLayerGrass;
 constexpr Variant kVariants[] = {
@@ -134,6 +136,10 @@ constexpr Variant kVariants[] = {
     // A small soul-fire lighthouse (its fire as solid boxes), an armour
     // stand, a war table and a tavern chair in a row before the camera.
     {"hubprops", 0, false, 0.0f, false, true, false, 0, false, false, false, false, false, false, false, true},
+    // The hub's port town (its three buildings, the tavern's roof and door
+    // burning, their hearths, the registrar's table, the dock's ladders and
+    // lamp) moved from the harbour street to before the camera.
+    {"port", 0, false, 0.0f, false, true, false, 0, false, false, false, false, false, false, false, false, true},
 };
 constexpr int kVariantCount = static_cast<int>(sizeof kVariants / sizeof kVariants[0]);
 constexpr int kDefaultVariants = 8;  // the first eight
@@ -506,6 +512,17 @@ void add_showcase(tw::MeshBatch& b, int which, std::vector<tw::DrawnSpan>& spans
 // A crypt chamber 10 m ahead of the eye and 7 m below it: a floor, a back
 // wall with coping, a side wall, an iron grate, a column, a ramp with
 // treads, a chest and a sarcophagus vault and the unsealed exit portal.
+// The port town's live records: the tavern with its doorway and a roof half
+// burning, the smithy and the townhouse whole.
+std::vector<tw::DestructibleBuildingNet> port_records() {
+    std::vector<tw::DestructibleBuildingNet> out;
+    for (const tw::HubPortBuilding& f : tw::kHubPortBuildings) out.push_back(tw::whole_hub_port_record(f));
+    out[0].destructible_word = 640;
+    out[0].burning_parts = (1u << 4) | (1u << 10);
+    out[0].fire_heat = 80;
+    return out;
+}
+
 tw::ProcgenLayout showcase_chamber() {
     const Run& run = g_run;
     const tw::Vec3 ahead = tw::normalize_or_zero(tw::Vec3{run.look.x - run.eye.x, 0.0f, run.look.z - run.eye.z});
@@ -731,6 +748,38 @@ void draw(const Variant& v, double t) {
             const tw::procgen::BuildingMatCodes codes;
             tw::procgen::emit_tavern_chair(b, row + tw::Vec3{2.6f, 0.0f, 0.4f}, 0.0f, {0.35f, 0.23f, 0.14f}, codes);
             tw::procgen::emit_tavern_chair(b, row + tw::Vec3{3.6f, 0.0f, 0.4f}, 2.4f, {0.35f, 0.23f, 0.14f}, codes);
+            library_spans.push_back(
+                {tw::DrawnSpanKind::Building, static_cast<uint32_t>(first), static_cast<uint32_t>(b.vertices.size() - first)});
+            b.flush_shadow_range(false, false);
+        };
+    }
+    if (v.port) {
+        in.add_after_warriors = [](tw::MeshBatch& b) {
+            const Run& run = g_run;
+            const size_t first = b.vertices.size(), first_range = b.shadow_ranges.size();
+            // The street's middle (-2, 0.8, 62) goes 30 m ahead of the eye
+            // and 6 m below it; the section is drawn from its own records.
+            static const std::vector<tw::DestructibleBuildingNet> records = port_records();
+            const std::vector<tw::DestructibleBuildingNet>* keep = b.live_buildings;
+            b.live_buildings = &records;
+            tw::add_hub_port_town(b, 0.75f);
+            b.live_buildings = keep;
+            const tw::Vec3 offset = run.eye + tw::Vec3{0.0f, -6.0f, -30.0f} - tw::Vec3{-2.0f, 0.8f, 62.0f};
+            for (size_t i = first; i < b.vertices.size(); ++i) {
+                b.vertices[i].pos[0] += offset.x;
+                b.vertices[i].pos[1] += offset.y;
+                b.vertices[i].pos[2] += offset.z;
+            }
+            // The ranges the buildings closed, and the open one, move along.
+            for (size_t i = first_range; i < b.shadow_ranges.size(); ++i) {
+                b.shadow_ranges[i].center[0] += offset.x;
+                b.shadow_ranges[i].center[1] += offset.y;
+                b.shadow_ranges[i].center[2] += offset.z;
+            }
+            if (b.open_min.x <= b.open_max.x) {
+                b.open_min = b.open_min + offset;
+                b.open_max = b.open_max + offset;
+            }
             library_spans.push_back(
                 {tw::DrawnSpanKind::Building, static_cast<uint32_t>(first), static_cast<uint32_t>(b.vertices.size() - first)});
             b.flush_shadow_range(false, false);

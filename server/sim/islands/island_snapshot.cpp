@@ -1,5 +1,6 @@
 // What a viewer's snapshot carries of the island: the island record whole,
-// the live buildings, the RTS workers and the traps, each list to its cap.
+// the live buildings (with the parts that burn and the heat of their fire),
+// the RTS workers and the traps, each list to its cap.
 #include <algorithm>
 
 #include "server/sim/core/arena_sim.h"
@@ -20,6 +21,18 @@ void ArenaSim::snap_island_and_buildings(WorldSnapshotMsg& out) const {
     out.has_personal_island = personal_island.active != 0 ? 1 : 0;
     if (out.has_personal_island != 0) fill_personal_island_net(personal_island, out.personal_island);
     copy_capped(building_nets, out.destructible_buildings, kMaxSnapshotDestructibleBuildings);
+    // The fire lives beside the records (building_fires.cpp); a building
+    // without a fire record sends no burning part and no heat.
+    for (DestructibleBuildingNet& d : out.destructible_buildings) {
+        d.burning_parts = 0;
+        d.fire_heat = 0;
+        for (const BuildingFireState& f : building_fires) {
+            if (f.id != d.id) continue;
+            d.burning_parts = f.burning_parts;
+            d.fire_heat = std::min(f.scorch, kMaxBuildingFireHeat);
+            break;
+        }
+    }
     copy_capped(rts_workers, out.rts_workers, kMaxIslandWorkers);
     copy_capped(trap_nets, out.traps, kMaxSnapshotTraps);
 }

@@ -78,19 +78,6 @@ TEST(DestructibleBuilding, FlamesAndPlumesPerBurningSlot) {
     EXPECT_EQ(plan(0, 30, 100).plume_sizes, (std::vector<float>{0.52f, 0.76f, 1.0f}));
 }
 
-// The record does not carry burning parts or heat yet: they read as none.
-TEST(DestructibleBuilding, RecordFireState) {
-    DestructibleBuildingNet rec;
-    rec.id = 9;
-    rec.destructible_word = 420;
-    rec.hit_points = 1000;
-    const BuildingFireState f = building_fire_state(rec);
-    EXPECT_EQ(f.id, 9);
-    EXPECT_EQ(f.hit_points, 420);
-    EXPECT_EQ(f.burning_parts, 0);
-    EXPECT_FALSE(building_shows_fire(f));
-}
-
 DestructibleBuildingNet hub_tavern_record() {
     DestructibleBuildingNet rec;
     rec.id = 1;
@@ -153,6 +140,47 @@ TEST(DestructibleBuilding, BodyScopeFilterAndShadowRange) {
     EXPECT_EQ(b.shadow_ranges[2].sun_shadow_only, 0);
     EXPECT_EQ(b.shadow_ranges[2].late_surface, 0);
     EXPECT_EQ(b.open_sun_shadow_only, 1);
+}
+
+// The record's burning parts and heat are the fire the effects read; its
+// integrity hit points are the fire's hit points.
+TEST(DestructibleBuilding, TheRecordsBurningPartsFeedTheFlamesPerPart) {
+    DestructibleBuildingNet rec = hub_tavern_record();
+    rec.destructible_word = 300;
+    rec.burning_parts = (1u << 9) | (1u << 10);
+    rec.fire_heat = 40;
+    const BuildingFireState f = building_fire_state(rec);
+    EXPECT_EQ(f.id, 1);
+    EXPECT_EQ(f.hit_points, 300);
+    EXPECT_EQ(f.burning_parts, (1u << 9) | (1u << 10));
+    EXPECT_EQ(f.fire_heat, 40);
+    rec.burning_parts = 0;
+    rec.fire_heat = 30;
+    EXPECT_TRUE(building_shows_fire(building_fire_state(rec))) << "battered and hot: it smoulders";
+    rec.fire_heat = 24;
+    EXPECT_FALSE(building_shows_fire(building_fire_state(rec)));
+
+    // In the dynamic pass a burning record draws its body's moving pieces
+    // and then one flame cluster on each burning part, nothing more.
+    const procgen::BuildingSpec s = hub_tavern_spec();
+    rec.burning_parts = (1u << 9) | (1u << 10);
+    rec.fire_heat = 40;
+    MeshBatch drawn;
+    drawn.filter_mode = static_cast<uint8_t>(MeshFilterMode::DynamicOnly);
+    drawn.emit_destructible_building_with_vfx(s, &rec, ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0, 0.5f);
+    const procgen::BuildingSpec effective =
+        make_destructible_building_spec(rec, ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0, 0.5f);
+    MeshBatch want;
+    want.filter_mode = static_cast<uint8_t>(MeshFilterMode::DynamicOnly);
+    procgen::emit_building(want, effective);
+    const size_t body = want.vertices.size();
+    ++want.dynamic_scope_depth;
+    for (uint8_t slot : {uint8_t{9}, uint8_t{10}})
+        want.add_flame_cluster(procgen::building_part_world_center(effective, slot, s.origin, s.yaw), 1.22f, 0.5f,
+                               3 + 11 * slot + 37 * 1);
+    --want.dynamic_scope_depth;
+    ASSERT_GT(want.vertices.size(), body);
+    EXPECT_EQ(vertex_digest(drawn.vertices), vertex_digest(want.vertices));
 }
 
 TEST(DestructibleBuilding, HubTavernGolden) {

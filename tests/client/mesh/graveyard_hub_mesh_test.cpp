@@ -473,6 +473,7 @@ TEST(GraveyardHubPasses, FiltersKeepWhatThePassWants) {
     add_hub_training_yard_and_graves(want);
     add_hub_braziers(want, 1.0f);
     add_hub_midhill(want, 1.0f);
+    add_hub_port_town(want, 1.0f);
     want.add_pirates_cove_cavern(1.0f, true);
     want.scatter_island_instances(IslandBiome::HomeFjord, kHomeFjordSeed);
     EXPECT_EQ(vertex_digest(d.vertices), vertex_digest(want.vertices));
@@ -484,15 +485,18 @@ TEST(GraveyardHubPasses, FiltersKeepWhatThePassWants) {
     EXPECT_TRUE(with_colour(s.vertices, kColosseumWaterColour).empty());
     EXPECT_TRUE(box_centres(s.vertices, kPaddle).empty());
     EXPECT_FALSE(with_colour(s.vertices, kHubTarnColour).empty());
-    // The building pass keeps only destructible bodies: the hub's own are
+    // The building pass keeps only destructible bodies: the port town's, then
     // the pirates' refuge inn and shanty under the graveyard.
-    MeshBatch k, refuge;
-    k.filter_mode = refuge.filter_mode = static_cast<uint8_t>(MeshFilterMode::DestructibleOnly);
+    MeshBatch k, bodies;
+    k.filter_mode = bodies.filter_mode = static_cast<uint8_t>(MeshFilterMode::DestructibleOnly);
     k.colosseum_flood_level = 255;
     k.add_graveyard_hub(kNoBoxes, kNoNodes, 0.0f);
-    refuge.add_sub_graveyard_cavern(0.0f);
-    ASSERT_FALSE(refuge.vertices.empty());
-    EXPECT_EQ(vertex_digest(k.vertices), vertex_digest(refuge.vertices));
+    add_hub_port_town(bodies, 0.0f);
+    const size_t town = bodies.vertices.size();
+    bodies.add_sub_graveyard_cavern(0.0f);
+    ASSERT_GT(town, 0u);
+    ASSERT_GT(bodies.vertices.size(), town);
+    EXPECT_EQ(vertex_digest(k.vertices), vertex_digest(bodies.vertices));
     // The closing section: the deep floor at -24 and the sea's outer ring.
     MeshBatch a;
     a.add_graveyard_hub(kNoBoxes, kNoNodes, 0.0f);
@@ -575,6 +579,7 @@ TEST(GraveyardHubPasses, TheHomeIslandsScatterAndItsTreesAsKitInstances) {
     add_hub_training_yard_and_graves(want);
     add_hub_braziers(want, 1.0f);
     add_hub_midhill(want, 1.0f);
+    add_hub_port_town(want, 1.0f);
     want.add_pirates_cove_cavern(1.0f, true);
     EXPECT_EQ(vertex_digest(frame), vertex_digest(want.vertices));
     const std::vector<IslandObstacle> obstacles = generate_island_obstacles(kHomeFjordSeed, IslandBiome::HomeFjord);

@@ -107,7 +107,7 @@ TEST(AgentState, ObjectsAndKeysStandInTheirOrder) {
     EXPECT_TRUE(as_has(j, R"("hp":100.0,)"));
     EXPECT_TRUE(as_has(j, R"("grounded":true,)"));
     EXPECT_TRUE(as_has(j, R"("net":{"connected":false,"welcomed":false,"version_mismatch":false,)"
-                          R"("protocol_version":33,"remote_protocol_version":0})"));
+                          R"("protocol_version":34,"remote_protocol_version":0})"));
     EXPECT_EQ(j.find(' ') == std::string::npos || as_has(j, "Off (Lit)"), true);
     EXPECT_EQ(qa_build_state_json(*a), j) << "building it changes nothing";
 }

@@ -115,8 +115,8 @@ TEST(StaticScene, ANewBuildingStampRebuildsOnlyTheBuildings) {
     EXPECT_EQ(c.building_rebuilds, 2u);
 }
 
-// The buildings come from the live records (the refuge under the graveyard
-// stands intact without any), an underground record is not drawn, and a record's damage gives a new stamp
+// The buildings come from the live records (the port town's three and the
+// refuge under the graveyard intact without records), an underground record is not drawn, and a record's damage gives a new stamp
 // that rebuilds the buildings once.
 TEST(StaticScene, TheBuildingsAreTheLiveRecordsSolvedIntoTheirParts) {
     const auto building_vertices = [](const std::vector<DestructibleBuildingNet>* records) {
@@ -131,12 +131,13 @@ TEST(StaticScene, TheBuildingsAreTheLiveRecordsSolvedIntoTheirParts) {
     const std::vector<DestructibleBuildingNet> none, one = {kHubLiveBuildings[0]};
     std::vector<DestructibleBuildingNet> underground = one;
     underground[0].material = kBuildingMaterialUnderground;
-    // Without records only the refuge under the graveyard stands, intact;
-    // the fixed hub boxes are not drawn as buildings.
-    const size_t refuge = building_vertices(nullptr);
-    EXPECT_GT(refuge, 0u);
-    EXPECT_EQ(building_vertices(&none), refuge);
-    EXPECT_EQ(building_vertices(&underground), 0u);  // records without the refuge's: it is gone too
+    // Without records the port town's three fixed buildings and the refuge
+    // under the graveyard stand intact; the fixed hub boxes are not drawn as
+    // buildings.
+    const size_t intact = building_vertices(nullptr);
+    EXPECT_GT(intact, 36u * 4u);
+    EXPECT_EQ(building_vertices(&none), intact);
+    EXPECT_EQ(building_vertices(&underground), 0u);  // records without theirs: they are gone too
     const size_t one_n = building_vertices(&one), both_n = building_vertices(&kHubLiveBuildings);
     EXPECT_GT(one_n, 36u * 4u);  // walls, floor and roof at least
     EXPECT_GT(both_n, one_n);

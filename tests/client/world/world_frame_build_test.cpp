@@ -276,8 +276,9 @@ TEST(WorldFrameBuild, TheListenerStandsAboardTheShipInTheWorld) {
 }
 
 // The hub's buildings are its live records, from the drawn snapshot: a
-// damaged record rebuilds the building cache once; without records only the
-// refuge under the graveyard is drawn as a building (the fixed boxes are not).
+// damaged record rebuilds the building cache once; without records the port
+// town's three fixed buildings and the refuge under the graveyard are drawn
+// intact (the fixed boxes are not).
 TEST(WorldFrameBuild, TheBuildingsAreTheDrawnSnapshotsLiveRecords) {
     DestructibleBuildingNet inn;
     inn.id = 1;

@@ -240,9 +240,11 @@ TEST(WorldSetPieces, HubInputsFromTheSnapshotPair) {
 
 // The hub in each pass: the static rebuild holds no moving piece, the frame
 // with both caches only the moving ones, and the two together are the frame
-// that draws everything; the building rebuild holds only the live buildings.
-// The hub as the client draws it, with the world kits loaded and an instance
-// batch bound: the frame's own part stays small, its trees being instances.
+// that draws everything; the building rebuild holds only the building
+// bodies (the port town's three and the refuge under the graveyard intact
+// without a live list). The hub as the client draws it, with the world kits
+// loaded and an instance batch bound: the frame's own part stays small, its
+// trees being instances.
 TEST(WorldSetPieces, TheHubInEachPass) {
     const std::vector<ResourceNodeNet> no_nodes;
     static WorldKitAssetLibrary s_kits;
@@ -276,15 +278,18 @@ TEST(WorldSetPieces, TheHubInEachPass) {
     ASSERT_FALSE(moving_low.empty());
     EXPECT_NE(std::memcmp(moving_top.data(), moving_low.data(), std::min(moving_top.size(), moving_low.size()) * sizeof(GpuVertex)),
               0);
-    // Without records the refuge under the graveyard stands intact: the
-    // building pass holds its inn and shanty.
-    const size_t refuge = build(CachePassMode::BuildBuildings, 0, nullptr).size();
-    EXPECT_GT(refuge, 0u);
-    EXPECT_EQ(build(CachePassMode::EmitAll, 0, nullptr).size(), still + moving_top.size() + refuge);
-    const size_t buildings = build(CachePassMode::BuildBuildings, 0, &hub_scene::hub_buildings()).size();
-    EXPECT_GT(buildings, 0u);
-    EXPECT_EQ(build(CachePassMode::EmitAll, 0, &hub_scene::hub_buildings()).size(), still + moving_top.size() + buildings);
-    EXPECT_EQ(build(CachePassMode::BuildingsCached, 0, &hub_scene::hub_buildings()).size(), still + moving_top.size());
+    // Without a live list the port town's three fixed buildings and the
+    // refuge's inn and shanty stand intact.
+    const size_t intact = build(CachePassMode::BuildBuildings, 0, nullptr).size();
+    EXPECT_GT(intact, 0u);
+    EXPECT_EQ(build(CachePassMode::EmitAll, 0, nullptr).size(), still + moving_top.size() + intact);
+    const std::vector<DestructibleBuildingNet>* live = &hub_scene::hub_buildings();
+    const size_t buildings = build(CachePassMode::BuildBuildings, 0, live).size();
+    EXPECT_GT(buildings, intact) << "the live list adds the hub's other buildings";
+    const size_t moving_live = build(CachePassMode::StaticAndBuildingsCached, 0, live).size();
+    EXPECT_EQ(build(CachePassMode::BuildStaticScene, 0, live).size(), still);
+    EXPECT_EQ(build(CachePassMode::EmitAll, 0, live).size(), still + moving_live + buildings);
+    EXPECT_EQ(build(CachePassMode::BuildingsCached, 0, live).size(), still + moving_live);
 }
 
 // The hub's live-building pass leaves the refuge's inn and shanty (records 4

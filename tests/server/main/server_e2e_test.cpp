@@ -479,7 +479,7 @@ TEST(ServerEndToEnd, HealthMetricsAndTelemetryOverHttp) {
     EXPECT_EQ(health.status, 200);
     EXPECT_EQ(health.content_type, "application/json; charset=utf-8");
     EXPECT_EQ(health.body.rfind("{\"ok\":true,\"status\":\"ok\",\"service\":\"tarnwick-server\","
-                                "\"protocol_version\":33,\"hub_tick\":", 0), 0u) << health.body;
+                                "\"protocol_version\":34,\"hub_tick\":", 0), 0u) << health.body;
     EXPECT_NE(health.body.find(",\"clients\":1,\"tick_p95_ms\":"), std::string::npos) << health.body;
     EXPECT_EQ(curl_get(http, "/").body.substr(0, 20), health.body.substr(0, 20));
 
@@ -498,7 +498,7 @@ TEST(ServerEndToEnd, HealthMetricsAndTelemetryOverHttp) {
 
     const HttpAnswer tele = curl_get(http, "/api/telemetry");
     EXPECT_EQ(tele.status, 200);
-    EXPECT_EQ(tele.body.rfind("{\"ok\":true,\"protocol_version\":33,\"hub_tick\":", 0), 0u) << tele.body;
+    EXPECT_EQ(tele.body.rfind("{\"ok\":true,\"protocol_version\":34,\"hub_tick\":", 0), 0u) << tele.body;
     EXPECT_NE(tele.body.find("\"clients\":{\"enet_udp\":1,\"webrtc_unreliable\":0,\"ws_tcp_fallback\":0}"),
               std::string::npos) << tele.body;
     EXPECT_EQ(curl_get(http, "/metrics/").status, 404);

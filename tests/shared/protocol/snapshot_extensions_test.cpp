@@ -56,8 +56,10 @@ TEST(SnapshotExtensions, TagRules) {
         {"structures with empty lists", structures(0, 0, 0, 0), true},
         {"2 buildings in 50 bytes", cat({bytes({kTagStructuresBlock}), zeros(16), bytes({0, 0, 2, 0}), zeros(50)}),
          false},
-        {"1 building, 1 worker in 27 bytes", structures(1, 44, 1, 27), false},
-        {"1 building, 1 worker", structures(1, 44, 1, 28), true},
+        {"1 building in 46 bytes (its fire heat missing)",
+         cat({bytes({kTagStructuresBlock}), zeros(16), bytes({0, 0, 1, 0}), zeros(46)}), false},
+        {"1 building, 1 worker in 27 bytes", structures(1, 47, 1, 27), false},
+        {"1 building, 1 worker", structures(1, 47, 1, 28), true},
         {"33 buildings", structures(33, 0, 0, 0), false},
         {"33 workers", structures(0, 0, 33, 0), false},
         {"worker count missing", structures0, false},
@@ -111,7 +113,7 @@ TEST(SnapshotExtensions, EncoderWritesOnlyBlocksWithContent) {
         {"goal step alone sends nothing", [](WorldSnapshotMsg& m) { m.goal_step = 3; }, 0},
         {"a structure value", [](WorldSnapshotMsg& m) { m.structure_values[3] = 1; }, 23},
         {"the structure word", [](WorldSnapshotMsg& m) { m.structure_word = 1; }, 23},
-        {"one building", [](WorldSnapshotMsg& m) { m.destructible_buildings.resize(1); }, 23 + 44},
+        {"one building", [](WorldSnapshotMsg& m) { m.destructible_buildings.resize(1); }, 23 + 47},
         {"one RTS worker", [](WorldSnapshotMsg& m) { m.rts_workers.resize(1); }, 23 + 28},
         {"one loot corpse", [](WorldSnapshotMsg& m) { m.loot_corpses.resize(1); }, 2 + 20},
         {"classes included, none", [](WorldSnapshotMsg& m) { m.classes_included = 1; }, 54 + 1},
@@ -150,6 +152,8 @@ TEST(SnapshotExtensions, Folds) {
     m.destructible_buildings[0].spec_kind = 17;
     m.destructible_buildings[0].material = 4;
     m.destructible_buildings[0].kind = 250;  // read as it is
+    m.destructible_buildings[0].burning_parts = 0x8401;  // carried whole
+    m.destructible_buildings[0].fire_heat = 250;         // past the most heat a fire reaches
     m.rts_workers.resize(1);
     m.rts_workers[0].task = 13;
     m.rts_workers[0].cargo = 7;
@@ -171,6 +175,8 @@ TEST(SnapshotExtensions, Folds) {
     EXPECT_EQ(out.destructible_buildings[0].spec_kind, 2);
     EXPECT_EQ(out.destructible_buildings[0].material, 1);
     EXPECT_EQ(out.destructible_buildings[0].kind, 250);
+    EXPECT_EQ(out.destructible_buildings[0].burning_parts, 0x8401);
+    EXPECT_EQ(out.destructible_buildings[0].fire_heat, 245);
     EXPECT_EQ(out.rts_workers[0].task, 1);
     EXPECT_EQ(out.rts_workers[0].cargo, 2);
     EXPECT_EQ(out.rts_workers[0].role, 200);

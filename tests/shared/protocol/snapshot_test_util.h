@@ -196,6 +196,7 @@ inline void fill_second_half(WorldSnapshotMsg& m, std::mt19937& rng, int over) {
     for (DestructibleBuildingNet& d : m.destructible_buildings) {
         d.spec_kind = pick(rng, 15);
         d.material = pick(rng, 3);
+        d.fire_heat = pick(rng, kMaxBuildingFireHeat + 1);
     }
     m.rts_workers = random_list<RtsWorkerSnapshotNet>(sz(kMaxSnapshotRtsWorkers), rng);
     for (RtsWorkerSnapshotNet& w : m.rts_workers) {

@@ -18,7 +18,7 @@ std::vector<uint8_t> header_bytes(uint16_t version, uint8_t kind) {
 
 TEST(Header, PeekShortWrongMagicAndVersion) {
     // Six bytes of a valid magic and version: too short.
-    std::vector<uint8_t> six = header_bytes(33, 1);
+    std::vector<uint8_t> six = header_bytes(kProtocolVersion, 1);
     six.pop_back();
     MsgType kind = MsgType::TradeSync;
     uint16_t version = 77;
@@ -42,7 +42,7 @@ TEST(Header, PeekShortWrongMagicAndVersion) {
     EXPECT_FALSE(deserialize_hello(v32.data(), v32.size(), h));
 
     // Wrong magic.
-    std::vector<uint8_t> bad = header_bytes(33, 1);
+    std::vector<uint8_t> bad = header_bytes(kProtocolVersion, 1);
     bad[0] = 0x32;
     EXPECT_FALSE(peek_msg_header(bad.data(), bad.size(), kind, version));
     EXPECT_FALSE(peek_msg_header(nullptr, 0, kind, version));
@@ -51,7 +51,7 @@ TEST(Header, PeekShortWrongMagicAndVersion) {
 TEST(Header, EncodedWelcomeStartsWithMagicVersionKind) {
     const std::vector<uint8_t> msg = serialize_welcome(WelcomeMsg{});
     ASSERT_GE(msg.size(), 7u);
-    const std::vector<uint8_t> want = {0x31, 0x43, 0x57, 0x54, 0x21, 0x00, 0x01};
+    const std::vector<uint8_t> want = {0x31, 0x43, 0x57, 0x54, 0x22, 0x00, 0x01};
     EXPECT_EQ(std::vector<uint8_t>(msg.begin(), msg.begin() + 7), want);
     MsgType kind{};
     EXPECT_TRUE(peek_msg_type(msg.data(), msg.size(), kind));

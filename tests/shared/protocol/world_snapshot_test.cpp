@@ -136,7 +136,7 @@ struct GateFixture {
         after_class = o;
         o += 1 + 33;
         after_goal = o;
-        o += 1 + 20 + 44 + 2 + 28;
+        o += 1 + 20 + 47 + 2 + 28;
         after_structures = o;
         o += 1 + 1 + 20;
         end = o;

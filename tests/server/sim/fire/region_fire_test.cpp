@@ -207,6 +207,40 @@ TEST(BuildingFires, APartCatchesSpreadsEveryTwoPointEightSecondsAndCostsLevels) 
     EXPECT_EQ(sim->building_nets[0].flags & kBuildingFlagOnFire, 0);
 }
 
+TEST(BuildingFires, TheSnapshotCarriesEachBuildingsBurningPartsAndHeat) {
+    auto sim = rft_island_with_smithy(0);
+    const DestructibleBuildingNet& b = sim->building_nets[0];
+    const Vec3 wall = b.position + Vec3{0.5f, 1.0f, 2.7f};   // the back wall, slot 1
+    const auto sent = [&] {
+        WorldSnapshotMsg snap;
+        sim->build_snapshot_into(0, 64, snap);
+        EXPECT_EQ(snap.destructible_buildings.size(), 1u);
+        return snap.destructible_buildings.empty() ? DestructibleBuildingNet{} : snap.destructible_buildings[0];
+    };
+    EXPECT_EQ(sent().burning_parts, 0u);
+    EXPECT_EQ(sent().fire_heat, 0u);
+    sim->tick = 1;
+    ASSERT_TRUE(sim->ignite_building_part_at(wall, 11, 0, false));
+    EXPECT_EQ(sent().burning_parts, 1u << 1);
+    EXPECT_EQ(sent().fire_heat, 16u) << "a part catching starts the heat at 16";
+    // 170 ticks: a second part and 28 steps of +2 (every 6th tick).
+    for (int i = 0; i < 170; ++i) {
+        ++sim->tick;
+        sim->step_destructible_building_fires(1.0f / 60.0f);
+    }
+    const BuildingFireState* f = sim->building_fire_of(b.id, false);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(std::popcount(sent().burning_parts), 2);
+    EXPECT_EQ(sent().burning_parts, f->burning_parts);
+    EXPECT_EQ(sent().fire_heat, f->scorch);
+    EXPECT_EQ(sent().fire_heat, 16u + 2u * 28u);
+    // Put out by rain: no part burns, the heat stays for the smoulder.
+    sim->fire.weather = 0.6f;
+    sim->step_destructible_building_fires(1.0f / 60.0f);
+    EXPECT_EQ(sent().burning_parts, 0u);
+    EXPECT_EQ(sent().fire_heat, f->scorch);
+}
+
 TEST(BuildingFires, RainRefusesAndABucketPutsItOut) {
     auto sim = rft_island_with_smithy(0);
     const Vec3 wall = sim->building_nets[0].position + Vec3{0.5f, 1.0f, 2.7f};
