@@ -626,6 +626,18 @@ public:
     void add_procgen_dungeon(const ProcgenLayout& layout, ArenaId arena, float time, bool portal_unsealed,
                              bool gates_open);
 
+    // The hub's altar and market props (hub_altar_props.cpp). The closed
+    // tome at `frame` (its kit body when the library is loaded; straps,
+    // bosses, clasps and emblem always); a tallow candle whose height and
+    // turn follow `index`; a summon plate whose glow ring is dynamic; a
+    // market stall (the building emitter's style 5) with two weapons, a
+    // shield and a flame, its footprint swapped when `turned`.
+    void add_shadowed_devevivuzavi_tome(const Transform& frame);
+    void add_altar_tallow_candle(const Vec3& position, float scale, float time, int index);
+    void add_argonaut_summon_plate(const Vec3& centre, bool warm, float time);
+    void add_merchant_armory_stall(const Vec3& position, const Vec3& half_size, bool turned,
+                                   const Vec3& stripe_colour, float time, int seed);
+
     // The libraries in use: the pointed-to one, else the embedded copy.
     const SkeletonAssetLibrary& skeletons() const { return skeleton_library ? *skeleton_library : own_skeleton_library; }
     const WorldKitAssetLibrary& kits() const { return kit_library ? *kit_library : own_kit_library; }
