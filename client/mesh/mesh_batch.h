@@ -44,6 +44,7 @@ struct LivingFloraSim;
 struct PersonalIslandNet;
 struct FriendlyVaultChestDef;
 struct CaveMesh;
+struct StudioIslandPreviewState;
 namespace procgen {
 struct LandmarkMeshAsset;
 struct BuildingSpec;
@@ -637,6 +638,10 @@ public:
     void add_argonaut_summon_plate(const Vec3& centre, bool warm, float time);
     void add_merchant_armory_stall(const Vec3& position, const Vec3& half_size, bool turned,
                                    const Vec3& stripe_colour, float time, int seed);
+    // The island studio's preview (studio_island_preview.cpp): the edited
+    // height field as terrain, its water and a dock with a torch; nothing
+    // while it is inactive or has fewer than two samples a row.
+    void add_studio_island_preview(const StudioIslandPreviewState& preview, float time);
 
     // The libraries in use: the pointed-to one, else the embedded copy.
     const SkeletonAssetLibrary& skeletons() const { return skeleton_library ? *skeleton_library : own_skeleton_library; }
