@@ -604,6 +604,8 @@ public:
 
     // The biome island's ground and coast (biome_island_mesh.cpp).
     void add_biome_island(const ProcgenDesc& desc, const std::vector<ResourceNodeNet>& nodes, float time);
+    // Its first steps alone: terrain and cave, vista, water and skirt, lava.
+    void add_biome_island_ground(const ProcgenDesc& desc, float time);
 
     // The graveyard hub (graveyard_hub_mesh.cpp): terrain, fresh water, the
     // colosseum with its flood machinery, the hub's landmarks and its sea.

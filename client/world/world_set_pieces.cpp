@@ -72,14 +72,12 @@ MeshFilterMode filter_for_cache_pass(CachePassMode mode) {
     return MeshFilterMode::All;
 }
 
-void add_island_ground_for_pass(MeshBatch& b, float time_s) {
-    static const std::vector<ResourceNodeNet> kNoNodes;
+void add_island_ground_for_pass(MeshBatch& b, const std::vector<ResourceNodeNet>& nodes, float time_s) {
     ProcgenDesc desc;
     desc.palette = static_cast<uint8_t>(b.island_biome);
     desc.seed = b.island_seed;
     b.filter_mode = static_cast<uint8_t>(filter_for_cache_pass(b.cache_pass_mode));
-    b.add_biome_island(desc, kNoNodes, time_s);
-    b.emit_biome_spring_and_river_water(b.island_seed, b.island_biome, {});
+    b.add_biome_island(desc, nodes, time_s);
     b.filter_mode = static_cast<uint8_t>(MeshFilterMode::All);
 }
 
@@ -175,14 +173,14 @@ void add_frame_world_mesh(MeshBatch& b, InterimWorldCache& cache, const SetPiece
     if (in.in_generated_level && in.layout != nullptr) {
         add_dungeon_for_pass(b, in);
     } else {
+        static const std::vector<ResourceNodeNet> kNoNodes;
+        const std::vector<ResourceNodeNet>& nodes = in.drawn != nullptr ? in.drawn->resource_nodes : kNoNodes;
         if (in.arena == ArenaId::BiomeIsland) {
-            add_island_ground_for_pass(b, in.time_s);
-            if (in.drawn != nullptr) add_resource_nodes_for_pass(b, in.drawn->resource_nodes, in.time_s);
-        }
-        if (in.arena == ArenaId::GraveyardHub) {
-            static const std::vector<ResourceNodeNet> kNoNodes;
+            // The island's own builder draws all of it, buildings and nodes too.
+            add_island_ground_for_pass(b, nodes, in.time_s);
+        } else if (in.arena == ArenaId::GraveyardHub) {
             copy_hub_inputs(b, in.previous, in.drawn, in.alpha);
-            add_graveyard_hub_for_pass(b, in.drawn != nullptr ? in.drawn->resource_nodes : kNoNodes, in.time_s);
+            add_graveyard_hub_for_pass(b, nodes, in.time_s);
         } else {
             interim_add_arena_courtyard(b, in.arena);
         }

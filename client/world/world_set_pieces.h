@@ -80,10 +80,11 @@ struct SetPieceInputs {
 // building rebuild building bodies, the frame with both caches in use only
 // dynamic pieces and with the building cache alone everything else.
 MeshFilterMode filter_for_cache_pass(CachePassMode mode);
-// The biome island's ground, coast and lava strip (add_biome_island) and its
-// spring and river for the batch's island and pass; the filter returns to 0
-// afterwards.
-void add_island_ground_for_pass(MeshBatch& batch, float time_s);
+// The biome island (add_biome_island: ground, coast, lava strip, dock, sea
+// cavern with its spring and river, settlement buildings, scatter, cave
+// mouth and `nodes`) for the batch's island and pass; the filter returns to
+// 0 afterwards.
+void add_island_ground_for_pass(MeshBatch& batch, const std::vector<ResourceNodeNet>& nodes, float time_s);
 // A generated level (add_procgen_dungeon) and a biome island's resource
 // nodes under the pass's filter; the filter returns to 0 afterwards.
 void add_dungeon_for_pass(MeshBatch& batch, const SetPieceInputs& in);

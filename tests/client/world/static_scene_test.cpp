@@ -7,6 +7,8 @@
 #include "client/world/client_camera.h"
 #include "shared/world/great_isle.h"
 
+#include "shared/collision/hub_landmarks.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -160,11 +162,16 @@ TEST(StaticScene, TheBuildingsAreTheLiveRecordsSolvedIntoTheirParts) {
     EXPECT_EQ(sink.static_uploads, 1);
 }
 
-// A biome island's static scene is its terrain, then the island's own
-// fixed boxes (pier, jetty, cave throat, props) from its biome and seed, as
-// the server and the camera collide with them: never the graveyard hub's.
-TEST(StaticScene, ABiomeIslandsSceneHoldsTheIslandsOwnBoxesNotTheHubs) {
-    const std::vector<ArenaBox> hub_boxes = build_arena_static_boxes(ArenaId::GraveyardHub, false);
+// A biome island's static scene is the island's own mesh from its biome and
+// seed: its dock (the landmark the server and the camera collide with) is in
+// it, and no plain collider box stands in for the pier any more.
+TEST(StaticScene, ABiomeIslandsSceneHoldsTheIslandsOwnDockNotColliderBoxes) {
+    const auto holds = [](const std::vector<GpuVertex>& scene, const std::vector<GpuVertex>& block) {
+        if (block.empty() || scene.size() < block.size()) return false;
+        for (size_t at = 0; at + block.size() <= scene.size(); ++at)
+            if (std::memcmp(&scene[at], block.data(), block.size() * sizeof(GpuVertex)) == 0) return true;
+        return false;
+    };
     for (const auto& [biome, seed] : {std::pair{IslandBiome::Earth, uint64_t{0}}, std::pair{IslandBiome::Fire, uint64_t{0x51A7}}}) {
         StaticSceneInputs in;
         in.arena = ArenaId::BiomeIsland;
@@ -176,17 +183,15 @@ TEST(StaticScene, ABiomeIslandsSceneHoldsTheIslandsOwnBoxesNotTheHubs) {
         StaticSceneCaches c;
         CountingSink sink;
         update_static_caches(c, in, sink);
+        MeshBatch dock;
+        dock.filter_mode = static_cast<uint8_t>(MeshFilterMode::StaticOnly);
+        dock.add_landmark_mesh_asset(procgen::biome_island_dock_landmarks(biome), {});
+        EXPECT_TRUE(holds(c.scene.vertices, dock.vertices)) << static_cast<int>(biome);
         const std::vector<ArenaBox> own =
             build_arena_static_boxes_ext(ArenaId::BiomeIsland, biome, island_effective_seed(seed, biome), false);
-        ASSERT_NE(own.size(), hub_boxes.size());
-        MeshBatch boxes;
-        interim_add_boxes(boxes, own);
-        const std::vector<GpuVertex>& scene = c.scene.vertices;
-        ASSERT_GT(scene.size(), boxes.vertices.size());
-        const size_t tail = scene.size() - boxes.vertices.size();
-        for (size_t i = 0; i < boxes.vertices.size(); ++i)
-            ASSERT_EQ(std::memcmp(scene[tail + i].pos, boxes.vertices[i].pos, sizeof scene[i].pos), 0)
-                << static_cast<int>(biome) << " vertex " << i;
+        MeshBatch pier;
+        interim_add_boxes(pier, {own.front()});
+        EXPECT_FALSE(holds(c.scene.vertices, pier.vertices)) << static_cast<int>(biome);
     }
 }
 
