@@ -644,6 +644,10 @@ public:
     // height field as terrain, its water and a dock with a torch; nothing
     // while it is inactive or has fewer than two samples a row.
     void add_studio_island_preview(const StudioIslandPreviewState& preview, float time);
+    // A dungeon room of arenas 5-8 (crypt_rooms.cpp): its collision boxes
+    // (columns as fluted columns), four braziers and the exit portal, green
+    // once `portal_unsealed`, else red.
+    void add_dungeon_room(ArenaId arena, const std::vector<ArenaBox>& boxes, float time, bool portal_unsealed);
 
     // The libraries in use: the pointed-to one, else the embedded copy.
     const SkeletonAssetLibrary& skeletons() const { return skeleton_library ? *skeleton_library : own_skeleton_library; }

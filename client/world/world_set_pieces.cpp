@@ -4,6 +4,8 @@
 #include "shared/world/terrain_noise.h"
 
 #include "client/mesh/biome_island_mesh.h"
+#include "client/mesh/crypt_rooms.h"
+#include "shared/collision/arena_static_boxes.h"
 #include "client/mesh/dolphin_mesh.h"
 #include "client/mesh/flotsam_crate.h"
 #include "client/mesh/great_whale_mesh.h"
@@ -89,6 +91,19 @@ void add_dungeon_for_pass(MeshBatch& b, const SetPieceInputs& in) {
     b.personal_island = island ? &in.drawn->personal_island : nullptr;
     b.add_procgen_dungeon(*in.layout, in.arena, in.time_s, in.portal_unsealed, in.gates_open);
     b.personal_island = nullptr;
+    b.filter_mode = static_cast<uint8_t>(MeshFilterMode::All);
+}
+
+void add_dungeon_room_for_pass(MeshBatch& b, const SetPieceInputs& in) {
+    // The room's boxes are the physics' own list, kept while the arena stays.
+    static ArenaId s_arena = ArenaId::GraveyardHub;
+    static std::vector<ArenaBox> s_boxes;
+    if (s_boxes.empty() || s_arena != in.arena) {
+        s_boxes = build_arena_static_boxes(in.arena, true);
+        s_arena = in.arena;
+    }
+    b.filter_mode = static_cast<uint8_t>(filter_for_cache_pass(b.cache_pass_mode));
+    b.add_dungeon_room(in.arena, s_boxes, in.time_s, in.portal_unsealed);
     b.filter_mode = static_cast<uint8_t>(MeshFilterMode::All);
 }
 
@@ -181,6 +196,8 @@ void add_frame_world_mesh(MeshBatch& b, InterimWorldCache& cache, const SetPiece
         } else if (in.arena == ArenaId::GraveyardHub) {
             copy_hub_inputs(b, in.previous, in.drawn, in.alpha);
             add_graveyard_hub_for_pass(b, nodes, in.time_s);
+        } else if (dungeon_room_arena(in.arena)) {
+            add_dungeon_room_for_pass(b, in);
         } else {
             interim_add_arena_courtyard(b, in.arena);
         }

@@ -89,6 +89,9 @@ void add_island_ground_for_pass(MeshBatch& batch, const std::vector<ResourceNode
 // nodes under the pass's filter; the filter returns to 0 afterwards.
 void add_dungeon_for_pass(MeshBatch& batch, const SetPieceInputs& in);
 void add_resource_nodes_for_pass(MeshBatch& batch, const std::vector<ResourceNodeNet>& nodes, float time_s);
+// A dungeon room of arenas 5-8 from its collision boxes, with its portal
+// lit by the frame's unsealed flag; the filter returns to 0 afterwards.
+void add_dungeon_room_for_pass(MeshBatch& batch, const SetPieceInputs& in);
 
 // The hub's moving pieces from the snapshot pair, written into the batch
 // before the hub is built. The lift is blended from the previous record to
