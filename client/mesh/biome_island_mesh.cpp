@@ -5,7 +5,10 @@
 #include "client/mesh/island_subterranean.h"
 #include "shared/collision/hub_landmarks.h"
 #include "shared/base/float_math.h"
+#include "shared/collision/hub_landmarks.h"
 #include "shared/protocol/records.h"
+#include "shared/protocol/structure_records.h"
+#include "shared/world/building_settlement.h"
 #include "shared/protocol/resource_node_net.h"
 #include "shared/world/great_isle.h"
 #include "shared/world/terrain_noise.h"
@@ -223,7 +226,46 @@ Vec3 biome_island_high_ground(IslandBiome biome) {
 
 uint64_t biome_island_height_samples_for_test() { return g_height_samples.load(std::memory_order_relaxed); }
 
+// Steps 10-13: the dock and its ladder, the sea cavern, the settlement's
+// buildings (each with its live record when the batch has one of its id),
+// the scatter, the hillside cave mouth and the resource nodes. Each builder
+// keeps or drops its pieces by the batch's filter.
+void add_biome_island_dressing(MeshBatch& b, uint64_t seed, IslandBiome biome, const std::vector<ResourceNodeNet>& nodes,
+                               float time) {
+    const IslandBiomeConfig& cfg = island_biome_config(biome);
+    b.add_landmark_mesh_asset(procgen::biome_island_dock_landmarks(biome), Vec3{});
+    const float ladder_z = cfg.trail_end_z + kDockLadderBeyondTrail_m;
+    b.add_climbable_ladder({kDockLadderX_m, kDockLadderFootY_m, ladder_z}, {kDockLadderX_m, kDockLadderTopY_m, ladder_z},
+                           {-1.0f, 0.0f, 0.0f}, kDockLadderWidth_m, false);
+    b.add_waterfall_sea_cavern(biome, Vec3{}, time);
+    static thread_local SettlementCache s_settlements;
+    const std::vector<procgen::BuildingSpec>& specs = cached_biome_island_buildings(s_settlements, seed, biome);
+    for (size_t i = 0; i < specs.size(); ++i) {
+        procgen::BuildingSpec spec = specs[i];
+        spec.anim_time = time;
+        const DestructibleBuildingNet* record = island_building_record(b.live_buildings, i);
+        b.emit_destructible_building_with_vfx(spec, record, ArenaId::BiomeIsland, biome, seed, time);
+    }
+    b.scatter_island_instances(biome, seed);
+    b.add_hillside_cave_mouth(island_cave_mouth(seed, biome), biome, time);
+    for (const ResourceNodeNet& n : nodes) b.add_resource_node(n, time);
+}
+
+const DestructibleBuildingNet* island_building_record(const std::vector<DestructibleBuildingNet>* records, size_t index) {
+    if (records == nullptr) return nullptr;
+    for (const DestructibleBuildingNet& r : *records)
+        if (static_cast<size_t>(r.id) == index + 1) return &r;
+    return nullptr;
+}
+
 void MeshBatch::add_biome_island(const ProcgenDesc& desc, const std::vector<ResourceNodeNet>& nodes, float time) {
+    add_biome_island_ground(desc, time);
+    // 10-13. The island's dressing.
+    const IslandBiome biome = static_cast<IslandBiome>(desc.palette % kBiomeRows);
+    add_biome_island_dressing(*this, island_effective_seed(desc.seed, biome), biome, nodes, time);
+}
+
+void MeshBatch::add_biome_island_ground(const ProcgenDesc& desc, float time) {
     // 1. Set-up.
     const IslandBiome biome = static_cast<IslandBiome>(desc.palette % kBiomeRows);
     const uint64_t seed = island_effective_seed(desc.seed, biome);
@@ -276,22 +318,6 @@ void MeshBatch::add_biome_island(const ProcgenDesc& desc, const std::vector<Reso
         --dynamic_scope_depth;
     }
 
-    // 10-13: the dressing.
-    (void)nodes;
-}
-
-void MeshBatch::add_biome_island_dressing(const ProcgenDesc& desc, const std::vector<ResourceNodeNet>& nodes,
-                                          float time) {
-    const IslandBiome biome = static_cast<IslandBiome>(desc.palette % kBiomeRows);
-    const uint64_t seed = island_effective_seed(desc.seed, biome);
-    // 10. The dock (its ladder is drawn with the frame's other ladders).
-    add_landmark_mesh_asset(procgen::biome_island_dock_landmarks(biome), Vec3{});
-    // 11-12. The sea cavern and the live buildings come with the frame's own
-    // steps (the buildings from the building rebuild's records).
-    // 13. The scatter, the hillside cave mouth and the resource nodes.
-    scatter_island_instances(biome, seed);
-    add_hillside_cave_mouth(island_cave_mouth(seed, biome), biome, time);
-    for (const ResourceNodeNet& n : nodes) add_resource_node(n, time);
 }
 
 }  // namespace tw

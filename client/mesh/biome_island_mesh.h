@@ -80,6 +80,18 @@ Vec3 biome_island_high_ground(IslandBiome biome);
 // -28 m towards the edge of the water square of half-extent `half_extent`.
 float biome_island_seabed(uint64_t seed, IslandBiome biome, float half_extent, float x, float z);
 
+// The dock's ladder: x, foot and top heights, how far past the trail's far
+// end it stands, and its width (metres).
+constexpr float kDockLadderX_m = -2.48f, kDockLadderFootY_m = -1.25f, kDockLadderTopY_m = 0.65f;
+constexpr float kDockLadderBeyondTrail_m = 6.5f, kDockLadderWidth_m = 0.52f;
+
+// The island's dressing, the builder's last steps: dock and ladder, the sea
+// cavern, the settlement's buildings, scatter, cave mouth and nodes.
+void add_biome_island_dressing(MeshBatch& b, uint64_t seed, IslandBiome biome, const std::vector<ResourceNodeNet>& nodes,
+                               float time);
+// The live record of settlement building `index` (id index + 1), or none.
+const DestructibleBuildingNet* island_building_record(const std::vector<DestructibleBuildingNet>* records, size_t index);
+
 // Island heights the builder has sampled since the program started.
 uint64_t biome_island_height_samples_for_test();
 

@@ -152,7 +152,6 @@ constexpr uint16_t kWholeBuildingHitPoints = 1000;
 constexpr uint8_t kBuildingFinishedProgress = 255;
 constexpr Vec3 kRegistrarTable{13.25f, 0.0f, 57.85f};
 constexpr Vec3 kDockLamp{6.45f, 1.94f, 78.4f};
-constexpr float kDockLadderWidth_m = 0.52f;
 // The tavern's two chairs stand at these records of the world's tavern seats.
 constexpr size_t kHubPortChairSeats[2] = {4, 5};
 // A fixed building's record when it stands whole (every part, full hit

@@ -44,14 +44,20 @@ void bevel(MeshBatch& b, const Vec3& centre, const Vec3& half, float edge, const
     emit_bevel_block(b, Transform{}, centre, half, edge, colour, material, top, side, Quat{}, true);
 }
 
-void add_altar(MeshBatch& b) {
+// The closed tome and the four candles on the altar's table.
+constexpr Transform kAltarTome{{-85.94f, 35.24f, -24.0f}, {-0.1349223f, 0.6941152f, 0.1349223f, 0.6941152f}};
+constexpr float kAltarCandleY_m = 35.18f;
+constexpr float kAltarCandleXZ[4][2] = {{-86.56f, -24.92f}, {-85.44f, -24.92f}, {-86.56f, -23.08f}, {-85.44f, -23.08f}};
+
+void add_altar(MeshBatch& b, float time) {
     using procgen::MasonryStoneKind;
     stone(b, MasonryStoneKind::RoughBlock, {-86.0f, 34.14f, -24.0f}, {0.96f, 0.14f, 1.28f}, {0.3128f, 0.3036f, 0.3312f},
           910, 0.46f, 0.0f);
     stone(b, MasonryStoneKind::RoughBlock, {-86.0f, 34.64f, -24.0f}, {0.84f, 0.42f, 1.14f}, kDarkStoneS1, 911, 0.42f, kBand);
     stone(b, MasonryStoneKind::DressedBlock, {-86.0f, 35.12f, -24.0f}, {0.92f, 0.06f, 1.22f}, kTopStoneS4, 912, 0.3f, kBand);
-    // The tome and the four candles on the table come with the armoury's
-    // altar pieces.
+    b.add_shadowed_devevivuzavi_tome(kAltarTome);
+    for (int i = 0; i < 4; ++i)
+        b.add_altar_tallow_candle({kAltarCandleXZ[i][0], kAltarCandleY_m, kAltarCandleXZ[i][1]}, 1.0f, time, i);
 }
 
 void add_mausoleum(MeshBatch& b) {
@@ -149,7 +155,7 @@ void add_column_braziers(MeshBatch& b, float time) {
 float mausoleum_lift_offset_m(uint8_t lift_pos) { return -kMausoleumLiftTravel_m * static_cast<float>(lift_pos) / 255.0f; }
 
 void add_hub_altar_and_lift(MeshBatch& b, float time) {
-    hub_lift_detail::add_altar(b);
+    hub_lift_detail::add_altar(b, time);
     hub_lift_detail::add_mausoleum(b);
     ++b.dynamic_scope_depth;
     hub_lift_detail::add_lift(b, mausoleum_lift_offset_m(b.mausoleum_lift_pos), b.mausoleum_lift_pos == 0);

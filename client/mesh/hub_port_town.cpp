@@ -8,6 +8,7 @@
 // destructible emitter and the moving props by their own builders.
 #include "client/mesh/graveyard_hub_mesh.h"
 
+#include "client/mesh/biome_island_mesh.h"
 #include "client/mesh/building_furniture.h"
 #include "client/mesh/pirates_cove.h"
 #include "client/mesh/harbor_crate_hook.h"

@@ -46,6 +46,7 @@ struct FriendlyVaultChestDef;
 struct WhaleBellyStateNet;
 struct VrAltarPairingState;
 struct CaveMesh;
+struct StudioIslandPreviewState;
 namespace procgen {
 struct LandmarkMeshAsset;
 struct BuildingSpec;
@@ -627,10 +628,8 @@ public:
 
     // The biome island's ground and coast (biome_island_mesh.cpp).
     void add_biome_island(const ProcgenDesc& desc, const std::vector<ResourceNodeNet>& nodes, float time);
-    // The island's dressing after its ground: the dock, the scatter (trees
-    // drawn per frame, as kit instances when the kits are loaded), the
-    // hillside cave mouth and the nodes (biome_island_mesh.cpp).
-    void add_biome_island_dressing(const ProcgenDesc& desc, const std::vector<ResourceNodeNet>& nodes, float time);
+    // Its first steps alone: terrain and cave, vista, water and skirt, lava.
+    void add_biome_island_ground(const ProcgenDesc& desc, float time);
 
     // A fixed arena's render scene (arena_courtyard.cpp): the temple
     // courtyard and the forest void drawn here from their static boxes, the
@@ -676,13 +675,26 @@ public:
     // tunnel sconces, boulder chute, stall, torch ring, summon plate, cave
     // mouth, megadungeon lift and the blood lever (`blood_lever_thrown`).
     void add_sub_graveyard_cavern(float time);
-    // A duel ring's summon plate: rings, disc and a seven-point star, its
-    // glow ring (a dynamic piece) pulsing in the cold or `warm` colours.
+
+    // The hub's altar and market props (hub_altar_props.cpp). The closed
+    // tome at `frame` (its kit body when the library is loaded; straps,
+    // bosses, clasps and emblem always); a tallow candle whose height and
+    // turn follow `index`; a summon plate whose glow ring is dynamic; a
+    // market stall (the building emitter's style 5) with two weapons, a
+    // shield and a flame, its footprint swapped when `turned`.
+    void add_shadowed_devevivuzavi_tome(const Transform& frame);
+    void add_altar_tallow_candle(const Vec3& position, float scale, float time, int index);
     void add_argonaut_summon_plate(const Vec3& centre, bool warm, float time);
-    // A market stall with two weapons, a shield and a brazier flame;
-    // `turned` swaps its footprint and faces it along x.
-    void add_merchant_armory_stall(const Vec3& position, const Vec3& half_size, bool turned, const Vec3& stripe_colour,
-                                   float time, int seed);
+    void add_merchant_armory_stall(const Vec3& position, const Vec3& half_size, bool turned,
+                                   const Vec3& stripe_colour, float time, int seed);
+    // The island studio's preview (studio_island_preview.cpp): the edited
+    // height field as terrain, its water and a dock with a torch; nothing
+    // while it is inactive or has fewer than two samples a row.
+    void add_studio_island_preview(const StudioIslandPreviewState& preview, float time);
+    // A dungeon room of arenas 5-8 (crypt_rooms.cpp): its collision boxes
+    // (columns as fluted columns), four braziers and the exit portal, green
+    // once `portal_unsealed`, else red.
+    void add_dungeon_room(ArenaId arena, const std::vector<ArenaBox>& boxes, float time, bool portal_unsealed);
 
     // The libraries in use: the pointed-to one, else the embedded copy.
     const SkeletonAssetLibrary& skeletons() const { return skeleton_library ? *skeleton_library : own_skeleton_library; }

@@ -263,6 +263,19 @@ void add_ocean_wave_surface(MeshBatch& b, const Vec3& camera, float time, const 
         }
 }
 
+int add_near_sea_caverns(MeshBatch& b, const Vec3& camera, float time) {
+    int drawn = 0;
+    for (const SeaIsland& isle : charted_sea_islands(kDefaultOceanSeed)) {
+        // The mouth: 0.6 R - 13 m west of the centre, 18 m south.
+        const float dx = camera.x - (isle.pos.x - 0.6f * isle.radius + 13.0f), dz = camera.z - (isle.pos.z + 18.0f);
+        if (!(dx * dx + dz * dz <= kSeaCavernDrawReach_m * kSeaCavernDrawReach_m)) continue;
+        const Bracket bracket(b, false);
+        b.add_waterfall_sea_cavern(isle.biome, isle.pos, time);
+        ++drawn;
+    }
+    return drawn;
+}
+
 void add_open_ocean(MeshBatch& b, const OpenOceanInputs& in) {
     {
         const Bracket bracket(b, false);
@@ -277,6 +290,7 @@ void add_open_ocean(MeshBatch& b, const OpenOceanInputs& in) {
     b.add_horizon_vista_ring();
     add_markers_and_buoys(b, in.time);
     b.add_pirates_cove_cavern(in.time, false);  // the hub island's cove mouth, seen from the sea
+    add_near_sea_caverns(b, in.camera, in.time);
     add_isle_and_beacon(b, in);
     if (in.ships != nullptr) add_snapshot_ships(b, *in.ships, in.time, in.wind_dir, in.own_ship_id);
     if (in.crates != nullptr) add_snapshot_flotsam(b, *in.crates, in.time, in.wind_dir, in.wind_strength);

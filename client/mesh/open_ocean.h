@@ -31,6 +31,11 @@ constexpr float kOceanDryCorner_m = 0.05f;  // a cell with every corner above th
 // The sky beacon's reach from the world origin.
 constexpr float kSkyBeaconMaxReach_m = 10500.0f;
 
+// A charted island's sea cavern (its waterfall, river, dock and stone frame,
+// some 18k vertices) is built only while the camera is within this
+// horizontal reach of the cavern's mouth.
+constexpr float kSeaCavernDrawReach_m = 450.0f;
+
 struct OpenOceanInputs {
     const std::vector<ShipState>* ships = nullptr;
     const std::vector<FlotsamCrateNet>* crates = nullptr;
@@ -64,5 +69,8 @@ void add_ocean_wave_surface(MeshBatch& b, const Vec3& camera, float time, const 
 // A low mound of 10 x 10 cells around centre.
 void add_isle_mound(MeshBatch& b, const Vec3& centre, float radius, uint64_t seed, const Vec3& colour);
 void add_open_ocean(MeshBatch& b, const OpenOceanInputs& in);
+// The charted islands' sea caverns near the camera (within the reach above).
+// Returns how many it drew.
+int add_near_sea_caverns(MeshBatch& b, const Vec3& camera, float time);
 
 }  // namespace tw

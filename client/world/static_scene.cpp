@@ -117,7 +117,7 @@ void rebuild(CachedMesh& cache, const StaticSceneInputs& in, CachePassMode mode,
     BoneInstanceBatch bones;
     MeshBatch b = static_bake_batch(in, mode, kits, bones);
     const bool scene = mode == CachePassMode::BuildStaticScene;
-    if (in.arena == ArenaId::BiomeIsland) add_biome_island_for_pass(b, 0.0f);
+    if (in.arena == ArenaId::BiomeIsland) add_island_ground_for_pass(b, {}, 0.0f);
     else if (in.arena == ArenaId::GraveyardHub) add_graveyard_hub_for_pass(b, {}, 0.0f);
     else if (!add_arena_courtyard_for_pass(b, in.arena, 0.0f)) interim_add_arena_courtyard(b, in.arena);
     b.flush_shadow_range(false, false);

@@ -3,6 +3,7 @@
 
 #include "client/audio/sound_engine.h"
 #include "client/render/light_frame.h"
+#include "client/mesh/studio_island_preview.h"
 #include "client/render/template_meshes.h"
 #include "shared/scene/arena_floor.h"
 #include "shared/scene/sky_exposure.h"
@@ -33,6 +34,14 @@ struct PhaseTimer {
     }
 };
 
+}  // namespace
+
+bool studio_preview_shown(const WorldFrameInputs& in) {
+    return in.studio != nullptr && studio_preview_drawable(*in.studio);
+}
+
+namespace {
+
 // The live buildings of the frame: the drawn snapshot's when it has any,
 // else the latest received list (none when that is empty too).
 const std::vector<DestructibleBuildingNet>* frame_buildings(const WorldFrameInputs& in) {
@@ -57,6 +66,7 @@ StaticSceneInputs cache_inputs(const WorldFrameInputs& in, const MeshBatch& fram
     s.buildings = frame_buildings(in);
     s.building_stamp = building_records_stamp(s.buildings);
     s.pocket_mode = in.pocket_mode;
+    s.studio_preview = studio_preview_shown(in);
     s.dynamic_capacity = capacity;
     s.layout = in.in_generated_level ? in.layout : nullptr;
     return s;
@@ -154,7 +164,12 @@ void add_frame_set_pieces(WorldFrameState& st, const WorldFrameInputs& in, const
     b.live_buildings = frame_buildings(in);
     b.island_biome = in.biome;
     b.island_seed = in.region_desc.seed;
-    add_frame_world_mesh(b, sp);
+    if (studio_preview_shown(in)) {
+        b.cache_pass_mode = CachePassMode::EmitAll;
+        b.add_studio_island_preview(*in.studio, sp.time_s);
+    } else {
+        add_frame_world_mesh(b, sp);
+    }
     b.cache_pass_mode = CachePassMode::EmitAll;
     if (in.ritual != nullptr && pairing_tablet_drawn(in.arena, in.in_generated_level, in.vr))
         b.add_vr_account_pairing_pedestal(*in.ritual, static_cast<float>(in.clock_s));

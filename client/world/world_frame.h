@@ -34,6 +34,8 @@
 
 namespace tw {
 
+struct StudioIslandPreviewState;
+
 struct WorldFrameInputs {
     const PlayoutFrame* playout = nullptr;
     uint64_t local_entity = 0;
@@ -103,6 +105,9 @@ struct WorldFrameInputs {
     bool pocket_mode = false;
     const PocketSceneInputs* pocket = nullptr;
     const std::vector<ShipState>* latest_ships = nullptr;
+    // The island studio's preview (none, or inactive: the world as usual).
+    // While it is shown the frame draws it in place of the arena's world.
+    const StudioIslandPreviewState* studio = nullptr;
 };
 
 // The CPU phases of the world frame, milliseconds of the last frame.
@@ -206,6 +211,8 @@ void play_frame_music(WorldFrameState& st, const WorldFrameInputs& in, SfxEngine
 
 // The dynamic vertices drawn: the smaller of the list and the capacity, in whole triangles.
 int dynamic_draw_count(size_t listed, int capacity);
+// Whether the frame shows the island studio's preview instead of the world.
+bool studio_preview_shown(const WorldFrameInputs& in);
 // The overflow warning, printed once in the process's life; true when it printed.
 bool report_dynamic_overflow(WorldFrameState& st, size_t listed, int capacity);
 

@@ -2,6 +2,7 @@
 #include "client/world/world_fx.h"
 
 #include "client/mesh/action_rigging.h"
+#include "client/mesh/quest_marker_mesh.h"
 #include "client/mesh/trap_meshes.h"
 #include "client/render/dust_light.h"
 #include "client/world/world_set_pieces.h"
@@ -319,8 +320,8 @@ void add_world_records(WorldFxState& fx, const RecordsInputs& in, MeshBatch& bat
         ++fx.records_drawn;
     }
     for (const martial::VerletGrappleNet& g : snap.grapples) add_verlet_grapple(batch, g, ships), ++fx.records_drawn;
-    // 8. The quest's marks.
-    interim_add_quest_markers(batch, snap.marker_a, snap.marker_b, snap.goal_id, in.clock_s);
+    // 8. The quest givers' marks.
+    emit_quest_markers_3d(batch, snap, in.own_entity, in.clock_s);
 }
 
 bool combatant_skull_burns(const CombatantState& s) {

@@ -4,6 +4,8 @@
 #include "shared/world/terrain_noise.h"
 
 #include "client/mesh/biome_island_mesh.h"
+#include "client/mesh/crypt_rooms.h"
+#include "shared/collision/arena_static_boxes.h"
 #include "client/mesh/dolphin_mesh.h"
 #include "client/mesh/flotsam_crate.h"
 #include "client/mesh/great_whale_mesh.h"
@@ -72,22 +74,13 @@ MeshFilterMode filter_for_cache_pass(CachePassMode mode) {
     return MeshFilterMode::All;
 }
 
-void add_island_ground_for_pass(MeshBatch& b, float time_s) {
-    static const std::vector<ResourceNodeNet> kNoNodes;
+void add_island_ground_for_pass(MeshBatch& b, const std::vector<ResourceNodeNet>& nodes, float time_s) {
     ProcgenDesc desc;
     desc.palette = static_cast<uint8_t>(b.island_biome);
     desc.seed = b.island_seed;
     b.filter_mode = static_cast<uint8_t>(filter_for_cache_pass(b.cache_pass_mode));
-    b.add_biome_island(desc, kNoNodes, time_s);
-    b.add_biome_island_dressing(desc, kNoNodes, time_s);
-    b.emit_biome_spring_and_river_water(b.island_seed, b.island_biome, {});
+    b.add_biome_island(desc, nodes, time_s);
     b.filter_mode = static_cast<uint8_t>(MeshFilterMode::All);
-}
-
-void add_biome_island_for_pass(MeshBatch& b, float time_s) {
-    add_island_ground_for_pass(b, time_s);
-    const CachePassMode m = b.cache_pass_mode;
-    if (m == CachePassMode::BuildBuildings || m == CachePassMode::EmitAll) add_live_buildings(b, ArenaId::BiomeIsland);
 }
 
 // The generated level under the pass's filter: the building rebuild keeps
@@ -101,6 +94,19 @@ void add_dungeon_for_pass(MeshBatch& b, const SetPieceInputs& in) {
     b.add_procgen_dungeon(*in.layout, in.arena, in.time_s, in.portal_unsealed, in.gates_open);
     b.personal_island = nullptr;
     b.whale_belly_state = nullptr;
+    b.filter_mode = static_cast<uint8_t>(MeshFilterMode::All);
+}
+
+void add_dungeon_room_for_pass(MeshBatch& b, const SetPieceInputs& in) {
+    // The room's boxes are the physics' own list, kept while the arena stays.
+    static ArenaId s_arena = ArenaId::GraveyardHub;
+    static std::vector<ArenaBox> s_boxes;
+    if (s_boxes.empty() || s_arena != in.arena) {
+        s_boxes = build_arena_static_boxes(in.arena, true);
+        s_arena = in.arena;
+    }
+    b.filter_mode = static_cast<uint8_t>(filter_for_cache_pass(b.cache_pass_mode));
+    b.add_dungeon_room(in.arena, s_boxes, in.time_s, in.portal_unsealed);
     b.filter_mode = static_cast<uint8_t>(MeshFilterMode::All);
 }
 
@@ -195,13 +201,16 @@ void add_frame_world_mesh(MeshBatch& b, const SetPieceInputs& in) {
     if (in.in_generated_level && in.layout != nullptr) {
         add_dungeon_for_pass(b, in);
     } else {
+        static const std::vector<ResourceNodeNet> kNoNodes;
+        const std::vector<ResourceNodeNet>& nodes = in.drawn != nullptr ? in.drawn->resource_nodes : kNoNodes;
         if (in.arena == ArenaId::BiomeIsland) {
-            add_biome_island_for_pass(b, in.time_s);
-            if (in.drawn != nullptr) add_resource_nodes_for_pass(b, in.drawn->resource_nodes, in.time_s);
+            // The island's own builder draws all of it, buildings and nodes too.
+            add_island_ground_for_pass(b, nodes, in.time_s);
         } else if (in.arena == ArenaId::GraveyardHub) {
-            static const std::vector<ResourceNodeNet> kNoNodes;
             copy_hub_inputs(b, in.previous, in.drawn, in.alpha);
-            add_graveyard_hub_for_pass(b, in.drawn != nullptr ? in.drawn->resource_nodes : kNoNodes, in.time_s);
+            add_graveyard_hub_for_pass(b, nodes, in.time_s);
+        } else if (dungeon_room_arena(in.arena)) {
+            add_dungeon_room_for_pass(b, in);
         } else if (!add_arena_courtyard_for_pass(b, in.arena, in.time_s)) {
             interim_add_arena_courtyard(b, in.arena);
         }

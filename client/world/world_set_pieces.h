@@ -90,18 +90,18 @@ struct SetPieceInputs {
 // building rebuild building bodies, the frame with both caches in use only
 // dynamic pieces and with the building cache alone everything else.
 MeshFilterMode filter_for_cache_pass(CachePassMode mode);
-// The biome island's ground, coast and lava strip (add_biome_island) and its
-// spring and river for the batch's island and pass; the filter returns to 0
-// afterwards.
-void add_island_ground_for_pass(MeshBatch& batch, float time_s);
-// The biome island whole for the pass: its ground, coast and dressing, then
-// its live buildings in the building rebuild and in a frame that draws
-// everything (its colliders are not drawn).
-void add_biome_island_for_pass(MeshBatch& batch, float time_s);
+// The biome island (add_biome_island: ground, coast, lava strip, dock, sea
+// cavern with its spring and river, settlement buildings, scatter, cave
+// mouth and `nodes`) for the batch's island and pass; the filter returns to
+// 0 afterwards.
+void add_island_ground_for_pass(MeshBatch& batch, const std::vector<ResourceNodeNet>& nodes, float time_s);
 // A generated level (add_procgen_dungeon) and a biome island's resource
 // nodes under the pass's filter; the filter returns to 0 afterwards.
 void add_dungeon_for_pass(MeshBatch& batch, const SetPieceInputs& in);
 void add_resource_nodes_for_pass(MeshBatch& batch, const std::vector<ResourceNodeNet>& nodes, float time_s);
+// A dungeon room of arenas 5-8 from its collision boxes, with its portal
+// lit by the frame's unsealed flag; the filter returns to 0 afterwards.
+void add_dungeon_room_for_pass(MeshBatch& batch, const SetPieceInputs& in);
 
 // The hub's moving pieces from the snapshot pair, written into the batch
 // before the hub is built. The lift is blended from the previous record to

@@ -20,6 +20,7 @@ struct StudioIslandPreviewState {
     float half_extent = 0.0f;   // metres from the centre to an edge
     int32_t resolution = 0;     // N samples per row
     std::vector<float> heights; // row-major: z rows of N samples along x
+    int32_t biome = 0;          // the island's biome, for the preview's palette
 
     // Bilinear height at (x, z); -2.5 when inactive, N <= 1 or fewer than N^2 heights.
     float sample_height(float x, float z) const;

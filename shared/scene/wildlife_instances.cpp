@@ -71,7 +71,7 @@ void evaluate_crow_murder_instances(const CrowMurderNet& flock, float time, std:
     for (int i = 0; i < n; ++i) {
         const float fi = static_cast<float>(i);
         WildlifeEvalInstance w;
-        w.kind = WildlifeKind::Crow;
+        w.kind = WildlifeInstanceKind::Crow;
         w.tint = kCrowTint;
         if (flock.state == kCrowScattered) {
             // The flight is a function of the age alone.
@@ -101,7 +101,7 @@ void evaluate_cave_bat_instances(const CaveBatRoostNet& roost, float time, std::
         const float fi = static_cast<float>(i);
         const float im3 = static_cast<float>(i % 3);
         WildlifeEvalInstance w;
-        w.kind = WildlifeKind::CaveBat;
+        w.kind = WildlifeInstanceKind::CaveBat;
         w.scale = {kBatScale, kBatScale, kBatScale};
         w.tint = kBatTint;
         if (roost.state == kBatsDisturbed) {
@@ -132,7 +132,7 @@ void evaluate_seagull_instances(ArenaId arena, const std::vector<FlotsamCrateNet
     const int per_crate = lean ? 2 : 4;
     const int budget = lean ? 0 : (step == 1 ? kGullBudgetBalanced : kGullBudgetHigh);
     WildlifeEvalInstance g;
-    g.kind = WildlifeKind::Seagull;
+    g.kind = WildlifeInstanceKind::Seagull;
     // Crate gulls.
     g.scale = {kGullCrateScale, kGullCrateScale, kGullCrateScale};
     for (size_t k = 0; k < crates.size() && k < kGullCrateLimit; ++k) {
@@ -209,7 +209,7 @@ void evaluate_coastal_microlife(uint64_t world_seed, ArenaId arena, IslandBiome 
     // Crabs on a biome island's beach.
     if (on_island) {
         uint64_t o = kCrabStart;
-        w.kind = WildlifeKind::CoastalCrab;
+        w.kind = WildlifeInstanceKind::CoastalCrab;
         w.tint = {0.96f, 0.56f, 0.42f};
         for (int i = 0; i <= 8 * m + 7; ++i, o += kCrabStep) {
             const float fi = static_cast<float>(i);
@@ -230,7 +230,7 @@ void evaluate_coastal_microlife(uint64_t world_seed, ArenaId arena, IslandBiome 
     const float d = arena == ArenaId::OpenOcean ? 0.0f : (arena == ArenaId::GuildFortress ? -1.65f : -0.35f);
     const float Q = on_island ? R + 8.0f : 24.0f;
     const size_t limit = coastal_fish_list_limit(tier);
-    w.kind = WildlifeKind::CoveFish;
+    w.kind = WildlifeInstanceKind::CoveFish;
     w.tint = {0.62f, 0.88f, 0.82f};
     for (int i = 0; i < (12 * m + 16) / 5; ++i) {
         const float fi = static_cast<float>(i);
@@ -258,7 +258,7 @@ void evaluate_coastal_microlife(uint64_t world_seed, ArenaId arena, IslandBiome 
     // Jellies, glowing.
     const float U = on_island ? R + 14.0f : 28.0f;
     uint64_t jw = kJellyStart;
-    w.kind = WildlifeKind::Jelly;
+    w.kind = WildlifeInstanceKind::Jelly;
     w.flags = kWildlifeGlows;
     for (int j = 0; j <= 4 * m + 3; ++j, jw += kJellyStep) {
         const float fj = static_cast<float>(j);

@@ -15,13 +15,13 @@
 
 namespace tw {
 
-enum class WildlifeKind : uint8_t { Crow = 0, Seagull = 1, CaveBat = 2, CoastalCrab = 3, CoveFish = 4, Jelly = 5 };
+enum class WildlifeInstanceKind : uint8_t { Crow = 0, Seagull = 1, CaveBat = 2, CoastalCrab = 3, CoveFish = 4, Jelly = 5 };
 constexpr int kWildlifeKinds = 6;
 constexpr uint8_t kWildlifeGlows = 1;  // flag bit 0: a glow quad goes with it
 
 // One animal.
 struct WildlifeEvalInstance {
-    WildlifeKind kind = WildlifeKind::Crow;
+    WildlifeInstanceKind kind = WildlifeInstanceKind::Crow;
     Vec3 position{};                // world metres
     Quat rotation{};
     Vec3 scale{1.0f, 1.0f, 1.0f};   // per axis, of the kit mesh

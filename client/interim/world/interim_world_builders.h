@@ -54,9 +54,6 @@ void interim_add_boxes(MeshBatch& b, const std::vector<ArenaBox>& boxes);
 // beams in place of the sculpted kits.
 // The burlap sack a warrior shifts into.
 void interim_add_sculpted_sack(MeshBatch& b, const Transform& at);
-// The tracked goal's two marks as golden posts (none without a goal).
-void interim_add_quest_markers(MeshBatch& b, const Vec3& marker_a, const Vec3& marker_b, uint32_t goal_id,
-                               float clock);
 
 // The arena's fixed boxes split into the static part and the buildings
 // (boxes that only the with-buildings list holds). A biome island's are its

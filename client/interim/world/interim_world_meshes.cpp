@@ -27,7 +27,6 @@ constexpr Vec3 kCrateColour{0.55f, 0.40f, 0.22f};
 constexpr Vec3 kSackHalf{0.26f, 0.3f, 0.22f};
 constexpr Vec3 kSackColour{0.52f, 0.42f, 0.26f};
 constexpr Vec3 kLoadHalf{0.2f, 0.16f, 0.16f};
-constexpr Vec3 kQuestMarkerColour{1.0f, 0.82f, 0.25f};
 
 }  // namespace
 
@@ -47,17 +46,6 @@ void interim_beam(MeshBatch& b, const Vec3& from, const Vec3& to, float half, co
 
 void interim_add_sculpted_sack(MeshBatch& b, const Transform& at) {
     interim_box(b, at.pos + at.rot.rotate({0.0f, kSackHalf.y, 0.0f}), kSackHalf, at.rot, kSackColour);
-}
-
-void interim_add_quest_markers(MeshBatch& b, const Vec3& marker_a, const Vec3& marker_b, uint32_t goal_id, float clock) {
-    if (goal_id == 0) return;
-    for (const Vec3& m : {marker_a, marker_b}) {
-        if (length_sq(m) <= 0.0f || !std::isfinite(length_sq(m))) continue;
-        const Vec3 top = m + Vec3{0.0f, 2.2f + 0.15f * std::sin(2.0f * clock), 0.0f};
-        interim_box(b, top, {0.16f, 0.16f, 0.16f}, Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, 1.4f * clock), kQuestMarkerColour);
-        interim_beam(b, m, top, 0.02f, kQuestMarkerColour);
-    }
-    interim_close_range(b, 0, 0);
 }
 
 }  // namespace tw

@@ -9,6 +9,9 @@
 #include "shared/collision/hub_landmarks.h"
 #include "shared/protocol/records.h"
 #include "shared/protocol/resource_node_net.h"
+#include "shared/collision/hub_landmarks.h"
+#include "shared/protocol/structure_records.h"
+#include "shared/world/building_settlement.h"
 #include "shared/world/great_isle.h"
 #include "shared/world/terrain_noise.h"
 
@@ -97,7 +100,7 @@ TEST(BiomeIsland, CellAndTriangleCountsPerBiome) {
         const IslandBiome biome = static_cast<IslandBiome>(c.biome);
         MeshBatch b;
         b.filter_mode = static_cast<uint8_t>(MeshFilterMode::StaticOnly);
-        b.add_biome_island(island_desc(c.biome), kNoNodes, 0.0f);
+        b.add_biome_island_ground(island_desc(c.biome), 0.0f);
         const IslandParts p = split(b);
         EXPECT_EQ(p.ground.size() / 3, static_cast<size_t>(2 * cells_by_rule(biome))) << int(c.biome);
         EXPECT_EQ(p.ground.size() / 3, c.terrain_tris) << int(c.biome);
@@ -110,7 +113,7 @@ TEST(BiomeIsland, CellAndTriangleCountsPerBiome) {
 TEST(BiomeIsland, TheShaftIsCutEverywhereButTheHomeFjord) {
     for (uint8_t biome : {0, 1, 4}) {
         MeshBatch b;
-        b.add_biome_island(island_desc(biome), kNoNodes, 0.0f);
+        b.add_biome_island_ground(island_desc(biome), 0.0f);
         const IslandShaftCut cut = island_shaft_cut(static_cast<IslandBiome>(biome));
         int inside = 0;
         const std::vector<GpuVertex> g = split(b).ground;
@@ -127,7 +130,7 @@ TEST(BiomeIsland, TheShaftIsCutEverywhereButTheHomeFjord) {
 TEST(BiomeIsland, GroundIsTheIslandsOwnHeightsWithUpwardNormalsAndTheDefaultSeed) {
     // Seed 0 with biome 2 (palette 7) is seed 2 x 977 + 0x7E860001.
     MeshBatch b;
-    b.add_biome_island(island_desc(7), kNoNodes, 0.0f);
+    b.add_biome_island_ground(island_desc(7), 0.0f);
     const std::vector<GpuVertex> g = split(b).ground;
     ASSERT_GT(g.size(), 60000u);
     const uint64_t seed = 2 * 977 + 0x7E860001ull;
@@ -146,19 +149,19 @@ TEST(BiomeIsland, GroundIsTheIslandsOwnHeightsWithUpwardNormalsAndTheDefaultSeed
 TEST(BiomeIsland, ASecondBuildSamplesNoHeightAndAnotherKeyRebuilds) {
     const uint64_t before = biome_island_height_samples_for_test();
     MeshBatch first;
-    first.add_biome_island(island_desc(1, 0xABCDEF), kNoNodes, 0.0f);
+    first.add_biome_island_ground(island_desc(1, 0xABCDEF), 0.0f);
     const uint64_t after_first = biome_island_height_samples_for_test();
     // Five heights a terrain corner (its own and four for the normal) and
     // one a water corner.
     EXPECT_EQ(after_first - before, 87919u);
     MeshBatch second;
-    second.add_biome_island(island_desc(1, 0xABCDEF), kNoNodes, 2.5f);
+    second.add_biome_island_ground(island_desc(1, 0xABCDEF), 2.5f);
     EXPECT_EQ(biome_island_height_samples_for_test(), after_first);
     EXPECT_EQ(second.vertices.size(), first.vertices.size());
     EXPECT_EQ(vertex_digest(second.vertices), vertex_digest(first.vertices));
     // Another seed rebuilds both caches.
     MeshBatch other;
-    other.add_biome_island(island_desc(1, 0xABCDF0), kNoNodes, 0.0f);
+    other.add_biome_island_ground(island_desc(1, 0xABCDF0), 0.0f);
     EXPECT_EQ(biome_island_height_samples_for_test() - after_first, after_first - before);
 }
 
@@ -174,12 +177,12 @@ TEST(BiomeIsland, EachPassKeepsItsOwnPieces) {
                           {MeshFilterMode::DynamicOnly, false, false, true},
                           {MeshFilterMode::NoDestructible, true, true, true}};
     MeshBatch warm;
-    warm.add_biome_island(island_desc(3), kNoNodes, 0.0f);
+    warm.add_biome_island_ground(island_desc(3), 0.0f);
     for (const Case& c : cases) {
         MeshBatch b;
         b.filter_mode = static_cast<uint8_t>(c.mode);
         const uint64_t before = biome_island_height_samples_for_test();
-        b.add_biome_island(island_desc(3), kNoNodes, 0.0f);
+        b.add_biome_island_ground(island_desc(3), 0.0f);
         const IslandParts p = split(b);
         EXPECT_EQ(!p.ground.empty(), c.ground) << int(c.mode);
         EXPECT_EQ(!p.water.empty(), c.water) << int(c.mode);
@@ -195,7 +198,7 @@ TEST(BiomeIsland, TheLavaStripPulsesUnlitAtTheCentre) {
     MeshBatch b;
     b.filter_mode = static_cast<uint8_t>(MeshFilterMode::DynamicOnly);
     const float t = 0.4f;
-    b.add_biome_island(island_desc(3, 77), kNoNodes, t);
+    b.add_biome_island_ground(island_desc(3, 77), t);
     const std::vector<GpuVertex> lava = split(b).other;
     ASSERT_EQ(lava.size(), mesh_test::kBoxVerts);
     const float v = 0.8f + 0.2f * std::sin(3.8f * t);
@@ -217,7 +220,7 @@ TEST(BiomeIsland, TheLavaStripPulsesUnlitAtTheCentre) {
 TEST(BiomeIsland, TerrainChunksAndWaterEnterAsRangesOfTheirOwn) {
     MeshBatch b;
     b.record_shadow_ranges = 1;
-    b.add_biome_island(island_desc(1), kNoNodes, 0.0f);
+    b.add_biome_island_ground(island_desc(1), 0.0f);
     b.flush_shadow_range(false, false);
     int chunks = 0, water = 0;
     float widest = 0.0f;
@@ -256,7 +259,7 @@ TEST(BiomeIsland, TheSeabedFadesToTheOpenSeaFloorAtTheWatersEdge) {
     EXPECT_NEAR(biome_island_seabed(seed, IslandBiome::Earth, w, 0.84f * w, 0.0f), 0.5f * (y - 28.0f), 1e-3f);
     // The skirt: eight triangles on the water plane from W out to 480 m.
     MeshBatch b;
-    b.add_biome_island(island_desc(1, seed), kNoNodes, 0.0f);
+    b.add_biome_island_ground(island_desc(1, seed), 0.0f);
     const std::vector<GpuVertex> water = split(b).water;
     ASSERT_GE(water.size(), 24u);
     const std::vector<GpuVertex> skirt(water.end() - 24, water.end());
@@ -273,7 +276,7 @@ TEST(BiomeIsland, TheVistaComesBetweenTheGroundAndTheWaterWhenTheTierAllowsIt) {
     MeshBatch b;
     b.detail_tier = 1;
     b.vertex_budget = procgen::kVistaMinVertexBudget;
-    b.add_biome_island(island_desc(2), kNoNodes, 0.0f);
+    b.add_biome_island_ground(island_desc(2), 0.0f);
     size_t first_vista = b.vertices.size(), last_ground = 0, first_water = b.vertices.size();
     for (size_t i = 0; i < b.vertices.size(); ++i) {
         const float m = b.vertices[i].col[3];
@@ -297,7 +300,7 @@ TEST(BiomeIsland, Goldens) {
                           {0, 0, 0.0f, 0xc5bcaa68f41e6733ull}};
     for (const Case& c : cases) {
         MeshBatch b;
-        b.add_biome_island(island_desc(c.palette, c.seed), kNoNodes, c.time);
+        b.add_biome_island_ground(island_desc(c.palette, c.seed), c.time);
         EXPECT_EQ(vertex_digest(b.vertices), c.digest) << int(c.palette);
     }
 }
@@ -329,50 +332,6 @@ TEST(BiomeIsland, GroundColoursRampFromTheBeachToTheHighGroundAndTheTrail) {
 namespace tw {
 namespace {
 
-bool dressing_holds_run(const std::vector<GpuVertex>& v, const std::vector<GpuVertex>& run) {
-    const auto same = [](const GpuVertex& a, const GpuVertex& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
-    return !run.empty() && std::search(v.begin(), v.end(), run.begin(), run.end(), same) != v.end();
-}
-
-std::vector<GpuVertex> dressing_pass(MeshFilterMode mode, const std::function<void(MeshBatch&)>& draw) {
-    MeshBatch b;
-    b.filter_mode = static_cast<uint8_t>(mode);
-    draw(b);
-    return std::move(b.vertices);
-}
-
-// The dressing after the ground: the static rebuild takes the dock and the
-// permanent scatter of the island's own seed, the frame its trees and
-// nodes, the building rebuild nothing.
-TEST(BiomeIslandDressing, EachPassTakesItsPiecesOfTheIslandsOwnScatter) {
-    const ProcgenDesc desc = island_desc(1, 0xABCDEF);
-    std::vector<ResourceNodeNet> nodes(1);
-    nodes[0].id = 9;
-    nodes[0].kind = kNodeOreBoulder;
-    nodes[0].pos = {4.0f, 3.0f, -6.0f};
-    const auto dressing = [&](MeshFilterMode mode, const std::vector<ResourceNodeNet>& list) {
-        return dressing_pass(mode, [&](MeshBatch& b) { b.add_biome_island_dressing(desc, list, 1.5f); });
-    };
-    const auto scatter = [&](MeshFilterMode mode, uint64_t seed) {
-        return dressing_pass(mode, [&](MeshBatch& b) { b.scatter_island_instances(IslandBiome::Earth, seed); });
-    };
-    const std::vector<GpuVertex> fixed = dressing(MeshFilterMode::StaticOnly, nodes);
-    const std::vector<GpuVertex> dock = dressing_pass(MeshFilterMode::StaticOnly, [](MeshBatch& b) {
-        b.add_landmark_mesh_asset(procgen::biome_island_dock_landmarks(IslandBiome::Earth), Vec3{});
-    });
-    EXPECT_TRUE(dressing_holds_run(fixed, dock));
-    EXPECT_TRUE(dressing_holds_run(fixed, scatter(MeshFilterMode::StaticOnly, 0xABCDEF)));
-    EXPECT_FALSE(dressing_holds_run(fixed, scatter(MeshFilterMode::StaticOnly, 0xABCDF0)));
-    EXPECT_EQ(fixed.size(), dressing(MeshFilterMode::StaticOnly, kNoNodes).size());
-    const std::vector<GpuVertex> frame = dressing(MeshFilterMode::DynamicOnly, nodes);
-    EXPECT_TRUE(dressing_holds_run(frame, scatter(MeshFilterMode::DynamicOnly, 0xABCDEF)));
-    const std::vector<GpuVertex> node =
-        dressing_pass(MeshFilterMode::DynamicOnly, [&](MeshBatch& b) { b.add_resource_node(nodes[0], 1.5f); });
-    EXPECT_TRUE(dressing_holds_run(frame, node));
-    EXPECT_FALSE(dressing_holds_run(dressing(MeshFilterMode::DynamicOnly, kNoNodes), node));
-    EXPECT_TRUE(dressing(MeshFilterMode::DestructibleOnly, nodes).empty());
-}
-
 // The cave mouth: the home fjord's fixed point; elsewhere on the ground at
 // the trail's landing end, sampled once per island.
 TEST(BiomeIslandDressing, TheCaveMouthStandsAtTheTrailsLandingEnd) {
@@ -387,18 +346,130 @@ TEST(BiomeIslandDressing, TheCaveMouthStandsAtTheTrailsLandingEnd) {
     }
 }
 
-// The dressing's bytes (every pass's pieces at once) and the home island's
-// scatter, on fixed seeds.
-TEST(BiomeIslandDressing, Goldens) {
-    MeshBatch earth;
-    earth.add_biome_island_dressing(island_desc(1, 0xABCDEF), kNoNodes, 1.25f);
-    MeshBatch aether;
-    aether.add_biome_island_dressing(island_desc(4, 0), kNoNodes, 0.0f);
+// The home island's scatter on its fixed seed.
+TEST(BiomeIslandDressing, TheHomeIslandsScatterGolden) {
     MeshBatch home;
     home.scatter_island_instances(IslandBiome::HomeFjord, 0x86B4AA00D00D0001ull);
-    EXPECT_EQ(vertex_digest(earth.vertices), 0xce1b8f140ab3ef09ull) << std::hex << vertex_digest(earth.vertices);
-    EXPECT_EQ(vertex_digest(aether.vertices), 0x99b783596fb3e1deull) << std::hex << vertex_digest(aether.vertices);
     EXPECT_EQ(vertex_digest(home.vertices), 0xca7241ba7c2228c4ull) << std::hex << vertex_digest(home.vertices);
+}
+
+// The dressing's pieces built one by one in a batch of the given filter, in
+// the builder's order: dock, ladder, sea cavern, buildings, scatter, cave
+// mouth, nodes.
+struct DressingParts {
+    std::vector<std::vector<GpuVertex>> parts;
+    std::vector<GpuVertex> joined() const {
+        std::vector<GpuVertex> all;
+        for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+        return all;
+    }
+};
+DressingParts dressing_parts(MeshFilterMode mode, IslandBiome biome, uint64_t seed,
+                             const std::vector<DestructibleBuildingNet>* records,
+                             const std::vector<ResourceNodeNet>& nodes, float t) {
+    const IslandBiomeConfig& cfg = island_biome_config(biome);
+    DressingParts d;
+    const auto part = [&](auto&& build) {
+        MeshBatch b;
+        b.filter_mode = static_cast<uint8_t>(mode);
+        b.live_buildings = records;
+        build(b);
+        EXPECT_EQ(b.dynamic_scope_depth, 0);
+        EXPECT_EQ(b.destructible_scope_depth, 0);
+        d.parts.push_back(std::move(b.vertices));
+    };
+    part([&](MeshBatch& b) { b.add_landmark_mesh_asset(procgen::biome_island_dock_landmarks(biome), {}); });
+    part([&](MeshBatch& b) {
+        b.add_climbable_ladder({-2.48f, -1.25f, cfg.trail_end_z + 6.5f}, {-2.48f, 0.65f, cfg.trail_end_z + 6.5f},
+                               {-1, 0, 0}, 0.52f, false);
+    });
+    part([&](MeshBatch& b) { b.add_waterfall_sea_cavern(biome, {}, t); });
+    part([&](MeshBatch& b) {
+        SettlementCache cache;
+        const std::vector<procgen::BuildingSpec>& specs = cached_biome_island_buildings(cache, seed, biome);
+        for (size_t i = 0; i < specs.size(); ++i) {
+            procgen::BuildingSpec s = specs[i];
+            s.anim_time = t;
+            const DestructibleBuildingNet* rec = nullptr;
+            if (records != nullptr)
+                for (const DestructibleBuildingNet& r : *records)
+                    if (r.id == i + 1 && rec == nullptr) rec = &r;
+            b.emit_destructible_building_with_vfx(s, rec, ArenaId::BiomeIsland, biome, seed, t);
+        }
+    });
+    part([&](MeshBatch& b) { b.scatter_island_instances(biome, seed); });
+    part([&](MeshBatch& b) {
+        const Vec3 mouth = biome == IslandBiome::HomeFjord
+                               ? Vec3{-6.0f, 13.6f, 38.0f}
+                               : Vec3{0.0f, sample_island_height(seed, biome, 0.0f, cfg.trail_start_z), cfg.trail_start_z};
+        b.add_hillside_cave_mouth(mouth, biome, t);
+    });
+    part([&](MeshBatch& b) {
+        for (const ResourceNodeNet& n : nodes) b.add_resource_node(n, t);
+    });
+    return d;
+}
+
+enum DressingPart { kDock, kLadder, kCavern, kBuildings, kScatter, kMouth, kNodes, kPartCount };
+
+// Each filter mode receives exactly its sets, in the builder's order: the
+// static rebuild the dock, ladder, cavern water, scatter and mouth; the
+// building rebuild the bodies alone; the frame the nodes, the burning
+// building's fire and the dynamic pieces.
+TEST(BiomeIslandDressing, EachFilterModeReceivesExactlyItsSets) {
+    const IslandBiome biome = IslandBiome::Wind;
+    const uint64_t seed = island_effective_seed(0, biome);
+    std::vector<DestructibleBuildingNet> records(1);
+    records[0].id = 2;                      // the second building, burning
+    records[0].destructible_value = 0x55555555u;
+    std::vector<ResourceNodeNet> nodes(2);
+    nodes[0].kind = 1, nodes[0].pos = {4, 2, 9};
+    nodes[1].kind = 3, nodes[1].pos = {-6, 2, 12}, nodes[1].remaining = 20.0f;
+    struct Row {
+        MeshFilterMode mode;
+        bool has[kPartCount];
+    };
+    const Row rows[] = {
+        {MeshFilterMode::StaticOnly, {true, true, true, false, true, true, false}},
+        {MeshFilterMode::DestructibleOnly, {false, false, false, true, false, false, false}},
+        {MeshFilterMode::DynamicOnly, {false, false, true, true, true, true, true}},
+    };
+    for (const Row& r : rows) {
+        const DressingParts want = dressing_parts(r.mode, biome, seed, &records, nodes, 1.25f);
+        for (int p = 0; p < kPartCount; ++p) EXPECT_EQ(!want.parts[p].empty(), r.has[p]) << int(r.mode) << " part " << p;
+        MeshBatch b;
+        b.filter_mode = static_cast<uint8_t>(r.mode);
+        b.live_buildings = &records;
+        add_biome_island_dressing(b, seed, biome, nodes, 1.25f);
+        EXPECT_EQ(vertex_digest(b.vertices), vertex_digest(want.joined())) << int(r.mode);
+    }
+}
+
+// The home fjord: no sea cavern, the cave mouth at its fixed point.
+TEST(BiomeIslandDressing, TheHomeFjordHasNoSeaCavernAndItsOwnCaveMouth) {
+    const uint64_t seed = island_effective_seed(0, IslandBiome::HomeFjord);
+    const DressingParts want = dressing_parts(MeshFilterMode::All, IslandBiome::HomeFjord, seed, nullptr, kNoNodes, 0.5f);
+    EXPECT_TRUE(want.parts[kCavern].empty());
+    MeshBatch b;
+    add_biome_island_dressing(b, seed, IslandBiome::HomeFjord, kNoNodes, 0.5f);
+    EXPECT_EQ(vertex_digest(b.vertices), vertex_digest(want.joined()));
+}
+
+// A building whose id has no live record is drawn intact; ids count from 1.
+TEST(BiomeIslandDressing, BuildingRecordsByIdOrNone) {
+    std::vector<DestructibleBuildingNet> records(3);
+    records[0].id = 3, records[1].id = 1, records[2].id = 1;
+    EXPECT_EQ(island_building_record(nullptr, 0), nullptr);
+    EXPECT_EQ(island_building_record(&records, 0), &records[1]);  // the first with id 1
+    EXPECT_EQ(island_building_record(&records, 1), nullptr);
+    EXPECT_EQ(island_building_record(&records, 2), &records[0]);
+}
+
+TEST(BiomeIslandDressing, Golden) {
+    MeshBatch b;
+    const IslandBiome biome = IslandBiome::Fire;
+    add_biome_island_dressing(b, island_effective_seed(0, biome), biome, kNoNodes, 0.75f);
+    EXPECT_EQ(vertex_digest(b.vertices), 0x3e0fdceb7921f824ull) << std::hex << "0x" << vertex_digest(b.vertices);
 }
 
 }  // namespace

@@ -626,7 +626,7 @@ TEST(GraveyardHubGoldens, BuildersEmitTheSameBytes) {
              {"flood mode 2", vertex_digest(colosseum_dynamic(255, 2, 128, 1, 1.25f).vertices), 0xbd3752b424b012d7ull},
              {"low water", vertex_digest(colosseum_dynamic(60, 1, 40, 0, 0.5f).vertices), 0xacebac5019b35880ull},
              {"sea", vertex_digest(build_hub_sea_vertices()), 0x1d8211c2117bf5aeull},
-             {"altar and lift", vertex_digest(altar.vertices), 0x915e3484f771fd68ull},
+             {"altar and lift", vertex_digest(altar.vertices), 0xa6e5d189b34349e4ull},
              {"lanterns and walls", vertex_digest(lanterns.vertices), 0xf86b826b44e0759dull},
              {"yard and graves", vertex_digest(yard.vertices), 0x3500dac55aab7316ull},
              {"braziers", vertex_digest(braziers.vertices), 0x518244a814689d81ull},

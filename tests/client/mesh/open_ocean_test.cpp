@@ -101,6 +101,29 @@ TEST(OpenOcean, RulesOfItsPieces) {
     }
 }
 
+// A charted island's sea cavern is built only with the camera within reach
+// of its mouth (0.6 R - 13 m west of the centre, 18 m south), and then as
+// the cavern builder's sea placement at the island's centre.
+TEST(OpenOcean, SeaCavernsOnlyNearTheirIsland) {
+    const SeaIsland isle = charted_sea_islands(kDefaultOceanSeed)[0];
+    const Vec3 mouth{isle.pos.x - 0.6f * isle.radius + 13.0f, 3.0f, isle.pos.z + 18.0f};
+    struct Case {
+        const char* name;
+        Vec3 camera;
+        int drawn;
+    };
+    for (const Case& c : {Case{"at the mouth", mouth, 1}, Case{"just inside", mouth + Vec3{0, 0, 449.0f}, 1},
+                          Case{"just outside", mouth + Vec3{451.0f, 0, 0}, 0},
+                          Case{"high above counts as near", mouth + Vec3{0, 900.0f, 0}, 1},
+                          Case{"the harbour", {0, 2, 0}, 0},
+                          Case{"no camera", {std::numeric_limits<float>::quiet_NaN(), 0, 0}, 0}}) {
+        MeshBatch b, want;
+        EXPECT_EQ(add_near_sea_caverns(b, c.camera, 1.5f), c.drawn) << c.name;
+        if (c.drawn == 1) want.add_waterfall_sea_cavern(isle.biome, isle.pos, 1.5f);
+        EXPECT_EQ(mesh_test::vertex_digest(b.vertices), mesh_test::vertex_digest(want.vertices)) << c.name;
+    }
+}
+
 TEST(OpenOcean, ShipsBeaconAndGoldenDigests) {
     OpenOceanInputs in;
     in.camera = {5.0f, 3.0f, -9.0f};

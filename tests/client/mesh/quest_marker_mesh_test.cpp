@@ -104,3 +104,81 @@ TEST(QuestMarkerMesh, GoldenBytes) {
 
 }  // namespace
 }  // namespace tw::quest_marker_mesh_test
+
+#include "shared/base/float_math.h"
+#include "shared/character/pose_state_fields.h"
+#include "shared/protocol/combatant_fields.h"
+
+namespace tw::quest_marker_mesh_test {
+namespace {
+
+CombatantState giver(uint64_t id, uint8_t code, const Vec3& pos, float scale = 1.0f) {
+    CombatantState c;
+    c.entity_id = id;
+    c.pos = pos;
+    cf::hud_bits(c) = static_cast<uint8_t>(code << 2 | 0x21);  // disposition and typing bits around it
+    c.pose_rate = scale;
+    return c;
+}
+
+// The mark over one combatant, built alone as the rule says.
+std::vector<GpuVertex> lone_mark(const CombatantState& c, float time) {
+    struct Style {
+        Builder fn;
+        float scale;
+        Vec3 colour;
+    };
+    const Style styles[5] = {{nullptr, 0, {}},
+                             {build_quest_exclamation_mesh, 0.85f, {1.0f, 0.82f, 0.16f}},
+                             {build_quest_question_mesh, 0.78f, {0.76f, 0.80f, 0.86f}},
+                             {build_quest_question_mesh, 0.85f, {1.0f, 0.84f, 0.18f}},
+                             {build_quest_exclamation_mesh, 0.85f, {0.35f, 0.78f, 1.0f}}};
+    const Style& s = styles[combatant_quest_mark(c)];
+    const float id = static_cast<float>(c.entity_id);
+    const Transform f{c.pos + Vec3{0, quest_mark_height(pose_fields::body_scale(c), c.entity_id, time), 0},
+                      Quat::from_axis_angle({0, 1, 0}, 1.15f * time + 0.4f * id)};
+    MeshBatch b;
+    s.fn(b, f, s.colour, s.scale, 2.98f);
+    return b.vertices;
+}
+
+TEST(QuestMarkers3d, CodesStylesAndWhoGetsNone) {
+    WorldSnapshotMsg snap;
+    snap.combatants = {giver(11, 1, {1, 0, 2}), giver(12, 2, {3, 0, 2}), giver(13, 3, {5, 0, 2}),
+                       giver(14, 4, {7, 0, 2}), giver(15, 0, {9, 0, 2}), giver(16, 5, {9, 0, 4}),
+                       giver(17, 7, {9, 0, 6}), giver(18, 1, {9, 0, 8}), giver(19, 3, {9, 0, 9})};
+    snap.combatants[7].phase = CombatPhase::Shattered;
+    const uint64_t local = 19;
+    MeshBatch b;
+    emit_quest_markers_3d(b, snap, local, 1.75f);
+    std::vector<GpuVertex> want;
+    for (size_t i = 0; i < 4; ++i) {
+        const std::vector<GpuVertex> m = lone_mark(snap.combatants[i], 1.75f);
+        want.insert(want.end(), m.begin(), m.end());
+    }
+    EXPECT_EQ(mesh_test::vertex_digest(b.vertices), mesh_test::vertex_digest(want));
+}
+
+TEST(QuestMarkers3d, HeightByBodyScale) {
+    struct Case {
+        float scale, rest;
+    };
+    for (const Case& c : {Case{0.0f, 2.38f}, Case{0.1f, 2.38f}, Case{0.5f, 1.547f}, Case{1.0f, 2.38f},
+                          Case{4.0f, 5.95f}, Case{2.5f, 5.95f}}) {
+        // At a time and id where the bob is 0.
+        EXPECT_NEAR(quest_mark_height(c.scale, 0, 0.0f), c.rest, 1e-6f) << c.scale;
+        const float bob = 0.065f * sin_f(2.5f * 0.4f + 0.7f * 3.0f);
+        EXPECT_NEAR(quest_mark_height(c.scale, 3, 0.4f), c.rest + bob, 1e-6f) << c.scale;
+    }
+}
+
+TEST(QuestMarkers3d, Golden) {
+    WorldSnapshotMsg snap;
+    snap.combatants = {giver(101, 1, {-3, 1, 4}, 0.5f), giver(202, 3, {6, 0.5f, -2}, 1.4f)};
+    MeshBatch b;
+    emit_quest_markers_3d(b, snap, 0, 3.25f);
+    EXPECT_EQ(mesh_test::vertex_digest(b.vertices), 0xdef45045be0c1fcfull) << std::hex << "0x" << mesh_test::vertex_digest(b.vertices);
+}
+
+}  // namespace
+}  // namespace tw::quest_marker_mesh_test

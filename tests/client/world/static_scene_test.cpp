@@ -9,6 +9,8 @@
 #include "client/world/client_camera.h"
 #include "shared/world/great_isle.h"
 
+#include "shared/collision/hub_landmarks.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -165,6 +167,39 @@ TEST(StaticScene, TheBuildingsAreTheLiveRecordsSolvedIntoTheirParts) {
     for (int i = 0; i < 3; ++i) update_static_caches(c, damaged, sink);
     EXPECT_EQ(sink.building_uploads, 2);
     EXPECT_EQ(sink.static_uploads, 1);
+}
+
+// A biome island's static scene is the island's own mesh from its biome and
+// seed: its dock (the landmark the server and the camera collide with) is in
+// it, and no plain collider box stands in for the pier any more.
+TEST(StaticScene, ABiomeIslandsSceneHoldsTheIslandsOwnDockNotColliderBoxes) {
+    const auto holds = [](const std::vector<GpuVertex>& scene, const std::vector<GpuVertex>& block) {
+        if (block.empty() || scene.size() < block.size()) return false;
+        for (size_t at = 0; at + block.size() <= scene.size(); ++at)
+            if (std::memcmp(&scene[at], block.data(), block.size() * sizeof(GpuVertex)) == 0) return true;
+        return false;
+    };
+    for (const auto& [biome, seed] : {std::pair{IslandBiome::Earth, uint64_t{0}}, std::pair{IslandBiome::Fire, uint64_t{0x51A7}}}) {
+        StaticSceneInputs in;
+        in.arena = ArenaId::BiomeIsland;
+        in.tier = 2;
+        in.detail = true;
+        in.island_terrain = true;
+        in.region_desc.palette = static_cast<uint8_t>(biome);
+        in.region_desc.seed = seed;
+        StaticSceneCaches c;
+        CountingSink sink;
+        update_static_caches(c, in, sink);
+        MeshBatch dock;
+        dock.filter_mode = static_cast<uint8_t>(MeshFilterMode::StaticOnly);
+        dock.add_landmark_mesh_asset(procgen::biome_island_dock_landmarks(biome), {});
+        EXPECT_TRUE(holds(c.scene.vertices, dock.vertices)) << static_cast<int>(biome);
+        const std::vector<ArenaBox> own =
+            build_arena_static_boxes_ext(ArenaId::BiomeIsland, biome, island_effective_seed(seed, biome), false);
+        MeshBatch pier;
+        interim_add_boxes(pier, {own.front()});
+        EXPECT_FALSE(holds(c.scene.vertices, pier.vertices)) << static_cast<int>(biome);
+    }
 }
 
 TEST(StaticScene, TheOpenOceanAndCryptsUseNoCache) {

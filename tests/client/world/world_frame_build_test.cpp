@@ -9,6 +9,7 @@
 
 #include "shared/collision/crypt_dungeon.h"
 #include "shared/collision/procgen_layout.h"
+#include "shared/scene/ground_queries.h"
 #include "shared/protocol/combatant_fields.h"
 
 namespace tw {
@@ -359,6 +360,27 @@ TEST(WorldFrameBuild, TheExitPortalFollowsTheUnsealedFlag) {
     const size_t sealed = green_glow(false);
     EXPECT_EQ(green_glow(true), sealed + 36u) << "the membrane box turns green";
     EXPECT_EQ(green_glow(false), sealed);
+}
+
+// While the island studio's preview is shown the frame draws it (its
+// terrain's material) in place of the arena's world; closed, the world.
+TEST(WorldFrameBuild, TheStudioPreviewReplacesTheWorldWhileShown) {
+    WfbHubFrame f;
+    StudioIslandPreviewState studio;
+    studio.half_extent = 20.0f;
+    studio.resolution = 2;
+    studio.heights = {3.0f, 3.0f, 1.0f, 1.0f};
+    f.in.studio = &studio;
+    const auto preview_terrain = [&] {
+        build_world_frame(f.st, f.in, f.sink);
+        size_t n = 0;
+        for (const GpuVertex& v : f.st.batch.vertices) n += v.col[3] == 14.94f ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(preview_terrain(), 0u);
+    studio.active = true;
+    EXPECT_EQ(preview_terrain(), 56u * 56u * 6u);
+    EXPECT_TRUE(studio_preview_shown(f.in));
 }
 
 // A pass draws the frame's count of a cached mesh, bounded by what the

@@ -6,6 +6,7 @@
 #include "client/world/world_set_pieces.h"
 
 #include "client/mesh/procgen_dungeon_mesh.h"
+#include "shared/collision/arena_static_boxes.h"
 #include "shared/collision/crypt_dungeon.h"
 #include "shared/collision/procgen_layout.h"
 #include "shared/scene/arena_stations.h"
@@ -686,6 +687,29 @@ TEST(SunkenWrecks, BiomeAndSeedPerArenaAndDrawnOnlyNearby) {
     in.player = {0.0f, 30.0f, -10.0f};
     EXPECT_EQ(add_sunken_wrecks(hub, in), 0);
     EXPECT_TRUE(hub.vertices.empty());
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+// Outside a generated level a dungeon room is its own scene from the
+// physics' boxes, its portal following the frame's unsealed flag.
+TEST(WorldSetPieces, ADungeonRoomIsDrawnFromItsBoxesWithThePortalFlag) {
+    for (const bool unsealed : {false, true}) {
+        SetPieceInputs in;
+        in.arena = ArenaId::DungeonFire;
+        in.time_s = 0.5f;
+        in.portal_unsealed = unsealed;
+        MeshBatch frame, want;
+        add_frame_world_mesh(frame, in);
+        want.add_dungeon_room(ArenaId::DungeonFire, build_arena_static_boxes(ArenaId::DungeonFire, true), 0.5f, unsealed);
+        EXPECT_EQ(frame.filter_mode, 0);
+        ASSERT_EQ(frame.vertices.size(), want.vertices.size()) << unsealed;
+        EXPECT_EQ(std::memcmp(frame.vertices.data(), want.vertices.data(), want.vertices.size() * sizeof(GpuVertex)), 0);
+    }
 }
 
 }  // namespace

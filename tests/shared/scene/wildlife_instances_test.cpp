@@ -82,7 +82,7 @@ TEST(WildlifeInstances, PerchedCrowsSitInTwoRings) {
             EXPECT_NEAR(r, odd ? 0.7f : 0.35f, 1e-5f) << i;
             EXPECT_EQ(c[i].position.y, 5.0f + (odd ? 0.05f : 0.0f)) << i;
             EXPECT_FLOAT_EQ(c[i].phase, -1.0f - 0.4f * static_cast<float>(i)) << i;
-            EXPECT_EQ(c[i].kind, WildlifeKind::Crow);
+            EXPECT_EQ(c[i].kind, WildlifeInstanceKind::Crow);
             EXPECT_EQ(c[i].tint, (Vec3{0.95f, 0.96f, 1.0f}));
         }
         // The ring turns with the flock id: 1.73 rad per id.
@@ -110,12 +110,12 @@ TEST(WildlifeInstances, BatsHangOrFlee) {
             EXPECT_LT(r[i].rotation.rotate({0.0f, 1.0f, 0.0f}).y, -0.99f);
             EXPECT_LT(r[i].phase, 0.0f);
             EXPECT_EQ(r[i].scale, (Vec3{0.95f, 0.95f, 0.95f}));
-            EXPECT_EQ(r[i].kind, WildlifeKind::CaveBat);
+            EXPECT_EQ(r[i].kind, WildlifeInstanceKind::CaveBat);
         }
     }
 }
 
-size_t count_kind(const std::vector<WildlifeEvalInstance>& v, WildlifeKind k) {
+size_t count_kind(const std::vector<WildlifeEvalInstance>& v, WildlifeInstanceKind k) {
     size_t n = 0;
     for (const WildlifeEvalInstance& w : v) n += w.kind == k ? 1u : 0u;
     return n;
@@ -154,7 +154,7 @@ TEST(WildlifeInstances, GullBudgets) {
         evaluate_seagull_instances(c.arena, crates, ships, {0.6f, 0.0f, 0.8f}, 5.0f, c.tier, c.vr, out);
         size_t at_crates = 0, at_ships = 0;
         for (const WildlifeEvalInstance& w : out) {
-            EXPECT_EQ(w.kind, WildlifeKind::Seagull);
+            EXPECT_EQ(w.kind, WildlifeInstanceKind::Seagull);
             at_crates += w.scale.x == 1.25f ? 1u : 0u;
             at_ships += w.scale.x == 1.05f ? 1u : 0u;
         }
@@ -201,11 +201,11 @@ TEST(WildlifeInstances, TheFishLimitCountsTheBirdsAlreadyListed) {
                           Case{0, GraphicsTier::High, 25, 8}, Case{30, GraphicsTier::High, 22, 8},
                           Case{0, GraphicsTier::Ultra, 25, 8}}) {
         const std::vector<WildlifeEvalInstance> out = life(c.already, c.tier);
-        EXPECT_EQ(count_kind(out, WildlifeKind::CoveFish), c.fish) << c.already;
-        EXPECT_EQ(count_kind(out, WildlifeKind::Jelly), c.jellies) << c.already;
+        EXPECT_EQ(count_kind(out, WildlifeInstanceKind::CoveFish), c.fish) << c.already;
+        EXPECT_EQ(count_kind(out, WildlifeInstanceKind::Jelly), c.jellies) << c.already;
     }
     for (const WildlifeEvalInstance& w : life(0, GraphicsTier::High)) {
-        if (w.kind != WildlifeKind::Jelly) continue;
+        if (w.kind != WildlifeInstanceKind::Jelly) continue;
         EXPECT_EQ(w.flags, kWildlifeGlows);
         const int j = static_cast<int>(std::lround(w.phase / 1.7f));
         EXPECT_NEAR(std::hypot(w.position.x, w.position.z), 28.0f + 3.0f * static_cast<float>(j % 4), 1e-3f);
@@ -236,7 +236,7 @@ TEST(WildlifeInstances, MicrolifeOnlyWhereAndWhenItLives) {
         evaluate_coastal_microlife(7, ArenaId::BiomeIsland, IslandBiome::Earth, seed, 0, 0.0f,
                                    {0.9f * R * std::cos(a), 0.0f, 0.9f * R * std::sin(a)}, GraphicsTier::High, false, out);
         for (const WildlifeEvalInstance& w : out) {
-            if (w.kind != WildlifeKind::CoastalCrab) continue;
+            if (w.kind != WildlifeInstanceKind::CoastalCrab) continue;
             ++crabs;
             const float h = w.position.y - 0.06f;
             EXPECT_GE(h, -0.1f - 1e-5f);
@@ -247,7 +247,7 @@ TEST(WildlifeInstances, MicrolifeOnlyWhereAndWhenItLives) {
     EXPECT_GT(crabs, 0u);
     out.clear();
     evaluate_coastal_microlife(7, ArenaId::OpenOcean, IslandBiome::Earth, seed, 0, 0.0f, {}, GraphicsTier::High, false, out);
-    EXPECT_EQ(count_kind(out, WildlifeKind::CoastalCrab), 0u);
+    EXPECT_EQ(count_kind(out, WildlifeInstanceKind::CoastalCrab), 0u);
 }
 
 TEST(WildlifeInstances, RoamerBlend) {
