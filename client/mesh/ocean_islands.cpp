@@ -189,7 +189,7 @@ constexpr StandingStoneRow kStandingStones[] = {
 constexpr float kStoneGroundZ_m = -12.0f;
 constexpr float kStoneMoss = 0.42f;
 constexpr float kStoneMossFire = 0.04f;
-constexpr float kStoneBand = 28.0f;
+constexpr float kIslandStoneBand = 28.0f;
 
 constexpr float kHomeTreeScale = 1.05f;
 constexpr int kHomeTreeSeedBase = 5;
@@ -231,7 +231,7 @@ void add_standing_stones(MeshBatch& b, const SeaIsland& isle, const Vec3& high) 
     for (const StandingStoneRow& s : kStandingStones) {
         const Vec3 at = isle.pos + Vec3{s.offset.x, h0 + s.offset.y, s.offset.z};
         b.add_masonry_stone(procgen::MasonryStoneKind::Crag, Transform{at, s.rot}, s.half, high * s.tint_factor,
-                            s.seed_base + biome, moss, kStoneBand);
+                            s.seed_base + biome, moss, kIslandStoneBand);
     }
 }
 

@@ -62,7 +62,7 @@ constexpr float kCrabReach_m = 75.0f, kSchoolReach_m = 85.0f;
 constexpr float kCrabBeachLow_m = -0.1f, kCrabBeachHigh_m = 1.65f;
 constexpr float kFishShallow_m = -1.2f, kFishPushOut = 1.09f;
 
-float plan_dist_sq(float x, float z, const Vec3& c) { return (x - c.x) * (x - c.x) + (z - c.z) * (z - c.z); }
+float wildlife_plan_dist_sq(float x, float z, const Vec3& c) { return (x - c.x) * (x - c.x) + (z - c.z) * (z - c.z); }
 
 }  // namespace
 
@@ -217,7 +217,7 @@ void evaluate_coastal_microlife(uint64_t world_seed, ArenaId arena, IslandBiome 
             const float a = turn_of(v) + 0.045f * sin_f(1.45f * T + 1.9f * fi);
             const float r = 0.9f * R * (0.94f + 0.08f * static_cast<float>(((v >> 16) ^ (v >> 47)) & 0xFFu) / 255.0f);
             const float x = r * cos_f(a), z = r * sin_f(a);
-            if (plan_dist_sq(x, z, camera) > kCrabReach_m * kCrabReach_m) continue;
+            if (wildlife_plan_dist_sq(x, z, camera) > kCrabReach_m * kCrabReach_m) continue;
             const float h = sample_island_height(island_seed, biome, x, z);
             if (!(h >= kCrabBeachLow_m && h <= kCrabBeachHigh_m)) continue;
             w.position = {x, h + 0.06f, z};
@@ -237,7 +237,7 @@ void evaluate_coastal_microlife(uint64_t world_seed, ArenaId arena, IslandBiome 
         const uint64_t key = static_cast<uint64_t>(i) * kSchoolMul + kSchoolAdd;
         const float A = 0.14f * T + turn_of(mix_two_rounds(l ^ kSchoolSalt ^ key));
         const float sA = sin_f(A), cA = cos_f(A);
-        if (plan_dist_sq(Q * cA, Q * sA, camera) > kSchoolReach_m * kSchoolReach_m) continue;
+        if (wildlife_plan_dist_sq(Q * cA, Q * sA, camera) > kSchoolReach_m * kSchoolReach_m) continue;
         for (int j = 0; j < 5 && out.size() < limit; ++j) {
             const float fj = static_cast<float>(j);
             float x = Q * cA + 1.2f * cos_f(1.1f * T + 1.9f * fj);
@@ -265,7 +265,7 @@ void evaluate_coastal_microlife(uint64_t world_seed, ArenaId arena, IslandBiome 
         const float D = 0.06f * T + turn_of(mix_two_rounds(l ^ jw ^ kJellySalt));
         const float r = U + 3.0f * static_cast<float>(j % 4);
         const float x = r * cos_f(D), z = r * sin_f(D);
-        if (plan_dist_sq(x, z, camera) > kSchoolReach_m * kSchoolReach_m) continue;
+        if (wildlife_plan_dist_sq(x, z, camera) > kSchoolReach_m * kSchoolReach_m) continue;
         w.position = {x, d - 0.62f + 0.14f * sin_f(1.8f * T + fj), z};
         w.rotation = rot_y(D);
         w.tint = (j % 2) == 0 ? Vec3{0.34f, 0.96f, 0.88f} : Vec3{0.78f, 0.42f, 1.0f};

@@ -143,7 +143,7 @@ TEST_F(InputScript, TradeAwaitsFollowTheTradeSync) {
 }  // namespace
 // A long script keeps its first kInputScriptMaxSteps steps, in order;
 // entries without a frame are skipped, not counted.
-TEST(InputScript, ALongScriptKeepsItsFirstStepsUpToTheCap) {
+TEST_F(InputScript, ALongScriptKeepsItsFirstStepsUpToTheCap) {
     std::string text = "x;:nothing;";
     for (size_t i = 0; i < kInputScriptMaxSteps + 40; ++i) text += std::to_string(i) + ":wait;";
     const std::vector<InputScriptStep> steps = parse_input_script(text);

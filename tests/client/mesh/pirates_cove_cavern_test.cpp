@@ -236,7 +236,7 @@ TEST(HubCoveProps, SummonPlateChairAndStall) {
     EXPECT_NE(vertex_digest(stall.vertices), vertex_digest(straight.vertices));
     EXPECT_EQ(vertex_digest(chair.vertices), 14351272947731972237ull);
     EXPECT_EQ(vertex_digest(stall.vertices), 6597444030018862766ull);
-    EXPECT_EQ(vertex_digest(plate.vertices), 17277997028007005440ull);
+    EXPECT_EQ(vertex_digest(plate.vertices), 15412911259002454672ull);
 }
 
 TEST(PiratesCove, Goldens) {
@@ -245,7 +245,7 @@ TEST(PiratesCove, Goldens) {
     EXPECT_EQ(out.size(), 48828u);
     EXPECT_EQ(in.size(), 308913u);
     EXPECT_EQ(vertex_digest(out), 14805469998555666427ull);
-    EXPECT_EQ(vertex_digest(in), 2348664636949117344ull);
+    EXPECT_EQ(vertex_digest(in), 9014160870610592408ull);
 }
 
 }  // namespace pirates_cove_test

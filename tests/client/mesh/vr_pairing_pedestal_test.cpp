@@ -20,7 +20,7 @@ using mesh_test::vertex_digest;
 
 constexpr uint64_t kTabletRoomyBudget = 1u << 20;
 
-VrAltarPairingState record(const char* code, uint8_t len, bool paired) {
+VrAltarPairingState pairing_record(const char* code, uint8_t len, bool paired) {
     VrAltarPairingState s;
     std::strncpy(s.ritual_code, code, sizeof s.ritual_code - 1);
     s.ritual_code_len = len;
@@ -76,14 +76,14 @@ TEST(VrPairingPedestal, SlotsFollowTheRecord) {
         std::string want;
     };
     for (const Case& c : std::initializer_list<Case>{
-             {"no code yet", record("", 0, false), "dddddd"},
-             {"default code", record("517263", 6, false), "rrrrrr"},
-             {"three of six", record("517263", 3, false), "rrrddd"},
-             {"a letter stays dark", record("51x263", 6, false), "rrdrrr"},
-             {"the digits' ends and their neighbours", record("/9:0/9", 6, false), "drdrdr"},
-             {"paired with no code", record("", 0, true), "gggggg"},
-             {"paired with a code", record("517263", 6, true), "gggggg"},
-             {"length past six reads six", record("517263", 9, false), "rrrrrr"},
+             {"no code yet", pairing_record("", 0, false), "dddddd"},
+             {"default code", pairing_record("517263", 6, false), "rrrrrr"},
+             {"three of six", pairing_record("517263", 3, false), "rrrddd"},
+             {"a letter stays dark", pairing_record("51x263", 6, false), "rrdrrr"},
+             {"the digits' ends and their neighbours", pairing_record("/9:0/9", 6, false), "drdrdr"},
+             {"paired with no code", pairing_record("", 0, true), "gggggg"},
+             {"paired with a code", pairing_record("517263", 6, true), "gggggg"},
+             {"length past six reads six", pairing_record("517263", 9, false), "rrrrrr"},
          }) {
         EXPECT_EQ(slot_states(c.s, 0.3f), c.want) << c.name;
     }
@@ -94,7 +94,7 @@ TEST(VrPairingPedestal, PlacementPulseAndRange) {
     MeshBatch b;
     b.vertex_budget = kTabletRoomyBudget;
     b.record_shadow_ranges = 1;
-    b.add_vr_account_pairing_pedestal(record("517263", 6, false), 0.0f);
+    b.add_vr_account_pairing_pedestal(pairing_record("517263", 6, false), 0.0f);
     const auto slots = slots_of(b);
     ASSERT_EQ(slots.size(), 6u);
     Vec3 centre{};
@@ -114,20 +114,20 @@ TEST(VrPairingPedestal, PlacementPulseAndRange) {
     EXPECT_FLOAT_EQ(pairing_pulse(0.0f), 0.88f);
     EXPECT_NEAR(pairing_pulse(kPi / 2.0f / 4.2f), 1.0f, 1e-6f);
     EXPECT_NEAR(pairing_pulse(3.0f * kPi / 2.0f / 4.2f), 0.76f, 1e-6f);
-    EXPECT_EQ(slot_states(record("517", 3, false), 1.234f), "rrrddd");
+    EXPECT_EQ(slot_states(pairing_record("517", 3, false), 1.234f), "rrrddd");
 }
 
 TEST(VrPairingPedestal, WholeOrNothingAtTheBudget) {
     MeshBatch full;
     full.vertex_budget = kTabletRoomyBudget;
-    full.add_vr_account_pairing_pedestal(record("517263", 6, false), 0.5f);
+    full.add_vr_account_pairing_pedestal(pairing_record("517263", 6, false), 0.5f);
     const size_t n = full.vertices.size();
     ASSERT_GT(n, 0u);
     for (const uint64_t room : {uint64_t{360}, uint64_t{361}, uint64_t{0}}) {
         MeshBatch b;
         b.vertices.resize(100);
         b.vertex_budget = 100 + room;
-        b.add_vr_account_pairing_pedestal(record("517263", 6, false), 0.5f);
+        b.add_vr_account_pairing_pedestal(pairing_record("517263", 6, false), 0.5f);
         EXPECT_EQ(b.vertices.size() - 100, room > 360 ? n : 0u) << room;
     }
 }
@@ -135,7 +135,7 @@ TEST(VrPairingPedestal, WholeOrNothingAtTheBudget) {
 TEST(VrPairingPedestal, GoldenBytes) {
     MeshBatch b;
     b.vertex_budget = kTabletRoomyBudget;
-    b.add_vr_account_pairing_pedestal(record("517263", 4, false), 0.75f);
+    b.add_vr_account_pairing_pedestal(pairing_record("517263", 4, false), 0.75f);
     EXPECT_EQ(vertex_digest(b.vertices), 0x0c2fc73b2ad40434ull) << std::hex << vertex_digest(b.vertices);
 }
 

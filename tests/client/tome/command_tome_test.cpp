@@ -10,6 +10,7 @@
 #include "client/hud/support/hud_harness.h"
 #include "client/hud/pill_style.h"
 #include "client/tome/command_tome.h"
+#include "shared/protocol/wire.h"
 
 namespace tw::tome {
 namespace {
@@ -85,7 +86,9 @@ TEST(CommandTomeWindow, StripCloseButtonNoticeAndSoloButton) {
         EXPECT_NE(d.text_containing(label), nullptr) << label << "\n" << d.all_texts();
     EXPECT_EQ(d.text("X"), nullptr) << "no close button before the welcome";
     const hud::test::DrawnText* notice =
-        d.text_containing("PROTOCOL VERSION MISMATCH (Client v33 != Server v31) - Reload https://tarnwick.net");
+        d.text_containing(("PROTOCOL VERSION MISMATCH (Client v" + std::to_string(kProtocolVersion) +
+                           " != Server v31) - Reload https://tarnwick.net")
+                              .c_str());
     const hud::test::DrawnText* solo = d.text("[ ENTER SOLO ARENA ]");
     ASSERT_NE(notice, nullptr) << d.all_texts();
     ASSERT_NE(solo, nullptr) << d.all_texts();

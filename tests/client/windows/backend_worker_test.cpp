@@ -24,7 +24,7 @@
 namespace tw {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using WorkerClock = std::chrono::steady_clock;
 
 // A loopback port with nobody listening on it (bound, then let go).
 int closed_port() {
@@ -78,9 +78,9 @@ TEST(BackendWorker, EveryTransportFailureComesBackAndTheCountInFlightReturnsToZe
         ASSERT_TRUE(w.submit(job_to(port, kTagA, "two")));
         ASSERT_TRUE(w.submit(job_to(port, kTagB, "three")));
         EXPECT_EQ(w.in_flight(kTagA) + w.in_flight(kTagB), 3u) << c.name;
-        const Clock::time_point start = Clock::now();
+        const WorkerClock::time_point start = WorkerClock::now();
         std::vector<BackendReply> replies;
-        while (replies.size() < 3 && Clock::now() - start < std::chrono::duration<double>(c.most_s)) {
+        while (replies.size() < 3 && WorkerClock::now() - start < std::chrono::duration<double>(c.most_s)) {
             w.take_replies(replies);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
