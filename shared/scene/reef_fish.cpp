@@ -14,6 +14,7 @@
 namespace tw::procgen {
 namespace {
 
+// The most predators a frame places: the second patrols above Low without VR.
 constexpr int kPredatorSlots = 2;
 constexpr size_t kReservedExtra = 12;
 
@@ -184,7 +185,7 @@ int reef_fish_per_ball(GraphicsTier tier, bool vr_mode) {
 }
 
 int reef_fish_predator_count(GraphicsTier tier, bool vr_mode) {
-    return tier != GraphicsTier::Low && !vr_mode ? 2 : 1;
+    return tier != GraphicsTier::Low && !vr_mode ? kPredatorSlots : 1;
 }
 
 void evaluate_reef_fish_baitballs(ArenaId arena, IslandBiome biome, uint64_t seed, float time, const Vec3& camera,

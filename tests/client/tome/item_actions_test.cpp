@@ -118,6 +118,37 @@ TEST(ItemActions, SplitterHalvesAStackAndALockedStackOffersOnlyUnlock) {
     EXPECT_EQ(d.text("Split Stack"), nullptr);
 }
 
+// The action buttons' frames, 26 px high: lock 96, split 92, trade 94, and in
+// the splitter confirm 112 and cancel 68.
+TEST(ItemActions, ButtonSizes) {
+    TabRun r;
+    r.backpack[1] = test::make_item(kItemCategoryReagent, 4, 0, 0, 7);
+    r.ui.selected_item = r.backpack[1];
+    r.ui.selection_valid = 1;
+    r.ui.sel_origin = static_cast<uint8_t>(DragOriginKind::Backpack);
+    r.ui.sel_index = 1;
+    r.extra.trade_open = 1;
+    r.extra.on_offer_trade = [](uint8_t, uint16_t, uint8_t) {};
+    struct Size { const char* label; float w; };
+    const auto check = [](const DrawRecord& d, std::initializer_list<Size> sizes) {
+        for (const Size& s : sizes) {
+            const DrawnText* t = d.last_text(s.label);
+            ASSERT_NE(t, nullptr) << s.label << "\n" << d.all_texts();
+            const hud::test::DrawnShape* f = d.frame_around(*t);
+            ASSERT_NE(f, nullptr) << s.label;
+            EXPECT_FLOAT_EQ(f->max.x - f->min.x, s.w) << s.label;
+            EXPECT_FLOAT_EQ(f->max.y - f->min.y, 26.0f) << s.label;
+        }
+    };
+    DrawRecord d = r.frame();
+    check(d, {{"Lock Item", 96}, {"Split Stack", 92}, {"Offer Trade", 94}});
+    r.click(TabRun::on(d.text("Split Stack")));
+    d = r.frame();
+    check(d, {{"Confirm Split", 112}, {"Cancel", 68}});
+    r.extra.backpack_locks = 1u << 1;
+    check(r.frame(), {{"Unlock Item", 96}});
+}
+
 // The stat bars' rows: values, fills and colours of each box; the timing bar
 // only in the selected box; none for an item that is neither weapon nor armour.
 TEST(ItemActions, StatBarRowsForWeaponsAndArmour) {

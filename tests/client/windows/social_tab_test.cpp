@@ -229,18 +229,6 @@ TEST(SocialTabDraw, RosterRowsAndTheirActions) {
     EXPECT_EQ(r.target_name, "Bob");
 }
 
-// Each button's frame, as the reader sees it: the smallest solid shape around
-// its label.
-const hud::test::DrawnShape* frame_around(const DrawRecord& d, const hud::test::DrawnText& t) {
-    const hud::test::DrawnShape* best = nullptr;
-    for (const hud::test::DrawnShape& s : d.shapes) {
-        if (t.pos.x < s.min.x || t.pos.x > s.max.x || t.pos.y < s.min.y || t.pos.y > s.max.y) continue;
-        const float area = (s.max.x - s.min.x) * (s.max.y - s.min.y);
-        if (best == nullptr || area < (best->max.x - best->min.x) * (best->max.y - best->min.y)) best = &s;
-    }
-    return best;
-}
-
 TEST(SocialTabDraw, ButtonSizes) {
     TabRun r;
     r.crew = "QX7PLM";
@@ -255,7 +243,7 @@ TEST(SocialTabDraw, ButtonSizes) {
     for (const Size& s : sizes) {
         const hud::test::DrawnText* t = d.text(s.label);
         ASSERT_NE(t, nullptr) << s.label << "\n" << d.all_texts();
-        const hud::test::DrawnShape* f = frame_around(d, *t);
+        const hud::test::DrawnShape* f = d.frame_around(*t);
         ASSERT_NE(f, nullptr) << s.label;
         EXPECT_FLOAT_EQ(f->max.x - f->min.x, s.w) << s.label;
         EXPECT_FLOAT_EQ(f->max.y - f->min.y, s.h) << s.label;

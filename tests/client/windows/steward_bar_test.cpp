@@ -4,6 +4,8 @@
 
 #include "client/hud/support/hud_harness.h"
 
+#include <imgui_internal.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -168,6 +170,23 @@ TEST(StewardBar, PaletteChoiceAndRoadMode) {
     EXPECT_NEAR(first->pos.y, ninth->pos.y, 0.5f);
     EXPECT_GT(tenth->pos.y, ninth->pos.y + 4.0f);
     EXPECT_NEAR(tenth->pos.x, first->pos.x, 0.5f);
+}
+
+// The bar fits its content between 680 x 108 and 980 x 150: the content here
+// is wider than the widest bar and shorter than the lowest, so the bar is
+// held at 980 x 108, centred, its bottom 18 px above the display's.
+TEST(StewardBar, SizeHeldBetweenItsBounds) {
+    BarRun r;
+    r.v.exit_glyph = "[O]";
+    for (int i = 0; i < 3; ++i) r.frame();  // auto-resize settles over frames
+    const ImGuiWindow* w = ImGui::FindWindowByName("##StewardRtsBar");
+    ASSERT_NE(w, nullptr);
+    ASSERT_GT(w->ContentSize.x, 980.0f) << "the content no longer reaches past the widest bar";
+    ASSERT_LT(w->ContentSize.y, 108.0f) << "the content no longer fits under the lowest bar";
+    EXPECT_EQ(w->Size.x, 980.0f);
+    EXPECT_EQ(w->Size.y, 108.0f);
+    EXPECT_EQ(w->Pos.x, (r.h.width() - 980.0f) * 0.5f);
+    EXPECT_EQ(w->Pos.y + w->Size.y, r.h.height() - 18.0f);
 }
 
 }  // namespace

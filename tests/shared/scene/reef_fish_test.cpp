@@ -73,6 +73,24 @@ TEST(ReefFish, CountsByTierAndHeadset) {
     }
 }
 
+// Predator k patrols wreck k and wears size 1.75 + 0.2k. The open ocean has
+// more than two wrecks, yet over a minute of frames with the camera between
+// the first two and at every other wreck only predators 0 and 1 are placed.
+TEST(ReefFish, OnlyTwoPredatorSlots) {
+    std::vector<SunkenWreckSite> wrecks;
+    generate_sunken_wrecks(ArenaId::OpenOcean, IslandBiome::HomeFjord, kSunkenWreckDefaultSeed, wrecks);
+    ASSERT_GT(wrecks.size(), 2u);
+    std::vector<Vec3> cameras{(wrecks[0].position + wrecks[1].position) * 0.5f};
+    for (size_t i = 2; i < wrecks.size(); ++i) cameras.push_back(wrecks[i].position);
+    unsigned seen = 0;  // bit k: predator k placed
+    for (const Vec3& cam : cameras)
+        for (int step = 0; step < 60; ++step)
+            for (const ReefFishInstance& f : frame(ArenaId::OpenOcean, cam, GraphicsTier::Ultra, false, {},
+                                                   static_cast<float>(step)))
+                if (f.species == kReefFishPredator) seen |= 1u << std::lround((f.size - 1.75f) / 0.2f);
+    EXPECT_EQ(seen, 0b11u);
+}
+
 TEST(ReefFish, NothingAwayFromTheSeaOrTheCamera) {
     EXPECT_TRUE(frame(ArenaId::RaidSanctum, wreck_hull(0), GraphicsTier::Ultra, false).empty());
     EXPECT_TRUE(frame(ArenaId::OpenOcean, {5000.0f, -5.0f, 5000.0f}, GraphicsTier::Ultra, false).empty());

@@ -84,6 +84,16 @@ const DrawnShape* DrawRecord::shape(Rgba c) const {
     return nullptr;
 }
 
+const DrawnShape* DrawRecord::frame_around(const DrawnText& t) const {
+    const DrawnShape* best = nullptr;
+    const auto area = [](const DrawnShape& s) { return (s.max.x - s.min.x) * (s.max.y - s.min.y); };
+    for (const DrawnShape& s : shapes) {
+        if (t.pos.x < s.min.x || t.pos.x > s.max.x || t.pos.y < s.min.y || t.pos.y > s.max.y) continue;
+        if (best == nullptr || area(s) < area(*best)) best = &s;
+    }
+    return best;
+}
+
 std::string DrawRecord::all_texts() const {
     std::string all;
     for (const DrawnText& t : texts) all += "  \"" + t.text + "\" " + to_string(t.colour) + "\n";

@@ -52,6 +52,9 @@ struct DrawRecord {
     const DrawnText* last_text(std::string_view s) const;
     // The first shape of this colour; nullptr when none.
     const DrawnShape* shape(Rgba c) const;
+    // The smallest shape around a text's pen origin: a button's frame as the
+    // reader sees it; nullptr when none.
+    const DrawnShape* frame_around(const DrawnText& t) const;
     std::string all_texts() const;  // one line each, for failure messages
 };
 
