@@ -269,6 +269,11 @@ void event_cb(const app::Event* ev) {
     if (e.type == app::EventType::KeyUp || e.type == app::EventType::MouseUp) record_chord(a, chord_of(e), false);
     if (e.type == app::EventType::KeyUp && input::is_push_to_talk_key(input::keycode_from_app(e.key_code)))
         a.push_to_talk_held = false;
+    // The interface hears every release too: a key pressed in a window that
+    // closed and locked the pointer (Escape out of the market) would stay
+    // held there, repeating into the next text box (Escape empties it).
+    const bool release = e.type == app::EventType::KeyUp || e.type == app::EventType::MouseUp;
+    if (release && (a.mouse_locked || a.chat_focused)) imgui_glue::handle_event(e);
     if (a.chat_focused) {
         chat_routing(a, e);
         return;

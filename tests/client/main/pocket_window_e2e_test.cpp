@@ -33,6 +33,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <map>
@@ -188,7 +189,9 @@ SupportLayout probe_support_layout() {
     const hud::test::DrawnText* send = d.text("Send");
     l.found = talk != nullptr && shot != nullptr && send != nullptr;
     if (!l.found) return l;
-    l.description = ImVec2(std::floor(h.width() / 2.0f), std::floor((talk->pos.y + 40.0f + shot->pos.y) / 2.0f));
+    // Low in the box, by its left edge: the HUD's overlays over the middle of
+    // the screen take the pointer there.
+    l.description = ImVec2(std::floor(talk->pos.x + 8.0f), std::floor(shot->pos.y - 24.0f));
     l.send = ImVec2(send->pos.x + 6.0f, send->pos.y + 6.0f);
     // A refused report's status line must leave Send where it was.
     s.status_text = "Support desk is busy; please send again.";
@@ -216,10 +219,19 @@ std::string script_click(int f, ImVec2 p) {
 
 // Last, the support desk over the hub: the market closed, a picture of the
 // frame, F8 (the desk takes its own picture of that frame and starts a
-// guest session), Send on a blank draft (refused by the desk itself).
+// guest session), Send on a blank draft (refused by the desk itself); then
+// a note typed and sent (the stand-in answers the first report 503), Send
+// again (filed), View Ticket and a picture of the ticket. The market was
+// closed with Escape: its release must not stay held in the interface (it
+// would empty the note as it is typed).
+constexpr const char* kReportNote = "The lift stalls at the crypt";  // one text event: under 32 bytes
+
 std::string support_script(const SupportLayout& s) {
     return "134:key:Escape;138:screenshot;139:key:F8;142:await:support_open;" + script_click(150, s.send) +
-           "156:await:support_blank;158:mouse:4,4;162:screenshot;164:quit";
+           "156:await:support_blank;158:mouse:4,4;162:screenshot;" + script_click(164, s.description) + "170:text:" +
+           kReportNote + ";" + script_click(172, s.send) + "178:await:support_refused;" + script_click(180, s.send) +
+           "186:await:support_sent;" + script_click(188, s.view_ticket) +
+           "194:await:support_detail;196:mouse:4,4;200:screenshot;202:quit";
 }
 
 // Then, risen into the hub: to the port exchange stall, interact (G); buy the listing,
@@ -340,10 +352,42 @@ std::vector<std::string> keys_of(const std::vector<std::pair<std::string, std::s
     return k;
 }
 
+// The report's posts: exactly two (a blank draft sends nothing), both with
+// the guest's bearer and one submission id, the first refused, the retry
+// filed; every key in the report's order, the picture a PNG and no voice.
+void check_support_reports(const BackendRecords& got) {
+    std::vector<const SupportReceiptLine*> posts;
+    for (const SupportReceiptLine& l : got.support)
+        if (l.method == "POST" && l.path == "/api/support/requests") posts.push_back(&l);
+    ASSERT_EQ(posts.size(), 2u) << got.log;
+    EXPECT_EQ(posts[0]->status, 503) << got.log;
+    EXPECT_EQ(posts[1]->status, 201) << got.log;
+    const std::vector<std::string> order{"submissionId", "category",    "description", "clientInfo",
+                                         "logExcerpt",   "diagnostics", "screenshot"};
+    std::string ids[2];
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(posts[i]->bearer, "guest-1") << got.log;
+        const std::string body = got.body(posts[i]->n);
+        const auto members = top_level_members(body);
+        ASSERT_EQ(keys_of(members), order) << body.substr(0, 400);
+        ids[i] = std::string(members[0].second);
+        EXPECT_EQ(members[1].second, "\"bug\"");
+        EXPECT_EQ(members[2].second, "\"" + std::string(kReportNote) + "\"");
+        EXPECT_EQ(keys_of(top_level_members(members[3].second)), (std::vector<std::string>{"version", "platform"}));
+        const std::string_view png = R"({"mimeType":"image/png","base64":"iVBORw0KGgo)";
+        EXPECT_EQ(members[6].second.substr(0, png.size()), png) << "the desk's picture, a PNG";
+    }
+    EXPECT_GT(ids[0].size(), 2u);
+    EXPECT_EQ(ids[0], ids[1]) << "a retry keeps its submission id";
+}
+
 // The desk in the hub: opening it took a picture of the frame (boxed to fit
 // 640 x 360) and started a guest session with no bearer; the list was read
 // with the guest's bearer; a blank draft was refused by the desk and
-// nothing was filed.
+// nothing was sent for it; the typed report reached the backend twice with
+// the guest's bearer (refused 503, then filed) under one submission id,
+// its keys in the report's order with the desk's picture as a PNG; the
+// ticket's two messages (the note and support's answer) were read.
 void check_support_desk(const std::string& out, const BackendRecords& got) {
     const auto find = [&](const std::string& method, const std::string& path_start) {
         for (const SupportReceiptLine& l : got.support)
@@ -360,13 +404,24 @@ void check_support_desk(const std::string& out, const BackendRecords& got) {
     ASSERT_NE(list, nullptr) << got.log;
     EXPECT_EQ(list->bearer, "guest-1");
     EXPECT_EQ(list->status, 200);
-    EXPECT_EQ(find("POST", "/api/support/requests"), nullptr) << "a blank draft is not sent\n" << got.log;
+    check_support_reports(got);
     const size_t open = out.find("[support-script] after=await:support_open ");
     ASSERT_NE(open, std::string::npos) << out;
     EXPECT_NE(out.find(" shot=597x360 ", open), std::string::npos) << out.substr(open, 300);
     const size_t blank = out.find("[support-script] after=await:support_blank ");
     ASSERT_NE(blank, std::string::npos) << out;
     EXPECT_NE(out.find(" error=1 ", blank), std::string::npos) << out.substr(blank, 300);
+    const size_t refused = out.find("[support-script] after=await:support_refused ");
+    ASSERT_NE(refused, std::string::npos) << out;
+    EXPECT_NE(out.find(" desc=" + std::to_string(std::strlen(kReportNote)) + " case=\"\" ", refused), std::string::npos)
+        << "the refused draft is kept\n" << out.substr(refused, 300);
+    const size_t sent = out.find("[support-script] after=await:support_sent ");
+    ASSERT_NE(sent, std::string::npos) << out;
+    EXPECT_NE(out.find(" desc=0 case=\"TW-1001\" ", sent), std::string::npos) << out.substr(sent, 300);
+    const size_t detail = out.find("[support-script] after=await:support_detail ");
+    ASSERT_NE(detail, std::string::npos) << out;
+    EXPECT_NE(out.find(" rows=1 ", detail), std::string::npos) << out.substr(detail, 300);
+    EXPECT_NE(out.find(" timeline=2 ", detail), std::string::npos) << out.substr(detail, 300);
 }
 
 TEST(ClientPocketWindow, CompanionModeSyncsCracksAsksChecksOutAndRises) {
@@ -432,6 +487,11 @@ TEST(ClientPocketWindow, CompanionModeSyncsCracksAsksChecksOutAndRises) {
     std::string why5, why6;
     const bool read5 = test::read_stored_png(test::read_whole_file((home / "pocket_5.png").string()), hub_frame, why5);
     const bool read6 = test::read_stored_png(test::read_whole_file((home / "pocket_6.png").string()), submitted, why6);
+    test::PngImage ticket;
+    std::string why7;
+    const bool read7 = test::read_stored_png(test::read_whole_file((home / "pocket_7.png").string()), ticket, why7);
+    fs::copy_file(home / "pocket_7.png", fs::path(TW_WORLD_SHOTS_DIR) / "support_desk_ticket.png",
+                  fs::copy_options::overwrite_existing, ec);
     const BackendRecords got = read_backend_records(records);
     fs::remove_all(records);
     // fs::remove_all(home);
@@ -519,6 +579,8 @@ TEST(ClientPocketWindow, CompanionModeSyncsCracksAsksChecksOutAndRises) {
     const int x1 = x0 + static_cast<int>(sz.width), y1 = y0 + static_cast<int>(sz.height);
     EXPECT_GT(colour_near(submitted, x0, y0, x1, y1, 225, 45, 57, 30), 1500) << "the desk's frame and buttons";
     EXPECT_LT(colour_near(hub_frame, x0, y0, x1, y1, 225, 45, 57, 30), 300) << "no desk before F8";
+    ASSERT_TRUE(read7) << why7;
+    EXPECT_GT(colour_near(ticket, x0, y0, x1, y1, 225, 45, 57, 30), 1500) << "the desk's frame around the ticket";
 }
 
 // The report after `step`: its steady clock ("steady_s="), the market
