@@ -189,8 +189,7 @@ SupportLayout probe_support_layout() {
     const hud::test::DrawnText* send = d.text("Send");
     l.found = talk != nullptr && shot != nullptr && send != nullptr;
     if (!l.found) return l;
-    // Low in the box, by its left edge: the HUD's overlays over the middle of
-    // the screen take the pointer there.
+    // Inside the box, low and by its left edge (any point of the box focuses it).
     l.description = ImVec2(std::floor(talk->pos.x + 8.0f), std::floor(shot->pos.y - 24.0f));
     l.send = ImVec2(send->pos.x + 6.0f, send->pos.y + 6.0f);
     // A refused report's status line must leave Send where it was.
