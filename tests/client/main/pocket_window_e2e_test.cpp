@@ -238,7 +238,7 @@ std::string support_script(const SupportLayout& s) {
 std::string market_script(const MarketLayout& m, const SupportLayout& s) {
     return "66:teleport:-1.2,0.9,57.4;72:key:G;74:await:market_listed;94:screenshot;" + script_click(96, m.buy) +
            "102:await:market_bought;" + script_click(104, m.auctions_tab) + script_click(110, m.bid) +
-           "116:await:market_bid;" + script_click(118, m.claim_tab) + script_click(124, m.claim) +
+           "116:await:market_bid;117:await:market_idle;" + script_click(118, m.claim_tab) + script_click(124, m.claim) +
            "130:await:market_claimed;132:screenshot;" + support_script(s);
 }
 
@@ -542,7 +542,12 @@ TEST(ClientPocketWindow, CompanionModeSyncsCracksAsksChecksOutAndRises) {
     EXPECT_NE(pocket_report(r.out, "await:market_listed").find(" market=1 listings=1 lots=1 "), std::string::npos)
         << r.out;
     EXPECT_NE(pocket_report(r.out, "await:market_bought").find(" deliveries=1 "), std::string::npos) << r.out;
-    EXPECT_NE(pocket_report(r.out, "await:market_bid").find(" top_bid=50 "), std::string::npos) << r.out;
+    // The bid's status comes before the lists it asks for again: the lot's
+    // top bid is read once no market request is out.
+    EXPECT_NE(pocket_report(r.out, "await:market_bid").find("market_status=\"Bid & shipping escrow placed!\""),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(pocket_report(r.out, "await:market_idle").find(" top_bid=50 "), std::string::npos) << r.out;
     const std::string claim = pocket_report(r.out, "await:market_claimed");
     EXPECT_NE(claim.find(" deliveries=0 top_bid=50 "), std::string::npos) << claim;
     EXPECT_NE(claim.find("market_status=\"Shipment claimed from Claim Box!\""), std::string::npos) << claim;
