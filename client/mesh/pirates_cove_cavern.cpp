@@ -17,6 +17,7 @@
 #include "shared/world/arena_anchors.h"
 #include "shared/world/graveyard_cavern.h"
 
+#include <algorithm>
 #include <array>
 
 namespace tw {
@@ -221,10 +222,40 @@ const std::vector<GpuVertex>& pirates_cove_shell_vertices() {
     return shell;
 }
 
+namespace {
+
+// The sea gate's stones never move: built once, with their bounding sphere.
+struct SeaGateCache {
+    std::vector<GpuVertex> vertices;
+    Vec3 centre{};
+    float radius = 0.0f;
+};
+
+const SeaGateCache& sea_gate_cache() {
+    static const SeaGateCache cache = [] {
+        MeshBatch b;
+        cove_detail::add_sea_gate(b);
+        SeaGateCache c;
+        c.vertices = std::move(b.vertices);
+        Vec3 lo{c.vertices.empty() ? 0.0f : c.vertices[0].pos[0], 0.0f, 0.0f}, hi = lo;
+        for (size_t i = 0; i < c.vertices.size(); ++i) {
+            const Vec3 p{c.vertices[i].pos[0], c.vertices[i].pos[1], c.vertices[i].pos[2]};
+            lo = i == 0 ? p : Vec3{std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+            hi = i == 0 ? p : Vec3{std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+        }
+        c.centre = (lo + hi) * 0.5f;
+        c.radius = length(hi - lo) * 0.5f + 0.5f;
+        return c;
+    }();
+    return cache;
+}
+
+}  // namespace
+
 void MeshBatch::add_pirates_cove_cavern(float time, bool hub_interior) {
     using namespace cove_detail;
     if (hub_interior) append_cached_range(pirates_cove_shell_vertices(), kShellCentre, kShellRadius_m, false, false);
-    else add_sea_gate(*this);
+    else append_cached_range(sea_gate_cache().vertices, sea_gate_cache().centre, sea_gate_cache().radius, false, false);
     emit_volumetric_3d_waterfall(hub_interior ? ArenaId::GraveyardHub : ArenaId::OpenOcean, IslandBiome::HomeFjord, {},
                                  hub_interior ? kHubFallWater_m : kSeaFallWater_m, time, hub_interior);
     if (hub_interior) add_spring_grotto(*this, time);
