@@ -20,6 +20,8 @@ namespace {
 constexpr double kClientCpuBudget_ms = 4.0;
 constexpr int kWarmFrames = 3;
 constexpr int kFrames = 120;
+// On a deck among the ships, 450 m from the home island's centre.
+constexpr tw::Vec3 kSeaCamera{305.0f, 6.0f, 330.0f};
 
 double thread_cpu_ms() {
     timespec ts{};
@@ -60,7 +62,7 @@ SeaScene sea_scene() {
 
 void BM_SeaFrame(benchmark::State& state) {
     const SeaScene scene = sea_scene();
-    const tw::Vec3 camera{305.0f, 6.0f, 330.0f};
+    const tw::Vec3 camera = kSeaCamera;
     tw::SetPieceInputs sp;
     sp.arena = tw::ArenaId::OpenOcean;
     sp.ships = &scene.ships;
@@ -115,13 +117,13 @@ BENCHMARK(BM_SeaFrame)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
 void BM_OceanIslandsAppend(benchmark::State& state) {
     tw::MeshBatch batch;
     batch.record_shadow_ranges = 1;
-    for (int i = 0; i < kWarmFrames; ++i) tw::append_ocean_islands(batch);
+    for (int i = 0; i < kWarmFrames; ++i) tw::append_ocean_islands(batch, kSeaCamera);
     double cpu_ms = 0.0;
     for (auto _ : state) {
         const double start = thread_cpu_ms();
         batch.reset();
         batch.record_shadow_ranges = 1;
-        tw::append_ocean_islands(batch);
+        tw::append_ocean_islands(batch, kSeaCamera);
         benchmark::DoNotOptimize(batch.vertices.data());
         cpu_ms += thread_cpu_ms() - start;
     }

@@ -153,19 +153,24 @@ MeshBatch::ScopedShadowRange::~ScopedShadowRange() {
 
 void MeshBatch::append_cached_range(const std::vector<GpuVertex>& list, const Vec3& center, float radius,
                                     bool late_surface, bool sun_shadow_only) {
-    if (list.empty() || !filter_accepts()) return;
-    reserve_more(list.size());
+    append_cached_range(list.data(), list.size(), center, radius, late_surface, sun_shadow_only);
+}
+
+void MeshBatch::append_cached_range(const GpuVertex* list, size_t count, const Vec3& center, float radius,
+                                    bool late_surface, bool sun_shadow_only) {
+    if (count == 0 || !filter_accepts()) return;
+    reserve_more(count);
     if (record_shadow_ranges != 1) {
-        vertices.insert(vertices.end(), list.begin(), list.end());
+        vertices.insert(vertices.end(), list, list + count);
         return;
     }
     // Close what is open, keeping its flags; they stay open after the list.
     flush_shadow_range(open_late_surface != 0, open_sun_shadow_only != 0);
     const int32_t first = static_cast<int32_t>(vertices.size());
-    vertices.insert(vertices.end(), list.begin(), list.end());
+    vertices.insert(vertices.end(), list, list + count);
     ShadowDrawRange r;
     r.first_vertex = first;
-    r.vertex_count = static_cast<int32_t>(list.size());
+    r.vertex_count = static_cast<int32_t>(count);
     r.center[0] = center.x;
     r.center[1] = center.y;
     r.center[2] = center.z;

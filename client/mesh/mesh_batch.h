@@ -311,6 +311,9 @@ public:
     // Appends a prebuilt list unchanged as one range of its own.
     void append_cached_range(const std::vector<GpuVertex>& list, const Vec3& center, float radius, bool late_surface,
                              bool sun_shadow_only);
+    // The same for the first `count` vertices of a prebuilt list.
+    void append_cached_range(const GpuVertex* list, size_t count, const Vec3& center, float radius, bool late_surface,
+                             bool sun_shadow_only);
 
     BatchCheckpoint capture_checkpoint() const;
     // Drops everything appended since cp, here and in the attached instance

@@ -276,8 +276,10 @@ PlacedWorldProp charted_island_prop(uint64_t island_seed, uint32_t n, const Vec3
     return p;
 }
 
-void add_home_ocean_island(MeshBatch& b) {
-    add_home_terrain(b);
+namespace {
+
+// The home island's detail: its dock, buildings and trees.
+void add_home_island_detail(MeshBatch& b) {
     add_isle_dock(b, kHomeDock, 0, kHomeDockCentre, 0.0f);
     for (const HomeBuildingRow& r : kHomeBuildings) procgen::emit_building(b, home_building_spec(r));
     const std::vector<IslandObstacle> trees = generate_island_obstacles(kHomeObstacleSeed, IslandBiome::HomeFjord);
@@ -286,28 +288,27 @@ void add_home_ocean_island(MeshBatch& b) {
                            trees[n].is_rock == 0);
 }
 
-void add_charted_ocean_island(MeshBatch& b, const SeaIsland& isle) {
+// A charted island's detail: docks, standing stones, settlement, trees and props.
+void add_charted_island_detail(MeshBatch& b, const SeaIsland& isle) {
     const Vec3 C = isle.pos;
     const uint8_t biome = static_cast<uint8_t>(isle.biome);
     const IslandBiomeConfig& cfg = island_biome_config(isle.biome);
     const Vec3 high = biome_island_high_ground(isle.biome);
-    // 1. The terrain.
-    add_charted_terrain(b, isle);
-    // 2. The trail dock, and the rim dock facing the world origin.
+    // 1. The trail dock, and the rim dock facing the world origin.
     add_isle_dock(b, kTrailDock, biome, C + Vec3{0.0f, kTrailDockLift_m, cfg.trail_end_z}, 0.0f);
     const float plan = length(C);
     const Vec3 d = plan > 1e-6f ? C * (-1.0f / plan) : Vec3{};
     add_isle_dock(b, kRimDock, biome, C + d * (isle.radius + kRimDockOut_m) + Vec3{0.0f, kRimDockLift_m, 0.0f},
              atan2_f(-d.x, -d.z));
-    // 3. The standing stones.
+    // 2. The standing stones.
     add_standing_stones(b, isle, high);
-    // 4. The settlement.
+    // 3. The settlement.
     for (procgen::BuildingSpec s : generate_biome_island_buildings(isle.seed, isle.biome, 0.0f)) {
         s.origin = s.origin + C;
         s.interior_stairs = 0;
         procgen::emit_building(b, s);
     }
-    // 5. Trees (leafless on the fire and aether islands) and props.
+    // 4. Trees (leafless on the fire and aether islands) and props.
     const bool leafy = isle.biome != IslandBiome::Fire && isle.biome != IslandBiome::Aether;
     const std::vector<IslandObstacle> obstacles = generate_island_obstacles(isle.seed, isle.biome);
     for (size_t n = 0; n < obstacles.size(); ++n) {
@@ -319,10 +320,28 @@ void add_charted_ocean_island(MeshBatch& b, const SeaIsland& isle) {
     }
 }
 
+}  // namespace
+
+void add_home_ocean_island(MeshBatch& b) {
+    add_home_terrain(b);
+    add_home_island_detail(b);
+}
+
+void add_charted_ocean_island(MeshBatch& b, const SeaIsland& isle) {
+    add_charted_terrain(b, isle);
+    add_charted_island_detail(b, isle);
+}
+
+bool ocean_island_detail_in_reach(const OceanIslandCacheEntry& e, const Vec3& camera) {
+    const float dx = camera.x - e.centre.x, dz = camera.z - e.centre.z;
+    const float reach = e.radius + kOceanIslandDetailReach_m;
+    return !(dx * dx + dz * dz > reach * reach);
+}
+
 std::vector<OceanIslandCacheEntry> build_ocean_island_cache(const WorldKitAssetLibrary& kits) {
     std::vector<OceanIslandCacheEntry> out;
     out.reserve(kOceanIslandCount);
-    const auto build = [&](const Vec3& centre, float radius, auto&& fill) {
+    const auto build = [&](const Vec3& centre, float radius, auto&& ground, auto&& detail) {
         MeshBatch local;
         local.filter_mode = static_cast<uint8_t>(MeshFilterMode::All);
         local.dynamic_scope_depth = 0, local.destructible_scope_depth = 0;
@@ -330,22 +349,27 @@ std::vector<OceanIslandCacheEntry> build_ocean_island_cache(const WorldKitAssetL
         local.detail_tier = kOceanIslandDetailTier;
         local.vertex_budget = kOceanIslandVertexBudget;
         if (kits.loaded) local.kit_library = &kits;
-        fill(local);
-        out.push_back(OceanIslandCacheEntry{centre, radius, std::move(local.vertices)});
+        ground(local);
+        const size_t ground_vertices = local.vertices.size();
+        detail(local);
+        out.push_back(OceanIslandCacheEntry{centre, radius, std::move(local.vertices), ground_vertices});
     };
-    build(kHomeIslandCentre, kHomeIslandRadius_m, [](MeshBatch& b) { add_home_ocean_island(b); });
+    build(kHomeIslandCentre, kHomeIslandRadius_m, add_home_terrain, add_home_island_detail);
     for (const SeaIsland& isle : charted_sea_islands(kDefaultOceanSeed))
         build(isle.pos + Vec3{0.0f, kChartedIslandCentreLift_m, 0.0f},
               island_biome_config(isle.biome).radius + kChartedIslandRadiusMargin_m,
-              [&isle](MeshBatch& b) { add_charted_ocean_island(b, isle); });
+              [&isle](MeshBatch& b) { add_charted_terrain(b, isle); },
+              [&isle](MeshBatch& b) { add_charted_island_detail(b, isle); });
     return out;
 }
 
-void append_ocean_islands(MeshBatch& b) {
+void append_ocean_islands(MeshBatch& b, const Vec3& camera) {
     // Built once, on the first open-ocean frame; never rebuilt or cleared.
     static const std::vector<OceanIslandCacheEntry> s_ocean_islands_cache = build_ocean_island_cache(b.kits());
-    for (const OceanIslandCacheEntry& e : s_ocean_islands_cache)
-        b.append_cached_range(e.vertices, e.centre, e.radius, false, false);
+    for (const OceanIslandCacheEntry& e : s_ocean_islands_cache) {
+        const size_t n = ocean_island_detail_in_reach(e, camera) ? e.vertices.size() : e.ground_vertices;
+        b.append_cached_range(e.vertices.data(), n, e.centre, e.radius, false, false);
+    }
 }
 
 }  // namespace tw

@@ -21,6 +21,9 @@ struct OceanIslandCacheEntry {
     Vec3 centre{};
     float radius = 0.0f;  // bounding sphere, metres
     std::vector<GpuVertex> vertices;
+    // The terrain comes first in `vertices`: its vertex count. The rest
+    // (docks, stones, buildings, trees and props) is the island's detail.
+    size_t ground_vertices = 0;
 };
 
 constexpr int kOceanIslandCount = 7;  // the home island, then the six charted islands
@@ -60,6 +63,14 @@ float home_island_corner_height(float x, float z);
 // high-ground colour.
 PlacedWorldProp charted_island_prop(uint64_t island_seed, uint32_t n, const Vec3& at, const Vec3& high);
 
+// An island whose bounding sphere lies farther than this from the camera
+// (in plan) is drawn as its terrain alone: its detail covers a few pixels
+// there, and copying it every frame cost more than the frame's whole budget.
+constexpr float kOceanIslandDetailReach_m = 900.0f;
+// Whether an entry is drawn with its detail from `camera`: within the reach,
+// or when the camera is not finite.
+bool ocean_island_detail_in_reach(const OceanIslandCacheEntry& e, const Vec3& camera);
+
 // The islands' pieces, into any batch.
 void add_home_ocean_island(MeshBatch& b);
 void add_charted_ocean_island(MeshBatch& b, const SeaIsland& isle);
@@ -68,7 +79,8 @@ void add_charted_ocean_island(MeshBatch& b, const SeaIsland& isle);
 // `kits` when it is loaded, else its own library.
 std::vector<OceanIslandCacheEntry> build_ocean_island_cache(const WorldKitAssetLibrary& kits);
 // The process-wide cache, built on first use from the target's kits, then
-// appended to the target as seven culled ranges.
-void append_ocean_islands(MeshBatch& b);
+// appended to the target as seven culled ranges, each whole or its terrain
+// alone as seen from `camera`.
+void append_ocean_islands(MeshBatch& b, const Vec3& camera);
 
 }  // namespace tw

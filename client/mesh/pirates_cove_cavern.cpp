@@ -17,6 +17,7 @@
 #include "shared/world/arena_anchors.h"
 #include "shared/world/graveyard_cavern.h"
 
+#include <algorithm>
 #include <array>
 
 namespace tw {
@@ -221,14 +222,56 @@ const std::vector<GpuVertex>& pirates_cove_shell_vertices() {
     return shell;
 }
 
+namespace {
+
+// Stones that never move (the sea gate, the wreck's crags): built once, with
+// their bounding sphere.
+struct CoveStoneCache {
+    std::vector<GpuVertex> vertices;
+    Vec3 centre{};
+    float radius = 0.0f;
+};
+
+CoveStoneCache build_cove_stones(void (*add)(MeshBatch&)) {
+    MeshBatch b;
+    add(b);
+    CoveStoneCache c;
+    c.vertices = std::move(b.vertices);
+    Vec3 lo{}, hi{};
+    for (size_t i = 0; i < c.vertices.size(); ++i) {
+        const Vec3 p{c.vertices[i].pos[0], c.vertices[i].pos[1], c.vertices[i].pos[2]};
+        lo = i == 0 ? p : Vec3{std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = i == 0 ? p : Vec3{std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    }
+    c.centre = (lo + hi) * 0.5f;
+    c.radius = length(hi - lo) * 0.5f + 0.5f;
+    return c;
+}
+
+const CoveStoneCache& sea_gate_cache() {
+    static const CoveStoneCache cache = build_cove_stones(cove_detail::add_sea_gate);
+    return cache;
+}
+
+const CoveStoneCache& wreck_stones_cache() {
+    static const CoveStoneCache cache = build_cove_stones(cove_detail::add_wreck_stones);
+    return cache;
+}
+
+void append_cove_stones(MeshBatch& b, const CoveStoneCache& c) {
+    b.append_cached_range(c.vertices, c.centre, c.radius, false, false);
+}
+
+}  // namespace
+
 void MeshBatch::add_pirates_cove_cavern(float time, bool hub_interior) {
     using namespace cove_detail;
     if (hub_interior) append_cached_range(pirates_cove_shell_vertices(), kShellCentre, kShellRadius_m, false, false);
-    else add_sea_gate(*this);
+    else append_cove_stones(*this, sea_gate_cache());
     emit_volumetric_3d_waterfall(hub_interior ? ArenaId::GraveyardHub : ArenaId::OpenOcean, IslandBiome::HomeFjord, {},
                                  hub_interior ? kHubFallWater_m : kSeaFallWater_m, time, hub_interior);
     if (hub_interior) add_spring_grotto(*this, time);
-    add_wreck_stones(*this);
+    append_cove_stones(*this, wreck_stones_cache());
     add_wreck(*this, time);
     if (hub_interior) add_docks_and_hoist(*this, time);
     add_yard(*this);

@@ -128,6 +128,10 @@ void add_sea_traffic(MeshBatch& batch, const std::vector<ShipState>& ships, cons
 OpenOceanInputs open_ocean_inputs(const std::vector<ShipState>& ships, const std::vector<FlotsamCrateNet>& crates,
                                   const SetPieceInputs& in);
 
+// The open ocean's own fixed boxes, as the arena courtyard draws them, from a
+// per-thread copy rebuilt when the batch's pass or island settings change.
+void add_open_ocean_fixed_boxes(MeshBatch& b);
+
 // Step 4 of the world build: the arena's mesh for the frame and its ships.
 void add_frame_world_mesh(MeshBatch& batch, const SetPieceInputs& in);
 // Step 6: the sunken wrecks' biome and seed for the arena: the region biome

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 namespace tw {
@@ -138,22 +139,62 @@ TEST(OceanIslands, AnIslandTooSmallForACellKeepsItsOtherPieces) {
     EXPECT_LE(terrain_vertices(one.vertices), 6u);
 }
 
-// The open ocean appends the seven entries as culled ranges after the waves.
+// The open ocean appends the seven entries as culled ranges after the waves:
+// whole within the detail reach, their terrain alone beyond it.
 TEST(OceanIslands, TheOpenOceanAppendsThemAsSevenRanges) {
     MeshBatch b;
     b.record_shadow_ranges = 1;
     OpenOceanInputs in;
     add_open_ocean(b, in);
-    int found = 0;
-    for (const OceanIslandCacheEntry& e : cache())
+    int found = 0, whole = 0;
+    for (const OceanIslandCacheEntry& e : cache()) {
+        const bool near = ocean_island_detail_in_reach(e, in.camera);
+        whole += near ? 1 : 0;
+        const size_t want = near ? e.vertices.size() : e.ground_vertices;
         for (const ShadowDrawRange& r : b.shadow_ranges)
             if (r.radius == e.radius && r.center[0] == e.centre.x && r.center[2] == e.centre.z &&
-                r.vertex_count == static_cast<int32_t>(e.vertices.size()) && r.late_surface == 0 &&
-                r.sun_shadow_only == 0) {
+                r.vertex_count == static_cast<int32_t>(want) && r.late_surface == 0 && r.sun_shadow_only == 0) {
                 ++found;
                 break;
             }
+    }
     EXPECT_EQ(found, kOceanIslandCount);
+    EXPECT_GE(whole, 1);  // the home island, around the origin
+    EXPECT_LT(whole, kOceanIslandCount);
+}
+
+// Each entry's terrain comes first and is its ground prefix; the detail is
+// drawn within the island's radius plus the reach (the boundary included)
+// and from a camera that is not finite.
+TEST(OceanIslands, DetailWithinTheReachTerrainAloneBeyond) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const OceanIslandCacheEntry& e : cache()) {
+        ASSERT_GT(e.ground_vertices, 0u);
+        ASSERT_LT(e.ground_vertices, e.vertices.size());
+        const std::vector<GpuVertex> ground(e.vertices.begin(), e.vertices.begin() + e.ground_vertices);
+        EXPECT_EQ(terrain_vertices(ground), e.ground_vertices);
+        const float edge = e.radius + kOceanIslandDetailReach_m;
+        const struct {
+            Vec3 camera;
+            bool detail;
+        } rows[] = {
+            {e.centre, true},
+            {e.centre + Vec3{edge, 50.0f, 0.0f}, true},
+            {e.centre + Vec3{0.0f, 0.0f, -(edge + 2.0f)}, false},
+            {e.centre + Vec3{0.8f * edge, 0.0f, 0.8f * edge}, false},
+            {Vec3{nan, 0.0f, 0.0f}, true},
+        };
+        for (const auto& row : rows) {
+            EXPECT_EQ(ocean_island_detail_in_reach(e, row.camera), row.detail) << row.camera.x << " " << row.camera.z;
+            MeshBatch b;
+            b.record_shadow_ranges = 1;
+            append_ocean_islands(b, row.camera);
+            const size_t i = static_cast<size_t>(&e - cache().data());
+            ASSERT_EQ(b.shadow_ranges.size(), static_cast<size_t>(kOceanIslandCount));
+            EXPECT_EQ(static_cast<size_t>(b.shadow_ranges[i].vertex_count),
+                      row.detail ? e.vertices.size() : e.ground_vertices);
+        }
+    }
 }
 
 TEST(OceanIslands, GoldenDigestPerEntry) {

@@ -40,7 +40,7 @@ TEST(OpenOcean, SurfaceSkirtAndDeepPlaneTriangles) {
     MeshBatch vista, markers, cove, islands;
     vista.add_horizon_vista_ring();
     cove.add_pirates_cove_cavern(in.time, false);
-    append_ocean_islands(islands);  // the seven cached islands
+    append_ocean_islands(islands, in.camera);  // the seven cached islands
     const size_t base = 2 * kVertsPerTri + drum.vertices.size() + surface.vertices.size() + islands.vertices.size() +
                         vista.vertices.size() + cove.vertices.size();
     // Six pillars with six buoys each, and the harbour's eight buoys.
@@ -144,7 +144,7 @@ TEST(OpenOcean, ShipsBeaconAndGoldenDigests) {
         const char* name;
         const MeshBatch& b;
         uint64_t want;
-    } goldens[] = {{"ocean", b, 0xd8132fad97934cdfull},
+    } goldens[] = {{"ocean", b, 0x4d89ea5fb1dc069cull},
                     {"surface", surface, 0xcfb9a44285e0e1a7ull},
                     {"mound", mound, 0xf2b055a6e52e6149ull}};
     for (const auto& g : goldens)

@@ -57,6 +57,39 @@ DestructibleBuildingNet record(uint16_t id) {
     return r;
 }
 
+// From the sea the gate is one prebuilt range: its nine stones, every vertex
+// inside the range's sphere, the same bytes frame after frame, and an open
+// range before it keeps its own flags.
+TEST(PiratesCove, TheSeaGateIsOneCachedRangeHoldingItsStones) {
+    size_t gate = 0;
+    for (uint32_t seed : {880u, 881u}) gate += stone_vertices(procgen::MasonryStoneKind::Crag, seed, {4.2f, 13.5f, 3.2f});
+    for (uint32_t seed = 885; seed <= 891; ++seed)
+        gate += stone_vertices(procgen::MasonryStoneKind::DressedBlock, seed, {4.8f, 2.8f, 3.2f});
+    std::vector<GpuVertex> first;
+    for (int frame = 0; frame < 2; ++frame) {
+        MeshBatch b;
+        b.record_shadow_ranges = 1;
+        b.flush_shadow_range(true, false);
+        b.add_box(Transform{}, {1.0f, 1.0f, 1.0f}, {1, 1, 1}, false, 0.0f);
+        const int32_t lead = static_cast<int32_t>(b.vertices.size());
+        b.add_pirates_cove_cavern(1.5f * static_cast<float>(frame), false);
+        ASSERT_GE(b.shadow_ranges.size(), 2u);
+        EXPECT_EQ(b.shadow_ranges[0].late_surface, 1);
+        const ShadowDrawRange& r = b.shadow_ranges[1];
+        EXPECT_EQ(r.first_vertex, lead);
+        ASSERT_EQ(static_cast<size_t>(r.vertex_count), gate);
+        const Vec3 c{r.center[0], r.center[1], r.center[2]};
+        for (int32_t i = r.first_vertex; i < r.first_vertex + r.vertex_count; ++i) {
+            const GpuVertex& g = b.vertices[static_cast<size_t>(i)];
+            ASSERT_LE(length(Vec3{g.pos[0], g.pos[1], g.pos[2]} - c), r.radius) << i;
+            EXPECT_LT(g.pos[0], -110.0f);  // out by the gate
+        }
+        const std::vector<GpuVertex> mine(b.vertices.begin() + lead, b.vertices.begin() + lead + r.vertex_count);
+        if (frame == 0) first = mine;
+        else EXPECT_EQ(std::memcmp(first.data(), mine.data(), gate * sizeof(GpuVertex)), 0);
+    }
+}
+
 TEST(PiratesCove, ExteriorGateAgainstInteriorShell) {
     const std::vector<GpuVertex> out = cove(false), in = cove(true);
     // From the sea: the gate's nine stones and the three wreck stones are the

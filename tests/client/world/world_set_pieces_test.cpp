@@ -334,6 +334,59 @@ TEST(WorldSetPieces, TheSmallArenasFromTheirBuilders) {
     EXPECT_FALSE(pairing_tablet_drawn(ArenaId::TempleCourtyard, false, true));
 }
 
+// The ocean's fixed boxes come from a per-thread copy: the same vertices and
+// ranges as the courtyard builder draws, frame after frame, rebuilt when the
+// pass or the island settings change; an open range before them keeps its
+// flags; a batch without ranges takes the vertices alone.
+TEST(WorldSetPieces, OpenOceanFixedBoxesReplayTheCourtyardBuilder) {
+    const auto direct = [](CachePassMode mode, IslandBiome biome) {
+        MeshBatch d;
+        d.record_shadow_ranges = 1;
+        d.cache_pass_mode = mode;
+        d.island_biome = biome;
+        interim_add_arena_courtyard(d, ArenaId::OpenOcean);
+        return d;
+    };
+    for (const CachePassMode mode : {CachePassMode::EmitAll, CachePassMode::BuildBuildings, CachePassMode::EmitAll}) {
+        for (const IslandBiome biome : {IslandBiome::HomeFjord, IslandBiome::Fire}) {
+            SCOPED_TRACE(static_cast<int>(mode) * 100 + static_cast<int>(biome));
+            const MeshBatch want = direct(mode, biome);
+            for (int frame = 0; frame < 2; ++frame) {
+                MeshBatch b;
+                b.record_shadow_ranges = 1;
+                b.cache_pass_mode = mode;
+                b.island_biome = biome;
+                b.flush_shadow_range(true, false);  // a water range left open
+                b.add_box(Transform{{0.0f, 0.0f, 0.0f}, Quat{}}, {1.0f, 1.0f, 1.0f}, {1, 1, 1}, false, 0.0f);
+                const size_t lead = b.vertices.size();
+                add_open_ocean_fixed_boxes(b);
+                ASSERT_EQ(b.vertices.size(), lead + want.vertices.size());
+                EXPECT_EQ(0, std::memcmp(b.vertices.data() + lead, want.vertices.data(),
+                                         want.vertices.size() * sizeof(GpuVertex)));
+                ASSERT_EQ(b.shadow_ranges.size(), want.shadow_ranges.size() + 1);
+                EXPECT_EQ(b.shadow_ranges[0].late_surface, 1);
+                EXPECT_EQ(b.shadow_ranges[0].vertex_count, static_cast<int32_t>(lead));
+                for (size_t i = 0; i < want.shadow_ranges.size(); ++i) {
+                    const ShadowDrawRange& r = b.shadow_ranges[i + 1];
+                    EXPECT_EQ(r.first_vertex, want.shadow_ranges[i].first_vertex + static_cast<int32_t>(lead));
+                    EXPECT_EQ(r.vertex_count, want.shadow_ranges[i].vertex_count);
+                    EXPECT_EQ(r.radius, want.shadow_ranges[i].radius);
+                    EXPECT_EQ(r.center[0], want.shadow_ranges[i].center[0]);
+                }
+                EXPECT_EQ(b.open_range_first, static_cast<int32_t>(b.vertices.size()));
+            }
+        }
+    }
+    MeshBatch plain;
+    add_open_ocean_fixed_boxes(plain);
+    EXPECT_EQ(plain.vertices.size(), direct(CachePassMode::EmitAll, IslandBiome::HomeFjord).vertices.size());
+    EXPECT_TRUE(plain.shadow_ranges.empty());
+    MeshBatch cached;
+    cached.cache_pass_mode = CachePassMode::StaticAndBuildingsCached;
+    add_open_ocean_fixed_boxes(cached);
+    EXPECT_TRUE(cached.vertices.empty());
+}
+
 TEST(WorldSetPieces, OpenOceanDrawsSeaFloorWavesAndShips) {
     std::vector<ShipState> ships(1);
     ships[0].ship_id = 2;
