@@ -192,12 +192,13 @@ SupportLayout probe_support_layout() {
     // Inside the box, low and by its left edge (any point of the box focuses it).
     l.description = ImVec2(std::floor(talk->pos.x + 8.0f), std::floor(shot->pos.y - 24.0f));
     l.send = ImVec2(send->pos.x + 6.0f, send->pos.y + 6.0f);
+    const float send_y = send->pos.y;  // the record is drawn again below
     // A refused report's status line must leave Send where it was.
     s.status_text = "Support desk is busy; please send again.";
     s.status_is_error = true;
     d = draw();
     const hud::test::DrawnText* send_again = d.text("Send");
-    l.found = send_again != nullptr && send_again->pos.y == send->pos.y;
+    l.found = send_again != nullptr && send_again->pos.y == send_y;
     s.show_submitted = true;
     s.last_case_number = "TW-1001";
     d = draw();
