@@ -49,8 +49,11 @@ float cove_rill_half_width(int segment);
 ShipState cove_wreck_record();
 // The ocean wind's direction at a time, by the server's formula.
 Vec3 cove_wind_dir(float time);
-// The cavern shell's vertices, converted once from the home island's cave.
-const std::vector<GpuVertex>& pirates_cove_shell_vertices();
+// The cavern shell's vertices, converted from the home island's cave: the
+// same bytes as the island cache's mesh, but built without it, so any thread
+// may call this. It takes seconds; the hub's frame builds it on a worker and
+// draws it as its cave (the hub's own batch does not hold it).
+std::vector<GpuVertex> build_pirates_cove_shell_vertices();
 // The floor's corner colour from its height, normal's up part and place.
 Vec3 cavern_floor_colour(float x, float z, float y, float ny);
 // The cached floor chunks (empty until the first call the filter lets through).

@@ -28,8 +28,6 @@ constexpr Vec3 kWater{0.06f, 0.32f, 0.38f};
 constexpr float kGlowMaterial = 1.0f;
 constexpr float kStoneBand = 28.0f;
 
-constexpr Vec3 kShellCentre{-62.0f, 11.0f, 32.0f};
-constexpr float kShellRadius_m = 96.0f;
 constexpr float kHubFallWater_m = -0.35f, kSeaFallWater_m = 0.0f;
 
 Transform cove_at(const Vec3& p) { return Transform{p, Quat{}}; }
@@ -212,14 +210,11 @@ Vec3 cove_wind_dir(float time) {
     return {cos_f(phi), 0.0f, sin_f(phi)};
 }
 
-const std::vector<GpuVertex>& pirates_cove_shell_vertices() {
-    static const std::vector<GpuVertex> shell = [] {
-        std::vector<GpuVertex> v;
-        MeshBatch::convert_subterranean_cave_verts(
-            cached_island_subterranean_mesh(kHomeIslandSeed, IslandBiome::HomeFjord), v, {});
-        return v;
-    }();
-    return shell;
+std::vector<GpuVertex> build_pirates_cove_shell_vertices() {
+    std::vector<GpuVertex> v;
+    MeshBatch::convert_subterranean_cave_verts(
+        generate_island_subterranean_mesh(kHomeIslandSeed, IslandBiome::HomeFjord, kSubterraneanCacheScale), v, {});
+    return v;
 }
 
 namespace {
@@ -266,8 +261,7 @@ void append_cove_stones(MeshBatch& b, const CoveStoneCache& c) {
 
 void MeshBatch::add_pirates_cove_cavern(float time, bool hub_interior) {
     using namespace cove_detail;
-    if (hub_interior) append_cached_range(pirates_cove_shell_vertices(), kShellCentre, kShellRadius_m, false, false);
-    else append_cove_stones(*this, sea_gate_cache());
+    if (!hub_interior) append_cove_stones(*this, sea_gate_cache());
     emit_volumetric_3d_waterfall(hub_interior ? ArenaId::GraveyardHub : ArenaId::OpenOcean, IslandBiome::HomeFjord, {},
                                  hub_interior ? kHubFallWater_m : kSeaFallWater_m, time, hub_interior);
     if (hub_interior) add_spring_grotto(*this, time);

@@ -1,6 +1,7 @@
 #include "client/world/cave_build.h"
 
 #include "client/mesh/dungeon_cave_mesh.h"
+#include "client/mesh/pirates_cove.h"
 #include "shared/scene/karst_metadata_cache.h"
 
 #include <chrono>
@@ -23,7 +24,20 @@ void run_cave_build(const std::shared_ptr<CaveBuildJob>& job, const ProcgenLayou
     job->done.store(true, std::memory_order_release);
 }
 
+void run_hub_cave_build(const std::shared_ptr<CaveBuildJob>& job) {
+    while (g_cave_build_hold_for_test.load(std::memory_order_acquire)) std::this_thread::sleep_for(kHoldPoll);
+    job->vertices = build_pirates_cove_shell_vertices();
+    job->done.store(true, std::memory_order_release);
+}
+
 }  // namespace
+
+std::shared_ptr<CaveBuildJob> start_hub_cave_build() {
+    auto job = std::make_shared<CaveBuildJob>();
+    job->hub = true;
+    std::thread([job] { run_hub_cave_build(job); }).detach();
+    return job;
+}
 
 bool frame_builds_cave(const ProcgenDesc& desc) { return desc.kind == static_cast<uint8_t>(ProcgenKind::KarstCavern); }
 

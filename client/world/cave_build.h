@@ -1,6 +1,7 @@
-// The generated level's cave shell, built on a worker thread: the frame
-// starts a build when the level changes and picks the vertices up once the
-// build says it is done; it never waits for one.
+// The cave shell, built on a worker thread: a generated level's, or the hub's
+// cavern under the island. The frame starts a build when the place changes
+// and picks the vertices up once the build says it is done; it never waits
+// for one.
 #pragma once
 
 #include "client/mesh/cave_mesh.h"
@@ -15,12 +16,16 @@ namespace tw {
 
 struct CaveBuildJob {
     ProcgenDesc desc{};                // the layout's descriptor the build is for
+    bool hub = false;                  // the hub's cavern shell rather than a level's
     std::vector<GpuVertex> vertices;   // written by the worker before done is set
     std::atomic<bool> done{false};
 };
 
 // Whether a level gets a cave shell from the frame: a karst cavern only.
 bool frame_builds_cave(const ProcgenDesc& desc);
+
+// Starts the hub's cavern shell on its own thread (the job's desc is unset).
+std::shared_ptr<CaveBuildJob> start_hub_cave_build();
 
 // Copies the layout and starts the build on its own thread. The job lives as
 // long as either side holds it, so a level left before its build ends just

@@ -135,17 +135,21 @@ void rebuild(CachedMesh& cache, const StaticSceneInputs& in, CachePassMode mode,
     cache.bone_lists = std::move(bones.lists);
 }
 
-// The cave mesh: only a karst cavern has one, built off the frame thread;
-// anything else clears it. While the build runs the cave buffer is empty and
-// the frame goes on. The key is stored once the upload went through, so a
+// The cave mesh: a karst cavern's, or the hub's cavern shell, built off the
+// frame thread; anything else clears it. While the build runs the cave buffer
+// is empty and the frame goes on. The key is stored once the upload went through, so a
 // refused upload is tried again next frame.
 void update_cave(StaticSceneCaches& c, const StaticSceneInputs& in, StaticMeshSink& sink) {
     const bool ready = in.layout != nullptr && in.layout->desc == in.region_desc;
-    const CaveKey key{in.arena, in.in_generated_level, in.region_desc, ready};
+    // The hub's cavern is one shell whatever the region's descriptor says.
+    const bool hub = !in.in_generated_level && !in.pocket_mode && in.arena == ArenaId::GraveyardHub;
+    const CaveKey key{in.arena, in.in_generated_level, hub ? kHubDescriptor : in.region_desc, hub || ready};
     if (c.cave_valid && c.cave_key == key) return;
-    if (in.in_generated_level && ready && frame_builds_cave(in.region_desc)) {
-        if (!c.cave_job || !(c.cave_job->desc == in.region_desc)) {
-            c.cave_job = start_cave_build(*in.layout);
+    const bool level = in.in_generated_level && ready && frame_builds_cave(in.region_desc);
+    if (hub || level) {
+        const bool same = c.cave_job && c.cave_job->hub == hub && (hub || c.cave_job->desc == in.region_desc);
+        if (!same) {
+            c.cave_job = hub ? start_hub_cave_build() : start_cave_build(*in.layout);
             c.cave_vertices.clear();
             sink.upload_cave(c.cave_vertices);  // the last place's rock goes now
             c.cave_valid = false;

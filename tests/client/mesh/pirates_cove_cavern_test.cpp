@@ -102,14 +102,9 @@ TEST(PiratesCove, ExteriorGateAgainstInteriorShell) {
     wreck += stone_vertices(procgen::MasonryStoneKind::Crag, 896, {4.2f, 2.8f, 5.2f});
     wreck += stone_vertices(procgen::MasonryStoneKind::Crag, 897, {3.6f, 2.2f, 3.8f});
     EXPECT_EQ(stone_band_vertices(out, 1e9f), gate + wreck);
-    // Inside, the only stone-band vertices out by the gate are the shell's.
-    EXPECT_EQ(stone_band_vertices(in, -110.0f), stone_band_vertices(pirates_cove_shell_vertices(), -110.0f));
-    // The interior starts with the cached shell, converted once.
-    const std::vector<GpuVertex>& shell = pirates_cove_shell_vertices();
-    ASSERT_FALSE(shell.empty());
-    EXPECT_EQ(&shell, &pirates_cove_shell_vertices());
-    ASSERT_GT(in.size(), shell.size());
-    EXPECT_EQ(std::memcmp(in.data(), shell.data(), shell.size() * sizeof(GpuVertex)), 0);
+    // Inside, no stone stands out by the gate: the cavern's shell there is
+    // the hub's cave, drawn apart from this batch.
+    EXPECT_EQ(stone_band_vertices(in, -110.0f), 0u);
     // Grotto, docks, hoist and the cavern below only inside: nothing of the
     // exterior stands at the hoist or in the spring pool.
     const auto near = [](const std::vector<GpuVertex>& v, const Vec3& c, float r, float y0, float y1) {
@@ -276,9 +271,9 @@ TEST(PiratesCove, Goldens) {
     const std::vector<GpuVertex> out = cove(false, 3.25f), in = cove(true, 3.25f);
     EXPECT_EQ(vertex_digest(out), vertex_digest(cove(false, 3.25f)));
     EXPECT_EQ(out.size(), 48828u);
-    EXPECT_EQ(in.size(), 308913u);
+    EXPECT_EQ(in.size(), 229539u);
     EXPECT_EQ(vertex_digest(out), 14805469998555666427ull);
-    EXPECT_EQ(vertex_digest(in), 9014160870610592408ull);
+    EXPECT_EQ(vertex_digest(in), 9068265946820087029ull);
 }
 
 }  // namespace pirates_cove_test

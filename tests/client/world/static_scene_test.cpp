@@ -1,6 +1,7 @@
 // The static caches: rebuilt only when their keys change, the cave retried
 // after a refused upload, and the world part of the frame batch capped.
 #include "client/world/static_scene.h"
+#include "client/mesh/pirates_cove.h"
 #include "client/world/cave_build.h"
 #include "shared/collision/karst_cavern.h"
 #include "client/mesh/biome_island_mesh.h"
@@ -228,14 +229,22 @@ TEST(StaticScene, ARefusedUploadIsNotDrawnNorRetriedButARefusedCaveIs) {
     EXPECT_FALSE(c.scene.uploaded);
     update_static_caches(c, hub(), sink);
     EXPECT_EQ(sink.static_uploads, 1);
-    // The cave key is kept only once its upload went through.
-    EXPECT_EQ(sink.cave_uploads, 2);
-    EXPECT_FALSE(c.cave_valid);
-    sink.refuse = false;
-    update_static_caches(c, hub(), sink);
-    update_static_caches(c, hub(), sink);
-    EXPECT_EQ(sink.cave_uploads, 3);
-    EXPECT_TRUE(c.cave_valid);
+    // The cave key is kept only once its upload went through (a place with
+    // no cave: its upload is the empty one that clears the last place's).
+    StaticSceneCaches yard;
+    CountingSink cave_sink;
+    cave_sink.refuse = true;
+    StaticSceneInputs in = hub();
+    in.arena = ArenaId::TempleCourtyard;
+    update_static_caches(yard, in, cave_sink);
+    update_static_caches(yard, in, cave_sink);
+    EXPECT_EQ(cave_sink.cave_uploads, 2);
+    EXPECT_FALSE(yard.cave_valid);
+    cave_sink.refuse = false;
+    update_static_caches(yard, in, cave_sink);
+    update_static_caches(yard, in, cave_sink);
+    EXPECT_EQ(cave_sink.cave_uploads, 3);
+    EXPECT_TRUE(yard.cave_valid);
 }
 
 TEST(StaticScene, TheWorldVertexCap) {
@@ -570,9 +579,52 @@ TEST(StaticScene, TheCavernShellBuildsOffTheFrameAndArrivesLater) {
 
     in.in_generated_level = false;
     in.layout = nullptr;
+    in.arena = ArenaId::TempleCourtyard;
     update_static_caches(c, in, sink);
     EXPECT_EQ(sink.cave_n, 0);
     EXPECT_TRUE(c.cave_vertices.empty());
+}
+
+// The hub's cavern under the island (seconds to build) comes the same way:
+// the frames go on while it builds, it arrives whole, the hub's static scene
+// does not hold it, and a region descriptor that changes in the hub does not
+// build it again. The pocket crypt has none.
+TEST(StaticScene, TheHubsCavernShellBuildsOffTheFrameAndArrivesLater) {
+    StaticSceneInputs in;
+    in.arena = ArenaId::GraveyardHub;
+    in.pocket_mode = true;
+    StaticSceneCaches c;
+    CountingSink sink;
+    update_static_caches(c, in, sink);
+    EXPECT_EQ(sink.cave_n, 0);
+    EXPECT_FALSE(c.cave_job);
+    in.pocket_mode = false;
+    g_cave_build_hold_for_test = true;
+    update_static_caches(c, in, sink);  // builds the hub's own scene
+    EXPECT_FALSE(c.cave_valid);
+    for (int frame = 0; frame < 3; ++frame) {
+        const auto t0 = std::chrono::steady_clock::now();
+        update_static_caches(c, in, sink);
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(200));
+        EXPECT_FALSE(c.cave_valid);
+    }
+    g_cave_build_hold_for_test = false;
+    for (int frame = 0; frame < 12000 && !c.cave_valid; ++frame) {
+        update_static_caches(c, in, sink);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(c.cave_valid);
+    const std::vector<GpuVertex> shell = build_pirates_cove_shell_vertices();
+    ASSERT_GT(shell.size(), 50000u);
+    ASSERT_EQ(c.cave_vertices.size(), shell.size());
+    EXPECT_EQ(std::memcmp(c.cave_vertices.data(), shell.data(), shell.size() * sizeof(GpuVertex)), 0);
+    EXPECT_EQ(static_cast<size_t>(sink.cave_n), shell.size());
+    const int uploads = sink.cave_uploads;
+    const uint64_t builds = c.cave_builds;
+    in.region_desc.seed = 77;
+    update_static_caches(c, in, sink);
+    EXPECT_EQ(sink.cave_uploads, uploads);
+    EXPECT_EQ(c.cave_builds, builds);
 }
 
 }  // namespace
