@@ -30,6 +30,7 @@
 #include "client/platform/app.h"
 #include "client/platform/imgui_glue.h"
 #include "client/platform/gfx.h"
+#include "client/world/cave_build.h"
 #include "client/world/hub_test_scene.h"
 
 #include <benchmark/benchmark.h>
@@ -262,6 +263,7 @@ void run_once() {
 }
 
 void cleanup() {
+    tw::wait_for_cave_builds();
     tw::imgui_glue::shutdown();
     g_rp.shutdown();
     tw::gfx::shutdown();

@@ -19,6 +19,7 @@
 #include "client/session/net_telemetry_json.h"
 #include "client/session/session_report.h"
 #include "client/windows/account_altar.h"
+#include "client/world/cave_build.h"
 
 #include <signal.h>
 
@@ -277,6 +278,7 @@ void cleanup_cb() {
     a.updater.join();
     a.updater.busy.store(false, std::memory_order_release);
     a.support_ui.engine->shutdown();
+    wait_for_cave_builds();
     std::printf("[app] worker threads joined in %.0f ms\n",
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     std::fflush(stdout);

@@ -5,7 +5,11 @@
 #include "shared/scene/karst_metadata_cache.h"
 
 #include <chrono>
+#include <functional>
+#include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace tw {
 
@@ -24,6 +28,36 @@ void run_cave_build(const std::shared_ptr<CaveBuildJob>& job, const ProcgenLayou
     job->done.store(true, std::memory_order_release);
 }
 
+// The builds' threads, joined at the program's exit. Kept alive past the
+// statics' teardown (they are what that teardown waits for).
+struct RunningBuild {
+    std::thread thread;
+    std::shared_ptr<CaveBuildJob> job;
+};
+std::mutex& builds_mutex() {
+    static auto* m = new std::mutex;
+    return *m;
+}
+std::vector<RunningBuild>& running_builds() {
+    static auto* v = new std::vector<RunningBuild>;
+    return *v;
+}
+
+// Starts `body` on its own thread, first joining the builds that are done.
+void launch(const std::shared_ptr<CaveBuildJob>& job, std::function<void()> body) {
+    const std::lock_guard<std::mutex> lock(builds_mutex());
+    std::vector<RunningBuild>& v = running_builds();
+    for (auto it = v.begin(); it != v.end();) {
+        if (!it->job->done.load(std::memory_order_acquire)) {
+            ++it;
+            continue;
+        }
+        it->thread.join();
+        it = v.erase(it);
+    }
+    v.push_back({std::thread(std::move(body)), job});
+}
+
 void run_hub_cave_build(const std::shared_ptr<CaveBuildJob>& job) {
     while (g_cave_build_hold_for_test.load(std::memory_order_acquire)) std::this_thread::sleep_for(kHoldPoll);
     job->vertices = build_pirates_cove_shell_vertices();
@@ -35,7 +69,7 @@ void run_hub_cave_build(const std::shared_ptr<CaveBuildJob>& job) {
 std::shared_ptr<CaveBuildJob> start_hub_cave_build() {
     auto job = std::make_shared<CaveBuildJob>();
     job->hub = true;
-    std::thread([job] { run_hub_cave_build(job); }).detach();
+    launch(job, [job] { run_hub_cave_build(job); });
     return job;
 }
 
@@ -44,8 +78,17 @@ bool frame_builds_cave(const ProcgenDesc& desc) { return desc.kind == static_cas
 std::shared_ptr<CaveBuildJob> start_cave_build(const ProcgenLayout& layout) {
     auto job = std::make_shared<CaveBuildJob>();
     job->desc = layout.desc;
-    std::thread([job, copy = layout] { run_cave_build(job, copy); }).detach();
+    launch(job, [job, copy = layout] { run_cave_build(job, copy); });
     return job;
+}
+
+void wait_for_cave_builds() {
+    std::vector<RunningBuild> v;
+    {
+        const std::lock_guard<std::mutex> lock(builds_mutex());
+        v.swap(running_builds());
+    }
+    for (RunningBuild& b : v) b.thread.join();
 }
 
 void convert_dungeon_cave_verts(const CaveMesh& cave, std::vector<GpuVertex>& out) {

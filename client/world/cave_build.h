@@ -30,7 +30,14 @@ std::shared_ptr<CaveBuildJob> start_hub_cave_build();
 // Copies the layout and starts the build on its own thread. The job lives as
 // long as either side holds it, so a level left before its build ends just
 // lets the worker finish into a job nobody reads.
+//
+// The builds read the world's shared tables, which the program's exit tears
+// down: whatever leaves the program (its clean-up, a test run's end) first
+// waits for the builds still running with wait_for_cave_builds().
 std::shared_ptr<CaveBuildJob> start_cave_build(const ProcgenLayout& layout);
+
+// Waits for every build started and not yet joined (the program's exit).
+void wait_for_cave_builds();
 
 // The cave's batch vertices: position, normal, (rgb, shade) and the position
 // again as the local position.

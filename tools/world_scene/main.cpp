@@ -27,6 +27,7 @@
 #include "client/mesh/sculpted_monsters.h"
 #include "client/mesh/skeletal_mounts.h"
 #include "client/mesh/skeleton_body.h"
+#include "client/world/cave_build.h"
 #include "client/world/combatant_locomotion.h"
 #include "client/world/combatant_pass.h"
 #include "client/world/creature_pass.h"
@@ -45,12 +46,15 @@
 #include "shared/world/terrain_noise.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -576,6 +580,11 @@ void draw(const Variant& v, double t) {
     in.camera_yaw = r.yaw;
     in.camera_pitch = r.pitch;
     in.still_pieces = r.libraries;
+    // With the libraries loaded, kit meshes go in as instances, as in the
+    // client (the scatter's trees and rocks would otherwise be millions of
+    // triangles). The bones stay triangles: the showcases check the warriors
+    // against their own.
+    in.kit_instancing = r.libraries;
     if (r.free_camera) {
         in.camera_blend = [](tw::Vec3& eye, tw::Vec3& target) {
             eye = g_run.eye;
@@ -871,6 +880,10 @@ void write_variant(const Variant& v) {
 
 void frame() {
     Run& r = g_run;
+    // A cave shell building off the frame (the hub's cavern) is waited for,
+    // so that every shot of a run shows the same world.
+    if (const std::shared_ptr<tw::CaveBuildJob> job = r.world.caches.cave_job)
+        while (!job->done.load(std::memory_order_acquire)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     // Warm up until the grass patch is whole, then draw every variant at one moment.
     const bool warming = r.variant < 0 && (r.frame < r.frames || (!r.world.streaming.grass_key.valid && r.frame < kMaxWarmup));
     if (warming) {
@@ -901,6 +914,7 @@ void frame() {
 }
 
 void cleanup() {
+    tw::wait_for_cave_builds();
     g_run.rp.shutdown();
     tw::gfx::shutdown();
 }

@@ -102,7 +102,7 @@ TEST(WorldFrame, TheHubFromTheClientsCameraWithWarriorsThatMove) {
     const fs::path home = test::fresh_client_home("tw_world_frame_");
     const test::RunResult r = test::run_client_on_sandbox(
         TW_SERVER_BIN, 8, std::to_string(kWidth) + "x" + std::to_string(kHeight),
-        {"--script", "walk", "--script-seconds", "20", "--capture-at", "3,6", "--exit-after-frames", "1200",
+        {"--script", "walk", "--script-seconds", "20", "--capture-at", "3,12", "--exit-after-frames", "1200",
          "--target-fps", "60"},
         home);
     ASSERT_FALSE(r.timed_out);

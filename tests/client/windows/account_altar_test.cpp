@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -111,6 +112,30 @@ TEST(AccountAltar, KeypadOnlyWithTouchAndItsKeys) {
     EXPECT_TRUE(o.save && o.hello);
     r.click("CLR");
     EXPECT_EQ(r.pad.digit_count, 0u);
+}
+
+// The keypad's keys: three to a row, 6 px apart, filling the row the pair
+// button fills.
+TEST(AccountAltar, KeypadKeysFillTheRowThreeToARow) {
+    AltarRun r;
+    r.f.touch_preview = true;
+    r.frame();
+    const DrawRecord d = r.frame();
+    const auto frame_of = [&d](const char* label) -> const hud::test::DrawnShape* {
+        const hud::test::DrawnText* t = d.last_text(label);
+        return t != nullptr ? d.frame_around(*t) : nullptr;
+    };
+    const hud::test::DrawnShape* pair = frame_of("Pair 6-Digit Code");
+    ASSERT_NE(pair, nullptr) << d.all_texts();
+    for (const auto& row : {std::array<const char*, 3>{"1", "2", "3"}, std::array<const char*, 3>{"CLR", "0", "DEL"}}) {
+        const hud::test::DrawnShape *a = frame_of(row[0]), *b = frame_of(row[1]), *c = frame_of(row[2]);
+        ASSERT_TRUE(a && b && c) << row[0] << "\n" << d.all_texts();
+        EXPECT_NEAR(a->min.x, pair->min.x, 0.01f) << row[0];
+        EXPECT_NEAR(c->max.x, pair->max.x, 0.01f) << row[0];
+        EXPECT_NEAR(b->min.x - a->max.x, 6.0f, 0.01f) << row[0];
+        EXPECT_NEAR(c->min.x - b->max.x, 6.0f, 0.01f) << row[0];
+        EXPECT_NEAR(a->max.x - a->min.x, c->max.x - c->min.x, 0.01f) << row[0];
+    }
 }
 
 TEST(AccountAltar, RitualCodeConfirmAndPairedLine) {

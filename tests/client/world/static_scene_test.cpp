@@ -25,6 +25,17 @@
 namespace tw {
 namespace {
 
+// The cave builds this binary's tests start (the hub's shell among them) end
+// before the program does: they read tables its exit tears down.
+class CaveBuildsJoined final : public ::testing::Environment {
+public:
+    void TearDown() override {
+        g_cave_build_hold_for_test = false;
+        wait_for_cave_builds();
+    }
+};
+::testing::Environment* const kCaveBuildsJoined = ::testing::AddGlobalTestEnvironment(new CaveBuildsJoined);
+
 // A pipeline stand-in that counts uploads and can refuse them.
 class CountingSink final : public StaticMeshSink {
 public:
