@@ -58,9 +58,16 @@ void launch(const std::shared_ptr<CaveBuildJob>& job, std::function<void()> body
     v.push_back({std::thread(std::move(body)), job});
 }
 
+// The hub's shell never changes: built by the first build that needs it and
+// kept for the program's life (a later visit to the hub copies it).
+const std::vector<GpuVertex>& hub_shell() {
+    static const std::vector<GpuVertex>* const shell = new std::vector<GpuVertex>(build_pirates_cove_shell_vertices());
+    return *shell;
+}
+
 void run_hub_cave_build(const std::shared_ptr<CaveBuildJob>& job) {
     while (g_cave_build_hold_for_test.load(std::memory_order_acquire)) std::this_thread::sleep_for(kHoldPoll);
-    job->vertices = build_pirates_cove_shell_vertices();
+    job->vertices = hub_shell();
     job->done.store(true, std::memory_order_release);
 }
 
