@@ -112,7 +112,8 @@ inline RunResult run_client(const std::vector<std::string>& args, const std::vec
 // does not start fails the test (and the result says so).
 inline RunResult run_client_on_sandbox(const char* server_bin, int bots, const std::string& window,
                                        const std::vector<std::string>& options, const fs::path& home,
-                                       const std::vector<std::pair<std::string, std::string>>& env = {}) {
+                                       const std::vector<std::pair<std::string, std::string>>& env = {},
+                                       int timeout_s = kRunTimeout_s) {
     RunResult r;
     Child server;
     const uint16_t port = free_port_pair();
@@ -130,7 +131,7 @@ inline RunResult run_client_on_sandbox(const char* server_bin, int bots, const s
     std::vector<std::string> args = {"--host", "127.0.0.1", "--port", std::to_string(port), "--gfx-tier", "0",
                                      "--window", window};
     args.insert(args.end(), options.begin(), options.end());
-    r = run_client(args, env, home);
+    r = wait_client(start_client(args, env, home), home, timeout_s);
     ::kill(server.pid, SIGTERM);
     server.wait_exit(5000);
     return r;

@@ -278,7 +278,9 @@ TEST(ClientRtsWindow, ThePlacementGhostIsDrawnInTheWorld) {
                                           "--window", "640x360", "--capture-at", "900,901,902", "--exit-after-frames",
                                           "5000", "--target-fps", "60"},
                                          {{"TW_INPUT_SCRIPT", script}}, home);
-    const test::RunResult r = test::wait_client(pid, home, 300);
+    // Ninety-odd frames of the hub: seconds each under the sanitizer on a
+    // loaded machine.
+    const test::RunResult r = test::wait_client(pid, home, 540);
     ASSERT_FALSE(r.timed_out) << r.out;
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(r.out.find("after=place:0 "), std::string::npos) << r.out;

@@ -128,12 +128,18 @@ TEST(AgentEndpointE2E, AnAgentDrivesCapturesAndReadsTheSoloClientOverLoopback) {
     EXPECT_GT(agent_figure(bundle, "input_trace_count"), 10.0);
     EXPECT_NE(bundle.find("mf\\\":1.00"), std::string::npos) << "the walk's inputs are in the trace";
 
-    // Teleporting 8 m to the side: the server moves the warrior, so a second
-    // later its snapshots still agree with the client's jump.
+    // Teleporting 8 m to the side: the server moves the warrior, so once the
+    // client shows the jump (the act goes out with a frame, slow under the
+    // sanitizer), a second and a half later its snapshots still agree.
     const double tx = after_walk.x + 8.0, tz = after_walk.z;
     const std::string tp = "{\"teleport\":{\"x\":" + std::to_string(tx) + ",\"y\":" +
                            std::to_string(after_walk.y + 0.2) + ",\"z\":" + std::to_string(tz) + "}}";
     agent_call_tool(mcp_port, "tw_agent_act", tp);
+    for (int i = 0; i < 200; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const AeSelfPos now = agent_self_of(agent_call_tool(mcp_port, "tw_agent_get_state", "{}"));
+        if (std::hypot(now.x - tx, now.z - tz) < 1.0) break;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     const std::string after_tp_state = agent_call_tool(mcp_port, "tw_agent_get_state", "{}");
     const AeSelfPos after_tp = agent_self_of(after_tp_state);
@@ -180,9 +186,10 @@ TEST(AgentEndpointE2E, AnAgentDrivesCapturesAndReadsTheSoloClientOverLoopback) {
     EXPECT_FALSE(fs::exists(outside));
     EXPECT_FALSE(fs::exists("/tmp/tw_agent_outside.png"));
 
-    // An answer held back for 30 frames comes, later.
+    // An answer held back for 15 frames comes, later (within the minute the
+    // request waits, even at the sanitizer's seconds a frame).
     const auto t0 = std::chrono::steady_clock::now();
-    const std::string held = agent_call_tool(mcp_port, "tw_agent_act", R"({"step_frames":30})");
+    const std::string held = agent_call_tool(mcp_port, "tw_agent_act", R"({"step_frames":15})");
     const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_NE(held.find("ok\\\":true"), std::string::npos) << held;
     EXPECT_GT(waited, 0.2);

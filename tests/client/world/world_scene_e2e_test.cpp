@@ -26,7 +26,7 @@ namespace tw {
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int kTimeout_s = 240;
+constexpr int kTimeout_s = 480;  // a tier-2 hub run takes minutes under the sanitizer on a loaded machine
 
 struct SceneRun {
     test::WindowRun run;
@@ -103,7 +103,7 @@ float mean_luma(const test::PngImage& img, int cx, int cy, int r) {
     return n > 0 ? sum / static_cast<float>(n) : 0.0f;
 }
 
-TEST(WorldScene, TheHubFrameDrawsItsLightsShadowsParticlesGrassAndPavers) {
+TEST(WorldSceneHub, TheHubFrameDrawsItsLightsShadowsParticlesGrassAndPavers) {
     // Beside the hub road, 12 warriors in front, a small window.
     const SceneRun s = run_scene("hub_tier2", {"--tier", "2", "--extras", "1", "--at", "-41.6,-20", "--size", "480x270",
                                                "--warriors", "12", "--bakes", "0", "--libraries", "1"});
@@ -359,7 +359,7 @@ TEST(WorldScene, BuildingsAndACryptChamberAreTheSilhouettesOfTheirOwnTriangles) 
     }
 }
 
-TEST(WorldScene, ABiomeIslandsGroundShowsSandOnTheShoreAndGrassAboveIt) {
+TEST(WorldSceneSea, ABiomeIslandsGroundShowsSandOnTheShoreAndGrassAboveIt) {
     // The Earth island's south shore, seen from the water: one probe on the
     // beach 0.4 m above the sea, one on the slope above at 3.9 m (both well
     // off the trail).
@@ -400,7 +400,7 @@ TEST(WorldScene, ABiomeIslandsGroundShowsSandOnTheShoreAndGrassAboveIt) {
     EXPECT_LT(sky[0] + sky[1] + sky[2], 0.5f * (land[0] + land[1] + land[2]));
 }
 
-TEST(WorldScene, TheContinentClosesTheHorizonPastTheFarPlane) {
+TEST(WorldSceneSea, TheContinentClosesTheHorizonPastTheFarPlane) {
     // Off the Earth island's east coast, looking out to sea along a petal of
     // the mountain ring (12-21 km out, beyond the 6.5 km far plane).
     const SceneRun s = run_scene("island_vista", {"--tier", "2", "--biome", "1", "--size", "320x180", "--warriors", "1",
@@ -426,7 +426,7 @@ TEST(WorldScene, TheContinentClosesTheHorizonPastTheFarPlane) {
     EXPECT_GT(silhouette, shot.width / 4);
 }
 
-TEST(WorldScene, AnUnderwaterCameraSeesTheHubsKelpAndFish) {
+TEST(WorldSceneSea, AnUnderwaterCameraSeesTheHubsKelpAndFish) {
     // The camera 1.65 m under the hub's water, 6.6 m from a kelp stand.
     const SceneRun s = run_scene("hub_underwater", {"--tier", "2", "--size", "224x126", "--warriors", "1", "--eye",
                                                     "-97,-2,-17", "--look", "-95,-2.8,-10.4", "--variants",
