@@ -36,6 +36,12 @@ public:
 };
 ::testing::Environment* const kCaveBuildsJoined = ::testing::AddGlobalTestEnvironment(new CaveBuildsJoined);
 
+// While a cave build is held, a frame that waited for it would never end:
+// a frame under this limit did not wait (the one that starts the build
+// copies the level's layout and starts a thread, slow under the sanitizer
+// on a loaded machine).
+constexpr std::chrono::milliseconds kHeldFrameLimit{2000};
+
 // A pipeline stand-in that counts uploads and can refuse them.
 class CountingSink final : public StaticMeshSink {
 public:
@@ -566,7 +572,7 @@ TEST(StaticScene, TheCavernShellBuildsOffTheFrameAndArrivesLater) {
     for (int frame = 0; frame < 5; ++frame) {
         const auto t0 = std::chrono::steady_clock::now();
         update_static_caches(c, in, sink);
-        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(200));
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, kHeldFrameLimit);
     }
     EXPECT_FALSE(c.cave_valid);
     EXPECT_EQ(sink.cave_uploads, 1);  // the previous place's rock cleared, once
@@ -616,7 +622,7 @@ TEST(StaticScene, TheHubsCavernShellBuildsOffTheFrameAndArrivesLater) {
     for (int frame = 0; frame < 3; ++frame) {
         const auto t0 = std::chrono::steady_clock::now();
         update_static_caches(c, in, sink);
-        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(200));
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, kHeldFrameLimit);
         EXPECT_FALSE(c.cave_valid);
     }
     g_cave_build_hold_for_test = false;
