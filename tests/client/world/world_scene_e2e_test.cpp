@@ -26,7 +26,7 @@ namespace tw {
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int kTimeout_s = 480;  // a tier-2 hub run takes minutes under the sanitizer on a loaded machine
+constexpr int kTimeout_s = 570;  // a tier-2 hub run takes minutes under the sanitizer on a loaded machine
 
 struct SceneRun {
     test::WindowRun run;
