@@ -108,8 +108,8 @@ bool failure_red(const uint8_t* c) { return c[0] > 150 && c[0] > c[1] + 60 && c[
 TEST_F(ClientConnectionLoss, APortWhereNothingListensIsShownWithItsReason) {
     const fs::path shot = home_ / "shot.png";
     const test::RunResult r =
-        test::run_client({"--host", "127.0.0.1", "--port", "1", "--no-world", "--target-fps", "60",
-                          "--exit-after-frames", "240", "--screenshot", shot.string()},
+        test::run_client({"--host", "127.0.0.1", "--port", "1", "--no-world", "--target-fps", "5",
+                          "--exit-after-frames", "10", "--screenshot", shot.string()},
                          {}, home_);
     ASSERT_FALSE(r.timed_out);
     ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -118,8 +118,11 @@ TEST_F(ClientConnectionLoss, APortWhereNothingListensIsShownWithItsReason) {
               std::string::npos)
         << r.out;
     // On screen: the feed's red line among its newest lines in the top-left
-    // corner (on a slow machine the next attempt's "Connecting" line may
-    // already stand above it when the picture is taken).
+    // corner. The picture is taken 2 s in (ten frames at five a second, a
+    // pace even a loaded machine keeps), while the first refusal's line is
+    // whole: a line fades over the last 1.1 s of its four, and around the
+    // next attempt (3.5 s after the first) the old line has faded before
+    // the new refusal is shown.
     test::PngImage img;
     std::string why;
     ASSERT_TRUE(test::read_stored_png(test::read_whole_file(shot.string()), img, why)) << why;

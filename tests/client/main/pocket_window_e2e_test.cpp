@@ -613,67 +613,70 @@ StretchMark mark_after(const std::string& out, const std::string& step) {
 // A backend that takes the market's connections and never answers: while
 // its requests wait on the account worker, the frame rate stays within
 // 10 % of the same run with the worker idle. One run, the window closed in
-// every stretch: idle stretches, the window opened for a few frames (its
-// lists asked for) and closed, busy stretches while the backend holds the
-// requests, then idle stretches again once they have timed out. Medians
-// are compared, so a burst of load on a shared machine moves none, and
-// the busy median against the slower idle side, so a steady drift in load
-// over the run does not count against the worker. `medians` gets the
-// stretch medians: idle before, busy, idle after.
+// every stretch: idle stretches, then three rounds of the window opened for
+// a few frames (its lists asked for) and closed, busy stretches while the
+// backend holds the requests, and idle stretches again once they have timed
+// out. Busy and idle stretches alternate over the whole run, so a shift in
+// the machine's load falls on both alike, and medians are compared, so a
+// burst of load moves neither. `medians` gets the stretch medians: idle,
+// busy.
 constexpr int kSilentSpan = 40;  // frames in each measured stretch
 
-void measure_silent_backend(double medians[3]) {
+void measure_silent_backend(double medians[2]) {
     test::MuteBackend dead(60000);
     ASSERT_TRUE(dead.start());
     constexpr int kSpan = kSilentSpan;
-    constexpr int kPerPhase = 8;  // stretches idle, then busy, then idle again
+    constexpr int kPerPhase = 4;  // stretches in each idle or busy phase
+    constexpr int kRounds = 3;    // busy phases, each between two idle ones
     // Stretch n runs from the mark "mouse:4,<2n+1>" to "mouse:4,<2n+2>".
     std::string script = "0:await:standing;4:teleport:-1.2,0.9,57.4;";
     int f = 12, n = 0;
-    const auto stretches = [&] {
+    std::vector<bool> busy_stretch;
+    const auto stretches = [&](bool busy) {
         for (int i = 0; i < kPerPhase; ++i, ++n, f += kSpan + 1) {
             script += std::to_string(f) + ":mouse:4," + std::to_string(2 * n + 1) + ";";
             script += std::to_string(f + kSpan) + ":mouse:4," + std::to_string(2 * n + 2) + ";";
+            busy_stretch.push_back(busy);
         }
     };
-    stretches();
-    script += std::to_string(f) + ":key:G;" + std::to_string(f + 3) + ":key:Escape;";
-    f += 5;
-    stretches();
-    script += std::to_string(f) + ":await:market_idle;";
-    f += 1;
-    stretches();
+    stretches(false);
+    for (int round = 0; round < kRounds; ++round) {
+        script += std::to_string(f) + ":key:G;" + std::to_string(f + 3) + ":key:Escape;";
+        f += 5;
+        stretches(true);
+        script += std::to_string(f) + ":await:market_idle;";
+        f += 1;
+        stretches(false);
+    }
     script += std::to_string(f) + ":quit";
     const fs::path home = test::fresh_client_home("tw_client_silent_backend_");
     const test::RunResult r = test::run_client_on_sandbox(
         TW_SERVER_BIN, 0, "480x270",
         {"--vesk-url", "http://127.0.0.1:" + std::to_string(dead.port()), "--no-world", "--exit-after-frames", "20000"},
         home, {{"TW_INPUT_SCRIPT", script}, {"TW_AUTH_TICKET", kPocketBearer}});
-    // fs::remove_all(home);
     ASSERT_FALSE(r.timed_out) << r.out;
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    std::vector<double> spans[3];  // idle before, busy, idle after
+    std::vector<double> spans[2];  // idle, busy
     for (int k = 0; k < n; ++k) {
         const StretchMark m0 = mark_after(r.out, "mouse:4," + std::to_string(2 * k + 1));
         const StretchMark m1 = mark_after(r.out, "mouse:4," + std::to_string(2 * k + 2));
         ASSERT_GT(m0.t, 0.0) << "stretch " << k << "\n" << r.out;
         ASSERT_GT(m1.t, m0.t) << r.out;
-        const bool busy = k / kPerPhase == 1;
+        const bool busy = busy_stretch[static_cast<size_t>(k)];
         for (const StretchMark& m : {m0, m1}) {
             EXPECT_FALSE(m.market_open) << "stretch " << k;
             EXPECT_EQ(m.requests > 0, busy) << "stretch " << k << ": " << m.requests << " requests";
         }
-        spans[k / kPerPhase].push_back(m1.t - m0.t);
+        spans[busy ? 1 : 0].push_back(m1.t - m0.t);
     }
-    // The market's requests reached the silent backend.
-    EXPECT_GE(dead.accepted(), 1);
+    // The market's requests reached the silent backend, once a round.
+    EXPECT_GE(dead.accepted(), kRounds);
     const auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
         return (v[(v.size() - 1) / 2] + v[v.size() / 2]) / 2.0;
     };
-    for (int i = 0; i < 3; ++i) medians[i] = median(spans[i]);
-    std::printf("[silent-backend] %d frames (median): idle %.4f s, busy %.4f s, idle %.4f s\n", kSpan, medians[0],
-                medians[1], medians[2]);
+    for (int i = 0; i < 2; ++i) medians[i] = median(spans[i]);
+    std::printf("[silent-backend] %d frames (median): idle %.4f s, busy %.4f s\n", kSpan, medians[0], medians[1]);
 }
 
 // Frames per second with the worker busy at least 90 % of those idle. A
@@ -682,14 +685,13 @@ void measure_silent_backend(double medians[3]) {
 TEST(ClientPocketWindow, ASilentBackendKeepsTheFrameRate) {
     if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
     constexpr int kAttempts = 2;
-    double m[3] = {};
+    double m[2] = {};
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         measure_silent_backend(m);
         if (::testing::Test::HasFailure()) return;
-        if (m[1] * 0.9 <= std::max(m[0], m[2])) break;
+        if (m[1] * 0.9 <= m[0]) break;
     }
-    EXPECT_LE(m[1] * 0.9, std::max(m[0], m[2])) << "busy " << m[1] << " s, idle " << m[0] << " s and " << m[2]
-                                                << " s for " << kSilentSpan << " frames";
+    EXPECT_LE(m[1] * 0.9, m[0]) << "busy " << m[1] << " s, idle " << m[0] << " s for " << kSilentSpan << " frames";
 }
 }  // namespace
 }  // namespace tw
