@@ -8,6 +8,7 @@
 #include "client/platform/app.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace tw {
 
@@ -48,6 +49,8 @@ void start_connection_to(const std::string& host_in, uint16_t port, bool auto_se
     a.qa_act_drive = false;
     // The player's choices the session sends or acts on.
     s.player_name = a.player_name;
+    // The hello presents the session ticket given at start (or by the account panel).
+    s.session_ticket.assign(a.auth_ticket, strnlen(a.auth_ticket, sizeof a.auth_ticket));
     s.loadout = a.loadout_id;
     s.race = a.race;
     s.preferred_arena = static_cast<uint8_t>(a.preferred_arena);

@@ -12,6 +12,7 @@
 #include "shared/items/item_identity.h"
 #include "shared/protocol/combat_kinds.h"
 #include "shared/protocol/combatant_fields.h"
+#include "shared/scene/arena_stations.h"
 
 #include <algorithm>
 #include <cmath>
@@ -191,6 +192,11 @@ bool script_await_holds(const ClientApp& a, const std::string& what) {
     if (what == "support_detail")
         return !desk.detail_loading && desk.detail.loaded && !desk.detail.timeline.empty() &&
                desk.detail.submission_id == desk.selected_submission_id && !desk.rows.empty();
+    // The sea registrar: the own warrior at its table; its window open over
+    // the server's answer (every answer carries a status line).
+    if (what == "registrar_desk")
+        return standing && is_near_sea_registrar_table(session_current_arena(a.session), me->pos);
+    if (what == "registrar") return a.sea_registrar_open && !a.session.panels.registrar.status_text.empty();
     if (what == "chat")
         return std::any_of(a.chat_log.lines.begin(), a.chat_log.lines.end(), [&](const ChatLineEntry& e) {
             return e.sender_player_id != 0 && e.sender_player_id != a.session.player_id;
@@ -323,6 +329,26 @@ void report_support_state(const ClientApp& a, const std::string& after) {
                 d.status_text.c_str());
 }
 
+// Once the sea registrar has answered: its window, the wallet, the own
+// isle and the charted parcels ("q,r,stage,flags,guild,holder|landmass",
+// ';' between parcels), texts quoted, last.
+void report_registrar_state(const ClientApp& a, const std::string& after) {
+    const SeaRegistrarUiState& r = a.session.panels.registrar;
+    std::string list;
+    for (const SeaRegistrarOccupiedParcelNet& p : r.parcels) {
+        if (!list.empty()) list += ';';
+        list += std::to_string(p.q) + "," + std::to_string(p.r) + "," + std::to_string(p.stage) + "," +
+                std::to_string(p.parcel_flags) + "," + (p.guild_owned ? "1" : "0") + "," +
+                std::string(p.owner_label, strnlen(p.owner_label, kOwnerLabelCap)) + "|" +
+                std::string(p.landmassName, strnlen(p.landmassName, kLandmassNameCap));
+    }
+    std::printf("[registrar-script] after=%s open=%d error=%d wallet=%u own=%d own_q=%d own_r=%d parcels=%zu deeds=%zu "
+                "selected=%d,%d status=\"%s\" list=\"%s\"\n",
+                after.c_str(), a.sea_registrar_open ? 1 : 0, r.error ? 1 : 0, r.wallet_gold, r.has_parcel ? 1 : 0, r.q,
+                r.r, r.parcels.size(), r.archived_deeds.size(), a.sea_registrar_ui.selected_q,
+                a.sea_registrar_ui.selected_r, r.status_text.c_str(), list.c_str());
+}
+
 void report_state(const ClientApp& a, const std::string& after) {
     float px = 0, pz = 0;
     int phase = -1, sheathed = -1, weapon = -1;
@@ -338,13 +364,13 @@ void report_state(const ClientApp& a, const std::string& after) {
     const float door0 = a.session.current.held ? a.session.current.snapshot.door_angles[0] : 0.0f;
     std::printf("[input-script] after=%s forward=%d attack_request=%d attacks_sent=%llu next_seq=%u tome=%d tab=%d "
                 "map=%d locked=%d pos_x=%.3f pos_z=%.3f phase=%d sheathed=%d weapon=%d door0=%.3f rts=%d page=%d "
-                "placing=%d ghost=%d valid=%d reason=%d support=%d market=%d market_requests=%u steady_s=%.4f ",
+                "placing=%d ghost=%d valid=%d reason=%d support=%d market=%d market_requests=%u steady_s=%.4f registrar=%d ",
                 after.c_str(), a.held.forward ? 1 : 0, a.held.attack_request,
                 static_cast<unsigned long long>(a.attack_inputs_sent), a.session.next_input_seq, a.tome_open ? 1 : 0,
                 a.tome_tab, a.world_map_open ? 1 : 0, a.mouse_locked ? 1 : 0, px, pz, phase, sheathed, weapon, door0,
                 a.rts_view ? 1 : 0, a.rts.card.page, a.rts.placement.active ? 1 : 0, a.rts.ghost_shown ? 1 : 0,
                 a.rts.placement.valid ? 1 : 0, static_cast<int>(a.rts.placement.reason), a.support_modal_open ? 1 : 0,
-                a.auction_house.open ? 1 : 0, script_market_requests(), a.frame_steady_s);
+                a.auction_house.open ? 1 : 0, script_market_requests(), a.frame_steady_s, a.sea_registrar_open ? 1 : 0);
     // The command view: the arena, the units and the selection, the script's
     // unit (world and window position, -1 off screen), the cursor's ground point.
     rts::SelectableUnitView u;
@@ -379,6 +405,7 @@ void report_state(const ClientApp& a, const std::string& after) {
     std::printf("feed=\"%s\" system=\"%s\"\n", script_feed_line(a).c_str(), script_system_line(a).c_str());
     if (!a.pocket_toys.empty()) report_pocket_state(a, after);
     if (a.support_ui.diagnostics_captured) report_support_state(a, after);
+    if (!a.session.panels.registrar.status_text.empty()) report_registrar_state(a, after);
     std::fflush(stdout);
 }
 

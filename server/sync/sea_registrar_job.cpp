@@ -12,6 +12,9 @@ namespace tw {
 
 namespace {
 
+constexpr unsigned char kFirstShownByte = 0x20;
+constexpr char kDeleteByte = 0x7F;
+
 // The cadastre's own key rules, inside [b, e): the key's first occurrence
 // from b must begin before e.
 size_t key_end(std::string_view s, std::string_view key, size_t b, size_t e) {
@@ -43,7 +46,19 @@ std::string text_key(std::string_view s, std::string_view key, size_t b, size_t 
     return out;
 }
 
-int16_t hex_coord(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, -kHexCoordLimit, kHexCoordLimit)); }
+// A name shown in the player's window: a control character (a line break
+// would end the window's line) reads as a space.
+std::string shown_text(std::string_view s, std::string_view key, size_t b, size_t e) {
+    std::string t = text_key(s, key, b, e);
+    for (char& c : t)
+        if (static_cast<unsigned char>(c) < kFirstShownByte || c == kDeleteByte) c = ' ';
+    return t;
+}
+
+// A coordinate outside the cadastre is refused, never moved onto its edge
+// (that would chart the island on another parcel).
+bool hex_coord_in_range(int64_t v) { return v >= -kHexCoordLimit && v <= kHexCoordLimit; }
+int16_t hex_coord(int64_t v) { return static_cast<int16_t>(v); }
 uint8_t deed_stage(int64_t v) { return static_cast<uint8_t>(std::clamp<int64_t>(v, kDeedStageMin, kDeedStageMax)); }
 
 template <size_t N>
@@ -69,11 +84,12 @@ void read_parcels(std::string_view s, const std::string& warrior_key, SeaRegistr
         int_key(s, "q", b, e, q);
         int_key(s, "r", b, e, r);
         int_key(s, "stage", b, e, stage);
+        if (!hex_coord_in_range(q) || !hex_coord_in_range(r)) continue;
         const std::string owner_type = text_key(s, "ownerType", b, e);
         const std::string owner_id = text_key(s, "ownerId", b, e);
-        const std::string owner_name = text_key(s, "ownerName", b, e);
-        const std::string tag = text_key(s, "guildTag", b, e);
-        const std::string landmass_name = text_key(s, "landmassName", b, e);
+        const std::string owner_name = shown_text(s, "ownerName", b, e);
+        const std::string tag = shown_text(s, "guildTag", b, e);
+        const std::string landmass_name = shown_text(s, "landmassName", b, e);
         const bool guild = owner_type == "guild";
         const bool mine = !owner_id.empty() && owner_id == warrior_key;
         SeaRegistrarOccupiedParcelNet p;
@@ -142,13 +158,14 @@ void read_archived_deeds(std::string_view s, SeaRegistrarVeskResult& out) {
         SeaRegistrarArchivedDeedNet d;
         d.id = text_key(s, "id", b, e);
         if (d.id.empty()) continue;
-        d.name = text_key(s, "name", b, e);
+        d.name = shown_text(s, "name", b, e);
         d.guild_owned = text_key(s, "ownerType", b, e) == "guild";
         int64_t stage = 1, pq = 0, pr = 0, iron = 25;
         int_key(s, "stage", b, e, stage);
         int_key(s, "previousQ", b, e, pq);
         int_key(s, "previousR", b, e, pr);
         int_key(s, "starterMineIronRemaining", b, e, iron);
+        if (!hex_coord_in_range(pq) || !hex_coord_in_range(pr)) continue;
         d.stage = deed_stage(stage);
         d.previousQ = hex_coord(pq);
         d.previousR = hex_coord(pr);
@@ -161,7 +178,9 @@ void read_archived_deeds(std::string_view s, SeaRegistrarVeskResult& out) {
 
 void read_sea_registrar_cadastre(std::string_view s, const std::string& warrior_key, SeaRegistrarVeskResult& out) {
     int64_t wallet = 0;
-    if (int_key(s, "walletGold", 0, s.size(), wallet)) {
+    // Gold past what a wallet holds is refused (no wallet taken); a negative
+    // amount reads as an empty wallet.
+    if (int_key(s, "walletGold", 0, s.size(), wallet) && wallet <= static_cast<int64_t>(UINT32_MAX)) {
         out.has_wallet = true;
         out.wallet_gold = static_cast<uint32_t>(std::clamp<int64_t>(wallet, 0, UINT32_MAX));
     }

@@ -8,6 +8,8 @@
 // support desk's receipts ("support_requests.log", one line each, and
 // "support_<n>.json", the body of post n) and the pocket snapshot reads
 // ("pocket_snapshots.log") are written. No bearer is ever written.
+// TW_STAND_IN_CADASTRE holds the sea registrar's cadastre answer (the JSON
+// body the game server reads), up to kMaxCadastreBytes.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,6 +29,7 @@ volatile std::sig_atomic_t g_stop = 0;
 void on_signal(int) { g_stop = 1; }
 
 constexpr unsigned long kMaxRefusedReports = 16;
+constexpr size_t kMaxCadastreBytes = 64 * 1024;
 
 // Writes a whole file of the record folder (owner-only, never through a link).
 bool write_record(const std::string& dir, const std::string& name, const std::string& text) {
@@ -104,6 +107,14 @@ int main(int argc, char** argv) {
             return 1;
         }
         s.support.refuse_submissions = static_cast<uint32_t>(n);
+    }
+    if (const char* cadastre = std::getenv("TW_STAND_IN_CADASTRE"); cadastre != nullptr && *cadastre != '\0') {
+        const std::string body(cadastre);
+        if (body.size() > kMaxCadastreBytes) {
+            std::fprintf(stderr, "[stand-in] TW_STAND_IN_CADASTRE is over %zu bytes\n", kMaxCadastreBytes);
+            return 1;
+        }
+        s.set_answer("/api/internal/sea-registrar/cadastre", 200, body);
     }
     if (!s.start(static_cast<uint16_t>(port), secret)) {
         std::fprintf(stderr, "[stand-in] cannot listen on 127.0.0.1:%ld\n", port);

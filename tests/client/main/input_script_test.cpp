@@ -140,6 +140,42 @@ TEST_F(InputScript, TradeAwaitsFollowTheTradeSync) {
     a.session.panels.trade_review_cooldown_s = saved_cooldown;
 }
 
+// The registrar's awaits: the own warrior standing at the hub's table
+// (not a step beyond its reach, not in another arena); the window open over
+// an answer of the server (open alone, or an answer alone, is not enough).
+TEST_F(InputScript, RegistrarAwaitsFollowTheTableAndTheServersAnswer) {
+    ClientApp& a = g_app;
+    const auto saved_arena = a.session.tuning.arena;
+    const bool saved_open = a.sea_registrar_open;
+    const SeaRegistrarUiState saved_registrar = a.session.panels.registrar;
+    a.session.entity_id = 77;
+    a.session.current.held = true;
+    CombatantState me;
+    me.entity_id = 77;
+    cf::set_phase(me, combat_phase::kReady);
+    struct Case { const char* name; const char* await; ArenaId arena; float x, z; bool open; const char* status; bool runs; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"at the table", "registrar_desk", ArenaId::GraveyardHub, 13.25f, 57.85f, false, "", true},
+             {"beyond its reach", "registrar_desk", ArenaId::GraveyardHub, 13.25f, 61.0f, false, "", false},
+             {"another arena", "registrar_desk", ArenaId::PersonalCrypt, 13.25f, 57.85f, false, "", false},
+             {"open, no answer", "registrar", ArenaId::GraveyardHub, 0, 0, true, "", false},
+             {"an answer, closed", "registrar", ArenaId::GraveyardHub, 0, 0, false, "Sea Registrar Cadastre synchronized.", false},
+             {"open over an answer", "registrar", ArenaId::GraveyardHub, 0, 0, true, "Sea Registrar Cadastre synchronized.", true}}) {
+        start((std::string("1:await:") + c.await).c_str(), 1);
+        a.session.tuning.arena = c.arena;
+        me.pos = Vec3{c.x, 0.8f, c.z};
+        a.session.current.snapshot.combatants = {me};
+        a.sea_registrar_open = c.open;
+        a.session.panels.registrar.status_text = c.status;
+        a.input_script_frame = 2;
+        run_input_script_for_test(a);
+        EXPECT_EQ(a.input_script_next, c.runs ? 1u : 0u) << c.name;
+    }
+    a.session.tuning.arena = saved_arena;
+    a.sea_registrar_open = saved_open;
+    a.session.panels.registrar = saved_registrar;
+}
+
 }  // namespace
 // A long script keeps its first kInputScriptMaxSteps steps, in order;
 // entries without a frame are skipped, not counted.

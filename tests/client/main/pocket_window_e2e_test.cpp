@@ -15,6 +15,7 @@
 #include "client/platform/png_encode.h"
 #include "client/windows/market_window.h"
 #include "client/windows/pocket_screen.h"
+#include "shared/base/sha256.h"
 #include "support/mute_backend.h"
 
 #include <gtest/gtest.h>
@@ -25,11 +26,13 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -692,6 +695,136 @@ TEST(ClientPocketWindow, ASilentBackendKeepsTheFrameRate) {
         if (m[1] * 0.9 <= m[0]) break;
     }
     EXPECT_LE(m[1] * 0.9, m[0]) << "busy " << m[1] << " s, idle " << m[0] << " s for " << kSilentSpan << " frames";
+}
+
+// The sea registrar against a public server (no sandbox) whose backend is
+// the stand-in: the ticket the backend would issue is signed here with the
+// server's ticket secret (a game master's, for the teleport to the table).
+constexpr const char* kRegistrarTicketSecret = "registrar-e2e-ticket-secret-0123456789";
+constexpr const char* kRegistrarWarrior = "w-ledger";
+constexpr int kRegistrarShotW = 960, kRegistrarShotH = 600;
+
+std::string signed_session_ticket(const std::string& warrior, const std::string& name, const std::string& secret) {
+    const long long now = static_cast<long long>(std::time(nullptr));
+    const std::string claims = "{\"sub\":\"" + warrior + "\",\"name\":\"" + name +
+                               "\",\"reg\":true,\"cryptRegionId\":20001,\"iat\":" + std::to_string(now - 5) +
+                               ",\"exp\":" + std::to_string(now + 600) + ",\"caps\":[\"gm:teleport\"]}";
+    const std::string head = "tw1." + base64url_encode(claims);
+    const Sha256Digest tag = hmac_sha256(secret, head);
+    return head + "." + base64url_encode(tag.data(), tag.size());
+}
+
+// The backend's cadastre: the player's own isle on the window's first
+// selection (1, 1) with a lighthouse, a guild's with an auction house, a
+// neighbour's whose names carry a line break, markup and a path; then a
+// deed far off the cadastre and a parcel not occupied (both left out), and
+// two archived deeds, one from off the cadastre (left out).
+std::string registrar_cadastre() {
+    return std::string(R"({"walletGold":4250,"parcels":[)") +
+           R"({"occupied":true,"q":1,"r":1,"stage":2,"ownerType":"warrior","ownerId":"w-ledger","ownerName":"Ledger",)"
+           R"("landmassName":"Skullhaven Cay","hasLighthouse":true},)"
+           R"({"occupied":true,"q":2,"r":-4,"stage":4,"ownerType":"guild","ownerId":"g-7","ownerName":"Ossa",)"
+           R"("guildTag":"GRV","landmassName":"Gravewatch Rock","hasMarket":true},)"
+           "{\"occupied\":true,\"q\":-2,\"r\":-1,\"stage\":1,\"ownerType\":\"warrior\",\"ownerId\":\"w-9\","
+           "\"ownerName\":\"Mara\n<i>../x</i>\",\"landmassName\":\"../../etc/passwd\"},"
+           R"({"occupied":true,"q":900,"r":1,"ownerType":"warrior","ownerId":"w-far","landmassName":"Nowhere"},)"
+           R"({"occupied":false,"q":3,"r":1}],)"
+           R"("myArchivedDeeds":[{"id":"../deed?x=<1>","name":"Old Keep","stage":2,"previousQ":3,"previousR":-1},)"
+           R"({"id":"d-far","name":"Lost","previousQ":-700}]})";
+}
+
+// The registrar's report line after a step.
+std::string registrar_report(const std::string& out, const std::string& step) {
+    const size_t at = out.find("[registrar-script] after=" + step + " ");
+    return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
+}
+
+TEST(ClientPocketWindow, TheRegistrarChartsTheIslandsTheBackendLists) {
+    if (std::string(TW_SERVER_BIN).empty() || std::string(TW_STAND_IN_BIN).empty())
+        GTEST_SKIP() << "no tarnwick_server or stand-in in this build";
+    test::Child backend;
+    ::setenv("TW_INTERNAL_SECRET", "registrar-e2e-secret", 1);
+    ::setenv("TW_STAND_IN_CADASTRE", registrar_cadastre().c_str(), 1);
+    const bool backend_started = backend.start(TW_STAND_IN_BIN, {"--port", "0"});
+    ::unsetenv("TW_STAND_IN_CADASTRE");
+    ASSERT_TRUE(backend_started);
+    ASSERT_TRUE(backend.wait_for("listening on 127.0.0.1:", 10000)) << backend.out();
+    const std::string bout = backend.out();
+    const int bport = std::atoi(bout.c_str() + bout.find("127.0.0.1:") + 10);
+    // A public server syncing with the stand-in (the internal secret still set).
+    const fs::path spool = test::fresh_client_home("tw_registrar_spool_");
+    ::chmod(spool.c_str(), 0700);
+    test::Child server;
+    const uint16_t port = test::free_port_pair();
+    ::setenv("TW_VESK_API_URL", ("http://127.0.0.1:" + std::to_string(bport)).c_str(), 1);
+    ::setenv("TW_TICKET_SECRET", kRegistrarTicketSecret, 1);
+    ::setenv("TW_VESK_SPOOL_PATH", (spool / "spool").c_str(), 1);
+    const bool server_started = port != 0 && server.start(TW_SERVER_BIN, {"--port", std::to_string(port)});
+    for (const char* v : {"TW_VESK_API_URL", "TW_TICKET_SECRET", "TW_VESK_SPOOL_PATH", "TW_INTERNAL_SECRET"})
+        ::unsetenv(v);
+    ASSERT_TRUE(server_started);
+    ASSERT_TRUE(server.wait_for(test::banner(port), 30000)) << server.out();
+
+    // At the table (the game master's teleport), interact; once the window
+    // holds the server's answer, a picture with the pointer off the map.
+    const std::string script =
+        "2:await:standing;4:teleport:13.25,0.9,57.85;8:await:registrar_desk;10:key:G;14:await:registrar;"
+        "16:mouse:4,4;20:screenshot;24:quit";
+    const fs::path home = test::fresh_client_home("tw_client_registrar_");
+    const std::string shot = (home / "registrar.png").string();
+    const test::RunResult r = test::wait_client(
+        test::start_client({"--host", "127.0.0.1", "--port", std::to_string(port), "--gfx-tier", "0", "--window",
+                            std::to_string(kRegistrarShotW) + "x" + std::to_string(kRegistrarShotH),
+                            "--exit-after-frames", "20000", "--screenshot", shot, "--no-world"},
+                           {{"TW_INPUT_SCRIPT", script},
+                            {"TW_AUTH_TICKET", signed_session_ticket(kRegistrarWarrior, "Ledger", kRegistrarTicketSecret)}},
+                           home),
+        home, 2 * test::kRunTimeout_s);
+    ::kill(server.pid, SIGTERM);
+    server.wait_exit(5000);
+    ::kill(backend.pid, SIGTERM);
+    backend.wait_exit(5000);
+    fs::remove_all(spool);
+    test::PngImage img;
+    std::string why;
+    const bool read = test::read_stored_png(test::read_whole_file((home / "registrar_1.png").string()), img, why);
+    std::error_code ec;
+    fs::create_directories(TW_WORLD_SHOTS_DIR, ec);
+    fs::copy_file(home / "registrar_1.png", fs::path(TW_WORLD_SHOTS_DIR) / "registrar_cadastre.png",
+                  fs::copy_options::overwrite_existing, ec);
+    ASSERT_FALSE(r.timed_out) << r.out;
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+
+    // The window's list: the three charted isles in the backend's order,
+    // the own one marked (flag 4) with its lighthouse (1), the guild's with
+    // its auction house (2); the deed off the cadastre and the free parcel
+    // left out; the neighbour's line break shown as a space, its markup and
+    // path as plain text; one archived deed.
+    const std::string got = registrar_report(r.out, "await:registrar");
+    ASSERT_FALSE(got.empty()) << r.out;
+    EXPECT_NE(got.find(" open=1 error=0 wallet=4250 own=1 own_q=1 own_r=1 parcels=3 deeds=1 selected=1,1 "),
+              std::string::npos)
+        << got;
+    EXPECT_NE(got.find("status=\"Sea Registrar Cadastre synchronized.\""), std::string::npos) << got;
+    EXPECT_NE(got.find(" list=\"1,1,2,5,0,Ledger|Skullhaven Cay;2,-4,4,2,1,GRV|Gravewatch Rock;"
+                       "-2,-1,1,0,0,Mara <i>../x</i>|../../etc/passwd\""),
+              std::string::npos)
+        << got;
+
+    // The picture: the window's crimson frame and the charted isles.
+    ASSERT_TRUE(read) << why;
+    ASSERT_EQ(img.width, kRegistrarShotW);
+    const int W = kRegistrarShotW, H = kRegistrarShotH;
+    EXPECT_GT(colour_near(img, 0, 0, W, H, 225, 45, 57, 12), 1500) << "the registrar's frame";
+    // The own isle (selected), the guild's, each a whole hexagon (about
+    // 700 px at the window's zoom); the markers of the own and the
+    // neighbour's deed, the lighthouse's and the auction house's dots.
+    EXPECT_GT(colour_near(img, 0, 0, W, H, 189, 43, 58, 6), 350) << "the own isle's selected crimson";
+    EXPECT_GT(colour_near(img, 0, 0, W, H, 69, 35, 55, 6), 350) << "the guild's isle";
+    EXPECT_GT(colour_near(img, 0, 0, W, H, 255, 242, 245, 6), 15) << "the own deed's marker";
+    EXPECT_GT(colour_near(img, 0, 0, W, H, 180, 198, 224, 6), 15) << "the neighbour's marker";
+    EXPECT_GT(colour_near(img, 0, 0, W, H, 56, 238, 152, 6), 4) << "the lighthouse";
+    EXPECT_GT(colour_near(img, 0, 0, W, H, 246, 198, 68, 6), 4) << "the auction house";
 }
 }  // namespace
 }  // namespace tw

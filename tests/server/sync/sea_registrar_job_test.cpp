@@ -22,7 +22,7 @@ std::string parcel(int i, const std::string& extra = "") {
 TEST(SeaRegistrarCadastre, ParcelsAndLandmasses) {
     const SeaRegistrarVeskResult r = cadastre(
         R"({"walletGold": -5,"parcels":[{"occupied":false,"q":1},)"
-        R"({"occupied":true,"q":3,"r":-200,"stage":9,"ownerType":"warrior","ownerId":"me","ownerName":"Ann",)"
+        R"({"occupied":true,"q":3,"r":-64,"stage":9,"ownerType":"warrior","ownerId":"me","ownerName":"Ann",)"
         R"("guildTag":"","landmassName":"A very long landmass name past thirty-one","landmassId":"lm1",)"
         R"("hasLighthouse":true,"hasMarket": true,"dungeonSeed":"99","starterMineIronRemaining":-4},)"
         R"({"occupied":true,"q":4,"stage":0,"ownerType":"guild","ownerId":"g1","ownerName":"Bo","guildTag":"TAG"}],)"
@@ -32,7 +32,7 @@ TEST(SeaRegistrarCadastre, ParcelsAndLandmasses) {
     ASSERT_EQ(r.occupied_parcels.size(), 2u);
     const SeaRegistrarOccupiedParcelNet& mine = r.occupied_parcels[0];
     EXPECT_EQ(mine.q, 3);
-    EXPECT_EQ(mine.r, -64) << "hex coordinates are clamped";
+    EXPECT_EQ(mine.r, -64) << "the cadastre's edge is kept";
     EXPECT_EQ(mine.stage, 4);
     EXPECT_EQ(mine.parcel_flags, kParcelLighthouse | kParcelOwnedByViewer) << "hasMarket needs true right after the colon";
     EXPECT_STREQ(mine.owner_label, "Ann") << "no guild tag: the owner's name";
@@ -56,6 +56,50 @@ TEST(SeaRegistrarCadastre, ParcelsAndLandmasses) {
     EXPECT_EQ(r.archived_deeds[0].stage, 4);
     EXPECT_EQ(r.archived_deeds[0].previousQ, -2) << "read past a nested object";
     EXPECT_EQ(r.archived_deeds[0].starterMineIronRemaining, 25);
+}
+
+// A hostile answer: a parcel or deed off the cadastre is refused, never
+// moved onto its edge; gold past a wallet's u32 is refused (no wallet);
+// control characters in a shown name become spaces, and path or markup
+// characters pass as plain text (the window draws them as text; the deed id
+// goes back to the backend inside a JSON body).
+TEST(SeaRegistrarCadastre, RefusesWhatLiesOffTheCadastre) {
+    struct Case {
+        const char* name;
+        std::string body;
+        size_t parcels, deeds;
+        bool has_wallet;
+    };
+    const std::string ok_deed = R"({"id":"d1","previousQ":64,"previousR":-64})";
+    const Case cases[] = {
+        {"q 65", R"({"parcels":[{"occupied":true,"q":65,"r":1}]})", 0, 0, false},
+        {"r -65", R"({"parcels":[{"occupied":true,"q":1,"r":-65}]})", 0, 0, false},
+        {"q 64 and r -64 kept", R"({"parcels":[{"occupied":true,"q":64,"r":-64}]})", 1, 0, false},
+        {"q far past an int", R"({"parcels":[{"occupied":true,"q":99999999999999999999,"r":1}]})", 0, 0, false},
+        {"deed from q -65", R"({"myArchivedDeeds":[{"id":"d1","previousQ":-65}]})", 0, 0, false},
+        {"deed from r 9000", R"({"myArchivedDeeds":[{"id":"d1","previousR":9000},)" + ok_deed + "]}", 0, 1, false},
+        {"wallet at u32", R"({"walletGold":4294967295})", 0, 0, true},
+        {"wallet past u32", R"({"walletGold":4294967296})", 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        const SeaRegistrarVeskResult r = cadastre(c.body);
+        EXPECT_EQ(r.occupied_parcels.size(), c.parcels) << c.name;
+        EXPECT_EQ(r.landmasses.size(), c.parcels) << c.name;
+        EXPECT_EQ(r.archived_deeds.size(), c.deeds) << c.name;
+        EXPECT_EQ(r.has_wallet, c.has_wallet) << c.name;
+        if (c.has_wallet) EXPECT_EQ(r.wallet_gold, UINT32_MAX) << c.name;
+        if (c.deeds == 1) EXPECT_EQ(r.archived_deeds[0].previousQ, 64) << c.name;
+    }
+    const SeaRegistrarVeskResult r = cadastre(
+        "{\"parcels\":[{\"occupied\":true,\"q\":2,\"r\":1,\"ownerName\":\"a\nb\x7f\",\"landmassName\":"
+        "\"../../etc/<b>x</b>\"}],\"myArchivedDeeds\":[{\"id\":\"../d?x=1#\",\"name\":\"c\td\"}]}");
+    ASSERT_EQ(r.occupied_parcels.size(), 1u);
+    EXPECT_STREQ(r.occupied_parcels[0].owner_label, "a b ");
+    EXPECT_EQ(r.landmasses[0].owner_name, "a b ");
+    EXPECT_STREQ(r.occupied_parcels[0].landmassName, "../../etc/<b>x</b>");
+    ASSERT_EQ(r.archived_deeds.size(), 1u);
+    EXPECT_EQ(r.archived_deeds[0].id, "../d?x=1#") << "the id goes back as it came";
+    EXPECT_EQ(r.archived_deeds[0].name, "c d");
 }
 
 TEST(SeaRegistrarCadastre, Caps) {
