@@ -103,6 +103,10 @@ long capture_figure(const std::string& out, const std::string& file, const std::
     return std::strtol(out.c_str() + k + key.size() + 2, nullptr, 10);
 }
 
+// The hub run walks for 20 s of frames; under the sanitizer on two loaded
+// cores its frames take seconds each, so it may take five minutes.
+constexpr int kHubRunTimeout_s = 300;
+
 TEST(WorldFrame, TheHubFromTheClientsCameraWithWarriorsThatMove) {
     if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
     const fs::path home = test::fresh_client_home("tw_world_frame_");
@@ -110,7 +114,7 @@ TEST(WorldFrame, TheHubFromTheClientsCameraWithWarriorsThatMove) {
         TW_SERVER_BIN, 8, std::to_string(kWidth) + "x" + std::to_string(kHeight),
         {"--script", "walk", "--script-seconds", "20", "--capture-at", "3,6", "--exit-after-frames", "1200",
          "--target-fps", "60"},
-        home);
+        home, {}, kHubRunTimeout_s);
     ASSERT_FALSE(r.timed_out);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     // Keep the pictures as artefacts.

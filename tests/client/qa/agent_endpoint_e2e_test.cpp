@@ -68,10 +68,13 @@ TEST(AgentEndpointE2E, AnAgentDrivesCapturesAndReadsTheSoloClientOverLoopback) {
     } stop{pid};
     const std::string host = "127.0.0.1:" + std::to_string(mcp_port);
 
-    // The endpoint answers once the window is up; the warrior once welcomed.
+    // The endpoint answers once the window is up; the warrior once welcomed
+    // (the solo server starts first: two minutes under the sanitizer on a
+    // loaded machine).
+    constexpr int kWelcomePolls = 1200;  // 100 ms apart
     AeSelfPos start;
     std::string state;
-    for (int i = 0; i < 300 && !start.valid; ++i) {
+    for (int i = 0; i < kWelcomePolls && !start.valid; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         state = agent_call_tool(mcp_port, "tw_agent_get_state", "{}");
         start = agent_self_of(state);
