@@ -202,6 +202,8 @@ const std::string kMiraRollSteps = "121:teleport:16.6,9.5,6.4;125:await:loot_rol
                                    ";142:mouse_down;144:mouse_up;145:await:loot_voted;146:await:loot_resolved;"
                                    "160:screenshot;170:quit";
 
+constexpr int kSwMiraTimeout_s = 300;
+
 // The crew code on Bob's report line after `step`; empty when there is none.
 std::string sw_crew_code(const std::string& out, const std::string& step) {
     const size_t at = out.find("after=" + step + " ");
@@ -239,18 +241,21 @@ TEST(ClientSocialWindows, TwoPlayersChatWithAnItemLink) {
                                  kQuestGiverSteps + kBobRollSteps}},
         bob_home);
     ASSERT_GT(bob, 0);
-    const bool bob_in = sw_wait_output(bob_home, "after=await:crew_code", 60);
+    const bool bob_in = sw_wait_output(bob_home, "after=await:crew_code", 90);
     const std::string crew = sw_crew_code(test::slurp((bob_home / "stdout.txt").string()), "await:crew_code");
     std::vector<std::string> mira_args = common;
     mira_args.back() = "9000";
     mira_args.insert(mira_args.end(),
                      {"--name", "Mira", "--crew", crew, "--screenshot", (mira_home / "mira.png").string()});
-    const test::RunResult mira = test::run_client(
-        mira_args,
-        {{"TW_INPUT_SCRIPT", std::string("1:await:standing;10:key:Enter;20:text:/w Bob look [item:4242:7] here;"
-                                         "30:key:Enter;") +
-                                 kMiraTradeSteps + kMiraRollSteps}},
-        mira_home);
+    // Mira's script ends when the roll is decided, near the end of Bob's:
+    // on a crowded machine under the sanitizer that is minutes away.
+    const test::RunResult mira = test::wait_client(
+        test::start_client(mira_args,
+                           {{"TW_INPUT_SCRIPT", std::string("1:await:standing;10:key:Enter;20:text:/w Bob look "
+                                                            "[item:4242:7] here;30:key:Enter;") +
+                                                    kMiraTradeSteps + kMiraRollSteps}},
+                           mira_home),
+        mira_home, kSwMiraTimeout_s);
     const test::RunResult r = test::wait_client(bob, bob_home);
     test::PngImage img, island, world;
     std::string why, why_island, why_world;
