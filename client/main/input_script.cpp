@@ -93,7 +93,8 @@ bool script_unit_on_screen(const ClientApp& a, const rts::SelectableUnitView& u,
 // "await:what" holds the script until its condition holds; until then the
 // script's frame count stands still, so the frames of later steps count
 // from the frame it held. "standing": the own warrior is in the snapshot,
-// neither rising from the grave nor shattered. "island": standing, welcomed
+// neither rising from the grave nor shattered; "ready": standing and in
+// the ready phase (no swing, parry or stagger under way). "island": standing, welcomed
 // on the personal island, where the command view may be entered. "unit": the
 // command view has a unit to select. "near": the script's unit stands within
 // a few metres of the ground point under the pointer (where a right click
@@ -132,6 +133,7 @@ bool script_await_holds(const ClientApp& a, const std::string& what) {
     const bool standing = me != nullptr && cf::phase_u8(*me) != combat_phase::kRisingFromGrave &&
                           cf::phase_u8(*me) != combat_phase::kShattered;
     if (what == "standing") return standing;
+    if (what == "ready") return standing && cf::phase_u8(*me) == combat_phase::kReady;
     if (what == "island")
         return standing && session_current_arena(a.session) == ArenaId::PersonalIsland && can_enter_rts_command_view(a);
     if (what == "unit") return !rts::collect_selectable_units(script_snapshot(a)).empty();

@@ -68,6 +68,28 @@ TEST_F(InputScript, AnAwaitStepHoldsTheFrameCountUntilTheWarriorStands) {
     EXPECT_EQ(a.input_script_next, 2u);
 }
 
+// "await:ready" waits for the own warrior standing in the ready phase: a
+// swing's phases and a rising warrior hold the script.
+TEST_F(InputScript, AReadyAwaitWaitsForTheReadyPhase) {
+    ClientApp& a = g_app;
+    a.session.entity_id = 77;
+    a.session.current.held = true;
+    struct Case { const char* name; uint8_t phase; bool runs; };
+    for (const Case& c : std::initializer_list<Case>{{"winding up", combat_phase::kWindup, false},
+                                                     {"recovering", combat_phase::kRecovery, false},
+                                                     {"rising", combat_phase::kRisingFromGrave, false},
+                                                     {"ready", combat_phase::kReady, true}}) {
+        start("1:await:ready", 1);
+        CombatantState me;
+        me.entity_id = 77;
+        cf::set_phase(me, c.phase);
+        a.session.current.snapshot.combatants = {me};
+        a.input_script_frame = 2;
+        run_input_script_for_test(a);
+        EXPECT_EQ(a.input_script_next, c.runs ? 1u : 0u) << c.name;
+    }
+}
+
 // "await:quest:id" waits for that very quest to be active: another active
 // quest (a starter quest the player holds from the first welcome), the
 // quest staged behind a prerequisite or already done do not let the script on.

@@ -183,18 +183,21 @@ constexpr const char* kBobCrewSteps =
 // The party roll. Mira waits beside the duel ring's plate; Bob, with Mira
 // in his crew, is put into the QA tools' duel (variant 2: Bob in a swing's
 // wind-up facing a passive bot two metres off) and strikes until the bot is
-// slain (three or four blows; the rest cut the air). The roll windows stack
+// slain (three or four blows; the rest cut the air), each blow once the
+// last is over. The roll windows stack
 // from the lower middle: the first's bottom edge 250 px above the
 // display's, 430 px wide, its four vote buttons on its last line. Each
 // opens the corpse (G; the card frees the pointer) and votes.
 constexpr int kRollX0 = 1360 / 2 - 430 / 2, kRollBottom = 820 - 250, kRollButtonY = kRollBottom - 23;
 constexpr int kNeedX = kRollX0 + 8 + 43, kPassX = kRollX0 + 8 + 86 + 8 + 86 + 8 + 94 + 8 + 37;
+constexpr int kBobBlows = 12;  // the first click may only capture the pointer
 const std::string kBobRollSteps = [] {
     std::string steps = "335:key:L;336:await:crew;337:qa_martial_scene:2;338:aim:-1.5707964,0;";
-    for (int f = 360; f <= 690; f += 30) steps += std::to_string(f) + ":click;";
-    return steps + "691:await:loot_roll;695:key:G;696:await:loot_card;700:mouse:" + std::to_string(kPassX) + "," +
-           std::to_string(kRollButtonY) + ";702:mouse_down;704:mouse_up;705:await:loot_voted;706:await:loot_resolved;"
-           "720:wait;730:quit";
+    for (int f = 345; f < 345 + 10 * kBobBlows; f += 10)
+        steps += std::to_string(f) + ":await:ready;" + std::to_string(f + 2) + ":click;";
+    return steps + "491:await:loot_roll;495:key:G;496:await:loot_card;500:mouse:" + std::to_string(kPassX) + "," +
+           std::to_string(kRollButtonY) + ";502:mouse_down;504:mouse_up;505:await:loot_voted;506:await:loot_resolved;"
+           "520:wait;530:quit";
 }();
 const std::string kMiraRollSteps = "121:teleport:16.6,9.5,6.4;125:await:loot_roll;130:screenshot;135:key:G;"
                                    "136:await:loot_card;140:mouse:" + std::to_string(kNeedX) + "," +
@@ -202,7 +205,7 @@ const std::string kMiraRollSteps = "121:teleport:16.6,9.5,6.4;125:await:loot_rol
                                    ";142:mouse_down;144:mouse_up;145:await:loot_voted;146:await:loot_resolved;"
                                    "160:screenshot;170:quit";
 
-constexpr int kSwMiraTimeout_s = 300;
+constexpr int kSwMiraTimeout_s = 480;
 
 // The crew code on Bob's report line after `step`; empty when there is none.
 std::string sw_crew_code(const std::string& out, const std::string& step) {
@@ -248,7 +251,8 @@ TEST(ClientSocialWindows, TwoPlayersChatWithAnItemLink) {
     mira_args.insert(mira_args.end(),
                      {"--name", "Mira", "--crew", crew, "--screenshot", (mira_home / "mira.png").string()});
     // Mira's script ends when the roll is decided, near the end of Bob's:
-    // on a crowded machine under the sanitizer that is minutes away.
+    // on a crowded machine under the sanitizer that is minutes away (the
+    // suite's own limit is ten).
     const test::RunResult mira = test::wait_client(
         test::start_client(mira_args,
                            {{"TW_INPUT_SCRIPT", std::string("1:await:standing;10:key:Enter;20:text:/w Bob look "
