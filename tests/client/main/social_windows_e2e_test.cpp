@@ -190,11 +190,13 @@ constexpr const char* kBobCrewSteps =
 // opens the corpse (G; the card frees the pointer) and votes.
 constexpr int kRollX0 = 1360 / 2 - 430 / 2, kRollBottom = 820 - 250, kRollButtonY = kRollBottom - 23;
 constexpr int kNeedX = kRollX0 + 8 + 43, kPassX = kRollX0 + 8 + 86 + 8 + 86 + 8 + 94 + 8 + 37;
-constexpr int kBobBlows = 12;  // the first click may only capture the pointer
+// The first click may only capture the pointer; a blow's next await comes
+// a few frames after its click, when the server has started the swing.
+constexpr int kBobBlows = 12, kBlowFrames = 8;
 const std::string kBobRollSteps = [] {
     std::string steps = "335:key:L;336:await:crew;337:qa_martial_scene:2;338:aim:-1.5707964,0;";
-    for (int f = 345; f < 345 + 10 * kBobBlows; f += 10)
-        steps += std::to_string(f) + ":await:ready;" + std::to_string(f + 2) + ":click;";
+    for (int f = 345; f < 345 + kBlowFrames * kBobBlows; f += kBlowFrames)
+        steps += std::to_string(f) + ":await:ready;" + std::to_string(f + 1) + ":click;";
     return steps + "491:await:loot_roll;495:key:G;496:await:loot_card;500:mouse:" + std::to_string(kPassX) + "," +
            std::to_string(kRollButtonY) + ";502:mouse_down;504:mouse_up;505:await:loot_voted;506:await:loot_resolved;"
            "520:wait;530:quit";
@@ -205,7 +207,7 @@ const std::string kMiraRollSteps = "121:teleport:16.6,9.5,6.4;125:await:loot_rol
                                    ";142:mouse_down;144:mouse_up;145:await:loot_voted;146:await:loot_resolved;"
                                    "160:screenshot;170:quit";
 
-constexpr int kSwMiraTimeout_s = 480;
+constexpr int kSwMiraTimeout_s = 420, kSwBobAfterMira_s = 150;
 
 // The crew code on Bob's report line after `step`; empty when there is none.
 std::string sw_crew_code(const std::string& out, const std::string& step) {
@@ -251,8 +253,8 @@ TEST(ClientSocialWindows, TwoPlayersChatWithAnItemLink) {
     mira_args.insert(mira_args.end(),
                      {"--name", "Mira", "--crew", crew, "--screenshot", (mira_home / "mira.png").string()});
     // Mira's script ends when the roll is decided, near the end of Bob's:
-    // on a crowded machine under the sanitizer that is minutes away (the
-    // suite's own limit is ten).
+    // on a crowded machine under the sanitizer that is minutes away, and
+    // Bob's vote may come a while after hers (the suite's own limit is ten).
     const test::RunResult mira = test::wait_client(
         test::start_client(mira_args,
                            {{"TW_INPUT_SCRIPT", std::string("1:await:standing;10:key:Enter;20:text:/w Bob look "
@@ -260,7 +262,7 @@ TEST(ClientSocialWindows, TwoPlayersChatWithAnItemLink) {
                                                     kMiraTradeSteps + kMiraRollSteps}},
                            mira_home),
         mira_home, kSwMiraTimeout_s);
-    const test::RunResult r = test::wait_client(bob, bob_home);
+    const test::RunResult r = test::wait_client(bob, bob_home, kSwBobAfterMira_s);
     test::PngImage img, island, world;
     std::string why, why_island, why_world;
     const bool read = test::read_stored_png(test::read_whole_file((bob_home / "bob_1.png").string()), img, why);
