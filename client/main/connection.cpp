@@ -59,6 +59,15 @@ void start_connection_to(const std::string& host_in, uint16_t port, bool auto_se
     s.solo = a.solo;
     start_connection_to(s, host, port, auto_server);
     a.solo = s.solo;  // a host other than loopback ends solo play
+    // The "--crew" code is armed once, for the first connection: the
+    // session tries it after the first welcome, once the warrior stands
+    // (a host that did not resolve leaves it for the next start).
+    if (a.crew_code_given && s.connection_wanted) {
+        a.crew_code_given = false;
+        s.crew.code.assign(a.crew_code, strnlen(a.crew_code, sizeof a.crew_code));
+        s.crew.pending = !s.crew.code.empty();
+        s.crew.attempts = 0;
+    }
 }
 
 void wire_server_handler_hooks(ClientApp& a) {

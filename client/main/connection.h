@@ -23,7 +23,7 @@ void wire_server_handler_hooks(ClientApp& a);
 // Drops any current connection and starts an ENet connection to host:port
 // through the session. Does nothing without an ENet host. Saves the
 // preferences first. A host that does not resolve leaves the client idle with
-// one red feed line.
+// one red feed line. The first connection started arms the "--crew" code.
 void start_connection_to(const std::string& host, uint16_t port, bool auto_server);
 
 // Clears everything the client holds about its current region: the session's

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -93,14 +94,21 @@ bool script_unit_on_screen(const ClientApp& a, const rts::SelectableUnitView& u,
 // "await:what" holds the script until its condition holds; until then the
 // script's frame count stands still, so the frames of later steps count
 // from the frame it held. "standing": the own warrior is in the snapshot,
-// neither rising from the grave nor shattered. "island": standing, welcomed
+// neither rising from the grave nor shattered; "ready": standing and in
+// the ready phase (no swing, parry or stagger under way). "island": standing, welcomed
 // on the personal island, where the command view may be entered. "unit": the
 // command view has a unit to select. "near": the script's unit stands within
 // a few metres of the ground point under the pointer (where a right click
 // there sent it). "chat": the chat log holds a line another player sent.
 // "quest_card": the NPC quest card is open over offers. "quest": a quest is
 // active in the quest sync; "quest:id": that quest is (a starter quest may
-// already be active before the one the script takes).
+// already be active before the one the script takes). "crew_code": the
+// server answered with the code of the crew this player leads or joined;
+// "crew": the snapshot's crew list holds another player. The party loot
+// roll: "loot_card": the corpse loot card is open; "loot_roll": a roll
+// window is up (an open roll not dismissed);
+// "loot_voted": the last sync holds this player's vote on an open or
+// decided roll; "loot_resolved": a roll is decided.
 // Any other word holds at once.
 constexpr const char* kAwaitPrefix = "await:";
 constexpr const char* kAwaitQuestPrefix = "quest:";
@@ -126,6 +134,7 @@ bool script_await_holds(const ClientApp& a, const std::string& what) {
     const bool standing = me != nullptr && cf::phase_u8(*me) != combat_phase::kRisingFromGrave &&
                           cf::phase_u8(*me) != combat_phase::kShattered;
     if (what == "standing") return standing;
+    if (what == "ready") return standing && cf::phase_u8(*me) == combat_phase::kReady;
     if (what == "island")
         return standing && session_current_arena(a.session) == ArenaId::PersonalIsland && can_enter_rts_command_view(a);
     if (what == "unit") return !rts::collect_selectable_units(script_snapshot(a)).empty();
@@ -180,6 +189,25 @@ bool script_await_holds(const ClientApp& a, const std::string& what) {
                !(a.session.panels.trade_review_cooldown_s > 0.0f);
     if (what == "trade_closed") return trade_in && !trade.trade_open && !trade.incoming_invite;
     if (what == "market_idle") return script_market_requests() == 0;
+    if (what == "crew_code") return !a.session.crew.active_code.empty();
+    if (what == "crew")
+        return a.session.current.held &&
+               std::any_of(a.session.current.snapshot.crew.begin(), a.session.current.snapshot.crew.end(),
+                           [&](const CrewMemberHudNet& m) { return m.player_id != a.session.player_id; });
+    if (what == "loot_card") return corpse_container_open(a);
+    const bool rolls_in = a.session.panels.loot_roll_received;
+    const std::vector<LootRollCardNet>& rolls = a.session.panels.loot_roll.rolls;
+    if (what == "loot_roll")
+        return rolls_in && std::any_of(rolls.begin(), rolls.end(), [&](const LootRollCardNet& c) {
+                   return !c.resolved && a.dismissed_loot_rolls.count(c.roll_id) == 0;
+               });
+    if (what == "loot_voted")
+        return rolls_in && std::any_of(rolls.begin(), rolls.end(), [&](const LootRollCardNet& c) {
+                   return std::any_of(c.votes.begin(), c.votes.end(),
+                                      [&](const LootRollVoteNet& v) { return v.player_id == a.session.player_id; });
+               });
+    if (what == "loot_resolved")
+        return rolls_in && std::any_of(rolls.begin(), rolls.end(), [](const LootRollCardNet& c) { return c.resolved; });
     // The support desk: open; a blank draft refused by the desk; a report
     // refused by the backend (its draft kept for a retry); a report
     // accepted (the confirmation page); the selected request's messages in.
@@ -212,6 +240,9 @@ bool script_await_holds(const ClientApp& a, const std::string& what) {
 // as a click on a valid site would, whatever the preview says (so that the
 // server's verdict on a site the client refuses can be seen); "disembark"
 // asks to go ashore on the own island, as the harbour landing's request does;
+// "aim:yaw,pitch" turns the view (radians; the pitch within its limits);
+// "qa_martial_scene:v" asks a local sandbox for the quality-assurance
+// tools' prepared duel of variant v (0-255; anything else is not sent);
 // "capture" takes the next world capture now; "screenshot" writes this
 // frame's whole picture (the HUD with it) beside the screenshot file; "quit"
 // ends the run.
@@ -246,6 +277,24 @@ void run_scene_step(const std::string& verb, const std::string& arg) {
     } else if (verb == "capture") {
         if (g_app.captures_done < g_app.capture_at_s.size())
             g_app.capture_at_s[g_app.captures_done] = automation_seconds(g_app);
+    } else if (verb == "aim") {
+        // The view turned to a yaw and pitch in radians, as the QA tools' view step does.
+        float yaw = 0.0f, pitch = 0.0f;
+        if (std::sscanf(arg.c_str(), "%f,%f", &yaw, &pitch) == 2 && std::isfinite(yaw) && std::isfinite(pitch)) {
+            g_app.aim_yaw = g_app.aim_applied_yaw = g_app.session.pred.aim_yaw = wrap_angle(yaw);
+            g_app.aim_pitch = g_app.aim_applied_pitch = g_app.session.pred.aim_pitch =
+                std::clamp(pitch, -kPitchLimit_rad, kPitchLimit_rad);
+        }
+    } else if (verb == "qa_martial_scene") {
+        // The quality-assurance tools' prepared duel (a local sandbox's): "qa_martial_scene:variant".
+        char* end = nullptr;
+        const unsigned long v = std::strtoul(arg.c_str(), &end, 10);
+        if (!arg.empty() && *end == '\0' && v <= UINT8_MAX) {
+            AdminTuningMsg m;
+            m.command = static_cast<uint8_t>(AdminCommand::QaMartialScene);
+            m.param = static_cast<uint8_t>(v);
+            send_message(g_app.session, serialize_admin(m), true);
+        }
     } else if (verb == "screenshot") {
         g_app.screenshot_now = true;
     } else if (verb == "quit") {
@@ -402,7 +451,8 @@ void report_state(const ClientApp& a, const std::string& after) {
     std::printf("trade=%d store_items=%zu store_defs=%llu ",
                 a.session.panels.trade_received && a.session.panels.trade.trade_open ? 1 : 0, store_items, store_defs);
     // Texts last, quoted, the server's line at the end of the line: taken as data.
-    std::printf("feed=\"%s\" system=\"%s\"\n", script_feed_line(a).c_str(), script_system_line(a).c_str());
+    std::printf("crew=\"%s\" feed=\"%s\" system=\"%s\"\n", a.session.crew.active_code.c_str(),
+                script_feed_line(a).c_str(), script_system_line(a).c_str());
     if (!a.pocket_toys.empty()) report_pocket_state(a, after);
     if (a.support_ui.diagnostics_captured) report_support_state(a, after);
     if (!a.session.panels.registrar.status_text.empty()) report_registrar_state(a, after);

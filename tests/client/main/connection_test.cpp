@@ -67,6 +67,26 @@ TEST_F(Connection, StartsConnectingAndSavesThePreferences) {
     EXPECT_EQ(g_app.server_port, 19721);
 }
 
+// The "--crew" option's code is armed by the first connection that starts
+// (the session joins with it once the warrior stands), and by no later one:
+// a player who left that crew is not put back into it by a reconnect.
+TEST_F(Connection, TheCrewOptionIsArmedByTheFirstConnectionOnly) {
+    ClientApp& a = g_app;
+    ClientSession& s = a.session;
+    s.crew = CrewInvite{};
+    std::snprintf(a.crew_code, sizeof a.crew_code, "%s", "HH5XM7");
+    a.crew_code_given = true;
+    start_connection_to("no-such-host.invalid", 4000, false);
+    EXPECT_FALSE(s.crew.pending) << "no connection started: nothing armed";
+    start_connection_to("127.0.0.1", 19720, true);
+    EXPECT_TRUE(s.crew.pending);
+    EXPECT_EQ(s.crew.code, "HH5XM7");
+    s.crew.pending = false;  // joined, then left
+    start_connection_to("127.0.0.1", 19721, true);
+    EXPECT_FALSE(s.crew.pending) << "a reconnect re-armed the code";
+    s.crew = CrewInvite{};
+}
+
 TEST_F(Connection, SoloSurvivesOnlyTheTwoLoopbackNames) {
     g_app.solo = true;
     start_connection_to("localhost", 19720, true);

@@ -68,6 +68,28 @@ TEST_F(InputScript, AnAwaitStepHoldsTheFrameCountUntilTheWarriorStands) {
     EXPECT_EQ(a.input_script_next, 2u);
 }
 
+// "await:ready" waits for the own warrior standing in the ready phase: a
+// swing's phases and a rising warrior hold the script.
+TEST_F(InputScript, AReadyAwaitWaitsForTheReadyPhase) {
+    ClientApp& a = g_app;
+    a.session.entity_id = 77;
+    a.session.current.held = true;
+    struct Case { const char* name; uint8_t phase; bool runs; };
+    for (const Case& c : std::initializer_list<Case>{{"winding up", combat_phase::kWindup, false},
+                                                     {"recovering", combat_phase::kRecovery, false},
+                                                     {"rising", combat_phase::kRisingFromGrave, false},
+                                                     {"ready", combat_phase::kReady, true}}) {
+        start("1:await:ready", 1);
+        CombatantState me;
+        me.entity_id = 77;
+        cf::set_phase(me, c.phase);
+        a.session.current.snapshot.combatants = {me};
+        a.input_script_frame = 2;
+        run_input_script_for_test(a);
+        EXPECT_EQ(a.input_script_next, c.runs ? 1u : 0u) << c.name;
+    }
+}
+
 // "await:quest:id" waits for that very quest to be active: another active
 // quest (a starter quest the player holds from the first welcome), the
 // quest staged behind a prerequisite or already done do not let the script on.
@@ -174,6 +196,75 @@ TEST_F(InputScript, RegistrarAwaitsFollowTheTableAndTheServersAnswer) {
     a.session.tuning.arena = saved_arena;
     a.sea_registrar_open = saved_open;
     a.session.panels.registrar = saved_registrar;
+}
+
+// The crew's awaits read the server's answer and the snapshot's crew list;
+// the party roll's read the last loot sync: a roll window up (an open roll
+// not dismissed), the corpse card open, this player's vote in the sync, a
+// roll decided.
+TEST_F(InputScript, CrewAndLootAwaitsFollowTheServersState) {
+    ClientApp& a = g_app;
+    const ServerPanelState saved_panels = a.session.panels;
+    const CrewInvite saved_crew = a.session.crew;
+    const uint64_t saved_player = a.session.player_id;
+    const std::set<uint32_t> saved_dismissed = a.dismissed_loot_rolls;
+    a.session.player_id = 5;
+    CrewMemberHudNet me, mate;
+    me.player_id = 5;
+    mate.player_id = 6;
+    LootRollVoteNet mine, theirs;
+    mine.player_id = 5;
+    theirs.player_id = 6;
+    LootRollCardNet open, voted, others_vote, decided;
+    open.roll_id = voted.roll_id = others_vote.roll_id = 11;
+    decided.roll_id = 12;
+    voted.votes = {theirs, mine};
+    others_vote.votes = {theirs};
+    decided.resolved = true;
+    struct Case {
+        const char* name;
+        const char* await;
+        const char* code;
+        std::vector<CrewMemberHudNet> crew;
+        bool received;
+        bool card_open;
+        std::vector<LootRollCardNet> rolls;
+        std::set<uint32_t> dismissed;
+        bool runs;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"no answer yet", "crew_code", "", {}, false, false, {}, {}, false},
+             {"the crew's code", "crew_code", "HH5XM7", {}, false, false, {}, {}, true},
+             {"alone in the crew", "crew", "HH5XM7", {me}, false, false, {}, {}, false},
+             {"a crewmate", "crew", "HH5XM7", {me, mate}, false, false, {}, {}, true},
+             {"no sync: no roll", "loot_roll", "", {}, false, false, {open}, {}, false},
+             {"an open roll", "loot_roll", "", {}, true, false, {open}, {}, true},
+             {"its window dismissed", "loot_roll", "", {}, true, false, {open}, {11}, false},
+             {"only a decided roll", "loot_roll", "", {}, true, false, {decided}, {}, false},
+             {"the card closed", "loot_card", "", {}, true, false, {open}, {}, false},
+             {"the card open", "loot_card", "", {}, true, true, {open}, {}, true},
+             {"another's vote only", "loot_voted", "", {}, true, false, {others_vote}, {}, false},
+             {"the own vote", "loot_voted", "", {}, true, false, {open, voted}, {}, true},
+             {"not decided", "loot_resolved", "", {}, true, false, {voted}, {}, false},
+             {"decided", "loot_resolved", "", {}, true, false, {voted, decided}, {}, true}}) {
+        start((std::string("1:await:") + c.await).c_str(), 1);
+        a.session.crew.active_code = c.code;
+        a.session.current.held = true;
+        a.session.current.snapshot.crew = c.crew;
+        a.session.panels.loot_roll_received = c.received;
+        a.session.panels.loot_roll = LootRollSyncMsg{};
+        a.session.panels.loot_roll.window_open = c.card_open;
+        a.session.panels.loot_roll.container_id = c.card_open ? 3 : 0;
+        a.session.panels.loot_roll.rolls = c.rolls;
+        a.dismissed_loot_rolls = c.dismissed;
+        a.input_script_frame = 2;
+        run_input_script_for_test(a);
+        EXPECT_EQ(a.input_script_next, c.runs ? 1u : 0u) << c.name;
+    }
+    a.session.panels = saved_panels;
+    a.session.crew = saved_crew;
+    a.session.player_id = saved_player;
+    a.dismissed_loot_rolls = saved_dismissed;
 }
 
 }  // namespace

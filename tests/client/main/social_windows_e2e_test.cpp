@@ -7,8 +7,12 @@
 // view's sea chart at the home harbour and on the parchment. Between the
 // two, the two trade: Bob invites Mira from the social tab, she accepts on
 // the invite banner, each offers a starter item, both lock and confirm,
-// and the next snapshots hold the items moved. Last, Bob takes a quest at
+// and the next snapshots hold the items moved. Then Bob takes a quest at
 // the quest giver's card and finds it in the tracker and the quest log.
+// The two are one crew from the start (Bob creates it on the social tab,
+// Mira joins with its code): last, Bob slays a bot in the duel ring, the
+// server puts its gear to a party roll, and both see the roll window; at
+// the corpse Mira votes Need and Bob Pass, and both see Mira win it.
 #include "client_run.h"
 
 #include <gtest/gtest.h>
@@ -145,7 +149,7 @@ constexpr const char* kMiraTradeSteps =
     "55:mouse:544,244;58:screenshot;60:mouse_down;63:mouse_up;64:await:trade_open;65:key:L;76:mouse:391,343;"
     "78:mouse_down;80:mouse_up;82:mouse:467,435;87:mouse_down;89:mouse_up;90:await:trade_offers;91:mouse:422,589;"
     "93:mouse_down;95:mouse_up;96:await:trade_locked;97:mouse:573,589;99:mouse_down;101:mouse_up;"
-    "102:await:trade_closed;120:wait;130:quit";
+    "102:await:trade_closed;120:wait;";
 constexpr int kBobGives = 0xF001, kMiraGives = 0xF002;
 
 // The reported sum of item definitions in the vault and intake on the
@@ -170,7 +174,50 @@ constexpr int kAcceptX = kCardX0 + 8 + 90, kAcceptY = kCardY0 + 306 + 19;
 const std::string kQuestGiverSteps = "210:teleport:-54.4,34.6,-23.2;250:key:G;251:await:quest_card;270:screenshot;"
                                      "275:mouse:" + std::to_string(kAcceptX) + "," + std::to_string(kAcceptY) +
                                      ";280:mouse_down;283:mouse_up;284:await:quest:" + std::to_string(kMorrowOffer) +
-                                     ";300:key:L;330:screenshot;340:quit";
+                                     ";300:key:L;330:screenshot;";
+// The crew: Bob opens the social tab and presses "Create Invite" in its
+// crew row; the server answers with the crew's code, which the report
+// line carries and the test hands to Mira's "--crew".
+constexpr const char* kBobCrewSteps =
+    "3:key:Tab;5:mouse:357,124;6:mouse_down;8:mouse_up;9:await:crew_code;9:key:Tab;";
+// The party roll. Mira waits beside the duel ring's plate; Bob, with Mira
+// in his crew, is put into the QA tools' duel (variant 2: Bob in a swing's
+// wind-up facing a passive bot two metres off) and strikes until the bot is
+// slain (three or four blows; the rest cut the air), each blow once the
+// last is over. The roll windows stack
+// from the lower middle: the first's bottom edge 250 px above the
+// display's, 430 px wide, its four vote buttons on its last line. Each
+// opens the corpse (G; the card frees the pointer) and votes.
+constexpr int kRollX0 = 1360 / 2 - 430 / 2, kRollBottom = 820 - 250, kRollButtonY = kRollBottom - 23;
+constexpr int kNeedX = kRollX0 + 8 + 43, kPassX = kRollX0 + 8 + 86 + 8 + 86 + 8 + 94 + 8 + 37;
+// The first click may only capture the pointer; a blow's next await comes
+// a few frames after its click, when the server has started the swing.
+constexpr int kBobBlows = 12, kBlowFrames = 8;
+const std::string kBobRollSteps = [] {
+    std::string steps = "335:key:L;336:await:crew;337:qa_martial_scene:2;338:aim:-1.5707964,0;";
+    for (int f = 345; f < 345 + kBlowFrames * kBobBlows; f += kBlowFrames)
+        steps += std::to_string(f) + ":await:ready;" + std::to_string(f + 1) + ":click;";
+    return steps + "491:await:loot_roll;495:key:G;496:await:loot_card;500:mouse:" + std::to_string(kPassX) + "," +
+           std::to_string(kRollButtonY) + ";502:mouse_down;504:mouse_up;505:await:loot_voted;506:await:loot_resolved;"
+           "520:wait;530:quit";
+}();
+const std::string kMiraRollSteps = "121:teleport:16.6,9.5,6.4;125:await:loot_roll;130:screenshot;135:key:G;"
+                                   "136:await:loot_card;140:mouse:" + std::to_string(kNeedX) + "," +
+                                   std::to_string(kRollButtonY) +
+                                   ";142:mouse_down;144:mouse_up;145:await:loot_voted;146:await:loot_resolved;"
+                                   "160:screenshot;170:quit";
+
+constexpr int kSwMiraTimeout_s = 420, kSwBobAfterMira_s = 150;
+
+// The crew code on Bob's report line after `step`; empty when there is none.
+std::string sw_crew_code(const std::string& out, const std::string& step) {
+    const size_t at = out.find("after=" + step + " ");
+    const size_t f = at == std::string::npos ? at : out.find("crew=\"", at);
+    if (f == std::string::npos) return {};
+    const size_t from = f + std::strlen("crew=\""), to = out.find('"', from);
+    return to == std::string::npos ? std::string() : out.substr(from, to - from);
+}
+
 // The pinned tracker's column right of the centred windows.
 constexpr int kTrackerX0 = 1040, kTrackerX1 = 1360, kTrackerY0 = 230, kTrackerY1 = 600;
 // The quest log, 660 x 440 and centred: its list pane on the left, a line
@@ -188,28 +235,34 @@ TEST(ClientSocialWindows, TwoPlayersChatWithAnItemLink) {
     const std::vector<std::string> common = {"--host", "127.0.0.1", "--port", std::to_string(srv.port),
                                              "--target-fps", "60", "--no-world", "--exit-after-frames", "3000"};
     std::vector<std::string> bob_args = common;
-    bob_args.back() = "6000";  // Bob's script runs on to the quest giver (it quits when done)
+    bob_args.back() = "9000";  // Bob's script runs on to the party roll (it quits when done)
     bob_args.insert(bob_args.end(), {"--name", "Bob", "--screenshot", shot});
     const pid_t bob = test::start_client(
         bob_args,
-        {{"TW_INPUT_SCRIPT", std::string("1:await:standing;2:teleport:-54.4,34.6,-23.2;3:await:chat;10:key:Enter;"
-                                         "15:key_down:Alt;40:screenshot;45:key_up:Alt;46:key:Escape;") +
+        {{"TW_INPUT_SCRIPT", std::string("1:await:standing;2:teleport:-54.4,34.6,-23.2;") + kBobCrewSteps +
+                                 "10:await:chat;13:key:Enter;15:key_down:Alt;40:screenshot;45:key_up:Alt;46:key:Escape;" +
                                  kBobTradeSteps + "160:key:M;170:screenshot;175:mouse:" + std::to_string(kWorldPillX) +
                                  "," + std::to_string(kWorldPillY) + ";180:mouse_down;183:mouse_up;200:screenshot;205:key:M;" +
-                                 kQuestGiverSteps}},
+                                 kQuestGiverSteps + kBobRollSteps}},
         bob_home);
     ASSERT_GT(bob, 0);
-    const bool bob_in = sw_wait_output(bob_home, "after=await:standing", 60);
+    const bool bob_in = sw_wait_output(bob_home, "after=await:crew_code", 90);
+    const std::string crew = sw_crew_code(test::slurp((bob_home / "stdout.txt").string()), "await:crew_code");
     std::vector<std::string> mira_args = common;
-    mira_args.back() = "6000";
-    mira_args.insert(mira_args.end(), {"--name", "Mira", "--screenshot", (mira_home / "mira.png").string()});
-    const test::RunResult mira = test::run_client(
-        mira_args,
-        {{"TW_INPUT_SCRIPT", std::string("1:await:standing;10:key:Enter;20:text:/w Bob look [item:4242:7] here;"
-                                         "30:key:Enter;") +
-                                 kMiraTradeSteps}},
-        mira_home);
-    const test::RunResult r = test::wait_client(bob, bob_home);
+    mira_args.back() = "9000";
+    mira_args.insert(mira_args.end(),
+                     {"--name", "Mira", "--crew", crew, "--screenshot", (mira_home / "mira.png").string()});
+    // Mira's script ends when the roll is decided, near the end of Bob's:
+    // on a crowded machine under the sanitizer that is minutes away, and
+    // Bob's vote may come a while after hers (the suite's own limit is ten).
+    const test::RunResult mira = test::wait_client(
+        test::start_client(mira_args,
+                           {{"TW_INPUT_SCRIPT", std::string("1:await:standing;10:key:Enter;20:text:/w Bob look "
+                                                            "[item:4242:7] here;30:key:Enter;") +
+                                                    kMiraTradeSteps + kMiraRollSteps}},
+                           mira_home),
+        mira_home, kSwMiraTimeout_s);
+    const test::RunResult r = test::wait_client(bob, bob_home, kSwBobAfterMira_s);
     test::PngImage img, island, world;
     std::string why, why_island, why_world;
     const bool read = test::read_stored_png(test::read_whole_file((bob_home / "bob_1.png").string()), img, why);
@@ -234,12 +287,19 @@ TEST(ClientSocialWindows, TwoPlayersChatWithAnItemLink) {
                                    std::pair{"bob_5.png", "social_quest_card.png"},
                                    std::pair{"bob_6.png", "social_quest_log.png"}})
         fs::copy_file(bob_home / from, fs::path(TW_WORLD_SHOTS_DIR) / to, fs::copy_options::overwrite_existing, ec);
-    fs::copy_file(mira_home / "mira_1.png", fs::path(TW_WORLD_SHOTS_DIR) / "social_trade_invite.png",
-                  fs::copy_options::overwrite_existing, ec);
+    for (const auto& [from, to] : {std::pair{"mira_1.png", "social_trade_invite.png"},
+                                   std::pair{"mira_2.png", "social_loot_roll.png"},
+                                   std::pair{"mira_3.png", "social_loot_roll_won.png"}})
+        fs::copy_file(mira_home / from, fs::path(TW_WORLD_SHOTS_DIR) / to, fs::copy_options::overwrite_existing, ec);
+    test::PngImage roll, won;
+    std::string why_roll, why_won;
+    const bool read_roll = test::read_stored_png(test::read_whole_file((mira_home / "mira_2.png").string()), roll, why_roll);
+    const bool read_won = test::read_stored_png(test::read_whole_file((mira_home / "mira_3.png").string()), won, why_won);
     const std::string mira_out = test::slurp((mira_home / "stdout.txt").string());
     fs::remove_all(bob_home);
     fs::remove_all(mira_home);
-    ASSERT_TRUE(bob_in) << "Bob never stood in the hub";
+    ASSERT_TRUE(bob_in) << "Bob never made his crew";
+    ASSERT_EQ(crew.size(), 6u) << "the crew code on Bob's report line: '" << crew << "'";
     ASSERT_FALSE(mira.timed_out);
     ASSERT_EQ(mira.exit_code, 0) << mira.err;
     // The trade: both windows closed, and the next snapshots hold each
@@ -254,6 +314,12 @@ TEST(ClientSocialWindows, TwoPlayersChatWithAnItemLink) {
     EXPECT_NE(bob_out.find("after=await:quest_card"), std::string::npos) << "Morrow's card never opened";
     EXPECT_NE(bob_out.find("after=await:quest:" + std::to_string(kMorrowOffer)), std::string::npos)
         << "the accepted quest never came back active";
+    // The party roll: both saw its window, voted at the corpse (the next
+    // sync held each vote) and saw it decided.
+    for (const char* step : {"await:loot_roll", "await:loot_card", "await:loot_voted", "await:loot_resolved"}) {
+        EXPECT_NE(bob_out.find(std::string("after=") + step), std::string::npos) << "Bob: " << step;
+        EXPECT_NE(mira_out.find(std::string("after=") + step), std::string::npos) << "Mira: " << step;
+    }
     ASSERT_FALSE(r.timed_out) << "Bob never saw the line";
     ASSERT_EQ(r.exit_code, 0) << r.err;
     ASSERT_TRUE(read) << why;
@@ -295,6 +361,22 @@ TEST(ClientSocialWindows, TwoPlayersChatWithAnItemLink) {
         << "the quest taken is not in the log";
     EXPECT_LT(sw_bright(taken, kListX0, kListRow1 + 2 * kListRowH, kListX1, kListRow1 + 12 * kListRowH), 5)
         << "the log lists more than the two quests";
+
+    // Mira's roll window before she voted: the item's upgrade line in its
+    // green (or the owned line's amber) inside the window, the vote
+    // buttons' labels on its last line and nothing green there; nothing of
+    // it above the window. After the vote: the window's last line is the
+    // result, Mira's win in the green of a Need.
+    ASSERT_TRUE(read_roll) << why_roll;
+    const int x0r = kRollX0, x1r = kRollX0 + 430, band0 = kRollBottom - 30, band1 = kRollBottom - 6;
+    const int upgrade = sw_near(roll, x0r, kRollBottom - 110, x1r, band0, 84, 235, 161, 30) +
+                        sw_near(roll, x0r, kRollBottom - 110, x1r, band0, 230, 173, 77, 30);
+    EXPECT_GT(upgrade, 40) << "no roll window at the lower middle";
+    EXPECT_GT(sw_bright(roll, x0r, band0, x1r, band1), 40) << "no vote buttons";
+    EXPECT_LT(sw_near(roll, x0r, band0, x1r, band1, 84, 235, 161, 30), 5);
+    EXPECT_LT(sw_near(roll, x0r, kRollBottom - 330, x1r, kRollBottom - 130, 84, 235, 161, 30), 5);
+    ASSERT_TRUE(read_won) << why_won;
+    EXPECT_GT(sw_near(won, x0r, band0, x1r, band1, 84, 235, 161, 30), 40) << "no winner's line";
 }
 
 }  // namespace
