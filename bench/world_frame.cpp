@@ -23,7 +23,12 @@
 // armed, armoured and dressed, and the HUD composed over it (labels for the
 // 96, reticle, feed, status column, banners, prompts, vitals, action bar)
 // and drawn into the same pass; its own CPU adds the HUD's thread CPU.
-// Pin it to a core of its own (taskset -c N) for figures.
+// BM_WholeFrameIsland is the same player's frame on the Earth island: the
+// own warrior alone on its north slope looking south across the island
+// (terrain chunks, coastal water, the vista ring, the settlement, the
+// scatter as kit instances), with the HUD.
+// Pin it to a core of its own (taskset -c N) for figures; with
+// TW_SKIP_START_BAKES=1 under the software renderer (see init).
 #include "client/hud/corner_readouts.h"
 #include "client/main/client_app.h"
 #include "client/main/hud_composer.h"
@@ -41,6 +46,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -60,7 +66,12 @@ int frames_per_tier() {
 const int kFrames = frames_per_tier();
 // A quick look (TW_BENCH_FRAMES) warms up for no more frames than it times.
 const int kWarmupFrames = std::min(kWarmupFramesMax, kFrames);
+constexpr const char* kSkipStartBakesEnv = "TW_SKIP_START_BAKES";
 constexpr int kFramesWithout = 50;    // timed frames per left-out layer family
+// The island scene: the own warrior on the Earth island's north slope (the
+// camera looks towards -z, across the island's middle), alone.
+constexpr tw::Vec3 kIslandSpawn{10.0f, 0.0f, 70.0f};
+constexpr int kIslandWarriors = 1;
 
 // The q-quantile (0..1) of `v` by the nearest rank; 0 when empty.
 double quantile(std::vector<double> v, double q) {
@@ -110,6 +121,7 @@ void frame(int tier, double t) {
                                                     g_rp.dynamic_capacity, g_rp.sample_count);
     in.debug.layer_mask = g_layers;
     in.kit_instancing = g_rp.world_kits_uploaded;
+    in.still_pieces = g_rp.initialized();  // as the client: the warriors' still pieces as instances
     in.bone_instancing = g_bone_instancing && g_rp.skeleton_uploaded;
     tw::PipelineMeshSink sink(g_rp);
     g_profiler.begin_frame_counters();
@@ -245,9 +257,31 @@ void BM_WholeFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_WholeFrame)->DenseRange(0, 1)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
 
+// The player's frame on a biome island, at tiers 0 and 1: the hub's
+// buildings and crowd left behind, the island's static caches built in the
+// warm-up as on arrival.
+void BM_WholeFrameIsland(benchmark::State& state) {
+    const tw::hub_scene::HubScene hub = g_scene;
+    g_scene.arena = tw::ArenaId::BiomeIsland;
+    g_scene.biome = tw::IslandBiome::Earth;
+    g_scene.spawn = kIslandSpawn;
+    g_scene.warriors = kIslandWarriors;
+    g_scene.previous.snapshot.destructible_buildings.clear();
+    g_scene.drawn.snapshot.destructible_buildings.clear();
+    BM_WholeFrame(state);
+    state.counters["spawn_floor_m"] = tw::hub_scene::floor_at(g_scene, kIslandSpawn.x, kIslandSpawn.z);
+    g_scene = hub;
+}
+BENCHMARK(BM_WholeFrameIsland)->DenseRange(0, 1)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+
 void init() {
     if (!tw::gfx::setup(tw::gfx::Desc{})) return;
     tw::imgui_glue::setup(nullptr);
+    // The client's own switch for runs without the start-up bakes: Mesa's
+    // software renderer samples the baked layers so slowly that a frame takes
+    // minutes, while the client's own CPU per frame does not depend on them.
+    if (const char* skip = std::getenv(kSkipStartBakesEnv); skip != nullptr && std::strcmp(skip, "1") == 0)
+        g_rp.start_up_bakes = false;
     g_rp.init(tw::kDynamicVertexRequest, tw::kEffectVertexCapacity);
     g_world.batch.own_skeleton_library.load();
     g_world.batch.own_kit_library.load();
