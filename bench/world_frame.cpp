@@ -99,6 +99,10 @@ bool g_bone_instancing = true;
 double g_build_thread_ms = 0.0;  // the main thread's CPU in the CPU world build of the last frame
 bool g_hud = false;              // compose and draw the HUD over the world
 double g_hud_thread_ms = 0.0;    // the main thread's CPU in the HUD of the last frame
+// Of it, composing the HUD's draw lists (the client's alone); the rest is
+// their submission, where the software renderer shades and bins the UI's
+// triangles in the calling thread.
+double g_hud_compose_ms = 0.0;
 
 // The application as the HUD reads it: a welcomed session whose snapshot is
 // the scene's, the own warrior predicted at the spawn.
@@ -129,12 +133,13 @@ void frame(int tier, double t) {
     tw::build_world_frame(g_world, in, sink);
     g_build_thread_ms = cpu_ms(CLOCK_THREAD_CPUTIME_ID) - b0;
     tw::submit_world_frame(g_world, in, g_rp, g_profiler, g_log);
-    g_hud_thread_ms = 0.0;
+    g_hud_thread_ms = g_hud_compose_ms = 0.0;
     if (g_hud) {
         const double h0 = cpu_ms(CLOCK_THREAD_CPUTIME_ID);
         tw::imgui_glue::new_frame(tw::app::width(), tw::app::height(), 1.0 / 60.0, 1.0f);
         tw::g_app.world.matrices = g_world.matrices;
         tw::draw_ui_overlays();
+        g_hud_compose_ms = cpu_ms(CLOCK_THREAD_CPUTIME_ID) - h0;
         tw::imgui_glue::render();
         g_hud_thread_ms = cpu_ms(CLOCK_THREAD_CPUTIME_ID) - h0;
     }
@@ -152,11 +157,13 @@ void BM_WorldFrame(benchmark::State& state) {
     for (int i = 0; i < kWarmupFrames; ++i) frame(tier, t += 1.0 / 60.0);
     std::array<double, tw::kWorldPhaseCount> phases{};
     std::array<std::vector<double>, tw::kWorldPhaseCount> phase_frames;
-    std::vector<double> own_frames, main_frames, hud_frames;
+    std::vector<double> own_frames, main_frames, hud_frames, hud_compose_frames, own_compose_frames;
     const size_t expected = static_cast<size_t>(std::max<int64_t>(state.max_iterations, 0));
     own_frames.reserve(expected);
     main_frames.reserve(expected);
     hud_frames.reserve(expected);
+    hud_compose_frames.reserve(expected);
+    own_compose_frames.reserve(expected);
     for (std::vector<double>& v : phase_frames) v.reserve(expected);
     double world_ms = 0.0, build_thread_ms = 0.0;
     const double main0 = cpu_ms(CLOCK_THREAD_CPUTIME_ID), proc0 = cpu_ms(CLOCK_PROCESS_CPUTIME_ID);
@@ -172,6 +179,8 @@ void BM_WorldFrame(benchmark::State& state) {
         own_frames.push_back(g_build_thread_ms + g_world.phase_ms[static_cast<size_t>(tw::WorldPhase::Uploads)] +
                              g_world.phase_ms[static_cast<size_t>(tw::WorldPhase::LightCull)] + g_hud_thread_ms);
         hud_frames.push_back(g_hud_thread_ms);
+        hud_compose_frames.push_back(g_hud_compose_ms);
+        own_compose_frames.push_back(own_frames.back() - g_hud_thread_ms + g_hud_compose_ms);
         for (size_t i = 0; i < phases.size(); ++i) {
             phases[i] += g_world.phase_ms[i];
             phase_frames[i].push_back(g_world.phase_ms[i]);
@@ -211,6 +220,12 @@ void BM_WorldFrame(benchmark::State& state) {
     state.counters["own_cpu_median_to_4ms"] = own_median / kClientCpuBudget_ms;
     state.counters["own_cpu_p90_to_4ms"] = own_p90 / kClientCpuBudget_ms;
     state.counters["hud_cpu_median_ms"] = quantile(hud_frames, 0.5);
+    state.counters["hud_compose_cpu_median_ms"] = quantile(hud_compose_frames, 0.5);
+    // The client's own with the HUD's submission counted as the driver's.
+    const double own_compose = quantile(own_compose_frames, 0.5);
+    state.counters["own_cpu_hud_submit_apart_median_ms"] = own_compose;
+    state.counters["own_cpu_hud_submit_apart_to_tier_budget"] =
+        own_compose / (tier == 0 ? kClientCpuBudget_ms : kTier1CpuBudget_ms);
     state.counters["own_cpu_median_to_tier_budget"] = own_median / (tier == 0 ? kClientCpuBudget_ms : kTier1CpuBudget_ms);
     state.counters["main_cpu_median_ms"] = quantile(main_frames, 0.5);
     state.counters["main_cpu_p90_ms"] = quantile(main_frames, 0.9);
