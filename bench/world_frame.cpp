@@ -23,7 +23,12 @@
 // armed, armoured and dressed, and the HUD composed over it (labels for the
 // 96, reticle, feed, status column, banners, prompts, vitals, action bar)
 // and drawn into the same pass; its own CPU adds the HUD's thread CPU.
-// Pin it to a core of its own (taskset -c N) for figures.
+// BM_WholeFrameIsland is the same player's frame on the Earth island: the
+// own warrior alone on its north slope looking south across the island
+// (terrain chunks, coastal water, the vista ring, the settlement, the
+// scatter as kit instances), with the HUD.
+// Pin it to a core of its own (taskset -c N) for figures; with
+// TW_SKIP_START_BAKES=1 under the software renderer (see init).
 #include "client/hud/corner_readouts.h"
 #include "client/main/client_app.h"
 #include "client/main/hud_composer.h"
@@ -41,6 +46,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -60,7 +66,12 @@ int frames_per_tier() {
 const int kFrames = frames_per_tier();
 // A quick look (TW_BENCH_FRAMES) warms up for no more frames than it times.
 const int kWarmupFrames = std::min(kWarmupFramesMax, kFrames);
+constexpr const char* kSkipStartBakesEnv = "TW_SKIP_START_BAKES";
 constexpr int kFramesWithout = 50;    // timed frames per left-out layer family
+// The island scene: the own warrior on the Earth island's north slope (the
+// camera looks towards -z, across the island's middle), alone.
+constexpr tw::Vec3 kIslandSpawn{10.0f, 0.0f, 70.0f};
+constexpr int kIslandWarriors = 1;
 
 // The q-quantile (0..1) of `v` by the nearest rank; 0 when empty.
 double quantile(std::vector<double> v, double q) {
@@ -88,6 +99,10 @@ bool g_bone_instancing = true;
 double g_build_thread_ms = 0.0;  // the main thread's CPU in the CPU world build of the last frame
 bool g_hud = false;              // compose and draw the HUD over the world
 double g_hud_thread_ms = 0.0;    // the main thread's CPU in the HUD of the last frame
+// Of it, composing the HUD's draw lists (the client's alone); the rest is
+// their submission, where the software renderer shades and bins the UI's
+// triangles in the calling thread.
+double g_hud_compose_ms = 0.0;
 
 // The application as the HUD reads it: a welcomed session whose snapshot is
 // the scene's, the own warrior predicted at the spawn.
@@ -110,6 +125,7 @@ void frame(int tier, double t) {
                                                     g_rp.dynamic_capacity, g_rp.sample_count);
     in.debug.layer_mask = g_layers;
     in.kit_instancing = g_rp.world_kits_uploaded;
+    in.still_pieces = g_rp.initialized();  // as the client: the warriors' still pieces as instances
     in.bone_instancing = g_bone_instancing && g_rp.skeleton_uploaded;
     tw::PipelineMeshSink sink(g_rp);
     g_profiler.begin_frame_counters();
@@ -117,12 +133,13 @@ void frame(int tier, double t) {
     tw::build_world_frame(g_world, in, sink);
     g_build_thread_ms = cpu_ms(CLOCK_THREAD_CPUTIME_ID) - b0;
     tw::submit_world_frame(g_world, in, g_rp, g_profiler, g_log);
-    g_hud_thread_ms = 0.0;
+    g_hud_thread_ms = g_hud_compose_ms = 0.0;
     if (g_hud) {
         const double h0 = cpu_ms(CLOCK_THREAD_CPUTIME_ID);
         tw::imgui_glue::new_frame(tw::app::width(), tw::app::height(), 1.0 / 60.0, 1.0f);
         tw::g_app.world.matrices = g_world.matrices;
         tw::draw_ui_overlays();
+        g_hud_compose_ms = cpu_ms(CLOCK_THREAD_CPUTIME_ID) - h0;
         tw::imgui_glue::render();
         g_hud_thread_ms = cpu_ms(CLOCK_THREAD_CPUTIME_ID) - h0;
     }
@@ -140,11 +157,13 @@ void BM_WorldFrame(benchmark::State& state) {
     for (int i = 0; i < kWarmupFrames; ++i) frame(tier, t += 1.0 / 60.0);
     std::array<double, tw::kWorldPhaseCount> phases{};
     std::array<std::vector<double>, tw::kWorldPhaseCount> phase_frames;
-    std::vector<double> own_frames, main_frames, hud_frames;
+    std::vector<double> own_frames, main_frames, hud_frames, hud_compose_frames, own_compose_frames;
     const size_t expected = static_cast<size_t>(std::max<int64_t>(state.max_iterations, 0));
     own_frames.reserve(expected);
     main_frames.reserve(expected);
     hud_frames.reserve(expected);
+    hud_compose_frames.reserve(expected);
+    own_compose_frames.reserve(expected);
     for (std::vector<double>& v : phase_frames) v.reserve(expected);
     double world_ms = 0.0, build_thread_ms = 0.0;
     const double main0 = cpu_ms(CLOCK_THREAD_CPUTIME_ID), proc0 = cpu_ms(CLOCK_PROCESS_CPUTIME_ID);
@@ -160,6 +179,8 @@ void BM_WorldFrame(benchmark::State& state) {
         own_frames.push_back(g_build_thread_ms + g_world.phase_ms[static_cast<size_t>(tw::WorldPhase::Uploads)] +
                              g_world.phase_ms[static_cast<size_t>(tw::WorldPhase::LightCull)] + g_hud_thread_ms);
         hud_frames.push_back(g_hud_thread_ms);
+        hud_compose_frames.push_back(g_hud_compose_ms);
+        own_compose_frames.push_back(own_frames.back() - g_hud_thread_ms + g_hud_compose_ms);
         for (size_t i = 0; i < phases.size(); ++i) {
             phases[i] += g_world.phase_ms[i];
             phase_frames[i].push_back(g_world.phase_ms[i]);
@@ -199,6 +220,12 @@ void BM_WorldFrame(benchmark::State& state) {
     state.counters["own_cpu_median_to_4ms"] = own_median / kClientCpuBudget_ms;
     state.counters["own_cpu_p90_to_4ms"] = own_p90 / kClientCpuBudget_ms;
     state.counters["hud_cpu_median_ms"] = quantile(hud_frames, 0.5);
+    state.counters["hud_compose_cpu_median_ms"] = quantile(hud_compose_frames, 0.5);
+    // The client's own with the HUD's submission counted as the driver's.
+    const double own_compose = quantile(own_compose_frames, 0.5);
+    state.counters["own_cpu_hud_submit_apart_median_ms"] = own_compose;
+    state.counters["own_cpu_hud_submit_apart_to_tier_budget"] =
+        own_compose / (tier == 0 ? kClientCpuBudget_ms : kTier1CpuBudget_ms);
     state.counters["own_cpu_median_to_tier_budget"] = own_median / (tier == 0 ? kClientCpuBudget_ms : kTier1CpuBudget_ms);
     state.counters["main_cpu_median_ms"] = quantile(main_frames, 0.5);
     state.counters["main_cpu_p90_ms"] = quantile(main_frames, 0.9);
@@ -245,9 +272,31 @@ void BM_WholeFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_WholeFrame)->DenseRange(0, 1)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
 
+// The player's frame on a biome island, at tiers 0 and 1: the hub's
+// buildings and crowd left behind, the island's static caches built in the
+// warm-up as on arrival.
+void BM_WholeFrameIsland(benchmark::State& state) {
+    const tw::hub_scene::HubScene hub = g_scene;
+    g_scene.arena = tw::ArenaId::BiomeIsland;
+    g_scene.biome = tw::IslandBiome::Earth;
+    g_scene.spawn = kIslandSpawn;
+    g_scene.warriors = kIslandWarriors;
+    g_scene.previous.snapshot.destructible_buildings.clear();
+    g_scene.drawn.snapshot.destructible_buildings.clear();
+    BM_WholeFrame(state);
+    state.counters["spawn_floor_m"] = tw::hub_scene::floor_at(g_scene, kIslandSpawn.x, kIslandSpawn.z);
+    g_scene = hub;
+}
+BENCHMARK(BM_WholeFrameIsland)->DenseRange(0, 1)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+
 void init() {
     if (!tw::gfx::setup(tw::gfx::Desc{})) return;
     tw::imgui_glue::setup(nullptr);
+    // The client's own switch for runs without the start-up bakes: Mesa's
+    // software renderer samples the baked layers so slowly that a frame takes
+    // minutes, while the client's own CPU per frame does not depend on them.
+    if (const char* skip = std::getenv(kSkipStartBakesEnv); skip != nullptr && std::strcmp(skip, "1") == 0)
+        g_rp.start_up_bakes = false;
     g_rp.init(tw::kDynamicVertexRequest, tw::kEffectVertexCapacity);
     g_world.batch.own_skeleton_library.load();
     g_world.batch.own_kit_library.load();

@@ -8,6 +8,7 @@
 #include "client/render/instance_batch.h"
 #include "shared/protocol/records.h"
 #include "shared/protocol/resource_node_net.h"
+#include "shared/world/terrain_noise.h"
 
 #include <benchmark/benchmark.h>
 
@@ -45,8 +46,7 @@ void BM_BiomeIslandCacheBuild(benchmark::State& state) {
         tw::ProcgenDesc d;
         d.palette = static_cast<uint8_t>(state.range(0));
         d.seed = seed++;
-        b.add_biome_island(d, nodes, 0.0f);
-        b.add_biome_island_dressing(d, nodes, 0.0f);
+        b.add_biome_island(d, nodes, 0.0f);  // the ground, then the dressing
         vertices = b.vertices.size();
         benchmark::DoNotOptimize(b.vertices.data());
     }
@@ -86,7 +86,8 @@ void BM_BiomeIslandFramePass(benchmark::State& state) {
     }
     const std::vector<tw::ResourceNodeNet> nodes;
     tw::ProcgenDesc d;
-    d.palette = 1;
+    d.palette = static_cast<uint8_t>(tw::IslandBiome::Earth);
+    const tw::IslandBiome biome = tw::IslandBiome::Earth;
     tw::InstanceBatch instances;
     size_t vertices = 0, scatter = 0, placed = 0;
     for (auto _ : state) {
@@ -97,9 +98,9 @@ void BM_BiomeIslandFramePass(benchmark::State& state) {
             b.instance_batch = &instances;
         }
         b.filter_mode = static_cast<uint8_t>(tw::MeshFilterMode::DynamicOnly);
-        b.add_biome_island(d, nodes, 1.0f);
+        b.add_biome_island_ground(d, 1.0f);
         const size_t before = b.vertices.size();
-        b.add_biome_island_dressing(d, nodes, 1.0f);
+        tw::add_biome_island_dressing(b, tw::island_effective_seed(d.seed, biome), biome, nodes, 1.0f);
         vertices = b.vertices.size();
         scatter = vertices - before;
         benchmark::DoNotOptimize(b.vertices.data());

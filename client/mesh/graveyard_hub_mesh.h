@@ -73,8 +73,11 @@ constexpr float kHubRiverClampRx = 37.5f, kHubRiverClampRz = 25.7f;
 constexpr float kHubRiverSkipRx = 35.55f, kHubRiverSkipRz = 23.75f;
 constexpr float kHubRiverAboveGround_m = 0.36f;
 constexpr float kHubMinWaterDepth_m = 0.05f;
-// The ground height on the terrain mesh's own triangles.
+// The ground height on the terrain mesh's own triangles (kept per thread
+// and point once sampled).
 float hub_mesh_ground_height(float x, float z);
+// Ground heights this thread has sampled anew.
+uint64_t hub_ground_heights_sampled_for_test();
 // The valley river's and the highland stream's centre curves, u in [0, 1].
 Vec3 hub_river_point(float u);
 Vec3 hub_stream_point(float u);

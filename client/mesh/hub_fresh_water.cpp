@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <unordered_map>
 #include <cmath>
 
 namespace tw {
@@ -25,6 +28,9 @@ constexpr float kOuterThird = 0.05f, kInnerThird = 0.6166667f;
 constexpr float kStreamHalfWidth_m = 3.0f, kStreamWidening_m = 5.2f;
 constexpr float kStreamDepthStart = 0.95f, kStreamDepthFall = 0.39f;
 constexpr float kRiverOuter_m = 3.15f, kRiverInner_m = 1.05f;
+// Ground heights kept per thread (the water's points number about 1,500).
+constexpr size_t kGroundHeightsKeptMax = size_t{1} << 14;
+thread_local uint64_t t_ground_heights_sampled = 0;
 constexpr float kRiverDepthBase = 1.28f, kRiverDepthSlope = 1.4f, kRiverDepthMin = 0.65f, kRiverDepthMax = 1.32f;
 
 // The cubic Hermite through p1 and p2 with tangents k (p2 - p0), k (p3 - p1).
@@ -152,9 +158,22 @@ void hub_add_river(MeshBatch& b) {
 
 }  // namespace
 
+// The fresh water is rebuilt with every frame at the same points, and each
+// height samples the terrain noise at four lattice corners: a point's
+// height is kept per thread, by its coordinates' bits (the same inputs give
+// the same float), and the list starts again past its cap.
 float hub_mesh_ground_height(float x, float z) {
-    return sample_lattice_2m([](float a, float c) { return sample_starter_vertex_height(a, c); }, x, z);
+    static thread_local std::unordered_map<uint64_t, float> s_kept;
+    const uint64_t key = (static_cast<uint64_t>(std::bit_cast<uint32_t>(x)) << 32) | std::bit_cast<uint32_t>(z);
+    if (const auto it = s_kept.find(key); it != s_kept.end()) return it->second;
+    if (s_kept.size() >= kGroundHeightsKeptMax) s_kept.clear();
+    ++t_ground_heights_sampled;
+    const float h = sample_lattice_2m([](float a, float c) { return sample_starter_vertex_height(a, c); }, x, z);
+    s_kept.emplace(key, h);
+    return h;
 }
+
+uint64_t hub_ground_heights_sampled_for_test() { return t_ground_heights_sampled; }
 
 Vec3 hub_river_point(float u) {
     const auto& P = kCentralValleyRiverPts;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <vector>
 
 #include "shared/base/float_math.h"
 #include "shared/scene/ocean_floor.h"
@@ -23,6 +25,9 @@ constexpr float kSlopeStep_m = 1.2f;
 constexpr float kCoralFloorProbeY = -6.0f;
 // Beyond this the cell indices would leave the int range; no coral there.
 constexpr float kMaxCameraAbs_m = 1.0e7f;
+// Cells kept per thread before the cache starts again (a view at the
+// largest radius reads about 1,300).
+constexpr size_t kCoralCachedCellsMax = 8192;
 
 struct CoralPalette {
     Vec3 base, tip;
@@ -110,7 +115,60 @@ bool coral_feature(const CoralWorld& w, float x, float z, uint32_t A, CoralReefF
     return true;
 }
 
+// The features of cell (row hr, column c) centred on (x, z), in their order.
+// They depend on the world and the cell alone.
+void grow_cell(const CoralWorld& w, const NoiseRow& row, uint64_t S, uint64_t hr, int32_t c, float x, float z,
+               std::vector<CoralReefFeature>& cell) {
+    if (coral_free(w.arena, x, z)) return;
+    uint32_t A = static_cast<uint32_t>(fin64((lattice(c) * kK1) ^ hr));
+    int n = 0;
+    if (dense_patch(w.arena, x, z)) {
+        n = 2 + static_cast<int>(A & 1u);
+    } else {
+        if (coral_noise(row, S, x) < kCoralNoiseFloor) return;
+        n = 1 + static_cast<int>((A >> 2) & 1u);
+    }
+    for (int k = 0; k < n; ++k, A += kFeatureStep) {
+        CoralReefFeature f;
+        if (coral_feature(w, x, z, A, f)) cell.push_back(f);
+    }
+}
+
+// Each cell's features, kept while the world stays: the frame draws coral
+// round a camera that moves a little at a time, and placing a feature
+// samples the sea floor five times. Per thread (both programs place coral
+// on more than one); cleared when the world changes or past its cap.
+struct CoralCellCache {
+    bool valid = false;
+    ArenaId arena{};
+    IslandBiome biome{};
+    uint64_t seed = 0;
+    std::unordered_map<uint64_t, std::vector<CoralReefFeature>> cells;  // key: row << 32 | column
+    uint64_t placed = 0;  // features placed anew, for the tests
+};
+
+CoralCellCache& thread_coral_cells() {
+    static thread_local CoralCellCache s_cache;
+    return s_cache;
+}
+
+CoralCellCache& coral_cell_cache(const CoralWorld& w) {
+    CoralCellCache& k = thread_coral_cells();
+    if (!k.valid || k.arena != w.arena || k.biome != w.biome || k.seed != w.seed || k.cells.size() > kCoralCachedCellsMax) {
+        k.cells.clear();
+        k.valid = true, k.arena = w.arena, k.biome = w.biome, k.seed = w.seed;
+    }
+    return k;
+}
+
 }  // namespace
+
+void clear_coral_cells_for_test() {
+    thread_coral_cells().valid = false;
+    thread_coral_cells().cells.clear();
+}
+
+uint64_t coral_features_placed_for_test() { return thread_coral_cells().placed; }
 
 size_t coral_feature_cap(GraphicsTier tier, bool vr_mode) {
     if (vr_mode) return 32;
@@ -134,6 +192,7 @@ void generate_coral_reef_clusters(ArenaId arena, IslandBiome biome, uint64_t see
     const CoralWorld w{arena, biome, arena == ArenaId::BiomeIsland ? IslandBiome::Earth : IslandBiome::HomeFjord,
                        seed != 0 ? seed : kSunkenWreckDefaultSeed};
     const uint64_t S = w.seed ^ kNoiseSalt;
+    CoralCellCache& cache = coral_cell_cache(w);
     const int32_t r0 = static_cast<int32_t>(std::floor((camera.z - R) / kCoralCell_m));
     const int32_t r1 = static_cast<int32_t>(std::ceil((camera.z + R) / kCoralCell_m));
     const int32_t c0 = static_cast<int32_t>(std::floor((camera.x - R) / kCoralCell_m));
@@ -148,19 +207,12 @@ void generate_coral_reef_clusters(ArenaId arena, IslandBiome biome, uint64_t see
             const float x = (static_cast<float>(c) + 0.5f) * kCoralCell_m;
             const float dx = x - camera.x, dz = z - camera.z;
             if (dx * dx + dz * dz > R * R) continue;
-            if (coral_free(arena, x, z)) continue;
-            uint32_t A = static_cast<uint32_t>(fin64((lattice(c) * kK1) ^ hr));
-            int n = 0;
-            if (dense_patch(arena, x, z)) {
-                n = 2 + static_cast<int>(A & 1u);
-            } else {
-                if (coral_noise(row, S, x) < kCoralNoiseFloor) continue;
-                n = 1 + static_cast<int>((A >> 2) & 1u);
+            const auto [it, fresh] = cache.cells.try_emplace((lattice(r) << 32) | lattice(c));
+            if (fresh) {
+                grow_cell(w, row, S, hr, c, x, z, it->second);
+                cache.placed += it->second.size();
             }
-            for (int k = 0; k < n; ++k, A += kFeatureStep) {
-                CoralReefFeature f;
-                if (coral_feature(w, x, z, A, f)) out.push_back(f);
-            }
+            out.insert(out.end(), it->second.begin(), it->second.end());
         }
     }
     if (out.size() > cap) {

@@ -48,7 +48,14 @@ size_t coral_feature_cap(GraphicsTier tier, bool vr_mode);
 // 18..125) of the camera in plan: in scan order, or when more than the cap
 // were found the cap nearest the camera. Nothing outside the sea-bearing
 // arenas. Seed 0 stands for the sunken wrecks' default seed.
+// Each grid cell's features are kept per thread while the world (arena,
+// biome, seed) stays, so a camera that moves re-places only the cells it
+// newly reaches; the list is the same as a cold call's.
 void generate_coral_reef_clusters(ArenaId arena, IslandBiome biome, uint64_t seed, const Vec3& camera, float radius,
                                   GraphicsTier tier, bool vr_mode, std::vector<CoralReefFeature>& out);
+// Forgets this thread's kept cells (the next call places from cold).
+void clear_coral_cells_for_test();
+// Features this thread has placed since it started (cells placed anew).
+uint64_t coral_features_placed_for_test();
 
 }  // namespace tw::procgen

@@ -180,6 +180,21 @@ TEST(GraveyardHubWater, CurvesEndsAndWidths) {
     EXPECT_EQ(b.shadow_ranges.front().late_surface, 1);
 }
 
+// The water is rebuilt with every frame: a second build samples no ground
+// and emits the same bytes; a point not seen before is sampled once.
+TEST(GraveyardHubWater, ASecondBuildSamplesNoGround) {
+    MeshBatch first, second;
+    add_hub_fresh_water(first);
+    const uint64_t sampled = hub_ground_heights_sampled_for_test();
+    add_hub_fresh_water(second);
+    EXPECT_EQ(hub_ground_heights_sampled_for_test(), sampled);
+    EXPECT_EQ(vertex_digest(second.vertices), vertex_digest(first.vertices));
+    const float h = hub_mesh_ground_height(-77.125f, 31.0625f);
+    EXPECT_EQ(hub_ground_heights_sampled_for_test(), sampled + 1);
+    EXPECT_EQ(hub_mesh_ground_height(-77.125f, 31.0625f), h);
+    EXPECT_EQ(hub_ground_heights_sampled_for_test(), sampled + 1);
+}
+
 // The dynamic-only pass of the colosseum: machinery and water alone.
 MeshBatch colosseum_dynamic(uint8_t flood, uint8_t mode, uint8_t sluice, uint8_t gate, float t) {
     MeshBatch b;

@@ -98,6 +98,44 @@ TEST(CoralReefs, OverTheCapTheNearestStay) {
     EXPECT_TRUE(same(low, reef(kReefCamera, 125.0f, GraphicsTier::Low, false)));  // the same order every frame
 }
 
+// A camera walking over the reef and back, and a change of world between:
+// each list equals the same call's from a cold start, and a camera that
+// stands still places nothing anew.
+TEST(CoralReefs, KeptCellsGiveTheColdList) {
+    struct Step {
+        Vec3 camera;
+        uint64_t seed;
+        ArenaId arena;
+    };
+    const Step walk[] = {
+        {kReefCamera, 0, ArenaId::OpenOcean},
+        {{6.0f, -3.0f, 137.0f}, 0, ArenaId::OpenOcean},             // a few cells on
+        {{60.0f, -3.0f, 180.0f}, 0, ArenaId::OpenOcean},            // most cells new
+        {kReefCamera, 0, ArenaId::OpenOcean},                       // back
+        {kReefCamera, 77, ArenaId::OpenOcean},                      // another seed
+        {kReefCamera, 0, ArenaId::GraveyardHub},                    // another arena
+        {{-140.0f, -2.0f, -20.0f}, 0, ArenaId::GraveyardHub},
+        {kReefCamera, 0, ArenaId::OpenOcean},
+    };
+    for (const GraphicsTier tier : {GraphicsTier::Low, GraphicsTier::Ultra}) {
+        for (const Step& s : walk) {
+            clear_coral_cells_for_test();
+            const std::vector<CoralReefFeature> cold = reef(s.camera, 80.0f, tier, false, s.seed, s.arena);
+            ASSERT_FALSE(cold.empty());
+            clear_coral_cells_for_test();
+            for (const Step& before : walk) (void)reef(before.camera, 80.0f, tier, false, before.seed, before.arena);
+            EXPECT_TRUE(same(reef(s.camera, 80.0f, tier, false, s.seed, s.arena), cold))
+                << "camera " << s.camera.x << "," << s.camera.z << " seed " << s.seed;
+        }
+    }
+    (void)reef(kReefCamera, 80.0f, GraphicsTier::Ultra, false);
+    const uint64_t placed = coral_features_placed_for_test();
+    (void)reef(kReefCamera, 80.0f, GraphicsTier::Ultra, false);
+    EXPECT_EQ(coral_features_placed_for_test(), placed);
+    (void)reef({kReefCamera.x + 30.0f, kReefCamera.y, kReefCamera.z}, 80.0f, GraphicsTier::Ultra, false);
+    EXPECT_GT(coral_features_placed_for_test(), placed);
+}
+
 TEST(CoralReefs, GoldenList) {
     const std::vector<CoralReefFeature> out = reef({-120.0f, -2.0f, -10.0f}, 40.0f, GraphicsTier::High, false);
     const uint64_t h = coral_digest(out);
