@@ -74,6 +74,7 @@ TEST_F(Connection, TheCrewOptionIsArmedByTheFirstConnectionOnly) {
     ClientApp& a = g_app;
     ClientSession& s = a.session;
     s.crew = CrewInvite{};
+    s.crew.attempts = kCrewJoinAttempts;  // an earlier code's tries, all spent
     std::snprintf(a.crew_code, sizeof a.crew_code, "%s", "HH5XM7");
     a.crew_code_given = true;
     start_connection_to("no-such-host.invalid", 4000, false);
@@ -81,6 +82,7 @@ TEST_F(Connection, TheCrewOptionIsArmedByTheFirstConnectionOnly) {
     start_connection_to("127.0.0.1", 19720, true);
     EXPECT_TRUE(s.crew.pending);
     EXPECT_EQ(s.crew.code, "HH5XM7");
+    EXPECT_EQ(s.crew.attempts, 0) << "the new code starts with all its tries";
     s.crew.pending = false;  // joined, then left
     start_connection_to("127.0.0.1", 19721, true);
     EXPECT_FALSE(s.crew.pending) << "a reconnect re-armed the code";

@@ -142,5 +142,14 @@ TEST(CoralReefs, GoldenList) {
     EXPECT_EQ(h, 0xc36faa946c48034full) << std::hex << h << " features " << std::dec << out.size();
 }
 
+// Open water away from both dense patches: each sparse cell holds one or two
+// features, by its own hash, so this list pins that count as well.
+TEST(CoralReefs, GoldenSparseList) {
+    const std::vector<CoralReefFeature> out = reef({200.0f, -3.0f, 200.0f}, 40.0f, GraphicsTier::High, false);
+    ASSERT_GT(out.size(), 4u);
+    const uint64_t h = coral_digest(out);
+    EXPECT_EQ(h, 0xd69d7dbb7e62db85ull) << std::hex << h << " features " << std::dec << out.size();
+}
+
 }  // namespace
 }  // namespace tw::procgen
