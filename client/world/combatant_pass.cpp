@@ -3,7 +3,9 @@
 #include "client/world/combatant_cues.h"
 
 #include "client/world/creature_pass.h"
+#include "client/assets/armor_sculpt_library.h"
 #include "client/mesh/sculpted_monsters.h"
+#include "shared/base/float_math.h"
 #include "shared/character/mount_rig.h"
 #include "shared/character/ship_frames.h"
 #include "shared/protocol/combatant_fields.h"
@@ -178,6 +180,7 @@ void combatant_pass_forget_departed(CombatantPassState& st, uint32_t pass, Water
 
 namespace {
 constexpr float kSackAhead_m = 0.34f, kSackUp_m = 0.16f, kSackRock = 0.08f, kSackRockRate = 14.0f, kSackSway = -0.7f;
+constexpr float kSackScale = 1.0f;  // the sack sculpt as built
 
 const RtsWorkerSnapshotNet* find_worker(const WorldSnapshotMsg& snap, uint64_t entity) {
     for (const RtsWorkerSnapshotNet& w : snap.rts_workers)
@@ -192,8 +195,10 @@ float pass_hit_flash(const CombatantPassInputs& in, uint64_t id) {
 }  // namespace
 
 Transform sack_shift_transform(const Vec3& feet, float yaw, float phase_time, const Quat& ship_rotation) {
-    const Vec3 fwd = ship_rotation.rotate(Vec3{-std::sin(yaw), 0.0f, -std::cos(yaw)});
-    const float w = kSackRock * std::sin(kSackRockRate * phase_time);
+    float sy, cy;
+    sincos_f(yaw, sy, cy);
+    const Vec3 fwd = ship_rotation.rotate(Vec3{-sy, 0.0f, -cy});
+    const float w = kSackRock * sin_f(kSackRockRate * phase_time);
     const Quat q = Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, yaw) * Quat::from_axis_angle({1.0f, 0.0f, 0.0f}, w) *
                    Quat::from_axis_angle({0.0f, 0.0f, 1.0f}, kSackSway * w);
     return {feet + fwd * kSackAhead_m + Vec3{0.0f, kSackUp_m, 0.0f}, q};
@@ -358,7 +363,8 @@ CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPa
             if (s.phase == CombatPhase::SackShift) {
                 const Transform sack = sack_shift_transform(placed.pos, s.yaw, s.phase_timer,
                                                             ship != nullptr ? ship_world_transform(*ship).rot : Quat{});
-                interim_add_sculpted_sack(batch, sack);
+                batch.add_sculpted_armor_template(procgen::ArmorSculptLibrary::instance().cinched_burlap_sack, sack,
+                                                  kSackScale);
             }
             batch.flush_shadow_range(false, false);
             if (in.lights != nullptr) in.lights->add_combatant_lights(combatant_light_inputs(placed, pose), local);

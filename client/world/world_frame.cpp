@@ -438,6 +438,7 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
         ri.predicted = in.predicted_shots;
         ri.layout = in.layout;
         ri.own_entity = in.local_entity;
+        ri.studio_preview = studio_preview_shown(in);
         add_world_records(st.fx, ri, b);
         add_frame_creatures(st, in, ci);
         st.warriors_drawn = r.drawn;

@@ -3,6 +3,7 @@
 
 #include "client/mesh/action_rigging.h"
 #include "client/mesh/quest_marker_mesh.h"
+#include "client/mesh/quest_world_props.h"
 #include "client/mesh/trap_meshes.h"
 #include "client/render/dust_light.h"
 #include "client/world/world_set_pieces.h"
@@ -320,7 +321,8 @@ void add_world_records(WorldFxState& fx, const RecordsInputs& in, MeshBatch& bat
         ++fx.records_drawn;
     }
     for (const martial::VerletGrappleNet& g : snap.grapples) add_verlet_grapple(batch, g, ships), ++fx.records_drawn;
-    // 8. The quest givers' marks.
+    // 8. The quest set pieces (none over the studio's island), then the quest givers' marks.
+    if (!in.studio_preview) emit_quest_world_props(batch, &fx.lights, snap, in.arena, in.clock_s);
     emit_quest_markers_3d(batch, snap, in.own_entity, in.clock_s);
 }
 

@@ -198,6 +198,7 @@ struct RecordsInputs {
     PredictedShotsView predicted;  // reconciled against the own arrows, then drawn after the server's
     const ProcgenLayout* layout = nullptr;  // the generated level's, for the ropes' floors
     uint64_t own_entity = 0;                // the quest markers' owner
+    bool studio_preview = false;            // the studio's island shown: no quest set pieces
 };
 void add_world_records(WorldFxState& fx, const RecordsInputs& in, MeshBatch& batch);
 // The ships' bow spray and ripples of the frame. Returns the slams that threw spray.

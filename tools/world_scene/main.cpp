@@ -39,6 +39,7 @@
 #include "client/world/hub_test_scene.h"
 #include "shared/base/float_math.h"
 #include "shared/character/weapons.h"
+#include "shared/collision/crypt_dungeon.h"
 #include "shared/collision/procgen_layout.h"
 #include "shared/protocol/pet_perch_slot.h"
 #include "shared/scene/arena_stations.h"
@@ -81,6 +82,7 @@ struct Variant {
     bool refuge = false;     // the refuge's armoury stall, summon plate and chairs before the camera
     bool hub_props = false;  // the hub's lighthouse, armour stand, war table and chair before the camera
     bool port = false;       // the hub's port town, moved before the camera
+    bool lift = false;       // the first depth's arrival chamber before the camera
 };
 constexpr uint32_t kNoGrass = layers::kLayerGrass;
 constexpr Variant kVariants[] = {
@@ -144,6 +146,11 @@ constexpr Variant kVariants[] = {
     // burning, their hearths, the registrar's table, the dock's ladders and
     // lamp) moved from the harbour street to before the camera.
     {"port", 0, false, 0.0f, false, true, false, 0, false, false, false, false, false, false, false, false, true},
+    // The chamber the hub's lift delivers a player into on the first depth
+    // (the server's generator for depth 1, a fixed seed): its floor, walls
+    // and brazier (the flame as triangles), open toward the eye.
+    {"liftchamber", 0, false, 0.0f, false, true, false, 0, false, false, false, false, false, false, false, false, false,
+     true},
 };
 constexpr int kVariantCount = static_cast<int>(sizeof kVariants / sizeof kVariants[0]);
 constexpr int kDefaultVariants = 8;  // the first eight
@@ -571,6 +578,68 @@ tw::ProcgenLayout showcase_chamber() {
     return l;
 }
 
+// The arrival chamber of the level the server generates for the lift's
+// first depth (an Earth crypt of kind 1, depth 1, palette 0, variant 1) from
+// a fixed seed: the chamber round the arrival point, its floor, walls and
+// brazier, without its ceiling and the wall toward the eye (the check needs
+// the camera clear of what it looks at), moved kLiftAhead_m ahead of the eye
+// and kLiftDrop_m below it.
+constexpr uint64_t kLiftLevelSeed = 0x5EED11F7ull;
+constexpr float kLiftAhead_m = 16.0f, kLiftDrop_m = 4.0f, kLiftExitBehind_m = 30.0f;
+constexpr float kLiftWallReach_m = 0.5f;  // past the chamber's half size: its own walls
+constexpr float kLiftFlameUp_m = 1.3f;    // a brazier's flame above its foot
+constexpr uint8_t kLiftLevelKind = 1, kLiftLevelDepth = 1, kLiftLevelPalette = 0, kLiftLevelVariant = 1;
+tw::ProcgenLayout lift_first_depth() {
+    tw::ProcgenDesc desc =
+        tw::default_procgen_for_arena(tw::ArenaId::DungeonEarth, kLiftLevelSeed, tw::ProcgenKind::CryptDungeon);
+    desc.kind = kLiftLevelKind;
+    desc.depth = kLiftLevelDepth;
+    desc.palette = kLiftLevelPalette;
+    desc.variant = kLiftLevelVariant;
+    const tw::ProcgenLayout level = tw::generate_procgen_layout(desc);
+    const int arrival = level.find_chamber_at(level.spawn_pos);
+    tw::ProcgenLayout l;
+    l.desc = level.desc;
+    if (arrival < 0) return l;
+    const tw::ChamberNode& room = level.chambers[static_cast<size_t>(arrival)];
+    // 1. The chamber's own pieces; the run looks along -z, so the eye's side is +z.
+    const auto inside = [&](const tw::Vec3& p) {
+        return std::fabs(p.x - room.center.x) <= room.half_extents.x + kLiftWallReach_m &&
+               std::fabs(p.z - room.center.z) <= room.half_extents.z + kLiftWallReach_m;
+    };
+    for (const tw::ProcgenVolume& v : level.volumes) {
+        const bool eye_side = v.is_wall != 0 && v.center.z - room.center.z > 0.5f * room.half_extents.z;
+        if (inside(v.center) && v.is_ceiling == 0 && !eye_side) l.volumes.push_back(v);
+    }
+    for (const tw::Vec3& t : level.torch_points)
+        if (level.find_chamber_at(t) == arrival) l.torch_points.push_back(t);
+    l.chambers = {room};
+    l.spawn_pos = level.spawn_pos;
+    // 2. Moved before the eye.
+    const tw::Vec3 ahead = tw::normalize_or_zero(tw::Vec3{g_run.look.x - g_run.eye.x, 0.0f, g_run.look.z - g_run.eye.z});
+    const tw::Vec3 d = g_run.eye + ahead * kLiftAhead_m - tw::Vec3{0.0f, kLiftDrop_m, 0.0f} - room.center;
+    for (tw::ProcgenVolume& v : l.volumes) {
+        v.center += d;
+        v.ramp_low_y += d.y;
+        v.ramp_high_y += d.y;
+    }
+    tw::ChamberNode& moved = l.chambers.front();
+    moved.center += d;
+    moved.floor_y += d.y;
+    moved.ceiling_y += d.y;
+    for (tw::Vec3& t : l.torch_points) t += d;
+    l.spawn_pos += d;
+    // The level's exit lies chambers away: behind the eye, out of the picture.
+    l.exit_portal_pos = g_run.eye - ahead * kLiftExitBehind_m;
+    l.boss_spawn_pos = l.exit_portal_pos;
+    l.void_floor_y += d.y;
+    return l;
+}
+const tw::ProcgenLayout& lift_level() {
+    static const tw::ProcgenLayout level = lift_first_depth();
+    return level;
+}
+
 void draw(const Variant& v, double t) {
     Run& r = g_run;
     r.scene.records = v.records;
@@ -812,11 +881,42 @@ void draw(const Variant& v, double t) {
             b.flush_shadow_range(false, false);
         };
     }
+    if (v.lift) {
+        in.add_after_warriors = [](tw::MeshBatch& b) {
+            const size_t first = b.vertices.size();
+            tw::FxBatch* fx = b.fx_batch;
+            b.fx_batch = nullptr;  // the braziers' flames as triangles of their own
+            b.add_procgen_dungeon(lift_level(), tw::ArenaId::DungeonEarth, 0.0f, false, false);
+            b.fx_batch = fx;
+            library_spans.push_back(
+                {tw::DrawnSpanKind::Dungeon, static_cast<uint32_t>(first), static_cast<uint32_t>(b.vertices.size() - first)});
+            b.flush_shadow_range(false, false);
+        };
+    }
     tw::PipelineMeshSink sink(r.rp);
     r.profiler.begin_frame_counters();
     tw::build_world_frame(r.world, in, sink);
     r.world.fx.drawn_spans.insert(r.world.fx.drawn_spans.end(), library_spans.begin(), library_spans.end());
     tw::submit_world_frame(r.world, in, r.rp, r.profiler, r.log);
+}
+
+// The arrival chamber of the lift's level: its index, the arrival point's
+// heading, and where its floor's centre and each of its braziers' flames
+// fall on the screen.
+void print_lift_chamber(const tw::Mat4& view_proj, int w, int h) {
+    const tw::ProcgenLayout& l = lift_level();
+    const int chamber = l.find_chamber_at(l.spawn_pos);
+    std::printf("[world-scene] lift_chamber index=%d torches=%zu spawn_yaw_mrad=%ld\n", chamber, l.torch_points.size(),
+                std::lround(l.spawn_yaw * 1000.0f));
+    int px_x = 0, px_y = 0;
+    if (chamber >= 0 && screen_pixel(view_proj, l.chambers[static_cast<size_t>(chamber)].center, w, h, px_x, px_y))
+        std::printf("[world-scene] lift_floor x=%d y=%d\n", px_x, px_y);
+    for (size_t i = 0; i < l.torch_points.size(); ++i) {
+        const tw::Vec3 flame = l.torch_points[i] + tw::Vec3{0.0f, kLiftFlameUp_m, 0.0f};
+        if (l.find_chamber_at(l.torch_points[i]) != chamber || !screen_pixel(view_proj, flame, w, h, px_x, px_y)) continue;
+        std::printf("[world-scene] lift_flame%zu x=%d y=%d distance_cm=%ld\n", i, px_x, px_y,
+                    std::lround(tw::length(flame - g_run.eye) * 100.0f));
+    }
 }
 
 void write_variant(const Variant& v) {
@@ -846,6 +946,7 @@ void write_variant(const Variant& v) {
                 v.name, s.fx.lights.lights().size(), s.fx.lights.active_slot_count(), s.fx.stamps.size(),
                 s.fx.fx.quad_count(), st.grass_blade_count, st.pavers.packed().size(), st.underwater_draw.kelp,
                 st.underwater_draw.fish, s.fx.ripple_count, s.warriors_drawn);
+    if (v.lift) print_lift_chamber(s.matrices.view_proj, w, h);
     if (&v != &kVariants[r.variants.front()]) return;
     if (!st.pavers.packed().empty()) {
         const tw::GpuInstanceData& p = st.pavers.packed().front();

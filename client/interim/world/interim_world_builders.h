@@ -50,11 +50,6 @@ void interim_add_arena_courtyard(MeshBatch& b, ArenaId arena);
 // The boxes, closed into culled ranges of 24.
 void interim_add_boxes(MeshBatch& b, const std::vector<ArenaBox>& boxes);
 
-// Interim set pieces and records (interim_world_meshes.cpp): boxes and
-// beams in place of the sculpted kits.
-// The burlap sack a warrior shifts into.
-void interim_add_sculpted_sack(MeshBatch& b, const Transform& at);
-
 // The arena's fixed boxes split into the static part and the buildings
 // (boxes that only the with-buildings list holds). A biome island's are its
 // own, from its biome and seed (0 standing for the biome's default), as the

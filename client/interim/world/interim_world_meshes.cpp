@@ -24,8 +24,6 @@ namespace {
 
 constexpr Vec3 kDeckColour{0.52f, 0.40f, 0.26f};
 constexpr Vec3 kCrateColour{0.55f, 0.40f, 0.22f};
-constexpr Vec3 kSackHalf{0.26f, 0.3f, 0.22f};
-constexpr Vec3 kSackColour{0.52f, 0.42f, 0.26f};
 constexpr Vec3 kLoadHalf{0.2f, 0.16f, 0.16f};
 
 }  // namespace
@@ -42,10 +40,6 @@ void interim_beam(MeshBatch& b, const Vec3& from, const Vec3& to, float half, co
     if (s > 1e-6f) q = Quat::from_axis_angle(axis / s, std::atan2(s, dir.y));
     else if (dir.y < 0.0f) q = Quat::from_axis_angle({1.0f, 0.0f, 0.0f}, kPi);
     interim_box(b, (from + to) * 0.5f, {half, 0.5f * len, half}, q, colour);
-}
-
-void interim_add_sculpted_sack(MeshBatch& b, const Transform& at) {
-    interim_box(b, at.pos + at.rot.rotate({0.0f, kSackHalf.y, 0.0f}), kSackHalf, at.rot, kSackColour);
 }
 
 }  // namespace tw

@@ -1,4 +1,5 @@
 // Mounts, riders, hoofbeats, pets, flocks, the worker's load and the sack.
+#include "client/assets/armor_sculpt_library.h"
 #include "client/world/combatant_pass.h"
 #include "client/world/creature_pass.h"
 #include "shared/character/mount_rig.h"
@@ -206,6 +207,49 @@ TEST(Creatures, ArachnidsAndHoundsAreDrawnAsCreaturesNeverAsSkeletons) {
     // The own warrior is never drawn as a creature.
     EXPECT_FLOAT_EQ(extent_of(one_body_drawn("Brood Spiderling", 3)).top, skeleton.top);
     EXPECT_FLOAT_EQ(extent_of(one_body_drawn("Barrow Hound", 3)).top, skeleton.top);
+}
+
+// A warrior shifting classes rummages in the burlap sack sculpt, drawn
+// whole at its own size where the sack's frame puts it; in any other phase
+// no sack.
+TEST(Creatures, TheSackShiftDrawsTheSackSculptInItsFrame) {
+    const procgen::ArmorSculptMesh& sack = procgen::ArmorSculptLibrary::instance().cinched_burlap_sack;
+    ASSERT_FALSE(sack.verts.empty());
+    const auto drawn = [](CombatPhase phase, float timer) {
+        WorldSnapshotMsg snap;
+        CombatantState c;
+        c.entity_id = 3;
+        c.pos = {4.0f, 1.0f, -2.0f};
+        c.yaw = 0.6f;
+        c.phase = phase;
+        c.phase_timer = timer;
+        snap.combatants = {c};
+        CombatantPassState st;
+        CombatantPassInputs in;
+        in.drawn = &snap;
+        in.previous = &snap;
+        MeshBatch b;
+        b.vertex_budget = 4'000'000;
+        run_combatant_pass(st, in, b);
+        return b.vertices;
+    };
+    const float timer = 0.4f;
+    const std::vector<GpuVertex> shifting = drawn(CombatPhase::SackShift, timer);
+    ASSERT_GT(shifting.size(), sack.verts.size());
+    const Transform at = sack_shift_transform({4.0f, 1.0f, -2.0f}, 0.6f, timer, Quat{});
+    const size_t first = shifting.size() - sack.verts.size();
+    for (size_t i = 0; i < sack.verts.size(); ++i) {
+        const Vec3 want = at.transform_point(sack.verts[i].pos);
+        const float* got = shifting[first + i].pos;
+        ASSERT_NEAR(got[0], want.x, 1e-5f) << i;
+        ASSERT_NEAR(got[1], want.y, 1e-5f) << i;
+        ASSERT_NEAR(got[2], want.z, 1e-5f) << i;
+    }
+    // Nothing of the sack's burlap in a ready warrior's batch.
+    const std::vector<GpuVertex> ready = drawn(CombatPhase::Ready, timer);
+    const Vec3 mouth = at.transform_point(sack.verts.back().pos);
+    for (const GpuVertex& v : ready)
+        EXPECT_GT(length(Vec3{v.pos[0], v.pos[1], v.pos[2]} - mouth), 1e-4f);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "client/world/combatant_pass.h"
 #include "client/world/instance_streaming.h"
 #include "client/world/world_fx.h"
+#include "shared/protocol/snapshot_set_pieces.h"
 #include "shared/scene/sea_islands.h"
 
 #include <gtest/gtest.h>
@@ -111,6 +112,27 @@ TEST(WorldRecords, RecordsLightStampAndRippleTheFrame) {
     // The burning skull's flames become quads.
     finish_world_particles(fx, 0.016f, 1.0f, true, {0, 2, 6}, {1, 0, 0}, {0, 1, 0});
     EXPECT_GT(fx.fx.quad_count(), 0u);
+}
+
+// The snapshot's lit camp fire is drawn with its light by the records
+// pass; over the studio's island preview nothing of it is.
+TEST(WorldRecords, TheQuestSetPiecesAndTheirLightsButNotOverTheStudioPreview) {
+    WorldSnapshotMsg snap;
+    snap.goal_flags = kQuestFlagBasecamp | kQuestFlagBasecampLit;
+    snap.marker_a = {3.0f, 0.0f, -4.0f};
+    for (bool studio : {false, true}) {
+        WorldFxState fx;
+        begin_world_fx(fx, ArenaId::TempleCourtyard, nullptr, ProcgenDesc{}, {}, &snap, 1);
+        const size_t fixed = fx.lights.lights().size();
+        MeshBatch batch;
+        RecordsInputs in;
+        in.drawn = &snap;
+        in.arena = ArenaId::TempleCourtyard;
+        in.studio_preview = studio;
+        add_world_records(fx, in, batch);
+        EXPECT_EQ(batch.vertices.empty(), studio);
+        EXPECT_EQ(fx.lights.lights().size(), fixed + (studio ? 0 : 1));
+    }
 }
 
 TEST(WorldRecords, OwnPredictedShotsDrawAfterTheServersUntilAnArrowTakesOver) {

@@ -304,9 +304,10 @@ TEST(WorldScene, BuildingsAndACryptChamberAreTheSilhouettesOfTheirOwnTriangles) 
     const SceneRun s = run_scene("buildings", {"--tier", "0", "--extras", "0", "--warriors", "1", "--bakes", "0",
                                                "--size", "320x180", "--at", "30,-40", "--eye", "30.5,31.3,-41.5",
                                                "--look", "30.5,30.3,-60.0", "--variants",
-                                               "buildings,nobuildings,dungeon,river,cave,traps,hall,refuge,hubprops,port"});
+                                               "buildings,nobuildings,dungeon,river,cave,traps,hall,refuge,hubprops,port,"
+                                               "liftchamber"});
     ASSERT_TRUE(s.why.empty()) << s.why;
-    ASSERT_EQ(s.shots.size(), 10u) << s.run.log;
+    ASSERT_EQ(s.shots.size(), 11u) << s.run.log;
     constexpr uint32_t kBuilding = 7, kDungeon = 8, kWater = 9, kCave = 10, kTrap = 11, kHubProp = 12, kNone = 0;
     constexpr int kDelta = 24;
     const struct {
@@ -336,7 +337,10 @@ TEST(WorldScene, BuildingsAndACryptChamberAreTheSilhouettesOfTheirOwnTriangles) 
                  {"hubprops", kHubProp, 800, 0.9},
 
                  // The hub's port town, its tavern burning, moved before the eye.
-                 {"port", kBuilding, 3000, 0.9}};
+                 {"port", kBuilding, 3000, 0.9},
+                 // The chamber the hub's lift delivers a player into on the
+                 // first depth: its floor, walls and brazier.
+                 {"liftchamber", kDungeon, 3000, 0.9}};
     for (const auto& c : cases) {
         test::CaptureMeshes m;
         std::string why;
@@ -357,6 +361,23 @@ TEST(WorldScene, BuildingsAndACryptChamberAreTheSilhouettesOfTheirOwnTriangles) 
             EXPECT_GE(r.drawn_inside(), 0.9) << c.variant;
         EXPECT_GE(r.drawn_near_any(), 0.9) << c.variant << ": drawn where the captured triangles do not reach";
     }
+    // The arrival chamber's brazier burns where its flame falls on the
+    // screen: a warm light, redder and brighter than the chamber's unlit
+    // floor.
+    ASSERT_TRUE(s.counts.count("lift_flame0")) << "the arrival chamber's brazier is out of sight\n" << s.run.log;
+    ASSERT_TRUE(s.counts.count("lift_floor")) << s.run.log;
+    const auto& flame = s.counts.at("lift_flame0");
+    const auto& centre = s.counts.at("lift_floor");
+    const test::PngImage& lift = s.shots.at("liftchamber");
+    const std::array<float, 3> fire =
+        mean_rgb(lift, static_cast<int>(flame.at("x")), static_cast<int>(flame.at("y")), 1);
+    const std::array<float, 3> floor =
+        mean_rgb(lift, static_cast<int>(centre.at("x")), static_cast<int>(centre.at("y")), 2);
+    std::printf("[figures] lift flame rgb %.0f %.0f %.0f, floor rgb %.0f %.0f %.0f\n", fire[0], fire[1], fire[2],
+                floor[0], floor[1], floor[2]);
+    // (120 50 19 over 54 46 36 in the runs.)
+    EXPECT_GT(fire[0] - fire[2], floor[0] - floor[2] + 50.0f);
+    EXPECT_GT(fire[0], floor[0] + 40.0f);
 }
 
 TEST(WorldSceneSea, ABiomeIslandsGroundShowsSandOnTheShoreAndGrassAboveIt) {
