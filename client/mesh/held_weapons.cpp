@@ -4,6 +4,7 @@
 #include "client/mesh/bone_armor.h"
 #include "client/mesh/mesh_pieces.h"
 
+#include <cmath>
 #include <span>
 
 namespace tw {
@@ -96,9 +97,60 @@ Vec3 staff_orb_glow(ElementKind element) {
     }
 }
 
+namespace {
+
+// Whether a kind's mesh is rigid in the hand and set by its kind, its sheen
+// and `state` alone, so that it can be built once and placed. The bows, the
+// sling, the flail and the conduit rod move with their use; the censer and
+// the great staff are kits placed apart.
+bool rigid_weapon_state(WeaponKind kind, ElementKind element, uint16_t style_word, uint8_t club_bone,
+                        AttackKind attack, uint32_t& state) {
+    switch (kind) {
+    case kWeaponArmingSword:
+    case kWeaponCryptMaul:
+    case kWeaponOssuaryDagger:
+    case kWeaponFlangedMace:
+    case kWeaponNecromancerStaff:
+    case kWeaponTourneyLongsword:
+    case kWeaponTourneyZweihander:
+    case kWeaponTourneyMaul:
+    case kWeaponWarSpear:
+    case kWeaponHalberd:
+    case kWeaponBoardingAxe:
+    case kWeaponDaneAxe:
+    case kWeaponGrapplingHook:
+    case kWeaponJoustingLance: state = 0; return true;
+    case kWeaponZweihander:
+        // The classic blade, or the half-sword grip held or reversed.
+        state = (style_word & vfx::kStyleHalfSword) == 0 ? 0u : (vfx::is_zweihander_reversing(attack) ? 2u : 1u);
+        return true;
+    case kWeaponDuelistWand: state = element; return true;
+    case kWeaponLooseBoneClub: state = club_bone; return true;
+    default: return false;
+    }
+}
+
+}  // namespace
+
 void MeshBatch::add_weapon(const Transform& frame, WeaponKind kind, float sheen, ElementKind element, uint8_t a,
                            uint8_t b, uint8_t c, uint8_t d, uint8_t e, uint8_t f, uint16_t g, uint8_t h,
                            AttackKind attack) {
+    // A rigid weapon at unit scale is one still piece.
+    uint32_t state = 0;
+    if (piece_instance_batch != nullptr && std::fabs(instance_scale - 1.0f) <= kInstanceScaleTolerance &&
+        rigid_weapon_state(kind, element, g, h, attack, state)) {
+        add_still_piece(still_piece_key(StillPieceFamily::HeldWeapon, {kind, float_key_bits(sheen), state}), frame,
+                        1.0f, [&](const Transform& at, float) {
+                            emit_weapon(at, kind, sheen, element, a, b, c, d, e, f, g, h, attack);
+                        });
+        return;
+    }
+    emit_weapon(frame, kind, sheen, element, a, b, c, d, e, f, g, h, attack);
+}
+
+void MeshBatch::emit_weapon(const Transform& frame, WeaponKind kind, float sheen, ElementKind element, uint8_t a,
+                            uint8_t b, uint8_t c, uint8_t d, uint8_t e, uint8_t f, uint16_t g, uint8_t h,
+                            AttackKind attack) {
     // 1. Local positions in the weapon's own frame.
     const ScopedObjectFrame object(*this, frame);
     // 2. The martial builder takes the weapons with a style of their own.

@@ -565,8 +565,6 @@ void grappling_hook(MeshBatch& b, const Transform& f, const Look& look) {
     }
 }
 
-constexpr bool is_zweihander_reversing(AttackKind a) { return a == AttackKind::Overhead || a == AttackKind::AltOverhead; }
-
 }  // namespace
 }  // namespace weapon_parts
 

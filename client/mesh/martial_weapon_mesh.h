@@ -29,6 +29,9 @@ constexpr uint8_t kSlingSkullSpin = 1u << 7;
 constexpr uint16_t kStyleHalfSword = 1u << 1;
 constexpr uint16_t kStyleFlailSwung = 1u << 3;
 
+// Whether the half-sword grip holds the blade reversed for this attack.
+constexpr bool is_zweihander_reversing(AttackKind a) { return a == AttackKind::Overhead || a == AttackKind::AltOverhead; }
+
 // Draws the weapon and returns true, or appends nothing and returns false
 // for kinds 0, 2-6 and 24 or more, and for kind 1 without the half-sword bit
 // of style_word. metal, glow, bone, rope, haft and leather are the material

@@ -101,7 +101,7 @@ constexpr float kGlowMaterial = 1.0f;
 // from does. The glowing part of a piece lives under the key with the top
 // bit flipped.
 enum class StillPieceFamily : uint32_t {
-    BlingHead = 1, BlingJaw, BlingNeck, BlingArmlet, BlingForearm, HatStill, Sculpt,
+    BlingHead = 1, BlingJaw, BlingNeck, BlingArmlet, BlingForearm, HatStill, Sculpt, HeldWeapon,
 };
 uint64_t still_piece_key(StillPieceFamily family, std::initializer_list<uint32_t> words);
 uint32_t float_key_bits(float v);
@@ -109,9 +109,13 @@ constexpr uint64_t kGlowPieceKeyBit = 1ull << 63;
 // An instance scale this close to 1 places instances unscaled.
 constexpr float kInstanceScaleTolerance = 0.001f;
 // The material rest values a piece may carry to be instanced: below the
-// band the instanced program gives another meaning (35.6 up); and the
-// object-space wildlife flex classes, which it cannot carry.
+// band the instanced program gives another meaning (35.6 up to 37.6), or
+// the textured band after it (rope, haft, leather), which both programs
+// shade from the same local position; and the object-space wildlife flex
+// classes, which it cannot carry.
 constexpr float kPieceMaterialLimit = 35.6f;
+constexpr float kPieceTexturedBandFirst = 37.6f;
+constexpr float kPieceTexturedBandEnd = 43.6f;
 constexpr int kWingFlexClass = 4;
 constexpr int kSwimFlexClass = 5;
 
@@ -481,6 +485,10 @@ public:
     // classic weapons here; a-h and attack pass through to the martial one.
     void add_weapon(const Transform& frame, WeaponKind kind, float sheen, ElementKind element, uint8_t a, uint8_t b,
                     uint8_t c, uint8_t d, uint8_t e, uint8_t f, uint16_t g, uint8_t h, AttackKind attack);
+    // Its triangles, always (a rigid weapon at unit scale goes in as a still
+    // piece through add_weapon).
+    void emit_weapon(const Transform& frame, WeaponKind kind, float sheen, ElementKind element, uint8_t a, uint8_t b,
+                     uint8_t c, uint8_t d, uint8_t e, uint8_t f, uint16_t g, uint8_t h, AttackKind attack);
     // An off-hand item: shields, grimoire, lantern; kind 0 touches nothing.
     void add_offhand(const Transform& frame, OffhandKind kind, ElementKind element);
 

@@ -36,7 +36,8 @@ bool draws_alike(const GpuVertex& v) {
     if (m.flex == kWingFlexClass || m.flex == kSwimFlexClass) return false;
     if (m.flex != 0 && (v.pos[0] != v.local_pos[0] || v.pos[1] != v.local_pos[1] || v.pos[2] != v.local_pos[2]))
         return false;
-    return std::isfinite(m.rest) && m.rest < kPieceMaterialLimit;
+    return std::isfinite(m.rest) &&
+           (m.rest < kPieceMaterialLimit || (m.rest >= kPieceTexturedBandFirst && m.rest < kPieceTexturedBandEnd));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "client/mesh/sunken_wreck_mesh.h"
 #include "client/mesh/vanity_cosmetics.h"
 #include "shared/character/skeleton_pose.h"
+#include "shared/character/weapons.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/pet_perch_slot.h"
 #include "tests/client/mesh/mesh_test_support.h"
@@ -16,6 +17,7 @@
 
 #include <cmath>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace tw {
@@ -124,6 +126,15 @@ std::vector<CombatantState> crowd(int n, bool dressed) {
     return out;
 }
 
+// The same crowd with bows, which move with their use and stay triangles:
+// every other piece then expands to the direct triangles exactly (a rigid
+// weapon's tubes are rolled, see Group below).
+std::vector<CombatantState> bow_crowd(int n) {
+    std::vector<CombatantState> out = crowd(n, false);
+    for (CombatantState& s : out) s.main_weapon = kWeaponSkirmishShortbow;
+    return out;
+}
+
 // Per colour and material: the vertex count and the centroid of the
 // positions. Tubes set their ring basis in world space, so an instanced
 // tube is the direct one rolled about its axis: the same rings, whose
@@ -165,7 +176,7 @@ void expect_same_groups(const std::vector<GpuVertex>& want, const std::vector<Gp
 }
 
 TEST(StillPieces, SculptInstancesExpandToTheDirectTriangles) {
-    const std::vector<CombatantState> c = crowd(4, false);
+    const std::vector<CombatantState> c = bow_crowd(4);
     auto direct = std::make_unique<Frame>(false);
     auto instanced = std::make_unique<Frame>(true);
     // Two clocks: the second frame places the pieces the first one built.
@@ -190,8 +201,44 @@ TEST(StillPieces, JewelleryAndHatPiecesKeepTheirSurfacesAndGlow) {
     }
 }
 
+// A weapon rigid in the hand is one piece (two with a glow) placed at its
+// grip; one that moves with its use, or a scaled warrior's, stays triangles.
+TEST(StillPieces, RigidWeaponsArePlacedAsPieces) {
+    const std::set<WeaponKind> moving = {kWeaponSoulCenser, kWeaponElementalGreatStaff, kWeaponConduitRod,
+                                         kWeaponSkirmishShortbow, kWeaponHeavyYewWarbow, kWeaponBalearicBoneSling,
+                                         kWeaponMorningStarFlail};
+    auto direct = std::make_unique<Frame>(false);
+    auto instanced = std::make_unique<Frame>(true);
+    CombatantState s = dressed_warrior(0, false);
+    s.offhand = 0;
+    s.companion_bytes[2] = s.companion_bytes[4] = 0;
+    for (float scale : {1.0f, 1.3f}) {
+        s.pose_rate = scale;  // the body scale
+        // The instances of everything but the weapon: the same warrior with a bow.
+        s.main_weapon = kWeaponSkirmishShortbow;
+        instanced->draw({s}, 0.4f);
+        const size_t others = instanced->pieces.instances.size();
+        for (WeaponKind kind = 0; kind < 24; ++kind) {
+            s.main_weapon = kind;
+            const bool placed = scale == 1.0f && moving.count(kind) == 0;
+            for (float clock : {0.4f, 2.9f}) {
+                direct->draw({s}, clock);
+                instanced->draw({s}, clock);
+                const size_t weapon = instanced->pieces.instances.size() - others;
+                if (placed) {
+                    EXPECT_TRUE(weapon == 1 || weapon == 2) << int(kind) << ": " << weapon;
+                    EXPECT_LT(instanced->batch.vertices.size(), direct->batch.vertices.size()) << int(kind);
+                } else {
+                    EXPECT_EQ(weapon, 0u) << int(kind) << " scale " << scale;
+                }
+                expect_same_groups(direct->batch.vertices, instanced->drawn(), "weapon");
+            }
+        }
+    }
+}
+
 TEST(StillPieces, FullInstanceBufferFallsBackToTriangles) {
-    const std::vector<CombatantState> c = crowd(2, false);
+    const std::vector<CombatantState> c = bow_crowd(2);
     auto direct = std::make_unique<Frame>(false);
     auto instanced = std::make_unique<Frame>(true);
     direct->draw(c, 1.0f);
