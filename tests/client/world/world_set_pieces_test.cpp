@@ -607,7 +607,7 @@ TEST(Megafauna, DolphinsRaysThenWhalesAsTheirOwnRanges) {
     in.arena = ArenaId::OpenOcean;
     in.tier = GraphicsTier::Ultra;
     in.time_s = 30.0f;
-    in.camera = {36.0f, 20.0f, 150.0f};  // above 14 m: no reef fish
+    in.camera = {36.0f, 30.0f, 150.0f};  // above 28 m: no reef life, no reef fish
     std::vector<procgen::GreatWhaleInstance> whales;
     std::vector<procgen::MantaRayInstance> rays;
     procgen::evaluate_great_whales(in.arena, IslandBiome::HomeFjord, 0, in.time_s, in.camera, in.tier, false, whales,
