@@ -100,6 +100,19 @@ void add_coastal_crab_parts(MeshBatch& b, const WildlifeEvalInstance& crab, floa
     add_crab_side(b, frame, 1.0f, s, time, crab.phase, C1, C2);
 }
 
+int add_nearest_crab_parts(MeshBatch& b, const std::vector<WildlifeEvalInstance>& animals, const Vec3& camera,
+                           float time) {
+    int detailed = 0;
+    for (const WildlifeEvalInstance& w : animals) {
+        if (detailed >= kCrabDetailBudget) break;
+        if (w.kind != WildlifeInstanceKind::CoastalCrab) continue;
+        if (!(length_sq(w.position - camera) < kCrabDetailReach_m * kCrabDetailReach_m)) continue;
+        add_coastal_crab_parts(b, w, time);
+        ++detailed;
+    }
+    return detailed;
+}
+
 int add_wildlife_instances(MeshBatch& b, const WildlifeScene& scene, const std::vector<CrowMurderNet>& crows,
                            const std::vector<CaveBatRoostNet>& bat_roosts, std::vector<WildlifeEvalInstance>& animals) {
     static const std::vector<FlotsamCrateNet> kNoCrates;
@@ -117,16 +130,13 @@ int add_wildlife_instances(MeshBatch& b, const WildlifeScene& scene, const std::
     evaluate_coastal_microlife(scene.world_seed, scene.arena, static_cast<IslandBiome>(biome), island_seed, scene.tick,
                                scene.tick_offset, scene.camera, scene.tier, scene.vr_mode, animals);
     if (b.instance_batch == nullptr || !b.kits().loaded || !b.filter_accepts()) return static_cast<int>(animals.size());
-    int crab_budget = kCrabDetailBudget;
+    // The crabs' parts are the only triangles written here (the animals go
+    // to the instance batch, the glows to the effect batch).
+    add_nearest_crab_parts(b, animals, scene.camera, time);
     for (const WildlifeEvalInstance& w : animals) {
         const int kind = static_cast<int>(w.kind);
         const int kit = kWildlifeFirstKit + (kind < kWildlifeKinds ? kind : 0);
         b.instance_batch->add_instance(static_cast<WorldKitId>(kit), w.position, w.rotation, w.scale, w.tint, w.phase);
-        if (w.kind == WildlifeInstanceKind::CoastalCrab && crab_budget > 0 &&
-            length_sq(w.position - scene.camera) < kCrabDetailReach_m * kCrabDetailReach_m) {
-            --crab_budget;
-            add_coastal_crab_parts(b, w, time);
-        }
         if (b.fx_batch == nullptr || (w.flags & kWildlifeGlows) == 0) continue;
         const float g = 0.65f + 0.35f * sin_f(3.5f * time + w.phase);
         const float A = 0.38f * g;

@@ -63,6 +63,10 @@ constexpr float kCrabDetailMinScale = 0.65f;
 // stalk and eye, the arm, palm and two pincer fingers opening and closing,
 // and three walking legs. Nothing for a non-finite crab or time.
 void add_coastal_crab_parts(MeshBatch& b, const WildlifeEvalInstance& crab, float time);
+// The parts of the first kCrabDetailBudget crabs of the list that lie
+// within kCrabDetailReach_m of the camera. Returns the crabs detailed.
+int add_nearest_crab_parts(MeshBatch& b, const std::vector<WildlifeEvalInstance>& animals, const Vec3& camera,
+                           float time);
 
 // Every roamer of `current` but the hidden and the carried, blended with its
 // namesake in `previous`, on its ship's deck when the ship is listed, with
