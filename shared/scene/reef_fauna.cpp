@@ -138,7 +138,7 @@ float bivalve_openness(float base_gape, float d) {
     return (kBivalveNearGape * base_gape - kBivalveShut) * (B * B) + kBivalveShut;
 }
 
-ReefBivalveInstance make_bivalve(uint32_t h, size_t i, const FloorSpot& spot, float time, float d, size_t count) {
+ReefBivalveInstance make_bivalve(uint32_t h, size_t i, const FloorSpot& spot, float time, float d) {
     ReefBivalveInstance c;
     const bool small = h % kBivalveKinds == 0;
     c.kind = small ? kBivalveSmallDark : kBivalveLargePale;
@@ -151,7 +151,6 @@ ReefBivalveInstance make_bivalve(uint32_t h, size_t i, const FloorSpot& spot, fl
     c.shell_colour = small ? kSmallDarkShell : kLargePaleShell;
     c.mantle_colour = (h & kBlueMantleBit) != 0 ? kBlueMantle : kGreenMantle;
     c.has_pearl = (h & kPearlBit) == 0 ? 1 : 0;
-    c.id = static_cast<uint16_t>(count + 1);
     return c;
 }
 
@@ -300,6 +299,7 @@ bool place_crustacean(const ReefWorld& w, const CoralReefFeature& f, size_t i, f
 }
 
 // ---- Seahorses ----
+constexpr size_t kSeahorseStride = 1;  // every feature is looked at
 constexpr uint32_t kSeahorseHashBase = 71u, kSeahorseHashStep = 0x9E3779B9u;
 constexpr size_t kSeahorseAnyKindPeriod = 4;
 constexpr float kSeahorseRing_m = 0.48f;
@@ -310,11 +310,11 @@ bool seahorse_perch(const CoralReefFeature& f, size_t i) {
     return f.kind == kCoralBranching || f.kind == kCoralSeaFan || i % kSeahorseAnyKindPeriod == 0;
 }
 
-SeahorseInstance make_seahorse(const CoralReefFeature& f, size_t i, float time, size_t count) {
+bool place_seahorse(const CoralReefFeature& f, size_t i, float time, SeahorseInstance& s) {
+    if (!seahorse_perch(f, i)) return false;
     const uint32_t h = mix32(kSeahorseHashBase + static_cast<uint32_t>(f.id) * kSeahorseHashStep);
     const float fi = static_cast<float>(i);
     const float m = reef_unit16(h) * kTwoPi;
-    SeahorseInstance s;
     s.position = Vec3{f.position.x + 0.06f * cos_f(1.35f * time + fi) + kSeahorseRing_m * cos_f(m),
                       f.position.y + 0.08f * sin_f(1.95f * time + 1.4f * fi) + 0.52f * f.scale,
                       f.position.z + kSeahorseRing_m * sin_f(m)};
@@ -323,162 +323,149 @@ SeahorseInstance make_seahorse(const CoralReefFeature& f, size_t i, float time, 
     s.body_colour = (h & kSeahorseGoldBit) != 0 ? kSeahorseGold : kSeahorseCoral;
     s.fin_phase = 18.0f * time + 2.1f * fi;
     s.tail_curl = 0.68f + 0.22f * sin_f(1.1f * time + fi);
-    s.id = static_cast<uint16_t>(count + 1);
-    return s;
+    return true;
 }
 
 
-size_t reef_bivalve_cap_of(GraphicsTier tier, bool vr_mode) { return kBivalveCaps[vr_mode ? 0 : tier_index(tier)]; }
-size_t reef_octopus_cap_of(GraphicsTier tier, bool vr_mode) { return kOctopusCaps[vr_mode ? 0 : tier_index(tier)]; }
-size_t medusa_jelly_candidates_of(GraphicsTier tier, bool vr_mode) {
-    return kJellyCandidates[vr_mode ? 0 : tier_index(tier)];
-}
-size_t benthic_crustacean_cap_of(GraphicsTier tier, bool vr_mode) {
-    return vr_mode ? 0 : kCrustaceanCaps[tier_index(tier)];
-}
-size_t reef_seahorse_cap_of(GraphicsTier tier, bool vr_mode) { return vr_mode ? 0 : kSeahorseCaps[tier_index(tier)]; }
+// The common walk of the coral-anchored animals: empty out, stop outside
+// the sea or for a non-finite clock or camera, fetch the coral round the
+// camera, reserve the cap, then visit every stride-th feature while out
+// holds fewer than the cap. place(feature, index, animal) fills one animal
+// and says whether it stands; its id is its place in the list.
+struct ReefWalk {
+    ArenaId arena;
+    IslandBiome biome;
+    uint64_t seed;
+    float time;
+    Vec3 camera;
+    GraphicsTier tier;
+    bool coral_vr;  // the coral list's VR flag
+    float radius;
+    size_t cap;
+    size_t stride;
+};
 
-void evaluate_reef_bivalves_into(ArenaId arena, IslandBiome biome, uint64_t seed, float time, const Vec3& camera,
-                            const std::vector<Vec3>& swimmers, GraphicsTier tier, bool vr_mode,
-                            std::vector<ReefBivalveInstance>& out) {
+template <class Instance, class Place>
+void walk_reef(const ReefWalk& q, std::vector<Instance>& out, Place place) {
     out.clear();
-    if (!inputs_usable(arena, time, camera)) return;
+    if (q.cap == 0 || !inputs_usable(q.arena, q.time, q.camera)) return;
     std::vector<CoralReefFeature>& features = coral_scratch();
-    generate_coral_reef_clusters(arena, biome, seed, camera, kReefFaunaCoralRadius_m, tier, vr_mode, features);
-    const size_t cap = reef_bivalve_cap_of(tier, vr_mode);
-    out.reserve(cap);
-    const ReefWorld w = reef_world(arena, biome, seed);
-    for (size_t i = 0; i < features.size() && out.size() < cap; i += kBivalveStride) {
-        const CoralReefFeature& f = features[i];
-        const uint32_t h = mix32(kBivalveHashBase + static_cast<uint32_t>(f.id) * kBivalveHashStep);
-        const float a = reef_unit16(h) * kTwoPi;
-        FloorSpot spot;
-        if (!floor_spot(w, f.position.x + kBivalveOffset_m * cos_f(a), f.position.z + kBivalveOffset_m * sin_f(a),
-                        kBivalveMinDepth_m, spot))
-            continue;
-        const float d = nearest_swimmer(swimmers, Vec3{spot.x, spot.floor + kBivalveLift_m, spot.z}).distance;
-        out.push_back(make_bivalve(h, i, spot, time, d, out.size()));
+    generate_coral_reef_clusters(q.arena, q.biome, q.seed, q.camera, q.radius, q.tier, q.coral_vr, features);
+    out.reserve(q.cap);
+    for (size_t i = 0; i < features.size() && out.size() < q.cap; i += q.stride) {
+        Instance a;
+        if (!place(features[i], i, a)) continue;
+        a.id = static_cast<uint16_t>(out.size() + 1);
+        out.push_back(a);
     }
 }
 
-void evaluate_reef_octopuses_into(ArenaId arena, IslandBiome biome, uint64_t seed, float time, const Vec3& camera,
-                             const std::vector<Vec3>& swimmers, GraphicsTier tier, bool vr_mode,
-                             std::vector<ReefOctopusInstance>& out) {
-    out.clear();
-    if (!inputs_usable(arena, time, camera)) return;
-    std::vector<CoralReefFeature>& features = coral_scratch();
-    generate_coral_reef_clusters(arena, biome, seed, camera, kReefFaunaCoralRadius_m, tier, vr_mode, features);
-    const size_t cap = reef_octopus_cap_of(tier, vr_mode);
-    out.reserve(cap);
-    const ReefWorld w = reef_world(arena, biome, seed);
-    for (size_t i = 0; i < features.size() && out.size() < cap; i += kOctopusStride) {
-        const CoralReefFeature& f = features[i];
-        const uint32_t h = mix32(kOctopusHashBase + static_cast<uint32_t>(f.id) * kOctopusHashStep);
-        FloorSpot spot;
-        if (!floor_spot(w, f.position.x + kDenOffsetX_m, f.position.z + kDenOffsetZ_m, kOctopusMinDepth_m, spot))
-            continue;
-        const float y0 = spot.floor + kOctopusLift_m;
-        const NearestSwimmer s = nearest_swimmer(swimmers, Vec3{spot.x, y0, spot.z});
-        const float fi = static_cast<float>(i);
-        ReefOctopusInstance o;
-        o.base_colour = kOctopusBase;
-        o.camo_colour = f.base_colour + (kReefSandTone - f.base_colour) * kCamoShare;
-        o.size = reef_unit16(h >> 8) * 0.36f + 0.92f;
-        o.arm_phase = 3.1f * time + 1.9f * fi;
-        if (s.distance > kOctopusFleeReach_m)
-            octopus_calm(o, h, fi, time, spot.x, y0, spot.z);
-        else
-            octopus_flee(o, w, s, spot.x, y0, spot.z);
-        o.id = static_cast<uint16_t>(out.size() + 1);
-        out.push_back(o);
-    }
+bool place_bivalve(const ReefWorld& w, const CoralReefFeature& f, size_t i, float time,
+                   const std::vector<Vec3>& swimmers, ReefBivalveInstance& c) {
+    const uint32_t h = mix32(kBivalveHashBase + static_cast<uint32_t>(f.id) * kBivalveHashStep);
+    const float a = reef_unit16(h) * kTwoPi;
+    FloorSpot spot;
+    if (!floor_spot(w, f.position.x + kBivalveOffset_m * cos_f(a), f.position.z + kBivalveOffset_m * sin_f(a),
+                    kBivalveMinDepth_m, spot))
+        return false;
+    const float d = nearest_swimmer(swimmers, Vec3{spot.x, spot.floor + kBivalveLift_m, spot.z}).distance;
+    c = make_bivalve(h, i, spot, time, d);
+    return true;
 }
 
-void evaluate_medusa_jellyfish_into(ArenaId arena, IslandBiome biome, uint64_t seed, float time, const Vec3& camera,
-                               GraphicsTier tier, bool vr_mode, std::vector<MedusaJellyInstance>& out) {
-    out.clear();
-    if (!inputs_usable(arena, time, camera)) return;
-    if (tier == GraphicsTier::Low && vr_mode) return;
-    const size_t n = medusa_jelly_candidates_of(tier, vr_mode);
-    out.reserve(n);
-    const ReefWorld w = reef_world(arena, biome, seed);
-    for (size_t i = 0; i < n; ++i) {
-        MedusaJellyInstance j;
-        if (place_jelly(w, w.floor_seed, time, camera, i, n, j)) out.push_back(j);
-    }
-}
-
-void evaluate_benthic_crustaceans_into(ArenaId arena, IslandBiome biome, uint64_t seed, float time, const Vec3& camera,
-                                  const std::vector<Vec3>& swimmers, GraphicsTier tier, bool vr_mode,
-                                  std::vector<BenthicCrustaceanInstance>& out) {
-    out.clear();
-    const size_t cap = benthic_crustacean_cap_of(tier, vr_mode);
-    if (cap == 0 || !inputs_usable(arena, time, camera)) return;
-    std::vector<CoralReefFeature>& features = coral_scratch();
-    generate_coral_reef_clusters(arena, biome, seed, camera, kCrustaceanCoralRadius_m, tier, false, features);
-    out.reserve(cap);
-    const ReefWorld w = reef_world(arena, biome, seed);
-    for (size_t i = 0; i < features.size() && out.size() < cap; i += kCrustaceanStride) {
-        BenthicCrustaceanInstance c;
-        if (!place_crustacean(w, features[i], i, time, swimmers, c)) continue;
-        c.id = static_cast<uint16_t>(out.size() + 1);
-        out.push_back(c);
-    }
-}
-
-void evaluate_reef_seahorses_into(ArenaId arena, IslandBiome biome, uint64_t seed, float time, const Vec3& camera,
-                             GraphicsTier tier, bool vr_mode, std::vector<SeahorseInstance>& out) {
-    out.clear();
-    const size_t cap = reef_seahorse_cap_of(tier, vr_mode);
-    if (cap == 0 || !inputs_usable(arena, time, camera)) return;
-    std::vector<CoralReefFeature>& features = coral_scratch();
-    generate_coral_reef_clusters(arena, biome, seed, camera, kSeahorseCoralRadius_m, tier, false, features);
-    out.reserve(cap);
-    for (size_t i = 0; i < features.size() && out.size() < cap; ++i) {
-        if (!seahorse_perch(features[i], i)) continue;
-        out.push_back(make_seahorse(features[i], i, time, out.size()));
-    }
+bool place_octopus(const ReefWorld& w, const CoralReefFeature& f, size_t i, float time,
+                   const std::vector<Vec3>& swimmers, ReefOctopusInstance& o) {
+    const uint32_t h = mix32(kOctopusHashBase + static_cast<uint32_t>(f.id) * kOctopusHashStep);
+    FloorSpot spot;
+    if (!floor_spot(w, f.position.x + kDenOffsetX_m, f.position.z + kDenOffsetZ_m, kOctopusMinDepth_m, spot))
+        return false;
+    const float y0 = spot.floor + kOctopusLift_m;
+    const NearestSwimmer s = nearest_swimmer(swimmers, Vec3{spot.x, y0, spot.z});
+    const float fi = static_cast<float>(i);
+    o.base_colour = kOctopusBase;
+    o.camo_colour = f.base_colour + (kReefSandTone - f.base_colour) * kCamoShare;
+    o.size = reef_unit16(h >> 8) * 0.36f + 0.92f;
+    o.arm_phase = 3.1f * time + 1.9f * fi;
+    if (s.distance > kOctopusFleeReach_m)
+        octopus_calm(o, h, fi, time, spot.x, y0, spot.z);
+    else
+        octopus_flee(o, w, s, spot.x, y0, spot.z);
+    return true;
 }
 
 }  // namespace reef_life
 }  // namespace
 
-size_t reef_bivalve_cap(GraphicsTier tier, bool vr_mode) { return reef_life::reef_bivalve_cap_of(tier, vr_mode); }
-size_t reef_octopus_cap(GraphicsTier tier, bool vr_mode) { return reef_life::reef_octopus_cap_of(tier, vr_mode); }
+size_t reef_bivalve_cap(GraphicsTier tier, bool vr_mode) {
+    return reef_life::kBivalveCaps[vr_mode ? 0 : reef_life::tier_index(tier)];
+}
+size_t reef_octopus_cap(GraphicsTier tier, bool vr_mode) {
+    return reef_life::kOctopusCaps[vr_mode ? 0 : reef_life::tier_index(tier)];
+}
 size_t medusa_jelly_candidates(GraphicsTier tier, bool vr_mode) {
-    return reef_life::medusa_jelly_candidates_of(tier, vr_mode);
+    return reef_life::kJellyCandidates[vr_mode ? 0 : reef_life::tier_index(tier)];
 }
 size_t benthic_crustacean_cap(GraphicsTier tier, bool vr_mode) {
-    return reef_life::benthic_crustacean_cap_of(tier, vr_mode);
+    return vr_mode ? 0 : reef_life::kCrustaceanCaps[reef_life::tier_index(tier)];
 }
-size_t reef_seahorse_cap(GraphicsTier tier, bool vr_mode) { return reef_life::reef_seahorse_cap_of(tier, vr_mode); }
+size_t reef_seahorse_cap(GraphicsTier tier, bool vr_mode) {
+    return vr_mode ? 0 : reef_life::kSeahorseCaps[reef_life::tier_index(tier)];
+}
 
 void evaluate_reef_bivalves(ArenaId arena, IslandBiome biome, uint64_t seed, float time, const Vec3& camera,
                             const std::vector<Vec3>& swimmers, GraphicsTier tier, bool vr_mode,
                             std::vector<ReefBivalveInstance>& out) {
-    reef_life::evaluate_reef_bivalves_into(arena, biome, seed, time, camera, swimmers, tier, vr_mode, out);
+    const reef_life::ReefWorld w = reef_life::reef_world(arena, biome, seed);
+    const reef_life::ReefWalk q{arena, biome, seed, time, camera, tier, vr_mode, kReefFaunaCoralRadius_m,
+                                reef_bivalve_cap(tier, vr_mode), reef_life::kBivalveStride};
+    reef_life::walk_reef(q, out, [&](const CoralReefFeature& f, size_t i, ReefBivalveInstance& c) {
+        return reef_life::place_bivalve(w, f, i, time, swimmers, c);
+    });
 }
 
 void evaluate_reef_octopuses(ArenaId arena, IslandBiome biome, uint64_t seed, float time, const Vec3& camera,
                              const std::vector<Vec3>& swimmers, GraphicsTier tier, bool vr_mode,
                              std::vector<ReefOctopusInstance>& out) {
-    reef_life::evaluate_reef_octopuses_into(arena, biome, seed, time, camera, swimmers, tier, vr_mode, out);
+    const reef_life::ReefWorld w = reef_life::reef_world(arena, biome, seed);
+    const reef_life::ReefWalk q{arena, biome, seed, time, camera, tier, vr_mode, kReefFaunaCoralRadius_m,
+                                reef_octopus_cap(tier, vr_mode), reef_life::kOctopusStride};
+    reef_life::walk_reef(q, out, [&](const CoralReefFeature& f, size_t i, ReefOctopusInstance& o) {
+        return reef_life::place_octopus(w, f, i, time, swimmers, o);
+    });
 }
 
 void evaluate_medusa_jellyfish(ArenaId arena, IslandBiome biome, uint64_t seed, float time, const Vec3& camera,
                                GraphicsTier tier, bool vr_mode, std::vector<MedusaJellyInstance>& out) {
-    reef_life::evaluate_medusa_jellyfish_into(arena, biome, seed, time, camera, tier, vr_mode, out);
+    out.clear();
+    if (!reef_life::inputs_usable(arena, time, camera)) return;
+    if (tier == GraphicsTier::Low && vr_mode) return;
+    const size_t n = medusa_jelly_candidates(tier, vr_mode);
+    out.reserve(n);
+    const reef_life::ReefWorld w = reef_life::reef_world(arena, biome, seed);
+    for (size_t i = 0; i < n; ++i) {
+        MedusaJellyInstance j;
+        if (reef_life::place_jelly(w, w.floor_seed, time, camera, i, n, j)) out.push_back(j);
+    }
 }
 
 void evaluate_benthic_crustaceans(ArenaId arena, IslandBiome biome, uint64_t seed, float time, const Vec3& camera,
                                   const std::vector<Vec3>& swimmers, GraphicsTier tier, bool vr_mode,
                                   std::vector<BenthicCrustaceanInstance>& out) {
-    reef_life::evaluate_benthic_crustaceans_into(arena, biome, seed, time, camera, swimmers, tier, vr_mode, out);
+    const reef_life::ReefWorld w = reef_life::reef_world(arena, biome, seed);
+    const reef_life::ReefWalk q{arena, biome, seed, time, camera, tier, false, kCrustaceanCoralRadius_m,
+                                benthic_crustacean_cap(tier, vr_mode), reef_life::kCrustaceanStride};
+    reef_life::walk_reef(q, out, [&](const CoralReefFeature& f, size_t i, BenthicCrustaceanInstance& c) {
+        return reef_life::place_crustacean(w, f, i, time, swimmers, c);
+    });
 }
 
 void evaluate_reef_seahorses(ArenaId arena, IslandBiome biome, uint64_t seed, float time, const Vec3& camera,
                              GraphicsTier tier, bool vr_mode, std::vector<SeahorseInstance>& out) {
-    reef_life::evaluate_reef_seahorses_into(arena, biome, seed, time, camera, tier, vr_mode, out);
+    const reef_life::ReefWalk q{arena, biome, seed, time, camera, tier, false, kSeahorseCoralRadius_m,
+                                reef_seahorse_cap(tier, vr_mode), reef_life::kSeahorseStride};
+    reef_life::walk_reef(q, out, [&](const CoralReefFeature& f, size_t i, SeahorseInstance& s) {
+        return reef_life::place_seahorse(f, i, time, s);
+    });
 }
 
 }  // namespace tw::procgen
