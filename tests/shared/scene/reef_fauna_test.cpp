@@ -271,6 +271,57 @@ TEST(ReefFauna, JellyCandidatesRingAndRange) {
     }
 }
 
+// Each animal sits by the feature its walk reached: every 2nd feature for
+// the clams (0.85 m out along the hash's angle), every 5th for the octopus
+// dens (+0.35, -0.25) and every 3rd for the crabs and shrimps (1.15 m out,
+// paced along the tangent), in list order from feature 0.
+TEST(ReefFauna, AnimalsAnchorOnEveryStrideThFeature) {
+    std::vector<CoralReefFeature> f90, f85;
+    generate_coral_reef_clusters(kSea, kFjord, 0, kReefCamera, 90.0f, GraphicsTier::Ultra, false, f90);
+    generate_coral_reef_clusters(kSea, kFjord, 0, kReefCamera, 85.0f, GraphicsTier::Ultra, false, f85);
+    const float time = 3.0f;
+    // The index of the feature an animal stands by, or -1.
+    const auto owner = [](const std::vector<CoralReefFeature>& f, size_t from, auto at) {
+        for (size_t i = from; i < f.size(); ++i)
+            if (at(f[i], i)) return static_cast<long>(i);
+        return -1L;
+    };
+    size_t next = 0;
+    for (const ReefBivalveInstance& c : clams(kNobody, GraphicsTier::Ultra, 0, time)) {
+        const long i = owner(f90, next, [&](const CoralReefFeature& f, size_t) {
+            const float a = reef_unit16(mix32(19u + static_cast<uint32_t>(f.id) * 0x27D4EB2Du)) * 6.2831855f;
+            return std::fabs(f.position.x + 0.85f * std::cos(a) - c.position.x) < 1e-4f &&
+                   std::fabs(f.position.z + 0.85f * std::sin(a) - c.position.z) < 1e-4f;
+        });
+        ASSERT_GE(i, 0);
+        EXPECT_EQ(i % 2, 0) << i;
+        next = static_cast<size_t>(i) + 1;
+    }
+    next = 0;
+    for (const ReefOctopusInstance& o : octopuses(kNobody)) {
+        const long i = owner(f90, next, [&](const CoralReefFeature& f, size_t) {
+            return f.position.x + 0.35f == o.position.x && f.position.z - 0.25f == o.position.z;
+        });
+        ASSERT_GE(i, 0);
+        EXPECT_EQ(i % 5, 0) << i;
+        next = static_cast<size_t>(i) + 1;
+    }
+    next = 0;
+    for (const BenthicCrustaceanInstance& c : crustaceans(kNobody)) {
+        const long i = owner(f85, next, [&](const CoralReefFeature& f, size_t k) {
+            const uint32_t g = mix32(static_cast<uint32_t>(f.id) * 73244475u + static_cast<uint32_t>(k));
+            const float o = reef_unit16(g) * 6.2831855f;
+            const float l = 0.85f * std::sin(1.7f * static_cast<float>(k) + ((g & 3u) != 0 ? 1.55f : 0.85f) * time);
+            return std::fabs(f.position.x + 1.15f * std::cos(o) - l * std::sin(o) - c.position.x) < 1e-3f &&
+                   std::fabs(f.position.z + 1.15f * std::sin(o) + l * std::cos(o) - c.position.z) < 1e-3f &&
+                   c.kind == ((g & 3u) == 0 ? kCrustaceanShrimp : kCrustaceanCrab);
+        });
+        ASSERT_GE(i, 0);
+        EXPECT_EQ(i % 3, 0) << i;
+        next = static_cast<size_t>(i) + 1;
+    }
+}
+
 // Seahorses perch on branching corals and sea fans, and on any kind whose
 // index is a multiple of 4, in list order.
 TEST(ReefFauna, SeahorsesPerchByCoralKind) {
