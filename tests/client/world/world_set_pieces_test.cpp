@@ -753,6 +753,33 @@ TEST(Megafauna, ReefLifeUnderALowCamera) {
     }
 }
 
+// In the whole sea-life pass the reef life comes after the sea giants and
+// before the uncommon reef fish.
+TEST(Megafauna, ReefLifeBetweenTheGiantsAndTheReefFish) {
+    MegafaunaInputs in;
+    in.arena = ArenaId::OpenOcean;
+    in.tier = GraphicsTier::High;
+    in.time_s = 5.0f;
+    in.camera = {0.0f, -3.0f, 130.0f};
+    IslandBiome biome{};
+    uint64_t seed = 0;
+    ASSERT_TRUE(underwater_site(in.arena, in.biome, in.seed, biome, seed));
+    MegafaunaScratch scratch;
+    MeshBatch reef, fish, all;
+    reef.record_shadow_ranges = fish.record_shadow_ranges = all.record_shadow_ranges = 1;
+    const int n_reef = add_reef_life(reef, in, biome, seed, scratch);
+    const int n_fish = add_distinct_reef_fish(fish, in, biome, seed, scratch);
+    ASSERT_GT(n_reef, 0);
+    const int n_all = add_marine_megafauna(all, in, scratch);
+    ASSERT_EQ(all.shadow_ranges.size(), static_cast<size_t>(n_all));
+    ASSERT_GE(n_all, n_reef + n_fish);
+    const size_t first = static_cast<size_t>(n_all - n_fish - n_reef);
+    for (size_t i = 0; i < static_cast<size_t>(n_reef); ++i) {
+        EXPECT_EQ(all.shadow_ranges[first + i].center[0], reef.shadow_ranges[i].center[0]) << i;
+        EXPECT_EQ(all.shadow_ranges[first + i].radius, reef.shadow_ranges[i].radius) << i;
+    }
+}
+
 // The wrecks' biome and seed per arena, and the wrecks drawn near the
 // warrior only (none from the hub's high ground).
 TEST(SunkenWrecks, BiomeAndSeedPerArenaAndDrawnOnlyNearby) {
