@@ -9,6 +9,7 @@
 // last.
 #include "client/mesh/ocean_islands.h"
 #include "client/mesh/wildlife_meshes.h"
+#include "client/world/instance_streaming.h"
 #include "client/world/world_set_pieces.h"
 
 #include <benchmark/benchmark.h>
@@ -133,6 +134,43 @@ void BM_OceanIslandsAppend(benchmark::State& state) {
     state.counters["of_4ms_budget"] = per_frame_ms / kClientCpuBudget_ms;
 }
 BENCHMARK(BM_OceanIslandsAppend)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+
+// The reef life alone (clams, octopuses, jellyfish, crabs and shrimps,
+// seahorses) round a diver over the harbour reef, at the tier given as the
+// argument; the camera itself is the swimmer the animals react to.
+void BM_ReefLife(benchmark::State& state) {
+    tw::MegafaunaInputs mi;
+    mi.arena = tw::ArenaId::OpenOcean;
+    mi.camera = {0.0f, -3.0f, 130.0f};
+    mi.tier = static_cast<tw::GraphicsTier>(state.range(0));
+    tw::IslandBiome biome{};
+    uint64_t seed = 0;
+    tw::underwater_site(mi.arena, mi.biome, mi.seed, biome, seed);
+    tw::MegafaunaScratch scratch;
+    tw::MeshBatch batch;
+    double t = 100.0, cpu_ms = 0.0;
+    int animals = 0;
+    const auto frame = [&] {
+        batch.reset();
+        batch.record_shadow_ranges = 1;
+        mi.time_s = static_cast<float>(t);
+        animals = tw::add_reef_life(batch, mi, biome, seed, scratch);
+        benchmark::DoNotOptimize(batch.vertices.data());
+        t += 1.0 / 60.0;
+    };
+    for (int i = 0; i < kWarmFrames; ++i) frame();
+    for (auto _ : state) {
+        const double start = thread_cpu_ms();
+        frame();
+        cpu_ms += thread_cpu_ms() - start;
+    }
+    const double per_frame_ms = cpu_ms / static_cast<double>(state.iterations());
+    state.counters["animals"] = animals;
+    state.counters["vertices"] = static_cast<double>(batch.vertices.size());
+    state.counters["cpu_ms_per_frame"] = per_frame_ms;
+    state.counters["of_4ms_budget"] = per_frame_ms / kClientCpuBudget_ms;
+}
+BENCHMARK(BM_ReefLife)->Arg(0)->Arg(3)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

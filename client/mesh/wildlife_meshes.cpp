@@ -8,6 +8,9 @@
 #include "shared/scene/sea_islands.h"
 #include "shared/world/building_spec.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace tw {
 namespace {
 
@@ -26,6 +29,52 @@ constexpr float kCarriedScale = 0.76f;
 constexpr int kStandingPose = 0, kRestingPose = 2;
 constexpr float kTicksPerSecond = 60.0f;
 
+// The crab's parts, in units of its scale.
+constexpr Vec3 kCrabShellTone{0.64f, 0.24f, 0.16f}, kCrabClawTone{0.78f, 0.32f, 0.18f};
+constexpr Vec3 kCrabEyeColour{0.06f, 0.06f, 0.08f};
+constexpr float kCrabShellMaterial = 42.94f, kCrabClawMaterial = 42.96f, kCrabLegMaterial = 42.92f;
+constexpr float kCrabEyeMaterial = 10.96f;
+constexpr int kCrabEyeRings = 3, kCrabEyeSegments = 5;
+constexpr float kUpperFingerShade = 1.08f, kLowerLegShade = 0.9f;
+constexpr int kCoastalCrabLegs = 3;
+constexpr float kCrabLegZ[kCoastalCrabLegs] = {-0.015f, 0.017f, 0.049f};
+constexpr float kCrabLegPhase[kCoastalCrabLegs] = {0.0f, 1.4f, 2.8f};
+
+bool finite_crab(const WildlifeEvalInstance& w) {
+    const float v[] = {w.position.x, w.position.y, w.position.z, w.rotation.x, w.rotation.y, w.rotation.z,
+                       w.rotation.w, w.scale.x,    w.tint.x,     w.phase};
+    for (const float f : v)
+        if (!std::isfinite(f)) return false;
+    return true;
+}
+
+void add_crab_side(MeshBatch& b, const Transform& frame, float F, float s, float time, float phase, const Vec3& C1,
+                   const Vec3& C2) {
+    constexpr float kNoV = 0.0f;
+    const float k = 0.18f + 0.14f * sin_f(5.2f * time + phase);
+    b.add_local_tube(frame, Vec3{0.03f * F, 0.042f, -0.055f} * s, Vec3{0.036f * F, 0.078f, -0.068f} * s, 0.006f * s,
+                     0.005f * s, C1, 4, kCrabShellMaterial, kNoV, true);
+    b.add_local_ellipsoid(frame, Vec3{0.037f * F, 0.082f, -0.07f} * s, Vec3{0.009f, 0.009f, 0.009f} * s,
+                          kCrabEyeColour, kCrabEyeRings, kCrabEyeSegments, kCrabEyeMaterial);
+    const Vec3 elbow = Vec3{0.105f * F, 0.032f, -0.058f} * s, palm = Vec3{0.095f * F, 0.034f, -0.125f} * s;
+    b.add_local_tube(frame, Vec3{0.058f * F, 0.03f, -0.032f} * s, elbow, 0.014f * s, 0.016f * s, C1, 5,
+                     kCrabShellMaterial, kNoV, true);
+    b.add_local_tube(frame, elbow, palm, 0.02f * s, 0.015f * s, C2, 5, kCrabClawMaterial, kNoV, true);
+    b.add_local_tube(frame, palm, Vec3{0.077f * F, 0.034f + 0.012f * k, -0.163f} * s, 0.01f * s, 0.003f * s,
+                     C2 * kUpperFingerShade, 4, kCrabClawMaterial, kNoV, true);
+    b.add_local_tube(frame, palm, Vec3{0.103f * F, 0.034f - 0.01f * k, -0.161f} * s, 0.009f * s, 0.003f * s, C2, 4,
+                     kCrabClawMaterial, kNoV, true);
+    for (int j = 0; j < kCoastalCrabLegs; ++j) {
+        const float z = kCrabLegZ[j] * s;
+        const float w = sin_f(F + 9.0f * time + phase + kCrabLegPhase[j]);
+        const Vec3 hip{0.062f * F * s, 0.024f * s, z}, knee{0.112f * F * s, 0.048f * s, z + 0.014f * s * w},
+            foot{0.148f * F * s, 0.002f * s, z + 0.014f * s * w * 1.2f};
+        b.add_local_tube(frame, hip, knee, 0.008f * s, 0.006f * s, C1, 4, kCrabLegMaterial, kNoV, true);
+        b.add_local_tube(frame, knee, foot, 0.006f * s, 0.0025f * s, C1 * kLowerLegShade, 4, kCrabLegMaterial, kNoV,
+                         true);
+    }
+}
+
 const ShipState* ship_by_id(const std::vector<ShipState>& ships, uint64_t id) {
     if (id == 0) return nullptr;
     for (const ShipState& s : ships)
@@ -40,6 +89,29 @@ const GroundPetRoamerNet* namesake(const std::vector<GroundPetRoamerNet>& list, 
 }
 
 }  // namespace
+
+void add_coastal_crab_parts(MeshBatch& b, const WildlifeEvalInstance& crab, float time) {
+    if (!finite_crab(crab) || !std::isfinite(time)) return;
+    const Transform frame{crab.position, crab.rotation};
+    const float s = std::max(crab.scale.x, kCrabDetailMinScale);
+    const float t = crab.tint.x;
+    const Vec3 C1 = kCrabShellTone * t, C2 = kCrabClawTone * t;
+    add_crab_side(b, frame, -1.0f, s, time, crab.phase, C1, C2);
+    add_crab_side(b, frame, 1.0f, s, time, crab.phase, C1, C2);
+}
+
+int add_nearest_crab_parts(MeshBatch& b, const std::vector<WildlifeEvalInstance>& animals, const Vec3& camera,
+                           float time) {
+    int detailed = 0;
+    for (const WildlifeEvalInstance& w : animals) {
+        if (detailed >= kCrabDetailBudget) break;
+        if (w.kind != WildlifeInstanceKind::CoastalCrab) continue;
+        if (!(length_sq(w.position - camera) < kCrabDetailReach_m * kCrabDetailReach_m)) continue;
+        add_coastal_crab_parts(b, w, time);
+        ++detailed;
+    }
+    return detailed;
+}
 
 int add_wildlife_instances(MeshBatch& b, const WildlifeScene& scene, const std::vector<CrowMurderNet>& crows,
                            const std::vector<CaveBatRoostNet>& bat_roosts, std::vector<WildlifeEvalInstance>& animals) {
@@ -58,6 +130,9 @@ int add_wildlife_instances(MeshBatch& b, const WildlifeScene& scene, const std::
     evaluate_coastal_microlife(scene.world_seed, scene.arena, static_cast<IslandBiome>(biome), island_seed, scene.tick,
                                scene.tick_offset, scene.camera, scene.tier, scene.vr_mode, animals);
     if (b.instance_batch == nullptr || !b.kits().loaded || !b.filter_accepts()) return static_cast<int>(animals.size());
+    // The crabs' parts are the only triangles written here (the animals go
+    // to the instance batch, the glows to the effect batch).
+    add_nearest_crab_parts(b, animals, scene.camera, time);
     for (const WildlifeEvalInstance& w : animals) {
         const int kind = static_cast<int>(w.kind);
         const int kit = kWildlifeFirstKit + (kind < kWildlifeKinds ? kind : 0);

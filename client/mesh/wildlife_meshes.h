@@ -52,6 +52,22 @@ constexpr Vec3 kWildlifeGlowColour{0.36f, 0.88f, 1.0f};
 int add_wildlife_instances(MeshBatch& b, const WildlifeScene& scene, const std::vector<CrowMurderNet>& crows,
                            const std::vector<CaveBatRoostNet>& bat_roosts, std::vector<WildlifeEvalInstance>& animals);
 
+// The nearest coastal crabs get procedural eye stalks, claws and walking
+// legs over their kit mesh: the first this many, in list order, that lie
+// nearer the camera than this.
+constexpr int kCrabDetailBudget = 8;
+constexpr float kCrabDetailReach_m = 16.0f;
+// The crab's parts are drawn as if it were at least this large.
+constexpr float kCrabDetailMinScale = 0.65f;
+// Appends one crab's parts in its frame at time (seconds): per side an eye
+// stalk and eye, the arm, palm and two pincer fingers opening and closing,
+// and three walking legs. Nothing for a non-finite crab or time.
+void add_coastal_crab_parts(MeshBatch& b, const WildlifeEvalInstance& crab, float time);
+// The parts of the first kCrabDetailBudget crabs of the list that lie
+// within kCrabDetailReach_m of the camera. Returns the crabs detailed.
+int add_nearest_crab_parts(MeshBatch& b, const std::vector<WildlifeEvalInstance>& animals, const Vec3& camera,
+                           float time);
+
 // Every roamer of `current` but the hidden and the carried, blended with its
 // namesake in `previous`, on its ship's deck when the ship is listed, with
 // its gait's lift and roll; the nearest ten within 20 m in full detail when

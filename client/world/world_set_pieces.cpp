@@ -11,6 +11,7 @@
 #include "client/mesh/great_whale_mesh.h"
 #include "client/mesh/manta_ray_mesh.h"
 #include "client/mesh/open_ocean.h"
+#include "client/mesh/reef_fauna_mesh.h"
 #include "client/mesh/reef_fish_mesh.h"
 #include "client/mesh/sea_giants.h"
 #include "client/mesh/sunken_wreck_mesh.h"
@@ -309,12 +310,54 @@ bool megafauna_drawn(ArenaId arena, const Vec3& camera) {
     return arena_has_ships(arena) && !on_hub_high_ground(arena, camera);
 }
 
-int add_distinct_reef_fish(MeshBatch& b, const MegafaunaInputs& in, IslandBiome biome, uint64_t seed,
-                           MegafaunaScratch& s) {
-    if (!(in.camera.y < kReefFishCameraCeiling_m)) return 0;
+namespace {
+
+// The frame's cached swimmers, and the camera itself when it is under water.
+void copy_frame_swimmers(const MegafaunaInputs& in, MegafaunaScratch& s) {
     s.fish_swimmers.clear();
     if (in.swimmers != nullptr) s.fish_swimmers.assign(in.swimmers->begin(), in.swimmers->end());
     if (in.camera.y < kReefFishCameraSwimmer_m) s.fish_swimmers.push_back(in.camera);
+}
+
+// Each instance meshed into the scratch list and appended as its own range.
+template <class Instance, class Build>
+int append_each(MeshBatch& b, const std::vector<Instance>& list, MegafaunaScratch& s, float bound_share,
+                Build build) {
+    for (const Instance& a : list) {
+        s.verts.clear();
+        build(a, s.verts);
+        b.append_cached_range(s.verts, a.position, bound_share * a.size, false, true);
+    }
+    return static_cast<int>(list.size());
+}
+
+}  // namespace
+
+int add_reef_life(MeshBatch& b, const MegafaunaInputs& in, IslandBiome biome, uint64_t seed, MegafaunaScratch& s) {
+    s.bivalves.clear(), s.octopuses.clear(), s.jellies.clear(), s.crustaceans.clear(), s.seahorses.clear();
+    if (!(in.camera.y < procgen::kReefLifeCameraCeiling_m)) return 0;
+    copy_frame_swimmers(in, s);
+    procgen::evaluate_reef_bivalves(in.arena, biome, seed, in.time_s, in.camera, s.fish_swimmers, in.tier, in.vr,
+                                    s.bivalves);
+    procgen::evaluate_reef_octopuses(in.arena, biome, seed, in.time_s, in.camera, s.fish_swimmers, in.tier, in.vr,
+                                     s.octopuses);
+    procgen::evaluate_medusa_jellyfish(in.arena, biome, seed, in.time_s, in.camera, in.tier, in.vr, s.jellies);
+    int drawn = append_each(b, s.bivalves, s, kBivalveBoundShare, build_reef_bivalve_mesh);
+    drawn += append_each(b, s.octopuses, s, kOctopusBoundShare, build_octopus_mesh);
+    drawn += append_each(b, s.jellies, s, kJellyBoundShare, build_medusa_jelly_mesh);
+    if (in.tier == GraphicsTier::Low || in.vr) return drawn;
+    procgen::evaluate_benthic_crustaceans(in.arena, biome, seed, in.time_s, in.camera, s.fish_swimmers, in.tier,
+                                          false, s.crustaceans);
+    procgen::evaluate_reef_seahorses(in.arena, biome, seed, in.time_s, in.camera, in.tier, false, s.seahorses);
+    drawn += append_each(b, s.crustaceans, s, kCrustaceanBoundShare, build_crustacean_mesh);
+    drawn += append_each(b, s.seahorses, s, kSeahorseBoundShare, build_seahorse_mesh);
+    return drawn;
+}
+
+int add_distinct_reef_fish(MeshBatch& b, const MegafaunaInputs& in, IslandBiome biome, uint64_t seed,
+                           MegafaunaScratch& s) {
+    if (!(in.camera.y < kReefFishCameraCeiling_m)) return 0;
+    copy_frame_swimmers(in, s);
     procgen::evaluate_reef_fish_baitballs(in.arena, biome, seed, in.time_s, in.camera, s.fish_swimmers, in.tier, false,
                                           s.fish);
     int drawn = 0;
@@ -367,6 +410,7 @@ int add_marine_megafauna(MeshBatch& b, const MegafaunaInputs& in, MegafaunaScrat
         b.append_cached_range(s.verts, w.pos, kGreatWhaleBoundShare * w.length, false, true);
         ++drawn;
     }
+    drawn += add_reef_life(b, in, biome, seed, s);
     drawn += add_distinct_reef_fish(b, in, biome, seed, s);
     if (in.drawn != nullptr) {
         const WorldSnapshotMsg& snap = *in.drawn;

@@ -12,6 +12,7 @@
 #include "shared/scene/ladders_doors.h"
 #include "shared/scene/marine_fauna.h"
 #include "shared/scene/bow_dolphins.h"
+#include "shared/scene/reef_fauna.h"
 #include "shared/scene/reef_fish.h"
 #include "shared/protocol/world_snapshot.h"
 
@@ -178,11 +179,23 @@ struct MegafaunaScratch {
     std::vector<procgen::ReefFishInstance> fish;
     std::vector<Vec3> fish_swimmers;
     std::vector<procgen::DolphinInstance> dolphins;
+    std::vector<procgen::ReefBivalveInstance> bivalves;
+    std::vector<procgen::ReefOctopusInstance> octopuses;
+    std::vector<procgen::MedusaJellyInstance> jellies;
+    std::vector<procgen::BenthicCrustaceanInstance> crustaceans;
+    std::vector<procgen::SeahorseInstance> seahorses;
 };
 int add_marine_megafauna(MeshBatch& batch, const MegafaunaInputs& in, MegafaunaScratch& scratch);
 // The uncommon reef fish near an underwater camera, each as its own cached
 // range; biome and seed are the underwater site's. Returns the fish drawn.
 int add_distinct_reef_fish(MeshBatch& batch, const MegafaunaInputs& in, IslandBiome biome, uint64_t seed,
                            MegafaunaScratch& scratch);
+// The reef life near a camera below 28 m, each animal its own cached range:
+// clams, octopuses and jellyfish, then (above tier Low, outside VR) crabs,
+// shrimps and seahorses; the clams, octopuses and crustaceans react to the
+// frame's swimmers and to the camera itself below 1.2 m. Returns the animals
+// drawn.
+int add_reef_life(MeshBatch& batch, const MegafaunaInputs& in, IslandBiome biome, uint64_t seed,
+                  MegafaunaScratch& scratch);
 
 }  // namespace tw

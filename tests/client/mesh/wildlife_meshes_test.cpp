@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <optional>
+
 namespace tw {
 namespace {
 
@@ -168,6 +172,130 @@ TEST(WildlifeMeshes, AWalkingPetBobsAndRolls) {
     ASSERT_EQ(still.vertices.size(), walking.vertices.size());
     EXPECT_NEAR(walking.vertices[0].pos[1] - still.vertices[0].pos[1], 0.032f, 1e-4f);
     EXPECT_NEAR(walking.vertices[0].pos[0], still.vertices[0].pos[0], 1e-4f);
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+WildlifeEvalInstance beach_crab(float scale, float phase = 0.4f) {
+    WildlifeEvalInstance c;
+    c.kind = WildlifeInstanceKind::CoastalCrab;
+    c.position = {3.0f, 1.0f, -2.0f};
+    c.rotation = Quat::from_axis_angle({0, 1, 0}, 0.8f);
+    c.scale = {scale, scale, scale};
+    c.tint = {1.1f, 1.0f, 1.0f};
+    c.phase = phase;
+    return c;
+}
+
+// One crab's parts: per side an eye stalk (4 sides) and eye, the arm and
+// palm (5), two fingers (4) and six leg tubes (4); drawn no smaller than
+// scale 0.65; nothing for a non-finite record or clock.
+TEST(WildlifeMeshes, CrabPartsPiecesScaleAndRefusal) {
+    using mesh_test::ell_verts;
+    using mesh_test::tube_verts;
+    const size_t per_side = tube_verts(4) + ell_verts(3, 5) + 2 * tube_verts(5) + 2 * tube_verts(4) + 6 * tube_verts(4);
+    MeshBatch b;
+    add_coastal_crab_parts(b, beach_crab(0.3f), 2.0f);
+    ASSERT_EQ(b.vertices.size(), 2 * per_side);
+    MeshBatch floor;
+    add_coastal_crab_parts(floor, beach_crab(0.65f), 2.0f);
+    ASSERT_EQ(floor.vertices.size(), b.vertices.size());
+    for (size_t i = 0; i < b.vertices.size(); ++i) EXPECT_EQ(mesh_test::pos_of(b.vertices[i]), mesh_test::pos_of(floor.vertices[i]));
+    // The shell colour is the tint's red times the shell tone, on the eye stalk.
+    EXPECT_EQ(mesh_test::colour_of(b.vertices[0]), (Vec3{0.64f, 0.24f, 0.16f} * 1.1f));
+    EXPECT_EQ(b.vertices[0].col[3], 42.94f);
+    // The pincers open and close and the legs step with the clock; the arm stays.
+    MeshBatch later;
+    add_coastal_crab_parts(later, beach_crab(0.65f), 2.3f);
+    const size_t arm = tube_verts(4) + ell_verts(3, 5), fingers = arm + 2 * tube_verts(5);
+    for (size_t i = arm; i < fingers; ++i) EXPECT_EQ(mesh_test::pos_of(later.vertices[i]), mesh_test::pos_of(floor.vertices[i]));
+    bool moved = false;
+    for (size_t i = fingers; i < per_side; ++i) moved = moved || !(mesh_test::pos_of(later.vertices[i]) == mesh_test::pos_of(floor.vertices[i]));
+    EXPECT_TRUE(moved);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (int field = 0; field < 4; ++field) {
+        WildlifeEvalInstance c = beach_crab(1.0f);
+        (field == 0 ? c.position.x : field == 1 ? c.scale.x : field == 2 ? c.phase : c.rotation.w) = nan;
+        MeshBatch none;
+        add_coastal_crab_parts(none, c, 2.0f);
+        EXPECT_TRUE(none.vertices.empty()) << field;
+    }
+    MeshBatch no_clock;
+    add_coastal_crab_parts(no_clock, beach_crab(1.0f), nan);
+    EXPECT_TRUE(no_clock.vertices.empty());
+}
+
+// The first eight crabs nearer than 16 m, in list order, and no other kind.
+TEST(WildlifeMeshes, CrabDetailBudgetAndReach) {
+    const Vec3 camera{3.0f, 1.0f, -2.0f};
+    std::vector<WildlifeEvalInstance> animals;
+    WildlifeEvalInstance gull = beach_crab(1.0f);
+    gull.kind = WildlifeInstanceKind::Seagull;
+    animals.push_back(gull);
+    struct Case { float dx; bool detailed; };
+    const Case cases[] = {{16.0f, false}, {15.99f, true}, {0.0f, true}, {40.0f, false}, {1.0f, true}, {2.0f, true},
+                          {3.0f, true},   {4.0f, true},   {5.0f, true}, {6.0f, true},   {7.0f, false}, {8.0f, false}};
+    MeshBatch want;
+    for (const Case& c : cases) {
+        WildlifeEvalInstance w = beach_crab(1.0f, c.dx);
+        w.position = camera + Vec3{c.dx, 0.0f, 0.0f};
+        animals.push_back(w);
+        if (c.detailed) add_coastal_crab_parts(want, w, 1.5f);
+    }
+    MeshBatch b;
+    EXPECT_EQ(add_nearest_crab_parts(b, animals, camera, 1.5f), 8);
+    ASSERT_EQ(b.vertices.size(), want.vertices.size());
+    for (size_t i = 0; i < b.vertices.size(); ++i) ASSERT_EQ(mesh_test::pos_of(b.vertices[i]), mesh_test::pos_of(want.vertices[i])) << i;
+}
+
+// On a biome island's beach the first eight crabs within 16 m of the camera
+// get their parts, in list order; farther ones and the rest only the kit.
+TEST(WildlifeMeshes, NearestCrabsGetTheirParts) {
+    WildlifeScene scene;
+    scene.arena = ArenaId::BiomeIsland;
+    scene.biome = IslandBiome::Earth;
+    scene.tier = GraphicsTier::Ultra;
+    scene.tick = 900;
+    std::vector<WildlifeEvalInstance> animals;
+    // Walk the beach ring until crabs come into reach.
+    std::optional<WildlifeEvalInstance> first;
+    for (int step = 0; step < 64 && !first; ++step) {
+        const float a = 0.1f * static_cast<float>(step);
+        scene.camera = {108.0f * std::cos(a), 0.0f, 108.0f * std::sin(a)};
+        MeshBatch probe;
+        add_wildlife_instances(probe, scene, {}, {}, animals);
+        for (const WildlifeEvalInstance& w : animals)
+            if (w.kind == WildlifeInstanceKind::CoastalCrab && !first) first = w;
+    }
+    ASSERT_TRUE(first.has_value());
+    const float time = 900.0f / 60.0f;
+    for (const Vec3& camera : {first->position, first->position + Vec3{15.9f, 0.0f, 0.0f}, first->position + Vec3{0, 40.0f, 0}}) {
+        scene.camera = camera;
+        MeshBatch b;
+        mesh_test::allow_all_kits(b);
+        InstanceBatch inst;
+        b.instance_batch = &inst;
+        add_wildlife_instances(b, scene, {}, {}, animals);
+        MeshBatch want;
+        int budget = 8;
+        size_t crabs = 0;
+        for (const WildlifeEvalInstance& w : animals) {
+            if (w.kind != WildlifeInstanceKind::CoastalCrab) continue;
+            ++crabs;
+            if (budget > 0 && length_sq(w.position - camera) < 16.0f * 16.0f) {
+                --budget;
+                add_coastal_crab_parts(want, w, time);
+            }
+        }
+        EXPECT_EQ(b.vertices.size(), want.vertices.size());
+        EXPECT_EQ(inst.per_kit[kWildlifeFirstKit + 3].size(), crabs);
+        if (camera.y == first->position.y) EXPECT_GT(want.vertices.size(), 0u);
+        else EXPECT_TRUE(want.vertices.empty());
+    }
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "client/mesh/dolphin_mesh.h"
 #include "client/mesh/great_whale_mesh.h"
 #include "client/mesh/manta_ray_mesh.h"
+#include "client/mesh/reef_fauna_mesh.h"
 
 #include <gtest/gtest.h>
 
@@ -607,7 +608,7 @@ TEST(Megafauna, DolphinsRaysThenWhalesAsTheirOwnRanges) {
     in.arena = ArenaId::OpenOcean;
     in.tier = GraphicsTier::Ultra;
     in.time_s = 30.0f;
-    in.camera = {36.0f, 20.0f, 150.0f};  // above 14 m: no reef fish
+    in.camera = {36.0f, 30.0f, 150.0f};  // above 28 m: no reef life, no reef fish
     std::vector<procgen::GreatWhaleInstance> whales;
     std::vector<procgen::MantaRayInstance> rays;
     procgen::evaluate_great_whales(in.arena, IslandBiome::HomeFjord, 0, in.time_s, in.camera, in.tier, false, whales,
@@ -688,6 +689,94 @@ TEST(Megafauna, DistinctReefFishNearAnUnderwaterCamera) {
             EXPECT_EQ(b.shadow_ranges[i].sun_shadow_only, 1);
         }
         if (y < 0.0f) EXPECT_GT(want.size(), 0u);
+    }
+}
+
+// The reef life under a camera below 28 m: clams, octopuses and jellyfish,
+// then crabs and seahorses above tier Low, each its own range round its
+// position; the camera below 1.2 m is a swimmer the clams shut for.
+TEST(Megafauna, ReefLifeUnderALowCamera) {
+    MegafaunaInputs in;
+    in.arena = ArenaId::OpenOcean;
+    in.time_s = 3.0f;
+    IslandBiome biome{};
+    uint64_t seed = 0;
+    ASSERT_TRUE(underwater_site(in.arena, in.biome, in.seed, biome, seed));
+    MegafaunaScratch scratch;
+    struct Case { GraphicsTier tier; bool vr; float y; bool small_life; };
+    for (const Case& c : {Case{GraphicsTier::Ultra, false, -3.0f, true}, Case{GraphicsTier::Balanced, false, 27.9f, true},
+                          Case{GraphicsTier::Low, false, -3.0f, false}, Case{GraphicsTier::Ultra, true, -3.0f, false},
+                          Case{GraphicsTier::Ultra, false, 28.0f, false}}) {
+        SCOPED_TRACE(c.y + static_cast<float>(c.tier) * 100.0f + (c.vr ? 1000.0f : 0.0f));
+        in.tier = c.tier;
+        in.vr = c.vr;
+        in.camera = {0.0f, c.y, 130.0f};
+        const std::vector<Vec3> swimmers = c.y < 1.2f ? std::vector<Vec3>{in.camera} : std::vector<Vec3>{};
+        std::vector<procgen::ReefBivalveInstance> clams;
+        std::vector<procgen::ReefOctopusInstance> octopuses;
+        std::vector<procgen::MedusaJellyInstance> jellies;
+        std::vector<procgen::BenthicCrustaceanInstance> crabs;
+        std::vector<procgen::SeahorseInstance> horses;
+        if (c.y < 28.0f) {
+            procgen::evaluate_reef_bivalves(in.arena, biome, seed, in.time_s, in.camera, swimmers, c.tier, c.vr, clams);
+            procgen::evaluate_reef_octopuses(in.arena, biome, seed, in.time_s, in.camera, swimmers, c.tier, c.vr,
+                                             octopuses);
+            procgen::evaluate_medusa_jellyfish(in.arena, biome, seed, in.time_s, in.camera, c.tier, c.vr, jellies);
+        }
+        if (c.small_life) {
+            procgen::evaluate_benthic_crustaceans(in.arena, biome, seed, in.time_s, in.camera, swimmers, c.tier, false,
+                                                  crabs);
+            procgen::evaluate_reef_seahorses(in.arena, biome, seed, in.time_s, in.camera, c.tier, false, horses);
+            EXPECT_FALSE(crabs.empty());
+            EXPECT_FALSE(horses.empty());
+        }
+        MeshBatch b;
+        b.record_shadow_ranges = 1;
+        const size_t n = clams.size() + octopuses.size() + jellies.size() + crabs.size() + horses.size();
+        EXPECT_EQ(add_reef_life(b, in, biome, seed, scratch), static_cast<int>(n));
+        ASSERT_EQ(b.shadow_ranges.size(), n);
+        size_t r = 0;
+        const auto check = [&](const Vec3& centre, float radius) {
+            EXPECT_EQ(b.shadow_ranges[r].center[0], centre.x) << r;
+            EXPECT_EQ(b.shadow_ranges[r].center[2], centre.z) << r;
+            EXPECT_EQ(b.shadow_ranges[r].radius, radius) << r;
+            EXPECT_EQ(b.shadow_ranges[r].sun_shadow_only, 1);
+            ++r;
+        };
+        for (const auto& a : clams) check(a.position, 0.95f * a.size);
+        for (const auto& a : octopuses) check(a.position, 2.2f * a.size);
+        for (const auto& a : jellies) check(a.position, 2.2f * a.size);
+        for (const auto& a : crabs) check(a.position, 0.85f * a.size);
+        for (const auto& a : horses) check(a.position, 0.55f * a.size);
+        if (c.y >= 28.0f) EXPECT_EQ(n, 0u);
+        else EXPECT_FALSE(clams.empty());
+    }
+}
+
+// In the whole sea-life pass the reef life comes after the sea giants and
+// before the uncommon reef fish.
+TEST(Megafauna, ReefLifeBetweenTheGiantsAndTheReefFish) {
+    MegafaunaInputs in;
+    in.arena = ArenaId::OpenOcean;
+    in.tier = GraphicsTier::High;
+    in.time_s = 5.0f;
+    in.camera = {0.0f, -3.0f, 130.0f};
+    IslandBiome biome{};
+    uint64_t seed = 0;
+    ASSERT_TRUE(underwater_site(in.arena, in.biome, in.seed, biome, seed));
+    MegafaunaScratch scratch;
+    MeshBatch reef, fish, all;
+    reef.record_shadow_ranges = fish.record_shadow_ranges = all.record_shadow_ranges = 1;
+    const int n_reef = add_reef_life(reef, in, biome, seed, scratch);
+    const int n_fish = add_distinct_reef_fish(fish, in, biome, seed, scratch);
+    ASSERT_GT(n_reef, 0);
+    const int n_all = add_marine_megafauna(all, in, scratch);
+    ASSERT_EQ(all.shadow_ranges.size(), static_cast<size_t>(n_all));
+    ASSERT_GE(n_all, n_reef + n_fish);
+    const size_t first = static_cast<size_t>(n_all - n_fish - n_reef);
+    for (size_t i = 0; i < static_cast<size_t>(n_reef); ++i) {
+        EXPECT_EQ(all.shadow_ranges[first + i].center[0], reef.shadow_ranges[i].center[0]) << i;
+        EXPECT_EQ(all.shadow_ranges[first + i].radius, reef.shadow_ranges[i].radius) << i;
     }
 }
 
