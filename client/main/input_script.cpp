@@ -291,8 +291,10 @@ bool script_await_holds(const ClientApp& a, const std::string& what) {
 // "aim:yaw,pitch" turns the view (radians; the pitch within its limits);
 // "qa_martial_scene:v" asks a local sandbox for the quality-assurance
 // tools' prepared duel of variant v (0-255; anything else is not sent);
-// "loadout:n" asks for loadout n (0-4; anything else is not sent), as a
-// loadout rack's interaction does; "capture" takes the next world capture now; "screenshot" writes this
+// "clear_bots" asks a local sandbox to take its bots away (the town's
+// workers among them); "loadout:n" asks for loadout n (0-4; anything else
+// is not sent), as a loadout rack's interaction does; "capture" takes the
+// next world capture now; "screenshot" writes this
 // frame's whole picture (the HUD with it) beside the screenshot file; "quit"
 // ends the run.
 void run_scene_step(const std::string& verb, const std::string& arg) {
@@ -344,6 +346,10 @@ void run_scene_step(const std::string& verb, const std::string& arg) {
             m.param = static_cast<uint8_t>(v);
             send_message(g_app.session, serialize_admin(m), true);
         }
+    } else if (verb == "clear_bots") {
+        AdminTuningMsg m;
+        m.command = static_cast<uint8_t>(AdminCommand::ClearBots);
+        send_message(g_app.session, serialize_admin(m), true);
     } else if (verb == "loadout") {
         char* end = nullptr;
         const unsigned long v = std::strtoul(arg.c_str(), &end, 10);
