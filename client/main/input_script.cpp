@@ -12,9 +12,12 @@
 #include "shared/items/item_identity.h"
 #include "shared/protocol/combat_kinds.h"
 #include "shared/protocol/combatant_fields.h"
+#include "shared/protocol/session_messages.h"
 #include "shared/scene/arena_stations.h"
 
 #include <algorithm>
+#include <bit>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -108,10 +111,19 @@ bool script_unit_on_screen(const ClientApp& a, const rts::SelectableUnitView& u,
 // roll: "loot_card": the corpse loot card is open; "loot_roll": a roll
 // window is up (an open roll not dismissed);
 // "loot_voted": the last sync holds this player's vote on an open or
-// decided roll; "loot_resolved": a roll is decided.
+// decided roll; "loot_resolved": a roll is decided. "loadout:n": the own
+// warrior carries loadout n. "burning": a building of the snapshot has a
+// part on fire; "burning:n": one has at least n parts on fire. "at:x,z":
+// the own warrior stands within a metre of (x, z) on the plan (where a
+// teleport put it).
 // Any other word holds at once.
 constexpr const char* kAwaitPrefix = "await:";
 constexpr const char* kAwaitQuestPrefix = "quest:";
+constexpr const char* kAwaitLoadoutPrefix = "loadout:";
+constexpr const char* kAwaitAtPrefix = "at:";
+constexpr float kScriptAtReach_m = 1.0f;
+constexpr const char* kAwaitBurning = "burning";
+constexpr const char* kAwaitBurningPrefix = "burning:";
 
 // The market's requests queued or waiting on the backend (the scripted
 // client is the program's own application object).
@@ -129,11 +141,47 @@ size_t script_offers(const std::array<InventoryItem, kTradeOfferSlots>& offer) {
         std::count_if(offer.begin(), offer.end(), [](const InventoryItem& i) { return i.category != kItemCategoryEmpty; }));
 }
 
+// The whole number after `prefix` in `what` (nothing else after it), or -1.
+long script_await_number(const std::string& what, const char* prefix) {
+    const size_t n = std::strlen(prefix);
+    if (what.size() <= n || what.compare(0, n, prefix) != 0) return -1;
+    char* end = nullptr;
+    const unsigned long v = std::strtoul(what.c_str() + n, &end, 10);
+    return *end == '\0' && std::isdigit(static_cast<unsigned char>(what[n])) && v <= UINT16_MAX ? static_cast<long>(v) : -1;
+}
+
+// The most parts on fire of any one building in the held snapshot.
+int script_most_burning_parts(const ClientApp& a) {
+    const WorldSnapshotMsg* snap = script_snapshot(a);
+    int most = 0;
+    if (snap != nullptr)
+        for (const DestructibleBuildingNet& b : snap->destructible_buildings)
+            most = std::max(most, std::popcount(b.burning_parts));
+    return most;
+}
+
 bool script_await_holds(const ClientApp& a, const std::string& what) {
     const CombatantState* me = script_own_combatant(a);
     const bool standing = me != nullptr && cf::phase_u8(*me) != combat_phase::kRisingFromGrave &&
                           cf::phase_u8(*me) != combat_phase::kShattered;
     if (what == "standing") return standing;
+    if (what == kAwaitBurning) return script_most_burning_parts(a) >= 1;
+    if (what.rfind(kAwaitBurningPrefix, 0) == 0) {
+        const long n = script_await_number(what, kAwaitBurningPrefix);
+        return n >= 1 && script_most_burning_parts(a) >= n;
+    }
+    if (what.rfind(kAwaitAtPrefix, 0) == 0) {
+        float x = 0.0f, z = 0.0f;
+        char rest = 0;
+        if (me == nullptr || std::sscanf(what.c_str() + std::strlen(kAwaitAtPrefix), "%f,%f%c", &x, &z, &rest) != 2 ||
+            !std::isfinite(x) || !std::isfinite(z))
+            return false;
+        return std::hypot(me->pos.x - x, me->pos.z - z) <= kScriptAtReach_m;
+    }
+    if (what.rfind(kAwaitLoadoutPrefix, 0) == 0) {
+        const long n = script_await_number(what, kAwaitLoadoutPrefix);
+        return me != nullptr && n >= 0 && static_cast<long>(me->loadout) == n;
+    }
     if (what == "ready") return standing && cf::phase_u8(*me) == combat_phase::kReady;
     if (what == "island")
         return standing && session_current_arena(a.session) == ArenaId::PersonalIsland && can_enter_rts_command_view(a);
@@ -243,7 +291,10 @@ bool script_await_holds(const ClientApp& a, const std::string& what) {
 // "aim:yaw,pitch" turns the view (radians; the pitch within its limits);
 // "qa_martial_scene:v" asks a local sandbox for the quality-assurance
 // tools' prepared duel of variant v (0-255; anything else is not sent);
-// "capture" takes the next world capture now; "screenshot" writes this
+// "clear_bots" asks a local sandbox to take its bots away (the town's
+// workers among them); "loadout:n" asks for loadout n (0-4; anything else
+// is not sent), as a loadout rack's interaction does; "capture" takes the
+// next world capture now; "screenshot" writes this
 // frame's whole picture (the HUD with it) beside the screenshot file; "quit"
 // ends the run.
 void run_scene_step(const std::string& verb, const std::string& arg) {
@@ -294,6 +345,17 @@ void run_scene_step(const std::string& verb, const std::string& arg) {
             m.command = static_cast<uint8_t>(AdminCommand::QaMartialScene);
             m.param = static_cast<uint8_t>(v);
             send_message(g_app.session, serialize_admin(m), true);
+        }
+    } else if (verb == "clear_bots") {
+        AdminTuningMsg m;
+        m.command = static_cast<uint8_t>(AdminCommand::ClearBots);
+        send_message(g_app.session, serialize_admin(m), true);
+    } else if (verb == "loadout") {
+        char* end = nullptr;
+        const unsigned long v = std::strtoul(arg.c_str(), &end, 10);
+        if (!arg.empty() && std::isdigit(static_cast<unsigned char>(arg[0])) && *end == '\0' && v < kLoadoutCount) {
+            g_app.held.loadout_request = static_cast<uint8_t>(v);
+            g_app.loadout_id = static_cast<int32_t>(v);
         }
     } else if (verb == "screenshot") {
         g_app.screenshot_now = true;
@@ -400,7 +462,7 @@ void report_registrar_state(const ClientApp& a, const std::string& after) {
 
 void report_state(const ClientApp& a, const std::string& after) {
     float px = 0, pz = 0;
-    int phase = -1, sheathed = -1, weapon = -1;
+    int phase = -1, sheathed = -1, weapon = -1, element = -1;
     for (const CombatantState& c : a.session.current.snapshot.combatants) {
         if (c.entity_id == a.session.entity_id && a.session.current.held) {
             px = c.pos.x;
@@ -408,18 +470,20 @@ void report_state(const ClientApp& a, const std::string& after) {
             phase = cf::phase_u8(c);
             sheathed = cf::weapons_sheathed(c);
             weapon = static_cast<int>(c.main_weapon);
+            element = static_cast<int>(c.spell_element);
         }
     }
     const float door0 = a.session.current.held ? a.session.current.snapshot.door_angles[0] : 0.0f;
     std::printf("[input-script] after=%s forward=%d attack_request=%d attacks_sent=%llu next_seq=%u tome=%d tab=%d "
                 "map=%d locked=%d pos_x=%.3f pos_z=%.3f phase=%d sheathed=%d weapon=%d door0=%.3f rts=%d page=%d "
-                "placing=%d ghost=%d valid=%d reason=%d support=%d market=%d market_requests=%u steady_s=%.4f registrar=%d ",
+                "placing=%d ghost=%d valid=%d reason=%d support=%d market=%d market_requests=%u steady_s=%.4f registrar=%d "
+                "element=%d ",
                 after.c_str(), a.held.forward ? 1 : 0, a.held.attack_request,
                 static_cast<unsigned long long>(a.attack_inputs_sent), a.session.next_input_seq, a.tome_open ? 1 : 0,
                 a.tome_tab, a.world_map_open ? 1 : 0, a.mouse_locked ? 1 : 0, px, pz, phase, sheathed, weapon, door0,
                 a.rts_view ? 1 : 0, a.rts.card.page, a.rts.placement.active ? 1 : 0, a.rts.ghost_shown ? 1 : 0,
                 a.rts.placement.valid ? 1 : 0, static_cast<int>(a.rts.placement.reason), a.support_modal_open ? 1 : 0,
-                a.auction_house.open ? 1 : 0, script_market_requests(), a.frame_steady_s, a.sea_registrar_open ? 1 : 0);
+                a.auction_house.open ? 1 : 0, script_market_requests(), a.frame_steady_s, a.sea_registrar_open ? 1 : 0, element);
     // The command view: the arena, the units and the selection, the script's
     // unit (world and window position, -1 off screen), the cursor's ground point.
     rts::SelectableUnitView u;

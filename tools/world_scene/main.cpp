@@ -705,6 +705,9 @@ void draw(const Variant& v, double t) {
     }
     if (v.buildings) {
         in.add_after_warriors = [](tw::MeshBatch& b) {
+            constexpr uint8_t kSiteProgress = 120, kSiteFireHeat = 60;
+            constexpr uint16_t kSiteBurningParts = (1u << 0) | (1u << 4);
+            constexpr size_t kTownhouse = 2;  // of the port town's fixed buildings
             const Run& run = g_run;
             const tw::Vec3 ahead = tw::normalize_or_zero(tw::Vec3{run.look.x - run.eye.x, 0.0f, run.look.z - run.eye.z});
             const tw::Vec3 side = tw::normalize_or_zero(tw::cross(ahead, tw::Vec3{0.0f, 1.0f, 0.0f}));
@@ -715,15 +718,23 @@ void draw(const Variant& v, double t) {
             tavern.yaw = yaw;
             tw::procgen::BuildingSpec site = tw::procgen::make_starter_townhouse_spec(foot, 0.0f);
             site.yaw = yaw;
-            site.damage.build_progress = 120;
+            site.damage.build_progress = kSiteProgress;
+            // The site from a record as the server sends it: under construction, its
+            // doorway and a ground-floor side on fire.
+            tw::DestructibleBuildingNet site_record = tw::whole_hub_port_record(tw::kHubPortBuildings[kTownhouse]);
+            site_record.position = foot;
+            site_record.yaw = yaw;
+            site_record.destructible_byte = kSiteProgress;
+            site_record.burning_parts = kSiteBurningParts;
+            site_record.fire_heat = kSiteFireHeat;
             tw::procgen::BuildingSpec burning = tw::procgen::make_starter_townhouse_spec(foot + side * 9.0f, 0.0f);
             burning.yaw = yaw;
             burning.damage.part_levels = 0x5A6B9E76u;
             burning.damage.burning_mask = 0x0C21;
             burning.damage.weathering_byte = 150;
             for (const tw::procgen::BuildingSpec* s : {&tavern, &site, &burning})
-                b.emit_destructible_building_with_vfx(*s, nullptr, tw::ArenaId::GraveyardHub, tw::IslandBiome::HomeFjord,
-                                                      0, 0.0f);
+                b.emit_destructible_building_with_vfx(*s, s == &site ? &site_record : nullptr, tw::ArenaId::GraveyardHub,
+                                                      tw::IslandBiome::HomeFjord, 0, 0.0f);
             library_spans.push_back(
                 {tw::DrawnSpanKind::Building, static_cast<uint32_t>(first), static_cast<uint32_t>(b.vertices.size() - first)});
             b.flush_shadow_range(false, false);

@@ -267,6 +267,88 @@ TEST_F(InputScript, CrewAndLootAwaitsFollowTheServersState) {
     a.dismissed_loot_rolls = saved_dismissed;
 }
 
+// The fire's awaits read the held snapshot's buildings: "burning" holds
+// once any building has a part on fire, "burning:n" once one building (not
+// the buildings together) has n; "loadout:n" reads the own warrior's
+// loadout; "at:x,z" its place on the plan, within a metre. A malformed
+// count or place never holds.
+TEST_F(InputScript, BuildingFireAndLoadoutAwaitsFollowTheSnapshot) {
+    ClientApp& a = g_app;
+    a.session.entity_id = 77;
+    DestructibleBuildingNet cold, one_part, other_part, three_parts;
+    one_part.burning_parts = 0x0010;
+    other_part.burning_parts = 0x0100;
+    three_parts.burning_parts = 0x8005;
+    struct Case {
+        const char* name;
+        const char* await;
+        std::vector<DestructibleBuildingNet> buildings;
+        LoadoutId loadout;
+        bool own_warrior;
+        bool runs;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"no building", "burning", {}, 1, true, false},
+             {"none on fire", "burning", {cold, cold}, 1, true, false},
+             {"one part on fire", "burning", {cold, one_part}, 1, true, true},
+             {"two parts, one a building", "burning:2", {one_part, other_part}, 1, true, false},
+             {"three parts in one", "burning:3", {cold, three_parts}, 1, true, true},
+             {"fewer than asked", "burning:4", {three_parts}, 1, true, false},
+             {"a count of none", "burning:0", {three_parts}, 1, true, false},
+             {"no count", "burning:", {three_parts}, 1, true, false},
+             {"not a count", "burning:2x", {three_parts}, 1, true, false},
+             {"another loadout", "loadout:3", {}, 1, true, false},
+             {"the loadout asked", "loadout:3", {}, 3, true, true},
+             {"no own warrior", "loadout:3", {}, 3, false, false},
+             {"not a loadout", "loadout:three", {}, 3, true, false},
+             {"at the spot", "at:-10,47.2", {}, 1, true, true},
+             {"a metre and more off", "at:-10,46.1", {}, 1, true, false},
+             {"the height is not asked", "at:-10.5,47.2", {}, 1, true, true},
+             {"no own warrior there", "at:-10,47.2", {}, 1, false, false},
+             {"one number", "at:-10", {}, 1, true, false},
+             {"not finite", "at:nan,47.2", {}, 1, true, false},
+             {"something after", "at:-10,47.2,3", {}, 1, true, false}}) {
+        start((std::string("1:await:") + c.await).c_str(), 1);
+        a.session.current.held = true;
+        a.session.current.snapshot.destructible_buildings = c.buildings;
+        CombatantState me;
+        me.entity_id = c.own_warrior ? 77 : 78;
+        me.loadout = c.loadout;
+        me.pos = Vec3{-10.0f, 40.0f, 47.2f};
+        a.session.current.snapshot.combatants = {me};
+        a.input_script_frame = 2;
+        run_input_script_for_test(a);
+        EXPECT_EQ(a.input_script_next, c.runs ? 1u : 0u) << c.name;
+    }
+}
+
+// "loadout:n" asks for loadout n as a rack does (the next input carries
+// the request, a reconnect's hello the loadout); anything but 0-4 asks nothing.
+TEST_F(InputScript, TheLoadoutStepAsksOnlyForALoadoutThatExists) {
+    ClientApp& a = g_app;
+    const HeldControls saved_held = a.held;
+    const int32_t saved_loadout = a.loadout_id;
+    struct Case { const char* step; uint8_t request; int32_t loadout; };
+    for (const Case& c : std::initializer_list<Case>{{"loadout:3", 3, 3},
+                                                     {"loadout:0", 0, 0},
+                                                     {"loadout:4", 4, 4},
+                                                     {"loadout:5", kNoLoadoutRequest, 1},
+                                                     {"loadout:-1", kNoLoadoutRequest, 1},
+                                                     {"loadout:", kNoLoadoutRequest, 1},
+                                                     {"loadout:3x", kNoLoadoutRequest, 1}}) {
+        start((std::string("1:") + c.step).c_str(), 1);
+        a.held.loadout_request = kNoLoadoutRequest;
+        a.loadout_id = 1;
+        a.input_script_frame = 2;
+        run_input_script_for_test(a);
+        EXPECT_EQ(a.input_script_next, 1u) << c.step;
+        EXPECT_EQ(a.held.loadout_request, c.request) << c.step;
+        EXPECT_EQ(a.loadout_id, c.loadout) << c.step;
+    }
+    a.held = saved_held;
+    a.loadout_id = saved_loadout;
+}
+
 }  // namespace
 // A long script keeps its first kInputScriptMaxSteps steps, in order;
 // entries without a frame are skipped, not counted.

@@ -295,7 +295,8 @@ TEST(WorldScene, AWarriorsFeetArePlantedOnTwoStairTreads) {
 }
 
 // Buildings drawn from their specs (a port-town tavern, a frame rising on
-// its foundation, a battered burning house), a crypt chamber of a generated
+// its foundation with its doorway and a side on fire as its record says,
+// a battered burning house), a crypt chamber of a generated
 // level seen from above, an island's spring and river, the starter mine's
 // cave rock, a row of traps, the whale-belly hall, the refuge's stall,
 // summon plate and chairs, the hub's props and its port town change exactly the
