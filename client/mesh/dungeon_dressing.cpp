@@ -1,6 +1,6 @@
 // The high-detail dressing of a generated level: arches over doorways,
 // chains, stalactites, hanging roots, water strips and scattered props in
-// the chambers, the cave throat, and the karst cavern's river or lava
+// the chambers, the cave throat, and the karst cavern's crystal beams and river or lava
 // ribbon. Only on the two highest presets; a pure function of the layout,
 // the karst metadata and the time.
 #include "client/mesh/procgen_dungeon_mesh.h"
@@ -151,9 +151,13 @@ void add_dungeon_dressing(MeshBatch& b, const ProcgenLayout& layout, float time)
     // reads is copied out first.
     static procgen::KarstMetadataCache s_karst_cache;
     static std::vector<Vec3> s_river;
+    static std::vector<procgen::GiantCrystalBeam> s_beams;
     const procgen::KarstCavernMetadata& meta = procgen::cached_karst_cavern_metadata(s_karst_cache, layout.desc);
     s_river.assign(meta.river_path.begin(), meta.river_path.end());
+    s_beams.assign(meta.crystal_beams.begin(), meta.crystal_beams.end());
     const uint8_t palette = meta.palette_variant;
+    // The crystal beams, bridges first, then the river or lava.
+    for (const procgen::GiantCrystalBeam& beam : s_beams) b.add_giant_hexagonal_crystal_beam(beam, time);
     add_karst_river_ribbon(b, s_river, palette);
 }
 

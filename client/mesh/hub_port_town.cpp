@@ -3,7 +3,7 @@
 // destructible buildings with their sconces, hearths and furniture, the sea
 // registrar's table, the hub's other live buildings, the vault chests and
 // the starter familiars, the two armour stands, the dock's two ladders and
-// its lamp and the lighthouse (chairs, stands and lighthouse interim). The
+// its lamp, the two market stalls and the lighthouse. The
 // section opens no scope of its own: the building bodies are scoped by the
 // destructible emitter and the moving props by their own builders.
 #include "client/mesh/graveyard_hub_mesh.h"
@@ -32,6 +32,17 @@ constexpr float kSconceSide_m = 1.15f, kSconceLift_m = 2.05f, kSconceOut_m = 0.1
 constexpr int kRegistrarTubeSegments = 6;
 constexpr int kEmberSegments = 7;
 constexpr uint8_t kPortStandArmour = 4, kCoveStandArmour = 3;
+
+// The two market stalls on the harbour street, their awnings' stripes told
+// apart by colour.
+struct PortStall {
+    Vec3 position;
+    Vec3 stripe;
+    int seed;
+};
+constexpr Vec3 kPortStallHalfSize{1.65f, 0.55f, 0.55f};
+constexpr PortStall kPortStalls[] = {{{-1.2f, 1.35f, 59.2f}, {0.56f, 0.42f, 0.16f}, 171},
+                                     {{11.0f, 1.35f, 59.2f}, {0.16f, 0.42f, 0.36f}, 174}};
 
 // The spec of a fixed building as its whole record lays it out: the same
 // layout the server collides with and the record draws once it arrives.
@@ -172,6 +183,9 @@ void add_hub_port_town(MeshBatch& b, float time) {
     add_registrar_table(b);
     // 5. The hub's other live buildings.
     add_other_live_buildings(b, time);
+    // 6. The two market stalls.
+    for (const PortStall& stall : kPortStalls)
+        b.add_merchant_armory_stall(stall.position, kPortStallHalfSize, false, stall.stripe, time, stall.seed);
     // 7. The hub's friendly vault chests.
     for (const FriendlyVaultChestDef& chest : arena_friendly_vault_chests(ArenaId::GraveyardHub))
         b.add_friendly_vault_chest(chest, time, nullptr);

@@ -248,6 +248,9 @@ public:
     uint64_t island_seed = 0;
     // The region's live destructible buildings (may be null).
     const std::vector<DestructibleBuildingNet>* live_buildings = nullptr;
+    // The region's burning structures (may be null): a building's heat
+    // share chars it while no live record stands for it.
+    const std::vector<StructureFireNet>* structure_fires = nullptr;
     // The whale belly's delve record, bound by the frame while one came (none: local clocks).
     const WhaleBellyStateNet* whale_belly_state = nullptr;
     // Not 0 while the megadungeon blood lever is thrown.

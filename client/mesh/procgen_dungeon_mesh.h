@@ -117,6 +117,11 @@ void add_dungeon_arena_tail(MeshBatch& batch, const ProcgenLayout& layout, Arena
 constexpr float kFortressGateBarX[] = {-1.32f, -0.88f, -0.44f, 0.0f, 0.44f, 0.88f, 1.32f};
 constexpr float kFortressGateZ_m = 10.0f;
 
+// The war tables: the fortress's beside the yard, the homestead's behind
+// its armour stand, each on the layout's floor (y is added to it).
+constexpr Vec3 kFortressWarTable{3.4f, 0.0f, -8.2f};
+constexpr Vec3 kHomesteadWarTable{-3.4f, 0.0f, 11.6f};
+
 // The homestead dock's skull trophies: at most this many pikes, two per step
 // along the dock, alternating sides.
 constexpr int kDockTrophyPikesMax = 8;

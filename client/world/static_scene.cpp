@@ -54,17 +54,54 @@ void seed_frame_instances(const StaticSceneCaches& c, const StaticSceneUse& use,
             kits.per_kit[k].insert(kits.per_kit[k].end(), c.buildings.kit_lists[k].begin(), c.buildings.kit_lists[k].end());
 }
 
-uint32_t building_records_stamp(const std::vector<DestructibleBuildingNet>* buildings) {
-    if (buildings == nullptr || buildings->empty()) return 0;
-    constexpr uint64_t kOffset = 0xCBF29CE484222325ull, kPrime = 0x100000001B3ull;
+namespace {
+
+// A 64-bit FNV-1a fold of 32-bit words, folded to 32 bits at the end; 0
+// stays "none".
+struct StampFold {
+    static constexpr uint64_t kOffset = 0xCBF29CE484222325ull, kPrime = 0x100000001B3ull;
     uint64_t h = kOffset;
-    const auto mix = [&h](uint32_t word) {
+    void mix(uint32_t word) {
         h ^= word;
         h *= kPrime;
-    };
-    const auto bits = [](float f) {
+    }
+    void mix(float f) {
         uint32_t u = 0;
         std::memcpy(&u, &f, sizeof u);
+        mix(u);
+    }
+    uint32_t result() const {
+        const uint32_t folded = static_cast<uint32_t>(h ^ (h >> 32));
+        return folded != 0 ? folded : 1u;
+    }
+};
+
+}  // namespace
+
+uint32_t island_buildings_stamp(const PersonalIslandNet* island) {
+    if (island == nullptr) return 0;
+    StampFold f;
+    f.mix(static_cast<uint32_t>(island->buildings.size()));
+    for (const IslandBuildingNet& b : island->buildings) {
+        f.mix(b.id | static_cast<uint32_t>(b.kind) << 16 | static_cast<uint32_t>(b.material) << 24);
+        f.mix(b.construction_stage | static_cast<uint32_t>(b.destructible_byte) << 8 |
+              static_cast<uint32_t>(b.layout_fraction) << 16);
+        for (float v : {b.position.x, b.position.y, b.position.z, b.half_extents.x, b.half_extents.y,
+                        b.half_extents.z, b.yaw})
+            f.mix(v);
+        f.mix(b.destructible_value);
+        f.mix(b.destructible_word | static_cast<uint32_t>(b.hit_points) << 16);
+    }
+    return f.result();
+}
+
+uint32_t building_records_stamp(const std::vector<DestructibleBuildingNet>* buildings) {
+    if (buildings == nullptr || buildings->empty()) return 0;
+    StampFold f;
+    const auto mix = [&f](uint32_t word) { f.mix(word); };
+    const auto bits = [](float v) {
+        uint32_t u = 0;
+        std::memcpy(&u, &v, sizeof u);
         return u;
     };
     mix(static_cast<uint32_t>(buildings->size()));
@@ -78,8 +115,7 @@ uint32_t building_records_stamp(const std::vector<DestructibleBuildingNet>* buil
         mix(b.destructible_value);
         mix(b.destructible_word | static_cast<uint32_t>(b.hit_points) << 16);
     }
-    const uint32_t folded = static_cast<uint32_t>(h ^ (h >> 32));
-    return folded != 0 ? folded : 1u;  // 0 stays "no buildings"
+    return f.result();  // 0 stays "no buildings"
 }
 
 void add_graveyard_hub_stone_shaft(MeshBatch& b) {
@@ -110,6 +146,17 @@ void add_graveyard_hub_stone_shaft(MeshBatch& b) {
 
 namespace {
 
+// A generated level's building pieces (the fortress's and the homestead's
+// buildings) through the level's own builder, under the pass's filter. The
+// gate and portal flags change no building piece, so they are left off.
+void add_level_for_pass(MeshBatch& b, const StaticSceneInputs& in) {
+    b.personal_island = in.personal_island;
+    b.filter_mode = static_cast<uint8_t>(filter_for_cache_pass(b.cache_pass_mode));
+    b.add_procgen_dungeon(*in.layout, in.arena, 0.0f, false, false);
+    b.filter_mode = static_cast<uint8_t>(MeshFilterMode::All);
+    b.personal_island = nullptr;
+}
+
 // Builds one cache's geometry in a temporary batch, uploads it and keeps it.
 void rebuild(CachedMesh& cache, const StaticSceneInputs& in, CachePassMode mode,
              StaticMeshSink& sink) {
@@ -119,6 +166,7 @@ void rebuild(CachedMesh& cache, const StaticSceneInputs& in, CachePassMode mode,
     const bool scene = mode == CachePassMode::BuildStaticScene;
     if (in.arena == ArenaId::BiomeIsland) add_island_ground_for_pass(b, {}, 0.0f);
     else if (in.arena == ArenaId::GraveyardHub) add_graveyard_hub_for_pass(b, {}, 0.0f);
+    else if (in.in_generated_level && in.layout != nullptr) add_level_for_pass(b, in);
     else if (!add_arena_courtyard_for_pass(b, in.arena, 0.0f)) interim_add_arena_courtyard(b, in.arena);
     b.flush_shadow_range(false, false);
     if (scene && in.arena == ArenaId::GraveyardHub) {
@@ -189,8 +237,8 @@ void update_scene(StaticSceneCaches& c, const StaticSceneInputs& in, StaticMeshS
 void update_buildings(StaticSceneCaches& c, const StaticSceneInputs& in, StaticMeshSink& sink, StaticSceneUse& use) {
     if (in.studio_preview || in.pocket_mode || !building_arena(in.arena)) return;
     const bool own_desc = in.arena == ArenaId::BiomeIsland || in.in_generated_level;
-    const BuildingKey key{in.arena, own_desc ? in.region_desc : kHubDescriptor, in.building_stamp, in.detail,
-                          in.kit_instancing};
+    const BuildingKey key{in.arena,  own_desc ? in.region_desc : kHubDescriptor, in.building_stamp, in.detail,
+                          in.kit_instancing, in.island_stamp};
     if (!c.buildings.valid || !(c.building_key == key)) {
         rebuild(c.buildings, in, CachePassMode::BuildBuildings, sink);
         c.building_key = key;

@@ -56,8 +56,12 @@ struct StaticSceneInputs {
     // snapshot's, else the latest received); none: no live buildings.
     const std::vector<DestructibleBuildingNet>* buildings = nullptr;
     // The generated level's layout when in one (its cave shell is built from
-    // it); none: no cave shell yet.
+    // it, and the level's buildings through it); none: no cave shell yet.
     const ProcgenLayout* layout = nullptr;
+    // The homestead's island record of the drawn snapshot (its buildings are
+    // drawn from it); none when absent.
+    const PersonalIslandNet* personal_island = nullptr;
+    uint32_t island_stamp = 0;     // island_buildings_stamp of that record
 };
 
 // The building state of a list of live buildings: 0 for none, else a 32-bit
@@ -65,6 +69,9 @@ struct StaticSceneInputs {
 // growth or a building added or gone gives a new value. (No snapshot carries
 // a building-state value of its own.)
 uint32_t building_records_stamp(const std::vector<DestructibleBuildingNet>* buildings);
+// The same for the buildings of an island record: 0 for none, else a fold
+// of every field the homestead draws its buildings from.
+uint32_t island_buildings_stamp(const PersonalIslandNet* island);
 
 struct StaticSceneKey {
     ArenaId arena = ArenaId::TempleCourtyard;
@@ -83,6 +90,7 @@ struct BuildingKey {
     uint32_t building_stamp = 0;
     bool detail = false;
     bool kit_instancing = false;
+    uint32_t island_stamp = 0;
     bool operator==(const BuildingKey&) const = default;
 };
 

@@ -69,6 +69,10 @@ StaticSceneInputs cache_inputs(const WorldFrameInputs& in, const MeshBatch& fram
     s.studio_preview = studio_preview_shown(in);
     s.dynamic_capacity = capacity;
     s.layout = in.in_generated_level ? in.layout : nullptr;
+    const PlayoutFrame* pf = in.playout;
+    if (s.layout != nullptr && pf != nullptr && pf->drawn != nullptr && pf->drawn->snapshot.has_personal_island != 0)
+        s.personal_island = &pf->drawn->snapshot.personal_island;
+    s.island_stamp = island_buildings_stamp(s.personal_island);
     return s;
 }
 
@@ -162,6 +166,7 @@ void add_frame_set_pieces(WorldFrameState& st, const WorldFrameInputs& in, const
     sp.own_ship = own_helm_ship(ships, in.predicted);
     b.cache_pass_mode = st.use.world_pass_mode;
     b.live_buildings = frame_buildings(in);
+    b.structure_fires = drawn != nullptr ? &drawn->structure_fires : nullptr;
     b.island_biome = in.biome;
     b.island_seed = in.region_desc.seed;
     if (studio_preview_shown(in)) {

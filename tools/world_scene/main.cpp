@@ -35,7 +35,9 @@
 #include "shared/character/mount_rig.h"
 #include "client/mesh/trap_meshes.h"
 #include "shared/protocol/snapshot_flora_creatures.h"
+#include "client/mesh/fortress_buildings.h"
 #include "client/mesh/hub_props.h"
+#include "client/mesh/procgen_dungeon_mesh.h"
 #include "client/world/hub_test_scene.h"
 #include "shared/base/float_math.h"
 #include "shared/character/weapons.h"
@@ -83,6 +85,7 @@ struct Variant {
     bool hub_props = false;  // the hub's lighthouse, armour stand, war table and chair before the camera
     bool port = false;       // the hub's port town, moved before the camera
     bool lift = false;       // the first depth's arrival chamber before the camera
+    bool fortress = false;   // the guild fortress's buildings and war table, moved before the camera
 };
 constexpr uint32_t kNoGrass = layers::kLayerGrass;
 constexpr Variant kVariants[] = {
@@ -151,6 +154,11 @@ constexpr Variant kVariants[] = {
     // and brazier (the flame as triangles), open toward the eye.
     {"liftchamber", 0, false, 0.0f, false, true, false, 0, false, false, false, false, false, false, false, false, false,
      true},
+    // The guild fortress's gatehouse, its two towers and keep (no records:
+    // all standing) and its war table, moved from the level to before the
+    // camera.
+    {"fortress", 0, false, 0.0f, false, true, false, 0, false, false, false, false, false, false, false, false, false,
+     false, true},
 };
 constexpr int kVariantCount = static_cast<int>(sizeof kVariants / sizeof kVariants[0]);
 constexpr int kDefaultVariants = 8;  // the first eight
@@ -534,6 +542,25 @@ std::vector<tw::DestructibleBuildingNet> port_records() {
     return out;
 }
 
+// Moves what the batch built since `first` (and the shadow ranges closed
+// since `first_range`, and the open one) by `offset`.
+void move_built_since(tw::MeshBatch& b, size_t first, size_t first_range, const tw::Vec3& offset) {
+    for (size_t i = first; i < b.vertices.size(); ++i) {
+        b.vertices[i].pos[0] += offset.x;
+        b.vertices[i].pos[1] += offset.y;
+        b.vertices[i].pos[2] += offset.z;
+    }
+    for (size_t i = first_range; i < b.shadow_ranges.size(); ++i) {
+        b.shadow_ranges[i].center[0] += offset.x;
+        b.shadow_ranges[i].center[1] += offset.y;
+        b.shadow_ranges[i].center[2] += offset.z;
+    }
+    if (b.open_min.x <= b.open_max.x) {
+        b.open_min = b.open_min + offset;
+        b.open_max = b.open_max + offset;
+    }
+}
+
 tw::ProcgenLayout showcase_chamber() {
     const Run& run = g_run;
     const tw::Vec3 ahead = tw::normalize_or_zero(tw::Vec3{run.look.x - run.eye.x, 0.0f, run.look.z - run.eye.z});
@@ -853,22 +880,26 @@ void draw(const Variant& v, double t) {
             b.live_buildings = &records;
             tw::add_hub_port_town(b, 0.75f);
             b.live_buildings = keep;
-            const tw::Vec3 offset = run.eye + tw::Vec3{0.0f, -6.0f, -30.0f} - tw::Vec3{-2.0f, 0.8f, 62.0f};
-            for (size_t i = first; i < b.vertices.size(); ++i) {
-                b.vertices[i].pos[0] += offset.x;
-                b.vertices[i].pos[1] += offset.y;
-                b.vertices[i].pos[2] += offset.z;
-            }
-            // The ranges the buildings closed, and the open one, move along.
-            for (size_t i = first_range; i < b.shadow_ranges.size(); ++i) {
-                b.shadow_ranges[i].center[0] += offset.x;
-                b.shadow_ranges[i].center[1] += offset.y;
-                b.shadow_ranges[i].center[2] += offset.z;
-            }
-            if (b.open_min.x <= b.open_max.x) {
-                b.open_min = b.open_min + offset;
-                b.open_max = b.open_max + offset;
-            }
+            move_built_since(b, first, first_range, run.eye + tw::Vec3{0.0f, -6.0f, -30.0f} - tw::Vec3{-2.0f, 0.8f, 62.0f});
+            library_spans.push_back(
+                {tw::DrawnSpanKind::Building, static_cast<uint32_t>(first), static_cast<uint32_t>(b.vertices.size() - first)});
+            b.flush_shadow_range(false, false);
+        };
+    }
+    if (v.fortress) {
+        in.add_after_warriors = [](tw::MeshBatch& b) {
+            const Run& run = g_run;
+            const size_t first = b.vertices.size(), first_range = b.shadow_ranges.size();
+            // The yard's middle (0, 0, -3) goes 30 m ahead of the eye and
+            // 5 m below it, the gatehouse nearest; no records, so every
+            // building stands whole.
+            const std::vector<tw::DestructibleBuildingNet>* keep = b.live_buildings;
+            b.live_buildings = nullptr;
+            tw::add_fortress_gatehouse(b, 0.0f, 0x88u, 0.5f);
+            tw::add_fortress_slot_and_live_buildings(b, 0.0f, 0x88u, 0.5f);
+            b.add_rts_war_table_prop(tw::kFortressWarTable, 0.5f);
+            b.live_buildings = keep;
+            move_built_since(b, first, first_range, run.eye + tw::Vec3{0.0f, -5.0f, -30.0f} - tw::Vec3{0.0f, 0.0f, -3.0f});
             library_spans.push_back(
                 {tw::DrawnSpanKind::Building, static_cast<uint32_t>(first), static_cast<uint32_t>(b.vertices.size() - first)});
             b.flush_shadow_range(false, false);

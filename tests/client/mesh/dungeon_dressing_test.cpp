@@ -1,11 +1,15 @@
 #include "client/mesh/procgen_dungeon_mesh.h"
 
 #include "mesh_test_support.h"
+#include "shared/collision/crypt_dungeon.h"
 #include "shared/collision/karst_cavern.h"
 #include "shared/collision/procgen_layout.h"
 #include "shared/scene/karst_metadata_cache.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
 
 namespace tw {
 namespace {
@@ -51,6 +55,15 @@ size_t river_verts(const ProcgenDesc& desc) {
     return b.vertices.size();
 }
 
+// The karst cavern's crystal beams, each as its own builder draws it.
+std::vector<GpuVertex> beam_vertices(const ProcgenDesc& desc, float time) {
+    procgen::KarstMetadataCache cache;
+    MeshBatch b;
+    for (const procgen::GiantCrystalBeam& beam : procgen::cached_karst_cavern_metadata(cache, desc).crystal_beams)
+        b.add_giant_hexagonal_crystal_beam(beam, time);
+    return std::move(b.vertices);
+}
+
 // What each chamber gets by layout kind, chamber kind and overgrowth: a
 // chamber of kind 2 (a bridge) scatters no props, so the counts are exact.
 TEST(DungeonDressing, ChamberPiecesByLayoutAndChamberKind) {
@@ -69,8 +82,38 @@ TEST(DungeonDressing, ChamberPiecesByLayoutAndChamberKind) {
         l.desc.kind = c.layout;
         l.chambers = {chamber(3, c.chamber, c.overgrown)};
         const bool cave = c.layout == kDungeonLayoutCrypt || c.layout == kDungeonLayoutKarst;
-        const size_t fixed = (cave ? throat_verts() : 0) + (c.layout == kDungeonLayoutKarst ? river_verts(l.desc) : 0);
+        const bool karst = c.layout == kDungeonLayoutKarst;
+        const size_t fixed =
+            (cave ? throat_verts() : 0) + (karst ? river_verts(l.desc) + beam_vertices(l.desc, 0.5f).size() : 0);
         EXPECT_EQ(dressing_verts(l), fixed + c.pieces) << c.name;
+    }
+}
+
+// A karst cavern draws every crystal beam of its metadata, in order,
+// before its river; no other layout draws any.
+TEST(DungeonDressing, AKarstCavernDrawsItsCrystalBeams) {
+    for (const uint8_t palette : {0, 1, 2}) {
+        ProcgenDesc desc{};
+        desc.kind = kDungeonLayoutKarst;
+        desc.palette = palette;
+        desc.seed = 0xBEA0u + palette;
+        const ProcgenLayout karst = generate_procgen_layout(desc);
+        const std::vector<GpuVertex> beams = beam_vertices(desc, 0.5f);
+        ASSERT_FALSE(beams.empty()) << int(palette);
+        MeshBatch b;
+        add_dungeon_dressing(b, karst, 0.5f);
+        const auto same = [](const GpuVertex& x, const GpuVertex& y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+        const auto at = std::search(b.vertices.begin(), b.vertices.end(), beams.begin(), beams.end(), same);
+        ASSERT_NE(at, b.vertices.end()) << int(palette);
+        // The river follows the beams.
+        const size_t river = river_verts(desc);
+        EXPECT_EQ(static_cast<size_t>(b.vertices.end() - (at + static_cast<std::ptrdiff_t>(beams.size()))), river)
+            << int(palette);
+        ProcgenLayout crypt = karst;
+        crypt.desc.kind = kDungeonLayoutCrypt;
+        MeshBatch c;
+        add_dungeon_dressing(c, crypt, 0.5f);
+        EXPECT_EQ(std::search(c.vertices.begin(), c.vertices.end(), beams.begin(), beams.end(), same), c.vertices.end());
     }
 }
 

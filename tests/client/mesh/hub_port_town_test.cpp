@@ -165,6 +165,29 @@ TEST(HubPortTown, RegistrarDockLampAndLaddersAreInPlace) {
     EXPECT_NE(std::search(v.begin(), v.end(), ladders.vertices.begin(), ladders.vertices.end(), same), v.end());
 }
 
+// The two market stalls stand on the harbour street, each with its own
+// awning stripe and seed, whatever the live list.
+TEST(HubPortTown, TheTwoMarketStallsStandOnTheStreet) {
+    struct Stall {
+        Vec3 at, stripe;
+        int seed;
+    };
+    const Stall stalls[] = {{{-1.2f, 1.35f, 59.2f}, {0.56f, 0.42f, 0.16f}, 171},
+                            {{11.0f, 1.35f, 59.2f}, {0.16f, 0.42f, 0.36f}, 174}};
+    const std::vector<DestructibleBuildingNet> no_fixed = {record(9, 5, {30.0f, 0.8f, 66.0f})};
+    const auto same = [](const GpuVertex& a, const GpuVertex& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (const std::vector<DestructibleBuildingNet>* list : {static_cast<const std::vector<DestructibleBuildingNet>*>(nullptr), &no_fixed}) {
+        const std::vector<GpuVertex> v = port_town(MeshFilterMode::All, list);
+        for (const Stall& s : stalls) {
+            MeshBatch one;
+            one.add_merchant_armory_stall(s.at, {1.65f, 0.55f, 0.55f}, false, s.stripe, 0.5f, s.seed);
+            ASSERT_FALSE(one.vertices.empty());
+            EXPECT_NE(std::search(v.begin(), v.end(), one.vertices.begin(), one.vertices.end(), same), v.end())
+                << s.seed << (list != nullptr ? " with a list" : "");
+        }
+    }
+}
+
 // The tavern's chairs stand at the seats the server seats warriors on.
 TEST(HubPortTown, TheChairsAreTheTavernSeatsFourAndFive) {
     struct Row {
@@ -198,9 +221,9 @@ TEST(HubPortTown, Golden) {
         uint64_t got, want;
     };
     for (const Golden& g : std::initializer_list<Golden>{
-             {"intact, everything", vertex_digest(port_town(MeshFilterMode::All, nullptr)), 0x2d8e901c2d02cfd8ull},
+             {"intact, everything", vertex_digest(port_town(MeshFilterMode::All, nullptr)), 0x207d0457b104e046ull},
              {"tavern burning, dynamic", vertex_digest(port_town(MeshFilterMode::DynamicOnly, &fire, 1.25f)),
-              0x74bd63a0305572d0ull},
+              0x438a24e84de3e520ull},
              {"live bodies", vertex_digest(port_town(MeshFilterMode::DestructibleOnly, &fire)), 0xf0ea26ee2d19062dull},
          })
         EXPECT_EQ(g.got, g.want) << g.name << std::hex << " 0x" << g.got;

@@ -9,6 +9,8 @@
 #include "shared/collision/hub_landmarks.h"
 #include "client/world/client_camera.h"
 #include "shared/world/great_isle.h"
+#include "shared/collision/crypt_dungeon.h"
+#include "shared/protocol/snapshot_island.h"
 
 #include "shared/collision/hub_landmarks.h"
 
@@ -642,6 +644,75 @@ TEST(StaticScene, TheHubsCavernShellBuildsOffTheFrameAndArrivesLater) {
     update_static_caches(c, in, sink);
     EXPECT_EQ(sink.cave_uploads, uploads);
     EXPECT_EQ(c.cave_builds, builds);
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+// A generated level's buildings are baked through the level's own builder:
+// the fortress's gatehouse, numbered buildings and other records, and the
+// homestead's buildings from its island record, whose change rebuilds them.
+TEST(StaticScene, AGeneratedLevelsBuildingsComeFromTheLevelsBuilder) {
+    DestructibleBuildingNet keep = hub_building(3, 211, {0.0f, 0.0f, -15.5f});
+    keep.material = 1;
+    const std::vector<DestructibleBuildingNet> records = {keep, hub_building(9, 5, {12.0f, 0.0f, 6.0f})};
+    PersonalIslandNet island;
+    IslandBuildingNet shack;
+    shack.id = 9, shack.kind = 8, shack.construction_stage = 1;
+    shack.position = {12.0f, 0.0f, 6.0f};
+    shack.half_extents = {2.4f, 1.5f, 2.2f};
+    island.buildings = {shack};
+    struct Case {
+        ArenaId arena;
+        uint8_t kind;
+        const PersonalIslandNet* island;
+    };
+    for (const Case& c : std::initializer_list<Case>{{ArenaId::GuildFortress, 5, nullptr},
+                                                     {ArenaId::PersonalIsland, 6, &island}}) {
+        ProcgenDesc desc{};
+        desc.kind = c.kind;
+        desc.seed = 0x88u;
+        const ProcgenLayout layout = generate_procgen_layout(desc);
+        StaticSceneInputs in;
+        in.arena = c.arena;
+        in.region_desc = desc;
+        in.in_generated_level = true;
+        in.layout = &layout;
+        in.buildings = &records;
+        in.building_stamp = building_records_stamp(&records);
+        in.personal_island = c.island;
+        in.island_stamp = island_buildings_stamp(c.island);
+        StaticSceneCaches caches;
+        CountingSink sink;
+        update_static_caches(caches, in, sink);
+        InstanceBatch kits;
+        BoneInstanceBatch bones;
+        MeshBatch want = static_bake_batch(in, CachePassMode::BuildBuildings, kits, bones);
+        want.personal_island = c.island;
+        want.filter_mode = static_cast<uint8_t>(MeshFilterMode::DestructibleOnly);
+        want.add_procgen_dungeon(layout, c.arena, 0.0f, false, false);
+        ASSERT_FALSE(want.vertices.empty()) << static_cast<int>(c.arena);
+        ASSERT_EQ(caches.buildings.vertices.size(), want.vertices.size()) << static_cast<int>(c.arena);
+        EXPECT_EQ(std::memcmp(caches.buildings.vertices.data(), want.vertices.data(),
+                              want.vertices.size() * sizeof(GpuVertex)),
+                  0)
+            << static_cast<int>(c.arena);
+        // The plain live records alone are not what is baked.
+        MeshBatch plain = static_bake_batch(in, CachePassMode::BuildBuildings, kits, bones);
+        interim_add_arena_courtyard(plain, c.arena);
+        EXPECT_NE(plain.vertices.size(), want.vertices.size()) << static_cast<int>(c.arena);
+    }
+    // An island building that moves rebuilds the homestead's buildings once.
+    PersonalIslandNet moved = island;
+    moved.buildings[0].position.x += 1.0f;
+    EXPECT_EQ(island_buildings_stamp(nullptr), 0u);
+    EXPECT_NE(island_buildings_stamp(&island), 0u);
+    EXPECT_NE(island_buildings_stamp(&moved), island_buildings_stamp(&island));
+    PersonalIslandNet copy = island;
+    EXPECT_EQ(island_buildings_stamp(&copy), island_buildings_stamp(&island));
 }
 
 }  // namespace
