@@ -108,10 +108,16 @@ bool script_unit_on_screen(const ClientApp& a, const rts::SelectableUnitView& u,
 // roll: "loot_card": the corpse loot card is open; "loot_roll": a roll
 // window is up (an open roll not dismissed);
 // "loot_voted": the last sync holds this player's vote on an open or
-// decided roll; "loot_resolved": a roll is decided.
+// decided roll; "loot_resolved": a roll is decided. "trap_sprung": the
+// snapshot's trap list holds a sprung trap (its part on the move). "at:x,z":
+// the own warrior is drawn within a few metres of (x, z) (after a teleport
+// or a scene the frame shows the new place); "cave": the cave mesh is built
+// and handed to the renderer.
 // Any other word holds at once.
 constexpr const char* kAwaitPrefix = "await:";
 constexpr const char* kAwaitQuestPrefix = "quest:";
+constexpr const char* kAwaitAtPrefix = "at:";
+constexpr float kScriptAtReach_m = 2.5f;
 
 // The market's requests queued or waiting on the backend (the scripted
 // client is the program's own application object).
@@ -194,6 +200,17 @@ bool script_await_holds(const ClientApp& a, const std::string& what) {
         return a.session.current.held &&
                std::any_of(a.session.current.snapshot.crew.begin(), a.session.current.snapshot.crew.end(),
                            [&](const CrewMemberHudNet& m) { return m.player_id != a.session.player_id; });
+    if (what.rfind(kAwaitAtPrefix, 0) == 0) {
+        float x = 0.0f, z = 0.0f;
+        return std::sscanf(what.c_str() + std::strlen(kAwaitAtPrefix), "%f,%f", &x, &z) == 2 && std::isfinite(x) &&
+               std::isfinite(z) && a.world.local_known &&
+               std::hypot(a.world.local_position.x - x, a.world.local_position.z - z) <= kScriptAtReach_m;
+    }
+    if (what == "cave") return a.world.caches.cave_valid && !a.world.caches.cave_vertices.empty();
+    if (what == "trap_sprung")
+        return a.session.current.held &&
+               std::any_of(a.session.current.snapshot.traps.begin(), a.session.current.snapshot.traps.end(),
+                           [](const TrapNet& t) { return t.state == kTrapNetSprung; });
     if (what == "loot_card") return corpse_container_open(a);
     const bool rolls_in = a.session.panels.loot_roll_received;
     const std::vector<LootRollCardNet>& rolls = a.session.panels.loot_roll.rolls;
@@ -448,8 +465,13 @@ void report_state(const ClientApp& a, const std::string& after) {
         std::for_each(snap.vault.begin(), snap.vault.end(), add);
         std::for_each(snap.intake.begin(), snap.intake.end(), add);
     }
-    std::printf("trade=%d store_items=%zu store_defs=%llu ",
-                a.session.panels.trade_received && a.session.panels.trade.trade_open ? 1 : 0, store_items, store_defs);
+    // The snapshot's traps: how many there are, and how many are sprung.
+    size_t traps = 0, sprung = 0;
+    if (a.session.current.held)
+        for (const TrapNet& t : a.session.current.snapshot.traps) ++traps, sprung += t.state == kTrapNetSprung ? 1 : 0;
+    std::printf("trade=%d store_items=%zu store_defs=%llu traps=%zu traps_sprung=%zu drawn=%.2f,%.2f,%.2f ",
+                a.session.panels.trade_received && a.session.panels.trade.trade_open ? 1 : 0, store_items, store_defs,
+                traps, sprung, a.world.local_position.x, a.world.local_position.y, a.world.local_position.z);
     // Texts last, quoted, the server's line at the end of the line: taken as data.
     std::printf("crew=\"%s\" feed=\"%s\" system=\"%s\"\n", a.session.crew.active_code.c_str(),
                 script_feed_line(a).c_str(), script_system_line(a).c_str());
