@@ -10,11 +10,13 @@
 #include "client_run.h"
 #include "support/capture_meshes.h"
 
+#include "client/world/world_frame.h"
 #include "shared/world/graveyard_cavern.h"
 #include "shared/world/spline.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 
 #ifndef TW_SERVER_BIN
@@ -37,6 +39,23 @@ constexpr float kSceneSideStep_m = 0.35f;
 // The cavern under the graveyard: the centre of the refuge's torch ring.
 constexpr float kCavernX = -59.0f, kCavernZ = 31.5f;
 constexpr float kTeleportRaise_m = 0.1f;
+// The views, in the order the script takes them, and what their rock must
+// show. In the tunnel it closes round the camera: its triangles cover the
+// view and nearly all of it is drawn. In the cavern the refuge, its floor
+// and the cliffs (the static scene's) stand in front of most of it, which
+// the coverage does not know, but the rock closes the vault over them: the
+// frame without it shows the sky through that many pixels at least.
+struct View {
+    const char* name;
+    int capture;
+    double min_covered, min_inside_drawn;
+    int min_changed;
+};
+constexpr View kViews[] = {{"walk_tunnel", 0, 0.9, 0.9, 0},
+                           {"walk_trap", 1, 0.9, 0.9, 0},
+                           {"walk_cavern", 2, 0.4, 0.0, 2000}};
+constexpr int kChannelDelta = 12;          // a pixel the rock changed, in any channel
+constexpr double kMinDrawnNearRock = 0.9;  // of the changed pixels, by the rock's triangles
 // The run: its captures come from its script, never from the clock.
 constexpr int kRunTimeout_s = 300;
 
@@ -76,9 +95,11 @@ TEST(WalksCapture, TheTunnelTheTrapAndTheCavernUnderTheGraveyard) {
     cavern.y = sample_sub_graveyard_cavern_vertex_y(kCavernX, kCavernZ);
     char aim[64];
     std::snprintf(aim, sizeof aim, "aim:%.4f,0.0", walk.yaw);
+    // The camera eases behind the warrior for a few frames after each move
+    // before the capture; the walk ends once the trap is sprung.
     const std::string script = "1:await:standing;2:teleport:" + xyz(walk) + ";3:await:at:" + xz(walk) + ";4:" + aim +
-                               ";5:await:cave;35:capture;50:key_down:W;51:await:trap_sprung;52:capture;60:key_up:W;" +
-                               "70:teleport:" + xyz(cavern) + ";71:await:at:" + xz(cavern) + ";100:capture;130:quit";
+                               ";5:await:cave;20:capture;23:key_down:W;24:await:trap_sprung;25:capture;33:key_up:W;" +
+                               "40:teleport:" + xyz(cavern) + ";41:await:at:" + xz(cavern) + ";56:capture;70:quit";
     const test::RunResult r = test::run_client_on_sandbox(
         TW_SERVER_BIN, 0, std::to_string(kShotWidth) + "x" + std::to_string(kShotHeight),
         {"--capture-at", "3598,3599,3600", "--capture-meshes", "--exit-after-frames", "100000", "--target-fps",
@@ -88,13 +109,48 @@ TEST(WalksCapture, TheTunnelTheTrapAndTheCavernUnderTheGraveyard) {
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const fs::path shots = home / ".tarnwick" / "screenshots";
     fs::create_directories(TW_WORLD_SHOTS_DIR);
-    const char* names[3] = {"walk_tunnel", "walk_trap", "walk_cavern"};
-    for (int i = 0; i < 3; ++i) {
+    for (const View& v : kViews) {
+        const std::string base = "world_" + std::to_string(v.capture);
         std::error_code ec;
-        fs::copy_file(shots / ("world_" + std::to_string(i) + ".png"), fs::path(TW_WORLD_SHOTS_DIR) / (std::string(names[i]) + ".png"),
+        fs::copy_file(shots / (base + ".png"), fs::path(TW_WORLD_SHOTS_DIR) / (std::string(v.name) + ".png"),
                       fs::copy_options::overwrite_existing, ec);
-        ASSERT_FALSE(ec) << names[i] << ": " << ec.message() << "\n" << r.out;
+        ASSERT_FALSE(ec) << v.name << ": " << ec.message() << "\n" << r.out << r.err;
+        // The rock's pixels: the frame without the warriors against the same
+        // frame without the cave rock as well.
+        test::PngImage with_rock, without_rock;
+        std::string why;
+        ASSERT_TRUE(test::read_stored_png(test::read_whole_file((shots / (base + "_empty.png")).string()), with_rock, why))
+            << why;
+        ASSERT_TRUE(
+            test::read_stored_png(test::read_whole_file((shots / (base + "_nocave.png")).string()), without_rock, why))
+            << why << "\n" << r.out;
+        test::CaptureMeshes meshes;
+        ASSERT_TRUE(test::read_capture_meshes((shots / (base + "_mesh.bin")).string(), meshes, why)) << why;
+        ASSERT_EQ(meshes.width, with_rock.width);
+        ASSERT_EQ(meshes.height, with_rock.height);
+        const test::SilhouetteMatch m = test::match_silhouette(with_rock, without_rock, meshes,
+                                                               meshes.xyz[kCaptureCaveRockSpan], {}, kChannelDelta);
+        const double covered = double(m.silhouette) / (kShotWidth * kShotHeight);
+        std::printf("[walks] %s covered=%.3f core=%d/%d changed=%d near=%d\n", v.name, covered, m.core_drawn, m.core,
+                    m.changed_in_frame, m.changed_near_any);
+        // The rock stands round the player: its triangles cover most of the view.
+        EXPECT_GE(covered, v.min_covered) << v.name;
+        // Where its triangles fall the rock is drawn...
+        EXPECT_GE(m.inside_drawn(), v.min_inside_drawn) << v.name << ": " << m.core_drawn << " of " << m.core;
+        EXPECT_GE(m.changed_in_frame, v.min_changed) << v.name;
+        // ...and nothing the rock drew lies away from its triangles.
+        EXPECT_GE(m.drawn_near_any(), kMinDrawnNearRock) << v.name << ": " << m.changed_near_any << " of "
+                                                         << m.changed_in_frame;
     }
+    // The trap was sprung by the walk: the report after the await shows it,
+    // and the server's word on it came to the feed.
+    const std::string sprung = "[input-script] after=await:trap_sprung ";
+    const size_t at = r.out.find(sprung);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const std::string line = r.out.substr(at, r.out.find('\n', at) - at);
+    EXPECT_NE(line.find(" traps_sprung=1 "), std::string::npos) << line;
+    EXPECT_NE(r.out.find("Spiral Tunnel Boulder Latch Sprung!"), std::string::npos) << r.out;
+    if (!HasFailure()) fs::remove_all(home);
 }
 
 }  // namespace
