@@ -56,8 +56,9 @@ constexpr View kViews[] = {{"walk_tunnel", 0, 0.9, 0.9, 0},
                            {"walk_cavern", 2, 0.4, 0.0, 2000}};
 constexpr int kChannelDelta = 12;          // a pixel the rock changed, in any channel
 constexpr double kMinDrawnNearRock = 0.9;  // of the changed pixels, by the rock's triangles
-// The run: its captures come from its script, never from the clock.
-constexpr int kRunTimeout_s = 300;
+// The run: its captures come from its script, never from the clock. On two
+// loaded cores its frames take seconds each; under the sanitizer more.
+constexpr int kRunTimeout_s = 540;
 
 struct Place {
     float x = 0, y = 0, z = 0, yaw = 0;
@@ -95,11 +96,12 @@ TEST(WalksCapture, TheTunnelTheTrapAndTheCavernUnderTheGraveyard) {
     cavern.y = sample_sub_graveyard_cavern_vertex_y(kCavernX, kCavernZ);
     char aim[64];
     std::snprintf(aim, sizeof aim, "aim:%.4f,0.0", walk.yaw);
-    // The camera eases behind the warrior for a few frames after each move
-    // before the capture; the walk ends once the trap is sprung.
+    // The camera eases its distance for a few frames after each move before
+    // the capture; the walk ends once the trap is sprung. Few frames in all:
+    // a starved window draws one every few seconds.
     const std::string script = "1:await:standing;2:teleport:" + xyz(walk) + ";3:await:at:" + xz(walk) + ";4:" + aim +
-                               ";5:await:cave;20:capture;23:key_down:W;24:await:trap_sprung;25:capture;33:key_up:W;" +
-                               "40:teleport:" + xyz(cavern) + ";41:await:at:" + xz(cavern) + ";56:capture;70:quit";
+                               ";5:await:cave;11:capture;12:key_down:W;13:await:trap_sprung;14:capture;15:key_up:W;" +
+                               "16:teleport:" + xyz(cavern) + ";17:await:at:" + xz(cavern) + ";23:capture;26:quit";
     const test::RunResult r = test::run_client_on_sandbox(
         TW_SERVER_BIN, 0, std::to_string(kShotWidth) + "x" + std::to_string(kShotHeight),
         {"--capture-at", "3598,3599,3600", "--capture-meshes", "--exit-after-frames", "100000", "--target-fps",
@@ -142,13 +144,10 @@ TEST(WalksCapture, TheTunnelTheTrapAndTheCavernUnderTheGraveyard) {
         EXPECT_GE(m.drawn_near_any(), kMinDrawnNearRock) << v.name << ": " << m.changed_near_any << " of "
                                                          << m.changed_in_frame;
     }
-    // The trap was sprung by the walk: the report after the await shows it,
-    // and the server's word on it came to the feed.
-    const std::string sprung = "[input-script] after=await:trap_sprung ";
-    const size_t at = r.out.find(sprung);
-    ASSERT_NE(at, std::string::npos) << r.out;
-    const std::string line = r.out.substr(at, r.out.find('\n', at) - at);
-    EXPECT_NE(line.find(" traps_sprung=1 "), std::string::npos) << line;
+    // The walk sprang the trap: the script got past its await (its report
+    // comes a frame later, when a starved window may already see the trap
+    // resetting), and the server's word on it came to the feed.
+    EXPECT_NE(r.out.find("[input-script] after=await:trap_sprung "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Spiral Tunnel Boulder Latch Sprung!"), std::string::npos) << r.out;
     if (!HasFailure()) fs::remove_all(home);
 }
