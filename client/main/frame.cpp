@@ -235,6 +235,18 @@ void draw_world(ClientApp& a, double step) {
         gfx::end_pass();
         a.world.camera = camera;
         a.world.helm = helm;
+        // Tests of the cave rock: the same frame once more without it.
+        if (a.capture_meshes && !a.world.caches.cave_vertices.empty()) {
+            const uint32_t layers = wi.debug.layer_mask;
+            wi.debug.layer_mask &= ~render_diag::kLayerCaves;
+            build_world_frame(a.world, wi, sink);
+            submit_world_frame(a.world, wi, a.render, a.profiler, a.pass_log);
+            capture_world((base + "_nocave.png").c_str(), w, h, "no cave");
+            gfx::end_pass();
+            a.world.camera = camera;
+            a.world.helm = helm;
+            wi.debug.layer_mask = layers;
+        }
         wi.draw_warriors = true;
     }
     build_world_frame(a.world, wi, sink);

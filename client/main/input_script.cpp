@@ -113,15 +113,17 @@ bool script_unit_on_screen(const ClientApp& a, const rts::SelectableUnitView& u,
 // "loot_voted": the last sync holds this player's vote on an open or
 // decided roll; "loot_resolved": a roll is decided. "loadout:n": the own
 // warrior carries loadout n. "burning": a building of the snapshot has a
-// part on fire; "burning:n": one has at least n parts on fire. "at:x,z":
-// the own warrior stands within a metre of (x, z) on the plan (where a
-// teleport put it).
+// part on fire; "burning:n": one has at least n parts on fire.
+// "trap_sprung": the snapshot's trap list holds a sprung trap (its part on
+// the move). "at:x,z": the own warrior is drawn within a few metres of
+// (x, z) on the plan (after a teleport or a scene the frame shows the new
+// place); "cave": the cave mesh is built and handed to the renderer.
 // Any other word holds at once.
 constexpr const char* kAwaitPrefix = "await:";
 constexpr const char* kAwaitQuestPrefix = "quest:";
 constexpr const char* kAwaitLoadoutPrefix = "loadout:";
 constexpr const char* kAwaitAtPrefix = "at:";
-constexpr float kScriptAtReach_m = 1.0f;
+constexpr float kScriptAtReach_m = 2.5f;
 constexpr const char* kAwaitBurning = "burning";
 constexpr const char* kAwaitBurningPrefix = "burning:";
 
@@ -169,14 +171,6 @@ bool script_await_holds(const ClientApp& a, const std::string& what) {
     if (what.rfind(kAwaitBurningPrefix, 0) == 0) {
         const long n = script_await_number(what, kAwaitBurningPrefix);
         return n >= 1 && script_most_burning_parts(a) >= n;
-    }
-    if (what.rfind(kAwaitAtPrefix, 0) == 0) {
-        float x = 0.0f, z = 0.0f;
-        char rest = 0;
-        if (me == nullptr || std::sscanf(what.c_str() + std::strlen(kAwaitAtPrefix), "%f,%f%c", &x, &z, &rest) != 2 ||
-            !std::isfinite(x) || !std::isfinite(z))
-            return false;
-        return std::hypot(me->pos.x - x, me->pos.z - z) <= kScriptAtReach_m;
     }
     if (what.rfind(kAwaitLoadoutPrefix, 0) == 0) {
         const long n = script_await_number(what, kAwaitLoadoutPrefix);
@@ -242,6 +236,18 @@ bool script_await_holds(const ClientApp& a, const std::string& what) {
         return a.session.current.held &&
                std::any_of(a.session.current.snapshot.crew.begin(), a.session.current.snapshot.crew.end(),
                            [&](const CrewMemberHudNet& m) { return m.player_id != a.session.player_id; });
+    if (what.rfind(kAwaitAtPrefix, 0) == 0) {
+        float x = 0.0f, z = 0.0f;
+        char rest = 0;
+        return std::sscanf(what.c_str() + std::strlen(kAwaitAtPrefix), "%f,%f%c", &x, &z, &rest) == 2 &&
+               std::isfinite(x) && std::isfinite(z) && a.world.local_known &&
+               std::hypot(a.world.local_position.x - x, a.world.local_position.z - z) <= kScriptAtReach_m;
+    }
+    if (what == "cave") return a.world.caches.cave_valid && !a.world.caches.cave_vertices.empty();
+    if (what == "trap_sprung")
+        return a.session.current.held &&
+               std::any_of(a.session.current.snapshot.traps.begin(), a.session.current.snapshot.traps.end(),
+                           [](const TrapNet& t) { return t.state == kTrapNetSprung; });
     if (what == "loot_card") return corpse_container_open(a);
     const bool rolls_in = a.session.panels.loot_roll_received;
     const std::vector<LootRollCardNet>& rolls = a.session.panels.loot_roll.rolls;
@@ -512,8 +518,13 @@ void report_state(const ClientApp& a, const std::string& after) {
         std::for_each(snap.vault.begin(), snap.vault.end(), add);
         std::for_each(snap.intake.begin(), snap.intake.end(), add);
     }
-    std::printf("trade=%d store_items=%zu store_defs=%llu ",
-                a.session.panels.trade_received && a.session.panels.trade.trade_open ? 1 : 0, store_items, store_defs);
+    // The snapshot's traps: how many there are, and how many are sprung.
+    size_t traps = 0, sprung = 0;
+    if (a.session.current.held)
+        for (const TrapNet& t : a.session.current.snapshot.traps) ++traps, sprung += t.state == kTrapNetSprung ? 1 : 0;
+    std::printf("trade=%d store_items=%zu store_defs=%llu traps=%zu traps_sprung=%zu drawn=%.2f,%.2f,%.2f ",
+                a.session.panels.trade_received && a.session.panels.trade.trade_open ? 1 : 0, store_items, store_defs,
+                traps, sprung, a.world.local_position.x, a.world.local_position.y, a.world.local_position.z);
     // Texts last, quoted, the server's line at the end of the line: taken as data.
     std::printf("crew=\"%s\" feed=\"%s\" system=\"%s\"\n", a.session.crew.active_code.c_str(),
                 script_feed_line(a).c_str(), script_system_line(a).c_str());

@@ -760,7 +760,8 @@ std::vector<uint8_t> capture_mesh_bytes(const WorldFrameState& st, int width, in
     put_u32(static_cast<uint32_t>(width));
     put_u32(static_cast<uint32_t>(height));
     put(st.matrices.view_proj.m.data(), sizeof(float) * 16);
-    put_u32(static_cast<uint32_t>(st.fx.drawn_spans.size()));
+    const std::vector<GpuVertex>& cave = st.caches.cave_vertices;
+    put_u32(static_cast<uint32_t>(st.fx.drawn_spans.size() + (cave.empty() ? 0 : 1)));
     const SkeletonAssetLibrary& skeleton = st.batch.skeletons();
     // Each (bone, level) list's instances the span added, with the library
     // mesh the renderer draws for them.
@@ -814,6 +815,12 @@ std::vector<uint8_t> capture_mesh_bytes(const WorldFrameState& st, int width, in
             for (uint32_t v = m.first; v < m.first + m.count; ++v)
                 put(expand_piece_vertex(pieces.library_vertices[v], d).pos, sizeof(float) * 3);
         });
+    }
+    if (!cave.empty()) {
+        const size_t count = cave.size() - cave.size() % 3;
+        put_u32(kCaptureCaveRockSpan);
+        put_u32(static_cast<uint32_t>(count));
+        for (size_t i = 0; i < count; ++i) put(cave[i].pos, sizeof(float) * 3);
     }
     return out;
 }

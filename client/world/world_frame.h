@@ -193,7 +193,9 @@ struct WorldFrameState {
 // per span u32 kind (DrawnSpanKind), u32 vertex count and the vertices'
 // positions as 3 f32 each, in the machine's byte order. A span's instanced
 // bones come as the triangles of their library meshes, placed as the
-// rigid-bone shader places them.
+// rigid-bone shader places them. The cave rock held for the renderer comes
+// last, as one span of kind kCaptureCaveRockSpan.
+constexpr uint32_t kCaptureCaveRockSpan = 256;  // beyond every DrawnSpanKind
 std::vector<uint8_t> capture_mesh_bytes(const WorldFrameState& st, int width, int height);
 
 // "frames=N static_caches=x.xxx ... passes=x.xxx" (mean milliseconds per frame).

@@ -8,6 +8,8 @@
 namespace tw {
 
 constexpr uint8_t kTrapKindCount = 7;
+// A trap record's state byte: armed, sprung (its part on the move), resetting, spent.
+constexpr uint8_t kTrapNetArmed = 0, kTrapNetSprung = 1, kTrapNetResetting = 2, kTrapNetSpent = 3;
 constexpr int kOutlawNameCapacity = 20;  // bytes, NUL included
 
 struct CrowMurderNet {
@@ -34,7 +36,7 @@ struct CaveBatRoostNet {
 struct TrapNet {
     uint16_t id = 0;
     uint8_t kind = 0;             // trap kind 0-6
-    uint8_t state = 0;            // 0-3
+    uint8_t state = 0;            // kTrapNetArmed .. kTrapNetSpent
     Vec3 pos{};                   // metres
     float yaw = 0.0f;             // facing, radians
     float trap_values[4] = {};    // carried bit for bit

@@ -270,8 +270,7 @@ TEST_F(InputScript, CrewAndLootAwaitsFollowTheServersState) {
 // The fire's awaits read the held snapshot's buildings: "burning" holds
 // once any building has a part on fire, "burning:n" once one building (not
 // the buildings together) has n; "loadout:n" reads the own warrior's
-// loadout; "at:x,z" its place on the plan, within a metre. A malformed
-// count or place never holds.
+// loadout. A malformed count never holds.
 TEST_F(InputScript, BuildingFireAndLoadoutAwaitsFollowTheSnapshot) {
     ClientApp& a = g_app;
     a.session.entity_id = 77;
@@ -300,14 +299,7 @@ TEST_F(InputScript, BuildingFireAndLoadoutAwaitsFollowTheSnapshot) {
              {"another loadout", "loadout:3", {}, 1, true, false},
              {"the loadout asked", "loadout:3", {}, 3, true, true},
              {"no own warrior", "loadout:3", {}, 3, false, false},
-             {"not a loadout", "loadout:three", {}, 3, true, false},
-             {"at the spot", "at:-10,47.2", {}, 1, true, true},
-             {"a metre and more off", "at:-10,46.1", {}, 1, true, false},
-             {"the height is not asked", "at:-10.5,47.2", {}, 1, true, true},
-             {"no own warrior there", "at:-10,47.2", {}, 1, false, false},
-             {"one number", "at:-10", {}, 1, true, false},
-             {"not finite", "at:nan,47.2", {}, 1, true, false},
-             {"something after", "at:-10,47.2,3", {}, 1, true, false}}) {
+             {"not a loadout", "loadout:three", {}, 3, true, false}}) {
         start((std::string("1:await:") + c.await).c_str(), 1);
         a.session.current.held = true;
         a.session.current.snapshot.destructible_buildings = c.buildings;
@@ -347,6 +339,65 @@ TEST_F(InputScript, TheLoadoutStepAsksOnlyForALoadoutThatExists) {
     }
     a.held = saved_held;
     a.loadout_id = saved_loadout;
+}
+
+// The walks' awaits: a sprung trap in the snapshot's trap list (an armed
+// or resetting one, or no snapshot, holds the script); the own warrior drawn
+// within reach of a point (not yet drawn, too far, or an unreadable point
+// hold it); the cave mesh built and handed over with rock in it.
+TEST_F(InputScript, TrapPlaceAndCaveAwaitsFollowTheClientsState) {
+    ClientApp& a = g_app;
+    const bool saved_known = a.world.local_known;
+    const Vec3 saved_pos = a.world.local_position;
+    const bool saved_cave_valid = a.world.caches.cave_valid;
+    const std::vector<GpuVertex> saved_cave = a.world.caches.cave_vertices;
+    TrapNet armed, sprung, resetting;
+    armed.state = kTrapNetArmed;
+    sprung.state = kTrapNetSprung;
+    resetting.state = kTrapNetResetting;
+    struct Case {
+        const char* name;
+        const char* await;
+        bool held;
+        std::vector<TrapNet> traps;
+        bool known;
+        Vec3 drawn;
+        bool cave_valid;
+        size_t cave_vertices;
+        bool runs;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"no snapshot", "trap_sprung", false, {sprung}, true, {}, false, 0, false},
+             {"no traps", "trap_sprung", true, {}, true, {}, false, 0, false},
+             {"armed", "trap_sprung", true, {armed}, true, {}, false, 0, false},
+             {"resetting", "trap_sprung", true, {armed, resetting}, true, {}, false, 0, false},
+             {"sprung", "trap_sprung", true, {armed, sprung}, true, {}, false, 0, true},
+             {"not drawn yet", "at:-16.9,9.0", true, {}, false, {-16.9f, 6.5f, 9.0f}, false, 0, false},
+             {"drawn there", "at:-16.9,9.0", true, {}, true, {-16.9f, 6.5f, 9.0f}, false, 0, true},
+             {"within reach", "at:-16.9,9.0", true, {}, true, {-14.5f, 6.5f, 9.5f}, false, 0, true},
+             {"out of reach", "at:-16.9,9.0", true, {}, true, {-14.3f, 6.5f, 9.5f}, false, 0, false},
+             {"the height does not count", "at:-16.9,9.0", true, {}, true, {-16.9f, -40.0f, 9.0f}, false, 0, true},
+             {"no point", "at:-16.9", true, {}, true, {-16.9f, 6.5f, 0.0f}, false, 0, false},
+             {"not a number", "at:nan,9.0", true, {}, true, {-16.9f, 6.5f, 9.0f}, false, 0, false},
+             {"something after", "at:-16.9,9.0,3", true, {}, true, {-16.9f, 6.5f, 9.0f}, false, 0, false},
+             {"cave building", "cave", true, {}, true, {}, false, 6, false},
+             {"no rock handed over", "cave", true, {}, true, {}, true, 0, false},
+             {"cave built", "cave", true, {}, true, {}, true, 6, true}}) {
+        start((std::string("1:await:") + c.await).c_str(), 1);
+        a.session.current.held = c.held;
+        a.session.current.snapshot.traps = c.traps;
+        a.world.local_known = c.known;
+        a.world.local_position = c.drawn;
+        a.world.caches.cave_valid = c.cave_valid;
+        a.world.caches.cave_vertices.assign(c.cave_vertices, GpuVertex{});
+        a.input_script_frame = 2;
+        run_input_script_for_test(a);
+        EXPECT_EQ(a.input_script_next, c.runs ? 1u : 0u) << c.name;
+    }
+    a.world.local_known = saved_known;
+    a.world.local_position = saved_pos;
+    a.world.caches.cave_valid = saved_cave_valid;
+    a.world.caches.cave_vertices = saved_cave;
 }
 
 }  // namespace

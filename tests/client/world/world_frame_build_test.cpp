@@ -177,7 +177,7 @@ TEST(WorldFrameBuild, InstancedBonesStartAfreshEachFrameAndAreCapturedWithTheirW
         return v;
     };
     const uint32_t spans = u32();
-    ASSERT_EQ(spans, run.st.fx.drawn_spans.size());
+    ASSERT_EQ(spans, run.st.fx.drawn_spans.size() + (run.st.caches.cave_vertices.empty() ? 0 : 1));
     ASSERT_GE(spans, 1u);
     const DrawnSpan& span = run.st.fx.drawn_spans[0];
     EXPECT_EQ(u32(), static_cast<uint32_t>(span.kind));
@@ -252,6 +252,46 @@ TEST(WorldFrameBuild, ASpansCaptureHoldsOnlyTheBonesBetweenItsCounts) {
             }
     }
     EXPECT_EQ(at, bytes.size());
+}
+
+// The cave rock handed to the renderer comes last, as its own span of
+// whole triangles (a stray vertex left out), after the drawn spans.
+TEST(WorldFrameBuild, ACaptureCarriesTheCaveRockAsItsLastSpan) {
+    WorldFrameState st;
+    st.fx.drawn_spans.push_back(DrawnSpan{});
+    for (int i = 0; i < 7; ++i) {
+        GpuVertex v{};
+        v.pos[0] = static_cast<float>(i);
+        v.pos[2] = -2.0f * static_cast<float>(i);
+        st.caches.cave_vertices.push_back(v);
+    }
+    const std::vector<uint8_t> bytes = capture_mesh_bytes(st, 320, 200);
+    size_t at = 4 + 8 + 64;
+    const auto u32 = [&bytes, &at] {
+        uint32_t v = 0;
+        if (at + sizeof v <= bytes.size()) std::memcpy(&v, bytes.data() + at, sizeof v);
+        at += sizeof v;
+        return v;
+    };
+    ASSERT_EQ(u32(), 2u);
+    EXPECT_EQ(u32(), static_cast<uint32_t>(DrawnSpanKind::Warrior));
+    EXPECT_EQ(u32(), 0u);  // the drawn span holds no vertex
+    EXPECT_EQ(u32(), kCaptureCaveRockSpan);
+    ASSERT_EQ(u32(), 6u);
+    ASSERT_EQ(bytes.size(), at + 6 * 12);
+    for (int i = 0; i < 6; ++i) {
+        float p[3];
+        std::memcpy(p, bytes.data() + at + 12 * static_cast<size_t>(i), sizeof p);
+        EXPECT_EQ(p[0], static_cast<float>(i));
+        EXPECT_EQ(p[2], -2.0f * static_cast<float>(i));
+    }
+    // No rock: no span for it.
+    st.caches.cave_vertices.clear();
+    const std::vector<uint8_t> none = capture_mesh_bytes(st, 320, 200);
+    at = 4 + 8 + 64;
+    uint32_t n = 0;
+    std::memcpy(&n, none.data() + at, sizeof n);
+    EXPECT_EQ(n, 1u);
 }
 
 TEST(WorldFrameBuild, TheListenerStandsAboardTheShipInTheWorld) {
