@@ -2,6 +2,7 @@
 // the skiff's hull numbers, damage colours, burn, crate slots, the dispatch,
 // the own-ship sail, object frames restored, and golden digests.
 #include "client/mesh/ship_assembly.h"
+#include "client/mesh/harbor_crate_hook.h"
 
 #include "mesh_test_support.h"
 #include "shared/protocol/ship_fields.h"
