@@ -552,7 +552,7 @@ std::vector<tw::DestructibleBuildingNet> port_records() {
 }
 
 // The sea views' spans, each checked against its own triangles.
-constexpr uint32_t kSpanSkiff = 24, kSpanGalley = 25, kSpanKraken = 26, kSpanWreck = 27;
+constexpr uint32_t kSpanSkiff = 24, kSpanGalley = 25, kSpanKrakenArms = 26, kSpanWreck = 27, kSpanKrakenBody = 28;
 // The skiff floats where the run's eye stands, its bow toward the run's
 // look; the deck eye stands behind its middle at a warrior's eye height.
 constexpr uint8_t kHullSkiff = 1, kHullGalley = 2;
@@ -613,7 +613,7 @@ const SeaViews& sea_views() {
     return v;
 }
 
-// The skiff, the galley and the kraken, each a span of its own.
+// The skiff, the galley, the kraken's body and its arms, each a span of its own.
 void add_sea_views(tw::MeshBatch& b, std::vector<tw::DrawnSpan>& spans) {
     const SeaViews& sea = sea_views();
     const float t = static_cast<float>(g_run.moment);
@@ -626,12 +626,21 @@ void add_sea_views(tw::MeshBatch& b, std::vector<tw::DrawnSpan>& spans) {
         tw::add_snapshot_ships(b, {sea.ships[i]}, t, sea.wind, kSkiffId);
         span(i == 0 ? kSpanSkiff : kSpanGalley, first);
     }
+    // The kraken's whirl and body come before its arms: the same record
+    // without arms tells where the arms begin.
+    tw::RoamingKrakenNet armless = sea.kraken;
+    for (tw::KrakenTentacleNet& arm : armless.tentacles) arm.joints = 0;
+    tw::MeshBatch body;
+    tw::add_roaming_kraken(body, armless, sea.ships, t);
     const size_t first = b.vertices.size();
     {
         tw::MeshBatch::ScopedShadowRange range(b, false, false);
         tw::add_roaming_kraken(b, sea.kraken, sea.ships, t);
     }
-    span(kSpanKraken, first);
+    const size_t arms = std::min(first + body.vertices.size(), b.vertices.size());
+    spans.push_back({static_cast<tw::DrawnSpanKind>(kSpanKrakenBody), static_cast<uint32_t>(first),
+                     static_cast<uint32_t>(arms - first)});
+    span(kSpanKrakenArms, arms);
 }
 
 // Appends `part`'s triangles moved by `offset` as a span of their own.

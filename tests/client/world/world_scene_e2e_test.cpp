@@ -437,7 +437,7 @@ TEST(WorldSceneSea, TheContinentClosesTheHorizonPastTheFarPlane) {
 }
 
 // The sea views' spans in the world-scene program's capture.
-constexpr uint32_t kOwnWarriorSpan = 1, kSkiffSpan = 24, kGalleySpan = 25, kKrakenSpan = 26, kWreckSpan = 27;
+constexpr uint32_t kSkiffSpan = 24, kGalleySpan = 25, kKrakenArmsSpan = 26, kWreckSpan = 27;
 constexpr int kSeaDelta = 24;
 
 struct SeaShape {
@@ -495,10 +495,10 @@ TEST(WorldSceneSea, FromASkiffsDeckItsHullSailOarsAndTheKrakensArmsOnAGalleyAreT
     expect_own_silhouettes(deck, empty, m,
                            {{"skiff", kSkiffSpan, 12000, 0.7},
                             {"galley", kGalleySpan, 1500, 0.7},
-                            {"kraken", kKrakenSpan, 800, 0.9}});
+                            {"kraken's arms", kKrakenArmsSpan, 450, 0.9}});
     const int w = deck.width, h = deck.height;
     const std::vector<uint8_t> skiff = coverage(m, kSkiffSpan), galley = coverage(m, kGalleySpan),
-                               kraken = coverage(m, kKrakenSpan);
+                               arms = coverage(m, kKrakenArmsSpan);
     int deck_below = 0, deck_row = 0, sail_above = 0, arms_on_galley = 0;
     const std::vector<uint8_t> near_galley = test::dilate(galley, w, h, 1);
     for (int y = 0; y < h; ++y)
@@ -506,15 +506,15 @@ TEST(WorldSceneSea, FromASkiffsDeckItsHullSailOarsAndTheKrakensArmsOnAGalleyAreT
             const size_t k = size_t(y) * size_t(w) + size_t(x);
             // The deck under the eye: the bottom eighth's middle third.
             if (y >= h * 7 / 8 && x >= w / 3 && x < w * 2 / 3) ++deck_row, deck_below += skiff[k];
-            // The sail stands above the horizon, in the picture's top third.
+            // The sail and mast stand above the horizon, in the picture's top third.
             if (y < h / 3) sail_above += skiff[k];
-            arms_on_galley += kraken[k] & near_galley[k];
+            arms_on_galley += arms[k] & near_galley[k];
         }
-    std::printf("[figures] deck below %d of %d, skiff above the horizon %d, kraken on the galley %d\n", deck_below,
+    std::printf("[figures] deck below %d of %d, skiff above the horizon %d, arms on the galley %d\n", deck_below,
                 deck_row, sail_above, arms_on_galley);
     EXPECT_GE(deck_below, deck_row * 9 / 10);
-    EXPECT_GT(sail_above, 0);
-    EXPECT_GT(arms_on_galley, 0);
+    EXPECT_GE(sail_above, 1500);  // 2,958 in the runs: the mast alone is a few hundred
+    EXPECT_GE(arms_on_galley, 200);
 }
 
 // The camera 1.65 m under the hub's water, 6.6 m from a kelp stand; then a
