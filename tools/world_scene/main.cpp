@@ -11,6 +11,9 @@
 //                  [--warriors N] [--frames N] [--extras 0|1] [--size WxH] [--bakes 0|1]
 //                  [--libraries 0|1]
 // --bakes 0 draws without the start-up bakes and the material layers.
+// The "deck" and "nodeck" variants are seen from the deck of a skiff that
+// floats under the run's eye, bow toward its look (a few unwritten frames
+// settle the streaming there first).
 // --libraries 1 loads the skeleton and world-kit libraries into the frame
 // batch and uploads them, as the client's start-up does.
 #include "client/platform/app.h"
@@ -38,6 +41,13 @@
 #include "client/mesh/fortress_buildings.h"
 #include "client/mesh/hub_props.h"
 #include "client/mesh/procgen_dungeon_mesh.h"
+#include "client/mesh/sea_giants.h"
+#include "client/mesh/ship_assembly.h"
+#include "client/mesh/sunken_wreck_mesh.h"
+#include "client/world/world_set_pieces.h"
+#include "shared/protocol/ship_fields.h"
+#include "shared/scene/ship_decks.h"
+#include "shared/scene/sunken_wrecks.h"
 #include "client/world/hub_test_scene.h"
 #include "shared/base/float_math.h"
 #include "shared/character/weapons.h"
@@ -86,6 +96,9 @@ struct Variant {
     bool port = false;       // the hub's port town, moved before the camera
     bool lift = false;       // the first depth's arrival chamber before the camera
     bool fortress = false;   // the guild fortress's buildings and war table, moved before the camera
+    bool sea = false;        // a skiff under the eye, and a galley ahead with the kraken's arms on it
+    bool deck_eye = false;   // the eye on the skiff's deck (drawn with or without the ships)
+    bool wreck = false;      // a sunken wreck moved before the eye
 };
 constexpr uint32_t kNoGrass = layers::kLayerGrass;
 constexpr Variant kVariants[] = {
@@ -159,12 +172,20 @@ constexpr Variant kVariants[] = {
     // camera.
     {"fortress", 0, false, 0.0f, false, true, false, 0, false, false, false, false, false, false, false, false, false,
      false, true},
+    // The eye on the deck of an oar skiff under sail, looking over its bow;
+    // a galley ahead with the roaming kraken's arms on it; and the same eye
+    // without the ships.
+    {.name = "deck", .layers_off = 0, .lights = false, .records = false, .meshes = true, .sea = true, .deck_eye = true},
+    {.name = "nodeck", .layers_off = 0, .lights = false, .records = false, .deck_eye = true},
+    // The hub's first wreck site, moved before the eye.
+    {.name = "wreck", .layers_off = 0, .lights = true, .records = true, .meshes = true, .wreck = true},
 };
 constexpr int kVariantCount = static_cast<int>(sizeof kVariants / sizeof kVariants[0]);
 constexpr int kDefaultVariants = 8;  // the first eight
 constexpr int kMaxProbes = 4;
 constexpr int kMaxLightsPrinted = 12;
 constexpr int kMaxWarmup = 90;
+constexpr int kSettleFrames = 2;
 
 struct Run {
     std::string out;
@@ -177,6 +198,9 @@ struct Run {
     std::vector<int> variants;  // indices into kVariants, in order
     bool free_camera = false;
     tw::Vec3 eye{}, look{};
+    tw::Vec3 view_eye{}, view_look{};  // the drawn variant's eye (the run's, or the skiff's deck)
+    bool settled_on_deck = false;      // the last frame drawn was from the deck
+    int settle_frames = kSettleFrames; // unwritten frames drawn since the eye moved
     std::vector<std::pair<float, float>> probes;
     tw::hub_scene::HubScene scene;
     tw::RenderPipeline rp;
@@ -561,6 +585,130 @@ void move_built_since(tw::MeshBatch& b, size_t first, size_t first_range, const 
     }
 }
 
+// The sea views' spans, each checked against its own triangles.
+constexpr uint32_t kSpanSkiff = 24, kSpanGalley = 25, kSpanKrakenArms = 26, kSpanWreck = 27, kSpanKrakenBody = 28;
+// The skiff floats where the run's eye stands, its bow toward the run's
+// look; the deck eye stands behind its middle at a warrior's eye height.
+constexpr uint8_t kHullSkiff = 1, kHullGalley = 2;
+constexpr uint64_t kSkiffId = 301, kGalleyId = 302;
+constexpr float kDeckEyeHeight_m = 2.2f, kDeckEyeAft_m = 5.2f;
+constexpr float kDeckLookAhead_m = 12.0f, kDeckLookDrop_m = 1.8f;
+constexpr float kSkiffOarPhase = 0.7f;
+// The galley ahead and to the right, turned broadside; the kraken beyond
+// it, each arm reaching for the galley's deck.
+constexpr float kGalleyAhead_m = 48.0f, kGalleyAside_m = 10.0f, kGalleyTurn = 1.3f;
+constexpr float kKrakenBeyond_m = 11.0f, kKrakenReach = 0.8f, kKrakenTipAboveDeck_m = 0.5f;
+// The wreck rests ahead of the underwater eye and below it.
+constexpr float kWreckAhead_m = 10.0f, kWreckBelow_m = 1.0f;
+
+struct SeaViews {
+    std::vector<tw::ShipState> ships;  // the skiff, then the galley
+    tw::RoamingKrakenNet kraken;
+    tw::Vec3 eye, look, wind;
+};
+
+SeaViews build_sea_views() {
+    const Run& run = g_run;
+    const tw::Vec3 ahead = tw::normalize_or_zero(tw::Vec3{run.look.x - run.eye.x, 0.0f, run.look.z - run.eye.z});
+    const tw::Vec3 side = tw::normalize_or_zero(tw::cross(ahead, tw::Vec3{0.0f, 1.0f, 0.0f}));
+    SeaViews v;
+    tw::ShipState skiff;
+    skiff.ship_id = kSkiffId;
+    skiff.hull_class = kHullSkiff;
+    skiff.pos = tw::Vec3{run.eye.x, 0.0f, run.eye.z};
+    skiff.yaw = tw::atan2_f(-ahead.x, -ahead.z);  // the bow (ship -z) ahead
+    skiff.oar_phase = kSkiffOarPhase;
+    skiff.flags = tw::shipf::kFlagOarsOut;
+    skiff.sail_state = tw::shipf::kSailFull;
+    tw::ShipState galley;
+    galley.ship_id = kGalleyId;
+    galley.hull_class = kHullGalley;
+    galley.pos = skiff.pos + ahead * kGalleyAhead_m + side * kGalleyAside_m;
+    galley.yaw = skiff.yaw + kGalleyTurn;
+    galley.sail_state = tw::shipf::kSailFull;
+    v.ships = {skiff, galley};
+    v.kraken.visible = 1;
+    v.kraken.position = galley.pos + side * kKrakenBeyond_m;
+    v.kraken.heading = tw::atan2_f(side.x, side.z);
+    const float galley_deck = tw::ship_deck_spec(kHullGalley).deck_y_m;
+    for (tw::KrakenTentacleNet& t : v.kraken.tentacles) {
+        t.reach = kKrakenReach;
+        t.target_ship_id = kGalleyId;
+        t.tip = galley.pos + tw::Vec3{0.0f, galley_deck + kKrakenTipAboveDeck_m, 0.0f};
+    }
+    v.eye = skiff.pos - ahead * kDeckEyeAft_m +
+            tw::Vec3{0.0f, tw::ship_deck_spec(kHullSkiff).deck_y_m + kDeckEyeHeight_m, 0.0f};
+    v.look = v.eye + ahead * kDeckLookAhead_m - tw::Vec3{0.0f, kDeckLookDrop_m, 0.0f};
+    v.wind = side;  // abeam: the sails fill
+    return v;
+}
+const SeaViews& sea_views() {
+    static const SeaViews v = build_sea_views();
+    return v;
+}
+
+// The skiff, the galley, the kraken's body and its arms, each a span of its own.
+void add_sea_views(tw::MeshBatch& b, std::vector<tw::DrawnSpan>& spans) {
+    const SeaViews& sea = sea_views();
+    const float t = static_cast<float>(g_run.moment);
+    const auto span = [&](uint32_t kind, size_t first) {
+        spans.push_back({static_cast<tw::DrawnSpanKind>(kind), static_cast<uint32_t>(first),
+                         static_cast<uint32_t>(b.vertices.size() - first)});
+    };
+    for (size_t i = 0; i < sea.ships.size(); ++i) {
+        const size_t first = b.vertices.size();
+        tw::add_snapshot_ships(b, {sea.ships[i]}, t, sea.wind, kSkiffId);
+        span(i == 0 ? kSpanSkiff : kSpanGalley, first);
+    }
+    // The kraken's whirl and body come before its arms: the same record
+    // without arms tells where the arms begin.
+    tw::RoamingKrakenNet armless = sea.kraken;
+    for (tw::KrakenTentacleNet& arm : armless.tentacles) arm.joints = 0;
+    tw::MeshBatch body;
+    tw::add_roaming_kraken(body, armless, sea.ships, t);
+    const size_t first = b.vertices.size();
+    {
+        tw::MeshBatch::ScopedShadowRange range(b, false, false);
+        tw::add_roaming_kraken(b, sea.kraken, sea.ships, t);
+    }
+    const size_t arms = std::min(first + body.vertices.size(), b.vertices.size());
+    spans.push_back({static_cast<tw::DrawnSpanKind>(kSpanKrakenBody), static_cast<uint32_t>(first),
+                     static_cast<uint32_t>(arms - first)});
+    span(kSpanKrakenArms, arms);
+}
+
+// Appends `part`'s triangles moved by `offset` as a span of their own.
+void append_moved(tw::MeshBatch& b, const tw::MeshBatch& part, const tw::Vec3& offset, uint32_t kind,
+                  std::vector<tw::DrawnSpan>& spans) {
+    const size_t first = b.vertices.size();
+    b.vertices.insert(b.vertices.end(), part.vertices.begin(), part.vertices.end());
+    for (size_t i = first; i < b.vertices.size(); ++i) {
+        b.vertices[i].pos[0] += offset.x;
+        b.vertices[i].pos[1] += offset.y;
+        b.vertices[i].pos[2] += offset.z;
+    }
+    spans.push_back({static_cast<tw::DrawnSpanKind>(kind), static_cast<uint32_t>(first),
+                     static_cast<uint32_t>(b.vertices.size() - first)});
+    b.flush_shadow_range(false, false);
+}
+
+// The hub's first wreck site, moved before the run's eye.
+void add_wreck_view(tw::MeshBatch& b, std::vector<tw::DrawnSpan>& spans) {
+    const Run& run = g_run;
+    tw::IslandBiome biome{};
+    uint64_t seed = 0;
+    static std::vector<tw::procgen::SunkenWreckSite> sites;
+    if (!tw::sunken_wreck_params(tw::ArenaId::GraveyardHub, tw::IslandBiome::HomeFjord, 0, biome, seed)) return;
+    tw::procgen::generate_sunken_wrecks(tw::ArenaId::GraveyardHub, biome, seed, sites);
+    if (sites.empty()) return;
+    const tw::procgen::SunkenWreckSite& site = sites.front();
+    const tw::Vec3 ahead = tw::normalize_or_zero(tw::Vec3{run.look.x - run.eye.x, 0.0f, run.look.z - run.eye.z});
+    const tw::Vec3 offset = run.eye + ahead * kWreckAhead_m - tw::Vec3{0.0f, kWreckBelow_m, 0.0f} - site.position;
+    tw::MeshBatch part;
+    tw::add_sunken_wreck(part, site);
+    append_moved(b, part, offset, kSpanWreck, spans);
+}
+
 tw::ProcgenLayout showcase_chamber() {
     const Run& run = g_run;
     const tw::Vec3 ahead = tw::normalize_or_zero(tw::Vec3{run.look.x - run.eye.x, 0.0f, run.look.z - run.eye.z});
@@ -682,9 +830,14 @@ void draw(const Variant& v, double t) {
     // against their own.
     in.kit_instancing = r.libraries;
     if (r.free_camera) {
+        r.view_eye = r.eye, r.view_look = r.look;
+        if (v.deck_eye) {
+            const SeaViews& sea = sea_views();
+            r.view_eye = sea.eye, r.view_look = sea.look;
+        }
         in.camera_blend = [](tw::Vec3& eye, tw::Vec3& target) {
-            eye = g_run.eye;
-            target = g_run.look;
+            eye = g_run.view_eye;
+            target = g_run.view_look;
         };
     }
     in.debug.layer_mask = tw::render_diag::kAllRenderLayers & ~v.layers_off;
@@ -935,6 +1088,13 @@ void draw(const Variant& v, double t) {
             b.flush_shadow_range(false, false);
         };
     }
+    if (v.sea) {
+        in.add_after_warriors = [](tw::MeshBatch& b) {
+            add_sea_views(b, library_spans);
+            b.flush_shadow_range(false, false);
+        };
+    }
+    if (v.wreck) in.add_after_warriors = [](tw::MeshBatch& b) { add_wreck_view(b, library_spans); };
     tw::PipelineMeshSink sink(r.rp);
     r.profiler.begin_frame_counters();
     tw::build_world_frame(r.world, in, sink);
@@ -1041,6 +1201,25 @@ void frame() {
         }
         const int at = ++r.variant;
         const Variant& v = kVariants[r.variants[static_cast<size_t>(at)]];
+        // A variant seen from another eye first draws unwritten frames
+        // there until the grass patch round it is whole again.
+        if (v.deck_eye != r.settled_on_deck) {
+            r.settle_frames = 0;
+            r.settled_on_deck = v.deck_eye;
+        }
+        if (r.settle_frames < kSettleFrames ||
+            (!r.world.streaming.grass_key.valid && r.settle_frames < kMaxWarmup)) {
+            ++r.settle_frames;
+            --r.variant;
+            r.world.camera = r.camera;
+            r.world.combatants = r.combatants;
+            r.world.fx.particles = r.particles;
+            draw(v, r.moment);
+            tw::gfx::end_pass();
+            tw::gfx::commit();
+            ++r.frame;
+            return;
+        }
         // The eased camera, the warriors' footwork (the locomotion library
         // steps its own state each frame) and the particles (its footfalls
         // raise dust) start each variant from the same state.

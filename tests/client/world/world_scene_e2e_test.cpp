@@ -4,7 +4,9 @@
 // build and draw its lights, shadow slots, particles, grass and pavers: each
 // is checked by the pixels it changes against the same frame without it.
 // A biome island's ground shows its layers and its coastal water, and a
-// camera under the hub's water sees the kelp and fish.
+// camera under the hub's water sees the kelp and fish. From a skiff's deck
+// the skiff, a galley and the kraken's arms on it, and under the water a
+// wreck, change exactly the pixels their own triangles cover.
 #include "support/capture_meshes.h"
 #include "support/png_read.h"
 #include "support/window_run.h"
@@ -424,14 +426,22 @@ TEST(WorldSceneSea, ABiomeIslandsGroundShowsSandOnTheShoreAndGrassAboveIt) {
     EXPECT_LT(sky[0] + sky[1] + sky[2], 0.5f * (land[0] + land[1] + land[2]));
 }
 
+// Off the Earth island's east coast, looking out to sea along a petal of
+// the mountain ring (12-21 km out, beyond the 6.5 km far plane); then from
+// the deck of an oar skiff floating below that eye, a galley ahead with the
+// kraken's arms on it, and the same deck eye without the ships. One run for
+// both tests.
+const SceneRun& island_vista_run() {
+    static const SceneRun s = run_scene(
+        "island_vista", {"--tier", "2", "--biome", "1", "--size", "320x180", "--warriors", "1", "--at", "60,-40", "--eye",
+                         "600,12,77", "--look", "1600,40,205", "--variants", "full,deck,nodeck", "--bakes", "0"});
+    return s;
+}
+
 TEST(WorldSceneSea, TheContinentClosesTheHorizonPastTheFarPlane) {
-    // Off the Earth island's east coast, looking out to sea along a petal of
-    // the mountain ring (12-21 km out, beyond the 6.5 km far plane).
-    const SceneRun s = run_scene("island_vista", {"--tier", "2", "--biome", "1", "--size", "320x180", "--warriors", "1",
-                                                  "--at", "60,-40", "--eye", "600,12,77", "--look", "1600,40,205",
-                                                  "--variants", "full", "--bakes", "0"});
+    const SceneRun& s = island_vista_run();
     ASSERT_TRUE(s.why.empty()) << s.why;
-    ASSERT_EQ(s.shots.size(), 1u) << s.run.log;
+    ASSERT_EQ(s.shots.size(), 3u) << s.run.log;
     const test::PngImage& shot = s.shots.at("full");
     // The mountains stand as a dark band over the haze above the sea: a pixel
     // well darker than both the sky three rows above and the haze three rows
@@ -450,13 +460,111 @@ TEST(WorldSceneSea, TheContinentClosesTheHorizonPastTheFarPlane) {
     EXPECT_GT(silhouette, shot.width / 4);
 }
 
+// The sea views' spans in the world-scene program's capture.
+constexpr uint32_t kSkiffSpan = 24, kGalleySpan = 25, kKrakenArmsSpan = 26, kWreckSpan = 27;
+constexpr int kSeaDelta = 24;
+
+struct SeaShape {
+    const char* what;
+    uint32_t kind;
+    int min_pixels;
+    double min_inside_drawn;
+};
+
+// Checks each shape of a capture against the same frame without them: its
+// own triangles' silhouette is where the picture changed.
+void expect_own_silhouettes(const test::PngImage& drawn, const test::PngImage& empty, const test::CaptureMeshes& m,
+                            const std::vector<SeaShape>& shapes) {
+    for (const SeaShape& c : shapes) {
+        ASSERT_GT(m.xyz.count(c.kind), 0u) << c.what << ": no triangles captured";
+        std::vector<float> others;
+        for (const auto& [kind, xyz] : m.xyz)
+            if (kind != c.kind) others.insert(others.end(), xyz.begin(), xyz.end());
+        const test::SilhouetteMatch r = test::match_silhouette(drawn, empty, m, m.xyz.at(c.kind), others, kSeaDelta);
+        std::printf("[%s] silhouette=%d core=%d/%d lit=%d/%d frame=%d/%d\n", c.what, r.silhouette, r.core_drawn, r.core,
+                    r.lit_inside, r.lit_in_box, r.changed_near_any, r.changed_in_frame);
+        EXPECT_GE(r.silhouette, c.min_pixels) << c.what;
+        EXPECT_GE(r.inside_drawn(), c.min_inside_drawn) << c.what;
+        EXPECT_GE(r.drawn_inside(), 0.9) << c.what;
+        EXPECT_GE(r.drawn_near_any(), 0.9) << c.what << ": drawn where the captured triangles do not reach";
+    }
+}
+
+// A run's shots and one variant's captured triangles; empty `why` when all were read.
+void read_sea_capture(const SceneRun& s, size_t shots, const std::string& mesh_file, test::CaptureMeshes& m,
+                      std::string& why) {
+    if (!s.why.empty()) why = s.why;
+    else if (s.shots.size() != shots) why = "shots " + std::to_string(s.shots.size()) + ": " + s.run.log;
+    else test::read_capture_meshes(std::string(TW_WORLD_SCENE_SHOTS_DIR) + "/" + mesh_file, m, why);
+}
+
+std::vector<uint8_t> coverage(const test::CaptureMeshes& m, uint32_t kind) {
+    std::vector<uint8_t> mask;
+    if (m.xyz.count(kind) != 0) test::rasterise_coverage(m.xyz.at(kind), m.view_proj, m.width, m.height, mask);
+    mask.resize(size_t(m.width) * size_t(m.height), 0);
+    return mask;
+}
+
+TEST(WorldSceneSea, FromASkiffsDeckItsHullSailOarsAndTheKrakensArmsOnAGalleyAreTheirOwnTriangles) {
+    const SceneRun& s = island_vista_run();
+    test::CaptureMeshes m;
+    std::string why;
+    read_sea_capture(s, 3, "island_vista_deck_mesh.bin", m, why);
+    ASSERT_TRUE(why.empty()) << why;
+    const test::PngImage& deck = s.shots.at("deck");
+    const test::PngImage& empty = s.shots.at("nodeck");
+    // The kelp standing above the water crosses the skiff's sides and the
+    // galley's hull, and is not in the capture: about a fifth of their
+    // silhouettes stays as it was (0.77 measured for both).
+    expect_own_silhouettes(deck, empty, m,
+                           {{"skiff", kSkiffSpan, 12000, 0.7},
+                            {"galley", kGalleySpan, 1500, 0.7},
+                            {"kraken's arms", kKrakenArmsSpan, 450, 0.9}});
+    const int w = deck.width, h = deck.height;
+    const std::vector<uint8_t> skiff = coverage(m, kSkiffSpan), galley = coverage(m, kGalleySpan),
+                               arms = coverage(m, kKrakenArmsSpan);
+    int deck_below = 0, deck_row = 0, sail_above = 0, arms_on_galley = 0;
+    const std::vector<uint8_t> near_galley = test::dilate(galley, w, h, 1);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t k = size_t(y) * size_t(w) + size_t(x);
+            // The deck under the eye: the bottom eighth's middle third.
+            if (y >= h * 7 / 8 && x >= w / 3 && x < w * 2 / 3) ++deck_row, deck_below += skiff[k];
+            // The sail and mast stand above the horizon, in the picture's top third.
+            if (y < h / 3) sail_above += skiff[k];
+            arms_on_galley += arms[k] & near_galley[k];
+        }
+    std::printf("[figures] deck below %d of %d, skiff above the horizon %d, arms on the galley %d\n", deck_below,
+                deck_row, sail_above, arms_on_galley);
+    EXPECT_GE(deck_below, deck_row * 9 / 10);
+    EXPECT_GE(sail_above, 1500);  // 2,958 in the runs: the mast alone is a few hundred
+    EXPECT_GE(arms_on_galley, 200);
+}
+
+// The camera 1.65 m under the hub's water, 6.6 m from a kelp stand; then a
+// wreck moved before it. One run for both tests.
+const SceneRun& hub_underwater_run() {
+    static const SceneRun s = run_scene("hub_underwater", {"--tier", "2", "--size", "224x126", "--warriors", "1", "--eye",
+                                                           "-97,-2,-17", "--look", "-95,-2.8,-10.4", "--variants",
+                                                           "full,nounderwater,wreck", "--bakes", "0"});
+    return s;
+}
+
+TEST(WorldSceneSea, UnderTheWaterAWreckIsItsOwnTriangles) {
+    const SceneRun& s = hub_underwater_run();
+    test::CaptureMeshes m;
+    std::string why;
+    read_sea_capture(s, 3, "hub_underwater_wreck_mesh.bin", m, why);
+    ASSERT_TRUE(why.empty()) << why;
+    // The kelp between the eye and the wreck hides some of its ribs (0.81
+    // of its silhouette changed in the runs).
+    expect_own_silhouettes(s.shots.at("wreck"), s.shots.at("full"), m, {{"wreck", kWreckSpan, 3000, 0.7}});
+}
+
 TEST(WorldSceneSea, AnUnderwaterCameraSeesTheHubsKelpAndFish) {
-    // The camera 1.65 m under the hub's water, 6.6 m from a kelp stand.
-    const SceneRun s = run_scene("hub_underwater", {"--tier", "2", "--size", "224x126", "--warriors", "1", "--eye",
-                                                    "-97,-2,-17", "--look", "-95,-2.8,-10.4", "--variants",
-                                                    "full,nounderwater", "--bakes", "0"});
+    const SceneRun& s = hub_underwater_run();
     ASSERT_TRUE(s.why.empty()) << s.why;
-    ASSERT_EQ(s.shots.size(), 2u) << s.run.log;
+    ASSERT_EQ(s.shots.size(), 3u) << s.run.log;
     const auto& full = s.counts.at("full");
     EXPECT_GT(full.at("kelp"), 0);
     EXPECT_GT(full.at("fish"), 0);
