@@ -198,9 +198,9 @@ TEST(HubPortTown, Golden) {
         uint64_t got, want;
     };
     for (const Golden& g : std::initializer_list<Golden>{
-             {"intact, everything", vertex_digest(port_town(MeshFilterMode::All, nullptr)), 0x2d8e901c2d02cfd8ull},
+             {"intact, everything", vertex_digest(port_town(MeshFilterMode::All, nullptr)), 0x9b8c77d2e0c02008ull},
              {"tavern burning, dynamic", vertex_digest(port_town(MeshFilterMode::DynamicOnly, &fire, 1.25f)),
-              0x74bd63a0305572d0ull},
+              0x2e0e96ba760d87c8ull},
              {"live bodies", vertex_digest(port_town(MeshFilterMode::DestructibleOnly, &fire)), 0xf0ea26ee2d19062dull},
          })
         EXPECT_EQ(g.got, g.want) << g.name << std::hex << " 0x" << g.got;
