@@ -198,8 +198,9 @@ CryptWallCourses crypt_wall_courses(const Vec3& h) {
     const bool wall = h.y > kCryptWallMinHalfHeight_m && h.x < kCryptWallMaxHalfX_m &&
                       std::max(h.x, h.z) > kCryptWallMinHalfRun_m && h.z < kCryptWallMaxHalfZ_m;
     if (!wall || !std::isfinite(h.y)) return {};
-    const int g = static_cast<int>(std::ceil(2.0f * h.y / kCryptWallCourse_m));
-    const int n = std::max(1, std::min(g, kCryptWallMaxRuns));
+    // Capped before the conversion: a huge height has no int value.
+    const float g = std::min(std::ceil(2.0f * h.y / kCryptWallCourse_m), static_cast<float>(kCryptWallMaxRuns));
+    const int n = std::max(1, static_cast<int>(g));
     return {n, 2.0f * h.y / static_cast<float>(n)};
 }
 

@@ -240,7 +240,8 @@ TEST(PersonalCrypt, WallBoxesBecomeCourseRuns) {
                          Row{{2.5f, 1.0f, 0.3f}, 2, 1.0f}, Row{{0.3f, 1.35f, 3.0f}, 2, 1.35f},
                          Row{{0.3f, 0.5f, 3.0f}, 0, 0.0f}, Row{{6.0f, 2.0f, 0.3f}, 0, 0.0f},
                          Row{{0.3f, 2.0f, 10.0f}, 0, 0.0f}, Row{{0.3f, 2.0f, 1.8f}, 0, 0.0f},
-                         Row{{5.99f, 2.0f, 9.99f}, 3, 4.0f / 3.0f}, Row{{0.3f, kNaN, 3.0f}, 0, 0.0f}}) {
+                         Row{{5.99f, 2.0f, 9.99f}, 3, 4.0f / 3.0f}, Row{{0.3f, kNaN, 3.0f}, 0, 0.0f},
+                         Row{{0.3f, 1e30f, 3.0f}, 4, 5e29f}}) {
         const CryptWallCourses c = crypt_wall_courses(r.half);
         EXPECT_EQ(c.runs, r.runs) << r.half.x << " " << r.half.y << " " << r.half.z;
         EXPECT_FLOAT_EQ(c.height, r.height) << r.half.y;
