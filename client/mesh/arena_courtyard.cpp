@@ -117,17 +117,16 @@ float forest_void_stone_y(int i, float time) { return -1.8f + 0.28f * sin_f(0.9f
 
 bool MeshBatch::add_arena_courtyard(ArenaId arena, float time, bool flag, const std::vector<ResourceNodeNet>& nodes) {
     namespace d = arena_courtyard_detail;
-    (void)flag;  // the dungeon rooms' flag; their builder is not here yet
     switch (arena) {
         case ArenaId::TempleCourtyard: d::temple_courtyard(*this, time); return true;
         case ArenaId::ForestVoid: d::forest_void(*this, time); return true;
         case ArenaId::GraveyardHub: add_graveyard_hub({}, nodes, time); return true;
-        case ArenaId::EmptyCryptCell:
-        case ArenaId::PersonalCrypt:
+        case ArenaId::EmptyCryptCell: add_empty_crypt_cell(build_arena_static_boxes(arena, true), time); return true;
+        case ArenaId::PersonalCrypt: add_personal_crypt(build_arena_static_boxes(arena, true), time); return true;
         case ArenaId::DungeonEarth:
         case ArenaId::DungeonWind:
         case ArenaId::DungeonFire:
-        case ArenaId::DungeonAether: return false;
+        case ArenaId::DungeonAether: add_dungeon_room(arena, build_arena_static_boxes(arena, true), time, flag); return true;
         default: add_graveyard_hub(build_arena_static_boxes(arena, true), nodes, time); return true;
     }
 }

@@ -2,8 +2,8 @@
 // graveyard_hub_mesh.h): the tavern, the smithy and the townhouse as live
 // destructible buildings with their sconces, hearths and furniture, the sea
 // registrar's table, the hub's other live buildings, the vault chests and
-// the starter familiars, the two armour stands, the dock's two ladders and
-// its lamp, the two market stalls and the lighthouse. The
+// the hinged doors and the starter familiars, the two armour stands, the
+// dock's two ladders and its lamp, the two market stalls and the lighthouse. The
 // section opens no scope of its own: the building bodies are scoped by the
 // destructible emitter and the moving props by their own builders.
 #include "client/mesh/graveyard_hub_mesh.h"
@@ -192,7 +192,8 @@ void add_hub_port_town(MeshBatch& b, float time) {
     // 8. The armour stands of the port and the cove.
     b.add_armory_stand_prop(kPortTownArmorStandPos, kPi, kPortStandArmour);
     b.add_armory_stand_prop(kPiratesCoveArmorStandPos, -kHalfTurn, kCoveStandArmour);
-    // 9. The starter familiars.
+    // 9. The hub's hinged doors and the starter familiars.
+    b.add_arena_hinged_doors(ArenaId::GraveyardHub);
     b.add_starter_familiars_for_arena(ArenaId::GraveyardHub, time);
     // 10-11. The dock's ladders and lamp.
     add_dock_fittings(b);

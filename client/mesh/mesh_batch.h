@@ -43,6 +43,7 @@ struct ResourceNodeNet;
 struct LivingFloraSim;
 struct PersonalIslandNet;
 struct FriendlyVaultChestDef;
+struct HingedDoorDef;
 struct WhaleBellyStateNet;
 struct VrAltarPairingState;
 struct CaveMesh;
@@ -95,6 +96,10 @@ constexpr Vec3 kOpenBoundsMax{-1e9f, -1e9f, -1e9f};
 
 // Material values the batch itself writes: a glowing (unlit) part.
 constexpr float kGlowMaterial = 1.0f;
+// The doors whose opening angle the batch carries; doors up to 7 can be
+// barred; any later slot is drawn closed and unbarred.
+constexpr int kBatchDoorAngleCount = 4;
+constexpr int kBatchDoorBarCount = 8;
 
 // The still pieces' keys: FNV-1a 64 over a family and 32-bit words (floats
 // by their bits), so a key changes whenever anything the piece is built
@@ -647,9 +652,9 @@ public:
 
     // A fixed arena's render scene (arena_courtyard.cpp): the temple
     // courtyard and the forest void drawn here from their static boxes, the
+    // crypt cells and dungeon rooms (3-8) by their builders from theirs, the
     // hub (an empty box list) and every arena from 9 on by the hub builder.
-    // False, with nothing drawn, for the crypt cells and dungeon rooms (3-8),
-    // whose builders are not here yet. `flag` is the dungeon room's flag.
+    // Always true (every arena has a scene). `flag` is the dungeon room's flag.
     bool add_arena_courtyard(ArenaId arena, float time, bool flag, const std::vector<ResourceNodeNet>& nodes);
     // The graveyard hub (graveyard_hub_mesh.cpp): terrain, fresh water, the
     // colosseum with its flood machinery, the hub's landmarks and its sea.
@@ -709,6 +714,29 @@ public:
     // (columns as fluted columns), four braziers and the exit portal, green
     // once `portal_unsealed`, else red.
     void add_dungeon_room(ArenaId arena, const std::vector<ArenaBox>& boxes, float time, bool portal_unsealed);
+    // The empty crypt cell of arena 3 (crypt_cells.cpp): its collision boxes
+    // but the sarcophagus block, low side walls, the sarcophagus (its kit when
+    // loaded), the door frame and door, two sconces and the familiars.
+    void add_empty_crypt_cell(const std::vector<ArenaBox>& boxes, float time);
+    // A player's own crypt, arena 4 (crypt_cells.cpp): columns and coursed
+    // walls from its boxes, arches and cornices, five loadout racks, the vault
+    // chest, two skull totems, the lift's lower end at `mausoleum_lift_pos`,
+    // the door frame and door, six sconces and the familiars.
+    void add_personal_crypt(const std::vector<ArenaBox>& boxes, float time);
+    // The columned, arched entrance of both crypts, with its dark back panel.
+    void add_crypt_door_frame(float z, float half_width, float height, float back_z, const Vec3& colour);
+    // The arena's hinged doors (crypt_doors.cpp) in one dynamic scope, each at
+    // its slot's `door_angles` and `door_barred_mask` bit; nothing under a
+    // static-only filter with no scope open.
+    void add_arena_hinged_doors(ArenaId arena);
+    // One door leaf turned about its hinge edge by `angle`, with its straps,
+    // handles and, when `barred`, a bar and a red glowing strip.
+    void add_hinged_door(const HingedDoorDef& def, float angle, bool barred);
+    // The hinged doors' inputs, copied in by the frame from the drawn
+    // snapshot (zeros in a fresh batch): the first four doors' opening angles,
+    // radians, and the doors drawn barred (bit i: door i).
+    std::array<float, kBatchDoorAngleCount> door_angles{};
+    uint8_t door_barred_mask = 0;
 
     // The libraries in use: the pointed-to one, else the embedded copy.
     const SkeletonAssetLibrary& skeletons() const { return skeleton_library ? *skeleton_library : own_skeleton_library; }

@@ -140,12 +140,27 @@ void copy_hub_inputs(MeshBatch& b, const WorldSnapshotMsg* previous, const World
     b.tourney_station_flag = (drawn->region_flags & kRegionTourneyStation) != 0 ? 1 : 0;
 }
 
+void copy_door_inputs(MeshBatch& b, const WorldSnapshotMsg* previous, const WorldSnapshotMsg* drawn, float alpha) {
+    b.door_angles = {};
+    b.door_barred_mask = 0;
+    if (drawn == nullptr) return;
+    const float a = std::isfinite(alpha) ? std::clamp(alpha, 0.0f, 1.0f) : 1.0f;
+    for (int i = 0; i < kBatchDoorAngleCount; ++i) {
+        const float now = drawn->door_angles[i];
+        const float before = previous != nullptr ? previous->door_angles[i] : now;
+        b.door_angles[static_cast<size_t>(i)] = before + (now - before) * a;
+    }
+    b.door_barred_mask = drawn->door_flags;
+}
+
 bool pairing_tablet_drawn(ArenaId arena, bool in_generated_level, bool vr) {
     return vr && arena == ArenaId::GraveyardHub && !in_generated_level;
 }
 
 bool add_arena_courtyard_for_pass(MeshBatch& b, ArenaId arena, float time_s) {
-    if (arena != ArenaId::TempleCourtyard && arena != ArenaId::ForestVoid) return false;
+    if (arena != ArenaId::TempleCourtyard && arena != ArenaId::ForestVoid && arena != ArenaId::EmptyCryptCell &&
+        arena != ArenaId::PersonalCrypt)
+        return false;
     static const std::vector<ResourceNodeNet> kNoNodes;
     b.filter_mode = static_cast<uint8_t>(filter_for_cache_pass(b.cache_pass_mode));
     b.add_arena_courtyard(arena, time_s, false, kNoNodes);
@@ -250,6 +265,9 @@ void add_frame_world_mesh(MeshBatch& b, const SetPieceInputs& in) {
     } else {
         static const std::vector<ResourceNodeNet> kNoNodes;
         const std::vector<ResourceNodeNet>& nodes = in.drawn != nullptr ? in.drawn->resource_nodes : kNoNodes;
+        copy_door_inputs(b, in.previous, in.drawn, in.alpha);
+        // The personal crypt's lift is the mausoleum lift's lower end.
+        if (in.arena == ArenaId::PersonalCrypt) copy_hub_inputs(b, in.previous, in.drawn, in.alpha);
         if (in.arena == ArenaId::BiomeIsland) {
             // The island's own builder draws all of it, buildings and nodes too.
             add_island_ground_for_pass(b, nodes, in.time_s);

@@ -56,10 +56,11 @@ bool ladder_drawn(const LadderDef& ladder, const Vec3& reference);
 // The ship the own warrior steers (standing on it at its helm), else 0.
 uint64_t own_helm_ship(const std::vector<ShipState>& ships, const CombatantState* own);
 
-// The temple courtyard and the forest void from their own builders
-// (add_arena_courtyard) under the pass's filter; false, with nothing drawn,
-// for the other arenas (the hub and the generated levels have passes of
-// their own, the rest still draw their boxes).
+// The temple courtyard, the forest void and the two crypts (the empty cell
+// and the personal crypt) from their own builders (add_arena_courtyard)
+// under the pass's filter; false, with nothing drawn, for the other arenas
+// (the hub, the dungeon rooms and the generated levels have passes of their
+// own, the rest still draw their boxes).
 bool add_arena_courtyard_for_pass(MeshBatch& b, ArenaId arena, float time_s);
 
 // The altar's VR pairing tablet is drawn in the hub (not in a generated
@@ -114,6 +115,11 @@ void add_dungeon_room_for_pass(MeshBatch& batch, const SetPieceInputs& in);
 constexpr uint8_t kRegionTourneyStation = 0x02;  // the snapshot's region flags: tourney rules on the mid-hill
 constexpr uint8_t kColosseumMatchRunning = 1;    // the colosseum record's match state while a match runs
 void copy_hub_inputs(MeshBatch& batch, const WorldSnapshotMsg* previous, const WorldSnapshotMsg* drawn, float alpha);
+// The hinged doors' inputs from the drawn snapshot: each of the first four
+// doors' angle blended linearly from the previous snapshot's by `alpha`
+// (clamped to 0..1; a non-finite alpha takes the drawn angle), the barred
+// doors from the drawn snapshot's door flags; zeros without a snapshot.
+void copy_door_inputs(MeshBatch& batch, const WorldSnapshotMsg* previous, const WorldSnapshotMsg* drawn, float alpha);
 // The graveyard hub (add_graveyard_hub) with these resource nodes under the
 // pass's filter, its port town drawing the batch's live buildings (the
 // filter keeps their bodies for the building rebuild); the filter returns to

@@ -2,6 +2,7 @@
 // the forest void's terraced ground, stones and goldens.
 #include "client/mesh/arena_courtyard.h"
 #include "mesh_test_support.h"
+#include "shared/collision/arena_static_boxes.h"
 #include "shared/protocol/resource_node_net.h"
 
 #include <gtest/gtest.h>
@@ -25,12 +26,25 @@ size_t courtyard_with_material(const std::vector<GpuVertex>& v, float material) 
 }
 
 TEST(ArenaCourtyard, DispatchByArena) {
-    for (const ArenaId a : {ArenaId::EmptyCryptCell, ArenaId::PersonalCrypt, ArenaId::DungeonEarth,
-                            ArenaId::DungeonWind, ArenaId::DungeonFire, ArenaId::DungeonAether}) {
-        MeshBatch b;
-        EXPECT_FALSE(b.add_arena_courtyard(a, 0.0f, false, kCourtyardNoNodes)) << int(a);
-        EXPECT_TRUE(b.vertices.empty()) << int(a);
-    }
+    // The crypt cells and dungeon rooms are their builders' over the arena's
+    // own collision boxes; the flag reaches the dungeon rooms only.
+    using Builder = void (*)(MeshBatch&, ArenaId, bool);
+    const Builder cell = [](MeshBatch& m, ArenaId a, bool) { m.add_empty_crypt_cell(build_arena_static_boxes(a, true), 0.5f); };
+    const Builder crypt = [](MeshBatch& m, ArenaId a, bool) { m.add_personal_crypt(build_arena_static_boxes(a, true), 0.5f); };
+    const Builder room = [](MeshBatch& m, ArenaId a, bool f) {
+        m.add_dungeon_room(a, build_arena_static_boxes(a, true), 0.5f, f);
+    };
+    const std::pair<ArenaId, Builder> rows[] = {{ArenaId::EmptyCryptCell, cell}, {ArenaId::PersonalCrypt, crypt},
+                                                {ArenaId::DungeonEarth, room},   {ArenaId::DungeonWind, room},
+                                                {ArenaId::DungeonFire, room},    {ArenaId::DungeonAether, room}};
+    for (const auto& [a, build] : rows)
+        for (const bool flag : {false, true}) {
+            MeshBatch b, want;
+            EXPECT_TRUE(b.add_arena_courtyard(a, 0.5f, flag, kCourtyardNoNodes)) << int(a);
+            build(want, a, flag);
+            ASSERT_FALSE(want.vertices.empty()) << int(a);
+            EXPECT_EQ(vertex_digest(b.vertices), vertex_digest(want.vertices)) << int(a) << flag;
+        }
     // The hub is the hub builder's, with no box list.
     MeshBatch hub, want;
     hub.filter_mode = want.filter_mode = static_cast<uint8_t>(MeshFilterMode::DynamicOnly);

@@ -203,6 +203,24 @@ TEST(HubPortTown, TheChairsAreTheTavernSeatsFourAndFive) {
     }
 }
 
+// The hub's hinged doors come with the port town's dynamic pieces, as the
+// door builder draws them, and never with its static ones.
+TEST(HubPortTown, TheHubsDoorsAreDynamic) {
+    MeshBatch doors;
+    doors.filter_mode = static_cast<uint8_t>(MeshFilterMode::DynamicOnly);
+    doors.add_arena_hinged_doors(ArenaId::GraveyardHub);
+    ASSERT_FALSE(doors.vertices.empty());
+    const auto bytes = [](const std::vector<GpuVertex>& v) {
+        const auto* p = reinterpret_cast<const unsigned char*>(v.data());
+        return std::vector<unsigned char>(p, p + v.size() * sizeof(GpuVertex));
+    };
+    const std::vector<unsigned char> want = bytes(doors.vertices);
+    const std::vector<unsigned char> dyn = bytes(port_town(MeshFilterMode::DynamicOnly, nullptr));
+    const std::vector<unsigned char> still = bytes(port_town(MeshFilterMode::StaticOnly, nullptr));
+    EXPECT_NE(std::search(dyn.begin(), dyn.end(), want.begin(), want.end()), dyn.end());
+    EXPECT_EQ(std::search(still.begin(), still.end(), want.begin(), want.end()), still.end());
+}
+
 // The section's bytes on fixed inputs, identical in every build.
 TEST(HubPortTown, Golden) {
     DestructibleBuildingNet burning = record(1, 240, kHubPortBuildings[0].origin);
@@ -221,9 +239,9 @@ TEST(HubPortTown, Golden) {
         uint64_t got, want;
     };
     for (const Golden& g : std::initializer_list<Golden>{
-             {"intact, everything", vertex_digest(port_town(MeshFilterMode::All, nullptr)), 0x207d0457b104e046ull},
+             {"intact, everything", vertex_digest(port_town(MeshFilterMode::All, nullptr)), 0x17894a84426c544eull},
              {"tavern burning, dynamic", vertex_digest(port_town(MeshFilterMode::DynamicOnly, &fire, 1.25f)),
-              0x438a24e84de3e520ull},
+              0x88ca6576b9531b58ull},
              {"live bodies", vertex_digest(port_town(MeshFilterMode::DestructibleOnly, &fire)), 0xf0ea26ee2d19062dull},
          })
         EXPECT_EQ(g.got, g.want) << g.name << std::hex << " 0x" << g.got;

@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace tw {
 namespace {
@@ -304,11 +305,13 @@ TEST(WorldSetPieces, TheRefugeRecordsAreDrawnOnceInTheHub) {
     EXPECT_EQ(add_live_buildings(island, ArenaId::BiomeIsland), static_cast<int>(all.size()));
 }
 
-// The temple courtyard and forest void come from their builders under the
-// pass's filter; the other arenas are left to their own passes.
+// The temple courtyard, forest void and both crypts come from their
+// builders under the pass's filter; the other arenas are left to their own
+// passes.
 TEST(WorldSetPieces, TheSmallArenasFromTheirBuilders) {
     const std::vector<ResourceNodeNet> no_nodes;
-    for (const ArenaId a : {ArenaId::TempleCourtyard, ArenaId::ForestVoid}) {
+    for (const ArenaId a : {ArenaId::TempleCourtyard, ArenaId::ForestVoid, ArenaId::EmptyCryptCell,
+                            ArenaId::PersonalCrypt}) {
         MeshBatch b;
         b.cache_pass_mode = CachePassMode::BuildStaticScene;
         ASSERT_TRUE(add_arena_courtyard_for_pass(b, a, 0.0f));
@@ -323,7 +326,7 @@ TEST(WorldSetPieces, TheSmallArenasFromTheirBuilders) {
         add_arena_courtyard_for_pass(none, a, 0.0f);
         EXPECT_TRUE(none.vertices.empty()) << int(a);
     }
-    for (const ArenaId a : {ArenaId::GraveyardHub, ArenaId::EmptyCryptCell, ArenaId::OpenOcean, ArenaId::BiomeIsland}) {
+    for (const ArenaId a : {ArenaId::GraveyardHub, ArenaId::DungeonEarth, ArenaId::OpenOcean, ArenaId::BiomeIsland}) {
         MeshBatch b;
         EXPECT_FALSE(add_arena_courtyard_for_pass(b, a, 0.0f)) << int(a);
         EXPECT_TRUE(b.vertices.empty()) << int(a);
@@ -851,6 +854,61 @@ TEST(WorldSetPieces, ADungeonRoomIsDrawnFromItsBoxesWithThePortalFlag) {
         EXPECT_EQ(frame.filter_mode, 0);
         ASSERT_EQ(frame.vertices.size(), want.vertices.size()) << unsealed;
         EXPECT_EQ(std::memcmp(frame.vertices.data(), want.vertices.data(), want.vertices.size() * sizeof(GpuVertex)), 0);
+    }
+}
+
+// The crypts are drawn by their own builders, not as the interim boxes:
+// the frame copies the doors' angles (blended from the previous snapshot)
+// and bars, and the personal crypt its lift, before it builds them.
+TEST(WorldSetPieces, TheCryptsAreTheirBuildersWithTheSnapshotsDoorsAndLift) {
+    WorldSnapshotMsg before, now;
+    before.door_angles[0] = 0.2f, now.door_angles[0] = 1.0f;
+    now.door_flags = 0x01;
+    for (const ArenaId arena : {ArenaId::EmptyCryptCell, ArenaId::PersonalCrypt}) {
+        SetPieceInputs in;
+        in.arena = arena;
+        in.time_s = 0.75f;
+        in.drawn = &now;
+        in.previous = &before;
+        in.alpha = 0.5f;
+        MeshBatch frame, want, interim;
+        add_frame_world_mesh(frame, in);
+        EXPECT_FLOAT_EQ(frame.door_angles[0], 0.6f);
+        EXPECT_EQ(frame.door_barred_mask, 0x01);
+        want.door_angles = frame.door_angles;
+        want.door_barred_mask = 0x01;
+        want.mausoleum_lift_pos = frame.mausoleum_lift_pos;
+        ASSERT_TRUE(want.add_arena_courtyard(arena, 0.75f, false, {}));
+        ASSERT_EQ(frame.vertices.size(), want.vertices.size()) << int(arena);
+        EXPECT_EQ(std::memcmp(frame.vertices.data(), want.vertices.data(), want.vertices.size() * sizeof(GpuVertex)), 0);
+        interim_add_arena_courtyard(interim, arena);
+        EXPECT_NE(frame.vertices.size(), interim.vertices.size()) << int(arena);
+    }
+}
+
+TEST(WorldSetPieces, DoorInputsBlendTheAnglesAndTakeTheDrawnBars) {
+    WorldSnapshotMsg a, b;
+    a.door_angles[1] = -1.0f, b.door_angles[1] = 1.0f;
+    a.door_angles[3] = 2.0f, b.door_angles[3] = 2.0f;
+    a.door_flags = 0x0f, b.door_flags = 0x06;
+    struct Row {
+        const WorldSnapshotMsg *previous, *drawn;
+        float alpha, door1, door3;
+        uint8_t mask;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const Row& r : {Row{&a, &b, 0.25f, -0.5f, 2.0f, 0x06}, Row{&a, &b, 0.0f, -1.0f, 2.0f, 0x06},
+                         Row{&a, &b, 1.0f, 1.0f, 2.0f, 0x06}, Row{&a, &b, 7.0f, 1.0f, 2.0f, 0x06},
+                         Row{&a, &b, -3.0f, -1.0f, 2.0f, 0x06}, Row{&a, &b, nan, 1.0f, 2.0f, 0x06},
+                         Row{nullptr, &b, 0.25f, 1.0f, 2.0f, 0x06}, Row{&a, nullptr, 0.25f, 0.0f, 0.0f, 0x00}}) {
+        MeshBatch m;
+        m.door_angles = {9.0f, 9.0f, 9.0f, 9.0f};
+        m.door_barred_mask = 0xff;
+        copy_door_inputs(m, r.previous, r.drawn, r.alpha);
+        EXPECT_FLOAT_EQ(m.door_angles[1], r.door1) << r.alpha;
+        EXPECT_FLOAT_EQ(m.door_angles[3], r.door3) << r.alpha;
+        EXPECT_EQ(m.door_angles[0], 0.0f);
+        EXPECT_EQ(m.door_barred_mask, r.mask) << r.alpha;
     }
 }
 
