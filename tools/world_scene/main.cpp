@@ -81,6 +81,7 @@ struct Variant {
     bool refuge = false;     // the refuge's armoury stall, summon plate and chairs before the camera
     bool hub_props = false;  // the hub's lighthouse, armour stand, war table and chair before the camera
     bool port = false;       // the hub's port town, moved before the camera
+    bool studio_burn = false;  // the tuner's fire and regrowth preview on: all burnt, growth at ash
 };
 constexpr uint32_t kNoGrass = layers::kLayerGrass;
 constexpr Variant kVariants[] = {
@@ -144,12 +145,17 @@ constexpr Variant kVariants[] = {
     // burning, their hearths, the registrar's table, the dock's ladders and
     // lamp) moved from the harbour street to before the camera.
     {"port", 0, false, 0.0f, false, true, false, 0, false, false, false, false, false, false, false, false, true},
+    // The frame as "full", with the fire and regrowth preview at full burn
+    // and a growth of 0.1 (ash, no grass).
+    {"studioburn", 0, true, 0.0f, true, false, false, 0, false, false, false, false, false, false, false, false, false,
+     true},
 };
 constexpr int kVariantCount = static_cast<int>(sizeof kVariants / sizeof kVariants[0]);
 constexpr int kDefaultVariants = 8;  // the first eight
 constexpr int kMaxProbes = 4;
 constexpr int kMaxLightsPrinted = 12;
 constexpr int kMaxWarmup = 90;
+constexpr float kStudioBurnLevel = 1.0f, kStudioAshGrowth = 0.1f;
 
 struct Run {
     std::string out;
@@ -600,6 +606,7 @@ void draw(const Variant& v, double t) {
     if (v.hit_flash > 0.0f)
         for (const tw::CombatantState& c : r.scene.drawn.snapshot.combatants) struck[c.entity_id] = v.hit_flash;
     in.hit_flash = &struck;
+    if (v.studio_burn) in.studio_levels = {true, kStudioBurnLevel, kStudioAshGrowth};
     // The library meshes stand 4 m before the eye, a metre either side of
     // the view's centre line, each kept as a span of its own.
     static std::vector<tw::DrawnSpan> library_spans;
