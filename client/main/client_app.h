@@ -404,6 +404,7 @@ struct ClientApp {
     // Staged by the QA tools: bots' temper in admin messages, the held sea
     // chart in the stereo preview, the inventory tab and the vanity camera.
     bool bots_aggressive = true;
+    StudioPreviewLevels studio_levels;  // the tuner's fire and regrowth preview; the frame reads it
     bool vr_hold_seachart = false;
     inv::RpgInventoryUiState inventory_ui;  // the tome's inventory tab, for the client's life
     bool inventory_bone_status = false;     // the rig pane shows the twelve bones, not the stands

@@ -304,6 +304,7 @@ WorldFrameInputs world_frame_inputs(ClientApp& a, double step) {
     ClientSession& s = a.session;
     w.playout = &a.playout;
     w.studio = &s.studio;
+    w.studio_levels = a.studio_levels;
     w.local_entity = s.entity_id;
     w.local_player = s.player_id;
     w.predicted = s.pred.valid ? &s.pred.state : nullptr;

@@ -7,6 +7,7 @@
 #include "client/main/feed.h"
 #include "client/main/input_routing.h"
 #include "client/main/overhead_input.h"
+#include "client/main/rts_view.h"
 #include "client/main/world_requests.h"
 #include "client/render/render_math.h"
 #include "client/session/session.h"
@@ -58,16 +59,18 @@ void draw_rings_and_box(const ClientApp& a, const hud::HudFrame& f) {
     fg->AddRect(lo, hi, kBoxOutline, 0.0f, 0, kStewardBoxThickness_px);
 }
 
-steward::BarView bar_view(const ClientApp& a, bool fortress) {
+}  // namespace
+
+steward::BarView steward_bar_view(const ClientApp& a, bool fortress) {
     const PersonalIslandNet& isle = a.session.current.snapshot.personal_island;
     steward::BarView v;
     v.fortress = fortress;
     v.stage = isle.tech_stage;
     v.ring_mode = isle.island_status[kIslandStatusRingLaw];
-    v.iron_vein = isle.island_counters[0];
-    v.timber = isle.island_counters[1];
-    v.stone = isle.island_counters[2];
-    v.iron = isle.island_counters[3];
+    v.iron_vein = isle.island_counters[kIslandCounterMineIron];
+    v.timber = isle.island_counters[kIslandCounterTimber];
+    v.stone = isle.island_counters[kIslandCounterStone];
+    v.iron = isle.island_counters[kIslandCounterIron];
     v.vault_gold = isle.vault_gold;
     v.supply_used = isle.worker_count;
     v.supply_cap = isle.worker_supply_cap;
@@ -79,14 +82,8 @@ steward::BarView bar_view(const ClientApp& a, bool fortress) {
     return v;
 }
 
-}  // namespace
-
 bool steward_authorized(const ClientApp& a) {
-    const ClientSession& s = a.session;
-    if (!s.current.held || s.current.snapshot.has_personal_island == 0) return false;
-    if (session_current_arena(s) == ArenaId::GuildFortress) return s.pred.valid && s.pred.state.guild_id != 0;
-    const uint64_t owner = s.current.snapshot.personal_island.owner_id;
-    return owner == 0 || owner == s.player_id;
+    return a.session.current.held && may_command_island(island_command_facts(a));
 }
 
 void draw_steward_view_for_app(ClientApp& a, const hud::HudFrame& f) {
@@ -108,7 +105,7 @@ void draw_steward_view_for_app(ClientApp& a, const hud::HudFrame& f) {
     }
     draw_rings_and_box(a, f);
     steward::BarOutput out;
-    steward::draw_steward_bar(bar_view(a, x.arena == steward::kStewardArenaFortress), f.width, f.height, out);
+    steward::draw_steward_bar(steward_bar_view(a, x.arena == steward::kStewardArenaFortress), f.width, f.height, out);
     for (const PersonalIslandActionMsg& m : out.sends) send_personal_island_action(a.session, m);
     if (out.road_toggled) {
         a.steward.pave_mode = !a.steward.pave_mode;

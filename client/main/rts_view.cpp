@@ -72,26 +72,38 @@ void rv_reset_modes(RtsUiState& r) {
 
 }  // namespace
 
+bool may_command_island(const IslandCommandFacts& f) {
+    const bool island_arena = f.arena == ArenaId::GuildFortress || f.arena == ArenaId::PersonalIsland;
+    if (f.local_play && (island_arena || f.arena == ArenaId::GraveyardHub)) return true;
+    if (f.arena == ArenaId::GuildFortress) return f.own_valid && f.own_guild != 0;
+    if (f.arena == ArenaId::PersonalIsland)
+        return f.snapshot_held && (f.island_owner == 0 || f.island_owner == f.player_id);
+    return false;
+}
+
+IslandCommandFacts island_command_facts(const ClientApp& a) {
+    const ClientSession& s = a.session;
+    IslandCommandFacts f;
+    f.local_play = rv_local_play(a);
+    f.arena = s.tuning.arena;
+    f.own_valid = s.pred.valid;
+    f.own_guild = s.pred.valid ? s.pred.state.guild_id : 0;
+    f.snapshot_held = s.current.held;
+    f.island_owner = s.current.held ? s.current.snapshot.personal_island.owner_id : 0;
+    f.player_id = s.player_id;
+    return f;
+}
+
 bool can_enter_rts_command_view(const ClientApp& a) {
     const ClientSession& s = a.session;
     if (!s.welcomed || a.tome_open || a.vr_stereo_preview || a.openxr_requested || a.pocket_mode) return false;
-    const ArenaId arena = s.tuning.arena;
-    if (rv_local_play(a) &&
-        (arena == ArenaId::GraveyardHub || arena == ArenaId::GuildFortress || arena == ArenaId::PersonalIsland))
-        return true;
-    if (arena == ArenaId::GuildFortress) {
-        if (!s.pred.valid || s.pred.state.guild_id == 0) return false;
-        if (!s.current.held) return true;
-        const uint8_t f = s.current.snapshot.fortress_flags;
-        const bool siege = (f & kRvFortressSiege) != 0 && (f & kRvFortressCleared) == 0;
-        return !siege || cf::phase_u8(s.pred.state) == kRvPhaseWarTable;
-    }
-    if (arena == ArenaId::PersonalIsland) {
-        if (!s.current.held) return false;
-        const uint64_t owner = s.current.snapshot.personal_island.owner_id;
-        return owner == 0 || owner == s.player_id;
-    }
-    return false;
+    const IslandCommandFacts facts = island_command_facts(a);
+    if (!may_command_island(facts)) return false;
+    // Outside local play a besieged fortress admits only its war-room commander.
+    if (facts.local_play || facts.arena != ArenaId::GuildFortress || !s.current.held) return true;
+    const uint8_t f = s.current.snapshot.fortress_flags;
+    const bool siege = (f & kRvFortressSiege) != 0 && (f & kRvFortressCleared) == 0;
+    return !siege || cf::phase_u8(s.pred.state) == kRvPhaseWarTable;
 }
 
 void enter_rts_command_view(ClientApp& a) {

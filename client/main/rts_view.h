@@ -9,6 +9,7 @@
 #include "client/rts/rts_orders.h"
 #include "client/rts/rts_placement.h"
 #include "client/rts/rts_selection.h"
+#include "shared/base/ids.h"
 #include "shared/world/building_spec.h"
 
 namespace tw {
@@ -39,6 +40,26 @@ inline constexpr uint8_t kPanForward = 1, kPanLeft = 2, kPanBack = 4, kPanRight 
 inline constexpr float kRtsFocusEaseRate = 6.0f;  // per second, toward the ground under the focus
 
 inline constexpr const char* kRtsEnterLine = "Command View [O] - Drag LMB to select, RMB to order, [B] Build, [Esc/O] Exit";
+
+// Who may command an island from overhead, by the welcome's arena. The
+// snapshot carries no authorisation of its own, so the command view's entry
+// rule and the steward bar both read this one rule:
+// - local play (a sandbox server or a loopback host): the graveyard hub, a
+//   guild fortress and a personal island;
+// - a guild fortress: an own warrior that belongs to a guild;
+// - a personal island: a held snapshot whose island is unowned or the player's;
+// - nowhere else.
+struct IslandCommandFacts {
+    bool local_play = false;
+    ArenaId arena = ArenaId::GraveyardHub;
+    bool own_valid = false;     // the own warrior's state is known
+    uint32_t own_guild = 0;     // its guild id, 0 none
+    bool snapshot_held = false;
+    uint64_t island_owner = 0;  // the latest snapshot's island owner, 0 none
+    uint64_t player_id = 0;
+};
+bool may_command_island(const IslandCommandFacts& f);
+IslandCommandFacts island_command_facts(const ClientApp& a);
 
 bool can_enter_rts_command_view(const ClientApp& a);
 void enter_rts_command_view(ClientApp& a);

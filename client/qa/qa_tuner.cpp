@@ -24,8 +24,6 @@ constexpr const char* kArenaItems[] = {"Argonaut Temple Courtyard", "Torchlit Fo
 constexpr const char* kRulesetItems[] = {"Regulated Tourney Duel Law", "Open Relic Pit (Anything Goes)"};
 constexpr const char* kLineageItems[] = {"Risen Skeleton", "Mortal Human"};
 
-StudioPreview g_preview;  // the run's preview values
-
 // Steps 2-8: arena, ruleset, bots, familiar, lineage. True when the tuning changed.
 bool draw_sandbox_section(const TunerFields& f, TunerRequests& out) {
     ReraTuning& t = *f.tuning;
@@ -80,11 +78,11 @@ bool draw_cadence_section(const TunerFields& f) {
     return changed;
 }
 
-void draw_preview_section(StudioPreview& p) {
+void draw_preview_section(StudioPreviewLevels& p) {
     ImGui::SeparatorText("Fire & Regrowth Studio Preview");
-    ImGui::Checkbox("Studio Burn & Growth Preview Override", &p.override_on);
-    ImGui::SliderFloat("Burn Preview", &p.burn, 0.0f, 1.0f, "%.2f");
-    ImGui::SliderFloat("Growth Preview", &p.growth, 0.0f, 1.0f, "%.2f");
+    ImGui::Checkbox("Studio Burn & Growth Preview Override", &p.studio_preview_override);
+    ImGui::SliderFloat("Burn Preview", &p.burn_preview, kStudioLevelMin, kStudioLevelMax, "%.2f");
+    ImGui::SliderFloat("Growth Preview", &p.growth_preview, kStudioLevelMin, kStudioLevelMax, "%.2f");
 }
 
 }  // namespace
@@ -145,7 +143,7 @@ void draw_tuner_for_app(ClientApp& a, float display_w, float display_h) {
     f.local_lineage = s.pred.state.skull_variant;
     f.biomech_footwork = &a.biomech_footwork;
     f.footwork_banner_time = &a.footwork_banner_time;
-    f.preview = &g_preview;
+    f.preview = &a.studio_levels;
     TunerRequests out;
     draw_tuner(f, display_w, display_h, a.tuner_open, out);
     for (const AdminTuningMsg& m : out.admin) send_message(s, serialize_admin(m), true);

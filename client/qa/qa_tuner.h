@@ -8,6 +8,7 @@
 
 #include "shared/protocol/combat_admin_messages.h"
 #include "shared/protocol/records.h"
+#include "client/world/studio_preview_levels.h"
 
 #include <cstdint>
 #include <vector>
@@ -23,13 +24,6 @@ inline constexpr float kTunerFootworkBanner_s = 2.4f;
 inline constexpr float kCadenceSmoothBelow_fps = 0.5f;  // slower reads "Smooth (Off)"
 inline constexpr uint8_t kLineageEquipAction = 20;      // the equip action that sets the lineage
 
-// The fire and regrowth preview levels the tuner edits; they stay on the client.
-struct StudioPreview {
-    bool override_on = false;
-    float burn = 0.0f;    // 0..1
-    float growth = 0.0f;  // 0..1
-};
-
 struct TunerFields {
     ReraTuning* tuning = nullptr;
     const AnatomyProfile* anatomy = nullptr;
@@ -40,7 +34,7 @@ struct TunerFields {
     uint8_t local_lineage = 0;
     bool* biomech_footwork = nullptr;
     float* footwork_banner_time = nullptr;
-    StudioPreview* preview = nullptr;
+    StudioPreviewLevels* preview = nullptr;  // the fire and regrowth preview; it stays on the client
 };
 
 struct TunerRequests {

@@ -78,9 +78,9 @@ CommandCardContext build_card_context(const WorldSnapshotMsg* snap, const std::v
     if (snap == nullptr) return c;
     const PersonalIslandNet& isle = snap->personal_island;
     if (snap->has_personal_island != 0) {
-        c.timber = isle.island_counters[1];
-        c.cut_stone = isle.island_counters[2];
-        c.iron = isle.island_counters[3];
+        c.timber = isle.island_counters[kIslandCounterTimber];
+        c.cut_stone = isle.island_counters[kIslandCounterStone];
+        c.iron = isle.island_counters[kIslandCounterIron];
         c.gold = isle.vault_gold;
         c.worker_count = static_cast<uint16_t>(isle.workers.size());
     }

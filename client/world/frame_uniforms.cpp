@@ -148,7 +148,9 @@ void fill_frame_uniforms(FsParams& fs, const FrameUniformInputs& in) {
         put_vec4(fs.u_fire_zones[i], f.pos.x, f.pos.y, f.pos.z, f.heat);
     }
     put_vec4(fs.u_moon_dir, in.sun_dir.x, in.sun_dir.y, in.sun_dir.z, in.focus_is_warrior ? 1.0f : 0.0f);
-    put_vec4(fs.u_studio_preview, 0.0f, 0.0f, 0.0f, in.focus.y);
+    const StudioPreviewLevels studio = frame_studio_levels(in.studio_levels);
+    put_vec4(fs.u_studio_preview, studio.burn_preview, studio.growth_preview,
+             studio.studio_preview_override ? 1.0f : 0.0f, in.focus.y);
     put_vec4(fs.u_cam_focus, in.focus.x, in.focus.y + kCamFocusLift_m, in.focus.z, 0.0f);
     put_vec4(fs.u_qa_debug, static_cast<float>(in.debug_view), 0.0f, 0.0f, 0.0f);
 }

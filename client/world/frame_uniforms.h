@@ -4,6 +4,7 @@
 #pragma once
 
 #include "client/render/uniform_blocks.h"
+#include "client/world/studio_preview_levels.h"
 #include "shared/base/ids.h"
 #include "shared/base/math.h"
 
@@ -99,6 +100,7 @@ struct FrameUniformInputs {
     Vec3 sun_dir;
     Vec3 focus;
     bool focus_is_warrior = false;
+    StudioPreviewLevels studio_levels;  // the tuner's burn and growth preview
     uint16_t debug_view = 0;
 };
 

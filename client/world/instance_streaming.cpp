@@ -114,6 +114,14 @@ void update_instance_streaming(InstanceStreaming& s, const StreamingInputs& in) 
     } else {
         s.grass_centre = ground ? (in.local_known ? in.local_position : Vec3{0.0f, 0.5f, 0.0f}) : in.target;
         const GrassPatchKey key = grass_patch_key(s.grass_centre, in.arena, in.region_seed, ground_biome, in.tier, in.vr);
+        const StudioPreviewLevels studio = frame_studio_levels(in.studio_levels);
+        if (studio.studio_preview_override != s.growth_applied_on ||
+            (studio.studio_preview_override &&
+             std::fabs(studio.growth_preview - s.growth_applied) > kGrowthPreviewRebuildStep)) {
+            s.grass_key.valid = false;
+            s.growth_applied_on = studio.studio_preview_override;
+            s.growth_applied = studio.growth_preview;
+        }
         if (!s.grass_key.valid || !s.grass_key.same_place(key)) {
             const bool complete = s.grass_cache.update_patch(in.arena, in.region_seed, ground_biome, s.grass_centre,
                                                              in.tier, in.vr, s.grass_anchors, kGrassTilesPerCall,
@@ -127,7 +135,7 @@ void update_instance_streaming(InstanceStreaming& s, const StreamingInputs& in) 
         now.forward = forward;
         now.centre = s.grass_centre;
         now.cone_cos = streaming_cone_cos(tan_half, in.aspect, kGrassConeMargin_rad, in.vr);
-        now.scale = 1.0f;
+        now.scale = studio_grass_blade_scale(studio);
         if (grass_needs_expansion(s.grass_dirty, s.grass_last, now)) {
             expand_frustum_grass_blades(in.arena, s.grass_anchors, s.grass_meta, in.eye, forward, now.cone_cos,
                                         s.grass_centre, in.tier, in.vr, now.scale, s.grass_blades, nullptr, 0, -1);

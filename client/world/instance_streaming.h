@@ -6,6 +6,7 @@
 #include "client/render/grass_tiles.h"
 #include "client/render/road_pavers.h"
 #include "client/render/underwater_instances.h"
+#include "client/world/studio_preview_levels.h"
 #include "shared/protocol/combatant_state.h"
 
 #include <cstdint>
@@ -97,6 +98,7 @@ struct StreamingInputs {
     float time_s = 0.0f;
     bool pavers_ready = false, underwater_ready = false;  // the template buffers exist
     const procgen::CuttableKelpField* kelp_cuts = nullptr;  // laid over the stalks when given
+    StudioPreviewLevels studio_levels;  // the tuner's growth preview resizes the grass
 };
 
 // The three sets and what the frame uploads of them this frame.
@@ -107,6 +109,9 @@ struct InstanceStreaming {
     GrassPatchKey grass_key;
     bool grass_dirty = true;
     GrassExpansion grass_last;
+    // The growth preview as the patch was last built for it.
+    bool growth_applied_on = false;
+    float growth_applied = 0.0f;
     int grass_blade_count = 0;     // uploaded and drawn
     bool grass_upload = false;     // blades to upload this frame
     Vec3 grass_centre;

@@ -235,6 +235,7 @@ void add_frame_megafauna(WorldFrameState& st, const WorldFrameInputs& in, const 
 void stream_frame_instances(WorldFrameState& st, const WorldFrameInputs& in, const WorldSnapshotMsg* drawn) {
     StreamingInputs si;
     si.world_hidden = in.world_hidden;
+    si.studio_levels = in.studio_levels;
     si.arena = in.arena;
     si.region_biome = in.biome;
     si.region_seed = in.region_seed;
@@ -518,6 +519,7 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     u.sun_dir = kSunDirection;
     u.focus = st.pose.focus_valid ? st.pose.focus : st.matrices.target;
     u.focus_is_warrior = st.local_known;
+    u.studio_levels = in.studio_levels;
     u.debug_view = in.debug.debug_view;
     // Blob shadows around the focus (drawn only without a sun shadow map).
     select_blob_shadows(st.blob_casters, u.focus, kMaxBlobShadows, st.blobs);

@@ -23,6 +23,7 @@
 #include "client/world/pocket_scene.h"
 #include "client/world/render_watchdog.h"
 #include "client/world/static_scene.h"
+#include "client/world/studio_preview_levels.h"
 #include "client/world/weather_sounds.h"
 #include "client/world/world_set_pieces.h"
 #include "client/world/world_fx.h"
@@ -108,6 +109,8 @@ struct WorldFrameInputs {
     // The island studio's preview (none, or inactive: the world as usual).
     // While it is shown the frame draws it in place of the arena's world.
     const StudioIslandPreviewState* studio = nullptr;
+    // The tuner's fire and regrowth preview (shading and grass size).
+    StudioPreviewLevels studio_levels;
 };
 
 // The CPU phases of the world frame, milliseconds of the last frame.

@@ -25,8 +25,13 @@ constexpr int kIslandStatusIntruders = 2;
 constexpr int kIslandStatusState = 3;
 constexpr int kIslandStatusRingLaw = 4;
 constexpr int kIslandCounterCount = 4;
-// island_counters[0]: the starter mine's remaining iron (0 once it has collapsed).
+// What each of a PersonalIslandNet's island_counters holds: the starter
+// mine's remaining iron (0 once it has collapsed), then the island's stock
+// of timber (the pool worker training draws from), cut stone and iron.
 constexpr int kIslandCounterMineIron = 0;
+constexpr int kIslandCounterTimber = 1;
+constexpr int kIslandCounterStone = 2;
+constexpr int kIslandCounterIron = 3;
 
 // Building kinds of an island; the reader folds the byte modulo 26.
 enum class IslandBuildingKind : uint8_t {

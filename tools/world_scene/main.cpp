@@ -99,6 +99,7 @@ struct Variant {
     bool sea = false;        // a skiff under the eye, and a galley ahead with the kraken's arms on it
     bool deck_eye = false;   // the eye on the skiff's deck (drawn with or without the ships)
     bool wreck = false;      // a sunken wreck moved before the eye
+    bool studio_burn = false;  // the tuner's fire and regrowth preview on: all burnt, growth at ash
 };
 constexpr uint32_t kNoGrass = layers::kLayerGrass;
 constexpr Variant kVariants[] = {
@@ -179,6 +180,9 @@ constexpr Variant kVariants[] = {
     {.name = "nodeck", .layers_off = 0, .lights = false, .records = false, .deck_eye = true},
     // The hub's first wreck site, moved before the eye.
     {.name = "wreck", .layers_off = 0, .lights = true, .records = true, .meshes = true, .wreck = true},
+    // The frame as "full", with the fire and regrowth preview at full burn
+    // and a growth of 0.1 (ash, no grass).
+    {.name = "studioburn", .layers_off = 0, .lights = true, .hit_flash = 0.0f, .records = true, .studio_burn = true},
 };
 constexpr int kVariantCount = static_cast<int>(sizeof kVariants / sizeof kVariants[0]);
 constexpr int kDefaultVariants = 8;  // the first eight
@@ -186,6 +190,7 @@ constexpr int kMaxProbes = 4;
 constexpr int kMaxLightsPrinted = 12;
 constexpr int kMaxWarmup = 90;
 constexpr int kSettleFrames = 2;
+constexpr float kStudioBurnLevel = 1.0f, kStudioAshGrowth = 0.1f;
 
 struct Run {
     std::string out;
@@ -849,6 +854,7 @@ void draw(const Variant& v, double t) {
     if (v.hit_flash > 0.0f)
         for (const tw::CombatantState& c : r.scene.drawn.snapshot.combatants) struck[c.entity_id] = v.hit_flash;
     in.hit_flash = &struck;
+    if (v.studio_burn) in.studio_levels = {true, kStudioBurnLevel, kStudioAshGrowth};
     // The library meshes stand 4 m before the eye, a metre either side of
     // the view's centre line, each kept as a span of its own.
     static std::vector<tw::DrawnSpan> library_spans;

@@ -855,6 +855,19 @@ void main() {
             burn = max(burn, w);
             if (z.w > 0.02 && w > 0.15) burning_now = true;
         }
+        // The fire and regrowth preview: burnable kinds take its burn level
+        // and first follow its growth level from ash to young green to their own colour.
+        bool in_studio = u_studio_preview.z > 0.5 &&
+                         (kind == KIND_WOOD || kind == KIND_LEAFY || kind == KIND_TERRAIN || kind == KIND_CLOTH ||
+                          kind == KIND_CLOTH2);
+        if (in_studio) {
+            float g = u_studio_preview.y;
+            vec3 ash = vec3(0.08, 0.065, 0.058), young = vec3(0.24, 0.56, 0.16);
+            if (g < 0.15) base = mix(base, ash, 0.78);
+            else if (g < 0.4) base = mix(ash, young, 4.0 * (g - 0.15));
+            else if (g < 0.85) base = mix(young, base, 2.2222 * (g - 0.4));
+            burn = max(burn, u_studio_preview.x);
+        }
         if (burn > 0.0) {
             float noise = fbm4(v_local_pos.xz * 2.4 + vec2(1.7, -1.3) * v_local_pos.y);
             float c = clamp(1.25 * burn - (noise - 0.5) * 0.45, 0.0, 1.0);
@@ -863,7 +876,7 @@ void main() {
             spec_str *= 1.0 - 0.85 * chr;
             spec_pow = min(spec_pow, 10.0);
             float sc = sin(3.14159265 * c);
-            if (burning_now)
+            if (burning_now || in_studio)
                 embers = vec3(2.85, 0.82, 0.14) * sc * sc * (0.45 + 0.65 * smoothstep(0.38, 0.78, noise)) *
                          (0.74 + 0.26 * sin(11.5 * t + 2.7 * v_world_pos.x + 3.1 * v_world_pos.z)) * max(1.0, u_fx_flags.w);
         }

@@ -118,10 +118,11 @@ void fill_personal_island_net(const PersonalIslandState& p, PersonalIslandNet& n
     std::memset(n.island_name, 0, sizeof n.island_name);
     std::memcpy(n.island_name, p.name.data(), len);
     n.tech_stage = p.tech_stage;
-    n.island_counters[0] = static_cast<uint16_t>(std::clamp<int32_t>(p.starter_mine_charges, 0, kIslandStockMax));
-    n.island_counters[1] = p.timber;
-    n.island_counters[2] = p.cut_stone;
-    n.island_counters[3] = p.iron;
+    n.island_counters[kIslandCounterMineIron] =
+        static_cast<uint16_t>(std::clamp<int32_t>(p.starter_mine_charges, 0, kIslandStockMax));
+    n.island_counters[kIslandCounterTimber] = p.timber;
+    n.island_counters[kIslandCounterStone] = p.cut_stone;
+    n.island_counters[kIslandCounterIron] = p.iron;
     n.worker_count = p.worker_count;
     n.worker_supply_cap = p.worker_supply_cap;
     n.buildings = p.buildings;

@@ -7,6 +7,7 @@
 #include "client/hud/support/hud_harness.h"
 #include "client/input/gameplay_chords.h"
 #include "client/main/client_app.h"
+#include "client/main/rts_view.h"
 #include "client/windows/steward_bar.h"
 #include "shared/protocol/combatant_fields.h"
 
@@ -18,6 +19,8 @@ namespace {
 using hud::test::DrawRecord;
 using hud::test::HudHarness;
 
+constexpr const char* kRemoteHost = "isles.example.net";
+
 TEST(StewardViewHosting, TheBesiegedFortressEjectsAStewardAwayFromTheTable) {
     HudHarness h;
     ClientApp& a = g_app;
@@ -25,6 +28,7 @@ TEST(StewardViewHosting, TheBesiegedFortressEjectsAStewardAwayFromTheTable) {
     a.tome_open = false;
     a.pocket_mode = false;
     a.session.welcomed = true;
+    a.session.server_host = kRemoteHost;  // local play would admit anyone
     a.session.tuning.arena = ArenaId::GuildFortress;
     a.session.current.held = true;
     a.session.current.snapshot.has_personal_island = 1;
@@ -70,11 +74,98 @@ TEST(StewardViewHosting, TheBesiegedFortressEjectsAStewardAwayFromTheTable) {
     EXPECT_FALSE(a.steward_view);
     EXPECT_TRUE(a.feed.empty());
     a.session.welcomed = a.session.current.held = a.session.pred.valid = false;
+    a.session.server_host = ClientSession{}.server_host;
     a.session.tuning.arena = ReraTuning{}.arena;
     a.session.current.snapshot = WorldSnapshotMsg{};
     a.session.pred.state = CombatantState{};
     a.steward = StewardViewInput{};
     a.qa_act_drive = false;
+}
+
+// The island command authority that the steward bar and the command view
+// share, one case per rule and its near miss.
+TEST(IslandCommandAuthority, ByArenaOwnerGuildAndLocalPlay) {
+    constexpr uint64_t kMe = 41, kOther = 42;
+    struct Case {
+        const char* name;
+        bool local;
+        ArenaId arena;
+        bool own_valid;
+        uint32_t guild;
+        bool held;
+        uint64_t owner;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"own island", false, ArenaId::PersonalIsland, true, 0, true, kMe, true},
+        {"unowned island", false, ArenaId::PersonalIsland, true, 0, true, 0, true},
+        {"another's island", false, ArenaId::PersonalIsland, true, 7, true, kOther, false},
+        {"island before a snapshot", false, ArenaId::PersonalIsland, true, 0, false, 0, false},
+        {"fortress, in a guild", false, ArenaId::GuildFortress, true, 7, true, kOther, true},
+        {"fortress, no guild", false, ArenaId::GuildFortress, true, 0, true, 0, false},
+        {"fortress, no own warrior", false, ArenaId::GuildFortress, false, 7, true, 0, false},
+        {"fortress before a snapshot", false, ArenaId::GuildFortress, true, 7, false, 0, true},
+        {"hub", false, ArenaId::GraveyardHub, true, 7, true, kMe, false},
+        {"local play, another's island", true, ArenaId::PersonalIsland, false, 0, false, kOther, true},
+        {"local play, fortress without a guild", true, ArenaId::GuildFortress, false, 0, false, 0, true},
+        {"local play, hub", true, ArenaId::GraveyardHub, false, 0, false, 0, true},
+        {"local play, open ocean", true, ArenaId::OpenOcean, true, 7, true, kMe, false},
+    };
+    for (const Case& c : cases) {
+        IslandCommandFacts f;
+        f.local_play = c.local;
+        f.arena = c.arena;
+        f.own_valid = c.own_valid;
+        f.own_guild = c.guild;
+        f.snapshot_held = c.held;
+        f.island_owner = c.owner;
+        f.player_id = kMe;
+        EXPECT_EQ(may_command_island(f), c.allowed) << c.name;
+    }
+}
+
+// The bar's figures come from the island record's named slots, and its
+// stock line shows each where it belongs; authorisation follows the owner.
+TEST(StewardViewHosting, TheBarReadsEachFigureFromItsNamedSlot) {
+    ClientApp& a = g_app;
+    a.session.welcomed = true;
+    a.session.server_host = kRemoteHost;
+    a.session.player_id = 41;
+    a.session.tuning.arena = ArenaId::PersonalIsland;
+    a.session.current.held = true;
+    WorldSnapshotMsg& snap = a.session.current.snapshot;
+    snap.has_personal_island = 1;
+    PersonalIslandNet& isle = snap.personal_island;
+    isle.owner_id = 41;
+    isle.tech_stage = 2;
+    isle.island_status[kIslandStatusRingLaw] = 0;
+    isle.island_status[kIslandStatusAlarm] = 1;
+    isle.island_counters[kIslandCounterMineIron] = 11;
+    isle.island_counters[kIslandCounterTimber] = 22;
+    isle.island_counters[kIslandCounterStone] = 33;
+    isle.island_counters[kIslandCounterIron] = 44;
+    isle.vault_gold = 555;
+    isle.worker_count = 3;
+    isle.worker_supply_cap = 9;
+    const steward::BarView v = steward_bar_view(a, false);
+    EXPECT_EQ(v.stage, 2);
+    EXPECT_EQ(v.ring_mode, 0) << "the ring law, not the alarm";
+    EXPECT_EQ(steward::steward_stock_line(v),
+              "| Timber: 22  Stone: 33  Iron: 44 (Vein: 11)  Vault: 555g  Supply: 3/9  Selected: 0");
+    EXPECT_TRUE(steward_authorized(a));
+    isle.owner_id = 42;
+    EXPECT_FALSE(steward_authorized(a));
+    a.session.server_host = "127.0.0.1";
+    EXPECT_TRUE(steward_authorized(a)) << "a loopback host is local play";
+    a.session.server_host = kRemoteHost;
+    a.session.current.held = false;
+    isle.owner_id = 41;
+    EXPECT_FALSE(steward_authorized(a)) << "no snapshot, no steward";
+    a.session.welcomed = false;
+    a.session.server_host = ClientSession{}.server_host;
+    a.session.player_id = 0;
+    a.session.tuning.arena = ReraTuning{}.arena;
+    snap = WorldSnapshotMsg{};
 }
 
 }  // namespace

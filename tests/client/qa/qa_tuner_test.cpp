@@ -3,6 +3,10 @@
 #include "client/qa/qa_tuner.h"
 
 #include "client/hud/support/hud_harness.h"
+#include "client/main/client_app.h"
+#include "client/main/frame.h"
+#include "client/render/uniform_blocks.h"
+#include "client/world/frame_uniforms.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +39,8 @@ struct TunerRun {
     int32_t selected_arena = 2, lineage = 0;
     bool footwork = true;
     float banner = 0.0f;
-    StudioPreview preview;
+    StudioPreviewLevels preview;
+    ClientApp* app = nullptr;  // set: the app's host draws the tuner over its own fields
     bool open = true;
     TunerFields f;
     TunerRequests out;
@@ -53,7 +58,8 @@ struct TunerRun {
         ImGui::GetIO().MouseDown[0] = down;
         h.new_frame(1.0f / 60.0f, mouse);
         out = TunerRequests{};
-        draw_tuner(f, h.width(), h.height(), open, out);
+        if (app != nullptr) draw_tuner_for_app(*app, h.width(), h.height());
+        else draw_tuner(f, h.width(), h.height(), open, out);
         h.end_frame();
         return h.rendered();
     }
@@ -177,6 +183,39 @@ TEST(DeveloperTuner, LineageEntryAndChoiceWithoutAWarrior) {
     EXPECT_EQ(got.lineage_value, 1);
     EXPECT_EQ(r.lineage, 1);
     EXPECT_TRUE(got.admin.empty()) << "the lineage goes as an equip action, not a tuning";
+}
+
+// The preview section edits the app's own levels, and the frame hands what
+// the app holds to its world build: the override switch and the burn and
+// growth levels reach the frame's inputs and the shading block.
+TEST(DeveloperTuner, ThePreviewSectionSetsTheFramesPreviewLevels) {
+    ClientApp& a = g_app;
+    a.tuner_open = true;
+    a.tome_open = false;
+    a.studio_levels = StudioPreviewLevels{};
+    TunerRun r;
+    r.app = &a;
+    EXPECT_FALSE(world_frame_inputs(a, 1.0 / 60.0).studio_levels.studio_preview_override);
+    r.click("Studio Burn & Growth Preview Override");
+    r.click("Burn Preview");   // a click on the slider sets the level under the pointer
+    EXPECT_TRUE(a.studio_levels.studio_preview_override);
+    EXPECT_GT(a.studio_levels.burn_preview, 0.05f);
+    EXPECT_LT(a.studio_levels.burn_preview, 0.95f);
+    EXPECT_EQ(a.studio_levels.growth_preview, 0.0f) << "only the slider clicked moves";
+    const WorldFrameInputs w = world_frame_inputs(a, 1.0 / 60.0);
+    EXPECT_TRUE(w.studio_levels.studio_preview_override);
+    EXPECT_EQ(w.studio_levels.burn_preview, a.studio_levels.burn_preview);
+    FrameUniformInputs u;
+    u.studio_levels = w.studio_levels;
+    FsParams fs{};
+    fill_frame_uniforms(fs, u);
+    EXPECT_EQ(fs.u_studio_preview[0], a.studio_levels.burn_preview);
+    EXPECT_EQ(fs.u_studio_preview[2], 1.0f);
+    // The switch again turns the override off; the levels stay as set.
+    r.click("Studio Burn & Growth Preview Override");
+    EXPECT_FALSE(world_frame_inputs(a, 1.0 / 60.0).studio_levels.studio_preview_override);
+    a.tuner_open = false;
+    a.studio_levels = StudioPreviewLevels{};
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 
 namespace tw {
@@ -492,6 +494,34 @@ TEST(FrameUniforms, FireZonesNearestFirstAndBurntCellsFade) {
     EXPECT_FLOAT_EQ(fs.u_fire_zones[0][0], 1.0f);
     EXPECT_FLOAT_EQ(fs.u_fire_zones[31][0], 32.0f);
     EXPECT_FLOAT_EQ(fs.u_fire_zones[31][3], 0.5f);
+}
+
+// The tuner's preview levels in the shading block: burn, growth, the switch
+// as 1 or 0, and the focus height; each level held to 0..1, a NaN or an
+// infinity read as 0.
+TEST(FrameUniforms, StudioPreviewCarriesTheTunersLevelsWithinRange) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        bool on;
+        float burn, growth;
+        float want_burn, want_growth;
+    };
+    for (const Case& c : {Case{false, 0.3f, 0.7f, 0.3f, 0.7f}, Case{true, 0.3f, 0.7f, 0.3f, 0.7f},
+                          Case{true, 1.6f, -0.2f, 1.0f, 0.0f}, Case{true, nan, inf, 0.0f, 0.0f},
+                          Case{true, -inf, 1.0f, 0.0f, 1.0f}}) {
+        SCOPED_TRACE(testing::Message() << c.on << " " << c.burn << " " << c.growth);
+        FrameUniformInputs in;
+        in.focus = {1.0f, 7.5f, -2.0f};
+        in.studio_levels.studio_preview_override = c.on;
+        in.studio_levels.burn_preview = c.burn;
+        in.studio_levels.growth_preview = c.growth;
+        FsParams fs{};
+        fill_frame_uniforms(fs, in);
+        EXPECT_EQ(fs.u_studio_preview[0], c.want_burn);
+        EXPECT_EQ(fs.u_studio_preview[1], c.want_growth);
+        EXPECT_EQ(fs.u_studio_preview[2], c.on ? 1.0f : 0.0f);
+        EXPECT_EQ(fs.u_studio_preview[3], 7.5f);
+    }
 }
 
 }  // namespace

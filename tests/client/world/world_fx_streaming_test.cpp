@@ -4,6 +4,7 @@
 #include "client/world/instance_streaming.h"
 #include "client/world/world_fx.h"
 #include "shared/protocol/snapshot_set_pieces.h"
+#include "shared/ecology/flora_plant_state.h"
 #include "shared/scene/sea_islands.h"
 
 #include <gtest/gtest.h>
@@ -285,6 +286,47 @@ TEST(InstanceStreaming, PaversEmptyOnceWhenTheTierDropsToLow) {
     EXPECT_EQ(s.grass_blade_count, 0);
     update_instance_streaming(s, in);
     EXPECT_FALSE(s.pavers_changed);
+}
+
+// The growth preview rebuilds the grass patch when the switch flips or the
+// level moves by more than 0.01 while it is on, and sizes the blades by the
+// regrowth size of the level over 0.55 (1 with the switch off).
+TEST(InstanceStreaming, TheGrowthPreviewRebuildsThePatchAndSizesTheBlades) {
+    InstanceStreaming s;
+    StreamingInputs in;
+    in.arena = ArenaId::GraveyardHub;
+    in.tier = GraphicsTier::High;
+    in.local_known = true;
+    in.local_position = {-41.6f, 30.0f, -20.0f};
+    in.eye = in.local_position + Vec3{0, 2, 4};
+    in.target = in.local_position;
+    const auto settle = [&] {
+        for (int i = 0; i < 40 && !s.grass_key.valid; ++i) update_instance_streaming(s, in);
+        ASSERT_TRUE(s.grass_key.valid);
+    };
+    settle();
+    EXPECT_EQ(s.grass_last.scale, 1.0f);
+    struct Step {
+        bool on;
+        float growth;
+        bool rebuilt;
+    };
+    for (const Step& st : {Step{true, 0.5f, true}, Step{true, 0.509f, false}, Step{true, 0.52f, true},
+                           Step{true, 0.52f, false}, Step{false, 0.52f, true}, Step{false, 0.9f, false},
+                           Step{true, 0.9f, true}}) {
+        SCOPED_TRACE(testing::Message() << st.on << " " << st.growth);
+        in.studio_levels.studio_preview_override = st.on;
+        in.studio_levels.growth_preview = st.growth;
+        // The warrior keeps its cell, so only the preview can rebuild the
+        // patch, and a rebuild refills the anchors emptied here.
+        s.grass_anchors.clear();
+        update_instance_streaming(s, in);
+        EXPECT_EQ(!s.grass_anchors.empty(), st.rebuilt);
+        EXPECT_EQ(s.growth_applied_on, st.on);
+        const float want_scale = st.on ? evaluate_regrowth_visuals(st.growth).scale / 0.55f : 1.0f;
+        EXPECT_FLOAT_EQ(s.grass_last.scale, want_scale);
+        settle();
+    }
 }
 
 TEST(InstanceStreaming, TheConeWidensWithTheViewAndStopsShortOfBehind) {

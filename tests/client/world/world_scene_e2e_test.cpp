@@ -391,10 +391,10 @@ TEST(WorldSceneSea, ABiomeIslandsGroundShowsSandOnTheShoreAndGrassAboveIt) {
     // off the trail).
     const SceneRun s = run_scene("island_shore", {"--tier", "2", "--biome", "1", "--size", "224x126", "--warriors", "1",
                                                   "--at", "60,-40", "--eye", "34,6,-118", "--look", "34,2,-75",
-                                                  "--probe", "34,-95", "--probe", "32,-64", "--variants", "full",
-                                                  "--bakes", "0"});
+                                                  "--probe", "34,-95", "--probe", "32,-64", "--variants",
+                                                  "full,studioburn", "--bakes", "0"});
     ASSERT_TRUE(s.why.empty()) << s.why;
-    ASSERT_EQ(s.shots.size(), 1u) << s.run.log;
+    ASSERT_EQ(s.shots.size(), 2u) << s.run.log;
     const auto& shore = s.counts.at("probe0");
     const auto& slope = s.counts.at("probe1");
     ASSERT_EQ(shore.at("seen"), 1);
@@ -424,6 +424,17 @@ TEST(WorldSceneSea, ABiomeIslandsGroundShowsSandOnTheShoreAndGrassAboveIt) {
     EXPECT_GT(sea[2], sea[0]);
     EXPECT_GT(land[0], land[2] + 20.0f);
     EXPECT_LT(sky[0] + sky[1] + sky[2], 0.5f * (land[0] + land[1] + land[2]));
+    // The tuner's fire and regrowth preview at full burn and a growth of
+    // 0.1: the same slope charred to near black, its green gone, and the
+    // sky left as it was.
+    const test::PngImage& burnt = s.shots.at("studioburn");
+    const std::array<float, 3> charred =
+        mean_rgb(burnt, static_cast<int>(slope.at("x")), static_cast<int>(slope.at("y")), 2);
+    const std::array<float, 3> burnt_sky = mean_rgb(burnt, burnt.width / 2, 3, 3);
+    std::printf("[figures] burnt slope rgb %.0f %.0f %.0f\n", charred[0], charred[1], charred[2]);
+    EXPECT_LT(charred[0] + charred[1] + charred[2], 0.5f * (grass[0] + grass[1] + grass[2]));
+    EXPECT_LT(charred[1], kSunlitGrassGreenOverRed * charred[0] + 4.0f) << "no green left on the slope";
+    EXPECT_NEAR(burnt_sky[0] + burnt_sky[1] + burnt_sky[2], sky[0] + sky[1] + sky[2], 12.0f);
 }
 
 // Off the Earth island's east coast, looking out to sea along a petal of

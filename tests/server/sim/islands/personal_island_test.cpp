@@ -419,5 +419,32 @@ TEST(IslandActions, BellBunkerBatchesAndCrates) {
     EXPECT_FALSE(sim->deliver_island_crate(999, 1, false));
 }
 
+// The snapshot's island record: each figure in the slot the client reads it
+// from by name (the mine's vein, then timber, cut stone and iron; the ring
+// law in the fifth status byte).
+TEST(PersonalIsland, TheSnapshotRecordPutsEachFigureInItsNamedSlot) {
+    PersonalIslandState p;
+    p.starter_mine_charges = 11;
+    p.timber = 22;
+    p.cut_stone = 33;
+    p.iron = 44;
+    p.dueling_ring_law = 0;
+    p.alarm_raised = 1;
+    p.tech_stage = 3;
+    PersonalIslandNet n;
+    fill_personal_island_net(p, n);
+    EXPECT_EQ(n.island_counters[kIslandCounterMineIron], 11);
+    EXPECT_EQ(n.island_counters[kIslandCounterTimber], 22);
+    EXPECT_EQ(n.island_counters[kIslandCounterStone], 33);
+    EXPECT_EQ(n.island_counters[kIslandCounterIron], 44);
+    EXPECT_EQ(n.island_counters[1], 22) << "on the wire the second counter is the pool training draws from";
+    EXPECT_EQ(n.island_status[kIslandStatusRingLaw], 0);
+    EXPECT_EQ(n.island_status[kIslandStatusAlarm], 1);
+    EXPECT_EQ(n.tech_stage, 3);
+    p.starter_mine_charges = -5;  // a collapsed vein reads 0, never a wrapped count
+    fill_personal_island_net(p, n);
+    EXPECT_EQ(n.island_counters[kIslandCounterMineIron], 0);
+}
+
 }  // namespace
 }  // namespace tw
