@@ -15,6 +15,7 @@
 #include "shared/scene/arena_stations.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -108,7 +109,11 @@ bool script_unit_on_screen(const ClientApp& a, const rts::SelectableUnitView& u,
 // roll: "loot_card": the corpse loot card is open; "loot_roll": a roll
 // window is up (an open roll not dismissed);
 // "loot_voted": the last sync holds this player's vote on an open or
-// decided roll; "loot_resolved": a roll is decided.
+// decided roll; "loot_resolved": a roll is decided. "lift": standing within
+// reach of the hub's lift. "level": standing in a
+// generated level whose layout the client holds, inside the chamber the
+// level's arrival point lies in (the snapshot is of the new level, not of
+// the place left).
 // Any other word holds at once.
 constexpr const char* kAwaitPrefix = "await:";
 constexpr const char* kAwaitQuestPrefix = "quest:";
@@ -137,6 +142,12 @@ bool script_await_holds(const ClientApp& a, const std::string& what) {
     if (what == "ready") return standing && cf::phase_u8(*me) == combat_phase::kReady;
     if (what == "island")
         return standing && session_current_arena(a.session) == ArenaId::PersonalIsland && can_enter_rts_command_view(a);
+    if (what == "level") {
+        const LevelState& level = a.session.level;
+        if (!standing || !level.layout_present) return false;
+        const int arrival = level.layout.find_chamber_at(level.layout.spawn_pos);
+        return arrival >= 0 && level.layout.find_chamber_at(me->pos) == arrival;
+    }
     if (what == "unit") return !rts::collect_selectable_units(script_snapshot(a)).empty();
     if (what == "near") {
         rts::SelectableUnitView u;
@@ -224,6 +235,8 @@ bool script_await_holds(const ClientApp& a, const std::string& what) {
     // the server's answer (every answer carries a status line).
     if (what == "registrar_desk")
         return standing && is_near_sea_registrar_table(session_current_arena(a.session), me->pos);
+    // The hub's lift: the own warrior within its reach.
+    if (what == "lift") return standing && is_near_megadungeon_lift(session_current_arena(a.session), me->pos);
     if (what == "registrar") return a.sea_registrar_open && !a.session.panels.registrar.status_text.empty();
     if (what == "chat")
         return std::any_of(a.chat_log.lines.begin(), a.chat_log.lines.end(), [&](const ChatLineEntry& e) {
@@ -243,9 +256,23 @@ bool script_await_holds(const ClientApp& a, const std::string& what) {
 // "aim:yaw,pitch" turns the view (radians; the pitch within its limits);
 // "qa_martial_scene:v" asks a local sandbox for the quality-assurance
 // tools' prepared duel of variant v (0-255; anything else is not sent);
-// "capture" takes the next world capture now; "screenshot" writes this
+// "select_stratum:n" asks to go down the hub's lift to stratum n (0-255, as
+// the lift takes it; anything else is not sent); "capture" takes the next
+// world capture now; "screenshot" writes this
 // frame's whole picture (the HUD with it) beside the screenshot file; "quit"
 // ends the run.
+// An admin command with its one-byte parameter, sent only when `arg` is a
+// whole number of 0-255 and nothing else.
+void send_admin_with_param(AdminCommand command, const std::string& arg) {
+    char* end = nullptr;
+    const unsigned long v = std::strtoul(arg.c_str(), &end, 10);
+    if (arg.empty() || !std::isdigit(static_cast<unsigned char>(arg[0])) || *end != '\0' || v > UINT8_MAX) return;
+    AdminTuningMsg m;
+    m.command = static_cast<uint8_t>(command);
+    m.param = static_cast<uint8_t>(v);
+    send_message(g_app.session, serialize_admin(m), true);
+}
+
 void run_scene_step(const std::string& verb, const std::string& arg) {
     if (verb == "mouse") {
         float x = 0.0f, y = 0.0f;
@@ -287,14 +314,9 @@ void run_scene_step(const std::string& verb, const std::string& arg) {
         }
     } else if (verb == "qa_martial_scene") {
         // The quality-assurance tools' prepared duel (a local sandbox's): "qa_martial_scene:variant".
-        char* end = nullptr;
-        const unsigned long v = std::strtoul(arg.c_str(), &end, 10);
-        if (!arg.empty() && *end == '\0' && v <= UINT8_MAX) {
-            AdminTuningMsg m;
-            m.command = static_cast<uint8_t>(AdminCommand::QaMartialScene);
-            m.param = static_cast<uint8_t>(v);
-            send_message(g_app.session, serialize_admin(m), true);
-        }
+        send_admin_with_param(AdminCommand::QaMartialScene, arg);
+    } else if (verb == "select_stratum") {
+        send_admin_with_param(AdminCommand::SelectStratum, arg);
     } else if (verb == "screenshot") {
         g_app.screenshot_now = true;
     } else if (verb == "quit") {
@@ -448,6 +470,14 @@ void report_state(const ClientApp& a, const std::string& after) {
         std::for_each(snap.vault.begin(), snap.vault.end(), add);
         std::for_each(snap.intake.begin(), snap.intake.end(), add);
     }
+    // The generated level's descriptor (all zero outside one), from which
+    // its layout is generated again.
+    const ProcgenDesc& level = a.session.level.desc;
+    const bool in_level = a.session.level.layout_present;
+    std::printf("level=%d level_kind=%u level_depth=%u level_palette=%u level_spare=%u level_variant=%u level_seed=%llu ",
+                in_level ? 1 : 0, in_level ? level.kind : 0u, in_level ? level.depth : 0u, in_level ? level.palette : 0u,
+                in_level ? level.spare : 0u, in_level ? level.variant : 0u,
+                in_level ? static_cast<unsigned long long>(level.seed) : 0ull);
     std::printf("trade=%d store_items=%zu store_defs=%llu ",
                 a.session.panels.trade_received && a.session.panels.trade.trade_open ? 1 : 0, store_items, store_defs);
     // Texts last, quoted, the server's line at the end of the line: taken as data.
