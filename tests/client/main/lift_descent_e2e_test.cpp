@@ -24,6 +24,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -166,6 +167,116 @@ int fire_pixels(const test::PngImage& img) {
     return n;
 }
 
+
+// The level's triangles within kDepthReach_m of the arrival point, drawn on
+// the CPU with the nearest surface's distance from the eye per pixel; where
+// a near surface's outline stands before a far one (a doorway's frame
+// against the corridor behind it), the picture shows an edge too.
+constexpr float kDepthReach_m = 40.0f;
+constexpr float kNearSurface_m = 12.0f;   // the outline's near side, at most
+constexpr float kDepthStep_m = 4.0f;      // the far side lies at least this much further
+constexpr int kEdgeOffset_px = 2;         // each side sampled this far from the outline
+constexpr int kEdgeContrast = 4;          // a channel's step across a drawn edge
+constexpr int kMinEdgePixels = 60;
+constexpr double kMinEdgeShare = 0.6;
+
+struct DepthEdges {
+    int outline = 0, seen = 0;
+    double share() const { return outline > 0 ? double(seen) / outline : 0.0; }
+};
+
+std::vector<float> level_depth(const ProcgenLayout& level, const std::array<float, 16>& view_proj, const Vec3& eye,
+                               int w, int h) {
+    constexpr float kNone = 1e9f;
+    MeshBatch b;
+    b.add_procgen_dungeon(level, kLevelArena, 0.0f, false, false);
+    std::vector<float> tris;
+    for (size_t i = 0; i + 3 <= b.vertices.size(); i += 3) {
+        float t[9];
+        for (int k = 0; k < 3; ++k) std::copy(b.vertices[i + k].pos, b.vertices[i + k].pos + 3, t + 3 * k);
+        if (std::hypot(t[0] - level.spawn_pos.x, t[2] - level.spawn_pos.z) < kDepthReach_m) split_into(t, tris);
+    }
+    std::vector<float> depth(static_cast<size_t>(w * h), kNone);
+    for (size_t t = 0; t + 9 <= tris.size(); t += 9) {
+        test::ScreenPoint v[3];
+        bool in_front = true;
+        for (int k = 0; k < 3; ++k) {
+            v[k] = test::project_to_screen(view_proj, &tris[t + 3 * k], w, h);
+            in_front = in_front && v[k].in_front;
+        }
+        if (!in_front) continue;
+        const Vec3 c{(tris[t] + tris[t + 3] + tris[t + 6]) / 3.0f, (tris[t + 1] + tris[t + 4] + tris[t + 7]) / 3.0f,
+                     (tris[t + 2] + tris[t + 5] + tris[t + 8]) / 3.0f};
+        const float d = length(c - eye);
+        const int x0 = std::max(0, static_cast<int>(std::floor(std::min({v[0].x, v[1].x, v[2].x}))));
+        const int x1 = std::min(w - 1, static_cast<int>(std::ceil(std::max({v[0].x, v[1].x, v[2].x}))));
+        const int y0 = std::max(0, static_cast<int>(std::floor(std::min({v[0].y, v[1].y, v[2].y}))));
+        const int y1 = std::min(h - 1, static_cast<int>(std::ceil(std::max({v[0].y, v[1].y, v[2].y}))));
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) {
+                double e[3];
+                for (int k = 0; k < 3; ++k) {
+                    const test::ScreenPoint& p = v[k];
+                    const test::ScreenPoint& q = v[(k + 1) % 3];
+                    e[k] = (q.x - p.x) * (y + 0.5 - p.y) - (q.y - p.y) * (x + 0.5 - p.x);
+                }
+                const bool inside = (e[0] >= 0 && e[1] >= 0 && e[2] >= 0) || (e[0] <= 0 && e[1] <= 0 && e[2] <= 0);
+                float& z = depth[static_cast<size_t>(y * w + x)];
+                if (inside) z = std::min(z, d);
+            }
+    }
+    return depth;
+}
+
+// The eye of a view-projection (the point every ray leaves from): where the
+// clip rows x, y and w are all zero.
+Vec3 eye_of(const std::array<float, 16>& m) {
+    double a[3][4];
+    constexpr int kRows[3] = {0, 1, 3};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c) a[r][c] = m[static_cast<size_t>(c * 4 + kRows[r])];
+    for (int i = 0; i < 3; ++i) {
+        int pivot = i;
+        for (int r = i + 1; r < 3; ++r)
+            if (std::fabs(a[r][i]) > std::fabs(a[pivot][i])) pivot = r;
+        for (int c = 0; c < 4; ++c) std::swap(a[i][c], a[pivot][c]);
+        for (int r = 0; r < 3; ++r) {
+            if (r == i || a[i][i] == 0.0) continue;
+            const double f = a[r][i] / a[i][i];
+            for (int c = 0; c < 4; ++c) a[r][c] -= f * a[i][c];
+        }
+    }
+    return {static_cast<float>(-a[0][3] / a[0][0]), static_cast<float>(-a[1][3] / a[1][1]),
+            static_cast<float>(-a[2][3] / a[2][2])};
+}
+
+DepthEdges depth_edges(const test::PngImage& img, const ProcgenLayout& level, const std::array<float, 16>& view_proj) {
+    const int w = img.width, h = img.height;
+    const std::vector<float> depth = level_depth(level, view_proj, eye_of(view_proj), w, h);
+    DepthEdges r;
+    const auto contrast = [&](int ax, int ay, int bx, int by) {
+        const uint8_t* p = img.at(ax, ay);
+        const uint8_t* q = img.at(bx, by);
+        int most = 0;
+        for (int k = 0; k < 3; ++k) most = std::max(most, std::abs(p[k] - q[k]));
+        return most;
+    };
+    for (int y = kEdgeOffset_px; y + kEdgeOffset_px + 1 < h; ++y)
+        for (int x = kEdgeOffset_px; x + kEdgeOffset_px + 1 < w; ++x) {
+            const float d = depth[static_cast<size_t>(y * w + x)];
+            if (d > kNearSurface_m) continue;
+            for (const auto [dx, dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
+                const float far = depth[static_cast<size_t>((y + dy) * w + (x + dx))];
+                if (far < d + kDepthStep_m) continue;
+                ++r.outline;
+                r.seen += contrast(x - dx * kEdgeOffset_px, y - dy * kEdgeOffset_px, x + dx * (kEdgeOffset_px + 1),
+                                   y + dy * (kEdgeOffset_px + 1)) >= kEdgeContrast;
+                break;
+            }
+        }
+    return r;
+}
+
 TEST(LiftDescent, ThePlayerEntersTheFirstStratumThroughTheHubsLiftAndSeesItsChamber) {
     if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
     const fs::path home = test::fresh_client_home("tw_lift_descent_");
@@ -219,13 +330,18 @@ TEST(LiftDescent, ThePlayerEntersTheFirstStratumThroughTheHubsLiftAndSeesItsCham
                                       static_cast<int>(std::lround(clear_f[2] * 255.0f))};
     const Coverage floor = drawn_over(empty, floor_mask, clear), walls = drawn_over(empty, wall_mask, clear);
     const int fire = fire_pixels(empty);
-    std::printf("[lift] arena=%.0f seed=%llu floor %d/%d walls %d/%d fire=%d clear %d %d %d\n", field(at, "arena"),
+    const DepthEdges edges = depth_edges(empty, level, meshes.view_proj);
+    std::printf("[lift] arena=%.0f seed=%llu floor %d/%d walls %d/%d fire=%d edges %d/%d clear %d %d %d\n", field(at, "arena"),
                 static_cast<unsigned long long>(desc.seed), floor.drawn, floor.pixels, walls.drawn, walls.pixels, fire,
-                clear[0], clear[1], clear[2]);
+                edges.seen, edges.outline, clear[0], clear[1], clear[2]);
     ASSERT_GE(floor.pixels, kMinFloorPixels) << "the camera looks at the chamber's floor\n" << at;
     ASSERT_GE(walls.pixels, kMinWallPixels) << "the camera sees the chamber's walls\n" << at;
     EXPECT_GE(floor.share(), kMinDrawnShare) << "the floor drawn where its triangles fall";
     EXPECT_GE(walls.share(), kMinDrawnShare) << "the walls drawn where their triangles fall";
+    // The level's own outlines: where a near wall's edge stands before
+    // farther stone (a doorway's frame), the picture steps in colour too.
+    ASSERT_GE(edges.outline, kMinEdgePixels) << "no outline of the level in view";
+    EXPECT_GE(edges.share(), kMinEdgeShare) << edges.seen << " of " << edges.outline << " outline pixels drawn as edges";
     // The chamber's fire: a warm, bright patch.
     EXPECT_GE(fire, kMinFirePixels) << "no brazier's or torch's fire in sight";
     fs::remove_all(home);
