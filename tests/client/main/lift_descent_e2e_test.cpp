@@ -178,7 +178,7 @@ constexpr float kDepthStep_m = 4.0f;      // the far side lies at least this muc
 constexpr int kEdgeOffset_px = 2;         // each side sampled this far from the outline
 constexpr int kEdgeContrast = 4;          // a channel's step across a drawn edge
 constexpr int kMinEdgePixels = 60;
-constexpr double kMinEdgeShare = 0.6;
+constexpr double kMinEdgeShare = 0.5;  // (0.64-0.77 in the runs; 0.26 with the level left undrawn)
 
 struct DepthEdges {
     int outline = 0, seen = 0;
