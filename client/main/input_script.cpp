@@ -118,6 +118,10 @@ bool script_unit_on_screen(const ClientApp& a, const rts::SelectableUnitView& u,
 // the move). "at:x,z": the own warrior is drawn within a few metres of
 // (x, z) on the plan (after a teleport or a scene the frame shows the new
 // place); "cave": the cave mesh is built and handed to the renderer.
+// "lift": standing within reach of the hub's lift. "level": standing in a
+// generated level whose layout the client holds, inside the chamber the
+// level's arrival point lies in (the snapshot is of the new level, not of
+// the place left).
 // Any other word holds at once.
 constexpr const char* kAwaitPrefix = "await:";
 constexpr const char* kAwaitQuestPrefix = "quest:";
@@ -179,6 +183,12 @@ bool script_await_holds(const ClientApp& a, const std::string& what) {
     if (what == "ready") return standing && cf::phase_u8(*me) == combat_phase::kReady;
     if (what == "island")
         return standing && session_current_arena(a.session) == ArenaId::PersonalIsland && can_enter_rts_command_view(a);
+    if (what == "level") {
+        const LevelState& level = a.session.level;
+        if (!standing || !level.layout_present) return false;
+        const int arrival = level.layout.find_chamber_at(level.layout.spawn_pos);
+        return arrival >= 0 && level.layout.find_chamber_at(me->pos) == arrival;
+    }
     if (what == "unit") return !rts::collect_selectable_units(script_snapshot(a)).empty();
     if (what == "near") {
         rts::SelectableUnitView u;
@@ -278,6 +288,8 @@ bool script_await_holds(const ClientApp& a, const std::string& what) {
     // the server's answer (every answer carries a status line).
     if (what == "registrar_desk")
         return standing && is_near_sea_registrar_table(session_current_arena(a.session), me->pos);
+    // The hub's lift: the own warrior within its reach.
+    if (what == "lift") return standing && is_near_megadungeon_lift(session_current_arena(a.session), me->pos);
     if (what == "registrar") return a.sea_registrar_open && !a.session.panels.registrar.status_text.empty();
     if (what == "chat")
         return std::any_of(a.chat_log.lines.begin(), a.chat_log.lines.end(), [&](const ChatLineEntry& e) {
@@ -299,10 +311,24 @@ bool script_await_holds(const ClientApp& a, const std::string& what) {
 // tools' prepared duel of variant v (0-255; anything else is not sent);
 // "clear_bots" asks a local sandbox to take its bots away (the town's
 // workers among them); "loadout:n" asks for loadout n (0-4; anything else
-// is not sent), as a loadout rack's interaction does; "capture" takes the
-// next world capture now; "screenshot" writes this
+// is not sent), as a loadout rack's interaction does; "select_stratum:n"
+// asks to go down the hub's lift to stratum n (0-255, as the lift takes it;
+// anything else is not sent); "capture" takes the next world capture now;
+// "screenshot" writes this
 // frame's whole picture (the HUD with it) beside the screenshot file; "quit"
 // ends the run.
+// An admin command with its one-byte parameter, sent only when `arg` is a
+// whole number of 0-255 and nothing else.
+void send_admin_with_param(AdminCommand command, const std::string& arg) {
+    char* end = nullptr;
+    const unsigned long v = std::strtoul(arg.c_str(), &end, 10);
+    if (arg.empty() || !std::isdigit(static_cast<unsigned char>(arg[0])) || *end != '\0' || v > UINT8_MAX) return;
+    AdminTuningMsg m;
+    m.command = static_cast<uint8_t>(command);
+    m.param = static_cast<uint8_t>(v);
+    send_message(g_app.session, serialize_admin(m), true);
+}
+
 void run_scene_step(const std::string& verb, const std::string& arg) {
     if (verb == "mouse") {
         float x = 0.0f, y = 0.0f;
@@ -344,14 +370,9 @@ void run_scene_step(const std::string& verb, const std::string& arg) {
         }
     } else if (verb == "qa_martial_scene") {
         // The quality-assurance tools' prepared duel (a local sandbox's): "qa_martial_scene:variant".
-        char* end = nullptr;
-        const unsigned long v = std::strtoul(arg.c_str(), &end, 10);
-        if (!arg.empty() && *end == '\0' && v <= UINT8_MAX) {
-            AdminTuningMsg m;
-            m.command = static_cast<uint8_t>(AdminCommand::QaMartialScene);
-            m.param = static_cast<uint8_t>(v);
-            send_message(g_app.session, serialize_admin(m), true);
-        }
+        send_admin_with_param(AdminCommand::QaMartialScene, arg);
+    } else if (verb == "select_stratum") {
+        send_admin_with_param(AdminCommand::SelectStratum, arg);
     } else if (verb == "clear_bots") {
         AdminTuningMsg m;
         m.command = static_cast<uint8_t>(AdminCommand::ClearBots);
@@ -518,6 +539,14 @@ void report_state(const ClientApp& a, const std::string& after) {
         std::for_each(snap.vault.begin(), snap.vault.end(), add);
         std::for_each(snap.intake.begin(), snap.intake.end(), add);
     }
+    // The generated level's descriptor (all zero outside one), from which
+    // its layout is generated again.
+    const ProcgenDesc& level = a.session.level.desc;
+    const bool in_level = a.session.level.layout_present;
+    std::printf("level=%d level_kind=%u level_depth=%u level_palette=%u level_spare=%u level_variant=%u level_seed=%llu ",
+                in_level ? 1 : 0, in_level ? level.kind : 0u, in_level ? level.depth : 0u, in_level ? level.palette : 0u,
+                in_level ? level.spare : 0u, in_level ? level.variant : 0u,
+                in_level ? static_cast<unsigned long long>(level.seed) : 0ull);
     // The snapshot's traps: how many there are, and how many are sprung.
     size_t traps = 0, sprung = 0;
     if (a.session.current.held)

@@ -1,6 +1,7 @@
 #include "client/main/input_routing.h"
 
 #include "client/main/client_app.h"
+#include "shared/collision/crypt_dungeon.h"
 #include "shared/protocol/combatant_fields.h"
 
 #include <gtest/gtest.h>
@@ -162,9 +163,54 @@ TEST_F(InputScript, TradeAwaitsFollowTheTradeSync) {
     a.session.panels.trade_review_cooldown_s = saved_cooldown;
 }
 
+// "await:level" holds until the own warrior stands in the chamber of a
+// generated level's arrival point, with the level's layout held: not while
+// the layout is missing, not from another chamber of the level (a snapshot
+// of the place left), not while the warrior is shattered.
+TEST_F(InputScript, ALevelAwaitWaitsForTheWarriorInTheArrivalChamber) {
+    ClientApp& a = g_app;
+    const LevelState saved_level = a.session.level;
+    ProcgenDesc desc;
+    desc.kind = 1;
+    desc.depth = 1;
+    desc.seed = 0x5EED11F7ull;
+    const ProcgenLayout layout = generate_procgen_layout(desc);
+    const int arrival = layout.find_chamber_at(layout.spawn_pos);
+    ASSERT_GE(arrival, 0);
+    Vec3 elsewhere = layout.spawn_pos;
+    for (const ChamberNode& c : layout.chambers)
+        if (layout.find_chamber_at(c.center) >= 0 && layout.find_chamber_at(c.center) != arrival) {
+            elsewhere = c.center;
+            break;
+        }
+    ASSERT_NE(layout.find_chamber_at(elsewhere), arrival) << "the level has a second chamber";
+    a.session.entity_id = 77;
+    a.session.current.held = true;
+    struct Case { const char* name; bool layout; Vec3 pos; uint8_t phase; bool runs; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"at the arrival point", true, layout.spawn_pos, combat_phase::kReady, true},
+             {"no layout held", false, layout.spawn_pos, combat_phase::kReady, false},
+             {"in another chamber", true, elsewhere, combat_phase::kReady, false},
+             {"shattered", true, layout.spawn_pos, combat_phase::kShattered, false}}) {
+        start("1:await:level", 1);
+        a.session.level.layout = c.layout ? layout : ProcgenLayout{};
+        a.session.level.layout_present = c.layout;
+        CombatantState me;
+        me.entity_id = 77;
+        me.pos = c.pos;
+        cf::set_phase(me, c.phase);
+        a.session.current.snapshot.combatants = {me};
+        a.input_script_frame = 2;
+        run_input_script_for_test(a);
+        EXPECT_EQ(a.input_script_next, c.runs ? 1u : 0u) << c.name;
+    }
+    a.session.level = saved_level;
+}
+
 // The registrar's awaits: the own warrior standing at the hub's table
 // (not a step beyond its reach, not in another arena); the window open over
 // an answer of the server (open alone, or an answer alone, is not enough).
+// The lift's await likewise: the warrior within the lift's reach in the hub.
 TEST_F(InputScript, RegistrarAwaitsFollowTheTableAndTheServersAnswer) {
     ClientApp& a = g_app;
     const auto saved_arena = a.session.tuning.arena;
@@ -180,12 +226,15 @@ TEST_F(InputScript, RegistrarAwaitsFollowTheTableAndTheServersAnswer) {
              {"at the table", "registrar_desk", ArenaId::GraveyardHub, 13.25f, 57.85f, false, "", true},
              {"beyond its reach", "registrar_desk", ArenaId::GraveyardHub, 13.25f, 61.0f, false, "", false},
              {"another arena", "registrar_desk", ArenaId::PersonalCrypt, 13.25f, 57.85f, false, "", false},
+             {"at the lift", "lift", ArenaId::GraveyardHub, -52.2f, 12.2f, false, "", true},
+             {"beyond the lift's reach", "lift", ArenaId::GraveyardHub, -52.2f, 15.5f, false, "", false},
+             {"the lift's place elsewhere", "lift", ArenaId::PersonalCrypt, -52.2f, 12.2f, false, "", false},
              {"open, no answer", "registrar", ArenaId::GraveyardHub, 0, 0, true, "", false},
              {"an answer, closed", "registrar", ArenaId::GraveyardHub, 0, 0, false, "Sea Registrar Cadastre synchronized.", false},
              {"open over an answer", "registrar", ArenaId::GraveyardHub, 0, 0, true, "Sea Registrar Cadastre synchronized.", true}}) {
         start((std::string("1:await:") + c.await).c_str(), 1);
         a.session.tuning.arena = c.arena;
-        me.pos = Vec3{c.x, 0.8f, c.z};
+        me.pos = Vec3{c.x, 1.2f, c.z};
         a.session.current.snapshot.combatants = {me};
         a.sea_registrar_open = c.open;
         a.session.panels.registrar.status_text = c.status;
