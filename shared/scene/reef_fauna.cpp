@@ -18,8 +18,8 @@ namespace {
 // Named apart: the scene library builds its sources together.
 namespace reef_life {
 
-constexpr float kWaterProbeY = -4.0f;
-constexpr float kFloorProbeY = -6.0f;
+constexpr float kFaunaWaterProbeY = -4.0f;
+constexpr float kFaunaFloorProbeY = -6.0f;
 constexpr float kNoSwimmer_m = 1000000.0f;
 constexpr size_t kTierCount = 4;
 
@@ -40,38 +40,38 @@ Quat pitch_quat(float a) { return Quat{sin_f(0.5f * a), 0.0f, 0.0f, cos_f(0.5f *
 Quat roll_quat(float a) { return Quat{0.0f, 0.0f, sin_f(0.5f * a), cos_f(0.5f * a)}; }
 
 // The world the sea-floor and water queries read.
-struct ReefWorld {
+struct FaunaWorld {
     ArenaId arena;
     IslandBiome biome;
     IslandBiome water_biome;  // biome 1 on the biome islands, else 0
     uint64_t floor_seed;      // the seed, or the default ocean seed for 0
 };
 
-ReefWorld reef_world(ArenaId arena, IslandBiome biome, uint64_t seed) {
-    return ReefWorld{arena, biome, arena == ArenaId::BiomeIsland ? IslandBiome::Earth : IslandBiome::HomeFjord,
+FaunaWorld fauna_world(ArenaId arena, IslandBiome biome, uint64_t seed) {
+    return FaunaWorld{arena, biome, arena == ArenaId::BiomeIsland ? IslandBiome::Earth : IslandBiome::HomeFjord,
                      seed != 0 ? seed : kDefaultOceanSeed};
 }
 
 // The water at (x, z): whether there is any, its surface and the sea floor.
-struct ReefWater {
+struct FaunaWater {
     bool wet = false;
     float surface = kNoWaterY;
     float floor = kReefNoWaterFloor_m;
 };
 
-ReefWater reef_water(const ReefWorld& w, float x, float z) {
-    const IslandWaterColumn col = sample_island_water_column(w.arena, w.water_biome, 0, Vec3{x, kWaterProbeY, z}, 0);
-    ReefWater r;
+FaunaWater fauna_water(const FaunaWorld& w, float x, float z) {
+    const IslandWaterColumn col = sample_island_water_column(w.arena, w.water_biome, 0, Vec3{x, kFaunaWaterProbeY, z}, 0);
+    FaunaWater r;
     if (!col.in_water) return r;
     r.wet = true;
     r.surface = col.surface_y;
-    r.floor = ocean_bathymetry_height(w.arena, w.biome, w.floor_seed, x, kFloorProbeY, z, nullptr, nullptr);
+    r.floor = ocean_bathymetry_height(w.arena, w.biome, w.floor_seed, x, kFaunaFloorProbeY, z, nullptr, nullptr);
     return r;
 }
 
 // y kept between floor + above_floor (tested first) and surface - below_surface.
 // Out of water the floor bound alone stands, far above any view.
-float clamp_in_water(float y, const ReefWater& water, float above_floor, float below_surface) {
+float clamp_in_water(float y, const FaunaWater& water, float above_floor, float below_surface) {
     const float lo = water.wet ? water.floor + above_floor : kReefNoWaterFloor_m + above_floor;
     if (y < lo) return lo;
     if (water.wet && y > water.surface - below_surface) return water.surface - below_surface;
@@ -101,8 +101,8 @@ struct FloorSpot {
 };
 
 // Steps 6-7 of the common placement: in water, and at least min_depth deep.
-bool floor_spot(const ReefWorld& w, float x, float z, float min_depth, FloorSpot& out) {
-    const ReefWater water = reef_water(w, x, z);
+bool floor_spot(const FaunaWorld& w, float x, float z, float min_depth, FloorSpot& out) {
+    const FaunaWater water = fauna_water(w, x, z);
     if (!water.wet || !(water.surface - water.floor >= min_depth)) return false;
     out = FloorSpot{x, z, water.floor};
     return true;
@@ -182,7 +182,7 @@ void octopus_calm(ReefOctopusInstance& o, uint32_t h, float fi, float time, floa
     o.ink_scale = 0.0f;
 }
 
-void octopus_flee(ReefOctopusInstance& o, const ReefWorld& w, const NearestSwimmer& s, float x, float y0, float z) {
+void octopus_flee(ReefOctopusInstance& o, const FaunaWorld& w, const NearestSwimmer& s, float x, float y0, float z) {
     // 1-3. Away from the swimmer and up, farther the nearer it is.
     const float dx = x - s.at.x, dz = z - s.at.z;
     const float G = std::sqrt(dz * dz + dx * dx + kFleeRise * kFleeRise);
@@ -191,7 +191,7 @@ void octopus_flee(ReefOctopusInstance& o, const ReefWorld& w, const NearestSwimm
     Vec3 p = Vec3{x, y0, z} + dir * (1.85f + 1.65f * K);
     // 4-5. In open water, between the floor and the surface there.
     steer_and_clamp_marine_bathymetry(w.arena, w.biome, w.floor_seed, kFleeMinDepth_m, kFleeLookahead_m, p, &dir);
-    p.y = clamp_in_water(p.y, reef_water(w, p.x, p.z), kFleeWaterMargin_m, kFleeWaterMargin_m);
+    p.y = clamp_in_water(p.y, fauna_water(w, p.x, p.z), kFleeWaterMargin_m, kFleeWaterMargin_m);
     o.position = p;
     // 6. Yaw along the flight, then the pitch about the body's x axis.
     o.rotation = yaw_quat(atan2_f(-dir.x, -dir.z)) * Quat{kFleePitchSin, 0.0f, 0.0f, kFleePitchCos};
@@ -228,7 +228,7 @@ Vec3 jelly_anchor(ArenaId arena, IslandBiome biome, uint32_t h, size_t i, size_t
     return Vec3{rho * cos_f(a), -4.2f, rho * sin_f(a)};
 }
 
-bool place_jelly(const ReefWorld& w, uint64_t s, float time, const Vec3& camera, size_t i, size_t n,
+bool place_jelly(const FaunaWorld& w, uint64_t s, float time, const Vec3& camera, size_t i, size_t n,
                  MedusaJellyInstance& j) {
     const uint64_t g = fin64(s ^ kJellySalt ^ (kJellyBase - static_cast<uint64_t>(i) * kJellyStep));
     const uint32_t h = static_cast<uint32_t>(g);
@@ -242,7 +242,7 @@ bool place_jelly(const ReefWorld& w, uint64_t s, float time, const Vec3& camera,
     if (!steer_and_clamp_marine_bathymetry(w.arena, w.biome, w.floor_seed, kJellyMinDepth_m, kJellyLookahead_m, p,
                                            nullptr))
         return false;
-    p.y = clamp_in_water(p.y, reef_water(w, p.x, p.z), kJellyAboveFloor_m, kJellyBelowSurface_m);
+    p.y = clamp_in_water(p.y, fauna_water(w, p.x, p.z), kJellyAboveFloor_m, kJellyBelowSurface_m);
     j.position = p;
     j.rotation = yaw_quat(m) * pitch_quat(0.1f * sin_f(0.8f * time + fi)) * roll_quat(0.1f * cos_f(0.7f * time + fi));
     j.size = 0.4f + 0.34f * reef_unit16(h >> 16);
@@ -274,7 +274,7 @@ float crustacean_alarm(const std::vector<Vec3>& swimmers, const Vec3& p) {
     return alarm;
 }
 
-bool place_crustacean(const ReefWorld& w, const CoralReefFeature& f, size_t i, float time,
+bool place_crustacean(const FaunaWorld& w, const CoralReefFeature& f, size_t i, float time,
                       const std::vector<Vec3>& swimmers, BenthicCrustaceanInstance& c) {
     const uint32_t g = mix32(static_cast<uint32_t>(f.id) * kCrustaceanHashStep + static_cast<uint32_t>(i));
     const bool shrimp = (g & kCrustaceanKindMask) == 0;
@@ -360,7 +360,7 @@ void walk_reef(const ReefWalk& q, std::vector<Instance>& out, Place place) {
     }
 }
 
-bool place_bivalve(const ReefWorld& w, const CoralReefFeature& f, size_t i, float time,
+bool place_bivalve(const FaunaWorld& w, const CoralReefFeature& f, size_t i, float time,
                    const std::vector<Vec3>& swimmers, ReefBivalveInstance& c) {
     const uint32_t h = mix32(kBivalveHashBase + static_cast<uint32_t>(f.id) * kBivalveHashStep);
     const float a = reef_unit16(h) * kTwoPi;
@@ -373,7 +373,7 @@ bool place_bivalve(const ReefWorld& w, const CoralReefFeature& f, size_t i, floa
     return true;
 }
 
-bool place_octopus(const ReefWorld& w, const CoralReefFeature& f, size_t i, float time,
+bool place_octopus(const FaunaWorld& w, const CoralReefFeature& f, size_t i, float time,
                    const std::vector<Vec3>& swimmers, ReefOctopusInstance& o) {
     const uint32_t h = mix32(kOctopusHashBase + static_cast<uint32_t>(f.id) * kOctopusHashStep);
     FloorSpot spot;
@@ -415,7 +415,7 @@ size_t reef_seahorse_cap(GraphicsTier tier, bool vr_mode) {
 void evaluate_reef_bivalves(ArenaId arena, IslandBiome biome, uint64_t seed, float time, const Vec3& camera,
                             const std::vector<Vec3>& swimmers, GraphicsTier tier, bool vr_mode,
                             std::vector<ReefBivalveInstance>& out) {
-    const reef_life::ReefWorld w = reef_life::reef_world(arena, biome, seed);
+    const reef_life::FaunaWorld w = reef_life::fauna_world(arena, biome, seed);
     const reef_life::ReefWalk q{arena, biome, seed, time, camera, tier, vr_mode, kReefFaunaCoralRadius_m,
                                 reef_bivalve_cap(tier, vr_mode), reef_life::kBivalveStride};
     reef_life::walk_reef(q, out, [&](const CoralReefFeature& f, size_t i, ReefBivalveInstance& c) {
@@ -426,7 +426,7 @@ void evaluate_reef_bivalves(ArenaId arena, IslandBiome biome, uint64_t seed, flo
 void evaluate_reef_octopuses(ArenaId arena, IslandBiome biome, uint64_t seed, float time, const Vec3& camera,
                              const std::vector<Vec3>& swimmers, GraphicsTier tier, bool vr_mode,
                              std::vector<ReefOctopusInstance>& out) {
-    const reef_life::ReefWorld w = reef_life::reef_world(arena, biome, seed);
+    const reef_life::FaunaWorld w = reef_life::fauna_world(arena, biome, seed);
     const reef_life::ReefWalk q{arena, biome, seed, time, camera, tier, vr_mode, kReefFaunaCoralRadius_m,
                                 reef_octopus_cap(tier, vr_mode), reef_life::kOctopusStride};
     reef_life::walk_reef(q, out, [&](const CoralReefFeature& f, size_t i, ReefOctopusInstance& o) {
@@ -441,7 +441,7 @@ void evaluate_medusa_jellyfish(ArenaId arena, IslandBiome biome, uint64_t seed, 
     if (tier == GraphicsTier::Low && vr_mode) return;
     const size_t n = medusa_jelly_candidates(tier, vr_mode);
     out.reserve(n);
-    const reef_life::ReefWorld w = reef_life::reef_world(arena, biome, seed);
+    const reef_life::FaunaWorld w = reef_life::fauna_world(arena, biome, seed);
     for (size_t i = 0; i < n; ++i) {
         MedusaJellyInstance j;
         if (reef_life::place_jelly(w, w.floor_seed, time, camera, i, n, j)) out.push_back(j);
@@ -451,7 +451,7 @@ void evaluate_medusa_jellyfish(ArenaId arena, IslandBiome biome, uint64_t seed, 
 void evaluate_benthic_crustaceans(ArenaId arena, IslandBiome biome, uint64_t seed, float time, const Vec3& camera,
                                   const std::vector<Vec3>& swimmers, GraphicsTier tier, bool vr_mode,
                                   std::vector<BenthicCrustaceanInstance>& out) {
-    const reef_life::ReefWorld w = reef_life::reef_world(arena, biome, seed);
+    const reef_life::FaunaWorld w = reef_life::fauna_world(arena, biome, seed);
     const reef_life::ReefWalk q{arena, biome, seed, time, camera, tier, false, kCrustaceanCoralRadius_m,
                                 benthic_crustacean_cap(tier, vr_mode), reef_life::kCrustaceanStride};
     reef_life::walk_reef(q, out, [&](const CoralReefFeature& f, size_t i, BenthicCrustaceanInstance& c) {

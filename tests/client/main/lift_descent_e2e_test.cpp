@@ -40,7 +40,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kShotWidth = 480, kShotHeight = 270;
+constexpr int kLiftShotWidth = 480, kLiftShotHeight = 270;
 // The script: standing in the hub, the sandbox's teleport to the lift's
 // platform; within the lift's reach, the first stratum asked for; in the
 // level's arrival chamber, a few frames for the camera to follow, and the
@@ -51,7 +51,7 @@ constexpr const char* kLiftScript =
 // Frames the run may take at most (a failed await ends it) and its time: the
 // sanitizer build on two loaded cores draws a frame a second or slower.
 constexpr const char* kMaxFrames = "4000";
-constexpr int kRunTimeout_s = 300;
+constexpr int kLiftRunTimeout_s = 300;
 constexpr const char* kNoTimedCapture = "3000";  // the script's capture step takes the capture
 
 constexpr ArenaId kLevelArena = ArenaId::DungeonEarth;  // the arena the mesh builder is given for the level
@@ -64,8 +64,8 @@ constexpr float kWallReach_m = 0.6f;      // past the chamber's half size: its o
 // stone on the lowest tier is nearly black (a few steps above the clear
 // colour), but where nothing is drawn every pixel is the clear colour.
 constexpr int kBackgroundDelta = 1;
-constexpr int kMinFloorPixels = kShotWidth * kShotHeight / 20;
-constexpr int kMinWallPixels = kShotWidth * kShotHeight / 40;
+constexpr int kMinFloorPixels = kLiftShotWidth * kLiftShotHeight / 20;
+constexpr int kMinWallPixels = kLiftShotWidth * kLiftShotHeight / 40;
 constexpr double kMinDrawnShare = 0.9;
 // A fire-lit pixel: bright and red over blue; the unlit floor is a dim
 // brown (about 54 46 36) and the background near black.
@@ -281,9 +281,9 @@ TEST(LiftDescent, ThePlayerEntersTheFirstStratumThroughTheHubsLiftAndSeesItsCham
     if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
     const fs::path home = test::fresh_client_home("tw_lift_descent_");
     const test::RunResult r = test::run_client_on_sandbox(
-        TW_SERVER_BIN, 0, std::to_string(kShotWidth) + "x" + std::to_string(kShotHeight),
+        TW_SERVER_BIN, 0, std::to_string(kLiftShotWidth) + "x" + std::to_string(kLiftShotHeight),
         {"--capture-at", kNoTimedCapture, "--capture-meshes", "--exit-after-frames", kMaxFrames, "--target-fps", "60"},
-        home, {{"TW_INPUT_SCRIPT", kLiftScript}}, kRunTimeout_s);
+        home, {{"TW_INPUT_SCRIPT", kLiftScript}}, kLiftRunTimeout_s);
     ASSERT_FALSE(r.timed_out) << r.out;
     ASSERT_EQ(r.exit_code, 0) << r.err;
     // The script came past the level's await: the client holds the level the

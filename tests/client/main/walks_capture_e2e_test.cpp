@@ -31,7 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kShotWidth = 480, kShotHeight = 270;
+constexpr int kWalkShotWidth = 480, kWalkShotHeight = 270;
 // The prepared scene's stand in the tunnel, the trip stone, and where the
 // walk onto it starts (arc lengths along the tunnel).
 constexpr float kSceneStand_s = 44.1f, kTripStone_s = 58.0f, kWalkFrom_s = 55.6f;
@@ -54,11 +54,11 @@ struct View {
 constexpr View kViews[] = {{"walk_tunnel", 0, 0.9, 0.9, 0},
                            {"walk_trap", 1, 0.9, 0.9, 0},
                            {"walk_cavern", 2, 0.4, 0.0, 2000}};
-constexpr int kChannelDelta = 12;          // a pixel the rock changed, in any channel
+constexpr int kWalkChannelDelta = 12;          // a pixel the rock changed, in any channel
 constexpr double kMinDrawnNearRock = 0.9;  // of the changed pixels, by the rock's triangles
 // The run: its captures come from its script, never from the clock. On two
 // loaded cores its frames take seconds each; under the sanitizer more.
-constexpr int kRunTimeout_s = 540;
+constexpr int kWalkRunTimeout_s = 540;
 
 struct Place {
     float x = 0, y = 0, z = 0, yaw = 0;
@@ -103,10 +103,10 @@ TEST(WalksCapture, TheTunnelTheTrapAndTheCavernUnderTheGraveyard) {
                                ";5:await:cave;11:capture;12:key_down:W;13:await:trap_sprung;14:capture;15:key_up:W;" +
                                "16:teleport:" + xyz(cavern) + ";17:await:at:" + xz(cavern) + ";23:capture;26:quit";
     const test::RunResult r = test::run_client_on_sandbox(
-        TW_SERVER_BIN, 0, std::to_string(kShotWidth) + "x" + std::to_string(kShotHeight),
+        TW_SERVER_BIN, 0, std::to_string(kWalkShotWidth) + "x" + std::to_string(kWalkShotHeight),
         {"--capture-at", "3598,3599,3600", "--capture-meshes", "--exit-after-frames", "100000", "--target-fps",
          "60"},
-        home, {{"TW_INPUT_SCRIPT", script}}, kRunTimeout_s);
+        home, {{"TW_INPUT_SCRIPT", script}}, kWalkRunTimeout_s);
     ASSERT_FALSE(r.timed_out) << r.out;
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const fs::path shots = home / ".tarnwick" / "screenshots";
@@ -131,8 +131,8 @@ TEST(WalksCapture, TheTunnelTheTrapAndTheCavernUnderTheGraveyard) {
         ASSERT_EQ(meshes.width, with_rock.width);
         ASSERT_EQ(meshes.height, with_rock.height);
         const test::SilhouetteMatch m = test::match_silhouette(with_rock, without_rock, meshes,
-                                                               meshes.xyz[kCaptureCaveRockSpan], {}, kChannelDelta);
-        const double covered = double(m.silhouette) / (kShotWidth * kShotHeight);
+                                                               meshes.xyz[kCaptureCaveRockSpan], {}, kWalkChannelDelta);
+        const double covered = double(m.silhouette) / (kWalkShotWidth * kWalkShotHeight);
         std::printf("[walks] %s covered=%.3f core=%d/%d changed=%d near=%d\n", v.name, covered, m.core_drawn, m.core,
                     m.changed_in_frame, m.changed_near_any);
         // The rock stands round the player: its triangles cover most of the view.

@@ -46,7 +46,7 @@ Vec3 centroid(const std::vector<GpuVertex>& v, size_t first, size_t count) {
     return s * (1.0f / static_cast<float>(count));
 }
 
-bool near3(const Vec3& a, const Vec3& b, float tol = 1e-4f) {
+bool near_point(const Vec3& a, const Vec3& b, float tol = 1e-4f) {
     return std::fabs(a.x - b.x) < tol && std::fabs(a.y - b.y) < tol && std::fabs(a.z - b.z) < tol;
 }
 
@@ -77,7 +77,7 @@ TEST(HingedDoors, TheLeafTurnsAboutItsHingeEdge) {
         const Quat r = Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, d.yaw - a);
         const Vec3 want = d.hinge + r.rotate({0.8f, 1.2f, 0.0f});
         ASSERT_EQ(b.vertices.size(), 7 * kBoxVertices);  // leaf, four straps, two handles
-        EXPECT_TRUE(near3(centroid(b.vertices, 0, kBoxVertices), want)) << angle;
+        EXPECT_TRUE(near_point(centroid(b.vertices, 0, kBoxVertices), want)) << angle;
         // The hinge edge stays put: the leaf's nearest corner is the hinge line.
         float nearest = 1e9f;
         for (size_t i = 0; i < kBoxVertices; ++i) {
@@ -104,7 +104,7 @@ TEST(HingedDoors, KindAndBarDecideTheFittings) {
         EXPECT_EQ(colour_of(b.vertices[0]), d.color);
         for (int s = 1; s <= 4; ++s) EXPECT_EQ(b.vertices[s * kBoxVertices].col[3], 2.94f) << "strap " << s;
         for (int h = 5; h <= 6; ++h) {
-            EXPECT_TRUE(near3(colour_of(b.vertices[h * kBoxVertices]), r.handle)) << h;
+            EXPECT_TRUE(near_point(colour_of(b.vertices[h * kBoxVertices]), r.handle)) << h;
             EXPECT_EQ(b.vertices[h * kBoxVertices].col[3], 2.96f);
         }
         if (!r.barred) continue;
@@ -113,7 +113,7 @@ TEST(HingedDoors, KindAndBarDecideTheFittings) {
         const GpuVertex& strip = b.vertices[8 * kBoxVertices];
         EXPECT_EQ(strip.col[3], kGlowMaterial);
         EXPECT_EQ(normal_of(strip), (Vec3{0.0f, 0.0f, 0.0f}));
-        EXPECT_TRUE(near3(colour_of(strip), {0.92f, 0.18f, 0.12f}));
+        EXPECT_TRUE(near_point(colour_of(strip), {0.92f, 0.18f, 0.12f}));
         // Behind the leaf: further along the leaf's -z than the bar.
         const Quat r0 = Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, d.yaw);
         const Vec3 inner = r0.rotate({0.0f, 0.0f, -1.0f});
@@ -176,7 +176,7 @@ TEST(CryptDoorFrame, StaticWhileTheDoorsAreDynamic) {
     EXPECT_EQ(vertex_digest(stat.vertices), vertex_digest(all.vertices));
     // The back panel: the last box, centred at the back z, 0.98 of the half width.
     const Vec3 panel = centroid(all.vertices, all.vertices.size() - kBoxVertices, kBoxVertices);
-    EXPECT_TRUE(near3(panel, {0.0f, 1.45f, 4.78f}));
+    EXPECT_TRUE(near_point(panel, {0.0f, 1.45f, 4.78f}));
     EXPECT_EQ(all.vertices.back().col[3], 44.42f);
 
     MeshBatch cell_static, cell_dynamic, doors, familiars;
@@ -203,7 +203,7 @@ TEST(CryptDoorFrame, StaticWhileTheDoorsAreDynamic) {
     EXPECT_TRUE(static_doors.vertices.empty());
 }
 
-ArenaBox block(const Vec3& c, const Vec3& h, ArenaObstacleKind kind = ArenaObstacleKind::Block) {
+ArenaBox crypt_box(const Vec3& c, const Vec3& h, ArenaObstacleKind kind = ArenaObstacleKind::Block) {
     ArenaBox b;
     b.center = c, b.half_extents = h, b.color = {0.3f, 0.3f, 0.32f}, b.kind = kind;
     return b;
@@ -224,7 +224,7 @@ TEST(EmptyCryptCell, OnlyTheSarcophagusBlockIsLeftOut) {
                          Row{{s.x, 2.0f, s.z}, true}, Row{{s.x, s.y, s.z + 0.15f}, true},
                          Row{{s.x, s.y + 0.12f, s.z}, true}}) {
         MeshBatch b;
-        b.add_empty_crypt_cell({block(r.centre, kEmptyCryptSarcophagusHalf)}, 0.5f);
+        b.add_empty_crypt_cell({crypt_box(r.centre, kEmptyCryptSarcophagusHalf)}, 0.5f);
         EXPECT_EQ(b.vertices.size(), empty.vertices.size() + (r.drawn ? kBoxVertices : 0))
             << r.centre.x << "," << r.centre.y << "," << r.centre.z;
     }
@@ -249,8 +249,8 @@ TEST(PersonalCrypt, WallBoxesBecomeCourseRuns) {
     // Drawn: a wall box is its runs, a wide box is one plain box.
     MeshBatch empty, wall, wide;
     empty.add_personal_crypt({}, 0.0f);
-    wall.add_personal_crypt({block({-5.0f, 2.8f, 0.0f}, {0.3f, 2.8f, 3.0f})}, 0.0f);
-    wide.add_personal_crypt({block({0.0f, 2.0f, 0.0f}, {6.0f, 2.0f, 0.3f})}, 0.0f);
+    wall.add_personal_crypt({crypt_box({-5.0f, 2.8f, 0.0f}, {0.3f, 2.8f, 3.0f})}, 0.0f);
+    wide.add_personal_crypt({crypt_box({0.0f, 2.0f, 0.0f}, {6.0f, 2.0f, 0.3f})}, 0.0f);
     EXPECT_EQ(wide.vertices.size(), empty.vertices.size() + kBoxVertices);
     // Four runs of 1.4 m from the wall's foot, along its long (z) axis.
     MeshBatch runs;
@@ -274,12 +274,12 @@ TEST(PersonalCrypt, FurnitureBlocksAndTorchPostsAreLeftOut) {
         ArenaBox box;
         bool drawn;
     };
-    for (const Row& r : {Row{block({rack.x + 0.04f, 0.5f, rack.z - 0.04f}, half), false},
-                         Row{block({rack.x + 0.07f, 0.5f, rack.z}, half), true},
-                         Row{block({chest.x - 0.07f, 0.5f, chest.z + 0.07f}, half), false},
-                         Row{block({chest.x, 0.5f, chest.z + 0.1f}, half), true},
-                         Row{block({0.0f, 1.0f, 0.0f}, half, ArenaObstacleKind::Post), false},
-                         Row{block({0.0f, 1.0f, 0.0f}, half), true}}) {
+    for (const Row& r : {Row{crypt_box({rack.x + 0.04f, 0.5f, rack.z - 0.04f}, half), false},
+                         Row{crypt_box({rack.x + 0.07f, 0.5f, rack.z}, half), true},
+                         Row{crypt_box({chest.x - 0.07f, 0.5f, chest.z + 0.07f}, half), false},
+                         Row{crypt_box({chest.x, 0.5f, chest.z + 0.1f}, half), true},
+                         Row{crypt_box({0.0f, 1.0f, 0.0f}, half, ArenaObstacleKind::Post), false},
+                         Row{crypt_box({0.0f, 1.0f, 0.0f}, half), true}}) {
         MeshBatch b;
         b.add_personal_crypt({r.box}, 0.0f);
         EXPECT_EQ(b.vertices.size(), empty.vertices.size() + (r.drawn ? kBoxVertices : 0))
@@ -304,9 +304,9 @@ TEST(PersonalCrypt, TheLiftFollowsItsByte) {
         Vec3 sum{};
         size_t n = 0;
         for (const GpuVertex& v : b.vertices)
-            if (v.col[3] == kGlowMaterial && near3(colour_of(v), r.lamp)) sum = sum + pos_of(v), ++n;
+            if (v.col[3] == kGlowMaterial && near_point(colour_of(v), r.lamp)) sum = sum + pos_of(v), ++n;
         ASSERT_EQ(n, kBoxVertices) << int(r.pos);
-        EXPECT_TRUE(near3(sum * (1.0f / static_cast<float>(n)), {1.35f, 1.08f + crypt_lift_rise(r.pos), 2.0f}))
+        EXPECT_TRUE(near_point(sum * (1.0f / static_cast<float>(n)), {1.35f, 1.08f + crypt_lift_rise(r.pos), 2.0f}))
             << int(r.pos);
     }
     // The floor rises with the lift: the same vertex count, the slabs higher.
@@ -324,9 +324,9 @@ TEST(CryptCells, Goldens) {
         uint64_t got, want;
     };
     MeshBatch cell, crypt, crypt_up, barred;
-    cell.add_empty_crypt_cell({block({0.0f, -0.1f, 0.0f}, {3.2f, 0.1f, 4.0f})}, 1.25f);
-    crypt.add_personal_crypt({block({-5.6f, 2.0f, 0.0f}, {0.3f, 2.0f, 6.5f}),
-                              block({2.0f, 1.6f, -3.0f}, {0.3f, 1.6f, 0.3f}, ArenaObstacleKind::Column)},
+    cell.add_empty_crypt_cell({crypt_box({0.0f, -0.1f, 0.0f}, {3.2f, 0.1f, 4.0f})}, 1.25f);
+    crypt.add_personal_crypt({crypt_box({-5.6f, 2.0f, 0.0f}, {0.3f, 2.0f, 6.5f}),
+                              crypt_box({2.0f, 1.6f, -3.0f}, {0.3f, 1.6f, 0.3f}, ArenaObstacleKind::Column)},
                              2.5f);
     crypt_up.mausoleum_lift_pos = 128;
     crypt_up.door_angles[0] = 0.75f;
