@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <vector>
 
 namespace tw {
 namespace {
@@ -227,6 +229,50 @@ TEST(WildlifeMeshes, CrabPartsPiecesScaleAndRefusal) {
     MeshBatch no_clock;
     add_coastal_crab_parts(no_clock, beach_crab(1.0f), nan);
     EXPECT_TRUE(no_clock.vertices.empty());
+}
+
+// The right side (F = +1, drawn second) is the left (F = -1) mirrored across
+// the crab's own x = 0 plane: piece by piece (eye stalk, eye, arm, palm, two
+// fingers, six leg tubes), the centre of the right piece's vertices, taken
+// into the crab's frame, is the left one's with x negated, and every right
+// vertex lies on +x, every left one on -x. The legs step a radian apart by
+// side, so a leg's centre is checked across in x and y only.
+TEST(WildlifeMeshes, CrabRightSideMirrorsItsLeft) {
+    using mesh_test::ell_verts;
+    using mesh_test::tube_verts;
+    constexpr int kLegTubes = 6;
+    std::vector<size_t> pieces = {tube_verts(4), ell_verts(3, 5), tube_verts(5), tube_verts(5), tube_verts(4),
+                                  tube_verts(4)};
+    const size_t legs_from = pieces.size();
+    pieces.insert(pieces.end(), kLegTubes, tube_verts(4));
+    size_t per_side = 0;
+    for (const size_t n : pieces) per_side += n;
+    const WildlifeEvalInstance crab = beach_crab(1.0f);
+    MeshBatch b;
+    add_coastal_crab_parts(b, crab, 2.0f);
+    ASSERT_EQ(b.vertices.size(), 2 * per_side);
+    const Transform to_crab = Transform{crab.position, crab.rotation}.inverse();
+    std::vector<Vec3> local;
+    size_t wrong_side = 0;
+    for (size_t i = 0; i < b.vertices.size(); ++i) {
+        local.push_back(to_crab.transform_point(mesh_test::pos_of(b.vertices[i])));
+        if ((local.back().x > 0.0f) != (i >= per_side)) ++wrong_side;
+    }
+    EXPECT_EQ(wrong_side, 0u);
+    const auto centre = [&](size_t from, size_t n) {
+        Vec3 sum{};
+        for (size_t i = from; i < from + n; ++i) sum = sum + local[i];
+        return sum * (1.0f / static_cast<float>(n));
+    };
+    constexpr float kMirrorTolerance_m = 1e-5f;
+    size_t at = 0;
+    for (size_t k = 0; k < pieces.size(); ++k) {
+        const Vec3 l = centre(at, pieces[k]), r = centre(per_side + at, pieces[k]);
+        EXPECT_NEAR(r.x, -l.x, kMirrorTolerance_m) << "piece " << k;
+        EXPECT_NEAR(r.y, l.y, kMirrorTolerance_m) << "piece " << k;
+        if (k < legs_from) EXPECT_NEAR(r.z, l.z, kMirrorTolerance_m) << "piece " << k;
+        at += pieces[k];
+    }
 }
 
 // The first eight crabs nearer than 16 m, in list order, and no other kind.

@@ -180,15 +180,18 @@ TEST(ReefFauna, ClamShutsAsASwimmerNears) {
 }
 
 // A swimmer at the den: the octopus flees up and away in the jet pose,
-// pitched, inking at its den; beyond 3.2 m it is back home.
+// pitched, inking at its den; beyond 3.2 m it is back home. The urgency K
+// never falls below 0.15: from 2.72 m out to the reach it stays there.
 TEST(ReefFauna, OctopusFleesANearSwimmerAndInks) {
     const auto calm = octopuses(kNobody);
     ASSERT_FALSE(calm.empty());
     const ReefOctopusInstance& home = calm[0];
     const Vec3 den = home.position;
-    // Flush beside the den (K = 1) and 2.4 m away (K = 0.25).
+    // Flush beside the den (K = 1), 2.4 m away (K = 0.25), and 3.0 m and
+    // 3.19 m away, where 1 - d/3.2 is under the floor (K = 0.15).
     struct Case { Vec3 offset; float K; };
-    for (const Case& c : {Case{{-0.001f, 0.0f, 0.0f}, 1.0f}, Case{{-2.4f, 0.0f, 0.0f}, 0.25f}}) {
+    for (const Case& c : {Case{{-0.001f, 0.0f, 0.0f}, 1.0f}, Case{{-2.4f, 0.0f, 0.0f}, 0.25f},
+                          Case{{-3.0f, 0.0f, 0.0f}, 0.15f}, Case{{-3.19f, 0.0f, 0.0f}, 0.15f}}) {
         SCOPED_TRACE(c.K);
         const auto fled = octopuses({den + c.offset});
         const ReefOctopusInstance& o = fled[0];
@@ -274,7 +277,8 @@ TEST(ReefFauna, JellyCandidatesRingAndRange) {
 // Each animal sits by the feature its walk reached: every 2nd feature for
 // the clams (0.85 m out along the hash's angle), every 5th for the octopus
 // dens (+0.35, -0.25) and every 3rd for the crabs and shrimps (1.15 m out,
-// paced along the tangent), in list order from feature 0.
+// paced along the tangent), in list order from feature 0; an octopus takes
+// on the colour of the feature it lives by.
 TEST(ReefFauna, AnimalsAnchorOnEveryStrideThFeature) {
     std::vector<CoralReefFeature> f90, f85;
     generate_coral_reef_clusters(kSea, kFjord, 0, kReefCamera, 90.0f, GraphicsTier::Ultra, false, f90);
@@ -304,6 +308,12 @@ TEST(ReefFauna, AnimalsAnchorOnEveryStrideThFeature) {
         });
         ASSERT_GE(i, 0);
         EXPECT_EQ(i % 5, 0) << i;
+        // Its camouflage colour: its feature's colour 0.42 of the way to the sand tone.
+        const Vec3 reef = f90[static_cast<size_t>(i)].base_colour, sand{0.58f, 0.55f, 0.46f};
+        const Vec3 camo = reef + (sand - reef) * 0.42f;
+        EXPECT_NEAR(o.camo_colour.x, camo.x, 1e-6f) << i;
+        EXPECT_NEAR(o.camo_colour.y, camo.y, 1e-6f) << i;
+        EXPECT_NEAR(o.camo_colour.z, camo.z, 1e-6f) << i;
         next = static_cast<size_t>(i) + 1;
     }
     next = 0;
