@@ -16,6 +16,11 @@
 // settle the streaming there first).
 // --libraries 1 loads the skeleton and world-kit libraries into the frame
 // batch and uploads them, as the client's start-up does.
+// --swatch G,R,G,B,R,G,B (up to eight, with --eye) adds a swatch to the
+// board the "swatchN" variants draw before the eye under the fire and
+// regrowth preview at growth G, in its first colour; "swatchref" draws the
+// board at full growth in the second colours and prints where each swatch
+// falls on the screen.
 #include "client/platform/app.h"
 #include "client/platform/atomic_file.h"
 #include "client/platform/gfx.h"
@@ -100,7 +105,10 @@ struct Variant {
     bool deck_eye = false;   // the eye on the skiff's deck (drawn with or without the ships)
     bool wreck = false;      // a sunken wreck moved before the eye
     bool studio_burn = false;  // the tuner's fire and regrowth preview on: all burnt, growth at ash
+    int swatch = 0;  // 1..kMaxSwatches: the swatch board at that swatch's growth; kSwatchReference: in reference colours
 };
+constexpr int kMaxSwatches = 8;
+constexpr int kSwatchReference = kMaxSwatches + 1;
 constexpr uint32_t kNoGrass = layers::kLayerGrass;
 constexpr Variant kVariants[] = {
     {"full", 0, true},
@@ -183,6 +191,19 @@ constexpr Variant kVariants[] = {
     // The frame as "full", with the fire and regrowth preview at full burn
     // and a growth of 0.1 (ash, no grass).
     {.name = "studioburn", .layers_off = 0, .lights = true, .hit_flash = 0.0f, .records = true, .studio_burn = true},
+    // The swatch board before the eye with the fire and regrowth preview on
+    // (no burn) at the growth level of the n-th --swatch, each swatch in its
+    // own colour; and the board at full growth (the colours left as they
+    // are) with each swatch in its reference colour.
+    {.name = "swatch1", .layers_off = 0, .lights = false, .records = false, .swatch = 1},
+    {.name = "swatch2", .layers_off = 0, .lights = false, .records = false, .swatch = 2},
+    {.name = "swatch3", .layers_off = 0, .lights = false, .records = false, .swatch = 3},
+    {.name = "swatch4", .layers_off = 0, .lights = false, .records = false, .swatch = 4},
+    {.name = "swatch5", .layers_off = 0, .lights = false, .records = false, .swatch = 5},
+    {.name = "swatch6", .layers_off = 0, .lights = false, .records = false, .swatch = 6},
+    {.name = "swatch7", .layers_off = 0, .lights = false, .records = false, .swatch = 7},
+    {.name = "swatch8", .layers_off = 0, .lights = false, .records = false, .swatch = 8},
+    {.name = "swatchref", .layers_off = 0, .lights = false, .records = false, .swatch = kSwatchReference},
 };
 constexpr int kVariantCount = static_cast<int>(sizeof kVariants / sizeof kVariants[0]);
 constexpr int kDefaultVariants = 8;  // the first eight
@@ -191,6 +212,20 @@ constexpr int kMaxLightsPrinted = 12;
 constexpr int kMaxWarmup = 90;
 constexpr int kSettleFrames = 2;
 constexpr float kStudioBurnLevel = 1.0f, kStudioAshGrowth = 0.1f;
+
+// The swatch board: flat cloth squares facing the eye in rows of four,
+// 2.6 m ahead. Their local positions are all zero, where the cloth's weave
+// scales a colour by a constant, so that one swatch shades the same
+// wherever it is drawn in whatever colour.
+struct Swatch {
+    float growth = 0.0f;  // 0..1, the preview's growth level in its own variant
+    tw::Vec3 colour{};    // drawn in its own variant, 0..1
+    tw::Vec3 reference{}; // drawn in the reference variant, 0..1
+};
+constexpr int kSwatchColumns = 4;
+constexpr float kSwatchAhead_m = 2.6f, kSwatchSide_m = 0.5f, kSwatchPitch_m = 0.6f;
+constexpr float kSwatchMaterial = 8.96f;  // cloth, occlusion 0.96
+constexpr float kSwatchFullGrowth = 1.0f;
 
 struct Run {
     std::string out;
@@ -207,6 +242,7 @@ struct Run {
     bool settled_on_deck = false;      // the last frame drawn was from the deck
     int settle_frames = kSettleFrames; // unwritten frames drawn since the eye moved
     std::vector<std::pair<float, float>> probes;
+    std::vector<Swatch> swatches;
     tw::hub_scene::HubScene scene;
     tw::RenderPipeline rp;
     tw::render_diag::FrameRenderProfiler profiler;
@@ -250,6 +286,22 @@ bool parse_triple(const char* s, tw::Vec3& v) {
     if (comma == nullptr) return false;
     const std::string first(s, comma);
     return parse_float(first.c_str(), -5000.0f, 5000.0f, v.x) && parse_pair(comma + 1, ',', v.y, v.z);
+}
+
+// A swatch: its growth level, then its colour and its reference colour,
+// seven comma-separated numbers each within 0..1.
+bool parse_swatch(const char* s, Swatch& out) {
+    float v[7] = {};
+    const char* p = s;
+    for (int k = 0; k < 7; ++k) {
+        char* end = nullptr;
+        v[k] = std::strtof(p, &end);
+        if (end == p || !std::isfinite(v[k]) || v[k] < 0.0f || v[k] > 1.0f) return false;
+        if (*end != (k < 6 ? ',' : '\0')) return false;
+        p = end + 1;
+    }
+    out = Swatch{v[0], {v[1], v[2], v[3]}, {v[4], v[5], v[6]}};
+    return true;
 }
 
 // A comma-separated list of variant names, each known and given once.
@@ -820,6 +872,40 @@ const tw::ProcgenLayout& lift_level() {
     return level;
 }
 
+// The centre of swatch i of the board before the run's eye, and the
+// board's side and up directions.
+struct SwatchFrame {
+    tw::Vec3 centre, side, up, toward_eye;
+};
+SwatchFrame swatch_frame(size_t i) {
+    const Run& run = g_run;
+    const tw::Vec3 ahead = tw::normalize_or_zero(run.look - run.eye);
+    SwatchFrame f;
+    f.side = tw::normalize_or_zero(tw::cross(ahead, tw::Vec3{0.0f, 1.0f, 0.0f}));
+    f.up = tw::cross(f.side, ahead);
+    f.toward_eye = ahead * -1.0f;
+    const int rows = (static_cast<int>(run.swatches.size()) + kSwatchColumns - 1) / kSwatchColumns;
+    const float col = static_cast<float>(static_cast<int>(i) % kSwatchColumns) - 0.5f * (kSwatchColumns - 1);
+    const float row = 0.5f * static_cast<float>(rows - 1) - static_cast<float>(static_cast<int>(i) / kSwatchColumns);
+    f.centre = run.eye + ahead * kSwatchAhead_m + f.side * (col * kSwatchPitch_m) + f.up * (row * kSwatchPitch_m);
+    return f;
+}
+
+// Every swatch of the board, in its own colour or its reference colour.
+void add_swatch_board(tw::MeshBatch& b, bool reference) {
+    const float h = 0.5f * kSwatchSide_m;
+    for (size_t i = 0; i < g_run.swatches.size(); ++i) {
+        const SwatchFrame f = swatch_frame(i);
+        const Swatch& s = g_run.swatches[i];
+        const size_t first = b.vertices.size();
+        b.push_quad(f.centre - f.side * h - f.up * h, f.centre + f.side * h - f.up * h, f.centre + f.side * h + f.up * h,
+                    f.centre - f.side * h + f.up * h, f.toward_eye, reference ? s.reference : s.colour, kSwatchMaterial);
+        for (size_t k = first; k < b.vertices.size(); ++k)
+            for (float& c : b.vertices[k].local_pos) c = 0.0f;
+    }
+    b.flush_shadow_range(false, false);
+}
+
 void draw(const Variant& v, double t) {
     Run& r = g_run;
     r.scene.records = v.records;
@@ -855,6 +941,12 @@ void draw(const Variant& v, double t) {
         for (const tw::CombatantState& c : r.scene.drawn.snapshot.combatants) struck[c.entity_id] = v.hit_flash;
     in.hit_flash = &struck;
     if (v.studio_burn) in.studio_levels = {true, kStudioBurnLevel, kStudioAshGrowth};
+    if (v.swatch != 0) {
+        const bool reference = v.swatch == kSwatchReference;
+        in.studio_levels = {true, 0.0f,
+                            reference ? kSwatchFullGrowth : r.swatches[static_cast<size_t>(v.swatch - 1)].growth};
+        in.add_after_warriors = [reference](tw::MeshBatch& b) { add_swatch_board(b, reference); };
+    }
     // The library meshes stand 4 m before the eye, a metre either side of
     // the view's centre line, each kept as a span of its own.
     static std::vector<tw::DrawnSpan> library_spans;
@@ -1155,6 +1247,13 @@ void write_variant(const Variant& v) {
                 s.fx.fx.quad_count(), st.grass_blade_count, st.pavers.packed().size(), st.underwater_draw.kelp,
                 st.underwater_draw.fish, s.fx.ripple_count, s.warriors_drawn);
     if (v.lift) print_lift_chamber(s.matrices.view_proj, w, h);
+    // Where each swatch's centre falls on the screen.
+    if (v.swatch == kSwatchReference)
+        for (size_t i = 0; i < r.swatches.size(); ++i) {
+            int x = 0, y = 0;
+            const bool seen = screen_pixel(s.matrices.view_proj, swatch_frame(i).centre, w, h, x, y);
+            std::printf("[world-scene] swatch_at%zu seen=%d x=%d y=%d\n", i + 1, seen ? 1 : 0, x, y);
+        }
     if (&v != &kVariants[r.variants.front()]) return;
     if (!st.pavers.packed().empty()) {
         const tw::GpuInstanceData& p = st.pavers.packed().front();
@@ -1250,7 +1349,8 @@ void cleanup() {
 int usage() {
     std::fprintf(stderr, "usage: tw_world_scene --out PREFIX [--tier 0-3] [--at X,Z] [--yaw R] [--pitch R] "
                          "[--warriors N] [--frames N] [--extras 0|1] [--size WxH] [--bakes 0|1] [--libraries 0|1] [--biome 0-4] "
-                         "[--eye X,Y,Z --look X,Y,Z] [--probe X,Z]... [--variants A,B,...]\n");
+                         "[--eye X,Y,Z --look X,Y,Z] [--probe X,Z]... [--swatch G,R,G,B,R,G,B]... "
+                         "[--variants A,B,...]\n");
     return 2;
 }
 
@@ -1275,6 +1375,10 @@ int main(int argc, char** argv) {
             r.free_camera = true;
         } else if (std::strcmp(a, "--look") == 0 && parse_triple(b, r.look)) {
         } else if (std::strcmp(a, "--variants") == 0 && parse_variants(b, r.variants)) {
+        } else if (std::strcmp(a, "--swatch") == 0 && r.swatches.size() < kMaxSwatches) {
+            Swatch sw;
+            if (!parse_swatch(b, sw)) return usage();
+            r.swatches.push_back(sw);
         } else if (std::strcmp(a, "--probe") == 0 && r.probes.size() < kMaxProbes) {
             float x = 0, z = 0;
             if (!parse_pair(b, ',', x, z)) return usage();
@@ -1292,6 +1396,13 @@ int main(int argc, char** argv) {
         else return usage();
     }
     if (r.out.empty() || (r.free_camera && tw::length_sq(r.look - r.eye) < 1e-4f)) return usage();
+    // A swatch variant needs its swatch and the run's own eye.
+    for (const int i : r.variants) {
+        const int sw = kVariants[i].swatch;
+        if (sw != 0 && (!r.free_camera || r.swatches.empty() ||
+                        (sw != kSwatchReference && sw > static_cast<int>(r.swatches.size()))))
+            return usage();
+    }
     if (r.variants.empty())
         for (int i = 0; i < kDefaultVariants; ++i) r.variants.push_back(i);
     tw::app::Desc d;

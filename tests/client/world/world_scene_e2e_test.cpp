@@ -6,7 +6,8 @@
 // A biome island's ground shows its layers and its coastal water, and a
 // camera under the hub's water sees the kelp and fish. From a skiff's deck
 // the skiff, a galley and the kraken's arms on it, and under the water a
-// wreck, change exactly the pixels their own triangles cover.
+// wreck, change exactly the pixels their own triangles cover. Under the fire
+// and regrowth preview a burnable swatch takes its growth level's tint.
 #include "support/capture_meshes.h"
 #include "support/png_read.h"
 #include "support/window_run.h"
@@ -208,13 +209,77 @@ void expect_showcase_silhouettes(const SceneRun& s, const std::string& run, cons
     }
 }
 
+// The fire and regrowth preview's growth tint, as the lit program applies it
+// to a burnable surface's colour b at growth level g: below 0.15 b goes 0.78
+// of the way to ash; up to 0.4 ash turns to young green at 4 per unit of
+// growth past 0.15; up to 0.85 young green turns back to b at 2.2222 per
+// unit past 0.4; from 0.85 on b stays.
+using Rgb = std::array<float, 3>;
+constexpr Rgb kAsh{0.08f, 0.065f, 0.058f}, kYoungGreen{0.24f, 0.56f, 0.16f};
+Rgb mix_rgb(const Rgb& a, const Rgb& b, float t) {
+    return {a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, a[2] + (b[2] - a[2]) * t};
+}
+Rgb growth_tint(const Rgb& b, float g) {
+    if (g < 0.15f) return mix_rgb(b, kAsh, 0.78f);
+    if (g < 0.4f) return mix_rgb(kAsh, kYoungGreen, 4.0f * (g - 0.15f));
+    if (g < 0.85f) return mix_rgb(kYoungGreen, b, 2.2222f * (g - 0.4f));
+    return b;
+}
+
+// The swatches the records run draws under the preview: growth levels either
+// side of each of its steps and inside each ramp, in magentas far from ash
+// and young green (so that a step or rate a little off moves a channel by
+// two or more 8-bit steps) and, where the colour shows, short of white.
+// The swatches are cloth at local position zero, where the weave scales a
+// vertex colour by 0.92; each one's reference colour is the vertex colour
+// that, drawn at full growth (no tint), shades as the tinted colour should.
+struct GrowthSwatch {
+    float growth;
+    Rgb colour;
+};
+constexpr float kClothWeaveAtOrigin = 0.92f;
+constexpr Rgb kMagenta{1.0f, 0.0f, 1.0f}, kShortOfWhite{0.75f, 0.0f, 0.75f};
+constexpr GrowthSwatch kGrowthSwatches[] = {
+    {0.145f, kMagenta},       {0.155f, kMagenta},       {0.27f, kMagenta},        {0.395f, kShortOfWhite},
+    {0.405f, kShortOfWhite},  {0.62f, kShortOfWhite},   {0.845f, kShortOfWhite},  {0.855f, kShortOfWhite},
+};
+constexpr size_t kSwatchCount = sizeof kGrowthSwatches / sizeof kGrowthSwatches[0];
+
+std::vector<std::string> growth_swatch_args() {
+    std::vector<std::string> args;
+    for (const GrowthSwatch& w : kGrowthSwatches) {
+        const Rgb b{w.colour[0] * kClothWeaveAtOrigin, w.colour[1] * kClothWeaveAtOrigin, w.colour[2] * kClothWeaveAtOrigin};
+        const Rgb tinted = growth_tint(b, w.growth);
+        char text[160];
+        std::snprintf(text, sizeof text, "%.9g,%.9g,%.9g,%.9g,%.9g,%.9g,%.9g", w.growth, w.colour[0], w.colour[1],
+                      w.colour[2], tinted[0] / kClothWeaveAtOrigin, tinted[1] / kClothWeaveAtOrigin,
+                      tinted[2] / kClothWeaveAtOrigin);
+        args.insert(args.end(), {"--swatch", text});
+    }
+    return args;
+}
+
+// One tier-0 run before the hub's west slope for the records, the library
+// meshes and showcases, and the growth swatches.
+const SceneRun& records_run() {
+    static const SceneRun s = [] {
+        std::vector<std::string> args{"--tier", "0", "--extras", "1", "--warriors", "1", "--bakes", "0", "--libraries", "1",
+                                      "--size", "320x180", "--at", "-24.5,-60", "--eye", "-24.5,17.2,-72", "--look",
+                                      "-24.5,16.0,-66", "--variants",
+                                      "records,norecords,libmeshes,nolibmeshes,armed1,armed2,armed3,armed4,armed5,armed6,props,"
+                                      "dressed,swatch1,swatch2,swatch3,swatch4,swatch5,swatch6,swatch7,swatch8,swatchref"};
+        const std::vector<std::string> swatches = growth_swatch_args();
+        args.insert(args.end(), swatches.begin(), swatches.end());
+        return run_scene("records", args);
+    }();
+    return s;
+}
+constexpr size_t kRecordsRunShots = 12 + kSwatchCount + 1;
+
 TEST(WorldScene, RecordsAndLibraryMeshesAreTheSilhouettesOfTheirOwnTriangles) {
-    const SceneRun s = run_scene("records", {"--tier", "0", "--extras", "1", "--warriors", "1", "--bakes", "0",
-                                             "--libraries", "1", "--size", "320x180", "--at", "-24.5,-60", "--eye",
-                                             "-24.5,17.2,-72", "--look", "-24.5,16.0,-66", "--variants",
-                                             "records,norecords,libmeshes,nolibmeshes,armed1,armed2,armed3,armed4,armed5,armed6,props,dressed"});
+    const SceneRun& s = records_run();
     ASSERT_TRUE(s.why.empty()) << s.why;
-    ASSERT_EQ(s.shots.size(), 12u) << s.run.log;
+    ASSERT_EQ(s.shots.size(), kRecordsRunShots) << s.run.log;
     constexpr uint32_t kProjectile = 3, kBarrier = 4, kKitMesh = 5, kArmorSculpt = 6;
     constexpr int kDelta = 24;
     struct Case {
@@ -255,6 +320,36 @@ TEST(WorldScene, RecordsAndLibraryMeshesAreTheSilhouettesOfTheirOwnTriangles) {
     } showcases[] = {{"armed1", 4, 150}, {"armed2", 4, 150}, {"armed3", 4, 150}, {"armed4", 4, 150},
                      {"armed5", 4, 150}, {"armed6", 4, 150}, {"props", 4, 60}, {"dressed", 4, 150}};
     for (const auto& sc : showcases) expect_showcase_silhouettes(s, "records", sc.variant, sc.count, sc.min_pixels);
+}
+
+// Under the preview (no burn), each swatch at its growth level shades as its
+// reference colour does at full growth: the tint the lit program gave it is
+// the rule's, to within a step of the 8-bit screenshot.
+TEST(WorldScene, TheRegrowthPreviewTintsABurnableSurfaceByItsGrowthLevel) {
+    const SceneRun& s = records_run();
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.size(), kRecordsRunShots) << s.run.log;
+    constexpr int kRadius = 3;  // of the square compared round each swatch's centre; a swatch is ~30 pixels across
+    constexpr int kMaxStep = 1;
+    const test::PngImage& ref = s.shots.at("swatchref");
+    for (size_t i = 0; i < kSwatchCount; ++i) {
+        const std::string at = "swatch_at" + std::to_string(i + 1), shot = "swatch" + std::to_string(i + 1);
+        ASSERT_TRUE(s.counts.count(at)) << s.run.log;
+        const auto& c = s.counts.at(at);
+        ASSERT_EQ(c.at("seen"), 1) << at;
+        const int cx = static_cast<int>(c.at("x")), cy = static_cast<int>(c.at("y"));
+        const test::PngImage& img = s.shots.at(shot);
+        int worst = 0;
+        for (int y = cy - kRadius; y <= cy + kRadius; ++y)
+            for (int x = cx - kRadius; x <= cx + kRadius; ++x)
+                for (int k = 0; k < 3; ++k)
+                    worst = std::max(worst, std::abs(static_cast<int>(img.at(x, y)[k]) - static_cast<int>(ref.at(x, y)[k])));
+        const uint8_t* p = img.at(cx, cy);
+        const uint8_t* q = ref.at(cx, cy);
+        std::printf("[growth] %.3f rgb %d %d %d, reference %d %d %d, largest step %d\n", kGrowthSwatches[i].growth, p[0],
+                    p[1], p[2], q[0], q[1], q[2], worst);
+        EXPECT_LE(worst, kMaxStep) << "growth " << kGrowthSwatches[i].growth;
+    }
 }
 
 // A warrior in its steed's saddle, a barrow hound and an arachnid, at a
