@@ -270,7 +270,9 @@ TEST(WildlifeMeshes, CrabRightSideMirrorsItsLeft) {
         const Vec3 l = centre(at, pieces[k]), r = centre(per_side + at, pieces[k]);
         EXPECT_NEAR(r.x, -l.x, kMirrorTolerance_m) << "piece " << k;
         EXPECT_NEAR(r.y, l.y, kMirrorTolerance_m) << "piece " << k;
-        if (k < legs_from) EXPECT_NEAR(r.z, l.z, kMirrorTolerance_m) << "piece " << k;
+        if (k < legs_from) {
+            EXPECT_NEAR(r.z, l.z, kMirrorTolerance_m) << "piece " << k;
+        }
         at += pieces[k];
     }
 }
