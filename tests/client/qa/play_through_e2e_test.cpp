@@ -47,6 +47,7 @@ constexpr int kPtPollMs = 100;
 constexpr int kPtJoinPolls = 300;          // 30 s for the window, the server and the welcome
 constexpr int kPtMinColours = 24;  // a drawn world frame, not a flat fill
 constexpr double kPtWalkMinM = 0.5;
+constexpr double kPtWalkStopM = 4.0;
 constexpr double kPtNewViewShare = 0.2;  // share of pixels a new view changes at least
 constexpr int kPtSettleMs = 1000;        // for the new place to stream in before a capture
 constexpr int kPtFightS = 150;           // seconds the fight may take (a frame a second under the sanitizer)
@@ -60,7 +61,7 @@ constexpr double kPtLiftX = -52.2, kPtLiftY = 1.6, kPtLiftZ = 12.2;
 constexpr double kPtLiftReachM = 1.0;
 // Below the generated level's void floor: the warrior falls out of the world.
 constexpr double kPtVoidY = -200.0;
-constexpr int kPtRiseAsks = 3;
+constexpr int kPtRiseAsks = 5;
 // The open sea's harbour quay by its lighthouse, the level of its stones, and
 // the least height that is out of the water.
 constexpr double kPtQuayX = 0.0, kPtQuayY = 9.5, kPtQuayZ = 0.0;
@@ -273,6 +274,11 @@ TEST(PlayThroughE2E, ANewcomerPlaysTheJourneyInOrderAndLeavesCleanly) {
         const AgentSelfPos now = agent_self_of(j.state());
         const bool still = std::hypot(now.x - walked.x, now.z - walked.z) < 0.01;
         walked = now;
+        // Starved frames run the second's input ticks late and the warrior
+        // walks on far longer: it is stopped once well over the ground, before
+        // it reaches the barrows' hounds (whose entries would crowd the
+        // state's list of nearby combatants).
+        if (std::hypot(now.x - start.x, now.z - start.z) > kPtWalkStopM) j.act(R"({"move_forward":0})");
         if (still && std::hypot(now.x - start.x, now.z - start.z) > 0.0) break;
     }
     EXPECT_GT(std::hypot(walked.x - start.x, walked.z - start.z), kPtWalkMinM);
@@ -304,15 +310,20 @@ TEST(PlayThroughE2E, ANewcomerPlaysTheJourneyInOrderAndLeavesCleanly) {
         foe = pt_combatant(s, bot);
         const AgentSelfPos me = agent_self_of(s);
         // One step or one blow at a time, each from a standstill: a step is
-        // a tenth of a second of walking, however slow the frames run.
-        if (!foe.found || foe.dead || !me.valid || pt_self_speed(s) > kPtStillMPerS) continue;
+        // a tenth of a second of walking.
+        // A step is counted in input ticks, which starved frames run late,
+        // so one that brings the warrior within reach is stopped there.
+        if (!foe.found || foe.dead || !me.valid) continue;
+        const bool moving = pt_self_speed(s) > kPtStillMPerS;
         const double dx = foe.x - me.x, dz = foe.z - me.z, d = std::hypot(dx, dz);
         char turn[96];
         std::snprintf(turn, sizeof turn, R"("set_yaw_pitch":{"yaw":%.4f,"pitch":0})", std::atan2(-dx, -dz));
         if (d > kPtStrikeFarM) {
-            j.act(std::string("{") + turn + R"(,"move_forward":1,"duration_s":0.1})");
+            if (!moving) j.act(std::string("{") + turn + R"(,"move_forward":1,"duration_s":0.1})");
         } else if (d < kPtStrikeNearM) {
-            j.act(std::string("{") + turn + R"(,"move_forward":-1,"duration_s":0.1})");
+            if (!moving) j.act(std::string("{") + turn + R"(,"move_forward":-1,"duration_s":0.1})");
+        } else if (moving) {
+            j.act(R"({"move_forward":0})");
         } else if (pt_has(s, "phase_name\\\":\\\"Idle")) {
             j.act(std::string("{") + turn + R"(,"attack":"horizontal"})");
         }
@@ -383,8 +394,11 @@ TEST(PlayThroughE2E, ANewcomerPlaysTheJourneyInOrderAndLeavesCleanly) {
         return pt_has(st, "arena_name\\\":\\\"GraveyardHub") && pt_has(st, "phase_name\\\":\\\"Idle") &&
                pt_self_hp(st) > 0.0;
     };
+    // The jump is let go by the next call, a frame or more later: held on,
+    // it would carry over into the hub and leap there.
     for (int ask = 0; ask < kPtRiseAsks && !back_in_hub(s); ++ask) {
         pt_act_ok(j, R"({"jump":true})");
+        pt_act_ok(j, R"({"jump":false})");
         s = j.wait_for(kPtJoinPolls / kPtRiseAsks, back_in_hub);
     }
     EXPECT_TRUE(pt_has(s, "arena_name\\\":\\\"GraveyardHub")) << "not back in the hub: " << s;
