@@ -55,10 +55,10 @@ constexpr double kPtStrikeNearM = 0.8;   // the striking distance the warrior ke
 constexpr double kPtStrikeFarM = 2.4;
 constexpr double kPtBesideBotM = 1.4;    // where the warrior is set down beside the bot
 constexpr double kPtStillMPerS = 0.05;   // a warrior this slow stands still
-// The hub's lift platform, where the warrior is set down to ride it, and how
-// near its spot the warrior must stand before the first stratum is asked for.
+// How near a spot it was set down at the warrior must stand to count as there.
+constexpr double kPtArrivedM = 1.0;
+// The hub's lift platform, where the warrior is set down to ride it.
 constexpr double kPtLiftX = -52.2, kPtLiftY = 1.6, kPtLiftZ = 12.2;
-constexpr double kPtLiftReachM = 1.0;
 // Below the generated level's void floor: the warrior falls out of the world.
 constexpr double kPtVoidY = -200.0;
 constexpr int kPtRiseAsks = 5;
@@ -362,7 +362,7 @@ TEST(PlayThroughE2E, ANewcomerPlaysTheJourneyInOrderAndLeavesCleanly) {
     pt_act_ok(j, pt_teleport(kPtLiftX, kPtLiftY, kPtLiftZ));
     s = j.wait_for(kPtJoinPolls, [](const std::string& st) {
         const AgentSelfPos p = agent_self_of(st);
-        return p.valid && std::hypot(p.x - kPtLiftX, p.z - kPtLiftZ) < kPtLiftReachM;
+        return p.valid && std::hypot(p.x - kPtLiftX, p.z - kPtLiftZ) < kPtArrivedM;
     });
     const double hub_region = agent_figure(s, "region\\\":{\\\"id");
     pt_act_ok(j, R"({"select_stratum":1})");
@@ -427,7 +427,7 @@ TEST(PlayThroughE2E, ANewcomerPlaysTheJourneyInOrderAndLeavesCleanly) {
     s = j.wait_for(kPtJoinPolls, [](const std::string& st) {
         const AgentSelfPos p = agent_self_of(st);
         return p.valid && pt_has(st, "parent_ship_id\\\":0,") && pt_has(st, "grounded\\\":true") &&
-               std::hypot(p.x - kPtQuayX, p.z - kPtQuayZ) < kPtLiftReachM;
+               std::hypot(p.x - kPtQuayX, p.z - kPtQuayZ) < kPtArrivedM;
     });
     const AgentSelfPos ashore = agent_self_of(s);
     EXPECT_TRUE(pt_has(s, "parent_ship_id\\\":0,")) << "still aboard: " << s;
