@@ -20,9 +20,15 @@
 #include <dirent.h>
 #include <signal.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <set>
+#include <string>
+#include <thread>
 
 #ifndef TW_SERVER_BIN
 #define TW_SERVER_BIN ""
@@ -41,8 +47,25 @@ constexpr int kPtPollMs = 100;
 constexpr int kPtJoinPolls = 300;          // 30 s for the window, the server and the welcome
 constexpr int kPtMinColours = 24;  // a drawn world frame, not a flat fill
 constexpr double kPtWalkMinM = 0.5;
+constexpr double kPtWalkStopM = 4.0;
 constexpr double kPtNewViewShare = 0.2;  // share of pixels a new view changes at least
 constexpr int kPtSettleMs = 1000;        // for the new place to stream in before a capture
+constexpr int kPtFightS = 150;           // seconds the fight may take (a frame a second under the sanitizer)
+constexpr double kPtStrikeNearM = 0.8;   // the striking distance the warrior keeps from the bot
+constexpr double kPtStrikeFarM = 2.4;
+constexpr double kPtBesideBotM = 1.4;    // where the warrior is set down beside the bot
+constexpr double kPtStillMPerS = 0.05;   // a warrior this slow stands still
+// How near a spot it was set down at the warrior must stand to count as there.
+constexpr double kPtArrivedM = 1.0;
+// The hub's lift platform, where the warrior is set down to ride it.
+constexpr double kPtLiftX = -52.2, kPtLiftY = 1.6, kPtLiftZ = 12.2;
+// Below the generated level's void floor: the warrior falls out of the world.
+constexpr double kPtVoidY = -200.0;
+constexpr int kPtRiseAsks = 5;
+// The open sea's harbour quay by its lighthouse, the level of its stones, and
+// the least height that is out of the water.
+constexpr double kPtQuayX = 0.0, kPtQuayY = 9.5, kPtQuayZ = 0.0;
+constexpr double kPtAboveSeaM = 2.0;
 
 // The client program inside the xvfb-run group started as `group`: the one
 // process of that group whose name is the client's; 0 when none.
@@ -97,6 +120,9 @@ struct PtJourney {
                       fs::copy_options::overwrite_existing, ec);
 #endif
         kept.insert(name);
+        // Where along the journey the prediction snapped, for whoever reads the log.
+        std::printf("[play-through] %s: hard snaps so far %.0f\n", name.c_str(),
+                    agent_figure(state(), "hard_snap_count"));
         return img;
     }
 };
@@ -124,14 +150,78 @@ double pt_changed_share(const test::PngImage& a, const test::PngImage& b) {
     return static_cast<double>(changed) / static_cast<double>(a.rgba.size() / 4);
 }
 
-// The hit points of the first bot in the nearby list (0 when dead); NAN without one.
-double pt_first_bot_hp(const std::string& s) {
-    const size_t bot = s.find("is_bot\\\":true");
-    if (bot == std::string::npos) return NAN;
-    const size_t rec = s.rfind("{\\\"entity_id", bot);
-    if (rec == std::string::npos) return NAN;
-    const size_t dead = s.find("phase\\\":\\\"Dead", rec);
-    return dead != std::string::npos && dead < bot ? 0.0 : agent_figure(s, "\\\"hp", rec);
+// One entry of the state's nearby combatants, found by its entity id.
+struct PtCombatant {
+    bool found = false;
+    bool dead = false;
+    double x = 0, y = 0, z = 0, hp = NAN;
+};
+
+// The nearby list of a state answer (from its key on; empty without one).
+std::string pt_nearby_of(const std::string& s) {
+    const size_t at = s.find("nearby_combatants");
+    return at == std::string::npos ? std::string() : s.substr(at);
+}
+
+// The entity ids of the bots in the nearby list.
+std::set<uint64_t> pt_bot_ids(const std::string& s) {
+    const std::string list = pt_nearby_of(s);
+    const std::string key = "{\\\"entity_id\\\":";
+    std::set<uint64_t> ids;
+    for (size_t at = list.find(key); at != std::string::npos; at = list.find(key, at + 1)) {
+        const size_t end = list.find('}', at);
+        if (end != std::string::npos && list.substr(at, end - at).find("is_bot\\\":true") != std::string::npos)
+            ids.insert(std::strtoull(list.c_str() + at + key.size(), nullptr, 10));
+    }
+    return ids;
+}
+
+// The first bot of the nearby list that is not among `known`; 0 without one.
+uint64_t pt_new_bot(const std::string& s, const std::set<uint64_t>& known) {
+    for (uint64_t id : pt_bot_ids(s))
+        if (known.count(id) == 0) return id;
+    return 0;
+}
+
+PtCombatant pt_combatant(const std::string& s, uint64_t id) {
+    PtCombatant c;
+    const std::string list = pt_nearby_of(s);
+    const size_t at = list.find("{\\\"entity_id\\\":" + std::to_string(id) + ",");
+    if (at == std::string::npos) return c;
+    const size_t end = list.find('}', at);
+    const std::string rec = list.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    const std::string pos_key = "pos\\\":[";
+    const size_t pos = rec.find(pos_key);
+    if (pos == std::string::npos) return c;
+    char* next = nullptr;
+    c.x = std::strtod(rec.c_str() + pos + pos_key.size(), &next);
+    c.y = std::strtod(next + 1, &next);
+    c.z = std::strtod(next + 1, &next);
+    c.hp = agent_figure(rec, "\\\"hp");
+    c.dead = rec.find("phase\\\":\\\"Dead") != std::string::npos;
+    c.found = true;
+    return c;
+}
+
+// The own warrior's hit points in a state answer ("self" comes first).
+double pt_self_hp(const std::string& s) { return agent_figure(s, "\\\"hp\\\""); }
+
+// The own warrior's speed in a state answer ("self" and its velocity come first).
+double pt_self_speed(const std::string& s) {
+    const std::string key = "vel\\\":[";
+    const size_t at = s.find(key);
+    if (at == std::string::npos) return NAN;
+    char* next = nullptr;
+    const double x = std::strtod(s.c_str() + at + key.size(), &next);
+    const double y = std::strtod(next + 1, &next);
+    const double z = std::strtod(next + 1, &next);
+    return std::sqrt(x * x + y * y + z * z);
+}
+
+std::string pt_teleport(double x, double y, double z) {
+    char args[160];
+    std::snprintf(args, sizeof args, R"({"teleport":{"x":%.3f,"y":%.3f,"z":%.3f}})", x, y, z);
+    return args;
 }
 
 void pt_act_ok(const PtJourney& j, const std::string& args) {
@@ -184,23 +274,72 @@ TEST(PlayThroughE2E, ANewcomerPlaysTheJourneyInOrderAndLeavesCleanly) {
         const AgentSelfPos now = agent_self_of(j.state());
         const bool still = std::hypot(now.x - walked.x, now.z - walked.z) < 0.01;
         walked = now;
+        // Starved frames run the second's input ticks late and the warrior
+        // walks on far longer: it is stopped once well over the ground, before
+        // it reaches the barrows' hounds (whose entries would crowd the
+        // state's list of nearby combatants).
+        if (std::hypot(now.x - start.x, now.z - start.z) > kPtWalkStopM) j.act(R"({"move_forward":0})");
         if (still && std::hypot(now.x - start.x, now.z - start.z) > 0.0) break;
     }
     EXPECT_GT(std::hypot(walked.x - start.x, walked.z - start.z), kPtWalkMinM);
     const test::PngImage hub = j.capture("02_hub_walk");
     EXPECT_GE(pt_distinct_colours(hub), kPtMinColours);
 
-    // 3. Fight a bot: a bot that does not strike back is spawned on the
-    // server beside the warrior and shows in the state. Killing it is left
-    // out: the agent's strikes (set in front of it and turned to it) never
-    // lowered its hit points within a minute, and no sandbox action ends a
-    // warrior, so the corpse (4), its loot and equipping it (in 5) cannot
-    // follow yet either.
+    // 3. Fight a bot and kill it: a bot that does not strike back is
+    // spawned on the server (the first bot of the state that was not there
+    // before: the hub's townsfolk are bots too); the warrior is set down
+    // beside it, turned to it, and strikes whenever it stands ready, closing
+    // in on foot when the bot stumbles out of reach, until the bot lies dead.
+    const std::set<uint64_t> townsfolk = pt_bot_ids(j.state());
     pt_act_ok(j, R"({"bots_aggressive":false,"spawn_bot":true})");
-    s = j.wait_for(kPtJoinPolls, [](const std::string& st) { return !std::isnan(pt_first_bot_hp(st)); });
-    EXPECT_GT(pt_first_bot_hp(s), 0.0) << "no bot came: " << s;
-    const test::PngImage fought = j.capture("03_bot");
+    s = j.wait_for(kPtJoinPolls, [&](const std::string& st) { return pt_new_bot(st, townsfolk) != 0; });
+    const uint64_t bot = pt_new_bot(s, townsfolk);
+    ASSERT_NE(bot, 0u) << "no bot came: " << s;
+    PtCombatant foe = pt_combatant(s, bot);
+    ASSERT_TRUE(foe.found) << s;
+    EXPECT_GT(foe.hp, 0.0) << s;
+    pt_act_ok(j, pt_teleport(foe.x + kPtBesideBotM, foe.y, foe.z));
+    s = j.wait_for(kPtJoinPolls, [&](const std::string& st) {
+        const AgentSelfPos me = agent_self_of(st);
+        return me.valid && std::hypot(me.x - foe.x, me.z - foe.z) < kPtStrikeFarM;
+    });
+    const auto fight_end = std::chrono::steady_clock::now() + std::chrono::seconds(kPtFightS);
+    while (!foe.dead && std::chrono::steady_clock::now() < fight_end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2 * kPtPollMs));
+        s = j.state();
+        foe = pt_combatant(s, bot);
+        const AgentSelfPos me = agent_self_of(s);
+        // One step or one blow at a time, each from a standstill: a step is
+        // a tenth of a second of walking.
+        // A step is counted in input ticks, which starved frames run late,
+        // so one that brings the warrior within reach is stopped there.
+        if (!foe.found || foe.dead || !me.valid) continue;
+        const bool moving = pt_self_speed(s) > kPtStillMPerS;
+        const double dx = foe.x - me.x, dz = foe.z - me.z, d = std::hypot(dx, dz);
+        char turn[96];
+        std::snprintf(turn, sizeof turn, R"("set_yaw_pitch":{"yaw":%.4f,"pitch":0})", std::atan2(-dx, -dz));
+        if (d > kPtStrikeFarM) {
+            if (!moving) j.act(std::string("{") + turn + R"(,"move_forward":1,"duration_s":0.1})");
+        } else if (d < kPtStrikeNearM) {
+            if (!moving) j.act(std::string("{") + turn + R"(,"move_forward":-1,"duration_s":0.1})");
+        } else if (moving) {
+            j.act(R"({"move_forward":0})");
+        } else if (pt_has(s, "phase_name\\\":\\\"Idle")) {
+            j.act(std::string("{") + turn + R"(,"attack":"horizontal"})");
+        }
+    }
+    EXPECT_TRUE(foe.dead) << "the bot still stands: " << s;
+    EXPECT_EQ(foe.hp, 0.0) << s;
+    const test::PngImage fought = j.capture("03_bot_killed");
     EXPECT_GE(pt_distinct_colours(fought), kPtMinColours);
+    EXPECT_GT(pt_changed_share(hub, fought), kPtNewViewShare) << "the fight looks like the walk";
+
+    // 4. Looting the corpse and equipping the loot (in 5) are left out: a
+    // corpse opens to a loot request that only the interact key's world
+    // routing sends; the act tool's "interact" sets the input's interact
+    // bit alone, which the server does not take for one, and the state
+    // holds neither the corpse's container nor the intake it would fill
+    // beyond a count (which stayed 0), so nothing comes to equip either.
 
     // 5. Open the tome: the state says so and the book covers the view.
     s = j.act(R"({"open_tome_tab":1})");
@@ -208,16 +347,72 @@ TEST(PlayThroughE2E, ANewcomerPlaysTheJourneyInOrderAndLeavesCleanly) {
     EXPECT_TRUE(pt_has(s, "tome_open\\\":true")) << s;
     const test::PngImage tome = j.capture("05_tome");
     EXPECT_GT(pt_changed_share(fought, tome), kPtNewViewShare) << "the tome does not show";
-
-    // 6. A quest at an NPC and 7. the lift into a dungeon are left out: the
-    // state carries no quest record, and choosing the stratum the hub's lift
-    // descends to changes nothing the state shows (the depth stays 1), nor
-    // does any tool ride the lift or take its exit.
-
-    // 8. To sea: the sandbox's open-ocean scene puts the warrior aboard a
-    // ship in the open ocean, and the view changes with it. Coming ashore is
-    // left out: no tool lands the warrior from that scene.
     j.act(R"({"open_tome_tab":-1})");
+    s = j.wait_for(20, [](const std::string& st) { return pt_has(st, "tome_open\\\":false"); });
+    EXPECT_TRUE(pt_has(s, "tome_open\\\":false")) << s;
+
+    // 6. A quest at an NPC is left out: the state has no quest record to
+    // check a taken quest by, and talking to an NPC is likewise a request
+    // of the interact key's world routing, which the act tool's "interact"
+    // does not send.
+
+    // 7. The lift into a dungeon: set down on the hub's lift platform, the
+    // warrior asks it for the first stratum and stands in a generated
+    // level of depth 1 in another region.
+    pt_act_ok(j, pt_teleport(kPtLiftX, kPtLiftY, kPtLiftZ));
+    s = j.wait_for(kPtJoinPolls, [](const std::string& st) {
+        const AgentSelfPos p = agent_self_of(st);
+        return p.valid && std::hypot(p.x - kPtLiftX, p.z - kPtLiftZ) < kPtArrivedM;
+    });
+    const double hub_region = agent_figure(s, "region\\\":{\\\"id");
+    pt_act_ok(j, R"({"select_stratum":1})");
+    s = j.wait_for(kPtJoinPolls, [](const std::string& st) {
+        return pt_has(st, "arena_name\\\":\\\"DungeonEarth") && agent_self_of(st).valid;
+    });
+    ASSERT_TRUE(pt_has(s, "arena_name\\\":\\\"DungeonEarth")) << "not down the lift: " << s;
+    EXPECT_EQ(agent_figure(s, "dungeon_depth"), 1.0) << s;
+    EXPECT_NE(agent_figure(s, "region\\\":{\\\"id"), hub_region) << s;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPtSettleMs));
+    const test::PngImage stratum = j.capture("07_first_stratum");
+    EXPECT_GE(pt_distinct_colours(stratum), kPtMinColours);
+    EXPECT_GT(pt_changed_share(hub, stratum), kPtNewViewShare) << "the level looks like the hub";
+
+    // 7 and 9. Back from the level, dying and rising again: set down below
+    // the level's void floor, the warrior falls out of the world and lies
+    // dead; asked to rise (the jump), it rises whole in the hub. Back by the
+    // level's exit is left out: its portal opens only once the chamber's
+    // foes all lie dead, and from the first stratum it leads a depth deeper,
+    // down to the fourth, before it leads home.
+    const AgentSelfPos below = agent_self_of(s);
+    pt_act_ok(j, pt_teleport(below.x, kPtVoidY, below.z));
+    s = j.wait_for(kPtJoinPolls, [](const std::string& st) { return pt_self_hp(st) == 0.0; });
+    EXPECT_EQ(pt_self_hp(s), 0.0) << "the fall did not end the warrior: " << s;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPtSettleMs));
+    // The rise is asked for again while the warrior still lies there, so
+    // that one jump lost to a starved frame does not end the journey.
+    const auto back_in_hub = [](const std::string& st) {
+        return pt_has(st, "arena_name\\\":\\\"GraveyardHub") && pt_has(st, "phase_name\\\":\\\"Idle") &&
+               pt_self_hp(st) > 0.0;
+    };
+    // The jump is let go by the next call, a frame or more later: held on,
+    // it would carry over into the hub and leap there.
+    for (int ask = 0; ask < kPtRiseAsks && !back_in_hub(s); ++ask) {
+        pt_act_ok(j, R"({"jump":true})");
+        pt_act_ok(j, R"({"jump":false})");
+        s = j.wait_for(kPtJoinPolls / kPtRiseAsks, back_in_hub);
+    }
+    EXPECT_TRUE(pt_has(s, "arena_name\\\":\\\"GraveyardHub")) << "not back in the hub: " << s;
+    EXPECT_EQ(agent_figure(s, "region\\\":{\\\"id"), hub_region) << s;
+    EXPECT_GT(pt_self_hp(s), 0.0) << "not risen: " << s;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPtSettleMs));
+    const test::PngImage risen = j.capture("07_09_risen_in_hub");
+    EXPECT_GE(pt_distinct_colours(risen), kPtMinColours);
+    EXPECT_GT(pt_changed_share(stratum, risen), kPtNewViewShare) << "the hub looks like the level";
+
+    // 8. To sea and ashore: the sandbox's open-ocean scene puts the warrior
+    // aboard a ship in the open ocean, and the view changes with it; set
+    // down on the harbour's quay, it stands on stone above the sea, off the
+    // ship.
     pt_act_ok(j, R"({"qa_wave6_scene":1})");
     s = j.wait_for(kPtJoinPolls, [](const std::string& st) {
         return pt_has(st, "arena_name\\\":\\\"OpenOcean") && !pt_has(st, "parent_ship_id\\\":0,");
@@ -228,10 +423,20 @@ TEST(PlayThroughE2E, ANewcomerPlaysTheJourneyInOrderAndLeavesCleanly) {
     const test::PngImage sea = j.capture("08_at_sea");
     EXPECT_GE(pt_distinct_colours(sea), kPtMinColours);
     EXPECT_GT(pt_changed_share(hub, sea), kPtNewViewShare) << "the sea looks like the hub";
-
-    // 9. Dying and rising again is left out: no tool or sandbox action ends
-    // the warrior, the bots that would were not made to kill it (see 3), and
-    // a teleport 40 m above the hub did not end in a deadly landing.
+    pt_act_ok(j, pt_teleport(kPtQuayX, kPtQuayY, kPtQuayZ));
+    s = j.wait_for(kPtJoinPolls, [](const std::string& st) {
+        const AgentSelfPos p = agent_self_of(st);
+        return p.valid && pt_has(st, "parent_ship_id\\\":0,") && pt_has(st, "grounded\\\":true") &&
+               std::hypot(p.x - kPtQuayX, p.z - kPtQuayZ) < kPtArrivedM;
+    });
+    const AgentSelfPos ashore = agent_self_of(s);
+    EXPECT_TRUE(pt_has(s, "parent_ship_id\\\":0,")) << "still aboard: " << s;
+    EXPECT_TRUE(pt_has(s, "grounded\\\":true")) << s;
+    EXPECT_GT(ashore.y, kPtAboveSeaM) << "in the water, not ashore: " << s;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPtSettleMs));
+    const test::PngImage quay = j.capture("08_ashore");
+    EXPECT_GE(pt_distinct_colours(quay), kPtMinColours);
+    EXPECT_GT(pt_changed_share(sea, quay), kPtNewViewShare) << "the quay looks like the deck";
 
     // 10. Quit as a window manager asks: the client leaves by itself and
     // reports its session.
