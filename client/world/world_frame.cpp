@@ -169,12 +169,17 @@ void add_frame_set_pieces(WorldFrameState& st, const WorldFrameInputs& in, const
     b.structure_fires = drawn != nullptr ? &drawn->structure_fires : nullptr;
     b.island_biome = in.biome;
     b.island_seed = in.region_desc.seed;
+    st.fx.building_fires.clear();
+    b.building_fire_ranges = &st.fx.building_fires;
     if (studio_preview_shown(in)) {
         b.cache_pass_mode = CachePassMode::EmitAll;
         b.add_studio_island_preview(*in.studio, sp.time_s);
     } else {
         add_frame_world_mesh(b, sp);
     }
+    b.building_fire_ranges = nullptr;
+    for (const BatchVertexRange& r : st.fx.building_fires)
+        st.fx.drawn_spans.push_back(DrawnSpan{DrawnSpanKind::BuildingFire, r.first, r.count});
     b.cache_pass_mode = CachePassMode::EmitAll;
     if (in.ritual != nullptr && pairing_tablet_drawn(in.arena, in.in_generated_level, in.vr))
         b.add_vr_account_pairing_pedestal(*in.ritual, static_cast<float>(in.clock_s));

@@ -191,10 +191,11 @@ struct WorldFrameState {
 };
 
 // For test captures: the picture's size, the camera's view-projection and
-// the triangles of each warrior, projectile and barrier drawn: "TWMS", u32
-// width, height, 16 f32 column-major view-projection, u32 span count, then
-// per span u32 kind (DrawnSpanKind), u32 vertex count and the vertices'
-// positions as 3 f32 each, in the machine's byte order. A span's instanced
+// the triangles of each warrior, projectile and barrier drawn, and of each
+// burning building's flames: "TWMS", u32 width, height, 16 f32
+// column-major view-projection, u32 span count, then per span u32 kind
+// (DrawnSpanKind), u32 vertex count and the vertices' positions as 3 f32
+// each, in the machine's byte order. A span's instanced
 // bones come as the triangles of their library meshes, placed as the
 // rigid-bone shader places them. The cave rock held for the renderer comes
 // last, as one span of kind kCaptureCaveRockSpan.
