@@ -178,8 +178,15 @@ void add_frame_set_pieces(WorldFrameState& st, const WorldFrameInputs& in, const
         add_frame_world_mesh(b, sp);
     }
     b.building_fire_ranges = nullptr;
-    for (const BatchVertexRange& r : st.fx.building_fires)
+    for (const BatchVertexRange& r : st.fx.building_fires) {
         st.fx.drawn_spans.push_back(DrawnSpan{DrawnSpanKind::BuildingFire, r.first, r.count});
+        // Folded onto their first vertex, the flames' triangles cover no
+        // pixel and every other range keeps its place in the batch.
+        if (in.building_flames || r.count == 0) continue;
+        const size_t end = std::min<size_t>(size_t{r.first} + r.count, b.vertices.size());
+        for (size_t v = r.first; v < end; ++v)
+            std::copy(b.vertices[r.first].pos, b.vertices[r.first].pos + 3, b.vertices[v].pos);
+    }
     b.cache_pass_mode = CachePassMode::EmitAll;
     if (in.ritual != nullptr && pairing_tablet_drawn(in.arena, in.in_generated_level, in.vr))
         b.add_vr_account_pairing_pedestal(*in.ritual, static_cast<float>(in.clock_s));

@@ -66,6 +66,7 @@ struct WorldFrameInputs {
     int window_w = 1, window_h = 1;
     render_diag::RenderDebugConfig debug;
     bool draw_warriors = true;
+    bool building_flames = true;     // false folds the burning buildings' flames away (a test capture's frame)
     bool dynamic_lights = true;      // false leaves the light list empty (the lit passes see no lights)
     bool vr = false;                 // VR mode: the stereo preview or OpenXR asked for
     bool vr_haptics = false;         // VR mode with the haptics setting on: the frame asks for pulses

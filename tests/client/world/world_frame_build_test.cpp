@@ -401,6 +401,18 @@ TEST(WorldFrameBuild, ABurningBuildingsFlamesAreASpanOfTheirOwn) {
         far += nearest > kFlameReach_m;
     }
     EXPECT_EQ(far, 0) << "vertices away from every burning part";
+    // A capture's frame without the flames: the span stays, every triangle
+    // of it folded onto one point (it covers no pixel).
+    f.in.building_flames = false;
+    const std::vector<DrawnSpan> folded = fire_spans();
+    ASSERT_EQ(folded.size(), 1u);
+    EXPECT_EQ(folded[0].count, fires[0].count);
+    const float* first = f.st.batch.vertices[folded[0].first].pos;
+    int apart = 0;
+    for (uint32_t v = folded[0].first; v < folded[0].first + folded[0].count; ++v)
+        apart += !std::equal(first, first + 3, f.st.batch.vertices[v].pos);
+    EXPECT_EQ(apart, 0) << "flame vertices left standing";
+    f.in.building_flames = true;
     f.ts.snapshot.destructible_buildings[0].burning_parts = 0;
     EXPECT_TRUE(fire_spans().empty()) << "put out, the building draws no flames";
 }
