@@ -22,6 +22,7 @@
 #include "client/input/keymap.h"
 #include "client/world/capture_folder.h"
 #include "client/world/frame_overlays.h"
+#include "client/world/world_fx.h"
 #include "shared/base/math.h"
 
 #include <algorithm>
@@ -174,6 +175,12 @@ void capture_world_meshes(const WorldFrameState& st, const char* name, int w, in
     std::printf("[capture] %s spans=%zu\n", path.string().c_str(), st.fx.drawn_spans.size());
 }
 
+// Whether the frame just built drew a burning building's flames.
+bool frame_draws_building_flames(const WorldFrameState& st) {
+    return std::any_of(st.fx.drawn_spans.begin(), st.fx.drawn_spans.end(),
+                       [](const DrawnSpan& s) { return s.kind == DrawnSpanKind::BuildingFire && s.count > 0; });
+}
+
 // The server tick of the snapshot drawn this frame (0 without one).
 uint32_t drawn_tick(const ClientApp& a) {
     return a.playout.drawn != nullptr ? a.playout.drawn->snapshot.tick : 0;
@@ -228,24 +235,29 @@ void draw_world(ClientApp& a, double step) {
     if (capture) {
         const ClientCameraState camera = a.world.camera;
         const float helm = a.world.helm;
+        // One picture of the frame as `wi` now asks, the camera's eased state left as it was.
+        const auto draw_for_capture = [&](const std::string& name, const char* what) {
+            build_world_frame(a.world, wi, sink);
+            submit_world_frame(a.world, wi, a.render, a.profiler, a.pass_log);
+            capture_world(name.c_str(), w, h, what);
+            gfx::end_pass();
+            a.world.camera = camera;
+            a.world.helm = helm;
+        };
         wi.draw_warriors = false;
-        build_world_frame(a.world, wi, sink);
-        submit_world_frame(a.world, wi, a.render, a.profiler, a.pass_log);
-        capture_world((base + "_empty.png").c_str(), w, h, "empty");
-        gfx::end_pass();
-        a.world.camera = camera;
-        a.world.helm = helm;
+        draw_for_capture(base + "_empty.png", "empty");
         // Tests of the cave rock: the same frame once more without it.
         if (a.capture_meshes && !a.world.caches.cave_vertices.empty()) {
             const uint32_t layers = wi.debug.layer_mask;
             wi.debug.layer_mask &= ~render_diag::kLayerCaves;
-            build_world_frame(a.world, wi, sink);
-            submit_world_frame(a.world, wi, a.render, a.profiler, a.pass_log);
-            capture_world((base + "_nocave.png").c_str(), w, h, "no cave");
-            gfx::end_pass();
-            a.world.camera = camera;
-            a.world.helm = helm;
+            draw_for_capture(base + "_nocave.png", "no cave");
             wi.debug.layer_mask = layers;
+        }
+        // Tests of building fires: the same frame once more without their flames.
+        if (a.capture_meshes && frame_draws_building_flames(a.world)) {
+            wi.building_flames = false;
+            draw_for_capture(base + "_nofire.png", "no building flames");
+            wi.building_flames = true;
         }
         wi.draw_warriors = true;
     }

@@ -14,6 +14,7 @@
 #include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/session_messages.h"
 #include "shared/scene/arena_stations.h"
+#include "shared/world/ocean_waves.h"
 
 #include <algorithm>
 #include <bit>
@@ -113,7 +114,11 @@ bool script_unit_on_screen(const ClientApp& a, const rts::SelectableUnitView& u,
 // "loot_voted": the last sync holds this player's vote on an open or
 // decided roll; "loot_resolved": a roll is decided. "loadout:n": the own
 // warrior carries loadout n. "burning": a building of the snapshot has a
-// part on fire; "burning:n": one has at least n parts on fire.
+// part on fire; "burning:n": one has at least n parts on fire. "dry:s": the
+// region's weather, run on from the snapshot's tick and wetness through its
+// automatic cycle, stays under the wetness at which building parts refuse
+// to catch for the next s seconds (at most one cycle), so a fire lit now
+// burns that long.
 // "trap_sprung": the snapshot's trap list holds a sprung trap (its part on
 // the move). "at:x,z": the own warrior is drawn within a few metres of
 // (x, z) on the plan (after a teleport or a scene the frame shows the new
@@ -130,6 +135,9 @@ constexpr const char* kAwaitAtPrefix = "at:";
 constexpr float kScriptAtReach_m = 2.5f;
 constexpr const char* kAwaitBurning = "burning";
 constexpr const char* kAwaitBurningPrefix = "burning:";
+constexpr const char* kAwaitDryPrefix = "dry:";
+constexpr long kScriptDryMax_s = 150;           // the weather's automatic cycle
+constexpr int kScriptWeatherSteps_per_s = 60;   // the region's ticks
 
 // The market's requests queued or waiting on the backend (the scripted
 // client is the program's own application object).
@@ -166,6 +174,27 @@ int script_most_burning_parts(const ClientApp& a) {
     return most;
 }
 
+// Whether the region's weather stays under the wetness that refuses a
+// building fire for `seconds` from the held snapshot on: the region's
+// automatic cycle run tick by tick from the snapshot's tick, its smoothing
+// started from the snapshot's wetness.
+bool script_dry_ahead(const ClientApp& a, long seconds) {
+    const WorldSnapshotMsg* snap = script_snapshot(a);
+    if (snap == nullptr || seconds < 0 || seconds > kScriptDryMax_s) return false;
+    constexpr float kByteMax = 255.0f;
+    constexpr float kStep_s = 1.0f / static_cast<float>(kScriptWeatherSteps_per_s);
+    WeatherTracker tracker;
+    tracker.wetness = static_cast<float>(snap->weather_wetness) / kByteMax;
+    if (tracker.wetness >= kBuildingFireRefuseWetness) return false;
+    const long steps = seconds * kScriptWeatherSteps_per_s;
+    for (long k = 1; k <= steps; ++k) {
+        const double t = static_cast<double>(snap->tick + static_cast<uint64_t>(k)) / kScriptWeatherSteps_per_s;
+        if (evaluate_weather_state(t, WeatherMode::Cycle, kStep_s, tracker).wetness >= kBuildingFireRefuseWetness)
+            return false;
+    }
+    return true;
+}
+
 bool script_await_holds(const ClientApp& a, const std::string& what) {
     const CombatantState* me = script_own_combatant(a);
     const bool standing = me != nullptr && cf::phase_u8(*me) != combat_phase::kRisingFromGrave &&
@@ -176,6 +205,7 @@ bool script_await_holds(const ClientApp& a, const std::string& what) {
         const long n = script_await_number(what, kAwaitBurningPrefix);
         return n >= 1 && script_most_burning_parts(a) >= n;
     }
+    if (what.rfind(kAwaitDryPrefix, 0) == 0) return script_dry_ahead(a, script_await_number(what, kAwaitDryPrefix));
     if (what.rfind(kAwaitLoadoutPrefix, 0) == 0) {
         const long n = script_await_number(what, kAwaitLoadoutPrefix);
         return me != nullptr && n >= 0 && static_cast<long>(me->loadout) == n;

@@ -93,6 +93,7 @@ void MeshBatch::emit_destructible_building_with_vfx(const procgen::BuildingSpec&
     const int n = plan_building_fire_effects(effective, spec.origin, spec.yaw, fire, fx_batch != nullptr, effects);
     // Flames are mesh flames (plumes themselves when an effect batch is
     // bound); the plumes were planned only with one bound.
+    const size_t first = vertices.size();
     for (int i = 0; i < n; ++i) {
         const BuildingFireEffect& e = effects[i];
         if (e.kind == BuildingFireEffect::Kind::Flames) {
@@ -101,6 +102,9 @@ void MeshBatch::emit_destructible_building_with_vfx(const procgen::BuildingSpec&
             fx_batch->add_blackbody_fire_plume(e.at, fx_right, fx_up, e.size, time, e.seed, 0.0f, true);
         }
     }
+    if (building_fire_ranges != nullptr && vertices.size() > first)
+        building_fire_ranges->push_back(
+            {static_cast<uint32_t>(first), static_cast<uint32_t>(vertices.size() - first)});
 }
 
 }  // namespace tw

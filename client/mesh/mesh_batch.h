@@ -127,6 +127,12 @@ constexpr int kSwimFlexClass = 5;
 // Kit templates that the batch places: ids 0-53 (others wrap modulo 54).
 constexpr int kMeshKitCount = kWorldKitLibraryKits;
 
+// A run of the batch's vertices: [first, first + count).
+struct BatchVertexRange {
+    uint32_t first = 0;
+    uint32_t count = 0;
+};
+
 
 class MeshBatch {
 public:
@@ -253,6 +259,9 @@ public:
     uint64_t island_seed = 0;
     // The region's live destructible buildings (may be null).
     const std::vector<DestructibleBuildingNet>* live_buildings = nullptr;
+    // Bound by the frame (none elsewhere): where each live building's
+    // flames went in `vertices`, one range a building, for test captures.
+    std::vector<BatchVertexRange>* building_fire_ranges = nullptr;
     // The region's burning structures (may be null): a building's heat
     // share chars it while no live record stands for it.
     const std::vector<StructureFireNet>* structure_fires = nullptr;

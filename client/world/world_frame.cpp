@@ -169,11 +169,23 @@ void add_frame_set_pieces(WorldFrameState& st, const WorldFrameInputs& in, const
     b.structure_fires = drawn != nullptr ? &drawn->structure_fires : nullptr;
     b.island_biome = in.biome;
     b.island_seed = in.region_desc.seed;
+    st.fx.building_fires.clear();
+    b.building_fire_ranges = &st.fx.building_fires;
     if (studio_preview_shown(in)) {
         b.cache_pass_mode = CachePassMode::EmitAll;
         b.add_studio_island_preview(*in.studio, sp.time_s);
     } else {
         add_frame_world_mesh(b, sp);
+    }
+    b.building_fire_ranges = nullptr;
+    for (const BatchVertexRange& r : st.fx.building_fires) {
+        st.fx.drawn_spans.push_back(DrawnSpan{DrawnSpanKind::BuildingFire, r.first, r.count});
+        // Folded onto their first vertex, the flames' triangles cover no
+        // pixel and every other range keeps its place in the batch.
+        if (in.building_flames || r.count == 0) continue;
+        const size_t end = std::min<size_t>(size_t{r.first} + r.count, b.vertices.size());
+        for (size_t v = r.first; v < end; ++v)
+            std::copy(b.vertices[r.first].pos, b.vertices[r.first].pos + 3, b.vertices[v].pos);
     }
     b.cache_pass_mode = CachePassMode::EmitAll;
     if (in.ritual != nullptr && pairing_tablet_drawn(in.arena, in.in_generated_level, in.vr))

@@ -66,6 +66,7 @@ struct WorldFrameInputs {
     int window_w = 1, window_h = 1;
     render_diag::RenderDebugConfig debug;
     bool draw_warriors = true;
+    bool building_flames = true;     // false folds the burning buildings' flames away (a test capture's frame)
     bool dynamic_lights = true;      // false leaves the light list empty (the lit passes see no lights)
     bool vr = false;                 // VR mode: the stereo preview or OpenXR asked for
     bool vr_haptics = false;         // VR mode with the haptics setting on: the frame asks for pulses
@@ -191,10 +192,11 @@ struct WorldFrameState {
 };
 
 // For test captures: the picture's size, the camera's view-projection and
-// the triangles of each warrior, projectile and barrier drawn: "TWMS", u32
-// width, height, 16 f32 column-major view-projection, u32 span count, then
-// per span u32 kind (DrawnSpanKind), u32 vertex count and the vertices'
-// positions as 3 f32 each, in the machine's byte order. A span's instanced
+// the triangles of each warrior, projectile and barrier drawn, and of each
+// burning building's flames: "TWMS", u32 width, height, 16 f32
+// column-major view-projection, u32 span count, then per span u32 kind
+// (DrawnSpanKind), u32 vertex count and the vertices' positions as 3 f32
+// each, in the machine's byte order. A span's instanced
 // bones come as the triangles of their library meshes, placed as the
 // rigid-bone shader places them. The cave rock held for the renderer comes
 // last, as one span of kind kCaptureCaveRockSpan.

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "client/mesh/action_rigging.h"  // rope_floor_query_point
+#include "client/mesh/mesh_batch.h"
 
 #include "client/interim/world/interim_world_builders.h"
 #include "client/render/fx_batch.h"
@@ -123,9 +124,9 @@ struct BowSprayInputs {
 };
 
 // What the frame keeps of its effects between frames.
-// Where the frame's actors lie in its batch: the warriors, projectiles and
-// barriers, for the test captures that check drawn pixels against the
-// triangles behind them.
+// Where the frame's actors lie in its batch: the warriors, projectiles,
+// barriers and the flames of burning buildings, for the test captures that
+// check drawn pixels against the triangles behind them.
 // KitMesh and ArmorSculpt: a library mesh a test scene placed on its own.
 enum class DrawnSpanKind : uint8_t {
     OwnWarrior = 1,
@@ -140,6 +141,7 @@ enum class DrawnSpanKind : uint8_t {
     Cave = 10,
     Trap = 11,
     HubProp = 12,
+    BuildingFire = 13,  // the flames of one live building on fire
 };
 struct DrawnSpan {
     DrawnSpanKind kind = DrawnSpanKind::Warrior;
@@ -162,6 +164,7 @@ struct WorldFxState {
     std::vector<GrassTrampleSphere> trample;
     std::vector<ProjectileNet> projectiles;
     std::vector<DrawnSpan> drawn_spans;  // this frame's actors in the batch
+    std::vector<BatchVertexRange> building_fires;  // the world mesh's building flames, before they join drawn_spans
     std::vector<LoosePropNet> burning_props;
     std::vector<BurningSkullCombatant> burning_skulls;
     std::array<float, 128> ripple_a{}, ripple_b{};

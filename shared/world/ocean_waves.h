@@ -50,6 +50,12 @@ struct WeatherSample {
     float thunder_volume = 0.0f;
 };
 
+// The wetness lines of building fires (the region's fire step): at or above
+// the first an unforced part will not catch; at or above the second every
+// building fire goes out.
+inline constexpr float kBuildingFireRefuseWetness = 0.55f;
+inline constexpr float kBuildingFireRainOut = 0.6f;
+
 // time_s: the region's tick count / 60 (negative and non-finite read 0);
 // dt seconds since the last call (clamped to [0, 0.25]). Writes only tracker.
 WeatherSample evaluate_weather_state(double time_s, WeatherMode mode, float dt, WeatherTracker& tracker);

@@ -5,6 +5,8 @@
 // every 3.6 s. One record per burning (or scorched) building, by id.
 #include <cstdint>
 
+#include "shared/world/ocean_waves.h"
+
 namespace tw {
 
 struct BuildingFireState {
@@ -23,8 +25,7 @@ inline constexpr uint16_t kBuildingFireNeighbours[16] = {0x143C, 0x2A4C, 0x1683,
                                                          0x6005, 0x500A, 0x3C00, 0x0000};
 inline constexpr float kBuildingFireSpread_s = 2.8f;
 inline constexpr float kBuildingFireDamage_s = 3.6f;
-// Rain at or above this puts every building fire out; an unforced part will not catch at 0.55.
-inline constexpr float kBuildingFireRainOut = 0.6f;
-inline constexpr float kBuildingFireRefuseWetness = 0.55f;
+// The wetness lines that refuse and put out building fires
+// (kBuildingFireRefuseWetness, kBuildingFireRainOut) live with the weather.
 
 }  // namespace tw

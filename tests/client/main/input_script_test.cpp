@@ -363,6 +363,46 @@ TEST_F(InputScript, BuildingFireAndLoadoutAwaitsFollowTheSnapshot) {
     }
 }
 
+// "dry:s" runs the region's weather cycle on from the held snapshot's tick
+// and wetness: from a dry start the wetness reaches the line at which a
+// building part refuses to catch a little after 98 s into the cycle (the
+// storm's rise), and falls under it again a little after 144 s; a wet
+// snapshot, a span past one cycle, a malformed span or no snapshot never holds.
+TEST_F(InputScript, ADryAwaitHoldsWhileTheWeatherLetsAFireBurnThatLong) {
+    ClientApp& a = g_app;
+    constexpr uint32_t kTicksPerSecond = 60;
+    struct Case {
+        const char* name;
+        const char* await;
+        uint32_t second;  // into the region's weather cycle
+        uint8_t wetness;  // the snapshot's byte
+        bool held;        // a snapshot held at all
+        bool runs;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"the clear start, a minute", "dry:60", 0, 0, true, true},
+             {"the clear start, to the storm's edge", "dry:97", 0, 0, true, true},
+             {"the clear start, into the storm", "dry:99", 0, 0, true, false},
+             {"the showers, short of the storm", "dry:37", 60, 20, true, true},
+             {"the showers, into the storm", "dry:39", 60, 20, true, false},
+             {"the storm itself", "dry:0", 110, 230, true, false},
+             {"after the storm, the next dry spell", "dry:100", 146, 130, true, true},
+             {"after the storm, into the next one", "dry:105", 146, 130, true, false},
+             {"the storm's tail, not yet dry", "dry:10", 143, 160, true, false},
+             {"longer than a cycle", "dry:151", 0, 0, true, false},
+             {"no span", "dry:", 0, 0, true, false},
+             {"not a span", "dry:1x", 0, 0, true, false},
+             {"no snapshot", "dry:10", 0, 0, false, false}}) {
+        start((std::string("1:await:") + c.await).c_str(), 1);
+        a.session.current.held = c.held;
+        a.session.current.snapshot.tick = c.second * kTicksPerSecond;
+        a.session.current.snapshot.weather_wetness = c.wetness;
+        a.input_script_frame = 2;
+        run_input_script_for_test(a);
+        EXPECT_EQ(a.input_script_next, c.runs ? 1u : 0u) << c.name;
+    }
+}
+
 // "loadout:n" asks for loadout n as a rack does (the next input carries
 // the request, a reconnect's hello the loadout); anything but 0-4 asks nothing.
 TEST_F(InputScript, TheLoadoutStepAsksOnlyForALoadoutThatExists) {

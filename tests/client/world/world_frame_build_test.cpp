@@ -5,7 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
+
+#include "client/mesh/destructible_building.h"
+#include "client/mesh/graveyard_hub_mesh.h"
+#include "client/mesh/mesh_batch.h"
+#include "shared/world/building_spec.h"
 
 #include "shared/collision/crypt_dungeon.h"
 #include "shared/collision/procgen_layout.h"
@@ -355,6 +362,59 @@ TEST(WorldFrameBuild, TheBuildingsAreTheDrawnSnapshotsLiveRecords) {
     build_world_frame(st, in, sink);
     EXPECT_EQ(st.caches.building_rebuilds, 3u);
     EXPECT_EQ(st.caches.scene_rebuilds, 1u);
+}
+
+// A burning record's flames go into the frame's batch as a span of their
+// own, for the test captures: one span for the building, holding exactly
+// the flame clusters its emitter plans (one per burning part), each
+// triangle about one of those parts; put out, the building adds none.
+TEST(WorldFrameBuild, ABurningBuildingsFlamesAreASpanOfTheirOwn) {
+    constexpr float kFlameReach_m = 0.8f;  // a flame cluster's tongues from its base
+    WfbHubFrame f;
+    DestructibleBuildingNet tavern = whole_hub_port_record(kHubPortBuildings[0]);
+    tavern.burning_parts = (1u << 0) | (1u << 10);
+    tavern.fire_heat = 40;
+    f.ts.snapshot.destructible_buildings = {tavern};
+    const auto fire_spans = [&f] {
+        build_world_frame(f.st, f.in, f.sink);
+        std::vector<DrawnSpan> out;
+        for (const DrawnSpan& s : f.st.fx.drawn_spans)
+            if (s.kind == DrawnSpanKind::BuildingFire) out.push_back(s);
+        return out;
+    };
+    const std::vector<DrawnSpan> fires = fire_spans();
+    ASSERT_EQ(fires.size(), 1u);
+    const procgen::BuildingSpec spec =
+        make_destructible_building_spec(tavern, ArenaId::GraveyardHub, IslandBiome::HomeFjord, kHomeFjordSeed, 0.0f);
+    BuildingFireEffect plan[kMaxBuildingFireEffects];
+    const int n = plan_building_fire_effects(spec, spec.origin, spec.yaw, building_fire_state(tavern), false, plan);
+    ASSERT_EQ(n, 2);
+    MeshBatch alone;
+    for (int i = 0; i < n; ++i) alone.add_flame_cluster(plan[i].at, plan[i].size, 0.0f, plan[i].seed);
+    EXPECT_EQ(fires[0].count, alone.vertices.size());
+    ASSERT_LE(size_t{fires[0].first} + fires[0].count, f.st.batch.vertices.size());
+    int far = 0;
+    for (uint32_t v = fires[0].first; v < fires[0].first + fires[0].count; ++v) {
+        const float* p = f.st.batch.vertices[v].pos;
+        float nearest = 1e9f;
+        for (int i = 0; i < n; ++i) nearest = std::min(nearest, length(Vec3{p[0], p[1], p[2]} - plan[i].at));
+        far += nearest > kFlameReach_m;
+    }
+    EXPECT_EQ(far, 0) << "vertices away from every burning part";
+    // A capture's frame without the flames: the span stays, every triangle
+    // of it folded onto one point (it covers no pixel).
+    f.in.building_flames = false;
+    const std::vector<DrawnSpan> folded = fire_spans();
+    ASSERT_EQ(folded.size(), 1u);
+    EXPECT_EQ(folded[0].count, fires[0].count);
+    const float* first = f.st.batch.vertices[folded[0].first].pos;
+    int apart = 0;
+    for (uint32_t v = folded[0].first; v < folded[0].first + folded[0].count; ++v)
+        apart += !std::equal(first, first + 3, f.st.batch.vertices[v].pos);
+    EXPECT_EQ(apart, 0) << "flame vertices left standing";
+    f.in.building_flames = true;
+    f.ts.snapshot.destructible_buildings[0].burning_parts = 0;
+    EXPECT_TRUE(fire_spans().empty()) << "put out, the building draws no flames";
 }
 
 // The hub's static scene stays in the pipeline's buffer after the player

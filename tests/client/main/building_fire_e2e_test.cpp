@@ -1,0 +1,154 @@
+// End-to-end: the real client joins a real sandbox server (under a virtual X
+// server when there is no display), takes the elemental great staff, asks
+// the sandbox to take its bots away, and is put ten metres south of the
+// hub's tavern facing it. Once the region's weather lets a building fire
+// burn for the rest of the run (its storms refuse and put out building
+// fires), the world is captured, a few side swings shoot fire bolts onto the
+// roof's front half, and once the snapshot holds the tavern burning the
+// world is captured again from the same spot, also without the buildings'
+// flames. The flames' own triangles (written beside the capture) are
+// rasterised on the CPU through the capture's view-projection: what the
+// flames changed in the picture lies where they fall. The pictures are kept
+// in <build>/world_shots.
+#include "client_run.h"
+#include "support/capture_meshes.h"
+#include "support/cpu_raster.h"
+#include "support/png_read.h"
+
+#include "client/world/world_fx.h"
+#include "shared/scene/arena_floor.h"
+#include "shared/world/arena_anchors.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#ifndef TW_SERVER_BIN
+#define TW_SERVER_BIN ""
+#endif
+#ifndef TW_WORLD_SHOTS_DIR
+#define TW_WORLD_SHOTS_DIR "world_shots"
+#endif
+
+namespace tw::building_fire {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kFireShotWidth = 480, kFireShotHeight = 270;
+constexpr int kStaffLoadout = 3;            // the loadout that carries the elemental great staff
+constexpr float kTavernHalfDepth_m = 2.8f;  // the hub tavern's record: its footprint's half depth
+constexpr float kStandBack_m = 10.0f;       // from the tavern's south wall
+constexpr float kAboveFloor_m = 0.3f;
+constexpr float kFacingNorth_rad = 3.1415927f;  // facing +z, the tavern
+// The view takes in the tavern and its roof against the sky; the bolts fly
+// higher, onto the roof's front half (a wall's flames stand inside the wall).
+constexpr float kViewUp_rad = 0.15f;
+constexpr float kBlowsUp_rad = 0.35f;
+// Seconds the weather must leave a building fire burning when the first
+// blow is struck: the blows, the fire's way into the snapshot and the
+// second capture, on a starved sanitizer build.
+constexpr int kDrySpell_s = 40;
+constexpr int kBlows = 3;                   // side swings; one bolt on the roof sets it burning
+constexpr int kBlowFrames = 6;
+constexpr int kBurningParts = 1;            // the second capture waits for this many parts on fire
+constexpr int kSettleFrames = 10;           // the drawn snapshot trails the newest one
+// Frames the run may take at most (a failed await ends it) and its time:
+// the wait for a dry spell can take most of a weather cycle (150 s).
+constexpr const char* kMaxFrames = "20000";
+constexpr int kFireRunTimeout_s = 600;
+constexpr const char* kNoTimedCapture = "3599,3600";  // the script's capture steps take the captures
+constexpr uint32_t kFireSpan = static_cast<uint32_t>(DrawnSpanKind::BuildingFire);
+// A pixel the flames changed: a channel moved by more than this between the
+// frame and the same frame drawn without them.
+constexpr int kFlameDelta = 24;
+constexpr int kMinFlameSilhouette_px = 12;
+constexpr int kMinFlamePixels = 8;           // (23 to 88 in the runs: most flames stand inside the roof and walls)
+constexpr double kMinDrawnNearFlames = 0.9;  // of the changed pixels, on (or a pixel from) a flame's triangles
+
+// The script: the staff, no bots, the spot south of the tavern; a dry
+// spell; a capture before the first blow, blows each once the last is
+// over, the fire awaited, a capture.
+std::string fire_script(const Vec3& at) {
+    char place[96], spot[64], view[64], blows[64];
+    std::snprintf(place, sizeof place, "%.2f,%.2f,%.2f", at.x, at.y, at.z);
+    std::snprintf(spot, sizeof spot, "%.2f,%.2f", at.x, at.z);
+    std::snprintf(view, sizeof view, "%.7f,%.2f", kFacingNorth_rad, kViewUp_rad);
+    std::snprintf(blows, sizeof blows, "%.7f,%.2f", kFacingNorth_rad, kBlowsUp_rad);
+    const std::string loadout = std::to_string(kStaffLoadout);
+    std::string s = "1:await:standing;2:loadout:" + loadout + ";3:await:loadout:" + loadout +
+                    ";4:await:ready;5:clear_bots;6:teleport:" + place + ";7:await:at:" + spot + ";8:aim:" + view +
+                    ";9:await:dry:" + std::to_string(kDrySpell_s) + ";10:await:ready;20:capture;24:aim:" + blows + ";";
+    int f = 25;
+    for (int b = 0; b < kBlows; ++b, f += kBlowFrames)
+        s += std::to_string(f) + ":await:ready;" + std::to_string(f + 1) + ":click;";
+    return s + std::to_string(f) + ":await:burning:" + std::to_string(kBurningParts) + ";" + std::to_string(f + 1) +
+           ":aim:" + view + ";" + std::to_string(f + kSettleFrames) + ":capture;" +
+           std::to_string(f + kSettleFrames + 10) + ":quit";
+}
+
+std::vector<float> span_triangles(const test::CaptureMeshes& m, uint32_t kind) {
+    const auto it = m.xyz.find(kind);
+    return it == m.xyz.end() ? std::vector<float>{} : it->second;
+}
+
+TEST(ClientBuildingFire, FireBoltsSetTheTavernBurningOnALiveServerAndItsFlamesShowWhereTheyFall) {
+    if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
+    const fs::path home = test::fresh_client_home("tw_building_fire_");
+    const float x = kStarterTavernPos.x, z = kStarterTavernPos.z - kTavernHalfDepth_m - kStandBack_m;
+    const Vec3 at{x, arena_floor_height(ArenaId::GraveyardHub, x, z) + kAboveFloor_m, z};
+    const test::RunResult r = test::run_client_on_sandbox(
+        TW_SERVER_BIN, 0, std::to_string(kFireShotWidth) + "x" + std::to_string(kFireShotHeight),
+        {"--capture-at", kNoTimedCapture, "--capture-meshes", "--exit-after-frames", kMaxFrames, "--target-fps", "60"},
+        home, {{"TW_INPUT_SCRIPT", fire_script(at)}}, kFireRunTimeout_s);
+    ASSERT_FALSE(r.timed_out) << r.out;
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    // The client's own state said a part of a building burns.
+    ASSERT_NE(r.out.find("after=await:burning:" + std::to_string(kBurningParts) + " "), std::string::npos) << r.out;
+    const fs::path shots = home / ".tarnwick" / "screenshots";
+    fs::create_directories(TW_WORLD_SHOTS_DIR);
+    std::error_code ec;
+    fs::copy_file(shots / "world_0.png", fs::path(TW_WORLD_SHOTS_DIR) / "building_fire_before.png",
+                  fs::copy_options::overwrite_existing, ec);
+    fs::copy_file(shots / "world_1.png", fs::path(TW_WORLD_SHOTS_DIR) / "building_fire.png",
+                  fs::copy_options::overwrite_existing, ec);
+    ASSERT_FALSE(ec) << ec.message() << "\n" << r.out << r.err;
+    // The warriors left out (the own warrior stands before the wall): the
+    // second picture, and the same frame drawn without the buildings' flames.
+    test::PngImage burning, unlit;
+    std::string why;
+    ASSERT_TRUE(test::read_stored_png(test::read_whole_file((shots / "world_1_empty.png").string()), burning, why))
+        << why << "\n" << r.out;
+    ASSERT_TRUE(test::read_stored_png(test::read_whole_file((shots / "world_1_nofire.png").string()), unlit, why))
+        << why << "\n" << r.out;
+    EXPECT_FALSE(fs::exists(shots / "world_0_nofire.png")) << "flames drawn before the first blow";
+    test::CaptureMeshes m0, m1;
+    ASSERT_TRUE(test::read_capture_meshes((shots / "world_0_mesh.bin").string(), m0, why)) << why;
+    ASSERT_TRUE(test::read_capture_meshes((shots / "world_1_mesh.bin").string(), m1, why)) << why;
+    ASSERT_EQ(burning.width, kFireShotWidth);
+    ASSERT_EQ(m1.width, burning.width);
+    ASSERT_EQ(unlit.width, burning.width);
+    ASSERT_EQ(unlit.height, burning.height);
+    EXPECT_TRUE(span_triangles(m0, kFireSpan).empty()) << "flames before the first blow";
+    // The burning tavern's flames, rasterised from their own triangles: what
+    // the flames changed in the picture lies where those triangles fall.
+    const std::vector<float> flames = span_triangles(m1, kFireSpan);
+    const test::SilhouetteMatch f = test::match_silhouette(burning, unlit, m1, flames, {}, kFlameDelta);
+    std::printf("[building-fire] flame triangles %zu: silhouette %d px, core %d of which drawn %d; "
+                "changed %d of which near the flames %d\n",
+                flames.size() / 9, f.silhouette, f.core, f.core_drawn, f.changed_in_frame, f.changed_near_any);
+    ASSERT_GE(f.silhouette, kMinFlameSilhouette_px) << "the flames are in view";
+    EXPECT_GE(f.changed_near_any, kMinFlamePixels) << "flames drawn where their triangles fall";
+    EXPECT_GE(f.drawn_near_any(), kMinDrawnNearFlames) << "the flames drawn away from their own triangles";
+    if (!::testing::Test::HasFailure()) fs::remove_all(home);  // a failed run's pictures stay to be looked at
+}
+
+}  // namespace
+}  // namespace tw::building_fire
