@@ -145,9 +145,10 @@ float camera_collision_fraction(ClientCameraState& st, const ThirdPersonInputs& 
     } else if (in.arena != ArenaId::OpenOcean) {
         ensure_boxes(st, in.arena);
         for (const ArenaBox& b : st.boxes) t = std::min(t, raycast_arena_box_t(pivot, e0, b, kCameraBoxInflate_m));
+        // Then the rocks, cliffs and covers the arena's triangle colliders
+        // stand for (the world meshes draw them).
         float hit = 1.0f;
-        if (in.tri_colliders &&
-            raycast_static_tri_colliders(in.arena, pivot, e0, hit, nullptr, false, in.biome, kNoPitCover))
+        if (raycast_static_tri_colliders(in.arena, pivot, e0, hit, nullptr, false, in.biome, kNoPitCover))
             t = std::min(t, std::max(hit - kTriHitBackOff, kCameraMinFraction));
     }
     if (in.buildings != nullptr) {

@@ -70,7 +70,6 @@ struct ThirdPersonInputs {
     const ProcgenLayout* layout = nullptr;
     bool gates_open = false;
     const std::vector<DestructibleBuildingNet>* buildings = nullptr;
-    bool tri_colliders = true;  // the arena's fixed triangle colliders (rocks, cliffs, covers)
     // The warrior's yaw, phase and phase time (the rising shot).
     float warrior_yaw = 0.0f;
     CombatPhase phase = CombatPhase::Ready;
