@@ -3,6 +3,8 @@
 // against the arena's triangle colliders and against destructible buildings.
 #include "client/world/client_camera.h"
 #include "shared/collision/static_tri_colliders.h"
+#include "shared/collision/arena_static_boxes.h"
+#include "shared/world/terrain_noise.h"
 #include "shared/character/weapons.h"
 #include "shared/martial/bow_driver.h"
 #include "shared/protocol/combatant_fields.h"
@@ -177,6 +179,39 @@ TEST(CameraCollision, TheArenasTriangleCollidersPullTheCameraIn) {
         EXPECT_FLOAT_EQ(camera_collision_fraction(st, in, pivot, e0), r.want < 0.0f ? hit - 0.04f : r.want);
         in.on_ship = true;  // aboard, nothing of the world pulls it in
         EXPECT_FLOAT_EQ(camera_collision_fraction(st, in, pivot, e0), 1.0f);
+    }
+}
+
+// Without a layout the camera casts against the arena's own boxes as the
+// region collides with them: the hub's lighthouse pulls it in 1 m behind
+// the warrior, on a biome island nothing stands there; the island's own
+// pier does. One camera state across the rows: the boxes follow the arena.
+TEST(CameraCollision, TheArenasOwnBoxesPullTheCameraIn) {
+    const std::vector<ArenaBox> island = build_arena_static_boxes_ext(
+        ArenaId::BiomeIsland, IslandBiome::Earth, island_effective_seed(0, IslandBiome::Earth), false);
+    ASSERT_FALSE(island.empty());
+    const ArenaBox& pier = island.front();
+    const Vec3 lighthouse_spot{21.5f, 4.82f, 59.75f};  // 1 m in front of the lighthouse's -z face
+    const Vec3 pier_spot = pier.center + Vec3{0.0f, -kCameraPivotHeight_m, -(pier.half_extents.z + 1.0f)};
+    struct Row {
+        ArenaId arena;
+        Vec3 position;
+        bool pulled;
+    };
+    ClientCameraState st;
+    for (const Row& r : {Row{ArenaId::GraveyardHub, lighthouse_spot, true},
+                         Row{ArenaId::BiomeIsland, lighthouse_spot, false},
+                         Row{ArenaId::BiomeIsland, pier_spot, true}, Row{ArenaId::GraveyardHub, lighthouse_spot, true}}) {
+        SCOPED_TRACE(static_cast<int>(r.arena) * 1000 + static_cast<int>(r.position.z));
+        ThirdPersonInputs in;
+        in.arena = r.arena;
+        in.biome = r.arena == ArenaId::BiomeIsland ? IslandBiome::Earth : IslandBiome::HomeFjord;
+        in.position = r.position;
+        Vec3 pivot, e0, t1;
+        third_person_rig(in, pivot, e0, t1);
+        const float t = camera_collision_fraction(st, in, pivot, e0);
+        if (r.pulled) EXPECT_LT(t, 0.5f);
+        else EXPECT_FLOAT_EQ(t, 1.0f);
     }
 }
 
