@@ -3,7 +3,6 @@
 // budget per frame: in the hub seen from its shore and from the harbour
 // mouth, and in the open ocean, at the lowest and the highest tier, in the
 // calling thread's CPU time. Each iteration is one frame 1/60 s after the last.
-#include "client/interim/world/interim_world_builders.h"
 #include "client/world/world_set_pieces.h"
 
 #include <benchmark/benchmark.h>

@@ -1,9 +1,6 @@
 # One static library per area of the shared core, built from every source in
 # its folder, and one test program per area built from tests/<same path>.
 # Areas are declared lowest first; TW_AREAS keeps that order.
-# The interim forms of an area <top>/<area> sit apart in <top>/interim/<area>
-# (tests in tests/<top>/interim/<area>) and build into that area's library
-# (and test program), so that what is left to build shows at a glance.
 set(TW_AREAS "" CACHE INTERNAL "")
 include(${CMAKE_CURRENT_LIST_DIR}/TwTestSuites.cmake)
 
@@ -74,17 +71,9 @@ function(tw_unity target)
   endif()
 endfunction()
 
-function(tw_interim_dir out dir)
-  get_filename_component(parent ${dir} DIRECTORY)
-  get_filename_component(leaf ${dir} NAME)
-  set(${out} ${parent}/interim/${leaf} PARENT_SCOPE)
-endfunction()
-
 function(tw_add_area name)
   cmake_parse_arguments(A "" "DIR" "DEPS;EXCLUDE" ${ARGN})
-  tw_interim_dir(interim ${A_DIR})
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${A_DIR}/*.cpp
-                                           ${PROJECT_SOURCE_DIR}/${interim}/*.cpp)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${A_DIR}/*.cpp)
   # An area that holds a sub-area's folder leaves that folder to it.
   foreach(x ${A_EXCLUDE})
     list(FILTER srcs EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/${x}/")
@@ -135,9 +124,7 @@ function(tw_add_area_tests)
     list(GET parts 0 name)
     list(GET parts 1 dir)
     list(GET parts 2 excl)
-    tw_interim_dir(interim ${dir})
-    file(GLOB_RECURSE tsrcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${dir}/*.cpp
-                                              ${PROJECT_SOURCE_DIR}/tests/${interim}/*.cpp)
+    file(GLOB_RECURSE tsrcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${dir}/*.cpp)
     string(REPLACE "," ";" excl "${excl}")
     foreach(x ${excl})
       list(FILTER tsrcs EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/tests/${x}/")

@@ -11,8 +11,8 @@ target, not at today's batches.
 
     unity_names.py SOURCE_ROOT --area NAME=DIR[:EXCLUDED_DIR...] ...
 
-A target is an area's library (DIR and <top>/interim/<leaf>) or its test
-program (the same folders under tests/), less the excluded folders. Names are
+A target is an area's library (DIR) or its test program (the same folder
+under tests/), less the excluded folders. Names are
 found on the text with comments, literals and preprocessor lines blanked
 (tools/long_functions.py), by the braces and semicolons at namespace scope;
 using-declarations are not definitions and may repeat, but a private name
@@ -112,14 +112,12 @@ def internal_names(text, used=None):
 
 
 def sources(root, folder, excluded):
-    top, leaf = folder.rsplit('/', 1)
     found = []
-    for d in (folder, f'{top}/interim/{leaf}'):
-        for dirpath, _, files in os.walk(os.path.join(root, d)):
-            rel = os.path.relpath(dirpath, root).replace(os.sep, '/') + '/'
-            if any(rel.startswith(x.rstrip('/') + '/') for x in excluded):
-                continue
-            found += [os.path.join(dirpath, f) for f in files if f.endswith('.cpp')]
+    for dirpath, _, files in os.walk(os.path.join(root, folder)):
+        rel = os.path.relpath(dirpath, root).replace(os.sep, '/') + '/'
+        if any(rel.startswith(x.rstrip('/') + '/') for x in excluded):
+            continue
+        found += [os.path.join(dirpath, f) for f in files if f.endswith('.cpp')]
     return sorted(found)
 
 

@@ -9,8 +9,8 @@
 #include "client/main/feed.h"
 #include "client/main/input_routing.h"
 #include "client/main/world_requests.h"
+#include "client/mesh/mesh_batch.h"
 #include "client/platform/app.h"
-#include "client/interim/world/interim_world_builders.h"
 #include "client/rts/rts_ghost.h"
 #include "shared/collision/building_layout.h"
 #include "shared/collision/island_building_obstacles.h"
@@ -391,10 +391,10 @@ void add_rts_building_placement_ghost(MeshBatch& target, const procgen::Building
     ghost.detail_tier = target.detail_tier;
     ghost.high_detail = target.high_detail;
     for (const procgen::BuildingColliderBox& b : procgen::solve_building_layout(whole).boxes)
-        ghost.add_box(Transform{b.center, b.rotation}, b.half, b.color, false, kInterimFlatMaterial);
+        ghost.add_box(Transform{b.center, b.rotation}, b.half, b.color, false, kPlainMaterial);
     const int limit = static_cast<int>(std::min<uint64_t>(target.vertex_budget, std::numeric_limits<int>::max()));
     if (rts::append_placement_ghost(ghost.vertices, target.vertices, limit, valid, time))
-        interim_close_range(target, 0, 1);
+        target.close_range(false, true);
 }
 
 }  // namespace tw

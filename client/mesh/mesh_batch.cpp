@@ -141,6 +141,13 @@ void MeshBatch::flush_shadow_range(bool late_surface, bool sun_shadow_only) {
     open_sun_shadow_only = sun_shadow_only ? 1 : 0;
 }
 
+void MeshBatch::close_range(bool late_surface, bool sun_shadow_only) {
+    if (record_shadow_ranges != 1) return;
+    open_late_surface = late_surface ? 1 : 0;
+    open_sun_shadow_only = sun_shadow_only ? 1 : 0;
+    flush_shadow_range(false, false);
+}
+
 MeshBatch::ScopedShadowRange::ScopedShadowRange(MeshBatch& batch, bool late_surface, bool sun_shadow_only)
     : batch_(&batch), saved_late_surface_(batch.open_late_surface),
       saved_sun_shadow_only_(batch.open_sun_shadow_only) {

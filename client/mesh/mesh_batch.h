@@ -96,6 +96,9 @@ constexpr Vec3 kOpenBoundsMax{-1e9f, -1e9f, -1e9f};
 
 // Material values the batch itself writes: a glowing (unlit) part.
 constexpr float kGlowMaterial = 1.0f;
+// The default band at full occlusion: a plain untextured surface, lit by its
+// normals (or unlit with zero normals).
+constexpr float kPlainMaterial = 1.0f;
 // The doors whose opening angle the batch carries; doors up to 7 can be
 // barred; any later slot is drawn closed and unbarred.
 constexpr int kBatchDoorAngleCount = 4;
@@ -329,6 +332,10 @@ public:
     // Closes the open range (when it holds vertices) and opens the next with
     // the given flags. Does nothing while ranges are not recorded.
     void flush_shadow_range(bool late_surface, bool sun_shadow_only);
+    // Closes the open range (when it holds vertices) with the given flags,
+    // whatever it was opened with, and opens the next with none. Does
+    // nothing while ranges are not recorded.
+    void close_range(bool late_surface, bool sun_shadow_only);
     // Appends a prebuilt list unchanged as one range of its own.
     void append_cached_range(const std::vector<GpuVertex>& list, const Vec3& center, float radius, bool late_surface,
                              bool sun_shadow_only);

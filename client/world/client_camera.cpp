@@ -10,6 +10,7 @@
 #include "shared/collision/static_tri_colliders.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/scene/arena_floor.h"
+#include "shared/world/terrain_noise.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,17 +75,22 @@ ArenaBox volume_box(const ProcgenVolume& v) {
     return b;
 }
 
-void ensure_boxes(ClientCameraState& st, ArenaId arena) {
-    if (st.boxes_valid && st.boxes_arena == arena) return;
+// The arena's own fixed boxes, as the region collides with them (a biome
+// island's from its biome and seed, 0 standing for the biome's default).
+void ensure_boxes(ClientCameraState& st, const ThirdPersonInputs& in) {
+    if (st.boxes_valid && st.boxes_arena == in.arena && st.boxes_biome == in.biome && st.boxes_seed == in.seed) return;
     st.boxes.clear();
-    for (const ArenaBox& b : build_arena_static_boxes(arena, true)) {
+    const uint64_t seed = island_effective_seed(in.seed, in.biome);
+    for (const ArenaBox& b : build_arena_static_boxes_ext(in.arena, in.biome, seed, false)) {
         if (b.no_collide != 0) continue;
         if (std::min(b.half_extents.x, b.half_extents.z) < kCameraMinBoxHalfWidth_m ||
             b.half_extents.y < kCameraMinBoxHalfHeight_m)
             continue;
         st.boxes.push_back(b);
     }
-    st.boxes_arena = arena;
+    st.boxes_arena = in.arena;
+    st.boxes_biome = in.biome;
+    st.boxes_seed = in.seed;
     st.boxes_valid = true;
 }
 
@@ -143,11 +149,12 @@ float camera_collision_fraction(ClientCameraState& st, const ThirdPersonInputs& 
             t = std::min(t, raycast_arena_box_t(pivot, e0, volume_box(v), kLayoutInflate_m));
         }
     } else if (in.arena != ArenaId::OpenOcean) {
-        ensure_boxes(st, in.arena);
+        ensure_boxes(st, in);
         for (const ArenaBox& b : st.boxes) t = std::min(t, raycast_arena_box_t(pivot, e0, b, kCameraBoxInflate_m));
+        // Then the rocks, cliffs and covers the arena's triangle colliders
+        // stand for (the world meshes draw them).
         float hit = 1.0f;
-        if (in.tri_colliders &&
-            raycast_static_tri_colliders(in.arena, pivot, e0, hit, nullptr, false, in.biome, kNoPitCover))
+        if (raycast_static_tri_colliders(in.arena, pivot, e0, hit, nullptr, false, in.biome, kNoPitCover))
             t = std::min(t, std::max(hit - kTriHitBackOff, kCameraMinFraction));
     }
     if (in.buildings != nullptr) {

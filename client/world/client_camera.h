@@ -15,6 +15,7 @@
 #include "shared/protocol/structure_records.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace tw {
@@ -70,7 +71,6 @@ struct ThirdPersonInputs {
     const ProcgenLayout* layout = nullptr;
     bool gates_open = false;
     const std::vector<DestructibleBuildingNet>* buildings = nullptr;
-    bool tri_colliders = true;  // the arena's fixed triangle colliders (rocks, cliffs, covers)
     // The warrior's yaw, phase and phase time (the rising shot).
     float warrior_yaw = 0.0f;
     CombatPhase phase = CombatPhase::Ready;
@@ -86,7 +86,9 @@ struct ClientCameraState {
     BuildingLayoutCache building_cache;      // solved buildings for the camera ray
     bool boxes_valid = false;
     ArenaId boxes_arena = ArenaId::TempleCourtyard;
-    std::vector<ArenaBox> boxes;             // the arena's boxes the camera tests, cached per arena
+    IslandBiome boxes_biome{};
+    uint64_t boxes_seed = 0;
+    std::vector<ArenaBox> boxes;             // the arena's boxes the camera tests, per arena, biome and seed
     VrComfortTracker comfort;                // VR: the comfort tracker of the own warrior
     VrComfortResult comfort_out;             // and its last output (the preview's vignette)
     float vr_windup_timer_s = 0.0f;          // VR: seconds to the next wind-up pulse

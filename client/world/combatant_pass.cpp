@@ -85,8 +85,8 @@ void draw_weapon_trail(const ArticulatedPoseCache& c, bool local, MeshBatch& bat
         const TrailSample& b = c.trail[static_cast<size_t>(i)];
         const float k = std::clamp(b.life / kTrailLife_s, 0.0f, 1.0f);
         const Vec3 colour = (local ? kOwn : kOther) * k;
-        batch.push_tri(a.blade, a.tip, b.tip, Vec3{}, colour, kInterimFlatMaterial);
-        batch.push_tri(a.blade, b.tip, b.blade, Vec3{}, colour, kInterimFlatMaterial);
+        batch.push_tri(a.blade, a.tip, b.tip, Vec3{}, colour, kPlainMaterial);
+        batch.push_tri(a.blade, b.tip, b.blade, Vec3{}, colour, kPlainMaterial);
     }
 }
 

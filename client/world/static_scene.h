@@ -5,7 +5,7 @@
 // caches (its cache pass mode), so it emits only the rest.
 #pragma once
 
-#include "client/interim/world/interim_world_builders.h"
+#include "client/mesh/mesh_batch.h"
 #include "client/render/instance_batch.h"
 #include "shared/protocol/records.h"
 

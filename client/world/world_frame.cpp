@@ -479,7 +479,6 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
             ti.layout = in.layout;
             ti.gates_open = (ci.drawn->region_flags & kRegionGatesOpen) != 0;
             ti.buildings = in.buildings;
-            ti.tri_colliders = kInterimDrawsTriangleColliders;
             ti.warrior_yaw = r.local_state.yaw;
             ti.phase = r.local_state.phase;
             ti.phase_time = r.local_state.phase_timer;

@@ -8,7 +8,7 @@
 #include "client/mesh/action_rigging.h"  // rope_floor_query_point
 #include "client/mesh/mesh_batch.h"
 
-#include "client/interim/world/interim_world_builders.h"
+#include "client/mesh/mesh_batch.h"
 #include "client/render/fx_batch.h"
 #include "client/render/instance_batch.h"
 #include "client/render/grass_tiles.h"

@@ -202,52 +202,6 @@ OpenOceanInputs open_ocean_inputs(const std::vector<ShipState>& ships, const std
     return o;
 }
 
-void add_open_ocean_fixed_boxes(MeshBatch& b) {
-    // The boxes depend only on the pass and the batch's island settings: built
-    // once per key on this thread, replayed every frame (building them cost
-    // over a millisecond a frame).
-    struct Built {
-        bool valid = false;
-        CachePassMode mode = CachePassMode::EmitAll;
-        IslandBiome biome = IslandBiome::HomeFjord;
-        uint64_t seed = 0;
-        MeshBatch batch;
-    };
-    thread_local Built built;
-    if (!built.valid || built.mode != b.cache_pass_mode || built.biome != b.island_biome ||
-        built.seed != b.island_seed) {
-        built.batch = MeshBatch{};
-        MeshBatch& m = built.batch;
-        m.filter_mode = static_cast<uint8_t>(MeshFilterMode::All);
-        m.dynamic_scope_depth = 0, m.destructible_scope_depth = 0;
-        m.record_shadow_ranges = 1;
-        m.cache_pass_mode = b.cache_pass_mode;
-        m.island_biome = b.island_biome;
-        m.island_seed = b.island_seed;
-        interim_add_arena_courtyard(m, ArenaId::OpenOcean);
-        m.flush_shadow_range(false, false);
-        built = Built{true, b.cache_pass_mode, b.island_biome, b.island_seed, std::move(m)};
-    }
-    const MeshBatch& m = built.batch;
-    if (m.vertices.empty() || !b.filter_accepts()) return;
-    b.reserve_more(m.vertices.size());
-    if (b.record_shadow_ranges != 1) {
-        b.vertices.insert(b.vertices.end(), m.vertices.begin(), m.vertices.end());
-        return;
-    }
-    // Close what is open, keeping its flags; the cached ranges follow it.
-    b.flush_shadow_range(b.open_late_surface != 0, b.open_sun_shadow_only != 0);
-    const int32_t first = static_cast<int32_t>(b.vertices.size());
-    b.vertices.insert(b.vertices.end(), m.vertices.begin(), m.vertices.end());
-    for (ShadowDrawRange r : m.shadow_ranges) {
-        r.first_vertex += first;
-        b.shadow_ranges.push_back(r);
-    }
-    // The next range opens after the boxes, as the builder leaves it.
-    b.open_range_first = static_cast<int32_t>(b.vertices.size());
-    b.flush_shadow_range(false, false);
-}
-
 void add_frame_world_mesh(MeshBatch& b, const SetPieceInputs& in) {
     static const std::vector<ShipState> kNoShips;
     static const std::vector<FlotsamCrateNet> kNoCrates;
@@ -255,9 +209,9 @@ void add_frame_world_mesh(MeshBatch& b, const SetPieceInputs& in) {
     const std::vector<FlotsamCrateNet>& crates = in.drawn != nullptr ? in.drawn->flotsam : kNoCrates;
     const bool ships_here = arena_has_ships(in.arena) && !(in.player_known && on_hub_high_ground(in.arena, in.player));
     if (in.arena == ArenaId::OpenOcean) {
-        // The sea and its islands, then the arena's own fixed boxes.
+        // The sea, its islands and its traffic: the ocean has no fixed
+        // colliders of its own (the region collides with none there).
         add_open_ocean(b, open_ocean_inputs(ships, crates, in));
-        add_open_ocean_fixed_boxes(b);
         return;
     }
     if (in.in_generated_level && in.layout != nullptr) {
@@ -276,8 +230,10 @@ void add_frame_world_mesh(MeshBatch& b, const SetPieceInputs& in) {
             add_graveyard_hub_for_pass(b, nodes, in.time_s);
         } else if (dungeon_room_arena(in.arena)) {
             add_dungeon_room_for_pass(b, in);
-        } else if (!add_arena_courtyard_for_pass(b, in.arena, in.time_s)) {
-            interim_add_arena_courtyard(b, in.arena);
+        } else {
+            // A generated level's arena draws nothing of its own until its
+            // layout is there (its colliders are the layout's).
+            add_arena_courtyard_for_pass(b, in.arena, in.time_s);
         }
     }
     const CachePassMode keep = b.cache_pass_mode;

@@ -5,7 +5,6 @@
 #pragma once
 
 #include "client/mesh/open_ocean.h"
-#include "client/interim/world/interim_world_builders.h"
 #include "client/session/playout.h"
 #include "client/session/reconcile.h"
 #include "shared/scene/kelp_forest.h"
@@ -59,8 +58,9 @@ uint64_t own_helm_ship(const std::vector<ShipState>& ships, const CombatantState
 // The temple courtyard, the forest void and the two crypts (the empty cell
 // and the personal crypt) from their own builders (add_arena_courtyard)
 // under the pass's filter; false, with nothing drawn, for the other arenas
-// (the hub, the dungeon rooms and the generated levels have passes of their
-// own, the rest still draw their boxes).
+// (the hub, the dungeon rooms, the biome island and the open ocean have
+// passes of their own; a generated level's arena is drawn from its layout,
+// and nothing stands in for it before the layout arrives).
 bool add_arena_courtyard_for_pass(MeshBatch& b, ArenaId arena, float time_s);
 
 // The altar's VR pairing tablet is drawn in the hub (not in a generated
@@ -134,10 +134,6 @@ void add_sea_traffic(MeshBatch& batch, const std::vector<ShipState>& ships, cons
 // cell and sky beacon when a snapshot is drawn.
 OpenOceanInputs open_ocean_inputs(const std::vector<ShipState>& ships, const std::vector<FlotsamCrateNet>& crates,
                                   const SetPieceInputs& in);
-
-// The open ocean's own fixed boxes, as the arena courtyard draws them, from a
-// per-thread copy rebuilt when the batch's pass or island settings change.
-void add_open_ocean_fixed_boxes(MeshBatch& b);
 
 // Step 4 of the world build: the arena's mesh for the frame and its ships.
 void add_frame_world_mesh(MeshBatch& batch, const SetPieceInputs& in);

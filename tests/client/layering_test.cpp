@@ -1,8 +1,8 @@
 // The client's areas depend in one direction, as the server's do: a file of an
 // area (and its tests) includes headers of its own area, of the areas its
 // library builds on and of the shared core, and never anything of server/.
-// Interim forms sit in client/interim/<area>/ and nowhere else. Every header
-// of shared/ and client/ compiles together in one unit.
+// No file of the client is an interim form, not even in an interim folder.
+// Every header of shared/ and client/ compiles together in one unit.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -60,9 +60,12 @@ TEST(ClientLayeringCheck, CasesOneFileEach) {
              {"platform includes main", "client/platform/a.cpp", "#include \"client/main/a.h\"\n", true},
              {"client includes server", "client/main/a.cpp", "#include \"server/hub/hub.h\"\n", true},
              {"client test includes server", "tests/client/main/a_test.cpp", "#include <server/sim/r.h>\n", true},
-             {"interim form of main", "client/interim/main/interim_a.cpp", "#include \"client/main/a.h\"\n", false},
+             {"interim form in an interim folder", "client/interim/main/interim_a.cpp", "#include \"client/main/a.h\"\n",
+              true},
              {"a test of an interim form", "tests/client/interim/main/interim_a_test.cpp",
-              "#include \"client/interim/main/interim_a.h\"\n", false},
+              "#include \"client/interim/main/interim_a.h\"\n", true},
+             {"interim folder, plain name", "client/interim/world/a.cpp", "#include \"client/main/a.h\"\n", true},
+             {"include of an interim folder", "client/main/a.cpp", "#include \"client/interim/main/interim_a.h\"\n", true},
              {"interim form named outside", "client/main/interim_a.cpp", "#include <vector>\n", true},
              {"interim form marked outside", "client/main/a.h", "#pragma once\n// Interim stand-in.\n", true},
          }) {

@@ -3,8 +3,7 @@
 // its own area and of the areas its library builds on only (the physics layer
 // builds on shared/base alone; the region simulation on it and the shared
 // core; the sync worker on the region simulation; the hub on both; the
-// program on the hub). The server holds no interim forms (they live only in
-// client/interim/).
+// program on the hub). No file of the server is an interim form.
 // Every header of shared/ and server/ compiles together in one unit.
 #include <gtest/gtest.h>
 

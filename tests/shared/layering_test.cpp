@@ -45,6 +45,16 @@ TEST(Layering, NoAreaIncludesAHigherOne) {
     EXPECT_TRUE(bad.empty()) << all;
 }
 
+// No file of the tree's code, tests, benchmarks or tools is an interim form
+// (named or marked interim).
+TEST(Layering, NoInterimFormAnywhereInTheTree) {
+    ASSERT_TRUE(fs::is_directory(fs::path(TW_SOURCE_DIR) / "shared"));
+    const std::vector<std::string> bad = layering::interim_forms(TW_SOURCE_DIR, layering::code_folders());
+    std::string all;
+    for (const std::string& b : bad) all += b + "\n";
+    EXPECT_TRUE(bad.empty()) << all;
+}
+
 // Every header of shared/ compiles together with all the others (the build
 // fails otherwise); this checks that the generated unit holds all of them.
 TEST(AllHeaders, OneUnitHoldsEveryHeader) {
@@ -89,11 +99,36 @@ TEST_F(LayeringCheck, CasesOneFileEach) {
              {"interim form marked outside", "shared/low/a.h", "#pragma once\n// Interim form of x.\n", true},
              {"interim form included below", "shared/base/a.h", "#include \"shared/interim/low/interim_x.h\"\n", true},
              {"interim form named outside", "shared/low/interim_a.h", "#include <vector>\n", true},
+             {"interim form beside the areas", "shared/interim_a.h", "#include <vector>\n", true},
          }) {
         SCOPED_TRACE(c.name);
         tree_->reset();
         write(c.file, c.text);
         EXPECT_EQ(check().size(), c.flagged ? 1u : 0u);
+    }
+}
+
+// The interim check over every code folder, whatever the file's kind.
+TEST_F(LayeringCheck, InterimFormsAnywhereInTheCodeFolders) {
+    for (const layering::Case& c : std::initializer_list<layering::Case>{
+             {"the client's old interim home", "client/interim/world/interim_world_builders.h", "#pragma once\n", true},
+             {"a plain name in an interim folder", "client/interim/world/a.cpp", "#include <vector>\n", true},
+             {"a test of an interim form", "tests/client/interim/world/a_test.cpp", "#include <vector>\n", true},
+             {"test support marked", "tests/support/a.h", "#pragma once\n// Interim stand-in.\n", true},
+             {"a benchmark named so", "bench/interim_sea.cpp", "#include <vector>\n", true},
+             {"a benchmark marked after blank lines", "bench/sea.cpp", "\n\n// Interim sea.\n", true},
+             {"a tool's unit named so", "tools/world_scene/interim_views.cpp", "#include <vector>\n", true},
+             {"a script named so", "tools/interim_check.py", "print()\n", true},
+             {"named in capitals", "server/hub/Interim_a.h", "#pragma once\n", true},
+             {"a plain benchmark", "bench/sea.cpp", "// The sea's frame.\n", false},
+             {"marked only later", "tools/world_scene/a.cpp", "// A view.\n// Interim form of x.\n", false},
+             {"a note is no source file", "tools/notes.txt", "// Interim notes\n", false},
+             {"outside the code folders", "docs/interim_plan.md", "Plan\n", false},
+         }) {
+        SCOPED_TRACE(c.name);
+        tree_->reset();
+        write(c.file, c.text);
+        EXPECT_EQ(layering::interim_forms(root_, layering::code_folders()).size(), c.flagged ? 1u : 0u);
     }
 }
 

@@ -3,11 +3,11 @@
 // (shared/base, server/sim ...) that builds one library; a file of an area
 // (and a test of that area, under tests/<same folder>) may include headers of
 // its own area and of the areas its library builds on, directly or through
-// others, and nothing else of the tree. Interim forms live only in the
-// client: in client/interim/<area leaf>/ (tests in tests/client/interim/),
-// belonging to that area. Anywhere else a file whose path names "interim" or
-// whose opening comment starts "// Interim" is an offence.
+// others, and nothing else of the tree. No file anywhere is an interim form:
+// a file whose path names "interim" (an interim_* file, an interim folder) or
+// whose opening comment starts "// Interim" is an offence wherever it is.
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -74,21 +74,10 @@ inline std::string included_path(const std::string& line) {
 
 inline bool starts_with(const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; }
 
-// The path with an interim folder folded into its area: "<top>/interim/<x>/..."
-// reads as "<top>/<x>/...".
-inline std::string fold_interim(const std::string& rel) {
-    const size_t slash = rel.find('/');
-    if (slash == std::string::npos) return rel;
-    const std::string head = rel.substr(0, slash + 1);
-    if (!starts_with(rel.substr(slash + 1), "interim/")) return rel;
-    return head + rel.substr(slash + 1 + 8);
-}
-
 // Index of the area holding a path relative to the tree ("tests/" first
 // dropped), the deepest area folder first; -1 when none does.
 inline int area_index(const std::vector<Area>& areas, std::string rel) {
     if (starts_with(rel, "tests/")) rel = rel.substr(6);
-    rel = fold_interim(rel);
     int best = -1;
     for (size_t i = 0; i < areas.size(); ++i) {
         if (!starts_with(rel, areas[i].dir + "/")) continue;
@@ -120,12 +109,6 @@ inline std::vector<std::vector<bool>> builds_on(const std::vector<Area>& areas) 
     return below;
 }
 
-// True when a path relative to the tree may hold an interim form: under
-// client/interim/ or its tests' mirror.
-inline bool interim_home(const std::string& rel) {
-    return starts_with(rel, "client/interim/") || starts_with(rel, "tests/client/interim/");
-}
-
 // True when a file's opening comment calls it an interim form.
 inline bool marked_interim(const fs::path& p) {
     std::ifstream in(p);
@@ -137,10 +120,46 @@ inline bool marked_interim(const fs::path& p) {
     return false;
 }
 
+// True for a source file (a header, a unit or an included table).
+inline bool source_file(const fs::path& p) {
+    const std::string ext = p.extension().string();
+    return ext == ".h" || ext == ".cpp" || ext == ".inc";
+}
+
+// True when the file at `p` (`rel` relative to the tree) is an interim form:
+// its path names "interim" in any case, or it is a source file marked so.
+inline bool interim_form(const std::string& rel, const fs::path& p) {
+    std::string lower = rel;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower.find("interim") != std::string::npos || (source_file(p) && marked_interim(p));
+}
+
+// Every interim form in the given folders under root (any file, at any
+// depth), as "file: an interim form" lines, sorted.
+inline std::vector<std::string> interim_forms(const fs::path& root, const std::vector<std::string>& folders) {
+    std::vector<std::string> out;
+    for (const std::string& folder : folders) {
+        const fs::path dir = root / folder;
+        if (!fs::is_directory(dir)) continue;
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(dir)) {
+            if (!e.is_regular_file()) continue;
+            const std::string rel = fs::relative(e.path(), root).generic_string();
+            if (interim_form(rel, e.path())) out.push_back(rel + ": an interim form");
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The folders of the tree that hold code, its tests and its tools.
+inline const std::vector<std::string>& code_folders() {
+    static const std::vector<std::string> kFolders = {"client", "shared", "server", "tests", "bench", "tools"};
+    return kFolders;
+}
+
 // Every include that breaks the direction, and every interim form (named or
-// marked) outside client/interim/, as "file:
-// reason" lines. Scans <top>/ and tests/<top>/ under root for each top
-// ("shared", "server", "client").
+// marked, reported alone), as "file: reason" lines. Scans <top>/ and
+// tests/<top>/ under root for each top ("shared", "server", "client").
 inline std::vector<std::string> violations(const fs::path& root, const std::vector<Area>& areas,
                                            const std::vector<std::string>& tops) {
     const std::vector<std::vector<bool>> below = builds_on(areas);
@@ -150,15 +169,13 @@ inline std::vector<std::string> violations(const fs::path& root, const std::vect
             const fs::path dir = root / base;
             if (!fs::is_directory(dir)) continue;
             for (const fs::directory_entry& e : fs::recursive_directory_iterator(dir)) {
-                if (!e.is_regular_file()) continue;
-                const std::string ext = e.path().extension().string();
-                if (ext != ".h" && ext != ".cpp" && ext != ".inc") continue;
+                if (!e.is_regular_file() || !source_file(e.path())) continue;
                 const std::string rel = fs::relative(e.path(), root).generic_string();
-                if (rel.find('/', base.size() + 1) == std::string::npos) continue;  // beside the area folders
-                const bool named = rel.find("interim") != std::string::npos;
-                if ((named || marked_interim(e.path())) && !interim_home(rel)) {
-                    out.push_back(rel + ": an interim form outside client/interim/");
+                if (interim_form(rel, e.path())) {
+                    out.push_back(rel + ": an interim form");
+                    continue;
                 }
+                if (rel.find('/', base.size() + 1) == std::string::npos) continue;  // beside the area folders
                 const int own = area_index(areas, rel);
                 if (own < 0) {
                     out.push_back(rel + ": folder of no declared area");

@@ -186,6 +186,37 @@ TEST(MeshBatchRanges, FlushRecordsBoundsAndFlagsOfTheOpenRange) {
     EXPECT_TRUE(b.shadow_ranges.size() == 2u);
 }
 
+// Closing a range gives it the flags asked for, not those it was opened
+// with, and the next range opens with none; without recording nothing moves.
+TEST(MeshBatchRanges, CloseRangeOverridesTheOpenFlagsAndReopensWithNone) {
+    struct Row {
+        bool opened_late, opened_sun, late, sun;
+    };
+    for (const Row& row : {Row{true, true, false, true}, Row{false, false, true, false}, Row{true, false, false, false}}) {
+        MeshBatch b;
+        b.record_shadow_ranges = 1;
+        b.flush_shadow_range(row.opened_late, row.opened_sun);
+        tri(b);
+        b.close_range(row.late, row.sun);
+        ASSERT_EQ(b.shadow_ranges.size(), 1u);
+        EXPECT_EQ(b.shadow_ranges[0].vertex_count, 3);
+        EXPECT_EQ(b.shadow_ranges[0].late_surface, row.late ? 1 : 0);
+        EXPECT_EQ(b.shadow_ranges[0].sun_shadow_only, row.sun ? 1 : 0);
+        EXPECT_EQ(b.open_range_first, 3);
+        EXPECT_EQ(b.open_late_surface, 0);
+        EXPECT_EQ(b.open_sun_shadow_only, 0);
+        b.close_range(true, true);  // nothing appended since: no range
+        EXPECT_EQ(b.shadow_ranges.size(), 1u);
+        EXPECT_EQ(b.open_late_surface, 0);
+    }
+    MeshBatch off;
+    tri(off);
+    off.close_range(true, true);
+    EXPECT_TRUE(off.shadow_ranges.empty());
+    EXPECT_EQ(off.open_range_first, 0);
+    EXPECT_EQ(off.open_late_surface, 0);
+}
+
 TEST(MeshBatchRanges, NestedScopesRestoreTheOuterFlagsOnEveryExit) {
     MeshBatch b;
     b.record_shadow_ranges = 1;

@@ -1,7 +1,10 @@
 // The camera's other shots: first person, the rising shot, the solo orbit,
-// the downed-skull shot, and collision against a generated level's walls and
-// against destructible buildings.
+// the downed-skull shot, and collision against a generated level's walls,
+// against the arena's triangle colliders and against destructible buildings.
 #include "client/world/client_camera.h"
+#include "shared/collision/static_tri_colliders.h"
+#include "shared/collision/arena_static_boxes.h"
+#include "shared/world/terrain_noise.h"
 #include "shared/character/weapons.h"
 #include "shared/martial/bow_driver.h"
 #include "shared/protocol/combatant_fields.h"
@@ -148,6 +151,68 @@ TEST(CameraCollision, LevelWallsAndBuildingsPullTheCameraIn) {
     far[0].position = b.position + Vec3{0.0f, 0.0f, 40.0f};
     open.buildings = &far;
     EXPECT_FLOAT_EQ(camera_collision_fraction(st2, open, pivot, e0), 1.0f);
+}
+
+// Without a layout the camera also casts against the arena's triangle
+// colliders (the rocks, cliffs and walls the world meshes draw): the hit
+// less 0.04 of the ray, never below 0.15. Behind these two spots of the hub
+// no collider box lies nearer than the wall's triangles.
+TEST(CameraCollision, TheArenasTriangleCollidersPullTheCameraIn) {
+    struct Row {
+        Vec3 position;
+        float hit_min, hit_max;  // where the wall stands along the ray
+        float want;              // the fraction, or below 0: hit - 0.04
+    };
+    for (const Row& r : {Row{{40.0f, 4.0f, 28.0f}, 0.5f, 0.6f, -1.0f}, Row{{32.0f, 4.0f, 19.0f}, 0.0f, 0.19f, 0.15f}}) {
+        SCOPED_TRACE(r.position.z);
+        ThirdPersonInputs in;
+        in.position = r.position;
+        in.arena = ArenaId::GraveyardHub;
+        Vec3 pivot, e0, t1;
+        third_person_rig(in, pivot, e0, t1);
+        float hit = 1.0f;
+        ASSERT_TRUE(raycast_static_tri_colliders(ArenaId::GraveyardHub, pivot, e0, hit, nullptr, false,
+                                                 IslandBiome::HomeFjord, 0));
+        ASSERT_GT(hit, r.hit_min);
+        ASSERT_LT(hit, r.hit_max);
+        ClientCameraState st;
+        EXPECT_FLOAT_EQ(camera_collision_fraction(st, in, pivot, e0), r.want < 0.0f ? hit - 0.04f : r.want);
+        in.on_ship = true;  // aboard, nothing of the world pulls it in
+        EXPECT_FLOAT_EQ(camera_collision_fraction(st, in, pivot, e0), 1.0f);
+    }
+}
+
+// Without a layout the camera casts against the arena's own boxes as the
+// region collides with them: the hub's lighthouse pulls it in 1 m behind
+// the warrior, on a biome island nothing stands there; the island's own
+// pier does. One camera state across the rows: the boxes follow the arena.
+TEST(CameraCollision, TheArenasOwnBoxesPullTheCameraIn) {
+    const std::vector<ArenaBox> island = build_arena_static_boxes_ext(
+        ArenaId::BiomeIsland, IslandBiome::Earth, island_effective_seed(0, IslandBiome::Earth), false);
+    ASSERT_FALSE(island.empty());
+    const ArenaBox& pier = island.front();
+    const Vec3 lighthouse_spot{21.5f, 4.82f, 59.75f};  // 1 m in front of the lighthouse's -z face
+    const Vec3 pier_spot = pier.center + Vec3{0.0f, -kCameraPivotHeight_m, -(pier.half_extents.z + 1.0f)};
+    struct Row {
+        ArenaId arena;
+        Vec3 position;
+        bool pulled;
+    };
+    ClientCameraState st;
+    for (const Row& r : {Row{ArenaId::GraveyardHub, lighthouse_spot, true},
+                         Row{ArenaId::BiomeIsland, lighthouse_spot, false},
+                         Row{ArenaId::BiomeIsland, pier_spot, true}, Row{ArenaId::GraveyardHub, lighthouse_spot, true}}) {
+        SCOPED_TRACE(static_cast<int>(r.arena) * 1000 + static_cast<int>(r.position.z));
+        ThirdPersonInputs in;
+        in.arena = r.arena;
+        in.biome = r.arena == ArenaId::BiomeIsland ? IslandBiome::Earth : IslandBiome::HomeFjord;
+        in.position = r.position;
+        Vec3 pivot, e0, t1;
+        third_person_rig(in, pivot, e0, t1);
+        const float t = camera_collision_fraction(st, in, pivot, e0);
+        if (r.pulled) EXPECT_LT(t, 0.5f);
+        else EXPECT_FLOAT_EQ(t, 1.0f);
+    }
 }
 
 }  // namespace

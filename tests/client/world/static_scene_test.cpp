@@ -1,6 +1,9 @@
 // The static caches: rebuilt only when their keys change, the cave retried
 // after a refused upload, and the world part of the frame batch capped.
 #include "client/world/static_scene.h"
+#include "client/world/world_buildings.h"
+#include "client/mesh/mesh_batch.h"
+#include "shared/collision/arena_static_boxes.h"
 #include "client/mesh/pirates_cove.h"
 #include "client/world/cave_build.h"
 #include "shared/collision/karst_cavern.h"
@@ -89,6 +92,13 @@ DestructibleBuildingNet hub_building(uint16_t id, uint8_t kind, Vec3 at) {
 }
 const std::vector<DestructibleBuildingNet> kHubLiveBuildings = {hub_building(1, 241, {-19.5f, 0.8f, 58.0f}),
                                                                 hub_building(2, 244, {-44.6f, 0.8f, 45.4f})};
+
+// A collider drawn as it stands: one plain box in its own colours.
+std::vector<GpuVertex> collider_as_plain_box(const ArenaBox& box) {
+    MeshBatch b;
+    b.add_box(Transform{box.center, box.rotation}, box.half_extents, box.color, false, kPlainMaterial);
+    return std::move(b.vertices);
+}
 
 StaticSceneInputs hub() {
     StaticSceneInputs in;
@@ -216,9 +226,7 @@ TEST(StaticScene, ABiomeIslandsSceneHoldsTheIslandsOwnDockNotColliderBoxes) {
         EXPECT_TRUE(holds(c.scene.vertices, dock.vertices)) << static_cast<int>(biome);
         const std::vector<ArenaBox> own =
             build_arena_static_boxes_ext(ArenaId::BiomeIsland, biome, island_effective_seed(seed, biome), false);
-        MeshBatch pier;
-        interim_add_boxes(pier, {own.front()});
-        EXPECT_FALSE(holds(c.scene.vertices, pier.vertices)) << static_cast<int>(biome);
+        EXPECT_FALSE(holds(c.scene.vertices, collider_as_plain_box(own.front()))) << static_cast<int>(biome);
     }
 }
 
@@ -273,7 +281,7 @@ TEST(StaticScene, TheWorldVertexCap) {
     MeshBatch b;
     b.record_shadow_ranges = 1;
     for (int i = 0; i < 3000; ++i) {
-        b.add_box(Transform{{static_cast<float>(i), 0, 0}, Quat{}}, {0.5f, 0.5f, 0.5f}, {1, 1, 1}, false, kInterimFlatMaterial);
+        b.add_box(Transform{{static_cast<float>(i), 0, 0}, Quat{}}, {0.5f, 0.5f, 0.5f}, {1, 1, 1}, false, kPlainMaterial);
         if (i % 100 == 99) b.flush_shadow_range(false, false);
     }
     b.flush_shadow_range(false, false);
@@ -368,13 +376,11 @@ TEST(StaticScene, ABiomeIslandsSceneHoldsItsOwnDressingAndNoColliderBoxes) {
         const std::vector<GpuVertex> hub_scatter =
             static_run([](MeshBatch& b) { b.scatter_island_instances(IslandBiome::HomeFjord, kHomeFjordSeed); });
         EXPECT_FALSE(holds_run(scene, hub_scatter)) << static_cast<int>(biome);
-        MeshBatch boxes;
-        interim_add_boxes(boxes, build_arena_static_boxes_ext(ArenaId::BiomeIsland, biome, own_seed, false));
-        ASSERT_GT(boxes.vertices.size(), 36u);
-        const std::vector<GpuVertex> first_box(boxes.vertices.begin(), boxes.vertices.begin() + 36);
-        const std::vector<GpuVertex> last_box(boxes.vertices.end() - 36, boxes.vertices.end());
-        EXPECT_FALSE(holds_run(scene, first_box)) << static_cast<int>(biome);
-        EXPECT_FALSE(holds_run(scene, last_box)) << static_cast<int>(biome) << ": a tree's collider drawn";
+        const std::vector<ArenaBox> colliders =
+            build_arena_static_boxes_ext(ArenaId::BiomeIsland, biome, own_seed, false);
+        ASSERT_GT(colliders.size(), 1u);
+        EXPECT_FALSE(holds_run(scene, collider_as_plain_box(colliders.front()))) << static_cast<int>(biome);
+        EXPECT_FALSE(holds_run(scene, collider_as_plain_box(colliders.back()))) << static_cast<int>(biome) << ": a tree's collider drawn";
     }
 }
 
@@ -702,8 +708,22 @@ TEST(StaticScene, AGeneratedLevelsBuildingsComeFromTheLevelsBuilder) {
             << static_cast<int>(c.arena);
         // The plain live records alone are not what is baked.
         MeshBatch plain = static_bake_batch(in, CachePassMode::BuildBuildings, kits, bones);
-        interim_add_arena_courtyard(plain, c.arena);
+        add_live_buildings(plain, c.arena);
         EXPECT_NE(plain.vertices.size(), want.vertices.size()) << static_cast<int>(c.arena);
+    }
+    // Before its layout arrives the level bakes no buildings at all: its
+    // records are placed on the layout, which is not there yet.
+    for (const ArenaId arena : {ArenaId::GuildFortress, ArenaId::PersonalIsland}) {
+        StaticSceneInputs in;
+        in.arena = arena;
+        in.buildings = &records;
+        in.building_stamp = building_records_stamp(&records);
+        StaticSceneCaches caches;
+        CountingSink sink;
+        const StaticSceneUse use = update_static_caches(caches, in, sink);
+        EXPECT_TRUE(caches.buildings.valid) << static_cast<int>(arena);
+        EXPECT_TRUE(caches.buildings.vertices.empty()) << static_cast<int>(arena);
+        EXPECT_EQ(use.building_draw_count, 0) << static_cast<int>(arena);
     }
     // An island building that moves rebuilds the homestead's buildings once.
     PersonalIslandNet moved = island;

@@ -338,59 +338,6 @@ TEST(WorldSetPieces, TheSmallArenasFromTheirBuilders) {
     EXPECT_FALSE(pairing_tablet_drawn(ArenaId::TempleCourtyard, false, true));
 }
 
-// The ocean's fixed boxes come from a per-thread copy: the same vertices and
-// ranges as the courtyard builder draws, frame after frame, rebuilt when the
-// pass or the island settings change; an open range before them keeps its
-// flags; a batch without ranges takes the vertices alone.
-TEST(WorldSetPieces, OpenOceanFixedBoxesReplayTheCourtyardBuilder) {
-    const auto direct = [](CachePassMode mode, IslandBiome biome) {
-        MeshBatch d;
-        d.record_shadow_ranges = 1;
-        d.cache_pass_mode = mode;
-        d.island_biome = biome;
-        interim_add_arena_courtyard(d, ArenaId::OpenOcean);
-        return d;
-    };
-    for (const CachePassMode mode : {CachePassMode::EmitAll, CachePassMode::BuildBuildings, CachePassMode::EmitAll}) {
-        for (const IslandBiome biome : {IslandBiome::HomeFjord, IslandBiome::Fire}) {
-            SCOPED_TRACE(static_cast<int>(mode) * 100 + static_cast<int>(biome));
-            const MeshBatch want = direct(mode, biome);
-            for (int frame = 0; frame < 2; ++frame) {
-                MeshBatch b;
-                b.record_shadow_ranges = 1;
-                b.cache_pass_mode = mode;
-                b.island_biome = biome;
-                b.flush_shadow_range(true, false);  // a water range left open
-                b.add_box(Transform{{0.0f, 0.0f, 0.0f}, Quat{}}, {1.0f, 1.0f, 1.0f}, {1, 1, 1}, false, 0.0f);
-                const size_t lead = b.vertices.size();
-                add_open_ocean_fixed_boxes(b);
-                ASSERT_EQ(b.vertices.size(), lead + want.vertices.size());
-                EXPECT_EQ(0, std::memcmp(b.vertices.data() + lead, want.vertices.data(),
-                                         want.vertices.size() * sizeof(GpuVertex)));
-                ASSERT_EQ(b.shadow_ranges.size(), want.shadow_ranges.size() + 1);
-                EXPECT_EQ(b.shadow_ranges[0].late_surface, 1);
-                EXPECT_EQ(b.shadow_ranges[0].vertex_count, static_cast<int32_t>(lead));
-                for (size_t i = 0; i < want.shadow_ranges.size(); ++i) {
-                    const ShadowDrawRange& r = b.shadow_ranges[i + 1];
-                    EXPECT_EQ(r.first_vertex, want.shadow_ranges[i].first_vertex + static_cast<int32_t>(lead));
-                    EXPECT_EQ(r.vertex_count, want.shadow_ranges[i].vertex_count);
-                    EXPECT_EQ(r.radius, want.shadow_ranges[i].radius);
-                    EXPECT_EQ(r.center[0], want.shadow_ranges[i].center[0]);
-                }
-                EXPECT_EQ(b.open_range_first, static_cast<int32_t>(b.vertices.size()));
-            }
-        }
-    }
-    MeshBatch plain;
-    add_open_ocean_fixed_boxes(plain);
-    EXPECT_EQ(plain.vertices.size(), direct(CachePassMode::EmitAll, IslandBiome::HomeFjord).vertices.size());
-    EXPECT_TRUE(plain.shadow_ranges.empty());
-    MeshBatch cached;
-    cached.cache_pass_mode = CachePassMode::StaticAndBuildingsCached;
-    add_open_ocean_fixed_boxes(cached);
-    EXPECT_TRUE(cached.vertices.empty());
-}
-
 TEST(WorldSetPieces, OpenOceanDrawsSeaFloorWavesAndShips) {
     std::vector<ShipState> ships(1);
     ships[0].ship_id = 2;
@@ -407,10 +354,16 @@ TEST(WorldSetPieces, OpenOceanDrawsSeaFloorWavesAndShips) {
     size_t water = 0;
     for (const ShadowDrawRange& r : b.shadow_ranges) water += r.late_surface != 0 ? static_cast<size_t>(r.vertex_count) : 0u;
     EXPECT_GT(water, 0u);
-    std::vector<ArenaBox> fixed, buildings;
-    split_arena_boxes(ArenaId::OpenOcean, fixed, buildings);
-    EXPECT_GT(fixed.size() + buildings.size(), 0u);  // the ocean's own boxes are drawn too
-    EXPECT_GT(b.vertices.size(), water + 6u * 40u * 40u + 36u * (fixed.size() + buildings.size()));
+    EXPECT_GT(b.vertices.size(), water + 6u * 40u * 40u);
+    // The open ocean builder's scene and nothing else: the ocean has no fixed
+    // colliders, so no box of another arena's collision list is drawn here.
+    const std::vector<FlotsamCrateNet> no_crates;
+    MeshBatch want;
+    want.record_shadow_ranges = 1;
+    add_open_ocean(want, open_ocean_inputs(ships, no_crates, in));
+    ASSERT_EQ(b.vertices.size(), want.vertices.size());
+    EXPECT_EQ(std::memcmp(b.vertices.data(), want.vertices.data(), want.vertices.size() * sizeof(GpuVertex)), 0);
+    EXPECT_EQ(b.shadow_ranges.size(), want.shadow_ranges.size());
     // The waves move with time; the vertex count stays.
     MeshBatch later;
     in.time_s = 3.0f;
@@ -857,8 +810,7 @@ TEST(WorldSetPieces, ADungeonRoomIsDrawnFromItsBoxesWithThePortalFlag) {
     }
 }
 
-// The crypts are drawn by their own builders, not as the interim boxes:
-// the frame copies the doors' angles (blended from the previous snapshot)
+// The crypts are drawn by their own builders: the frame copies the doors' angles (blended from the previous snapshot)
 // and bars, and the personal crypt its lift, before it builds them.
 TEST(WorldSetPieces, TheCryptsAreTheirBuildersWithTheSnapshotsDoorsAndLift) {
     WorldSnapshotMsg before, now;
@@ -871,7 +823,7 @@ TEST(WorldSetPieces, TheCryptsAreTheirBuildersWithTheSnapshotsDoorsAndLift) {
         in.drawn = &now;
         in.previous = &before;
         in.alpha = 0.5f;
-        MeshBatch frame, want, interim;
+        MeshBatch frame, want;
         add_frame_world_mesh(frame, in);
         EXPECT_FLOAT_EQ(frame.door_angles[0], 0.6f);
         EXPECT_EQ(frame.door_barred_mask, 0x01);
@@ -881,9 +833,46 @@ TEST(WorldSetPieces, TheCryptsAreTheirBuildersWithTheSnapshotsDoorsAndLift) {
         ASSERT_TRUE(want.add_arena_courtyard(arena, 0.75f, false, {}));
         ASSERT_EQ(frame.vertices.size(), want.vertices.size()) << int(arena);
         EXPECT_EQ(std::memcmp(frame.vertices.data(), want.vertices.data(), want.vertices.size() * sizeof(GpuVertex)), 0);
-        interim_add_arena_courtyard(interim, arena);
-        EXPECT_NE(frame.vertices.size(), interim.vertices.size()) << int(arena);
     }
+}
+
+// A generated level's arena (and an arena value no builder knows) draws
+// nothing of its own before its layout arrives, in every pass, live building
+// records bound or not; with its layout the level's builder draws it.
+TEST(WorldSetPieces, AGeneratedLevelsArenaDrawsNothingUntilItsLayoutArrives) {
+    const std::vector<DestructibleBuildingNet>& live = hub_scene::hub_buildings();
+    for (const ArenaId arena : {ArenaId::IslandRuins, ArenaId::RaidSanctum, ArenaId::GuildFortress,
+                                ArenaId::PersonalIsland, ArenaId::WhaleBelly, static_cast<ArenaId>(200)}) {
+        for (const CachePassMode mode : {CachePassMode::EmitAll, CachePassMode::BuildBuildings,
+                                         CachePassMode::BuildingsCached, CachePassMode::BuildStaticScene}) {
+            for (const bool generated : {false, true}) {
+                SCOPED_TRACE(static_cast<int>(arena) * 100 + static_cast<int>(mode) * 10 + (generated ? 1 : 0));
+                SetPieceInputs in;
+                in.arena = arena;
+                in.time_s = 1.5f;
+                in.in_generated_level = generated;  // flagged, but no layout yet
+                MeshBatch b;
+                b.record_shadow_ranges = 1;
+                b.cache_pass_mode = mode;
+                b.live_buildings = &live;
+                add_frame_world_mesh(b, in);
+                EXPECT_TRUE(b.vertices.empty());
+                EXPECT_TRUE(b.shadow_ranges.empty());
+                EXPECT_EQ(b.filter_mode, 0);
+            }
+        }
+    }
+    ProcgenDesc desc{};
+    desc.kind = 5;
+    desc.seed = 0x88u;
+    const ProcgenLayout layout = generate_procgen_layout(desc);
+    SetPieceInputs in;
+    in.arena = ArenaId::GuildFortress;
+    in.in_generated_level = true;
+    in.layout = &layout;
+    MeshBatch b;
+    add_frame_world_mesh(b, in);
+    EXPECT_GT(b.vertices.size(), 1000u);
 }
 
 TEST(WorldSetPieces, DoorInputsBlendTheAnglesAndTakeTheDrawnBars) {
