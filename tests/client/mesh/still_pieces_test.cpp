@@ -4,6 +4,7 @@
 #include "client/mesh/mesh_batch.h"
 #include "client/mesh/open_ocean.h"
 #include "client/mesh/reef_fish_mesh.h"
+#include "client/mesh/skeleton_attachments.h"
 #include "client/mesh/sunken_wreck_mesh.h"
 #include "client/mesh/vanity_cosmetics.h"
 #include "shared/character/skeleton_pose.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <set>
@@ -237,6 +239,101 @@ TEST(StillPieces, RigidWeaponsArePlacedAsPieces) {
     }
 }
 
+// What a warrior carries on its ribcage, and the grapple's coil rings and
+// hook head, are pieces placed in their frames; the rope and the
+// xylophone's mallets move on their own and stay triangles. Warm frames of
+// them allocate nothing.
+TEST(StillPieces, CarriedGoodsArePlacedAsPieces) {
+    struct Case {
+        const char* name;
+        uint8_t crate, shot, instrument, grapple;
+        size_t pieces;  // instances the item adds
+    };
+    const Case cases[] = {
+        {"crate", 1, 0, 0, 0, 1},
+        {"cannonball", 0, kShotIronCannonball, 0, 0, 1},
+        {"chain shot", 0, kShotChainShot, 0, 0, 1},
+        {"fire pot", 0, kShotPitchFirePot, 0, 0, 1},
+        {"xylophone", 0, 0, kInstrumentRibcageXylophone, 0, 1},
+        {"war drum", 0, 0, kInstrumentSkullWarDrum, 0, 1},
+        {"hurdy-gurdy", 0, 0, kInstrumentHurdyGurdy, 0, 1},
+        {"bone flute", 0, 0, kInstrumentBoneFlute, 0, 1},
+        {"grapple hanging", 0, 0, 0, kGrappleHanging, 4},  // three coil rings and the hook
+        {"grapple whirling", 0, 0, 0, 200, 4},
+    };
+    auto direct = std::make_unique<Frame>(false);
+    auto instanced = std::make_unique<Frame>(true);
+    CombatantState bare = dressed_warrior(1, false);
+    bare.main_weapon = kWeaponSkirmishShortbow;  // stays triangles, drawn or slung
+    bare.offhand = 0;
+    bare.companion_bytes[2] = bare.companion_bytes[4] = 0;
+    for (const Case& c : cases) {
+        CombatantState s = bare;
+        cf::carried_cargo(s) = c.crate;
+        cf::carried_ordnance(s) = c.shot;
+        cf::shanty_instrument(s) = c.instrument;
+        cf::grapple_whirl(s) = c.grapple;
+        instanced->draw({bare}, 0.4f);
+        const size_t others = instanced->pieces.instances.size();
+        const size_t others_vertices = instanced->batch.vertices.size();
+        for (float clock : {0.4f, 2.9f}) {
+            direct->draw({s}, clock);
+            instanced->draw({s}, clock);
+            EXPECT_EQ(instanced->pieces.instances.size() - others, c.pieces) << c.name << " " << clock;
+            EXPECT_LT(instanced->batch.vertices.size(), direct->batch.vertices.size()) << c.name;
+            expect_same_groups(direct->batch.vertices, instanced->drawn(), c.name);
+        }
+        // Only the moving parts stay triangles: nothing for a rigid item.
+        const bool moving = c.instrument == kInstrumentRibcageXylophone || c.grapple != 0;
+        if (!moving) EXPECT_EQ(instanced->batch.vertices.size(), others_vertices) << c.name;
+        const std::vector<CombatantState> one{s};
+        instanced->draw(one, 3.3f);
+        const uint64_t news = testing::heap_news();
+        instanced->draw(one, 3.7f);
+        EXPECT_EQ(testing::heap_news(), news) << c.name;
+    }
+}
+
+// A hat's ornaments that bob, swing or spin as a whole are pieces placed on
+// the clock: the library does not grow between clocks while the drawn
+// triangles follow the direct route's; the bending plume stays triangles.
+TEST(StillPieces, HatOrnamentsMoveAsPieces) {
+    struct Case { uint8_t crown; size_t moving_pieces; };
+    const Case cases[] = {{kCrownPaperCone, 1}, {kCrownBellCone, 1}, {kCrownPlumedSpire, 0}, {kCrownCovenCrown, 4}};
+    auto direct = std::make_unique<Frame>(false);
+    auto instanced = std::make_unique<Frame>(true);
+    CombatantState bare = dressed_warrior(2, false);
+    bare.main_weapon = kWeaponSkirmishShortbow;
+    bare.offhand = 0;
+    bare.companion_bytes[2] = bare.companion_bytes[4] = 0;
+    for (const Case& c : cases) {
+        CombatantState s = bare;
+        cf::crown_wire_id(s) = c.crown;
+        instanced->draw({bare}, 0.4f);
+        const size_t others = instanced->pieces.instances.size();
+        instanced->draw({s}, 0.4f);
+        const uint64_t version = instanced->pieces.library_version;
+        std::vector<float> placed;
+        for (float clock : {0.4f, 1.3f}) {
+            direct->draw({s}, clock);
+            instanced->draw({s}, clock);
+            // The hat's still part and its moving ornaments.
+            EXPECT_EQ(instanced->pieces.instances.size() - others, 1 + c.moving_pieces) << int(c.crown);
+            expect_same_groups(direct->batch.vertices, instanced->drawn(), "hat");
+            for (const PieceInstance& p : instanced->pieces.instances)
+                for (const float* row : {p.data.m0, p.data.m1, p.data.m2}) placed.insert(placed.end(), row, row + 4);
+        }
+        EXPECT_EQ(instanced->pieces.library_version, version) << int(c.crown);
+        // The ornaments moved between the clocks; the still part did not.
+        constexpr size_t kFloats = 12;  // an instance's three matrix rows
+        const size_t n = placed.size() / 2;
+        size_t moved = 0;
+        for (size_t i = 0; i < n; i += kFloats)
+            moved += std::equal(placed.begin() + i, placed.begin() + i + kFloats, placed.begin() + n + i) ? 0 : 1;
+        EXPECT_EQ(moved, c.moving_pieces) << int(c.crown);
+    }
+}
+
 TEST(StillPieces, FullInstanceBufferFallsBackToTriangles) {
     const std::vector<CombatantState> c = bow_crowd(2);
     auto direct = std::make_unique<Frame>(false);
@@ -322,7 +419,7 @@ TEST(StillPieces, RollbackDropsTheInstancesAndWarmFramesAllocateNothing) {
     const MeshBatch::BatchCheckpoint cp = f->batch.capture_checkpoint();
     const size_t before = f->pieces.instances.size();
     f->batch.add_vanity_crown_hat(mesh_test::test_frame(), kCrownCovenCrown, false, 0.0f);
-    EXPECT_EQ(f->pieces.instances.size(), before + 1);
+    EXPECT_EQ(f->pieces.instances.size(), before + 5);  // the crown, its gem and three motes
     f->batch.restore_checkpoint(cp);
     EXPECT_EQ(f->pieces.instances.size(), before);
     f->draw(c, 0.5f);
