@@ -39,8 +39,6 @@ float hat_lerp(float a, float b, float t) { return a + (b - a) * t; }
 // The parts a build emits: the still ones, which move rigidly with the
 // hat frame, and the ones that move on the clock.
 enum HatParts : uint8_t { kHatStillParts = 1, kHatMovingParts = 2, kHatAllParts = 3 };
-// The shapes of the moving pieces, in their keys.
-constexpr uint32_t kHatMovingEllipsoid = 1, kHatMovingBox = 2;
 
 struct HatFrame {
     MeshBatch& b;
@@ -65,7 +63,7 @@ struct HatFrame {
     void moving_ell(const Vec3& c, const Vec3& r, const Vec3& col, int rings, int segs, float mat) {
         if (!pieces) return ell(c, r, col, rings, segs, mat);
         const uint64_t key = still_piece_key(StillPieceFamily::HatMoving,
-                                             {kHatMovingEllipsoid, float_key_bits(r.x), float_key_bits(r.y),
+                                             {float_key_bits(r.x), float_key_bits(r.y),
                                               float_key_bits(r.z), float_key_bits(col.x), float_key_bits(col.y),
                                               float_key_bits(col.z), static_cast<uint32_t>(rings),
                                               static_cast<uint32_t>(segs), float_key_bits(mat)});
@@ -75,13 +73,7 @@ struct HatFrame {
     }
     void moving_box(const Vec3& at, const Quat& rot, const Vec3& half, const Vec3& col, bool glow, float mat) {
         if (!pieces) return box(at, rot, half, col, glow, mat);
-        const uint64_t key = still_piece_key(StillPieceFamily::HatMoving,
-                                             {kHatMovingBox, float_key_bits(half.x), float_key_bits(half.y),
-                                              float_key_bits(half.z), float_key_bits(col.x), float_key_bits(col.y),
-                                              float_key_bits(col.z), glow ? 1u : 0u, float_key_bits(mat)});
-        b.add_still_piece(key, f * Transform{at, rot}, 1.0f, [&](const Transform& frame, float) {
-            b.add_box(frame, half, col, glow, mat);
-        });
+        b.add_still_box(f * Transform{at, rot}, half, col, glow, mat);
     }
 };
 

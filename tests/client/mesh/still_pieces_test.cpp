@@ -1,7 +1,9 @@
 // Still pieces: the instanced route draws the triangles the direct route
 // draws, falls back to triangles when it cannot instance, rolls back with
 // the batch and, once warm, touches no heap.
+#include "client/mesh/martial_overlays.h"
 #include "client/mesh/mesh_batch.h"
+#include "client/mesh/offhand_items.h"
 #include "client/mesh/open_ocean.h"
 #include "client/mesh/reef_fish_mesh.h"
 #include "client/mesh/skeleton_attachments.h"
@@ -239,6 +241,16 @@ TEST(StillPieces, RigidWeaponsArePlacedAsPieces) {
     }
 }
 
+// Draws `s` both ways at `clock`, checks that both draw the same surfaces,
+// and returns the instances the instanced route placed past `others`.
+size_t draw_both(Frame& direct, Frame& instanced, const CombatantState& s, float clock, size_t others,
+                 const char* what) {
+    direct.draw({s}, clock);
+    instanced.draw({s}, clock);
+    expect_same_groups(direct.batch.vertices, instanced.drawn(), what);
+    return instanced.pieces.instances.size() - others;
+}
+
 // What a warrior carries on its ribcage, and the grapple's coil rings and
 // hook head, are pieces placed in their frames; the rope and the
 // xylophone's mallets move on their own and stay triangles. Warm frames of
@@ -277,11 +289,8 @@ TEST(StillPieces, CarriedGoodsArePlacedAsPieces) {
         const size_t others = instanced->pieces.instances.size();
         const size_t others_vertices = instanced->batch.vertices.size();
         for (float clock : {0.4f, 2.9f}) {
-            direct->draw({s}, clock);
-            instanced->draw({s}, clock);
-            EXPECT_EQ(instanced->pieces.instances.size() - others, c.pieces) << c.name << " " << clock;
+            EXPECT_EQ(draw_both(*direct, *instanced, s, clock, others, c.name), c.pieces) << c.name << " " << clock;
             EXPECT_LT(instanced->batch.vertices.size(), direct->batch.vertices.size()) << c.name;
-            expect_same_groups(direct->batch.vertices, instanced->drawn(), c.name);
         }
         // Only the moving parts stay triangles: nothing for a rigid item.
         const bool moving = c.instrument == kInstrumentRibcageXylophone || c.grapple != 0;
@@ -315,11 +324,8 @@ TEST(StillPieces, HatOrnamentsMoveAsPieces) {
         const uint64_t version = instanced->pieces.library_version;
         std::vector<float> placed;
         for (float clock : {0.4f, 1.3f}) {
-            direct->draw({s}, clock);
-            instanced->draw({s}, clock);
             // The hat's still part and its moving ornaments.
-            EXPECT_EQ(instanced->pieces.instances.size() - others, 1 + c.moving_pieces) << int(c.crown);
-            expect_same_groups(direct->batch.vertices, instanced->drawn(), "hat");
+            EXPECT_EQ(draw_both(*direct, *instanced, s, clock, others, "hat"), 1 + c.moving_pieces) << int(c.crown);
             for (const PieceInstance& p : instanced->pieces.instances)
                 for (const float* row : {p.data.m0, p.data.m1, p.data.m2}) placed.insert(placed.end(), row, row + 4);
         }
@@ -331,6 +337,50 @@ TEST(StillPieces, HatOrnamentsMoveAsPieces) {
         for (size_t i = 0; i < n; i += kFloats)
             moved += std::equal(placed.begin() + i, placed.begin() + i + kFloats, placed.begin() + n + i) ? 0 : 1;
         EXPECT_EQ(moved, c.moving_pieces) << int(c.crown);
+    }
+}
+
+// An off-hand item of primitives is one piece (two with its glow) at unit
+// scale; a scaled warrior's stays triangles. The overlay's glowing glyphs
+// (rune strokes, their links, the head bar) are a piece each.
+TEST(StillPieces, OffhandItemsAndOverlayGlyphsArePlacedAsPieces) {
+    struct Case {
+        const char* name;
+        OffhandKind offhand;
+        uint8_t element, runes;
+        bool head_bar;
+        float scale;
+        size_t pieces;  // instances the case adds
+    };
+    const Case cases[] = {
+        {"round shield", kOffhandRoundShield, 0, 0, false, 1.0f, 1},
+        {"kite shield", kOffhandKiteShield, 0, 0, false, 1.0f, 1},
+        {"grimoire, earth", kOffhandElementalGrimoire, 0, 0, false, 1.0f, 2},
+        {"grimoire, aether", kOffhandElementalGrimoire, 3, 0, false, 1.0f, 2},
+        {"soul lantern", kOffhandSoulLantern, 0, 0, false, 1.0f, 2},
+        {"soul lantern, scaled", kOffhandSoulLantern, 0, 0, false, 1.3f, 0},
+        {"one rune", kNoOffhand, 0, 1, false, 1.0f, 4},
+        {"four runes and the head bar", kNoOffhand, 0, 4, true, 1.0f, 4 * 4 + 3 + 1},
+    };
+    auto direct = std::make_unique<Frame>(false);
+    auto instanced = std::make_unique<Frame>(true);
+    CombatantState bare = dressed_warrior(0, false);  // an arming sword, no off-hand item
+    bare.companion_bytes[2] = bare.companion_bytes[4] = 0;
+    for (const Case& c : cases) {
+        bare.pose_rate = c.scale;  // the body scale
+        CombatantState s = bare;
+        s.offhand = c.offhand;
+        cf::element(s) = c.element;
+        s.rune_stroke_count = c.runes;
+        s.rune_strokes = 0x1B;
+        s.martial_flags = c.head_bar ? vfx::kStyleHeadBar : 0;
+        instanced->draw({bare}, 0.4f);
+        const size_t others = instanced->pieces.instances.size();
+        const size_t others_vertices = instanced->batch.vertices.size();
+        for (float clock : {0.4f, 2.9f}) {
+            EXPECT_EQ(draw_both(*direct, *instanced, s, clock, others, c.name), c.pieces) << c.name;
+            if (c.pieces > 0) EXPECT_EQ(instanced->batch.vertices.size(), others_vertices) << c.name;
+        }
     }
 }
 
