@@ -2,6 +2,7 @@
 // draws, falls back to triangles when it cannot instance, rolls back with
 // the batch and, once warm, touches no heap.
 #include "client/mesh/martial_overlays.h"
+#include "client/mesh/martial_weapon_mesh.h"
 #include "client/mesh/mesh_batch.h"
 #include "client/mesh/offhand_items.h"
 #include "client/mesh/open_ocean.h"
@@ -130,12 +131,16 @@ std::vector<CombatantState> crowd(int n, bool dressed) {
     return out;
 }
 
-// The same crowd with bows, which move with their use and stay triangles:
-// every other piece then expands to the direct triangles exactly (a rigid
-// weapon's tubes are rolled, see Group below).
+// The same crowd with bows being drawn, which bend with the draw and stay
+// triangles: every other piece then expands to the direct triangles exactly
+// (a rigid weapon's tubes are rolled, see Group below).
 std::vector<CombatantState> bow_crowd(int n) {
     std::vector<CombatantState> out = crowd(n, false);
-    for (CombatantState& s : out) s.main_weapon = kWeaponSkirmishShortbow;
+    for (CombatantState& s : out) {
+        s.main_weapon = kWeaponSkirmishShortbow;
+        cf::driver_flags(s) = vfx::kBowDrawing;
+        cf::driver_charge(s) = 90;
+    }
     return out;
 }
 
@@ -209,8 +214,7 @@ TEST(StillPieces, JewelleryAndHatPiecesKeepTheirSurfacesAndGlow) {
 // grip; one that moves with its use, or a scaled warrior's, stays triangles.
 TEST(StillPieces, RigidWeaponsArePlacedAsPieces) {
     const std::set<WeaponKind> moving = {kWeaponSoulCenser, kWeaponElementalGreatStaff, kWeaponConduitRod,
-                                         kWeaponSkirmishShortbow, kWeaponHeavyYewWarbow, kWeaponBalearicBoneSling,
-                                         kWeaponMorningStarFlail};
+                                         kWeaponBalearicBoneSling, kWeaponMorningStarFlail};
     auto direct = std::make_unique<Frame>(false);
     auto instanced = std::make_unique<Frame>(true);
     CombatantState s = dressed_warrior(0, false);
@@ -218,9 +222,12 @@ TEST(StillPieces, RigidWeaponsArePlacedAsPieces) {
     s.companion_bytes[2] = s.companion_bytes[4] = 0;
     for (float scale : {1.0f, 1.3f}) {
         s.pose_rate = scale;  // the body scale
-        // The instances of everything but the weapon: the same warrior with a bow.
+        // The instances of everything but the weapon: the same warrior
+        // drawing a bow.
         s.main_weapon = kWeaponSkirmishShortbow;
+        cf::driver_flags(s) = vfx::kBowDrawing;
         instanced->draw({s}, 0.4f);
+        cf::driver_flags(s) = 0;
         const size_t others = instanced->pieces.instances.size();
         for (WeaponKind kind = 0; kind < 24; ++kind) {
             s.main_weapon = kind;
@@ -249,6 +256,48 @@ size_t draw_both(Frame& direct, Frame& instanced, const CombatantState& s, float
     instanced.draw({s}, clock);
     expect_same_groups(direct.batch.vertices, instanced.drawn(), what);
     return instanced.pieces.instances.size() - others;
+}
+
+// A bow at rest is a piece per arrow it shows (none, nocked with each head,
+// the shortbow's spares); a drawn bow bends and a burning pitch head
+// flickers, so both stay triangles.
+TEST(StillPieces, BowsAtRestArePiecesByWhatTheyShow) {
+    struct Case {
+        const char* name;
+        WeaponKind kind;
+        uint8_t flags, variant, ammo;
+        bool placed;
+    };
+    constexpr uint8_t kPitch = 2, kBodkin = 1;
+    const Case cases[] = {
+        {"shortbow, no arrow", kWeaponSkirmishShortbow, 0, 0, 0, true},
+        {"shortbow, nocked bodkin", kWeaponSkirmishShortbow, 0, kBodkin, 1, true},
+        {"shortbow, nocked with spares", kWeaponSkirmishShortbow, 0, 0, 5, true},
+        {"warbow, nocked pitch head", kWeaponHeavyYewWarbow, 0, kPitch, 3, true},
+        {"warbow, burning pitch head", kWeaponHeavyYewWarbow, vfx::kBowArrowBurning, kPitch, 3, false},
+        {"shortbow, drawn", kWeaponSkirmishShortbow, vfx::kBowDrawing, 0, 3, false},
+    };
+    auto direct = std::make_unique<Frame>(false);
+    auto instanced = std::make_unique<Frame>(true);
+    CombatantState s = dressed_warrior(0, false);
+    s.companion_bytes[2] = s.companion_bytes[4] = 0;
+    s.main_weapon = kWeaponSkirmishShortbow;
+    cf::driver_flags(s) = vfx::kBowDrawing;
+    instanced->draw({s}, 0.4f);
+    const size_t others = instanced->pieces.instances.size();
+    std::set<uint32_t> pieces;
+    for (const Case& c : cases) {
+        s.main_weapon = c.kind;
+        cf::driver_flags(s) = c.flags;
+        cf::driver_charge(s) = 120;
+        s.ranged_ammo_kind = c.variant;
+        s.ranged_quiver_count = c.ammo;
+        const size_t placed = draw_both(*direct, *instanced, s, 0.4f, others, c.name);
+        EXPECT_EQ(placed > 0, c.placed) << c.name << ": " << placed;
+        if (placed > 0) pieces.insert(instanced->pieces.instances.back().piece);
+    }
+    // Each bow at rest is a piece of its own.
+    EXPECT_EQ(pieces.size(), 4u);
 }
 
 // What a warrior carries on its ribcage, and the grapple's coil rings and
