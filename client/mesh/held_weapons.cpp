@@ -99,13 +99,31 @@ Vec3 staff_orb_glow(ElementKind element) {
 
 namespace {
 
+// A bow at rest, by what its mesh shows: the nocked arrow (bit 0) and its
+// head (bits 1-2), the shortbow's spare arrows (bit 3). A drawn bow bends
+// with the draw, and a burning pitch head flickers: neither is still.
+constexpr uint32_t kBowArrowNocked = 1u, kBowHeadShift = 1, kBowSpares = 1u << 3;
+constexpr uint8_t kBowArrowKinds = 3, kBowPitchHead = 2, kBowSparesFrom = 2;
+
+bool bow_at_rest_state(bool warbow, uint8_t style, uint8_t variant, uint8_t ammo, uint32_t& state) {
+    if ((style & vfx::kBowDrawing) != 0) return false;
+    const uint8_t head = variant % kBowArrowKinds;
+    const bool nocked = ammo != 0;
+    if (nocked && head == kBowPitchHead && (style & vfx::kBowArrowBurning) != 0) return false;
+    state = (nocked ? kBowArrowNocked | (static_cast<uint32_t>(head) << kBowHeadShift) : 0u) |
+            (!warbow && ammo >= kBowSparesFrom ? kBowSpares : 0u);
+    return true;
+}
+
 // Whether a kind's mesh is rigid in the hand and set by its kind, its sheen
-// and `state` alone, so that it can be built once and placed. The bows, the
-// sling, the flail and the conduit rod move with their use; the censer and
-// the great staff are kits placed apart.
-bool rigid_weapon_state(WeaponKind kind, ElementKind element, uint16_t style_word, uint8_t club_bone,
-                        AttackKind attack, uint32_t& state) {
+// and `state` alone, so that it can be built once and placed. A drawn bow,
+// the sling, the flail and the conduit rod move with their use; the censer
+// and the great staff are kits placed apart.
+bool rigid_weapon_state(WeaponKind kind, ElementKind element, uint8_t style, uint8_t variant, uint8_t ammo,
+                        uint16_t style_word, uint8_t club_bone, AttackKind attack, uint32_t& state) {
     switch (kind) {
+    case kWeaponSkirmishShortbow: return bow_at_rest_state(false, style, variant, ammo, state);
+    case kWeaponHeavyYewWarbow: return bow_at_rest_state(true, style, variant, ammo, state);
     case kWeaponArmingSword:
     case kWeaponCryptMaul:
     case kWeaponOssuaryDagger:
@@ -138,7 +156,7 @@ void MeshBatch::add_weapon(const Transform& frame, WeaponKind kind, float sheen,
     // A rigid weapon at unit scale is one still piece.
     uint32_t state = 0;
     if (piece_instance_batch != nullptr && std::fabs(instance_scale - 1.0f) <= kInstanceScaleTolerance &&
-        rigid_weapon_state(kind, element, g, h, attack, state)) {
+        rigid_weapon_state(kind, element, c, d, e, g, h, attack, state)) {
         add_still_piece(still_piece_key(StillPieceFamily::HeldWeapon, {kind, float_key_bits(sheen), state}), frame,
                         1.0f, [&](const Transform& at, float) {
                             emit_weapon(at, kind, sheen, element, a, b, c, d, e, f, g, h, attack);

@@ -22,7 +22,10 @@ const Vec3 kShaftColour{0.76f, 0.66f, 0.44f};
 
 bool visible(const MartialOverlayView& v, int bone) { return v.pose->bone_visible[bone] != 0; }
 const Transform& bone(const MartialOverlayView& v, int b) { return v.pose->bones[b]; }
-void glow(MeshBatch& b, const Transform& f, const Vec3& half, const Vec3& c) { b.add_box(f, half, c, true, kGlowMaterial); }
+// A glowing box moves as a whole: a still piece where the batch places them.
+void glow(MeshBatch& b, const Transform& f, const Vec3& half, const Vec3& c) {
+    b.add_still_box(f, half, c, true, kGlowMaterial);
+}
 Quat about_z(float angle) { return Quat::from_axis_angle({0, 0, 1}, angle); }
 
 // 1. Rune strokes.

@@ -110,6 +110,7 @@ constexpr int kBatchDoorBarCount = 8;
 // bit flipped.
 enum class StillPieceFamily : uint32_t {
     BlingHead = 1, BlingJaw, BlingNeck, BlingArmlet, BlingForearm, HatStill, Sculpt, HeldWeapon,
+    CarriedCrate, CarriedShot, Instrument, GrappleCoil, GrappleHook, HatMoving, Box, Offhand,
 };
 uint64_t still_piece_key(StillPieceFamily family, std::initializer_list<uint32_t> words);
 uint32_t float_key_bits(float v);
@@ -220,6 +221,12 @@ public:
         }
         if (!place_still_piece(key, frame, 1.0f, glow_gain)) build(frame, glow_gain);
     }
+
+    // add_box(frame, half_extents, colour, zero_normals, material) as a still
+    // piece keyed by everything but the frame, for a box that moves as a
+    // whole (an ornament, a glyph); its triangles without a piece batch.
+    void add_still_box(const Transform& frame, const Vec3& half_extents, const Vec3& colour, bool zero_normals,
+                       float material);
 
     // Level-of-detail inputs of the bones.
     Vec3 lod_origin{};          // where bone instances measure their distance from

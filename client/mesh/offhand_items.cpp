@@ -3,6 +3,8 @@
 #include "client/mesh/held_weapons.h"
 #include "client/mesh/mesh_pieces.h"
 
+#include <cmath>
+
 namespace tw {
 
 // The recipes, named apart from the other builders' in the unity build.
@@ -85,42 +87,62 @@ Vec3 grimoire_glow(ElementKind element) {
     }
 }
 
-void MeshBatch::add_offhand(const Transform& frame, OffhandKind kind, ElementKind element) {
-    // 1. An empty off hand leaves the batch untouched.
-    if (kind == kNoOffhand) return;
+namespace {
+
+// The item's triangles, or its kit, at `frame`.
+void emit_offhand_item(MeshBatch& b, const Transform& frame, OffhandKind kind, ElementKind element) {
     // 2. Local positions in the item's own frame.
-    const ScopedObjectFrame object(*this, frame);
+    const ScopedObjectFrame object(b, frame);
     const Vec3 palette[om::kOffhandColourCount] = {om::kBronzeColour, om::kShieldWood,      om::kGiltColour,
                                                    om::kPageColour,   om::kCoverColour,     om::kSoulFlameColour,
                                                    grimoire_glow(element)};
-    const bool kits_ok = held_item_kits_allowed(*this);
+    const bool kits_ok = held_item_kits_allowed(b);
     // 3. By kind; kinds past the lantern draw nothing.
     switch (kind) {
     case kOffhandRoundShield:
         if (kits_ok) {
-            add_sculpted_kit_mesh(kKitShieldRound, frame, om::kUnitScale, om::kUnitScale, false);
+            b.add_sculpted_kit_mesh(kKitShieldRound, frame, om::kUnitScale, om::kUnitScale, false);
         } else {
-            emit_pieces(*this, frame * Transform{Vec3{}, om::kDiscTurn}, om::kRoundShieldDiscs, palette, false);
-            emit_pieces(*this, frame, om::kRoundShieldBoss, palette, false);
+            emit_pieces(b, frame * Transform{Vec3{}, om::kDiscTurn}, om::kRoundShieldDiscs, palette, false);
+            emit_pieces(b, frame, om::kRoundShieldBoss, palette, false);
         }
         return;
     case kOffhandKiteShield:
-        if (kits_ok) add_sculpted_kit_mesh(kKitShieldHeater, frame, om::kUnitScale, om::kUnitScale, false);
-        else emit_pieces(*this, frame, om::kKiteShield, palette, false);
+        if (kits_ok) b.add_sculpted_kit_mesh(kKitShieldHeater, frame, om::kUnitScale, om::kUnitScale, false);
+        else emit_pieces(b, frame, om::kKiteShield, palette, false);
         return;
     case kOffhandElementalGrimoire:
         if (kits_ok) {
             const Transform book = frame * Transform{Vec3{}, om::kGrimoireKitTurn};
             const float k = om::kGrimoireKitScale;
-            add_sculpted_kit_mesh(kKitGrimoire, book, {k, k, k}, om::kUnitScale, false);
-            emit_pieces(*this, book, om::kGrimoireKitSigil, palette, false);
+            b.add_sculpted_kit_mesh(kKitGrimoire, book, {k, k, k}, om::kUnitScale, false);
+            emit_pieces(b, book, om::kGrimoireKitSigil, palette, false);
         } else {
-            emit_pieces(*this, frame, om::kGrimoire, palette, false);
+            emit_pieces(b, frame, om::kGrimoire, palette, false);
         }
         return;
-    case kOffhandSoulLantern: emit_pieces(*this, frame, om::kSoulLantern, palette, false); return;
+    case kOffhandSoulLantern: emit_pieces(b, frame, om::kSoulLantern, palette, false); return;
     default: return;
     }
+}
+
+}  // namespace
+
+void MeshBatch::add_offhand(const Transform& frame, OffhandKind kind, ElementKind element) {
+    // 1. An empty off hand leaves the batch untouched.
+    if (kind == kNoOffhand) return;
+    // An item of primitives at unit scale is rigid in the hand: one still
+    // piece (the lantern is primitives at every detail; the others are kits
+    // where the detail allows, placed apart).
+    const bool primitives = kind == kOffhandSoulLantern || !held_item_kits_allowed(*this);
+    if (piece_instance_batch != nullptr && primitives && kind <= kOffhandSoulLantern &&
+        std::fabs(instance_scale - 1.0f) <= kInstanceScaleTolerance) {
+        const uint32_t glow = kind == kOffhandElementalGrimoire ? static_cast<uint32_t>(element) : 0u;
+        add_still_piece(still_piece_key(StillPieceFamily::Offhand, {kind, glow}), frame, 1.0f,
+                        [&](const Transform& at, float) { emit_offhand_item(*this, at, kind, element); });
+        return;
+    }
+    emit_offhand_item(*this, frame, kind, element);
 }
 
 }  // namespace tw

@@ -156,9 +156,9 @@ void emit_sack(Batch& batch, const SkeletonBodyInputs& in) {
     }
 }
 
+// The shot in its own frame `f` (the ribcage's moved by kShotOffset).
 template <class Batch>
-void emit_cannon_shot(Batch& batch, const Transform& ribcage, uint8_t kind) {
-    const Transform f = ribcage * Transform{kShotOffset, Quat{}};
+void emit_cannon_shot(Batch& batch, const Transform& f, uint8_t kind) {
     if (kind == kShotChainShot) {
         for (const float x : {-0.1f, 0.1f})
             batch.add_local_ellipsoid(f, {x, 0.0f, 0.0f}, {0.09f, 0.09f, 0.09f}, kChainShotIron, 4, 6,
@@ -170,6 +170,13 @@ void emit_cannon_shot(Batch& batch, const Transform& ribcage, uint8_t kind) {
     const bool pot = kind == kShotPitchFirePot;
     batch.add_local_ellipsoid(f, {}, {0.13f, 0.13f, 0.13f}, pot ? kFirePotColour : kCannonballColour, 5, 8,
                               pot ? kFirePotMaterial : kShotIronMaterial);
+}
+
+// The hook head, rigid in its frame: a still piece per size.
+template <class Batch>
+void emit_hook_head(Batch& batch, const Transform& frame, float size) {
+    batch.add_still_piece(still_piece_key(StillPieceFamily::GrappleHook, {float_key_bits(size)}), frame, 1.0f,
+                          [&](const Transform& at, float) { batch.add_grappling_hook_head(at, size); });
 }
 
 template <class Batch>
@@ -186,11 +193,16 @@ void emit_grapple(Batch& batch, const SkeletonBodyInputs& in, uint8_t w) {
                        : st.pos + Vec3{-0.28f * cy - 0.2f * sy, 1.12f, 0.28f * sy - 0.2f * cy} * s;
     // 2. Three rings stood up about the horizontal axis, then tilted.
     const Quat ring_turn = Quat::from_axis_angle(right, 0.5f * kPi) * kCoilTilt;
+    // Each ring is rigid in its own frame: a still piece per ring and body scale.
     for (int r = 0; r < 3; ++r) {
         const float e = kCoilStep[r] * s;
         const Transform ring{C + Vec3{e * cy, -0.05f * s, -e * sy}, ring_turn};
-        batch.add_local_tube(ring, {0.0f, -0.022f * s, 0.0f}, {0.0f, 0.022f * s, 0.0f}, kCoilRadius[r] * s,
-                             kCoilRadius[r] * s, kRopeColour * kCoilShade[r], 10, kCoilMaterial, 0.0f, true);
+        batch.add_still_piece(still_piece_key(StillPieceFamily::GrappleCoil, {static_cast<uint32_t>(r), float_key_bits(s)}),
+                              ring, 1.0f, [&](const Transform& at, float) {
+                                  batch.add_local_tube(at, {0.0f, -0.022f * s, 0.0f}, {0.0f, 0.022f * s, 0.0f},
+                                                       kCoilRadius[r] * s, kCoilRadius[r] * s,
+                                                       kRopeColour * kCoilShade[r], 10, kCoilMaterial, 0.0f, true);
+                              });
     }
     // 3. The rope to the sword hand and the hook, unless a rope holds the warrior.
     if (pose.bone_visible[kSwordForearm] == 0 || st.attached_rope_id != 0 || st.tethered_rope_id != 0) return;
@@ -213,7 +225,7 @@ void emit_grapple(Batch& batch, const SkeletonBodyInputs& in, uint8_t w) {
         float sp, cp;
         sincos_f(pitch, sp, cp);
         const Vec3 d{-sy * cp, sp, -cy * cp};
-        batch.add_grappling_hook_head({H + d * (0.18f * s), hook_turn(d, 0.0f)}, kHangingHookSize * s);
+        emit_hook_head(batch, {H + d * (0.18f * s), hook_turn(d, 0.0f)}, kHangingHookSize * s);
         return;
     }
     // Whirling: faster and wider with the byte.
@@ -225,7 +237,7 @@ void emit_grapple(Batch& batch, const SkeletonBodyInputs& in, uint8_t w) {
     const Vec3 Q = H + right * (0.2f * s) + Vec3{0.0f, -0.08f * s, 0.0f} + Vec3{-sy * ct, st_, -cy * ct} * r;
     batch.add_local_tube(Transform{}, H, Q, 0.028f, 0.025f, kRopeColour, 7, kWhirlLineMaterial, 0.0f, true);
     const Vec3 tangent = normalize_or_zero({sy * st_, ct, cy * st_});
-    batch.add_grappling_hook_head({Q, hook_turn(tangent, theta)}, kWhirlHookSize * s);
+    emit_hook_head(batch, {Q, hook_turn(tangent, theta)}, kWhirlHookSize * s);
 }
 
 // Bone Hydra necks, in the ribcage frame per unit of body scale; neck j
@@ -314,12 +326,18 @@ constexpr MeshPiece kBoneFlute[] = {
     tube({-0.02f, 0.34f, 0.18f}, {0.34f, 0.3f, 0.22f}, 0.018f, 0.014f, 6, kInstrumentBone, 1, -0.92f)};
 constexpr float kMalletRate = 11.0f;
 
+// The xylophone's frame and keys, which move rigidly with the ribcage.
 template <class Batch>
-void emit_xylophone(Batch& batch, const Transform& rib, float t) {
+void emit_xylophone_still(Batch& batch, const Transform& rib) {
     emit_pieces(batch, rib, kXylophoneFrame, kInstrumentPalette, false);
     for (int k = 0; k < 7; ++k)
         batch.add_child_box(rib, {kKeyX[k], 0.06f, 0.28f}, {0.022f, 0.018f, kKeyDepth[k]},
                             kInstrumentPalette[kInstrumentBone], Quat{}, -0.92f);
+}
+
+// Its two mallets, striking on the clock.
+template <class Batch>
+void emit_xylophone_mallets(Batch& batch, const Transform& rib, float t) {
     for (const float side : {-1.0f, 1.0f}) {
         const float phase = side < 0.0f ? 0.0f : kPi;
         const float m = 0.04f * sin_f(kMalletRate * t + phase);
@@ -331,11 +349,13 @@ void emit_xylophone(Batch& batch, const Transform& rib, float t) {
     }
 }
 
+// What of an instrument moves rigidly with the ribcage, in the ribcage's
+// object frame: all of it but the xylophone's mallets.
 template <class Batch>
-void emit_instrument(Batch& batch, const Transform& rib, uint8_t instrument, float t) {
+void emit_instrument_still(Batch& batch, const Transform& rib, uint8_t instrument) {
     const ScopedObjectFrame object(batch, rib);
     switch (instrument) {
-        case kInstrumentRibcageXylophone: emit_xylophone(batch, rib, t); break;
+        case kInstrumentRibcageXylophone: emit_xylophone_still(batch, rib); break;
         case kInstrumentSkullWarDrum:
             emit_pieces(batch, rib * Transform{{0.0f, -0.02f, 0.34f}, kDrumTilt}, kDrumShell, kInstrumentPalette,
                         false);
@@ -348,6 +368,16 @@ void emit_instrument(Batch& batch, const Transform& rib, uint8_t instrument, flo
         case kInstrumentBoneFlute: emit_pieces(batch, rib, kBoneFlute, kInstrumentPalette, false); break;
         default: break;
     }
+}
+
+// The instrument: its rigid part as one still piece, then the mallets.
+template <class Batch>
+void emit_instrument(Batch& batch, const Transform& rib, uint8_t instrument, float t) {
+    batch.add_still_piece(still_piece_key(StillPieceFamily::Instrument, {instrument}), rib, 1.0f,
+                          [&](const Transform& at, float) { emit_instrument_still(batch, at, instrument); });
+    if (instrument != kInstrumentRibcageXylophone) return;
+    const ScopedObjectFrame object(batch, rib);
+    emit_xylophone_mallets(batch, rib, t);
 }
 
 }  // namespace attachment_mesh
@@ -412,13 +442,18 @@ void emit_attachments_after_offhand(Batch& batch, const SkeletonBodyInputs& in, 
     }
     // 7. The plunder crate on the back.
     if (view.carried_crate && ribcage)
-        procgen::emit_harbor_crate(batch, rib * Transform{am::kCrateOffset, Quat{}}, am::kCrateHalf, am::kCrateColour,
-                                   procgen::BuildingMatCodes{}, true);
+        batch.add_still_piece(still_piece_key(StillPieceFamily::CarriedCrate, {}), rib * Transform{am::kCrateOffset, Quat{}},
+                              1.0f, [&](const Transform& at, float) {
+                                  procgen::emit_harbor_crate(batch, at, am::kCrateHalf, am::kCrateColour,
+                                                             procgen::BuildingMatCodes{}, true);
+                              });
     // 8. The war standard.
     if (view.war_standard && ribcage) am::emit_war_standard(batch, rib);
     // 9. The cannon shot carried on the back.
     const uint8_t shot = cf::carried_ordnance(st);
-    if (shot != kShotNone && ribcage) am::emit_cannon_shot(batch, rib, shot);
+    if (shot != kShotNone && ribcage)
+        batch.add_still_piece(still_piece_key(StillPieceFamily::CarriedShot, {shot}), rib * Transform{am::kShotOffset, Quat{}},
+                              1.0f, [&](const Transform& at, float) { am::emit_cannon_shot(batch, at, shot); });
     // 10. The boss core.
     const bool boss = st.body_kind == kTalosKind || st.body_kind == kBoneHydraKind || st.body_kind == kLichEmperorKind;
     if (boss && st.boss_phase != 0 && ribcage)

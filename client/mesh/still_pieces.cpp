@@ -101,4 +101,19 @@ bool MeshBatch::place_still_piece(uint64_t key, const Transform& frame, float sc
     return true;
 }
 
+void MeshBatch::add_still_box(const Transform& frame, const Vec3& half_extents, const Vec3& colour, bool zero_normals,
+                              float material) {
+    if (piece_instance_batch == nullptr) {
+        add_box(frame, half_extents, colour, zero_normals, material);
+        return;
+    }
+    const uint64_t key = still_piece_key(
+        StillPieceFamily::Box, {float_key_bits(half_extents.x), float_key_bits(half_extents.y),
+                                float_key_bits(half_extents.z), float_key_bits(colour.x), float_key_bits(colour.y),
+                                float_key_bits(colour.z), zero_normals ? 1u : 0u, float_key_bits(material)});
+    add_still_piece(key, frame, 1.0f, [&](const Transform& at, float) {
+        add_box(at, half_extents, colour, zero_normals, material);
+    });
+}
+
 }  // namespace tw

@@ -56,6 +56,25 @@ struct HatFrame {
     void box(const Vec3& at, const Quat& rot, const Vec3& half, const Vec3& col, bool glow, float mat) {
         b.add_box(f * Transform{at, rot}, half, col, glow, mat);
     }
+    // A moving part that is rigid itself (an ornament that bobs, swings or
+    // spins as a whole): with `pieces`, one still piece placed where the
+    // clock puts it; else its triangles as ell and box draw them.
+    bool pieces = false;
+    void moving_ell(const Vec3& c, const Vec3& r, const Vec3& col, int rings, int segs, float mat) {
+        if (!pieces) return ell(c, r, col, rings, segs, mat);
+        const uint64_t key = still_piece_key(StillPieceFamily::HatMoving,
+                                             {float_key_bits(r.x), float_key_bits(r.y),
+                                              float_key_bits(r.z), float_key_bits(col.x), float_key_bits(col.y),
+                                              float_key_bits(col.z), static_cast<uint32_t>(rings),
+                                              static_cast<uint32_t>(segs), float_key_bits(mat)});
+        b.add_still_piece(key, f * Transform{c, Quat{}}, 1.0f, [&](const Transform& at, float) {
+            b.add_local_ellipsoid(at, {}, r, col, rings, segs, mat);
+        });
+    }
+    void moving_box(const Vec3& at, const Quat& rot, const Vec3& half, const Vec3& col, bool glow, float mat) {
+        if (!pieces) return box(at, rot, half, col, glow, mat);
+        b.add_still_box(f * Transform{at, rot}, half, col, glow, mat);
+    }
 };
 
 // Id 1: a striped paper cone with a bobbing pompom.
@@ -70,7 +89,7 @@ void paper_cone(HatFrame& h, float time) {
                hat_lerp(0.068f * h.S, 0.009f, y1 / kHeight), stripes[i], 10, kHatClothMaterial);
     }
     if (!h.moving()) return;
-    h.ell({0.006f * sin_f(5.5f * time), 0.231f, 0.0f}, {0.022f, 0.021f, 0.022f}, {0.93f, 0.88f, 0.74f}, 5, 8,
+    h.moving_ell({0.006f * sin_f(5.5f * time), 0.231f, 0.0f}, {0.022f, 0.021f, 0.022f}, {0.93f, 0.88f, 0.74f}, 5, 8,
           kHatSwayClothMaterial);
 }
 
@@ -95,7 +114,7 @@ void bell_cone(HatFrame& h, float time) {
     if (!h.moving()) return;
     const float swing = 0.044f + 0.008f * sin_f(6.5f * time);
     h.tube({0.018f, 0.245f, 0.01f}, {swing, 0.227f, 0.02f}, 0.01f, 0.006f, kHatBellGold, 8, kHatMetalMaterial);
-    h.ell({swing, 0.213f, 0.02f}, {0.017f, 0.018f, 0.017f}, kHatBellGold, 5, 8, kHatMetalMaterial);
+    h.moving_ell({swing, 0.213f, 0.02f}, {0.017f, 0.018f, 0.017f}, kHatBellGold, 5, 8, kHatMetalMaterial);
 }
 
 // One plume segment: its end relative to the plume's root x, the share of
@@ -181,20 +200,23 @@ void coven_crown(HatFrame& h, float time) {
     }
     if (!h.moving()) return;
     // The floating gem: tilted 20 degrees, then spun about +Y.
-    h.box({0.0f, 0.361f, 0.0f}, yaw_turn(1.8f * time) * pitch_turn(20.0f * kHatDegToRad), {0.015f, 0.024f, 0.015f}, kHatCyan,
+    h.moving_box({0.0f, 0.361f, 0.0f}, yaw_turn(1.8f * time) * pitch_turn(20.0f * kHatDegToRad), {0.015f, 0.024f, 0.015f}, kHatCyan,
           true, kGlowMaterial);
     for (int k = 0; k < 3; ++k) {
         const float fk = static_cast<float>(k);
         const float rho = 0.056f + 0.008f * sin_f(4.0f * time + fk);
         const float theta = 3.1f * time + 2.0f * kPi * fk / 3.0f;
-        h.box({rho * cos_f(theta), 0.357f + 0.016f * cos_f(2.7f * time + 2.1f * fk), rho * sin_f(theta)}, Quat{},
+        h.moving_box({rho * cos_f(theta), 0.357f + 0.016f * cos_f(2.7f * time + 2.1f * fk), rho * sin_f(theta)}, Quat{},
               {0.0075f, 0.0075f, 0.0075f}, k == 0 ? kHatCrownGold : kHatCyan, true, kGlowMaterial);
     }
 }
 
-// One hat's parts in frame f.
-void emit_hat(MeshBatch& b, const Transform& f, uint8_t crown_id, bool over_helmet, float time, uint8_t parts) {
+// One hat's parts in frame f; with `pieces`, its rigid moving ornaments as
+// still pieces.
+void emit_hat(MeshBatch& b, const Transform& f, uint8_t crown_id, bool over_helmet, float time, uint8_t parts,
+              bool pieces = false) {
     HatFrame h{b, f, over_helmet ? kHatOverHelmetScale : 1.0f, parts};
+    h.pieces = pieces;
     // Chin straps, gold under the grander hats.
     const Vec3 strap = crown_id > kCrownBellCone ? kHatGoldStrap : kHatLeatherStrap;
     for (float side : {-1.0f, 1.0f})
@@ -221,7 +243,7 @@ void MeshBatch::add_vanity_crown_hat(const Transform& skull, uint8_t crown_id, b
     const uint32_t id = std::min<uint32_t>(crown_id, kCrownCovenCrown);
     add_still_piece(still_piece_key(StillPieceFamily::HatStill, {id, over_helmet ? 1u : 0u}), hat, 1.0f,
                     [&](const Transform& at, float) { emit_hat(*this, at, crown_id, over_helmet, time, kHatStillParts); });
-    emit_hat(*this, hat, crown_id, over_helmet, time, kHatMovingParts);
+    emit_hat(*this, hat, crown_id, over_helmet, time, kHatMovingParts, true);
 }
 
 }  // namespace tw

@@ -1,9 +1,13 @@
 // Still pieces: the instanced route draws the triangles the direct route
 // draws, falls back to triangles when it cannot instance, rolls back with
 // the batch and, once warm, touches no heap.
+#include "client/mesh/martial_overlays.h"
+#include "client/mesh/martial_weapon_mesh.h"
 #include "client/mesh/mesh_batch.h"
+#include "client/mesh/offhand_items.h"
 #include "client/mesh/open_ocean.h"
 #include "client/mesh/reef_fish_mesh.h"
+#include "client/mesh/skeleton_attachments.h"
 #include "client/mesh/sunken_wreck_mesh.h"
 #include "client/mesh/vanity_cosmetics.h"
 #include "shared/character/skeleton_pose.h"
@@ -15,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <set>
@@ -126,12 +131,16 @@ std::vector<CombatantState> crowd(int n, bool dressed) {
     return out;
 }
 
-// The same crowd with bows, which move with their use and stay triangles:
-// every other piece then expands to the direct triangles exactly (a rigid
-// weapon's tubes are rolled, see Group below).
+// The same crowd with bows being drawn, which bend with the draw and stay
+// triangles: every other piece then expands to the direct triangles exactly
+// (a rigid weapon's tubes are rolled, see Group below).
 std::vector<CombatantState> bow_crowd(int n) {
     std::vector<CombatantState> out = crowd(n, false);
-    for (CombatantState& s : out) s.main_weapon = kWeaponSkirmishShortbow;
+    for (CombatantState& s : out) {
+        s.main_weapon = kWeaponSkirmishShortbow;
+        cf::driver_flags(s) = vfx::kBowDrawing;
+        cf::driver_charge(s) = 90;
+    }
     return out;
 }
 
@@ -205,8 +214,7 @@ TEST(StillPieces, JewelleryAndHatPiecesKeepTheirSurfacesAndGlow) {
 // grip; one that moves with its use, or a scaled warrior's, stays triangles.
 TEST(StillPieces, RigidWeaponsArePlacedAsPieces) {
     const std::set<WeaponKind> moving = {kWeaponSoulCenser, kWeaponElementalGreatStaff, kWeaponConduitRod,
-                                         kWeaponSkirmishShortbow, kWeaponHeavyYewWarbow, kWeaponBalearicBoneSling,
-                                         kWeaponMorningStarFlail};
+                                         kWeaponBalearicBoneSling, kWeaponMorningStarFlail};
     auto direct = std::make_unique<Frame>(false);
     auto instanced = std::make_unique<Frame>(true);
     CombatantState s = dressed_warrior(0, false);
@@ -214,9 +222,12 @@ TEST(StillPieces, RigidWeaponsArePlacedAsPieces) {
     s.companion_bytes[2] = s.companion_bytes[4] = 0;
     for (float scale : {1.0f, 1.3f}) {
         s.pose_rate = scale;  // the body scale
-        // The instances of everything but the weapon: the same warrior with a bow.
+        // The instances of everything but the weapon: the same warrior
+        // drawing a bow.
         s.main_weapon = kWeaponSkirmishShortbow;
+        cf::driver_flags(s) = vfx::kBowDrawing;
         instanced->draw({s}, 0.4f);
+        cf::driver_flags(s) = 0;
         const size_t others = instanced->pieces.instances.size();
         for (WeaponKind kind = 0; kind < 24; ++kind) {
             s.main_weapon = kind;
@@ -233,6 +244,191 @@ TEST(StillPieces, RigidWeaponsArePlacedAsPieces) {
                 }
                 expect_same_groups(direct->batch.vertices, instanced->drawn(), "weapon");
             }
+        }
+    }
+}
+
+// Draws `s` both ways at `clock`, checks that both draw the same surfaces,
+// and returns the instances the instanced route placed past `others`.
+size_t draw_both(Frame& direct, Frame& instanced, const CombatantState& s, float clock, size_t others,
+                 const char* what) {
+    direct.draw({s}, clock);
+    instanced.draw({s}, clock);
+    expect_same_groups(direct.batch.vertices, instanced.drawn(), what);
+    return instanced.pieces.instances.size() - others;
+}
+
+// A bow at rest is a piece per arrow it shows (none, nocked with each head,
+// the shortbow's spares); a drawn bow bends and a burning pitch head
+// flickers, so both stay triangles.
+TEST(StillPieces, BowsAtRestArePiecesByWhatTheyShow) {
+    struct Case {
+        const char* name;
+        WeaponKind kind;
+        uint8_t flags, variant, ammo;
+        bool placed;
+    };
+    constexpr uint8_t kPitch = 2, kBodkin = 1;
+    const Case cases[] = {
+        {"shortbow, no arrow", kWeaponSkirmishShortbow, 0, 0, 0, true},
+        {"shortbow, nocked bodkin", kWeaponSkirmishShortbow, 0, kBodkin, 1, true},
+        {"shortbow, nocked with spares", kWeaponSkirmishShortbow, 0, 0, 5, true},
+        {"warbow, nocked pitch head", kWeaponHeavyYewWarbow, 0, kPitch, 3, true},
+        {"warbow, burning pitch head", kWeaponHeavyYewWarbow, vfx::kBowArrowBurning, kPitch, 3, false},
+        {"shortbow, drawn", kWeaponSkirmishShortbow, vfx::kBowDrawing, 0, 3, false},
+    };
+    auto direct = std::make_unique<Frame>(false);
+    auto instanced = std::make_unique<Frame>(true);
+    CombatantState s = dressed_warrior(0, false);
+    s.companion_bytes[2] = s.companion_bytes[4] = 0;
+    s.main_weapon = kWeaponSkirmishShortbow;
+    cf::driver_flags(s) = vfx::kBowDrawing;
+    instanced->draw({s}, 0.4f);
+    const size_t others = instanced->pieces.instances.size();
+    std::set<uint32_t> pieces;
+    for (const Case& c : cases) {
+        s.main_weapon = c.kind;
+        cf::driver_flags(s) = c.flags;
+        cf::driver_charge(s) = 120;
+        s.ranged_ammo_kind = c.variant;
+        s.ranged_quiver_count = c.ammo;
+        const size_t placed = draw_both(*direct, *instanced, s, 0.4f, others, c.name);
+        EXPECT_EQ(placed > 0, c.placed) << c.name << ": " << placed;
+        if (placed > 0) pieces.insert(instanced->pieces.instances.back().piece);
+    }
+    // Each bow at rest is a piece of its own.
+    EXPECT_EQ(pieces.size(), 4u);
+}
+
+// What a warrior carries on its ribcage, and the grapple's coil rings and
+// hook head, are pieces placed in their frames; the rope and the
+// xylophone's mallets move on their own and stay triangles. Warm frames of
+// them allocate nothing.
+TEST(StillPieces, CarriedGoodsArePlacedAsPieces) {
+    struct Case {
+        const char* name;
+        uint8_t crate, shot, instrument, grapple;
+        size_t pieces;  // instances the item adds
+    };
+    const Case cases[] = {
+        {"crate", 1, 0, 0, 0, 1},
+        {"cannonball", 0, kShotIronCannonball, 0, 0, 1},
+        {"chain shot", 0, kShotChainShot, 0, 0, 1},
+        {"fire pot", 0, kShotPitchFirePot, 0, 0, 1},
+        {"xylophone", 0, 0, kInstrumentRibcageXylophone, 0, 1},
+        {"war drum", 0, 0, kInstrumentSkullWarDrum, 0, 1},
+        {"hurdy-gurdy", 0, 0, kInstrumentHurdyGurdy, 0, 1},
+        {"bone flute", 0, 0, kInstrumentBoneFlute, 0, 1},
+        {"grapple hanging", 0, 0, 0, kGrappleHanging, 4},  // three coil rings and the hook
+        {"grapple whirling", 0, 0, 0, 200, 4},
+    };
+    auto direct = std::make_unique<Frame>(false);
+    auto instanced = std::make_unique<Frame>(true);
+    CombatantState bare = dressed_warrior(1, false);
+    bare.main_weapon = kWeaponSkirmishShortbow;  // stays triangles, drawn or slung
+    bare.offhand = 0;
+    bare.companion_bytes[2] = bare.companion_bytes[4] = 0;
+    for (const Case& c : cases) {
+        CombatantState s = bare;
+        cf::carried_cargo(s) = c.crate;
+        cf::carried_ordnance(s) = c.shot;
+        cf::shanty_instrument(s) = c.instrument;
+        cf::grapple_whirl(s) = c.grapple;
+        instanced->draw({bare}, 0.4f);
+        const size_t others = instanced->pieces.instances.size();
+        const size_t others_vertices = instanced->batch.vertices.size();
+        for (float clock : {0.4f, 2.9f}) {
+            EXPECT_EQ(draw_both(*direct, *instanced, s, clock, others, c.name), c.pieces) << c.name << " " << clock;
+            EXPECT_LT(instanced->batch.vertices.size(), direct->batch.vertices.size()) << c.name;
+        }
+        // Only the moving parts stay triangles: nothing for a rigid item.
+        const bool moving = c.instrument == kInstrumentRibcageXylophone || c.grapple != 0;
+        if (!moving) EXPECT_EQ(instanced->batch.vertices.size(), others_vertices) << c.name;
+        const std::vector<CombatantState> one{s};
+        instanced->draw(one, 3.3f);
+        const uint64_t news = testing::heap_news();
+        instanced->draw(one, 3.7f);
+        EXPECT_EQ(testing::heap_news(), news) << c.name;
+    }
+}
+
+// A hat's ornaments that bob, swing or spin as a whole are pieces placed on
+// the clock: the library does not grow between clocks while the drawn
+// triangles follow the direct route's; the bending plume stays triangles.
+TEST(StillPieces, HatOrnamentsMoveAsPieces) {
+    struct Case { uint8_t crown; size_t moving_pieces; };
+    const Case cases[] = {{kCrownPaperCone, 1}, {kCrownBellCone, 1}, {kCrownPlumedSpire, 0}, {kCrownCovenCrown, 4}};
+    auto direct = std::make_unique<Frame>(false);
+    auto instanced = std::make_unique<Frame>(true);
+    CombatantState bare = dressed_warrior(2, false);
+    bare.main_weapon = kWeaponSkirmishShortbow;
+    bare.offhand = 0;
+    bare.companion_bytes[2] = bare.companion_bytes[4] = 0;
+    for (const Case& c : cases) {
+        CombatantState s = bare;
+        cf::crown_wire_id(s) = c.crown;
+        instanced->draw({bare}, 0.4f);
+        const size_t others = instanced->pieces.instances.size();
+        instanced->draw({s}, 0.4f);
+        const uint64_t version = instanced->pieces.library_version;
+        std::vector<float> placed;
+        for (float clock : {0.4f, 1.3f}) {
+            // The hat's still part and its moving ornaments.
+            EXPECT_EQ(draw_both(*direct, *instanced, s, clock, others, "hat"), 1 + c.moving_pieces) << int(c.crown);
+            for (const PieceInstance& p : instanced->pieces.instances)
+                for (const float* row : {p.data.m0, p.data.m1, p.data.m2}) placed.insert(placed.end(), row, row + 4);
+        }
+        EXPECT_EQ(instanced->pieces.library_version, version) << int(c.crown);
+        // The ornaments moved between the clocks; the still part did not.
+        constexpr size_t kFloats = 12;  // an instance's three matrix rows
+        const size_t n = placed.size() / 2;
+        size_t moved = 0;
+        for (size_t i = 0; i < n; i += kFloats)
+            moved += std::equal(placed.begin() + i, placed.begin() + i + kFloats, placed.begin() + n + i) ? 0 : 1;
+        EXPECT_EQ(moved, c.moving_pieces) << int(c.crown);
+    }
+}
+
+// An off-hand item of primitives is one piece (two with its glow) at unit
+// scale; a scaled warrior's stays triangles. The overlay's glowing glyphs
+// (rune strokes, their links, the head bar) are a piece each.
+TEST(StillPieces, OffhandItemsAndOverlayGlyphsArePlacedAsPieces) {
+    struct Case {
+        const char* name;
+        OffhandKind offhand;
+        uint8_t element, runes;
+        bool head_bar;
+        float scale;
+        size_t pieces;  // instances the case adds
+    };
+    const Case cases[] = {
+        {"round shield", kOffhandRoundShield, 0, 0, false, 1.0f, 1},
+        {"kite shield", kOffhandKiteShield, 0, 0, false, 1.0f, 1},
+        {"grimoire, earth", kOffhandElementalGrimoire, 0, 0, false, 1.0f, 2},
+        {"grimoire, aether", kOffhandElementalGrimoire, 3, 0, false, 1.0f, 2},
+        {"soul lantern", kOffhandSoulLantern, 0, 0, false, 1.0f, 2},
+        {"soul lantern, scaled", kOffhandSoulLantern, 0, 0, false, 1.3f, 0},
+        {"one rune", kNoOffhand, 0, 1, false, 1.0f, 4},
+        {"four runes and the head bar", kNoOffhand, 0, 4, true, 1.0f, 4 * 4 + 3 + 1},
+    };
+    auto direct = std::make_unique<Frame>(false);
+    auto instanced = std::make_unique<Frame>(true);
+    CombatantState bare = dressed_warrior(0, false);  // an arming sword, no off-hand item
+    bare.companion_bytes[2] = bare.companion_bytes[4] = 0;
+    for (const Case& c : cases) {
+        bare.pose_rate = c.scale;  // the body scale
+        CombatantState s = bare;
+        s.offhand = c.offhand;
+        cf::element(s) = c.element;
+        s.rune_stroke_count = c.runes;
+        s.rune_strokes = 0x1B;
+        s.martial_flags = c.head_bar ? vfx::kStyleHeadBar : 0;
+        instanced->draw({bare}, 0.4f);
+        const size_t others = instanced->pieces.instances.size();
+        const size_t others_vertices = instanced->batch.vertices.size();
+        for (float clock : {0.4f, 2.9f}) {
+            EXPECT_EQ(draw_both(*direct, *instanced, s, clock, others, c.name), c.pieces) << c.name;
+            if (c.pieces > 0) EXPECT_EQ(instanced->batch.vertices.size(), others_vertices) << c.name;
         }
     }
 }
@@ -322,7 +518,7 @@ TEST(StillPieces, RollbackDropsTheInstancesAndWarmFramesAllocateNothing) {
     const MeshBatch::BatchCheckpoint cp = f->batch.capture_checkpoint();
     const size_t before = f->pieces.instances.size();
     f->batch.add_vanity_crown_hat(mesh_test::test_frame(), kCrownCovenCrown, false, 0.0f);
-    EXPECT_EQ(f->pieces.instances.size(), before + 1);
+    EXPECT_EQ(f->pieces.instances.size(), before + 5);  // the crown, its gem and three motes
     f->batch.restore_checkpoint(cp);
     EXPECT_EQ(f->pieces.instances.size(), before);
     f->draw(c, 0.5f);
