@@ -241,19 +241,19 @@ void draw_world(ClientApp& a, double step) {
         };
         wi.draw_warriors = false;
         draw_kept("_empty.png", "empty");
-        // Tests of the ships and the kraken: the frame without warriors once
-        // more without them.
-        if (a.capture_meshes && (!a.world.ship_parts.empty() || a.world.kraken_span.end > a.world.kraken_span.first)) {
-            wi.draw_ships = false;
-            draw_kept("_noships.png", "no ships");
-            wi.draw_ships = true;
-        }
         // Tests of the cave rock: the same frame once more without it.
         if (a.capture_meshes && !a.world.caches.cave_vertices.empty()) {
             const uint32_t layers = wi.debug.layer_mask;
             wi.debug.layer_mask &= ~render_diag::kLayerCaves;
             draw_kept("_nocave.png", "no cave");
             wi.debug.layer_mask = layers;
+        }
+        // Tests of the ships and the kraken: the frame without warriors once
+        // more without them (after the cave's, which follows the first at once).
+        if (a.capture_meshes && (!a.world.ship_parts.empty() || a.world.kraken_span.end > a.world.kraken_span.first)) {
+            wi.draw_ships = false;
+            draw_kept("_noships.png", "no ships");
+            wi.draw_ships = true;
         }
         wi.draw_warriors = true;
     }
