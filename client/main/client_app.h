@@ -385,6 +385,11 @@ struct ClientApp {
     std::vector<InputScriptStep> input_script;
     size_t input_script_next = 0, input_script_reported = 0;
     uint64_t input_script_frame = 0;
+    // The await step last begun, and where the own ship stood when it began
+    // (for "await:sailed:m"; not known until the warrior stands on a deck).
+    size_t input_script_await_step = SIZE_MAX;
+    bool input_script_ship_from_known = false;
+    Vec3 input_script_ship_from{};
     uint64_t attack_inputs_sent = 0;   // input messages that carried an attack request
     uint32_t forward_first_seq = 0;    // the first input message that carried forward, 0 none
     bool combat_manual_open = false;

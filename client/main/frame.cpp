@@ -232,31 +232,40 @@ void draw_world(ClientApp& a, double step) {
     const int w = app::width(), h = app::height();
     const bool capture = world_capture_due(a);
     const std::string base = "world_" + std::to_string(a.captures_done);
+    wi.record_sea_parts = capture && a.capture_meshes;
     if (capture) {
         const ClientCameraState camera = a.world.camera;
         const float helm = a.world.helm;
-        // One picture of the frame as `wi` now asks, the camera's eased state left as it was.
-        const auto draw_for_capture = [&](const std::string& name, const char* what) {
+        // One drawing kept as a picture of its own, the camera's eased state
+        // put back after it.
+        const auto draw_kept = [&](const char* suffix, const char* what) {
             build_world_frame(a.world, wi, sink);
             submit_world_frame(a.world, wi, a.render, a.profiler, a.pass_log);
-            capture_world(name.c_str(), w, h, what);
+            capture_world((base + suffix).c_str(), w, h, what);
             gfx::end_pass();
             a.world.camera = camera;
             a.world.helm = helm;
         };
         wi.draw_warriors = false;
-        draw_for_capture(base + "_empty.png", "empty");
+        draw_kept("_empty.png", "empty");
         // Tests of the cave rock: the same frame once more without it.
         if (a.capture_meshes && !a.world.caches.cave_vertices.empty()) {
             const uint32_t layers = wi.debug.layer_mask;
             wi.debug.layer_mask &= ~render_diag::kLayerCaves;
-            draw_for_capture(base + "_nocave.png", "no cave");
+            draw_kept("_nocave.png", "no cave");
             wi.debug.layer_mask = layers;
+        }
+        // Tests of the ships and the kraken: the frame without warriors once
+        // more without them (after the cave's, which follows the first at once).
+        if (a.capture_meshes && (!a.world.ship_parts.empty() || a.world.kraken_span.end > a.world.kraken_span.first)) {
+            wi.draw_ships = false;
+            draw_kept("_noships.png", "no ships");
+            wi.draw_ships = true;
         }
         // Tests of building fires: the same frame once more without their flames.
         if (a.capture_meshes && frame_draws_building_flames(a.world)) {
             wi.building_flames = false;
-            draw_for_capture(base + "_nofire.png", "no building flames");
+            draw_kept("_nofire.png", "no building flames");
             wi.building_flames = true;
         }
         wi.draw_warriors = true;

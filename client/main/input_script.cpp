@@ -8,13 +8,16 @@
 #include "client/main/rts_view.h"
 #include "client/main/world_requests.h"
 #include "client/platform/app.h"
+#include "client/session/session.h"
 #include "shared/base/math.h"
 #include "shared/items/item_identity.h"
 #include "shared/protocol/combat_kinds.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/session_messages.h"
+#include "shared/protocol/snapshot_props_ships.h"
 #include "shared/scene/arena_stations.h"
 #include "shared/world/ocean_waves.h"
+#include "shared/scene/sea_islands.h"
 
 #include <algorithm>
 #include <bit>
@@ -127,8 +130,19 @@ bool script_unit_on_screen(const ClientApp& a, const rts::SelectableUnitView& u,
 // generated level whose layout the client holds, inside the chamber the
 // level's arrival point lies in (the snapshot is of the new level, not of
 // the place left).
+// "aboard": standing on the deck of a ship the snapshot holds.
+// "helm_reach": standing where the interact key takes a ship's helm (the
+// prompt's test). "helm": the own warrior is a ship's helmsman in the
+// snapshot. "sailed:m": the ship the own warrior stands on lies at least m
+// metres (a whole number) across the plan from where it lay when the await
+// began.
 // Any other word holds at once.
 constexpr const char* kAwaitPrefix = "await:";
+constexpr const char* kAwaitSailedPrefix = "sailed:";
+constexpr float kScriptHelmRaise_m = 0.6f;  // "to_helm" lands the warrior this far above the helm's deck point, over the swell
+// The input's sail step: a press that raises the sail a level, and one that
+// lowers it (-1 on the wire).
+constexpr uint8_t kScriptSailRaise = 1, kScriptSailLower = 255;
 constexpr const char* kAwaitQuestPrefix = "quest:";
 constexpr const char* kAwaitLoadoutPrefix = "loadout:";
 constexpr const char* kAwaitAtPrefix = "at:";
@@ -193,6 +207,22 @@ bool script_dry_ahead(const ClientApp& a, long seconds) {
             return false;
     }
     return true;
+}
+
+// The ship the own warrior stands on, in the held snapshot; null when it
+// stands on none.
+const ShipState* script_own_ship(const ClientApp& a) {
+    const CombatantState* me = script_own_combatant(a);
+    const WorldSnapshotMsg* snap = script_snapshot(a);
+    if (me == nullptr || snap == nullptr || me->parent_ship_id == 0) return nullptr;
+    return find_ship(&snap->ships, me->parent_ship_id);
+}
+
+bool script_at_helm(const ClientApp& a) {
+    const WorldSnapshotMsg* snap = script_snapshot(a);
+    return snap != nullptr && a.session.entity_id != 0 &&
+           std::any_of(snap->ships.begin(), snap->ships.end(),
+                       [&](const ShipState& s) { return s.helmsman_id == a.session.entity_id; });
 }
 
 bool script_await_holds(const ClientApp& a, const std::string& what) {
@@ -284,6 +314,25 @@ bool script_await_holds(const ClientApp& a, const std::string& what) {
                std::hypot(a.world.local_position.x - x, a.world.local_position.z - z) <= kScriptAtReach_m;
     }
     if (what == "cave") return a.world.caches.cave_valid && !a.world.caches.cave_vertices.empty();
+    if (what == "aboard") return standing && script_own_ship(a) != nullptr;
+    if (what == "helm_reach") {
+        // The predicted warrior, as the interact key reads it: the
+        // snapshot's comes frames late, and a walk stopped on it overshoots.
+        const PredictionState& p = a.session.pred;
+        const Vec3 world = p.state.parent_ship_id != 0 ? a.world.local_position : p.state.pos;
+        return standing && p.valid && script_snapshot(a) != nullptr &&
+               resolve_ship_or_vault_interact(session_current_arena(a.session), p.state, world,
+                                              &script_snapshot(a)->ships, a.session.player_id, false, nullptr, nullptr,
+                                              nullptr) == static_cast<int>(InteractTarget::Helm);
+    }
+    if (what == "helm") return script_at_helm(a);
+    if (what.rfind(kAwaitSailedPrefix, 0) == 0) {
+        const long m = script_await_number(what, kAwaitSailedPrefix);
+        const ShipState* ship = script_own_ship(a);
+        return m >= 0 && ship != nullptr && a.input_script_ship_from_known &&
+               std::hypot(ship->pos.x - a.input_script_ship_from.x, ship->pos.z - a.input_script_ship_from.z) >=
+                   static_cast<float>(m);
+    }
     if (what == "trap_sprung")
         return a.session.current.held &&
                std::any_of(a.session.current.snapshot.traps.begin(), a.session.current.snapshot.traps.end(),
@@ -343,7 +392,12 @@ bool script_await_holds(const ClientApp& a, const std::string& what) {
 // workers among them); "loadout:n" asks for loadout n (0-4; anything else
 // is not sent), as a loadout rack's interaction does; "select_stratum:n"
 // asks to go down the hub's lift to stratum n (0-255, as the lift takes it;
-// anything else is not sent); "capture" takes the next world capture now;
+// anything else is not sent); "qa_wave6_scene:v" asks a local sandbox for
+// the quality-assurance tools' sea scene of variant v (0-255; anything else
+// is not sent); "to_helm" is the sandbox's teleport onto the helm of the
+// ship the own warrior stands on (nothing when it stands on none);
+// "sail:up" and "sail:down" send the helm's sail press (anything else
+// sends nothing); "capture" takes the next world capture now;
 // "screenshot" writes this
 // frame's whole picture (the HUD with it) beside the screenshot file; "quit"
 // ends the run.
@@ -401,6 +455,21 @@ void run_scene_step(const std::string& verb, const std::string& arg) {
     } else if (verb == "qa_martial_scene") {
         // The quality-assurance tools' prepared duel (a local sandbox's): "qa_martial_scene:variant".
         send_admin_with_param(AdminCommand::QaMartialScene, arg);
+    } else if (verb == "sail") {
+        // The helm's sail press on the next input, as the QA tools' sail step sends it.
+        if (arg == "up") g_app.held.sail_step = kScriptSailRaise;
+        else if (arg == "down") g_app.held.sail_step = kScriptSailLower;
+    } else if (verb == "to_helm") {
+        // The sandbox's teleport onto the helm of the ship the own warrior stands on.
+        if (const ShipState* ship = script_own_ship(g_app)) {
+            AdminTuningMsg m;
+            m.command = static_cast<uint8_t>(AdminCommand::Teleport);
+            const Vec3 helm = ship_hull_spec(ship->hull_class).helm_position + Vec3{0.0f, kScriptHelmRaise_m, 0.0f};
+            m.teleport_pos = ship_world_transform(*ship).transform_point(helm);
+            if (finite3(m.teleport_pos)) send_message(g_app.session, serialize_admin(m), true);
+        }
+    } else if (verb == "qa_wave6_scene") {
+        send_admin_with_param(AdminCommand::QaWave6Scene, arg);
     } else if (verb == "select_stratum") {
         send_admin_with_param(AdminCommand::SelectStratum, arg);
     } else if (verb == "clear_bots") {
@@ -584,6 +653,14 @@ void report_state(const ClientApp& a, const std::string& after) {
     std::printf("trade=%d store_items=%zu store_defs=%llu traps=%zu traps_sprung=%zu drawn=%.2f,%.2f,%.2f ",
                 a.session.panels.trade_received && a.session.panels.trade.trade_open ? 1 : 0, store_items, store_defs,
                 traps, sprung, a.world.local_position.x, a.world.local_position.y, a.world.local_position.z);
+    // The ship the own warrior stands on (0 none): its hull class, place,
+    // heading, sail and flags, and whether the warrior holds a helm.
+    const ShipState* ship = script_own_ship(a);
+    const ShipState none;
+    const ShipState& s = ship != nullptr ? *ship : none;
+    std::printf("ship=%llu ship_hull=%u ship_at=%.2f,%.2f ship_yaw=%.4f ship_sail=%u ship_flags=%u at_helm=%d ",
+                ship != nullptr ? static_cast<unsigned long long>(s.ship_id) : 0ull, s.hull_class, s.pos.x, s.pos.z,
+                s.yaw, s.sail_state, s.flags, script_at_helm(a) ? 1 : 0);
     // Texts last, quoted, the server's line at the end of the line: taken as data.
     std::printf("crew=\"%s\" feed=\"%s\" system=\"%s\"\n", a.session.crew.active_code.c_str(),
                 script_feed_line(a).c_str(), script_system_line(a).c_str());
@@ -591,6 +668,20 @@ void report_state(const ClientApp& a, const std::string& after) {
     if (a.support_ui.diagnostics_captured) report_support_state(a, after);
     if (!a.session.panels.registrar.status_text.empty()) report_registrar_state(a, after);
     std::fflush(stdout);
+}
+
+// An await step begun: where the own ship stands then (noted on the
+// first frame of the step that finds the warrior on a deck).
+void note_await_start(ClientApp& a) {
+    if (a.input_script_await_step != a.input_script_next) {
+        a.input_script_await_step = a.input_script_next;
+        a.input_script_ship_from_known = false;
+    }
+    if (a.input_script_ship_from_known) return;
+    if (const ShipState* ship = script_own_ship(a)) {
+        a.input_script_ship_from = ship->pos;
+        a.input_script_ship_from_known = true;
+    }
 }
 
 }  // namespace
@@ -605,7 +696,9 @@ void run_input_script_for_test(ClientApp& a) {
     while (a.input_script_next < a.input_script.size() &&
            a.input_script[a.input_script_next].frame <= a.input_script_frame) {
         const std::string& action = a.input_script[a.input_script_next].action;
-        if (action.rfind(kAwaitPrefix, 0) == 0 && !script_await_holds(a, action.substr(std::strlen(kAwaitPrefix))))
+        const bool await = action.rfind(kAwaitPrefix, 0) == 0;
+        if (await) note_await_start(a);
+        if (await && !script_await_holds(a, action.substr(std::strlen(kAwaitPrefix))))
             return;  // the frame count stands still while the script waits
         run_step(action);
         ++a.input_script_next;

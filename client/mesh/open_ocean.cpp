@@ -292,7 +292,7 @@ void add_open_ocean(MeshBatch& b, const OpenOceanInputs& in) {
     b.add_pirates_cove_cavern(in.time, false);  // the hub island's cove mouth, seen from the sea
     add_near_sea_caverns(b, in.camera, in.time);
     add_isle_and_beacon(b, in);
-    if (in.ships != nullptr) add_snapshot_ships(b, *in.ships, in.time, in.wind_dir, in.own_ship_id);
+    if (in.ships != nullptr) add_snapshot_ships(b, *in.ships, in.time, in.wind_dir, in.own_ship_id, in.ship_parts);
     if (in.crates != nullptr) add_snapshot_flotsam(b, *in.crates, in.time, in.wind_dir, in.wind_strength);
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "client/mesh/mesh_batch.h"
+#include "client/mesh/ship_assembly.h"
 #include "shared/base/math.h"
 #include "shared/protocol/snapshot_props_ships.h"
 
@@ -49,6 +50,7 @@ struct OpenOceanInputs {
     uint8_t beacon_kind = 0;
     int32_t beacon_cx = 0, beacon_cz = 0;
     uint64_t own_ship_id = 0;  // 0: the viewer has no ship
+    std::vector<ShipDrawnParts>* ship_parts = nullptr;  // when given: where each ship's parts were drawn
 };
 
 // v moved to the nearest multiple of step, halves away from zero.

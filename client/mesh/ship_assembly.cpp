@@ -275,11 +275,13 @@ void cutter_rig(MeshBatch& b, const ShipState& s, const Transform& T, const Cutt
 
 }  // namespace
 
-void add_argonaut_ship(MeshBatch& b, const ShipState& ship, float time, const Vec3& wind, bool own_ship) {
+namespace {
+
+// The cutter and the hull classes without a parts split.
+void add_ship_of_class(MeshBatch& b, const ShipState& ship, float time, const Vec3& wind, bool own_ship) {
     switch (static_cast<ShipHullClass>(ship.hull_class)) {
         case ShipHullClass::BroadsideBrig: add_broadside_brig_hull(b, ship, time, wind, own_ship); return;
         case ShipHullClass::ArgonautGalley: add_true_scale_argonaut_galley(b, ship, time, wind, own_ship, false); return;
-        case ShipHullClass::OarSkiff: add_oar_skiff_hull(b, ship, time, wind, own_ship); return;
         default: break;
     }
     const Transform T = ship_world_transform(ship);
@@ -293,11 +295,29 @@ void add_argonaut_ship(MeshBatch& b, const ShipState& ship, float time, const Ve
     cutter_rig(b, ship, T, c, time, wind, own_ship);
 }
 
+}  // namespace
+
+void add_argonaut_ship(MeshBatch& b, const ShipState& ship, float time, const Vec3& wind, bool own_ship,
+                       ShipDrawnParts* parts) {
+    if (static_cast<ShipHullClass>(ship.hull_class) == ShipHullClass::OarSkiff) {
+        add_oar_skiff_hull(b, ship, time, wind, own_ship, parts);
+        return;
+    }
+    const uint32_t first = static_cast<uint32_t>(b.vertices.size());
+    add_ship_of_class(b, ship, time, wind, own_ship);
+    if (parts == nullptr) return;
+    const uint32_t end = static_cast<uint32_t>(b.vertices.size());
+    *parts = ShipDrawnParts{ship.ship_id, ship.hull_class, first, end, end, end};
+}
+
 void add_snapshot_ships(MeshBatch& b, const std::vector<ShipState>& ships, float time, const Vec3& wind,
-                        uint64_t own_ship_id) {
+                        uint64_t own_ship_id, std::vector<ShipDrawnParts>* parts) {
     for (const ShipState& s : ships) {
         MeshBatch::ScopedShadowRange range(b, false, false);
-        add_argonaut_ship(b, s, time, wind, own_ship_id != 0 && s.ship_id == own_ship_id);
+        ShipDrawnParts drawn;
+        add_argonaut_ship(b, s, time, wind, own_ship_id != 0 && s.ship_id == own_ship_id,
+                          parts != nullptr ? &drawn : nullptr);
+        if (parts != nullptr) parts->push_back(drawn);
     }
 }
 

@@ -84,17 +84,31 @@ float ship_pennant_angle(const Transform& ship, const Vec3& wind, float flutter,
 // Whether the brig flies blue (else red).
 bool brig_is_blue(const ShipState& s);
 
+// Where one drawn ship's parts lie in the batch's vertex list, for test
+// captures: [first, hull_end) its hull and deck gear, [hull_end, oars_end)
+// its oars and their pins, [oars_end, end) its mast, yard, stay and sail.
+// A hull class drawn without that split holds all of it as hull.
+struct ShipDrawnParts {
+    uint64_t ship_id = 0;
+    uint8_t hull_class = 0;
+    uint32_t first = 0, hull_end = 0, oars_end = 0, end = 0;
+};
+
 // One ship of the snapshot; hull classes 1-3 go to their own builders.
 // wind is the world wind vector (only its direction and size are read).
-void add_argonaut_ship(MeshBatch& b, const ShipState& ship, float time, const Vec3& wind, bool own_ship);
+// `parts`, when given, is filled with where the ship's parts lie.
+void add_argonaut_ship(MeshBatch& b, const ShipState& ship, float time, const Vec3& wind, bool own_ship,
+                       ShipDrawnParts* parts = nullptr);
 void add_true_scale_argonaut_galley(MeshBatch& b, const ShipState& ship, float time, const Vec3& wind, bool own_ship,
                                     bool set_piece);
-void add_oar_skiff_hull(MeshBatch& b, const ShipState& ship, float time, const Vec3& wind, bool own_ship);
+void add_oar_skiff_hull(MeshBatch& b, const ShipState& ship, float time, const Vec3& wind, bool own_ship,
+                        ShipDrawnParts* parts = nullptr);
 void add_broadside_brig_hull(MeshBatch& b, const ShipState& ship, float time, const Vec3& wind, bool own_ship);
 
 // Every ship of the list, each in a shadow range of its own; own_ship_id 0
-// means the viewer has no ship.
+// means the viewer has no ship. `parts`, when given, gets one entry per ship
+// drawn, in list order.
 void add_snapshot_ships(MeshBatch& b, const std::vector<ShipState>& ships, float time, const Vec3& wind,
-                        uint64_t own_ship_id);
+                        uint64_t own_ship_id, std::vector<ShipDrawnParts>* parts = nullptr);
 
 }  // namespace tw

@@ -222,9 +222,8 @@ void skiff_hull(MeshBatch& b, const ShipState& s, const Transform& T, const Hull
     tube(b, T, {-1.05f, -0.06f, 1.85f}, {-1.05f, 0.42f, 1.85f}, 0.22f, 0.22f, c.dark, 10, kShipWoodMaterial);
 }
 
-// Steps 13-18: thole pins and oars, mast, yard, forestay, sail.
-void skiff_oars_and_rig(MeshBatch& b, const ShipState& s, const Transform& T, const HullPalette& c, float time,
-                        bool own_ship) {
+// Steps 13-14: thole pins and oars.
+void skiff_oars(MeshBatch& b, const ShipState& s, const Transform& T, const HullPalette& c) {
     const bool rowing = ship_rowing(s);
     for (int st = 0; st < static_cast<int>(kSkiffThwartZ.size()); ++st) {
         const float z = kSkiffThwartZ[static_cast<size_t>(st)] - kSkiffOarlockAhead_m;
@@ -237,6 +236,10 @@ void skiff_oars_and_rig(MeshBatch& b, const ShipState& s, const Transform& T, co
                                    0.032f, 0.34f, 0.095f, c.light, c.dark * 1.08f, kShipWoodMaterial);
         }
     }
+}
+
+// Steps 15-18: mast, yard, forestay, sail.
+void skiff_rig(MeshBatch& b, const ShipState& s, const Transform& T, const HullPalette& c, float time, bool own_ship) {
     tube(b, T, {0.0f, -0.06f, -1.45f}, {0.0f, 6.1f, -1.45f}, 0.11f, 0.065f, c.light, 8, kShipWoodMaterial);
     const Transform Y = at(T, {0.0f, 4.75f, -1.45f}, Quat{0.0f, 0.0f, 0.121869f, 0.992546f});
     tube(b, Y, {-1.75f, 0.0f, 0.0f}, {1.75f, 0.0f, 0.0f}, 0.052f, 0.048f, c.dark, 7, kShipWoodMaterial);
@@ -266,15 +269,23 @@ float skiff_half_beam(float z) {
     return 1.6f * keep;
 }
 
-void add_oar_skiff_hull(MeshBatch& b, const ShipState& ship, float time, const Vec3& wind, bool own_ship) {
+void add_oar_skiff_hull(MeshBatch& b, const ShipState& ship, float time, const Vec3& wind, bool own_ship,
+                        ShipDrawnParts* parts) {
     (void)wind;
+    const auto at_vertex = [&b] { return static_cast<uint32_t>(b.vertices.size()); };
+    ShipDrawnParts drawn{ship.ship_id, ship.hull_class, at_vertex(), 0, 0, 0};
     const Transform T = ship_world_transform(ship);
     const ScopedObjectFrame frame(b, T);
     const float f = ship_hull_fraction(ship);
     const HullPalette c{Vec3{0.25f, 0.16f, 0.09f} * k1_of(f), Vec3{0.36f, 0.24f, 0.14f} * k2_of(f),
                         {0.76f, 0.56f, 0.24f}, {0.84f, 0.78f, 0.64f}};
     skiff_hull(b, ship, T, c, f);
-    skiff_oars_and_rig(b, ship, T, c, time, own_ship);
+    drawn.hull_end = at_vertex();
+    skiff_oars(b, ship, T, c);
+    drawn.oars_end = at_vertex();
+    skiff_rig(b, ship, T, c, time, own_ship);
+    drawn.end = at_vertex();
+    if (parts != nullptr) *parts = drawn;
 }
 
 // ---------------------------------------------------------------------------

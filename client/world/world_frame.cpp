@@ -154,7 +154,10 @@ void add_frame_set_pieces(WorldFrameState& st, const WorldFrameInputs& in, const
     sp.in_generated_level = in.in_generated_level;
     sp.gates_open = drawn != nullptr && (drawn->region_flags & kRegionGatesOpen) != 0;
     sp.portal_unsealed = in.portal_unsealed;
-    sp.ships = &ships;
+    static const std::vector<ShipState> kNoShipsDrawn;
+    sp.ships = in.draw_ships ? &ships : &kNoShipsDrawn;
+    st.ship_parts.clear();
+    sp.ship_parts = in.record_sea_parts ? &st.ship_parts : nullptr;
     sp.drawn = drawn;
     sp.previous = pf != nullptr && pf->previous != nullptr ? &pf->previous->snapshot : nullptr;
     sp.alpha = pf != nullptr ? pf->alpha : 1.0f;
@@ -227,6 +230,7 @@ void add_frame_megafauna(WorldFrameState& st, const WorldFrameInputs& in, const 
                          const WorldSnapshotMsg* drawn) {
     const PlayoutFrame* pf = in.playout;
     st.megafauna_drawn = 0;
+    st.kraken_span = KrakenDrawnSpan{};
     if (!in.world_hidden && pf != nullptr && pf->drawn != nullptr) {
         MegafaunaInputs mi;
         mi.arena = in.arena;
@@ -239,6 +243,8 @@ void add_frame_megafauna(WorldFrameState& st, const WorldFrameInputs& in, const 
         mi.tier = static_cast<GraphicsTier>(std::clamp(in.tier, 0, 3));
         mi.vr = in.vr;
         mi.swimmers = &st.streaming.swimmers;
+        mi.kraken = in.draw_ships;
+        mi.kraken_span = in.record_sea_parts ? &st.kraken_span : nullptr;
         st.megafauna_drawn = add_marine_megafauna(st.batch, mi, st.megafauna);
     }
 }
@@ -774,7 +780,22 @@ std::vector<uint8_t> capture_mesh_bytes(const WorldFrameState& st, int width, in
     put_u32(static_cast<uint32_t>(height));
     put(st.matrices.view_proj.m.data(), sizeof(float) * 16);
     const std::vector<GpuVertex>& cave = st.caches.cave_vertices;
-    put_u32(static_cast<uint32_t>(st.fx.drawn_spans.size() + (cave.empty() ? 0 : 1)));
+    // The ships' parts and the kraken's body and arms, as vertex ranges of the batch.
+    struct SeaSpan {
+        uint32_t kind, first, end;
+    };
+    std::vector<SeaSpan> sea;
+    const auto add_sea = [&sea](uint32_t kind, uint32_t first, uint32_t end) {
+        if (end > first) sea.push_back({kind, first, end});
+    };
+    for (const ShipDrawnParts& p : st.ship_parts) {
+        add_sea(ship_capture_span_kind(p.hull_class, ShipCapturePart::Hull), p.first, p.hull_end);
+        add_sea(ship_capture_span_kind(p.hull_class, ShipCapturePart::Oars), p.hull_end, p.oars_end);
+        add_sea(ship_capture_span_kind(p.hull_class, ShipCapturePart::Rig), p.oars_end, p.end);
+    }
+    add_sea(kCaptureKrakenBodySpan, st.kraken_span.first, st.kraken_span.arms);
+    add_sea(kCaptureKrakenArmsSpan, st.kraken_span.arms, st.kraken_span.end);
+    put_u32(static_cast<uint32_t>(st.fx.drawn_spans.size() + sea.size() + (cave.empty() ? 0 : 1)));
     const SkeletonAssetLibrary& skeleton = st.batch.skeletons();
     // Each (bone, level) list's instances the span added, with the library
     // mesh the renderer draws for them.
@@ -828,6 +849,14 @@ std::vector<uint8_t> capture_mesh_bytes(const WorldFrameState& st, int width, in
             for (uint32_t v = m.first; v < m.first + m.count; ++v)
                 put(expand_piece_vertex(pieces.library_vertices[v], d).pos, sizeof(float) * 3);
         });
+    }
+    for (const SeaSpan& s : sea) {
+        const size_t end = std::min<size_t>(s.end, st.batch.vertices.size());
+        const size_t first = std::min<size_t>(s.first, end);
+        const size_t count = (end - first) - (end - first) % 3;
+        put_u32(s.kind);
+        put_u32(static_cast<uint32_t>(count));
+        for (size_t i = first; i < first + count; ++i) put(st.batch.vertices[i].pos, sizeof(float) * 3);
     }
     if (!cave.empty()) {
         const size_t count = cave.size() - cave.size() % 3;

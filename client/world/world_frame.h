@@ -67,6 +67,8 @@ struct WorldFrameInputs {
     render_diag::RenderDebugConfig debug;
     bool draw_warriors = true;
     bool building_flames = true;     // false folds the burning buildings' flames away (a test capture's frame)
+    bool draw_ships = true;          // false leaves the ships and the roaming kraken out (a test capture's)
+    bool record_sea_parts = false;   // tests: note where the ships' parts and the kraken lie in the batch
     bool dynamic_lights = true;      // false leaves the light list empty (the lit passes see no lights)
     bool vr = false;                 // VR mode: the stereo preview or OpenXR asked for
     bool vr_haptics = false;         // VR mode with the haptics setting on: the frame asks for pulses
@@ -164,6 +166,8 @@ struct WorldFrameState {
     std::vector<ShipWake> wakes;
     std::vector<LadderDef> ladders;   // the arena's ladders, refilled each frame
     MegafaunaScratch megafauna;       // the sea giants of the frame (the whales for their song)
+    std::vector<ShipDrawnParts> ship_parts;  // with record_sea_parts: each ship drawn this frame
+    KrakenDrawnSpan kraken_span;             // with record_sea_parts: the kraken drawn this frame
     std::vector<SkeletalMountNet> mounts;  // the frame's mounts, blended between the pair
     CreatureState creatures;          // mounts, pets and wildlife drawn, and the own steed's hooves
     int ladders_drawn = 0;
@@ -198,9 +202,20 @@ struct WorldFrameState {
 // (DrawnSpanKind), u32 vertex count and the vertices' positions as 3 f32
 // each, in the machine's byte order. A span's instanced
 // bones come as the triangles of their library meshes, placed as the
-// rigid-bone shader places them. The cave rock held for the renderer comes
-// last, as one span of kind kCaptureCaveRockSpan.
+// rigid-bone shader places them. A frame built with record_sea_parts then
+// adds each ship's hull, oars and rig (kind ship_capture_span_kind, parts
+// left empty are left out) and the roaming kraken's body and arms. The
+// cave rock held for the renderer comes last, as one span of kind
+// kCaptureCaveRockSpan.
 constexpr uint32_t kCaptureCaveRockSpan = 256;  // beyond every DrawnSpanKind
+constexpr uint32_t kCaptureKrakenBodySpan = 257, kCaptureKrakenArmsSpan = 258;
+enum class ShipCapturePart : uint32_t { Hull = 0, Oars = 1, Rig = 2 };
+constexpr uint32_t kCaptureShipSpan = 512;
+constexpr uint32_t kCaptureShipPartKinds = 3;
+// A ship part's span kind: kCaptureShipSpan + kCaptureShipPartKinds x hull class + part.
+constexpr uint32_t ship_capture_span_kind(uint8_t hull_class, ShipCapturePart part) {
+    return kCaptureShipSpan + kCaptureShipPartKinds * hull_class + static_cast<uint32_t>(part);
+}
 std::vector<uint8_t> capture_mesh_bytes(const WorldFrameState& st, int width, int height);
 
 // "frames=N static_caches=x.xxx ... passes=x.xxx" (mean milliseconds per frame).

@@ -177,7 +177,7 @@ void add_graveyard_hub_for_pass(MeshBatch& b, const std::vector<ResourceNodeNet>
 
 void add_sea_traffic(MeshBatch& b, const std::vector<ShipState>& ships, const std::vector<FlotsamCrateNet>& crates,
                      const SetPieceInputs& in) {
-    add_snapshot_ships(b, ships, in.time_s, in.wind.dir, in.own_ship);
+    add_snapshot_ships(b, ships, in.time_s, in.wind.dir, in.own_ship, in.ship_parts);
     add_snapshot_flotsam(b, crates, in.time_s, in.wind.dir, in.wind.strength);
 }
 
@@ -191,6 +191,7 @@ OpenOceanInputs open_ocean_inputs(const std::vector<ShipState>& ships, const std
     o.wind_dir = in.wind.dir;
     o.wind_strength = in.wind.strength;
     o.own_ship_id = in.own_ship;
+    o.ship_parts = in.ship_parts;
     if (in.drawn != nullptr) {
         const WorldSnapshotMsg& s = *in.drawn;
         o.isle_on = s.chart_pin_active != 0;
@@ -389,9 +390,23 @@ int add_marine_megafauna(MeshBatch& b, const MegafaunaInputs& in, MegafaunaScrat
     if (in.drawn != nullptr) {
         const WorldSnapshotMsg& snap = *in.drawn;
         static const std::vector<ShipState> kNoShips;
-        if ((snap.optional_blocks & kOptKraken) != 0 && snap.kraken.visible != 0) {
-            MeshBatch::ScopedShadowRange range(b, false, false);
-            add_roaming_kraken(b, snap.kraken, in.ships != nullptr ? *in.ships : kNoShips, in.time_s);
+        if (in.kraken && (snap.optional_blocks & kOptKraken) != 0 && snap.kraken.visible != 0) {
+            const std::vector<ShipState>& ships = in.ships != nullptr ? *in.ships : kNoShips;
+            const uint32_t first = static_cast<uint32_t>(b.vertices.size());
+            {
+                MeshBatch::ScopedShadowRange range(b, false, false);
+                add_roaming_kraken(b, snap.kraken, ships, in.time_s);
+            }
+            if (in.kraken_span != nullptr) {
+                // Its arms come last: the same record without arms tells where they begin.
+                RoamingKrakenNet armless = snap.kraken;
+                for (KrakenTentacleNet& arm : armless.tentacles) arm.joints = 0;
+                MeshBatch body;
+                add_roaming_kraken(body, armless, ships, in.time_s);
+                const uint32_t end = static_cast<uint32_t>(b.vertices.size());
+                *in.kraken_span = KrakenDrawnSpan{
+                    first, std::min(first + static_cast<uint32_t>(body.vertices.size()), end), end};
+            }
             ++drawn;
         }
         if ((snap.optional_blocks & kOptElderWhale) != 0) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "client/mesh/open_ocean.h"
+#include "client/mesh/ship_assembly.h"
 #include "client/session/playout.h"
 #include "client/session/reconcile.h"
 #include "shared/scene/kelp_forest.h"
@@ -85,6 +86,7 @@ struct SetPieceInputs {
     bool player_known = false;
     Vec3 camera;       // last frame's eye, the ladders' reference without a warrior
     uint64_t own_ship = 0;
+    std::vector<ShipDrawnParts>* ship_parts = nullptr;  // tests: where each ship's parts were drawn
 };
 
 // The mesh filter under which the real world builders keep what a pass of
@@ -153,6 +155,12 @@ int add_world_ladders(MeshBatch& batch, const SetPieceInputs& in, std::vector<La
 // near the camera (the whales also into `whales`, for their song), the
 // roaming kraken and the elder whale when the snapshot carries them. The
 // hub from its high ground draws none.
+// Where the roaming kraken lies in the batch's vertex list, for test
+// captures: [first, arms) its whirl, spray and body, [arms, end) its arms.
+// Empty (all zero) when it was not drawn.
+struct KrakenDrawnSpan {
+    uint32_t first = 0, arms = 0, end = 0;
+};
 struct MegafaunaInputs {
     ArenaId arena = ArenaId::GraveyardHub;
     IslandBiome biome{};
@@ -164,6 +172,8 @@ struct MegafaunaInputs {
     GraphicsTier tier = GraphicsTier::High;
     bool vr = false;
     const std::vector<Vec3>* swimmers = nullptr;  // the frame's cached swimmers (may be null)
+    bool kraken = true;                           // the roaming kraken drawn when the snapshot has it
+    KrakenDrawnSpan* kraken_span = nullptr;       // tests: where its body and arms were drawn
 };
 // The uncommon reef fish get a full mesh while the camera is below 14 m:
 // species 1-4 within 38 m of it, at most 18, in list order. The camera

@@ -62,9 +62,9 @@ constexpr int kBurningParts = 1;            // the second capture waits for this
 constexpr int kSettleFrames = 10;           // the drawn snapshot trails the newest one
 // Frames the run may take at most (a failed await ends it) and its time:
 // the wait for a dry spell can take most of a weather cycle (150 s).
-constexpr const char* kMaxFrames = "20000";
+constexpr const char* kFireRunMaxFrames = "20000";
 constexpr int kFireRunTimeout_s = 600;
-constexpr const char* kNoTimedCapture = "3599,3600";  // the script's capture steps take the captures
+constexpr const char* kFireNoTimedCapture = "3599,3600";  // the script's capture steps take the captures
 constexpr uint32_t kFireSpan = static_cast<uint32_t>(DrawnSpanKind::BuildingFire);
 // A pixel the flames changed: a channel moved by more than this between the
 // frame and the same frame drawn without them.
@@ -106,7 +106,7 @@ TEST(ClientBuildingFire, FireBoltsSetTheTavernBurningOnALiveServerAndItsFlamesSh
     const Vec3 at{x, arena_floor_height(ArenaId::GraveyardHub, x, z) + kAboveFloor_m, z};
     const test::RunResult r = test::run_client_on_sandbox(
         TW_SERVER_BIN, 0, std::to_string(kFireShotWidth) + "x" + std::to_string(kFireShotHeight),
-        {"--capture-at", kNoTimedCapture, "--capture-meshes", "--exit-after-frames", kMaxFrames, "--target-fps", "60"},
+        {"--capture-at", kFireNoTimedCapture, "--capture-meshes", "--exit-after-frames", kFireRunMaxFrames, "--target-fps", "60"},
         home, {{"TW_INPUT_SCRIPT", fire_script(at)}}, kFireRunTimeout_s);
     ASSERT_FALSE(r.timed_out) << r.out;
     ASSERT_EQ(r.exit_code, 0) << r.err;

@@ -106,6 +106,19 @@ inline RunResult run_client(const std::vector<std::string>& args, const std::vec
     return wait_client(start_client(args, env, home), home);
 }
 
+// The value after " <key>=" on an input-script report line, or -1.
+inline double report_field(const std::string& line, const std::string& key) {
+    const size_t k = line.find(" " + key + "=");
+    return k == std::string::npos ? -1.0 : std::strtod(line.c_str() + k + key.size() + 2, nullptr);
+}
+
+// The input script's report line after its step `step` (empty when none).
+inline std::string report_step_line(const std::string& out, const std::string& step) {
+    const std::string tag = "[input-script] after=" + step + " ";
+    const size_t at = out.find(tag);
+    return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
+}
+
 // The client joins a local sandbox server with `bots` bots, started on a
 // free port pair and stopped after the run: on the lowest tier, in a
 // window of the size given, with the options given besides. A server that

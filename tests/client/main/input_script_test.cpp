@@ -3,6 +3,8 @@
 #include "client/main/client_app.h"
 #include "shared/collision/crypt_dungeon.h"
 #include "shared/protocol/combatant_fields.h"
+#include "shared/protocol/snapshot_props_ships.h"
+#include "shared/scene/arena_stations.h"
 
 #include <gtest/gtest.h>
 
@@ -487,6 +489,89 @@ TEST_F(InputScript, TrapPlaceAndCaveAwaitsFollowTheClientsState) {
     a.world.local_position = saved_pos;
     a.world.caches.cave_valid = saved_cave_valid;
     a.world.caches.cave_vertices = saved_cave;
+}
+
+// The sea's awaits: standing on the deck of a ship the snapshot holds; at
+// a ship's helm (the snapshot's helmsman); the predicted warrior where the
+// interact key takes the helm; the own ship moved a whole number of metres
+// from where it lay when the await began (the height does not count).
+TEST_F(InputScript, ShipAwaitsFollowTheDeckTheHelmAndTheShipsWay) {
+    ClientApp& a = g_app;
+    const PredictionState saved_pred = a.session.pred;
+    const auto saved_arena = a.session.tuning.arena;
+    a.session.tuning.arena = ArenaId::OpenOcean;
+    a.session.entity_id = 77;
+    a.session.current.held = true;
+    ShipState skiff;
+    skiff.ship_id = 4;
+    skiff.hull_class = 1;
+    skiff.pos = Vec3{1.2f, 0.0f, 257.5f};
+    ShipState other = skiff;
+    other.ship_id = 9;
+    const Vec3 helm = ship_hull_spec(1).helm_position;
+    struct Case {
+        const char* name;
+        const char* await;
+        uint64_t deck;          // the own warrior's ship
+        uint64_t helmsman;      // the skiff's helmsman
+        Vec3 predicted;         // deck-local
+        Vec3 moved;             // the skiff's move after the await began
+        bool runs;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"on no deck", "aboard", 0, 0, {}, {}, false},
+             {"a ship not in the snapshot", "aboard", 5, 0, {}, {}, false},
+             {"on the skiff", "aboard", 4, 0, {}, {}, true},
+             {"another at the helm", "helm", 4, 78, {}, {}, false},
+             {"at the helm", "helm", 4, 77, {}, {}, true},
+             {"at the helm, off the deck", "helm", 0, 77, {}, {}, true},
+             {"at the helm's place", "helm_reach", 4, 0, helm, {}, true},
+             {"the bow, far from the helm", "helm_reach", 4, 0, Vec3{0.0f, 0.0f, -4.5f}, {}, false},
+             {"not yet moved", "sailed:20", 4, 77, {}, {}, false},
+             {"moved 19 m", "sailed:20", 4, 77, {}, Vec3{0.0f, 0.0f, 19.0f}, false},
+             {"moved 21 m", "sailed:20", 4, 77, {}, Vec3{21.0f, 0.0f, 0.0f}, true},
+             {"only risen", "sailed:20", 4, 77, {}, Vec3{0.0f, 30.0f, 0.0f}, false},
+             {"moved, off the deck", "sailed:20", 0, 77, {}, Vec3{21.0f, 0.0f, 0.0f}, false},
+             {"no distance", "sailed:", 4, 77, {}, Vec3{21.0f, 0.0f, 0.0f}, false},
+             {"not a number", "sailed:x", 4, 77, {}, Vec3{21.0f, 0.0f, 0.0f}, false}}) {
+        start((std::string("1:await:") + c.await).c_str(), 1);
+        a.input_script_await_step = SIZE_MAX;
+        CombatantState me;
+        me.entity_id = 77;
+        cf::set_phase(me, combat_phase::kReady);
+        me.parent_ship_id = c.deck;
+        me.pos = c.predicted;
+        a.session.pred.valid = true;
+        a.session.pred.state = me;
+        a.session.current.snapshot.combatants = {me};
+        ShipState s = skiff;
+        s.helmsman_id = c.helmsman;
+        a.session.current.snapshot.ships = {other, s};
+        a.input_script_frame = 2;
+        run_input_script_for_test(a);  // the await begins where the skiff lies
+        a.session.current.snapshot.ships[1].pos = skiff.pos + c.moved;
+        run_input_script_for_test(a);
+        EXPECT_EQ(a.input_script_next, c.runs ? 1u : 0u) << c.name;
+    }
+    a.session.pred = saved_pred;
+    a.session.tuning.arena = saved_arena;
+}
+
+// "sail:up" and "sail:down" put the helm's sail press on the next input
+// (-1 on the wire for down); any other word sends nothing.
+TEST_F(InputScript, TheSailStepPressesOnlyUpOrDown) {
+    ClientApp& a = g_app;
+    const HeldControls saved_held = a.held;
+    struct Case { const char* step; uint8_t press; };
+    for (const Case& c : std::initializer_list<Case>{{"sail:up", 1}, {"sail:down", 255}, {"sail:1", 0}, {"sail:", 0}}) {
+        start((std::string("1:") + c.step).c_str(), 1);
+        a.held.sail_step = 0;
+        a.input_script_frame = 2;
+        run_input_script_for_test(a);
+        EXPECT_EQ(a.input_script_next, 1u) << c.step;
+        EXPECT_EQ(a.held.sail_step, c.press) << c.step;
+    }
+    a.held = saved_held;
 }
 
 }  // namespace

@@ -72,19 +72,6 @@ constexpr double kMinDrawnShare = 0.9;
 constexpr int kFireRed = 110, kFireWarmth = 55;
 constexpr int kMinFirePixels = 12;
 
-// The value after "<key>=" on `line`, or -1.
-double field(const std::string& line, const std::string& key) {
-    const size_t k = line.find(" " + key + "=");
-    return k == std::string::npos ? -1.0 : std::strtod(line.c_str() + k + key.size() + 2, nullptr);
-}
-
-// The report line after the script's step `step`.
-std::string step_line(const std::string& out, const std::string& step) {
-    const std::string tag = "[input-script] after=" + step + " ";
-    const size_t at = out.find(tag);
-    return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
-}
-
 // The triangle list `xyz` (9 floats a triangle) with every triangle split in
 // four until no edge is longer than kMaxPieceEdge_m.
 void split_into(const float* t, std::vector<float>& out, int depth = 0) {
@@ -288,16 +275,16 @@ TEST(LiftDescent, ThePlayerEntersTheFirstStratumThroughTheHubsLiftAndSeesItsCham
     ASSERT_EQ(r.exit_code, 0) << r.err;
     // The script came past the level's await: the client holds the level the
     // lift leads to, a crypt level of the first depth.
-    const std::string at = step_line(r.out, "await:level");
+    const std::string at = test::report_step_line(r.out, "await:level");
     ASSERT_FALSE(at.empty()) << "the script never reached the level\n" << r.out;
-    ASSERT_EQ(field(at, "level"), 1.0) << at;
-    EXPECT_EQ(field(at, "level_depth"), 1.0) << at;
+    ASSERT_EQ(test::report_field(at, "level"), 1.0) << at;
+    EXPECT_EQ(test::report_field(at, "level_depth"), 1.0) << at;
     ProcgenDesc desc;
-    desc.kind = static_cast<uint8_t>(field(at, "level_kind"));
-    desc.depth = static_cast<uint8_t>(field(at, "level_depth"));
-    desc.palette = static_cast<uint8_t>(field(at, "level_palette"));
-    desc.spare = static_cast<uint8_t>(field(at, "level_spare"));
-    desc.variant = static_cast<uint32_t>(field(at, "level_variant"));
+    desc.kind = static_cast<uint8_t>(test::report_field(at, "level_kind"));
+    desc.depth = static_cast<uint8_t>(test::report_field(at, "level_depth"));
+    desc.palette = static_cast<uint8_t>(test::report_field(at, "level_palette"));
+    desc.spare = static_cast<uint8_t>(test::report_field(at, "level_spare"));
+    desc.variant = static_cast<uint32_t>(test::report_field(at, "level_variant"));
     const size_t seed_at = at.find(" level_seed=");
     ASSERT_NE(seed_at, std::string::npos) << at;
     desc.seed = std::strtoull(at.c_str() + seed_at + 12, nullptr, 10);
@@ -324,14 +311,14 @@ TEST(LiftDescent, ThePlayerEntersTheFirstStratumThroughTheHubsLiftAndSeesItsCham
     test::rasterise_coverage(room.floor, meshes.view_proj, empty.width, empty.height, floor_mask);
     test::rasterise_coverage(room.walls, meshes.view_proj, empty.width, empty.height, wall_mask);
     for (size_t k = 0; k < wall_mask.size(); ++k) wall_mask[k] = wall_mask[k] != 0 && floor_mask[k] == 0;
-    const std::array<float, 4> clear_f = frame_clear_colour(static_cast<ArenaId>(field(at, "arena")), desc.palette);
+    const std::array<float, 4> clear_f = frame_clear_colour(static_cast<ArenaId>(test::report_field(at, "arena")), desc.palette);
     const std::array<int, 3> clear = {static_cast<int>(std::lround(clear_f[0] * 255.0f)),
                                       static_cast<int>(std::lround(clear_f[1] * 255.0f)),
                                       static_cast<int>(std::lround(clear_f[2] * 255.0f))};
     const Coverage floor = drawn_over(empty, floor_mask, clear), walls = drawn_over(empty, wall_mask, clear);
     const int fire = fire_pixels(empty);
     const DepthEdges edges = depth_edges(empty, level, meshes.view_proj);
-    std::printf("[lift] arena=%.0f seed=%llu floor %d/%d walls %d/%d fire=%d edges %d/%d clear %d %d %d\n", field(at, "arena"),
+    std::printf("[lift] arena=%.0f seed=%llu floor %d/%d walls %d/%d fire=%d edges %d/%d clear %d %d %d\n", test::report_field(at, "arena"),
                 static_cast<unsigned long long>(desc.seed), floor.drawn, floor.pixels, walls.drawn, walls.pixels, fire,
                 edges.seen, edges.outline, clear[0], clear[1], clear[2]);
     ASSERT_GE(floor.pixels, kMinFloorPixels) << "the camera looks at the chamber's floor\n" << at;

@@ -6,11 +6,13 @@
 
 #include "mesh_test_support.h"
 #include "shared/protocol/ship_fields.h"
+#include "shared/scene/sea_islands.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace tw {
 namespace {
@@ -187,6 +189,53 @@ TEST(ShipAssembly, DispatchOwnSailAndFrames) {
             << int(hull);
         EXPECT_EQ(none.object_frame_active, 0) << int(hull);
         EXPECT_EQ(none.object_frame, before) << int(hull);
+    }
+}
+
+// Where each ship's parts lie, for the test captures: noting them draws the
+// same bytes; a skiff splits into hull, oars (beside the hull, each reaching
+// past its side when rowed) and rig (the mast's height above the deck);
+// other hull classes hold all of it as hull; the entries follow the list.
+TEST(ShipAssembly, DrawnPartsSplitTheSkiffIntoHullOarsAndRig) {
+    std::vector<ShipState> ships{sea_ship(1), sea_ship(2), sea_ship(0)};
+    ships[0].ship_id = 11, ships[1].ship_id = 12, ships[2].ship_id = 13;
+    ships[0].flags = shipf::kFlagOarsOut;
+    MeshBatch plain, noted;
+    add_snapshot_ships(plain, ships, 1.0f, kShipTestWind, 11);
+    std::vector<ShipDrawnParts> parts;
+    noted.vertices.resize(3);  // parts count from the batch's start
+    add_snapshot_ships(noted, ships, 1.0f, kShipTestWind, 11, &parts);
+    ASSERT_EQ(parts.size(), ships.size());
+    ASSERT_EQ(noted.vertices.size(), plain.vertices.size() + 3);
+    EXPECT_EQ(mesh_test::vertex_digest(std::vector<GpuVertex>(noted.vertices.begin() + 3, noted.vertices.end())),
+              mesh_test::vertex_digest(plain.vertices));
+    uint32_t at = 3;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const ShipDrawnParts& p = parts[i];
+        EXPECT_EQ(p.ship_id, ships[i].ship_id);
+        EXPECT_EQ(p.hull_class, ships[i].hull_class);
+        EXPECT_EQ(p.first, at) << i;
+        EXPECT_LE(p.first, p.hull_end);
+        EXPECT_LE(p.hull_end, p.oars_end);
+        EXPECT_LE(p.oars_end, p.end);
+        at = p.end;
+    }
+    EXPECT_EQ(at, noted.vertices.size());
+    const ShipDrawnParts& skiff = parts[0];
+    ASSERT_LT(skiff.first, skiff.hull_end);
+    ASSERT_LT(skiff.hull_end, skiff.oars_end);
+    ASSERT_LT(skiff.oars_end, skiff.end);
+    const Transform to_ship = ship_world_transform(ships[0]).inverse();
+    const auto local = [&](uint32_t v) { return to_ship.transform_point(Vec3{noted.vertices[v].pos[0], noted.vertices[v].pos[1], noted.vertices[v].pos[2]}); };
+    float oar_reach = 0.0f, rig_top = -1e9f, hull_reach = 0.0f;
+    for (uint32_t v = skiff.first; v < skiff.hull_end; ++v) hull_reach = std::max(hull_reach, std::fabs(local(v).x));
+    for (uint32_t v = skiff.hull_end; v < skiff.oars_end; ++v) oar_reach = std::max(oar_reach, std::fabs(local(v).x));
+    for (uint32_t v = skiff.oars_end; v < skiff.end; ++v) rig_top = std::max(rig_top, local(v).y);
+    EXPECT_GT(oar_reach, hull_reach + 1.0f) << "rowed oars reach well past the hull's side";
+    EXPECT_GT(rig_top, 5.0f) << "the mast stands over the deck";
+    for (size_t i = 1; i < parts.size(); ++i) {
+        EXPECT_EQ(parts[i].hull_end, parts[i].end) << i;
+        EXPECT_EQ(parts[i].oars_end, parts[i].end) << i;
     }
 }
 

@@ -1,0 +1,343 @@
+// End-to-end: the real client on a real sandbox server goes to sea. The
+// sandbox's sea scene puts the player on an oar skiff's deck in the open
+// ocean beside a galley the roaming kraken holds (the first capture: its
+// arms on the galley, from the deck). The warrior is put at the skiff's
+// helm, takes it with the interact key, raises the sail and rows astern,
+// away from the harbour, until the skiff has moved; the second capture
+// shows the skiff under sail with its oars out, the sea and the home island
+// on the horizon. Each capture is checked against the triangles the frame
+// drew: the frame without the warriors against the same frame without the
+// ships and the kraken, where each part's own triangles fall (the CPU's
+// rasterisation through the capture's view-projection). The pictures are
+// kept in <build>/world_shots (sail_kraken_galley.png, sail_skiff_island.png).
+#include "client_run.h"
+#include "support/capture_meshes.h"
+
+#include "client/mesh/ocean_islands.h"
+#include "client/world/world_frame.h"
+#include "shared/protocol/ship_fields.h"
+#include "shared/protocol/snapshot_props_ships.h"
+#include "shared/scene/arena_stations.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#ifndef TW_SERVER_BIN
+#define TW_SERVER_BIN ""
+#endif
+#ifndef TW_WORLD_SHOTS_DIR
+#define TW_WORLD_SHOTS_DIR "world_shots"
+#endif
+
+namespace tw::sail_capture {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kSailShotWidth = 480, kSailShotHeight = 270;
+constexpr float kSailedAtLeast_m = 20.0f;  // the await's distance (the script's "sailed:20")
+// The script: the sea scene, a few frames on the deck for the camera to
+// settle, the kraken's capture; onto the helm, the interact key (G) until
+// the warrior holds it; astern on the oars (away from the harbour's ring,
+// which would take the skiff ashore) with the sail raised two levels; once
+// the skiff has moved, its capture. Every wait is on the client's own state.
+constexpr const char* kSailScript =
+    "1:await:standing;2:qa_wave6_scene:1;3:await:aboard;15:capture;16:to_helm;17:await:helm_reach;20:key:G;"
+    "21:await:helm;22:key_down:S;24:sail:up;26:sail:up;27:await:sailed:20;35:capture;36:key_up:S;37:quit";
+constexpr const char* kMaxFrames = "4000";
+constexpr const char* kNoTimedCapture = "3000,3001";  // the script's capture steps take the captures
+// On two loaded cores under the sanitizer a frame takes a second or more.
+constexpr int kSailRunTimeout_s = 540;
+
+constexpr uint8_t kSkiff = static_cast<uint8_t>(ShipHullClass::OarSkiff);
+constexpr uint8_t kGalley = static_cast<uint8_t>(ShipHullClass::ArgonautGalley);
+constexpr ArenaId kOpenOcean = ArenaId::OpenOcean;
+
+// A pixel a shape changed: a channel moved by more than this.
+constexpr int kSailChannelDelta = 16;
+// The kraken's arms rise out of the sea and the galley's hull lies deep in
+// it: the water hides about a quarter of their triangles in both pictures
+// (0.72-0.75 of them drawn in the runs).
+constexpr double kAboveWaterShare = 0.65;
+// Beside the galley the water's surface itself changes with the ships and
+// the kraken there (its churn and the hulls' wash are not captured
+// triangles): 0.83-1.0 of the changed pixels lay by a captured triangle in
+// the runs.
+constexpr double kChurnedNearAny = 0.75;
+
+struct Capture {
+    test::PngImage with_ships, without_ships;
+    test::CaptureMeshes meshes;
+    std::string why;
+};
+
+Capture read_capture(const fs::path& shots, int n, const std::string& keep_as) {
+    Capture c;
+    const std::string base = "world_" + std::to_string(n);
+    std::error_code ec;
+    fs::create_directories(TW_WORLD_SHOTS_DIR);
+    fs::copy_file(shots / (base + "_empty.png"), fs::path(TW_WORLD_SHOTS_DIR) / keep_as,
+                  fs::copy_options::overwrite_existing, ec);
+    if (ec) c.why = base + ": " + ec.message();
+    else if (!test::read_stored_png(test::read_whole_file((shots / (base + "_empty.png")).string()), c.with_ships, c.why))
+        c.why = base + "_empty.png: " + c.why;
+    else if (!test::read_stored_png(test::read_whole_file((shots / (base + "_noships.png")).string()), c.without_ships,
+                                    c.why))
+        c.why = base + "_noships.png: " + c.why;
+    else if (!test::read_capture_meshes((shots / (base + "_mesh.bin")).string(), c.meshes, c.why))
+        c.why = base + "_mesh.bin: " + c.why;
+    else if (c.meshes.width != c.with_ships.width || c.meshes.height != c.with_ships.height)
+        c.why = base + ": the meshes' size is not the picture's";
+    return c;
+}
+
+const std::vector<float>& span(const Capture& c, uint32_t kind) {
+    static const std::vector<float> kNone;
+    const auto it = c.meshes.xyz.find(kind);
+    return it == c.meshes.xyz.end() ? kNone : it->second;
+}
+
+// Every captured triangle but those of `kind` (what else the two pictures differ by).
+std::vector<float> all_but(const Capture& c, uint32_t kind) {
+    std::vector<float> out;
+    for (const auto& [k, xyz] : c.meshes.xyz)
+        if (k != kind) out.insert(out.end(), xyz.begin(), xyz.end());
+    return out;
+}
+
+std::vector<uint8_t> coverage(const Capture& c, const std::vector<float>& xyz) {
+    std::vector<uint8_t> mask;
+    test::rasterise_coverage(xyz, c.meshes.view_proj, c.meshes.width, c.meshes.height, mask);
+    mask.resize(size_t(c.meshes.width) * size_t(c.meshes.height), 0);
+    return mask;
+}
+
+// The home island's terrain standing above the water: its 6 m cells (as
+// the open ocean draws them) whose corners all stand this high.
+constexpr float kIslandLandAbove_m = 1.0f;
+std::vector<float> home_island_land() {
+    std::vector<float> out;
+    for (int i = 0; i < kHomeIslandCellsX; ++i)
+        for (int j = 0; j < kHomeIslandCellsZ; ++j) {
+            const float x0 = kHomeIslandX0_m + kHomeIslandCell_m * float(i), x1 = x0 + kHomeIslandCell_m;
+            const float z0 = kHomeIslandZ0_m + kHomeIslandCell_m * float(j), z1 = z0 + kHomeIslandCell_m;
+            const float h00 = home_island_corner_height(x0, z0), h10 = home_island_corner_height(x1, z0),
+                        h11 = home_island_corner_height(x1, z1), h01 = home_island_corner_height(x0, z1);
+            if (std::min({h00, h10, h11, h01}) < kIslandLandAbove_m) continue;
+            out.insert(out.end(), {x0, h00, z0, x0, h01, z1, x1, h11, z1, x0, h00, z0, x1, h11, z1, x1, h10, z0});
+        }
+    return out;
+}
+
+// The sea's plane, in cells small enough that those before the camera
+// are kept (a triangle reaching behind it is left out).
+constexpr float kSeaPlaneReach_m = 1000.0f, kSeaPlaneCell_m = 25.0f;
+std::vector<float> sea_plane() {
+    std::vector<float> out;
+    for (float x0 = -kSeaPlaneReach_m; x0 < kSeaPlaneReach_m; x0 += kSeaPlaneCell_m)
+        for (float z0 = -kSeaPlaneReach_m; z0 < kSeaPlaneReach_m; z0 += kSeaPlaneCell_m) {
+            const float x1 = x0 + kSeaPlaneCell_m, z1 = z0 + kSeaPlaneCell_m;
+            out.insert(out.end(), {x0, 0.0f, z0, x0, 0.0f, z1, x1, 0.0f, z1, x0, 0.0f, z0, x1, 0.0f, z1, x1, 0.0f, z0});
+        }
+    return out;
+}
+
+double luma_of(const std::array<double, 3>& c) { return 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2]; }
+
+std::array<double, 3> mean_rgb(const test::PngImage& img, const std::vector<uint8_t>& mask, int& n) {
+    std::array<double, 3> sum{};
+    n = 0;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            if (mask[size_t(y) * size_t(img.width) + size_t(x)] == 0) continue;
+            const uint8_t* p = img.at(x, y);
+            for (int k = 0; k < 3; ++k) sum[size_t(k)] += p[k];
+            ++n;
+        }
+    for (double& v : sum) v = n > 0 ? v / n : 0.0;
+    return sum;
+}
+
+// The island and the sea.
+constexpr int kMinIslandPixels = 1000;
+// The night sky's luma was 59-89 in the runs (the island's about 30, the
+// sea's about 19): an island pixel is land when it is darker than halfway
+// from the sea to the sky.
+constexpr double kMinLandShare = 0.75;
+constexpr double kLandOverSea = 4.0;
+constexpr int kSeaBlueSlack = 2;       // channel steps
+constexpr double kMinSeaShare = 0.8;    // 0.88-0.92 in the runs
+
+bool changed(const uint8_t* a, const uint8_t* b, int delta = kSailChannelDelta) {
+    for (int k = 0; k < 3; ++k)
+        if (std::abs(a[k] - b[k]) > delta) return true;
+    return false;
+}
+// The oars: dark wood over the night sea, their shafts and blades under it
+// for part of each stroke: 63-224 of their 228-314 own pixels changed by
+// more than 8 steps in the runs (without the oars, none would).
+constexpr int kMinOarPixels = 100;
+constexpr int kOarChannelDelta = 8;
+constexpr int kMinOarsDrawn = 30;
+
+struct Part {
+    const char* what;
+    uint32_t kind;
+    int min_pixels;
+    double min_inside_drawn;
+    double min_near_any;  // of the picture's changed pixels, those by a captured triangle
+};
+
+// Each part against the frame without the ships and the kraken: where its
+// triangles fall the picture changed, and what changed lies by the
+// captured triangles.
+void expect_parts_drawn(const Capture& c, const std::vector<Part>& parts) {
+    for (const Part& p : parts) {
+        const std::vector<float>& own = span(c, p.kind);
+        ASSERT_FALSE(own.empty()) << p.what << ": no triangles captured";
+        const test::SilhouetteMatch r =
+            test::match_silhouette(c.with_ships, c.without_ships, c.meshes, own, all_but(c, p.kind), kSailChannelDelta);
+        std::printf("[sail] %s silhouette=%d core=%d/%d lit=%d/%d frame=%d/%d\n", p.what, r.silhouette, r.core_drawn,
+                    r.core, r.lit_inside, r.lit_in_box, r.changed_near_any, r.changed_in_frame);
+        EXPECT_GE(r.silhouette, p.min_pixels) << p.what << " in view";
+        EXPECT_GE(r.inside_drawn(), p.min_inside_drawn) << p.what << ": " << r.core_drawn << " of " << r.core;
+        EXPECT_GE(r.drawn_near_any(), p.min_near_any) << p.what << ": drawn where the captured triangles do not reach";
+    }
+}
+
+TEST(SailCapture, AtASkiffsHelmThePlayerSailsPastTheKrakensGalleyWithTheHomeIslandOnTheHorizon) {
+    if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
+    const fs::path home = test::fresh_client_home("tw_sail_capture_");
+    const test::RunResult r = test::run_client_on_sandbox(
+        TW_SERVER_BIN, 0, std::to_string(kSailShotWidth) + "x" + std::to_string(kSailShotHeight),
+        {"--capture-at", kNoTimedCapture, "--capture-meshes", "--exit-after-frames", kMaxFrames, "--target-fps", "60"},
+        home, {{"TW_INPUT_SCRIPT", kSailScript}}, kSailRunTimeout_s);
+    ASSERT_FALSE(r.timed_out) << r.out;
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    // The scene: aboard a skiff in the open ocean; at its helm; the skiff
+    // moved under full sail with the warrior still at the helm.
+    const std::string aboard = test::report_step_line(r.out, "await:aboard");
+    ASSERT_FALSE(aboard.empty()) << "never aboard\n" << r.out;
+    EXPECT_EQ(test::report_field(aboard, "arena"), static_cast<double>(kOpenOcean)) << aboard;
+    EXPECT_EQ(test::report_field(aboard, "ship_hull"), kSkiff) << aboard;
+    EXPECT_EQ(test::report_field(aboard, "at_helm"), 0.0) << aboard;
+    const std::string helm = test::report_step_line(r.out, "await:helm");
+    ASSERT_FALSE(helm.empty()) << "the helm never taken\n" << r.out;
+    EXPECT_EQ(test::report_field(helm, "at_helm"), 1.0) << helm;
+    EXPECT_EQ(test::report_field(helm, "ship"), test::report_field(aboard, "ship")) << "the same skiff's helm";
+    const std::string sailed = test::report_step_line(r.out, "await:sailed:20");
+    ASSERT_FALSE(sailed.empty()) << "the skiff never moved\n" << r.out;
+    EXPECT_EQ(test::report_field(sailed, "ship"), test::report_field(aboard, "ship")) << sailed;
+    EXPECT_EQ(test::report_field(sailed, "at_helm"), 1.0) << sailed;
+    EXPECT_EQ(test::report_field(sailed, "ship_sail"), shipf::kSailFull) << "two presses raise the sail to full\n" << sailed;
+    EXPECT_NE(static_cast<int>(test::report_field(sailed, "ship_flags")) & shipf::kFlagOarsOut, 0) << "rowing\n" << sailed;
+    const auto ship_at = [](const std::string& line) {
+        float x = 0.0f, z = 0.0f;
+        const size_t at = line.find(" ship_at=");
+        if (at != std::string::npos) std::sscanf(line.c_str() + at + 9, "%f,%f", &x, &z);
+        return std::array<float, 2>{x, z};
+    };
+    const std::array<float, 2> from = ship_at(helm), to = ship_at(sailed);
+    EXPECT_GE(std::hypot(to[0] - from[0], to[1] - from[1]), kSailedAtLeast_m - 1.0f) << helm << "\n" << sailed;
+
+    const fs::path shots = home / ".tarnwick" / "screenshots";
+    // The first capture: from the deck, the kraken's arms on the galley.
+    {
+        const Capture c = read_capture(shots, 0, "sail_kraken_galley.png");
+        ASSERT_TRUE(c.why.empty()) << c.why << "\n" << r.out;
+        expect_parts_drawn(
+            c, {{"kraken's arms", kCaptureKrakenArmsSpan, 2000, kAboveWaterShare, kChurnedNearAny},
+                {"galley", ship_capture_span_kind(kGalley, ShipCapturePart::Hull), 8000, kAboveWaterShare, kChurnedNearAny},
+                {"skiff's hull", ship_capture_span_kind(kSkiff, ShipCapturePart::Hull), 4000, 0.8, kChurnedNearAny}});
+        const int w = c.meshes.width, h = c.meshes.height;
+        const std::vector<uint8_t> arms = coverage(c, span(c, kCaptureKrakenArmsSpan));
+        const std::vector<uint8_t> galley =
+            test::dilate(coverage(c, span(c, ship_capture_span_kind(kGalley, ShipCapturePart::Hull))), w, h, 1);
+        int arms_on_galley = 0;
+        for (size_t k = 0; k < arms.size(); ++k) arms_on_galley += arms[k] & galley[k];
+        std::printf("[sail] arms on the galley %d\n", arms_on_galley);
+        EXPECT_GE(arms_on_galley, 500) << "the arms reach over the galley";
+    }
+    // The second capture: the skiff under sail, its oars, the sea and the island.
+    {
+        const Capture c = read_capture(shots, 1, "sail_skiff_island.png");
+        ASSERT_TRUE(c.why.empty()) << c.why << "\n" << r.out;
+        expect_parts_drawn(c, {{"skiff's hull", ship_capture_span_kind(kSkiff, ShipCapturePart::Hull), 3000, 0.8, 0.9},
+                               {"skiff's mast and sail", ship_capture_span_kind(kSkiff, ShipCapturePart::Rig), 800,
+                                0.8, 0.9}});
+        const int w = c.meshes.width, h = c.meshes.height;
+        // The oars are a few pixels thin: of their own pixels (not before
+        // or behind the hull or the rig), those the picture changed.
+        const std::vector<uint8_t> oars = coverage(c, span(c, ship_capture_span_kind(kSkiff, ShipCapturePart::Oars)));
+        std::vector<float> hull_and_rig = span(c, ship_capture_span_kind(kSkiff, ShipCapturePart::Hull));
+        const std::vector<float>& rig = span(c, ship_capture_span_kind(kSkiff, ShipCapturePart::Rig));
+        hull_and_rig.insert(hull_and_rig.end(), rig.begin(), rig.end());
+        const std::vector<uint8_t> rest = coverage(c, hull_and_rig);
+        int oar_pixels = 0, oars_drawn = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const size_t k = size_t(y) * size_t(w) + size_t(x);
+                if (oars[k] == 0 || rest[k] != 0) continue;
+                ++oar_pixels;
+                oars_drawn += changed(c.with_ships.at(x, y), c.without_ships.at(x, y), kOarChannelDelta);
+
+            }
+        std::printf("[sail] oars %d of %d own pixels drawn\n", oars_drawn, oar_pixels);
+        EXPECT_GE(oar_pixels, kMinOarPixels) << "the oars in view";
+        EXPECT_GE(oars_drawn, kMinOarsDrawn) << "the oars drawn where their triangles fall";
+        std::vector<float> craft;
+        for (const auto& [k, xyz] : c.meshes.xyz) craft.insert(craft.end(), xyz.begin(), xyz.end());
+        const std::vector<uint8_t> near_craft = test::dilate(coverage(c, craft), w, h, 2);
+        const std::vector<uint8_t> island_full = coverage(c, home_island_land());
+        const std::vector<uint8_t> near_island = test::dilate(island_full, w, h, 2);
+        std::vector<uint8_t> island = island_full, sea = coverage(c, sea_plane());
+        for (size_t k = 0; k < sea.size(); ++k) {
+            island[k] = island[k] & !near_craft[k];
+            sea[k] = sea[k] & !near_craft[k] & !near_island[k];
+        }
+        int n_island = 0, n_sea = 0;
+        const std::array<double, 3> land_rgb = mean_rgb(c.without_ships, island, n_island);
+        const std::array<double, 3> sea_rgb = mean_rgb(c.without_ships, sea, n_sea);
+        // The sky: neither sea plane nor island nor craft.
+        const std::vector<uint8_t> plane = coverage(c, sea_plane());
+        std::vector<uint8_t> sky(plane.size(), 0);
+        for (size_t k = 0; k < sky.size(); ++k) sky[k] = !plane[k] && !near_island[k] && !near_craft[k];
+        int n_sky = 0;
+        const std::array<double, 3> sky_rgb = mean_rgb(c.without_ships, sky, n_sky);
+        int sea_blue = 0, land_under_sky = 0;
+        const double sea_luma = luma_of(sea_rgb), sky_luma = luma_of(sky_rgb);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const size_t k = size_t(y) * size_t(w) + size_t(x);
+                const uint8_t* p = c.without_ships.at(x, y);
+                if (sea[k] != 0) sea_blue += p[2] + kSeaBlueSlack >= p[0] && p[1] + kSeaBlueSlack >= p[0];
+                if (island[k] != 0) land_under_sky += test::luma(p) <= 0.5 * (sky_luma + sea_luma);
+            }
+        std::printf("[sail] island %d px rgb %.1f %.1f %.1f (%d under the sky); sea %d px rgb %.1f %.1f %.1f (%d blue); "
+                    "sky %d px rgb %.1f %.1f %.1f\n",
+                    n_island, land_rgb[0], land_rgb[1], land_rgb[2], land_under_sky, n_sea, sea_rgb[0], sea_rgb[1],
+                    sea_rgb[2], sea_blue, n_sky, sky_rgb[0], sky_rgb[1], sky_rgb[2]);
+        // The island on the horizon: in view, its land standing dark before
+        // the sky where its terrain falls (without it the sky would show
+        // there), and lighter than the night sea.
+        EXPECT_GE(n_island, kMinIslandPixels) << "the home island in view";
+        EXPECT_GE(land_under_sky, kMinLandShare * n_island) << "the island's land drawn where its terrain falls";
+        EXPECT_GE(luma_of(land_rgb), sea_luma + kLandOverSea) << "land, not sea";
+        // The sea: the lower picture is sea-coloured (blue and green over
+        // red), darker than the sky over it.
+        EXPECT_GE(n_sea, w * h / 8) << "the sea fills the lower picture";
+        EXPECT_GE(sea_blue, kMinSeaShare * n_sea) << "sea-coloured where the sea lies";
+        EXPECT_LT(sea_luma, luma_of(sky_rgb)) << "the sea darker than the sky";
+    }
+    if (!HasFailure()) fs::remove_all(home);
+}
+
+}  // namespace
+}  // namespace tw::sail_capture
