@@ -38,6 +38,7 @@
 #include "client/platform/app.h"
 #include "client/platform/imgui_glue.h"
 #include "client/platform/gfx.h"
+#include "client/platform/png_encode.h"
 #include "client/world/cave_build.h"
 #include "client/world/hub_test_scene.h"
 
@@ -49,6 +50,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -72,6 +74,7 @@ const int kFrames = frames_per_tier();
 // A quick look (TW_BENCH_FRAMES) warms up for no more frames than it times.
 const int kWarmupFrames = std::min(kWarmupFramesMax, kFrames);
 constexpr const char* kSkipStartBakesEnv = "TW_SKIP_START_BAKES";
+constexpr const char* kHudShotEnv = "TW_BENCH_HUD_SHOT";
 constexpr int kFramesWithout = 50;    // timed frames per left-out layer family
 // The island scene: the own warrior on the Earth island's north slope (the
 // camera looks towards -z, across the island's middle), alone.
@@ -308,7 +311,8 @@ BENCHMARK(BM_WholeFrame)->DenseRange(0, 1)->Iterations(kFrames)->Unit(benchmark:
 // HUD's thread CPU (median, 90th percentile) and its three steps (composing,
 // the glue's frame end and writes, the driver's draw calls), the HUD's own
 // (all but the draw calls), and per frame the graphics layer's draws,
-// pipelines and bindings and the UI's lists, vertices and indices.
+// pipelines and bindings and the UI's lists, vertices and indices. With
+// TW_BENCH_HUD_SHOT set it writes one more HUD frame as a PNG.
 void BM_HudAlone(benchmark::State& state) {
     g_scene.dressed = true;
     tw::hub_scene::place(g_scene, 0.0);
@@ -336,6 +340,23 @@ void BM_HudAlone(benchmark::State& state) {
         compose_frames.push_back(g_hud_compose_ms);
         prepare_frames.push_back(g_hud_prepare_ms);
         draws_frames.push_back(g_hud_draws_ms);
+    }
+    // TW_BENCH_HUD_SHOT=FILE.png: one more HUD frame written out, to set what
+    // two builds draw side by side.
+    if (const char* shot = std::getenv(kHudShotEnv); shot != nullptr && *shot != '\0') {
+        const int w = tw::app::width(), h = tw::app::height();
+        tw::gfx::begin_default_pass(tw::gfx::PassAction{}, w, h);
+        hud_frame_timed();
+        std::vector<uint8_t> pixels, png;
+        if (tw::gfx::read_pixels_rgba8(w, h, pixels) && tw::qa::encode_rgba8_png_bytes(pixels.data(), w, h, png)) {
+            if (std::FILE* f = std::fopen(shot, "wb")) {
+                std::fwrite(png.data(), 1, png.size(), f);
+                std::fclose(f);
+            }
+        }
+        tw::gfx::end_pass();
+        tw::gfx::commit();
+        tw::app::present();
     }
     state.counters["hud_cpu_median_ms"] = quantile(hud_frames, 0.5);
     state.counters["hud_cpu_p90_ms"] = quantile(hud_frames, 0.9);
