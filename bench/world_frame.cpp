@@ -22,7 +22,10 @@
 // BM_WholeFrame is the frame a player has: the same hub with every warrior
 // armed, armoured and dressed, and the HUD composed over it (labels for the
 // 96, reticle, feed, status column, banners, prompts, vitals, action bar)
-// and drawn into the same pass; its own CPU adds the HUD's thread CPU.
+// and drawn into the same pass; its own CPU adds the HUD's thread CPU, which
+// is also given in its steps (composing, the glue's writes, the draw calls
+// where the software renderer does its geometry work). BM_HudAlone draws that
+// HUD alone into a cleared window, for the HUD's share without the world.
 // BM_WholeFrameIsland is the same player's frame on the Earth island: the
 // own warrior alone on its north slope looking south across the island
 // (terrain chunks, coastal water, the vista ring, the settlement, the
@@ -35,6 +38,7 @@
 #include "client/platform/app.h"
 #include "client/platform/imgui_glue.h"
 #include "client/platform/gfx.h"
+#include "client/platform/png_encode.h"
 #include "client/world/cave_build.h"
 #include "client/world/hub_test_scene.h"
 
@@ -43,10 +47,13 @@
 #include <time.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -67,6 +74,7 @@ const int kFrames = frames_per_tier();
 // A quick look (TW_BENCH_FRAMES) warms up for no more frames than it times.
 const int kWarmupFrames = std::min(kWarmupFramesMax, kFrames);
 constexpr const char* kSkipStartBakesEnv = "TW_SKIP_START_BAKES";
+constexpr const char* kHudShotEnv = "TW_BENCH_HUD_SHOT";
 constexpr int kFramesWithout = 50;    // timed frames per left-out layer family
 // The island scene: the own warrior on the Earth island's north slope (the
 // camera looks towards -z, across the island's middle), alone.
@@ -103,6 +111,28 @@ double g_hud_thread_ms = 0.0;    // the main thread's CPU in the HUD of the last
 // their submission, where the software renderer shades and bins the UI's
 // triangles in the calling thread.
 double g_hud_compose_ms = 0.0;
+// The submission in two: ending the UI frame and writing its vertices and
+// indices (the glue's), then the draw calls (the driver's: under the
+// software renderer, its vertex shading and triangle binning).
+double g_hud_prepare_ms = 0.0;
+double g_hud_draws_ms = 0.0;
+
+// One HUD frame into the current pass, each step's thread CPU kept.
+void hud_frame_timed() {
+    const double h0 = cpu_ms(CLOCK_THREAD_CPUTIME_ID);
+    tw::imgui_glue::new_frame(tw::app::width(), tw::app::height(), 1.0 / 60.0, 1.0f);
+    tw::g_app.world.matrices = g_world.matrices;
+    tw::draw_ui_overlays();
+    const double h1 = cpu_ms(CLOCK_THREAD_CPUTIME_ID);
+    tw::imgui_glue::render_prepare();
+    const double h2 = cpu_ms(CLOCK_THREAD_CPUTIME_ID);
+    tw::imgui_glue::render_draws();
+    const double h3 = cpu_ms(CLOCK_THREAD_CPUTIME_ID);
+    g_hud_compose_ms = h1 - h0;
+    g_hud_prepare_ms = h2 - h1;
+    g_hud_draws_ms = h3 - h2;
+    g_hud_thread_ms = h3 - h0;
+}
 
 // The application as the HUD reads it: a welcomed session whose snapshot is
 // the scene's, the own warrior predicted at the spawn.
@@ -133,16 +163,8 @@ void frame(int tier, double t) {
     tw::build_world_frame(g_world, in, sink);
     g_build_thread_ms = cpu_ms(CLOCK_THREAD_CPUTIME_ID) - b0;
     tw::submit_world_frame(g_world, in, g_rp, g_profiler, g_log);
-    g_hud_thread_ms = g_hud_compose_ms = 0.0;
-    if (g_hud) {
-        const double h0 = cpu_ms(CLOCK_THREAD_CPUTIME_ID);
-        tw::imgui_glue::new_frame(tw::app::width(), tw::app::height(), 1.0 / 60.0, 1.0f);
-        tw::g_app.world.matrices = g_world.matrices;
-        tw::draw_ui_overlays();
-        g_hud_compose_ms = cpu_ms(CLOCK_THREAD_CPUTIME_ID) - h0;
-        tw::imgui_glue::render();
-        g_hud_thread_ms = cpu_ms(CLOCK_THREAD_CPUTIME_ID) - h0;
-    }
+    g_hud_thread_ms = g_hud_compose_ms = g_hud_prepare_ms = g_hud_draws_ms = 0.0;
+    if (g_hud) hud_frame_timed();
     tw::gfx::end_pass();
     tw::gfx::commit();
     tw::app::present();
@@ -158,12 +180,16 @@ void BM_WorldFrame(benchmark::State& state) {
     std::array<double, tw::kWorldPhaseCount> phases{};
     std::array<std::vector<double>, tw::kWorldPhaseCount> phase_frames;
     std::vector<double> own_frames, main_frames, hud_frames, hud_compose_frames, own_compose_frames;
+    std::vector<double> hud_prepare_frames, hud_draws_frames, own_driver_apart_frames;
     const size_t expected = static_cast<size_t>(std::max<int64_t>(state.max_iterations, 0));
     own_frames.reserve(expected);
     main_frames.reserve(expected);
     hud_frames.reserve(expected);
     hud_compose_frames.reserve(expected);
     own_compose_frames.reserve(expected);
+    hud_prepare_frames.reserve(expected);
+    hud_draws_frames.reserve(expected);
+    own_driver_apart_frames.reserve(expected);
     for (std::vector<double>& v : phase_frames) v.reserve(expected);
     double world_ms = 0.0, build_thread_ms = 0.0;
     const double main0 = cpu_ms(CLOCK_THREAD_CPUTIME_ID), proc0 = cpu_ms(CLOCK_PROCESS_CPUTIME_ID);
@@ -181,6 +207,9 @@ void BM_WorldFrame(benchmark::State& state) {
         hud_frames.push_back(g_hud_thread_ms);
         hud_compose_frames.push_back(g_hud_compose_ms);
         own_compose_frames.push_back(own_frames.back() - g_hud_thread_ms + g_hud_compose_ms);
+        hud_prepare_frames.push_back(g_hud_prepare_ms);
+        hud_draws_frames.push_back(g_hud_draws_ms);
+        own_driver_apart_frames.push_back(own_frames.back() - g_hud_draws_ms);
         for (size_t i = 0; i < phases.size(); ++i) {
             phases[i] += g_world.phase_ms[i];
             phase_frames[i].push_back(g_world.phase_ms[i]);
@@ -221,6 +250,10 @@ void BM_WorldFrame(benchmark::State& state) {
     state.counters["own_cpu_p90_to_4ms"] = own_p90 / kClientCpuBudget_ms;
     state.counters["hud_cpu_median_ms"] = quantile(hud_frames, 0.5);
     state.counters["hud_compose_cpu_median_ms"] = quantile(hud_compose_frames, 0.5);
+    state.counters["hud_prepare_cpu_median_ms"] = quantile(hud_prepare_frames, 0.5);
+    state.counters["hud_draws_cpu_median_ms"] = quantile(hud_draws_frames, 0.5);
+    // The client's own with only the HUD's draw calls counted as the driver's.
+    state.counters["own_cpu_hud_draws_apart_median_ms"] = quantile(own_driver_apart_frames, 0.5);
     // The client's own with the HUD's submission counted as the driver's.
     const double own_compose = quantile(own_compose_frames, 0.5);
     state.counters["own_cpu_hud_submit_apart_median_ms"] = own_compose;
@@ -271,6 +304,77 @@ void BM_WholeFrame(benchmark::State& state) {
     g_hud = false;
 }
 BENCHMARK(BM_WholeFrame)->DenseRange(0, 1)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+
+// The HUD alone over the player's frame: the dressed hub's world drawn once
+// (its view-projection places the labels), then per frame a cleared window
+// pass with only the HUD composed and drawn into it, at tier 0. Counters: the
+// HUD's thread CPU (median, 90th percentile) and its three steps (composing,
+// the glue's frame end and writes, the driver's draw calls), the HUD's own
+// (all but the draw calls), and per frame the graphics layer's draws,
+// pipelines and bindings and the UI's lists, vertices and indices. With
+// TW_BENCH_HUD_SHOT set it writes one more HUD frame as a PNG.
+void BM_HudAlone(benchmark::State& state) {
+    g_scene.dressed = true;
+    tw::hub_scene::place(g_scene, 0.0);
+    stage_app_for_hud();
+    double t = 0.0;
+    frame(0, t);
+    for (int i = 0; i < kMaxWarmupFrames && !g_world.streaming.grass_key.valid; ++i) frame(0, t += 1.0 / 60.0);
+    const auto hud_frame = [] {
+        tw::gfx::begin_default_pass(tw::gfx::PassAction{}, tw::app::width(), tw::app::height());
+        hud_frame_timed();
+        const tw::gfx::FrameStats stats = tw::gfx::frame_stats();
+        tw::gfx::end_pass();
+        tw::gfx::commit();
+        tw::app::present();
+        return stats;
+    };
+    for (int i = 0; i < kWarmupFrames; ++i) hud_frame();
+    const size_t expected = static_cast<size_t>(std::max<int64_t>(state.max_iterations, 0));
+    std::vector<double> hud_frames, compose_frames, prepare_frames, draws_frames;
+    for (std::vector<double>* v : {&hud_frames, &compose_frames, &prepare_frames, &draws_frames}) v->reserve(expected);
+    tw::gfx::FrameStats stats;
+    for (auto _ : state) {
+        stats = hud_frame();
+        hud_frames.push_back(g_hud_thread_ms);
+        compose_frames.push_back(g_hud_compose_ms);
+        prepare_frames.push_back(g_hud_prepare_ms);
+        draws_frames.push_back(g_hud_draws_ms);
+    }
+    // TW_BENCH_HUD_SHOT=FILE.png: one more HUD frame written out, to set what
+    // two builds draw side by side.
+    if (const char* shot = std::getenv(kHudShotEnv); shot != nullptr && *shot != '\0') {
+        const int w = tw::app::width(), h = tw::app::height();
+        tw::gfx::begin_default_pass(tw::gfx::PassAction{}, w, h);
+        hud_frame_timed();
+        std::vector<uint8_t> pixels, png;
+        if (tw::gfx::read_pixels_rgba8(w, h, pixels) && tw::qa::encode_rgba8_png_bytes(pixels.data(), w, h, png)) {
+            if (std::FILE* f = std::fopen(shot, "wb")) {
+                std::fwrite(png.data(), 1, png.size(), f);
+                std::fclose(f);
+            }
+        }
+        tw::gfx::end_pass();
+        tw::gfx::commit();
+        tw::app::present();
+    }
+    state.counters["hud_cpu_median_ms"] = quantile(hud_frames, 0.5);
+    state.counters["hud_cpu_p90_ms"] = quantile(hud_frames, 0.9);
+    state.counters["hud_compose_cpu_median_ms"] = quantile(compose_frames, 0.5);
+    state.counters["hud_prepare_cpu_median_ms"] = quantile(prepare_frames, 0.5);
+    state.counters["hud_draws_cpu_median_ms"] = quantile(draws_frames, 0.5);
+    state.counters["hud_own_cpu_median_ms"] = quantile(hud_frames, 0.5) - quantile(draws_frames, 0.5);
+    state.counters["hud_draws"] = stats.draws;
+    state.counters["hud_pipelines"] = stats.pipelines;
+    state.counters["hud_bindings"] = stats.bindings;
+    if (const ImDrawData* dd = ImGui::GetDrawData(); dd != nullptr) {
+        state.counters["hud_vertices"] = dd->TotalVtxCount;
+        state.counters["hud_indices"] = dd->TotalIdxCount;
+        state.counters["hud_lists"] = dd->CmdListsCount;
+    }
+    g_scene.dressed = false;
+}
+BENCHMARK(BM_HudAlone)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
 
 // The player's frame on a biome island, at tiers 0 and 1: the hub's
 // buildings and crowd left behind, the island's static caches built in the

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include <imgui_internal.h>  // IM_PI, as the draw list takes it
+
 #include "client/hud/interaction_prompts.h"
 #include "client/hud/name_tags.h"
 #include "shared/base/float_math.h"
@@ -70,10 +72,14 @@ ImVec2 to_screen(const Axes& ax, ImVec2 c, float s, float dx, float dz) {
 
 // Step 6 for the terrain arenas: one dot per cell by its mean height, and a
 // shore or contour dot where the cell crosses one.
+constexpr int kCellDotSegments = 6, kShoreDotSegments = 6, kContourDotSegments = 4;
+constexpr float kShoreDot_px = 1.5f, kContourDot_px = 1.0f;
 void draw_terrain(ImDrawList* dl, const MinimapTerrainCache& cache, const Axes& ax, ImVec2 c, float s, float Ri,
                   uint8_t shape, const Vec3& p, float ta, float f) {
     const float cell = cache.span / static_cast<float>(kGridSamples - 1);
     const float m = std::max(cell * s * 0.62f, 2.2f);
+    const DiscStamp cell_dot(m, kCellDotSegments), shore_dot(kShoreDot_px, kShoreDotSegments),
+        contour_dot(kContourDot_px, kContourDotSegments);
     const float left = cache.centre_x - cache.span * 0.5f, top = cache.centre_z - cache.span * 0.5f;
     for (int i = 0; i < kGridSamples - 1; ++i) {
         for (int j = 0; j < kGridSamples - 1; ++j) {
@@ -88,13 +94,13 @@ void draw_terrain(ImDrawList* dl, const MinimapTerrainCache& cache, const Axes& 
             else if (mean > 6.5f) col = rgba(56, 70, 54, ta);
             else if (mean > 0.15f) col = rgba(92, 84, 62, ta);
             else if (mean > -1.3f) col = rgba(28, 62, 78, ta);
-            if (col != 0) dl->AddCircleFilled(q, m, col, 6);
+            if (col != 0) cell_dot.draw(dl, q, col);
             const bool w00 = h00 <= 0.08f;
             if (w00 != (h01 <= 0.08f) || w00 != (h10 <= 0.08f)) {
-                dl->AddCircleFilled(q, 1.5f, rgba(198, 186, 152, std::max(f, 155.0f)), 6);
+                shore_dot.draw(dl, q, rgba(198, 186, 152, std::max(f, 155.0f)));
             } else if (h00 > 2.0f && (std::trunc(h00 / 8.0f) != std::trunc(h01 / 8.0f) ||
                                       std::trunc(h00 / 8.0f) != std::trunc(h10 / 8.0f))) {
-                dl->AddCircleFilled(q, 1.0f, rgba(132, 142, 124, std::max(ta, 95.0f)), 4);
+                contour_dot.draw(dl, q, rgba(132, 142, 124, std::max(ta, 95.0f)));
             }
         }
     }
@@ -478,6 +484,31 @@ void MinimapTerrainCache::ensure(ArenaId a, IslandBiome b, uint64_t s, float x, 
                 a == ArenaId::BiomeIsland ? island_ground_height(s, b, sx, sz) : arena_floor_height(a, sx, sz);
         }
     }
+}
+
+DiscStamp::DiscStamp(float radius, int segments) {
+    if (!(radius > 0.0f)) return;
+    // As the list's filled circle: the rim is an open arc of segments - 1
+    // steps from angle 0 to 2 pi (segments - 1) / segments, each point's
+    // angle, cosine and sine taken as the list takes them.
+    const int n = std::clamp(segments, 3, kMaxSegments);
+    const float a_max = (IM_PI * 2.0f) * (static_cast<float>(n) - 1.0f) / static_cast<float>(n);
+    const int steps = n - 1;
+    points_ = n;
+    for (int i = 0; i <= steps; ++i) {
+        const float a = 0.0f + (static_cast<float>(i) / static_cast<float>(steps)) * (a_max - 0.0f);
+        offsets_[static_cast<size_t>(i)] = ImVec2(std::cos(a) * radius, std::sin(a) * radius);
+    }
+}
+
+void DiscStamp::draw(ImDrawList* dl, ImVec2 centre, ImU32 colour) const {
+    if ((colour & IM_COL32_A_MASK) == 0 || points_ == 0) return;
+    std::array<ImVec2, kMaxSegments> rim;
+    for (int i = 0; i < points_; ++i) {
+        const ImVec2& o = offsets_[static_cast<size_t>(i)];
+        rim[static_cast<size_t>(i)] = ImVec2(centre.x + o.x, centre.y + o.y);
+    }
+    dl->AddConvexPolyFilled(rim.data(), points_, colour);
 }
 
 void draw_minimap_frame_shape(ImDrawList* dl, uint8_t shape, ImVec2 c, float R, ImU32 fill, ImU32 inner, ImU32 rim) {

@@ -76,6 +76,23 @@ struct MinimapTerrainCache {
     void ensure(ArenaId a, IslandBiome b, uint64_t s, float x, float z, float span_m);
 };
 
+// A filled disc of one radius and segment count drawn at many centres (the
+// ground layer's dots): its rim offsets are worked out once, and each disc
+// hands the draw list the same rim points, in the same order, as the list's
+// own filled circle of that radius and count, so the same vertices and
+// indices, without a sine and a cosine per point.
+class DiscStamp {
+public:
+    static constexpr int kMaxSegments = 12;
+    // `segments` is clamped to 3..kMaxSegments; a radius of 0 or less draws nothing.
+    DiscStamp(float radius, int segments);
+    void draw(ImDrawList* list, ImVec2 centre, ImU32 colour) const;
+
+private:
+    int points_ = 0;
+    std::array<ImVec2, kMaxSegments> offsets_{};
+};
+
 void draw_minimap_frame_shape(ImDrawList* list, uint8_t shape, ImVec2 centre, float radius, ImU32 fill, ImU32 inner,
                               ImU32 rim);
 

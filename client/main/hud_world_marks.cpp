@@ -286,7 +286,8 @@ void draw_speech_bubbles(ClientApp& a, float W, float H) {
             if (show != TagShow::None) hw_name_tag(a, c, sp, rel, show == TagShow::Full);
         }
         HwBubble b;
-        const bool ignored = a.chat_log.muted_names.count(full_name(c)) != 0;
+        // The name is built only when someone is muted.
+        const bool ignored = !a.chat_log.muted_names.empty() && a.chat_log.muted_names.count(full_name(c)) != 0;
         const OverheadMark mark = overhead_mark(a.speech_bubbles, ignored, hw_bubble_of(a, c.entity_id, b), c);
         if (mark == OverheadMark::Bubble) hw_bubble(a, b, sp, local, W, captured);
         else if (mark == OverheadMark::Typing) hw_typing_marker(sp, local, W, a.client_clock);

@@ -201,6 +201,16 @@ size_t query_buffer_size(Buffer b);
 // Replaces the contents of a Dynamic or Stream buffer from its start; data
 // larger than the buffer is refused (false).
 bool update_buffer(Buffer b, const Range& data);
+// How a write replaces a buffer's contents: Orphan gives large writes a
+// fresh store (as update_buffer); InPlace writes into the current store, for
+// a buffer the caller knows no queued draw still reads (one of a ring used
+// in turn), so a driver that clears fresh stores is spared that work.
+enum class UpdateMode : uint8_t { Orphan, InPlace };
+// Replaces the contents of a Dynamic or Stream buffer from its start with
+// `count` parts laid end to end, each written straight from its own memory;
+// parts whose total exceeds the buffer, or a null part list with a count,
+// are refused (false) and nothing is written.
+bool update_buffer_parts(Buffer b, const Range* parts, size_t count, UpdateMode mode);
 // Replaces level 0 of a Stream image; data of another size is refused.
 bool update_image(Image i, const Range& data);
 

@@ -479,6 +479,26 @@ bool update_buffer(Buffer b, const Range& data) {
     return true;
 }
 
+bool update_buffer_parts(Buffer b, const Range* parts, size_t count, UpdateMode mode) {
+    BufferObj* o = g.buffers.get(b.id);
+    if (o == nullptr || o->usage == Usage::Immutable || (parts == nullptr && count != 0)) return false;
+    size_t total = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (parts[i].size > o->size - total || (parts[i].size != 0 && parts[i].ptr == nullptr)) return false;
+        total += parts[i].size;
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, o->gl);
+    if (mode == UpdateMode::Orphan && total >= o->size / kOrphanShare)
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(o->size), nullptr, gl_usage(o->usage));
+    size_t at = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (parts[i].size == 0) continue;
+        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(at), static_cast<GLsizeiptr>(parts[i].size), parts[i].ptr);
+        at += parts[i].size;
+    }
+    return true;
+}
+
 namespace {
 void clear_for_pass(const PassAction& a, int width, int height) {
     g.pass_height = height;

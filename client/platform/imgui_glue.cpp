@@ -5,6 +5,7 @@
 #include "client/platform/imgui_compat.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <vector>
 
@@ -33,15 +34,21 @@ out vec4 frag_color;
 void main() { frag_color = texture(tex, uv) * color; }
 )";
 
+constexpr size_t kStreamRing = 3;
+
 struct GlueState {
     bool ready = false;
     gfx::Shader shader;
     gfx::Pipeline pipeline;
     gfx::Image font_image;
     gfx::Sampler sampler;
-    gfx::Buffer vbuf, ibuf;
-    std::vector<ImDrawVert> verts;  // reused every frame
-    std::vector<ImDrawIdx> indices;
+    // Vertex and index stores used in turn, one per frame: each is written
+    // in place, long after the draws that read it last were done.
+    std::array<gfx::Buffer, kStreamRing> vbuf, ibuf;
+    size_t ring = 0;                 // the stores of the frame being drawn
+    std::vector<gfx::Range> vparts;  // the lists' vertices and indices, reused every frame
+    std::vector<gfx::Range> iparts;
+    bool uploaded = false;           // render_prepare left draws for render_draws
     int fb_width = 0, fb_height = 0;
 };
 
@@ -160,8 +167,8 @@ void shutdown() {
     gfx::destroy_shader(s.shader);
     gfx::destroy_image(s.font_image);
     gfx::destroy_sampler(s.sampler);
-    gfx::destroy_buffer(s.vbuf);
-    gfx::destroy_buffer(s.ibuf);
+    for (gfx::Buffer& b : s.vbuf) gfx::destroy_buffer(b);
+    for (gfx::Buffer& b : s.ibuf) gfx::destroy_buffer(b);
     s = GlueState{};
 }
 
@@ -220,30 +227,56 @@ void end_frame_unrendered() {
     if (ImGui::GetCurrentContext() != nullptr) ImGui::EndFrame();
 }
 
-void render() {
+void render_prepare() {
     ImGui::Render();
+    s.uploaded = false;
     const ImDrawData* dd = ImGui::GetDrawData();
     if (!s.ready || dd == nullptr || dd->CmdListsCount == 0) return;
-    // One vertex and one index upload per frame: every list copied in turn.
-    s.verts.clear();
-    s.indices.clear();
+    // One write per store and frame, each list's data taken where it lies.
+    s.vparts.clear();
+    s.iparts.clear();
+    size_t vbytes = 0, ibytes = 0;
     for (int n = 0; n < dd->CmdListsCount; ++n) {
         const ImDrawList* cl = dd->CmdLists[n];
-        s.verts.insert(s.verts.end(), cl->VtxBuffer.Data, cl->VtxBuffer.Data + cl->VtxBuffer.Size);
-        s.indices.insert(s.indices.end(), cl->IdxBuffer.Data, cl->IdxBuffer.Data + cl->IdxBuffer.Size);
+        const size_t vb = static_cast<size_t>(cl->VtxBuffer.Size) * sizeof(ImDrawVert);
+        const size_t ib = static_cast<size_t>(cl->IdxBuffer.Size) * sizeof(ImDrawIdx);
+        s.vparts.push_back({cl->VtxBuffer.Data, vb});
+        s.iparts.push_back({cl->IdxBuffer.Data, ib});
+        vbytes += vb;
+        ibytes += ib;
     }
-    if (s.verts.empty() || s.indices.empty()) return;
-    ensure_capacity(s.vbuf, gfx::BufferType::Vertex, s.verts.size() * sizeof(ImDrawVert));
-    ensure_capacity(s.ibuf, gfx::BufferType::Index, s.indices.size() * sizeof(ImDrawIdx));
-    gfx::update_buffer(s.vbuf, {s.verts.data(), s.verts.size() * sizeof(ImDrawVert)});
-    gfx::update_buffer(s.ibuf, {s.indices.data(), s.indices.size() * sizeof(ImDrawIdx)});
+    if (vbytes == 0 || ibytes == 0) return;
+    s.ring = (s.ring + 1) % kStreamRing;
+    gfx::Buffer& vbuf = s.vbuf[s.ring];
+    gfx::Buffer& ibuf = s.ibuf[s.ring];
+    ensure_capacity(vbuf, gfx::BufferType::Vertex, vbytes);
+    ensure_capacity(ibuf, gfx::BufferType::Index, ibytes);
+    s.uploaded = gfx::update_buffer_parts(vbuf, s.vparts.data(), s.vparts.size(), gfx::UpdateMode::InPlace) &&
+                 gfx::update_buffer_parts(ibuf, s.iparts.data(), s.iparts.size(), gfx::UpdateMode::InPlace);
+}
 
+void render_draws() {
+    const ImDrawData* dd = ImGui::GetDrawData();
+    if (!s.uploaded || dd == nullptr) return;
+    s.uploaded = false;
     const ImVec2 clip_off = dd->DisplayPos;
     const ImVec2 clip_scale = dd->FramebufferScale;
     const float disp[4] = {dd->DisplaySize.x, dd->DisplaySize.y, 0, 0};
     gfx::apply_viewport(0, 0, s.fb_width, s.fb_height);
     gfx::apply_pipeline(s.pipeline);
     gfx::apply_uniforms(0, {disp, sizeof disp});
+    // Bindings and the scissor are set again only when a command changes
+    // them: the index store is bound at its start and each command names its
+    // first index, so commands of one image and vertex base share a binding.
+    gfx::Bindings b;
+    b.index_buffer = s.ibuf[s.ring];
+    b.vertex_buffer = s.vbuf[s.ring];
+    b.samplers[0] = s.sampler;
+    bool bound = false;
+    size_t bound_vtx = 0;
+    uint32_t bound_image = 0;
+    bool scissored = false;
+    int sx = 0, sy = 0, sw = 0, sh = 0;
     size_t vtx_base = 0, idx_base = 0;
     for (int n = 0; n < dd->CmdListsCount; ++n) {
         const ImDrawList* cl = dd->CmdLists[n];
@@ -252,6 +285,7 @@ void render() {
                 if (cmd.UserCallback != ImDrawCallback_ResetRenderState) cmd.UserCallback(cl, &cmd);
                 gfx::apply_pipeline(s.pipeline);
                 gfx::apply_uniforms(0, {disp, sizeof disp});
+                bound = scissored = false;
                 continue;
             }
             const float x0 = (cmd.ClipRect.x - clip_off.x) * clip_scale.x;
@@ -259,22 +293,36 @@ void render() {
             const float x1 = (cmd.ClipRect.z - clip_off.x) * clip_scale.x;
             const float y1 = (cmd.ClipRect.w - clip_off.y) * clip_scale.y;
             if (x1 <= x0 || y1 <= y0) continue;
-            gfx::Bindings b;
-            b.vertex_buffer = s.vbuf;
-            b.vertex_buffer_offset = static_cast<uint32_t>((vtx_base + cmd.VtxOffset) * sizeof(ImDrawVert));
-            b.index_buffer = s.ibuf;
-            b.index_buffer_offset = static_cast<uint32_t>(idx_base * sizeof(ImDrawIdx));
-            const uint64_t tex = imgui_compat::unpack_texture_id(cmd.TextureId);
-            b.images[0] = gfx::Image{static_cast<uint32_t>(tex)};
-            b.samplers[0] = s.sampler;
-            gfx::apply_bindings(b);
-            gfx::apply_scissor_rect(static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0),
-                                    static_cast<int>(y1 - y0));
-            gfx::draw(static_cast<int>(cmd.IdxOffset), static_cast<int>(cmd.ElemCount), 1);
+            const size_t vtx = vtx_base + cmd.VtxOffset;
+            const uint32_t image = static_cast<uint32_t>(imgui_compat::unpack_texture_id(cmd.TextureId));
+            if (!bound || vtx != bound_vtx || image != bound_image) {
+                b.vertex_buffer_offset = static_cast<uint32_t>(vtx * sizeof(ImDrawVert));
+                b.images[0] = gfx::Image{image};
+                gfx::apply_bindings(b);
+                bound = true;
+                bound_vtx = vtx;
+                bound_image = image;
+            }
+            const int rx = static_cast<int>(x0), ry = static_cast<int>(y0);
+            const int rw = static_cast<int>(x1 - x0), rh = static_cast<int>(y1 - y0);
+            if (!scissored || rx != sx || ry != sy || rw != sw || rh != sh) {
+                gfx::apply_scissor_rect(rx, ry, rw, rh);
+                scissored = true;
+                sx = rx;
+                sy = ry;
+                sw = rw;
+                sh = rh;
+            }
+            gfx::draw(static_cast<int>(idx_base + cmd.IdxOffset), static_cast<int>(cmd.ElemCount), 1);
         }
         vtx_base += static_cast<size_t>(cl->VtxBuffer.Size);
         idx_base += static_cast<size_t>(cl->IdxBuffer.Size);
     }
+}
+
+void render() {
+    render_prepare();
+    render_draws();
 }
 
 }  // namespace tw::imgui_glue

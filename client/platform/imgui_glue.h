@@ -36,8 +36,15 @@ void new_frame(int width, int height, double dt_s, float dpi_scale);
 // device (the mouse for mouse events, the keyboard for key and char events).
 bool handle_event(const app::Event& e);
 
-// Ends the ImGui frame and draws it into the current pass.
+// Ends the ImGui frame and draws it into the current pass: render_prepare
+// then render_draws.
 void render();
+// Ends the ImGui frame and writes its vertices and indices into the stores
+// of this frame.
+void render_prepare();
+// Draws what render_prepare wrote, once, into the current pass (nothing when
+// it wrote nothing).
+void render_draws();
 
 // Ends an ImGui frame that will not be drawn (a frame cut short).
 void end_frame_unrendered();

@@ -13,6 +13,7 @@
 #include "client/hud/support/hud_harness.h"
 #include "shared/scene/arena_floor.h"
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include "shared/collision/procgen_layout.h"
 #include "shared/protocol/combatant_fields.h"
@@ -144,6 +145,56 @@ TEST(MinimapDraw, TheFrameTakesTheClampedRadius) {
         EXPECT_LT(north->pos.y, 300 - R + 12) << "north at the top edge";
         EXPECT_NE(d.text(keys.bracketed_glyph(input::GameActionId::OpenSeaChart)), nullptr) << d.all_texts();
     }
+}
+
+// The ground layer's dots: a stamped disc gives the list exactly the
+// vertices and indices of its own filled circle, with and without
+// anti-aliasing, at whole and fractional centres; a clear colour or no
+// radius draws nothing.
+TEST(MinimapDraw, AStampedDiscIsTheListsOwnCircle) {
+    HudHarness h;
+    struct Disc { float radius; int segments; ImVec2 centre; };
+    for (const bool aa : {false, true}) {
+        for (const Disc& c : std::initializer_list<Disc>{{2.75f, 6, {400, 300}},
+                                                         {2.2f, 6, {123.37f, 77.91f}},
+                                                         {1.5f, 6, {-3.25f, 810.5f}},
+                                                         {1.0f, 4, {640.125f, 2.0f}},
+                                                         {3.41f, 3, {17.6f, 19.2f}},
+                                                         {5.9f, 12, {1000.3f, 501.7f}}}) {
+            h.new_frame();
+            ImDrawList* own = ImGui::GetBackgroundDrawList();
+            ImDrawList* stamped = ImGui::GetForegroundDrawList();
+            for (ImDrawList* l : {own, stamped}) {
+                l->Flags = aa ? (l->Flags | ImDrawListFlags_AntiAliasedFill) : (l->Flags & ~ImDrawListFlags_AntiAliasedFill);
+            }
+            const int v0 = own->VtxBuffer.Size, i0 = own->IdxBuffer.Size;
+            const int w0 = stamped->VtxBuffer.Size, j0 = stamped->IdxBuffer.Size;
+            own->AddCircleFilled(c.centre, c.radius, IM_COL32(92, 84, 62, 140), c.segments);
+            DiscStamp(c.radius, c.segments).draw(stamped, c.centre, IM_COL32(92, 84, 62, 140));
+            const int n = own->VtxBuffer.Size - v0, m = own->IdxBuffer.Size - i0;
+            ASSERT_GT(n, 0);
+            ASSERT_EQ(stamped->VtxBuffer.Size - w0, n) << c.radius << " " << c.segments << " aa " << aa;
+            ASSERT_EQ(stamped->IdxBuffer.Size - j0, m) << c.radius << " " << c.segments << " aa " << aa;
+            for (int k = 0; k < n; ++k) {
+                const ImDrawVert& a = own->VtxBuffer[v0 + k];
+                const ImDrawVert& b = stamped->VtxBuffer[w0 + k];
+                EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0)
+                    << "vertex " << k << " of r " << c.radius << " n " << c.segments << " aa " << aa << ": (" << a.pos.x
+                    << "," << a.pos.y << ") against (" << b.pos.x << "," << b.pos.y << ")";
+            }
+            // Indices relative to each list's first vertex of the disc.
+            for (int k = 0; k < m; ++k)
+                EXPECT_EQ(own->IdxBuffer[i0 + k] - own->IdxBuffer[i0], stamped->IdxBuffer[j0 + k] - stamped->IdxBuffer[j0])
+                    << "index " << k;
+        }
+    }
+    h.new_frame();
+    ImDrawList* l = ImGui::GetForegroundDrawList();
+    const int before = l->VtxBuffer.Size;
+    DiscStamp(2.75f, 6).draw(l, ImVec2(50, 50), IM_COL32(92, 84, 62, 0));
+    DiscStamp(0.0f, 6).draw(l, ImVec2(50, 50), IM_COL32(92, 84, 62, 255));
+    DiscStamp(-1.0f, 6).draw(l, ImVec2(50, 50), IM_COL32(92, 84, 62, 255));
+    EXPECT_EQ(l->VtxBuffer.Size, before);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The labels over heads as drawn from the application: a crowd of hostile
 // bots gets at most three full tags and eight marks in all; a bark's bubble
 // lasts as long as its line says and fades at its end; the own warrior's
-// bubble shows only in the third-person camera.
+// bubble shows only in the third-person camera; a muted speaker's bubble is
+// left out.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "client/hud/support/hud_harness.h"
@@ -36,6 +38,15 @@ void set_scene(ClientApp& a, const HudHarness& h) {
     self.entity_id = kSelf;
     self.pos = {0.0f, 0.0f, 6.0f};
     a.session.current.snapshot.combatants = {self};
+}
+
+// A chat line over the own warrior's head.
+void push_own_bubble(ClientApp& a, const char* text) {
+    ChatRelayMsg m;
+    m.flags = kChatRelayBubble;
+    m.sender_entity_id = kSelf;
+    m.text = text;
+    push_chat_relay(a.chat_log, m, 0.0);
 }
 
 int shapes_of(const hud::test::DrawRecord& r, Rgba c) {
@@ -98,11 +109,7 @@ TEST(HudWorldLabels, TheOwnBubbleOnlyInTheThirdPersonCamera) {
     HudHarness h;
     ClientApp a;
     set_scene(a, h);
-    ChatRelayMsg m;
-    m.flags = kChatRelayBubble;
-    m.sender_entity_id = kSelf;
-    m.text = "aye";
-    push_chat_relay(a.chat_log, m, 0.0);
+    push_own_bubble(a, "aye");
     h.new_frame();
     hud::draw_speech_bubbles(a, h.width(), h.height());
     hud::test::DrawRecord r = h.background();
@@ -113,6 +120,20 @@ TEST(HudWorldLabels, TheOwnBubbleOnlyInTheThirdPersonCamera) {
     hud::draw_speech_bubbles(a, h.width(), h.height());
     r = h.background();
     EXPECT_EQ(shapes_of(r, {12, 15, 20, 232}), 0) << r.all_texts();
+}
+
+TEST(HudWorldLabels, AMutedSpeakersBubbleIsLeftOut) {
+    HudHarness h;
+    ClientApp a;
+    set_scene(a, h);
+    push_own_bubble(a, "aye");
+    struct Case { std::set<std::string> muted; int shapes; };
+    for (const Case& c : {Case{{}, 2}, Case{{"Someone"}, 2}, Case{{"Skeleton"}, 0}, Case{{"Someone", "Skeleton"}, 0}}) {
+        a.chat_log.muted_names = c.muted;
+        h.new_frame();
+        hud::draw_speech_bubbles(a, h.width(), h.height());
+        EXPECT_EQ(shapes_of(h.background(), {12, 15, 20, 232}), c.shapes) << c.muted.size() << " muted";
+    }
 }
 
 }  // namespace
