@@ -51,8 +51,8 @@ constexpr float kSailedAtLeast_m = 20.0f;  // the await's distance (the script's
 constexpr const char* kSailScript =
     "1:await:standing;2:qa_wave6_scene:1;3:await:aboard;15:capture;16:to_helm;17:await:helm_reach;20:key:G;"
     "21:await:helm;22:key_down:S;24:sail:up;26:sail:up;27:await:sailed:20;35:capture;36:key_up:S;37:quit";
-constexpr const char* kMaxFrames = "4000";
-constexpr const char* kNoTimedCapture = "3000,3001";  // the script's capture steps take the captures
+constexpr const char* kSailRunMaxFrames = "4000";
+constexpr const char* kSailNoTimedCapture = "3000,3001";  // the script's capture steps take the captures
 // On two loaded cores under the sanitizer a frame takes a second or more.
 constexpr int kSailRunTimeout_s = 540;
 
@@ -217,7 +217,7 @@ TEST(SailCapture, AtASkiffsHelmThePlayerSailsPastTheKrakensGalleyWithTheHomeIsla
     const fs::path home = test::fresh_client_home("tw_sail_capture_");
     const test::RunResult r = test::run_client_on_sandbox(
         TW_SERVER_BIN, 0, std::to_string(kSailShotWidth) + "x" + std::to_string(kSailShotHeight),
-        {"--capture-at", kNoTimedCapture, "--capture-meshes", "--exit-after-frames", kMaxFrames, "--target-fps", "60"},
+        {"--capture-at", kSailNoTimedCapture, "--capture-meshes", "--exit-after-frames", kSailRunMaxFrames, "--target-fps", "60"},
         home, {{"TW_INPUT_SCRIPT", kSailScript}}, kSailRunTimeout_s);
     ASSERT_FALSE(r.timed_out) << r.out;
     ASSERT_EQ(r.exit_code, 0) << r.err;
