@@ -41,6 +41,8 @@
 #include "client/platform/png_encode.h"
 #include "client/world/cave_build.h"
 #include "client/world/hub_test_scene.h"
+#include "shared/collision/crypt_dungeon.h"
+#include "shared/collision/procgen_layout.h"
 
 #include <benchmark/benchmark.h>
 
@@ -80,6 +82,11 @@ constexpr int kFramesWithout = 50;    // timed frames per left-out layer family
 // camera looks towards -z, across the island's middle), alone.
 constexpr tw::Vec3 kIslandSpawn{10.0f, 0.0f, 70.0f};
 constexpr int kIslandWarriors = 1;
+// The first depth of the crypt dungeon under the hub, entered by its lift:
+// the own warrior and a party at the level's arrival point.
+constexpr uint64_t kDungeonSeed = 0x5EED11F7ull;
+constexpr uint8_t kDungeonDepth = 1;
+constexpr int kDungeonWarriors = 6;
 
 // The q-quantile (0..1) of `v` by the nearest rank; 0 when empty.
 double quantile(std::vector<double> v, double q) {
@@ -94,6 +101,7 @@ tw::render_diag::FrameRenderProfiler g_profiler;
 tw::PassErrorLog g_log;
 tw::WorldFrameState g_world;
 tw::hub_scene::HubScene g_scene;  // the own warrior at the spawn and 95 others in a fan ahead
+const tw::ProcgenLayout* g_level = nullptr;  // the generated level the frame stands in, when one
 bool g_ran = false;
 
 double cpu_ms(clockid_t id) {
@@ -154,6 +162,10 @@ void frame(int tier, double t) {
     tw::WorldFrameInputs in = tw::hub_scene::inputs(g_scene, tier, t, tw::app::width(), tw::app::height(),
                                                     g_rp.dynamic_capacity, g_rp.sample_count);
     in.debug.layer_mask = g_layers;
+    if (g_level != nullptr) {
+        in.in_generated_level = true;
+        in.layout = g_level;
+    }
     in.kit_instancing = g_rp.world_kits_uploaded;
     in.still_pieces = g_rp.initialized();  // as the client: the warriors' still pieces as instances
     in.bone_instancing = g_bone_instancing && g_rp.skeleton_uploaded;
@@ -392,6 +404,30 @@ void BM_WholeFrameIsland(benchmark::State& state) {
     g_scene = hub;
 }
 BENCHMARK(BM_WholeFrameIsland)->DenseRange(0, 1)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+
+// The player's frame in the first depth of the crypt dungeon, at tiers 0 and
+// 1: a party at the level's arrival point, the level's static caches built
+// in the warm-up as on arrival.
+void BM_WholeFrameDungeon(benchmark::State& state) {
+    static const tw::ProcgenLayout level = [] {
+        tw::ProcgenDesc desc =
+            tw::default_procgen_for_arena(tw::ArenaId::DungeonEarth, kDungeonSeed, tw::ProcgenKind::CryptDungeon);
+        desc.depth = kDungeonDepth;
+        return tw::generate_procgen_layout(desc);
+    }();
+    const tw::hub_scene::HubScene hub = g_scene;
+    g_scene.arena = tw::ArenaId::DungeonEarth;
+    g_scene.spawn = level.spawn_pos;
+    g_scene.warriors = kDungeonWarriors;
+    g_scene.previous.snapshot.destructible_buildings.clear();
+    g_scene.drawn.snapshot.destructible_buildings.clear();
+    g_level = &level;
+    BM_WholeFrame(state);
+    state.counters["level_volumes"] = static_cast<double>(level.volumes.size());
+    g_level = nullptr;
+    g_scene = hub;
+}
+BENCHMARK(BM_WholeFrameDungeon)->DenseRange(0, 1)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
 
 void init() {
     if (!tw::gfx::setup(tw::gfx::Desc{})) return;
