@@ -143,6 +143,11 @@ void add_island_buildings(MeshBatch& b, const PersonalIslandNet& island, float k
         b.emit_destructible_building_with_vfx(spec, record, ArenaId::PersonalIsland, IslandBiome::HomeFjord,
                                               layout_seed, time);
         if (building.construction_stage != kIslandStageNotStarted) add_island_building_extras(b, island, building, k, time);
+        // A batch waiting to be collected (its gold or its units) lights a
+        // marker before the building's front, whatever its stage.
+        if (building.building_word_10 != 0 || building.building_word_12 != 0)
+            b.add_box(upright_at(building.position + Vec3{0.0f, 0.28f, building.half_extents.z + 0.35f}),
+                      {0.32f, 0.22f, 0.32f}, kTreasureGlow * k, true, kGlowMaterial);
     }
 }
 

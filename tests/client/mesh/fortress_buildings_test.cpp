@@ -321,7 +321,18 @@ TEST(FortressBuildings, TheHomesteadDrawsItsIslandBuildings) {
         return m.vertices.size();
     };
     const size_t bell_tube = mesh_test::tube_verts(10);
+    // A waiting batch's marker: one box, on either word, at any stage.
+    MeshBatch one_box;
+    one_box.add_box(Transform{}, {0.32f, 0.22f, 0.32f}, {1.0f, 1.0f, 1.0f}, true, 1.0f);
+    const size_t marker = one_box.vertices.size();
+    IslandBuildingNet gold = bell, units = bell, unbuilt_gold = bell_unbuilt;
+    gold.building_word_10 = 40;
+    units.building_word_12 = 3;
+    unbuilt_gold.building_word_10 = 1;
     for (const Case& c : std::initializer_list<Case>{
+             {"batch gold waiting", {gold}, 0, 0, body_of(bell) + marker},
+             {"batch units waiting", {units}, 0, 0, body_of(bell) + marker},
+             {"batch waiting, not started", {unbuilt_gold}, 1, 0, body_of(bell_unbuilt) + marker},
              {"ring, law", {ring}, 0, 1, body_of(ring) + disc},
              {"bunker underground", {bunker}, 0, 0, 0},
              {"bell quiet", {bell}, 0, 0, body_of(bell)},
@@ -338,6 +349,29 @@ TEST(FortressBuildings, TheHomesteadDrawsItsIslandBuildings) {
     EXPECT_TRUE(has_colour(with({ring}, 0, 1), green));
     EXPECT_FALSE(has_colour(with({ring}, 0, 1), red));
     EXPECT_TRUE(has_colour(with({ring}, 0, 0), red));
+    // The marker stands unturned before the building's front, glowing
+    // with the pulse.
+    const std::vector<GpuVertex> lit = with({gold}, 0, 0);
+    const std::vector<GpuVertex> quiet = with({bell}, 0, 0);
+    ASSERT_EQ(lit.size(), quiet.size() + marker);
+    size_t first = 0;
+    while (first < quiet.size() && std::memcmp(&lit[first], &quiet[first], sizeof(GpuVertex)) == 0) ++first;
+    Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
+    for (size_t i = first; i < first + marker; ++i) {
+        const Vec3 p = mesh_test::pos_of(lit[i]);
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+        EXPECT_EQ(mesh_test::normal_of(lit[i]), Vec3{}) << i;
+    }
+    const Vec3 centre{-6.0f, 0.28f, 2.0f + 2.2f + 0.35f};
+    EXPECT_NEAR(0.5f * (lo.x + hi.x), centre.x, 1e-4f);
+    EXPECT_NEAR(0.5f * (lo.y + hi.y), centre.y, 1e-4f);
+    EXPECT_NEAR(0.5f * (lo.z + hi.z), centre.z, 1e-4f);
+    EXPECT_NEAR(hi.x - lo.x, 0.64f, 1e-4f);
+    EXPECT_NEAR(hi.y - lo.y, 0.44f, 1e-4f);
+    EXPECT_NEAR(hi.z - lo.z, 0.64f, 1e-4f);
+    const Vec3 glow = Vec3{0.96f, 0.78f, 0.24f} * dungeon_portal_pulse(0.5f);
+    EXPECT_EQ(mesh_test::colour_of(lit[first]), glow);
 }
 
 // A building of id 0 takes the first live record of its kind.
