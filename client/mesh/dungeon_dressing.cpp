@@ -139,7 +139,26 @@ void add_karst_river_ribbon(MeshBatch& b, const std::vector<Vec3>& points, uint8
     restore_range(b, saved);
 }
 
-void add_dungeon_dressing(MeshBatch& b, const ProcgenLayout& layout, float time) {
+namespace {
+
+// What the pass reads of a karst cavern's metadata. The cache may replace
+// the entry on a later call, so it is copied out first.
+struct KarstDressing {
+    std::vector<Vec3> river;
+    std::vector<procgen::GiantCrystalBeam> beams;
+    uint8_t palette = 0;
+};
+const KarstDressing& karst_dressing(const ProcgenLayout& layout) {
+    static procgen::KarstMetadataCache s_karst_cache;
+    static KarstDressing s_copy;  // reused: no allocation once warm
+    const procgen::KarstCavernMetadata& meta = procgen::cached_karst_cavern_metadata(s_karst_cache, layout.desc);
+    s_copy.river.assign(meta.river_path.begin(), meta.river_path.end());
+    s_copy.beams.assign(meta.crystal_beams.begin(), meta.crystal_beams.end());
+    s_copy.palette = meta.palette_variant;
+    return s_copy;
+}
+
+void add_dressing(MeshBatch& b, const ProcgenLayout& layout, float time, bool crystals) {
     add_doorway_arches(b, layout);
     static std::vector<PlacedWorldProp> s_props;  // reused: no allocation once warm
     add_chamber_dressing(b, layout, s_props);
@@ -147,18 +166,24 @@ void add_dungeon_dressing(MeshBatch& b, const ProcgenLayout& layout, float time)
     if (is_cave_layout(kind) && !layout.chambers.empty())
         b.add_dogleg_cave_throat(kCaveThroatMouth, kDungeonStone * 0.92f, time, false);
     if (kind != kDungeonLayoutKarst) return;
-    // The cache may replace the entry on a later call, so what the pass
-    // reads is copied out first.
-    static procgen::KarstMetadataCache s_karst_cache;
-    static std::vector<Vec3> s_river;
-    static std::vector<procgen::GiantCrystalBeam> s_beams;
-    const procgen::KarstCavernMetadata& meta = procgen::cached_karst_cavern_metadata(s_karst_cache, layout.desc);
-    s_river.assign(meta.river_path.begin(), meta.river_path.end());
-    s_beams.assign(meta.crystal_beams.begin(), meta.crystal_beams.end());
-    const uint8_t palette = meta.palette_variant;
+    const KarstDressing& karst = karst_dressing(layout);
     // The crystal beams, bridges first, then the river or lava.
-    for (const procgen::GiantCrystalBeam& beam : s_beams) b.add_giant_hexagonal_crystal_beam(beam, time);
-    add_karst_river_ribbon(b, s_river, palette);
+    if (crystals)
+        for (const procgen::GiantCrystalBeam& beam : karst.beams) b.add_giant_hexagonal_crystal_beam(beam, time);
+    add_karst_river_ribbon(b, karst.river, karst.palette);
+}
+
+}  // namespace
+
+void add_dungeon_dressing(MeshBatch& b, const ProcgenLayout& layout, float time) { add_dressing(b, layout, time, true); }
+
+void add_dungeon_dressing_without_crystals(MeshBatch& b, const ProcgenLayout& layout, float time) {
+    add_dressing(b, layout, time, false);
+}
+
+void add_karst_crystal_beams(MeshBatch& b, const ProcgenLayout& layout, float time) {
+    if (layout.desc.kind != kDungeonLayoutKarst) return;
+    for (const procgen::GiantCrystalBeam& beam : karst_dressing(layout).beams) b.add_giant_hexagonal_crystal_beam(beam, time);
 }
 
 }  // namespace tw

@@ -156,28 +156,59 @@ void add_vault_furniture(MeshBatch& b, const ProcgenLayout& layout, float time) 
     }
 }
 
-// Pass 6: the exit portal. False when the builder ends here (the aether
-// dungeon's plinth portal has no arena tail).
-bool add_exit_portal(MeshBatch& b, const ProcgenLayout& layout, ArenaId arena, float time, bool unsealed) {
-    const Vec3 p = layout.exit_portal_pos;
+// The exit portal's glow at p: it pulses with the time and takes its
+// colour from the portal's flag.
+void add_exit_portal_glow(MeshBatch& b, const Vec3& p, ArenaId arena, float time, bool unsealed) {
     const float k = dungeon_portal_pulse(time);
     if (arena == ArenaId::DungeonAether) {
-        stone_at(b, procgen::MasonryStoneKind::RoughBlock, p + Vec3{0.0f, 0.15f, 0.0f}, {1.15f, 0.15f, 1.15f},
-                 kDungeonStone, 830, 0.22f, kDungeonStoneBand);
-        b.add_local_tube(upright_at(p + Vec3{0.0f, 0.65f, 0.0f}), {0.0f, -0.36f, 0.0f}, {0.0f, 0.36f, 0.0f}, 0.42f, 0.42f,
-                         kDungeonStone * 1.1f, 12, 44.94f, 0.0f, true);
         const Vec3 open{0.28f, 0.96f, 0.78f};
         b.add_box(upright_at(p + Vec3{0.0f, 1.18f, 0.0f}), {0.48f, 0.18f, 0.48f}, (unsealed ? open : Vec3{0.72f, 0.16f, 0.18f}) * k,
                   true, kGlowMaterial);
         if (unsealed) b.add_box(upright_at(p + Vec3{0.0f, 2.4f, 0.0f}), {0.22f, 1.4f, 0.22f}, open * (0.7f * k), true, kGlowMaterial);
-        return false;
+        return;
     }
-    b.add_column_with_capital(p + Vec3{-1.25f, 1.45f, 0.0f}, 0.24f, 1.45f, kDungeonStone, 8, 0.28f);
-    b.add_column_with_capital(p + Vec3{1.25f, 1.45f, 0.0f}, 0.24f, 1.45f, kDungeonStone, 8, 0.28f);
-    b.add_gothic_arch(p, 0.0f, 1.25f, 2.75f, 0.85f, 0.24f, 0.44f, kDungeonStone * 1.08f, 5, 0.32f);
     const Vec3 membrane = unsealed ? Vec3{0.22f, 0.92f, 0.80f} : Vec3{0.78f, 0.16f, 0.14f};
     b.add_box(upright_at(p + Vec3{0.0f, 1.4f, 0.0f}), {0.98f, 1.35f, 0.06f}, membrane * k, true, kGlowMaterial);
-    return true;
+}
+
+// Which pieces a build of the level draws: all of them, or only those that
+// stand still whatever the time and the portal's flag.
+enum class LevelPieces : uint8_t { All, Still };
+
+// Pass 6: the exit portal, its stone and then its glow. False when the
+// builder ends here (the aether dungeon's plinth portal has no arena tail).
+bool add_exit_portal(MeshBatch& b, const ProcgenLayout& layout, ArenaId arena, float time, bool unsealed,
+                     LevelPieces pieces) {
+    const Vec3 p = layout.exit_portal_pos;
+    const bool aether = arena == ArenaId::DungeonAether;
+    if (aether) {
+        stone_at(b, procgen::MasonryStoneKind::RoughBlock, p + Vec3{0.0f, 0.15f, 0.0f}, {1.15f, 0.15f, 1.15f},
+                 kDungeonStone, 830, 0.22f, kDungeonStoneBand);
+        b.add_local_tube(upright_at(p + Vec3{0.0f, 0.65f, 0.0f}), {0.0f, -0.36f, 0.0f}, {0.0f, 0.36f, 0.0f}, 0.42f, 0.42f,
+                         kDungeonStone * 1.1f, 12, 44.94f, 0.0f, true);
+    } else {
+        b.add_column_with_capital(p + Vec3{-1.25f, 1.45f, 0.0f}, 0.24f, 1.45f, kDungeonStone, 8, 0.28f);
+        b.add_column_with_capital(p + Vec3{1.25f, 1.45f, 0.0f}, 0.24f, 1.45f, kDungeonStone, 8, 0.28f);
+        b.add_gothic_arch(p, 0.0f, 1.25f, 2.75f, 0.85f, 0.24f, 0.44f, kDungeonStone * 1.08f, 5, 0.32f);
+    }
+    if (pieces == LevelPieces::All) add_exit_portal_glow(b, p, arena, time, unsealed);
+    return !aether;
+}
+
+// Passes 1 to 7 in order.
+void build_level(MeshBatch& b, const ProcgenLayout& layout, ArenaId arena, float time, bool portal_unsealed,
+                 bool gates_open, LevelPieces pieces) {
+    add_volumes(b, layout, arena, gates_open);
+    if (arena == ArenaId::GuildFortress || arena == ArenaId::PersonalIsland) add_fortress_water(b);
+    if (b.high_detail) {
+        if (pieces == LevelPieces::All) add_dungeon_dressing(b, layout, time);
+        else add_dungeon_dressing_without_crystals(b, layout, time);
+    }
+    const Vec3 tint = dungeon_element_tint(arena, layout.desc.palette);
+    add_braziers(b, layout, tint, time);
+    add_vault_furniture(b, layout, time);
+    if (!add_exit_portal(b, layout, arena, time, portal_unsealed, pieces)) return;
+    add_dungeon_arena_tail(b, layout, arena, time, gates_open);
 }
 
 int g_fortress_water_builds = 0;
@@ -223,14 +254,20 @@ int fortress_water_builds_for_test() { return g_fortress_water_builds; }
 
 void MeshBatch::add_procgen_dungeon(const ProcgenLayout& layout, ArenaId arena, float time, bool portal_unsealed,
                                     bool gates_open) {
-    add_volumes(*this, layout, arena, gates_open);
-    if (arena == ArenaId::GuildFortress || arena == ArenaId::PersonalIsland) add_fortress_water(*this);
-    if (high_detail) add_dungeon_dressing(*this, layout, time);
-    const Vec3 tint = dungeon_element_tint(arena, layout.desc.palette);
-    add_braziers(*this, layout, tint, time);
-    add_vault_furniture(*this, layout, time);
-    if (!add_exit_portal(*this, layout, arena, time, portal_unsealed)) return;
-    add_dungeon_arena_tail(*this, layout, arena, time, gates_open);
+    build_level(*this, layout, arena, time, portal_unsealed, gates_open, LevelPieces::All);
+}
+
+// The still part is built at time 0: what it holds does not read the time
+// unless it raises a scope of its own (the flames), which the static and
+// building filters leave out.
+void add_procgen_dungeon_still(MeshBatch& b, const ProcgenLayout& layout, ArenaId arena, bool gates_open) {
+    build_level(b, layout, arena, 0.0f, false, gates_open, LevelPieces::Still);
+}
+
+void add_procgen_dungeon_moving(MeshBatch& b, const ProcgenLayout& layout, ArenaId arena, float time,
+                                bool portal_unsealed) {
+    if (b.high_detail) add_karst_crystal_beams(b, layout, time);
+    add_exit_portal_glow(b, layout.exit_portal_pos, arena, time, portal_unsealed);
 }
 
 }  // namespace tw

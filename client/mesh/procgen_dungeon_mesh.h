@@ -103,6 +103,21 @@ int fortress_water_builds_for_test();
 // The high-detail pass (dungeon_dressing.cpp): arches, chamber dressing,
 // the cave throat and the karst river. The caller tests the preset.
 void add_dungeon_dressing(MeshBatch& batch, const ProcgenLayout& layout, float time);
+// The same pass without the karst cavern's crystal beams, and the beams
+// alone (their glow pulses with the time); nothing outside a karst cavern.
+void add_dungeon_dressing_without_crystals(MeshBatch& batch, const ProcgenLayout& layout, float time);
+void add_karst_crystal_beams(MeshBatch& batch, const ProcgenLayout& layout, float time);
+
+// A dungeon arena's generated level (no arena furniture of its own) in two
+// parts that together draw what add_procgen_dungeon draws: its still pieces
+// (under the batch's filter, with everything that moves with the time or the
+// portal's flag and raises no scope of its own left out: the exit portal's
+// glow and the karst crystals), built once for the static scene, and those
+// moving pieces alone (the filter not asked), which the frame builds beside
+// the flames.
+void add_procgen_dungeon_still(MeshBatch& batch, const ProcgenLayout& layout, ArenaId arena, bool gates_open);
+void add_procgen_dungeon_moving(MeshBatch& batch, const ProcgenLayout& layout, ArenaId arena, float time,
+                                bool portal_unsealed);
 // The karst river's ribbon over its centre line: water in a late-surface
 // range of its own, or unlit lava for the fire palette.
 void add_karst_river_ribbon(MeshBatch& batch, const std::vector<Vec3>& points, uint8_t palette);

@@ -1,8 +1,11 @@
 // The static world scene and its caches (see static_scene.h).
 #include "client/world/static_scene.h"
 
+#include "client/mesh/crypt_rooms.h"
+#include "client/mesh/procgen_dungeon_mesh.h"
 #include "client/world/cave_build.h"
 #include "client/world/world_set_pieces.h"
+#include "shared/collision/procgen_layout.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,7 +21,14 @@ bool building_arena(ArenaId a) {
            a == ArenaId::PersonalIsland;
 }
 
+// A generated level whose still geometry the static scene holds.
+bool level_scene(const StaticSceneInputs& in) {
+    return in.in_generated_level && in.layout != nullptr && level_scene_arena(in.arena);
+}
+
 }  // namespace
+
+bool level_scene_arena(ArenaId arena) { return dungeon_room_arena(arena); }
 
 MeshBatch static_bake_batch(const StaticSceneInputs& in, CachePassMode mode, InstanceBatch& kits,
                             BoneInstanceBatch& bones) {
@@ -146,14 +156,18 @@ void add_graveyard_hub_stone_shaft(MeshBatch& b) {
 
 namespace {
 
-// A generated level's building pieces (the fortress's and the homestead's
-// buildings) through the level's own builder, under the pass's filter. The
-// gate and portal flags change no building piece, so they are left off.
+// A generated level through its own builder, under the pass's filter: its
+// building pieces (the fortress's and the homestead's buildings; the gate
+// and portal flags change none, so they are left off), or a dungeon's still
+// geometry (the open gates take its grates out).
 void add_level_for_pass(MeshBatch& b, const StaticSceneInputs& in) {
     b.personal_island = in.personal_island;
+    b.cave_surface_active = in.cave_surface;
     b.filter_mode = static_cast<uint8_t>(filter_for_cache_pass(b.cache_pass_mode));
-    b.add_procgen_dungeon(*in.layout, in.arena, 0.0f, false, false);
+    if (b.cache_pass_mode == CachePassMode::BuildStaticScene) add_procgen_dungeon_still(b, *in.layout, in.arena, in.gates_open);
+    else b.add_procgen_dungeon(*in.layout, in.arena, 0.0f, false, false);
     b.filter_mode = static_cast<uint8_t>(MeshFilterMode::All);
+    b.cave_surface_active = false;
     b.personal_island = nullptr;
 }
 
@@ -215,12 +229,23 @@ void update_cave(StaticSceneCaches& c, const StaticSceneInputs& in, StaticMeshSi
     ++c.cave_builds;
 }
 
+StaticSceneKey scene_key(const StaticSceneInputs& in) {
+    StaticSceneKey key{in.arena,          in.arena == ArenaId::GraveyardHub ? kHubDescriptor : in.region_desc,
+                       in.detail,         in.tier,
+                       in.island_terrain, in.kit_instancing,
+                       in.bone_instancing};
+    if (in.in_generated_level && in.layout != nullptr) {
+        key.desc = in.layout->desc;
+        key.gates_open = in.gates_open;
+        key.karst_cave_surface = in.cave_surface && in.layout->desc.kind == kDungeonLayoutKarst;
+    }
+    return key;
+}
+
 void update_scene(StaticSceneCaches& c, const StaticSceneInputs& in, StaticMeshSink& sink, StaticSceneUse& use) {
-    if (in.studio_preview || in.pocket_mode || in.in_generated_level || !static_scene_arena(in.arena)) return;
-    const StaticSceneKey key{in.arena,          in.arena == ArenaId::GraveyardHub ? kHubDescriptor : in.region_desc,
-                             in.detail,         in.tier,
-                             in.island_terrain, in.kit_instancing,
-                             in.bone_instancing};
+    if (in.studio_preview || in.pocket_mode) return;
+    if (in.in_generated_level ? !level_scene(in) : !static_scene_arena(in.arena)) return;
+    const StaticSceneKey key = scene_key(in);
     if (!c.scene.valid || !(c.scene_key == key)) {
         rebuild(c.scene, in, CachePassMode::BuildStaticScene, sink);
         c.scene_key = key;
@@ -235,7 +260,7 @@ void update_scene(StaticSceneCaches& c, const StaticSceneInputs& in, StaticMeshS
 }
 
 void update_buildings(StaticSceneCaches& c, const StaticSceneInputs& in, StaticMeshSink& sink, StaticSceneUse& use) {
-    if (in.studio_preview || in.pocket_mode || !building_arena(in.arena)) return;
+    if (in.studio_preview || in.pocket_mode || !(building_arena(in.arena) || level_scene(in))) return;
     const bool own_desc = in.arena == ArenaId::BiomeIsland || in.in_generated_level;
     const BuildingKey key{in.arena,  own_desc ? in.region_desc : kHubDescriptor, in.building_stamp, in.detail,
                           in.kit_instancing, in.island_stamp};
@@ -263,8 +288,7 @@ StaticSceneUse update_static_caches(StaticSceneCaches& c, const StaticSceneInput
     update_scene(c, in, sink, use);
     update_buildings(c, in, sink, use);
     if (use.buildings_in_use)
-        use.world_pass_mode = (use.static_in_use && !in.in_generated_level) ? CachePassMode::StaticAndBuildingsCached
-                                                                             : CachePassMode::BuildingsCached;
+        use.world_pass_mode = use.static_in_use ? CachePassMode::StaticAndBuildingsCached : CachePassMode::BuildingsCached;
     return use;
 }
 

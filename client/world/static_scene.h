@@ -1,8 +1,9 @@
 // The static world scene and its caches. The ground, the fixed masonry and
-// the buildings of the hub or an island are built once per key and uploaded
-// into their own GPU buffers; each frame compares the keys and rebuilds only
-// what changed. The per-frame world batch is told which parts come from the
-// caches (its cache pass mode), so it emits only the rest.
+// the buildings of the hub, an island or a dungeon's generated level are
+// built once per key and uploaded into their own GPU buffers; each frame
+// compares the keys and rebuilds only what changed. The per-frame world
+// batch is told which parts come from the caches (its cache pass mode), so
+// it emits only the rest.
 #pragma once
 
 #include "client/mesh/mesh_batch.h"
@@ -56,8 +57,11 @@ struct StaticSceneInputs {
     // snapshot's, else the latest received); none: no live buildings.
     const std::vector<DestructibleBuildingNet>* buildings = nullptr;
     // The generated level's layout when in one (its cave shell is built from
-    // it, and the level's buildings through it); none: no cave shell yet.
+    // it, and the level's buildings and still geometry through it); none: no
+    // cave shell yet.
     const ProcgenLayout* layout = nullptr;
+    bool gates_open = false;       // the drawn snapshot's gate flag: the level's grates are gone
+    bool cave_surface = false;     // the frame batch's cave_surface_active
     // The homestead's island record of the drawn snapshot (its buildings are
     // drawn from it); none when absent.
     const PersonalIslandNet* personal_island = nullptr;
@@ -73,6 +77,9 @@ uint32_t building_records_stamp(const std::vector<DestructibleBuildingNet>* buil
 // of every field the homestead draws its buildings from.
 uint32_t island_buildings_stamp(const PersonalIslandNet* island);
 
+// A generated level's key holds its layout's own descriptor (the layout is
+// generated from it, so a new depth or level gives a new key), the gate flag
+// and the cave surface flag, which only a karst cavern's walls read.
 struct StaticSceneKey {
     ArenaId arena = ArenaId::TempleCourtyard;
     ProcgenDesc desc{};
@@ -81,6 +88,8 @@ struct StaticSceneKey {
     bool island_terrain = false;
     bool kit_instancing = false;
     bool bone_instancing = false;
+    bool gates_open = false;
+    bool karst_cave_surface = false;
     bool operator==(const StaticSceneKey&) const = default;
 };
 
@@ -138,6 +147,12 @@ struct StaticSceneUse {
 
 // The hub's fixed descriptor.
 constexpr ProcgenDesc kHubDescriptor{0, 1, 0, 0, 0, 0};
+
+// The arenas whose generated level has its still geometry in the static
+// scene (and its buildings, none, in the building cache), so the frame
+// builds only the level's moving pieces: the four dungeon arenas, whose
+// levels carry no arena furniture of their own.
+bool level_scene_arena(ArenaId arena);
 
 // Checks every cache against its key, rebuilds and uploads what changed.
 StaticSceneUse update_static_caches(StaticSceneCaches& caches, const StaticSceneInputs& in, StaticMeshSink& sink);

@@ -69,7 +69,9 @@ StaticSceneInputs cache_inputs(const WorldFrameInputs& in, const MeshBatch& fram
     s.studio_preview = studio_preview_shown(in);
     s.dynamic_capacity = capacity;
     s.layout = in.in_generated_level ? in.layout : nullptr;
+    s.cave_surface = frame_batch.cave_surface_active;
     const PlayoutFrame* pf = in.playout;
+    s.gates_open = pf != nullptr && pf->drawn != nullptr && (pf->drawn->snapshot.region_flags & kRegionGatesOpen) != 0;
     if (s.layout != nullptr && pf != nullptr && pf->drawn != nullptr && pf->drawn->snapshot.has_personal_island != 0)
         s.personal_island = &pf->drawn->snapshot.personal_island;
     s.island_stamp = island_buildings_stamp(s.personal_island);

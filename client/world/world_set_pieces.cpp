@@ -11,6 +11,7 @@
 #include "client/mesh/great_whale_mesh.h"
 #include "client/mesh/manta_ray_mesh.h"
 #include "client/mesh/open_ocean.h"
+#include "client/mesh/procgen_dungeon_mesh.h"
 #include "client/mesh/reef_fauna_mesh.h"
 #include "client/mesh/reef_fish_mesh.h"
 #include "client/mesh/sea_giants.h"
@@ -86,6 +87,8 @@ void add_island_ground_for_pass(MeshBatch& b, const std::vector<ResourceNodeNet>
 
 // The generated level under the pass's filter: the building rebuild keeps
 // only building pieces, the frame the rest (the builder raises no scope).
+// Beside a static scene that holds the level's still geometry the frame
+// keeps the flames and adds the pieces that move without a scope.
 void add_dungeon_for_pass(MeshBatch& b, const SetPieceInputs& in) {
     b.filter_mode = static_cast<uint8_t>(filter_for_cache_pass(b.cache_pass_mode));
     const bool island = in.drawn != nullptr && in.drawn->has_personal_island != 0;
@@ -96,6 +99,8 @@ void add_dungeon_for_pass(MeshBatch& b, const SetPieceInputs& in) {
     b.personal_island = nullptr;
     b.whale_belly_state = nullptr;
     b.filter_mode = static_cast<uint8_t>(MeshFilterMode::All);
+    if (b.cache_pass_mode == CachePassMode::StaticAndBuildingsCached)
+        add_procgen_dungeon_moving(b, *in.layout, in.arena, in.time_s, in.portal_unsealed);
 }
 
 void add_dungeon_room_for_pass(MeshBatch& b, const SetPieceInputs& in) {

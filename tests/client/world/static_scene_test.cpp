@@ -2,6 +2,9 @@
 // after a refused upload, and the world part of the frame batch capped.
 #include "client/world/static_scene.h"
 #include "client/world/world_buildings.h"
+#include "client/world/world_set_pieces.h"
+#include "client/mesh/procgen_dungeon_mesh.h"
+#include "shared/collision/procgen_layout.h"
 #include "client/mesh/mesh_batch.h"
 #include "shared/collision/arena_static_boxes.h"
 #include "client/mesh/pirates_cove.h"
@@ -733,6 +736,171 @@ TEST(StaticScene, AGeneratedLevelsBuildingsComeFromTheLevelsBuilder) {
     EXPECT_NE(island_buildings_stamp(&moved), island_buildings_stamp(&island));
     PersonalIslandNet copy = island;
     EXPECT_EQ(island_buildings_stamp(&copy), island_buildings_stamp(&island));
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+// A dungeon level as the frame sees it: its layout, and the static caches'
+// inputs and the frame's set-piece inputs that go with it.
+struct DungeonLevelFrame {
+    ProcgenLayout layout;
+    StaticSceneInputs statics;
+    SetPieceInputs pieces;
+    DungeonLevelFrame(ArenaId arena, ProcgenKind kind, uint64_t seed, uint8_t depth, int tier) {
+        ProcgenDesc desc = default_procgen_for_arena(arena, seed, kind);
+        desc.depth = depth;
+        layout = generate_procgen_layout(desc);
+        statics.arena = pieces.arena = arena;
+        statics.in_generated_level = pieces.in_generated_level = true;
+        statics.layout = pieces.layout = &layout;
+        statics.tier = tier;
+        statics.detail = tier >= 2;
+        statics.dynamic_capacity = 1572864;
+    }
+    // The frame's world batch: today's (everything) or the one beside the caches in use.
+    std::vector<GpuVertex> frame(CachePassMode mode, float time_s, bool unsealed, bool gates_open) {
+        MeshBatch b;
+        b.high_detail = statics.detail;
+        b.detail_tier = statics.tier;
+        b.record_shadow_ranges = 1;
+        b.vertex_budget = static_cast<uint64_t>(statics.dynamic_capacity);
+        b.cache_pass_mode = mode;
+        pieces.time_s = time_s;
+        pieces.portal_unsealed = unsealed;
+        pieces.gates_open = gates_open;
+        add_frame_world_mesh(b, pieces);
+        return std::move(b.vertices);
+    }
+};
+
+// Whether two sets of vertex lists hold the same triangles, byte for byte,
+// whatever their order.
+bool same_triangles(std::initializer_list<const std::vector<GpuVertex>*> a,
+                    std::initializer_list<const std::vector<GpuVertex>*> b) {
+    constexpr size_t kTriangleBytes = 3 * sizeof(GpuVertex);
+    const auto sorted = [](std::initializer_list<const std::vector<GpuVertex>*> lists) {
+        std::vector<const GpuVertex*> tris;
+        for (const std::vector<GpuVertex>* l : lists)
+            for (size_t i = 0; i + 3 <= l->size(); i += 3) tris.push_back(&(*l)[i]);
+        std::sort(tris.begin(), tris.end(),
+                  [](const GpuVertex* x, const GpuVertex* y) { return std::memcmp(x, y, kTriangleBytes) < 0; });
+        return tris;
+    };
+    const std::vector<const GpuVertex*> x = sorted(a), y = sorted(b);
+    if (x.size() != y.size()) return false;
+    for (size_t i = 0; i < x.size(); ++i)
+        if (std::memcmp(x[i], y[i], kTriangleBytes) != 0) return false;
+    return true;
+}
+
+// A dungeon's generated level bakes its still geometry into the static
+// scene (its building cache empty), and the frame beside it builds only the
+// moving pieces: the braziers' and altars' flames, the portal's pulsing glow
+// and the crystals. Baked at time 0, the two together hold exactly the
+// triangles today's frame draws, at another time and with the portal
+// unsealed too, gates shut or open: the first crypt depth under the hub at
+// tiers 0 and 2, a karst cavern with its crystals and river, and the aether
+// plinth portal.
+TEST(StaticScene, ADungeonLevelsStillGeometryIsBakedAndTheFrameBuildsTheRest) {
+    struct Case {
+        const char* name;
+        ArenaId arena;
+        ProcgenKind kind;
+        uint64_t seed;
+        int tier;
+        bool gates_open;
+    };
+    const Case cases[] = {
+        {"crypt depth 1, tier 0", ArenaId::DungeonEarth, ProcgenKind::CryptDungeon, 0x5EED11F7u, 0, false},
+        {"crypt depth 1, tier 2, gates open", ArenaId::DungeonEarth, ProcgenKind::CryptDungeon, 0x5EED11F7u, 2, true},
+        {"karst, tier 3", ArenaId::DungeonWind, ProcgenKind::KarstCavern, 0x77u, 3, false},
+        {"aether crypt, tier 2", ArenaId::DungeonAether, ProcgenKind::CryptDungeon, 0x3Au, 2, false}};
+    struct Moment {
+        float time_s;
+        bool unsealed;
+    };
+    for (const Case& c : cases) {
+        DungeonLevelFrame level(c.arena, c.kind, c.seed, 1, c.tier);
+        level.statics.gates_open = c.gates_open;
+        StaticSceneCaches caches;
+        CountingSink sink;
+        const StaticSceneUse use = update_static_caches(caches, level.statics, sink);
+        ASSERT_TRUE(use.static_in_use) << c.name;
+        ASSERT_TRUE(use.buildings_in_use) << c.name;
+        EXPECT_EQ(use.building_draw_count, 0) << c.name;
+        EXPECT_EQ(use.static_draw_count, static_cast<int>(caches.scene.vertices.size())) << c.name;
+        ASSERT_EQ(use.world_pass_mode, CachePassMode::StaticAndBuildingsCached) << c.name;
+        for (const Moment m : {Moment{0.0f, false}, Moment{2.5f, true}}) {
+            const std::vector<GpuVertex> moving = level.frame(use.world_pass_mode, m.time_s, m.unsealed, c.gates_open);
+            const std::vector<GpuVertex> today = level.frame(CachePassMode::EmitAll, m.time_s, m.unsealed, c.gates_open);
+            EXPECT_GT(moving.size(), 0u) << c.name;
+            EXPECT_LT(moving.size() * 10, today.size()) << c.name << ": the frame's own part stays small";
+            EXPECT_EQ(caches.scene.vertices.size() + moving.size(), today.size()) << c.name << " at " << m.time_s;
+            EXPECT_TRUE(same_triangles({&caches.scene.vertices, &moving}, {&today})) << c.name << " at " << m.time_s;
+        }
+    }
+}
+
+// What the level's still geometry is built from is its key: walking, the
+// time and the portal's flag rebuild nothing; another depth, the gates
+// opening, a tier change and the cave surface over a karst cavern's walls
+// rebuild it once (the surface changes nothing in a crypt). The fortress
+// and the homestead keep their buildings cached and build the rest each
+// frame, as before.
+TEST(StaticScene, ADungeonLevelsStillGeometryRebuildsOnlyWhenItsKeyChanges) {
+    DungeonLevelFrame crypt(ArenaId::DungeonEarth, ProcgenKind::CryptDungeon, 0x5EED11F7u, 1, 0);
+    StaticSceneCaches c;
+    CountingSink sink;
+    const auto frame = [&](const StaticSceneInputs& in) { return update_static_caches(c, in, sink); };
+    EXPECT_TRUE(frame(crypt.statics).rebuilt);
+    const size_t shut = c.scene.vertices.size();
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(frame(crypt.statics).rebuilt);
+    EXPECT_EQ(c.scene_rebuilds, 1u);
+    EXPECT_EQ(sink.static_uploads, 1);
+
+    StaticSceneInputs open = crypt.statics;
+    open.gates_open = true;
+    EXPECT_TRUE(frame(open).rebuilt);
+    EXPECT_FALSE(frame(open).rebuilt);
+    size_t grates = 0;
+    for (const ProcgenVolume& v : crypt.layout.volumes) grates += v.skip_when_open != 0 && v.is_prop == 0 ? 1 : 0;
+    ASSERT_GT(grates, 0u);
+    EXPECT_EQ(shut - c.scene.vertices.size(), grates * (kGrateBars + 1) * 36u) << "the open gates' grates are gone";
+    EXPECT_EQ(c.scene_rebuilds, 2u);
+
+    DungeonLevelFrame deeper(ArenaId::DungeonEarth, ProcgenKind::CryptDungeon, 0x5EED11F7u, 2, 0);
+    EXPECT_TRUE(frame(deeper.statics).rebuilt);
+    EXPECT_EQ(c.scene_key.desc, deeper.layout.desc);
+    StaticSceneInputs tier1 = deeper.statics;
+    tier1.tier = 1;
+    EXPECT_TRUE(frame(tier1).rebuilt);
+    StaticSceneInputs surfaced = tier1;
+    surfaced.cave_surface = true;
+    EXPECT_FALSE(frame(surfaced).rebuilt) << "a crypt's walls ignore the cave surface";
+    EXPECT_EQ(c.scene_rebuilds, 4u);
+
+    DungeonLevelFrame karst(ArenaId::DungeonWind, ProcgenKind::KarstCavern, 0x77u, 1, 0);
+    EXPECT_TRUE(frame(karst.statics).rebuilt);
+    const size_t walled = c.scene.vertices.size();
+    StaticSceneInputs karst_surfaced = karst.statics;
+    karst_surfaced.cave_surface = true;
+    EXPECT_TRUE(frame(karst_surfaced).rebuilt);
+    EXPECT_LT(c.scene.vertices.size(), walled) << "the cave surface stands for the karst's walls";
+    EXPECT_EQ(c.scene_rebuilds, 6u);
+
+    for (const ArenaId arena : {ArenaId::GuildFortress, ArenaId::PersonalIsland}) {
+        StaticSceneInputs in = crypt.statics;
+        in.arena = arena;
+        StaticSceneCaches own;
+        const StaticSceneUse use = update_static_caches(own, in, sink);
+        EXPECT_FALSE(use.static_in_use) << static_cast<int>(arena);
+        EXPECT_FALSE(own.scene.valid) << static_cast<int>(arena);
+        EXPECT_EQ(use.world_pass_mode, CachePassMode::BuildingsCached) << static_cast<int>(arena);
+    }
 }
 
 }  // namespace
