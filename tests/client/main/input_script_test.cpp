@@ -604,6 +604,20 @@ TEST_F(InputScript, ACorpseAwaitWaitsForLootInTheInteractKeysReach) {
     a.session.pred = saved_pred;
 }
 
+// "await:tome" holds while the command tome is closed.
+TEST_F(InputScript, ATomeAwaitWaitsForTheTomeOpen) {
+    ClientApp& a = g_app;
+    const bool saved_open = a.tome_open;
+    for (const bool open : {false, true}) {
+        start("1:await:tome", 1);
+        a.tome_open = open;
+        a.input_script_frame = 2;
+        run_input_script_for_test(a);
+        EXPECT_EQ(a.input_script_next, open ? 1u : 0u) << (open ? "open" : "closed");
+    }
+    a.tome_open = saved_open;
+}
+
 // "sail:up" and "sail:down" put the helm's sail press on the next input
 // (-1 on the wire for down); any other word sends nothing.
 TEST_F(InputScript, TheSailStepPressesOnlyUpOrDown) {
