@@ -109,7 +109,8 @@ void handle_touch_event(ClientApp& a, const app::Event& e);
 
 // Test hook (input_script.cpp): the steps of TW_INPUT_SCRIPT ("frame:action;..."
 // with frames counted from the first welcome; actions key_down:K, key_up:K,
-// key:K, click, right_click, wheel_down, wheel_up, shift_down, shift_up,
+// key:K, click, mouse_down, mouse_up, right_click, right_down, right_up (the
+// press and the release a frame or more apart), wheel_down, wheel_up, shift_down, shift_up,
 // text:..., and the scene steps described there) are queued as window events
 // at their frame; an "await:what" step holds the frame count until the
 // client's state allows. The client's input state is printed as one

@@ -6,6 +6,7 @@
 #include "client/main/client_app.h"
 #include "client/main/frame.h"
 #include "client/main/rts_view.h"
+#include "client/main/world_interact.h"
 #include "client/main/world_requests.h"
 #include "client/platform/app.h"
 #include "client/session/session.h"
@@ -113,7 +114,9 @@ bool script_unit_on_screen(const ClientApp& a, const rts::SelectableUnitView& u,
 // server answered with the code of the crew this player leads or joined;
 // "crew": the snapshot's crew list holds another player. The party loot
 // roll: "loot_card": the corpse loot card is open; "loot_roll": a roll
-// window is up (an open roll not dismissed);
+// window is up (an open roll not dismissed); "corpse": ready, with a
+// corpse's loot in the interact key's reach (its press opens the card);
+// "tome": the command tome is open;
 // "loot_voted": the last sync holds this player's vote on an open or
 // decided roll; "loot_resolved": a roll is decided. "loadout:n": the own
 // warrior carries loadout n. "burning": a building of the snapshot has a
@@ -337,6 +340,12 @@ bool script_await_holds(const ClientApp& a, const std::string& what) {
         return a.session.current.held &&
                std::any_of(a.session.current.snapshot.traps.begin(), a.session.current.snapshot.traps.end(),
                            [](const TrapNet& t) { return t.state == kTrapNetSprung; });
+    if (what == "tome") return a.tome_open;
+    if (what == "corpse") {
+        const InteractView v = interact_view(a);
+        return standing && cf::phase_u8(*me) == combat_phase::kReady &&
+               find_nearby_loot_corpse(v, interact_world_pos(v)) != nullptr;
+    }
     if (what == "loot_card") return corpse_container_open(a);
     const bool rolls_in = a.session.panels.loot_roll_received;
     const std::vector<LootRollCardNet>& rolls = a.session.panels.loot_roll.rolls;
@@ -518,6 +527,8 @@ void run_step(const std::string& action) {
         // A press and a release on separate frames: the interface sees a
         // button clicked only when the two are a frame apart (drags too).
         app::push_mouse_button_for_test(app::kMouseLeft, verb == "mouse_down");
+    } else if (verb == "right_down" || verb == "right_up") {
+        app::push_mouse_button_for_test(app::kMouseRight, verb == "right_down");
     } else if (verb == "right_click") {
         app::push_mouse_button_for_test(app::kMouseRight, true);
         app::push_mouse_button_for_test(app::kMouseRight, false);

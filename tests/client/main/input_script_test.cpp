@@ -557,6 +557,67 @@ TEST_F(InputScript, ShipAwaitsFollowTheDeckTheHelmAndTheShipsWay) {
     a.session.tuning.arena = saved_arena;
 }
 
+// "await:corpse" holds until the interact key's press would open a
+// corpse's loot: the warrior ready (not in a swing), a lootable corpse within
+// its 3.5 m reach of the predicted warrior (a corpse with nothing left for
+// the viewer, one out of reach or no snapshot hold the script).
+TEST_F(InputScript, ACorpseAwaitWaitsForLootInTheInteractKeysReach) {
+    ClientApp& a = g_app;
+    const PredictionState saved_pred = a.session.pred;
+    a.session.entity_id = 77;
+    LootCorpseSummaryNet corpse;
+    corpse.container_id = 1;
+    corpse.position = Vec3{10.0f, 1.0f, 5.0f};
+    corpse.loot_flags = 1;
+    LootCorpseSummaryNet emptied = corpse;
+    emptied.loot_flags = 0;
+    struct Case {
+        const char* name;
+        bool held;
+        uint8_t phase;
+        Vec3 at;  // the predicted warrior
+        std::vector<LootCorpseSummaryNet> corpses;
+        bool runs;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"no snapshot", false, combat_phase::kReady, {10.0f, 1.0f, 7.0f}, {corpse}, false},
+             {"no corpse", true, combat_phase::kReady, {10.0f, 1.0f, 7.0f}, {}, false},
+             {"in reach", true, combat_phase::kReady, {10.0f, 1.0f, 8.4f}, {corpse}, true},
+             {"out of reach", true, combat_phase::kReady, {10.0f, 1.0f, 8.6f}, {corpse}, false},
+             {"nothing left to take", true, combat_phase::kReady, {10.0f, 1.0f, 7.0f}, {emptied}, false},
+             {"the second of two", true, combat_phase::kReady, {10.0f, 1.0f, 7.0f}, {emptied, corpse}, true},
+             {"still swinging", true, combat_phase::kRecovery, {10.0f, 1.0f, 7.0f}, {corpse}, false}}) {
+        start("1:await:corpse", 1);
+        CombatantState me;
+        me.entity_id = 77;
+        cf::set_phase(me, c.phase);
+        me.pos = c.at;
+        a.session.pred.valid = true;
+        a.session.pred.state = me;
+        a.session.current.held = c.held;
+        a.session.current.snapshot.combatants = {me};
+        a.session.current.snapshot.loot_corpses = c.corpses;
+        a.input_script_frame = 2;
+        run_input_script_for_test(a);
+        EXPECT_EQ(a.input_script_next, c.runs ? 1u : 0u) << c.name;
+    }
+    a.session.pred = saved_pred;
+}
+
+// "await:tome" holds while the command tome is closed.
+TEST_F(InputScript, ATomeAwaitWaitsForTheTomeOpen) {
+    ClientApp& a = g_app;
+    const bool saved_open = a.tome_open;
+    for (const bool open : {false, true}) {
+        start("1:await:tome", 1);
+        a.tome_open = open;
+        a.input_script_frame = 2;
+        run_input_script_for_test(a);
+        EXPECT_EQ(a.input_script_next, open ? 1u : 0u) << (open ? "open" : "closed");
+    }
+    a.tome_open = saved_open;
+}
+
 // "sail:up" and "sail:down" put the helm's sail press on the next input
 // (-1 on the wire for down); any other word sends nothing.
 TEST_F(InputScript, TheSailStepPressesOnlyUpOrDown) {

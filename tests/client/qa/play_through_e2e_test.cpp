@@ -1,6 +1,10 @@
 // The journey of a newcomer, played end to end: the real tarnwick_client
 // under a virtual X server plays solo on the tarnwick_server it starts, with
 // its agent endpoint open, and an agent walks it through the game in order.
+// The interact key's steps (looting a corpse, talking to a quest giver),
+// the cards they open and the equipping of the loot in the tome's bag are
+// played by an input script that presses the client's real keys and mouse
+// buttons, so that its own key handling and panels send the requests.
 // Every step is checked from the state the endpoint answers, and every step
 // keeps a capture of the window (beside the build, for a look) whose pixels
 // are checked without a reference image: a drawn frame is no flat fill, and
@@ -66,6 +70,65 @@ constexpr int kPtRiseAsks = 5;
 // the least height that is out of the water.
 constexpr double kPtQuayX = 0.0, kPtQuayY = 9.5, kPtQuayZ = 0.0;
 constexpr double kPtAboveSeaM = 2.0;
+// The interact key's steps (the corpse, the quest giver) go through the
+// client's own key handling: an input script presses the real keys while
+// the agent plays. Morrow's card stays up this many frames, for the agent's
+// capture (its poll of the script's report and the capture itself take a
+// few frames at any frame rate), before the script answers it. The corpse's
+// card is answered at once: the corpse keeps its loot only a minute from
+// the kill, which starved frames of seconds each use up.
+constexpr int kPtCardHoldFrames = 10;
+constexpr int kPtLootTakeFrames = 2;
+constexpr int kPtOutputPolls = 1200;  // 120 s for the script's next report (a starved frame takes seconds)
+// Cartographer Morrow's talk spot on the hub's terrace, and his one offer to
+// a new warrior (the guided quest is his already).
+constexpr double kPtMorrowX = -54.4, kPtMorrowY = 34.6, kPtMorrowZ = -23.2;
+constexpr int kPtMorrowOffer = 6;
+// His card, 560 x 420, is centred on the 480 x 300 window; its "Accept
+// Quest" button, 180 x 38, stands 306 px down from its inner left edge.
+constexpr int kPtWindowW = 480, kPtWindowH = 300;
+constexpr int kPtAcceptX = kPtWindowW / 2 - 560 / 2 + 8 + 90, kPtAcceptY = kPtWindowH / 2 - 420 / 2 + 306 + 19;
+// The loot's staff, equipped from the tome's character tab (open on the
+// 480 x 300 window): the pointer over the tab's middle column, two wheel
+// steps bring the bag's search field and its grid's first row into view;
+// the search for the staff leaves it the grid's first tile, and a right
+// click on a bag tile equips its item.
+constexpr const char* kPtTomeScroll = "mouse:240,200";
+constexpr const char* kPtBagSearch = "mouse:200,205";
+constexpr const char* kPtBagFirstTile = "mouse:188,277";
+constexpr const char* kPtStaffQuery = "Great-Staff";
+// The level's entry throat: its mouth, the bend 6 m in along -z, then the
+// leg's way on; the run leaves the level up it from any depth of the lift's
+// runs once the warrior stands 6 m or less inside.
+constexpr double kPtThroatMouthX = -4.648281, kPtThroatMouthZ = 17.111029, kPtThroatBendM = 6.0;
+constexpr double kPtThroatLegX = 0.58103514, kPtThroatLegZ = -0.8138785;
+constexpr double kPtThroatSetDownM = 2.5;  // how far down the second leg the warrior is set down
+constexpr double kPtThroatY = 0.5;
+constexpr double kPtThroatWalkS = 2.0;
+
+// The input script of the interact key's steps. Loot: once a corpse lies in
+// reach of the warrior standing ready, the interact key opens its card,
+// and Space takes everything. Equip: once the agent has opened the tome,
+// the staff is found in the bag and equipped. Quest: once the agent has
+// set the warrior down by Morrow and it stands ready, the interact key
+// talks to him; his card held up for a capture, "Accept Quest" is pressed,
+// and the script waits for the quest in the server's sync.
+std::string pt_script() {
+    const int h = kPtCardHoldFrames;
+    char at[64];
+    std::snprintf(at, sizeof at, "await:at:%.1f,%.1f", kPtMorrowX, kPtMorrowZ);
+    const auto step = [](int frame, const std::string& what) { return std::to_string(frame) + ":" + what + ";"; };
+    const int e = 2 + kPtLootTakeFrames, t = e + 19;
+    return step(0, "await:corpse") + step(1, "key:G") + step(2, "await:loot_card") + step(e, "key:Space") +
+           step(e + 1, "await:tome") + step(e + 3, kPtTomeScroll) + step(e + 4, "wheel_down") + step(e + 6, "wheel_down") +
+           step(e + 8, kPtBagSearch) + step(e + 9, "mouse_down") + step(e + 11, "mouse_up") +
+           step(e + 12, std::string("text:") + kPtStaffQuery) + step(e + 14, kPtBagFirstTile) +
+           step(e + 16, "right_down") + step(e + 18, "right_up") + step(t + 1, at) + step(t + 2, "await:ready") +
+           step(t + 3, "key:G") + step(t + 4, "await:quest_card") +
+           step(t + 4 + h, "mouse:" + std::to_string(kPtAcceptX) + "," + std::to_string(kPtAcceptY)) +
+           step(t + 6 + h, "mouse_down") + step(t + 8 + h, "mouse_up") +
+           step(t + 9 + h, "await:quest:" + std::to_string(kPtMorrowOffer));
+}
 
 // The client program inside the xvfb-run group started as `group`: the one
 // process of that group whose name is the client's; 0 when none.
@@ -90,7 +153,19 @@ struct PtJourney {
     fs::path shots;
     std::set<std::string> kept;
 
+    fs::path home;
+
     std::string state() const { return agent_call_tool(port, "tw_agent_get_state", "{}"); }
+
+    // Waits until the input script has reported the step `step` done.
+    bool script_passed(const std::string& step) const {
+        const std::string tag = "[input-script] after=" + step + " ";
+        for (int i = 0; i < kPtOutputPolls; ++i) {
+            if (test::slurp((home / "stdout.txt").string()).find(tag) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(kPtPollMs));
+        }
+        return false;
+    }
     std::string act(const std::string& args) const { return agent_call_tool(port, "tw_agent_act", args); }
 
     // Polls the state until `done` holds or `polls` run out; the last state.
@@ -242,12 +317,13 @@ TEST(PlayThroughE2E, ANewcomerPlaysTheJourneyInOrderAndLeavesCleanly) {
     PtJourney j;
     j.port = test::free_port_pair();
     j.shots = home / ".tarnwick" / "screenshots";
+    j.home = home;
     ASSERT_NE(game_port, 0);
     ASSERT_NE(j.port, 0);
     const pid_t pid = test::start_client({"--solo", "--port", std::to_string(game_port), "--agent-mcp",
-                                          std::to_string(j.port), "--target-fps", "60", "--window", "480x300",
-                                          "--gfx-tier", "0"},
-                                         {}, home);
+                                          std::to_string(j.port), "--target-fps", "60", "--window",
+                                          std::to_string(kPtWindowW) + "x" + std::to_string(kPtWindowH), "--gfx-tier", "0"},
+                                         {{"TW_INPUT_SCRIPT", pt_script()}}, home);
     ASSERT_GT(pid, 0);
     struct PtStop {
         pid_t pid;
@@ -290,7 +366,9 @@ TEST(PlayThroughE2E, ANewcomerPlaysTheJourneyInOrderAndLeavesCleanly) {
     // before: the hub's townsfolk are bots too); the warrior is set down
     // beside it, turned to it, and strikes whenever it stands ready, closing
     // in on foot when the bot stumbles out of reach, until the bot lies dead.
-    const std::set<uint64_t> townsfolk = pt_bot_ids(j.state());
+    const std::string before_fight = j.state();
+    const double intake_before = agent_figure(before_fight, "intake_count");
+    const std::set<uint64_t> townsfolk = pt_bot_ids(before_fight);
     pt_act_ok(j, R"({"bots_aggressive":false,"spawn_bot":true})");
     s = j.wait_for(kPtJoinPolls, [&](const std::string& st) { return pt_new_bot(st, townsfolk) != 0; });
     const uint64_t bot = pt_new_bot(s, townsfolk);
@@ -334,27 +412,41 @@ TEST(PlayThroughE2E, ANewcomerPlaysTheJourneyInOrderAndLeavesCleanly) {
     EXPECT_GE(pt_distinct_colours(fought), kPtMinColours);
     EXPECT_GT(pt_changed_share(hub, fought), kPtNewViewShare) << "the fight looks like the walk";
 
-    // 4. Looting the corpse and equipping the loot (in 5) are left out: a
-    // corpse opens to a loot request that only the interact key's world
-    // routing sends; the act tool's "interact" sets the input's interact
-    // bit alone, which the server does not take for one, and the state
-    // holds neither the corpse's container nor the intake it would fill
-    // beyond a count (which stayed 0), so nothing comes to equip either.
+    // 4. Loot the corpse: the warrior stands by it, so the script's interact
+    // key opens its card, and its Space takes everything into the warrior's
+    // intake, which the state counts.
+    ASSERT_TRUE(j.script_passed("await:loot_card")) << "the corpse's card never opened";
+    ASSERT_TRUE(j.script_passed("key:Space"));
+    s = j.wait_for(kPtJoinPolls, [&](const std::string& st) { return agent_figure(st, "intake_count") > intake_before; });
+    EXPECT_GT(agent_figure(s, "intake_count"), intake_before) << "nothing came into the intake: " << s;
+    const test::PngImage looted = j.capture("04_looted");
+    EXPECT_GE(pt_distinct_colours(looted), kPtMinColours);
 
-    // 5. Open the tome: the state says so and the book covers the view.
+    // 5. Open the tome and equip the loot: the state says the tome is open,
+    // the script right-clicks the looted staff in its bag, and the warrior's
+    // main weapon changes; the book covers the view.
+    const double weapon_before = agent_figure(s, "main_weapon");
     s = j.act(R"({"open_tome_tab":1})");
     s = j.wait_for(20, [](const std::string& st) { return pt_has(st, "tome_open\\\":true"); });
     EXPECT_TRUE(pt_has(s, "tome_open\\\":true")) << s;
-    const test::PngImage tome = j.capture("05_tome");
+    EXPECT_TRUE(j.script_passed("right_up")) << "the script did not reach the staff";
+    s = j.wait_for(kPtJoinPolls, [&](const std::string& st) { return agent_figure(st, "main_weapon") != weapon_before; });
+    EXPECT_NE(agent_figure(s, "main_weapon"), weapon_before) << "the staff was not equipped: " << s;
+    const test::PngImage tome = j.capture("05_tome_equipped");
     EXPECT_GT(pt_changed_share(fought, tome), kPtNewViewShare) << "the tome does not show";
     j.act(R"({"open_tome_tab":-1})");
     s = j.wait_for(20, [](const std::string& st) { return pt_has(st, "tome_open\\\":false"); });
     EXPECT_TRUE(pt_has(s, "tome_open\\\":false")) << s;
 
-    // 6. A quest at an NPC is left out: the state has no quest record to
-    // check a taken quest by, and talking to an NPC is likewise a request
-    // of the interact key's world routing, which the act tool's "interact"
-    // does not send.
+    // 6. Take a quest at an NPC: set down by Cartographer Morrow, the warrior
+    // talks to him with the script's interact key and his card shows his
+    // offer; the script presses "Accept Quest", and its await reports the
+    // quest active in the server's quest sync (the state has no quest record).
+    pt_act_ok(j, pt_teleport(kPtMorrowX, kPtMorrowY, kPtMorrowZ));
+    ASSERT_TRUE(j.script_passed("await:quest_card")) << "Morrow's card never opened";
+    const test::PngImage quest_card = j.capture("06_quest_card");
+    EXPECT_GT(pt_changed_share(looted, quest_card), kPtNewViewShare) << "the quest card does not show";
+    EXPECT_TRUE(j.script_passed("await:quest:" + std::to_string(kPtMorrowOffer))) << "the quest was not taken";
 
     // 7. The lift into a dungeon: set down on the hub's lift platform, the
     // warrior asks it for the first stratum and stands in a generated
@@ -377,12 +469,47 @@ TEST(PlayThroughE2E, ANewcomerPlaysTheJourneyInOrderAndLeavesCleanly) {
     EXPECT_GE(pt_distinct_colours(stratum), kPtMinColours);
     EXPECT_GT(pt_changed_share(hub, stratum), kPtNewViewShare) << "the level looks like the hub";
 
-    // 7 and 9. Back from the level, dying and rising again: set down below
-    // the level's void floor, the warrior falls out of the world and lies
-    // dead; asked to rise (the jump), it rises whole in the hub. Back by the
-    // level's exit is left out: its portal opens only once the chamber's
-    // foes all lie dead, and from the first stratum it leads a depth deeper,
-    // down to the fourth, before it leads home.
+    // 7. Back from the level by its way out: its exit portal leads a depth
+    // deeper (the lift's run from the first stratum ends at the fourth), so
+    // home is back up the entry throat. Set down in the throat's second leg,
+    // the warrior walks up it and comes out of the Pirate's Cove cave in the hub.
+    const double throat_x = kPtThroatMouthX + kPtThroatSetDownM * kPtThroatLegX;
+    const double throat_z = kPtThroatMouthZ - kPtThroatBendM + kPtThroatSetDownM * kPtThroatLegZ;
+    pt_act_ok(j, pt_teleport(throat_x, kPtThroatY, throat_z));
+    s = j.wait_for(kPtJoinPolls, [&](const std::string& st) {
+        const AgentSelfPos p = agent_self_of(st);
+        return p.valid && std::hypot(p.x - throat_x, p.z - throat_z) < kPtArrivedM;
+    });
+    {
+        char up[160];
+        std::snprintf(up, sizeof up, R"({"set_yaw_pitch":{"yaw":%.4f,"pitch":0},"move_forward":1,"duration_s":%.1f})",
+                      std::atan2(kPtThroatLegX, kPtThroatLegZ), kPtThroatWalkS);
+        pt_act_ok(j, up);
+    }
+    s = j.wait_for(kPtJoinPolls, [](const std::string& st) {
+        return pt_has(st, "arena_name\\\":\\\"GraveyardHub") && agent_self_of(st).valid;
+    });
+    j.act(R"({"move_forward":0})");
+    ASSERT_TRUE(pt_has(s, "arena_name\\\":\\\"GraveyardHub")) << "not out of the level: " << s;
+    EXPECT_EQ(agent_figure(s, "region\\\":{\\\"id"), hub_region) << s;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPtSettleMs));
+    const test::PngImage out_of_level = j.capture("07_out_by_the_throat");
+    // The cave's dark rock looks much like the level's: only a drawn frame is asked for.
+    EXPECT_GE(pt_distinct_colours(out_of_level), kPtMinColours);
+
+    // 9. Dying and rising again: down the lift once more, set down below the
+    // level's void floor, the warrior falls out of the world and lies dead;
+    // asked to rise (the jump), it rises whole in the hub.
+    pt_act_ok(j, pt_teleport(kPtLiftX, kPtLiftY, kPtLiftZ));
+    s = j.wait_for(kPtJoinPolls, [](const std::string& st) {
+        const AgentSelfPos p = agent_self_of(st);
+        return p.valid && std::hypot(p.x - kPtLiftX, p.z - kPtLiftZ) < kPtArrivedM;
+    });
+    pt_act_ok(j, R"({"select_stratum":1})");
+    s = j.wait_for(kPtJoinPolls, [](const std::string& st) {
+        return pt_has(st, "arena_name\\\":\\\"DungeonEarth") && agent_self_of(st).valid;
+    });
+    ASSERT_TRUE(pt_has(s, "arena_name\\\":\\\"DungeonEarth")) << "not down the lift again: " << s;
     const AgentSelfPos below = agent_self_of(s);
     pt_act_ok(j, pt_teleport(below.x, kPtVoidY, below.z));
     s = j.wait_for(kPtJoinPolls, [](const std::string& st) { return pt_self_hp(st) == 0.0; });
