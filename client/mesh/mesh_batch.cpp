@@ -59,6 +59,15 @@ void MeshBatch::track_bounds(const Vec3& p) {
     open_max = {std::max(open_max.x, p.x), std::max(open_max.y, p.y), std::max(open_max.z, p.z)};
 }
 
+void MeshBatch::grow_open_bounds(size_t first) {
+    if (record_shadow_ranges != 1) return;
+    for (size_t i = first; i < vertices.size(); ++i) {
+        const float* p = vertices[i].pos;
+        open_min = {std::min(open_min.x, p[0]), std::min(open_min.y, p[1]), std::min(open_min.z, p[2])};
+        open_max = {std::max(open_max.x, p[0]), std::max(open_max.y, p[1]), std::max(open_max.z, p[2])};
+    }
+}
+
 void MeshBatch::reserve_more(size_t n) {
     const size_t need = vertices.size() + n;
     if (need <= vertices.capacity()) return;

@@ -24,6 +24,10 @@ constexpr int kOceanWaveVerts = 57;
 constexpr float kOceanWaveStep_m = 2.5f;
 constexpr float kOceanRingReach_m = 118.0f;
 constexpr float kOceanSkirtY_m = -0.12f;
+// The surface's and the skirt's vertices: two triangles a grid quad, four
+// a skirt segment along each of the four edges.
+constexpr size_t kOceanSurfaceVertices =
+    3 * (2 * (kOceanWaveVerts - 1) * (kOceanWaveVerts - 1) + 4 * 4 * (kOceanWaveVerts - 1));
 // The seabed grid around the camera, drawn only below this camera height.
 constexpr int kOceanSeabedCells = 36;
 constexpr float kOceanSeabedStep_m = 3.0f;
