@@ -791,6 +791,12 @@ public:
     void reserve_more(size_t n);
     // n more vertices at the end of the list, for the caller to fill.
     GpuVertex* append_vertices(size_t n);
+    // Writes one triangle sharing a normal, colour and material at v (the
+    // local positions frame-local while the object frame is active), without
+    // the bounds; returns the vertex after it. A primitive appends all its
+    // vertices at once, writes them, then grows the bounds over them.
+    GpuVertex* write_tri(GpuVertex* v, const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& normal,
+                         const Vec3& colour, float material) const;
 };
 
 // One vertex as the lit shaders read it.

@@ -15,7 +15,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <utility>
 
 namespace tw {
 
@@ -119,6 +121,50 @@ void add_isle_and_beacon(MeshBatch& b, const OpenOceanInputs& in) {
     }
 }
 
+// The seabed's corner heights of the last grid: the same points take the
+// same heights (a pure function of the point and the seed), so a grid that
+// shares corners with the last one, at the same bits, reads them from here.
+struct SeabedCorners {
+    float x0 = 0.0f, z0 = 0.0f;  // the grid's first corner
+    uint64_t seed = 0;
+    bool valid = false;
+    std::array<float, kOceanSeabedCorners * kOceanSeabedCorners> h{};
+};
+
+// The largest origin shift, in cells, that may still share corners.
+constexpr float kSeabedMaxShiftCells = 1.0e6f;
+
+float seabed_line(float origin, int k) { return origin + kOceanSeabedStep_m * static_cast<float>(k); }
+
+// The corner heights of the grid from (x0, z0), row by row: each one
+// computed, or taken from the last grid where that grid has the corner at
+// the same bits.
+const std::array<float, kOceanSeabedCorners * kOceanSeabedCorners>& seabed_corner_heights(float x0, float z0,
+                                                                                       uint64_t seed) {
+    constexpr int n = kOceanSeabedCorners;
+    thread_local SeabedCorners last, next;
+    int dc = 0, dr = 0;
+    bool shared = last.valid && last.seed == seed;
+    if (shared) {
+        const float sx = (x0 - last.x0) / kOceanSeabedStep_m, sz = (z0 - last.z0) / kOceanSeabedStep_m;
+        shared = std::fabs(sx) < kSeabedMaxShiftCells && std::fabs(sz) < kSeabedMaxShiftCells;
+        if (shared) dc = static_cast<int>(std::lround(sx)), dr = static_cast<int>(std::lround(sz));
+    }
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c) {
+            const float x = seabed_line(x0, c), z = seabed_line(z0, r);
+            const int lc = c + dc, lr = r + dr;
+            const bool kept = shared && lc >= 0 && lc < n && lr >= 0 && lr < n &&
+                              std::bit_cast<uint32_t>(seabed_line(last.x0, lc)) == std::bit_cast<uint32_t>(x) &&
+                              std::bit_cast<uint32_t>(seabed_line(last.z0, lr)) == std::bit_cast<uint32_t>(z);
+            next.h[static_cast<size_t>(r * n + c)] =
+                kept ? last.h[static_cast<size_t>(lr * n + lc)] : ocean_bathymetry_height(x, z, seed);
+        }
+    next.x0 = x0, next.z0 = z0, next.seed = seed, next.valid = true;
+    std::swap(last, next);
+    return last.h;
+}
+
 }  // namespace
 
 float snap_to_step(float v, float step) { return std::round(v / step) * step; }
@@ -174,16 +220,10 @@ void add_ocean_seabed(MeshBatch& b, const Vec3& camera, uint64_t ocean_seed) {
     const float half = 0.5f * kOceanSeabedStep_m * static_cast<float>(kOceanSeabedCells);
     const float x0 = snap_to_step(camera.x, kOceanSeabedStep_m) - half;
     const float z0 = snap_to_step(camera.z, kOceanSeabedStep_m) - half;
-    constexpr int n = kOceanSeabedCells + 1;
-    std::array<float, n * n> h{};
-    for (int r = 0; r < n; ++r)
-        for (int c = 0; c < n; ++c)
-            h[static_cast<size_t>(r * n + c)] =
-                ocean_bathymetry_height(x0 + kOceanSeabedStep_m * static_cast<float>(c),
-                                        z0 + kOceanSeabedStep_m * static_cast<float>(r), ocean_seed);
+    constexpr int n = kOceanSeabedCorners;
+    const std::array<float, n * n>& h = seabed_corner_heights(x0, z0, ocean_seed);
     const auto corner = [&](int r, int c) {
-        return Vec3{x0 + kOceanSeabedStep_m * static_cast<float>(c), h[static_cast<size_t>(r * n + c)],
-                    z0 + kOceanSeabedStep_m * static_cast<float>(r)};
+        return Vec3{seabed_line(x0, c), h[static_cast<size_t>(r * n + c)], seabed_line(z0, r)};
     };
     for (int r = 0; r < kOceanSeabedCells; ++r)
         for (int c = 0; c < kOceanSeabedCells; ++c) {

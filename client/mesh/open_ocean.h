@@ -30,6 +30,7 @@ constexpr size_t kOceanSurfaceVertices =
     3 * (2 * (kOceanWaveVerts - 1) * (kOceanWaveVerts - 1) + 4 * 4 * (kOceanWaveVerts - 1));
 // The seabed grid around the camera, drawn only below this camera height.
 constexpr int kOceanSeabedCells = 36;
+constexpr int kOceanSeabedCorners = kOceanSeabedCells + 1;
 constexpr float kOceanSeabedStep_m = 3.0f;
 constexpr float kOceanSeabedMaxCameraY_m = 14.0f;
 constexpr float kOceanDryCorner_m = 0.05f;  // a cell with every corner above this is dry land
