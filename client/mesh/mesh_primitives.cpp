@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <iterator>
 
@@ -82,6 +83,20 @@ void ring_angles(const RingTable* t, int k, float fn, float& s0, float& c0, floa
         return;
     }
     sincos_pair_f(kTwoPi * static_cast<float>(k) / fn, kTwoPi * static_cast<float>(k + 1) / fn, s0, c0, s1, c1);
+}
+
+// The identity transform bit for bit (no negative zero, w exactly 1).
+bool identity_bits(const Transform& f) {
+    const auto zero = [](float v) { return std::bit_cast<uint32_t>(v) == 0u; };
+    return zero(f.pos.x) && zero(f.pos.y) && zero(f.pos.z) && zero(f.rot.x) && zero(f.rot.y) && zero(f.rot.z) &&
+           std::bit_cast<uint32_t>(f.rot.w) == std::bit_cast<uint32_t>(1.0f);
+}
+
+// Components this small in magnitude (NaN excluded) keep an ellipsoid's
+// points finite: each is a centre plus a radius times a unit factor.
+constexpr float kUnplacedBound = 1.0e30f;
+bool bounded(const Vec3& v) {
+    return std::fabs(v.x) <= kUnplacedBound && std::fabs(v.y) <= kUnplacedBound && std::fabs(v.z) <= kUnplacedBound;
 }
 
 // One vertex of a UV-mapped tube: its own normal and (u, v, 1) as local position.
@@ -196,8 +211,14 @@ void MeshBatch::add_cylinder_y(const Transform& frame, float radius, float half_
     if (rings < 1 || segs < 1 || !filter_accepts()) return;
     const float fr = static_cast<float>(rings), fs = static_cast<float>(segs);
     const RingTable* ring = ring_table(segs);
+    // Unplaced (the identity frame, as world-space parts are drawn): the
+    // frame's rotation gives a finite point back unchanged but for a
+    // negative zero, which the frame's +0 offset then makes positive; adding
+    // +0 does both. Bounded centre and radii keep every point finite.
+    const bool unplaced = identity_bits(frame) && bounded(c) && bounded(r);
     const auto point = [&](float sphi, float cphi, float sth, float cth) {
-        return frame.transform_point(c + Vec3{r.x * cphi * cth, r.y * sphi, r.z * cphi * sth});
+        const Vec3 q = c + Vec3{r.x * cphi * cth, r.y * sphi, r.z * cphi * sth};
+        return unplaced ? q + Vec3{} : frame.transform_point(q);
     };
     const size_t first = vertices.size();
     GpuVertex* v = append_vertices(static_cast<size_t>(rings) * static_cast<size_t>(segs) * 6);
