@@ -59,6 +59,15 @@ void MeshBatch::track_bounds(const Vec3& p) {
     open_max = {std::max(open_max.x, p.x), std::max(open_max.y, p.y), std::max(open_max.z, p.z)};
 }
 
+void MeshBatch::grow_open_bounds(size_t first) {
+    if (record_shadow_ranges != 1) return;
+    for (size_t i = first; i < vertices.size(); ++i) {
+        const float* p = vertices[i].pos;
+        open_min = {std::min(open_min.x, p[0]), std::min(open_min.y, p[1]), std::min(open_min.z, p[2])};
+        open_max = {std::max(open_max.x, p[0]), std::max(open_max.y, p[1]), std::max(open_max.z, p[2])};
+    }
+}
+
 void MeshBatch::reserve_more(size_t n) {
     const size_t need = vertices.size() + n;
     if (need <= vertices.capacity()) return;
@@ -66,7 +75,7 @@ void MeshBatch::reserve_more(size_t n) {
 }
 
 GpuVertex* MeshBatch::append_vertices(size_t n) {
-    reserve_more(n);
+    if (vertices.capacity() - vertices.size() < n) reserve_more(n);
     const size_t at = vertices.size();
     vertices.resize(at + n);
     return vertices.data() + at;
@@ -86,7 +95,11 @@ void MeshBatch::emit_tri(const Vec3& p0, const Vec3& p1, const Vec3& p2, const V
         open_max = {std::max({open_max.x, p0.x, p1.x, p2.x}), std::max({open_max.y, p0.y, p1.y, p2.y}),
                     std::max({open_max.z, p0.z, p1.z, p2.z})};
     }
-    GpuVertex* v = append_vertices(3);
+    write_tri(append_vertices(3), p0, p1, p2, normal, colour, material);
+}
+
+GpuVertex* MeshBatch::write_tri(GpuVertex* v, const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& normal,
+                                const Vec3& colour, float material) const {
     if (object_frame_active == 1) {
         v[0] = make_gpu_vertex(p0, normal, colour, material, object_frame.transform_point(p0));
         v[1] = make_gpu_vertex(p1, normal, colour, material, object_frame.transform_point(p1));
@@ -96,6 +109,7 @@ void MeshBatch::emit_tri(const Vec3& p0, const Vec3& p1, const Vec3& p2, const V
         v[1] = make_gpu_vertex(p1, normal, colour, material, p1);
         v[2] = make_gpu_vertex(p2, normal, colour, material, p2);
     }
+    return v + 3;
 }
 
 void MeshBatch::push_tri_n(const Vec3& p0, const Vec3& n0, const Vec3& c0, const Vec3& p1, const Vec3& n1,

@@ -336,6 +336,13 @@ public:
     void push_quad(const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& p3, const Vec3& normal,
                    const Vec3& colour, float material);
 
+    // n more vertices at the end of the list for a builder that has tested
+    // the filter and writes them itself (its own prebuilt triangles); then
+    // grow_open_bounds(first) grows the open bounds by each vertex from
+    // `first` on, in order, as the triangle calls would have.
+    GpuVertex* append_open_vertices(size_t n) { return append_vertices(n); }
+    void grow_open_bounds(size_t first);
+
     // Closes the open range (when it holds vertices) and opens the next with
     // the given flags. Does nothing while ranges are not recorded.
     void flush_shadow_range(bool late_surface, bool sun_shadow_only);
@@ -784,6 +791,12 @@ public:
     void reserve_more(size_t n);
     // n more vertices at the end of the list, for the caller to fill.
     GpuVertex* append_vertices(size_t n);
+    // Writes one triangle sharing a normal, colour and material at v (the
+    // local positions frame-local while the object frame is active), without
+    // the bounds; returns the vertex after it. A primitive appends all its
+    // vertices at once, writes them, then grows the bounds over them.
+    GpuVertex* write_tri(GpuVertex* v, const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& normal,
+                         const Vec3& colour, float material) const;
 };
 
 // One vertex as the lit shaders read it.

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <iterator>
 
 namespace tw {
 namespace {
@@ -83,6 +85,20 @@ void ring_angles(const RingTable* t, int k, float fn, float& s0, float& c0, floa
     sincos_pair_f(kTwoPi * static_cast<float>(k) / fn, kTwoPi * static_cast<float>(k + 1) / fn, s0, c0, s1, c1);
 }
 
+// The identity transform bit for bit (no negative zero, w exactly 1).
+bool identity_bits(const Transform& f) {
+    const auto zero = [](float v) { return std::bit_cast<uint32_t>(v) == 0u; };
+    return zero(f.pos.x) && zero(f.pos.y) && zero(f.pos.z) && zero(f.rot.x) && zero(f.rot.y) && zero(f.rot.z) &&
+           std::bit_cast<uint32_t>(f.rot.w) == std::bit_cast<uint32_t>(1.0f);
+}
+
+// Components this small in magnitude (NaN excluded) keep an ellipsoid's
+// points finite: each is a centre plus a radius times a unit factor.
+constexpr float kUnplacedBound = 1.0e30f;
+bool bounded(const Vec3& v) {
+    return std::fabs(v.x) <= kUnplacedBound && std::fabs(v.y) <= kUnplacedBound && std::fabs(v.z) <= kUnplacedBound;
+}
+
 // One vertex of a UV-mapped tube: its own normal and (u, v, 1) as local position.
 void put_uv_vertex(MeshBatch& b, const Vec3& p, const Vec3& n, const Vec3& c, float material, float u, float v) {
     b.track_bounds(p);
@@ -91,17 +107,24 @@ void put_uv_vertex(MeshBatch& b, const Vec3& p, const Vec3& n, const Vec3& c, fl
 
 }  // namespace
 
-void MeshBatch::add_box(const Transform& frame, const Vec3& h, const Vec3& colour, bool zero_normals,
-                        float material) {
+// The primitives below append all their vertices at once, write them and
+// then grow the open bounds over them in order: the same bytes and bounds
+// as one emit_tri call per triangle. Flattened: the placement and the
+// writes inline into the loops.
+[[gnu::flatten]] void MeshBatch::add_box(const Transform& frame, const Vec3& h, const Vec3& colour, bool zero_normals,
+                                         float material) {
     if (!filter_accepts()) return;
+    const size_t first = vertices.size();
+    GpuVertex* v = append_vertices(std::size(kBoxFaces) * 6);
     for (const BoxFace& f : kBoxFaces) {
         const Vec3 n = zero_normals ? Vec3{} : frame.transform_vector(f.axis);
         Vec3 c[4];
         for (int i = 0; i < 4; ++i)
             c[i] = frame.transform_point({f.corner[i][0] * h.x, f.corner[i][1] * h.y, f.corner[i][2] * h.z});
-        emit_tri(c[0], c[1], c[2], n, colour, material);
-        emit_tri(c[0], c[2], c[3], n, colour, material);
+        v = write_tri(v, c[0], c[1], c[2], n, colour, material);
+        v = write_tri(v, c[0], c[2], c[3], n, colour, material);
     }
+    grow_open_bounds(first);
 }
 
 void MeshBatch::add_child_box(const Transform& parent, const Vec3& offset, const Vec3& half_extents,
@@ -109,8 +132,9 @@ void MeshBatch::add_child_box(const Transform& parent, const Vec3& offset, const
     add_box(parent * Transform{offset, rotation}, half_extents, colour, false, material);
 }
 
-void MeshBatch::add_local_tube(const Transform& frame, const Vec3& a, const Vec3& b, float r0, float r1,
-                               const Vec3& colour, int n, float material, float v_offset, bool capped) {
+[[gnu::flatten]] void MeshBatch::add_local_tube(const Transform& frame, const Vec3& a, const Vec3& b, float r0,
+                                                float r1, const Vec3& colour, int n, float material, float v_offset,
+                                                bool capped) {
     // 1-2: placement and length.
     if (!filter_accepts()) return;
     const Vec3 A = frame.transform_point(a);
@@ -135,7 +159,11 @@ void MeshBatch::add_local_tube(const Transform& frame, const Vec3& a, const Vec3
     // 5: the segments.
     const float fn = static_cast<float>(n);
     const RingTable* ring = ring_table(n);
-    reserve_more(static_cast<size_t>(n) * (capped ? 12 : 6));
+    const size_t count = static_cast<size_t>(n) * (capped ? 12 : 6);
+    const size_t first = vertices.size();
+    GpuVertex* v = nullptr;
+    if (mode == TubeMode::Plain) v = append_vertices(count);
+    else reserve_more(count);
     for (int k = 0; k < n; ++k) {
         float s0, c0, s1, c1;
         ring_angles(ring, k, fn, s0, c0, s1, c1);
@@ -144,11 +172,11 @@ void MeshBatch::add_local_tube(const Transform& frame, const Vec3& a, const Vec3
         const Vec3 S0 = A + o0 * r0, S1 = A + o1 * r0, E0 = B + o0 * r1, E1 = B + o1 * r1;
         if (mode == TubeMode::Plain) {
             const Vec3 facet = normalize_or_zero(o0 + o1);
-            emit_tri(S1, S0, E0, facet, colour, material);
-            emit_tri(S1, E0, E1, facet, colour, material);
+            v = write_tri(v, S1, S0, E0, facet, colour, material);
+            v = write_tri(v, S1, E0, E1, facet, colour, material);
             if (capped) {
-                emit_tri(A, S0, S1, -dir, colour, material);
-                emit_tri(B, E1, E0, dir, colour, material);
+                v = write_tri(v, A, S0, S1, -dir, colour, material);
+                v = write_tri(v, B, E1, E0, dir, colour, material);
             }
             continue;
         }
@@ -169,6 +197,7 @@ void MeshBatch::add_local_tube(const Transform& frame, const Vec3& a, const Vec3
             put_uv_vertex(*this, E0, dir, colour, material, u0, v1);
         }
     }
+    if (mode == TubeMode::Plain) grow_open_bounds(first);
 }
 
 void MeshBatch::add_cylinder_y(const Transform& frame, float radius, float half_height, const Vec3& colour,
@@ -177,15 +206,22 @@ void MeshBatch::add_cylinder_y(const Transform& frame, float radius, float half_
                    true);
 }
 
-void MeshBatch::add_local_ellipsoid(const Transform& frame, const Vec3& c, const Vec3& r, const Vec3& colour,
-                                    int rings, int segs, float material) {
+[[gnu::flatten]] void MeshBatch::add_local_ellipsoid(const Transform& frame, const Vec3& c, const Vec3& r,
+                                                     const Vec3& colour, int rings, int segs, float material) {
     if (rings < 1 || segs < 1 || !filter_accepts()) return;
     const float fr = static_cast<float>(rings), fs = static_cast<float>(segs);
     const RingTable* ring = ring_table(segs);
+    // Unplaced (the identity frame, as world-space parts are drawn): the
+    // frame's rotation gives a finite point back unchanged but for a
+    // negative zero, which the frame's +0 offset then makes positive; adding
+    // +0 does both. Bounded centre and radii keep every point finite.
+    const bool unplaced = identity_bits(frame) && bounded(c) && bounded(r);
     const auto point = [&](float sphi, float cphi, float sth, float cth) {
-        return frame.transform_point(c + Vec3{r.x * cphi * cth, r.y * sphi, r.z * cphi * sth});
+        const Vec3 q = c + Vec3{r.x * cphi * cth, r.y * sphi, r.z * cphi * sth};
+        return unplaced ? q + Vec3{} : frame.transform_point(q);
     };
-    reserve_more(static_cast<size_t>(rings) * static_cast<size_t>(segs) * 6);
+    const size_t first = vertices.size();
+    GpuVertex* v = append_vertices(static_cast<size_t>(rings) * static_cast<size_t>(segs) * 6);
     for (int i = 0; i < rings; ++i) {
         float sp0, cp0, sp1, cp1;
         sincos_pair_f((static_cast<float>(i) / fr - 0.5f) * kPi, (static_cast<float>(i + 1) / fr - 0.5f) * kPi, sp0,
@@ -200,12 +236,13 @@ void MeshBatch::add_local_ellipsoid(const Transform& frame, const Vec3& c, const
             const Vec3 n = frame.transform_vector(normalize_or_zero(
                 {cphi * (ct0 + ct1) / 4.0f, (sp0 + sp1) / 2.0f, cphi * (st0 + st1) / 4.0f}));
             const Vec3 p01 = point(sp0, cp0, st1, ct1), p11 = point(sp1, cp1, st1, ct1);
-            emit_tri(p01, p00, p10, n, colour, material);
-            emit_tri(p01, p10, p11, n, colour, material);
+            v = write_tri(v, p01, p00, p10, n, colour, material);
+            v = write_tri(v, p01, p10, p11, n, colour, material);
             p00 = p01;
             p10 = p11;
         }
     }
+    grow_open_bounds(first);
 }
 
 }  // namespace tw

@@ -2,6 +2,7 @@
 #include "client/mesh/open_ocean.h"
 
 #include "client/mesh/axis_turns.h"
+#include "client/mesh/coastal_water.h"
 #include "client/mesh/flotsam_crate.h"
 #include "client/mesh/ocean_islands.h"
 #include "client/mesh/ship_assembly.h"
@@ -14,7 +15,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <utility>
 
 namespace tw {
 
@@ -118,6 +121,50 @@ void add_isle_and_beacon(MeshBatch& b, const OpenOceanInputs& in) {
     }
 }
 
+// The seabed's corner heights of the last grid: the same points take the
+// same heights (a pure function of the point and the seed), so a grid that
+// shares corners with the last one, at the same bits, reads them from here.
+struct SeabedCorners {
+    float x0 = 0.0f, z0 = 0.0f;  // the grid's first corner
+    uint64_t seed = 0;
+    bool valid = false;
+    std::array<float, kOceanSeabedCorners * kOceanSeabedCorners> h{};
+};
+
+// The largest origin shift, in cells, that may still share corners.
+constexpr float kSeabedMaxShiftCells = 1.0e6f;
+
+float seabed_line(float origin, int k) { return origin + kOceanSeabedStep_m * static_cast<float>(k); }
+
+// The corner heights of the grid from (x0, z0), row by row: each one
+// computed, or taken from the last grid where that grid has the corner at
+// the same bits.
+const std::array<float, kOceanSeabedCorners * kOceanSeabedCorners>& seabed_corner_heights(float x0, float z0,
+                                                                                       uint64_t seed) {
+    constexpr int n = kOceanSeabedCorners;
+    thread_local SeabedCorners last, next;
+    int dc = 0, dr = 0;
+    bool shared = last.valid && last.seed == seed;
+    if (shared) {
+        const float sx = (x0 - last.x0) / kOceanSeabedStep_m, sz = (z0 - last.z0) / kOceanSeabedStep_m;
+        shared = std::fabs(sx) < kSeabedMaxShiftCells && std::fabs(sz) < kSeabedMaxShiftCells;
+        if (shared) dc = static_cast<int>(std::lround(sx)), dr = static_cast<int>(std::lround(sz));
+    }
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c) {
+            const float x = seabed_line(x0, c), z = seabed_line(z0, r);
+            const int lc = c + dc, lr = r + dr;
+            const bool kept = shared && lc >= 0 && lc < n && lr >= 0 && lr < n &&
+                              std::bit_cast<uint32_t>(seabed_line(last.x0, lc)) == std::bit_cast<uint32_t>(x) &&
+                              std::bit_cast<uint32_t>(seabed_line(last.z0, lr)) == std::bit_cast<uint32_t>(z);
+            next.h[static_cast<size_t>(r * n + c)] =
+                kept ? last.h[static_cast<size_t>(lr * n + lc)] : ocean_bathymetry_height(x, z, seed);
+        }
+    next.x0 = x0, next.z0 = z0, next.seed = seed, next.valid = true;
+    std::swap(last, next);
+    return last.h;
+}
+
 }  // namespace
 
 float snap_to_step(float v, float step) { return std::round(v / step) * step; }
@@ -173,16 +220,10 @@ void add_ocean_seabed(MeshBatch& b, const Vec3& camera, uint64_t ocean_seed) {
     const float half = 0.5f * kOceanSeabedStep_m * static_cast<float>(kOceanSeabedCells);
     const float x0 = snap_to_step(camera.x, kOceanSeabedStep_m) - half;
     const float z0 = snap_to_step(camera.z, kOceanSeabedStep_m) - half;
-    constexpr int n = kOceanSeabedCells + 1;
-    std::array<float, n * n> h{};
-    for (int r = 0; r < n; ++r)
-        for (int c = 0; c < n; ++c)
-            h[static_cast<size_t>(r * n + c)] =
-                ocean_bathymetry_height(x0 + kOceanSeabedStep_m * static_cast<float>(c),
-                                        z0 + kOceanSeabedStep_m * static_cast<float>(r), ocean_seed);
+    constexpr int n = kOceanSeabedCorners;
+    const std::array<float, n * n>& h = seabed_corner_heights(x0, z0, ocean_seed);
     const auto corner = [&](int r, int c) {
-        return Vec3{x0 + kOceanSeabedStep_m * static_cast<float>(c), h[static_cast<size_t>(r * n + c)],
-                    z0 + kOceanSeabedStep_m * static_cast<float>(r)};
+        return Vec3{seabed_line(x0, c), h[static_cast<size_t>(r * n + c)], seabed_line(z0, r)};
     };
     for (int r = 0; r < kOceanSeabedCells; ++r)
         for (int c = 0; c < kOceanSeabedCells; ++c) {
@@ -198,35 +239,38 @@ void add_ocean_seabed(MeshBatch& b, const Vec3& camera, uint64_t ocean_seed) {
 }
 
 void add_ocean_wave_surface(MeshBatch& b, const Vec3& camera, float time, const Vec3& wind_dir, float wind_strength) {
+    if (!b.filter_accepts()) return;
     constexpr int n = kOceanWaveVerts, last = kOceanWaveVerts - 1;
     const float xc = snap_to_step(std::isfinite(camera.x) ? camera.x : 0.0f, kOceanWaveStep_m);
     const float zc = snap_to_step(std::isfinite(camera.z) ? camera.z : 0.0f, kOceanWaveStep_m);
     const float half = kOceanWaveStep_m * static_cast<float>(last) * 0.5f;
-    struct WaveVert {
-        Vec3 p, n, c;
-    };
+    // 1. The grid's vertices, each sampled once from one field of the waves.
     // Every frame rewrites every point: the grid stays from frame to frame.
-    thread_local std::vector<WaveVert> g;
+    thread_local std::vector<GpuVertex> g;
     g.resize(static_cast<size_t>(n * n));
+    const OceanWaveField field = ocean_wave_field(time, wind_dir, wind_strength);
+    const auto water = [](const Vec3& p, const Vec3& nn, const Vec3& c) {
+        // The water shader reads (seabed, depth, third) from the local position: none here.
+        return make_gpu_vertex(p, nn, c, kWaterMaterial, {});
+    };
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
             const float x = xc - half + kOceanWaveStep_m * static_cast<float>(j);
             const float z = zc - half + kOceanWaveStep_m * static_cast<float>(i);
-            const OceanWaveSample w = sample_ocean_wave(x, z, time, wind_dir, wind_strength);
-            g[static_cast<size_t>(i * n + j)] = {{x + w.displacement.x, w.height, z + w.displacement.z}, w.normal,
-                                                 kWaterBase + (kFoamColour - kWaterBase) * (w.foam * kFoamShare)};
+            const OceanWaveSample w = sample_ocean_wave(field, x, z);
+            g[static_cast<size_t>(i * n + j)] = water({x + w.displacement.x, w.height, z + w.displacement.z}, w.normal,
+                                                      kWaterBase + (kFoamColour - kWaterBase) * (w.foam * kFoamShare));
         }
-    const auto tri = [&b](const WaveVert& a, const WaveVert& v1, const WaveVert& v2) {
-        b.push_ocean_tri(a.p, a.n, a.c, 0.0f, 0.0f, 0.0f, v1.p, v1.n, v1.c, 0.0f, 0.0f, 0.0f, v2.p, v2.n, v2.c, 0.0f,
-                         0.0f, 0.0f);
-    };
-    const auto at = [&](int i, int j) -> const WaveVert& { return g[static_cast<size_t>(i * n + j)]; };
+    // 2. The surface's triangles, copied from the grid.
+    const size_t first = b.vertices.size();
+    GpuVertex* out = b.append_open_vertices(kOceanSurfaceVertices);
+    const auto at = [&](int i, int j) -> const GpuVertex& { return g[static_cast<size_t>(i * n + j)]; };
     for (int i = 0; i < last; ++i)
         for (int j = 0; j < last; ++j) {
-            tri(at(i, j), at(i + 1, j), at(i + 1, j + 1));
-            tri(at(i, j), at(i + 1, j + 1), at(i, j + 1));
+            *out++ = at(i, j), *out++ = at(i + 1, j), *out++ = at(i + 1, j + 1);
+            *out++ = at(i, j), *out++ = at(i + 1, j + 1), *out++ = at(i, j + 1);
         }
-    // The skirt: from each grid edge to a ring line, then out to the far edge.
+    // 3. The skirt: from each grid edge to a ring line, then out to the far edge.
     struct Edge {
         bool along_x;
         int line;        // grid row (along x) or column (along z)
@@ -237,30 +281,36 @@ void add_ocean_wave_surface(MeshBatch& b, const Vec3& camera, float time, const 
                            {true, last, zc + kOceanRingReach_m, kOceanFarEdge_m, false},
                            {false, 0, xc - kOceanRingReach_m, -kOceanFarEdge_m, false},
                            {false, last, xc + kOceanRingReach_m, kOceanFarEdge_m, true}};
-    const auto flat = [](const Vec3& p) { return WaveVert{p, kOceanUp, kWaterBase}; };
+    const auto unfoamed = [&](const GpuVertex& v) {
+        GpuVertex u = v;
+        u.col[0] = kWaterBase.x, u.col[1] = kWaterBase.y, u.col[2] = kWaterBase.z;
+        return u;
+    };
     for (const Edge& e : edges)
         for (int s = 1; s <= last; ++s) {
             const float f0 = static_cast<float>(s - 1) / static_cast<float>(last) * 2.0f - 1.0f;
             const float f1 = static_cast<float>(s) / static_cast<float>(last) * 2.0f - 1.0f;
-            WaveVert g0 = e.along_x ? at(e.line, s - 1) : at(s - 1, e.line);
-            WaveVert g1 = e.along_x ? at(e.line, s) : at(s, e.line);
-            g0.c = g1.c = kWaterBase;
+            const GpuVertex g0 = unfoamed(e.along_x ? at(e.line, s - 1) : at(s - 1, e.line));
+            const GpuVertex g1 = unfoamed(e.along_x ? at(e.line, s) : at(s, e.line));
             const float centre = e.along_x ? xc : zc;
             const auto point = [&](float along, float across) {
-                return flat(e.along_x ? Vec3{along, kOceanSkirtY_m, across} : Vec3{across, kOceanSkirtY_m, along});
+                return water(e.along_x ? Vec3{along, kOceanSkirtY_m, across} : Vec3{across, kOceanSkirtY_m, along},
+                             kOceanUp, kWaterBase);
             };
-            const WaveVert r0 = point(centre + kOceanRingReach_m * f0, e.ring);
-            const WaveVert r1 = point(centre + kOceanRingReach_m * f1, e.ring);
-            const WaveVert q0 = point(kOceanFarEdge_m * f0, e.far), q1 = point(kOceanFarEdge_m * f1, e.far);
-            const auto face = [&](const WaveVert& a, const WaveVert& v1, const WaveVert& v2) {
-                if (e.reversed) tri(a, v2, v1);
-                else tri(a, v1, v2);
+            const GpuVertex r0 = point(centre + kOceanRingReach_m * f0, e.ring);
+            const GpuVertex r1 = point(centre + kOceanRingReach_m * f1, e.ring);
+            const GpuVertex q0 = point(kOceanFarEdge_m * f0, e.far), q1 = point(kOceanFarEdge_m * f1, e.far);
+            const auto face = [&](const GpuVertex& a, const GpuVertex& v1, const GpuVertex& v2) {
+                *out++ = a;
+                *out++ = e.reversed ? v2 : v1;
+                *out++ = e.reversed ? v1 : v2;
             };
             face(g0, r1, g1);
             face(g0, r0, r1);
             face(r0, q1, r1);
             face(r0, q0, q1);
         }
+    b.grow_open_bounds(first);
 }
 
 int add_near_sea_caverns(MeshBatch& b, const Vec3& camera, float time) {

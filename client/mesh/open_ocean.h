@@ -24,8 +24,13 @@ constexpr int kOceanWaveVerts = 57;
 constexpr float kOceanWaveStep_m = 2.5f;
 constexpr float kOceanRingReach_m = 118.0f;
 constexpr float kOceanSkirtY_m = -0.12f;
+// The surface's and the skirt's vertices: two triangles a grid quad, four
+// a skirt segment along each of the four edges.
+constexpr size_t kOceanSurfaceVertices =
+    3 * (2 * (kOceanWaveVerts - 1) * (kOceanWaveVerts - 1) + 4 * 4 * (kOceanWaveVerts - 1));
 // The seabed grid around the camera, drawn only below this camera height.
 constexpr int kOceanSeabedCells = 36;
+constexpr int kOceanSeabedCorners = kOceanSeabedCells + 1;
 constexpr float kOceanSeabedStep_m = 3.0f;
 constexpr float kOceanSeabedMaxCameraY_m = 14.0f;
 constexpr float kOceanDryCorner_m = 0.05f;  // a cell with every corner above this is dry land

@@ -1,5 +1,6 @@
 #include "shared/world/ocean_waves.h"
 
+#include <array>
 #include <cmath>
 
 #include "shared/world/terrain_noise.h"
@@ -14,7 +15,7 @@ struct WaveRow {
     float steepness;
 };
 
-constexpr WaveRow kWaves[5] = {
+constexpr WaveRow kWaves[kOceanWaveRows] = {
     {0.0f, 42.0f, 0.46f, 0.34f},
     {0.54f, 25.0f, 0.26f, 0.30f},
     {-0.82f, 15.5f, 0.15f, 0.26f},
@@ -50,12 +51,42 @@ WeatherBase cycle_base(double e) {
 
 }  // namespace
 
-OceanWaveSample sample_ocean_wave(float x, float z, float time, const Vec3& wind, float wind_strength) {
+OceanWaveField ocean_wave_field(float time, const Vec3& wind, float wind_strength) {
     const float wl = hypot_f(wind.x, wind.z);
     const float heading = wl <= 0.0001f ? atan2_f(-0.70710677f, 0.70710677f)
                                         : atan2_f(wind.z / wl, wind.x / wl);
     const float scale = clampf(0.62f + 0.38f * wind_strength, 0.45f, 1.55f);
+    OceanWaveField f;
+    for (int i = 0; i < kOceanWaveRows; ++i) {
+        const WaveRow& w = kWaves[i];
+        OceanWaveRowTerms& r = f.rows[static_cast<size_t>(i)];
+        const float phi = heading + w.direction_offset_rad;
+        float dx, dz;
+        sincos_f(phi, dz, dx);
+        const float k = 6.2831855f / w.wavelength_m;
+        const float omega = std::sqrt(9.81f * k);
+        const float a = scale * w.amplitude_m;
+        const float wa = k * a;
+        const float q = w.steepness / (5.0f * wa);
+        // Each product is grouped left to right as the per-point sums read it.
+        r.dx = dx;
+        r.dz = dz;
+        r.k = k;
+        r.omega_t = omega * time;
+        r.a = a;
+        r.qa_dx = q * a * dx;
+        r.qa_dz = q * a * dz;
+        r.qwa_dx_dx = q * wa * dx * dx;
+        r.qwa_dx_dz = q * wa * dx * dz;
+        r.qwa_dz_dz = q * wa * dz * dz;
+        r.wa_dx = wa * dx;
+        r.wa_dz = wa * dz;
+        r.crest_gain = w.amplitude_m / 0.99f;
+    }
+    return f;
+}
 
+OceanWaveSample sample_ocean_wave(const OceanWaveField& f, float x, float z) {
     float height = 0.0f;
     float disp_x = 0.0f;
     float disp_z = 0.0f;
@@ -65,27 +96,28 @@ OceanWaveSample sample_ocean_wave(float x, float z, float time, const Vec3& wind
     float ty = 0.0f;
     float tz = 1.0f;
     float crest = 0.0f;
-    for (const WaveRow& w : kWaves) {
-        const float phi = heading + w.direction_offset_rad;
-        float dx, dz;
-        sincos_f(phi, dz, dx);
-        const float k = 6.2831855f / w.wavelength_m;
-        const float omega = std::sqrt(9.81f * k);
-        const float phase = k * (dx * x + dz * z) - omega * time;
-        float s, c;
-        sincos_f(phase, s, c);
-        const float a = scale * w.amplitude_m;
-        const float wa = k * a;
-        const float q = w.steepness / (5.0f * wa);
-        height += a * s;
-        disp_x += q * a * dx * c;
-        disp_z += q * a * dz * c;
-        bx -= q * wa * dx * dx * s;
-        by += wa * dx * c;
-        bz -= q * wa * dx * dz * s;
-        tz -= q * wa * dz * dz * s;
-        ty += wa * dz * c;
-        crest += (w.amplitude_m / 0.99f) * (s > 0.0f ? s : 0.0f);
+    // The five phases' sines in pairs (bit for bit the single calls), the
+    // sums then in row order.
+    std::array<float, kOceanWaveRows> s{}, c{};
+    const auto phase = [&](int i) {
+        const OceanWaveRowTerms& r = f.rows[static_cast<size_t>(i)];
+        return r.k * (r.dx * x + r.dz * z) - r.omega_t;
+    };
+    sincos_pair_f(phase(0), phase(1), s[0], c[0], s[1], c[1]);
+    sincos_pair_f(phase(2), phase(3), s[2], c[2], s[3], c[3]);
+    sincos_f(phase(4), s[4], c[4]);
+    for (int i = 0; i < kOceanWaveRows; ++i) {
+        const OceanWaveRowTerms& r = f.rows[static_cast<size_t>(i)];
+        const float si = s[static_cast<size_t>(i)], ci = c[static_cast<size_t>(i)];
+        height += r.a * si;
+        disp_x += r.qa_dx * ci;
+        disp_z += r.qa_dz * ci;
+        bx -= r.qwa_dx_dx * si;
+        by += r.wa_dx * ci;
+        bz -= r.qwa_dx_dz * si;
+        tz -= r.qwa_dz_dz * si;
+        ty += r.wa_dz * ci;
+        crest += r.crest_gain * (si > 0.0f ? si : 0.0f);
     }
     OceanWaveSample out;
     out.height = height;
@@ -104,6 +136,10 @@ OceanWaveSample sample_ocean_wave(float x, float z, float time, const Vec3& wind
     out.foam = clampf(0.62f * clamp01((crest - 0.54f) * 2.15f) + 0.68f * clamp01((0.86f - out.jacobian) * 1.58f),
                       0.0f, 1.0f);
     return out;
+}
+
+OceanWaveSample sample_ocean_wave(float x, float z, float time, const Vec3& wind, float wind_strength) {
+    return sample_ocean_wave(ocean_wave_field(time, wind, wind_strength), x, z);
 }
 
 WeatherSample evaluate_weather_state(double time_s, WeatherMode mode, float dt, WeatherTracker& tracker) {

@@ -2,6 +2,7 @@
 // The moving sea surface (five directional Gerstner waves scaled by the wind)
 // and the region's weather: a 150-second cycle or a forced mode, smoothed in a
 // caller-owned tracker, with lightning and thunder hashed per 7.5 s slot.
+#include <array>
 #include <cstdint>
 
 #include "shared/base/math.h"
@@ -16,6 +17,30 @@ struct OceanWaveSample {
     float foam = 0.0f;      // whitecap amount 0..1
     float jacobian = 1.0f;  // unnormalised normal y: 1 on a flat sea, smaller where the surface folds
 };
+
+// The waves summed at every point.
+constexpr int kOceanWaveRows = 5;
+
+// One wave's terms for one time and wind, everything a sample computes
+// before it reads the plan point.
+struct OceanWaveRowTerms {
+    float dx = 0.0f, dz = 0.0f;  // travel direction in the plan
+    float k = 0.0f;              // wave number, radians per metre
+    float omega_t = 0.0f;        // angular frequency times the time, radians
+    float a = 0.0f;              // amplitude after the wind's scale, metres
+    float qa_dx = 0.0f, qa_dz = 0.0f;                          // displacement gains
+    float qwa_dx_dx = 0.0f, qwa_dx_dz = 0.0f, qwa_dz_dz = 0.0f; // tangent gains on the sine
+    float wa_dx = 0.0f, wa_dz = 0.0f;                          // tangent gains on the cosine
+    float crest_gain = 0.0f;                                   // the crest sum's weight
+};
+
+// The whole surface at one time and wind: built once, sampled at many points
+// with the same bits as the single-point call.
+struct OceanWaveField {
+    std::array<OceanWaveRowTerms, kOceanWaveRows> rows{};
+};
+OceanWaveField ocean_wave_field(float time, const Vec3& wind, float wind_strength);
+OceanWaveSample sample_ocean_wave(const OceanWaveField& field, float x, float z);
 
 // wind: its plan direction is read (zero means heading -pi/4); wind_strength
 // scales the amplitudes by clamp(0.62 + 0.38 s, 0.45, 1.55). time in seconds.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <functional>
@@ -213,6 +214,39 @@ TEST(MeshPrimitives, EllipsoidWindsOutwardWithUnbentUnitNormals) {
     MeshBatch round;
     round.add_local_ellipsoid(f, c, {1, 1, 1}, kColour, 4, 6, kPlain);
     for (size_t i = 0; i < b.vertices.size(); ++i) EXPECT_EQ(normal_of(round.vertices[i]), normal_of(b.vertices[i]));
+}
+
+// A primitive writes all its vertices at once and then grows the open
+// bounds: they must end as the smallest and largest of every position in
+// the range, a triangle before it included, and stay put unrecorded.
+TEST(MeshPrimitives, OpenBoundsCoverEveryVertexOfTheRange) {
+    const Transform f = test_frame();
+    struct Case {
+        const char* name;
+        Emit emit;
+    };
+    const Case kCases[] = {
+        {"box", [&](MeshBatch& b) { b.add_box(f, {0.3f, 0.7f, 1.1f}, kColour, false, kPlain); }},
+        {"plain tube", [&](MeshBatch& b) { b.add_local_tube(f, {0.1f, 0, 0}, {0.3f, 1.2f, -0.2f}, 0.2f, 0.05f, kColour, 7, kPlain, 0, true); }},
+        {"ellipsoid", [&](MeshBatch& b) { b.add_local_ellipsoid(f, {0.1f, 0.2f, 0.3f}, {0.4f, 0.6f, 0.5f}, kColour, 5, 7, kPlain); }},
+    };
+    for (const Case& c : kCases)
+        for (const uint8_t recording : {uint8_t{0}, uint8_t{1}}) {
+            MeshBatch b;
+            b.record_shadow_ranges = recording;
+            b.push_tri({-9, 4, 2}, {-8, 4, 2}, {-9, 5, 2}, {0, 0, 1}, kColour, kPlain);  // west of the primitive
+            c.emit(b);
+            ASSERT_GT(b.vertices.size(), 3u) << c.name;
+            Vec3 lo = kOpenBoundsMin, hi = kOpenBoundsMax;
+            if (recording == 1)
+                for (const GpuVertex& v : b.vertices) {
+                    const Vec3 p = pos_of(v);
+                    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+                    hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+                }
+            EXPECT_EQ(b.open_min, lo) << c.name << int(recording);
+            EXPECT_EQ(b.open_max, hi) << c.name << int(recording);
+        }
 }
 
 // The bytes each primitive emits on fixed inputs, pinned: they must hold in

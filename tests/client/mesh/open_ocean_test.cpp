@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace tw {
 namespace {
@@ -68,6 +69,35 @@ TEST(OpenOcean, SeabedFollowsTheCameraAndSkipsDryCells) {
         }
     EXPECT_EQ(low.vertices.size(), kept * 2 * kVertsPerTri);
     EXPECT_GT(kept, 0u);
+}
+
+// The seabed keeps the corner heights the last grid shares with the next:
+// every grid of a walk must equal the grid a thread with no history builds.
+TEST(OpenOcean, SeabedFromSharedCornersEqualsAFreshGrid) {
+    const auto seabed = [](const Vec3& cam, uint64_t seed) {
+        MeshBatch b;
+        add_ocean_seabed(b, cam, seed);
+        return mesh_test::vertex_digest(b.vertices);
+    };
+    const Vec3 a{305.0f, 6.0f, 330.0f};
+    struct Step {
+        const char* name;
+        Vec3 camera;
+        uint64_t seed;
+    } const walk[] = {
+        {"first grid", a, kDefaultOceanSeed},
+        {"same cell", a + Vec3{1.2f, 0, -1.1f}, kDefaultOceanSeed},
+        {"one cell east", a + Vec3{3.0f, 0, 0}, kDefaultOceanSeed},
+        {"two cells north, one west", a + Vec3{0, 0, -6.0f}, kDefaultOceanSeed},
+        {"another seed, same grid", a + Vec3{0, 0, -6.0f}, kDefaultOceanSeed + 1},
+        {"nothing shared", a + Vec3{400.0f, 0, 0}, kDefaultOceanSeed},
+        {"back home", a, kDefaultOceanSeed},
+    };
+    for (const Step& s : walk) {
+        uint64_t fresh = 0;
+        std::thread([&] { fresh = seabed(s.camera, s.seed); }).join();
+        EXPECT_EQ(seabed(s.camera, s.seed), fresh) << s.name;
+    }
 }
 
 TEST(OpenOcean, RulesOfItsPieces) {
