@@ -29,18 +29,22 @@ SUITE_SANITIZE := -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O1 -DTW_SANI
 SUITE_RELEASE  := -DCMAKE_BUILD_TYPE=Release -DTW_SANITIZE=OFF -DTW_BUILD_BENCH=OFF
 RELEASE_LEAVES_OUT := -E '^tw_main_tests/.*EndToEnd$$|^tw_sync_tests/SpoolCrash$$'
 
-# $(call suite,name,build folder,cmake options,ctest selection)
+# The sanitizer suite builds what its tests run (target tw_test_programs); the
+# optimised suite builds everything, so that every program compiles in CI.
+SANITIZE_BUILDS := --target tw_test_programs
+
+# $(call suite,name,build folder,cmake options,ctest selection,build targets)
 define suite
 	@echo "[test] $(1) suite ($(2))"
 	@cmake -S . -B $(2) -G Ninja $(3) >/dev/null
-	@cmake --build $(2) -j $(JOBS)
+	@cmake --build $(2) -j $(JOBS) $(5)
 	@cd $(2) && ctest --output-on-failure -j $(JOBS) --timeout 600 $(4)
 endef
 
 # Last, the shared core's goldens built with fused multiply-add offered to the
 # compiler: the same bits on a newer instruction set.
 test: deps
-	$(call suite,sanitizer,build/test,$(SUITE_SANITIZE))
+	$(call suite,sanitizer,build/test,$(SUITE_SANITIZE),,$(SANITIZE_BUILDS))
 	$(call suite,release,build/test-release,$(SUITE_RELEASE),$(RELEASE_LEAVES_OUT))
 	@bash scripts/fma_goldens.sh build/test-fma $(JOBS)
 
