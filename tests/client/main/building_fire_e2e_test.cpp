@@ -177,6 +177,10 @@ constexpr float kSiteBlowsUp_rad = -0.13f;                // the bolts come down
 // The stages drawn as a construction site: the staked plot and the rising frame.
 constexpr int kLastSiteStage = static_cast<int>(procgen::BuildingStage::Frame);
 constexpr double kSiteOnPointer_m = 0.5;                  // the site stands where the view staked it
+// Seconds of dry weather the site run waits for before its first capture:
+// on a loaded machine its blows and the fire's way into the snapshot have
+// taken a minute (the weather's dry spell lasts about 100 s of its 150 s).
+constexpr int kSiteDrySpell_s = 80;
 // One capture time more than the script takes: the run ends at its quit
 // step, after the report of its last capture.
 constexpr const char* kSiteNoTimedCapture = "3598,3599,3600";
@@ -190,7 +194,7 @@ std::string site_script() {
                     kHarbourLanding + ";6:await:at:" + kHarbourLandingPlan + ";8:disembark;10:await:island;11:clear_bots;" +
                     "14:shift_down;15:key:M;16:shift_up;20:key:B;22:place:" + std::to_string(kForgeBlueprint) +
                     ";100:mouse:" + kSitePointer + ";104:stake;108:key:O;109:teleport:" + kSiteStand + ";110:await:at:" +
-                    kSiteStandPlan + ";111:aim:" + view + ";112:await:dry:" + std::to_string(kDrySpell_s) +
+                    kSiteStandPlan + ";111:aim:" + view + ";112:await:dry:" + std::to_string(kSiteDrySpell_s) +
                     ";113:await:ready;120:capture;124:aim:" + blows + ";";
     int f = 125;
     for (int b = 0; b < kBlows; ++b, f += kBlowFrames)
