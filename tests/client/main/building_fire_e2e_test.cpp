@@ -101,29 +101,20 @@ std::vector<float> span_triangles(const test::CaptureMeshes& m, uint32_t kind) {
     return it == m.xyz.end() ? std::vector<float>{} : it->second;
 }
 
-TEST(ClientBuildingFire, FireBoltsSetTheTavernBurningOnALiveServerAndItsFlamesShowWhereTheyFall) {
-    if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
-    const fs::path home = test::fresh_client_home("tw_building_fire_");
-    const float x = kStarterTavernPos.x, z = kStarterTavernPos.z - kTavernHalfDepth_m - kStandBack_m;
-    const Vec3 at{x, arena_floor_height(ArenaId::GraveyardHub, x, z) + kAboveFloor_m, z};
-    const test::RunResult r = test::run_client_on_sandbox(
-        TW_SERVER_BIN, 0, std::to_string(kFireShotWidth) + "x" + std::to_string(kFireShotHeight),
-        {"--capture-at", kFireNoTimedCapture, "--capture-meshes", "--exit-after-frames", kFireRunMaxFrames, "--target-fps", "60"},
-        home, {{"TW_INPUT_SCRIPT", fire_script(at)}}, kFireRunTimeout_s);
-    ASSERT_FALSE(r.timed_out) << r.out;
-    ASSERT_EQ(r.exit_code, 0) << r.err;
-    // The client's own state said a part of a building burns.
-    ASSERT_NE(r.out.find("after=await:burning:" + std::to_string(kBurningParts) + " "), std::string::npos) << r.out;
-    const fs::path shots = home / ".tarnwick" / "screenshots";
+// The two captures of a fire run, the first before the first blow and the
+// second of the building burning, each with its triangles beside it; the
+// pictures are kept in <build>/world_shots as `kept_as`.
+void check_flames_where_they_fall(const fs::path& shots, const std::string& kept_as, const char* log_tag,
+                                  const test::RunResult& r) {
     fs::create_directories(TW_WORLD_SHOTS_DIR);
     std::error_code ec;
-    fs::copy_file(shots / "world_0.png", fs::path(TW_WORLD_SHOTS_DIR) / "building_fire_before.png",
+    fs::copy_file(shots / "world_0.png", fs::path(TW_WORLD_SHOTS_DIR) / (kept_as + "_before.png"),
                   fs::copy_options::overwrite_existing, ec);
-    fs::copy_file(shots / "world_1.png", fs::path(TW_WORLD_SHOTS_DIR) / "building_fire.png",
+    fs::copy_file(shots / "world_1.png", fs::path(TW_WORLD_SHOTS_DIR) / (kept_as + ".png"),
                   fs::copy_options::overwrite_existing, ec);
     ASSERT_FALSE(ec) << ec.message() << "\n" << r.out << r.err;
-    // The warriors left out (the own warrior stands before the wall): the
-    // second picture, and the same frame drawn without the buildings' flames.
+    // The warriors left out (the own warrior stands before the building):
+    // the second picture, and the same frame drawn without the buildings' flames.
     test::PngImage burning, unlit;
     std::string why;
     ASSERT_TRUE(test::read_stored_png(test::read_whole_file((shots / "world_1_empty.png").string()), burning, why))
@@ -139,16 +130,32 @@ TEST(ClientBuildingFire, FireBoltsSetTheTavernBurningOnALiveServerAndItsFlamesSh
     ASSERT_EQ(unlit.width, burning.width);
     ASSERT_EQ(unlit.height, burning.height);
     EXPECT_TRUE(span_triangles(m0, kFireSpan).empty()) << "flames before the first blow";
-    // The burning tavern's flames, rasterised from their own triangles: what
+    // The burning building's flames, rasterised from their own triangles: what
     // the flames changed in the picture lies where those triangles fall.
     const std::vector<float> flames = span_triangles(m1, kFireSpan);
     const test::SilhouetteMatch f = test::match_silhouette(burning, unlit, m1, flames, {}, kFlameDelta);
-    std::printf("[building-fire] flame triangles %zu: silhouette %d px, core %d of which drawn %d; "
+    std::printf("%s flame triangles %zu: silhouette %d px, core %d of which drawn %d; "
                 "changed %d of which near the flames %d\n",
-                flames.size() / 9, f.silhouette, f.core, f.core_drawn, f.changed_in_frame, f.changed_near_any);
+                log_tag, flames.size() / 9, f.silhouette, f.core, f.core_drawn, f.changed_in_frame, f.changed_near_any);
     ASSERT_GE(f.silhouette, kMinFlameSilhouette_px) << "the flames are in view";
     EXPECT_GE(f.changed_near_any, kMinFlamePixels) << "flames drawn where their triangles fall";
     EXPECT_GE(f.drawn_near_any(), kMinDrawnNearFlames) << "the flames drawn away from their own triangles";
+}
+
+TEST(ClientBuildingFire, FireBoltsSetTheTavernBurningOnALiveServerAndItsFlamesShowWhereTheyFall) {
+    if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
+    const fs::path home = test::fresh_client_home("tw_building_fire_");
+    const float x = kStarterTavernPos.x, z = kStarterTavernPos.z - kTavernHalfDepth_m - kStandBack_m;
+    const Vec3 at{x, arena_floor_height(ArenaId::GraveyardHub, x, z) + kAboveFloor_m, z};
+    const test::RunResult r = test::run_client_on_sandbox(
+        TW_SERVER_BIN, 0, std::to_string(kFireShotWidth) + "x" + std::to_string(kFireShotHeight),
+        {"--capture-at", kFireNoTimedCapture, "--capture-meshes", "--exit-after-frames", kFireRunMaxFrames, "--target-fps", "60"},
+        home, {{"TW_INPUT_SCRIPT", fire_script(at)}}, kFireRunTimeout_s);
+    ASSERT_FALSE(r.timed_out) << r.out;
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    // The client's own state said a part of a building burns.
+    ASSERT_NE(r.out.find("after=await:burning:" + std::to_string(kBurningParts) + " "), std::string::npos) << r.out;
+    check_flames_where_they_fall(home / ".tarnwick" / "screenshots", "building_fire", "[building-fire]", r);
     if (!::testing::Test::HasFailure()) fs::remove_all(home);  // a failed run's pictures stay to be looked at
 }
 
@@ -252,34 +259,8 @@ TEST(ClientBuildingFire, FireBoltsSetAConstructionSiteBurningOnTheOwnIslandAndIt
     EXPECT_EQ(test::report_field(burning_line, "building"), site) << burning_line;
     EXPECT_LE(test::report_field(burning_line, "building_stage"), kLastSiteStage) << burning_line;
     EXPECT_GE(test::report_field(burning_line, "building_burning"), kBurningParts) << burning_line;
-    const fs::path shots = home / ".tarnwick" / "screenshots";
-    fs::create_directories(TW_WORLD_SHOTS_DIR);
-    std::error_code ec;
-    fs::copy_file(shots / "world_0.png", fs::path(TW_WORLD_SHOTS_DIR) / "site_fire_before.png",
-                  fs::copy_options::overwrite_existing, ec);
-    fs::copy_file(shots / "world_1.png", fs::path(TW_WORLD_SHOTS_DIR) / "site_fire.png",
-                  fs::copy_options::overwrite_existing, ec);
-    ASSERT_FALSE(ec) << ec.message() << "\n" << r.out << r.err;
-    test::PngImage burning, unlit;
-    std::string why;
-    ASSERT_TRUE(test::read_stored_png(test::read_whole_file((shots / "world_1_empty.png").string()), burning, why))
-        << why << "\n" << r.out;
-    ASSERT_TRUE(test::read_stored_png(test::read_whole_file((shots / "world_1_nofire.png").string()), unlit, why))
-        << why << "\n" << r.out;
-    EXPECT_FALSE(fs::exists(shots / "world_0_nofire.png")) << "flames drawn before the first blow";
-    test::CaptureMeshes m0, m1;
-    ASSERT_TRUE(test::read_capture_meshes((shots / "world_0_mesh.bin").string(), m0, why)) << why;
-    ASSERT_TRUE(test::read_capture_meshes((shots / "world_1_mesh.bin").string(), m1, why)) << why;
-    EXPECT_TRUE(span_triangles(m0, kFireSpan).empty()) << "flames before the first blow";
-    const std::vector<float> flames = span_triangles(m1, kFireSpan);
-    const test::SilhouetteMatch f = test::match_silhouette(burning, unlit, m1, flames, {}, kFlameDelta);
-    std::printf("[site-fire] flame triangles %zu: silhouette %d px, core %d of which drawn %d; "
-                "changed %d of which near the flames %d\n",
-                flames.size() / 9, f.silhouette, f.core, f.core_drawn, f.changed_in_frame, f.changed_near_any);
-    ASSERT_GE(f.silhouette, kMinFlameSilhouette_px) << "the flames are in view";
-    EXPECT_GE(f.changed_near_any, kMinFlamePixels) << "flames drawn where their triangles fall";
-    EXPECT_GE(f.drawn_near_any(), kMinDrawnNearFlames) << "the flames drawn away from their own triangles";
-    if (!::testing::Test::HasFailure()) fs::remove_all(home);
+    check_flames_where_they_fall(home / ".tarnwick" / "screenshots", "site_fire", "[site-fire]", r);
+    if (!::testing::Test::HasFailure()) fs::remove_all(home);  // a failed run's pictures stay to be looked at
 }
 
 }  // namespace
