@@ -8,6 +8,7 @@
 #include "client/main/rts_view.h"
 #include "client/main/world_interact.h"
 #include "client/main/world_requests.h"
+#include "client/mesh/building_mesh.h"
 #include "client/platform/app.h"
 #include "client/session/session.h"
 #include "shared/base/math.h"
@@ -153,6 +154,7 @@ constexpr float kScriptAtReach_m = 2.5f;
 constexpr const char* kAwaitBurning = "burning";
 constexpr const char* kAwaitBurningPrefix = "burning:";
 constexpr const char* kAwaitDryPrefix = "dry:";
+constexpr int kNoBuildingStage = -1;            // the report's stage when the snapshot holds no building
 constexpr long kScriptDryMax_s = 150;           // the weather's automatic cycle
 constexpr int kScriptWeatherSteps_per_s = 60;   // the region's ticks
 
@@ -189,6 +191,20 @@ int script_most_burning_parts(const ClientApp& a) {
         for (const DestructibleBuildingNet& b : snap->destructible_buildings)
             most = std::max(most, std::popcount(b.burning_parts));
     return most;
+}
+
+// The held snapshot's building whose footprint centre lies nearest (x, z)
+// on the plan; null when it holds none.
+const DestructibleBuildingNet* script_nearest_building(const ClientApp& a, float x, float z) {
+    const WorldSnapshotMsg* snap = script_snapshot(a);
+    const DestructibleBuildingNet* best = nullptr;
+    float best_d = 0.0f;
+    if (snap != nullptr)
+        for (const DestructibleBuildingNet& b : snap->destructible_buildings) {
+            const float d = std::hypot(b.position.x - x, b.position.z - z);
+            if (best == nullptr || d < best_d) best = &b, best_d = d;
+        }
+    return best;
 }
 
 // Whether the region's weather stays under the wetness that refuses a
@@ -672,6 +688,15 @@ void report_state(const ClientApp& a, const std::string& after) {
     std::printf("ship=%llu ship_hull=%u ship_at=%.2f,%.2f ship_yaw=%.4f ship_sail=%u ship_flags=%u at_helm=%d ",
                 ship != nullptr ? static_cast<unsigned long long>(s.ship_id) : 0ull, s.hull_class, s.pos.x, s.pos.z,
                 s.yaw, s.sail_state, s.flags, script_at_helm(a) ? 1 : 0);
+    // The snapshot's building nearest the own warrior: its id and place, the
+    // stage its build progress is drawn in and its parts on fire.
+    const DestructibleBuildingNet* near = script_nearest_building(a, px, pz);
+    const DestructibleBuildingNet no_building;
+    const DestructibleBuildingNet& nb = near != nullptr ? *near : no_building;
+    std::printf("building=%u building_at=%.2f,%.2f building_stage=%d building_burning=%d ", nb.id, nb.position.x,
+                nb.position.z,
+                near != nullptr ? static_cast<int>(procgen::building_stage(nb.destructible_byte)) : kNoBuildingStage,
+                std::popcount(nb.burning_parts));
     // Texts last, quoted, the server's line at the end of the line: taken as data.
     std::printf("crew=\"%s\" feed=\"%s\" system=\"%s\"\n", a.session.crew.active_code.c_str(),
                 script_feed_line(a).c_str(), script_system_line(a).c_str());

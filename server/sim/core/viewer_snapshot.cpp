@@ -189,6 +189,9 @@ void ArenaSim::build_viewer_snapshot(uint64_t viewer, size_t max_combatants, boo
     out.bat_roosts.assign(cave_bat_roosts.begin(),
                           cave_bat_roosts.begin() +
                               static_cast<std::ptrdiff_t>(std::min(cave_bat_roosts.size(), kMaxSnapshotBatRoosts)));
+    // 14. This tick's weather: the client foretells from it how long a fire may burn.
+    out.weather_wetness = fraction_byte(weather_now.wetness);
+    out.weather_intensity = fraction_byte(weather_now.intensity);
     snap_ropes_pets_and_stores(viewer, viewer_entry, out);
 }
 

@@ -365,6 +365,58 @@ TEST_F(InputScript, BuildingFireAndLoadoutAwaitsFollowTheSnapshot) {
     }
 }
 
+// Every report line names the building nearest the own warrior (on the
+// plan, whatever its height): its id and place, the stage its build progress is drawn
+// in (foundations to 51, the rising frame to 140, walls to 203, then
+// finished) and how many of its parts burn; -1 for the stage of none.
+TEST_F(InputScript, TheReportNamesTheNearestBuildingItsStageAndItsFire) {
+    ClientApp& a = g_app;
+    a.session.entity_id = 77;
+    CombatantState me;
+    me.entity_id = 77;
+    me.pos = Vec3{4.0f, 1.0f, 10.0f};
+    DestructibleBuildingNet far_whole;
+    far_whole.id = 3;
+    far_whole.position = Vec3{4.0f, 1.0f, 30.0f};
+    far_whole.destructible_byte = 255;
+    far_whole.burning_parts = 0x0003;
+    struct Case {
+        const char* name;
+        int buildings;           // 0 none, 1 the far one, 2 both
+        uint8_t progress;        // of the near one
+        float height_m;          // of the near one's centre, far off the warrior's
+        uint16_t burning;        // of the near one
+        const char* want;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"a new site", 2, 25, 1.0f, 0x0001, "building=9 building_at=6.00,14.00 building_stage=0 building_burning=1"},
+             {"the last foundation byte", 2, 51, 1.0f, 0, "building=9 building_at=6.00,14.00 building_stage=0 building_burning=0"},
+             {"the first frame byte", 2, 52, 1.0f, 0x0030, "building=9 building_at=6.00,14.00 building_stage=1 building_burning=2"},
+             {"the last frame byte, far below", 2, 140, -20.0f, 0, "building=9 building_at=6.00,14.00 building_stage=1 building_burning=0"},
+             {"walls", 2, 141, 1.0f, 0, "building=9 building_at=6.00,14.00 building_stage=2 building_burning=0"},
+             {"finished", 2, 204, 1.0f, 0, "building=9 building_at=6.00,14.00 building_stage=3 building_burning=0"},
+             {"only the far one", 1, 0, 1.0f, 0, "building=3 building_at=4.00,30.00 building_stage=3 building_burning=2"},
+             {"none", 0, 0, 1.0f, 0, "building=0 building_at=0.00,0.00 building_stage=-1 building_burning=0"}}) {
+        DestructibleBuildingNet near;
+        near.id = 9;
+        near.position = Vec3{6.0f, c.height_m, 14.0f};
+        near.destructible_byte = c.progress;
+        near.burning_parts = c.burning;
+        start("1:wait;2:wait", 2);
+        a.session.current.held = true;
+        a.session.current.snapshot.combatants = {me};
+        a.session.current.snapshot.destructible_buildings.clear();
+        if (c.buildings >= 1) a.session.current.snapshot.destructible_buildings.push_back(far_whole);
+        if (c.buildings >= 2) a.session.current.snapshot.destructible_buildings.push_back(near);
+        a.input_script_frame = 1;
+        run_input_script_for_test(a);
+        ::testing::internal::CaptureStdout();
+        run_input_script_for_test(a);  // reports the first step
+        const std::string line = ::testing::internal::GetCapturedStdout();
+        EXPECT_NE(line.find(std::string(" ") + c.want + " "), std::string::npos) << c.name << ": " << line;
+    }
+}
+
 // "dry:s" runs the region's weather cycle on from the held snapshot's tick
 // and wetness: from a dry start the wetness reaches the line at which a
 // building part refuses to catch a little after 98 s into the cycle (the

@@ -190,6 +190,24 @@ TEST(ViewerSnapshot, TheViewersKitAndAcknowledgedInput) {
     EXPECT_EQ(s.tick, sim->tick);
 }
 
+// The region's weather of the tick goes out as two bytes, each the share
+// of 255 its value (held to 0..1) stands for, rounded.
+TEST(ViewerSnapshot, TheWeatherOfTheTickAsTwoBytes) {
+    auto sim = make_region();
+    ASSERT_NE(sim->add_player(7, 1, "V", false), nullptr);
+    struct Case { const char* name; float wetness, intensity; uint8_t want_wetness, want_intensity; };
+    for (const Case& c : std::initializer_list<Case>{{"dry and still", 0.0f, 0.0f, 0, 0},
+                                                     {"half way rounds up", 0.5f, 0.2f, 128, 51},
+                                                     {"the fire's refusal line", 0.55f, 0.9f, 140, 230},
+                                                     {"held to the range", 1.4f, -0.3f, 255, 0}}) {
+        sim->weather_now.wetness = c.wetness;
+        sim->weather_now.intensity = c.intensity;
+        const WorldSnapshotMsg s = sim->build_snapshot(7, 64);
+        EXPECT_EQ(s.weather_wetness, c.want_wetness) << c.name;
+        EXPECT_EQ(s.weather_intensity, c.want_intensity) << c.name;
+    }
+}
+
 // The region's ropes, slicks, struts and foraging pets go out as the region
 // holds them, cut to what the message carries; the viewer's wallet and its
 // carried stone and ore go with them, and all of it survives the wire.
