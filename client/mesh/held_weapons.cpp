@@ -158,7 +158,7 @@ void MeshBatch::add_weapon(const Transform& frame, WeaponKind kind, float sheen,
     if (piece_instance_batch != nullptr && std::fabs(instance_scale - 1.0f) <= kInstanceScaleTolerance &&
         rigid_weapon_state(kind, element, c, d, e, g, h, attack, state)) {
         add_still_piece(still_piece_key(StillPieceFamily::HeldWeapon, {kind, float_key_bits(sheen), state}), frame,
-                        1.0f, [&](const Transform& at, float) {
+                        kUntintedGlowGain, [&](const Transform& at, float) {
                             emit_weapon(at, kind, sheen, element, a, b, c, d, e, f, g, h, attack);
                         });
         return;

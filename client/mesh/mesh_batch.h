@@ -115,6 +115,10 @@ enum class StillPieceFamily : uint32_t {
 uint64_t still_piece_key(StillPieceFamily family, std::initializer_list<uint32_t> words);
 uint32_t float_key_bits(float v);
 constexpr uint64_t kGlowPieceKeyBit = 1ull << 63;
+// What a placement passes when it changes nothing: a piece at the size it
+// was built, its glowing parts in their own colours.
+constexpr float kPieceBuiltScale = 1.0f;
+constexpr float kUntintedGlowGain = 1.0f;
 // An instance scale this close to 1 places instances unscaled.
 constexpr float kInstanceScaleTolerance = 0.001f;
 // The material rest values a piece may carry to be instanced: below the
@@ -216,10 +220,10 @@ public:
         if (piece_instance_batch != nullptr && piece_instance_batch->find(key) == kNoPiece &&
             piece_instance_batch->has_library_room()) {
             const PieceBuildState saved = begin_piece_build();
-            build(Transform{}, 1.0f);
+            build(Transform{}, kUntintedGlowGain);
             end_piece_build(key, saved);
         }
-        if (!place_still_piece(key, frame, 1.0f, glow_gain)) build(frame, glow_gain);
+        if (!place_still_piece(key, frame, kPieceBuiltScale, glow_gain)) build(frame, glow_gain);
     }
 
     // add_box(frame, half_extents, colour, zero_normals, material) as a still

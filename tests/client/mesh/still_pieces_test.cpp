@@ -144,27 +144,44 @@ std::vector<CombatantState> bow_crowd(int n) {
     return out;
 }
 
-// Per colour and material: the vertex count and the centroid of the
-// positions. Tubes set their ring basis in world space, so an instanced
-// tube is the direct one rolled about its axis: the same rings, whose
-// centroids stay put, in other facets.
+// Per colour and material: the vertex count, the centroid of the positions
+// and their spread about it (the second moments). Tubes set their ring
+// basis in world space, so an instanced tube is the direct one rolled about
+// its axis: the same rings in other facets, whose centroid and moments
+// (each ring's vertices evenly spaced round it) stay put. A piece placed at
+// the wrong scale or turn moves its moments even where its centroid stays.
 struct Group {
     float key[4];
     size_t count = 0;
     double sum[3] = {0, 0, 0};
+    double moment[6] = {0, 0, 0, 0, 0, 0};  // about the centroid: xx yy zz xy xz yz
 };
+constexpr int kMomentAxes[6][2] = {{0, 0}, {1, 1}, {2, 2}, {0, 1}, {0, 2}, {1, 2}};
+// Moments agree within a share of the group's whole spread (its trace):
+// float positions some metres out blur a centimetre-wide part's by about a
+// thousandth, where a scale a tenth off moves the largest by a fifth.
+constexpr double kMomentShare = 0.02;
+constexpr double kMomentFloor_m2 = 1e-9;
+
 std::vector<Group> groups(const std::vector<GpuVertex>& v) {
     std::vector<Group> out;
-    for (const GpuVertex& g : v) {
-        Group* at = nullptr;
-        for (Group& o : out)
-            if (near_vec(o.key, g.col, 4, 1e-6f)) at = &o;
-        if (!at) {
-            out.push_back(Group{{g.col[0], g.col[1], g.col[2], g.col[3]}});
-            at = &out.back();
-        }
-        ++at->count;
-        for (int i = 0; i < 3; ++i) at->sum[i] += g.pos[i];
+    std::vector<size_t> of(v.size());
+    for (size_t k = 0; k < v.size(); ++k) {
+        const GpuVertex& g = v[k];
+        size_t at = out.size();
+        for (size_t o = 0; o < out.size() && at == out.size(); ++o)
+            if (near_vec(out[o].key, g.col, 4, 1e-6f)) at = o;
+        if (at == out.size()) out.push_back(Group{{g.col[0], g.col[1], g.col[2], g.col[3]}});
+        of[k] = at;
+        ++out[at].count;
+        for (int i = 0; i < 3; ++i) out[at].sum[i] += g.pos[i];
+    }
+    for (size_t k = 0; k < v.size(); ++k) {
+        Group& g = out[of[k]];
+        const double n = static_cast<double>(g.count);
+        double d[3];
+        for (int i = 0; i < 3; ++i) d[i] = static_cast<double>(v[k].pos[i]) - g.sum[i] / n;
+        for (int m = 0; m < 6; ++m) g.moment[m] += d[kMomentAxes[m][0]] * d[kMomentAxes[m][1]] / n;
     }
     return out;
 }
@@ -181,6 +198,9 @@ void expect_same_groups(const std::vector<GpuVertex>& want, const std::vector<Gp
         for (int i = 0; i < 3; ++i)
             EXPECT_NEAR(m->sum[i] / static_cast<double>(m->count), g.sum[i] / static_cast<double>(g.count), 1e-4)
                 << what << " material " << g.key[3];
+        const double tolerance = kMomentFloor_m2 + kMomentShare * (g.moment[0] + g.moment[1] + g.moment[2]);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_NEAR(m->moment[i], g.moment[i], tolerance) << what << " material " << g.key[3] << " moment " << i;
     }
 }
 
