@@ -53,18 +53,6 @@ bool MeshBatch::filter_accepts() const {
                                destructible_scope_depth);
 }
 
-void MeshBatch::track_bounds(const Vec3& p) {
-    if (record_shadow_ranges != 1) return;
-    open_min = {std::min(open_min.x, p.x), std::min(open_min.y, p.y), std::min(open_min.z, p.z)};
-    open_max = {std::max(open_max.x, p.x), std::max(open_max.y, p.y), std::max(open_max.z, p.z)};
-}
-
-void MeshBatch::reserve_more(size_t n) {
-    const size_t need = vertices.size() + n;
-    if (need <= vertices.capacity()) return;
-    vertices.reserve(std::max(need, vertices.capacity() * 2));
-}
-
 GpuVertex* MeshBatch::append_vertices(size_t n) {
     reserve_more(n);
     const size_t at = vertices.size();
@@ -86,15 +74,17 @@ void MeshBatch::emit_tri(const Vec3& p0, const Vec3& p1, const Vec3& p2, const V
         open_max = {std::max({open_max.x, p0.x, p1.x, p2.x}), std::max({open_max.y, p0.y, p1.y, p2.y}),
                     std::max({open_max.z, p0.z, p1.z, p2.z})};
     }
-    GpuVertex* v = append_vertices(3);
+    // Whole vertices pushed: growing the list by resize would zero each
+    // one before it is written.
+    reserve_more(3);
     if (object_frame_active == 1) {
-        v[0] = make_gpu_vertex(p0, normal, colour, material, object_frame.transform_point(p0));
-        v[1] = make_gpu_vertex(p1, normal, colour, material, object_frame.transform_point(p1));
-        v[2] = make_gpu_vertex(p2, normal, colour, material, object_frame.transform_point(p2));
+        vertices.push_back(make_gpu_vertex(p0, normal, colour, material, object_frame.transform_point(p0)));
+        vertices.push_back(make_gpu_vertex(p1, normal, colour, material, object_frame.transform_point(p1)));
+        vertices.push_back(make_gpu_vertex(p2, normal, colour, material, object_frame.transform_point(p2)));
     } else {
-        v[0] = make_gpu_vertex(p0, normal, colour, material, p0);
-        v[1] = make_gpu_vertex(p1, normal, colour, material, p1);
-        v[2] = make_gpu_vertex(p2, normal, colour, material, p2);
+        vertices.push_back(make_gpu_vertex(p0, normal, colour, material, p0));
+        vertices.push_back(make_gpu_vertex(p1, normal, colour, material, p1));
+        vertices.push_back(make_gpu_vertex(p2, normal, colour, material, p2));
     }
 }
 
@@ -104,10 +94,10 @@ void MeshBatch::push_tri_n(const Vec3& p0, const Vec3& n0, const Vec3& c0, const
     track_bounds(p0);
     track_bounds(p1);
     track_bounds(p2);
-    GpuVertex* v = append_vertices(3);
-    v[0] = make_gpu_vertex(p0, n0, c0, material, p0);
-    v[1] = make_gpu_vertex(p1, n1, c1, material, p1);
-    v[2] = make_gpu_vertex(p2, n2, c2, material, p2);
+    reserve_more(3);
+    vertices.push_back(make_gpu_vertex(p0, n0, c0, material, p0));
+    vertices.push_back(make_gpu_vertex(p1, n1, c1, material, p1));
+    vertices.push_back(make_gpu_vertex(p2, n2, c2, material, p2));
 }
 
 void MeshBatch::push_quad(const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& p3, const Vec3& normal,

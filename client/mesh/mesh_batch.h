@@ -25,6 +25,7 @@
 #include "shared/protocol/snapshot_props_ships.h"
 #include "shared/world/island_props.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <initializer_list>
@@ -770,7 +771,11 @@ public:
     const WorldKitAssetLibrary& kits() const { return kit_library ? *kit_library : own_kit_library; }
 
     // Grows the open bounds by p while ranges are recorded.
-    void track_bounds(const Vec3& p);
+    void track_bounds(const Vec3& p) {
+        if (record_shadow_ranges != 1) return;
+        open_min = {std::min(open_min.x, p.x), std::min(open_min.y, p.y), std::min(open_min.z, p.z)};
+        open_max = {std::max(open_max.x, p.x), std::max(open_max.y, p.y), std::max(open_max.z, p.z)};
+    }
     // A piece built in place at the end of the vertex list, then moved to
     // the piece library (its glowing triangles apart) and cut off again.
     struct PieceBuildState {
@@ -785,8 +790,12 @@ public:
     // in the library as instanceable or the frame's buffer is full.
     bool place_still_piece(uint64_t key, const Transform& frame, float scale, float glow_gain);
     // Room for n more vertices: doubling, or what is needed when more.
-    void reserve_more(size_t n);
-    // n more vertices at the end of the list, for the caller to fill.
+    void reserve_more(size_t n) {
+        const size_t need = vertices.size() + n;
+        if (need > vertices.capacity()) vertices.reserve(std::max(need, vertices.capacity() * 2));
+    }
+    // n more vertices at the end of the list, for the caller to fill (the
+    // list zeroes them first: the per-vertex builders push whole vertices).
     GpuVertex* append_vertices(size_t n);
 };
 

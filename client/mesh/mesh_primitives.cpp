@@ -86,7 +86,7 @@ void ring_angles(const RingTable* t, int k, float fn, float& s0, float& c0, floa
 // One vertex of a UV-mapped tube: its own normal and (u, v, 1) as local position.
 void put_uv_vertex(MeshBatch& b, const Vec3& p, const Vec3& n, const Vec3& c, float material, float u, float v) {
     b.track_bounds(p);
-    *b.append_vertices(1) = GpuVertex{{p.x, p.y, p.z}, {n.x, n.y, n.z}, {c.x, c.y, c.z, material}, {u, v, 1.0f}};
+    b.vertices.push_back(GpuVertex{{p.x, p.y, p.z}, {n.x, n.y, n.z}, {c.x, c.y, c.z, material}, {u, v, 1.0f}});
 }
 
 }  // namespace

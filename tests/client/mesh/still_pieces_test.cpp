@@ -66,7 +66,7 @@ struct Frame {
         pieces.clear();
         batch.reset();
         batch.record_shadow_ranges = 1;
-        batch.detail_tier = kGfxTierLow;
+        batch.detail_tier = tier;
         batch.vertex_budget = 2'000'000;
         batch.clock = clock;
         batch.reset_combatant_pass();
@@ -89,6 +89,7 @@ struct Frame {
         return out;
     }
     std::vector<std::pair<float, uint64_t>> near;
+    int tier = kGfxTierLow;
 };
 
 bool near_vec(const float* a, const float* b, int n, float tol) {
@@ -230,11 +231,19 @@ TEST(StillPieces, JewelleryAndHatPiecesKeepTheirSurfacesAndGlow) {
     }
 }
 
-// A weapon rigid in the hand is one piece (two with a glow) placed at its
-// grip; one that moves with its use, or a scaled warrior's, stays triangles.
+// Draws `s` both ways at `clock`, checks that both draw the same surfaces,
+// and returns the instances the instanced route placed past `others`.
+size_t draw_both(Frame& direct, Frame& instanced, const CombatantState& s, float clock, size_t others,
+                 const char* what) {
+    direct.draw({s}, clock);
+    instanced.draw({s}, clock);
+    expect_same_groups(direct.batch.vertices, instanced.drawn(), what);
+    return instanced.pieces.instances.size() - others;
+}
+
+// A weapon at rest in the hand is one piece (two with a glow) placed at its
+// grip; a scaled warrior's stays triangles.
 TEST(StillPieces, RigidWeaponsArePlacedAsPieces) {
-    const std::set<WeaponKind> moving = {kWeaponSoulCenser, kWeaponElementalGreatStaff, kWeaponConduitRod,
-                                         kWeaponBalearicBoneSling, kWeaponMorningStarFlail};
     auto direct = std::make_unique<Frame>(false);
     auto instanced = std::make_unique<Frame>(true);
     CombatantState s = dressed_warrior(0, false);
@@ -251,7 +260,7 @@ TEST(StillPieces, RigidWeaponsArePlacedAsPieces) {
         const size_t others = instanced->pieces.instances.size();
         for (WeaponKind kind = 0; kind < 24; ++kind) {
             s.main_weapon = kind;
-            const bool placed = scale == 1.0f && moving.count(kind) == 0;
+            const bool placed = scale == 1.0f;
             for (float clock : {0.4f, 2.9f}) {
                 direct->draw({s}, clock);
                 instanced->draw({s}, clock);
@@ -268,14 +277,69 @@ TEST(StillPieces, RigidWeaponsArePlacedAsPieces) {
     }
 }
 
-// Draws `s` both ways at `clock`, checks that both draw the same surfaces,
-// and returns the instances the instanced route placed past `others`.
-size_t draw_both(Frame& direct, Frame& instanced, const CombatantState& s, float clock, size_t others,
-                 const char* what) {
-    direct.draw({s}, clock);
-    instanced.draw({s}, clock);
-    expect_same_groups(direct.batch.vertices, instanced.drawn(), what);
-    return instanced.pieces.instances.size() - others;
+// The weapons that change with their use are a piece per state they show:
+// the flail hanging or swung, the sling by its whirl, shot and skull spin,
+// the conduit rod by its stored charges while no charge builds. A charging
+// rod stays triangles, and so do the censer and the great staff where their
+// kits are drawn.
+TEST(StillPieces, MovingWeaponsArePiecesPerState) {
+    struct Case {
+        const char* name;
+        WeaponKind kind;
+        uint8_t driver_flags, ammo_kind, reserve, charge, draw;
+        uint16_t stance;
+        int tier;
+        bool placed;
+    };
+    constexpr uint8_t kSkullShot = 3, kWhirling = 0x10;
+    const Case cases[] = {
+        {"flail hanging", kWeaponMorningStarFlail, 0, 0, 0, 0, 0, 0, kGfxTierLow, true},
+        {"flail swung", kWeaponMorningStarFlail, 0, 0, 0, 0, 0, vfx::kStyleFlailSwung, kGfxTierLow, true},
+        {"sling at rest", kWeaponBalearicBoneSling, 0, 0, 0, 0, 0, 0, kGfxTierLow, true},
+        {"sling whirling", kWeaponBalearicBoneSling, kWhirling, 0, 0, 0, 0, 0, kGfxTierLow, true},
+        {"sling, whirling bright", kWeaponBalearicBoneSling, kWhirling | vfx::kSlingWhirlBright, 0, 0, 0, 0, 0,
+         kGfxTierLow, true},
+        {"sling, skull shot", kWeaponBalearicBoneSling, 0, kSkullShot, vfx::kSlingSkullSpin, 0, 0, 0, kGfxTierLow, true},
+        {"rod, no charge", kWeaponConduitRod, 0, 0, 0, 0, 0, 0, kGfxTierLow, true},
+        {"rod, two charges", kWeaponConduitRod, 0, 0, 0, 2, 0, 0, kGfxTierLow, true},
+        {"rod, charging", kWeaponConduitRod, 0, 0, 0, 2, 90, 0, kGfxTierLow, false},
+        {"censer, primitives", kWeaponSoulCenser, 0, 0, 0, 0, 0, 0, kGfxTierLow, true},
+        {"great staff, primitives", kWeaponElementalGreatStaff, 0, 0, 0, 0, 0, 0, kGfxTierLow, true},
+        {"censer, kit", kWeaponSoulCenser, 0, 0, 0, 0, 0, 0, kGfxTierUltra, false},
+        {"great staff, kit", kWeaponElementalGreatStaff, 0, 0, 0, 0, 0, 0, kGfxTierUltra, false},
+    };
+    auto direct = std::make_unique<Frame>(false);
+    auto instanced = std::make_unique<Frame>(true);
+    CombatantState bare = dressed_warrior(0, false);
+    bare.offhand = 0;
+    bare.companion_bytes[2] = bare.companion_bytes[4] = 0;
+    std::set<uint32_t> pieces;
+    size_t placed_cases = 0;
+    for (const Case& c : cases) {
+        direct->tier = instanced->tier = c.tier;
+        // The instances of everything but the weapon: the same warrior
+        // drawing a bow.
+        CombatantState s = bare;
+        s.main_weapon = kWeaponSkirmishShortbow;
+        cf::driver_flags(s) = vfx::kBowDrawing;
+        instanced->draw({s}, 0.4f);
+        const size_t others = instanced->pieces.instances.size();
+        s.main_weapon = c.kind;
+        cf::driver_flags(s) = c.driver_flags;
+        s.ranged_ammo_kind = c.ammo_kind;
+        cf::ranged_reserve(s) = c.reserve;
+        s.conduit_charge = c.charge;
+        cf::driver_charge(s) = c.draw;
+        cf::stance_flags(s) = c.stance;
+        for (float clock : {0.4f, 2.9f}) {
+            const size_t placed = draw_both(*direct, *instanced, s, clock, others, c.name);
+            EXPECT_EQ(placed > 0, c.placed) << c.name << ": " << placed;
+            if (placed > 0) pieces.insert(instanced->pieces.instances.back().piece);
+        }
+        placed_cases += c.placed ? 1 : 0;
+    }
+    // Each state shows a piece of its own.
+    EXPECT_EQ(pieces.size(), placed_cases);
 }
 
 // A bow at rest is a piece per arrow it shows (none, nocked with each head,
