@@ -473,6 +473,41 @@ TEST(StillPieces, HatOrnamentsMoveAsPieces) {
     }
 }
 
+// The mantle's still panels are a piece on the skull (the hood, wider over
+// a helmet) and one on the ribcage (the cape's shoulders, wider over
+// armour); its fluttering panels stay triangles.
+TEST(StillPieces, MantleStillPanelsArePieces) {
+    struct Case { const char* name; uint8_t armour; };
+    constexpr uint8_t kIron = 2;
+    const Case cases[] = {{"over bare bones", 0}, {"over helmet and cuirass", kIron}};
+    auto direct = std::make_unique<Frame>(false);
+    auto instanced = std::make_unique<Frame>(true);
+    CombatantState bare = dressed_warrior(3, false);
+    bare.main_weapon = kWeaponSkirmishShortbow;
+    cf::driver_flags(bare) = vfx::kBowDrawing;  // stays triangles
+    bare.offhand = 0;
+    bare.companion_bytes[2] = bare.companion_bytes[4] = 0;
+    std::set<uint32_t> pieces;
+    for (const Case& c : cases) {
+        for (auto& bone : bare.bone_armor) bone = c.armour;  // the warrior's own loadout
+        CombatantState s = bare;
+        cf::mantle_wire_id(s) = kMantleShroud;
+        instanced->draw({bare}, 0.4f);
+        const size_t others = instanced->pieces.instances.size();
+        const size_t others_vertices = instanced->batch.vertices.size();
+        std::set<uint32_t> bare_pieces;
+        for (const PieceInstance& p : instanced->pieces.instances) bare_pieces.insert(p.piece);
+        for (float clock : {0.4f, 2.9f}) {
+            EXPECT_EQ(draw_both(*direct, *instanced, s, clock, others, c.name), 2u) << c.name;
+            EXPECT_GT(instanced->batch.vertices.size(), others_vertices) << c.name;
+            EXPECT_LT(instanced->batch.vertices.size(), direct->batch.vertices.size()) << c.name;
+            for (const PieceInstance& p : instanced->pieces.instances)
+                if (bare_pieces.count(p.piece) == 0) pieces.insert(p.piece);
+        }
+    }
+    EXPECT_EQ(pieces.size(), 4u);
+}
+
 // An off-hand item of primitives is one piece (two with its glow) at unit
 // scale; a scaled warrior's stays triangles. The overlay's glowing glyphs
 // (rune strokes, their links, the head bar) are a piece each.
