@@ -4,6 +4,7 @@
 #include "client/mesh/bone_armor.h"
 #include "client/mesh/mesh_pieces.h"
 
+#include <algorithm>
 #include <cmath>
 #include <span>
 
@@ -115,12 +116,21 @@ bool bow_at_rest_state(bool warbow, uint8_t style, uint8_t variant, uint8_t ammo
     return true;
 }
 
+// The moving weapons' still states: the flail's chain and ball hang or
+// stream out as a whole; the sling's cords, pouch, shot and whirl ribbon
+// are set by the style's whirl bits, the shot and its skull spin; the
+// conduit rod is still while no charge builds (its lit rings count the
+// stored charges, three at most).
+constexpr uint8_t kSlingShotBits = 0x03;
+constexpr uint8_t kRodRings = 3;
+
 // Whether a kind's mesh is rigid in the hand and set by its kind, its sheen
-// and `state` alone, so that it can be built once and placed. A drawn bow,
-// the sling, the flail and the conduit rod move with their use; the censer
-// and the great staff are kits placed apart.
-bool rigid_weapon_state(WeaponKind kind, ElementKind element, uint8_t style, uint8_t variant, uint8_t ammo,
-                        uint16_t style_word, uint8_t club_bone, AttackKind attack, uint32_t& state) {
+// and `state` alone, so that it can be built once and placed. A drawn bow
+// bends with the draw, a charging rod glows up with its charge; with kits
+// allowed the censer and the great staff are kits placed apart.
+bool rigid_weapon_state(WeaponKind kind, ElementKind element, uint8_t charge_count, uint8_t charge_phase,
+                        uint8_t style, uint8_t variant, uint8_t ammo, uint8_t spin, uint16_t style_word,
+                        uint8_t club_bone, AttackKind attack, bool kits, uint32_t& state) {
     switch (kind) {
     case kWeaponSkirmishShortbow: return bow_at_rest_state(false, style, variant, ammo, state);
     case kWeaponHeavyYewWarbow: return bow_at_rest_state(true, style, variant, ammo, state);
@@ -144,6 +154,17 @@ bool rigid_weapon_state(WeaponKind kind, ElementKind element, uint8_t style, uin
         return true;
     case kWeaponDuelistWand: state = element; return true;
     case kWeaponLooseBoneClub: state = club_bone; return true;
+    case kWeaponMorningStarFlail: state = (style_word & vfx::kStyleFlailSwung) != 0 ? 1u : 0u; return true;
+    case kWeaponBalearicBoneSling:
+        state = static_cast<uint32_t>(style & vfx::kSlingWhirlBits) | (variant & kSlingShotBits) |
+                (spin & vfx::kSlingSkullSpin);
+        return true;
+    case kWeaponConduitRod:
+        if (charge_phase != 0) return false;
+        state = static_cast<uint32_t>(element) * (kRodRings + 1) + std::min(charge_count, kRodRings);
+        return true;
+    case kWeaponSoulCenser: state = 0; return !kits;
+    case kWeaponElementalGreatStaff: state = element; return !kits;
     default: return false;
     }
 }
@@ -156,9 +177,9 @@ void MeshBatch::add_weapon(const Transform& frame, WeaponKind kind, float sheen,
     // A rigid weapon at unit scale is one still piece.
     uint32_t state = 0;
     if (piece_instance_batch != nullptr && std::fabs(instance_scale - 1.0f) <= kInstanceScaleTolerance &&
-        rigid_weapon_state(kind, element, c, d, e, g, h, attack, state)) {
+        rigid_weapon_state(kind, element, a, b, c, d, e, f, g, h, attack, held_item_kits_allowed(*this), state)) {
         add_still_piece(still_piece_key(StillPieceFamily::HeldWeapon, {kind, float_key_bits(sheen), state}), frame,
-                        1.0f, [&](const Transform& at, float) {
+                        kUntintedGlowGain, [&](const Transform& at, float) {
                             emit_weapon(at, kind, sheen, element, a, b, c, d, e, f, g, h, attack);
                         });
         return;

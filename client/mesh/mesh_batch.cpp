@@ -53,12 +53,6 @@ bool MeshBatch::filter_accepts() const {
                                destructible_scope_depth);
 }
 
-void MeshBatch::track_bounds(const Vec3& p) {
-    if (record_shadow_ranges != 1) return;
-    open_min = {std::min(open_min.x, p.x), std::min(open_min.y, p.y), std::min(open_min.z, p.z)};
-    open_max = {std::max(open_max.x, p.x), std::max(open_max.y, p.y), std::max(open_max.z, p.z)};
-}
-
 void MeshBatch::grow_open_bounds(size_t first) {
     if (record_shadow_ranges != 1) return;
     for (size_t i = first; i < vertices.size(); ++i) {
@@ -66,12 +60,6 @@ void MeshBatch::grow_open_bounds(size_t first) {
         open_min = {std::min(open_min.x, p[0]), std::min(open_min.y, p[1]), std::min(open_min.z, p[2])};
         open_max = {std::max(open_max.x, p[0]), std::max(open_max.y, p[1]), std::max(open_max.z, p[2])};
     }
-}
-
-void MeshBatch::reserve_more(size_t n) {
-    const size_t need = vertices.size() + n;
-    if (need <= vertices.capacity()) return;
-    vertices.reserve(std::max(need, vertices.capacity() * 2));
 }
 
 GpuVertex* MeshBatch::append_vertices(size_t n) {
@@ -95,7 +83,18 @@ void MeshBatch::emit_tri(const Vec3& p0, const Vec3& p1, const Vec3& p2, const V
         open_max = {std::max({open_max.x, p0.x, p1.x, p2.x}), std::max({open_max.y, p0.y, p1.y, p2.y}),
                     std::max({open_max.z, p0.z, p1.z, p2.z})};
     }
-    write_tri(append_vertices(3), p0, p1, p2, normal, colour, material);
+    // Whole vertices pushed: growing the list by resize would zero each
+    // one before it is written.
+    reserve_more(3);
+    if (object_frame_active == 1) {
+        vertices.push_back(make_gpu_vertex(p0, normal, colour, material, object_frame.transform_point(p0)));
+        vertices.push_back(make_gpu_vertex(p1, normal, colour, material, object_frame.transform_point(p1)));
+        vertices.push_back(make_gpu_vertex(p2, normal, colour, material, object_frame.transform_point(p2)));
+    } else {
+        vertices.push_back(make_gpu_vertex(p0, normal, colour, material, p0));
+        vertices.push_back(make_gpu_vertex(p1, normal, colour, material, p1));
+        vertices.push_back(make_gpu_vertex(p2, normal, colour, material, p2));
+    }
 }
 
 GpuVertex* MeshBatch::write_tri(GpuVertex* v, const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& normal,
@@ -118,10 +117,10 @@ void MeshBatch::push_tri_n(const Vec3& p0, const Vec3& n0, const Vec3& c0, const
     track_bounds(p0);
     track_bounds(p1);
     track_bounds(p2);
-    GpuVertex* v = append_vertices(3);
-    v[0] = make_gpu_vertex(p0, n0, c0, material, p0);
-    v[1] = make_gpu_vertex(p1, n1, c1, material, p1);
-    v[2] = make_gpu_vertex(p2, n2, c2, material, p2);
+    reserve_more(3);
+    vertices.push_back(make_gpu_vertex(p0, n0, c0, material, p0));
+    vertices.push_back(make_gpu_vertex(p1, n1, c1, material, p1));
+    vertices.push_back(make_gpu_vertex(p2, n2, c2, material, p2));
 }
 
 void MeshBatch::push_quad(const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& p3, const Vec3& normal,

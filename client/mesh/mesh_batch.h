@@ -25,6 +25,7 @@
 #include "shared/protocol/snapshot_props_ships.h"
 #include "shared/world/island_props.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <initializer_list>
@@ -110,11 +111,15 @@ constexpr int kBatchDoorBarCount = 8;
 // bit flipped.
 enum class StillPieceFamily : uint32_t {
     BlingHead = 1, BlingJaw, BlingNeck, BlingArmlet, BlingForearm, HatStill, Sculpt, HeldWeapon,
-    CarriedCrate, CarriedShot, Instrument, GrappleCoil, GrappleHook, HatMoving, Box, Offhand,
+    CarriedCrate, CarriedShot, Instrument, GrappleCoil, GrappleHook, HatMoving, Box, Offhand, MantleHood, MantleCape,
 };
 uint64_t still_piece_key(StillPieceFamily family, std::initializer_list<uint32_t> words);
 uint32_t float_key_bits(float v);
 constexpr uint64_t kGlowPieceKeyBit = 1ull << 63;
+// What a placement passes when it changes nothing: a piece at the size it
+// was built, its glowing parts in their own colours.
+constexpr float kPieceBuiltScale = 1.0f;
+constexpr float kUntintedGlowGain = 1.0f;
 // An instance scale this close to 1 places instances unscaled.
 constexpr float kInstanceScaleTolerance = 0.001f;
 // The material rest values a piece may carry to be instanced: below the
@@ -216,10 +221,10 @@ public:
         if (piece_instance_batch != nullptr && piece_instance_batch->find(key) == kNoPiece &&
             piece_instance_batch->has_library_room()) {
             const PieceBuildState saved = begin_piece_build();
-            build(Transform{}, 1.0f);
+            build(Transform{}, kUntintedGlowGain);
             end_piece_build(key, saved);
         }
-        if (!place_still_piece(key, frame, 1.0f, glow_gain)) build(frame, glow_gain);
+        if (!place_still_piece(key, frame, kPieceBuiltScale, glow_gain)) build(frame, glow_gain);
     }
 
     // add_box(frame, half_extents, colour, zero_normals, material) as a still
@@ -773,7 +778,11 @@ public:
     const WorldKitAssetLibrary& kits() const { return kit_library ? *kit_library : own_kit_library; }
 
     // Grows the open bounds by p while ranges are recorded.
-    void track_bounds(const Vec3& p);
+    void track_bounds(const Vec3& p) {
+        if (record_shadow_ranges != 1) return;
+        open_min = {std::min(open_min.x, p.x), std::min(open_min.y, p.y), std::min(open_min.z, p.z)};
+        open_max = {std::max(open_max.x, p.x), std::max(open_max.y, p.y), std::max(open_max.z, p.z)};
+    }
     // A piece built in place at the end of the vertex list, then moved to
     // the piece library (its glowing triangles apart) and cut off again.
     struct PieceBuildState {
@@ -788,8 +797,12 @@ public:
     // in the library as instanceable or the frame's buffer is full.
     bool place_still_piece(uint64_t key, const Transform& frame, float scale, float glow_gain);
     // Room for n more vertices: doubling, or what is needed when more.
-    void reserve_more(size_t n);
-    // n more vertices at the end of the list, for the caller to fill.
+    void reserve_more(size_t n) {
+        const size_t need = vertices.size() + n;
+        if (need > vertices.capacity()) vertices.reserve(std::max(need, vertices.capacity() * 2));
+    }
+    // n more vertices at the end of the list, for the caller to fill (the
+    // list zeroes them first: the per-vertex builders push whole vertices).
     GpuVertex* append_vertices(size_t n);
     // Writes one triangle sharing a normal, colour and material at v (the
     // local positions frame-local while the object frame is active), without

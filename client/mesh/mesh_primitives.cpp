@@ -102,7 +102,7 @@ bool bounded(const Vec3& v) {
 // One vertex of a UV-mapped tube: its own normal and (u, v, 1) as local position.
 void put_uv_vertex(MeshBatch& b, const Vec3& p, const Vec3& n, const Vec3& c, float material, float u, float v) {
     b.track_bounds(p);
-    *b.append_vertices(1) = GpuVertex{{p.x, p.y, p.z}, {n.x, n.y, n.z}, {c.x, c.y, c.z, material}, {u, v, 1.0f}};
+    b.vertices.push_back(GpuVertex{{p.x, p.y, p.z}, {n.x, n.y, n.z}, {c.x, c.y, c.z, material}, {u, v, 1.0f}});
 }
 
 }  // namespace

@@ -98,7 +98,7 @@ void MeshBatch::add_sculpted_armor_template(const procgen::ArmorSculptMesh& mesh
         placed.pos = instance_pivot + (frame.pos - instance_pivot) * instance_scale;
         k = scale * instance_scale;
     }
-    if (!place_still_piece(key, placed, k, 1.0f)) emit(frame, scale);
+    if (!place_still_piece(key, placed, k, kUntintedGlowGain)) emit(frame, scale);
 }
 
 void MeshBatch::add_sculpted_kit_mesh(WorldKitId kit, const Transform& frame, const Vec3& scale, const Vec3& tint,

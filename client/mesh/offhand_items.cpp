@@ -138,7 +138,7 @@ void MeshBatch::add_offhand(const Transform& frame, OffhandKind kind, ElementKin
     if (piece_instance_batch != nullptr && primitives && kind <= kOffhandSoulLantern &&
         std::fabs(instance_scale - 1.0f) <= kInstanceScaleTolerance) {
         const uint32_t glow = kind == kOffhandElementalGrimoire ? static_cast<uint32_t>(element) : 0u;
-        add_still_piece(still_piece_key(StillPieceFamily::Offhand, {kind, glow}), frame, 1.0f,
+        add_still_piece(still_piece_key(StillPieceFamily::Offhand, {kind, glow}), frame, kUntintedGlowGain,
                         [&](const Transform& at, float) { emit_offhand_item(*this, at, kind, element); });
         return;
     }

@@ -175,7 +175,7 @@ void emit_cannon_shot(Batch& batch, const Transform& f, uint8_t kind) {
 // The hook head, rigid in its frame: a still piece per size.
 template <class Batch>
 void emit_hook_head(Batch& batch, const Transform& frame, float size) {
-    batch.add_still_piece(still_piece_key(StillPieceFamily::GrappleHook, {float_key_bits(size)}), frame, 1.0f,
+    batch.add_still_piece(still_piece_key(StillPieceFamily::GrappleHook, {float_key_bits(size)}), frame, kUntintedGlowGain,
                           [&](const Transform& at, float) { batch.add_grappling_hook_head(at, size); });
 }
 
@@ -198,7 +198,7 @@ void emit_grapple(Batch& batch, const SkeletonBodyInputs& in, uint8_t w) {
         const float e = kCoilStep[r] * s;
         const Transform ring{C + Vec3{e * cy, -0.05f * s, -e * sy}, ring_turn};
         batch.add_still_piece(still_piece_key(StillPieceFamily::GrappleCoil, {static_cast<uint32_t>(r), float_key_bits(s)}),
-                              ring, 1.0f, [&](const Transform& at, float) {
+                              ring, kUntintedGlowGain, [&](const Transform& at, float) {
                                   batch.add_local_tube(at, {0.0f, -0.022f * s, 0.0f}, {0.0f, 0.022f * s, 0.0f},
                                                        kCoilRadius[r] * s, kCoilRadius[r] * s,
                                                        kRopeColour * kCoilShade[r], 10, kCoilMaterial, 0.0f, true);
@@ -373,7 +373,7 @@ void emit_instrument_still(Batch& batch, const Transform& rib, uint8_t instrumen
 // The instrument: its rigid part as one still piece, then the mallets.
 template <class Batch>
 void emit_instrument(Batch& batch, const Transform& rib, uint8_t instrument, float t) {
-    batch.add_still_piece(still_piece_key(StillPieceFamily::Instrument, {instrument}), rib, 1.0f,
+    batch.add_still_piece(still_piece_key(StillPieceFamily::Instrument, {instrument}), rib, kUntintedGlowGain,
                           [&](const Transform& at, float) { emit_instrument_still(batch, at, instrument); });
     if (instrument != kInstrumentRibcageXylophone) return;
     const ScopedObjectFrame object(batch, rib);
@@ -443,7 +443,7 @@ void emit_attachments_after_offhand(Batch& batch, const SkeletonBodyInputs& in, 
     // 7. The plunder crate on the back.
     if (view.carried_crate && ribcage)
         batch.add_still_piece(still_piece_key(StillPieceFamily::CarriedCrate, {}), rib * Transform{am::kCrateOffset, Quat{}},
-                              1.0f, [&](const Transform& at, float) {
+                              kUntintedGlowGain, [&](const Transform& at, float) {
                                   procgen::emit_harbor_crate(batch, at, am::kCrateHalf, am::kCrateColour,
                                                              procgen::BuildingMatCodes{}, true);
                               });
@@ -453,7 +453,7 @@ void emit_attachments_after_offhand(Batch& batch, const SkeletonBodyInputs& in, 
     const uint8_t shot = cf::carried_ordnance(st);
     if (shot != kShotNone && ribcage)
         batch.add_still_piece(still_piece_key(StillPieceFamily::CarriedShot, {shot}), rib * Transform{am::kShotOffset, Quat{}},
-                              1.0f, [&](const Transform& at, float) { am::emit_cannon_shot(batch, at, shot); });
+                              kUntintedGlowGain, [&](const Transform& at, float) { am::emit_cannon_shot(batch, at, shot); });
     // 10. The boss core.
     const bool boss = st.body_kind == kTalosKind || st.body_kind == kBoneHydraKind || st.body_kind == kLichEmperorKind;
     if (boss && st.boss_phase != 0 && ribcage)

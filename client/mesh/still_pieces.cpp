@@ -111,7 +111,7 @@ void MeshBatch::add_still_box(const Transform& frame, const Vec3& half_extents, 
         StillPieceFamily::Box, {float_key_bits(half_extents.x), float_key_bits(half_extents.y),
                                 float_key_bits(half_extents.z), float_key_bits(colour.x), float_key_bits(colour.y),
                                 float_key_bits(colour.z), zero_normals ? 1u : 0u, float_key_bits(material)});
-    add_still_piece(key, frame, 1.0f, [&](const Transform& at, float) {
+    add_still_piece(key, frame, kUntintedGlowGain, [&](const Transform& at, float) {
         add_box(at, half_extents, colour, zero_normals, material);
     });
 }

@@ -67,7 +67,7 @@ struct HatFrame {
                                               float_key_bits(r.z), float_key_bits(col.x), float_key_bits(col.y),
                                               float_key_bits(col.z), static_cast<uint32_t>(rings),
                                               static_cast<uint32_t>(segs), float_key_bits(mat)});
-        b.add_still_piece(key, f * Transform{c, Quat{}}, 1.0f, [&](const Transform& at, float) {
+        b.add_still_piece(key, f * Transform{c, Quat{}}, kUntintedGlowGain, [&](const Transform& at, float) {
             b.add_local_ellipsoid(at, {}, r, col, rings, segs, mat);
         });
     }
@@ -241,7 +241,7 @@ void MeshBatch::add_vanity_crown_hat(const Transform& skull, uint8_t crown_id, b
     }
     // The still parts as one piece, the moving ones as triangles.
     const uint32_t id = std::min<uint32_t>(crown_id, kCrownCovenCrown);
-    add_still_piece(still_piece_key(StillPieceFamily::HatStill, {id, over_helmet ? 1u : 0u}), hat, 1.0f,
+    add_still_piece(still_piece_key(StillPieceFamily::HatStill, {id, over_helmet ? 1u : 0u}), hat, kUntintedGlowGain,
                     [&](const Transform& at, float) { emit_hat(*this, at, crown_id, over_helmet, time, kHatStillParts); });
     emit_hat(*this, hat, crown_id, over_helmet, time, kHatMovingParts, true);
 }

@@ -33,12 +33,18 @@ bool wears_armor(const CombatantState& s, int bone) {
 
 Vec3 mirror(const Vec3& p) { return {-p.x, p.y, p.z}; }
 
+// The panels a pass emits: the still ones move rigidly with their bone;
+// the fluttering ones sway in the wind from where they hang in the world.
+enum ShroudPanels : uint8_t { kShroudStillPanels = 1, kShroudFlutterPanels = 2, kShroudAllPanels = 3 };
+
 struct Cloth {
     MeshBatch& b;
     float scale;
+    uint8_t panels = kShroudAllPanels;
     // One two-sided panel; p2 = p3 makes it a triangle.
     void panel(const Transform& f, const Vec3& q0, const Vec3& q1, const Vec3& q2, const Vec3& q3, const Vec3& ca,
                const Vec3& cb, bool flutter) {
+        if ((panels & (flutter ? kShroudFlutterPanels : kShroudStillPanels)) == 0) return;
         const Vec3 p0 = f.transform_point(q0 * scale);
         const Vec3 p1 = f.transform_point(q1 * scale);
         const Vec3 p2 = f.transform_point(q2 * scale);
@@ -123,7 +129,18 @@ void skirt(Cloth& cl, const Transform& f) {
 void MeshBatch::add_vanity_mantle_shroud(const SkeletonPose& pose, const CombatantState& state, uint8_t mantle_id,
                                          bool first_person, bool hide_head_gear, float body_scale, float time) {
     if (mantle_id != kMantleShroud) return;
-    Cloth cl{*this, body_scale};
+    // With a piece batch the still panels of the hood and of the cape are a
+    // piece each in their bone's frame, the fluttering ones triangles.
+    const bool pieces = piece_instance_batch != nullptr;
+    Cloth cl{*this, body_scale, pieces ? kShroudFlutterPanels : kShroudAllPanels};
+    const auto still_panels = [&](StillPieceFamily family, uint32_t word, const Transform& frame, auto&& build) {
+        if (!pieces) return;
+        add_still_piece(still_piece_key(family, {word, float_key_bits(body_scale)}), frame, kUntintedGlowGain,
+                        [&](const Transform& at, float) {
+                            Cloth still{*this, body_scale, kShroudStillPanels};
+                            build(still, at);
+                        });
+    };
     auto visible = [&](int bone) { return pose.bone_visible[bone] != 0; };
     // 1-2. Which parts, and the lowered torso frames of the first-person view.
     const bool torso_view = first_person && first_person_torso != 0;
@@ -145,10 +162,17 @@ void MeshBatch::add_vanity_mantle_shroud(const SkeletonPose& pose, const Combata
     // 3. Hood.
     if (!first_person && visible(kShroudSkull)) {
         const float m = wears_armor(state, kShroudSkull) && !hide_head_gear ? kShroudHoodOverHelmet : 1.0f;
+        still_panels(StillPieceFamily::MantleHood, float_key_bits(m), pose.bones[kShroudSkull],
+                     [&](Cloth& still, const Transform& at) { hood(still, at, m, time); });
         hood(cl, pose.bones[kShroudSkull], m, time);
     }
     // 4. Cape.
-    if (visible(kShroudRibcage)) cape(cl, ribcage, wears_armor(state, kShroudRibcage), cf::gait_phase(state));
+    if (visible(kShroudRibcage)) {
+        const bool armored = wears_armor(state, kShroudRibcage);
+        still_panels(StillPieceFamily::MantleCape, armored ? 1u : 0u, ribcage,
+                     [&](Cloth& still, const Transform& at) { cape(still, at, armored, cf::gait_phase(state)); });
+        cape(cl, ribcage, armored, cf::gait_phase(state));
+    }
     // 5. Shoulder pads.
     if (visible(kShroudShieldArm))
         pad(cl, pose.bones[kShroudShieldArm], -1.0f, wears_armor(state, kShroudShieldArm));

@@ -66,7 +66,7 @@ struct Frame {
         pieces.clear();
         batch.reset();
         batch.record_shadow_ranges = 1;
-        batch.detail_tier = kGfxTierLow;
+        batch.detail_tier = tier;
         batch.vertex_budget = 2'000'000;
         batch.clock = clock;
         batch.reset_combatant_pass();
@@ -89,6 +89,7 @@ struct Frame {
         return out;
     }
     std::vector<std::pair<float, uint64_t>> near;
+    int tier = kGfxTierLow;
 };
 
 bool near_vec(const float* a, const float* b, int n, float tol) {
@@ -144,27 +145,44 @@ std::vector<CombatantState> bow_crowd(int n) {
     return out;
 }
 
-// Per colour and material: the vertex count and the centroid of the
-// positions. Tubes set their ring basis in world space, so an instanced
-// tube is the direct one rolled about its axis: the same rings, whose
-// centroids stay put, in other facets.
+// Per colour and material: the vertex count, the centroid of the positions
+// and their spread about it (the second moments). Tubes set their ring
+// basis in world space, so an instanced tube is the direct one rolled about
+// its axis: the same rings in other facets, whose centroid and moments
+// (each ring's vertices evenly spaced round it) stay put. A piece placed at
+// the wrong scale or turn moves its moments even where its centroid stays.
 struct Group {
     float key[4];
     size_t count = 0;
     double sum[3] = {0, 0, 0};
+    double moment[6] = {0, 0, 0, 0, 0, 0};  // about the centroid: xx yy zz xy xz yz
 };
+constexpr int kMomentAxes[6][2] = {{0, 0}, {1, 1}, {2, 2}, {0, 1}, {0, 2}, {1, 2}};
+// Moments agree within a share of the group's whole spread (its trace):
+// float positions some metres out blur a centimetre-wide part's by about a
+// thousandth, where a scale a tenth off moves the largest by a fifth.
+constexpr double kMomentShare = 0.02;
+constexpr double kMomentFloor_m2 = 1e-9;
+
 std::vector<Group> groups(const std::vector<GpuVertex>& v) {
     std::vector<Group> out;
-    for (const GpuVertex& g : v) {
-        Group* at = nullptr;
-        for (Group& o : out)
-            if (near_vec(o.key, g.col, 4, 1e-6f)) at = &o;
-        if (!at) {
-            out.push_back(Group{{g.col[0], g.col[1], g.col[2], g.col[3]}});
-            at = &out.back();
-        }
-        ++at->count;
-        for (int i = 0; i < 3; ++i) at->sum[i] += g.pos[i];
+    std::vector<size_t> of(v.size());
+    for (size_t k = 0; k < v.size(); ++k) {
+        const GpuVertex& g = v[k];
+        size_t at = out.size();
+        for (size_t o = 0; o < out.size() && at == out.size(); ++o)
+            if (near_vec(out[o].key, g.col, 4, 1e-6f)) at = o;
+        if (at == out.size()) out.push_back(Group{{g.col[0], g.col[1], g.col[2], g.col[3]}});
+        of[k] = at;
+        ++out[at].count;
+        for (int i = 0; i < 3; ++i) out[at].sum[i] += g.pos[i];
+    }
+    for (size_t k = 0; k < v.size(); ++k) {
+        Group& g = out[of[k]];
+        const double n = static_cast<double>(g.count);
+        double d[3];
+        for (int i = 0; i < 3; ++i) d[i] = static_cast<double>(v[k].pos[i]) - g.sum[i] / n;
+        for (int m = 0; m < 6; ++m) g.moment[m] += d[kMomentAxes[m][0]] * d[kMomentAxes[m][1]] / n;
     }
     return out;
 }
@@ -181,6 +199,9 @@ void expect_same_groups(const std::vector<GpuVertex>& want, const std::vector<Gp
         for (int i = 0; i < 3; ++i)
             EXPECT_NEAR(m->sum[i] / static_cast<double>(m->count), g.sum[i] / static_cast<double>(g.count), 1e-4)
                 << what << " material " << g.key[3];
+        const double tolerance = kMomentFloor_m2 + kMomentShare * (g.moment[0] + g.moment[1] + g.moment[2]);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_NEAR(m->moment[i], g.moment[i], tolerance) << what << " material " << g.key[3] << " moment " << i;
     }
 }
 
@@ -210,11 +231,19 @@ TEST(StillPieces, JewelleryAndHatPiecesKeepTheirSurfacesAndGlow) {
     }
 }
 
-// A weapon rigid in the hand is one piece (two with a glow) placed at its
-// grip; one that moves with its use, or a scaled warrior's, stays triangles.
+// Draws `s` both ways at `clock`, checks that both draw the same surfaces,
+// and returns the instances the instanced route placed past `others`.
+size_t draw_both(Frame& direct, Frame& instanced, const CombatantState& s, float clock, size_t others,
+                 const char* what) {
+    direct.draw({s}, clock);
+    instanced.draw({s}, clock);
+    expect_same_groups(direct.batch.vertices, instanced.drawn(), what);
+    return instanced.pieces.instances.size() - others;
+}
+
+// A weapon at rest in the hand is one piece (two with a glow) placed at its
+// grip; a scaled warrior's stays triangles.
 TEST(StillPieces, RigidWeaponsArePlacedAsPieces) {
-    const std::set<WeaponKind> moving = {kWeaponSoulCenser, kWeaponElementalGreatStaff, kWeaponConduitRod,
-                                         kWeaponBalearicBoneSling, kWeaponMorningStarFlail};
     auto direct = std::make_unique<Frame>(false);
     auto instanced = std::make_unique<Frame>(true);
     CombatantState s = dressed_warrior(0, false);
@@ -231,7 +260,7 @@ TEST(StillPieces, RigidWeaponsArePlacedAsPieces) {
         const size_t others = instanced->pieces.instances.size();
         for (WeaponKind kind = 0; kind < 24; ++kind) {
             s.main_weapon = kind;
-            const bool placed = scale == 1.0f && moving.count(kind) == 0;
+            const bool placed = scale == 1.0f;
             for (float clock : {0.4f, 2.9f}) {
                 direct->draw({s}, clock);
                 instanced->draw({s}, clock);
@@ -248,14 +277,69 @@ TEST(StillPieces, RigidWeaponsArePlacedAsPieces) {
     }
 }
 
-// Draws `s` both ways at `clock`, checks that both draw the same surfaces,
-// and returns the instances the instanced route placed past `others`.
-size_t draw_both(Frame& direct, Frame& instanced, const CombatantState& s, float clock, size_t others,
-                 const char* what) {
-    direct.draw({s}, clock);
-    instanced.draw({s}, clock);
-    expect_same_groups(direct.batch.vertices, instanced.drawn(), what);
-    return instanced.pieces.instances.size() - others;
+// The weapons that change with their use are a piece per state they show:
+// the flail hanging or swung, the sling by its whirl, shot and skull spin,
+// the conduit rod by its stored charges while no charge builds. A charging
+// rod stays triangles, and so do the censer and the great staff where their
+// kits are drawn.
+TEST(StillPieces, MovingWeaponsArePiecesPerState) {
+    struct Case {
+        const char* name;
+        WeaponKind kind;
+        uint8_t driver_flags, ammo_kind, reserve, charge, draw;
+        uint16_t stance;
+        int tier;
+        bool placed;
+    };
+    constexpr uint8_t kSkullShot = 3, kWhirling = 0x10;
+    const Case cases[] = {
+        {"flail hanging", kWeaponMorningStarFlail, 0, 0, 0, 0, 0, 0, kGfxTierLow, true},
+        {"flail swung", kWeaponMorningStarFlail, 0, 0, 0, 0, 0, vfx::kStyleFlailSwung, kGfxTierLow, true},
+        {"sling at rest", kWeaponBalearicBoneSling, 0, 0, 0, 0, 0, 0, kGfxTierLow, true},
+        {"sling whirling", kWeaponBalearicBoneSling, kWhirling, 0, 0, 0, 0, 0, kGfxTierLow, true},
+        {"sling, whirling bright", kWeaponBalearicBoneSling, kWhirling | vfx::kSlingWhirlBright, 0, 0, 0, 0, 0,
+         kGfxTierLow, true},
+        {"sling, skull shot", kWeaponBalearicBoneSling, 0, kSkullShot, vfx::kSlingSkullSpin, 0, 0, 0, kGfxTierLow, true},
+        {"rod, no charge", kWeaponConduitRod, 0, 0, 0, 0, 0, 0, kGfxTierLow, true},
+        {"rod, two charges", kWeaponConduitRod, 0, 0, 0, 2, 0, 0, kGfxTierLow, true},
+        {"rod, charging", kWeaponConduitRod, 0, 0, 0, 2, 90, 0, kGfxTierLow, false},
+        {"censer, primitives", kWeaponSoulCenser, 0, 0, 0, 0, 0, 0, kGfxTierLow, true},
+        {"great staff, primitives", kWeaponElementalGreatStaff, 0, 0, 0, 0, 0, 0, kGfxTierLow, true},
+        {"censer, kit", kWeaponSoulCenser, 0, 0, 0, 0, 0, 0, kGfxTierUltra, false},
+        {"great staff, kit", kWeaponElementalGreatStaff, 0, 0, 0, 0, 0, 0, kGfxTierUltra, false},
+    };
+    auto direct = std::make_unique<Frame>(false);
+    auto instanced = std::make_unique<Frame>(true);
+    CombatantState bare = dressed_warrior(0, false);
+    bare.offhand = 0;
+    bare.companion_bytes[2] = bare.companion_bytes[4] = 0;
+    std::set<uint32_t> pieces;
+    size_t placed_cases = 0;
+    for (const Case& c : cases) {
+        direct->tier = instanced->tier = c.tier;
+        // The instances of everything but the weapon: the same warrior
+        // drawing a bow.
+        CombatantState s = bare;
+        s.main_weapon = kWeaponSkirmishShortbow;
+        cf::driver_flags(s) = vfx::kBowDrawing;
+        instanced->draw({s}, 0.4f);
+        const size_t others = instanced->pieces.instances.size();
+        s.main_weapon = c.kind;
+        cf::driver_flags(s) = c.driver_flags;
+        s.ranged_ammo_kind = c.ammo_kind;
+        cf::ranged_reserve(s) = c.reserve;
+        s.conduit_charge = c.charge;
+        cf::driver_charge(s) = c.draw;
+        cf::stance_flags(s) = c.stance;
+        for (float clock : {0.4f, 2.9f}) {
+            const size_t placed = draw_both(*direct, *instanced, s, clock, others, c.name);
+            EXPECT_EQ(placed > 0, c.placed) << c.name << ": " << placed;
+            if (placed > 0) pieces.insert(instanced->pieces.instances.back().piece);
+        }
+        placed_cases += c.placed ? 1 : 0;
+    }
+    // Each state shows a piece of its own.
+    EXPECT_EQ(pieces.size(), placed_cases);
 }
 
 // A bow at rest is a piece per arrow it shows (none, nocked with each head,
@@ -387,6 +471,41 @@ TEST(StillPieces, HatOrnamentsMoveAsPieces) {
             moved += std::equal(placed.begin() + i, placed.begin() + i + kFloats, placed.begin() + n + i) ? 0 : 1;
         EXPECT_EQ(moved, c.moving_pieces) << int(c.crown);
     }
+}
+
+// The mantle's still panels are a piece on the skull (the hood, wider over
+// a helmet) and one on the ribcage (the cape's shoulders, wider over
+// armour); its fluttering panels stay triangles.
+TEST(StillPieces, MantleStillPanelsArePieces) {
+    struct Case { const char* name; uint8_t armour; };
+    constexpr uint8_t kIron = 2;
+    const Case cases[] = {{"over bare bones", 0}, {"over helmet and cuirass", kIron}};
+    auto direct = std::make_unique<Frame>(false);
+    auto instanced = std::make_unique<Frame>(true);
+    CombatantState bare = dressed_warrior(3, false);
+    bare.main_weapon = kWeaponSkirmishShortbow;
+    cf::driver_flags(bare) = vfx::kBowDrawing;  // stays triangles
+    bare.offhand = 0;
+    bare.companion_bytes[2] = bare.companion_bytes[4] = 0;
+    std::set<uint32_t> pieces;
+    for (const Case& c : cases) {
+        for (auto& bone : bare.bone_armor) bone = c.armour;  // the warrior's own loadout
+        CombatantState s = bare;
+        cf::mantle_wire_id(s) = kMantleShroud;
+        instanced->draw({bare}, 0.4f);
+        const size_t others = instanced->pieces.instances.size();
+        const size_t others_vertices = instanced->batch.vertices.size();
+        std::set<uint32_t> bare_pieces;
+        for (const PieceInstance& p : instanced->pieces.instances) bare_pieces.insert(p.piece);
+        for (float clock : {0.4f, 2.9f}) {
+            EXPECT_EQ(draw_both(*direct, *instanced, s, clock, others, c.name), 2u) << c.name;
+            EXPECT_GT(instanced->batch.vertices.size(), others_vertices) << c.name;
+            EXPECT_LT(instanced->batch.vertices.size(), direct->batch.vertices.size()) << c.name;
+            for (const PieceInstance& p : instanced->pieces.instances)
+                if (bare_pieces.count(p.piece) == 0) pieces.insert(p.piece);
+        }
+    }
+    EXPECT_EQ(pieces.size(), 4u);
 }
 
 // An off-hand item of primitives is one piece (two with its glow) at unit
