@@ -7,6 +7,7 @@
 #include <string>
 
 #include "client/main/client_app.h"
+#include "client/hud/hud_frame.h"
 #include "client/hud/name_tags.h"
 #include "client/main/hud_rts_overlay.h"
 #include "client/platform/imgui_compat.h"
