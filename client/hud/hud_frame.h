@@ -30,6 +30,25 @@ struct HudFrame {
     double clock_s = 0.0;               // the client clock; every pulse and blink reads it
 };
 
+// While one lives, a list fills its shapes without their soft outer edge:
+// a filled polygon of n corners is then n - 2 triangles instead of 3n - 2.
+// For small marks drawn by the hundred (the map's ground and warrior dots,
+// the health bars over heads), whose edge is a fraction of a pixel while
+// the renderer sets every triangle up on its own.
+class PlainFill {
+public:
+    explicit PlainFill(ImDrawList* list) : list_(list), flags_(list->Flags) {
+        list->Flags &= ~ImDrawListFlags_AntiAliasedFill;
+    }
+    ~PlainFill() { list_->Flags = flags_; }
+    PlainFill(const PlainFill&) = delete;
+    PlainFill& operator=(const PlainFill&) = delete;
+
+private:
+    ImDrawList* list_;
+    ImDrawListFlags flags_;
+};
+
 // The display size: the UI's own, or while it has none yet (a side not
 // above 1 px) the window's divided by the DPI scale, a scale below 1 (or
 // not finite) read as 1.

@@ -6,6 +6,7 @@
 
 #include <imgui_internal.h>  // IM_PI, as the draw list takes it
 
+#include "client/hud/hud_frame.h"
 #include "client/hud/interaction_prompts.h"
 #include "client/hud/name_tags.h"
 #include "shared/base/float_math.h"
@@ -71,11 +72,14 @@ ImVec2 to_screen(const Axes& ax, ImVec2 c, float s, float dx, float dz) {
 }
 
 // Step 6 for the terrain arenas: one dot per cell by its mean height, and a
-// shore or contour dot where the cell crosses one.
+// shore or contour dot where the cell crosses one. The dots are plain
+// polygons (4 triangles for six sides, 16 with the soft edge); neighbouring
+// dots overlap, so the edge would show only along the map's rim.
 constexpr int kCellDotSegments = 6, kShoreDotSegments = 6, kContourDotSegments = 4;
 constexpr float kShoreDot_px = 1.5f, kContourDot_px = 1.0f;
 void draw_terrain(ImDrawList* dl, const MinimapTerrainCache& cache, const Axes& ax, ImVec2 c, float s, float Ri,
                   uint8_t shape, const Vec3& p, float ta, float f) {
+    const hud::PlainFill plain(dl);
     const float cell = cache.span / static_cast<float>(kGridSamples - 1);
     const float m = std::max(cell * s * 0.62f, 2.2f);
     const DiscStamp cell_dot(m, kCellDotSegments), shore_dot(kShoreDot_px, kShoreDotSegments),
@@ -178,6 +182,9 @@ void draw_snapshot_marks(ImDrawList* dl, const MinimapView& v, const Axes& ax, I
             const ImVec2 ts = ImGui::CalcTextSize(glyph);
             dl->AddText(ImVec2(p.x - ts.x * 0.5f, p.y - ts.y * 0.5f), ring, glyph);
         } else {
+            // A plain octagon: 6 triangles, 22 with the soft edge, for each
+            // of a crowd.
+            const hud::PlainFill plain(dl);
             dl->AddCircleFilled(p, 2.5f, hud::is_bot(w) ? IM_COL32(214, 168, 96, 200) : IM_COL32(226, 234, 246, 240), 8);
         }
     }

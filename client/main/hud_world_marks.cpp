@@ -7,6 +7,7 @@
 #include <string>
 
 #include "client/main/client_app.h"
+#include "client/hud/hud_frame.h"
 #include "client/hud/name_tags.h"
 #include "client/main/hud_rts_overlay.h"
 #include "client/platform/imgui_compat.h"
@@ -154,6 +155,9 @@ void hw_name_tag(const ClientApp& a, const CombatantState& c, const ScreenPoint&
     }
     const float health = std::isfinite(c.hp) ? c.hp : 0.0f;
     const float frac = std::clamp(health / std::max(kTagMaxHealth, 1.0f), 0.0f, 1.0f);
+    // Plain fills: a bar's soft edge is under a pixel and would triple its
+    // triangles, over every head in view.
+    const PlainFill plain(bg);
     bg->AddRectFilled(ImVec2(s.x - 30, s.y - 3), ImVec2(s.x + 30, s.y + 2), IM_COL32(12, 15, 20, 210), 2.0f);
     bg->AddRectFilled(ImVec2(s.x - 29, s.y - 2), ImVec2(s.x - 29 + 58 * frac, s.y + 1), colour, 1.5f);
 }

@@ -200,11 +200,16 @@ Vec3 hub_stream_point(float u) {
 void add_hub_fresh_water(MeshBatch& b) {
     const uint8_t late = b.open_late_surface, sun = b.open_sun_shadow_only;
     b.flush_shadow_range(true, false);
-    add_tarn(b);
-    // The spring's welling dome at the tarn's edge comes with the boil-dome
-    // builder of the island water set pieces.
-    add_stream(b);
-    hub_add_river(b);
+    // The water is still: a pass that keeps nothing outside a dynamic or
+    // destructible scope (the per-frame pass beside the cached scene) would
+    // build every triangle only to drop it.
+    if (b.filter_accepts()) {
+        add_tarn(b);
+        // The spring's welling dome at the tarn's edge comes with the
+        // boil-dome builder of the island water set pieces.
+        add_stream(b);
+        hub_add_river(b);
+    }
     b.flush_shadow_range(late != 0, sun != 0);
 }
 

@@ -499,6 +499,54 @@ TEST(MinimapLayers, ShipsCorpsesAndWarriors) {
     EXPECT_EQ(mark->colour, (Rgba{255, 214, 72, 255}));
 }
 
+// Vertices of this colour whose alpha is 0: the soft outer edge a list
+// gives its filled shapes when anti-aliasing is on.
+size_t soft_edge_vertices(const DrawRecord& d, Rgba rgb) {
+    size_t n = 0;
+    for (const ImDrawVert& v : d.solid) {
+        const Rgba c = hud::test::unpack(v.col);
+        n += c.r == rgb.r && c.g == rgb.g && c.b == rgb.b && c.a == 0;
+    }
+    return n;
+}
+
+// The ground dots and the warriors' dots, drawn by the hundred, are plain
+// polygons even on a list that anti-aliases its fills (as the client's
+// does); the frame around them keeps its soft edge and the list its flag.
+TEST(MinimapLayers, CrowdDotsAreFilledWithoutASoftEdge) {
+    LayerRun r;
+    r.v.arena = ArenaId::GraveyardHub;
+    CombatantState bot, player;
+    bot.entity_id = 71;
+    bot.pos = {20, 0, 20};
+    cf::status_flags(bot) |= cf::kStatusBot;
+    player.entity_id = 72;
+    player.pos = {-20, 0, 20};
+    r.snap.combatants = {bot, player};
+    r.h.new_frame();
+    ImDrawList* bg = ImGui::GetBackgroundDrawList();
+    bg->Flags |= ImDrawListFlags_AntiAliasedFill;
+    draw_overhead_minimap_hud(bg, ImVec2(400, 300), r.st, r.cache, r.v);
+    EXPECT_NE(bg->Flags & ImDrawListFlags_AntiAliasedFill, 0) << "the list's own setting comes back";
+    const DrawRecord d = r.h.background();
+    r.h.end_frame();
+    size_t ground = 0;
+    for (const Rgba rgb : {Rgba{78, 86, 72, 0}, Rgba{56, 70, 54, 0}, Rgba{92, 84, 62, 0}, Rgba{28, 62, 78, 0},
+                           Rgba{198, 186, 152, 0}, Rgba{132, 142, 124, 0}}) {
+        for (const ImDrawVert& v : d.solid) {
+            const Rgba c = hud::test::unpack(v.col);
+            ground += c.r == rgb.r && c.g == rgb.g && c.b == rgb.b && c.a != 0;
+        }
+        EXPECT_EQ(soft_edge_vertices(d, rgb), 0u) << to_string(rgb);
+    }
+    EXPECT_GT(ground, 100u) << "the hub's ground is drawn";
+    for (const Rgba rgb : {Rgba{214, 168, 96, 0}, Rgba{226, 234, 246, 0}}) {
+        EXPECT_NE(d.shape(Rgba{rgb.r, rgb.g, rgb.b, rgb.r == 214 ? uint8_t{200} : uint8_t{240}}), nullptr);
+        EXPECT_EQ(soft_edge_vertices(d, rgb), 0u) << to_string(rgb);
+    }
+    EXPECT_GT(soft_edge_vertices(d, Rgba{10, 13, 18, 0}), 0u) << "the frame's fill keeps its soft edge";
+}
+
 TEST(MinimapLayers, OceanDiscsAndDungeonChambers) {
     LayerRun r;
     r.snap = WorldSnapshotMsg{};

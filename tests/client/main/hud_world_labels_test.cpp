@@ -77,6 +77,33 @@ TEST(HudWorldLabels, TwentyHostileBotsGetAtMostThreeFullTagsAndEightMarks) {
     EXPECT_EQ(shapes_of(r, {12, 15, 20, 210}), 8) << "bars: three under the tags, five alone";
 }
 
+// The health bars over a crowd are plain rectangles even on a list that
+// anti-aliases its fills (as the client's does): no soft-edge vertices of
+// the bar's background, and the list keeps its setting.
+TEST(HudWorldLabels, HealthBarsAreFilledWithoutASoftEdge) {
+    HudHarness h;
+    ClientApp a;
+    set_scene(a, h);
+    for (int i = 0; i < 4; ++i) {
+        CombatantState other;
+        other.entity_id = 200 + static_cast<uint64_t>(i);
+        other.player_id = other.entity_id;
+        other.hp = 40.0f;
+        other.pos = {1.5f * static_cast<float>(i) - 2.0f, 0.0f, 2.0f};
+        a.session.current.snapshot.combatants.push_back(other);
+    }
+    h.new_frame();
+    ImDrawList* bg = ImGui::GetBackgroundDrawList();
+    bg->Flags |= ImDrawListFlags_AntiAliasedFill;
+    hud::draw_speech_bubbles(a, h.width(), h.height());
+    EXPECT_NE(bg->Flags & ImDrawListFlags_AntiAliasedFill, 0);
+    const hud::test::DrawRecord r = h.background();
+    EXPECT_EQ(shapes_of(r, {12, 15, 20, 210}), 4) << r.all_texts();
+    int soft = 0;
+    for (const ImDrawVert& v : r.solid) soft += hud::test::unpack(v.col) == Rgba{12, 15, 20, 0};
+    EXPECT_EQ(soft, 0);
+}
+
 TEST(HudWorldLabels, BarkBubblesLastByTheirLengthAndFadeAtTheEnd) {
     HudHarness h;
     ClientApp a;
