@@ -347,6 +347,11 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     PhaseTimer timer{st.phase_ms};
     MeshBatch& b = st.batch;
     b.reset();
+    // The animation clock of what the batch builds (the warriors' cosmetics,
+    // instruments and glowing skulls): the world's time, as the world mesh's.
+    const double world_time_s =
+        in.playout != nullptr ? in.playout->world_time_s : in.clock_s;
+    b.clock = std::isfinite(world_time_s) ? static_cast<float>(world_time_s) : 0.0f;
     b.record_shadow_ranges = 1;
     b.detail_tier = in.tier;
     b.high_detail = in.high_and_above;

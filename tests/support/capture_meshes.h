@@ -79,8 +79,11 @@ inline SilhouetteMatch match_silhouette(const PngImage& drawn, const PngImage& e
     SilhouetteMatch r;
     std::vector<uint8_t> own, all;
     rasterise_coverage(shape, m.view_proj, w, h, own);
-    all = own;
-    rasterise_coverage(others, m.view_proj, w, h, all);
+    // What explains a changed pixel: any pixel the triangles touch, since a
+    // sliver narrower than a pixel (a flame's tip) covers no pixel centre
+    // yet is drawn where the low tier renders smaller and scales up.
+    rasterise_coverage(shape, m.view_proj, w, h, all, true);
+    rasterise_coverage(others, m.view_proj, w, h, all, true);
     PixelBox box;
     if (!covered_box(own, w, h, box)) return r;
     std::vector<uint8_t> changed(own.size(), 0), lit(own.size(), 0), outside(own.size(), 0);

@@ -33,8 +33,12 @@ inline ScreenPoint project_to_screen(const std::array<float, 16>& m, const float
 
 // Marks in `mask` (width x height, 1 covered) every pixel whose centre one
 // of the triangles covers; `xyz` holds 9 floats a triangle.
+// With `touched`, a pixel is covered when any part of its square lies
+// inside a triangle: a sliver narrower than a pixel (a flame's tip) marks
+// every pixel it crosses, as a renderer drawing at a lower resolution and
+// scaling up shows it.
 inline void rasterise_coverage(const std::vector<float>& xyz, const std::array<float, 16>& view_proj, int width,
-                               int height, std::vector<uint8_t>& mask) {
+                               int height, std::vector<uint8_t>& mask, bool touched = false) {
     mask.resize(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
     for (size_t t = 0; t + 9 <= xyz.size(); t += 9) {
         ScreenPoint v[3];
@@ -57,9 +61,14 @@ inline void rasterise_coverage(const std::vector<float>& xyz, const std::array<f
                 for (int k = 0; k < 3; ++k) {
                     const ScreenPoint& a = v[k];
                     const ScreenPoint& b = v[(k + 1) % 3];
-                    e[k] = (b.x - a.x) * (py - a.y) - (b.y - a.y) * (px - a.x);
+                    // Oriented so that inside is positive; a touched pixel
+                    // may lie up to half its square's extent along the
+                    // edge's normal outside.
+                    const double s = area > 0 ? 1.0 : -1.0;
+                    const double slack = touched ? 0.5 * (std::abs(b.x - a.x) + std::abs(b.y - a.y)) : 0.0;
+                    e[k] = s * ((b.x - a.x) * (py - a.y) - (b.y - a.y) * (px - a.x)) + slack;
                 }
-                const bool inside = area > 0 ? (e[0] >= 0 && e[1] >= 0 && e[2] >= 0) : (e[0] <= 0 && e[1] <= 0 && e[2] <= 0);
+                const bool inside = e[0] >= 0 && e[1] >= 0 && e[2] >= 0;
                 if (inside) mask[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] = 1;
             }
     }

@@ -12,6 +12,7 @@
 #include "client/mesh/vanity_cosmetics.h"
 #include "shared/character/skeleton_pose.h"
 #include "shared/character/weapons.h"
+#include "shared/items/armor_slots.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/pet_perch_slot.h"
 #include "tests/client/mesh/mesh_test_support.h"
@@ -239,6 +240,21 @@ size_t draw_both(Frame& direct, Frame& instanced, const CombatantState& s, float
     instanced.draw({s}, clock);
     expect_same_groups(direct.batch.vertices, instanced.drawn(), what);
     return instanced.pieces.instances.size() - others;
+}
+
+// A hat over a helmet is larger than on the bare skull: the two are pieces
+// of their own, so the bare warrior drawn after the helmeted one (the
+// library keeping the first's pieces) wears its own size.
+TEST(StillPieces, HatsOverAHelmetAndOnTheBareSkullAreDifferentPieces) {
+    std::vector<CombatantState> c = crowd(2, true);
+    cf::crown_wire_id(c[1]) = cf::crown_wire_id(c[0]);
+    c[0].bone_armor[static_cast<size_t>(BoneId::Skull)] = kArmorIronPlate;
+    c[1].bone_armor[static_cast<size_t>(BoneId::Skull)] = kArmorBareBone;
+    c[1].worn_armor = 0;
+    auto direct = std::make_unique<Frame>(false);
+    auto instanced = std::make_unique<Frame>(true);
+    draw_both(*direct, *instanced, c[0], 0.4f, 0, "helmeted");
+    draw_both(*direct, *instanced, c[1], 0.4f, 0, "bare");
 }
 
 // A weapon at rest in the hand is one piece (two with a glow) placed at its

@@ -368,6 +368,17 @@ TEST(WorldFrameBuild, TheBuildingsAreTheDrawnSnapshotsLiveRecords) {
 // own, for the test captures: one span for the building, holding exactly
 // the flame clusters its emitter plans (one per burning part), each
 // triangle about one of those parts; put out, the building adds none.
+// The warriors' hats, mantles and instruments move on the batch's clock:
+// each frame builds them at the world's time.
+TEST(WorldFrameBuild, TheBatchAnimatesOnTheWorldsTime) {
+    WfbHubFrame f;
+    for (double t : {3.5, 41.25}) {
+        f.pf.world_time_s = t;
+        build_world_frame(f.st, f.in, f.sink);
+        EXPECT_EQ(f.st.batch.clock, float(t));
+    }
+}
+
 TEST(WorldFrameBuild, ABurningBuildingsFlamesAreASpanOfTheirOwn) {
     constexpr float kFlameReach_m = 0.8f;  // a flame cluster's tongues from its base
     WfbHubFrame f;
