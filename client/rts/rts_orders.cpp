@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "shared/protocol/combatant_fields.h"
 
@@ -77,13 +78,19 @@ CommandCardContext build_card_context(const WorldSnapshotMsg* snap, const std::v
     CommandCardContext c;
     if (snap == nullptr) return c;
     const PersonalIslandNet& isle = snap->personal_island;
+    uint32_t vault = 0;
     if (snap->has_personal_island != 0) {
         c.timber = isle.island_counters[kIslandCounterTimber];
         c.cut_stone = isle.island_counters[kIslandCounterStone];
         c.iron = isle.island_counters[kIslandCounterIron];
-        c.gold = isle.vault_gold;
+        vault = isle.vault_gold;
         c.worker_count = static_cast<uint16_t>(isle.workers.size());
     }
+    // The server pays a command's gold from the player's purse first and the
+    // island vault after it, so the card weighs both together (saturating:
+    // two large hostile values must not wrap into a small sum).
+    const uint64_t gold = uint64_t{vault} + snap->viewer_value;
+    c.gold = static_cast<uint32_t>(std::min<uint64_t>(gold, std::numeric_limits<uint32_t>::max()));
     c.worker_cap = kRoWorkerCapSnapshot;
     c.has_selection = !selection.empty();
     if (const DestructibleBuildingNet* b = ro_building(snap, selected_building)) {

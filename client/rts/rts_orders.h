@@ -39,7 +39,9 @@ enum class CardAction : uint8_t {
 };
 
 struct CommandCardContext {
-    uint32_t timber = 0, cut_stone = 0, iron = 0, gold = 0;
+    // The island's stores as the snapshot carries them.
+    uint32_t timber = 0, cut_stone = 0, iron = 0;
+    uint32_t gold = 0;  // the player's own gold plus the island vault's
     uint16_t worker_count = 0;
     uint16_t worker_cap = 16;
     bool has_selection = false;

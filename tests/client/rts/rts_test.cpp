@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "client/rts/rts_camera.h"
 #include "client/rts/rts_orders.h"
@@ -199,6 +200,58 @@ TEST(RtsCard, HotkeysPagesAndActions) {
     const CardOutcome sv = execute_card_slot_action(salvage, false, st);
     EXPECT_TRUE(sv.clear_selected_building);
     EXPECT_EQ(sv.commands.at(0).building_id, 7);
+}
+
+// What the card and the placement preview weigh a Master Forge (12 Timber,
+// 4 Cut Stone, 4 Iron, 40 Gold) against, from the snapshot: the island's
+// stores, and the gold the server pays from, the player's own first and the
+// island vault after it.
+TEST(RtsCard, ForgeAffordabilityFromTheSnapshotStoresAndGold) {
+    constexpr uint32_t kMax = std::numeric_limits<uint32_t>::max();
+    struct Row {
+        const char* what;
+        bool island;
+        uint16_t timber, stone, iron;
+        uint32_t vault, own_gold;
+        uint32_t gold;  // the context's gold
+        bool affordable;
+    };
+    const Row rows[] = {
+        {"all from the vault", true, 12, 4, 4, 40, 0, 40, true},
+        {"all gold from the own purse", true, 12, 4, 4, 0, 40, 40, true},
+        {"purse and vault together, exactly", true, 12, 4, 4, 25, 15, 40, true},
+        {"one gold short", true, 12, 4, 4, 25, 14, 39, false},
+        {"one Timber short", true, 11, 4, 4, 100, 100, 200, false},
+        {"one Cut Stone short", true, 12, 3, 4, 100, 100, 200, false},
+        {"one Iron short", true, 12, 4, 3, 100, 100, 200, false},
+        {"no island block: the purse still counts", false, 12, 4, 4, 40, 7, 7, false},
+        {"a full vault and a purse do not wrap", true, 12, 4, 4, kMax, 5, kMax, true},
+    };
+    const auto flat = [](float, float) { return 1.0f; };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        WorldSnapshotMsg snap;
+        snap.has_personal_island = r.island ? 1 : 0;
+        snap.personal_island.island_counters[kIslandCounterTimber] = r.timber;
+        snap.personal_island.island_counters[kIslandCounterStone] = r.stone;
+        snap.personal_island.island_counters[kIslandCounterIron] = r.iron;
+        snap.personal_island.vault_gold = r.vault;
+        snap.viewer_value = r.own_gold;
+        const CommandCardContext c = build_card_context(&snap, {}, 0, ArenaId::PersonalIsland);
+        EXPECT_EQ(c.gold, r.gold);
+        RtsCommandCardModel m;
+        m.page = 1;
+        const CommandCardSlot forge = m.evaluate_slots(c)[0];
+        ASSERT_EQ(forge.blueprint, 1);
+        EXPECT_EQ(forge.affordable, r.affordable);
+        EXPECT_EQ(forge.enabled, r.affordable);
+        PlacementState st;
+        st.kind = 1;
+        st.ground = {0, 1, 4};
+        st.ground_known = true;
+        preview_placement(st, ArenaId::PersonalIsland, c, {}, flat, 0.0f);
+        EXPECT_EQ(st.valid, r.affordable) << "the ghost agrees with the card";
+    }
 }
 
 TEST(RtsOrders, SmartOrders) {
