@@ -36,6 +36,7 @@
 namespace tw {
 
 struct ArenaBox;
+struct QuintainArmCache;
 struct DestructibleBuildingNet;
 class FxBatch;
 struct ProcgenDesc;
@@ -704,6 +705,10 @@ public:
     uint8_t colosseum_wave_mode = 0;    // used modulo 3
     uint8_t tourney_station_flag = 0;
     std::array<float, 2> quintain_yaw{};  // radians
+    // The frame's kept quintain arms (graveyard_hub_mesh.h): with one bound
+    // an arm whose yaw and pass match the kept one is copied in, not built;
+    // none builds every arm.
+    QuintainArmCache* quintain_arm_cache = nullptr;
 
     // A generated interior level (procgen_dungeon_mesh.cpp): its volumes,
     // the fortress sea, braziers, vault furniture, the exit portal (lit when

@@ -6,6 +6,7 @@
 // the interface).
 #pragma once
 
+#include "client/mesh/graveyard_hub_mesh.h"
 #include "client/platform/vr_altar_pairing.h"
 #include "client/render/frame_passes.h"
 #include "client/render/render_pipeline.h"
@@ -147,6 +148,7 @@ struct WorldFrameState {
     // back to triangles for good.
     PieceInstanceBatch piece_instances;
     bool pieces_failed = false;
+    QuintainArmCache quintain_arms;  // the hub's quintain arms, rebuilt only when a yaw changes
     CombatantPassState combatants;
     WorldSoundQueue sounds;  // the frame's world sounds, played when the frame is built
     vr::VrHapticRequests haptics;  // the frame's controller pulses, played when it is built

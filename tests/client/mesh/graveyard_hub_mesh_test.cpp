@@ -608,6 +608,91 @@ TEST(GraveyardHubPasses, TheHomeIslandsScatterAndItsTreesAsKitInstances) {
     EXPECT_EQ(placed, tree_count);
 }
 
+// The yard drawn as a frame draws it: a batch reset, one triangle already
+// in the open range (`prior` places it), the pass's filter and bounds
+// recording, then the yard with the given kept arms (none: built directly).
+struct YardFrame {
+    std::vector<GpuVertex> vertices;
+    Vec3 open_min, open_max;
+    size_t ranges = 0;
+};
+YardFrame draw_yard(MeshBatch& b, QuintainArmCache* cache, MeshFilterMode mode, uint8_t record, float prior,
+                    float yaw0, float yaw1) {
+    b.reset();
+    b.record_shadow_ranges = record;
+    b.push_tri({prior, 0.0f, 0.0f}, {prior + 1.0f, 0.0f, 0.0f}, {prior, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f},
+               {0.5f, 0.5f, 0.5f}, kPlainMaterial);
+    b.filter_mode = static_cast<uint8_t>(mode);
+    b.quintain_yaw = {yaw0, yaw1};
+    b.quintain_arm_cache = cache;
+    add_hub_training_yard_and_graves(b);
+    b.quintain_arm_cache = nullptr;
+    return {b.vertices, b.open_min, b.open_max, b.shadow_ranges.size()};
+}
+
+bool same_frame(const YardFrame& a, const YardFrame& b) {
+    return a.vertices.size() == b.vertices.size() && vertex_digest(a.vertices) == vertex_digest(b.vertices) &&
+           std::memcmp(&a.open_min, &b.open_min, sizeof(Vec3)) == 0 &&
+           std::memcmp(&a.open_max, &b.open_max, sizeof(Vec3)) == 0 && a.ranges == b.ranges;
+}
+
+// Kept arms draw the bytes and bounds the direct build draws, on the frame
+// that keeps them and on the next that copies them, whatever lies in the
+// open range before; the frame's pass (arms only), the whole yard and a
+// static pass (no arm drawn, none kept).
+TEST(GraveyardHubYard, KeptQuintainArmsDrawWhatABuildDraws) {
+    using M = MeshFilterMode;
+    struct Case {
+        const char* name;
+        M mode;
+        uint8_t record;
+        float yaw0, yaw1;
+        uint64_t builds;  // arms built and kept by the first frame
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"frame pass at rest", M::DynamicOnly, 1, 0.0f, 0.0f, 2},
+             {"frame pass turned", M::DynamicOnly, 1, 0.4f, -1.1f, 2},
+             {"frame pass, negative zero", M::DynamicOnly, 1, -0.0f, kPi, 2},
+             {"no bounds recorded", M::DynamicOnly, 0, 2.5f, 0.3f, 2},
+             {"whole yard", M::All, 1, 0.4f, -1.1f, 2},
+             {"static pass draws no arm", M::StaticOnly, 1, 0.4f, -1.1f, 0},
+         }) {
+        MeshBatch direct, cached;
+        QuintainArmCache cache;
+        // The two frames start from other bounds, so a copy must grow the
+        // bounds it finds, not those its build found: the second's prior
+        // triangle lies between the two quintains, inside neither bound of
+        // the arms.
+        for (const float prior : {-500.0f, 60.0f}) {
+            const YardFrame want = draw_yard(direct, nullptr, c.mode, c.record, prior, c.yaw0, c.yaw1);
+            const YardFrame got = draw_yard(cached, &cache, c.mode, c.record, prior, c.yaw0, c.yaw1);
+            EXPECT_TRUE(same_frame(want, got)) << c.name << " prior " << prior;
+        }
+        EXPECT_EQ(cache.builds, c.builds) << c.name;
+        EXPECT_EQ(cache.reuses, c.builds) << c.name << ": the second frame copies every kept arm";
+    }
+}
+
+// A turned arm is built again (the other is still copied), and the kept
+// storage is reused: a warm frame allocates no arm.
+TEST(GraveyardHubYard, ATurnedQuintainRebuildsOnlyItsArm) {
+    constexpr MeshFilterMode kPass = MeshFilterMode::DynamicOnly;
+    MeshBatch direct, cached;
+    QuintainArmCache cache;
+    draw_yard(cached, &cache, kPass, 1, 0.0f, 0.0f, 0.0f);
+    const GpuVertex* storage[2] = {cache.arms[0].vertices.data(), cache.arms[1].vertices.data()};
+    ASSERT_FALSE(cache.arms[0].vertices.empty());
+    const YardFrame got = draw_yard(cached, &cache, kPass, 1, 0.0f, 0.7f, 0.0f);
+    EXPECT_TRUE(same_frame(draw_yard(direct, nullptr, kPass, 1, 0.0f, 0.7f, 0.0f), got));
+    EXPECT_EQ(cache.builds, 3u);
+    EXPECT_EQ(cache.reuses, 1u);
+    draw_yard(cached, &cache, kPass, 1, 0.0f, 0.7f, 0.0f);
+    EXPECT_EQ(cache.builds, 3u);
+    EXPECT_EQ(cache.reuses, 3u);
+    EXPECT_EQ(cache.arms[0].vertices.data(), storage[0]);
+    EXPECT_EQ(cache.arms[1].vertices.data(), storage[1]);
+}
+
 TEST(GraveyardHubGoldens, BuildersEmitTheSameBytes) {
     std::vector<GpuVertex> ground, monument;
     for (const auto& c : build_hub_ground_chunks()) ground.insert(ground.end(), c.vertices.begin(), c.vertices.end());

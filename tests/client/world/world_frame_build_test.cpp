@@ -379,6 +379,19 @@ TEST(WorldFrameBuild, TheBatchAnimatesOnTheWorldsTime) {
     }
 }
 
+// The hub's quintain arms are built by the first frame and copied by the
+// next (the frame keeps them across its batch resets); the batch holds
+// them only while the world is built.
+TEST(WorldFrameBuild, TheSecondHubFrameCopiesTheQuintainArms) {
+    WfbHubFrame f;
+    for (uint64_t reuses : {0u, 2u}) {
+        build_world_frame(f.st, f.in, f.sink);
+        EXPECT_EQ(f.st.quintain_arms.builds, 2u);
+        EXPECT_EQ(f.st.quintain_arms.reuses, reuses);
+        EXPECT_EQ(f.st.batch.quintain_arm_cache, nullptr);
+    }
+}
+
 TEST(WorldFrameBuild, ABurningBuildingsFlamesAreASpanOfTheirOwn) {
     constexpr float kFlameReach_m = 0.8f;  // a flame cluster's tongues from its base
     WfbHubFrame f;
