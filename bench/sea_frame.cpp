@@ -136,7 +136,7 @@ void BM_SeaFrame(benchmark::State& state) {
     const size_t vertices = batch.vertices.size();
     const double per_frame_ms = cpu_ms / static_cast<double>(state.iterations());
     state.counters["vertices"] = static_cast<double>(vertices);
-    state.counters["island_vertices"] = static_cast<double>(islands.draw_count);
+    state.counters["island_buffer_vertices"] = static_cast<double>(islands.draw_count);
     state.counters["cpu_ms_per_frame"] = per_frame_ms;
     state.counters["of_4ms_budget"] = per_frame_ms / kClientCpuBudget_ms;
 }
