@@ -4,12 +4,14 @@
 // galley) and a flotsam crate, the sea giants and reef life near the camera,
 // the kraken with its arms on the galley, and the wildlife (gulls, fish
 // schools and jellies), against the 4 ms client CPU budget per frame, in the
-// calling thread's CPU time. BM_SeaFrameWithoutIslands leaves the islands'
-// ranges out, for their share. Each iteration is one frame 1/60 s after the
-// last.
+// calling thread's CPU time. The islands are drawn from a buffer of their
+// own, as the client does once they are uploaded: the frame only chooses
+// their ranges (BM_OceanIslandsAppend times the copy a frame without that
+// buffer makes). Each iteration is one frame 1/60 s after the last.
 #include "client/mesh/ocean_islands.h"
 #include "client/mesh/wildlife_meshes.h"
 #include "client/world/instance_streaming.h"
+#include "client/world/static_scene.h"
 #include "client/world/world_set_pieces.h"
 
 #include <benchmark/benchmark.h>
@@ -29,6 +31,27 @@ double thread_cpu_ms() {
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
+
+// The GPU side as the client's: the islands' buffer takes them, nothing else
+// is uploaded at sea.
+class IslandBufferSink final : public tw::StaticMeshSink {
+public:
+    bool upload_static(const std::vector<tw::GpuVertex>&) override { return false; }
+    bool upload_buildings(const std::vector<tw::GpuVertex>&) override { return false; }
+    bool upload_cave(const std::vector<tw::GpuVertex>&) override { return true; }
+    int static_count() const override { return 0; }
+    int building_count() const override { return 0; }
+    bool has_static_buffer() const override { return false; }
+    bool has_building_buffer() const override { return false; }
+    bool upload_ocean_islands(const std::vector<tw::GpuVertex>& v) override {
+        held_ = static_cast<int>(v.size());
+        return true;
+    }
+    int ocean_island_count() const override { return held_; }
+
+private:
+    int held_ = 0;
+};
 
 struct SeaScene {
     std::vector<tw::ShipState> ships;
@@ -87,10 +110,14 @@ void BM_SeaFrame(benchmark::State& state) {
     std::vector<tw::WildlifeEvalInstance> animals;
     tw::MeshBatch batch;
     batch.record_shadow_ranges = 1;
+    IslandBufferSink sink;
+    tw::OceanIslandBuffer islands;
     double t = 100.0, cpu_ms = 0.0;
     const auto frame = [&] {
         batch.reset();
         batch.record_shadow_ranges = 1;
+        tw::update_ocean_island_buffer(islands, true, batch.kits(), camera, sink);
+        sp.ocean_islands_in_buffer = islands.in_use;
         sp.time_s = mi.time_s = static_cast<float>(t);
         ws.tick = static_cast<uint32_t>(t * 60.0);
         tw::add_frame_world_mesh(batch, sp);
@@ -109,6 +136,7 @@ void BM_SeaFrame(benchmark::State& state) {
     const size_t vertices = batch.vertices.size();
     const double per_frame_ms = cpu_ms / static_cast<double>(state.iterations());
     state.counters["vertices"] = static_cast<double>(vertices);
+    state.counters["island_buffer_vertices"] = static_cast<double>(islands.draw_count);
     state.counters["cpu_ms_per_frame"] = per_frame_ms;
     state.counters["of_4ms_budget"] = per_frame_ms / kClientCpuBudget_ms;
 }

@@ -332,10 +332,19 @@ void add_charted_ocean_island(MeshBatch& b, const SeaIsland& isle) {
     add_charted_island_detail(b, isle);
 }
 
-bool ocean_island_detail_in_reach(const OceanIslandCacheEntry& e, const Vec3& camera) {
-    const float dx = camera.x - e.centre.x, dz = camera.z - e.centre.z;
-    const float reach = e.radius + kOceanIslandDetailReach_m;
+namespace {
+
+// Whether an island of these bounds is drawn with its detail from `camera`.
+bool island_detail_in_reach(const Vec3& centre, float radius, const Vec3& camera) {
+    const float dx = camera.x - centre.x, dz = camera.z - centre.z;
+    const float reach = radius + kOceanIslandDetailReach_m;
     return !(dx * dx + dz * dz > reach * reach);
+}
+
+}  // namespace
+
+bool ocean_island_detail_in_reach(const OceanIslandCacheEntry& e, const Vec3& camera) {
+    return island_detail_in_reach(e.centre, e.radius, camera);
 }
 
 std::vector<OceanIslandCacheEntry> build_ocean_island_cache(const WorldKitAssetLibrary& kits) {
@@ -363,12 +372,47 @@ std::vector<OceanIslandCacheEntry> build_ocean_island_cache(const WorldKitAssetL
     return out;
 }
 
-void append_ocean_islands(MeshBatch& b, const Vec3& camera) {
+OceanIslandMesh pack_ocean_islands(std::vector<OceanIslandCacheEntry> entries) {
+    OceanIslandMesh m;
+    size_t total = 0;
+    for (const OceanIslandCacheEntry& e : entries) total += e.vertices.size();
+    m.vertices.reserve(total);
+    m.spans.reserve(entries.size());
+    for (OceanIslandCacheEntry& e : entries) {
+        const size_t ground = std::min(e.ground_vertices, e.vertices.size());
+        m.spans.push_back(OceanIslandSpan{e.centre, e.radius, static_cast<uint32_t>(m.vertices.size()),
+                                          static_cast<uint32_t>(ground), static_cast<uint32_t>(e.vertices.size())});
+        m.vertices.insert(m.vertices.end(), e.vertices.begin(), e.vertices.end());
+        std::vector<GpuVertex>().swap(e.vertices);
+    }
+    return m;
+}
+
+const OceanIslandMesh& ocean_island_mesh(const WorldKitAssetLibrary& kits) {
     // Built once, on the first open-ocean frame; never rebuilt or cleared.
-    static const std::vector<OceanIslandCacheEntry> s_ocean_islands_cache = build_ocean_island_cache(b.kits());
-    for (const OceanIslandCacheEntry& e : s_ocean_islands_cache) {
-        const size_t n = ocean_island_detail_in_reach(e, camera) ? e.vertices.size() : e.ground_vertices;
-        b.append_cached_range(e.vertices.data(), n, e.centre, e.radius, false, false);
+    static const OceanIslandMesh s_ocean_island_mesh = pack_ocean_islands(build_ocean_island_cache(kits));
+    return s_ocean_island_mesh;
+}
+
+void ocean_island_draw_ranges(const OceanIslandMesh& mesh, const Vec3& camera, std::vector<ShadowDrawRange>& out) {
+    out.clear();
+    for (const OceanIslandSpan& s : mesh.spans) {
+        ShadowDrawRange r;
+        r.first_vertex = static_cast<int32_t>(s.first);
+        r.vertex_count = static_cast<int32_t>(island_detail_in_reach(s.centre, s.radius, camera) ? s.count : s.ground);
+        r.center[0] = s.centre.x;
+        r.center[1] = s.centre.y;
+        r.center[2] = s.centre.z;
+        r.radius = s.radius;
+        if (r.vertex_count > 0) out.push_back(r);
+    }
+}
+
+void append_ocean_islands(MeshBatch& b, const Vec3& camera) {
+    const OceanIslandMesh& m = ocean_island_mesh(b.kits());
+    for (const OceanIslandSpan& s : m.spans) {
+        const size_t n = island_detail_in_reach(s.centre, s.radius, camera) ? s.count : s.ground;
+        b.append_cached_range(m.vertices.data() + s.first, n, s.centre, s.radius, false, false);
     }
 }
 

@@ -1,9 +1,11 @@
 // The islands seen from the open ocean: the home island and the six charted
 // islands of the default sea, built once per process (they depend only on
-// fixed seeds) and appended to every open-ocean frame as seven prebuilt
-// ranges. The home island is its terrain, its dock, four buildings and its
-// trees; a charted island its terrain with beach, trail and biome colours,
-// two docks, three standing stones, its settlement, trees and props.
+// fixed seeds) and drawn in every open-ocean frame as seven prebuilt
+// ranges: from a GPU buffer of their own, or copied into the frame's batch
+// where there is none. The home island is its terrain, its dock, four
+// buildings and its trees; a charted island its terrain with beach, trail
+// and biome colours, two docks, three standing stones, its settlement, trees
+// and props.
 #pragma once
 
 #include "client/mesh/mesh_batch.h"
@@ -78,9 +80,31 @@ void add_charted_ocean_island(MeshBatch& b, const SeaIsland& isle);
 // The seven entries, built fresh: in a batch of their own each, which uses
 // `kits` when it is loaded, else its own library.
 std::vector<OceanIslandCacheEntry> build_ocean_island_cache(const WorldKitAssetLibrary& kits);
+// The seven entries packed one after another into one vertex list, as a
+// GPU buffer of their own holds them: each entry's run of it and its bounds.
+struct OceanIslandSpan {
+    Vec3 centre{};
+    float radius = 0.0f;
+    uint32_t first = 0;   // the entry's first vertex in the packed list
+    uint32_t ground = 0;  // its terrain's vertex count
+    uint32_t count = 0;   // all its vertices
+};
+struct OceanIslandMesh {
+    std::vector<GpuVertex> vertices;
+    std::vector<OceanIslandSpan> spans;
+};
+OceanIslandMesh pack_ocean_islands(std::vector<OceanIslandCacheEntry> entries);
+// The process-wide packed cache, built on first use from `kits` (the first
+// caller's library stays; never rebuilt or cleared).
+const OceanIslandMesh& ocean_island_mesh(const WorldKitAssetLibrary& kits);
+// The packed list's ranges drawn from `camera`, into `out` (cleared first):
+// one culled range per island, whole or its terrain alone, with the bounds
+// and flags append_ocean_islands gives its copies.
+void ocean_island_draw_ranges(const OceanIslandMesh& mesh, const Vec3& camera, std::vector<ShadowDrawRange>& out);
 // The process-wide cache, built on first use from the target's kits, then
 // appended to the target as seven culled ranges, each whole or its terrain
-// alone as seen from `camera`.
+// alone as seen from `camera`: the copy for a frame that cannot draw the
+// islands from a buffer of their own.
 void append_ocean_islands(MeshBatch& b, const Vec3& camera);
 
 }  // namespace tw

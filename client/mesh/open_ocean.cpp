@@ -336,7 +336,7 @@ void add_open_ocean(MeshBatch& b, const OpenOceanInputs& in) {
         const Bracket bracket(b, true);
         add_ocean_wave_surface(b, in.camera, in.time, in.wind_dir, in.wind_strength);
     }
-    append_ocean_islands(b, in.camera);
+    if (!in.islands_in_buffer) append_ocean_islands(b, in.camera);
     b.add_horizon_vista_ring();
     add_markers_and_buoys(b, in.time);
     b.add_pirates_cove_cavern(in.time, false);  // the hub island's cove mouth, seen from the sea

@@ -56,6 +56,9 @@ struct OpenOceanInputs {
     int32_t beacon_cx = 0, beacon_cz = 0;
     uint64_t own_ship_id = 0;  // 0: the viewer has no ship
     std::vector<ShipDrawnParts>* ship_parts = nullptr;  // when given: where each ship's parts were drawn
+    // The frame draws the seven cached islands from a buffer of their own:
+    // they are not copied into the batch.
+    bool islands_in_buffer = false;
 };
 
 // v moved to the nearest multiple of step, halves away from zero.

@@ -383,6 +383,13 @@ RenderedFloorSample qa_sample_rendered_world_at(const ClientApp& a, float x, flo
                                   m->shadow_ranges.data(), m->shadow_ranges.size(), x, z, probe_y, out);
         }
     }
+    // The open ocean's islands drawn from their own buffer: each run drawn this frame.
+    for (const ShadowDrawRange& r : w.ocean_islands.ranges) {
+        const std::span<const GpuVertex> run = ocean_island_run(w.ocean_islands, r);
+        ShadowDrawRange local = r;
+        local.first_vertex = 0;
+        sample_rendered_floor(run.data(), run.size(), run.size(), &local, 1, x, z, probe_y, out);
+    }
     const std::vector<GpuVertex>& cave = w.caches.cave_vertices;
     if (cave.size() >= 3) sample_rendered_floor(cave.data(), cave.size(), cave.size(), nullptr, 0, x, z, probe_y, out);
     return out;

@@ -270,6 +270,13 @@ void qa_run_live_mesh_scan(ClientApp& a) {
     const uint64_t cap = w.watchdog.world_vertices_capacity;
     soup(w.batch.vertices, cap > 0 ? static_cast<size_t>(cap) : w.batch.vertices.size(), "DynamicBatch");
     if (!s.studio.active) soup(w.caches.cave_vertices, w.caches.cave_vertices.size(), "MarchingCaves");
+    // The open ocean's islands drawn from their own buffer this frame.
+    for (const ShadowDrawRange& d : w.ocean_islands.ranges) {
+        const std::span<const GpuVertex> run = ocean_island_run(w.ocean_islands, d);
+        if (!run.empty())
+            render_diag::scan_strided_triangle_soup(&run[0].pos[0], run.size(), kVertexFloats, "OceanIslands", params,
+                                                    r, true);
+    }
     const std::vector<GpuInstanceData>& kits = w.kit_instances.packed;
     if (!kits.empty()) {
         render_diag::scan_strided_instance_matrices(kits[0].m0, kits.size(), kInstanceFloats, "KitInstances", params, r,

@@ -448,6 +448,10 @@ bool RenderPipeline::upload_world_building_mesh(const std::vector<GpuVertex>& v)
     return upload_arena_mesh(buildings, v, kBuildingMinVertices, "world-building-vbo-verts");
 }
 
+bool RenderPipeline::upload_ocean_island_mesh(const std::vector<GpuVertex>& v) {
+    return upload_arena_mesh(ocean_islands, v, kOceanIslandMinVertices, "ocean-island-verts");
+}
+
 void RenderPipeline::upload_cave_mesh(const std::vector<GpuVertex>& v) {
     if (v.empty()) {
         cave.count = 0;
@@ -706,12 +710,12 @@ void RenderPipeline::shutdown() {
     underwater = {};
     for (gfx::Buffer* b : {&dynamic_verts, &proxy_verts, &fx_verts, &fullscreen_tri, &kit_verts, &kit_indices,
                            &kit_instances, &skeleton_verts, &skeleton_indices, &bone_instances, &cave.buffer,
-                           &static_arena.buffer, &buildings.buffer, &grass_verts, &grass_indices, &grass_instances,
+                           &static_arena.buffer, &buildings.buffer, &ocean_islands.buffer, &grass_verts, &grass_indices, &grass_instances,
                            &rain_quad, &rain_instances, &piece_verts, &piece_indices, &piece_instances}) {
         gfx::destroy_buffer(*b);
         *b = {};
     }
-    static_arena = buildings = cave = ArenaMesh{};
+    static_arena = buildings = cave = ocean_islands = ArenaMesh{};
     piece_ranges.clear();
     piece_library_version = 0;
     pieces_ready = false;

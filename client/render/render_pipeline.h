@@ -29,6 +29,7 @@ constexpr int kPointShadowProxyVertices = 8192;
 constexpr int kStaticArenaMinVertices = 65536;
 constexpr int kBuildingMinVertices = 32768;
 constexpr int kCaveMinVertices = 4096;
+constexpr int kOceanIslandMinVertices = 3;  // the islands' buffer is made at their own size
 constexpr int kRainInstances = 3072;
 constexpr int kGrassInstanceCapacity = 56320;
 constexpr int kGrassBladeIndices = 21;
@@ -142,6 +143,9 @@ public:
     bool upload_world_static_mesh(const std::vector<GpuVertex>& verts);
     bool upload_world_building_mesh(const std::vector<GpuVertex>& verts);
     void upload_cave_mesh(const std::vector<GpuVertex>& verts);
+    // The open ocean's seven islands, built once per process: uploaded once
+    // into a buffer of their own and drawn from it by the frame's ranges.
+    bool upload_ocean_island_mesh(const std::vector<GpuVertex>& verts);
     // The eight paving stone variants and the two underwater templates, once
     // their mesh libraries have built them. Refused (false, nothing made)
     // when the lists are empty, a range runs past the indices, an index past
@@ -191,7 +195,7 @@ public:
     gfx::Buffer proxy_verts, fx_verts, kit_instances, bone_instances, fullscreen_tri, rain_quad, rain_instances;
     size_t kit_instance_capacity = kDefaultKitInstanceCapacity;
     gfx::Buffer kit_verts, kit_indices, skeleton_verts, skeleton_indices;  // absent until the libraries upload
-    ArenaMesh static_arena, buildings, cave;
+    ArenaMesh static_arena, buildings, cave, ocean_islands;
     InstancedTemplates pavers, underwater;
     float cave_sphere[4] = {0, 0, 0, 0};
 

@@ -71,6 +71,12 @@ int cached_mesh_draw_count(int frame_count, int held_count, bool has_buffer) {
     return std::clamp(frame_count, 0, std::max(held_count, 0));
 }
 
+int ocean_island_draw_count(const CasterScene& scene, const RenderPipeline& rp) {
+    if (scene.ocean_island_ranges == nullptr || scene.ocean_island_ranges->empty()) return 0;
+    return cached_mesh_draw_count(scene.ocean_island_vertex_count, rp.ocean_islands.count,
+                                  rp.ocean_islands.buffer.id != 0);
+}
+
 void cull_shadow_ranges(const std::vector<ShadowDrawRange>& ranges, int total, const CasterView& v,
                         std::vector<DrawPair>& out) {
     if (total < 1) return;
@@ -138,7 +144,7 @@ void draw_shadow_casters(RenderPipeline& rp, const CasterScene& scene, const Cas
     static const std::vector<ShadowDrawRange> kNone;
     // Non-instanced families, culled first so the pipeline is applied only
     // when one of them draws.
-    std::vector<DrawPair> stat, bld, dyn;
+    std::vector<DrawPair> stat, bld, isl, dyn;
     if ((mask & layers::kLayerStaticWorld) != 0) {
         const int n_static = cached_mesh_draw_count(scene.static_vertex_count, rp.static_arena.count,
                                                     rp.static_arena.buffer.id != 0);
@@ -147,6 +153,8 @@ void draw_shadow_casters(RenderPipeline& rp, const CasterScene& scene, const Cas
         if (n_static > 0) cull_shadow_ranges(scene.static_ranges ? *scene.static_ranges : kNone, n_static, view, stat);
         if (n_buildings > 0)
             cull_shadow_ranges(scene.building_ranges ? *scene.building_ranges : kNone, n_buildings, view, bld);
+        const int n_islands = ocean_island_draw_count(scene, rp);
+        if (n_islands > 0) cull_shadow_ranges(*scene.ocean_island_ranges, n_islands, view, isl);
     }
     if ((mask & layers::kLayerDynamic) != 0 && rp.dynamic_verts.id != 0)
         cull_shadow_ranges(scene.dynamic_ranges ? *scene.dynamic_ranges : kNone,
@@ -159,11 +167,12 @@ void draw_shadow_casters(RenderPipeline& rp, const CasterScene& scene, const Cas
     // Foliage cards keep their holes in every depth pass.
     base.images[0] = rp.materials.foliage_cutout_image.id != 0 ? rp.materials.foliage_cutout_image : rp.dummy_white;
     base.samplers[0] = rp.sampler(SamplerId::IblTrilinearClamp);
-    if (!stat.empty() || !bld.empty() || !dyn.empty() || cave) {
+    if (!stat.empty() || !bld.empty() || !isl.empty() || !dyn.empty() || cave) {
         gfx::apply_pipeline(rp.pipeline(PipelineId::ShadowDepth));
         gfx::apply_uniforms(kVertexBlockSlot, {&u, sizeof u});
         if (!stat.empty()) draw_pairs(stat, rp.static_arena.buffer, base, pass, profiler);
         if (!bld.empty()) draw_pairs(bld, rp.buildings.buffer, base, pass, profiler);
+        if (!isl.empty()) draw_pairs(isl, rp.ocean_islands.buffer, base, pass, profiler);
         if (!dyn.empty()) draw_pairs(dyn, rp.dynamic_verts, base, pass, profiler);
         if (cave) draw_pairs({{0, rp.cave.count}}, rp.cave.buffer, base, pass, profiler);
     }

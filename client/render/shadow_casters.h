@@ -74,6 +74,10 @@ struct CasterScene {
     // the pipeline's buffers.
     int static_vertex_count = 0;
     int building_vertex_count = 0;
+    // The open ocean's islands in their own buffer: the frame's ranges of it
+    // and the vertices it holds for them (none drawn without ranges, or at 0).
+    const std::vector<ShadowDrawRange>* ocean_island_ranges = nullptr;
+    int ocean_island_vertex_count = 0;
     const std::vector<ShadowDrawRange>* dynamic_ranges = nullptr;
     int dynamic_vertex_count = 0;
     const InstanceBatch* kits = nullptr;
@@ -90,6 +94,10 @@ struct CasterScene {
     uint32_t fish_first = 0;
     uint32_t fish_count = 0;
 };
+
+// The same for the ocean islands' buffer, which draws only by the frame's
+// ranges: 0 when the scene gives none.
+int ocean_island_draw_count(const CasterScene& scene, const RenderPipeline& rp);
 
 // Draw calls of the instanced families, for tests: (set 0 pavers / 1
 // underwater / 2 kits / 3 bones, template, first instance, count), clamped

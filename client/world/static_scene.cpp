@@ -2,6 +2,7 @@
 #include "client/world/static_scene.h"
 
 #include "client/mesh/crypt_rooms.h"
+#include "client/mesh/ocean_islands.h"
 #include "client/mesh/procgen_dungeon_mesh.h"
 #include "client/world/cave_build.h"
 #include "client/world/world_set_pieces.h"
@@ -311,6 +312,34 @@ int apply_world_vertex_cap(MeshBatch& batch, int capacity) {
     r.erase(std::remove_if(r.begin(), r.end(), [cap](const ShadowDrawRange& d) { return d.first_vertex >= cap; }), r.end());
     for (ShadowDrawRange& d : r) d.vertex_count = std::min(d.vertex_count, cap - d.first_vertex);
     return n - cap;
+}
+
+void update_ocean_island_buffer(OceanIslandBuffer& s, bool open_ocean, const WorldKitAssetLibrary& kits,
+                                const Vec3& camera, StaticMeshSink& sink) {
+    s.in_use = false;
+    s.draw_count = 0;
+    s.ranges.clear();
+    if (!open_ocean || s.refused) return;
+    if (s.mesh == nullptr) s.mesh = &ocean_island_mesh(kits);
+    const std::vector<GpuVertex>& v = s.mesh->vertices;
+    if (v.empty()) return;
+    if (sink.ocean_island_count() != static_cast<int>(v.size())) {
+        ++s.uploads;
+        s.refused = !sink.upload_ocean_islands(v) || sink.ocean_island_count() != static_cast<int>(v.size());
+        if (s.refused) return;
+    }
+    s.in_use = true;
+    s.draw_count = static_cast<int>(v.size());
+    ocean_island_draw_ranges(*s.mesh, camera, s.ranges);
+}
+
+std::span<const GpuVertex> ocean_island_run(const OceanIslandBuffer& s, const ShadowDrawRange& r) {
+    if (!s.in_use || s.mesh == nullptr) return {};
+    const std::vector<GpuVertex>& v = s.mesh->vertices;
+    const size_t first = static_cast<size_t>(std::max(r.first_vertex, 0));
+    if (first >= v.size()) return {};
+    const size_t n = std::min(static_cast<size_t>(std::max(r.vertex_count, 0)), v.size() - first);
+    return {v.data() + first, n};
 }
 
 }  // namespace tw

@@ -13,11 +13,13 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace tw {
 
 struct CaveBuildJob;
+struct OceanIslandMesh;
 struct ProcgenLayout;
 
 constexpr int kKitInstanceLists = 54;
@@ -33,6 +35,10 @@ public:
     virtual int building_count() const = 0;
     virtual bool has_static_buffer() const = 0;
     virtual bool has_building_buffer() const = 0;
+    // The open ocean's islands, into a buffer of their own; a sink without
+    // one refuses them (the frame then copies the islands into its batch).
+    virtual bool upload_ocean_islands(const std::vector<GpuVertex>&) { return false; }
+    virtual int ocean_island_count() const { return 0; }  // vertices that buffer holds
 };
 
 // What the frame knows when it checks the caches.
@@ -144,6 +150,28 @@ struct StaticSceneUse {
     bool rebuilt = false;
     CachePassMode world_pass_mode = CachePassMode::EmitAll;
 };
+
+// The open ocean's islands drawn from a buffer of their own: uploaded once
+// (again only when the buffer no longer holds them), then each frame the
+// ranges drawn from the camera are chosen; nothing is copied.
+struct OceanIslandBuffer {
+    bool refused = false;  // the sink refused the upload: the frame copies the islands, for good
+    uint64_t uploads = 0;
+    // This frame: whether the islands come from the buffer, the vertices it
+    // holds for them and the ranges of it drawn (empty when not in use).
+    bool in_use = false;
+    int draw_count = 0;
+    std::vector<ShadowDrawRange> ranges;
+    const OceanIslandMesh* mesh = nullptr;  // the islands' packed list, once built
+};
+// `open_ocean`: the frame builds the open ocean's world. Builds the islands
+// on first use from `kits`, uploads them when the sink does not hold them
+// and chooses the frame's ranges from `camera`.
+void update_ocean_island_buffer(OceanIslandBuffer& s, bool open_ocean, const WorldKitAssetLibrary& kits,
+                                const Vec3& camera, StaticMeshSink& sink);
+// The islands' vertices one of the frame's ranges draws, within the packed
+// list (empty when not in use), for the readers of the frame's geometry.
+std::span<const GpuVertex> ocean_island_run(const OceanIslandBuffer& s, const ShadowDrawRange& r);
 
 // The hub's fixed descriptor.
 constexpr ProcgenDesc kHubDescriptor{0, 1, 0, 0, 0, 0};

@@ -110,6 +110,8 @@ FrameInputs pass_inputs(const WorldFrameState& st, const WorldFrameInputs& in, c
     f.scene.building_ranges = &st.caches.buildings.shadow_ranges;
     f.scene.static_vertex_count = st.use.static_draw_count;
     f.scene.building_vertex_count = st.use.building_draw_count;
+    f.scene.ocean_island_ranges = &st.ocean_islands.ranges;
+    f.scene.ocean_island_vertex_count = st.ocean_islands.draw_count;
     f.scene.dynamic_ranges = &st.batch.shadow_ranges;
     f.scene.dynamic_vertex_count = dynamic_draw_count(st.batch.vertices.size(), rp.dynamic_capacity);
     f.scene.layer_mask = in.debug.layer_mask;
@@ -169,6 +171,7 @@ void add_frame_set_pieces(WorldFrameState& st, const WorldFrameInputs& in, const
     sp.player = in.render_position;
     sp.camera = st.matrices.eye;
     sp.own_ship = own_helm_ship(ships, in.predicted);
+    sp.ocean_islands_in_buffer = st.ocean_islands.in_use;
     b.cache_pass_mode = st.use.world_pass_mode;
     b.live_buildings = frame_buildings(in);
     b.structure_fires = drawn != nullptr ? &drawn->structure_fires : nullptr;
@@ -387,6 +390,8 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     // The static caches, then the per-frame rest of the arena.
     const StaticSceneInputs statics = cache_inputs(in, b, capacity);
     if (!in.world_hidden) st.use = update_static_caches(st.caches, statics, sink);
+    const bool open_ocean = !in.world_hidden && in.arena == ArenaId::OpenOcean && !studio_preview_shown(in);
+    update_ocean_island_buffer(st.ocean_islands, open_ocean, b.kits(), st.matrices.eye, sink);
     seed_frame_instances(st.caches, in.world_hidden ? StaticSceneUse{} : st.use, statics, st.kit_instances,
                          st.bone_instances);
     if (!in.world_hidden) {

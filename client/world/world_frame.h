@@ -138,6 +138,7 @@ const char* world_phase_name(WorldPhase p);
 struct WorldFrameState {
     StaticSceneCaches caches;
     StaticSceneUse use;
+    OceanIslandBuffer ocean_islands;  // the open ocean's islands, drawn from a buffer of their own
     MeshBatch batch;  // holds the one copy of the asset libraries
     // The frame's kit and bone instances: seeded from the static caches,
     // filled by the builders, packed and uploaded once per frame.
@@ -263,6 +264,8 @@ public:
     int building_count() const override { return rp_.buildings.count; }
     bool has_static_buffer() const override { return rp_.static_arena.buffer.id != 0; }
     bool has_building_buffer() const override { return rp_.buildings.buffer.id != 0; }
+    bool upload_ocean_islands(const std::vector<GpuVertex>& v) override { return rp_.upload_ocean_island_mesh(v); }
+    int ocean_island_count() const override { return rp_.ocean_islands.buffer.id != 0 ? rp_.ocean_islands.count : 0; }
 
 private:
     RenderPipeline& rp_;

@@ -197,6 +197,7 @@ OpenOceanInputs open_ocean_inputs(const std::vector<ShipState>& ships, const std
     o.wind_strength = in.wind.strength;
     o.own_ship_id = in.own_ship;
     o.ship_parts = in.ship_parts;
+    o.islands_in_buffer = in.ocean_islands_in_buffer;
     if (in.drawn != nullptr) {
         const WorldSnapshotMsg& s = *in.drawn;
         o.isle_on = s.chart_pin_active != 0;

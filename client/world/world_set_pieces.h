@@ -87,6 +87,7 @@ struct SetPieceInputs {
     Vec3 camera;       // last frame's eye, the ladders' reference without a warrior
     uint64_t own_ship = 0;
     std::vector<ShipDrawnParts>* ship_parts = nullptr;  // tests: where each ship's parts were drawn
+    bool ocean_islands_in_buffer = false;  // the open ocean's islands are drawn from their own buffer
 };
 
 // The mesh filter under which the real world builders keep what a pass of

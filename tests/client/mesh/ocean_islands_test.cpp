@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -194,6 +195,61 @@ TEST(OceanIslands, DetailWithinTheReachTerrainAloneBeyond) {
             EXPECT_EQ(static_cast<size_t>(b.shadow_ranges[i].vertex_count),
                       row.detail ? e.vertices.size() : e.ground_vertices);
         }
+    }
+}
+
+// The packed list holds the seven entries one after another, and its ranges
+// from a camera draw exactly what the copy appends from it: the same
+// vertices, counts, bounds and flags, the open ocean then leaving its own
+// copies out.
+TEST(OceanIslands, TheBufferRangesDrawWhatTheCopyAppends) {
+    MeshBatch probe;
+    const OceanIslandMesh& m = ocean_island_mesh(probe.kits());
+    ASSERT_EQ(m.spans.size(), static_cast<size_t>(kOceanIslandCount));
+    uint32_t next = 0;
+    for (size_t i = 0; i < m.spans.size(); ++i) {
+        const OceanIslandSpan& s = m.spans[i];
+        EXPECT_EQ(s.first, next) << i;
+        EXPECT_EQ(s.count, cache()[i].vertices.size()) << i;
+        EXPECT_EQ(s.ground, cache()[i].ground_vertices) << i;
+        EXPECT_EQ(s.centre, cache()[i].centre) << i;
+        EXPECT_EQ(s.radius, cache()[i].radius) << i;
+        next += s.count;
+    }
+    EXPECT_EQ(m.vertices.size(), size_t{next});
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Vec3 charted = cache()[3].centre;
+    for (const Vec3& camera : {Vec3{305.0f, 6.0f, 330.0f}, Vec3{9000.0f, 0.0f, -9000.0f}, charted, Vec3{nan, 0.0f, 0.0f}}) {
+        SCOPED_TRACE(camera.x);
+        MeshBatch copy;
+        copy.record_shadow_ranges = 1;
+        append_ocean_islands(copy, camera);
+        std::vector<ShadowDrawRange> ranges;
+        ocean_island_draw_ranges(m, camera, ranges);
+        ASSERT_EQ(ranges.size(), copy.shadow_ranges.size());
+        size_t drawn = 0;
+        for (size_t i = 0; i < ranges.size(); ++i) {
+            const ShadowDrawRange &r = ranges[i], &c = copy.shadow_ranges[i];
+            ASSERT_EQ(r.vertex_count, c.vertex_count) << i;
+            EXPECT_EQ(r.first_vertex, static_cast<int32_t>(m.spans[i].first)) << i;
+            EXPECT_EQ(std::memcmp(r.center, c.center, sizeof r.center), 0) << i;
+            EXPECT_EQ(r.radius, c.radius) << i;
+            EXPECT_EQ(r.late_surface | r.sun_shadow_only | r.beyond_far, 0) << i;
+            EXPECT_EQ(std::memcmp(m.vertices.data() + r.first_vertex, copy.vertices.data() + c.first_vertex,
+                                  sizeof(GpuVertex) * static_cast<size_t>(r.vertex_count)),
+                      0)
+                << i;
+            drawn += static_cast<size_t>(r.vertex_count);
+        }
+        OpenOceanInputs in;
+        in.camera = camera;
+        MeshBatch with, without;
+        with.record_shadow_ranges = without.record_shadow_ranges = 1;
+        add_open_ocean(with, in);
+        in.islands_in_buffer = true;
+        add_open_ocean(without, in);
+        EXPECT_EQ(with.vertices.size() - without.vertices.size(), drawn);
+        EXPECT_EQ(with.shadow_ranges.size() - without.shadow_ranges.size(), ranges.size());
     }
 }
 

@@ -6,6 +6,7 @@
 #include "client/mesh/procgen_dungeon_mesh.h"
 #include "shared/collision/procgen_layout.h"
 #include "client/mesh/mesh_batch.h"
+#include "client/mesh/ocean_islands.h"
 #include "shared/collision/arena_static_boxes.h"
 #include "client/mesh/pirates_cove.h"
 #include "client/world/cave_build.h"
@@ -74,7 +75,15 @@ public:
     int building_count() const override { return building_n; }
     bool has_static_buffer() const override { return true; }
     bool has_building_buffer() const override { return true; }
+    bool upload_ocean_islands(const std::vector<GpuVertex>& v) override {
+        ++island_uploads;
+        if (refuse) return false;
+        island_n = static_cast<int>(v.size());
+        return true;
+    }
+    int ocean_island_count() const override { return island_n; }
     int static_uploads = 0, building_uploads = 0, cave_uploads = 0, static_n = 0, building_n = 0, cave_n = 0;
+    int island_uploads = 0, island_n = 0;
     bool refuse = false;
 };
 
@@ -901,6 +910,67 @@ TEST(StaticScene, ADungeonLevelsStillGeometryRebuildsOnlyWhenItsKeyChanges) {
         EXPECT_FALSE(own.scene.valid) << static_cast<int>(arena);
         EXPECT_EQ(use.world_pass_mode, CachePassMode::BuildingsCached) << static_cast<int>(arena);
     }
+}
+
+// The open ocean's islands go up once and are drawn by the frame's ranges
+// of the camera; a lost buffer is filled again, a refused upload is never
+// tried again (the frame copies the islands), and away from the sea nothing
+// is drawn or uploaded. Rows run in order on one state and sink.
+TEST(StaticScene, TheOceanIslandsGoUpOnceAndDrawByTheCamerasRanges) {
+    const WorldKitAssetLibrary kits;  // not loaded: the batches' own
+    const OceanIslandMesh& mesh = ocean_island_mesh(kits);
+    const Vec3 deck{305.0f, 6.0f, 330.0f}, far_out{9000.0f, 0.0f, -9000.0f};
+    struct Row {
+        const char* what;
+        bool open_ocean;
+        Vec3 camera;
+        bool lose_buffer, refuse;
+        bool in_use;
+        int uploads;
+    };
+    const Row rows[] = {
+        {"away from the sea", false, deck, false, false, false, 0},
+        {"first frame at sea", true, deck, false, false, true, 1},
+        {"sailing on", true, far_out, false, false, true, 1},
+        {"ashore", false, deck, false, false, false, 1},
+        {"back at sea", true, deck, false, false, true, 1},
+        {"the buffer lost", true, deck, true, false, true, 2},
+        {"lost and refused", true, deck, true, true, false, 3},
+        {"never tried again", true, deck, false, false, false, 3},
+    };
+    OceanIslandBuffer s;
+    CountingSink sink;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        if (r.lose_buffer) sink.island_n = 0;
+        sink.refuse = r.refuse;
+        update_ocean_island_buffer(s, r.open_ocean, kits, r.camera, sink);
+        EXPECT_EQ(s.in_use, r.in_use);
+        EXPECT_EQ(sink.island_uploads, r.uploads);
+        EXPECT_EQ(s.draw_count, r.in_use ? static_cast<int>(mesh.vertices.size()) : 0);
+        std::vector<ShadowDrawRange> want;
+        if (r.in_use) ocean_island_draw_ranges(mesh, r.camera, want);
+        ASSERT_EQ(s.ranges.size(), want.size());
+        for (size_t i = 0; i < want.size(); ++i) {
+            EXPECT_EQ(s.ranges[i].first_vertex, want[i].first_vertex);
+            EXPECT_EQ(s.ranges[i].vertex_count, want[i].vertex_count);
+            // What the readers of the frame's geometry see of the range.
+            const std::span<const GpuVertex> run = ocean_island_run(s, s.ranges[i]);
+            EXPECT_EQ(run.data(), mesh.vertices.data() + want[i].first_vertex);
+            EXPECT_EQ(run.size(), static_cast<size_t>(want[i].vertex_count));
+        }
+        EXPECT_EQ(sink.static_uploads + sink.building_uploads + sink.cave_uploads, 0);
+    }
+    // A range reaching past the list is cut to it; one starting past it is empty.
+    OceanIslandBuffer t;
+    CountingSink fresh;
+    update_ocean_island_buffer(t, true, kits, deck, fresh);
+    ShadowDrawRange past;
+    past.first_vertex = static_cast<int32_t>(mesh.vertices.size()) - 3;
+    past.vertex_count = 9;
+    EXPECT_EQ(ocean_island_run(t, past).size(), 3u);
+    past.first_vertex = static_cast<int32_t>(mesh.vertices.size());
+    EXPECT_TRUE(ocean_island_run(t, past).empty());
 }
 
 }  // namespace

@@ -36,6 +36,23 @@ public:
     int static_n = 0, building_n = 0;
 };
 
+// The same with a buffer of its own for the ocean's islands.
+class WfbIslandSink final : public StaticMeshSink {
+public:
+    bool upload_static(const std::vector<GpuVertex>&) override { return true; }
+    bool upload_buildings(const std::vector<GpuVertex>&) override { return true; }
+    bool upload_cave(const std::vector<GpuVertex>&) override { return true; }
+    int static_count() const override { return 0; }
+    int building_count() const override { return 0; }
+    bool has_static_buffer() const override { return true; }
+    bool has_building_buffer() const override { return true; }
+    bool upload_ocean_islands(const std::vector<GpuVertex>& v) override {
+        return (island_n = static_cast<int>(v.size())) >= 0;
+    }
+    int ocean_island_count() const override { return island_n; }
+    int island_n = 0;
+};
+
 WorldSnapshotMsg wfb_snapshot(bool full) {
     WorldSnapshotMsg snap;
     CombatantState me;
@@ -518,6 +535,64 @@ TEST(WorldFrameBuild, CachedMeshesDrawTheFramesCountOnly) {
     for (const Row& r : {Row{0, 900, true, 0}, Row{900, 900, true, 900}, Row{1200, 900, true, 900},
                          Row{-3, 900, true, 0}, Row{900, 900, false, 0}, Row{300, 0, true, 0}})
         EXPECT_EQ(cached_mesh_draw_count(r.frame, r.held, r.buffer), r.drawn) << r.frame << " " << r.held;
+}
+
+// At sea the islands come from their own buffer when the sink holds them:
+// the batch leaves them out and the passes get the frame's ranges of the
+// buffer. A sink without that buffer has them copied into the batch, and a
+// hidden world draws none.
+TEST(WorldFrameBuild, AtSeaTheIslandsComeFromTheirBufferNotTheBatch) {
+    WorldFrameInputs in;
+    in.arena = ArenaId::OpenOcean;
+    in.clock_s = 4.0;
+    in.dt = 0.02f;
+    in.window_w = 320;
+    in.window_h = 200;
+    in.dynamic_capacity = 2'000'000;
+    WorldFrameState copied, buffered;
+    WfbSink plain;
+    WfbIslandSink isles;
+    build_world_frame(copied, in, plain);
+    build_world_frame(buffered, in, isles);
+    EXPECT_FALSE(copied.ocean_islands.in_use);
+    EXPECT_TRUE(copied.ocean_islands.ranges.empty());
+    ASSERT_TRUE(buffered.ocean_islands.in_use);
+    ASSERT_FALSE(buffered.ocean_islands.ranges.empty());
+    EXPECT_EQ(buffered.ocean_islands.draw_count, isles.island_n);
+    size_t drawn = 0;
+    for (const ShadowDrawRange& r : buffered.ocean_islands.ranges) drawn += static_cast<size_t>(r.vertex_count);
+    EXPECT_EQ(copied.batch.vertices.size() - buffered.batch.vertices.size(), drawn);
+    RenderPipeline rp;
+    const FrameInputs f = world_pass_inputs(buffered, in, rp);
+    EXPECT_EQ(f.scene.ocean_island_ranges, &buffered.ocean_islands.ranges);
+    EXPECT_EQ(f.scene.ocean_island_vertex_count, isles.island_n);
+    in.world_hidden = true;
+    build_world_frame(buffered, in, isles);
+    EXPECT_FALSE(buffered.ocean_islands.in_use);
+    EXPECT_TRUE(buffered.ocean_islands.ranges.empty());
+}
+
+// The islands' buffer draws only by the frame's ranges, within what it
+// holds: (ranges given, frame count, held, buffer) -> drawn.
+TEST(WorldFrameBuild, TheIslandsBufferDrawsOnlyByTheFramesRanges) {
+    const std::vector<ShadowDrawRange> some(1), none;
+    struct Row {
+        const std::vector<ShadowDrawRange>* ranges;
+        int frame, held;
+        bool buffer;
+        int drawn;
+    };
+    for (const Row& r : {Row{&some, 900, 900, true, 900}, Row{&none, 900, 900, true, 0},
+                         Row{nullptr, 900, 900, true, 0}, Row{&some, 1200, 900, true, 900},
+                         Row{&some, 900, 900, false, 0}, Row{&some, 0, 900, true, 0}}) {
+        RenderPipeline rp;
+        rp.ocean_islands.buffer.id = r.buffer ? 1u : 0u;
+        rp.ocean_islands.count = r.held;
+        CasterScene scene;
+        scene.ocean_island_ranges = r.ranges;
+        scene.ocean_island_vertex_count = r.frame;
+        EXPECT_EQ(ocean_island_draw_count(scene, rp), r.drawn) << r.frame << " " << r.held << " " << r.buffer;
+    }
 }
 
 // Companion mode: no server, the personal crypt with its toys and
