@@ -72,7 +72,9 @@ constexpr uint32_t kFireSpan = static_cast<uint32_t>(DrawnSpanKind::BuildingFire
 // frame and the same frame drawn without them.
 constexpr int kFlameDelta = 24;
 constexpr int kMinFlameSilhouette_px = 12;
-constexpr int kMinFlamePixels = 8;           // (23 to 88 in the runs: most flames stand inside the roof and walls)
+// Flames drawn at all: most stand inside the roof and walls, and a fire of
+// one part may show only its tongues' tips (6 to 88 pixels in the runs).
+constexpr int kMinFlamePixels = 4;
 constexpr double kMinDrawnNearFlames = 0.9;  // of the changed pixels, on (or a pixel from) a flame's triangles
 
 // The script: the staff, no bots, the spot south of the tavern; a dry
