@@ -55,9 +55,11 @@ constexpr float kFacingNorth_rad = 3.1415927f;  // facing +z, the tavern
 constexpr float kViewUp_rad = 0.15f;
 constexpr float kBlowsUp_rad = 0.35f;
 // Seconds the weather must leave a building fire burning when the first
-// blow is struck: the blows, the fire's way into the snapshot and the
-// second capture, on a starved sanitizer build.
-constexpr int kDrySpell_s = 40;
+// capture is taken: the blows, the fire's way into the snapshot and the
+// second capture, on a starved sanitizer build, have outlasted 40 s and let
+// the rain put the fire out before the second capture (the weather's dry
+// spell lasts about 100 s of its 150 s).
+constexpr int kDrySpell_s = 80;
 constexpr int kBlows = 3;                   // side swings; one bolt on the roof sets it burning
 constexpr int kBlowFrames = 6;
 constexpr int kBurningParts = 1;            // the second capture waits for this many parts on fire
@@ -122,7 +124,7 @@ void check_flames_where_they_fall(const fs::path& shots, const std::string& kept
     ASSERT_TRUE(test::read_stored_png(test::read_whole_file((shots / "world_1_empty.png").string()), burning, why))
         << why << "\n" << r.out;
     ASSERT_TRUE(test::read_stored_png(test::read_whole_file((shots / "world_1_nofire.png").string()), unlit, why))
-        << why << "\n" << r.out;
+        << "no building flames drawn at the second capture: " << why << "\n" << r.out;
     EXPECT_FALSE(fs::exists(shots / "world_0_nofire.png")) << "flames drawn before the first blow";
     test::CaptureMeshes m0, m1;
     ASSERT_TRUE(test::read_capture_meshes((shots / "world_0_mesh.bin").string(), m0, why)) << why;
@@ -226,7 +228,7 @@ bool plan_field(const std::string& line, const std::string& name, double& x, dou
     return std::sscanf(line.c_str() + at + name.size() + 2, "%lf,%lf", &x, &z) == 2;
 }
 
-TEST(ClientBuildingFire, FireBoltsSetAConstructionSiteBurningOnTheOwnIslandAndItsFlamesShowWhereTheyFall) {
+TEST(ClientSiteFire, FireBoltsSetAConstructionSiteBurningOnTheOwnIslandAndItsFlamesShowWhereTheyFall) {
     if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
     const fs::path home = test::fresh_client_home("tw_site_fire_");
     const test::RunResult r = test::run_client_on_sandbox(

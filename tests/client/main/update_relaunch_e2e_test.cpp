@@ -54,8 +54,10 @@ TEST(UpdateRelaunchE2E, TheInstalledClientRunsWithTheSavedArguments) {
     cfg.executable_path = exe;
     cfg.relaunch_args = {"first argument is replaced", "--help"};
     u.configure(cfg, platform::make_update_transport(u.stop_flag()));
+    // The sanitizer build's client is tens of megabytes, digested once here and
+    // once by the updater: minutes on a crowded machine, so only a hang ends the wait.
     const auto settle = [&] {
-        for (int i = 0; i < 2000 && u.busy.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        for (int i = 0; i < 60000 && u.busy.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         std::lock_guard<std::mutex> lock(u.mutex);
         return u.snapshot;
     };

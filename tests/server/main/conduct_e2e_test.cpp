@@ -84,7 +84,9 @@ TEST(ClientConductEndToEnd, FloodersAreCutOffWithABoundedLogWhileAPlayerPlaysOn)
     ASSERT_TRUE(web.connect("127.0.0.1", http, 3000));
     for (int i = 0; i < 300 && web.report.welcomes == 0; ++i) web.service(10);
     ASSERT_EQ(web.report.welcomes, 1u);
+    web.send(testclient::make_hello("Web"));  // as a browser player does, or the hello deadline closes it
     ASSERT_TRUE(srv.wait_for("[server] player 1 identified as 'Steady'", 5000)) << srv.out();
+    ASSERT_TRUE(srv.wait_for("[server] player 4 identified as 'Web'", 5000)) << srv.out();
     const size_t lines_before = conduct_lines_with(srv.out(), "\n");
 
     // Two ENet floods at once, as fast as the clients can send, while the
@@ -102,6 +104,7 @@ TEST(ClientConductEndToEnd, FloodersAreCutOffWithABoundedLogWhileAPlayerPlaysOn)
         }
         hello_flood.service(0);
         garbage_flood.service(0);
+        web.service(0);  // read its snapshots, or a slow flood lets its backlog grow until the server cuts it
         steady.service(1);
         if (testclient::now_ms() >= next_input) {
             next_input = testclient::now_ms() + 16;
