@@ -1,6 +1,7 @@
 #include "client/qa/agent_state.h"
 
 #include "client/main/client_app.h"
+#include "client/mesh/ocean_islands.h"
 #include "client/render/gpu_types.h"
 
 #include <gtest/gtest.h>
@@ -273,6 +274,41 @@ TEST(AgentState, TheDrawnFloorIsTheHighestWithinReachAndPhantomsAreCounted) {
         s = RenderedFloorSample{};
         sample_rendered_floor(v.data(), v.size(), v.size(), &far, 1, 0.0f, 0.0f, 0.0f, s);
         EXPECT_FLOAT_EQ(s.y, r.want) << r.name;
+    }
+}
+
+// The open ocean's islands drawn from their own buffer are sampled run by
+// run, each read from where its range starts in the packed list (the first
+// island's range starts at the list's head), and a run whose range lies far
+// from the probe is passed by as a range of the frame's own list is.
+TEST(AgentState, TheIslandsBufferIsSampledWhereEachRangeStarts) {
+    OceanIslandMesh islands;
+    as_flat(islands.vertices, 0.1f);  // the first island: vertices 0-2
+    as_flat(islands.vertices, 0.2f);  // the second: vertices 3-5
+    struct Case {
+        const char* name;
+        int32_t first, count;
+        float centre_x, radius;  // the range's bounds (radius 0: none)
+        bool hit;
+        float want;
+    };
+    for (const Case& c : std::initializer_list<Case>{{"the first island", 0, 3, 0.0f, 0.0f, true, 0.1f},
+                                                     {"the second", 3, 3, 0.0f, 0.0f, true, 0.2f},
+                                                     {"the second, far off", 3, 3, 50.0f, 2.0f, false, kNoFloorY}}) {
+        auto a = std::make_unique<ClientApp>();
+        OceanIslandBuffer& b = a->world.ocean_islands;
+        b.in_use = true;
+        b.mesh = &islands;
+        b.draw_count = static_cast<int>(islands.vertices.size());
+        ShadowDrawRange r;
+        r.first_vertex = c.first;
+        r.vertex_count = c.count;
+        r.center[0] = c.centre_x;
+        r.radius = c.radius;
+        b.ranges.push_back(r);
+        const RenderedFloorSample s = qa_sample_rendered_world_at(*a, 0.0f, 0.0f, 0.0f);
+        EXPECT_EQ(s.hit, c.hit) << c.name;
+        EXPECT_FLOAT_EQ(s.y, c.want) << c.name;
     }
 }
 
