@@ -251,6 +251,7 @@ void init_cb() {
     // start without the bakes and material layers (TW_SKIP_START_BAKES=1).
     if (const char* skip = std::getenv(kSkipStartBakesEnv); skip != nullptr && std::strcmp(skip, "1") == 0)
         a.render.start_up_bakes = false;
+    a.render.software_renderer = is_software_renderer(renderer);
     a.render.init(kDynamicVertexCapacity, kRenderFurtherCapacity);
     a.render.upload_world_kits(frame_batch.own_kit_library);
     a.render.upload_skeleton_meshes(frame_batch.own_skeleton_library);

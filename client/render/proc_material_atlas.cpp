@@ -18,6 +18,7 @@ namespace {
 constexpr unsigned kMaxAtlasThreads = 16;
 constexpr int kRepeatAnisotropy = 8;
 constexpr int kClampAnisotropy = 4;
+constexpr int kIsotropic = 1;  // trilinear only
 
 struct AtlasJobs {
     ProcMaterialAtlasBundle& bundle;
@@ -118,7 +119,8 @@ ProcMaterialAtlasBundle synthesize_proc_material_atlases_for_test(unsigned hardw
     return synthesize(hardware_threads, trace, faults);
 }
 
-void plan_proc_material_upload(const ProcMaterialAtlasBundle& bundle, ProcMaterialUploadPlan& plan) {
+void plan_proc_material_upload(const ProcMaterialAtlasBundle& bundle, ProcMaterialUploadPlan& plan,
+                               ProcSamplerFilter filter) {
     // 1-2. The array images: level m of slice i is level m of layer i.
     const auto array_image = [&](bool albedo, std::array<std::vector<uint8_t>, kProcAtlasMips>& staging,
                                  gfx::ImageDesc& d, const char* label) {
@@ -164,19 +166,21 @@ void plan_proc_material_upload(const ProcMaterialAtlasBundle& bundle, ProcMateri
     r.min_filter = r.mag_filter = gfx::Filter::Linear;
     r.mip_filter = gfx::MipFilter::Linear;
     r.wrap_u = r.wrap_v = gfx::Wrap::Repeat;
-    r.max_anisotropy = kRepeatAnisotropy;
+    const bool anisotropic = filter == ProcSamplerFilter::Anisotropic;
+    r.max_anisotropy = anisotropic ? kRepeatAnisotropy : kIsotropic;
     r.label = "proc_repeat_trilinear_smp";
     plan.clamp = r;
     plan.clamp.wrap_u = plan.clamp.wrap_v = gfx::Wrap::ClampToEdge;
-    plan.clamp.max_anisotropy = kClampAnisotropy;
+    plan.clamp.max_anisotropy = anisotropic ? kClampAnisotropy : kIsotropic;
     plan.clamp.label = "proc_clamp_trilinear_smp";
 }
 
-ProcMaterialGpuHandles upload_proc_material_atlases_to_sokol(const ProcMaterialAtlasBundle& bundle) {
+ProcMaterialGpuHandles upload_proc_material_atlases_to_sokol(const ProcMaterialAtlasBundle& bundle,
+                                                             ProcSamplerFilter filter) {
     ProcMaterialGpuHandles out;
     {
         ProcMaterialUploadPlan plan;
-        plan_proc_material_upload(bundle, plan);
+        plan_proc_material_upload(bundle, plan, filter);
         out.albedo_rough_image = gfx::make_image(plan.albedo_rough);
         out.normal_ao_image = gfx::make_image(plan.normal_ao);
         out.foliage_cutout_image = gfx::make_image(plan.foliage_cutout);

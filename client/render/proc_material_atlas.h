@@ -124,11 +124,17 @@ struct ProcMaterialUploadPlan {
     gfx::SamplerDesc repeat;
     gfx::SamplerDesc clamp;
 };
+// How the two samplers filter: anisotropically (8 and 4 samples), or only
+// trilinearly, for a software renderer, whose anisotropic filter takes
+// minutes over one frame of the ground seen at a low angle.
+enum class ProcSamplerFilter : uint8_t { Anisotropic, TrilinearOnly };
 // Fills `plan` from the bundle (which must outlive the plan's use).
-void plan_proc_material_upload(const ProcMaterialAtlasBundle& bundle, ProcMaterialUploadPlan& plan);
+void plan_proc_material_upload(const ProcMaterialAtlasBundle& bundle, ProcMaterialUploadPlan& plan,
+                               ProcSamplerFilter filter = ProcSamplerFilter::Anisotropic);
 // Makes the four images and two samplers on the graphics thread; the
 // bundle may be destroyed as soon as it returns.
-ProcMaterialGpuHandles upload_proc_material_atlases_to_sokol(const ProcMaterialAtlasBundle& bundle);
+ProcMaterialGpuHandles upload_proc_material_atlases_to_sokol(const ProcMaterialAtlasBundle& bundle,
+                                                             ProcSamplerFilter filter = ProcSamplerFilter::Anisotropic);
 
 namespace proc_atlas_detail {
 

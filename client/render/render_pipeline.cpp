@@ -200,7 +200,8 @@ void RenderPipeline::make_start_up_bakes() {
         // The material layers: synthesised, uploaded, and the pixels freed at once.
         const ProcMaterialAtlasBundle bundle = synthesize_proc_material_atlases();
         material_build_ms = static_cast<float>(bundle.build_ms);
-        materials = upload_proc_material_atlases_to_sokol(bundle);
+        materials = upload_proc_material_atlases_to_sokol(
+            bundle, software_renderer ? ProcSamplerFilter::TrilinearOnly : ProcSamplerFilter::Anisotropic);
     }
 }
 

@@ -137,6 +137,9 @@ public:
     // then stand whole): for test runs that never look at lighting or
     // surface detail and should not pay for it.
     bool start_up_bakes = true;
+    // Set before init on a software renderer: the material layers are
+    // sampled trilinearly, without anisotropy.
+    bool software_renderer = false;
     void shutdown();
     bool initialized() const { return initialized_; }
 

@@ -178,14 +178,18 @@ TEST(ProcAtlasUpload, ArraySliceIIsLayerIAtEveryLevel) {
 }
 
 // Both samplers are trilinear; the clamp one differs from the repeat one
-// only in wrap U/V and in anisotropy (4 instead of 8).
+// only in wrap U/V and in anisotropy (4 instead of 8). For a software
+// renderer neither is anisotropic.
 TEST(ProcAtlasUpload, TheTwoSamplersDifferOnlyInWrapAndAnisotropy) {
     const ProcMaterialAtlasBundle b = marked_bundle();
-    ProcMaterialUploadPlan plan;
+    ProcMaterialUploadPlan plan, software;
     plan_proc_material_upload(b, plan);
+    plan_proc_material_upload(b, software, ProcSamplerFilter::TrilinearOnly);
     struct Sampler { const gfx::SamplerDesc* d; gfx::Wrap wrap; int anisotropy; const char* label; };
     for (const Sampler& s : {Sampler{&plan.repeat, gfx::Wrap::Repeat, 8, "proc_repeat_trilinear_smp"},
-                             Sampler{&plan.clamp, gfx::Wrap::ClampToEdge, 4, "proc_clamp_trilinear_smp"}}) {
+                             Sampler{&plan.clamp, gfx::Wrap::ClampToEdge, 4, "proc_clamp_trilinear_smp"},
+                             Sampler{&software.repeat, gfx::Wrap::Repeat, 1, "proc_repeat_trilinear_smp"},
+                             Sampler{&software.clamp, gfx::Wrap::ClampToEdge, 1, "proc_clamp_trilinear_smp"}}) {
         SCOPED_TRACE(s.label);
         EXPECT_EQ(s.d->min_filter, gfx::Filter::Linear);
         EXPECT_EQ(s.d->mag_filter, gfx::Filter::Linear);
