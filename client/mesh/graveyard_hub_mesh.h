@@ -9,6 +9,7 @@
 // only what never moves.
 #pragma once
 
+#include "client/mesh/kept_pieces.h"
 #include "client/mesh/mesh_batch.h"
 #include "shared/base/ids.h"
 #include "shared/base/math.h"
@@ -105,25 +106,19 @@ float grave_plot_yaw(const Vec3& spawn);
 // Section 6: martial dummies, fence, lance rack, ring rail, the two
 // quintains (their arms in dynamic scopes) and the eight grave plots.
 void add_hub_training_yard_and_graves(MeshBatch& b);
-// The quintain arms as the frame last built them, one per quintain. The arms
-// change only with their yaws, so a frame whose arm has the kept yaw (by its
-// bits) and the kept bounds switch copies the kept vertices and grows the
-// open range's bounds by the kept box, the same bytes a build appends. An
-// arm is kept only when its build stays inside the open range (no range
-// flushed, no shadow proxy added) and draws its skull as triangles; any
-// other arm is built each time. The vectors keep their storage, so a warm
-// frame does not allocate.
-struct QuintainArmCache {
-    struct Arm {
-        bool valid = false;
-        uint32_t yaw_bits = 0;
-        uint8_t record_bounds = 0;  // the batch's record_shadow_ranges it was built under
-        std::vector<GpuVertex> vertices;
-        Vec3 min = kOpenBoundsMin, max = kOpenBoundsMax;  // the arm's own bounds
-    };
-    std::array<Arm, 2> arms;
-    uint64_t builds = 0;  // arms built and kept
-    uint64_t reuses = 0;  // arms copied from the kept ones
+// The quintain arms as the frame last built them, one kept piece per
+// quintain (kept_pieces.h) under its yaw's bits: the arms change only with
+// their yaws. An arm whose sculpted skull goes out as bone instances is
+// built each time.
+struct QuintainArmCache : KeptPieceCounts {
+    std::array<KeptPiece, 2> arms;
+};
+// The hub's other kept moving pieces: the mausoleum lift under its stop
+// (`mausoleum_lift_pos`, the lift's whole state) and the blood lever with
+// its skull knob under its throw (its flame while thrown is built each
+// frame).
+struct HubKeptPieces : KeptPieceCounts {
+    KeptPiece mausoleum_lift, blood_lever;
 };
 // Section 7: the four mid-hill braziers, each in a range of its own that
 // casts sun shadows only; the gargoyle kit when the library has it, else a

@@ -158,7 +158,10 @@ void add_hub_altar_and_lift(MeshBatch& b, float time) {
     hub_lift_detail::add_altar(b, time);
     hub_lift_detail::add_mausoleum(b);
     ++b.dynamic_scope_depth;
-    hub_lift_detail::add_lift(b, mausoleum_lift_offset_m(b.mausoleum_lift_pos), b.mausoleum_lift_pos == 0);
+    const uint8_t stop = b.mausoleum_lift_pos;
+    HubKeptPieces* kept = b.hub_kept_pieces;
+    add_kept_piece(b, kept != nullptr ? &kept->mausoleum_lift : nullptr, kept, stop,
+                   [&] { hub_lift_detail::add_lift(b, mausoleum_lift_offset_m(stop), stop == 0); });
     b.dynamic_scope_depth = std::max(b.dynamic_scope_depth - 1, 0);
     b.add_crypt_sconce({-73.95f, 36.25f, -9.1f}, {1.0f, 0.0f, 0.0f}, time, 57);
     b.add_crypt_sconce({-70.05f, 36.25f, -9.1f}, {-1.0f, 0.0f, 0.0f}, time, 58);

@@ -129,78 +129,15 @@ void quintain_arm(MeshBatch& b, const Vec3& Q, float yaw) {
     b.add_pedestal_skull(at({Q.x, 8.92f, Q.z}, A.rot), kBone, false, kSkullGlow, true);
 }
 
-// Whether an arm built now may be kept: it is drawn (the filter keeps it),
-// in world positions, with its skull as triangles (a sculpted skull goes
-// out as bone instances, which a copy of vertices would not place).
-bool arm_keepable(const MeshBatch& b) {
-    return b.filter_accepts() && b.object_frame_active == 0 && b.sculpted_bones == 0;
-}
-
-// One corner of a box grown by another's: per axis the lower (min) or the
-// higher (max), as the batch's bounds tracking takes them.
-Vec3 grown(const Vec3& a, const Vec3& b, bool upper) {
-    return upper ? Vec3{std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)}
-                 : Vec3{std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)};
-}
-
-bool same_bits(const Vec3& a, const Vec3& b) {
-    return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
-           std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y) &&
-           std::bit_cast<uint32_t>(a.z) == std::bit_cast<uint32_t>(b.z);
-}
-
-// The arm through the batch's kept arms: copied when the kept one matches,
-// else built, and kept when its build stayed in the open range.
-void cached_quintain_arm(MeshBatch& b, QuintainArmCache& cache, const Vec3& Q, int i, float yaw) {
-    QuintainArmCache::Arm& arm = cache.arms[static_cast<size_t>(i)];
-    const uint32_t bits = std::bit_cast<uint32_t>(yaw);
-    if (!arm_keepable(b)) {
-        quintain_arm(b, Q, yaw);
-        return;
-    }
-    if (arm.valid && arm.yaw_bits == bits && arm.record_bounds == b.record_shadow_ranges) {
-        b.vertices.insert(b.vertices.end(), arm.vertices.begin(), arm.vertices.end());
-        if (b.record_shadow_ranges == 1) {
-            b.open_min = grown(b.open_min, arm.min, false);
-            b.open_max = grown(b.open_max, arm.max, true);
-        }
-        ++cache.reuses;
-        return;
-    }
-    // Built exactly as without the cache; the box of its vertices is what a
-    // copy grows the open range by, kept only when the build grew it by
-    // that box and left the ranges alone.
-    const size_t first = b.vertices.size(), ranges = b.shadow_ranges.size(), proxies = b.shadow_proxy_vertices.size();
-    const int32_t open_first = b.open_range_first;
-    const Vec3 lo = b.open_min, hi = b.open_max;
-    quintain_arm(b, Q, yaw);
-    Vec3 box_lo = kOpenBoundsMin, box_hi = kOpenBoundsMax;
-    for (size_t v = first; v < b.vertices.size(); ++v) {
-        const float* p = b.vertices[v].pos;
-        box_lo = {std::min(box_lo.x, p[0]), std::min(box_lo.y, p[1]), std::min(box_lo.z, p[2])};
-        box_hi = {std::max(box_hi.x, p[0]), std::max(box_hi.y, p[1]), std::max(box_hi.z, p[2])};
-    }
-    const bool grown_by_box =
-        b.record_shadow_ranges != 1 || (same_bits(b.open_min, grown(lo, box_lo, false)) &&
-                                        same_bits(b.open_max, grown(hi, box_hi, true)));
-    arm.valid = grown_by_box && b.shadow_ranges.size() == ranges && b.shadow_proxy_vertices.size() == proxies &&
-                b.open_range_first == open_first;
-    if (!arm.valid) return;
-    arm.yaw_bits = bits;
-    arm.record_bounds = b.record_shadow_ranges;
-    arm.vertices.assign(b.vertices.begin() + static_cast<std::ptrdiff_t>(first), b.vertices.end());
-    arm.min = box_lo;
-    arm.max = box_hi;
-    ++cache.builds;
-}
-
 void quintain(MeshBatch& b, const Vec3& Q, int i, float yaw) {
     rough(b, {Q.x, 6.62f, Q.z}, {0.52f, 0.22f, 0.52f}, 1980u + static_cast<uint32_t>(i), 0.26f);
     tube_y(b, {Q.x, 7.68f, Q.z}, 1.18f, 0.115f, kWood, 10, kPostMat);
     tube_y(b, {Q.x, 8.4f, Q.z}, 0.095f, 0.155f, kIron * 1.15f, 10, kRingMat);
     ++b.dynamic_scope_depth;
-    if (b.quintain_arm_cache != nullptr) cached_quintain_arm(b, *b.quintain_arm_cache, Q, i, yaw);
-    else quintain_arm(b, Q, yaw);
+    // The arm is kept by its yaw's bits (a kept arm is drawn only at the very yaw it was built at).
+    QuintainArmCache* cache = b.quintain_arm_cache;
+    add_kept_piece(b, cache != nullptr ? &cache->arms[static_cast<size_t>(i)] : nullptr, cache,
+                   std::bit_cast<uint32_t>(yaw), [&] { quintain_arm(b, Q, yaw); });
     --b.dynamic_scope_depth;
 }
 

@@ -37,6 +37,7 @@ namespace tw {
 
 struct ArenaBox;
 struct QuintainArmCache;
+struct HubKeptPieces;
 struct DestructibleBuildingNet;
 class FxBatch;
 struct ProcgenDesc;
@@ -709,6 +710,9 @@ public:
     // an arm whose yaw and pass match the kept one is copied in, not built;
     // none builds every arm.
     QuintainArmCache* quintain_arm_cache = nullptr;
+    // The frame's kept mausoleum lift and blood lever (graveyard_hub_mesh.h),
+    // copied in while their state matches; none builds them.
+    HubKeptPieces* hub_kept_pieces = nullptr;
 
     // A generated interior level (procgen_dungeon_mesh.cpp): its volumes,
     // the fortress sea, braziers, vault furniture, the exit portal (lit when

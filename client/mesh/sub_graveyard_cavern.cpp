@@ -7,6 +7,7 @@
 
 #include "client/mesh/bevel_blocks.h"
 #include "client/mesh/building_furniture.h"
+#include "client/mesh/graveyard_hub_mesh.h"
 #include "client/mesh/pirates_cove.h"
 #include "client/render/masonry_stones.h"
 #include "shared/base/float_math.h"
@@ -222,12 +223,16 @@ void add_blood_lever(MeshBatch& b, float time) {
                         902, 0.36f, 44.0f);
     ++b.dynamic_scope_depth;
     const bool thrown = b.blood_lever_thrown != 0;
-    const Transform lever{{-63.2f, 2.62f, 12.2f},
-                          Quat::from_axis_angle({1.0f, 0.0f, 0.0f},
-                                                thrown ? kBloodLeverThrown_rad : kBloodLeverRest_rad)};
-    b.add_local_tube(lever, {0.0f, 0.0f, 0.0f}, {0.0f, 0.72f, 0.0f}, 0.038f, 0.03f, kCoveIron, 6, 2.96f, 0.0f, true);
-    const Vec3 knob = thrown ? Vec3{0.96f, 0.18f, 0.16f} : Vec3{0.78f, 0.73f, 0.62f};
-    b.add_pedestal_skull(lever * under_at({0.0f, 0.78f, 0.0f}), knob, thrown, {1.0f, 0.16f, 0.12f}, true);
+    HubKeptPieces* kept = b.hub_kept_pieces;
+    add_kept_piece(b, kept != nullptr ? &kept->blood_lever : nullptr, kept, thrown ? 1u : 0u, [&] {
+        const Transform lever{{-63.2f, 2.62f, 12.2f},
+                              Quat::from_axis_angle({1.0f, 0.0f, 0.0f},
+                                                    thrown ? kBloodLeverThrown_rad : kBloodLeverRest_rad)};
+        b.add_local_tube(lever, {0.0f, 0.0f, 0.0f}, {0.0f, 0.72f, 0.0f}, 0.038f, 0.03f, kCoveIron, 6, 2.96f, 0.0f,
+                         true);
+        const Vec3 knob = thrown ? Vec3{0.96f, 0.18f, 0.16f} : Vec3{0.78f, 0.73f, 0.62f};
+        b.add_pedestal_skull(lever * under_at({0.0f, 0.78f, 0.0f}), knob, thrown, {1.0f, 0.16f, 0.12f}, true);
+    });
     if (thrown) b.add_flame_cluster({-63.2f, 2.65f, 12.2f}, 0.85f, time, 249);
     b.dynamic_scope_depth = std::max(b.dynamic_scope_depth - 1, 0);
 }

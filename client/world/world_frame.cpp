@@ -184,8 +184,10 @@ void add_frame_set_pieces(WorldFrameState& st, const WorldFrameInputs& in, const
         b.add_studio_island_preview(*in.studio, sp.time_s);
     } else {
         b.quintain_arm_cache = &st.quintain_arms;
+        b.hub_kept_pieces = &st.hub_pieces;
         add_frame_world_mesh(b, sp);
         b.quintain_arm_cache = nullptr;
+        b.hub_kept_pieces = nullptr;
     }
     b.building_fire_ranges = nullptr;
     for (const BatchVertexRange& r : st.fx.building_fires) {

@@ -693,6 +693,85 @@ TEST(GraveyardHubYard, ATurnedQuintainRebuildsOnlyItsArm) {
     EXPECT_EQ(cache.arms[1].vertices.data(), storage[1]);
 }
 
+// The hub's lift and the cavern's blood lever drawn as a frame draws them:
+// a batch reset, one triangle already in the open range, the pass's filter
+// and bounds recording, the lift's stop and the lever's throw, then the
+// altar with its lift and the cavern under the graveyard with the given kept
+// pieces (none: built directly).
+struct HubPieceState {
+    uint8_t lift;
+    uint8_t lever;
+    float time;
+};
+YardFrame draw_hub_pieces(MeshBatch& b, HubKeptPieces* kept, MeshFilterMode mode, uint8_t record, float prior,
+                          const HubPieceState& s) {
+    b.reset();
+    b.record_shadow_ranges = record;
+    b.push_tri({prior, 0.0f, 0.0f}, {prior + 1.0f, 0.0f, 0.0f}, {prior, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f},
+               {0.5f, 0.5f, 0.5f}, kPlainMaterial);
+    b.filter_mode = static_cast<uint8_t>(mode);
+    b.mausoleum_lift_pos = s.lift;
+    b.blood_lever_thrown = s.lever;
+    b.hub_kept_pieces = kept;
+    add_hub_altar_and_lift(b, s.time);
+    b.add_sub_graveyard_cavern(s.time);
+    b.hub_kept_pieces = nullptr;
+    return {b.vertices, b.open_min, b.open_max, b.shadow_ranges.size()};
+}
+
+// The kept lift and lever draw what the direct build draws, frame after
+// frame through one set of kept pieces while the lift travels, the lever is
+// thrown and the flames burn on: a piece is copied only in the state it was
+// kept in. The frame's pass and the whole scene; a static pass keeps none.
+TEST(GraveyardHubKeptPieces, KeptLiftAndLeverDrawWhatABuildDraws) {
+    using M = MeshFilterMode;
+    // Lift stop, lever throw, time: each change of state rebuilds its piece only.
+    const std::vector<HubPieceState> frames{{0, 0, 0.5f}, {0, 0, 1.25f}, {128, 1, 2.0f},
+                                            {128, 1, 2.75f}, {255, 1, 3.5f}, {0, 0, 4.25f}};
+    constexpr uint64_t kBuilds = 2 + 2 + 1 + 2, kReuses = 2 + 2 + 1;
+    struct Case {
+        const char* name;
+        M mode;
+        uint8_t record;
+        uint64_t builds, reuses;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"frame pass", M::DynamicOnly, 1, kBuilds, kReuses},
+             {"no bounds recorded", M::DynamicOnly, 0, kBuilds, kReuses},
+             {"whole scene", M::All, 1, kBuilds, kReuses},
+             {"static pass draws neither", M::StaticOnly, 1, 0, 0},
+         }) {
+        MeshBatch direct, cached;
+        HubKeptPieces kept;
+        for (size_t f = 0; f < frames.size(); ++f) {
+            // Alternate frames start from other bounds: a copy grows the
+            // bounds it finds, not those its build found.
+            const float prior = f % 2 == 0 ? -500.0f : -60.0f;
+            const YardFrame want = draw_hub_pieces(direct, nullptr, c.mode, c.record, prior, frames[f]);
+            const YardFrame got = draw_hub_pieces(cached, &kept, c.mode, c.record, prior, frames[f]);
+            EXPECT_TRUE(same_frame(want, got)) << c.name << " frame " << f;
+        }
+        EXPECT_EQ(kept.builds, c.builds) << c.name;
+        EXPECT_EQ(kept.reuses, c.reuses) << c.name;
+    }
+}
+
+// A copied frame leaves the kept storage alone: a warm frame allocates no
+// piece.
+TEST(GraveyardHubKeptPieces, ASecondFrameCopiesTheKeptStorage) {
+    constexpr MeshFilterMode kPass = MeshFilterMode::DynamicOnly;
+    MeshBatch cached;
+    HubKeptPieces kept;
+    draw_hub_pieces(cached, &kept, kPass, 1, 0.0f, {40, 0, 1.0f});
+    ASSERT_FALSE(kept.mausoleum_lift.vertices.empty());
+    ASSERT_FALSE(kept.blood_lever.vertices.empty());
+    const GpuVertex* storage[2] = {kept.mausoleum_lift.vertices.data(), kept.blood_lever.vertices.data()};
+    draw_hub_pieces(cached, &kept, kPass, 1, 0.0f, {40, 0, 2.0f});
+    EXPECT_EQ(kept.reuses, 2u);
+    EXPECT_EQ(kept.mausoleum_lift.vertices.data(), storage[0]);
+    EXPECT_EQ(kept.blood_lever.vertices.data(), storage[1]);
+}
+
 TEST(GraveyardHubGoldens, BuildersEmitTheSameBytes) {
     std::vector<GpuVertex> ground, monument;
     for (const auto& c : build_hub_ground_chunks()) ground.insert(ground.end(), c.vertices.begin(), c.vertices.end());

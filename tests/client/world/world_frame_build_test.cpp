@@ -409,6 +409,18 @@ TEST(WorldFrameBuild, TheSecondHubFrameCopiesTheQuintainArms) {
     }
 }
 
+// So are the mausoleum lift and the blood lever: a second frame in the same
+// state copies both.
+TEST(WorldFrameBuild, TheSecondHubFrameCopiesTheLiftAndLever) {
+    WfbHubFrame f;
+    for (uint64_t reuses : {0u, 2u}) {
+        build_world_frame(f.st, f.in, f.sink);
+        EXPECT_EQ(f.st.hub_pieces.builds, 2u);
+        EXPECT_EQ(f.st.hub_pieces.reuses, reuses);
+        EXPECT_EQ(f.st.batch.hub_kept_pieces, nullptr);
+    }
+}
+
 TEST(WorldFrameBuild, ABurningBuildingsFlamesAreASpanOfTheirOwn) {
     constexpr float kFlameReach_m = 0.8f;  // a flame cluster's tongues from its base
     WfbHubFrame f;
