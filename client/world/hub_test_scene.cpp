@@ -7,6 +7,7 @@
 #include "shared/scene/arena_floor.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/pet_perch_slot.h"
+#include "shared/items/armor_slots.h"
 
 #include <cmath>
 
@@ -92,9 +93,14 @@ const std::vector<DestructibleBuildingNet>& hub_buildings() {
 void dress_warrior(CombatantState& s, uint8_t k) {
     constexpr uint8_t kWeaponKinds = 24, kOffhandKinds = 5, kCrownKinds = 4, kMantleKinds = 2, kBlingPieces = 15;
     constexpr uint16_t kEveryBone = 0xFFF, kHeadBar = 1u << 2;
+    // A custom build, as a player who picked the weapon: the loadout's
+    // preset would put the same sword in every hand and take no off-hand.
+    // A custom build wears the kinds of its own record, iron on every bone.
+    s.custom_class = 1;
     s.main_weapon = static_cast<uint8_t>(k % kWeaponKinds);
     s.offhand = static_cast<uint8_t>(k % kOffhandKinds);
     s.worn_armor = kEveryBone;
+    for (BoneArmorKind& armour : s.bone_armor) armour = kArmorIronPlate;
     cf::crown_wire_id(s) = static_cast<uint8_t>(1 + k % kCrownKinds);
     cf::mantle_wire_id(s) = static_cast<uint8_t>(k % kMantleKinds);
     cf::bling_mask(s) = (1u << (k % kBlingPieces)) | (1u << ((k + 7) % kBlingPieces));  // two pieces each
