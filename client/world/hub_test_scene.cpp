@@ -7,6 +7,7 @@
 #include "shared/scene/arena_floor.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/pet_perch_slot.h"
+#include "shared/items/armor_slots.h"
 
 #include <cmath>
 
@@ -92,6 +93,9 @@ const std::vector<DestructibleBuildingNet>& hub_buildings() {
 void dress_warrior(CombatantState& s, uint8_t k) {
     constexpr uint8_t kWeaponKinds = 24, kOffhandKinds = 5, kCrownKinds = 4, kMantleKinds = 2, kBlingPieces = 15;
     constexpr uint16_t kEveryBone = 0xFFF, kHeadBar = 1u << 2;
+    // A custom build, as a player who picked the weapon: the loadout's
+    // preset would put the same sword in every hand and take no off-hand.
+    s.custom_class = 1;
     s.main_weapon = static_cast<uint8_t>(k % kWeaponKinds);
     s.offhand = static_cast<uint8_t>(k % kOffhandKinds);
     s.worn_armor = kEveryBone;
@@ -134,7 +138,12 @@ void place(HubScene& s, double t) {
             c.pos = p;
             c.vel = {kSway_m * std::cos(static_cast<float>(t) + static_cast<float>(i)), 0.0f, 0.0f};
             c.yaw = 0.3f * col;
-            if (s.dressed) dress_warrior(c, static_cast<uint8_t>(i));
+            if (s.dressed) {
+                dress_warrior(c, static_cast<uint8_t>(i));
+                // A custom build wears the kinds its own record names: the
+                // iron the loadout's preset put on every bone.
+                for (BoneArmorKind& armour : c.bone_armor) armour = kArmorIronPlate;
+            }
         }
         if (s.arena == ArenaId::GraveyardHub && snap.destructible_buildings.empty())
             snap.destructible_buildings = hub_buildings();

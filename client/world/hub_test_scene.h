@@ -24,8 +24,10 @@ struct HubScene {
     PlayoutFrame playout;
 };
 
-// Arms and dresses the k-th warrior of a crowd: a weapon and off-hand by k,
-// armour on every bone, a crown, mantle and two bling pieces, rune strokes,
+// Arms and dresses the k-th warrior of a crowd as a custom build: a weapon
+// and off-hand by k, every bone marked worn (a custom build wears the armour
+// kinds of its record, which the hub scene sets to iron), a crown, mantle
+// and two bling pieces, rune strokes,
 // the head bar on half, a pet on each shoulder and carried goods (crates,
 // cannon shot, an instrument, a grapple) on some.
 void dress_warrior(CombatantState& s, uint8_t k);

@@ -7,17 +7,22 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "client/mesh/destructible_building.h"
 #include "client/mesh/graveyard_hub_mesh.h"
 #include "client/mesh/mesh_batch.h"
+#include "client/render/instance_batch.h"
+#include "client/world/hub_test_scene.h"
 #include "shared/world/building_spec.h"
 
 #include "shared/collision/crypt_dungeon.h"
 #include "shared/collision/procgen_layout.h"
 #include "shared/scene/ground_queries.h"
 #include "shared/protocol/combatant_fields.h"
+#include "shared/character/equipment.h"
+#include "shared/character/weapons.h"
 
 namespace tw {
 namespace {
@@ -604,6 +609,46 @@ TEST(WorldFrameBuild, TheIslandsBufferDrawsOnlyByTheFramesRanges) {
         scene.ocean_island_ranges = r.ranges;
         scene.ocean_island_vertex_count = r.frame;
         EXPECT_EQ(ocean_island_draw_count(scene, rp), r.drawn) << r.frame << " " << r.held << " " << r.buffer;
+    }
+}
+
+// The dressed hub the benchmark draws is a crowd of custom builds, each with
+// the weapon it was dressed with. The flail, the sling and the conduit rod
+// at rest there go in as the still pieces their kind builds alone, one per
+// warrior carrying it, at both of the lowest tiers: none falls back to
+// triangles.
+TEST(WorldFrameBuild, TheDressedHubsFlailSlingAndRodAreStillPieces) {
+    hub_scene::HubScene scene;
+    scene.dressed = true;
+    hub_scene::place(scene, 0.0);
+    WfbSink sink;
+    WorldFrameState st;
+    for (int tier : {kGfxTierLow, kGfxTierLow + 1}) {
+        WorldFrameInputs in = hub_scene::inputs(scene, tier, 0.0, 640, 360, 2'000'000, 1);
+        in.still_pieces = true;
+        build_world_frame(st, in, sink);
+        const PieceInstanceBatch& placed = st.piece_instances;
+        for (WeaponKind kind : {kWeaponMorningStarFlail, kWeaponBalearicBoneSling, kWeaponConduitRod}) {
+            size_t carried = 0;
+            ElementKind element = 0;
+            for (const CombatantState& c : scene.drawn.snapshot.combatants) {
+                if (effective_weapon(c) != kind) continue;
+                ++carried;
+                element = cf::element(c);
+            }
+            EXPECT_GT(carried, 0u) << int(kind);
+            // The piece the kind at rest places on a batch of its own.
+            auto probe = std::make_unique<MeshBatch>();
+            PieceInstanceBatch alone;
+            probe->piece_instance_batch = &alone;
+            probe->add_weapon(Transform{}, kind, 0.0f, element, 0, 0, 0, 0, 0, 0, 0, 0, AttackKind::None);
+            ASSERT_FALSE(alone.instances.empty()) << int(kind);
+            const uint32_t piece = placed.find(alone.pieces[alone.instances.front().piece].key);
+            ASSERT_LT(piece, placed.pieces.size()) << "tier " << tier << ", kind " << int(kind);
+            const auto n = std::count_if(placed.instances.begin(), placed.instances.end(),
+                                         [piece](const PieceInstance& p) { return p.piece == piece; });
+            EXPECT_EQ(static_cast<size_t>(n), carried) << "tier " << tier << ", kind " << int(kind);
+        }
     }
 }
 
