@@ -71,6 +71,11 @@ constexpr double kAboveWaterShare = 0.65;
 // triangles): 0.83-1.0 of the changed pixels lay by a captured triangle in
 // the runs.
 constexpr double kChurnedNearAny = 0.75;
+// Seen from astern under sail, the skiff's dark planks stand against the
+// dark sea: at night a part of them moves no channel by the delta (0.80 of
+// the hull's core in a night run, with 5,452 of its 5,464 changed pixels
+// by the captured triangles).
+constexpr double kNightHullShare = 0.7;
 
 struct Capture {
     test::PngImage with_ships, without_ships;
@@ -269,7 +274,8 @@ TEST(SailCapture, AtASkiffsHelmThePlayerSailsPastTheKrakensGalleyWithTheHomeIsla
     {
         const Capture c = read_capture(shots, 1, "sail_skiff_island.png");
         ASSERT_TRUE(c.why.empty()) << c.why << "\n" << r.out;
-        expect_parts_drawn(c, {{"skiff's hull", ship_capture_span_kind(kSkiff, ShipCapturePart::Hull), 3000, 0.8, 0.9},
+        expect_parts_drawn(c, {{"skiff's hull", ship_capture_span_kind(kSkiff, ShipCapturePart::Hull), 3000,
+                                kNightHullShare, 0.9},
                                {"skiff's mast and sail", ship_capture_span_kind(kSkiff, ShipCapturePart::Rig), 800,
                                 0.8, 0.9}});
         const int w = c.meshes.width, h = c.meshes.height;

@@ -142,9 +142,10 @@ TEST(SessionEndToEnd, LoopbackWalkOverEnetAndWebSocketKeepsOneInputPerTick) {
         // many times slower, beside other tests): it then takes the inputs
         // that queued meanwhile several to a tick, which no figure of the
         // driver's shows. There the count is reported only.
-        if (!test::kUnderAddressSanitizer)
+        if (!test::kUnderAddressSanitizer) {
             EXPECT_LE(num(f, "corrections_steps"), num(f, "slow_input_frames") + num(f, "input_ticks_lost") + 2.0)
                 << t.name << "\n" << out;
+        }
         // The client predicts its warrior with the server's own walker step
         // against the same boxes: no correction of a millimetre or more is the
         // step's own, except where a late frame's repeated input and a folded
