@@ -97,12 +97,15 @@ TEST(WalksCapture, TheTunnelTheTrapAndTheCavernUnderTheGraveyard) {
     char aim[64];
     std::snprintf(aim, sizeof aim, "aim:%.4f,0.0", walk.yaw);
     // The camera eases its distance for a few frames after each move before
-    // the capture; the walk ends in the frame that sees the trap sprung, so
-    // that a starved window (one frame every few seconds) does not carry the
-    // warrior on round the spiral before the picture. Few frames in all.
+    // the capture. The walk ends in the frame that sees the trap sprung, but
+    // a starved window (one frame every few seconds) has by then carried the
+    // warrior on round the spiral, up to ten metres into the bend: the trap
+    // is taken from where the walk began, the warrior set back there facing
+    // along the tunnel. Few frames in all.
     const std::string script = "1:await:standing;2:teleport:" + xyz(walk) + ";3:await:at:" + xz(walk) + ";4:" + aim +
-                               ";5:await:cave;11:capture;12:key_down:W;13:await:trap_sprung;13:key_up:W;14:capture;" +
-                               "16:teleport:" + xyz(cavern) + ";17:await:at:" + xz(cavern) + ";23:capture;26:quit";
+                               ";5:await:cave;11:capture;12:key_down:W;13:await:trap_sprung;13:key_up:W;14:teleport:" +
+                               xyz(walk) + ";15:await:at:" + xz(walk) + ";16:" + aim + ";22:capture;24:teleport:" +
+                               xyz(cavern) + ";25:await:at:" + xz(cavern) + ";31:capture;34:quit";
     const test::RunResult r = test::run_client_on_sandbox(
         TW_SERVER_BIN, 0, std::to_string(kWalkShotWidth) + "x" + std::to_string(kWalkShotHeight),
         {"--capture-at", "3598,3599,3600", "--capture-meshes", "--exit-after-frames", "100000", "--target-fps",
