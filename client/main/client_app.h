@@ -390,6 +390,8 @@ struct ClientApp {
     size_t input_script_await_step = SIZE_MAX;
     bool input_script_ship_from_known = false;
     Vec3 input_script_ship_from{};
+    bool input_script_walk_from_known = false;
+    Vec3 input_script_walk_from{};
     uint64_t attack_inputs_sent = 0;   // input messages that carried an attack request
     uint32_t forward_first_seq = 0;    // the first input message that carried forward, 0 none
     bool combat_manual_open = false;

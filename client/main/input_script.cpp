@@ -127,7 +127,8 @@ bool script_unit_on_screen(const ClientApp& a, const rts::SelectableUnitView& u,
 // to catch for the next s seconds (at most one cycle), so a fire lit now
 // burns that long.
 // "trap_sprung": the snapshot's trap list holds a sprung trap (its part on
-// the move). "at:x,z": the own warrior is drawn within a few metres of
+// the move); "trap_rest": it holds traps and none is sprung (a sprung
+// trap's run is over). "at:x,z": the own warrior is drawn within a few metres of
 // (x, z) on the plan (after a teleport or a scene the frame shows the new
 // place); "cave": the cave mesh is built and handed to the renderer.
 // "lift": standing within reach of the hub's lift. "level": standing in a
@@ -139,10 +140,12 @@ bool script_unit_on_screen(const ClientApp& a, const rts::SelectableUnitView& u,
 // prompt's test). "helm": the own warrior is a ship's helmsman in the
 // snapshot. "sailed:m": the ship the own warrior stands on lies at least m
 // metres (a whole number) across the plan from where it lay when the await
-// began.
+// began. "walked:m": standing, the own warrior drawn at least m metres
+// across the plan from where it was drawn when the await began.
 // Any other word holds at once.
 constexpr const char* kAwaitPrefix = "await:";
 constexpr const char* kAwaitSailedPrefix = "sailed:";
+constexpr const char* kAwaitWalkedPrefix = "walked:";
 constexpr float kScriptHelmRaise_m = 0.6f;  // "to_helm" lands the warrior this far above the helm's deck point, over the swell
 // The input's sail step: a press that raises the sail a level, and one that
 // lowers it (-1 on the wire).
@@ -352,10 +355,20 @@ bool script_await_holds(const ClientApp& a, const std::string& what) {
                std::hypot(ship->pos.x - a.input_script_ship_from.x, ship->pos.z - a.input_script_ship_from.z) >=
                    static_cast<float>(m);
     }
+    if (what.rfind(kAwaitWalkedPrefix, 0) == 0) {
+        const long m = script_await_number(what, kAwaitWalkedPrefix);
+        const Vec3 p = a.world.local_position;
+        return m >= 0 && standing && a.input_script_walk_from_known &&
+               std::hypot(p.x - a.input_script_walk_from.x, p.z - a.input_script_walk_from.z) >= static_cast<float>(m);
+    }
     if (what == "trap_sprung")
         return a.session.current.held &&
                std::any_of(a.session.current.snapshot.traps.begin(), a.session.current.snapshot.traps.end(),
                            [](const TrapNet& t) { return t.state == kTrapNetSprung; });
+    if (what == "trap_rest")
+        return a.session.current.held && !a.session.current.snapshot.traps.empty() &&
+               std::none_of(a.session.current.snapshot.traps.begin(), a.session.current.snapshot.traps.end(),
+                            [](const TrapNet& t) { return t.state == kTrapNetSprung; });
     if (what == "tome") return a.tome_open;
     if (what == "corpse") {
         const InteractView v = interact_view(a);
@@ -630,13 +643,14 @@ void report_state(const ClientApp& a, const std::string& after) {
     std::printf("[input-script] after=%s forward=%d attack_request=%d attacks_sent=%llu next_seq=%u tome=%d tab=%d "
                 "map=%d locked=%d pos_x=%.3f pos_z=%.3f phase=%d sheathed=%d weapon=%d door0=%.3f rts=%d page=%d "
                 "placing=%d ghost=%d valid=%d reason=%d support=%d market=%d market_requests=%u steady_s=%.4f registrar=%d "
-                "element=%d ",
+                "element=%d frame=%llu ",
                 after.c_str(), a.held.forward ? 1 : 0, a.held.attack_request,
                 static_cast<unsigned long long>(a.attack_inputs_sent), a.session.next_input_seq, a.tome_open ? 1 : 0,
                 a.tome_tab, a.world_map_open ? 1 : 0, a.mouse_locked ? 1 : 0, px, pz, phase, sheathed, weapon, door0,
                 a.rts_view ? 1 : 0, a.rts.card.page, a.rts.placement.active ? 1 : 0, a.rts.ghost_shown ? 1 : 0,
                 a.rts.placement.valid ? 1 : 0, static_cast<int>(a.rts.placement.reason), a.support_modal_open ? 1 : 0,
-                a.auction_house.open ? 1 : 0, script_market_requests(), a.frame_steady_s, a.sea_registrar_open ? 1 : 0, element);
+                a.auction_house.open ? 1 : 0, script_market_requests(), a.frame_steady_s, a.sea_registrar_open ? 1 : 0, element,
+                static_cast<unsigned long long>(a.frames_run));
     // The command view: the arena, the units and the selection, the script's
     // unit (world and window position, -1 off screen), the cursor's ground point.
     rts::SelectableUnitView u;
@@ -707,11 +721,17 @@ void report_state(const ClientApp& a, const std::string& after) {
 }
 
 // An await step begun: where the own ship stands then (noted on the
-// first frame of the step that finds the warrior on a deck).
+// first frame of the step that finds the warrior on a deck), and where the
+// own warrior is drawn (on the first frame that knows it).
 void note_await_start(ClientApp& a) {
     if (a.input_script_await_step != a.input_script_next) {
         a.input_script_await_step = a.input_script_next;
         a.input_script_ship_from_known = false;
+        a.input_script_walk_from_known = false;
+    }
+    if (!a.input_script_walk_from_known && a.world.local_known) {
+        a.input_script_walk_from = a.world.local_position;
+        a.input_script_walk_from_known = true;
     }
     if (a.input_script_ship_from_known) return;
     if (const ShipState* ship = script_own_ship(a)) {

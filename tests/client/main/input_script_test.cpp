@@ -485,7 +485,8 @@ TEST_F(InputScript, TheLoadoutStepAsksOnlyForALoadoutThatExists) {
 }
 
 // The walks' awaits: a sprung trap in the snapshot's trap list (an armed
-// or resetting one, or no snapshot, holds the script); the own warrior drawn
+// or resetting one, or no snapshot, holds the script), and the traps at rest
+// again after it (one still rolling holds it); the own warrior drawn
 // within reach of a point (not yet drawn, too far, or an unreadable point
 // hold it); the cave mesh built and handed over with rock in it.
 TEST_F(InputScript, TrapPlaceAndCaveAwaitsFollowTheClientsState) {
@@ -515,6 +516,10 @@ TEST_F(InputScript, TrapPlaceAndCaveAwaitsFollowTheClientsState) {
              {"armed", "trap_sprung", true, {armed}, true, {}, false, 0, false},
              {"resetting", "trap_sprung", true, {armed, resetting}, true, {}, false, 0, false},
              {"sprung", "trap_sprung", true, {armed, sprung}, true, {}, false, 0, true},
+             {"no snapshot to rest in", "trap_rest", false, {resetting}, true, {}, false, 0, false},
+             {"no traps to rest", "trap_rest", true, {}, true, {}, false, 0, false},
+             {"one still rolling", "trap_rest", true, {resetting, sprung}, true, {}, false, 0, false},
+             {"run over", "trap_rest", true, {armed, resetting}, true, {}, false, 0, true},
              {"not drawn yet", "at:-16.9,9.0", true, {}, false, {-16.9f, 6.5f, 9.0f}, false, 0, false},
              {"drawn there", "at:-16.9,9.0", true, {}, true, {-16.9f, 6.5f, 9.0f}, false, 0, true},
              {"within reach", "at:-16.9,9.0", true, {}, true, {-14.5f, 6.5f, 9.5f}, false, 0, true},
@@ -607,6 +612,56 @@ TEST_F(InputScript, ShipAwaitsFollowTheDeckTheHelmAndTheShipsWay) {
     }
     a.session.pred = saved_pred;
     a.session.tuning.arena = saved_arena;
+}
+
+// "await:walked:m" holds once the own warrior, standing, is drawn m metres
+// across the plan from where it was drawn when the await began (a walk
+// that lasts as long as it takes, however slowly the frames come).
+TEST_F(InputScript, AWalkedAwaitCountsTheMetresFromWhereTheWarriorWasWhenItBegan) {
+    ClientApp& a = g_app;
+    const PredictionState saved_pred = a.session.pred;
+    const bool saved_known = a.world.local_known;
+    const Vec3 saved_pos = a.world.local_position;
+    a.session.entity_id = 77;
+    a.session.current.held = true;
+    const Vec3 from{-62.0f, 34.0f, -20.0f};
+    struct Case {
+        const char* name;
+        const char* await;
+        uint8_t phase;
+        bool known_at_start;  // the warrior drawn when the await began
+        Vec3 moved;
+        bool runs;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"not yet moved", "walked:5", combat_phase::kReady, true, {}, false},
+             {"4.9 m", "walked:5", combat_phase::kReady, true, {0.0f, 0.0f, -4.9f}, false},
+             {"5.1 m", "walked:5", combat_phase::kReady, true, {3.0f, 0.0f, -4.2f}, true},
+             {"only fallen", "walked:5", combat_phase::kReady, true, {0.0f, -30.0f, 0.0f}, false},
+             {"still rising", "walked:5", combat_phase::kRisingFromGrave, true, {0.0f, 0.0f, -6.0f}, false},
+             {"not drawn when it began", "walked:5", combat_phase::kReady, false, {0.0f, 0.0f, -6.0f}, false},
+             {"no distance", "walked:", combat_phase::kReady, true, {0.0f, 0.0f, -6.0f}, false},
+             {"not a number", "walked:x", combat_phase::kReady, true, {0.0f, 0.0f, -6.0f}, false}}) {
+        start((std::string("1:await:") + c.await).c_str(), 1);
+        a.input_script_await_step = SIZE_MAX;
+        CombatantState me;
+        me.entity_id = 77;
+        cf::set_phase(me, c.phase);
+        a.session.current.snapshot.combatants = {me};
+        a.session.pred.valid = true;
+        a.session.pred.state = me;
+        a.world.local_known = c.known_at_start;
+        a.world.local_position = from;
+        a.input_script_frame = 2;
+        run_input_script_for_test(a);  // the await begins where the warrior stands
+        a.world.local_known = true;
+        a.world.local_position = from + c.moved;
+        run_input_script_for_test(a);
+        EXPECT_EQ(a.input_script_next, c.runs ? 1u : 0u) << c.name;
+    }
+    a.session.pred = saved_pred;
+    a.world.local_known = saved_known;
+    a.world.local_position = saved_pos;
 }
 
 // "await:corpse" holds until the interact key's press would open a

@@ -101,9 +101,14 @@ TEST(WalksCapture, TheTunnelTheTrapAndTheCavernUnderTheGraveyard) {
     // a starved window (one frame every few seconds) has by then carried the
     // warrior on round the spiral, up to ten metres into the bend: the trap
     // is taken from where the walk began, the warrior set back there facing
-    // along the tunnel. Few frames in all.
+    // along the tunnel. The boulder rolls down the whole tunnel into the
+    // cavern and crushes whoever it meets, the walker first; whoever is set
+    // back into its way is crushed again and seen from the grave. So the
+    // script waits for the run to be over and for the warrior to stand again
+    // before it moves on. Few frames in all.
     const std::string script = "1:await:standing;2:teleport:" + xyz(walk) + ";3:await:at:" + xz(walk) + ";4:" + aim +
-                               ";5:await:cave;11:capture;12:key_down:W;13:await:trap_sprung;13:key_up:W;14:teleport:" +
+                               ";5:await:cave;11:capture;12:key_down:W;13:await:trap_sprung;13:key_up:W;"
+                               "14:await:trap_rest;14:await:standing;14:teleport:" +
                                xyz(walk) + ";15:await:at:" + xz(walk) + ";16:" + aim + ";22:capture;24:teleport:" +
                                xyz(cavern) + ";25:await:at:" + xz(cavern) + ";31:capture;34:quit";
     const test::RunResult r = test::run_client_on_sandbox(
