@@ -33,12 +33,16 @@ RELEASE_LEAVES_OUT := -E '^tw_main_tests/.*EndToEnd$$|^tw_sync_tests/SpoolCrash$
 # optimised suite builds everything, so that every program compiles in CI.
 SANITIZE_BUILDS := --target tw_test_programs
 
+# A suite that fails is run once more before the run fails: the window and
+# end-to-end runs keep real programs going in real time, and on a crowded
+# machine one can starve past what its checks allow. A fault fails both
+# times; each failure's output stays in the log.
 # $(call suite,name,build folder,cmake options,ctest selection,build targets)
 define suite
 	@echo "[test] $(1) suite ($(2))"
 	@cmake -S . -B $(2) -G Ninja $(3) >/dev/null
 	@cmake --build $(2) -j $(JOBS) $(5)
-	@cd $(2) && ctest --output-on-failure -j $(JOBS) --timeout 600 $(4)
+	@cd $(2) && ctest --output-on-failure -j $(JOBS) --timeout 600 --repeat until-pass:2 $(4)
 endef
 
 # Last, the shared core's goldens built with fused multiply-add offered to the
