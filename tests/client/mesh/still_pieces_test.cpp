@@ -365,17 +365,19 @@ TEST(StillPieces, PrimitiveArmourPiecesExpandToTheDirectTriangles) {
 // triangles, and the drawn surfaces are the direct route's. A scaled
 // warrior's armour stays triangles.
 TEST(StillPieces, PrimitiveArmourIsAPiecePerBoneKindAndForm) {
-    std::vector<CombatantState> c = crowd(8, false);
+    // Sixteen warriors: each bone wears each kind in both conditions, and
+    // the iron skull both helmets.
+    std::vector<CombatantState> c = crowd(16, false);
     for (size_t k = 0; k < c.size(); ++k) {
         CombatantState& s = c[k];
         s.main_weapon = kWeaponSkirmishShortbow;
         cf::driver_flags(s) = vfx::kBowDrawing;  // the bow bends: triangles
         s.offhand = 0;
         s.companion_bytes[2] = s.companion_bytes[4] = 0;
-        s.loadout = static_cast<uint8_t>(k % 2);
+        s.loadout = static_cast<uint8_t>(k / 8 % 2);
         for (int b = 0; b < kBoneCount; ++b) {
             s.bone_armor[b] = static_cast<uint8_t>(kArmorLinenVestment + (k + static_cast<size_t>(b)) % 4);
-            s.armor_condition[b] = (k / 2 + static_cast<size_t>(b)) % 2 == 0 ? kArmorIntactCondition : 10;
+            s.armor_condition[b] = (k / 4 + static_cast<size_t>(b)) % 2 == 0 ? kArmorIntactCondition : 10;
         }
     }
     auto direct = std::make_unique<Frame>(false);
@@ -392,6 +394,7 @@ TEST(StillPieces, PrimitiveArmourIsAPiecePerBoneKindAndForm) {
                 probe->add_bone_armor(Transform{}, static_cast<BoneId>(b), s.bone_armor[b], s.loadout,
                                       s.armor_condition[b]);
                 ASSERT_LE(alone.instances.size(), 1u) << "bone " << b;
+                EXPECT_TRUE(probe->vertices.empty()) << "bone " << b;  // placed, not triangles
                 if (alone.instances.empty()) continue;  // a form with no piece on this bone
                 ++worn[alone.pieces[alone.instances.front().piece].key];
             }
@@ -399,6 +402,7 @@ TEST(StillPieces, PrimitiveArmourIsAPiecePerBoneKindAndForm) {
             direct->draw(c, clock);
             instanced->draw(c, clock);
             const PieceInstanceBatch& placed = instanced->pieces;
+            ASSERT_FALSE(worn.empty());
             for (const auto& [key, n] : worn) {
                 const uint32_t piece = placed.find(key);
                 const auto got = piece < placed.pieces.size()

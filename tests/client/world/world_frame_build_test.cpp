@@ -676,6 +676,7 @@ TEST(WorldFrameBuild, TheDressedHubsArmourIsStillPiecesAtTheLowestTier) {
             probe->piece_instance_batch = &alone;
             probe->add_bone_armor(Transform{}, static_cast<BoneId>(b), kind, c.loadout, c.armor_condition[b]);
             ASSERT_LE(alone.instances.size(), 1u) << int(b);
+            EXPECT_TRUE(probe->vertices.empty()) << int(b);  // placed, not triangles
             if (alone.instances.empty()) continue;  // a form with no piece on this bone
             ++worn[alone.pieces[alone.instances.front().piece].key];
         }
