@@ -7,6 +7,7 @@
 #include "client/mesh/mesh_pieces.h"
 
 #include <array>
+#include <cmath>
 #include <span>
 
 namespace tw {
@@ -241,6 +242,8 @@ const MeshPiece kPotHelmFaces[] = {
 // The pot helm's drum sits in the head frame moved up by this much.
 constexpr Vec3 kPotHelmDrumOffset{0.0f, 0.02f, 0.0f};
 constexpr LoadoutId kCrestedHelmLoadout = 0;
+// The helmet a primitive armour piece shows, a word of its still-piece key.
+enum : uint32_t { kNoHelmetShape = 0, kCrestedHelmShape = 1, kPotHelmShape = 2 };
 
 }  // namespace
 
@@ -282,14 +285,33 @@ void MeshBatch::add_bone_armor(const Transform& bone_frame, BoneId bone, BoneArm
         if (!sculpt.verts.empty()) add_sculpted_armor_template(sculpt, bone_frame, 1.0f);
         return;
     }
-    if (intact_iron_skull) {
+    // The primitive piece is rigid in the bone frame and set by the bone, the
+    // kind and the condition's form (and, for the helmet, its shape): at
+    // unit scale it is one still piece.
+    const auto build = [&](const Transform& at, float) { emit_primitive_bone_armor(at, bone, kind, loadout, damaged); };
+    if (piece_instance_batch != nullptr && std::fabs(instance_scale - 1.0f) <= kInstanceScaleTolerance) {
+        const uint32_t helmet = !intact_iron_skull ? kNoHelmetShape
+                                : loadout == kCrestedHelmLoadout ? kCrestedHelmShape
+                                                                 : kPotHelmShape;
+        const uint64_t key = still_piece_key(StillPieceFamily::BoneArmor,
+                                             {static_cast<uint32_t>(b), kind, damaged ? 1u : 0u, helmet});
+        add_still_piece(key, bone_frame, kUntintedGlowGain, build);
+        return;
+    }
+    build(bone_frame, kUntintedGlowGain);
+}
+
+void MeshBatch::emit_primitive_bone_armor(const Transform& bone_frame, BoneId bone, BoneArmorKind kind,
+                                          LoadoutId loadout, bool damaged) {
+    const ScopedObjectFrame object(*this, bone_frame);
+    if (bone == BoneId::Skull && kind == kArmorIronPlate && !damaged) {
         add_helmet(bone_frame, loadout);
         return;
     }
     const ArmorRecipe& recipe = kArmorRecipes[kind];
     // Recipes are written for the sword arm; the shield arm wears them mirrored.
-    emit_pieces(*this, bone_frame, recipe.groups[kGroupOfBone[b]], recipe.palette, bone == BoneId::UpperArmL,
-                damaged);
+    emit_pieces(*this, bone_frame, recipe.groups[kGroupOfBone[static_cast<int>(bone)]], recipe.palette,
+                bone == BoneId::UpperArmL, damaged);
 }
 
 }  // namespace tw

@@ -113,7 +113,7 @@ constexpr int kBatchDoorBarCount = 8;
 // bit flipped.
 enum class StillPieceFamily : uint32_t {
     BlingHead = 1, BlingJaw, BlingNeck, BlingArmlet, BlingForearm, HatStill, Sculpt, HeldWeapon,
-    CarriedCrate, CarriedShot, Instrument, GrappleCoil, GrappleHook, HatMoving, Box, Offhand, MantleHood, MantleCape,
+    CarriedCrate, CarriedShot, Instrument, GrappleCoil, GrappleHook, HatMoving, Box, Offhand, MantleHood, MantleCape, BoneArmor,
 };
 uint64_t still_piece_key(StillPieceFamily family, std::initializer_list<uint32_t> words);
 uint32_t float_key_bits(float v);
@@ -438,6 +438,11 @@ public:
     // the frame they are given.
     void add_helmet(const Transform& head_frame, LoadoutId loadout);
     void add_bone_armor(const Transform& bone_frame, BoneId bone, uint8_t kind, LoadoutId loadout, uint8_t condition);
+    // The primitive piece's triangles, always (below the sculpt detail an
+    // armour piece at unit scale goes in as a still piece through
+    // add_bone_armor when a piece batch is bound).
+    void emit_primitive_bone_armor(const Transform& bone_frame, BoneId bone, uint8_t kind, LoadoutId loadout,
+                                   bool damaged);
 
     // Vanity cosmetics (vanity_*.cpp); ids and shared values in
     // vanity_cosmetics.h. `time` is the warrior's clock, seconds.

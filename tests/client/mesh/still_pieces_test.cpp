@@ -1,6 +1,7 @@
 // Still pieces: the instanced route draws the triangles the direct route
 // draws, falls back to triangles when it cannot instance, rolls back with
 // the batch and, once warm, touches no heap.
+#include "client/mesh/bone_armor.h"
 #include "client/mesh/martial_overlays.h"
 #include "client/mesh/martial_weapon_mesh.h"
 #include "client/mesh/mesh_batch.h"
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -289,6 +291,127 @@ TEST(StillPieces, RigidWeaponsArePlacedAsPieces) {
                 }
                 expect_same_groups(direct->batch.vertices, instanced->drawn(), "weapon");
             }
+        }
+    }
+}
+
+// One armour piece on its own: the direct triangles at `frame`, and the
+// piece the same call places there expanded.
+struct ArmourBoth {
+    std::vector<GpuVertex> direct, expanded;
+    size_t placed = 0;
+};
+ArmourBoth armour_both(const Transform& frame, BoneId bone, BoneArmorKind kind, LoadoutId loadout, uint8_t condition) {
+    ArmourBoth out;
+    auto direct = std::make_unique<MeshBatch>();
+    direct->add_bone_armor(frame, bone, kind, loadout, condition);
+    out.direct = direct->vertices;
+    auto instanced = std::make_unique<MeshBatch>();
+    PieceInstanceBatch pieces;
+    instanced->piece_instance_batch = &pieces;
+    instanced->add_bone_armor(frame, bone, kind, loadout, condition);
+    pieces.finalize();
+    out.placed = pieces.instances.size();
+    out.expanded = instanced->vertices;
+    for (const PieceDrawRange& r : pieces.ranges) {
+        const PieceMesh& m = pieces.pieces[r.piece];
+        for (uint32_t i = r.first; i < r.first + r.count; ++i)
+            for (uint32_t v = m.first; v < m.first + m.count; ++v)
+                out.expanded.push_back(expand_piece_vertex(pieces.library_vertices[v], pieces.packed[i]));
+    }
+    return out;
+}
+
+// Primitive armour on a turned bone frame is one piece that expands to the
+// direct triangles: vertex for vertex where the piece has no tubes (tubes
+// set their ring basis in world space, so a placed tube is the direct one
+// rolled about its axis: the same surfaces, checked by their moments).
+TEST(StillPieces, PrimitiveArmourPiecesExpandToTheDirectTriangles) {
+    struct Case {
+        const char* name;
+        BoneId bone;
+        BoneArmorKind kind;
+        LoadoutId loadout;
+        uint8_t condition;
+        bool tubes;
+    };
+    constexpr uint8_t kIntact = kArmorIntactCondition, kDamaged = kArmorIntactCondition - 1;
+    const Case cases[] = {
+        {"iron breastplate", BoneId::Spine, kArmorIronPlate, 1, kIntact, false},
+        {"gothic helm, damaged", BoneId::Skull, kArmorGothicKnightPlate, 1, kDamaged, false},
+        {"gothic helm", BoneId::Skull, kArmorGothicKnightPlate, 1, kIntact, false},
+        {"bronze belt", BoneId::Pelvis, kArmorBronze, 1, kIntact, false},
+        {"crested helm", BoneId::Skull, kArmorIronPlate, 0, kIntact, false},
+        {"pot helm", BoneId::Skull, kArmorIronPlate, 1, kIntact, true},
+        {"gothic shield arm", BoneId::UpperArmL, kArmorGothicKnightPlate, 1, kIntact, true},
+        {"linen shin, damaged", BoneId::LowerLegR, kArmorLinenVestment, 1, kDamaged, true},
+    };
+    const Transform frame = mesh_test::test_frame();
+    for (const Case& c : cases) {
+        const ArmourBoth both = armour_both(frame, c.bone, c.kind, c.loadout, c.condition);
+        ASSERT_FALSE(both.direct.empty()) << c.name;
+        EXPECT_EQ(both.placed, 1u) << c.name;
+        if (c.tubes) {
+            expect_same_groups(both.direct, both.expanded, c.name);
+        } else {
+            EXPECT_EQ(unmatched_triangle(both.direct, both.expanded), -1) << c.name;
+        }
+    }
+}
+
+// A crowd below the sculpt detail, in armour of every kind on every bone,
+// in both conditions and both helmets: each armoured bone is placed as the
+// piece its bone, kind, form and helmet build alone, none falls back to
+// triangles, and the drawn surfaces are the direct route's. A scaled
+// warrior's armour stays triangles.
+TEST(StillPieces, PrimitiveArmourIsAPiecePerBoneKindAndForm) {
+    // Sixteen warriors: each bone wears each kind in both conditions, and
+    // the iron skull both helmets.
+    std::vector<CombatantState> c = crowd(16, false);
+    for (size_t k = 0; k < c.size(); ++k) {
+        CombatantState& s = c[k];
+        s.main_weapon = kWeaponSkirmishShortbow;
+        cf::driver_flags(s) = vfx::kBowDrawing;  // the bow bends: triangles
+        s.offhand = 0;
+        s.companion_bytes[2] = s.companion_bytes[4] = 0;
+        s.loadout = static_cast<uint8_t>(k / 8 % 2);
+        for (int b = 0; b < kBoneCount; ++b) {
+            s.bone_armor[b] = static_cast<uint8_t>(kArmorLinenVestment + (k + static_cast<size_t>(b)) % 4);
+            s.armor_condition[b] = (k / 4 + static_cast<size_t>(b)) % 2 == 0 ? kArmorIntactCondition : 10;
+        }
+    }
+    auto direct = std::make_unique<Frame>(false);
+    auto instanced = std::make_unique<Frame>(true);
+    for (float scale : {1.0f, 1.3f}) {
+        for (CombatantState& s : c) s.pose_rate = scale;  // the body scale
+        // The armour each warrior's bones wear, as pieces built alone.
+        std::map<uint64_t, size_t> worn;
+        for (const CombatantState& s : c)
+            for (int b = 0; b < kBoneCount; ++b) {
+                auto probe = std::make_unique<MeshBatch>();
+                PieceInstanceBatch alone;
+                probe->piece_instance_batch = &alone;
+                probe->add_bone_armor(Transform{}, static_cast<BoneId>(b), s.bone_armor[b], s.loadout,
+                                      s.armor_condition[b]);
+                ASSERT_LE(alone.instances.size(), 1u) << "bone " << b;
+                EXPECT_TRUE(probe->vertices.empty()) << "bone " << b;  // placed, not triangles
+                if (alone.instances.empty()) continue;  // a form with no piece on this bone
+                ++worn[alone.pieces[alone.instances.front().piece].key];
+            }
+        for (float clock : {0.4f, 2.9f}) {
+            direct->draw(c, clock);
+            instanced->draw(c, clock);
+            const PieceInstanceBatch& placed = instanced->pieces;
+            ASSERT_FALSE(worn.empty());
+            for (const auto& [key, n] : worn) {
+                const uint32_t piece = placed.find(key);
+                const auto got = piece < placed.pieces.size()
+                                     ? std::count_if(placed.instances.begin(), placed.instances.end(),
+                                                     [piece](const PieceInstance& p) { return p.piece == piece; })
+                                     : 0;
+                EXPECT_EQ(static_cast<size_t>(got), scale == 1.0f ? n : 0u) << "scale " << scale << " clock " << clock;
+            }
+            expect_same_groups(direct->batch.vertices, instanced->drawn(), "armour");
         }
     }
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -649,6 +650,43 @@ TEST(WorldFrameBuild, TheDressedHubsFlailSlingAndRodAreStillPieces) {
                                          [piece](const PieceInstance& p) { return p.piece == piece; });
             EXPECT_EQ(static_cast<size_t>(n), carried) << "tier " << tier << ", kind " << int(kind);
         }
+    }
+}
+
+// The dressed hub's warriors at the lowest tier wear primitive armour: each
+// armoured bone goes in as the still piece its bone, kind and condition
+// build alone, one per bone wearing it; none falls back to triangles.
+TEST(WorldFrameBuild, TheDressedHubsArmourIsStillPiecesAtTheLowestTier) {
+    hub_scene::HubScene scene;
+    scene.dressed = true;
+    hub_scene::place(scene, 0.0);
+    WfbSink sink;
+    WorldFrameState st;
+    WorldFrameInputs in = hub_scene::inputs(scene, kGfxTierLow, 0.0, 640, 360, 2'000'000, 1);
+    in.still_pieces = true;
+    build_world_frame(st, in, sink);
+    const PieceInstanceBatch& placed = st.piece_instances;
+    std::map<uint64_t, size_t> worn;
+    for (const CombatantState& c : scene.drawn.snapshot.combatants)
+        for (uint8_t b = 0; b < kBoneCount; ++b) {
+            const BoneArmorKind kind = effective_bone_armor(c, b);
+            if (kind == 0) continue;
+            auto probe = std::make_unique<MeshBatch>();
+            PieceInstanceBatch alone;
+            probe->piece_instance_batch = &alone;
+            probe->add_bone_armor(Transform{}, static_cast<BoneId>(b), kind, c.loadout, c.armor_condition[b]);
+            ASSERT_LE(alone.instances.size(), 1u) << int(b);
+            EXPECT_TRUE(probe->vertices.empty()) << int(b);  // placed, not triangles
+            if (alone.instances.empty()) continue;  // a form with no piece on this bone
+            ++worn[alone.pieces[alone.instances.front().piece].key];
+        }
+    ASSERT_FALSE(worn.empty());
+    for (const auto& [key, n] : worn) {
+        const uint32_t piece = placed.find(key);
+        ASSERT_LT(piece, placed.pieces.size()) << n;
+        const auto got = std::count_if(placed.instances.begin(), placed.instances.end(),
+                                       [piece](const PieceInstance& p) { return p.piece == piece; });
+        EXPECT_EQ(static_cast<size_t>(got), n);
     }
 }
 
