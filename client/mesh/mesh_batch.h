@@ -113,7 +113,8 @@ constexpr int kBatchDoorBarCount = 8;
 // bit flipped.
 enum class StillPieceFamily : uint32_t {
     BlingHead = 1, BlingJaw, BlingNeck, BlingArmlet, BlingForearm, HatStill, Sculpt, HeldWeapon,
-    CarriedCrate, CarriedShot, Instrument, GrappleCoil, GrappleHook, HatMoving, Box, Offhand, MantleHood, MantleCape, BoneArmor,
+    CarriedCrate, CarriedShot, Instrument, GrappleCoil, GrappleHook, HatMoving, Box, Offhand, MantleHood, MantleCape,
+    BoneArmor,
 };
 uint64_t still_piece_key(StillPieceFamily family, std::initializer_list<uint32_t> words);
 uint32_t float_key_bits(float v);
