@@ -252,7 +252,7 @@ DepthEdges depth_edges(const test::PngImage& img, const ProcgenLayout& level, co
         for (int x = kEdgeOffset_px; x + kEdgeOffset_px + 1 < w; ++x) {
             const float d = depth[static_cast<size_t>(y * w + x)];
             if (d > kNearSurface_m) continue;
-            for (const auto [dx, dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
+            for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
                 const float far = depth[static_cast<size_t>((y + dy) * w + (x + dx))];
                 if (far < d + kDepthStep_m) continue;
                 ++r.outline;

@@ -1,8 +1,9 @@
 // End-to-end: the real client on a real sandbox server walks under the hub.
-// The prepared tunnel scene puts the player in the spiral tunnel (its first
-// capture); a teleport puts it a few steps before the trip stone, and it
-// walks on until the snapshot's trap list shows the boulder trap sprung (its
-// capture); a teleport into the cavern under the graveyard gives the last.
+// A teleport puts the player in the spiral tunnel a few steps before the trip
+// stone (the first capture); it walks on until the snapshot's trap list
+// shows the boulder trap sprung and is set back there once the boulder's run
+// is over (the trap's capture); a teleport into the cavern under the
+// graveyard gives the last.
 // Each step waits on the client's own state (the warrior drawn at its new
 // place, the cave mesh built, the trap sprung), never on a frame count, so
 // a starved window only makes the run slower. The pictures are kept in
@@ -32,10 +33,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kWalkShotWidth = 480, kWalkShotHeight = 270;
-// The prepared scene's stand in the tunnel, the trip stone, and where the
-// walk onto it starts (arc lengths along the tunnel).
-constexpr float kSceneStand_s = 44.1f, kTripStone_s = 58.0f, kWalkFrom_s = 55.6f;
-constexpr float kSceneSideStep_m = 0.35f;
+// Where the walk onto the trip stone starts: an arc length along the
+// tunnel, 2.4 m short of the stone's 58 m.
+constexpr float kWalkFrom_s = 55.6f;
 // The cavern under the graveyard: the centre of the refuge's torch ring.
 constexpr float kCavernX = -59.0f, kCavernZ = 31.5f;
 constexpr float kTeleportRaise_m = 0.1f;
@@ -89,7 +89,6 @@ std::string xyz(const Place& p) {
 TEST(WalksCapture, TheTunnelTheTrapAndTheCavernUnderTheGraveyard) {
     if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
     const fs::path home = test::fresh_client_home("tw_walks_capture_");
-    const Place stand = tunnel_place(kSceneStand_s, kSceneSideStep_m);
     const Place walk = tunnel_place(kWalkFrom_s, 0.0f);
     Place cavern;
     cavern.x = kCavernX, cavern.z = kCavernZ;
