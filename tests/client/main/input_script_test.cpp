@@ -635,6 +635,8 @@ TEST_F(InputScript, AWalkedAwaitCountsTheMetresFromWhereTheWarriorWasWhenItBegan
     };
     for (const Case& c : std::initializer_list<Case>{
              {"not yet moved", "walked:5", combat_phase::kReady, true, {}, false},
+             {"no way to go, standing", "walked:0", combat_phase::kReady, true, {}, true},
+             {"a negative way", "walked:-1", combat_phase::kReady, true, {0.0f, 0.0f, -6.0f}, false},
              {"4.9 m", "walked:5", combat_phase::kReady, true, {0.0f, 0.0f, -4.9f}, false},
              {"5.1 m", "walked:5", combat_phase::kReady, true, {3.0f, 0.0f, -4.2f}, true},
              {"only fallen", "walked:5", combat_phase::kReady, true, {0.0f, -30.0f, 0.0f}, false},
