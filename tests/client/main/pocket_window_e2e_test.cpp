@@ -601,15 +601,13 @@ struct StretchMark {
 
 StretchMark mark_after(const std::string& out, const std::string& step) {
     StretchMark m;
-    const size_t at = out.find("[input-script] after=" + step + " ");
-    if (at == std::string::npos) return m;
-    const std::string line = out.substr(at, out.find('\n', at) - at);
+    const std::string line = test::report_step_line(out, step);
+    if (line.empty()) return m;
     m.market_open = line.find(" market=1 ") != std::string::npos;
-    const size_t q = line.find(" market_requests=");
-    const size_t t = line.find(" steady_s=");
-    if (q == std::string::npos || t == std::string::npos) return m;
-    m.requests = std::atoi(line.c_str() + q + 17);
-    m.t = std::atof(line.c_str() + t + 10);
+    const double requests = test::report_field(line, "market_requests"), t = test::report_field(line, "steady_s");
+    if (requests < 0.0 || t < 0.0) return m;
+    m.requests = static_cast<int>(requests);
+    m.t = t;
     return m;
 }
 

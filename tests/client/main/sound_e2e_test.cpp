@@ -109,12 +109,12 @@ constexpr double kMinWalkFps = 10.0;
 
 // The client's steady clock and frame count in its report after `step`.
 bool report_after(const std::string& out, const std::string& step, double& steady_s, unsigned long long& frame) {
-    const size_t at = out.find("[input-script] after=" + step + " ");
-    if (at == std::string::npos) return false;
-    const size_t t = out.find(" steady_s=", at), f = out.find(" frame=", at), end = out.find('\n', at);
-    if (t == std::string::npos || f == std::string::npos || t > end || f > end) return false;
-    return std::sscanf(out.c_str() + t, " steady_s=%lf", &steady_s) == 1 &&
-           std::sscanf(out.c_str() + f, " frame=%llu", &frame) == 1;
+    const std::string line = test::report_step_line(out, step);
+    const double t = test::report_field(line, "steady_s"), f = test::report_field(line, "frame");
+    if (t < 0.0 || f < 0.0) return false;
+    steady_s = t;
+    frame = static_cast<unsigned long long>(f);
+    return true;
 }
 
 // The frames a second the client drew while the warrior walked.
