@@ -4,7 +4,11 @@
 #include "client/mesh/megafauna_primitives.h"
 #include "shared/base/float_math.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <utility>
 
 namespace tw {
 namespace {
@@ -158,16 +162,75 @@ void build_coral_feature_mesh(const procgen::CoralReefFeature& feature, std::vec
     }
 }
 
+namespace {
+
+bool coral_same_bits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+
+bool coral_same_bits(const Vec3& a, const Vec3& b) { return coral_same_bits(a.x, b.x) && coral_same_bits(a.y, b.y) && coral_same_bits(a.z, b.z); }
+
+// Every field of the record, floats by their bits.
+bool same_coral_record(const procgen::CoralReefFeature& a, const procgen::CoralReefFeature& b) {
+    return a.id == b.id && a.kind == b.kind && coral_same_bits(a.position, b.position) && coral_same_bits(a.rotation.x, b.rotation.x) &&
+           coral_same_bits(a.rotation.y, b.rotation.y) && coral_same_bits(a.rotation.z, b.rotation.z) &&
+           coral_same_bits(a.rotation.w, b.rotation.w) && coral_same_bits(a.scale, b.scale) &&
+           coral_same_bits(a.base_colour, b.base_colour) && coral_same_bits(a.tip_colour, b.tip_colour) &&
+           coral_same_bits(a.spin, b.spin) && coral_same_bits(a.water_depth, b.water_depth);
+}
+
+bool coral_entry_before(const CoralMeshKeep::Entry& a, const CoralMeshKeep::Entry& b) {
+    return a.feature.id != b.feature.id ? a.feature.id < b.feature.id : a.first < b.first;
+}
+
+// The last frame's mesh of this very record, when it drew one.
+const CoralMeshKeep::Entry* kept_coral(const CoralMeshKeep& keep, const procgen::CoralReefFeature& f) {
+    CoralMeshKeep::Entry probe;
+    probe.feature.id = f.id;
+    auto it = std::lower_bound(keep.entries.begin(), keep.entries.end(), probe,
+                               [](const CoralMeshKeep::Entry& a, const CoralMeshKeep::Entry& b) {
+                                   return a.feature.id < b.feature.id;
+                               });
+    for (; it != keep.entries.end() && it->feature.id == f.id; ++it)
+        if (same_coral_record(it->feature, f)) return &*it;
+    return nullptr;
+}
+
+}  // namespace
+
 int append_coral_reefs_to_mesh(MeshBatch& b, ArenaId arena, IslandBiome biome, uint64_t seed, const Vec3& camera,
-                               GraphicsTier tier, bool vr_mode) {
+                               GraphicsTier tier, bool vr_mode, CoralMeshKeep* keep) {
     thread_local std::vector<procgen::CoralReefFeature> features;
     thread_local std::vector<GpuVertex> scratch;
     procgen::generate_coral_reef_clusters(arena, biome, seed, camera, kCoralDrawRadius_m, tier, vr_mode, features);
     scratch.reserve(kCoralScratchVertices);
+    if (keep != nullptr) {
+        keep->next_entries.clear();
+        keep->next_vertices.clear();
+    }
     for (const procgen::CoralReefFeature& f : features) {
-        scratch.clear();
-        build_coral_feature_mesh(f, scratch);
-        b.append_cached_range(scratch, f.position, kCoralBoundShare * f.scale, false, true);
+        const GpuVertex* mesh = nullptr;
+        size_t count = 0;
+        const CoralMeshKeep::Entry* kept = keep != nullptr ? kept_coral(*keep, f) : nullptr;
+        if (kept != nullptr) {
+            mesh = keep->vertices.data() + kept->first;
+            count = kept->count;
+            ++keep->reuses;
+        } else {
+            scratch.clear();
+            build_coral_feature_mesh(f, scratch);
+            mesh = scratch.data();
+            count = scratch.size();
+            if (keep != nullptr) ++keep->builds;
+        }
+        if (keep != nullptr) {
+            keep->next_entries.push_back({f, static_cast<uint32_t>(keep->next_vertices.size()), static_cast<uint32_t>(count)});
+            keep->next_vertices.insert(keep->next_vertices.end(), mesh, mesh + count);
+        }
+        b.append_cached_range(mesh, count, f.position, kCoralBoundShare * f.scale, false, true);
+    }
+    if (keep != nullptr) {
+        std::sort(keep->next_entries.begin(), keep->next_entries.end(), coral_entry_before);
+        std::swap(keep->entries, keep->next_entries);
+        std::swap(keep->vertices, keep->next_vertices);
     }
     return static_cast<int>(features.size());
 }

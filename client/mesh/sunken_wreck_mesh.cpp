@@ -203,10 +203,11 @@ void add_sunken_wreck(MeshBatch& b, const procgen::SunkenWreckSite& site) {
     wreck_chest(b, site);
 }
 
-int append_sunken_wrecks_to_mesh(MeshBatch& b, ArenaId arena, IslandBiome biome, uint64_t seed, const Vec3& view) {
+int append_sunken_wrecks_to_mesh(MeshBatch& b, ArenaId arena, IslandBiome biome, uint64_t seed, const Vec3& view,
+                                 CoralMeshKeep* coral) {
     if (!wreck_arena(arena)) return 0;
     // The coral of the sea floor first, at the middle tier whatever the frame's.
-    append_coral_reefs_to_mesh(b, arena, biome, seed, view, GraphicsTier::High, false);
+    append_coral_reefs_to_mesh(b, arena, biome, seed, view, GraphicsTier::High, false, coral);
     // The list is filled afresh each frame into a buffer kept between frames.
     thread_local std::vector<procgen::SunkenWreckSite> sites;
     procgen::generate_sunken_wrecks(arena, biome, seed, sites);

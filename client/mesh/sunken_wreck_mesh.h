@@ -4,6 +4,7 @@
 // mast with a torn sail, an anchor and a treasure chest beside it.
 #pragma once
 
+#include "client/mesh/coral_mesh.h"
 #include "client/mesh/mesh_batch.h"
 #include "shared/base/ids.h"
 #include "shared/scene/sunken_wrecks.h"
@@ -20,8 +21,10 @@ float wreck_rib_top_y(int i, int k, float s);
 
 // One site's hull, mast, sail, anchor and chest.
 void add_sunken_wreck(MeshBatch& b, const procgen::SunkenWreckSite& site);
-// The coral round view, then the arena's sites within range of it; returns
-// how many sites were drawn.
-int append_sunken_wrecks_to_mesh(MeshBatch& b, ArenaId arena, IslandBiome biome, uint64_t seed, const Vec3& view);
+// The coral round view (copied from `coral` where it drew the same
+// features), then the arena's sites within range of it; returns how many
+// sites were drawn.
+int append_sunken_wrecks_to_mesh(MeshBatch& b, ArenaId arena, IslandBiome biome, uint64_t seed, const Vec3& view,
+                                 CoralMeshKeep* coral = nullptr);
 
 }  // namespace tw

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace tw {
 namespace {
 
@@ -68,6 +70,57 @@ TEST(CoralMesh, DrawerRangesAndOtherArenas) {
     EXPECT_EQ(append_coral_reefs_to_mesh(none, ArenaId::RaidSanctum, IslandBiome::HomeFjord, 0, camera,
                                          GraphicsTier::Balanced, false), 0);
     EXPECT_TRUE(none.vertices.empty());
+}
+
+// The batch bytes a drawer call leaves: every vertex and every range.
+bool same_batch(const MeshBatch& a, const MeshBatch& b) {
+    if (a.vertices.size() != b.vertices.size() || a.shadow_ranges.size() != b.shadow_ranges.size()) return false;
+    if (!a.vertices.empty() && std::memcmp(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(GpuVertex)) != 0)
+        return false;
+    for (size_t i = 0; i < a.shadow_ranges.size(); ++i) {
+        const ShadowDrawRange &x = a.shadow_ranges[i], &y = b.shadow_ranges[i];
+        if (x.first_vertex != y.first_vertex || x.vertex_count != y.vertex_count || x.radius != y.radius ||
+            std::memcmp(x.center, y.center, sizeof x.center) != 0 || x.late_surface != y.late_surface ||
+            x.sun_shadow_only != y.sun_shadow_only || x.beyond_far != y.beyond_far)
+            return false;
+    }
+    return a.open_range_first == b.open_range_first;
+}
+
+// Frames one after another through one keep: each batch is byte for byte
+// the batch a call without the keep gives, and only features the previous
+// frame did not draw from the same record are built. The keep holds one
+// frame: a camera that comes back builds again. A new world places
+// features under the same ids with other shapes: they are built, not copied.
+TEST(CoralMesh, KeptMeshesGiveTheSameBatchAndBuildOnlyNewFeatures) {
+    enum class Built { All, None, Some };
+    struct Frame { const char* name; ArenaId arena; IslandBiome biome; uint64_t seed; Vec3 camera; Built built; };
+    const Vec3 harbour{0.0f, -3.0f, 130.0f};
+    const Frame frames[] = {
+        {"first frame", ArenaId::OpenOcean, IslandBiome::HomeFjord, 0, harbour, Built::All},
+        {"camera still", ArenaId::OpenOcean, IslandBiome::HomeFjord, 0, harbour, Built::None},
+        {"camera drifts a cell", ArenaId::OpenOcean, IslandBiome::HomeFjord, 0, harbour + Vec3{8.0f, 0.0f, 3.0f}, Built::Some},
+        {"camera jumps", ArenaId::OpenOcean, IslandBiome::HomeFjord, 0, harbour + Vec3{-300.0f, 0.0f, 0.0f}, Built::All},
+        {"camera back", ArenaId::OpenOcean, IslandBiome::HomeFjord, 0, harbour, Built::All},
+        {"another seed", ArenaId::OpenOcean, IslandBiome::HomeFjord, 0x5EEDull, harbour, Built::All},
+        {"another arena", ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0x5EEDull, harbour, Built::All},
+    };
+    CoralMeshKeep keep;
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(f.name);
+        MeshBatch fresh, kept;
+        fresh.record_shadow_ranges = kept.record_shadow_ranges = 1;
+        const int n = append_coral_reefs_to_mesh(fresh, f.arena, f.biome, f.seed, f.camera, GraphicsTier::High, false);
+        ASSERT_GT(n, 0);
+        const uint64_t builds = keep.builds, reuses = keep.reuses;
+        EXPECT_EQ(append_coral_reefs_to_mesh(kept, f.arena, f.biome, f.seed, f.camera, GraphicsTier::High, false, &keep), n);
+        EXPECT_TRUE(same_batch(fresh, kept));
+        const uint64_t built = keep.builds - builds;
+        EXPECT_EQ(built + (keep.reuses - reuses), static_cast<uint64_t>(n));
+        if (f.built == Built::All) EXPECT_EQ(built, static_cast<uint64_t>(n));
+        if (f.built == Built::None) EXPECT_EQ(built, 0u);
+        if (f.built == Built::Some) EXPECT_TRUE(built > 0 && built < static_cast<uint64_t>(n)) << built << " of " << n;
+    }
 }
 
 TEST(CoralMesh, GoldenDigestsPerKind) {

@@ -427,6 +427,30 @@ TEST(WorldFrameBuild, TheSecondHubFrameCopiesTheLiftAndLever) {
     }
 }
 
+// The hub's sea-floor coral is copied by a frame whose view stands where the
+// last frame's stood (the first frame's camera has not found the warrior
+// yet), and that frame draws the very bytes of one that builds it afresh.
+TEST(WorldFrameBuild, AStillHubFrameCopiesTheCoral) {
+    WfbHubFrame kept, built;
+    for (int i = 0; i < 2; ++i) {
+        build_world_frame(kept.st, kept.in, kept.sink);
+        build_world_frame(built.st, built.in, built.sink);
+    }
+    const uint64_t builds = kept.st.coral.builds, reuses = kept.st.coral.reuses;
+    const size_t features = kept.st.coral.entries.size();
+    ASSERT_GT(features, 0u);
+    built.st.coral = CoralMeshKeep{};
+    build_world_frame(kept.st, kept.in, kept.sink);
+    build_world_frame(built.st, built.in, built.sink);
+    EXPECT_EQ(kept.st.coral.builds, builds);
+    EXPECT_EQ(kept.st.coral.reuses, reuses + features);
+    EXPECT_EQ(built.st.coral.builds, features);
+    const std::vector<GpuVertex>&a = kept.st.batch.vertices, &b = built.st.batch.vertices;
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(GpuVertex)), 0);
+    EXPECT_EQ(kept.st.batch.shadow_ranges.size(), built.st.batch.shadow_ranges.size());
+}
+
 TEST(WorldFrameBuild, ABurningBuildingsFlamesAreASpanOfTheirOwn) {
     constexpr float kFlameReach_m = 0.8f;  // a flame cluster's tongues from its base
     WfbHubFrame f;
