@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 namespace tw {
 namespace {
 
@@ -72,21 +70,6 @@ TEST(CoralMesh, DrawerRangesAndOtherArenas) {
     EXPECT_TRUE(none.vertices.empty());
 }
 
-// The batch bytes a drawer call leaves: every vertex and every range.
-bool same_batch(const MeshBatch& a, const MeshBatch& b) {
-    if (a.vertices.size() != b.vertices.size() || a.shadow_ranges.size() != b.shadow_ranges.size()) return false;
-    if (!a.vertices.empty() && std::memcmp(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(GpuVertex)) != 0)
-        return false;
-    for (size_t i = 0; i < a.shadow_ranges.size(); ++i) {
-        const ShadowDrawRange &x = a.shadow_ranges[i], &y = b.shadow_ranges[i];
-        if (x.first_vertex != y.first_vertex || x.vertex_count != y.vertex_count || x.radius != y.radius ||
-            std::memcmp(x.center, y.center, sizeof x.center) != 0 || x.late_surface != y.late_surface ||
-            x.sun_shadow_only != y.sun_shadow_only || x.beyond_far != y.beyond_far)
-            return false;
-    }
-    return a.open_range_first == b.open_range_first;
-}
-
 // Frames one after another through one keep: each batch is byte for byte
 // the batch a call without the keep gives, and only features the previous
 // frame did not draw from the same record are built. The keep holds one
@@ -114,7 +97,7 @@ TEST(CoralMesh, KeptMeshesGiveTheSameBatchAndBuildOnlyNewFeatures) {
         ASSERT_GT(n, 0);
         const uint64_t builds = keep.builds, reuses = keep.reuses;
         EXPECT_EQ(append_coral_reefs_to_mesh(kept, f.arena, f.biome, f.seed, f.camera, GraphicsTier::High, false, &keep), n);
-        EXPECT_TRUE(same_batch(fresh, kept));
+        EXPECT_TRUE(mesh_test::same_batch(fresh, kept));
         const uint64_t built = keep.builds - builds;
         EXPECT_EQ(built + (keep.reuses - reuses), static_cast<uint64_t>(n));
         if (f.built == Built::All) EXPECT_EQ(built, static_cast<uint64_t>(n));
