@@ -8,6 +8,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <numeric>
 #include <utility>
 
 namespace tw {
@@ -177,21 +178,22 @@ bool same_coral_record(const procgen::CoralReefFeature& a, const procgen::CoralR
            coral_same_bits(a.spin, b.spin) && coral_same_bits(a.water_depth, b.water_depth);
 }
 
-bool coral_entry_before(const CoralMeshKeep::Entry& a, const CoralMeshKeep::Entry& b) {
-    return a.feature.id != b.feature.id ? a.feature.id < b.feature.id : a.first < b.first;
-}
-
 // The last frame's mesh of this very record, when it drew one.
 const CoralMeshKeep::Entry* kept_coral(const CoralMeshKeep& keep, const procgen::CoralReefFeature& f) {
-    CoralMeshKeep::Entry probe;
-    probe.feature.id = f.id;
-    auto it = std::lower_bound(keep.entries.begin(), keep.entries.end(), probe,
-                               [](const CoralMeshKeep::Entry& a, const CoralMeshKeep::Entry& b) {
-                                   return a.feature.id < b.feature.id;
-                               });
-    for (; it != keep.entries.end() && it->feature.id == f.id; ++it)
-        if (same_coral_record(it->feature, f)) return &*it;
+    const std::vector<CoralMeshKeep::Entry>& e = keep.entries;
+    auto it = std::lower_bound(keep.by_id.begin(), keep.by_id.end(), f.id,
+                               [&e](uint32_t i, uint16_t id) { return e[i].feature.id < id; });
+    for (; it != keep.by_id.end() && e[*it].feature.id == f.id; ++it)
+        if (same_coral_record(e[*it].feature, f)) return &e[*it];
     return nullptr;
+}
+
+// Whether the features are the last frame's, record for record in order.
+bool same_coral_list(const CoralMeshKeep& keep, const std::vector<procgen::CoralReefFeature>& features) {
+    if (keep.entries.size() != features.size()) return false;
+    for (size_t i = 0; i < features.size(); ++i)
+        if (!same_coral_record(keep.entries[i].feature, features[i])) return false;
+    return true;
 }
 
 }  // namespace
@@ -202,6 +204,15 @@ int append_coral_reefs_to_mesh(MeshBatch& b, ArenaId arena, IslandBiome biome, u
     thread_local std::vector<GpuVertex> scratch;
     procgen::generate_coral_reef_clusters(arena, biome, seed, camera, kCoralDrawRadius_m, tier, vr_mode, features);
     scratch.reserve(kCoralScratchVertices);
+    // The same list as last frame's (a camera that stood still): each mesh
+    // copied straight from the keep, which stays as it is.
+    if (keep != nullptr && same_coral_list(*keep, features)) {
+        for (const CoralMeshKeep::Entry& e : keep->entries)
+            b.append_cached_range(keep->vertices.data() + e.first, e.count, e.feature.position,
+                                  kCoralBoundShare * e.feature.scale, false, true);
+        keep->reuses += features.size();
+        return static_cast<int>(features.size());
+    }
     if (keep != nullptr) {
         keep->next_entries.clear();
         keep->next_vertices.clear();
@@ -228,9 +239,14 @@ int append_coral_reefs_to_mesh(MeshBatch& b, ArenaId arena, IslandBiome biome, u
         b.append_cached_range(mesh, count, f.position, kCoralBoundShare * f.scale, false, true);
     }
     if (keep != nullptr) {
-        std::sort(keep->next_entries.begin(), keep->next_entries.end(), coral_entry_before);
         std::swap(keep->entries, keep->next_entries);
         std::swap(keep->vertices, keep->next_vertices);
+        keep->by_id.resize(keep->entries.size());
+        std::iota(keep->by_id.begin(), keep->by_id.end(), 0u);
+        const std::vector<CoralMeshKeep::Entry>& e = keep->entries;
+        std::sort(keep->by_id.begin(), keep->by_id.end(), [&e](uint32_t x, uint32_t y) {
+            return e[x].feature.id != e[y].feature.id ? e[x].feature.id < e[y].feature.id : x < y;
+        });
     }
     return static_cast<int>(features.size());
 }

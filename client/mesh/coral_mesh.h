@@ -32,7 +32,8 @@ struct CoralMeshKeep {
         procgen::CoralReefFeature feature;
         uint32_t first = 0, count = 0;  // the mesh's vertices in `vertices`
     };
-    std::vector<Entry> entries;        // the last frame's features, by id
+    std::vector<Entry> entries;        // the last frame's features, in the order drawn
+    std::vector<uint32_t> by_id;       // indices into `entries`, by feature id
     std::vector<GpuVertex> vertices;   // their meshes
     std::vector<Entry> next_entries;   // this frame's, swapped in when it is done
     std::vector<GpuVertex> next_vertices;

@@ -106,6 +106,33 @@ TEST(CoralMesh, KeptMeshesGiveTheSameBatchAndBuildOnlyNewFeatures) {
     }
 }
 
+// A kept mesh is copied only for its very record: the first feature's id
+// kept with another shape (and that shape's mesh) is built afresh, and the
+// rest of the list is copied.
+TEST(CoralMesh, AKeptMeshServesOnlyItsVeryRecord) {
+    const Vec3 camera{0.0f, -3.0f, 130.0f};
+    CoralMeshKeep keep;
+    MeshBatch first;
+    const int n = append_coral_reefs_to_mesh(first, ArenaId::OpenOcean, IslandBiome::HomeFjord, 0, camera,
+                                             GraphicsTier::High, false, &keep);
+    ASSERT_GT(n, 1);
+    CoralMeshKeep::Entry& e = keep.entries[0];
+    e.feature.scale *= 1.25f;
+    std::vector<GpuVertex> other;
+    build_coral_feature_mesh(e.feature, other);
+    ASSERT_EQ(other.size(), e.count);
+    std::copy(other.begin(), other.end(), keep.vertices.begin() + e.first);
+    MeshBatch fresh, kept;
+    fresh.record_shadow_ranges = kept.record_shadow_ranges = 1;
+    append_coral_reefs_to_mesh(fresh, ArenaId::OpenOcean, IslandBiome::HomeFjord, 0, camera, GraphicsTier::High, false);
+    const uint64_t builds = keep.builds, reuses = keep.reuses;
+    append_coral_reefs_to_mesh(kept, ArenaId::OpenOcean, IslandBiome::HomeFjord, 0, camera, GraphicsTier::High, false,
+                               &keep);
+    EXPECT_TRUE(mesh_test::same_batch(fresh, kept));
+    EXPECT_EQ(keep.builds - builds, 1u);
+    EXPECT_EQ(keep.reuses - reuses, static_cast<uint64_t>(n - 1));
+}
+
 TEST(CoralMesh, GoldenDigestsPerKind) {
     const uint64_t want[5] = {0xaf9c0a33627d4c06ull, 0x76b3f148046f28e1ull, 0xcab52f9341aa1231ull, 0x014b2daab2829448ull,
                               0xdec144d2d0fa049full};
