@@ -1,12 +1,12 @@
 // Coral (see coral_mesh.h).
 #include "client/mesh/coral_mesh.h"
 
+#include "client/mesh/kept_pieces.h"
 #include "client/mesh/megafauna_primitives.h"
 #include "shared/base/float_math.h"
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <numeric>
 #include <utility>
@@ -165,17 +165,12 @@ void build_coral_feature_mesh(const procgen::CoralReefFeature& feature, std::vec
 
 namespace {
 
-bool coral_same_bits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
-
-bool coral_same_bits(const Vec3& a, const Vec3& b) { return coral_same_bits(a.x, b.x) && coral_same_bits(a.y, b.y) && coral_same_bits(a.z, b.z); }
-
 // Every field of the record, floats by their bits.
 bool same_coral_record(const procgen::CoralReefFeature& a, const procgen::CoralReefFeature& b) {
-    return a.id == b.id && a.kind == b.kind && coral_same_bits(a.position, b.position) && coral_same_bits(a.rotation.x, b.rotation.x) &&
-           coral_same_bits(a.rotation.y, b.rotation.y) && coral_same_bits(a.rotation.z, b.rotation.z) &&
-           coral_same_bits(a.rotation.w, b.rotation.w) && coral_same_bits(a.scale, b.scale) &&
-           coral_same_bits(a.base_colour, b.base_colour) && coral_same_bits(a.tip_colour, b.tip_colour) &&
-           coral_same_bits(a.spin, b.spin) && coral_same_bits(a.water_depth, b.water_depth);
+    return a.id == b.id && a.kind == b.kind && same_vec_bits(a.position, b.position) &&
+           same_quat_bits(a.rotation, b.rotation) && same_float_bits(a.scale, b.scale) &&
+           same_vec_bits(a.base_colour, b.base_colour) && same_vec_bits(a.tip_colour, b.tip_colour) &&
+           same_float_bits(a.spin, b.spin) && same_float_bits(a.water_depth, b.water_depth);
 }
 
 // The last frame's mesh of this very record, when it drew one.

@@ -11,7 +11,6 @@
 #include "shared/base/float_math.h"
 
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cmath>
@@ -209,19 +208,11 @@ void add_sunken_wreck(MeshBatch& b, const procgen::SunkenWreckSite& site) {
 
 namespace {
 
-bool wreck_same_bits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
-
-bool wreck_same_point(const Vec3& a, const Vec3& b) {
-    return wreck_same_bits(a.x, b.x) && wreck_same_bits(a.y, b.y) && wreck_same_bits(a.z, b.z);
-}
-
 // Every field of the record, floats by their bits.
 bool same_wreck_site(const procgen::SunkenWreckSite& a, const procgen::SunkenWreckSite& b) {
-    return a.id == b.id && wreck_same_point(a.position, b.position) && wreck_same_bits(a.rotation.x, b.rotation.x) &&
-           wreck_same_bits(a.rotation.y, b.rotation.y) && wreck_same_bits(a.rotation.z, b.rotation.z) &&
-           wreck_same_bits(a.rotation.w, b.rotation.w) && wreck_same_bits(a.scale, b.scale) &&
-           wreck_same_point(a.chest_position, b.chest_position) && wreck_same_bits(a.chest_yaw, b.chest_yaw) &&
-           a.seed == b.seed && a.braced_end_intact == b.braced_end_intact;
+    return a.id == b.id && same_vec_bits(a.position, b.position) && same_quat_bits(a.rotation, b.rotation) &&
+           same_float_bits(a.scale, b.scale) && same_vec_bits(a.chest_position, b.chest_position) &&
+           same_float_bits(a.chest_yaw, b.chest_yaw) && a.seed == b.seed && a.braced_end_intact == b.braced_end_intact;
 }
 
 // A wreck built from `first_vertex` on may be kept when it appended
