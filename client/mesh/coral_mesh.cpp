@@ -1,10 +1,15 @@
 // Coral (see coral_mesh.h).
 #include "client/mesh/coral_mesh.h"
 
+#include "client/mesh/kept_pieces.h"
 #include "client/mesh/megafauna_primitives.h"
 #include "shared/base/float_math.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <numeric>
+#include <utility>
 
 namespace tw {
 namespace {
@@ -158,16 +163,85 @@ void build_coral_feature_mesh(const procgen::CoralReefFeature& feature, std::vec
     }
 }
 
+namespace {
+
+// Every field of the record, floats by their bits.
+bool same_coral_record(const procgen::CoralReefFeature& a, const procgen::CoralReefFeature& b) {
+    return a.id == b.id && a.kind == b.kind && same_vec_bits(a.position, b.position) &&
+           same_quat_bits(a.rotation, b.rotation) && same_float_bits(a.scale, b.scale) &&
+           same_vec_bits(a.base_colour, b.base_colour) && same_vec_bits(a.tip_colour, b.tip_colour) &&
+           same_float_bits(a.spin, b.spin) && same_float_bits(a.water_depth, b.water_depth);
+}
+
+// The last frame's mesh of this very record, when it drew one.
+const CoralMeshKeep::Entry* kept_coral(const CoralMeshKeep& keep, const procgen::CoralReefFeature& f) {
+    const std::vector<CoralMeshKeep::Entry>& e = keep.entries;
+    auto it = std::lower_bound(keep.by_id.begin(), keep.by_id.end(), f.id,
+                               [&e](uint32_t i, uint16_t id) { return e[i].feature.id < id; });
+    for (; it != keep.by_id.end() && e[*it].feature.id == f.id; ++it)
+        if (same_coral_record(e[*it].feature, f)) return &e[*it];
+    return nullptr;
+}
+
+// Whether the features are the last frame's, record for record in order.
+bool same_coral_list(const CoralMeshKeep& keep, const std::vector<procgen::CoralReefFeature>& features) {
+    if (keep.entries.size() != features.size()) return false;
+    for (size_t i = 0; i < features.size(); ++i)
+        if (!same_coral_record(keep.entries[i].feature, features[i])) return false;
+    return true;
+}
+
+}  // namespace
+
 int append_coral_reefs_to_mesh(MeshBatch& b, ArenaId arena, IslandBiome biome, uint64_t seed, const Vec3& camera,
-                               GraphicsTier tier, bool vr_mode) {
+                               GraphicsTier tier, bool vr_mode, CoralMeshKeep* keep) {
     thread_local std::vector<procgen::CoralReefFeature> features;
     thread_local std::vector<GpuVertex> scratch;
     procgen::generate_coral_reef_clusters(arena, biome, seed, camera, kCoralDrawRadius_m, tier, vr_mode, features);
     scratch.reserve(kCoralScratchVertices);
+    // The same list as last frame's (a camera that stood still): each mesh
+    // copied straight from the keep, which stays as it is.
+    if (keep != nullptr && same_coral_list(*keep, features)) {
+        for (const CoralMeshKeep::Entry& e : keep->entries)
+            b.append_cached_range(keep->vertices.data() + e.first, e.count, e.feature.position,
+                                  kCoralBoundShare * e.feature.scale, false, true);
+        keep->reuses += features.size();
+        return static_cast<int>(features.size());
+    }
+    if (keep != nullptr) {
+        keep->next_entries.clear();
+        keep->next_vertices.clear();
+    }
     for (const procgen::CoralReefFeature& f : features) {
-        scratch.clear();
-        build_coral_feature_mesh(f, scratch);
-        b.append_cached_range(scratch, f.position, kCoralBoundShare * f.scale, false, true);
+        const GpuVertex* mesh = nullptr;
+        size_t count = 0;
+        const CoralMeshKeep::Entry* kept = keep != nullptr ? kept_coral(*keep, f) : nullptr;
+        if (kept != nullptr) {
+            mesh = keep->vertices.data() + kept->first;
+            count = kept->count;
+            ++keep->reuses;
+        } else {
+            scratch.clear();
+            build_coral_feature_mesh(f, scratch);
+            mesh = scratch.data();
+            count = scratch.size();
+            if (keep != nullptr) ++keep->builds;
+        }
+        if (keep != nullptr) {
+            keep->next_entries.push_back({f, static_cast<uint32_t>(keep->next_vertices.size()), static_cast<uint32_t>(count)});
+            keep->next_vertices.insert(keep->next_vertices.end(), mesh, mesh + count);
+        }
+        b.append_cached_range(mesh, count, f.position, kCoralBoundShare * f.scale, false, true);
+    }
+    if (keep != nullptr) {
+        std::swap(keep->entries, keep->next_entries);
+        std::swap(keep->vertices, keep->next_vertices);
+        keep->by_id.resize(keep->entries.size());
+        std::iota(keep->by_id.begin(), keep->by_id.end(), 0u);
+        const std::vector<CoralMeshKeep::Entry>& e = keep->entries;
+        std::sort(keep->by_id.begin(), keep->by_id.end(), [&e](uint32_t x, uint32_t y) {
+            return e[x].feature.id != e[y].feature.id ? e[x].feature.id < e[y].feature.id : x < y;
+        });
     }
     return static_cast<int>(features.size());
 }

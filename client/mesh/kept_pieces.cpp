@@ -15,12 +15,6 @@ Vec3 grown_corner(const Vec3& a, const Vec3& b, bool upper) {
                  : Vec3{std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)};
 }
 
-bool same_vec_bits(const Vec3& a, const Vec3& b) {
-    return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
-           std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y) &&
-           std::bit_cast<uint32_t>(a.z) == std::bit_cast<uint32_t>(b.z);
-}
-
 }  // namespace
 
 bool kept_piece_keepable(const MeshBatch& b) {

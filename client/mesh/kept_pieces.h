@@ -14,10 +14,22 @@
 
 #include "client/mesh/mesh_batch.h"
 
+#include <bit>
 #include <cstdint>
 #include <vector>
 
 namespace tw {
+
+// Floats equal bit for bit: a kept piece is copied only for the very state
+// (or record) it was built from.
+inline bool same_float_bits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+inline bool same_vec_bits(const Vec3& a, const Vec3& b) {
+    return same_float_bits(a.x, b.x) && same_float_bits(a.y, b.y) && same_float_bits(a.z, b.z);
+}
+inline bool same_quat_bits(const Quat& a, const Quat& b) {
+    return same_float_bits(a.x, b.x) && same_float_bits(a.y, b.y) && same_float_bits(a.z, b.z) &&
+           same_float_bits(a.w, b.w);
+}
 
 struct KeptPiece {
     bool valid = false;

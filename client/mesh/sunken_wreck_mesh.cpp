@@ -5,11 +5,14 @@
 
 #include "client/mesh/axis_turns.h"
 #include "client/mesh/bevel_blocks.h"
+#include "client/mesh/kept_pieces.h"
 #include "client/mesh/mesh_pieces.h"
 #include "client/mesh/ship_fittings.h"
 #include "shared/base/float_math.h"
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <cmath>
 #include <vector>
 
@@ -203,17 +206,79 @@ void add_sunken_wreck(MeshBatch& b, const procgen::SunkenWreckSite& site) {
     wreck_chest(b, site);
 }
 
-int append_sunken_wrecks_to_mesh(MeshBatch& b, ArenaId arena, IslandBiome biome, uint64_t seed, const Vec3& view) {
+namespace {
+
+// Every field of the record, floats by their bits.
+bool same_wreck_site(const procgen::SunkenWreckSite& a, const procgen::SunkenWreckSite& b) {
+    return a.id == b.id && same_vec_bits(a.position, b.position) && same_quat_bits(a.rotation, b.rotation) &&
+           same_float_bits(a.scale, b.scale) && same_vec_bits(a.chest_position, b.chest_position) &&
+           same_float_bits(a.chest_yaw, b.chest_yaw) && a.seed == b.seed && a.braced_end_intact == b.braced_end_intact;
+}
+
+// A wreck built from `first_vertex` on may be kept when it appended
+// vertices and nothing else but its own range: with ranges recorded, the
+// last range is exactly its vertices, flagged as a copy would flag it, and
+// none is open after it; without, no range at all.
+bool keep_built_wreck(const MeshBatch& b, size_t first_vertex, size_t ranges_before, size_t proxies_before,
+                      const procgen::SunkenWreckSite& site, KeptWreck& slot) {
+    const size_t count = b.vertices.size() - first_vertex;
+    bool ok = count > 0 && b.shadow_proxy_vertices.size() == proxies_before;
+    if (b.record_shadow_ranges == 1) {
+        // The wreck's range, after at most one range the wreck closed before it.
+        ok = ok && b.shadow_ranges.size() > ranges_before && b.shadow_ranges.size() <= ranges_before + 2 &&
+             b.open_range_first == static_cast<int32_t>(b.vertices.size());
+        if (ok) {
+            const ShadowDrawRange& r = b.shadow_ranges.back();
+            ok = r.first_vertex == static_cast<int32_t>(first_vertex) && r.vertex_count == static_cast<int32_t>(count) &&
+                 r.late_surface == 0 && r.sun_shadow_only == 0 && r.beyond_far == 0;
+            slot.centre = {r.center[0], r.center[1], r.center[2]};
+            slot.radius = r.radius;
+        }
+    } else {
+        ok = ok && b.shadow_ranges.size() == ranges_before;
+    }
+    slot.valid = ok;
+    if (!ok) return false;
+    slot.site = site;
+    slot.record_bounds = b.record_shadow_ranges;
+    slot.vertices.assign(b.vertices.begin() + static_cast<std::ptrdiff_t>(first_vertex), b.vertices.end());
+    return true;
+}
+
+// The site's wreck through its slot: copied when kept from the same record,
+// else built and kept when it qualifies.
+void add_kept_wreck(MeshBatch& b, const procgen::SunkenWreckSite& site, KeptWreck* slot, SeaFloorKeep& keep) {
+    if (slot == nullptr || !kept_piece_keepable(b)) {
+        add_sunken_wreck(b, site);
+        return;
+    }
+    if (slot->valid && slot->record_bounds == b.record_shadow_ranges && same_wreck_site(slot->site, site)) {
+        b.append_cached_range(slot->vertices, slot->centre, slot->radius, false, false);
+        ++keep.wreck_reuses;
+        return;
+    }
+    const size_t first = b.vertices.size(), ranges = b.shadow_ranges.size(), proxies = b.shadow_proxy_vertices.size();
+    add_sunken_wreck(b, site);
+    if (keep_built_wreck(b, first, ranges, proxies, site, *slot)) ++keep.wreck_builds;
+}
+
+}  // namespace
+
+int append_sunken_wrecks_to_mesh(MeshBatch& b, ArenaId arena, IslandBiome biome, uint64_t seed, const Vec3& view,
+                                 SeaFloorKeep* keep) {
     if (!wreck_arena(arena)) return 0;
     // The coral of the sea floor first, at the middle tier whatever the frame's.
-    append_coral_reefs_to_mesh(b, arena, biome, seed, view, GraphicsTier::High, false);
+    append_coral_reefs_to_mesh(b, arena, biome, seed, view, GraphicsTier::High, false,
+                               keep != nullptr ? &keep->coral : nullptr);
     // The list is filled afresh each frame into a buffer kept between frames.
     thread_local std::vector<procgen::SunkenWreckSite> sites;
     procgen::generate_sunken_wrecks(arena, biome, seed, sites);
     int drawn = 0;
-    for (const procgen::SunkenWreckSite& site : sites) {
+    for (size_t i = 0; i < sites.size(); ++i) {
+        const procgen::SunkenWreckSite& site = sites[i];
         if (!(length_sq(site.position - view) <= kWreckDrawRange_m * kWreckDrawRange_m)) continue;
-        add_sunken_wreck(b, site);
+        if (keep != nullptr) add_kept_wreck(b, site, i < keep->wrecks.size() ? &keep->wrecks[i] : nullptr, *keep);
+        else add_sunken_wreck(b, site);
         ++drawn;
     }
     return drawn;

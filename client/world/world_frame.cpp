@@ -172,6 +172,7 @@ void add_frame_set_pieces(WorldFrameState& st, const WorldFrameInputs& in, const
     sp.camera = st.matrices.eye;
     sp.own_ship = own_helm_ship(ships, in.predicted);
     sp.ocean_islands_in_buffer = st.ocean_islands.in_use;
+    sp.sea_floor = &st.sea_floor;
     b.cache_pass_mode = st.use.world_pass_mode;
     b.live_buildings = frame_buildings(in);
     b.structure_fires = drawn != nullptr ? &drawn->structure_fires : nullptr;

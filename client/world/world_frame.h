@@ -151,6 +151,7 @@ struct WorldFrameState {
     bool pieces_failed = false;
     QuintainArmCache quintain_arms;  // the hub's quintain arms, rebuilt only when a yaw changes
     HubKeptPieces hub_pieces;        // the mausoleum lift and blood lever, rebuilt only when their state changes
+    SeaFloorKeep sea_floor;          // the sea floor's coral and wrecks, built only when new to the frame
     CombatantPassState combatants;
     WorldSoundQueue sounds;  // the frame's world sounds, played when the frame is built
     vr::VrHapticRequests haptics;  // the frame's controller pulses, played when it is built

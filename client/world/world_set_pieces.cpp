@@ -269,7 +269,7 @@ int add_sunken_wrecks(MeshBatch& b, const SetPieceInputs& in) {
     uint64_t seed = 0;
     if (!sunken_wreck_params(in.arena, in.biome, in.seed, biome, seed)) return 0;
     if (in.player_known && on_hub_high_ground(in.arena, in.player)) return 0;
-    return append_sunken_wrecks_to_mesh(b, in.arena, biome, seed, in.player_known ? in.player : in.camera);
+    return append_sunken_wrecks_to_mesh(b, in.arena, biome, seed, in.player_known ? in.player : in.camera, in.sea_floor);
 }
 
 int add_world_ladders(MeshBatch& b, const SetPieceInputs& in, std::vector<LadderDef>& scratch) {

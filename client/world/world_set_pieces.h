@@ -4,6 +4,7 @@
 // sea giants, and the ageing of cut kelp.
 #pragma once
 
+#include "client/mesh/sunken_wreck_mesh.h"
 #include "client/mesh/open_ocean.h"
 #include "client/mesh/ship_assembly.h"
 #include "client/session/playout.h"
@@ -88,6 +89,7 @@ struct SetPieceInputs {
     uint64_t own_ship = 0;
     std::vector<ShipDrawnParts>* ship_parts = nullptr;  // tests: where each ship's parts were drawn
     bool ocean_islands_in_buffer = false;  // the open ocean's islands are drawn from their own buffer
+    SeaFloorKeep* sea_floor = nullptr;  // the last frames' coral and wrecks, copied where the same records come back
 };
 
 // The mesh filter under which the real world builders keep what a pass of

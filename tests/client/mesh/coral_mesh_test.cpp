@@ -70,6 +70,69 @@ TEST(CoralMesh, DrawerRangesAndOtherArenas) {
     EXPECT_TRUE(none.vertices.empty());
 }
 
+// Frames one after another through one keep: each batch is byte for byte
+// the batch a call without the keep gives, and only features the previous
+// frame did not draw from the same record are built. The keep holds one
+// frame: a camera that comes back builds again. A new world places
+// features under the same ids with other shapes: they are built, not copied.
+TEST(CoralMesh, KeptMeshesGiveTheSameBatchAndBuildOnlyNewFeatures) {
+    enum class Built { All, None, Some };
+    struct Frame { const char* name; ArenaId arena; IslandBiome biome; uint64_t seed; Vec3 camera; Built built; };
+    const Vec3 harbour{0.0f, -3.0f, 130.0f};
+    const Frame frames[] = {
+        {"first frame", ArenaId::OpenOcean, IslandBiome::HomeFjord, 0, harbour, Built::All},
+        {"camera still", ArenaId::OpenOcean, IslandBiome::HomeFjord, 0, harbour, Built::None},
+        {"camera drifts a cell", ArenaId::OpenOcean, IslandBiome::HomeFjord, 0, harbour + Vec3{8.0f, 0.0f, 3.0f}, Built::Some},
+        {"camera jumps", ArenaId::OpenOcean, IslandBiome::HomeFjord, 0, harbour + Vec3{-300.0f, 0.0f, 0.0f}, Built::All},
+        {"camera back", ArenaId::OpenOcean, IslandBiome::HomeFjord, 0, harbour, Built::All},
+        {"another seed", ArenaId::OpenOcean, IslandBiome::HomeFjord, 0x5EEDull, harbour, Built::All},
+        {"another arena", ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0x5EEDull, harbour, Built::All},
+    };
+    CoralMeshKeep keep;
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(f.name);
+        MeshBatch fresh, kept;
+        fresh.record_shadow_ranges = kept.record_shadow_ranges = 1;
+        const int n = append_coral_reefs_to_mesh(fresh, f.arena, f.biome, f.seed, f.camera, GraphicsTier::High, false);
+        ASSERT_GT(n, 0);
+        const uint64_t builds = keep.builds, reuses = keep.reuses;
+        EXPECT_EQ(append_coral_reefs_to_mesh(kept, f.arena, f.biome, f.seed, f.camera, GraphicsTier::High, false, &keep), n);
+        EXPECT_TRUE(mesh_test::same_batch(fresh, kept));
+        const uint64_t built = keep.builds - builds;
+        EXPECT_EQ(built + (keep.reuses - reuses), static_cast<uint64_t>(n));
+        if (f.built == Built::All) EXPECT_EQ(built, static_cast<uint64_t>(n));
+        if (f.built == Built::None) EXPECT_EQ(built, 0u);
+        if (f.built == Built::Some) EXPECT_TRUE(built > 0 && built < static_cast<uint64_t>(n)) << built << " of " << n;
+    }
+}
+
+// A kept mesh is copied only for its very record: the first feature's id
+// kept with another shape (and that shape's mesh) is built afresh, and the
+// rest of the list is copied.
+TEST(CoralMesh, AKeptMeshServesOnlyItsVeryRecord) {
+    const Vec3 camera{0.0f, -3.0f, 130.0f};
+    CoralMeshKeep keep;
+    MeshBatch first;
+    const int n = append_coral_reefs_to_mesh(first, ArenaId::OpenOcean, IslandBiome::HomeFjord, 0, camera,
+                                             GraphicsTier::High, false, &keep);
+    ASSERT_GT(n, 1);
+    CoralMeshKeep::Entry& e = keep.entries[0];
+    e.feature.scale *= 1.25f;
+    std::vector<GpuVertex> other;
+    build_coral_feature_mesh(e.feature, other);
+    ASSERT_EQ(other.size(), e.count);
+    std::copy(other.begin(), other.end(), keep.vertices.begin() + e.first);
+    MeshBatch fresh, kept;
+    fresh.record_shadow_ranges = kept.record_shadow_ranges = 1;
+    append_coral_reefs_to_mesh(fresh, ArenaId::OpenOcean, IslandBiome::HomeFjord, 0, camera, GraphicsTier::High, false);
+    const uint64_t builds = keep.builds, reuses = keep.reuses;
+    append_coral_reefs_to_mesh(kept, ArenaId::OpenOcean, IslandBiome::HomeFjord, 0, camera, GraphicsTier::High, false,
+                               &keep);
+    EXPECT_TRUE(mesh_test::same_batch(fresh, kept));
+    EXPECT_EQ(keep.builds - builds, 1u);
+    EXPECT_EQ(keep.reuses - reuses, static_cast<uint64_t>(n - 1));
+}
+
 TEST(CoralMesh, GoldenDigestsPerKind) {
     const uint64_t want[5] = {0xaf9c0a33627d4c06ull, 0x76b3f148046f28e1ull, 0xcab52f9341aa1231ull, 0x014b2daab2829448ull,
                               0xdec144d2d0fa049full};

@@ -37,6 +37,23 @@ inline uint64_t cave_digest(const CaveMesh& m) {
     return h;
 }
 
+// Whether two batches hold the same bytes: every vertex, every range and
+// the open range's start and flags.
+inline bool same_batch(const MeshBatch& a, const MeshBatch& b) {
+    if (a.vertices.size() != b.vertices.size() || a.shadow_ranges.size() != b.shadow_ranges.size()) return false;
+    if (!a.vertices.empty() && std::memcmp(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(GpuVertex)) != 0)
+        return false;
+    for (size_t i = 0; i < a.shadow_ranges.size(); ++i) {
+        const ShadowDrawRange &x = a.shadow_ranges[i], &y = b.shadow_ranges[i];
+        if (x.first_vertex != y.first_vertex || x.vertex_count != y.vertex_count || x.radius != y.radius ||
+            std::memcmp(x.center, y.center, sizeof x.center) != 0 || x.late_surface != y.late_surface ||
+            x.sun_shadow_only != y.sun_shadow_only || x.beyond_far != y.beyond_far)
+            return false;
+    }
+    return a.open_range_first == b.open_range_first && a.open_late_surface == b.open_late_surface &&
+           a.open_sun_shadow_only == b.open_sun_shadow_only;
+}
+
 inline Vec3 pos_of(const GpuVertex& v) { return {v.pos[0], v.pos[1], v.pos[2]}; }
 inline Vec3 normal_of(const GpuVertex& v) { return {v.normal[0], v.normal[1], v.normal[2]}; }
 inline Vec3 local_of(const GpuVertex& v) { return {v.local_pos[0], v.local_pos[1], v.local_pos[2]}; }

@@ -83,6 +83,55 @@ TEST(SunkenWreck, DrawnWithin210Metres) {
     EXPECT_TRUE(none.vertices.empty());
 }
 
+// Frames one after another through one keep, each after a triangle of its
+// own still open in its range: each batch is byte for byte the batch a call
+// without the keep gives, and a wreck is built only when the last frame did
+// not build it from the same record under the same range recording.
+TEST(SunkenWreck, KeptWrecksGiveTheSameBatchAndBuildOnlyWhatChanged) {
+    std::vector<procgen::SunkenWreckSite> hub;
+    procgen::generate_sunken_wrecks(ArenaId::GraveyardHub, IslandBiome::HomeFjord, kDefaultOceanSeed, hub);
+    ASSERT_EQ(hub.size(), 2u);
+    const Vec3 between = (hub[0].position + hub[1].position) * 0.5f;
+    const Vec3 past_first = hub[0].position + (hub[0].position - hub[1].position).normalized() * 200.0f;
+    // A biome island's sites are other records at the same places in the list.
+    std::vector<procgen::SunkenWreckSite> island;
+    procgen::generate_sunken_wrecks(ArenaId::BiomeIsland, IslandBiome::Earth, kDefaultOceanSeed, island);
+    ASSERT_FALSE(island.empty());
+    ASSERT_NE(island[0].id, hub[0].id);
+    struct Frame { const char* name; ArenaId arena; IslandBiome biome; Vec3 view; uint8_t ranges; int drawn, built; };
+    const Frame frames[] = {
+        {"first frame", ArenaId::GraveyardHub, IslandBiome::HomeFjord, between, 1, 2, 2},
+        {"view still", ArenaId::GraveyardHub, IslandBiome::HomeFjord, between, 1, 2, 0},
+        {"one site left", ArenaId::GraveyardHub, IslandBiome::HomeFjord, past_first, 1, 1, 0},
+        {"no ranges recorded", ArenaId::GraveyardHub, IslandBiome::HomeFjord, between, 0, 2, 2},
+        {"ranges again", ArenaId::GraveyardHub, IslandBiome::HomeFjord, between, 1, 2, 2},
+        {"an island's sites", ArenaId::BiomeIsland, IslandBiome::Earth, island[0].position, 1, -1, -1},
+    };
+    SeaFloorKeep keep;
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(f.name);
+        MeshBatch fresh, kept;
+        for (MeshBatch* b : {&fresh, &kept}) {
+            b->record_shadow_ranges = f.ranges;
+            b->open_late_surface = 1;
+            b->push_tri({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}, {1, 1, 1}, 2.0f);
+        }
+        const int drawn = append_sunken_wrecks_to_mesh(fresh, f.arena, f.biome, kDefaultOceanSeed, f.view);
+        const uint64_t builds = keep.wreck_builds, reuses = keep.wreck_reuses;
+        EXPECT_EQ(append_sunken_wrecks_to_mesh(kept, f.arena, f.biome, kDefaultOceanSeed, f.view, &keep), drawn);
+        EXPECT_TRUE(mesh_test::same_batch(fresh, kept));
+        const uint64_t built = keep.wreck_builds - builds;
+        EXPECT_EQ(built + (keep.wreck_reuses - reuses), static_cast<uint64_t>(drawn));
+        if (f.drawn >= 0) EXPECT_EQ(drawn, f.drawn);
+        if (f.built >= 0) EXPECT_EQ(built, static_cast<uint64_t>(f.built));
+        // The island draws at least its first site, and builds all it draws.
+        if (f.built < 0) {
+            EXPECT_GE(drawn, 1);
+            EXPECT_EQ(built, static_cast<uint64_t>(drawn));
+        }
+    }
+}
+
 TEST(SunkenWreck, GoldenDigests) {
     MeshBatch braced, bare;
     add_sunken_wreck(braced, wreck_site(1));

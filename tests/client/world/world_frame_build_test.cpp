@@ -427,6 +427,37 @@ TEST(WorldFrameBuild, TheSecondHubFrameCopiesTheLiftAndLever) {
     }
 }
 
+// The hub's sea-floor coral and wrecks are copied by a frame whose view
+// stands where the last frame's stood (the first frame's camera has not
+// found the warrior yet), and that frame draws the very bytes of one that
+// builds them afresh.
+TEST(WorldFrameBuild, AStillHubFrameCopiesTheSeaFloor) {
+    WfbHubFrame kept, built;
+    for (int i = 0; i < 2; ++i) {
+        build_world_frame(kept.st, kept.in, kept.sink);
+        build_world_frame(built.st, built.in, built.sink);
+    }
+    const SeaFloorKeep& k = kept.st.sea_floor;
+    const uint64_t coral_builds = k.coral.builds, coral_reuses = k.coral.reuses;
+    const uint64_t wreck_builds = k.wreck_builds, wreck_reuses = k.wreck_reuses;
+    const size_t features = k.coral.entries.size();
+    ASSERT_GT(features, 0u);
+    ASSERT_GT(kept.st.wrecks_drawn, 0);
+    built.st.sea_floor = SeaFloorKeep{};
+    build_world_frame(kept.st, kept.in, kept.sink);
+    build_world_frame(built.st, built.in, built.sink);
+    EXPECT_EQ(k.coral.builds, coral_builds);
+    EXPECT_EQ(k.coral.reuses, coral_reuses + features);
+    EXPECT_EQ(k.wreck_builds, wreck_builds);
+    EXPECT_EQ(k.wreck_reuses, wreck_reuses + static_cast<uint64_t>(kept.st.wrecks_drawn));
+    EXPECT_EQ(built.st.sea_floor.coral.builds, features);
+    EXPECT_EQ(built.st.sea_floor.wreck_builds, static_cast<uint64_t>(built.st.wrecks_drawn));
+    const std::vector<GpuVertex>&a = kept.st.batch.vertices, &b = built.st.batch.vertices;
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(GpuVertex)), 0);
+    EXPECT_EQ(kept.st.batch.shadow_ranges.size(), built.st.batch.shadow_ranges.size());
+}
+
 TEST(WorldFrameBuild, ABurningBuildingsFlamesAreASpanOfTheirOwn) {
     constexpr float kFlameReach_m = 0.8f;  // a flame cluster's tongues from its base
     WfbHubFrame f;
