@@ -122,8 +122,12 @@ TEST(SunkenWreck, KeptWrecksGiveTheSameBatchAndBuildOnlyWhatChanged) {
         EXPECT_TRUE(mesh_test::same_batch(fresh, kept));
         const uint64_t built = keep.wreck_builds - builds;
         EXPECT_EQ(built + (keep.wreck_reuses - reuses), static_cast<uint64_t>(drawn));
-        if (f.drawn >= 0) EXPECT_EQ(drawn, f.drawn);
-        if (f.built >= 0) EXPECT_EQ(built, static_cast<uint64_t>(f.built));
+        if (f.drawn >= 0) {
+            EXPECT_EQ(drawn, f.drawn);
+        }
+        if (f.built >= 0) {
+            EXPECT_EQ(built, static_cast<uint64_t>(f.built));
+        }
         // The island draws at least its first site, and builds all it draws.
         if (f.built < 0) {
             EXPECT_GE(drawn, 1);
