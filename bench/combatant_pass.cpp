@@ -14,11 +14,11 @@
 #include <utility>
 #include <vector>
 
+#include "bench/null_mesh_sink.h"
 #include "client/mesh/mesh_batch.h"
 #include "client/render/instance_batch.h"
 #include "client/render/render_pipeline.h"
 #include "client/world/hub_test_scene.h"
-#include "client/world/static_scene.h"
 #include "client/world/world_frame.h"
 #include "shared/character/skeleton_pose.h"
 #include "shared/protocol/combatant_fields.h"
@@ -230,20 +230,6 @@ BENCHMARK(BM_DressedPiecesBeforeAfter)->Unit(benchmark::kMillisecond);
 // at a tier; the median of the frame's own warriors phase, and what the
 // pass leaves in the dynamic batch. Without a driver in the thread, a
 // profile of it shows the pass's own costs.
-class HubSink final : public tw::StaticMeshSink {
-public:
-    bool upload_static(const std::vector<tw::GpuVertex>& v) override { return (static_n = static_cast<int>(v.size())) >= 0; }
-    bool upload_buildings(const std::vector<tw::GpuVertex>& v) override {
-        return (building_n = static_cast<int>(v.size())) >= 0;
-    }
-    bool upload_cave(const std::vector<tw::GpuVertex>&) override { return true; }
-    int static_count() const override { return static_n; }
-    int building_count() const override { return building_n; }
-    bool has_static_buffer() const override { return true; }
-    bool has_building_buffer() const override { return true; }
-    int static_n = 0, building_n = 0;
-};
-
 constexpr int kHubWarmupFrames = 10, kHubMaxWarmupFrames = 2000;
 constexpr auto kHubWarmupPause = std::chrono::milliseconds(5);
 constexpr int kHubWidth = 1280, kHubHeight = 720;
@@ -255,7 +241,7 @@ void BM_HubCombatantPhase96(benchmark::State& st) {
     auto world = std::make_unique<tw::WorldFrameState>();
     world->batch.own_skeleton_library.load();
     world->batch.own_kit_library.load();
-    HubSink sink;
+    tw_bench::NullMeshSink sink;
     double t = 0.0;
     const auto frame = [&] {
         tw::hub_scene::place(scene, t);
