@@ -56,7 +56,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -66,8 +65,6 @@ constexpr double kClientCpuBudget_ms = 4.0;  // the lowest tier
 constexpr double kTier1CpuBudget_ms = 6.0;
 constexpr int kWidth = 640, kHeight = 360;
 constexpr int kMaxWarmupFrames = 120;
-constexpr int kMaxCaveWaitFrames = 400;
-constexpr auto kCaveWaitPause = std::chrono::milliseconds(50);
 constexpr int kWarmupFramesMax = 30;  // after the grass patch: caches, pools and the driver's shaders settled
 // Timed frames per tier: 200, or TW_BENCH_FRAMES (1-10000) for a quick look.
 int frames_per_tier() {
@@ -191,13 +188,6 @@ void BM_WorldFrame(benchmark::State& state) {
     // Caches, targets and the whole grass patch made before timing.
     frame(tier, t);
     for (int i = 0; i < kMaxWarmupFrames && !g_world.streaming.grass_key.valid; ++i) frame(tier, t += 1.0 / 60.0);
-    // The cave shell builds on a thread of its own: on one pinned core it
-    // would take its share of the timed frames (the warriors phase's wall
-    // time tripled in a short run).
-    for (int i = 0; i < kMaxCaveWaitFrames && g_world.caches.cave_job; ++i) {
-        std::this_thread::sleep_for(kCaveWaitPause);
-        frame(tier, t += 1.0 / 60.0);
-    }
     for (int i = 0; i < kWarmupFrames; ++i) frame(tier, t += 1.0 / 60.0);
     std::array<double, tw::kWorldPhaseCount> phases{};
     std::array<std::vector<double>, tw::kWorldPhaseCount> phase_frames;
