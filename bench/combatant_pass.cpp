@@ -7,14 +7,19 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
+#include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "bench/null_mesh_sink.h"
 #include "client/mesh/mesh_batch.h"
 #include "client/render/instance_batch.h"
 #include "client/render/render_pipeline.h"
 #include "client/world/hub_test_scene.h"
+#include "client/world/world_frame.h"
 #include "shared/character/skeleton_pose.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/pet_perch_slot.h"
@@ -218,6 +223,57 @@ void BM_DressedPiecesBeforeAfter(benchmark::State& st) {
                                                          after.pieces.packed.size() * sizeof(tw::GpuInstanceData)) / kMB;
 }
 BENCHMARK(BM_DressedPiecesBeforeAfter)->Unit(benchmark::kMillisecond);
+
+// The hub frame's warriors phase on the CPU alone: the dressed hub scene of
+// the player's frame (the own warrior and 95 others, armed and dressed)
+// built by the world frame with kits, bones and still pieces as instances,
+// at a tier; the median of the frame's own warriors phase, and what the
+// pass leaves in the dynamic batch. Without a driver in the thread, a
+// profile of it shows the pass's own costs.
+constexpr int kHubWarmupFrames = 10, kHubMaxWarmupFrames = 2000;
+constexpr auto kHubWarmupPause = std::chrono::milliseconds(5);
+constexpr int kHubWidth = 1280, kHubHeight = 720;
+
+void BM_HubCombatantPhase96(benchmark::State& st) {
+    const int tier = static_cast<int>(st.range(0));
+    tw::hub_scene::HubScene scene;
+    scene.dressed = true;
+    auto world = std::make_unique<tw::WorldFrameState>();
+    world->batch.own_skeleton_library.load();
+    world->batch.own_kit_library.load();
+    tw_bench::NullMeshSink sink;
+    double t = 0.0;
+    const auto frame = [&] {
+        tw::hub_scene::place(scene, t);
+        tw::WorldFrameInputs in = tw::hub_scene::inputs(scene, tier, t, kHubWidth, kHubHeight,
+                                                        static_cast<int>(tw::kDynamicVertexDefault), 1);
+        in.kit_instancing = true;
+        in.still_pieces = true;
+        in.bone_instancing = true;
+        tw::build_world_frame(*world, in, sink);
+        t += 1.0 / 60.0;
+    };
+    // Warm: caches made and the hub's cave shell, which builds on a thread
+    // of its own, done (on one pinned core it would share the timed frames).
+    for (int i = 0; i < kHubWarmupFrames || (world->caches.cave_job && i < kHubMaxWarmupFrames); ++i) {
+        frame();
+        if (world->caches.cave_job) std::this_thread::sleep_for(kHubWarmupPause);
+    }
+    const size_t warriors_phase = static_cast<size_t>(tw::WorldPhase::Combatants);
+    std::vector<double> phase_ms;
+    for (auto _ : st) {
+        frame();
+        phase_ms.push_back(world->phase_ms[warriors_phase]);
+    }
+    std::sort(phase_ms.begin(), phase_ms.end());
+    const double median = phase_ms.empty() ? 0.0 : phase_ms[phase_ms.size() / 2];
+    st.counters["median_ms_combatants"] = median;
+    st.counters["ratio_to_4ms"] = median / kFrameShare_ms;
+    st.counters["dynamic_vertices"] = static_cast<double>(world->batch.vertices.size());
+    st.counters["piece_instances"] = static_cast<double>(world->piece_instances.instances.size());
+    st.counters["warriors"] = world->warriors_drawn;
+}
+BENCHMARK(BM_HubCombatantPhase96)->ArgName("tier")->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

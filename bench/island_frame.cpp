@@ -8,6 +8,7 @@
 // them (every tree and rock as triangles each frame). No driver here: the
 // uploads and the recorded passes are the whole-frame bench's.
 #include "client/render/render_pipeline.h"
+#include "bench/null_mesh_sink.h"
 #include "client/world/world_frame.h"
 
 #include <benchmark/benchmark.h>
@@ -20,20 +21,6 @@ namespace {
 
 constexpr double kFrameBudget_s = 0.004;
 constexpr int kLowestTier = 0;
-
-class NullSink final : public tw::StaticMeshSink {
-public:
-    bool upload_static(const std::vector<tw::GpuVertex>& v) override { return (static_n = static_cast<int>(v.size())) >= 0; }
-    bool upload_buildings(const std::vector<tw::GpuVertex>& v) override {
-        return (building_n = static_cast<int>(v.size())) >= 0;
-    }
-    bool upload_cave(const std::vector<tw::GpuVertex>&) override { return true; }
-    int static_count() const override { return static_n; }
-    int building_count() const override { return building_n; }
-    bool has_static_buffer() const override { return true; }
-    bool has_building_buffer() const override { return true; }
-    int static_n = 0, building_n = 0;
-};
 
 void BM_BiomeIslandFrameLowestTier(benchmark::State& state) {
     tw::TimedSnapshot ts;
@@ -66,7 +53,7 @@ void BM_BiomeIslandFrameLowestTier(benchmark::State& state) {
     in.kit_instancing = kits;
     in.bone_instancing = kits;
     in.still_pieces = kits;
-    NullSink sink;
+    tw_bench::NullMeshSink sink;
     const tw::RenderPipeline rp;
     tw::build_world_frame(st, in, sink);  // the caches
     size_t vertices = 0;

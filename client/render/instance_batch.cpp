@@ -213,16 +213,42 @@ void BoneInstanceBatch::finalize(size_t capacity) {
     }
 }
 
+namespace {
+// The slot a key starts its probe at: the key is already a hash, its two
+// halves folded and spread by a Fibonacci multiplier so that keys apart only
+// in high bits (a glowing part's) still start apart.
+constexpr uint64_t kIndexSpread = 0x9E3779B97F4A7C15ull;
+size_t index_start(uint64_t key) {
+    return static_cast<size_t>(((key ^ (key >> 32)) * kIndexSpread) >> 32) & (kPieceIndexSlots - 1);
+}
+}  // namespace
+
+size_t PieceInstanceBatch::slot_of(uint64_t key) const {
+    // Never full (at most half the slots hold a key), so the probe ends.
+    size_t i = index_start(key);
+    while (index_[i].value != kNoPiece && index_[i].key != key) i = (i + 1) & (kPieceIndexSlots - 1);
+    return i;
+}
+
+bool PieceInstanceBatch::insert_key(uint64_t key, uint32_t value) {
+    if (index_.empty()) index_.resize(kPieceIndexSlots);
+    IndexSlot& slot = index_[slot_of(key)];
+    if (slot.value != kNoPiece) return false;
+    slot.key = key;
+    slot.value = value;
+    ++index_count_;
+    return true;
+}
+
 uint32_t PieceInstanceBatch::find(uint64_t key) const {
-    const auto it = index_.find(key);
-    return it == index_.end() ? kNoPiece : it->second;
+    return index_.empty() ? kNoPiece : index_[slot_of(key)].value;
 }
 
 uint32_t PieceInstanceBatch::add_piece(uint64_t key, const GpuVertex* verts, size_t count) {
     count -= count % 3;
-    if (!has_library_room() || index_.count(key) != 0) return kNoPiece;
+    if (!has_library_room() || find(key) != kNoPiece) return kNoPiece;
     if (count == 0) {
-        index_.emplace(key, kEmptyPiece);
+        insert_key(key, kEmptyPiece);
         return kEmptyPiece;
     }
     if (library_vertices.size() + count > kPieceLibraryVertexCap) return kNoPiece;
@@ -236,13 +262,13 @@ uint32_t PieceInstanceBatch::add_piece(uint64_t key, const GpuVertex* verts, siz
     library_vertices.insert(library_vertices.end(), verts, verts + count);
     const uint32_t id = static_cast<uint32_t>(pieces.size());
     pieces.push_back(m);
-    index_.emplace(key, id);
+    insert_key(key, id);
     ++library_version;
     return id;
 }
 
 void PieceInstanceBatch::refuse(uint64_t key) {
-    if (has_library_room()) index_.emplace(key, kRefusedPiece);
+    if (has_library_room()) insert_key(key, kRefusedPiece);
 }
 
 void PieceInstanceBatch::clear() {

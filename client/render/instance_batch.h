@@ -12,7 +12,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 namespace tw {
@@ -102,6 +101,10 @@ public:
 constexpr size_t kPieceInstanceCapacity = 16384;   // instances a frame, the GPU buffer's size
 constexpr size_t kPieceLibraryVertexCap = 262144;  // vertices of all pieces (13.6 MB)
 constexpr size_t kPieceLibraryPieceCap = 4096;
+// The key index: open addressing over twice the key cap (a power of two),
+// so that a probe meets a free slot within a few steps at the fullest.
+constexpr size_t kPieceIndexSlots = 2 * kPieceLibraryPieceCap;
+static_assert((kPieceIndexSlots & (kPieceIndexSlots - 1)) == 0, "the index's slot count is a power of two");
 // What find answers besides a piece index: the key was never built; its
 // build cannot be instanced (drawn as triangles each frame); it built nothing.
 constexpr uint32_t kNoPiece = 0xFFFFFFFFu;
@@ -133,7 +136,7 @@ public:
     // The piece under key, or one of the three markers.
     uint32_t find(uint64_t key) const;
     // Whether another key can be recorded.
-    bool has_library_room() const { return index_.size() < kPieceLibraryPieceCap; }
+    bool has_library_room() const { return index_count_ < kPieceLibraryPieceCap; }
     // Stores a built piece (whole triangles only) under key and returns its
     // index; an empty one is recorded as kEmptyPiece; kNoPiece (nothing kept)
     // when the key is known or it would pass the library's caps.
@@ -159,7 +162,21 @@ public:
     std::vector<PieceDrawRange> ranges;
 
 private:
-    std::unordered_map<uint64_t, uint32_t> index_;
+    // One key of the index; `value` kNoPiece marks a free slot (no key is
+    // ever stored with it).
+    struct IndexSlot {
+        uint64_t key = 0;
+        uint32_t value = kNoPiece;
+    };
+    // The slot holding key, or the free slot where it would go.
+    size_t slot_of(uint64_t key) const;
+    // Records key with value unless it is known; false when it was.
+    bool insert_key(uint64_t key, uint32_t value);
+
+    // Every placement looks its piece up here (several times a warrior),
+    // so a flat table, made once at its full size with the first key.
+    std::vector<IndexSlot> index_;
+    size_t index_count_ = 0;
     std::vector<uint32_t> order_;  // kept between frames for its storage
     std::vector<uint32_t> starts_;
 };

@@ -1,8 +1,12 @@
 // Instance batches: truncation at capacity, levels of detail by distance,
-// 24 m cells and the bone ranges.
+// 24 m cells, the bone ranges and the still pieces' key index.
 #include "client/render/instance_batch.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
 
 namespace tw {
 namespace {
@@ -76,6 +80,46 @@ TEST(BoneInstanceBatch, BoneRangesAreLevelTwoAndIdsAboveElevenAreIgnored) {
     b.finalize(6);
     EXPECT_EQ(b.packed.size(), 6u);
     EXPECT_EQ(b.level_ranges[1].count, 1u);
+}
+
+// The piece index filled to its key cap with keys that crowd together (runs
+// of neighbours, keys apart only in their high bits, a glowing part's twin
+// of each): every key finds what it was given, unknown keys find nothing,
+// a known key keeps its first answer, and past the cap nothing is recorded.
+TEST(PieceInstanceBatch, IndexKeepsEveryKeyApartUpToTheCap) {
+    constexpr uint64_t kTwin = 1ull << 63;
+    struct Family { const char* name; uint64_t base, step; };
+    for (const Family& f : std::initializer_list<Family>{
+             {"neighbours", 1, 1}, {"high bits only", 0, 1ull << 40}, {"one hash apart", 0xcbf29ce484222325ull, 0x100000001b3ull}}) {
+        PieceInstanceBatch lib;
+        std::vector<GpuVertex> tri(3);
+        std::vector<uint64_t> keys;
+        std::vector<uint32_t> want;
+        for (uint64_t i = 0; keys.size() < kPieceLibraryPieceCap; ++i) {
+            const uint64_t key = (f.base + i * f.step) & ~kTwin;
+            keys.push_back(key);
+            // A built piece, an empty one, and a refusal in turn.
+            if (i % 3 == 0) want.push_back(lib.add_piece(key, tri.data(), tri.size()));
+            else if (i % 3 == 1) want.push_back(lib.add_piece(key, tri.data(), 0));
+            else { lib.refuse(key); want.push_back(kRefusedPiece); }
+            ASSERT_NE(want.back(), kNoPiece) << f.name << " key " << i;
+            if (keys.size() == kPieceLibraryPieceCap) break;
+            keys.push_back(key | kTwin);
+            want.push_back(lib.add_piece(key | kTwin, tri.data(), 0));
+        }
+        EXPECT_FALSE(lib.has_library_room()) << f.name;
+        EXPECT_EQ(lib.pieces.size() * 3, lib.library_vertices.size()) << f.name;
+        for (size_t i = 0; i < keys.size(); ++i) ASSERT_EQ(lib.find(keys[i]), want[i]) << f.name << " key " << i;
+        // A known key keeps its answer; beyond the cap nothing is kept.
+        lib.refuse(keys[0]);
+        EXPECT_EQ(lib.find(keys[0]), want[0]) << f.name;
+        EXPECT_EQ(lib.add_piece(keys[3], tri.data(), tri.size()), kNoPiece) << f.name;
+        const uint64_t unknown = 0x5555555555555555ull;
+        lib.refuse(unknown);
+        EXPECT_EQ(lib.add_piece(unknown + 1, tri.data(), tri.size()), kNoPiece) << f.name;
+        EXPECT_EQ(lib.find(unknown), kNoPiece) << f.name;
+        EXPECT_EQ(lib.find(unknown + 1), kNoPiece) << f.name;
+    }
 }
 
 }  // namespace
