@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace tw {
 namespace {
 
@@ -70,11 +72,19 @@ TEST(CoralMesh, DrawerRangesAndOtherArenas) {
     EXPECT_TRUE(none.vertices.empty());
 }
 
+bool same_coral(const procgen::CoralReefFeature& a, const procgen::CoralReefFeature& b) {
+    return a.id == b.id && a.kind == b.kind && a.position == b.position && a.rotation.x == b.rotation.x &&
+           a.rotation.y == b.rotation.y && a.rotation.z == b.rotation.z && a.rotation.w == b.rotation.w &&
+           a.scale == b.scale && a.base_colour == b.base_colour && a.tip_colour == b.tip_colour && a.spin == b.spin &&
+           a.water_depth == b.water_depth;
+}
+
 // Frames one after another through one keep: each batch is byte for byte
-// the batch a call without the keep gives, and only features the previous
-// frame did not draw from the same record are built. The keep holds one
-// frame: a camera that comes back builds again. A new world places
-// features under the same ids with other shapes: they are built, not copied.
+// the batch a call without the keep gives, and exactly the features the
+// previous frame did not draw from the same record are built: a drift keeps
+// the last list's first feature too. The keep holds one frame: a camera that
+// comes back builds again. A new world places features under the same ids
+// with other shapes: they are built, not copied.
 TEST(CoralMesh, KeptMeshesGiveTheSameBatchAndBuildOnlyNewFeatures) {
     enum class Built { All, None, Some };
     struct Frame { const char* name; ArenaId arena; IslandBiome biome; uint64_t seed; Vec3 camera; Built built; };
@@ -89,8 +99,18 @@ TEST(CoralMesh, KeptMeshesGiveTheSameBatchAndBuildOnlyNewFeatures) {
         {"another arena", ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0x5EEDull, harbour, Built::All},
     };
     CoralMeshKeep keep;
+    std::vector<procgen::CoralReefFeature> last, now;
     for (const Frame& f : frames) {
         SCOPED_TRACE(f.name);
+        procgen::generate_coral_reef_clusters(f.arena, f.biome, f.seed, f.camera, kCoralDrawRadius_m, GraphicsTier::High,
+                                              false, now);
+        uint64_t unseen = 0;
+        for (const procgen::CoralReefFeature& c : now)
+            unseen += std::none_of(last.begin(), last.end(), [&c](const procgen::CoralReefFeature& l) { return same_coral(l, c); });
+        if (f.built == Built::Some)
+            EXPECT_TRUE(!last.empty() && std::any_of(now.begin(), now.end(), [&last](const procgen::CoralReefFeature& c) {
+                return same_coral(last.front(), c);
+            }));
         MeshBatch fresh, kept;
         fresh.record_shadow_ranges = kept.record_shadow_ranges = 1;
         const int n = append_coral_reefs_to_mesh(fresh, f.arena, f.biome, f.seed, f.camera, GraphicsTier::High, false);
@@ -103,6 +123,8 @@ TEST(CoralMesh, KeptMeshesGiveTheSameBatchAndBuildOnlyNewFeatures) {
         if (f.built == Built::All) EXPECT_EQ(built, static_cast<uint64_t>(n));
         if (f.built == Built::None) EXPECT_EQ(built, 0u);
         if (f.built == Built::Some) EXPECT_TRUE(built > 0 && built < static_cast<uint64_t>(n)) << built << " of " << n;
+        EXPECT_EQ(built, unseen);
+        std::swap(last, now);
     }
 }
 
