@@ -58,7 +58,8 @@ Vec3 reef_fish_kind_scale(uint8_t kind) {
 
 void build_underwater_instance_batch(ArenaId arena, IslandBiome biome, uint64_t seed, float time, const Vec3& camera,
                                      GraphicsTier tier, bool vr_mode, const std::vector<Vec3>& swimmers,
-                                     UnderwaterInstanceBatch& out, const procgen::CuttableKelpField* cuts) {
+                                     UnderwaterInstanceBatch& out, const procgen::CuttableKelpField* cuts,
+                                     procgen::KeptKelpStalks* kept) {
     out.instances.clear();
     out.kelp_first = out.kelp_count = out.fish_first = out.fish_count = 0;
     UnderwaterScratch& s = t_scratch;
@@ -66,7 +67,8 @@ void build_underwater_instance_batch(ArenaId arena, IslandBiome biome, uint64_t 
     if (!has_underwater_life(arena)) return;
     // Kelp: the stalks near the camera with the cuts applied, nearest first within the budget.
     const float radius = tier == GraphicsTier::Low ? kKelpRadiusLow_m : kKelpRadius_m;
-    procgen::generate_kelp_forest_stalks(arena, biome, seed, camera, radius, s.stalks);
+    if (kept != nullptr) kept->stalks_around(arena, biome, seed, camera, radius, s.stalks);
+    else procgen::generate_kelp_forest_stalks(arena, biome, seed, camera, radius, s.stalks);
     if (cuts != nullptr) {
         procgen::apply_cuttable_kelp_overrides(*cuts, s.stalks, &s.pieces);
         s.stalks.insert(s.stalks.end(), s.pieces.begin(), s.pieces.end());

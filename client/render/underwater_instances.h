@@ -1,6 +1,8 @@
 // Kelp forests and reef fish under the water around the camera, as kit
 // instances in one list: kelp first, then fish. Kelp bends away from nearby
-// swimmers. The batch is rebuilt from scratch every call.
+// swimmers. The batch is rebuilt every call; the kelp stalks come from the
+// caller's kept cells when it gives them (the same stalks, generated once
+// per cell), else they are generated afresh.
 #pragma once
 
 #include "client/render/gpu_types.h"
@@ -14,6 +16,7 @@ namespace tw {
 
 namespace procgen {
 struct CuttableKelpField;
+class KeptKelpStalks;
 }
 
 constexpr uint32_t kMaxKelpInstances = 640;
@@ -41,6 +44,7 @@ Vec3 reef_fish_kind_scale(uint8_t kind);
 
 void build_underwater_instance_batch(ArenaId arena, IslandBiome biome, uint64_t seed, float time, const Vec3& camera,
                                      GraphicsTier tier, bool vr_mode, const std::vector<Vec3>& swimmers,
-                                     UnderwaterInstanceBatch& out, const procgen::CuttableKelpField* cuts);
+                                     UnderwaterInstanceBatch& out, const procgen::CuttableKelpField* cuts,
+                                     procgen::KeptKelpStalks* kept = nullptr);
 
 }  // namespace tw

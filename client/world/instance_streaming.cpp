@@ -172,7 +172,7 @@ void update_instance_streaming(InstanceStreaming& s, const StreamingInputs& in) 
         underwater_site(in.arena, in.region_biome, in.region_seed, uw_biome, uw_seed)) {
         collect_swimmer_points(in.combatants, in.local_entity, in.predicted, s.swimmers);
         build_underwater_instance_batch(in.arena, uw_biome, uw_seed, in.time_s, in.eye, in.tier, in.vr, s.swimmers,
-                                        s.underwater, in.kelp_cuts);
+                                        s.underwater, in.kelp_cuts, &s.kelp);
         s.underwater_draw = underwater_draw_counts(s.underwater, kUnderwaterUploadCap);
     }
     s.pavers_underwater_ms =

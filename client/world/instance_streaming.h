@@ -8,6 +8,7 @@
 #include "client/render/underwater_instances.h"
 #include "client/world/studio_preview_levels.h"
 #include "shared/protocol/combatant_state.h"
+#include "shared/scene/kelp_forest.h"
 
 #include <cstdint>
 #include <vector>
@@ -120,6 +121,7 @@ struct InstanceStreaming {
     bool pavers_changed = false;   // upload this frame
     bool pavers_active = false;
     UnderwaterInstanceBatch underwater;
+    procgen::KeptKelpStalks kelp;  // the stalks around the camera, generated once per cell
     std::vector<Vec3> swimmers;
     UnderwaterDraw underwater_draw;
     uint64_t grass_expansions = 0;

@@ -141,89 +141,172 @@ void CuttableKelpField::push(const KelpCutRecord& r) {
     count = static_cast<uint32_t>(n + 1);
 }
 
+namespace kelp_detail {
+
+KelpCellWindow kelp_cell_window(const Vec3& centre, float radius) {
+    KelpCellWindow w;
+    if (!(std::fabs(centre.x) <= kMaxCentreAbs) || !(std::fabs(centre.z) <= kMaxCentreAbs)) return w;
+    const float r = clamped_radius(radius);
+    w.r2 = r * r;
+    w.e0 = static_cast<int32_t>(std::floor((centre.z - r) / kCellSize));
+    w.e1 = static_cast<int32_t>(std::ceil((centre.z + r) / kCellSize));
+    w.v0 = static_cast<int32_t>(std::floor((centre.x - r) / kCellSize));
+    w.v1 = static_cast<int32_t>(std::ceil((centre.x + r) / kCellSize));
+    return w;
+}
+
+bool cell_in_window(const KelpCellWindow& w, const Vec3& centre, int32_t e, int32_t v) {
+    const float t = (static_cast<float>(e) + 0.5f) * kCellSize;
+    const float D = (static_cast<float>(v) + 0.5f) * kCellSize;
+    const float dx = D - centre.x;
+    const float dz = t - centre.z;
+    return !(dx * dx + dz * dz > w.r2);
+}
+
+uint64_t kelp_seed(uint64_t seed) { return seed != 0 ? seed : kDefaultOceanSeed; }
+
+void append_cell_stalks(ArenaId arena, IslandBiome biome, uint64_t s, int32_t e, int32_t v,
+                        std::vector<KelpStalkAnchor>& out) {
+    if (!grows_kelp(arena)) return;
+    const bool harbour = is_harbour_sea(arena);
+    const float t = (static_cast<float>(e) + 0.5f) * kCellSize;
+    const float D = (static_cast<float>(v) + 0.5f) * kCellSize;
+    if (harbour) {
+        if (t >= 60.0f && t <= 95.0f && std::fabs(D) < 17.5f) return;
+        if (arena == ArenaId::GraveyardHub && t >= 10.0f && t <= 56.0f && D >= -116.0f && D <= -38.0f) {
+            return;
+        }
+    }
+
+    uint32_t F = cell_hash(s, e, v);
+    uint32_t n = 0;
+    if (harbour && ((std::fabs(D) <= 48.0f && t >= 102.0f && t <= 182.0f) ||
+                    (t >= -44.0f && t <= 14.0f && D >= -156.0f && D <= -98.0f))) {
+        n = 2 + (F & 1u);
+    } else {
+        if (bed_noise(s, D, t) < 0.41f) return;
+        n = 1 + ((F >> 3) & 1u);
+    }
+
+    // The hash step advances for every stalk, kept or dropped, so a
+    // dropped stalk never shifts the ones after it.
+    for (uint32_t j = 0; j < n; ++j, F += kStalkStep) {
+        const uint32_t H = lowbias32(F);
+        const float x = D + (unit16(H & 0xFFFFu) - 0.5f) * 5.33f;
+        const float z = t + (unit16((H >> 8) & 0xFFFFu) - 0.5f) * 5.33f;
+
+        IslandWaterColumn col;
+        if (harbour) {
+            if (hypot_f(x - 14.5f, z - 134.0f) < 5.6f) continue;
+            if (x > 17.5f && z > 124.0f && z < 172.0f) continue;
+            col = sample_island_water_column(arena, IslandBiome::HomeFjord, 0, Vec3{x, -6.0f, z}, 0);
+        } else {
+            col = kelp_water(arena, x, -6.0f, z);
+        }
+        if (!col.in_water) continue;
+
+        const float floor_y = ocean_bathymetry_height(arena, biome, s, x, -6.0f, z, nullptr, nullptr);
+        const float K = col.surface_y - floor_y;
+        if (!(K >= 3.2f && K <= 22.5f)) continue;
+
+        float N = (unit16(lowbias32(H ^ 0x51A14u) & 0xFFFFu) * 0.2f + 0.78f) * K;
+        N = std::clamp(N, 2.8f, 22.0f);
+        float height;
+        if (K < 8.5f) {
+            height = std::min(K - 0.22f, N);
+        } else if (N < 8.0f) {
+            height = 8.0f;
+        } else {
+            height = std::min(std::min(K - 0.22f, 22.0f), N);
+        }
+
+        KelpStalkAnchor a;
+        a.pos = Vec3{x, floor_y, z};
+        a.height = height;
+        a.girth = unit16(H >> 16) * 0.24f + 0.44f;
+        a.yaw = unit16(lowbias32(H ^ 0x1A2B3Cu) & 0xFFFFu) * 2.0f * kPi;
+        a.sway_phase = unit16(lowbias32(H ^ 0x778899u) & 0xFFFFu) * 2.0f * kPi;
+        a.shade = unit16(lowbias32(H ^ 0x55AA11u) & 0xFFFFu);
+        a.id = static_cast<uint16_t>((H & 0x7FFFu) + 1u);
+        out.push_back(a);
+    }
+}
+
+}  // namespace kelp_detail
+
 void generate_kelp_forest_stalks(ArenaId arena, IslandBiome biome, uint64_t seed, const Vec3& centre, float radius,
                                  std::vector<KelpStalkAnchor>& out) {
     out.clear();
     if (!grows_kelp(arena)) return;
-    if (!(std::fabs(centre.x) <= kMaxCentreAbs) || !(std::fabs(centre.z) <= kMaxCentreAbs)) return;
-    const float r = clamped_radius(radius);
+    const kelp_detail::KelpCellWindow w = kelp_detail::kelp_cell_window(centre, radius);
+    if (w.e1 < w.e0) return;
     if (out.capacity() <= 255) out.reserve(256);
-    const uint64_t s = seed != 0 ? seed : kDefaultOceanSeed;
-    const bool harbour = is_harbour_sea(arena);
-    const float r2 = r * r;
+    const uint64_t s = kelp_detail::kelp_seed(seed);
+    for (int32_t e = w.e0; e <= w.e1; ++e) {
+        for (int32_t v = w.v0; v <= w.v1; ++v) {
+            if (kelp_detail::cell_in_window(w, centre, e, v)) kelp_detail::append_cell_stalks(arena, biome, s, e, v, out);
+        }
+    }
+}
 
-    const int32_t e0 = static_cast<int32_t>(std::floor((centre.z - r) / kCellSize));
-    const int32_t e1 = static_cast<int32_t>(std::ceil((centre.z + r) / kCellSize));
-    const int32_t v0 = static_cast<int32_t>(std::floor((centre.x - r) / kCellSize));
-    const int32_t v1 = static_cast<int32_t>(std::ceil((centre.x + r) / kCellSize));
+int64_t KeptKelpStalks::CellRect::cells() const {
+    if (e1 < e0 || v1 < v0) return 0;
+    return (static_cast<int64_t>(e1) - e0 + 1) * (static_cast<int64_t>(v1) - v0 + 1);
+}
 
-    for (int32_t e = e0; e <= e1; ++e) {
-        const float t = (static_cast<float>(e) + 0.5f) * kCellSize;
-        for (int32_t v = v0; v <= v1; ++v) {
-            const float D = (static_cast<float>(v) + 0.5f) * kCellSize;
-            const float dx = D - centre.x;
-            const float dz = t - centre.z;
-            if (dx * dx + dz * dz > r2) continue;
+size_t KeptKelpStalks::CellRect::index(int32_t e, int32_t v) const {
+    return static_cast<size_t>((static_cast<int64_t>(e) - e0) * (static_cast<int64_t>(v1) - v0 + 1) +
+                               (static_cast<int64_t>(v) - v0));
+}
 
-            if (harbour) {
-                if (t >= 60.0f && t <= 95.0f && std::fabs(D) < 17.5f) continue;
-                if (arena == ArenaId::GraveyardHub && t >= 10.0f && t <= 56.0f && D >= -116.0f && D <= -38.0f) {
-                    continue;
-                }
-            }
-
-            uint32_t F = kelp_detail::cell_hash(s, e, v);
-            uint32_t n = 0;
-            if (harbour && ((std::fabs(D) <= 48.0f && t >= 102.0f && t <= 182.0f) ||
-                            (t >= -44.0f && t <= 14.0f && D >= -156.0f && D <= -98.0f))) {
-                n = 2 + (F & 1u);
+void KeptKelpStalks::refill(ArenaId arena, IslandBiome biome, uint64_t s, const CellRect& want) {
+    const bool same_world = valid_ && arena_ == arena && biome_ == biome && seed_ == s;
+    next_first_.clear();
+    next_stalks_.clear();
+    next_first_.reserve(static_cast<size_t>(want.cells()) + 1);
+    for (int32_t e = want.e0; e <= want.e1; ++e) {
+        for (int32_t v = want.v0; v <= want.v1; ++v) {
+            next_first_.push_back(static_cast<uint32_t>(next_stalks_.size()));
+            if (same_world && rect_.holds(e, v)) {
+                const size_t i = rect_.index(e, v);
+                next_stalks_.insert(next_stalks_.end(), stalks_.begin() + first_[i], stalks_.begin() + first_[i + 1]);
             } else {
-                if (kelp_detail::bed_noise(s, D, t) < 0.41f) continue;
-                n = 1 + ((F >> 3) & 1u);
+                kelp_detail::append_cell_stalks(arena, biome, s, e, v, next_stalks_);
+                ++cells_generated_;
             }
+        }
+    }
+    next_first_.push_back(static_cast<uint32_t>(next_stalks_.size()));
+    first_.swap(next_first_);
+    stalks_.swap(next_stalks_);
+    valid_ = true;
+    arena_ = arena;
+    biome_ = biome;
+    seed_ = s;
+    rect_ = want;
+    ++refills_;
+}
 
-            // The hash step advances for every stalk, kept or dropped, so a
-            // dropped stalk never shifts the ones after it.
-            for (uint32_t j = 0; j < n; ++j, F += kStalkStep) {
-                const uint32_t H = lowbias32(F);
-                const float x = D + (unit16(H & 0xFFFFu) - 0.5f) * 5.33f;
-                const float z = t + (unit16((H >> 8) & 0xFFFFu) - 0.5f) * 5.33f;
-
-                IslandWaterColumn col;
-                if (harbour) {
-                    if (hypot_f(x - 14.5f, z - 134.0f) < 5.6f) continue;
-                    if (x > 17.5f && z > 124.0f && z < 172.0f) continue;
-                    col = sample_island_water_column(arena, IslandBiome::HomeFjord, 0, Vec3{x, -6.0f, z}, 0);
-                } else {
-                    col = kelp_water(arena, x, -6.0f, z);
-                }
-                if (!col.in_water) continue;
-
-                const float floor_y = ocean_bathymetry_height(arena, biome, s, x, -6.0f, z, nullptr, nullptr);
-                const float K = col.surface_y - floor_y;
-                if (!(K >= 3.2f && K <= 22.5f)) continue;
-
-                float N = (unit16(lowbias32(H ^ 0x51A14u) & 0xFFFFu) * 0.2f + 0.78f) * K;
-                N = std::clamp(N, 2.8f, 22.0f);
-                float height;
-                if (K < 8.5f) {
-                    height = std::min(K - 0.22f, N);
-                } else if (N < 8.0f) {
-                    height = 8.0f;
-                } else {
-                    height = std::min(std::min(K - 0.22f, 22.0f), N);
-                }
-
-                KelpStalkAnchor a;
-                a.pos = Vec3{x, floor_y, z};
-                a.height = height;
-                a.girth = unit16(H >> 16) * 0.24f + 0.44f;
-                a.yaw = unit16(lowbias32(H ^ 0x1A2B3Cu) & 0xFFFFu) * 2.0f * kPi;
-                a.sway_phase = unit16(lowbias32(H ^ 0x778899u) & 0xFFFFu) * 2.0f * kPi;
-                a.shade = unit16(lowbias32(H ^ 0x55AA11u) & 0xFFFFu);
-                a.id = static_cast<uint16_t>((H & 0x7FFFu) + 1u);
-                out.push_back(a);
-            }
+void KeptKelpStalks::stalks_around(ArenaId arena, IslandBiome biome, uint64_t seed, const Vec3& centre, float radius,
+                                   std::vector<KelpStalkAnchor>& out) {
+    out.clear();
+    if (!grows_kelp(arena)) return;
+    const kelp_detail::KelpCellWindow w = kelp_detail::kelp_cell_window(centre, radius);
+    if (w.e1 < w.e0) return;
+    const uint64_t s = kelp_detail::kelp_seed(seed);
+    const bool kept = valid_ && arena_ == arena && biome_ == biome && seed_ == s && rect_.holds(w.e0, w.v0) &&
+                      rect_.holds(w.e1, w.v1);
+    if (!kept) {
+        // The window lies within +-(165 / 6.5 + 1) cells of a centre within
+        // 1e7 m, so the widened rectangle stays inside the int range.
+        refill(arena, biome, s,
+               CellRect{w.e0 - kMarginCells, w.e1 + kMarginCells, w.v0 - kMarginCells, w.v1 + kMarginCells});
+    }
+    for (int32_t e = w.e0; e <= w.e1; ++e) {
+        for (int32_t v = w.v0; v <= w.v1; ++v) {
+            if (!kelp_detail::cell_in_window(w, centre, e, v)) continue;
+            const size_t i = rect_.index(e, v);
+            out.insert(out.end(), stalks_.begin() + first_[i], stalks_.begin() + first_[i + 1]);
         }
     }
 }

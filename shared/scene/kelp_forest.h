@@ -65,6 +65,43 @@ struct CuttableKelpField {
 void generate_kelp_forest_stalks(ArenaId arena, IslandBiome biome, uint64_t seed, const Vec3& centre, float radius,
                                  std::vector<KelpStalkAnchor>& out);
 
+// The stalks of the cells around a moving point, kept between calls so that
+// a cell's stalks are generated once while it stays in the kept rectangle
+// (the query's cells and 4 more on every side). A query hands out exactly
+// what generate_kelp_forest_stalks gives for the same arguments, in the same
+// order; kept stalks serve only the arena, biome and seed they were grown
+// for. Moving the rectangle copies the cells it keeps and generates only the
+// new ones. The storage grows to the largest rectangle and is then reused.
+class KeptKelpStalks {
+public:
+    static constexpr int32_t kMarginCells = 4;
+
+    void stalks_around(ArenaId arena, IslandBiome biome, uint64_t seed, const Vec3& centre, float radius,
+                       std::vector<KelpStalkAnchor>& out);
+    // Cells whose stalks were generated, not copied, since construction.
+    uint64_t cells_generated() const { return cells_generated_; }
+    // Times the kept rectangle was made or moved.
+    uint64_t refills() const { return refills_; }
+
+private:
+    struct CellRect {
+        int32_t e0 = 0, e1 = -1, v0 = 0, v1 = -1;  // rows (z) and columns (x), inclusive
+        int64_t cells() const;
+        bool holds(int32_t e, int32_t v) const { return e >= e0 && e <= e1 && v >= v0 && v <= v1; }
+        size_t index(int32_t e, int32_t v) const;  // row-major, for a cell it holds
+    };
+    void refill(ArenaId arena, IslandBiome biome, uint64_t s, const CellRect& want);
+
+    bool valid_ = false;
+    ArenaId arena_ = ArenaId::GraveyardHub;
+    IslandBiome biome_{};
+    uint64_t seed_ = 0;  // the seed the stalks use (0 resolved)
+    CellRect rect_;
+    std::vector<uint32_t> first_, next_first_;  // per cell its first stalk, then the end
+    std::vector<KelpStalkAnchor> stalks_, next_stalks_;
+    uint64_t cells_generated_ = 0, refills_ = 0;
+};
+
 // Shortens the cut stalks (never below 0.45). When pieces is given it is
 // cleared and receives one severed piece per young cut (age < 18) whose
 // severed length is at least 0.6.
@@ -106,6 +143,23 @@ uint32_t cell_hash(uint64_t s, int32_t e, int32_t v);
 // The value-noise density of the sparse beds at cell centre (x, z); a cell
 // grows kelp when it is at least 0.41.
 float bed_noise(uint64_t s, float x, float z);
+
+// The cells a stalk query around a centre visits: rows e0..e1 (z) and
+// columns v0..v1 (x) of the 6.5 m grid, and the radius (clamped) squared
+// that a cell's centre must lie within. Empty (e1 < e0) for a centre that
+// grows nothing.
+struct KelpCellWindow {
+    int32_t e0 = 0, e1 = -1, v0 = 0, v1 = -1;
+    float r2 = 0.0f;
+};
+KelpCellWindow kelp_cell_window(const Vec3& centre, float radius);
+// Whether the query visits cell (e, v) of its window.
+bool cell_in_window(const KelpCellWindow& w, const Vec3& centre, int32_t e, int32_t v);
+// The seed the stalks are grown from: 0 stands for the default ocean seed.
+uint64_t kelp_seed(uint64_t seed);
+// Appends the stalks of cell (e, v), grown from the resolved seed s.
+void append_cell_stalks(ArenaId arena, IslandBiome biome, uint64_t s, int32_t e, int32_t v,
+                        std::vector<KelpStalkAnchor>& out);
 
 // The first record matching a stalk (same id, bases within 0.25 in x and z), or null.
 const KelpCutRecord* find_cut(const CuttableKelpField& field, const KelpStalkAnchor& stalk);

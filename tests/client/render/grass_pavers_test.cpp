@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -285,6 +286,83 @@ TEST(RoadPavers, BiomeIslandSites) {
     const RoadPaverSite off = evaluate_biome_island_road_paver_site(IslandBiome::Fire, 40.0f, 0.0f);
     EXPECT_EQ(off.on_paving, 0);
     EXPECT_EQ(off.half_width, 2.6f);
+}
+
+// Frames built over kept kelp cells equal frames built from scratch byte for
+// byte over a run of camera moves (still, a small drift, a new cell, a jump,
+// another seed and another arena) with the clock running, swimmers in the
+// kelp and a cut stalk; the fish still swim (two instants differ in the fish
+// and not in the kelp), and a still camera generates no cell again.
+TEST(Underwater, KeptKelpFramesEqualFreshFramesByteForByte) {
+    struct Frame {
+        const char* what;
+        ArenaId arena;
+        uint64_t seed;
+        Vec3 camera;
+        float time;
+        GraphicsTier tier;
+        bool cells_kept = false;  // no cell generated again
+    };
+    const Vec3 hub{-62.0f, 1.5f, -26.0f};
+    const Frame frames[] = {
+        {"first", ArenaId::GraveyardHub, 0, hub, 0.0f, GraphicsTier::Balanced},
+        {"still", ArenaId::GraveyardHub, 0, hub, 1.0f / 60.0f, GraphicsTier::Balanced, true},
+        {"drift", ArenaId::GraveyardHub, 0, hub + Vec3{0.02f, 0.0f, -0.03f}, 2.0f / 60.0f, GraphicsTier::Balanced, true},
+        {"a new cell", ArenaId::GraveyardHub, 0, hub + Vec3{8.0f, -0.5f, 3.0f}, 0.5f, GraphicsTier::Balanced, true},
+        {"the low tier", ArenaId::GraveyardHub, 0, hub + Vec3{8.0f, -0.5f, 3.0f}, 0.6f, GraphicsTier::Low, true},
+        {"past the margin", ArenaId::GraveyardHub, 0, hub + Vec3{45.0f, 0.0f, 20.0f}, 0.7f, GraphicsTier::Ultra},
+        {"a jump", ArenaId::GraveyardHub, 0, Vec3{10.0f, -3.0f, 140.0f}, 0.8f, GraphicsTier::Balanced},
+        {"another seed", ArenaId::GraveyardHub, 5, Vec3{10.0f, -3.0f, 140.0f}, 0.9f, GraphicsTier::Balanced},
+        {"another arena", ArenaId::OpenOcean, 9, Vec3{10.0f, -3.0f, 140.0f}, 1.0f, GraphicsTier::Balanced},
+    };
+    // Swimmers among the stalks by the camera, and the nearest stalk cut.
+    std::vector<procgen::KelpStalkAnchor> near;
+    procgen::generate_kelp_forest_stalks(ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0, hub, 148.0f, near);
+    ASSERT_GE(near.size(), 2u);
+    std::partial_sort(near.begin(), near.begin() + 2, near.end(),
+                      [&](const procgen::KelpStalkAnchor& x, const procgen::KelpStalkAnchor& y) {
+                          return length_sq(x.pos - hub) < length_sq(y.pos - hub);
+                      });
+    const std::vector<Vec3> swimmers = {near[0].pos + Vec3{1.0f, 9.0f, 0.5f}, near[1].pos + Vec3{-0.8f, 8.0f, 0.0f}};
+    procgen::CuttableKelpField cuts;
+    procgen::KelpCutRecord cut;
+    cut.stalk_id = near[0].id;
+    cut.base = near[0].pos;
+    cut.cut_height = 1.5f;
+    cut.severed_length = near[0].height - 1.5f;
+    cuts.push(cut);
+    procgen::KeptKelpStalks kept;
+    UnderwaterInstanceBatch a, b;
+    const auto same_bytes = [](const UnderwaterInstanceBatch& x, const UnderwaterInstanceBatch& y) {
+        return x.instances.size() == y.instances.size() && x.kelp_count == y.kelp_count &&
+               x.fish_first == y.fish_first && x.fish_count == y.fish_count &&
+               std::memcmp(x.instances.data(), y.instances.data(), x.instances.size() * sizeof(GpuInstanceData)) == 0;
+    };
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(f.what);
+        const uint64_t cells = kept.cells_generated();
+        build_underwater_instance_batch(f.arena, IslandBiome::HomeFjord, f.seed, f.time, f.camera, f.tier, false, swimmers,
+                                        a, &cuts, &kept);
+        build_underwater_instance_batch(f.arena, IslandBiome::HomeFjord, f.seed, f.time, f.camera, f.tier, false, swimmers,
+                                        b, &cuts, nullptr);
+        EXPECT_GT(a.kelp_count, 0u);
+        EXPECT_GT(a.fish_count, 0u);
+        EXPECT_TRUE(same_bytes(a, b));
+        if (f.cells_kept) {
+            EXPECT_EQ(kept.cells_generated(), cells);
+        }
+    }
+    // The clock moves the fish and leaves the kelp.
+    build_underwater_instance_batch(ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0, 3.0f, hub, GraphicsTier::Balanced,
+                                    false, swimmers, a, nullptr, &kept);
+    build_underwater_instance_batch(ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0, 3.5f, hub, GraphicsTier::Balanced,
+                                    false, swimmers, b, nullptr, &kept);
+    ASSERT_EQ(a.kelp_count, b.kelp_count);
+    ASSERT_GT(a.fish_count, 0u);
+    EXPECT_EQ(std::memcmp(a.instances.data(), b.instances.data(), a.kelp_count * sizeof(GpuInstanceData)), 0);
+    EXPECT_NE(std::memcmp(a.instances.data() + a.fish_first, b.instances.data() + b.fish_first,
+                          std::min(a.fish_count, b.fish_count) * sizeof(GpuInstanceData)),
+              0);
 }
 
 TEST(Underwater, KelpPushCapsAndFish) {

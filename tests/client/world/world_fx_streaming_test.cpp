@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace tw {
 namespace {
@@ -286,6 +287,35 @@ TEST(InstanceStreaming, PaversEmptyOnceWhenTheTierDropsToLow) {
     EXPECT_EQ(s.grass_blade_count, 0);
     update_instance_streaming(s, in);
     EXPECT_FALSE(s.pavers_changed);
+}
+
+// The streaming keeps its kelp cells between frames: a still camera refills
+// nothing, a frame's underwater instances equal a batch built from scratch,
+// and the fish still move with the clock.
+TEST(InstanceStreaming, UnderwaterLifeKeepsItsKelpCells) {
+    InstanceStreaming s;
+    StreamingInputs in;
+    in.arena = ArenaId::OpenOcean;
+    in.region_seed = 9;
+    in.tier = GraphicsTier::Balanced;
+    in.eye = {10.0f, -3.0f, 140.0f};
+    in.target = in.eye + Vec3{0, -0.2f, -1};
+    in.underwater_ready = true;
+    UnderwaterInstanceBatch fresh;
+    for (int frame = 0; frame < 3; ++frame) {
+        in.time_s = 0.25f * static_cast<float>(frame);
+        update_instance_streaming(s, in);
+        EXPECT_EQ(s.kelp.refills(), 1u) << frame;
+        build_underwater_instance_batch(in.arena, IslandBiome::HomeFjord, in.region_seed, in.time_s, in.eye, in.tier,
+                                        false, {}, fresh, nullptr);
+        ASSERT_EQ(s.underwater.instances.size(), fresh.instances.size());
+        EXPECT_GT(s.underwater.kelp_count, 0u);
+        EXPECT_GT(s.underwater.fish_count, 0u);
+        EXPECT_EQ(std::memcmp(s.underwater.instances.data(), fresh.instances.data(),
+                              fresh.instances.size() * sizeof(GpuInstanceData)),
+                  0)
+            << frame;
+    }
 }
 
 // The growth preview rebuilds the grass patch when the switch flips or the

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "shared/scene/sea_islands.h"
 #include "shared/scene/water_column.h"
 #include "support/same_bits.h"
 
@@ -319,6 +320,91 @@ TEST(KelpGeneration, EveryStalkStandsInWaterOfTheRightDepth) {
         }
     }
     EXPECT_GT(total, 1000u);
+}
+
+// The kept stalks against freshly generated ones over a run of queries: each
+// query's list equals generate_kelp_forest_stalks bit for bit, a query whose
+// cells the kept rectangle holds generates none, a move past the margin
+// generates only the cells new to the rectangle, and another arena, biome or
+// seed (or a jump with no overlap) generates the whole rectangle again.
+TEST(KeptKelpStalks, EqualsFreshStalksAndGeneratesEachCellOnce) {
+    enum class Expect { Kept, Moved, Fresh, Barren };
+    struct Query {
+        const char* what;
+        int arena, biome;
+        uint64_t seed;
+        Vec3 centre;
+        float radius;
+        Expect expect;
+    };
+    const Vec3 hub{-62.0f, 2.0f, -26.0f};
+    const Vec3 sea{30.0f, 0.0f, 140.0f};
+    const Query queries[] = {
+        {"first", 2, 0, 0, hub, 148, Expect::Fresh},
+        {"still", 2, 0, 0, hub, 148, Expect::Kept},
+        {"drift 3 cm", 2, 0, 0, hub + Vec3{0.03f, 0.1f, -0.02f}, 148, Expect::Kept},
+        {"drift into the next cells", 2, 0, 0, hub + Vec3{7.0f, 0.0f, -7.0f}, 148, Expect::Kept},
+        {"the low tier's radius", 2, 0, 0, hub, 85, Expect::Kept},
+        {"past the margin", 2, 0, 0, hub + Vec3{40.0f, 0.0f, 0.0f}, 148, Expect::Moved},
+        {"back across", 2, 0, 0, hub + Vec3{-5.0f, 0.0f, 33.0f}, 148, Expect::Moved},
+        {"seed 0 spelt out", 2, 0, kDefaultOceanSeed, hub + Vec3{-5.0f, 0.0f, 33.0f}, 148, Expect::Kept},
+        {"another seed", 2, 0, 7, hub + Vec3{-5.0f, 0.0f, 33.0f}, 148, Expect::Fresh},
+        {"another biome", 2, 3, 7, hub + Vec3{-5.0f, 0.0f, 33.0f}, 148, Expect::Fresh},
+        {"the open ocean", 9, 0, 0, sea, 148, Expect::Fresh},
+        {"the hub again", 2, 0, 0, sea, 148, Expect::Fresh},
+        {"a jump", 2, 0, 0, sea + Vec3{900.0f, 0.0f, -700.0f}, 148, Expect::Fresh},
+        {"an arena without kelp", 15, 0, 0, sea, 148, Expect::Barren},
+        {"a non-finite centre", 2, 0, 0, Vec3{NAN, 0.0f, 0.0f}, 148, Expect::Barren},
+        {"the jump's place still kept", 2, 0, 0, sea + Vec3{900.5f, 0.0f, -700.0f}, 148, Expect::Kept},
+        {"a biome island", 11, 1, 0, Vec3{120.0f, 0.0f, 120.0f}, 60, Expect::Fresh},
+    };
+    KeptKelpStalks kept;
+    std::vector<KelpStalkAnchor> out;
+    size_t grown = 0;
+    for (const Query& q : queries) {
+        SCOPED_TRACE(q.what);
+        const uint64_t cells0 = kept.cells_generated(), refills0 = kept.refills();
+        kept.stalks_around(static_cast<ArenaId>(q.arena), static_cast<IslandBiome>(q.biome), q.seed, q.centre, q.radius,
+                           out);
+        const std::vector<KelpStalkAnchor> fresh = gen(q.arena, q.biome, q.seed, q.centre, q.radius);
+        ASSERT_EQ(out.size(), fresh.size());
+        for (size_t i = 0; i < out.size(); ++i) {
+            ASSERT_TRUE(tw::testing::FieldBits{}
+                            .field("pos", out[i].pos, fresh[i].pos)
+                            .field("height", out[i].height, fresh[i].height)
+                            .field("girth", out[i].girth, fresh[i].girth)
+                            .field("yaw", out[i].yaw, fresh[i].yaw)
+                            .field("sway_phase", out[i].sway_phase, fresh[i].sway_phase)
+                            .field("shade", out[i].shade, fresh[i].shade)
+                            .field("id", out[i].id, fresh[i].id))
+                << i;
+        }
+        grown += out.size();
+        const uint64_t generated = kept.cells_generated() - cells0;
+        const kelp_detail::KelpCellWindow w = kelp_detail::kelp_cell_window(q.centre, q.radius);
+        const uint64_t rect = static_cast<uint64_t>(w.e1 - w.e0 + 1 + 2 * KeptKelpStalks::kMarginCells) *
+                              static_cast<uint64_t>(w.v1 - w.v0 + 1 + 2 * KeptKelpStalks::kMarginCells);
+        switch (q.expect) {
+            case Expect::Kept:
+            case Expect::Barren:
+                EXPECT_EQ(generated, 0u);
+                EXPECT_EQ(kept.refills(), refills0);
+                if (q.expect == Expect::Barren) {
+                    EXPECT_TRUE(out.empty());
+                }
+                break;
+            case Expect::Moved:
+                EXPECT_EQ(kept.refills(), refills0 + 1);
+                EXPECT_GT(generated, 0u);
+                EXPECT_LT(generated, rect / 2);
+                break;
+            case Expect::Fresh:
+                EXPECT_EQ(kept.refills(), refills0 + 1);
+                EXPECT_EQ(generated, rect);
+                break;
+        }
+    }
+    EXPECT_GT(grown, 2000u);  // the table queries real forests
 }
 
 // Each stalk is the j-th of its cell (x and z stay within 2.665 of the cell
