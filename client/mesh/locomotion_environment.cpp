@@ -2,6 +2,7 @@
 #include "client/mesh/locomotion_environment.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "client/audio/spatial_audio.h"
@@ -36,6 +37,17 @@ float slick_friction(uint8_t slick, float otherwise) {
 }
 
 motion::Vec3 mv(const Vec3& v) { return motion::vec3(v.x, v.y, v.z); }
+
+bool same_bits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+bool same_bits(const motion::Vec3& a, const motion::Vec3& b) {
+    return same_bits(a.x, b.x) && same_bits(a.y, b.y) && same_bits(a.z, b.z);
+}
+// Two probes that ask the same question: every field the same bits.
+bool same_probe(const motion::SupportProbe& a, const motion::SupportProbe& b) {
+    return same_bits(a.origin, b.origin) && same_bits(a.direction, b.direction) &&
+           same_bits(a.max_distance, b.max_distance) && a.platform_id[0] == b.platform_id[0] &&
+           a.platform_id[1] == b.platform_id[1];
+}
 
 const ShipState* find_ship(const ShipState* ships, size_t count, uint64_t id) {
     if (id == 0) return nullptr;
@@ -156,13 +168,20 @@ motion::SupportHit ground_hit(const TarnWickEnvironmentAdapter& env, const motio
     }
     const float v = env.floor_y(x, ref, z);
     float u = v;
-    if (env.arena == ArenaId::OpenOcean || env.arena == ArenaId::GraveyardHub) {
-        const float w = starter_island_road_or_plaza_weight(x, z);
-        if (w > kRoadWeightMin) u = v + w * kRoadRelief_m * sin_f(kRoadWave * x) * cos_f(kRoadWave * z);
+    // The island's roads: their weight raises the cobbles and, once known,
+    // also decides the footstep surface.
+    const bool roads = env.arena == ArenaId::OpenOcean || env.arena == ArenaId::GraveyardHub;
+    float road_weight = 0.0f;
+    if (roads) {
+        road_weight = starter_island_road_or_plaza_weight(x, z);
+        if (road_weight > kRoadWeightMin)
+            u = v + road_weight * kRoadRelief_m * sin_f(kRoadWave * x) * cos_f(kRoadWave * z);
     }
     const float sx = slope_along(env, x, z, ref, v, kSlopeStep_m, 0.0f);
     const float sz = slope_along(env, x, z, ref, v, 0.0f, kSlopeStep_m);
-    const FootstepSurface surface = classify_footstep_surface(env.arena, Vec3{x, u, z}, 0);
+    const Vec3 at{x, u, z};
+    const FootstepSurface surface = roads ? classify_footstep_surface_on_road(env.arena, at, 0, road_weight)
+                                          : classify_footstep_surface(env.arena, at, 0);
     motion::SupportHit h;
     const float gap = p.origin.y - u;
     h.hit = (gap >= -kSupportAboveMax_m && gap <= p.max_distance) ? 1 : 0;
@@ -186,6 +205,14 @@ void TarnWickEnvironmentAdapter::probe_supports(std::span<const motion::SupportP
     const size_t n = std::min(probes.size(), out.size());
     for (size_t i = 0; i < n; ++i) {
         const motion::SupportProbe& p = probes[i];
+        // A probe the same bits as an earlier one (a body's limbs that bear
+        // no weight all probe at its root) meets the same support.
+        size_t same = 0;
+        while (same < i && !same_probe(probes[same], p)) ++same;
+        if (same < i) {
+            out[i] = out[same];
+            continue;
+        }
         const float drop = p.max_distance > kLongProbe_m ? kLongProbeDrop_m : kShortProbeDrop_m;
         // The carrier's ship id is the reference's first 32 bits.
         const ShipState* ship = find_ship(ships, ship_count, p.platform_id[0]);
