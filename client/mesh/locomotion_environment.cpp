@@ -2,7 +2,6 @@
 #include "client/mesh/locomotion_environment.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 #include "client/audio/spatial_audio.h"
@@ -37,17 +36,6 @@ float slick_friction(uint8_t slick, float otherwise) {
 }
 
 motion::Vec3 mv(const Vec3& v) { return motion::vec3(v.x, v.y, v.z); }
-
-bool same_bits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
-bool same_bits(const motion::Vec3& a, const motion::Vec3& b) {
-    return same_bits(a.x, b.x) && same_bits(a.y, b.y) && same_bits(a.z, b.z);
-}
-// Two probes that ask the same question: every field the same bits.
-bool same_probe(const motion::SupportProbe& a, const motion::SupportProbe& b) {
-    return same_bits(a.origin, b.origin) && same_bits(a.direction, b.direction) &&
-           same_bits(a.max_distance, b.max_distance) && a.platform_id[0] == b.platform_id[0] &&
-           a.platform_id[1] == b.platform_id[1];
-}
 
 const ShipState* find_ship(const ShipState* ships, size_t count, uint64_t id) {
     if (id == 0) return nullptr;
@@ -205,14 +193,6 @@ void TarnWickEnvironmentAdapter::probe_supports(std::span<const motion::SupportP
     const size_t n = std::min(probes.size(), out.size());
     for (size_t i = 0; i < n; ++i) {
         const motion::SupportProbe& p = probes[i];
-        // A probe the same bits as an earlier one (a body's limbs that bear
-        // no weight all probe at its root) meets the same support.
-        size_t same = 0;
-        while (same < i && !same_probe(probes[same], p)) ++same;
-        if (same < i) {
-            out[i] = out[same];
-            continue;
-        }
         const float drop = p.max_distance > kLongProbe_m ? kLongProbeDrop_m : kShortProbeDrop_m;
         // The carrier's ship id is the reference's first 32 bits.
         const ShipState* ship = find_ship(ships, ship_count, p.platform_id[0]);

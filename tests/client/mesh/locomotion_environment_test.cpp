@@ -4,9 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
-#include <iterator>
 
 #include "client/audio/spatial_audio.h"
 #include "client/motion/actor_step.h"
@@ -163,24 +161,10 @@ TEST(LocomotionEnvironment, TheLibraryStepStandsOnTheHubGround) {
 }
 
 
-// Field by field, bit for bit.
-bool same_hit(const motion::SupportHit& a, const motion::SupportHit& b) {
-    const auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
-    const auto vec = [&](const motion::Vec3& u, const motion::Vec3& v) {
-        return bits(u.x) == bits(v.x) && bits(u.y) == bits(v.y) && bits(u.z) == bits(v.z) &&
-               bits(u.spare) == bits(v.spare);
-    };
-    return a.hit == b.hit && bits(a.gap) == bits(b.gap) && vec(a.position, b.position) && vec(a.normal, b.normal) &&
-           vec(a.surface_velocity, b.surface_velocity) && bits(a.friction) == bits(b.friction) &&
-           bits(a.stiffness) == bits(b.stiffness) && bits(a.sink_depth) == bits(b.sink_depth) &&
-           a.surface_class == b.surface_class && a.support_id == b.support_id;
-}
-
-// One call over a body's probes meets, bit for bit, what each probe meets
-// alone: repeated probes (the limbs that bear no weight, all at the root)
-// share one answer, and probes that differ in any one field keep their own.
-// The surface is the footstep classification of the contact.
-TEST(LocomotionEnvironment, BatchedProbesMeetWhatEachMeetsAlone) {
+// A ground contact's surface is the footstep classification of the contact
+// point, across the hub's road, plaza, earth, wood, water and the tower's
+// stone, the open ocean and a crypt.
+TEST(LocomotionEnvironment, AGroundContactSoundsAsItsFootstepSurface) {
     struct Place { ArenaId arena; float x, z; };
     const Place places[] = {
         {ArenaId::GraveyardHub, 2.0f, 3.0f},   {ArenaId::GraveyardHub, 68.0f, 24.0f},
@@ -194,33 +178,15 @@ TEST(LocomotionEnvironment, BatchedProbesMeetWhatEachMeetsAlone) {
         TarnWickEnvironmentAdapter env;
         env.arena = at.arena;
         const float ground = env.floor_y(at.x, 50.0f, at.z);
-        const motion::SupportProbe foot = down_probe(at.x + 0.11f, ground + 0.9f, at.z, 1.75f);
-        motion::SupportProbe root = down_probe(at.x, ground + 0.05f, at.z, 0.01f);
-        motion::SupportProbe longer = root;
-        longer.max_distance = 2.5f;
-        motion::SupportProbe leaning = foot;
-        leaning.direction = motion::normalize_or(motion::vec3(0.3f, -1.0f, 0.1f), motion::vec3(0.0f, -1.0f, 0.0f));
-        motion::SupportProbe other_half = root;
-        other_half.platform_id[1] = 3;
-        motion::SupportProbe negative_zero = root;
-        negative_zero.direction.x = -0.0f;
-        const motion::SupportProbe probes[] = {foot, root, root, longer, leaning, root, other_half, negative_zero, foot};
-        constexpr size_t kCount = std::size(probes);
-        motion::SupportHit batched[kCount];
-        env.probe_supports(std::span<const motion::SupportProbe>(probes, kCount),
-                           std::span<motion::SupportHit>(batched, kCount));
-        for (size_t i = 0; i < kCount; ++i) {
-            motion::SupportHit alone;
-            env.probe_supports(std::span<const motion::SupportProbe>(&probes[i], 1),
-                               std::span<motion::SupportHit>(&alone, 1));
-            EXPECT_TRUE(same_hit(batched[i], alone)) << static_cast<int>(at.arena) << " " << at.x << " " << i;
-            const Vec3 contact{batched[i].position.x, batched[i].position.y, batched[i].position.z};
+        for (const float dx : {0.0f, 0.11f, 0.37f}) {
+            const motion::SupportProbe p = down_probe(at.x + dx, ground + 0.9f, at.z, 1.75f);
+            motion::SupportHit h;
+            env.probe_supports(std::span<const motion::SupportProbe>(&p, 1), std::span<motion::SupportHit>(&h, 1));
+            const Vec3 contact{h.position.x, h.position.y, h.position.z};
             const FootstepSurface surface = classify_footstep_surface(at.arena, contact, 0);
-            EXPECT_EQ(batched[i].surface_class, static_cast<uint16_t>(surface)) << at.x << " " << i;
+            EXPECT_EQ(h.surface_class, static_cast<uint16_t>(surface)) << at.x << " " << at.z << " " << dx;
             seen[static_cast<size_t>(surface)] = true;
         }
-        // A longer reach is its own question.
-        EXPECT_NE(batched[3].hit, batched[1].hit) << at.x;
     }
     // The table reaches the road's stone, the earth beside it and the wood.
     EXPECT_TRUE(seen[static_cast<size_t>(FootstepSurface::Stone)]);
