@@ -82,8 +82,43 @@ bool in_hub_sound_zone(const Vec3& p) {
     return p.y >= -2.0f && p.y <= 8.2f && ex * ex + ez * ez <= 1.0f;
 }
 
-FootstepSurface road_or_earth(float x, float z) {
-    return starter_island_road_or_plaza_weight(x, z) > 0.45f ? FootstepSurface::Stone : FootstepSurface::Earth;
+// A road or plaza weight above this sounds as stone, else as earth.
+constexpr float kStoneRoadWeight = 0.45f;
+
+FootstepSurface road_or_earth(float road_weight) {
+    return road_weight > kStoneRoadWeight ? FootstepSurface::Stone : FootstepSurface::Earth;
+}
+
+// The surface under p; `road_weight()` gives the road-or-plaza weight at
+// (p.x, p.z), asked only where the island's roads decide.
+template <class RoadWeight>
+FootstepSurface footstep_surface_with(ArenaId arena, const Vec3& p, uint64_t deck_ship_id, RoadWeight road_weight) {
+    if (deck_ship_id != 0) return FootstepSurface::Wood;
+    switch (arena) {
+    case ArenaId::ForestVoid:
+        return FootstepSurface::Earth;
+    case ArenaId::GraveyardHub:
+        if (p.y < -0.15f) return FootstepSurface::Water;
+        if ((p.x >= 1.48f && p.x <= 6.8f && p.z >= 65.0f && p.z <= 85.0f) ||
+            (p.x >= -77.0f && p.x <= -67.0f && p.z >= 29.8f && p.z <= 34.2f))
+            return FootstepSurface::Wood;
+        if (std::fabs(p.y - 9.5f) <= 3.2f && horizontal_distance(p.x, p.z, 16.0f, 4.0f) <= 8.5f)
+            return FootstepSurface::Stone;
+        return road_or_earth(road_weight());
+    case ArenaId::OpenOcean: {
+        if (ocean_floor_height(p.x, p.z, kDefaultOceanSeed) < -0.1f) return FootstepSurface::Water;
+        for (const SeaIsland& isle : charted_sea_islands(kDefaultOceanSeed)) {
+            if (horizontal_distance(p.x, p.z, isle.dock.x, isle.dock.z) <= 4.5f) return FootstepSurface::Wood;
+        }
+        return road_or_earth(road_weight());
+    }
+    case ArenaId::BiomeIsland:
+        if (p.y < -0.15f) return FootstepSurface::Water;
+        if (p.y < 1.2f && std::fabs(p.x) < 3.0f && p.z > 102.0f) return FootstepSurface::Wood;  // the pier
+        return FootstepSurface::Earth;
+    default:
+        return FootstepSurface::Stone;
+    }
 }
 
 }  // namespace
@@ -199,32 +234,12 @@ bool is_sound_occluded_with_ships(ArenaId arena, const ProcgenLayout* layout, co
 }
 
 FootstepSurface classify_footstep_surface(ArenaId arena, const Vec3& p, uint64_t deck_ship_id) {
-    if (deck_ship_id != 0) return FootstepSurface::Wood;
-    switch (arena) {
-    case ArenaId::ForestVoid:
-        return FootstepSurface::Earth;
-    case ArenaId::GraveyardHub:
-        if (p.y < -0.15f) return FootstepSurface::Water;
-        if ((p.x >= 1.48f && p.x <= 6.8f && p.z >= 65.0f && p.z <= 85.0f) ||
-            (p.x >= -77.0f && p.x <= -67.0f && p.z >= 29.8f && p.z <= 34.2f))
-            return FootstepSurface::Wood;
-        if (std::fabs(p.y - 9.5f) <= 3.2f && horizontal_distance(p.x, p.z, 16.0f, 4.0f) <= 8.5f)
-            return FootstepSurface::Stone;
-        return road_or_earth(p.x, p.z);
-    case ArenaId::OpenOcean: {
-        if (ocean_floor_height(p.x, p.z, kDefaultOceanSeed) < -0.1f) return FootstepSurface::Water;
-        for (const SeaIsland& isle : charted_sea_islands(kDefaultOceanSeed)) {
-            if (horizontal_distance(p.x, p.z, isle.dock.x, isle.dock.z) <= 4.5f) return FootstepSurface::Wood;
-        }
-        return road_or_earth(p.x, p.z);
-    }
-    case ArenaId::BiomeIsland:
-        if (p.y < -0.15f) return FootstepSurface::Water;
-        if (p.y < 1.2f && std::fabs(p.x) < 3.0f && p.z > 102.0f) return FootstepSurface::Wood;  // the pier
-        return FootstepSurface::Earth;
-    default:
-        return FootstepSurface::Stone;
-    }
+    return footstep_surface_with(arena, p, deck_ship_id, [&p] { return starter_island_road_or_plaza_weight(p.x, p.z); });
+}
+
+FootstepSurface classify_footstep_surface_on_road(ArenaId arena, const Vec3& p, uint64_t deck_ship_id,
+                                                  float road_weight) {
+    return footstep_surface_with(arena, p, deck_ship_id, [road_weight] { return road_weight; });
 }
 
 ArmorWeightClass classify_armor_weight(const CombatantState& s) {

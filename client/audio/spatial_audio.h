@@ -54,6 +54,10 @@ enum class ArmorWeightClass : uint8_t { Light = 0, Heavy = 1 };
 
 // `deck_ship_id` not 0: the walker stands on that ship's deck.
 FootstepSurface classify_footstep_surface(ArenaId arena, const Vec3& position, uint64_t deck_ship_id);
+// The same surface when the caller already holds
+// starter_island_road_or_plaza_weight(position.x, position.z).
+FootstepSurface classify_footstep_surface_on_road(ArenaId arena, const Vec3& position, uint64_t deck_ship_id,
+                                                  float road_weight);
 ArmorWeightClass classify_armor_weight(const CombatantState& state);
 
 enum class RadialSoundMode : uint8_t { Off = 0, ByArea = 1, Always = 2 };

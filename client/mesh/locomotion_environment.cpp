@@ -156,13 +156,20 @@ motion::SupportHit ground_hit(const TarnWickEnvironmentAdapter& env, const motio
     }
     const float v = env.floor_y(x, ref, z);
     float u = v;
-    if (env.arena == ArenaId::OpenOcean || env.arena == ArenaId::GraveyardHub) {
-        const float w = starter_island_road_or_plaza_weight(x, z);
-        if (w > kRoadWeightMin) u = v + w * kRoadRelief_m * sin_f(kRoadWave * x) * cos_f(kRoadWave * z);
+    // The island's roads: their weight raises the cobbles and, once known,
+    // also decides the footstep surface.
+    const bool roads = env.arena == ArenaId::OpenOcean || env.arena == ArenaId::GraveyardHub;
+    float road_weight = 0.0f;
+    if (roads) {
+        road_weight = starter_island_road_or_plaza_weight(x, z);
+        if (road_weight > kRoadWeightMin)
+            u = v + road_weight * kRoadRelief_m * sin_f(kRoadWave * x) * cos_f(kRoadWave * z);
     }
     const float sx = slope_along(env, x, z, ref, v, kSlopeStep_m, 0.0f);
     const float sz = slope_along(env, x, z, ref, v, 0.0f, kSlopeStep_m);
-    const FootstepSurface surface = classify_footstep_surface(env.arena, Vec3{x, u, z}, 0);
+    const Vec3 at{x, u, z};
+    const FootstepSurface surface = roads ? classify_footstep_surface_on_road(env.arena, at, 0, road_weight)
+                                          : classify_footstep_surface(env.arena, at, 0);
     motion::SupportHit h;
     const float gap = p.origin.y - u;
     h.hit = (gap >= -kSupportAboveMax_m && gap <= p.max_distance) ? 1 : 0;

@@ -43,6 +43,11 @@ motion::MotionProfile cl_profile(const CombatantState& s, const LocomotionPreset
     return p;
 }
 
+// The mass of a lineage by its byte: 0 past the table.
+float cl_lineage_mass_kg(uint8_t lineage) {
+    return lineage < std::size(kLineageTraitsTable) ? kLineageTraitsTable[lineage].body_mass_kg : 0.0f;
+}
+
 // Whether this event was heard already; if not, it is remembered (the oldest of 128 forgotten).
 bool cl_heard_before(CombatantLocomotion& m, const motion::KineticEvent& e) {
     const HeardKineticEvent key{e.actor_id, e.generation, e.tick, e.sequence};
@@ -108,9 +113,17 @@ void hear_kinetic_events(CombatantLocomotion& m, const motion::StepPoseOutput& o
     }
 }
 
-float lineage_body_mass_kg(const CombatantState& s) {
-    const uint8_t lineage = s.skull_variant;
-    return lineage < std::size(kLineageTraitsTable) ? kLineageTraitsTable[lineage].body_mass_kg : 0.0f;
+float lineage_body_mass_kg(const CombatantState& s) { return cl_lineage_mass_kg(s.skull_variant); }
+
+LineageBodies make_lineage_bodies() {
+    LineageBodies bodies;
+    for (size_t i = 0; i < bodies.size(); ++i)
+        bodies[i] = motion::make_biped_morphology(cl_lineage_mass_kg(static_cast<uint8_t>(i)), false);
+    return bodies;
+}
+
+const motion::MorphologyDesc& lineage_body(const LocomotionPresets& presets, const CombatantState& s) {
+    return presets.lineage_bodies[std::min<size_t>(s.skull_variant, kLineageBodyCount - 1)];
 }
 
 bool combatant_takes_library_path(const CombatantState& s, bool footwork, bool local, const Vec3& world,
@@ -182,7 +195,7 @@ void step_combatant_locomotion(CombatantLocomotion& m, const CombatantState& s, 
     // 6-8. Fidelity, body and profile.
     const bool full = local || cl_distance_sq(world, in.listener) <= kFullFidelityRadius_m * kFullFidelityRadius_m;
     motion::Ring0Extension* ring0 = full ? &m.ring0 : nullptr;
-    const motion::MorphologyDesc body = motion::make_biped_morphology(lineage_body_mass_kg(s), false);
+    const motion::MorphologyDesc& body = lineage_body(presets, s);
     const motion::MotionProfile profile = cl_profile(rooted, presets, body);
     // 9. The step.
     motion::StepPoseOutput out;

@@ -9,9 +9,12 @@
 #include "client/motion/morphology_presets.h"
 #include "client/motion/snapshot_correction.h"
 #include "client/session/posing_bridge.h"
+#include "shared/protocol/lineage_traits.h"
 #include "shared/protocol/snapshot_props_ships.h"
 
+#include <array>
 #include <cstdint>
+#include <iterator>
 
 namespace tw {
 
@@ -65,16 +68,26 @@ constexpr float kKineticSoundLift_m = 0.42f;
 // The strength of the own head's separation felt in VR.
 constexpr float kVrHeadSeparationPulse = 0.55f;
 
-// The application's locomotion presets: the biped body, the profile and the limits.
+// The walking bodies, one per lineage and the last for an unknown one.
+inline constexpr size_t kLineageBodyCount = std::size(kLineageTraitsTable) + 1;
+using LineageBodies = std::array<motion::MorphologyDesc, kLineageBodyCount>;
+// Each lineage's biped body at its mass, made once (as the step would make it).
+LineageBodies make_lineage_bodies();
+
+// The application's locomotion presets: the biped body, the profile and the
+// limits, and the body each lineage walks with.
 struct LocomotionPresets {
     motion::MorphologyDesc morphology = motion::make_biped_morphology(kSkeletonBodyMass_kg, false);
     motion::MotionProfile profile = motion::make_default_motion_profile();
     motion::EnforcementLimits limits = motion::make_default_enforcement_limits();
+    LineageBodies lineage_bodies = make_lineage_bodies();
 };
 
 // The body mass the library walks with: 11 kg a skeleton, 74 kg a human, 0
 // for an unknown lineage.
 float lineage_body_mass_kg(const CombatantState& s);
+// The presets' body for this warrior's lineage: the biped at that mass.
+const motion::MorphologyDesc& lineage_body(const LocomotionPresets& presets, const CombatantState& s);
 
 // Whether the library drives this warrior this frame: the footwork switch
 // on, a body on its own feet (not excluded from the overlay), and the own

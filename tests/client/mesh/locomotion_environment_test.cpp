@@ -160,5 +160,39 @@ TEST(LocomotionEnvironment, TheLibraryStepStandsOnTheHubGround) {
     EXPECT_EQ(out.pose_count, 12);
 }
 
+
+// A ground contact's surface is the footstep classification of the contact
+// point, across the hub's road, plaza, earth, wood, water and the tower's
+// stone, the open ocean and a crypt.
+TEST(LocomotionEnvironment, AGroundContactSoundsAsItsFootstepSurface) {
+    struct Place { ArenaId arena; float x, z; };
+    const Place places[] = {
+        {ArenaId::GraveyardHub, 2.0f, 3.0f},   {ArenaId::GraveyardHub, 68.0f, 24.0f},
+        {ArenaId::GraveyardHub, 4.0f, 70.0f},  {ArenaId::GraveyardHub, 30.0f, -20.0f},
+        {ArenaId::GraveyardHub, -56.0f, -8.5f}, {ArenaId::GraveyardHub, 16.0f, 4.0f},
+        {ArenaId::GraveyardHub, 140.0f, 160.0f}, {ArenaId::OpenOcean, 3.0f, -4.0f},
+        {ArenaId::EmptyCryptCell, 1.0f, 1.0f},
+    };
+    bool seen[4] = {};
+    for (const Place& at : places) {
+        TarnWickEnvironmentAdapter env;
+        env.arena = at.arena;
+        const float ground = env.floor_y(at.x, 50.0f, at.z);
+        for (const float dx : {0.0f, 0.11f, 0.37f}) {
+            const motion::SupportProbe p = down_probe(at.x + dx, ground + 0.9f, at.z, 1.75f);
+            motion::SupportHit h;
+            env.probe_supports(std::span<const motion::SupportProbe>(&p, 1), std::span<motion::SupportHit>(&h, 1));
+            const Vec3 contact{h.position.x, h.position.y, h.position.z};
+            const FootstepSurface surface = classify_footstep_surface(at.arena, contact, 0);
+            EXPECT_EQ(h.surface_class, static_cast<uint16_t>(surface)) << at.x << " " << at.z << " " << dx;
+            seen[static_cast<size_t>(surface)] = true;
+        }
+    }
+    // The table reaches the road's stone, the earth beside it and the wood.
+    EXPECT_TRUE(seen[static_cast<size_t>(FootstepSurface::Stone)]);
+    EXPECT_TRUE(seen[static_cast<size_t>(FootstepSurface::Earth)]);
+    EXPECT_TRUE(seen[static_cast<size_t>(FootstepSurface::Wood)]);
+}
+
 }  // namespace
 }  // namespace tw

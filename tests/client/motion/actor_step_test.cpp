@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "client/motion/morphology_presets.h"
 #include "client/motion/step_stages.h"
@@ -102,6 +103,39 @@ uint64_t pose_digest(uint64_t h, const StepPoseOutput& out) {
 }
 
 // --- The step's entry and contract ---------------------------------------------------------
+
+// Only the limbs that bear weight ask the adapter for a support, in limb
+// order, each with the probe built for it: a biped's arms ask nothing, a
+// quadruped's four legs all ask.
+TEST(ActorStep, OnlyWeightBearingLimbsProbeForSupport) {
+    struct Recording : FlatWorld {
+        mutable std::vector<SupportProbe> asked;
+        void probe_supports(std::span<const SupportProbe> in, std::span<SupportHit> out) const {
+            asked.insert(asked.end(), in.begin(), in.end());
+            FlatWorld::probe_supports(in, out);
+        }
+    };
+    struct Case { const char* name; MorphologyDesc body; std::vector<int> limbs; };
+    const Case cases[] = {
+        {"biped", make_biped_morphology(11.0f, false), {0, 1}},
+        {"quadruped", make_quadruped_morphology(0.8f, 60.0f), {0, 1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        Walker w;
+        w.body = c.body;
+        w.intent.limb_mask = 0xFF;
+        w.intent.desired_velocity = vec3(0.3f, 0, -1.2f);
+        const detail::EnvProbes built = detail::build_env_probes(w.state, w.body, w.profile, w.intent, 1.0f / 60.0f);
+        Recording world;
+        step_actor(world, w.state, &w.ext, w.body, w.profile, w.load, w.limits, w.intent, 1.0f / 60.0f, w.fidelity,
+                   w.out);
+        ASSERT_EQ(world.asked.size(), c.limbs.size()) << c.name;
+        for (size_t k = 0; k < c.limbs.size(); ++k) {
+            const SupportProbe& want = built.supports[c.limbs[k]];
+            EXPECT_EQ(std::memcmp(&world.asked[k], &want, sizeof want), 0) << c.name << " " << k;
+        }
+    }
+}
 
 TEST(ActorStep, DtIsClampedToTheUsableRange) {
     struct Case { float dt, as; };

@@ -358,5 +358,24 @@ TEST(CombatantFootwork, KineticSoundsAreOccludedAndOthersFootfallsShowAsArcs) {
     }
 }
 
+
+// The body each warrior walks with is made once per lineage, the same body
+// the step would make from the lineage's mass (an unknown lineage walks at
+// mass 0), and the lineages' bodies differ.
+TEST(CombatantFootwork, EachLineageWalksWithTheBodyOfItsMass) {
+    const LocomotionPresets presets;
+    CombatantState s;
+    for (const uint8_t lineage : {uint8_t{0}, uint8_t{1}, uint8_t{2}, uint8_t{255}}) {
+        s.skull_variant = lineage;
+        EXPECT_TRUE(lineage_body(presets, s) == motion::make_biped_morphology(lineage_body_mass_kg(s), false))
+            << static_cast<int>(lineage);
+    }
+    CombatantState skeleton, human;
+    skeleton.skull_variant = 0;
+    human.skull_variant = 1;
+    EXPECT_NE(lineage_body(presets, skeleton).body_mass, lineage_body(presets, human).body_mass);
+    EXPECT_EQ(lineage_body(presets, skeleton).body_mass, kSkeletonBodyMass_kg);
+}
+
 }  // namespace
 }  // namespace tw
