@@ -136,6 +136,48 @@ TEST(SunkenWreck, KeptWrecksGiveTheSameBatchAndBuildOnlyWhatChanged) {
     }
 }
 
+// A keep told to skip the same sea floor (its caller holds the last one):
+// a frame whose coral and wrecks all come back from the last frame's
+// records appends nothing and says so; a frame with any change (other
+// coral, a site left, ranges no longer recorded) gets the batch a call
+// without the keep gives.
+TEST(SunkenWreck, AKeepThatSkipsTheSameSeaFloorAppendsNothingUntilItChanges) {
+    std::vector<procgen::SunkenWreckSite> hub;
+    procgen::generate_sunken_wrecks(ArenaId::GraveyardHub, IslandBiome::HomeFjord, kDefaultOceanSeed, hub);
+    ASSERT_EQ(hub.size(), 2u);
+    const Vec3 between = (hub[0].position + hub[1].position) * 0.5f;
+    const Vec3 nudged = between + (hub[1].position - between).normalized() * 30.0f;
+    const Vec3 past_first = hub[0].position + (hub[0].position - hub[1].position).normalized() * 200.0f;
+    struct Frame { const char* name; Vec3 view; uint8_t ranges; bool same; };
+    const Frame frames[] = {
+        {"first frame", between, 1, false},  {"view still", between, 1, true},
+        {"still again", between, 1, true},   {"other coral", nudged, 1, false},
+        {"one site left", past_first, 1, false}, {"no ranges recorded", past_first, 0, false},
+    };
+    SeaFloorKeep keep;
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(f.name);
+        MeshBatch fresh, kept;
+        for (MeshBatch* b : {&fresh, &kept}) {
+            b->record_shadow_ranges = f.ranges;
+            b->push_tri({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}, {1, 1, 1}, 2.0f);
+        }
+        const int drawn = append_sunken_wrecks_to_mesh(fresh, ArenaId::GraveyardHub, IslandBiome::HomeFjord,
+                                                       kDefaultOceanSeed, f.view);
+        ASSERT_GT(fresh.vertices.size(), 3u);
+        keep.skip_same = true;
+        EXPECT_EQ(append_sunken_wrecks_to_mesh(kept, ArenaId::GraveyardHub, IslandBiome::HomeFjord, kDefaultOceanSeed,
+                                               f.view, &keep),
+                  drawn);
+        EXPECT_EQ(keep.same, f.same);
+        if (f.same) {
+            EXPECT_EQ(kept.vertices.size(), 3u);
+        } else {
+            EXPECT_TRUE(mesh_test::same_batch(fresh, kept));
+        }
+    }
+}
+
 TEST(SunkenWreck, GoldenDigests) {
     MeshBatch braced, bare;
     add_sunken_wreck(braced, wreck_site(1));
