@@ -83,6 +83,16 @@ TEST(SunkenWreck, DrawnWithin210Metres) {
     EXPECT_TRUE(none.vertices.empty());
 }
 
+// Two batches as a frame leaves them before its sea floor: ranges recorded
+// or not, and a triangle of their own still open in its range.
+void open_frame_batches(MeshBatch& fresh, MeshBatch& kept, uint8_t ranges) {
+    for (MeshBatch* b : {&fresh, &kept}) {
+        b->record_shadow_ranges = ranges;
+        b->open_late_surface = 1;
+        b->push_tri({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}, {1, 1, 1}, 2.0f);
+    }
+}
+
 // Frames one after another through one keep, each after a triangle of its
 // own still open in its range: each batch is byte for byte the batch a call
 // without the keep gives, and a wreck is built only when the last frame did
@@ -111,11 +121,7 @@ TEST(SunkenWreck, KeptWrecksGiveTheSameBatchAndBuildOnlyWhatChanged) {
     for (const Frame& f : frames) {
         SCOPED_TRACE(f.name);
         MeshBatch fresh, kept;
-        for (MeshBatch* b : {&fresh, &kept}) {
-            b->record_shadow_ranges = f.ranges;
-            b->open_late_surface = 1;
-            b->push_tri({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}, {1, 1, 1}, 2.0f);
-        }
+        open_frame_batches(fresh, kept, f.ranges);
         const int drawn = append_sunken_wrecks_to_mesh(fresh, f.arena, f.biome, kDefaultOceanSeed, f.view);
         const uint64_t builds = keep.wreck_builds, reuses = keep.wreck_reuses;
         EXPECT_EQ(append_sunken_wrecks_to_mesh(kept, f.arena, f.biome, kDefaultOceanSeed, f.view, &keep), drawn);
@@ -158,10 +164,7 @@ TEST(SunkenWreck, AKeepThatSkipsTheSameSeaFloorAppendsNothingUntilItChanges) {
     for (const Frame& f : frames) {
         SCOPED_TRACE(f.name);
         MeshBatch fresh, kept;
-        for (MeshBatch* b : {&fresh, &kept}) {
-            b->record_shadow_ranges = f.ranges;
-            b->push_tri({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}, {1, 1, 1}, 2.0f);
-        }
+        open_frame_batches(fresh, kept, f.ranges);
         const int drawn = append_sunken_wrecks_to_mesh(fresh, ArenaId::GraveyardHub, IslandBiome::HomeFjord,
                                                        kDefaultOceanSeed, f.view);
         ASSERT_GT(fresh.vertices.size(), 3u);

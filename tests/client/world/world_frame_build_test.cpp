@@ -28,7 +28,7 @@
 namespace tw {
 namespace {
 
-class WfbSink final : public StaticMeshSink {
+class WfbSink : public StaticMeshSink {
 public:
     bool upload_static(const std::vector<GpuVertex>& v) override { return (static_n = static_cast<int>(v.size())) >= 0; }
     bool upload_buildings(const std::vector<GpuVertex>& v) override {
@@ -59,19 +59,10 @@ public:
     int island_n = 0;
 };
 
-// The same as WfbSink with a buffer of its own for the sea floor, which
-// counts its uploads; `refuse` makes it refuse them.
-class WfbSeaFloorSink final : public StaticMeshSink {
+// The same with a buffer of its own for the sea floor, which counts its
+// uploads; `refuse` makes it refuse them.
+class WfbSeaFloorSink final : public WfbSink {
 public:
-    bool upload_static(const std::vector<GpuVertex>& v) override { return (static_n = static_cast<int>(v.size())) >= 0; }
-    bool upload_buildings(const std::vector<GpuVertex>& v) override {
-        return (building_n = static_cast<int>(v.size())) >= 0;
-    }
-    bool upload_cave(const std::vector<GpuVertex>&) override { return true; }
-    int static_count() const override { return static_n; }
-    int building_count() const override { return building_n; }
-    bool has_static_buffer() const override { return true; }
-    bool has_building_buffer() const override { return true; }
     bool upload_sea_floor(const std::vector<GpuVertex>& v) override {
         ++uploads;
         if (refuse) return false;
@@ -79,7 +70,7 @@ public:
         return true;
     }
     int sea_floor_count() const override { return sea_floor_n; }
-    int static_n = 0, building_n = 0, sea_floor_n = 0;
+    int sea_floor_n = 0;
     uint64_t uploads = 0;
     bool refuse = false;
 };
