@@ -183,25 +183,28 @@ const CoralMeshKeep::Entry* kept_coral(const CoralMeshKeep& keep, const procgen:
     return nullptr;
 }
 
-// Whether the features are the last frame's, record for record in order.
-bool same_coral_list(const CoralMeshKeep& keep, const std::vector<procgen::CoralReefFeature>& features) {
+}  // namespace
+
+bool coral_list_kept(const CoralMeshKeep& keep, const std::vector<procgen::CoralReefFeature>& features) {
     if (keep.entries.size() != features.size()) return false;
     for (size_t i = 0; i < features.size(); ++i)
         if (!same_coral_record(keep.entries[i].feature, features[i])) return false;
     return true;
 }
 
-}  // namespace
-
 int append_coral_reefs_to_mesh(MeshBatch& b, ArenaId arena, IslandBiome biome, uint64_t seed, const Vec3& camera,
                                GraphicsTier tier, bool vr_mode, CoralMeshKeep* keep) {
     thread_local std::vector<procgen::CoralReefFeature> features;
-    thread_local std::vector<GpuVertex> scratch;
     procgen::generate_coral_reef_clusters(arena, biome, seed, camera, kCoralDrawRadius_m, tier, vr_mode, features);
+    return append_coral_features(b, features, keep);
+}
+
+int append_coral_features(MeshBatch& b, const std::vector<procgen::CoralReefFeature>& features, CoralMeshKeep* keep) {
+    thread_local std::vector<GpuVertex> scratch;
     scratch.reserve(kCoralScratchVertices);
     // The same list as last frame's (a camera that stood still): each mesh
     // copied straight from the keep, which stays as it is.
-    if (keep != nullptr && same_coral_list(*keep, features)) {
+    if (keep != nullptr && coral_list_kept(*keep, features)) {
         for (const CoralMeshKeep::Entry& e : keep->entries)
             b.append_cached_range(keep->vertices.data() + e.first, e.count, e.feature.position,
                                   kCoralBoundShare * e.feature.scale, false, true);

@@ -47,5 +47,10 @@ struct CoralMeshKeep {
 // gets the same bytes and ranges as without).
 int append_coral_reefs_to_mesh(MeshBatch& batch, ArenaId arena, IslandBiome biome, uint64_t seed, const Vec3& camera,
                                GraphicsTier tier, bool vr_mode, CoralMeshKeep* keep = nullptr);
+// The same for features already placed.
+int append_coral_features(MeshBatch& batch, const std::vector<procgen::CoralReefFeature>& features,
+                          CoralMeshKeep* keep);
+// Whether the features are the keep's last list, record for record in order.
+bool coral_list_kept(const CoralMeshKeep& keep, const std::vector<procgen::CoralReefFeature>& features);
 
 }  // namespace tw

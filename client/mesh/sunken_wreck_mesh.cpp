@@ -262,25 +262,61 @@ void add_kept_wreck(MeshBatch& b, const procgen::SunkenWreckSite& site, KeptWrec
     if (keep_built_wreck(b, first, ranges, proxies, site, *slot)) ++keep.wreck_builds;
 }
 
+// Whether the frame's coral and wrecks are all the keep's last ones: the
+// same coral list, the same sites drawn, each from a kept wreck of the same
+// record under the batch's bounds recording.
+bool sea_floor_kept(const MeshBatch& b, const SeaFloorKeep& keep, const std::vector<procgen::CoralReefFeature>& coral,
+                    const std::vector<procgen::SunkenWreckSite>& sites,
+                    const std::array<bool, procgen::kMaxSunkenWrecks>& in_range) {
+    if (!kept_piece_keepable(b) || sites.size() > in_range.size() || in_range != keep.drawn ||
+        !coral_list_kept(keep.coral, coral))
+        return false;
+    for (size_t i = 0; i < sites.size() && i < in_range.size(); ++i) {
+        if (!in_range[i]) continue;
+        const KeptWreck& slot = keep.wrecks[i];
+        if (!slot.valid || slot.record_bounds != b.record_shadow_ranges || !same_wreck_site(slot.site, sites[i]))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int append_sunken_wrecks_to_mesh(MeshBatch& b, ArenaId arena, IslandBiome biome, uint64_t seed, const Vec3& view,
                                  SeaFloorKeep* keep) {
+    if (keep != nullptr) keep->same = false;
     if (!wreck_arena(arena)) return 0;
-    // The coral of the sea floor first, at the middle tier whatever the frame's.
-    append_coral_reefs_to_mesh(b, arena, biome, seed, view, GraphicsTier::High, false,
-                               keep != nullptr ? &keep->coral : nullptr);
-    // The list is filled afresh each frame into a buffer kept between frames.
+    // The coral of the sea floor first, at the middle tier whatever the
+    // frame's, then the sites in range. The lists are filled afresh each
+    // frame into buffers kept between frames.
+    thread_local std::vector<procgen::CoralReefFeature> coral;
     thread_local std::vector<procgen::SunkenWreckSite> sites;
+    procgen::generate_coral_reef_clusters(arena, biome, seed, view, kCoralDrawRadius_m, GraphicsTier::High, false, coral);
     procgen::generate_sunken_wrecks(arena, biome, seed, sites);
+    const auto site_in_range = [&view](const procgen::SunkenWreckSite& site) {
+        return length_sq(site.position - view) <= kWreckDrawRange_m * kWreckDrawRange_m;
+    };
+    std::array<bool, procgen::kMaxSunkenWrecks> in_range{};
     int drawn = 0;
     for (size_t i = 0; i < sites.size(); ++i) {
+        const bool near = site_in_range(sites[i]);
+        if (i < in_range.size()) in_range[i] = near;
+        drawn += near ? 1 : 0;
+    }
+    if (keep != nullptr && keep->skip_same && sea_floor_kept(b, *keep, coral, sites, in_range)) {
+        keep->same = true;
+        keep->coral.reuses += coral.size();
+        keep->wreck_reuses += static_cast<uint64_t>(drawn);
+        return drawn;
+    }
+    append_coral_features(b, coral, keep != nullptr ? &keep->coral : nullptr);
+    for (size_t i = 0; i < sites.size(); ++i) {
         const procgen::SunkenWreckSite& site = sites[i];
-        if (!(length_sq(site.position - view) <= kWreckDrawRange_m * kWreckDrawRange_m)) continue;
+        if (!site_in_range(site)) continue;
         if (keep != nullptr) add_kept_wreck(b, site, i < keep->wrecks.size() ? &keep->wrecks[i] : nullptr, *keep);
         else add_sunken_wreck(b, site);
-        ++drawn;
     }
+    if (keep != nullptr) keep->drawn = in_range;
     return drawn;
 }
 

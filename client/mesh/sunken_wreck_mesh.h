@@ -46,6 +46,14 @@ struct SeaFloorKeep {
     std::array<KeptWreck, procgen::kMaxSunkenWrecks> wrecks;
     uint64_t wreck_builds = 0;  // wrecks built and kept
     uint64_t wreck_reuses = 0;  // wrecks copied from the kept ones
+    // The sites the last frame drew, by their place in the arena's list.
+    std::array<bool, procgen::kMaxSunkenWrecks> drawn{};
+    // Set by a caller that still holds the last frame's coral and wrecks
+    // elsewhere: a frame whose coral and wrecks all come back from the same
+    // records (the same sites drawn, each kept) appends nothing and sets
+    // `same`; the counts go up as for a copy.
+    bool skip_same = false;
+    bool same = false;
 };
 
 // The coral round view, then the arena's sites within range of it; returns

@@ -390,6 +390,12 @@ RenderedFloorSample qa_sample_rendered_world_at(const ClientApp& a, float x, flo
         local.first_vertex = 0;
         sample_rendered_floor(run.data(), run.size(), run.size(), &local, 1, x, z, probe_y, out);
     }
+    // The sea floor's coral and wrecks drawn from their own buffer.
+    if (w.sea_floor_buffer.in_use) {
+        const std::vector<GpuVertex>& sea = w.sea_floor_buffer.vertices;
+        const std::vector<ShadowDrawRange>& sr = w.sea_floor_buffer.ranges;
+        sample_rendered_floor(sea.data(), sea.size(), sea.size(), sr.data(), sr.size(), x, z, probe_y, out);
+    }
     const std::vector<GpuVertex>& cave = w.caches.cave_vertices;
     if (cave.size() >= 3) sample_rendered_floor(cave.data(), cave.size(), cave.size(), nullptr, 0, x, z, probe_y, out);
     return out;

@@ -277,6 +277,8 @@ void qa_run_live_mesh_scan(ClientApp& a) {
             render_diag::scan_strided_triangle_soup(&run[0].pos[0], run.size(), kVertexFloats, "OceanIslands", params,
                                                     r, true);
     }
+    // The sea floor's coral and wrecks drawn from their own buffer this frame.
+    if (w.sea_floor_buffer.in_use) soup(w.sea_floor_buffer.vertices, w.sea_floor_buffer.vertices.size(), "SeaFloor");
     const std::vector<GpuInstanceData>& kits = w.kit_instances.packed;
     if (!kits.empty()) {
         render_diag::scan_strided_instance_matrices(kits[0].m0, kits.size(), kInstanceFloats, "KitInstances", params, r,

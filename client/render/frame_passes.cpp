@@ -390,7 +390,7 @@ struct Recorder {
         std::copy(in.clear_colour, in.clear_colour + 4, p.action.color);
         p.label = v.left_eye ? "hdr-scene-pass-left-eye" : "hdr-scene-pass";
         gfx::begin_pass(p);
-        std::vector<DrawPair> stat, stat_w, bld, bld_w, isl, isl_w, dyn, dyn_w, stat_far, dyn_far;
+        std::vector<DrawPair> stat, stat_w, bld, bld_w, isl, isl_w, dyn, dyn_w, sfl, sfl_w, stat_far, dyn_far;
         static const std::vector<ShadowDrawRange> kNone;
         const CasterScene& sc = in.scene;
         const int n_static =
@@ -410,8 +410,11 @@ struct Recorder {
             cull_view_ranges(sc.dynamic_ranges ? *sc.dynamic_ranges : kNone,
                              std::min(sc.dynamic_vertex_count, rp.dynamic_capacity), v.view_proj,
                              in.clip_depth_zero_to_one, dyn, dyn_w, &dyn_far);
+        const int n_sea_floor = sea_floor_draw_count(sc, rp);
+        if (n_sea_floor > 0)
+            cull_view_ranges(*sc.sea_floor_ranges, n_sea_floor, v.view_proj, in.clip_depth_zero_to_one, sfl, sfl_w);
         if (!layer(layers::kLayerStaticWorld)) stat.clear(), bld.clear(), isl.clear(), isl_w.clear(), stat_far.clear();
-        if (!layer(layers::kLayerDynamic)) dyn.clear(), dyn_far.clear();
+        if (!layer(layers::kLayerDynamic)) dyn.clear(), dyn_far.clear(), sfl.clear(), sfl_w.clear();
         // What lies past the far plane is drawn first, over the sky, with its
         // own depth range; the depth is then cleared for the rest, so the
         // sky goes first too.
@@ -420,9 +423,9 @@ struct Recorder {
             sky_step();
             beyond_far_step(stat_far, dyn_far);
         }
-        if (!layer(layers::kLayerWater)) stat_w.clear(), bld_w.clear(), isl_w.clear(), dyn_w.clear();
+        if (!layer(layers::kLayerWater)) stat_w.clear(), bld_w.clear(), isl_w.clear(), dyn_w.clear(), sfl_w.clear();
         const bool cave = layer(layers::kLayerCaves) && rp.cave.count > 0 && rp.cave.buffer.id != 0;
-        if (!stat.empty() || !bld.empty() || !isl.empty() || !dyn.empty() || cave) {
+        if (!stat.empty() || !bld.empty() || !isl.empty() || !dyn.empty() || !sfl.empty() || cave) {
             static constexpr PipelineId kOne[3] = {PipelineId::SceneLit1x, PipelineId::SceneLit1xCullBack,
                                                    PipelineId::SceneLit1xCullFront};
             static constexpr PipelineId kMs[3] = {PipelineId::SceneLitMsaa, PipelineId::SceneLitMsaaCullBack,
@@ -434,18 +437,20 @@ struct Recorder {
             draw_list(stat, rp.static_arena.buffer, RenderPassId::SceneOpaque);
             draw_list(bld, rp.buildings.buffer, RenderPassId::SceneOpaque);
             draw_list(isl, rp.ocean_islands.buffer, RenderPassId::SceneOpaque);
+            draw_list(sfl, rp.sea_floor.buffer, RenderPassId::SceneOpaque);
             draw_list(dyn, rp.dynamic_verts, RenderPassId::SceneOpaque);
             if (cave) draw_list({{0, rp.cave.count}}, rp.cave.buffer, RenderPassId::SceneOpaque);
         }
         template_step();
         grass_step();
         if (!beyond_far) sky_step();
-        if (!stat_w.empty() || !isl_w.empty() || !dyn_w.empty()) {
+        if (!stat_w.empty() || !isl_w.empty() || !dyn_w.empty() || !sfl_w.empty()) {
             gfx::apply_pipeline(variant(PipelineId::WaterLit1x, PipelineId::WaterLitMsaa));
             gfx::apply_uniforms(kVertexBlockSlot, {&in.vs, sizeof in.vs});
             gfx::apply_uniforms(kFragmentBlockSlot, {&in.fs, sizeof in.fs});
             draw_list(stat_w, rp.static_arena.buffer, RenderPassId::SceneWater);
             draw_list(isl_w, rp.ocean_islands.buffer, RenderPassId::SceneWater);
+            draw_list(sfl_w, rp.sea_floor.buffer, RenderPassId::SceneWater);
             draw_list(dyn_w, rp.dynamic_verts, RenderPassId::SceneWater);
         }
         fx_and_rain();

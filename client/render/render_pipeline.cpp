@@ -453,6 +453,10 @@ bool RenderPipeline::upload_ocean_island_mesh(const std::vector<GpuVertex>& v) {
     return upload_arena_mesh(ocean_islands, v, kOceanIslandMinVertices, "ocean-island-verts");
 }
 
+bool RenderPipeline::upload_sea_floor_mesh(const std::vector<GpuVertex>& v) {
+    return upload_arena_mesh(sea_floor, v, kSeaFloorMinVertices, "sea-floor-verts");
+}
+
 void RenderPipeline::upload_cave_mesh(const std::vector<GpuVertex>& v) {
     if (v.empty()) {
         cave.count = 0;
@@ -711,12 +715,12 @@ void RenderPipeline::shutdown() {
     underwater = {};
     for (gfx::Buffer* b : {&dynamic_verts, &proxy_verts, &fx_verts, &fullscreen_tri, &kit_verts, &kit_indices,
                            &kit_instances, &skeleton_verts, &skeleton_indices, &bone_instances, &cave.buffer,
-                           &static_arena.buffer, &buildings.buffer, &ocean_islands.buffer, &grass_verts, &grass_indices, &grass_instances,
+                           &static_arena.buffer, &buildings.buffer, &ocean_islands.buffer, &sea_floor.buffer, &grass_verts, &grass_indices, &grass_instances,
                            &rain_quad, &rain_instances, &piece_verts, &piece_indices, &piece_instances}) {
         gfx::destroy_buffer(*b);
         *b = {};
     }
-    static_arena = buildings = cave = ocean_islands = ArenaMesh{};
+    static_arena = buildings = cave = ocean_islands = sea_floor = ArenaMesh{};
     piece_ranges.clear();
     piece_library_version = 0;
     pieces_ready = false;

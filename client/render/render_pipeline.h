@@ -30,6 +30,9 @@ constexpr int kStaticArenaMinVertices = 65536;
 constexpr int kBuildingMinVertices = 32768;
 constexpr int kCaveMinVertices = 4096;
 constexpr int kOceanIslandMinVertices = 3;  // the islands' buffer is made at their own size
+// The sea floor's buffer is made with room for a reef-rich view, so a
+// moving camera's changing coral seldom makes it anew.
+constexpr int kSeaFloorMinVertices = 1 << 17;
 constexpr int kRainInstances = 3072;
 constexpr int kGrassInstanceCapacity = 56320;
 constexpr int kGrassBladeIndices = 21;
@@ -149,6 +152,9 @@ public:
     // The open ocean's seven islands, built once per process: uploaded once
     // into a buffer of their own and drawn from it by the frame's ranges.
     bool upload_ocean_island_mesh(const std::vector<GpuVertex>& verts);
+    // The sea floor's coral and wrecks near the view: uploaded when they
+    // change and drawn from their own buffer by the frame's ranges.
+    bool upload_sea_floor_mesh(const std::vector<GpuVertex>& verts);
     // The eight paving stone variants and the two underwater templates, once
     // their mesh libraries have built them. Refused (false, nothing made)
     // when the lists are empty, a range runs past the indices, an index past
@@ -198,7 +204,7 @@ public:
     gfx::Buffer proxy_verts, fx_verts, kit_instances, bone_instances, fullscreen_tri, rain_quad, rain_instances;
     size_t kit_instance_capacity = kDefaultKitInstanceCapacity;
     gfx::Buffer kit_verts, kit_indices, skeleton_verts, skeleton_indices;  // absent until the libraries upload
-    ArenaMesh static_arena, buildings, cave, ocean_islands;
+    ArenaMesh static_arena, buildings, cave, ocean_islands, sea_floor;
     InstancedTemplates pavers, underwater;
     float cave_sphere[4] = {0, 0, 0, 0};
 

@@ -77,6 +77,11 @@ int ocean_island_draw_count(const CasterScene& scene, const RenderPipeline& rp) 
                                   rp.ocean_islands.buffer.id != 0);
 }
 
+int sea_floor_draw_count(const CasterScene& scene, const RenderPipeline& rp) {
+    if (scene.sea_floor_ranges == nullptr || scene.sea_floor_ranges->empty()) return 0;
+    return cached_mesh_draw_count(scene.sea_floor_vertex_count, rp.sea_floor.count, rp.sea_floor.buffer.id != 0);
+}
+
 void cull_shadow_ranges(const std::vector<ShadowDrawRange>& ranges, int total, const CasterView& v,
                         std::vector<DrawPair>& out) {
     if (total < 1) return;
@@ -144,7 +149,7 @@ void draw_shadow_casters(RenderPipeline& rp, const CasterScene& scene, const Cas
     static const std::vector<ShadowDrawRange> kNone;
     // Non-instanced families, culled first so the pipeline is applied only
     // when one of them draws.
-    std::vector<DrawPair> stat, bld, isl, dyn;
+    std::vector<DrawPair> stat, bld, isl, dyn, sfl;
     if ((mask & layers::kLayerStaticWorld) != 0) {
         const int n_static = cached_mesh_draw_count(scene.static_vertex_count, rp.static_arena.count,
                                                     rp.static_arena.buffer.id != 0);
@@ -159,6 +164,8 @@ void draw_shadow_casters(RenderPipeline& rp, const CasterScene& scene, const Cas
     if ((mask & layers::kLayerDynamic) != 0 && rp.dynamic_verts.id != 0)
         cull_shadow_ranges(scene.dynamic_ranges ? *scene.dynamic_ranges : kNone,
                            std::min(scene.dynamic_vertex_count, rp.dynamic_capacity), view, dyn);
+    const int n_sea_floor = (mask & layers::kLayerDynamic) != 0 ? sea_floor_draw_count(scene, rp) : 0;
+    if (n_sea_floor > 0) cull_shadow_ranges(*scene.sea_floor_ranges, n_sea_floor, view, sfl);
     bool cave = (mask & layers::kLayerCaves) != 0 && rp.cave.count > 0 && rp.cave.buffer.id != 0;
     if (cave && point_face)
         cave = point_face_accepts({rp.cave_sphere[0], rp.cave_sphere[1], rp.cave_sphere[2]}, rp.cave_sphere[3],
@@ -167,12 +174,13 @@ void draw_shadow_casters(RenderPipeline& rp, const CasterScene& scene, const Cas
     // Foliage cards keep their holes in every depth pass.
     base.images[0] = rp.materials.foliage_cutout_image.id != 0 ? rp.materials.foliage_cutout_image : rp.dummy_white;
     base.samplers[0] = rp.sampler(SamplerId::IblTrilinearClamp);
-    if (!stat.empty() || !bld.empty() || !isl.empty() || !dyn.empty() || cave) {
+    if (!stat.empty() || !bld.empty() || !isl.empty() || !dyn.empty() || !sfl.empty() || cave) {
         gfx::apply_pipeline(rp.pipeline(PipelineId::ShadowDepth));
         gfx::apply_uniforms(kVertexBlockSlot, {&u, sizeof u});
         if (!stat.empty()) draw_pairs(stat, rp.static_arena.buffer, base, pass, profiler);
         if (!bld.empty()) draw_pairs(bld, rp.buildings.buffer, base, pass, profiler);
         if (!isl.empty()) draw_pairs(isl, rp.ocean_islands.buffer, base, pass, profiler);
+        if (!sfl.empty()) draw_pairs(sfl, rp.sea_floor.buffer, base, pass, profiler);
         if (!dyn.empty()) draw_pairs(dyn, rp.dynamic_verts, base, pass, profiler);
         if (cave) draw_pairs({{0, rp.cave.count}}, rp.cave.buffer, base, pass, profiler);
     }

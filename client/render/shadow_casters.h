@@ -78,6 +78,10 @@ struct CasterScene {
     // and the vertices it holds for them (none drawn without ranges, or at 0).
     const std::vector<ShadowDrawRange>* ocean_island_ranges = nullptr;
     int ocean_island_vertex_count = 0;
+    // The sea floor's coral and wrecks in their own buffer, drawn with the
+    // dynamic family: the same pair for that buffer.
+    const std::vector<ShadowDrawRange>* sea_floor_ranges = nullptr;
+    int sea_floor_vertex_count = 0;
     const std::vector<ShadowDrawRange>* dynamic_ranges = nullptr;
     int dynamic_vertex_count = 0;
     const InstanceBatch* kits = nullptr;
@@ -98,6 +102,7 @@ struct CasterScene {
 // The same for the ocean islands' buffer, which draws only by the frame's
 // ranges: 0 when the scene gives none.
 int ocean_island_draw_count(const CasterScene& scene, const RenderPipeline& rp);
+int sea_floor_draw_count(const CasterScene& scene, const RenderPipeline& rp);
 
 // Draw calls of the instanced families, for tests: (set 0 pavers / 1
 // underwater / 2 kits / 3 bones, template, first instance, count), clamped

@@ -39,6 +39,10 @@ public:
     // one refuses them (the frame then copies the islands into its batch).
     virtual bool upload_ocean_islands(const std::vector<GpuVertex>&) { return false; }
     virtual int ocean_island_count() const { return 0; }  // vertices that buffer holds
+    // The sea floor's coral and wrecks, into a buffer of their own; a sink
+    // without one refuses them (the frame then copies them into its batch).
+    virtual bool upload_sea_floor(const std::vector<GpuVertex>&) { return false; }
+    virtual int sea_floor_count() const { return 0; }  // vertices that buffer holds
 };
 
 // What the frame knows when it checks the caches.
@@ -163,6 +167,23 @@ struct OceanIslandBuffer {
     int draw_count = 0;
     std::vector<ShadowDrawRange> ranges;
     const OceanIslandMesh* mesh = nullptr;  // the islands' packed list, once built
+};
+// The sea floor's coral and wrecks near the view drawn from a buffer of
+// their own: a frame whose sea floor is the one the buffer holds (the same
+// records, see SeaFloorKeep) draws the held ranges and copies nothing into
+// its batch; any other frame builds it into the batch, moves it out into
+// `vertices` and uploads it.
+struct SeaFloorBuffer {
+    bool refused = false;  // the sink refused an upload: the frame copies the sea floor, for good
+    uint64_t uploads = 0;
+    bool held = false;     // the buffer holds `vertices`, the last frame's sea floor
+    std::vector<GpuVertex> vertices;
+    std::vector<ShadowDrawRange> ranges;  // within `vertices`
+    // This frame: whether the sea floor comes from the buffer, the vertices
+    // drawn and where in the batch it would have stood.
+    bool in_use = false;
+    int draw_count = 0;
+    size_t batch_at = 0;
 };
 // `open_ocean`: the frame builds the open ocean's world. Builds the islands
 // on first use from `kits`, uploads them when the sink does not hold them

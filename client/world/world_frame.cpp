@@ -112,6 +112,8 @@ FrameInputs pass_inputs(const WorldFrameState& st, const WorldFrameInputs& in, c
     f.scene.building_vertex_count = st.use.building_draw_count;
     f.scene.ocean_island_ranges = &st.ocean_islands.ranges;
     f.scene.ocean_island_vertex_count = st.ocean_islands.draw_count;
+    f.scene.sea_floor_ranges = &st.sea_floor_buffer.ranges;
+    f.scene.sea_floor_vertex_count = st.sea_floor_buffer.in_use ? st.sea_floor_buffer.draw_count : 0;
     f.scene.dynamic_ranges = &st.batch.shadow_ranges;
     f.scene.dynamic_vertex_count = dynamic_draw_count(st.batch.vertices.size(), rp.dynamic_capacity);
     f.scene.layer_mask = in.debug.layer_mask;
@@ -143,10 +145,70 @@ FrameInputs pass_inputs(const WorldFrameState& st, const WorldFrameInputs& in, c
 }
 
 
+// The sea floor's coral and wrecks, from their own buffer where the sink
+// has one (see SeaFloorBuffer), else into the batch; returns the wrecks
+// drawn.
+int add_frame_sea_floor(SeaFloorBuffer& s, MeshBatch& b, const SetPieceInputs& sp, StaticMeshSink& sink) {
+    // 1. Without a buffer (or without ranges to draw it by): into the batch.
+    s.in_use = false;
+    s.draw_count = 0;
+    s.batch_at = b.vertices.size();
+    SeaFloorKeep* keep = sp.sea_floor;
+    if (s.refused || keep == nullptr || b.record_shadow_ranges != 1) {
+        s.held = false;
+        s.ranges.clear();
+        return add_sunken_wrecks(b, sp);
+    }
+    // 2. The held sea floor when the frame's is the same: its first range
+    // closes the open one, as it would in the batch.
+    keep->skip_same = s.held && sink.sea_floor_count() == static_cast<int>(s.vertices.size());
+    const uint8_t late = b.open_late_surface, sun = b.open_sun_shadow_only;
+    const size_t proxies = b.shadow_proxy_vertices.size();
+    const int drawn = add_sunken_wrecks(b, sp);
+    keep->skip_same = false;
+    if (keep->same) {
+        if (!s.vertices.empty()) b.flush_shadow_range(late != 0, sun != 0);
+        s.batch_at = b.vertices.size();
+        s.in_use = !s.vertices.empty();
+        s.draw_count = static_cast<int>(s.vertices.size());
+        return drawn;
+    }
+    // 3. A new sea floor, built into the batch: moved out into the buffer
+    // when its ranges cover exactly its vertices, else left where it is.
+    const size_t first = s.batch_at;
+    std::vector<ShadowDrawRange>& r = b.shadow_ranges;
+    size_t k = r.size();
+    size_t covered = 0;
+    while (k > 0 && r[k - 1].first_vertex >= static_cast<int32_t>(first)) covered += static_cast<size_t>(r[--k].vertex_count);
+    s.held = false;
+    s.ranges.clear();
+    if (covered != b.vertices.size() - first || b.open_range_first != static_cast<int32_t>(b.vertices.size()) ||
+        b.shadow_proxy_vertices.size() != proxies)
+        return drawn;
+    s.vertices.assign(b.vertices.begin() + static_cast<std::ptrdiff_t>(first), b.vertices.end());
+    ++s.uploads;
+    if (!sink.upload_sea_floor(s.vertices) || sink.sea_floor_count() != static_cast<int>(s.vertices.size())) {
+        s.refused = true;
+        s.vertices.clear();
+        return drawn;
+    }
+    s.ranges.assign(r.begin() + static_cast<std::ptrdiff_t>(k), r.end());
+    for (ShadowDrawRange& d : s.ranges) d.first_vertex -= static_cast<int32_t>(first);
+    r.resize(k);
+    b.vertices.resize(first);
+    b.open_range_first = static_cast<int32_t>(first);
+    b.open_min = kOpenBoundsMin;
+    b.open_max = kOpenBoundsMax;
+    s.held = true;
+    s.in_use = !s.vertices.empty();
+    s.draw_count = static_cast<int>(s.vertices.size());
+    return drawn;
+}
+
 // Step 4 and 6 of the build: cut kelp ages, then the arena's mesh for the
 // frame with its ships, and the ladders near the player.
 void add_frame_set_pieces(WorldFrameState& st, const WorldFrameInputs& in, const std::vector<ShipState>& ships,
-                          const WorldSnapshotMsg* drawn) {
+                          const WorldSnapshotMsg* drawn, StaticMeshSink& sink) {
     MeshBatch& b = st.batch;
     const PlayoutFrame* pf = in.playout;
     if (in.kelp_cuts != nullptr) age_cut_kelp(*in.kelp_cuts, in.dt);
@@ -206,7 +268,7 @@ void add_frame_set_pieces(WorldFrameState& st, const WorldFrameInputs& in, const
     // The pocket crypt's room, toys and companions follow the crypt's mesh.
     if (in.pocket_mode && in.pocket != nullptr)
         add_pocket_crypt_scene(st.pocket, *in.pocket, in.clock_s, b, st.fx.lights);
-    st.wrecks_drawn = add_sunken_wrecks(b, sp);
+    st.wrecks_drawn = add_frame_sea_floor(st.sea_floor_buffer, b, sp, sink);
     st.ladders_drawn = add_world_ladders(b, sp, st.ladders);
 }
 
@@ -399,7 +461,7 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
                          st.bone_instances);
     if (!in.world_hidden) {
         timer.lap(WorldPhase::StaticCaches);
-        add_frame_set_pieces(st, in, ships, drawn);
+        add_frame_set_pieces(st, in, ships, drawn, sink);
         const int cut = apply_world_vertex_cap(b, capacity);
         if (cut > 0) {
             st.world_overflow_vertices += static_cast<uint64_t>(cut);

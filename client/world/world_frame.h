@@ -139,6 +139,7 @@ struct WorldFrameState {
     StaticSceneCaches caches;
     StaticSceneUse use;
     OceanIslandBuffer ocean_islands;  // the open ocean's islands, drawn from a buffer of their own
+    SeaFloorBuffer sea_floor_buffer;  // the sea floor's coral and wrecks, drawn from a buffer of their own
     MeshBatch batch;  // holds the one copy of the asset libraries
     // The frame's kit and bone instances: seeded from the static caches,
     // filled by the builders, packed and uploaded once per frame.
@@ -268,6 +269,8 @@ public:
     bool has_building_buffer() const override { return rp_.buildings.buffer.id != 0; }
     bool upload_ocean_islands(const std::vector<GpuVertex>& v) override { return rp_.upload_ocean_island_mesh(v); }
     int ocean_island_count() const override { return rp_.ocean_islands.buffer.id != 0 ? rp_.ocean_islands.count : 0; }
+    bool upload_sea_floor(const std::vector<GpuVertex>& v) override { return rp_.upload_sea_floor_mesh(v); }
+    int sea_floor_count() const override { return rp_.sea_floor.buffer.id != 0 ? rp_.sea_floor.count : 0; }
 
 private:
     RenderPipeline& rp_;

@@ -813,5 +813,23 @@ TEST(StillPieces, WarmWaveGridAndWrecksAllocateNothing) {
     EXPECT_EQ(testing::heap_news(), news);
 }
 
+// So is a still view's sea floor through a keep that skips it (its caller
+// holds the last one): nothing appended, nothing allocated.
+TEST(StillPieces, WarmSkippedSeaFloorAllocatesNothing) {
+    MeshBatch b;
+    SeaFloorKeep keep;
+    const Vec3 view{14.5f, -8.0f, 134.0f};
+    ASSERT_GT(append_sunken_wrecks_to_mesh(b, ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0, view, &keep), 0);
+    keep.skip_same = true;
+    b.reset();
+    append_sunken_wrecks_to_mesh(b, ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0, view, &keep);
+    ASSERT_TRUE(keep.same);
+    const uint64_t news = testing::heap_news();
+    append_sunken_wrecks_to_mesh(b, ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0, view, &keep);
+    EXPECT_EQ(testing::heap_news(), news);
+    EXPECT_TRUE(keep.same);
+    EXPECT_TRUE(b.vertices.empty());
+}
+
 }  // namespace
 }  // namespace tw

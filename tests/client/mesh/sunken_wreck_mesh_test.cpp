@@ -83,6 +83,16 @@ TEST(SunkenWreck, DrawnWithin210Metres) {
     EXPECT_TRUE(none.vertices.empty());
 }
 
+// Two batches as a frame leaves them before its sea floor: ranges recorded
+// or not, and a triangle of their own still open in its range.
+void open_frame_batches(MeshBatch& fresh, MeshBatch& kept, uint8_t ranges) {
+    for (MeshBatch* b : {&fresh, &kept}) {
+        b->record_shadow_ranges = ranges;
+        b->open_late_surface = 1;
+        b->push_tri({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}, {1, 1, 1}, 2.0f);
+    }
+}
+
 // Frames one after another through one keep, each after a triangle of its
 // own still open in its range: each batch is byte for byte the batch a call
 // without the keep gives, and a wreck is built only when the last frame did
@@ -111,11 +121,7 @@ TEST(SunkenWreck, KeptWrecksGiveTheSameBatchAndBuildOnlyWhatChanged) {
     for (const Frame& f : frames) {
         SCOPED_TRACE(f.name);
         MeshBatch fresh, kept;
-        for (MeshBatch* b : {&fresh, &kept}) {
-            b->record_shadow_ranges = f.ranges;
-            b->open_late_surface = 1;
-            b->push_tri({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}, {1, 1, 1}, 2.0f);
-        }
+        open_frame_batches(fresh, kept, f.ranges);
         const int drawn = append_sunken_wrecks_to_mesh(fresh, f.arena, f.biome, kDefaultOceanSeed, f.view);
         const uint64_t builds = keep.wreck_builds, reuses = keep.wreck_reuses;
         EXPECT_EQ(append_sunken_wrecks_to_mesh(kept, f.arena, f.biome, kDefaultOceanSeed, f.view, &keep), drawn);
@@ -132,6 +138,45 @@ TEST(SunkenWreck, KeptWrecksGiveTheSameBatchAndBuildOnlyWhatChanged) {
         if (f.built < 0) {
             EXPECT_GE(drawn, 1);
             EXPECT_EQ(built, static_cast<uint64_t>(drawn));
+        }
+    }
+}
+
+// A keep told to skip the same sea floor (its caller holds the last one):
+// a frame whose coral and wrecks all come back from the last frame's
+// records appends nothing and says so; a frame with any change (other
+// coral, a site left, ranges no longer recorded) gets the batch a call
+// without the keep gives.
+TEST(SunkenWreck, AKeepThatSkipsTheSameSeaFloorAppendsNothingUntilItChanges) {
+    std::vector<procgen::SunkenWreckSite> hub;
+    procgen::generate_sunken_wrecks(ArenaId::GraveyardHub, IslandBiome::HomeFjord, kDefaultOceanSeed, hub);
+    ASSERT_EQ(hub.size(), 2u);
+    const Vec3 between = (hub[0].position + hub[1].position) * 0.5f;
+    const Vec3 nudged = between + (hub[1].position - between).normalized() * 30.0f;
+    const Vec3 past_first = hub[0].position + (hub[0].position - hub[1].position).normalized() * 200.0f;
+    struct Frame { const char* name; Vec3 view; uint8_t ranges; bool same; };
+    const Frame frames[] = {
+        {"first frame", between, 1, false},  {"view still", between, 1, true},
+        {"still again", between, 1, true},   {"other coral", nudged, 1, false},
+        {"one site left", past_first, 1, false}, {"no ranges recorded", past_first, 0, false},
+    };
+    SeaFloorKeep keep;
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(f.name);
+        MeshBatch fresh, kept;
+        open_frame_batches(fresh, kept, f.ranges);
+        const int drawn = append_sunken_wrecks_to_mesh(fresh, ArenaId::GraveyardHub, IslandBiome::HomeFjord,
+                                                       kDefaultOceanSeed, f.view);
+        ASSERT_GT(fresh.vertices.size(), 3u);
+        keep.skip_same = true;
+        EXPECT_EQ(append_sunken_wrecks_to_mesh(kept, ArenaId::GraveyardHub, IslandBiome::HomeFjord, kDefaultOceanSeed,
+                                               f.view, &keep),
+                  drawn);
+        EXPECT_EQ(keep.same, f.same);
+        if (f.same) {
+            EXPECT_EQ(kept.vertices.size(), 3u);
+        } else {
+            EXPECT_TRUE(mesh_test::same_batch(fresh, kept));
         }
     }
 }

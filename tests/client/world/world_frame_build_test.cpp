@@ -28,7 +28,7 @@
 namespace tw {
 namespace {
 
-class WfbSink final : public StaticMeshSink {
+class WfbSink : public StaticMeshSink {
 public:
     bool upload_static(const std::vector<GpuVertex>& v) override { return (static_n = static_cast<int>(v.size())) >= 0; }
     bool upload_buildings(const std::vector<GpuVertex>& v) override {
@@ -57,6 +57,22 @@ public:
     }
     int ocean_island_count() const override { return island_n; }
     int island_n = 0;
+};
+
+// The same with a buffer of its own for the sea floor, which counts its
+// uploads; `refuse` makes it refuse them.
+class WfbSeaFloorSink final : public WfbSink {
+public:
+    bool upload_sea_floor(const std::vector<GpuVertex>& v) override {
+        ++uploads;
+        if (refuse) return false;
+        sea_floor_n = static_cast<int>(v.size());
+        return true;
+    }
+    int sea_floor_count() const override { return sea_floor_n; }
+    int sea_floor_n = 0;
+    uint64_t uploads = 0;
+    bool refuse = false;
 };
 
 WorldSnapshotMsg wfb_snapshot(bool full) {
@@ -456,6 +472,90 @@ TEST(WorldFrameBuild, AStillHubFrameCopiesTheSeaFloor) {
     ASSERT_EQ(a.size(), b.size());
     EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(GpuVertex)), 0);
     EXPECT_EQ(kept.st.batch.shadow_ranges.size(), built.st.batch.shadow_ranges.size());
+}
+
+bool same_range(const ShadowDrawRange& a, const ShadowDrawRange& b) {
+    return a.first_vertex == b.first_vertex && a.vertex_count == b.vertex_count &&
+           std::memcmp(a.center, b.center, sizeof a.center) == 0 && std::memcmp(&a.radius, &b.radius, sizeof a.radius) == 0 &&
+           a.late_surface == b.late_surface && a.sun_shadow_only == b.sun_shadow_only && a.beyond_far == b.beyond_far;
+}
+
+// The frame drawn with its sea floor in a buffer of its own draws what the
+// frame that copies it into its batch draws: with the held vertices and
+// ranges put back where the sea floor stood in the batch, the same vertices
+// byte for byte and the same ranges.
+void expect_same_drawn(const WorldFrameState& held, const WorldFrameState& copied) {
+    const SeaFloorBuffer& s = held.sea_floor_buffer;
+    ASSERT_TRUE(s.in_use);
+    ASSERT_EQ(s.draw_count, static_cast<int>(s.vertices.size()));
+    const MeshBatch& b = held.batch;
+    ASSERT_LE(s.batch_at, b.vertices.size());
+    const auto at = b.vertices.begin() + static_cast<std::ptrdiff_t>(s.batch_at);
+    std::vector<GpuVertex> v(b.vertices.begin(), at);
+    v.insert(v.end(), s.vertices.begin(), s.vertices.end());
+    v.insert(v.end(), at, b.vertices.end());
+    const std::vector<GpuVertex>& c = copied.batch.vertices;
+    ASSERT_EQ(v.size(), c.size());
+    EXPECT_EQ(std::memcmp(v.data(), c.data(), v.size() * sizeof(GpuVertex)), 0);
+    std::vector<ShadowDrawRange> r;
+    const int32_t first = static_cast<int32_t>(s.batch_at), shift = static_cast<int32_t>(s.vertices.size());
+    for (const ShadowDrawRange& d : b.shadow_ranges)
+        if (d.first_vertex < first) r.push_back(d);
+    for (ShadowDrawRange d : s.ranges) r.push_back((d.first_vertex += first, d));
+    for (ShadowDrawRange d : b.shadow_ranges)
+        if (d.first_vertex >= first) r.push_back((d.first_vertex += shift, d));
+    const std::vector<ShadowDrawRange>& cr = copied.batch.shadow_ranges;
+    ASSERT_EQ(r.size(), cr.size());
+    for (size_t i = 0; i < r.size(); ++i) EXPECT_TRUE(same_range(r[i], cr[i])) << "range " << i;
+}
+
+// The hub's sea floor goes into a buffer of its own: uploaded once while
+// the view stands still (and nothing of it copied into the batch), again
+// when the view moves to other coral, and drawn exactly as the batch would
+// draw it. A sink that refuses it leaves it in the batch.
+TEST(WorldFrameBuild, TheSeaFloorIsUploadedOnlyWhenItChanges) {
+    WfbHubFrame held, copied;
+    WfbSeaFloorSink sink;
+    const auto frame = [&] {
+        build_world_frame(held.st, held.in, sink);
+        build_world_frame(copied.st, copied.in, copied.sink);
+    };
+    // The camera eases onto the warrior: frames until three in a row upload
+    // nothing, then still frames upload nothing and draw what the batch would.
+    const auto settle_and_hold = [&] {
+        for (int i = 0, quiet = 0; i < 40 && quiet < 3; ++i) {
+            const uint64_t before = sink.uploads;
+            frame();
+            quiet = sink.uploads == before ? quiet + 1 : 0;
+        }
+        const uint64_t uploads = sink.uploads;
+        for (int i = 0; i < 2; ++i) {
+            frame();
+            EXPECT_EQ(sink.uploads, uploads);
+            EXPECT_EQ(held.st.batch.vertices.size() + held.st.sea_floor_buffer.vertices.size(),
+                      copied.st.batch.vertices.size());
+            expect_same_drawn(held.st, copied.st);
+        }
+        return uploads;
+    };
+    const uint64_t first = settle_and_hold();
+    ASSERT_GT(first, 0u);
+    ASSERT_GT(held.st.sea_floor_buffer.vertices.size(), 0u);
+    // Towards the reefs west of the harbour: other coral, uploaded again.
+    for (WfbHubFrame* f : {&held, &copied}) f->ts.snapshot.combatants[0].pos = {-60.0f, 0.5f, -10.0f};
+    const uint64_t moved = settle_and_hold();
+    EXPECT_GT(moved, first);
+    // A refused upload: the sea floor stays in the batch, for good.
+    sink.refuse = true;
+    for (WfbHubFrame* f : {&held, &copied}) f->ts.snapshot.combatants[0].pos = {2.0f, 0.5f, 6.0f};
+    for (int i = 0; i < 4; ++i) frame();
+    EXPECT_EQ(sink.uploads, moved + 1);
+    EXPECT_TRUE(held.st.sea_floor_buffer.refused);
+    EXPECT_FALSE(held.st.sea_floor_buffer.in_use);
+    ASSERT_EQ(held.st.batch.vertices.size(), copied.st.batch.vertices.size());
+    EXPECT_EQ(std::memcmp(held.st.batch.vertices.data(), copied.st.batch.vertices.data(),
+                          copied.st.batch.vertices.size() * sizeof(GpuVertex)),
+              0);
 }
 
 TEST(WorldFrameBuild, ABurningBuildingsFlamesAreASpanOfTheirOwn) {
