@@ -165,6 +165,12 @@ bool cell_in_window(const KelpCellWindow& w, const Vec3& centre, int32_t e, int3
 
 uint64_t kelp_seed(uint64_t seed) { return seed != 0 ? seed : kDefaultOceanSeed; }
 
+float stalk_height(float depth, float drawn) {
+    if (depth < kShallowDepth) return std::min(depth - kTipClearance, drawn);
+    if (drawn < kShortestDeepStalk) return kShortestDeepStalk;
+    return std::min(std::min(depth - kTipClearance, kTallestStalk), drawn);
+}
+
 void append_cell_stalks(ArenaId arena, IslandBiome biome, uint64_t s, int32_t e, int32_t v,
                         std::vector<KelpStalkAnchor>& out) {
     if (!grows_kelp(arena)) return;
@@ -211,14 +217,7 @@ void append_cell_stalks(ArenaId arena, IslandBiome biome, uint64_t s, int32_t e,
 
         float N = (unit16(lowbias32(H ^ 0x51A14u) & 0xFFFFu) * 0.2f + 0.78f) * K;
         N = std::clamp(N, 2.8f, 22.0f);
-        float height;
-        if (K < 8.5f) {
-            height = std::min(K - 0.22f, N);
-        } else if (N < 8.0f) {
-            height = 8.0f;
-        } else {
-            height = std::min(std::min(K - 0.22f, 22.0f), N);
-        }
+        const float height = stalk_height(K, N);
 
         KelpStalkAnchor a;
         a.pos = Vec3{x, floor_y, z};

@@ -157,6 +157,14 @@ KelpCellWindow kelp_cell_window(const Vec3& centre, float radius);
 bool cell_in_window(const KelpCellWindow& w, const Vec3& centre, int32_t e, int32_t v);
 // The seed the stalks are grown from: 0 stands for the default ocean seed.
 uint64_t kelp_seed(uint64_t seed);
+// A stalk's height in water `depth` deep (floor to surface) from its drawn
+// length: in shallows below 8.5 m it stops 0.22 m under the surface; deeper,
+// it is at least 8 m and at most 22 m, still 0.22 m under the surface.
+inline constexpr float kShallowDepth = 8.5f;
+inline constexpr float kTipClearance = 0.22f;
+inline constexpr float kShortestDeepStalk = 8.0f;
+inline constexpr float kTallestStalk = 22.0f;
+float stalk_height(float depth, float drawn);
 // Appends the stalks of cell (e, v), grown from the resolved seed s.
 void append_cell_stalks(ArenaId arena, IslandBiome biome, uint64_t s, int32_t e, int32_t v,
                         std::vector<KelpStalkAnchor>& out);

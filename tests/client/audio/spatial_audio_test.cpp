@@ -105,9 +105,30 @@ TEST(SpatialAudio, FootstepSurfaces) {
         {"hub jetty", ArenaId::GraveyardHub, {4, 0.2f, 70}, 0, FootstepSurface::Wood},
         {"hub water", ArenaId::GraveyardHub, {4, -0.3f, 70}, 0, FootstepSurface::Water},
         {"hub terrace", ArenaId::GraveyardHub, {16, 9.5f, 4}, 0, FootstepSurface::Stone},
+        {"the jetty at the water line", ArenaId::GraveyardHub, {4, -0.15f, 70}, 0, FootstepSurface::Wood},
         {"a dungeon", ArenaId::DungeonEarth, {0, 0, 0}, 0, FootstepSurface::Stone},
     };
     for (const Case& c : cases) EXPECT_EQ(classify_footstep_surface(c.arena, c.p, c.deck), c.want) << c.what;
+}
+
+// The altar terrace sounds as stone within 8.5 m of its centre and 3.2 m of
+// its height, whatever the road under it says; off the road outside it, earth.
+TEST(SpatialAudio, TheAltarTerraceIsStoneOffTheRoad) {
+    constexpr float kOffRoad = 0.0f;
+    const struct {
+        const char* what;
+        Vec3 p;
+        FootstepSurface want;
+    } cases[] = {
+        {"terrace edge, low", {16, 6.4f, 12.4f}, FootstepSurface::Stone},
+        {"below the terrace", {16, 6.2f, 12.4f}, FootstepSurface::Earth},
+        {"terrace edge, high", {16, 12.6f, 12.4f}, FootstepSurface::Stone},
+        {"above the terrace", {16, 12.8f, 12.4f}, FootstepSurface::Earth},
+        {"past the terrace rim", {16, 9.5f, 12.6f}, FootstepSurface::Earth},
+        {"inside the rim, west", {7.6f, 9.5f, 4}, FootstepSurface::Stone},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(classify_footstep_surface_on_road(ArenaId::GraveyardHub, c.p, 0, kOffRoad), c.want) << c.what;
 }
 
 TEST(SpatialAudio, ArmourWeight) {

@@ -617,5 +617,42 @@ TEST(KelpWaterReuse, ColumnFormEqualsSamplingFormOverGrid) {
     }
 }
 
+// The query's edges are inclusive: a centre at exactly the largest coordinate
+// still grows, and a cell whose centre lies exactly on the radius is visited.
+TEST(KelpCellWindow, EdgesAreInclusive) {
+    using kelp_detail::cell_in_window;
+    using kelp_detail::kelp_cell_window;
+    const float far = 1.0e7f;
+    EXPECT_GE(kelp_cell_window(Vec3{far, 0, 0}, 20.0f).e1, kelp_cell_window(Vec3{far, 0, 0}, 20.0f).e0);
+    EXPECT_GE(kelp_cell_window(Vec3{0, 0, -far}, 20.0f).v1, kelp_cell_window(Vec3{0, 0, -far}, 20.0f).v0);
+    EXPECT_LT(kelp_cell_window(Vec3{std::nextafter(far, 2 * far), 0, 0}, 20.0f).e1,
+              kelp_cell_window(Vec3{std::nextafter(far, 2 * far), 0, 0}, 20.0f).e0);
+
+    // Cell centres sit at (i + 0.5) * 6.5 m; from the centre of cell (0, 0)
+    // the cell three columns east is exactly 19.5 m away.
+    const Vec3 centre{3.25f, 0, 3.25f};
+    const kelp_detail::KelpCellWindow w = kelp_cell_window(centre, 19.5f);
+    EXPECT_TRUE(cell_in_window(w, centre, 0, 3));
+    EXPECT_TRUE(cell_in_window(w, centre, -3, 0));
+    EXPECT_FALSE(cell_in_window(w, centre, 1, 3));
+    EXPECT_FALSE(cell_in_window(w, centre, 0, 4));
+}
+
+TEST(KelpStalks, HeightFromDepthAndDrawnLength) {
+    const struct {
+        float depth, drawn, want;
+    } cases[] = {
+        {5.0f, 9.0f, 4.78f},    // shallow: under the surface
+        {5.0f, 3.0f, 3.0f},     // shallow: its drawn length
+        {8.4f, 7.0f, 7.0f},     // shallow may be shorter than 8 m
+        {8.5f, 7.0f, 8.0f},     // from 8.5 m deep, at least 8 m
+        {8.5f, 9.0f, 8.28f},    // and still under the surface
+        {30.0f, 25.0f, 22.0f},  // never taller than 22 m
+        {20.0f, 12.0f, 12.0f},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kelp_detail::stalk_height(c.depth, c.drawn), c.want) << c.depth << " " << c.drawn;
+}
+
 }  // namespace
 }  // namespace tw::procgen
