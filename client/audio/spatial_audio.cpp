@@ -47,6 +47,8 @@ constexpr uint8_t kShipSunkFlag = 4;
 // The whale belly's triangle collider is probed with this value as the cast's
 // last argument (its wall-steepness bound; unused when walls are not singled out).
 constexpr float kBellyProbeRadius_m = 0.52f;
+// For sounds the colosseum's pit covers always stand closed.
+constexpr uint8_t kSoundPitCoversClosed = 0;
 
 bool layout_volume_occludes(const ProcgenVolume& v) {
     if (v.skip_when_open != 0 || v.is_prop != 0 || v.is_ramp != 0 || v.box_ramp != 0) return false;
@@ -205,7 +207,7 @@ bool is_sound_occluded(ArenaId arena, const ProcgenLayout* layout, const Vec3& a
         if ((box.is_floor != 0 || large) && segment_intersects_arena_box(a, b, box)) return true;
     }
     float t = 0.0f;
-    return raycast_static_tri_colliders(arena, a, b, t, nullptr, false, IslandBiome::HomeFjord, 255);
+    return raycast_static_tri_colliders(arena, a, b, t, nullptr, false, IslandBiome::HomeFjord, kSoundPitCoversClosed);
 }
 
 bool is_sound_occluded_with_ships(ArenaId arena, const ProcgenLayout* layout, const std::vector<ShipState>& ships,

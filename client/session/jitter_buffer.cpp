@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "shared/protocol/snapshot_set_pieces.h"
+
 namespace tw {
 
 namespace {
@@ -62,6 +64,8 @@ PushOutcome push_snapshot_to_jitter_buffer(JitterBuffer& jb, CurrentSnapshot& cu
     }
 
     const bool adopt = !current.held || changed || rewound || snapshot.tick >= current.snapshot.tick;
+    const WorldSnapshotMsg& before = current.held && !changed ? current.snapshot : snapshot;
+    current.lift_before = unpack_colosseum_view(before.structure_values).lift_level;
     current.snapshot = snapshot;
     current.held = true;
 

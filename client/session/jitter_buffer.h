@@ -35,6 +35,10 @@ struct TimedSnapshot {
 struct CurrentSnapshot {
     WorldSnapshotMsg snapshot;
     bool held = false;
+    // The mausoleum lift byte of the snapshot held before this one, which
+    // the walker's lift carry compares against; this snapshot's own byte when
+    // it is the first of its region.
+    uint8_t lift_before = 0;
 };
 
 struct JitterBuffer {

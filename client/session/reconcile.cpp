@@ -153,6 +153,14 @@ void view_snapshot_obstacles(ClientLocomotionContext& c, const WorldSnapshotMsg&
 
 }  // namespace
 
+void view_snapshot_hub_bytes(ClientLocomotionContext& c, const WorldSnapshotMsg& snap, uint8_t lift_before) {
+    const ColosseumSnapshotView v = unpack_colosseum_view(snap.structure_values);
+    c.mausoleum_lift = v.lift_level;
+    c.mausoleum_lift_prev = lift_before;
+    c.colosseum_pit = v.floor_doors;
+    c.colosseum_flood = v.water_level;
+}
+
 bool arena_has_ships(ArenaId a) {
     return a == ArenaId::GraveyardHub || a == ArenaId::OpenOcean || a == ArenaId::BiomeIsland ||
            a == ArenaId::GuildFortress || a == ArenaId::PersonalIsland;
@@ -177,6 +185,7 @@ ClientLocomotionContext build_locomotion_context(const ClientSession& s) {
         c.snapshot_tick = s.current.snapshot.tick;
         c.snapshot_ships = &s.current.snapshot.ships;
         view_snapshot_obstacles(c, s.current.snapshot);
+        view_snapshot_hub_bytes(c, s.current.snapshot, s.current.lift_before);
     }
     c.layout_gates_open = s.layout_gates_open;
     c.buildings = &s.buildings;
@@ -241,6 +250,8 @@ void reconcile_prediction(ClientSession& s, const WorldSnapshotMsg& snap) {
     // The replay meets the obstacles this snapshot shows.
     ClientLocomotionContext ctx = build_locomotion_context(s);
     view_snapshot_obstacles(ctx, snap);
+    const WorldSnapshotMsg& held_before = s.current.held ? s.current.snapshot : snap;
+    view_snapshot_hub_bytes(ctx, snap, unpack_colosseum_view(held_before.structure_values).lift_level);
     const ReraTuning tuning = replay_tuning(s);
     const CombatantBag* bag = s.current.held ? &s.current.snapshot.equipped_items : nullptr;
     bool replayed = false;

@@ -22,6 +22,10 @@ inline constexpr float kStudioPlaceMinHeightM = 0.25f;
 
 // What the shared prediction reads of the session, its snapshot and modes.
 ClientLocomotionContext build_locomotion_context(const ClientSession& s);
+// The hub's moving-structure bytes the walker reads, from a snapshot's
+// structure values: the mausoleum lift (with the lift byte of the snapshot
+// before), the colosseum pit covers' opening and its flood level.
+void view_snapshot_hub_bytes(ClientLocomotionContext& c, const WorldSnapshotMsg& snap, uint8_t lift_before);
 
 // True in the arenas where ships can be boarded (hub, ocean, biome island,
 // guild fortress, personal island).

@@ -111,6 +111,15 @@ TEST(SpatialAudio, FootstepSurfaces) {
     for (const Case& c : cases) EXPECT_EQ(classify_footstep_surface(c.arena, c.p, c.deck), c.want) << c.what;
 }
 
+// The colosseum's pit covers stand closed for sounds: a voice in the pit is
+// muffled for a listener on the arena floor above it, not one beside it.
+TEST(SpatialAudio, ThePitCoversStandClosedForSounds) {
+    const Vec3 above_pit{68.0f, 5.0f, 17.2f};
+    const Vec3 in_pit{68.0f, 0.5f, 17.2f};
+    EXPECT_TRUE(is_sound_occluded(ArenaId::GraveyardHub, nullptr, above_pit, in_pit));
+    EXPECT_FALSE(is_sound_occluded(ArenaId::GraveyardHub, nullptr, above_pit, Vec3{66.0f, 4.0f, 17.2f}));
+}
+
 // The altar terrace sounds as stone within 8.5 m of its centre and 3.2 m of
 // its height, whatever the road under it says; off the road outside it, earth.
 TEST(SpatialAudio, TheAltarTerraceIsStoneOffTheRoad) {

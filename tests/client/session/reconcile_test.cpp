@@ -6,6 +6,8 @@
 
 #include "client/session/input_ticks.h"
 #include "session_fixture.h"
+#include "client/session/jitter_buffer.h"
+#include "shared/protocol/snapshot_set_pieces.h"
 #include "shared/character/ship_frames.h"
 #include "shared/scene/sea_islands.h"
 
@@ -177,6 +179,54 @@ TEST(Reconcile, StudioPreviewPlacesTheWarriorAndThenKeepsItsOwnPrediction) {
     reconcile_prediction(s, snapshot_with(own, 12, 0));
     EXPECT_EQ(s.pred.state.pos, placed);
     EXPECT_EQ(s.telemetry.snapshots_received, 0u);
+}
+
+// The walker reads the lift, pit-cover and flood bytes of the held snapshot
+// and the lift byte of the snapshot before it, as the server's mover reads
+// its region's; before any snapshot they are zeros.
+TEST(Reconcile, TheWalkerReadsTheHeldSnapshotsHubBytes) {
+    ClientSession s;
+    test::welcome_offline(s, ArenaId::GraveyardHub);
+    const auto hub_snapshot = [](uint32_t tick, uint8_t lift, uint64_t region) {
+        WorldSnapshotMsg m = snapshot_with(own_at(Vec3{0.0f, 0.0f, 0.0f}), tick, 0);
+        m.region_id = region;
+        ColosseumSnapshotView v;
+        v.lift_level = lift;
+        v.floor_doors = 200;
+        v.water_level = 90;
+        pack_colosseum_view(v, m.structure_values);
+        return m;
+    };
+    const struct {
+        uint32_t tick;
+        uint8_t lift;
+        uint64_t region;
+        uint8_t want_prev;
+    } steps[] = {
+        {10, 255, 1, 255},  // the first snapshot: its own byte
+        {12, 180, 1, 255},  // the lift rises
+        {14, 120, 1, 180},
+        {16, 40, 2, 40},    // another region: nothing before it
+    };
+    for (const auto& st : steps) {
+        push_snapshot_to_jitter_buffer(s.jitter, s.current, hub_snapshot(st.tick, st.lift, st.region), 0.1 * st.tick);
+        const ClientLocomotionContext c = build_locomotion_context(s);
+        EXPECT_EQ(c.mausoleum_lift, st.lift) << st.tick;
+        EXPECT_EQ(c.mausoleum_lift_prev, st.want_prev) << st.tick;
+        EXPECT_EQ(c.colosseum_pit, 200) << st.tick;
+        EXPECT_EQ(c.colosseum_flood, 90) << st.tick;
+    }
+
+    // Standing on the lift at its bottom stop, the walker stays there.
+    ClientSession b;
+    test::welcome_offline(b, ArenaId::GraveyardHub);
+    push_snapshot_to_jitter_buffer(b.jitter, b.current, hub_snapshot(10, 255, 1), 1.0);
+    push_snapshot_to_jitter_buffer(b.jitter, b.current, hub_snapshot(12, 255, 1), 1.1);
+    CombatantState on_lift = own_at(Vec3{-72.0f, 30.8f, -9.5f});
+    on_lift.flags = cf::kStatusGrounded;
+    ClientLocomotionState memory;
+    predict_collide_arena(build_locomotion_context(b), memory, on_lift, 1.0f / 60.0f);
+    EXPECT_NEAR(on_lift.pos.y, 30.8f, 1e-3f);
 }
 
 }  // namespace
