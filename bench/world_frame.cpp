@@ -193,6 +193,7 @@ void BM_WorldFrame(benchmark::State& state) {
     std::array<std::vector<double>, tw::kWorldPhaseCount> phase_frames;
     std::vector<double> own_frames, main_frames, hud_frames, hud_compose_frames, own_compose_frames;
     std::vector<double> hud_prepare_frames, hud_draws_frames, own_driver_apart_frames;
+    std::vector<double> driver_writes_frames, own_all_driver_apart_frames;
     const size_t expected = static_cast<size_t>(std::max<int64_t>(state.max_iterations, 0));
     own_frames.reserve(expected);
     main_frames.reserve(expected);
@@ -202,6 +203,8 @@ void BM_WorldFrame(benchmark::State& state) {
     hud_prepare_frames.reserve(expected);
     hud_draws_frames.reserve(expected);
     own_driver_apart_frames.reserve(expected);
+    driver_writes_frames.reserve(expected);
+    own_all_driver_apart_frames.reserve(expected);
     for (std::vector<double>& v : phase_frames) v.reserve(expected);
     double world_ms = 0.0, build_thread_ms = 0.0;
     const double main0 = cpu_ms(CLOCK_THREAD_CPUTIME_ID), proc0 = cpu_ms(CLOCK_PROCESS_CPUTIME_ID);
@@ -222,6 +225,8 @@ void BM_WorldFrame(benchmark::State& state) {
         hud_prepare_frames.push_back(g_hud_prepare_ms);
         hud_draws_frames.push_back(g_hud_draws_ms);
         own_driver_apart_frames.push_back(own_frames.back() - g_hud_draws_ms);
+        driver_writes_frames.push_back(g_world.driver_write_ms);
+        own_all_driver_apart_frames.push_back(own_driver_apart_frames.back() - g_world.driver_write_ms);
         for (size_t i = 0; i < phases.size(); ++i) {
             phases[i] += g_world.phase_ms[i];
             phase_frames[i].push_back(g_world.phase_ms[i]);
@@ -266,6 +271,13 @@ void BM_WorldFrame(benchmark::State& state) {
     state.counters["hud_draws_cpu_median_ms"] = quantile(hud_draws_frames, 0.5);
     // The client's own with only the HUD's draw calls counted as the driver's.
     state.counters["own_cpu_hud_draws_apart_median_ms"] = quantile(own_driver_apart_frames, 0.5);
+    // The driver's buffer and image writes in the world's phases, and the
+    // client's own with them and the HUD's draw calls counted as the driver's.
+    state.counters["driver_writes_median_ms"] = quantile(driver_writes_frames, 0.5);
+    const double own_all_apart = quantile(own_all_driver_apart_frames, 0.5);
+    state.counters["own_cpu_driver_apart_median_ms"] = own_all_apart;
+    state.counters["own_cpu_driver_apart_to_tier_budget"] =
+        own_all_apart / (tier == 0 ? kClientCpuBudget_ms : kTier1CpuBudget_ms);
     // The client's own with the HUD's submission counted as the driver's.
     const double own_compose = quantile(own_compose_frames, 0.5);
     state.counters["own_cpu_hud_submit_apart_median_ms"] = own_compose;

@@ -258,6 +258,9 @@ struct FrameStats {
     uint32_t bindings = 0;
     uint32_t uniform_updates = 0;
     uint32_t passes = 0;
+    // Wall time spent in the driver's buffer and image writes (the copies
+    // into its storage), so that its time can be told from the caller's.
+    double write_ms = 0.0;
 };
 FrameStats frame_stats();
 

@@ -4,6 +4,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -113,6 +114,14 @@ struct GfxState {
 };
 
 GfxState g;
+
+// Adds the wall time of the driver's writes in its scope to the frame's count.
+struct DriverWriteClock {
+    std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::now();
+    ~DriverWriteClock() {
+        g.stats.write_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    }
+};
 
 GLenum gl_usage(Usage u) {
     switch (u) {
@@ -353,6 +362,7 @@ bool update_image(Image i, const Range& data) {
     if (o == nullptr || o->usage == Usage::Immutable || o->target != GL_TEXTURE_2D || data.ptr == nullptr) return false;
     const FormatInfo fi = format_info(o->format);
     if (data.size != static_cast<size_t>(o->width) * static_cast<size_t>(o->height) * fi.bytes_per_pixel) return false;
+    const DriverWriteClock clock;
     glBindTexture(GL_TEXTURE_2D, o->gl);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, o->width, o->height, fi.format, fi.type, data.ptr);
@@ -468,6 +478,7 @@ constexpr size_t kOrphanShare = 4;
 bool update_buffer(Buffer b, const Range& data) {
     BufferObj* o = g.buffers.get(b.id);
     if (o == nullptr || o->usage == Usage::Immutable || data.size > o->size) return false;
+    const DriverWriteClock clock;
     glBindBuffer(GL_ARRAY_BUFFER, o->gl);
     // Orphan the old store so a draw still reading it never stalls us, but
     // only for writes of a good part of it: a fresh store of a large buffer
@@ -487,6 +498,7 @@ bool update_buffer_parts(Buffer b, const Range* parts, size_t count, UpdateMode 
         if (parts[i].size > o->size - total || (parts[i].size != 0 && parts[i].ptr == nullptr)) return false;
         total += parts[i].size;
     }
+    const DriverWriteClock clock;
     glBindBuffer(GL_ARRAY_BUFFER, o->gl);
     if (mode == UpdateMode::Orphan && total >= o->size / kOrphanShare)
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(o->size), nullptr, gl_usage(o->usage));

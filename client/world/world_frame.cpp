@@ -807,6 +807,7 @@ void submit_world_frame(WorldFrameState& st, const WorldFrameInputs& in, RenderP
     render_diag::watch_light_tiles(st.watchdog, lights.tile_overflow_count());
     set_light_uniforms(f.fs, lights, select_focus_torch(in.arena, focus, in.layout), point_shadows, st.fx.ripple_count);
     f.point_slots = point_shadows ? &lights.slots() : nullptr;
+    st.driver_write_ms = gfx::frame_stats().write_ms;
     timer.lap(WorldPhase::LightCull);
     // What the streamed and effect steps drew.
     const InstanceStreaming& s = st.streaming;

@@ -196,6 +196,9 @@ struct WorldFrameState {
     bool dynamic_overflow_reported = false;
     render_diag::RenderBufferWatchdog watchdog;
     std::array<float, kWorldPhaseCount> phase_ms{};
+    // Of this frame's phases before the recorded passes, the wall time spent
+    // in the driver's buffer and image writes.
+    double driver_write_ms = 0.0;
     // Sums over the frames drawn, for the figures printed at exit.
     uint64_t frames = 0;
     std::array<double, kWorldPhaseCount> phase_total_ms{};
