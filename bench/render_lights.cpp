@@ -1,11 +1,11 @@
 // The CPU world build of a busy hub frame, per frame: the light list (the
 // hub's 86 fixed lights, two galleys, 32 warriors with torches and skull
 // flames, 24 projectiles), its culling into point-shadow slots and screen
-// tiles with the occluder hash; the particle pools (spawning, stepping,
-// quads) with embers, smoke and the ripple packing; grass (the warm patch
-// and the blade expansion of a moving camera); the paving stones of a moving
-// camera; and all of them together. The ratio is to the 16.67 ms of a 60 Hz
-// frame.
+// tiles with the occluder hash (and the culling alone, over lists built
+// once); the particle pools (spawning, stepping, quads) with embers, smoke
+// and the ripple packing; grass (the warm patch and the blade expansion of a
+// moving camera); the paving stones of a moving camera; and all of them
+// together. The ratio is to the 16.67 ms of a 60 Hz frame.
 #include "client/render/fx_batch.h"
 #include "client/render/grass_tiles.h"
 #include "client/render/light_manager.h"
@@ -101,6 +101,17 @@ struct HubFrame {
         benchmark::DoNotOptimize(tw::select_focus_torch(tw::ArenaId::GraveyardHub, focus, nullptr));
     }
 
+    // The culling alone over lists already built: slots, rows and tiles
+    // for the camera of this frame.
+    void cull_lights() {
+        const tw::Vec3 eye = camera();
+        const tw::Vec3 focus = eye - tw::Vec3{0.0f, 1.7f, 3.0f};
+        const tw::Mat4 view = tw::Mat4::look_at(eye, focus, {0, 1, 0});
+        lights.finalize_and_cull(focus, eye, view, std::tan(0.5f * kFovY), kAspect, 0.016f * static_cast<float>(frame),
+                                 true, false);
+        benchmark::DoNotOptimize(lights.texels());
+    }
+
     void build_particles() {
         const float t = 0.016f * static_cast<float>(frame);
         const tw::Vec3 eye = camera();
@@ -171,6 +182,15 @@ void BM_HubLightLists(benchmark::State& state) {
     state.counters["slots"] = h.lights.active_slot_count();
 }
 BENCHMARK(BM_HubLightLists)->Unit(benchmark::kMicrosecond);
+
+void BM_HubLightCull(benchmark::State& state) {
+    HubFrame h;
+    h.build_lights();
+    run(state, h, [&] { h.cull_lights(); });
+    state.counters["lights"] = static_cast<double>(h.lights.lights().size());
+    state.counters["tile_overflows"] = h.lights.tile_overflow_count();
+}
+BENCHMARK(BM_HubLightCull)->Unit(benchmark::kMicrosecond);
 
 void BM_HubParticles(benchmark::State& state) {
     HubFrame h;

@@ -308,16 +308,18 @@ void PieceInstanceBatch::finalize() {
         r.piece = piece;
         r.first = static_cast<uint32_t>(packed.size());
         Box box;
-        float scale = 0.0f;
+        // The largest column's squared length, one root at the end: the root
+        // rises with its argument, so this is the largest column length.
+        float scale_sq = 0.0f;
         for (; i < order_.size() && instances[order_[i]].piece == piece; ++i) {
             const GpuInstanceData& d = instances[order_[i]].data;
             packed.push_back(d);
             box.add(translation(d));
-            scale = std::max({scale, length(Vec3{d.m0[0], d.m1[0], d.m2[0]}), length(Vec3{d.m0[1], d.m1[1], d.m2[1]}),
-                              length(Vec3{d.m0[2], d.m1[2], d.m2[2]})});
+            scale_sq = std::max({scale_sq, length_sq(Vec3{d.m0[0], d.m1[0], d.m2[0]}),
+                                 length_sq(Vec3{d.m0[1], d.m1[1], d.m2[1]}), length_sq(Vec3{d.m0[2], d.m1[2], d.m2[2]})});
         }
         r.count = static_cast<uint32_t>(packed.size()) - r.first;
-        box.write(r.centre, r.radius, pieces[piece].radius * scale);
+        box.write(r.centre, r.radius, pieces[piece].radius * std::sqrt(scale_sq));
         ranges.push_back(r);
     }
 }

@@ -24,6 +24,10 @@ constexpr float kShadowPriorityBoost = 100.0f;
 constexpr float kMinTileTan = 0.05f;
 constexpr float kTileSphereMargin_m = 0.35f;
 constexpr float kTileMarginTiles = 1.25f;
+// Half the tile counts: a tile's centre over these, less one, spans -1..1.
+constexpr float kTileCentreX = 0.5f * static_cast<float>(kTilesX);
+constexpr float kTileCentreY = 0.5f * static_cast<float>(kTilesY);
+static_assert(kTileCentreX == 8.0f && kTileCentreY == 4.5f);
 
 }  // namespace
 
@@ -202,6 +206,19 @@ void LightManager::build_tile_lists(const Mat4& V, float T, float A) {
     const float tan_y = std::max(T, kMinTileTan);
     const float tan_x = std::max(T * A, kMinTileTan);
     const float h = std::hypot(tan_x / kTilesX, tan_y / kTilesY);
+    // The unit view ray through each tile's centre, made once for the frame
+    // rather than once for every light that reaches the tile.
+    for (int ty = 0; ty < kTilesY; ++ty) {
+        for (int tx = 0; tx < kTilesX; ++tx) {
+            Vec3 d{tan_x * ((static_cast<float>(tx) + 0.5f) / kTileCentreX - 1.0f),
+                   tan_y * ((static_cast<float>(ty) + 0.5f) / kTileCentreY - 1.0f), -1.0f};
+            d = d / length(d);
+            const size_t t = static_cast<size_t>(ty * kTilesX + tx);
+            ray_x_[t] = d.x;
+            ray_y_[t] = d.y;
+            ray_z_[t] = d.z;
+        }
+    }
     for (auto& t : tiles_) t.clear();
     const int n = std::min<int>(static_cast<int>(lights_.size()), kMaxLights);
     for (int k = 0; k < n; ++k) {
@@ -232,20 +249,8 @@ void LightManager::build_tile_lists(const Mat4& V, float T, float A) {
         const bool shadowed = light_slot_[static_cast<size_t>(k)] >= 0;
         const float soft = std::max(l.soft_radius, kMinSoftRadius);
         const float reach = r + 1.08f * h * D + kTileSphereMargin_m;
-        for (int ty = ty0; ty <= ty1; ++ty) {
-            for (int tx = tx0; tx <= tx1; ++tx) {
-                Vec3 d{tan_x * ((static_cast<float>(tx) + 0.5f) / 8.0f - 1.0f),
-                       tan_y * ((static_cast<float>(ty) + 0.5f) / 4.5f - 1.0f), -1.0f};
-                d = d / length(d);
-                const float lambda = std::max(d.x * vx + d.y * vy + d.z * vz, 0.0f);
-                const Vec3 q{vx - lambda * d.x, vy - lambda * d.y, vz - lambda * d.z};
-                const float q2 = length_sq(q);
-                if (!(D2 <= P2 || q2 <= reach * reach)) continue;
-                const float pri = (shadowed ? kShadowPriorityBoost : 0.0f) +
-                                  r * l.intensity / (q2 + soft * soft + 0.25f + 0.04f * lambda);
-                tiles_[static_cast<size_t>(ty * kTilesX + tx)].push_back({k, pri});
-            }
-        }
+        add_to_tile_rows(k, {vx, vy, vz}, {tx0, tx1, ty0, ty1}, D2 <= P2, reach * reach,
+                         shadowed ? kShadowPriorityBoost : 0.0f, r * l.intensity, soft * soft);
     }
     const auto better = [](const PerTileCand& a, const PerTileCand& b) {
         if (a.priority != b.priority) return a.priority > b.priority;
@@ -257,12 +262,62 @@ void LightManager::build_tile_lists(const Mat4& V, float T, float A) {
         if (list.size() > static_cast<size_t>(kLightsPerTile)) {
             ++tile_overflow_count_;
             std::partial_sort(list.begin(), list.begin() + kLightsPerTile, list.end(), better);
+        } else if (write_tile_by_rank(t, list)) {
+            continue;
         } else {
             std::sort(list.begin(), list.end(), better);
         }
         const size_t m = std::min(list.size(), static_cast<size_t>(kLightsPerTile));
         for (size_t j = 0; j < m; ++j)
             texel_mut(t, kLightRowTileFirst + static_cast<int>(j / 4))[j % 4] = static_cast<float>(list[j].light);
+    }
+}
+
+// 4b. A tile list of at most kLightsPerTile entries, in light order as the
+// lights were added, written in the order the sort gives without moving it:
+// an entry's place is the number of entries that go before it (a higher
+// priority, or the same one and a lower light). False, with nothing written,
+// when a priority is not a number (the comparison sort decides those lists).
+bool LightManager::write_tile_by_rank(int tile, const std::vector<PerTileCand>& list) {
+    const int n = static_cast<int>(list.size());
+    std::array<float, kLightsPerTile> priorities;
+    for (int i = 0; i < n; ++i) {
+        priorities[static_cast<size_t>(i)] = list[static_cast<size_t>(i)].priority;
+        if (std::isnan(priorities[static_cast<size_t>(i)])) return false;
+    }
+    for (int i = 0; i < n; ++i) {
+        const float p = priorities[static_cast<size_t>(i)];
+        int before = 0;
+        for (int j = 0; j < i; ++j) before += priorities[static_cast<size_t>(j)] >= p ? 1 : 0;
+        for (int j = i + 1; j < n; ++j) before += priorities[static_cast<size_t>(j)] > p ? 1 : 0;
+        texel_mut(tile, kLightRowTileFirst + before / 4)[before % 4] = static_cast<float>(list[static_cast<size_t>(i)].light);
+    }
+    return true;
+}
+
+// 4a. One light over its rectangle of tiles, a row at a time: the ray's
+// closest approach and the priority for every tile of the row first (flat
+// arrays, four tiles at once), then the tiles it reaches get their entry.
+void LightManager::add_to_tile_rows(int light, const Vec3& v, const TileRect& rect, bool inside, float reach_sq,
+                                    float boost, float power, float soft_sq) {
+    const float vx = v.x, vy = v.y, vz = v.z;
+    const int w = rect.tx1 - rect.tx0 + 1;
+    for (int ty = rect.ty0; ty <= rect.ty1; ++ty) {
+        const size_t first = static_cast<size_t>(ty * kTilesX + rect.tx0);
+        const float* rx = ray_x_.data() + first;
+        const float* ry = ray_y_.data() + first;
+        const float* rz = ray_z_.data() + first;
+        std::array<float, kTilesX> q2s, priorities;
+        for (int i = 0; i < w; ++i) {
+            const float lambda = std::max(rx[i] * vx + ry[i] * vy + rz[i] * vz, 0.0f);
+            const float qx = vx - lambda * rx[i], qy = vy - lambda * ry[i], qz = vz - lambda * rz[i];
+            const float q2 = qx * qx + qy * qy + qz * qz;
+            q2s[static_cast<size_t>(i)] = q2;
+            priorities[static_cast<size_t>(i)] = boost + power / (q2 + soft_sq + 0.25f + 0.04f * lambda);
+        }
+        for (int i = 0; i < w; ++i)
+            if (inside || q2s[static_cast<size_t>(i)] <= reach_sq)
+                tiles_[first + static_cast<size_t>(i)].push_back({light, priorities[static_cast<size_t>(i)]});
     }
 }
 

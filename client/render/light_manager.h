@@ -234,6 +234,13 @@ private:
     void choose_shadow_slots(const Vec3& focus, const Vec3& eye, bool clip_depth_zero_to_one);
     void write_light_rows(float time_s);
     void build_tile_lists(const Mat4& view, float tan_half_fov_y, float aspect);
+    // The tiles a light's screen bounds cover, inclusive.
+    struct TileRect {
+        int tx0, tx1, ty0, ty1;
+    };
+    bool write_tile_by_rank(int tile, const std::vector<PerTileCand>& list);
+    void add_to_tile_rows(int light, const Vec3& view_pos, const TileRect& rect, bool inside, float reach_sq,
+                          float boost, float power, float soft_sq);
     void add_ship_lanterns(const ShipState& ship);
     void add_arena_set(ArenaId arena, const ProcgenLayout* layout, const ProcgenDesc& desc,
                        const std::vector<FlotsamCrateNet>& crates, bool red_light_on);
@@ -259,6 +266,9 @@ private:
     // Working lists, kept so a warm frame allocates nothing.
     std::vector<ShadowCand> cands_;
     std::array<std::vector<PerTileCand>, kTileCount> tiles_;
+    // The frame's unit view ray through each tile's centre, by component
+    // (flat arrays a light's row loop reads four tiles at a time).
+    std::array<float, kTileCount> ray_x_{}, ray_y_{}, ray_z_{};
     procgen::KarstMetadataCache karst_cache_;
 };
 

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <vector>
 
@@ -119,6 +122,90 @@ TEST(PieceInstanceBatch, IndexKeepsEveryKeyApartUpToTheCap) {
         EXPECT_EQ(lib.add_piece(unknown + 1, tri.data(), tri.size()), kNoPiece) << f.name;
         EXPECT_EQ(lib.find(unknown), kNoPiece) << f.name;
         EXPECT_EQ(lib.find(unknown + 1), kNoPiece) << f.name;
+    }
+}
+
+// The piece ranges as finalize made them with a root per column of every
+// instance: the largest column length is the scale the piece's radius is
+// multiplied by. One root per range must give the same bytes.
+std::vector<PieceDrawRange> ranges_root_per_column(const PieceInstanceBatch& b) {
+    std::vector<PieceDrawRange> out;
+    uint32_t first = 0;
+    for (uint32_t piece = 0; piece < b.pieces.size(); ++piece) {
+        Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+        float scale = 0.0f;
+        uint32_t count = 0;
+        for (const PieceInstance& p : b.instances) {
+            if (p.piece != piece) continue;
+            const GpuInstanceData& d = p.data;
+            const Vec3 t{d.m0[3], d.m1[3], d.m2[3]};
+            lo = {std::min(lo.x, t.x), std::min(lo.y, t.y), std::min(lo.z, t.z)};
+            hi = {std::max(hi.x, t.x), std::max(hi.y, t.y), std::max(hi.z, t.z)};
+            scale = std::max({scale, length(Vec3{d.m0[0], d.m1[0], d.m2[0]}), length(Vec3{d.m0[1], d.m1[1], d.m2[1]}),
+                              length(Vec3{d.m0[2], d.m1[2], d.m2[2]})});
+            ++count;
+        }
+        if (count == 0) continue;
+        PieceDrawRange r;
+        r.piece = piece;
+        r.first = first;
+        r.count = count;
+        const Vec3 c = (lo + hi) * 0.5f;
+        r.centre[0] = c.x;
+        r.centre[1] = c.y;
+        r.centre[2] = c.z;
+        r.radius = length(hi - lo) * 0.5f + b.pieces[piece].radius * scale;
+        out.push_back(r);
+        first += count;
+    }
+    return out;
+}
+
+TEST(PieceInstanceBatch, RangesMatchARootPerColumnBitForBit) {
+    struct Case {
+        const char* name;
+        size_t placements;  // asked for; the frame's buffer keeps at most its capacity
+        float scale_lo, scale_hi;
+    };
+    const Case cases[] = {
+        {"none", 0, 1.0f, 1.0f},
+        {"one", 1, 0.7f, 0.7f},
+        {"a hub crowd", 3367, 0.9f, 1.1f},
+        {"tiny to huge, negative and zero", 2000, -40.0f, 40.0f},
+        {"the buffer full", kPieceInstanceCapacity, 0.01f, 3.0f},
+        {"past the buffer", kPieceInstanceCapacity + 500, 0.5f, 2.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PieceInstanceBatch b;
+        std::vector<GpuVertex> tri(3);
+        for (uint32_t p = 0; p < 40; ++p) {
+            tri[p % 3].pos[p % 3] = 0.05f + 0.13f * static_cast<float>(p);  // radii differ per piece
+            ASSERT_EQ(b.add_piece(100 + p, tri.data(), tri.size()), p);
+        }
+        size_t kept = 0;
+        uint32_t state = 11;
+        for (size_t i = 0; i < c.placements; ++i) {
+            state = state * 1664525u + 1013904223u;
+            const float u = static_cast<float>(state >> 8) / 16777216.0f;
+            const float scale = i % 17 == 0 && c.scale_lo < 0.0f ? 0.0f : c.scale_lo + (c.scale_hi - c.scale_lo) * u;
+            const Quat q = Quat::from_axis_angle(Vec3{u - 0.5f, 1.0f, 0.3f - u}.normalized(), 6.0f * u);
+            kept += b.add_instance((state >> 4) % 37, {200.0f * u - 100.0f, 3.0f * u, 50.0f - 90.0f * u}, q, scale,
+                                   {1, u, 1}) ? 1 : 0;
+        }
+        EXPECT_EQ(kept, std::min(c.placements, kPieceInstanceCapacity));
+        b.finalize();
+        const std::vector<PieceDrawRange> want = ranges_root_per_column(b);
+        ASSERT_EQ(b.ranges.size(), want.size());
+        EXPECT_EQ(b.packed.size(), kept);
+        for (size_t i = 0; i < want.size(); ++i) {
+            const PieceDrawRange& got = b.ranges[i];
+            EXPECT_EQ(got.piece, want[i].piece) << i;
+            EXPECT_EQ(got.first, want[i].first) << i;
+            EXPECT_EQ(got.count, want[i].count) << i;
+            EXPECT_EQ(std::memcmp(got.centre, want[i].centre, sizeof got.centre), 0) << i;
+            EXPECT_EQ(std::memcmp(&got.radius, &want[i].radius, sizeof got.radius), 0) << i;
+        }
     }
 }
 

@@ -2,13 +2,20 @@
 // fade and history, the occluder hash, the tile lists and the focus torch.
 #include "client/render/light_manager.h"
 
+#include "client/render/render_math.h"
 #include "shared/collision/procgen_layout.h"
 #include "shared/protocol/ship_fields.h"
 #include "shared/protocol/snapshot_props_ships.h"
 
+#include "tests/support/counting_new.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
 
 namespace tw {
 namespace {
@@ -372,6 +379,141 @@ TEST(LightTiles, OverflowKeepsTheShadowedLights) {
     EXPECT_EQ(m.texel(centre, kLightRowTileFirst)[0], 60.0f);
     EXPECT_EQ(m.texel(centre, kLightRowTileFirst)[1], 59.0f);
     EXPECT_EQ(m.texel(centre, kLightRowLast - 1)[3], 13.0f);  // 48th entry: the 13th light dropped off the end
+}
+
+// The tile rows as the culling made them one light and one tile at a time,
+// the tile's ray normalised inside the pair: what the frame's rays made once
+// must reproduce bit for bit. A light holds a shadow slot when its slab row
+// says so.
+struct TileRows {
+    std::vector<float> texels;
+    int overflows = 0;
+};
+
+TileRows tile_rows_pair_by_pair(const LightManager& m, const Mat4& V, float T, float A) {
+    struct Cand {
+        int32_t light;
+        float priority;
+    };
+    const float tan_y = std::max(T, 0.05f);
+    const float tan_x = std::max(T * A, 0.05f);
+    const float h = std::hypot(tan_x / kTilesX, tan_y / kTilesY);
+    std::vector<std::vector<Cand>> tiles(kTileCount);
+    const int n = std::min<int>(static_cast<int>(m.lights().size()), kMaxLights);
+    for (int k = 0; k < n; ++k) {
+        const DynamicLight& l = m.lights()[static_cast<size_t>(k)];
+        const std::array<float, 4> v4 = transform_point(V, l.position);
+        const float vx = v4[0], vy = v4[1], vz = v4[2];
+        const float r = l.radius;
+        if (r - vz <= 0.05f) continue;
+        const float D2 = vx * vx + vy * vy + vz * vz;
+        const float P2 = (r + 0.35f) * (r + 0.35f);
+        int tx0 = 0, tx1 = kTilesX - 1, ty0 = 0, ty1 = kTilesY - 1;
+        if (0.92f * r < -vz && D2 > P2) {
+            const float z = std::max(-vz, 0.25f);
+            const float cx = vx / (tan_x * z), cy = vy / (tan_y * z);
+            const float ex = std::hypot(vx, z) * r / (tan_x * z * std::sqrt(std::max(z * z + vx * vx - r * r, 0.04f))) +
+                             1.25f / kTilesX;
+            const float ey = std::hypot(vy, z) * r / (tan_y * z * std::sqrt(std::max(z * z + vy * vy - r * r, 0.04f))) +
+                             1.25f / kTilesY;
+            const float u0 = (cx - ex) * 0.5f + 0.5f, u1 = (cx + ex) * 0.5f + 0.5f;
+            const float w0 = (cy - ey) * 0.5f + 0.5f, w1 = (cy + ey) * 0.5f + 0.5f;
+            if (u1 < 0.0f || u0 > 1.0f || w1 < 0.0f || w0 > 1.0f) continue;
+            tx0 = std::clamp(static_cast<int>(std::floor(kTilesX * u0)), 0, kTilesX - 1);
+            tx1 = std::clamp(static_cast<int>(std::floor(kTilesX * u1)), 0, kTilesX - 1);
+            ty0 = std::clamp(static_cast<int>(std::floor(kTilesY * w0)), 0, kTilesY - 1);
+            ty1 = std::clamp(static_cast<int>(std::floor(kTilesY * w1)), 0, kTilesY - 1);
+        }
+        const float D = std::sqrt(D2);
+        const bool shadowed = m.texel(k, kLightRowSlab)[2] >= 0.0f;
+        const float soft = std::max(l.soft_radius, 0.12f);
+        const float reach = r + 1.08f * h * D + 0.35f;
+        for (int ty = ty0; ty <= ty1; ++ty) {
+            for (int tx = tx0; tx <= tx1; ++tx) {
+                Vec3 d{tan_x * ((static_cast<float>(tx) + 0.5f) / 8.0f - 1.0f),
+                       tan_y * ((static_cast<float>(ty) + 0.5f) / 4.5f - 1.0f), -1.0f};
+                d = d / length(d);
+                const float lambda = std::max(d.x * vx + d.y * vy + d.z * vz, 0.0f);
+                const Vec3 q{vx - lambda * d.x, vy - lambda * d.y, vz - lambda * d.z};
+                const float q2 = length_sq(q);
+                if (!(D2 <= P2 || q2 <= reach * reach)) continue;
+                const float pri = (shadowed ? 100.0f : 0.0f) + r * l.intensity / (q2 + soft * soft + 0.25f + 0.04f * lambda);
+                tiles[static_cast<size_t>(ty * kTilesX + tx)].push_back({k, pri});
+            }
+        }
+    }
+    TileRows out;
+    out.texels.assign(static_cast<size_t>(kLightRowLast - kLightRowTileFirst) * kLightTexWidth * 4, -1.0f);
+    for (int t = 0; t < kTileCount; ++t) {
+        std::vector<Cand>& list = tiles[static_cast<size_t>(t)];
+        std::sort(list.begin(), list.end(), [](const Cand& a, const Cand& b) {
+            if (a.priority != b.priority) return a.priority > b.priority;
+            return a.light < b.light;
+        });
+        if (list.size() > static_cast<size_t>(kLightsPerTile)) ++out.overflows;
+        for (size_t j = 0; j < std::min(list.size(), static_cast<size_t>(kLightsPerTile)); ++j)
+            out.texels[(static_cast<size_t>(j / 4) * kLightTexWidth + static_cast<size_t>(t)) * 4 + j % 4] =
+                static_cast<float>(list[j].light);
+    }
+    return out;
+}
+
+// A repeatable scatter of lights about a centre, for the equivalence table.
+struct Scatter {
+    uint32_t state;
+    float next(float lo, float hi) {
+        state = state * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(state >> 8) / 16777216.0f;
+    }
+};
+
+TEST(LightTiles, FrameRaysMatchThePairByPairCullingBitForBit) {
+    struct Case {
+        const char* name;
+        int lights;        // asked for; the list keeps at most kMaxLights
+        Vec3 eye, target;
+        float spread_m;    // half-width of the scatter about the target
+        float tan_half_fov, aspect;
+        bool shadows;
+        bool overflowing;  // some tile holds more than kLightsPerTile
+        bool endless = false;  // the first light's power and softness infinite: its priorities are not numbers
+    };
+    const Case cases[] = {
+        {"empty", 0, {0, 2, 10}, {0, 2, 0}, 10.0f, 0.5f, 16.0f / 9.0f, true, false},
+        {"one light", 1, {0, 2, 10}, {0, 2, 0}, 4.0f, 0.5f, 16.0f / 9.0f, true, false},
+        {"a hub crowd", 117, {3, 4, 25}, {0, 1, 0}, 30.0f, 0.5f, 16.0f / 9.0f, true, false},
+        {"the full list, overflowing tiles", kMaxLights, {0, 2, 6}, {0, 2, 0}, 5.0f, 0.5f, 16.0f / 9.0f, true, true},
+        {"past the list's end", kMaxLights + 20, {10, 8, -4}, {-2, 0, 3}, 12.0f, 0.7f, 4.0f / 3.0f, false, true},
+        {"about the eye, some behind", 90, {0, 2, 0}, {0, 2, -1}, 15.0f, 0.6f, 21.0f / 9.0f, true, false},
+        {"narrow view, far lights", 60, {0, 50, 200}, {0, 0, 0}, 60.0f, 0.02f, 16.0f / 9.0f, true, false},
+        {"looking straight down", 40, {0.01f, 30, 0}, {0, 0, 0}, 20.0f, 0.5f, 1.0f, true, false},
+        {"a light of endless power and softness", 30, {0, 2, 10}, {0, 2, 0}, 8.0f, 0.5f, 16.0f / 9.0f, true, false, true},
+    };
+    uint32_t seed = 7;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LightManager m;
+        Scatter rng{seed++};
+        for (int i = 0; i < c.lights; ++i) {
+            DynamicLight l = lamp(c.target + Vec3{rng.next(-c.spread_m, c.spread_m), rng.next(-2.0f, 6.0f),
+                                                  rng.next(-c.spread_m, c.spread_m)},
+                                  rng.next(0.3f, 14.0f), rng.next(0.05f, 4.0f), i % 9 == 0 ? 1.0f : 0.0f);
+            l.soft_radius = rng.next(0.0f, 1.0f);
+            if (c.endless && i == 0) l.intensity = l.soft_radius = std::numeric_limits<float>::infinity();
+            m.add_light(l);
+        }
+        const Mat4 view = Mat4::look_at(c.eye, c.target, {0, 1, 0});
+        m.finalize_and_cull(c.target, c.eye, view, c.tan_half_fov, c.aspect, 1.5f, c.shadows, false);
+        const TileRows want = tile_rows_pair_by_pair(m, view, c.tan_half_fov, c.aspect);
+        EXPECT_EQ(want.overflows > 0, c.overflowing);
+        EXPECT_EQ(m.tile_overflow_count(), want.overflows);
+        EXPECT_EQ(std::memcmp(m.texel(0, kLightRowTileFirst), want.texels.data(), want.texels.size() * sizeof(float)), 0);
+        // Warm: the same frame again allocates nothing and gives the same rows.
+        const uint64_t before = testing::heap_news();
+        m.finalize_and_cull(c.target, c.eye, view, c.tan_half_fov, c.aspect, 1.5f, c.shadows, false);
+        EXPECT_EQ(testing::heap_news(), before);
+        EXPECT_EQ(std::memcmp(m.texel(0, kLightRowTileFirst), want.texels.data(), want.texels.size() * sizeof(float)), 0);
+    }
 }
 
 TEST(FocusTorch, NearestCandidateAndRangePerArena) {

@@ -165,7 +165,7 @@ TEST(MasonryBank, EveryStoneIsBoxedSoundAndRepeatable) {
     for (int k = 0; k < kMasonryKinds; ++k)
         for (int v = 0; v < kMasonryVariants; ++v) {
             const ProcRockMesh& m = bank.meshes[static_cast<size_t>(k)][static_cast<size_t>(v)];
-            SCOPED_TRACE(testing::Message() << "kind " << k << " variant " << v);
+            SCOPED_TRACE(::testing::Message() << "kind " << k << " variant " << v);
             ASSERT_GT(m.indices.size(), 300u);
             EXPECT_EQ(m.indices.size() % 3, 0u);
             EXPECT_NEAR(m.bounds_min.y, -1.0f, 1e-6f);  // the box's scale rounds by up to an ulp

@@ -81,7 +81,7 @@ TEST(ProcFoliageAtlas, LeavesHaveAPetioleABladeAndFoldTowardsTheirMargins) {
                           Case{0, 0.0f, -0.06f, true},  // the petiole below the blade
                           Case{0, 0.05f, -0.06f, false}, Case{0, 0.0f, 1.1f, false}, Case{1, 0.4f, 0.5f, false},
                           Case{2, 0.6f, 0.5f, false}}) {
-        SCOPED_TRACE(testing::Message() << k.kind << " " << k.u << " " << k.v);
+        SCOPED_TRACE(::testing::Message() << k.kind << " " << k.u << " " << k.v);
         Vec3 colour{-1, -1, -1}, normal;
         float coverage = -1.0f, trans = -1.0f;
         EXPECT_EQ(eval_broad_leaf_local(k.kind, k.u, k.v, 0.0f, colour, normal, coverage, trans), k.on);
@@ -188,7 +188,7 @@ TEST(ProcFoliageAtlas, ADrawingStepExaminesOnlyTheSamplesInsideItsBox) {
                           Case{-0.3f, 0.004f, 4, 3},           // only centres outside 4..507
                           Case{-1.0f, 2.0f, 4, 507},
                           Case{0.6f, 0.4f, 508, 507}}) {       // an empty box
-        SCOPED_TRACE(testing::Message() << c.lo << " .. " << c.hi);
+        SCOPED_TRACE(::testing::Message() << c.lo << " .. " << c.hi);
         int first = -1, last = -1;
         proc_atlas_detail::foliage_sample_span(c.lo, c.hi, first, last);
         if (c.first > c.last) {

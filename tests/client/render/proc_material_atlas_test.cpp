@@ -45,7 +45,7 @@ constexpr const char* kAtlasGolden[kProcMatLayerCount + 1] = {
 
 void expect_golden_bundle(const ProcMaterialAtlasBundle& b) {
     for (int i = 0; i < kProcMatLayerCount; ++i) {
-        SCOPED_TRACE(testing::Message() << "layer " << i);
+        SCOPED_TRACE(::testing::Message() << "layer " << i);
         const ProcPbrLayerMips& l = b.layers[static_cast<size_t>(i)];
         size_t chain_bytes = 0;
         for (int k = 0; k < kProcAtlasMips; ++k) {
@@ -75,7 +75,7 @@ void expect_golden_bundle(const ProcMaterialAtlasBundle& b) {
 TEST(ProcAtlasSynthesis, ThreadsChangeNeitherTheJobsNorTheBytes) {
     struct Case { unsigned hardware; int refused_thread; unsigned workers; };
     for (const Case& c : {Case{0, -1, 0}, Case{1, -1, 0}, Case{8, -1, 7}, Case{32, -1, 15}, Case{8, 3, 3}}) {
-        SCOPED_TRACE(testing::Message() << c.hardware << " hardware threads, refused " << c.refused_thread);
+        SCOPED_TRACE(::testing::Message() << c.hardware << " hardware threads, refused " << c.refused_thread);
         ProcAtlasRunTrace trace;
         ProcAtlasTestFaults faults;
         faults.refused_thread = c.refused_thread;
@@ -108,7 +108,7 @@ TEST(ProcAtlasSynthesis, ThreadsChangeNeitherTheJobsNorTheBytes) {
 TEST(ProcAtlasSynthesis, AFailedJobIsRethrownAfterTheJoins) {
     for (unsigned hardware : {1u, 8u})
         for (int job : {2, 9}) {
-            SCOPED_TRACE(testing::Message() << hardware << " threads, job " << job);
+            SCOPED_TRACE(::testing::Message() << hardware << " threads, job " << job);
             ProcAtlasTestFaults faults;
             faults.failing_job = job;
             EXPECT_THROW(synthesize_proc_material_atlases_for_test(hardware, nullptr, faults), std::bad_alloc);
@@ -372,7 +372,7 @@ TEST(ProcAtlasLayers, MasonryCoursesAndPlankBoardsLieWhereTheRecipesPutThem) {
 TEST(ProcAtlasLayers, EveryLayerTilesSeamlessly) {
     const ProcMaterialAtlasBundle b = synthesize_proc_material_atlases();
     for (int i = 0; i < kProcMatLayerCount; ++i) {
-        SCOPED_TRACE(testing::Message() << "layer " << i);
+        SCOPED_TRACE(::testing::Message() << "layer " << i);
         for (const MipLevelRGBA8* l : {&b.layers[static_cast<size_t>(i)].albedo_rough[0], &b.layers[static_cast<size_t>(i)].normal_ao[0]}) {
             const auto at = [&](int r, int c, int ch) {
                 return static_cast<int>(l->rgba[(static_cast<size_t>(r) * kProcAtlasSize + static_cast<size_t>(c)) * 4 + static_cast<size_t>(ch)]);
