@@ -55,11 +55,16 @@ bool MeshBatch::filter_accepts() const {
 
 void MeshBatch::grow_open_bounds(size_t first) {
     if (record_shadow_ranges != 1) return;
-    for (size_t i = first; i < vertices.size(); ++i) {
-        const float* p = vertices[i].pos;
-        open_min = {std::min(open_min.x, p[0]), std::min(open_min.y, p[1]), std::min(open_min.z, p[2])};
-        open_max = {std::max(open_max.x, p[0]), std::max(open_max.y, p[1]), std::max(open_max.z, p[2])};
+    // The bounds grow in locals, stored once at the end.
+    Vec3 lo = open_min, hi = open_max;
+    const GpuVertex* v = vertices.data();
+    for (size_t i = first, n = vertices.size(); i < n; ++i) {
+        const float* p = v[i].pos;
+        lo = {std::min(lo.x, p[0]), std::min(lo.y, p[1]), std::min(lo.z, p[2])};
+        hi = {std::max(hi.x, p[0]), std::max(hi.y, p[1]), std::max(hi.z, p[2])};
     }
+    open_min = lo;
+    open_max = hi;
 }
 
 GpuVertex* MeshBatch::append_vertices(size_t n) {
@@ -86,29 +91,7 @@ void MeshBatch::emit_tri(const Vec3& p0, const Vec3& p1, const Vec3& p2, const V
     // Whole vertices pushed: growing the list by resize would zero each
     // one before it is written.
     reserve_more(3);
-    if (object_frame_active == 1) {
-        vertices.push_back(make_gpu_vertex(p0, normal, colour, material, object_frame.transform_point(p0)));
-        vertices.push_back(make_gpu_vertex(p1, normal, colour, material, object_frame.transform_point(p1)));
-        vertices.push_back(make_gpu_vertex(p2, normal, colour, material, object_frame.transform_point(p2)));
-    } else {
-        vertices.push_back(make_gpu_vertex(p0, normal, colour, material, p0));
-        vertices.push_back(make_gpu_vertex(p1, normal, colour, material, p1));
-        vertices.push_back(make_gpu_vertex(p2, normal, colour, material, p2));
-    }
-}
-
-GpuVertex* MeshBatch::write_tri(GpuVertex* v, const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& normal,
-                                const Vec3& colour, float material) const {
-    if (object_frame_active == 1) {
-        v[0] = make_gpu_vertex(p0, normal, colour, material, object_frame.transform_point(p0));
-        v[1] = make_gpu_vertex(p1, normal, colour, material, object_frame.transform_point(p1));
-        v[2] = make_gpu_vertex(p2, normal, colour, material, object_frame.transform_point(p2));
-    } else {
-        v[0] = make_gpu_vertex(p0, normal, colour, material, p0);
-        v[1] = make_gpu_vertex(p1, normal, colour, material, p1);
-        v[2] = make_gpu_vertex(p2, normal, colour, material, p2);
-    }
-    return v + 3;
+    put_tri(p0, p1, p2, normal, colour, material);
 }
 
 void MeshBatch::push_tri_n(const Vec3& p0, const Vec3& n0, const Vec3& c0, const Vec3& p1, const Vec3& n1,

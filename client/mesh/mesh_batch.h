@@ -819,17 +819,31 @@ public:
     // n more vertices at the end of the list, for the caller to fill (the
     // list zeroes them first: the per-vertex builders push whole vertices).
     GpuVertex* append_vertices(size_t n);
-    // Writes one triangle sharing a normal, colour and material at v (the
-    // local positions frame-local while the object frame is active), without
-    // the bounds; returns the vertex after it. A primitive appends all its
-    // vertices at once, writes them, then grows the bounds over them.
-    GpuVertex* write_tri(GpuVertex* v, const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& normal,
-                         const Vec3& colour, float material) const;
+    // Pushes one triangle sharing a normal, colour and material (the local
+    // positions frame-local while the object frame is active) into room the
+    // caller reserved, without the bounds. A primitive reserves room for all
+    // its vertices, pushes them whole, then grows the bounds over them
+    // (appending them first would zero each vertex before it is written).
+    void put_tri(const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& normal, const Vec3& colour,
+                 float material);
 };
 
 // One vertex as the lit shaders read it.
 inline GpuVertex make_gpu_vertex(const Vec3& p, const Vec3& n, const Vec3& c, float material, const Vec3& local) {
     return GpuVertex{{p.x, p.y, p.z}, {n.x, n.y, n.z}, {c.x, c.y, c.z, material}, {local.x, local.y, local.z}};
+}
+
+inline void MeshBatch::put_tri(const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& normal,
+                               const Vec3& colour, float material) {
+    if (object_frame_active == 1) {
+        vertices.push_back(make_gpu_vertex(p0, normal, colour, material, object_frame.transform_point(p0)));
+        vertices.push_back(make_gpu_vertex(p1, normal, colour, material, object_frame.transform_point(p1)));
+        vertices.push_back(make_gpu_vertex(p2, normal, colour, material, object_frame.transform_point(p2)));
+    } else {
+        vertices.push_back(make_gpu_vertex(p0, normal, colour, material, p0));
+        vertices.push_back(make_gpu_vertex(p1, normal, colour, material, p1));
+        vertices.push_back(make_gpu_vertex(p2, normal, colour, material, p2));
+    }
 }
 
 // |v| truncated to an unsigned 32-bit integer, the variant base of a stone

@@ -99,15 +99,15 @@ bool bounded(const Vec3& v) {
     return std::fabs(v.x) <= kUnplacedBound && std::fabs(v.y) <= kUnplacedBound && std::fabs(v.z) <= kUnplacedBound;
 }
 
-// One vertex of a UV-mapped tube: its own normal and (u, v, 1) as local position.
+// One vertex of a UV-mapped tube, pushed into reserved room: its own normal
+// and (u, v, 1) as local position.
 void put_uv_vertex(MeshBatch& b, const Vec3& p, const Vec3& n, const Vec3& c, float material, float u, float v) {
-    b.track_bounds(p);
     b.vertices.push_back(GpuVertex{{p.x, p.y, p.z}, {n.x, n.y, n.z}, {c.x, c.y, c.z, material}, {u, v, 1.0f}});
 }
 
 }  // namespace
 
-// The primitives below append all their vertices at once, write them and
+// The primitives below reserve room for all their vertices, push them and
 // then grow the open bounds over them in order: the same bytes and bounds
 // as one emit_tri call per triangle. Flattened: the placement and the
 // writes inline into the loops.
@@ -115,14 +115,14 @@ void put_uv_vertex(MeshBatch& b, const Vec3& p, const Vec3& n, const Vec3& c, fl
                                          float material) {
     if (!filter_accepts()) return;
     const size_t first = vertices.size();
-    GpuVertex* v = append_vertices(std::size(kBoxFaces) * 6);
+    reserve_more(std::size(kBoxFaces) * 6);
     for (const BoxFace& f : kBoxFaces) {
         const Vec3 n = zero_normals ? Vec3{} : frame.transform_vector(f.axis);
         Vec3 c[4];
         for (int i = 0; i < 4; ++i)
             c[i] = frame.transform_point({f.corner[i][0] * h.x, f.corner[i][1] * h.y, f.corner[i][2] * h.z});
-        v = write_tri(v, c[0], c[1], c[2], n, colour, material);
-        v = write_tri(v, c[0], c[2], c[3], n, colour, material);
+        put_tri(c[0], c[1], c[2], n, colour, material);
+        put_tri(c[0], c[2], c[3], n, colour, material);
     }
     grow_open_bounds(first);
 }
@@ -161,9 +161,7 @@ void MeshBatch::add_child_box(const Transform& parent, const Vec3& offset, const
     const RingTable* ring = ring_table(n);
     const size_t count = static_cast<size_t>(n) * (capped ? 12 : 6);
     const size_t first = vertices.size();
-    GpuVertex* v = nullptr;
-    if (mode == TubeMode::Plain) v = append_vertices(count);
-    else reserve_more(count);
+    reserve_more(count);
     for (int k = 0; k < n; ++k) {
         float s0, c0, s1, c1;
         ring_angles(ring, k, fn, s0, c0, s1, c1);
@@ -172,11 +170,11 @@ void MeshBatch::add_child_box(const Transform& parent, const Vec3& offset, const
         const Vec3 S0 = A + o0 * r0, S1 = A + o1 * r0, E0 = B + o0 * r1, E1 = B + o1 * r1;
         if (mode == TubeMode::Plain) {
             const Vec3 facet = normalize_or_zero(o0 + o1);
-            v = write_tri(v, S1, S0, E0, facet, colour, material);
-            v = write_tri(v, S1, E0, E1, facet, colour, material);
+            put_tri(S1, S0, E0, facet, colour, material);
+            put_tri(S1, E0, E1, facet, colour, material);
             if (capped) {
-                v = write_tri(v, A, S0, S1, -dir, colour, material);
-                v = write_tri(v, B, E1, E0, dir, colour, material);
+                put_tri(A, S0, S1, -dir, colour, material);
+                put_tri(B, E1, E0, dir, colour, material);
             }
             continue;
         }
@@ -197,7 +195,7 @@ void MeshBatch::add_child_box(const Transform& parent, const Vec3& offset, const
             put_uv_vertex(*this, E0, dir, colour, material, u0, v1);
         }
     }
-    if (mode == TubeMode::Plain) grow_open_bounds(first);
+    grow_open_bounds(first);
 }
 
 void MeshBatch::add_cylinder_y(const Transform& frame, float radius, float half_height, const Vec3& colour,
@@ -221,7 +219,7 @@ void MeshBatch::add_cylinder_y(const Transform& frame, float radius, float half_
         return unplaced ? q + Vec3{} : frame.transform_point(q);
     };
     const size_t first = vertices.size();
-    GpuVertex* v = append_vertices(static_cast<size_t>(rings) * static_cast<size_t>(segs) * 6);
+    reserve_more(static_cast<size_t>(rings) * static_cast<size_t>(segs) * 6);
     for (int i = 0; i < rings; ++i) {
         float sp0, cp0, sp1, cp1;
         sincos_pair_f((static_cast<float>(i) / fr - 0.5f) * kPi, (static_cast<float>(i + 1) / fr - 0.5f) * kPi, sp0,
@@ -236,8 +234,8 @@ void MeshBatch::add_cylinder_y(const Transform& frame, float radius, float half_
             const Vec3 n = frame.transform_vector(normalize_or_zero(
                 {cphi * (ct0 + ct1) / 4.0f, (sp0 + sp1) / 2.0f, cphi * (st0 + st1) / 4.0f}));
             const Vec3 p01 = point(sp0, cp0, st1, ct1), p11 = point(sp1, cp1, st1, ct1);
-            v = write_tri(v, p01, p00, p10, n, colour, material);
-            v = write_tri(v, p01, p10, p11, n, colour, material);
+            put_tri(p01, p00, p10, n, colour, material);
+            put_tri(p01, p10, p11, n, colour, material);
             p00 = p01;
             p10 = p11;
         }

@@ -20,6 +20,8 @@ constexpr Vec3 kShroudMid{0.115f, 0.112f, 0.14f};
 constexpr Vec3 kShroudLight{0.22f, 0.19f, 0.25f};
 constexpr float kDegenerateNormal = 1e-5f;
 constexpr int kCapeStrips = 5;
+// A two-sided panel: two triangles a side.
+constexpr size_t kShroudPanelVertices = 12;
 
 constexpr int kShroudPelvis = static_cast<int>(BoneId::Pelvis);
 constexpr int kShroudRibcage = static_cast<int>(BoneId::Spine);
@@ -53,13 +55,26 @@ struct Cloth {
         const float len = length(c);
         const Vec3 n = len > kDegenerateNormal ? c * (1.0f / len) : Vec3{0.0f, 1.0f, 0.0f};
         const float m = flutter ? kShroudFlutterMaterial : kShroudStillMaterial;
-        b.push_tri_n(p0, n, ca, p1, n, ca, p2, n, cb, m);
-        b.push_tri_n(p0, n, ca, p2, n, cb, p3, n, cb, m);
         const Vec3 bn = n * -1.0f;
         const Vec3 ba = ca * kShroudBackShade;
         const Vec3 bb = cb * kShroudBackShade;
-        b.push_tri_n(p1, bn, ba, p0, bn, ba, p3, bn, bb, m);
-        b.push_tri_n(p1, bn, ba, p3, bn, bb, p2, bn, bb, m);
+        // The four triangles as push_tri_n would give them (world positions
+        // as local ones), pushed after one reserve, then the bounds over them
+        // in order.
+        if (!b.filter_accepts()) return;
+        const size_t first = b.vertices.size();
+        b.reserve_more(kShroudPanelVertices);
+        const auto tri = [this, m](const Vec3& normal, const Vec3& v0, const Vec3& c0, const Vec3& v1, const Vec3& c1,
+                                   const Vec3& v2, const Vec3& c2) {
+            b.vertices.push_back(make_gpu_vertex(v0, normal, c0, m, v0));
+            b.vertices.push_back(make_gpu_vertex(v1, normal, c1, m, v1));
+            b.vertices.push_back(make_gpu_vertex(v2, normal, c2, m, v2));
+        };
+        tri(n, p0, ca, p1, ca, p2, cb);
+        tri(n, p0, ca, p2, cb, p3, cb);
+        tri(bn, p1, ba, p0, ba, p3, bb);
+        tri(bn, p1, ba, p3, bb, p2, bb);
+        b.grow_open_bounds(first);
     }
 };
 

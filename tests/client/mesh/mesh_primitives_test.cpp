@@ -229,6 +229,8 @@ TEST(MeshPrimitives, OpenBoundsCoverEveryVertexOfTheRange) {
         {"box", [&](MeshBatch& b) { b.add_box(f, {0.3f, 0.7f, 1.1f}, kColour, false, kPlain); }},
         {"plain tube", [&](MeshBatch& b) { b.add_local_tube(f, {0.1f, 0, 0}, {0.3f, 1.2f, -0.2f}, 0.2f, 0.05f, kColour, 7, kPlain, 0, true); }},
         {"ellipsoid", [&](MeshBatch& b) { b.add_local_ellipsoid(f, {0.1f, 0.2f, 0.3f}, {0.4f, 0.6f, 0.5f}, kColour, 5, 7, kPlain); }},
+        {"rope tube", [&](MeshBatch& b) { b.add_local_tube(f, {0.1f, 0, 0}, {0.3f, 1.2f, -0.2f}, 0.02f, 0.02f, kColour, 3, kRope, 0.25f, true); }},
+        {"haft tube", [&](MeshBatch& b) { b.add_local_tube(f, {0, -0.5f, 0}, {0, 0.9f, 0}, 0.03f, 0.025f, kColour, 8, kHaft, 0, false); }},
     };
     for (const Case& c : kCases)
         for (const uint8_t recording : {uint8_t{0}, uint8_t{1}}) {

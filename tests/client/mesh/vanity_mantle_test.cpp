@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace tw {
@@ -96,6 +97,32 @@ TEST(VanityMantle, DegeneratePanelFacesUp) {
         EXPECT_EQ(normal_of(b.vertices[v]), (Vec3{0.0f, 1.0f, 0.0f}));
         EXPECT_EQ(normal_of(b.vertices[v + 6]), (Vec3{0.0f, -1.0f, 0.0f}));
     }
+}
+
+// The panels are written a whole panel at a time: the open bounds must still
+// end as the smallest and largest of every position (a triangle before them
+// included), and a filter that keeps nothing must get nothing.
+TEST(VanityMantle, OpenBoundsAndFilterOverWholePanels) {
+    MeshBatch b;
+    b.record_shadow_ranges = 1;
+    b.push_tri({-9, 4, 2}, {-8, 4, 2}, {-9, 5, 2}, {0, 0, 1}, {1, 1, 1}, 0.0f);  // west of the shroud
+    b.add_vanity_mantle_shroud(shroud_pose(), CombatantState{}, 1, false, false, 1.1f, 0.3f);
+    ASSERT_EQ(b.vertices.size(), 3 + 24 * kPanelVerts);
+    Vec3 lo = kOpenBoundsMin, hi = kOpenBoundsMax;
+    for (const GpuVertex& v : b.vertices) {
+        const Vec3 p = pos_of(v);
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    }
+    EXPECT_EQ(b.open_min, lo);
+    EXPECT_EQ(b.open_max, hi);
+
+    MeshBatch filtered;
+    filtered.filter_mode = static_cast<uint8_t>(MeshFilterMode::DynamicOnly);  // outside any dynamic scope
+    filtered.record_shadow_ranges = 1;
+    filtered.add_vanity_mantle_shroud(shroud_pose(), CombatantState{}, 1, false, false, 1.0f, 0.3f);
+    EXPECT_TRUE(filtered.vertices.empty());
+    EXPECT_EQ(filtered.open_min, kOpenBoundsMin);
 }
 
 TEST(VanityMantle, GoldenBytesAndFrameUnchanged) {
