@@ -4,20 +4,14 @@
 // cold run is the first in the process (the shared terrain's own caches
 // empty); the warm run repeats the builds. The ratio is to the 1.5 s the
 // first build may take.
-#include "bench/null_mesh_sink.h"
+#include "bench/headless_hub_frame.h"
 #include "client/mesh/graveyard_hub_mesh.h"
 #include "client/render/instance_batch.h"
-#include "client/world/hub_test_scene.h"
-#include "client/world/world_frame.h"
 #include "shared/collision/arena_box.h"
 #include "shared/protocol/resource_node_net.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
-#include <memory>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -147,68 +141,22 @@ void BM_HubFlameClusters(benchmark::State& state) {
 }
 BENCHMARK(BM_HubFlameClusters)->Unit(benchmark::kMicrosecond);
 
-// The hub frame's world-mesh phase on the CPU alone: the player's hub scene
-// built by the world frame as the client builds it (kits, bones and still
-// pieces as instances, the static caches in use) at a tier, the clock
-// running; the median of the frame's world-mesh phase and what the frame
-// leaves in the dynamic batch. Without a driver in the thread, a profile of
-// it shows the phase's own costs.
-constexpr int kYardWarmupFrames = 10, kYardMaxWarmupFrames = 2000;
-constexpr auto kYardWarmupPause = std::chrono::milliseconds(5);
-constexpr int kYardWidth = 1280, kYardHeight = 720;
-
-// The client's sink also holds the sea floor in a buffer of its own.
-class SeaFloorSink final : public tw::StaticMeshSink {
-public:
-    bool upload_static(const std::vector<tw::GpuVertex>& v) override { return base.upload_static(v); }
-    bool upload_buildings(const std::vector<tw::GpuVertex>& v) override { return base.upload_buildings(v); }
-    bool upload_cave(const std::vector<tw::GpuVertex>& v) override { return base.upload_cave(v); }
-    int static_count() const override { return base.static_count(); }
-    int building_count() const override { return base.building_count(); }
-    bool has_static_buffer() const override { return true; }
-    bool has_building_buffer() const override { return true; }
-    bool upload_sea_floor(const std::vector<tw::GpuVertex>& v) override {
-        sea_floor_n = static_cast<int>(v.size());
-        return true;
-    }
-    int sea_floor_count() const override { return sea_floor_n; }
-    tw_bench::NullMeshSink base;
-    int sea_floor_n = 0;
-};
-
+// The hub frame's world-mesh phase on the CPU alone, the sea floor in a
+// buffer of its own as the client has it: the median of the phase and what
+// the frame leaves in the dynamic batch. Without a driver in the thread, a
+// profile of it shows the phase's own costs.
 void BM_HubWorldMeshPhase(benchmark::State& state) {
-    const int tier = static_cast<int>(state.range(0));
-    tw::hub_scene::HubScene scene;
-    scene.dressed = true;
-    auto world = std::make_unique<tw::WorldFrameState>();
-    world->batch.own_skeleton_library.load();
-    world->batch.own_kit_library.load();
-    SeaFloorSink sink;
-    double t = 0.0;
-    const auto frame = [&] {
-        tw::hub_scene::place(scene, t);
-        tw::WorldFrameInputs in = tw::hub_scene::inputs(scene, tier, t, kYardWidth, kYardHeight,
-                                                        static_cast<int>(tw::kDynamicVertexDefault), 1);
-        in.kit_instancing = true;
-        in.still_pieces = true;
-        in.bone_instancing = true;
-        tw::build_world_frame(*world, in, sink);
-        t += 1.0 / 60.0;
-    };
-    // Warm: caches made and the cave shell (built on a thread of its own) done.
-    for (int i = 0; i < kYardWarmupFrames || (world->caches.cave_job && i < kYardMaxWarmupFrames); ++i) {
-        frame();
-        if (world->caches.cave_job) std::this_thread::sleep_for(kYardWarmupPause);
-    }
+    tw_bench::HeadlessHubFrame hub(static_cast<int>(state.range(0)));
+    hub.sink.sea_floor_buffer = true;
+    hub.warm();
     const size_t phase = static_cast<size_t>(tw::WorldPhase::WorldMesh);
     std::vector<double> phase_ms;
     for (auto _ : state) {
-        frame();
-        phase_ms.push_back(world->phase_ms[phase]);
+        hub.frame();
+        phase_ms.push_back(hub.world->phase_ms[phase]);
     }
-    std::sort(phase_ms.begin(), phase_ms.end());
-    state.counters["median_ms_world_mesh"] = phase_ms.empty() ? 0.0 : phase_ms[phase_ms.size() / 2];
-    state.counters["dynamic_vertices"] = static_cast<double>(world->batch.vertices.size());
+    state.counters["median_ms_world_mesh"] = tw_bench::HeadlessHubFrame::median_ms(phase_ms);
+    state.counters["dynamic_vertices"] = static_cast<double>(hub.world->batch.vertices.size());
 }
 BENCHMARK(BM_HubWorldMeshPhase)->ArgName("tier")->Arg(0)->Unit(benchmark::kMillisecond);
 
