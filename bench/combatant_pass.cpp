@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "bench/null_mesh_sink.h"
+#include "bench/headless_hub_frame.h"
 #include "client/mesh/mesh_batch.h"
 #include "client/render/instance_batch.h"
 #include "client/render/render_pipeline.h"
@@ -230,43 +230,17 @@ BENCHMARK(BM_DressedPiecesBeforeAfter)->Unit(benchmark::kMillisecond);
 // at a tier; the median of the frame's own warriors phase, and what the
 // pass leaves in the dynamic batch. Without a driver in the thread, a
 // profile of it shows the pass's own costs.
-constexpr int kHubWarmupFrames = 10, kHubMaxWarmupFrames = 2000;
-constexpr auto kHubWarmupPause = std::chrono::milliseconds(5);
-constexpr int kHubWidth = 1280, kHubHeight = 720;
-
 void BM_HubCombatantPhase96(benchmark::State& st) {
-    const int tier = static_cast<int>(st.range(0));
-    tw::hub_scene::HubScene scene;
-    scene.dressed = true;
-    auto world = std::make_unique<tw::WorldFrameState>();
-    world->batch.own_skeleton_library.load();
-    world->batch.own_kit_library.load();
-    tw_bench::NullMeshSink sink;
-    double t = 0.0;
-    const auto frame = [&] {
-        tw::hub_scene::place(scene, t);
-        tw::WorldFrameInputs in = tw::hub_scene::inputs(scene, tier, t, kHubWidth, kHubHeight,
-                                                        static_cast<int>(tw::kDynamicVertexDefault), 1);
-        in.kit_instancing = true;
-        in.still_pieces = true;
-        in.bone_instancing = true;
-        tw::build_world_frame(*world, in, sink);
-        t += 1.0 / 60.0;
-    };
-    // Warm: caches made and the hub's cave shell, which builds on a thread
-    // of its own, done (on one pinned core it would share the timed frames).
-    for (int i = 0; i < kHubWarmupFrames || (world->caches.cave_job && i < kHubMaxWarmupFrames); ++i) {
-        frame();
-        if (world->caches.cave_job) std::this_thread::sleep_for(kHubWarmupPause);
-    }
+    tw_bench::HeadlessHubFrame hub(static_cast<int>(st.range(0)));
+    hub.warm();
+    const tw::WorldFrameState* world = hub.world.get();
     const size_t warriors_phase = static_cast<size_t>(tw::WorldPhase::Combatants);
     std::vector<double> phase_ms;
     for (auto _ : st) {
-        frame();
+        hub.frame();
         phase_ms.push_back(world->phase_ms[warriors_phase]);
     }
-    std::sort(phase_ms.begin(), phase_ms.end());
-    const double median = phase_ms.empty() ? 0.0 : phase_ms[phase_ms.size() / 2];
+    const double median = tw_bench::HeadlessHubFrame::median_ms(phase_ms);
     st.counters["median_ms_combatants"] = median;
     st.counters["ratio_to_4ms"] = median / kFrameShare_ms;
     st.counters["dynamic_vertices"] = static_cast<double>(world->batch.vertices.size());

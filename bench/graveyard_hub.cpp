@@ -4,12 +4,15 @@
 // cold run is the first in the process (the shared terrain's own caches
 // empty); the warm run repeats the builds. The ratio is to the 1.5 s the
 // first build may take.
+#include "bench/headless_hub_frame.h"
 #include "client/mesh/graveyard_hub_mesh.h"
 #include "client/render/instance_batch.h"
 #include "shared/collision/arena_box.h"
 #include "shared/protocol/resource_node_net.h"
 
 #include <benchmark/benchmark.h>
+
+#include <vector>
 
 namespace {
 
@@ -116,6 +119,46 @@ void BM_GraveyardHubFramePass(benchmark::State& state) {
     state.counters["instances"] = static_cast<double>(placed);
 }
 BENCHMARK(BM_GraveyardHubFramePass)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The hub's fires as the frame draws them without an effect batch: solid
+// flame tongues, a cluster at each of 64 places, the clock running, into a
+// warm batch that records ranges.
+void BM_HubFlameClusters(benchmark::State& state) {
+    constexpr int kClusters = 64;
+    tw::MeshBatch b;
+    b.record_shadow_ranges = 1;
+    float t = 0.0f;
+    for (auto _ : state) {
+        b.reset();
+        b.record_shadow_ranges = 1;
+        for (int i = 0; i < kClusters; ++i)
+            b.add_flame_cluster({0.7f * static_cast<float>(i), 1.0f, -0.3f * static_cast<float>(i)},
+                                0.25f + 0.01f * static_cast<float>(i), t, i);
+        t += 1.0f / 60.0f;
+        benchmark::DoNotOptimize(b.vertices.data());
+    }
+    state.counters["vertices"] = static_cast<double>(b.vertices.size());
+}
+BENCHMARK(BM_HubFlameClusters)->Unit(benchmark::kMicrosecond);
+
+// The hub frame's world-mesh phase on the CPU alone, the sea floor in a
+// buffer of its own as the client has it: the median of the phase and what
+// the frame leaves in the dynamic batch. Without a driver in the thread, a
+// profile of it shows the phase's own costs.
+void BM_HubWorldMeshPhase(benchmark::State& state) {
+    tw_bench::HeadlessHubFrame hub(static_cast<int>(state.range(0)));
+    hub.sink.sea_floor_buffer = true;
+    hub.warm();
+    const size_t phase = static_cast<size_t>(tw::WorldPhase::WorldMesh);
+    std::vector<double> phase_ms;
+    for (auto _ : state) {
+        hub.frame();
+        phase_ms.push_back(hub.world->phase_ms[phase]);
+    }
+    state.counters["median_ms_world_mesh"] = tw_bench::HeadlessHubFrame::median_ms(phase_ms);
+    state.counters["dynamic_vertices"] = static_cast<double>(hub.world->batch.vertices.size());
+}
+BENCHMARK(BM_HubWorldMeshPhase)->ArgName("tier")->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

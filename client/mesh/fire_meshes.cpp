@@ -29,23 +29,47 @@ struct FlameTongue {
     Vec3 base_colour, middle_colour, tip_colour;
 };
 
-void add_tongue(MeshBatch& b, const Vec3& base, const FlameTongue& t) {
+// The cluster's tongues: a core of five sides, two side tongues and three
+// licks of four; three triangles a side.
+constexpr int kCoreTongueSides = 5, kSideTongueSides = 4, kLickTongueSides = 4;
+constexpr int kSideTongues = 2, kLickTongues = 3;
+constexpr int kMaxTongueSides = 5;
+constexpr int kTongueVerticesPerSide = 9;
+constexpr size_t kFlameClusterVertices =
+    static_cast<size_t>(kTongueVerticesPerSide) *
+    (kCoreTongueSides + kSideTongues * kSideTongueSides + kLickTongues * kLickTongueSides);
+
+GpuVertex* put_glow(GpuVertex* v, const Vec3& p, const Vec3& colour) {
+    *v = make_gpu_vertex(p, Vec3{}, colour, kGlowMaterial, p);
+    return v + 1;
+}
+
+// Writes the tongue's triangles at v (positions are their own local
+// positions, the normal zero) and returns the vertex after them. Each ring
+// point is worked out once: side i's far points are side i + 1's near ones,
+// the same sums of the same values.
+GpuVertex* write_tongue(GpuVertex* v, const Vec3& base, const FlameTongue& t) {
     const Vec3 bc = base + t.offset;
     const Vec3 tip = bc + Vec3{t.lean.x, t.height, t.lean.z};
     const Vec3 mc = bc + Vec3{0.22f * t.lean.x, 0.25f * t.height, 0.22f * t.lean.z};
-    const Vec3 zero{};
-    const float step = kTwoPi / static_cast<float>(t.sides);
-    for (int i = 0; i < t.sides; ++i) {
-        const float a0 = static_cast<float>(i) * step + t.phase, a1 = static_cast<float>(i + 1) * step + t.phase;
-        const float c0 = cos_f(a0), s0 = sin_f(a0), c1 = cos_f(a1), s1 = sin_f(a1);
-        const Vec3 b0 = bc + Vec3{0.68f * t.radius * c0, 0.0f, 0.68f * t.radius * s0};
-        const Vec3 b1 = bc + Vec3{0.68f * t.radius * c1, 0.0f, 0.68f * t.radius * s1};
-        const Vec3 m0 = mc + Vec3{1.05f * t.radius * c0, 0.0f, 1.05f * t.radius * s0};
-        const Vec3 m1 = mc + Vec3{1.05f * t.radius * c1, 0.0f, 1.05f * t.radius * s1};
-        b.push_tri_n(b1, zero, t.base_colour, b0, zero, t.base_colour, m0, zero, t.middle_colour, kGlowMaterial);
-        b.push_tri_n(b1, zero, t.base_colour, m0, zero, t.middle_colour, m1, zero, t.middle_colour, kGlowMaterial);
-        b.push_tri_n(m1, zero, t.middle_colour, m0, zero, t.middle_colour, tip, zero, t.tip_colour, kGlowMaterial);
+    const int sides = std::clamp(t.sides, 0, kMaxTongueSides);
+    const float step = kTwoPi / static_cast<float>(sides);
+    Vec3 low[kMaxTongueSides + 1], mid[kMaxTongueSides + 1];
+    for (int i = 0; i <= sides; ++i) {
+        const float a = static_cast<float>(i) * step + t.phase;
+        float s = 0.0f, c = 0.0f;
+        sincos_f(a, s, c);
+        low[i] = bc + Vec3{0.68f * t.radius * c, 0.0f, 0.68f * t.radius * s};
+        mid[i] = mc + Vec3{1.05f * t.radius * c, 0.0f, 1.05f * t.radius * s};
     }
+    const Vec3 &bcol = t.base_colour, &mcol = t.middle_colour;
+    for (int i = 0; i < sides; ++i) {
+        const Vec3 &b0 = low[i], &b1 = low[i + 1], &m0 = mid[i], &m1 = mid[i + 1];
+        v = put_glow(put_glow(put_glow(v, b1, bcol), b0, bcol), m0, mcol);
+        v = put_glow(put_glow(put_glow(v, b1, bcol), m0, mcol), m1, mcol);
+        v = put_glow(put_glow(put_glow(v, m1, mcol), m0, mcol), tip, t.tip_colour);
+    }
+    return v;
 }
 
 }  // namespace
@@ -80,39 +104,45 @@ void MeshBatch::add_flame_cluster(const Vec3& base, float size, float time, int 
     if (fx_batch != nullptr) {
         fx_batch->add_blackbody_fire_plume(base, fx_right, fx_up, size, time, seed, kPlumeOrdinaryFire,
                                            size >= kLargeFlameFrom);
-    } else {
+    } else if (filter_accepts()) {
+        // Every tongue's vertices at once, then the bounds over them in order.
+        const size_t first = vertices.size();
+        GpuVertex* v = append_vertices(kFlameClusterVertices);
         const float d = 1.73f * static_cast<float>(seed);
         const Vec3 core_base{1.0f, 0.96f, 0.74f}, core_mid{1.0f, 0.84f, 0.34f}, core_tip{1.0f, 0.58f, 0.14f};
         const Vec3 side_base{1.0f, 0.82f, 0.32f}, side_mid{1.0f, 0.58f, 0.12f}, side_tip{0.96f, 0.3f, 0.04f};
         const Vec3 lick_base{0.98f, 0.54f, 0.12f}, lick_mid{0.92f, 0.32f, 0.05f}, lick_tip{0.76f, 0.12f, 0.02f};
         // The core.
-        add_tongue(*this, base,
-                   {Vec3{}, Vec3{0.032f * size * sin_f(9.5f * time + d), 0.0f, 0.032f * size * cos_f(8.5f * time + d)}, 5,
-                    0.068f * size, (0.48f + 0.1f * sin_f(13.0f * time + d)) * size, 1.4f * time + d, core_base, core_mid,
-                    core_tip});
+        v = write_tongue(v, base,
+                         {Vec3{}, Vec3{0.032f * size * sin_f(9.5f * time + d), 0.0f, 0.032f * size * cos_f(8.5f * time + d)},
+                          kCoreTongueSides, 0.068f * size, (0.48f + 0.1f * sin_f(13.0f * time + d)) * size,
+                          1.4f * time + d, core_base, core_mid, core_tip});
         // Two side tongues circling opposite each other.
-        const float side_u[2] = {d + 2.2f * time, d + kPi + 2.7f * time};
-        const float side_h[2] = {(0.38f + 0.09f * cos_f(15.0f * time + d)) * size,
-                                 (0.38f + 0.09f * cos_f(15.0f * time + d + 2.1f)) * size};
-        for (int k = 0; k < 2; ++k) {
+        const float side_u[kSideTongues] = {d + 2.2f * time, d + kPi + 2.7f * time};
+        const float side_h[kSideTongues] = {(0.38f + 0.09f * cos_f(15.0f * time + d)) * size,
+                                            (0.38f + 0.09f * cos_f(15.0f * time + d + 2.1f)) * size};
+        for (int k = 0; k < kSideTongues; ++k) {
             const float u = side_u[k];
-            add_tongue(*this, base,
-                       {Vec3{cos_f(u), 0.0f, sin_f(u)} * (0.038f * size),
-                        Vec3{cos_f(u + 0.6f), 0.0f, sin_f(u + 0.6f)} * (0.055f * size), 4, 0.052f * size, side_h[k], u,
-                        side_base, side_mid, side_tip});
+            float su = 0.0f, cu = 0.0f, sl = 0.0f, cl = 0.0f;
+            sincos_pair_f(u, u + 0.6f, su, cu, sl, cl);
+            v = write_tongue(v, base,
+                             {Vec3{cu, 0.0f, su} * (0.038f * size), Vec3{cl, 0.0f, sl} * (0.055f * size), kSideTongueSides,
+                              0.052f * size, side_h[k], u, side_base, side_mid, side_tip});
         }
         // Three licks round the rim.
-        for (int k = 0; k < 3; ++k) {
+        for (int k = 0; k < kLickTongues; ++k) {
             const float kf = static_cast<float>(k);
             const float e = 1.3f * d + kTwoPi * kf / 3.0f - 1.8f * time;
-            const float ce = cos_f(e), se = sin_f(e);
+            float se = 0.0f, ce = 0.0f;
+            sincos_f(e, se, ce);
             const Vec3 lean{size * (ce * (0.065f + 0.025f * sin_f(11.0f * time + kf))), 0.0f,
                             size * (se * (0.065f + 0.025f * cos_f(11.0f * time + kf)))};
-            add_tongue(*this, base,
-                       {Vec3{ce, 0.0f, se} * (0.062f * size), lean, 4, 0.042f * size,
-                        (0.28f + 0.09f * sin_f(17.5f * time + d + 2.4f * kf)) * size, e + 0.4f, lick_base, lick_mid,
-                        lick_tip});
+            v = write_tongue(v, base,
+                             {Vec3{ce, 0.0f, se} * (0.062f * size), lean, kLickTongueSides, 0.042f * size,
+                              (0.28f + 0.09f * sin_f(17.5f * time + d + 2.4f * kf)) * size, e + 0.4f, lick_base,
+                              lick_mid, lick_tip});
         }
+        grow_open_bounds(first);
     }
     dynamic_scope_depth = std::max(dynamic_scope_depth - 1, 0);
 }

@@ -76,6 +76,31 @@ TEST(FlameCluster, APlumeWithAnEffectBatchElseSolidTonguesAndNothingInTheRebuild
     }
 }
 
+// With ranges recorded, the tongues grow the open range's bounds to the
+// box of every vertex the range holds (a triangle before them included),
+// and a rebuild leaves the bounds alone.
+TEST(FlameCluster, TheTonguesGrowTheOpenBoundsToTheirBox) {
+    for (const MeshFilterMode mode : {MeshFilterMode::All, MeshFilterMode::StaticOnly}) {
+        MeshBatch b;
+        b.record_shadow_ranges = 1;
+        b.dynamic_scope_depth = 1;
+        b.push_tri_n({4, 0, 0}, {}, {}, {5, 0, 0}, {}, {}, {4, 1, 0}, {}, {}, kGlowMaterial);
+        b.dynamic_scope_depth = 0;
+        b.filter_mode = static_cast<uint8_t>(mode);
+        b.add_flame_cluster({0.5f, 1.0f, 0.25f}, 0.62f, 4.5f, 23);
+        Vec3 lo = kOpenBoundsMin, hi = kOpenBoundsMax;
+        for (const GpuVertex& v : b.vertices) {
+            lo = {std::min(lo.x, v.pos[0]), std::min(lo.y, v.pos[1]), std::min(lo.z, v.pos[2])};
+            hi = {std::max(hi.x, v.pos[0]), std::max(hi.y, v.pos[1]), std::max(hi.z, v.pos[2])};
+        }
+        const bool drawn = mode == MeshFilterMode::All;
+        EXPECT_EQ(b.vertices.size(), drawn ? 3 + kSolidFlameVertices : 3u);
+        EXPECT_EQ(b.open_min, lo);
+        EXPECT_EQ(b.open_max, hi);
+        EXPECT_EQ(b.open_min.x < 4.0f, drawn);  // the flames lie left of the triangle
+    }
+}
+
 TEST(FlameCluster, ThePlumeIsLargeFromSizeFortyEightHundredths) {
     for (const auto& [size, large] : {std::pair{0.47f, 0.0f}, std::pair{0.48f, 1.0f}}) {
         MeshBatch b;
@@ -97,6 +122,12 @@ TEST(FireMeshes, Goldens) {
     b.add_flame_cluster({-2.0f, 0.0f, 1.0f}, 0.3f, 0.125f, -5);
     EXPECT_EQ(b.vertices.size(), 27u * 3u + 2u * kSolidFlameVertices);
     EXPECT_EQ(vertex_digest(b.vertices), 0x2fde517aa04690f5ull);
+    // A still flame (every angle of its core zero at the clock's start) and
+    // one far into the clock.
+    MeshBatch late;
+    late.add_flame_cluster({0.0f, 0.0f, 0.0f}, 0.5f, 0.0f, 0);
+    late.add_flame_cluster({3.0f, -1.0f, 2.0f}, 1.25f, 1000.5f, 7);
+    EXPECT_EQ(vertex_digest(late.vertices), 0xfe46237633958169ull);
 }
 
 }  // namespace

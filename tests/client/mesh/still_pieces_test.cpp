@@ -831,5 +831,22 @@ TEST(StillPieces, WarmSkippedSeaFloorAllocatesNothing) {
     EXPECT_TRUE(b.vertices.empty());
 }
 
+// The fires' solid tongues once warm: each cluster goes straight into the
+// batch's kept capacity, with ranges recorded, whatever the clock.
+TEST(StillPieces, WarmFlameClustersAllocateNothing) {
+    MeshBatch b;
+    const auto frame = [&](float t) {
+        b.reset();
+        b.record_shadow_ranges = 1;
+        for (int i = 0; i < 8; ++i) b.add_flame_cluster({static_cast<float>(i), 1.0f, 0.0f}, 0.4f, t, i);
+        b.flush_shadow_range(false, false);
+    };
+    frame(1.0f);
+    ASSERT_FALSE(b.vertices.empty());
+    const uint64_t news = testing::heap_news();
+    frame(2.5f);
+    EXPECT_EQ(testing::heap_news(), news);
+}
+
 }  // namespace
 }  // namespace tw
