@@ -6,6 +6,7 @@
 #include "shared/base/float_math.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace tw {
 namespace {
@@ -39,16 +40,16 @@ constexpr size_t kFlameClusterVertices =
     static_cast<size_t>(kTongueVerticesPerSide) *
     (kCoreTongueSides + kSideTongues * kSideTongueSides + kLickTongues * kLickTongueSides);
 
-GpuVertex* put_glow(GpuVertex* v, const Vec3& p, const Vec3& colour) {
-    *v = make_gpu_vertex(p, Vec3{}, colour, kGlowMaterial, p);
-    return v + 1;
+// Pushes one glowing vertex whole into room the caller reserved (appending
+// first would zero it before it is written).
+void put_glow(std::vector<GpuVertex>& out, const Vec3& p, const Vec3& colour) {
+    out.push_back(make_gpu_vertex(p, Vec3{}, colour, kGlowMaterial, p));
 }
 
-// Writes the tongue's triangles at v (positions are their own local
-// positions, the normal zero) and returns the vertex after them. Each ring
-// point is worked out once: side i's far points are side i + 1's near ones,
-// the same sums of the same values.
-GpuVertex* write_tongue(GpuVertex* v, const Vec3& base, const FlameTongue& t) {
+// Pushes the tongue's triangles onto v (positions are their own local
+// positions, the normal zero). Each ring point is worked out once: side i's
+// far points are side i + 1's near ones, the same sums of the same values.
+void write_tongue(std::vector<GpuVertex>& v, const Vec3& base, const FlameTongue& t) {
     const Vec3 bc = base + t.offset;
     const Vec3 tip = bc + Vec3{t.lean.x, t.height, t.lean.z};
     const Vec3 mc = bc + Vec3{0.22f * t.lean.x, 0.25f * t.height, 0.22f * t.lean.z};
@@ -65,11 +66,16 @@ GpuVertex* write_tongue(GpuVertex* v, const Vec3& base, const FlameTongue& t) {
     const Vec3 &bcol = t.base_colour, &mcol = t.middle_colour;
     for (int i = 0; i < sides; ++i) {
         const Vec3 &b0 = low[i], &b1 = low[i + 1], &m0 = mid[i], &m1 = mid[i + 1];
-        v = put_glow(put_glow(put_glow(v, b1, bcol), b0, bcol), m0, mcol);
-        v = put_glow(put_glow(put_glow(v, b1, bcol), m0, mcol), m1, mcol);
-        v = put_glow(put_glow(put_glow(v, m1, mcol), m0, mcol), tip, t.tip_colour);
+        put_glow(v, b1, bcol);
+        put_glow(v, b0, bcol);
+        put_glow(v, m0, mcol);
+        put_glow(v, b1, bcol);
+        put_glow(v, m0, mcol);
+        put_glow(v, m1, mcol);
+        put_glow(v, m1, mcol);
+        put_glow(v, m0, mcol);
+        put_glow(v, tip, t.tip_colour);
     }
-    return v;
 }
 
 }  // namespace
@@ -107,13 +113,14 @@ void MeshBatch::add_flame_cluster(const Vec3& base, float size, float time, int 
     } else if (filter_accepts()) {
         // Every tongue's vertices at once, then the bounds over them in order.
         const size_t first = vertices.size();
-        GpuVertex* v = append_vertices(kFlameClusterVertices);
+        reserve_more(kFlameClusterVertices);
+        std::vector<GpuVertex>& v = vertices;
         const float d = 1.73f * static_cast<float>(seed);
         const Vec3 core_base{1.0f, 0.96f, 0.74f}, core_mid{1.0f, 0.84f, 0.34f}, core_tip{1.0f, 0.58f, 0.14f};
         const Vec3 side_base{1.0f, 0.82f, 0.32f}, side_mid{1.0f, 0.58f, 0.12f}, side_tip{0.96f, 0.3f, 0.04f};
         const Vec3 lick_base{0.98f, 0.54f, 0.12f}, lick_mid{0.92f, 0.32f, 0.05f}, lick_tip{0.76f, 0.12f, 0.02f};
         // The core.
-        v = write_tongue(v, base,
+        write_tongue(v, base,
                          {Vec3{}, Vec3{0.032f * size * sin_f(9.5f * time + d), 0.0f, 0.032f * size * cos_f(8.5f * time + d)},
                           kCoreTongueSides, 0.068f * size, (0.48f + 0.1f * sin_f(13.0f * time + d)) * size,
                           1.4f * time + d, core_base, core_mid, core_tip});
@@ -125,7 +132,7 @@ void MeshBatch::add_flame_cluster(const Vec3& base, float size, float time, int 
             const float u = side_u[k];
             float su = 0.0f, cu = 0.0f, sl = 0.0f, cl = 0.0f;
             sincos_pair_f(u, u + 0.6f, su, cu, sl, cl);
-            v = write_tongue(v, base,
+            write_tongue(v, base,
                              {Vec3{cu, 0.0f, su} * (0.038f * size), Vec3{cl, 0.0f, sl} * (0.055f * size), kSideTongueSides,
                               0.052f * size, side_h[k], u, side_base, side_mid, side_tip});
         }
@@ -137,7 +144,7 @@ void MeshBatch::add_flame_cluster(const Vec3& base, float size, float time, int 
             sincos_f(e, se, ce);
             const Vec3 lean{size * (ce * (0.065f + 0.025f * sin_f(11.0f * time + kf))), 0.0f,
                             size * (se * (0.065f + 0.025f * cos_f(11.0f * time + kf)))};
-            v = write_tongue(v, base,
+            write_tongue(v, base,
                              {Vec3{ce, 0.0f, se} * (0.062f * size), lean, kLickTongueSides, 0.042f * size,
                               (0.28f + 0.09f * sin_f(17.5f * time + d + 2.4f * kf)) * size, e + 0.4f, lick_base,
                               lick_mid, lick_tip});
