@@ -102,8 +102,9 @@ bool script_unit_on_screen(const ClientApp& a, const rts::SelectableUnitView& u,
 
 // "await:what" holds the script until its condition holds; until then the
 // script's frame count stands still, so the frames of later steps count
-// from the frame it held. "standing": the own warrior is in the snapshot,
-// neither rising from the grave nor shattered; "ready": standing and in
+// from the frame it held. "standing": the own warrior is in the snapshot
+// and in the fight (not shattered, rising from the grave, downed or
+// reassembling); "ready": standing and in
 // the ready phase (no swing, parry or stagger under way). "island": standing, welcomed
 // on the personal island, where the command view may be entered. "unit": the
 // command view has a unit to select. "near": the script's unit stands within
@@ -249,8 +250,7 @@ bool script_at_helm(const ClientApp& a) {
 
 bool script_await_holds(const ClientApp& a, const std::string& what) {
     const CombatantState* me = script_own_combatant(a);
-    const bool standing = me != nullptr && cf::phase_u8(*me) != combat_phase::kRisingFromGrave &&
-                          cf::phase_u8(*me) != combat_phase::kShattered;
+    const bool standing = me != nullptr && !is_out_of_fight_phase(cf::phase_u8(*me));
     if (what == "standing") return standing;
     if (what == kAwaitBurning) return script_most_burning_parts(a) >= 1;
     if (what.rfind(kAwaitBurningPrefix, 0) == 0) {

@@ -51,24 +51,28 @@ private:
 };
 
 // An await step holds the script's frame count, so the frames of the steps
-// after it count from when its state came; a rising warrior is not standing.
+// after it count from when its state came; a warrior out of the fight
+// (shattered, rising, downed by a trap, reassembling) is not standing.
 TEST_F(InputScript, AnAwaitStepHoldsTheFrameCountUntilTheWarriorStands) {
     ClientApp& a = g_app;
-    start("2:await:standing;3:wait", 2);
-    a.session.entity_id = 77;
-    a.session.current.held = true;
-    CombatantState me;
-    me.entity_id = 77;
-    cf::set_phase(me, combat_phase::kRisingFromGrave);
-    a.session.current.snapshot.combatants = {me};
-    for (int i = 0; i < 6; ++i) run_input_script_for_test(a);
-    EXPECT_EQ(a.input_script_next, 0u) << "still rising: the script waits";
-    EXPECT_EQ(a.input_script_frame, 2u) << "the frame count stands at the await step";
-    cf::set_phase(a.session.current.snapshot.combatants[0], combat_phase::kReady);
-    run_input_script_for_test(a);
-    EXPECT_EQ(a.input_script_next, 1u) << "standing: the await step is done, the next step's frame not yet come";
-    run_input_script_for_test(a);
-    EXPECT_EQ(a.input_script_next, 2u);
+    for (const uint8_t out : {combat_phase::kShattered, combat_phase::kRisingFromGrave, combat_phase::kDowned,
+                              combat_phase::kReassembling}) {
+        start("2:await:standing;3:wait", 2);
+        a.session.entity_id = 77;
+        a.session.current.held = true;
+        CombatantState me;
+        me.entity_id = 77;
+        cf::set_phase(me, out);
+        a.session.current.snapshot.combatants = {me};
+        for (int i = 0; i < 6; ++i) run_input_script_for_test(a);
+        EXPECT_EQ(a.input_script_next, 0u) << "out of the fight (phase " << int(out) << "): the script waits";
+        EXPECT_EQ(a.input_script_frame, 2u) << "the frame count stands at the await step";
+        cf::set_phase(a.session.current.snapshot.combatants[0], combat_phase::kReady);
+        run_input_script_for_test(a);
+        EXPECT_EQ(a.input_script_next, 1u) << "standing: the await step is done, the next step's frame not yet come";
+        run_input_script_for_test(a);
+        EXPECT_EQ(a.input_script_next, 2u);
+    }
 }
 
 // "await:ready" waits for the own warrior standing in the ready phase: a
