@@ -69,6 +69,7 @@ const char* correction_cause_text(CorrectionCause c) {
             return "the server struck, stunned, killed, raised or moved the warrior";
         case CorrectionCause::SmoothingEcho: return "the smoothing of an earlier correction moved the steps since";
         case CorrectionCause::UnseenObstacle: return "the server may have met what the client is not shown";
+        case CorrectionCause::PredictionSet: return "the prediction was set down elsewhere (a teleport)";
     }
     return "unknown";
 }
@@ -89,6 +90,8 @@ CorrectionFinding judge_correction(PredictionCorrections& c, const ReconcileOutc
         f.cause = CorrectionCause::FrameChange;
     } else if (r.authority) {
         f.cause = CorrectionCause::ServerAuthority;
+    } else if (r.prediction_set) {
+        f.cause = CorrectionCause::PredictionSet;
     } else if (r.history_missing) {
         f.cause = CorrectionCause::MissingHistory;
     } else if (f.step_gap > 0) {
@@ -114,8 +117,20 @@ CorrectionFinding judge_correction(PredictionCorrections& c, const ReconcileOutc
     return f;
 }
 
-void note_correction_residual(PredictionCorrections& c, const Vec3& replayed, const Vec3& shown) {
+bool prediction_was_set(const PredictionCorrections& c, const Vec3& old_prediction, uint32_t next_input_seq) {
+    if (!c.have_shown) return false;
+    const Vec3 d = old_prediction - c.shown;
+    const uint32_t inputs = next_input_seq - c.shown_next_seq;
+    const float walk = std::max(kAuthorityJumpMinM, kAuthorityJumpPerTickM * static_cast<float>(inputs));
+    return !(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) <= walk);
+}
+
+void note_correction_residual(PredictionCorrections& c, const Vec3& replayed, const Vec3& shown,
+                              uint32_t next_input_seq) {
     c.residual = replayed - shown;
+    c.have_shown = true;
+    c.shown = shown;
+    c.shown_next_seq = next_input_seq;
 }
 
 std::string correction_log_line(PredictionCorrections& c, const CorrectionFinding& f, uint32_t tick, uint32_t ack,
@@ -183,6 +198,7 @@ const char* unseen_obstacle_near(ArenaId arena, const WorldSnapshotMsg& snap, co
 void reset_correction_tracking(PredictionCorrections& c) {
     c.have_last = false;
     c.have_server = false;
+    c.have_shown = false;
     c.residual = Vec3{};
 }
 

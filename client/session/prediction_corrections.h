@@ -42,8 +42,12 @@ enum class CorrectionCause : uint8_t {
     // The server's step differed where it may have met something the client
     // is never shown (the finding names it).
     UnseenObstacle = 7,
+    // Since the last snapshot the prediction was set down farther than its
+    // own steps carry it (the agent's teleport puts it at the new place at
+    // once; the server's snapshots show the old place until it moves there).
+    PredictionSet = 8,
 };
-inline constexpr size_t kCorrectionCauseCount = 8;
+inline constexpr size_t kCorrectionCauseCount = 9;
 // Within this of an unseen obstacle a correction is laid to it (metres).
 inline constexpr float kUnseenObstacleReachM = 2.0f;
 // The server's warrior moved farther than this between two snapshots: a
@@ -70,6 +74,11 @@ struct PredictionCorrections {
     float max_mm = 0.0f;        // the largest of them
     uint64_t by_cause[kCorrectionCauseCount] = {};
     float step_max_mm = 0.0f;   // the largest correction whose cause is the step itself (StepDiffers)
+    // Where the last reconciled snapshot left the shown prediction, and the
+    // next input sequence then (for prediction_was_set).
+    bool have_shown = false;
+    Vec3 shown{};
+    uint32_t shown_next_seq = 0;
     // The server's warrior in the previous snapshot, for the authority test.
     bool have_server = false;
     float server_hp = 0.0f;
@@ -90,6 +99,7 @@ struct ReconcileOutcome {
     bool history_missing = false;  // the replay skipped a slot that no longer held its input
     bool authority = false;        // server_authority_acted said so for this snapshot
     const char* unseen = nullptr;  // unseen_obstacle_near named what may stand there
+    bool prediction_set = false;   // prediction_was_set said so for the old prediction
 };
 
 struct CorrectionFinding {
@@ -123,11 +133,19 @@ inline constexpr float kSlipstreamLeadSpeed = 1.15f;
 bool server_authority_acted(PredictionCorrections& c, const CombatantState& server, uint32_t ticks_elapsed,
                             const std::vector<CombatantState>& snapshot_combatants);
 
+// True when the old prediction stands farther from where the last reconciled
+// snapshot left it than the inputs predicted since could walk it (the same
+// bound as a server jump: kAuthorityJumpPerTickM an input, at least
+// kAuthorityJumpMinM): something set it down there.
+bool prediction_was_set(const PredictionCorrections& c, const Vec3& old_prediction, uint32_t next_input_seq);
+
 // Judges one snapshot's correction, counts it, and remembers the tick and ack.
 CorrectionFinding judge_correction(PredictionCorrections& c, const ReconcileOutcome& r);
 
-// After the smoothing: what of the replayed position is still to be shown.
-void note_correction_residual(PredictionCorrections& c, const Vec3& replayed, const Vec3& shown);
+// After the smoothing: what of the replayed position is still to be shown,
+// and where the prediction is shown from now (with the next input sequence).
+void note_correction_residual(PredictionCorrections& c, const Vec3& replayed, const Vec3& shown,
+                              uint32_t next_input_seq = 0);
 
 // "[predict] correction 114.9 mm at tick 436 (ack 318, step gap 1) near
 // (x, y, z): <cause>" for a finding, where is the server's position of the

@@ -320,9 +320,10 @@ void reconcile_prediction(ClientSession& s, const WorldSnapshotMsg& snap) {
                         replayed, prev_code != new_code);
 
     const bool authority = server_authority_acted(s.corrections, st, snap.tick - s.corrections.last_tick, snap.combatants);
+    const bool set_down = !frame_changed && prediction_was_set(s.corrections, old.pos, s.next_input_seq);
     const CorrectionFinding finding = judge_correction(
         s.corrections, ReconcileOutcome{snap.tick, snap.ack_input_seq, d, frame_changed, history_missing, authority,
-                                        unseen_obstacle_near(session_current_arena(s), snap, *own)});
+                                        unseen_obstacle_near(session_current_arena(s), snap, *own), set_down});
 
     p.state = st;
     if (error < kSnapDistanceM && st.mount_id == old.mount_id) {
@@ -343,7 +344,7 @@ void reconcile_prediction(ClientSession& s, const WorldSnapshotMsg& snap) {
         p.anchor = p.mount;
         p.anchor_valid = true;
     }
-    note_correction_residual(s.corrections, st.pos, p.state.pos);
+    note_correction_residual(s.corrections, st.pos, p.state.pos, s.next_input_seq);
     const std::string line =
         correction_log_line(s.corrections, finding, snap.tick, snap.ack_input_seq, own->pos, s.clock);
     if (!line.empty()) {

@@ -30,7 +30,8 @@ std::string format_session_figures(const ClientSession& s) {
                   "jitter_p95_ms=%.2f rtt_ms=%.1f delay_ms=%.1f extrapolation_starts=%llu rx_kbps=%.1f "
                   "tx_kbps=%.1f snapshots=%llu drops=%llu buffered=%zu corrections=%llu correction_max_mm=%.1f "
                   "corrections_steps=%llu slow_input_frames=%llu input_ticks_lost=%llu corrections_step_differs=%llu "
-                  "correction_step_max_mm=%.1f corrections_authority=%llu corrections_echo=%llu corrections_unseen=%llu",
+                  "correction_step_max_mm=%.1f corrections_authority=%llu corrections_echo=%llu corrections_unseen=%llu "
+                  "corrections_set=%llu",
                   p.x, p.y, p.z, q.x, q.y, q.z, err, server_own != nullptr ? 1 : 0,
                   static_cast<unsigned long long>(ts.hard_snap_count), ts.pred_err_p95_mm, ts.pred_err_max_mm, ts.pred_err.peak,
                   ts.cmd_lead_ticks, ts.packet_loss_pct, ts.snap_drop_pct, ts.snap_jitter_p95_ms, ts.rtt_ms,
@@ -50,7 +51,9 @@ std::string format_session_figures(const ClientSession& s) {
                   static_cast<unsigned long long>(
                       s.corrections.by_cause[static_cast<size_t>(CorrectionCause::SmoothingEcho)]),
                   static_cast<unsigned long long>(
-                      s.corrections.by_cause[static_cast<size_t>(CorrectionCause::UnseenObstacle)]));
+                      s.corrections.by_cause[static_cast<size_t>(CorrectionCause::UnseenObstacle)]),
+                  static_cast<unsigned long long>(
+                      s.corrections.by_cause[static_cast<size_t>(CorrectionCause::PredictionSet)]));
     return buf;
 }
 

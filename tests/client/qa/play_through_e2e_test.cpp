@@ -154,6 +154,7 @@ struct PtJourney {
     std::set<std::string> kept;
 
     fs::path home;
+    double teleport_snaps = 0.0;  // hard snaps of the teleports' set-downs (pt_teleport_act)
 
     std::string state() const { return agent_call_tool(port, "tw_agent_get_state", "{}"); }
 
@@ -304,6 +305,27 @@ void pt_act_ok(const PtJourney& j, const std::string& args) {
     EXPECT_NE(r.find("ok\\\":true"), std::string::npos) << args << ": " << r;
 }
 
+// The journey's set-downs are the agent's teleports, which put the predicted
+// warrior at the new place at once: the snapshots the server sent before it
+// moved the warrior there pull the prediction back, and its own move then
+// corrects it again, each by the teleport's length. Those are the tool's, not
+// the prediction's: the hard snaps counted from the request until the held
+// snapshot is this many ticks past the one held at the request (or belongs
+// to another region) are set apart.
+constexpr double kPtTeleportTicks = 120.0;
+
+void pt_teleport_act(PtJourney& j, double x, double y, double z) {
+    const std::string before = j.state();
+    const double snaps = agent_figure(before, "hard_snap_count");
+    const double tick = agent_figure(before, "server_tick");
+    pt_act_ok(j, pt_teleport(x, y, z));
+    const std::string after = j.wait_for(kPtJoinPolls, [&](const std::string& st) {
+        const double t = agent_figure(st, "server_tick");
+        return t >= tick + kPtTeleportTicks || t < tick;
+    });
+    j.teleport_snaps += agent_figure(after, "hard_snap_count") - snaps;
+}
+
 // A figure `key=value` of the client's session lines; NAN without it.
 double pt_session_figure(const std::string& out, const std::string& key) {
     const size_t at = out.find(" " + key + "=");
@@ -376,7 +398,7 @@ TEST(PlayThroughE2E, ANewcomerPlaysTheJourneyInOrderAndLeavesCleanly) {
     PtCombatant foe = pt_combatant(s, bot);
     ASSERT_TRUE(foe.found) << s;
     EXPECT_GT(foe.hp, 0.0) << s;
-    pt_act_ok(j, pt_teleport(foe.x + kPtBesideBotM, foe.y, foe.z));
+    pt_teleport_act(j, foe.x + kPtBesideBotM, foe.y, foe.z);
     s = j.wait_for(kPtJoinPolls, [&](const std::string& st) {
         const AgentSelfPos me = agent_self_of(st);
         return me.valid && std::hypot(me.x - foe.x, me.z - foe.z) < kPtStrikeFarM;
@@ -442,7 +464,7 @@ TEST(PlayThroughE2E, ANewcomerPlaysTheJourneyInOrderAndLeavesCleanly) {
     // talks to him with the script's interact key and his card shows his
     // offer; the script presses "Accept Quest", and its await reports the
     // quest active in the server's quest sync (the state has no quest record).
-    pt_act_ok(j, pt_teleport(kPtMorrowX, kPtMorrowY, kPtMorrowZ));
+    pt_teleport_act(j, kPtMorrowX, kPtMorrowY, kPtMorrowZ);
     ASSERT_TRUE(j.script_passed("await:quest_card")) << "Morrow's card never opened";
     const test::PngImage quest_card = j.capture("06_quest_card");
     EXPECT_GT(pt_changed_share(looted, quest_card), kPtNewViewShare) << "the quest card does not show";
@@ -451,7 +473,7 @@ TEST(PlayThroughE2E, ANewcomerPlaysTheJourneyInOrderAndLeavesCleanly) {
     // 7. The lift into a dungeon: set down on the hub's lift platform, the
     // warrior asks it for the first stratum and stands in a generated
     // level of depth 1 in another region.
-    pt_act_ok(j, pt_teleport(kPtLiftX, kPtLiftY, kPtLiftZ));
+    pt_teleport_act(j, kPtLiftX, kPtLiftY, kPtLiftZ);
     s = j.wait_for(kPtJoinPolls, [](const std::string& st) {
         const AgentSelfPos p = agent_self_of(st);
         return p.valid && std::hypot(p.x - kPtLiftX, p.z - kPtLiftZ) < kPtArrivedM;
@@ -475,7 +497,7 @@ TEST(PlayThroughE2E, ANewcomerPlaysTheJourneyInOrderAndLeavesCleanly) {
     // the warrior walks up it and comes out of the Pirate's Cove cave in the hub.
     const double throat_x = kPtThroatMouthX + kPtThroatSetDownM * kPtThroatLegX;
     const double throat_z = kPtThroatMouthZ - kPtThroatBendM + kPtThroatSetDownM * kPtThroatLegZ;
-    pt_act_ok(j, pt_teleport(throat_x, kPtThroatY, throat_z));
+    pt_teleport_act(j, throat_x, kPtThroatY, throat_z);
     s = j.wait_for(kPtJoinPolls, [&](const std::string& st) {
         const AgentSelfPos p = agent_self_of(st);
         return p.valid && std::hypot(p.x - throat_x, p.z - throat_z) < kPtArrivedM;
@@ -500,7 +522,7 @@ TEST(PlayThroughE2E, ANewcomerPlaysTheJourneyInOrderAndLeavesCleanly) {
     // 9. Dying and rising again: down the lift once more, set down below the
     // level's void floor, the warrior falls out of the world and lies dead;
     // asked to rise (the jump), it rises whole in the hub.
-    pt_act_ok(j, pt_teleport(kPtLiftX, kPtLiftY, kPtLiftZ));
+    pt_teleport_act(j, kPtLiftX, kPtLiftY, kPtLiftZ);
     s = j.wait_for(kPtJoinPolls, [](const std::string& st) {
         const AgentSelfPos p = agent_self_of(st);
         return p.valid && std::hypot(p.x - kPtLiftX, p.z - kPtLiftZ) < kPtArrivedM;
@@ -511,7 +533,7 @@ TEST(PlayThroughE2E, ANewcomerPlaysTheJourneyInOrderAndLeavesCleanly) {
     });
     ASSERT_TRUE(pt_has(s, "arena_name\\\":\\\"DungeonEarth")) << "not down the lift again: " << s;
     const AgentSelfPos below = agent_self_of(s);
-    pt_act_ok(j, pt_teleport(below.x, kPtVoidY, below.z));
+    pt_teleport_act(j, below.x, kPtVoidY, below.z);
     s = j.wait_for(kPtJoinPolls, [](const std::string& st) { return pt_self_hp(st) == 0.0; });
     EXPECT_EQ(pt_self_hp(s), 0.0) << "the fall did not end the warrior: " << s;
     std::this_thread::sleep_for(std::chrono::milliseconds(kPtSettleMs));
@@ -550,7 +572,7 @@ TEST(PlayThroughE2E, ANewcomerPlaysTheJourneyInOrderAndLeavesCleanly) {
     const test::PngImage sea = j.capture("08_at_sea");
     EXPECT_GE(pt_distinct_colours(sea), kPtMinColours);
     EXPECT_GT(pt_changed_share(hub, sea), kPtNewViewShare) << "the sea looks like the hub";
-    pt_act_ok(j, pt_teleport(kPtQuayX, kPtQuayY, kPtQuayZ));
+    pt_teleport_act(j, kPtQuayX, kPtQuayY, kPtQuayZ);
     s = j.wait_for(kPtJoinPolls, [](const std::string& st) {
         const AgentSelfPos p = agent_self_of(st);
         return p.valid && pt_has(st, "parent_ship_id\\\":0,") && pt_has(st, "grounded\\\":true") &&
@@ -574,21 +596,28 @@ TEST(PlayThroughE2E, ANewcomerPlaysTheJourneyInOrderAndLeavesCleanly) {
     stop.pid = 0;
     EXPECT_FALSE(r.timed_out);
     // The session lines: no prediction error reached the hard-snap distance.
+    // The corrections of the step itself (the server took the same inputs
+    // over as many ticks and its walker came out elsewhere) never do, however
+    // slow the frames; nor does any correction when no frame lost its input
+    // ticks, the teleports' set-downs apart.
     const double hard_snaps = pt_session_figure(r.out, "hard_snaps");
     const double err_max = pt_session_figure(r.out, "pred_err_max_mm");
     const double ticks_lost = pt_session_figure(r.out, "input_ticks_lost");
+    const double step_max = pt_session_figure(r.out, "correction_step_max_mm");
     ASSERT_FALSE(std::isnan(hard_snaps)) << r.out;
     ASSERT_FALSE(std::isnan(ticks_lost)) << r.out;
-    if (test::kUnderAddressSanitizer || ticks_lost > 0.0) {
-        // Frames longer than the input accumulator holds (the sanitizer's,
-        // or a window starved of the processor) lose their input ticks, and
-        // the server steps the warrior on without them: reported only.
-        std::printf("[play-through] %.0f input ticks lost: hard snaps %.0f, largest error %.0f mm\n", ticks_lost,
-                    hard_snaps, err_max);
-    } else {
-        EXPECT_EQ(hard_snaps, 0.0) << r.out;
-        EXPECT_LT(err_max, telemetry::kHardSnapM * 1000.0) << r.out;
+    ASSERT_FALSE(std::isnan(step_max)) << r.out;
+    std::printf("[play-through] hard snaps %.0f (%.0f of them the teleports'), largest error %.0f mm, largest "
+                "correction of the step itself %.0f mm, %.0f input ticks lost\n",
+                hard_snaps, j.teleport_snaps, err_max, step_max, ticks_lost);
+    EXPECT_LT(step_max, telemetry::kHardSnapM * 1000.0) << r.out;
+    if (!test::kUnderAddressSanitizer && ticks_lost == 0.0) {
+        EXPECT_EQ(hard_snaps - j.teleport_snaps, 0.0) << r.out;
     }
+    // Frames longer than the input accumulator holds (the sanitizer's, or a
+    // window starved of the processor) lose their input ticks, and the server
+    // steps the warrior on with the last input meanwhile: the corrections that
+    // follow are reported above.
     // Snapshots shed by a starved software-rendered frame are reported, not failed on.
     std::printf("[play-through] snapshots dropped %.0f (%.2f %%)\n", pt_session_figure(r.out, "drops"),
                 pt_session_figure(r.out, "snap_drop_pct"));

@@ -42,6 +42,12 @@ TEST(PredictionCorrections, CausesComeFromTheServersTicksAndInputs) {
          CorrectionCause::UnseenObstacle, 0},
         {"the server's authority near it", {101, 41, step, false, false, true, "the starter mine's seal"}, true,
          CorrectionCause::ServerAuthority, 0},
+        {"the prediction set down elsewhere", {101, 41, step, false, false, false, nullptr, true}, true,
+         CorrectionCause::PredictionSet, 0},
+        {"set down, and the server's authority", {101, 41, step, false, false, true, nullptr, true}, true,
+         CorrectionCause::ServerAuthority, 0},
+        {"set down, in a new frame", {101, 40, step, true, false, false, nullptr, true}, true,
+         CorrectionCause::FrameChange, 1},
     };
     for (const Case& c : cases) {
         PredictionCorrections pc;
@@ -58,6 +64,39 @@ TEST(PredictionCorrections, CausesComeFromTheServersTicksAndInputs) {
         const bool own = c.corrected && c.cause == CorrectionCause::StepDiffers;
         EXPECT_EQ(pc.step_max_mm, own ? pc.max_mm : 0.0f) << c.name;
     }
+}
+
+// The old prediction against where the last snapshot left it: farther than
+// the inputs since could walk it (half a metre an input, at least two
+// metres) means something set it down there.
+TEST(PredictionCorrections, APredictionSetDownFartherThanItsInputsWalkIsSeen) {
+    struct Case {
+        const char* name;
+        bool reconciled;
+        Vec3 old_prediction;
+        uint32_t next_seq;
+        bool set;
+    };
+    const Case cases[] = {
+        {"no snapshot reconciled yet", false, Vec3{50.0f, 0.0f, 0.0f}, 11, false},
+        {"a step away", true, Vec3{0.1f, 0.0f, 0.0f}, 11, false},
+        {"exactly two metres after one input", true, Vec3{2.0f, 0.0f, 0.0f}, 11, false},
+        {"just past two metres after one input", true, Vec3{2.01f, 0.0f, 0.0f}, 11, true},
+        {"a fall of three metres over three inputs", true, Vec3{0.0f, -3.0f, 0.0f}, 13, true},
+        {"five metres over ten inputs", true, Vec3{0.0f, 0.0f, 5.0f}, 20, false},
+        {"5.1 metres over ten inputs", true, Vec3{0.0f, 0.0f, 5.1f}, 20, true},
+        {"88 metres: a teleport", true, Vec3{76.8f, -24.5f, 36.9f}, 12, true},
+        {"not finite", true, Vec3{NAN, 0.0f, 0.0f}, 11, true},
+    };
+    for (const Case& c : cases) {
+        PredictionCorrections pc;
+        if (c.reconciled) note_correction_residual(pc, Vec3{}, Vec3{}, 10);
+        EXPECT_EQ(prediction_was_set(pc, c.old_prediction, c.next_seq), c.set) << c.name;
+    }
+    PredictionCorrections pc;
+    note_correction_residual(pc, Vec3{}, Vec3{}, 10);
+    reset_correction_tracking(pc);
+    EXPECT_FALSE(prediction_was_set(pc, Vec3{50.0f, 0.0f, 0.0f}, 11)) << "a new region forgets the last place";
 }
 
 // The log line of a correction near an unseen obstacle names it.
