@@ -26,6 +26,19 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
   target_compile_options(tw_compile_options INTERFACE -mno-fma -mno-fma4 -mno-avx512f)
 endif()
 
+# The reachability build (tools/reachability/check.sh): every function in a
+# section of its own and none inlined, so that the programs' link with
+# unused-section removal keeps exactly the functions their entry points and
+# static initialisers reach; line tables only, to tell which file defines
+# each. These come after the build type's flags, so they win.
+option(TW_REACHABILITY "Build for the reachability check (no inlining, one section per function)" OFF)
+if(TW_REACHABILITY)
+  if(TW_SANITIZE OR TW_TSAN)
+    message(FATAL_ERROR "TW_REACHABILITY wants a build of its own, without the sanitizers")
+  endif()
+  target_compile_options(tw_compile_options INTERFACE -O0 -fno-inline -ffunction-sections -g1)
+endif()
+
 if(TW_TSAN AND TW_SANITIZE)
   message(FATAL_ERROR "TW_TSAN and TW_SANITIZE exclude each other; turn one off")
 endif()
