@@ -18,12 +18,15 @@ per area library ("archive<TAB>path"), per program ("program<TAB>path", whose
 link map is path.map) and per object linked straight into a program
 ("object<TAB>path").
 
-Each unreached function is attributed to the file that defines it by the
-line tables (a unity batch holds many sources), kept when that file is under
-client/, server/ or shared/, demangled, and printed grouped by file, sorted.
-Left out: the compiler's own static-initialiser functions, and lambdas (a
-lambda lives and dies with the function that holds it, which is listed
-itself).
+Each function is attributed to the file that defines it by its debug entry
+(a unity batch holds many sources), which the entry's relocation ties to the
+function's own section; it is kept when that file is under client/, server/
+or shared/, and printed demangled, grouped by file, sorted. Left out: the
+compiler's own static-initialiser functions, special members the compiler
+defines implicitly (they have no line of their own), and lambdas (a lambda
+lives and dies with the function that holds it, which is listed itself).
+Functions inline in a header appear only where some object emits them, that
+is, where something calls them.
 
 The allow list holds one unreached function a line, as printed (the
 demangled signature, which names the function whatever file it moves to),
