@@ -17,40 +17,22 @@ build: deps
 run: build
 	@bash scripts/run_main.sh build/release
 
-# The whole suite runs under ASan+UBSan (any report fails its test), then
+# Every unit test runs under ASan+UBSan (any report fails its test), then
 # optimised without sanitizers, so that a golden that depends on the
-# optimisation level fails too. The optimised run leaves out the server's
-# end-to-end suites (the server and its test clients over real sockets, in
-# real time, for minutes): they hold no golden, and the sanitizer run has just
-# run them; the client's window and end-to-end runs stay in both. The first
-# suite that fails stops the run and fails `make test`, so ctest's closing
-# lines at the end are the failing ones.
-SUITE_SANITIZE := -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O1 -DTW_SANITIZE=ON -DTW_BUILD_BENCH=OFF
-SUITE_RELEASE  := -DCMAKE_BUILD_TYPE=Release -DTW_SANITIZE=OFF -DTW_BUILD_BENCH=OFF
-RELEASE_LEAVES_OUT := -E '^tw_main_tests/.*EndToEnd$$|^tw_sync_tests/SpoolCrash$$'
-
-# The sanitizer suite builds what its tests run (target tw_test_programs); the
-# optimised suite builds everything, so that every program compiles in CI.
-SANITIZE_BUILDS := --target tw_test_programs
-
-# A suite that fails is run once more before the run fails: the window and
-# end-to-end runs keep real programs going in real time, and on a crowded
-# machine one can starve past what its checks allow. A fault fails both
-# times; each failure's output stays in the log.
-# $(call suite,name,build folder,cmake options,ctest selection,build targets)
-define suite
-	@echo "[test] $(1) suite ($(2))"
-	@cmake -S . -B $(2) -G Ninja $(3) >/dev/null
-	@cmake --build $(2) -j $(JOBS) $(5)
-	@cd $(2) && ctest --output-on-failure -j $(JOBS) --timeout 600 --repeat until-pass:2 $(4)
-endef
-
-# Last, the shared core's goldens built with fused multiply-add offered to the
-# compiler: the same bits on a newer instruction set.
+# optimisation level fails too. A suite that drives real programs in real
+# time or on the software renderer runs in one of the two (its label says
+# which, CMakeLists.txt lists them): the server's end-to-end suites and one
+# window or end-to-end run of every other program the tests start under the
+# sanitizers, the client's other window runs optimised. Then the shared
+# core's goldens with fused multiply-add offered to the compiler (the same
+# bits on a newer instruction set), and the reachability check (no function
+# of the tree that neither program reaches, but those its allow list names).
+# scripts/test_all.sh runs them, the builds no suite needs yet compiling
+# beside the tests at idle priority; the first suite that fails stops the
+# run and fails `make test`, so ctest's closing lines at the end are the
+# failing ones.
 test: deps
-	$(call suite,sanitizer,build/test,$(SUITE_SANITIZE),,$(SANITIZE_BUILDS))
-	$(call suite,release,build/test-release,$(SUITE_RELEASE),$(RELEASE_LEAVES_OUT))
-	@bash scripts/fma_goldens.sh build/test-fma $(JOBS)
+	@bash scripts/test_all.sh $(JOBS)
 
 bench: build
 	@bash scripts/run_benchmarks.sh build/release

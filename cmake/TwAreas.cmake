@@ -16,21 +16,26 @@ include(${CMAKE_CURRENT_LIST_DIR}/TwTestSuites.cmake)
 option(TW_UNITY_BUILD "Compile area libraries and test programs in batches (unity build)" ON)
 set(TW_UNITY_BATCH_SIZE 64 CACHE STRING "Sources per unity batch")
 
-# Under the sanitizers a test program's own sources compile at -O0: they are
-# assertions and fixtures, not the simulation, and instrumented -O1 code
-# generation of their long test bodies costs about twice the time of -O0 for
-# the same checks. The libraries under test keep the build type's level.
-# In an optimised build they compile at -O1 for the same reason: the -O3 of a
-# release build costs half as much again as -O1 on test bodies, and the code
-# whose bits the goldens pin (the libraries) keeps -O3. Floating point gives
-# the same bits at every level here (no contraction, SSE2 scalar math).
+# A test program's own sources compile at -O0 in every build: they are
+# assertions and fixtures, not the simulation, and the libraries under test
+# keep the build type's level (the -O3 of a release build, whose bits the
+# goldens pin). Instrumented -O1 code generation of their long test bodies
+# costs about twice the time of -O0 for the same checks, and in the optimised
+# build -O1 cost two thirds more than -O0 (45 s against 28 s for the mesh
+# tests' largest batch). Floating point gives the same bits at every level
+# here (no contraction, SSE2 scalar math), so a golden computed in a test
+# body holds at -O0 as it does in the libraries' -O3.
 option(TW_SANITIZE_TESTS_O0 "With TW_SANITIZE, compile the test programs' own sources at -O0" ON)
-option(TW_OPTIMISED_TESTS_O1 "In an optimised build, compile the test programs' own sources at -O1" ON)
+option(TW_OPTIMISED_TESTS_O1 "In an optimised build, compile the test programs' own sources at -O1, not -O0" OFF)
 function(tw_test_optimisation target)
   if(TW_SANITIZE AND TW_SANITIZE_TESTS_O0)
     target_compile_options(${target} PRIVATE -O0)
-  elseif(TW_OPTIMISED_TESTS_O1 AND CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
-    target_compile_options(${target} PRIVATE -O1)
+  elseif(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+    if(TW_OPTIMISED_TESTS_O1)
+      target_compile_options(${target} PRIVATE -O1)
+    else()
+      target_compile_options(${target} PRIVATE -O0)
+    endif()
   endif()
 endfunction()
 

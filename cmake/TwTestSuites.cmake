@@ -21,6 +21,14 @@
 # told to take turns (two of them starve each other on two cores), while
 # other tests still run beside them:
 #   set_property(TARGET <program> APPEND PROPERTY TW_SUITE_REALTIME "<Suite>")
+# `make test` builds the tree twice, with the sanitizers and optimised, and
+# runs every unit test in both. A suite that drives real programs in real time
+# or on the software renderer runs in one of the two only; it is labelled with
+# the build it runs in, and each suite of `make test` leaves out the other's
+# label. Every program such a suite drives keeps at least one window or
+# end-to-end run in the sanitizer build.
+#   set_property(TARGET <program> APPEND PROPERTY TW_SUITE_BUILD "<Suite>=optimised")
+#   set_property(TARGET <program> APPEND PROPERTY TW_SUITE_BUILD "<Suite>=sanitizer")
 # TW_CTEST_PER_SUITE=OFF registers one CTest test per GoogleTest test instead.
 option(TW_CTEST_PER_SUITE "Run each GoogleTest suite as one CTest test (one process per suite)" ON)
 set(TW_TEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/TwTestSuitesList.cmake)
@@ -34,11 +42,12 @@ function(tw_add_test_suites target)
   file(GENERATE OUTPUT ${include_file} CONTENT
 "set(TW_SUITES_PROGRAM \"$<TARGET_FILE:${target}>\")
 set(TW_SUITES_TARGET \"${target}\")
-set(TW_SUITES_LIST \"${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake\")
+set(TW_SUITES_LIST \"${CMAKE_CURRENT_BINARY_DIR}/${target}_suite_list.cmake\")
 set(TW_SUITES_WORKDIR \"${CMAKE_CURRENT_BINARY_DIR}\")
 set(TW_SUITES_PROCESSORS \"$<TARGET_PROPERTY:${target},TW_SUITE_PROCESSORS>\")
 set(TW_SUITES_COST \"$<TARGET_PROPERTY:${target},TW_SUITE_SECONDS>\")
 set(TW_SUITES_REALTIME \"$<TARGET_PROPERTY:${target},TW_SUITE_REALTIME>\")
+set(TW_SUITES_BUILD \"$<TARGET_PROPERTY:${target},TW_SUITE_BUILD>\")
 include(\"${TW_TEST_SUITES_SCRIPT}\")
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})

@@ -4,6 +4,8 @@
 set -euo pipefail
 
 # libbullet-dev: the server's physics layer; libenet-dev: its UDP transport;
+# lld: the linker whose link maps the reachability check reads (and which
+# links the programs in about half the GNU linker's time);
 # python3: the source checks under tools/ that the tests run.
 # The client: libsdl2-dev (window and input), libepoxy-dev (OpenGL),
 # libimgui-dev (interface), fonts-karla (interface font); its window tests
@@ -13,8 +15,8 @@ set -euo pipefail
 # at run time; libx11-dev for the GLX handles its session binds to.
 packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev libbullet-dev libenet-dev
           python3 libsdl2-dev libepoxy-dev libimgui-dev fonts-karla xvfb xauth libgl1-mesa-dri
-          libcurl4-openssl-dev libopenxr-loader1 libopenxr-dev libx11-dev)
-optional=(ccache lld)
+          libcurl4-openssl-dev libopenxr-loader1 libopenxr-dev libx11-dev lld)
+optional=(ccache)
 
 missing=()
 for p in "${packages[@]}" "${optional[@]}"; do
@@ -32,6 +34,6 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
-# ccache and lld are speed-ups only; a machine without them still builds.
+# ccache is a speed-up only; a machine without it still builds.
 $SUDO apt-get install -y -qq --no-install-recommends "${packages[@]}"
-$SUDO apt-get install -y -qq --no-install-recommends "${optional[@]}" || echo "[deps] ccache or lld unavailable; building without them"
+$SUDO apt-get install -y -qq --no-install-recommends "${optional[@]}" || echo "[deps] ccache unavailable; building without it"

@@ -191,6 +191,23 @@ inline std::map<std::string, std::string> line_figures(const std::string& out, c
     return m;
 }
 
+// How long a start-up may take before the test gives up on it. A program
+// that is up is seen within a frame of its banner; the ceiling only decides
+// how long a machine may be starved (a load average of 20 on two cores has
+// held a sanitizer build's server 30 s before its banner) before the run
+// counts as failed.
+inline constexpr int kStartUpCeiling_ms = 120000;
+
+// Waits for `text` in the child's output up to kStartUpCeiling_ms; on a miss
+// the test fails with what was awaited, how long, and what the child said.
+inline bool wait_started(const Child& child, const std::string& text, const char* what) {
+    if (child.wait_for(text, kStartUpCeiling_ms)) return true;
+    ADD_FAILURE() << what << " did not start: awaited \"" << text << "\" for " << kStartUpCeiling_ms / 1000
+                  << " s; its output:\n"
+                  << child.out();
+    return false;
+}
+
 inline std::string banner(uint16_t port) {
     return "[server] TarnWick Arena listening on ENet UDP " + std::to_string(port) + " + WebSocket TCP " +
            std::to_string(port + 1);
@@ -218,7 +235,7 @@ struct RunningServer {
     bool start(const std::string& program) {
         port = free_port_pair();
         return port != 0 && child.start(program, {"--port", std::to_string(port), "--local-sandbox"}) &&
-               child.wait_for(banner(port), 30000);
+               wait_started(child, banner(port), "the server");
     }
     ~RunningServer() {
         if (child.pid > 0) {

@@ -105,7 +105,7 @@ protected:
         if (std::string(TW_STAND_IN_BIN).empty()) GTEST_SKIP() << "no stand-in in this build";
         ::setenv("TW_INTERNAL_SECRET", kSecret, 1);
         ASSERT_TRUE(server.start(TW_STAND_IN_BIN, {"--port", "0"}));
-        ASSERT_TRUE(server.wait_for("listening on 127.0.0.1:", 10000)) << server.out();
+        ASSERT_TRUE(wait_started(server, "listening on 127.0.0.1:", "the backend stand-in"));
         const std::string out = server.out();
         port = std::atoi(out.c_str() + out.find("127.0.0.1:") + 10);
         base = "http://127.0.0.1:" + std::to_string(port);

@@ -135,8 +135,7 @@ inline RunResult run_client_on_sandbox(const char* server_bin, int bots, const s
         ADD_FAILURE() << "the server did not start";
         return r;
     }
-    if (!server.wait_for(banner(port), 30000)) {
-        ADD_FAILURE() << "the server did not answer: " << server.out();
+    if (!wait_started(server, banner(port), "the server")) {
         ::kill(server.pid, SIGTERM);
         server.wait_exit(5000);
         return r;

@@ -452,7 +452,7 @@ TEST(ClientPocketWindow, CompanionModeSyncsCracksAsksChecksOutAndRises) {
                           "TW_STAND_IN_RECORD_DIR"})
         ::unsetenv(v);
     ASSERT_TRUE(backend_started);
-    ASSERT_TRUE(backend.wait_for("listening on 127.0.0.1:", 10000)) << backend.out();
+    ASSERT_TRUE(wait_started(backend, "listening on 127.0.0.1:", "the backend stand-in"));
     const std::string bout = backend.out();
     const int bport = std::atoi(bout.c_str() + bout.find("127.0.0.1:") + 10);
     test::RunningServer srv;
@@ -746,7 +746,7 @@ TEST(ClientPocketWindow, TheRegistrarChartsTheIslandsTheBackendLists) {
     const bool backend_started = backend.start(TW_STAND_IN_BIN, {"--port", "0"});
     ::unsetenv("TW_STAND_IN_CADASTRE");
     ASSERT_TRUE(backend_started);
-    ASSERT_TRUE(backend.wait_for("listening on 127.0.0.1:", 10000)) << backend.out();
+    ASSERT_TRUE(wait_started(backend, "listening on 127.0.0.1:", "the backend stand-in"));
     const std::string bout = backend.out();
     const int bport = std::atoi(bout.c_str() + bout.find("127.0.0.1:") + 10);
     // A public server syncing with the stand-in (the internal secret still set).
@@ -761,7 +761,7 @@ TEST(ClientPocketWindow, TheRegistrarChartsTheIslandsTheBackendLists) {
     for (const char* v : {"TW_VESK_API_URL", "TW_TICKET_SECRET", "TW_VESK_SPOOL_PATH", "TW_INTERNAL_SECRET"})
         ::unsetenv(v);
     ASSERT_TRUE(server_started);
-    ASSERT_TRUE(server.wait_for(test::banner(port), 30000)) << server.out();
+    ASSERT_TRUE(test::wait_started(server, test::banner(port), "the server")) << server.out();
 
     // At the table (the game master's teleport), interact; once the window
     // holds the server's answer, a picture with the pointer off the map.

@@ -369,8 +369,9 @@ TEST(WorldScene, AMountedWarriorAHoundAndAnArachnidAreTheSilhouettesOfTheirOwnTr
 // A warrior walked up the hub's shrine steps on the footwork library's feet
 // stops in double support: each planted sole lies on the floor under it
 // (within 3 cm), the two floors are different treads, and the warrior is
-// the silhouette of its own triangles.
-TEST(WorldScene, AWarriorsFeetArePlantedOnTwoStairTreads) {
+// the silhouette of its own triangles. A suite of its own: the one
+// world-scene run the sanitizer build makes too.
+TEST(WorldSceneStair, AWarriorsFeetArePlantedOnTwoStairTreads) {
     const SceneRun s = run_scene("stair", {"--tier", "0", "--warriors", "1", "--bakes", "0", "--libraries", "1",
                                            "--size", "640x360", "--at", "16,-2", "--eye", "19.5,10.9,-5.6", "--look",
                                            "16,10.1,-6.6", "--variants", "nolibmeshes,stair"});

@@ -57,7 +57,7 @@ bool ag_start_with_model(test::Child& srv, uint16_t& port, const std::string& ur
     port = test::free_port_pair();
     const bool started = port != 0 && srv.start(TW_SERVER_BIN, {"--port", std::to_string(port), "--local-sandbox"});
     for (const char* v : {"TW_NPC_AI_LLM_URL", "TW_NPC_AI_LLM_KEY", "TW_NPC_AI_HOURLY_TOKEN_CAP"}) unsetenv(v);
-    return started && srv.wait_for(test::banner(port), 30000);
+    return started && test::wait_started(srv, test::banner(port), "the server");
 }
 
 TEST(AgentsEndToEnd, AVeteranFollowsThroughTheBrainAndSpeaksTheModelsBark) {

@@ -38,7 +38,7 @@ TEST(AlifeEndToEnd, HubPacksSleepFarAwayAndWakeAsThePlayerClimbsToThem) {
     const uint16_t port = test::free_port_pair();
     ASSERT_NE(port, 0);
     ASSERT_TRUE(srv.start(TW_SERVER_BIN, {"--port", std::to_string(port), "--local-sandbox"}));
-    ASSERT_TRUE(srv.wait_for(test::banner(port), 30000)) << srv.out();
+    ASSERT_TRUE(test::wait_started(srv, test::banner(port), "the server")) << srv.out();
 
     EnetClient c;
     c.report.keep_world = true;

@@ -74,7 +74,7 @@ TEST(DurabilityEndToEnd, IntakeItemsSurviveASigkillAndArriveOnce) {
         const bool started = port != 0 && srv.start(TW_SERVER_BIN, {"--port", std::to_string(port)});
         for (const char* v : {"TW_VESK_API_URL", "TW_INTERNAL_SECRET", "TW_TICKET_SECRET", "TW_VESK_SPOOL_PATH"})
             unsetenv(v);
-        return started && srv.wait_for(test::banner(port), 30000);
+        return started && test::wait_started(srv, test::banner(port), "the server");
     };
     // Joins with the ticket and waits until the backend's state is applied (its
     // wallet shows) and the owed dust is in the intake.

@@ -72,7 +72,7 @@ inline void send_admin(testclient::EnetClient& c, AdminCommand command, const Ve
 inline bool start_sandbox_server(Child& srv, uint16_t& port) {
     port = free_port_pair();
     return port != 0 && srv.start(TW_SERVER_BIN, {"--port", std::to_string(port), "--local-sandbox"}) &&
-           srv.wait_for(banner(port), 30000);
+           wait_started(srv, banner(port), "the server");
 }
 
 // A fresh folder only this user may write (the server's spool refuses any
@@ -108,7 +108,7 @@ inline bool start_backed_server(StandInBackend& b, Child& srv, uint16_t& port, c
     setenv("TW_VESK_SPOOL_PATH", spool.c_str(), 1);
     const bool started = port != 0 && srv.start(TW_SERVER_BIN, {"--port", std::to_string(port)});
     for (const char* v : {"TW_VESK_API_URL", "TW_INTERNAL_SECRET", "TW_TICKET_SECRET", "TW_VESK_SPOOL_PATH"}) unsetenv(v);
-    return started && srv.wait_for(banner(port), 30000);
+    return started && wait_started(srv, banner(port), "the server");
 }
 
 // Disconnects the clients, then stops the server by its pid: true when it

@@ -67,7 +67,7 @@ TEST(EconomyEndToEnd, TwoPlayersTalkReportAndTradeThroughTheBackend) {
     const bool started = srv.start(TW_SERVER_BIN, {"--port", std::to_string(port)});
     for (const char* v : {"TW_VESK_API_URL", "TW_INTERNAL_SECRET", "TW_TICKET_SECRET", "TW_VESK_SPOOL_PATH"}) unsetenv(v);
     ASSERT_TRUE(started);
-    ASSERT_TRUE(srv.wait_for(test::banner(port), 30000)) << srv.out();
+    ASSERT_TRUE(test::wait_started(srv, test::banner(port), "the server")) << srv.out();
 
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
     EnetClient ann, bob, far;

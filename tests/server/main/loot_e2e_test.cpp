@@ -51,7 +51,7 @@ TEST(LootEndToEnd, AMonsterSlainByACrewLeavesACorpseAndAPartyRoll) {
     test::Child srv;
     const uint16_t port = test::free_port_pair();
     ASSERT_TRUE(srv.start(TW_SERVER_BIN, {"--port", std::to_string(port), "--local-sandbox", "--bots", "0"}));
-    ASSERT_TRUE(srv.wait_for(test::banner(port), 30000)) << srv.out();
+    ASSERT_TRUE(test::wait_started(srv, test::banner(port), "the server")) << srv.out();
     EnetClient ann, bob;
     std::vector<EnetClient*> all{&ann, &bob};
     for (EnetClient* c : all) {

@@ -155,8 +155,8 @@ TEST(MeshEndToEnd, TwoPodsSplitTheHubAndAWarriorWalksAcross) {
     setenv("TW_MESH_SECRET", "e2e-mesh-key-0123456789abcdef", 1);
     MeshPod a, b;
     ASSERT_TRUE(mesh_e2e_start(a, b));
-    ASSERT_TRUE(a.child.wait_for(mesh_e2e_bound(1, a.halo), 30000)) << a.child.out();
-    ASSERT_TRUE(b.child.wait_for(mesh_e2e_bound(2, b.halo), 30000)) << b.child.out();
+    ASSERT_TRUE(a.child.wait_for(mesh_e2e_bound(1, a.halo), test::kStartUpCeiling_ms)) << a.child.out();
+    ASSERT_TRUE(b.child.wait_for(mesh_e2e_bound(2, b.halo), test::kStartUpCeiling_ms)) << b.child.out();
     EXPECT_EQ(a.child.out().find("e2e-mesh-key"), std::string::npos) << "the key is never logged";
 
     EnetClient walker, watcher;
@@ -274,8 +274,8 @@ TEST(MeshEndToEnd, OverALossyBusAWarriorCrossesBothWaysAndABladeHitLandsOnce) {
     link.b_port = b.halo;
     test::LinkPump relay(link);
     ASSERT_TRUE(mesh_e2e_launch(a, 1, 2, link.to_b.port) && mesh_e2e_launch(b, 2, 1, link.to_a.port));
-    ASSERT_TRUE(a.child.wait_for(mesh_e2e_bound(1, a.halo), 30000)) << a.child.out();
-    ASSERT_TRUE(b.child.wait_for(mesh_e2e_bound(2, b.halo), 30000)) << b.child.out();
+    ASSERT_TRUE(a.child.wait_for(mesh_e2e_bound(1, a.halo), test::kStartUpCeiling_ms)) << a.child.out();
+    ASSERT_TRUE(b.child.wait_for(mesh_e2e_bound(2, b.halo), test::kStartUpCeiling_ms)) << b.child.out();
 
     // Both pods load the courtyard; a client of pod 2 asks its pod, then leaves.
     {
@@ -403,8 +403,8 @@ TEST(MeshEndToEnd, APodKilledMidTransferLeavesTheWarriorWithTheSurvivor) {
         ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
         const std::string ctl = dir + "/ctl";
         ASSERT_TRUE(mesh_e2e_launch(a, 1, 2, link.to_b.port, ctl) && mesh_e2e_launch(b, 2, 1, link.to_a.port));
-        ASSERT_TRUE(a.child.wait_for(mesh_e2e_bound(1, a.halo, ctl), 30000)) << a.child.out();
-        ASSERT_TRUE(b.child.wait_for(mesh_e2e_bound(2, b.halo), 30000)) << b.child.out();
+        ASSERT_TRUE(a.child.wait_for(mesh_e2e_bound(1, a.halo, ctl), test::kStartUpCeiling_ms)) << a.child.out();
+        ASSERT_TRUE(b.child.wait_for(mesh_e2e_bound(2, b.halo), test::kStartUpCeiling_ms)) << b.child.out();
 
         EnetClient walker, watcher;
         ASSERT_TRUE(mesh_e2e_join(walker, a.port));

@@ -239,7 +239,7 @@ TEST(ServerEndToEnd, FullRegionRefusesWithReasons) {
     const uint16_t port = test::free_port_pair();
     ServerProcess srv;
     ASSERT_TRUE(srv.start({"--port", std::to_string(port), "--local-sandbox", "--bots", "64"}));
-    ASSERT_TRUE(srv.wait_for_output(banner(port, 64), 30000)) << srv.out() << srv.err();
+    ASSERT_TRUE(srv.wait_for_output(banner(port, 64), test::kStartUpCeiling_ms)) << srv.out() << srv.err();
     std::vector<std::unique_ptr<EnetClient>> players;
     bool refused = false;
     while (!refused && players.size() < static_cast<size_t>(kCombatantSlotCount)) {
