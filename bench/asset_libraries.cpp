@@ -103,7 +103,7 @@ void BM_StartUpOnOneCore(benchmark::State& state) {
         Libraries libs;
         const std::clock_t c0 = std::clock();
         if (!load_bones(libs) || !load_kits(libs)) state.SkipWithError("load");
-        const tw::ProcMaterialAtlasBundle atlases = tw::synthesize_proc_material_atlases_for_test(1, nullptr);
+        const tw::ProcMaterialAtlasBundle atlases = tw::synthesize_proc_material_atlases_with(1, nullptr);
         const std::vector<uint8_t> brdf = tw::bake_boot_brdf_lut();
         const tw::BootCausticsMips caustics = tw::bake_boot_caustics_tile();
         const tw::BootSkyIblCubemap sky = tw::bake_boot_sky_ibl_cubemap();

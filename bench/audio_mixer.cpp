@@ -8,6 +8,7 @@
 // machine do not count), and its ratio to the target of 0.02.
 #include "client/audio/audio_mixer.h"
 #include "client/audio/sound_engine.h"
+#include "tests/client/audio/support/mixer_reset.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,7 +9,7 @@
 
 #include "client/mesh/building_mesh.h"
 #include "client/mesh/mesh_batch.h"
-#include "client/world/hub_test_scene.h"
+#include "tests/support/hub_test_scene.h"
 #include "client/world/world_buildings.h"
 #include "shared/world/arena_anchors.h"
 #include "shared/world/building_spec.h"

@@ -18,7 +18,7 @@
 #include "client/mesh/mesh_batch.h"
 #include "client/render/instance_batch.h"
 #include "client/render/render_pipeline.h"
-#include "client/world/hub_test_scene.h"
+#include "tests/support/hub_test_scene.h"
 #include "client/world/world_frame.h"
 #include "shared/character/skeleton_pose.h"
 #include "shared/protocol/combatant_fields.h"

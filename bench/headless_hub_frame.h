@@ -5,7 +5,7 @@
 #pragma once
 
 #include "bench/null_mesh_sink.h"
-#include "client/world/hub_test_scene.h"
+#include "tests/support/hub_test_scene.h"
 #include "client/world/world_frame.h"
 
 #include <algorithm>

@@ -18,7 +18,7 @@ void BM_SynthesizeAtlases(benchmark::State& state) {
     const unsigned threads = static_cast<unsigned>(state.range(0));
     double total_ms = 0.0;
     for (auto _ : state) {
-        const tw::ProcMaterialAtlasBundle b = tw::synthesize_proc_material_atlases_for_test(threads, nullptr);
+        const tw::ProcMaterialAtlasBundle b = tw::synthesize_proc_material_atlases_with(threads, nullptr);
         total_ms += b.build_ms;
         benchmark::DoNotOptimize(b.layers[0].albedo_rough[9].rgba.data());
     }

@@ -9,7 +9,7 @@
 #include "client/platform/gfx.h"
 #include "client/render/frame_passes.h"
 #include "client/render/render_pipeline.h"
-#include "client/render/test_scene.h"
+#include "tests/support/render_test_scene.h"
 
 #include <benchmark/benchmark.h>
 

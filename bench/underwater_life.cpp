@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bench/null_mesh_sink.h"
-#include "client/world/hub_test_scene.h"
+#include "tests/support/hub_test_scene.h"
 #include "client/world/instance_streaming.h"
 #include "client/world/world_frame.h"
 

@@ -40,7 +40,7 @@
 #include "client/platform/gfx.h"
 #include "client/platform/png_encode.h"
 #include "client/world/cave_build.h"
-#include "client/world/hub_test_scene.h"
+#include "tests/support/hub_test_scene.h"
 #include "shared/collision/crypt_dungeon.h"
 #include "shared/collision/procgen_layout.h"
 

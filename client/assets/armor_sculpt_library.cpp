@@ -8,11 +8,13 @@
 #include <atomic>
 
 namespace tw::procgen {
+namespace armor_sculpt_detail {
+std::atomic<int> g_library_constructions{0};
+}  // namespace armor_sculpt_detail
+
 namespace {
 
 using namespace detail_armor;
-
-std::atomic<int> g_library_constructions{0};
 
 // A right-hand limb piece, the bone it fills and the left bone its mirror fills.
 struct LimbPiece {
@@ -79,7 +81,7 @@ void append_placed(ArmorSculptMesh& out, const ArmorSculptMesh& piece, const Vec
 const ArmorSculptMesh ArmorSculptLibrary::kEmpty{};
 
 ArmorSculptLibrary::ArmorSculptLibrary() {
-    g_library_constructions.fetch_add(1, std::memory_order_relaxed);
+    armor_sculpt_detail::g_library_constructions.fetch_add(1, std::memory_order_relaxed);
     for (int k = 0; k < kKinds; ++k) {
         const auto kind = static_cast<BoneArmorKind>(k + 1);
         for (int variant = 0; variant < kVariants; ++variant) {
@@ -105,8 +107,6 @@ const ArmorSculptLibrary& ArmorSculptLibrary::instance() {
     static const ArmorSculptLibrary library;
     return library;
 }
-
-int ArmorSculptLibrary::construction_count_for_test() { return g_library_constructions.load(); }
 
 const ArmorSculptMesh& ArmorSculptLibrary::bone_armor(BoneId bone, BoneArmorKind kind, bool battered) const {
     const int b = static_cast<int>(bone);

@@ -9,6 +9,8 @@
 #include "shared/character/equipment.h"
 #include "shared/character/skeleton_pose.h"
 
+#include <atomic>
+
 namespace tw::procgen {
 
 struct ArmorSculptLibrary {
@@ -34,12 +36,14 @@ struct ArmorSculptLibrary {
     // icons; empty for kind 0, a kind above 4 or a slot above 5.
     ArmorSculptMesh build_standalone_slot_mesh(ArmorSlotId slot, BoneArmorKind kind) const;
 
-    // How many libraries this process has built.
-    static int construction_count_for_test();
-
   private:
     ArmorSculptLibrary();
 };
+
+namespace armor_sculpt_detail {
+// How many libraries this process has built.
+extern std::atomic<int> g_library_constructions;
+}  // namespace armor_sculpt_detail
 
 // The mesh mirrored in x: positions and normals negate x and each triangle
 // swaps its last two corners so it still faces outward. A trailing partial

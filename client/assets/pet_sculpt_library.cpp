@@ -7,6 +7,9 @@
 #include <cmath>
 
 namespace tw::procgen {
+namespace pet_sculpt_detail {
+std::atomic<int> g_library_builds{0};
+}  // namespace pet_sculpt_detail
 
 using detail_armor::make_ring_point;
 using detail_armor::RingPoint;
@@ -480,10 +483,8 @@ ArmorSculptMesh build_graveyard_raven(bool compact) {
     return b.finalize(kSculptCreaseCos);
 }
 
-std::atomic<int> g_library_builds{0};
-
 PetSculptLibrary build_library() {
-    g_library_builds.fetch_add(1, std::memory_order_relaxed);
+    pet_sculpt_detail::g_library_builds.fetch_add(1, std::memory_order_relaxed);
     PetSculptLibrary lib;
     for (uint8_t s = 0; s < kPetSpeciesCount; ++s) {
         lib.compact[s] = build_pet_species_sculpt(s, true, PetSculptPose::Standing);
@@ -528,7 +529,5 @@ const PetSculptLibrary& PetSculptLibrary::instance() {
     static const PetSculptLibrary library = build_library();
     return library;
 }
-
-int pet_sculpt_library_builds_for_test() { return g_library_builds.load(std::memory_order_relaxed); }
 
 }  // namespace tw::procgen

@@ -15,6 +15,7 @@
 #include "shared/protocol/snapshot_pets_viewer.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -52,8 +53,10 @@ ArmorSculptMesh build_pet_species_sculpt(PetSpecies species, bool compact, PetSc
 // strands between them.
 ArmorSculptMesh build_rib_cobweb_mesh();
 
+namespace pet_sculpt_detail {
 // How many times the library has been built in this process.
-int pet_sculpt_library_builds_for_test();
+extern std::atomic<int> g_library_builds;
+}  // namespace pet_sculpt_detail
 
 namespace detail_pet {
 

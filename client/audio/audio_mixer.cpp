@@ -363,27 +363,4 @@ void mix_locked(AudioState& st, float* out, size_t frames) {
     st.mixed_frames += frames;
 }
 
-void reset_mixer_for_test(AudioState& st) {
-    for (SfxVoice& v : st.voices) v = SfxVoice{};
-    for (RemoteVoiceSlot& s : st.remote_voices) s = RemoteVoiceSlot{};
-    st.declick[0] = st.declick[1] = 0.0f;
-    st.capture_read = st.capture_write = st.capture_count = 0;
-    st.preview_samples.clear();
-    st.preview_pos = 0;
-    st.preview_frac = 0.0f;
-    st.preview_gain = 1.0f;
-    st.preview_active = false;
-    silence_music_for_test(st.music_state);
-    st.master = 0.8f;
-    st.sfx = 0.7f;
-    st.music = 0.52f;
-    st.voice = 0.85f;
-    st.rng = 0x9E3779B9u;
-    std::fill(std::begin(st.reverb_line1), std::end(st.reverb_line1), 0.0f);
-    std::fill(std::begin(st.reverb_line2), std::end(st.reverb_line2), 0.0f);
-    st.reverb_i1 = st.reverb_i2 = 0;
-    st.reverb_hp = 0.0f;
-    st.reverb_damp[0] = st.reverb_damp[1] = 0.0f;
-}
-
 }  // namespace tw::audio

@@ -100,9 +100,4 @@ void prepare_music_locked(AudioState& st, zr::audio::SongSpec&& builtin, bool bu
 // moves into the de-click residue. The caller holds lock.
 SfxVoice& alloc_voice_locked(AudioState& st, bool prefer_ambient);
 
-// Every voice, stream, preview, reverb and residue back to silence (volumes
-// and the seed generator too, and the music silent until a target asks for
-// it); for tests.
-void reset_mixer_for_test(AudioState& st);
-
 }  // namespace tw::audio

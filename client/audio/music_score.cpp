@@ -186,16 +186,6 @@ void reset_score_clock_locked(MusicState& m) {
     m.tempo = MusicTuning{}.base_bpm;
 }
 
-void silence_music_for_test(MusicState& m) {
-    reset_hotloaded_music_locked(m);
-    m.mode = MusicMode::Explore;
-    m.target[0] = m.target[1] = m.smooth[0] = m.smooth[1] = 0.0f;
-    m.drone_lp = m.brass_lp = 0.0f;
-    m.drone_phase[0] = m.drone_phase[1] = m.lfo_phase = m.bell_clock = 0.0;
-    m.brass_phase[0] = m.brass_phase[1] = m.brass_phase[2] = 0.0;
-    reset_score_clock_locked(m);
-}
-
 bool check_hotloaded_music(const uint8_t* bytes, size_t length, std::string_view expected_sha256_hex,
                            HotloadedMusic& out, std::string* error) {
     auto refuse = [&](const char* why) {

@@ -87,10 +87,6 @@ void procedural_music_frame(MusicState& m, float& left, float& right);
 // Start of a run: the score's step clock at 0 and its tempo at the base.
 void reset_score_clock_locked(MusicState& m);
 
-// For tests: no song, no presence and the score at its start, so the mixer
-// plays no music until a target asks for it.
-void silence_music_for_test(MusicState& m);
-
 // A downloaded music document that passed its checks, parsed outside the lock.
 struct HotloadedMusic {
     std::string_view text;

@@ -136,21 +136,12 @@ void SfxEngine::report_voice_starts_for_test(bool on) {
     st.report_voice_starts = on;
 }
 
-void SfxEngine::init_offline_for_test() {
-    if (initialised) return;
-    audio::AudioState& st = audio::audio_state();
-    std::lock_guard<std::mutex> hold(st.lock);
-    copy_volumes_locked(*this, st);
-    initialised = true;
-    offline_ = true;
-}
-
 void SfxEngine::shutdown() {
     voice.set_active(false);
     if (!initialised) return;
     initialised = false;
-    if (offline_) {
-        offline_ = false;
+    if (offline) {
+        offline = false;
         return;
     }
     audio::AudioState& st = audio::audio_state();

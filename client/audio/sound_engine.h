@@ -59,9 +59,6 @@ struct SfxEngine {
     // Opens the playback device; true at once when already running. False
     // (with one "[audio] ..." line, once per process) without a device.
     bool init();
-    // Runs the mixer without a device, for tests that render it offline
-    // (audio::mix_locked); the triggers then start voices as with a device.
-    void init_offline_for_test();
     // Test runs: each voice start prints "[audio] voice <type> starts at
     // frame <n> level <g>", n the index of its first frame in the device
     // stream and g its gain times its spatial gain.
@@ -142,9 +139,9 @@ struct SfxEngine {
     std::function<std::vector<AudioInputDeviceInfo>()> list_capture_devices = audio::list_sdl_capture_devices;
     std::function<std::unique_ptr<audio::CaptureDevice>(const std::string& name)> make_capture_device =
         audio::make_sdl_capture_device;
-
-private:
-    bool offline_ = false;  // initialised without a device (tests)
+    // Initialised without a device: the mixer runs only when someone renders
+    // it (audio::mix_locked), and shutdown has no device to close.
+    bool offline = false;
 };
 
 // The note a shanty instrument plays on a step of its 32-step pattern: false

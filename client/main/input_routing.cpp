@@ -52,27 +52,27 @@ void apply_look(ClientApp& a, float dyaw, float dpitch) {
 
 }  // namespace
 
-namespace {
+namespace input_routing_detail {
 
-struct HostedWindowRow {
-    HostedWindow window;
-    const char* name;
-    bool drawn;  // the interface draws it
-};
 HostedWindowRow g_hosted_windows[kHostedWindowCount] = {
     {HostedWindow::Merchant, "Merchant", true},      {HostedWindow::StratumLift, "Stratum lift", true},
     {HostedWindow::Registrar, "Registrar", true},   {HostedWindow::Auction, "Auction house", true},
     {HostedWindow::WorldMap, "World map", true},    {HostedWindow::AccountAltar, "Account altar", true},
 };
+
+}  // namespace input_routing_detail
+
+namespace {
+
 const ImVec4 kFeedUnavailable{0.86f, 0.78f, 0.52f, 1.0f};
 
-HostedWindowRow& hosted_row(HostedWindow w) { return g_hosted_windows[static_cast<size_t>(w) % kHostedWindowCount]; }
+input_routing_detail::HostedWindowRow& hosted_row(HostedWindow w) {
+    return input_routing_detail::g_hosted_windows[static_cast<size_t>(w) % kHostedWindowCount];
+}
 
 }  // namespace
 
 bool hosted_window_drawn(HostedWindow w) { return hosted_row(w).drawn; }
-
-void set_hosted_window_drawn_for_test(HostedWindow w, bool drawn) { hosted_row(w).drawn = drawn; }
 
 std::string window_not_available_line(HostedWindow w) {
     return std::string(hosted_row(w).name) + " window is not available yet";

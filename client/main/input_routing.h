@@ -49,7 +49,15 @@ bool handle_gameplay_chord_pressed(ClientApp& a, input::InputChord c, uint32_t m
 enum class HostedWindow : uint8_t { Merchant, StratumLift, Registrar, Auction, WorldMap, AccountAltar };
 inline constexpr size_t kHostedWindowCount = 6;
 bool hosted_window_drawn(HostedWindow w);
-void set_hosted_window_drawn_for_test(HostedWindow w, bool drawn);
+namespace input_routing_detail {
+struct HostedWindowRow {
+    HostedWindow window;
+    const char* name;
+    bool drawn;  // the interface draws it
+};
+// The hosted windows, by HostedWindow.
+extern HostedWindowRow g_hosted_windows[kHostedWindowCount];
+}  // namespace input_routing_detail
 // True, with the feed line, when the window cannot be opened.
 bool refuse_undrawn_window(ClientApp& a, HostedWindow w);
 std::string window_not_available_line(HostedWindow w);

@@ -19,6 +19,10 @@
 #include <vector>
 
 namespace tw {
+namespace biome_island_detail {
+std::atomic<uint64_t> g_height_samples{0};
+}  // namespace biome_island_detail
+
 namespace {
 
 constexpr int kBiomeRows = 5;
@@ -51,13 +55,11 @@ constexpr float kOpenSeaDepth_m = kIslandWaterLevel_m - kOpenSeaFloor_m;
 constexpr float kLavaPulseBase = 0.8f, kLavaPulseSwing = 0.2f, kLavaPulseRate = 3.8f;
 constexpr Vec3 kLavaTint{1.0f, 0.34f, 0.08f};
 
-std::atomic<uint64_t> g_height_samples{0};
-
 IslandBiome biome_row(IslandBiome biome) { return static_cast<IslandBiome>(static_cast<uint8_t>(biome) % kBiomeRows); }
 
 // Every island height the builder reads comes through here.
 float island_height(uint64_t seed, IslandBiome biome, float x, float z) {
-    g_height_samples.fetch_add(1, std::memory_order_relaxed);
+    biome_island_detail::g_height_samples.fetch_add(1, std::memory_order_relaxed);
     return sample_island_height(seed, biome, x, z);
 }
 
@@ -223,8 +225,6 @@ Vec3 island_cave_mouth(uint64_t seed, IslandBiome biome) {
 Vec3 biome_island_high_ground(IslandBiome biome) {
     return kIslandGroundPalette[static_cast<int>(biome_row(biome))].high;
 }
-
-uint64_t biome_island_height_samples_for_test() { return g_height_samples.load(std::memory_order_relaxed); }
 
 // Steps 10-13: the dock and its ladder, the sea cavern, the settlement's
 // buildings (each with its live record when the batch has one of its id),

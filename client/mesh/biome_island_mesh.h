@@ -9,6 +9,7 @@
 #include "shared/base/ids.h"
 #include "shared/base/math.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace tw {
@@ -92,7 +93,9 @@ void add_biome_island_dressing(MeshBatch& b, uint64_t seed, IslandBiome biome, c
 // The live record of settlement building `index` (id index + 1), or none.
 const DestructibleBuildingNet* island_building_record(const std::vector<DestructibleBuildingNet>* records, size_t index);
 
+namespace biome_island_detail {
 // Island heights the builder has sampled since the program started.
-uint64_t biome_island_height_samples_for_test();
+extern std::atomic<uint64_t> g_height_samples;
+}  // namespace biome_island_detail
 
 }  // namespace tw

@@ -21,6 +21,10 @@ namespace tw {
 
 // The scatter drawn is the one the hub collides with.
 static_assert(kHomeFjordSeed == arena_box_detail::kHubIslandPropSeed);
+namespace graveyard_hub_detail {
+HubBuildCounts g_counts;
+}  // namespace graveyard_hub_detail
+
 namespace {
 
 // The ground palette.
@@ -120,8 +124,6 @@ struct GroundCorner {
     Vec3 pos{}, normal{}, colour{}, surface{};
 };
 
-HubBuildCounts g_counts;
-
 // The triangle emitter: three full vertices, no filter test of its own.
 void emit_ground_tri(MeshBatch& b, const GroundCorner& c0, const GroundCorner& c1, const GroundCorner& c2) {
     b.track_bounds(c0.pos);
@@ -195,7 +197,7 @@ void add_hub_ground(MeshBatch& b) {
     if (!b.filter_accepts()) return;
     if (s_home_fjord_terrain_chunks.empty()) {
         s_home_fjord_terrain_chunks = build_hub_ground_chunks();
-        ++g_counts.ground;
+        ++graveyard_hub_detail::g_counts.ground;
     }
     for (const MeshBatch::SpatialMeshChunk& c : s_home_fjord_terrain_chunks)
         b.append_cached_range(c.vertices, c.center, c.radius, false, false);
@@ -224,7 +226,7 @@ void add_hub_sea(MeshBatch& b) {
     if (!b.filter_accepts()) return;
     if (s_graveyard_water_cache.empty()) {
         s_graveyard_water_cache = build_hub_sea_vertices();
-        ++g_counts.sea;
+        ++graveyard_hub_detail::g_counts.sea;
     }
     b.append_cached_range(s_graveyard_water_cache, {0.0f, kHubSeaLevel_m, 0.0f}, kHubSeaRadius_m, true, false);
 }
@@ -267,12 +269,6 @@ float hub_sea_bed(float x, float z) {
     const float y = support_floor_y(x, 0.0f, z, nullptr, false);
     const float e = clampf((std::max(std::fabs(x), std::fabs(z)) - kHubSeaFadeStart_m) / kHubSeaFadeSpan_m, 0.0f, 1.0f);
     return y + (kHubSeaFloor_m - y) * (e * e * (3.0f - 2.0f * e));
-}
-
-HubBuildCounts graveyard_hub_build_counts_for_test() {
-    HubBuildCounts c = g_counts;
-    c.monument = colosseum_monument_builds_for_test();
-    return c;
 }
 
 void MeshBatch::add_graveyard_hub(const std::vector<ArenaBox>& boxes, const std::vector<ResourceNodeNet>& nodes,

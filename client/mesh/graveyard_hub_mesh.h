@@ -78,8 +78,10 @@ constexpr float kHubMinWaterDepth_m = 0.05f;
 // The ground height on the terrain mesh's own triangles (kept per thread
 // and point once sampled).
 float hub_mesh_ground_height(float x, float z);
+namespace hub_fresh_water_detail {
 // Ground heights this thread has sampled anew.
-uint64_t hub_ground_heights_sampled_for_test();
+extern thread_local uint64_t t_ground_heights_sampled;
+}  // namespace hub_fresh_water_detail
 // The valley river's and the highland stream's centre curves, u in [0, 1].
 Vec3 hub_river_point(float u);
 Vec3 hub_stream_point(float u);
@@ -147,7 +149,10 @@ constexpr uint8_t kColosseumPaddleRestFlood = 24;
 constexpr uint8_t kColosseumRampFlood = 194;
 // The vertices of the monument as the hub draws it (every template triangle).
 const std::vector<MeshBatch::SpatialMeshChunk>& colosseum_monument_chunks();
-int colosseum_monument_builds_for_test();
+namespace hub_colosseum_detail {
+// How many times the process built the monument.
+extern int g_monument_builds;
+}  // namespace hub_colosseum_detail
 // Section 5: monument, fittings, machinery and flood water.
 void add_hub_colosseum(MeshBatch& b, float time);
 
@@ -210,6 +215,9 @@ std::vector<GpuVertex> build_hub_sea_vertices();
 struct HubBuildCounts {
     int ground = 0, monument = 0, sea = 0;
 };
-HubBuildCounts graveyard_hub_build_counts_for_test();
+namespace graveyard_hub_detail {
+// The ground and sea builds (the monument's count is its own file's).
+extern HubBuildCounts g_counts;
+}  // namespace graveyard_hub_detail
 
 }  // namespace tw

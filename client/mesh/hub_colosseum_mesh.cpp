@@ -216,9 +216,9 @@ std::vector<MeshBatch::SpatialMeshChunk> build_colosseum_monument_chunks() {
                                                          kColosseumChunksPerSide);
 }
 
-namespace {
+namespace hub_colosseum_detail {
 int g_monument_builds = 0;
-}  // namespace
+}  // namespace hub_colosseum_detail
 
 float colosseum_water_level_m(uint8_t flood) {
     return static_cast<float>(flood) / 255.0f * kColosseumFloodSpan_m + kColosseumFloodBase_m;
@@ -226,13 +226,11 @@ float colosseum_water_level_m(uint8_t flood) {
 
 const std::vector<MeshBatch::SpatialMeshChunk>& colosseum_monument_chunks() {
     static const std::vector<MeshBatch::SpatialMeshChunk> s_colosseum_static_chunks = [] {
-        ++g_monument_builds;
+        ++hub_colosseum_detail::g_monument_builds;
         return build_colosseum_monument_chunks();
     }();
     return s_colosseum_static_chunks;
 }
-
-int colosseum_monument_builds_for_test() { return g_monument_builds; }
 
 void add_hub_colosseum(MeshBatch& b, float time) {
     if (b.filter_accepts())

@@ -15,6 +15,10 @@
 #include <cmath>
 
 namespace tw {
+namespace hub_fresh_water_detail {
+thread_local uint64_t t_ground_heights_sampled = 0;
+}  // namespace hub_fresh_water_detail
+
 namespace {
 
 constexpr float kRiverTangentFactor = 0.26f, kStreamTangentFactor = 0.28f;
@@ -30,7 +34,6 @@ constexpr float kStreamDepthStart = 0.95f, kStreamDepthFall = 0.39f;
 constexpr float kRiverOuter_m = 3.15f, kRiverInner_m = 1.05f;
 // Ground heights kept per thread (the water's points number about 1,500).
 constexpr size_t kGroundHeightsKeptMax = size_t{1} << 14;
-thread_local uint64_t t_ground_heights_sampled = 0;
 constexpr float kRiverDepthBase = 1.28f, kRiverDepthSlope = 1.4f, kRiverDepthMin = 0.65f, kRiverDepthMax = 1.32f;
 
 // The cubic Hermite through p1 and p2 with tangents k (p2 - p0), k (p3 - p1).
@@ -167,13 +170,11 @@ float hub_mesh_ground_height(float x, float z) {
     const uint64_t key = (static_cast<uint64_t>(std::bit_cast<uint32_t>(x)) << 32) | std::bit_cast<uint32_t>(z);
     if (const auto it = s_kept.find(key); it != s_kept.end()) return it->second;
     if (s_kept.size() >= kGroundHeightsKeptMax) s_kept.clear();
-    ++t_ground_heights_sampled;
+    ++hub_fresh_water_detail::t_ground_heights_sampled;
     const float h = sample_lattice_2m([](float a, float c) { return sample_starter_vertex_height(a, c); }, x, z);
     s_kept.emplace(key, h);
     return h;
 }
-
-uint64_t hub_ground_heights_sampled_for_test() { return t_ground_heights_sampled; }
 
 Vec3 hub_river_point(float u) {
     const auto& P = kCentralValleyRiverPts;

@@ -14,6 +14,10 @@
 #include <algorithm>
 
 namespace tw {
+namespace island_scatter_detail {
+int g_scatter_builds = 0;
+}  // namespace island_scatter_detail
+
 namespace {
 
 constexpr Vec3 kIslandUp{0.0f, 1.0f, 0.0f};
@@ -32,7 +36,6 @@ IslandScatterCache& scatter_cache() {
     static IslandScatterCache s_scatter_cache;
     return s_scatter_cache;
 }
-int g_scatter_builds = 0;
 
 const IslandScatterCache& cached_scatter(uint64_t seed, IslandBiome biome, int32_t detail) {
     IslandScatterCache& c = scatter_cache();
@@ -45,7 +48,7 @@ const IslandScatterCache& cached_scatter(uint64_t seed, IslandBiome biome, int32
     scatter_island_props(seed, biome, detail, c.props);
     c.seed = seed, c.biome = b, c.detail = detail;
     c.valid = true;
-    ++g_scatter_builds;
+    ++island_scatter_detail::g_scatter_builds;
     return c;
 }
 
@@ -157,8 +160,6 @@ float island_tree_regrowth(const MeshBatch& b, size_t obstacle_index) {
     }
     return 1.0f;
 }
-
-int island_scatter_builds_for_test() { return g_scatter_builds; }
 
 void MeshBatch::scatter_island_instances(IslandBiome biome, uint64_t seed) {
     const MeshFilterMode mode = static_cast<MeshFilterMode>(filter_mode);

@@ -38,7 +38,9 @@ Vec3 geode_node_colour(uint8_t kind);
 // obstacle index, from the batch's override, felled trees and server tick.
 float island_tree_regrowth(const MeshBatch& batch, size_t obstacle_index);
 
+namespace island_scatter_detail {
 // How many times the scatter cache has been filled.
-int island_scatter_builds_for_test();
+extern int g_scatter_builds;
+}  // namespace island_scatter_detail
 
 }  // namespace tw

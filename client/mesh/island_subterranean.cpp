@@ -11,6 +11,19 @@
 
 namespace tw {
 
+namespace island_subterranean_detail {
+
+SubterraneanCache& cache() {
+    static SubterraneanCache s;
+    return s;
+}
+
+uint64_t cache_key_seed(uint64_t seed, IslandBiome biome) {
+    return biome == IslandBiome::HomeFjord ? kHomeIslandSeed : effective_subterranean_seed(seed, biome);
+}
+
+}  // namespace island_subterranean_detail
+
 namespace {
 
 using cave_mesher::SparseBlockSet;
@@ -27,25 +40,6 @@ constexpr float kBoundEps = 1e-4f;
 
 // The home hillside's region the fine blocks are clipped to.
 constexpr float kRhMinX = -14.0f, kRhMaxX = 2.0f, kRhMinZ = 30.0f, kRhMaxZ = 46.0f;
-
-struct SubterraneanMeshSlot {
-    uint8_t used = 0;
-    uint64_t seed = 0;
-    IslandBiome biome = IslandBiome::HomeFjord;
-    CaveMesh mesh;
-};
-struct SubterraneanCache {
-    std::array<SubterraneanMeshSlot, kSubterraneanCacheSlots> slots;
-    uint64_t counter = 0;
-};
-SubterraneanCache& cache() {
-    static SubterraneanCache s;
-    return s;
-}
-
-uint64_t cache_key_seed(uint64_t seed, IslandBiome biome) {
-    return biome == IslandBiome::HomeFjord ? kHomeIslandSeed : effective_subterranean_seed(seed, biome);
-}
 
 // Fine blocks of a box: the upper x always held inside the hillside region,
 // the other sides too when clipped; nothing for an empty box.
@@ -221,6 +215,7 @@ CaveMesh generate_hillside_cave_mesh(uint64_t seed, IslandBiome biome, float sca
 }
 
 const CaveMesh& cached_island_subterranean_mesh(uint64_t seed, IslandBiome biome) {
+    using namespace island_subterranean_detail;
     SubterraneanCache& c = cache();
     const uint64_t key = cache_key_seed(seed, biome);
     for (SubterraneanMeshSlot& s : c.slots)
@@ -233,15 +228,5 @@ const CaveMesh& cached_island_subterranean_mesh(uint64_t seed, IslandBiome biome
     slot.mesh = generate_island_subterranean_mesh(key, biome, kSubterraneanCacheScale);
     return slot.mesh;
 }
-
-int subterranean_cache_slot_for_test(uint64_t seed, IslandBiome biome) {
-    const SubterraneanCache& c = cache();
-    const uint64_t key = cache_key_seed(seed, biome);
-    for (int i = 0; i < kSubterraneanCacheSlots; ++i)
-        if (c.slots[i].used != 0 && c.slots[i].biome == biome && c.slots[i].seed == key) return i;
-    return -1;
-}
-
-void reset_subterranean_cache_for_test() { cache() = SubterraneanCache{}; }
 
 }  // namespace tw

@@ -8,6 +8,7 @@
 #include "client/mesh/cave_mesh.h"
 #include "client/mesh/subterranean_fields.h"
 
+#include <array>
 #include <cstdint>
 
 namespace tw {
@@ -37,9 +38,21 @@ CaveMesh generate_hillside_cave_mesh(uint64_t seed, IslandBiome biome, float sca
 // convert or copy it straight away. Main thread only.
 const CaveMesh& cached_island_subterranean_mesh(uint64_t seed, IslandBiome biome);
 
-// The slot a key sits in, or -1 (tests of the rotation).
-int subterranean_cache_slot_for_test(uint64_t seed, IslandBiome biome);
-// Empties the cache and restarts the rotation (tests).
-void reset_subterranean_cache_for_test();
+namespace island_subterranean_detail {
+struct SubterraneanMeshSlot {
+    uint8_t used = 0;
+    uint64_t seed = 0;
+    IslandBiome biome = IslandBiome::HomeFjord;
+    CaveMesh mesh;
+};
+struct SubterraneanCache {
+    std::array<SubterraneanMeshSlot, kSubterraneanCacheSlots> slots;
+    uint64_t counter = 0;  // misses so far; the next miss fills slot counter % slots
+};
+// The process's cache.
+SubterraneanCache& cache();
+// The seed a key is stored under (the home island's own for biome 0).
+uint64_t cache_key_seed(uint64_t seed, IslandBiome biome);
+}  // namespace island_subterranean_detail
 
 }  // namespace tw

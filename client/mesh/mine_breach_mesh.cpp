@@ -58,19 +58,6 @@ float with_floor(float l, float dy) {
 
 Vec3 lerp3(const Vec3& a, const Vec3& b, float t) { return a + (b - a) * t; }
 
-struct Slot {
-    bool valid = false;
-    uint64_t seed = 0;
-    uint8_t sealed = 0;
-    Vec3 anchor{};
-    CaveMesh mesh;
-};
-
-struct Cache {
-    std::array<Slot, kMineBreachCacheSlots> slots;
-    uint64_t counter = 0;
-};
-
 Cache& breach_cache() {
     static Cache c;
     return c;
@@ -173,15 +160,5 @@ const CaveMesh& cached_starter_mine_breach_mesh(const Vec3& anchor, uint16_t iro
     slot.mesh = generate_starter_mine_breach_mesh(anchor, sealed, s, kMineBreachCacheQuality);
     return slot.mesh;
 }
-
-int mine_breach_cache_slot_for_test(const Vec3& anchor, uint16_t iron_remaining, uint64_t seed) {
-    using namespace mine_breach_detail;
-    const Cache& c = breach_cache();
-    for (int i = 0; i < kMineBreachCacheSlots; ++i)
-        if (slot_hits(c.slots[i], anchor, iron_remaining != 0 ? 1 : 0, defaulted_seed(seed))) return i;
-    return -1;
-}
-
-void reset_mine_breach_cache_for_test() { mine_breach_detail::breach_cache() = mine_breach_detail::Cache{}; }
 
 }  // namespace tw

@@ -8,6 +8,7 @@
 #include "shared/base/math.h"
 #include "shared/world/spline.h"
 
+#include <array>
 #include <cstdint>
 
 namespace tw {
@@ -44,8 +45,24 @@ CaveMesh generate_starter_mine_breach_mesh(const Vec3& anchor, uint16_t iron_rem
 // valid until a later miss reuses the slot. Main thread only.
 const CaveMesh& cached_starter_mine_breach_mesh(const Vec3& anchor, uint16_t iron_remaining, uint64_t seed);
 
-// The slot a key sits in, or -1; and an empty cache with the rotation restarted (tests).
-int mine_breach_cache_slot_for_test(const Vec3& anchor, uint16_t iron_remaining, uint64_t seed);
-void reset_mine_breach_cache_for_test();
+namespace mine_breach_detail {
+struct Slot {
+    bool valid = false;
+    uint64_t seed = 0;
+    uint8_t sealed = 0;
+    Vec3 anchor{};
+    CaveMesh mesh;
+};
+struct Cache {
+    std::array<Slot, kMineBreachCacheSlots> slots;
+    uint64_t counter = 0;  // misses so far; the next miss fills slot counter % slots
+};
+// The process's cache.
+Cache& breach_cache();
+// The seed a breach works with: seed, or kMineBreachDefaultSeed for 0.
+uint64_t defaulted_seed(uint64_t seed);
+// Whether a slot holds the mesh of this anchor, sealed state and seed.
+bool slot_hits(const Slot& s, const Vec3& anchor, uint8_t sealed, uint64_t seed);
+}  // namespace mine_breach_detail
 
 }  // namespace tw

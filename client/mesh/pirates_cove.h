@@ -56,9 +56,9 @@ Vec3 cove_wind_dir(float time);
 std::vector<GpuVertex> build_pirates_cove_shell_vertices();
 // The floor's corner colour from its height, normal's up part and place.
 Vec3 cavern_floor_colour(float x, float z, float y, float ny);
+namespace under_graveyard_detail {
 // The cached floor chunks (empty until the first call the filter lets through).
-const std::vector<MeshBatch::SpatialMeshChunk>& cavern_floor_chunks_for_test();
-// Empties the floor cache (tests of the first build under the filter).
-void clear_cavern_floor_for_test();
+std::vector<MeshBatch::SpatialMeshChunk>& floor_cache();
+}  // namespace under_graveyard_detail
 
 }  // namespace tw

@@ -211,9 +211,11 @@ void build_level(MeshBatch& b, const ProcgenLayout& layout, ArenaId arena, float
     add_dungeon_arena_tail(b, layout, arena, time, gates_open);
 }
 
-int g_fortress_water_builds = 0;
-
 }  // namespace
+
+namespace procgen_dungeon_detail {
+int g_fortress_water_builds = 0;
+}  // namespace procgen_dungeon_detail
 
 Vec3 dungeon_element_tint(ArenaId arena, uint8_t palette) {
     if (arena == ArenaId::DungeonAether || palette == 3) return {0.72f, 0.30f, 1.00f};
@@ -245,12 +247,10 @@ const std::vector<GpuVertex>& fortress_water_cache() {
         local.add_coastal_water_grid(kFortressWaterLevel_m, kFortressWaterHalf_m, kFortressWaterCells,
                                      fortress_water_seabed, kCoastalWaterColour);
         s_fortress_water_cache = std::move(local.vertices);
-        ++g_fortress_water_builds;
+        ++procgen_dungeon_detail::g_fortress_water_builds;
     }
     return s_fortress_water_cache;
 }
-
-int fortress_water_builds_for_test() { return g_fortress_water_builds; }
 
 void MeshBatch::add_procgen_dungeon(const ProcgenLayout& layout, ArenaId arena, float time, bool portal_unsealed,
                                     bool gates_open) {

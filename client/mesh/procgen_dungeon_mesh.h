@@ -96,9 +96,12 @@ float dungeon_portal_pulse(float time_s);
 float fortress_water_seabed(float x, float z);
 
 // The fortress water's vertices, built on the first call and kept for the
-// program's life. The count of builds is for tests.
+// program's life.
 const std::vector<GpuVertex>& fortress_water_cache();
-int fortress_water_builds_for_test();
+namespace procgen_dungeon_detail {
+// How many times the fortress water has been built.
+extern int g_fortress_water_builds;
+}  // namespace procgen_dungeon_detail
 
 // The high-detail pass (dungeon_dressing.cpp): arches, chamber dressing,
 // the cave throat and the karst river. The caller tests the preset.

@@ -250,12 +250,6 @@ Vec3 cavern_floor_colour(float x, float z, float y, float ny) {
     return {0.24f + 0.07f * c, 0.23f + 0.07f * c, 0.25f + 0.07f * c};
 }
 
-const std::vector<MeshBatch::SpatialMeshChunk>& cavern_floor_chunks_for_test() {
-    return under_graveyard_detail::floor_cache();
-}
-
-void clear_cavern_floor_for_test() { under_graveyard_detail::floor_cache().clear(); }
-
 void MeshBatch::add_sub_graveyard_cavern(float time) {
     using namespace under_graveyard_detail;
     add_floor(*this);

@@ -116,29 +116,6 @@ std::vector<AudioInputDeviceInfo> list_sdl_capture_devices() {
     return out;
 }
 
-bool FakeCaptureDevice::open(std::string& why) {
-    ++opens;
-    if (refuse) {
-        why = "the test device refuses";
-        return false;
-    }
-    is_open = true;
-    return true;
-}
-
-void FakeCaptureDevice::close() {
-    if (is_open) ++closes;
-    is_open = false;
-}
-
-size_t FakeCaptureDevice::read(float* out, size_t max) {
-    if (!is_open) return 0;
-    const size_t n = std::min(max, pending.size());
-    std::copy_n(pending.begin(), n, out);
-    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(n));
-    return n;
-}
-
 uint8_t mulaw_encode(float sample) {
     const int v = std::isfinite(sample) ? static_cast<int>(std::lround(std::clamp(sample, -1.0f, 1.0f) * 32767.0f)) : 0;
     const uint8_t sign = v < 0 ? 0x80 : 0x00;

@@ -55,18 +55,6 @@ std::unique_ptr<CaptureDevice> make_sdl_capture_device(const std::string& name =
 // the one that SDL names the system default is flagged. Empty without audio.
 std::vector<AudioInputDeviceInfo> list_sdl_capture_devices();
 
-// Samples a test hands in; it can be told to refuse opening.
-class FakeCaptureDevice : public CaptureDevice {
-public:
-    std::deque<float> pending;
-    bool refuse = false;
-    int opens = 0, closes = 0;
-    bool is_open = false;
-    bool open(std::string& why) override;
-    void close() override;
-    size_t read(float* out, size_t max) override;
-};
-
 // G.711 mu-law of one sample in -1..1 (clamped; NaN reads 0), taken to
 // 16 bits rounded to nearest.
 uint8_t mulaw_encode(float sample);

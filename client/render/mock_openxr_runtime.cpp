@@ -851,6 +851,4 @@ void mock_openxr_reset() {
 
 void mock_openxr_set_head_pose(const Vec3& position, const Quat& orientation) { set_head_pose(position, orientation); }
 
-void mock_openxr_set_controller(VrHand hand, const VrControllerSample& sample) { set_controller(hand, sample); }
-
 }  // namespace tw::vr

@@ -20,7 +20,5 @@ void* mock_openxr_entry_point();
 void mock_openxr_reset();
 // Where the head is and faces (a degenerate orientation counts as none).
 void mock_openxr_set_head_pose(const Vec3& position, const Quat& orientation);
-// A hand's pose and controls: Left or Both set the left hand, Right or Both the right.
-void mock_openxr_set_controller(VrHand hand, const VrControllerSample& sample);
 
 }  // namespace tw::vr

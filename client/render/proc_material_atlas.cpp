@@ -111,11 +111,11 @@ ProcMaterialAtlasBundle synthesize(unsigned h, ProcAtlasRunTrace* trace, const P
 }  // namespace
 
 ProcMaterialAtlasBundle synthesize_proc_material_atlases() {
-    return synthesize(std::thread::hardware_concurrency(), nullptr, ProcAtlasTestFaults{});
+    return synthesize_proc_material_atlases_with(std::thread::hardware_concurrency(), nullptr);
 }
 
-ProcMaterialAtlasBundle synthesize_proc_material_atlases_for_test(unsigned hardware_threads, ProcAtlasRunTrace* trace,
-                                                                  ProcAtlasTestFaults faults) {
+ProcMaterialAtlasBundle synthesize_proc_material_atlases_with(unsigned hardware_threads, ProcAtlasRunTrace* trace,
+                                                              ProcAtlasTestFaults faults) {
     return synthesize(hardware_threads, trace, faults);
 }
 

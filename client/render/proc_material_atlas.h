@@ -91,9 +91,11 @@ struct ProcAtlasTestFaults {
     int failing_job = -1;
     int refused_thread = -1;
 };
-// The synthesis as a machine reporting `hardware_threads` runs it.
-ProcMaterialAtlasBundle synthesize_proc_material_atlases_for_test(unsigned hardware_threads, ProcAtlasRunTrace* trace,
-                                                                  ProcAtlasTestFaults faults = {});
+// The synthesis as a machine reporting `hardware_threads` runs it (the
+// program's is std::thread::hardware_concurrency), with its steps traced
+// when `trace` is given.
+ProcMaterialAtlasBundle synthesize_proc_material_atlases_with(unsigned hardware_threads, ProcAtlasRunTrace* trace,
+                                                              ProcAtlasTestFaults faults = {});
 
 // The two array images (slice i = layer i), the two foliage images and the
 // samplers that read them. Our graphics layer binds images directly, so

@@ -137,14 +137,6 @@ void EnetThread::enforce_cap(std::vector<Command>& q, size_t& bytes) {
     }
 }
 
-void EnetThread::hold_for_test(bool hold) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        hold_ = hold;
-    }
-    wake();
-}
-
 void EnetThread::add_snapshot(uint32_t conn, uint8_t channel, ENetPacket* packet) {
     if (packet == nullptr) return;
     tick_snapshots_.push_back({Command::Kind::Send, channel, conn, packet});

@@ -125,8 +125,9 @@ public:
     // Peers disconnected at a full hand-off queue (tick thread).
     uint64_t peers_cut_off() const { return peers_cut_off_; }
 
-    // Test hook: while held, the thread takes nothing from the hand-off.
-    void hold_for_test(bool hold);
+    // The tests' hold (tests/server/main/support/thread_hold.h): while
+    // hold_ is set, the thread takes nothing from the hand-off.
+    friend struct NetThreadHold;
 
 private:
     struct Command {

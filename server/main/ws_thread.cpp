@@ -111,14 +111,6 @@ void WsThread::shut_down(uint16_t code, std::string_view reason, int wait_ms) {
     }
 }
 
-void WsThread::hold_for_test(bool hold) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        hold_ = hold;
-    }
-    wake();
-}
-
 void WsThread::wake() {
     const uint64_t one = 1;
     if (wake_fd_ >= 0) {

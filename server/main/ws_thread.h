@@ -81,8 +81,9 @@ public:
     // Wall time the thread took to write each batch; read after shut_down.
     const TickTimeHistogram& batch_send_times() const { return batch_send_times_; }
 
-    // Test hook: while held, the thread takes nothing from the hand-off.
-    void hold_for_test(bool hold);
+    // The tests' hold (tests/server/main/support/thread_hold.h): while
+    // hold_ is set, the thread takes nothing from the hand-off.
+    friend struct NetThreadHold;
 
 private:
     struct Command {

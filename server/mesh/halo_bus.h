@@ -189,7 +189,6 @@ struct MeshHaloBus {
     void clear_peers();
     std::vector<uint16_t> registered_peer_ids() const;
     uint16_t find_peer_by_addr(uint32_t addr_be, uint16_t port_be) const;
-    void set_dns_delay_ms_for_test(uint32_t ms);
 
     bool send_raw_to_peer(uint16_t pod, const uint8_t* bytes, size_t len);
     bool send_halo_snapshot(const HaloSnapshotPacket& m);

@@ -207,11 +207,6 @@ uint16_t MeshHaloBus::find_peer_by_addr(uint32_t addr_be, uint16_t port_be) cons
     return 0;
 }
 
-void MeshHaloBus::set_dns_delay_ms_for_test(uint32_t ms) {
-    std::lock_guard<std::mutex> lock(dns_mutex);
-    dns_delay_ms = ms;
-}
-
 void MeshHaloBus::ensure_dns_worker_started_locked() {
     dns_stop = false;
     dns_running = true;

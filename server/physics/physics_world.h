@@ -62,6 +62,7 @@ struct World {
     bool alive = false;
     WorldDef def{};
     uint64_t step_count = 0;
+    uint64_t engine_substeps = 0;    // engine sub-steps taken, all the slot's worlds together
     int live_bodies = 0;
 
     std::vector<Body> bodies;
@@ -117,9 +118,7 @@ void dynamics_wake(World& w, uint32_t slot);
 // Moves kinematic bodies, steps the engine in `sub_steps` steps and reads the
 // dynamic bodies' poses and velocities back into their records.
 void dynamics_step(World& w, float dt, int sub_steps);
-// Engine sub-steps the world has taken.
-uint64_t engine_substeps_for_test(const World& w);
 // Allocations the engine has made so far, all worlds together.
-uint64_t engine_allocations_for_test();
+extern std::atomic<uint64_t> g_engine_allocations;
 
 }  // namespace tw::phys::detail

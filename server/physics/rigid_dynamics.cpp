@@ -14,6 +14,9 @@
 #include "server/physics/physics_world.h"
 
 namespace tw::phys::detail {
+
+std::atomic<uint64_t> g_engine_allocations{0};  // system allocations only
+
 namespace {
 
 btVector3 bt(Vec3 v) { return {v.x, v.y, v.z}; }
@@ -66,7 +69,6 @@ struct FreeBlock {
 };
 std::mutex g_pool_mutex;
 FreeBlock* g_pool[kPoolClasses] = {};
-std::atomic<uint64_t> g_engine_allocations{0};  // system allocations only
 
 void* engine_alloc(size_t size, int alignment) {
     const size_t align = alignment > 16 ? static_cast<size_t>(alignment) : 16;
@@ -113,8 +115,6 @@ std::once_flag g_allocator_once;
 
 }  // namespace
 
-uint64_t engine_allocations_for_test() { return g_engine_allocations.load(std::memory_order_relaxed); }
-
 struct EngineBody {
     std::unique_ptr<btBoxShape> box;
     std::unique_ptr<btCompoundShape> offset;  // dynamic bodies whose centre of mass is off the box centre
@@ -129,7 +129,6 @@ struct Dynamics {
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
     RigidPairFilter filter;
-    uint64_t substeps = 0;  // engine sub-steps taken (tests)
     // Engine records of removed bodies, kept for the next body: props come and
     // go every few seconds and a warm world must not allocate for them.
     std::vector<std::unique_ptr<EngineBody>> spare;
@@ -362,7 +361,7 @@ namespace {
 // sorted out once per step (World::step_kinematic_moving).
 void before_substep(btDynamicsWorld* engine, btScalar h) {
     World& w = *static_cast<World*>(engine->getWorldUserInfo());
-    ++w.dynamics->substeps;
+    ++w.engine_substeps;
     for (uint32_t slot : w.step_kinematic_moving) {
         Body& b = w.bodies[slot];
         integrate_kinematic(b, h);
@@ -386,8 +385,6 @@ void apply_forces(World& w) {
 }
 
 }  // namespace
-
-uint64_t engine_substeps_for_test(const World& w) { return w.dynamics ? w.dynamics->substeps : 0; }
 
 void dynamics_step(World& w, float dt, int sub_steps) {
     if (!w.dynamics) return;

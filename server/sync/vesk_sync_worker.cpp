@@ -336,14 +336,6 @@ std::vector<uint64_t> VeskSyncWorker::drain_rejected_tickets() {
     return std::exchange(rejected_tickets, {});
 }
 
-void VeskSyncWorker::set_retry_policy_for_test(int32_t backoff_ms, int32_t poison, uint64_t ram, uint64_t dead_cap) {
-    std::lock_guard<std::mutex> lk(inbox_mutex);
-    backoff_base_ms = std::max(backoff_ms, 1);
-    poison_limit = std::max(poison, 1);
-    ram_cap = std::max<uint64_t>(ram, 1);
-    dead_letter_cap = std::max<uint64_t>(dead_cap, 1);
-}
-
 // ---- journal ----
 
 void VeskSyncWorker::log_spool_error(const char* fmt, const std::string& arg) {

@@ -96,7 +96,6 @@ public:
     std::vector<uint64_t> drain_persisted_tickets();
     std::vector<uint64_t> drain_rejected_tickets();
     size_t in_mem_count() const { return pending.size() + follower_count; }
-    void set_retry_policy_for_test(int32_t backoff_ms, int32_t poison, uint64_t ram, uint64_t dead_cap);
     void inject_spool_write_failures_for_test(int32_t n) { injected_spool_failures.store(n < 0 ? 0 : n); }
     void inject_deadletter_write_failures_for_test(int32_t n) { injected_deadletter_failures.store(n < 0 ? 0 : n); }
 

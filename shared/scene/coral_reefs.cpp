@@ -12,7 +12,15 @@
 #include "shared/scene/water_column.h"
 
 namespace tw::procgen {
+namespace coral_reefs_detail {
+CoralCellCache& thread_coral_cells() {
+    static thread_local CoralCellCache s_cache;
+    return s_cache;
+}
+}  // namespace coral_reefs_detail
+
 namespace {
+using coral_reefs_detail::CoralCellCache;
 
 constexpr uint64_t kK1 = 0x9E3779B185EBCA87ull;
 constexpr uint64_t kK2 = 0xC2B2AE3D27D4EB4Full;
@@ -138,22 +146,8 @@ void grow_cell(const CoralWorld& w, const NoiseRow& row, uint64_t S, uint64_t hr
 // round a camera that moves a little at a time, and placing a feature
 // samples the sea floor five times. Per thread (both programs place coral
 // on more than one); cleared when the world changes or past its cap.
-struct CoralCellCache {
-    bool valid = false;
-    ArenaId arena{};
-    IslandBiome biome{};
-    uint64_t seed = 0;
-    std::unordered_map<uint64_t, std::vector<CoralReefFeature>> cells;  // key: row << 32 | column
-    uint64_t placed = 0;  // features placed anew, for the tests
-};
-
-CoralCellCache& thread_coral_cells() {
-    static thread_local CoralCellCache s_cache;
-    return s_cache;
-}
-
 CoralCellCache& coral_cell_cache(const CoralWorld& w) {
-    CoralCellCache& k = thread_coral_cells();
+    CoralCellCache& k = coral_reefs_detail::thread_coral_cells();
     if (!k.valid || k.arena != w.arena || k.biome != w.biome || k.seed != w.seed || k.cells.size() > kCoralCachedCellsMax) {
         k.cells.clear();
         k.valid = true, k.arena = w.arena, k.biome = w.biome, k.seed = w.seed;
@@ -162,13 +156,6 @@ CoralCellCache& coral_cell_cache(const CoralWorld& w) {
 }
 
 }  // namespace
-
-void clear_coral_cells_for_test() {
-    thread_coral_cells().valid = false;
-    thread_coral_cells().cells.clear();
-}
-
-uint64_t coral_features_placed_for_test() { return thread_coral_cells().placed; }
 
 size_t coral_feature_cap(GraphicsTier tier, bool vr_mode) {
     if (vr_mode) return 32;

@@ -5,6 +5,7 @@
 // deep. The reef fauna anchor on the same list and hash on the features'
 // ids, so its order is fixed for the same inputs, frame after frame.
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "shared/base/ids.h"
@@ -53,9 +54,18 @@ size_t coral_feature_cap(GraphicsTier tier, bool vr_mode);
 // newly reaches; the list is the same as a cold call's.
 void generate_coral_reef_clusters(ArenaId arena, IslandBiome biome, uint64_t seed, const Vec3& camera, float radius,
                                   GraphicsTier tier, bool vr_mode, std::vector<CoralReefFeature>& out);
-// Forgets this thread's kept cells (the next call places from cold).
-void clear_coral_cells_for_test();
-// Features this thread has placed since it started (cells placed anew).
-uint64_t coral_features_placed_for_test();
+namespace coral_reefs_detail {
+// The cells kept for one world.
+struct CoralCellCache {
+    bool valid = false;
+    ArenaId arena{};
+    IslandBiome biome{};
+    uint64_t seed = 0;
+    std::unordered_map<uint64_t, std::vector<CoralReefFeature>> cells;  // key: row << 32 | column
+    uint64_t placed = 0;  // features placed anew since the thread started
+};
+// This thread's kept cells.
+CoralCellCache& thread_coral_cells();
+}  // namespace coral_reefs_detail
 
 }  // namespace tw::procgen

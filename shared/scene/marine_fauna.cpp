@@ -221,8 +221,7 @@ float marine_depth(ArenaId arena, IslandBiome biome, uint64_t seed, float x, flo
     return w.wet ? w.surface - w.floor : kNoWaterDepth;
 }
 
-bool steer_over_depth_field_for_test(DepthProbe depth, const void* ctx, float min_depth, float lookahead, Vec3& pos,
-                                     Vec3* vel) {
+bool steer_over_depth_field(DepthProbe depth, const void* ctx, float min_depth, float lookahead, Vec3& pos, Vec3* vel) {
     auto probe = [depth, ctx](float x, float z) { return depth(ctx, x, z); };
     return steer_impl(probe, min_depth, lookahead, pos, vel);
 }
@@ -231,10 +230,18 @@ bool steer_over_depth_field_for_test(DepthProbe depth, const void* ctx, float mi
 
 bool steer_and_clamp_marine_bathymetry(ArenaId arena, IslandBiome biome, uint64_t seed, float min_depth,
                                        float lookahead, Vec3& pos, Vec3* vel) {
-    auto probe = [arena, biome, seed](float x, float z) {
-        return marine_detail::marine_depth(arena, biome, seed, x, z);
+    // The arena's depth field through the one steering rule.
+    struct ArenaWater {
+        ArenaId arena;
+        IslandBiome biome;
+        uint64_t seed;
     };
-    return steer_impl(probe, min_depth, lookahead, pos, vel);
+    const ArenaWater water{arena, biome, seed};
+    const marine_detail::DepthProbe probe = [](const void* ctx, float x, float z) {
+        const ArenaWater& w = *static_cast<const ArenaWater*>(ctx);
+        return marine_detail::marine_depth(w.arena, w.biome, w.seed, x, z);
+    };
+    return marine_detail::steer_over_depth_field(probe, &water, min_depth, lookahead, pos, vel);
 }
 
 void evaluate_great_whales(ArenaId arena, IslandBiome biome, uint64_t seed, float time, const Vec3& viewer,

@@ -103,8 +103,7 @@ float marine_depth(ArenaId arena, IslandBiome biome, uint64_t seed, float x, flo
 
 // The steering rule over any depth field depth(x, z); the arena form binds marine_depth.
 using DepthProbe = float (*)(const void* ctx, float x, float z);
-bool steer_over_depth_field_for_test(DepthProbe depth, const void* ctx, float min_depth, float lookahead, Vec3& pos,
-                                     Vec3* vel);
+bool steer_over_depth_field(DepthProbe depth, const void* ctx, float min_depth, float lookahead, Vec3& pos, Vec3* vel);
 
 inline constexpr float kSearchRadii[6] = {6.0f, 14.0f, 26.0f, 42.0f, 68.0f, 105.0f};
 

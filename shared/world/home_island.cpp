@@ -56,12 +56,6 @@ struct ChordBoxes {
 // and its sines need not be computed.
 constexpr float within_wobble(float edge, float wobble) { return edge * (1.0f + wobble) + 0.01f; }
 
-bool starter_road_may_be_within(float x, float z, float dist) {
-    static const ChordBoxes main_boxes(starter_newbie_road_spline());
-    static const ChordBoxes spur_boxes(starter_forest_cave_spur_spline());
-    return main_boxes.may_be_within(x, z, dist) || spur_boxes.may_be_within(x, z, dist);
-}
-
 // Port town square ellipse (the plaza weight and the sprint bonus share it).
 bool in_port_town_square(float x, float z) {
     const float ex = (x + 2.0f) / 28.5f;
@@ -71,8 +65,10 @@ bool in_port_town_square(float x, float z) {
 
 }  // namespace
 
-bool starter_road_may_be_within_for_test(float x, float z, float dist) {
-    return starter_road_may_be_within(x, z, dist);
+bool starter_road_may_be_within(float x, float z, float dist) {
+    static const ChordBoxes main_boxes(starter_newbie_road_spline());
+    static const ChordBoxes spur_boxes(starter_forest_cave_spur_spline());
+    return main_boxes.may_be_within(x, z, dist) || spur_boxes.may_be_within(x, z, dist);
 }
 
 const procgen::CatmullRomSpline3D& starter_newbie_road_spline() {

@@ -69,8 +69,7 @@ float overland_road_sprint_weight(ArenaId arena, IslandBiome biome, const Vec3& 
 RoadPaverSite evaluate_starter_road_paver_site(float x, float z);
 
 // The road blends skip the road query where (x, z) is certainly farther than
-// dist from both road splines; false only then. Exposed for the test that
-// checks the skip can never change a result.
-bool starter_road_may_be_within_for_test(float x, float z, float dist);
+// dist from both road splines; false only then.
+bool starter_road_may_be_within(float x, float z, float dist);
 
 }  // namespace tw

@@ -23,7 +23,7 @@
 #include "client/render/frame_passes.h"
 #include "client/render/light_frame.h"
 #include "client/render/render_pipeline.h"
-#include "client/render/test_scene.h"
+#include "tests/support/render_test_scene.h"
 
 #include <epoxy/gl.h>
 

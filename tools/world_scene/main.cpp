@@ -53,7 +53,7 @@
 #include "shared/protocol/ship_fields.h"
 #include "shared/scene/ship_decks.h"
 #include "shared/scene/sunken_wrecks.h"
-#include "client/world/hub_test_scene.h"
+#include "tests/support/hub_test_scene.h"
 #include "shared/base/float_math.h"
 #include "shared/character/weapons.h"
 #include "shared/collision/crypt_dungeon.h"

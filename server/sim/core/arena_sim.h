@@ -459,8 +459,6 @@ public:
     uint16_t spawn_weak_strut(const Vec3& post, const Vec3& platform);
     void clear_action_physics();
     size_t pinned_prop_count() const;
-    uint64_t spawn_loose_prop_for_test(PropKind kind, const Vec3& position, WeaponKind weapon, uint8_t offhand,
-                                       uint8_t bone);
     // The step's parts.
     void step_action_ropes(float dt);
     void step_weak_struts(float dt);
@@ -602,9 +600,8 @@ public:
     bool douse_with_bucket(uint64_t player_id);
     bool refill_bucket_at_barrel_or_water(uint64_t player_id);
     bool harvest_living_flora_or_charcoal(uint64_t player_id);
-    // Test hooks of the flora clock: seconds added to its offset, and the
-    // growth time scale (clamped to 0.01 .. 100000); both rebuild the trunks.
-    void advance_flora_clock_for_test(uint32_t seconds);
+    // The growth time scale of the flora clock (clamped to 0.01 .. 100000);
+    // rebuilds the trunks.
     void set_flora_time_scale(float scale);
     bool try_salvage_sunken_wreck(int slot);
     bool toggle_ship_helm(uint64_t player_id);

@@ -95,11 +95,6 @@ bool ArenaSim::harvest_living_flora_or_charcoal(uint64_t player_id) {
     return true;
 }
 
-void ArenaSim::advance_flora_clock_for_test(uint32_t seconds) {
-    flora_clock_offset = static_cast<int32_t>(static_cast<uint32_t>(flora_clock_offset) + seconds);
-    sync_flora_trunk_bodies();
-}
-
 void ArenaSim::set_flora_time_scale(float scale) {
     flora.set_time_scale(scale);
     sync_flora_trunk_bodies();

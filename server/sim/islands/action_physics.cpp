@@ -144,23 +144,6 @@ size_t ArenaSim::pinned_prop_count() const {
         std::count_if(loose_props.begin(), loose_props.end(), [](const LooseProp& p) { return p.pinned != 0; }));
 }
 
-uint64_t ArenaSim::spawn_loose_prop_for_test(PropKind kind, const Vec3& position, WeaponKind weapon, uint8_t offhand,
-                                             uint8_t bone) {
-    static constexpr uint8_t kWeaponPropKinds[] = {4,  5,  6,  10, 11, 12, 13, 21, 22, 23, 24, 25, 26,
-                                                   28, 29, 30, 32, 33, 34, 35, 36, 38, 39};
-    Vec3 half{0.08f, 0.18f, 0.08f};
-    if (std::find(std::begin(kWeaponPropKinds), std::end(kWeaponPropKinds), kind) != std::end(kWeaponPropKinds)) {
-        half = Vec3{0.06f, 0.42f, 0.06f};
-    } else if (kind == 1 || kind == 19) {
-        half = Vec3{0.12f, 0.13f, 0.13f};
-    } else if (kind == 2) {
-        half = Vec3{0.08f, 0.05f, 0.09f};
-    }
-    constexpr uint8_t kLooseArmorKind = 2;
-    return spawn_prop(kind, Transform{position, Quat{}}, half, Vec3{0.0f, 0.2f, 0.0f}, Vec3{}, 0, weapon, offhand,
-                      bone, kLooseArmorKind, 0, 0);
-}
-
 void ArenaSim::clear_action_physics() {
     for (phys::BodyId& b : weak_strut_bodies) destroy_body(b);
     weak_strut_bodies.clear();

@@ -2,6 +2,7 @@
 // lookups and their empty answers, the left-hand mirrors, the slot meshes
 // for icons, and the sack and pavise sculpts.
 #include "client/assets/armor_sculpt_library.h"
+#include "client/assets/support/sculpt_library_counts.h"
 
 #include "client/assets/armor_head_torso_sculpts.h"
 #include "tests/client/assets/sculpt_digest.h"
@@ -34,7 +35,7 @@ TEST(ArmorSculptLibrary, BuiltOnceUnderConcurrentFirstUse) {
     for (std::thread& t : threads) t.join();
     for (const ArmorSculptLibrary* lib : seen) EXPECT_EQ(lib, seen[0]);
     EXPECT_EQ(&ArmorSculptLibrary::instance(), seen[0]);
-    EXPECT_EQ(ArmorSculptLibrary::construction_count_for_test(), 1);
+    EXPECT_EQ(armor_sculpt_library_constructions_for_test(), 1);
 }
 
 TEST(ArmorSculptLibrary, BoneArmorLookups) {

@@ -1,4 +1,5 @@
 #include "client/assets/pet_sculpt_library.h"
+#include "client/assets/support/sculpt_library_counts.h"
 
 #include "client/assets/sculpt_digest.h"
 

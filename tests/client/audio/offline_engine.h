@@ -3,6 +3,7 @@
 #pragma once
 
 #include "client/audio/audio_mixer.h"
+#include "client/audio/support/mixer_reset.h"
 #include "client/audio/sound_engine.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ struct OfflineEngine : ::testing::Test {
     audio::AudioState& st = audio::audio_state();
     void SetUp() override {
         audio::reset_mixer_for_test(st);
-        engine.init_offline_for_test();
+        init_offline_for_test(engine);
     }
     void TearDown() override {
         engine.shutdown();

@@ -1,4 +1,5 @@
 #include "client/audio/audio_mixer.h"
+#include "client/audio/support/mixer_reset.h"
 #include "client/audio/sound_engine.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ std::vector<SfxVoice> voices_of(const std::function<void(SfxEngine&)>& call) {
     AudioState& st = audio::audio_state();
     audio::reset_mixer_for_test(st);
     SfxEngine e;
-    e.init_offline_for_test();
+    init_offline_for_test(e);
     call(e);
     std::vector<SfxVoice> out;
     for (const SfxVoice& v : st.voices) {
@@ -181,7 +182,7 @@ TEST(SfxTriggers, ShantyNotesMixAtTheLouderOfMusicAndPartOfEffects) {
     const auto peak = [&](float music, float sfx) {
         audio::reset_mixer_for_test(st);
         SfxEngine e;
-        e.init_offline_for_test();
+        init_offline_for_test(e);
         e.set_music_volume(music);
         e.set_sfx_volume(sfx);
         e.trigger_shanty_note_3d(ShantyInstrument::RibcageXylophone, 0, at_gain(1.0f), 0.5f);

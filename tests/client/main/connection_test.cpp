@@ -1,6 +1,7 @@
 #include "client/main/connection.h"
 
 #include "client/audio/audio_mixer.h"
+#include "client/audio/support/mixer_reset.h"
 #include "client/main/tome_host.h"
 #include "client/main/client_app.h"
 #include "client/main/input_routing.h"
@@ -193,7 +194,7 @@ TEST(RemoteVoiceHook, DecodedVoicePlaysFromTheSpeakersMouth) {
     ClientApp& a = g_app;
     audio::AudioState& st = audio::audio_state();
     audio::reset_mixer_for_test(st);
-    a.sfx.init_offline_for_test();
+    init_offline_for_test(a.sfx);
     wire_server_handler_hooks(a);
     a.playout.local_render_pos = Vec3{0.0f, 0.0f, 0.0f};
     a.aim_yaw = 0.0f;

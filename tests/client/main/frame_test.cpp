@@ -1,4 +1,5 @@
 #include "client/audio/audio_mixer.h"
+#include "client/audio/support/mixer_reset.h"
 #include "client/main/frame.h"
 
 
@@ -365,7 +366,7 @@ namespace {
 
 TEST(OwnSounds, QueuedCuesReachTheSoundEngineOnceAndAFaintHissIsSilent) {
     ClientApp a;
-    a.sfx.init_offline_for_test();
+    init_offline_for_test(a.sfx);
     audio::AudioState& st = audio::audio_state();
     audio::reset_mixer_for_test(st);
     const auto voices = [&st](VoiceType type) {

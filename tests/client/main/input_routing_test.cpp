@@ -1,4 +1,5 @@
 #include "client/main/input_routing.h"
+#include "client/main/support/hosted_windows.h"
 #include "client/main/world_interact.h"
 #include "client/main/world_requests.h"
 

@@ -1,4 +1,5 @@
 #include "client/main/support_modal.h"
+#include "client/platform/support/fake_capture_device.h"
 
 #include "client/audio/sound_engine.h"
 #include "client/main/client_app.h"

@@ -1,4 +1,5 @@
 #include "client/main/voice_phase.h"
+#include "client/platform/support/fake_capture_device.h"
 
 #include "client/main/client_app.h"
 #include "client/main/input_routing.h"

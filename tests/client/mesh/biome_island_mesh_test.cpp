@@ -2,6 +2,7 @@
 // the terrain grid with its cuts, the caches, the passes' filters, the
 // ranges and the goldens.
 #include "client/mesh/biome_island_mesh.h"
+#include "client/mesh/support/mesh_build_counts.h"
 #include "client/mesh/island_scatter_nodes.h"
 #include "client/mesh/coastal_water.h"
 #include "client/mesh/horizon_vista.h"

@@ -2,6 +2,7 @@
 // colosseum over the shared template with its machinery and flood against
 // the record, the passes' filters, the caches and the goldens.
 #include "client/mesh/graveyard_hub_mesh.h"
+#include "client/mesh/support/mesh_build_counts.h"
 #include "client/mesh/coastal_water.h"
 #include "shared/world/arena_props.h"
 #include "mesh_test_support.h"

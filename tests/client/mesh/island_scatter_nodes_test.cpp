@@ -1,4 +1,5 @@
 #include "client/mesh/island_scatter_nodes.h"
+#include "client/mesh/support/mesh_build_counts.h"
 
 #include "client/mesh/mesh_pieces.h"
 #include "mesh_test_support.h"

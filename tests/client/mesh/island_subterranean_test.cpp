@@ -1,4 +1,5 @@
 #include "client/mesh/island_subterranean.h"
+#include "client/mesh/support/mesh_caches.h"
 
 #include "mesh_test_support.h"
 

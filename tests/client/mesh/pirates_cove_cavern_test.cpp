@@ -1,4 +1,5 @@
 #include "client/mesh/pirates_cove.h"
+#include "client/mesh/support/mesh_caches.h"
 
 #include "client/mesh/building_furniture.h"
 #include "client/render/masonry_stones.h"

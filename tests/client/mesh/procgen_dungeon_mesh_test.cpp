@@ -1,4 +1,5 @@
 #include "client/mesh/procgen_dungeon_mesh.h"
+#include "client/mesh/support/mesh_build_counts.h"
 
 #include "client/mesh/mesh_pieces.h"
 #include "client/mesh/mine_breach_mesh.h"

@@ -1,4 +1,5 @@
 #include "client/platform/audio_capture.h"
+#include "client/platform/support/fake_capture_device.h"
 
 #include <gtest/gtest.h>
 

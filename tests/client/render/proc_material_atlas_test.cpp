@@ -79,7 +79,7 @@ TEST(ProcAtlasSynthesis, ThreadsChangeNeitherTheJobsNorTheBytes) {
         ProcAtlasRunTrace trace;
         ProcAtlasTestFaults faults;
         faults.refused_thread = c.refused_thread;
-        const ProcMaterialAtlasBundle b = synthesize_proc_material_atlases_for_test(c.hardware, &trace, faults);
+        const ProcMaterialAtlasBundle b = synthesize_proc_material_atlases_with(c.hardware, &trace, faults);
         EXPECT_EQ(trace.workers_started, c.workers);
         ASSERT_EQ(trace.step_count, static_cast<unsigned>(kProcAtlasJobs + 1));
         int mips_at = -1, quadrants_before = 0, mips_builds = 0;
@@ -111,7 +111,7 @@ TEST(ProcAtlasSynthesis, AFailedJobIsRethrownAfterTheJoins) {
             SCOPED_TRACE(::testing::Message() << hardware << " threads, job " << job);
             ProcAtlasTestFaults faults;
             faults.failing_job = job;
-            EXPECT_THROW(synthesize_proc_material_atlases_for_test(hardware, nullptr, faults), std::bad_alloc);
+            EXPECT_THROW(synthesize_proc_material_atlases_with(hardware, nullptr, faults), std::bad_alloc);
         }
 }
 

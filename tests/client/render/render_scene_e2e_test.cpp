@@ -5,7 +5,7 @@
 // The pixels show the shadow behind the box, the bloom around the glowing
 // box, the fog growing with distance, and a torch's light and point shadow.
 #include "client/render/render_diag.h"
-#include "client/render/test_scene.h"
+#include "tests/support/render_test_scene.h"
 #include "support/png_read.h"
 #include "support/window_run.h"
 

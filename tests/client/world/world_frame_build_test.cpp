@@ -15,7 +15,7 @@
 #include "client/mesh/graveyard_hub_mesh.h"
 #include "client/mesh/mesh_batch.h"
 #include "client/render/instance_batch.h"
-#include "client/world/hub_test_scene.h"
+#include "tests/support/hub_test_scene.h"
 #include "shared/world/building_spec.h"
 
 #include "shared/collision/crypt_dungeon.h"

@@ -15,7 +15,7 @@
 
 #include "shared/scene/sea_islands.h"
 #include "shared/scene/sunken_wrecks.h"
-#include "client/world/hub_test_scene.h"
+#include "tests/support/hub_test_scene.h"
 #include "shared/protocol/snapshot_set_pieces.h"
 #include "client/mesh/dolphin_mesh.h"
 #include "client/mesh/great_whale_mesh.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "server/main/enet_thread.h"
+#include "server/main/support/thread_hold.h"
 #include "server/main/snapshot_packets.h"
 
 namespace tw {
@@ -226,7 +227,7 @@ TEST_F(EnetThreadTest, FullHandOffQueueDisconnectsTheLargestBacklog) {
     ASSERT_NE(conn_a, 0u);
     ASSERT_NE(conn_b, 0u);
 
-    t.hold_for_test(true);  // the thread stalls: what the ticks queue piles up
+    hold_for_test(t, true);  // the thread stalls: what the ticks queue piles up
     const uint8_t small[] = {7};
     const std::vector<uint8_t> big(200, 9);
     for (uint8_t i = 0; i < 3; ++i) {
@@ -240,7 +241,7 @@ TEST_F(EnetThreadTest, FullHandOffQueueDisconnectsTheLargestBacklog) {
     t.send_copy(conn_b, 1, small, 1, ENET_PACKET_FLAG_RELIABLE);
     t.publish();
     EXPECT_EQ(t.peers_cut_off(), 1u) << "back within the cap";
-    t.hold_for_test(false);
+    hold_for_test(t, false);
     ASSERT_TRUE(pump(a, t, events, [&] {
         b.service();
         return a.disconnected && b.received.size() >= 4;

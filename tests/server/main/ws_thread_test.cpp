@@ -1,4 +1,5 @@
 #include "server/main/ws_thread.h"
+#include "server/main/support/thread_hold.h"
 
 #include <gtest/gtest.h>
 
@@ -178,14 +179,14 @@ TEST_F(WsThreadTest, StaleBatchIsDroppedAndCounted) {
     start_with(1);
     WsClient& c = *clients[0];
     const std::vector<uint8_t> s1 = bytes_of("batch one"), s2 = bytes_of("batch two"), m = bytes_of("kept");
-    t.hold_for_test(true);
+    hold_for_test(t, true);
     t.add_snapshot(conns[0], s1.data(), s1.size());
     t.publish();
     t.send(conns[0], m.data(), m.size());
     t.add_snapshot(conns[0], s2.data(), s2.size());
     t.publish();
     EXPECT_EQ(t.batches_dropped(), 1u);
-    t.hold_for_test(false);
+    hold_for_test(t, false);
     ASSERT_TRUE(pump_ws(t, {&c}, events, [&] { return c.frames().size() >= 2; }));
     const std::vector<Frame> got = c.frames();
     ASSERT_EQ(got.size(), 2u);
@@ -199,7 +200,7 @@ TEST_F(WsThreadTest, StaleBatchIsDroppedAndCounted) {
 TEST_F(WsThreadTest, FullHandOffQueueCutsTheLargestBacklog) {
     start_with(2, HandoffCap{16, 1u << 20});
     const std::vector<uint8_t> big(500, 9), small = {7};
-    t.hold_for_test(true);
+    hold_for_test(t, true);
     for (uint8_t i = 0; i < 3; ++i) {
         const uint8_t m[] = {i};
         t.send(conns[1], m, 1);
@@ -211,7 +212,7 @@ TEST_F(WsThreadTest, FullHandOffQueueCutsTheLargestBacklog) {
     t.send(conns[1], small.data(), small.size());
     t.publish();
     EXPECT_EQ(t.peers_cut_off(), 1u) << "back within the cap";
-    t.hold_for_test(false);
+    hold_for_test(t, false);
     WsClient& a = *clients[0];
     WsClient& b = *clients[1];
     ASSERT_TRUE(pump_ws(t, {&a, &b}, events, [&] { return a.eof && b.frames().size() >= 4 && !events.empty(); }));

@@ -1,4 +1,5 @@
 #include "server/mesh/halo_bus.h"
+#include "server/mesh/support/halo_bus_hooks.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -75,7 +76,7 @@ TEST(HaloBusEndpoint, StartAndPeers) {
     EXPECT_NE(bus.socket_fd, -1);
     (void)old_fd;
     // non-blocking registration of a name: unreachable until a poll applies the lookup
-    bus.set_dns_delay_ms_for_test(20);
+    set_dns_delay_ms_for_test(bus, 20);
     EXPECT_TRUE(bus.register_peer_nonblocking(6, "localhost", 9));
     EXPECT_EQ(bus.peers.at(6).addr_be, 0u);
     for (int i = 0; i < 200 && bus.peers.at(6).addr_be == 0; ++i) {

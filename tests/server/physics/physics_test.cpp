@@ -1,4 +1,5 @@
 #include "server/physics/physics.h"
+#include "server/physics/support/engine_counters.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "server/physics/physics.h"
+#include "server/physics/support/engine_counters.h"
 #include "server/physics/physics_world.h"
 
 namespace {

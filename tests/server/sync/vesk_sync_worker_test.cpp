@@ -1,4 +1,5 @@
 #include "server/sync/vesk_sync_worker.h"
+#include "server/sync/support/retry_policy.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -289,7 +290,7 @@ TEST_F(WorkerFixture, ReplaysTheJournalAfterRestart) {
 
 TEST_F(WorkerFixture, RetriesWithBackoffThenAcknowledges) {
     VeskSyncWorker w;
-    w.set_retry_policy_for_test(20, kSyncPoisonLimit, kSyncRamCap, kSyncDeadLetterCap);
+    set_retry_policy_for_test(w, 20, kSyncPoisonLimit, kSyncRamCap, kSyncDeadLetterCap);
     backend.push_fault({FaultMode::Status, 503, 0, 4});
     ASSERT_TRUE(w.start(url, kSecretVeskSyncWorker, spool));
     w.enqueue(event("k", "w"));
@@ -307,7 +308,7 @@ TEST_F(WorkerFixture, RetriesWithBackoffThenAcknowledges) {
 
 TEST_F(WorkerFixture, SixteenServerErrorsDeadLetter) {
     VeskSyncWorker w;
-    w.set_retry_policy_for_test(1, kSyncPoisonLimit, kSyncRamCap, kSyncDeadLetterCap);
+    set_retry_policy_for_test(w, 1, kSyncPoisonLimit, kSyncRamCap, kSyncDeadLetterCap);
     backend.push_fault({FaultMode::Status, 500, 0, 15});
     backend.push_fault({FaultMode::Status, 500, 0, -1});
     ASSERT_TRUE(w.start(url, kSecretVeskSyncWorker, spool));
@@ -323,7 +324,7 @@ TEST_F(WorkerFixture, SixteenServerErrorsDeadLetter) {
 
 TEST_F(WorkerFixture, FifteenServerErrorsStillDeliver) {
     VeskSyncWorker w;
-    w.set_retry_policy_for_test(1, kSyncPoisonLimit, kSyncRamCap, kSyncDeadLetterCap);
+    set_retry_policy_for_test(w, 1, kSyncPoisonLimit, kSyncRamCap, kSyncDeadLetterCap);
     backend.push_fault({FaultMode::Status, 500, 0, 15});
     ASSERT_TRUE(w.start(url, kSecretVeskSyncWorker, spool));
     w.enqueue(event("k", "w"));
@@ -349,7 +350,7 @@ TEST_F(WorkerFixture, StatusClasses) {
     for (const Case& c : cases) {
         ScratchDir d;
         VeskSyncWorker w;
-        w.set_retry_policy_for_test(1, kSyncPoisonLimit, kSyncRamCap, kSyncDeadLetterCap);
+        set_retry_policy_for_test(w, 1, kSyncPoisonLimit, kSyncRamCap, kSyncDeadLetterCap);
         backend.clear_faults();
         backend.push_fault(c.status == 0 ? Fault{FaultMode::Drop, 0, 0, 1} : Fault{FaultMode::Status, c.status, 0, 1});
         ASSERT_TRUE(w.start(url, kSecretVeskSyncWorker, d.file("s.jsonl")));
@@ -366,7 +367,7 @@ TEST_F(WorkerFixture, StatusClasses) {
 
 TEST_F(WorkerFixture, OneWarriorOneAtATimeInOrder) {
     VeskSyncWorker w;
-    w.set_retry_policy_for_test(5, kSyncPoisonLimit, kSyncRamCap, kSyncDeadLetterCap);
+    set_retry_policy_for_test(w, 5, kSyncPoisonLimit, kSyncRamCap, kSyncDeadLetterCap);
     backend.push_fault({FaultMode::Status, 503, 0, 3});
     ASSERT_TRUE(w.start(url, kSecretVeskSyncWorker, spool));
     w.enqueue(event("first", "w"));
@@ -401,7 +402,7 @@ TEST_F(WorkerFixture, CompactsAfter256Acknowledgements) {
 
 TEST_F(WorkerFixture, RamCapKeepsOverflowOnDiskAndLoadsItBack) {
     VeskSyncWorker w;
-    w.set_retry_policy_for_test(kSyncBackoffBase_ms, kSyncPoisonLimit, 2, kSyncDeadLetterCap);
+    set_retry_policy_for_test(w, kSyncBackoffBase_ms, kSyncPoisonLimit, 2, kSyncDeadLetterCap);
     backend.push_fault({FaultMode::Stall, 200, 150, 1});
     ASSERT_TRUE(w.start(url, kSecretVeskSyncWorker, spool));
     for (int i = 0; i < 6; ++i) w.enqueue(event("k" + std::to_string(i), "w" + std::to_string(i % 3)));
@@ -457,7 +458,7 @@ TEST_F(WorkerFixture, JournalAtTheLastSequenceNumberKeepsNewEventsInMemory) {
 
 TEST_F(WorkerFixture, DeadLetterRetrySaturationPausesIntake) {
     VeskSyncWorker w;
-    w.set_retry_policy_for_test(1, kSyncPoisonLimit, kSyncRamCap, 1);
+    set_retry_policy_for_test(w, 1, kSyncPoisonLimit, kSyncRamCap, 1);
     backend.push_fault({FaultMode::Status, 400, 0, -1});
     ASSERT_TRUE(w.start(url, kSecretVeskSyncWorker, spool));
     // Journal fails twice: the item lives in RAM only, then its dead letter fails once.

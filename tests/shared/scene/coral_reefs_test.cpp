@@ -1,6 +1,7 @@
 // Coral placement: caps by tier, radius clamps, the seed-0 rule, depth and
 // record ranges, scan order or the nearest kept, and a golden digest.
 #include "shared/scene/coral_reefs.h"
+#include "shared/scene/support/coral_cells.h"
 
 #include <cmath>
 #include <cstdint>

@@ -104,7 +104,7 @@ float probe(const void* ctx, float x, float z) {
 }
 bool steer(float (*fn)(float, float), float min_depth, float lookahead, Vec3& pos, Vec3* vel) {
     Field f{fn};
-    return marine_detail::steer_over_depth_field_for_test(probe, &f, min_depth, lookahead, pos, vel);
+    return marine_detail::steer_over_depth_field(probe, &f, min_depth, lookahead, pos, vel);
 }
 
 TEST(MarineSteering, DeepWaterLeavesPositionAndVelocityAlone) {
@@ -116,7 +116,7 @@ TEST(MarineSteering, DeepWaterLeavesPositionAndVelocityAlone) {
     // Without a velocity nothing is probed ahead.
     int calls = 0;
     Field f{[](float, float) { return 30.0f; }, &calls};
-    EXPECT_TRUE(marine_detail::steer_over_depth_field_for_test(probe, &f, 9.0f, 20.0f, pos, nullptr));
+    EXPECT_TRUE(marine_detail::steer_over_depth_field(probe, &f, 9.0f, 20.0f, pos, nullptr));
     EXPECT_EQ(calls, 1);
 }
 

@@ -102,7 +102,7 @@ TEST(StarterRoad, BoundsSkipOnlyWhereTheRoadIsFar) {
     for (float x = -170.0f; x <= 170.0f; x += 1.7f) {
         for (float z = -190.0f; z <= 190.0f; z += 1.9f) {
             for (float dist : {4.2f, 7.4f}) {
-                if (starter_road_may_be_within_for_test(x, z, dist)) continue;
+                if (starter_road_may_be_within(x, z, dist)) continue;
                 ++skipped;
                 float y = 0.0f;
                 ASSERT_GT(evaluate_starter_cobblestone_road(x, z, y), dist) << x << "," << z;

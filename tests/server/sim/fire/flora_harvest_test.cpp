@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "server/sim/region_test_support.h"
+#include "server/sim/support/region_hooks.h"
 #include "shared/ecology/flora_plant_state.h"
 
 namespace tw {
@@ -34,7 +35,7 @@ int intake_count(const ArenaSim::CombatantSlot& s, uint16_t def) {
 TEST(FloraHarvest, TheNearestReadyPlant) {
     auto sim = make_region();
     ASSERT_EQ(sim->arena, ArenaId::GraveyardHub);
-    sim->advance_flora_clock_for_test(200000);   // everything grown
+    advance_flora_clock_for_test(*sim, 200000);   // everything grown
     const FloraPlantSlot* p = ready_plant(*sim);
     ASSERT_NE(p, nullptr);
     const uint16_t id = p->id;
@@ -97,7 +98,7 @@ TEST(FloraHarvest, CharcoalOncePerStump) {
 
 TEST(FloraHarvest, Refusals) {
     auto sim = make_region();
-    sim->advance_flora_clock_for_test(200000);
+    advance_flora_clock_for_test(*sim, 200000);
     const FloraPlantSlot* p = ready_plant(*sim);
     ASSERT_NE(p, nullptr);
     ArenaSim::CombatantSlot& s = place_player(*sim, 0, p->position);

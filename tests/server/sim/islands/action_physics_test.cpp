@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "server/sim/islands/action_physics.h"
+#include "server/sim/support/region_hooks.h"
 #include "server/sim/region_test_support.h"
 #include "shared/protocol/session_messages.h"
 #include "support/test_values.h"
@@ -280,15 +281,15 @@ TEST(ActionPhysicsSlicks, WalkersSlideAndSlip) {
 TEST(ActionPhysicsProps, OldestMakesRoomAndPinsAreCounted) {
     auto sim = make_region();
     const Vec3 at = region_test::kQuietHubSpot + Vec3{0, 2, 0};
-    const uint64_t first = sim->spawn_loose_prop_for_test(4, at, 1, 0, 12);
+    const uint64_t first = spawn_loose_prop_for_test(*sim, 4, at, 1, 0, 12);
     ASSERT_NE(first, 0u);
     EXPECT_EQ(sim->loose_props[0].net.half_extents, (Vec3{0.06f, 0.42f, 0.06f}));
     const phys::BodyId first_body = sim->loose_props[0].body;
-    for (int i = 1; i < 72; ++i) sim->spawn_loose_prop_for_test(2, at + Vec3{0, float(i), 0}, 0, 0, 12);
+    for (int i = 1; i < 72; ++i) spawn_loose_prop_for_test(*sim, 2, at + Vec3{0, float(i), 0}, 0, 0, 12);
     EXPECT_EQ(sim->loose_props.size(), 72u);
     sim->loose_props[5].pinned = 1;
     EXPECT_EQ(sim->pinned_prop_count(), 1u);
-    sim->spawn_loose_prop_for_test(1, at, 0, 0, 12);
+    spawn_loose_prop_for_test(*sim, 1, at, 0, 0, 12);
     EXPECT_EQ(sim->loose_props.size(), 72u);
     EXPECT_NE(sim->loose_props[0].net.id, first);
     EXPECT_FALSE(phys::body_is_valid(first_body));

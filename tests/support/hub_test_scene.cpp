@@ -1,5 +1,5 @@
 // The fixed hub scene (see hub_test_scene.h).
-#include "client/world/hub_test_scene.h"
+#include "tests/support/hub_test_scene.h"
 
 #include "client/mesh/martial_barrier_mesh.h"
 #include "client/world/frame_uniforms.h"

@@ -1,5 +1,5 @@
-// The fixed test scene (see test_scene.h).
-#include "client/render/test_scene.h"
+// The fixed test scene (see render_test_scene.h).
+#include "tests/support/render_test_scene.h"
 
 #include "client/render/grass_tiles.h"
 
