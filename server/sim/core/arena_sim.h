@@ -602,10 +602,8 @@ public:
     bool douse_with_bucket(uint64_t player_id);
     bool refill_bucket_at_barrel_or_water(uint64_t player_id);
     bool harvest_living_flora_or_charcoal(uint64_t player_id);
-    // Test hooks of the flora clock: seconds added to its offset, and the
-    // growth time scale (clamped to 0.01 .. 100000); both rebuild the trunks.
+    // Test hook of the flora clock: seconds added to its offset; rebuilds the trunks.
     void advance_flora_clock_for_test(uint32_t seconds);
-    void set_flora_time_scale(float scale);
     bool try_salvage_sunken_wreck(int slot);
     bool toggle_ship_helm(uint64_t player_id);
     bool try_pickup_ground_loot_for_slot(int slot, bool* grapple_reset);

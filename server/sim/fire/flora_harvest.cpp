@@ -100,9 +100,4 @@ void ArenaSim::advance_flora_clock_for_test(uint32_t seconds) {
     sync_flora_trunk_bodies();
 }
 
-void ArenaSim::set_flora_time_scale(float scale) {
-    flora.set_time_scale(scale);
-    sync_flora_trunk_bodies();
-}
-
 }  // namespace tw
