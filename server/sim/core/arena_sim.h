@@ -1215,8 +1215,6 @@ private:
     // Zeroes the plane context and collects the planes at origin; returns their count.
     int mover_collide(const phys::Capsule& cap, const Vec3& origin, float foot_y, uint8_t skip_low);
     bool try_land_mantle(int slot, const phys::Capsule& cap, const AquaticEnvSample& env, float move_x, float move_z);
-    // Lifts a grounded walker onto what stopped the plain cast (free fraction f of d); false when not taken.
-    bool try_step_up(CombatantState& st, const phys::Capsule& cap, const Vec3& d, float f);
     bool ground_branch(int slot, float floor, float ceiling, bool deep, bool grounded_after_velocity, float move_x,
                        float move_z, uint16_t buttons);
     bool land(int slot, float drop, float move_x, float move_z, uint16_t buttons);
