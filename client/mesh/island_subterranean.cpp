@@ -216,10 +216,6 @@ CaveMesh generate_island_subterranean_mesh(uint64_t seed, IslandBiome biome, flo
     return mesh;
 }
 
-CaveMesh generate_hillside_cave_mesh(uint64_t seed, IslandBiome biome, float scale) {
-    return generate_island_subterranean_mesh(seed, biome, scale);
-}
-
 const CaveMesh& cached_island_subterranean_mesh(uint64_t seed, IslandBiome biome) {
     SubterraneanCache& c = cache();
     const uint64_t key = cache_key_seed(seed, biome);
