@@ -11,6 +11,7 @@
 #include "shared/base/float_math.h"
 #include "shared/protocol/quest_messages.h"
 #include "shared/protocol/snapshot_flora_creatures.h"
+#include "shared/protocol/snapshot_wildlife_traps.h"
 #include "shared/protocol/world_snapshot.h"
 #include "shared/quests/quest_package.h"
 #include "shared/scene/sea_islands.h"
@@ -158,11 +159,8 @@ void draw_traffic(ImDrawList* dl, const ChartFrame& f, const SeaChartView& v, co
         dl->AddCircle(p, 13.5f, IM_COL32(255, 72, 64, 235), 16, 2.0f);
         dl->AddLine(hud::offset(p, -4.75f, -4.75f), hud::offset(p, 4.75f, 4.75f), IM_COL32(255, 242, 232, 250), 1.8f);
         dl->AddLine(hud::offset(p, -4.75f, 4.75f), hud::offset(p, 4.75f, -4.75f), IM_COL32(255, 242, 232, 250), 1.8f);
-        const size_t n = strnlen(o.name, sizeof o.name);
-        char label[96];
-        std::snprintf(label, sizeof label, "%.*s (%u Gold)%s", static_cast<int>(n == 0 ? 6 : n),
-                      n == 0 ? "OUTLAW" : o.name, static_cast<unsigned>(o.bounty_gold), o.at_sea != 0 ? " [SEA]" : "");
-        dl->AddText(hud::offset(p, 12, -7), IM_COL32(182, 18, 18, 250), label);
+        const std::string label = outlaw_ping_label(o);
+        dl->AddText(hud::offset(p, 12, -7), IM_COL32(182, 18, 18, 250), label.c_str());
     }
 }
 

@@ -120,6 +120,4 @@ void reset_shell_region_state(ClientApp& a) {
 
 void reset_region_client_state(ClientApp& a) { reset_region_client_state(a.session); }
 
-void reset_region_client_state() { reset_region_client_state(g_app); }
-
 }  // namespace tw

@@ -32,8 +32,6 @@ std::string env_text(const char* name) {
 
 void push_feed(ClientApp& a, const std::string& text, ImVec4 colour) { hud::push_feed_entry(a.feed, text, colour); }
 
-void push_feed(const std::string& text, ImVec4 colour) { push_feed(g_app, text, colour); }
-
 void age_feed(ClientApp& a, float dt) { hud::age_feed_entries(a.feed, dt); }
 
 bool any_gameplay_modal_open(const ClientApp& a) {
@@ -43,8 +41,6 @@ bool any_gameplay_modal_open(const ClientApp& a) {
            a.report_window_open || a.quest_log_open || a.quest_dialog_open ||
            corpse_container_open(a) || trade_window_open(a);
 }
-
-bool any_gameplay_modal_open() { return any_gameplay_modal_open(g_app); }
 
 void toggle_command_tome_tab(int tab) {
     ClientApp& a = g_app;
@@ -99,7 +95,5 @@ std::string resolve_support_api_base_url(const ClientApp& a) {
     std::string url = configured_backend_base_url(a);
     return url.empty() ? std::string(kLocalBackendBaseUrl) : url;
 }
-
-std::string resolve_support_api_base_url() { return resolve_support_api_base_url(g_app); }
 
 }  // namespace tw

@@ -12,13 +12,11 @@ struct ClientApp;
 
 // Adds a line at the front; the feed keeps the three newest.
 void push_feed(ClientApp& a, const std::string& text, ImVec4 colour);
-void push_feed(const std::string& text, ImVec4 colour);
 // Ages every line by dt and drops expired lines from the back.
 void age_feed(ClientApp& a, float dt);
 
 // True while any window that owns the input is open.
 bool any_gameplay_modal_open(const ClientApp& a);
-bool any_gameplay_modal_open();
 
 // Closes the tome when it is open on `tab` and a session is welcomed,
 // otherwise opens it on `tab`.
@@ -34,7 +32,6 @@ bool backend_url_allowed(const std::string& url);
 // else the local backend. A source whose URL is not allowed is skipped
 // with one "[warn]" line per source and run.
 std::string resolve_support_api_base_url(const ClientApp& a);
-std::string resolve_support_api_base_url();
 // The same without the local fallback: empty when no backend is configured
 // and the game host is not on the public domain. The support desk sends
 // nothing then.

@@ -228,8 +228,6 @@ void load_player_prefs(ClientApp& a) {
     print_warnings(warnings);
 }
 
-void load_player_prefs() { load_player_prefs(g_app); }
-
 bool is_software_renderer(const std::string& gl_renderer) {
     std::string lower = gl_renderer;
     for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
@@ -288,7 +286,5 @@ void save_player_prefs(ClientApp& a) {
         std::fprintf(stderr, "[warn] settings.cfg could not be saved: %s\n", error.c_str());
     }
 }
-
-void save_player_prefs() { save_player_prefs(g_app); }
 
 }  // namespace tw

@@ -32,7 +32,6 @@ std::string format_prefs(const ClientApp& a, bool with_header);
 // Reads the player file, then the settings file (missing files are skipped
 // silently; warnings go to stderr).
 void load_player_prefs(ClientApp& a);
-void load_player_prefs();
 
 // True when GL_RENDERER names a renderer that draws on the CPU (llvmpipe,
 // softpipe, swrast and their like).
@@ -64,6 +63,5 @@ StartGraphics load_preferences_then_options(ClientApp& a, bool software_renderer
 // tier the player never chose is left out. A file that cannot be written is
 // named in one "[warn]" line and the other is still written.
 void save_player_prefs(ClientApp& a);
-void save_player_prefs();
 
 }  // namespace tw

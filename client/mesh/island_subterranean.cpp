@@ -210,10 +210,6 @@ CaveMesh generate_island_subterranean_mesh(uint64_t seed, IslandBiome biome, flo
     return mesh;
 }
 
-CaveMesh generate_hillside_cave_mesh(uint64_t seed, IslandBiome biome, float scale) {
-    return generate_island_subterranean_mesh(seed, biome, scale);
-}
-
 const CaveMesh& cached_island_subterranean_mesh(uint64_t seed, IslandBiome biome) {
     using namespace island_subterranean_detail;
     SubterraneanCache& c = cache();

@@ -31,7 +31,6 @@ procgen::BiomeIslandSubterraneanSpec biome_island_subterranean_spec(uint64_t see
 float subterranean_fine_cell(float scale);
 
 CaveMesh generate_island_subterranean_mesh(uint64_t seed, IslandBiome biome, float scale);
-CaveMesh generate_hillside_cave_mesh(uint64_t seed, IslandBiome biome, float scale);
 
 // The island's mesh from a six-slot cache replaced in strict rotation. The
 // reference stays valid until the slot is reused by a later miss; callers

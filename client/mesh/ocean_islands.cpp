@@ -322,11 +322,6 @@ void add_charted_island_detail(MeshBatch& b, const SeaIsland& isle) {
 
 }  // namespace
 
-void add_home_ocean_island(MeshBatch& b) {
-    add_home_terrain(b);
-    add_home_island_detail(b);
-}
-
 void add_charted_ocean_island(MeshBatch& b, const SeaIsland& isle) {
     add_charted_terrain(b, isle);
     add_charted_island_detail(b, isle);

@@ -74,7 +74,6 @@ constexpr float kOceanIslandDetailReach_m = 900.0f;
 bool ocean_island_detail_in_reach(const OceanIslandCacheEntry& e, const Vec3& camera);
 
 // The islands' pieces, into any batch.
-void add_home_ocean_island(MeshBatch& b);
 void add_charted_ocean_island(MeshBatch& b, const SeaIsland& isle);
 
 // The seven entries, built fresh: in a batch of their own each, which uses

@@ -162,7 +162,6 @@ float widthf();
 float heightf();
 float dpi_scale();      // framebuffer pixels per point (1 without high-DPI)
 double frame_duration();  // seconds the last frame took, measured on the steady clock
-uint64_t frame_count();
 void lock_mouse(bool lock);
 bool mouse_locked();
 void set_swap_interval(int interval);
@@ -170,7 +169,6 @@ void request_quit();
 // Presents the frame drawn so far. The loop does this after every frame
 // callback; a benchmark that drives frames itself calls it.
 void present();
-bool quit_requested();
 
 // Translation from SDL's key symbol, exposed for tests (0 when unknown).
 int32_t key_code_from_sdl(int32_t sdl_keycode);

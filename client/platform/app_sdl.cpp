@@ -408,14 +408,11 @@ float dpi_scale() {
     return static_cast<float>(g_state.fb_width) / static_cast<float>(g_state.win_width);
 }
 double frame_duration() { return g_state.frame_duration_s; }
-uint64_t frame_count() { return g_state.frame_count; }
 bool mouse_locked() { return g_state.mouse_locked; }
 void request_quit() { g_state.quit = true; }
 void present() {
     if (g_state.window != nullptr) SDL_GL_SwapWindow(g_state.window);
 }
-bool quit_requested() { return g_state.quit; }
-
 void lock_mouse(bool lock) {
     g_state.mouse_locked = lock;
     if (g_state.window != nullptr) SDL_SetRelativeMouseMode(lock ? SDL_TRUE : SDL_FALSE);

@@ -423,7 +423,7 @@ void cp_speech(CpEvent& v) {
         case K::RattleEmote: {
             const uint8_t k = std::clamp<uint8_t>(e.detail, 1, 6);
             v.sound(EventSoundKind::RattleEmote, k, 0.9f, v.pitch);
-            const std::string label = rattle_emote_label(k);
+            const std::string label = rattle_emote_label(static_cast<RattleEmoteKind>(k));
             if (!label.empty()) {
                 v.bark(label, kCalloutBarkS, 0);
                 v.feed("[Rattle] " + v.A + ": \"" + label + "\"", cp_col(0.96f, 0.86f, 0.52f));
@@ -799,18 +799,6 @@ const char* bone_name(uint8_t bone) {
         case 6:
         case 7: return "Sword Arm";
         default: return "Leg";
-    }
-}
-
-const char* rattle_emote_label(uint8_t kind) {
-    switch (static_cast<RattleEmoteKind>(kind)) {
-        case RattleEmoteKind::Help: return "Help!";
-        case RattleEmoteKind::BoardersPort: return "Boarders Port!";
-        case RattleEmoteKind::BoardersStarboard: return "Boarders Starboard!";
-        case RattleEmoteKind::HoldTheBridge: return "Hold the Bridge!";
-        case RattleEmoteKind::NeedBoneMender: return "Need a Bone-Mender!";
-        case RattleEmoteKind::JawRattleTaunt: return "Jaw-Rattle Taunt!";
-        default: return "";
     }
 }
 

@@ -142,7 +142,6 @@ struct CombatPresentation {
 // Names and labels.
 std::string lookup_entity_name(const ClientSession& s, uint64_t id);
 const char* bone_name(uint8_t bone);
-const char* rattle_emote_label(uint8_t kind);
 const char* swing_label(uint8_t swing);
 
 // The formatted forensic lines (hit, parry, impale), cut on a character

@@ -231,9 +231,4 @@ int WaterRippleManager::pack_gpu_arrays(float time, std::array<float, 128>& a, s
     return k;
 }
 
-float WaterRippleManager::wetness_of(uint64_t id) const {
-    const auto it = waders_.find(id);
-    return it == waders_.end() ? 0.0f : std::clamp(it->second.drip_timer * 0.25f, 0.0f, 1.0f);
-}
-
 }  // namespace tw

@@ -77,9 +77,6 @@ public:
     // progress, wave number, foam); returns how many.
     int pack_gpu_arrays(float time, std::array<float, 128>& a, std::array<float, 128>& b) const;
 
-    // The wetness that suppresses a combatant's footstep dust (0..1).
-    float wetness_of(uint64_t combatant_id) const;
-
     // One ripple into the slot after the last one used (the ring wraps).
     void add_ripple(float x, float z, float time, float duration, float max_radius, float amplitude,
                     float wave_number, float foam) {

@@ -148,8 +148,6 @@ uint32_t auction_bid_amount(int32_t bid_gold, const RumorAuctionRow& row) {
     return std::max(static_cast<uint32_t>(std::max(bid_gold, 1)), auction_min_bid(row));
 }
 
-bool auction_ended(const RumorAuctionRow& row, uint64_t now_ms) { return row.ends_at_ms != 0 && now_ms >= row.ends_at_ms; }
-
 std::string listing_pickup_text(const RumorListingRow& row) {
     if (row.hex_distance < 1 || row.shipping_fee_gold == 0) return "0g Local Pickup (Instant)";
     char buf[96];

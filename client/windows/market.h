@@ -92,8 +92,6 @@ uint64_t transit_minutes(uint64_t transit_ms);
 uint32_t auction_min_bid(const RumorAuctionRow& row);
 // What the bid button offers: the larger of the input and the minimum.
 uint32_t auction_bid_amount(int32_t bid_gold, const RumorAuctionRow& row);
-// True once the lot's end has passed (now in unix milliseconds).
-bool auction_ended(const RumorAuctionRow& row, uint64_t now_ms);
 // "0g Local Pickup (Instant)" or "+<fee>g Courier (<d> hex, ~<m>m -> Claim Box)".
 std::string listing_pickup_text(const RumorListingRow& row);
 

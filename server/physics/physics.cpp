@@ -667,11 +667,6 @@ Filter shape_get_filter(ShapeId id) {
     return b != nullptr ? b->shape.filter : Filter{0, 0, 0};
 }
 
-void shape_set_user_data(ShapeId id, const void* data) {
-    Body* b = find_shape_body(id);
-    if (b != nullptr) b->shape.user_data = data;
-}
-
 const void* shape_get_user_data(ShapeId id) {
     const Body* b = find_shape_body(id);
     return b != nullptr ? b->shape.user_data : nullptr;

@@ -156,7 +156,6 @@ ShapeId create_hull_shape(BodyId body, const ShapeDef& def, const BoxHull& hull)
 bool shape_is_valid(ShapeId id);
 BodyId shape_get_body(ShapeId id);
 Filter shape_get_filter(ShapeId id);
-void shape_set_user_data(ShapeId id, const void* data);
 const void* shape_get_user_data(ShapeId id);
 
 // ---- queries (const; safe from several threads while the world is not mutated) ----

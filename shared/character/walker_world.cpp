@@ -178,13 +178,6 @@ std::vector<ArenaBox> region_static_boxes(ArenaId arena, IslandBiome biome, uint
     return boxes;
 }
 
-void fill_arena_walker_boxes(StaticBoxShapes& shapes, ArenaId arena, IslandBiome biome, uint64_t seed) {
-    shapes.clear();
-    for (const ArenaBox& box : region_static_boxes(arena, biome, seed, nullptr, false))
-        shapes.add_box(phys::make_oriented_box(box.center, box.rotation, box.half_extents), walker_shape_mark(box));
-    shapes.seal();
-}
-
 const std::vector<procgen::BuildingColliderBox>& building_walker_parts(BuildingLayoutCache& cache,
                                                                        const DestructibleBuildingNet& b, ArenaId arena,
                                                                        IslandBiome biome, uint64_t region_seed) {

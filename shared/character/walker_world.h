@@ -153,8 +153,6 @@ bool has_flora_trunks(ArenaId arena, bool layout_active);
 // stands in for.
 std::vector<ArenaBox> region_static_boxes(ArenaId arena, IslandBiome biome, uint64_t seed, const ProcgenLayout* layout,
                                           bool gates_open);
-// Those boxes of a fixed arena as a walker world of their own.
-void fill_arena_walker_boxes(StaticBoxShapes& shapes, ArenaId arena, IslandBiome biome, uint64_t seed);
 
 // The part boxes of a live building as the region gives them bodies: none
 // for one gone underground; solved with the hub's own seed in the hub, else

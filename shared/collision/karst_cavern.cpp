@@ -83,8 +83,6 @@ const KarstConnection kKarstConnections[kKarstConnectionCount] = {
 
 const KarstPaletteColors& karst_palette(uint8_t variant) { return kKarstPalette[variant & 3u]; }
 
-KarstCavernMetadata::KarstCavernMetadata(KarstCavernMetadata&& o) noexcept { *this = std::move(o); }
-
 KarstCavernMetadata& KarstCavernMetadata::operator=(KarstCavernMetadata&& o) noexcept {
     if (this == &o) return *this;
     palette_variant = o.palette_variant;

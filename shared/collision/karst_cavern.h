@@ -54,7 +54,7 @@ struct KarstCavernMetadata {
     KarstCavernMetadata() = default;
     KarstCavernMetadata(const KarstCavernMetadata&) = default;
     KarstCavernMetadata& operator=(const KarstCavernMetadata&) = default;
-    KarstCavernMetadata(KarstCavernMetadata&& o) noexcept;
+    KarstCavernMetadata(KarstCavernMetadata&& o) noexcept = default;
     // Takes over the five vectors and two scalars; the source keeps empty vectors.
     KarstCavernMetadata& operator=(KarstCavernMetadata&& o) noexcept;
     ~KarstCavernMetadata() = default;

@@ -432,10 +432,6 @@ FloraPlantSlot* LivingFloraSim::slot_for_id(uint16_t id) {
     return index < list.size() ? &list[index] : nullptr;
 }
 
-const FloraPlantSlot* LivingFloraSim::slot_for_id(uint16_t id) const {
-    return const_cast<LivingFloraSim*>(this)->slot_for_id(id);
-}
-
 void LivingFloraSim::push_remnant(const FloraRemnant& remnant, uint32_t time) {
     for (FloraRemnant& r : remnants) {
         const float age = r.created_time < time ? time_scale * static_cast<float>(time - r.created_time) : 0.0f;
@@ -845,11 +841,6 @@ int32_t LivingFloraSim::claim_nearest_charcoal(const Vec3& point, float radius, 
     ++change_counter;
     if (stump_position != nullptr) *stump_position = best->position;
     return best->kind == 0 ? 3 : 1;
-}
-
-void LivingFloraSim::set_time_scale(float scale) {
-    if (!std::isfinite(scale)) return;
-    time_scale = std::clamp(scale, kFloraMinTimeScale, kFloraMaxTimeScale);
 }
 
 std::vector<FloraPlantSlot> LivingFloraSim::active_plants() const {

@@ -138,15 +138,12 @@ struct LivingFloraSim {
     // and returns 3 for a burnt stump, 1 for a felled one, 0 when none.
     int32_t claim_nearest_charcoal(const Vec3& point, float radius, uint32_t time,
                                    Vec3* stump_position = nullptr);
-    // time_scale := clamp(scale, 0.01, 100000); a non-finite scale leaves it.
-    void set_time_scale(float scale);
 
     // Empty flora of an arena without plants: the hub's identity, fast growth.
     void reset_empty();
 
     // The plant a (possibly daughter) id names, or null.
     FloraPlantSlot* slot_for_id(uint16_t id);
-    const FloraPlantSlot* slot_for_id(uint16_t id) const;
 
     // Copies of the living plants of `plants`, then of `daughters`.
     std::vector<FloraPlantSlot> active_plants() const;

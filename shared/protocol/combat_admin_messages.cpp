@@ -16,22 +16,7 @@ constexpr AdminTail kAdminTails[kAdminCommandCount] = {
     AdminTail::FoldedParam, AdminTail::FoldedParam, AdminTail::RawParam,
 };
 
-constexpr const char* kAdminToolKeys[kAdminCommandCount] = {
-    "bots_aggressive", "spawn_bot", "", "", "", "teleport", "select_stratum",
-    "toggle_blood_unsealed", "toggle_ring_law", "qa_martial_scene", "qa_wave3_scene",
-    "qa_wave6_scene", "qa_menagerie_scene", "qa_m126_scene", "grant_starter_pet",
-};
-
 }  // namespace
-
-const char* admin_command_tool_key(AdminCommand c) {
-    const uint8_t i = static_cast<uint8_t>(c);
-    return i < kAdminCommandCount ? kAdminToolKeys[i] : "";
-}
-
-uint8_t admin_stratum_for_param(uint8_t param) {
-    return (param == 3 || param == 6 || param == 9) ? param : 1;
-}
 
 std::vector<uint8_t> serialize_event(const CombatEventMsg& m) {
     ByteWriter w(kMsgHeaderSize + kCombatEventBodyBytes + 1 + kCombatEventTextMax);

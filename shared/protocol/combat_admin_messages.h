@@ -171,13 +171,6 @@ enum class AdminCommand : uint8_t {
 
 constexpr uint8_t kAdminCommandCount = 15;
 
-// QA agent tool key of each command; empty where no tool sends it.
-const char* admin_command_tool_key(AdminCommand c);
-
-// The stratum the hub descends to for a SelectStratum param: 3, 6 and 9 as
-// given, 1 for anything else.
-uint8_t admin_stratum_for_param(uint8_t param);
-
 // A developer command with the sender's full tuning; from the server, the
 // region's resulting tuning with command 0.
 struct AdminTuningMsg {

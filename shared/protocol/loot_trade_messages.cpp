@@ -221,13 +221,6 @@ bool deserialize_loot_roll_sync(const uint8_t* data, size_t len, LootRollSyncMsg
     return true;
 }
 
-bool adopt_loot_roll_sync(const uint8_t* data, size_t len, LootRollSyncMsg& current) {
-    LootRollSyncMsg fresh;
-    if (!deserialize_loot_roll_sync(data, len, fresh)) return false;
-    current = std::move(fresh);
-    return true;
-}
-
 // ---- Trade -----------------------------------------------------------------
 
 bool trade_item_def_allowed(uint16_t item_def_id) {
@@ -336,13 +329,6 @@ bool deserialize_trade_sync(const uint8_t* data, size_t len, TradeSyncMsg& out) 
     out.pack_locked_mask = r.u16();
     out.status_text = r.str(kTradeStatusTextMax);
     return r.ok;
-}
-
-bool adopt_trade_sync(const uint8_t* data, size_t len, TradeSyncMsg& current) {
-    TradeSyncMsg fresh;
-    if (!deserialize_trade_sync(data, len, fresh)) return false;
-    current = std::move(fresh);
-    return true;
 }
 
 }  // namespace tw

@@ -118,9 +118,6 @@ bool deserialize_loot_action(const uint8_t* data, size_t len, LootActionMsg& out
 std::vector<uint8_t> serialize_loot_roll_sync(const LootRollSyncMsg& m);
 // Clears `out` after the header check, then fills it; on false it may be partly filled.
 bool deserialize_loot_roll_sync(const uint8_t* data, size_t len, LootRollSyncMsg& out);
-// The receiver's rule: decode into a fresh record and replace `current` only
-// on a clean decode.
-bool adopt_loot_roll_sync(const uint8_t* data, size_t len, LootRollSyncMsg& current);
 
 // ---- Trade -----------------------------------------------------------------
 
@@ -209,7 +206,5 @@ bool deserialize_trade_action(const uint8_t* data, size_t len, TradeActionMsg& o
 std::vector<uint8_t> serialize_trade_sync(const TradeSyncMsg& m);
 // Clears `out` after the header check, then fills it; on false it may be partly filled.
 bool deserialize_trade_sync(const uint8_t* data, size_t len, TradeSyncMsg& out);
-// Decode into a fresh record and replace `current` only on a clean decode.
-bool adopt_trade_sync(const uint8_t* data, size_t len, TradeSyncMsg& current);
 
 }  // namespace tw

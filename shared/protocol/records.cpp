@@ -108,9 +108,4 @@ bool read_inv_item_strict(ByteReader& r, InventoryItem& out) {
     return true;
 }
 
-void read_inv_item_folded(ByteReader& r, InventoryItem& out) {
-    out.category = static_cast<uint8_t>(r.u8() % (kMaxItemCategory + 1));
-    read_item_fields(r, out);
-}
-
 }  // namespace tw

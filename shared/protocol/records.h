@@ -72,7 +72,5 @@ constexpr uint8_t kMaxItemCategory = 5;
 void write_loot_inv_item(ByteWriter& w, const InventoryItem& item);
 // Loot-roll and trade sync rule: false for a category above 5.
 bool read_inv_item_strict(ByteReader& r, InventoryItem& out);
-// Snapshot rule: the category is kept modulo 6 and never fails.
-void read_inv_item_folded(ByteReader& r, InventoryItem& out);
 
 }  // namespace tw

@@ -11,15 +11,6 @@ constexpr const char* kRattleEmoteLabels[kRattleEmoteCount] = {
     "Need a Bone-Mender!", "Jaw-Rattle Taunt!",
 };
 
-constexpr const char* kShantyInstrumentLabels[kShantyInstrumentCount] = {
-    "", "Ribcage Xylophone", "Skull War-Drum", "Hurdy-Gurdy", "Bone Flute",
-};
-
-constexpr const char* kChatChannelTags[kChatChannelCount] = {
-    "[Say]",   "[Yell]",     "[Crew]",    "[Raid]",     "[Guild]",    "[1. Isle]", "[2. Trade]",
-    "[4. World]", "[Whisper]", "[Roll]", "[Familiar]", "[System]", "",
-};
-
 bool is_ping_or_pong(MsgType kind) { return kind == MsgType::Ping || kind == MsgType::Pong; }
 
 }  // namespace
@@ -134,15 +125,6 @@ bool deserialize_emote_wheel(const uint8_t* data, size_t len, EmoteWheelMsg& out
 
 // ---- Shanty instruments ----------------------------------------------------
 
-const char* shanty_instrument_label(ShantyInstrument i) {
-    const uint8_t v = static_cast<uint8_t>(i);
-    return v < kShantyInstrumentCount ? kShantyInstrumentLabels[v] : "";
-}
-
-ShantyInstrument next_shanty_instrument(ShantyInstrument current) {
-    return static_cast<ShantyInstrument>((static_cast<uint32_t>(current) + 1u) % kShantyInstrumentCount);
-}
-
 std::vector<uint8_t> serialize_shanty_action(const ShantyActionMsg& m) {
     ByteWriter w(kShantyActionBytes);
     w.header(MsgType::ShantyAction);
@@ -163,10 +145,6 @@ bool deserialize_shanty_action(const uint8_t* data, size_t len, ShantyActionMsg&
 
 // ---- Chat ------------------------------------------------------------------
 
-const char* chat_channel_tag(ChatChannel c) {
-    const uint8_t i = static_cast<uint8_t>(c);
-    return i < kChatChannelCount ? kChatChannelTags[i] : "";
-}
 
 std::vector<uint8_t> serialize_chat_send(const ChatSendMsg& m) {
     ByteWriter w(kMsgHeaderSize + 3 + 2 + kChatNameMax + kChatSendTextMax);

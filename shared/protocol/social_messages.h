@@ -114,10 +114,6 @@ enum class ShantyInstrument : uint8_t {
 
 constexpr uint8_t kShantyInstrumentCount = 5;
 
-// "Ribcage Xylophone" ...; empty for None and out-of-range values.
-const char* shanty_instrument_label(ShantyInstrument i);
-// The instrument a cycle request switches to: the current one plus 1, modulo 5.
-ShantyInstrument next_shanty_instrument(ShantyInstrument current);
 
 struct ShantyActionMsg {
     ShantyInstrument instrument = ShantyInstrument::None;  // 5 and above refused
@@ -149,8 +145,6 @@ enum class ChatChannel : uint8_t {
 
 constexpr uint8_t kChatChannelCount = 13;  // a channel byte above 12 is refused
 
-// The tag the chat log shows: "[Say]" ... "[System]"; empty for 12 and beyond.
-const char* chat_channel_tag(ChatChannel c);
 
 constexpr size_t kChatNameMax = 32;
 constexpr size_t kChatSendTextMax = 220;

@@ -37,19 +37,11 @@ bool sidearm_written(uint8_t s) { return s < kBackendWeaponCount && s != kLooseB
 
 }  // namespace
 
-std::string json_esc_rm(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + 4);
-    append_json_esc(out, text);
-    return out;
-}
-
 uint8_t backend_weapon_kind(uint8_t w) {
     if (w >= kBackendWeaponCount) return 0;
     return w <= 12 ? w : kBackendWeaponOf[w - 13];
 }
 
-uint16_t builtin_item_def_for(const InventoryItem& item) { return resolve_intrinsic_item_def_id(item); }
 
 std::string serialize_saved_build_json(const SavedBuildConfig& b) {
     std::string out = "{";

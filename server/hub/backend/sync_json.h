@@ -18,9 +18,6 @@
 
 namespace tw {
 
-// Escaped text without quotes (the durable events' one escaping rule).
-std::string json_esc_rm(std::string_view text);
-
 std::string serialize_saved_build_json(const SavedBuildConfig& b);
 std::string serialize_armory_stands_json(const std::array<SavedBuildConfig, kArmoryStandCount>& stands);
 std::string serialize_custom_classes_json(const std::vector<CustomClassConfig>& classes);
@@ -35,8 +32,6 @@ std::string serialize_custody_json(const std::vector<BoundOssuaryEntry>& ossuary
 
 // The weapon kind as the backend's weapon set knows it (kinds above 23 as 0).
 uint8_t backend_weapon_kind(uint8_t weapon);
-// Built-in definition ids the backend derives for items stored without one.
-uint16_t builtin_item_def_for(const InventoryItem& item);
 
 // The build a combatant wears, as a saved build named `name` (null: unnamed).
 SavedBuildConfig export_saved_build_from_state(const CombatantState& state, const char* name);

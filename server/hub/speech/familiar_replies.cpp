@@ -193,9 +193,4 @@ ChatRelayMsg fixed_familiar_reply(RegionManager& hub, uint64_t player_id, const 
     return reply;
 }
 
-ChatRelayMsg build_familiar_reply(RegionManager& hub, uint64_t player_id, ArenaSim& region,
-                                  const CombatantState& speaker, const std::string& text) {
-    return fixed_familiar_reply(hub, player_id, speaker, take_familiar_turn(hub, player_id, region, speaker, text), text);
-}
-
 }  // namespace tw

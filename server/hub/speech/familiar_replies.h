@@ -45,8 +45,4 @@ FamiliarTurn take_familiar_turn(RegionManager& hub, uint64_t player_id, ArenaSim
 ChatRelayMsg fixed_familiar_reply(RegionManager& hub, uint64_t player_id, const CombatantState& speaker,
                                   const FamiliarTurn& turn, const std::string& text);
 
-// The familiar's answer to a line on the Familiar channel, for the speaker alone.
-ChatRelayMsg build_familiar_reply(RegionManager& hub, uint64_t player_id, ArenaSim& region,
-                                  const CombatantState& speaker, const std::string& text);
-
 }  // namespace tw

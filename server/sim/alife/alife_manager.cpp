@@ -110,12 +110,6 @@ Tier3PackState* MonsterALifeManager::find_pack(uint16_t pack_id) {
     return &packs[static_cast<size_t>(it->second)];
 }
 
-const Tier3PackState* MonsterALifeManager::find_pack(uint16_t pack_id) const {
-    const auto it = pack_index.find(pack_id);
-    if (it == pack_index.end() || it->second >= packs.size()) return nullptr;
-    return &packs[static_cast<size_t>(it->second)];
-}
-
 uint16_t MonsterALifeManager::add_patrol_route(const std::array<Vec3, 4>& waypoints) {
     if (routes.size() >= kMaxRoutes) return 0;
     PatrolRoute r;

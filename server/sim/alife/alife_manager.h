@@ -123,7 +123,6 @@ public:
     void revert_refused_promotion(const Tier1PromotionEvent& event);
 
     Tier3PackState* find_pack(uint16_t pack_id);
-    const Tier3PackState* find_pack(uint16_t pack_id) const;
     bool is_tier1_monster(uint64_t id) const { return links.count(id) != 0; }
 
 private:

@@ -504,12 +504,6 @@ float floor_height(const ArenaSim& sim, float x, float y, float z) {
                                          0, 0);
 }
 
-bool slot_holds(const ArenaSim& sim, int slot, uint64_t id) {
-    if (slot < 0 || slot >= kCombatantSlotCount) return false;
-    const ArenaSim::CombatantSlot& s = sim.slots[static_cast<size_t>(slot)];
-    return s.active == 1 && s.state.entity_id == id;
-}
-
 bool is_sea_ship_arena_for_shot(ArenaId arena) {
     const uint8_t a = static_cast<uint8_t>(arena);
     return a == 2 || a == 9 || a == 11 || a == 13 || a == 14;

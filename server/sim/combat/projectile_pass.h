@@ -29,8 +29,6 @@ void cast_world(ArenaSim& sim, const Vec3& start, const Vec3& step, BladeRayCtx&
 // Solid world geometry from start along step (floors and gentle slopes ignored).
 WorldRay world_ray(ArenaSim& sim, const Vec3& start, const Vec3& step, bool with_buildings);
 float floor_height(const ArenaSim& sim, float x, float y, float z);
-// Combatant slot of a live, occupied entity, or -1.
-bool slot_holds(const ArenaSim& sim, int slot, uint64_t id);
 bool is_sea_ship_arena_for_shot(ArenaId arena);
 
 enum class HitOutcome : uint8_t { None, Ended, Deflected, CarriesLimb };

@@ -600,9 +600,6 @@ public:
     bool douse_with_bucket(uint64_t player_id);
     bool refill_bucket_at_barrel_or_water(uint64_t player_id);
     bool harvest_living_flora_or_charcoal(uint64_t player_id);
-    // The growth time scale of the flora clock (clamped to 0.01 .. 100000);
-    // rebuilds the trunks.
-    void set_flora_time_scale(float scale);
     bool try_salvage_sunken_wreck(int slot);
     bool toggle_ship_helm(uint64_t player_id);
     bool try_pickup_ground_loot_for_slot(int slot, bool* grapple_reset);
@@ -1214,8 +1211,6 @@ private:
     // Zeroes the plane context and collects the planes at origin; returns their count.
     int mover_collide(const phys::Capsule& cap, const Vec3& origin, float foot_y, uint8_t skip_low);
     bool try_land_mantle(int slot, const phys::Capsule& cap, const AquaticEnvSample& env, float move_x, float move_z);
-    // Lifts a grounded walker onto what stopped the plain cast (free fraction f of d); false when not taken.
-    bool try_step_up(CombatantState& st, const phys::Capsule& cap, const Vec3& d, float f);
     bool ground_branch(int slot, float floor, float ceiling, bool deep, bool grounded_after_velocity, float move_x,
                        float move_z, uint16_t buttons);
     bool land(int slot, float drop, float move_x, float move_z, uint16_t buttons);

@@ -23,6 +23,7 @@
 #include "server/sim/core/ally_check.h"
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/core/slot_fields.h"
+#include "shared/protocol/snapshot_io.h"
 #include "shared/protocol/snapshot_set_pieces.h"
 
 namespace tw {
@@ -33,8 +34,6 @@ float dist2(const Vec3& a, const Vec3& b) {
     const Vec3 d = a - b;
     return d.x * d.x + d.y * d.y + d.z * d.z;
 }
-
-uint8_t fraction_byte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
 }  // namespace
 
@@ -53,7 +52,7 @@ uint8_t ArenaSim::compute_boss_combat_intensity() const {
         }
     }
     if (arena == ArenaId::GuildFortress && fortress.siege_active != 0) x = std::max(x, 0.65f);
-    return fraction_byte(x);
+    return fraction_to_byte(x);
 }
 
 static_assert(kCombatantSlotCount <= kMaxSnapshotCombatants, "one candidate per slot");
@@ -190,8 +189,8 @@ void ArenaSim::build_viewer_snapshot(uint64_t viewer, size_t max_combatants, boo
                           cave_bat_roosts.begin() +
                               static_cast<std::ptrdiff_t>(std::min(cave_bat_roosts.size(), kMaxSnapshotBatRoosts)));
     // 14. This tick's weather: the client foretells from it how long a fire may burn.
-    out.weather_wetness = fraction_byte(weather_now.wetness);
-    out.weather_intensity = fraction_byte(weather_now.intensity);
+    out.weather_wetness = fraction_to_byte(weather_now.wetness);
+    out.weather_intensity = fraction_to_byte(weather_now.intensity);
     snap_ropes_pets_and_stores(viewer, viewer_entry, out);
 }
 

@@ -95,9 +95,4 @@ bool ArenaSim::harvest_living_flora_or_charcoal(uint64_t player_id) {
     return true;
 }
 
-void ArenaSim::set_flora_time_scale(float scale) {
-    flora.set_time_scale(scale);
-    sync_flora_trunk_bodies();
-}
-
 }  // namespace tw

@@ -83,8 +83,6 @@ const std::array<rts::RtsBuildCatalogEntry, rts::kBlueprintCount> kBlueprints = 
 }};
 constexpr IslandCost kUnknownBlueprintCost{10, 4, 2, 30};
 
-constexpr std::array<const char*, kIslandWorkerRoleCount> kRoleKeys = {
-    "blacksmith", "loom_weaver", "alchemist", "dockhand", "rampart_guard", "skeleton_peon"};
 constexpr std::array<const char*, kIslandWorkerRoleCount> kRoleNames = {
     "IslandWorker", "IslandWorker", "IslandWorker", "IslandWorker", "RampartGuard", "SkeletonPeon"};
 // The kinds that house each role (26 = no second kind).
@@ -98,12 +96,6 @@ constexpr uint8_t kRoleHomes[kIslandWorkerRoleCount][3] = {
 
 const char* island_building_display_name(uint8_t kind) {
     return kind < kIslandBuildingKindCount ? kDisplayNames[kind] : "Workshop";
-}
-
-uint8_t island_building_kind_of_key(std::string_view key) {
-    for (uint8_t i = 0; i < kIslandBuildingKindCount; ++i)
-        if (key == island_building_key(i)) return i;
-    return 0;
 }
 
 IslandBuildingRule island_rts_building_rule(uint8_t kind) {
@@ -154,16 +146,6 @@ uint8_t compute_island_effective_tech_stage(uint8_t stored_stage, const std::vec
     return stage;
 }
 
-const char* island_worker_role_key(uint8_t role) {
-    return role < kIslandWorkerRoleCount ? kRoleKeys[role] : kRoleKeys[0];
-}
-
-uint8_t island_worker_role_of_key(std::string_view key) {
-    for (uint8_t i = 0; i < kIslandWorkerRoleCount; ++i)
-        if (key == kRoleKeys[i]) return i;
-    return 0;
-}
-
 const char* island_worker_default_name(uint8_t role) {
     return role < kIslandWorkerRoleCount ? kRoleNames[role] : kRoleNames[0];
 }
@@ -173,12 +155,6 @@ bool island_building_houses_role(uint8_t kind, uint8_t role) {
     for (uint8_t home : kRoleHomes[role])
         if (home != kNone && home == kind) return true;
     return false;
-}
-
-uint16_t island_worker_home_building(uint8_t role, const std::vector<IslandBuildingNet>& buildings) {
-    for (const IslandBuildingNet& b : buildings)
-        if (island_building_houses_role(b.kind, role)) return b.id;
-    return 0;
 }
 
 namespace rts {

@@ -54,8 +54,6 @@ struct IslandBuildingRule {
 
 // Display name of a kind; above 25 "Workshop".
 const char* island_building_display_name(uint8_t kind);
-// The kind a backend key names; an unknown key reads as kind 0.
-uint8_t island_building_kind_of_key(std::string_view key);
 // Rule of a kind; any kind above 24 gives the War Standard Sanctum's row.
 IslandBuildingRule island_rts_building_rule(uint8_t kind);
 // Default half extents of a kind (RTS build command and foundation preview);
@@ -84,14 +82,9 @@ enum class IslandWorkerRole : uint8_t {
     RampartGuard = 4,
     SkeletonPeon = 5,
 };
-const char* island_worker_role_key(uint8_t role);
-// Unknown keys read as role 0.
-uint8_t island_worker_role_of_key(std::string_view key);
 const char* island_worker_default_name(uint8_t role);
 // Whether a building of `kind` houses workers of `role`.
 bool island_building_houses_role(uint8_t kind, uint8_t role);
-// Id of the first building (any state) that houses the role; 0 when none.
-uint16_t island_worker_home_building(uint8_t role, const std::vector<IslandBuildingNet>& buildings);
 
 // Island worker states.
 inline constexpr uint8_t kWorkerIdle = 0;

@@ -160,8 +160,6 @@ private:
 
 // ---------------------------------------------------------------- capsule
 
-float mover_scale(const CombatantState& state) { return walker_scale(state); }
-
 phys::Capsule mover_capsule(const CombatantState& state) { return walker_capsule(state); }
 
 phys::QueryFilter mover_query_filter() {
@@ -344,13 +342,6 @@ bool ArenaSim::try_land_mantle(int slot, const phys::Capsule& cap, const Aquatic
     S.fall_peak_y = m.floor_y + 0.1f;
     S.was_grounded = 0;
     return true;
-}
-
-// ---------------------------------------------------------------- step-up
-
-bool ArenaSim::try_step_up(CombatantState& st, const phys::Capsule& cap, const Vec3& d, float f) {
-    RegionWalkerShapes shapes{world, mover_planes_};
-    return walker_step_up(shapes, st, cap, d, f);
 }
 
 // ---------------------------------------------------------------- the world path

@@ -33,7 +33,6 @@ struct MoverPlaneContext : WalkerContacts {
 // The mover capsule of a combatant, local to its feet: (0, 0.36 s)–(0, h s),
 // radius 0.34 s, with s the body scale (0.1 or less reads 1) clamped to
 // 0.8..2.8 and h 0.5 crawling, 1.15 crouched, else 1.52.
-float mover_scale(const CombatantState& state);
 phys::Capsule mover_capsule(const CombatantState& state);
 // The filter of every mover query: category 8, sees only the static world.
 phys::QueryFilter mover_query_filter();

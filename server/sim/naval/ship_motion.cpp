@@ -84,14 +84,6 @@ Vec3 motion_cross(const Vec3& a, const Vec3& b) {
     return Vec3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
-float sail_efficiency(float c) {
-    if (c >= 0.55f) return 1.14f - 0.18f * (c - 0.55f) / 0.45f;
-    if (c >= 0.0f) return 0.82f + 0.32f * c / 0.55f;
-    if (c >= -0.35f) return 0.82f + 0.44f * c / 0.35f;
-    if (c >= -0.65f) return 0.38f - 0.34f * (-0.35f - c) / 0.3f;
-    return 0.04f;
-}
-
 float load_divisor(const ShipState& s) {
     return 1.0f + 0.065f * static_cast<float>(std::min<uint16_t>(s.cargo_crates, 12));
 }
@@ -110,7 +102,14 @@ OceanWindState ocean_wind_at(float t) {
     return w;
 }
 
-float ship_sail_efficiency(float c) { return sail_efficiency(clampf(c, -1.0f, 1.0f)); }
+float ship_sail_efficiency(float c) {
+    c = clampf(c, -1.0f, 1.0f);
+    if (c >= 0.55f) return 1.14f - 0.18f * (c - 0.55f) / 0.45f;
+    if (c >= 0.0f) return 0.82f + 0.32f * c / 0.55f;
+    if (c >= -0.35f) return 0.82f + 0.44f * c / 0.35f;
+    if (c >= -0.65f) return 0.38f - 0.34f * (-0.35f - c) / 0.3f;
+    return 0.04f;
+}
 
 Vec3 compute_ship_hydro_velocity(ShipState& ship, const Vec3& vb, float steer, float throttle, float dt,
                                  const OceanWindState& wind, float* heel_out, float speed_cap) {
@@ -130,7 +129,7 @@ Vec3 compute_ship_hydro_velocity(ShipState& ship, const Vec3& vb, float steer, f
     ship.rudder += std::min(rudder_rate * dt, 1.0f) * (steer * kRudderMax_rad - ship.rudder);
     // 2. Point of sail.
     const float c = clampf(dot(f, wind.dir), -1.0f, 1.0f);
-    const float e = sail_efficiency(c);
+    const float e = ship_sail_efficiency(c);
     const float w = clampf(wind.factor, 0.55f, 1.45f);
     // 3. Rowing.
     bool rowing = false;

@@ -60,37 +60,6 @@ void TriggerCircuit::evaluate_graph() {
     }
 }
 
-void TriggerCircuit::advance_timers(float dt) {
-    if (timers_pending == 0) return;
-    const int n = std::min<int>(node_count, kCircuitNodesMax);
-    for (int i = 0; i < n; ++i) {
-        if (timer_running[static_cast<size_t>(i)] == 0) continue;
-        timer_s[static_cast<size_t>(i)] -= dt;
-        if (timer_s[static_cast<size_t>(i)] <= 0.0f) {
-            timer_running[static_cast<size_t>(i)] = 0;
-            timer_s[static_cast<size_t>(i)] = 0.0f;
-            node_on[static_cast<size_t>(i)] = 1;
-        }
-    }
-}
-
-bool TriggerCircuit::set_node_on(uint8_t index) {
-    if (index >= std::min<int>(node_count, kCircuitNodesMax)) return false;
-    const TriggerNode& node = nodes[index];
-    if (node_on[index] != 0) return true;
-    if (is_trigger(node.kind)) {
-        if (timer_running[index] != 0) return true;
-        if (node.delay_s > kNodeDelayMin_s) {
-            timer_running[index] = 1;
-            timer_s[index] = node.delay_s;
-            timers_pending = 1;
-            return true;
-        }
-    }
-    node_on[index] = 1;
-    return true;
-}
-
 void TriggerCircuit::reset_run_state() {
     node_on = {};
     timer_running = {};

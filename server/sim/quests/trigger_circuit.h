@@ -2,7 +2,7 @@
 // A quest's trigger circuit: a small graph of up to 16 logic nodes that the
 // region turns on as things happen. Inputs are set by their owner; triggers
 // latch on (after an optional delay); thresholds, counters and gates follow
-// their inputs. The owner advances the delay timers and then evaluates.
+// their inputs. The region owns the delay timers and turns nodes on.
 #include <array>
 #include <cstdint>
 
@@ -25,12 +25,6 @@ struct TriggerCircuit {
     // Evaluates the nodes in order, pass after pass while a pass changed
     // something, at most node_count passes.
     void evaluate_graph();
-    // Runs the delay timers down by dt; a timer that reaches 0 stops and
-    // turns its node on. Only while timers_pending is set.
-    void advance_timers(float dt);
-    // The owner turns a node on: an input at once, a trigger through its
-    // delay like an evaluation would. False for an index out of use.
-    bool set_node_on(uint8_t index);
     // Clears every node state, timer, value and counter.
     void reset_run_state();
     // True once the output node is on.

@@ -378,8 +378,6 @@ TEST(CombatPresentation, NamesWithoutASnapshot) {
     ASSERT_EQ(r.p.forensic.size(), 1u);
     EXPECT_EQ(r.p.forensic[0].text, "The Void [Blade] SEVERED The Void's Leg!");
     EXPECT_EQ(std::string(bone_name(200)), "Leg");
-    EXPECT_EQ(std::string(rattle_emote_label(0)), "");
-    EXPECT_EQ(std::string(rattle_emote_label(7)), "");
 }
 
 // Flashes and barks are keyed by server ids: a flood of new ids stops at the

@@ -140,7 +140,6 @@ TEST(WaterRipples, WadingEntersStridesAndDrips) {
     EXPECT_GE(drops.size(), 20u);
     EXPECT_LE(drops.size(), 23u);
     EXPECT_GT(drops.front().alpha, drops.back().alpha);
-    EXPECT_EQ(m.wetness_of(2), 0.0f);
 }
 
 TEST(WaterRipples, RingProjectilesPlungeAndPacking) {

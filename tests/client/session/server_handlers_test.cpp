@@ -162,6 +162,20 @@ TEST(ServerHandlers, FirstWelcomeStepsAndTheOneUpdateCheck) {
     EXPECT_EQ(solo.s.tuning.arena, ArenaId::TempleCourtyard) << "the request's arena is adopted at once";
 }
 
+TEST(ServerHandlers, LootNoticeTextOrder) {
+    LootNoticeMsg m;
+    EXPECT_EQ(loot_notice_text(m), "");
+    m.gold = 12;
+    m.bone_dust = 3;
+    m.cut_stone = 1;
+    m.chart_name = "Drowned Reach";
+    m.relic_name = "Ninth Lantern";
+    EXPECT_EQ(loot_notice_text(m), "+12 Gold  +3 Bone-Dust  +1 Cut Stone  SeaChart(Drowned Reach)  Relic: Ninth Lantern");
+    LootNoticeMsg relic_only;
+    relic_only.relic_name = "Ninth Lantern";
+    EXPECT_EQ(loot_notice_text(relic_only), "Relic: Ninth Lantern");
+}
+
 TEST(ServerHandlers, LootNoticeBanners) {
     struct Case {
         const char* name;

@@ -32,9 +32,6 @@ TEST(MarketRules, FeesTransitAndBids) {
     EXPECT_EQ(auction_min_bid(lot), 121u);
     lot.current_bid_gold = UINT32_MAX;
     EXPECT_EQ(auction_min_bid(lot), UINT32_MAX) << "no wrap to 0";
-    lot.ends_at_ms = 1000;
-    EXPECT_FALSE(auction_ended(lot, 999));
-    EXPECT_TRUE(auction_ended(lot, 1000));
     for (const auto& [index, slug] : std::initializer_list<std::pair<int32_t, const char*>>{
              {0, "backpack"}, {1, "ship_hold"}, {2, "storehouse"}, {3, "island_bank"}, {7, "island_bank"}, {-1, "backpack"}})
         EXPECT_STREQ(custody_slug(index), slug) << index;

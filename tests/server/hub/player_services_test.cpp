@@ -295,6 +295,8 @@ TEST(Crews, CreateJoinLeave) {
     EXPECT_FALSE(hub.handle_crew_action(1, create, again)) << "a second crew within two seconds";
     EXPECT_EQ(hub.player_crew_code(1), code);
     EXPECT_EQ(hub::normalize_crew_code("ab-c d12"), "ABCD12");
+    EXPECT_EQ(hub::normalize_crew_code("a.b.c.d.e.f"), "ABCDEF");
+    EXPECT_EQ(hub::normalize_crew_code("  "), "");
 
     CrewActionMsg join{};
     join.action = CrewActionKind::JoinByCode;

@@ -192,7 +192,7 @@ TEST(FloraBlob, CapsOnEveryList) {
 TEST(FloraBlob, ServerStateSurvivesTheTripToTheClient) {
     for (const IslandBiome biome : {IslandBiome::Earth, IslandBiome::Aether}) {
         LivingFloraSim server = seeded(biome, 4242);
-        server.set_time_scale(3.0f);
+        server.time_scale = 3.0f;
         for (uint16_t id = 0; id < 30; id += 3) server.disturb_slot(id, FloraDisturbanceCause::FellTree, kNow, kWind);
         server.burn_plants_in_radius({0, 0, 0}, 20.0f, kNow + 10, kWind);
         server.crush_plants_in_radius({10, 0, 10}, 8.0f, kNow + 20, kWind);

@@ -481,20 +481,12 @@ TEST(FloraDrift, DistanceBoundsAndDefaults) {
     EXPECT_GE(hypot_f(second.x - first.x, second.z - first.z), 1.15f);
 }
 
-TEST(FloraTime, ClockWindAndScale) {
+TEST(FloraTime, ClockAndWind) {
     EXPECT_EQ(flora_time_from_tick(0, 0), 100000u);
     EXPECT_EQ(flora_time_from_tick(119, 5), 100006u);
     const Vec3 w = flora_region_wind(0);
     EXPECT_FLOAT_EQ(w.x, cos_f(-0.68f));
     EXPECT_FLOAT_EQ(w.z, sin_f(-0.68f));
-    LivingFloraSim sim;
-    struct Case { float in, want; };
-    for (const Case& c : {Case{0.0f, 0.01f}, Case{-3.0f, 0.01f}, Case{2.5f, 2.5f}, Case{1e9f, 100000.0f}}) {
-        sim.set_time_scale(c.in);
-        EXPECT_EQ(sim.time_scale, c.want);
-    }
-    sim.set_time_scale(std::nanf(""));
-    EXPECT_EQ(sim.time_scale, 100000.0f);
 }
 
 }  // namespace

@@ -228,16 +228,6 @@ TEST(AdminTuning, EveryCommandByteEncodesToADecodableMessage) {
     }
 }
 
-TEST(AdminTuning, ToolKeysAndStratum) {
-    EXPECT_STREQ(admin_command_tool_key(AdminCommand::ApplyTuning), "bots_aggressive");
-    EXPECT_STREQ(admin_command_tool_key(AdminCommand::ToggleBloodSeal), "toggle_blood_unsealed");
-    EXPECT_STREQ(admin_command_tool_key(AdminCommand::GrantStarterPet), "grant_starter_pet");
-    EXPECT_STREQ(admin_command_tool_key(AdminCommand::ClearBots), "");
-    EXPECT_STREQ(admin_command_tool_key(static_cast<AdminCommand>(40)), "");
-    for (uint8_t p : {3, 6, 9}) EXPECT_EQ(admin_stratum_for_param(p), p);
-    for (uint8_t p : {0, 1, 2, 4, 5, 7, 8, 10, 255}) EXPECT_EQ(admin_stratum_for_param(p), 1);
-}
-
 TEST(CombatAdminFuzz, HostileInput) {
     CombatEventMsg long_text = full_event();
     long_text.text = std::string(48, 'q');

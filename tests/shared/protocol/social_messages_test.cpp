@@ -195,15 +195,11 @@ TEST(EmoteWheelAndShanty, FixedSizesAndRefusals) {
     EXPECT_EQ(so.cycle, 1);
 }
 
-TEST(EmoteWheelAndShanty, LabelsAndCycle) {
+TEST(EmoteWheel, Labels) {
     EXPECT_STREQ(rattle_emote_label(RattleEmoteKind::None), "");
     EXPECT_STREQ(rattle_emote_label(RattleEmoteKind::BoardersStarboard), "Boarders Starboard!");
     EXPECT_STREQ(rattle_emote_label(RattleEmoteKind::JawRattleTaunt), "Jaw-Rattle Taunt!");
     EXPECT_STREQ(rattle_emote_label(static_cast<RattleEmoteKind>(7)), "");
-    EXPECT_STREQ(shanty_instrument_label(ShantyInstrument::SkullWarDrum), "Skull War-Drum");
-    EXPECT_STREQ(shanty_instrument_label(ShantyInstrument::BoneFlute), "Bone Flute");
-    EXPECT_EQ(next_shanty_instrument(ShantyInstrument::None), ShantyInstrument::RibcageXylophone);
-    EXPECT_EQ(next_shanty_instrument(ShantyInstrument::BoneFlute), ShantyInstrument::None);
 }
 
 TEST(ChatSend, RoundTripChannelsAndCaps) {

@@ -8,6 +8,7 @@
 
 #include "shared/protocol/records.h"
 #include "shared/protocol/session_messages.h"
+#include "shared/protocol/snapshot_io.h"
 
 namespace tw {
 namespace {
@@ -202,7 +203,7 @@ TEST(SharedRecords, InventoryItemBytesAndCategoryRules) {
     ByteReader rs(seven.data(), seven.size());
     EXPECT_FALSE(read_inv_item_strict(rs, back));
     ByteReader rf(seven.data(), seven.size());
-    read_inv_item_folded(rf, back);
+    get_item_folded(rf, back);
     EXPECT_TRUE(rf.ok);
     EXPECT_EQ(back.category, 1);
 }

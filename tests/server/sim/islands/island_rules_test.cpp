@@ -84,28 +84,20 @@ TEST(IslandRules, EveryRowOfTheRuleTable) {
     EXPECT_FLOAT_EQ(default_island_building_half_extents(24).z, 3.1f);
 }
 
-TEST(IslandRules, NamesKeysAndRoles) {
+TEST(IslandRules, NamesAndRoles) {
     EXPECT_STREQ(island_building_display_name(7), "Underground Vault Bunker");
     EXPECT_STREQ(island_building_display_name(17), "Tavern & Inn");
     EXPECT_STREQ(island_building_display_name(25), "War Standard Sanctum");
     EXPECT_STREQ(island_building_display_name(26), "Workshop");
-    EXPECT_EQ(island_building_kind_of_key("deep_water_shipyard"), 19);
-    EXPECT_EQ(island_building_kind_of_key("no_such_building"), 0);
-
-    EXPECT_EQ(island_worker_role_of_key("skeleton_peon"), 5);
-    EXPECT_EQ(island_worker_role_of_key("rampart_guard"), 4);
-    EXPECT_EQ(island_worker_role_of_key("tax_collector"), 0);
-    EXPECT_STREQ(island_worker_role_key(3), "dockhand");
     EXPECT_STREQ(island_worker_default_name(4), "RampartGuard");
     EXPECT_STREQ(island_worker_default_name(5), "SkeletonPeon");
     EXPECT_STREQ(island_worker_default_name(1), "IslandWorker");
 
-    // The first building of a housing kind, in any state, is the home.
-    std::vector<IslandBuildingNet> list = {standing(12, 0), standing(16, 2), standing(8)};
-    for (uint16_t i = 0; i < list.size(); ++i) list[i].id = static_cast<uint16_t>(i + 1);
-    EXPECT_EQ(island_worker_home_building(0, list), 1);  // blacksmith: the Smithy foundation
-    EXPECT_EQ(island_worker_home_building(5, list), 2);  // peon: the ruined Stone Keep comes first
-    EXPECT_EQ(island_worker_home_building(2, list), 0);  // alchemist: no Master Forge
+    // Which kinds house which roles: a Smithy its blacksmith, a Stone Keep its
+    // peons; none of these three kinds houses an alchemist.
+    EXPECT_TRUE(island_building_houses_role(12, 0));
+    EXPECT_TRUE(island_building_houses_role(16, 5));
+    for (uint8_t kind : {12, 16, 8}) EXPECT_FALSE(island_building_houses_role(kind, 2)) << int(kind);
 }
 
 TEST(IslandRules, Blueprints) {

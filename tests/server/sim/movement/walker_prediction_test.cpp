@@ -15,6 +15,7 @@
 #include "server/sim/movement/character_mover.h"
 #include "shared/character/locomotion_prediction.h"
 #include "shared/character/walker_sweep.h"
+#include "shared/character/walker_world.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/collision/procgen_layout.h"
 #include "shared/ecology/living_flora.h"
@@ -111,6 +112,15 @@ TEST(WalkerPrediction, ClientAndRegionStepTheSameBitsThroughTheHub) {
     EXPECT_EQ(diverged, 0);
     // The walks really went somewhere (most of them past their place).
     EXPECT_GT(moved_far, static_cast<int>(std::size(kPartingPlaces)) * kApproachHeadings / 2);
+}
+
+// The static boxes of a fixed arena as a walker world of their own, built the
+// way the client's prediction builds its world.
+void fill_arena_walker_boxes(StaticBoxShapes& shapes, ArenaId arena, IslandBiome biome, uint64_t seed) {
+    shapes.clear();
+    for (const ArenaBox& box : region_static_boxes(arena, biome, seed, nullptr, false))
+        shapes.add_box(phys::make_oriented_box(box.center, box.rotation, box.half_extents), walker_shape_mark(box));
+    shapes.seal();
 }
 
 // The client's walker world holds the boxes the region's physics world was

@@ -30,6 +30,36 @@ const CombatEventMsg* quest_last_event(const ArenaSim& sim, uint8_t kind) {
     return found;
 }
 
+// A trigger with a delay waits for the region's timer pass; the timer that
+// runs out turns it on and the circuit is evaluated at once.
+TEST(QuestCircuit, ADelayedTriggerWaitsForTheTimerPass) {
+    auto sim = make_region();
+    goals::TriggerCircuit& t = sim->trigger_circuit;
+    t = goals::TriggerCircuit{};
+    t.node_count = 2;
+    t.output_node = 1;
+    t.nodes[0].kind = goals::kNodeTriggerFirst;
+    t.nodes[0].delay_s = 2.0f;
+    t.nodes[1].kind = goals::kNodeGate;
+    t.nodes[1].input_count = 1;
+    t.nodes[1].inputs[0] = 0;
+    t.nodes[1].require_all = 1;
+    sim->trigger_circuit_node(0, goals::kNodeTriggerFirst);
+    EXPECT_EQ(t.node_on[0], 0);
+    EXPECT_EQ(t.timer_running[0], 1);
+    EXPECT_EQ(t.timers_pending, 1);
+    for (int i = 0; i < 119; ++i) sim->step_quest_circuit_timers(kQuestTestDt);
+    EXPECT_FALSE(t.output_on());
+    sim->step_quest_circuit_timers(kQuestTestDt + 1e-4f);
+    EXPECT_TRUE(t.output_on());
+    EXPECT_EQ(t.timer_running[0], 0);
+    EXPECT_EQ(t.timers_pending, 0);
+    sim->trigger_circuit_node(2, goals::kNodeTriggerFirst);  // out of use: nothing changes
+    EXPECT_EQ(t.node_on[2], 0);
+    sim->trigger_circuit_node(1, goals::kNodeTriggerFirst);  // the wrong kind for node 1
+    EXPECT_EQ(t.timer_running[1], 0);
+}
+
 TEST(QuestTalk, TheNearestNamedNpcOrTheWarriorItself) {
     struct Row {
         float warrior_off, npc_off;  // metres east of the spot / of the warrior

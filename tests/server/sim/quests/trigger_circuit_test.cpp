@@ -70,28 +70,6 @@ TEST(TriggerCircuit, LatchesHoldAndGatesFollow) {
     EXPECT_EQ(t.node_on[2], 0) << "an unlatched gate follows its input";
 }
 
-TEST(TriggerCircuit, ADelayedTriggerWaitsForTheTimerPass) {
-    TriggerCircuit t;
-    t.node_count = 2;
-    t.output_node = 1;
-    t.nodes[1] = node(1, {0});
-    t.nodes[1].delay_s = 2.0f;
-    ASSERT_TRUE(t.set_node_on(0));
-    t.evaluate_graph();
-    EXPECT_EQ(t.node_on[1], 0);
-    EXPECT_EQ(t.timer_running[1], 1);
-    EXPECT_EQ(t.timers_pending, 1);
-    for (int i = 0; i < 119; ++i) {
-        t.advance_timers(1.0f / 60.0f);
-        t.evaluate_graph();
-    }
-    EXPECT_FALSE(t.output_on());
-    t.advance_timers(1.0f / 60.0f + 1e-4f);
-    EXPECT_TRUE(t.output_on());
-    EXPECT_EQ(t.timer_running[1], 0);
-    EXPECT_FALSE(t.set_node_on(2)) << "out of use";
-}
-
 TEST(TriggerCircuit, AChainSettlesInOneEvaluationInEitherOrder) {
     for (bool reverse : {false, true}) {
         SCOPED_TRACE(reverse ? "reverse" : "in order");
