@@ -201,7 +201,7 @@ bool check_hotloaded_music(const uint8_t* bytes, size_t length, std::string_view
     if (!expected_sha256_hex.empty()) {
         std::string want(expected_sha256_hex);
         for (char& ch : want) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        if (want.size() != kSha256HexChars || want != to_hex(sha256(bytes, length))) {
+        if (want.size() != kSha256HexChars || want != sha256_hex(bytes, length)) {
             return refuse("sha256 mismatch on music JSON");
         }
     }

@@ -350,6 +350,7 @@ WorldFrameInputs world_frame_inputs(ClientApp& a, double step) {
     w.ritual = &a.ritual_pairing;
     w.vr_haptics = w.vr && a.haptics != 0;
     w.tome_open = a.tome_open;
+    w.vr_seachart = a.vr_hold_seachart;
     w.world_hidden = ui_only_frame({a.tome_open, a.world_map_open, s.welcomed, a.vr_stereo_preview, a.openxr_requested,
                                     a.support_ui.open_requested});
     w.tier = a.tier_profile.tier;

@@ -980,9 +980,9 @@ bool gyro_aiming(const ClientApp& a) {
 // The controller's gyroscope turns the aim when its mode is on; desktop
 // controllers without one leave the aim alone.
 void gyro_phase(ClientApp& a, float step) {
-    app::set_gamepad_gyro_enabled(a.gyro.mode != 0);
+    tw_platform_set_gyro_enabled(a.gyro.mode != 0);
     float x = 0, y = 0, z = 0;
-    if (a.gyro.mode == 0 || !app::poll_gamepad_gyro(x, y, z)) return;
+    if (a.gyro.mode == 0 || !tw_platform_poll_gyro_rad_s(&x, &y, &z)) return;
     const GyroDelta d = a.gyro.step(x, y, z, step, gyro_aiming(a));
     if (d.valid) apply_look(a, d.yaw, d.pitch);
 }

@@ -291,7 +291,6 @@ int append_sunken_wrecks_to_mesh(MeshBatch& b, ArenaId arena, IslandBiome biome,
     // frame into buffers kept between frames.
     thread_local std::vector<procgen::CoralReefFeature> coral;
     thread_local std::vector<procgen::SunkenWreckSite> sites;
-    procgen::generate_coral_reef_clusters(arena, biome, seed, view, kCoralDrawRadius_m, GraphicsTier::High, false, coral);
     procgen::generate_sunken_wrecks(arena, biome, seed, sites);
     const auto site_in_range = [&view](const procgen::SunkenWreckSite& site) {
         return length_sq(site.position - view) <= kWreckDrawRange_m * kWreckDrawRange_m;
@@ -303,13 +302,20 @@ int append_sunken_wrecks_to_mesh(MeshBatch& b, ArenaId arena, IslandBiome biome,
         if (i < in_range.size()) in_range[i] = near;
         drawn += near ? 1 : 0;
     }
-    if (keep != nullptr && keep->skip_same && sea_floor_kept(b, *keep, coral, sites, in_range)) {
-        keep->same = true;
-        keep->coral.reuses += coral.size();
-        keep->wreck_reuses += static_cast<uint64_t>(drawn);
-        return drawn;
+    // The coral list is placed here only to tell whether the whole sea floor
+    // is the kept one; the coral pass places its own when it draws.
+    if (keep != nullptr && keep->skip_same) {
+        procgen::generate_coral_reef_clusters(arena, biome, seed, view, kCoralDrawRadius_m, GraphicsTier::High, false,
+                                              coral);
+        if (sea_floor_kept(b, *keep, coral, sites, in_range)) {
+            keep->same = true;
+            keep->coral.reuses += coral.size();
+            keep->wreck_reuses += static_cast<uint64_t>(drawn);
+            return drawn;
+        }
     }
-    append_coral_features(b, coral, keep != nullptr ? &keep->coral : nullptr);
+    append_coral_reefs_to_mesh(b, arena, biome, seed, view, GraphicsTier::High, false,
+                               keep != nullptr ? &keep->coral : nullptr);
     for (size_t i = 0; i < sites.size(); ++i) {
         const procgen::SunkenWreckSite& site = sites[i];
         if (!site_in_range(site)) continue;

@@ -35,12 +35,16 @@ bool tw_platform_poll_gamepad(float* left_x, float* left_y, float* right_x, floa
 
 void tw_platform_trigger_haptic(int32_t, int32_t, float, float) {}
 
-void tw_platform_set_gyro_enabled(bool) {}
+void tw_platform_set_gyro_enabled(bool enabled) { tw::app::set_gamepad_gyro_enabled(enabled); }
 
 bool tw_platform_poll_gyro_rad_s(float* x, float* y, float* z) {
-    for (float* out : {x, y, z})
-        if (out != nullptr) *out = 0.0f;
-    return false;
+    float rate[3] = {0.0f, 0.0f, 0.0f};
+    const bool got = tw::app::poll_gamepad_gyro(rate[0], rate[1], rate[2]);
+    if (!got) rate[0] = rate[1] = rate[2] = 0.0f;
+    float* outs[3] = {x, y, z};
+    for (int i = 0; i < 3; ++i)
+        if (outs[i] != nullptr) *outs[i] = rate[i];
+    return got;
 }
 
 bool tw_gfx_drain_or_check_gl_error() { return tw::gfx::drain_errors(); }

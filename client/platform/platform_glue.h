@@ -1,8 +1,8 @@
 // Flat platform calls the game code makes by name; each platform build
 // supplies its own bodies. On the Linux desktop the screen has no safe-area
-// insets, no haptics and no gyroscope, which callers take as the normal
-// desktop case; the presentation rate, the GPU's names and the graphics
-// error check are real (GL).
+// insets and no haptics, which callers take as the normal desktop case; the
+// game controller and its gyroscope (SDL), the presentation rate, the GPU's
+// names and the graphics error check are real (GL).
 #pragma once
 
 #include <cstdint>
@@ -37,8 +37,10 @@ bool tw_platform_poll_gamepad(float* left_x, float* left_y, float* right_x, floa
                               float* right_trigger, uint32_t* buttons);
 // A controller pulse (a haptic profile code, length and two strengths 0..1): nothing on the desktop.
 void tw_platform_trigger_haptic(int32_t profile, int32_t length, float low, float high);
+// Turns the first controller's gyroscope on or off (nothing without one).
 void tw_platform_set_gyro_enabled(bool enabled);
-// Rotation rates in rad/s: the desktop has no gyroscope, so 0 each (null outputs skipped) and false.
+// The controller gyroscope's rotation rates in rad/s (null outputs skipped);
+// false with 0 each when no controller with a gyroscope that is on reports.
 bool tw_platform_poll_gyro_rad_s(float* x, float* y, float* z);
 // Drains the GL error queue: true when it held an error (before creating a
 // GPU buffer to drain, after it to judge the upload).

@@ -347,7 +347,14 @@ CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPa
             if (far) batch.force_primitive_meshes = 1;
             batch.add_skeleton(pose, placed, local && in.first_person, pass_hit_flash(in, rec.entity_id), local);
             batch.force_primitive_meshes = primitives;
-            if (local && in.vr_arms) batch.add_vr_ulna_hud(pose, placed, in.max_health, in.camera);
+            if (local && in.vr_arms) {
+                batch.add_vr_ulna_hud(pose, placed, in.max_health, in.camera);
+                // The pinned destination of the drawn snapshot, on the shield forearm.
+                if (in.vr_seachart && pose.bone_visible[static_cast<int>(BoneId::LowerArmL)] != 0) {
+                    batch.add_vr_seachart_scroll(pose.bones[static_cast<int>(BoneId::LowerArmL)], in.drawn->chart_pin_x,
+                                                 in.drawn->chart_pin_z, in.drawn->chart_pin_active != 0, in.clock_s);
+                }
+            }
             if (in.spans != nullptr) {
                 DrawnSpan span{local ? DrawnSpanKind::OwnWarrior : DrawnSpanKind::Warrior,
                                static_cast<uint32_t>(body_first), static_cast<uint32_t>(batch.vertices.size() - body_first)};

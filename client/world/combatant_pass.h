@@ -151,6 +151,7 @@ struct CombatantPassInputs {
     // In VR, with the tome closed, the own warrior's arms reach for the
     // tracked (or resting) hands with a lagging blade.
     bool vr_arms = false;
+    bool vr_seachart = false;   // with vr_arms: the sea-chart scroll in the own shield hand
     float max_health = 100.0f;  // the own warrior's full health, for its VR forearm gauge
     // Aiming down a bow or sling sight (the larger of the camera's two sight
     // blends past kSightSmoothPoseBlend): the own warrior is drawn from the

@@ -524,6 +524,7 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
         ci.layout = in.layout;
         ci.biomech_footwork = in.biomech_footwork;
         ci.vr_arms = in.vr && !in.tome_open;
+        ci.vr_seachart = in.vr_seachart;
         // The sights ease across frames: last frame's blends choose the body's pose.
         ci.sight_smooth_pose = sight_draws_smooth_pose(st.sights);
         const CombatantPassResult r = run_combatant_pass(st.combatants, ci, b);

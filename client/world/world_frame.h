@@ -79,6 +79,7 @@ struct WorldFrameInputs {
     const vr::StereoFrameDesc* stereo = nullptr;
     vr::OpenXrSokolEyeTargets* eye_targets = nullptr;
     bool tome_open = false;          // the command tome is open (no VR arms)
+    bool vr_seachart = false;        // VR: the own warrior holds the sea-chart scroll in its shield hand
     bool biomech_footwork = true;    // the biomechanical footwork switch
     int dynamic_capacity = 0;        // the pipeline's dynamic vertex capacity
     // Kit meshes and rigid bones go in as instances (their meshes are uploaded).

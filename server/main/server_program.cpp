@@ -745,7 +745,7 @@ bool start_sync_worker(Server& s) {
 // The hub's tuning from the configuration, the hub region's barrow guards and its worker pool.
 void configure_hub(Server& s, const ServerConfig& cfg) {
     RegionManager& m = s.hub;
-    if (cfg.max_mercs_per_human != 0) m.max_mercs_per_human = static_cast<uint32_t>(cfg.max_mercs_per_human);
+    if (cfg.max_mercs_per_human != 0) m.set_max_mercs_per_human(cfg.max_mercs_per_human);
     m.siege_settings.window_mode = cfg.siege_window_mode;
     m.siege_settings.max_attackers = cfg.siege_max_attackers;
     m.siege_settings.max_defenders = cfg.siege_max_defenders;

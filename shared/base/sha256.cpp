@@ -97,14 +97,14 @@ Sha256Digest sha256_finish(Sha256State& s) {
     return out;
 }
 
-Sha256Digest sha256(const uint8_t* data, size_t len) {
+Sha256Digest sha256_bytes(const uint8_t* data, size_t size) {
     Sha256State s;
-    sha256_update(s, data, len);
+    sha256_update(s, data, size);
     return sha256_finish(s);
 }
 
 Sha256Digest sha256(std::string_view text) {
-    return sha256(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    return sha256_bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
 Sha256Digest hmac_sha256(std::string_view key, std::string_view message) {
@@ -221,8 +221,6 @@ std::string to_hex(const Sha256Digest& d) {
     return s;
 }
 
-Sha256Digest sha256_bytes(const uint8_t* data, size_t size) { return sha256(data, size); }
-
-std::string sha256_hex(const uint8_t* data, size_t size) { return to_hex(sha256(data, size)); }
+std::string sha256_hex(const uint8_t* data, size_t size) { return to_hex(sha256_bytes(data, size)); }
 
 }  // namespace tw

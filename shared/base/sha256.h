@@ -23,7 +23,6 @@ struct Sha256State {
 void sha256_update(Sha256State& s, const uint8_t* data, size_t len);
 Sha256Digest sha256_finish(Sha256State& s);
 
-Sha256Digest sha256(const uint8_t* data, size_t len);
 Sha256Digest sha256(std::string_view text);
 Sha256Digest hmac_sha256(std::string_view key, std::string_view message);
 // HKDF with SHA-256 (RFC 5869): extract with `salt`, expand with `info` to

@@ -176,4 +176,14 @@ bool decode_builtin_item_def_id(uint16_t id, InventoryItem& out) {
     return true;
 }
 
+namespace martial {
+
+bool is_mordhau_overhead_strike(const CombatantState& s) {
+    const bool zweihander = cf::custom_loadout(s) != 0 ? cf::weapon(s) == kWeaponZweihander : (s.loadout == 1 || s.loadout > 4);
+    if ((cf::stance_flags(s) & cf::kStanceHalfSword) == 0 || !zweihander) return false;
+    return s.attack_kind == AttackKind::Overhead || s.attack_kind == AttackKind::AltOverhead;
+}
+
+}  // namespace martial
+
 }  // namespace tw

@@ -51,4 +51,10 @@ void count_armor_materials_weighted(const CombatantState& state, float& metal, f
 // Fills `out` for a built-in definition id (above 61440); false leaves it untouched.
 bool decode_builtin_item_def_id(uint16_t id, InventoryItem& out);
 
+namespace martial {
+// Half-sword overhead: grip on, Zweihander, attack kind 3 or 4. The arms'
+// pose and the martial drivers' blows both read it.
+bool is_mordhau_overhead_strike(const CombatantState& state);
+}  // namespace martial
+
 }  // namespace tw

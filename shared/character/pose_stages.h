@@ -59,12 +59,6 @@ float quantise_time(float t, float cadence_fps);
 // Body scale as the poses read it: 1 when not above 0.1, clamped to [0.5, 3].
 float read_body_scale(const CombatantState& state);
 
-// The half-sword overhead strike: half-sword grip, the Zweihander as the
-// effective weapon (custom loadout: weapon 1; preset: loadout 1 or above 4)
-// and an overhead swing (attack kind 3 or 4). The same rule as the martial
-// drivers' test, which lives above this area.
-bool is_half_sword_overhead_strike(const CombatantState& state);
-
 // Weapon kind, off-hand kind, weapon length and the attachment flags of the
 // standing pose (also used by the swim and special-phase stages).
 // `half_sword_length` applies the 1.35 m half-sword Zweihander length.

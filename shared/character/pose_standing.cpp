@@ -2,6 +2,7 @@
 // then the weapon grip by phase and swing, the hands, the arms and the
 // off-hand item.
 #include "shared/character/bow_sight.h"
+#include "shared/character/equipment.h"
 #include "shared/character/pose_stages.h"
 #include "shared/character/weapons.h"
 #include "shared/protocol/combat_kinds.h"
@@ -733,7 +734,7 @@ Vec3 standing_left_hand_target(const CombatantState& state, const PoseRoot& root
     } else if (pose.weapon_attached && spear_brace) {
         lt = pose.weapon_grip.transform_point({0.0f, 0.54f, 0.0f});
     } else if (pose.weapon_attached && half_sword_zwei) {
-        lt = pose.weapon_grip.transform_point({0.0f, is_half_sword_overhead_strike(state) ? 0.36f : 0.52f, 0.0f});
+        lt = pose.weapon_grip.transform_point({0.0f, martial::is_mordhau_overhead_strike(state) ? 0.36f : 0.52f, 0.0f});
     } else if (pose.weapon_attached && two_handed) {
         lt = pose.weapon_grip.transform_point({0.0f, -0.18f, 0.0f});
     } else {

@@ -40,13 +40,6 @@ float read_body_scale(const CombatantState& state) {
     return clampf(s, 0.5f, 3.0f);
 }
 
-bool is_half_sword_overhead_strike(const CombatantState& state) {
-    const bool zweihander = cf::custom_loadout(state) != 0 ? cf::weapon(state) == kWeaponZweihander
-                                                          : (state.loadout == 1 || state.loadout > 4);
-    const uint8_t kind = pose_fields::attack_kind(state);
-    return (pose_fields::stance_flags(state) & 0x02) != 0 && zweihander && (kind == 3 || kind == 4);
-}
-
 void set_attachments(const CombatantState& state, SkeletonPose& pose, bool half_sword_length) {
     const uint8_t status = pose_fields::status_flags(state);
     const bool empty_handed = (status & 0x08) != 0;

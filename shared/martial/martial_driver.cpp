@@ -270,11 +270,6 @@ bool step_spear_brace_state(CombatantState& s, MartialDriverId driver, uint16_t 
     return release();
 }
 
-bool is_mordhau_overhead_strike(const CombatantState& s) {
-    if ((s.martial_flags & cf::kStanceHalfSword) == 0 || !wields_zweihander(s)) return false;
-    return s.attack_kind == AttackKind::Overhead || s.attack_kind == AttackKind::AltOverhead;
-}
-
 void append_rune_stroke(CombatantState& s, uint8_t stroke) {
     stroke &= 3;
     const uint8_t n = std::min<uint8_t>(s.rune_stroke_count, 4);

@@ -93,8 +93,6 @@ bool is_shield_ready(const CombatantState& state);
 bool toggle_halfsword_grip(CombatantState& state, MartialDriverId driver);
 bool step_spear_brace_state(CombatantState& state, MartialDriverId driver, uint16_t buttons, bool attack_pending,
                             bool kick, bool sidearm_draw, float dt);
-// Half-sword overhead: grip on, Zweihander, attack kind 3 or 4.
-bool is_mordhau_overhead_strike(const CombatantState& state);
 
 // Rune strokes and element cycling.
 void append_rune_stroke(CombatantState& state, uint8_t stroke);

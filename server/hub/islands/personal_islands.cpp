@@ -265,7 +265,8 @@ bool RegionManager::handle_personal_island_action(uint64_t player_id, const Pers
             if (!via_backend) return a.region->rearm_trap(m.index, player_id, true);
             if (a.region->island_id.empty()) return false;
             bridge_queues.personal_island_trap_requests.push_back(
-                {a.region_id, player_id, a.s->warrior_key, true, t->net.kind, m.pos, m.yaw, m.index, t->backend_id});
+                {a.region_id, player_id, a.s->warrior_key, true, t->net.kind, m.pos, m.yaw, m.index,
+                 a.region->trap_vesk_id(m.index)});
             return true;
         }
         case A::TurnInBrandedSkull:

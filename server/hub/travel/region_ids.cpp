@@ -108,10 +108,10 @@ uint64_t sea_ring_region_id(uint64_t ring) {
 
 uint64_t quest_island_region_id(uint32_t quest_id) { return kQuestIslandFirstId + quest_id; }
 
-uint64_t claim_keyed_region_id(RegionKeyBook& book, RegionIdRange range, std::string_view key) {
+uint64_t claim_keyed_region_id(RegionKeyBook& book, RegionIdRange range, std::string_view key, uint64_t hashed_id) {
     std::string owned(key);
     if (auto it = book.id_of_key.find(owned); it != book.id_of_key.end()) return it->second;
-    const uint64_t h = fnv1a64(key) % range.count;
+    const uint64_t h = range.contains(hashed_id) ? hashed_id - range.first : 0;
     for (uint64_t i = 0; i < range.count; ++i) {
         const uint64_t candidate = range.first + (h + i) % range.count;
         if (book.key_of_id.count(candidate) != 0) continue;

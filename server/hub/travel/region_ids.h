@@ -78,10 +78,11 @@ struct RegionKeyBook {
     std::unordered_map<std::string, uint64_t> id_of_key;
 };
 
-// The region id of `key` in `range`: the id the key already holds; else its
-// hashed id, or the next id of the range (wrapping) that no other key holds,
-// which it then holds. 0 when every id of the range is held by other keys.
-uint64_t claim_keyed_region_id(RegionKeyBook& book, RegionIdRange range, std::string_view key);
+// The region id of `key` in `range`: the id the key already holds; else
+// `hashed_id` (the id the key alone gives, from the id functions above), or the
+// next id of the range (wrapping) that no other key holds, which it then holds.
+// 0 when every id of the range is held by other keys.
+uint64_t claim_keyed_region_id(RegionKeyBook& book, RegionIdRange range, std::string_view key, uint64_t hashed_id);
 // Frees the id for other keys; nothing when it is not held.
 void release_keyed_region_id(RegionKeyBook& book, uint64_t id);
 

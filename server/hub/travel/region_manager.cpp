@@ -138,24 +138,28 @@ const ArenaSim* RegionManager::region_sim(uint64_t region_id) const {
 
 uint64_t RegionManager::island_ruins_region_id(int32_t q, int32_t r, uint8_t ring, uint8_t tier,
                                                std::string_view seed_text) {
-    return claim_keyed_region_id(place_keys, kIslandRuinsIds, island_ruins_key(q, r, ring, tier, seed_text));
+    return claim_keyed_region_id(place_keys, kIslandRuinsIds, island_ruins_key(q, r, ring, tier, seed_text),
+                                 tw::island_ruins_region_id(q, r, ring, tier, seed_text));
 }
 
 uint64_t RegionManager::raid_sanctum_region_id(int32_t q, int32_t r, uint8_t ring, uint8_t tier,
                                                std::string_view seed_text) {
-    return claim_keyed_region_id(place_keys, kRaidSanctumIds, raid_sanctum_key(q, r, ring, tier, seed_text));
+    return claim_keyed_region_id(place_keys, kRaidSanctumIds, raid_sanctum_key(q, r, ring, tier, seed_text),
+                                 tw::raid_sanctum_region_id(q, r, ring, tier, seed_text));
 }
 
 uint64_t RegionManager::guild_fortress_region_id(uint32_t guild_hash, int32_t q, int32_t r) {
-    return claim_keyed_region_id(place_keys, kGuildFortressIds, guild_fortress_key(guild_hash, q, r));
+    return claim_keyed_region_id(place_keys, kGuildFortressIds, guild_fortress_key(guild_hash, q, r),
+                                 tw::guild_fortress_region_id(guild_hash, q, r));
 }
 
 uint64_t RegionManager::personal_island_region_id(uint64_t player_key) {
-    return claim_keyed_region_id(place_keys, kHomesteadIds, personal_island_key(player_key));
+    return claim_keyed_region_id(place_keys, kHomesteadIds, personal_island_key(player_key),
+                                 tw::personal_island_region_id(player_key));
 }
 
 uint64_t RegionManager::deeded_landmass_region_id(int32_t q, int32_t r) {
-    return claim_keyed_region_id(place_keys, kHomesteadIds, deeded_landmass_key(q, r));
+    return claim_keyed_region_id(place_keys, kHomesteadIds, deeded_landmass_key(q, r), tw::deeded_landmass_region_id(q, r));
 }
 
 void RegionManager::release_place_region_id(uint64_t region_id) { release_keyed_region_id(place_keys, region_id); }

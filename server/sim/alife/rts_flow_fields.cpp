@@ -35,9 +35,6 @@ void rasterize_building_layout_to_flow_field(FlowFieldGrid<N>& grid, const procg
     }
 }
 
-template void rasterize_building_layout_to_flow_field<32>(FlowFieldGrid<32>&, const procgen::BuildingSpec&,
-                                                          const procgen::GeneratedBuildingLayout&, float, float,
-                                                          uint16_t);
 template void rasterize_building_layout_to_flow_field<64>(FlowFieldGrid<64>&, const procgen::BuildingSpec&,
                                                           const procgen::GeneratedBuildingLayout&, float, float,
                                                           uint16_t);

@@ -625,7 +625,7 @@ void ArenaSim::resolve_bone_hit(int attacker_slot, int victim_slot, BoneId bone_
         driver == martial::kDriverHalfSword && (A.martial_flags & cf::kStanceHalfSword) != 0 && zwei;
     const uint8_t ak = cf::attack_u8(A);
     const bool overhead = A.attack_kind == AttackKind::Overhead || A.attack_kind == AttackKind::AltOverhead;
-    const bool mordhau = half_sword && overhead;
+    const bool mordhau = driver == martial::kDriverHalfSword && martial::is_mordhau_overhead_strike(A);
     const bool hs_stab = half_sword && stab;
 
     // 7. Base damage.

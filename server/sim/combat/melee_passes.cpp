@@ -15,6 +15,7 @@
 #include "shared/character/pose_stages.h"
 #include "shared/collision/static_tri_colliders.h"
 #include "shared/martial/martial_driver.h"
+#include "shared/martial/melee_contacts.h"
 #include "shared/protocol/combat_kinds.h"
 #include "shared/scene/arena_stations.h"
 
@@ -181,40 +182,6 @@ bool segment_meets_door(const Vec3& a, const Vec3& b, const HingedDoorDef& def, 
     return true;
 }
 
-SpearBraceImpale evaluate_spear_brace_impale(const CombatantState& bracer, const Vec3& bracer_pos,
-                                             const Vec3& bracer_facing, const Vec3& bracer_vel,
-                                             const CombatantState& victim, const Vec3& victim_pos,
-                                             const Vec3& victim_vel, bool on_rope) {
-    SpearBraceImpale r;
-    if ((bracer.martial_flags & cf::kStanceSpearBrace) == 0) return r;
-    const float fh = std::hypot(bracer_facing.x, bracer_facing.z);
-    if (fh < 1e-4f) return r;
-    const Vec3 dir{bracer_facing.x / fh, 0.0f, bracer_facing.z / fh};
-    const float bsize = pose_fields::body_scale(bracer);
-    const float reach_scale = bsize <= 0.1f ? 1.0f : std::clamp(bsize, 0.5f, 3.0f);
-    const float vsize = pose_fields::body_scale(victim);
-    if (std::fabs(victim_pos.y - bracer_pos.y) > std::max(vsize, 1.0f) * 1.75f) return r;
-    const Vec3 rel_p{victim_pos.x - bracer_pos.x, 0.0f, victim_pos.z - bracer_pos.z};
-    const float along = dot(rel_p, dir);
-    const float reach = reach_scale * effective_weapon_stats(bracer).reach + 0.58f;
-    if (along < 0.88f || along > reach) return r;
-    const float side = std::fabs(rel_p.x * dir.z - rel_p.z * dir.x);
-    if (side > std::max(0.75f * vsize, 1.0f) * 0.78f) return r;
-    const Vec3 rel{victim_vel.x - bracer_vel.x, 0.0f, victim_vel.z - bracer_vel.z};
-    const float t = dot(rel, dir);
-    const float rl = length(rel);
-    const bool lunging = ph(victim) == 2 || (victim.flags & 1u) == 0;
-    const bool meets = (t < -2.2f && rl > 4.2f) || t < -4.2f || (t < -2.6f && lunging) ||
-                       (on_rope && (rl > 3.2f || t < -1.5f));
-    if (!meets) return r;
-    r.hit = true;
-    r.speed = std::max(std::max(0.88f * rl, -t), on_rope ? 6.2f : 4.2f);
-    r.damage = 1.8f * effective_weapon_stats(bracer).stab_damage * std::clamp(r.speed / 5.2f, 1.0f, 1.85f);
-    r.point = bracer_pos + dir * std::clamp(along, 1.05f, reach) + Vec3{0.0f, 1.08f * reach_scale, 0.0f};
-    r.dir = dir;
-    return r;
-}
-
 void blade_clash_recoils(float momentum_a, float momentum_b, float& recoil_a_s, float& recoil_b_s) {
     const float m = std::clamp(momentum_b / std::max(momentum_a, 1.0f), 0.7f, 1.42f);
     recoil_a_s = std::clamp(m * 0.22f, 0.15f, 0.32f);
@@ -310,8 +277,8 @@ void ArenaSim::step_spear_brace_impales() {
             const Vec3 jpos = combatant_world_pos(V);
             const bool on_rope =
                 V.attached_rope_id != 0 || V.tethered_rope_id != 0 || cf::rope_swing_angle(V) > 0.0f;
-            const SpearBraceImpale r =
-                evaluate_spear_brace_impale(I.state, ipos, ifacing, ivel, V, jpos, world_velocity(*this, V), on_rope);
+            const martial::SpearImpaleResult r = martial::evaluate_spear_brace_impale(
+                I.state, ipos, ifacing, ivel, V, jpos, world_velocity(*this, V), on_rope);
             if (!r.hit) continue;
             const Vec3 A = ipos + Vec3{0.0f, 1.05f * size_of(I.state), 0.0f};
             const Vec3 B = jpos + Vec3{0.0f, 1.05f * size_of(V), 0.0f};
@@ -324,7 +291,7 @@ void ArenaSim::step_spear_brace_impales() {
             V.attached_rope_id = 0;
             V.tethered_rope_id = 0;
             cf::rope_swing_angle(V) = 0.0f;
-            V.vel = world_to_combatant_dir(V, Vec3{6.4f * r.dir.x, 1.85f, 6.4f * r.dir.z});
+            V.vel = world_to_combatant_dir(V, Vec3{6.4f * r.brace_dir.x, 1.85f, 6.4f * r.brace_dir.z});
             float d = r.damage;
             const uint8_t rib = V.bone_armor[1];
             if (V.custom_class != 0) {
@@ -345,14 +312,14 @@ void ArenaSim::step_spear_brace_impales() {
             const int floor = ferryman ? 25 : 0;
             V.armor_condition[1] =
                 static_cast<uint8_t>(std::max(floor, static_cast<int>(V.armor_condition[1]) - round_half_away_to_int(1.15f * d)));
-            interrupt_active_channels(j, I.state.entity_id, r.point);
+            interrupt_active_channels(j, I.state.entity_id, r.impale_point);
             cf::enter_phase(V, combat_phase::kFlinched, 0.56f);
             I.state.stamina = std::max(I.state.stamina - kImpaleBracerStamina, 0.0f);
             if (I.state.stamina <= kBraceDropStamina)
                 I.state.martial_flags = static_cast<uint16_t>(I.state.martial_flags & ~cf::kStanceSpearBrace);
-            ev(*this, CombatEventKind::SpearImpale, I.state.entity_id, V.entity_id, r.point, 1, d);
-            ev(*this, CombatEventKind::Hit, I.state.entity_id, V.entity_id, r.point, 1, d);
-            if (V.hp <= 0.0f) shatter_skeleton(j, r.point, r.dir, 9.5f);
+            ev(*this, CombatEventKind::SpearImpale, I.state.entity_id, V.entity_id, r.impale_point, 1, d);
+            ev(*this, CombatEventKind::Hit, I.state.entity_id, V.entity_id, r.impale_point, 1, d);
+            if (V.hp <= 0.0f) shatter_skeleton(j, r.impale_point, r.brace_dir, 9.5f);
         }
     }
 }

@@ -16,20 +16,6 @@ float segment_closest_points(const Vec3& p1, const Vec3& q1, const Vec3& p2, con
 // turned by its yaw minus its swing angle)?
 bool segment_meets_door(const Vec3& a, const Vec3& b, const HingedDoorDef& def, float angle);
 
-// The braced spear of `bracer` against `victim`, with world positions,
-// facings and velocities.
-struct SpearBraceImpale {
-    bool hit = false;
-    float speed = 0.0f;
-    float damage = 0.0f;
-    Vec3 point{};
-    Vec3 dir{};      // horizontal unit direction of the spear
-};
-SpearBraceImpale evaluate_spear_brace_impale(const CombatantState& bracer, const Vec3& bracer_pos,
-                                             const Vec3& bracer_facing, const Vec3& bracer_vel,
-                                             const CombatantState& victim, const Vec3& victim_pos,
-                                             const Vec3& victim_vel, bool on_rope);
-
 // The bookkeeping of a landed blow: the victim's last attacker, and for a
 // non-player that tracks its attackers for kill credit, the attacker's id
 // (the HUD is told).

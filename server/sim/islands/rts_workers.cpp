@@ -130,14 +130,6 @@ std::vector<rts::PeonDepotCandidate> collect_arena_dropoff_depots(ArenaId arena,
                                                                    const ProcgenLayout* layout,
                                                                    const std::vector<DestructibleBuildingNet>& buildings) {
     std::vector<rts::PeonDepotCandidate> out;
-    collect_arena_dropoff_depots_into(arena, layout, buildings, out);
-    return out;
-}
-
-void collect_arena_dropoff_depots_into(ArenaId arena, const ProcgenLayout* layout,
-                                       const std::vector<DestructibleBuildingNet>& buildings,
-                                       std::vector<rts::PeonDepotCandidate>& out) {
-    out.clear();
     const float y0 = rts_arena_base_height(layout);
     if (arena == ArenaId::GraveyardHub) {
         for (const DepotPoint& d : kHubDepots) out.push_back({d.id, d.pos});
@@ -154,6 +146,7 @@ void collect_arena_dropoff_depots_into(ArenaId arena, const ProcgenLayout* layou
         out.push_back({static_cast<uint16_t>(b.id + kBuildingDepotIdOffset),
                        Vec3{b.position.x, b.position.y, b.position.z + b.half_extents.z + kBuildingDepotOut_m}});
     }
+    return out;
 }
 
 }  // namespace tw

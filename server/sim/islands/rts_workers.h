@@ -96,12 +96,6 @@ float rts_arena_base_height(const ProcgenLayout* layout);
 // The fixed resource nodes of a worker arena (none elsewhere); timers at 0.
 std::vector<ResourceNodeNet> generate_rts_arena_resource_nodes(ArenaId arena, const ProcgenLayout* layout);
 
-// The fixed depots of the arena into `out` (cleared first), then one before
-// every whole, unburnt building of style 4 or 5 (id = building id + 100).
-void collect_arena_dropoff_depots_into(ArenaId arena, const ProcgenLayout* layout,
-                                       const std::vector<DestructibleBuildingNet>& buildings,
-                                       std::vector<rts::PeonDepotCandidate>& out);
-
 // The fixed depots of the arena, then one before every whole, unburnt
 // building of style 4 or 5 (id = building id + 100).
 std::vector<rts::PeonDepotCandidate> collect_arena_dropoff_depots(ArenaId arena, IslandBiome biome, uint64_t seed,

@@ -1,6 +1,7 @@
 // Sunken wrecks: broken ribs, missing planks, the rib heights, the 210 m
 // reach, the braced end, the batch state restored, and golden digests.
 #include "client/mesh/sunken_wreck_mesh.h"
+#include "client/mesh/coral_mesh.h"
 
 #include "mesh_test_support.h"
 #include "shared/scene/sea_islands.h"
@@ -81,6 +82,24 @@ TEST(SunkenWreck, DrawnWithin210Metres) {
     MeshBatch none;
     EXPECT_EQ(append_sunken_wrecks_to_mesh(none, ArenaId::TempleCourtyard, IslandBiome::HomeFjord, 0, sites[0].position), 0);
     EXPECT_TRUE(none.vertices.empty());
+}
+
+// The sea floor is the coral pass at the middle tier, then the wrecks: the
+// wreck drawer's batch begins with exactly what the coral pass appends.
+TEST(SunkenWreck, TheSeaFloorBeginsWithTheCoralPass) {
+    std::vector<procgen::SunkenWreckSite> sites;
+    procgen::generate_sunken_wrecks(ArenaId::GraveyardHub, IslandBiome::HomeFjord, kDefaultOceanSeed, sites);
+    ASSERT_FALSE(sites.empty());
+    const Vec3 view = sites[0].position;
+    MeshBatch coral, floor;
+    ASSERT_GT(append_coral_reefs_to_mesh(coral, ArenaId::GraveyardHub, IslandBiome::HomeFjord, kDefaultOceanSeed, view,
+                                         GraphicsTier::High, false),
+              0);
+    append_sunken_wrecks_to_mesh(floor, ArenaId::GraveyardHub, IslandBiome::HomeFjord, kDefaultOceanSeed, view);
+    ASSERT_GT(floor.vertices.size(), coral.vertices.size()) << "a wreck after the coral";
+    const std::vector<GpuVertex> head(floor.vertices.begin(),
+                                      floor.vertices.begin() + static_cast<std::ptrdiff_t>(coral.vertices.size()));
+    EXPECT_EQ(mesh_test::vertex_digest(head), mesh_test::vertex_digest(coral.vertices));
 }
 
 // Two batches as a frame leaves them before its sea floor: ranges recorded

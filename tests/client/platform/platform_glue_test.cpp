@@ -16,8 +16,9 @@ TEST(PlatformGlue, TheDesktopHasNoSafeAreaAndSkipsNullOutputs) {
     EXPECT_EQ(r, 0.0f);
 }
 
-// With the gyro setting on, polling yields no rotation, so the gyro look never runs.
-TEST(PlatformGlue, TheDesktopGyroTurnsNothing) {
+// Without a controller, turning the gyro on and polling yields no rotation,
+// so the gyro look never runs.
+TEST(PlatformGlue, WithoutAControllerTheGyroTurnsNothing) {
     tw_platform_set_gyro_enabled(true);
     float x = 1, y = 1, z = 1;
     EXPECT_FALSE(tw_platform_poll_gyro_rad_s(&x, &y, &z));

@@ -124,21 +124,34 @@ TEST(CombatantFootwork, RecordsWithinTheCapAndOnlyWithinTwentyEightMetres) {
     EXPECT_FLOAT_EQ(st.pose_cache.at(1002).locomotion.previous_root.x, 3.0f);
 }
 
-TEST(CombatantFootwork, VrArmsReachForTheBladeAndOnlyInVr) {
+// The own warrior (entity 1) alone, standing at (4, 0, 4).
+WorldSnapshotMsg own_warrior_snapshot() {
     WorldSnapshotMsg snap;
     CombatantState own;
     own.entity_id = 1;
     own.pos = {4.0f, 0.0f, 4.0f};
     snap.combatants = {own};
+    return snap;
+}
+
+// The pass's inputs for the own warrior of `snap`, drawn from its snapshot pose alone.
+CombatantPassInputs own_warrior_inputs(const WorldSnapshotMsg& snap, bool vr_arms) {
+    CombatantPassInputs in;
+    in.drawn = in.previous = &snap;
+    in.local_entity = 1;
+    in.biomech_footwork = false;  // the snapshot's pose, nothing else
+    in.vr_arms = vr_arms;
+    in.dt = 1.0f / 60.0f;
+    return in;
+}
+
+TEST(CombatantFootwork, VrArmsReachForTheBladeAndOnlyInVr) {
+    const WorldSnapshotMsg snap = own_warrior_snapshot();
+    const CombatantState& own = snap.combatants[0];
     const auto pose_with = [&](bool vr) {
         CombatantPassState st;
-        CombatantPassInputs in;
-        in.drawn = in.previous = &snap;
-        in.local_entity = 1;
+        CombatantPassInputs in = own_warrior_inputs(snap, vr);
         in.draw_bodies = false;
-        in.biomech_footwork = false;  // the snapshot's pose, nothing else
-        in.vr_arms = vr;
-        in.dt = 1.0f / 60.0f;
         MeshBatch batch;
         return run_combatant_pass(st, in, batch).local_pose;
     };
@@ -161,6 +174,27 @@ TEST(CombatantFootwork, VrArmsReachForTheBladeAndOnlyInVr) {
 
 // Aiming down a sight draws the own warrior from this frame's state, not the
 // pose held since the last articulation step; the sight's threshold is strict.
+// In VR the own warrior holding the sea chart draws the scroll on its shield
+// forearm, more when a destination is pinned (its marker) than not held at all.
+TEST(CombatantFootwork, TheVrSeaChartScrollIsDrawnOnlyWhenHeld) {
+    WorldSnapshotMsg snap = own_warrior_snapshot();
+    snap.chart_pin_active = 1;
+    snap.chart_pin_x = 3;
+    snap.chart_pin_z = -2;
+    const auto vertices_with = [&](bool vr, bool chart) {
+        CombatantPassState st;
+        CombatantPassInputs in = own_warrior_inputs(snap, vr);
+        in.vr_seachart = chart;
+        MeshBatch batch;
+        batch.vertex_budget = 1000000;
+        run_combatant_pass(st, in, batch);
+        return batch.vertices.size();
+    };
+    const size_t held = vertices_with(true, true);
+    EXPECT_GT(held, vertices_with(true, false));
+    EXPECT_EQ(vertices_with(false, true), vertices_with(false, false)) << "only in VR";
+}
+
 TEST(CombatantFootwork, AimingDownASightDrawsTheSmoothPose) {
     EXPECT_FALSE(sight_draws_smooth_pose(SightBlends{kSightSmoothPoseBlend, 0.0f}));
     EXPECT_TRUE(sight_draws_smooth_pose(SightBlends{0.0f, kSightSmoothPoseBlend + 0.01f}));

@@ -1,4 +1,5 @@
 #include "server/hub/travel/region_ids.h"
+#include "server/hub/travel/region_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -63,27 +64,44 @@ TEST(RegionIds, KeyedClaimsProbePastAnotherOwnersId) {
     ASSERT_EQ(personal_island_region_id(772), 609105u);
     ASSERT_EQ(personal_island_region_id(800), 609105u);
     RegionKeyBook book;
-    EXPECT_EQ(claim_keyed_region_id(book, kHomesteadIds, personal_island_key(772)), 609105u);
-    EXPECT_EQ(claim_keyed_region_id(book, kHomesteadIds, personal_island_key(800)), 609106u);
+    EXPECT_EQ(claim_keyed_region_id(book, kHomesteadIds, personal_island_key(772), personal_island_region_id(772)), 609105u);
+    EXPECT_EQ(claim_keyed_region_id(book, kHomesteadIds, personal_island_key(800), personal_island_region_id(800)), 609106u);
     // Each owner gets its own id back; a key without a collision keeps its hash.
-    EXPECT_EQ(claim_keyed_region_id(book, kHomesteadIds, personal_island_key(772)), 609105u);
-    EXPECT_EQ(claim_keyed_region_id(book, kHomesteadIds, personal_island_key(800)), 609106u);
-    EXPECT_EQ(claim_keyed_region_id(book, kHomesteadIds, deeded_landmass_key(5, -3)), 623063u);
+    EXPECT_EQ(claim_keyed_region_id(book, kHomesteadIds, personal_island_key(772), personal_island_region_id(772)), 609105u);
+    EXPECT_EQ(claim_keyed_region_id(book, kHomesteadIds, personal_island_key(800), personal_island_region_id(800)), 609106u);
+    EXPECT_EQ(claim_keyed_region_id(book, kHomesteadIds, deeded_landmass_key(5, -3), deeded_landmass_region_id(5, -3)), 623063u);
     // Releasing the first frees its id for others but leaves the second where it is.
     release_keyed_region_id(book, 609105);
-    EXPECT_EQ(claim_keyed_region_id(book, kHomesteadIds, personal_island_key(800)), 609106u);
-    EXPECT_EQ(claim_keyed_region_id(book, kHomesteadIds, personal_island_key(772)), 609105u);
+    EXPECT_EQ(claim_keyed_region_id(book, kHomesteadIds, personal_island_key(800), personal_island_region_id(800)), 609106u);
+    EXPECT_EQ(claim_keyed_region_id(book, kHomesteadIds, personal_island_key(772), personal_island_region_id(772)), 609105u);
     release_keyed_region_id(book, 123);  // not held: nothing
     EXPECT_EQ(book.key_of_id.size(), 3u);
+}
+
+// The hub hands a place its key's own id whenever no other key holds it, so a
+// fresh hub's ids are exactly the id functions' results.
+TEST(RegionIds, HubPlaceIdsAreTheKeysOwnIds) {
+    RegionManager hub(0);
+    struct Case { const char* name; uint64_t got; uint64_t want; };
+    const Case cases[] = {
+        {"ruins", hub.island_ruins_region_id(3, -2, 1, 2, "s7"), island_ruins_region_id(3, -2, 1, 2, "s7")},
+        {"raid", hub.raid_sanctum_region_id(-1, -1, 255, 3, "x"), raid_sanctum_region_id(-1, -1, 255, 3, "x")},
+        {"fortress", hub.guild_fortress_region_id(77, -1, 4), guild_fortress_region_id(77, -1, 4)},
+        {"personal island", hub.personal_island_region_id(772), personal_island_region_id(772)},
+        {"deed", hub.deeded_landmass_region_id(5, -3), deeded_landmass_region_id(5, -3)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.name;
+    // A second key on a held id probes on from that id.
+    EXPECT_EQ(hub.personal_island_region_id(800), personal_island_region_id(800) + 1);
 }
 
 TEST(RegionIds, KeyedClaimsWrapAndRefuseWhenFull) {
     const RegionIdRange tiny{900, 3};
     RegionKeyBook book;
     std::set<uint64_t> ids;
-    for (const char* k : {"a", "b", "c"}) ids.insert(claim_keyed_region_id(book, tiny, k));
+    for (const char* k : {"a", "b", "c"}) ids.insert(claim_keyed_region_id(book, tiny, k, hashed_region_id(tiny, k)));
     EXPECT_EQ(ids, (std::set<uint64_t>{900, 901, 902}));
-    EXPECT_EQ(claim_keyed_region_id(book, tiny, "d"), 0u);
+    EXPECT_EQ(claim_keyed_region_id(book, tiny, "d", hashed_region_id(tiny, "d")), 0u);
     EXPECT_EQ(book.key_of_id.size(), 3u);
 }
 

@@ -102,6 +102,16 @@ TEST(RegionManagerConstruction, DefaultsAndInstanceIds) {
     EXPECT_EQ(a.region_sim(kHubRegionId)->tuning.defence_cone_cos, ReraTuning{}.defence_cone_cos);
 }
 
+// The start-up limit reaches the regions that already exist, not only the
+// regions made later.
+TEST(RegionManager, MercenaryLimitReachesExistingRegions) {
+    RegionManager hub(0);
+    ASSERT_NE(hub.region_sim(kHubRegionId), nullptr);
+    hub.set_max_mercs_per_human(7);
+    EXPECT_EQ(hub.max_mercs_per_human, 7u);
+    EXPECT_EQ(hub.region_sim(kHubRegionId)->max_mercs_per_human, 7);
+}
+
 TEST(RegionManagerConstruction, RegionSimOfAnAbsentIdCreatesNothing) {
     RegionManager hub(0);
     EXPECT_EQ(hub.region_sim(3), nullptr);

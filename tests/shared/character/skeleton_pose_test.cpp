@@ -20,6 +20,7 @@
 #include "shared/protocol/combatant_fields.h"
 #include "shared/character/pose_state_fields.h"
 #include "shared/character/pose_stages.h"
+#include "shared/character/weapons.h"
 #include "support/same_bits.h"
 
 // Counts heap allocations of this thread, to show the pose allocates nothing.
@@ -294,6 +295,37 @@ TEST(StandingPose, HandTargets) {
     const Vec3 lh = limb_end(ls, B(z, BoneId::UpperArmL), B(z, BoneId::LowerArmL));
     EXPECT_GT(length(lt - ls), 0.64f * 0.995f);
     EXPECT_NEAR(length(lh - ls), 0.64f * 0.995f, 1e-5f);
+}
+
+// A half-sword grip on the Zweihander: the left hand holds the blade lower
+// (0.36 m up the grip) in an overhead strike, else at 0.52 m.
+TEST(StandingPose, HalfSwordOverheadHoldsTheBladeLower) {
+    struct Case { const char* name; AttackKind kind; float along; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"overhead", AttackKind::Overhead, 0.36f},
+             {"alt overhead", AttackKind::AltOverhead, 0.36f},
+             {"no strike", AttackKind::None, 0.52f},
+         }) {
+        SCOPED_TRACE(c.name);
+        CombatantState s = warrior_skeleton_pose(kWeaponZweihander);
+        s.martial_flags = cf::kStanceHalfSword;
+        s.attack_kind = c.kind;
+        const SkeletonPose p = pose_of(s);
+        ASSERT_TRUE(p.weapon_attached);
+        const Vec3 ls = B(p, BoneId::Spine).transform_point({-0.23f, 0.19f, 0});
+        const Vec3 lh = limb_end(ls, B(p, BoneId::UpperArmL), B(p, BoneId::LowerArmL));
+        // The arm points at its target, reached or not: the hand lies on the
+        // line from the shoulder to it, off the line to the other point.
+        const auto off_line = [&](float along) {
+            const Vec3 to = p.weapon_grip.transform_point({0, along, 0}) - ls;
+            const Vec3 hand = lh - ls;
+            const Vec3 u = to * (1.0f / length(to));
+            return length(hand - u * dot(hand, u));
+        };
+        const float other = c.along == 0.36f ? 0.52f : 0.36f;
+        EXPECT_LT(off_line(c.along), 1e-3f);
+        EXPECT_GT(off_line(other), 0.01f);
+    }
 }
 
 TEST(StandingPose, SwingsAndKicks) {

@@ -200,10 +200,10 @@ TEST(SpearBrace, EvaluatorReachAndClosing) {
          }) {
         SCOPED_TRACE(c.name);
         CombatantState victim;
-        const SpearBraceImpale r =
-            evaluate_spear_brace_impale(bracer, {0, 0, 0}, {0, 0, -1}, {}, victim, c.victim_pos, c.victim_vel, false);
-        EXPECT_EQ(r.hit, c.hit);
-        if (c.hit) { EXPECT_NEAR(r.speed, 6.0f, 1e-5f); }
+        const martial::SpearImpaleResult r = martial::evaluate_spear_brace_impale(
+            bracer, {0, 0, 0}, {0, 0, -1}, {}, victim, c.victim_pos, c.victim_vel, false);
+        EXPECT_EQ(r.hit != 0, c.hit);
+        if (c.hit) { EXPECT_NEAR(r.impact_speed, 6.0f, 1e-5f); }
     }
 }
 

@@ -196,6 +196,20 @@ TEST(RtsWorkerStep, AFullLoadGoesStraightToTheDepot) {
     EXPECT_EQ(sim->rts_worker_runtime[w.id].gather_task, kTaskTimber);
 }
 
+// The step's depots include the region's whole storehouse-style buildings:
+// a loaded worker beside one delivers there, not to a fixed depot.
+TEST(RtsWorkerStep, AWholeStorehouseIsTheNearestDepot) {
+    auto sim = worker_region(ArenaId::GuildFortress, {Vec3{55, 0, 55}});
+    DestructibleBuildingNet& store = add_building(*sim, 7, Vec3{40.0f, 0.0f, 40.0f});
+    store.spec_kind = 4;
+    RtsWorkerSnapshotNet& w = sim->rts_workers[0];
+    w.task = kTaskDeliver;
+    w.cargo = kStone;
+    w.worker_byte = 3;
+    run_workers(*sim, kDt);
+    EXPECT_EQ(w.worker_word, 107) << "the storehouse's depot id is its building id + 100";
+}
+
 TEST(RtsWorkerStep, AFireIsTakenAfterASightingAndADamagedBuildingAtOnce) {
     auto sim = worker_region(ArenaId::GuildFortress, {Vec3{0, 0, 40}});
     DestructibleBuildingNet& far = add_building(*sim, 1, Vec3{0, 0, -10});
