@@ -147,7 +147,8 @@ void ArenaSim::step_rts_workers(float dt) {
     if (arena != ArenaId::PersonalIsland && arena != ArenaId::GuildFortress && arena != ArenaId::GraveyardHub) return;
     if (rts_workers.empty()) return;
     // 2.
-    rts_depots = collect_arena_dropoff_depots(arena, IslandBiome{}, 0, layout_active == 1 ? &layout : nullptr, building_nets);
+    collect_arena_dropoff_depots(arena, IslandBiome{}, 0, layout_active == 1 ? &layout : nullptr, building_nets,
+                                 rts_depots);
     // 3. Workers whose combatant is gone or dead leave the list; the rest move up.
     for (size_t i = 0; i < rts_workers.size();) {
         RtsWorkerSnapshotNet& w = rts_workers[i];

@@ -126,10 +126,10 @@ std::vector<ResourceNodeNet> generate_rts_arena_resource_nodes(ArenaId arena, co
     return out;
 }
 
-std::vector<rts::PeonDepotCandidate> collect_arena_dropoff_depots(ArenaId arena, IslandBiome, uint64_t,
-                                                                   const ProcgenLayout* layout,
-                                                                   const std::vector<DestructibleBuildingNet>& buildings) {
-    std::vector<rts::PeonDepotCandidate> out;
+void collect_arena_dropoff_depots(ArenaId arena, IslandBiome, uint64_t, const ProcgenLayout* layout,
+                                  const std::vector<DestructibleBuildingNet>& buildings,
+                                  std::vector<rts::PeonDepotCandidate>& out) {
+    out.clear();
     const float y0 = rts_arena_base_height(layout);
     if (arena == ArenaId::GraveyardHub) {
         for (const DepotPoint& d : kHubDepots) out.push_back({d.id, d.pos});
@@ -146,7 +146,6 @@ std::vector<rts::PeonDepotCandidate> collect_arena_dropoff_depots(ArenaId arena,
         out.push_back({static_cast<uint16_t>(b.id + kBuildingDepotIdOffset),
                        Vec3{b.position.x, b.position.y, b.position.z + b.half_extents.z + kBuildingDepotOut_m}});
     }
-    return out;
 }
 
 }  // namespace tw

@@ -97,9 +97,11 @@ float rts_arena_base_height(const ProcgenLayout* layout);
 std::vector<ResourceNodeNet> generate_rts_arena_resource_nodes(ArenaId arena, const ProcgenLayout* layout);
 
 // The fixed depots of the arena, then one before every whole, unburnt
-// building of style 4 or 5 (id = building id + 100).
-std::vector<rts::PeonDepotCandidate> collect_arena_dropoff_depots(ArenaId arena, IslandBiome biome, uint64_t seed,
-                                                                   const ProcgenLayout* layout,
-                                                                   const std::vector<DestructibleBuildingNet>& buildings);
+// building of style 4 or 5 (id = building id + 100), into `out` (cleared
+// first; the worker step passes the region's own list, so a warm tick
+// allocates nothing).
+void collect_arena_dropoff_depots(ArenaId arena, IslandBiome biome, uint64_t seed, const ProcgenLayout* layout,
+                                  const std::vector<DestructibleBuildingNet>& buildings,
+                                  std::vector<rts::PeonDepotCandidate>& out);
 
 }  // namespace tw

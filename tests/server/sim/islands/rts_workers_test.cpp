@@ -47,13 +47,15 @@ TEST(RtsWorkerTables, NodesAndDepotsOfTheWorkerArenas) {
     }
     buildings[1].destructible_byte = 200;
     buildings[2].flags = 1;
-    const auto depots = collect_arena_dropoff_depots(ArenaId::PersonalIsland, IslandBiome{}, 0, nullptr, buildings);
+    std::vector<rts::PeonDepotCandidate> depots{{1, Vec3{}}};  // a stale entry the call clears
+    collect_arena_dropoff_depots(ArenaId::PersonalIsland, IslandBiome{}, 0, nullptr, buildings, depots);
     ASSERT_EQ(depots.size(), 4u);
     EXPECT_EQ(depots[0].position, (Vec3{3.4f, 0, 8.5f}));
     EXPECT_EQ(depots[2].position, (Vec3{0, 0, 24.0f}));
     EXPECT_EQ(depots[3].id, 101);
     EXPECT_EQ(depots[3].position, (Vec3{10.0f, 1.0f, 22.5f}));
-    const auto hub = collect_arena_dropoff_depots(ArenaId::GraveyardHub, IslandBiome{}, 0, nullptr, {});
+    std::vector<rts::PeonDepotCandidate> hub;
+    collect_arena_dropoff_depots(ArenaId::GraveyardHub, IslandBiome{}, 0, nullptr, {}, hub);
     ASSERT_EQ(hub.size(), 4u);
     EXPECT_EQ(hub[3].position, (Vec3{28.0f, 9.5f, -2.5f}));
 }
