@@ -27,8 +27,8 @@ run: build
 # core's goldens with fused multiply-add offered to the compiler (the same
 # bits on a newer instruction set), and the reachability check (no function
 # of the tree that neither program reaches, but those its allow list names).
-# scripts/test_all.sh runs them, the builds no suite needs yet compiling
-# beside the tests at idle priority; the first suite that fails stops the
+# scripts/test_all.sh runs them, a build no suite needs yet compiling at idle
+# priority beside the other build or the unit tests; the first suite that fails stops the
 # run and fails `make test`, so ctest's closing lines at the end are the
 # failing ones.
 test: deps

@@ -6,17 +6,18 @@
 # reachability check (build/reach). The first suite that fails stops the
 # run and fails `make test`.
 #
-# The builds take most of the run's processor time, and the window and
-# end-to-end runs wait on real time for much of theirs. So a build that no
-# running suite needs yet compiles beside the tests at idle priority
-# (SCHED_IDLE, nice 19): it gets only the processor time the tests leave
-# over, and a test never waits for it. The order:
+# The builds take most of the run's processor time. A build that no running
+# suite needs yet compiles beside another build or beside unit tests at idle
+# priority (SCHED_IDLE, nice 19): it gets only the processor time they leave
+# over, and they never wait for it. The client's window runs keep the
+# machine to themselves: beside a build they starve (a whoosh's rise heard a
+# frame early at six frames a second). The order:
 #   1. the optimised build, with the sanitizer build beside it at idle;
-#   2. the optimised tests (mostly window runs), the sanitizer build still
-#      beside them at idle;
-#   3. the rest of the sanitizer build, then its tests (mostly unit tests),
-#      with the FMA and reachability builds beside them at idle;
-#   4. the FMA goldens and the reachability check.
+#   2. the rest of the sanitizer build, at full width;
+#   3. the optimised tests (most of the window runs), alone;
+#   4. the sanitizer tests (mostly unit tests), with the FMA and reachability
+#      builds beside them at idle;
+#   5. the FMA goldens and the reachability check.
 #
 #   bash scripts/test_all.sh [JOBS]
 set -euo pipefail
@@ -114,16 +115,18 @@ side sanitizer-build cmake --build "$san_dir" -j "$side_jobs" --target tw_test_p
 echo "[test] release build ($rel_dir)"
 cmake --build "$rel_dir" -j "$jobs"
 
-# 2. The optimised suite: every unit test, and the runs labelled for it.
+# 2. The rest of the sanitizer build.
+finish sanitizer-build cmake --build "$san_dir" -j "$jobs" --target tw_test_programs
+
+# 3. The optimised suite: every unit test, and the runs labelled for it.
 run_suite release "$rel_dir" -LE sanitizer_only
 
-# 3. The sanitizer suite: every unit test, and the runs labelled for it.
-finish sanitizer-build cmake --build "$san_dir" -j "$jobs" --target tw_test_programs
+# 4. The sanitizer suite: every unit test, and the runs labelled for it.
 side fma-build bash scripts/fma_goldens.sh "$fma_dir" "$side_jobs" --build-only
 side reach-build env JOBS="$side_jobs" bash tools/reachability/check.sh "$reach_dir" --build-only
 run_suite sanitizer "$san_dir" -LE optimised_only
 
-# 4. The FMA goldens and the reachability check.
+# 5. The FMA goldens and the reachability check.
 finish fma-build bash scripts/fma_goldens.sh "$fma_dir" "$jobs" --build-only
 bash scripts/fma_goldens.sh "$fma_dir" "$jobs"
 finish reach-build env JOBS="$jobs" bash tools/reachability/check.sh "$reach_dir" --build-only
