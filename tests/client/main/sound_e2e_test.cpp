@@ -192,8 +192,13 @@ TEST(ClientSoundE2E, FootstepsAndTheWhooshAreHeardAtTheirFramesAndTheMusicPlays)
     EXPECT_EQ(loud_before, 0u) << "before frame " << first;
     // Every clear footstep (a 0.11 s voice) and the swing's whoosh begin in
     // the stream within the slack after their reported frames; the whoosh
-    // rises there, at least four times as loud as the 20 ms before it (other
-    // walkers' steps sound around it, so being heard is not enough).
+    // rises there, at least four times as loud as the 20 ms before the frame
+    // that reported it (other walkers' steps sound around it, so being heard
+    // is not enough). A voice starts while its frame runs and is reported
+    // when the frame ends, so at a few frames a second it begins up to a
+    // frame (and a quarter, for an uneven one) before its report.
+    const double fps = walk_fps(r.out);
+    const size_t frame_span = fps > 0.0 ? static_cast<size_t>(1.25 * kRate_hz / fps) : 0;
     size_t steps = 0, whooshes = 0;
     for (const VoiceStart& v : starts) {
         if ((v.type != kFootstepType && v.type != kWhooshType) || v.level < kClearLevel) continue;
@@ -201,12 +206,12 @@ TEST(ClientSoundE2E, FootstepsAndTheWhooshAreHeardAtTheirFramesAndTheMusicPlays)
         EXPECT_GT(loudest, kHeard) << "voice " << v.type << " level " << v.level << " at "
                                    << v.frame / double(kRate_hz) << " s: " << seen;
         if (v.type == kWhooshType) {
-            const double before = loudest_window(heard, v.frame - std::min(v.frame, kRiseWindow), v.frame);
+            const size_t rise_at = v.frame - std::min(v.frame, frame_span);
+            const double before = loudest_window(heard, rise_at - std::min(rise_at, kRiseWindow), rise_at);
             EXPECT_GT(loudest, 4.0 * before) << "the whoosh at " << v.frame / double(kRate_hz) << " s: " << seen;
         }
         (v.type == kFootstepType ? steps : whooshes) += 1;
     }
-    const double fps = walk_fps(r.out);
     std::printf("[sound] walked %d m at %.1f frames a second: %zu clear footsteps\n", kWalk_m, fps, steps);
     if (fps >= kMinWalkFps) EXPECT_GE(steps, 3u) << "walking " << kWalk_m << " m: " << seen << "\n" << r.out;
     else std::printf("[sound] the footsteps are not checked below %.0f frames a second\n", kMinWalkFps);
