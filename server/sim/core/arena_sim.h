@@ -1166,7 +1166,8 @@ private:
     void snap_props_ships_and_shots(ViewerSnapshotScratch& scratch, WorldSnapshotMsg& out) const;
     void snap_flora(bool flora_blob, WorldSnapshotMsg& out) const;
     void snap_grapples(std::vector<martial::VerletGrappleNet>& out) const;
-    void snap_sea_mounts_doors_fire(const Vec3& viewer_pos, WorldSnapshotMsg& out) const;
+    void snap_sea_mounts_doors_fire(int viewer_entry, const Vec3& viewer_pos, WorldSnapshotMsg& out) const;
+    bool hub_gates_barred_to(const CombatantSlot& viewer) const;
     // The personal island, the destructible buildings, the RTS workers and the traps (server/sim/islands).
     void snap_island_and_buildings(WorldSnapshotMsg& out) const;
     // Ropes, slicks and struts, the foraging pets, and the viewer's wallet and carried stone and ore.
