@@ -1031,7 +1031,6 @@ public:
     int admin_target_slot(uint64_t player_id) const;
     // Non-finite targets are refused; the point is kept inside the region's bounds.
     bool admin_teleport(uint64_t player_id, const Vec3& target, float yaw);
-    void toggle_pure_tourney_law();
     void run_admin_scene(uint8_t action, uint8_t variant, uint64_t player_id);
 
     // ---- network prefixes ----
