@@ -300,6 +300,11 @@ public:
     void handle_kraken_sever_result(const KrakenSeverResult& r, uint64_t attacker, const ShipState* ship,
                                     uint64_t player_id, uint64_t ship_id);
     void handle_kraken_maw_damage(float damage, uint64_t attacker, uint64_t player_id, uint64_t ship_id);
+    // A direct cut of arm `tentacle` at `joint`, for tools: the arm's own ship
+    // (when it grips one still in the region) carries the piece; the cut is
+    // handled as a blade's would be. True when it cut.
+    bool sever_kraken_tentacle_at_joint(int tentacle, int joint, uint64_t entity_id, uint64_t player_id,
+                                        uint64_t ship_id);
     void step_kick_check(int slot, const SkeletonPose& pose);
     void step_projectiles_and_barriers();
     void step_physics();
