@@ -374,7 +374,9 @@ public:
     void step_brig_cannons(ShipSlot& ship);
     void deliver_or_overflow_item(uint64_t player_id, const InventoryItem& item);
     std::vector<procgen::SunkenWreckSite> wreck_scratch_;  // the salvage walk's sites, reused
-    void keep_ship_off_coast(ShipSlot& ship);
+    // Step 2 of the post-physics pass, and again on the last pass (which also
+    // keeps the colosseum's brigs in the pool).
+    void keep_ship_off_coast(ShipSlot& ship, bool last_pass);
     void push_ship_out_of_great_whales(ShipState& ship);
     void douse_ship_under_waterfall(ShipState& ship);
     bool ship_protected_by_place(const ShipState& ship) const;
