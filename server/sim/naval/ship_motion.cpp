@@ -58,8 +58,8 @@ constexpr float kShipPoolFloor_m = 2.6f;
 constexpr float kPoolWaveFloorRise_m = 0.16f;
 constexpr float kPoolHoldGain = 2.2f;
 constexpr float kPoolHoldMax = 1.2f;
-constexpr float kPoolHoldSway = 0.65f;       // x amplitude, on z, at 0.85 of the wave's speed
-constexpr float kPoolHoldSwaySpeed = 0.85f;
+constexpr float kPoolHoldSway = 0.65f;       // the station sways on z by this share of the wave's amplitude,
+constexpr float kPoolHoldSwaySpeed = 0.85f;  // at this share of its speed
 constexpr float kPoolRedZ_m = 17.2f;
 constexpr float kPoolBlueZ_m = 30.8f;
 // The wave patterns 0-2: amplitude, the surface's tilt and speed.
@@ -116,8 +116,8 @@ float colosseum_pool_water_height(uint8_t water_byte, const PoolWave& wave, floa
     float h = colosseum_pool_y(water_byte);
     if (wave.running) {
         const float a = wave.phase + wave.speed * t;
-        h += wave.amplitude_m * (kPoolHeave * sin_f(a) +
-                                 kPoolRipple * cos_f(kPoolRippleSpan * (p.x - kColosseumX_m) - kPoolHeave * wave.speed * t));
+        const float ripple = cos_f(kPoolRippleSpan * (p.x - kColosseumX_m) - kPoolHeave * wave.speed * t);
+        h += wave.amplitude_m * (kPoolHeave * sin_f(a) + kPoolRipple * ripple);
         // Tilted about the beam axis, the surface rises ahead of the bow as the swing does.
         const float tilt = wave.swing_rad * sin_f(a);
         const Vec3 f = bow_of(yaw);
