@@ -12,6 +12,7 @@
 #include "server/sim/world/destructible_buildings.h"
 #include "shared/collision/island_building_obstacles.h"
 #include "shared/scene/ground_queries.h"
+#include "shared/world/building_spec.h"
 
 namespace tw {
 
@@ -32,6 +33,8 @@ constexpr uint8_t kHubFixedFirst = 240, kHubFixedLast = 244;
 constexpr uint8_t kOrderMax = 11, kOrderEngage = 9, kOrderRepair = 6, kOrderDouse = 7, kOrderHold = 10,
                   kOrderStop = 11, kOrderChop = 2, kOrderMine = 4, kOrderKeepGather = 5;
 constexpr float kOrderLeash_m = 110.0f;
+constexpr float kGuardMusterRise_m = 0.05f;    // above a guard house's origin
+constexpr float kGuardMusterAhead_m = 1.0f;    // past its front (half depth along +z)
 constexpr const char* kUnderAttack = "Under attack: reach the War-Room Command Table [E] to issue RTS orders";
 constexpr const char* kShortStock = "Insufficient island stockpile (Timber / Cut Stone / Iron)";
 constexpr const char* kShortGold = "Insufficient Gold for command";
@@ -117,7 +120,8 @@ bool ArenaSim::handle_island_rts_command(uint64_t player_id, const IslandRtsComm
                 if (d.id == msg.building_id) b = &d;
             if (b == nullptr) return refuse("Target building not found");
             if (b->material != kIslandMaterialTimber) return refuse("Building is already masonry stone");
-            if ((b->flags & kIslandFlagOnFire) != 0) return refuse("Extinguish active fire before upgrading to Cut Stone");
+            if (b->burning_parts != 0 || (b->flags & kIslandFlagOnFire) != 0)
+                return refuse("Extinguish active fire before upgrading to Cut Stone");
             const uint16_t id = b->id;
             if (personal_island.active != 0) {
                 if (!deliver_island_crate(id, 1, true)) return false;
@@ -139,6 +143,7 @@ bool ArenaSim::handle_island_rts_command(uint64_t player_id, const IslandRtsComm
                     f.heat = 0.0f;
                     f.integrity = 1.0f;
                 }
+                sync_dirty_destructible_buildings(true);
             }
             pay(kMasonryUpgradeCost);
             IslandCost& paid = paid_building_costs[id];
@@ -331,6 +336,17 @@ bool ArenaSim::rts_train(uint64_t player_id, const IslandRtsCommandMsg& msg, std
         Vec3 at{static_cast<float>(rts_workers.size() % 4) * 1.35f - 2.5f, floor + 0.05f, -3.5f};
         if (const CombatantState* me = find_player_combatant(player_id); me != nullptr && arena == ArenaId::GraveyardHub)
             at = Vec3{me->pos.x + 1.8f, std::max(me->pos.y, 0.0f) + 0.05f, me->pos.z + 1.4f};
+        // A guard musters in front of the first watchtower or barracks.
+        if (guard) {
+            for (const DestructibleBuildingNet& b : building_nets) {
+                if (b.spec_kind != procgen::kBuildingStyleStoneWatchtower &&
+                    b.spec_kind != procgen::kBuildingStyleGuardBarracks)
+                    continue;
+                at = Vec3{b.position.x, b.position.y + kGuardMusterRise_m,
+                          b.position.z + b.half_extents.z + kGuardMusterAhead_m};
+                break;
+            }
+        }
         id = spawn_tethered_bot(guard ? 1 : 0, at, guard ? 8.5f : 3.0f, guard ? "FortressGuard" : "FortressPeon",
                                 guard ? 115.0f : 80.0f);
         if (id != 0) {

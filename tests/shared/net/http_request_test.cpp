@@ -123,8 +123,10 @@ TEST_F(HttpsExchange, VerifiedRequestCarriesItsHeadersAndTheWholeAnswer) {
 }
 
 TEST_F(HttpsExchange, ErrorStatusesAndEmptyBodiesAreOrdinaryAnswers) {
-    for (const auto& [status, body] : std::initializer_list<std::pair<int, std::string>>{
+    for (const auto& answer : std::initializer_list<std::pair<int, std::string>>{
              {404, "{\"error\":\"no such thing\"}"}, {500, ""}, {204, ""}}) {
+        const int status = answer.first;
+        const std::string& body = answer.second;
         TlsStandIn srv(*server, [&](const TlsStandInRequest&) { return TlsStandIn::reply(status, body); });
         PocketHttpRequest r;
         r.base_url = srv.base_url("localhost");
