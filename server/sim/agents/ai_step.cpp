@@ -244,6 +244,7 @@ agent::NpcAiContext ArenaSim::mercenary_planner_context(int slot) const {
     ctx.dust = cf::mend_charges(st);
     ctx.position = s.merc_intent.position;
     ctx.has_position = s.merc_intent.has_position;
+    ctx.memory.wipes = s.veteran_value;  // the wipes it survived, as its hire gave them
     ctx.variety_seed = tick + 19u * static_cast<uint32_t>(slot);
     for (const CombatantSlot& o : slots) {
         if (o.active != 1 || sf::phase(o.state) == sf::kPhaseDead) continue;
