@@ -739,13 +739,6 @@ public:
     bool dismiss_mercenaries(uint64_t owner, bool all, std::vector<std::string>* contracts_out);
     std::vector<MercenarySpec> export_player_mercenaries(uint64_t owner, bool include_fallen) const;
     bool issue_tactical_callout(uint64_t player_id, uint8_t callout, uint64_t target_id);
-    // The hub's language-model planning of veteran mercenaries (ai_step.cpp):
-    // the smallest veteran mercenary entity id above `after` (0: none), its
-    // planner context (false when it is gone), and a returned plan put into
-    // its intent, held for one planner period; a model's bark is spoken.
-    uint64_t next_planned_mercenary(uint64_t after) const;
-    bool planned_mercenary_context(uint64_t entity_id, agent::NpcAiContext& out) const;
-    bool apply_mercenary_plan(uint64_t entity_id, const agent::NpcAiPlanOutput& plan);
 
     // ---- loadout defaults (loadout_defaults.cpp) ----
     void init_default_backpack(int slot);

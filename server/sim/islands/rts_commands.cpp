@@ -44,6 +44,14 @@ float wrap_yaw(float a) {
     return a <= -3.1415927f ? a + 6.2831853f : a;
 }
 
+// The salvage price of a building the card never paid for: the blueprint of
+// the same number (the fallback price for kinds 7-25), and for kinds past the
+// island's own the Master Forge's.
+constexpr uint8_t kStandInBlueprint = 1;
+IslandCost salvage_price_of_kind(uint8_t kind) {
+    return rts::find_blueprint_cost(kind < kIslandBuildingKindCount ? kind : kStandInBlueprint);
+}
+
 }  // namespace
 
 bool ArenaSim::has_active_island_raiders_or_siege() const {
@@ -92,12 +100,15 @@ bool ArenaSim::handle_island_rts_command(uint64_t player_id, const IslandRtsComm
     }
     // 3.
     if (is_island_under_active_attack() && !is_player_commanding_war_room_table(player_id)) return refuse(kUnderAttack);
-    // Affordability: materials from the stockpile; gold from the purse (an absent purse holds 0) and the vault.
+    // Affordability: materials from the stockpile; gold from the purse and the
+    // vault. Without a purse (a player with no wallet here) gold is not asked:
+    // the vault gives what it holds towards it.
     const uint32_t purse_gold = purse != nullptr ? *purse : 0;
     auto short_of = [&](const IslandCost& c) -> const char* {
         if (rts_stockpile.timber < c.timber || rts_stockpile.cut_stone < c.cut_stone || rts_stockpile.iron < c.iron)
             return kShortStock;
-        if (c.gold > 0 && static_cast<uint64_t>(purse_gold) + personal_island.vault_gold < c.gold) return kShortGold;
+        if (c.gold > 0 && purse != nullptr && static_cast<uint64_t>(purse_gold) + personal_island.vault_gold < c.gold)
+            return kShortGold;
         return nullptr;
     };
     auto pay = [&](const IslandCost& c) {
@@ -162,19 +173,16 @@ bool ArenaSim::handle_island_rts_command(uint64_t player_id, const IslandRtsComm
                 !(arena == ArenaId::GuildFortress && (b->kind == kSalvageFortressGateKind || b->kind == kSalvageFortressVaultKind)) &&
                 !(arena == ArenaId::GraveyardHub && b->kind >= kHubFixedFirst && b->kind <= kHubFixedLast);
             if (!salvageable) return refuse("Structure cannot be salvaged");
-            // Half of what this pool paid comes back; a building it never paid for returns nothing.
+            // Half of what the card paid for it comes back; a building the card
+            // never paid for refunds half of its kind's blueprint price.
             const uint16_t id = b->id;
             const auto it = paid_building_costs.find(id);
-            const IslandCost basis = it != paid_building_costs.end() ? it->second : IslandCost{};
-            const auto own = island_paid_costs.find(id);
-            const IslandCost island_basis = own != island_paid_costs.end() ? own->second : IslandCost{};
+            const IslandCost basis = it != paid_building_costs.end() ? it->second : salvage_price_of_kind(b->kind);
             if (personal_island.active != 0) remove_island_building_everywhere(id);
             else if (!remove_destructible_building_by_id(id, false, 0)) return false;
             rts_stockpile.timber += basis.timber / 2;
             rts_stockpile.cut_stone += basis.cut_stone / 2;
             rts_stockpile.iron += basis.iron / 2;
-            personal_island.timber = add_island_stock(personal_island.timber, island_basis.timber / 2);
-            personal_island.cut_stone = add_island_stock(personal_island.cut_stone, island_basis.cut_stone / 2);
             return true;
         }
     }

@@ -217,6 +217,8 @@ TEST(HttpCaps, ABodyOverTheCapIsRefusedNotCut) {
         EXPECT_EQ(r.body.size(), c.ok ? big.size() : 0u) << c.cap;
         if (!c.ok) {
             EXPECT_EQ(r.failure, net::HttpFailure::TooLarge);
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.refused_status, 200) << "the refused answer's status is kept beside it";
         }
     }
     // A declared length past the cap is refused before the body is read.
@@ -237,6 +239,7 @@ TEST(HttpCaps, ABodyOverTheCapIsRefusedNotCut) {
     peer.join();
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error, net::kHttpErrorTooLarge);
+    EXPECT_EQ(r.refused_status, 200);
 }
 
 TEST(HttpStop, AStopFlagOrTheTimeOutEndsASilentPeer) {

@@ -55,8 +55,8 @@ std::vector<Vec3> good_spots(const ArenaSim& sim, uint8_t blueprint, size_t want
 
 TEST(RtsCommands, BlueprintsPricesPurseAndVault) {
     auto sim = card_island();
-    const std::vector<Vec3> spots = good_spots(*sim, 3, 4);
-    ASSERT_GE(spots.size(), 4u) << "the island has buildable ground";
+    const std::vector<Vec3> spots = good_spots(*sim, 3, 6);
+    ASSERT_GE(spots.size(), 6u) << "the island has buildable ground";
     std::string why;
     uint32_t purse = 100;
     // Blueprint 10 is blueprint 3, the Stone Watchtower, always in cut stone.
@@ -94,10 +94,13 @@ TEST(RtsCommands, BlueprintsPricesPurseAndVault) {
     sim->personal_island.vault_gold = 10;
     EXPECT_FALSE(sim->handle_island_rts_command(kCardOwner, build_msg(1, spots[3]), &why, &purse));
     EXPECT_EQ(why, "Insufficient Gold for command");
-    // An absent purse holds nothing: an empty vault never builds for free.
-    sim->personal_island.vault_gold = 0;
-    EXPECT_FALSE(sim->handle_island_rts_command(kCardOwner, build_msg(1, spots[3]), &why, nullptr));
-    EXPECT_EQ(why, "Insufficient Gold for command");
+    // Without a purse gold is not asked: the vault gives what it holds, and an
+    // empty vault still builds.
+    sim->personal_island.vault_gold = 15;
+    ASSERT_TRUE(sim->handle_island_rts_command(kCardOwner, build_msg(1, spots[4]), &why, nullptr)) << why;
+    EXPECT_EQ(sim->personal_island.vault_gold, 0u);
+    ASSERT_TRUE(sim->handle_island_rts_command(kCardOwner, build_msg(1, spots[5]), &why, nullptr)) << why;
+    EXPECT_EQ(sim->personal_island.vault_gold, 0u);
     // Short of stock.
     sim->rts_stockpile = rts::RtsResourceStockpile{};
     EXPECT_FALSE(sim->handle_island_rts_command(kCardOwner, build_msg(1, spots[3]), &why, &purse));
@@ -148,6 +151,28 @@ TEST(RtsCommands, RaidedFoundationsUpgradesAndSalvageRefusals) {
     EXPECT_EQ(sim->paid_building_costs.at(id).cut_stone, 2u + 12u);
     EXPECT_FALSE(sim->handle_island_rts_command(kCardOwner, up, &why, &purse));
     EXPECT_EQ(why, "Building is already masonry stone");
+
+    // A building the card never paid for refunds half its kind's blueprint
+    // price: a Warning Bell (blueprint 4) 3 / 2 / 2, a Tavern past the
+    // blueprints the fallback's 5 / 2 / 1.
+    struct Unpaid {
+        uint8_t kind;
+        rts::RtsResourceStockpile gain;
+    };
+    for (const Unpaid& u : {Unpaid{4, {3, 2, 2}}, Unpaid{17, {5, 2, 1}}}) {
+        IslandBuildingNet b;
+        b.kind = u.kind;
+        b.construction_stage = 1;
+        b.position = Vec3{-30, 0, -30};
+        b.half_extents = Vec3{2, 2, 2};
+        ASSERT_TRUE(sim->add_island_building(b));
+        salvage.building_id = sim->personal_island.buildings.back().id;
+        const rts::RtsResourceStockpile had = sim->rts_stockpile;
+        ASSERT_TRUE(sim->handle_island_rts_command(kCardOwner, salvage, &why, &purse)) << why;
+        EXPECT_EQ(sim->rts_stockpile, (rts::RtsResourceStockpile{had.timber + u.gain.timber, had.cut_stone + u.gain.cut_stone,
+                                                                 had.iron + u.gain.iron}))
+            << int{u.kind};
+    }
 
     // The bunker is never salvaged.
     IslandBuildingNet bunker;
