@@ -310,7 +310,7 @@ TEST(PlayerIdentity, ForgedFetchAnswerForAnotherWarriorIsIgnoredAndHostileVaultI
     EXPECT_FALSE(s.vault_loaded);
     answer.warrior_key = "w-1";
     hub.apply_authoritative_vesk_build(answer);
-    EXPECT_EQ(s.vault.size(), hub::kSessionVaultCap);
+    EXPECT_EQ(s.vault.size(), 256u) << "the stored vault is taken whole, up to its 256 items";
     EXPECT_TRUE(s.vault_loaded);
     EXPECT_TRUE(s.build_applied || s.deferred_build_pending) << "applied now or when the combatant is idle";
 }
