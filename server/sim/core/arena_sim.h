@@ -1009,6 +1009,10 @@ public:
     Vec3 combatant_world_pos(const CombatantState& s) const;
     Vec3 combatant_world_dir(const CombatantState& s, const Vec3& v) const;
     Vec3 world_to_combatant_dir(const CombatantState& s, const Vec3& v) const;
+    // The combatant's pose with the region's tuning where it stands in the
+    // world: seated on the steed it rides, carried by the ship it stands on.
+    // What `poses` and the bone bodies hold; island jobs may call it.
+    SkeletonPose combatant_world_pose(const CombatantState& s) const;
     float door_angle(size_t index) const;
     uint32_t flora_now_sec() const;
     int64_t current_pet_epoch_s() const;
