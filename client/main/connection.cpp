@@ -6,7 +6,10 @@
 #include "client/main/input_routing.h"
 #include "client/main/prefs.h"
 #include "client/platform/app.h"
+#include "client/platform/platform_glue.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -70,8 +73,16 @@ void start_connection_to(const std::string& host_in, uint16_t port, bool auto_se
     }
 }
 
+void play_platform_haptic(uint8_t profile, uint32_t duration, float intensity, float sharpness) {
+    tw_platform_trigger_haptic(profile, static_cast<int32_t>(std::min<uint32_t>(duration, INT32_MAX)), intensity,
+                               sharpness);
+}
+
+void pulse_pairing_key_tap(ClientApp& a) { a.session.haptics.trigger(kHapticKeypad, a.client_clock, true); }
+
 void wire_server_handler_hooks(ClientApp& a) {
     ClientSession& s = a.session;
+    s.haptics.platform_pulse = play_platform_haptic;
     s.hooks.set_mouse_lock = [](bool on) { set_mouse_lock(on); };
     s.hooks.release_all_input = [&a] { release_all_input(a); };
     s.hooks.unlock_pointer = [] { set_mouse_lock(false); };
@@ -97,20 +108,25 @@ void wire_server_handler_hooks(ClientApp& a) {
         a.sfx.push_remote_voice_3d(speaker, samples.data(), samples.size(), voice_spatial(mouth));
     };
     s.hooks.on_chat_relay = [&a](const ChatRelayMsg& m) { push_chat_relay(a.chat_log, m, a.client_clock); };
-    a.combat.pools = &a.combat_particles;
-    a.combat.ripples = &a.combat_ripples;
+    // The events' sparks, dust, spray and ripples go where the world frame
+    // steps, packs and draws its own; the rumble's dust is its dust pulse.
+    a.combat.pools = &a.world.fx.particles;
+    a.combat.ripples = &a.world.fx.ripples;
+    a.combat.rumble_dust = &a.world.fx.dust_pulse;
     s.hooks.on_combat_event = [&a](const CombatEventMsg& e) {
         CombatFrameContext ctx;
         ctx.listener = a.playout.local_render_pos;
         ctx.listener_yaw = a.aim_yaw;
         ctx.vr_active = a.vr_stereo_preview || a.openxr_requested;
+        // The dust is lit by the lights the last frame gathered.
+        ctx.lights = &a.world.fx.lights;
         handle_combat_event(a.combat, a.session, ctx, e);
     };
 }
 
 void reset_shell_region_state(ClientApp& a) {
     reset_combat_presentation(a.combat);
-    a.combat_particles.reset();
+    a.world.fx.particles.reset();
     a.bow_sight_blend = 0.0f;
     a.loot_roll.container_id = 0;
     a.loot_roll.rolls.clear();

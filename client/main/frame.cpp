@@ -369,6 +369,7 @@ WorldFrameInputs world_frame_inputs(ClientApp& a, double step) {
     w.region_key = (s.region_id << 16) ^ s.arrival_count;
     if (island_biome_arena(w.arena)) w.biome = static_cast<IslandBiome>(s.level.desc.palette % kRegionBiomeCount);
     w.kelp_cuts = &a.combat.kelp;
+    w.quintains = &a.combat.quintains;
     w.hit_flash = &a.combat.hit_flash;
     w.render_position_known = s.pred.valid;
     w.render_position = a.playout.local_render_pos;

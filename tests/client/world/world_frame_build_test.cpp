@@ -223,7 +223,9 @@ TEST(WorldFrameBuild, InstancedBonesStartAfreshEachFrameAndAreCapturedWithTheirW
         return v;
     };
     const uint32_t spans = u32();
-    ASSERT_EQ(spans, run.st.fx.drawn_spans.size() + (run.st.caches.cave_vertices.empty() ? 0 : 1));
+    const size_t effect_spans = (run.st.fx.fx.verts.size() >= 3 ? 1 : 0) +
+                                (ripple_band_triangles(run.st.fx, run.st.matrices.eye).empty() ? 0 : 1);
+    ASSERT_EQ(spans, run.st.fx.drawn_spans.size() + effect_spans + (run.st.caches.cave_vertices.empty() ? 0 : 1));
     ASSERT_GE(spans, 1u);
     const DrawnSpan& span = run.st.fx.drawn_spans[0];
     EXPECT_EQ(u32(), static_cast<uint32_t>(span.kind));
@@ -429,6 +431,25 @@ TEST(WorldFrameBuild, TheSecondHubFrameCopiesTheQuintainArms) {
         EXPECT_EQ(f.st.quintain_arms.reuses, reuses);
         EXPECT_EQ(f.st.batch.quintain_arm_cache, nullptr);
     }
+}
+
+// A struck quintain spins: each frame turns its arm by the rate the shield
+// block set and slows it, and the hub draws the arm at the new angle (built
+// afresh, not copied); at rest it is copied again.
+TEST(WorldFrameBuild, AStruckQuintainsArmTurnsFromFrameToFrame) {
+    WfbHubFrame f;
+    QuintainSpin spin;
+    f.in.quintains = &spin;
+    f.in.dt = 1.0f / 60.0f;
+    build_world_frame(f.st, f.in, f.sink);
+    ASSERT_EQ(f.st.quintain_arms.builds, 2u);
+    spin.rate[1] = -9.5f;
+    build_world_frame(f.st, f.in, f.sink);
+    EXPECT_NEAR(spin.angle[1], -9.5f / 60.0f, 1e-5f);
+    EXPECT_NEAR(spin.rate[1], -9.5f * (1.0f - 2.4f / 60.0f), 1e-4f);
+    EXPECT_FLOAT_EQ(f.st.batch.quintain_yaw[1], spin.angle[1]) << "the hub drew the arm at the turned angle";
+    EXPECT_EQ(f.st.quintain_arms.builds, 3u) << "the struck arm is built anew, the other copied";
+    EXPECT_EQ(f.st.quintain_arms.reuses, 1u);
 }
 
 // So are the mausoleum lift and the blood lever: a second frame in the same
