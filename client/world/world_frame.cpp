@@ -903,8 +903,10 @@ std::vector<uint8_t> capture_mesh_bytes(const WorldFrameState& st, int width, in
     add_sea(kCaptureKrakenArmsSpan, st.kraken_span.arms, st.kraken_span.end);
     // The effect quads drawn (two triangles each) and the bands of the live
     // ripples where the water program bends the surface.
-    const size_t fx_verts = std::min(st.fx.fx.verts.size(), static_cast<size_t>(kEffectVertexCapacity));
-    const std::vector<float> bands = ripple_band_triangles(st.fx, st.matrices.eye);
+    const size_t fx_verts =
+        st.capture_effects ? std::min(st.fx.fx.verts.size(), static_cast<size_t>(kEffectVertexCapacity)) : 0;
+    const std::vector<float> bands = st.capture_effects ? ripple_band_triangles(st.fx, st.matrices.eye)
+                                                        : std::vector<float>{};
     const size_t effect_spans = (fx_verts >= 3 ? 1 : 0) + (bands.empty() ? 0 : 1);
     put_u32(static_cast<uint32_t>(st.fx.drawn_spans.size() + sea.size() + effect_spans + (cave.empty() ? 0 : 1)));
     const SkeletonAssetLibrary& skeleton = st.batch.skeletons();

@@ -202,6 +202,8 @@ struct WorldFrameState {
     // Of this frame's phases before the recorded passes, the wall time spent
     // in the driver's buffer and image writes.
     double driver_write_ms = 0.0;
+    // Tests: the mesh capture also holds the effect quads and ripple bands.
+    bool capture_effects = false;
     // Sums over the frames drawn, for the figures printed at exit.
     uint64_t frames = 0;
     std::array<double, kWorldPhaseCount> phase_total_ms{};
@@ -218,9 +220,10 @@ struct WorldFrameState {
 // adds each ship's hull, oars and rig (kind ship_capture_span_kind, parts
 // left empty are left out) and the roaming kraken's body and arms. The
 // cave rock held for the renderer comes last, as one span of kind
-// kCaptureCaveRockSpan. Before it, when the frame has them, the effect quads
-// it draws (kCaptureEffectQuadsSpan, their two triangles each) and the bands
-// of its live ripples (kCaptureRippleBandsSpan, ripple_band_triangles).
+// kCaptureCaveRockSpan. Before it, with the state's capture_effects set and
+// when the frame has them, the effect quads it draws (kCaptureEffectQuadsSpan,
+// their two triangles each) and the bands of its live ripples
+// (kCaptureRippleBandsSpan, ripple_band_triangles).
 constexpr uint32_t kCaptureCaveRockSpan = 256;  // beyond every DrawnSpanKind
 constexpr uint32_t kCaptureKrakenBodySpan = 257, kCaptureKrakenArmsSpan = 258;
 constexpr uint32_t kCaptureEffectQuadsSpan = 259, kCaptureRippleBandsSpan = 260;

@@ -1322,6 +1322,7 @@ void write_variant(const Variant& v) {
         std::fprintf(stderr, "[world-scene] %s was not written %s\n", path.c_str(), err.c_str());
         r.failed = true;
     }
+    r.world.capture_effects = v.combat_eye;
     const tw::WorldFrameState& s = r.world;
     if (v.meshes) {
         const std::vector<uint8_t> bytes = tw::capture_mesh_bytes(s, w, h);

@@ -223,9 +223,7 @@ TEST(WorldFrameBuild, InstancedBonesStartAfreshEachFrameAndAreCapturedWithTheirW
         return v;
     };
     const uint32_t spans = u32();
-    const size_t effect_spans = (run.st.fx.fx.verts.size() >= 3 ? 1 : 0) +
-                                (ripple_band_triangles(run.st.fx, run.st.matrices.eye).empty() ? 0 : 1);
-    ASSERT_EQ(spans, run.st.fx.drawn_spans.size() + effect_spans + (run.st.caches.cave_vertices.empty() ? 0 : 1));
+    ASSERT_EQ(spans, run.st.fx.drawn_spans.size() + (run.st.caches.cave_vertices.empty() ? 0 : 1));
     ASSERT_GE(spans, 1u);
     const DrawnSpan& span = run.st.fx.drawn_spans[0];
     EXPECT_EQ(u32(), static_cast<uint32_t>(span.kind));
@@ -340,6 +338,47 @@ TEST(WorldFrameBuild, ACaptureCarriesTheCaveRockAsItsLastSpan) {
     uint32_t n = 0;
     std::memcpy(&n, none.data() + at, sizeof n);
     EXPECT_EQ(n, 1u);
+}
+
+// With capture_effects a capture also carries the effect quads drawn and,
+// for each packed ripple within 64 m of the eye, its band at the water level:
+// ring radius -/+ mix(0.2, 0.55, smoothstep(1.9, 4.2, max radius)).
+TEST(WorldFrameBuild, ACaptureWithEffectsCarriesTheQuadsAndTheRippleBands) {
+    WorldFrameState st;
+    st.fx.fx.add_quad_uv_range({0, 1, 0}, {0.1f, 0, 0}, {0, 0.1f, 0}, 0.0f, 1.0f, {1, 1, 1}, 1.0f);
+    st.fx.ripple_level = -0.35f;
+    st.fx.ripple_count = 2;
+    const float near[4] = {1.0f, 2.0f, 1.0f, 1.85f}, far[4] = {70.0f, 0.0f, 1.0f, 4.2f};
+    std::copy(near, near + 4, st.fx.ripple_a.begin());
+    std::copy(far, far + 4, st.fx.ripple_a.begin() + 4);
+    EXPECT_EQ(capture_mesh_bytes(st, 320, 200).size(), 4u + 8u + 64u + 4u) << "no effects without the flag";
+    st.capture_effects = true;
+    const std::vector<uint8_t> bytes = capture_mesh_bytes(st, 320, 200);
+    size_t at = 4 + 8 + 64;
+    const auto u32 = [&bytes, &at] {
+        uint32_t v = 0;
+        if (at + sizeof v <= bytes.size()) std::memcpy(&v, bytes.data() + at, sizeof v);
+        at += sizeof v;
+        return v;
+    };
+    ASSERT_EQ(u32(), 2u);
+    EXPECT_EQ(u32(), kCaptureEffectQuadsSpan);
+    ASSERT_EQ(u32(), 6u);
+    at += 6 * 12;
+    EXPECT_EQ(u32(), kCaptureRippleBandsSpan);
+    ASSERT_EQ(u32(), uint32_t(kRippleBandSegments) * 6u) << "the far ripple left out";
+    float lo = 1e9f, hi = 0.0f;
+    for (int i = 0; i < kRippleBandSegments * 6; ++i) {
+        float p[3];
+        std::memcpy(p, bytes.data() + at + 12 * static_cast<size_t>(i), sizeof p);
+        EXPECT_EQ(p[1], -0.35f);
+        const float r = std::hypot(p[0] - 1.0f, p[2] - 2.0f);
+        lo = std::min(lo, r), hi = std::max(hi, r);
+    }
+    EXPECT_NEAR(lo, 0.8f, 1e-5f);
+    EXPECT_NEAR(hi, 1.2f, 1e-5f);
+    for (const auto& [radius, half] : {std::pair{1.85f, 0.2f}, std::pair{3.05f, 0.375f}, std::pair{4.2f, 0.55f}})
+        EXPECT_NEAR(ripple_band_half_width(radius), half, 1e-6f) << radius;
 }
 
 TEST(WorldFrameBuild, TheListenerStandsAboardTheShipInTheWorld) {
