@@ -354,23 +354,21 @@ TEST(WorldFrameBuild, ACaptureWithEffectsCarriesTheQuadsAndTheRippleBands) {
     EXPECT_EQ(capture_mesh_bytes(st, 320, 200).size(), 4u + 8u + 64u + 4u) << "no effects without the flag";
     st.capture_effects = true;
     const std::vector<uint8_t> bytes = capture_mesh_bytes(st, 320, 200);
-    size_t at = 4 + 8 + 64;
-    const auto u32 = [&bytes, &at] {
-        uint32_t v = 0;
-        if (at + sizeof v <= bytes.size()) std::memcpy(&v, bytes.data() + at, sizeof v);
-        at += sizeof v;
-        return v;
-    };
-    ASSERT_EQ(u32(), 2u);
-    EXPECT_EQ(u32(), kCaptureEffectQuadsSpan);
-    ASSERT_EQ(u32(), 6u);
-    at += 6 * 12;
-    EXPECT_EQ(u32(), kCaptureRippleBandsSpan);
-    ASSERT_EQ(u32(), uint32_t(kRippleBandSegments) * 6u) << "the far ripple left out";
+    // The words after the header, in order (zeros past the end).
+    std::vector<uint32_t> words((bytes.size() - (4 + 8 + 64)) / 4);
+    std::memcpy(words.data(), bytes.data() + 4 + 8 + 64, words.size() * 4);
+    words.resize(words.size() + 8, 0);
+    const size_t band_at = 3 + 6 * 3 + 2;  // span count, the quads' kind, count and points, the band's kind and count
+    EXPECT_EQ(words[0], 2u);
+    EXPECT_EQ(words[1], kCaptureEffectQuadsSpan);
+    EXPECT_EQ(words[2], 6u);
+    EXPECT_EQ(words[band_at - 2], kCaptureRippleBandsSpan);
+    ASSERT_EQ(words[band_at - 1], uint32_t(kRippleBandSegments) * 6u) << "the far ripple left out";
+    ASSERT_GE(words.size(), band_at + kRippleBandSegments * 18);
     float lo = 1e9f, hi = 0.0f;
     for (int i = 0; i < kRippleBandSegments * 6; ++i) {
         float p[3];
-        std::memcpy(p, bytes.data() + at + 12 * static_cast<size_t>(i), sizeof p);
+        std::memcpy(p, words.data() + band_at + 3 * static_cast<size_t>(i), sizeof p);
         EXPECT_EQ(p[1], -0.35f);
         const float r = std::hypot(p[0] - 1.0f, p[2] - 2.0f);
         lo = std::min(lo, r), hi = std::max(hi, r);
