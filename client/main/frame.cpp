@@ -236,6 +236,10 @@ void draw_world(ClientApp& a, double step) {
     if (capture) {
         const ClientCameraState camera = a.world.camera;
         const float helm = a.world.helm;
+        // The particles and the quintains' spin move with each drawing: every
+        // drawing of the moment starts from the same ones.
+        const ParticlePools particles = a.world.fx.particles;
+        const QuintainSpin quintains = a.combat.quintains;
         // One drawing kept as a picture of its own, the camera's eased state
         // put back after it.
         const auto draw_kept = [&](const char* suffix, const char* what) {
@@ -245,6 +249,8 @@ void draw_world(ClientApp& a, double step) {
             gfx::end_pass();
             a.world.camera = camera;
             a.world.helm = helm;
+            a.world.fx.particles = particles;
+            a.combat.quintains = quintains;
         };
         wi.draw_warriors = false;
         draw_kept("_empty.png", "empty");
