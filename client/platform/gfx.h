@@ -171,6 +171,9 @@ void shutdown();
 bool is_valid();
 // GL_RENDERER of the context ("" before setup).
 std::string renderer_name();
+// True when GL_RENDERER names a renderer that draws on the CPU (llvmpipe,
+// softpipe, swrast and their like).
+bool is_software_renderer(const std::string& gl_renderer);
 // GL_VENDOR of the context ("" before setup).
 std::string vendor_name();
 
