@@ -1289,6 +1289,20 @@ void write_variant(const Variant& v) {
     if (uw.kelp_count > 0) std::printf("[world-scene] kelp x=%.1f y=%.1f z=%.1f\n", kelp.x, kelp.y, kelp.z);
 }
 
+// The client streams a few grass tiles a frame; a scene program has no use
+// for the frames that takes: once a frame has set the patch round the
+// warrior, its remaining tiles are built at once.
+void finish_grass_patch() {
+    tw::InstanceStreaming& s = g_run.world.streaming;
+    const tw::GrassPatchKey& k = s.grass_key;
+    if (k.valid || !tw::streamed_ground_arena(k.arena)) return;
+    while (!s.grass_cache.update_patch(k.arena, k.seed, k.biome, s.grass_centre, k.tier, k.vr, s.grass_anchors,
+                                       tw::kGrassTilesPerCall, &s.grass_meta)) {
+    }
+    s.grass_key.valid = true;
+    s.grass_dirty = true;
+}
+
 void frame() {
     Run& r = g_run;
     // A cave shell building off the frame (the hub's cavern) is waited for,
@@ -1299,6 +1313,7 @@ void frame() {
     const bool warming = r.variant < 0 && (r.frame < r.frames || (!r.world.streaming.grass_key.valid && r.frame < kMaxWarmup));
     if (warming) {
         draw(kVariants[0], 1.0 + static_cast<double>(r.frame) / 60.0);
+        finish_grass_patch();
     } else {
         if (r.variant < 0) {
             std::printf("[world-scene] warm-up frames=%d\n", r.frame);
@@ -1323,6 +1338,7 @@ void frame() {
             r.world.combatants = r.combatants;
             r.world.fx.particles = r.particles;
             draw(v, r.moment);
+            finish_grass_patch();
             tw::gfx::end_pass();
             tw::gfx::commit();
             ++r.frame;
