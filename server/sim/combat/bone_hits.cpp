@@ -246,6 +246,7 @@ bool BoneHit::parried_or_blocked(const WeaponStats& W, uint8_t driver, uint8_t v
                     }
                     return true;
                 }
+                sim.interrupt_active_channels(victim_slot, A.entity_id, point);
                 V.stamina = 30.0f;
                 V.flags |= kFlagDisarmed;
                 cf::enter_phase(V, combat_phase::kFlinched, 0.6f);
@@ -683,6 +684,7 @@ void ArenaSim::resolve_bone_hit(int attacker_slot, int victim_slot, BoneId bone_
     const float lift = strikes_ferryman ? 0.35f : push_lift;
     V.vel = V.vel + world_to_combatant_dir(V, Vec3{dir.x * push, lift, dir.z * push});
     if (sf::phase(V) != combat_phase::kRelease && (V.flags & kFlagHeadless) == 0) {
+        interrupt_active_channels(victim_slot, A.entity_id, point);
         cf::enter_phase(V, combat_phase::kFlinched, inner ? 0.22f : 0.34f);
         V.attack_kind = AttackKind::None;
     }

@@ -380,6 +380,31 @@ TEST(BoneHit, RefusedVictimsAreLeftUntouched) {
     }
 }
 
+// A landed cut, and a cut that breaks a guard, interrupt what the victim is
+// doing first: the shot it carries falls, and an equip in progress is lost
+// with its event.
+TEST(BoneHit, ALandedOrGuardBreakingCutInterruptsTheVictim) {
+    for (bool guard_breaks : {false, true}) {
+        SCOPED_TRACE(guard_breaks ? "the guard breaks" : "the cut lands");
+        Duelists d;
+        if (guard_breaks) {
+            cf::enter_phase(d.v->state, combat_phase::kShieldGuard, 1.0f);
+            d.v->state.stamina = 1.0f;
+        } else {
+            cf::enter_phase(d.v->state, sf::kPhaseEquipChannel, 1.0f);
+            d.v->equip_pending = 1;
+        }
+        cf::carried_ordnance(d.v->state) = 1;
+        const size_t props = d.sim->loose_props.size();
+        d.strike(1, kFullSpeed);
+        EXPECT_EQ(cf::carried_ordnance(d.v->state), 0) << "the carried shot falls";
+        EXPECT_GT(d.sim->loose_props.size(), props);
+        EXPECT_EQ(d.v->equip_pending, 0);
+        EXPECT_EQ(d.count_events(static_cast<uint8_t>(CombatEventKind::ChannelInterrupted)), guard_breaks ? 0 : 1);
+        EXPECT_EQ(sf::phase(d.v->state), combat_phase::kFlinched);
+    }
+}
+
 TEST(BoneHit, ParryHoldsAndStunsTheAttacker) {
     Duelists d(kWeaponZweihander);
     d.a->state.martial_flags = 0;
