@@ -105,11 +105,17 @@ bool script_unit_on_screen(const ClientApp& a, const rts::SelectableUnitView& u,
 // from the frame it held. "standing": the own warrior is in the snapshot
 // and in the fight (not shattered, rising from the grave, downed or
 // reassembling); "ready": standing and in
-// the ready phase (no swing, parry or stagger under way). "island": standing, welcomed
-// on the personal island, where the command view may be entered. "unit": the
+// the ready phase (no swing, parry or stagger under way); "swinging": standing
+// in a swing's wind-up, release or recovery; "still": standing, the
+// predicted warrior not moving across the plan. "island": standing, welcomed
+// on the personal island, where the command view may be entered. "overhead":
+// the command view is on, its glide over and its focus at rest (the view a
+// click picks through stays put). "unit": the
 // command view has a unit to select. "near": the script's unit stands within
 // a few metres of the ground point under the pointer (where a right click
-// there sent it). "chat": the chat log holds a line another player sent.
+// there sent it). "ghost": the placement's ghost is drawn (a blueprint
+// placed with a ground point under the pointer). "chat": the chat log holds
+// a line another player sent.
 // "quest_card": the NPC quest card is open over offers. "quest": a quest is
 // active in the quest sync; "quest:id": that quest is (a starter quest may
 // already be active before the one the script takes). "crew_code": the
@@ -171,6 +177,7 @@ uint32_t script_market_requests() {
     return n;
 }
 constexpr float kScriptNearGround_m = 2.5f;
+constexpr float kScriptStill_m_per_s = 0.05f;  // a warrior this slow stands still
 
 // Filled places of an offer.
 size_t script_offers(const std::array<InventoryItem, kTradeOfferSlots>& offer) {
@@ -263,6 +270,16 @@ bool script_await_holds(const ClientApp& a, const std::string& what) {
         return me != nullptr && n >= 0 && static_cast<long>(me->loadout) == n;
     }
     if (what == "ready") return standing && cf::phase_u8(*me) == combat_phase::kReady;
+    if (what == "swinging") {
+        const uint8_t phase = standing ? cf::phase_u8(*me) : combat_phase::kReady;
+        return phase == combat_phase::kWindup || phase == combat_phase::kRelease || phase == combat_phase::kRecovery;
+    }
+    if (what == "still") {
+        const PredictionState& p = a.session.pred;
+        return standing && p.valid && std::hypot(p.state.vel.x, p.state.vel.z) < kScriptStill_m_per_s;
+    }
+    if (what == "overhead") return rts_view_settled(a);
+    if (what == "ghost") return a.rts.placement.active && a.rts.ghost_shown;
     if (what == "island")
         return standing && session_current_arena(a.session) == ArenaId::PersonalIsland && can_enter_rts_command_view(a);
     if (what == "level") {
