@@ -83,8 +83,8 @@ constexpr int kMinFlamePixels = 4;
 constexpr double kMinDrawnNearFlames = 0.9;  // of the changed pixels, on (or a pixel from) a flame's triangles
 
 // The script: the staff, no bots, the spot south of the tavern; a dry
-// spell; a capture before the first blow, blows each once the last is
-// over, the fire awaited, a capture.
+// spell; a capture once the camera has come to rest there, before the
+// first blow; blows each once the last is over, the fire awaited, a capture.
 std::string fire_script(const Vec3& at) {
     char place[96], spot[64], view[64], blows[64];
     std::snprintf(place, sizeof place, "%.2f,%.2f,%.2f", at.x, at.y, at.z);
@@ -94,8 +94,9 @@ std::string fire_script(const Vec3& at) {
     const std::string loadout = std::to_string(kStaffLoadout);
     std::string s = "1:await:standing;2:loadout:" + loadout + ";3:await:loadout:" + loadout +
                     ";4:await:ready;5:clear_bots;6:teleport:" + place + ";7:await:at:" + spot + ";8:aim:" + view +
-                    ";9:await:dry:" + std::to_string(kDrySpell_s) + ";10:await:ready;20:capture;24:aim:" + blows + ";";
-    int f = 25;
+                    ";9:await:dry:" + std::to_string(kDrySpell_s) + ";10:await:ready;11:await:camera;12:capture;16:aim:" +
+                    blows + ";";
+    int f = 17;
     for (int b = 0; b < kBlows; ++b, f += kBlowFrames)
         s += std::to_string(f) + ":await:ready;" + std::to_string(f + 1) + ":click;";
     return s + std::to_string(f) + ":await:burning:" + std::to_string(kBurningParts) + ";" + std::to_string(f + 1) +
@@ -214,8 +215,8 @@ std::string site_script() {
                     "14:shift_down;15:key:M;16:shift_up;20:key:B;22:place:" + std::to_string(kForgeBlueprint) +
                     ";23:await:overhead;24:mouse:" + kSitePointer + ";28:stake;32:key:O;33:teleport:" + kSiteStand +
                     ";34:await:at:" + kSiteStandPlan + ";35:aim:" + view + ";36:await:dry:" +
-                    std::to_string(kSiteDrySpell_s) + ";37:await:ready;44:capture;48:aim:" + blows + ";";
-    int f = 49;
+                    std::to_string(kSiteDrySpell_s) + ";37:await:ready;38:await:camera;39:capture;43:aim:" + blows + ";";
+    int f = 44;
     for (int b = 0; b < kBlows; ++b, f += kBlowFrames)
         s += std::to_string(f) + ":await:ready;" + std::to_string(f + 1) + ":click;";
     return s + std::to_string(f) + ":await:burning:" + std::to_string(kBurningParts) + ";" + std::to_string(f + 1) +

@@ -158,6 +158,36 @@ TEST_F(InputScript, OverheadAndGhostAwaitsFollowTheCommandView) {
     a.rts = saved_rts;
 }
 
+// "await:camera" waits for the camera at rest: its eye moved less than a
+// centimetre against the point it looks at between the last two frames
+// drawn (the whole view carried along, as on a sailing deck, is at rest; a
+// run's first frame has nothing to compare with).
+TEST_F(InputScript, ACameraAwaitWaitsForTheEyeAtRestAgainstItsTarget) {
+    ClientApp& a = g_app;
+    const CameraMatrices saved = a.world.matrices;
+    struct Case { const char* name; Vec3 eye_step, target_step; bool runs; };
+    for (const Case& c : std::initializer_list<Case>{{"easing out", {0.0f, 0.02f, 0.05f}, {}, false},
+                                                     {"turning", {0.03f, 0.0f, 0.0f}, {-0.03f, 0.0f, 0.0f}, false},
+                                                     {"nearly at rest", {0.0f, 0.004f, 0.008f}, {}, true},
+                                                     {"carried along", {1.5f, 0.2f, 0.0f}, {1.5f, 0.2f, 0.0f}, true},
+                                                     {"still", {}, {}, true}}) {
+        start("1:await:camera", 1);
+        a.input_script_view_known = false;
+        a.input_script_frame = 2;
+        a.world.matrices.eye = {0.0f, 3.0f, 5.0f};
+        a.world.matrices.target = {0.0f, 1.5f, 0.0f};
+        run_input_script_for_test(a);
+        EXPECT_EQ(a.input_script_next, 0u) << c.name << ": the first frame drawn";
+        for (int frame = 0; frame < 3; ++frame) {
+            a.world.matrices.eye = a.world.matrices.eye + c.eye_step;
+            a.world.matrices.target = a.world.matrices.target + c.target_step;
+            run_input_script_for_test(a);
+        }
+        EXPECT_EQ(a.input_script_next, c.runs ? 1u : 0u) << c.name;
+    }
+    a.world.matrices = saved;
+}
+
 // "await:quest:id" waits for that very quest to be active: another active
 // quest (a starter quest the player holds from the first welcome), the
 // quest staged behind a prerequisite or already done do not let the script on.

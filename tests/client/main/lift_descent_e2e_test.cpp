@@ -43,11 +43,11 @@ namespace fs = std::filesystem;
 constexpr int kLiftShotWidth = 480, kLiftShotHeight = 270;
 // The script: standing in the hub, the sandbox's teleport to the lift's
 // platform; within the lift's reach, the first stratum asked for; in the
-// level's arrival chamber, a few frames for the camera to follow, and the
-// capture (the run ends once its one capture is written). Every wait is on
+// level's arrival chamber, once the camera has come to rest behind the
+// warrior there, the capture (the run ends once its one capture is written). Every wait is on
 // the client's own state.
 constexpr const char* kLiftScript =
-    "1:await:standing;2:teleport:-52.2,1.6,12.2;3:await:lift;4:select_stratum:1;5:await:level;35:capture";
+    "1:await:standing;2:teleport:-52.2,1.6,12.2;3:await:lift;4:select_stratum:1;5:await:level;6:await:camera;8:capture";
 // Frames the run may take at most (a failed await ends it) and its time: the
 // sanitizer build on two loaded cores draws a frame a second or slower.
 constexpr const char* kMaxFrames = "4000";
