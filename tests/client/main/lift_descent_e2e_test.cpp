@@ -271,7 +271,7 @@ TEST(LiftDescent, ThePlayerEntersTheFirstStratumThroughTheHubsLiftAndSeesItsCham
         TW_SERVER_BIN, 0, std::to_string(kLiftShotWidth) + "x" + std::to_string(kLiftShotHeight),
         {"--capture-at", kNoTimedCapture, "--capture-meshes", "--exit-after-frames", kMaxFrames, "--target-fps", "60"},
         home, {{"TW_INPUT_SCRIPT", kLiftScript}}, kLiftRunTimeout_s);
-    ASSERT_FALSE(r.timed_out) << r.out;
+    ASSERT_FALSE(r.timed_out) << test::script_stuck_at(r.out, kLiftScript) << "\n" << r.out;
     ASSERT_EQ(r.exit_code, 0) << r.err;
     // The script came past the level's await: the client holds the level the
     // lift leads to, a crypt level of the first depth.
@@ -299,7 +299,8 @@ TEST(LiftDescent, ThePlayerEntersTheFirstStratumThroughTheHubsLiftAndSeesItsCham
     ASSERT_FALSE(ec) << ec.message() << "\n" << r.out << r.err;
     test::PngImage empty;
     std::string why;
-    ASSERT_TRUE(test::read_stored_png(test::read_whole_file((shots / "world_0_empty.png").string()), empty, why)) << why;
+    ASSERT_TRUE(test::read_stored_png(test::read_whole_file((shots / "world_0_empty.png").string()), empty, why))
+        << why << "\n" << test::script_stuck_at(r.out, kLiftScript);
     test::CaptureMeshes meshes;
     ASSERT_TRUE(test::read_capture_meshes((shots / "world_0_mesh.bin").string(), meshes, why)) << why;
     ASSERT_EQ(meshes.width, empty.width);

@@ -227,7 +227,7 @@ TEST(SailCapture, AtASkiffsHelmThePlayerSailsPastTheKrakensGalleyWithTheHomeIsla
         TW_SERVER_BIN, 0, std::to_string(kSailShotWidth) + "x" + std::to_string(kSailShotHeight),
         {"--capture-at", kSailNoTimedCapture, "--capture-meshes", "--exit-after-frames", kSailRunMaxFrames, "--target-fps", "60"},
         home, {{"TW_INPUT_SCRIPT", kSailScript}}, kSailRunTimeout_s);
-    ASSERT_FALSE(r.timed_out) << r.out;
+    ASSERT_FALSE(r.timed_out) << test::script_stuck_at(r.out, kSailScript) << "\n" << r.out;
     ASSERT_EQ(r.exit_code, 0) << r.err;
     // The scene: aboard a skiff in the open ocean; at its helm; the skiff
     // moved under full sail with the warrior still at the helm.

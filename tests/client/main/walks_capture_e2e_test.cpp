@@ -116,7 +116,7 @@ TEST(WalksCapture, TheTunnelTheTrapAndTheCavernUnderTheGraveyard) {
         {"--capture-at", "3598,3599,3600", "--capture-meshes", "--exit-after-frames", "100000", "--target-fps",
          "60"},
         home, {{"TW_INPUT_SCRIPT", script}}, kWalkRunTimeout_s);
-    ASSERT_FALSE(r.timed_out) << r.out;
+    ASSERT_FALSE(r.timed_out) << test::script_stuck_at(r.out, script) << "\n" << r.out;
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const fs::path shots = home / ".tarnwick" / "screenshots";
     fs::create_directories(TW_WORLD_SHOTS_DIR);
@@ -131,7 +131,7 @@ TEST(WalksCapture, TheTunnelTheTrapAndTheCavernUnderTheGraveyard) {
         test::PngImage with_rock, without_rock;
         std::string why;
         ASSERT_TRUE(test::read_stored_png(test::read_whole_file((shots / (base + "_empty.png")).string()), with_rock, why))
-            << why;
+            << why << "\n" << test::script_stuck_at(r.out, script);
         ASSERT_TRUE(
             test::read_stored_png(test::read_whole_file((shots / (base + "_nocave.png")).string()), without_rock, why))
             << why << "\n" << r.out;
