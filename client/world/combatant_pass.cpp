@@ -264,19 +264,19 @@ CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPa
         step_ambient_tell(cache, s, placed.pos, local, in);
         step_rising_earth(cache, s, placed.pos, yaw, in);
         step_slide_dust(s, placed.pos, yaw, in);
-        SkeletonPose pose = evaluate_skeleton_pose(cache.held_state, in.tuning, &placed.pos, &yaw);
+        // Both poses are evaluated in the warrior's own frame (a deck's on a
+        // ship) at this frame's place and heading, then put into the world as
+        // the server puts its bone bodies: a rider sits its steed's saddle (no
+        // steed in view: drawn as it stands), a deck hand moves with its ship.
+        SkeletonPose pose = evaluate_skeleton_pose(cache.held_state, in.tuning, &s.pos, &s.yaw);
         // The own warrior in VR, or aiming down a sight, is drawn from the
         // smooth pose (this frame's state); in VR its arms reach for the hands.
         const bool vr_body = local && (in.vr_arms || in.sight_smooth_pose);
-        if (vr_body) st.smooth_pose = evaluate_skeleton_pose(s, in.tuning, &placed.pos, &yaw);
-        // A rider sits its steed's saddle (no steed in view: drawn as it stands).
+        if (vr_body) st.smooth_pose = evaluate_skeleton_pose(s, in.tuning, &s.pos, &s.yaw);
         const SkeletalMountNet* steed = in.mounts != nullptr ? find_mount(*in.mounts, s.mount_id) : nullptr;
-        if (steed != nullptr) {
-            const IslandBiome biome = in.arena == ArenaId::BiomeIsland ? in.biome : IslandBiome::HomeFjord;
-            const SkeletalMountRigAnchors rig = evaluate_skeletal_mount_rig(*steed, in.arena, biome, mount_rig_seed(in.seed));
-            apply_mounted_rider_pose(placed, *steed, rig, pose);
-            if (vr_body) apply_mounted_rider_pose(placed, *steed, rig, st.smooth_pose);
-        }
+        const IslandBiome biome = in.arena == ArenaId::BiomeIsland ? in.biome : IslandBiome::HomeFjord;
+        place_combatant_pose(s, steed, in.arena, biome, mount_rig_seed(in.seed), ship, pose);
+        if (vr_body) place_combatant_pose(s, steed, in.arena, biome, mount_rig_seed(in.seed), ship, st.smooth_pose);
         if (ship == nullptr) apply_door_nudge(pose, placed, yaw, st.doors, in.drawn->door_angles, kSnapshotDoorCount);
         // Nearby warriors stand on the footwork library's feet; the others
         // (and a warrior lent a cache) start afresh when they come back.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "server/hub/travel/region_manager.h"
@@ -321,10 +322,19 @@ void RegionManager::step_hearth_recalls() {
         c->phase_timer = 0.0f;
         c->phase_duration = kChestPopS;
         c->vel = Vec3{0.0f, kChestPopRiseMps, 0.0f};
-        // Through the region's own queue, like every other event: the next
-        // region loop forwards it.
-        there->emit(CombatEventKind::ExitChestPopped, c->entity_id, c->entity_id, there->combatant_world_pos(*c),
-                    static_cast<uint8_t>(kind), 1.0f, chest_name(kind));
+        // The arrival is the hub's own event, raised on its list beside the
+        // region's; the region's pets hear nothing of it.
+        RegionEvent popped{};
+        popped.region_id = s->region_id;
+        popped.event.tick = there->tick;
+        popped.event.kind = CombatEventKind::ExitChestPopped;
+        popped.event.actor_id = c->entity_id;
+        popped.event.target_id = c->entity_id;
+        popped.event.pos = there->combatant_world_pos(*c);
+        popped.event.detail = static_cast<uint8_t>(kind);
+        popped.event.value = 1.0f;
+        popped.event.text = chest_name(kind);
+        events.push_back(std::move(popped));
     }
     hearth_recalls_.clear();
 }

@@ -7,6 +7,7 @@
 #include "shared/character/weapons.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/scene/ground_queries.h"
+#include "shared/scene/sea_islands.h"
 #include "shared/base/float_math.h"
 
 namespace tw {
@@ -302,6 +303,15 @@ SkeletonPose transform_skeleton_pose(const Transform& world, const SkeletonPose&
     out.head_point = world.transform_point(pose.head_point);
     out.chest_point = world.transform_point(pose.chest_point);
     return out;
+}
+
+void place_combatant_pose(const CombatantState& s, const SkeletalMountNet* steed, ArenaId arena, IslandBiome biome,
+                          uint64_t seed, const ShipState* ship, SkeletonPose& pose) {
+    if (steed != nullptr) {
+        apply_mounted_rider_pose(s, *steed, evaluate_skeletal_mount_rig(*steed, arena, biome, seed), pose);
+    } else if (ship != nullptr) {
+        pose = transform_skeleton_pose(ship_world_transform(*ship), pose);
+    }
 }
 
 }  // namespace tw

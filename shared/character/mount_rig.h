@@ -1,13 +1,15 @@
 #pragma once
 // The skeletal steed's rig: anchor points of a mount evaluated from its
 // networked record, the rider's skeleton bent into the saddle, and a whole
-// skeleton pose moved by a world transform. Pure functions; the server's
-// mount checks and lance hits and the client's drawing and prediction read
-// the same anchors. Nothing allocates.
+// skeleton pose moved by a world transform, and a combatant's pose put where
+// it stands in the world. Pure functions; the server's mount checks, lance
+// hits and bone bodies and the client's drawing and prediction read the same
+// anchors. Nothing allocates.
 #include <cstdint>
 
 #include "shared/character/skeleton_pose.h"
 #include "shared/protocol/combatant_state.h"
+#include "shared/protocol/snapshot_props_ships.h"
 #include "shared/protocol/snapshot_pets_viewer.h"
 #include "shared/base/ids.h"
 #include "shared/base/math.h"
@@ -54,6 +56,15 @@ void apply_mounted_rider_pose(const CombatantState& rider, const SkeletalMountNe
 // under `world` (flags ignored) and the blade, head and chest points moved as
 // points; everything else copied.
 SkeletonPose transform_skeleton_pose(const Transform& world, const SkeletonPose& pose);
+
+// Puts `pose`, evaluated in the combatant's own frame, where `s` stands in
+// the world: a rider is seated on the saddle of `steed` (its rig evaluated
+// with arena, biome and seed), which is already in the world; anyone else on
+// a ship's deck is carried by `ship`'s world transform. Null when there is
+// none. The server's bone bodies and the client's drawn bodies both come from
+// here, so a blow aimed at a drawn bone meets that bone.
+void place_combatant_pose(const CombatantState& s, const SkeletalMountNet* steed, ArenaId arena, IslandBiome biome,
+                          uint64_t seed, const ShipState* ship, SkeletonPose& pose);
 
 // Rotation turning -Y onto the unit direction `d`: the identity straight
 // down, half a turn about X straight up.

@@ -48,8 +48,10 @@ constexpr size_t kMaxSnapshotOutlawPings = 24;
 
 constexpr int kEquippedSlotCount = 12;
 
-// Bits of `fortress_flags` the server sets: the gate is broken, a siege is on.
+// Bits of `fortress_flags` the server sets: the gate is broken, the war
+// standard is captured, a siege is on.
 constexpr uint8_t kSnapshotFortressGateBroken = 1u << 0;
+constexpr uint8_t kSnapshotFortressStandardCaptured = 1u << 1;
 constexpr uint8_t kSnapshotFortressSiege = 1u << 2;
 
 // Head and first half of the snapshot.
@@ -73,7 +75,7 @@ struct SnapshotFirstHalf {
     uint16_t sky_beacon_seconds = 0;
     uint16_t fortress_gate_hp = 0;
     uint16_t fortress_gate_max_hp = 0;
-    uint8_t fortress_flags = 0;       // bit 0 gate broken, bit 2 siege; bits 1 and 3 passed through
+    uint8_t fortress_flags = 0;       // bit 0 gate broken, bit 1 standard captured, bit 2 siege; bit 3 passed through
     uint8_t unlocked_stratum = 1;     // at least 1
     uint8_t lift_stratum = 1;         // at least 1
     uint8_t blood_unsealed = 0;

@@ -245,9 +245,7 @@ bool RegionManager::flush_intake_into_session_vault(uint64_t player_id, PlayerSe
             events.push_back(RegionEvent{s.region_id, ev});
         }
     }
-    const CombatantState* base = region.player_has_merchant_test_gear(player_id)
-                                     ? nullptr
-                                     : region.find_player_base_build(player_id);
+    const CombatantState* base = player_own_base_build(region, player_id);
     emit_vault_and_armory_sync(s, base, base != nullptr, false);
     return overflow.empty();
 }

@@ -35,6 +35,7 @@ constexpr size_t kLockableVaultSlots = 64;
 // Partners further apart than this, or fresh from a fight, end their trade.
 constexpr float kTradeKeepRangeM = 5.5f;
 constexpr const char* kTradeOutOfRange = "Trade cancelled: out of range or entered combat";
+constexpr const char* kTradePlayerChangedRegion = "Player changed region";
 constexpr const char* kTradeSettlingLine = "Trade settlement in progress";
 
 // Quest keepsakes never change hands.

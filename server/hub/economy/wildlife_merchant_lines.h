@@ -34,4 +34,14 @@ WildlifeSpiritBark evaluate_wildlife_spirit_bridge(WildlifeKind kind, const std:
 // A merchant's boast about the armour the listener wears.
 std::string evaluate_living_human_narcissist_bark(const CombatantState& state, uint32_t seed);
 
+// What the hub's merchants call out between their boasts, in turn.
+inline constexpr std::array<const char*, 6> kMerchantBarkLines = {
+    "Step to the Chest, bones \xE2\x80\x94 every Stand and Vault shares one bottomless stitch!",
+    "Visored Gothic Plate turns sword-cleave aside, though a Crypt Maul still rings the skull!",
+    "Bind an Exit Chest at the Tavern if the deep strata turn ugly \xE2\x80\x94 press [H] to climb in your Sack!",
+    "Cold-iron plates weigh down Aether weaves; stitch Linen if you cast Void-Lance!",
+    "Port Trade stays on [/2] down by the quays \xE2\x80\x94 keep steel and wagers inside the Stone Ring!",
+    "Test any blade at my rack before you weigh anchor from Fjord Port!",
+};
+
 }  // namespace tw

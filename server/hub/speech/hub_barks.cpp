@@ -19,16 +19,6 @@ constexpr float kSpiritBarkReachSq_m2 = 256.0f;    // 16 m
 constexpr float kMerchantBarkReachSq_m2 = 625.0f;  // 25 m
 constexpr uint8_t kBarkUntranslatedFlag = 4;
 
-// What the merchants call out between their boasts.
-constexpr std::array<const char*, 6> kQuartermasterBarks = {
-    "Bone-dust for iron, iron for glory! Step up to the stall, warrior!",
-    "Fresh-riveted plate, barely rattled in! Coin talks, skeletons walk!",
-    "Arrows, bolts and sling-stones by the bundle - buy before the raid bell!",
-    "Linen wraps for the thrifty, gothic plate for the bold. Which are you?",
-    "A sharp edge outlives a sharp tongue. Mine are both for sale!",
-    "Sell me your spoils of the deep and sail out lighter, friend!",
-};
-
 float hb_dist2(const Vec3& a, const Vec3& b) {
     const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
     return dx * dx + dy * dy + dz * dz;
@@ -65,7 +55,7 @@ void RegionManager::relay_merchant_barks() {
     if (hub == regions.end() || hub->second == nullptr) return;
     const ArenaSim& region = *hub->second;
     const uint32_t c = bark_counter;
-    const char* line = kQuartermasterBarks[c % kQuartermasterBarks.size()];
+    const char* line = kMerchantBarkLines[c % kMerchantBarkLines.size()];
     const HomeIsleMerchantDef& merchant = kHomeIsleMerchants[c % kHomeIsleMerchants.size()];
     bark_counter = c + 1;
     for (const auto& [player_id, s] : sessions) {

@@ -1,6 +1,8 @@
-// Player transfer between regions and going to sea. A move finds or makes the
-// target and admits the player there before anything of it leaves the source:
-// a refused move (no session, already there, a full target) changes neither
+// Player transfer between regions and going to sea. A move first ends the
+// player's open trade ("Player changed region", both sides told) and sends or
+// drops its held build sync; then it finds or makes the target and admits the
+// player there before anything of it leaves the source: a refused move (a
+// full target, no region to go to) leaves the trade ended but changes neither
 // the player, its session nor its belongings, and queues no record. Only then
 // are the build, inventories, mercenaries, pets, skulls, ship cargo, crew,
 // guild and outlaw standing carried over and the source left.
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "server/hub/economy/economy_rules.h"
 #include "server/hub/travel/ocean_docks.h"
 #include "server/hub/travel/region_manager.h"
 #include "server/sim/core/slot_fields.h"
@@ -294,30 +297,12 @@ bool RegionManager::transfer_player(uint64_t player_id, uint64_t target_region, 
     PlayerSession* s = find_session(player_id);
     if (s == nullptr || s->region_id == target_region) return false;
     const uint64_t source_id = s->region_id;
-    ArenaSim* dst = find_or_make_target(*this, target_region, arena, region_key);
-    if (dst == nullptr) return false;
-    ArenaSim* src = region_sim(source_id);
-    const ArenaId source_arena = src != nullptr ? src->arena : ArenaId::GraveyardHub;
 
-    // 1. Admission first: nothing of the player has been touched yet, so a
-    // full target turns the move down whole, and a region made for it goes again.
-    uint8_t loadout = s->loadout;
-    if (src != nullptr) {
-        if (const CombatantState* st = src->find_player_combatant(player_id)) loadout = st->loadout;
-    }
-    const Spawn spawn = choose_spawn(*dst, source_id, target_region, use_spawn, spawn_pos, spawn_yaw);
-    const CombatantState* arrived = dst->add_player_at(player_id, static_cast<LoadoutId>(loadout),
-                                                       s->display_name.c_str(), spawn.pos, spawn.yaw, false);
-    if (arrived == nullptr) {
-        reclaim_empty_crypts();
-        return false;
-    }
-    const uint64_t entity_id = arrived->entity_id;
-
-    // 2. Trades and the held build sync.
+    // 1. Trades and the held build sync, whether or not the target takes the
+    // player: a trade is never left half-open across a move that was tried.
     const bool settling =
         player_has_pending_trade_settle(player_id) || warrior_has_pending_trade_settle(s->warrior_key);
-    cancel_trade_for_player(player_id, kTradeStatusCancelled);
+    cancel_trade_for_player(player_id, kTradePlayerChangedRegion);
     if (settling) {
         // The settlement rewrites the vault: only a quest-state part may still go out.
         s->pending_build_sync.vault_json.clear();
@@ -330,6 +315,26 @@ bool RegionManager::transfer_player(uint64_t player_id, uint64_t target_region, 
     } else {
         flush_session_build_sync(*s);
     }
+
+    ArenaSim* dst = find_or_make_target(*this, target_region, arena, region_key);
+    if (dst == nullptr) return false;
+    ArenaSim* src = region_sim(source_id);
+    const ArenaId source_arena = src != nullptr ? src->arena : ArenaId::GraveyardHub;
+
+    // 2. Admission before anything of the player is taken out of the source,
+    // so a full target turns the move down, and a region made for it goes again.
+    uint8_t loadout = s->loadout;
+    if (src != nullptr) {
+        if (const CombatantState* st = src->find_player_combatant(player_id)) loadout = st->loadout;
+    }
+    const Spawn spawn = choose_spawn(*dst, source_id, target_region, use_spawn, spawn_pos, spawn_yaw);
+    const CombatantState* arrived = dst->add_player_at(player_id, static_cast<LoadoutId>(loadout),
+                                                       s->display_name.c_str(), spawn.pos, spawn.yaw, false);
+    if (arrived == nullptr) {
+        reclaim_empty_crypts();
+        return false;
+    }
+    const uint64_t entity_id = arrived->entity_id;
 
     // 3. Carry the player's state over.
     Carried carried;

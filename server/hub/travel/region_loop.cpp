@@ -62,6 +62,10 @@ const CombatantState* player_build_state(const ArenaSim& region, uint64_t player
     return region.find_player_combatant(player_id);
 }
 
+const CombatantState* player_own_base_build(const ArenaSim& region, uint64_t player_id) {
+    return region.player_has_merchant_test_gear(player_id) ? nullptr : region.find_player_base_build(player_id);
+}
+
 void RegionManager::check_weavers_crag_completion(uint64_t player_id, PlayerSession& s, ArenaSim& region,
                                                   const CombatantState& st, long long now) {
     auto goal = [&s]() -> goals::ActiveGoalState* {
@@ -287,7 +291,8 @@ void RegionManager::drain_chest_binds(uint64_t region_id, ArenaSim& region) {
         if (s == nullptr || s->region_id != region_id) continue;
         flush_intake_into_session_vault(player_id, *s, region, true);
         if (player_has_pending_trade_settle(player_id) || warrior_has_pending_trade_settle(s->warrior_key)) continue;
-        if (s->vesk_backed && !s->warrior_key.empty() && !local_sandbox && !s->vault_loaded) continue;
+        // A backed warrior binds only once its stored state has been applied.
+        if (s->vesk_backed && !s->warrior_key.empty() && !local_sandbox && !s->hydrated) continue;
         s->hearth_bind = kind;
         s->vault_resend = true;
         region.set_player_hearth_bind(player_id, kind);
@@ -296,7 +301,9 @@ void RegionManager::drain_chest_binds(uint64_t region_id, ArenaSim& region) {
         line.relay.channel = ChatChannel::System;
         line.relay.text = std::string("Bound [H] Exit Chest to ") + hearth_chest_name(kind) + ".";
         chat_relays.push_back(std::move(line));
-        emit_vault_and_armory_sync(*s, nullptr, false, false);
+        // The bind goes to the backend with the player's own base build.
+        const CombatantState* base = player_own_base_build(region, player_id);
+        emit_vault_and_armory_sync(*s, base, base != nullptr, false);
     }
 }
 

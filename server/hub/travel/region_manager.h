@@ -1030,5 +1030,8 @@ bool is_crown_owned(uint16_t owned_mask, uint8_t crown);
 // The build a sync reports for the player: its saved base build, else its live
 // combatant; null without either.
 const CombatantState* player_build_state(const ArenaSim& region, uint64_t player_id);
+// The player's base build, or null while it wears merchant test gear (that
+// build is not its own) or has none.
+const CombatantState* player_own_base_build(const ArenaSim& region, uint64_t player_id);
 
 }  // namespace tw

@@ -208,7 +208,7 @@ int ArenaSim::materialize_tier1_monster(const Tier1PromotionEvent& event) {
     // 8-9. Its build, bone bodies and pose.
     save_slot_base_build(i);
     create_bone_bodies(i);
-    const SkeletonPose pose = evaluate_skeleton_pose(st, tuning, nullptr, nullptr);
+    const SkeletonPose pose = combatant_world_pose(st);
     poses[static_cast<size_t>(i)] = pose;
     sync_bone_bodies(i, pose);
     return i;

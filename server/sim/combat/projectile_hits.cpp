@@ -594,7 +594,7 @@ void reattach_returning_limb(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, i
     if ((V.missing_bones & 0x00C0) == 0) V.flags &= static_cast<uint8_t>(~kDisarmedFlag);
     if ((V.missing_bones & 0x0004) == 0) V.flags &= static_cast<uint8_t>(~kHeadlessFlag);
     V.hp = std::min(V.hp + 22.0f, max_health(sim, T));
-    sim.poses[static_cast<size_t>(target_slot)] = evaluate_skeleton_pose(V, sim.tuning, nullptr, nullptr);
+    sim.poses[static_cast<size_t>(target_slot)] = sim.combatant_world_pose(V);
     sim.sync_bone_bodies(target_slot, sim.poses[static_cast<size_t>(target_slot)]);
     ev_projectile_hits(sim, CombatEventKind::LimbGrafted, p.net.owner_id, V.entity_id, aim, code, 1.0f);
 }

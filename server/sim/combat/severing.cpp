@@ -62,7 +62,7 @@ void ArenaSim::sever_bones(int slot, uint16_t mask, const Vec3& dir, float force
         spawn_prop(n == 2 ? 8 : 9, pose.bones[n], Vec3{0.12f, 0.1f, 0.12f}, dir * 4.8f + Vec3{0, 3.6f, 0},
                    Vec3{-6, 7, 4}, 0, 0, 0, 12, 2, 0, 0);
     }
-    const SkeletonPose fresh_pose = evaluate_skeleton_pose(st, tuning, nullptr, nullptr);
+    const SkeletonPose fresh_pose = combatant_world_pose(st);
     poses[static_cast<size_t>(slot)] = fresh_pose;
     sync_bone_bodies(slot, fresh_pose);
 }

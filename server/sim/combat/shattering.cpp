@@ -10,7 +10,6 @@
 #include "server/sim/core/slot_fields.h"
 #include "server/sim/fauna/wildlife.h"
 #include "shared/protocol/combat_kinds.h"
-#include "shared/scene/sea_islands.h"
 
 namespace tw {
 
@@ -158,10 +157,7 @@ void ArenaSim::shatter_skeleton(int slot, const Vec3& point, const Vec3& dir, fl
     }
 
     // 3. The pose, in the world even on a deck.
-    SkeletonPose pose = evaluate_skeleton_pose(st, tuning, nullptr, nullptr);
-    if (st.parent_ship_id != 0)
-        if (const ShipSlot* ship = find_ship(st.parent_ship_id)) place_pose_in_frame(pose,
-                                                                                     ship_world_transform(ship->net));
+    const SkeletonPose pose = combatant_world_pose(st);
     const Vec3 u = dir.normalized();
 
     // 4. Bones and the skull.
@@ -229,7 +225,7 @@ void ArenaSim::shatter_skeleton(int slot, const Vec3& point, const Vec3& dir, fl
     }
     sync_slot_hud_state(slot);
     if (alife.notify_tier1_monster_slain(st.entity_id)) S.alife_notified = 1;
-    const SkeletonPose after = evaluate_skeleton_pose(st, tuning, nullptr, nullptr);
+    const SkeletonPose after = combatant_world_pose(st);
     poses[static_cast<size_t>(slot)] = after;
     sync_bone_bodies(slot, after);
 

@@ -1009,6 +1009,10 @@ public:
     Vec3 combatant_world_pos(const CombatantState& s) const;
     Vec3 combatant_world_dir(const CombatantState& s, const Vec3& v) const;
     Vec3 world_to_combatant_dir(const CombatantState& s, const Vec3& v) const;
+    // The combatant's pose with the region's tuning where it stands in the
+    // world: seated on the steed it rides, carried by the ship it stands on.
+    // What `poses` and the bone bodies hold; island jobs may call it.
+    SkeletonPose combatant_world_pose(const CombatantState& s) const;
     float door_angle(size_t index) const;
     uint32_t flora_now_sec() const;
     int64_t current_pet_epoch_s() const;
@@ -1165,7 +1169,8 @@ private:
     void snap_props_ships_and_shots(ViewerSnapshotScratch& scratch, WorldSnapshotMsg& out) const;
     void snap_flora(bool flora_blob, WorldSnapshotMsg& out) const;
     void snap_grapples(std::vector<martial::VerletGrappleNet>& out) const;
-    void snap_sea_mounts_doors_fire(const Vec3& viewer_pos, WorldSnapshotMsg& out) const;
+    void snap_sea_mounts_doors_fire(int viewer_entry, const Vec3& viewer_pos, WorldSnapshotMsg& out) const;
+    bool hub_gates_barred_to(const CombatantSlot& viewer) const;
     // The personal island, the destructible buildings, the RTS workers and the traps (server/sim/islands).
     void snap_island_and_buildings(WorldSnapshotMsg& out) const;
     // Ropes, slicks and struts, the foraging pets, and the viewer's wallet and carried stone and ore.

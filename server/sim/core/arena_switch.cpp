@@ -26,6 +26,10 @@ bool is_dungeon_arena(ArenaId a) {
 
 constexpr Vec3 kDungeonExitPortalPos{0.0f, 0.0f, -8.35f};
 
+// What the hub's strategy stockpile holds once the region is switched to the
+// hub with nothing in it (a fortress starts from its own, smaller stock).
+constexpr rts::RtsResourceStockpile kHubStartStockpile{120, 80, 40};
+
 // The trail end of a biome island (the hub's own fjord has none: -40.5).
 float biome_trail_end(IslandBiome b) {
     return b == IslandBiome::HomeFjord ? -40.5f : island_biome_config(b).trail_end_z;
@@ -45,6 +49,7 @@ void ArenaSim::free_reclaimable_slots() {
 
 // The raid and fortress marks, the colosseum match and the severed kelp.
 void ArenaSim::reset_arena_bound_state() {
+    raid_rivalry = 0;
     fortress.guild_id = 0;
     fortress.gate_fallen = 0;
     fortress.vault_open = 0;
@@ -94,6 +99,7 @@ void ArenaSim::set_arena(ArenaId new_arena) {
 
     if (new_arena == ArenaId::GraveyardHub) {
         island_nodes = generate_island_nodes(kHubWorldSeed, IslandBiome::HomeFjord);
+        if (rts_stockpile == rts::RtsResourceStockpile{}) rts_stockpile = kHubStartStockpile;
     } else if (new_arena == ArenaId::OpenOcean) {
         kraken.reset_for_ocean(kKrakenHome);
         elder_whale.state = 1;

@@ -13,7 +13,6 @@ constexpr uint8_t kEpisodeHazard = adventure_episode_kind::kFlattened;
 constexpr uint8_t kEpisodeSplash = adventure_episode_kind::kSoaked;
 constexpr uint8_t kEpisodeFell = adventure_episode_kind::kSkullLopped;
 constexpr uint8_t kEpisodeParried = adventure_episode_kind::kTurnedBlade;
-constexpr uint8_t kEpisodeHearth = adventure_episode_kind::kEscapedIntoSack;
 
 constexpr int32_t kKillAffinity = -45;
 constexpr int32_t kShantyAffinity = 20;
@@ -50,6 +49,8 @@ void ArenaSim::emit(CombatEventKind kind, uint64_t a, uint64_t b, const Vec3& po
         if (b != 0 && sb == nullptr && s.state.entity_id == b) sb = &s;
     }
     const int64_t time_s = tick / 60u;
+    // The kinds the hub raises on its own list (the sky beacon, a brand, a
+    // crew notice, the exit-chest arrival, banked spoils) never come this way.
     switch (static_cast<uint8_t>(kind)) {
         case 17: {
             const CombatantSlot* who = sb != nullptr ? sb : sa;
@@ -94,12 +95,6 @@ void ArenaSim::emit(CombatEventKind kind, uint64_t a, uint64_t b, const Vec3& po
                                                          sa->state.parent_ship_id != 0);
                     }
                 }
-            }
-            break;
-        case 69:  // out of a hearth's exit chest: the pets dream
-            if (sa != nullptr && sa->state.player_id != 0) {
-                record_player_adventure_episode(sa->state.player_id, kEpisodeHearth, "hearth", time_s);
-                consolidate_player_pet_dreams(sa->state.player_id);
             }
             break;
         default:

@@ -92,7 +92,7 @@ void ArenaSim::free_slot(int slot) {
 void ArenaSim::create_bone_bodies(int slot) {
     if (slot < 0 || slot >= kRegionSlotCount || !phys::world_is_valid(world)) return;
     CombatantSlot& s = slots[static_cast<size_t>(slot)];
-    const SkeletonPose pose = evaluate_skeleton_pose(s.state, tuning);
+    const SkeletonPose pose = combatant_world_pose(s.state);
     for (int b = 0; b < kBoneCount; ++b) {
         destroy_body(s.bone_bodies[static_cast<size_t>(b)]);
         phys::BodyDef bd = phys::default_body_def();

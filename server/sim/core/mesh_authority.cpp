@@ -203,7 +203,7 @@ uint64_t ArenaSim::import_entity_from_authority_transfer(const AuthorityTransfer
     std::copy(std::begin(msg.equipped_items), std::end(msg.equipped_items), S.backpack.begin());
     std::copy(std::begin(msg.pack_items), std::end(msg.pack_items), S.intake.begin());
     S.fall_peak_y = st.pos.y;
-    poses[static_cast<size_t>(slot)] = evaluate_skeleton_pose(S.state, tuning, nullptr, nullptr);
+    poses[static_cast<size_t>(slot)] = combatant_world_pose(S.state);
     sync_bone_bodies(slot, poses[static_cast<size_t>(slot)]);
     // A monster of another pod's pack joins a pack of this region (a rolled
     // back one has its pack here already and comes without the mark).

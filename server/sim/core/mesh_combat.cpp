@@ -95,7 +95,7 @@ std::vector<CrossCellCombatEventMsg> ArenaSim::apply_cross_cell_hit_claim(const 
         A.state.hp = std::clamp(A.state.hp, 0.0f, kMeshMaxHp);
         A.state.flags = static_cast<uint8_t>(A.state.flags | cf::kStatusGrounded);
         poses[kScratchSlot] = evaluate_skeleton_pose(A.state, tuning, nullptr, nullptr);
-        poses[static_cast<size_t>(target)] = evaluate_skeleton_pose(T.state, tuning, nullptr, nullptr);
+        poses[static_cast<size_t>(target)] = combatant_world_pose(T.state);
         Vec3 vel = claim.hit_vector;
         const float speed = length(vel);
         if (speed > kMeshClaimMaxSpeed_mps) vel = vel * (kMeshClaimMaxSpeed_mps / speed);

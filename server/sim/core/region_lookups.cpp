@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "server/sim/core/arena_sim.h"
+#include "shared/character/mount_rig.h"
 #include "shared/scene/sea_islands.h"
 
 namespace tw {
@@ -155,6 +156,16 @@ Vec3 ArenaSim::world_to_combatant_dir(const CombatantState& s, const Vec3& v) co
     if (s.parent_ship_id == 0) return v;
     const ShipSlot* ship = find_ship(s.parent_ship_id);
     return ship != nullptr ? ship_world_transform(ship->net).rot.conjugate().rotate(v) : v;
+}
+
+// The steed's rig takes the fixed arguments (arena 0, biome 0, the hub's
+// seed) whatever the region: the saddle does not read the ground.
+SkeletonPose ArenaSim::combatant_world_pose(const CombatantState& s) const {
+    SkeletonPose pose = evaluate_skeleton_pose(s, tuning);
+    const ShipSlot* ship = s.parent_ship_id != 0 ? find_ship(s.parent_ship_id) : nullptr;
+    place_combatant_pose(s, find_mount(s.mount_id), ArenaId(0), IslandBiome(0), kHubWorldSeed,
+                         ship != nullptr ? &ship->net : nullptr, pose);
+    return pose;
 }
 
 // ---- small readers ----

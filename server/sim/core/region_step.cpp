@@ -238,8 +238,10 @@ void ArenaSim::separate_and_pose_pass() {
         }
     });
     // 2. Poses of every island member, spread over the lanes in runs of
-    // members: a pose reads only its own combatant, so the split does not
-    // change any pose, and one crowded island still uses every lane.
+    // members: a pose reads only its own combatant (and, read-only, the ship
+    // it stands on or the steed it rides), so the split does not change any
+    // pose, and one crowded island still uses every lane. Each is put where
+    // it stands in the world, as the client draws it.
     std::array<int32_t, kCombatantSlotCount> members;
     size_t count = 0;
     for (size_t k = 0; k < island_count_; ++k) {
@@ -257,7 +259,7 @@ void ArenaSim::separate_and_pose_pass() {
     island_pool.parallel_for_islands(runs.jobs, [&runs](size_t j) {
         for (size_t m = j * runs.count / runs.jobs; m < (j + 1) * runs.count / runs.jobs; ++m) {
             const size_t i = static_cast<size_t>(runs.members[m]);
-            runs.sim->poses[i] = evaluate_skeleton_pose(runs.sim->slots[i].state, runs.sim->tuning);
+            runs.sim->poses[i] = runs.sim->combatant_world_pose(runs.sim->slots[i].state);
         }
     });
 }

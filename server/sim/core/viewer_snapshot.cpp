@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "server/sim/core/ally_check.h"
 #include "server/sim/core/arena_sim.h"
@@ -180,7 +181,7 @@ void ArenaSim::build_viewer_snapshot(uint64_t viewer, size_t max_combatants, boo
     snap_props_ships_and_shots(scratch, out);
     snap_flora(flora_blob, out);
     out.grapples.assign(snapshot_share_.grapples.begin(), snapshot_share_.grapples.end());
-    snap_sea_mounts_doors_fire(vpos, out);
+    snap_sea_mounts_doors_fire(viewer_entry, vpos, out);
     snap_island_and_buildings(out);
     // 13. Crow flocks and bat roosts, as many as the message carries.
     out.crow_murders.assign(crow_flocks.begin(), crow_flocks.begin() + static_cast<std::ptrdiff_t>(std::min(
@@ -280,6 +281,7 @@ void ArenaSim::snap_header(uint64_t viewer, WorldSnapshotMsg& out) const {
     out.fortress_gate_hp = static_cast<uint16_t>(std::max(0.0f, std::round(fortress_gate_hp_value)));
     out.fortress_gate_max_hp = static_cast<uint16_t>(std::max(1.0f, std::round(fortress_gate_max_hp_value)));
     out.fortress_flags = static_cast<uint8_t>((fortress.gate_fallen != 0 ? kSnapshotFortressGateBroken : 0) |
+                                              (fortress.standard_captured != 0 ? kSnapshotFortressStandardCaptured : 0) |
                                               (fortress.siege_active != 0 ? kSnapshotFortressSiege : 0));
     out.sky_beacon_active = sky_beacon_visual.visible;
     out.sky_beacon_state = sky_beacon_visual.variant;
@@ -504,9 +506,21 @@ void ArenaSim::snap_grapples(std::vector<martial::VerletGrappleNet>& out) const 
     }
 }
 
+// Whether the hub's gates are barred to this viewer: an outlaw, or one fresh
+// from a fight (it struck someone, or was struck by anyone but the hub's
+// guide, at most 6 s ago) may not pass them.
+bool ArenaSim::hub_gates_barred_to(const CombatantSlot& v) const {
+    if (v.outlaw_state != 0 || v.since_combat_s <= kHubGateCombatLock_s) return true;
+    const int by = v.last_attacker_slot;
+    if (by < 0 || by >= kCombatantSlotCount || !(v.last_attacker_age_s <= kHubGateCombatLock_s)) return false;
+    const CombatantSlot& a = slots[static_cast<size_t>(by)];
+    return !(a.active == 1 && sf::is_ai(a.state) && std::strcmp(a.state.name, kGuideName) == 0);
+}
+
 // 18-21. The sea monsters (a staged kraken shows at any range), mounts,
-// music intensity, hinged doors, and the fire grid with its felled groves.
-void ArenaSim::snap_sea_mounts_doors_fire(const Vec3& vpos, WorldSnapshotMsg& out) const {
+// music intensity, hinged doors with the viewer's barred gates, and the fire
+// grid with its felled groves.
+void ArenaSim::snap_sea_mounts_doors_fire(int viewer_entry, const Vec3& vpos, WorldSnapshotMsg& out) const {
     out.optional_blocks = static_cast<uint8_t>(out.optional_blocks & ~kOptKraken);
     out.kraken = RoamingKrakenNet{};
     if (kraken.state != 0) {
@@ -526,9 +540,15 @@ void ArenaSim::snap_sea_mounts_doors_fire(const Vec3& vpos, WorldSnapshotMsg& ou
     }
     out.mounts.assign(mounts.begin(), mounts.end());
     out.intensity = snapshot_share_.intensity;
+    const bool barred = arena == ArenaId::GraveyardHub && viewer_entry >= 0 &&
+                        hub_gates_barred_to(slots[static_cast<size_t>(
+                            snapshot_share_.entries[static_cast<size_t>(viewer_entry)].slot)]);
+    out.door_flags = 0;
     for (size_t k = 0; k < kSnapshotDoorCount; ++k) {
         const float ang = k < hinged_doors.size() ? door_angle(k) : 0.0f;
         out.door_angles[k] = std::clamp(ang, -kPi, kPi);
+        if (barred && k < hinged_doors.size() && (hinged_doors[k].flags & kDoorFlagGate) != 0)
+            out.door_flags = static_cast<uint8_t>(out.door_flags | 1u << k);
     }
     // Fire cells, the groves that fire or axes felled (clients draw their
     // stumps) and the flammable structures.

@@ -14,7 +14,7 @@ namespace tw {
 inline constexpr Vec3 kElderWhaleHome{380.0f, 0.0f, -320.0f};
 inline constexpr float kElderWhaleHomeHeading = -0.78f;
 inline constexpr float kElderWhaleHomePhase = 0.85f;
-inline constexpr float kElderWhaleOceanPhase = -0.7f;   // the open ocean's starting point on the loop
+inline constexpr float kElderWhaleOceanPhase = -0.6998929f;  // the open ocean's starting point on the loop
 inline constexpr float kElderWhaleFirstDrop_s = 4.5f;
 inline constexpr float kElderWhaleDropInterval_s = 14.0f;
 inline constexpr float kElderWhaleLoopRate = 0.0085f;   // radians of loop per second

@@ -73,7 +73,7 @@ void ArenaSim::step_mob_abilities(int slot) {
                     cf::status_flags(st) &= static_cast<uint8_t>(~0x38u);
                     emit(CombatEventKind::SpokenLine, st.entity_id, 0, st.pos + Vec3{0.0f, 2.2f, 0.0f}, 1, 0.0f,
                          {});
-                    sync_bone_bodies(slot, evaluate_skeleton_pose(st, tuning, nullptr, nullptr));
+                    sync_bone_bodies(slot, combatant_world_pose(st));
                 }
             } else {
                 s.regrow_timer_s = 0.0f;

@@ -346,7 +346,7 @@ bool ArenaSim::raise_or_reinforce_thrall(int slot, float cost_factor, float powe
     }
     t.state.yaw = st.yaw;
     save_slot_base_build(ti);
-    sync_bone_bodies(ti, evaluate_skeleton_pose(t.state, tuning, nullptr, nullptr));
+    sync_bone_bodies(ti, combatant_world_pose(t.state));
     emit(CombatEventKind::ThrallRaised, st.entity_id, t.state.entity_id, spot, assembled ? 1 : 2, rec.health, name);
     return true;
 }

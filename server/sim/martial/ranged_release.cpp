@@ -127,7 +127,7 @@ void ArenaSim::step_ranged_drivers(int slot, uint8_t driver) {
     if (r.backfired != 0) {
         const Vec3 right = unit_or_zero(combatant_world_dir(st, Vec3{std::cos(st.yaw), 0.0f, -std::sin(st.yaw)}));
         if (r.forearm_broke != 0) {
-            const SkeletonPose pose = evaluate_skeleton_pose(st, tuning, nullptr, nullptr);
+            const SkeletonPose pose = combatant_world_pose(st);
             sever_bones(slot, 1u << martial::kForearmBone, right, 4.0f, pose);
         }
         emit(CombatEventKind::ConduitBackfire, st.entity_id, st.entity_id,

@@ -280,7 +280,7 @@ void ArenaSim::finish_mend_channel(int slot) {
             t.state.hp = 0.65f * (t.max_hp > 0.0f ? t.max_hp : anatomy.anatomy_scalar_a);
             t.state.stamina = 80.0f;
             for (uint8_t& c : t.state.armor_condition) c = 80;
-            const SkeletonPose pose = evaluate_skeleton_pose(t.state, tuning, nullptr, nullptr);
+            const SkeletonPose pose = combatant_world_pose(t.state);
             sync_bone_bodies(i, pose);
             emit(CombatEventKind::NecroMiracle, st.entity_id, target,
                  combatant_world_pos(t.state) + Vec3{0.0f, 1.1f, 0.0f}, 4, t.state.hp, {});

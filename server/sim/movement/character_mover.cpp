@@ -556,13 +556,13 @@ bool ArenaSim::land(int slot, float drop, float mx, float mz, uint16_t buttons) 
     if (o.impacted == 0) return true;
     const uint8_t b = o.bone < kBoneCount ? o.bone : 0;
     if (o.armor_knocked_off != 0) {
-        const SkeletonPose pose = evaluate_skeleton_pose(st, tuning, nullptr, nullptr);
+        const SkeletonPose pose = combatant_world_pose(st);
         spawn_prop(9, pose.bones[b], Vec3{0.12f, 0.08f, 0.1f}, Vec3{0.0f, 3.2f, 0.0f}, Vec3{5.0f, -6.0f, 4.0f}, 0, 0,
                    0, kNoBone, 2, 0, 0);
         emit(CombatEventKind::ArmorKnockedOff, attacker, st.entity_id, st.pos, b, o.damage, "");
     }
     if (o.legs_broken != 0 && o.sever_mask != 0) {
-        const SkeletonPose pose = evaluate_skeleton_pose(st, tuning, nullptr, nullptr);
+        const SkeletonPose pose = combatant_world_pose(st);
         sever_bones(slot, o.sever_mask, Vec3{0.0f, 1.0f, 0.0f}, 4.5f, pose);
     }
     if (o.flinch != 0 && o.lethal == 0) {

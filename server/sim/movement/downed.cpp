@@ -108,7 +108,7 @@ bool ArenaSim::downed_companion_threatened(int slot) const {
 }
 
 void ArenaSim::repose_downed(int slot) {
-    const SkeletonPose pose = evaluate_skeleton_pose(slots[static_cast<size_t>(slot)].state, tuning, nullptr, nullptr);
+    const SkeletonPose pose = combatant_world_pose(slots[static_cast<size_t>(slot)].state);
     poses[static_cast<size_t>(slot)] = pose;
     sync_bone_bodies(slot, pose);
 }

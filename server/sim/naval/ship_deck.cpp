@@ -128,7 +128,7 @@ bool ArenaSim::set_combatant_ship_attachment(uint64_t combatant_id, uint64_t shi
         s.fall_peak_y = local_pos.y;
         s.board_timer_s = 0.0f;
         if (take_helm) ship->net.helmsman_id = combatant_id;
-        poses[static_cast<size_t>(i)] = evaluate_skeleton_pose(st, tuning);
+        poses[static_cast<size_t>(i)] = combatant_world_pose(st);
         sync_bone_bodies(i, poses[static_cast<size_t>(i)]);
         return true;
     }

@@ -44,9 +44,11 @@ constexpr float kShipLinearDamping = 0.05f;
 constexpr float kShipAngularDamping = 0.2f;
 constexpr float kShipBoxHeightShare = 0.45f;
 constexpr float kShipBoxMinHalfHeight_m = 0.55f;
-// A hull floats on its buoyancy points, touches props and bones, and is
-// invisible to the movers' queries (a deck is walked by the deck rules).
-constexpr uint64_t kMaskShip = kCategoryBone | kCategoryProp;
+// A hull floats on its buoyancy points, touches props and other hulls, and
+// is invisible to the movers' queries (a deck is walked by the deck rules)
+// and to bone bodies: a crew's bones stand where their deck is, inside the
+// hull's box, and kinematic bones would shove the hull under the sea.
+constexpr uint64_t kMaskShip = kCategoryProp;
 
 // Mass.
 constexpr uint16_t kMassForceApply = 0xFFFF;

@@ -12,6 +12,9 @@ namespace tw {
 // Door flag bit 0: a free-swinging gate the region moves itself; in the hub
 // it is combat-locked (fighters may not force it, by blade or kick).
 inline constexpr uint8_t kDoorFlagGate = 1u << 0;
+// Seconds after a fight (a blow struck or taken) that the hub's gates stay
+// barred to the fighter.
+inline constexpr float kHubGateCombatLock_s = 6.0f;
 
 struct HingedDoorRuntime {
     HingedDoorDef def{};

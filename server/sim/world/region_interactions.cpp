@@ -102,7 +102,7 @@ void ArenaSim::wear_test_weapon(CombatantSlot& s, WeaponKind weapon, uint8_t off
 
 void ArenaSim::repose_slot(int slot) {
     CombatantSlot& s = slots[static_cast<size_t>(slot)];
-    poses[static_cast<size_t>(slot)] = evaluate_skeleton_pose(s.state, tuning);
+    poses[static_cast<size_t>(slot)] = combatant_world_pose(s.state);
     sync_bone_bodies(slot, poses[static_cast<size_t>(slot)]);
 }
 

@@ -5,7 +5,10 @@
 #include "client/world/combatant_cues.h"
 #include "client/world/frame_uniforms.h"
 #include "client/world/world_frame.h"
+#include "shared/character/ladders_mounts.h"
+#include "shared/character/mount_rig.h"
 #include "shared/protocol/combatant_fields.h"
+#include "shared/scene/sea_islands.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +106,70 @@ TEST(CombatantPass, WarriorsAreDrawnWhereTheyStandAndShatteredOnesAreNot) {
     EXPECT_EQ(st.pose_cache.size(), 2u);
     EXPECT_EQ(st.pose_cache.count(6), 0u);
     EXPECT_EQ(ripples.tracked_waders(), 1u);
+}
+
+// A deck hand on a turned, pitching and rolling ship is drawn as its own
+// pose carried by the ship's world transform, a rider as its pose seated on
+// the steed's saddle: bone for bone where the server's bone bodies stand.
+TEST(CombatantPass, DeckHandsAndRidersAreDrawnWhereTheServerPosesThem) {
+    WorldSnapshotMsg snap;
+    ShipState ship;
+    ship.ship_id = 31;
+    ship.pos = {24.0f, 40.0f, -18.0f};
+    ship.yaw = 2.3f;
+    ship.pitch = 0.07f;
+    ship.roll = -0.11f;
+    ship.vel = {4.5f, 0.0f, -2.0f};
+    snap.ships = {ship};
+    CombatantState deck, rider;
+    deck.entity_id = 5;
+    deck.parent_ship_id = 31;
+    deck.pos = {0.8f, 1.4f, -1.5f};
+    deck.yaw = 0.6f;
+    SkeletalMountNet steed;
+    steed.mount_id = 77;
+    steed.rider_id = 6;
+    steed.position = {-16.0f, 40.0f, 9.0f};
+    steed.velocity = {2.6f, 0.0f, 1.2f};
+    steed.yaw = -1.1f;
+    steed.gait_phase = 0.8f;
+    steed.mount_value = 180.0f;
+    steed.mount_flags = mount_fields::kGrounded;
+    const std::vector<SkeletalMountNet> mounts{steed};
+    rider.entity_id = 6;
+    rider.mount_id = 77;
+    rider.yaw = -1.0f;
+    rider.vel = steed.velocity;
+    const SkeletalMountRigAnchors rig =
+        evaluate_skeletal_mount_rig(steed, ArenaId::TempleCourtyard, IslandBiome::HomeFjord, kHubSeed);
+    rider.pos = rig.saddle_position - Vec3{0.0f, kRiderBelowSaddle_m, 0.0f};
+    snap.combatants = {deck, rider};
+    ReraTuning tuning;
+    SkeletonPose want_deck = transform_skeleton_pose(ship_world_transform(ship), evaluate_skeleton_pose(deck, tuning));
+    SkeletonPose want_rider = evaluate_skeleton_pose(rider, tuning);
+    apply_mounted_rider_pose(rider, steed, rig, want_rider);
+    for (const CombatantState* c : {&deck, &rider}) {
+        SCOPED_TRACE(c->entity_id);
+        CombatantPassState st;
+        CombatantPassInputs in;
+        in.drawn = &snap;
+        in.previous = &snap;
+        in.local_entity = c->entity_id;
+        in.tuning = tuning;
+        in.arena = ArenaId::TempleCourtyard;
+        in.mounts = &mounts;
+        in.biomech_footwork = false;  // the feet as posed, not stepped by the footwork library
+        in.draw_bodies = false;
+        MeshBatch none;
+        const CombatantPassResult r = run_combatant_pass(st, in, none);
+        ASSERT_TRUE(r.local_present);
+        const SkeletonPose& want = c == &deck ? want_deck : want_rider;
+        for (int b = 0; b < kBoneCount; ++b) {
+            EXPECT_TRUE(r.local_pose.bones[b].pos == want.bones[b].pos) << "bone " << b;
+            EXPECT_TRUE(r.local_pose.bones[b].rot == want.bones[b].rot) << "bone " << b;
+        }
+        EXPECT_TRUE(r.local_pose.blade_points[5] == want.blade_points[5]);
+    }
 }
 
 TEST(FrameUniforms, ShadowsBlobsAndWakes) {

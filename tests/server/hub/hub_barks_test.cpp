@@ -2,6 +2,7 @@
 // merchants' call-outs every 22 s.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "server/hub/travel/region_manager.h"
@@ -73,6 +74,39 @@ TEST(HubBarks, MerchantsCallToThoseNearAlternatingLineAndBoast) {
     // Between call-outs nothing is said.
     f.hub.step(kBarkNow);
     EXPECT_TRUE(f.relays().empty());
+}
+
+// Call-out c (counted from 0) is merchant c mod 3 with line c mod 6 when c + 1
+// is odd, the lines exactly as the merchants say them.
+TEST(HubBarks, TheMerchantsLinesInTurn) {
+    const char* const want[6] = {
+        "Step to the Chest, bones \xE2\x80\x94 every Stand and Vault shares one bottomless stitch!",
+        "Visored Gothic Plate turns sword-cleave aside, though a Crypt Maul still rings the skull!",
+        "Bind an Exit Chest at the Tavern if the deep strata turn ugly \xE2\x80\x94 press [H] to climb in your Sack!",
+        "Cold-iron plates weigh down Aether weaves; stitch Linen if you cast Void-Lance!",
+        "Port Trade stays on [/2] down by the quays \xE2\x80\x94 keep steel and wagers inside the Stone Ring!",
+        "Test any blade at my rack before you weigh anchor from Fjord Port!",
+    };
+    for (size_t i = 0; i < 6; ++i) EXPECT_STREQ(kMerchantBarkLines[i], want[i]) << i;
+    struct Case { uint32_t counter; const char* merchant; size_t line; };
+    for (const Case& c : std::initializer_list<Case>{{0, "Arena Quartermaster", 0},
+                                                     {2, "Cove Black-MarketFence", 2},
+                                                     {4, "Fjord Port Quartermaster", 4},
+                                                     {6, "Arena Quartermaster", 0},
+                                                     {8, "Cove Black-MarketFence", 2}}) {
+        SCOPED_TRACE(c.counter);
+        BarkFixture f;
+        f.place(kBarkNear, kHomeIsleMerchants[c.counter % 3].position + Vec3{2.0f, 0.0f, 0.0f});
+        f.place(kBarkFar, Vec3{-20.0f, 60.0f, -70.0f});
+        f.relays();
+        f.hub.bark_counter = c.counter;
+        f.hub.bark_timer = 22.0;
+        f.hub.step(kBarkNow);
+        const auto out = f.relays();
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0].relay.sender_name, c.merchant);
+        EXPECT_EQ(out[0].relay.text, want[c.line]);
+    }
 }
 
 TEST(HubBarks, ACreatureCallReachesThoseWithinSixteenMetresOncePerRest) {

@@ -244,6 +244,52 @@ TEST(RegionLoop, ClassShiftUpdatesSessionAndChestBindQueuesTheNotice) {
     EXPECT_EQ(lines[0].relay.channel, ChatChannel::System);
 }
 
+// A backed warrior binds its chest only once its stored state is applied (the
+// session hydrated; the sandbox and a keyless session need not wait), and the
+// bind's vault sync carries the base build, unless merchant test gear is worn.
+TEST(RegionLoop, ChestBindWaitsForTheHydratedStateAndSyncsTheBaseBuild) {
+    struct Case {
+        const char* name;
+        bool sandbox, backed, hydrated, vault_loaded, merchant_gear;
+        bool binds, build_synced;
+    };
+    const Case cases[] = {
+        {"hydrated, its vault not yet reloaded", false, true, true, false, false, true, true},
+        {"its vault loaded but not hydrated", false, true, false, true, false, false, false},
+        {"not hydrated in the sandbox", true, true, false, false, false, true, true},
+        {"no warrior key", false, false, false, false, false, true, false},
+        {"hydrated, in merchant test gear", false, true, true, true, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RegionManager hub(0);
+        hub.set_local_sandbox_mode(c.sandbox);
+        join(hub, 2);
+        RegionManager::PlayerSession& s = hub.sessions.at(2);
+        if (c.backed) back(hub, 2, "w-bind");
+        s.hydrated = c.hydrated;
+        s.vault_loaded = c.vault_loaded;
+        s.hearth_bind = HearthBindKind::MidHillVault;
+        ArenaSim& home = *hub.region_sim(1);
+        ArenaSim::CombatantSlot& slot = *home.find_player_slot(2);
+        slot.base_build.loadout = 3;
+        if (c.merchant_gear) slot.has_pre_merchant_build = 1;
+        hub.sync_events.clear();
+        home.chest_bind_interactions.emplace_back(2, HearthBindKind::SmugglerCove);
+        hub.step(1);
+        EXPECT_EQ(s.hearth_bind, c.binds ? HearthBindKind::SmugglerCove : HearthBindKind::MidHillVault);
+        bool told = false;
+        for (const auto& r : hub.drain_chat_relays())
+            told |= r.relay.text == "Bound [H] Exit Chest to Pirate's Cove Smuggler Chest.";
+        EXPECT_EQ(told, c.binds);
+        std::vector<VeskSyncEvent> syncs = hub.sync_events;
+        if (s.build_sync_pending) syncs.push_back(s.pending_build_sync);
+        bool build = false;
+        for (const VeskSyncEvent& e : syncs) build |= e.warrior_id == "w-bind" && e.equipped_loadout == 3;
+        EXPECT_EQ(build, c.build_synced);
+    }
+}
+
 TEST(RegionLoop, QuestItemGivenOnceAndAFullVaultNeverGrowsPastItsCap) {
     RegionManager hub(0);
     join(hub, 2);

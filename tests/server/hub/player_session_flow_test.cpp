@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "shared/base/sanitizers.h"
 
 #include <ctime>
 #include <string>
@@ -11,7 +12,7 @@
 #include "server/hub/sessions/session_tickets.h"
 
 // Bytes live on the heap of the whole test program, for the flat-memory check.
-#if defined(__SANITIZE_ADDRESS__)
+#if TW_ADDRESS_SANITIZER
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 static size_t live_heap_bytes() { return __sanitizer_get_current_allocated_bytes(); }
 #else

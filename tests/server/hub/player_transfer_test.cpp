@@ -5,6 +5,9 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <string>
+
+#include "server/hub/economy_fixture.h"
 
 #include "server/sim/core/slot_fields.h"
 
@@ -126,6 +129,56 @@ TEST(PlayerTransfer, RefusalsLeaveThePlayerWhereItWas) {
         EXPECT_EQ(f.hub.regions.size(), c.full_target ? regions - 1 : regions)
             << c.name << ": a full empty region made on demand is reclaimed at once";
         EXPECT_TRUE(f.hub.drain_transfers().empty()) << c.name;
+    }
+}
+
+// A move ends the mover's trade, open or only offered, before the target is
+// asked to take the player: both sides are told "Player changed region", and
+// a refused move leaves the trade ended too, never half-open.
+TEST(PlayerTransfer, AMoveEndsTheMoversTradeForBothSidesEvenWhenRefused) {
+    struct Case {
+        const char* name;
+        bool accepted;     // the invite was accepted: the trade is open
+        bool full_target;  // the target admits nobody
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"an open trade, the move made", true, false},
+             {"an open trade, the move refused", true, true},
+             {"an invite, the move made", false, false},
+         }) {
+        SCOPED_TRACE(c.name);
+        test::EconomyHub e;
+        e.hub.set_local_sandbox_mode(true);
+        e.join(1, Vec3{-20.0f, 60.0f, -70.0f}, "Ann");
+        e.join(2, Vec3{-18.5f, 60.0f, -70.0f}, "Bob");
+        TradeActionMsg invite{};
+        invite.action = TradeActionKind::Invite;
+        invite.partner_id = 2;
+        ASSERT_TRUE(e.hub.handle_trade_action(1, invite));
+        if (c.accepted) {
+            TradeActionMsg accept{};
+            accept.action = TradeActionKind::Accept;
+            ASSERT_TRUE(e.hub.handle_trade_action(2, accept));
+        }
+        if (c.full_target) fill_region(e.hub.ensure_crypt_region(kCrypt, ArenaId::EmptyCryptCell, "", nullptr));
+        e.hub.trade_syncs.clear();
+        EXPECT_EQ(e.hub.transfer_player(1, kCrypt, ArenaId::EmptyCryptCell, "", false, Vec3{}, 0.0f, false),
+                  !c.full_target);
+        EXPECT_EQ(e.session(1).region_id, c.full_target ? 1u : kCrypt);
+        EXPECT_TRUE(e.hub.trade_sessions.empty());
+        for (uint64_t p : {1u, 2u}) {
+            EXPECT_EQ(e.session(p).trade_id, 0u) << p;
+            EXPECT_EQ(e.session(p).trade_invite_id, 0u) << p;
+            std::string told;
+            bool open = true;
+            for (const RegionManager::PlayerTradeSync& v : e.hub.trade_syncs) {
+                if (v.player_id != p) continue;
+                told = v.msg.status_text;
+                open = v.msg.trade_open;
+            }
+            EXPECT_EQ(told, "Player changed region") << p;
+            EXPECT_FALSE(open) << p;
+        }
     }
 }
 

@@ -284,7 +284,9 @@ TEST(SessionWalk, CryptCellExitLandsAtTheLiftTop) {
 }
 
 // A finished hearth channel takes the player to its bound chest, pops it out
-// there and announces the chest; the region it left is reclaimed.
+// there and announces the chest on the hub's own event list in the same tick
+// (never through the region's queue, so no pet dreams of it); the region it
+// left is reclaimed.
 TEST(SessionWalk, HearthRecallTravelsToTheBoundChest) {
     WalkFixture f;
     const uint64_t id = f.start_depth_run(kA, 1);
@@ -298,17 +300,27 @@ TEST(SessionWalk, HearthRecallTravelsToTheBoundChest) {
     EXPECT_EQ(c.phase, CombatPhase::BurstingFromExitChest);
     EXPECT_NEAR(c.pos.x, -6.2f, 0.5f);
     EXPECT_NEAR(c.pos.z, 53.2f, 0.5f);
-    // The pop goes through the region's own event queue: the next tick forwards it.
-    bool announced = false;
-    for (const CombatEventMsg& e : f.region_of(kA).events)
-        announced |= e.kind == CombatEventKind::ExitChestPopped && e.text == "Fjord Port Inn Chest";
-    EXPECT_TRUE(announced);
+    for (const CombatEventMsg& e : f.region_of(kA).events) EXPECT_NE(e.kind, CombatEventKind::ExitChestPopped);
+    int announced = 0;
+    for (const RegionEvent& e : f.hub.drain_events()) {
+        if (e.event.kind != CombatEventKind::ExitChestPopped) continue;
+        ++announced;
+        EXPECT_EQ(e.region_id, kHubRegionId);
+        EXPECT_EQ(e.event.tick, f.region_of(kA).tick);
+        EXPECT_EQ(e.event.actor_id, c.entity_id);
+        EXPECT_EQ(e.event.target_id, c.entity_id);
+        EXPECT_EQ(e.event.detail, static_cast<uint8_t>(HearthBindKind::PortTavern));
+        EXPECT_EQ(e.event.value, 1.0f);
+        EXPECT_EQ(e.event.text, "Fjord Port Inn Chest");
+        EXPECT_NEAR(e.event.pos.x, c.pos.x, 1e-4f);
+    }
+    EXPECT_EQ(announced, 1);
+    if (const PlayerPetMenagerieState* pets = f.region_of(kA).find_player_menagerie(kA)) {
+        EXPECT_EQ(pets->dream.consolidations, 0u) << "the pets heard nothing of it";
+        for (const AdventureEpisode& ep : pets->episodes) EXPECT_NE(ep.who, "hearth");
+    }
     f.hub.step(0);
-    announced = false;
-    for (const RegionEvent& e : f.hub.drain_events())
-        announced |= e.event.kind == CombatEventKind::ExitChestPopped && e.event.text == "Fjord Port Inn Chest" &&
-                     e.region_id == kHubRegionId;
-    EXPECT_TRUE(announced);
+    for (const RegionEvent& e : f.hub.drain_events()) EXPECT_NE(e.event.kind, CombatEventKind::ExitChestPopped);
     EXPECT_EQ(f.hub.region_sim(id), nullptr);
 }
 

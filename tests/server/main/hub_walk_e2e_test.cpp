@@ -1,6 +1,8 @@
-// End to end over the real server: in the graveyard hub a player opens a
+// End to end over the real server: in the graveyard hub a player struck in a
+// fight finds the mausoleum gate barred until the fight is behind it, opens a
 // door, harvests a plant into the intake, feeds a pet, grafts a severed
-// skull back on and rides the mausoleum lift down to its crypt; and at the quest
+// skull back on and rides the mausoleum lift down to its crypt beside a
+// trade partner, the ride ending their trade for both; and at the quest
 // NPCs a player takes a quest, does its step and turns it in, while the
 // quest state reaches the backend stand-in. Each step shows in the snapshot.
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include "shared/ecology/flora_plant_state.h"
 #include "shared/protocol/combat_admin_messages.h"
 #include "shared/protocol/equipment_messages.h"
+#include "shared/protocol/loot_trade_messages.h"
 #include "shared/protocol/quest_messages.h"
 #include "shared/protocol/snapshot_set_pieces.h"
 #include "shared/quests/quest_catalog.h"
@@ -38,6 +41,8 @@ constexpr uint8_t kHwFoodCell = 8;
 constexpr Vec3 kHwFamiliarSpot{-68.35f, 34.4f, -12.75f};  // where the starter familiar is met
 constexpr uint8_t kHwHeadlessScene = 63;     // the martial scene: headless, the skull on the ground
 constexpr uint32_t kHwFloraEpoch = 100000;   // the flora clock at region tick 0
+constexpr uint8_t kHwGateDoor = 2;           // the mausoleum gate, the hub's one gate
+constexpr uint8_t kHwRingDuelScene = 1;      // the martial scene: a ring duel with a bot that attacks
 
 std::vector<CombatEventMsg> hw_events(const EnetClient& c) {
     return test::received<CombatEventMsg, deserialize_event>(c, MsgType::CombatEvent);
@@ -57,6 +62,33 @@ const CombatantState* hw_me(const EnetClient& c) {
 
 bool hw_at(const EnetClient& c, const Vec3& p, float reach) {
     return std::hypot(c.report.last_pos.x - p.x, c.report.last_pos.z - p.z) < reach;
+}
+
+// Services both clients and keeps their (idle) inputs flowing every 16 ms
+// until done() or the deadline; done()'s last answer.
+template <typename Done>
+bool hw_pump_pair(EnetClient& a, EnetClient& b, int ms, Done done) {
+    const int64_t end = testclient::now_ms() + ms;
+    int64_t next_input = 0;
+    uint32_t seq = 0;
+    while (testclient::now_ms() < end) {
+        a.service(0);
+        b.service(0);
+        if (done()) return true;
+        if (testclient::now_ms() >= next_input) {
+            next_input = testclient::now_ms() + 16;
+            ++seq;
+            for (EnetClient* c : {&a, &b}) c->send(testclient::make_input(c->report, seq, 0.0f, 0.0f, 0.0f), false);
+        }
+        usleep(1000);
+    }
+    return done();
+}
+
+// The last trade view the client was sent.
+TradeSyncMsg hw_last_trade(const EnetClient& c) {
+    const auto v = test::received<TradeSyncMsg, deserialize_trade_sync>(c, MsgType::TradeSync);
+    return v.empty() ? TradeSyncMsg{} : v.back();
 }
 
 // Teleports the player and waits until the snapshot has it there.
@@ -110,6 +142,26 @@ TEST(HubWalkEndToEnd, DoorLiftHarvestFeedingAndGraftOverTheRealServer) {
     c.report.keep_other = true;
     ASSERT_TRUE(test::join_server(c, port));
     ASSERT_EQ(c.report.region_id, kHubRegionId);
+    // A trade partner for the lift ride (step 5) rises from its grave meanwhile.
+    EnetClient bob;
+    bob.report.keep_snapshot = true;
+    bob.report.keep_other = true;
+    ASSERT_TRUE(test::join_with_hello(bob, port, "Bob", 0));
+
+    // 0. The mausoleum gate is open to a newcomer. Struck by an attacking bot
+    // in a ring duel, the player leaves the fight for the gate and finds it
+    // barred, until the fight is behind it.
+    const HingedDoorDef gate = arena_hinged_doors(ArenaId::GraveyardHub)[kHwGateDoor];
+    ASSERT_TRUE(gate.auto_open);
+    auto gate_barred = [&] { return (c.report.last_snapshot.door_flags & (1u << kHwGateDoor)) != 0; };
+    hw_pump_pair(c, bob, 300, [] { return false; });
+    EXPECT_FALSE(gate_barred()) << "a newcomer may pass";
+    test::send_admin(c, AdminCommand::QaMartialScene, {}, kHwRingDuelScene);
+    ASSERT_TRUE(hw_pump_pair(c, bob, 20000, gate_barred)) << "the bot never struck the player";
+    ASSERT_TRUE(hw_go(c, gate.hinge + Vec3{0.5f * gate.width, 0.05f, 2.0f}));
+    EXPECT_TRUE(gate_barred()) << "at the gate, fresh from the fight";
+    test::send_admin(c, AdminCommand::ClearBots);
+    EXPECT_TRUE(hw_pump_pair(c, bob, 12000, [&] { return !gate_barred(); })) << "the fight is long behind";
 
     // 1. A door of the town opens on the press.
     const HingedDoorDef door = arena_hinged_doors(ArenaId::GraveyardHub)[kHwFirstDoor];
@@ -178,22 +230,51 @@ TEST(HubWalkEndToEnd, DoorLiftHarvestFeedingAndGraftOverTheRealServer) {
     })) << "skull at " << skull_at.x << "," << skull_at.y << "," << skull_at.z;
     EXPECT_TRUE(hw_saw_event(c, CombatEventKind::LimbGrafted));
 
-    // 5. The lift at the top takes the player who called it down: the rider
+    // 5. The trade partner, risen, stands beside the player on the lift;
+    // they open a trade.
+    auto risen = [&] {
+        for (const CombatantState& s : bob.report.last_snapshot.combatants)
+            if (s.entity_id == bob.report.skeleton_id) return s.phase != CombatPhase::RisingFromGrave;
+        return false;
+    };
+    ASSERT_TRUE(hw_pump_pair(c, bob, 10000, risen)) << "Bob stands up from his grave";
+    const Vec3 on_lift = kMausoleumLiftCenter + Vec3{0.0f, 0.05f, 0.0f};
+    const Vec3 beside = on_lift + Vec3{1.0f, 0.0f, 0.0f};
+    test::send_admin(c, AdminCommand::Teleport, on_lift);
+    test::send_admin(bob, AdminCommand::Teleport, beside);
+    ASSERT_TRUE(hw_pump_pair(c, bob, 3000, [&] { return hw_at(c, on_lift, 0.5f) && hw_at(bob, beside, 0.5f); }));
+    TradeActionMsg invite{};
+    invite.action = TradeActionKind::Invite;
+    invite.partner_id = c.report.player_id;
+    bob.send(serialize_trade_action(invite), true);
+    ASSERT_TRUE(hw_pump_pair(c, bob, 2000, [&] { return hw_last_trade(c).incoming_invite; }));
+    TradeActionMsg accept{};
+    accept.action = TradeActionKind::Accept;
+    c.send(serialize_trade_action(accept), true);
+    ASSERT_TRUE(hw_pump_pair(c, bob, 2000, [&] { return hw_last_trade(c).trade_open && hw_last_trade(bob).trade_open; }));
+
+    // 6. The lift at the top takes the player who called it down: the rider
     // stands on its sinking floor.
-    ASSERT_TRUE(hw_go(c, kMausoleumLiftCenter + Vec3{0.0f, 0.05f, 0.0f}));
     auto lift = [&] { return unpack_colosseum_view(c.report.last_snapshot.structure_values).lift_level; };
     ASSERT_EQ(lift(), 0) << "the lift waits at the top";
     test::press_interact(c);
-    EXPECT_TRUE(test::pump_with_inputs(c, 3000, [&] {
+    EXPECT_TRUE(hw_pump_pair(c, bob, 3000, [&] {
         return c.report.region_id == kHubRegionId && lift() > 64 && c.report.last_pos.y < kMausoleumLiftTopY - 0.5f &&
                std::fabs(c.report.last_pos.y - mausoleum_lift_floor_y(lift())) < 0.35f && hw_at(c, kMausoleumLiftCenter, 1.6f);
     })) << "level " << int(lift()) << " rider at y " << c.report.last_pos.y;
-    // It sets the rider down in the player's own crypt.
-    EXPECT_TRUE(test::pump_with_inputs(c, 4000, [&] { return c.report.region_id != kHubRegionId; }));
+    // It sets both riders down in the caller's own crypt, and the move ends
+    // their trade with the same word for both.
+    EXPECT_TRUE(hw_pump_pair(c, bob, 4000, [&] {
+        return c.report.region_id != kHubRegionId && bob.report.region_id == c.report.region_id;
+    })) << c.report.region_id << " " << bob.report.region_id;
     EXPECT_TRUE(kPersonalCryptIds.contains(c.report.region_id)) << c.report.region_id;
+    hw_pump_pair(c, bob, 300, [] { return false; });
+    for (const EnetClient* p : {&c, &bob}) {
+        EXPECT_EQ(hw_last_trade(*p).status_text, "Player changed region") << p->report.player_id;
+        EXPECT_FALSE(hw_last_trade(*p).trade_open) << p->report.player_id;
+    }
 
-
-    EXPECT_TRUE(test::stop_server(srv, {&c})) << srv.out();
+    EXPECT_TRUE(test::stop_server(srv, {&c, &bob})) << srv.out();
 }
 
 // ---- a quest taken and turned in, with the backend stand-in ----

@@ -7,6 +7,7 @@
 #include "shared/character/ladders_mounts.h"
 #include "shared/character/weapons.h"
 #include "shared/protocol/combatant_fields.h"
+#include "shared/scene/sea_islands.h"
 #include "shared/world/home_island.h"
 
 namespace tw {
@@ -220,6 +221,44 @@ TEST(MountedRider, TransformMovesFramesAndPointsKeepsFlags) {
     EXPECT_EQ(out.chest_point, t.transform_point(r.after.chest_point));
     EXPECT_EQ(out.weapon_attached, r.after.weapon_attached);
     EXPECT_EQ(out.weapon_length, r.after.weapon_length);
+}
+
+// A combatant's pose goes into the world by the steed it rides or else the
+// ship it stands on; a saddle is already in the world, so a rider is never
+// carried by a deck as well.
+TEST(MountedRider, PlacedInTheWorldBySteedOrElseDeck) {
+    SkeletalMountNet m = grounded_mount();
+    m.position = {4.0f, 0.0f, -6.0f};
+    m.yaw = 0.8f;
+    ShipState ship;
+    ship.pos = {20.0f, 0.3f, 10.0f};
+    ship.yaw = 2.1f;
+    ship.pitch = 0.05f;
+    ship.roll = -0.08f;
+    CombatantState s = rider_with(kWeaponJoustingLance);
+    s.pos = {0.5f, 1.0f, -1.0f};
+    const SeatedRider seated = seat_rider(s, m);
+    const SkeletonPose own = seated.before;
+    const SkeletonPose carried = transform_skeleton_pose(ship_world_transform(ship), own);
+    struct Case {
+        const char* name;
+        const SkeletalMountNet* steed;
+        const ShipState* deck;
+        const SkeletonPose& want;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"neither: as evaluated", nullptr, nullptr, own},
+             {"a rider: in the saddle", &m, nullptr, seated.after},
+             {"a deck hand: with the ship", nullptr, &ship, carried},
+             {"a rider with a ship id: in the saddle only", &m, &ship, seated.after},
+         }) {
+        SCOPED_TRACE(c.name);
+        SkeletonPose pose = own;
+        place_combatant_pose(s, c.steed, ArenaId::TempleCourtyard, IslandBiome::HomeFjord, 0, c.deck, pose);
+        for (int b = 0; b < kBoneCount; ++b) EXPECT_EQ(pose.bones[b], c.want.bones[b]) << "bone " << b;
+        EXPECT_EQ(pose.blade_points[5], c.want.blade_points[5]);
+        EXPECT_EQ(pose.chest_point, c.want.chest_point);
+    }
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // Arena switching and the static world: body counts after rebuilds, the
 // no-op switch to the current arena, the forced rebuild of a level switch,
-// the brigs, the mounts and the exit portal.
+// the brigs, the mounts, the exit portal, the hub's stockpile and the whale.
 #include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
 
 #include "server/sim/region_test_support.h"
 
@@ -152,6 +155,54 @@ TEST(ArenaSwitch, ExitPortal) {
         else sim->set_arena(c.arena);
         EXPECT_EQ(sim->is_at_exit_portal(c.p), c.at);
     }
+}
+
+// Every switch ends a raid's rivalry; a switch into the hub seeds its empty
+// strategy stockpile with 120 timber, 80 cut stone and 40 iron and leaves a
+// stocked one alone; no other arena is seeded.
+TEST(ArenaSwitch, TheHubSeedsAnEmptyStockpileAndEverySwitchEndsTheRivalry) {
+    using Stock = rts::RtsResourceStockpile;
+    struct Case {
+        const char* name;
+        ArenaId to;
+        bool procgen;
+        Stock before, after;
+    };
+    const Case cases[] = {
+        {"into the hub, empty", ArenaId::GraveyardHub, false, {0, 0, 0}, {120, 80, 40}},
+        {"into the hub, some iron left", ArenaId::GraveyardHub, false, {0, 0, 5}, {0, 0, 5}},
+        {"into the hub by a level", ArenaId::GraveyardHub, true, {0, 0, 0}, {0, 0, 0}},
+        {"into a courtyard", ArenaId::TempleCourtyard, false, {0, 0, 0}, {0, 0, 0}},
+        {"into a dungeon by a level", ArenaId::DungeonFire, true, {0, 0, 0}, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sim = make_region();
+        sim->set_arena(ArenaId::RaidSanctum);
+        sim->raid_rivalry = 1;
+        sim->rts_stockpile = c.before;
+        if (c.procgen) sim->set_arena_procgen(c.to, default_procgen_for_arena(c.to, 0, ProcgenKind::CryptDungeon));
+        else sim->set_arena(c.to);
+        EXPECT_EQ(sim->raid_rivalry, 0);
+        EXPECT_EQ(sim->rts_stockpile, c.after);
+    }
+}
+
+// At sea the elder whale starts its loop at -0.6998929 rad, from its home
+// point and heading, its first flotsam due in 4.5 s.
+TEST(ArenaSwitch, TheOpenOceanWakesTheWhaleAtItsStartingAngle) {
+    auto sim = make_region();
+    sim->elder_whale.path_phase = 2.0f;
+    sim->set_arena(ArenaId::OpenOcean);
+    EXPECT_EQ(sim->elder_whale.state, 1);
+    EXPECT_EQ(std::bit_cast<uint32_t>(sim->elder_whale.path_phase), std::bit_cast<uint32_t>(-0.6998929f));
+    EXPECT_EQ(sim->elder_whale.heading, -0.78f);
+    EXPECT_EQ(sim->elder_whale.position, (Vec3{380.0f, 0.0f, -320.0f}));
+    EXPECT_EQ(sim->elder_whale.drop_timer, 4.5f);
+    EXPECT_EQ(sim->elder_whale.age_s, 0.0f);
+    sim->set_arena(ArenaId::TempleCourtyard);
+    EXPECT_EQ(sim->elder_whale.state, 0) << "anywhere else it sleeps";
+    EXPECT_EQ(sim->elder_whale.path_phase, 0.85f);
 }
 
 }  // namespace

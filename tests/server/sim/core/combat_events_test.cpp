@@ -96,6 +96,9 @@ TEST(CombatEvents, PetMemoriesOfTheKinds) {
         {"another trap", CombatEventKind::TrapSprung, false, true, 3, 0, 0, 0, ""},
         {"brazier boulder", CombatEventKind::BrazierCrushed, false, true, 0, 1, 5002, 0, "boulder"},
         {"a hit remembers nothing", CombatEventKind::Hit, true, true, 0, 0, 0, 0, ""},
+        // The hub raises the exit-chest arrival on its own list: emitted here
+        // it is only queued, and no pet dreams of it.
+        {"an exit-chest arrival", CombatEventKind::ExitChestPopped, true, true, 1, 0, 0, 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -108,7 +111,10 @@ TEST(CombatEvents, PetMemoriesOfTheKinds) {
         size_t episodes = 0;
         for (const auto& [player, m] : sim->menageries) episodes += m.episodes.size();
         ASSERT_EQ(episodes, static_cast<size_t>(c.want_episodes));
-        if (c.want_episodes == 0) continue;
+        if (c.want_episodes == 0) {
+            EXPECT_TRUE(sim->menageries.empty()) << "no pet record was made";
+            continue;
+        }
         const PlayerPetMenagerieState* m = sim->find_player_menagerie(c.want_player);
         ASSERT_NE(m, nullptr);
         ASSERT_EQ(m->episodes.size(), 1u);

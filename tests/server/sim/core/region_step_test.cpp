@@ -3,8 +3,15 @@
 #include <bit>
 #include <cstring>
 #include <iterator>
+#include <string>
 
+#include "server/sim/projectile_test_support.h"
 #include "server/sim/region_test_support.h"
+#include "server/sim/combat/projectiles.h"
+#include "shared/character/ladders_mounts.h"
+#include "shared/character/mount_rig.h"
+#include "shared/protocol/ship_fields.h"
+#include "shared/scene/sea_islands.h"
 
 namespace tw {
 namespace {
@@ -255,6 +262,220 @@ TEST(RegionTick, CrowdedKnotSeparatesInSlotOrderAndPosesEveryMember) {
             }
         }
         sim->island_pool.shutdown();
+    }
+}
+
+
+// ---- where deck combatants and riders stand ----
+
+// High over the courtyard, clear of its walls: a striker (slot 0, team 1); a
+// combatant on the deck of a turned, pitching and rolling ship under way
+// (slot 1); and a rider on a steed at a trot (slot 2). The ship and the steed
+// keep still for the test; what moves is only what their records say.
+struct DeckAndSaddle {
+    static constexpr int kStriker = 0, kDeck = 1, kRider = 2;
+    static constexpr uint64_t kSteedId = 4242;
+    std::unique_ptr<ArenaSim> sim = make_region();
+    explicit DeckAndSaddle(size_t workers = 0) {
+        sim->set_arena(ArenaId::TempleCourtyard);
+        sim->island_pool.set_worker_count(workers);
+        const uint64_t ship_id =
+            region_test::hang_test_ship(*sim, Vec3{24.0f, 40.0f, -18.0f}, 2.3f, ShipHullClass::ArgonautGalley);
+        ShipState& ship = sim->find_ship(ship_id)->net;
+        ship.pitch = 0.07f;
+        ship.roll = -0.11f;
+        ship.vel = Vec3{4.5f, 0.0f, -2.0f};
+        shipf::yaw_rate(ship) = 0.3f;
+        ArenaSim::CombatantSlot& deck = place_player(*sim, kDeck, Vec3{0.8f, 1.4f, -1.5f});
+        deck.state.parent_ship_id = ship_id;
+        deck.state.yaw = 0.6f;
+        SkeletalMountNet steed;
+        steed.mount_id = kSteedId;
+        steed.position = Vec3{-16.0f, 40.0f, 9.0f};
+        steed.velocity = Vec3{2.6f, 0.0f, 1.2f};
+        steed.yaw = -1.1f;
+        steed.gait_phase = 0.8f;
+        steed.mount_value = 180.0f;
+        steed.mount_flags = mount_fields::kGrounded;
+        ArenaSim::CombatantSlot& rider = place_player(*sim, kRider, Vec3{});
+        steed.rider_id = rider.state.entity_id;
+        sim->mounts.push_back(steed);
+        rider.state.mount_id = kSteedId;
+        rider.state.yaw = -1.0f;
+        rider.state.vel = steed.velocity;
+        // Where the mounted step leaves a rider: 0.78 m under the saddle.
+        const Vec3 saddle = evaluate_skeletal_mount_rig(steed, sim->arena, IslandBiome::HomeFjord, 0).saddle_position;
+        rider.state.pos = saddle - Vec3{0.0f, kRiderBelowSaddle_m, 0.0f};
+        for (int v : {kDeck, kRider}) {
+            ArenaSim::CombatantSlot& s = sim->slots[static_cast<size_t>(v)];
+            s.state.team = 2;
+            s.state.hp = 1000.0f;
+            s.max_hp = 1000.0f;
+        }
+        ArenaSim::CombatantSlot& striker = place_player(*sim, kStriker, Vec3{});
+        striker.state.team = 1;
+        striker.state.custom_class = 1;
+        striker.state.main_weapon = 0;
+        striker.state.offhand = 0;
+        cf::enter_phase(striker.state, sf::kPhaseRelease, 0.3f);
+        cf::set_attack(striker.state, 1);
+        striker.state.phase_timer = 0.15f;  // past the early release that glances side cuts
+        for (int i = 0; i < 3; ++i) sim->create_bone_bodies(i);
+    }
+    // The pose the client draws of a slot: its own pose, seated on the
+    // saddle of its steed, or carried into the world by its ship.
+    SkeletonPose drawn(int slot) const {
+        const CombatantState& s = sim->slots[static_cast<size_t>(slot)].state;
+        SkeletonPose pose = evaluate_skeleton_pose(s, sim->tuning);
+        if (const SkeletalMountNet* m = sim->find_mount(s.mount_id)) {
+            apply_mounted_rider_pose(s, *m, evaluate_skeletal_mount_rig(*m, sim->arena, IslandBiome::HomeFjord, 0),
+                                     pose);
+        }
+        if (const ArenaSim::ShipSlot* ship = sim->find_ship(s.parent_ship_id))
+            pose = transform_skeleton_pose(ship_world_transform(ship->net), pose);
+        return pose;
+    }
+    // The tick's pose stage: the islands, the pose pass, the bone bodies.
+    void pose_stage() {
+        sim->partition_combat_islands();
+        sim->separate_and_pose_pass();
+        for (int i = 0; i < 3; ++i) sim->sync_bone_bodies(i, sim->poses[static_cast<size_t>(i)]);
+    }
+    // The striker 1.3 m off `at` in plan, facing it, at its height less 1.3 m.
+    void stand_striker_by(const Vec3& at, const Vec3& from_dir) {
+        CombatantState& st = sim->slots[kStriker].state;
+        st.pos = at + from_dir * 1.3f - Vec3{0.0f, 1.3f, 0.0f};
+        st.yaw = std::atan2(-(at.x - st.pos.x), -(at.z - st.pos.z));
+    }
+    // The first hit event on a target, or null.
+    const CombatEventMsg* first_hit_on(int slot) const {
+        const uint64_t id = sim->slots[static_cast<size_t>(slot)].state.entity_id;
+        for (const CombatEventMsg& e : sim->events)
+            if (e.kind == CombatEventKind::Hit && e.target_id == id) return &e;
+        return nullptr;
+    }
+};
+
+std::string at(const Vec3& p) {
+    return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " + std::to_string(p.z) + ")";
+}
+
+// Bone by bone the server poses both where the client draws them, inline and
+// on the workers' lanes.
+TEST(RegionTick, PosePassStandsDeckCombatantsAndRidersWhereTheyAreDrawn) {
+    for (size_t workers : {size_t{0}, size_t{3}}) {
+        SCOPED_TRACE(workers);
+        DeckAndSaddle d(workers);
+        d.pose_stage();
+        for (int slot : {DeckAndSaddle::kDeck, DeckAndSaddle::kRider}) {
+            const SkeletonPose want = d.drawn(slot);
+            const SkeletonPose& got = d.sim->poses[static_cast<size_t>(slot)];
+            for (int b = 0; b < kBoneCount; ++b) {
+                EXPECT_TRUE(got.bones[b].pos == want.bones[b].pos)
+                    << "slot " << slot << " bone " << b << " posed at " << at(got.bones[b].pos) << ", drawn at "
+                    << at(want.bones[b].pos);
+                EXPECT_TRUE(got.bones[b].rot == want.bones[b].rot) << "slot " << slot << " bone " << b;
+            }
+            EXPECT_TRUE(got.chest_point == want.chest_point) << "slot " << slot;
+            EXPECT_TRUE(got.blade_points[5] == want.blade_points[5]) << "slot " << slot;
+        }
+        d.sim->island_pool.shutdown();
+    }
+}
+
+// The re-poses between passes (boarding, fresh bone bodies, a severed limb)
+// leave the pose and the bone bodies in the world too, so the hits later in
+// the same tick still find the deck hand where it is drawn.
+TEST(RegionTick, RePosesBetweenPassesKeepTheDeckHandInTheWorld) {
+    struct Case {
+        const char* name;
+        void (*repose)(ArenaSim&, int slot);
+        bool stores_pose;  // false: only the bone bodies are placed
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"boarding", [](ArenaSim& sim, int slot) {
+                  const CombatantState& st = sim.slots[static_cast<size_t>(slot)].state;
+                  sim.set_combatant_ship_attachment(st.entity_id, st.parent_ship_id, st.pos, Vec3{}, st.yaw, 0.0f,
+                                                    false);
+              }, true},
+             {"fresh bone bodies", [](ArenaSim& sim, int slot) { sim.create_bone_bodies(slot); }, false},
+             {"a severed forearm", [](ArenaSim& sim, int slot) {
+                  sim.sever_bones(slot, 1u << 5, Vec3{1.0f, 0.0f, 0.0f}, 3.0f, sim.poses[static_cast<size_t>(slot)]);
+              }, true},
+         }) {
+        SCOPED_TRACE(c.name);
+        DeckAndSaddle d;
+        c.repose(*d.sim, DeckAndSaddle::kDeck);
+        const SkeletonPose want = d.drawn(DeckAndSaddle::kDeck);
+        const SkeletonPose& got = d.sim->poses[DeckAndSaddle::kDeck];
+        const ArenaSim::CombatantSlot& s = d.sim->slots[DeckAndSaddle::kDeck];
+        for (int b = 0; b < kBoneCount; ++b) {
+            if (c.stores_pose) {
+                EXPECT_TRUE(got.bones[b].pos == want.bones[b].pos) << "bone " << b << " posed at "
+                                                                   << at(got.bones[b].pos) << ", drawn at "
+                                                                   << at(want.bones[b].pos);
+            }
+            const phys::BodyId body = s.bone_bodies[static_cast<size_t>(b)];
+            if (want.bone_visible[b] == 0 || !phys::body_is_valid(body)) continue;
+            const Vec3 p = phys::body_get_position(body);
+            EXPECT_LT(length(p - want.bones[b].pos), 1e-4f)
+                << "bone body " << b << " at " << at(p) << ", drawn at " << at(want.bones[b].pos);
+        }
+    }
+}
+
+// A blade swept into a bone as the client draws it, a bolt at the drawn
+// chest and an arrow at a drawn bone: each strikes that combatant there.
+TEST(RegionTick, BladesAndShotsAimedAtTheDrawnBoneStrikeIt) {
+    enum class By { Blade, Bolt, Arrow };
+    struct Case {
+        const char* name;
+        int slot;
+        BoneId bone;
+        By by;
+        uint8_t want_detail;  // the bone for a blade and an arrow; 1 for a bolt
+    };
+    constexpr int kDeck = DeckAndSaddle::kDeck, kRider = DeckAndSaddle::kRider;
+    for (const Case& c : std::initializer_list<Case>{
+             {"blade into the deck hand's skull", kDeck, BoneId::Skull, By::Blade, 2},
+             {"blade into the rider's shin in the stirrup", kRider, BoneId::LowerLegL, By::Blade, 9},
+             {"bolt at the deck hand's chest", kDeck, BoneId::Spine, By::Bolt, 1},
+             {"bolt at the rider's chest", kRider, BoneId::Spine, By::Bolt, 1},
+             {"arrow into the deck hand's shield arm", kDeck, BoneId::UpperArmL, By::Arrow, 4},
+             {"arrow into the rider's right shin", kRider, BoneId::LowerLegR, By::Arrow, 11},
+         }) {
+        SCOPED_TRACE(c.name);
+        DeckAndSaddle d;
+        const SkeletonPose drawn = d.drawn(c.slot);
+        const Vec3 at = c.by == By::Bolt ? drawn.chest_point : drawn.bones[static_cast<int>(c.bone)].pos;
+        // Come at it across the steed or the deck, from +x turned a little.
+        const Vec3 from_dir = Vec3{0.96f, 0.0f, 0.28f};
+        d.stand_striker_by(at, from_dir);
+        d.pose_stage();
+        if (c.by == By::Blade) {
+            // The tip sweeps 0.35 m sideways this tick, through the bone's
+            // centre; the blade trails back towards the striker.
+            const Vec3 across{-from_dir.z, 0.0f, from_dir.x};
+            SkeletonPose pose = d.sim->poses[DeckAndSaddle::kStriker];
+            pose.weapon_attached = true;
+            ArenaSim::CombatantSlot& s = d.sim->slots[DeckAndSaddle::kStriker];
+            for (int k = 0; k < kBladePointCount; ++k) {
+                pose.blade_points[k] = at + from_dir * (0.16f * static_cast<float>(5 - k)) + across * 0.05f;
+                s.prev_blade[static_cast<size_t>(k)] = pose.blade_points[k] - across * 0.35f;
+            }
+            s.prev_blade_valid = 1;
+            d.sim->step_blade_tracers(DeckAndSaddle::kStriker, pose);
+        } else {
+            const bool arrow = c.by == By::Arrow;
+            ArenaSim::ProjectileSlot p = region_test::shot_from(*d.sim, DeckAndSaddle::kStriker, arrow ? 12 : 1,
+                                                                at + from_dir * 0.5f, from_dir * -60.0f);
+            if (arrow) p.net.size = 0.03f;
+            EXPECT_TRUE(launch_projectile(*d.sim, p));
+            d.sim->step_projectiles_and_barriers();
+        }
+        const CombatEventMsg* hit = d.first_hit_on(c.slot);
+        EXPECT_NE(hit, nullptr) << "nothing struck the combatant where it is drawn";
+        if (hit != nullptr) EXPECT_EQ(hit->detail, c.want_detail) << "struck on another bone";
     }
 }
 

@@ -1,5 +1,9 @@
-// The viewer snapshot: ordering, caps and the flora cadence.
+// The viewer snapshot: ordering, caps, the flora cadence, the barred gates
+// and the fortress flags.
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <initializer_list>
 
 #include "server/sim/region_test_support.h"
 #include "server/sim/core/slot_fields.h"
@@ -288,6 +292,81 @@ TEST(ViewerSnapshot, GrapplesThatAreOutAtMostSixteen) {
     EXPECT_EQ(n.grapple_values[5], 0.25f);
     EXPECT_EQ(n.grapple_values[8], 3.0f);
     EXPECT_EQ(n.nodes[27], (Vec3{4, 5, 6}));
+}
+
+// The hub's gates (its free-swinging doors) are barred to a viewer fresh from
+// a fight: an outlaw, one that struck someone at most 6 s ago, or one struck
+// at most 6 s ago by anyone but an active guide. Only the hub bars them, and
+// only the gates; the bit of door k is bit k.
+TEST(ViewerSnapshot, HubGatesBarredToAViewerFreshFromAFight) {
+    constexpr int kViewer = 4, kFoe = 7, kGuide = 9;
+    struct Case {
+        const char* name;
+        bool hub;
+        uint8_t outlaw;
+        float since_combat_s;
+        int32_t struck_by;  // slot, or -1
+        float struck_age_s;
+        bool guide_active;
+        bool barred;
+    };
+    const Case cases[] = {
+        {"calm", true, 0, 999.0f, -1, 999.0f, true, false},
+        {"an outlaw", true, 2, 999.0f, -1, 999.0f, true, true},
+        {"struck someone 6 s ago", true, 0, 6.0f, -1, 999.0f, true, true},
+        {"struck someone just over 6 s ago", true, 0, 6.02f, -1, 999.0f, true, false},
+        {"struck by a foe 6 s ago", true, 0, 999.0f, kFoe, 6.0f, true, true},
+        {"struck by a foe just over 6 s ago", true, 0, 999.0f, kFoe, 6.02f, true, false},
+        {"struck by the guide", true, 0, 999.0f, kGuide, 1.0f, true, false},
+        {"struck by a guide's left-over slot", true, 0, 999.0f, kGuide, 1.0f, false, true},
+        {"struck from the scratch slot", true, 0, 999.0f, 96, 1.0f, true, false},
+        {"no attacker, however fresh the age", true, 0, 999.0f, -1, 0.0f, true, false},
+        {"an outlaw outside the hub", false, 2, 0.0f, kFoe, 0.0f, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sim = make_region();
+        if (!c.hub) sim->set_arena(ArenaId::EmptyCryptCell);  // its one door is a gate too
+        ASSERT_FALSE(sim->hinged_doors.empty());
+        ArenaSim::CombatantSlot& v = place_player(*sim, kViewer, kOrigin);
+        v.outlaw_state = c.outlaw;
+        v.since_combat_s = c.since_combat_s;
+        v.last_attacker_slot = c.struck_by;
+        v.last_attacker_age_s = c.struck_age_s;
+        place_player(*sim, kFoe, Vec3{3.0f, 0.0f, 0.0f}).since_combat_s = 999.0f;
+        ArenaSim::CombatantSlot& guide = place_player(*sim, kGuide, Vec3{-3.0f, 0.0f, 0.0f});
+        guide.since_combat_s = 999.0f;
+        guide.state.player_id = 0;
+        cf::status_flags(guide.state) = cf::kStatusGrounded | cf::kStatusBot;
+        std::snprintf(guide.state.name, kCombatantNameCapacity, "Risen Ferryman");
+        guide.active = c.guide_active ? 1 : 0;
+        uint8_t gates = 0;
+        for (size_t k = 0; k < 4 && k < sim->hinged_doors.size(); ++k)
+            if ((sim->hinged_doors[k].flags & 1u) != 0) gates = static_cast<uint8_t>(gates | 1u << k);
+        if (c.hub) {
+            ASSERT_EQ(gates, 0x04) << "the mausoleum gate, door 2, is the hub's one gate";
+        }
+        EXPECT_EQ(sim->build_snapshot(v.state.player_id, 64).door_flags, c.barred ? gates : 0);
+    }
+    // A snapshot for a watcher with no warrior here bars nothing.
+    auto sim = make_region();
+    place_player(*sim, kViewer, kOrigin).outlaw_state = 2;
+    EXPECT_EQ(sim->build_snapshot(424242, 64).door_flags, 0);
+}
+
+// The fortress flags: bit 0 the gate breached, bit 1 the war standard
+// captured, bit 2 a siege running.
+TEST(ViewerSnapshot, FortressFlagsCarryTheCapturedStandard) {
+    struct Case { uint8_t fallen, captured, siege, flags; };
+    for (const Case& c : std::initializer_list<Case>{
+             {0, 0, 0, 0}, {1, 0, 0, 1}, {0, 1, 0, 2}, {0, 0, 1, 4}, {1, 1, 1, 7}}) {
+        auto sim = make_region();
+        sim->fortress.gate_fallen = c.fallen;
+        sim->fortress.standard_captured = c.captured;
+        sim->fortress.siege_active = c.siege;
+        EXPECT_EQ(sim->build_snapshot(0, 64).fortress_flags, c.flags)
+            << int(c.fallen) << int(c.captured) << int(c.siege);
+    }
 }
 
 }  // namespace

@@ -52,6 +52,36 @@ TEST(ShipSpawn, ProtectedInSafeWaterAndEverywhereInTheHub) {
                   shipf::kFlagProtected, 0);
 }
 
+// Crew standing on the deck have their bone bodies inside the hull's box;
+// the hull ignores them, so a crewed cutter rides the swell exactly as an
+// empty one does (kinematic bones would drive it under the sea).
+TEST(ShipBody, ItsOwnCrewsBonesDoNotShoveTheHull) {
+    ShipState rode[2];
+    for (int crewed : {0, 1}) {
+        auto sim = ocean();
+        const uint64_t ship = sim->spawn_ship(0, kOpenSea, 0.3f, "S");
+        for (uint64_t p = 1; p <= 3; ++p) {
+            const CombatantState* s = sim->add_player(p, static_cast<LoadoutId>(p % 5), "P", false);
+            ASSERT_NE(s, nullptr);
+            const Vec3 deck{0.6f * static_cast<float>(p) - 1.2f, 0.1f, 1.0f};
+            if (crewed == 1) {
+                ASSERT_TRUE(sim->set_combatant_ship_attachment(s->entity_id, ship, deck, Vec3{}, 0.0f, 0.0f, false));
+            } else {
+                sim->find_combatant(s->entity_id)->pos = kOpenSea + Vec3{100.0f, 5.0f, 0.0f};
+            }
+        }
+        for (int t = 0; t < 240; ++t) {
+            sim->step();
+            sim->events.clear();
+        }
+        rode[crewed] = sim->find_ship(ship)->net;
+    }
+    EXPECT_TRUE(rode[1].pos == rode[0].pos) << "crewed at y " << rode[1].pos.y << ", empty at y " << rode[0].pos.y;
+    EXPECT_TRUE(rode[1].vel == rode[0].vel);
+    EXPECT_EQ(rode[1].pitch, rode[0].pitch);
+    EXPECT_EQ(rode[1].roll, rode[0].roll);
+}
+
 TEST(ShipMass, CargoAddsUpTo16CratesAndTheHeavyLoadRule) {
     auto sim = ocean();
     const uint64_t id = sim->spawn_ship_of_class(0, kOpenSea, 0, ShipHullClass::ClassicCutter, "");

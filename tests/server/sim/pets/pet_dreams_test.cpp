@@ -144,7 +144,7 @@ TEST(PetDreams, TextsAndTheirCuts) {
     EXPECT_EQ(sim->find_player_menagerie(0), nullptr);
 }
 
-TEST(PetDreams, TheHearthArrivalConsolidatesWithNemesisAndTrusted) {
+TEST(PetDreams, AHearthEpisodeConsolidatesWithNemesisAndTrusted) {
     auto sim = make_region();
     ArenaSim::CombatantSlot& s = place_player(*sim, 0, Vec3{});
     const uint64_t p = s.state.player_id;
@@ -153,8 +153,8 @@ TEST(PetDreams, TheHearthArrivalConsolidatesWithNemesisAndTrusted) {
     ASSERT_TRUE(sim->set_player_pet_perch(mate, 0, kPetPirateParrot, true));
     sim->record_inter_player_pet_affinity(p, foe, -50, false);
     sim->record_inter_player_pet_affinity(p, mate, 30, true);
-    sim->tick = 1200;
-    sim->emit(CombatEventKind::ExitChestPopped, s.state.entity_id, s.state.entity_id, Vec3{}, 0, 0.0f, {});
+    sim->record_player_adventure_episode(p, adventure_episode_kind::kEscapedIntoSack, "hearth", 20);
+    sim->consolidate_player_pet_dreams(p);
     const PlayerPetMenagerieState* m = sim->find_player_menagerie(p);
     EXPECT_TRUE(m->episodes.empty());
     EXPECT_EQ(m->dream.text, "Consolidated Crypt-Dream (1 memories): escaped into Burlap Sack from Fjord Isle (x1). "
