@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "shared/character/pose_state_fields.h"
+#include "shared/martial/sling_shot.h"
 #include "shared/protocol/lineage_traits.h"
 #include "shared/scene/water_column.h"
 
@@ -52,7 +53,7 @@ bool is_blazing_skull_active(const CombatantState& state) {
 bool should_quench_blazing_skull(const CombatantState& state, const Vec3& position, ArenaId arena,
                                  IslandBiome biome, uint64_t seed, const ShipState* ship) {
     if (!finite3(position)) return false;
-    const bool head_wet = under_curtain(arena, biome, seed, position + Vec3{0.0f, kCurtainHead_m, 0.0f});
+    const bool head_wet = is_point_under_waterfall_curtain(arena, biome, position + Vec3{0.0f, kCurtainHead_m, 0.0f});
     if (ship != nullptr) {
         // A deck sailing through a curtain douses everyone on it; standing
         // water never reaches a head on deck.

@@ -55,8 +55,10 @@ bool RegionManager::enter_elder_whale_maw(uint64_t player_id) {
     if (const CombatantState* st = ocean->find_player_combatant(player_id)) {
         const Vec3 at = ocean->combatant_world_pos(*st);
         back = Vec3{at.x + kMawReturnOffset, 0.0f, at.z + kMawReturnOffset};
-        // Moving the ship clear of the maw belongs to the whale's own step; the ship stays where it is.
         if (const ArenaSim::ShipSlot* ship = ocean->find_player_ship(player_id)) ship_id = ship->net.ship_id;
+        // A ship the player stands on is moved clear of the maw; the way back is beside it.
+        if (st->parent_ship_id != 0 && ocean->stage_ship_clear_of_whale_maw(st->parent_ship_id, maw, &back))
+            ship_id = st->parent_ship_id;
     }
     ensure_whale_belly_region();
     const Vec3 spawn{(static_cast<float>(player_id % 5) - 2.0f) * kBellySpacing, kWhaleBellySpawnPos.y,

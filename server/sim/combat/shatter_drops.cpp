@@ -50,15 +50,6 @@ int ArenaSim::estimate_bloodied_gear_value_gold(const CombatantState& st) const 
     return gold;
 }
 
-void place_pose_in_frame(SkeletonPose& pose, const Transform& frame) {
-    for (Transform& b : pose.bones) b = frame * b;
-    pose.weapon_grip = frame * pose.weapon_grip;
-    pose.offhand_frame = frame * pose.offhand_frame;
-    for (Vec3& p : pose.blade_points) p = frame.transform_point(p);
-    pose.head_point = frame.transform_point(pose.head_point);
-    pose.chest_point = frame.transform_point(pose.chest_point);
-}
-
 float blazing_skull_burn_s(uint8_t oil, float blazing_s) {
     const uint8_t o = std::min<uint8_t>(oil, 127);
     const float oil_s = o == 0 ? 0.0f : static_cast<float>(o) / 127.0f * 180.0f;

@@ -9,8 +9,6 @@ namespace tw {
 // How long a blazing skull burns on as a prop: the longer of its blaze and
 // its oil (127 oil is 180 s), held to 18-45 s.
 float blazing_skull_burn_s(uint8_t oil, float blazing_s);
-// Moves a pose evaluated in a ship's deck frame into the world.
-void place_pose_in_frame(SkeletonPose& pose, const Transform& frame);
 // Drops the weapon the pose shows in hand, thrown along dir.
 void drop_shattered_weapon(ArenaSim& sim, int slot, const SkeletonPose& pose, WeaponKind weapon, const Vec3& dir);
 // Empties a player's intake onto the ground around point; a spill without

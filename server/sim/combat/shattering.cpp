@@ -9,6 +9,7 @@
 #include "server/sim/loadout/worn_items.h"
 #include "server/sim/core/slot_fields.h"
 #include "server/sim/fauna/wildlife.h"
+#include "shared/character/mount_rig.h"
 #include "shared/protocol/combat_kinds.h"
 #include "shared/scene/sea_islands.h"
 
@@ -160,8 +161,8 @@ void ArenaSim::shatter_skeleton(int slot, const Vec3& point, const Vec3& dir, fl
     // 3. The pose, in the world even on a deck.
     SkeletonPose pose = evaluate_skeleton_pose(st, tuning, nullptr, nullptr);
     if (st.parent_ship_id != 0)
-        if (const ShipSlot* ship = find_ship(st.parent_ship_id)) place_pose_in_frame(pose,
-                                                                                     ship_world_transform(ship->net));
+        if (const ShipSlot* ship = find_ship(st.parent_ship_id))
+            pose = transform_skeleton_pose(ship_world_transform(ship->net), pose);
     const Vec3 u = dir.normalized();
 
     // 4. Bones and the skull.

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "server/hub/islands/hillside_cave.h"
 #include "server/hub/travel/region_ids.h"
 #include "server/hub/travel/region_manager.h"
+#include "shared/protocol/ship_fields.h"
 #include "shared/scene/ground_queries.h"
 #include "shared/world/terrain_noise.h"
 
@@ -372,6 +374,32 @@ TEST(InstanceExits, ElderWhaleMawFromTheOceanOnly) {
     bool swallowed = false;
     for (const RegionEvent& e : f.hub.drain_events()) swallowed |= e.event.text == "SWALLOWED BY ELDER LEVIATHAN";
     EXPECT_TRUE(swallowed);
+}
+
+// A warrior swallowed from a deck: the ship is moved 30 m clear of the maw
+// and anchored, and the way back is 6.5 m off its starboard side.
+TEST(InstanceExits, ElderWhaleMawStagesTheDeckClear) {
+    ExitFixture f;
+    ASSERT_TRUE(f.hub.embark_to_ocean(kExitA));
+    ArenaSim& ocean = *f.hub.region_sim(kOceanRegionId);
+    const ElderWhaleOceanSim& w = ocean.elder_whale;
+    const Vec3 maw{w.position.x - 29.92f * std::sin(w.heading), w.gape, w.position.z - 29.92f * std::cos(w.heading)};
+    const uint64_t ship = ocean.spawn_ship(0, maw + Vec3{3.0f, 0.0f, 0.0f}, 0.0f, "Deck");
+    ASSERT_NE(ship, 0u);
+    CombatantState* st = nullptr;
+    for (ArenaSim::CombatantSlot& slot : ocean.slots)
+        if (slot.active != 0 && slot.state.player_id == kExitA) st = &slot.state;
+    ASSERT_NE(st, nullptr);
+    st->parent_ship_id = ship;
+    ASSERT_TRUE(f.hub.enter_elder_whale_maw(kExitA));
+    const ArenaSim::ShipSlot* moved = ocean.find_ship(ship);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_NEAR(moved->net.pos.x, maw.x + 30.0f, 1e-3f);
+    EXPECT_NEAR(moved->net.pos.z, maw.z, 1e-3f);
+    EXPECT_NE(moved->net.flags & shipf::kFlagAnchored, 0);
+    EXPECT_EQ(f.hub.whale_maw_ships.at(kExitA), ship);
+    const Vec3 back = f.hub.whale_maw_returns.at(kExitA);
+    EXPECT_NEAR(std::hypot(back.x - moved->net.pos.x, back.z - moved->net.pos.z), 6.5f, 1e-3f);
 }
 
 }  // namespace
