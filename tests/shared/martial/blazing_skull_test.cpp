@@ -64,6 +64,7 @@ TEST(BlazingSkull, WaterOnOrOverTheHead) {
              {"hub, dry ground", ArenaId::GraveyardHub, {0.0f, 0.0f, 0.0f}, 0, 1.0f, false},
              {"hub, under the home waterfall", ArenaId::GraveyardHub, kUnderHubFall, 0, 1.0f, true},
              {"hub, beside the home waterfall", ArenaId::GraveyardHub, {-125.0f, 15.75f, 34.0f}, 0, 1.0f, false},
+             {"hub, at the home curtain's edge", ArenaId::GraveyardHub, {-122.0f, 18.75f, 30.0f}, 0, 1.0f, true},
              {"hub, crouched 0.25 m under the water", ArenaId::GraveyardHub, {0.0f, -0.6f, 0.0f}, 1u << 1, 1.0f, true},
              {"hub, crouched 0.24 m under", ArenaId::GraveyardHub, {0.0f, -0.59f, 0.0f}, 1u << 1, 1.0f, false},
              {"hub tarn, head under", ArenaId::GraveyardHub, {-78.0f, 33.0f, 16.0f}, 0, 1.0f, true},

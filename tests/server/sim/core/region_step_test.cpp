@@ -98,8 +98,10 @@ TEST(RegionTick, LoosePropLifetimes) {
     }
 }
 
-// A burning brand under the hub's waterfall curtain goes out within a tick;
-// one beside the curtain burns on.
+// A burning brand anywhere under the hub's waterfall curtain (4.2 m either
+// side of x = -118, 12.75 m of z = 34, up to 33.85 m) goes out within a tick,
+// at its edge too, where the falling sheet itself does not reach; one beside
+// the curtain burns on.
 TEST(RegionTick, AWaterfallCurtainPutsABurningBrandOut) {
     struct Case {
         const char* name;
@@ -107,6 +109,7 @@ TEST(RegionTick, AWaterfallCurtainPutsABurningBrandOut) {
         bool doused;
     };
     for (const Case& c : {Case{"under the curtain", {-118.0f, 30.0f, 34.0f}, true},
+                          Case{"at the curtain's edge", {-122.0f, 20.0f, 30.0f}, true},
                           Case{"beside it", {-125.0f, 30.0f, 34.0f}, false}}) {
         SCOPED_TRACE(c.name);
         auto sim = make_region();
