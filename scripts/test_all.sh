@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# `make test`: every unit test under ASan+UBSan (build/test) and optimised
-# (build/test-release), each suite of real programs in the one build that
+# `make test`: every unit test under ASan+UBSan (build/test, clang) and
+# optimised (build/test-release, GCC), each suite of real programs in the one build that
 # runs it (CMakeLists.txt, TW_SUITE_BUILD), the shared core's goldens once
 # more with FMA offered to the compiler (build/test-fma), and the
 # reachability check (build/reach). The first suite that fails stops the
@@ -32,7 +32,11 @@ san_dir=build/test
 rel_dir=build/test-release
 fma_dir=build/test-fma
 reach_dir=build/reach
-san_opts=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O1 -DTW_SANITIZE=ON -DTW_BUILD_BENCH=OFF)
+# The sanitizer build is clang's (the release build is GCC's, so the goldens
+# hold under both compilers): the same checks under ASan and UBSan, compiled
+# in about 60 % of GCC's time (its test programs at -O0 in about 40 %).
+san_opts=(-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O1 -DTW_SANITIZE=ON
+          -DTW_BUILD_BENCH=OFF)
 rel_opts=(-DCMAKE_BUILD_TYPE=Release -DTW_SANITIZE=OFF -DTW_BUILD_BENCH=OFF)
 
 idle() {
@@ -109,6 +113,10 @@ run_suite() {
 # 1. Both configured; the sanitizer build (what its tests run: target
 #    tw_test_programs) beside the optimised build (everything, so that every
 #    program compiles in CI).
+# A sanitizer build folder configured with another compiler starts afresh.
+if [ -f "$san_dir/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' "$san_dir/CMakeCache.txt"; then
+  rm -rf "$san_dir"
+fi
 cmake -S . -B "$san_dir" -G Ninja "${san_opts[@]}" >/dev/null
 cmake -S . -B "$rel_dir" -G Ninja "${rel_opts[@]}" >/dev/null
 side sanitizer-build cmake --build "$san_dir" -j "$side_jobs" --target tw_test_programs

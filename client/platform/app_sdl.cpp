@@ -1,5 +1,6 @@
 // The window layer over SDL2 (see app.h).
 #include "client/platform/app.h"
+#include "shared/base/sanitizers.h"
 
 #include <SDL2/SDL.h>
 
@@ -8,7 +9,7 @@
 #include <cmath>
 #include <cstdio>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if TW_ADDRESS_SANITIZER
 #include <dlfcn.h>
 #include <link.h>
 
@@ -421,7 +422,7 @@ void set_swap_interval(int interval) {
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
+#if TW_ADDRESS_SANITIZER
 // The windowing system's libraries (the session bus, the GL driver) keep
 // allocations for the life of the process; some are freed after the leak
 // check, some belong to a driver unloaded before it. The driver's modules
@@ -439,7 +440,7 @@ int pin_driver_module(dl_phdr_info* info, size_t, void*) {
 #endif
 
 void pin_driver_modules() {
-#if defined(__SANITIZE_ADDRESS__)
+#if TW_ADDRESS_SANITIZER
     dl_iterate_phdr(pin_driver_module, nullptr);
 #endif
 }

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "shared/protocol/combatant_fields.h"
+#include "shared/world/building_spec.h"
 
 namespace tw::rts {
 
@@ -12,7 +13,6 @@ namespace {
 
 constexpr uint8_t kRoMaterialUnderground = 2;
 constexpr uint8_t kRoKindNoSalvage = 7;
-constexpr uint8_t kRoStyleWatchtower = 8, kRoStyleBarracks = 10;
 constexpr uint8_t kRoRolePeon = 3, kRoRoleGuard = 4;
 constexpr uint8_t kRoFortressFlagSiege = 1u << 2;
 constexpr uint16_t kRoWorkerCapSnapshot = 32;
@@ -96,7 +96,8 @@ CommandCardContext build_card_context(const WorldSnapshotMsg* snap, const std::v
     if (const DestructibleBuildingNet* b = ro_building(snap, selected_building)) {
         c.building_found = true;
         c.building_is_timber = b->material == 0;
-        c.guard_house = b->spec_kind == kRoStyleWatchtower || b->spec_kind == kRoStyleBarracks;
+        c.guard_house = b->spec_kind == procgen::kBuildingStyleStoneWatchtower ||
+                        b->spec_kind == procgen::kBuildingStyleGuardBarracks;
         bool arena_ok = true;
         if (arena == ArenaId::GraveyardHub) arena_ok = b->kind < 240 || b->kind > 244;
         if (arena == ArenaId::GuildFortress) arena_ok = b->kind != 208 && b->kind != 211;

@@ -2,8 +2,7 @@
 // upkeep (outlaw expiry, build-sync cool-down, crypt fetch time-out, deferred
 // builds, crypt refetch), the sealed-tomb lookup timers and the hub-wide work
 // before the region loop (loot expiry, rolls, trades, deliveries, the sky
-// beacon and the input watch). Phases whose subsystems are not built yet are
-// named here and run empty.
+// beacon and the input watch).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -60,8 +59,6 @@ void RegionManager::step(long long now) {
     step_spatial_mesh_inbound();
     phase(P::InputWatch);
     step_input_watch();
-    step_npc_planner();
-    step_pet_speech();
 
     phase(P::RegionLoop);
     hearth_recalls_.clear();

@@ -10,7 +10,6 @@
 #include <string_view>
 #include <utility>
 
-#include "server/hub/speech/npc_ai_http.h"
 #include "shared/base/log_text.h"
 #include "server/sync/backend_http.h"
 #include "server/sim/admin/admin_actions.h"
@@ -26,7 +25,6 @@ const char* const kServerEnvNames[] = {
     "TW_SIEGE_WINDOW_START_HOUR", "TW_SIEGE_WINDOW_DURATION_MIN", "TW_SKY_BEACON_INTERVAL_S",
     "TW_MESH_SECRET", "TW_WORLD_ID", "TW_WORLD_CHAT_ENABLED", "TW_METRICS_TOKEN",
     "TW_METRICS_ALLOW_LOOPBACK", "TW_WS_ALLOWED_ORIGINS", "TW_TICKET_MAX_LIFETIME_S",
-    "TW_NPC_AI_LLM_URL", "TW_NPC_AI_LLM_KEY", "TW_NPC_AI_HOURLY_TOKEN_CAP",
 };
 const size_t kServerEnvNameCount = sizeof(kServerEnvNames) / sizeof(kServerEnvNames[0]);
 const int kServerMaxBots = kRegionBotCap;
@@ -442,22 +440,6 @@ void read_service_env(const EnvMap& env, ServerConfig& c) {
         for (const std::string& o : c.allowed_origins) {
             if (!origin_text(o)) refuse(c, must_be("TW_WS_ALLOWED_ORIGINS entries", "http[s]://host[:port]", o));
         }
-    }
-    // The planner itself reads these when it starts; here they are only judged.
-    if (const std::string* v = given(env, "TW_NPC_AI_LLM_URL")) {
-        agent::HttpEndpoint ep;
-        int64_t port = 0;
-        if (!agent::parse_http_endpoint(*v, ep) || !whole_in(ep.port, 1, kMaxPort, port)) {
-            refuse(c, "TW_NPC_AI_LLM_URL must be http://localhost, 127.0.0.1 or [::1] with an optional port 1..65535 "
-                      "and path");
-        }
-    }
-    if (const std::string* v = find(env, "TW_NPC_AI_LLM_KEY"); v && !header_value_safe(*v)) {
-        refuse(c, "TW_NPC_AI_LLM_KEY must not hold control characters");
-    }
-    int64_t cap = 0;
-    if (const std::string* v = given(env, "TW_NPC_AI_HOURLY_TOKEN_CAP"); v && !whole_in(*v, 0, std::numeric_limits<int64_t>::max(), cap)) {
-        refuse(c, must_be("TW_NPC_AI_HOURLY_TOKEN_CAP", "a whole number of tokens, 0 or more", *v));
     }
 }
 

@@ -13,9 +13,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "server/hub/speech/npc_ai_http.h"
-#include "server/hub/speech/npc_ai_planner.h"
-#include "server/hub/speech/pet_speech_worker.h"
 #include "server/hub/sessions/session_tickets.h"
 #include "server/main/backend_bridge.h"
 #include "server/main/enet_admission.h"
@@ -100,10 +97,6 @@ struct Server {
     ElasticQuadtreeMesh mesh;
     std::unique_ptr<MeshHaloBus> halo;
     RegionManager hub;
-    // Destroyed (and its worker stopped) before the hub that points at it.
-    std::unique_ptr<agent::NpcAiPlanner> npc_planner;
-    // The pets' speech thread, stopped before the planner it asks.
-    std::unique_ptr<PetSpeechWorker> pet_speech;
     VeskSyncWorker sync;
     BackendBridge bridge;
     std::unordered_map<uint32_t, EnetPlayer> enet_players;  // by connection id
@@ -760,29 +753,6 @@ void configure_hub(Server& s, const ServerConfig& cfg) {
     }
 }
 
-// The mercenaries' language-model planner, when TW_NPC_AI_LLM_URL names a
-// loopback endpoint; otherwise every NPC plans with the deterministic planner.
-// The key is never printed.
-void start_npc_ai_planner(Server& s) {
-    const agent::NpcAiPlannerConfig c = agent::load_npc_ai_config_from_env();
-    if (c.llm_url.empty()) return;
-    agent::HttpEndpoint ep;
-    if (!agent::parse_http_endpoint(c.llm_url, ep)) {
-        std::fprintf(stderr, "[server] TW_NPC_AI_LLM_URL is not an http endpoint on this machine; NPCs plan without it\n");
-        return;
-    }
-    s.npc_planner = std::make_unique<agent::NpcAiPlanner>(c, nullptr);
-    s.npc_planner->start();
-    s.hub.npc_ai_planner = s.npc_planner.get();
-    s.pet_speech = std::make_unique<PetSpeechWorker>(*s.npc_planner);
-    s.pet_speech->start();
-    s.hub.pet_speech = s.pet_speech.get();
-    std::printf("[server] NPC planner asks http://%s:%s%s (model %s, hourly token cap %llu%s)\n",
-                ep.host_header.c_str(), ep.port.c_str(), ep.path.c_str(), escape_log_text(c.model).c_str(),
-                static_cast<unsigned long long>(c.hourly_token_cap), c.llm_key.empty() ? ", no key: it plans alone" : "");
-    std::fflush(stdout);
-}
-
 // The pod binding: the quadtree and the halo bus, the peers, the fixed
 // start-up cells and the hub's binding. False only for the missing mesh key,
 // after its FATAL line; a bus that cannot start leaves a stand-alone server.
@@ -981,7 +951,6 @@ int run_server(const ServerConfig& cfg) {
     if (!cfg.local_sandbox && s.ws_started && cfg.rtc_port != 0) s.rtc_started = s.rtc.start(cfg.rtc_port, cfg.public_ip);
 
     configure_hub(s, cfg);
-    start_npc_ai_planner(s);
     RegionManager& m = s.hub;
 
     if (!bind_pod_mesh(s, cfg)) {

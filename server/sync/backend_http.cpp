@@ -12,8 +12,13 @@ bool has_unsafe_byte(std::string_view v) {
     return false;
 }
 
+// A request/response job needs the whole answer, so one past the cap is no
+// answer (status 0). A durable post (status_past_cap) is judged by its status
+// alone: an acknowledgement with an oversized body is still an
+// acknowledgement, and retrying it would only repeat the same answer while
+// the warrior's later events wait behind it.
 bool exchange(const BackendEndpoint& ep, std::string_view method, std::string_view path, std::string_view json,
-              std::string_view idempotency_key, size_t cap, int& status, std::string* body) {
+              std::string_view idempotency_key, size_t cap, bool status_past_cap, int& status, std::string* body) {
     status = 0;
     if (body) body->clear();
     const bool post = method == "POST";
@@ -28,7 +33,11 @@ bool exchange(const BackendEndpoint& ep, std::string_view method, std::string_vi
     call.keep_body = body != nullptr;
     call.system_proxy = false;
     net::HttpResult r = net::http_call(call);
-    if (!r.ok) return false;
+    if (!r.ok) {
+        if (!status_past_cap || r.failure != net::HttpFailure::TooLarge) return false;
+        status = r.refused_status;  // the body stays empty
+        return status >= 200 && status <= 299;
+    }
     status = r.status;
     if (body) *body = std::move(r.body);
     return status >= 200 && status <= 299;
@@ -105,12 +114,12 @@ std::vector<net::HttpHeader> backend_headers(const BackendEndpoint& ep, bool pos
 }
 
 bool get_json_http(const BackendEndpoint& ep, std::string_view path, int& status, std::string* body) {
-    return exchange(ep, "GET", path, {}, {}, kBackendGetCapBytes, status, body);
+    return exchange(ep, "GET", path, {}, {}, kBackendGetCapBytes, false, status, body);
 }
 
 bool post_json_http(const BackendEndpoint& ep, std::string_view path, std::string_view json,
                     std::string_view idempotency_key, int& status, std::string* body) {
-    return exchange(ep, "POST", path, json, idempotency_key, kBackendPostCapBytes, status, body);
+    return exchange(ep, "POST", path, json, idempotency_key, kBackendPostCapBytes, false, status, body);
 }
 
 std::string path_segment_escape(std::string_view v) {
@@ -178,7 +187,8 @@ bool post_sync_http(const BackendEndpoint& ep, std::string_view payload, std::st
     const SyncRoute r = route_for_sync_key(key);
     std::string body;
     if (answer) answer->clear();
-    const bool ok = post_json_http(ep, r.path, payload, r.idempotency_key, status, r.read_answer ? &body : nullptr);
+    const bool ok = exchange(ep, "POST", r.path, payload, r.idempotency_key, kBackendPostCapBytes, true, status,
+                             r.read_answer ? &body : nullptr);
     if (answer && r.read_answer) *answer = std::move(body);
     return ok;
 }

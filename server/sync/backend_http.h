@@ -67,7 +67,9 @@ SyncRoute route_for_sync_key(std::string_view key);
 // percent-encoded, so outside text can never add a path segment or query.
 std::string path_segment_escape(std::string_view v);
 
-// answer (may be null) receives the body only for the routes whose answer is read.
+// answer (may be null) receives the body only for the routes whose answer is
+// read. Unlike the calls above, an answer whose body passes the cap keeps its
+// status (the body is then empty): a 2xx one delivered the event.
 bool post_sync_http(const BackendEndpoint& ep, std::string_view payload, std::string_view key, int& status,
                     std::string* answer = nullptr);
 

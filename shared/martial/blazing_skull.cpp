@@ -1,4 +1,4 @@
-// The skull-oil quench. A waterfall's falling sheet is the curtain; standing
+// The skull-oil quench. Falling water is a waterfall's curtain box; standing
 // water is a flat level per arena, the hub's high tarn included.
 #include "shared/martial/blazing_skull.h"
 
@@ -7,7 +7,6 @@
 #include "shared/character/pose_state_fields.h"
 #include "shared/martial/sling_shot.h"
 #include "shared/protocol/lineage_traits.h"
-#include "shared/scene/water_column.h"
 
 namespace tw::martial {
 
@@ -24,14 +23,6 @@ constexpr float kCrawlHead = 0.42f;
 constexpr float kCrouchHead = 1.12f;
 constexpr float kStandHead = 1.56f;
 constexpr float kCrouchDunk_m = 0.25f;
-
-// The falling sheet pushes down; its plunge pool pushes out and up and is
-// standing water, not a curtain.
-bool under_curtain(ArenaId arena, IslandBiome biome, uint64_t seed, const Vec3& p) {
-    Vec3 push{};
-    return sample_waterfall_nappe_impulse(arena, biome, seed, p, push) && push.y < 0.0f;
-}
-
 
 constexpr uint16_t kSkullBit = 1u << 2;
 
@@ -51,13 +42,15 @@ bool is_blazing_skull_active(const CombatantState& state) {
 }
 
 bool should_quench_blazing_skull(const CombatantState& state, const Vec3& position, ArenaId arena,
-                                 IslandBiome biome, uint64_t seed, const ShipState* ship) {
+                                 IslandBiome biome, uint64_t /*seed*/, const ShipState* ship) {
     if (!finite3(position)) return false;
     const bool head_wet = is_point_under_waterfall_curtain(arena, biome, position + Vec3{0.0f, kCurtainHead_m, 0.0f});
     if (ship != nullptr) {
-        // A deck sailing through a curtain douses everyone on it; standing
-        // water never reaches a head on deck.
-        return (finite3(ship->pos) && under_curtain(arena, biome, seed, ship->pos)) || head_wet;
+        // A deck sailing through a curtain douses everyone on it (the hull
+        // stands in it where the sheet meets the sea); standing water never
+        // reaches a head on deck.
+        const Vec3 hull{ship->pos.x, 0.0f, ship->pos.z};
+        return (finite3(ship->pos) && is_point_under_waterfall_curtain(arena, biome, hull)) || head_wet;
     }
     if (head_wet) return true;
 

@@ -327,7 +327,11 @@ HttpResult http_call(const HttpCall& call) {
     // 5. The outcome.
     if (early == HttpFailure::Stopped) return refuse(early, kHttpErrorStopped);
     if (early == HttpFailure::TimedOut) return refuse(early, kHttpErrorTimedOut);
-    if (sink.too_large || code == CURLE_FILESIZE_EXCEEDED) return refuse(HttpFailure::TooLarge, kHttpErrorTooLarge);
+    if (sink.too_large || code == CURLE_FILESIZE_EXCEEDED) {
+        HttpResult r = refuse(HttpFailure::TooLarge, kHttpErrorTooLarge);
+        r.refused_status = status > 0 ? static_cast<int32_t>(status) : 0;
+        return r;
+    }
     if (early != HttpFailure::None || !done || code != CURLE_OK) {
         HttpResult r = refuse(HttpFailure::Transport, kHttpErrorTransport);
         if (errbuf[0] != '\0') r.error = errbuf;

@@ -80,6 +80,9 @@ struct HttpResult {
     std::string body;      // byte for byte; empty whenever ok is false
     std::string error;     // why not ok
     HttpFailure failure = HttpFailure::None;
+    // TooLarge: the status line of the answer whose body was refused (0 when
+    // none was read), for callers to whom the status alone is the answer.
+    int32_t refused_status = 0;
 };
 
 HttpResult http_call(const HttpCall& call);

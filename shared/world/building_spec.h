@@ -35,6 +35,10 @@ struct BuildingDamageState {
 };
 
 constexpr int kBuildingMaxWings = 4;
+
+// Style kinds that house guards: a guard trained in the region musters at the first.
+inline constexpr uint8_t kBuildingStyleStoneWatchtower = 8;
+inline constexpr uint8_t kBuildingStyleGuardBarracks = 10;
 constexpr int kBuildingMaterialCodeCount = 10;
 
 // Local axes: x to the building's right, z to its back, y up; side 0 is the front at -z.

@@ -4,18 +4,10 @@
 // starved inputs) say nothing there.
 #pragma once
 
+#include "shared/base/sanitizers.h"
+
 namespace tw::test {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kUnderAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kUnderAddressSanitizer = true;
-#else
-constexpr bool kUnderAddressSanitizer = false;
-#endif
-#else
-constexpr bool kUnderAddressSanitizer = false;
-#endif
+constexpr bool kUnderAddressSanitizer = TW_ADDRESS_SANITIZER != 0;
 
 }  // namespace tw::test

@@ -1,7 +1,7 @@
 // tw_llm_stand_in [--port N] [--status N] [--delay-ms N] [--silent] [--body-file PATH]
 // Serves a stand-in chat-completions endpoint on 127.0.0.1 until interrupted;
-// prints "port N" once it listens. Point TW_NPC_AI_LLM_URL at
-// http://127.0.0.1:N/v1/chat/completions to try the NPC planners by hand.
+// prints "port N" once it listens. A planner's llm_url set to
+// http://127.0.0.1:N/v1/chat/completions tries the NPC planners by hand.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>

@@ -252,7 +252,7 @@ struct ChatLine {
             case ChatChannel::Roll: return roll();
             case ChatChannel::Familiar:
                 if (me.phase != CombatPhase::Shattered) region.trigger_jaw_clack(me.entity_id, 0.55f);
-                if (ChatRelayMsg answer; hub.answer_familiar(player_id, region, me, text, answer)) relay(player_id, answer);
+                relay(player_id, build_familiar_reply(hub, player_id, region, me, text));
                 return true;
             default: return false;
         }

@@ -72,7 +72,7 @@ std::vector<InventoryItem>* RegionManager::find_player_vault(uint64_t player_id)
 bool RegionManager::push_player_vault_item(uint64_t player_id, const InventoryItem& item) {
     PlayerSession* s = find_session(player_id);
     if (s == nullptr || item.category == kCategoryEmpty) return false;
-    // One cap everywhere, and never into a vault the backend is about to replace.
+    // Never past the vault's cap, nor into a vault the backend is about to replace.
     if (s->vault.size() >= hub::kSessionVaultCap || !can_mutate_player_vault(*s)) return false;
     InventoryItem it = item;
     it.itemDefId = resolve_intrinsic_item_def_id(item);
@@ -202,7 +202,7 @@ void RegionManager::deliver_inventory_queue_for_session(PlayerSession& s, std::v
         const InventoryItem it = items[i];
         if (it.category == kCategoryEmpty) continue;
         if (intake != nullptr && deposit_items_to_intake({it}, *intake)) continue;
-        if (safe && can_mutate_player_vault(s) && s.vault.size() < hub::kSessionVaultCap) {
+        if (safe && can_mutate_player_vault(s) && s.vault.size() < kVaultCap) {
             s.vault.push_back(it);
             banked = true;
             continue;

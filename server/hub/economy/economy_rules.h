@@ -26,6 +26,9 @@ constexpr uint16_t kWeaversCragMapDefId = 61528;
 constexpr uint16_t kBarrowIronSigilDefId = 61542;
 constexpr size_t kIntakePlaces = 10;
 constexpr size_t kBackpackPlaces = 12;
+// Loot claims and rewards, deliveries, trades and quest rewards go into a vault
+// only while it holds fewer than this; the vault itself holds up to
+// hub::kSessionVaultCap.
 constexpr size_t kVaultCap = 64;
 // Vault places whose lock bits the session keeps.
 constexpr size_t kLockableVaultSlots = 64;

@@ -20,8 +20,12 @@
 
 namespace tw::hub {
 
-// One vault cap everywhere: snapshots, locks, loot, trades and the backend all hold 64.
-inline constexpr size_t kSessionVaultCap = 64;
+// The most a session's vault holds, as the backend's stored vault does: the
+// backend's read, banking, equipment swaps and the hub's own gifts fill it up
+// to here. Loot, rewards, deliveries, trades and quests stop at 64 (kVaultCap),
+// the snapshot shows the first 64 and only those can be locked; the rest stay
+// stored and move up as earlier entries leave.
+inline constexpr size_t kSessionVaultCap = 256;
 inline constexpr size_t kSessionChatLogCap = 16;
 inline constexpr size_t kCustodyStoreCount = kUnboundCustodyStoreCount;
 inline constexpr uint8_t kEmptyClassSlot = 255;

@@ -45,6 +45,17 @@ uint32_t fnv1a32(const std::string& s) {
 
 bool is_spirit(uint8_t species) { return species >= kPetRibcageCat && species <= kPetGraveyardRaven; }
 
+// Which of the speaker's pets answers a line on the Familiar channel: the
+// candidates (perched, then roaming) and the pack turn's choice among them.
+struct FamiliarTurn {
+    PlayerPetMenagerieState* menagerie = nullptr;
+    int64_t now = 0;  // pet clock
+    bool awake = false;
+    uint32_t seed = 0;
+    std::vector<PackCandidatePet> candidates;
+    int32_t speaker = -1;  // index into candidates; -1 when none was chosen
+};
+
 // An empty Familiar-channel line from the speaker's pets to the speaker.
 ChatRelayMsg familiar_reply_to(RegionManager& hub, uint64_t player_id, const CombatantState& speaker) {
     ChatRelayMsg reply{};
@@ -117,6 +128,8 @@ std::vector<AdventureEpisode> retrieve_top_k_pet_episodes(const ConsolidatedPetD
     return out;
 }
 
+namespace {
+
 FamiliarTurn take_familiar_turn(RegionManager& hub, uint64_t player_id, ArenaSim& region,
                                 const CombatantState& speaker, const std::string& text) {
     FamiliarTurn turn;
@@ -154,7 +167,7 @@ FamiliarTurn take_familiar_turn(RegionManager& hub, uint64_t player_id, ArenaSim
     return turn;
 }
 
-
+// The fixed and remembered answer of the turn's pet, now.
 ChatRelayMsg fixed_familiar_reply(RegionManager& hub, uint64_t player_id, const CombatantState& speaker,
                                   const FamiliarTurn& turn, const std::string& text) {
     PlayerPetMenagerieState& men = *turn.menagerie;
@@ -191,6 +204,13 @@ ChatRelayMsg fixed_familiar_reply(RegionManager& hub, uint64_t player_id, const 
         reply.text = line + suffix;
     }
     return reply;
+}
+
+}  // namespace
+
+ChatRelayMsg build_familiar_reply(RegionManager& hub, uint64_t player_id, ArenaSim& region,
+                                  const CombatantState& speaker, const std::string& text) {
+    return fixed_familiar_reply(hub, player_id, speaker, take_familiar_turn(hub, player_id, region, speaker, text), text);
 }
 
 }  // namespace tw

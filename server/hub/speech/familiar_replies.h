@@ -29,20 +29,10 @@ const char* pet_episode_kind_tag(uint8_t kind);
 std::vector<AdventureEpisode> retrieve_top_k_pet_episodes(const ConsolidatedPetDream& dream, const std::string& query,
                                                     uint64_t k);
 
-// Which of the speaker's pets answers a line on the Familiar channel: the
-// candidates (perched, then roaming) and the pack turn's choice among them.
-struct FamiliarTurn {
-    PlayerPetMenagerieState* menagerie = nullptr;
-    int64_t now = 0;  // pet clock
-    bool awake = false;
-    uint32_t seed = 0;
-    std::vector<PackCandidatePet> candidates;
-    int32_t speaker = -1;  // index into candidates; -1 when none was chosen
-};
-FamiliarTurn take_familiar_turn(RegionManager& hub, uint64_t player_id, ArenaSim& region,
-                                const CombatantState& speaker, const std::string& text);
-// The fixed and remembered answer of the turn's pet, now.
-ChatRelayMsg fixed_familiar_reply(RegionManager& hub, uint64_t player_id, const CombatantState& speaker,
-                                  const FamiliarTurn& turn, const std::string& text);
+// The answer to a line on the Familiar channel, for the speaker alone: the
+// pack turn picks which of the speaker's pets (perched, then roaming) answers,
+// with its fixed and remembered lines, under its speech governor.
+ChatRelayMsg build_familiar_reply(RegionManager& hub, uint64_t player_id, ArenaSim& region,
+                                  const CombatantState& speaker, const std::string& text);
 
 }  // namespace tw

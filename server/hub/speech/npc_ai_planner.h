@@ -5,7 +5,10 @@
 // reachable, over budget, slow or answers badly. Synchronous, or on its own
 // worker thread fed by submit and read by poll_result, so the caller's tick
 // never waits for it. Every request is paid from an hourly token budget.
-// Also the pet familiar's speech planner and its bounded prompt.
+// Also the pet familiar's speech planner and its bounded prompt. No program
+// creates or starts one yet: mercenaries plan with the deterministic planner
+// and pets answer with their fixed lines, and the tests drive this planner
+// against the model stand-in (tools/llm_stand_in).
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>

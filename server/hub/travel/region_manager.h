@@ -42,10 +42,6 @@
 
 namespace tw {
 
-namespace agent {
-class NpcAiPlanner;
-}
-class PetSpeechWorker;
 
 // A player who fought this recently may not leave or move at once.
 inline constexpr float kRecentCombatS = 6.0f;
@@ -797,23 +793,6 @@ public:
     std::unordered_map<uint16_t, RegisteredItemDef> item_catalog;
     void set_registered_item_catalog(std::vector<RegisteredItemDef> defs);
     const RegisteredItemDef* find_registered_item_def(uint16_t id) const;
-    // The language-model planner of veteran mercenaries, owned and started by
-    // the server program when an endpoint is configured; null: every NPC plans
-    // with the deterministic planner alone (npc_planning.cpp). One plan is
-    // asked at a time, never more often than once a second.
-    agent::NpcAiPlanner* npc_ai_planner = nullptr;
-    uint64_t npc_plans_returned = 0;   // plans the planner handed back
-    uint64_t npc_model_plans = 0;      // of which the model gave
-    // The pets' speech thread, owned and started by the server program with
-    // the planner; null: pets answer with their fixed and remembered lines at
-    // once (pet_speech.cpp). One answer per player is under way at a time.
-    PetSpeechWorker* pet_speech = nullptr;
-    uint64_t pet_lines_relayed = 0;    // answers of the thread relayed to their players
-    uint64_t pet_model_lines = 0;      // of which the model gave
-    // A line on the Familiar channel: true with the answer due now in
-    // `reply`; false when nobody answers now (an answer is under way).
-    bool answer_familiar(uint64_t player_id, ArenaSim& region, const CombatantState& speaker, const std::string& text,
-                         ChatRelayMsg& reply);
     // ---- the pod mesh (mesh_binding.cpp, mesh_ledger.cpp, mesh_inbound.cpp, mesh_outbound.cpp) ----
     // Binds the hub to its pod, quadtree and halo bus; the region under
     // `region_id` becomes the mesh region. Once, at start-up.
@@ -1012,15 +991,6 @@ private:
     std::vector<uint64_t> coastal_players_;
     // The players at sea in id order, in coastal_players_.
     std::vector<uint64_t>& ocean_players_sorted();
-    // The mercenary planning round (npc_planning.cpp): the plan asked for, and where the round stands.
-    void step_npc_planner();
-    // The pets' answers the speech thread has finished, relayed (pet_speech.cpp).
-    void step_pet_speech();
-    std::unordered_set<uint64_t> pet_speech_players_;  // with an answer under way
-    bool npc_plan_in_flight_ = false;
-    uint64_t npc_plan_region_ = 0;
-    uint64_t npc_plan_entity_ = 0;
-    float npc_plan_wait_s_ = 0.0f;
 
     // The next free dungeon id, wrapping within the dungeon range; 0 when none is free.
     uint64_t take_dungeon_region_id();

@@ -55,8 +55,8 @@ bool RegionManager::enter_elder_whale_maw(uint64_t player_id) {
     if (const CombatantState* st = ocean->find_player_combatant(player_id)) {
         const Vec3 at = ocean->combatant_world_pos(*st);
         back = Vec3{at.x + kMawReturnOffset, 0.0f, at.z + kMawReturnOffset};
-        if (const ArenaSim::ShipSlot* ship = ocean->find_player_ship(player_id)) ship_id = ship->net.ship_id;
-        // A ship the player stands on is moved clear of the maw; the way back is beside it.
+        // The ship the player stands on is staged clear of the maw, and the
+        // way back becomes its starboard side.
         if (st->parent_ship_id != 0 && ocean->stage_ship_clear_of_whale_maw(st->parent_ship_id, maw, &back))
             ship_id = st->parent_ship_id;
     }

@@ -97,12 +97,6 @@ int ArenaSim::admin_target_slot(uint64_t player_id) const {
     return -1;
 }
 
-void ArenaSim::toggle_pure_tourney_law() {
-    pure_tourney_law = pure_tourney_law == 0 ? 1 : 0;
-    emit(CombatEventKind::RingLawToggled, 0, 0, kMidHillTourneyBannerPos, pure_tourney_law, 1.0f,
-         pure_tourney_law == 1 ? "Pure Tourney Rera (Melee Only)" : "Open Crossroads (All Martial Arts)");
-}
-
 bool ArenaSim::admin_teleport(uint64_t player_id, const Vec3& target, float yaw) {
     if (!std::isfinite(target.x) || !std::isfinite(target.y) || !std::isfinite(target.z) || !std::isfinite(yaw))
         return false;
@@ -183,7 +177,7 @@ void ArenaSim::apply_admin(const AdminTuningMsg& msg, uint64_t player_id, bool p
             admin_teleport(player_id, msg.teleport_pos, msg.teleport_yaw);
             return;
         case 8:
-            if (sandbox) toggle_pure_tourney_law();
+            if (sandbox) toggle_midhill_ring_law(0);
             return;
         case 9:
         case 10:

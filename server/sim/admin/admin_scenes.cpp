@@ -11,6 +11,7 @@
 #include "server/sim/admin/admin_actions.h"
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/core/slot_fields.h"
+#include "server/sim/world/colosseum.h"
 #include "shared/base/float_math.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/world/graveyard_cavern.h"
@@ -69,7 +70,7 @@ void ArenaSim::run_admin_scene(uint8_t action, uint8_t variant, uint64_t player_
             remove_all_bots();
             for (LooseProp& p : loose_props) destroy_body(p.body);
             loose_props.clear();
-            pure_tourney_law = 0;
+            set_midhill_ring_law(kRingLawOpenCrossroads);
             bots_aggressive = variant == 1 ? 1 : 0;
             const int i = admin_target_slot(player_id);
             if (i < 0) return;

@@ -244,6 +244,7 @@ agent::NpcAiContext ArenaSim::mercenary_planner_context(int slot) const {
     ctx.dust = cf::mend_charges(st);
     ctx.position = s.merc_intent.position;
     ctx.has_position = s.merc_intent.has_position;
+    ctx.memory.wipes = s.veteran_value;  // the wipes it survived, as its hire gave them
     ctx.variety_seed = tick + 19u * static_cast<uint32_t>(slot);
     for (const CombatantSlot& o : slots) {
         if (o.active != 1 || sf::phase(o.state) == sf::kPhaseDead) continue;
@@ -257,51 +258,6 @@ agent::NpcAiContext ArenaSim::mercenary_planner_context(int slot) const {
         }
     }
     return ctx;
-}
-
-namespace {
-
-bool is_veteran_mercenary(const ArenaSim::CombatantSlot& s) {
-    return s.active == 1 && sf::is_ai(s.state) && sf::owner_player_id(s.state) != 0 &&
-           sf::merc_class(s.state) == kMercClassVeteran && s.reflex_brain != nullptr;
-}
-
-constexpr float kBarkAboveHead_m = 1.5f;
-
-}  // namespace
-
-uint64_t ArenaSim::next_planned_mercenary(uint64_t after) const {
-    uint64_t best = 0;
-    for (const CombatantSlot& s : slots) {
-        if (!is_veteran_mercenary(s) || s.state.entity_id <= after) continue;
-        if (best == 0 || s.state.entity_id < best) best = s.state.entity_id;
-    }
-    return best;
-}
-
-bool ArenaSim::planned_mercenary_context(uint64_t entity_id, agent::NpcAiContext& out) const {
-    for (int i = 0; i < kCombatantSlotCount; ++i) {
-        const CombatantSlot& s = slots[static_cast<size_t>(i)];
-        if (!is_veteran_mercenary(s) || s.state.entity_id != entity_id) continue;
-        out = mercenary_planner_context(i);
-        return true;
-    }
-    return false;
-}
-
-bool ArenaSim::apply_mercenary_plan(uint64_t entity_id, const agent::NpcAiPlanOutput& plan) {
-    for (CombatantSlot& s : slots) {
-        if (!is_veteran_mercenary(s) || s.state.entity_id != entity_id) continue;
-        s.merc_intent.ration_dust = plan.ration_dust;
-        s.merc_intent.caution = std::isfinite(plan.caution) ? std::clamp(plan.caution, 0.0f, 1.0f) : kConscriptCaution;
-        s.merc_planner_s = kMercPlannerPeriod_s;  // the region's own planner leaves it be for a period
-        if (plan.from_model && !plan.bark.empty() && sf::phase(s.state) != sf::kPhaseDead) {
-            emit(CombatEventKind::SpokenLine, entity_id, entity_id,
-                 combatant_world_pos(s.state) + Vec3{0.0f, kBarkAboveHead_m, 0.0f}, 0, 1.0f, plan.bark.c_str());
-        }
-        return true;
-    }
-    return false;
 }
 
 void ArenaSim::fill_agent_view(WorldSnapshotMsg& snap) const {

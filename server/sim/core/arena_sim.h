@@ -298,6 +298,11 @@ public:
     void handle_kraken_sever_result(const KrakenSeverResult& r, uint64_t attacker, const ShipState* ship,
                                     uint64_t player_id, uint64_t ship_id);
     void handle_kraken_maw_damage(float damage, uint64_t attacker, uint64_t player_id, uint64_t ship_id);
+    // A direct cut of arm `tentacle` at `joint`, for tools: the arm's own ship
+    // (when it grips one still in the region) carries the piece; the cut is
+    // handled as a blade's would be. True when it cut.
+    bool sever_kraken_tentacle_at_joint(int tentacle, int joint, uint64_t entity_id, uint64_t player_id,
+                                        uint64_t ship_id);
     void step_kick_check(int slot, const SkeletonPose& pose);
     void step_projectiles_and_barriers();
     void step_physics();
@@ -367,7 +372,9 @@ public:
     void step_brig_cannons(ShipSlot& ship);
     void deliver_or_overflow_item(uint64_t player_id, const InventoryItem& item);
     std::vector<procgen::SunkenWreckSite> wreck_scratch_;  // the salvage walk's sites, reused
-    void keep_ship_off_coast(ShipSlot& ship);
+    // Step 2 of the post-physics pass, and again on the last pass (which also
+    // keeps the colosseum's brigs in the pool).
+    void keep_ship_off_coast(ShipSlot& ship, bool last_pass);
     void push_ship_out_of_great_whales(ShipState& ship);
     void douse_ship_under_waterfall(ShipState& ship);
     bool ship_protected_by_place(const ShipState& ship) const;
@@ -730,13 +737,6 @@ public:
     bool dismiss_mercenaries(uint64_t owner, bool all, std::vector<std::string>* contracts_out);
     std::vector<MercenarySpec> export_player_mercenaries(uint64_t owner, bool include_fallen) const;
     bool issue_tactical_callout(uint64_t player_id, uint8_t callout, uint64_t target_id);
-    // The hub's language-model planning of veteran mercenaries (ai_step.cpp):
-    // the smallest veteran mercenary entity id above `after` (0: none), its
-    // planner context (false when it is gone), and a returned plan put into
-    // its intent, held for one planner period; a model's bark is spoken.
-    uint64_t next_planned_mercenary(uint64_t after) const;
-    bool planned_mercenary_context(uint64_t entity_id, agent::NpcAiContext& out) const;
-    bool apply_mercenary_plan(uint64_t entity_id, const agent::NpcAiPlanOutput& plan);
 
     // ---- loadout defaults (loadout_defaults.cpp) ----
     void init_default_backpack(int slot);
@@ -1029,7 +1029,6 @@ public:
     int admin_target_slot(uint64_t player_id) const;
     // Non-finite targets are refused; the point is kept inside the region's bounds.
     bool admin_teleport(uint64_t player_id, const Vec3& target, float yaw);
-    void toggle_pure_tourney_law();
     void run_admin_scene(uint8_t action, uint8_t variant, uint64_t player_id);
 
     // ---- network prefixes ----

@@ -115,7 +115,6 @@ struct RegionIslandState {
     float bunker_seal_countdown = -1.0f;                    // seconds; -1 idle
     rts::RtsResourceStockpile rts_stockpile{};
     std::unordered_map<uint16_t, IslandCost> paid_building_costs;  // paid from the RTS stockpile, by building id
-    std::unordered_map<uint16_t, IslandCost> island_paid_costs;    // paid from the island's own stores
     std::unordered_map<uint16_t, float> worker_work_timers;        // island worker id -> seconds at its work spot
     std::vector<StarterMineBreachEvent> starter_mine_breaches;
     std::unordered_map<uint64_t, float> island_crime_timers;

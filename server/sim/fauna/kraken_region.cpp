@@ -179,6 +179,18 @@ void ArenaSim::handle_kraken_sever_result(const KrakenSeverResult& r, uint64_t a
                              ship_id);
 }
 
+bool ArenaSim::sever_kraken_tentacle_at_joint(int tentacle, int joint, uint64_t entity_id, uint64_t player_id,
+                                              uint64_t ship_id) {
+    if (tentacle < 0 || tentacle >= kKrakenTentacleCount) return false;
+    const uint64_t gripped = kraken.tentacles[tentacle].ship_id;
+    const ShipSlot* slot = gripped != 0 ? find_ship(gripped) : nullptr;
+    const ShipState* ship = slot != nullptr ? &slot->net : nullptr;
+    const float time = static_cast<float>(tick) / 60.0f;
+    const KrakenSeverResult r = kraken.sever_tentacle_joint(tentacle, joint, time, ship, entity_id, player_id, ship_id);
+    handle_kraken_sever_result(r, entity_id, ship, player_id, ship_id);
+    return r.severed != 0;
+}
+
 void ArenaSim::handle_kraken_maw_damage(float damage, uint64_t attacker, uint64_t player_id, uint64_t ship_id) {
     if (!kraken.accepts_blows() || !(damage > 0.0f)) return;
     const Vec3 at = kraken.pos;

@@ -92,12 +92,13 @@ void ArenaSim::sync_fortress_gate_to_destructible_slot() {
 
 bool ArenaSim::repair_fortress_gate() {
     if (arena != ArenaId::GuildFortress) return false;
-    // 1.
+    // 1. A building is mended when a part is broken, scorched or burning
+    // (the burning parts, whatever its on-fire flag says).
     bool changed = false;
     for (DestructibleBuildingNet& b : building_nets) {
-        const bool burning = (b.flags & kBuildingFlagOnFire) != 0;
-        if (b.destructible_value == kBuildingAllPartsIntact && b.layout_fraction == 0 && !burning) continue;
+        if (b.destructible_value == kBuildingAllPartsIntact && b.layout_fraction == 0 && b.burning_parts == 0) continue;
         b.destructible_value = kBuildingAllPartsIntact;
+        b.burning_parts = 0;
         b.layout_fraction = 0;
         b.destructible_word = kBuildingMaxHp;
         b.flags = static_cast<uint8_t>(b.flags & ~kClearedWhenRepaired);
@@ -105,11 +106,9 @@ bool ArenaSim::repair_fortress_gate() {
             if (f.id == b.id) f.burning = 0;
         changed = true;
     }
+    if (changed) sync_dirty_destructible_buildings(true);
     // 2.
-    if (fortress.gate_fallen == 0 && !(fortress_gate_hp_value < fortress_gate_max_hp_value)) {
-        if (changed) sync_fortress_gate_to_destructible_slot();
-        return changed;
-    }
+    if (fortress.gate_fallen == 0 && !(fortress_gate_hp_value < fortress_gate_max_hp_value)) return changed;
     restore_fortress_gate_whole();
     return true;
 }

@@ -212,10 +212,7 @@ bool ArenaSim::place_rts_building(uint64_t player_id, uint8_t kind, const Vec3& 
     b.hit_points = kBuildingMaxHp;
     const std::vector<IslandBuildingNet> before = p.buildings;
     if (!add_island_building(b)) return refuse(island_placement_refusal_text(IslandPlacementReject::BuildingCap));
-    if (pay_cost) {
-        pay(p, rule.cost);
-        island_paid_costs[b.id] = rule.cost;
-    }
+    if (pay_cost) pay(p, rule.cost);
     // 10.
     lay_island_building_terrain(b, before);
     return true;
@@ -232,11 +229,12 @@ bool ArenaSim::demolish_rts_building(uint64_t player_id, uint16_t building_id, u
         for (const IslandBuildingNet& o : p.buildings) keeps += island_building_stands(o) && is_island_keep_kind(o.kind);
         if (keeps < 2) return false;
     }
-    // Half the Timber and Cut Stone paid for it comes back to the island stockpile.
-    if (auto paid = island_paid_costs.find(building_id); paid != island_paid_costs.end()) {
-        p.timber = add_island_stock(p.timber, paid->second.timber / 2);
-        p.cut_stone = add_island_stock(p.cut_stone, paid->second.cut_stone / 2);
-    }
+    // Half the Timber and Cut Stone of its kind's price comes back to the island
+    // stockpile, whoever paid it: a foundation, or a building restored from the
+    // backend, refunds the same.
+    const IslandCost price = island_rts_building_rule(b->kind).cost;
+    p.timber = add_island_stock(p.timber, price.timber / 2);
+    p.cut_stone = add_island_stock(p.cut_stone, price.cut_stone / 2);
     remove_island_building_everywhere(building_id);
     p.worker_supply_cap = compute_island_worker_supply_cap(p.buildings);
     flora.sync_building_exclusions(fire.flammable_structures, p.buildings);
@@ -252,7 +250,6 @@ void ArenaSim::remove_island_building_everywhere(uint16_t building_id) {
                               [&](const IslandBuildingNet& b) { return b.id == building_id; }),
                list.end());
     (void)remove_destructible_building_by_id(building_id, false, 0);
-    island_paid_costs.erase(building_id);
     paid_building_costs.erase(building_id);
 }
 
@@ -422,17 +419,16 @@ bool ArenaSim::collect_island_batches(uint64_t player_id) {
     if (p.active == 0) return false;
     const CombatantState* me = find_player_combatant(player_id);
     if (me == nullptr || me->phase == CombatPhase::Shattered) return false;
-    // 2-3. Only the owner takes the batches; a visitor takes and spoils nothing, and is reported.
+    // 2-3. The batches within reach are taken up; only the owner banks their
+    // gold. A visitor who takes them gets nothing of it, and is reported.
     const bool owner = player_id == p.owner_id;
     uint32_t sum = 0;
     for (IslandBuildingNet& b : p.buildings) {
         if ((b.building_word_10 == 0 && b.building_word_12 == 0) || dist3_island_actions(b.position, me->pos) > kBatchReach_m)
             continue;
         sum += b.building_word_10;
-        if (owner) {
-            b.building_word_10 = 0;
-            b.building_word_12 = 0;
-        }
+        b.building_word_10 = 0;
+        b.building_word_12 = 0;
     }
     if (sum == 0) return false;
     if (owner) p.vault_gold = add_island_gold(p.vault_gold, sum);

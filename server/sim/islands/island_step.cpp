@@ -9,6 +9,7 @@
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/core/slot_fields.h"
 #include "server/sim/islands/personal_island.h"
+#include "server/sim/world/colosseum.h"
 #include "server/sim/world/destructible_buildings.h"
 #include "shared/ecology/flora_plant_state.h"
 
@@ -92,7 +93,7 @@ void ArenaSim::step_personal_island(float dt) {
     p.tech_stage = compute_island_effective_tech_stage(p.tech_stage, p.buildings);
     // 11. The Dueling Ring's law.
     if (island_prerequisite_stands(static_cast<uint8_t>(IslandBuildingKind::DuelingRing), p.buildings)) {
-        pure_tourney_law = p.dueling_ring_law != 0 ? 1 : 0;
+        set_midhill_ring_law(p.dueling_ring_law != 0 ? kRingLawPureTourney : kRingLawOpenCrossroads);
         tuning.ruleset = p.dueling_ring_law != 0 ? 0 : 1;
     }
 }

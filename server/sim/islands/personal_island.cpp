@@ -148,7 +148,6 @@ void ArenaSim::configure_personal_island(uint64_t owner_id, const std::string& n
     clear_rts_workers();
     rts_flow_fields.clear();   // fields of the old island's buildings and goals
     paid_building_costs.clear();
-    island_paid_costs.clear();
     starter_mine_breaches.clear();
     trap_triggers.clear();
     worker_work_timers.clear();

@@ -12,6 +12,7 @@
 #include "server/sim/world/destructible_buildings.h"
 #include "shared/collision/island_building_obstacles.h"
 #include "shared/scene/ground_queries.h"
+#include "shared/world/building_spec.h"
 
 namespace tw {
 
@@ -32,6 +33,8 @@ constexpr uint8_t kHubFixedFirst = 240, kHubFixedLast = 244;
 constexpr uint8_t kOrderMax = 11, kOrderEngage = 9, kOrderRepair = 6, kOrderDouse = 7, kOrderHold = 10,
                   kOrderStop = 11, kOrderChop = 2, kOrderMine = 4, kOrderKeepGather = 5;
 constexpr float kOrderLeash_m = 110.0f;
+constexpr float kGuardMusterRise_m = 0.05f;    // above a guard house's origin
+constexpr float kGuardMusterAhead_m = 1.0f;    // past its front (half depth along +z)
 constexpr const char* kUnderAttack = "Under attack: reach the War-Room Command Table [E] to issue RTS orders";
 constexpr const char* kShortStock = "Insufficient island stockpile (Timber / Cut Stone / Iron)";
 constexpr const char* kShortGold = "Insufficient Gold for command";
@@ -39,6 +42,14 @@ constexpr const char* kShortGold = "Insufficient Gold for command";
 float wrap_yaw(float a) {
     a = std::remainder(a, 6.2831853f);
     return a <= -3.1415927f ? a + 6.2831853f : a;
+}
+
+// The salvage price of a building the card never paid for: the blueprint of
+// the same number (the fallback price for kinds 7-25), and for kinds past the
+// island's own the Master Forge's.
+constexpr uint8_t kStandInBlueprint = 1;
+IslandCost salvage_price_of_kind(uint8_t kind) {
+    return rts::find_blueprint_cost(kind < kIslandBuildingKindCount ? kind : kStandInBlueprint);
 }
 
 }  // namespace
@@ -89,12 +100,15 @@ bool ArenaSim::handle_island_rts_command(uint64_t player_id, const IslandRtsComm
     }
     // 3.
     if (is_island_under_active_attack() && !is_player_commanding_war_room_table(player_id)) return refuse(kUnderAttack);
-    // Affordability: materials from the stockpile; gold from the purse (an absent purse holds 0) and the vault.
+    // Affordability: materials from the stockpile; gold from the purse and the
+    // vault. Without a purse (a player with no wallet here) gold is not asked:
+    // the vault gives what it holds towards it.
     const uint32_t purse_gold = purse != nullptr ? *purse : 0;
     auto short_of = [&](const IslandCost& c) -> const char* {
         if (rts_stockpile.timber < c.timber || rts_stockpile.cut_stone < c.cut_stone || rts_stockpile.iron < c.iron)
             return kShortStock;
-        if (c.gold > 0 && static_cast<uint64_t>(purse_gold) + personal_island.vault_gold < c.gold) return kShortGold;
+        if (c.gold > 0 && purse != nullptr && static_cast<uint64_t>(purse_gold) + personal_island.vault_gold < c.gold)
+            return kShortGold;
         return nullptr;
     };
     auto pay = [&](const IslandCost& c) {
@@ -117,7 +131,8 @@ bool ArenaSim::handle_island_rts_command(uint64_t player_id, const IslandRtsComm
                 if (d.id == msg.building_id) b = &d;
             if (b == nullptr) return refuse("Target building not found");
             if (b->material != kIslandMaterialTimber) return refuse("Building is already masonry stone");
-            if ((b->flags & kIslandFlagOnFire) != 0) return refuse("Extinguish active fire before upgrading to Cut Stone");
+            if (b->burning_parts != 0 || (b->flags & kIslandFlagOnFire) != 0)
+                return refuse("Extinguish active fire before upgrading to Cut Stone");
             const uint16_t id = b->id;
             if (personal_island.active != 0) {
                 if (!deliver_island_crate(id, 1, true)) return false;
@@ -139,6 +154,7 @@ bool ArenaSim::handle_island_rts_command(uint64_t player_id, const IslandRtsComm
                     f.heat = 0.0f;
                     f.integrity = 1.0f;
                 }
+                sync_dirty_destructible_buildings(true);
             }
             pay(kMasonryUpgradeCost);
             IslandCost& paid = paid_building_costs[id];
@@ -157,19 +173,16 @@ bool ArenaSim::handle_island_rts_command(uint64_t player_id, const IslandRtsComm
                 !(arena == ArenaId::GuildFortress && (b->kind == kSalvageFortressGateKind || b->kind == kSalvageFortressVaultKind)) &&
                 !(arena == ArenaId::GraveyardHub && b->kind >= kHubFixedFirst && b->kind <= kHubFixedLast);
             if (!salvageable) return refuse("Structure cannot be salvaged");
-            // Half of what this pool paid comes back; a building it never paid for returns nothing.
+            // Half of what the card paid for it comes back; a building the card
+            // never paid for refunds half of its kind's blueprint price.
             const uint16_t id = b->id;
             const auto it = paid_building_costs.find(id);
-            const IslandCost basis = it != paid_building_costs.end() ? it->second : IslandCost{};
-            const auto own = island_paid_costs.find(id);
-            const IslandCost island_basis = own != island_paid_costs.end() ? own->second : IslandCost{};
+            const IslandCost basis = it != paid_building_costs.end() ? it->second : salvage_price_of_kind(b->kind);
             if (personal_island.active != 0) remove_island_building_everywhere(id);
             else if (!remove_destructible_building_by_id(id, false, 0)) return false;
             rts_stockpile.timber += basis.timber / 2;
             rts_stockpile.cut_stone += basis.cut_stone / 2;
             rts_stockpile.iron += basis.iron / 2;
-            personal_island.timber = add_island_stock(personal_island.timber, island_basis.timber / 2);
-            personal_island.cut_stone = add_island_stock(personal_island.cut_stone, island_basis.cut_stone / 2);
             return true;
         }
     }
@@ -331,6 +344,17 @@ bool ArenaSim::rts_train(uint64_t player_id, const IslandRtsCommandMsg& msg, std
         Vec3 at{static_cast<float>(rts_workers.size() % 4) * 1.35f - 2.5f, floor + 0.05f, -3.5f};
         if (const CombatantState* me = find_player_combatant(player_id); me != nullptr && arena == ArenaId::GraveyardHub)
             at = Vec3{me->pos.x + 1.8f, std::max(me->pos.y, 0.0f) + 0.05f, me->pos.z + 1.4f};
+        // A guard musters in front of the first watchtower or barracks.
+        if (guard) {
+            for (const DestructibleBuildingNet& b : building_nets) {
+                if (b.spec_kind != procgen::kBuildingStyleStoneWatchtower &&
+                    b.spec_kind != procgen::kBuildingStyleGuardBarracks)
+                    continue;
+                at = Vec3{b.position.x, b.position.y + kGuardMusterRise_m,
+                          b.position.z + b.half_extents.z + kGuardMusterAhead_m};
+                break;
+            }
+        }
         id = spawn_tethered_bot(guard ? 1 : 0, at, guard ? 8.5f : 3.0f, guard ? "FortressGuard" : "FortressPeon",
                                 guard ? 115.0f : 80.0f);
         if (id != 0) {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "server/sim/naval/naval_rules.h"
+#include "shared/martial/sling_shot.h"
 #include "shared/scene/arena_floor.h"
 #include "shared/scene/sea_islands.h"
 #include "shared/world/great_isle.h"
@@ -70,12 +71,6 @@ constexpr float kCcNoClearance = 1000.0f;
 // The hub's arch.
 constexpr Vec3 kCcHubArch{-118.0f, 0.0f, 34.0f};
 constexpr Vec3 kCcHubArchAxis{1.0f, 0.0f, 0.0f};
-
-// Waterfall curtains.
-constexpr float kCcHubCurtainHalfX_m = 4.2f;
-constexpr float kCcHubCurtainHalfZ_m = 12.75f;
-constexpr float kCcIsleCurtainHalfX_m = 2.8f;
-constexpr float kCcIsleCurtainHalfZ_m = 6.25f;
 
 // Pushes a circle of the hull (centre c) out of a box; moves the ship by the push.
 void cc_push_circle_out_of_box(ShipState& ship, const Vec3& c, float r, const CcPierBox& b) {
@@ -222,10 +217,6 @@ void cc_biome_arch(ShipState& ship, IslandBiome biome) {
     }
 }
 
-bool cc_in_box(const ShipState& s, float cx, float cz, float hx, float hz) {
-    return std::fabs(s.pos.x - cx) <= hx && std::fabs(s.pos.z - cz) <= hz;
-}
-
 }  // namespace
 
 void collide_ship_with_coastal_island(ShipState& ship, ArenaId arena, IslandBiome biome, uint64_t seed) {
@@ -243,24 +234,10 @@ void collide_ship_with_coastal_island(ShipState& ship, ArenaId arena, IslandBiom
     }
 }
 
+// A hull stands in a curtain where the falling sheet meets the sea: the
+// curtain's box at sea level, the same boxes that quench a blazing skull.
 bool is_ship_in_any_waterfall_curtain(const ShipState& ship, ArenaId arena, IslandBiome biome, uint64_t /*seed*/) {
-    if (arena == ArenaId::GraveyardHub || arena == ArenaId::OpenOcean) {
-        if (cc_in_box(ship, kCcHubArch.x, kCcHubArch.z, kCcHubCurtainHalfX_m, kCcHubCurtainHalfZ_m)) return true;
-    }
-    if (arena == ArenaId::OpenOcean) {
-        for (const SeaIsland& isle : charted_sea_islands(naval::kOceanSeed)) {
-            const float R = isle.radius;
-            if (cc_in_box(ship, isle.pos.x + kCcArchInner * R, isle.pos.z + kCcArchZ_m, kCcIsleCurtainHalfX_m,
-                          kCcIsleCurtainHalfZ_m))
-                return true;
-        }
-        return false;
-    }
-    if (arena == ArenaId::BiomeIsland && biome != IslandBiome::HomeFjord) {
-        const float R = island_biome_config(biome).radius;
-        return cc_in_box(ship, kCcArchInner * R, kCcArchZ_m, kCcIsleCurtainHalfX_m, kCcIsleCurtainHalfZ_m);
-    }
-    return false;
+    return martial::is_point_under_waterfall_curtain(arena, biome, Vec3{ship.pos.x, 0.0f, ship.pos.z});
 }
 
 }  // namespace tw

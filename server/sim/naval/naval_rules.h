@@ -49,6 +49,33 @@ bool owner_chart_pin(const Pins& pins, uint64_t owner_id, int32_t& a, int32_t& b
     }
     return false;
 }
+// The colosseum pool's water, from the colosseum's water-level byte L (its
+// level is colosseum_pool_y): from L 160 up waves run for a ship riding at
+// 2.85 m or higher, by the wave lever's pattern.
+inline constexpr uint8_t kColosseumPoolWavesLevel = 160;
+inline constexpr float kColosseumPoolWavesMinY_m = 2.85f;
+// A brig's dock slip on the pool floor: x 55..81, z 12.3..22.1 or 25.9..35.7.
+inline bool in_colosseum_dock_slip(const Vec3& p) {
+    return p.x >= 55.0f && p.x <= 81.0f && ((p.z >= 12.3f && p.z <= 22.1f) || (p.z >= 25.9f && p.z <= 35.7f));
+}
+// The pool's wave for one ship: not running when calm or riding low; the
+// colosseum's second brig rides it half a period (pi) later.
+struct PoolWave {
+    bool running = false;
+    float amplitude_m = 0.0f;
+    float swing_rad = 0.0f;      // the rocked surface's tilt about the ship's beam axis
+    float speed = 0.0f;          // rad/s
+    float phase = 0.0f;          // rad
+};
+PoolWave colosseum_pool_wave(uint8_t water_byte, uint8_t pattern_counter, bool second_brig, float ship_y);
+// The water height under hull point p of a ship at origin o heading yaw at
+// time t: the level, the wave's heave and tilt, and never below the floor
+// (its dock slip's for a brig in one).
+float colosseum_pool_water_height(uint8_t water_byte, const PoolWave& wave, float t, const Vec3& p, const Vec3& o,
+                                  float yaw, bool brig_in_slip);
+// The rocked surface's normal, the up axis the righting torque seeks; (0, 1, 0) without waves.
+Vec3 colosseum_pool_surface_up(const PoolWave& wave, float t, float yaw);
+
 // The basin that boarding and grapple beams ignore below its rim height.
 inline bool in_colosseum_basin(const Vec3& p) {
     return in_ellipse(p, kColosseumBasinHalfX_m, kColosseumBasinHalfZ_m) && p.y < kColosseumBasinTopY_m;

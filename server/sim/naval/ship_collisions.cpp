@@ -74,11 +74,13 @@ float coll_hdist(const Vec3& a, const Vec3& b) {
 
 }  // namespace
 
-void ArenaSim::keep_ship_off_coast(ShipSlot& s) {
+void ArenaSim::keep_ship_off_coast(ShipSlot& s, bool last_pass) {
     ShipState& n = s.net;
     if (naval::is_sinking(n)) return;
     const ShipHullSpec& spec = ship_hull_spec(n.hull_class);
-    const bool brig_of_pool = n.ship_id != 0 && (n.ship_id == colosseum.red_brig_id || n.ship_id == colosseum.blue_brig_id);
+    // The last pass keeps the colosseum's two brigs in the pool wherever they drifted.
+    const bool brig_of_pool =
+        last_pass && n.ship_id != 0 && (n.ship_id == colosseum.red_brig_id || n.ship_id == colosseum.blue_brig_id);
     if (arena == ArenaId::GraveyardHub &&
         (brig_of_pool || naval::in_ellipse(n.pos, naval::kColosseumBasinHalfX_m, naval::kColosseumBasinHalfZ_m))) {
         const float sy = std::fabs(sin_f(n.yaw));
@@ -96,9 +98,8 @@ void ArenaSim::keep_ship_off_coast(ShipSlot& s) {
         };
         wall(n.pos.x, n.vel.x, naval::kColosseumX_m - ex, naval::kColosseumX_m + ex);
         wall(n.pos.z, n.vel.z, naval::kColosseumZ_m - ez, naval::kColosseumZ_m + ez);
-        const bool slip = n.hull_class == static_cast<uint8_t>(ShipHullClass::BroadsideBrig) && n.pos.x >= 55.0f &&
-                          n.pos.x <= 81.0f &&
-                          ((n.pos.z >= 12.3f && n.pos.z <= 22.1f) || (n.pos.z >= 25.9f && n.pos.z <= 35.7f));
+        const bool slip =
+            n.hull_class == static_cast<uint8_t>(ShipHullClass::BroadsideBrig) && naval::in_colosseum_dock_slip(n.pos);
         const float floor = slip ? (colosseum.flood_level > kCollPoolDockFloodByte ? kCollPoolFloorDockFlooded_m : kCollPoolFloorDock_m)
                                  : kCollPoolFloor_m;
         if (n.pos.y < floor) {
@@ -184,7 +185,7 @@ void ArenaSim::sync_ocean_ships_post_step() {
         const Vec3 vel0 = n.vel;
         const float yaw0 = n.yaw;
         // 2-4. Coast, whales, waterfalls.
-        keep_ship_off_coast(s);
+        keep_ship_off_coast(s, false);
         push_ship_out_of_great_whales(n);
         douse_ship_under_waterfall(n);
         // 5. Write back a moved or turned ship.
@@ -207,7 +208,7 @@ void ArenaSim::sync_ocean_ships_post_step() {
     if (arena == ArenaId::OpenOcean && tick % kDefenceEveryTicks == 0) fire_harbour_defences();
     collide_ships_with_ships();
     for (ShipSlot& s : ships) {
-        keep_ship_off_coast(s);
+        keep_ship_off_coast(s, true);
         if (!s.body || !phys::body_is_valid(s.body)) continue;
         phys::body_set_transform(s.body, s.net.pos, naval::ship_rotation(s.net.yaw, s.net.pitch, s.net.roll));
         phys::body_set_linear_velocity(s.body, s.net.vel);

@@ -6,6 +6,7 @@
 
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/naval/naval_rules.h"
+#include "server/sim/world/colosseum.h"
 #include "shared/protocol/session_messages.h"
 #include "shared/scene/sea_islands.h"
 #include "shared/world/ocean_waves.h"
@@ -55,14 +56,17 @@ constexpr float kKrakenClampYawShare = 0.12f;
 constexpr float kPoolFloorSlip_m = -1.6f;
 constexpr float kShipPoolFloor_m = 2.6f;
 constexpr float kPoolWaveFloorRise_m = 0.16f;
-constexpr uint8_t kPoolWavesLevel = 160;
-constexpr float kPoolWavesMinY_m = 2.85f;
 constexpr float kPoolHoldGain = 2.2f;
 constexpr float kPoolHoldMax = 1.2f;
+constexpr float kPoolHoldSway = 0.65f;       // the station sways on z by this share of the wave's amplitude,
+constexpr float kPoolHoldSwaySpeed = 0.85f;  // at this share of its speed
 constexpr float kPoolRedZ_m = 17.2f;
 constexpr float kPoolBlueZ_m = 30.8f;
+// The wave patterns 0-2: amplitude, the surface's tilt and speed.
 constexpr float kPoolWaveAmp[3] = {0.035f, 0.26f, 0.48f};
+constexpr float kPoolWaveSwing[3] = {0.026f, 0.14f, 0.244f};
 constexpr float kPoolWaveSpeed[3] = {1.1f, 1.8f, 2.4f};
+constexpr float kPoolHeave = 0.72f, kPoolRipple = 0.28f, kPoolRippleSpan = 0.16f;
 
 // Flotsam.
 constexpr float kFlotsamLife_s = 300.0f;
@@ -92,6 +96,47 @@ float fire_share(const ShipState& s) {
 }
 
 }  // namespace
+
+namespace naval {
+
+PoolWave colosseum_pool_wave(uint8_t water_byte, uint8_t pattern_counter, bool second_brig, float ship_y) {
+    PoolWave w;
+    if (water_byte < kColosseumPoolWavesLevel || !(ship_y >= kColosseumPoolWavesMinY_m)) return w;
+    const uint8_t p = static_cast<uint8_t>(pattern_counter % 3);
+    w.running = true;
+    w.amplitude_m = kPoolWaveAmp[p];
+    w.swing_rad = kPoolWaveSwing[p];
+    w.speed = kPoolWaveSpeed[p];
+    w.phase = second_brig ? kPi : 0.0f;
+    return w;
+}
+
+float colosseum_pool_water_height(uint8_t water_byte, const PoolWave& wave, float t, const Vec3& p, const Vec3& o,
+                                  float yaw, bool brig_in_slip) {
+    float h = colosseum_pool_y(water_byte);
+    if (wave.running) {
+        const float a = wave.phase + wave.speed * t;
+        const float ripple = cos_f(kPoolRippleSpan * (p.x - kColosseumX_m) - kPoolHeave * wave.speed * t);
+        h += wave.amplitude_m * (kPoolHeave * sin_f(a) + kPoolRipple * ripple);
+        // Tilted about the beam axis, the surface rises ahead of the bow as the swing does.
+        const float tilt = wave.swing_rad * sin_f(a);
+        const Vec3 f = bow_of(yaw);
+        h += sin_f(tilt) / cos_f(tilt) * (f.x * (p.x - o.x) + f.z * (p.z - o.z));
+    }
+    const float floor =
+        (brig_in_slip ? kPoolFloorSlip_m : kShipPoolFloor_m) + (wave.running ? kPoolWaveFloorRise_m : 0.0f);
+    return std::max(h, floor);
+}
+
+Vec3 colosseum_pool_surface_up(const PoolWave& wave, float t, float yaw) {
+    if (!wave.running) return Vec3{0.0f, 1.0f, 0.0f};
+    const float tilt = wave.swing_rad * sin_f(wave.phase + wave.speed * t);
+    const Vec3 f = bow_of(yaw);
+    const float s = sin_f(tilt);
+    return Vec3{-f.x * s, cos_f(tilt), -f.z * s};
+}
+
+}  // namespace naval
 
 OceanWindState ocean_wind_at(float t) {
     const float theta = 0.24f * sin_f(0.011f * t) - 0.68f;
@@ -369,13 +414,13 @@ void ArenaSim::apply_ship_forces(ShipSlot& s, float t, const OceanWindState& win
     const bool pool = ship_in_colosseum_pool(n);
     const uint8_t flood = colosseum.flood_level;
     const bool second = n.ship_id != 0 && n.ship_id == colosseum.blue_brig_id;
-    const uint8_t pattern = static_cast<uint8_t>(colosseum.wave_mode % 3);
-    const bool waves = pool && flood >= kPoolWavesLevel && n.pos.y >= kPoolWavesMinY_m;
-    const float phase = second ? kPi : 0.0f;
-    const float pool_level = -1.6f + 7.8f * static_cast<float>(flood) / 255.0f;
+    const naval::PoolWave wave =
+        pool ? naval::colosseum_pool_wave(flood, colosseum.wave_mode, second, n.pos.y) : naval::PoolWave{};
+    const bool waves = wave.running;
+    const bool brig = n.hull_class == static_cast<uint8_t>(ShipHullClass::BroadsideBrig);
 
     // A brig in the drained pool is parked on the floor.
-    if (pool && flood == 0 && n.hull_class == static_cast<uint8_t>(ShipHullClass::BroadsideBrig)) {
+    if (pool && flood == 0 && brig) {
         n.pos = Vec3{naval::kColosseumX_m, kPoolFloorSlip_m, second ? kPoolBlueZ_m : kPoolRedZ_m};
         n.vel = Vec3{};
         n.roll = 0.0f;
@@ -393,21 +438,14 @@ void ArenaSim::apply_ship_forces(ShipSlot& s, float t, const OceanWindState& win
 
     // Buoyancy at the six hull points.
     const naval::HullPoints hp = naval::hull_buoyancy_points(n.hull_class);
+    const Vec3 origin = phys::body_get_position(s.body);
+    const bool in_slip = brig && naval::in_colosseum_dock_slip(n.pos);
     for (const Vec3& local : hp.p) {
         const Vec3 wp = phys::body_get_world_point(s.body, local);
         float h = 0.0f;
         float max_d = kSeaMaxImmersion_m;
         if (pool) {
-            h = pool_level;
-            if (waves) {
-                const float amp = kPoolWaveAmp[pattern];
-                const float sp = kPoolWaveSpeed[pattern];
-                h += amp * (0.72f * sin_f(phase + sp * t) + 0.28f * cos_f(0.16f * (wp.x - naval::kColosseumX_m) - 0.72f * sp * t));
-            }
-            const bool slip = wp.x >= 55.0f && wp.x <= 81.0f &&
-                              ((wp.z >= 12.3f && wp.z <= 22.1f) || (wp.z >= 25.9f && wp.z <= 35.7f));
-            const float floor = (slip ? kPoolFloorSlip_m : kShipPoolFloor_m) + (waves ? kPoolWaveFloorRise_m : 0.0f);
-            h = std::max(h, floor);
+            h = naval::colosseum_pool_water_height(flood, wave, t, wp, origin, n.yaw, in_slip);
             max_d = kPoolMaxImmersion_m;
         } else {
             h = sample_ocean_wave(wp.x, wp.z, t, wind.dir, wind.factor).height;
@@ -436,26 +474,25 @@ void ArenaSim::apply_ship_forces(ShipSlot& s, float t, const OceanWindState& win
         vel.z = 0.0f;
     }
     // The pool holds a calm ship (and an unmanned anchored one in waves) on its station.
-    if (pool && (flood < kPoolWavesLevel ||
+    if (pool && (flood < naval::kColosseumPoolWavesLevel ||
                  (waves && (n.flags & shipf::kFlagAnchored) != 0 && n.helmsman_id == 0))) {
         const float tz = second ? kPoolBlueZ_m : kPoolRedZ_m;
         shipf::yaw_rate(n) = 0.0f;
         n.flags = static_cast<uint8_t>(n.flags & ~shipf::kFlagOarsOut);
         vel.x = clampf(kPoolHoldGain * (naval::kColosseumX_m - n.pos.x), -kPoolHoldMax, kPoolHoldMax);
         vel.z = clampf(kPoolHoldGain * (tz - n.pos.z), -kPoolHoldMax, kPoolHoldMax);
-        if (waves) vel.z += 0.65f * kPoolWaveAmp[pattern] * sin_f(phase + 0.85f * kPoolWaveSpeed[pattern] * t);
+        if (waves) vel.z += kPoolHoldSway * wave.amplitude_m * sin_f(wave.phase + kPoolHoldSwaySpeed * wave.speed * t);
     }
 
     // Torques: righting, damping and heel.
     const Quat rot = phys::body_get_rotation(s.body);
     const Vec3 u = rot.rotate(Vec3{0.0f, 1.0f, 0.0f});
-    const Vec3 target_up{0.0f, 1.0f, 0.0f};
-    const bool pool_waves = pool && waves;
+    const Vec3 target_up = naval::colosseum_pool_surface_up(wave, t, n.yaw);
     const float sy = sin_f(n.yaw);
     const float cy = cos_f(n.yaw);
-    Vec3 torque = motion_cross(u, target_up) * (k * (pool_waves ? kRightingPoolWaves : kRightingSea));
-    torque.x += -k * (pool_waves ? kDampPoolWaves : kDampRollSea) * w.x;
-    torque.z += -k * (pool_waves ? kDampPoolWaves : kDampPitchSea) * w.z;
+    Vec3 torque = motion_cross(u, target_up) * (k * (waves ? kRightingPoolWaves : kRightingSea));
+    torque.x += -k * (waves ? kDampPoolWaves : kDampRollSea) * w.x;
+    torque.z += -k * (waves ? kDampPoolWaves : kDampPitchSea) * w.z;
     const float sail_share = n.sail_state == shipf::kSailFull ? 1.0f : n.sail_state == shipf::kSailHalf ? 0.55f : 0.0f;
     const float crosswind = cy * wind.dir.x - sy * wind.dir.z;
     const float e = k * (vf * shipf::yaw_rate(n) * kHeelTurn) + k * sail_share * crosswind * kHeelCrosswind;

@@ -309,7 +309,6 @@ bool ArenaSim::remove_destructible_building_by_id(uint16_t id, bool debris, uint
     auto& fl = fire.flammable_structures;
     fl.erase(std::remove_if(fl.begin(), fl.end(), [id](const FlammableStructure& f) { return f.id == id; }), fl.end());
     paid_building_costs.erase(id);
-    island_paid_costs.erase(id);
     flora.sync_building_exclusions(fire.flammable_structures, personal_island.buildings);
     sync_dirty_destructible_buildings(true);
     return true;

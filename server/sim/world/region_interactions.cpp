@@ -130,7 +130,7 @@ void ArenaSim::press_tourney_rack_and_banner() {
             rack && (!banner || plan_dist_sq(wp, kMidHillTourneyRackPos) <= plan_dist_sq(wp, kMidHillTourneyBannerPos));
         s.interact_pressed = 0;
         if (!take_rack) {
-            toggle_pure_tourney_law();
+            toggle_midhill_ring_law(st.player_id);
             continue;
         }
         const WeaponKind w = kTourneyRackWeps[s.tourney_rack_index % 3];

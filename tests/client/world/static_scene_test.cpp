@@ -360,7 +360,10 @@ TEST(StaticScene, TheHubSceneHoldsTheStoneShaft) {
 // graveyard hub's), and none of the collider boxes the server and the camera
 // collide with (its trees among them) drawn as boxes.
 TEST(StaticScene, ABiomeIslandsSceneHoldsItsOwnDressingAndNoColliderBoxes) {
-    for (const auto& [biome, seed] : {std::pair{IslandBiome::Earth, uint64_t{0}}, std::pair{IslandBiome::Fire, uint64_t{0x51A7}}}) {
+    for (const auto& island : {std::pair{IslandBiome::Earth, uint64_t{0}}, std::pair{IslandBiome::Fire, uint64_t{0x51A7}}}) {
+        // Plain locals: the lambdas below capture them.
+        const IslandBiome biome = island.first;
+        const uint64_t seed = island.second;
         StaticSceneInputs in;
         in.arena = ArenaId::BiomeIsland;
         in.tier = 2;

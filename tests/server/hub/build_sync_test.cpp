@@ -155,6 +155,35 @@ TEST_F(BackedHub, ALoadoutPickedInThePersonalCryptIsSyncedOnTheNextInput) {
     }
 }
 
+// Banking fills the vault up to its 256 items: stacks top up first, then new
+// ones go in while there is room, and what finds none returns to the intake.
+TEST_F(BackedHub, BankingFillsTheVaultToItsCapAndReturnsTheRest) {
+    constexpr InventoryItem kDust{4, 3, 0, 1, 0xF030, 0};
+    auto dust = [&](uint8_t n) { InventoryItem it = kDust; it.count = n; return it; };
+    session().vault.assign(254, InventoryItem{1, 0, 0, 1, 0xF001, 0});
+    session().vault.push_back(dust(100));
+    ArenaSim& region = *hub.region_sim(session().region_id);
+    auto* intake = region.find_player_intake_mut(1);
+    ASSERT_NE(intake, nullptr);
+    intake->fill(InventoryItem{});
+    (*intake)[0] = dust(127);
+    (*intake)[1] = dust(127);
+    (*intake)[2] = dust(46);
+    hub.drain_chat_relays();
+    EXPECT_FALSE(hub.flush_intake_into_session_vault(1, session(), region, true)) << "not everything fitted";
+    const std::vector<InventoryItem>& v = session().vault;
+    ASSERT_EQ(v.size(), 256u);
+    EXPECT_EQ(v[254].count, 127) << "the stack in the vault topped up";
+    EXPECT_EQ(v[255].count, 127) << "one new stack in the last place, topped up in turn";
+    uint32_t back = 0;
+    for (const InventoryItem& it : *intake) back += it.category == kDust.category ? (it.count & 0x7F) : 0;
+    EXPECT_EQ(back, 300u - 27u - 127u) << "the rest is back in the intake";
+    bool full_line = false;
+    for (const auto& r : hub.drain_chat_relays())
+        full_line |= r.relay.text == "Vault is full (256/256) - excess spoils remain unbanked.";
+    EXPECT_TRUE(full_line);
+}
+
 TEST(SyncJson, StoresAreWrittenAsTheBackendKeepsThem) {
     SavedBuildConfig starter{};
     starter.has_build = 1;

@@ -160,11 +160,14 @@ TEST_F(CustodyFixture, OwedItemsGoToTheIntakeThenTheVaultOnSafeGroundOnly) {
     EXPECT_EQ(e.session(kCustodyPlayer).vault[0], weapon(5));
     EXPECT_FALSE(hub().drain_sync_events(true).empty());
 
-    // A full vault keeps the rest owed.
-    e.session(kCustodyPlayer).vault.resize(hub::kSessionVaultCap, weapon(1));
-    owed = {weapon(6)};
+    // Deliveries stop at 64 vault items, though the vault may hold more: the
+    // 64th goes in, the next stays owed.
+    e.session(kCustodyPlayer).vault.resize(63, weapon(1));
+    owed = {weapon(6), weapon(7)};
     hub().deliver_inventory_queue_for_session(e.session(kCustodyPlayer), owed);
-    EXPECT_EQ(owed.size(), 1u);
+    EXPECT_EQ(e.session(kCustodyPlayer).vault.size(), 64u);
+    ASSERT_EQ(owed.size(), 1u);
+    EXPECT_EQ(owed[0], weapon(7));
 }
 
 TEST_F(CustodyFixture, NothingIsDeliveredWhileASettlementIsPending) {

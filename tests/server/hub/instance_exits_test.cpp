@@ -9,7 +9,6 @@
 #include "server/hub/islands/hillside_cave.h"
 #include "server/hub/travel/region_ids.h"
 #include "server/hub/travel/region_manager.h"
-#include "shared/protocol/ship_fields.h"
 #include "shared/scene/ground_queries.h"
 #include "shared/world/terrain_noise.h"
 
@@ -376,30 +375,28 @@ TEST(InstanceExits, ElderWhaleMawFromTheOceanOnly) {
     EXPECT_TRUE(swallowed);
 }
 
-// A warrior swallowed from a deck: the ship is moved 30 m clear of the maw
-// and anchored, and the way back is 6.5 m off its starboard side.
-TEST(InstanceExits, ElderWhaleMawStagesTheDeckClear) {
+// A crew swallowed from its ship leaves the ship staged 30 m clear of the
+// maw, anchored and still; the way back is its starboard side, 6.5 m out.
+TEST(InstanceExits, ElderWhaleMawStagesTheCrewsShipClear) {
     ExitFixture f;
     ASSERT_TRUE(f.hub.embark_to_ocean(kExitA));
     ArenaSim& ocean = *f.hub.region_sim(kOceanRegionId);
+    const uint64_t ship_id = f.combatant(kExitA).parent_ship_id;
+    ASSERT_NE(ship_id, 0u) << "embarked aboard";
     const ElderWhaleOceanSim& w = ocean.elder_whale;
-    const Vec3 maw{w.position.x - 29.92f * std::sin(w.heading), w.gape, w.position.z - 29.92f * std::cos(w.heading)};
-    const uint64_t ship = ocean.spawn_ship(0, maw + Vec3{3.0f, 0.0f, 0.0f}, 0.0f, "Deck");
-    ASSERT_NE(ship, 0u);
-    CombatantState* st = nullptr;
-    for (ArenaSim::CombatantSlot& slot : ocean.slots)
-        if (slot.active != 0 && slot.state.player_id == kExitA) st = &slot.state;
-    ASSERT_NE(st, nullptr);
-    st->parent_ship_id = ship;
+    const Vec3 maw{w.position.x - 29.92f * std::sin(w.heading), 0.0f, w.position.z - 29.92f * std::cos(w.heading)};
+    ArenaSim::ShipSlot& ship = *ocean.find_ship(ship_id);
+    ship.net.pos = Vec3{maw.x + 6.0f, 0.0f, maw.z + 8.0f};
+    ship.net.vel = Vec3{3.0f, 0.0f, -2.0f};
     ASSERT_TRUE(f.hub.enter_elder_whale_maw(kExitA));
-    const ArenaSim::ShipSlot* moved = ocean.find_ship(ship);
-    ASSERT_NE(moved, nullptr);
-    EXPECT_NEAR(moved->net.pos.x, maw.x + 30.0f, 1e-3f);
-    EXPECT_NEAR(moved->net.pos.z, maw.z, 1e-3f);
-    EXPECT_NE(moved->net.flags & shipf::kFlagAnchored, 0);
-    EXPECT_EQ(f.hub.whale_maw_ships.at(kExitA), ship);
-    const Vec3 back = f.hub.whale_maw_returns.at(kExitA);
-    EXPECT_NEAR(std::hypot(back.x - moved->net.pos.x, back.z - moved->net.pos.z), 6.5f, 1e-3f);
+    EXPECT_NEAR(ship.net.pos.x, maw.x + 18.0f, 1e-3f);
+    EXPECT_NEAR(ship.net.pos.z, maw.z + 24.0f, 1e-3f);
+    EXPECT_EQ(ship.net.vel, Vec3{});
+    EXPECT_NE(ship.net.flags & shipf::kFlagAnchored, 0);
+    EXPECT_EQ(f.hub.whale_maw_ships[kExitA], ship_id);
+    const Vec3 back = f.hub.whale_maw_returns[kExitA];
+    EXPECT_NEAR(back.x, ship.net.pos.x + 6.5f * std::cos(ship.net.yaw), 1e-3f);
+    EXPECT_NEAR(back.z, ship.net.pos.z - 6.5f * std::sin(ship.net.yaw), 1e-3f);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "shared/base/sanitizers.h"
 
 #include <ctime>
 #include <string>
@@ -11,7 +12,7 @@
 #include "server/hub/sessions/session_tickets.h"
 
 // Bytes live on the heap of the whole test program, for the flat-memory check.
-#if defined(__SANITIZE_ADDRESS__)
+#if TW_ADDRESS_SANITIZER
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 static size_t live_heap_bytes() { return __sanitizer_get_current_allocated_bytes(); }
 #else
@@ -310,7 +311,7 @@ TEST(PlayerIdentity, ForgedFetchAnswerForAnotherWarriorIsIgnoredAndHostileVaultI
     EXPECT_FALSE(s.vault_loaded);
     answer.warrior_key = "w-1";
     hub.apply_authoritative_vesk_build(answer);
-    EXPECT_EQ(s.vault.size(), hub::kSessionVaultCap);
+    EXPECT_EQ(s.vault.size(), 256u) << "the stored vault is taken whole, up to its 256 items";
     EXPECT_TRUE(s.vault_loaded);
     EXPECT_TRUE(s.build_applied || s.deferred_build_pending) << "applied now or when the combatant is idle";
 }

@@ -2,6 +2,7 @@
 // carries is lost or doubled, no made region outlives its visit, the hub's
 // bookkeeping stays flat and (outside the sanitizer build) so does memory.
 #include <gtest/gtest.h>
+#include "shared/base/sanitizers.h"
 
 #include <fstream>
 #include <string>
@@ -22,7 +23,7 @@ long resident_kib() {
     return -1;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if TW_ADDRESS_SANITIZER
 constexpr bool kMeasureMemory = false;  // freed memory waits in the sanitizer's quarantine
 #else
 constexpr bool kMeasureMemory = true;

@@ -408,10 +408,6 @@ TEST(ServerEndToEnd, StartupFailuresPrintOneLineAndExitOne) {
              {{}, {"TW_WS_ALLOWED_ORIGINS=https://a.example/app"}, "TW_WS_ALLOWED_ORIGINS entries must be http[s]://host[:port], not 'https://a.example/app'"},
              {{}, {"TW_VESK_API_URL=ftp://s3cr3t@api.example", "TW_INTERNAL_SECRET=s3cr3t-value-xyz"},
               "TW_VESK_API_URL must be http[s]://host[:port][/path] with a port 1..65535"},
-             {{}, {"TW_NPC_AI_LLM_URL=http://llm.example/v1"},
-              "TW_NPC_AI_LLM_URL must be http://localhost, 127.0.0.1 or [::1] with an optional port 1..65535 and path"},
-             {{}, {"TW_NPC_AI_LLM_KEY=s3cr3t\nX: y"}, "TW_NPC_AI_LLM_KEY must not hold control characters"},
-             {{}, {"TW_NPC_AI_HOURLY_TOKEN_CAP=lots"}, "TW_NPC_AI_HOURLY_TOKEN_CAP must be a whole number of tokens, 0 or more, not 'lots'"},
          }) {
         cases.push_back({b.why, b.args, b.env, "[server] FATAL: " + b.why + "\n"});
     }

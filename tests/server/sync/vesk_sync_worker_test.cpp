@@ -386,6 +386,30 @@ TEST_F(WorkerFixture, OneWarriorOneAtATimeInOrder) {
     EXPECT_LT(last_first, first_second) << "the follower waits until its head is accepted";
 }
 
+// An acknowledgement whose body is past what the reader keeps still says 200:
+// the event is delivered once, and the warrior's next event follows it.
+TEST_F(WorkerFixture, AnAnswerPastTheReadCapStillAcknowledges) {
+    const std::string big(kBackendPostCapBytes + 4464, 'x');
+    backend.set_answer("/api/internal/player-state-sync", 200, big);
+    backend.set_answer("/api/internal/outlaws/settle", 200, "{\"warriorId\":\"out\",\"pad\":\"" + big + "\"}");
+    VeskSyncWorker w;
+    set_retry_policy_for_test(w, 1, kSyncPoisonLimit, kSyncRamCap, kSyncDeadLetterCap);
+    ASSERT_TRUE(w.start(url, kSecretVeskSyncWorker, spool));
+    w.enqueue(event("big", "w"));
+    w.enqueue(event("next", "w"));
+    w.enqueue_outlaw_settle("s1", "out", "hunt", "", 10, "");
+    ASSERT_TRUE(wait_until([&] { return w.flushed_total.load() == 3; }, 3000))
+        << "flushed " << w.flushed_total.load() << ", posts " << backend.request_log().size();
+    const auto got = backend.snapshot();
+    EXPECT_EQ(got.at("/api/internal/player-state-sync big").posts, 1u) << "acknowledged at the first answer";
+    EXPECT_EQ(got.at("/api/internal/player-state-sync next").posts, 1u);
+    EXPECT_EQ(got.at("/api/internal/outlaws/settle s1").posts, 1u);
+    EXPECT_EQ(w.dead_lettered_total.load(), 0u);
+    EXPECT_TRUE(w.drain_outlaw_settles().empty()) << "an answer cut at the cap files no settlement";
+    w.stop();
+    EXPECT_NE(read_text(spool).find("ACK\t1\n"), std::string::npos);
+}
+
 TEST_F(WorkerFixture, CompactsAfter256Acknowledgements) {
     VeskSyncWorker w;
     ASSERT_TRUE(w.start(url, kSecretVeskSyncWorker, spool));

@@ -9,6 +9,8 @@
 #include "shared/martial/blazing_skull.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/lineage_traits.h"
+#include "shared/scene/sea_islands.h"
+#include "shared/world/terrain_noise.h"
 
 namespace tw::martial {
 namespace {
@@ -64,7 +66,6 @@ TEST(BlazingSkull, WaterOnOrOverTheHead) {
              {"hub, dry ground", ArenaId::GraveyardHub, {0.0f, 0.0f, 0.0f}, 0, 1.0f, false},
              {"hub, under the home waterfall", ArenaId::GraveyardHub, kUnderHubFall, 0, 1.0f, true},
              {"hub, beside the home waterfall", ArenaId::GraveyardHub, {-125.0f, 15.75f, 34.0f}, 0, 1.0f, false},
-             {"hub, at the home curtain's edge", ArenaId::GraveyardHub, {-122.0f, 18.75f, 30.0f}, 0, 1.0f, true},
              {"hub, crouched 0.25 m under the water", ArenaId::GraveyardHub, {0.0f, -0.6f, 0.0f}, 1u << 1, 1.0f, true},
              {"hub, crouched 0.24 m under", ArenaId::GraveyardHub, {0.0f, -0.59f, 0.0f}, 1u << 1, 1.0f, false},
              {"hub tarn, head under", ArenaId::GraveyardHub, {-78.0f, 33.0f, 16.0f}, 0, 1.0f, true},
@@ -84,6 +85,39 @@ TEST(BlazingSkull, WaterOnOrOverTheHead) {
         cf::status_flags(st) = c.flags;
         st.pose_rate = c.body_scale;
         EXPECT_EQ(should_quench_blazing_skull(st, c.pos, c.arena, IslandBiome(0), 1, nullptr), c.quench);
+    }
+}
+
+// Falling water is the curtains' boxes, tested 1.25 m above the feet: the
+// home fall (hub and open ocean), each charted isle's fall at sea and a biome
+// island's own, whose top is higher on the wind isle.
+TEST(BlazingSkull, FallingWaterIsTheCurtainBoxes) {
+    const SeaIsland isle = charted_sea_islands(0x7E5EA1420001ull)[0];
+    const float isle_r = island_biome_config(static_cast<IslandBiome>(static_cast<uint8_t>(isle.biome) % 5)).radius;
+    const float wind_r = island_biome_config(IslandBiome::Wind).radius;
+    const float fire_r = island_biome_config(IslandBiome::Fire).radius;
+    struct Case { const char* name; ArenaId arena; IslandBiome biome; Vec3 feet; bool quench; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"hub, the home box's far corner", ArenaId::GraveyardHub, IslandBiome(0), {-113.85f, 5.0f, 46.7f}, true},
+             {"hub, past its x edge", ArenaId::GraveyardHub, IslandBiome(0), {-113.7f, 5.0f, 34.0f}, false},
+             {"hub, past its z edge", ArenaId::GraveyardHub, IslandBiome(0), {-118.0f, 5.0f, 21.15f}, false},
+             {"hub, low at the foot of the fall", ArenaId::GraveyardHub, IslandBiome(0), {-118.0f, 0.0f, 34.0f}, true},
+             {"hub, head just under the top", ArenaId::GraveyardHub, IslandBiome(0), {-118.0f, 32.55f, 34.0f}, true},
+             {"hub, head above the top", ArenaId::GraveyardHub, IslandBiome(0), {-118.0f, 32.65f, 34.0f}, false},
+             {"ocean, the home box", ArenaId::OpenOcean, IslandBiome(0), {-118.0f, 5.0f, 34.0f}, true},
+             {"ocean, a charted isle's box", ArenaId::OpenOcean, IslandBiome(0),
+              {isle.pos.x - 0.94f * isle_r + 2.7f, 5.0f, isle.pos.z + 18.0f - 6.2f}, true},
+             {"ocean, beside the isle's box", ArenaId::OpenOcean, IslandBiome(0),
+              {isle.pos.x - 0.94f * isle_r + 2.9f, 5.0f, isle.pos.z + 18.0f}, false},
+             {"wind isle, head at 20.1", ArenaId::BiomeIsland, IslandBiome::Wind, {-0.94f * wind_r, 18.85f, 18.0f}, true},
+             {"fire isle, head at 20.1", ArenaId::BiomeIsland, IslandBiome::Fire, {-0.94f * fire_r, 18.85f, 18.0f}, false},
+             {"fire isle, head at 16.4", ArenaId::BiomeIsland, IslandBiome::Fire, {-0.94f * fire_r, 15.15f, 18.0f}, true},
+             {"the home fjord has no fall", ArenaId::BiomeIsland, IslandBiome(0), {-0.94f * fire_r, 15.15f, 18.0f}, false},
+             {"a fortress has none", ArenaId::GuildFortress, IslandBiome(0), {-118.0f, 5.0f, 34.0f}, false},
+         }) {
+        SCOPED_TRACE(c.name);
+        CombatantState st;
+        EXPECT_EQ(should_quench_blazing_skull(st, c.feet, c.arena, c.biome, 1, nullptr), c.quench);
     }
 }
 

@@ -123,8 +123,10 @@ TEST_F(HttpsExchange, VerifiedRequestCarriesItsHeadersAndTheWholeAnswer) {
 }
 
 TEST_F(HttpsExchange, ErrorStatusesAndEmptyBodiesAreOrdinaryAnswers) {
-    for (const auto& [status, body] : std::initializer_list<std::pair<int, std::string>>{
+    for (const auto& answer : std::initializer_list<std::pair<int, std::string>>{
              {404, "{\"error\":\"no such thing\"}"}, {500, ""}, {204, ""}}) {
+        const int status = answer.first;
+        const std::string& body = answer.second;
         TlsStandIn srv(*server, [&](const TlsStandInRequest&) { return TlsStandIn::reply(status, body); });
         PocketHttpRequest r;
         r.base_url = srv.base_url("localhost");
@@ -215,6 +217,8 @@ TEST(HttpCaps, ABodyOverTheCapIsRefusedNotCut) {
         EXPECT_EQ(r.body.size(), c.ok ? big.size() : 0u) << c.cap;
         if (!c.ok) {
             EXPECT_EQ(r.failure, net::HttpFailure::TooLarge);
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.refused_status, 200) << "the refused answer's status is kept beside it";
         }
     }
     // A declared length past the cap is refused before the body is read.
@@ -235,6 +239,7 @@ TEST(HttpCaps, ABodyOverTheCapIsRefusedNotCut) {
     peer.join();
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error, net::kHttpErrorTooLarge);
+    EXPECT_EQ(r.refused_status, 200);
 }
 
 TEST(HttpStop, AStopFlagOrTheTimeOutEndsASilentPeer) {

@@ -183,5 +183,26 @@ TEST(Mercenaries, PlayThroughTheReflexBrain) {
     EXPECT_EQ(s.reflex_brain->step_count(), 1u);
 }
 
+// The wipes a veteran survived come with its hire and reach its planner:
+// each one makes it more cautious, up to the planner's ceiling. Conscripts
+// keep the fixed caution whatever they were hired with.
+TEST(Mercenaries, AVeteransWipesMakeItMoreCautious) {
+    struct Case {
+        uint8_t merc_class;
+        int32_t wipes;
+        float caution;
+    };
+    for (const Case& c : {Case{2, 0, 0.22f}, Case{2, 1, 0.36f}, Case{2, 3, 0.64f}, Case{2, 5, 0.88f},
+                          Case{2, 40, 0.88f}, Case{2, -3, 0.22f}, Case{1, 4, 0.22f}}) {
+        auto sim = region_with_employer();
+        const uint64_t id = sim->hire_mercenary(kBoss, c.merc_class, 1, nullptr, c.wipes, 1, "", nullptr);
+        const int slot = slot_of_mercenaries(*sim, id);
+        ASSERT_GE(slot, 0);
+        sim->step_ai_bot(slot);
+        EXPECT_NEAR(sim->slots[static_cast<size_t>(slot)].merc_intent.caution, c.caution, 1e-5f)
+            << "class " << int{c.merc_class} << ", wipes " << c.wipes;
+    }
+}
+
 }  // namespace
 }  // namespace tw

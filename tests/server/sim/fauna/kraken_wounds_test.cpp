@@ -322,6 +322,56 @@ TEST(KrakenSeverResultHandling, CuttingAHoldingArmPutsTheWarriorBackOnDeck) {
     EXPECT_LE(std::fabs(local.z), 0.32f * 34.0f + 1e-3f);
 }
 
+// The direct cut: the arm's own ship (when still in the region) carries the
+// piece, and the cut is handled like a blade's; what cannot be cut is refused.
+TEST(KrakenDirectCut, CutsAtTheJointAndHandlesItLikeABlade) {
+    struct Case { const char* name; int tentacle; int joint; bool grip_ship; bool ship_here; bool cut; uint8_t left; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"joint 6 of a free arm", 3, 6, false, false, true, 6},
+             {"joint 0 lands on joint 1", 2, 0, false, false, true, 1},
+             {"an arm clamping a ship", 5, 6, true, true, true, 6},
+             {"its ship has left the region", 5, 6, true, false, true, 6},
+             {"arm 8 is no arm", 8, 6, false, false, false, 8},
+             {"arm -1 is no arm", -1, 6, false, false, false, 8},
+         }) {
+        SCOPED_TRACE(c.name);
+        Ocean o;
+        const uint64_t galley =
+            c.ship_here ? o.sim->spawn_ship_of_class(0, kHome + Vec3{0, 0, 14.0f}, 0.0f, ShipHullClass::ArgonautGalley, "G")
+                        : 0;
+        if (c.grip_ship) {
+            KrakenTentacle& t = o.sim->kraken.tentacles[c.tentacle];
+            t.state = kKrakenArmClamp;
+            t.ship_id = c.ship_here ? galley : 4242;
+        }
+        EXPECT_EQ(o.sim->sever_kraken_tentacle_at_joint(c.tentacle, c.joint, 11, 22, 33), c.cut);
+        if (!c.cut) {
+            EXPECT_TRUE(o.sim->events.empty());
+            EXPECT_EQ(o.pieces(), 0u);
+            continue;
+        }
+        EXPECT_EQ(o.sim->kraken.tentacles[c.tentacle].joints, c.left);
+        EXPECT_FLOAT_EQ(o.sim->kraken.maw_hp, 1200.0f - 55.0f * float(8 - c.left));
+        ASSERT_EQ(o.pieces(), 1u);
+        const CombatEventMsg* e = last_event(*o.sim, 95);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->actor_id, 11u);
+        EXPECT_EQ(e->detail, c.left);
+        EXPECT_EQ(e->target_id, c.grip_ship ? (c.ship_here ? galley : 4242u) : 0u) << "the freed ship";
+        EXPECT_EQ(o.sim->kraken.ship_grudges.back(), 33u);
+        if (c.ship_here) {
+            const ShipState& ship = o.sim->find_ship(galley)->net;
+            const Vec3 local = ship_world_transform(ship).inverse().transform_point(o.sim->loose_props.back().net.pos);
+            EXPECT_NEAR(local.y, ship_hull_spec(ship.hull_class).deck_height + 0.28f, 1e-3f) << "on its deck";
+        }
+    }
+    Ocean hidden;
+    hidden.sim->kraken.hidden_s = 30.0f;
+    hidden.sim->kraken.hidden_flag = 1;
+    EXPECT_FALSE(hidden.sim->sever_kraken_tentacle_at_joint(0, 6, 11, 22, 0)) << "a hidden kraken is not cut";
+    EXPECT_EQ(hidden.pieces(), 0u);
+}
+
 TEST(KrakenMawHandling, TheKillingCutRunsTheWholeKill) {
     Ocean o;
     ArenaSim::CombatantSlot& near = place_player(*o.sim, 0, kHome + Vec3{100.0f, 0, 0});

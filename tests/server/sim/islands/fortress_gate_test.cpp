@@ -135,6 +135,35 @@ TEST(FortressGate, RepairRestoresBuildingsAndGate) {
     EXPECT_FALSE(make_region()->repair_fortress_gate()) << "only in a fortress";
 }
 
+// With the gate whole, repair mends exactly the buildings with a broken part,
+// scorch or a burning part; the on-fire flag alone is no damage to mend.
+TEST(FortressGate, RepairMendsBrokenScorchedAndBurningBuildings) {
+    struct Case { const char* name; uint32_t levels; uint8_t scorch; uint16_t burning; uint8_t flags; bool mended; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"whole", kBuildingAllPartsIntact, 0, 0, 0, false},
+             {"a broken part", building_with_part_level(kBuildingAllPartsIntact, 7, 1), 0, 0, 0, true},
+             {"scorched", kBuildingAllPartsIntact, 40, 0, 0, true},
+             {"a burning part", kBuildingAllPartsIntact, 0, 1u << 11, 0, true},
+             {"the on-fire flag alone", kBuildingAllPartsIntact, 0, 0, kBuildingFlagOnFire, false},
+         }) {
+        SCOPED_TRACE(c.name);
+        auto sim = fortress(500, 500);
+        DestructibleBuildingNet& b = sim->building_nets[0];
+        b.destructible_value = c.levels;
+        b.layout_fraction = c.scorch;
+        b.burning_parts = c.burning;
+        b.flags = c.flags;
+        b.destructible_word = 700;
+        EXPECT_EQ(sim->repair_fortress_gate(), c.mended);
+        EXPECT_EQ(b.destructible_word, c.mended ? 1000 : 700);
+        if (!c.mended) continue;
+        EXPECT_EQ(b.destructible_value, kBuildingAllPartsIntact);
+        EXPECT_EQ(b.layout_fraction, 0);
+        EXPECT_EQ(b.burning_parts, 0);
+        EXPECT_EQ(b.flags, 0);
+    }
+}
+
 TEST(FortressGate, AWorkerMendingTheGateBuildingRestoresTheGate) {
     auto sim = fortress(0, 400);
     const float y0 = sim->layout.chambers.empty() ? 0.0f : sim->layout.chambers[0].floor_y;

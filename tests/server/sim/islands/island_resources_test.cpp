@@ -1,7 +1,7 @@
 // Resource conservation of the island's own actions: over random sequences
 // of placing, delivering, demolishing, training, paving, ordering and raising
 // the tech stage, every change of the island's stores is one the rules name
-// (a placement's rule price, half of a demolished building's paid Timber and
+// (a placement's rule price, half of a demolished building's rule Timber and
 // Cut Stone, a trainee's Timber, a tech stage's price) and nothing is created.
 #include <gtest/gtest.h>
 
@@ -118,7 +118,7 @@ TEST(IslandResources, RandomActionSequencesConserveTheStores) {
             }
             ASSERT_LE(held.t + trained_timber, kStart);
             ASSERT_LE(held.s, kStart);
-            ASSERT_EQ(paid.size(), sim->island_paid_costs.size());
+            ASSERT_EQ(paid.size(), list.size());
         }
     }
 }

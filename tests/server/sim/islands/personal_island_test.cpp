@@ -238,7 +238,6 @@ TEST(IslandActions, PlacingPaysTheRulePriceAndLaysPadAndRoad) {
     ASSERT_EQ(sim->building_nets.size(), 2u);
     EXPECT_EQ(sim->building_nets.back().destructible_byte, 40) << "a foundation's rebuild starts at 40";
     EXPECT_STREQ(sim->fire.flammable_structures.back().name, "Smithy");
-    EXPECT_EQ(sim->island_paid_costs.at(b.id), (IslandCost{40, 25, 12, 0}));
 
     struct Refusal {
         const char* name;
@@ -276,7 +275,7 @@ TEST(IslandActions, PlacingPaysTheRulePriceAndLaysPadAndRoad) {
     EXPECT_EQ(why, "Missing prerequisite structure");
 }
 
-TEST(IslandActions, DemolishRefundsHalfOfWhatWasPaid) {
+TEST(IslandActions, DemolishRefundsHalfOfTheKindsPrice) {
     auto sim = owned_island(500, 5000);
     stand(*sim, IK::QuarryShed, Vec3{-25, 0, -25});
     std::string why;
@@ -291,13 +290,14 @@ TEST(IslandActions, DemolishRefundsHalfOfWhatWasPaid) {
     EXPECT_EQ(sim->personal_island.cut_stone, paid.cut_stone + 60);
     EXPECT_EQ(sim->personal_island.iron, paid.iron) << "iron is not refunded";
     EXPECT_EQ(sim->personal_island.vault_gold, paid.vault_gold) << "nor gold";
-    EXPECT_EQ(sim->island_paid_costs.count(keep), 0u);
     for (const DestructibleBuildingNet& d : sim->building_nets) EXPECT_NE(d.id, keep);
-    // A building the island never paid for refunds nothing.
+    // A building placed without paying here (restored from the backend, say)
+    // refunds half its kind's price all the same: a shack's 20 Timber gives 10.
     const uint16_t shack2 = stand(*sim, IK::DriftwoodShack, Vec3{-20, 0, -8});
     const PersonalIslandState now = sim->personal_island;
     ASSERT_TRUE(sim->demolish_rts_building(kIslandOwner, shack2, 0, false));
-    EXPECT_EQ(sim->personal_island.timber, now.timber);
+    EXPECT_EQ(sim->personal_island.timber, now.timber + 10);
+    EXPECT_EQ(sim->personal_island.cut_stone, now.cut_stone);
     EXPECT_FALSE(sim->demolish_rts_building(kIslandOwner, 999, 0, false));
 }
 
@@ -379,16 +379,21 @@ TEST(IslandActions, BellBunkerBatchesAndCrates) {
     EXPECT_EQ(region_test::count_events(*sim, static_cast<uint8_t>(CombatEventKind::WarningBell)), 2);
     EXPECT_EQ(region_test::count_events(*sim, static_cast<uint8_t>(CombatEventKind::BunkerSealed)), 1);
 
-    // Batches: the owner banks them; a guest takes and spoils nothing and is reported.
+    // Batches: the owner banks them; a guest who takes them up leaves the
+    // buildings empty and the vault as it was, and is reported.
     const uint16_t forge = stand(*sim, IK::Smithy, Vec3{10, 0, 0});
     sim->personal_island.buildings.back().building_word_10 = 30;
     sim->personal_island.buildings.back().building_word_12 = 2;
     ArenaSim::CombatantSlot& guest = place_player(*sim, 4, Vec3{12, 0, 0});
     ASSERT_TRUE(sim->collect_island_batches(guest.state.player_id));
-    EXPECT_EQ(sim->personal_island.buildings.back().building_word_10, 30);
+    EXPECT_EQ(sim->personal_island.buildings.back().building_word_10, 0);
+    EXPECT_EQ(sim->personal_island.buildings.back().building_word_12, 0);
     EXPECT_EQ(sim->personal_island.vault_gold, 0u);
     ASSERT_EQ(sim->island_crimes.size(), 1u);
     EXPECT_EQ(sim->island_crimes[0].kind, 1);
+    EXPECT_FALSE(sim->collect_island_batches(guest.state.player_id)) << "nothing left to take";
+    sim->personal_island.buildings.back().building_word_10 = 30;
+    sim->personal_island.buildings.back().building_word_12 = 2;
     ArenaSim::CombatantSlot& owner = place_player(*sim, 5, Vec3{11, 0, 1});
     owner.state.player_id = kIslandOwner;
     ASSERT_TRUE(sim->collect_island_batches(kIslandOwner));

@@ -8,6 +8,8 @@
 #include "server/sim/islands/personal_island.h"
 #include "server/sim/islands/rts_placement.h"
 #include "server/sim/region_test_support.h"
+#include "server/sim/world/building_damage.h"
+#include "server/sim/world/destructible_buildings.h"
 #include "shared/scene/ground_queries.h"
 
 namespace tw {
@@ -53,8 +55,8 @@ std::vector<Vec3> good_spots(const ArenaSim& sim, uint8_t blueprint, size_t want
 
 TEST(RtsCommands, BlueprintsPricesPurseAndVault) {
     auto sim = card_island();
-    const std::vector<Vec3> spots = good_spots(*sim, 3, 4);
-    ASSERT_GE(spots.size(), 4u) << "the island has buildable ground";
+    const std::vector<Vec3> spots = good_spots(*sim, 3, 6);
+    ASSERT_GE(spots.size(), 6u) << "the island has buildable ground";
     std::string why;
     uint32_t purse = 100;
     // Blueprint 10 is blueprint 3, the Stone Watchtower, always in cut stone.
@@ -92,10 +94,13 @@ TEST(RtsCommands, BlueprintsPricesPurseAndVault) {
     sim->personal_island.vault_gold = 10;
     EXPECT_FALSE(sim->handle_island_rts_command(kCardOwner, build_msg(1, spots[3]), &why, &purse));
     EXPECT_EQ(why, "Insufficient Gold for command");
-    // An absent purse holds nothing: an empty vault never builds for free.
-    sim->personal_island.vault_gold = 0;
-    EXPECT_FALSE(sim->handle_island_rts_command(kCardOwner, build_msg(1, spots[3]), &why, nullptr));
-    EXPECT_EQ(why, "Insufficient Gold for command");
+    // Without a purse gold is not asked: the vault gives what it holds, and an
+    // empty vault still builds.
+    sim->personal_island.vault_gold = 15;
+    ASSERT_TRUE(sim->handle_island_rts_command(kCardOwner, build_msg(1, spots[4]), &why, nullptr)) << why;
+    EXPECT_EQ(sim->personal_island.vault_gold, 0u);
+    ASSERT_TRUE(sim->handle_island_rts_command(kCardOwner, build_msg(1, spots[5]), &why, nullptr)) << why;
+    EXPECT_EQ(sim->personal_island.vault_gold, 0u);
     // Short of stock.
     sim->rts_stockpile = rts::RtsResourceStockpile{};
     EXPECT_FALSE(sim->handle_island_rts_command(kCardOwner, build_msg(1, spots[3]), &why, &purse));
@@ -147,6 +152,28 @@ TEST(RtsCommands, RaidedFoundationsUpgradesAndSalvageRefusals) {
     EXPECT_FALSE(sim->handle_island_rts_command(kCardOwner, up, &why, &purse));
     EXPECT_EQ(why, "Building is already masonry stone");
 
+    // A building the card never paid for refunds half its kind's blueprint
+    // price: a Warning Bell (blueprint 4) 3 / 2 / 2, a Tavern past the
+    // blueprints the fallback's 5 / 2 / 1.
+    struct Unpaid {
+        uint8_t kind;
+        rts::RtsResourceStockpile gain;
+    };
+    for (const Unpaid& u : {Unpaid{4, {3, 2, 2}}, Unpaid{17, {5, 2, 1}}}) {
+        IslandBuildingNet b;
+        b.kind = u.kind;
+        b.construction_stage = 1;
+        b.position = Vec3{-30, 0, -30};
+        b.half_extents = Vec3{2, 2, 2};
+        ASSERT_TRUE(sim->add_island_building(b));
+        salvage.building_id = sim->personal_island.buildings.back().id;
+        const rts::RtsResourceStockpile had = sim->rts_stockpile;
+        ASSERT_TRUE(sim->handle_island_rts_command(kCardOwner, salvage, &why, &purse)) << why;
+        EXPECT_EQ(sim->rts_stockpile, (rts::RtsResourceStockpile{had.timber + u.gain.timber, had.cut_stone + u.gain.cut_stone,
+                                                                 had.iron + u.gain.iron}))
+            << int{u.kind};
+    }
+
     // The bunker is never salvaged.
     IslandBuildingNet bunker;
     bunker.kind = 7;
@@ -197,6 +224,96 @@ TEST(RtsCommands, TrainingAndOrders) {
     EXPECT_EQ(sim->rts_worker_runtime[sim->rts_workers[0].id].gather_task, 3);
     order.order_kind = 12;
     EXPECT_FALSE(sim->handle_island_rts_command(kCardOwner, order, &why, &purse));
+}
+
+// A guild fortress whose leader stands in its yard, commanding it.
+struct FortressCard {
+    static constexpr uint32_t kGuild = 0x5EA1u;
+    std::unique_ptr<ArenaSim> sim = make_region();
+    uint64_t leader = 0;
+    uint32_t purse = 1000;
+    std::string why;
+    FortressCard() {
+        sim->set_arena(ArenaId::GuildFortress);
+        sim->configure_guild_fortress(kGuild, false, 500, 500);
+        ArenaSim::CombatantSlot& s = place_player(*sim, 0, Vec3{0, 0, 4});
+        s.state.guild_id = kGuild;
+        leader = s.state.player_id;
+        sim->guild_ranks[leader] = 0;
+    }
+    bool command(const IslandRtsCommandMsg& m) { return sim->handle_island_rts_command(leader, m, &why, &purse); }
+};
+
+// A fortress guard musters in front of the first watchtower or barracks
+// (style 8 or 10) in the building list, 0.05 m up and 1 m past its front; a
+// peon, or a guard with no guard house, takes the yard's row.
+TEST(RtsCommands, AFortressGuardMustersAtTheFirstGuardHouse) {
+    struct Case { const char* name; uint8_t role; bool barracks, tower; int house; };  // house: list index, -1 none
+    for (const Case& c : std::initializer_list<Case>{
+             {"the barracks comes first", 4, true, true, 1},
+             {"the watchtower once the barracks is gone", 4, false, true, 2},
+             {"no guard house: the yard's row", 4, false, false, -1},
+             {"a peon keeps the yard's row", 0, true, true, -1},
+         }) {
+        SCOPED_TRACE(c.name);
+        FortressCard f;
+        std::vector<DestructibleBuildingNet>& b = f.sim->building_nets;
+        ASSERT_EQ(b[1].spec_kind, 10);
+        ASSERT_EQ(b[2].spec_kind, 8);
+        if (!c.barracks) b[1].spec_kind = 3;
+        if (!c.tower) b[2].spec_kind = 3;
+        IslandRtsCommandMsg train;
+        train.command = static_cast<uint8_t>(IslandRtsCommand::TrainWorker);
+        train.worker_role = c.role;
+        ASSERT_TRUE(f.command(train)) << f.why;
+        ASSERT_EQ(f.sim->rts_workers.size(), 1u);
+        const float floor = f.sim->layout.chambers.empty() ? 0.0f : f.sim->layout.chambers[0].floor_y;
+        const Vec3 want = c.house < 0 ? Vec3{-2.5f, floor + 0.05f, -3.5f}
+                                      : Vec3{b[c.house].position.x, b[c.house].position.y + 0.05f,
+                                             b[c.house].position.z + b[c.house].half_extents.z + 1.0f};
+        EXPECT_EQ(f.sim->rts_workers[0].position, want);
+        const ArenaSim::CombatantSlot* bot = nullptr;
+        for (const ArenaSim::CombatantSlot& s : f.sim->slots)
+            if (s.active == 1 && s.state.entity_id == f.sim->rts_workers[0].entity_id) bot = &s;
+        ASSERT_NE(bot, nullptr);
+        EXPECT_EQ(bot->fixed_respawn_pos, want) << "tethered where it musters";
+    }
+}
+
+// Any burning part, or the on-fire flag, stops a masonry upgrade; a cold
+// timber building becomes cut stone, whole.
+TEST(RtsCommands, AMasonryUpgradeWaitsForEveryFireToGoOut) {
+    struct Case { const char* name; uint16_t burning_parts; uint8_t flags; bool ok; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"a burning part", 1u << 6, 0, false},
+             {"the on-fire flag", 0, kIslandFlagOnFire, false},
+             {"cold", 0, 0, true},
+         }) {
+        SCOPED_TRACE(c.name);
+        FortressCard f;
+        DestructibleBuildingNet& d = f.sim->building_nets[0];
+        ASSERT_EQ(d.material, kIslandMaterialTimber);
+        d.burning_parts = c.burning_parts;
+        d.flags = c.flags;
+        d.destructible_value = building_with_part_level(kBuildingAllPartsIntact, 2, 1);
+        IslandRtsCommandMsg up;
+        up.command = static_cast<uint8_t>(IslandRtsCommand::UpgradeToMasonry);
+        up.building_id = d.id;
+        const rts::RtsResourceStockpile before = f.sim->rts_stockpile;
+        const uint32_t revision = f.sim->destructible_building_revision;
+        EXPECT_EQ(f.command(up), c.ok) << f.why;
+        if (!c.ok) {
+            EXPECT_EQ(f.why, "Extinguish active fire before upgrading to Cut Stone");
+            EXPECT_EQ(f.sim->rts_stockpile, before) << "nothing paid";
+            continue;
+        }
+        EXPECT_EQ(d.material, kIslandMaterialCutStone);
+        EXPECT_EQ(d.destructible_value, kBuildingAllPartsIntact);
+        EXPECT_EQ(d.destructible_word, 1000);
+        EXPECT_NE(f.sim->destructible_building_revision, revision) << "its solid parts are rebuilt in stone";
+        EXPECT_EQ(f.sim->rts_stockpile.cut_stone, before.cut_stone - 12);
+        EXPECT_EQ(f.sim->rts_stockpile.iron, before.iron - 4);
+    }
 }
 
 }  // namespace

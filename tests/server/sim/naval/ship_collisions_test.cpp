@@ -1,10 +1,11 @@
-// The ship pass after physics: ramming, the ocean's bounds, the waterfall and
-// the harbour defences.
+// The ship pass after physics: ramming, the ocean's bounds, the hub pool's
+// walls and floor, the waterfall and the harbour defences.
 #include <gtest/gtest.h>
 
 #include "server/sim/naval/coastal_collision.h"
 #include "server/sim/naval/naval_rules.h"
 #include "server/sim/naval/naval_test_support.h"
+#include "server/sim/region_test_support.h"
 #include "shared/scene/marine_fauna.h"
 #include "shared/scene/sea_islands.h"
 #include "shared/world/terrain_noise.h"
@@ -129,6 +130,64 @@ TEST(PostStep, AGreatWhalePushesAShipOutOfItsBody) {
     lone.pos = whale;
     dungeon->push_ship_out_of_great_whales(lone);
     EXPECT_EQ(lone.pos, whale);
+}
+
+// The hub's pool (inside the 27.5 x 17.5 ellipse) keeps a hull inside its
+// rectangle, x 68 +- (24 - min(|sin yaw| L + |cos yaw| B + 0.35, 23)) and
+// z 24 +- (14 - min(|cos yaw| L + |sin yaw| B + 0.35, 13)), a hull moving out
+// at a wall turned back at a quarter of its speed; and above its floor: -1.52
+// for a brig in a dock slip once the water byte exceeds 15, else -1.6 there,
+// 2.68 elsewhere. The colosseum's brigs are brought back wherever they drift.
+TEST(PostStep, TheHubPoolKeepsAHullInsideItsWallsAndAboveItsFloor) {
+    const float cutter_ex = 24.0f - (2.35f + 0.35f), cutter_ez = 14.0f - (6.0f + 0.35f);
+    const float side_ex = 24.0f - (6.0f + 0.35f);                  // a cutter turned broadside
+    const float brig_ez = 14.0f - (2.8f + 0.35f);                  // the red brig, yaw pi/2
+    struct Case {
+        const char* name;
+        bool red_brig;     // else a cutter spawned for the case
+        float yaw;
+        uint8_t water;
+        Vec3 at, vel, want, want_vel;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"inside: left alone", false, 0.0f, 100, {50, 3, 24}, {1, 0, 0}, {50, 3, 24}, {1, 0, 0}},
+             {"past the east wall, moving out", false, 0.0f, 100, {89.8f, 3, 24}, {2, 0, 0},
+              {68 + cutter_ex, 3, 24}, {-0.5f, 0, 0}},
+             {"past the east wall, moving in", false, 0.0f, 100, {89.8f, 3, 24}, {-2, 0, 0},
+              {68 + cutter_ex, 3, 24}, {-2, 0, 0}},
+             {"past the north wall, moving out", false, 0.0f, 100, {50, 3, 15.85f}, {0, 0, -3},
+              {50, 3, 24 - cutter_ez}, {0, 0, 0.75f}},
+             {"broadside, the walls swap", false, kPi / 2.0f, 100, {86, 3, 24}, {}, {68 + side_ex, 3, 24}, {}},
+             {"below the floor", false, 0.0f, 100, {50, 1, 24}, {0, -2, 0}, {50, 2.68f, 24}, {}},
+             {"a cutter over a slip keeps 2.68", false, 0.0f, 100, {58, 1, 16.5f}, {}, {58, 2.68f, 16.5f}, {}},
+             {"a brig in its slip, water at 16", true, kPi / 2.0f, 16, {68, -2.5f, 17.2f}, {0, -1, 0},
+              {68, -1.52f, 17.2f}, {}},
+             {"a brig in its slip, water at 15", true, kPi / 2.0f, 15, {68, -2.5f, 17.2f}, {0, -1, 0},
+              {68, -1.6f, 17.2f}, {}},
+         }) {
+        SCOPED_TRACE(c.name);
+        auto sim = region_test::make_region();
+        sim->set_arena(ArenaId::GraveyardHub);
+        sim->colosseum.flood_level = c.water;
+        const uint64_t id = c.red_brig ? sim->colosseum.red_brig_id
+                                       : sim->spawn_ship_of_class(0, c.at, c.yaw, ShipHullClass::ClassicCutter, "");
+        ArenaSim::ShipSlot& s = *sim->find_ship(id);
+        phys::body_set_transform(s.body, c.at, naval::ship_rotation(c.yaw, 0.0f, 0.0f));
+        phys::body_set_linear_velocity(s.body, c.vel);
+        sim->sync_ocean_ships_post_step();
+        EXPECT_NEAR(s.net.pos.x, c.want.x, 1e-4f);
+        EXPECT_NEAR(s.net.pos.y, c.want.y, 1e-4f);
+        EXPECT_NEAR(s.net.pos.z, c.want.z, 1e-4f);
+        EXPECT_NEAR(s.net.vel.x, c.want_vel.x, 1e-4f);
+        EXPECT_NEAR(s.net.vel.y, c.want_vel.y, 1e-4f);
+        EXPECT_NEAR(s.net.vel.z, c.want_vel.z, 1e-4f);
+    }
+    auto sim = region_test::make_region();
+    sim->set_arena(ArenaId::GraveyardHub);
+    ArenaSim::ShipSlot& red = *sim->find_ship(sim->colosseum.red_brig_id);
+    phys::body_set_transform(red.body, Vec3{68, 0, 50}, naval::ship_rotation(kPi / 2.0f, 0.0f, 0.0f));
+    sim->sync_ocean_ships_post_step();
+    EXPECT_NEAR(red.net.pos.z, 24 + brig_ez, 1e-4f) << "a brig that drifted out is brought back into the pool";
 }
 
 TEST(CoastalCollision, AnAnchoredIdleShipIsLeftAloneAManagedOneIsPushed) {

@@ -143,6 +143,7 @@ TEST(InteractPress, TourneyBannerFlipsTheRingLaw) {
         EXPECT_EQ(sim->pure_tourney_law, want);
         ASSERT_EQ(sim->events.size(), 1u);
         EXPECT_EQ(sim->events[0].kind, CombatEventKind::RingLawToggled);
+        EXPECT_EQ(sim->events[0].actor_id, s.state.player_id) << "the player who struck the banner";
         EXPECT_EQ(sim->events[0].detail, want);
         EXPECT_EQ(sim->events[0].text,
                   want == 1 ? "Pure Tourney Rera (Melee Only)" : "Open Crossroads (All Martial Arts)");
