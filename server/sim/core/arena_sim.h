@@ -114,8 +114,6 @@ public:
     ArenaSim(ArenaSim&&) = delete;
     ArenaSim& operator=(ArenaSim&&) = delete;
 
-    void set_ore_veins(std::vector<OreVein> veins);
-
     // ---- struck world objects (struck_ropes_struts.cpp, struck_structures.cpp) ----
 
     struct RopeTieoff {
