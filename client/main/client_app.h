@@ -391,6 +391,10 @@ struct ClientApp {
     Vec3 input_script_ship_from{};
     bool input_script_walk_from_known = false;
     Vec3 input_script_walk_from{};
+    // The camera's eye against the point it looks at in the last frame drawn,
+    // and whether it moved less than kScriptCameraRest_m since the one before.
+    Vec3 input_script_view_offset{};
+    bool input_script_view_known = false, input_script_view_still = false;
     uint64_t attack_inputs_sent = 0;   // input messages that carried an attack request
     uint32_t forward_first_seq = 0;    // the first input message that carried forward, 0 none
     bool combat_manual_open = false;

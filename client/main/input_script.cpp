@@ -105,11 +105,17 @@ bool script_unit_on_screen(const ClientApp& a, const rts::SelectableUnitView& u,
 // from the frame it held. "standing": the own warrior is in the snapshot
 // and in the fight (not shattered, rising from the grave, downed or
 // reassembling); "ready": standing and in
-// the ready phase (no swing, parry or stagger under way). "island": standing, welcomed
-// on the personal island, where the command view may be entered. "unit": the
+// the ready phase (no swing, parry or stagger under way); "swinging": standing
+// in a swing's wind-up, release or recovery; "still": standing, the
+// predicted warrior not moving across the plan. "island": standing, welcomed
+// on the personal island, where the command view may be entered. "overhead":
+// the command view is on, its glide over and its focus at rest (the view a
+// click picks through stays put). "unit": the
 // command view has a unit to select. "near": the script's unit stands within
 // a few metres of the ground point under the pointer (where a right click
-// there sent it). "chat": the chat log holds a line another player sent.
+// there sent it). "ghost": the placement's ghost is drawn (a blueprint
+// placed with a ground point under the pointer). "chat": the chat log holds
+// a line another player sent.
 // "quest_card": the NPC quest card is open over offers. "quest": a quest is
 // active in the quest sync; "quest:id": that quest is (a starter quest may
 // already be active before the one the script takes). "crew_code": the
@@ -136,6 +142,9 @@ bool script_unit_on_screen(const ClientApp& a, const rts::SelectableUnitView& u,
 // generated level whose layout the client holds, inside the chamber the
 // level's arrival point lies in (the snapshot is of the new level, not of
 // the place left).
+// "camera": the camera at rest, its eye moved less than a centimetre against
+// the point it looks at between the last two frames drawn (its distance
+// eased out after a move, a new place or a turn).
 // "aboard": standing on the deck of a ship the snapshot holds.
 // "helm_reach": standing where the interact key takes a ship's helm (the
 // prompt's test). "helm": the own warrior is a ship's helmsman in the
@@ -171,6 +180,8 @@ uint32_t script_market_requests() {
     return n;
 }
 constexpr float kScriptNearGround_m = 2.5f;
+constexpr float kScriptStill_m_per_s = 0.05f;  // a warrior this slow stands still
+constexpr float kScriptCameraRest_m = 0.01f;    // the camera's eye moved less than this in a frame: at rest
 
 // Filled places of an offer.
 size_t script_offers(const std::array<InventoryItem, kTradeOfferSlots>& offer) {
@@ -263,6 +274,17 @@ bool script_await_holds(const ClientApp& a, const std::string& what) {
         return me != nullptr && n >= 0 && static_cast<long>(me->loadout) == n;
     }
     if (what == "ready") return standing && cf::phase_u8(*me) == combat_phase::kReady;
+    if (what == "swinging") {
+        const uint8_t phase = standing ? cf::phase_u8(*me) : combat_phase::kReady;
+        return phase == combat_phase::kWindup || phase == combat_phase::kRelease || phase == combat_phase::kRecovery;
+    }
+    if (what == "still") {
+        const PredictionState& p = a.session.pred;
+        return standing && p.valid && std::hypot(p.state.vel.x, p.state.vel.z) < kScriptStill_m_per_s;
+    }
+    if (what == "overhead") return rts_view_settled(a);
+    if (what == "camera") return a.input_script_view_still;
+    if (what == "ghost") return a.rts.placement.active && a.rts.ghost_shown;
     if (what == "island")
         return standing && session_current_arena(a.session) == ArenaId::PersonalIsland && can_enter_rts_command_view(a);
     if (what == "level") {
@@ -740,11 +762,21 @@ void note_await_start(ClientApp& a) {
     }
 }
 
+// How the camera moved between the last two frames drawn.
+void note_camera_rest(ClientApp& a) {
+    const Vec3 offset = a.world.matrices.eye - a.world.matrices.target;
+    a.input_script_view_still =
+        a.input_script_view_known && length(offset - a.input_script_view_offset) < kScriptCameraRest_m;
+    a.input_script_view_offset = offset;
+    a.input_script_view_known = true;
+}
+
 }  // namespace
 
 void run_input_script_for_test(ClientApp& a) {
     // A pocket crypt run has no welcome to wait for: its script starts at once.
     if (a.input_script.empty() || (a.welcomed_at_s < 0.0 && !a.pocket_mode && a.pocket_toys.empty())) return;
+    note_camera_rest(a);
     if (a.input_script_reported < a.input_script_next) {
         report_state(a, a.input_script[a.input_script_reported].action);
         a.input_script_reported = a.input_script_next;

@@ -6,7 +6,6 @@
 #include "client/platform/atomic_file.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -18,10 +17,6 @@ namespace tw {
 namespace {
 
 constexpr size_t kMaxLineBytes = 4096;
-// Words of GL_RENDERER (lower case) that name a renderer drawing on the CPU.
-constexpr const char* kSoftwareRendererWords[] = {"llvmpipe", "softpipe", "swrast", "software rasterizer",
-                                                 "swiftshader", "lavapipe", "basic render driver",
-                                                 "apple software renderer"};
 constexpr size_t kQuotedValueBytes = 24;
 
 // How a setting's text becomes its value.
@@ -226,15 +221,6 @@ void load_player_prefs(ClientApp& a) {
     if (read_file(settings_cfg_path(), "settings.cfg", text, warnings))
         read_prefs_text(a, text, false, "settings.cfg", &warnings);
     print_warnings(warnings);
-}
-
-bool is_software_renderer(const std::string& gl_renderer) {
-    std::string lower = gl_renderer;
-    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    for (const char* word : kSoftwareRendererWords) {
-        if (lower.find(word) != std::string::npos) return true;
-    }
-    return false;
 }
 
 StartGraphics decide_start_graphics(const ClientApp& a, bool software_renderer) {

@@ -3,6 +3,7 @@
 // folder (the settings only), both key=value lines.
 #pragma once
 
+#include "client/platform/gfx.h"
 #include "client/render/render_diag.h"
 
 #include <filesystem>
@@ -33,9 +34,9 @@ std::string format_prefs(const ClientApp& a, bool with_header);
 // silently; warnings go to stderr).
 void load_player_prefs(ClientApp& a);
 
-// True when GL_RENDERER names a renderer that draws on the CPU (llvmpipe,
-// softpipe, swrast and their like).
-bool is_software_renderer(const std::string& gl_renderer);
+// True when GL_RENDERER names a renderer that draws on the CPU (the
+// platform layer's test, which the programs that draw the frame share).
+using gfx::is_software_renderer;
 
 constexpr int kLowestGfxTier = 0;
 

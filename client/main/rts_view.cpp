@@ -307,6 +307,15 @@ float rv_axis(uint8_t keys, uint8_t plus, uint8_t minus) {
     return ((keys & plus) != 0 ? 1.0f : 0.0f) - ((keys & minus) != 0 ? 1.0f : 0.0f);
 }
 
+// The height the view's focus eases toward: the ground under it, never
+// below the sea.
+float rv_focus_rest_height(const ClientApp& a) {
+    const Vec3& f = a.rts.rig.focus;
+    const float ground = sample_island_rts_terrain_height(
+        a.session.level.layout_present ? &a.session.level.layout : nullptr, session_current_arena(a.session), f.x, f.z);
+    return std::isfinite(ground) ? std::max(ground, 0.0f) : ground;
+}
+
 uint16_t rv_building_at(const WorldSnapshotMsg* snap, const Vec3& p) {
     if (snap == nullptr) return 0;
     for (const DestructibleBuildingNet& b : snap->destructible_buildings) {
@@ -346,9 +355,9 @@ void step_rts_view_frame(ClientApp& a, float dt, const Mat4& vp, float vw, float
     const ProcgenLayout* layout = a.session.level.layout_present ? &a.session.level.layout : nullptr;
     const auto height = [layout, arena](float x, float z) { return sample_island_rts_terrain_height(layout, arena, x, z); };
     // The focus height eases toward the ground under it.
-    const float ground = height(r.rig.focus.x, r.rig.focus.z);
+    const float ground = rv_focus_rest_height(a);
     if (std::isfinite(ground) && dt > 0.0f)
-        r.rig.focus.y += (std::max(ground, 0.0f) - r.rig.focus.y) * std::min(1.0f, kRtsFocusEaseRate * dt);
+        r.rig.focus.y += (ground - r.rig.focus.y) * std::min(1.0f, kRtsFocusEaseRate * dt);
     Vec3 e{}, t{};
     r.rig.step_and_blend_pose(dt, e, t, e, t);
     const bool ground_arena = arena == ArenaId::GuildFortress || arena == ArenaId::PersonalIsland ||
@@ -374,6 +383,12 @@ void step_rts_view_frame(ClientApp& a, float dt, const Mat4& vp, float vw, float
 }
 
 bool rts_camera_gliding(const ClientApp& a) { return a.rts.rig.active || a.rts.rig.blend > 0.0f; }
+
+bool rts_view_settled(const ClientApp& a) {
+    const rts::RtsCameraRig& rig = a.rts.rig;
+    const float rest = rv_focus_rest_height(a);
+    return rig.active && rig.blend >= 1.0f && std::isfinite(rest) && std::fabs(rig.focus.y - rest) <= kRtsFocusRest_m;
+}
 
 void blend_rts_camera(ClientApp& a, Vec3& eye, Vec3& target) {
     const Vec3 warrior_eye = eye, warrior_target = target;

@@ -38,6 +38,8 @@ struct RtsUiState {
 
 inline constexpr uint8_t kPanForward = 1, kPanLeft = 2, kPanBack = 4, kPanRight = 8;
 inline constexpr float kRtsFocusEaseRate = 6.0f;  // per second, toward the ground under the focus
+// The focus counts as at rest this near the ground it eases toward.
+inline constexpr float kRtsFocusRest_m = 0.01f;
 
 inline constexpr const char* kRtsEnterLine = "Command View [O] - Drag LMB to select, RMB to order, [B] Build, [Esc/O] Exit";
 
@@ -85,6 +87,9 @@ void step_rts_view_frame(ClientApp& a, float dt, const Mat4& view_projection, fl
 // The world build's hooks: the camera mixed toward the overhead pose by the
 // glide, and the placement ghost added to the batch.
 bool rts_camera_gliding(const ClientApp& a);
+// The view on, its glide into the overhead pose over and its focus at rest
+// on the ground under it: the view a click picks through stays put.
+bool rts_view_settled(const ClientApp& a);
 void blend_rts_camera(ClientApp& a, Vec3& eye, Vec3& target);
 void add_rts_building_placement_ghost(MeshBatch& target, const procgen::BuildingSpec& spec, bool valid, float time);
 

@@ -4,6 +4,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -234,6 +235,22 @@ std::string gl_string(GLenum what) {
 }  // namespace
 
 std::string renderer_name() { return gl_string(GL_RENDERER); }
+
+namespace {
+// Words of GL_RENDERER (lower case) that name a renderer drawing on the CPU.
+constexpr const char* kSoftwareRendererWords[] = {"llvmpipe", "softpipe", "swrast", "software rasterizer",
+                                                 "swiftshader", "lavapipe", "basic render driver",
+                                                 "apple software renderer"};
+}  // namespace
+
+bool is_software_renderer(const std::string& gl_renderer) {
+    std::string lower = gl_renderer;
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    for (const char* word : kSoftwareRendererWords) {
+        if (lower.find(word) != std::string::npos) return true;
+    }
+    return false;
+}
 std::string vendor_name() { return gl_string(GL_VENDOR); }
 
 void shutdown() {
@@ -803,13 +820,6 @@ bool drain_errors(const char** what) {
         any = true;
     }
     return any;
-}
-
-std::array<float, 16> gl_clip_from_zero_to_one(const std::array<float, 16>& m) {
-    // z_gl = 2 z - w: row 2 of the matrix becomes 2 * row2 - row3.
-    std::array<float, 16> r = m;
-    for (int c = 0; c < 4; ++c) r[c * 4 + 2] = 2.0f * m[c * 4 + 2] - m[c * 4 + 3];
-    return r;
 }
 
 }  // namespace tw::gfx

@@ -208,10 +208,18 @@ void plan_template_draws(const CasterScene& scene, const TemplateParts& parts, s
     if (parts.kelp) add(1, 0, 0, scene.kelp_count, parts.underwater_templates, kUnderwaterGpuInstances);
     if (parts.fish) add(1, 1, scene.fish_first, scene.fish_count, parts.underwater_templates, kUnderwaterGpuInstances);
     const auto level_of = [&parts](uint8_t level) { return parts.shadow_levels ? 2 : std::min<int>(level, 2); };
-    if (parts.kits && scene.kits != nullptr)
-        for (const InstanceDrawRange& r : scene.kits->run_ranges)
+    if (parts.kits && scene.kits != nullptr && !scene.kits->run_ranges.empty()) {
+        const ShadowAtlasSlot* slot = parts.point_slot;
+        for (const InstanceDrawRange& r : slot != nullptr ? scene.kits->cell_ranges : scene.kits->run_ranges) {
+            if (slot != nullptr &&
+                (!kit_casts_point_shadows(r.kit) ||
+                 (parts.point_face >= 0 &&
+                  !point_face_accepts({r.centre[0], r.centre[1], r.centre[2]}, r.radius, *slot, parts.point_face))))
+                continue;
             add(kTemplateKits, r.kit * kKitDetailLevels + level_of(r.level), r.first, r.count,
                 kWorldKitLibraryKits * kKitDetailLevels, static_cast<uint32_t>(parts.kit_instance_capacity));
+        }
+    }
     if (parts.bones && scene.bones != nullptr)
         for (const BoneDrawRange& r : scene.bones->level_ranges)
             add(kTemplateBones, r.bone * kKitDetailLevels + level_of(r.level), r.first, r.count,
@@ -248,7 +256,13 @@ TemplateParts caster_template_parts(const RenderPipeline& rp, uint32_t mask, con
     // The prepass holds the levels the camera pass draws; the shadow maps
     // draw level 2.
     p.shadow_levels = !view.prepass;
+    p.point_slot = view.slot;
+    p.point_face = view.slot != nullptr ? view.face : -1;
     return p;
+}
+
+bool kit_casts_point_shadows(uint8_t kit) {
+    return std::find(std::begin(kPointShadowKits), std::end(kPointShadowKits), kit) != std::end(kPointShadowKits);
 }
 
 void draw_template_draws(RenderPipeline& rp, const std::vector<TemplateDraw>& draws, const gfx::Bindings& base,

@@ -128,7 +128,19 @@ struct TemplateParts {
     int piece_templates = 0;
     bool shadow_levels = false;  // shadow maps: every kit and bone at level 2
     size_t kit_instance_capacity = 0;
+    // A point-shadow slot's view: the kits' cell ranges of the point-casting
+    // kits only, each tested against the face when there is one.
+    const ShadowAtlasSlot* point_slot = nullptr;
+    int point_face = -1;
 };
+// The kits that cast into the point-shadow slots: the three hulls, the
+// gothic tombstone and the ruined arch (trees, rocks and the other props
+// are far too many triangles for 24 faces a frame).
+constexpr uint8_t kKitArgonautHull = 6, kKitSkiffHull = 7, kKitTriremeHull = 8;  // the library's hull kits
+constexpr uint8_t kPointShadowKits[] = {kKitArgonautHull, kKitSkiffHull, kKitTriremeHull,
+                                        static_cast<uint8_t>(WorldKitId::TombstoneGothic),
+                                        static_cast<uint8_t>(WorldKitId::RuinedArch)};
+bool kit_casts_point_shadows(uint8_t kit);
 void plan_template_draws(const CasterScene& scene, const TemplateParts& parts, std::vector<TemplateDraw>& out);
 // The parts a view draws: everything in the camera's scene pass (with the
 // layers and the uploaded meshes); for casters the pavers only in the depth

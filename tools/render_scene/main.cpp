@@ -271,6 +271,9 @@ void init() {
         return;
     }
     g_run.rp.start_up_bakes = g_run.bakes;
+    // Sampled as the client samples on this renderer (no anisotropy on a
+    // software renderer).
+    g_run.rp.software_renderer = tw::gfx::is_software_renderer(tw::gfx::renderer_name());
     g_run.rp.init(tw::kDynamicVertexRequest, tw::kEffectVertexCapacity);
     if (g_run.rp.failed_programs != 0) {
         std::fprintf(stderr, "[scene] %d programs failed\n", g_run.rp.failed_programs);

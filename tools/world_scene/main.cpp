@@ -367,6 +367,9 @@ void init() {
         return;
     }
     g_run.rp.start_up_bakes = g_run.bakes;
+    // Sampled as the client samples on this renderer (no anisotropy on a
+    // software renderer).
+    g_run.rp.software_renderer = tw::gfx::is_software_renderer(tw::gfx::renderer_name());
     g_run.rp.init(tw::kDynamicVertexRequest, tw::kEffectVertexCapacity);
     if (g_run.rp.failed_programs != 0) g_run.failed = true;
     g_run.log.enabled = true;
@@ -1379,6 +1382,20 @@ void write_variant(const Variant& v) {
     if (uw.kelp_count > 0) std::printf("[world-scene] kelp x=%.1f y=%.1f z=%.1f\n", kelp.x, kelp.y, kelp.z);
 }
 
+// The client streams a few grass tiles a frame; a scene program has no use
+// for the frames that takes: once a frame has set the patch round the
+// warrior, its remaining tiles are built at once.
+void finish_grass_patch() {
+    tw::InstanceStreaming& s = g_run.world.streaming;
+    const tw::GrassPatchKey& k = s.grass_key;
+    if (k.valid || !tw::streamed_ground_arena(k.arena)) return;
+    while (!s.grass_cache.update_patch(k.arena, k.seed, k.biome, s.grass_centre, k.tier, k.vr, s.grass_anchors,
+                                       tw::kGrassTilesPerCall, &s.grass_meta)) {
+    }
+    s.grass_key.valid = true;
+    s.grass_dirty = true;
+}
+
 void frame() {
     Run& r = g_run;
     // A cave shell building off the frame (the hub's cavern) is waited for,
@@ -1389,6 +1406,7 @@ void frame() {
     const bool warming = r.variant < 0 && (r.frame < r.frames || (!r.world.streaming.grass_key.valid && r.frame < kMaxWarmup));
     if (warming) {
         draw(kVariants[0], 1.0 + static_cast<double>(r.frame) / 60.0);
+        finish_grass_patch();
     } else {
         if (r.variant < 0) {
             std::printf("[world-scene] warm-up frames=%d\n", r.frame);
@@ -1415,6 +1433,7 @@ void frame() {
             r.world.fx.particles = r.particles;
             r.world.fx.ripples = r.ripples;
             draw(v, r.moment);
+            finish_grass_patch();
             tw::gfx::end_pass();
             tw::gfx::commit();
             ++r.frame;

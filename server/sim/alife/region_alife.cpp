@@ -95,7 +95,7 @@ void ArenaSim::step_monster_alife_and_flow_fields() {
             CombatantSlot& s = slots[static_cast<size_t>(i)];
             if (s.active != 1 || !alife.is_tier1_monster(s.state.entity_id)) continue;
             if (sf::phase(s.state) != sf::kPhaseIdle || s.last_attacker_age_s < kAlifeDemoteCalm_s ||
-                s.since_striking_s < kAlifeDemoteCalm_s)
+                s.since_combat_s < kAlifeDemoteCalm_s)
                 continue;
             const Vec3 wp = combatant_world_pos(s.state);
             bool seen = false;

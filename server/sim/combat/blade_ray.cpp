@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "server/sim/core/arena_sim.h"
 #include "server/sim/core/region_slots_state.h"
 #include "shared/scene/support_floor.h"
 #include "shared/collision/procgen_layout.h"
@@ -18,6 +19,27 @@ bool decode_bone_user_data(uint64_t data, int& slot, int& bone) {
     slot = s;
     bone = b;
     return true;
+}
+
+BladeRayCtx region_blade_ray_ctx(const ArenaSim& sim, bool with_buildings) {
+    BladeRayCtx ctx;
+    ctx.arena = sim.arena;
+    const bool isle = sim.arena == ArenaId::BiomeIsland;
+    ctx.biome = isle ? static_cast<IslandBiome>(static_cast<uint8_t>(sim.active_island_biome()) % 5) : IslandBiome{};
+    ctx.seed = isle ? sim.world_seed() : kHubWorldSeed;
+    ctx.layout = sim.layout_active == 1 ? &sim.layout : nullptr;
+    ctx.buildings = with_buildings && !sim.building_nets.empty() ? &sim.building_nets : nullptr;
+    ctx.gate_open = sim.colosseum.hypogeum_door;
+    return ctx;
+}
+
+BladeRayCtx striker_blade_ray_ctx(const ArenaSim& sim, int slot, bool with_buildings) {
+    BladeRayCtx ctx = region_blade_ray_ctx(sim, with_buildings);
+    ctx.self_slot = slot;
+    const Vec3 at = sim.combatant_world_pos(sim.slots[static_cast<size_t>(slot)].state);
+    ctx.query_y = at.y;
+    ctx.owner_floor_y = sim.eval_support_floor_y(at.x, at.y, at.z);
+    return ctx;
 }
 
 float blade_floor_y(const BladeRayCtx& ctx, float x, float y, float z) {

@@ -12,6 +12,7 @@
 
 namespace tw {
 
+class ArenaSim;
 struct DestructibleBuildingNet;
 struct ProcgenLayout;
 
@@ -39,6 +40,14 @@ struct BladeRayCtx {
 inline constexpr float kBladeFloorMargin_m = 0.65f;
 // Upward normals above this are floors or gentle slopes, ignored.
 inline constexpr float kBladeFloorNormalY = 0.6f;
+
+// The region's part of a ray: arena, biome, seed, layout, the buildings when
+// asked for (and there are any) and the gate; no striker, floors at 0.
+BladeRayCtx region_blade_ray_ctx(const ArenaSim& sim, bool with_buildings);
+// A striker's ray: the region's, passing over the striker's own bones, with
+// the floor queries taken where the striker stands in the world (a deck
+// hand's ship frame carried out, as combatant_world_pos gives it).
+BladeRayCtx striker_blade_ray_ctx(const ArenaSim& sim, int slot, bool with_buildings);
 
 // Cast callback over a BladeRayCtx: -1 ignores the shape, the fraction clips.
 float blade_ray_cb(phys::ShapeId shape, Vec3 point, Vec3 normal, float fraction, void* context);

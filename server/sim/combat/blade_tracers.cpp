@@ -110,7 +110,8 @@ void claim_ghost_hit(ArenaSim& sim, ArenaSim::CombatantSlot& S, const ArenaSim::
 void ArenaSim::step_blade_tracers(int slot, const SkeletonPose& pose) {
     CombatantSlot& S = slots[static_cast<size_t>(slot)];
     CombatantState& st = S.state;
-    const uint8_t driver = martial::resolve_martial_driver(st, pure_tourney_law, martial::in_tourney_ground(arena, st.pos));
+    const uint8_t driver = martial::resolve_martial_driver(st, pure_tourney_law,
+                                                           martial::in_tourney_ground(arena, combatant_world_pos(st)));
     // Fencers and conduits cast rather than cut: nothing is traced.
     if (driver == martial::kDriverSwingCastFencer || driver == martial::kDriverCadenceConduit) {
         S.prev_blade_valid = 0;
@@ -162,17 +163,7 @@ void ArenaSim::step_blade_tracers(int slot, const SkeletonPose& pose) {
     // The world objects go first, over samples 5..1.
     if (blade_world_object_pass(*this, slot, pose)) return;
 
-    BladeRayCtx base;
-    base.self_slot = slot;
-    base.arena = arena;
-    const bool biome_isle = arena == ArenaId::BiomeIsland;
-    base.biome = biome_isle ? static_cast<IslandBiome>(static_cast<uint8_t>(active_island_biome()) % 5) : IslandBiome{};
-    base.seed = biome_isle ? world_seed() : kHubWorldSeed;
-    base.layout = layout_active == 1 ? &layout : nullptr;
-    base.buildings = building_nets.empty() ? nullptr : &building_nets;
-    base.query_y = st.pos.y;
-    base.owner_floor_y = eval_support_floor_y(st.pos.x, st.pos.y, st.pos.z);
-    base.gate_open = colosseum.hypogeum_door;
+    const BladeRayCtx base = striker_blade_ray_ctx(*this, slot, true);
     phys::QueryFilter filter = phys::default_query_filter();
     filter.category = kCategoryQuery;
     filter.mask = 3;

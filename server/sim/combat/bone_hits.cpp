@@ -195,7 +195,8 @@ bool BoneHit::parried_or_blocked(const WeaponStats& W, uint8_t driver, uint8_t v
         const Vec3 vf = sim.combatant_world_dir(V, vrot.rotate(Vec3{0.0f, 0.0f, -1.0f}));
         const SkeletonPose& vpose = sim.poses[static_cast<size_t>(victim_slot)];
         const float a = dot(vf, (point - vpose.chest_point).normalized());
-        const float b = dot(vf, (Vec3{A.pos.x, A.pos.y + 1.25f, A.pos.z} - vpose.chest_point).normalized()) - 0.12f;
+        const Vec3 a_body = sim.combatant_world_pos(A) + Vec3{0.0f, 1.25f, 0.0f};
+        const float b = dot(vf, (a_body - vpose.chest_point).normalized()) - 0.12f;
         const bool shield = vph == combat_phase::kShieldGuard;
         const float threshold = sim.tuning.defence_cone_cos - (shield ? 0.14f : 0.0f);
         if (std::max(a, b) >= threshold) {
@@ -233,7 +234,7 @@ bool BoneHit::parried_or_blocked(const WeaponStats& W, uint8_t driver, uint8_t v
                     if (shield) {
                         VS.last_attacker_slot = attacker_slot;
                         VS.last_attacker_age_s = 0.0f;
-                        AS.since_striking_s = 0.0f;
+                        AS.since_combat_s = 0.0f;
                         sim.record_slot_provocation(victim_slot, attacker_slot);
                     }
                     ev(shield && driver != martial::kDriverFlail ? CombatEventKind::ShieldBlocked
@@ -245,6 +246,7 @@ bool BoneHit::parried_or_blocked(const WeaponStats& W, uint8_t driver, uint8_t v
                     }
                     return true;
                 }
+                sim.interrupt_active_channels(victim_slot, A.entity_id, point);
                 V.stamina = 30.0f;
                 V.flags |= kFlagDisarmed;
                 cf::enter_phase(V, combat_phase::kFlinched, 0.6f);
@@ -279,7 +281,7 @@ void BoneHit::record_landed_blow(uint8_t vph) {
         sim.sync_slot_hud_state(victim_slot);
     }
     if ((A.flags & kFlagNonPlayer) == 0 && !((V.flags & kFlagNonPlayer) != 0 && is_ferryman(V)))
-        AS.since_striking_s = 0.0f;
+        AS.since_combat_s = 0.0f;
 }
 
 // Step 7: the damage of the weapon's row (or the tourney column) on this bone.
@@ -287,8 +289,8 @@ float BoneHit::base_damage(const WeaponStats& W, uint8_t driver, bool stab, bool
                   float damage_scale, bool leap, bool& critical) {
     float crit = 0.0f;
     if (driver == martial::kDriverDagger) {
-        const Vec3 vf = local_forward(V.yaw);
-        const Vec3 to_a{A.pos.x - V.pos.x, 0.0f, A.pos.z - V.pos.z};
+        const Vec3 vf = sim.combatant_world_dir(V, local_forward(V.yaw));
+        const Vec3 to_a = sim.combatant_world_pos(A) - sim.combatant_world_pos(V);
         bool backstab = false;
         const float lf = std::hypot(vf.x, vf.z);
         const float la = std::hypot(to_a.x, to_a.z);
@@ -347,7 +349,7 @@ void BoneHit::risen_ferryman_blow(float& damage, bool& protected_blow, bool& str
                 }
             } else if (stage == 4 || (stage >= 1 && stage <= 3)) {
                 stage = 5;
-                sim.emit(CombatEventKind::Knockback, A.entity_id, 0, A.pos, 5, 0.0f, "");
+                sim.emit(CombatEventKind::Knockback, A.entity_id, 0, sim.combatant_world_pos(A), 5, 0.0f, "");
             }
         }
     }
@@ -603,10 +605,11 @@ void ArenaSim::resolve_bone_hit(int attacker_slot, int victim_slot, BoneId bone_
     }
 
     // 4. Martial driver and the haft.
+    const Vec3 a_world = combatant_world_pos(A);
     const uint8_t driver =
-        martial::resolve_martial_driver(A, pure_tourney_law, martial::in_tourney_ground(arena, A.pos));
+        martial::resolve_martial_driver(A, pure_tourney_law, martial::in_tourney_ground(arena, a_world));
     const bool haft = power < W.haft_fraction;
-    const bool close = haft || horiz_dist(A.pos, V.pos) < 1.1f;
+    const bool close = haft || horiz_dist(a_world, combatant_world_pos(V)) < 1.1f;
     const bool inner = driver == martial::kDriverPolearm ? close : haft;
     const float inner_mult = driver == martial::kDriverPolearm && close ? 0.3f : 1.0f;
     const bool spear_close = driver == martial::kDriverPolearm && close;
@@ -681,6 +684,7 @@ void ArenaSim::resolve_bone_hit(int attacker_slot, int victim_slot, BoneId bone_
     const float lift = strikes_ferryman ? 0.35f : push_lift;
     V.vel = V.vel + world_to_combatant_dir(V, Vec3{dir.x * push, lift, dir.z * push});
     if (sf::phase(V) != combat_phase::kRelease && (V.flags & kFlagHeadless) == 0) {
+        interrupt_active_channels(victim_slot, A.entity_id, point);
         cf::enter_phase(V, combat_phase::kFlinched, inner ? 0.22f : 0.34f);
         V.attack_kind = AttackKind::None;
     }

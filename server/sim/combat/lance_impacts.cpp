@@ -179,7 +179,7 @@ void ArenaSim::step_jousting_lance_impacts() {
             struck = true;
             lr.impact_cooldown = kLanceCooldown_s;
             note_struck(*this, i, t);
-            if (!is_ferryman_lance_impacts(ts)) L.since_striking_s = 0.0f;
+            if (!is_ferryman_lance_impacts(ts)) L.since_combat_s = 0.0f;
             // The phase the lance found decides the shield rule; the interrupt
             // below may end that phase's channel.
             const bool guard_ignored = static_cast<uint8_t>(ts.phase) == combat_phase::kCommandingWarTable;

@@ -64,18 +64,7 @@ Vec3 world_velocity(const ArenaSim& sim, const CombatantState& s) {
 bool world_blocks(ArenaSim& sim, int self, const Vec3& a, const Vec3& b, bool buildings) {
     const Vec3 d = b - a;
     if (!(length_sq(d) > 1e-6f)) return false;
-    const CombatantState& st = sim.slots[static_cast<size_t>(self)].state;
-    BladeRayCtx ctx;
-    ctx.self_slot = self;
-    ctx.arena = sim.arena;
-    const bool isle = sim.arena == ArenaId::BiomeIsland;
-    ctx.biome = isle ? static_cast<IslandBiome>(static_cast<uint8_t>(sim.active_island_biome()) % 5) : IslandBiome{};
-    ctx.seed = isle ? sim.world_seed() : kHubWorldSeed;
-    ctx.layout = sim.layout_active == 1 ? &sim.layout : nullptr;
-    ctx.buildings = buildings && !sim.building_nets.empty() ? &sim.building_nets : nullptr;
-    ctx.query_y = st.pos.y;
-    ctx.owner_floor_y = sim.eval_support_floor_y(st.pos.x, st.pos.y, st.pos.z);
-    ctx.gate_open = sim.colosseum.hypogeum_door;
+    BladeRayCtx ctx = striker_blade_ray_ctx(sim, self, buildings);
     phys::QueryFilter filter = phys::default_query_filter();
     filter.category = kCategoryQuery;
     filter.mask = kMaskQuery;
@@ -287,7 +276,7 @@ void ArenaSim::step_spear_brace_impales() {
 
             J.brace_impale_cooldown_s = kImpaleCooldown_s;
             note_struck(*this, i, j);
-            I.since_striking_s = 0.0f;
+            I.since_combat_s = 0.0f;
             V.attached_rope_id = 0;
             V.tethered_rope_id = 0;
             cf::rope_swing_angle(V) = 0.0f;
@@ -427,7 +416,7 @@ void ArenaSim::step_kick_check(int slot, const SkeletonPose& pose) {
             const Vec3 P = combatant_world_pos(H.state) + Vec3{0, 1.22f, 0};
             S.swing_hit_mask.set(best);
             note_struck(*this, slot, best);
-            if (!is_ferryman_melee_passes(H.state)) S.since_striking_s = 0.0f;
+            if (!is_ferryman_melee_passes(H.state)) S.since_combat_s = 0.0f;
             interrupt_active_channels(best, id, P);
             cf::enter_phase(H.state, combat_phase::kFlinched, 0.38f);
             H.state.martial_flags = static_cast<uint16_t>(H.state.martial_flags | kGuardOpen);
@@ -442,19 +431,19 @@ void ArenaSim::step_kick_check(int slot, const SkeletonPose& pose) {
         }
         K = me + fwd * 0.85f + Vec3{0.0f, std::max(pose_fields::body_scale(st), 0.85f) * 0.72f, 0.0f};
     }
-    // 4. Combatants.
-    auto reach_point = [&](const CombatantState& t, Vec3& raised) {
+    // 4. Combatants, each taken where it stands in the world.
+    auto reach_point = [&](const CombatantState& t, const Vec3& at, Vec3& raised) {
         const float size = pose_fields::body_scale(t);
-        raised = combatant_world_pos(t) + Vec3{0.0f, std::max(0.85f * size, 1.0f) * 0.8f, 0.0f};
+        raised = at + Vec3{0.0f, std::max(0.85f * size, 1.0f) * 0.8f, 0.0f};
         return length(K - raised) <= std::max(0.72f * size, 1.0f) * 0.95f;
     };
     for (int t = 0; t < kCombatantSlotCount; ++t) {
         if (t == slot) continue;
         CombatantSlot& T = slots[static_cast<size_t>(t)];
         if (T.active != 1 || is_out_of_fight_phase(ph(T.state)) || !can_combatants_engage(st, T.state)) continue;
-        Vec3 raised;
-        if (!reach_point(T.state, raised)) continue;
         const Vec3 tpos = combatant_world_pos(T.state);
+        Vec3 raised;
+        if (!reach_point(T.state, tpos, raised)) continue;
         if (world_blocks(*this, slot, me + Vec3{0, 1.15f, 0}, tpos + Vec3{0, 1.15f, 0}, true) ||
             doors_block(*this, me + Vec3{0, 1.15f, 0}, tpos + Vec3{0, 1.15f, 0}))
             continue;
@@ -463,7 +452,7 @@ void ArenaSim::step_kick_check(int slot, const SkeletonPose& pose) {
         const bool guarding = vp == 4 || vp == 6;
         S.swing_hit_mask.set(t);
         note_struck(*this, slot, t);
-        if (!is_ferryman_melee_passes(V)) S.since_striking_s = 0.0f;
+        if (!is_ferryman_melee_passes(V)) S.since_combat_s = 0.0f;
         V.vel = V.vel + world_to_combatant_dir(V, fwd * 7.8f + Vec3{0, V.parent_ship_id != 0 ? 2.9f : 2.2f, 0});
         interrupt_active_channels(t, id, raised);
         const bool golem = sf::mob_archetype(V) == 1;
@@ -491,12 +480,13 @@ void ArenaSim::step_kick_check(int slot, const SkeletonPose& pose) {
         }
         return;
     }
-    // 5. Ghosts of other pods: claimed, not resolved here; no line test.
+    // 5. Ghosts of other pods: claimed, not resolved here; no line test. A
+    // ghost's position is in the world already.
     for (const auto& [gid, g] : ghost_combatants) {
         if (gid == id || S.swing_hit_mask.has_ghost(gid) || ph(g.state) == 11 || ph(g.state) == 12) continue;
         if (!can_combatants_engage(st, g.state)) continue;
         Vec3 raised;
-        if (!reach_point(g.state, raised) || g.owner_pod == 0) continue;
+        if (!reach_point(g.state, g.state.pos, raised) || g.owner_pod == 0) continue;
         S.swing_hit_mask.set_ghost(gid);
         CrossCellHitClaimMsg c;
         c.source_pod = mesh_pod_id;

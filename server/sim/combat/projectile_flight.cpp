@@ -451,20 +451,6 @@ IslandBiome ray_biome(const ArenaSim& sim) {
     return static_cast<IslandBiome>(static_cast<uint8_t>(sim.active_island_biome()) % 5);
 }
 
-BladeRayCtx ray_ctx(const ArenaSim& sim, bool with_buildings) {
-    BladeRayCtx ctx;
-    ctx.self_slot = -1;
-    ctx.arena = sim.arena;
-    ctx.biome = ray_biome(sim);
-    ctx.seed = sim.arena == ArenaId::BiomeIsland ? sim.world_seed() : kHubWorldSeed;
-    ctx.layout = sim.layout_active == 1 ? &sim.layout : nullptr;
-    ctx.buildings = with_buildings && !sim.building_nets.empty() ? &sim.building_nets : nullptr;
-    ctx.query_y = 0.0f;
-    ctx.owner_floor_y = 0.0f;
-    ctx.gate_open = sim.colosseum.hypogeum_door;
-    return ctx;
-}
-
 void cast_world(ArenaSim& sim, const Vec3& start, const Vec3& step, BladeRayCtx& ctx) {
     phys::QueryFilter filter = phys::default_query_filter();
     filter.category = kCategoryQuery;
@@ -473,7 +459,7 @@ void cast_world(ArenaSim& sim, const Vec3& start, const Vec3& step, BladeRayCtx&
 }
 
 WorldRay world_ray(ArenaSim& sim, const Vec3& start, const Vec3& step, bool with_buildings) {
-    BladeRayCtx ctx = ray_ctx(sim, with_buildings);
+    BladeRayCtx ctx = region_blade_ray_ctx(sim, with_buildings);
     WorldRay out;
     if (length_sq(step) <= 1e-12f) return out;
     cast_world(sim, start, step, ctx);

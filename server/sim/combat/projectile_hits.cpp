@@ -75,7 +75,7 @@ void provoke(ArenaSim& sim, int target, int owner) {
     ArenaSim::CombatantSlot& T = sim.slots[static_cast<size_t>(target)];
     T.last_attacker_slot = owner;
     T.last_attacker_age_s = 0.0f;
-    sim.slots[static_cast<size_t>(owner)].since_striking_s = 0.0f;
+    sim.slots[static_cast<size_t>(owner)].since_combat_s = 0.0f;
     sim.record_slot_provocation(target, owner);
 }
 
@@ -119,7 +119,7 @@ bool brittle_ribcage(const CombatantState& st) {
 
 // A clear line between two chest points for a chain bolt.
 bool chain_line_clear(ArenaSim& sim, const Vec3& a, const Vec3& b) {
-    BladeRayCtx ctx = ray_ctx(sim, false);
+    BladeRayCtx ctx = region_blade_ray_ctx(sim, false);
     const Vec3 d = b - a;
     if (length_sq(d) <= 1e-12f) return true;
     cast_world(sim, a, d, ctx);

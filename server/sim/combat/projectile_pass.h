@@ -23,8 +23,7 @@ struct WorldRay {
 };
 
 IslandBiome ray_biome(const ArenaSim& sim);
-// The pass's blade-ray context (no striker, floors at 0) and its static-only cast.
-BladeRayCtx ray_ctx(const ArenaSim& sim, bool with_buildings);
+// The pass's cast of a blade-ray context (region_blade_ray_ctx) through the physics world.
 void cast_world(ArenaSim& sim, const Vec3& start, const Vec3& step, BladeRayCtx& ctx);
 // Solid world geometry from start along step (floors and gentle slopes ignored).
 WorldRay world_ray(ArenaSim& sim, const Vec3& start, const Vec3& step, bool with_buildings);

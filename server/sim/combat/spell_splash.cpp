@@ -48,7 +48,7 @@ float ArenaSim::apply_spell_splash_damage(int caster_slot, uint64_t caster_id, i
         CombatantSlot& c = slots[static_cast<size_t>(caster_slot)];
         t.last_attacker_slot = caster_slot;
         t.last_attacker_age_s = 0.0f;
-        c.since_striking_s = 0.0f;
+        c.since_combat_s = 0.0f;
         if (arena == ArenaId::PersonalIsland && st.player_id != 0 && st.player_id == personal_island.owner_id &&
             c.state.player_id != 0 && c.state.player_id != st.player_id) {
             record_personal_island_crime(c.state.player_id, personal_island.owner_id, 0, hit_point);

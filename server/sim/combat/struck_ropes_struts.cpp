@@ -243,7 +243,7 @@ bool ArenaSim::shatter_weak_strut(uint16_t strut_id, uint64_t breaker_entity_id)
             can_combatants_engage(slots[static_cast<size_t>(breaker)].state, s.state)) {
             s.last_attacker_slot = breaker;
             s.last_attacker_age_s = 0.0f;
-            slots[static_cast<size_t>(breaker)].since_striking_s = 0.0f;
+            slots[static_cast<size_t>(breaker)].since_combat_s = 0.0f;
         }
     }
     return true;

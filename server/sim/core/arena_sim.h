@@ -114,8 +114,6 @@ public:
     ArenaSim(ArenaSim&&) = delete;
     ArenaSim& operator=(ArenaSim&&) = delete;
 
-    void set_ore_veins(std::vector<OreVein> veins);
-
     // ---- struck world objects (struck_ropes_struts.cpp, struck_structures.cpp) ----
 
     struct RopeTieoff {
@@ -1013,6 +1011,15 @@ public:
     // world: seated on the steed it rides, carried by the ship it stands on.
     // What `poses` and the bone bodies hold; island jobs may call it.
     SkeletonPose combatant_world_pose(const CombatantState& s) const;
+    // A combatant another pod owns, in the state its pod sent (a ghost's, or
+    // a hit claim's attacker put where the ghost stands): its position is
+    // already in the world, its yaw and velocity are on the deck of its ship,
+    // this region's own or a ghost ship. Its pose is carried by that ship as
+    // its own pod poses it; a steed is not mirrored between pods, so a rider
+    // stands unseated at its saddle point. The direction is turned out of
+    // its ship's frame.
+    SkeletonPose mirrored_world_pose(const CombatantState& s) const;
+    Vec3 mirrored_world_dir(const CombatantState& s, const Vec3& v) const;
     float door_angle(size_t index) const;
     uint32_t flora_now_sec() const;
     int64_t current_pet_epoch_s() const;
@@ -1083,6 +1090,13 @@ public:
     void dismount_combatant(int slot, bool place_beside);
 
 private:
+    // Deck frames (region_lookups.cpp): the ship a combatant's position, yaw
+    // and velocity are kept on, this region's own (null on the ground or when
+    // the ship is gone), or for another pod's combatant also a ghost ship;
+    // and a pose evaluated, then seated on the steed or carried by the ship.
+    const ShipState* deck_ship_of(const CombatantState& s) const;
+    const ShipState* mirrored_deck_ship_of(const CombatantState& s) const;
+    SkeletonPose placed_pose(const CombatantState& s, const SkeletalMountNet* steed, const ShipState* ship) const;
     // The slot conditions of the interaction steps.
     bool slot_is_player(int i) const;
     bool slot_is_able(int i) const;

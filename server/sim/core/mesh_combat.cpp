@@ -8,6 +8,7 @@
 
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/core/slot_fields.h"
+#include "shared/base/float_math.h"
 #include "shared/character/pose_state_fields.h"
 #include "shared/protocol/combat_kinds.h"
 #include "shared/protocol/combatant_fields.h"
@@ -89,12 +90,19 @@ std::vector<CrossCellCombatEventMsg> ArenaSim::apply_cross_cell_hit_claim(const 
         A = CombatantSlot{};
         A.active = 1;
         A.state = claim.attacker_state;
-        // Where this pod's halo saw the attacker, on the ground of the world frame.
+        // Where this pod's halo saw the attacker, posed on its ship as its own
+        // pod poses it; then carried into the world frame (facing and velocity
+        // turned out of the deck) so the blow's rules read it where it stands.
         A.state.pos = g->second.state.pos;
+        poses[kScratchSlot] = mirrored_world_pose(A.state);
+        const Vec3 facing = mirrored_world_dir(A.state, Vec3{-sin_f(A.state.yaw), 0.0f, -cos_f(A.state.yaw)});
+        A.state.yaw = atan2_f(-facing.x, -facing.z);
+        A.state.vel = mirrored_world_dir(A.state, A.state.vel);
         A.state.parent_ship_id = 0;
+        // Its steed stays on its own pod; a steed here under that id is another.
+        A.state.mount_id = 0;
         A.state.hp = std::clamp(A.state.hp, 0.0f, kMeshMaxHp);
         A.state.flags = static_cast<uint8_t>(A.state.flags | cf::kStatusGrounded);
-        poses[kScratchSlot] = evaluate_skeleton_pose(A.state, tuning, nullptr, nullptr);
         poses[static_cast<size_t>(target)] = combatant_world_pose(T.state);
         Vec3 vel = claim.hit_vector;
         const float speed = length(vel);

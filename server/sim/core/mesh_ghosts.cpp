@@ -2,6 +2,7 @@
 // the neighbouring pods' border entities, and the halo snapshots this region
 // sends them.
 #include <algorithm>
+#include <cmath>
 #include <unordered_set>
 
 #include "server/sim/core/arena_sim.h"
@@ -28,7 +29,7 @@ void ArenaSim::make_ghost(uint64_t id, uint16_t owner, uint32_t epoch, uint8_t k
     g.pos_mm = pos;
     g.state = state;
     if (!state_in_metres) g.state.pos = pos.to_vec3();
-    g.pose = evaluate_skeleton_pose(g.state, tuning, nullptr, nullptr);
+    g.pose = mirrored_world_pose(g.state);
 }
 
 void ArenaSim::refresh_ghost_bridge_tick(uint64_t id) {
@@ -59,6 +60,17 @@ bool mesh_ghost_finite(const CombatantState& s) {
 
 void ArenaSim::ingest_halo_snapshot(const HaloSnapshotPacket& packet) {
     if (packet.source_pod == 0 || packet.source_pod == mesh_pod_id) return;
+    // The ships first: a deck hand's ghost is posed on its ship as this same
+    // packet shows it. Neither list reads the other otherwise.
+    for (const ShipState& s : packet.ships) {
+        if (s.ship_id == 0 || find_ship(s.ship_id) != nullptr) continue;
+        // Its frame carries ghost deck hands and their blows: angles too.
+        if (!finite3(s.pos) || !std::isfinite(s.yaw) || !std::isfinite(s.pitch) || !std::isfinite(s.roll)) continue;
+        GhostShipProxy& g = ghost_ships[s.ship_id];
+        g.owner_pod = packet.source_pod;
+        g.last_seen_tick = tick;
+        g.ship = s;
+    }
     for (const HaloEntityState& e : packet.entities) {
         const uint64_t id = e.state.entity_id;
         if (id == 0 || !mesh_ghost_finite(e.state)) continue;
@@ -76,14 +88,6 @@ void ArenaSim::ingest_halo_snapshot(const HaloSnapshotPacket& packet) {
         make_ghost(id, packet.source_pod, epoch, e.kind, e.pos, e.state, false);
     }
     if (authority_epochs.size() > kMeshEpochEntriesMax) prune_authority_epochs();
-    for (const ShipState& s : packet.ships) {
-        if (s.ship_id == 0 || find_ship(s.ship_id) != nullptr) continue;
-        if (!finite3(s.pos)) continue;
-        GhostShipProxy& g = ghost_ships[s.ship_id];
-        g.owner_pod = packet.source_pod;
-        g.last_seen_tick = tick;
-        g.ship = s;
-    }
 }
 
 // The epochs other pods feed are kept only for entities still seen here

@@ -140,32 +140,68 @@ SkeletalMountNet* ArenaSim::find_mount_mut(uint64_t id) {
 // the half angles, then the ship's position. A combatant whose ship is gone
 // is taken at its stored values, unrotated.
 
+namespace {
+
+Vec3 deck_point_to_world(const ShipState* ship, const Vec3& p) {
+    return ship != nullptr ? ship_world_transform(*ship).transform_point(p) : p;
+}
+Vec3 deck_dir_to_world(const ShipState* ship, const Vec3& v) {
+    return ship != nullptr ? ship_world_transform(*ship).rot.rotate(v) : v;
+}
+
+}  // namespace
+
+// The ship whose deck frame a combatant of this region is kept in.
+const ShipState* ArenaSim::deck_ship_of(const CombatantState& s) const {
+    const ShipSlot* ship = s.parent_ship_id != 0 ? find_ship(s.parent_ship_id) : nullptr;
+    return ship != nullptr ? &ship->net : nullptr;
+}
+
+// Another pod's combatant may stand on one of this region's ships or on a
+// ship its own pod mirrors here.
+const ShipState* ArenaSim::mirrored_deck_ship_of(const CombatantState& s) const {
+    if (const ShipState* own = deck_ship_of(s)) return own;
+    if (s.parent_ship_id == 0) return nullptr;
+    const auto g = ghost_ships.find(s.parent_ship_id);
+    return g != ghost_ships.end() ? &g->second.ship : nullptr;
+}
+
 Vec3 ArenaSim::combatant_world_pos(const CombatantState& s) const {
-    if (s.parent_ship_id == 0) return s.pos;
-    const ShipSlot* ship = find_ship(s.parent_ship_id);
-    return ship != nullptr ? ship_world_transform(ship->net).transform_point(s.pos) : s.pos;
+    return deck_point_to_world(deck_ship_of(s), s.pos);
 }
 
 Vec3 ArenaSim::combatant_world_dir(const CombatantState& s, const Vec3& v) const {
-    if (s.parent_ship_id == 0) return v;
-    const ShipSlot* ship = find_ship(s.parent_ship_id);
-    return ship != nullptr ? ship_world_transform(ship->net).rot.rotate(v) : v;
+    return deck_dir_to_world(deck_ship_of(s), v);
 }
 
 Vec3 ArenaSim::world_to_combatant_dir(const CombatantState& s, const Vec3& v) const {
-    if (s.parent_ship_id == 0) return v;
-    const ShipSlot* ship = find_ship(s.parent_ship_id);
-    return ship != nullptr ? ship_world_transform(ship->net).rot.conjugate().rotate(v) : v;
+    const ShipState* ship = deck_ship_of(s);
+    return ship != nullptr ? ship_world_transform(*ship).rot.conjugate().rotate(v) : v;
 }
 
 // The steed's rig takes the fixed arguments (arena 0, biome 0, the hub's
 // seed) whatever the region: the saddle does not read the ground.
-SkeletonPose ArenaSim::combatant_world_pose(const CombatantState& s) const {
+SkeletonPose ArenaSim::placed_pose(const CombatantState& s, const SkeletalMountNet* steed,
+                                   const ShipState* ship) const {
     SkeletonPose pose = evaluate_skeleton_pose(s, tuning);
-    const ShipSlot* ship = s.parent_ship_id != 0 ? find_ship(s.parent_ship_id) : nullptr;
-    place_combatant_pose(s, find_mount(s.mount_id), ArenaId(0), IslandBiome(0), kHubWorldSeed,
-                         ship != nullptr ? &ship->net : nullptr, pose);
+    place_combatant_pose(s, steed, ArenaId(0), IslandBiome(0), kHubWorldSeed, ship, pose);
     return pose;
+}
+
+SkeletonPose ArenaSim::combatant_world_pose(const CombatantState& s) const {
+    return placed_pose(s, find_mount(s.mount_id), deck_ship_of(s));
+}
+
+SkeletonPose ArenaSim::mirrored_world_pose(const CombatantState& s) const {
+    const ShipState* ship = mirrored_deck_ship_of(s);
+    if (ship == nullptr) return placed_pose(s, nullptr, nullptr);
+    CombatantState on_deck = s;
+    on_deck.pos = ship_world_transform(*ship).inverse().transform_point(s.pos);
+    return placed_pose(on_deck, nullptr, ship);
+}
+
+Vec3 ArenaSim::mirrored_world_dir(const CombatantState& s, const Vec3& v) const {
+    return deck_dir_to_world(mirrored_deck_ship_of(s), v);
 }
 
 // ---- small readers ----

@@ -97,7 +97,7 @@ struct RegionSlotsState {
         float respawn_timer_s = 0.0f;
         int32_t last_attacker_slot = -1;
         float last_attacker_age_s = 0.0f;
-        float since_combat_s = 0.0f;
+        float since_combat_s = 0.0f;      // seconds since this combatant last struck another, <= 999
         float spawn_protection_s = 0.0f;
         uint8_t was_grounded = 0;
         float fall_peak_y = 0.0f;
@@ -128,7 +128,6 @@ struct RegionSlotsState {
         // spare 64-bit member, and nothing that reads a snapshot needs it.
         uint64_t latched_target_id = 0;
         uint8_t latch_spot = 0;
-        float since_striking_s = 999.0f;  // seconds since this combatant last struck another, <= 999
         float headless_s = 0.0f;          // seconds left before a headless skeleton falls
         uint8_t ferryman_hits = 0;        // blows the Risen Ferryman took, saturating at 250
         uint8_t force_shatter = 0;        // the next shatter ignores the downed rule

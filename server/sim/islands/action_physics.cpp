@@ -210,7 +210,7 @@ void ArenaSim::strike_under_rope_payload(ActionRopeNet& rope, ActionRopeRuntime&
         if (cutter >= 0) {
             s.last_attacker_slot = cutter;
             s.last_attacker_age_s = 0.0f;
-            slots[static_cast<size_t>(cutter)].since_striking_s = 0.0f;
+            slots[static_cast<size_t>(cutter)].since_combat_s = 0.0f;
         }
         emit(CombatEventKind::BrazierCrushed, cutter_entity, s.state.entity_id, q, rope.kind, damage, {});
         if (s.state.hp <= 0.0f) shatter_skeleton(i, q, Vec3{0.0f, -1.0f, 0.0f}, kRopePayloadShatterForce);

@@ -246,8 +246,8 @@ bool ArenaSim::step_boss_climb(int slot) {
     sf::climb_zone(st) = zone;
     const CombatantState& b = slots[static_cast<size_t>(boss)].state;
     Vec3 out{0.0f, 0.0f, -1.0f};
-    const SkeletonPose pose = evaluate_skeleton_pose(b, tuning, nullptr, nullptr);
-    st.pos = evaluate_boss_climb_world_pos(b, pose, zone, progress, &out);
+    // The boss as the region poses it, where it stands in the world.
+    st.pos = evaluate_boss_climb_world_pos(b, poses[static_cast<size_t>(boss)], zone, progress, &out);
     st.vel = Vec3{};
     cf::status_flags(st) &= static_cast<uint8_t>(~cf::kStatusGrounded);
     s.was_grounded = 0;

@@ -200,7 +200,6 @@ void count_down_status_timers(ArenaSim::CombatantSlot& s) {
 void count_down_late_timers(ArenaSim::CombatantSlot& s) {
     CombatantState& st = s.state;
     count_down(s.swing_fling_s);
-    s.since_striking_s = std::min(999.0f, s.since_striking_s + kRegionDt);
     count_down(s.slip_cooldown_s);
     count_down(s.rattle_emote_cooldown_s);
     count_down(s.rattle_emote_s);

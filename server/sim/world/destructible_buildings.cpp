@@ -129,7 +129,7 @@ void drop_those_on_top(ArenaSim& sim, const DestructibleBuildingNet& b, const pr
             sim.can_combatants_engage(sim.slots[static_cast<size_t>(source_slot)].state, s.state)) {
             s.last_attacker_slot = source_slot;
             s.last_attacker_age_s = 0.0f;
-            sim.slots[static_cast<size_t>(source_slot)].since_striking_s = 0.0f;
+            sim.slots[static_cast<size_t>(source_slot)].since_combat_s = 0.0f;
         }
     }
 }

@@ -64,6 +64,9 @@ constexpr int kBlows = 3;                   // side swings; one bolt on the roof
 constexpr int kBlowFrames = 6;
 constexpr int kBurningParts = 1;            // the second capture waits for this many parts on fire
 constexpr int kSettleFrames = 10;           // the drawn snapshot trails the newest one
+// The last capture is written in the frame of its step; its report line
+// comes the frame after, and then the run ends.
+constexpr int kQuitFrames = 2;
 // Frames the run may take at most (a failed await ends it) and its time:
 // the wait for a dry spell can take most of a weather cycle (150 s).
 constexpr const char* kFireRunMaxFrames = "20000";
@@ -80,8 +83,8 @@ constexpr int kMinFlamePixels = 4;
 constexpr double kMinDrawnNearFlames = 0.9;  // of the changed pixels, on (or a pixel from) a flame's triangles
 
 // The script: the staff, no bots, the spot south of the tavern; a dry
-// spell; a capture before the first blow, blows each once the last is
-// over, the fire awaited, a capture.
+// spell; a capture once the camera has come to rest there, before the
+// first blow; blows each once the last is over, the fire awaited, a capture.
 std::string fire_script(const Vec3& at) {
     char place[96], spot[64], view[64], blows[64];
     std::snprintf(place, sizeof place, "%.2f,%.2f,%.2f", at.x, at.y, at.z);
@@ -91,13 +94,14 @@ std::string fire_script(const Vec3& at) {
     const std::string loadout = std::to_string(kStaffLoadout);
     std::string s = "1:await:standing;2:loadout:" + loadout + ";3:await:loadout:" + loadout +
                     ";4:await:ready;5:clear_bots;6:teleport:" + place + ";7:await:at:" + spot + ";8:aim:" + view +
-                    ";9:await:dry:" + std::to_string(kDrySpell_s) + ";10:await:ready;20:capture;24:aim:" + blows + ";";
-    int f = 25;
+                    ";9:await:dry:" + std::to_string(kDrySpell_s) + ";10:await:ready;11:await:camera;12:capture;16:aim:" +
+                    blows + ";";
+    int f = 17;
     for (int b = 0; b < kBlows; ++b, f += kBlowFrames)
         s += std::to_string(f) + ":await:ready;" + std::to_string(f + 1) + ":click;";
     return s + std::to_string(f) + ":await:burning:" + std::to_string(kBurningParts) + ";" + std::to_string(f + 1) +
            ":aim:" + view + ";" + std::to_string(f + kSettleFrames) + ":capture;" +
-           std::to_string(f + kSettleFrames + 10) + ":quit";
+           std::to_string(f + kSettleFrames + kQuitFrames) + ":quit";
 }
 
 std::vector<float> span_triangles(const test::CaptureMeshes& m, uint32_t kind) {
@@ -155,10 +159,11 @@ TEST(ClientBuildingFire, FireBoltsSetTheTavernBurningOnALiveServerAndItsFlamesSh
         TW_SERVER_BIN, 0, std::to_string(kFireShotWidth) + "x" + std::to_string(kFireShotHeight),
         {"--capture-at", kFireNoTimedCapture, "--capture-meshes", "--exit-after-frames", kFireRunMaxFrames, "--target-fps", "60"},
         home, {{"TW_INPUT_SCRIPT", fire_script(at)}}, kFireRunTimeout_s);
-    ASSERT_FALSE(r.timed_out) << r.out;
+    ASSERT_FALSE(r.timed_out) << test::script_stuck_at(r.out, fire_script(at)) << "\n" << r.out;
     ASSERT_EQ(r.exit_code, 0) << r.err;
     // The client's own state said a part of a building burns.
-    ASSERT_NE(r.out.find("after=await:burning:" + std::to_string(kBurningParts) + " "), std::string::npos) << r.out;
+    ASSERT_NE(r.out.find("after=await:burning:" + std::to_string(kBurningParts) + " "), std::string::npos)
+        << test::script_stuck_at(r.out, fire_script(at)) << "\n" << r.out;
     check_flames_where_they_fall(home / ".tarnwick" / "screenshots", "building_fire", "[building-fire]", r);
     if (!::testing::Test::HasFailure()) fs::remove_all(home);  // a failed run's pictures stay to be looked at
 }
@@ -173,9 +178,9 @@ constexpr const char* kHarbourLandingPlan = "4.4,78.4";
 constexpr int kIslandArena = 14;
 constexpr int kForgeBlueprint = 1;
 // The command view opens over the warrior where it lands (0, 24); once the
-// view has settled this pointer lies over a plot at (0, 9.75) inside the
-// courtyard's north wall, which the client accepts but for the stores it
-// shows (the server pays from the island's own stockpile).
+// view has settled overhead this pointer lies over a plot at (0, 9.75)
+// inside the courtyard's north wall, which the client accepts but for the
+// stores it shows (the server pays from the island's own stockpile).
 constexpr const char* kSitePointer = "240,70";
 constexpr int kAcceptedPlot = 0;
 // The warrior then stands in the gateway 7 m south of the plot, facing it
@@ -191,6 +196,10 @@ constexpr double kSiteOnPointer_m = 0.5;                  // the site stands whe
 // Seconds of dry weather the site run waits for before its first capture:
 // on a loaded machine its blows and the fire's way into the snapshot have
 // taken a minute (the weather's dry spell lasts about 100 s of its 150 s).
+// The region's weather starts its cycle with the server, dry for this long
+// over its first 19 s: a run that comes to its wait sooner (no step waits
+// on a count of frames on the way) needs no wait for the next dry spell,
+// some two minutes away.
 constexpr int kSiteDrySpell_s = 80;
 // One capture time more than the script takes: the run ends at its quit
 // step, after the report of its last capture.
@@ -204,15 +213,15 @@ std::string site_script() {
     std::string s = "1:await:standing;2:loadout:" + loadout + ";3:await:loadout:" + loadout + ";4:await:ready;5:teleport:" +
                     kHarbourLanding + ";6:await:at:" + kHarbourLandingPlan + ";8:disembark;10:await:island;11:clear_bots;" +
                     "14:shift_down;15:key:M;16:shift_up;20:key:B;22:place:" + std::to_string(kForgeBlueprint) +
-                    ";100:mouse:" + kSitePointer + ";104:stake;108:key:O;109:teleport:" + kSiteStand + ";110:await:at:" +
-                    kSiteStandPlan + ";111:aim:" + view + ";112:await:dry:" + std::to_string(kSiteDrySpell_s) +
-                    ";113:await:ready;120:capture;124:aim:" + blows + ";";
-    int f = 125;
+                    ";23:await:overhead;24:mouse:" + kSitePointer + ";28:stake;32:key:O;33:teleport:" + kSiteStand +
+                    ";34:await:at:" + kSiteStandPlan + ";35:aim:" + view + ";36:await:dry:" +
+                    std::to_string(kSiteDrySpell_s) + ";37:await:ready;38:await:camera;39:capture;43:aim:" + blows + ";";
+    int f = 44;
     for (int b = 0; b < kBlows; ++b, f += kBlowFrames)
         s += std::to_string(f) + ":await:ready;" + std::to_string(f + 1) + ":click;";
     return s + std::to_string(f) + ":await:burning:" + std::to_string(kBurningParts) + ";" + std::to_string(f + 1) +
            ":aim:" + view + ";" + std::to_string(f + kSettleFrames) + ":capture;" +
-           std::to_string(f + kSettleFrames + 10) + ":quit";
+           std::to_string(f + kSettleFrames + kQuitFrames) + ":quit";
 }
 
 // The report line after the first step `step` that comes after `from` in the output.
@@ -235,11 +244,12 @@ TEST(ClientSiteFire, FireBoltsSetAConstructionSiteBurningOnTheOwnIslandAndItsFla
         TW_SERVER_BIN, 0, std::to_string(kFireShotWidth) + "x" + std::to_string(kFireShotHeight),
         {"--capture-at", kSiteNoTimedCapture, "--capture-meshes", "--exit-after-frames", kFireRunMaxFrames, "--target-fps", "60"},
         home, {{"TW_INPUT_SCRIPT", site_script()}}, kFireRunTimeout_s);
-    ASSERT_FALSE(r.timed_out) << r.out;
+    ASSERT_FALSE(r.timed_out) << test::script_stuck_at(r.out, site_script()) << "\n" << r.out;
     ASSERT_EQ(r.exit_code, 0) << r.err;
     // Ashore on the own island; the view staked its foundation on a plot.
     const std::string ashore = test::report_step_line(r.out, "await:island");
-    ASSERT_EQ(test::report_field(ashore, "arena"), kIslandArena) << r.out;
+    ASSERT_EQ(test::report_field(ashore, "arena"), kIslandArena) << test::script_stuck_at(r.out, site_script()) << "\n"
+                                                                  << r.out;
     const std::string staked = test::report_step_line(r.out, "stake");
     ASSERT_EQ(test::report_field(staked, "placing"), 1.0) << staked;
     ASSERT_EQ(test::report_field(staked, "reason"), kAcceptedPlot) << "the pointer is over a plot: " << staked;
@@ -257,7 +267,7 @@ TEST(ClientSiteFire, FireBoltsSetAConstructionSiteBurningOnTheOwnIslandAndItsFla
     EXPECT_EQ(test::report_field(before, "building_burning"), 0.0) << before;
     // Burning: the same site, still a construction site.
     const size_t lit = r.out.find("after=await:burning:" + std::to_string(kBurningParts) + " ");
-    ASSERT_NE(lit, std::string::npos) << r.out;
+    ASSERT_NE(lit, std::string::npos) << test::script_stuck_at(r.out, site_script()) << "\n" << r.out;
     const std::string burning_line = step_line_after(r.out, "capture", lit);
     ASSERT_FALSE(burning_line.empty()) << r.out;
     EXPECT_EQ(test::report_field(burning_line, "building"), site) << burning_line;

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -117,6 +118,25 @@ inline std::string report_step_line(const std::string& out, const std::string& s
     const std::string tag = "[input-script] after=" + step + " ";
     const size_t at = out.find(tag);
     return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
+}
+
+// Where a run's input script stood when the run ended: the first step with
+// no report line after it (an await whose state never came, or a step the
+// run ended before), or that every step ran. For a failure's message.
+inline std::string script_stuck_at(const std::string& out, const std::string& script) {
+    size_t reported = 0;
+    for (size_t at = out.find("[input-script] after="); at != std::string::npos;
+         at = out.find("[input-script] after=", at + 1))
+        ++reported;
+    size_t step = 0;
+    for (size_t p = 0; p < script.size();) {
+        const size_t end = std::min(script.find(';', p), script.size());
+        if (end > p && step++ == reported)
+            return "the input script never got past step " + std::to_string(reported + 1) + " \"" +
+                   script.substr(p, end - p) + "\"";
+        p = end + 1;
+    }
+    return "the input script ran all its " + std::to_string(step) + " steps";
 }
 
 // The client joins a local sandbox server with `bots` bots, started on a

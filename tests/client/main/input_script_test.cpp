@@ -5,6 +5,7 @@
 #include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/snapshot_props_ships.h"
 #include "shared/scene/arena_stations.h"
+#include "shared/scene/ground_queries.h"
 
 #include <gtest/gtest.h>
 
@@ -76,25 +77,115 @@ TEST_F(InputScript, AnAwaitStepHoldsTheFrameCountUntilTheWarriorStands) {
 }
 
 // "await:ready" waits for the own warrior standing in the ready phase: a
-// swing's phases and a rising warrior hold the script.
-TEST_F(InputScript, AReadyAwaitWaitsForTheReadyPhase) {
+// swing's phases and a rising warrior hold the script. "await:swinging"
+// waits for it in a swing's wind-up, release or recovery; "await:still" for
+// it standing with the predicted warrior not moving across the plan (a fall
+// straight down counts as still; no prediction yet holds the script).
+TEST_F(InputScript, ReadySwingingAndStillAwaitsFollowThePhaseAndThePredictedSpeed) {
     ClientApp& a = g_app;
+    const PredictionState saved_pred = a.session.pred;
     a.session.entity_id = 77;
     a.session.current.held = true;
-    struct Case { const char* name; uint8_t phase; bool runs; };
-    for (const Case& c : std::initializer_list<Case>{{"winding up", combat_phase::kWindup, false},
-                                                     {"recovering", combat_phase::kRecovery, false},
-                                                     {"rising", combat_phase::kRisingFromGrave, false},
-                                                     {"ready", combat_phase::kReady, true}}) {
-        start("1:await:ready", 1);
+    struct Case { const char* name; const char* await; uint8_t phase; bool predicted; Vec3 vel; bool runs; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"winding up", "ready", combat_phase::kWindup, true, {}, false},
+             {"recovering", "ready", combat_phase::kRecovery, true, {}, false},
+             {"rising", "ready", combat_phase::kRisingFromGrave, true, {}, false},
+             {"ready", "ready", combat_phase::kReady, true, {}, true},
+             {"not swinging", "swinging", combat_phase::kReady, true, {}, false},
+             {"swing winding up", "swinging", combat_phase::kWindup, true, {}, true},
+             {"swing released", "swinging", combat_phase::kRelease, true, {}, true},
+             {"swing recovering", "swinging", combat_phase::kRecovery, true, {}, true},
+             {"parrying", "swinging", combat_phase::kParryActive, true, {}, false},
+             {"walking", "still", combat_phase::kReady, true, {0.0f, 0.0f, 2.0f}, false},
+             {"slowing", "still", combat_phase::kReady, true, {0.04f, 0.0f, 0.04f}, false},
+             {"at rest", "still", combat_phase::kReady, true, {0.03f, 0.0f, -0.03f}, true},
+             {"falling straight down", "still", combat_phase::kReady, true, {0.0f, -4.0f, 0.0f}, true},
+             {"no prediction yet", "still", combat_phase::kReady, false, {}, false},
+             {"rising still", "still", combat_phase::kRisingFromGrave, true, {}, false}}) {
+        start((std::string("1:await:") + c.await).c_str(), 1);
         CombatantState me;
         me.entity_id = 77;
         cf::set_phase(me, c.phase);
+        me.vel = c.vel;
         a.session.current.snapshot.combatants = {me};
+        a.session.pred.valid = c.predicted;
+        a.session.pred.state = me;
         a.input_script_frame = 2;
         run_input_script_for_test(a);
         EXPECT_EQ(a.input_script_next, c.runs ? 1u : 0u) << c.name;
     }
+    a.session.pred = saved_pred;
+}
+
+// "await:overhead" waits for the command view on, its glide into the
+// overhead pose over and its focus at rest on the ground under it;
+// "await:ghost" for the placement's ghost drawn this frame.
+TEST_F(InputScript, OverheadAndGhostAwaitsFollowTheCommandView) {
+    ClientApp& a = g_app;
+    const RtsUiState saved_rts = a.rts;
+    const Vec3 focus{3.0f, 0.0f, -4.0f};
+    const float ground = std::max(sample_island_rts_terrain_height(nullptr, session_current_arena(a.session), focus.x,
+                                                                   focus.z),
+                                  0.0f);
+    struct Case {
+        const char* name;
+        const char* await;
+        bool active;
+        float blend, above_ground_m;
+        bool placing, ghost_shown;
+        bool runs;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"view off", "overhead", false, 1.0f, 0.0f, false, false, false},
+             {"gliding in", "overhead", true, 0.6f, 0.0f, false, false, false},
+             {"focus still easing down", "overhead", true, 1.0f, 0.05f, false, false, false},
+             {"focus still easing up", "overhead", true, 1.0f, -0.05f, false, false, false},
+             {"settled", "overhead", true, 1.0f, 0.004f, false, false, true},
+             {"not placing", "ghost", true, 1.0f, 0.0f, false, true, false},
+             {"placing off the ground", "ghost", true, 1.0f, 0.0f, true, false, false},
+             {"ghost drawn", "ghost", true, 1.0f, 0.0f, true, true, true}}) {
+        start((std::string("1:await:") + c.await).c_str(), 1);
+        a.rts.rig.active = c.active;
+        a.rts.rig.blend = c.blend;
+        a.rts.rig.focus = {focus.x, ground + c.above_ground_m, focus.z};
+        a.rts.placement.active = c.placing;
+        a.rts.ghost_shown = c.ghost_shown;
+        a.input_script_frame = 2;
+        run_input_script_for_test(a);
+        EXPECT_EQ(a.input_script_next, c.runs ? 1u : 0u) << c.name;
+    }
+    a.rts = saved_rts;
+}
+
+// "await:camera" waits for the camera at rest: its eye moved less than a
+// centimetre against the point it looks at between the last two frames
+// drawn (the whole view carried along, as on a sailing deck, is at rest; a
+// run's first frame has nothing to compare with).
+TEST_F(InputScript, ACameraAwaitWaitsForTheEyeAtRestAgainstItsTarget) {
+    ClientApp& a = g_app;
+    const CameraMatrices saved = a.world.matrices;
+    struct Case { const char* name; Vec3 eye_step, target_step; bool runs; };
+    for (const Case& c : std::initializer_list<Case>{{"easing out", {0.0f, 0.02f, 0.05f}, {}, false},
+                                                     {"turning", {0.03f, 0.0f, 0.0f}, {-0.03f, 0.0f, 0.0f}, false},
+                                                     {"nearly at rest", {0.0f, 0.004f, 0.008f}, {}, true},
+                                                     {"carried along", {1.5f, 0.2f, 0.0f}, {1.5f, 0.2f, 0.0f}, true},
+                                                     {"still", {}, {}, true}}) {
+        start("1:await:camera", 1);
+        a.input_script_view_known = false;
+        a.input_script_frame = 2;
+        a.world.matrices.eye = {0.0f, 3.0f, 5.0f};
+        a.world.matrices.target = {0.0f, 1.5f, 0.0f};
+        run_input_script_for_test(a);
+        EXPECT_EQ(a.input_script_next, 0u) << c.name << ": the first frame drawn";
+        for (int frame = 0; frame < 3; ++frame) {
+            a.world.matrices.eye = a.world.matrices.eye + c.eye_step;
+            a.world.matrices.target = a.world.matrices.target + c.target_step;
+            run_input_script_for_test(a);
+        }
+        EXPECT_EQ(a.input_script_next, c.runs ? 1u : 0u) << c.name;
+    }
+    a.world.matrices = saved;
 }
 
 // "await:quest:id" waits for that very quest to be active: another active

@@ -43,11 +43,11 @@ namespace fs = std::filesystem;
 constexpr int kLiftShotWidth = 480, kLiftShotHeight = 270;
 // The script: standing in the hub, the sandbox's teleport to the lift's
 // platform; within the lift's reach, the first stratum asked for; in the
-// level's arrival chamber, a few frames for the camera to follow, and the
-// capture (the run ends once its one capture is written). Every wait is on
+// level's arrival chamber, once the camera has come to rest behind the
+// warrior there, the capture (the run ends once its one capture is written). Every wait is on
 // the client's own state.
 constexpr const char* kLiftScript =
-    "1:await:standing;2:teleport:-52.2,1.6,12.2;3:await:lift;4:select_stratum:1;5:await:level;35:capture";
+    "1:await:standing;2:teleport:-52.2,1.6,12.2;3:await:lift;4:select_stratum:1;5:await:level;6:await:camera;8:capture";
 // Frames the run may take at most (a failed await ends it) and its time: the
 // sanitizer build on two loaded cores draws a frame a second or slower.
 constexpr const char* kMaxFrames = "4000";
@@ -271,7 +271,7 @@ TEST(LiftDescent, ThePlayerEntersTheFirstStratumThroughTheHubsLiftAndSeesItsCham
         TW_SERVER_BIN, 0, std::to_string(kLiftShotWidth) + "x" + std::to_string(kLiftShotHeight),
         {"--capture-at", kNoTimedCapture, "--capture-meshes", "--exit-after-frames", kMaxFrames, "--target-fps", "60"},
         home, {{"TW_INPUT_SCRIPT", kLiftScript}}, kLiftRunTimeout_s);
-    ASSERT_FALSE(r.timed_out) << r.out;
+    ASSERT_FALSE(r.timed_out) << test::script_stuck_at(r.out, kLiftScript) << "\n" << r.out;
     ASSERT_EQ(r.exit_code, 0) << r.err;
     // The script came past the level's await: the client holds the level the
     // lift leads to, a crypt level of the first depth.
@@ -299,7 +299,8 @@ TEST(LiftDescent, ThePlayerEntersTheFirstStratumThroughTheHubsLiftAndSeesItsCham
     ASSERT_FALSE(ec) << ec.message() << "\n" << r.out << r.err;
     test::PngImage empty;
     std::string why;
-    ASSERT_TRUE(test::read_stored_png(test::read_whole_file((shots / "world_0_empty.png").string()), empty, why)) << why;
+    ASSERT_TRUE(test::read_stored_png(test::read_whole_file((shots / "world_0_empty.png").string()), empty, why))
+        << why << "\n" << test::script_stuck_at(r.out, kLiftScript);
     test::CaptureMeshes meshes;
     ASSERT_TRUE(test::read_capture_meshes((shots / "world_0_mesh.bin").string(), meshes, why)) << why;
     ASSERT_EQ(meshes.width, empty.width);

@@ -269,19 +269,21 @@ TEST(ClientRtsWindow, ThePlacementGhostIsDrawnInTheWorld) {
     test::RunningServer srv;
     ASSERT_TRUE(srv.start(TW_SERVER_BIN)) << srv.child.out();
     // In the sandbox hub: the pointer clear of the command view's panels;
-    // Shift+M opens the view; one capture of it, then one while placing a
-    // Harbor Store under the pointer. The hub holds no stores, so the site
-    // is never valid (unaffordable where it is accepted) and the ghost is red.
+    // Shift+M opens the view; once it has settled overhead, one capture of
+    // it, then one once the ghost of a Harbor Store placed under the pointer
+    // is drawn. The hub holds no stores, so the site is never valid
+    // (unaffordable where it is accepted) and the ghost is red.
     const std::string script =
-        "5:click;10:mouse:290,130;12:shift_down;14:key:M;16:shift_up;60:capture;62:place:0;90:capture;92:wait;94:quit";
+        "2:click;4:mouse:290,130;5:shift_down;6:key:M;7:shift_up;8:await:overhead;10:capture;12:place:0;"
+        "13:await:ghost;15:capture;17:wait;18:quit";
     const pid_t pid = test::start_client({"--host", "127.0.0.1", "--port", std::to_string(srv.port), "--gfx-tier", "0",
                                           "--window", "640x360", "--capture-at", "900,901,902", "--exit-after-frames",
                                           "5000", "--target-fps", "60"},
                                          {{"TW_INPUT_SCRIPT", script}}, home);
-    // Ninety-odd frames of the hub: seconds each under the sanitizer on a
+    // A score of frames of the hub: seconds each under the sanitizer on a
     // loaded machine.
     const test::RunResult r = test::wait_client(pid, home, 540);
-    ASSERT_FALSE(r.timed_out) << r.out;
+    ASSERT_FALSE(r.timed_out) << test::script_stuck_at(r.out, script) << "\n" << r.out;
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(r.out.find("after=place:0 "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("rts=1 page=0 placing=1 ghost=1 valid=0"), std::string::npos) << r.out;

@@ -43,14 +43,15 @@ namespace fs = std::filesystem;
 
 constexpr int kSailShotWidth = 480, kSailShotHeight = 270;
 constexpr float kSailedAtLeast_m = 20.0f;  // the await's distance (the script's "sailed:20")
-// The script: the sea scene, a few frames on the deck for the camera to
-// settle, the kraken's capture; onto the helm, the interact key (G) until
+// The script: the sea scene, once the camera has come to rest on the deck,
+// the kraken's capture; onto the helm, the interact key (G) until
 // the warrior holds it; astern on the oars (away from the harbour's ring,
 // which would take the skiff ashore) with the sail raised two levels; once
-// the skiff has moved, its capture. Every wait is on the client's own state.
+// the skiff has moved and the camera rests behind it, its capture. Every wait is on the client's own state.
 constexpr const char* kSailScript =
-    "1:await:standing;2:qa_wave6_scene:1;3:await:aboard;15:capture;16:to_helm;17:await:helm_reach;20:key:G;"
-    "21:await:helm;22:key_down:S;24:sail:up;26:sail:up;27:await:sailed:20;35:capture;36:key_up:S;37:quit";
+    "1:await:standing;2:qa_wave6_scene:1;3:await:aboard;4:await:camera;6:capture;7:to_helm;8:await:helm_reach;"
+    "11:key:G;12:await:helm;13:key_down:S;15:sail:up;17:sail:up;18:await:sailed:20;19:await:camera;21:capture;"
+    "22:key_up:S;23:quit";
 constexpr const char* kSailRunMaxFrames = "4000";
 constexpr const char* kSailNoTimedCapture = "3000,3001";  // the script's capture steps take the captures
 // On two loaded cores under the sanitizer a frame takes a second or more.
@@ -226,7 +227,7 @@ TEST(SailCapture, AtASkiffsHelmThePlayerSailsPastTheKrakensGalleyWithTheHomeIsla
         TW_SERVER_BIN, 0, std::to_string(kSailShotWidth) + "x" + std::to_string(kSailShotHeight),
         {"--capture-at", kSailNoTimedCapture, "--capture-meshes", "--exit-after-frames", kSailRunMaxFrames, "--target-fps", "60"},
         home, {{"TW_INPUT_SCRIPT", kSailScript}}, kSailRunTimeout_s);
-    ASSERT_FALSE(r.timed_out) << r.out;
+    ASSERT_FALSE(r.timed_out) << test::script_stuck_at(r.out, kSailScript) << "\n" << r.out;
     ASSERT_EQ(r.exit_code, 0) << r.err;
     // The scene: aboard a skiff in the open ocean; at its helm; the skiff
     // moved under full sail with the warrior still at the helm.

@@ -70,28 +70,6 @@ protected:
     fs::path home_;
 };
 
-TEST_F(ClientJoin, HostAndPortJoinTheServerAndItTakesSixtyInputsASecond) {
-    test::RunningServer srv;
-    ASSERT_TRUE(srv.start(TW_SERVER_BIN)) << srv.child.out();
-    const uint16_t http = static_cast<uint16_t>(srv.port + 1);
-    const double before = test::inputs_processed(http);
-    ASSERT_GE(before, 0.0);
-    const test::RunResult r = test::run_client({"--host", "127.0.0.1", "--port", std::to_string(srv.port),
-                                                "--exit-after-frames", kJoinFrames, "--target-fps", "60", "--no-world"},
-                                               {}, home_);
-    ASSERT_FALSE(r.timed_out);
-    ASSERT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_NE(r.out.find("[feed] Connected to 127.0.0.1:" + std::to_string(srv.port)), std::string::npos) << r.out;
-    const auto f = session_figures(r.out);
-    expect_sixty_a_second(f, r.out);
-    // The server took what the client sent (a few may still be in flight at the exit).
-    const double taken = test::inputs_processed(http) - before;
-    EXPECT_GE(taken, f.at("inputs_sent") * 0.97) << r.out;
-    EXPECT_LE(taken, f.at("inputs_sent")) << r.out;
-    // The client left: the server saw it go.
-    EXPECT_TRUE(srv.child.wait_for("disconnected", 10000)) << srv.child.out();
-}
-
 // 10 s of the walk script from the welcome, then standing still until the
 // exit (at least 2 s more at 60 frames a second).
 const std::vector<std::string> kWalkRun = {"--script", "walk", "--script-seconds", "10", "--exit-after-frames", "840",
@@ -108,13 +86,26 @@ std::vector<std::string> join_args(uint16_t port, const std::vector<std::string>
 const std::vector<std::string> kLoopbackWalk = {"--script", "walk", "--script-seconds", "15", "--exit-after-frames",
                                                 "1140", "--target-fps", "60", "--no-world"};
 
-TEST_F(ClientJoin, ScriptedWalkPredictionAgreesWithTheServer) {
+// One run joins the server by host and port and walks: the server takes
+// about 60 inputs a second, all the client sent; prediction and server agree.
+TEST_F(ClientJoin, HostAndPortJoinTheServerItTakesSixtyInputsASecondAndTheScriptedWalkAgrees) {
     test::RunningServer srv;
     ASSERT_TRUE(srv.start(TW_SERVER_BIN)) << srv.child.out();
+    const uint16_t http = static_cast<uint16_t>(srv.port + 1);
+    const double before = test::inputs_processed(http);
+    ASSERT_GE(before, 0.0);
     const test::RunResult r = test::run_client(join_args(srv.port, kLoopbackWalk), {}, home_);
     ASSERT_FALSE(r.timed_out);
     ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("[feed] Connected to 127.0.0.1:" + std::to_string(srv.port)), std::string::npos) << r.out;
     const auto f = session_figures(r.out);
+    expect_sixty_a_second(f, r.out);
+    // The server took what the client sent (a few may still be in flight at the exit).
+    const double taken = test::inputs_processed(http) - before;
+    EXPECT_GE(taken, f.at("inputs_sent") * 0.97) << r.out;
+    EXPECT_LE(taken, f.at("inputs_sent")) << r.out;
+    // The client left: the server saw it go.
+    EXPECT_TRUE(srv.child.wait_for("disconnected", 10000)) << srv.child.out();
     ASSERT_EQ(f.count("have_server"), 1u) << r.out;
     EXPECT_EQ(f.at("have_server"), 1.0) << r.out;
     EXPECT_GT(f.at("welcomed_s"), 16.0) << r.out;  // the walk ran to its end

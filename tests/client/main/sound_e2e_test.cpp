@@ -126,14 +126,21 @@ double walk_fps(const std::string& out) {
     return static_cast<double>(f1 - f0) / (t1 - t0);
 }
 
+// Once risen, capture the pointer (the click swings when it is captured
+// already) and let the swing end, walk six metres (some two seconds), stand
+// still, then slash, and end the run a few frames after the slash is over.
+// The walk is measured on the ground, not in frames: on a starved machine a
+// frame count of walking was either over before the warrior had found its
+// feet or took it out to sea. The other steps wait on the client's state
+// too, not on counts of frames, which at a few frames a second took minutes:
+// the slash waits on the warrior standing still, so that what it sounds
+// rises over the quiet after the last footstep at any frame rate.
+const std::string kWalkAndSwing = "1:await:standing;2:click;3:await:swinging;4:await:ready;5:key_down:W;"
+                                  "6:await:walked:" + std::to_string(kWalk_m) +
+                                  ";7:key_up:W;8:await:still;12:click;13:await:swinging;14:await:ready;18:quit";
+
 test::RunResult walk_and_swing(const test::RunningServer& srv, const fs::path& home) {
-    // Once risen, capture the pointer, walk six metres (some two seconds),
-    // stand, then slash. The walk is measured on the ground, not in frames:
-    // on a starved machine a frame count of walking was either over before
-    // the warrior had found its feet or took it out to sea.
-    const std::string script =
-        "1:await:standing;30:click;40:key_down:W;41:await:walked:" + std::to_string(kWalk_m) +
-        ";42:key_up:W;180:click;260:wait;300:quit";
+    const std::string& script = kWalkAndSwing;
     const fs::path sound = home / "sound.raw";
     // The script ends the run, however slowly a loaded machine draws its
     // frames: twice the usual time is allowed (the checks follow the
@@ -174,7 +181,7 @@ TEST(ClientSoundE2E, FootstepsAndTheWhooshAreHeardAtTheirFramesAndTheMusicPlays)
     const fs::path home = home_with_settings("tw_client_sound_", "music_vol=0\n");
     const test::RunResult r = walk_and_swing(srv, home);
     const std::vector<float> heard = read_stream(home / "sound.raw");
-    ASSERT_FALSE(r.timed_out);
+    ASSERT_FALSE(r.timed_out) << test::script_stuck_at(r.out, kWalkAndSwing) << "\n" << r.out;
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const std::vector<VoiceStart> starts = voice_starts(r.out);
     ASSERT_FALSE(starts.empty()) << r.out;

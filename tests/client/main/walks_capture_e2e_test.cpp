@@ -95,8 +95,8 @@ TEST(WalksCapture, TheTunnelTheTrapAndTheCavernUnderTheGraveyard) {
     cavern.y = sample_sub_graveyard_cavern_vertex_y(kCavernX, kCavernZ);
     char aim[64];
     std::snprintf(aim, sizeof aim, "aim:%.4f,0.0", walk.yaw);
-    // The camera eases its distance for a few frames after each move before
-    // the capture. The walk ends in the frame that sees the trap sprung, but
+    // Each capture waits for the camera to come to rest after the move (its
+    // distance eases out for a few frames). The walk ends in the frame that sees the trap sprung, but
     // a starved window (one frame every few seconds) has by then carried the
     // warrior on round the spiral, up to ten metres into the bend: the trap
     // is taken from where the walk began, the warrior set back there facing
@@ -106,16 +106,17 @@ TEST(WalksCapture, TheTunnelTheTrapAndTheCavernUnderTheGraveyard) {
     // script waits for the run to be over and for the warrior to stand again
     // before it moves on. Few frames in all.
     const std::string script = "1:await:standing;2:teleport:" + xyz(walk) + ";3:await:at:" + xz(walk) + ";4:" + aim +
-                               ";5:await:cave;11:capture;12:key_down:W;13:await:trap_sprung;13:key_up:W;"
-                               "14:await:trap_rest;14:await:standing;14:teleport:" +
-                               xyz(walk) + ";15:await:at:" + xz(walk) + ";16:" + aim + ";22:capture;24:teleport:" +
-                               xyz(cavern) + ";25:await:at:" + xz(cavern) + ";31:capture;34:quit";
+                               ";5:await:cave;6:await:camera;7:capture;8:key_down:W;9:await:trap_sprung;9:key_up:W;"
+                               "10:await:trap_rest;10:await:standing;10:teleport:" +
+                               xyz(walk) + ";11:await:at:" + xz(walk) + ";12:" + aim + ";13:await:camera;14:capture;"
+                               "16:teleport:" + xyz(cavern) + ";17:await:at:" + xz(cavern) +
+                               ";18:await:camera;19:capture;21:quit";
     const test::RunResult r = test::run_client_on_sandbox(
         TW_SERVER_BIN, 0, std::to_string(kWalkShotWidth) + "x" + std::to_string(kWalkShotHeight),
         {"--capture-at", "3598,3599,3600", "--capture-meshes", "--exit-after-frames", "100000", "--target-fps",
          "60"},
         home, {{"TW_INPUT_SCRIPT", script}}, kWalkRunTimeout_s);
-    ASSERT_FALSE(r.timed_out) << r.out;
+    ASSERT_FALSE(r.timed_out) << test::script_stuck_at(r.out, script) << "\n" << r.out;
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const fs::path shots = home / ".tarnwick" / "screenshots";
     fs::create_directories(TW_WORLD_SHOTS_DIR);
@@ -130,7 +131,7 @@ TEST(WalksCapture, TheTunnelTheTrapAndTheCavernUnderTheGraveyard) {
         test::PngImage with_rock, without_rock;
         std::string why;
         ASSERT_TRUE(test::read_stored_png(test::read_whole_file((shots / (base + "_empty.png")).string()), with_rock, why))
-            << why;
+            << why << "\n" << test::script_stuck_at(r.out, script);
         ASSERT_TRUE(
             test::read_stored_png(test::read_whole_file((shots / (base + "_nocave.png")).string()), without_rock, why))
             << why << "\n" << r.out;

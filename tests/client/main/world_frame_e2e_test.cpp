@@ -211,6 +211,10 @@ TEST(WorldFrame, TheHubFromTheClientsCameraWithWarriorsThatMove) {
 // The default window, and the rows between the pocket screen's top and
 // bottom windows.
 constexpr int kPocketW = 1360, kPocketH = 820, kPocketFreeTop = 140, kPocketFreeBottom = 620;
+// The screenshot is of the run's last frame: the crypt stands lit from its
+// first frames on (at this window a frame of it takes over a second on the
+// software renderer).
+constexpr const char* kPocketFrames = "6";
 
 TEST(WorldFrame, ThePocketCryptIsDrawnInCompanionMode) {
     const fs::path home = test::fresh_client_home("tw_pocket_frame_");
@@ -218,7 +222,7 @@ TEST(WorldFrame, ThePocketCryptIsDrawnInCompanionMode) {
         const fs::path shot = home / name;
         std::vector<std::string> args = {"--pocket-crypt", "--gfx-tier", "0", "--window",
                                          std::to_string(kPocketW) + "x" + std::to_string(kPocketH),
-                                         "--exit-after-frames", "20", "--screenshot", shot.string()};
+                                         "--exit-after-frames", kPocketFrames, "--screenshot", shot.string()};
         if (!world) args.push_back("--no-world");
         const test::RunResult r = test::run_client(args, {}, home);
         EXPECT_FALSE(r.timed_out);

@@ -304,6 +304,69 @@ TEST(TemplateDraws, KitsAndBonesByLevelAndAtLevelTwoForCasters) {
     EXPECT_EQ(draws.size(), 1u);
 }
 
+// A point-shadow face draws the kits' cell ranges, of the hulls, the gothic
+// tombstone and the ruined arch only, each range tested against the face;
+// the cascades and the sky map keep the run ranges of every kit.
+TEST(TemplateDraws, PointFacesDrawOnlyTheHullTombstoneAndArchCellsTheFaceSees) {
+    InstanceBatch kits;
+    kits.run_ranges.push_back({3, 0, 12, {0, 0, 0}, 30.0f, 2});  // one run for every kit below
+    const struct {
+        uint8_t kit;
+        float x;
+        bool drawn;  // by face 0 (+X) of a light at the origin, range 10
+    } kCells[] = {
+        {kKitArgonautHull, 4.0f, true}, {kKitSkiffHull, 4.0f, true},  {kKitTriremeHull, 4.0f, true},
+        {9, 4.0f, true},                {11, 4.0f, true},             {3, 4.0f, false},  // a rock
+        {0, 4.0f, false},                                                                // a tree
+        {10, 4.0f, false},                                                               // the cross tombstone
+        {9, -4.0f, false},                                                               // behind the face
+        {11, 30.0f, false},                                                              // out of the light's reach
+    };
+    uint32_t first = 0;
+    for (const auto& c : kCells) kits.cell_ranges.push_back({c.kit, first++, 1, {c.x, 0, 0}, 1.0f, 2});
+    CasterScene scene;
+    scene.kits = &kits;
+    ShadowAtlasSlot slot;
+    slot.light_index = 0;
+    slot.light_pos = {0, 0, 0};
+    slot.light_range = 10.0f;
+    TemplateParts parts;
+    parts.kits = parts.shadow_levels = true;
+    parts.kit_instance_capacity = 64;
+    parts.point_slot = &slot;
+    parts.point_face = 0;
+    std::vector<TemplateDraw> draws;
+    plan_template_draws(scene, parts, draws);
+    std::vector<TemplateDraw> want;
+    for (uint32_t i = 0; i < std::size(kCells); ++i)
+        if (kCells[i].drawn) want.push_back({kTemplateKits, kCells[i].kit * 3 + 2, i, 1});
+    EXPECT_EQ(draws, want);
+    // Without a face (a slot alone) the cells are not face-tested.
+    parts.point_face = -1;
+    plan_template_draws(scene, parts, draws);
+    EXPECT_EQ(draws.size(), 7u);  // the five kinds, the tombstone behind the light and the arch out of reach
+    // No run ranges: nothing to draw.
+    std::vector<InstanceDrawRange> runs;
+    runs.swap(kits.run_ranges);
+    plan_template_draws(scene, parts, draws);
+    EXPECT_TRUE(draws.empty());
+    runs.swap(kits.run_ranges);
+    // Without a slot the run ranges, every kit.
+    parts.point_slot = nullptr;
+    plan_template_draws(scene, parts, draws);
+    EXPECT_EQ(draws, (std::vector<TemplateDraw>{{kTemplateKits, 3 * 3 + 2, 0, 12}}));
+    // caster_template_parts hands the view's slot and face over.
+    RenderPipeline rp;
+    rp.world_kits_uploaded = true;
+    CasterView face;
+    face.slot = &slot;
+    face.face = 4;
+    const TemplateParts p = caster_template_parts(rp, render_diag::kAllRenderLayers, face);
+    EXPECT_EQ(p.point_slot, &slot);
+    EXPECT_EQ(p.point_face, 4);
+    EXPECT_EQ(caster_template_parts(rp, render_diag::kAllRenderLayers, CasterView{}).point_slot, nullptr);
+}
+
 // Which caster views draw the bones, and at which level: the cascades and
 // the camera's prepass draw them (the prepass at the levels the camera pass
 // draws, the cascades at level 2); point-light faces and the sky map never

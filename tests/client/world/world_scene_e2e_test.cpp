@@ -1,6 +1,8 @@
 // End-to-end: the world-scene program plays the hub scene through the
 // client's world frame on Mesa's software renderer (a virtual X server when
-// there is no display) and keeps one screenshot per variant. The frame must
+// there is no display) and keeps one screenshot per variant. The tier-2 runs
+// warm up for one frame (after it the grass patch is whole; a frame there
+// takes seconds). The frame must
 // build and draw its lights, shadow slots, particles, grass and pavers: each
 // is checked by the pixels it changes against the same frame without it.
 // A biome island's ground shows its layers and its coastal water, and a
@@ -111,7 +113,8 @@ float mean_luma(const test::PngImage& img, int cx, int cy, int r) {
 TEST(WorldSceneHub, TheHubFrameDrawsItsLightsShadowsParticlesGrassAndPavers) {
     // Beside the hub road, 12 warriors in front, a small window.
     const SceneRun s = run_scene("hub_tier2", {"--tier", "2", "--extras", "1", "--at", "-41.6,-20", "--size", "480x270",
-                                               "--warriors", "12", "--bakes", "0", "--libraries", "1"});
+                                               "--warriors", "12", "--bakes", "0", "--libraries", "1", "--frames",
+                                               "1"});
     ASSERT_TRUE(s.why.empty()) << s.why;
     ASSERT_EQ(s.shots.size(), 8u) << s.run.log;
     const auto& full = s.counts.at("full");
@@ -490,7 +493,7 @@ TEST(WorldSceneSea, ABiomeIslandsGroundShowsSandOnTheShoreAndGrassAboveIt) {
     const SceneRun s = run_scene("island_shore", {"--tier", "2", "--biome", "1", "--size", "224x126", "--warriors", "1",
                                                   "--at", "60,-40", "--eye", "34,6,-118", "--look", "34,2,-75",
                                                   "--probe", "34,-95", "--probe", "32,-64", "--variants",
-                                                  "full,studioburn", "--bakes", "0"});
+                                                  "full,studioburn", "--bakes", "0", "--frames", "1"});
     ASSERT_TRUE(s.why.empty()) << s.why;
     ASSERT_EQ(s.shots.size(), 2u) << s.run.log;
     const auto& shore = s.counts.at("probe0");
@@ -543,7 +546,8 @@ TEST(WorldSceneSea, ABiomeIslandsGroundShowsSandOnTheShoreAndGrassAboveIt) {
 const SceneRun& island_vista_run() {
     static const SceneRun s = run_scene(
         "island_vista", {"--tier", "2", "--biome", "1", "--size", "320x180", "--warriors", "1", "--at", "60,-40", "--eye",
-                         "600,12,77", "--look", "1600,40,205", "--variants", "full,deck,nodeck", "--bakes", "0"});
+                         "600,12,77", "--look", "1600,40,205", "--variants", "full,deck,nodeck", "--bakes", "0",
+                         "--frames", "1"});
     return s;
 }
 
@@ -656,7 +660,8 @@ TEST(WorldSceneSea, FromASkiffsDeckItsHullSailOarsAndTheKrakensArmsOnAGalleyAreT
 const SceneRun& hub_underwater_run() {
     static const SceneRun s = run_scene("hub_underwater", {"--tier", "2", "--size", "224x126", "--warriors", "1", "--eye",
                                                            "-97,-2,-17", "--look", "-95,-2.8,-10.4", "--variants",
-                                                           "full,nounderwater,wreck,nocombat,combat", "--bakes", "0"});
+                                                           "full,nounderwater,wreck,nocombat,combat", "--bakes", "0",
+                                                           "--frames", "1"});
     return s;
 }
 

@@ -55,7 +55,7 @@ ArenaSim::CombatantSlot& linked_monster(ArenaSim& sim, const Vec3& pos) {
     s.active = 1;
     s.state = MonsterALifeManager::build_monster_combatant_state(123456, MonsterPackKind::PatrolSkeleton, 0, pos);
     s.last_attacker_age_s = 10.0f;
-    s.since_striking_s = 10.0f;
+    s.since_combat_s = 10.0f;
     sim.alife.links[123456] = MonsterALifeManager::PackMemberLink{pack, 0};
     return s;
 }

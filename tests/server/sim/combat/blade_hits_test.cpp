@@ -11,7 +11,13 @@
 #include "server/sim/combat/blade_ray.h"
 #include "server/sim/combat/bone_hits.h"
 #include "server/sim/core/slot_fields.h"
+#include "shared/character/ladders_mounts.h"
+#include "shared/character/mount_rig.h"
 #include "shared/character/weapons.h"
+#include "shared/martial/martial_driver.h"
+#include "shared/protocol/ship_fields.h"
+#include "shared/scene/sea_islands.h"
+#include "server/physics/support/body_records.h"
 
 namespace tw {
 namespace {
@@ -162,7 +168,7 @@ TEST(BladeRay, ContactsTheCallbackAcceptsOrPasses) {
         if (c.body == Body::FoeBone) data = bone_body_user_data(7, 9);
         if (c.body == Body::OwnBone) data = bone_body_user_data(4, 9);
         if (c.body == Body::BoneTwelve) data = 0x8000u | (7u << 4) | 12u;
-        phys::body_set_user_data(body, data);
+        phys::set_user_data_for_test(body, data);
         const phys::ShapeId shape = phys::create_hull_shape(body, sd, phys::make_box_hull(0.1f, 0.1f, 0.1f));
         const Vec3 point = bd.position;
         const float nz = std::sqrt(std::max(0.0f, 1.0f - c.normal_y * c.normal_y));
@@ -372,6 +378,31 @@ TEST(BoneHit, RefusedVictimsAreLeftUntouched) {
         d.strike(1, kFullSpeed);
         EXPECT_EQ(d.v->state, before);
         EXPECT_TRUE(d.sim->events.empty());
+    }
+}
+
+// A landed cut, and a cut that breaks a guard, interrupt what the victim is
+// doing first: the shot it carries falls, and an equip in progress is lost
+// with its event.
+TEST(BoneHit, ALandedOrGuardBreakingCutInterruptsTheVictim) {
+    for (bool guard_breaks : {false, true}) {
+        SCOPED_TRACE(guard_breaks ? "the guard breaks" : "the cut lands");
+        Duelists d;
+        if (guard_breaks) {
+            cf::enter_phase(d.v->state, combat_phase::kShieldGuard, 1.0f);
+            d.v->state.stamina = 1.0f;
+        } else {
+            cf::enter_phase(d.v->state, sf::kPhaseEquipChannel, 1.0f);
+            d.v->equip_pending = 1;
+        }
+        cf::carried_ordnance(d.v->state) = 1;
+        const size_t props = d.sim->loose_props.size();
+        d.strike(1, kFullSpeed);
+        EXPECT_EQ(cf::carried_ordnance(d.v->state), 0) << "the carried shot falls";
+        EXPECT_GT(d.sim->loose_props.size(), props);
+        EXPECT_EQ(d.v->equip_pending, 0);
+        EXPECT_EQ(d.count_events(static_cast<uint8_t>(CombatEventKind::ChannelInterrupted)), guard_breaks ? 0 : 1);
+        EXPECT_EQ(sf::phase(d.v->state), combat_phase::kFlinched);
     }
 }
 
@@ -982,6 +1013,269 @@ TEST(BoneHit, BlowsOnTheIslandOwnerAreOneCrimePerTwelveSeconds) {
     EXPECT_EQ(d.sim->island_crimes[0].player_id, d.a->state.player_id);
     EXPECT_EQ(d.sim->island_crimes[0].owner_id, d.v->state.player_id);
     EXPECT_EQ(d.sim->island_crimes[0].position, first);
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+// ---- blows between decks, saddles and the ground ----
+
+// Where a combatant stands: on the ground, on one of two ships under way
+// (turned, sailing and turning), or in a trotting steed's saddle. A deck hand
+// keeps its position and yaw on the deck; the rules must see it in the world.
+enum class DuelFrame { Ground, ShipA, ShipB, Saddle };
+
+// High over the courtyard: the striker in slot 0, its target in slot 1, both
+// placed at world points with world facings in any frame, then struck by a
+// blade swept through the target's bone as the tracers sweep one.
+struct FramedDuel {
+    static constexpr uint64_t kSteedId = 5151;
+    std::unique_ptr<ArenaSim> sim = make_region();
+    uint64_t ship_a = 0, ship_b = 0;
+    FramedDuel() {
+        sim->set_arena(ArenaId::TempleCourtyard);
+        ship_a = region_test::hang_test_ship(*sim, Vec3{1.5f, 39.0f, -2.0f}, 2.3f, ShipHullClass::ArgonautGalley);
+        ship_b = region_test::hang_test_ship(*sim, Vec3{-2.0f, 39.5f, 2.5f}, -0.9f, ShipHullClass::ClassicCutter);
+        ShipState& a = sim->find_ship(ship_a)->net;
+        a.vel = Vec3{4.5f, 0.0f, -2.0f};
+        shipf::yaw_rate(a) = 0.3f;
+        ShipState& b = sim->find_ship(ship_b)->net;
+        b.vel = Vec3{-3.0f, 0.0f, 1.0f};
+        shipf::yaw_rate(b) = -0.2f;
+        for (int i = 0; i < 2; ++i) {
+            ArenaSim::CombatantSlot& s = place_player(*sim, i, Vec3{});
+            s.state.team = static_cast<uint8_t>(i + 1);
+            s.state.custom_class = 1;
+            s.state.offhand = 0;
+            s.state.worn_armor = 0;
+            for (uint8_t& k : s.state.bone_armor) k = 0;
+            s.state.hp = 1000.0f;
+            s.max_hp = 1000.0f;
+        }
+    }
+    // Puts the slot's combatant at the world point p, facing the world yaw.
+    void stand(int slot, DuelFrame f, const Vec3& p, float yaw) {
+        CombatantState& st = sim->slots[static_cast<size_t>(slot)].state;
+        st.pos = p;
+        st.yaw = yaw;
+        if (f == DuelFrame::ShipA || f == DuelFrame::ShipB) {
+            const ShipState& ship = sim->find_ship(f == DuelFrame::ShipA ? ship_a : ship_b)->net;
+            st.parent_ship_id = ship.ship_id;
+            st.pos = ship_world_transform(ship).inverse().transform_point(p);
+            st.yaw = wrap_angle(yaw - ship.yaw);
+        } else if (f == DuelFrame::Saddle) {
+            // The steed under the rider, where the mounted step leaves a
+            // rider: 0.78 m below the saddle.
+            SkeletalMountNet steed;
+            steed.mount_id = kSteedId;
+            steed.yaw = yaw;
+            steed.velocity = Vec3{2.6f, 0.0f, 1.2f};
+            steed.gait_phase = 0.8f;
+            steed.mount_value = 180.0f;
+            steed.mount_flags = mount_fields::kGrounded;
+            steed.rider_id = st.entity_id;
+            const Vec3 seat =
+                evaluate_skeletal_mount_rig(steed, ArenaId(0), IslandBiome(0), kHubWorldSeed).saddle_position;
+            steed.position = p - (seat - Vec3{0.0f, 0.78f, 0.0f});
+            sim->mounts.push_back(steed);
+            st.mount_id = kSteedId;
+        }
+    }
+    // What the blow did.
+    struct Outcome {
+        bool landed = false, parried = false, close = false, critical = false;
+        float damage = 0.0f;
+    };
+    // The striker's blade tip sweeps 0.5 m across the target's bone this tick
+    // (30 m/s, fast enough that a ship's motion leaves the cut's quality at
+    // its cap), the blade trailing back to the striker.
+    Outcome strike(BoneId bone) {
+        for (int i = 0; i < 2; ++i) {
+            sim->poses[static_cast<size_t>(i)] = sim->combatant_world_pose(sim->slots[static_cast<size_t>(i)].state);
+            sim->create_bone_bodies(i);
+        }
+        ArenaSim::CombatantSlot& a = sim->slots[0];
+        const Vec3 at = sim->poses[1].bones[static_cast<int>(bone)].pos;
+        Vec3 back = sim->combatant_world_pos(a.state) - sim->combatant_world_pos(sim->slots[1].state);
+        back.y = 0.0f;
+        back = back.normalized();
+        const Vec3 across{-back.z, 0.0f, back.x};
+        SkeletonPose pose = sim->poses[0];
+        pose.weapon_attached = true;
+        for (int k = 0; k < kBladePointCount; ++k) {
+            pose.blade_points[k] = at + back * (0.16f * static_cast<float>(5 - k)) + across * 0.05f;
+            a.prev_blade[static_cast<size_t>(k)] = pose.blade_points[k] - across * 0.5f;
+        }
+        a.prev_blade_valid = 1;
+        cf::enter_phase(a.state, sf::kPhaseRelease, 0.3f);
+        cf::set_attack(a.state, 1);
+        a.state.phase_timer = 0.15f;  // past the early release that glances side cuts
+        sim->events.clear();
+        sim->step_blade_tracers(0, pose);
+        Outcome o;
+        const uint64_t victim = sim->slots[1].state.entity_id;
+        for (const CombatEventMsg& e : sim->events) {
+            if (e.target_id != victim) continue;
+            o.landed |= e.kind == CombatEventKind::Hit;
+            o.parried |= e.kind == CombatEventKind::Parried;
+            o.close |= e.kind == CombatEventKind::SourSpotShove;
+            o.critical |= e.kind == CombatEventKind::JointGapBypass;
+        }
+        o.damage = 1000.0f - sim->slots[1].state.hp;
+        return o;
+    }
+};
+
+// A striker's ray asks the floor queries where the striker stands in the
+// world: a deck hand's height and floor are its deck's in the world (the
+// ship's deck under it), not its deck-local point over the courtyard.
+TEST(BladeRay, AStrikersFloorIsTakenWhereItStandsInTheWorld) {
+    for (DuelFrame f : {DuelFrame::Ground, DuelFrame::ShipA, DuelFrame::Saddle}) {
+        SCOPED_TRACE(static_cast<int>(f));
+        FramedDuel d;
+        // Above ship A's deck.
+        const Vec3 p = d.sim->find_ship(d.ship_a)->net.pos + Vec3{0.3f, 1.1f, 0.2f};
+        d.stand(0, f, p, 0.4f);
+        const Vec3 w = d.sim->combatant_world_pos(d.sim->slots[0].state);
+        ASSERT_LT(length(w - p), 1e-4f);
+        const BladeRayCtx ctx = striker_blade_ray_ctx(*d.sim, 0, true);
+        EXPECT_EQ(ctx.self_slot, 0);
+        EXPECT_FLOAT_EQ(ctx.query_y, w.y);
+        EXPECT_FLOAT_EQ(ctx.owner_floor_y, d.sim->eval_support_floor_y(w.x, w.y, w.z));
+        EXPECT_GT(ctx.owner_floor_y, 35.0f) << "the deck under it, not the courtyard 40 m below";
+    }
+}
+
+// Facing the point `to` from `from`.
+float face_toward(const Vec3& from, const Vec3& to) { return std::atan2(-(to.x - from.x), -(to.z - from.z)); }
+
+// A deck hand of another pod, on a ship turned about that this pod sees as a
+// ghost ship, cuts at one of this pod's combatants in front of it. The claim
+// puts the scratch attacker where this pod's ghost of it stands, facing the
+// way its ship turns it: the cut lands, it does not glance off as a blow
+// behind its back, and a parry facing it holds.
+TEST(HitClaims, ADeckHandAcrossTheBorderStrikesFacingWhereItsShipTurnsIt) {
+    for (uint8_t guard : {combat_phase::kReady, combat_phase::kParryActive}) {
+        SCOPED_TRACE(static_cast<int>(guard));
+        FramedDuel d;
+        ArenaSim& sim = *d.sim;
+        sim.mesh_pod_id = 1;
+        sim.slots[0].active = 0;
+        sim.destroy_bone_bodies(0);
+        const Vec3 target_at{0.0f, 40.0f, 0.0f};
+        const Vec3 striker_at{1.25f, 40.0f, 0.35f};
+        d.stand(1, DuelFrame::Ground, target_at, face_toward(target_at, striker_at));
+        cf::enter_phase(sim.slots[1].state, guard, 1.0f);
+        sim.slots[1].state.stamina = 100.0f;
+        sim.poses[1] = sim.combatant_world_pose(sim.slots[1].state);
+        // The other pod's ship, turned about, and its deck hand on it.
+        ShipState ship;
+        ship.ship_id = 777;
+        ship.pos = Vec3{3.0f, 39.0f, 1.0f};
+        ship.yaw = 3.0f;
+        sim.ghost_ships[ship.ship_id] = ArenaSim::GhostShipProxy{2, sim.tick, ship};
+        CombatantState hand = sim.slots[0].state;
+        hand.entity_id = 9999;
+        hand.parent_ship_id = ship.ship_id;
+        hand.pos = ship_world_transform(ship).inverse().transform_point(striker_at);
+        hand.yaw = wrap_angle(face_toward(striker_at, target_at) - ship.yaw);
+        hand.main_weapon = 0;
+        cf::enter_phase(hand, sf::kPhaseRelease, 0.3f);
+        cf::set_attack(hand, 1);
+        hand.phase_timer = 0.15f;
+        CombatantState halo = hand;
+        halo.pos = striker_at;
+        sim.make_ghost(9999, 2, 1, kGhostKindPlayer, WorldPosMm10::from_vec3(striker_at), halo, true);
+        CrossCellHitClaimMsg c;
+        c.source_pod = 2;
+        c.target_pod = 1;
+        c.attacker_entity_id = 9999;
+        c.target_entity_id = sim.slots[1].state.entity_id;
+        c.attacker_state = hand;  // as its pod sends it: on its deck
+        c.bone = 1;
+        c.hit_pos = WorldPosMm10::from_vec3(sim.poses[1].bones[1].pos);
+        c.hit_dir = (target_at - striker_at).normalized();
+        c.hit_factor = 1.0f;
+        c.hit_vector = c.hit_dir * 12.0f;
+        const std::vector<CrossCellCombatEventMsg> events = sim.apply_cross_cell_hit_claim(c);
+        int hits = 0, glances = 0, parries = 0;
+        for (const CrossCellCombatEventMsg& e : events) {
+            hits += e.event.kind == CombatEventKind::Hit ? 1 : 0;
+            glances += e.event.kind == CombatEventKind::ProjectileStrike ? 1 : 0;
+            parries += e.event.kind == CombatEventKind::Parried ? 1 : 0;
+        }
+        EXPECT_EQ(glances, 0) << "glanced off as if struck behind its back";
+        EXPECT_EQ(hits, guard == combat_phase::kReady ? 1 : 0);
+        EXPECT_EQ(parries, guard == combat_phase::kParryActive ? 1 : 0);
+    }
+}
+
+// Every rule of a blow that weighs where the two combatants stand (the
+// striker's body against a parry, the arm's length of a spear, a dagger at
+// the back) judges them where they stand in the world: a striker on a
+// turned, sailing ship, against a target on its own deck, on another ship or
+// on the ground, and a rider against a target on foot, fare exactly as two
+// combatants on the ground at the same world points.
+TEST(BoneHit, DeckHandsAndRidersStrikeAsOnTheGroundAtTheSameWorldPoints) {
+    struct Rule {
+        const char* name;
+        WeaponKind weapon;
+        uint8_t driver;     // 255: the weapon's own
+        float apart_m;      // striker from target, horizontally
+        bool faces_striker; // the target's facing: at the striker, or away
+        uint8_t phase;      // the target's
+        BoneId bone;
+        FramedDuel::Outcome want;  // on the ground
+    };
+    const Rule rules[] = {
+        {"a clean cut lands", 0, 255, 1.3f, true, combat_phase::kReady, BoneId::Spine,
+         {true, false, false, false, 32.0f * 1.22f}},
+        {"a parry facing the striker's body holds a cut at the shin", 0, 255, 1.3f, true, combat_phase::kParryActive,
+         BoneId::LowerLegL, {false, true, false, false, 0.0f}},
+        {"a parry turned away misses it", 0, 255, 1.3f, false, combat_phase::kParryActive, BoneId::LowerLegL,
+         {true, false, false, false, 32.0f * 0.82f * 1.22f}},
+        {"a spear at arm's length is a close hit", 16, martial::kDriverPolearm, 1.0f, true, combat_phase::kReady,
+         BoneId::Spine, {true, false, true, false, 28.0f * 1.22f * 0.3f}},
+        {"a dagger at the back strikes a critical", 3, martial::kDriverDagger, 1.3f, false, combat_phase::kReady,
+         BoneId::Spine, {true, false, false, true, 22.0f * 1.22f * 1.55f}},
+        {"a dagger from the front does not", 3, martial::kDriverDagger, 1.3f, true, combat_phase::kReady,
+         BoneId::Spine, {true, false, false, false, 22.0f * 1.22f}},
+    };
+    struct Frames { const char* name; DuelFrame striker, target; };
+    const Frames frames[] = {
+        {"both on the ground", DuelFrame::Ground, DuelFrame::Ground},
+        {"deck hand against its shipmate", DuelFrame::ShipA, DuelFrame::ShipA},
+        {"deck hand against another ship's", DuelFrame::ShipA, DuelFrame::ShipB},
+        {"deck hand against one on the ground", DuelFrame::ShipA, DuelFrame::Ground},
+        {"rider against one on foot", DuelFrame::Saddle, DuelFrame::Ground},
+    };
+    const Vec3 target_at{0.0f, 40.0f, 0.0f};
+    const Vec3 from_dir = Vec3{0.96f, 0.0f, 0.28f}.normalized();
+    for (const Rule& r : rules) {
+        for (const Frames& f : frames) {
+            SCOPED_TRACE(::testing::Message() << r.name << ", " << f.name);
+            FramedDuel d;
+            const Vec3 striker_at = target_at + from_dir * r.apart_m;
+            d.stand(0, f.striker, striker_at, face_toward(striker_at, target_at));
+            const float toward = face_toward(target_at, striker_at);
+            d.stand(1, f.target, target_at, r.faces_striker ? toward : wrap_angle(toward + 3.14159265f));
+            CombatantState& a = d.sim->slots[0].state;
+            a.main_weapon = r.weapon;
+            sf::driver_override(a) = r.driver;
+            CombatantState& v = d.sim->slots[1].state;
+            cf::enter_phase(v, r.phase, 1.0f);
+            v.stamina = 100.0f;
+            const FramedDuel::Outcome o = d.strike(r.bone);
+            EXPECT_EQ(o.landed, r.want.landed);
+            EXPECT_EQ(o.parried, r.want.parried);
+            EXPECT_EQ(o.close, r.want.close) << "the spear's close hit";
+            EXPECT_EQ(o.critical, r.want.critical) << "the dagger's backstab";
+            EXPECT_NEAR(o.damage, r.want.damage, 1e-3f);
+        }
+    }
 }
 
 }  // namespace

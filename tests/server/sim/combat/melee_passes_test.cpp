@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
+#include "server/sim/projectile_test_support.h"
 #include "server/sim/region_test_support.h"
 #include "server/sim/combat/melee_passes.h"
 #include "server/sim/combat/projectiles.h"
@@ -617,6 +619,127 @@ TEST(KickCheck, AKickedDoorHoldsOpenButAHubGateSparesAnOutlaw) {
         EXPECT_EQ(d.hold_s, 4.0f);
         EXPECT_EQ(std::fabs(d.target_angle), 1.5707964f);
         EXPECT_EQ(std::fabs(d.door_angle), 1.82f);
+    }
+}
+
+// ---- who struck whom: the striker's combat clock ----
+
+// Every kind of blow that lands (or a shield holds) restarts the striker's
+// combat clock, `since_combat_s`, which the hub's barred gates, the safe
+// ground and the zone rules read; a player's blow on the Risen Ferryman and
+// a non-player's blade leave it running, as the blade rules have it.
+TEST(HitCredit, EveryKindOfBlowRestartsTheStrikersCombatClock) {
+    struct Row {
+        const char* name;
+        // Sets up a region, strikes, and returns the striker's slot.
+        int (*strike)(ArenaSim& sim);
+        bool restarts;
+    };
+    // The first two slots posed where they stand.
+    static auto pose_both = [](ArenaSim& sim) {
+        for (int i = 0; i < 2; ++i)
+            sim.poses[static_cast<size_t>(i)] = sim.combatant_world_pose(sim.slots[static_cast<size_t>(i)].state);
+    };
+    // Two players 1.5 m apart facing each other; a blade strikes the
+    // second's ribcage.
+    static auto duel = [](ArenaSim& sim) {
+        ArenaSim::CombatantSlot& a = place_player(sim, 0, Vec3{});
+        ArenaSim::CombatantSlot& v = place_player(sim, 1, Vec3{0.0f, 0.0f, -1.5f});
+        v.state.yaw = 3.14159265f;
+        cf::enter_phase(a.state, sf::kPhaseRelease, 0.3f);
+        cf::set_attack(a.state, 1);
+        a.state.phase_timer = 0.15f;
+        pose_both(sim);
+    };
+    static auto cut = [](ArenaSim& sim) {
+        bool glanced = false;
+        sim.resolve_bone_hit(0, 1, BoneId::Spine, sim.poses[1].bones[1].pos, Vec3{0, 0, -1}, 1.0f, Vec3{0, 0, -9.0f},
+                             glanced);
+        return 0;
+    };
+    // A kick (with the boarding axe: its beard hook) at a foe 0.7 m ahead.
+    static auto kick = [](ArenaSim& sim, bool axe, uint8_t foe_phase) {
+        ArenaSim::CombatantSlot& kicker = place_player(sim, 0, {0, 0, 0});
+        cf::enter_phase(kicker.state, sf::kPhaseKickRelease, 0.3f);
+        if (axe) {
+            kicker.state.custom_class = 1;
+            kicker.state.main_weapon = 18;
+        }
+        cf::set_phase(place_player(sim, 1, {0, 0, -0.7f}).state, foe_phase);
+        pose_both(sim);
+        sim.step_kick_check(0, sim.poses[0]);
+        return 0;
+    };
+    const Row rows[] = {
+        {"a landed cut", [](ArenaSim& sim) { duel(sim); return cut(sim); }, true},
+        {"a cut a raised shield holds", [](ArenaSim& sim) {
+             duel(sim);
+             cf::enter_phase(sim.slots[1].state, combat_phase::kShieldGuard, 1.0f);
+             return cut(sim);
+         }, true},
+        {"a player's cut on the Risen Ferryman", [](ArenaSim& sim) {
+             duel(sim);
+             std::snprintf(sim.slots[1].state.name, kCombatantNameCapacity, "Risen Ferryman");
+             cf::status_flags(sim.slots[1].state) |= cf::kStatusBot;
+             return cut(sim);
+         }, false},
+        {"a non-player's cut", [](ArenaSim& sim) {
+             duel(sim);
+             cf::status_flags(sim.slots[0].state) |= cf::kStatusBot;
+             return cut(sim);
+         }, false},
+        {"an impale on a braced spear", [](ArenaSim& sim) {
+             ArenaSim::CombatantSlot& bracer = place_player(sim, 0, {0, 0, 0});
+             bracer.state.custom_class = 1;
+             bracer.state.main_weapon = 16;
+             bracer.state.martial_flags = cf::kStanceSpearBrace;
+             bracer.state.stamina = 60.0f;
+             place_player(sim, 1, {0, 0, -1.5f}).state.vel = Vec3{0, 0, 6.0f};
+             sim.step_spear_brace_impales();
+             return 0;
+         }, true},
+        {"a kick", [](ArenaSim& sim) { return kick(sim, false, combat_phase::kReady); }, true},
+        {"an axe's beard hook", [](ArenaSim& sim) { return kick(sim, true, combat_phase::kShieldGuard); }, true},
+        {"a couched lance", [](ArenaSim& sim) {
+             ArenaSim::CombatantSlot& foe = place_player(sim, 3, Vec3{0, 0, 0});
+             foe.state.yaw = 3.14159265f;
+             sim.poses[3] = sim.combatant_world_pose(foe.state);
+             couch_lance(sim, 0, Vec3{0, 0, 10.0f}, 6.0f, sim.poses[3].chest_point + Vec3{0.0f, 0.0f, 3.3f});
+             sim.step_jousting_lance_impacts();
+             return 0;
+         }, true},
+        {"an arrow", [](ArenaSim& sim) {
+             place_player(sim, 0, Vec3{0, 0, 4.0f});
+             ArenaSim::CombatantSlot& v = place_player(sim, 1, Vec3{});
+             sim.poses[1] = sim.combatant_world_pose(v.state);
+             const Vec3 chest = sim.poses[1].chest_point;
+             EXPECT_TRUE(launch_projectile(sim, region_test::shot_from(sim, 0, 12, chest + Vec3{0, 0, 0.5f},
+                                                                       Vec3{0, 0, -60.0f})));
+             sim.step_projectiles_and_barriers();
+             return 0;
+         }, true},
+        {"a spell's splash", [](ArenaSim& sim) {
+             place_player(sim, 0, Vec3{0, 0, 4.0f});
+             place_player(sim, 1, Vec3{});
+             sim.apply_spell_splash_damage(0, sim.slots[0].state.entity_id, 1, 10.0f, Vec3{0, 1, 0}, Vec3{0, 0, -1},
+                                           3.0f);
+             return 0;
+         }, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        auto sim = make_region();
+        sim->set_arena(ArenaId::TempleCourtyard);
+        for (ArenaSim::CombatantSlot& s : sim->slots) s.since_combat_s = 50.0f;
+        const int striker = r.strike(*sim);
+        const ArenaSim::CombatantSlot& s = sim->slots[static_cast<size_t>(striker)];
+        bool struck = false;
+        for (int i = 0; i < kCombatantSlotCount; ++i) {
+            const ArenaSim::CombatantSlot& t = sim->slots[static_cast<size_t>(i)];
+            struck |= i != striker && t.active == 1 && t.last_attacker_slot == striker;
+        }
+        EXPECT_TRUE(struck) << "the blow did not reach its target";
+        EXPECT_EQ(s.since_combat_s, r.restarts ? 0.0f : 50.0f);
     }
 }
 

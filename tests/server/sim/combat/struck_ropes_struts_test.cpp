@@ -181,13 +181,13 @@ TEST(WeakStruts, StandersFallAndTheBreakerIsCreditedWhereItMayEngage) {
         sim->arena = ArenaId::TempleCourtyard;
         sim->weak_struts.push_back(strut(3));
         ArenaSim::CombatantSlot& breaker = place_player(*sim, 0, Vec3{10, 0, 10});
-        breaker.since_striking_s = 9.0f;
+        breaker.since_combat_s = 9.0f;
         ArenaSim::CombatantSlot& s = place_player(*sim, 1, c.pos);
         ASSERT_TRUE(sim->shatter_weak_strut(3, breaker.state.entity_id)) << c.name;
         EXPECT_EQ((s.state.flags & 1u) == 0, c.falls) << c.name;
         EXPECT_EQ(s.state.vel.y <= -2.5f, c.falls) << c.name;
         EXPECT_EQ(s.last_attacker_slot, c.falls ? 0 : -1) << c.name;
-        EXPECT_EQ(breaker.since_striking_s, c.falls ? 0.0f : 9.0f) << c.name;
+        EXPECT_EQ(breaker.since_combat_s, c.falls ? 0.0f : 9.0f) << c.name;
     }
     auto sim = make_region();
     sim->clear_action_physics();  // the hub's own strut

@@ -2,8 +2,11 @@
 // authority epochs, export and import of entities and the fine-cell loads.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/region_test_support.h"
+#include "shared/protocol/ship_fields.h"
 
 namespace tw {
 namespace {
@@ -114,6 +117,61 @@ TEST(MeshRegion, OutboundHaloListsBorderEntitiesPerPod) {
     EXPECT_EQ(out[0].entities[0].pos.x, -590000);
     EXPECT_EQ(out[0].entities[1].kind, kHaloEntityBot);
     EXPECT_EQ(out[0].entities[1].authority_epoch, 4u);
+}
+
+// A deck hand of pod 2, on a turned, pitching and rolling ship near the
+// border, reaches pod 1 as a ghost (its position in the world, its yaw on
+// its deck) with its ship as a ghost ship: pod 1 poses the ghost on that
+// ship bone by bone where pod 2 poses the deck hand, so blades aimed at the
+// ghost meet it where its own pod will judge the claim.
+TEST(MeshRegion, AGhostDeckHandIsPosedOnItsShipAsItsOwnPodPosesIt) {
+    ElasticQuadtreeMesh mesh;
+    mesh.configure_two_pod_vertical_split(1, 2);
+    auto owner = make_region();
+    owner->configure_mesh_cell(2, &mesh);
+    for (ArenaSim::CombatantSlot& s : owner->slots) s.active = 0;
+    owner->ships.clear();
+    owner->alife.tier2.clear();
+    const uint64_t ship_id =
+        region_test::hang_test_ship(*owner, Vec3{6.0f, 40.0f, 12.0f}, 2.3f, ShipHullClass::ArgonautGalley);
+    ShipState& ship = owner->find_ship(ship_id)->net;
+    ship.pitch = 0.07f;
+    ship.roll = -0.11f;
+    ArenaSim::CombatantSlot& hand = place_player(*owner, 3, Vec3{0.8f, 1.4f, -1.5f});
+    hand.state.parent_ship_id = ship_id;
+    hand.state.yaw = 0.6f;
+    const SkeletonPose want = owner->combatant_world_pose(hand.state);
+    std::vector<HaloSnapshotPacket> out = owner->build_outbound_halo_snapshots();
+    ASSERT_EQ(out.size(), 1u);
+    ASSERT_EQ(out[0].target_pod, 1);
+    ASSERT_EQ(out[0].ships.size(), 1u);
+
+    enum class Ship { Mirrored, Unseen, NotFinite };
+    for (Ship how : {Ship::Mirrored, Ship::Unseen, Ship::NotFinite}) {
+        SCOPED_TRACE(static_cast<int>(how));
+        const bool ship_mirrored = how == Ship::Mirrored;
+        MeshRegion r;
+        HaloSnapshotPacket p = out[0];
+        if (how == Ship::Unseen) p.ships.clear();
+        if (how == Ship::NotFinite) p.ships[0].roll = NAN;
+        r.sim->ingest_halo_snapshot(p);
+        EXPECT_EQ(r.sim->ghost_ships.count(ship_id), ship_mirrored ? 1u : 0u);
+        ASSERT_EQ(r.sim->ghost_combatants.count(hand.state.entity_id), 1u);
+        const ArenaSim::GhostCombatantProxy& g = r.sim->ghost_combatants.at(hand.state.entity_id);
+        EXPECT_LT(length(g.state.pos - owner->combatant_world_pos(hand.state)), 1e-3f) << "its world position";
+        if (ship_mirrored) {
+            for (int b = 0; b < kBoneCount; ++b) {
+                EXPECT_LT(length(g.pose.bones[b].pos - want.bones[b].pos), 1e-3f) << "bone " << b;
+            }
+            EXPECT_LT(length(g.pose.blade_points[5] - want.blade_points[5]), 1e-3f);
+            EXPECT_LT(length(g.pose.chest_point - want.chest_point), 1e-3f);
+        } else {
+            // Without its ship (unseen, or refused with an angle that is not
+            // a number) it stands upright where it is.
+            const SkeletonPose upright = evaluate_skeleton_pose(g.state, r.sim->tuning);
+            EXPECT_TRUE(g.pose.chest_point == upright.chest_point);
+        }
+    }
 }
 
 TEST(MeshRegion, EpochRules) {

@@ -354,6 +354,55 @@ TEST(ViewerSnapshot, HubGatesBarredToAViewerFreshFromAFight) {
     EXPECT_EQ(sim->build_snapshot(424242, 64).door_flags, 0);
 }
 
+// Through the real step: a player whose blade lands on a foe in the hub's
+// fighting ground, never struck itself, finds the mausoleum gate (door 2,
+// bit value 4) barred in its own snapshot, and open again once 6 s have
+// passed without a blow.
+TEST(ViewerSnapshot, AHubGateIsBarredToAPlayerWhoseBladeJustLanded) {
+    auto sim = make_region();
+    sim->bots_aggressive = 0;
+    const Vec3 spot = region_test::kQuietHubSpot;
+    const Vec3 at{spot.x, sim->eval_support_floor_y(spot.x, spot.y, spot.z), spot.z};
+    ASSERT_NE(sim->add_player_at(1, 0, "Striker", at, 0.0f, false), nullptr);
+    const uint64_t foe = sim->spawn_tethered_bot(0, at + Vec3{0.0f, 0.0f, -1.2f}, 1.0f, "Foe", 1000.0f);
+    ASSERT_NE(foe, 0u);
+    int me = -1;
+    for (int i = 0; i < kCombatantSlotCount; ++i) {
+        const ArenaSim::CombatantSlot& s = sim->slots[static_cast<size_t>(i)];
+        if (s.active == 1 && s.state.player_id == 1) me = i;
+    }
+    ASSERT_GE(me, 0);
+    const ArenaSim::CombatantSlot& striker = sim->slots[static_cast<size_t>(me)];
+    constexpr uint8_t kMausoleumGate = 1u << 2;
+    EXPECT_EQ(sim->build_snapshot(1, 64).door_flags & kMausoleumGate, 0) << "calm at first";
+    uint32_t seq = 1;
+    bool landed = false;
+    for (int t = 0; t < 6 * 90 && !landed; ++t) {
+        ClientInputMsg in;
+        in.seq = seq++;
+        in.yaw = 0.0f;
+        if (t % 90 == 0) in.attack = static_cast<uint8_t>(1 + (t / 90) % 2);
+        sim->apply_player_input(1, in);
+        sim->step();
+        for (const CombatEventMsg& e : sim->drain_events())
+            landed |= e.kind == CombatEventKind::Hit && e.target_id == foe && e.actor_id == striker.state.entity_id;
+    }
+    ASSERT_TRUE(landed) << "the blade never reached the foe";
+    ASSERT_LT(striker.last_attacker_slot, 0) << "the striker was struck itself";
+    EXPECT_EQ(striker.since_combat_s, 0.0f);
+    EXPECT_EQ(sim->build_snapshot(1, 64).door_flags & kMausoleumGate, kMausoleumGate);
+    for (int t = 0; t < 6 * 60 + 2; ++t) {
+        ClientInputMsg in;
+        in.seq = seq++;
+        in.yaw = 0.0f;
+        sim->apply_player_input(1, in);
+        sim->step();
+        sim->drain_events();
+    }
+    ASSERT_LT(striker.last_attacker_slot, 0);
+    EXPECT_EQ(sim->build_snapshot(1, 64).door_flags & kMausoleumGate, 0) << "6 s on, the gate opens again";
+}
+
 // The fortress flags: bit 0 the gate breached, bit 1 the war standard
 // captured, bit 2 a siege running.
 TEST(ViewerSnapshot, FortressFlagsCarryTheCapturedStandard) {

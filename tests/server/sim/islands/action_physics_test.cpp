@@ -166,14 +166,14 @@ TEST(ActionPhysicsRopes, CutterRules) {
         ApDrop d(0);
         ArenaSim& sim = *d.sim;
         ArenaSim::CombatantSlot& c = place_player(sim, 1, d.foot + Vec3{30, 0, 0});
-        c.since_striking_s = 50.0f;
+        c.since_combat_s = 50.0f;
         ASSERT_TRUE(sim.sever_action_rope(d.rope, c.state.entity_id));
         ap_run(sim, 2.0f);
         const bool engage = sim.can_combatants_engage(c.state, sim.slots[0].state);
         EXPECT_EQ(sim.slots[0].state.hp, engage ? 100.0f - 68.0f : 100.0f);
         if (engage) {
             EXPECT_EQ(sim.slots[0].last_attacker_slot, 1);
-            EXPECT_EQ(c.since_striking_s, 0.0f);
+            EXPECT_EQ(c.since_combat_s, 0.0f);
         }
     }
     EXPECT_TRUE(is_in_hub_fighting_area(Vec3{16, 9.5f, 4}));

@@ -349,32 +349,45 @@ TEST(BossClimb, BackHoldRisesWithTheClimb) {
     EXPECT_EQ(evaluate_boss_climb_world_pos(boss, pose, 9, 0.5f, nullptr), (Vec3{0.0f, 1.0f, -0.44f}));
 }
 
+// The climber holds on to the boss where the region poses it, in the world:
+// on the ground, and on a turned ship's deck (not at its deck-local point).
 TEST(BossClimb, TheClimbStageHoldsTheClimberOnTheZonesBone) {
-    auto sim = make_region();
-    const Vec3 at = region_test::kQuietHubSpot;
-    const uint64_t id = sim->spawn_dungeon_mob(static_cast<MobArchetype>(5), 0, at, "Talos");
-    int boss = -1;
-    for (int i = 0; i < kCombatantSlotCount; ++i) {
-        if (sim->slots[static_cast<size_t>(i)].active == 1 && sim->slots[static_cast<size_t>(i)].state.entity_id == id) {
-            boss = i;
+    for (bool on_deck : {false, true}) {
+        SCOPED_TRACE(on_deck ? "on a ship's deck" : "on the ground");
+        auto sim = make_region();
+        const Vec3 at = region_test::kQuietHubSpot;
+        const uint64_t id = sim->spawn_dungeon_mob(static_cast<MobArchetype>(5), 0, at, "Talos");
+        int boss = -1;
+        for (int i = 0; i < kCombatantSlotCount; ++i) {
+            if (sim->slots[static_cast<size_t>(i)].active == 1 &&
+                sim->slots[static_cast<size_t>(i)].state.entity_id == id) {
+                boss = i;
+            }
         }
+        ASSERT_GE(boss, 0);
+        CombatantState& b = sim->slots[static_cast<size_t>(boss)].state;
+        if (on_deck) {
+            b.parent_ship_id = region_test::hang_test_ship(*sim, at + Vec3{0.0f, 0.5f, 0.0f}, 1.9f,
+                                                           ShipHullClass::ArgonautGalley);
+            b.pos = Vec3{0.5f, 1.0f, -2.0f};
+            b.yaw = 0.4f;
+            sim->poses[static_cast<size_t>(boss)] = sim->combatant_world_pose(b);  // as the pose pass leaves it
+        }
+        ArenaSim::CombatantSlot& c = place_player(*sim, 90, sim->combatant_world_pos(b) + Vec3{0.0f, 0.0f, 1.0f});
+        sf::climbed_boss_id(c.state) = id;
+        sf::climb_progress(c.state) = 0.4f;  // zone 2: the bone-6 hold
+        c.last_input.move_forward = 0.0f;
+        ASSERT_TRUE(sim->step_boss_climb(90));
+        EXPECT_EQ(sf::climb_zone(c.state), 2);
+        Vec3 n;
+        const Vec3 want = evaluate_boss_climb_world_pos(b, sim->combatant_world_pose(b), 2, 0.4f, &n);
+        EXPECT_EQ(c.state.pos, want);
+        EXPECT_LT(length(c.state.pos - sim->combatant_world_pos(b)), 8.0f) << "on the boss";
+        // A jump flings the climber out along the hold's direction.
+        c.last_input.buttons = 1u << 2;
+        ASSERT_TRUE(sim->step_boss_climb(90));
+        EXPECT_EQ(c.state.vel, (n * 5.0f + Vec3{0.0f, 4.2f, 0.0f}));
     }
-    ASSERT_GE(boss, 0);
-    ArenaSim::CombatantSlot& c = place_player(*sim, 90, at + Vec3{0.0f, 0.0f, 1.0f});
-    sf::climbed_boss_id(c.state) = id;
-    sf::climb_progress(c.state) = 0.4f;  // zone 2: the bone-6 hold
-    c.last_input.move_forward = 0.0f;
-    ASSERT_TRUE(sim->step_boss_climb(90));
-    EXPECT_EQ(sf::climb_zone(c.state), 2);
-    const CombatantState& b = sim->slots[static_cast<size_t>(boss)].state;
-    const SkeletonPose pose = evaluate_skeleton_pose(b, sim->tuning, nullptr, nullptr);
-    Vec3 n;
-    const Vec3 want = evaluate_boss_climb_world_pos(b, pose, 2, 0.4f, &n);
-    EXPECT_EQ(c.state.pos, want);
-    // A jump flings the climber out along the hold's direction.
-    c.last_input.buttons = 1u << 2;
-    ASSERT_TRUE(sim->step_boss_climb(90));
-    EXPECT_EQ(c.state.vel, (n * 5.0f + Vec3{0.0f, 4.2f, 0.0f}));
 }
 
 }  // namespace
