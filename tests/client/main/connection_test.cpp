@@ -237,7 +237,7 @@ TEST(CombatEffects, EventsSpawnIntoTheWorldFramesOwnPoolsRingAndDust) {
     event(CombatEventKind::ShieldBlocked, {48.5f, 8.4f, 57.7f}, 6.0f);
     EXPECT_FLOAT_EQ(a.combat.quintains.rate[0], 10.5f);
     EXPECT_EQ(world_frame_inputs(a, 0.016).quintains, &a.combat.quintains);
-    reset_region_client_state(a);
+    reset_region_client_state(a.session);
     EXPECT_TRUE(pools.sparks.empty());
     EXPECT_TRUE(pools.soft.empty());
     EXPECT_EQ(a.world.fx.dust_pulse.time_s, 0.0f);

@@ -489,6 +489,50 @@ TEST(WorldFrameBuild, AStruckQuintainsArmTurnsFromFrameToFrame) {
     EXPECT_EQ(f.st.quintain_arms.reuses, 1u);
 }
 
+// The hub's waterfall plunge pool ripples as the frame runs: the first frame
+// with a snapshot writes a ripple just upstream of the first boil and throws
+// its four droplets, which become streaks of the soft pool; a frame under
+// 0.16 s later adds none; the next one takes the next boil. A frame without
+// a snapshot leaves the pool alone.
+TEST(WorldFrameBuild, TheHubsPlungePoolRipplesAndSpraysAsTheFrameRuns) {
+    WfbHubFrame f;
+    const WaterRippleManager& ring = f.st.fx.ripples;
+    const auto boils_at = [](double t) {
+        std::vector<WaterfallPlungeBoil> boils;
+        evaluate_waterfall_plunge_boils(ArenaId::GraveyardHub, IslandBiome{}, -0.35f, static_cast<float>(t), boils,
+                                        nullptr);
+        return boils;
+    };
+    const auto streaks = [&f] {
+        return std::count_if(f.st.fx.particles.soft.begin(), f.st.fx.particles.soft.end(),
+                             [](const SoftParticle& p) { return p.streak == 1 && p.accel_y == -9.2f; });
+    };
+    f.pf.drawn = nullptr;
+    f.in.clock_s = 9.8;
+    build_world_frame(f.st, f.in, f.sink);
+    EXPECT_EQ(ring.plunge_counter(), 0u) << "no snapshot drawn";
+    f.pf.drawn = &f.ts;
+    f.in.clock_s = 10.0;
+    build_world_frame(f.st, f.in, f.sink);
+    ASSERT_EQ(ring.plunge_counter(), 1u);
+    const WaterfallPlungeBoil first = boils_at(10.0).at(0);
+    const WaterRipple& r = ring.ripples()[0];
+    EXPECT_FLOAT_EQ(r.x, first.x - 0.65f);
+    EXPECT_FLOAT_EQ(r.z, first.z);
+    EXPECT_FLOAT_EQ(r.duration, 2.25f);
+    EXPECT_FLOAT_EQ(r.max_radius, std::clamp(1.75f * first.radius, 0.8f, 4.8f));
+    EXPECT_FLOAT_EQ(r.wave_number, 12.5f);
+    EXPECT_EQ(streaks(), 4) << "the plunge's droplets as streaks";
+    f.in.clock_s = 10.1;
+    build_world_frame(f.st, f.in, f.sink);
+    EXPECT_EQ(ring.plunge_counter(), 1u) << "within 0.16 s of the last";
+    f.in.clock_s = 10.2;
+    build_world_frame(f.st, f.in, f.sink);
+    ASSERT_EQ(ring.plunge_counter(), 2u);
+    EXPECT_FLOAT_EQ(ring.ripples()[1].x, boils_at(10.2).at(1).x - 0.65f) << "the next boil";
+    EXPECT_EQ(streaks(), 8);
+}
+
 // So are the mausoleum lift and the blood lever: a second frame in the same
 // state copies both.
 TEST(WorldFrameBuild, TheSecondHubFrameCopiesTheLiftAndLever) {
