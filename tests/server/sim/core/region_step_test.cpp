@@ -504,7 +504,9 @@ TEST(RegionTick, BladesAndShotsAimedAtTheDrawnBoneStrikeIt) {
         }
         const CombatEventMsg* hit = d.first_hit_on(c.slot);
         EXPECT_NE(hit, nullptr) << "nothing struck the combatant where it is drawn";
-        if (hit != nullptr) EXPECT_EQ(hit->detail, c.want_detail) << "struck on another bone";
+        if (hit != nullptr) {
+            EXPECT_EQ(hit->detail, c.want_detail) << "struck on another bone";
+        }
     }
 }
 
