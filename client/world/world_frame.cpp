@@ -575,7 +575,8 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
             const bool chosen_third = !in.vr && (in.third_person || ph == CombatPhase::RisingFromGrave);
             const bool third = chosen_third || ph == CombatPhase::EnteringWormholeSack ||
                                ph == CombatPhase::BurstingFromExitChest || ph == CombatPhase::SackShift;
-            const float body_yaw = r.local_state.yaw + (r.local_on_ship ? r.local_ship_yaw : 0.0f);
+            // The pass has already turned the own warrior with its ship.
+            const float body_yaw = r.local_state.yaw;
             st.pose = third    ? third_person_camera(st.camera, ti)
                       : in.vr ? vr_first_person_camera(st.camera, r.local_state, body_yaw, in.camera_yaw,
                                                        in.camera_pitch, in.vr_turned, in.dt)
