@@ -385,7 +385,7 @@ struct DeckAndSaddle {
     }
 };
 
-std::string at(const Vec3& p) {
+std::string where_text(const Vec3& p) {
     return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " + std::to_string(p.z) + ")";
 }
 
@@ -401,8 +401,8 @@ TEST(RegionTick, PosePassStandsDeckCombatantsAndRidersWhereTheyAreDrawn) {
             const SkeletonPose& got = d.sim->poses[static_cast<size_t>(slot)];
             for (int b = 0; b < kBoneCount; ++b) {
                 EXPECT_TRUE(got.bones[b].pos == want.bones[b].pos)
-                    << "slot " << slot << " bone " << b << " posed at " << at(got.bones[b].pos) << ", drawn at "
-                    << at(want.bones[b].pos);
+                    << "slot " << slot << " bone " << b << " posed at " << where_text(got.bones[b].pos) << ", drawn at "
+                    << where_text(want.bones[b].pos);
                 EXPECT_TRUE(got.bones[b].rot == want.bones[b].rot) << "slot " << slot << " bone " << b;
             }
             EXPECT_TRUE(got.chest_point == want.chest_point) << "slot " << slot;
@@ -441,14 +441,14 @@ TEST(RegionTick, RePosesBetweenPassesKeepTheDeckHandInTheWorld) {
         for (int b = 0; b < kBoneCount; ++b) {
             if (c.stores_pose) {
                 EXPECT_TRUE(got.bones[b].pos == want.bones[b].pos) << "bone " << b << " posed at "
-                                                                   << at(got.bones[b].pos) << ", drawn at "
-                                                                   << at(want.bones[b].pos);
+                                                                   << where_text(got.bones[b].pos) << ", drawn at "
+                                                                   << where_text(want.bones[b].pos);
             }
             const phys::BodyId body = s.bone_bodies[static_cast<size_t>(b)];
             if (want.bone_visible[b] == 0 || !phys::body_is_valid(body)) continue;
             const Vec3 p = phys::body_get_position(body);
             EXPECT_LT(length(p - want.bones[b].pos), 1e-4f)
-                << "bone body " << b << " at " << at(p) << ", drawn at " << at(want.bones[b].pos);
+                << "bone body " << b << " at " << where_text(p) << ", drawn at " << where_text(want.bones[b].pos);
         }
     }
 }
@@ -504,7 +504,9 @@ TEST(RegionTick, BladesAndShotsAimedAtTheDrawnBoneStrikeIt) {
         }
         const CombatEventMsg* hit = d.first_hit_on(c.slot);
         EXPECT_NE(hit, nullptr) << "nothing struck the combatant where it is drawn";
-        if (hit != nullptr) EXPECT_EQ(hit->detail, c.want_detail) << "struck on another bone";
+        if (hit != nullptr) {
+            EXPECT_EQ(hit->detail, c.want_detail) << "struck on another bone";
+        }
     }
 }
 
