@@ -420,7 +420,9 @@ WorldFrameInputs world_frame_inputs(ClientApp& a, double step) {
     w.steward = StewardCamera{a.steward_view, a.steward_focus, a.steward_zoom};
     w.account_blend = a.account_fade;
     if (rts_camera_gliding(a)) {
-        w.camera_blend = [&a](Vec3& eye, Vec3& target) { blend_rts_camera(a, eye, target); };
+        w.camera_blend = [&a](Vec3& eye, Vec3& target, bool& focus_valid) {
+            blend_rts_camera(a, eye, target, focus_valid);
+        };
         w.overhead_view = a.rts.rig.far_view();
     }
     if (a.rts.placement.active && a.rts.ghost_shown) {

@@ -402,9 +402,10 @@ bool rts_view_settled(const ClientApp& a) {
     return rig.active && rig.blend >= 1.0f && std::isfinite(rest) && std::fabs(rig.focus.y - rest) <= kRtsFocusRest_m;
 }
 
-void blend_rts_camera(ClientApp& a, Vec3& eye, Vec3& target) {
+void blend_rts_camera(ClientApp& a, Vec3& eye, Vec3& target, bool& focus_valid) {
     const Vec3 warrior_eye = eye, warrior_target = target;
     a.rts.rig.step_and_blend_pose(0.0f, warrior_eye, warrior_target, eye, target);
+    if (a.rts.rig.blend > rts::kRigFocusOffBlend) focus_valid = false;
 }
 
 void add_rts_building_placement_ghost(MeshBatch& target, const procgen::BuildingSpec& spec, bool valid, float time) {

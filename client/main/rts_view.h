@@ -98,7 +98,9 @@ bool rts_camera_gliding(const ClientApp& a);
 // The view on, its glide into the overhead pose over and its focus at rest
 // on the ground under it: the view a click picks through stays put.
 bool rts_view_settled(const ClientApp& a);
-void blend_rts_camera(ClientApp& a, Vec3& eye, Vec3& target);
+// Past a quarter of the glide the camera no longer follows the warrior: its
+// focus flag is cleared.
+void blend_rts_camera(ClientApp& a, Vec3& eye, Vec3& target, bool& focus_valid);
 void add_rts_building_placement_ghost(MeshBatch& target, const procgen::BuildingSpec& spec, bool valid, float time);
 
 }  // namespace tw

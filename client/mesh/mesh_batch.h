@@ -80,18 +80,8 @@ enum class CachePassMode : uint8_t {
     BuildingsCached = 4,
 };
 
-// The most vertices the point-shadow proxy list holds.
-constexpr size_t kShadowProxyVertexCap = 8192;
 // The most warriors picked for full-detail bones each frame.
 constexpr size_t kHeroLod0Max = 8;
-
-// One warrior's run of the point-shadow proxy list.
-struct ShadowProxyRange {
-    int32_t first_vertex = 0;
-    int32_t vertex_count = 0;
-    Vec3 center{};
-    float radius = 0.0f;
-};
 
 // The open range's bounds after a reset: empty (min above max).
 constexpr Vec3 kOpenBoundsMin{1e9f, 1e9f, 1e9f};

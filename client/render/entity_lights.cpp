@@ -89,7 +89,8 @@ void LightManager::add_megafauna_lights(const RoamingKrakenNet* kraken, const El
     }
     if (whale != nullptr && whale->dive > kWhaleLitAbove) {
         const float s = std::sin(whale->heading), c = std::cos(whale->heading);
-        const Vec3 p{whale->position.x - 29.92f * s, whale->position.y + 2.5f, whale->position.z - 29.92f * c};
+        // The glow of the open maw, ahead of the body and above its rise.
+        const Vec3 p{whale->position.x - 29.92f * s, whale->dive_offset + 2.5f, whale->position.z - 29.92f * c};
         add_light(light(p, 32, {0.24f, 0.94f, 0.82f}, 12, 1.0f, 205, 0.05f, 0.8f));
     }
 }

@@ -2,6 +2,8 @@
 // the shaders read them.
 #pragma once
 
+#include "shared/base/math.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -71,6 +73,19 @@ struct ShadowDrawRange {
     uint8_t late_surface = 0;     // a water surface: drawn by the later water step only, never a caster
     uint8_t sun_shadow_only = 0;  // casts no point-light or sky-occlusion shadow
     uint8_t beyond_far = 0;       // lies past the camera's far plane: drawn first, with a far depth range of its own
+};
+
+// The most vertices the point-shadow proxy list holds (and its buffer).
+constexpr size_t kShadowProxyVertexCap = 8192;
+
+// One warrior's (or creature's) run of the point-shadow proxy list: the
+// coarse boxes that cast its shadow into the point-light faces, with a
+// sphere to test against each face.
+struct ShadowProxyRange {
+    int32_t first_vertex = 0;
+    int32_t vertex_count = 0;
+    Vec3 center{};
+    float radius = 0.0f;
 };
 
 }  // namespace tw

@@ -105,6 +105,16 @@ void cull_shadow_ranges(const std::vector<ShadowDrawRange>& ranges, int total, c
     }
 }
 
+void cull_point_proxies(const std::vector<ShadowProxyRange>& ranges, int total, const ShadowAtlasSlot& slot, int face,
+                        std::vector<DrawPair>& out) {
+    for (const ShadowProxyRange& r : ranges) {
+        int first = 0, count = 0;
+        if (!clamp_range(r.first_vertex, r.vertex_count, total, first, count)) continue;
+        if (!point_face_accepts(r.center, r.radius, slot, face)) continue;
+        append_merged(out, first, count);
+    }
+}
+
 void cull_view_ranges(const std::vector<ShadowDrawRange>& ranges, int total, const Mat4& vp, bool zero_to_one,
                       std::vector<DrawPair>& solid, std::vector<DrawPair>& water, std::vector<DrawPair>* beyond_far) {
     if (total < 1) return;
@@ -149,7 +159,7 @@ void draw_shadow_casters(RenderPipeline& rp, const CasterScene& scene, const Cas
     static const std::vector<ShadowDrawRange> kNone;
     // Non-instanced families, culled first so the pipeline is applied only
     // when one of them draws.
-    std::vector<DrawPair> stat, bld, isl, dyn, sfl;
+    std::vector<DrawPair> stat, bld, isl, dyn, sfl, prx;
     if ((mask & layers::kLayerStaticWorld) != 0) {
         const int n_static = cached_mesh_draw_count(scene.static_vertex_count, rp.static_arena.count,
                                                     rp.static_arena.buffer.id != 0);
@@ -166,6 +176,11 @@ void draw_shadow_casters(RenderPipeline& rp, const CasterScene& scene, const Cas
                            std::min(scene.dynamic_vertex_count, rp.dynamic_capacity), view, dyn);
     const int n_sea_floor = (mask & layers::kLayerDynamic) != 0 ? sea_floor_draw_count(scene, rp) : 0;
     if (n_sea_floor > 0) cull_shadow_ranges(*scene.sea_floor_ranges, n_sea_floor, view, sfl);
+    // The warriors cast into the point faces through their proxy boxes (their
+    // own triangles cast the sun's shadow only).
+    const int n_proxies = rp.proxy_verts.id != 0 ? std::clamp(scene.proxy_vertex_count, 0, kPointShadowProxyVertices) : 0;
+    if ((mask & layers::kLayerDynamic) != 0 && point_face && n_proxies > 0 && scene.proxy_ranges != nullptr)
+        cull_point_proxies(*scene.proxy_ranges, n_proxies, *view.slot, view.face, prx);
     bool cave = (mask & layers::kLayerCaves) != 0 && rp.cave.count > 0 && rp.cave.buffer.id != 0;
     if (cave && point_face)
         cave = point_face_accepts({rp.cave_sphere[0], rp.cave_sphere[1], rp.cave_sphere[2]}, rp.cave_sphere[3],
@@ -174,7 +189,7 @@ void draw_shadow_casters(RenderPipeline& rp, const CasterScene& scene, const Cas
     // Foliage cards keep their holes in every depth pass.
     base.images[0] = rp.materials.foliage_cutout_image.id != 0 ? rp.materials.foliage_cutout_image : rp.dummy_white;
     base.samplers[0] = rp.sampler(SamplerId::IblTrilinearClamp);
-    if (!stat.empty() || !bld.empty() || !isl.empty() || !dyn.empty() || !sfl.empty() || cave) {
+    if (!stat.empty() || !bld.empty() || !isl.empty() || !dyn.empty() || !sfl.empty() || !prx.empty() || cave) {
         gfx::apply_pipeline(rp.pipeline(PipelineId::ShadowDepth));
         gfx::apply_uniforms(kVertexBlockSlot, {&u, sizeof u});
         if (!stat.empty()) draw_pairs(stat, rp.static_arena.buffer, base, pass, profiler);
@@ -182,6 +197,7 @@ void draw_shadow_casters(RenderPipeline& rp, const CasterScene& scene, const Cas
         if (!isl.empty()) draw_pairs(isl, rp.ocean_islands.buffer, base, pass, profiler);
         if (!sfl.empty()) draw_pairs(sfl, rp.sea_floor.buffer, base, pass, profiler);
         if (!dyn.empty()) draw_pairs(dyn, rp.dynamic_verts, base, pass, profiler);
+        if (!prx.empty()) draw_pairs(prx, rp.proxy_verts, base, pass, profiler);
         if (cave) draw_pairs({{0, rp.cave.count}}, rp.cave.buffer, base, pass, profiler);
     }
     // The instanced families: kits and bones once their libraries upload

@@ -49,6 +49,10 @@ bool point_face_accepts(const Vec3& centre, float radius, const ShadowAtlasSlot&
 // cascades and the prepass, and nothing for a point face or the sky pass.
 void cull_shadow_ranges(const std::vector<ShadowDrawRange>& ranges, int total, const CasterView& view,
                         std::vector<DrawPair>& out);
+// The proxies a point face draws: each range clamped to the uploaded proxy
+// vertices, tested against the face and merged as the caster culling does.
+void cull_point_proxies(const std::vector<ShadowProxyRange>& ranges, int total, const ShadowAtlasSlot& slot, int face,
+                        std::vector<DrawPair>& out);
 // Camera culling for the lit pass: solid and water ranges apart. With a far
 // list, the ranges that lie beyond the far plane go there unculled (the
 // camera's far plane would cull them); without one they stay with the solids.
@@ -84,6 +88,11 @@ struct CasterScene {
     int sea_floor_vertex_count = 0;
     const std::vector<ShadowDrawRange>* dynamic_ranges = nullptr;
     int dynamic_vertex_count = 0;
+    // The warriors' and creatures' point-shadow proxies, already in
+    // "point-shadow-proxy-verts" (the vertices uploaded, at most its
+    // capacity): drawn into the point faces only, with the dynamic family.
+    const std::vector<ShadowProxyRange>* proxy_ranges = nullptr;
+    int proxy_vertex_count = 0;
     const InstanceBatch* kits = nullptr;
     const BoneInstanceBatch* bones = nullptr;
     const PieceInstanceBatch* pieces = nullptr;

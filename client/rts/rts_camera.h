@@ -19,6 +19,8 @@ inline constexpr float kMarqueeDragPx = 6.0f;
 // The frame keeps the overhead far distance while the rig is active or its
 // glide back is still above this.
 inline constexpr float kRigFarViewBlend = 1e-4f;
+// Above this glide the camera no longer follows the warrior (its focus flag is cleared).
+inline constexpr float kRigFocusOffBlend = 0.25f;
 
 struct RtsCameraRig {
     bool active = false;

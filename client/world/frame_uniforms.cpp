@@ -2,10 +2,15 @@
 #include "client/world/frame_uniforms.h"
 
 #include "client/world/listener_frame.h"
+#include "shared/scene/ocean_floor.h"
+#include "shared/scene/sea_islands.h"
+#include "shared/world/great_isle.h"
 #include "shared/world/terrain_noise.h"
 
 #include <algorithm>
 #include <cmath>
+
+static_assert(tw::kOceanFixedShelves.size() + 2 == tw::kOceanShelfSlots);
 
 namespace tw {
 namespace {
@@ -101,6 +106,20 @@ void select_ship_wakes(const std::vector<WakeShip>& ships, uint64_t own_ship, ui
     }
 }
 
+void fill_ocean_shelves(FsParams& fs, const OceanShelfMarker (&markers)[2]) {
+    for (size_t i = 0; i < kOceanFixedShelves.size(); ++i) {
+        const OceanFixedShelf& s = kOceanFixedShelves[i];
+        put_vec4(fs.u_ocean_shelves[i], s.center_x, s.center_z, s.radius, s.band);
+    }
+    const float radius[2] = {kPinnedIsleShelfRadius_m, kBeaconShelfRadius_m};
+    const float falloff[2] = {kPinnedIsleShelfFalloff_m, kBeaconShelfFalloff_m};
+    for (size_t k = 0; k < 2; ++k) {
+        if (!markers[k].present) continue;
+        const Vec3 p = seachart_island_pos(markers[k].cell_x, markers[k].cell_z);
+        put_vec4(fs.u_ocean_shelves[kOceanFixedShelves.size() + k], p.x, p.z, radius[k], falloff[k]);
+    }
+}
+
 void fill_frame_uniforms(FsParams& fs, const FrameUniformInputs& in) {
     fs = FsParams{};
     const bool sun = in.sun_map_px > 0;
@@ -139,9 +158,18 @@ void fill_frame_uniforms(FsParams& fs, const FrameUniformInputs& in) {
         put_vec4(fs.u_cave_mouth_pos, kHubCaveMouth.x, kHubCaveMouth.y, kHubCaveMouth.z, kHubCaveMouthW);
     } else if (in.arena == ArenaId::BiomeIsland) {
         if (wakes == 0) put_vec4(fs.u_ship_wake[0], 4.8f, row.trail_end_z + 10.5f, -1.5707964f, 0.01f);
+        // The cave mouth at the trail's landing end (the fjord's is the hub's), the water at 0.
+        if (in.biome == IslandBiome::HomeFjord) {
+            put_vec4(fs.u_cave_mouth_pos, kHubCaveMouth.x, kHubCaveMouth.y, kHubCaveMouth.z, 0.0f);
+        } else {
+            const float y = sample_island_height(island_effective_seed(in.region_seed, in.biome), in.biome, 0.0f,
+                                                 row.trail_start_z);
+            put_vec4(fs.u_cave_mouth_pos, 0.0f, y, row.trail_start_z, 0.0f);
+        }
     } else if (in.arena != ArenaId::GuildFortress && in.arena != ArenaId::OpenOcean) {
         put_vec4(fs.u_cave_mouth_pos, 0.0f, 0.0f, 0.0f, kNoCaveMouth);
     }
+    if (in.arena == ArenaId::OpenOcean) fill_ocean_shelves(fs, in.shelf_markers);
     const size_t fires = std::min<size_t>(in.fire_zones.size(), kMaxFireZones);
     for (size_t i = 0; i < fires; ++i) {
         const FireZone& f = in.fire_zones[i];
@@ -151,7 +179,10 @@ void fill_frame_uniforms(FsParams& fs, const FrameUniformInputs& in) {
     const StudioPreviewLevels studio = frame_studio_levels(in.studio_levels);
     put_vec4(fs.u_studio_preview, studio.burn_preview, studio.growth_preview,
              studio.studio_preview_override ? 1.0f : 0.0f, in.focus.y);
-    put_vec4(fs.u_cam_focus, in.focus.x, in.focus.y + kCamFocusLift_m, in.focus.z, 0.0f);
+    if (in.camera_focus_valid)
+        put_vec4(fs.u_cam_focus, in.camera_focus.x, in.camera_focus.y, in.camera_focus.z, 1.0f);
+    else
+        put_vec4(fs.u_cam_focus, in.focus.x, in.focus.y + kCamFocusLift_m, in.focus.z, 0.0f);
     put_vec4(fs.u_qa_debug, static_cast<float>(in.debug_view), 0.0f, 0.0f, 0.0f);
 }
 

@@ -75,6 +75,17 @@ struct WakeShip {
 void select_ship_wakes(const std::vector<WakeShip>& ships, uint64_t own_ship, uint64_t own_player, const Vec3& focus,
                        std::vector<ShipWake>& out);
 
+// A sea-chart marker of the snapshot that raises an ocean shelf: present,
+// and its chart cell (world x = 125 x, z = -125 z, within 10.5 km).
+struct OceanShelfMarker {
+    bool present = false;
+    int32_t cell_x = 0, cell_z = 0;
+};
+constexpr int kOceanShelfSlots = 8;
+// The pinned isle's shelf and the sky beacon's: radius and falloff, metres.
+constexpr float kPinnedIsleShelfRadius_m = 9.0f, kPinnedIsleShelfFalloff_m = 24.0f;
+constexpr float kBeaconShelfRadius_m = 11.0f, kBeaconShelfFalloff_m = 26.0f;
+
 struct FrameUniformInputs {
     Vec3 eye;
     double time_s = 0.0;
@@ -98,14 +109,24 @@ struct FrameUniformInputs {
     Vec3 wind_dir{1.0f, 0.0f, 0.0f};
     float wind_strength = 1.0f;
     Vec3 sun_dir;
-    Vec3 focus;
+    Vec3 focus;                    // the local warrior's position, else the camera target
     bool focus_is_warrior = false;
+    // The camera's own focus point while it follows the warrior (its flag
+    // cleared by the views that do not): the lit programs' see-through dither.
+    Vec3 camera_focus;
+    bool camera_focus_valid = false;
+    uint64_t region_seed = 0;          // for a biome island's cave mouth height
+    OceanShelfMarker shelf_markers[2];  // the open ocean's: the chart pin, then the sky beacon
     StudioPreviewLevels studio_levels;  // the tuner's burn and growth preview
     uint16_t debug_view = 0;
 };
 
 // Writes one four-float slot of a uniform record.
 void put_vec4(float* d, float x, float y, float z, float w);
+
+// The open ocean's shelves: the six fixed ones, then a shelf for each
+// present marker (slots 6 and 7); the rest stay zero (absent).
+void fill_ocean_shelves(FsParams& fs, const OceanShelfMarker (&markers)[2]);
 
 void fill_frame_uniforms(FsParams& fs, const FrameUniformInputs& in);
 

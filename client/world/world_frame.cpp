@@ -116,6 +116,8 @@ FrameInputs pass_inputs(const WorldFrameState& st, const WorldFrameInputs& in, c
     f.scene.sea_floor_vertex_count = st.sea_floor_buffer.in_use ? st.sea_floor_buffer.draw_count : 0;
     f.scene.dynamic_ranges = &st.batch.shadow_ranges;
     f.scene.dynamic_vertex_count = dynamic_draw_count(st.batch.vertices.size(), rp.dynamic_capacity);
+    f.scene.proxy_ranges = &st.batch.shadow_proxy_ranges;
+    f.scene.proxy_vertex_count = point_proxy_upload_count(st.batch.shadow_proxy_vertices.size());
     f.scene.layer_mask = in.debug.layer_mask;
     f.scene.time_s = static_cast<float>(in.clock_s);
     const OceanWindState wind = in.playout != nullptr ? in.playout->wind : OceanWindState{};
@@ -401,6 +403,8 @@ render_diag::CpuPhase profiler_phase_of(WorldPhase p) {
     }
 }
 
+int point_proxy_upload_count(size_t listed) { return static_cast<int>(std::min(listed, kShadowProxyVertexCap)); }
+
 int dynamic_draw_count(size_t listed, int capacity) {
     const size_t cap = static_cast<size_t>(std::max(capacity, 0));
     const size_t n = std::min(listed, cap);
@@ -600,7 +604,7 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
         }
     }
     if (!in.world_hidden && in.add_after_warriors) in.add_after_warriors(b);
-    if (in.camera_blend) in.camera_blend(st.pose.eye, st.pose.target);
+    if (in.camera_blend) in.camera_blend(st.pose.eye, st.pose.target, st.pose.focus_valid);
     add_frame_megafauna(st, in, ships, drawn);
     timer.lap(WorldPhase::Camera);
     // Matrices (GL: clip depth -1..1, origin bottom-left) and the lit block.
@@ -621,8 +625,16 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     u.sky_occlusion = tier.sky_occlusion && (in.debug.layer_mask & render_diag::kLayerSkyOcclusion) != 0;
     u.far_plane = st.matrices.far_plane;
     u.sun_dir = kSunDirection;
-    u.focus = st.pose.focus_valid ? st.pose.focus : st.matrices.target;
+    u.focus = st.local_known ? st.local_position : st.pose.focus_valid ? st.pose.focus : st.matrices.target;
     u.focus_is_warrior = st.local_known;
+    // The camera's focus on the warrior it follows (the see-through dither).
+    u.camera_focus = st.pose.focus;
+    u.camera_focus_valid = st.local_known && st.pose.focus_valid;
+    u.region_seed = in.region_seed;
+    if (drawn != nullptr) {
+        u.shelf_markers[0] = {drawn->chart_pin_active != 0, drawn->chart_pin_x, drawn->chart_pin_z};
+        u.shelf_markers[1] = {drawn->sky_beacon_active != 0, drawn->sky_beacon_cell_x, drawn->sky_beacon_cell_z};
+    }
     u.studio_levels = in.studio_levels;
     u.debug_view = in.debug.debug_view;
     // Blob shadows around the focus (drawn only without a sun shadow map).
@@ -788,6 +800,11 @@ void submit_world_frame(WorldFrameState& st, const WorldFrameInputs& in, RenderP
     const int draw = dynamic_draw_count(listed, rp.dynamic_capacity);
     if (draw > 0 && rp.dynamic_verts.id != 0)
         gfx::update_buffer(rp.dynamic_verts, {st.batch.vertices.data(), static_cast<size_t>(draw) * sizeof(GpuVertex)});
+    // The warriors' point-shadow proxies, for the point faces.
+    const std::vector<GpuVertex>& proxies = st.batch.shadow_proxy_vertices;
+    const int proxy_n = point_proxy_upload_count(proxies.size());
+    if (proxy_n > 0 && rp.proxy_verts.id != 0)
+        gfx::update_buffer(rp.proxy_verts, {proxies.data(), static_cast<size_t>(proxy_n) * sizeof(GpuVertex)});
     upload_streamed(st, rp);
     upload_instances(st, rp);
     timer.lap(WorldPhase::Uploads);

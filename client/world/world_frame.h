@@ -92,9 +92,10 @@ struct WorldFrameInputs {
     bool still_pieces = false;  // warriors' still pieces go in as instances
     uint64_t region_key = 0;         // changes with the region (and each arrival in it)
     // The command view: its camera glide (given the warrior camera's eye and
-    // target, leaves the frame's), its far plane, and what it adds to the
-    // batch after the warriors (the placement ghost).
-    std::function<void(Vec3& eye, Vec3& target)> camera_blend;
+    // target, leaves the frame's, and clears the camera's focus flag once the
+    // view no longer follows the warrior), its far plane, and what it adds to
+    // the batch after the warriors (the placement ghost).
+    std::function<void(Vec3& eye, Vec3& target, bool& focus_valid)> camera_blend;
     bool overhead_view = false;
     std::function<void(MeshBatch& batch)> add_after_warriors;
     // The client's cut kelp (aged here, laid over the streamed stalks); none: no cuts.
@@ -261,6 +262,8 @@ void play_frame_music(WorldFrameState& st, const WorldFrameInputs& in, SfxEngine
 
 // The dynamic vertices drawn: the smaller of the list and the capacity, in whole triangles.
 int dynamic_draw_count(size_t listed, int capacity);
+// The point-shadow proxy vertices uploaded and drawn: at most the buffer's 8192.
+int point_proxy_upload_count(size_t listed);
 // Whether the frame shows the island studio's preview instead of the world.
 bool studio_preview_shown(const WorldFrameInputs& in);
 // The overflow warning, printed once in the process's life; true when it printed.

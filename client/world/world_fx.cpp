@@ -8,6 +8,7 @@
 #include "client/render/dust_light.h"
 #include "client/world/world_set_pieces.h"
 #include "shared/collision/procgen_layout.h"
+#include "shared/protocol/snapshot_flora_creatures.h"
 #include "shared/scene/arena_stations.h"
 #include "shared/scene/sky_exposure.h"
 #include "shared/world/ocean_waves.h"
@@ -227,8 +228,10 @@ void begin_world_fx(WorldFxState& fx, ArenaId arena, const ProcgenLayout* layout
     static const std::vector<FlotsamCrateNet> kNoCrates;
     // The snapshot carries no red-light byte yet: the hub's red light stays off.
     fx.lights.add_world_lights(arena, layout, desc, ships, drawn != nullptr ? drawn->flotsam : kNoCrates, false);
-    // The snapshot carries no kraken or elder whale records yet.
-    fx.lights.add_megafauna_lights(nullptr, nullptr);
+    // The kraken's and the elder whale's glow, from their records when the snapshot carries them.
+    const bool kraken = drawn != nullptr && (drawn->optional_blocks & kOptKraken) != 0;
+    const bool whale = drawn != nullptr && (drawn->optional_blocks & kOptElderWhale) != 0;
+    fx.lights.add_megafauna_lights(kraken ? &drawn->kraken : nullptr, whale ? &drawn->elder_whale : nullptr);
     for (const ShipState& s : ships) fx.stamps.push_back(ship_occluder_stamp(s));
     if (drawn != nullptr) {
         const std::vector<HingedDoorDef> doors = arena_hinged_doors(arena);

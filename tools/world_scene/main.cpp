@@ -115,7 +115,10 @@ struct Variant {
     int swatch = 0;  // 1..kMaxSwatches: the swatch board at that swatch's growth; kSwatchReference: in reference colours
     bool combat_eye = false;  // the eye over the hub's water (needs --eye)
     bool combat = false;      // a fall into the water and a blade clash before that eye
+    int torch = 0;   // kTorchLit / kTorchUnlit: the own warrior's torch, and the row's first warrior beside it
+    bool see_through = false;  // a board across the line of sight between the eye and the warrior
 };
+constexpr int kTorchLit = 1, kTorchUnlit = 2;
 constexpr int kMaxSwatches = 8;
 constexpr int kSwatchReference = kMaxSwatches + 1;
 constexpr uint32_t kNoGrass = layers::kLayerGrass;
@@ -129,6 +132,18 @@ constexpr Variant kVariants[] = {
     {"again", 0, true},  // the whole frame once more: what changes by itself
     {"hitflash", 0, true, 1.0f},
     {"nounderwater", layers::kLayerUnderwater, true},
+    // The own warrior holds a lit torch and the row's first warrior stands
+    // beside it: with its torch shadows, without the point shadows, and
+    // with the torch unlit (what the torch adds). Each writes every proxy's
+    // triangles and prints the shadow slots.
+    {.name = "torch", .layers_off = 0, .lights = true, .records = false, .torch = kTorchLit},
+    {.name = "torchnopoint", .layers_off = layers::kLayerPointShadows, .lights = true, .records = false,
+     .torch = kTorchLit},
+    {.name = "torchunlit", .layers_off = 0, .lights = true, .records = false, .torch = kTorchUnlit},
+    // The frame as "full" with a cloth board standing across the camera's
+    // line of sight to the warrior, half way along it (its triangles
+    // written, its frame printed).
+    {.name = "seethrough", .layers_off = 0, .lights = true, .meshes = true, .see_through = true},
     // Without dynamic lights, so that the projectile's own light leaves the
     // ground as it was: the projectile and barrier with their triangles, and without.
     {"records", 0, false, 0.0f, true, true},
@@ -996,10 +1011,128 @@ void stage_combat(const Variant& v, const tw::WorldFrameInputs& in, double t) {
     pools.rng.state = draws;
 }
 
+// The torch pair: the own warrior (on the hub's west slope, the hill rising
+// to its left) holds a torch in its right hand, lit or not, and the row's
+// first warrior (the extras' torch bearer, its torch out here) stands still
+// just up the slope to its left, where the torch throws its shadow up the
+// hill face behind it. No loose prop or projectile lights the place.
+constexpr uint8_t kCarryTorch = 3;  // a burning thing in hand
+constexpr tw::Vec3 kTorchNeighbourAt{-0.4f, 0.0f, 0.3f};  // from the own warrior
+constexpr float kTorchNeighbourYaw = 0.4f;
+constexpr uint32_t kTorchNeighbourSpan = 0, kTorchOthersSpan = 1;
+constexpr float kOwnTorchRadius_m = 12.0f, kOwnTorchReach_m = 2.0f;
+
+tw::Vec3 torch_neighbour_position(const tw::hub_scene::HubScene& scene) {
+    tw::Vec3 p = scene.spawn + kTorchNeighbourAt;
+    p.y = tw::hub_scene::floor_at(scene, p.x, p.z);
+    return p;
+}
+
+void stage_torch_pair(tw::hub_scene::HubScene& scene, bool lit) {
+    for (tw::TimedSnapshot* ts : {&scene.previous, &scene.drawn}) {
+        std::vector<tw::CombatantState>& c = ts->snapshot.combatants;
+        if (c.size() < 2) return;
+        c[0].carry_kind = lit ? kCarryTorch : 0;
+        c[1].carry_kind = 0;
+        c[1].pos = torch_neighbour_position(scene);
+        c[1].vel = {};
+        c[1].yaw = kTorchNeighbourYaw;
+        ts->snapshot.loose_props.clear();
+    }
+}
+
+// The torch variants' record: every point-shadow proxy's triangles (the
+// neighbour's apart from the rest) at the frame's camera, in the capture
+// format, and where each shadow slot's light stands.
+void write_torch_capture(const Variant& v, int w, int h) {
+    Run& r = g_run;
+    const tw::WorldFrameState& s = r.world;
+    const tw::MeshBatch& b = s.batch;
+    const tw::Vec3 at = torch_neighbour_position(r.scene);
+    size_t nearest = b.shadow_proxy_ranges.size();
+    float best = 1e30f;
+    for (size_t i = 0; i < b.shadow_proxy_ranges.size(); ++i) {
+        const tw::Vec3 d = b.shadow_proxy_ranges[i].center - at;
+        const float d2 = d.x * d.x + d.z * d.z;
+        if (d2 < best) best = d2, nearest = i;
+    }
+    std::vector<uint8_t> out;
+    const auto put = [&out](const void* p, size_t n) {
+        const auto* c = static_cast<const uint8_t*>(p);
+        out.insert(out.end(), c, c + n);
+    };
+    const auto put_u32 = [&put](uint32_t x) { put(&x, sizeof x); };
+    put("TWMS", 4);
+    put_u32(static_cast<uint32_t>(w));
+    put_u32(static_cast<uint32_t>(h));
+    put(s.matrices.view_proj.m.data(), sizeof(float) * 16);
+    put_u32(static_cast<uint32_t>(b.shadow_proxy_ranges.size()));
+    for (size_t i = 0; i < b.shadow_proxy_ranges.size(); ++i) {
+        const tw::ShadowProxyRange& pr = b.shadow_proxy_ranges[i];
+        const size_t end = std::min<size_t>(static_cast<size_t>(std::max(pr.first_vertex, 0)) +
+                                                static_cast<size_t>(std::max(pr.vertex_count, 0)),
+                                            std::min(b.shadow_proxy_vertices.size(), tw::kShadowProxyVertexCap));
+        const size_t first = std::min<size_t>(static_cast<size_t>(std::max(pr.first_vertex, 0)), end);
+        const size_t count = (end - first) - (end - first) % 3;
+        put_u32(i == nearest ? kTorchNeighbourSpan : kTorchOthersSpan);
+        put_u32(static_cast<uint32_t>(count));
+        for (size_t k = first; k < first + count; ++k) put(b.shadow_proxy_vertices[k].pos, sizeof(float) * 3);
+    }
+    std::string err;
+    const std::string path = r.out + "_" + v.name + "_proxies.bin";
+    if (!tw::platform_io::write_file_atomic(path, out.data(), out.size(), tw::platform_io::kPlainFileMode, &err)) {
+        std::fprintf(stderr, "[world-scene] %s was not written %s\n", path.c_str(), err.c_str());
+        r.failed = true;
+    }
+    const auto mm = [](float m) { return std::lround(m * 1000.0f); };
+    std::printf("[world-scene] torch_neighbour x_mm=%ld y_mm=%ld z_mm=%ld\n", mm(at.x), mm(at.y), mm(at.z));
+    const tw::Vec3 own = r.scene.drawn.snapshot.combatants.front().pos;
+    const tw::LightManager& lights = s.fx.lights;
+    for (int k = 0; k < lights.active_slot_count(); ++k) {
+        const tw::ShadowAtlasSlot& sl = lights.slots()[static_cast<size_t>(k)];
+        if (sl.light_index < 0 || static_cast<size_t>(sl.light_index) >= lights.lights().size()) continue;
+        const tw::DynamicLight& l = lights.lights()[static_cast<size_t>(sl.light_index)];
+        const bool torch = l.radius == kOwnTorchRadius_m && tw::length(l.position - own) < kOwnTorchReach_m;
+        std::printf("[world-scene] %s_slot%d x_mm=%ld y_mm=%ld z_mm=%ld range_mm=%ld own_torch=%d\n", v.name, k,
+                    mm(sl.light_pos.x), mm(sl.light_pos.y), mm(sl.light_pos.z), mm(sl.light_range), torch ? 1 : 0);
+    }
+}
+
+// The see-through board: upright, square to the line of sight from the eye
+// to the camera's focus, centred on it this share of the way along.
+constexpr float kBoardAlong = 0.45f, kBoardHalfWidth_m = 0.8f, kBoardHalfHeight_m = 0.6f;
+constexpr tw::Vec3 kBoardColour{0.95f, 0.18f, 0.85f};
+constexpr uint32_t kSpanBoard = 29;
+
+void add_see_through_board(tw::MeshBatch& b, std::vector<tw::DrawnSpan>& spans) {
+    const tw::CameraPose& pose = g_run.world.pose;
+    const tw::Vec3 ray = pose.focus - pose.eye;
+    const tw::Vec3 centre = pose.eye + ray * kBoardAlong;
+    const tw::Vec3 toward = tw::normalize_or_zero(tw::Vec3{-ray.x, 0.0f, -ray.z});
+    const tw::Vec3 side = tw::normalize_or_zero(tw::cross(tw::Vec3{0.0f, 1.0f, 0.0f}, toward)) * kBoardHalfWidth_m;
+    const tw::Vec3 up{0.0f, kBoardHalfHeight_m, 0.0f};
+    const size_t first = b.vertices.size();
+    b.push_quad(centre - side - up, centre + side - up, centre + side + up, centre - side + up, toward, kBoardColour,
+                kSwatchMaterial);
+    for (size_t k = first; k < b.vertices.size(); ++k)
+        for (float& c : b.vertices[k].local_pos) c = 0.0f;
+    spans.push_back({static_cast<tw::DrawnSpanKind>(kSpanBoard), static_cast<uint32_t>(first),
+                     static_cast<uint32_t>(b.vertices.size() - first)});
+    b.flush_shadow_range(false, false);
+    const auto mm = [](float m) { return std::lround(m * 1000.0f); };
+    std::printf("[world-scene] board focus_valid=%d eye_x_mm=%ld eye_y_mm=%ld eye_z_mm=%ld focus_x_mm=%ld "
+                "focus_y_mm=%ld focus_z_mm=%ld centre_x_mm=%ld centre_y_mm=%ld centre_z_mm=%ld side_x_mm=%ld "
+                "side_z_mm=%ld up_mm=%ld\n",
+                pose.focus_valid ? 1 : 0, mm(pose.eye.x), mm(pose.eye.y), mm(pose.eye.z), mm(pose.focus.x),
+                mm(pose.focus.y), mm(pose.focus.z), mm(centre.x), mm(centre.y), mm(centre.z), mm(side.x), mm(side.z),
+                mm(up.y));
+}
+
 void draw(const Variant& v, double t) {
     Run& r = g_run;
     r.scene.records = v.records;
     tw::hub_scene::place(r.scene, t);
+    if (v.torch != 0) stage_torch_pair(r.scene, v.torch == kTorchLit);
     tw::WorldFrameInputs in = tw::hub_scene::inputs(r.scene, r.tier, t, tw::app::width(), tw::app::height(),
                                                     r.rp.dynamic_capacity, r.rp.sample_count);
     in.camera_yaw = r.yaw;
@@ -1020,9 +1153,11 @@ void draw(const Variant& v, double t) {
             const CombatViews c = combat_views();
             r.view_eye = c.eye, r.view_look = c.look;
         }
-        in.camera_blend = [](tw::Vec3& eye, tw::Vec3& target) {
+        // The run's own eye does not follow the warrior: no camera focus.
+        in.camera_blend = [](tw::Vec3& eye, tw::Vec3& target, bool& focus_valid) {
             eye = g_run.view_eye;
             target = g_run.view_look;
+            focus_valid = false;
         };
     }
     in.debug.layer_mask = tw::render_diag::kAllRenderLayers & ~v.layers_off;
@@ -1288,6 +1423,7 @@ void draw(const Variant& v, double t) {
     }
     if (v.wreck) in.add_after_warriors = [](tw::MeshBatch& b) { add_wreck_view(b, library_spans); };
     if (v.combat_eye) stage_combat(v, in, t);
+    if (v.see_through) in.add_after_warriors = [](tw::MeshBatch& b) { add_see_through_board(b, library_spans); };
     tw::PipelineMeshSink sink(r.rp);
     r.profiler.begin_frame_counters();
     tw::build_world_frame(r.world, in, sink);
@@ -1343,6 +1479,7 @@ void write_variant(const Variant& v) {
                 s.fx.fx.quad_count(), st.grass_blade_count, st.pavers.packed().size(), st.underwater_draw.kelp,
                 st.underwater_draw.fish, s.fx.ripple_count, s.warriors_drawn);
     if (v.lift) print_lift_chamber(s.matrices.view_proj, w, h);
+    if (v.torch != 0) write_torch_capture(v, w, h);
     // Where each swatch's centre falls on the screen.
     if (v.swatch == kSwatchReference)
         for (size_t i = 0; i < r.swatches.size(); ++i) {

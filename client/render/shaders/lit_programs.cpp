@@ -504,6 +504,26 @@ bool textured_surface(int kind, float rest, float detail, int arena, inout vec3 
     return false;
 }
 
+// See-through dither: while the camera follows the warrior, what stands
+// between the eye and its focus (upright faces, within 0.56 m of the line of
+// sight) is thinned by a 4x4 ordered pattern, wholly within 0.16 m of it.
+// Bones, water and the second cloth band keep whole.
+const float kSeeThroughBayer[16] = float[16](1.0, 17.0, 5.0, 21.0, 25.0, 9.0, 29.0, 13.0, 7.0, 23.0, 3.0, 19.0, 31.0,
+                                             15.0, 27.0, 11.0);
+bool see_through_dither(int kind, vec3 eye, vec3 n) {
+    if (u_cam_focus.w <= 0.5 || kind == KIND_BONE || kind == KIND_WATER || kind == KIND_CLOTH2) return false;
+    vec3 ray = u_cam_focus.xyz - eye;
+    float reach = length(ray);
+    if (reach <= 0.75) return false;
+    ray /= reach;
+    vec3 d = v_world_pos - eye;
+    float along = dot(d, ray);
+    float off = length(d - ray * along);
+    if (along < 0.15 || along > reach - 0.38 || n.y >= 0.75 || off >= 0.56) return false;
+    ivec2 px = ivec2(gl_FragCoord.xy) & 3;
+    return smoothstep(0.16, 0.56, off) < kSeeThroughBayer[px.x + 4 * px.y] / 32.0;
+}
+
 // The point shadow of a light in slot 0-3 of the atlas (1 = lit).
 float point_shadow(vec3 light_pos, float radius, float slot, float weight, vec3 n) {
     vec3 dir = v_world_pos - light_pos;
@@ -735,6 +755,7 @@ void main() {
     // In the open ocean, low blue surfaces of no other kind take the water's shading.
     bool other_kind = kind == KIND_BONE || kind == KIND_WOOD || kind == KIND_METAL || kind == KIND_CLOTH || kind == KIND_CLOTH2;
     if (arena == 9 && !other_kind && v_world_pos.y < -0.05 && v_col.b > v_col.r + 0.06) kind = KIND_WATER;
+    bool see_through = see_through_dither(kind, eye, n);
     Water ws = Water(n, vec3(0.0), 0.0, 1.0, 12.5, 0.0, 0.0, 0.0, 0.0, false, false);
     // Surface by kind (the inexpensive variants).
     vec3 base = v_col.rgb;
@@ -1027,7 +1048,7 @@ void main() {
         colour = heat * shade;
         if (fract(L) < 0.04) colour += 0.25;
     }
-    if (fol_cut.a < 0.45 || ws.cut) discard;
+    if (fol_cut.a < 0.45 || ws.cut || see_through) discard;
     frag_color = vec4(colour, alpha);
 }
 )GLSL";

@@ -174,6 +174,14 @@ TEST(EntityLights, BarriersPropsAndMegafauna) {
     f.add_megafauna_lights(&kraken, &whale);
     EXPECT_EQ(f.lights().size(), 4u);
     EXPECT_NEAR(f.lights()[3].position.z, whale.position.z - 29.92f, 1e-4f);
+    // The whale's glow rides on its height value, not on the record's second one.
+    whale.position = {10.0f, 40.0f, -20.0f};
+    whale.dive_offset = 1.15f;
+    LightManager g;
+    g.add_megafauna_lights(nullptr, &whale);
+    ASSERT_EQ(g.lights().size(), 1u);
+    EXPECT_FLOAT_EQ(g.lights()[0].position.y, 3.65f);
+    EXPECT_FLOAT_EQ(g.lights()[0].position.x, 10.0f);
 }
 
 TEST(DustLight, SkyZeroFarFromLightsAndTheMoteReach) {

@@ -284,6 +284,36 @@ TEST(CasterCulling, SunShadowOnlyRangesCastInTheCascadesAlone) {
     }
 }
 
+
+// The warriors' proxies in a point face: each run clamped to the vertices
+// uploaded, face-tested against the light (one beside it, one behind the
+// face, one around the light) and merged where the kept runs touch.
+TEST(CasterCulling, PointProxiesAreClampedFaceTestedAndMerged) {
+    ShadowAtlasSlot slot;
+    slot.light_index = 0;
+    slot.light_pos = {0, 0, 0};
+    slot.light_range = 8.0f;
+    const auto proxy = [](int32_t first, int32_t count, Vec3 centre) {
+        return ShadowProxyRange{first, count, centre, 1.85f};
+    };
+    const std::vector<ShadowProxyRange> ranges = {
+        proxy(-36, 72, {3.0f, 0, 0}),    // starts before the list: clamped to [0, 36)
+        proxy(36, 36, {3.5f, 0.5f, 0}),  // touches the first: merged into it
+        proxy(72, 36, {-4.0f, 0, 0}),    // behind face +X
+        proxy(108, 36, {0.5f, 0, 0}),    // around the light itself (within 1.07 m)
+        proxy(144, 36, {20.0f, 0, 0}),   // past the light's reach
+        proxy(180, 504, {2.5f, 0, 1.0f}),  // runs past the 216 uploaded: clamped
+    };
+    std::vector<DrawPair> out;
+    cull_point_proxies(ranges, 216, slot, 0, out);
+    EXPECT_EQ(out, (std::vector<DrawPair>{{0, 72}, {180, 36}}));
+    out.clear();
+    cull_point_proxies(ranges, 216, slot, 1, out);  // face -X sees the one behind
+    EXPECT_EQ(out, (std::vector<DrawPair>{{72, 36}}));
+    out.clear();
+    cull_point_proxies(ranges, 0, slot, 0, out);  // nothing uploaded
+    EXPECT_TRUE(out.empty());
+}
 TEST(ViewCulling, RangesPastTheFarPlaneGoToTheFarListUnculledWithTheirOwnDepthRange) {
     // A camera at the origin looking down -z with a 6.5 km far plane; one
     // near range in view and one ring 15 km out behind the far plane.

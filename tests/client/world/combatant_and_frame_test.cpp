@@ -8,7 +8,9 @@
 #include "shared/character/ladders_mounts.h"
 #include "shared/character/mount_rig.h"
 #include "shared/protocol/combatant_fields.h"
+#include "shared/scene/ocean_floor.h"
 #include "shared/scene/sea_islands.h"
+#include "shared/world/great_isle.h"
 
 #include <gtest/gtest.h>
 
@@ -221,10 +223,108 @@ TEST(FrameUniforms, ShadowsBlobsAndWakes) {
     EXPECT_EQ(frame_clear_colour(ArenaId::OpenOcean, 0)[2], 0.072f);
 }
 
+// The open ocean's shelves: the six fixed ones, then the chart pin's and
+// the sky beacon's where the snapshot marks them (a point past 10.5 km
+// pulled in to it); an absent marker leaves its slot empty, and no other
+// arena has shelves.
+TEST(FrameUniforms, OceanShelvesAreTheFixedSixThenTheSnapshotsMarkers) {
+    FrameUniformInputs in;
+    in.arena = ArenaId::OpenOcean;
+    in.shelf_markers[0] = {true, 100, 10};
+    FsParams fs{};
+    fill_frame_uniforms(fs, in);
+    for (size_t i = 0; i < kOceanFixedShelves.size(); ++i) {
+        const OceanFixedShelf& f = kOceanFixedShelves[i];
+        EXPECT_EQ(fs.u_ocean_shelves[i][0], f.center_x) << i;
+        EXPECT_EQ(fs.u_ocean_shelves[i][1], f.center_z) << i;
+        EXPECT_EQ(fs.u_ocean_shelves[i][2], f.radius) << i;
+        EXPECT_EQ(fs.u_ocean_shelves[i][3], f.band) << i;
+    }
+    const float* pin = fs.u_ocean_shelves[6];
+    EXPECT_NEAR(std::hypot(pin[0], pin[1]), 10500.0f, 0.01f);
+    EXPECT_NEAR(pin[1] / pin[0], -0.1f, 1e-5f);  // along (12500, -1250)
+    EXPECT_GT(pin[0], 0.0f);
+    EXPECT_EQ(pin[2], 9.0f);
+    EXPECT_EQ(pin[3], 24.0f);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(fs.u_ocean_shelves[7][k], 0.0f) << k;
+    in.shelf_markers[0].present = false;
+    in.shelf_markers[1] = {true, 3, -4};
+    fill_frame_uniforms(fs, in);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(fs.u_ocean_shelves[6][k], 0.0f) << k;
+    EXPECT_EQ(fs.u_ocean_shelves[7][0], 375.0f);
+    EXPECT_EQ(fs.u_ocean_shelves[7][1], 500.0f);
+    EXPECT_EQ(fs.u_ocean_shelves[7][2], 11.0f);
+    EXPECT_EQ(fs.u_ocean_shelves[7][3], 26.0f);
+    in.arena = ArenaId::GraveyardHub;
+    fill_frame_uniforms(fs, in);
+    for (int i = 0; i < kOceanShelfSlots; ++i) EXPECT_EQ(fs.u_ocean_shelves[i][2], 0.0f) << i;
+}
+
+// A biome island's cave mouth: the fjord's fixed point, else the trail's
+// landing end on the island's ground (the region seed, or the biome's own
+// when it is 0), always with w 0; the fortress and the ocean have none.
+TEST(FrameUniforms, ABiomeIslandsCaveMouthLiesOnItsGroundAtTheTrailsLandingEnd) {
+    constexpr uint64_t kSeed = 0x1234567ull;
+    const struct {
+        ArenaId arena;
+        IslandBiome biome;
+        uint64_t seed;
+        float x, z;
+        bool ground;  // y from the island's height
+        float y;
+    } rows[] = {
+        {ArenaId::BiomeIsland, IslandBiome::HomeFjord, kSeed, -6.0f, 38.0f, false, 13.6f},
+        {ArenaId::BiomeIsland, IslandBiome::Earth, 0, 0.0f, -54.0f, true, 0.0f},
+        {ArenaId::BiomeIsland, IslandBiome::Wind, kSeed, 0.0f, -48.0f, true, 0.0f},
+        {ArenaId::BiomeIsland, IslandBiome::Fire, kSeed, 0.0f, -58.0f, true, 0.0f},
+        {ArenaId::BiomeIsland, IslandBiome::Aether, 0, 0.0f, -64.0f, true, 0.0f},
+        {ArenaId::GuildFortress, IslandBiome::Earth, kSeed, 0.0f, 0.0f, false, 0.0f},
+        {ArenaId::OpenOcean, IslandBiome::HomeFjord, kSeed, 0.0f, 0.0f, false, 0.0f},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(r.arena) << " biome " << static_cast<int>(r.biome));
+        FrameUniformInputs in;
+        in.arena = r.arena;
+        in.biome = r.biome;
+        in.region_seed = r.seed;
+        FsParams fs{};
+        fill_frame_uniforms(fs, in);
+        const uint64_t seed = r.seed != 0 ? r.seed : static_cast<uint64_t>(r.biome) * 977u + 0x7E860001ull;
+        const float y = r.ground ? sample_island_height(seed, r.biome, r.x, r.z) : r.y;
+        EXPECT_EQ(fs.u_cave_mouth_pos[0], r.x);
+        EXPECT_EQ(fs.u_cave_mouth_pos[1], y);
+        EXPECT_EQ(fs.u_cave_mouth_pos[2], r.z);
+        EXPECT_EQ(fs.u_cave_mouth_pos[3], 0.0f);
+    }
+}
+
+// The camera focus: the frame's focus lifted 1.42 m with the dither off,
+// or the camera's own focus with it on while the camera follows the warrior.
+TEST(FrameUniforms, TheCameraFocusTurnsTheSeeThroughDitherOn) {
+    FrameUniformInputs in;
+    in.focus = {2.0f, 3.0f, 4.0f};
+    in.camera_focus = {5.0f, 6.5f, 7.0f};
+    FsParams fs{};
+    fill_frame_uniforms(fs, in);
+    EXPECT_EQ(fs.u_cam_focus[0], 2.0f);
+    EXPECT_FLOAT_EQ(fs.u_cam_focus[1], 4.42f);
+    EXPECT_EQ(fs.u_cam_focus[2], 4.0f);
+    EXPECT_EQ(fs.u_cam_focus[3], 0.0f);
+    in.camera_focus_valid = true;
+    fill_frame_uniforms(fs, in);
+    EXPECT_EQ(fs.u_cam_focus[0], 5.0f);
+    EXPECT_EQ(fs.u_cam_focus[1], 6.5f);
+    EXPECT_EQ(fs.u_cam_focus[2], 7.0f);
+    EXPECT_EQ(fs.u_cam_focus[3], 1.0f);
+}
+
 TEST(WorldFrame, DrawCountsInWholeTrianglesAndTheOverflowLineOnce) {
     EXPECT_EQ(dynamic_draw_count(100, 1000), 99);
     EXPECT_EQ(dynamic_draw_count(2000, 1000), 999);
     EXPECT_EQ(dynamic_draw_count(10, -5), 0);
+    // The point-shadow proxies: all of them up to the buffer's 8192.
+    EXPECT_EQ(point_proxy_upload_count(100), 100);
+    EXPECT_EQ(point_proxy_upload_count(9000), 8192);
     WorldFrameState st;
     testing::internal::CaptureStderr();
     EXPECT_FALSE(report_dynamic_overflow(st, 900, 1000));

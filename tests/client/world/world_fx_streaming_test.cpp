@@ -3,6 +3,7 @@
 #include "client/world/combatant_pass.h"
 #include "client/world/instance_streaming.h"
 #include "client/world/world_fx.h"
+#include "shared/protocol/snapshot_flora_creatures.h"
 #include "shared/protocol/snapshot_set_pieces.h"
 #include "shared/ecology/flora_plant_state.h"
 #include "shared/scene/sea_islands.h"
@@ -82,6 +83,32 @@ TEST(WorldRecords, LoosePropsBlendTheShortWayAndFallBackToTheNewer) {
     const std::vector<LoosePropNet> zero{flipped};
     LoosePropNet z = flipped;
     EXPECT_EQ(interpolate_loose_prop(z, &zero, 0.5f).rot, (Quat{0, 0, 0, 1}));
+}
+
+// The kraken's three lights and the elder whale's one come from the
+// snapshot's records only when its block bits say they travelled.
+TEST(WorldRecords, TheKrakenAndTheWhaleLightTheFrameFromTheirRecords) {
+    WorldSnapshotMsg snap;
+    snap.kraken.visible = 1;
+    snap.kraken.position = {100.0f, 0.0f, 50.0f};
+    snap.elder_whale.dive = 0.5f;
+    snap.elder_whale.position = {-300.0f, 0.0f, 80.0f};
+    const struct {
+        uint8_t blocks;
+        size_t added;
+    } rows[] = {{0, 0}, {kOptKraken, 3}, {kOptElderWhale, 1}, {kOptKraken | kOptElderWhale, 4}};
+    WorldFxState bare;
+    begin_world_fx(bare, ArenaId::OpenOcean, nullptr, ProcgenDesc{}, {}, nullptr, 1);
+    const size_t fixed = bare.lights.lights().size();
+    for (const auto& r : rows) {
+        snap.optional_blocks = r.blocks;
+        WorldFxState fx;
+        begin_world_fx(fx, ArenaId::OpenOcean, nullptr, ProcgenDesc{}, {}, &snap, 1);
+        EXPECT_EQ(fx.lights.lights().size(), fixed + r.added) << int(r.blocks);
+        if ((r.blocks & kOptKraken) != 0) {
+            EXPECT_FLOAT_EQ(fx.lights.lights()[fixed].position.x, 100.0f);
+        }
+    }
 }
 
 TEST(WorldRecords, RecordsLightStampAndRippleTheFrame) {

@@ -9,7 +9,9 @@
 // camera under the hub's water sees the kelp and fish. From a skiff's deck
 // the skiff, a galley and the kraken's arms on it, and under the water a
 // wreck, change exactly the pixels their own triangles cover. Under the fire
-// and regrowth preview a burnable swatch takes its growth level's tint.
+// and regrowth preview a burnable swatch takes its growth level's tint. A
+// warrior beside a torch casts its shadow, and what stands between the eye
+// and the warrior the camera follows is thinned away round the line of sight.
 #include "support/capture_meshes.h"
 #include "client/world/world_frame.h"
 #include "support/png_read.h"
@@ -20,6 +22,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -27,6 +30,7 @@
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace tw {
@@ -110,13 +114,22 @@ float mean_luma(const test::PngImage& img, int cx, int cy, int r) {
     return n > 0 ? sum / static_cast<float>(n) : 0.0f;
 }
 
+// Beside the hub road, 12 warriors in front, a small window: the frame's
+// parts one by one, then the torch pair and the see-through board.
+const SceneRun& hub_run() {
+    static const SceneRun s = run_scene(
+        "hub_tier2", {"--tier", "2", "--extras", "1", "--at", "-41.6,-20", "--size", "480x270", "--warriors", "12",
+                      "--bakes", "0", "--libraries", "1", "--frames", "1", "--variants",
+                      "full,nolights,nograss,nofx,nopavers,nopointshadows,again,hitflash,torch,torchnopoint,torchunlit,"
+                      "seethrough"});
+    return s;
+}
+constexpr size_t kHubRunShots = 12;
+
 TEST(WorldSceneHub, TheHubFrameDrawsItsLightsShadowsParticlesGrassAndPavers) {
-    // Beside the hub road, 12 warriors in front, a small window.
-    const SceneRun s = run_scene("hub_tier2", {"--tier", "2", "--extras", "1", "--at", "-41.6,-20", "--size", "480x270",
-                                               "--warriors", "12", "--bakes", "0", "--libraries", "1", "--frames",
-                                               "1"});
+    const SceneRun& s = hub_run();
     ASSERT_TRUE(s.why.empty()) << s.why;
-    ASSERT_EQ(s.shots.size(), 8u) << s.run.log;
+    ASSERT_EQ(s.shots.size(), kHubRunShots) << s.run.log;
     const auto& full = s.counts.at("full");
     // What the frame built: the hub's fixed lights plus the carried torch,
     // the burning skull and the projectile; shadow slots; stamps for the
@@ -160,6 +173,149 @@ TEST(WorldSceneHub, TheHubFrameDrawsItsLightsShadowsParticlesGrassAndPavers) {
         }
     std::printf("[figures] pixels redder with the hit flash %d\n", redder);
     EXPECT_GT(redder, 100);
+}
+
+// The pixels of a picture whose luma is more than `delta` below another's.
+constexpr float kShadowDelta = 6.0f;
+bool darker(const test::PngImage& img, const test::PngImage& than, int x, int y) {
+    return test::luma(than.at(x, y)) - test::luma(img.at(x, y)) > kShadowDelta;
+}
+
+// The screen that a shadow volume covers: each triangle, its far cap (its
+// corners pushed out from the light to `reach`) and the three sides between.
+std::vector<float> shadow_volume(const std::vector<float>& xyz, const std::array<float, 3>& light, float reach) {
+    std::vector<float> out;
+    const auto far = [&](const float* p) {
+        std::array<float, 3> d{p[0] - light[0], p[1] - light[1], p[2] - light[2]};
+        const float l = std::max(std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]), 1e-4f);
+        for (size_t k = 0; k < 3; ++k) d[k] = light[k] + d[k] / l * reach;
+        return d;
+    };
+    const auto put = [&out](const float* p) { out.insert(out.end(), p, p + 3); };
+    for (size_t t = 0; t + 9 <= xyz.size(); t += 9) {
+        const float* v[3] = {&xyz[t], &xyz[t + 3], &xyz[t + 6]};
+        const std::array<float, 3> f[3] = {far(v[0]), far(v[1]), far(v[2])};
+        for (int k = 0; k < 3; ++k) put(f[k].data());
+        for (int k = 0; k < 3; ++k) {
+            const int j = (k + 1) % 3;
+            put(v[k]), put(v[j]), put(f[j].data());
+            put(v[k]), put(f[j].data()), put(f[k].data());
+        }
+    }
+    return out;
+}
+
+// The own warrior holds a lit torch and a warrior stands just up the slope
+// beside it. With point shadows, the hill behind that warrior darkens where
+// its proxy boxes hide the torch (on the screen its shadow volume covers,
+// less its own and the other warriors' boxes), and there the torch adds
+// next to nothing to the unlit picture; without point shadows the torch
+// lights it. The torch takes a shadow slot; without point shadows none is.
+TEST(WorldSceneHub, AWarriorBesideATorchCastsItsShadowUpTheHill) {
+    const SceneRun& s = hub_run();
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.size(), kHubRunShots) << s.run.log;
+    std::array<float, 3> light{};
+    float reach = 0.0f;
+    int torch_slots = 0;
+    for (int k = 0; k < 4; ++k) {
+        const auto it = s.counts.find("torch_slot" + std::to_string(k));
+        if (it == s.counts.end() || it->second.at("own_torch") != 1) continue;
+        ++torch_slots;
+        light = {it->second.at("x_mm") / 1000.0f, it->second.at("y_mm") / 1000.0f, it->second.at("z_mm") / 1000.0f};
+        reach = it->second.at("range_mm") / 1000.0f;
+    }
+    ASSERT_EQ(torch_slots, 1) << s.run.log;
+    EXPECT_EQ(s.counts.at("torchnopoint").at("slots"), 0);
+    test::CaptureMeshes m;
+    std::string why;
+    ASSERT_TRUE(test::read_capture_meshes(std::string(TW_WORLD_SCENE_SHOTS_DIR) + "/hub_tier2_torch_proxies.bin", m, why))
+        << why;
+    constexpr uint32_t kNeighbour = 0, kOthers = 1;
+    ASSERT_GT(m.xyz[kNeighbour].size(), 0u);
+    std::vector<uint8_t> volume, boxes;
+    test::rasterise_coverage(shadow_volume(m.xyz[kNeighbour], light, reach), m.view_proj, m.width, m.height, volume);
+    test::rasterise_coverage(m.xyz[kNeighbour], m.view_proj, m.width, m.height, boxes);
+    test::rasterise_coverage(m.xyz[kOthers], m.view_proj, m.width, m.height, boxes);
+    const test::PngImage& lit = s.shots.at("torch");
+    const test::PngImage& flat = s.shots.at("torchnopoint");
+    const test::PngImage& unlit = s.shots.at("torchunlit");
+    ASSERT_EQ(lit.width, m.width);
+    int shadowed = 0, darker_anywhere = 0;
+    double torch_gain = 0.0, unshadowed_gain = 0.0;
+    for (int y = 0; y < m.height; ++y)
+        for (int x = 0; x < m.width; ++x) {
+            if (!darker(lit, flat, x, y)) continue;
+            ++darker_anywhere;
+            const size_t i = static_cast<size_t>(y) * static_cast<size_t>(m.width) + static_cast<size_t>(x);
+            if (volume[i] == 0 || boxes[i] != 0) continue;
+            ++shadowed;
+            torch_gain += test::luma(lit.at(x, y)) - test::luma(unlit.at(x, y));
+            unshadowed_gain += test::luma(flat.at(x, y)) - test::luma(unlit.at(x, y));
+        }
+    std::printf("[figures] torch shadow: %d pixels darker in the warrior's shadow volume, %d in the frame; torch adds "
+                "%.1f there with the shadow, %.1f without\n",
+                shadowed, darker_anywhere, shadowed > 0 ? torch_gain / shadowed : 0.0,
+                shadowed > 0 ? unshadowed_gain / shadowed : 0.0);
+    EXPECT_GE(shadowed, 800);
+    EXPECT_GE(shadowed, darker_anywhere * 6 / 10) << "darkened where the warrior's shadow cannot fall";
+    EXPECT_LE(torch_gain, 0.25 * unshadowed_gain);
+}
+
+// With the camera following the warrior, a board across its line of sight
+// is thinned round that line: near it (within 0.14 m) nothing of the board
+// is drawn, beyond 0.56 m from it the board is whole. Without a focus the
+// frame stays as it was drawn (the "full" shot has no board).
+TEST(WorldSceneHub, WhatStandsBetweenTheEyeAndTheWarriorIsDitheredAway) {
+    const SceneRun& s = hub_run();
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.size(), kHubRunShots) << s.run.log;
+    const auto& b = s.counts.at("board");
+    ASSERT_EQ(b.at("focus_valid"), 1);
+    test::CaptureMeshes m;
+    std::string why;
+    ASSERT_TRUE(
+        test::read_capture_meshes(std::string(TW_WORLD_SCENE_SHOTS_DIR) + "/hub_tier2_seethrough_mesh.bin", m, why))
+        << why;
+    const auto mm = [&b](const char* k) { return b.at(k) / 1000.0f; };
+    const std::array<float, 3> c{mm("centre_x_mm"), mm("centre_y_mm"), mm("centre_z_mm")};
+    const float half_w = std::hypot(mm("side_x_mm"), mm("side_z_mm"));
+    const std::array<float, 3> side{mm("side_x_mm") / half_w, 0.0f, mm("side_z_mm") / half_w};
+    const float half_h = mm("up_mm");
+    // A rectangle of the board: across from s0 to s1, up from u0 to u1 (metres).
+    const auto patch = [&](float s0, float s1, float u0, float u1) {
+        std::vector<float> t;
+        const auto at = [&](float a, float u) {
+            t.insert(t.end(), {c[0] + side[0] * a, c[1] + u, c[2] + side[2] * a});
+        };
+        at(s0, u0), at(s1, u0), at(s1, u1), at(s0, u0), at(s1, u1), at(s0, u1);
+        return t;
+    };
+    const auto board_share = [&](const std::vector<float>& tris) {
+        std::vector<uint8_t> mask;
+        test::rasterise_coverage(tris, m.view_proj, m.width, m.height, mask);
+        int n = 0, board = 0;
+        const test::PngImage& img = s.shots.at("seethrough");
+        for (int y = 0; y < m.height; ++y)
+            for (int x = 0; x < m.width; ++x) {
+                if (mask[static_cast<size_t>(y) * static_cast<size_t>(m.width) + static_cast<size_t>(x)] == 0) continue;
+                ++n;
+                const uint8_t* p = img.at(x, y);
+                if (p[0] > p[1] + 40 && p[2] > p[1] + 40) ++board;  // the board's magenta
+            }
+        return std::make_pair(n, board);
+    };
+    std::vector<float> rim = patch(-half_w, -0.65f, -half_h, half_h);
+    const std::vector<float> right = patch(0.65f, half_w, -half_h, half_h);
+    rim.insert(rim.end(), right.begin(), right.end());
+    const auto [rim_px, rim_board] = board_share(rim);
+    const auto [core_px, core_board] = board_share(patch(-0.1f, 0.1f, -0.1f, 0.1f));
+    std::printf("[figures] see-through board: rim %d of %d pixels drawn, core %d of %d\n", rim_board, rim_px,
+                core_board, core_px);
+    ASSERT_GE(rim_px, 200);
+    ASSERT_GE(core_px, 50);
+    EXPECT_GE(rim_board, rim_px * 95 / 100);
+    EXPECT_LE(core_board, core_px / 20);
 }
 
 // The mean colour of a square around a pixel.
