@@ -71,8 +71,9 @@ void start_voice(const VoiceStart& s, const SpatialAudioParams& spatial) {
     // The voice's first frame is the next one mixed; test runs find it in the
     // written stream by this line.
     if (report) {
-        std::printf("[audio] voice %u starts at frame %llu level %.3f\n", static_cast<unsigned>(s.type),
-                    static_cast<unsigned long long>(frame), static_cast<double>(level));
+        std::printf("[audio] voice %u starts at frame %llu level %.3f length %.3f pitch %.3f\n",
+                    static_cast<unsigned>(s.type), static_cast<unsigned long long>(frame), static_cast<double>(level),
+                    static_cast<double>(s.duration), static_cast<double>(s.pitch));
         std::fflush(stdout);
     }
 }

@@ -64,16 +64,26 @@ std::vector<Burst> bursts(const std::vector<float>& stereo, double floor) {
 // the device stream and the frames fall apart, and the timing says nothing.
 using test::kUnderAddressSanitizer;
 
-// One "[audio] voice <type> starts at frame <n> level <g>" line of the
-// client: n is the index in the written stream of the voice's first frame, or
-// earlier by the silence SDL writes before the device's first callback; g is
-// the voice's gain times its spatial gain.
+// One "[audio] voice <type> starts at frame <n> level <g> length <s> pitch
+// <p>" line of the client: n is the index in the written stream of the
+// voice's first frame, or earlier by the silence SDL writes before the
+// device's first callback; g is the voice's gain times its spatial gain, s
+// its length in seconds and p its pitch.
 struct VoiceStart {
     unsigned type = 0;
     size_t frame = 0;
-    float level = 0.0f;
+    float level = 0.0f, length = 0.0f, pitch = 0.0f;
 };
 constexpr unsigned kWhooshType = 0, kFootstepType = 8;
+// The own swing's whoosh: the swing sound (0.24 s at gain 0.65, pitch 1)
+// centred at gain 0.85. Startled crows sound a voice of the same type under
+// their caw (0.26 s, higher), and other warriors' swings come from where
+// they stand at another pitch: neither is the own whoosh.
+constexpr float kWhooshLength_s = 0.24f, kWhooshLevel = 0.65f * 0.85f;
+bool own_whoosh(const VoiceStart& v) {
+    return v.type == kWhooshType && std::fabs(v.length - kWhooshLength_s) < 1e-3f && std::fabs(v.pitch - 1.0f) < 1e-3f &&
+           std::fabs(v.level - kWhooshLevel) < 2e-3f;
+}
 
 std::vector<VoiceStart> voice_starts(const std::string& out) {
     std::vector<VoiceStart> starts;
@@ -82,8 +92,10 @@ std::vector<VoiceStart> voice_starts(const std::string& out) {
         unsigned type = 0;
         unsigned long long frame = 0;
         float level = 0.0f;
-        if (std::sscanf(out.c_str() + at, "[audio] voice %u starts at frame %llu level %f", &type, &frame, &level) == 3)
-            starts.push_back({type, static_cast<size_t>(frame), level});
+        float length = 0.0f, pitch = 0.0f;
+        if (std::sscanf(out.c_str() + at, "[audio] voice %u starts at frame %llu level %f length %f pitch %f", &type,
+                        &frame, &level, &length, &pitch) == 5)
+            starts.push_back({type, static_cast<size_t>(frame), level, length, pitch});
     }
     return starts;
 }
@@ -197,7 +209,7 @@ TEST(ClientSoundE2E, FootstepsAndTheWhooshAreHeardAtTheirFramesAndTheMusicPlays)
     size_t loud_before = 0;
     for (size_t i = 0; i < 2 * first; ++i) loud_before += heard[i] != 0.0f;
     EXPECT_EQ(loud_before, 0u) << "before frame " << first;
-    // Every clear footstep (a 0.11 s voice) and the swing's whoosh begin in
+    // Every clear footstep (a 0.11 s voice) and each swing's whoosh begin in
     // the stream within the slack after their reported frames; the whoosh
     // rises there, at least four times as loud as the 20 ms before the frame
     // that reported it (other walkers' steps sound around it, so being heard
@@ -208,21 +220,24 @@ TEST(ClientSoundE2E, FootstepsAndTheWhooshAreHeardAtTheirFramesAndTheMusicPlays)
     const size_t frame_span = fps > 0.0 ? static_cast<size_t>(1.25 * kRate_hz / fps) : 0;
     size_t steps = 0, whooshes = 0;
     for (const VoiceStart& v : starts) {
-        if ((v.type != kFootstepType && v.type != kWhooshType) || v.level < kClearLevel) continue;
+        const bool whoosh = own_whoosh(v);
+        if ((v.type != kFootstepType && !whoosh) || v.level < kClearLevel) continue;
         const double loudest = loudest_window(heard, v.frame, v.frame + kStreamSlack + kRate_hz / 8);
         EXPECT_GT(loudest, kHeard) << "voice " << v.type << " level " << v.level << " at "
                                    << v.frame / double(kRate_hz) << " s: " << seen;
-        if (v.type == kWhooshType) {
+        if (whoosh) {
             const size_t rise_at = v.frame - std::min(v.frame, frame_span);
             const double before = loudest_window(heard, rise_at - std::min(rise_at, kRiseWindow), rise_at);
             EXPECT_GT(loudest, 4.0 * before) << "the whoosh at " << v.frame / double(kRate_hz) << " s: " << seen;
         }
-        (v.type == kFootstepType ? steps : whooshes) += 1;
+        (whoosh ? whooshes : steps) += 1;
     }
     std::printf("[sound] walked %d m at %.1f frames a second: %zu clear footsteps\n", kWalk_m, fps, steps);
     if (fps >= kMinWalkFps) EXPECT_GE(steps, 3u) << "walking " << kWalk_m << " m: " << seen << "\n" << r.out;
     else std::printf("[sound] the footsteps are not checked below %.0f frames a second\n", kMinWalkFps);
-    EXPECT_GE(whooshes, 1u) << "the swing's whoosh was not reported: " << r.out;
+    // Both swings whoosh, the second (from a standing start, on a frame that
+    // may send its inputs after the server has the blade released) too.
+    EXPECT_GE(whooshes, 2u) << "a swing's whoosh was not reported: " << r.out;
     fs::remove_all(home);
 
     // 2. The effects and voices at 0, the music at 0.52: the song fills the
