@@ -7,8 +7,8 @@
 // phase accumulator where the recipe has one, both short serial chains; and
 // (4) the recipe itself, a pure function of the frame's time, noise, memory
 // and phase with no branch on the type, which the compiler turns into vector
-// code. A single frame (effect_voice_sample) goes through the same steps, so
-// both give the same bits.
+// code. A run of one frame goes through the same steps, so runs of any
+// length give the same bits.
 #include "client/audio/effect_voices.h"
 
 #include "client/audio/voice_math.h"
@@ -637,9 +637,6 @@ template <NoiseMemory kMemory>
     if (wrap_negative && phase < 0.0) phase += 1.0;
     return static_cast<float>(phase);
 }
-[[gnu::always_inline]] inline float step_phase(SfxVoice& v, float rate_hz, bool wrap_negative) {
-    return advance_phase(v.phase, phase_step(rate_hz), wrap_negative);
-}
 
 // The phase over a run: rates[i] in, the phase of each frame out. The steps
 // come first (frame by frame independent), then the serial accumulation.
@@ -651,17 +648,8 @@ template <NoiseMemory kMemory>
     v.phase = phase;
 }
 
-template <class R>
-float sample_with(SfxVoice& v, float t0, float n) {
-    const VoiceFixed k = fixed_of(v);
-    const float m = step_memory<R::kMemory>(v, n);
-    const float ph = R::kPhase ? step_phase(v, R::rate(k, t0), R::kWrapNegative) : 0.0f;
-    return R::out(k, FrameIn{t0, n, m, ph});
-}
-
-
 // Up to kRunFrames of one voice (see render_effect_voice), in the two builds of
-// TW_VOICE_RUN_WIDE (the tests compare a run with single frames).
+// TW_VOICE_RUN_WIDE (the tests compare long runs with runs of one frame).
 // The noise generator's step and the noise value of a state.
 [[gnu::always_inline]] inline uint32_t xorshift_step(uint32_t x) {
     x ^= x << 13;
@@ -906,10 +894,6 @@ TW_VOICE_RUN_WIDE void take_voice_clocks(SfxVoice* const* voices, VoiceClockRun*
 float next_voice_noise(uint32_t& seed) {
     seed = xorshift_step(seed);
     return noise_of_state(seed);
-}
-
-float effect_voice_sample(SfxVoice& v, float t0, float n) {
-    return with_recipe(v, [&](auto recipe) { return sample_with<decltype(recipe)>(v, t0, n); });
 }
 
 size_t render_effect_voice(SfxVoice& v, float* out, size_t frames, const VoiceClockRun* taken) {

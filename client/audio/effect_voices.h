@@ -100,18 +100,13 @@ struct VoiceClockRun {
     bool ended = false;
 };
 
-// The voice's recipe at time `t0` (seconds since start, before this frame's
-// step) with the frame's noise value n in -1..1, before the voice gain. May
-// update the voice's noise memories, phase and (type 26) its filter state.
-// A type outside 0..26 gives 0.
-float effect_voice_sample(SfxVoice& v, float t0, float n);
-
 // Up to `frames` of the voice's output in a row, each frame its noise step
 // and recipe x gain, its clock advanced by 1/48000 s. A voice whose time has
 // reached its duration yields 0 for that frame and goes inactive: the run
 // stops there and the count returned includes that frame. The mixer renders
 // a rumble with render_rumble_through_lowpass instead. With `taken`, one run
-// of at most kRunFrames from that clock and noise, already stepped.
+// of at most kRunFrames from that clock and noise, already stepped. A type
+// outside 0..26 sounds silent for its duration.
 size_t render_effect_voice(SfxVoice& v, float* out, size_t frames, const VoiceClockRun* taken = nullptr);
 
 // Takes the clock and noise of up to kRunFrames frames for up to

@@ -147,6 +147,4 @@ void reset_shell_region_state(ClientApp& a) {
     a.trade = TradeSyncMsg{};
 }
 
-void reset_region_client_state(ClientApp& a) { reset_region_client_state(a.session); }
-
 }  // namespace tw

@@ -26,10 +26,6 @@ void wire_server_handler_hooks(ClientApp& a);
 // one red feed line. The first connection started arms the "--crew" code.
 void start_connection_to(const std::string& host, uint16_t port, bool auto_server);
 
-// Clears everything the client holds about its current region: the session's
-// region state and the shell's own. Idempotent.
-void reset_region_client_state(ClientApp& a);
-
 // The shell's part of the region reset; the session calls it on every reset
 // it makes itself (a new connection, a Welcome of a new region).
 void reset_shell_region_state(ClientApp& a);

@@ -161,15 +161,7 @@ void draw_pairing_pad(ClientApp& a) {
         }
         ImGui::PopID();
     }
-    if (ImGui::Button("PAIR CODE", ImVec2(ImGui::GetContentRegionAvail().x, 40))) {
-        std::string ticket;
-        if (pad.submit_local_pairing(ticket)) {
-            std::snprintf(a.auth_ticket, sizeof a.auth_ticket, "%s", ticket.c_str());
-            a.auth_ticket_given = true;
-            save_player_prefs(a);
-            if (a.session.welcomed) send_hello(a.session);
-        }
-    }
+    if (ImGui::Button("PAIR CODE", ImVec2(ImGui::GetContentRegionAvail().x, 40))) submit_account_pairing(a);
 }
 
 void draw_touch_gyro_section(ClientApp& a) {

@@ -75,17 +75,6 @@ void run_voice_phase(ClientApp& a, double frame_dt) {
     else send_voice_chat(a);
 }
 
-bool toggle_voice_note_recording(ClientApp& a) {
-    support::SupportUiState& desk = a.support_ui;
-    if (desk.recording) {
-        end_voice_note_recording(a);
-        return true;
-    }
-    if (!a.support_modal_open) return false;
-    support::start_support_voice_note(desk, &a.sfx);
-    return true;
-}
-
 void draw_support_desk(ClientApp& a) {
     if (!a.support_modal_open) return;
     const ImVec2 display = ImGui::GetIO().DisplaySize;

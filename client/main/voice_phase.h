@@ -30,12 +30,6 @@ void run_voice_phase(ClientApp& a, double frame_dt);
 // the note is emptied when nothing was captured. Nothing when not recording.
 void end_voice_note_recording(ClientApp& a);
 
-// The support desk's record button: starts a new note (the previous note's
-// samples, WAV and length are dropped) while the desk is open and nothing
-// records, or ends the recording note into its WAV. False when the desk is
-// closed and nothing changed.
-bool toggle_voice_note_recording(ClientApp& a);
-
 // The support window while it is open (support_modal.h); closed through
 // the window, the game takes the input back. Needs an ImGui frame.
 void draw_support_desk(ClientApp& a);

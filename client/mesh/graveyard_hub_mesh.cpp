@@ -119,6 +119,16 @@ float hollow_of(float h, float xm, float xp, float zm, float zp) {
     return clampf(((xm + xp + zm + zp) / 4.0f - h) * kHollowGain, 0.0f, 1.0f);
 }
 
+}  // namespace
+
+HubGroundLook hub_ground_look(float x, float z, float h, const Vec3& normal, const HubGroundNeighbours& around) {
+    const float road = road_share(x, z);
+    return {ground_colour(x, z, h, normal, road),
+            ground_surface(x, z, h, road, hollow_of(h, around.xm, around.xp, around.zm, around.zp))};
+}
+
+namespace {
+
 struct GroundCorner {
     bool known = false;
     Vec3 pos{}, normal{}, colour{}, surface{};
@@ -152,9 +162,9 @@ void build_ground(MeshBatch& local) {
         const float x = cx(j), z = cz(i), y = H(i, j);
         c.pos = {x, y, z};
         c.normal = sample_starter_island_normal(x, z);
-        const float road = road_share(x, z);
-        c.colour = ground_colour(x, z, y, c.normal, road);
-        c.surface = ground_surface(x, z, y, road, hollow_of(y, H(i, j - 1), H(i, j + 1), H(i - 1, j), H(i + 1, j)));
+        const HubGroundLook look = hub_ground_look(x, z, y, c.normal, {H(i, j - 1), H(i, j + 1), H(i - 1, j), H(i + 1, j)});
+        c.colour = look.colour;
+        c.surface = look.surface;
         c.known = true;
         return c;
     };
@@ -247,16 +257,6 @@ std::vector<GpuVertex> build_hub_sea_vertices() {
     return std::move(local.vertices);
 }
 
-Vec3 hub_ground_colour(float x, float z, float h, const Vec3& normal) {
-    return ground_colour(x, z, h, normal, road_share(x, z));
-}
-
-Vec3 hub_ground_surface(float x, float z, float h) {
-    const float s = kHubCell_m;
-    return ground_surface(x, z, h, road_share(x, z),
-                          hollow_of(h, sample_starter_vertex_height(x - s, z), sample_starter_vertex_height(x + s, z),
-                                    sample_starter_vertex_height(x, z - s), sample_starter_vertex_height(x, z + s)));
-}
 
 bool hub_ground_keeps_cell(float x0, float z0) {
     const float xc = x0 + 0.5f * kHubCell_m, zc = z0 + 0.5f * kHubCell_m;

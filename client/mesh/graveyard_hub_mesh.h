@@ -44,10 +44,16 @@ struct HubGroundHole {
     float x_lo, x_hi, z_lo, z_hi;
 };
 constexpr HubGroundHole kHubGroundHoles[2] = {{-14.0f, 2.0f, 30.0f, 46.0f}, {-126.0f, -110.0f, 16.0f, 52.0f}};
-// The ground colour at a corner; the surface values (road weight, plaza
-// weight, hollow) that ride in the vertex's local position.
-Vec3 hub_ground_colour(float x, float z, float h, const Vec3& normal);
-Vec3 hub_ground_surface(float x, float z, float h);
+// A ground corner's colour, and the surface values (road weight, plaza
+// weight, hollow) that ride in the vertex's local position, from its height,
+// its normal and the heights of its four neighbours one cell away.
+struct HubGroundNeighbours {
+    float xm = 0.0f, xp = 0.0f, zm = 0.0f, zp = 0.0f;  // at x - cell, x + cell, z - cell, z + cell
+};
+struct HubGroundLook {
+    Vec3 colour{}, surface{};
+};
+HubGroundLook hub_ground_look(float x, float z, float h, const Vec3& normal, const HubGroundNeighbours& around);
 // Whether the ground keeps the cell whose corner (x0, z0) is given.
 bool hub_ground_keeps_cell(float x0, float z0);
 // The tarn and stream bed's flat colour.

@@ -322,48 +322,45 @@ void add_charted_island_detail(MeshBatch& b, const SeaIsland& isle) {
 
 }  // namespace
 
-void add_charted_ocean_island(MeshBatch& b, const SeaIsland& isle) {
-    add_charted_terrain(b, isle);
-    add_charted_island_detail(b, isle);
-}
-
-namespace {
-
-// Whether an island of these bounds is drawn with its detail from `camera`.
-bool island_detail_in_reach(const Vec3& centre, float radius, const Vec3& camera) {
+bool ocean_island_detail_in_reach(const Vec3& centre, float radius, const Vec3& camera) {
     const float dx = camera.x - centre.x, dz = camera.z - centre.z;
     const float reach = radius + kOceanIslandDetailReach_m;
     return !(dx * dx + dz * dz > reach * reach);
 }
 
+namespace {
+
+// One entry: its terrain into a batch of its own, then its detail.
+template <class Ground, class Detail>
+OceanIslandCacheEntry build_entry(const WorldKitAssetLibrary& kits, const Vec3& centre, float radius, Ground&& ground,
+                                  Detail&& detail) {
+    MeshBatch local;
+    local.filter_mode = static_cast<uint8_t>(MeshFilterMode::All);
+    local.dynamic_scope_depth = 0, local.destructible_scope_depth = 0;
+    local.record_shadow_ranges = 0;
+    local.detail_tier = kOceanIslandDetailTier;
+    local.vertex_budget = kOceanIslandVertexBudget;
+    if (kits.loaded) local.kit_library = &kits;
+    ground(local);
+    const size_t ground_vertices = local.vertices.size();
+    detail(local);
+    return OceanIslandCacheEntry{centre, radius, std::move(local.vertices), ground_vertices};
+}
+
 }  // namespace
 
-bool ocean_island_detail_in_reach(const OceanIslandCacheEntry& e, const Vec3& camera) {
-    return island_detail_in_reach(e.centre, e.radius, camera);
+OceanIslandCacheEntry build_charted_island_entry(const SeaIsland& isle, const WorldKitAssetLibrary& kits) {
+    return build_entry(kits, isle.pos + Vec3{0.0f, kChartedIslandCentreLift_m, 0.0f},
+                       island_biome_config(isle.biome).radius + kChartedIslandRadiusMargin_m,
+                       [&isle](MeshBatch& b) { add_charted_terrain(b, isle); },
+                       [&isle](MeshBatch& b) { add_charted_island_detail(b, isle); });
 }
 
 std::vector<OceanIslandCacheEntry> build_ocean_island_cache(const WorldKitAssetLibrary& kits) {
     std::vector<OceanIslandCacheEntry> out;
     out.reserve(kOceanIslandCount);
-    const auto build = [&](const Vec3& centre, float radius, auto&& ground, auto&& detail) {
-        MeshBatch local;
-        local.filter_mode = static_cast<uint8_t>(MeshFilterMode::All);
-        local.dynamic_scope_depth = 0, local.destructible_scope_depth = 0;
-        local.record_shadow_ranges = 0;
-        local.detail_tier = kOceanIslandDetailTier;
-        local.vertex_budget = kOceanIslandVertexBudget;
-        if (kits.loaded) local.kit_library = &kits;
-        ground(local);
-        const size_t ground_vertices = local.vertices.size();
-        detail(local);
-        out.push_back(OceanIslandCacheEntry{centre, radius, std::move(local.vertices), ground_vertices});
-    };
-    build(kHomeIslandCentre, kHomeIslandRadius_m, add_home_terrain, add_home_island_detail);
-    for (const SeaIsland& isle : charted_sea_islands(kDefaultOceanSeed))
-        build(isle.pos + Vec3{0.0f, kChartedIslandCentreLift_m, 0.0f},
-              island_biome_config(isle.biome).radius + kChartedIslandRadiusMargin_m,
-              [&isle](MeshBatch& b) { add_charted_terrain(b, isle); },
-              [&isle](MeshBatch& b) { add_charted_island_detail(b, isle); });
+    out.push_back(build_entry(kits, kHomeIslandCentre, kHomeIslandRadius_m, add_home_terrain, add_home_island_detail));
+    for (const SeaIsland& isle : charted_sea_islands(kDefaultOceanSeed)) out.push_back(build_charted_island_entry(isle, kits));
     return out;
 }
 
@@ -394,7 +391,7 @@ void ocean_island_draw_ranges(const OceanIslandMesh& mesh, const Vec3& camera, s
     for (const OceanIslandSpan& s : mesh.spans) {
         ShadowDrawRange r;
         r.first_vertex = static_cast<int32_t>(s.first);
-        r.vertex_count = static_cast<int32_t>(island_detail_in_reach(s.centre, s.radius, camera) ? s.count : s.ground);
+        r.vertex_count = static_cast<int32_t>(ocean_island_detail_in_reach(s.centre, s.radius, camera) ? s.count : s.ground);
         r.center[0] = s.centre.x;
         r.center[1] = s.centre.y;
         r.center[2] = s.centre.z;
@@ -406,7 +403,7 @@ void ocean_island_draw_ranges(const OceanIslandMesh& mesh, const Vec3& camera, s
 void append_ocean_islands(MeshBatch& b, const Vec3& camera) {
     const OceanIslandMesh& m = ocean_island_mesh(b.kits());
     for (const OceanIslandSpan& s : m.spans) {
-        const size_t n = island_detail_in_reach(s.centre, s.radius, camera) ? s.count : s.ground;
+        const size_t n = ocean_island_detail_in_reach(s.centre, s.radius, camera) ? s.count : s.ground;
         b.append_cached_range(m.vertices.data() + s.first, n, s.centre, s.radius, false, false);
     }
 }

@@ -69,12 +69,15 @@ PlacedWorldProp charted_island_prop(uint64_t island_seed, uint32_t n, const Vec3
 // (in plan) is drawn as its terrain alone: its detail covers a few pixels
 // there, and copying it every frame cost more than the frame's whole budget.
 constexpr float kOceanIslandDetailReach_m = 900.0f;
-// Whether an entry is drawn with its detail from `camera`: within the reach,
-// or when the camera is not finite.
-bool ocean_island_detail_in_reach(const OceanIslandCacheEntry& e, const Vec3& camera);
+// Whether an island of these bounds (an entry's centre and radius) is drawn
+// with its detail from `camera`: within the reach in plan, or when the camera
+// is not finite.
+bool ocean_island_detail_in_reach(const Vec3& centre, float radius, const Vec3& camera);
 
-// The islands' pieces, into any batch.
-void add_charted_ocean_island(MeshBatch& b, const SeaIsland& isle);
+// A charted island's entry, built fresh in a batch of its own (using `kits`
+// when it is loaded): its terrain, then its docks, stones, settlement, trees
+// and props.
+OceanIslandCacheEntry build_charted_island_entry(const SeaIsland& isle, const WorldKitAssetLibrary& kits);
 
 // The seven entries, built fresh: in a batch of their own each, which uses
 // `kits` when it is loaded, else its own library.

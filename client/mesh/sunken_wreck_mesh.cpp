@@ -77,7 +77,7 @@ void wreck_frame(MeshBatch& b, const Transform& S, float s, bool braced) {
             const float bb = wreck_rib_short(i, k) ? 0.58f : 1.0f;
             const Vec3 a{0.12f * s * side, 0.2f * s, z}, m{0.62f * w * side, 0.42f * s, z};
             const Vec3 c{0.98f * w * side, s * (0.86f + 0.35f * bb * u), z};
-            const Vec3 top{w * (0.94f + 0.06f * bb) * side, s * (0.88f + bb * u), z};
+            const Vec3 top{w * (0.94f + 0.06f * bb) * side, wreck_rib_top_y(i, k, s), z};
             wtube(b, S, a, m, 0.12f * s, 0.11f * s, kWreckWood, 5, kPostMaterial);
             wtube(b, S, m, c, 0.11f * s, 0.095f * s, kWreckWood, 5, kPostMaterial);
             wtube(b, S, c, top, 0.095f * s, 0.055f * s, kWreckWood * 0.94f, 5, kPostMaterial);

@@ -163,7 +163,6 @@ float heightf();
 float dpi_scale();      // framebuffer pixels per point (1 without high-DPI)
 double frame_duration();  // seconds the last frame took, measured on the steady clock
 void lock_mouse(bool lock);
-bool mouse_locked();
 void set_swap_interval(int interval);
 void request_quit();
 // Presents the frame drawn so far. The loop does this after every frame

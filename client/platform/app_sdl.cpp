@@ -45,7 +45,6 @@ struct AppState {
     int win_width = 0, win_height = 0;
     double frame_duration_s = 1.0 / 60.0;
     uint64_t frame_count = 0;
-    bool mouse_locked = false;
     bool quit = false;
     SDL_GameController* pad = nullptr;
     bool pad_system = false;
@@ -409,13 +408,11 @@ float dpi_scale() {
     return static_cast<float>(g_state.fb_width) / static_cast<float>(g_state.win_width);
 }
 double frame_duration() { return g_state.frame_duration_s; }
-bool mouse_locked() { return g_state.mouse_locked; }
 void request_quit() { g_state.quit = true; }
 void present() {
     if (g_state.window != nullptr) SDL_GL_SwapWindow(g_state.window);
 }
 void lock_mouse(bool lock) {
-    g_state.mouse_locked = lock;
     if (g_state.window != nullptr) SDL_SetRelativeMouseMode(lock ? SDL_TRUE : SDL_FALSE);
 }
 

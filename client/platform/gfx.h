@@ -4,8 +4,8 @@
 // nothing instead of a newer object. Drawing happens inside passes. It runs
 // on OpenGL 4.3 core (through libepoxy); GL's conventions (bottom-left
 // origin, -1..1 clip depth) are converted in gfx_gl.cpp only: every
-// rectangle and read-back here uses a top-left origin, and projections are
-// built for a 0..1 clip depth and converted by gl_clip_from_zero_to_one.
+// rectangle and read-back here uses a top-left origin. The client builds its
+// projections for GL's -1..1 clip depth itself (its 0..1 depth flag is off).
 #pragma once
 
 #include <array>
@@ -249,10 +249,6 @@ void commit();
 // Reads the current framebuffer's colour as RGBA8, rows top first. The
 // default framebuffer is read from the back buffer before the swap.
 bool read_pixels_rgba8(int width, int height, std::vector<uint8_t>& out);
-
-// A column-major 4x4 projection built for clip depth 0..1 (the convention the
-// client's projections use), rewritten for GL's -1..1 clip depth.
-std::array<float, 16> gl_clip_from_zero_to_one(const std::array<float, 16>& m);
 
 // Per-frame counters, reset by commit.
 struct FrameStats {

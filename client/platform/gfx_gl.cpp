@@ -822,11 +822,4 @@ bool drain_errors(const char** what) {
     return any;
 }
 
-std::array<float, 16> gl_clip_from_zero_to_one(const std::array<float, 16>& m) {
-    // z_gl = 2 z - w: row 2 of the matrix becomes 2 * row2 - row3.
-    std::array<float, 16> r = m;
-    for (int c = 0; c < 4; ++c) r[c * 4 + 2] = 2.0f * m[c * 4 + 2] - m[c * 4 + 3];
-    return r;
-}
-
 }  // namespace tw::gfx

@@ -12,6 +12,7 @@
 #include "client/qa/server_telemetry.h"
 #include "client/render/gpu_types.h"
 #include "shared/collision/arena_static_boxes.h"
+#include "shared/protocol/session_messages.h"
 #include "shared/scene/ocean_floor.h"
 #include "shared/scene/sea_islands.h"
 #include "shared/scene/support_floor.h"
@@ -42,7 +43,6 @@ constexpr uint8_t kCustomClassWeapons[] = {0, 1, 2, 6, 5};  // class preset weap
 constexpr uint8_t kFallbackClassWeapon = 1;
 constexpr uint8_t kBowAndSlingWeapons[] = {13, 14, 15};
 constexpr uint8_t kQaBiomeCount = 5;
-constexpr uint8_t kCapAct = 1u << 0, kCapTeleport = 1u << 1, kCapObserve = 1u << 2, kCapWorld = 1u << 3;
 constexpr const char* kZeroShip =
     "\"id\":0,\"pos\":[0,0,0],\"vel\":[0,0,0],\"speed\":0,\"yaw\":0,\"sail_state\":0,\"anchored\":false,\"hull_hp\":0";
 
@@ -456,18 +456,6 @@ std::string format_net_handshake_json(bool connected, bool welcomed, bool mismat
            ",\"remote_protocol_version\":" + std::to_string(remote_version) + "}";
 }
 }  // namespace qa
-
-std::string format_session_caps_json(uint8_t caps) {
-    static constexpr std::pair<uint8_t, const char*> kCaps[] = {
-        {kCapAct, "agent:act"}, {kCapTeleport, "gm:teleport"}, {kCapObserve, "gm:observe"}, {kCapWorld, "gm:world"}};
-    std::string s = "[";
-    for (const auto& [bit, name] : kCaps) {
-        if ((caps & bit) == 0) continue;
-        if (s.size() > 1) s += ',';
-        s += "\"" + std::string(name) + "\"";
-    }
-    return s + "]";
-}
 
 std::string qa_build_state_json(const ClientApp& a) {
     const ClientSession& s = a.session;

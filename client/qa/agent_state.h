@@ -71,9 +71,6 @@ std::string format_net_handshake_json(bool connected, bool welcomed, bool mismat
                                       uint16_t remote_version);
 }  // namespace qa
 
-// ["agent:act","gm:teleport","gm:observe","gm:world"] as far as set; bits 4-7 ignored.
-std::string format_session_caps_json(uint8_t caps);
-
 std::string qa_build_state_json(const ClientApp& a);
 
 }  // namespace tw

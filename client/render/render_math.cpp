@@ -162,12 +162,4 @@ bool sphere_intersects_frustum_mvp(const Vec3& c, float radius, const Mat4& vp, 
     return true;
 }
 
-float linear_depth(float d, float n, float f, bool zero_to_one) {
-    n = std::max(n, kMinLinearNear_m);
-    f = std::max(f, n + 1.0f);
-    if (d >= kFarDepthSample) return f;
-    if (zero_to_one) return n * f / (f - d * (f - n));
-    return 2.0f * n * f / (f + n - (2.0f * d - 1.0f) * (f - n));
-}
-
 }  // namespace tw

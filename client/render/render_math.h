@@ -89,12 +89,6 @@ constexpr float kFrustumMargin_m = 2.0f;
 bool sphere_intersects_frustum_mvp(const Vec3& centre, float radius, const Mat4& view_proj, bool clip_depth_zero_to_one,
                                    bool test_near);
 
-// Linear depth of a depth sample d (near at least 0.02, far at least near +
-// 1; d >= 0.9997 gives far).
-constexpr float kMinLinearNear_m = 0.02f;
-constexpr float kFarDepthSample = 0.9997f;
-float linear_depth(float d, float near_plane, float far_plane, bool clip_depth_zero_to_one);
-
 // Rounding to nearest with halves away from zero (std::round's rule).
 float round_half_away(float v);
 

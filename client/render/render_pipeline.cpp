@@ -2,6 +2,7 @@
 #include "client/render/render_pipeline.h"
 
 #include "client/render/boot_bakes.h"
+#include "client/platform/platform_glue.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -123,9 +124,9 @@ void RenderPipeline::make_buffers(int dynamic_request, int effect_capacity) {
     dynamic_capacity = 0;
     for (int cap = dynamic_vertex_start_capacity(dynamic_request); cap >= kDynamicVertexMin;
          cap = dynamic_vertex_next_capacity(cap)) {
-        gfx::drain_errors();
+        tw_gfx_drain_or_check_gl_error();
         gfx::Buffer b = stream_buffer(static_cast<size_t>(cap) * sizeof(GpuVertex), "arena-dynamic-verts");
-        if (!gfx::drain_errors() && gfx::query_buffer_state(b) == gfx::ResourceState::Alive) {
+        if (!tw_gfx_drain_or_check_gl_error() && gfx::query_buffer_state(b) == gfx::ResourceState::Alive) {
             dynamic_verts = b;
             dynamic_capacity = cap;
             break;
@@ -424,13 +425,13 @@ bool RenderPipeline::upload_arena_mesh(ArenaMesh& mesh, const std::vector<GpuVer
     }
     gfx::destroy_buffer(mesh.buffer);
     const int capacity = std::max(count, min_capacity);
-    gfx::drain_errors();
+    tw_gfx_drain_or_check_gl_error();
     gfx::BufferDesc d;
     d.usage = gfx::Usage::Dynamic;
     d.size = static_cast<size_t>(capacity) * sizeof(GpuVertex);
     d.label = label;
     mesh.buffer = gfx::make_buffer(d);
-    if (gfx::drain_errors() || gfx::query_buffer_state(mesh.buffer) != gfx::ResourceState::Alive) {
+    if (tw_gfx_drain_or_check_gl_error() || gfx::query_buffer_state(mesh.buffer) != gfx::ResourceState::Alive) {
         gfx::destroy_buffer(mesh.buffer);
         mesh = ArenaMesh{};
         return false;

@@ -34,10 +34,6 @@ float rock_noise_grad(int h, float x, float y, float z) {
 
 }  // namespace
 
-ProcRockNoise3D::ProcRockNoise3D() {
-    for (int i = 0; i < 512; ++i) perm[static_cast<size_t>(i)] = static_cast<uint8_t>(i & 255);
-}
-
 ProcRockNoise3D::ProcRockNoise3D(uint32_t seed) { shuffle(seed); }
 
 void ProcRockNoise3D::shuffle(uint32_t seed) {

@@ -11,7 +11,6 @@ namespace tw::procgen {
 struct ProcRockNoise3D {
     std::array<uint8_t, 512> perm{};
 
-    ProcRockNoise3D();                        // the identity permutation
     explicit ProcRockNoise3D(uint32_t seed);  // shuffled by the seed (linear congruential steps)
 
     // The permutation shuffled from a 32-bit seed: for k = 255 down to 1 the

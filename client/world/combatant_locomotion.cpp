@@ -113,8 +113,6 @@ void hear_kinetic_events(CombatantLocomotion& m, const motion::StepPoseOutput& o
     }
 }
 
-float lineage_body_mass_kg(const CombatantState& s) { return cl_lineage_mass_kg(s.skull_variant); }
-
 LineageBodies make_lineage_bodies() {
     LineageBodies bodies;
     for (size_t i = 0; i < bodies.size(); ++i)

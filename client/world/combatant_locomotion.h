@@ -83,10 +83,8 @@ struct LocomotionPresets {
     LineageBodies lineage_bodies = make_lineage_bodies();
 };
 
-// The body mass the library walks with: 11 kg a skeleton, 74 kg a human, 0
-// for an unknown lineage.
-float lineage_body_mass_kg(const CombatantState& s);
-// The presets' body for this warrior's lineage: the biped at that mass.
+// The presets' body for this warrior's lineage: the biped at its lineage's
+// body mass (11 kg a skeleton, 74 kg a human), at mass 0 for an unknown one.
 const motion::MorphologyDesc& lineage_body(const LocomotionPresets& presets, const CombatantState& s);
 
 // Whether the library drives this warrior this frame: the footwork switch

@@ -747,12 +747,14 @@ void upload_streamed(WorldFrameState& st, RenderPipeline& rp) {
 }
 
 // The kit and bone instances packed at their buffers' capacities, counted
-// for the watchdog and uploaded.
+// for the watchdog (with the batch's combatant rollbacks of the frame) and
+// uploaded.
 void upload_instances(WorldFrameState& st, RenderPipeline& rp) {
     size_t kit_total = 0;
     for (const std::vector<GpuInstanceData>& k : st.kit_instances.per_kit) kit_total += k.size();
     render_diag::watch_kit_instances(st.watchdog, kit_total, static_cast<int>(rp.kit_instance_capacity));
     render_diag::watch_bone_instances(st.watchdog, st.bone_instances.total_instances());
+    render_diag::watch_combatant_rollbacks(st.watchdog, st.batch.rollback_count);
     st.kit_instances.finalize(rp.kit_instance_capacity, st.matrices.eye, true);
     st.bone_instances.finalize(kBoneInstanceCapacity);
     const std::vector<GpuInstanceData>& kits = st.kit_instances.packed;
@@ -798,6 +800,7 @@ void submit_world_frame(WorldFrameState& st, const WorldFrameInputs& in, RenderP
     report_dynamic_overflow(st, listed, rp.dynamic_capacity);
     render_diag::watch_world_vertices(st.watchdog, listed, rp.dynamic_capacity);
     render_diag::watch_fx_vertices(st.watchdog, st.fx.fx.verts.size(), kEffectVertexCapacity);
+    render_diag::watch_point_proxies(st.watchdog, st.batch.shadow_proxy_vertices.size());
     const int draw = dynamic_draw_count(listed, rp.dynamic_capacity);
     if (draw > 0 && rp.dynamic_verts.id != 0)
         gfx::update_buffer(rp.dynamic_verts, {st.batch.vertices.data(), static_cast<size_t>(draw) * sizeof(GpuVertex)});

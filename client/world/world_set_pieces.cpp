@@ -116,12 +116,6 @@ void add_dungeon_room_for_pass(MeshBatch& b, const SetPieceInputs& in) {
     b.filter_mode = static_cast<uint8_t>(MeshFilterMode::All);
 }
 
-void add_resource_nodes_for_pass(MeshBatch& b, const std::vector<ResourceNodeNet>& nodes, float time_s) {
-    b.filter_mode = static_cast<uint8_t>(filter_for_cache_pass(b.cache_pass_mode));
-    for (const ResourceNodeNet& n : nodes) b.add_resource_node(n, time_s);
-    b.filter_mode = static_cast<uint8_t>(MeshFilterMode::All);
-}
-
 void copy_hub_inputs(MeshBatch& b, const WorldSnapshotMsg* previous, const WorldSnapshotMsg* drawn, float alpha) {
     b.mausoleum_lift_pos = 0;
     b.colosseum_flood_level = 0;

@@ -102,10 +102,9 @@ MeshFilterMode filter_for_cache_pass(CachePassMode mode);
 // mouth and `nodes`) for the batch's island and pass; the filter returns to
 // 0 afterwards.
 void add_island_ground_for_pass(MeshBatch& batch, const std::vector<ResourceNodeNet>& nodes, float time_s);
-// A generated level (add_procgen_dungeon) and a biome island's resource
-// nodes under the pass's filter; the filter returns to 0 afterwards.
+// A generated level (add_procgen_dungeon) under the pass's filter; the filter
+// returns to 0 afterwards.
 void add_dungeon_for_pass(MeshBatch& batch, const SetPieceInputs& in);
-void add_resource_nodes_for_pass(MeshBatch& batch, const std::vector<ResourceNodeNet>& nodes, float time_s);
 // A dungeon room of arenas 5-8 from its collision boxes, with its portal
 // lit by the frame's unsealed flag; the filter returns to 0 afterwards.
 void add_dungeon_room_for_pass(MeshBatch& batch, const SetPieceInputs& in);

@@ -77,13 +77,6 @@ void EnetAdmission::note(Refusal r, uint32_t addr_be, int64_t now_ms) {
     if (refusals_) refusals_->note(r, ntohl(addr_be), now_ms);
 }
 
-size_t EnetAdmission::half_open_count() const {
-    if (!host_) return 0;
-    size_t n = 0;
-    for (size_t i = 0; i < host_->peerCount; ++i) n += half_open(host_->peers[i]) ? 1 : 0;
-    return n;
-}
-
 // Notes when each half-open peer was first seen (a slot reused for a new
 // connect has a new connect id).
 void EnetAdmission::stamp_half_open(int64_t now_ms) {

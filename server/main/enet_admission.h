@@ -64,8 +64,6 @@ public:
     // `addr_be`/`port` as ENet stores them (address in network order, port in host order).
     bool admit_datagram(uint32_t addr_be, uint16_t port, const uint8_t* data, size_t len, int64_t now_ms);
 
-    size_t half_open_count() const;
-
 private:
     struct Bucket {
         int64_t milli_tokens = 0;

@@ -17,9 +17,4 @@ void InputPacer::push(uint64_t player, const ClientInputMsg& msg, uint16_t rtt_m
     ++lane.count;
 }
 
-size_t InputPacer::waiting(uint64_t player) const {
-    const auto it = lanes_.find(player);
-    return it == lanes_.end() ? 0 : it->second.count;
-}
-
 }  // namespace tw

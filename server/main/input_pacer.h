@@ -82,7 +82,6 @@ public:
     // Drops a departed player's lane and whatever waits in it.
     void forget(uint64_t player) { lanes_.erase(player); }
 
-    size_t waiting(uint64_t player) const;
     const InputPacerCounts& counts() const { return counts_; }
 
 private:

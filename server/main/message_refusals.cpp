@@ -84,9 +84,4 @@ void MessageRefusalCounts::note(const DispatchResult& r) {
     ++by_kind[refusal_kind_slot(r.kind)][reason];
 }
 
-uint64_t MessageRefusalCounts::at(MsgType kind, DispatchRefusal r) const {
-    const size_t reason = static_cast<size_t>(r);
-    return reason < kDispatchRefusalCount ? by_kind[refusal_kind_slot(kind)][reason] : 0;
-}
-
 }  // namespace tw

@@ -44,7 +44,6 @@ struct MessageRefusalCounts {
     std::array<std::array<uint64_t, kDispatchRefusalCount>, kRefusalKindSlots> by_kind{};
     // Counts a refusal; a handled message counts nothing.
     void note(const DispatchResult& r);
-    uint64_t at(MsgType kind, DispatchRefusal r) const;
 };
 
 }  // namespace tw

@@ -293,11 +293,6 @@ void world_step(WorldId id, float dt, int sub_steps) {
     ++w->step_count;
 }
 
-uint64_t world_step_count(WorldId id) {
-    const World* w = find_world(id);
-    return w != nullptr ? w->step_count : 0;
-}
-
 int world_body_count(WorldId id) {
     const World* w = find_world(id);
     return w != nullptr ? w->live_bodies : 0;
@@ -367,10 +362,6 @@ T read_body(BodyId id, T none, F&& f) {
     return b != nullptr ? f(*b) : none;
 }
 }  // namespace
-
-BodyType body_get_type(BodyId id) {
-    return read_body(id, BodyType::Static, [](const Body& b) { return b.type; });
-}
 
 void body_set_transform(BodyId id, Vec3 position, Quat rotation) {
     World* w = nullptr;
@@ -590,8 +581,6 @@ void body_set_mass_data(BodyId id, const MassData& data) {
     detail::dynamics_sync_mass(*w, id.index1 - 1u);
 }
 
-MassData body_get_mass_data(BodyId id) { return read_body(id, MassData{}, [](const Body& b) { return b.mass; }); }
-
 namespace {
 void set_enabled(BodyId id, bool on) {
     World* w = nullptr;
@@ -610,11 +599,6 @@ bool body_is_enabled(BodyId id) { return read_body(id, false, [](const Body& b) 
 
 uint64_t body_get_user_data(BodyId id) {
     return read_body(id, uint64_t{0}, [](const Body& b) { return b.user_data; });
-}
-
-void body_set_user_data(BodyId id, uint64_t data) {
-    Body* b = find_body(id);
-    if (b != nullptr) b->user_data = data;
 }
 
 // ---- shapes ----
@@ -654,8 +638,6 @@ ShapeId create_hull_shape(BodyId body, const ShapeDef& def, const BoxHull& hull)
     detail::dynamics_add_body(*w, slot);
     return {body.index1, body.world1, body.generation};
 }
-
-bool shape_is_valid(ShapeId id) { return find_shape_body(id) != nullptr; }
 
 BodyId shape_get_body(ShapeId id) {
     if (find_shape_body(id) == nullptr) return {};

@@ -114,8 +114,6 @@ void destroy_world(WorldId id);      // destroys every body of the world
 // then cleared. Damping c takes a velocity v to v exp(-c t). A dt that is not
 // finite or not positive moves nothing; the step still counts.
 void world_step(WorldId id, float dt, int sub_steps);
-// Number of world_step calls so far (tests and diagnostics).
-uint64_t world_step_count(WorldId id);
 // Live bodies in the world (tests and diagnostics).
 int world_body_count(WorldId id);
 
@@ -123,7 +121,6 @@ int world_body_count(WorldId id);
 BodyId create_body(WorldId world, const BodyDef& def);
 bool body_is_valid(BodyId id);
 void destroy_body(BodyId id);
-BodyType body_get_type(BodyId id);
 void body_set_transform(BodyId id, Vec3 position, Quat rotation);
 // body_set_transform(ids[i], poses[i].pos, poses[i].rot) for i = 0..count-1,
 // in that order and with the same result, with the boxes of the bodies
@@ -141,19 +138,16 @@ Vec3 body_get_world_point_velocity(BodyId id, Vec3 world_point);
 void body_apply_force(BodyId id, Vec3 force, Vec3 world_point, bool wake);
 void body_apply_torque(BodyId id, Vec3 torque, bool wake);
 void body_set_mass_data(BodyId id, const MassData& data);
-MassData body_get_mass_data(BodyId id);
 void body_enable(BodyId id);
 void body_disable(BodyId id);        // a disabled body takes part in nothing
 bool body_is_enabled(BodyId id);
 uint64_t body_get_user_data(BodyId id);
-void body_set_user_data(BodyId id, uint64_t data);
 
 // ---- shapes ----
 // One box per body: a second shape on the same body answers none. A dynamic
 // body's mass is density x box volume (a box of no mass weighs 1 kg), its
 // centre of mass the box centre, until body_set_mass_data says otherwise.
 ShapeId create_hull_shape(BodyId body, const ShapeDef& def, const BoxHull& hull);
-bool shape_is_valid(ShapeId id);
 BodyId shape_get_body(ShapeId id);
 Filter shape_get_filter(ShapeId id);
 const void* shape_get_user_data(ShapeId id);

@@ -5,6 +5,24 @@
 
 namespace tw {
 
+std::string format_session_caps_json(uint8_t caps) {
+    static constexpr struct {
+        uint8_t bit;
+        const char* name;
+    } kCaps[] = {{kCapAgentAct, "agent:act"}, {kCapGmTeleport, "gm:teleport"}, {kCapGmObserve, "gm:observe"},
+                 {kCapGmWorld, "gm:world"}};
+    std::string out = "[";
+    for (const auto& c : kCaps) {
+        if ((caps & c.bit) == 0) continue;
+        if (out.size() > 1) out += ',';
+        out += '"';
+        out += c.name;
+        out += '"';
+    }
+    out += ']';
+    return out;
+}
+
 std::vector<uint8_t> serialize_hello(const ClientHelloMsg& m) {
     ByteWriter w(64 + std::min(m.session_ticket.size(), kSessionTicketMax));
     w.header(MsgType::ClientHello);

@@ -30,6 +30,9 @@ constexpr uint8_t kCapAgentAct = 1;    // "agent:act"
 constexpr uint8_t kCapGmTeleport = 2;  // "gm:teleport"
 constexpr uint8_t kCapGmObserve = 4;   // "gm:observe"
 constexpr uint8_t kCapGmWorld = 8;     // "gm:world"
+// The names of the set bits in bit order as a JSON array, each in double
+// quotes: ["agent:act","gm:world"]; "[]" for none. Bits 4-7 are ignored.
+std::string format_session_caps_json(uint8_t caps);
 
 struct WelcomeMsg {
     uint64_t reserved_a = 1;       // always 1; ignored by the client

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "shared/base/sha256.h"
+#include "shared/protocol/session_messages.h"
 
 namespace tw {
 
@@ -227,19 +228,6 @@ uint8_t session_cap_from_name(std::string_view name) {
         if (name == kCapNames[i]) return static_cast<uint8_t>(1u << i);
     }
     return 0;
-}
-
-std::string format_session_caps_json(uint8_t caps) {
-    std::string out = "[";
-    for (int i = 0; i < 4; ++i) {
-        if ((caps & (1u << i)) == 0) continue;
-        if (out.size() > 1) out += ',';
-        out += '"';
-        out += kCapNames[i];
-        out += '"';
-    }
-    out += ']';
-    return out;
 }
 
 // ---- the envelope ----

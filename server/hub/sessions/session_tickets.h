@@ -73,8 +73,6 @@ std::string sign_hmac_json_envelope(std::string_view prefix, std::string_view js
 std::string json_escape(std::string_view text);
 // 1 "agent:act", 2 "gm:teleport", 4 "gm:observe", 8 "gm:world"; 0 for any other name.
 uint8_t session_cap_from_name(std::string_view name);
-// The names of the set bits in bit order as a JSON array: ["agent:act","gm:world"]; "[]" for none.
-std::string format_session_caps_json(uint8_t caps);
 
 // A one-pass cursor over claims text; every read refuses rather than guesses.
 struct JsonScanner {

@@ -21,9 +21,13 @@ bool in_cove_ellipse(const Vec3& p) {
     return dx * dx + dz * dz <= 1.0f;
 }
 
-void spawn_moored(ArenaSim& hub, uint64_t owner, const Vec3& pos, float yaw, ShipHullClass hull, const char* name) {
-    const uint64_t id = hub.spawn_ship_of_class(owner, pos, yaw, hull, name);
+// A new ship (id 0: none) takes the harbour ships' state flags.
+void moor(ArenaSim& hub, uint64_t id) {
     if (ArenaSim::ShipSlot* ship = id != 0 ? hub.find_ship(id) : nullptr) ship->net.flags |= kHarborShipFlags;
+}
+
+void spawn_moored(ArenaSim& hub, uint64_t owner, const Vec3& pos, float yaw, ShipHullClass hull, const char* name) {
+    moor(hub, hub.spawn_ship_of_class(owner, pos, yaw, hull, name));
 }
 
 }  // namespace
@@ -67,8 +71,10 @@ void RegionManager::ensure_starter_harbor_ship(uint64_t player_id, bool skiff) {
     if (berth < 0) return;
     std::string name = s->display_name.empty() ? std::string(skiff ? "Skiff" : "Argo")
                                                : s->display_name + (skiff ? "'s Skiff" : "'s Argo");
-    spawn_moored(*hub, player_id, harbor_player_berth(berth), kPi,
-                 skiff ? ShipHullClass::OarSkiff : ShipHullClass::ClassicCutter, name.c_str());
+    // A skiff, or a ship of the default hull class.
+    const Vec3 at = harbor_player_berth(berth);
+    if (skiff) spawn_moored(*hub, player_id, at, kPi, ShipHullClass::OarSkiff, name.c_str());
+    else moor(*hub, hub->spawn_ship(player_id, at, kPi, name.c_str()));
 }
 
 }  // namespace tw

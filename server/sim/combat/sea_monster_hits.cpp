@@ -9,6 +9,7 @@
 #include "shared/character/weapons.h"
 #include "shared/collision/whale_belly_mesh.h"
 #include "shared/martial/martial_driver.h"
+#include "shared/martial/martial_geometry.h"
 #include "shared/scene/kraken_tentacles.h"
 
 namespace tw {
@@ -25,9 +26,7 @@ constexpr float kBladeUvulaFloor = 30.0f;   // a blade on the uvula strikes at l
 constexpr float kShotUvulaFloor = 30.0f;
 
 float seg_dist_sq(const Vec3& a0, const Vec3& a1, const Vec3& b0, const Vec3& b1) {
-    Vec3 c1;
-    Vec3 c2;
-    return segment_closest_points(a0, a1, b0, b1, c1, c2);
+    return segment_segment_dist_sq(a0, a1, b0, b1, nullptr);
 }
 
 constexpr float kMawLow_m = -0.5f;

@@ -9,6 +9,7 @@
 #include "server/sim/loadout/worn_items.h"
 #include "server/sim/core/slot_fields.h"
 #include "server/sim/fauna/wildlife.h"
+#include "shared/character/mount_rig.h"
 #include "shared/protocol/combat_kinds.h"
 
 namespace tw {

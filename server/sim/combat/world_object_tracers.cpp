@@ -358,11 +358,6 @@ bool ArenaSim::fell_tree_for_sample(int slot, const Vec3& cur) {
     return true;
 }
 
-void ArenaSim::set_ore_veins(std::vector<OreVein> veins) {
-    ore_veins = std::move(veins);
-    ore_vein_cooldowns_s.assign(ore_veins.size(), 0.0f);
-}
-
 bool ArenaSim::strike_ore_vein_for_sample(int slot, const Vec3& cur) {
     CombatantSlot& me = slots[static_cast<size_t>(slot)];
     CombatantState& st = me.state;

@@ -114,8 +114,6 @@ public:
     ArenaSim(ArenaSim&&) = delete;
     ArenaSim& operator=(ArenaSim&&) = delete;
 
-    void set_ore_veins(std::vector<OreVein> veins);
-
     // ---- struck world objects (struck_ropes_struts.cpp, struck_structures.cpp) ----
 
     struct RopeTieoff {
@@ -1022,6 +1020,10 @@ public:
     // its ship's frame.
     SkeletonPose mirrored_world_pose(const CombatantState& s) const;
     Vec3 mirrored_world_dir(const CombatantState& s, const Vec3& v) const;
+    // Such a state put back on the deck of `ship`, the one it stands on: its
+    // world position taken into the deck's frame, as every deck hand's is
+    // kept (its yaw and velocity are there already).
+    static CombatantState mirrored_on_deck(const CombatantState& s, const ShipState& ship);
     float door_angle(size_t index) const;
     uint32_t flora_now_sec() const;
     int64_t current_pet_epoch_s() const;
@@ -1180,9 +1182,9 @@ private:
     void snap_header(uint64_t viewer, WorldSnapshotMsg& out) const;
     int snap_viewer(uint64_t viewer, WorldSnapshotMsg& out, Vec3& viewer_pos) const;
     void snap_combatants(int viewer_entry, const Vec3& viewer_pos, size_t cap, ViewerSnapshotScratch& scratch) const;
-    void snap_ghost_combatants(int viewer_entry, const Vec3& viewer_pos, size_t cap,
-                               ViewerSnapshotScratch& scratch) const;
     void snap_props_ships_and_shots(ViewerSnapshotScratch& scratch, WorldSnapshotMsg& out) const;
+    void snap_ghost_combatants(int viewer_entry, const Vec3& viewer_pos, size_t cap,
+                               const std::vector<ShipState>& listed_ships, ViewerSnapshotScratch& scratch) const;
     void snap_flora(bool flora_blob, WorldSnapshotMsg& out) const;
     void snap_grapples(std::vector<martial::VerletGrappleNet>& out) const;
     void snap_sea_mounts_doors_fire(int viewer_entry, const Vec3& viewer_pos, WorldSnapshotMsg& out) const;

@@ -357,8 +357,8 @@ void ArenaSim::reset_combatant(int slot, const Vec3& pos) {
     cf::status_flags(st) = bot ? 0x81 : 0x01;
     cf::combo_count(st) = 0;
     s.last_attacker_slot = -1;
-    s.last_attacker_age_s = 999.0f;
-    s.since_combat_s = 999.0f;
+    s.last_attacker_age_s = kLongAgo_s;
+    s.since_combat_s = kLongAgo_s;
     s.swing_hits.clear();
     s.swing_hit_timer = 0.0f;
     // 8: spawn protection.

@@ -62,6 +62,19 @@ void last_slots_of(const std::array<ArenaSim::CombatantSlot, kRegionSlotCount>& 
     }
 }
 
+// Where a combatant given by its state stands in the world. Another pod's
+// combatant (a ghost here, in no slot of this region) holds its world
+// position already, even where its ship id names one of this region's own
+// ships; any other is carried through its deck.
+Vec3 standing_world_pos(const ArenaSim& sim, const CombatantState& s) {
+    if (s.parent_ship_id == 0 || sim.ghost_combatants.count(s.entity_id) == 0) return sim.combatant_world_pos(s);
+    for (int i = 0; i < kCombatantSlotCount; ++i) {
+        const ArenaSim::CombatantSlot& slot = sim.slots[static_cast<size_t>(i)];
+        if (slot.active == 1 && slot.state.entity_id == s.entity_id) return sim.combatant_world_pos(s);
+    }
+    return s.pos;
+}
+
 }  // namespace
 
 bool ArenaSim::is_allied_combatant(const CombatantState& a, const CombatantState& b) const {
@@ -140,8 +153,8 @@ bool ArenaSim::can_combatants_engage(const CombatantState& a, const CombatantSta
 
     if (arena == ArenaId::EmptyCryptCell) return false;
 
-    const Vec3 pa = combatant_world_pos(a);
-    const Vec3 pb = combatant_world_pos(b);
+    const Vec3 pa = standing_world_pos(*this, a);
+    const Vec3 pb = standing_world_pos(*this, b);
     if (quest_arrival_flags[0] == 1 && quest_arrival_flags[1] == 1) {
         if (planar_dist_engagement(pa, quest_arrival_point) <= kQuestArrivalCalm_m ||
             planar_dist_engagement(pb, quest_arrival_point) <= kQuestArrivalCalm_m)

@@ -21,6 +21,9 @@ inline constexpr Vec3 kRegionGravity{0.0f, -15.0f, 0.0f};
 inline constexpr int kRegionSlotCount = 97;
 inline constexpr int kCombatantSlotCount = 96;
 inline constexpr int kScratchSlot = 96;
+// A slot's seconds since its last blow, and since it last struck one, read
+// this for "long ago" (a fresh slot's, and their cap).
+inline constexpr float kLongAgo_s = 999.0f;
 
 inline constexpr uint64_t kHubWorldSeed = kHubSeed;
 inline constexpr uint64_t kFirstEntityId = 1;

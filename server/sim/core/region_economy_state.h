@@ -41,7 +41,7 @@ struct RegionEconomyState {
         uint8_t active = 0;
     };
     std::vector<OreVein> ore_veins;
-    std::vector<float> ore_vein_cooldowns_s;  // per vein index; set_ore_veins sizes it
+    std::vector<float> ore_vein_cooldowns_s;  // per vein index, as many as ore_veins
     std::vector<ResourceHarvestEvent> harvests;
     std::vector<CompletedEquip> completed_equips;
     std::vector<CompletedHearth> completed_hearths;

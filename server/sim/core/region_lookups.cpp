@@ -192,12 +192,16 @@ SkeletonPose ArenaSim::combatant_world_pose(const CombatantState& s) const {
     return placed_pose(s, find_mount(s.mount_id), deck_ship_of(s));
 }
 
+CombatantState ArenaSim::mirrored_on_deck(const CombatantState& s, const ShipState& ship) {
+    CombatantState on_deck = s;
+    on_deck.pos = ship_world_transform(ship).inverse().transform_point(s.pos);
+    return on_deck;
+}
+
 SkeletonPose ArenaSim::mirrored_world_pose(const CombatantState& s) const {
     const ShipState* ship = mirrored_deck_ship_of(s);
     if (ship == nullptr) return placed_pose(s, nullptr, nullptr);
-    CombatantState on_deck = s;
-    on_deck.pos = ship_world_transform(*ship).inverse().transform_point(s.pos);
-    return placed_pose(on_deck, nullptr, ship);
+    return placed_pose(mirrored_on_deck(s, *ship), nullptr, ship);
 }
 
 Vec3 ArenaSim::mirrored_world_dir(const CombatantState& s, const Vec3& v) const {

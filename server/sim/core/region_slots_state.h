@@ -3,6 +3,7 @@
 // arrival points.
 // A member group of ArenaSim (arena_sim.h), which inherits it: every member is
 // reached as sim.member and, inside ArenaSim's methods, by its plain name.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -96,8 +97,8 @@ struct RegionSlotsState {
         float war_cry_s = 0.0f;
         float respawn_timer_s = 0.0f;
         int32_t last_attacker_slot = -1;
-        float last_attacker_age_s = 0.0f;
-        float since_combat_s = 0.0f;      // seconds since this combatant last struck another, <= 999
+        float last_attacker_age_s = kLongAgo_s;  // seconds since the last blow it took, <= 999
+        float since_combat_s = kLongAgo_s;       // seconds since this combatant last struck another, <= 999
         float spawn_protection_s = 0.0f;
         uint8_t was_grounded = 0;
         float fall_peak_y = 0.0f;
@@ -281,5 +282,15 @@ struct RegionSlotsState {
     uint8_t quest_circle_active[2] = {0, 0};
     Vec3 quest_circle_centre{};
 };
+
+// One mover step of a slot's last blow: its age counts on, up to long ago,
+// whether its striker is still remembered or not (a calm wandering monster
+// goes back to its pack six seconds after the blow, after the striker is
+// forgotten); the striker is forgotten once the age passes forget_after_s
+// while `may_forget` holds.
+inline void age_last_blow(RegionSlotsState::CombatantSlot& s, float dt, float forget_after_s, bool may_forget) {
+    s.last_attacker_age_s = std::min(s.last_attacker_age_s + dt, kLongAgo_s);
+    if (s.last_attacker_slot >= 0 && may_forget && s.last_attacker_age_s > forget_after_s) s.last_attacker_slot = -1;
+}
 
 }  // namespace tw

@@ -15,6 +15,7 @@
 #include "shared/collision/colosseum.h"
 #include "shared/collision/hub_landmarks.h"
 #include "shared/collision/whale_belly_mesh.h"
+#include "shared/martial/sling_shot.h"
 #include "shared/scene/water_column.h"
 
 namespace tw {
@@ -364,9 +365,8 @@ void ArenaSim::step_loose_props() {
             bool quenched = false;
             if (water_arena) {
                 const IslandWaterColumn wc = sample_island_water_column(arena, biome, seed, pos, colosseum.flood_level);
-                Vec3 push{};
                 quenched = (wc.in_water && pos.y <= wc.surface_y + kBrandQuenchAbove_m) ||
-                           sample_waterfall_nappe_impulse(arena, biome, seed, pos, push);
+                           martial::is_point_under_waterfall_curtain(arena, biome, pos);
             }
             if (!quenched) {
                 if (sea_arena) {

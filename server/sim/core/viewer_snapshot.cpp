@@ -173,12 +173,13 @@ void ArenaSim::build_viewer_snapshot(uint64_t viewer, size_t max_combatants, boo
     const int viewer_entry = snap_viewer(viewer, out, vpos);
     const size_t cap = std::clamp<size_t>(max_combatants, 1, kMaxSnapshotCombatants);
     snap_combatants(viewer_entry, vpos, cap, scratch);
-    snap_ghost_combatants(viewer_entry, vpos, cap, scratch);
+    // The ships first: a ghost on a deck goes out on the ship the message lists.
+    snap_props_ships_and_shots(scratch, out);
+    snap_ghost_combatants(viewer_entry, vpos, cap, out.ships, scratch);
     out.combatants.clear();
     if (combatant_states) {
         for (size_t k = 0; k < scratch.chosen_count; ++k) out.combatants.push_back(*scratch.chosen[k]);
     }
-    snap_props_ships_and_shots(scratch, out);
     snap_flora(flora_blob, out);
     out.grapples.assign(snapshot_share_.grapples.begin(), snapshot_share_.grapples.end());
     snap_sea_mounts_doors_fire(viewer_entry, vpos, out);
@@ -375,9 +376,29 @@ void ArenaSim::snap_combatants(int viewer_entry, const Vec3& vpos, size_t cap, V
     }
 }
 
+namespace {
+
+// The ship of the message (within what it carries) that a client finds under
+// the id, as its combatant pass looks it up; null for none.
+const ShipState* listed_ship(const std::vector<ShipState>& listed, uint64_t id) {
+    if (id == 0) return nullptr;
+    const size_t n = std::min(listed.size(), kMaxSnapshotShips);
+    for (size_t i = 0; i < n; ++i) {
+        if (listed[i].ship_id == id) return &listed[i];
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 // 5. Ghosts of neighbouring pods whose ids are not local combatants. The
-// materialised wandering monsters are not built yet.
+// materialised wandering monsters are not built yet. A ghost holds its
+// position in the world, but a client takes a record that names a listed
+// ship as standing on that ship's deck and carries it through the ship: a
+// ghost on a listed ship goes out on its deck, as the region poses it
+// (mirrored_world_pose), in the chosen record's patch.
 void ArenaSim::snap_ghost_combatants(int viewer_entry, const Vec3& vpos, size_t cap,
+                                     const std::vector<ShipState>& listed_ships,
                                      ViewerSnapshotScratch& scratch) const {
     if (scratch.chosen_count >= cap || ghost_combatants.empty()) return;
     scratch.extras.clear();
@@ -401,10 +422,16 @@ void ArenaSim::snap_ghost_combatants(int viewer_entry, const Vec3& vpos, size_t 
                   if (x.dist2 != y.dist2) return x.dist2 < y.dist2;
                   return x.id < y.id;
               });
+    if (scratch.patched.size() < kMaxSnapshotCombatants) scratch.patched.resize(kMaxSnapshotCombatants);
     for (const ViewerSnapshotScratch::Extra& e : scratch.extras) {
-        if (scratch.chosen_count >= cap) break;
-        scratch.chosen[scratch.chosen_count] = e.state;
-        scratch.chosen_entry[scratch.chosen_count] = -1;
+        const size_t k = scratch.chosen_count;
+        if (k >= cap) break;
+        scratch.chosen[k] = e.state;
+        if (const ShipState* deck = listed_ship(listed_ships, e.state->parent_ship_id)) {
+            scratch.patched[k] = mirrored_on_deck(*e.state, *deck);
+            scratch.chosen[k] = &scratch.patched[k];
+        }
+        scratch.chosen_entry[k] = -1;
         ++scratch.chosen_count;
     }
 }

@@ -183,10 +183,4 @@ void IslandDeferredWrites::apply_in_slot_order() {
     }
 }
 
-bool IslandDeferredWrites::empty() const {
-    for (const std::vector<std::function<void()>>& list : lists_)
-        if (!list.empty()) return false;
-    return true;
-}
-
 }  // namespace tw

@@ -93,7 +93,6 @@ public:
     // On the owning thread after the pass: run every queued write, slot 0
     // first, and empty the lists.
     void apply_in_slot_order();
-    bool empty() const;
 
 private:
     std::vector<std::function<void()>> lists_[kSlots];

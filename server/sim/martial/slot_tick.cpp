@@ -204,7 +204,7 @@ void count_down_late_timers(ArenaSim::CombatantSlot& s) {
     count_down(s.rattle_emote_cooldown_s);
     count_down(s.rattle_emote_s);
     count_down(s.shanty_cooldown_s);
-    s.since_combat_s = std::min(999.0f, s.since_combat_s + kRegionDt);
+    s.since_combat_s = std::min(kLongAgo_s, s.since_combat_s + kRegionDt);
     count_down(s.spawn_protection_s);
     if (s.voice_speaking_s > 0.0f) {
         count_down(s.voice_speaking_s);

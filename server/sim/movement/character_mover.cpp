@@ -493,11 +493,8 @@ bool ArenaSim::ground_branch(int slot, float floor, float ceiling, bool deep, bo
     RegionWalkerShapes shapes{world, mover_planes_};
     const bool grounded =
         walker_ground_snap(shapes, st, floor, ceiling, terrain, layout_active == 0, grounded_after_velocity);
-    // 5. Attacker age.
-    if (S.last_attacker_slot >= 0) {
-        S.last_attacker_age_s += kRegionDt;
-        if (S.last_attacker_age_s > kAttackerCredit_s && S.was_grounded == 1) S.last_attacker_slot = -1;
-    }
+    // 5. Attacker age; the striker is forgotten on the ground.
+    age_last_blow(S, kRegionDt, kAttackerCredit_s, S.was_grounded == 1);
     if (grounded) {
         const float drop = S.fall_peak_y - st.pos.y;
         if (S.was_grounded == 0 && deep && drop > 2.5f)

@@ -215,11 +215,8 @@ bool ArenaSim::step_deck_mover(int slot) {
         }
     }
 
-    // 8. Attacker age.
-    if (S.last_attacker_slot >= 0) {
-        S.last_attacker_age_s += kRegionDt;
-        if (is_grounded_mover_decks(st) && S.last_attacker_age_s > kDeckAttackerForget_s) S.last_attacker_slot = -1;
-    }
+    // 8. Attacker age; the striker is forgotten standing on the deck.
+    age_last_blow(S, kRegionDt, kDeckAttackerForget_s, is_grounded_mover_decks(st));
     // 9. Airborne bookkeeping, deck-local.
     S.was_grounded = is_grounded_mover_decks(st) ? 1 : 0;
     S.fall_peak_y = st.pos.y;

@@ -262,10 +262,7 @@ void ArenaSim::step_open_ocean(int slot) {
     if (try_physical_board(slot, mx, mz, buttons)) return;
 
     // 15. Attacker age: a blow is forgotten out of the water after 6 s.
-    if (S.last_attacker_slot >= 0) {
-        S.last_attacker_age_s += kRegionDt;
-        if (S.last_attacker_age_s > kWaterAttackerForget_s && env.submerged == 0) S.last_attacker_slot = -1;
-    }
+    age_last_blow(S, kRegionDt, kWaterAttackerForget_s, env.submerged == 0);
     // 16-17. Pressure and breath, both spared in the ocean's safe zones.
     if (apply_marrow_pressure(slot, env.immersion, true)) return;
     if (apply_breath(slot, env, true)) return;

@@ -1,4 +1,5 @@
 #include "client/audio/offline_engine.h"
+#include "client/audio/support/voice_recipe.h"
 
 #include "shared/base/float_math.h"
 #include "shared/base/math.h"
@@ -196,7 +197,7 @@ TEST_F(OfflineMixer, ARumblesFilterAndTheLowPassAlternateFrameByFrame) {
         if (t0 >= ref.duration) {
             ref.active = false;  // the last frame, silent, still passes the low-pass
         } else {
-            x = effect_voice_sample(ref, t0, next_voice_noise(ref.seed)) * ref.gain;
+            x = recipe_at(ref, t0, next_voice_noise(ref.seed)) * ref.gain;
         }
         ref.lp = a * ref.lp + (1.0f - a) * x;
         ASSERT_EQ(out[2 * i], ref.lp) << "frame " << i;

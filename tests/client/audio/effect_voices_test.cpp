@@ -1,4 +1,5 @@
 #include "client/audio/effect_voices.h"
+#include "client/audio/support/voice_recipe.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ namespace {
 std::vector<float> render(SfxVoice v, float seconds, float noise = 0.0f) {
     std::vector<float> out;
     const int n = static_cast<int>(seconds * kAudioRate_hz);
-    for (int i = 0; i < n; ++i) out.push_back(effect_voice_sample(v, static_cast<float>(i) * kAudioDt_s, noise));
+    for (int i = 0; i < n; ++i) out.push_back(recipe_at(v, static_cast<float>(i) * kAudioDt_s, noise));
     return out;
 }
 
@@ -85,7 +86,7 @@ TEST(EffectVoices, EachToneSitsAtTheFrequencyItsRecipeGives) {
 TEST(EffectVoices, StrikesJoinFromTheirOwnStartTimes) {
     // Six strikes 55 ms apart: before 55 ms only the first sounds.
     SfxVoice v = voice(VoiceType::Shatter, 0.6f, 1.0f);
-    const float one = effect_voice_sample(v, 0.05f, 0.0f);
+    const float one = recipe_at(v, 0.05f, 0.0f);
     const float first_only = 0.38f * std::sin(2.0f * kPi * 0.05f * 420.0f) * std::exp(-42.0f * 0.05f);
     EXPECT_NEAR(one, first_only, 1e-4f);
     float all = 0.0f;
@@ -94,7 +95,7 @@ TEST(EffectVoices, StrikesJoinFromTheirOwnStartTimes) {
         all += 0.38f * std::sin(2.0f * kPi * (0.3f - tau) * (420.0f + 115.0f * static_cast<float>(k))) *
                std::exp(-42.0f * (0.3f - tau));
     }
-    EXPECT_NEAR(effect_voice_sample(v, 0.3f, 0.0f), all, 1e-4f);
+    EXPECT_NEAR(recipe_at(v, 0.3f, 0.0f), all, 1e-4f);
 }
 
 // The rumble's fundamental, read from its phase step at one frame: it starts
@@ -103,7 +104,7 @@ TEST(EffectVoices, StrikesJoinFromTheirOwnStartTimes) {
 TEST(EffectVoices, TheRumbleRisesByItsRecipesAmountOverItsLength) {
     const auto hz_at = [](SfxVoice v, float t) {
         const double before = v.phase;
-        effect_voice_sample(v, t, 0.0f);
+        recipe_at(v, t, 0.0f);
         const double step = v.phase - before;
         return (step < 0.0 ? step + 1.0 : step) * kAudioRate_hz;
     };
@@ -125,7 +126,7 @@ TEST(EffectVoices, BoundsVariantsAndSilence) {
     float peak = 0.0f;
     for (int i = 0; i < 48000 / 3; ++i) {
         const float n = i % 7 == 0 ? 1.0f : next_voice_noise(seed);
-        peak = std::max(peak, std::fabs(effect_voice_sample(snap, static_cast<float>(i) * kAudioDt_s, n)));
+        peak = std::max(peak, std::fabs(recipe_at(snap, static_cast<float>(i) * kAudioDt_s, n)));
     }
     EXPECT_LE(peak, 1.35f);
     EXPECT_GT(peak, 1.0f) << "the click reaches past 1";
@@ -137,15 +138,15 @@ TEST(EffectVoices, BoundsVariantsAndSilence) {
     for (float s : r) energy += static_cast<double>(s) * s;
     EXPECT_GT(energy, 1.0);
     SfxVoice noisy = voice(VoiceType::Rumble, 1.85f, 0.94f);
-    effect_voice_sample(noisy, 0.1f, 0.5f);
+    recipe_at(noisy, 0.1f, 0.5f);
     EXPECT_FLOAT_EQ(noisy.lp, 0.09f);
 
     // A type past 26, an instrument of none: silence.
     SfxVoice stray = voice(static_cast<VoiceType>(27), 0.5f, 1.0f);
     SfxVoice stowed = voice(VoiceType::ShantyNote, 0.5f, 300.0f);
     for (float t : {0.0f, 0.01f, 0.2f}) {
-        EXPECT_EQ(effect_voice_sample(stray, t, 0.7f), 0.0f);
-        EXPECT_EQ(effect_voice_sample(stowed, t, 0.7f), 0.0f);
+        EXPECT_EQ(recipe_at(stray, t, 0.7f), 0.0f);
+        EXPECT_EQ(recipe_at(stowed, t, 0.7f), 0.0f);
     }
 }
 
@@ -161,7 +162,7 @@ TEST(EffectVoices, FootstepSurfacesSoundApart) {
         v.surface = c.surface;
         v.heavy = c.heavy;
         v.soft = c.soft;
-        return effect_voice_sample(v, t, n);
+        return recipe_at(v, t, n);
     };
     const float hard = at({FootstepSurface::Stone, ArmorWeightClass::Light, false}, 0.004f, 0.3f);
     EXPECT_NEAR(at({FootstepSurface::Stone, ArmorWeightClass::Light, true}, 0.004f, 0.3f), 0.72f * hard, 1e-6f);
@@ -208,7 +209,7 @@ TEST(EffectVoices, ARunGivesTheBitsOfSingleFrames) {
             const float t0 = single.t;
             single.t += kAudioDt_s;
             if (t0 >= single.duration) break;
-            const float want = effect_voice_sample(single, t0, next_voice_noise(single.seed)) * single.gain;
+            const float want = recipe_at(single, t0, next_voice_noise(single.seed)) * single.gain;
             ASSERT_EQ(std::bit_cast<uint32_t>(out[i]), std::bit_cast<uint32_t>(want))
                 << "type " << int(start.type) << " frame " << i << ": " << out[i] << " vs " << want;
         }

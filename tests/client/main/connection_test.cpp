@@ -177,8 +177,8 @@ TEST(RegionReset, TwiceIsOnce) {
     a.session.history[5].seq = 3;
     a.trade_open = true;
     a.bow_sight_blend = 0.5f;
-    reset_region_client_state(a);
-    reset_region_client_state(a);
+    reset_region_client_state(a.session);
+    reset_region_client_state(a.session);
     EXPECT_TRUE(a.session.jitter.entries.empty());
     EXPECT_FALSE(a.session.current.held);
     EXPECT_FALSE(a.session.pred.valid);

@@ -109,5 +109,24 @@ TEST_F(SettingsTabFiles, ControlsWriteThePreferenceFilesAndAFreshStartReadsThem)
     EXPECT_FALSE(fresh.touch_preview[0]);
 }
 
+// PAIR CODE turns a complete code into the account ticket, saved with the
+// preferences, and the session presents it in its next Hello.
+TEST_F(SettingsTabFiles, PairCodeMakesTheTicketTheSessionPresents) {
+    ClientApp a;
+    a.pairing_pad_open = true;
+    fs::remove(prefs_file_path());
+    a.pairing_pad.clear();
+    for (char c : std::string("24681")) a.pairing_pad.append_digit(c);
+    click(a, "PAIR CODE");
+    EXPECT_FALSE(a.auth_ticket_given) << "five digits form no ticket";
+    EXPECT_TRUE(a.session.session_ticket.empty());
+    a.pairing_pad.append_digit('3');
+    click(a, "PAIR CODE");
+    EXPECT_STREQ(a.auth_ticket, "tw1p.246813");
+    EXPECT_TRUE(a.auth_ticket_given);
+    EXPECT_EQ(a.session.session_ticket, "tw1p.246813") << "the Hello carries the new ticket";
+    EXPECT_TRUE(fs::exists(prefs_file_path())) << "the preferences are saved";
+}
+
 }  // namespace
 }  // namespace tw

@@ -2,6 +2,7 @@
 #include "client/platform/support/fake_capture_device.h"
 
 #include "client/main/client_app.h"
+#include "client/main/support_modal.h"
 #include "client/main/input_routing.h"
 #include "client/main/callbacks.h"
 #include "app_events.h"
@@ -194,19 +195,17 @@ TEST_F(VoicePhase, TheUnboundVKeyHoldsPushToTalkUntilReleasedOrTheChatOpens) {
 TEST_F(VoicePhase, TheDeskRecordButtonStartsAFreshNoteAndStopsIntoItsWav) {
     ClientApp& a = g_app;
     support::SupportUiState& desk = a.support_ui;
-    EXPECT_FALSE(toggle_voice_note_recording(a)) << "the desk is closed";
-    EXPECT_FALSE(desk.recording);
     a.support_modal_open = true;
     desk.voice_wav.assign(10, 1);
     desk.voice_seconds = 3.0f;
-    ASSERT_TRUE(toggle_voice_note_recording(a));
+    support::start_support_voice_note(desk, &a.sfx);  // the desk's Tap to Talk
     EXPECT_TRUE(desk.recording);
     EXPECT_TRUE(desk.voice_wav.empty()) << "a new note replaces the last";
     EXPECT_EQ(desk.voice_seconds, 0.0f);
     speak(1600);
     run_voice_phase(a, 1.0 / 60.0);
     EXPECT_EQ(a.voice_seq, 0) << "the note takes the microphone";
-    ASSERT_TRUE(toggle_voice_note_recording(a));
+    end_voice_note_recording(a);
     EXPECT_FALSE(desk.recording);
     EXPECT_EQ(desk.voice_wav.size(), 44u + 2 * 1600);
     EXPECT_FLOAT_EQ(desk.voice_seconds, 0.2f);

@@ -106,6 +106,8 @@ TEST(GraveyardHubGround, CellsChunksAndBuiltOnce) {
 
 TEST(GraveyardHubGround, ColourAndSurfaceRules) {
     const Vec3 up{0, 1, 0};
+    const HubGroundNeighbours flat9{9.0f, 9.0f, 9.0f, 9.0f};
+    const auto colour = [&](float x, float z, float h, const Vec3& n) { return hub_ground_look(x, z, h, n, {h, h, h, h}).colour; };
     struct Case {
         const char* name;
         float x, z, h;
@@ -117,20 +119,21 @@ TEST(GraveyardHubGround, ColourAndSurfaceRules) {
              {"tarn bed", -78, 16, 34.0f, {0.6f, 0.8f, 0}, {0.18f, 0.22f, 0.24f}},
              {"plaza band", 16 + 8.5f, 4, 9.0f, up, {0.0f, 0.0f, 0.0f}},
          }) {
-        const Vec3 got = hub_ground_colour(c.x, c.z, c.h, c.normal);
+        const Vec3 got = colour(c.x, c.z, c.h, c.normal);
         if (c.want.x > 0.0f) {
             EXPECT_TRUE(near3(got, c.want)) << c.name;
         }
     }
     // Above the bed's top the tarn takes the rock and slope blends instead.
-    EXPECT_FALSE(near3(hub_ground_colour(-78, 16, 35.2f, up), kHubTarnBedColour));
+    EXPECT_FALSE(near3(colour(-78, 16, 35.2f, up), kHubTarnBedColour));
     // The plaza band brightens the ring at 8.5 m against 7 m in.
-    EXPECT_GT(hub_ground_colour(24.5f, 4, 9.0f, up).x, hub_ground_colour(23.0f, 4, 9.0f, up).x);
-    // The plaza weight is 1 at the centre, 0 from 15.5 m; the hollow is 0 on a crest.
-    EXPECT_FLOAT_EQ(hub_ground_surface(16, 4, 9.0f).y, 1.0f);
-    EXPECT_FLOAT_EQ(hub_ground_surface(16 + 15.6f, 4, 9.0f).y, 0.0f);
-    EXPECT_FLOAT_EQ(hub_ground_surface(16, 4, 500.0f).z, 0.0f);
-    EXPECT_GT(hub_ground_surface(16, 4, -500.0f).z, 0.99f);
+    EXPECT_GT(colour(24.5f, 4, 9.0f, up).x, colour(23.0f, 4, 9.0f, up).x);
+    // The plaza weight is 1 at the centre, 0 from 15.5 m; the hollow is 0 on
+    // a crest and near 1 deep below its neighbours.
+    EXPECT_FLOAT_EQ(hub_ground_look(16, 4, 9.0f, up, flat9).surface.y, 1.0f);
+    EXPECT_FLOAT_EQ(hub_ground_look(16 + 15.6f, 4, 9.0f, up, flat9).surface.y, 0.0f);
+    EXPECT_FLOAT_EQ(hub_ground_look(16, 4, 500.0f, up, flat9).surface.z, 0.0f);
+    EXPECT_GT(hub_ground_look(16, 4, -500.0f, up, flat9).surface.z, 0.99f);
 }
 
 TEST(GraveyardHubWater, CurvesEndsAndWidths) {

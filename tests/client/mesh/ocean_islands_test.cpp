@@ -126,18 +126,18 @@ TEST(OceanIslands, ChartedPropsFromTheirTwoHashes) {
 
 // Radius + 16 below 4 m: no terrain cell, but the docks, stones and the rest.
 TEST(OceanIslands, AnIslandTooSmallForACellKeepsItsOtherPieces) {
+    static const WorldKitAssetLibrary kits;
     SeaIsland isle = charted_sea_islands(kDefaultOceanSeed)[0];
     for (float r : {-12.5f, -13.0f, std::nanf("")}) {
         isle.radius = r;
-        MeshBatch b;
-        add_charted_ocean_island(b, isle);
-        EXPECT_EQ(terrain_vertices(b.vertices), 0u) << r;
-        EXPECT_GT(b.vertices.size(), 1000u) << r;
+        const OceanIslandCacheEntry e = build_charted_island_entry(isle, kits);
+        EXPECT_EQ(e.ground_vertices, 0u) << r;
+        EXPECT_EQ(terrain_vertices(e.vertices), 0u) << r;
+        EXPECT_GT(e.vertices.size(), 1000u) << r;
     }
     isle.radius = -12.0f;  // 2 x 4 / 8 = 1: one cell
-    MeshBatch one;
-    add_charted_ocean_island(one, isle);
-    EXPECT_LE(terrain_vertices(one.vertices), 6u);
+    const OceanIslandCacheEntry one = build_charted_island_entry(isle, kits);
+    EXPECT_LE(one.ground_vertices, 6u);
 }
 
 // The open ocean appends the seven entries as culled ranges after the waves:
@@ -149,7 +149,7 @@ TEST(OceanIslands, TheOpenOceanAppendsThemAsSevenRanges) {
     add_open_ocean(b, in);
     int found = 0, whole = 0;
     for (const OceanIslandCacheEntry& e : cache()) {
-        const bool near = ocean_island_detail_in_reach(e, in.camera);
+        const bool near = ocean_island_detail_in_reach(e.centre, e.radius, in.camera);
         whole += near ? 1 : 0;
         const size_t want = near ? e.vertices.size() : e.ground_vertices;
         for (const ShadowDrawRange& r : b.shadow_ranges)
@@ -186,7 +186,7 @@ TEST(OceanIslands, DetailWithinTheReachTerrainAloneBeyond) {
             {Vec3{nan, 0.0f, 0.0f}, true},
         };
         for (const auto& row : rows) {
-            EXPECT_EQ(ocean_island_detail_in_reach(e, row.camera), row.detail) << row.camera.x << " " << row.camera.z;
+            EXPECT_EQ(ocean_island_detail_in_reach(e.centre, e.radius, row.camera), row.detail) << row.camera.x << " " << row.camera.z;
             MeshBatch b;
             b.record_shadow_ranges = 1;
             append_ocean_islands(b, row.camera);

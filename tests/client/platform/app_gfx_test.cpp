@@ -32,23 +32,5 @@ TEST(GfxHandles, GenerationRidesInTheHighBits) {
     EXPECT_EQ(gfx::query_buffer_state(gfx::Buffer{0x00010001u}), gfx::ResourceState::Invalid);
 }
 
-TEST(GfxConventions, ZeroToOneDepthBecomesGlClip) {
-    // A projection whose clip z is 0 at the near plane (z_view = -1, w = 1)
-    // and w at the far plane; after the conversion near maps to -w, far to +w.
-    const float n = 1.0f, f = 10.0f;
-    std::array<float, 16> m{};  // column-major
-    m[0] = 1; m[5] = 1;
-    m[10] = f / (n - f); m[11] = -1;
-    m[14] = n * f / (n - f);
-    const std::array<float, 16> g = gfx::gl_clip_from_zero_to_one(m);
-    const auto clip = [&](float z) {
-        const float cz = g[10] * z + g[14];
-        const float cw = g[11] * z + g[15];
-        return cz / cw;
-    };
-    EXPECT_NEAR(clip(-n), -1.0f, 1e-5f);
-    EXPECT_NEAR(clip(-f), 1.0f, 1e-5f);
-}
-
 }  // namespace
 }  // namespace tw

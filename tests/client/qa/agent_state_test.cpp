@@ -3,6 +3,7 @@
 #include "client/main/client_app.h"
 #include "client/mesh/ocean_islands.h"
 #include "client/render/gpu_types.h"
+#include "shared/protocol/session_messages.h"
 
 #include <gtest/gtest.h>
 

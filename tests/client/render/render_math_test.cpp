@@ -1,6 +1,6 @@
 // The renderer's math without a window: look_at, the cascade depth
 // constants, texel snapping, the frustum margin, target sizes, the
-// multisampled pipeline set, the dynamic buffer ladder and linear depth.
+// multisampled pipeline set and the dynamic buffer ladder.
 #include "client/render/frame_passes.h"
 #include "client/render/render_math.h"
 #include "client/render/render_pipeline.h"
@@ -107,18 +107,6 @@ TEST(RenderMath, SphereFrustumKeepsATwoMetreMargin) {
     // Behind the eye: only the near test rejects it.
     EXPECT_FALSE(sphere_intersects_frustum_mvp({0, 0, 3.0f}, 0.2f, vp, false, true));
     EXPECT_TRUE(sphere_intersects_frustum_mvp({0, 0, 0.05f}, 0.01f, vp, false, false));
-}
-
-TEST(RenderMath, LinearDepth) {
-    EXPECT_FLOAT_EQ(linear_depth(0.9997f, 0.07f, 400.0f, true), 400.0f);
-    EXPECT_NEAR(linear_depth(0.0f, 0.5f, 100.0f, true), 0.5f, 1e-5f);
-    EXPECT_NEAR(linear_depth(0.0f, 0.5f, 100.0f, false), 0.5f, 1e-5f);
-    // Near below 0.02 and far below near + 1 are raised.
-    EXPECT_NEAR(linear_depth(0.0f, 0.001f, 0.01f, true), 0.02f, 1e-6f);
-    // A mid sample in both conventions lands between the planes.
-    const float d = linear_depth(0.5f, 1.0f, 100.0f, false);
-    EXPECT_GT(d, 1.0f);
-    EXPECT_LT(d, 100.0f);
 }
 
 TEST(RenderTargets, SizesForTheDocumentedWindows) {

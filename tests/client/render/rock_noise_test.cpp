@@ -31,7 +31,7 @@ TEST(RockNoise, ZeroOnTheLatticeAndPeriodicEvery256) {
 }
 
 TEST(RockNoise, TheShuffleIsAPermutationRepeatedOnce) {
-    const ProcRockNoise3D a(1234), b(1234), c(1235), id;
+    const ProcRockNoise3D a(1234), b(1234), c(1235);
     EXPECT_EQ(a.perm, b.perm);
     EXPECT_NE(a.perm, c.perm);
     std::array<uint8_t, 256> sorted{};
@@ -40,7 +40,6 @@ TEST(RockNoise, TheShuffleIsAPermutationRepeatedOnce) {
     for (int i = 0; i < 256; ++i) {
         EXPECT_EQ(sorted[static_cast<size_t>(i)], i);
         EXPECT_EQ(a.perm[static_cast<size_t>(i) + 256], a.perm[static_cast<size_t>(i)]);
-        EXPECT_EQ(id.perm[static_cast<size_t>(i)], i);
     }
     // The first swap puts entry (seed x 1664525 + 1013904223) mod 256 at
     // 255, and no later swap reaches 255 again.

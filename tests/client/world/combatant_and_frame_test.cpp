@@ -110,7 +110,10 @@ TEST(CombatantPass, WarriorsAreDrawnWhereTheyStandAndShatteredOnesAreNot) {
 
 // A deck hand on a turned, pitching and rolling ship is drawn as its own
 // pose carried by the ship's world transform, a rider as its pose seated on
-// the steed's saddle: bone for bone where the server's bone bodies stand.
+// the steed's saddle: bone for bone where the server's bone bodies stand. A
+// ghost of another pod on a ghost ship (listed after the region's own ships,
+// its record after the region's combatants) comes on its deck like any deck
+// hand and is drawn at the world point where its pod holds it.
 TEST(CombatantPass, DeckHandsAndRidersAreDrawnWhereTheServerPosesThem) {
     WorldSnapshotMsg snap;
     ShipState ship;
@@ -120,12 +123,23 @@ TEST(CombatantPass, DeckHandsAndRidersAreDrawnWhereTheServerPosesThem) {
     ship.pitch = 0.07f;
     ship.roll = -0.11f;
     ship.vel = {4.5f, 0.0f, -2.0f};
-    snap.ships = {ship};
-    CombatantState deck, rider;
+    ShipState ghost_ship = ship;
+    ghost_ship.ship_id = 2'000'031;
+    ghost_ship.pos = {-30.0f, 0.5f, 44.0f};
+    ghost_ship.yaw = -0.8f;
+    ghost_ship.pitch = -0.04f;
+    ghost_ship.roll = 0.13f;
+    snap.ships = {ship, ghost_ship};
+    CombatantState deck, rider, ghost;
     deck.entity_id = 5;
     deck.parent_ship_id = 31;
     deck.pos = {0.8f, 1.4f, -1.5f};
     deck.yaw = 0.6f;
+    const Vec3 ghost_world{-31.2f, 1.9f, 45.5f};  // where its pod holds it
+    ghost.entity_id = 2'000'007;
+    ghost.parent_ship_id = ghost_ship.ship_id;
+    ghost.pos = ship_world_transform(ghost_ship).inverse().transform_point(ghost_world);
+    ghost.yaw = -2.1f;
     SkeletalMountNet steed;
     steed.mount_id = 77;
     steed.rider_id = 6;
@@ -143,12 +157,14 @@ TEST(CombatantPass, DeckHandsAndRidersAreDrawnWhereTheServerPosesThem) {
     const SkeletalMountRigAnchors rig =
         evaluate_skeletal_mount_rig(steed, ArenaId::TempleCourtyard, IslandBiome::HomeFjord, kHubSeed);
     rider.pos = rig.saddle_position - Vec3{0.0f, kRiderBelowSaddle_m, 0.0f};
-    snap.combatants = {deck, rider};
+    snap.combatants = {deck, rider, ghost};
     ReraTuning tuning;
     SkeletonPose want_deck = transform_skeleton_pose(ship_world_transform(ship), evaluate_skeleton_pose(deck, tuning));
     SkeletonPose want_rider = evaluate_skeleton_pose(rider, tuning);
     apply_mounted_rider_pose(rider, steed, rig, want_rider);
-    for (const CombatantState* c : {&deck, &rider}) {
+    const SkeletonPose want_ghost =
+        transform_skeleton_pose(ship_world_transform(ghost_ship), evaluate_skeleton_pose(ghost, tuning));
+    for (const CombatantState* c : {&deck, &rider, &ghost}) {
         SCOPED_TRACE(c->entity_id);
         CombatantPassState st;
         CombatantPassInputs in;
@@ -163,7 +179,10 @@ TEST(CombatantPass, DeckHandsAndRidersAreDrawnWhereTheServerPosesThem) {
         MeshBatch none;
         const CombatantPassResult r = run_combatant_pass(st, in, none);
         ASSERT_TRUE(r.local_present);
-        const SkeletonPose& want = c == &deck ? want_deck : want_rider;
+        const SkeletonPose& want = c == &deck ? want_deck : c == &rider ? want_rider : want_ghost;
+        if (c == &ghost) {
+            EXPECT_LT(length(r.local_state.pos - ghost_world), 1e-4f) << "where its pod holds it";
+        }
         for (int b = 0; b < kBoneCount; ++b) {
             EXPECT_TRUE(r.local_pose.bones[b].pos == want.bones[b].pos) << "bone " << b;
             EXPECT_TRUE(r.local_pose.bones[b].rot == want.bones[b].rot) << "bone " << b;

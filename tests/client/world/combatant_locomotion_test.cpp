@@ -401,7 +401,8 @@ TEST(CombatantFootwork, EachLineageWalksWithTheBodyOfItsMass) {
     CombatantState s;
     for (const uint8_t lineage : {uint8_t{0}, uint8_t{1}, uint8_t{2}, uint8_t{255}}) {
         s.skull_variant = lineage;
-        EXPECT_TRUE(lineage_body(presets, s) == motion::make_biped_morphology(lineage_body_mass_kg(s), false))
+        const float mass = lineage < std::size(kLineageTraitsTable) ? kLineageTraitsTable[lineage].body_mass_kg : 0.0f;
+        EXPECT_TRUE(lineage_body(presets, s) == motion::make_biped_morphology(mass, false))
             << static_cast<int>(lineage);
     }
     CombatantState skeleton, human;

@@ -166,12 +166,13 @@ TEST(WorldSetPieces, PassFiltersOfTheDungeonAndTheResourceNodes) {
     EXPECT_EQ(dungeon(CachePassMode::BuildBuildings), 0u);
     EXPECT_EQ(dungeon(CachePassMode::BuildingsCached), dungeon(CachePassMode::EmitAll));
     EXPECT_GT(dungeon(CachePassMode::EmitAll), 0u);
+    // The islands' and the hub's builders draw their nodes under the pass's filter.
     std::vector<ResourceNodeNet> nodes(2);
     nodes[1].remaining = 30.0f;
     const auto drawn = [&](CachePassMode mode) {
         MeshBatch b;
-        b.cache_pass_mode = mode;
-        add_resource_nodes_for_pass(b, nodes, 1.0f);
+        b.filter_mode = static_cast<uint8_t>(filter_for_cache_pass(mode));
+        for (const ResourceNodeNet& n : nodes) b.add_resource_node(n, 1.0f);
         return b.vertices.size();
     };
     EXPECT_GT(drawn(CachePassMode::EmitAll), 0u);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "server/hub/sessions/session_tickets.h"
+#include "shared/protocol/session_messages.h"
 #include "shared/base/sha256.h"
 #include "support/fuzz.h"
 

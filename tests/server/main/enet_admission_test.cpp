@@ -51,6 +51,15 @@ struct Host {
         admission.detach();
         enet_host_destroy(host);
     }
+    // Peers mid-handshake: a connect acknowledged, its verify not yet back.
+    size_t half_open_count() const {
+        size_t n = 0;
+        for (size_t i = 0; i < host->peerCount; ++i) {
+            const ENetPeerState s = host->peers[i].state;
+            n += s == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT || s == ENET_PEER_STATE_CONNECTION_PENDING ? 1 : 0;
+        }
+        return n;
+    }
     // Sends one forged connect from a fresh socket on `source`.
     void forge_from(const std::string& source, uint32_t id, int fd = -1) const {
         const bool own = fd < 0;
@@ -86,13 +95,13 @@ TEST(EnetAdmission, PerSocketAndPerAddressLimitsThenTheHandshakeDeadline) {
     const int fd = socket(AF_INET, SOCK_DGRAM, 0);
     for (uint32_t i = 0; i < 30; ++i) h.forge_from("", 100 + i, fd);
     h.service();
-    EXPECT_EQ(h.admission.half_open_count(), p.connect_burst_per_socket);
+    EXPECT_EQ(h.half_open_count(), p.connect_burst_per_socket);
     EXPECT_EQ(h.tally.count(Refusal::EnetConnectRate), 30u - p.connect_burst_per_socket);
     close(fd);
     // Forty sockets of one other address: the peer cap holds it to 16.
     for (uint32_t i = 0; i < 40; ++i) h.forge_from("127.0.0.2", 1000 + i);
     h.service();
-    EXPECT_EQ(h.admission.half_open_count(), p.connect_burst_per_socket + p.peers_per_address);
+    EXPECT_EQ(h.half_open_count(), p.connect_burst_per_socket + p.peers_per_address);
     // (A token may come back while the forty are sent: one more then meets the cap instead.)
     EXPECT_GE(h.tally.count(Refusal::EnetAddressCap), p.connect_burst_per_address - p.peers_per_address);
     EXPECT_EQ(h.tally.count(Refusal::EnetAddressCap) + h.tally.count(Refusal::EnetConnectRate),
@@ -101,9 +110,9 @@ TEST(EnetAdmission, PerSocketAndPerAddressLimitsThenTheHandshakeDeadline) {
     const int64_t t0 = steady_ms();
     h.admission.expire_half_open(t0);  // the last connect's peer is first seen here
     h.admission.expire_half_open(t0 + p.handshake_deadline_ms / 2);
-    EXPECT_EQ(h.admission.half_open_count(), p.connect_burst_per_socket + p.peers_per_address);
+    EXPECT_EQ(h.half_open_count(), p.connect_burst_per_socket + p.peers_per_address);
     h.admission.expire_half_open(t0 + p.handshake_deadline_ms + 100);
-    EXPECT_EQ(h.admission.half_open_count(), 0u);
+    EXPECT_EQ(h.half_open_count(), 0u);
     EXPECT_EQ(h.tally.count(Refusal::EnetHandshakeTimeout), p.connect_burst_per_socket + p.peers_per_address);
 }
 
@@ -116,12 +125,12 @@ TEST(EnetAdmission, HalfOpenBudgetMakesRoomForARealClient) {
     for (uint32_t i = 0; i < 8; ++i) h.forge_from("127.0.0." + std::to_string(10 + i), 5000 + i);
     h.service();
     h.admission.expire_half_open(steady_ms());  // the server notes new peers before each service
-    EXPECT_EQ(h.admission.half_open_count(), p.half_open_max);
+    EXPECT_EQ(h.half_open_count(), p.half_open_max);
     usleep(static_cast<useconds_t>(p.evict_grace_ms + 50) * 1000);
     for (uint32_t i = 0; i < 12; ++i) h.forge_from("127.0.0." + std::to_string(30 + i), 6000 + i);
     h.service();
     EXPECT_EQ(h.tally.count(Refusal::EnetHalfOpenEvicted), p.half_open_max);
-    EXPECT_EQ(h.admission.half_open_count(), 12u);
+    EXPECT_EQ(h.half_open_count(), 12u);
     // A real client still gets in, and its slot is no longer half-open.
     testclient::EnetClient c;
     ASSERT_TRUE(c.open("127.0.0.1", h.port));
@@ -143,7 +152,7 @@ TEST(EnetAdmission, ConnectsIntoAFullTableAreCountedUntilOneCanBePushedOut) {
     const size_t slots = h.host->peerCount;
     for (uint32_t i = 0; i < slots + 10; ++i) h.forge_from("127.0.0.1", 20000 + i);
     h.service();
-    EXPECT_EQ(h.admission.half_open_count(), slots);
+    EXPECT_EQ(h.half_open_count(), slots);
     EXPECT_EQ(h.tally.count(Refusal::EnetPeerTableFull), 10u) << "ENet would drop them unseen";
     EXPECT_EQ(h.tally.count(Refusal::EnetHalfOpenEvicted), 0u);
     // Once the oldest has had its grace, a newcomer pushes it out instead of being dropped.
@@ -165,7 +174,7 @@ TEST(EnetAdmission, LoopbackExemptionForTheLoadRun) {
     EXPECT_EQ(h.tally.count(Refusal::EnetConnectRate), 0u);
     EXPECT_EQ(h.tally.count(Refusal::EnetAddressCap), 0u);
     EXPECT_EQ(h.tally.count(Refusal::EnetHalfOpenEvicted), 0u);
-    EXPECT_EQ(h.admission.half_open_count(), 40u);
+    EXPECT_EQ(h.half_open_count(), 40u);
     // Another loopback address is not exempt.
     for (uint32_t i = 0; i < 30; ++i) h.forge_from("127.0.0.3", 9500 + i);
     h.service();

@@ -17,6 +17,17 @@ ClientInputMsg input(uint32_t seq) {
     return m;
 }
 
+// The inputs waiting in a player's lane: what a copy of the pacer hands over
+// for that player, tick after tick, until nothing is left (a lane hands over
+// at least one a tick once its first has waited its tick).
+size_t waiting(const InputPacer& pacer, uint64_t player) {
+    InputPacer copy = pacer;
+    size_t n = 0;
+    for (size_t tick = 0; tick < kInputLaneCapacity + 2; ++tick)
+        copy.release_tick([&](uint64_t p, const ClientInputMsg&, uint16_t) { n += p == player ? 1 : 0; });
+    return n;
+}
+
 // The sequence numbers each tick hands over, for inputs arriving in the
 // given counts before each tick (sequence numbers rise from 1).
 std::vector<std::vector<uint32_t>> release_pattern(const std::vector<int>& arrivals) {
@@ -59,14 +70,14 @@ TEST(InputPacer, HandsOverOneInputPerTickInSendOrder) {
 TEST(InputPacer, AFullLaneDropsItsOldestAndAForgottenPlayerHandsOverNothing) {
     InputPacer pacer;
     for (uint32_t s = 1; s <= kInputLaneCapacity + 2; ++s) pacer.push(3, input(s), 0);
-    EXPECT_EQ(pacer.waiting(3), kInputLaneCapacity);
+    EXPECT_EQ(waiting(pacer, 3), kInputLaneCapacity);
     EXPECT_EQ(pacer.counts().dropped, 2u);
     std::vector<uint32_t> got;
     pacer.release_tick([&](uint64_t, const ClientInputMsg& m, uint16_t) { got.push_back(m.seq); });
     // Inputs 1 and 2 are gone; 3 leads, and the lane is cut to its depth.
     ASSERT_FALSE(got.empty());
     EXPECT_EQ(got.front(), 3u);
-    EXPECT_EQ(pacer.waiting(3), kInputLaneMaxDepth);
+    EXPECT_EQ(waiting(pacer, 3), kInputLaneMaxDepth);
     EXPECT_EQ(pacer.counts().folded, got.size() - 1);
     pacer.push(4, input(1), 0);
     pacer.push(4, input(2), 0);
@@ -176,10 +187,10 @@ TEST(InputPacer, DispatchedInputsReachTheHubOnlyAtTheirTick) {
         EXPECT_TRUE(dispatch_client_message(hub, 1, bytes.data(), bytes.size(), 0, 0, replies).handled());
     }
     EXPECT_EQ(hub.accepted_inputs, 0u);
-    EXPECT_EQ(pacer.waiting(1), 2u);
+    EXPECT_EQ(waiting(pacer, 1), 2u);
     pacer.release_tick([&](uint64_t player, const ClientInputMsg& m, uint16_t) { hub.apply_player_input(player, m); });
     EXPECT_EQ(hub.accepted_inputs, 1u);
-    EXPECT_EQ(pacer.waiting(1), 1u);
+    EXPECT_EQ(waiting(pacer, 1), 1u);
 }
 
 }  // namespace

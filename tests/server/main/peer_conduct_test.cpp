@@ -11,6 +11,11 @@
 namespace tw {
 namespace {
 
+// The count of one kind and reason, as the metrics read it.
+uint64_t refusals_of(const MessageRefusalCounts& c, MsgType kind, DispatchRefusal r) {
+    return c.by_kind[refusal_kind_slot(kind)][static_cast<size_t>(r)];
+}
+
 TEST(PeerConductBucket, StartsFullThenRefillsOneTokenPerPeriod) {
     struct Step {
         int64_t at_ms;
@@ -62,7 +67,7 @@ TEST(PeerConduct, HellosPastTheBudgetNeverReachTheHub) {
         EXPECT_EQ(v.result.kind, MsgType::ClientHello);
     }
     EXPECT_EQ(f.name(), "N" + std::to_string(kHelloBurst - 1));
-    EXPECT_EQ(f.counts.at(MsgType::ClientHello, DispatchRefusal::RateLimited), 20u);
+    EXPECT_EQ(refusals_of(f.counts, MsgType::ClientHello, DispatchRefusal::RateLimited), 20u);
     // One more once a period has passed, and only one.
     EXPECT_TRUE(f.send(hello_named("Later"), t0 + kHelloRefill_ms).result.handled());
     EXPECT_EQ(f.name(), "Later");
@@ -89,15 +94,15 @@ TEST(PeerConduct, StrikesCutOffAClientThatKeepsSendingGarbageOnlyOnce) {
     EXPECT_TRUE(f.conduct.cut_off);
     EXPECT_EQ(cut_off_reason(f.conduct), "33 malformed or excess messages (last: client_input, does not decode)");
     // After the cut everything is dropped: not acted on, not counted, never cut off twice.
-    const uint64_t undecodable = f.counts.at(MsgType::ClientInput, DispatchRefusal::Undecodable);
+    const uint64_t undecodable = refusals_of(f.counts, MsgType::ClientInput, DispatchRefusal::Undecodable);
     EXPECT_FALSE(f.send(cut_input, t0 + 1).cut_off);
     EXPECT_FALSE(f.send(hello_named("Ghost"), t0 + 1).cut_off);
     EXPECT_NE(f.name(), "Ghost");
-    EXPECT_EQ(f.counts.at(MsgType::ClientInput, DispatchRefusal::Undecodable), undecodable);
+    EXPECT_EQ(refusals_of(f.counts, MsgType::ClientInput, DispatchRefusal::Undecodable), undecodable);
     // Counted by kind and reason.
     EXPECT_EQ(undecodable, 12u);  // every third of 32, then the last
-    EXPECT_EQ(f.counts.at(MsgType{}, DispatchRefusal::UnknownKind), 11u);
-    EXPECT_EQ(f.counts.at(MsgType{}, DispatchRefusal::BadHeader), 10u);
+    EXPECT_EQ(refusals_of(f.counts, MsgType{}, DispatchRefusal::UnknownKind), 11u);
+    EXPECT_EQ(refusals_of(f.counts, MsgType{}, DispatchRefusal::BadHeader), 10u);
 }
 
 TEST(PeerConduct, OccasionalFaultsAndIgnoredKindsNeverCutAClientOff) {
@@ -112,7 +117,7 @@ TEST(PeerConduct, OccasionalFaultsAndIgnoredKindsNeverCutAClientOff) {
     ConductFixture g;
     const std::vector<uint8_t> snapshot = serialize_snapshot(WorldSnapshotMsg{});
     for (uint32_t i = 0; i < 4 * kMalformedStrikeLimit; ++i) EXPECT_FALSE(g.send(snapshot, 0).cut_off);
-    EXPECT_EQ(g.counts.at(MsgType::WorldSnapshot, DispatchRefusal::ServerToClient), 4u * kMalformedStrikeLimit);
+    EXPECT_EQ(refusals_of(g.counts, MsgType::WorldSnapshot, DispatchRefusal::ServerToClient), 4u * kMalformedStrikeLimit);
     EXPECT_FALSE(g.conduct.cut_off);
 }
 

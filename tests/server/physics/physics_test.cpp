@@ -16,6 +16,7 @@
 
 #include "shared/collision/mover_geometry.h"
 #include "server/physics/physics_world.h"
+#include "server/physics/support/body_records.h"
 
 // Counts every allocation of the program, so a test can check that a warm
 // world steps and answers queries without allocating.
@@ -74,11 +75,11 @@ TEST(PhysicsHandles, StaleIdsAnswerInvalidAndReadZeros) {
     const BodyId a = add_box(w, BodyType::Dynamic, {1, 2, 3}, {0.5f, 0.5f, 0.5f});
     const ShapeId sa{a.index1, a.world1, a.generation};
     ASSERT_TRUE(body_is_valid(a));
-    ASSERT_TRUE(shape_is_valid(sa));
+    ASSERT_TRUE(shape_is_valid_for_test(sa));
     EXPECT_EQ(world_body_count(w), 1);
     destroy_body(a);
     EXPECT_FALSE(body_is_valid(a));
-    EXPECT_FALSE(shape_is_valid(sa));
+    EXPECT_FALSE(shape_is_valid_for_test(sa));
     EXPECT_EQ(world_body_count(w), 0);
     // The slot is reused under a new generation; the old id stays dead.
     const BodyId b = add_box(w, BodyType::Dynamic, {4, 5, 6}, {0.5f, 0.5f, 0.5f});
@@ -116,7 +117,7 @@ TEST(PhysicsHandles, UserDataAndFiltersComeBackUnchanged) {
     const BodyId b = add_box(g.id, BodyType::Static, {}, {1, 1, 1}, 0x8000000000000001ull, 0xF0F0F0F0F0F0F0F0ull, {},
                              &meta);
     const ShapeId s{b.index1, b.world1, b.generation};
-    body_set_user_data(b, (3ull << 4) | 5ull | 0x8000ull);
+    set_user_data_for_test(b, (3ull << 4) | 5ull | 0x8000ull);
     EXPECT_EQ(body_get_user_data(b), (3ull << 4) | 5ull | 0x8000ull);
     EXPECT_EQ(shape_get_user_data(s), &meta);
     EXPECT_EQ(shape_get_filter(s).category, 0x8000000000000001ull);
@@ -558,8 +559,8 @@ TEST(PhysicsHandles, NonFiniteInputIsRefused) {
     EXPECT_EQ(body_get_position(b), Vec3{});
     EXPECT_EQ(body_get_rotation(b), Quat{});
     EXPECT_EQ(body_get_linear_velocity(b), Vec3{});
-    EXPECT_FALSE(shape_is_valid(create_hull_shape(b, default_shape_def(), make_box_hull(NAN, 1, 1))));
-    ASSERT_TRUE(shape_is_valid(create_hull_shape(b, default_shape_def(), make_box_hull(0.5f, 0.5f, 0.5f))));
+    EXPECT_FALSE(shape_is_valid_for_test(create_hull_shape(b, default_shape_def(), make_box_hull(NAN, 1, 1))));
+    ASSERT_TRUE(shape_is_valid_for_test(create_hull_shape(b, default_shape_def(), make_box_hull(0.5f, 0.5f, 0.5f))));
     body_set_transform(b, {1, NAN, 0}, {});
     body_set_linear_velocity(b, {0, NAN, 0});
     body_apply_force(b, {INFINITY, 0, 0}, {}, true);
@@ -573,7 +574,7 @@ TEST(PhysicsHandles, NonFiniteInputIsRefused) {
     EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
     EXPECT_EQ(p.x, 0.0f);
     EXPECT_LT(p.y, 0.0f);  // it fell under gravity and nothing else
-    EXPECT_GT(body_get_mass_data(b).mass, 0.0f);
+    EXPECT_GT(mass_data_for_test(b).mass, 0.0f);
 }
 
 // ---- batched poses ----

@@ -6,6 +6,7 @@
 #include "server/physics/physics.h"
 #include "server/physics/support/engine_counters.h"
 #include "server/physics/physics_world.h"
+#include "server/physics/support/body_records.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ TEST(RigidDynamics, DroppedPropComesToRestOnAStaticBox) {
     add_box_rigid_dynamics(w, BodyType::Static, {0, -0.5f, 0}, {5, 0.5f, 5}, 1, 13);
     const BodyId prop = add_box_rigid_dynamics(w, BodyType::Dynamic, {0.3f, 3, -0.2f}, {0.25f, 0.25f, 0.25f}, 4, 7, 400.0f);
     run(w, 180);
-    EXPECT_EQ(world_step_count(w), 180u);
+    EXPECT_EQ(world_step_count_for_test(w), 180u);
     const Vec3 p = body_get_position(prop);
     EXPECT_NEAR(p.y, 0.25f, 0.02f);
     EXPECT_NEAR(p.x, 0.3f, 0.02f);
@@ -75,7 +76,7 @@ TEST(RigidDynamics, ForceActsOverEverySubStep) {
     // all four sub-steps of the tick.
     const WorldId w = region_world();
     const BodyId b = add_box_rigid_dynamics(w, BodyType::Dynamic, {0, 10, 0}, {0.5f, 0.5f, 0.5f}, 4, 7, 2.0f);
-    const float m = body_get_mass_data(b).mass;
+    const float m = mass_data_for_test(b).mass;
     EXPECT_NEAR(m, 2.0f, 1e-6f);
     for (int i = 0; i < 30; ++i) {
         body_apply_force(b, {0, 15.0f * m, 0}, body_get_position(b), true);
@@ -130,8 +131,8 @@ TEST(RigidDynamics, MassDataWithOffsetCentre) {
     md.center = {0, -0.25f, 0};
     md.rotational_inertia = {500, 600, 700};
     body_set_mass_data(b, md);
-    EXPECT_EQ(body_get_mass_data(b).mass, 1000.0f);
-    EXPECT_EQ(body_get_mass_data(b).center, md.center);
+    EXPECT_EQ(mass_data_for_test(b).mass, 1000.0f);
+    EXPECT_EQ(mass_data_for_test(b).center, md.center);
     world_step(w, kDt, 4);
     const Vec3 p = body_get_position(b);
     EXPECT_NEAR(p.x, 1.0f, 1e-5f);

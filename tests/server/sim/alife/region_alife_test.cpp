@@ -95,6 +95,53 @@ TEST(RegionAlife, DemotionNeedsCalmAndDistance) {
     }
 }
 
+// A woken monster that nobody fights goes back to its pack at the first
+// demotion while no player is near: its fresh slot was never struck and never
+// struck anyone. One struck stays at tier 1 until six seconds after the blow,
+// though its mover forgets the striker after three and a half; the region
+// steps whole, so the clocks run as they do in play.
+TEST(RegionAlife, AMonsterIsDemotedSixSecondsAfterItsLastBlowOrAtOnceWhenNeverStruck) {
+    for (const bool struck : {false, true}) {
+        SCOPED_TRACE(struck ? "struck" : "never struck");
+        auto sim = make_region();
+        const float x = 5.0f, z = -140.0f;
+        const Vec3 at{x, arena_floor_height(ArenaId::GraveyardHub, x, z), z};
+        // The striker stands 200 m off, beyond the 75 m that keeps a monster awake.
+        if (struck) place_player(*sim, 0, Vec3{x, arena_floor_height(ArenaId::GraveyardHub, x, z + 200.0f), z + 200.0f});
+        const uint16_t pack = sim->alife.spawn_tier3_pack(MonsterPackKind::PatrolSkeleton, at, 0, 1);
+        sim->alife.packs.back().flags |= MonsterALifeManager::kPackExpanded;
+        Tier1PromotionEvent e;
+        e.id = 777002;
+        e.pack_id = pack;
+        e.state = MonsterALifeManager::build_monster_combatant_state(e.id, MonsterPackKind::PatrolSkeleton, 0, at);
+        sim->alife.links[e.id] = MonsterALifeManager::PackMemberLink{pack, 0};
+        const int slot = sim->materialize_tier1_monster(e);
+        ASSERT_GE(slot, 0);
+        ArenaSim::CombatantSlot& m = sim->slots[static_cast<size_t>(slot)];
+        if (struck) {
+            // As a landed blow leaves its victim.
+            m.last_attacker_slot = 0;
+            m.last_attacker_age_s = 0.0f;
+        }
+        int demoted_at = -1;
+        bool forgot = false;
+        for (int t = 1; t <= 420 && demoted_at < 0; ++t) {
+            sim->step();
+            if (!sim->alife.is_tier1_monster(e.id)) demoted_at = t;
+            forgot = forgot || m.last_attacker_slot < 0;
+        }
+        if (struck) {
+            EXPECT_TRUE(forgot);
+            EXPECT_GE(demoted_at, 355) << "not before six seconds after the blow";
+            EXPECT_LE(demoted_at, 372) << "at the first demotion six seconds after it";
+        } else {
+            EXPECT_GE(demoted_at, 1);
+            EXPECT_LE(demoted_at, 6) << "at the first demotion";
+        }
+        EXPECT_EQ(m.active, 0);
+    }
+}
+
 TEST(RegionAlife, PromotionBudgetAndSeating) {
     auto sim = make_region();
     const Vec3 spot{-20.0f, 60.0f, -70.0f};

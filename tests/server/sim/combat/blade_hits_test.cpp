@@ -17,6 +17,7 @@
 #include "shared/martial/martial_driver.h"
 #include "shared/protocol/ship_fields.h"
 #include "shared/scene/sea_islands.h"
+#include "server/physics/support/body_records.h"
 
 namespace tw {
 namespace {
@@ -167,7 +168,7 @@ TEST(BladeRay, ContactsTheCallbackAcceptsOrPasses) {
         if (c.body == Body::FoeBone) data = bone_body_user_data(7, 9);
         if (c.body == Body::OwnBone) data = bone_body_user_data(4, 9);
         if (c.body == Body::BoneTwelve) data = 0x8000u | (7u << 4) | 12u;
-        phys::body_set_user_data(body, data);
+        phys::set_user_data_for_test(body, data);
         const phys::ShapeId shape = phys::create_hull_shape(body, sd, phys::make_box_hull(0.1f, 0.1f, 0.1f));
         const Vec3 point = bd.position;
         const float nz = std::sqrt(std::max(0.0f, 1.0f - c.normal_y * c.normal_y));

@@ -5,6 +5,7 @@
 #include "server/sim/projectile_test_support.h"
 #include "server/sim/region_test_support.h"
 #include "server/sim/combat/projectiles.h"
+#include "server/physics/support/body_records.h"
 
 namespace tw {
 namespace {
@@ -76,7 +77,7 @@ TEST(CarriedLimb, ItIsNailedTurnedAlongTheFlightAndEvictsTheOldestLooseProp) {
     EXPECT_NEAR(pin.net.rot.w, 0.9921977f, 1e-6f);
     EXPECT_NEAR(pin.net.rot.x, 0.0f, 1e-6f);
     EXPECT_NEAR(pin.net.rot.y, 0.0f, 1e-6f);
-    EXPECT_EQ(phys::body_get_type(pin.body), phys::BodyType::Kinematic);
+    EXPECT_EQ(phys::body_type_for_test(pin.body), phys::BodyType::Kinematic);
     ASSERT_EQ(count_events(*sim, 74), 1);
     EXPECT_EQ(sim->events.back().target_id, pin.net.id);
     EXPECT_EQ(sim->events.back().detail, 6);

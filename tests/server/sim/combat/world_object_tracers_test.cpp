@@ -594,6 +594,12 @@ ArenaSim::OreVein vein_at_origin() {
     return v;
 }
 
+// The region's veins, each rested.
+void place_veins(ArenaSim& sim, std::vector<ArenaSim::OreVein> veins) {
+    sim.ore_veins = std::move(veins);
+    sim.ore_vein_cooldowns_s.assign(sim.ore_veins.size(), 0.0f);
+}
+
 TEST(WorldObjectPass, OreVeinsTakeCrushingBlowsWithAThirtySecondRest) {
     struct Case {
         const char* name; WeaponKind weapon; bool npc; uint8_t active; float cooldown_s; Vec3 cur; int stone;
@@ -615,7 +621,7 @@ TEST(WorldObjectPass, OreVeinsTakeCrushingBlowsWithAThirtySecondRest) {
         if (c.npc) cf::status_flags(me.state) |= cf::kStatusBot;
         ArenaSim::OreVein v = vein_at_origin();
         v.active = c.active;
-        sim->set_ore_veins({v});
+        place_veins(*sim, {v});
         sim->ore_vein_cooldowns_s[0] = c.cooldown_s;
         sim->strike_world_objects_for_sample(0, c.cur, c.cur);
         EXPECT_EQ(me.resource_stone, c.stone) << c.name;
@@ -638,7 +644,7 @@ TEST(WorldObjectPass, AVeinRestsThirtySecondsAndTopsStoneUpTo99) {
     sim->island_nodes.clear();
     ArenaSim::CombatantSlot& me = striker(*sim, 2, 0);
     me.resource_stone = 97;
-    sim->set_ore_veins({vein_at_origin()});
+    place_veins(*sim, {vein_at_origin()});
     const Vec3 cur{0, 0, 0};
     sim->strike_world_objects_for_sample(0, cur, cur);
     EXPECT_EQ(me.resource_stone, 99);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "server/sim/region_test_support.h"
+#include "server/physics/support/body_records.h"
 
 namespace tw {
 namespace {
@@ -17,7 +18,7 @@ TEST(RegionRecord, NewRegionIsAnEmptyHub) {
     EXPECT_EQ(sim->next_id, 1u);
     EXPECT_EQ(sim->next_hire_serial, 1u);
     EXPECT_TRUE(phys::world_is_valid(sim->world));
-    EXPECT_EQ(phys::world_step_count(sim->world), 0u);
+    EXPECT_EQ(phys::world_step_count_for_test(sim->world), 0u);
     EXPECT_TRUE(sim->events.empty());
     EXPECT_EQ(sim->last_physics_ms, 0.0);
     EXPECT_EQ(sim->last_island_count, 0u);

@@ -8,6 +8,7 @@
 
 #include "server/sim/region_test_support.h"
 #include "server/sim/core/slot_fields.h"
+#include "server/physics/support/body_records.h"
 
 namespace tw {
 ClientInputMsg sanitize_client_input(const ClientInputMsg& in);
@@ -79,7 +80,7 @@ TEST(CombatantSlots, TwelveKinematicBoneBodiesFollowThePose) {
     for (int b = 0; b < kBoneCount; ++b) {
         const phys::BodyId id = s.bone_bodies[static_cast<size_t>(b)];
         ASSERT_TRUE(phys::body_is_valid(id));
-        EXPECT_EQ(phys::body_get_type(id), phys::BodyType::Kinematic);
+        EXPECT_EQ(phys::body_type_for_test(id), phys::BodyType::Kinematic);
         EXPECT_EQ(phys::body_get_user_data(id), 0x8000u | (0u << 4) | static_cast<uint64_t>(b));
         EXPECT_TRUE(phys::body_is_enabled(id));
     }

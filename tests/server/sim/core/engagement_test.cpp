@@ -549,5 +549,73 @@ TEST(Engagement, OceanOutlawMayBeStruckInsideTheSafeZone) {
     EXPECT_TRUE(sim->can_combatants_engage(sim->slots[1].state, sim->slots[0].state)) << "and may strike";
 }
 
+// Every rule that weighs where two combatants stand measures them in the
+// world: a deck hand through its ship, a ghost of another pod where its halo
+// put it, whether it stands on a ghost ship or on one of this region's own
+// (its state then names that ship yet holds a world position). The calm ring
+// of the quest island's arrival point finds each at its world point.
+TEST(Engagement, DeckHandsAndGhostsAreMeasuredWhereTheyStand) {
+    auto sim = make_region();
+    sim->arena = ArenaId::TempleCourtyard;
+    sim->configure_mesh_cell(1, nullptr);
+    for (ArenaSim::CombatantSlot& s : sim->slots) s.active = 0;
+    sim->ships.clear();
+    const uint64_t own =
+        region_test::hang_test_ship(*sim, Vec3{30.0f, 0.5f, -25.0f}, 2.3f, ShipHullClass::ArgonautGalley);
+    ShipState& ship = sim->find_ship(own)->net;
+    ship.pitch = 0.07f;
+    ship.roll = -0.11f;
+    ShipState ghost_ship = ship;
+    ghost_ship.ship_id = 777;
+    ghost_ship.pos = Vec3{-40.0f, 0.5f, 35.0f};
+    ghost_ship.yaw = -0.9f;
+    const Vec3 deck_point{0.8f, 1.4f, -1.5f};
+    ArenaSim::CombatantSlot& striker = put(*sim, 0, Vec3{0.0f, 0.0f, 0.0f}, false);
+    ArenaSim::CombatantSlot& hand = put(*sim, 1, deck_point, false);
+    hand.state.parent_ship_id = own;
+
+    // Two ghosts of pod 2 at the same deck point, one on each ship.
+    HaloSnapshotPacket p;
+    p.source_pod = 2;
+    p.target_pod = 1;
+    p.ships = {ghost_ship};
+    for (const ShipState* on : {static_cast<const ShipState*>(&ship), static_cast<const ShipState*>(&ghost_ship)}) {
+        HaloEntityState e;
+        e.state.entity_id = on == &ship ? 9001 : 9002;
+        e.state.player_id = e.state.entity_id + 100;
+        e.state.parent_ship_id = on->ship_id;
+        const Vec3 world = ship_world_transform(*on).transform_point(deck_point);
+        e.pos = WorldPosMm10::from_vec3(world);
+        p.entities.push_back(e);
+    }
+    sim->ingest_halo_snapshot(p);
+    ASSERT_EQ(sim->ghost_combatants.size(), 2u);
+
+    struct Row {
+        const char* who;
+        const CombatantState* state;
+        Vec3 world;
+    };
+    const Row rows[] = {
+        {"a deck hand of this region", &hand.state, ship_world_transform(ship).transform_point(deck_point)},
+        {"a ghost on this region's ship", &sim->ghost_combatants.at(9001).state,
+         ship_world_transform(ship).transform_point(deck_point)},
+        {"a ghost on a ghost ship", &sim->ghost_combatants.at(9002).state,
+         ship_world_transform(ghost_ship).transform_point(deck_point)},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.who);
+        sim->quest_arrival_flags[0] = sim->quest_arrival_flags[1] = 1;
+        // The calm ring round its world point holds it, as target and as striker.
+        sim->quest_arrival_point = r.world + Vec3{6.0f, 0.0f, 0.0f};
+        EXPECT_FALSE(sim->can_combatants_engage(striker.state, *r.state));
+        EXPECT_FALSE(sim->can_combatants_engage(*r.state, striker.state));
+        // One 12 m off lets it fight.
+        sim->quest_arrival_point = r.world + Vec3{0.0f, 0.0f, 12.0f};
+        EXPECT_TRUE(sim->can_combatants_engage(striker.state, *r.state));
+        EXPECT_TRUE(sim->can_combatants_engage(*r.state, striker.state));
+    }
+}
+
 }  // namespace
 }  // namespace tw

@@ -6,6 +6,7 @@
 
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/region_test_support.h"
+#include "shared/character/mount_rig.h"
 #include "shared/protocol/ship_fields.h"
 
 namespace tw {
@@ -119,46 +120,56 @@ TEST(MeshRegion, OutboundHaloListsBorderEntitiesPerPod) {
     EXPECT_EQ(out[0].entities[1].authority_epoch, 4u);
 }
 
-// A deck hand of pod 2, on a turned, pitching and rolling ship near the
-// border, reaches pod 1 as a ghost (its position in the world, its yaw on
-// its deck) with its ship as a ghost ship: pod 1 poses the ghost on that
-// ship bone by bone where pod 2 poses the deck hand, so blades aimed at the
-// ghost meet it where its own pod will judge the claim.
-TEST(MeshRegion, AGhostDeckHandIsPosedOnItsShipAsItsOwnPodPosesIt) {
+// A deck hand of pod 2 on a turned, pitching and rolling ship near the
+// border, and the halo packet pod 2 sends pod 1 of it and its ship.
+struct DeckHandAcrossTheBorder {
     ElasticQuadtreeMesh mesh;
-    mesh.configure_two_pod_vertical_split(1, 2);
-    auto owner = make_region();
-    owner->configure_mesh_cell(2, &mesh);
-    for (ArenaSim::CombatantSlot& s : owner->slots) s.active = 0;
-    owner->ships.clear();
-    owner->alife.tier2.clear();
-    const uint64_t ship_id =
-        region_test::hang_test_ship(*owner, Vec3{6.0f, 40.0f, 12.0f}, 2.3f, ShipHullClass::ArgonautGalley);
-    ShipState& ship = owner->find_ship(ship_id)->net;
-    ship.pitch = 0.07f;
-    ship.roll = -0.11f;
-    ArenaSim::CombatantSlot& hand = place_player(*owner, 3, Vec3{0.8f, 1.4f, -1.5f});
-    hand.state.parent_ship_id = ship_id;
-    hand.state.yaw = 0.6f;
-    const SkeletonPose want = owner->combatant_world_pose(hand.state);
-    std::vector<HaloSnapshotPacket> out = owner->build_outbound_halo_snapshots();
-    ASSERT_EQ(out.size(), 1u);
-    ASSERT_EQ(out[0].target_pod, 1);
-    ASSERT_EQ(out[0].ships.size(), 1u);
+    std::unique_ptr<ArenaSim> owner = make_region();
+    uint64_t ship_id = 0;
+    CombatantState hand;
+    HaloSnapshotPacket packet;
+    DeckHandAcrossTheBorder() {
+        mesh.configure_two_pod_vertical_split(1, 2);
+        owner->configure_mesh_cell(2, &mesh);
+        for (ArenaSim::CombatantSlot& s : owner->slots) s.active = 0;
+        owner->ships.clear();
+        owner->alife.tier2.clear();
+        ship_id = region_test::hang_test_ship(*owner, Vec3{6.0f, 40.0f, 12.0f}, 2.3f, ShipHullClass::ArgonautGalley);
+        ShipState& ship = owner->find_ship(ship_id)->net;
+        ship.pitch = 0.07f;
+        ship.roll = -0.11f;
+        ArenaSim::CombatantSlot& slot = place_player(*owner, 3, Vec3{0.8f, 1.4f, -1.5f});
+        slot.state.parent_ship_id = ship_id;
+        slot.state.yaw = 0.6f;
+        hand = slot.state;
+        const std::vector<HaloSnapshotPacket> out = owner->build_outbound_halo_snapshots();
+        if (out.size() == 1) packet = out[0];
+    }
+};
+
+// A deck hand of pod 2 reaches pod 1 as a ghost (its position in the world,
+// its yaw on its deck) with its ship as a ghost ship: pod 1 poses the ghost on
+// that ship bone by bone where pod 2 poses the deck hand, so blades aimed at
+// the ghost meet it where its own pod will judge the claim.
+TEST(MeshRegion, AGhostDeckHandIsPosedOnItsShipAsItsOwnPodPosesIt) {
+    const DeckHandAcrossTheBorder pod2;
+    ASSERT_EQ(pod2.packet.target_pod, 1);
+    ASSERT_EQ(pod2.packet.ships.size(), 1u);
+    const SkeletonPose want = pod2.owner->combatant_world_pose(pod2.hand);
 
     enum class Ship { Mirrored, Unseen, NotFinite };
     for (Ship how : {Ship::Mirrored, Ship::Unseen, Ship::NotFinite}) {
         SCOPED_TRACE(static_cast<int>(how));
         const bool ship_mirrored = how == Ship::Mirrored;
         MeshRegion r;
-        HaloSnapshotPacket p = out[0];
+        HaloSnapshotPacket p = pod2.packet;
         if (how == Ship::Unseen) p.ships.clear();
         if (how == Ship::NotFinite) p.ships[0].roll = NAN;
         r.sim->ingest_halo_snapshot(p);
-        EXPECT_EQ(r.sim->ghost_ships.count(ship_id), ship_mirrored ? 1u : 0u);
-        ASSERT_EQ(r.sim->ghost_combatants.count(hand.state.entity_id), 1u);
-        const ArenaSim::GhostCombatantProxy& g = r.sim->ghost_combatants.at(hand.state.entity_id);
-        EXPECT_LT(length(g.state.pos - owner->combatant_world_pos(hand.state)), 1e-3f) << "its world position";
+        EXPECT_EQ(r.sim->ghost_ships.count(pod2.ship_id), ship_mirrored ? 1u : 0u);
+        ASSERT_EQ(r.sim->ghost_combatants.count(pod2.hand.entity_id), 1u);
+        const ArenaSim::GhostCombatantProxy& g = r.sim->ghost_combatants.at(pod2.hand.entity_id);
+        EXPECT_LT(length(g.state.pos - pod2.owner->combatant_world_pos(pod2.hand)), 1e-3f) << "its world position";
         if (ship_mirrored) {
             for (int b = 0; b < kBoneCount; ++b) {
                 EXPECT_LT(length(g.pose.bones[b].pos - want.bones[b].pos), 1e-3f) << "bone " << b;
@@ -171,6 +182,72 @@ TEST(MeshRegion, AGhostDeckHandIsPosedOnItsShipAsItsOwnPodPosesIt) {
             const SkeletonPose upright = evaluate_skeleton_pose(g.state, r.sim->tuning);
             EXPECT_TRUE(g.pose.chest_point == upright.chest_point);
         }
+    }
+}
+
+// The pose a client draws for a snapshot's combatant record: its own pose,
+// carried by the listed ship its ship id names (the client's combatant pass
+// places it so).
+SkeletonPose drawn_from(const WorldSnapshotMsg& snap, const CombatantState& c, const ReraTuning& tuning) {
+    const ShipState* ship = nullptr;
+    for (const ShipState& s : snap.ships) {
+        if (c.parent_ship_id != 0 && s.ship_id == c.parent_ship_id) ship = &s;
+    }
+    SkeletonPose pose = evaluate_skeleton_pose(c, tuning);
+    place_combatant_pose(c, nullptr, ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0, ship, pose);
+    return pose;
+}
+
+// A viewer's snapshot sends a ghost deck hand as every deck hand is sent: on
+// the deck of the ship it lists, so that a client carrying the record through
+// that ship draws the ghost where this pod poses it. Whether the ship is a
+// ghost ship or one of this region's own (then turned otherwise than the
+// owning pod's), the ghost stays where the halo put it in the world.
+TEST(MeshRegion, ASnapshotSendsAGhostDeckHandOnTheDeckOfItsShip) {
+    const DeckHandAcrossTheBorder pod2;
+    for (const bool own_ship : {false, true}) {
+        SCOPED_TRACE(own_ship ? "on a ship of this region" : "on a ghost ship");
+        MeshRegion r;
+        ArenaSim& sim = *r.sim;
+        for (ArenaSim::CombatantSlot& s : sim.slots) s.active = 0;
+        HaloSnapshotPacket p = pod2.packet;
+        CombatantState on_deck = pod2.hand;
+        if (own_ship) {
+            sim.ships.clear();
+            on_deck.parent_ship_id =
+                region_test::hang_test_ship(sim, Vec3{-30.0f, 0.5f, -25.0f}, -1.2f, ShipHullClass::ArgonautGalley);
+            ShipState& ship = sim.find_ship(on_deck.parent_ship_id)->net;
+            ship.pitch = -0.05f;
+            ship.roll = 0.09f;
+            p.ships.clear();
+            p.entities[0].state.parent_ship_id = on_deck.parent_ship_id;
+            p.entities[0].pos = WorldPosMm10::from_vec3(sim.combatant_world_pos(on_deck));
+        }
+        sim.ingest_halo_snapshot(p);
+        ASSERT_EQ(sim.ghost_combatants.count(pod2.hand.entity_id), 1u);
+        const ArenaSim::GhostCombatantProxy& g = sim.ghost_combatants.at(pod2.hand.entity_id);
+        if (own_ship) {
+            const SkeletonPose want = sim.combatant_world_pose(on_deck);
+            EXPECT_LT(length(g.pose.chest_point - want.chest_point), 1e-3f) << "posed on this region's ship";
+        }
+
+        const WorldSnapshotMsg snap = sim.build_snapshot(0, kMaxSnapshotCombatants);
+        const CombatantState* sent = nullptr;
+        for (const CombatantState& c : snap.combatants) {
+            if (c.entity_id == pod2.hand.entity_id) sent = &c;
+        }
+        ASSERT_NE(sent, nullptr);
+        EXPECT_EQ(sent->parent_ship_id, on_deck.parent_ship_id);
+        EXPECT_LT(length(sent->pos - on_deck.pos), 1e-3f) << "its deck position";
+        EXPECT_EQ(sent->yaw, on_deck.yaw);
+        const SkeletonPose drawn = drawn_from(snap, *sent, sim.tuning);
+        for (int b = 0; b < kBoneCount; ++b) {
+            EXPECT_LT(length(drawn.bones[b].pos - g.pose.bones[b].pos), 1e-3f) << "bone " << b;
+        }
+        EXPECT_LT(length(drawn.blade_points[5] - g.pose.blade_points[5]), 1e-3f);
+        // The region itself still holds the ghost in the world.
+        const Vec3 world = own_ship ? sim.combatant_world_pos(on_deck) : pod2.owner->combatant_world_pos(pod2.hand);
+        EXPECT_LT(length(g.state.pos - world), 2e-3f);
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "server/sim/region_test_support.h"
+#include "server/physics/support/body_records.h"
 
 namespace tw {
 namespace {
@@ -20,7 +21,7 @@ TEST(LooseProps, IdsComeFromTheRegionCounter) {
     EXPECT_EQ(sim->next_id, 3u);
     ASSERT_EQ(sim->loose_props.size(), 2u);
     EXPECT_EQ(sim->loose_props.back().net.id, b);
-    EXPECT_EQ(phys::body_get_type(sim->loose_props.back().body), phys::BodyType::Dynamic);
+    EXPECT_EQ(phys::body_type_for_test(sim->loose_props.back().body), phys::BodyType::Dynamic);
     EXPECT_EQ(phys::body_get_user_data(sim->loose_props.back().body), b);
 }
 

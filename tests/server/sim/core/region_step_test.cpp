@@ -12,6 +12,7 @@
 #include "shared/character/mount_rig.h"
 #include "shared/protocol/ship_fields.h"
 #include "shared/scene/sea_islands.h"
+#include "server/physics/support/body_records.h"
 
 namespace tw {
 namespace {
@@ -28,13 +29,13 @@ TEST(RegionTick, EmptyStepAdvancesOneTickAndOnePhysicsStep) {
     auto sim = make_region();
     sim->step();
     EXPECT_EQ(sim->tick, 1u);
-    EXPECT_EQ(phys::world_step_count(sim->world), 1u);
+    EXPECT_EQ(phys::world_step_count_for_test(sim->world), 1u);
     EXPECT_EQ(sim->last_island_count, 0u);
     EXPECT_TRUE(sim->events.empty());
     EXPECT_GE(sim->last_physics_ms, 0.0);
     run(*sim, 9);
     EXPECT_EQ(sim->tick, 10u);
-    EXPECT_EQ(phys::world_step_count(sim->world), 10u);
+    EXPECT_EQ(phys::world_step_count_for_test(sim->world), 10u);
 }
 
 TEST(RegionTick, GhostsLiveEighteenTicksPastTheirLastSighting) {
@@ -101,6 +102,34 @@ TEST(RegionTick, LoosePropLifetimes) {
             SCOPED_TRACE(cases[k].name);
             EXPECT_EQ(alive(ids[k]), check_s < cases[k].lifetime_s) << "at " << check_s << " s";
         }
+    }
+}
+
+// A burning brand anywhere under the hub's waterfall curtain (4.2 m either
+// side of x = -118, 12.75 m of z = 34, up to 33.85 m) goes out within a tick,
+// at its edge too, where the falling sheet itself does not reach; one beside
+// the curtain burns on.
+TEST(RegionTick, AWaterfallCurtainPutsABurningBrandOut) {
+    struct Case {
+        const char* name;
+        Vec3 at;
+        bool doused;
+    };
+    for (const Case& c : {Case{"under the curtain", {-118.0f, 30.0f, 34.0f}, true},
+                          Case{"at the curtain's edge", {-122.0f, 20.0f, 30.0f}, true},
+                          Case{"beside it", {-125.0f, 30.0f, 34.0f}, false}}) {
+        SCOPED_TRACE(c.name);
+        auto sim = make_region();
+        sim->spawn_prop(kPropBurningBrand, Transform{c.at, Quat{}}, Vec3{0.1f, 0.1f, 0.1f}, Vec3{}, Vec3{}, 0, 0, 0,
+                        kNoBone, 0, 0, 0);
+        ArenaSim::LooseProp& p = sim->loose_props.back();
+        p.burn_s = 100.0f;
+        phys::body_disable(p.body);
+        run(*sim, 1);
+        bool doused = false;
+        for (const auto& e : sim->events) doused |= e.kind == CombatEventKind::FireDoused;
+        EXPECT_EQ(doused, c.doused);
+        EXPECT_EQ(sim->loose_props.back().burn_s == 0.0f, c.doused);
     }
 }
 
@@ -356,7 +385,7 @@ struct DeckAndSaddle {
     }
 };
 
-std::string at(const Vec3& p) {
+std::string where_text(const Vec3& p) {
     return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " + std::to_string(p.z) + ")";
 }
 
@@ -372,8 +401,8 @@ TEST(RegionTick, PosePassStandsDeckCombatantsAndRidersWhereTheyAreDrawn) {
             const SkeletonPose& got = d.sim->poses[static_cast<size_t>(slot)];
             for (int b = 0; b < kBoneCount; ++b) {
                 EXPECT_TRUE(got.bones[b].pos == want.bones[b].pos)
-                    << "slot " << slot << " bone " << b << " posed at " << at(got.bones[b].pos) << ", drawn at "
-                    << at(want.bones[b].pos);
+                    << "slot " << slot << " bone " << b << " posed at " << where_text(got.bones[b].pos) << ", drawn at "
+                    << where_text(want.bones[b].pos);
                 EXPECT_TRUE(got.bones[b].rot == want.bones[b].rot) << "slot " << slot << " bone " << b;
             }
             EXPECT_TRUE(got.chest_point == want.chest_point) << "slot " << slot;
@@ -412,14 +441,14 @@ TEST(RegionTick, RePosesBetweenPassesKeepTheDeckHandInTheWorld) {
         for (int b = 0; b < kBoneCount; ++b) {
             if (c.stores_pose) {
                 EXPECT_TRUE(got.bones[b].pos == want.bones[b].pos) << "bone " << b << " posed at "
-                                                                   << at(got.bones[b].pos) << ", drawn at "
-                                                                   << at(want.bones[b].pos);
+                                                                   << where_text(got.bones[b].pos) << ", drawn at "
+                                                                   << where_text(want.bones[b].pos);
             }
             const phys::BodyId body = s.bone_bodies[static_cast<size_t>(b)];
             if (want.bone_visible[b] == 0 || !phys::body_is_valid(body)) continue;
             const Vec3 p = phys::body_get_position(body);
             EXPECT_LT(length(p - want.bones[b].pos), 1e-4f)
-                << "bone body " << b << " at " << at(p) << ", drawn at " << at(want.bones[b].pos);
+                << "bone body " << b << " at " << where_text(p) << ", drawn at " << where_text(want.bones[b].pos);
         }
     }
 }
@@ -475,7 +504,9 @@ TEST(RegionTick, BladesAndShotsAimedAtTheDrawnBoneStrikeIt) {
         }
         const CombatEventMsg* hit = d.first_hit_on(c.slot);
         EXPECT_NE(hit, nullptr) << "nothing struck the combatant where it is drawn";
-        if (hit != nullptr) EXPECT_EQ(hit->detail, c.want_detail) << "struck on another bone";
+        if (hit != nullptr) {
+            EXPECT_EQ(hit->detail, c.want_detail) << "struck on another bone";
+        }
     }
 }
 

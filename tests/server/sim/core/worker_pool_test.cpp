@@ -117,10 +117,8 @@ TEST(DeferredWrites, AppliedInSlotOrderAfterThePass) {
         }
     });
     EXPECT_TRUE(applied.empty()) << "nothing is written during the pass";
-    EXPECT_FALSE(writes.empty());
     writes.apply_in_slot_order();
     EXPECT_EQ(applied, (std::vector<int>{0, 1, 30, 31, 50, 51, 70, 71, 400, 401, 960, 961}));
-    EXPECT_TRUE(writes.empty());
     writes.apply_in_slot_order();
     EXPECT_EQ(applied.size(), 12u) << "each write runs once";
 }

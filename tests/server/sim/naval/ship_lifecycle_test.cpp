@@ -6,6 +6,7 @@
 
 #include "server/sim/naval/naval_test_support.h"
 #include "shared/protocol/ship_fields.h"
+#include "server/physics/support/body_records.h"
 
 namespace tw {
 namespace {
@@ -39,7 +40,7 @@ TEST(ShipSpawn, NamesHullPointsAndBody) {
         EXPECT_EQ(s.net.sail_state, shipf::kSailFurled);
         EXPECT_EQ(s.net.flags & shipf::kFlagProtected, 0) << "open sea";
         ASSERT_TRUE(phys::body_is_valid(s.body));
-        EXPECT_EQ(phys::body_get_mass_data(s.body).mass, c.mass);
+        EXPECT_EQ(phys::mass_data_for_test(s.body).mass, c.mass);
     }
 }
 
@@ -90,7 +91,7 @@ TEST(ShipMass, CargoAddsUpTo16CratesAndTheHeavyLoadRule) {
     for (const Case& c : std::initializer_list<Case>{{1, 2660.0f}, {16, 6560.0f}, {41, 6560.0f}}) {
         s.net.cargo_crates = 0;
         ASSERT_TRUE(sim->load_cargo_crates(id, c.crates, 0));
-        const phys::MassData md = phys::body_get_mass_data(s.body);
+        const phys::MassData md = phys::mass_data_for_test(s.body);
         EXPECT_EQ(md.mass, c.mass) << c.crates;
         EXPECT_EQ(md.center.y, -0.25f);
         EXPECT_FLOAT_EQ(md.rotational_inertia.y, c.mass * (4.7f * 4.7f + 12.0f * 12.0f) / 12.0f);
