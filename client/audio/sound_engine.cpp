@@ -65,6 +65,7 @@ void start_voice(const VoiceStart& s, const SpatialAudioParams& spatial) {
         v.active = true;
         v.seed = st.rng ^ s.seed_mask;
         v.spatial = spatial;
+        if (static_cast<uint8_t>(s.type) < kVoiceTypeCount) ++st.started_by_type[static_cast<uint8_t>(s.type)];
         report = st.report_voice_starts;
         frame = st.mixed_frames;
     }

@@ -2,8 +2,9 @@
 // tarnwick_server with SDL's file-writing audio driver, walks and swings. The
 // client reports the stream frame at which each effect voice starts; with the
 // music off the written sound is silent until the first voice and holds each
-// footstep and the blade's whoosh at its frame; with the effects off and the
-// music on, the song fills the stream.
+// footstep and the blade's whoosh at its frame, and at sea a whale's song
+// and aboard a shanty note; with the effects off and the music on, the song
+// fills the stream.
 #include "client_run.h"
 
 #include <gtest/gtest.h>
@@ -150,9 +151,17 @@ double walk_fps(const std::string& out) {
 const std::string kWalkAndSwing = "1:await:standing;2:click;3:await:swinging;4:await:ready;5:key_down:W;"
                                   "6:await:walked:" + std::to_string(kWalk_m) +
                                   ";7:key_up:W;8:await:still;12:click;13:await:swinging;14:await:ready;18:quit";
+// Then to sea: the sandbox's sea scene puts the warrior on a skiff; from
+// there it swims out over the harbour whale's round, where a surfacing
+// whale sings (a voice of type 24); back aboard the scene's skiff the J key
+// takes up an instrument, and the tune's next step sounds (type 17).
+constexpr unsigned kWhaleSongType = 24, kShantyNoteType = 17;
+const std::string kWalkSwingAndSea = kWalkAndSwing.substr(0, kWalkAndSwing.rfind("18:quit")) +
+                                     "16:qa_wave6_scene:1;17:await:aboard;18:teleport:18,0.5,147;19:await:at:18,147;"
+                                     "20:await:voice:24;22:qa_wave6_scene:1;23:await:aboard;24:key:J;"
+                                     "25:await:voice:17;30:quit";
 
-test::RunResult walk_and_swing(const test::RunningServer& srv, const fs::path& home) {
-    const std::string& script = kWalkAndSwing;
+test::RunResult walk_and_swing(const test::RunningServer& srv, const fs::path& home, const std::string& script) {
     const fs::path sound = home / "sound.raw";
     // The script ends the run, however slowly a loaded machine draws its
     // frames: twice the usual time is allowed (the checks follow the
@@ -191,9 +200,9 @@ TEST(ClientSoundE2E, FootstepsAndTheWhooshAreHeardAtTheirFramesAndTheMusicPlays)
 
     // 1. The effects alone (the song would sound in every window).
     const fs::path home = home_with_settings("tw_client_sound_", "music_vol=0\n");
-    const test::RunResult r = walk_and_swing(srv, home);
+    const test::RunResult r = walk_and_swing(srv, home, kWalkSwingAndSea);
     const std::vector<float> heard = read_stream(home / "sound.raw");
-    ASSERT_FALSE(r.timed_out) << test::script_stuck_at(r.out, kWalkAndSwing) << "\n" << r.out;
+    ASSERT_FALSE(r.timed_out) << test::script_stuck_at(r.out, kWalkSwingAndSea) << "\n" << r.out;
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const std::vector<VoiceStart> starts = voice_starts(r.out);
     ASSERT_FALSE(starts.empty()) << r.out;
@@ -238,12 +247,28 @@ TEST(ClientSoundE2E, FootstepsAndTheWhooshAreHeardAtTheirFramesAndTheMusicPlays)
     // Both swings whoosh, the second (from a standing start, on a frame that
     // may send its inputs after the server has the blade released) too.
     EXPECT_GE(whooshes, 2u) << "a swing's whoosh was not reported: " << r.out;
+    // At sea the whale's song (the last one started: the script waited on
+    // it out over the whale's round) and, aboard, the first shanty note are
+    // in the stream after their frames, at a tenth of their level or more
+    // (the song from the water's surface comes muffled and faint).
+    const auto whale = std::find_if(starts.rbegin(), starts.rend(),
+                                    [](const VoiceStart& x) { return x.type == kWhaleSongType; });
+    const auto note = std::find_if(starts.begin(), starts.end(),
+                                   [](const VoiceStart& x) { return x.type == kShantyNoteType; });
+    ASSERT_NE(whale, starts.rend()) << "no whale song: " << r.out;
+    ASSERT_NE(note, starts.end()) << "no shanty note: " << r.out;
+    for (const VoiceStart* v : {&*whale, &*note}) {
+        const double loudest = loudest_window(heard, v->frame, v->frame + kStreamSlack + kRate_hz / 2);
+        std::printf("[sound] voice %u at %.2f s level %.4f: loudest window %.5f\n", v->type,
+                    v->frame / double(kRate_hz), v->level, loudest);
+        EXPECT_GT(loudest, 0.1 * v->level) << "voice " << v->type << " at " << v->frame / double(kRate_hz) << " s: " << seen;
+    }
     fs::remove_all(home);
 
     // 2. The effects and voices at 0, the music at 0.52: the song fills the
     // stream from its first second on.
     const fs::path music_home = home_with_settings("tw_client_sound_music_", "sfx_vol=0\nmusic_vol=0.52\nvoice_vol=0\n");
-    const test::RunResult m = walk_and_swing(srv, music_home);
+    const test::RunResult m = walk_and_swing(srv, music_home, kWalkAndSwing);
     const std::vector<float> music = read_stream(music_home / "sound.raw");
     ASSERT_EQ(m.exit_code, 0) << m.err;
     ASSERT_GT(music.size(), static_cast<size_t>(2 * kRate_hz * 3)) << m.err;
