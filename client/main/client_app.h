@@ -30,6 +30,7 @@
 #include "client/input/touch_controls.h"
 #include "client/main/input_routing.h"
 #include "client/main/overhead_input.h"
+#include "client/main/vr_frame.h"
 #include "client/platform/auto_updater.h"
 #include "client/platform/imgui_compat.h"
 #include "client/presentation/combat_presentation.h"
@@ -331,6 +332,7 @@ struct ClientApp {
     vr::OpenXrHost openxr_host;                    // ready after a successful start with --openxr
     vr::OpenXrSokolEyeTargets openxr_eye_targets;  // the headset's swapchain images as render targets
     vr::StereoFrameDesc stereo_frame;              // this frame's, while the host is ready
+    VrFrameState vr_frame;                         // the rig origin, the view's turn and the door push
     VrAltarPairingState ritual_pairing;  // the account altar's headset code; for the run
     input::Keymap keymap;
     // Input devices and the chords' state (client/main/input_routing.h).

@@ -110,6 +110,7 @@ void wire_server_handler_hooks(ClientApp& a) {
     s.hooks.any_gameplay_modal_open = [&a] { return any_gameplay_modal_open(a); };
     s.hooks.mobile_touch_mode = [&a] { return a.touch_preview[0]; };
     s.hooks.close_command_tome = [&a] { a.tome_open = false; };
+    s.hooks.on_protocol_mismatch = [&a](uint16_t) { show_protocol_mismatch(a); };
     // Only the updater's own configured manifest is ever asked.
     s.hooks.request_update_check = [&a] {
         if (a.updater.configured()) a.updater.check_for_updates_async(true);
@@ -135,6 +136,12 @@ void wire_server_handler_hooks(ClientApp& a) {
         ctx.vr_active = a.vr_stereo_preview || a.openxr_requested;
         handle_combat_event(a.combat, a.session, ctx, e);
     };
+}
+
+void show_protocol_mismatch(ClientApp& a) {
+    a.tome_open = true;
+    a.mouse_locked = false;
+    if (!a.qa_act_drive) app::lock_mouse(false);
 }
 
 void reset_shell_region_state(ClientApp& a) {

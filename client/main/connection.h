@@ -17,7 +17,8 @@ struct ClientApp;
 bool start_session_host(ClientApp& a);
 
 // Connects the server handlers' hooks (pointer, input release, panels,
-// update check, voice gain) and the combat presentation to the shell.
+// update check, voice gain, the protocol-mismatch notice) and the combat
+// presentation to the shell.
 void wire_server_handler_hooks(ClientApp& a);
 
 // Drops any current connection and starts an ENet connection to host:port
@@ -25,6 +26,12 @@ void wire_server_handler_hooks(ClientApp& a);
 // preferences first. A host that does not resolve leaves the client idle with
 // one red feed line. The first connection started arms the "--crew" code.
 void start_connection_to(const std::string& host, uint16_t port, bool auto_server);
+
+// A server of another protocol version: the command tome opens at once on
+// its mismatch notice (none of the steps of opening it from the game run)
+// and the pointer is freed, the system pointer only while no agent steers
+// the camera.
+void show_protocol_mismatch(ClientApp& a);
 
 // The shell's part of the region reset; the session calls it on every reset
 // it makes itself (a new connection, a Welcome of a new region).

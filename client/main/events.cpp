@@ -20,6 +20,8 @@ namespace tw {
 namespace {
 
 constexpr int kMaxMouseButtonBit = 7;
+// Alt frees the pointer only this soon after the player last typed in chat.
+constexpr double kAltFreesPointerAfterChatS = 6.0;
 
 // Step 1: the button mask, the pointer position; touches and resizes end here.
 bool pre_pass(ClientApp& a, const app::Event& e) {
@@ -197,11 +199,28 @@ bool modal_before_overhead(ClientApp& a, const app::Event& e) {
     }
 }
 
+// An Alt press in play frees the pointer (to reach a chat line just
+// written) while no window stands over the game.
+bool alt_frees_pointer(const ClientApp& a) {
+    return a.session.welcomed && !a.tome_open && !a.combat_manual_open && !a.world_map_open &&
+           a.client_clock - a.last_chat_activity < kAltFreesPointerAfterChatS;
+}
+
+// Releasing Alt over a free pointer captures it again, unless a window or an
+// overhead view keeps it.
+bool alt_release_relocks(const ClientApp& a) {
+    return !any_gameplay_modal_open(a) && !a.steward_view && !a.rts_view && a.session.welcomed &&
+           !a.touch_preview[0];
+}
+
 // Step 5: gameplay with the pointer captured (or free with no window over it).
 void gameplay(ClientApp& a, const app::Event& e) {
     if (a.rts_view && rts_event(a, e)) return;
     const input::InputChord c = chord_of(e);
-    if (e.type == app::EventType::KeyDown && is_alt(e.key_code)) a.alt_held = true;
+    if (e.type == app::EventType::KeyDown && is_alt(e.key_code)) {
+        a.alt_held = true;
+        if (!e.key_repeat && alt_frees_pointer(a)) set_mouse_lock(false);
+    }
     if (e.type == app::EventType::KeyUp && is_alt(e.key_code)) a.alt_held = false;
     switch (e.type) {
         case app::EventType::KeyDown:
@@ -279,6 +298,14 @@ void event_cb(const app::Event* ev) {
         return;
     }
     if (!a.mouse_locked) {
+        if (e.type == app::EventType::KeyUp && is_alt(e.key_code)) {
+            a.alt_held = false;
+            if (alt_release_relocks(a)) {
+                imgui_glue::handle_event(e);
+                set_mouse_lock(true);
+                return;
+            }
+        }
         // Step 4: the interface first while the pointer is free.
         const bool ui_wants = imgui_glue::handle_event(e);
         const bool text_input = ImGui::GetCurrentContext() != nullptr && ImGui::GetIO().WantTextInput;

@@ -24,6 +24,7 @@
 #include "client/world/frame_overlays.h"
 #include "client/world/world_fx.h"
 #include "shared/base/math.h"
+#include "shared/protocol/snapshot_io.h"
 
 #include <algorithm>
 #include <chrono>
@@ -198,6 +199,7 @@ void play_headset_pulses(ClientApp& a, const vr::VrHapticRequests& pulses) {
 // eyes are drawn into the headset's images when it asks for rendering.
 // True when the frame began, so that it is ended after the passes.
 bool begin_headset_frame(ClientApp& a, WorldFrameInputs& wi) {
+    a.vr_frame.hands_known = false;
     if (!a.openxr_host.ready()) return false;
     const CameraMatrices& m = a.world.matrices;
     // The preview's mock headset stands at eye height and looks where the camera looks.
@@ -207,11 +209,28 @@ bool begin_headset_frame(ClientApp& a, WorldFrameInputs& wi) {
     const Vec3 origin{m.eye.x, m.eye.y - vr::kStandingEyeHeight_m, m.eye.z};
     if (!a.openxr_host.begin_stereo_frame(origin, 0.0f, m.near_plane, m.far_plane, m.depth01, a.stereo_frame))
         return false;
+    // The controllers were read in the stage of this origin: the next
+    // frame's arms reach for them there.
+    a.vr_frame.rig_origin = origin;
+    a.vr_frame.hands_known = true;
     if (a.stereo_frame.should_render) {
         wi.stereo = &a.stereo_frame;
         wi.eye_targets = &a.openxr_eye_targets;
     }
     return true;
+}
+
+// The hand door push of the headset frame (none without a server, in
+// pocket mode): a tracked hand swung against a hinged door raises the
+// interact request, which the next input tick sends.
+void push_doors_by_hand(ClientApp& a, double step, bool headset_frame) {
+    const ClientSession& s = a.session;
+    int8_t bytes[kSnapshotDoorCount] = {};
+    if (s.current.held)
+        for (int i = 0; i < kSnapshotDoorCount; ++i) bytes[i] = angle_to_byte(s.current.snapshot.door_angles[i]);
+    if (step_vr_door_push(a.vr_frame, static_cast<float>(step), headset_frame && !a.pocket_mode,
+                          session_current_arena(s), a.stereo_frame, s.current.held ? bytes : nullptr))
+        a.held.interact_press = 1;
 }
 
 // The first world frame's time since start and the memory resident then.
@@ -227,6 +246,7 @@ void log_first_world_frame(ClientApp& a) {
 // first without the warriors and both pictures are kept. The camera's eased
 // state is the same for both drawings.
 void draw_world(ClientApp& a, double step) {
+    note_vr_view_yaw(a.vr_frame, a.session.pred.aim_yaw);
     WorldFrameInputs wi = world_frame_inputs(a, step);
     PipelineMeshSink sink(a.render);
     const int w = app::width(), h = app::height();
@@ -276,6 +296,7 @@ void draw_world(ClientApp& a, double step) {
     play_frame_music(a.world, wi, a.sfx);
     play_headset_pulses(a, a.world.haptics);
     const bool headset_frame = begin_headset_frame(a, wi);
+    push_doors_by_hand(a, step, headset_frame);
     submit_world_frame(a.world, wi, a.render, a.profiler, a.pass_log);
     if (headset_frame) a.openxr_host.end_stereo_frame(a.stereo_frame);
     if (capture) {
@@ -347,6 +368,8 @@ WorldFrameInputs world_frame_inputs(ClientApp& a, double step) {
     w.third_person = camera_third_person(a);
     w.biomech_footwork = a.biomech_footwork;
     w.vr = a.vr_stereo_preview || a.openxr_requested;
+    w.vr_hands = tracked_vr_hands(a.vr_frame, a.stereo_frame);
+    w.vr_turned = a.vr_frame.turned;
     w.ritual = &a.ritual_pairing;
     w.vr_haptics = w.vr && a.haptics != 0;
     w.tome_open = a.tome_open;

@@ -119,7 +119,9 @@ bool script_unit_on_screen(const ClientApp& a, const rts::SelectableUnitView& u,
 // a line another player sent.
 // "quest_card": the NPC quest card is open over offers. "quest": a quest is
 // active in the quest sync; "quest:id": that quest is (a starter quest may
-// already be active before the one the script takes). "crew_code": the
+// already be active before the one the script takes); "quest_ready:id":
+// that quest waits to be turned in; "turn_in:id": the card is open over it
+// as a turn-in; "quest_done:id": the sync counts it completed. "crew_code": the
 // server answered with the code of the crew this player leads or joined;
 // "crew": the snapshot's crew list holds another player. The party loot
 // roll: "loot_card": the corpse loot card is open; "loot_roll": a roll
@@ -165,6 +167,9 @@ constexpr float kScriptHelmRaise_m = 0.6f;  // "to_helm" lands the warrior this 
 // lowers it (-1 on the wire).
 constexpr uint8_t kScriptSailRaise = 1, kScriptSailLower = 255;
 constexpr const char* kAwaitQuestPrefix = "quest:";
+constexpr const char* kAwaitQuestReadyPrefix = "quest_ready:";
+constexpr const char* kAwaitTurnInPrefix = "turn_in:";
+constexpr const char* kAwaitQuestDonePrefix = "quest_done:";
 constexpr const char* kAwaitLoadoutPrefix = "loadout:";
 constexpr const char* kAwaitAtPrefix = "at:";
 constexpr float kScriptAtReach_m = 2.5f;
@@ -337,11 +342,21 @@ bool script_await_holds(const ClientApp& a, const std::string& what) {
     if (what == "quest")
         return std::any_of(quests.goals.begin(), quests.goals.end(),
                            [](const QuestGoalNet& g) { return g.status == kGoalStatusActive; });
-    if (what.rfind(kAwaitQuestPrefix, 0) == 0) {
-        const uint32_t id = static_cast<uint32_t>(std::strtoul(what.c_str() + std::strlen(kAwaitQuestPrefix), nullptr, 10));
-        return std::any_of(quests.goals.begin(), quests.goals.end(),
-                           [id](const QuestGoalNet& g) { return g.id == id && g.status == kGoalStatusActive; });
-    }
+    const auto goal_in = [&quests](long id, uint8_t status) {
+        return id >= 0 && std::any_of(quests.goals.begin(), quests.goals.end(), [&](const QuestGoalNet& g) {
+                   return g.id == static_cast<uint32_t>(id) && g.status == status;
+               });
+    };
+    const auto listed = [](const std::vector<uint32_t>& ids, long id) {
+        return id >= 0 && std::find(ids.begin(), ids.end(), static_cast<uint32_t>(id)) != ids.end();
+    };
+    if (what.rfind(kAwaitQuestPrefix, 0) == 0) return goal_in(script_await_number(what, kAwaitQuestPrefix), kGoalStatusActive);
+    if (what.rfind(kAwaitQuestReadyPrefix, 0) == 0)
+        return goal_in(script_await_number(what, kAwaitQuestReadyPrefix), kGoalStatusReadyToTurnIn);
+    if (what.rfind(kAwaitTurnInPrefix, 0) == 0)
+        return a.session.panels.quest_dialog_open && listed(quests.turn_ins, script_await_number(what, kAwaitTurnInPrefix));
+    if (what.rfind(kAwaitQuestDonePrefix, 0) == 0)
+        return listed(quests.completed, script_await_number(what, kAwaitQuestDonePrefix));
     // A trade: an invite waiting on this side, the window open, both
     // sides offering an item, both locked past the review countdown, and
     // the trade over (the window closed after it had opened).

@@ -29,6 +29,7 @@ constexpr uint8_t kIslandActionRingBell = 1;
 constexpr int32_t rv_letter(char c) { return app::kKeyA + (c - 'A'); }
 const ImVec4 kRvEnterColour{0.42f, 0.96f, 0.58f, 1.0f};
 const ImVec4 kRvGroupColour{0.58f, 0.96f, 0.68f, 1.0f};
+const ImVec4 kRvSnapBackColour{1.0f, 0.3f, 0.24f, 1.0f};
 constexpr float kRvBuildingPickExtra_m = 0.85f;
 
 ImVec4 rv_colour(const rts::FeedLine& f) { return ImVec4{f.r, f.g, f.b, 1.0f}; }
@@ -125,11 +126,17 @@ void enter_rts_command_view(ClientApp& a) {
     r.rig.focus = {r.rig.clamp_x(valid ? p.x : 0.0f), valid ? p.y : 0.0f, r.rig.clamp_z(valid ? p.z : kRvDefaultFocusZ)};
     r.rig.height = r.rig.clamped_height();
     rv_reset_modes(r);
-    r.entry_health = valid ? a.session.pred.state.hp : kRvDefaultHealth;
+    r.previous_health = valid ? a.session.pred.state.hp : kRvDefaultHealth;
     a.rts_view = true;
     release_all_input(a);
     set_mouse_lock(false);
     push_feed(a, kRtsEnterLine, kRvEnterColour);
+}
+
+bool rts_snap_back_due(float previous_health, float health, CombatPhase phase) {
+    if (phase == CombatPhase::Shattered || phase == CombatPhase::Downed || phase == CombatPhase::Reassembling)
+        return true;
+    return previous_health > 0.0f && previous_health > health + kRtsSnapBackHealthDrop;
 }
 
 void exit_rts_command_view(ClientApp& a, bool instant) {
@@ -138,7 +145,7 @@ void exit_rts_command_view(ClientApp& a, bool instant) {
     if (instant) r.rig.blend = 0.0f;
     r.rig.active = false;
     rv_reset_modes(r);
-    r.entry_health = -1.0f;
+    r.previous_health = -1.0f;
     a.rts_view = false;
     if (!was_on) return;
     release_all_input(a);
@@ -341,9 +348,14 @@ void step_rts_view_frame(ClientApp& a, float dt, const Mat4& vp, float vw, float
     r.view_projection = vp;
     r.view_w = vw;
     r.view_h = vh;
-    if (a.session.pred.valid && r.entry_health >= 0.0f && a.session.pred.state.hp < r.entry_health) {
-        exit_rts_command_view(a, false);
-        return;
+    if (a.session.pred.valid) {
+        const CombatantState& me = a.session.pred.state;
+        if (rts_snap_back_due(r.previous_health, me.hp, me.phase)) {
+            exit_rts_command_view(a, false);
+            push_feed(a, kRtsSnapBackLine, kRvSnapBackColour);
+            return;
+        }
+        r.previous_health = me.hp;
     }
     const float move_x = rv_axis(r.pan_keys, kPanRight, kPanLeft), move_y = rv_axis(r.pan_keys, kPanForward, kPanBack);
     r.rig.step_controls(dt, move_x, move_y, a.mouse_x_pt, a.mouse_y_pt, vw, vh, !r.marquee.active);

@@ -10,6 +10,7 @@
 #include "client/rts/rts_placement.h"
 #include "client/rts/rts_selection.h"
 #include "shared/base/ids.h"
+#include "shared/protocol/combat_kinds.h"
 #include "shared/world/building_spec.h"
 
 namespace tw {
@@ -24,7 +25,7 @@ struct RtsUiState {
     rts::RtsCommandCardModel card;
     rts::PlacementState placement;
     uint8_t pending_order = rts::kGroundOrderNone;
-    float entry_health = -1.0f;
+    float previous_health = -1.0f;  // the warrior's health as the last frame saw it; -1 while off
     // The last frame's view for the clicks: its view-projection and size in points.
     Mat4 view_projection = Mat4::identity();
     float view_w = 0.0f, view_h = 0.0f;
@@ -40,6 +41,13 @@ inline constexpr uint8_t kPanForward = 1, kPanLeft = 2, kPanBack = 4, kPanRight 
 inline constexpr float kRtsFocusEaseRate = 6.0f;  // per second, toward the ground under the focus
 // The focus counts as at rest this near the ground it eases toward.
 inline constexpr float kRtsFocusRest_m = 0.01f;
+
+// The view snaps back to the warrior on a drop of more than this much
+// health between two frames, or when the warrior is shattered, downed or
+// reassembling.
+inline constexpr float kRtsSnapBackHealthDrop = 0.25f;
+inline constexpr const char* kRtsSnapBackLine = "Warrior took damage! Snapped back to 3rd-person combat view!";
+bool rts_snap_back_due(float previous_health, float health, CombatPhase phase);
 
 inline constexpr const char* kRtsEnterLine = "Command View [O] - Drag LMB to select, RMB to order, [B] Build, [Esc/O] Exit";
 

@@ -1,6 +1,7 @@
 #include "client/main/tome_host.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "client/hud/pill_style.h"
 #include "client/main/chat_input.h"
@@ -24,6 +25,15 @@ std::string lobby_status_line(const ClientSession& s) {
     const std::string& why = s.last_failure;
     if (s.connection_wanted) return why.empty() ? "Connecting..." : "Connecting... (last attempt: " + why + ")";
     return why.empty() ? "Not connected" : "Not connected: " + why;
+}
+
+std::array<SavedBuildConfig, kArmoryStandCount> stands_with_kept_names(
+    const std::array<SavedBuildConfig, kArmoryStandCount>& stands, const SavedBuildNames& names) {
+    std::array<SavedBuildConfig, kArmoryStandCount> shown = stands;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        if (shown[i].standName[0] == '\0') std::memcpy(shown[i].standName, names.slots[i].data(), kStandNameCapacity);
+    }
+    return shown;
 }
 
 namespace {
@@ -124,9 +134,10 @@ void draw_character_tab(ClientApp& a) {
     ui.turntable_texture = a.icon_atlas.update_and_get_turntable_tex(
         icon_tile_for_inventory_item(ui.selected_item), ui.turntable_yaw, ui.turntable_pitch, ui.turntable_zoom,
         &libs.own_skeleton_library, &libs.own_kit_library);
+    const std::array<SavedBuildConfig, kArmoryStandCount> stands =
+        stands_with_kept_names(snap ? s.armory_stands : kEmptyStands, a.session.saved_build_names);
     inv::draw_tome_rpg_inventory_tab(a.inventory_ui, a.icon_atlas.atlas_texture(), *me, safe, near,
-                                     snap ? s.intake : kEmptyIntake,
-                                     snap ? s.vault : kEmptyVault, snap ? s.armory_stands : kEmptyStands,
+                                     snap ? s.intake : kEmptyIntake, snap ? s.vault : kEmptyVault, stands,
                                      snap ? &s.equipped_items : nullptr, a.inventory_bone_status,
                                      inventory_callbacks(a));
 }

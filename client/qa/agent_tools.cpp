@@ -12,6 +12,7 @@
 #include "client/main/client_app.h"
 #include "client/main/feed.h"
 #include "client/main/input_routing.h"
+#include "client/main/world_interact.h"
 #include "shared/base/math.h"
 
 #include <algorithm>
@@ -114,7 +115,9 @@ void act_controls(ClientApp& a, std::string_view args) {
     if (extract_json_bool(args, "feint", b) && b) h.feint = 1;
     if (extract_json_bool(args, "kick", b) && b) h.kick = 1;
     if (extract_json_bool(args, "jump", b)) in.jump_s = b ? kAgentJumpS : 0.0f;
-    if (extract_json_bool(args, "interact", b) && b) h.interact_press = 1;
+    // The interact key's own chain: it opens a corpse's card, talks to a
+    // quest giver or raises the press for the server, as the key does.
+    if (extract_json_bool(args, "interact", b) && b) trigger_full_gameplay_interact(a);
     if (extract_json_number(args, "grapple_hold_s", n)) in.grapple_s = clampf(n, 0.0f, kAgentHoldMaxS);
     else if (extract_json_bool(args, "grapple", b)) in.grapple_s = b ? kAgentGrappleS : 0.0f;
     if (extract_json_bool(args, "anchor", b) && b) h.anchor_toggle = 1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "shared/protocol/snapshot_set_pieces.h"
@@ -15,12 +16,30 @@ constexpr double kJitterFallRate = 0.035;
 constexpr double kOffsetEarlyRate = 0.12;  // packets earlier than expected pull the offset fast
 constexpr double kOffsetLateRate = 0.035;
 
+// A name slot that is still empty takes the stand's name, cut to 23
+// characters and terminated; a filled slot keeps its text.
+void keep_saved_build_names(const WorldSnapshotMsg& s, SavedBuildNames& names) {
+    for (size_t i = 0; i < names.slots.size(); ++i) {
+        const char* from = s.armory_stands[i].standName;
+        const size_t n = strnlen(from, kStandNameCapacity - 1);
+        std::array<char, kStandNameCapacity>& slot = names.slots[i];
+        if (n == 0 || slot[0] != '\0') continue;
+        std::memcpy(slot.data(), from, n);
+        slot[n] = '\0';
+    }
+}
+
 // The server leaves out the slow sections that did not change; they carry
-// over from the current snapshot.
-void complete_delta(WorldSnapshotMsg& s, const CurrentSnapshot& current) {
+// over from the current snapshot. The vault travels with the armory stands
+// under one presence flag, so both carry over together.
+void complete_delta(WorldSnapshotMsg& s, const CurrentSnapshot& current, SavedBuildNames* names) {
+    if (s.vault_included != 0 && names != nullptr) keep_saved_build_names(s, *names);
     if (!current.held) return;
     const WorldSnapshotMsg& c = current.snapshot;
-    if (s.vault_included == 0) s.vault = c.vault;
+    if (s.vault_included == 0) {
+        s.vault = c.vault;
+        s.armory_stands = c.armory_stands;
+    }
     if (s.classes_included == 0) {
         s.active_class_actions = c.active_class_actions;
         s.custom_classes = c.custom_classes;
@@ -49,8 +68,8 @@ void update_clock(JitterBuffer& jb, double raw) {
 }  // namespace
 
 PushOutcome push_snapshot_to_jitter_buffer(JitterBuffer& jb, CurrentSnapshot& current, WorldSnapshotMsg&& snapshot,
-                                           double now) {
-    complete_delta(snapshot, current);
+                                           double now, SavedBuildNames* names) {
+    complete_delta(snapshot, current, names);
 
     const bool changed = snapshot.region_id != jb.region_id || !jb.seeded;
     const uint32_t newest_tick = jb.entries.empty() ? 0 : jb.entries.back().snapshot.tick;

@@ -3,6 +3,7 @@
 // stamped with the local time at which it is due on screen, from a smoothed
 // estimate of the offset between the server's tick clock and the local
 // clock. The frame's playout reads it; this is its only writer.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -50,6 +51,13 @@ struct JitterBuffer {
     double delay_s = kDelayMinS;  // playout delay; the frame's playout moves it
 };
 
+// The client's five saved-build name slots, shown by the command tome: each
+// takes the first non-empty name the server sends for its armory stand
+// (at most 23 characters) and keeps it; a later name never replaces it.
+struct SavedBuildNames {
+    std::array<std::array<char, kStandNameCapacity>, kArmoryStandCount> slots{};
+};
+
 enum class PushOutcome : uint8_t {
     DroppedStale,   // not newer than the newest entry; only delta completion ran
     Buffered,       // buffered; flora and buildings stay as they are
@@ -59,8 +67,10 @@ enum class PushOutcome : uint8_t {
 // Completes a delta snapshot from the current one, decides whether it enters
 // the queue (flushing on a region change or a rewind of more than 90 ticks),
 // copies it into the current snapshot, stamps it and appends it, keeping at
-// most 24 entries. now is the application clock in seconds.
+// most 24 entries. now is the application clock in seconds. A snapshot that
+// carries the vault and the armory stands fills the empty name slots of
+// `names` (when given) from its stands.
 PushOutcome push_snapshot_to_jitter_buffer(JitterBuffer& jb, CurrentSnapshot& current, WorldSnapshotMsg&& snapshot,
-                                           double now);
+                                           double now, SavedBuildNames* names = nullptr);
 
 }  // namespace tw

@@ -34,9 +34,9 @@ constexpr float kPbCarriedLoadKg = 18.0f, kPbCarriedObjectAKg = 9.5f, kPbCarried
 constexpr float kPbInertiaConstants[4] = {0.0f, 0.25f, 0.32f, 0.0f};
 constexpr float kPbWeaponMassMin = 0.4f, kPbWeaponMassMax = 6.0f;
 constexpr float kPbSwingArmShare = 0.52f, kPbSwingThirdShare = 0.08f;
-// The weapon table holds no balance value yet; every weapon reads as
-// balanced mid-blade (lever arm = half its length).
-constexpr float kPbInterimBalance = 1.0f;
+// The lever arm is this share of the weapon's length: half its balance
+// (the table's haft fraction, where the head begins), held to 0.25..0.6.
+constexpr float kPbLeverShareMin = 0.25f, kPbLeverShareMax = 0.6f;
 
 constexpr float kPbExertionScale = 0.72f;
 constexpr float kPbStrideSpeedMin = 0.2f, kPbBackwardSpeed = -0.25f;
@@ -223,7 +223,7 @@ motion::LoadoutInertiaDesc build_loadout_inertia_from_combatant(const CombatantS
     const float mass = std::clamp(w.weight_kg, kPbWeaponMassMin, kPbWeaponMassMax);
     d.weapon_mass = mass;
     // The weapon's inertia terms: the lever arm, then the swing inertia twice and a share of it.
-    d.weapon_inertia[0] = w.reach * std::clamp(kPbInterimBalance / 2.0f, 0.25f, 0.6f);
+    d.weapon_inertia[0] = w.reach * std::clamp(w.haft_fraction / 2.0f, kPbLeverShareMin, kPbLeverShareMax);
     const float arm = kPbSwingArmShare * w.reach;
     const float inertia = mass * arm * arm;
     d.weapon_inertia[1] = inertia;

@@ -9,6 +9,8 @@
 #include "shared/character/locomotion.h"
 #include "shared/character/ship_frames.h"
 #include "shared/martial/aim.h"
+#include "shared/martial/bow_driver.h"
+#include "shared/martial/conduit_rod.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/snapshot_set_pieces.h"
 #include "shared/scene/ship_decks.h"
@@ -33,6 +35,20 @@ const SkeletalMountNet* find_mount(const WorldSnapshotMsg& snap, uint64_t id) {
     }
     return nullptr;
 }
+
+// The driver bytes' scales and the margins beyond one step of each.
+constexpr float kByteScale = 255.0f;
+constexpr float kBowDrawMarginS = martial::kDrawGaugeFullS / kByteScale + 0.012f;
+constexpr float kBowFullDrawS = martial::kWarbowSweetStartS;
+constexpr float kSlingWhirlFullS = 1.6f;
+constexpr float kSlingWhirlMarginS = kSlingWhirlFullS / kByteScale + 0.015f;
+constexpr float kSlingAngleMarginRad = 0.14f;
+constexpr float kTurnRad = 6.28318531f;
+constexpr float kConduitChargeMarginS = martial::kConduitBackfireS / kByteScale + 0.010f;
+constexpr float kConduitCadenceIdleS = 99.0f;
+constexpr uint8_t kSlingBusy = cf::kDriverDrawnOrLoaded | cf::kDriverSlingSpinB;
+
+float byte_value(uint8_t b, float full) { return static_cast<float>(b) / kByteScale * full; }
 
 uint8_t ring_law_of(const WorldSnapshotMsg& snap) { return static_cast<uint8_t>((snap.region_flags >> 1) & 1u); }
 
@@ -75,6 +91,52 @@ void place_on_studio_island(ClientSession& s, const WorldSnapshotMsg& snap) {
     p.valid = true;
     s.studio_place_request = false;
 }
+
+}  // namespace
+
+void apply_driver_corrections(PredictedDriverState& d, const CombatantState& server) {
+    const uint8_t c = cf::driver_charge(server);
+    const uint8_t f = cf::driver_flags(server);
+    martial::BowRuntimeState& bow = d.bow;
+    if ((f & cf::kDriverDrawnOrLoaded) != 0 && c != 0) {
+        const float draw = byte_value(c, martial::kDrawGaugeFullS);
+        if (std::fabs(bow.draw_time - draw) > kBowDrawMarginS) bow.draw_time = draw;
+        bow.drawing = 1;
+        bow.sweet_latch = bow.draw_time >= kBowFullDrawS ? 1 : 0;
+    } else {
+        bow.draw_time = 0.0f;
+        bow.drawing = 0;
+        bow.sweet_latch = 0;
+    }
+    martial::SlingRuntimeState& sling = d.sling;
+    if ((f & kSlingBusy) != 0) {
+        const float whirl = byte_value(c, kSlingWhirlFullS);
+        if (std::fabs(sling.whirl_time - whirl) > kSlingWhirlMarginS) sling.whirl_time = whirl;
+        const float angle = byte_value(cf::sling_whirl(server), kTurnRad);
+        if (std::fabs(wrap_angle(sling.whirl_angle - angle)) > kSlingAngleMarginRad) sling.whirl_angle = angle;
+        sling.releasing = (f & cf::kDriverSlingSpinB) != 0 ? 1 : 0;
+        sling.whirling = (f & kSlingBusy) == cf::kDriverDrawnOrLoaded ? 1 : 0;
+        sling.curve_sense = (f & cf::kDriverSlingCurve) != 0 ? 1 : 0;
+    } else {
+        sling.whirl_time = 0.0f;
+        sling.whirl_angle = 0.0f;
+        sling.releasing = 0;
+        sling.whirling = 0;
+        sling.curve_sense = 0;
+    }
+    martial::ConduitRuntimeState& rod = d.conduit;
+    if (c != 0) {
+        const float charge = byte_value(c, martial::kConduitBackfireS);
+        if (std::fabs(rod.overcharge_s - charge) > kConduitChargeMarginS) rod.overcharge_s = charge;
+        rod.overcharging = rod.overcharge_s >= martial::kConduitOverchargeStartS ? 1 : 0;
+    } else {
+        rod.overcharge_s = 0.0f;
+        rod.overcharging = 0;
+    }
+    if (server.conduit_charge == 0) rod.since_cast_s = kConduitCadenceIdleS;
+}
+
+namespace {
 
 // One replayed input on the working state.
 void replay_one(ClientSession& s, const WorldSnapshotMsg& snap, const InputHistoryEntry& e, uint32_t i,
@@ -265,12 +327,16 @@ void reconcile_prediction(ClientSession& s, const WorldSnapshotMsg& snap) {
         }
         if (!replayed) {
             drivers = e.drivers;  // the driver states the first unacknowledged input started from
+            apply_driver_corrections(drivers, *own);
             queued = e.queued_attack;
             p.memory.fall_peak_y = e.fall_peak_y;
         }
         replayed = true;
         replay_one(s, snap, e, i, st, queued, drivers, helmsman, mounted ? &mount_rec : nullptr, ctx, tuning, bag);
     }
+
+    // 8. Without a replay the corrections go to the current driver states.
+    if (!replayed) apply_driver_corrections(drivers, *own);
 
     // 9. Driver states and the predicted attack back to the client.
     p.drivers = drivers;

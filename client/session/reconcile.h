@@ -34,6 +34,14 @@ bool arena_has_ships(ArenaId a);
 // The replay's tuning: the client's copy with the biome byte of the current island.
 ReraTuning replay_tuning(const ClientSession& s);
 
+// The server's driver bytes of the own warrior correct the client's driver
+// states where they differ by more than one quantisation step and a margin:
+// the bow's draw (2.2 s full scale), the sling's whirl time (1.6 s) and
+// angle (one turn), the conduit rod's overcharge (1.16 s); an idle driver
+// byte clears its state, and a cleared cadence beat restarts the cadence
+// clock at 99 s.
+void apply_driver_corrections(PredictedDriverState& drivers, const CombatantState& server);
+
 void reconcile_prediction(ClientSession& s, const WorldSnapshotMsg& snapshot);
 
 bool is_self_helmsman(const ClientSession& s);

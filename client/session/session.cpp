@@ -9,8 +9,10 @@
 #include "client/session/local_server.h"
 #include "client/session/reconcile.h"
 #include "client/session/server_handlers.h"
+#include "shared/base/log_text.h"
 #include "shared/protocol/combat_admin_messages.h"
 #include "shared/protocol/combatant_fields.h"
+#include "shared/protocol/snapshot_set_pieces.h"
 #include "shared/protocol/wire.h"
 #include "shared/protocol/world_snapshot.h"
 
@@ -25,6 +27,7 @@ constexpr FeedColour kDisconnectedColour{1.0f, 0.5f, 0.3f, 1.0f};
 constexpr FeedColour kServerMissingColour{1.0f, 0.55f, 0.3f, 1.0f};
 constexpr FeedColour kServerStartedColour{0.5f, 0.95f, 0.6f, 1.0f};
 constexpr const char* kNoAnswerText = "no answer after 3.5 s";
+constexpr const char* kDisconnectedText = "Disconnected from server";
 constexpr double kEnetLossScale = 65536.0;  // ENet's fixed-point packet loss: 65536 = 100 %
 
 void feed(ClientSession& s, const std::string& text, const FeedColour& c) {
@@ -47,10 +50,11 @@ void intake_snapshot(ClientSession& s, WorldSnapshotMsg& snap) {
     if (snap.region_id != s.region_id) return;
     sync_procgen_layout(s.level, snap.procgen,
                         !s.pocket_mode && s.welcomed && session_current_arena(s) == ArenaId::OpenOcean);
-    s.layout_gates_open = (snap.region_flags & 1u) != 0;
+    s.layout_gates_open = snapshot_gates_open(snap);
     if (s.current.held && snap.tick <= s.current.snapshot.tick) return;
     reconcile_prediction(s, snap);
-    const PushOutcome out = push_snapshot_to_jitter_buffer(s.jitter, s.current, std::move(snap), s.clock);
+    const PushOutcome out = push_snapshot_to_jitter_buffer(s.jitter, s.current, std::move(snap), s.clock,
+                                                          &s.saved_build_names);
     if (out == PushOutcome::BufferedAdopt) {
         sync_client_flora_state(s.flora, s.level, session_current_arena(s), s.studio.active, &s.current.snapshot);
         s.buildings = s.current.snapshot.destructible_buildings;
@@ -87,7 +91,11 @@ void attempt_failed(ClientSession& s, const SessionInbound& e) {
     s.last_failure = end_reason_text(e.reason, e.silent_ms);
     const std::string where = s.server_host + ":" + std::to_string(s.server_port);
     if (was_connected) {
-        feed(s, "Disconnected from server " + where + ": " + s.last_failure, kDisconnectedColour);
+        // The feed says that the session ended; why it ended goes to the log
+        // and the tome's connection line (last_failure).
+        std::printf("[session] the connection to %s ended: %s\n", escape_log_text(where).c_str(), s.last_failure.c_str());
+        std::fflush(stdout);
+        feed(s, kDisconnectedText, kDisconnectedColour);
     } else {
         feed(s, "Could not connect to " + where + ": " + s.last_failure, kResolveFailColour);
     }
@@ -150,6 +158,10 @@ void connection_retry(ClientSession& s, double dt) {
 }  // namespace
 
 bool is_loopback_host(const std::string& host) { return host == "127.0.0.1" || host == "localhost"; }
+
+bool snapshot_gates_open(const WorldSnapshotMsg& snap) {
+    return (snap.region_flags & kRegionFlagGatesOpen) != 0 || (snap.goal_flags & kQuestFlagGeneratedLevel) != 0;
+}
 
 ArenaId session_current_arena(const ClientSession& s) {
     return client_current_arena(s.pocket_mode, s.welcomed, static_cast<uint8_t>(s.tuning.arena), s.preferred_arena);

@@ -201,6 +201,7 @@ struct ClientSession {
     // Region state.
     CurrentSnapshot current;
     JitterBuffer jitter;
+    SavedBuildNames saved_build_names;  // kept for the whole run, not per region
     std::vector<DestructibleBuildingNet> buildings;
     bool layout_gates_open = false;
     LevelState level;
@@ -275,6 +276,9 @@ void flush_session_host(ClientSession& s);
 void playout_snapshots(ClientSession& s, double frame_dt, PlayoutFrame& out);
 
 bool is_loopback_host(const std::string& host);  // exactly "127.0.0.1" or "localhost"
+// The layout's gates stand open: bit 0 of the snapshot's region flags or the
+// generated-level bit of its goal flags (the server sets both from one flag).
+bool snapshot_gates_open(const WorldSnapshotMsg& snap);
 ArenaId session_current_arena(const ClientSession& s);
 telemetry::ClientTransportKind session_transport(const ClientSession& s);
 // Round-trip time, its variance (ms) and loss (percent) of the peer; zeros without one.

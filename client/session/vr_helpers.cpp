@@ -108,6 +108,10 @@ float sample_third_person_camera_floor_y(bool use_layout, const ProcgenLayout* l
     return arena_support_floor_y_raw_ext(arena, biome, seed, x, y, z, nullptr, 0, buildings, 0, 0);
 }
 
+bool vr_skull_detached(const CombatantState& state) {
+    return (cf::severed_mask(state) & (1u << static_cast<unsigned>(BoneId::Skull))) != 0;
+}
+
 bool vr_hand_pushes_door(const VrHandSample& hand, const Vec3& origin, const std::vector<HingedDoorDef>& doors,
                          const int8_t* door_bytes) {
     if (!hand.valid || length_sq(hand.velocity) < kVrDoorPushMinSpeed * kVrDoorPushMinSpeed) return false;

@@ -45,6 +45,19 @@ float sample_third_person_camera_floor_y(bool use_layout, const ProcgenLayout* l
                                          uint64_t seed, bool skip, float y, float x, float z,
                                          const std::vector<DestructibleBuildingNet>* buildings);
 
+// Whether the own skull is off the body (its severed-part bit): in VR the
+// view is then carried by the skull.
+bool vr_skull_detached(const CombatantState& state);
+
+// The tracked controllers in the world this frame: the right hand's aim
+// pose and the left hand's point, each only while tracked.
+struct VrTrackedHands {
+    bool right_tracked = false;
+    Transform right{};
+    bool left_tracked = false;
+    Vec3 left{};
+};
+
 // The first-person VR arms: the sword arm reaches for the lagging blade of
 // the right hand (or a rest grip in front of the chest), the shield arm in
 // the ready phase for the left hand (or its rest point). Null hands are not

@@ -255,8 +255,8 @@ CameraPose first_person_camera(const CombatantState& s, float camera_yaw, float 
 }
 
 CameraPose vr_first_person_camera(ClientCameraState& st, const CombatantState& s, float body_yaw, float camera_yaw,
-                                  float camera_pitch, float dt) {
-    st.comfort_out = evaluate_vr_comfort_state(s, false, st.comfort, dt);
+                                  float camera_pitch, bool turned, float dt) {
+    st.comfort_out = evaluate_vr_comfort_state(s, turned, st.comfort, dt);
     const bool crouched = (cf::status_flags(s) & cf::kStatusCrouched) != 0;
     const float height = st.comfort_out.tint > 0.0f ? st.comfort_out.tint : crouched ? kEyeCrouched_m : kVrEyeStanding_m;
     float sy = 0.0f, cy = 0.0f;
@@ -267,6 +267,31 @@ CameraPose vr_first_person_camera(ClientCameraState& st, const CombatantState& s
     pose.focus = s.pos + Vec3{0.0f, 1.18f, 0.0f};
     pose.focus_valid = true;
     return pose;
+}
+
+bool apply_vr_detached_skull_camera(CameraPose& pose, const CombatantState& s, float warrior_yaw, float camera_yaw,
+                                    float camera_pitch, const std::vector<LoosePropNet>* props) {
+    if (!vr_skull_detached(s)) return false;
+    Vec3 skull = s.pos + Vec3{-kVrSkullStandInAhead_m * std::sin(warrior_yaw), kVrSkullStandInLift_m,
+                              -kVrSkullStandInAhead_m * std::cos(warrior_yaw)};
+    Quat rot = Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, warrior_yaw + kPi) * kVrSkullStandInTilt;
+    if (props != nullptr) {
+        float best = 0.0f;
+        bool found = false;
+        for (const LoosePropNet& p : *props) {
+            if (p.kind != kSkullPropKind) continue;
+            const float d = length_sq(p.pos - s.pos);
+            if (found && d >= best) continue;
+            best = d;
+            found = true;
+            skull = p.pos;
+            rot = p.rot;
+        }
+    }
+    const VrDecapitatedCamera c = stabilize_vr_decapitated_camera(skull, rot, 0.0f, camera_pitch, camera_yaw);
+    pose.eye = c.eye;
+    pose.target = c.target;
+    return true;
 }
 
 bool step_vr_windup_pulse(ClientCameraState& st, const CombatantState& s, bool haptics, float dt) {

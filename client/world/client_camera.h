@@ -114,13 +114,25 @@ constexpr float kEyeStanding_m = 1.56f;
 constexpr float kEyeCrouched_m = 1.18f;
 float first_person_eye_height(const CombatantState& s);
 CameraPose first_person_camera(const CombatantState& s, float camera_yaw, float camera_pitch);
-// First person in VR: the comfort evaluation of this frame is kept; the eye
+// First person in VR: the comfort evaluation of this frame is kept (`turned`:
+// the view was turned this frame, which fades the vignette in); the eye
 // stands at the jolted stance's height while it lasts, else crouched or at
 // 1.62 m, 0.13 m ahead of the body along the warrior's heading `body_yaw`.
 constexpr float kVrEyeStanding_m = 1.62f;
 constexpr float kVrEyeAhead_m = 0.13f;
 CameraPose vr_first_person_camera(ClientCameraState& st, const CombatantState& s, float body_yaw, float camera_yaw,
-                                  float camera_pitch, float dt);
+                                  float camera_pitch, bool turned, float dt);
+// In VR with the own skull knocked off, the eye rides the skull: the nearest
+// loose skull of the drawn snapshot to the body, or while none is listed a
+// stand-in 1.65 m ahead of the body along `warrior_yaw` (the warrior's own,
+// not turned by a ship) and 0.16 m up, facing back at it and tipped over.
+// The stabilised skull camera (the camera's yaw as the fallback) replaces
+// the eye and target. True when it did (the skull is off).
+constexpr float kVrSkullStandInAhead_m = 1.65f;
+constexpr float kVrSkullStandInLift_m = 0.16f;
+constexpr Quat kVrSkullStandInTilt{0.43837115f, 0.0f, 0.0f, 0.89879405f};  // 52 degrees about x
+bool apply_vr_detached_skull_camera(CameraPose& pose, const CombatantState& s, float warrior_yaw, float camera_yaw,
+                                    float camera_pitch, const std::vector<LoosePropNet>* props);
 // VR with haptics on: while the own warrior winds up a swing the right hand
 // feels a pulse every 0.06 s, the first on the frame the wind-up is seen;
 // outside the wind-up (or with haptics off) the timer rests at 0. True when

@@ -270,8 +270,12 @@ CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPa
         // steed in view: drawn as it stands), a deck hand moves with its ship.
         SkeletonPose pose = evaluate_skeleton_pose(cache.held_state, in.tuning, &s.pos, &s.yaw);
         // The own warrior in VR, or aiming down a sight, is drawn from the
-        // smooth pose (this frame's state); in VR its arms reach for the hands.
-        const bool vr_body = local && (in.vr_arms || in.sight_smooth_pose);
+        // smooth pose (this frame's state); in VR its arms reach for the
+        // hands, unless its skull is off: then the eye rides the skull and
+        // the body is drawn whole, as others see it.
+        const bool skull_view = local && in.vr_arms && vr_skull_detached(s);
+        const bool vr_arms = local && in.vr_arms && !skull_view;
+        const bool vr_body = local && (vr_arms || in.sight_smooth_pose);
         if (vr_body) st.smooth_pose = evaluate_skeleton_pose(s, in.tuning, &s.pos, &s.yaw);
         const SkeletalMountNet* steed = in.mounts != nullptr ? find_mount(*in.mounts, s.mount_id) : nullptr;
         const IslandBiome biome = in.arena == ArenaId::BiomeIsland ? in.biome : IslandBiome::HomeFjord;
@@ -286,8 +290,11 @@ CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPa
         else
             cache.locomotion.initialised = false;
         if (vr_body) {
-            if (in.vr_arms)
-                apply_vr_first_person_visual_arms(st.smooth_pose, placed, nullptr, nullptr, st.vr_blade_lag, in.dt);
+            if (vr_arms)
+                apply_vr_first_person_visual_arms(st.smooth_pose, placed,
+                                                  in.vr_hands.right_tracked ? &in.vr_hands.right : nullptr,
+                                                  in.vr_hands.left_tracked ? &in.vr_hands.left : nullptr,
+                                                  st.vr_blade_lag, in.dt);
             pose = st.smooth_pose;
         }
         if (local) {
@@ -345,9 +352,10 @@ CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPa
             const uint32_t pieces_before = pieces != nullptr ? static_cast<uint32_t>(pieces->instances.size()) : 0;
             const uint8_t primitives = batch.force_primitive_meshes;
             if (far) batch.force_primitive_meshes = 1;
-            batch.add_skeleton(pose, placed, local && in.first_person, pass_hit_flash(in, rec.entity_id), local);
+            batch.add_skeleton(pose, placed, local && in.first_person && !skull_view, pass_hit_flash(in, rec.entity_id),
+                               local);
             batch.force_primitive_meshes = primitives;
-            if (local && in.vr_arms) {
+            if (vr_arms) {
                 batch.add_vr_ulna_hud(pose, placed, in.max_health, in.camera);
                 // The pinned destination of the drawn snapshot, on the shield forearm.
                 if (in.vr_seachart && pose.bone_visible[static_cast<int>(BoneId::LowerArmL)] != 0) {

@@ -149,8 +149,10 @@ struct CombatantPassInputs {
     // locomotion library's feet.
     bool biomech_footwork = true;
     // In VR, with the tome closed, the own warrior's arms reach for the
-    // tracked (or resting) hands with a lagging blade.
+    // tracked (or resting) hands with a lagging blade; not while its skull
+    // is off (the eye rides the skull and the body is drawn whole).
     bool vr_arms = false;
+    VrTrackedHands vr_hands;    // with vr_arms: the tracked controllers in the world
     bool vr_seachart = false;   // with vr_arms: the sea-chart scroll in the own shield hand
     float max_health = 100.0f;  // the own warrior's full health, for its VR forearm gauge
     // Aiming down a bow or sling sight (the larger of the camera's two sight

@@ -534,6 +534,7 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
         ci.layout = in.layout;
         ci.biomech_footwork = in.biomech_footwork;
         ci.vr_arms = in.vr && !in.tome_open;
+        ci.vr_hands = in.vr_hands;
         ci.vr_seachart = in.vr_seachart;
         // The sights ease across frames: last frame's blends choose the body's pose.
         ci.sight_smooth_pose = sight_draws_smooth_pose(st.sights);
@@ -584,11 +585,15 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
             const bool chosen_third = !in.vr && (in.third_person || ph == CombatPhase::RisingFromGrave);
             const bool third = chosen_third || ph == CombatPhase::EnteringWormholeSack ||
                                ph == CombatPhase::BurstingFromExitChest || ph == CombatPhase::SackShift;
-            const float body_yaw = r.local_state.yaw + (r.local_on_ship ? r.local_ship_yaw : 0.0f);
+            // The pass has already turned the own warrior with its ship.
+            const float body_yaw = r.local_state.yaw;
             st.pose = third    ? third_person_camera(st.camera, ti)
                       : in.vr ? vr_first_person_camera(st.camera, r.local_state, body_yaw, in.camera_yaw,
-                                                       in.camera_pitch, in.dt)
+                                                       in.camera_pitch, in.vr_turned, in.dt)
                               : first_person_camera(r.local_state, in.camera_yaw, in.camera_pitch);
+            if (in.vr && !third)
+                apply_vr_detached_skull_camera(st.pose, r.local_state, r.local_state.yaw - r.local_ship_yaw,
+                                               in.camera_yaw, in.camera_pitch, &ci.drawn->loose_props);
             if (in.vr && !third && in.draw_warriors &&
                 step_vr_windup_pulse(st.camera, r.local_state, in.vr_haptics, in.dt))
                 st.haptics.push(vr::VrHand::Right, vr::VrHapticEvent::WindUp, kVrWindupPulseStrength);

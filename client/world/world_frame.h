@@ -78,6 +78,10 @@ struct WorldFrameInputs {
     // the targets that wrap those images; none draws the one window view.
     const vr::StereoFrameDesc* stereo = nullptr;
     vr::OpenXrSokolEyeTargets* eye_targets = nullptr;
+    // VR: the tracked controllers in the world (the arms reach for them) and
+    // whether the view was turned since the last frame (the comfort fade).
+    VrTrackedHands vr_hands;
+    bool vr_turned = false;
     bool tome_open = false;          // the command tome is open (no VR arms)
     bool vr_seachart = false;        // VR: the own warrior holds the sea-chart scroll in its shield hand
     bool biomech_footwork = true;    // the biomechanical footwork switch

@@ -43,7 +43,8 @@ constexpr uint8_t kDriverDrawnOrLoaded = 1u << 0;
 constexpr uint8_t kDriverDoused = 1u << 1;
 constexpr uint8_t kDriverAimSway = 1u << 2;
 constexpr uint8_t kDriverSlingSpinA = 1u << 4;
-constexpr uint8_t kDriverSlingSpinB = 1u << 5;
+constexpr uint8_t kDriverSlingSpinB = 1u << 5;  // the sling: a release is scheduled
+constexpr uint8_t kDriverSlingCurve = 1u << 6;  // the sling: the left side of the sidearm curve
 constexpr uint8_t kDriverTwoHandedSwing = 1u << 7;
 
 // rise_flags bit 7: a long rise from the grave.

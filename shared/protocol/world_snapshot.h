@@ -54,6 +54,11 @@ constexpr uint8_t kSnapshotFortressGateBroken = 1u << 0;
 constexpr uint8_t kSnapshotFortressStandardCaptured = 1u << 1;
 constexpr uint8_t kSnapshotFortressSiege = 1u << 2;
 
+// Bit 0 of `region_flags`: the generated level's gates stand open (the
+// region's shortcut flag; the goal block's kQuestFlagGeneratedLevel carries
+// it too).
+constexpr uint8_t kRegionFlagGatesOpen = 1u << 0;
+
 // Head and first half of the snapshot.
 struct SnapshotFirstHalf {
     uint64_t region_id = 1;           // hub 1, ocean 3, ...

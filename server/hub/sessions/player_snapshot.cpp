@@ -213,7 +213,21 @@ void RegionManager::build_and_encode_snapshots(std::vector<SnapshotRequest>& req
     }
     ArenaSim* hub_region = region_sim(kHubRegionId);
     const size_t lanes = hub_region != nullptr ? hub_region->island_pool.lane_count() : 1;
-    if (snapshot_lanes_.size() < lanes) snapshot_lanes_.resize(lanes);
+    if (snapshot_lanes_.size() < lanes) {
+        // A lane's blocks that come only every few ticks (the vault, the
+        // custom classes, the quest-marker patches) are sized for their caps
+        // when the lane is made: which lane carries one is the pool's choice,
+        // and a lane that first carried one long after warm-up would grow
+        // in the middle of a tick.
+        const size_t first_new = snapshot_lanes_.size();
+        snapshot_lanes_.resize(lanes);
+        for (size_t k = first_new; k < lanes; ++k) {
+            SnapshotWorkspace& ws = snapshot_lanes_[k];
+            ws.msg.vault.reserve(kMaxVaultItems);
+            ws.msg.custom_classes.reserve(kMaxCustomClasses);
+            ws.region.patched.resize(kMaxSnapshotCombatants);
+        }
+    }
     const auto build = [this, &requests](size_t i, size_t lane) {
         SnapshotRequest& r = requests[i];
         r.size = build_planned_snapshot(r.plan, snapshot_lanes_[lane], *r.buffer, true);

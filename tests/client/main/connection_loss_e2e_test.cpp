@@ -94,8 +94,11 @@ TEST_F(ClientConnectionLoss, ASlowFrameKeepsTheSessionAndAKilledServerIsShownWit
     ASSERT_EQ(::kill(srv.child.pid, SIGKILL), 0);
     const int64_t killed = test::now_ms();
     srv.child.wait_exit(5000);
+    // The feed tells the loss, the log line why.
     const bool shown =
-        wait_for_text(out, "[feed] Disconnected from server " + where + ": connection timed out", kLossShownWithin_ms);
+        wait_for_text(out, "[session] the connection to " + where + " ended: connection timed out", kLossShownWithin_ms);
+    EXPECT_NE(test::slurp(out.string()).find("[feed] Disconnected from server\n"), std::string::npos)
+        << test::slurp(out.string());
     const int64_t shown_after = test::now_ms() - killed;
     EXPECT_TRUE(shown) << test::slurp(out.string());
     EXPECT_LE(shown_after, kLossShownWithin_ms);

@@ -249,6 +249,30 @@ TEST(RemoteVoiceHook, VoicesAndEventSoundsBehindTheLevelAreOccluded) {
     audio::reset_mixer_for_test(st);
 }
 
+// A server of another protocol version: the tome opens on its notice and
+// the pointer is freed, the system pointer only while no agent steers.
+TEST(ProtocolMismatchHook, OpensTheTomeAndFreesThePointer) {
+    ClientApp& a = g_app;
+    wire_server_handler_hooks(a);
+    WelcomeMsg w;
+    w.region_id = 1;
+    std::vector<uint8_t> b = serialize_welcome(w);
+    b[4] = 32;  // the version's low byte
+    for (const bool agent : {false, true}) {
+        a.tome_open = false;
+        a.mouse_locked = true;
+        a.qa_act_drive = agent;
+        handle_server_packet(a.session, b.data(), b.size());
+        EXPECT_TRUE(a.session.protocol_mismatch);
+        EXPECT_TRUE(a.tome_open) << agent;
+        EXPECT_FALSE(a.mouse_locked) << agent;
+        EXPECT_FALSE(a.session.welcomed);
+    }
+    a.qa_act_drive = false;
+    a.session.protocol_mismatch = false;
+    a.session.hooks = SessionShellHooks{};
+}
+
 TEST(ClientLobbyStatus, TheLineNamesTheLastFailure) {
     struct Case {
         bool connected, wanted;
@@ -268,6 +292,19 @@ TEST(ClientLobbyStatus, TheLineNamesTheLastFailure) {
         s.last_failure = c.failure;
         EXPECT_EQ(lobby_status_line(s), c.line);
     }
+}
+
+// A stand that names nothing shows its kept name; a named stand its own.
+TEST(ClientTomeStands, AnUnnamedStandShowsItsKeptName) {
+    std::array<SavedBuildConfig, kArmoryStandCount> stands{};
+    std::snprintf(stands[0].standName, kStandNameCapacity, "%s", "Renamed");
+    SavedBuildNames names;
+    std::snprintf(names.slots[0].data(), kStandNameCapacity, "%s", "First");
+    std::snprintf(names.slots[1].data(), kStandNameCapacity, "%s", "Kept");
+    const std::array<SavedBuildConfig, kArmoryStandCount> shown = stands_with_kept_names(stands, names);
+    EXPECT_STREQ(shown[0].standName, "Renamed");
+    EXPECT_STREQ(shown[1].standName, "Kept");
+    EXPECT_STREQ(shown[2].standName, "");
 }
 
 }  // namespace

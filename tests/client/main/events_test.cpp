@@ -158,5 +158,58 @@ TEST_F(Events, ClickAttacksAfterTheGuardAndWindowsToggle) {
     g_app.mouse_locked = false;
 }
 
+
+// Alt outside the chat: a press frees the pointer only shortly after chatting
+// and with no window over the game; releasing it over a free pointer captures
+// the pointer again unless a window or an overhead view keeps it.
+TEST_F(Events, AltFreesThePointerAfterChatAndItsReleaseRecapturesIt) {
+    struct Row {
+        const char* name;
+        bool tome, manual, map, repeat;
+        double since_chat_s;
+        bool freed;
+    };
+    const Row rows[] = {
+        {"just after chatting", false, false, false, false, 5.9, true},
+        {"6 s after chatting", false, false, false, false, 6.0, false},
+        {"a repeat", false, false, false, true, 1.0, false},
+        {"the tome open", true, false, false, false, 1.0, false},
+        {"the combat manual open", false, true, false, false, 1.0, false},
+        {"the world map open", false, false, true, false, 1.0, false},
+    };
+    g_app.session.welcomed = true;
+    g_app.qa_act_drive = true;  // the system pointer stays as it is
+    for (const Row& r : rows) {
+        g_app.mouse_locked = true;
+        g_app.alt_held = false;
+        g_app.tome_open = r.tome;
+        g_app.combat_manual_open = r.manual;
+        g_app.world_map_open = r.map;
+        g_app.client_clock = 100.0;
+        g_app.last_chat_activity = 100.0 - r.since_chat_s;
+        app::Event press = key(app::EventType::KeyDown, app::kKeyLeftAlt);
+        press.key_repeat = r.repeat;
+        send(press);
+        EXPECT_TRUE(g_app.alt_held) << r.name;
+        EXPECT_EQ(g_app.mouse_locked, !r.freed) << r.name;
+    }
+    g_app.tome_open = false;
+    g_app.combat_manual_open = false;
+    g_app.world_map_open = false;
+    // Release over the free pointer: captured again; with an overhead view on, not.
+    for (const bool steward : {false, true}) {
+        g_app.mouse_locked = false;
+        g_app.alt_held = true;
+        g_app.steward_view = steward;
+        send(key(app::EventType::KeyUp, app::kKeyRightAlt));
+        EXPECT_FALSE(g_app.alt_held) << steward;
+        EXPECT_EQ(g_app.mouse_locked, !steward) << steward;
+    }
+    g_app.steward_view = false;
+    g_app.qa_act_drive = false;
+    g_app.client_clock = 0.0;
+    g_app.last_chat_activity = 0.0;
+}
+
 }  // namespace
 }  // namespace tw

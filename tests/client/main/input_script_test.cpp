@@ -190,24 +190,52 @@ TEST_F(InputScript, ACameraAwaitWaitsForTheEyeAtRestAgainstItsTarget) {
 
 // "await:quest:id" waits for that very quest to be active: another active
 // quest (a starter quest the player holds from the first welcome), the
-// quest staged behind a prerequisite or already done do not let the script on.
-TEST_F(InputScript, AQuestAwaitWaitsForItsOwnQuestActive) {
+// quest staged behind a prerequisite or already done do not let the script
+// on. "quest_ready:id" waits for it ready to turn in, "turn_in:id" for the
+// card open over it as a turn-in (not as an offer, not closed), and
+// "quest_done:id" for it among the completed quests.
+TEST_F(InputScript, AQuestAwaitWaitsForItsOwnQuestInItsOwnState) {
     ClientApp& a = g_app;
-    start("1:await:quest:6", 1);
-    struct Case { const char* name; uint32_t id; uint8_t status; bool runs; };
-    for (const Case& c : std::initializer_list<Case>{{"another quest active", 1, kGoalStatusActive, false},
-                                                     {"the quest staged", 6, kGoalStatusStaged, false},
-                                                     {"the quest ready to turn in", 6, kGoalStatusReadyToTurnIn, false},
-                                                     {"the quest active", 6, kGoalStatusActive, true}}) {
+    ServerPanelState& p = a.session.panels;
+    struct Case {
+        const char* name;
+        const char* await;
+        uint32_t id;
+        uint8_t status;
+        bool card_open;
+        std::vector<uint32_t> turn_ins, completed;
+        bool runs;
+    };
+    const std::vector<uint32_t> none, six{6}, one{1};
+    for (const Case& c : std::initializer_list<Case>{
+             {"another quest active", "quest:6", 1, kGoalStatusActive, false, none, none, false},
+             {"the quest staged", "quest:6", 6, kGoalStatusStaged, false, none, none, false},
+             {"the quest ready to turn in", "quest:6", 6, kGoalStatusReadyToTurnIn, false, none, none, false},
+             {"the quest active", "quest:6", 6, kGoalStatusActive, true, none, none, true},
+             {"ready: still active", "quest_ready:6", 6, kGoalStatusActive, false, none, none, false},
+             {"ready: another ready", "quest_ready:6", 1, kGoalStatusReadyToTurnIn, false, none, none, false},
+             {"ready", "quest_ready:6", 6, kGoalStatusReadyToTurnIn, false, none, none, true},
+             {"turn-in: the card closed", "turn_in:6", 6, kGoalStatusReadyToTurnIn, false, six, none, false},
+             {"turn-in: another turn-in", "turn_in:6", 6, kGoalStatusReadyToTurnIn, true, one, none, false},
+             {"turn-in: the card over it", "turn_in:6", 6, kGoalStatusReadyToTurnIn, true, six, none, true},
+             {"done: another done", "quest_done:6", 6, kGoalStatusReadyToTurnIn, false, none, one, false},
+             {"done", "quest_done:6", 0, 0, false, none, six, true},
+             {"no id", "quest_done:", 0, 0, false, none, six, false}}) {
+        start((std::string("1:await:") + c.await).c_str(), 1);
         QuestGoalNet g;
         g.id = c.id;
         g.status = c.status;
-        a.session.panels.quests.goals = {g};
+        p.quests.goals = {g};
+        p.quests.turn_ins = c.turn_ins;
+        p.quests.completed = c.completed;
+        p.quest_dialog_open = c.card_open;
         a.input_script_next = 0;
         a.input_script_frame = 2;
         run_input_script_for_test(a);
         EXPECT_EQ(a.input_script_next, c.runs ? 1u : 0u) << c.name;
     }
+    p.quests = QuestSyncMsg{};
+    p.quest_dialog_open = false;
 }
 
 // The trade's awaits read the last trade sync: an invite waiting, the

@@ -1,7 +1,9 @@
 // The placement ghost in the world batch: a blueprint's solved shape,
-// recoloured, or nothing when the batch is too full.
+// recoloured, or nothing when the batch is too full; and the view's snap
+// back to the warrior.
 #include <gtest/gtest.h>
 
+#include "client/main/client_app.h"
 #include "client/main/rts_view.h"
 #include "client/mesh/mesh_batch.h"
 #include "client/rts/rts_ghost.h"
@@ -31,6 +33,58 @@ TEST(RtsGhostMesh, TheBlueprintJoinsTheBatchRecolouredOrNotAtAll) {
     full.vertex_budget += 1;
     add_rts_building_placement_ghost(full, spec, true, 0.0f);
     EXPECT_EQ(full.vertices.size(), before + ghost);
+}
+
+TEST(RtsSnapBack, AHealthDropOfMoreThanAQuarterOrAFallenWarrior) {
+    struct Row {
+        float previous, health;
+        CombatPhase phase;
+        bool snaps;
+    };
+    const Row rows[] = {
+        {80.0f, 79.75f, CombatPhase::Ready, false},  // exactly 0.25 is no snap
+        {80.0f, 79.7f, CombatPhase::Ready, true},
+        {80.0f, 85.0f, CombatPhase::Ready, false},   // healing
+        {0.0f, -5.0f, CombatPhase::Ready, false},    // no health seen yet
+        {-1.0f, 50.0f, CombatPhase::Ready, false},
+        {80.0f, 80.0f, CombatPhase::Shattered, true},
+        {80.0f, 80.0f, CombatPhase::Downed, true},
+        {80.0f, 80.0f, CombatPhase::Reassembling, true},
+        {80.0f, 80.0f, CombatPhase::RisingFromGrave, false},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(rts_snap_back_due(r.previous, r.health, r.phase), r.snaps)
+            << r.previous << " " << r.health << " " << int(r.phase);
+}
+
+// The frame compares with the last frame's health, not the health at entry:
+// small hurts add up without a snap, one larger hurt snaps with its line.
+TEST(RtsSnapBack, TheFrameLeavesTheViewWithItsFeedLine) {
+    ClientApp& a = g_app;
+    a.feed.clear();
+    a.rts = RtsUiState{};
+    a.rts.rig.active = true;
+    a.rts_view = true;
+    a.session.pred.valid = true;
+    a.session.pred.state = CombatantState{};
+    a.rts.previous_health = 80.0f;
+    const Mat4 vp = Mat4::identity();
+    for (const float hp : {79.8f, 79.6f, 79.4f}) {
+        a.session.pred.state.hp = hp;
+        step_rts_view_frame(a, 1.0f / 60.0f, vp, 800.0f, 600.0f, false);
+        ASSERT_TRUE(a.rts.rig.active) << hp;
+        EXPECT_EQ(a.rts.previous_health, hp);
+    }
+    a.session.pred.state.hp = 79.0f;
+    step_rts_view_frame(a, 1.0f / 60.0f, vp, 800.0f, 600.0f, false);
+    EXPECT_FALSE(a.rts.rig.active);
+    EXPECT_FALSE(a.rts_view);
+    EXPECT_EQ(a.rts.previous_health, -1.0f);
+    ASSERT_FALSE(a.feed.empty());
+    EXPECT_EQ(a.feed.front().text, kRtsSnapBackLine);
+    a.rts = RtsUiState{};
+    a.session.pred = PredictionState{};
+    a.feed.clear();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "client/main/client_app.h"
 #include "client/qa/qa_state.h"
+#include "shared/protocol/combatant_fields.h"
 
 #include <gtest/gtest.h>
 
@@ -122,13 +123,46 @@ TEST_F(AgentTools, ShipStrokesFrameCapAndSteps) {
     EXPECT_EQ(steps, 300);
     act(R"({"step_frames":-2})", &steps);
     EXPECT_EQ(steps, 0);
-    act(R"({"hearth":true,"anchor":true,"interact":true})");
+    act(R"({"hearth":true,"anchor":true})");
     EXPECT_EQ(g_app.held.hearth, 1);
     EXPECT_EQ(g_app.held.anchor_toggle, 1);
-    EXPECT_EQ(g_app.held.interact_press, 1);
     const bool hud = g_app.qa_overlay.qa_hud;
     act(R"({"toggle_qa_hud":false})");
     EXPECT_EQ(g_app.qa_overlay.qa_hud, hud);
+}
+
+// "interact" is the interact key: its chain decides, as it does for the key,
+// between the server's press, a panel it closes and nothing at all.
+TEST_F(AgentTools, InteractRunsTheInteractKeysChain) {
+    ClientApp& a = g_app;
+    PredictionState& p = a.session.pred;
+    const PredictionState kept = p;
+    p.valid = true;
+    p.state = CombatantState{};
+    p.state.pos = {500.0f, 0.0f, 500.0f};  // nothing to use out here
+    struct Case {
+        const char* name;
+        uint8_t phase;
+        bool merchant_open;
+        uint8_t want_press;
+        bool want_merchant_open;
+    };
+    for (const Case& c : std::initializer_list<Case>{{"standing, nothing near: the server's press", 0, false, 1, false},
+                                                     {"a station panel open: only closed", 0, true, 0, false},
+                                                     {"dead: nothing", 11, false, 0, false},
+                                                     {"dead, a panel open: still closed", 11, true, 0, false}}) {
+        cf::set_phase(p.state, c.phase);
+        a.merchant_open = c.merchant_open;
+        a.held.interact_press = 0;
+        act(R"({"interact":true})");
+        EXPECT_EQ(a.held.interact_press, c.want_press) << c.name;
+        EXPECT_EQ(a.merchant_open, c.want_merchant_open) << c.name;
+    }
+    a.merchant_open = false;
+    a.held.interact_press = 0;
+    act(R"({"interact":false})");
+    EXPECT_EQ(a.held.interact_press, 0);
+    p = kept;
 }
 
 TEST_F(AgentTools, ARefusedActStopsTheInjectedMovement) {

@@ -1,10 +1,11 @@
 // The journey of a newcomer, played end to end: the real tarnwick_client
 // under a virtual X server plays solo on the tarnwick_server it starts, with
 // its agent endpoint open, and an agent walks it through the game in order.
-// The interact key's steps (looting a corpse, talking to a quest giver),
-// the cards they open and the equipping of the loot in the tome's bag are
-// played by an input script that presses the client's real keys and mouse
-// buttons, so that its own key handling and panels send the requests.
+// The interact key's steps (looting a corpse, talking to the quest givers)
+// are the agent's interact, which runs the key's own chain; the cards they
+// open and the equipping of the loot in the tome's bag are answered by an
+// input script that presses the client's real keys and mouse buttons, so
+// that its own panels send the requests.
 // Every step is checked from the state the endpoint answers, and every step
 // keeps a capture of the window (beside the build, for a look) whose pixels
 // are checked without a reference image: a drawn frame is no flat fill, and
@@ -70,22 +71,29 @@ constexpr int kPtRiseAsks = 5;
 // the least height that is out of the water.
 constexpr double kPtQuayX = 0.0, kPtQuayY = 9.5, kPtQuayZ = 0.0;
 constexpr double kPtAboveSeaM = 2.0;
-// The interact key's steps (the corpse, the quest giver) go through the
-// client's own key handling: an input script presses the real keys while
-// the agent plays. Morrow's card stays up this many frames, for the agent's
-// capture (its poll of the script's report and the capture itself take a
-// few frames at any frame rate), before the script answers it. The corpse's
-// card is answered at once: the corpse keeps its loot only a minute from
-// the kill, which starved frames of seconds each use up.
+// The interact key's steps (the corpse, the quest givers) are the agent's
+// interact, the key's own chain; an input script answers the cards they
+// open with the real keys and mouse buttons while the agent plays. A card
+// stays up this many frames, for the agent's capture (its poll of the
+// script's report and the capture itself take a few frames at any frame
+// rate), before the script answers it; the corpse keeps its loot only a
+// minute from the kill, which starved frames of seconds each use up.
 constexpr int kPtCardHoldFrames = 10;
-constexpr int kPtLootTakeFrames = 2;
 constexpr int kPtOutputPolls = 1200;  // 120 s for the script's next report (a starved frame takes seconds)
+constexpr int kPtInteractTries = 3;   // interact presses, each given a third of that, before the card counts as lost
 // Cartographer Morrow's talk spot on the hub's terrace, and his one offer to
-// a new warrior (the guided quest is his already).
+// a new warrior (the guided quest is his already): a tide-table for
+// Dockmaster Briggs on the harbour's pier, the signed survey handed in to
+// Harbor Master Vance beside him. Their talk spots on the pier; Vance's
+// keeps out of the reach of the Port Exchange stall beside him, whose window
+// the interact key opens before it talks to anyone.
 constexpr double kPtMorrowX = -54.4, kPtMorrowY = 34.6, kPtMorrowZ = -23.2;
 constexpr int kPtMorrowOffer = 6;
-// His card, 560 x 420, is centred on the 480 x 300 window; its "Accept
-// Quest" button, 180 x 38, stands 306 px down from its inner left edge.
+constexpr double kPtBriggsX = 2.8, kPtBriggsY = 1.4, kPtBriggsZ = 64.7;
+constexpr double kPtVanceX = 3.0, kPtVanceY = 1.4, kPtVanceZ = 59.4;
+// The card, 560 x 420, is centred on the 480 x 300 window; its "Accept
+// Quest" button, 180 x 38, stands 306 px down from its inner left edge, as
+// the turn-in's wider "Complete & Claim Reward" does over the same quest.
 constexpr int kPtWindowW = 480, kPtWindowH = 300;
 constexpr int kPtAcceptX = kPtWindowW / 2 - 560 / 2 + 8 + 90, kPtAcceptY = kPtWindowH / 2 - 420 / 2 + 306 + 19;
 // The loot's staff, equipped from the tome's character tab (open on the
@@ -106,28 +114,32 @@ constexpr double kPtThroatSetDownM = 2.5;  // how far down the second leg the wa
 constexpr double kPtThroatY = 0.5;
 constexpr double kPtThroatWalkS = 2.0;
 
-// The input script of the interact key's steps. Loot: once a corpse lies in
-// reach of the warrior standing ready, the interact key opens its card,
-// and Space takes everything. Equip: once the agent has opened the tome,
-// the staff is found in the bag and equipped. Quest: once the agent has
-// set the warrior down by Morrow and it stands ready, the interact key
-// talks to him; his card held up for a capture, "Accept Quest" is pressed,
-// and the script waits for the quest in the server's sync.
+// The input script that answers the cards. Loot: once the agent's
+// interact has opened the corpse's card, it is held up for a capture and
+// Space takes everything. Equip: once the agent has opened the tome, the
+// staff is found in the bag and equipped. Quest: once the agent's interact
+// has talked to Morrow, his card held up for a capture, "Accept Quest" is
+// pressed, and the script waits for the quest in the server's sync; once
+// the talk to Briggs has made it ready to turn in, his own card (over his
+// offer) is closed; once the talk to Vance has opened his card over the
+// turn-in, held up for a capture, "Complete & Claim Reward" is pressed, the
+// script waits for the quest completed and closes the card Vance shows
+// again over his own offer.
 std::string pt_script() {
     const int h = kPtCardHoldFrames;
-    char at[64];
-    std::snprintf(at, sizeof at, "await:at:%.1f,%.1f", kPtMorrowX, kPtMorrowZ);
+    const std::string accept = "mouse:" + std::to_string(kPtAcceptX) + "," + std::to_string(kPtAcceptY);
+    const std::string quest = std::to_string(kPtMorrowOffer);
     const auto step = [](int frame, const std::string& what) { return std::to_string(frame) + ":" + what + ";"; };
-    const int e = 2 + kPtLootTakeFrames, t = e + 19;
-    return step(0, "await:corpse") + step(1, "key:G") + step(2, "await:loot_card") + step(e, "key:Space") +
-           step(e + 1, "await:tome") + step(e + 3, kPtTomeScroll) + step(e + 4, "wheel_down") + step(e + 6, "wheel_down") +
-           step(e + 8, kPtBagSearch) + step(e + 9, "mouse_down") + step(e + 11, "mouse_up") +
-           step(e + 12, std::string("text:") + kPtStaffQuery) + step(e + 14, kPtBagFirstTile) +
-           step(e + 16, "right_down") + step(e + 18, "right_up") + step(t + 1, at) + step(t + 2, "await:ready") +
-           step(t + 3, "key:G") + step(t + 4, "await:quest_card") +
-           step(t + 4 + h, "mouse:" + std::to_string(kPtAcceptX) + "," + std::to_string(kPtAcceptY)) +
-           step(t + 6 + h, "mouse_down") + step(t + 8 + h, "mouse_up") +
-           step(t + 9 + h, "await:quest:" + std::to_string(kPtMorrowOffer));
+    const int e = h, t = e + 19, v = t + 9 + h;
+    return step(0, "await:loot_card") + step(e, "key:Space") + step(e + 1, "await:tome") + step(e + 3, kPtTomeScroll) +
+           step(e + 4, "wheel_down") + step(e + 6, "wheel_down") + step(e + 8, kPtBagSearch) + step(e + 9, "mouse_down") +
+           step(e + 11, "mouse_up") + step(e + 12, std::string("text:") + kPtStaffQuery) + step(e + 14, kPtBagFirstTile) +
+           step(e + 16, "right_down") + step(e + 18, "right_up") + step(t + 1, "await:quest_card") +
+           step(t + 1 + h, accept) + step(t + 3 + h, "mouse_down") + step(t + 5 + h, "mouse_up") +
+           step(t + 6 + h, "await:quest:" + quest) + step(t + 7 + h, "await:quest_ready:" + quest) +
+           step(t + 8 + h, "key:Escape") + step(v, "await:turn_in:" + quest) + step(v + h, accept) +
+           step(v + 2 + h, "mouse_down") + step(v + 4 + h, "mouse_up") + step(v + 5 + h, "await:quest_done:" + quest) +
+           step(v + 6 + h, "key:Escape");
 }
 
 // The client program inside the xvfb-run group started as `group`: the one
@@ -159,9 +171,9 @@ struct PtJourney {
     std::string state() const { return agent_call_tool(port, "tw_agent_get_state", "{}"); }
 
     // Waits until the input script has reported the step `step` done.
-    bool script_passed(const std::string& step) const {
+    bool script_passed(const std::string& step, int polls = kPtOutputPolls) const {
         const std::string tag = "[input-script] after=" + step + " ";
-        for (int i = 0; i < kPtOutputPolls; ++i) {
+        for (int i = 0; i < polls; ++i) {
             if (test::slurp((home / "stdout.txt").string()).find(tag) != std::string::npos) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(kPtPollMs));
         }
@@ -326,6 +338,19 @@ void pt_teleport_act(PtJourney& j, double x, double y, double z) {
     j.teleport_snaps += agent_figure(after, "hard_snap_count") - snaps;
 }
 
+// The agent's interact, the interact key's chain, pressed once the warrior
+// stands ready, and again (a press lost to a starved frame, a snapshot not
+// yet holding the place) until the script reports `step`, the card the press
+// opens; whether it did.
+bool pt_interact(PtJourney& j, const std::string& step) {
+    for (int press = 0; press < kPtInteractTries; ++press) {
+        j.wait_for(kPtJoinPolls, [](const std::string& st) { return pt_has(st, "phase_name\\\":\\\"Idle"); });
+        pt_act_ok(j, R"({"interact":true})");
+        if (j.script_passed(step, kPtOutputPolls / kPtInteractTries)) return true;
+    }
+    return false;
+}
+
 // A figure `key=value` of the client's session lines; NAN without it.
 double pt_session_figure(const std::string& out, const std::string& key) {
     const size_t at = out.find(" " + key + "=");
@@ -434,10 +459,12 @@ TEST(PlayThroughE2E, ANewcomerPlaysTheJourneyInOrderAndLeavesCleanly) {
     EXPECT_GE(pt_distinct_colours(fought), kPtMinColours);
     EXPECT_GT(pt_changed_share(hub, fought), kPtNewViewShare) << "the fight looks like the walk";
 
-    // 4. Loot the corpse: the warrior stands by it, so the script's interact
-    // key opens its card, and its Space takes everything into the warrior's
-    // intake, which the state counts.
-    ASSERT_TRUE(j.script_passed("await:loot_card")) << "the corpse's card never opened";
+    // 4. Loot the corpse: the warrior stands by it, so the agent's interact
+    // opens its card, and the script's Space takes everything into the
+    // warrior's intake, which the state counts.
+    ASSERT_TRUE(pt_interact(j, "await:loot_card")) << "the corpse's card never opened";
+    const test::PngImage loot_card = j.capture("04_loot_card");
+    EXPECT_GT(pt_changed_share(fought, loot_card), kPtNewViewShare) << "the loot card does not show";
     ASSERT_TRUE(j.script_passed("key:Space"));
     s = j.wait_for(kPtJoinPolls, [&](const std::string& st) { return agent_figure(st, "intake_count") > intake_before; });
     EXPECT_GT(agent_figure(s, "intake_count"), intake_before) << "nothing came into the intake: " << s;
@@ -460,15 +487,34 @@ TEST(PlayThroughE2E, ANewcomerPlaysTheJourneyInOrderAndLeavesCleanly) {
     s = j.wait_for(20, [](const std::string& st) { return pt_has(st, "tome_open\\\":false"); });
     EXPECT_TRUE(pt_has(s, "tome_open\\\":false")) << s;
 
-    // 6. Take a quest at an NPC: set down by Cartographer Morrow, the warrior
-    // talks to him with the script's interact key and his card shows his
-    // offer; the script presses "Accept Quest", and its await reports the
-    // quest active in the server's quest sync (the state has no quest record).
+    // 6. Take a quest at an NPC and hand it in: set down by Cartographer
+    // Morrow, the warrior talks to him with the agent's interact and his card
+    // shows his offer; the script presses "Accept Quest", and its await
+    // reports the quest active in the server's quest sync (the state has no
+    // quest record). The tide-table goes to Dockmaster Briggs (a talk, which
+    // makes the quest ready to turn in), and at Harbor Master Vance the
+    // card shows the turn-in; the script claims the reward, which comes
+    // into the warrior's intake (or the vault), and the quest is completed.
+    const std::string quest = std::to_string(kPtMorrowOffer);
     pt_teleport_act(j, kPtMorrowX, kPtMorrowY, kPtMorrowZ);
-    ASSERT_TRUE(j.script_passed("await:quest_card")) << "Morrow's card never opened";
+    ASSERT_TRUE(pt_interact(j, "await:quest_card")) << "Morrow's card never opened";
     const test::PngImage quest_card = j.capture("06_quest_card");
     EXPECT_GT(pt_changed_share(looted, quest_card), kPtNewViewShare) << "the quest card does not show";
-    EXPECT_TRUE(j.script_passed("await:quest:" + std::to_string(kPtMorrowOffer))) << "the quest was not taken";
+    EXPECT_TRUE(j.script_passed("await:quest:" + quest)) << "the quest was not taken";
+    pt_teleport_act(j, kPtBriggsX, kPtBriggsY, kPtBriggsZ);
+    EXPECT_TRUE(pt_interact(j, "await:quest_ready:" + quest)) << "the talk to Briggs did not count";
+    EXPECT_TRUE(j.script_passed("key:Escape")) << "Briggs's card was not closed";
+    s = j.state();
+    const double held_before = agent_figure(s, "intake_count") + agent_figure(s, "vault_count");
+    pt_teleport_act(j, kPtVanceX, kPtVanceY, kPtVanceZ);
+    EXPECT_TRUE(pt_interact(j, "await:turn_in:" + quest)) << "Vance's card never offered the turn-in";
+    const test::PngImage turn_in_card = j.capture("06_turn_in_card");
+    EXPECT_GE(pt_distinct_colours(turn_in_card), kPtMinColours);
+    EXPECT_TRUE(j.script_passed("await:quest_done:" + quest)) << "the quest was not handed in";
+    s = j.wait_for(kPtJoinPolls, [&](const std::string& st) {
+        return agent_figure(st, "intake_count") + agent_figure(st, "vault_count") > held_before;
+    });
+    EXPECT_GT(agent_figure(s, "intake_count") + agent_figure(s, "vault_count"), held_before) << "no reward came: " << s;
 
     // 7. The lift into a dungeon: set down on the hub's lift platform, the
     // warrior asks it for the first stratum and stands in a generated

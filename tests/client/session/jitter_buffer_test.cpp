@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
 #include <utility>
 
 namespace tw {
@@ -159,6 +162,8 @@ TEST(JitterBuffer, DeltaSectionsCarryOverFromTheCurrentSnapshot) {
     full.vault_included = 1;
     full.vault.resize(3);
     full.vault[2].count = 7;
+    full.armory_stands[3].has_build = 1;
+    full.armory_stands[3].mainWeapon = 14;
     push_snapshot_to_jitter_buffer(b.jb, b.cur, std::move(full), 1.0);
     WorldSnapshotMsg delta = snap(11);  // both sections left out
     push_snapshot_to_jitter_buffer(b.jb, b.cur, std::move(delta), 1.02);
@@ -167,10 +172,46 @@ TEST(JitterBuffer, DeltaSectionsCarryOverFromTheCurrentSnapshot) {
     ASSERT_EQ(b.cur.snapshot.vault.size(), 3u);
     EXPECT_EQ(b.cur.snapshot.vault[2].count, 7);
     EXPECT_EQ(b.jb.entries.back().snapshot.vault.size(), 3u);
+    // The stands travel with the vault: a delta keeps them too.
+    EXPECT_EQ(b.cur.snapshot.armory_stands[3].has_build, 1);
+    EXPECT_EQ(b.jb.entries.back().snapshot.armory_stands[3].mainWeapon, 14);
     // Without a current snapshot the record's own defaults stay.
     Buffer fresh;
     fresh.push(11, 1.0);
     EXPECT_TRUE(fresh.cur.snapshot.custom_classes.empty());
+}
+
+WorldSnapshotMsg with_stand_names(uint32_t tick, std::initializer_list<std::pair<int, const char*>> names) {
+    WorldSnapshotMsg s = snap(tick);
+    s.vault_included = 1;
+    for (const auto& [i, n] : names) std::snprintf(s.armory_stands[i].standName, kStandNameCapacity, "%s", n);
+    return s;
+}
+
+TEST(JitterBuffer, SavedBuildNameSlotsKeepTheirFirstName) {
+    Buffer b;
+    SavedBuildNames names;
+    // The first snapshot carries the section before any is held.
+    push_snapshot_to_jitter_buffer(b.jb, b.cur, with_stand_names(10, {{0, "Reaver"}, {2, "Tide"}}), 1.0, &names);
+    EXPECT_STREQ(names.slots[0].data(), "Reaver");
+    EXPECT_STREQ(names.slots[1].data(), "");
+    EXPECT_STREQ(names.slots[2].data(), "Tide");
+    // A filled slot keeps its text; an empty one takes the next name, even from
+    // a snapshot that is dropped as stale.
+    push_snapshot_to_jitter_buffer(b.jb, b.cur, with_stand_names(10, {{0, "Renamed"}, {1, "Bone"}}), 1.01, &names);
+    EXPECT_STREQ(names.slots[0].data(), "Reaver");
+    EXPECT_STREQ(names.slots[1].data(), "Bone");
+    // A delta without the section names nothing, though it carries the stands over.
+    WorldSnapshotMsg delta = snap(11);
+    push_snapshot_to_jitter_buffer(b.jb, b.cur, std::move(delta), 1.02, &names);
+    EXPECT_STREQ(names.slots[4].data(), "");
+    // A name of 23 characters is kept whole, and a field without its
+    // terminator is cut there.
+    WorldSnapshotMsg full = with_stand_names(12, {{3, "ABCDEFGHIJKLMNOPQRSTUVW"}});
+    std::memset(full.armory_stands[4].standName, 'x', kStandNameCapacity);
+    push_snapshot_to_jitter_buffer(b.jb, b.cur, std::move(full), 1.03, &names);
+    EXPECT_STREQ(names.slots[3].data(), "ABCDEFGHIJKLMNOPQRSTUVW");
+    EXPECT_EQ(std::strlen(names.slots[4].data()), 23u);
 }
 
 }  // namespace

@@ -137,6 +137,27 @@ TEST(PosingBridgeInertia, ArmourCarriedWeaponAndBrace) {
     EXPECT_EQ(carried.weapon_ready, 0);
 }
 
+// The lever arm is the length times half the weapon's balance, held to 0.25..0.6.
+TEST(PosingBridge, TheLeverArmReadsTheWeaponsBalance) {
+    struct Row {
+        uint8_t weapon;
+        float lever_m;
+    };
+    const Row rows[] = {
+        {kWeaponZweihander, 1.52f * 0.25f},     // balance 0.35: held at the lower bound
+        {kWeaponCryptMaul, 1.18f * 0.325f},     // balance 0.65
+        {kWeaponHalberd, 1.92f * 0.375f},       // balance 0.75
+        {kWeaponJoustingLance, 3.4f * 0.4f},    // balance 0.8
+        {kWeaponOssuaryDagger, 0.48f * 0.25f},  // balance 0.15: held at the lower bound
+    };
+    for (const Row& r : rows) {
+        CombatantState s;
+        s.custom_class = 1;
+        s.main_weapon = r.weapon;
+        EXPECT_NEAR(build_loadout_inertia_from_combatant(s, true).weapon_inertia[0], r.lever_m, 1e-5f) << int(r.weapon);
+    }
+}
+
 // A standing warrior's pose and a hot state with both feet planted under its hips.
 struct PbtBody {
     CombatantState s;

@@ -7,6 +7,7 @@
 #include "client/session/input_ticks.h"
 #include "session_fixture.h"
 #include "client/session/jitter_buffer.h"
+#include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/snapshot_set_pieces.h"
 #include "shared/character/ship_frames.h"
 #include "shared/scene/sea_islands.h"
@@ -70,6 +71,78 @@ TEST(Reconcile, BelowTheSnapDistanceMovesPartOfTheWayAboveSnaps) {
         EXPECT_EQ(s.pred.state.yaw, 0.7f);
         EXPECT_EQ(s.telemetry.pred_err_mm.count, 1u);
     }
+}
+
+TEST(Reconcile, TheServersDriverBytesCorrectTheDriverStates) {
+    // Server bytes: charge c, flags f, sling angle a, cadence beat k; client
+    // values before; the values after.
+    struct Row {
+        uint8_t c, f, a, k;
+        float bow_draw, sling_whirl, sling_angle, rod_charge;
+        float want_bow, want_whirl, want_angle, want_rod;
+        uint8_t drawing, full, whirling, releasing, curve, overcharging;
+        float since_cast;
+    };
+    const float turn = 6.28318531f;
+    const Row rows[] = {
+        // Bow draw: 128/255 x 2.2 = 1.10431; within 0.0206275 it stays, beyond it is replaced.
+        // The conduit charge 0.58 is within a step of 128/255 x 1.16 and armed.
+        {128, 0x01, 0, 1, 1.12f, 0, 0, 0.58f, 1.12f, 0.803137f, 0.0f, 0.58f, 1, 1, 1, 0, 0, 1, 5.0f},
+        {128, 0x01, 0, 1, 1.13f, 0, 0, 0.58f, 1.104314f, 0.803137f, 0.0f, 0.58f, 1, 1, 1, 0, 0, 1, 5.0f},
+        // A short draw is no full draw; the conduit charge 16/255 x 1.16 = 0.0728 is replaced, not armed.
+        {16, 0x01, 0, 0, 0.3f, 0, 0, 0.5f, 0.138039f, 0.100392f, 0.0f, 0.072784f, 1, 0, 1, 0, 0, 0, 99.0f},
+        // Sling whirl, angle and flags: a scheduled release on the curve's left side
+        // (bit 0 with the charge reads as a drawn bow as well).
+        {64, 0x61, 128, 1, 0, 0.40f, 3.05f, 0.29f, 0.552157f, 0.40f, 3.05f, 0.29f, 1, 1, 0, 1, 1, 1, 5.0f},
+        {64, 0x21, 128, 1, 0, 0.43f, 3.3f, 0.29f, 0.552157f, 0.401569f, 3.153913f, 0.29f, 1, 1, 0, 1, 0, 1, 5.0f},
+        // The angle difference is taken the short way round: 6.2 against 0.
+        {64, 0x20, 0, 1, 0, 0.40f, 6.2f, 0.29f, 0.0f, 0.40f, 6.2f, 0.29f, 0, 0, 0, 1, 0, 1, 5.0f},
+        {64, 0x20, 0, 1, 0, 0.40f, turn - 0.2f, 0.29f, 0.0f, 0.40f, 0.0f, 0.29f, 0, 0, 0, 1, 0, 1, 5.0f},
+        // Idle bytes clear every driver; a cleared beat restarts the cadence clock.
+        {0, 0x00, 90, 0, 1.5f, 0.9f, 2.0f, 0.8f, 0.0f, 0.0f, 0.0f, 0.0f, 0, 0, 0, 0, 0, 0, 99.0f},
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row& r = rows[i];
+        PredictedDriverState d;
+        d.bow.draw_time = r.bow_draw;
+        d.bow.drawing = 1;
+        d.sling.whirl_time = r.sling_whirl;
+        d.sling.whirl_angle = r.sling_angle;
+        d.sling.whirling = 1;
+        d.sling.curve_sense = 1;
+        d.conduit.overcharge_s = r.rod_charge;
+        d.conduit.since_cast_s = 5.0f;
+        CombatantState server;
+        cf::driver_charge(server) = r.c;
+        cf::driver_flags(server) = r.f;
+        cf::sling_whirl(server) = r.a;
+        server.conduit_charge = r.k;
+        apply_driver_corrections(d, server);
+        EXPECT_NEAR(d.bow.draw_time, r.want_bow, 1e-5f) << i;
+        EXPECT_EQ(d.bow.drawing, r.drawing) << i;
+        EXPECT_EQ(d.bow.sweet_latch, r.full) << i;
+        EXPECT_NEAR(d.sling.whirl_time, r.want_whirl, 1e-5f) << i;
+        EXPECT_NEAR(d.sling.whirl_angle, r.want_angle, 1e-5f) << i;
+        EXPECT_EQ(d.sling.whirling, r.whirling) << i;
+        EXPECT_EQ(d.sling.releasing, r.releasing) << i;
+        EXPECT_EQ(d.sling.curve_sense, r.curve) << i;
+        EXPECT_NEAR(d.conduit.overcharge_s, r.want_rod, 1e-5f) << i;
+        EXPECT_EQ(d.conduit.overcharging, r.overcharging) << i;
+        EXPECT_EQ(d.conduit.since_cast_s, r.since_cast) << i;
+    }
+}
+
+TEST(Reconcile, WithoutAReplayTheCorrectionsReachTheCurrentDrivers) {
+    ClientSession s;
+    test::welcome_offline(s);
+    CombatantState own = own_at(Vec3{});
+    reconcile_prediction(s, snapshot_with(own, 100, 0));
+    s.pred.drivers.bow.draw_time = 0.4f;
+    cf::driver_charge(own) = 200;
+    cf::driver_flags(own) = cf::kDriverDrawnOrLoaded;
+    reconcile_prediction(s, snapshot_with(own, 101, 0));  // nothing unacknowledged
+    EXPECT_NEAR(s.pred.drivers.bow.draw_time, 200.0f / 255.0f * 2.2f, 1e-5f);
+    EXPECT_EQ(s.pred.drivers.bow.drawing, 1);
 }
 
 struct ReplayRun {

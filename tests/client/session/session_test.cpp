@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -19,6 +20,7 @@
 #include "shared/character/weapons.h"
 #include "shared/protocol/combat_admin_messages.h"
 #include "shared/protocol/combatant_fields.h"
+#include "shared/protocol/snapshot_set_pieces.h"
 #include "shared/protocol/wire.h"
 #include "shared/protocol/world_snapshot.h"
 
@@ -106,6 +108,37 @@ TEST(SessionIntake, WelcomeThenTheSnapshotGate) {
     feed_bytes(s, serialize_snapshot(snapshot_with(own_at(Vec3{}), 12, 0)));
     EXPECT_TRUE(s.jitter.entries.empty());
     EXPECT_FALSE(s.current.held);
+}
+
+TEST(SessionIntake, TheGatesOpenFromEitherFlagsByte) {
+    struct Row {
+        uint8_t region_flags, goal_flags;
+        bool open;
+    };
+    const Row rows[] = {
+        {0, 0, false},
+        {kRegionFlagGatesOpen, 0, true},
+        {0, kQuestFlagGeneratedLevel, true},
+        {kRegionFlagGatesOpen, kQuestFlagGeneratedLevel, true},
+        {2, static_cast<uint8_t>(~kQuestFlagGeneratedLevel), false},  // the ring law and the other goal bits
+    };
+    ClientSession s;
+    feed_bytes(s, welcome_bytes(1, test::kOwnEntity));
+    uint32_t tick = 10;
+    for (const Row& r : rows) {
+        WorldSnapshotMsg m = snapshot_with(own_at(Vec3{}), tick++, 0);
+        m.region_flags = r.region_flags;
+        m.goal_flags = r.goal_flags;
+        EXPECT_EQ(snapshot_gates_open(m), r.open) << int(r.region_flags) << " " << int(r.goal_flags);
+        feed_bytes(s, serialize_snapshot(m));
+        EXPECT_EQ(s.layout_gates_open, r.open) << int(r.region_flags) << " " << int(r.goal_flags);
+    }
+    // The name slots fill through the gate as well.
+    WorldSnapshotMsg named = snapshot_with(own_at(Vec3{}), tick, 0);
+    named.vault_included = 1;
+    std::snprintf(named.armory_stands[1].standName, kStandNameCapacity, "%s", "Ossuary Guard");
+    feed_bytes(s, serialize_snapshot(named));
+    EXPECT_STREQ(s.saved_build_names.slots[1].data(), "Ossuary Guard");
 }
 
 TEST(SessionIntake, ReconciliationSeesThePreviousSnapshotBeforeBuffering) {
@@ -395,8 +428,9 @@ TEST(SessionConnection, EndsAreReportedWithTheirReason) {
         enet_peer_disconnect(srv.client, 0);
         ASSERT_TRUE(frames_until(n.s, [&] { return !pump(); }, 2000));
         EXPECT_FALSE(n.s.welcomed);
-        EXPECT_EQ(n.feed.lines.back(),
-                  "Disconnected from server 127.0.0.1:" + std::to_string(srv.port) + ": the server closed the connection");
+        // The feed says only that the session ended; the reason stays for the tome.
+        EXPECT_EQ(n.feed.lines.back(), "Disconnected from server");
+        EXPECT_EQ(n.s.last_failure, "the server closed the connection");
     }
 }
 

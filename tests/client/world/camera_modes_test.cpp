@@ -350,7 +350,7 @@ TEST(VrCamera, EyeHeightsAheadOfTheBodyAndTheComfortKept) {
         CombatantState s;
         s.pos = Vec3{2.0f, 1.0f, -3.0f};
         s.flags = r.status;
-        const CameraPose p = vr_first_person_camera(st, s, 0.0f, 0.0f, 0.0f, 1.0f / 60.0f);
+        const CameraPose p = vr_first_person_camera(st, s, 0.0f, 0.0f, 0.0f, false, 1.0f / 60.0f);
         EXPECT_FLOAT_EQ(p.eye.y, 1.0f + r.height) << r.what;
         EXPECT_FLOAT_EQ(p.eye.x, 2.0f) << r.what;
         EXPECT_FLOAT_EQ(p.eye.z, -3.13f) << r.what << ": 0.13 m ahead of a body facing -z";
@@ -361,14 +361,68 @@ TEST(VrCamera, EyeHeightsAheadOfTheBodyAndTheComfortKept) {
     ClientCameraState st;
     CombatantState s;
     s.flags = cf::kStatusGrounded;
-    const CameraPose p = vr_first_person_camera(st, s, 1.5707964f, 0.0f, 0.0f, 1.0f / 60.0f);
+    const CameraPose p = vr_first_person_camera(st, s, 1.5707964f, 0.0f, 0.0f, false, 1.0f / 60.0f);
     EXPECT_NEAR(p.eye.x, -0.13f, 1e-6f);
     EXPECT_NEAR(p.eye.z, 0.0f, 1e-6f);
     // A jolt flashes the vignette.
     s.flags = cf::kStatusGrounded | cf::kStatusCrawling;
-    vr_first_person_camera(st, s, 0.0f, 0.0f, 0.0f, 1.0f / 60.0f);
+    vr_first_person_camera(st, s, 0.0f, 0.0f, 0.0f, false, 1.0f / 60.0f);
     EXPECT_TRUE(st.comfort_out.new_flash);
     EXPECT_GT(st.comfort_out.vignette, 0.5f);
+}
+
+// The view's turn reaches the comfort fade: a turned frame starts the
+// vignette at 0.34 less 2.8 dt, an unturned one leaves it clear.
+TEST(VrCamera, ATurnedViewFadesTheVignetteIn) {
+    for (const bool turned : {false, true}) {
+        ClientCameraState st;
+        CombatantState s;
+        s.flags = cf::kStatusGrounded;
+        vr_first_person_camera(st, s, 0.0f, 0.0f, 0.0f, turned, 0.02f);
+        EXPECT_NEAR(st.comfort_out.vignette, turned ? 0.34f - 2.8f * 0.02f : 0.0f, 1e-5f) << turned;
+    }
+}
+
+// With the own skull off, the VR eye rides the skull: the nearest loose skull
+// to the body (not another prop, not a farther skull), or while none is
+// listed a stand-in 1.65 m ahead at 0.16 m that faces back at the body;
+// the skull camera's eye sits 16 cm ahead of the skull along its heading
+// and 19 cm up, its pitch held to 32 degrees up.
+TEST(VrCamera, ADetachedSkullCarriesTheEye) {
+    CombatantState s;
+    s.pos = {2.0f, 1.0f, -3.0f};
+    CameraPose pose;
+    pose.eye = {9.0f, 9.0f, 9.0f};
+    EXPECT_FALSE(apply_vr_detached_skull_camera(pose, s, 0.0f, 0.0f, 0.0f, nullptr));
+    EXPECT_TRUE(pose.eye == (Vec3{9.0f, 9.0f, 9.0f})) << "the skull on: the eye stays";
+    s.missing_bones = 1u << static_cast<unsigned>(BoneId::Skull);
+    // No skull listed: the stand-in ahead of a body facing -z looks back along +z.
+    ASSERT_TRUE(apply_vr_detached_skull_camera(pose, s, 0.0f, 0.0f, 0.0f, nullptr));
+    EXPECT_NEAR(pose.eye.x, 2.0f, 1e-5f);
+    EXPECT_NEAR(pose.eye.y, 1.0f + 0.16f + 0.19f, 1e-5f);
+    EXPECT_NEAR(pose.eye.z, -3.0f - 1.65f + 0.16f, 1e-5f);
+    EXPECT_NEAR(pose.target.z - pose.eye.z, 1.0f, 1e-5f);
+    // A body facing -x (yaw pi/2): the stand-in lies 1.65 m along -x and looks along +x.
+    ASSERT_TRUE(apply_vr_detached_skull_camera(pose, s, 1.5707964f, 0.0f, 0.0f, nullptr));
+    EXPECT_NEAR(pose.eye.x, 2.0f - 1.65f + 0.16f, 1e-5f);
+    EXPECT_NEAR(pose.eye.z, -3.0f, 1e-5f);
+    EXPECT_NEAR(pose.target.x - pose.eye.x, 1.0f, 1e-5f);
+    // Listed props: the nearest skull wins; its heading (turned a quarter left) and the pitch held.
+    std::vector<LoosePropNet> props(3);
+    props[0].kind = 1;
+    props[0].pos = {6.0f, 0.2f, -3.0f};
+    props[1].kind = 1;
+    props[1].pos = {2.5f, 0.1f, -1.0f};
+    props[1].rot = Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, 1.5707964f);
+    props[2].kind = 2;
+    props[2].pos = s.pos;
+    ASSERT_TRUE(apply_vr_detached_skull_camera(pose, s, 0.0f, 0.3f, 1.0f, &props));
+    EXPECT_NEAR(pose.eye.x, 2.5f - 0.16f, 1e-5f);
+    EXPECT_NEAR(pose.eye.y, 0.1f + 0.19f, 1e-5f);
+    EXPECT_NEAR(pose.eye.z, -1.0f, 1e-5f);
+    const Vec3 look = pose.target - pose.eye;
+    EXPECT_NEAR(look.y, std::sin(0.55850536f), 1e-5f);
+    EXPECT_LT(look.x, -0.8f);
 }
 
 // The wind-up is felt every 0.06 s, the first pulse on the frame it is seen;

@@ -172,6 +172,68 @@ TEST(CombatantFootwork, VrArmsReachForTheBladeAndOnlyInVr) {
     EXPECT_GT(length(flat.weapon_grip.pos - vr.weapon_grip.pos), 0.05f);
 }
 
+// The tracked controllers reach the own arms: the sword arm follows the
+// blade to the tracked right hand (the first frame's lag snaps to it, the
+// drawn blade a little short of it), the shield arm's hand holds the
+// tracked left point; without tracking they take the rest grips.
+TEST(CombatantFootwork, VrArmsReachForTheTrackedHands) {
+    const WorldSnapshotMsg snap = own_warrior_snapshot();
+    const auto pose_with = [&](const VrTrackedHands& hands) {
+        CombatantPassState st;
+        CombatantPassInputs in = own_warrior_inputs(snap, true);
+        in.vr_hands = hands;
+        in.draw_bodies = false;
+        MeshBatch batch;
+        return run_combatant_pass(st, in, batch).local_pose;
+    };
+    const SkeletonPose resting = pose_with(VrTrackedHands{});
+    const Transform& rib = resting.bones[static_cast<int>(BoneId::Spine)];
+    VrTrackedHands hands;
+    hands.right_tracked = true;
+    hands.right.pos = rib.pos + rib.rot.rotate({0.35f, 0.05f, -0.3f});
+    hands.left_tracked = true;
+    hands.left = rib.pos + rib.rot.rotate({-0.3f, 0.0f, -0.3f});
+    const SkeletonPose tracked = pose_with(hands);
+    EXPECT_LT(length(tracked.weapon_grip.pos - hands.right.pos), 0.25f * length(resting.weapon_grip.pos - hands.right.pos));
+    const Vec3 sword_hand = cl_test_far_end(tracked, BoneId::LowerArmR, 0.5f * kVrForearm_m);
+    EXPECT_LT(length(sword_hand - tracked.weapon_grip.pos), 0.01f);
+    const Vec3 shield_hand = cl_test_far_end(tracked, BoneId::LowerArmL, 0.5f * kVrForearm_m);
+    EXPECT_LT(length(shield_hand - hands.left), 0.01f);
+    EXPECT_GT(length(cl_test_far_end(resting, BoneId::LowerArmL, 0.5f * kVrForearm_m) - hands.left), 0.05f);
+    // Only the tracked hand moves its arm.
+    VrTrackedHands right_only = hands;
+    right_only.left_tracked = false;
+    const SkeletonPose one = pose_with(right_only);
+    EXPECT_TRUE(one.bones[static_cast<int>(BoneId::LowerArmL)] == resting.bones[static_cast<int>(BoneId::LowerArmL)]);
+    EXPECT_TRUE(one.bones[static_cast<int>(BoneId::LowerArmR)] == tracked.bones[static_cast<int>(BoneId::LowerArmR)]);
+}
+
+// With its skull knocked off the own warrior in VR is drawn whole, as it is
+// out of VR: no reaching arms, no forearm gauge, no first-person cut (the
+// eye rides the skull and looks at the body).
+TEST(CombatantFootwork, AHeadlessOwnWarriorInVrIsDrawnWhole) {
+    const auto drawn_with = [](bool vr, bool headless, size_t& vertices) {
+        WorldSnapshotMsg snap = own_warrior_snapshot();
+        if (headless) snap.combatants[0].missing_bones = 1u << static_cast<unsigned>(BoneId::Skull);
+        CombatantPassState st;
+        CombatantPassInputs in = own_warrior_inputs(snap, vr);
+        in.first_person = vr;  // VR draws the own body in first person
+        MeshBatch batch;
+        batch.vertex_budget = 1000000;
+        const SkeletonPose pose = run_combatant_pass(st, in, batch).local_pose;
+        vertices = batch.vertices.size();
+        return pose;
+    };
+    size_t vr_headless = 0, flat_headless = 0, vr_whole = 0, flat_whole = 0;
+    const SkeletonPose a = drawn_with(true, true, vr_headless);
+    const SkeletonPose b = drawn_with(false, true, flat_headless);
+    drawn_with(true, false, vr_whole);
+    drawn_with(false, false, flat_whole);
+    EXPECT_TRUE(a == b);
+    EXPECT_EQ(vr_headless, flat_headless);
+    EXPECT_NE(vr_whole, flat_whole) << "with the skull on, the VR body differs";
+}
+
 // Aiming down a sight draws the own warrior from this frame's state, not the
 // pose held since the last articulation step; the sight's threshold is strict.
 // In VR the own warrior holding the sea chart draws the scroll on its shield
