@@ -288,10 +288,9 @@ struct ClientApp {
     PassErrorLog pass_log;
     SfxEngine sfx;
     uint8_t radial_sound = 1;  // 0..2
-    // Combat presentation and the pools and ripples its events spawn into.
+    // Combat presentation; its events spawn into the world frame's own
+    // particle pools, ripple ring and dust pulse (wire_server_handler_hooks).
     CombatPresentation combat;
-    ParticlePools combat_particles;
-    WaterRippleManager combat_ripples;
 
     // 8. Pocket crypt companion mode.
     bool pocket_mode = false;

@@ -7,7 +7,10 @@
 #include "client/main/prefs.h"
 #include "client/platform/app.h"
 #include "client/world/listener_frame.h"
+#include "client/platform/platform_glue.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -101,8 +104,16 @@ SpatialAudioParams voice_spatial(const ClientApp& a, const Vec3& mouth) {
 
 }  // namespace
 
+void play_platform_haptic(uint8_t profile, uint32_t duration, float intensity, float sharpness) {
+    tw_platform_trigger_haptic(profile, static_cast<int32_t>(std::min<uint32_t>(duration, INT32_MAX)), intensity,
+                               sharpness);
+}
+
+void pulse_pairing_key_tap(ClientApp& a) { a.session.haptics.trigger(kHapticKeypad, a.client_clock, true); }
+
 void wire_server_handler_hooks(ClientApp& a) {
     ClientSession& s = a.session;
+    s.haptics.platform_pulse = play_platform_haptic;
     s.hooks.set_mouse_lock = [](bool on) { set_mouse_lock(on); };
     s.hooks.release_all_input = [&a] { release_all_input(a); };
     s.hooks.unlock_pointer = [] { set_mouse_lock(false); };
@@ -124,8 +135,11 @@ void wire_server_handler_hooks(ClientApp& a) {
         a.sfx.push_remote_voice_3d(speaker, samples.data(), samples.size(), voice_spatial(a, mouth));
     };
     s.hooks.on_chat_relay = [&a](const ChatRelayMsg& m) { push_chat_relay(a.chat_log, m, a.client_clock); };
-    a.combat.pools = &a.combat_particles;
-    a.combat.ripples = &a.combat_ripples;
+    // The events' sparks, dust, spray and ripples go where the world frame
+    // steps, packs and draws its own; the rumble's dust is its dust pulse.
+    a.combat.pools = &a.world.fx.particles;
+    a.combat.ripples = &a.world.fx.ripples;
+    a.combat.rumble_dust = &a.world.fx.dust_pulse;
     s.hooks.on_combat_event = [&a](const CombatEventMsg& e) {
         CombatFrameContext ctx;
         const ListenerFrame l = message_listener(a);
@@ -134,6 +148,8 @@ void wire_server_handler_hooks(ClientApp& a) {
         ctx.listener_enclosed = l.enclosed;
         ctx.occluded = is_sound_occluded_with_ships;
         ctx.vr_active = a.vr_stereo_preview || a.openxr_requested;
+        // The dust is lit by the lights the last frame gathered.
+        ctx.lights = &a.world.fx.lights;
         handle_combat_event(a.combat, a.session, ctx, e);
     };
 }
@@ -146,7 +162,7 @@ void show_protocol_mismatch(ClientApp& a) {
 
 void reset_shell_region_state(ClientApp& a) {
     reset_combat_presentation(a.combat);
-    a.combat_particles.reset();
+    a.world.fx.particles.reset();
     a.bow_sight_blend = 0.0f;
     a.loot_roll.container_id = 0;
     a.loot_roll.rolls.clear();

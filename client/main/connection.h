@@ -18,8 +18,18 @@ bool start_session_host(ClientApp& a);
 
 // Connects the server handlers' hooks (pointer, input release, panels,
 // update check, voice gain, the protocol-mismatch notice) and the combat
-// presentation to the shell.
+// presentation to the shell: its events spawn into the world frame's own
+// particle pools, ripple ring and dust pulse, their dust lit by the frame's
+// lights, and the recorder's pulses play through the platform's haptic call.
 void wire_server_handler_hooks(ClientApp& a);
+
+// A haptic profile's pulse on the platform (its duration, intensity and
+// sharpness), through the platform's haptic call: the recorder's player.
+void play_platform_haptic(uint8_t profile, uint32_t duration, float intensity, float sharpness);
+
+// A tap on the account pairing keypad: its pulse (profile 7) through the
+// session's recorder at the client clock.
+void pulse_pairing_key_tap(ClientApp& a);
 
 // Drops any current connection and starts an ENet connection to host:port
 // through the session. Does nothing without an ENet host. Saves the

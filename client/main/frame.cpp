@@ -256,6 +256,10 @@ void draw_world(ClientApp& a, double step) {
     if (capture) {
         const ClientCameraState camera = a.world.camera;
         const float helm = a.world.helm;
+        // The particles and the quintains' spin move with each drawing: every
+        // drawing of the moment starts from the same ones.
+        const ParticlePools particles = a.world.fx.particles;
+        const QuintainSpin quintains = a.combat.quintains;
         // One drawing kept as a picture of its own, the camera's eased state
         // put back after it.
         const auto draw_kept = [&](const char* suffix, const char* what) {
@@ -265,6 +269,8 @@ void draw_world(ClientApp& a, double step) {
             gfx::end_pass();
             a.world.camera = camera;
             a.world.helm = helm;
+            a.world.fx.particles = particles;
+            a.combat.quintains = quintains;
         };
         wi.draw_warriors = false;
         draw_kept("_empty.png", "empty");
@@ -392,6 +398,7 @@ WorldFrameInputs world_frame_inputs(ClientApp& a, double step) {
     w.region_key = (s.region_id << 16) ^ s.arrival_count;
     if (island_biome_arena(w.arena)) w.biome = static_cast<IslandBiome>(s.level.desc.palette % kRegionBiomeCount);
     w.kelp_cuts = &a.combat.kelp;
+    w.quintains = &a.combat.quintains;
     w.hit_flash = &a.combat.hit_flash;
     w.render_position_known = s.pred.valid;
     w.render_position = a.playout.local_render_pos;

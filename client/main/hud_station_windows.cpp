@@ -2,6 +2,7 @@
 
 #include "client/hud/hud_frame.h"
 #include "client/main/client_app.h"
+#include "client/main/connection.h"
 #include "client/main/feed.h"
 #include "client/main/input_routing.h"
 #include "client/main/prefs.h"
@@ -76,6 +77,7 @@ void draw_account_altar_for_app(ClientApp& a, const hud::HudFrame& f) {
     fl.has_snapshot = a.session.current.held;
     fl.snapshot_tick = a.session.current.snapshot.tick;
     const altar::AltarOutcome o = altar::draw_account_altar(fl, f.width, f.height);
+    if (o.key_tapped) pulse_pairing_key_tap(a);
     if (o.save || o.hello) {
         // The hello carries the ticket the panel left (empty: not registered).
         a.auth_ticket_given = a.auth_ticket[0] != '\0';

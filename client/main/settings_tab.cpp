@@ -155,6 +155,7 @@ void draw_pairing_pad(ClientApp& a) {
         if (i % 3 != 0) ImGui::SameLine(0, kPillGap);
         ImGui::PushID(kPadKeyIdBase + i);
         if (ImGui::Button(kPadKeys[i], ImVec2(kw, 40))) {
+            pulse_pairing_key_tap(a);
             if (i == kPadClear) pad.clear();
             else if (i == kPadDelete) pad.backspace();
             else pad.append_digit(kPadKeys[i][0]);
@@ -179,6 +180,7 @@ void draw_touch_gyro_section(ClientApp& a) {
     ImGui::SameLine(0, kPillGap);
     if (ImGui::Button(a.haptics != 0 ? "Haptics: ON" : "Haptics: OFF", ImVec2(bw, 38))) {
         a.haptics = a.haptics != 0 ? 0 : 1;
+        a.session.haptics.enabled = a.haptics != 0;  // the recorder follows the setting at once
         save_player_prefs(a);
     }
     ImGui::Spacing();

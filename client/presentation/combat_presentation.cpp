@@ -102,8 +102,7 @@ struct CpEvent {
     }
     void shock(float k) const { spawn_heavy_block_shockwave(p, s, ctx, anchor, k, anchor_aboard); }
     void rumble() const {
-        p.rumble_pos = e.pos;
-        p.rumble_s = kRumbleDustS;
+        if (p.rumble_dust != nullptr) start_dust_pulse(*p.rumble_dust, e.pos);
     }
     void feed(const std::string& line, const FeedColour& c) const {
         if (s.hooks.push_feed) s.hooks.push_feed(line, c);
@@ -157,8 +156,8 @@ void cp_melee(CpEvent& v) {
                                   session_current_arena(v.s) == ArenaId::GraveyardHub;
             if (quintain) {
                 const float rate = std::clamp(e.value * 1.75f, 6.5f, 24.0f);
-                if (length(e.pos - kCpQuintainA) <= kCpQuintainReach_m) v.p.quintain_spin_a = rate;
-                else if (length(e.pos - kCpQuintainB) <= kCpQuintainReach_m) v.p.quintain_spin_b = -rate;
+                if (length(e.pos - kCpQuintainA) <= kCpQuintainReach_m) v.p.quintains.rate[0] = rate;
+                else if (length(e.pos - kCpQuintainB) <= kCpQuintainReach_m) v.p.quintains.rate[1] = -rate;
                 if (v.local_attacker)
                     v.feed("QUINTAIN SHIELD STRUCK! (" + std::to_string(cp_tenths_units(e.value)) + " m/s tilt)",
                            cp_col(0.98f, 0.82f, 0.34f));
@@ -857,8 +856,8 @@ Vec3 cp_dust_light(const CombatFrameContext& ctx, const ClientSession& s, const 
     const ArenaId arena = session_current_arena(s);
     const ProcgenLayout* layout = s.level.layout_present ? &s.level.layout : nullptr;
     const float sky = eval_subterranean_sky_openness(arena, layout, s.level.desc, at);
-    if (ctx.lights == nullptr) return {1.0f, 1.0f, 1.0f};
-    return sample_local_dust_illumination(at, *ctx.lights, sky, kCpDustTint);
+    static const LightManager kNoLights;
+    return sample_local_dust_illumination(at, ctx.lights != nullptr ? *ctx.lights : kNoLights, sky, kCpDustTint);
 }
 
 }  // namespace
@@ -999,7 +998,6 @@ void handle_combat_event(CombatPresentation& p, ClientSession& s, const CombatFr
 
 void step_combat_presentation(CombatPresentation& p, float dt) {
     p.damage_flash = std::max(0.0f, p.damage_flash - dt);
-    p.rumble_s = std::max(0.0f, p.rumble_s - dt);
     for (auto& [id, level] : p.hit_flash) level = std::max(0.0f, level - dt);
     std::erase_if(p.hit_flash, [](const auto& kv) { return kv.second <= 0.0f; });
     for (auto& [id, b] : p.barks) b.seconds -= dt;
@@ -1024,7 +1022,7 @@ void reset_combat_presentation(CombatPresentation& p) {
     p.hit_flash.clear();
     p.barks.clear();
     p.speaking.clear();
-    p.rumble_s = 0.0f;
+    if (p.rumble_dust != nullptr) *p.rumble_dust = DustPulse{};
 }
 
 void play_event_sounds(SfxEngine& engine, const std::vector<EventSound>& sounds) {

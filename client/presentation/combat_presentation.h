@@ -24,6 +24,8 @@
 #include "client/render/fx_batch.h"
 #include "client/render/water_ripples.h"
 #include "client/session/session.h"
+#include "client/world/world_fx.h"
+#include "client/world/world_set_pieces.h"
 #include "shared/scene/kelp_forest.h"
 
 namespace tw {
@@ -35,7 +37,6 @@ inline constexpr size_t kForensicCutHit = 195;      // kinds 2 and 81
 inline constexpr size_t kForensicCutParry = 179;    // kind 3
 inline constexpr float kDamageFlashLevel = 0.85f;
 inline constexpr float kHitFlashLevel = 1.0f;
-inline constexpr float kRumbleDustS = 1.65f;
 inline constexpr float kSpeakingS = 0.85f;
 // The flash, bark and speaking maps are keyed by ids the server chooses:
 // at most this many entries each, a new id past it is not shown.
@@ -112,7 +113,7 @@ struct CombatFrameContext {
     bool listener_enclosed = false;
     bool vr_active = false;               // a VR mode flag set and its session running
     float dust_suppression = 0.0f;
-    const LightManager* lights = nullptr; // none: dust is lit by the sky alone
+    const LightManager* lights = nullptr; // the frame's (the last frame's lights); none: dust is lit by the sky alone
     // Whether level geometry or a ship stands between the listener and a
     // point; none: never occluded.
     std::function<bool(ArenaId, const ProcgenLayout*, const std::vector<ShipState>&, const Vec3&, const Vec3&)>
@@ -129,14 +130,15 @@ struct CombatPresentation {
     std::unordered_map<uint64_t, float> hit_flash;        // entity id -> level
     std::unordered_map<uint64_t, OverheadBark> barks;     // entity id
     std::unordered_map<uint64_t, float> speaking;         // player id -> seconds
-    Vec3 rumble_pos{};
-    float rumble_s = 0.0f;
-    float quintain_spin_a = 0.0f, quintain_spin_b = 0.0f;
+    QuintainSpin quintains;  // the events set the rates; the frame turns the arms and slows them
     std::deque<ChatLineEntry> forensic;
     procgen::CuttableKelpField kelp;
-    // The pools and ripples are the renderer's; none: nothing is spawned.
+    // The world frame's own pools and ripple ring, which it steps, packs and
+    // draws, and its impact dust pulse, which sheds the rumble's dust from
+    // the ceiling; none: nothing is spawned.
     ParticlePools* pools = nullptr;
     WaterRippleManager* ripples = nullptr;
+    DustPulse* rumble_dust = nullptr;
 };
 
 // Names and labels.

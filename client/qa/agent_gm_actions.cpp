@@ -360,12 +360,15 @@ void gm_vfx_showcase(ClientApp& a, std::string_view args) {
     const float sx = std::sin(a.aim_yaw), cx = std::cos(a.aim_yaw);
     const float now = static_cast<float>(s.clock);
     if (what == kGmVfxWadeRipple) {
-        a.combat_ripples.add_ripple(at.x, at.z, now - 0.38f, 1.65f, 1.18f, 0.12f, 24.0f, 0.14f);
-        a.combat_ripples.add_ripple(at.x - 0.45f * sx, at.z - 0.45f * cx, now - 0.1f, 1.5f, 0.88f, 0.11f, 26.0f, 0.13f);
+        if (WaterRippleManager* ring = a.combat.ripples; ring != nullptr) {
+            ring->add_ripple(at.x, at.z, now - 0.38f, 1.65f, 1.18f, 0.12f, 24.0f, 0.14f);
+            ring->add_ripple(at.x - 0.45f * sx, at.z - 0.45f * cx, now - 0.1f, 1.5f, 0.88f, 0.11f, 26.0f, 0.13f);
+        }
     } else if (what == kGmVfxBoneBlock) {
         CombatFrameContext ctx;
         ctx.listener = a.playout.local_render_pos;
         ctx.listener_yaw = a.aim_yaw;
+        ctx.lights = &a.world.fx.lights;
         spawn_heavy_block_shockwave(a.combat, s, ctx, at, 1.15f, aboard);
         spawn_bone_dust(a.combat, s, ctx, at + Vec3{-0.52f * sx, 1.02f, -0.52f * cx}, 8, 1.55f, 0.95f);
         if (a.combat.pools != nullptr)

@@ -249,7 +249,7 @@ std::string mobile_json(const ClientApp& a) {
     o.b("touch_preview", a.touch_preview[0]).i("gyro_mode", a.gyro_mode).t("gyro_mode_name", gyro);
     o.b("left_stick_active", a.touch.left_id != -1).b("sprint_active", a.touch.sprint);
     o.i("right_mode", static_cast<int>(a.touch.right_mode)).i("active_blade_attack", a.touch.attack_dir);
-    o.u("haptics_dispatched", 0);
+    o.u("haptics_dispatched", a.session.haptics.total);
     o.t("necro_code", std::string_view(pad.digits, std::min<size_t>(pad.digit_count, AccountPairingPad::kDigits)));
     o.b("necro_paired", pad.paired).i("gfx_tier", a.applied_gfx_tier).b("auto_fps_governor", a.graphics.gfx_autofps);
     return o.done();

@@ -28,6 +28,11 @@ bool live(const WaterRipple& r, float time) {
 
 }  // namespace
 
+float ripple_band_half_width(float max_radius) {
+    const float t = std::clamp((max_radius - 1.9f) / (4.2f - 1.9f), 0.0f, 1.0f);
+    return 0.2f + (0.55f - 0.2f) * (t * t * (3.0f - 2.0f * t));
+}
+
 bool water_surface_at(ArenaId arena, IslandBiome biome, uint64_t seed, uint8_t basin_fill, const Vec3& p, float& y) {
     const IslandWaterColumn col = sample_island_water_column(arena, biome, seed, p, basin_fill);
     if (col.in_water && col.surface_y > kNoWaterY) {

@@ -19,6 +19,12 @@ namespace tw {
 struct ProjectileNet;
 
 constexpr int kRippleSlots = 32;
+// The water program's reach of a packed ripple: none farther than 64 m from
+// the eye, none within 0.03 m of its centre, and a band either side of its
+// ring mix(0.2, 0.55, smoothstep(1.9, 4.2, max radius)) wide.
+constexpr float kRippleDrawRange_m = 64.0f;
+constexpr float kRippleMinRadius_m = 0.03f;
+float ripple_band_half_width(float max_radius);
 
 struct WaterRipple {
     float x = 0.0f, z = 0.0f;

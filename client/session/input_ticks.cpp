@@ -225,9 +225,9 @@ void predict_tick(ClientSession& s, ClientInputMsg& m) {
     }
     p.ticked_phase = p.state.phase;
     const bool clash_now = (cf::status_flags(p.state) & cf::kStatusClashCombo) != 0;
-    if (clash_now && !clash_before &&
-        s.haptics.record(HapticEntry{kHapticClashKind, kHapticClashA, kHapticClashB, kHapticClashCode, s.clock}) &&
-        s.hooks.trigger_haptic) {
+    // The riposte becoming armed fires its profile through the recorder (its
+    // interval, counts, ring entry and the platform's pulse).
+    if (clash_now && !clash_before && s.haptics.trigger(kHapticRiposte, s.clock, true) && s.hooks.trigger_haptic) {
         s.hooks.trigger_haptic(kHapticClashKind, kHapticClashCode, kHapticClashA, kHapticClashB);
     }
 }

@@ -177,17 +177,6 @@ bool HapticTelemetryRecorder::trigger(HapticProfile p, double now_s, bool play) 
     return true;
 }
 
-bool HapticTelemetryRecorder::record(const HapticEntry& e) {
-    if (!enabled) return false;
-    if (last_pulse_s >= 0.0 && e.time_s - last_pulse_s < kHapticMinGapS) return false;
-    last_pulse_s = e.time_s;
-    ++pulses;
-    ring[write_index] = e;
-    write_index = (write_index + 1) % kHapticRing;
-    if (count < kHapticRing) ++count;
-    return true;
-}
-
 bool step_local_sounds(LocalCueTimers& t, SoundCueQueue& q, bool predicting, bool sling_spinning,
                        const GrappleLineFigures& line) {
     if (predicting && sling_spinning) {

@@ -144,7 +144,6 @@ size_t drain_sound_cues(SoundCueQueue& q, SoundCue* out, size_t max);
 // ---- Haptics ----
 
 inline constexpr size_t kHapticRing = 32;
-inline constexpr double kHapticMinGapS = 0.04;
 
 struct HapticEntry {
     uint8_t kind = 0;
@@ -179,11 +178,6 @@ struct HapticTelemetryRecorder {
     std::array<HapticEntry, kHapticRing> ring{};
     uint32_t write_index = 0;
     uint32_t count = 0;    // at most kHapticRing
-    uint64_t pulses = 0;
-    double last_pulse_s = -1.0;
-    // Records a pulse unless haptics are off or the last one was under 0.04 s ago.
-    bool record(const HapticEntry& e);
-
     // A profile pulse: refused (false, nothing counted) for profile 0, while
     // disabled, or inside the profile's minimum interval; else counted,
     // written to the ring and, with play, handed to `platform_pulse`.

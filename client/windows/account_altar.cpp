@@ -56,6 +56,7 @@ void draw_keypad(const AltarFields& f, AltarOutcome& out) {
         if (i % kPadColumns != 0) ImGui::SameLine(0.0f, kPadGap_px);
         ImGui::PushID(kPadKeyWidgetBase + i);
         if (ImGui::Button(kPadKeyLabels[i], ImVec2(key_w, kTallButton_px))) {
+            out.key_tapped = true;
             if (i == kPadClear) f.pad->clear();
             else if (i == kPadDelete) f.pad->backspace();
             else f.pad->append_digit(kPadKeyLabels[i][0]);

@@ -44,6 +44,7 @@ struct AltarOutcome {
     bool save = false;   // write the preference file
     bool hello = false;  // announce the name and ticket (the caller sends only once welcomed)
     bool close = false;  // the close button was pressed
+    bool key_tapped = false;  // a keypad key was pressed (the caller pulses it)
 };
 
 // The bind button: set with no ticket takes the placeholder; cleared empties the ticket.

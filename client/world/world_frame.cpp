@@ -212,6 +212,7 @@ void add_frame_set_pieces(WorldFrameState& st, const WorldFrameInputs& in, const
     MeshBatch& b = st.batch;
     const PlayoutFrame* pf = in.playout;
     if (in.kelp_cuts != nullptr) age_cut_kelp(*in.kelp_cuts, in.dt);
+    if (in.quintains != nullptr) step_quintain_spin(*in.quintains, in.dt);
     SetPieceInputs sp;
     sp.arena = in.arena;
     sp.biome = in.biome;
@@ -235,6 +236,7 @@ void add_frame_set_pieces(WorldFrameState& st, const WorldFrameInputs& in, const
     sp.own_ship = own_helm_ship(ships, in.predicted);
     sp.ocean_islands_in_buffer = st.ocean_islands.in_use;
     sp.sea_floor = &st.sea_floor;
+    if (in.quintains != nullptr) sp.quintain_yaw = in.quintains->angle;
     b.cache_pass_mode = st.use.world_pass_mode;
     b.live_buildings = frame_buildings(in);
     b.structure_fires = drawn != nullptr ? &drawn->structure_fires : nullptr;
@@ -880,6 +882,29 @@ std::string world_frame_figures(const WorldFrameState& st) {
     return s + buf + " " + render_diag::watchdog_figures(st.watchdog);
 }
 
+std::vector<float> ripple_band_triangles(const WorldFxState& fx, const Vec3& eye) {
+    std::vector<float> out;
+    if (!std::isfinite(fx.ripple_level)) return out;
+    const int n = std::clamp(fx.ripple_count, 0, kRippleSlots);
+    for (int k = 0; k < n; ++k) {
+        const float* a = &fx.ripple_a[static_cast<size_t>(4 * k)];
+        if (std::hypot(a[0] - eye.x, a[1] - eye.z) > kRippleDrawRange_m) continue;
+        const float width = ripple_band_half_width(a[3]);
+        const float inner = std::max(a[2] - width, kRippleMinRadius_m), outer = a[2] + width;
+        if (!(outer > inner)) continue;
+        for (int i = 0; i < kRippleBandSegments; ++i) {
+            const float t0 = tw::kTwoPi * static_cast<float>(i) / kRippleBandSegments;
+            const float t1 = tw::kTwoPi * static_cast<float>(i + 1) / kRippleBandSegments;
+            const auto at = [&](float r, float t) {
+                out.insert(out.end(), {a[0] + r * std::cos(t), fx.ripple_level, a[1] + r * std::sin(t)});
+            };
+            at(inner, t0), at(outer, t0), at(outer, t1);
+            at(inner, t0), at(outer, t1), at(inner, t1);
+        }
+    }
+    return out;
+}
+
 std::vector<uint8_t> capture_mesh_bytes(const WorldFrameState& st, int width, int height) {
     std::vector<uint8_t> out;
     const auto put = [&out](const void* p, size_t n) {
@@ -907,7 +932,14 @@ std::vector<uint8_t> capture_mesh_bytes(const WorldFrameState& st, int width, in
     }
     add_sea(kCaptureKrakenBodySpan, st.kraken_span.first, st.kraken_span.arms);
     add_sea(kCaptureKrakenArmsSpan, st.kraken_span.arms, st.kraken_span.end);
-    put_u32(static_cast<uint32_t>(st.fx.drawn_spans.size() + sea.size() + (cave.empty() ? 0 : 1)));
+    // The effect quads drawn (two triangles each) and the bands of the live
+    // ripples where the water program bends the surface.
+    const size_t fx_verts =
+        st.capture_effects ? std::min(st.fx.fx.verts.size(), static_cast<size_t>(kEffectVertexCapacity)) : 0;
+    const std::vector<float> bands = st.capture_effects ? ripple_band_triangles(st.fx, st.matrices.eye)
+                                                        : std::vector<float>{};
+    const size_t effect_spans = (fx_verts >= 3 ? 1 : 0) + (bands.empty() ? 0 : 1);
+    put_u32(static_cast<uint32_t>(st.fx.drawn_spans.size() + sea.size() + effect_spans + (cave.empty() ? 0 : 1)));
     const SkeletonAssetLibrary& skeleton = st.batch.skeletons();
     // Each (bone, level) list's instances the span added, with the library
     // mesh the renderer draws for them.
@@ -969,6 +1001,17 @@ std::vector<uint8_t> capture_mesh_bytes(const WorldFrameState& st, int width, in
         put_u32(s.kind);
         put_u32(static_cast<uint32_t>(count));
         for (size_t i = first; i < first + count; ++i) put(st.batch.vertices[i].pos, sizeof(float) * 3);
+    }
+    if (fx_verts >= 3) {
+        const size_t count = fx_verts - fx_verts % 3;
+        put_u32(kCaptureEffectQuadsSpan);
+        put_u32(static_cast<uint32_t>(count));
+        for (size_t i = 0; i < count; ++i) put(st.fx.fx.verts[i].pos, sizeof(float) * 3);
+    }
+    if (!bands.empty()) {
+        put_u32(kCaptureRippleBandsSpan);
+        put_u32(static_cast<uint32_t>(bands.size() / 3));
+        put(bands.data(), bands.size() * sizeof(float));
     }
     if (!cave.empty()) {
         const size_t count = cave.size() - cave.size() % 3;

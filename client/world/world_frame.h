@@ -99,6 +99,8 @@ struct WorldFrameInputs {
     std::function<void(MeshBatch& batch)> add_after_warriors;
     // The client's cut kelp (aged here, laid over the streamed stalks); none: no cuts.
     procgen::CuttableKelpField* kelp_cuts = nullptr;
+    // The hub's quintains (turned and slowed here, their arms drawn at the angles); none: at rest.
+    QuintainSpin* quintains = nullptr;
     // The own warrior's position in the world when prediction is active
     // (ship-carried positions already carried).
     bool render_position_known = false;
@@ -207,6 +209,8 @@ struct WorldFrameState {
     // Of this frame's phases before the recorded passes, the wall time spent
     // in the driver's buffer and image writes.
     double driver_write_ms = 0.0;
+    // Tests: the mesh capture also holds the effect quads and ripple bands.
+    bool capture_effects = false;
     // Sums over the frames drawn, for the figures printed at exit.
     uint64_t frames = 0;
     std::array<double, kWorldPhaseCount> phase_total_ms{};
@@ -223,9 +227,19 @@ struct WorldFrameState {
 // adds each ship's hull, oars and rig (kind ship_capture_span_kind, parts
 // left empty are left out) and the roaming kraken's body and arms. The
 // cave rock held for the renderer comes last, as one span of kind
-// kCaptureCaveRockSpan.
+// kCaptureCaveRockSpan. Before it, with the state's capture_effects set and
+// when the frame has them, the effect quads it draws (kCaptureEffectQuadsSpan,
+// their two triangles each) and the bands of its live ripples
+// (kCaptureRippleBandsSpan, ripple_band_triangles).
 constexpr uint32_t kCaptureCaveRockSpan = 256;  // beyond every DrawnSpanKind
 constexpr uint32_t kCaptureKrakenBodySpan = 257, kCaptureKrakenArmsSpan = 258;
+constexpr uint32_t kCaptureEffectQuadsSpan = 259, kCaptureRippleBandsSpan = 260;
+// Where the water program bends the surface round each live ripple the
+// frame packed within 64 m of the eye: the ring's band, its radius plus and
+// minus the band's half width (but not within 0.03 m of the centre), at the
+// arena's water level, as a fan of 48 quads (two triangles, 9 floats each).
+constexpr int kRippleBandSegments = 48;
+std::vector<float> ripple_band_triangles(const WorldFxState& fx, const Vec3& eye);
 enum class ShipCapturePart : uint32_t { Hull = 0, Oars = 1, Rig = 2 };
 constexpr uint32_t kCaptureShipSpan = 512;
 constexpr uint32_t kCaptureShipPartKinds = 3;

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tw {
 namespace {
@@ -213,6 +214,8 @@ void begin_world_fx(WorldFxState& fx, ArenaId arena, const ProcgenLayout* layout
         fx.seen_barriers.clear();
         fx.region_key = region_key;
     }
+    float level = 0.0f;
+    fx.ripple_level = arena_water_level(arena, level) ? level : std::numeric_limits<float>::quiet_NaN();
     fx.stamps.clear();
     fx.trample.clear();
     fx.droplets.clear();

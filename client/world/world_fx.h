@@ -20,6 +20,7 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -169,6 +170,7 @@ struct WorldFxState {
     std::vector<BurningSkullCombatant> burning_skulls;
     std::array<float, 128> ripple_a{}, ripple_b{};
     int ripple_count = 0;
+    float ripple_level = std::numeric_limits<float>::quiet_NaN();  // the arena's water level; NaN: none
     std::unordered_set<uint32_t> seen_barriers;
     std::unordered_map<uint64_t, bool> bow_spray_lifted;  // per ship ever seen
     DustPulse dust_pulse;

@@ -46,6 +46,21 @@ void age_cut_kelp(procgen::CuttableKelpField& field, float d) {
     field.count = static_cast<uint32_t>(kept);
 }
 
+void step_quintain_spin(QuintainSpin& q, float d) {
+    const float step = std::isfinite(d) ? std::clamp(d, 0.0f, kMaxWorldStep_s) : 0.0f;
+    const float keep = std::max(1.0f - kQuintainSpinDrag * step, 0.0f);
+    for (int i = 0; i < kQuintainCount; ++i) {
+        float& rate = q.rate[static_cast<size_t>(i)];
+        float& angle = q.angle[static_cast<size_t>(i)];
+        if (!(std::fabs(rate) > kQuintainRestRate)) {
+            rate = 0.0f;
+            continue;
+        }
+        angle = wrap_angle(angle + rate * step);  // a non-finite angle becomes 0
+        rate *= keep;
+    }
+}
+
 bool on_hub_high_ground(ArenaId arena, const Vec3& p) {
     return arena == ArenaId::GraveyardHub && p.y > kHubHighGroundY_m && p.z < kHubHighGroundZ_m;
 }
@@ -228,6 +243,7 @@ void add_frame_world_mesh(MeshBatch& b, const SetPieceInputs& in) {
             add_island_ground_for_pass(b, nodes, in.time_s);
         } else if (in.arena == ArenaId::GraveyardHub) {
             copy_hub_inputs(b, in.previous, in.drawn, in.alpha);
+            b.quintain_yaw = in.quintain_yaw;
             add_graveyard_hub_for_pass(b, nodes, in.time_s);
         } else if (dungeon_room_arena(in.arena)) {
             add_dungeon_room_for_pass(b, in);

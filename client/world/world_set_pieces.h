@@ -17,6 +17,7 @@
 #include "shared/scene/reef_fish.h"
 #include "shared/protocol/world_snapshot.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -33,6 +34,21 @@ constexpr float kKelpRegrow_s = 90.0f;
 constexpr float kMaxWorldStep_s = 0.05f;
 // Ages every record by d (clamped to 0..0.05 s; nothing happens for 0).
 void age_cut_kelp(procgen::CuttableKelpField& field, float d);
+
+// The hub's two quintains: the arm angles the hub draws and the spin rates
+// that struck shield blocks set (rad/s; the second quintain turns the other
+// way). Each frame, with d the frame step clamped to 0..0.05 s: while a
+// rate's magnitude is above 0.001 the angle turns by rate x d (wrapped into
+// -pi..pi) and the rate falls by the factor max(1 - 2.4 d, 0); a smaller
+// rate is 0.
+constexpr int kQuintainCount = 2;
+constexpr float kQuintainRestRate = 0.001f;
+constexpr float kQuintainSpinDrag = 2.4f;
+struct QuintainSpin {
+    std::array<float, kQuintainCount> angle{};
+    std::array<float, kQuintainCount> rate{};
+};
+void step_quintain_spin(QuintainSpin& q, float d);
 
 // The hub's high ground (above 22 m and at z below -4): the harbour, its
 // ships, wrecks and sea giants are not drawn from there.
@@ -90,6 +106,7 @@ struct SetPieceInputs {
     std::vector<ShipDrawnParts>* ship_parts = nullptr;  // tests: where each ship's parts were drawn
     bool ocean_islands_in_buffer = false;  // the open ocean's islands are drawn from their own buffer
     SeaFloorKeep* sea_floor = nullptr;  // the last frames' coral and wrecks, copied where the same records come back
+    std::array<float, kQuintainCount> quintain_yaw{};  // the hub's quintain arms, radians
 };
 
 // The mesh filter under which the real world builders keep what a pass of

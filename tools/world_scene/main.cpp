@@ -14,6 +14,12 @@
 // The "deck" and "nodeck" variants are seen from the deck of a skiff that
 // floats under the run's eye, bow toward its look (a few unwritten frames
 // settle the streaming there first).
+// The "combat" and "nocombat" variants (with --eye) are seen from 1.7 m over
+// the hub's open water, looking down at it: in "combat" a
+// body fell into the water there 0.9 s before and two blades clashed over it
+// 0.1 s before, both events through the client's own combat presentation
+// into the frame's pools and ripple ring; "nocombat" is the same moment
+// without them.
 // --libraries 1 loads the skeleton and world-kit libraries into the frame
 // batch and uploads them, as the client's start-up does.
 // --swatch G,R,G,B,R,G,B (up to eight, with --eye) adds a swatch to the
@@ -50,6 +56,7 @@
 #include "client/mesh/ship_assembly.h"
 #include "client/mesh/sunken_wreck_mesh.h"
 #include "client/world/world_set_pieces.h"
+#include "client/presentation/combat_presentation.h"
 #include "shared/protocol/ship_fields.h"
 #include "shared/scene/ship_decks.h"
 #include "shared/scene/sunken_wrecks.h"
@@ -106,6 +113,8 @@ struct Variant {
     bool wreck = false;      // a sunken wreck moved before the eye
     bool studio_burn = false;  // the tuner's fire and regrowth preview on: all burnt, growth at ash
     int swatch = 0;  // 1..kMaxSwatches: the swatch board at that swatch's growth; kSwatchReference: in reference colours
+    bool combat_eye = false;  // the eye over the hub's water (needs --eye)
+    bool combat = false;      // a fall into the water and a blade clash before that eye
 };
 constexpr int kMaxSwatches = 8;
 constexpr int kSwatchReference = kMaxSwatches + 1;
@@ -204,6 +213,11 @@ constexpr Variant kVariants[] = {
     {.name = "swatch7", .layers_off = 0, .lights = false, .records = false, .swatch = 7},
     {.name = "swatch8", .layers_off = 0, .lights = false, .records = false, .swatch = 8},
     {.name = "swatchref", .layers_off = 0, .lights = false, .records = false, .swatch = kSwatchReference},
+    // Over the hub's water: the same moment without and with a fall into the
+    // water (its ripple) and a blade clash (its sparks), with the frame's
+    // effect quads and ripple bands captured.
+    {.name = "nocombat", .layers_off = 0, .lights = true, .meshes = true, .combat_eye = true},
+    {.name = "combat", .layers_off = 0, .lights = true, .meshes = true, .combat_eye = true, .combat = true},
 };
 constexpr int kVariantCount = static_cast<int>(sizeof kVariants / sizeof kVariants[0]);
 constexpr int kDefaultVariants = 8;  // the first eight
@@ -238,8 +252,8 @@ struct Run {
     std::vector<int> variants;  // indices into kVariants, in order
     bool free_camera = false;
     tw::Vec3 eye{}, look{};
-    tw::Vec3 view_eye{}, view_look{};  // the drawn variant's eye (the run's, or the skiff's deck)
-    bool settled_on_deck = false;      // the last frame drawn was from the deck
+    tw::Vec3 view_eye{}, view_look{};  // the drawn variant's eye (the run's, the skiff's deck or over the water)
+    int settled_eye = 0;               // the eye of the last frame drawn (eye_of)
     int settle_frames = kSettleFrames; // unwritten frames drawn since the eye moved
     std::vector<std::pair<float, float>> probes;
     std::vector<Swatch> swatches;
@@ -254,6 +268,7 @@ struct Run {
     tw::ClientCameraState camera;
     tw::CombatantPassState combatants;  // the warriors' caches at the drawn moment
     tw::ParticlePools particles;        // and the particles
+    tw::WaterRippleManager ripples;     // and the ripples
     bool failed = false;
 };
 Run g_run;
@@ -909,6 +924,78 @@ void add_swatch_board(tw::MeshBatch& b, bool reference) {
     b.flush_shadow_range(false, false);
 }
 
+// Which eye a variant is drawn from: the run's, the skiff's deck, or over the water.
+int eye_of(const Variant& v) { return v.deck_eye ? 1 : v.combat_eye ? 2 : 0; }
+
+// The combat views: an eye 1.7 m over the hub's open water west of the
+// harbour, looking west and down at the water 2 m ahead; the body falls in
+// there, the blades clash 0.6 m over the water beside it.
+constexpr float kHubWater_m = -0.35f;
+constexpr tw::Vec3 kCombatEye{-112.0f, kHubWater_m + 1.7f, -6.0f};
+constexpr tw::Vec3 kCombatAhead{-1.0f, 0.0f, 0.0f};
+constexpr float kFallAhead_m = 2.0f;
+constexpr float kClashOverWater_m = 0.6f, kClashAside_m = 0.5f, kClashBeyond_m = 0.3f;
+constexpr double kFallBefore_s = 0.9, kClashBefore_s = 0.1;
+constexpr float kFrameStep_s = 1.0f / 60.0f;
+struct CombatViews {
+    tw::Vec3 eye, look, fall, clash;
+};
+CombatViews combat_views() {
+    const tw::Vec3 side = tw::normalize_or_zero(tw::cross(kCombatAhead, tw::Vec3{0.0f, 1.0f, 0.0f}));
+    CombatViews c;
+    c.eye = kCombatEye;
+    c.fall = tw::Vec3{kCombatEye.x, kHubWater_m, kCombatEye.z} + kCombatAhead * kFallAhead_m;
+    c.look = c.fall;
+    c.clash = c.fall + side * kClashAside_m + kCombatAhead * kClashBeyond_m + tw::Vec3{0.0f, kClashOverWater_m, 0.0f};
+    return c;
+}
+
+// One combat event through the client's presentation, at the client clock
+// `clock`, into the frame's own pools, ripple ring and dust pulse.
+void present_event(tw::CombatEventKind kind, const tw::Vec3& at, double clock) {
+    Run& r = g_run;
+    static tw::ClientSession session;
+    static tw::CombatPresentation presentation;
+    session.welcomed = true;
+    session.tuning.arena = tw::ArenaId::GraveyardHub;
+    session.clock = clock;
+    presentation.pools = &r.world.fx.particles;
+    presentation.ripples = &r.world.fx.ripples;
+    presentation.rumble_dust = &r.world.fx.dust_pulse;
+    tw::CombatFrameContext ctx;
+    ctx.listener = r.view_eye;
+    ctx.lights = &r.world.fx.lights;
+    tw::CombatEventMsg e;
+    e.kind = kind;
+    e.pos = at;
+    tw::handle_combat_event(presentation, session, ctx, e);
+    presentation.sounds.clear();
+    presentation.blips.clear();
+}
+
+// The moment of the combat views: the pools aged frame by frame (the
+// frame's own step) over the 0.9 s since the fall, in both; in "combat" the
+// fall comes before them and the clash 0.1 s before the moment. The
+// generator is set back afterwards, so that the frame's own particles (the
+// warriors' footfall dust) draw the same numbers in both and the two
+// pictures differ by the events alone.
+void stage_combat(const Variant& v, const tw::WorldFrameInputs& in, double t) {
+    Run& r = g_run;
+    tw::ParticlePools& pools = r.world.fx.particles;
+    const uint32_t draws = pools.rng.state;
+    const CombatViews c = combat_views();
+    tw::SparkFloor floor{in.arena, in.biome, in.region_seed, in.layout, in.buildings};
+    const auto age = [&](double seconds) {
+        for (int i = 0; i < static_cast<int>(seconds / kFrameStep_s + 0.5); ++i)
+            pools.step(kFrameStep_s, tw::spark_floor_y, &floor);
+    };
+    if (v.combat) present_event(tw::CombatEventKind::WaterSplash, c.fall, t - kFallBefore_s);
+    age(kFallBefore_s - kClashBefore_s);
+    if (v.combat) present_event(tw::CombatEventKind::BladeClash, c.clash, t - kClashBefore_s);
+    age(kClashBefore_s);
+    pools.rng.state = draws;
+}
+
 void draw(const Variant& v, double t) {
     Run& r = g_run;
     r.scene.records = v.records;
@@ -928,6 +1015,10 @@ void draw(const Variant& v, double t) {
         if (v.deck_eye) {
             const SeaViews& sea = sea_views();
             r.view_eye = sea.eye, r.view_look = sea.look;
+        }
+        if (v.combat_eye) {
+            const CombatViews c = combat_views();
+            r.view_eye = c.eye, r.view_look = c.look;
         }
         in.camera_blend = [](tw::Vec3& eye, tw::Vec3& target) {
             eye = g_run.view_eye;
@@ -1196,6 +1287,7 @@ void draw(const Variant& v, double t) {
         };
     }
     if (v.wreck) in.add_after_warriors = [](tw::MeshBatch& b) { add_wreck_view(b, library_spans); };
+    if (v.combat_eye) stage_combat(v, in, t);
     tw::PipelineMeshSink sink(r.rp);
     r.profiler.begin_frame_counters();
     tw::build_world_frame(r.world, in, sink);
@@ -1233,6 +1325,7 @@ void write_variant(const Variant& v) {
         std::fprintf(stderr, "[world-scene] %s was not written %s\n", path.c_str(), err.c_str());
         r.failed = true;
     }
+    r.world.capture_effects = v.combat_eye;
     const tw::WorldFrameState& s = r.world;
     if (v.meshes) {
         const std::vector<uint8_t> bytes = tw::capture_mesh_bytes(s, w, h);
@@ -1321,14 +1414,15 @@ void frame() {
             r.camera = r.world.camera;
             r.combatants = r.world.combatants;
             r.particles = r.world.fx.particles;
+            r.ripples = r.world.fx.ripples;
         }
         const int at = ++r.variant;
         const Variant& v = kVariants[r.variants[static_cast<size_t>(at)]];
         // A variant seen from another eye first draws unwritten frames
         // there until the grass patch round it is whole again.
-        if (v.deck_eye != r.settled_on_deck) {
+        if (eye_of(v) != r.settled_eye) {
             r.settle_frames = 0;
-            r.settled_on_deck = v.deck_eye;
+            r.settled_eye = eye_of(v);
         }
         if (r.settle_frames < kSettleFrames ||
             (!r.world.streaming.grass_key.valid && r.settle_frames < kMaxWarmup)) {
@@ -1337,6 +1431,7 @@ void frame() {
             r.world.camera = r.camera;
             r.world.combatants = r.combatants;
             r.world.fx.particles = r.particles;
+            r.world.fx.ripples = r.ripples;
             draw(v, r.moment);
             finish_grass_patch();
             tw::gfx::end_pass();
@@ -1345,11 +1440,12 @@ void frame() {
             return;
         }
         // The eased camera, the warriors' footwork (the locomotion library
-        // steps its own state each frame) and the particles (its footfalls
-        // raise dust) start each variant from the same state.
+        // steps its own state each frame), the particles (its footfalls
+        // raise dust) and the ripples start each variant from the same state.
         r.world.camera = r.camera;
         r.world.combatants = r.combatants;
         r.world.fx.particles = r.particles;
+        r.world.fx.ripples = r.ripples;
         draw(v, r.moment);
         write_variant(v);
         if (at + 1 >= static_cast<int>(r.variants.size())) tw::app::request_quit();
@@ -1415,8 +1511,9 @@ int main(int argc, char** argv) {
         else return usage();
     }
     if (r.out.empty() || (r.free_camera && tw::length_sq(r.look - r.eye) < 1e-4f)) return usage();
-    // A swatch variant needs its swatch and the run's own eye.
+    // A swatch variant needs its swatch and the run's own eye; so do the combat views.
     for (const int i : r.variants) {
+        if (kVariants[i].combat_eye && !r.free_camera) return usage();
         const int sw = kVariants[i].swatch;
         if (sw != 0 && (!r.free_camera || r.swatches.empty() ||
                         (sw != kSwatchReference && sw > static_cast<int>(r.swatches.size()))))

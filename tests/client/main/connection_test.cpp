@@ -5,6 +5,9 @@
 #include "client/main/tome_host.h"
 #include "client/main/client_app.h"
 #include "client/main/input_routing.h"
+#include "client/main/frame.h"
+#include "client/render/dust_light.h"
+#include "shared/scene/sky_exposure.h"
 #include "shared/protocol/session_messages.h"
 
 #include <enet/enet.h>
@@ -16,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 namespace tw {
 namespace {
@@ -185,6 +189,58 @@ TEST(RegionReset, TwiceIsOnce) {
     EXPECT_EQ(a.session.history[5].seq, 0u);
     EXPECT_FALSE(a.trade_open);
     EXPECT_EQ(a.bow_sight_blend, 0.0f);
+}
+
+// The combat events' effects go where the world frame steps and draws its
+// own: a blade clash's sparks and ground ring and a fall into water's
+// sparks, spray and ripple into the frame's pools and ripple ring, a
+// gong's rumble into its ceiling-dust pulse, a struck quintain's spin into
+// the frame's quintains; the dust is lit by the frame's lights, and the
+// recorder's pulses play through the platform's haptic call. A new region
+// empties the pools and stills the dust.
+TEST(CombatEffects, EventsSpawnIntoTheWorldFramesOwnPoolsRingAndDust) {
+    auto app = std::make_unique<ClientApp>();
+    ClientApp& a = *app;
+    wire_server_handler_hooks(a);
+    a.session.hooks.on_region_reset = [&a] { reset_shell_region_state(a); };
+    EXPECT_EQ(a.session.haptics.platform_pulse, &play_platform_haptic);
+    const Vec3 torch_at{0.5f, 3.2f, 0.0f};
+    a.world.fx.lights.add_light(point_light(torch_at, 6.0f, {1.0f, 0.5f, 0.2f}, 3.0f, 0.3f, 0.0f, 0.0f, 0.0f));
+    const auto event = [&a](CombatEventKind kind, Vec3 pos, float value = 0.0f) {
+        CombatEventMsg e;
+        e.kind = kind;
+        e.actor_id = 7;
+        e.pos = pos;
+        e.value = value;
+        a.session.hooks.on_combat_event(e);
+    };
+    ParticlePools& pools = a.world.fx.particles;
+    event(CombatEventKind::BladeClash, {0.0f, 3.0f, 0.0f});
+    EXPECT_EQ(pools.sparks.size(), 34u);
+    EXPECT_EQ(pools.soft.size(), 12u) << "the ground ring under the clash";
+    event(CombatEventKind::WaterSplash, {-90.0f, -0.35f, -12.0f});
+    EXPECT_EQ(pools.sparks.size(), 34u + 18u);
+    EXPECT_EQ(pools.soft.size(), 12u + 8u) << "the spray";
+    ASSERT_EQ(a.world.fx.ripples.next_slot(), 1);
+    EXPECT_FLOAT_EQ(a.world.fx.ripples.ripples()[0].duration, 2.6f);
+    event(CombatEventKind::StrutShattered, {0.0f, 3.0f, 0.0f});
+    const SoftParticle& dust = pools.soft.back();
+    const float sky = eval_subterranean_sky_openness(ArenaId::GraveyardHub, nullptr, a.session.level.desc,
+                                                     Vec3{0.0f, 3.0f, 0.0f});
+    const Vec3 lit = sample_local_dust_illumination({0.0f, 3.0f, 0.0f}, a.world.fx.lights, sky, kDustBaseColour);
+    EXPECT_GT(lit.x, 0.46f * (0.88f * sky + 0.12f) + 0.05f) << "the torch brightens the light";
+    EXPECT_NEAR(dust.colour.x, 0.72f * lit.x, 1e-5f) << "bone dust lit by the frame's torch";
+    EXPECT_NEAR(dust.colour.z, 0.59f * lit.z, 1e-5f);
+    event(CombatEventKind::GongRung, {4.0f, 2.0f, 6.0f});
+    EXPECT_FLOAT_EQ(a.world.fx.dust_pulse.time_s, kDustPulse_s);
+    EXPECT_EQ(a.world.fx.dust_pulse.position.x, 4.0f);
+    event(CombatEventKind::ShieldBlocked, {48.5f, 8.4f, 57.7f}, 6.0f);
+    EXPECT_FLOAT_EQ(a.combat.quintains.rate[0], 10.5f);
+    EXPECT_EQ(world_frame_inputs(a, 0.016).quintains, &a.combat.quintains);
+    reset_region_client_state(a.session);
+    EXPECT_TRUE(pools.sparks.empty());
+    EXPECT_TRUE(pools.soft.empty());
+    EXPECT_EQ(a.world.fx.dust_pulse.time_s, 0.0f);
 }
 
 // The lobby's line says why the last attempt or connection failed.

@@ -121,6 +121,28 @@ TEST(StationHosting, TheRegistrarsCourseBecomesTheChartsHexDestination) {
 
 class AltarHosting : public test::TempHome {};
 
+int g_altar_pulses = 0;
+void count_altar_pulse(uint8_t profile, uint32_t, float, float) { g_altar_pulses += profile == kHapticKeypad; }
+
+// The altar's keypad (shown with the touch interface) pulses each tap.
+TEST_F(AltarHosting, KeypadTapsPulseTheKeypadProfile) {
+    StationHost s;
+    ClientApp& a = s.a;
+    g_altar_pulses = 0;
+    a.session.haptics.platform_pulse = count_altar_pulse;
+    a.account_auth_open = true;
+    a.touch_preview[0] = true;
+    a.client_clock = 2.0;
+    s.frame(draw_account_altar_for_app);  // the panel's first frame lays it out
+    s.click(draw_account_altar_for_app, "4");
+    EXPECT_STREQ(a.pairing_pad.digits, "4");
+    a.client_clock = 2.5;
+    s.click(draw_account_altar_for_app, "CLR");
+    EXPECT_EQ(a.pairing_pad.digit_count, 0u);
+    EXPECT_EQ(g_altar_pulses, 2);
+    EXPECT_EQ(a.session.haptics.fire_counts[kHapticKeypad], 2u);
+}
+
 // A name edit before the welcome writes the file and says nothing; once
 // welcomed, binding sends a hello that carries the placeholder ticket, and
 // the close button hands the input back.

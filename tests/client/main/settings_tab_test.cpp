@@ -80,6 +80,44 @@ protected:
     HudHarness h_;
 };
 
+// What the platform's haptic call was last given.
+struct PlayedPulse {
+    int count = 0;
+    uint8_t profile = 0;
+    uint32_t duration = 0;
+    float intensity = 0.0f, sharpness = 0.0f;
+} g_played;
+void record_pulse(uint8_t p, uint32_t d, float i, float s) { g_played = {g_played.count + 1, p, d, i, s}; }
+
+// Every tap on the pairing keypad pulses the keypad's profile (7: intensity
+// 0.30, sharpness 0.75, 10 long) through the platform, at most once per
+// 0.025 s; with haptics off the recorder stays quiet.
+TEST_F(SettingsTabFiles, PairingKeypadTapsPulse) {
+    ClientApp a;
+    g_played = {};
+    a.session.haptics.platform_pulse = record_pulse;
+    a.client_clock = 3.0;
+    click(a, "6-Digit Device Pairing...");
+    click(a, "5");
+    EXPECT_STREQ(a.pairing_pad.digits, "5");
+    EXPECT_EQ(a.session.haptics.fire_counts[kHapticKeypad], 1u);
+    EXPECT_EQ(g_played.count, 1);
+    EXPECT_EQ(g_played.profile, kHapticKeypad);
+    EXPECT_EQ(g_played.duration, 10u);
+    EXPECT_FLOAT_EQ(g_played.intensity, 0.30f);
+    EXPECT_FLOAT_EQ(g_played.sharpness, 0.75f);
+    click(a, "DEL");  // the same instant: inside the keypad's interval
+    EXPECT_EQ(a.pairing_pad.digit_count, 0u);
+    EXPECT_EQ(g_played.count, 1);
+    a.client_clock = 3.03;
+    click(a, "CLR");
+    EXPECT_EQ(g_played.count, 2);
+    click(a, "Haptics: ON");
+    a.client_clock = 4.0;
+    click(a, "7");
+    EXPECT_EQ(g_played.count, 2) << "haptics turned off";
+}
+
 TEST_F(SettingsTabFiles, ControlsWriteThePreferenceFilesAndAFreshStartReadsThem) {
     ClientApp a;
     click(a, "Square");

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "client/presentation/combat_presentation.h"
+#include "client/render/dust_light.h"
 #include "client/world/combatant_pass.h"
 #include "shared/character/equipment.h"
 #include "shared/character/weapons.h"
@@ -42,6 +43,7 @@ struct CpRig {
     CombatPresentation p;
     ParticlePools pools;
     WaterRippleManager ripples;
+    DustPulse dust;
     CombatFrameContext ctx;
     std::vector<CpLine> feed;
 
@@ -58,6 +60,7 @@ struct CpRig {
         s.hooks.push_feed = [this](const std::string& t, const FeedColour& c) { feed.push_back({t, c}); };
         p.pools = &pools;
         p.ripples = &ripples;
+        p.rumble_dust = &dust;
     }
     void event(CombatEventKind kind, uint64_t actor, uint64_t target, uint8_t detail = 0, float value = 0.0f,
                const std::string& text = "", Vec3 pos = {1, 2, 1}) {
@@ -358,11 +361,11 @@ TEST(CombatPresentation, QuintainBlocksInTheHub) {
     ASSERT_EQ(r.feed.size(), 1u);
     EXPECT_EQ(r.feed[0].text, "QUINTAIN SHIELD STRUCK! (7 m/s tilt)");
     EXPECT_TRUE(r.p.forensic.empty());
-    EXPECT_EQ(r.p.quintain_spin_a, 0.0f);
+    EXPECT_EQ(r.p.quintains.rate[0], 0.0f);
     r.event(CombatEventKind::ShieldBlocked, kGrim, 0, 0, 2.0f, "", {48.5f, 8.4f, 57.7f});
-    EXPECT_FLOAT_EQ(r.p.quintain_spin_a, 6.5f);
+    EXPECT_FLOAT_EQ(r.p.quintains.rate[0], 6.5f);
     r.event(CombatEventKind::ShieldBlocked, kGrim, 0, 0, 100.0f, "", {87.0f, 8.4f, 53.3f});
-    EXPECT_FLOAT_EQ(r.p.quintain_spin_b, -24.0f);
+    EXPECT_FLOAT_EQ(r.p.quintains.rate[1], -24.0f);
     EXPECT_EQ(r.feed.size(), 1u) << "only a local attacker hears of the tilt";
 }
 
@@ -400,8 +403,9 @@ TEST(CombatPresentation, StateChangesOfTheEvents) {
     EXPECT_FLOAT_EQ(r.p.hit_flash[kMe], 1.0f);
     r.p.blips.clear();
     r.event(CombatEventKind::GongRung, 0, 0, 0, 0, "", {4, 5, 6});
-    EXPECT_FLOAT_EQ(r.p.rumble_s, kRumbleDustS);
-    EXPECT_EQ(r.p.rumble_pos.z, 6.0f);
+    // The rumble's dust is the frame's impact dust pulse, started at the event.
+    EXPECT_FLOAT_EQ(r.dust.time_s, kDustPulse_s);
+    EXPECT_EQ(r.dust.position.z, 6.0f);
     ASSERT_EQ(r.p.blips.size(), 1u);
     EXPECT_EQ(r.p.blips[0].colour, kBlipGong);
     EXPECT_EQ(r.p.blips[0].source_id, 0u);
@@ -420,7 +424,7 @@ TEST(CombatPresentation, StateChangesOfTheEvents) {
     EXPECT_FLOAT_EQ(r.p.damage_flash, 0.0f);
     EXPECT_TRUE(r.p.speaking.empty());
     EXPECT_FLOAT_EQ(r.p.barks.at(kGrim).seconds, kCalloutBarkS - 1.0f);
-    EXPECT_FLOAT_EQ(r.p.rumble_s, 0.65f);
+    EXPECT_FLOAT_EQ(r.dust.time_s, kDustPulse_s) << "the frame's dust pulse counts the rumble down, not the notices";
     step_combat_presentation(r.p, 2.0f);
     EXPECT_TRUE(r.p.barks.empty());
 }
@@ -533,6 +537,51 @@ TEST(CombatPresentation, BoneDustCountsCapsAndDrawOrder) {
     EXPECT_EQ(full.pools.soft.size(), 340u);
 }
 
+// The dust of a burst is lit where it rises: the sky-scaled base colour
+// (0.46, 0.5, 0.62) x (0.88 sky + 0.12), plus the frame's lights near it.
+// Bone dust is (0.72, 0.68, 0.59) times that light at its centre; the ground
+// ring mixes its ground 42 % toward (0.68, 0.65, 0.58) and samples 0.25 m up.
+TEST(CombatPresentation, ImpactDustIsLitByTheSkyAndTheFramesLights) {
+    LightManager torch;
+    torch.add_light(point_light({0.6f, 1.2f, 0.0f}, 6.0f, {1.0f, 0.55f, 0.2f}, 3.0f, 0.3f, 0.0f, 0.0f, 0.0f));
+    struct Case {
+        const char* what;
+        ArenaId arena;
+        const LightManager* lights;
+        Vec3 sky_light;  // base x (0.88 sky + 0.12) with no light near
+    };
+    const Case cases[] = {
+        {"open sky, no lights", ArenaId::TempleCourtyard, nullptr, {0.46f, 0.5f, 0.58f}},
+        {"underground, no lights", ArenaId::DungeonEarth, nullptr, {0.0552f, 0.06f, 0.0744f}},
+        {"underground by a torch", ArenaId::DungeonEarth, &torch, {0.0552f, 0.06f, 0.0744f}},
+    };
+    for (const Case& c : cases) {
+        CpRig r(c.arena);
+        r.ctx.lights = c.lights;
+        const Vec3 at{0.0f, 1.0f, 0.0f};
+        const Vec3 bone = c.lights != nullptr ? sample_local_dust_illumination(at, *c.lights, 0.0f, kDustBaseColour)
+                                              : c.sky_light;
+        spawn_bone_dust(r.p, r.s, r.ctx, at, 3, 1.0f, 1.0f);
+        ASSERT_FALSE(r.pools.soft.empty()) << c.what;
+        const Vec3 dust = r.pools.soft[0].colour;
+        EXPECT_NEAR(dust.x, 0.72f * bone.x, 1e-5f) << c.what;
+        EXPECT_NEAR(dust.y, 0.68f * bone.y, 1e-5f) << c.what;
+        EXPECT_NEAR(dust.z, 0.59f * bone.z, 1e-5f) << c.what;
+        EXPECT_EQ(r.pools.sparks.back().colour, (Vec3{0.84f, 0.80f, 0.68f})) << c.what << ": the chips are not lit";
+        r.pools.reset();
+        const Vec3 up = at + Vec3{0.0f, 0.25f, 0.0f};
+        const Vec3 ring = c.lights != nullptr ? sample_local_dust_illumination(up, *c.lights, 0.0f, kDustBaseColour)
+                                              : c.sky_light;
+        spawn_heavy_block_shockwave(r.p, r.s, r.ctx, at, 1.0f, false);
+        ASSERT_EQ(r.pools.soft.size(), 12u) << c.what;
+        const Vec3 stone{0.56f + (0.68f - 0.56f) * 0.42f, 0.54f + (0.65f - 0.54f) * 0.42f, 0.50f + (0.58f - 0.50f) * 0.42f};
+        EXPECT_NEAR(r.pools.soft[0].colour.x, stone.x * ring.x, 1e-5f) << c.what;
+        EXPECT_NEAR(r.pools.soft[0].colour.z, stone.z * ring.z, 1e-5f) << c.what;
+    }
+    // The torch's light reaches the dust beside it.
+    EXPECT_GT(sample_local_dust_illumination({0, 1, 0}, torch, 0.0f, kDustBaseColour).x, 0.2f);
+}
+
 TEST(CombatPresentation, ShockwaveRingWaterWoodAndDrawOrder) {
     CpRig sea(ArenaId::OpenOcean);
     spawn_heavy_block_shockwave(sea.p, sea.s, sea.ctx, {0, 0.05f, 0}, 1.0f, false);
@@ -540,8 +589,9 @@ TEST(CombatPresentation, ShockwaveRingWaterWoodAndDrawOrder) {
     spawn_heavy_block_shockwave(sea.p, sea.s, sea.ctx, {0, 0.05f, 0}, 1.0f, true);
     ASSERT_EQ(sea.pools.soft.size(), 12u) << "aboard, the water test is skipped";
     const Vec3 wood = Vec3{0.50f, 0.41f, 0.28f} + (Vec3{0.68f, 0.65f, 0.58f} - Vec3{0.50f, 0.41f, 0.28f}) * 0.42f;
-    EXPECT_FLOAT_EQ(sea.pools.soft[0].colour.x, wood.x);
-    EXPECT_FLOAT_EQ(sea.pools.soft[0].colour.z, wood.z);
+    // Under the open sky with no light near: wood x base (0.46, 0.5, 0.62), its blue clamped to 0.58.
+    EXPECT_FLOAT_EQ(sea.pools.soft[0].colour.x, wood.x * 0.46f);
+    EXPECT_FLOAT_EQ(sea.pools.soft[0].colour.z, wood.z * 0.58f);
     CpRig quiet;
     quiet.ctx.dust_suppression = 0.7f;
     spawn_heavy_block_shockwave(quiet.p, quiet.s, quiet.ctx, {0, 1, 0}, 1.0f, false);

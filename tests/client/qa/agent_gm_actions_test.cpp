@@ -317,18 +317,20 @@ namespace {
 
 TEST_F(AgentGmActions, VfxShowcaseRipplesAndTheBoneBlockAtTheWarrior) {
     ClientApp& a = g_app;
-    a.combat_ripples = WaterRippleManager{};
-    a.combat_particles.reset();
-    a.combat.pools = &a.combat_particles;
-    a.combat.ripples = &a.combat_ripples;
+    WaterRippleManager& ring = a.world.fx.ripples;
+    ParticlePools& pools = a.world.fx.particles;
+    ring = WaterRippleManager{};
+    pools.reset();
+    a.combat.pools = &pools;
+    a.combat.ripples = &ring;
     a.session.clock = 10.0;
     a.aim_yaw = 0.0f;
     a.session.pred.valid = true;
     a.session.pred.state.pos = Vec3{4.0f, 2.0f, -6.0f};
     act(R"({"vfx_showcase":"wade_ripple"})");
-    ASSERT_EQ(a.combat_ripples.next_slot(), 2);
-    const WaterRipple& r0 = a.combat_ripples.ripples()[0];
-    const WaterRipple& r1 = a.combat_ripples.ripples()[1];
+    ASSERT_EQ(ring.next_slot(), 2);
+    const WaterRipple& r0 = ring.ripples()[0];
+    const WaterRipple& r1 = ring.ripples()[1];
     EXPECT_EQ(r0.x, 4.0f);
     EXPECT_EQ(r0.z, -6.0f);
     EXPECT_FLOAT_EQ(r0.birth, 10.0f - 0.38f);
@@ -339,17 +341,17 @@ TEST_F(AgentGmActions, VfxShowcaseRipplesAndTheBoneBlockAtTheWarrior) {
     EXPECT_FLOAT_EQ(r1.birth, 10.0f - 0.1f);
     EXPECT_EQ(r1.foam, 0.13f);
     act(R"({"vfx_showcase":"bone_block"})");
-    const auto orange = std::count_if(a.combat_particles.sparks.begin(), a.combat_particles.sparks.end(),
+    const auto orange = std::count_if(pools.sparks.begin(), pools.sparks.end(),
                                       [](const SparkParticle& p) { return p.colour == Vec3{1.0f, 0.44f, 0.11f}; });
     EXPECT_EQ(orange, 11) << "the showcase's own sparks beside the shockwave's";
-    EXPECT_FALSE(a.combat_particles.soft.empty()) << "the shockwave ring and the bone dust";
+    EXPECT_FALSE(pools.soft.empty()) << "the shockwave ring and the bone dust";
     // Other text, or a remote session without the sandbox, does nothing.
-    a.combat_particles.reset();
+    pools.reset();
     act(R"({"vfx_showcase":"fireworks"})");
     remote(0xFF);
     act(R"({"vfx_showcase":"bone_block"})");
-    EXPECT_TRUE(a.combat_particles.sparks.empty());
-    EXPECT_EQ(a.combat_ripples.next_slot(), 2);
+    EXPECT_TRUE(pools.sparks.empty());
+    EXPECT_EQ(ring.next_slot(), 2);
     a.combat.pools = nullptr;
     a.combat.ripples = nullptr;
     a.session.clock = 0.0;

@@ -114,6 +114,18 @@ TEST(AgentState, ObjectsAndKeysStandInTheirOrder) {
     EXPECT_EQ(qa_build_state_json(*a), j) << "building it changes nothing";
 }
 
+// The mobile section counts the haptic pulses the recorder accepted: a
+// pulse refused inside its profile's interval is not among them.
+TEST(AgentState, TheMobileSectionCountsTheDispatchedHapticPulses) {
+    auto a = std::make_unique<ClientApp>();
+    EXPECT_TRUE(as_has(as_section(qa_build_state_json(*a), "mobile"), R"("haptics_dispatched":0,)"));
+    HapticTelemetryRecorder& h = a->session.haptics;
+    EXPECT_TRUE(h.trigger(kHapticParry, 1.0, false));
+    EXPECT_FALSE(h.trigger(kHapticParry, 1.03, false));
+    EXPECT_TRUE(h.trigger(kHapticKeypad, 1.03, false));
+    EXPECT_TRUE(as_has(as_section(qa_build_state_json(*a), "mobile"), R"("haptics_dispatched":2,)"));
+}
+
 TEST(AgentState, NonFiniteNumbersPrintAsZero) {
     struct Case {
         const char* name;

@@ -206,16 +206,20 @@ TEST(LocalSounds, WhirlCreakAndHissOnTheirTimers) {
 
 TEST(Haptics, PulsesAreSpacedCappedAndOffWhenDisabled) {
     HapticTelemetryRecorder h;
-    EXPECT_TRUE(h.record(HapticEntry{6, 0.78f, 0.95f, 22, 1.0}));
-    EXPECT_FALSE(h.record(HapticEntry{6, 0.78f, 0.95f, 22, 1.03}));  // under 0.04 s
-    EXPECT_TRUE(h.record(HapticEntry{6, 0.78f, 0.95f, 22, 1.05}));
-    for (int i = 0; i < 40; ++i) h.record(HapticEntry{6, 0.0f, 0.0f, static_cast<uint8_t>(i), 2.0 + i});
+    EXPECT_TRUE(h.trigger(kHapticRiposte, 1.0, false));
+    EXPECT_FALSE(h.trigger(kHapticRiposte, 1.03, false));  // under the profile's 0.04 s
+    EXPECT_TRUE(h.trigger(kHapticRiposte, 1.05, false));
+    for (int i = 0; i < 40; ++i) h.trigger(kHapticRiposte, 2.0 + i, false);
     EXPECT_EQ(h.count, kHapticRing);
-    EXPECT_EQ(h.pulses, 42u);
-    EXPECT_EQ(h.ring[(h.write_index + kHapticRing - 1) % kHapticRing].code, 39);
+    EXPECT_EQ(h.total, 42u);
+    EXPECT_EQ(h.fire_counts[kHapticRiposte], 42u);
+    const HapticEntry& last = h.ring[(h.write_index + kHapticRing - 1) % kHapticRing];
+    EXPECT_EQ(last.time_s, 41.0);
+    EXPECT_EQ(last.kind, kHapticRiposte);
+    EXPECT_EQ(last.code, 22);
     HapticTelemetryRecorder off;
     off.enabled = false;
-    EXPECT_FALSE(off.record(HapticEntry{6, 0.78f, 0.95f, 22, 1.0}));
+    EXPECT_FALSE(off.trigger(kHapticRiposte, 1.0, true));
     EXPECT_EQ(off.count, 0u);
 }
 
@@ -312,6 +316,41 @@ TEST(InputTickEffects, AReleaseTheSnapshotBroughtSoundsOnTheNextTick) {
     EXPECT_EQ(whooshes_now(), 1);
     for (int i = 0; i < 60; ++i) run_one_input_tick(p.s, held);
     EXPECT_EQ(whooshes_now(), 0);
+}
+
+// The own riposte becoming armed (a blade clash ending) fires haptic profile
+// 6 through the recorder: counted, in the ring and played on the platform
+// (its duration 22, intensity 0.78, sharpness 0.95), and on a pad's rumble.
+TEST(InputTickEffects, TheRiposteBecomingArmedPulsesItsProfile) {
+    PredictingSession p(1);
+    struct Played {
+        int calls = 0;
+        HapticProfile profile = 0;
+        uint32_t duration = 0;
+        float intensity = 0.0f, sharpness = 0.0f;
+    };
+    static Played played;
+    played = {};
+    p.s.haptics.platform_pulse = [](HapticProfile pr, uint32_t d, float i, float sh) {
+        played = {played.calls + 1, pr, d, i, sh};
+    };
+    int rumbles = 0;
+    p.s.hooks.trigger_haptic = [&rumbles](int, int, float, float) { ++rumbles; };
+    p.s.clock = 3.0;
+    cf::enter_phase(p.s.pred.state, combat_phase::kBladeClash, 0.001f);
+    HeldControls held;
+    run_one_input_tick(p.s, held);
+    ASSERT_NE(cf::status_flags(p.s.pred.state) & cf::kStatusClashCombo, 0) << "the clash armed the riposte";
+    EXPECT_EQ(p.s.haptics.fire_counts[kHapticRiposte], 1u);
+    EXPECT_EQ(p.s.haptics.total, 1u);
+    EXPECT_EQ(played.calls, 1);
+    EXPECT_EQ(played.profile, kHapticRiposte);
+    EXPECT_EQ(played.duration, 22u);
+    EXPECT_FLOAT_EQ(played.intensity, 0.78f);
+    EXPECT_FLOAT_EQ(played.sharpness, 0.95f);
+    EXPECT_EQ(rumbles, 1);
+    run_one_input_tick(p.s, held);  // still armed: no new pulse
+    EXPECT_EQ(p.s.haptics.total, 1u);
 }
 
 TEST(InputTickEffects, ASlashSoundsItsReleaseOnce) {

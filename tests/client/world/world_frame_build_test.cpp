@@ -340,6 +340,45 @@ TEST(WorldFrameBuild, ACaptureCarriesTheCaveRockAsItsLastSpan) {
     EXPECT_EQ(n, 1u);
 }
 
+// With capture_effects a capture also carries the effect quads drawn and,
+// for each packed ripple within 64 m of the eye, its band at the water level:
+// ring radius -/+ mix(0.2, 0.55, smoothstep(1.9, 4.2, max radius)).
+TEST(WorldFrameBuild, ACaptureWithEffectsCarriesTheQuadsAndTheRippleBands) {
+    WorldFrameState st;
+    st.fx.fx.add_quad_uv_range({0, 1, 0}, {0.1f, 0, 0}, {0, 0.1f, 0}, 0.0f, 1.0f, {1, 1, 1}, 1.0f);
+    st.fx.ripple_level = -0.35f;
+    st.fx.ripple_count = 2;
+    const float near[4] = {1.0f, 2.0f, 1.0f, 1.85f}, far[4] = {70.0f, 0.0f, 1.0f, 4.2f};
+    std::copy(near, near + 4, st.fx.ripple_a.begin());
+    std::copy(far, far + 4, st.fx.ripple_a.begin() + 4);
+    EXPECT_EQ(capture_mesh_bytes(st, 320, 200).size(), 4u + 8u + 64u + 4u) << "no effects without the flag";
+    st.capture_effects = true;
+    const std::vector<uint8_t> bytes = capture_mesh_bytes(st, 320, 200);
+    // The words after the header, in order (zeros past the end).
+    std::vector<uint32_t> words((bytes.size() - (4 + 8 + 64)) / 4);
+    std::memcpy(words.data(), bytes.data() + 4 + 8 + 64, words.size() * 4);
+    words.resize(words.size() + 8, 0);
+    const size_t band_at = 3 + 6 * 3 + 2;  // span count, the quads' kind, count and points, the band's kind and count
+    EXPECT_EQ(words[0], 2u);
+    EXPECT_EQ(words[1], kCaptureEffectQuadsSpan);
+    EXPECT_EQ(words[2], 6u);
+    EXPECT_EQ(words[band_at - 2], kCaptureRippleBandsSpan);
+    ASSERT_EQ(words[band_at - 1], uint32_t(kRippleBandSegments) * 6u) << "the far ripple left out";
+    ASSERT_GE(words.size(), band_at + kRippleBandSegments * 18);
+    float lo = 1e9f, hi = 0.0f;
+    for (int i = 0; i < kRippleBandSegments * 6; ++i) {
+        float p[3];
+        std::memcpy(p, words.data() + band_at + 3 * static_cast<size_t>(i), sizeof p);
+        EXPECT_EQ(p[1], -0.35f);
+        const float r = std::hypot(p[0] - 1.0f, p[2] - 2.0f);
+        lo = std::min(lo, r), hi = std::max(hi, r);
+    }
+    EXPECT_NEAR(lo, 0.8f, 1e-5f);
+    EXPECT_NEAR(hi, 1.2f, 1e-5f);
+    for (const auto& [radius, half] : {std::pair{1.85f, 0.2f}, std::pair{3.05f, 0.375f}, std::pair{4.2f, 0.55f}})
+        EXPECT_NEAR(ripple_band_half_width(radius), half, 1e-6f) << radius;
+}
+
 TEST(WorldFrameBuild, TheListenerStandsAboardTheShipInTheWorld) {
     TimedSnapshot ts;
     ts.snapshot = wfb_snapshot(false);
@@ -429,6 +468,69 @@ TEST(WorldFrameBuild, TheSecondHubFrameCopiesTheQuintainArms) {
         EXPECT_EQ(f.st.quintain_arms.reuses, reuses);
         EXPECT_EQ(f.st.batch.quintain_arm_cache, nullptr);
     }
+}
+
+// A struck quintain spins: each frame turns its arm by the rate the shield
+// block set and slows it, and the hub draws the arm at the new angle (built
+// afresh, not copied); at rest it is copied again.
+TEST(WorldFrameBuild, AStruckQuintainsArmTurnsFromFrameToFrame) {
+    WfbHubFrame f;
+    QuintainSpin spin;
+    f.in.quintains = &spin;
+    f.in.dt = 1.0f / 60.0f;
+    build_world_frame(f.st, f.in, f.sink);
+    ASSERT_EQ(f.st.quintain_arms.builds, 2u);
+    spin.rate[1] = -9.5f;
+    build_world_frame(f.st, f.in, f.sink);
+    EXPECT_NEAR(spin.angle[1], -9.5f / 60.0f, 1e-5f);
+    EXPECT_NEAR(spin.rate[1], -9.5f * (1.0f - 2.4f / 60.0f), 1e-4f);
+    EXPECT_FLOAT_EQ(f.st.batch.quintain_yaw[1], spin.angle[1]) << "the hub drew the arm at the turned angle";
+    EXPECT_EQ(f.st.quintain_arms.builds, 3u) << "the struck arm is built anew, the other copied";
+    EXPECT_EQ(f.st.quintain_arms.reuses, 1u);
+}
+
+// The hub's waterfall plunge pool ripples as the frame runs: the first frame
+// with a snapshot writes a ripple just upstream of the first boil and throws
+// its four droplets, which become streaks of the soft pool; a frame under
+// 0.16 s later adds none; the next one takes the next boil. A frame without
+// a snapshot leaves the pool alone.
+TEST(WorldFrameBuild, TheHubsPlungePoolRipplesAndSpraysAsTheFrameRuns) {
+    WfbHubFrame f;
+    const WaterRippleManager& ring = f.st.fx.ripples;
+    const auto boils_at = [](double t) {
+        std::vector<WaterfallPlungeBoil> boils;
+        evaluate_waterfall_plunge_boils(ArenaId::GraveyardHub, IslandBiome{}, -0.35f, static_cast<float>(t), boils,
+                                        nullptr);
+        return boils;
+    };
+    const auto streaks = [&f] {
+        return std::count_if(f.st.fx.particles.soft.begin(), f.st.fx.particles.soft.end(),
+                             [](const SoftParticle& p) { return p.streak == 1 && p.accel_y == -9.2f; });
+    };
+    f.pf.drawn = nullptr;
+    f.in.clock_s = 9.8;
+    build_world_frame(f.st, f.in, f.sink);
+    EXPECT_EQ(ring.plunge_counter(), 0u) << "no snapshot drawn";
+    f.pf.drawn = &f.ts;
+    f.in.clock_s = 10.0;
+    build_world_frame(f.st, f.in, f.sink);
+    ASSERT_EQ(ring.plunge_counter(), 1u);
+    const WaterfallPlungeBoil first = boils_at(10.0).at(0);
+    const WaterRipple& r = ring.ripples()[0];
+    EXPECT_FLOAT_EQ(r.x, first.x - 0.65f);
+    EXPECT_FLOAT_EQ(r.z, first.z);
+    EXPECT_FLOAT_EQ(r.duration, 2.25f);
+    EXPECT_FLOAT_EQ(r.max_radius, std::clamp(1.75f * first.radius, 0.8f, 4.8f));
+    EXPECT_FLOAT_EQ(r.wave_number, 12.5f);
+    EXPECT_EQ(streaks(), 4) << "the plunge's droplets as streaks";
+    f.in.clock_s = 10.1;
+    build_world_frame(f.st, f.in, f.sink);
+    EXPECT_EQ(ring.plunge_counter(), 1u) << "within 0.16 s of the last";
+    f.in.clock_s = 10.2;
+    build_world_frame(f.st, f.in, f.sink);
+    ASSERT_EQ(ring.plunge_counter(), 2u);
+    EXPECT_FLOAT_EQ(ring.ripples()[1].x, boils_at(10.2).at(1).x - 0.65f) << "the next boil";
+    EXPECT_EQ(streaks(), 8);
 }
 
 // So are the mausoleum lift and the blood lever: a second frame in the same

@@ -11,6 +11,7 @@
 // wreck, change exactly the pixels their own triangles cover. Under the fire
 // and regrowth preview a burnable swatch takes its growth level's tint.
 #include "support/capture_meshes.h"
+#include "client/world/world_frame.h"
 #include "support/png_read.h"
 #include "support/window_run.h"
 
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -653,19 +655,23 @@ TEST(WorldSceneSea, FromASkiffsDeckItsHullSailOarsAndTheKrakensArmsOnAGalleyAreT
 }
 
 // The camera 1.65 m under the hub's water, 6.6 m from a kelp stand; then a
-// wreck moved before it. One run for both tests.
+// wreck moved before it; then, from over the water nearby, a fall into it
+// and a blade clash above it. One run for the three tests.
 const SceneRun& hub_underwater_run() {
     static const SceneRun s = run_scene("hub_underwater", {"--tier", "2", "--size", "224x126", "--warriors", "1", "--eye",
                                                            "-97,-2,-17", "--look", "-95,-2.8,-10.4", "--variants",
-                                                           "full,nounderwater,wreck", "--bakes", "0", "--frames", "1"});
+                                                           "full,nounderwater,wreck,nocombat,combat", "--bakes", "0",
+                                                           "--frames", "1"});
     return s;
 }
+
+constexpr size_t kHubUnderwaterShots = 5;
 
 TEST(WorldSceneSea, UnderTheWaterAWreckIsItsOwnTriangles) {
     const SceneRun& s = hub_underwater_run();
     test::CaptureMeshes m;
     std::string why;
-    read_sea_capture(s, 3, "hub_underwater_wreck_mesh.bin", m, why);
+    read_sea_capture(s, kHubUnderwaterShots, "hub_underwater_wreck_mesh.bin", m, why);
     ASSERT_TRUE(why.empty()) << why;
     // The kelp between the eye and the wreck hides some of its ribs (0.81
     // of its silhouette changed in the runs).
@@ -675,7 +681,7 @@ TEST(WorldSceneSea, UnderTheWaterAWreckIsItsOwnTriangles) {
 TEST(WorldSceneSea, AnUnderwaterCameraSeesTheHubsKelpAndFish) {
     const SceneRun& s = hub_underwater_run();
     ASSERT_TRUE(s.why.empty()) << s.why;
-    ASSERT_EQ(s.shots.size(), 3u) << s.run.log;
+    ASSERT_EQ(s.shots.size(), kHubUnderwaterShots) << s.run.log;
     const auto& full = s.counts.at("full");
     EXPECT_GT(full.at("kelp"), 0);
     EXPECT_GT(full.at("fish"), 0);
@@ -687,6 +693,92 @@ TEST(WorldSceneSea, AnUnderwaterCameraSeesTheHubsKelpAndFish) {
                 top[2]);
     EXPECT_GT(life, 500);
     EXPECT_GT(top[2], top[0] + 40.0f);
+}
+
+// The triangles of `kind` in `with` that `without` does not hold (each
+// counted as often as it is missing): what one capture drew beyond the other.
+std::vector<float> triangles_only_in(const test::CaptureMeshes& with, const test::CaptureMeshes& without, uint32_t kind) {
+    using Tri = std::array<uint32_t, 9>;
+    const auto tris = [kind](const test::CaptureMeshes& m) {
+        std::map<Tri, int> out;
+        const auto it = m.xyz.find(kind);
+        if (it == m.xyz.end()) return out;
+        for (size_t i = 0; i + 9 <= it->second.size(); i += 9) {
+            Tri t;
+            std::memcpy(t.data(), it->second.data() + i, sizeof t);
+            ++out[t];
+        }
+        return out;
+    };
+    std::map<Tri, int> left = tris(with);
+    for (const auto& [t, n] : tris(without))
+        if (auto it = left.find(t); it != left.end()) it->second -= n;
+    std::vector<float> out;
+    for (const auto& [t, n] : left)
+        for (int k = 0; k < n; ++k) {
+            float f[9];
+            std::memcpy(f, t.data(), sizeof f);
+            out.insert(out.end(), f, f + 9);
+        }
+    return out;
+}
+
+// From 1.7 m over the hub's water: a body fell in 0.9 s before and two
+// blades clashed 0.6 m over it 0.1 s before, both through the client's
+// combat presentation into the frame's own pools and ripple ring. Against
+// the same moment without them the frame draws the clash's 34 sparks (the
+// fall's own sparks and spray are spent) and one more ripple; the sparks
+// change exactly the pixels of their own effect quads, and the ripple
+// shades the water only inside its own band.
+TEST(WorldSceneSea, ABladeClashsSparksAndAFallsRippleAreDrawnWhereTheirQuadsAndBandLie) {
+    const SceneRun& s = hub_underwater_run();
+    test::CaptureMeshes with, without;
+    std::string why;
+    read_sea_capture(s, kHubUnderwaterShots, "hub_underwater_combat_mesh.bin", with, why);
+    ASSERT_TRUE(why.empty()) << why;
+    read_sea_capture(s, kHubUnderwaterShots, "hub_underwater_nocombat_mesh.bin", without, why);
+    ASSERT_TRUE(why.empty()) << why;
+    const test::PngImage& drawn = s.shots.at("combat");
+    const test::PngImage& empty = s.shots.at("nocombat");
+    const std::vector<float> sparks = triangles_only_in(with, without, kCaptureEffectQuadsSpan);
+    const std::vector<float> ripple = triangles_only_in(with, without, kCaptureRippleBandsSpan);
+    EXPECT_EQ(sparks.size(), 34u * 2u * 9u) << "the clash's 34 sparks, two triangles each";
+    EXPECT_EQ(ripple.size(), size_t(kRippleBandSegments) * 2u * 9u) << "the fall's one ripple";
+    EXPECT_EQ(s.counts.at("combat").at("ripples"), s.counts.at("nocombat").at("ripples") + 1);
+    // The sparks: bright streaks, each the silhouette of its own quad.
+    std::vector<float> others;
+    for (const auto& [kind, xyz] : with.xyz)
+        if (kind != kCaptureEffectQuadsSpan) others.insert(others.end(), xyz.begin(), xyz.end());
+    const test::SilhouetteMatch r = test::match_silhouette(drawn, empty, with, sparks, others, kSeaDelta);
+    std::printf("[sparks] silhouette=%d core=%d/%d lit=%d/%d frame=%d/%d\n", r.silhouette, r.core_drawn, r.core,
+                r.lit_inside, r.lit_in_box, r.changed_near_any, r.changed_in_frame);
+    EXPECT_GE(r.silhouette, 60);
+    EXPECT_GE(r.inside_drawn(), 0.5);
+    EXPECT_GE(r.drawn_inside(), 0.95);
+    EXPECT_GE(r.drawn_near_any(), 0.95) << "drawn where no effect quad lies";
+    // The ripple: the water's shade moves by a few steps at night, only in
+    // its band (the sparks' own pixels left out).
+    const int w = drawn.width, h = drawn.height;
+    std::vector<uint8_t> spark_px, band_px;
+    test::rasterise_coverage(sparks, with.view_proj, w, h, spark_px, true);
+    test::rasterise_coverage(ripple, with.view_proj, w, h, band_px, true);
+    const std::vector<uint8_t> near_sparks = test::dilate(spark_px, w, h, 1), near_band = test::dilate(band_px, w, h, 1);
+    constexpr int kWaterDelta = 2;
+    int shaded = 0, shaded_in_band = 0, band = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t k = size_t(y) * size_t(w) + size_t(x);
+            band += band_px[k];
+            if (near_sparks[k] != 0) continue;
+            bool moved = false;
+            for (int c = 0; c < 3; ++c) moved = moved || std::abs(drawn.at(x, y)[c] - empty.at(x, y)[c]) > kWaterDelta;
+            shaded += moved;
+            shaded_in_band += moved && near_band[k] != 0;
+        }
+    std::printf("[ripple] band %d pixels, water shaded %d, of them in the band %d\n", band, shaded, shaded_in_band);
+    EXPECT_GE(band, 200);
+    EXPECT_GE(shaded, 15);
+    EXPECT_GE(shaded_in_band, shaded * 9 / 10) << "the water shaded outside the ripple's band";
 }
 
 }  // namespace

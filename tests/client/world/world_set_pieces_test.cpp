@@ -64,6 +64,41 @@ TEST(CutKelp, PieceRisesToJustUnderTheSurfaceAndTheStalkRegrows) {
     EXPECT_FLOAT_EQ(f.records[0].base.y, -8.0f);
 }
 
+// A struck quintain turns by its rate times the step (at most 0.05 s), its
+// angle kept within -pi..pi, and slows by max(1 - 2.4 d, 0); a rate of 0.001
+// or less stops.
+TEST(WorldSetPieces, StruckQuintainsTurnAndSlow) {
+    struct Case {
+        const char* what;
+        float angle, rate, d;
+        float angle_after, rate_after;
+    };
+    const Case cases[] = {
+        {"one frame", 0.0f, 9.5f, 0.02f, 0.19f, 9.5f * (1.0f - 0.048f)},
+        {"a long frame counts 0.05 s", 0.0f, 9.5f, 0.4f, 0.475f, 9.5f * 0.88f},
+        {"the other way", 0.5f, -24.0f, 0.05f, 0.5f - 1.2f, -24.0f * 0.88f},
+        {"past pi it wraps", 3.1f, 24.0f, 0.05f, 3.1f + 1.2f - 2.0f * kPi, 24.0f * 0.88f},
+        {"at rest", 1.0f, 0.001f, 0.05f, 1.0f, 0.0f},
+        {"a broken step does nothing", 1.0f, 6.5f, std::nanf(""), 1.0f, 6.5f},
+    };
+    for (const Case& c : cases) {
+        QuintainSpin q;
+        q.angle[1] = c.angle;
+        q.rate[1] = c.rate;
+        step_quintain_spin(q, c.d);
+        EXPECT_NEAR(q.angle[1], c.angle_after, 1e-5f) << c.what;
+        EXPECT_NEAR(q.rate[1], c.rate_after, 1e-4f) << c.what;
+        EXPECT_EQ(q.angle[0], 0.0f) << c.what << ": the other quintain stays";
+    }
+    // A struck quintain comes to rest in about four seconds of 60 Hz frames.
+    QuintainSpin q;
+    q.rate[0] = 24.0f;
+    int frames = 0;
+    while (q.rate[0] != 0.0f && frames < 1000) step_quintain_spin(q, 1.0f / 60.0f), ++frames;
+    EXPECT_GT(frames, 200);
+    EXPECT_LT(frames, 300);
+}
+
 TEST(WorldSetPieces, LaddersDrawnByHeightAndRange) {
     struct Case {
         float height, distance;
