@@ -69,6 +69,9 @@ struct AudioState {
     // of the next frame. Test runs have each voice start reported with it.
     uint64_t mixed_frames = 0;
     bool report_voice_starts = false;
+    // Effect voices started since the process started, by voice type (the
+    // test scripts wait on a sound having started).
+    uint32_t started_by_type[kVoiceTypeCount] = {};
 };
 
 // The one mixer state of the process.

@@ -216,6 +216,16 @@ void SfxEngine::trigger_event_3d(uint8_t kind, const SpatialAudioParams& spatial
             trigger_nautical_3d(NauticalSfxKind::Groan, spatial, ev.gain * a, ev.pitch * b);
             continue;
         }
+        // The startled crows caw and the disturbed bats squeak as the world's
+        // own crows and bats do.
+        if (ev.type == static_cast<uint8_t>(VoiceType::CrowCaw)) {
+            trigger_crow_caw_3d(spatial, ev.gain * a, ev.pitch * b);
+            continue;
+        }
+        if (ev.type == static_cast<uint8_t>(VoiceType::BatSqueak)) {
+            trigger_bat_squeak_3d(spatial, ev.gain * a, ev.pitch * b);
+            continue;
+        }
         VoiceStart s;
         s.type = static_cast<VoiceType>(ev.type);
         s.duration = ev.duration_s;

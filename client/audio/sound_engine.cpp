@@ -65,14 +65,16 @@ void start_voice(const VoiceStart& s, const SpatialAudioParams& spatial) {
         v.active = true;
         v.seed = st.rng ^ s.seed_mask;
         v.spatial = spatial;
+        if (static_cast<uint8_t>(s.type) < kVoiceTypeCount) ++st.started_by_type[static_cast<uint8_t>(s.type)];
         report = st.report_voice_starts;
         frame = st.mixed_frames;
     }
     // The voice's first frame is the next one mixed; test runs find it in the
     // written stream by this line.
     if (report) {
-        std::printf("[audio] voice %u starts at frame %llu level %.3f\n", static_cast<unsigned>(s.type),
-                    static_cast<unsigned long long>(frame), static_cast<double>(level));
+        std::printf("[audio] voice %u starts at frame %llu level %.3f length %.3f pitch %.3f\n",
+                    static_cast<unsigned>(s.type), static_cast<unsigned long long>(frame), static_cast<double>(level),
+                    static_cast<double>(s.duration), static_cast<double>(s.pitch));
         std::fflush(stdout);
     }
 }

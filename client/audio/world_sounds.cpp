@@ -37,6 +37,12 @@ void play_world_sounds(SfxEngine& engine, const WorldSoundQueue& q) {
         case WorldSoundKind::Seagull:
             engine.trigger_seagull_cry_3d(s.params, s.volume, s.pitch);
             break;
+        case WorldSoundKind::WhaleSong:
+            engine.trigger_whale_song_3d(s.params, s.volume, s.pitch);
+            break;
+        case WorldSoundKind::ShantyNote:
+            engine.trigger_shanty_note_3d(static_cast<ShantyInstrument>(s.variant), s.step, s.params, s.volume);
+            break;
         case WorldSoundKind::Kinetic:
             // The own warrior's body sounds soft.
             engine.trigger_kinetic_motion_event_3d(s.kinetic, s.heavy, s.local, s.params);

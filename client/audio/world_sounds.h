@@ -14,11 +14,12 @@ namespace tw {
 
 struct SfxEngine;
 
-enum class WorldSoundKind : uint8_t { Footstep = 0, AmbientTell, Event, Nautical, Thunder, Seagull, Kinetic };
+enum class WorldSoundKind : uint8_t { Footstep = 0, AmbientTell, Event, Nautical, Thunder, Seagull, Kinetic, WhaleSong, ShantyNote };
 
 struct WorldSound {
     WorldSoundKind kind = WorldSoundKind::Footstep;
-    uint8_t variant = 0;  // footstep: foot parity (1 the upper foot); tell, event or nautical kind
+    uint8_t variant = 0;  // footstep: foot parity (1 the upper foot); tell, event or nautical kind; instrument
+    int32_t step = 0;     // a shanty note's step of the tune
     bool local = false;   // the listener's own sound
     FootstepSurface surface = FootstepSurface::Stone;
     ArmorWeightClass heavy = ArmorWeightClass::Light;

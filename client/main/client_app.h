@@ -391,6 +391,8 @@ struct ClientApp {
     size_t input_script_await_step = SIZE_MAX;
     bool input_script_ship_from_known = false;
     Vec3 input_script_ship_from{};
+    uint32_t input_script_voices_from = 0;  // "voice:n": the voices of type n started when the await began
+    bool input_script_voices_from_known = false;
     bool input_script_walk_from_known = false;
     Vec3 input_script_walk_from{};
     // The camera's eye against the point it looks at in the last frame drawn,

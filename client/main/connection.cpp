@@ -6,6 +6,7 @@
 #include "client/main/input_routing.h"
 #include "client/main/prefs.h"
 #include "client/platform/app.h"
+#include "client/world/listener_frame.h"
 #include "client/platform/platform_glue.h"
 
 #include <algorithm>
@@ -73,6 +74,36 @@ void start_connection_to(const std::string& host_in, uint16_t port, bool auto_se
     }
 }
 
+namespace {
+
+// The ears of the sounds the server's messages raise: the world frame's
+// listener, found afresh (the frame's own comes after the network poll).
+ListenerFrame message_listener(const ClientApp& a) {
+    const ClientSession& s = a.session;
+    ListenerInputs li;
+    li.pocket_mode = a.pocket_mode;
+    li.arena = session_current_arena(s);
+    li.predicted = s.pred.valid ? &s.pred.state : nullptr;
+    li.latest_ships = s.current.held ? &s.current.snapshot.ships : nullptr;
+    li.camera = a.world.matrices.eye;
+    li.view_yaw = s.pred.aim_yaw;
+    return listener_audio_frame(li);
+}
+
+// A remote voice from the speaker's mouth, muffled behind level geometry or
+// a ship's hull as a footstep is.
+SpatialAudioParams voice_spatial(const ClientApp& a, const Vec3& mouth) {
+    const ClientSession& s = a.session;
+    const ListenerFrame l = message_listener(a);
+    static const std::vector<ShipState> kNoShips;
+    const bool occluded =
+        is_sound_occluded_with_ships(session_current_arena(s), s.level.layout_present ? &s.level.layout : nullptr,
+                                     s.current.held ? s.current.snapshot.ships : kNoShips, l.position, mouth);
+    return compute_spatial_audio_params(l.position, l.yaw, mouth, false, occluded, kVoiceProximityRange_m, l.enclosed);
+}
+
+}  // namespace
+
 void play_platform_haptic(uint8_t profile, uint32_t duration, float intensity, float sharpness) {
     tw_platform_trigger_haptic(profile, static_cast<int32_t>(std::min<uint32_t>(duration, INT32_MAX)), intensity,
                                sharpness);
@@ -95,18 +126,13 @@ void wire_server_handler_hooks(ClientApp& a) {
     s.hooks.request_update_check = [&a] {
         if (a.updater.configured()) a.updater.check_for_updates_async(true);
     };
-    auto voice_spatial = [&a](const Vec3& mouth) {
-        return compute_spatial_audio_params(a.playout.local_render_pos, a.aim_yaw, mouth, false, false,
-                                            kVoiceProximityRange_m, false);
-    };
-    s.hooks.voice_gain_at = [&a, voice_spatial](const Vec3& mouth) {
+    s.hooks.voice_gain_at = [&a](const Vec3& mouth) {
         if (!(a.voice_volume > 0.0f)) return 0.0f;
-        return voice_spatial(mouth).gain;
+        return voice_spatial(a, mouth).gain;
     };
     // Decoded remote voice plays from the speaker's mouth.
-    s.hooks.push_remote_voice = [&a, voice_spatial](uint64_t speaker, const std::vector<float>& samples,
-                                                    const Vec3& mouth) {
-        a.sfx.push_remote_voice_3d(speaker, samples.data(), samples.size(), voice_spatial(mouth));
+    s.hooks.push_remote_voice = [&a](uint64_t speaker, const std::vector<float>& samples, const Vec3& mouth) {
+        a.sfx.push_remote_voice_3d(speaker, samples.data(), samples.size(), voice_spatial(a, mouth));
     };
     s.hooks.on_chat_relay = [&a](const ChatRelayMsg& m) { push_chat_relay(a.chat_log, m, a.client_clock); };
     // The events' sparks, dust, spray and ripples go where the world frame
@@ -116,8 +142,11 @@ void wire_server_handler_hooks(ClientApp& a) {
     a.combat.rumble_dust = &a.world.fx.dust_pulse;
     s.hooks.on_combat_event = [&a](const CombatEventMsg& e) {
         CombatFrameContext ctx;
-        ctx.listener = a.playout.local_render_pos;
-        ctx.listener_yaw = a.aim_yaw;
+        const ListenerFrame l = message_listener(a);
+        ctx.listener = l.position;
+        ctx.listener_yaw = l.yaw;
+        ctx.listener_enclosed = l.enclosed;
+        ctx.occluded = is_sound_occluded_with_ships;
         ctx.vr_active = a.vr_stereo_preview || a.openxr_requested;
         // The dust is lit by the lights the last frame gathered.
         ctx.lights = &a.world.fx.lights;

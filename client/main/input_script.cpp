@@ -3,6 +3,7 @@
 // the "[input-script]" report line after each step.
 #include "client/main/input_routing.h"
 
+#include "client/audio/audio_mixer.h"
 #include "client/main/client_app.h"
 #include "client/main/frame.h"
 #include "client/main/rts_view.h"
@@ -154,8 +155,11 @@ bool script_unit_on_screen(const ClientApp& a, const rts::SelectableUnitView& u,
 // metres (a whole number) across the plan from where it lay when the await
 // began. "walked:m": standing, the own warrior drawn at least m metres
 // across the plan from where it was drawn when the await began.
+// "voice:n": an effect voice of type n (a whole number) has started since
+// the await began.
 // Any other word holds at once.
 constexpr const char* kAwaitPrefix = "await:";
+constexpr const char* kAwaitVoicePrefix = "voice:";
 constexpr const char* kAwaitSailedPrefix = "sailed:";
 constexpr const char* kAwaitWalkedPrefix = "walked:";
 constexpr float kScriptHelmRaise_m = 0.6f;  // "to_helm" lands the warrior this far above the helm's deck point, over the swell
@@ -192,6 +196,13 @@ constexpr float kScriptCameraRest_m = 0.01f;    // the camera's eye moved less t
 size_t script_offers(const std::array<InventoryItem, kTradeOfferSlots>& offer) {
     return static_cast<size_t>(
         std::count_if(offer.begin(), offer.end(), [](const InventoryItem& i) { return i.category != kItemCategoryEmpty; }));
+}
+
+// The effect voices of one type started so far.
+uint32_t script_voices_started(uint8_t type) {
+    audio::AudioState& st = audio::audio_state();
+    std::lock_guard<std::mutex> hold(st.lock);
+    return st.started_by_type[type];
 }
 
 // The whole number after `prefix` in `what` (nothing else after it), or -1.
@@ -397,6 +408,11 @@ bool script_await_holds(const ClientApp& a, const std::string& what) {
         const Vec3 p = a.world.local_position;
         return m >= 0 && standing && a.input_script_walk_from_known &&
                std::hypot(p.x - a.input_script_walk_from.x, p.z - a.input_script_walk_from.z) >= static_cast<float>(m);
+    }
+    if (what.rfind(kAwaitVoicePrefix, 0) == 0) {
+        const long n = script_await_number(what, kAwaitVoicePrefix);
+        return n >= 0 && n < kVoiceTypeCount && a.input_script_voices_from_known &&
+               script_voices_started(static_cast<uint8_t>(n)) != a.input_script_voices_from;
     }
     if (what == "trap_sprung")
         return a.session.current.held &&
@@ -765,6 +781,13 @@ void note_await_start(ClientApp& a) {
         a.input_script_await_step = a.input_script_next;
         a.input_script_ship_from_known = false;
         a.input_script_walk_from_known = false;
+        a.input_script_voices_from_known = false;
+    }
+    if (!a.input_script_voices_from_known) {
+        const std::string& action = a.input_script[a.input_script_next].action;
+        const long n = script_await_number(action.substr(std::strlen(kAwaitPrefix)), kAwaitVoicePrefix);
+        a.input_script_voices_from = n >= 0 && n < kVoiceTypeCount ? script_voices_started(static_cast<uint8_t>(n)) : 0;
+        a.input_script_voices_from_known = true;
     }
     if (!a.input_script_walk_from_known && a.world.local_known) {
         a.input_script_walk_from = a.world.local_position;

@@ -185,7 +185,6 @@ void predict_tick(ClientSession& s, ClientInputMsg& m) {
     apply_rera_aim_delta(p.state, p.aim_yaw, p.aim_pitch, kPredictDt, tuning, law);
     p.aim_yaw = p.state.yaw;
     p.aim_pitch = p.state.pitch;
-    const CombatPhase phase_before = p.state.phase;
     const bool clash_before = (cf::status_flags(p.state) & cf::kStatusClashCombo) != 0;
     martial::RangedStepResult ranged;
     predict_combat_phase_step(p.state, p.queued_attack, p.drivers, combat_input_from_message(m), kPredictDt, tuning,
@@ -221,9 +220,10 @@ void predict_tick(ClientSession& s, ClientInputMsg& m) {
         }
     }
     // 24. The release whoosh; 25. the clash pulse.
-    if (p.state.phase == CombatPhase::Release && phase_before != CombatPhase::Release) {
+    if (p.state.phase == CombatPhase::Release && p.ticked_phase != CombatPhase::Release) {
         s.sound_cues.push(SoundCue{SoundCueKind::ReleaseWhoosh, 1, 1.0f, 1.0f, kWhooshGain, kWhooshLowpassHz, 0.0f});
     }
+    p.ticked_phase = p.state.phase;
     const bool clash_now = (cf::status_flags(p.state) & cf::kStatusClashCombo) != 0;
     // The riposte becoming armed fires its profile through the recorder (its
     // interval, counts, ring entry and the platform's pulse).

@@ -74,6 +74,11 @@ struct PredictionState {
     bool mounted = false;
     SkeletalMountNet anchor;       // the mount as first seen
     bool anchor_valid = false;
+    // The phase at the end of the last input tick: a snapshot may carry the
+    // warrior into its release between two ticks (the server runs the swing
+    // on while a slow frame sends its inputs late), and the whoosh still
+    // sounds on the next tick.
+    CombatPhase ticked_phase = CombatPhase::Ready;
 };
 
 // The "--crew" option: a crew code joined once the player stands up.

@@ -5,9 +5,11 @@
 #include "shared/protocol/combatant_fields.h"
 #include "shared/scene/arena_stations.h"
 #include "shared/scene/sea_islands.h"
+#include "shared/scene/water_column.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace tw {
 namespace {
@@ -136,6 +138,77 @@ MusicRequest step_music_state(float& smoothed, const WorldSnapshotMsg& snap, flo
     smoothed += (target - smoothed) * std::min(rate * step, 1.0f);
     r.intensity = smoothed;
     return r;
+}
+
+void step_whale_song(float& cooldown_s, const std::vector<procgen::GreatWhaleInstance>& whales,
+                     const WhaleSongInputs& in, WorldSoundQueue& out) {
+    const float dt = std::isfinite(in.dt) ? std::max(in.dt, 0.0f) : 0.0f;
+    cooldown_s = std::max(cooldown_s - dt, 0.0f);
+    if (cooldown_s > 0.0f) return;
+    bool sampled = false, with_whale = false;
+    for (const procgen::GreatWhaleInstance& w : whales) {
+        if (!(w.surfacing > kWhaleSurfacingToSing)) continue;
+        if (!sampled) {
+            // Under the sea with the whale, or on a deck above it.
+            const IslandBiome biome = in.arena == ArenaId::BiomeIsland ? IslandBiome::Earth : IslandBiome::HomeFjord;
+            const IslandWaterColumn col =
+                sample_island_water_column(in.arena, biome, 0, Vec3{in.camera.x, 0.0f, in.camera.z}, 0);
+            const float surface = col.in_water ? col.surface_y : kNoWaterY;
+            with_whale = in.camera.y < surface || in.on_ship;
+            sampled = true;
+        }
+        WorldSound s;
+        s.kind = WorldSoundKind::WhaleSong;
+        s.volume = with_whale ? kWhaleSongWithLevel : kWhaleSongAshoreLevel;
+        s.pitch = kWhaleSongPitch;
+        s.params = compute_spatial_audio_params(in.listener, in.listener_yaw, w.pos, false, !with_whale,
+                                                kWhaleSongRange_m, false);
+        if (!(s.params.gain > kWhaleSongMinGain)) continue;
+        out.push(s);
+        cooldown_s = kWhaleSongCooldown_s;
+        return;
+    }
+}
+
+int32_t shanty_step_at(uint32_t tick, float alpha, float extrapolation_s) {
+    const double ahead = std::max(static_cast<double>(alpha) / 60.0 + static_cast<double>(extrapolation_s), 0.0);
+    const double t = static_cast<double>(tick) / 60.0 + (std::isfinite(ahead) ? ahead : 0.0);
+    const auto step = static_cast<int64_t>(std::floor(t / kShantyStep_s));
+    return static_cast<int32_t>(step % kShantySteps);
+}
+
+void step_shanty_notes(int32_t& last_step, bool shanty, const ShantyInputs& in, WorldSoundQueue& out) {
+    if (!shanty || in.snap == nullptr) {
+        last_step = -1;
+        return;
+    }
+    const WorldSnapshotMsg& snap = *in.snap;
+    const int32_t step = shanty_step_at(snap.tick, in.alpha, in.extrapolation_s);
+    if (step == last_step) return;
+    last_step = step;
+    for (const CombatantState& c : snap.combatants) {
+        const uint8_t instrument = cf::shanty_instrument(c);
+        if (static_cast<uint8_t>(c.phase) == combat_phase::kShattered || instrument == 0) continue;
+        Vec3 source = c.pos + Vec3{0.0f, kShantyMouthHeight_m, 0.0f};
+        if (const uint64_t ship = cf::ship_id(c); ship != 0)
+            for (const ShipState& sh : snap.ships)
+                if (sh.ship_id == ship) {
+                    source = ship_world_transform(sh).transform_point(source);
+                    break;
+                }
+        const bool local = in.local_entity != 0 && c.entity_id == in.local_entity;
+        const bool occluded =
+            !local && is_sound_occluded_with_ships(in.arena, in.layout, snap.ships, in.listener, source);
+        WorldSound s;
+        s.kind = WorldSoundKind::ShantyNote;
+        s.variant = instrument;
+        s.step = step;
+        s.local = local;
+        s.volume = kShantyLevel;
+        s.params = compute_spatial_audio_params(in.listener, in.listener_yaw, source, local, occluded, kShantyRange_m,
+                                                in.enclosed);
+        if (s.params.gain > kShantyMinGain) out.push(s);
+    }
 }
 
 }  // namespace tw

@@ -7,6 +7,7 @@
 #include "client/audio/world_sounds.h"
 #include "client/session/playout.h"
 #include "shared/protocol/world_snapshot.h"
+#include "shared/scene/marine_fauna.h"
 #include "shared/world/ocean_waves.h"
 
 #include <cstdint>
@@ -84,5 +85,56 @@ constexpr bool is_boss_music_loadout(uint8_t loadout) {
 // lifts it to 0.52); `smoothed` moves toward it by min(rate x dt, 1). A
 // non-finite or negative dt moves nothing.
 MusicRequest step_music_state(float& smoothed, const WorldSnapshotMsg& snap, float dt);
+
+// The song of the great whales: a whale more than 0.6 into its surfacing
+// sings when it reaches the listener above gain 0.015 within 105 m, the
+// first such one in the list, and then none for 18 s. Heard with the whale
+// (the camera under the sea's surface, or standing on a ship) it is louder
+// and clear; from land it is quieter and muffled.
+inline constexpr float kWhaleSurfacingToSing = 0.6f;
+inline constexpr float kWhaleSongRange_m = 105.0f;
+inline constexpr float kWhaleSongMinGain = 0.015f;
+inline constexpr float kWhaleSongCooldown_s = 18.0f;
+inline constexpr float kWhaleSongWithLevel = 0.26f, kWhaleSongAshoreLevel = 0.16f;
+inline constexpr float kWhaleSongPitch = 0.96f;
+
+struct WhaleSongInputs {
+    ArenaId arena = ArenaId::GraveyardHub;
+    Vec3 camera{};
+    bool on_ship = false;  // the predicted own warrior stands on a ship
+    Vec3 listener{};
+    float listener_yaw = 0.0f;
+    float dt = 0.0f;
+};
+void step_whale_song(float& cooldown_s, const std::vector<procgen::GreatWhaleInstance>& whales,
+                     const WhaleSongInputs& in, WorldSoundQueue& out);
+
+// The shanty instruments' notes: one step every 5/18 s of snapshot time, 32
+// steps to the tune; each player of an instrument sounds the new step from
+// 1.15 m above the feet (carried from the deck of the ship stood on), within
+// 26 m and above gain 0.004. Nobody playing restarts the tune (`last_step`
+// back to -1), so the first note after a silence always sounds.
+inline constexpr double kShantyStep_s = 5.0 / 18.0;
+inline constexpr int32_t kShantySteps = 32;
+inline constexpr float kShantyRange_m = 26.0f;
+inline constexpr float kShantyMinGain = 0.004f;
+inline constexpr float kShantyLevel = 0.58f;
+inline constexpr float kShantyMouthHeight_m = 1.15f;
+
+struct ShantyInputs {
+    const WorldSnapshotMsg* snap = nullptr;  // the newer snapshot of the pair
+    float alpha = 0.0f;                      // the pair's blend factor
+    float extrapolation_s = 0.0f;
+    uint64_t local_entity = 0;
+    ArenaId arena = ArenaId::GraveyardHub;
+    const ProcgenLayout* layout = nullptr;
+    Vec3 listener{};
+    float listener_yaw = 0.0f;
+    bool enclosed = false;
+};
+// The step the tune is at: floor((tick / 60 + max(alpha / 60 + e, 0)) /
+// (5/18 s)) modulo 32.
+int32_t shanty_step_at(uint32_t tick, float alpha, float extrapolation_s);
+void step_shanty_notes(int32_t& last_step, bool shanty, const ShantyInputs& in, WorldSoundQueue& out);
 
 }  // namespace tw

@@ -322,6 +322,16 @@ void add_frame_megafauna(WorldFrameState& st, const WorldFrameInputs& in, const 
         mi.kraken = in.draw_ships;
         mi.kraken_span = in.record_sea_parts ? &st.kraken_span : nullptr;
         st.megafauna_drawn = add_marine_megafauna(st.batch, mi, st.megafauna);
+        if (megafauna_drawn(in.arena, mi.camera)) {
+            WhaleSongInputs wi;
+            wi.arena = in.arena;
+            wi.camera = mi.camera;
+            wi.on_ship = in.predicted != nullptr && in.predicted->parent_ship_id != 0;
+            wi.listener = st.listener.position;
+            wi.listener_yaw = st.listener.yaw;
+            wi.dt = in.dt;
+            step_whale_song(st.whale_song_cooldown, st.megafauna.whales, wi, st.sounds);
+        }
     }
 }
 
@@ -783,6 +793,19 @@ void play_frame_music(WorldFrameState& st, const WorldFrameInputs& in, SfxEngine
     const MusicRequest m = step_music_state(st.music_intensity, in.playout->drawn->snapshot, in.dt);
     sfx.update_music_state(in.arena, m.intensity, m.forced, m.tick, m.shanty);
     sfx.pump_web_audio();
+    ShantyInputs si;
+    si.snap = &in.playout->drawn->snapshot;
+    si.alpha = in.playout->alpha;
+    si.extrapolation_s = in.playout->extrapolation_s;
+    si.local_entity = in.local_entity;
+    si.arena = in.arena;
+    si.layout = in.layout;
+    si.listener = st.listener.position;
+    si.listener_yaw = st.listener.yaw;
+    si.enclosed = st.listener.enclosed;
+    st.shanty_sounds.clear();
+    step_shanty_notes(st.shanty_step, m.shanty, si, st.shanty_sounds);
+    play_world_sounds(sfx, st.shanty_sounds);
 }
 
 void submit_world_frame(WorldFrameState& st, const WorldFrameInputs& in, RenderPipeline& rp,

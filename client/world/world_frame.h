@@ -168,6 +168,9 @@ struct WorldFrameState {
     WorldWeather weather;    // the frame's weather and wind drift
     ShipSoundState ship_sounds;
     float music_intensity = 0.0f;  // the smoothed combat intensity the music follows
+    float whale_song_cooldown = 0.0f;  // seconds until a whale may sing again
+    int32_t shanty_step = -1;          // the tune's step last played, -1 while nobody plays
+    WorldSoundQueue shanty_sounds;     // the notes of this frame's step
     AmbientState ambient;    // embers, burning ground, dust motes and seagulls
     ExploredMarks explored;  // the generated level's chambers and passages walked through
     InstanceStreaming streaming;  // grass, pavers and underwater life around the camera
@@ -257,7 +260,8 @@ render_diag::CpuPhase profiler_phase_of(WorldPhase p);
 void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMeshSink& sink);
 
 // The frame's music, once a frame with a snapshot drawn: the intensity and
-// flags of step_music_state handed to the sound engine, then its pump.
+// flags of step_music_state handed to the sound engine, then its pump; then
+// the shanty notes of a new step of the tune.
 void play_frame_music(WorldFrameState& st, const WorldFrameInputs& in, SfxEngine& sfx);
 
 // The dynamic vertices drawn: the smaller of the list and the capacity, in whole triangles.

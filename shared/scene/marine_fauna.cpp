@@ -348,6 +348,7 @@ void evaluate_great_whales(ArenaId arena, IslandBiome biome, uint64_t seed, floa
         wh.blow = std::clamp(pulse * dec.blow_strength, 0.0f, 1.0f);
         wh.breaching = dec.breaching;
         wh.mood = dec.mood;
+        wh.surfacing = pulse;
         wh.tail_slap = dec.tail_slap_flag != 0 ? sin_f(4.5f * time) * 0.5f + 0.5f : 0.0f;
         out.push_back(wh);
     }

@@ -57,6 +57,7 @@ struct GreatWhaleInstance {
     uint8_t breaching = 0;
     uint8_t mood = 0;
     float tail_slap = 0.0f;   // 0..1
+    float surfacing = 0.0f;   // 0..1: a sine hump over the first 4.2 s of each cycle
     bool operator==(const GreatWhaleInstance&) const = default;
 };
 

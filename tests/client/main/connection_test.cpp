@@ -267,6 +267,44 @@ TEST(RemoteVoiceHook, DecodedVoicePlaysFromTheSpeakersMouth) {
     audio::reset_mixer_for_test(st);
 }
 
+// A voice and an event sound from the colosseum's pit, heard by ears above
+// its closed cover (the camera's, with no warrior predicted), are muffled as
+// a footstep there is; beside the pit they are not.
+TEST(RemoteVoiceHook, VoicesAndEventSoundsBehindTheLevelAreOccluded) {
+    ClientApp& a = g_app;
+    audio::AudioState& st = audio::audio_state();
+    audio::reset_mixer_for_test(st);
+    init_offline_for_test(a.sfx);
+    wire_server_handler_hooks(a);
+    a.session.pred.valid = false;
+    a.world.matrices.eye = Vec3{68.0f, 5.0f, 17.2f};
+    const Vec3 in_pit{68.0f, 0.5f, 17.2f}, beside{66.0f, 4.0f, 17.2f};
+    const std::vector<float> samples(160, 0.25f);
+    struct Case {
+        Vec3 at;
+        bool occluded;
+    } cases[] = {{in_pit, true}, {beside, false}};
+    for (const Case& c : cases) {
+        audio::reset_mixer_for_test(st);
+        init_offline_for_test(a.sfx);
+        a.session.hooks.push_remote_voice(42, samples, c.at);
+        EXPECT_EQ(st.remote_voices[0].spatial.occluded, c.occluded) << "voice at y " << c.at.y;
+        a.combat.sounds.clear();
+        CombatEventMsg e;
+        e.kind = CombatEventKind::Hit;
+        e.actor_id = 900;
+        e.pos = c.at - Vec3{0.0f, 0.35f, 0.0f};  // raised 0.35 m for the test
+        a.session.hooks.on_combat_event(e);
+        ASSERT_FALSE(a.combat.sounds.empty());
+        EXPECT_EQ(a.combat.sounds.front().params.occluded, c.occluded) << "event at y " << c.at.y;
+    }
+    a.combat.sounds.clear();
+    a.world.matrices.eye = Vec3{};
+    a.sfx.shutdown();
+    a.session.hooks = SessionShellHooks{};
+    audio::reset_mixer_for_test(st);
+}
+
 // A server of another protocol version: the tome opens on its notice and
 // the pointer is freed, the system pointer only while no agent steers.
 TEST(ProtocolMismatchHook, OpensTheTomeAndFreesThePointer) {

@@ -2,8 +2,9 @@
 // tarnwick_server with SDL's file-writing audio driver, walks and swings. The
 // client reports the stream frame at which each effect voice starts; with the
 // music off the written sound is silent until the first voice and holds each
-// footstep and the blade's whoosh at its frame; with the effects off and the
-// music on, the song fills the stream.
+// footstep and the blade's whoosh at its frame, and at sea a whale's song
+// and aboard a shanty note; with the effects off and the music on, the song
+// fills the stream.
 #include "client_run.h"
 
 #include <gtest/gtest.h>
@@ -64,16 +65,26 @@ std::vector<Burst> bursts(const std::vector<float>& stereo, double floor) {
 // the device stream and the frames fall apart, and the timing says nothing.
 using test::kUnderAddressSanitizer;
 
-// One "[audio] voice <type> starts at frame <n> level <g>" line of the
-// client: n is the index in the written stream of the voice's first frame, or
-// earlier by the silence SDL writes before the device's first callback; g is
-// the voice's gain times its spatial gain.
+// One "[audio] voice <type> starts at frame <n> level <g> length <s> pitch
+// <p>" line of the client: n is the index in the written stream of the
+// voice's first frame, or earlier by the silence SDL writes before the
+// device's first callback; g is the voice's gain times its spatial gain, s
+// its length in seconds and p its pitch.
 struct VoiceStart {
     unsigned type = 0;
     size_t frame = 0;
-    float level = 0.0f;
+    float level = 0.0f, length = 0.0f, pitch = 0.0f;
 };
 constexpr unsigned kWhooshType = 0, kFootstepType = 8;
+// The own swing's whoosh: the swing sound (0.24 s at gain 0.65, pitch 1)
+// centred at gain 0.85. Startled crows sound a voice of the same type under
+// their caw (0.26 s, higher), and other warriors' swings come from where
+// they stand at another pitch: neither is the own whoosh.
+constexpr float kWhooshLength_s = 0.24f, kWhooshLevel = 0.65f * 0.85f;
+bool own_whoosh(const VoiceStart& v) {
+    return v.type == kWhooshType && std::fabs(v.length - kWhooshLength_s) < 1e-3f && std::fabs(v.pitch - 1.0f) < 1e-3f &&
+           std::fabs(v.level - kWhooshLevel) < 2e-3f;
+}
 
 std::vector<VoiceStart> voice_starts(const std::string& out) {
     std::vector<VoiceStart> starts;
@@ -82,8 +93,10 @@ std::vector<VoiceStart> voice_starts(const std::string& out) {
         unsigned type = 0;
         unsigned long long frame = 0;
         float level = 0.0f;
-        if (std::sscanf(out.c_str() + at, "[audio] voice %u starts at frame %llu level %f", &type, &frame, &level) == 3)
-            starts.push_back({type, static_cast<size_t>(frame), level});
+        float length = 0.0f, pitch = 0.0f;
+        if (std::sscanf(out.c_str() + at, "[audio] voice %u starts at frame %llu level %f length %f pitch %f", &type,
+                        &frame, &level, &length, &pitch) == 5)
+            starts.push_back({type, static_cast<size_t>(frame), level, length, pitch});
     }
     return starts;
 }
@@ -138,9 +151,17 @@ double walk_fps(const std::string& out) {
 const std::string kWalkAndSwing = "1:await:standing;2:click;3:await:swinging;4:await:ready;5:key_down:W;"
                                   "6:await:walked:" + std::to_string(kWalk_m) +
                                   ";7:key_up:W;8:await:still;12:click;13:await:swinging;14:await:ready;18:quit";
+// Then to sea: the sandbox's sea scene puts the warrior on a skiff; from
+// there it swims out over the harbour whale's round, where a surfacing
+// whale sings (a voice of type 24); back aboard the scene's skiff the J key
+// takes up an instrument, and the tune's next step sounds (type 17).
+constexpr unsigned kWhaleSongType = 24, kShantyNoteType = 17;
+const std::string kWalkSwingAndSea = kWalkAndSwing.substr(0, kWalkAndSwing.rfind("18:quit")) +
+                                     "16:qa_wave6_scene:1;17:await:aboard;18:teleport:18,0.5,147;19:await:at:18,147;"
+                                     "20:await:voice:24;22:qa_wave6_scene:1;23:await:aboard;24:key:J;"
+                                     "25:await:voice:17;30:quit";
 
-test::RunResult walk_and_swing(const test::RunningServer& srv, const fs::path& home) {
-    const std::string& script = kWalkAndSwing;
+test::RunResult walk_and_swing(const test::RunningServer& srv, const fs::path& home, const std::string& script) {
     const fs::path sound = home / "sound.raw";
     // The script ends the run, however slowly a loaded machine draws its
     // frames: twice the usual time is allowed (the checks follow the
@@ -179,9 +200,9 @@ TEST(ClientSoundE2E, FootstepsAndTheWhooshAreHeardAtTheirFramesAndTheMusicPlays)
 
     // 1. The effects alone (the song would sound in every window).
     const fs::path home = home_with_settings("tw_client_sound_", "music_vol=0\n");
-    const test::RunResult r = walk_and_swing(srv, home);
+    const test::RunResult r = walk_and_swing(srv, home, kWalkSwingAndSea);
     const std::vector<float> heard = read_stream(home / "sound.raw");
-    ASSERT_FALSE(r.timed_out) << test::script_stuck_at(r.out, kWalkAndSwing) << "\n" << r.out;
+    ASSERT_FALSE(r.timed_out) << test::script_stuck_at(r.out, kWalkSwingAndSea) << "\n" << r.out;
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const std::vector<VoiceStart> starts = voice_starts(r.out);
     ASSERT_FALSE(starts.empty()) << r.out;
@@ -197,7 +218,7 @@ TEST(ClientSoundE2E, FootstepsAndTheWhooshAreHeardAtTheirFramesAndTheMusicPlays)
     size_t loud_before = 0;
     for (size_t i = 0; i < 2 * first; ++i) loud_before += heard[i] != 0.0f;
     EXPECT_EQ(loud_before, 0u) << "before frame " << first;
-    // Every clear footstep (a 0.11 s voice) and the swing's whoosh begin in
+    // Every clear footstep (a 0.11 s voice) and each swing's whoosh begin in
     // the stream within the slack after their reported frames; the whoosh
     // rises there, at least four times as loud as the 20 ms before the frame
     // that reported it (other walkers' steps sound around it, so being heard
@@ -208,27 +229,46 @@ TEST(ClientSoundE2E, FootstepsAndTheWhooshAreHeardAtTheirFramesAndTheMusicPlays)
     const size_t frame_span = fps > 0.0 ? static_cast<size_t>(1.25 * kRate_hz / fps) : 0;
     size_t steps = 0, whooshes = 0;
     for (const VoiceStart& v : starts) {
-        if ((v.type != kFootstepType && v.type != kWhooshType) || v.level < kClearLevel) continue;
+        const bool whoosh = own_whoosh(v);
+        if ((v.type != kFootstepType && !whoosh) || v.level < kClearLevel) continue;
         const double loudest = loudest_window(heard, v.frame, v.frame + kStreamSlack + kRate_hz / 8);
         EXPECT_GT(loudest, kHeard) << "voice " << v.type << " level " << v.level << " at "
                                    << v.frame / double(kRate_hz) << " s: " << seen;
-        if (v.type == kWhooshType) {
+        if (whoosh) {
             const size_t rise_at = v.frame - std::min(v.frame, frame_span);
             const double before = loudest_window(heard, rise_at - std::min(rise_at, kRiseWindow), rise_at);
             EXPECT_GT(loudest, 4.0 * before) << "the whoosh at " << v.frame / double(kRate_hz) << " s: " << seen;
         }
-        (v.type == kFootstepType ? steps : whooshes) += 1;
+        (whoosh ? whooshes : steps) += 1;
     }
     std::printf("[sound] walked %d m at %.1f frames a second: %zu clear footsteps\n", kWalk_m, fps, steps);
     if (fps >= kMinWalkFps) EXPECT_GE(steps, 3u) << "walking " << kWalk_m << " m: " << seen << "\n" << r.out;
     else std::printf("[sound] the footsteps are not checked below %.0f frames a second\n", kMinWalkFps);
-    EXPECT_GE(whooshes, 1u) << "the swing's whoosh was not reported: " << r.out;
+    // Both swings whoosh, the second (from a standing start, on a frame that
+    // may send its inputs after the server has the blade released) too.
+    EXPECT_GE(whooshes, 2u) << "a swing's whoosh was not reported: " << r.out;
+    // At sea the whale's song (the last one started: the script waited on
+    // it out over the whale's round) and, aboard, the first shanty note are
+    // in the stream after their frames, at a tenth of their level or more
+    // (the song from the water's surface comes muffled and faint).
+    const auto whale = std::find_if(starts.rbegin(), starts.rend(),
+                                    [](const VoiceStart& x) { return x.type == kWhaleSongType; });
+    const auto note = std::find_if(starts.begin(), starts.end(),
+                                   [](const VoiceStart& x) { return x.type == kShantyNoteType; });
+    ASSERT_NE(whale, starts.rend()) << "no whale song: " << r.out;
+    ASSERT_NE(note, starts.end()) << "no shanty note: " << r.out;
+    for (const VoiceStart* v : {&*whale, &*note}) {
+        const double loudest = loudest_window(heard, v->frame, v->frame + kStreamSlack + kRate_hz / 2);
+        std::printf("[sound] voice %u at %.2f s level %.4f: loudest window %.5f\n", v->type,
+                    v->frame / double(kRate_hz), v->level, loudest);
+        EXPECT_GT(loudest, 0.1 * v->level) << "voice " << v->type << " at " << v->frame / double(kRate_hz) << " s: " << seen;
+    }
     fs::remove_all(home);
 
     // 2. The effects and voices at 0, the music at 0.52: the song fills the
     // stream from its first second on.
     const fs::path music_home = home_with_settings("tw_client_sound_music_", "sfx_vol=0\nmusic_vol=0.52\nvoice_vol=0\n");
-    const test::RunResult m = walk_and_swing(srv, music_home);
+    const test::RunResult m = walk_and_swing(srv, music_home, kWalkAndSwing);
     const std::vector<float> music = read_stream(music_home / "sound.raw");
     ASSERT_EQ(m.exit_code, 0) << m.err;
     ASSERT_GT(music.size(), static_cast<size_t>(2 * kRate_hz * 3)) << m.err;

@@ -292,6 +292,32 @@ TEST(InputTickEffects, AnAttackWhileSheathedShowsTheHint) {
     EXPECT_EQ(p.s.cue_timers.sheathed_hint_s, 0.0f);
 }
 
+// A snapshot that carries the warrior from its windup into the release
+// between two ticks (the server ran the swing on while a slow frame held its
+// inputs back) still sounds the whoosh, once, on the next tick.
+TEST(InputTickEffects, AReleaseTheSnapshotBroughtSoundsOnTheNextTick) {
+    PredictingSession p(1);
+    HeldControls held;
+    held.attack_request = 1;
+    auto whooshes_now = [&p] {
+        SoundCue cues[kSoundCueQueue];
+        const size_t n = drain_sound_cues(p.s.sound_cues, cues, kSoundCueQueue);
+        int w = 0;
+        for (size_t k = 0; k < n; ++k) w += cues[k].kind == SoundCueKind::ReleaseWhoosh;
+        return w;
+    };
+    run_one_input_tick(p.s, held);
+    ASSERT_EQ(p.s.pred.state.phase, CombatPhase::Windup);
+    EXPECT_EQ(whooshes_now(), 0);
+    held.attack_request = 0;
+    p.s.pred.state.phase = CombatPhase::Release;  // as the reconciliation adopts it
+    p.s.pred.state.phase_timer = 0.0f;
+    run_one_input_tick(p.s, held);
+    EXPECT_EQ(whooshes_now(), 1);
+    for (int i = 0; i < 60; ++i) run_one_input_tick(p.s, held);
+    EXPECT_EQ(whooshes_now(), 0);
+}
+
 // The own riposte becoming armed (a blade clash ending) fires haptic profile
 // 6 through the recorder: counted, in the ring and played on the platform
 // (its duration 22, intensity 0.78, sharpness 0.95), and on a pad's rumble.

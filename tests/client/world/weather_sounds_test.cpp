@@ -177,5 +177,184 @@ TEST(FrameMusicTest, TheSmoothingStopsAtTheTargetAndIgnoresABadStep) {
     }
 }
 
+// The whales: open sea west of the home island (arena 9, no layout), the
+// listener at the camera; a whale 30 m off at the surface.
+procgen::GreatWhaleInstance whale_at(const Vec3& p, float surfacing) {
+    procgen::GreatWhaleInstance w;
+    w.id = 1;
+    w.pos = p;
+    w.surfacing = surfacing;
+    return w;
+}
+
+WhaleSongInputs at_sea(const Vec3& camera, bool on_ship) {
+    WhaleSongInputs in;
+    in.arena = ArenaId::OpenOcean;
+    in.camera = camera;
+    in.on_ship = on_ship;
+    in.listener = camera;
+    in.dt = 1.0f / 60.0f;
+    return in;
+}
+
+TEST(WhaleSong, TheFirstSurfacingAudibleWhaleSingsThenEighteenSecondsOfSilence) {
+    const Vec3 ear{0.0f, 2.0f, 0.0f};
+    struct Case {
+        const char* what;
+        std::vector<procgen::GreatWhaleInstance> whales;
+        bool on_ship;
+        int sung;  // index of the whale heard, -1 none
+        float level;
+    } cases[] = {
+        {"below the surfacing threshold", {whale_at({15, -3, 0}, 0.6f)}, true, -1, 0.0f},
+        {"surfacing, heard from the deck", {whale_at({15, -3, 0}, 0.61f)}, true, 0, 0.26f},
+        {"two audible: the first in the list", {whale_at({15, -3, 0}, 0.9f), whale_at({-12, -3, 0}, 0.9f)}, true, 0, 0.26f},
+        {"too far for gain 0.015: the next one sings",
+         {whale_at({40, -3, 0}, 0.9f), whale_at({-12, -3, 0}, 0.9f)}, true, 1, 0.26f},
+        {"beyond the 105 m range", {whale_at({120, -3, 0}, 0.9f)}, true, -1, 0.0f},
+    };
+    for (const Case& c : cases) {
+        float cooldown = 0.0f;
+        WorldSoundQueue q;
+        step_whale_song(cooldown, c.whales, at_sea(ear, c.on_ship), q);
+        if (c.sung < 0) {
+            EXPECT_EQ(q.count, 0u) << c.what;
+            EXPECT_EQ(cooldown, 0.0f) << c.what;
+            continue;
+        }
+        ASSERT_EQ(q.count, 1u) << c.what;
+        const WorldSound& s = q.items[0];
+        EXPECT_EQ(s.kind, WorldSoundKind::WhaleSong) << c.what;
+        EXPECT_FLOAT_EQ(s.volume, c.level) << c.what;
+        EXPECT_FLOAT_EQ(s.pitch, 0.96f) << c.what;
+        const SpatialAudioParams want = compute_spatial_audio_params(ear, 0.0f, c.whales[c.sung].pos, false, false,
+                                                                     105.0f, false);
+        EXPECT_FLOAT_EQ(s.params.gain, want.gain) << c.what;
+        EXPECT_GT(s.params.gain, 0.015f) << c.what;
+        EXPECT_FLOAT_EQ(cooldown, 18.0f) << c.what;
+    }
+    // The cooldown: silent for 18 s, then the whale sings again.
+    float cooldown = 0.0f;
+    WorldSoundQueue q;
+    const std::vector<procgen::GreatWhaleInstance> one{whale_at({15, -3, 0}, 0.9f)};
+    WhaleSongInputs in = at_sea(ear, true);
+    step_whale_song(cooldown, one, in, q);
+    in.dt = 1.0f;
+    for (int i = 0; i < 17; ++i) step_whale_song(cooldown, one, in, q);
+    EXPECT_EQ(q.count, 1u);
+    EXPECT_FLOAT_EQ(cooldown, 1.0f);
+    step_whale_song(cooldown, one, in, q);
+    EXPECT_EQ(q.count, 2u);
+}
+
+TEST(WhaleSong, UnderTheSeaItIsClearAndOnLandQuieterAndMuffled) {
+    // Out on the open sea, a whale 4 m below and 4 m beside the ears.
+    const float x = 600.0f, z = 600.0f;
+    const std::vector<procgen::GreatWhaleInstance> one{whale_at({x + 4.0f, -5.0f, z}, 0.9f)};
+    WorldSoundQueue q;
+    float cooldown = 0.0f;
+    step_whale_song(cooldown, one, at_sea({x, -1.0f, z}, false), q);  // a swimmer's camera under the surface
+    cooldown = 0.0f;
+    step_whale_song(cooldown, one, at_sea({x, 1.0f, z}, false), q);   // above the water, on no deck
+    ASSERT_EQ(q.count, 2u);
+    EXPECT_FLOAT_EQ(q.items[0].volume, 0.26f);
+    EXPECT_FLOAT_EQ(q.items[1].volume, 0.16f);
+    EXPECT_FALSE(q.items[0].params.occluded);
+    EXPECT_TRUE(q.items[1].params.occluded);
+}
+
+TEST(ShantyNotes, TheStepAdvancesEveryFiveEighteenthsOfASecondOfSnapshotTime) {
+    struct Case {
+        uint32_t tick;
+        float alpha, extrapolation_s;
+        int32_t step;
+    } cases[] = {
+        {0, 0.0f, 0.0f, 0},
+        {16, 0.0f, 0.0f, 0},       // 0.2667 s
+        {17, 0.0f, 0.0f, 1},       // 0.2833 s
+        {16, 0.0f, 0.02f, 1},      // the extrapolation carries it over
+        {16, 0.0f, -1.0f, 0},      // a negative lead counts as none
+        {16, 1.0f, 0.0f, 1},       // the blend: a further 1/60 s
+        {534, 0.0f, 0.0f, 0},      // 8.9 s: 32 steps, the tune comes round
+        {517, 0.0f, 0.0f, 31},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(shanty_step_at(c.tick, c.alpha, c.extrapolation_s), c.step)
+            << "tick " << c.tick << " alpha " << c.alpha << " e " << c.extrapolation_s;
+}
+
+CombatantState player(uint64_t id, const Vec3& pos, uint8_t instrument) {
+    CombatantState c;
+    c.entity_id = id;
+    c.pos = pos;
+    cf::shanty_instrument(c) = instrument;
+    return c;
+}
+
+TEST(ShantyNotes, EachPlayerSoundsANewStepOnceFromAboveItsFeet) {
+    WorldSnapshotMsg snap;
+    snap.tick = 17;
+    snap.combatants = {player(7, {0, 0, 0}, 2), player(8, {4, 0, 0}, 1), player(9, {1, 0, 1}, 0),
+                       player(10, {30, 0, 0}, 4)};
+    CombatantState fallen = player(11, {1, 0, 0}, 3);
+    fallen.phase = CombatPhase::Shattered;
+    snap.combatants.push_back(fallen);
+    ShantyInputs in;
+    in.snap = &snap;
+    in.local_entity = 7;
+    in.arena = ArenaId::OpenOcean;
+    in.listener = {0.0f, 1.5f, 0.0f};
+    int32_t last = -1;
+    WorldSoundQueue q;
+    step_shanty_notes(last, true, in, q);
+    EXPECT_EQ(last, 1);
+    // The own drum (local) and the xylophone 4 m off; the flute 30 m off is
+    // out of the 26 m range; no instrument, or shattered: nothing.
+    ASSERT_EQ(q.count, 2u);
+    EXPECT_EQ(q.items[0].kind, WorldSoundKind::ShantyNote);
+    EXPECT_EQ(q.items[0].variant, 2);
+    EXPECT_TRUE(q.items[0].local);
+    EXPECT_EQ(q.items[1].variant, 1);
+    EXPECT_FALSE(q.items[1].local);
+    for (size_t i = 0; i < q.count; ++i) {
+        EXPECT_EQ(q.items[i].step, 1);
+        EXPECT_FLOAT_EQ(q.items[i].volume, 0.58f);
+    }
+    const SpatialAudioParams far = compute_spatial_audio_params(in.listener, 0.0f, {4.0f, 1.15f, 0.0f}, false, false,
+                                                                26.0f, false);
+    EXPECT_FLOAT_EQ(q.items[1].params.gain, far.gain);
+    // The same step again: nothing new; the next step sounds again.
+    step_shanty_notes(last, true, in, q);
+    EXPECT_EQ(q.count, 2u);
+    snap.tick = 34;
+    step_shanty_notes(last, true, in, q);
+    EXPECT_EQ(q.count, 4u);
+    // Nobody playing: the tune restarts, and the same step sounds once more.
+    step_shanty_notes(last, false, in, q);
+    EXPECT_EQ(last, -1);
+    step_shanty_notes(last, true, in, q);
+    EXPECT_EQ(q.count, 6u);
+}
+
+TEST(ShantyNotes, APlayerAboardIsHeardFromTheDeckInTheWorld) {
+    WorldSnapshotMsg snap;
+    ShipState ship;
+    ship.ship_id = 5;
+    ship.pos = {100.0f, 0.0f, 0.0f};
+    snap.ships = {ship};
+    CombatantState c = player(8, {0.0f, 1.0f, 0.0f}, 1);
+    cf::ship_id(c) = 5;
+    snap.combatants = {c};
+    ShantyInputs in;
+    in.snap = &snap;
+    in.arena = ArenaId::OpenOcean;
+    in.listener = {100.0f, 1.0f, 6.0f};
+    int32_t last = -1;
+    WorldSoundQueue q;
+    step_shanty_notes(last, true, in, q);
+    ASSERT_EQ(q.count, 1u);
+    EXPECT_NEAR(q.items[0].params.distance, std::hypot(6.0f, 1.15f), 1e-3f);
+}
+
 }  // namespace
 }  // namespace tw
