@@ -919,7 +919,7 @@ TEST(WorldSceneSea, ABladeClashsSparksAndAFallsRippleAreDrawnWhereTheirQuadsAndB
     test::rasterise_coverage(sparks, with.view_proj, w, h, spark_px, true);
     test::rasterise_coverage(ripple, with.view_proj, w, h, band_px, true);
     const std::vector<uint8_t> near_sparks = test::dilate(spark_px, w, h, 1), near_band = test::dilate(band_px, w, h, 1);
-    constexpr int kWaterDelta = 2;
+    constexpr int kWaterDelta = 1;
     int shaded = 0, shaded_in_band = 0, band = 0;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
