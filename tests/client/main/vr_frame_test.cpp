@@ -143,6 +143,9 @@ TEST(VrFrame, AHandPushesTheHubsDoorOnceACooldown) {
     VrFrameState sea;
     sea.rig_origin = st.rig_origin;
     EXPECT_FALSE(step_vr_door_push(sea, 0.02f, true, ArenaId::OpenOcean, f, nullptr));
+    // Once the player has left the hub, its doors are gone from the list.
+    st.door_cooldown_s = 0.0f;
+    EXPECT_FALSE(step_vr_door_push(st, 0.02f, true, ArenaId::OpenOcean, f, nullptr)) << "the hub's doors kept at sea";
 }
 
 }  // namespace
