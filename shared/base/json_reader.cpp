@@ -24,6 +24,8 @@ constexpr unsigned kReadFlags = rapidjson::kParseInsituFlag | rapidjson::kParseV
                                 rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseNumbersAsStringsFlag;
 // The deepest nesting any caller may allow: the reader recurses once a level.
 constexpr int kHardMaxDepth = 256;
+// Zero bytes after the text: the terminator and the reads past a last lead byte.
+constexpr size_t kTailZeros = 4;
 
 struct TreeBuilder : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TreeBuilder> {
     const Limits& limits;
@@ -161,7 +163,13 @@ bool parse(std::string_view text, Value& out, std::string& reason, const Limits&
         reason = "JSON: text too large";
         return false;
     }
-    std::string buffer(text);  // decoded in place; ends in a zero byte
+    // Decoded in place, and ended by zero bytes: the UTF-8 check takes a lead
+    // byte's continuation bytes before it looks at them, up to three past a
+    // lead at the very end, and those reads must stay inside the copy.
+    std::string buffer;
+    buffer.reserve(text.size() + kTailZeros);
+    buffer.assign(text);
+    buffer.append(kTailZeros, '\0');
     rapidjson::InsituStringStream stream(buffer.data());
     TreeBuilder builder(limits, out);
     rapidjson::Reader reader;

@@ -32,6 +32,9 @@ TEST(JsonReader, RefusesWhatIsNotOneWellFormedValue) {
              {"\"\\ud800\"", "JSON: lone surrogate"},
              {"\"\xC3\x28\"", "JSON: invalid UTF-8"},
              {"\"\xED\xA0\x80\"", "JSON: invalid UTF-8"},  // an encoded surrogate
+             // A lead byte last: its continuation bytes are read past the end.
+             {"\"" + std::string(40, 'a') + "\xF0", "JSON: invalid UTF-8"},
+             {"[\"" + std::string(40, 'a') + "\xE2", "JSON: invalid UTF-8"},
              {"[1e999]", "JSON: number out of range"},
              {"[-1e400]", "JSON: number out of range"},
              {"[1.]", "JSON: bad number"},
