@@ -1,5 +1,5 @@
 // The pocket crypt's backend replies: a strict, capped check of the reply
-// text, then a small scanner that reads keys without building a tree, the
+// text by the project's JSON reader, then a small scanner that reads keys without building a tree, the
 // snapshot and chat readers on top of it, the error-text rule and the escape
 // for JSON string values we write.
 //
