@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+// fuzz-links: tw_client_assets
 #include "client/assets/glb_reader.h"
 #include "client/assets/world_kit_library.h"
 
