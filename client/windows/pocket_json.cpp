@@ -1,8 +1,6 @@
 // The pocket crypt's reply readers (see pocket_json.h).
 #include "client/windows/pocket_json.h"
 
-#include "shared/base/json_reader.h"
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +16,7 @@ bool is_space(char c) { return kWhitespace.find(c) != std::string_view::npos; }
 
 }  // namespace
 
-bool is_sound_reply(std::string_view text) {
+json::Value sound_reply_tree(std::string_view text) {
     json::Limits limits;
     limits.max_bytes = kPocketMaxReplyBytes;
     limits.max_depth = kPocketMaxJsonDepth;
@@ -26,8 +24,11 @@ bool is_sound_reply(std::string_view text) {
     limits.max_number_chars = kPocketMaxNumberChars;
     json::Value reply;
     std::string reason;
-    return json::parse(text, reply, reason, limits) && reply.kind == json::Value::Kind::Object;
+    if (!json::parse(text, reply, reason, limits) || reply.kind != json::Value::Kind::Object) return {};
+    return reply;
 }
+
+bool is_sound_reply(std::string_view text) { return sound_reply_tree(text).kind == json::Value::Kind::Object; }
 
 size_t find_key_value_start(std::string_view text, std::string_view key) {
     std::string needle;
