@@ -363,7 +363,9 @@ TEST(SupportDesk, RepliesAreReadWholeAsJson) {
         std::vector<support::SupportSubmissionRow> rows;
         EXPECT_EQ(support::parse_support_list_response(c.body, rows), c.ok) << c.name;
         ASSERT_EQ(rows.size(), c.rows) << c.name;
-        if (!rows.empty()) EXPECT_EQ(rows[0].subject, c.first_subject) << c.name;
+        if (!rows.empty()) {
+            EXPECT_EQ(rows[0].subject, c.first_subject) << c.name;
+        }
     }
     support::SupportSubmissionDetail d;
     EXPECT_FALSE(support::parse_support_detail_response(R"({"x":{"submissionId":"inner"}})", d));
