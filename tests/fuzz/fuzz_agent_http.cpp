@@ -2,7 +2,9 @@
 // the way a connection fills its buffer (a cut at a time, so every prefix
 // is read first), and the JSON-RPC reader of a whole request's body. The
 // first two bytes pick the port and the cut. Calls that act on the game
-// are only read (their method, id, tool name and arguments), never run.
+// are only read (their method, id, tool name and arguments), never run;
+// every other call's answer must be one sound JSON object, whatever id or
+// method the request carried.
 // fuzz-links: tw_client_qa
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include "client/main/agent_json.h"
 #include "client/main/client_app.h"
 #include "client/qa/agent_endpoint.h"
+#include "shared/base/json_reader.h"
 
 namespace {
 
@@ -33,7 +36,11 @@ void read_rpc(std::string_view body) {
         (void)json_quote(s);
         return;
     }
-    (void)handle_rpc_call(tw::g_app, body);
+    const RpcOutcome o = handle_rpc_call(tw::g_app, body);
+    if (o.body.empty()) return;
+    tw::json::Value answer;
+    std::string why;
+    if (!tw::json::parse(o.body, answer, why) || answer.kind != tw::json::Value::Kind::Object) __builtin_trap();
 }
 
 }  // namespace
