@@ -4,12 +4,12 @@
 // through the skeleton loader, the world-kit loader and the override checks,
 // which must each refuse cleanly or produce meshes whose indices stay inside
 // their vertex lists.
+// fuzz-links: tw_client_assets
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
-// fuzz-links: tw_client_assets
 #include "client/assets/glb_reader.h"
 #include "client/assets/world_kit_library.h"
 
