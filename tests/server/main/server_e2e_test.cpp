@@ -336,7 +336,7 @@ TEST(ServerEndToEnd, StartupFailuresPrintOneLineAndExitOne) {
               "[server] FATAL: --local-sandbox cannot run with TW_VESK_API_URL, TW_INTERNAL_SECRET set: unset them for a "
               "loopback-only sandbox, or drop --local-sandbox for a public server\n"},
              {"port in use", {"--port", std::to_string(busy)}, {},
-              "[server] failed to bind ENet UDP port " + std::to_string(busy) + "\n"},
+              "[server] FATAL: failed to bind ENet UDP port " + std::to_string(busy) + "\n"},
              {"missing mesh secret", {"--port", own_port(), "--mesh-pod-id", "2"}, {},
               "[mesh] FATAL: --mesh-pod-id outside --local-sandbox requires TW_MESH_SECRET (>= 16 chars)\n"},
              {"short mesh secret", {"--port", own_port(), "--mesh-pod-id", "2"}, {"TW_MESH_SECRET=short"},
@@ -850,6 +850,9 @@ TEST(ServerEndToEnd, FramingFaultsCloseWithTheirCodes) {
     const std::vector<uint8_t> more = ws_client_frame(0, big.data(), big.size(), true);
     frags.insert(frags.end(), more.begin(), more.end());
     EXPECT_EQ(closed_with(frags, true), 1009) << "fragments past 64 KiB";
+    const std::vector<uint8_t> bad_reason = {0x03, 0xE8, 'b', 'y', 0xFF};
+    EXPECT_EQ(closed_with(ws_client_frame(8, bad_reason.data(), bad_reason.size(), true), true), 1007)
+        << "a close reason that is not UTF-8";
     // A hello in two fragments is one message.
     WsClient f;
     ASSERT_TRUE(f.connect("127.0.0.1", http, 3000));
