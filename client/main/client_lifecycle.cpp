@@ -195,8 +195,52 @@ void stop_local_server(ClientSession& s) {
     if (local_server_alive(s.local_server_pid)) {
         std::printf("[app] stopping the local server (pid %d)\n", static_cast<int>(s.local_server_pid));
         kill(s.local_server_pid, SIGTERM);
+        // Its own shut-down is quick; waiting for it leaves no server behind us.
+        const auto stopped_by = std::chrono::steady_clock::now() + kLocalServerGrace;
+        while (local_server_alive(s.local_server_pid) && std::chrono::steady_clock::now() < stopped_by)
+            std::this_thread::sleep_for(kLocalServerPoll);
     }
     s.local_server_pid = -1;
+}
+
+// The shut-down that needs neither the window nor the GPU: the worker
+// threads joined, the sound and the agent endpoint stopped, the session's
+// lines printed, the connection closed and the local server stopped.
+void end_session(ClientApp& a) {
+    const auto start = std::chrono::steady_clock::now();
+    // Worker threads first: each is told to stop, then joined.
+    a.asset_sync_stop.store(true, std::memory_order_release);
+    a.updater.request_stop();
+    if (a.asset_sync_thread.joinable()) a.asset_sync_thread.join();
+    if (a.qa_hooks.stop_workers) a.qa_hooks.stop_workers();
+    a.updater.join();
+    a.updater.busy.store(false, std::memory_order_release);
+    a.support_ui.engine->shutdown();
+    wait_for_cave_builds();
+    std::printf("[app] worker threads joined in %.0f ms\n",
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    std::fflush(stdout);
+    // Then the components, roughly in the reverse of their start.
+    a.sfx.shutdown();
+    if (a.qa_hooks.stop_endpoint) a.qa_hooks.stop_endpoint();
+    // What the session did, for operators and the end-to-end tests.
+    const double played_s = a.welcomed_at_s < 0.0 ? 0.0 : a.client_clock - a.welcomed_at_s;
+    std::printf("[session] welcomed=%d inputs_sent=%llu welcomed_s=%.3f local_server_pid=%d\n",
+                a.welcomed_at_s >= 0.0 ? 1 : 0, static_cast<unsigned long long>(a.inputs_sent), played_s,
+                static_cast<int>(a.session.local_server_pid));
+    std::printf("[session] %s\n", format_session_figures(a.session).c_str());
+    std::printf("[world] %s\n", world_frame_figures(a.world).c_str());
+    const glue::ResidentMemory mem = glue::resident_memory();
+    if (mem.valid) std::printf("[client] resident %.0f MB at exit, peak %.0f MB\n", mem.now_mb, mem.peak_mb);
+    std::printf("[net] %s\n", telemetry::write_net_telemetry_json(session_telemetry_snapshot(a.session)).c_str());
+    std::printf("[incidents] %s\n", telemetry::write_incident_json(a.session.correlator).c_str());
+    if (!a.input_script.empty()) {
+        std::printf("[input-script] done steps=%zu forward_first_seq=%u attacks_sent=%llu\n", a.input_script_next,
+                    a.forward_first_seq, static_cast<unsigned long long>(a.attack_inputs_sent));
+    }
+    std::fflush(stdout);
+    shutdown_session(a.session);
+    stop_local_server(a.session);
 }
 
 }  // namespace
@@ -270,40 +314,7 @@ void init_cb() {
 
 void cleanup_cb() {
     ClientApp& a = g_app;
-    const auto start = std::chrono::steady_clock::now();
-    // Worker threads first: each is told to stop, then joined.
-    a.asset_sync_stop.store(true, std::memory_order_release);
-    a.updater.request_stop();
-    if (a.asset_sync_thread.joinable()) a.asset_sync_thread.join();
-    if (a.qa_hooks.stop_workers) a.qa_hooks.stop_workers();
-    a.updater.join();
-    a.updater.busy.store(false, std::memory_order_release);
-    a.support_ui.engine->shutdown();
-    wait_for_cave_builds();
-    std::printf("[app] worker threads joined in %.0f ms\n",
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    std::fflush(stdout);
-    // Then the components, roughly in the reverse of their start.
-    a.sfx.shutdown();
-    if (a.qa_hooks.stop_endpoint) a.qa_hooks.stop_endpoint();
-    // What the session did, for operators and the end-to-end tests.
-    const double played_s = a.welcomed_at_s < 0.0 ? 0.0 : a.client_clock - a.welcomed_at_s;
-    std::printf("[session] welcomed=%d inputs_sent=%llu welcomed_s=%.3f local_server_pid=%d\n",
-                a.welcomed_at_s >= 0.0 ? 1 : 0, static_cast<unsigned long long>(a.inputs_sent), played_s,
-                static_cast<int>(a.session.local_server_pid));
-    std::printf("[session] %s\n", format_session_figures(a.session).c_str());
-    std::printf("[world] %s\n", world_frame_figures(a.world).c_str());
-    const glue::ResidentMemory mem = glue::resident_memory();
-    if (mem.valid) std::printf("[client] resident %.0f MB at exit, peak %.0f MB\n", mem.now_mb, mem.peak_mb);
-    std::printf("[net] %s\n", telemetry::write_net_telemetry_json(session_telemetry_snapshot(a.session)).c_str());
-    std::printf("[incidents] %s\n", telemetry::write_incident_json(a.session.correlator).c_str());
-    if (!a.input_script.empty()) {
-        std::printf("[input-script] done steps=%zu forward_first_seq=%u attacks_sent=%llu\n", a.input_script_next,
-                    a.forward_first_seq, static_cast<unsigned long long>(a.attack_inputs_sent));
-    }
-    std::fflush(stdout);
-    shutdown_session(a.session);
-    stop_local_server(a.session);
+    end_session(a);
     // The eye targets only borrow the runtime's swapchain textures: forget them first.
     a.openxr_eye_targets.shutdown();
     if (a.openxr_host.ready()) {
@@ -315,6 +326,13 @@ void cleanup_cb() {
     a.render.shutdown();
     imgui_glue::shutdown();
     gfx::shutdown();
+}
+
+void display_lost_cb() {
+    std::fprintf(stderr, "[client] FATAL: the display is gone (the connection to the window system was lost); the "
+                         "session ends\n");
+    std::fflush(stderr);
+    end_session(g_app);
 }
 
 }  // namespace tw
