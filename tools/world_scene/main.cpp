@@ -663,6 +663,20 @@ std::vector<tw::DestructibleBuildingNet> port_records() {
 
 // Moves what the batch built since `first` (and the shadow ranges closed
 // since `first_range`, and the open one) by `offset`.
+// A row of buildings before the eye: its foot this far ahead and this far
+// below the eye, the row's sideways axis and the yaw that turns fronts
+// toward the eye.
+struct BuildingRow {
+    tw::Vec3 side, foot;
+    float yaw;
+};
+BuildingRow building_row(float ahead_m, float below_m) {
+    const Run& run = g_run;
+    const tw::Vec3 ahead = tw::normalize_or_zero(tw::Vec3{run.look.x - run.eye.x, 0.0f, run.look.z - run.eye.z});
+    return {tw::normalize_or_zero(tw::cross(ahead, tw::Vec3{0.0f, 1.0f, 0.0f})),
+            run.eye + ahead * ahead_m - tw::Vec3{0.0f, below_m, 0.0f}, tw::atan2_f(-ahead.x, -ahead.z)};
+}
+
 void move_built_since(tw::MeshBatch& b, size_t first, size_t first_range, const tw::Vec3& offset) {
     for (size_t i = first; i < b.vertices.size(); ++i) {
         b.vertices[i].pos[0] += offset.x;
@@ -1220,11 +1234,9 @@ void draw(const Variant& v, double t) {
             constexpr uint8_t kSiteProgress = 120, kSiteFireHeat = 60;
             constexpr uint16_t kSiteBurningParts = (1u << 0) | (1u << 4);
             constexpr size_t kTownhouse = 2;  // of the port town's fixed buildings
-            const Run& run = g_run;
-            const tw::Vec3 ahead = tw::normalize_or_zero(tw::Vec3{run.look.x - run.eye.x, 0.0f, run.look.z - run.eye.z});
-            const tw::Vec3 side = tw::normalize_or_zero(tw::cross(ahead, tw::Vec3{0.0f, 1.0f, 0.0f}));
-            const tw::Vec3 foot = run.eye + ahead * 22.0f - tw::Vec3{0.0f, 2.0f, 0.0f};
-            const float yaw = tw::atan2_f(-ahead.x, -ahead.z);  // fronts toward the eye
+            const BuildingRow row = building_row(22.0f, 2.0f);
+            const tw::Vec3 &side = row.side, &foot = row.foot;
+            const float yaw = row.yaw;
             const size_t first = b.vertices.size();
             tw::procgen::BuildingSpec tavern = tw::procgen::make_starter_tavern_spec(foot - side * 9.0f, 0.0f);
             tavern.yaw = yaw;
@@ -1255,11 +1267,9 @@ void draw(const Variant& v, double t) {
     if (v.smithy_tavern) {
         in.add_after_warriors = [](tw::MeshBatch& b) {
             constexpr size_t kTavern = 0, kSmithy = 1;  // of the port town's fixed buildings
-            const Run& run = g_run;
-            const tw::Vec3 ahead = tw::normalize_or_zero(tw::Vec3{run.look.x - run.eye.x, 0.0f, run.look.z - run.eye.z});
-            const tw::Vec3 side = tw::normalize_or_zero(tw::cross(ahead, tw::Vec3{0.0f, 1.0f, 0.0f}));
-            const tw::Vec3 foot = run.eye + ahead * 19.0f - tw::Vec3{0.0f, 5.0f, 0.0f};
-            const float yaw = tw::atan2_f(-ahead.x, -ahead.z);  // fronts toward the eye
+            const BuildingRow row = building_row(19.0f, 5.0f);
+            const tw::Vec3 &side = row.side, &foot = row.foot;
+            const float yaw = row.yaw;
             const size_t first = b.vertices.size();
             for (const auto& [index, at] : {std::pair{kSmithy, foot - side * 4.6f}, std::pair{kTavern, foot + side * 4.6f}}) {
                 tw::DestructibleBuildingNet record = tw::whole_hub_port_record(tw::kHubPortBuildings[index]);
