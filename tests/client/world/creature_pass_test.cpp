@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <limits>
 
 #include <algorithm>
 #include <cmath>
@@ -142,6 +143,39 @@ TEST(Creatures, PetsAndTheFlocksBirds) {
     add_creatures(cs, ci, b, nullptr);
     EXPECT_EQ(cs.birds_drawn, 11);
     EXPECT_EQ(cs.pets_drawn, 1);
+}
+
+// The wildlife clock runs past the drawn tick by the interpolation fraction
+// of a tick and the extrapolation time, each within its range.
+TEST(Creatures, TheWildlifeClockIncludesTheExtrapolation) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Row {
+        float alpha, extrapolation, offset;
+    };
+    const Row rows[] = {{0.0f, 0.0f, 0.0f},           {0.5f, 0.0f, 0.5f / 60.0f},     {1.0f, 0.05f, 1.0f / 60.0f + 0.05f},
+                        {1.0f, 0.085f, 1.0f / 60.0f + 0.085f}, {1.0f, 0.3f, 1.0f / 60.0f + 0.085f}, {2.0f, -0.1f, 1.0f / 60.0f},
+                        {nan, 0.04f, 0.04f},          {0.25f, nan, 0.25f / 60.0f}};
+    for (const Row& r : rows)
+        EXPECT_FLOAT_EQ(wildlife_clock_offset(r.alpha, r.extrapolation), r.offset) << r.alpha << " " << r.extrapolation;
+    // Perched crows turn with the clock: extrapolating moves them.
+    WorldSnapshotMsg snap;
+    CrowMurderNet crows;
+    crows.count = 4;
+    snap.crow_murders.push_back(crows);
+    const auto drawn = [&](float extrapolation) {
+        CreatureState cs;
+        CreatureInputs ci;
+        ci.drawn = &snap;
+        ci.alpha = 1.0f;
+        ci.extrapolation_s = extrapolation;
+        MeshBatch b;
+        add_creatures(cs, ci, b, nullptr);
+        return cs.animals;
+    };
+    const std::vector<WildlifeEvalInstance> now = drawn(0.0f), later = drawn(0.08f);
+    ASSERT_EQ(now.size(), later.size());
+    ASSERT_FALSE(now.empty());
+    EXPECT_NE(now[0].rotation.y, later[0].rotation.y);
 }
 
 TEST(Creatures, TheSack) {
