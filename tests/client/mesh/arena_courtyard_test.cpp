@@ -51,10 +51,21 @@ TEST(ArenaCourtyard, DispatchByArena) {
     EXPECT_TRUE(hub.add_arena_courtyard(ArenaId::GraveyardHub, 0.5f, false, kCourtyardNoNodes));
     want.add_graveyard_hub({}, kCourtyardNoNodes, 0.5f);
     EXPECT_EQ(vertex_digest(hub.vertices), vertex_digest(want.vertices));
-    MeshBatch ruins;
-    ruins.filter_mode = hub.filter_mode;
-    EXPECT_TRUE(ruins.add_arena_courtyard(ArenaId::IslandRuins, 0.5f, false, kCourtyardNoNodes));
-    EXPECT_EQ(vertex_digest(ruins.vertices), vertex_digest(want.vertices));
+    // The arenas with builders of their own (the open ocean, the biome
+    // island, the generated levels), the legacy ruins value and a value no
+    // builder knows draw nothing here.
+    for (const ArenaId a : {ArenaId::OpenOcean, ArenaId::IslandRuins, ArenaId::BiomeIsland, ArenaId::RaidSanctum,
+                            ArenaId::GuildFortress, ArenaId::PersonalIsland, ArenaId::WhaleBelly,
+                            static_cast<ArenaId>(200)}) {
+        MeshBatch other;
+        EXPECT_FALSE(other.add_arena_courtyard(a, 0.5f, false, kCourtyardNoNodes)) << int(a);
+        EXPECT_TRUE(other.vertices.empty()) << int(a);
+    }
+    // The box list the builders get is the physics' own, kept while the arena stays.
+    const std::vector<ArenaBox>& kept = courtyard_boxes(ArenaId::EmptyCryptCell);
+    EXPECT_EQ(&courtyard_boxes(ArenaId::EmptyCryptCell), &kept);
+    EXPECT_EQ(kept.size(), build_arena_static_boxes(ArenaId::EmptyCryptCell, true).size());
+    EXPECT_EQ(courtyard_boxes(ArenaId::DungeonWind).size(), build_arena_static_boxes(ArenaId::DungeonWind, true).size());
 }
 
 TEST(ArenaCourtyard, TempleGateBarsAndChains) {
