@@ -143,6 +143,8 @@ constexpr Vec3 kMidHillStallHalf{0.6f, 0.55f, 1.85f};
 constexpr Vec3 kMidHillStallStripe{0.18f, 0.34f, 0.52f};
 constexpr int kMidHillStallSeed = 160;
 void add_hub_midhill(MeshBatch& b, float time);
+// The same after the landmarks: the post, plate, station, stall and stand.
+void add_hub_midhill_pieces(MeshBatch& b, float time);
 
 // ---- Colosseum ------------------------------------------------------------------
 // The monument's chunks: 3 x 3 over x in [28, 108] and z in [-4.2, 52.2].

@@ -199,8 +199,12 @@ void add_hub_braziers(MeshBatch& b, float time) {
 }
 
 void add_hub_midhill(MeshBatch& b, float time) {
-    namespace d = hub_yard_detail;
     b.add_landmark_mesh_asset(procgen::hub_surface_landmarks(), Vec3{});
+    add_hub_midhill_pieces(b, time);
+}
+
+void add_hub_midhill_pieces(MeshBatch& b, float time) {
+    namespace d = hub_yard_detail;
     d::tube_y(b, {8.2f, 11.35f, -1.5f}, 1.85f, 0.14f, d::kDarkWood, 7, d::kPostMat);
     b.add_box(d::at(8.2f, 13.15f, -0.65f), {0.1f, 0.1f, 0.95f}, d::kDarkWood, false, d::kPostMat);
     b.add_argonaut_summon_plate(kMidHillSummonPlatePos, false, time);
