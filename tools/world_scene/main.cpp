@@ -698,6 +698,15 @@ tw::Vec3 before_eye(float ahead_m, float drop_m) {
     return g_run.eye + run_ahead() * ahead_m - tw::Vec3{0.0f, drop_m, 0.0f};
 }
 
+// What a view built since (first, first_range) is moved by offset and kept
+// as one span of this kind, its range closed.
+void keep_moved_view(tw::MeshBatch& b, std::vector<tw::DrawnSpan>& spans, tw::DrawnSpanKind kind, size_t first,
+                     size_t first_range, const tw::Vec3& offset) {
+    move_built_since(b, first, first_range, offset);
+    spans.push_back({kind, static_cast<uint32_t>(first), static_cast<uint32_t>(b.vertices.size() - first)});
+    b.flush_shadow_range(false, false);
+}
+
 // The sea views' spans, each checked against its own triangles.
 constexpr uint32_t kSpanSkiff = 24, kSpanGalley = 25, kSpanKrakenArms = 26, kSpanWreck = 27, kSpanKrakenBody = 28;
 // The skiff floats where the run's eye stands, its bow toward the run's
@@ -1420,10 +1429,8 @@ void draw(const Variant& v, double t) {
                 return tw::generate_procgen_layout(desc);
             }();
             tw::add_dungeon_arena_tail(b, sanctum, tw::ArenaId::RaidSanctum, 0.5f, false);
-            move_built_since(b, first, first_range, before_eye(20.0f, 2.0f) - sanctum.boss_spawn_pos);
-            library_spans.push_back(
-                {tw::DrawnSpanKind::Dungeon, static_cast<uint32_t>(first), static_cast<uint32_t>(b.vertices.size() - first)});
-            b.flush_shadow_range(false, false);
+            keep_moved_view(b, library_spans, tw::DrawnSpanKind::Dungeon, first, first_range,
+                            before_eye(20.0f, 2.0f) - sanctum.boss_spawn_pos);
         };
     }
     if (v.karst) {
@@ -1446,10 +1453,8 @@ void draw(const Variant& v, double t) {
             for (size_t i = 0; i < meta.marker_points.size(); ++i)
                 tw::add_karst_geode_cluster(
                     b, water - ahead * 7.0f + side * (2.6f * (static_cast<float>(i) - 1.0f)), static_cast<int>(i));
-            move_built_since(b, first, first_range, before_eye(16.0f, 1.2f) - water);
-            library_spans.push_back(
-                {tw::DrawnSpanKind::Dungeon, static_cast<uint32_t>(first), static_cast<uint32_t>(b.vertices.size() - first)});
-            b.flush_shadow_range(false, false);
+            keep_moved_view(b, library_spans, tw::DrawnSpanKind::Dungeon, first, first_range,
+                            before_eye(16.0f, 1.2f) - water);
         };
     }
     if (v.midhill) {
@@ -1464,10 +1469,8 @@ void draw(const Variant& v, double t) {
             tw::add_hub_midhill_pieces(b, 0.75f);
             b.tourney_station_flag = keep;
             b.fx_batch = fx;
-            move_built_since(b, first, first_range, before_eye(12.0f, 1.2f) - tw::Vec3{18.8f, 9.5f, 1.5f});
-            library_spans.push_back(
-                {tw::DrawnSpanKind::HubProp, static_cast<uint32_t>(first), static_cast<uint32_t>(b.vertices.size() - first)});
-            b.flush_shadow_range(false, false);
+            keep_moved_view(b, library_spans, tw::DrawnSpanKind::HubProp, first, first_range,
+                            before_eye(12.0f, 1.2f) - tw::Vec3{18.8f, 9.5f, 1.5f});
         };
     }
     if (v.hub_props) {
