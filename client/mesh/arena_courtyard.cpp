@@ -141,11 +141,13 @@ bool MeshBatch::add_arena_courtyard(ArenaId arena, float time, bool flag, const 
         case ArenaId::DungeonFire:
         case ArenaId::DungeonAether: add_dungeon_room(arena, courtyard_boxes(arena), time, flag); return true;
         default:
-            // The open ocean, the biome island and the generated levels have
-            // builders of their own that the frame calls instead (a level
-            // waits for its layout); no region runs the legacy ruins value,
-            // and an arena value no builder knows draws nothing.
-            return false;
+            // Every other value (the legacy ruins, which the sandbox may load
+            // into the hub region, collide with the hub's boxes) is the hub
+            // builder's with the arena's own list. The frame calls the open
+            // ocean's, the biome island's and the generated levels' own
+            // builders instead.
+            add_graveyard_hub(courtyard_boxes(arena), nodes, time);
+            return true;
     }
 }
 

@@ -152,12 +152,18 @@ void copy_door_inputs(MeshBatch& b, const WorldSnapshotMsg* previous, const Worl
     b.door_barred_mask = drawn->door_flags;
 }
 
+bool courtyard_arena(ArenaId arena) {
+    const uint8_t v = static_cast<uint8_t>(arena);
+    return v <= static_cast<uint8_t>(ArenaId::DungeonAether) || arena == ArenaId::IslandRuins;
+}
+
 bool pairing_tablet_drawn(ArenaId arena, bool in_generated_level, bool vr) {
     return vr && arena == ArenaId::GraveyardHub && !in_generated_level;
 }
 
 bool add_arena_courtyard_for_pass(MeshBatch& b, ArenaId arena, float time_s, bool level_flag,
                                   const std::vector<ResourceNodeNet>& nodes) {
+    if (!courtyard_arena(arena)) return false;
     b.filter_mode = static_cast<uint8_t>(filter_for_cache_pass(b.cache_pass_mode));
     const bool drawn = b.add_arena_courtyard(arena, time_s, level_flag, nodes);
     b.filter_mode = static_cast<uint8_t>(MeshFilterMode::All);

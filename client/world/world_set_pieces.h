@@ -73,13 +73,16 @@ bool ladder_drawn(const LadderDef& ladder, const Vec3& reference);
 // The ship the own warrior steers (standing on it at its helm), else 0.
 uint64_t own_helm_ship(const std::vector<ShipState>& ships, const CombatantState* own);
 
-// A fixed arena (the temple courtyard, the forest void, the hub, the two
-// crypts and the dungeon rooms) through the dispatcher (add_arena_courtyard)
-// under the pass's filter, the level flag lighting a dungeon room's portal;
-// the filter returns to 0 afterwards. False, with nothing drawn, for the
-// other arenas (the biome island and the open ocean have passes of their
-// own; a generated level's arena is drawn from its layout, and nothing
-// stands in for it before the layout arrives).
+// The fixed arenas the frame draws through the dispatcher: the temple
+// courtyard, the forest void, the hub, the two crypts, the dungeon rooms and
+// the legacy ruins (the hub's scene over its own boxes). The biome island
+// and the open ocean have passes of their own; a generated level's arena is
+// drawn from its layout, nothing standing in for it before the layout
+// arrives; an arena value no builder knows draws nothing.
+bool courtyard_arena(ArenaId arena);
+// A fixed arena through the dispatcher (add_arena_courtyard) under the
+// pass's filter, the level flag lighting a dungeon room's portal; the filter
+// returns to 0 afterwards. False, with nothing drawn, for any other arena.
 bool add_arena_courtyard_for_pass(MeshBatch& b, ArenaId arena, float time_s, bool level_flag,
                                   const std::vector<ResourceNodeNet>& nodes);
 

@@ -51,15 +51,13 @@ TEST(ArenaCourtyard, DispatchByArena) {
     EXPECT_TRUE(hub.add_arena_courtyard(ArenaId::GraveyardHub, 0.5f, false, kCourtyardNoNodes));
     want.add_graveyard_hub({}, kCourtyardNoNodes, 0.5f);
     EXPECT_EQ(vertex_digest(hub.vertices), vertex_digest(want.vertices));
-    // The arenas with builders of their own (the open ocean, the biome
-    // island, the generated levels), the legacy ruins value and a value no
-    // builder knows draw nothing here.
-    for (const ArenaId a : {ArenaId::OpenOcean, ArenaId::IslandRuins, ArenaId::BiomeIsland, ArenaId::RaidSanctum,
-                            ArenaId::GuildFortress, ArenaId::PersonalIsland, ArenaId::WhaleBelly,
-                            static_cast<ArenaId>(200)}) {
-        MeshBatch other;
-        EXPECT_FALSE(other.add_arena_courtyard(a, 0.5f, false, kCourtyardNoNodes)) << int(a);
-        EXPECT_TRUE(other.vertices.empty()) << int(a);
+    // Every arena from 9 on is the hub builder's with its own box list.
+    for (const ArenaId a : {ArenaId::IslandRuins, ArenaId::RaidSanctum, static_cast<ArenaId>(200)}) {
+        MeshBatch other, hub_with_boxes;
+        other.filter_mode = hub_with_boxes.filter_mode = hub.filter_mode;
+        EXPECT_TRUE(other.add_arena_courtyard(a, 0.5f, false, kCourtyardNoNodes)) << int(a);
+        hub_with_boxes.add_graveyard_hub(build_arena_static_boxes(a, true), kCourtyardNoNodes, 0.5f);
+        EXPECT_EQ(vertex_digest(other.vertices), vertex_digest(hub_with_boxes.vertices)) << int(a);
     }
     // The box list the builders get is the physics' own, kept while the arena stays.
     const std::vector<ArenaBox>& kept = courtyard_boxes(ArenaId::EmptyCryptCell);

@@ -881,13 +881,33 @@ TEST(WorldSetPieces, TheCryptsAreTheirBuildersWithTheSnapshotsDoorsAndLift) {
     }
 }
 
+// The legacy ruins (the sandbox may load them into the hub region, which
+// then collides with the hub's boxes) are the dispatcher's: the hub's scene.
+TEST(WorldSetPieces, TheLegacyRuinsAreTheHubsScene) {
+    SetPieceInputs in;
+    in.arena = ArenaId::IslandRuins;
+    in.time_s = 1.5f;
+    MeshBatch frame, want;
+    frame.cache_pass_mode = CachePassMode::StaticAndBuildingsCached;
+    add_frame_world_mesh(frame, in);
+    want.filter_mode = static_cast<uint8_t>(MeshFilterMode::DynamicOnly);
+    ASSERT_TRUE(want.add_arena_courtyard(ArenaId::IslandRuins, 1.5f, false, {}));
+    ASSERT_GT(want.vertices.size(), 0u);
+    ASSERT_EQ(frame.vertices.size(), want.vertices.size());
+    EXPECT_EQ(std::memcmp(frame.vertices.data(), want.vertices.data(), want.vertices.size() * sizeof(GpuVertex)), 0);
+    EXPECT_TRUE(courtyard_arena(ArenaId::IslandRuins));
+    for (const ArenaId a : {ArenaId::OpenOcean, ArenaId::BiomeIsland, ArenaId::RaidSanctum, ArenaId::GuildFortress,
+                            ArenaId::PersonalIsland, ArenaId::WhaleBelly, static_cast<ArenaId>(16)})
+        EXPECT_FALSE(courtyard_arena(a)) << int(a);
+}
+
 // A generated level's arena (and an arena value no builder knows) draws
 // nothing of its own before its layout arrives, in every pass, live building
 // records bound or not; with its layout the level's builder draws it.
 TEST(WorldSetPieces, AGeneratedLevelsArenaDrawsNothingUntilItsLayoutArrives) {
     const std::vector<DestructibleBuildingNet>& live = hub_scene::hub_buildings();
-    for (const ArenaId arena : {ArenaId::IslandRuins, ArenaId::RaidSanctum, ArenaId::GuildFortress,
-                                ArenaId::PersonalIsland, ArenaId::WhaleBelly, static_cast<ArenaId>(200)}) {
+    for (const ArenaId arena : {ArenaId::RaidSanctum, ArenaId::GuildFortress, ArenaId::PersonalIsland,
+                                ArenaId::WhaleBelly, static_cast<ArenaId>(200)}) {
         for (const CachePassMode mode : {CachePassMode::EmitAll, CachePassMode::BuildBuildings,
                                          CachePassMode::BuildingsCached, CachePassMode::BuildStaticScene}) {
             for (const bool generated : {false, true}) {
