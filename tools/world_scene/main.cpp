@@ -675,8 +675,6 @@ std::vector<tw::DestructibleBuildingNet> port_records() {
     return out;
 }
 
-// Moves what the batch built since `first` (and the shadow ranges closed
-// since `first_range`, and the open one) by `offset`.
 // A row of buildings before the eye: its foot this far ahead and this far
 // below the eye, the row's sideways axis and the yaw that turns fronts
 // toward the eye.
@@ -691,6 +689,8 @@ BuildingRow building_row(float ahead_m, float below_m) {
             run.eye + ahead * ahead_m - tw::Vec3{0.0f, below_m, 0.0f}, tw::atan2_f(-ahead.x, -ahead.z)};
 }
 
+// Moves what the batch built since `first` (and the shadow ranges closed
+// since `first_range`, and the open one) by `offset`.
 void move_built_since(tw::MeshBatch& b, size_t first, size_t first_range, const tw::Vec3& offset) {
     for (size_t i = first; i < b.vertices.size(); ++i) {
         b.vertices[i].pos[0] += offset.x;
