@@ -247,6 +247,7 @@ void end_session(ClientApp& a) {
 
 void init_cb() {
     ClientApp& a = g_app;
+    glue::note_startup_step("window and GL context");
     // 1-2. Graphics, then the interface with its font and theme.
     if (!gfx::setup(gfx::Desc{})) {
         std::fprintf(stderr, "[app] the graphics layer could not start\n");
@@ -262,6 +263,7 @@ void init_cb() {
         std::exit(1);
     }
     ui::apply_tarnwick_imgui_theme(ImGui::GetStyle());
+    glue::note_startup_step("graphics and interface");
     // 3-5. Key map, preference files, then the options that win over them.
     input::load_keymap_from_file(a.keymap, input::default_keybindings_path());
     if (const char* script = std::getenv("TW_INPUT_SCRIPT"); script != nullptr) {
@@ -281,14 +283,18 @@ void init_cb() {
     if (const char* report = std::getenv(kAudioVoiceReportEnv); report != nullptr && std::strcmp(report, "1") == 0)
         a.sfx.report_voice_starts_for_test(true);
     a.sfx.init();
+    glue::note_startup_step("preferences and sound");
     // 9. The asset libraries, straight into the frame batch's own members;
     // start-up goes on whatever they return (a library that failed stays
     // unloaded and nothing draws from it).
     MeshBatch& frame_batch = a.world.batch;
     frame_batch.own_skeleton_library.load();
+    glue::note_startup_step("skeleton library");
     frame_batch.own_kit_library.load();
+    glue::note_startup_step("world-kit library");
     a.icon_atlas.init(&frame_batch.own_skeleton_library, &frame_batch.own_kit_library);
     std::printf("[icons] atlas baked in %.1f ms\n", a.icon_atlas.bake_ms);
+    glue::note_startup_step("icon atlas");
     // 10. The verified kit overrides and the cached song.
     read_asset_cache(a);
     // 11. The render pipeline. Test runs that never look at lighting detail
@@ -297,8 +303,11 @@ void init_cb() {
         a.render.start_up_bakes = false;
     a.render.software_renderer = is_software_renderer(renderer);
     a.render.init(kDynamicVertexCapacity, kRenderFurtherCapacity);
+    glue::note_startup_step("render pipeline and bakes");
     a.render.upload_world_kits(frame_batch.own_kit_library);
     a.render.upload_skeleton_meshes(frame_batch.own_skeleton_library);
+    glue::release_free_heap();
+    glue::note_startup_step("kit and skeleton uploads");
     // 12. The pairing pad starts filled in.
     altar::write_ritual_code(a.ritual_pairing, altar::kDefaultRitualCode);
     a.pairing_pad.clear();
@@ -310,6 +319,7 @@ void init_cb() {
     configure_updater(a);
     // 17-18. The network host and the first connection.
     start_network(a);
+    glue::note_startup_step("network and connection");
 }
 
 void cleanup_cb() {

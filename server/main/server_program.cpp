@@ -872,6 +872,10 @@ void print_network_report(const Server& s) {
                     static_cast<double>(tick_time_quantile_us(cpu, 0.50)) / 1000.0,
                     static_cast<double>(tick_time_quantile_us(cpu, 0.99)) / 1000.0,
                     static_cast<unsigned long long>(h.total), static_cast<unsigned long long>(net->batches_dropped()));
+        std::printf("[server] network thread: %llu datagram(s) in %llu write(s) and %llu send call(s)\n",
+                    static_cast<unsigned long long>(net->datagrams_sent()),
+                    static_cast<unsigned long long>(net->datagram_writes()),
+                    static_cast<unsigned long long>(net->send_calls()));
         if (net->peers_cut_off() != 0) {
             std::printf("[server] network thread: %llu peer(s) disconnected at a full hand-off queue\n",
                         static_cast<unsigned long long>(net->peers_cut_off()));
