@@ -434,6 +434,7 @@ struct ClientApp {
     bool touch_ui_for_renderer = false;
     uint64_t frames_run = 0;
     bool first_world_frame_logged = false;  // the start-up time and memory are logged once
+    bool first_frame_begun = false;
 
     // 12. Worker threads and hand-off.
     platform::AutoUpdater updater;
