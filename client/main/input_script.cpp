@@ -497,7 +497,9 @@ bool script_await_holds(const ClientApp& a, const std::string& what) {
 // ends the run. "item_link:def,seed" opens the item tooltip as a click on a
 // chat link to that definition and roll seed does; "stage_ossuary:id,id,..."
 // puts those built-in items in the bound ossuary the tome lists (at most 16;
-// a list with anything but whole numbers of 0-65535 changes nothing).
+// a list with anything but whole numbers of 0-65535 changes nothing);
+// "stage_trade:mine,theirs,preview" opens a trade window over those three
+// built-in items as a trade sync would, "stage_trade:0,0,0" closes it.
 // An admin command with its one-byte parameter, sent only when `arg` is a
 // whole number of 0-255 and nothing else.
 void send_admin_with_param(AdminCommand command, const std::string& arg) {
@@ -550,6 +552,21 @@ void run_scene_step(const std::string& verb, const std::string& arg) {
                 BoundOssuaryEntry e;
                 if (decode_builtin_item_def_id(id, e.item)) list.push_back(e);
             }
+        }
+    } else if (verb == "stage_trade") {
+        // A trade as a sync would open it, for a run without a partner: the
+        // own first offer, the partner's first offer and the own inspect
+        // preview (built-in ids), settling into the unbanked intake; all
+        // three 0 closes it again.
+        if (script_numbers(arg, numbers) && numbers.size() == 3) {
+            ServerPanelState& p = g_app.session.panels;
+            p.trade = TradeSyncMsg{};
+            p.trade_received = numbers[0] != 0 || numbers[1] != 0 || numbers[2] != 0;
+            p.trade.trade_open = p.trade_received;
+            p.trade.partner_name = "Sparring Partner";
+            decode_builtin_item_def_id(numbers[0], p.trade.my_offer[0]);
+            decode_builtin_item_def_id(numbers[1], p.trade.partner_offer[0]);
+            decode_builtin_item_def_id(numbers[2], p.trade.my_preview);
         }
     } else if (verb == "mouse") {
         float x = 0.0f, y = 0.0f;

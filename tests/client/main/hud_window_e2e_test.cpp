@@ -250,11 +250,15 @@ int hw_red(const test::PngImage& img, int x0, int y0, int x1, int y1) {
 // iron rib cuirass (0xF016) with roll seed 417; then, with the tooltip shut,
 // four pets in the bound ossuary (the sandbox kit carries none) and the
 // tome's CHARACTER tab (I) on its bound view with the Pets tab chosen, which
-// shows the ossuary's entries alone; last the SETTINGS tab, the tome's fifth.
+// shows the ossuary's entries alone; with the tome shut, a trade window over
+// a staged sync (no partner joins this run): the Crypt Maul offered, the
+// partner's Zweihander, a reagent in the inspect preview, settling into the
+// unbanked intake; last the SETTINGS tab, the tome's fifth.
 constexpr const char* kSupportThenWindowsScript =
     "10:click;30:key:F8;90:screenshot;92:key:F8;94:item_link:61462,417;104:screenshot;106:item_link:0,0;"
     "108:stage_ossuary:61521,61523,61524,61526;110:key:I;126:mouse:733,210;128:mouse_down;130:mouse_up;"
-    "140:screenshot;142:mouse:1100,36;144:mouse_down;146:mouse_up;160:wait";
+    "140:screenshot;142:key:I;144:stage_trade:61443,61442,61490;156:screenshot;158:stage_trade:0,0,0;160:key:I;"
+    "166:mouse:1100,36;168:mouse_down;170:mouse_up;184:wait";
 
 // One run after the join: the own warrior's read-outs at the bottom centre
 // (health and stamina full over the action bar, the first slot selected, the
@@ -268,19 +272,22 @@ TEST(ClientSupportWindow, F8OpensTheDeskOverTheVitalsAndActionBar) {
     const std::string shot = (home / "support.png").string();
     const test::RunResult r = test::run_client(
         {"--host", "127.0.0.1", "--port", std::to_string(srv.port), "--window", "1280x720", "--exit-after-frames",
-         "170", "--target-fps", "60", "--no-world", "--screenshot", shot},
+         "194", "--target-fps", "60", "--no-world", "--screenshot", shot},
         {{"TW_INPUT_SCRIPT", kSupportThenWindowsScript}}, home);
-    test::PngImage img, tooltip, bag, settings;
-    std::string why, tooltip_why, bag_why, settings_why;
+    test::PngImage img, tooltip, bag, trade, settings;
+    std::string why, tooltip_why, bag_why, trade_why, settings_why;
     const bool read = test::read_stored_png(test::read_whole_file((home / "support_1.png").string()), img, why);
     const bool tooltip_read =
         test::read_stored_png(test::read_whole_file((home / "support_2.png").string()), tooltip, tooltip_why);
     const bool bag_read = test::read_stored_png(test::read_whole_file((home / "support_3.png").string()), bag, bag_why);
+    const bool trade_read =
+        test::read_stored_png(test::read_whole_file((home / "support_4.png").string()), trade, trade_why);
     const bool settings_read = test::read_stored_png(test::read_whole_file(shot), settings, settings_why);
     std::error_code ec;
     fs::create_directories(TW_WORLD_SHOTS_DIR, ec);
     for (const auto& [from, to] : {std::pair{"support_2.png", "hud_item_tooltip_1280.png"},
                                    std::pair{"support_3.png", "tome_bound_ossuary_1280.png"},
+                                   std::pair{"support_4.png", "trade_window_1280.png"},
                                    std::pair{"support.png", "tome_settings_1280.png"}})
         fs::copy_file(home / from, fs::path(TW_WORLD_SHOTS_DIR) / to, fs::copy_options::overwrite_existing, ec);
     fs::remove_all(home);
@@ -345,6 +352,15 @@ TEST(ClientSupportWindow, F8OpensTheDeskOverTheVitalsAndActionBar) {
         if (c < 4) EXPECT_GT(n, 150) << "ossuary pet " << c;
         else EXPECT_LT(n, 20) << "an empty cell";
     }
+    // The trade window, 660 wide and centred: the first own offer tile with
+    // the Crypt Maul's icon and the UNBANKED banner's gold ink at its top,
+    // none on the empty tiles beside it, and PREVIEW ONLY on the preview.
+    ASSERT_TRUE(trade_read) << trade_why;
+    const int tx = 1280 / 2 - 660 / 2;
+    EXPECT_GT(test::count_near_colour(trade, tx + 8, 259, tx + 76, 276, 252, 212, 98, 40), 8) << "UNBANKED on the offer";
+    EXPECT_LT(test::count_near_colour(trade, tx + 84, 259, tx + 228, 276, 252, 212, 98, 40), 3) << "not on empty tiles";
+    EXPECT_GT(test::count_near_colour(trade, tx + 8, 434, tx + 76, 449, 148, 206, 255, 40), 8) << "PREVIEW ONLY";
+    EXPECT_GT(test::count_pixels(trade, tx + 14, 280, tx + 70, 322, lit), 40) << "the offer's icon";
     // SETTINGS: the software renderer's start runs the governor, and its box
     // says so over the tier line.
     ASSERT_TRUE(settings_read) << settings_why;
