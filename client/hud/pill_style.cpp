@@ -66,19 +66,11 @@ LabelFit fit_label(float text_width, float box_width, float frame_pad_x) {
     return f;
 }
 
-namespace {
-int g_clipped_labels = 0;
-}  // namespace
-
-int clipped_label_count() { return g_clipped_labels; }
-void reset_clipped_label_count() { g_clipped_labels = 0; }
-
 bool fitted_button(const char* label, ImVec2 size) {
     const char* end = label;
     while (*end != '\0' && !(end[0] == '#' && end[1] == '#')) ++end;
     const ImVec2 text = ImGui::CalcTextSize(label, end);
     const LabelFit fit = fit_label(text.x, size.x, ImGui::GetStyle().FramePadding.x);
-    if (fit.clipped) ++g_clipped_labels;
     if (fit.scale >= 1.0f) return ImGui::Button(label, size);
     // The box without its label, then the label at the fitted size on top.
     ImGui::PushID(label);

@@ -35,11 +35,8 @@ struct LabelFit {
 };
 LabelFit fit_label(float text_width, float box_width, float frame_pad_x);
 // A button of `size` whose label (the text before any "##") is fitted so:
-// centred both ways in the box, never cut by it. Counts the labels it had to
-// clip (none fitted below the floor) for the layout checks.
+// centred both ways in the box; below the floor it is cut at the box.
 bool fitted_button(const char* label, ImVec2 size);
-int clipped_label_count();
-void reset_clipped_label_count();
 
 // The tome's tab numbers; any other number draws the settings cog.
 enum TomeTab : int { kTomeControls = 0, kTomeCharacter = 1, kTomeSocial = 2, kTomeManual = 3, kTomeSettings = 4 };

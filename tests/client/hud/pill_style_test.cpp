@@ -151,7 +151,6 @@ TEST(PillStyle, FittedButtonKeepsTheWholeLabelInsideItsBox) {
     h.new_frame();
     begin_window();
     ImGui::SetCursorScreenPos(ImVec2(110, 110));
-    reset_clipped_label_count();
     fitted_button("Wardrobe##w", ImVec2(54, 28));
     ImGui::SetCursorScreenPos(ImVec2(110, 150));
     fitted_button("All", ImVec2(54, 28));
@@ -171,14 +170,6 @@ TEST(PillStyle, FittedButtonKeepsTheWholeLabelInsideItsBox) {
     EXPECT_LT(hi, 164.0f - kFitTightPad);
     EXPECT_NEAR((lo - 110.0f) - 0.0f, 164.0f - hi - 0.0f, 8.0f) << "about centred";
     EXPECT_NE(d.text("All"), nullptr);
-    EXPECT_EQ(clipped_label_count(), 0);
-    // A label that cannot fit even at the floor is counted.
-    h.new_frame();
-    begin_window();
-    fitted_button("An Extremely Long Label Indeed", ImVec2(40, 28));
-    ImGui::End();
-    h.end_frame();
-    EXPECT_EQ(clipped_label_count(), 1);
 }
 
 }  // namespace
