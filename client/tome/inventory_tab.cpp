@@ -570,15 +570,12 @@ void draw_bag_pane(Frame& f, const std::array<InventoryItem, 10>& intake, const 
     }
     // Header.
     const size_t bound = vault.size() + ui.ossuary.size();
-    // Wrapped at the column's edge: the line is longer than a narrow column.
-    ImGui::PushTextWrapPos(0.0f);
     if (unbanked_count != 0)
         ImGui::TextColored(ImVec4(0.98f, 0.8f, 0.34f, 1.0f),
                            "%zu Unbanked (auto-banks on safe ground)  |  %zu Bound Ossuary (100%% Raid Immune)",
                            unbanked_count, bound);
     else
         ImGui::TextDisabled("Bound Ossuary (%zu bound, no 256 cap  |  100%% Raid Immune  |  RMB Quick-Equip)", bound);
-    ImGui::PopTextWrapPos();
     // Entries: the bag's, then the bound ossuary's.
     const BoundViewQuery bq{ui.bag_tab, static_cast<BagQuickFilter>(ui.quick_filter),
                             static_cast<BagSortMode>(ui.sort_mode), query};

@@ -348,7 +348,7 @@ TEST(ClientSupportWindow, F8OpensTheDeskOverTheVitalsAndActionBar) {
     const auto light = [](const uint8_t* p) { return std::max({p[0], p[1], p[2]}) > 90; };
     for (int c = 0; c < 5; ++c) {
         const int x = 437 + 82 * c;
-        const int n = test::count_pixels(bag, x, 391, x + 75, 466, light);
+        const int n = test::count_pixels(bag, x, 374, x + 75, 449, light);
         if (c < 4) EXPECT_GT(n, 150) << "ossuary pet " << c;
         else EXPECT_LT(n, 20) << "an empty cell";
     }
