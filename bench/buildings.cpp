@@ -8,9 +8,9 @@
 #include <ctime>
 #include <vector>
 
-#include "client/mesh/building_mesh.h"
-#include "client/mesh/graveyard_hub_mesh.h"
-#include "client/mesh/mesh_batch.h"
+#include "client/mesh/buildings/building_mesh.h"
+#include "client/mesh/buildings/graveyard_hub_mesh.h"
+#include "client/mesh/batch/mesh_batch.h"
 #include "tests/support/hub_test_scene.h"
 #include "client/world/world_buildings.h"
 #include "shared/world/arena_anchors.h"

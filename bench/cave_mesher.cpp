@@ -1,8 +1,8 @@
 // The sparse-block mesher on a noisy bubble of about the size of one cavern
 // chamber at the dungeon's 1.42 m cells, and at the fine 0.5 m cells; the
 // budget is a second for the largest cave on one core.
-#include "client/mesh/dungeon_cave_mesh.h"
-#include "client/mesh/isosurface_mesher.h"
+#include "client/mesh/underground/dungeon_cave_mesh.h"
+#include "client/mesh/underground/isosurface_mesher.h"
 
 #include <benchmark/benchmark.h>
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bench/headless_hub_frame.h"
-#include "client/mesh/mesh_batch.h"
+#include "client/mesh/batch/mesh_batch.h"
 #include "client/render/instance_batch.h"
 #include "client/render/render_pipeline.h"
 #include "tests/support/hub_test_scene.h"

@@ -5,7 +5,7 @@
 
 #include <ctime>
 
-#include "client/mesh/mesh_batch.h"
+#include "client/mesh/batch/mesh_batch.h"
 #include "shared/collision/crypt_dungeon.h"
 #include "shared/collision/karst_cavern.h"
 #include "shared/collision/procgen_layout.h"

@@ -5,7 +5,7 @@
 // empty); the warm run repeats the builds. The ratio is to the 1.5 s the
 // first build may take.
 #include "bench/headless_hub_frame.h"
-#include "client/mesh/graveyard_hub_mesh.h"
+#include "client/mesh/buildings/graveyard_hub_mesh.h"
 #include "client/render/instance_batch.h"
 #include "shared/collision/arena_box.h"
 #include "shared/protocol/resource_node_net.h"

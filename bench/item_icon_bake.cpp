@@ -3,8 +3,8 @@
 // three workers, and one turntable re-render. The bake's budget is 1 s on
 // one core; `of_1s_budget` is the bake's share of it. The turntable's ratio
 // is to the 16.67 ms of a 60 Hz frame, which a re-render happens inside.
-#include "client/mesh/icon_tile_meshes.h"
-#include "client/mesh/item_icon_atlas.h"
+#include "client/mesh/characters/icon_tile_meshes.h"
+#include "client/mesh/characters/item_icon_atlas.h"
 
 #include <benchmark/benchmark.h>
 

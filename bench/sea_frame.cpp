@@ -8,8 +8,8 @@
 // own, as the client does once they are uploaded: the frame only chooses
 // their ranges (BM_OceanIslandsAppend times the copy a frame without that
 // buffer makes). Each iteration is one frame 1/60 s after the last.
-#include "client/mesh/ocean_islands.h"
-#include "client/mesh/wildlife_meshes.h"
+#include "client/mesh/land/ocean_islands.h"
+#include "client/mesh/creatures/wildlife_meshes.h"
 #include "client/world/instance_streaming.h"
 #include "client/world/static_scene.h"
 #include "client/world/world_set_pieces.h"

@@ -6,11 +6,11 @@
 // with its pools and geodes (and those alone), the hub's mid-hill and the
 // open ocean's scene with its lighthouse and familiars. The ratio is to the
 // 0.5 s each build may take.
-#include "client/mesh/biome_island_mesh.h"
-#include "client/mesh/graveyard_hub_mesh.h"
-#include "client/mesh/horizon_vista.h"
-#include "client/mesh/open_ocean.h"
-#include "client/mesh/procgen_dungeon_mesh.h"
+#include "client/mesh/land/biome_island_mesh.h"
+#include "client/mesh/buildings/graveyard_hub_mesh.h"
+#include "client/mesh/land/horizon_vista.h"
+#include "client/mesh/land/open_ocean.h"
+#include "client/mesh/underground/procgen_dungeon_mesh.h"
 #include "client/render/instance_batch.h"
 #include "shared/collision/crypt_dungeon.h"
 #include "shared/collision/procgen_layout.h"

@@ -1,7 +1,7 @@
 #include "client/main/chat_input.h"
 
 #include "client/input/chat_commands.h"
-#include "client/main/chat_line.h"
+#include "client/input/chat_line.h"
 #include "client/main/client_app.h"
 #include "client/main/command_line.h"
 #include "client/main/input_routing.h"

@@ -1,5 +1,5 @@
 // Start-up and shut-down of the client.
-#include "client/main/asset_cache.h"
+#include "client/assets/asset_cache.h"
 #include "client/main/callbacks.h"
 #include "client/main/client_app.h"
 #include "client/main/command_line.h"

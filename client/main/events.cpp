@@ -3,7 +3,7 @@
 // (client/main/input_routing.h), the overhead views (client/main/overhead_input.h,
 // client/main/rts_view.h), and the mouse look.
 #include "client/main/callbacks.h"
-#include "client/main/chat_line.h"
+#include "client/input/chat_line.h"
 #include "client/main/client_app.h"
 #include "client/main/feed.h"
 #include "client/main/overhead_input.h"

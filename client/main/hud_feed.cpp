@@ -4,7 +4,7 @@
 
 #include "client/main/client_app.h"
 #include "client/main/world_interact.h"
-#include "client/main/world_finders.h"
+#include "client/hud/world_finders.h"
 #include "shared/character/equipment.h"
 #include "shared/character/pose_state_fields.h"
 #include "shared/protocol/combatant_fields.h"

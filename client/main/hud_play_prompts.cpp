@@ -7,7 +7,7 @@
 #include "client/input/hud_glyphs.h"
 #include "client/main/client_app.h"
 #include "client/main/hud_feed.h"
-#include "client/main/world_finders.h"
+#include "client/hud/world_finders.h"
 #include "client/main/world_interact.h"
 #include "client/session/reconcile.h"
 #include "shared/character/equipment.h"

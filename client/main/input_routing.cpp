@@ -1,7 +1,7 @@
 #include "client/main/input_routing.h"
 #include "client/main/voice_phase.h"
 
-#include "client/main/chat_line.h"
+#include "client/input/chat_line.h"
 #include "client/main/client_app.h"
 #include "client/main/command_line.h"
 #include "client/main/feed.h"
@@ -18,7 +18,7 @@
 #include "client/main/world_interact.h"
 #include "client/main/support_capture.h"
 #include "client/hud/action_bar.h"
-#include "client/main/world_finders.h"
+#include "client/hud/world_finders.h"
 #include "client/main/world_requests.h"
 #include "client/main/rts_view.h"
 

@@ -9,7 +9,7 @@
 #include "client/main/rts_view.h"
 #include "client/main/world_interact.h"
 #include "client/main/world_requests.h"
-#include "client/mesh/building_mesh.h"
+#include "client/mesh/buildings/building_mesh.h"
 #include "client/platform/app.h"
 #include "client/session/session.h"
 #include "shared/base/math.h"

@@ -9,7 +9,7 @@
 #include "client/main/feed.h"
 #include "client/main/input_routing.h"
 #include "client/main/world_requests.h"
-#include "client/mesh/mesh_batch.h"
+#include "client/mesh/batch/mesh_batch.h"
 #include "client/platform/app.h"
 #include "client/rts/rts_ghost.h"
 #include "shared/collision/building_layout.h"

@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "client/main/support_reports.h"
+#include "client/windows/support_reports.h"
 #include "client/platform/audio_capture.h"
 
 namespace tw::support {

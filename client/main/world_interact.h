@@ -3,7 +3,7 @@
 // the chain itself (the touch pad's chain shares the queries).
 #include "client/input/touch_interact.h"
 #include "client/input/world_interact.h"
-#include "client/main/world_finders.h"
+#include "client/hud/world_finders.h"
 #include "client/main/world_requests.h"
 
 namespace tw {

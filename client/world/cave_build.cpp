@@ -1,7 +1,7 @@
 #include "client/world/cave_build.h"
 
-#include "client/mesh/dungeon_cave_mesh.h"
-#include "client/mesh/pirates_cove.h"
+#include "client/mesh/underground/dungeon_cave_mesh.h"
+#include "client/mesh/underground/pirates_cove.h"
 #include "shared/scene/karst_metadata_cache.h"
 
 #include <chrono>

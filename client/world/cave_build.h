@@ -4,8 +4,8 @@
 // for one.
 #pragma once
 
-#include "client/mesh/cave_mesh.h"
-#include "client/mesh/mesh_batch.h"
+#include "client/mesh/underground/cave_mesh.h"
+#include "client/mesh/batch/mesh_batch.h"
 #include "shared/collision/procgen_layout.h"
 
 #include <atomic>

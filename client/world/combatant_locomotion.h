@@ -5,7 +5,7 @@
 // the poses that are drawn.
 #pragma once
 
-#include "client/mesh/locomotion_environment.h"
+#include "client/mesh/land/locomotion_environment.h"
 #include "client/motion/morphology_presets.h"
 #include "client/motion/snapshot_correction.h"
 #include "client/session/posing_bridge.h"

@@ -4,7 +4,7 @@
 
 #include "client/world/creature_pass.h"
 #include "client/assets/armor_sculpt_library.h"
-#include "client/mesh/sculpted_monsters.h"
+#include "client/mesh/creatures/sculpted_monsters.h"
 #include "shared/base/float_math.h"
 #include "shared/character/mount_rig.h"
 #include "shared/character/ship_frames.h"

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "client/audio/world_sounds.h"
-#include "client/mesh/mesh_batch.h"
+#include "client/mesh/batch/mesh_batch.h"
 #include "client/render/grass_tiles.h"
 #include "client/render/light_manager.h"
 #include "client/render/stereo_frame.h"

@@ -1,8 +1,8 @@
 // Mounts, pets and wildlife of the world frame (see creature_pass.h).
 #include "client/world/creature_pass.h"
 
-#include "client/mesh/skeletal_mounts.h"
-#include "client/mesh/wildlife_meshes.h"
+#include "client/mesh/characters/skeletal_mounts.h"
+#include "client/mesh/creatures/wildlife_meshes.h"
 #include "client/render/grass_tiles.h"
 #include "shared/character/ship_frames.h"
 #include "shared/scene/sea_islands.h"

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "client/audio/world_sounds.h"
-#include "client/mesh/mesh_batch.h"
+#include "client/mesh/batch/mesh_batch.h"
 #include "shared/protocol/world_snapshot.h"
 #include "shared/scene/wildlife_instances.h"
 

@@ -5,7 +5,7 @@
 // species' sculpt with its cosmetic trinket.
 #pragma once
 
-#include "client/mesh/mesh_batch.h"
+#include "client/mesh/batch/mesh_batch.h"
 #include "client/world/pocket_schedule.h"
 
 #include <span>

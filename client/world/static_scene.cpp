@@ -1,9 +1,9 @@
 // The static world scene and its caches (see static_scene.h).
 #include "client/world/static_scene.h"
 
-#include "client/mesh/crypt_rooms.h"
-#include "client/mesh/ocean_islands.h"
-#include "client/mesh/procgen_dungeon_mesh.h"
+#include "client/mesh/underground/crypt_rooms.h"
+#include "client/mesh/land/ocean_islands.h"
+#include "client/mesh/underground/procgen_dungeon_mesh.h"
 #include "client/world/cave_build.h"
 #include "client/world/world_set_pieces.h"
 #include "shared/collision/procgen_layout.h"

@@ -6,7 +6,7 @@
 // it emits only the rest.
 #pragma once
 
-#include "client/mesh/mesh_batch.h"
+#include "client/mesh/batch/mesh_batch.h"
 #include "client/render/instance_batch.h"
 #include "shared/protocol/records.h"
 

@@ -1,6 +1,6 @@
 #include "client/world/world_buildings.h"
 
-#include "client/mesh/pirates_cove.h"
+#include "client/mesh/underground/pirates_cove.h"
 #include "client/world/client_camera.h"
 #include "shared/protocol/structure_records.h"
 #include "shared/world/building_spec.h"

@@ -2,7 +2,7 @@
 // the layout solver turns into their colliders.
 #pragma once
 
-#include "client/mesh/mesh_batch.h"
+#include "client/mesh/batch/mesh_batch.h"
 #include "shared/base/ids.h"
 
 namespace tw {

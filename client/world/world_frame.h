@@ -6,7 +6,7 @@
 // the interface).
 #pragma once
 
-#include "client/mesh/graveyard_hub_mesh.h"
+#include "client/mesh/buildings/graveyard_hub_mesh.h"
 #include "client/platform/vr_altar_pairing.h"
 #include "client/render/frame_passes.h"
 #include "client/render/render_pipeline.h"

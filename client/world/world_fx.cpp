@@ -1,10 +1,10 @@
 // The world frame's lights, stamps, records and effects (see world_fx.h).
 #include "client/world/world_fx.h"
 
-#include "client/mesh/action_rigging.h"
-#include "client/mesh/quest_marker_mesh.h"
-#include "client/mesh/quest_world_props.h"
-#include "client/mesh/trap_meshes.h"
+#include "client/mesh/characters/action_rigging.h"
+#include "client/mesh/props/quest_marker_mesh.h"
+#include "client/mesh/props/quest_world_props.h"
+#include "client/mesh/underground/trap_meshes.h"
 #include "client/render/dust_light.h"
 #include "client/world/world_set_pieces.h"
 #include "shared/collision/procgen_layout.h"

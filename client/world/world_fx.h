@@ -5,10 +5,10 @@
 // and splashes, and the particle pools drawn as effect quads.
 #pragma once
 
-#include "client/mesh/action_rigging.h"  // rope_floor_query_point
-#include "client/mesh/mesh_batch.h"
+#include "client/mesh/characters/action_rigging.h"  // rope_floor_query_point
+#include "client/mesh/batch/mesh_batch.h"
 
-#include "client/mesh/mesh_batch.h"
+#include "client/mesh/batch/mesh_batch.h"
 #include "client/render/fx_batch.h"
 #include "client/render/instance_batch.h"
 #include "client/render/grass_tiles.h"

@@ -4,9 +4,9 @@
 // sea giants, and the ageing of cut kelp.
 #pragma once
 
-#include "client/mesh/sunken_wreck_mesh.h"
-#include "client/mesh/open_ocean.h"
-#include "client/mesh/ship_assembly.h"
+#include "client/mesh/sea/sunken_wreck_mesh.h"
+#include "client/mesh/land/open_ocean.h"
+#include "client/mesh/sea/ship_assembly.h"
 #include "client/session/playout.h"
 #include "client/session/reconcile.h"
 #include "shared/scene/kelp_forest.h"

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -45,6 +46,26 @@ TEST(ClientAllHeaders, OneUnitHoldsEveryHeader) {
     const int n = layering::header_count(TW_SOURCE_DIR, {"shared", "client"});
     EXPECT_GT(n, layering::header_count(TW_SOURCE_DIR, {"shared"}));
     EXPECT_EQ(tw_all_headers_count(), n);
+}
+
+// The mesh room keeps its builders in sub-folders by what they build, over
+// the batch and its primitives: no file lies loose in the room, and the batch
+// includes nothing of the other sub-folders.
+TEST(ClientLayering, MeshBuildersStandInTheirSubFoldersOverTheBatch) {
+    const fs::path mesh = fs::path(TW_SOURCE_DIR) / "client" / "mesh";
+    std::string loose, upward;
+    for (const fs::directory_entry& e : fs::directory_iterator(mesh))
+        if (e.is_regular_file()) loose += e.path().filename().string() + " ";
+    for (const fs::directory_entry& e : fs::directory_iterator(mesh / "batch")) {
+        std::ifstream in(e.path());
+        for (std::string line; std::getline(in, line);) {
+            const std::string tag = "#include \"client/mesh/";
+            if (line.rfind(tag, 0) == 0 && line.compare(tag.size(), 6, "batch/") != 0)
+                upward += e.path().filename().string() + ": " + line + "\n";
+        }
+    }
+    EXPECT_EQ(loose, "");
+    EXPECT_EQ(upward, "");
 }
 
 // The check over a small client tree: platform builds on the shared core;

@@ -1,7 +1,7 @@
 // The fixed hub scene (see hub_test_scene.h).
 #include "tests/support/hub_test_scene.h"
 
-#include "client/mesh/martial_barrier_mesh.h"
+#include "client/mesh/characters/martial_barrier_mesh.h"
 #include "client/world/frame_uniforms.h"
 #include "shared/world/arena_anchors.h"
 #include "shared/scene/arena_floor.h"

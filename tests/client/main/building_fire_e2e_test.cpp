@@ -16,7 +16,7 @@
 #include "support/cpu_raster.h"
 #include "support/png_read.h"
 
-#include "client/mesh/building_mesh.h"
+#include "client/mesh/buildings/building_mesh.h"
 #include "client/world/world_fx.h"
 #include "shared/scene/arena_floor.h"
 #include "shared/world/arena_anchors.h"

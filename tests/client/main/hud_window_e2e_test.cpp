@@ -6,7 +6,7 @@
 #include "client/hud/action_bar.h"
 #include "client/hud/minimap.h"
 #include "client/hud/vitals.h"
-#include "client/mesh/item_icon_atlas.h"
+#include "client/mesh/characters/item_icon_atlas.h"
 
 #include <gtest/gtest.h>
 

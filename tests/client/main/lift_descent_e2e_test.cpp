@@ -13,7 +13,7 @@
 #include "support/cpu_raster.h"
 #include "support/png_read.h"
 
-#include "client/mesh/mesh_batch.h"
+#include "client/mesh/batch/mesh_batch.h"
 #include "client/world/frame_uniforms.h"
 #include "shared/collision/crypt_dungeon.h"
 #include "shared/collision/procgen_layout.h"

@@ -2,7 +2,7 @@
 
 #include "client/main/callbacks.h"
 #include "client/main/client_app.h"
-#include "client/main/world_finders.h"
+#include "client/hud/world_finders.h"
 #include "client/main/world_interact.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 
 #include "client/main/client_app.h"
 #include "client/main/rts_view.h"
-#include "client/mesh/mesh_batch.h"
+#include "client/mesh/batch/mesh_batch.h"
 #include "client/rts/rts_ghost.h"
 
 namespace tw {

@@ -13,7 +13,7 @@
 #include "client_run.h"
 #include "support/capture_meshes.h"
 
-#include "client/mesh/ocean_islands.h"
+#include "client/mesh/land/ocean_islands.h"
 #include "client/world/world_frame.h"
 #include "shared/protocol/ship_fields.h"
 #include "shared/protocol/snapshot_props_ships.h"

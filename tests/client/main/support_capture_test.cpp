@@ -3,7 +3,7 @@
 #include "client/main/client_app.h"
 #include "client/main/feed.h"
 #include "client/main/input_routing.h"
-#include "client/main/world_finders.h"
+#include "client/hud/world_finders.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "client/main/world_finders.h"
+#include "client/hud/world_finders.h"
 
 #include "client/input/touch_interact.h"
 #include "client/main/world_requests.h"

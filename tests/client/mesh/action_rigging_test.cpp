@@ -1,4 +1,4 @@
-#include "client/mesh/action_rigging.h"
+#include "client/mesh/characters/action_rigging.h"
 
 #include "mesh_test_support.h"
 

@@ -1,6 +1,6 @@
 // The fixed arenas' dispatcher, the temple courtyard's gate and chains and
 // the forest void's terraced ground, stones and goldens.
-#include "client/mesh/arena_courtyard.h"
+#include "client/mesh/buildings/arena_courtyard.h"
 #include "mesh_test_support.h"
 #include "shared/collision/arena_static_boxes.h"
 #include "shared/protocol/resource_node_net.h"

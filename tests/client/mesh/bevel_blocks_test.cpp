@@ -1,6 +1,6 @@
 // Bevel blocks, coursed stone runs and part tints: the insets and clamps,
 // the stone counts and stagger, the slope, the tints, and goldens.
-#include "client/mesh/bevel_blocks.h"
+#include "client/mesh/batch/bevel_blocks.h"
 #include "mesh_test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // The biome island's ground and coast: sizes per biome, the ground colours,
 // the terrain grid with its cuts, the caches, the passes' filters, the
 // ranges and the goldens.
-#include "client/mesh/biome_island_mesh.h"
+#include "client/mesh/land/biome_island_mesh.h"
 #include "client/mesh/support/mesh_build_counts.h"
-#include "client/mesh/island_scatter_nodes.h"
-#include "client/mesh/coastal_water.h"
-#include "client/mesh/horizon_vista.h"
+#include "client/mesh/land/island_scatter_nodes.h"
+#include "client/mesh/land/coastal_water.h"
+#include "client/mesh/land/horizon_vista.h"
 #include "mesh_test_support.h"
 #include "shared/collision/hub_landmarks.h"
 #include "shared/protocol/records.h"

@@ -1,4 +1,4 @@
-#include "client/mesh/bone_armor.h"
+#include "client/mesh/characters/bone_armor.h"
 
 #include "client/assets/armor_sculpt_library.h"
 

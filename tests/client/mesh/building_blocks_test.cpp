@@ -1,8 +1,8 @@
 // Bevel blocks, coursed stone runs, part tints, and the smithy and trestle
 // table built from them.
-#include "client/mesh/bevel_blocks.h"
+#include "client/mesh/batch/bevel_blocks.h"
 
-#include "client/mesh/building_furniture.h"
+#include "client/mesh/buildings/building_furniture.h"
 #include "tests/client/mesh/mesh_test_support.h"
 
 #include <gtest/gtest.h>

@@ -2,13 +2,13 @@
 // and the dynamic-only shortcut, charring and measures, the bell frame, the
 // market stall's strips, construction sites and scaffolding, the scope
 // depths after every builder, and each builder's emitted bytes.
-#include "client/mesh/building_mesh.h"
+#include "client/mesh/buildings/building_mesh.h"
 
-#include "client/mesh/bevel_blocks.h"
-#include "client/mesh/building_furniture.h"
-#include "client/mesh/building_mesh_parts.h"
-#include "client/mesh/building_walls.h"
-#include "client/mesh/mesh_pieces.h"
+#include "client/mesh/batch/bevel_blocks.h"
+#include "client/mesh/buildings/building_furniture.h"
+#include "client/mesh/buildings/building_mesh_parts.h"
+#include "client/mesh/buildings/building_walls.h"
+#include "client/mesh/batch/mesh_pieces.h"
 #include "tests/client/mesh/mesh_test_support.h"
 
 #include <gtest/gtest.h>

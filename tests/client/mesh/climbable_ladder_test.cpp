@@ -1,6 +1,6 @@
 // The climbable ladder: its rung count and spacing, the narrowest width, the
 // facing fallback, the styles and the emitted bytes.
-#include "client/mesh/mesh_batch.h"
+#include "client/mesh/batch/mesh_batch.h"
 #include "tests/client/mesh/mesh_test_support.h"
 
 #include <gtest/gtest.h>

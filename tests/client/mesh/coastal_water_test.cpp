@@ -1,6 +1,6 @@
 // The coastal water grid and the water triangle: the grid's size rule, the
 // dry-cell rule, the water values each vertex carries and the filter.
-#include "client/mesh/coastal_water.h"
+#include "client/mesh/land/coastal_water.h"
 #include "mesh_test_support.h"
 
 #include <gtest/gtest.h>

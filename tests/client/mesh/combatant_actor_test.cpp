@@ -1,4 +1,4 @@
-#include "client/mesh/mesh_batch.h"
+#include "client/mesh/batch/mesh_batch.h"
 #include "mesh_test_support.h"
 #include "shared/protocol/combatant_fields.h"
 

@@ -1,4 +1,4 @@
-#include "client/mesh/combatant_lod.h"
+#include "client/mesh/batch/combatant_lod.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The continent macro map: the default seed, the lattice scale, the height
 // rounding, the pads, the roads over rivers, the flow codes and a golden.
-#include "client/mesh/continent_macro_map.h"
+#include "client/mesh/land/continent_macro_map.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Coral meshes: triangles per kind, materials, dimensions times the scale,
 // the drawer's ranges, and golden digests per kind.
-#include "client/mesh/coral_mesh.h"
+#include "client/mesh/sea/coral_mesh.h"
 
 #include "mesh_test_support.h"
 

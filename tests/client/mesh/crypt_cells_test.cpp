@@ -4,8 +4,8 @@
 // cell's sarcophagus block left out and nothing else, the personal crypt's
 // walls as course runs, its furniture blocks and torch posts left out, its
 // lift and lamp at both ends of the lift's travel; goldens.
-#include "client/mesh/crypt_rooms.h"
-#include "client/mesh/bevel_blocks.h"
+#include "client/mesh/underground/crypt_rooms.h"
+#include "client/mesh/batch/bevel_blocks.h"
 
 #include "mesh_test_support.h"
 #include "shared/collision/arena_box.h"

@@ -1,4 +1,4 @@
-#include "client/mesh/crypt_familiars_racks.h"
+#include "client/mesh/underground/crypt_familiars_racks.h"
 
 #include "mesh_test_support.h"
 

@@ -1,7 +1,7 @@
 // The dungeon rooms: the collision boxes drawn as boxes or columns, the
 // fixed dressing with an empty list, the element colours, the wind room's
 // slab, the portal's sealed and unsealed glow per arena, and a golden.
-#include "client/mesh/crypt_rooms.h"
+#include "client/mesh/underground/crypt_rooms.h"
 
 #include "mesh_test_support.h"
 #include "shared/base/float_math.h"

@@ -1,9 +1,9 @@
 // The destructible building: flames and plumes per burning slot and hit
 // points, the body's scope, filter and shadow range, and the record's state.
-#include "client/mesh/destructible_building.h"
+#include "client/mesh/buildings/destructible_building.h"
 
-#include "client/mesh/building_mesh.h"
-#include "client/mesh/mesh_batch.h"
+#include "client/mesh/buildings/building_mesh.h"
+#include "client/mesh/batch/mesh_batch.h"
 #include "client/render/fx_batch.h"
 #include "shared/collision/building_wings.h"
 #include "tests/client/mesh/mesh_test_support.h"

@@ -1,6 +1,6 @@
 // The dolphin: a fixed count, the spine at rest, the flukes on the beat,
 // materials, and a golden digest.
-#include "client/mesh/dolphin_mesh.h"
+#include "client/mesh/sea/dolphin_mesh.h"
 
 #include "mesh_test_support.h"
 

@@ -1,4 +1,4 @@
-#include "client/mesh/dungeon_cave_mesh.h"
+#include "client/mesh/underground/dungeon_cave_mesh.h"
 
 #include "shared/collision/crypt_dungeon.h"
 

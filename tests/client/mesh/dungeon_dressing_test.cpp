@@ -1,4 +1,4 @@
-#include "client/mesh/procgen_dungeon_mesh.h"
+#include "client/mesh/underground/procgen_dungeon_mesh.h"
 
 #include "mesh_test_support.h"
 #include "shared/base/float_math.h"

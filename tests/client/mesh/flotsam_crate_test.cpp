@@ -1,6 +1,6 @@
 // Flotsam: the shape by kind, the turn by id, the object frame restored,
 // and golden digests.
-#include "client/mesh/flotsam_crate.h"
+#include "client/mesh/sea/flotsam_crate.h"
 
 #include "mesh_test_support.h"
 

@@ -1,9 +1,9 @@
 // The guild fortress's buildings: the slot specs, which record draws which
 // slot, the fire's char, the gatehouse and the live records, the war tables
 // and the homestead's buildings from its island record.
-#include "client/mesh/fortress_buildings.h"
+#include "client/mesh/buildings/fortress_buildings.h"
 
-#include "client/mesh/procgen_dungeon_mesh.h"
+#include "client/mesh/underground/procgen_dungeon_mesh.h"
 #include "mesh_test_support.h"
 #include "shared/collision/procgen_layout.h"
 #include "shared/protocol/snapshot_island.h"

@@ -1,10 +1,10 @@
 // The graveyard hub: the ground grid and its colours, the fresh water, the
 // colosseum over the shared template with its machinery and flood against
 // the record, the passes' filters, the caches and the goldens.
-#include "client/mesh/graveyard_hub_mesh.h"
-#include "client/mesh/hub_altar_props.h"
+#include "client/mesh/buildings/graveyard_hub_mesh.h"
+#include "client/mesh/buildings/hub_altar_props.h"
 #include "client/mesh/support/mesh_build_counts.h"
-#include "client/mesh/coastal_water.h"
+#include "client/mesh/land/coastal_water.h"
 #include "shared/world/arena_props.h"
 #include "mesh_test_support.h"
 #include "shared/collision/colosseum.h"

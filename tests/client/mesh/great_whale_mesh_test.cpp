@@ -1,6 +1,6 @@
 // The great whale: a fixed count in every pose, its tips, which parts each
 // pose input moves, absolute knob sizes, and a golden digest.
-#include "client/mesh/great_whale_mesh.h"
+#include "client/mesh/sea/great_whale_mesh.h"
 
 #include "mesh_test_support.h"
 

@@ -1,4 +1,4 @@
-#include "client/mesh/harbor_crate_hook.h"
+#include "client/mesh/props/harbor_crate_hook.h"
 
 #include "mesh_test_support.h"
 

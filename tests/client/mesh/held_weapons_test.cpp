@@ -1,4 +1,4 @@
-#include "client/mesh/held_weapons.h"
+#include "client/mesh/characters/held_weapons.h"
 
 #include "shared/protocol/combatant_fields.h"
 

@@ -1,6 +1,6 @@
 // The continent horizon vista: sizes, leaves, the height over the play
 // square, the budget stop, the tier cache and its gates, and goldens.
-#include "client/mesh/horizon_vista.h"
+#include "client/mesh/land/horizon_vista.h"
 #include "mesh_test_support.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // dynamic piece, the candle's height, turn and flame seed by index, the
 // tome's fittings with and without its kit, the tourney banner's filter and
 // colours, the stall's flame side, and goldens.
-#include "client/mesh/hub_altar_props.h"
+#include "client/mesh/buildings/hub_altar_props.h"
 
 #include "mesh_test_support.h"
 #include "shared/base/float_math.h"

@@ -1,6 +1,6 @@
 // The hub's port town: which building bodies the live list draws, what
 // stays without them, the passes' filters and the section's bytes.
-#include "client/mesh/graveyard_hub_mesh.h"
+#include "client/mesh/buildings/graveyard_hub_mesh.h"
 #include "mesh_test_support.h"
 #include "shared/character/walker_world.h"
 #include "shared/scene/arena_stations.h"

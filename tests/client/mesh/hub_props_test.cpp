@@ -1,7 +1,7 @@
 // Hub props: the lighthouse's ladder and soul fire under the pass filters,
 // the war table as one dynamic piece, the chair's frame, and the goldens.
-#include "client/mesh/hub_props.h"
-#include "client/mesh/building_furniture.h"
+#include "client/mesh/buildings/hub_props.h"
+#include "client/mesh/buildings/building_furniture.h"
 #include "shared/collision/karst_cavern.h"
 #include "mesh_test_support.h"
 

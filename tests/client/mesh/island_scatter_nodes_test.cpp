@@ -1,7 +1,7 @@
-#include "client/mesh/island_scatter_nodes.h"
+#include "client/mesh/land/island_scatter_nodes.h"
 #include "client/mesh/support/mesh_build_counts.h"
 
-#include "client/mesh/mesh_pieces.h"
+#include "client/mesh/batch/mesh_pieces.h"
 #include "mesh_test_support.h"
 #include "shared/ecology/flora_plant_state.h"
 #include "shared/world/island_content.h"

@@ -1,9 +1,9 @@
-#include "client/mesh/island_subterranean.h"
+#include "client/mesh/underground/island_subterranean.h"
 #include "client/mesh/support/mesh_caches.h"
 
 #include "mesh_test_support.h"
 
-#include "client/mesh/isosurface_mesher.h"
+#include "client/mesh/underground/isosurface_mesher.h"
 #include "shared/world/home_island.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "client/mesh/isosurface_mesher.h"
+#include "client/mesh/underground/isosurface_mesher.h"
 
 #include "mesh_test_support.h"
 

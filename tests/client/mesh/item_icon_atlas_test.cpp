@@ -1,4 +1,4 @@
-#include "client/mesh/item_icon_atlas.h"
+#include "client/mesh/characters/item_icon_atlas.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <initializer_list>
 
 #include "client/assets/armor_sculpt_library.h"
-#include "client/mesh/icon_tile_meshes.h"
+#include "client/mesh/characters/icon_tile_meshes.h"
 #include "mesh_test_support.h"
 
 namespace tw {

@@ -1,6 +1,6 @@
 // The locomotion environment adapter: media from the sea's waves or dry air,
 // deck and ground supports, and the library's step standing on the hub.
-#include "client/mesh/locomotion_environment.h"
+#include "client/mesh/land/locomotion_environment.h"
 
 #include <gtest/gtest.h>
 

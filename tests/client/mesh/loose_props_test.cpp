@@ -1,11 +1,11 @@
 // Loose props: the kinds' builds, the bone length rule, the budget and the
 // object frame, burning skulls, and the emitted bytes.
-#include "client/mesh/loose_props.h"
+#include "client/mesh/props/loose_props.h"
 
-#include "client/mesh/blazing_skull_mesh.h"
+#include "client/mesh/characters/blazing_skull_mesh.h"
 
-#include "client/mesh/mesh_batch.h"
-#include "client/mesh/mesh_pieces.h"
+#include "client/mesh/batch/mesh_batch.h"
+#include "client/mesh/batch/mesh_pieces.h"
 #include "tests/client/mesh/mesh_test_support.h"
 
 #include <gtest/gtest.h>

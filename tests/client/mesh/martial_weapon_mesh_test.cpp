@@ -1,5 +1,5 @@
-#include "client/mesh/martial_weapon_mesh.h"
-#include "client/mesh/mesh_batch.h"
+#include "client/mesh/characters/martial_weapon_mesh.h"
+#include "client/mesh/batch/mesh_batch.h"
 #include "mesh_test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Sea-life mesh writers and the manta ray: counts, refusals, normals, the
 // ray's mirror symmetry, and golden digests.
-#include "client/mesh/manta_ray_mesh.h"
-#include "client/mesh/megafauna_primitives.h"
+#include "client/mesh/sea/manta_ray_mesh.h"
+#include "client/mesh/batch/megafauna_primitives.h"
 
 #include "mesh_test_support.h"
 

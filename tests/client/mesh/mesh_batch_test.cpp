@@ -1,7 +1,7 @@
 // The mesh batch core: the filter truth table, the triangle entry points and
 // the object frame, shadow ranges and their scopes, cached ranges and
 // checkpoints with the attached instance batches.
-#include "client/mesh/mesh_batch.h"
+#include "client/mesh/batch/mesh_batch.h"
 
 #include "client/mesh/mesh_test_support.h"
 

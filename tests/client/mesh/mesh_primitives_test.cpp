@@ -1,6 +1,6 @@
 // The primitive library: vertex counts, windings and normals, the tube's
 // modes and ring basis, and the golden bytes of each primitive.
-#include "client/mesh/mesh_batch.h"
+#include "client/mesh/batch/mesh_batch.h"
 
 #include "client/mesh/mesh_test_support.h"
 

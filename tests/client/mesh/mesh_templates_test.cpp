@@ -1,7 +1,7 @@
 // Templates and instancing: armour sculpts, kit meshes (instance or
 // triangles, mirrored, wrapped ids), skeleton bones with their levels of
 // detail and glowing eyes, the material values and the golden bytes.
-#include "client/mesh/mesh_batch.h"
+#include "client/mesh/batch/mesh_batch.h"
 
 #include "client/mesh/mesh_test_support.h"
 #include "client/render/material_value.h"

@@ -2,8 +2,8 @@
 // builders' goldens, and small readers of a batch's vertices.
 #pragma once
 
-#include "client/mesh/cave_mesh.h"
-#include "client/mesh/mesh_batch.h"
+#include "client/mesh/underground/cave_mesh.h"
+#include "client/mesh/batch/mesh_batch.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "client/mesh/mine_breach_mesh.h"
+#include "client/mesh/underground/mine_breach_mesh.h"
 #include "client/mesh/support/mesh_caches.h"
 
 #include "mesh_test_support.h"

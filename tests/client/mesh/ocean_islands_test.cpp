@@ -1,10 +1,10 @@
 // The islands seen from the open ocean: the cache's seven entries and their
 // bounds, the home island's terrain cells and colours, the charted islands'
 // props, an island too small for terrain, and golden digests per entry.
-#include "client/mesh/ocean_islands.h"
+#include "client/mesh/land/ocean_islands.h"
 
-#include "client/mesh/biome_island_mesh.h"
-#include "client/mesh/open_ocean.h"
+#include "client/mesh/land/biome_island_mesh.h"
+#include "client/mesh/land/open_ocean.h"
 #include "mesh_test_support.h"
 #include "shared/world/island_content.h"
 #include "shared/world/terrain_noise.h"

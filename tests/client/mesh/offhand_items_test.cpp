@@ -1,4 +1,4 @@
-#include "client/mesh/offhand_items.h"
+#include "client/mesh/characters/offhand_items.h"
 
 #include "mesh_test_support.h"
 

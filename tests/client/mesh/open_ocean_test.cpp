@@ -1,8 +1,8 @@
 // The open ocean: surface, skirt and deep-plane triangles, the seabed's
 // camera rule and dry cells, the beacon's reach, colour and seed, snapping,
 // the skirt facing up, and golden digests.
-#include "client/mesh/open_ocean.h"
-#include "client/mesh/ocean_islands.h"
+#include "client/mesh/land/open_ocean.h"
+#include "client/mesh/land/ocean_islands.h"
 
 #include "mesh_test_support.h"
 #include "shared/scene/ocean_floor.h"

@@ -1,4 +1,4 @@
-#include "client/mesh/ossuary_props.h"
+#include "client/mesh/underground/ossuary_props.h"
 
 #include "mesh_test_support.h"
 

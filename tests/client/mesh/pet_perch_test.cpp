@@ -1,5 +1,5 @@
 // Perch placements: empty slots, shoulders, ribcage and the skull pets.
-#include "client/mesh/pet_perch.h"
+#include "client/mesh/props/pet_perch.h"
 
 #include "shared/base/float_math.h"
 

@@ -1,8 +1,8 @@
-#include "client/mesh/pirates_cove.h"
+#include "client/mesh/underground/pirates_cove.h"
 #include "client/mesh/support/mesh_caches.h"
 
-#include "client/mesh/building_furniture.h"
-#include "client/render/masonry_stones.h"
+#include "client/mesh/buildings/building_furniture.h"
+#include "client/mesh/batch/masonry_stones.h"
 #include "mesh_test_support.h"
 #include "shared/protocol/structure_records.h"
 #include "shared/protocol/ship_fields.h"

@@ -4,7 +4,7 @@
 // from one spec.
 #include "shared/collision/landmark.h"
 
-#include "client/mesh/mesh_batch.h"
+#include "client/mesh/batch/mesh_batch.h"
 #include "tests/client/mesh/mesh_test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "client/mesh/procgen_dungeon_mesh.h"
+#include "client/mesh/underground/procgen_dungeon_mesh.h"
 #include "client/mesh/support/mesh_build_counts.h"
 
-#include "client/mesh/mesh_pieces.h"
-#include "client/mesh/mine_breach_mesh.h"
+#include "client/mesh/batch/mesh_pieces.h"
+#include "client/mesh/underground/mine_breach_mesh.h"
 #include "shared/scene/arena_stations.h"
 #include "mesh_test_support.h"
 #include "shared/collision/crypt_dungeon.h"

@@ -1,5 +1,5 @@
-#include "client/mesh/mesh_batch.h"
-#include "client/mesh/projectile_meshes.h"
+#include "client/mesh/batch/mesh_batch.h"
+#include "client/mesh/characters/projectile_meshes.h"
 #include "mesh_test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "client/mesh/quest_marker_mesh.h"
+#include "client/mesh/props/quest_marker_mesh.h"
 #include "mesh_test_support.h"
 
 #include <gtest/gtest.h>

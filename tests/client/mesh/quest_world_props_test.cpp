@@ -1,6 +1,6 @@
 // The quest set pieces: which flag bits draw which piece in which arena,
 // the struck gong's swing and raised gate, refused anchors, goldens.
-#include "client/mesh/quest_world_props.h"
+#include "client/mesh/props/quest_world_props.h"
 #include "client/render/light_manager.h"
 #include "mesh_test_support.h"
 #include "shared/quests/quest_package.h"

@@ -1,7 +1,7 @@
 // The reef's small animals as triangles: counts and the branches that add
 // the pearl and the ink, the points their shapes are pinned by, colours and
 // materials, the crab's gait and the shrimp's still legs, golden digests.
-#include "client/mesh/reef_fauna_mesh.h"
+#include "client/mesh/sea/reef_fauna_mesh.h"
 
 #include "mesh_test_support.h"
 

@@ -1,6 +1,6 @@
 // The uncommon reef fish: counts per species, the accent and depth rules,
 // the predator's tail, and golden digests.
-#include "client/mesh/reef_fish_mesh.h"
+#include "client/mesh/sea/reef_fish_mesh.h"
 
 #include "mesh_test_support.h"
 

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "client/mesh/sculpted_creature.h"
+#include "client/mesh/creatures/sculpted_creature.h"
 #include "tests/client/mesh/mesh_test_support.h"
 
 namespace tw {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "client/mesh/sculpted_monsters.h"
+#include "client/mesh/creatures/sculpted_monsters.h"
 #include "shared/protocol/combatant_fields.h"
 #include "tests/client/mesh/mesh_test_support.h"
 

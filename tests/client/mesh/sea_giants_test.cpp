@@ -1,7 +1,7 @@
 // The kraken and the elder whale: arms on the shared joint chain, cut and
 // skipped arms, free sway without a ship, the hidden record, the whale's
 // maw, and golden digests.
-#include "client/mesh/sea_giants.h"
+#include "client/mesh/sea/sea_giants.h"
 
 #include "mesh_test_support.h"
 #include "shared/scene/kraken_tentacles.h"

@@ -1,8 +1,8 @@
 // Ships: oar angles by stroke, sail fill by wind, bellies by sail state,
 // the skiff's hull numbers, damage colours, burn, crate slots, the dispatch,
 // the own-ship sail, object frames restored, and golden digests.
-#include "client/mesh/ship_assembly.h"
-#include "client/mesh/harbor_crate_hook.h"
+#include "client/mesh/sea/ship_assembly.h"
+#include "client/mesh/props/harbor_crate_hook.h"
 
 #include "mesh_test_support.h"
 #include "shared/protocol/ship_fields.h"

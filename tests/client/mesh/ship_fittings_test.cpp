@@ -1,6 +1,6 @@
 // Ship fittings: sail cloth and rope counts, the sail's floor and flat
 // normals, the oar's mirror, the material split, and golden digests.
-#include "client/mesh/ship_fittings.h"
+#include "client/mesh/sea/ship_fittings.h"
 
 #include "mesh_test_support.h"
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "client/mesh/skeletal_mounts.h"
+#include "client/mesh/characters/skeletal_mounts.h"
 #include "client/render/fx_batch.h"
 #include "shared/character/mount_rig.h"
 #include "tests/client/mesh/mesh_test_support.h"

@@ -1,6 +1,6 @@
-#include "client/mesh/skeleton_attachments.h"
+#include "client/mesh/characters/skeleton_attachments.h"
 
-#include "client/mesh/harbor_crate_hook.h"
+#include "client/mesh/props/harbor_crate_hook.h"
 #include "mesh_test_support.h"
 #include "shared/protocol/combatant_fields.h"
 

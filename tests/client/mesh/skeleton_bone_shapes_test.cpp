@@ -1,6 +1,6 @@
-#include "client/mesh/skeleton_bone_shapes.h"
+#include "client/mesh/characters/skeleton_bone_shapes.h"
 
-#include "client/mesh/mesh_batch.h"
+#include "client/mesh/batch/mesh_batch.h"
 #include "mesh_test_support.h"
 
 #include <gtest/gtest.h>

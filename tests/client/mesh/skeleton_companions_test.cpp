@@ -1,7 +1,7 @@
 // Pets on their perches and the pet circling a downed warrior.
 #include "client/assets/pet_sculpt_library.h"
-#include "client/mesh/pet_perch.h"
-#include "client/mesh/skeleton_attachments.h"
+#include "client/mesh/props/pet_perch.h"
+#include "client/mesh/characters/skeleton_attachments.h"
 
 #include "mesh_test_support.h"
 #include "shared/base/float_math.h"

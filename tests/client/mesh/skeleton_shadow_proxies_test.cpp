@@ -1,4 +1,4 @@
-#include "client/mesh/skeleton_body.h"
+#include "client/mesh/characters/skeleton_body.h"
 
 #include "mesh_test_support.h"
 

@@ -1,6 +1,6 @@
 // Spatial chunks, cave vertices and landmark assets.
-#include "client/mesh/cave_mesh.h"
-#include "client/mesh/mesh_batch.h"
+#include "client/mesh/underground/cave_mesh.h"
+#include "client/mesh/batch/mesh_batch.h"
 #include "mesh_test_support.h"
 #include "shared/collision/landmark.h"
 

@@ -1,6 +1,6 @@
-#include "client/mesh/spring_river_water.h"
+#include "client/mesh/land/spring_river_water.h"
 
-#include "client/mesh/coastal_water.h"
+#include "client/mesh/land/coastal_water.h"
 #include "mesh_test_support.h"
 
 #include <gtest/gtest.h>

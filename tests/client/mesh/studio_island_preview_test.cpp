@@ -1,7 +1,7 @@
 // The island studio's preview: when nothing is drawn, the flat fallback
 // ground under a full sheet of water with its clamped dock, the terrain's
 // square and shadow ranges, the palettes, and a golden.
-#include "client/mesh/studio_island_preview.h"
+#include "client/mesh/land/studio_island_preview.h"
 
 #include "mesh_test_support.h"
 

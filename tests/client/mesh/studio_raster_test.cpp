@@ -1,4 +1,4 @@
-#include "client/mesh/studio_raster.h"
+#include "client/mesh/batch/studio_raster.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Sunken wrecks: broken ribs, missing planks, the rib heights, the 210 m
 // reach, the braced end, the batch state restored, and golden digests.
-#include "client/mesh/sunken_wreck_mesh.h"
-#include "client/mesh/coral_mesh.h"
+#include "client/mesh/sea/sunken_wreck_mesh.h"
+#include "client/mesh/sea/coral_mesh.h"
 
 #include "mesh_test_support.h"
 #include "shared/scene/sea_islands.h"

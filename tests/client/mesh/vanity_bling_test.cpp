@@ -1,7 +1,7 @@
 // Bling: what each bit draws, the stacking necklaces, the eye gems, the
 // views and hidden bones, and the emitted bytes.
-#include "client/mesh/mesh_batch.h"
-#include "client/mesh/vanity_cosmetics.h"
+#include "client/mesh/batch/mesh_batch.h"
+#include "client/mesh/characters/vanity_cosmetics.h"
 #include "tests/client/mesh/mesh_test_support.h"
 
 #include <gtest/gtest.h>

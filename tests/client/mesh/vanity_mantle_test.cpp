@@ -1,7 +1,7 @@
 // The mantle shroud: which parts each view draws, the helmet hood, the
 // two-sided panels and the emitted bytes.
-#include "client/mesh/mesh_batch.h"
-#include "client/mesh/vanity_cosmetics.h"
+#include "client/mesh/batch/mesh_batch.h"
+#include "client/mesh/characters/vanity_cosmetics.h"
 #include "tests/client/mesh/mesh_test_support.h"
 
 #include <gtest/gtest.h>

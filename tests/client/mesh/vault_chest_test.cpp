@@ -1,4 +1,4 @@
-#include "client/mesh/vault_chest.h"
+#include "client/mesh/underground/vault_chest.h"
 
 #include "mesh_test_support.h"
 #include "shared/scene/arena_stations.h"

@@ -2,7 +2,7 @@
 // turned toward the eye, and the bars growing from the plate's lower edge.
 #include <gtest/gtest.h>
 
-#include "client/mesh/vr_forearm_bars.h"
+#include "client/mesh/props/vr_forearm_bars.h"
 
 namespace tw {
 namespace {

@@ -1,6 +1,6 @@
 // The altar's VR pairing tablet: slot glow from the pairing record, the
 // pulse, the budget margin, its shadow range and its golden bytes.
-#include "client/mesh/vr_pairing_pedestal.h"
+#include "client/mesh/props/vr_pairing_pedestal.h"
 #include "client/platform/vr_altar_pairing.h"
 #include "mesh_test_support.h"
 

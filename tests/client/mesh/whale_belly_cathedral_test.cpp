@@ -1,6 +1,6 @@
-#include "client/mesh/whale_belly_cathedral.h"
+#include "client/mesh/underground/whale_belly_cathedral.h"
 
-#include "client/mesh/mesh_batch.h"
+#include "client/mesh/batch/mesh_batch.h"
 #include "client/render/fx_batch.h"
 #include "mesh_test_support.h"
 #include "shared/collision/procgen_layout.h"

@@ -1,6 +1,6 @@
 // Crows and bats placed as wildlife kit instances, and the pet roamers'
 // sculpts: which are drawn, their detail, the carried rat, the ship deck.
-#include "client/mesh/wildlife_meshes.h"
+#include "client/mesh/creatures/wildlife_meshes.h"
 
 #include "client/assets/pet_sculpt_library.h"
 #include "client/render/fx_batch.h"

@@ -1,7 +1,7 @@
 // Worker loads, the VR forearm gauge's boxes and the VR sea-chart scroll.
 #include <gtest/gtest.h>
 
-#include "client/mesh/mesh_batch.h"
+#include "client/mesh/batch/mesh_batch.h"
 #include "tests/client/mesh/mesh_test_support.h"
 
 namespace tw {

@@ -1,7 +1,7 @@
 #include "client/qa/agent_state.h"
 
 #include "client/main/client_app.h"
-#include "client/mesh/ocean_islands.h"
+#include "client/mesh/land/ocean_islands.h"
 #include "client/render/gpu_types.h"
 #include "shared/protocol/session_messages.h"
 

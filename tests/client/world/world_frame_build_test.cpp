@@ -11,9 +11,9 @@
 #include <memory>
 #include <vector>
 
-#include "client/mesh/destructible_building.h"
-#include "client/mesh/graveyard_hub_mesh.h"
-#include "client/mesh/mesh_batch.h"
+#include "client/mesh/buildings/destructible_building.h"
+#include "client/mesh/buildings/graveyard_hub_mesh.h"
+#include "client/mesh/batch/mesh_batch.h"
 #include "client/render/instance_batch.h"
 #include "tests/support/hub_test_scene.h"
 #include "shared/world/building_spec.h"

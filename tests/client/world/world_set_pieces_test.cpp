@@ -5,7 +5,7 @@
 #include "client/world/world_buildings.h"
 #include "client/world/world_set_pieces.h"
 
-#include "client/mesh/procgen_dungeon_mesh.h"
+#include "client/mesh/underground/procgen_dungeon_mesh.h"
 #include "shared/collision/arena_static_boxes.h"
 #include "shared/collision/crypt_dungeon.h"
 #include "shared/collision/procgen_layout.h"
@@ -17,10 +17,10 @@
 #include "shared/scene/sunken_wrecks.h"
 #include "tests/support/hub_test_scene.h"
 #include "shared/protocol/snapshot_set_pieces.h"
-#include "client/mesh/dolphin_mesh.h"
-#include "client/mesh/great_whale_mesh.h"
-#include "client/mesh/manta_ray_mesh.h"
-#include "client/mesh/reef_fauna_mesh.h"
+#include "client/mesh/sea/dolphin_mesh.h"
+#include "client/mesh/sea/great_whale_mesh.h"
+#include "client/mesh/sea/manta_ray_mesh.h"
+#include "client/mesh/sea/reef_fauna_mesh.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The mesh builders' build and sample counts, read by the tests of their caches.
 #pragma once
 
-#include "client/mesh/biome_island_mesh.h"
-#include "client/mesh/graveyard_hub_mesh.h"
-#include "client/mesh/island_scatter_nodes.h"
-#include "client/mesh/procgen_dungeon_mesh.h"
+#include "client/mesh/land/biome_island_mesh.h"
+#include "client/mesh/buildings/graveyard_hub_mesh.h"
+#include "client/mesh/land/island_scatter_nodes.h"
+#include "client/mesh/underground/procgen_dungeon_mesh.h"
 
 #include <atomic>
 #include <cstdint>

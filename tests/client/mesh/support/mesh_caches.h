@@ -2,9 +2,9 @@
 // the tests of their rotation and first build.
 #pragma once
 
-#include "client/mesh/island_subterranean.h"
-#include "client/mesh/mine_breach_mesh.h"
-#include "client/mesh/pirates_cove.h"
+#include "client/mesh/underground/island_subterranean.h"
+#include "client/mesh/underground/mine_breach_mesh.h"
+#include "client/mesh/underground/pirates_cove.h"
 
 #include <cstdint>
 #include <vector>

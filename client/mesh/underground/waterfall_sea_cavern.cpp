@@ -1,0 +1,108 @@
+// The sea cavern on a biome island's western cliff, where the river falls
+// into the sea: reached by boat, with a ladder up from the water and two
+// sconces; out at sea a stone frame round its mouth and a dock as well.
+#include "client/mesh/batch/mesh_batch.h"
+
+#include "client/mesh/underground/island_subterranean.h"
+#include "client/mesh/batch/masonry_stones.h"
+#include "shared/collision/landmark.h"
+#include "shared/world/terrain_noise.h"
+
+namespace tw {
+
+namespace sea_cavern_detail {
+
+struct CavernStone {
+    Vec3 colour;
+    float moss;
+};
+constexpr CavernStone kEarthStone{{0.26f, 0.25f, 0.23f}, 0.48f};
+constexpr CavernStone kWindStone{{0.28f, 0.33f, 0.35f}, 0.48f};
+constexpr CavernStone kFireStone{{0.22f, 0.17f, 0.16f}, 0.05f};
+constexpr CavernStone kAetherStone{{0.22f, 0.19f, 0.30f}, 0.48f};
+
+CavernStone cavern_stone(IslandBiome biome) {
+    switch (biome) {
+        case IslandBiome::Wind: return kWindStone;
+        case IslandBiome::Fire: return kFireStone;
+        case IslandBiome::Aether: return kAetherStone;
+        default: return kEarthStone;
+    }
+}
+
+// The frame round the mouth: two pillars and a shallow arch of five lintels.
+struct FrameStone {
+    uint32_t variant;
+    procgen::MasonryStoneKind kind;
+    float dy, dz;
+    Quat rot;
+    Vec3 half;
+    float shade;
+};
+constexpr Vec3 kPillarHalf{2.6f, 8.8f, 2.1f}, kLintelHalf{3.2f, 1.85f, 3.366f};
+constexpr procgen::MasonryStoneKind kCrag = procgen::MasonryStoneKind::Crag;
+constexpr procgen::MasonryStoneKind kDressed = procgen::MasonryStoneKind::DressedBlock;
+constexpr FrameStone kFrame[] = {
+    {740, kCrag, 8.2f, 9.9f, {}, kPillarHalf, 0.92f},
+    {741, kCrag, 8.2f, 26.1f, {}, kPillarHalf, 0.92f},
+    {745, kDressed, 15.0f, 9.7f, {-0.1097f, 0.0f, 0.0f, 0.9940f}, kLintelHalf, 1.02f},
+    {746, kDressed, 15.2625f, 13.85f, {-0.0550f, 0.0f, 0.0f, 0.9985f}, kLintelHalf, 1.04f},
+    {747, kDressed, 15.35f, 18.0f, {}, kLintelHalf, 1.06f},
+    {748, kDressed, 15.2625f, 22.15f, {0.0550f, 0.0f, 0.0f, 0.9985f}, kLintelHalf, 1.04f},
+    {749, kDressed, 15.0f, 26.3f, {0.1097f, 0.0f, 0.0f, 0.9940f}, kLintelHalf, 1.02f},
+};
+constexpr float kFrameBand = 28.0f;
+
+constexpr float kSeaPlacementSq = 1.0f;
+constexpr float kMouthOfRadius = -0.6f, kMouthInset_m = 13.0f, kFrameOfRadius = -0.94f, kMouthZ_m = 18.0f;
+constexpr float kDeckAbove_m = 0.85f, kLadderFoot_m = -0.85f, kLadderOut_m = 2.85f;
+constexpr float kIslandWater_m = -0.35f, kSeaWater_m = 0.0f;
+constexpr int kDetailedTier = 3;
+
+void add_dock(MeshBatch& b, float xm, float zc, float oy) {
+    procgen::PlankDockSpec dock;
+    dock.x0 = xm - 2.8f, dock.x1 = xm + 2.8f;
+    dock.z0 = zc - 6.0f, dock.z1 = zc + 6.0f;
+    dock.y_start = dock.y_end = oy + kDeckAbove_m;
+    dock.plank_pitch = b.detail_tier < kDetailedTier ? 0.94f : 0.78f;
+    dock.pile_base_y = 1e9f;
+    dock.deck_thickness = 0.11f;
+    dock.beam_height = 0.26f;
+    dock.pile_base_fallback_y = -3.6f;
+    dock.water_y = 0.0f;
+    dock.with_piles = 1, dock.with_bollards = 1;
+    dock.seed = 1801;
+    dock.color = {0.28f, 0.19f, 0.12f};
+    procgen::emit_plank_dock(b, dock);
+}
+
+}  // namespace sea_cavern_detail
+
+void MeshBatch::add_waterfall_sea_cavern(IslandBiome biome, const Vec3& offset, float time) {
+    using namespace sea_cavern_detail;
+    if (biome == IslandBiome::HomeFjord) return;
+    const bool at_sea = length_sq(offset) > kSeaPlacementSq;
+    const float radius = island_biome_config(biome).radius;
+    const float xm = offset.x + kMouthOfRadius * radius + kMouthInset_m;
+    const float xf = offset.x + kFrameOfRadius * radius;
+    const float zc = offset.z + kMouthZ_m;
+    // Steps 1-2: the stone frame and the dock, out at sea only.
+    if (at_sea) {
+        const CavernStone stone = cavern_stone(biome);
+        for (const FrameStone& f : kFrame)
+            add_masonry_stone(f.kind, Transform{{xf, offset.y + f.dy, offset.z + f.dz}, f.rot}, f.half,
+                              stone.colour * f.shade, f.variant, stone.moss, kFrameBand);
+        add_dock(*this, xm, zc, offset.y);
+    }
+    // Steps 3-4: the ladder up from the water and the two sconces.
+    add_climbable_ladder({xm - kLadderOut_m, kLadderFoot_m, zc}, {xm - kLadderOut_m, offset.y + kDeckAbove_m, zc},
+                         {-1.0f, 0.0f, 0.0f}, 0.52f, false);
+    add_crypt_sconce({xm - 1.8f, offset.y + 1.95f, zc - 4.2f}, {-1.0f, 0.0f, 0.0f}, time, 181);
+    add_crypt_sconce({xm - 1.8f, offset.y + 1.95f, zc + 4.2f}, {-1.0f, 0.0f, 0.0f}, time, 182);
+    // Steps 5-6: the spring, river and the fall into the cavern.
+    emit_biome_spring_and_river_water(at_sea ? 0 : effective_subterranean_seed(0, biome), biome, offset);
+    emit_volumetric_3d_waterfall(at_sea ? ArenaId::OpenOcean : ArenaId::BiomeIsland, biome, offset,
+                                 at_sea ? kSeaWater_m : kIslandWater_m, time, !at_sea);
+}
+
+}  // namespace tw
