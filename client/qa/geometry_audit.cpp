@@ -3,6 +3,7 @@
 #include "client/main/agent_json.h"
 #include "client/main/client_app.h"
 #include "client/main/frame.h"
+#include "client/main/support_reports.h"
 #include "client/qa/agent_state.h"
 #include "client/qa/agent_tools.h"
 #include "client/qa/diagnostics_json.h"
@@ -318,6 +319,17 @@ std::string qa_build_diagnostics_json(ClientApp& a, std::string_view args) {
            ",\"dual_net\":" +
            telemetry::format_dual_net_telemetry_json(net, qa::server_telemetry().view, s.correlator, a.client_clock) +
            "}";
+}
+
+void fill_qa_support_diagnostics(ClientApp& a, support::SupportDiagnosticSnapshot& d) {
+    Vec3 normal{};
+    float support_y = 0.0f;
+    sample_self_ground_support_for_qa(a, d.pos, support_y, normal, d.ground_delta_mm);
+    d.audit_json = qa_build_audit_json(a);
+    d.render_diagnostics_json = render_diag::format_render_diagnostics_json(a.render_debug, a.profiler, a.world.watchdog,
+                                                                          qa::qa_state().mesh_anomalies);
+    d.dual_network_json = telemetry::format_dual_net_telemetry_json(d.network, qa::server_telemetry().view,
+                                                                    a.session.correlator, a.client_clock);
 }
 
 std::string repro_ring_compact_json(const QaInputRing& ring, size_t n) {

@@ -1,6 +1,7 @@
 #include "client/qa/geometry_audit.h"
 
 #include "client/main/client_app.h"
+#include "client/main/support_reports.h"
 #include "client/qa/agent_state.h"
 #include "client/qa/qa_state.h"
 #include "client/render/gpu_types.h"
@@ -53,6 +54,32 @@ TEST(GeometryAudit, FlatGroundDrawnAtTheSimulationFloorPasses) {
     EXPECT_TRUE(ga_has(j, R"("nearby_ships":0,"ship_berth_seabed_y":-12.00,"ship_berth_ok":true,)")) << j;
     EXPECT_TRUE(ga_has(j, R"("solid_props_within_14m":0,"unmatched_solid_props":0,)")) << j;
     EXPECT_TRUE(ga_has(j, R"(,"issues":[]})")) << j;
+}
+
+// What the QA layer adds to a support report's snapshot: the audit here, the
+// render diagnostics, the dual-network object of the snapshot's own network
+// figures, and the ground probe's position and delta.
+TEST(GeometryAudit, TheSupportSnapshotCarriesTheQaTexts) {
+    auto probe = ga_standing(0.0f);
+    const float floor = qa_simulation_floor(*probe, Vec3{});
+    auto a = ga_standing(floor);
+    ga_draw_flat(*a, floor);
+    support::SupportDiagnosticSnapshot d;
+    d.network.rtt_ms = 12.5f;
+    d.pos = Vec3{99.0f, 99.0f, 99.0f};
+    d.ground_delta_mm = 99.0f;
+    fill_qa_support_diagnostics(*a, d);
+    EXPECT_EQ(d.audit_json, qa_build_audit_json(*a));
+    EXPECT_EQ(d.render_diagnostics_json.rfind("{\"debug_view\":", 0), 0u) << d.render_diagnostics_json;
+    EXPECT_EQ(d.dual_network_json.rfind("{\"active_diagnosis\":", 0), 0u) << d.dual_network_json;
+    EXPECT_TRUE(ga_has(d.dual_network_json, "\"client\":{\"transport\":\"LocalSim\",\"rtt_ms\":12.5,")) << d.dual_network_json;
+    EXPECT_FLOAT_EQ(d.pos.y, floor) << "the probed foot";
+    EXPECT_FLOAT_EQ(d.ground_delta_mm, 0.0f);
+    // All three fit the report's limits, so the report carries them.
+    const std::string j = support::build_support_diagnostics_json(d);
+    EXPECT_TRUE(ga_has(j, ",\"audit\":" + d.audit_json + ",\"renderDiagnostics\":" + d.render_diagnostics_json +
+                              ",\"dualNetwork\":" + d.dual_network_json + ",\"recentEvents\":"))
+        << j.substr(0, 200);
 }
 
 TEST(GeometryAudit, EachCheckRaisesItsIssue) {
