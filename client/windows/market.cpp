@@ -19,7 +19,7 @@ constexpr double kMsLimit = 9007199254740992.0;   // 2^53: exact in a double
 constexpr uint64_t kMsPerMinute = 60000;
 
 // A row's numbers: absent is 0; present it must be finite and in bounds, or
-// the whole reply is refused.
+// the whole reply is refused. A gold amount or a time below zero reads as 0.
 struct RowReader {
     std::string_view obj;
     bool ok = true;
@@ -34,8 +34,10 @@ struct RowReader {
         return v;
     }
     int32_t coord(std::string_view key) { return static_cast<int32_t>(std::round(number(key, -kCoordLimit, kCoordLimit))); }
-    uint32_t gold(std::string_view key) { return static_cast<uint32_t>(number(key, 0.0, kMarketU32Max)); }
-    uint64_t ms(std::string_view key) { return static_cast<uint64_t>(number(key, 0.0, kMsLimit)); }
+    uint32_t gold(std::string_view key) {
+        return static_cast<uint32_t>(std::max(number(key, -kMarketU32Max, kMarketU32Max), 0.0));
+    }
+    uint64_t ms(std::string_view key) { return static_cast<uint64_t>(std::max(number(key, -kMsLimit, kMsLimit), 0.0)); }
     bool has(std::string_view key) const { return find_key_value_start(obj, key) != kNpos; }
     std::string text(std::string_view key) const {
         std::string s;
