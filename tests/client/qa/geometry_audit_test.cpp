@@ -5,9 +5,14 @@
 #include "client/qa/agent_state.h"
 #include "client/qa/qa_state.h"
 #include "client/render/gpu_types.h"
+#include "shared/collision/arena_static_boxes.h"
+#include "shared/ecology/living_flora.h"
+#include "shared/world/island_content.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -80,6 +85,37 @@ TEST(GeometryAudit, TheSupportSnapshotCarriesTheQaTexts) {
     EXPECT_TRUE(ga_has(j, ",\"audit\":" + d.audit_json + ",\"renderDiagnostics\":" + d.render_diagnostics_json +
                               ",\"dualNetwork\":" + d.dual_network_json + ",\"recentEvents\":"))
         << j.substr(0, 200);
+}
+
+// On the hub with living flora, the island's seeded trees give way to the
+// live plants and their trunk boxes; a felled tree takes its prop and its
+// box with it.
+TEST(GeometryAudit, LivingFloraStandsInForTheSeededTrees) {
+    constexpr uint64_t kHubSeed = arena_box_detail::kHubIslandPropSeed;
+    const std::vector<IslandObstacle> obstacles = generate_island_obstacles(kHubSeed, IslandBiome::HomeFjord);
+    const auto tree = std::find_if(obstacles.begin(), obstacles.end(), [](const IslandObstacle& o) { return o.is_rock == 0; });
+    ASSERT_NE(tree, obstacles.end());
+    auto a = std::make_unique<ClientApp>();
+    a->session.preferred_arena = static_cast<uint8_t>(ArenaId::GraveyardHub);
+    a->session.pred.valid = true;
+    a->session.pred.state.pos = tree->pos;
+    const AuditFindings seeded = audit_here(*a);
+    EXPECT_EQ(seeded.unmatched_solid_props, 0);
+    LivingFloraSim& sim = a->session.flora.sim;
+    sim.init_island(ArenaId::GraveyardHub, IslandBiome::HomeFjord, kHubSeed, true, obstacles, {});
+    ASSERT_FALSE(sim.plants.empty());
+    const AuditFindings live = audit_here(*a);
+    EXPECT_EQ(live.unmatched_solid_props, 0) << "every live plant has its trunk box";
+    EXPECT_GT(live.solid_props_within_14m, 0);
+    // The tree under the foot is felled: its prop and its box go.
+    auto felled = std::find_if(sim.plants.begin(), sim.plants.end(), [&](const FloraPlantSlot& p) {
+        return std::hypot(p.position.x - tree->pos.x, p.position.z - tree->pos.z) < 0.5f;
+    });
+    ASSERT_NE(felled, sim.plants.end()) << "a plant grows on the tree obstacle";
+    felled->alive = 0;
+    const AuditFindings after = audit_here(*a);
+    EXPECT_EQ(after.solid_props_within_14m, live.solid_props_within_14m - 1) << "the felled tree is no prop";
+    EXPECT_EQ(after.unmatched_solid_props, 0);
 }
 
 TEST(GeometryAudit, EachCheckRaisesItsIssue) {
