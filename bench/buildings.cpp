@@ -1,6 +1,7 @@
 // The procedural building mesh on one core: the largest building of the hub
-// (the refuge inn, two storeys, furnished) into a reused batch, next to its
-// 2 ms budget; and the first build of all the hub's live buildings into a
+// (the refuge inn, two storeys, furnished) and the port town's tavern,
+// smithy and townhouse (and the tavern cut down to a ruin) into a reused
+// batch, next to the 2 ms budget; and the first build of all the hub's live buildings into a
 // fresh batch, as the building cache makes it.
 #include <benchmark/benchmark.h>
 
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "client/mesh/building_mesh.h"
+#include "client/mesh/graveyard_hub_mesh.h"
 #include "client/mesh/mesh_batch.h"
 #include "tests/support/hub_test_scene.h"
 #include "client/world/world_buildings.h"
@@ -25,8 +27,9 @@ double cpu_now() {
 }
 
 
-void BM_RefugeInnMesh(benchmark::State& state) {
-    const tw::procgen::BuildingSpec spec = tw::procgen::make_pirate_refuge_inn_spec(tw::kPirateRefugeInnPos, 1.5f);
+// One building's mesh into a reused batch, its thread CPU time per build
+// against the budget.
+void run_building(benchmark::State& state, const tw::procgen::BuildingSpec& spec) {
     tw::MeshBatch batch;
     double cpu = 0.0;
     for (auto _ : state) {
@@ -41,7 +44,26 @@ void BM_RefugeInnMesh(benchmark::State& state) {
     state.counters["budget_ratio"] = ms / kBuildingBudget_ms;
     state.counters["vertices"] = static_cast<double>(batch.vertices.size());
 }
+
+void BM_RefugeInnMesh(benchmark::State& state) {
+    run_building(state, tw::procgen::make_pirate_refuge_inn_spec(tw::kPirateRefugeInnPos, 1.5f));
+}
 BENCHMARK(BM_RefugeInnMesh)->Unit(benchmark::kMillisecond);
+
+// The port town's fixed buildings as their whole records lay them out
+// (0 tavern, 1 smithy, 2 townhouse), each with its own dormers and
+// chimneys; 3 is the tavern as a ruin cut down to its ground storey.
+void BM_PortTownBuildingMesh(benchmark::State& state) {
+    constexpr int64_t kCutTavern = 3;
+    const int64_t which = state.range(0);
+    tw::DestructibleBuildingNet record =
+        tw::whole_hub_port_record(tw::kHubPortBuildings[which == kCutTavern ? 0 : which]);
+    tw::procgen::BuildingSpec spec = tw::make_destructible_building_spec(record, tw::ArenaId::GraveyardHub,
+                                                                         tw::IslandBiome::HomeFjord, tw::kHomeFjordSeed, 1.5f);
+    if (which == kCutTavern) spec.ruin_state = tw::procgen::kRuinCutToOneStorey;
+    run_building(state, spec);
+}
+BENCHMARK(BM_PortTownBuildingMesh)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 void BM_HubBuildingsFirstBuild(benchmark::State& state) {
     double cpu = 0.0;

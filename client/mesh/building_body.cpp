@@ -23,8 +23,15 @@ constexpr Vec3 kJoistChar{0.09f, 0.07f, 0.06f};
 constexpr Vec3 kJoistBurnt{0.07f, 0.05f, 0.04f};
 constexpr uint8_t kInteriorFloorboards = 1;
 constexpr uint8_t kPorchCanopy = 1;
-// The spec carries no ruin state of its own: no storey is cut away.
 constexpr int kStoreyCap = 3;
+
+// Storeys a wing is drawn with: a cut-down ruin keeps one or two.
+int storeys_drawn(const BuildingContext& ctx, const ResolvedBuildingWing& w) {
+    int cap = kStoreyCap;
+    if (ctx.spec.ruin_state == kRuinCutToOneStorey) cap = 1;
+    else if (ctx.spec.ruin_state == kRuinCutToTwoStoreys) cap = 2;
+    return std::min<int>(w.storeys, cap);
+}
 
 float jetty(const BuildingContext& ctx) { return std::clamp(ctx.spec.jetty, 0.0f, kMaxJetty_m); }
 bool furnished(const BuildingContext& ctx) { return (ctx.spec.interior_stairs & 1u) != 0; }
@@ -229,6 +236,7 @@ void gatehouse(const BuildingContext& ctx, const ResolvedBuildingWing& w, int n)
         ctx.box({cx, 3.18f, cz}, {g + 0.12f, 0.08f, hz}, p.stone * 0.88f, ctx.masonry() + 0.9f);
         ctx.box({cx, a - 0.08f, cz}, {g + 0.12f, 0.08f, hz}, p.stone * 0.96f, ctx.masonry() + 0.94f);
     }
+    if (ctx.spec.ruin_state != kRuinRoofed) return;
     for (const float z : {cz - (hz - 0.12f), cz + (hz - 0.12f)})
         for (const float x : {cx - 0.54f * hx, cx, cx + 0.54f * hx})
             ctx.block({x, a + 0.36f, z}, {0.36f, 0.36f, 0.18f}, 0.02f, p.stone * 1.05f, ctx.masonry(), 0.96f, 0.9f, true);
@@ -382,7 +390,7 @@ void emit_wing_body(const BuildingContext& ctx, int i, const MainDoorChoice& mai
     const ResolvedBuildingWing& w = ctx.wings.wings[i];
     const float H = ctx.m.storey_height, F = ctx.m.foundation_height;
     const float cx = w.center_x, cz = w.center_z, hx = w.half_x, hz = w.half_z;
-    const int n = std::min<int>(w.storeys, kStoreyCap);
+    const int n = storeys_drawn(ctx, w);
     footing(ctx, w);
     if (spec.interior_stairs == kInteriorFloorboards && !w.gate_passage) floorboards(ctx, w, i);
     if (w.gate_passage) {

@@ -141,12 +141,8 @@ BuildingMeasures building_measures(const BuildingSpec& s) {
     BuildingMeasures m{};
     m.wall_thickness = std::clamp(s.wall_half_thickness, 0.18f, 0.45f);
     m.storey_height = std::max(s.storey_height, 3.15f);
-    // The spec carries no foundation course height of its own, so the
-    // course takes the least height the rule gives (0.48 m).
-    constexpr float kRequestedFoundation_m = 0.0f;
-    m.foundation_height = kRequestedFoundation_m < kLeastFoundation_m
-                              ? kLeastFoundation_m
-                              : std::min(0.34f * m.storey_height, kRequestedFoundation_m);
+    m.foundation_height = s.foundation_height < kLeastFoundation_m ? kLeastFoundation_m
+                                                                    : std::min(0.34f * m.storey_height, s.foundation_height);
     m.door_half_width = std::max(s.door_half_width, 0.72f);
     m.door_height = s.door_height < 2.18f ? 2.18f : std::min(m.storey_height - 0.42f, s.door_height);
     return m;
@@ -199,7 +195,7 @@ void emit_building(MeshBatch& batch, const BuildingSpec& spec) {
         const MainDoorChoice main_door = choose_main_door(ctx.wings);
         for (int i = 0; i < ctx.wings.count; ++i) {
             emit_wing_body(ctx, i, main_door);
-            emit_wing_roof(ctx, i);
+            if (spec.ruin_state == kRuinRoofed) emit_wing_roof(ctx, i);
         }
         emit_interior(ctx);
         if (should_emit_signboard_resolved(spec, ctx.wings)) emit_signboard(ctx);

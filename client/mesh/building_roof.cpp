@@ -15,10 +15,6 @@ namespace {
 constexpr float kLeastPitch = 0.20943952f;  // 12 degrees
 constexpr float kDegToRad = kPi / 180.0f;
 constexpr Vec3 kTerracotta{0.52f, 0.31f, 0.22f};
-// The spec carries no dormer or chimney counts of its own: every first
-// wing takes the starter tavern's two dormers and one chimney.
-constexpr int kDormers = 2;
-constexpr int kChimneys = 1;
 constexpr int kMaxDormers = 4;
 constexpr int kMaxChimneys = 2;
 
@@ -162,10 +158,10 @@ public:
                 up_tri(at(eps * m_.L, -m_.a, ye), at(eps * m_.L, m_.a, ye), at(eps * m_.Lr, 0.0f, m_.yr + 0.045f),
                        ctx_.pal.roof * 0.96f, ctx_.roof_material() + 0.93f);
             }
-        if (r_.wing == 0 && c3 == 3 && !ctx_.derelict) dormers();
+        if (r_.wing == 0 && c3 == 3 && !ctx_.derelict && ctx_.spec.dormers > 0) dormers();
         ctx_.tube(at(-m_.Lr, 0.0f, m_.yr + 0.06f), at(m_.Lr, 0.0f, m_.yr + 0.06f), 0.074f, 0.074f, ctx_.pal.beam * 1.1f,
                   4, ctx_.timber() + 0.96f, false);
-        if (r_.wing == 0 && ctx_.stage == BuildingStage::Finished) chimneys();
+        if (r_.wing == 0 && ctx_.stage == BuildingStage::Finished && ctx_.spec.chimneys > 0) chimneys();
     }
 
 private:
@@ -239,7 +235,7 @@ private:
     }
 
     void dormers() const {
-        const int count = std::min(kDormers, kMaxDormers);
+        const int count = std::min<int>(ctx_.spec.dormers, kMaxDormers);
         for (int d = 0; d < count; ++d) {
             const float sigma = d % 2 == 0 ? -1.0f : 1.0f;
             if (ctx_.destroyed(sigma < 0.0f ? kPartRoofFirstHalf : kPartRoofSecondHalf)) continue;
@@ -273,7 +269,7 @@ private:
             const WingStair st = compute_wing_stair(w, ctx_.m.storey_height, 0, ctx_.m.wall_thickness);
             if (st.valid && st.along_x) spots[0] = {cx + r_.sx - 0.56f, 0, cz - 0.42f};
         }
-        const int count = std::min(kChimneys, kMaxChimneys);
+        const int count = std::min<int>(ctx_.spec.chimneys, kMaxChimneys);
         for (int ci = 0; ci < count; ++ci) {
             const Vec3 s = spots[ci];
             const uint32_t seed = spec.variant_seed + 500u + 37u * static_cast<uint32_t>(ci);

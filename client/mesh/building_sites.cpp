@@ -19,14 +19,10 @@ constexpr float kStallRoofPitch = 0.31415927f;
 constexpr float kStallStripWidth_m = 0.95f;
 constexpr int kStallMinStrips = 3;
 constexpr int kStallMaxStrips = 6;
-constexpr uint8_t kRuinRoofless = 1;
 constexpr float kScaffoldLeast_m = 0.8f;
 
 // The stall's corners and the bell frame's posts, in this order.
 constexpr float kBuildingCornerSigns[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
-
-// The spec carries no ruin state of its own: every building keeps its roof.
-constexpr uint8_t kRuinState = 0;
 
 }  // namespace
 
@@ -81,7 +77,7 @@ void emit_bell_frame(const BuildingContext& ctx) {
     ctx.tube({-0.85f * L, 3.22f, 0}, {0.85f * L, 3.22f, 0}, 0.075f, 0.075f, p.iron, 6, ctx.metal() + 0.95f, true);
     ctx.batch.add_local_tube(ctx.frame * Transform{{0, 2.82f, 0}, Quat{}}, {0, -0.4f, 0}, {0, 0.4f, 0}, 0.36f, 0.36f,
                              kBronze, 10, ctx.metal() + 0.96f, 0.0f, true);
-    if (kRuinState != kRuinRoofless)
+    if (s.ruin_state != kRuinRoofless)
         ctx.tube({0, 3.32f, 0}, {0, 4.65f, 0}, 1.15f * L, 0.08f, p.roof, 8, ctx.roof_material() + 0.94f, true);
 }
 
@@ -108,7 +104,7 @@ void emit_market_stall(const BuildingContext& ctx) {
               true);
     ctx.box({0, 0.7f, 0.26f - hz}, {hx - 0.16f, 0.22f, 0.2f}, p.timber * 0.94f, ctx.timber() + 0.9f);
     // 3. Beams, the striped awning and its valances.
-    if (kRuinState != kRuinRoofless) {
+    if (s.ruin_state != kRuinRoofless) {
         const float R = T + tan_f(kStallRoofPitch) * (hz + 0.35f);
         ctx.box({0, T - 0.05f, 0.1f - hz}, {hx + 0.18f, 0.055f, 0.065f}, p.beam, ctx.timber() + 0.94f);
         ctx.box({0, T - 0.05f, z0}, {hx + 0.18f, 0.055f, 0.065f}, p.beam, ctx.timber() + 0.94f);

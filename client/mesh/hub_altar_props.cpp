@@ -202,7 +202,8 @@ void MeshBatch::add_merchant_armory_stall(const Vec3& position, const Vec3& half
     spec.half_depth = turned ? h.x : h.z;
     spec.wall_half_thickness = 0.25f;
     spec.storey_height = 2.86f;
-    spec.plinth_height = 0.72f;
+    spec.foundation_height = 0.72f;
+    spec.plinth_height = 0.0f;
     spec.roof_pitch_deg = 28.0f;
     spec.door_half_width = 0.8f;
     spec.door_height = 2.44f;
@@ -215,6 +216,7 @@ void MeshBatch::add_merchant_armory_stall(const Vec3& position, const Vec3& half
     spec.variant_seed = static_cast<uint32_t>(seed);
     spec.wing_layout = 0, spec.roof_style = 0, spec.wall_style = 0, spec.condition = 1, spec.storeys = 1;
     spec.jetty = 0.0f, spec.porch_style = 0, spec.wing_count = 0;
+    spec.dormers = 0, spec.chimneys = 1, spec.ruin_state = procgen::kRuinRoofed;
     spec.damage = procgen::BuildingDamageState{};
     procgen::emit_building(*this, spec);
     // 1. Two weapons laid on the counter.

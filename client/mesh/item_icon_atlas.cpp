@@ -130,6 +130,10 @@ void render_skeleton_paperdoll_cpu(const CombatantState& state, float yaw, int w
     still.vel = Vec3{};
     still.yaw = 0.0f;
     still.pitch = 0.0f;
+    // A shattered warrior hides every bone and a rising one is half in the
+    // ground: the doll shows either standing ready.
+    if (still.phase == CombatPhase::Shattered || still.phase == CombatPhase::RisingFromGrave)
+        still.phase = CombatPhase::Ready;
     const SkeletonPose pose = evaluate_skeleton_pose(still, ReraTuning{});
     s.batch.add_skeleton(pose, still, false, 0.0f, false);
     detail_icon::ensure_studio_normals(s.batch.vertices);

@@ -139,15 +139,16 @@ struct HomeBuildingRow {
     float half_width, half_depth, storey_height, roof_pitch_deg;
     uint8_t open_front, wall_style, storeys;
     float jetty;
-    uint8_t porch;
+    uint8_t dormers, chimneys, porch;
     uint32_t variant_seed;
 };
 constexpr HomeBuildingRow kHomeBuildings[] = {
-    /* mausoleum */ {13, kGraveyardMausoleumPos, 2.45f, 2.45f, 3.75f, 26.0f, 1, 2, 1, 0.0f, 0, 1802},
-    /* tavern    */ {0, kStarterTavernPos, 3.5f, 2.8f, 3.3f, 32.0f, 0, 0, 2, 0.24f, 1, 970},
-    /* smithy    */ {2, kStarterSmithyPos, 3.0f, 2.6f, 3.55f, 28.0f, 0, 0, 1, 0.0f, 0, 980},
-    /* townhouse */ {3, kStarterTownhousePos, 3.2f, 2.6f, 3.25f, 33.0f, 0, 0, 2, 0.22f, 0, 990},
+    /* mausoleum */ {13, kGraveyardMausoleumPos, 2.45f, 2.45f, 3.75f, 26.0f, 1, 2, 1, 0.0f, 0, 0, 0, 1802},
+    /* tavern    */ {0, kStarterTavernPos, 3.5f, 2.8f, 3.3f, 32.0f, 0, 0, 2, 0.24f, 2, 1, 1, 970},
+    /* smithy    */ {2, kStarterSmithyPos, 3.0f, 2.6f, 3.55f, 28.0f, 0, 0, 1, 0.0f, 0, 2, 0, 980},
+    /* townhouse */ {3, kStarterTownhousePos, 3.2f, 2.6f, 3.25f, 33.0f, 0, 0, 2, 0.22f, 0, 1, 0, 990},
 };
+constexpr float kHomeFoundation_m = 0.72f;
 constexpr uint16_t kIntactIntegrity = 1000;
 
 procgen::BuildingSpec home_building_spec(const HomeBuildingRow& r) {
@@ -158,6 +159,7 @@ procgen::BuildingSpec home_building_spec(const HomeBuildingRow& r) {
     s.half_width = r.half_width, s.half_depth = r.half_depth;
     s.wall_half_thickness = 0.25f;
     s.storey_height = r.storey_height;
+    s.foundation_height = kHomeFoundation_m;
     s.roof_pitch_deg = r.roof_pitch_deg;
     s.door_half_width = 0.8f, s.door_height = 2.44f;
     s.open_front = r.open_front;
@@ -168,6 +170,7 @@ procgen::BuildingSpec home_building_spec(const HomeBuildingRow& r) {
     s.wing_layout = 0, s.roof_style = 0, s.wall_style = r.wall_style;
     s.condition = 1, s.storeys = r.storeys, s.jetty = r.jetty, s.plinth_height = 0.0f;
     s.porch_style = r.porch;
+    s.dormers = r.dormers, s.chimneys = r.chimneys, s.ruin_state = procgen::kRuinRoofed;
     s.wing_count = 0;
     s.damage = procgen::BuildingDamageState{};
     s.damage.integrity_hp = kIntactIntegrity;

@@ -180,7 +180,7 @@ void combatant_pass_forget_departed(CombatantPassState& st, uint32_t pass, Water
 
 namespace {
 constexpr float kSackAhead_m = 0.34f, kSackUp_m = 0.16f, kSackRock = 0.08f, kSackRockRate = 14.0f, kSackSway = -0.7f;
-constexpr float kSackScale = 1.0f;  // the sack sculpt as built
+constexpr float kSackScale = 1.08f;  // the sack a little larger than its sculpt, in the warrior's arms
 
 const RtsWorkerSnapshotNet* find_worker(const WorldSnapshotMsg& snap, uint64_t entity) {
     for (const RtsWorkerSnapshotNet& w : snap.rts_workers)

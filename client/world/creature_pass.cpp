@@ -62,6 +62,12 @@ bool hoofbeat_due(HoofbeatState& st, float phase, float v, bool grounded, Hoofbe
     return true;
 }
 
+float wildlife_clock_offset(float alpha, float extrapolation_s) {
+    const float a = std::isfinite(alpha) ? std::clamp(alpha, 0.0f, 1.0f) : 0.0f;
+    const float e = std::isfinite(extrapolation_s) ? std::clamp(extrapolation_s, 0.0f, kWildlifeMaxExtrapolation_s) : 0.0f;
+    return a / 60.0f + e;
+}
+
 void add_creatures(CreatureState& st, const CreatureInputs& in, MeshBatch& batch, WorldSoundQueue* sounds) {
     st.mounts_drawn = st.pets_drawn = st.birds_drawn = 0;
     if (in.drawn == nullptr) return;
@@ -123,7 +129,7 @@ void add_creatures(CreatureState& st, const CreatureInputs& in, MeshBatch& batch
     ws.ships = &ships;
     ws.wind = in.wind;
     ws.tick = snap.tick;
-    ws.tick_offset = std::isfinite(in.alpha) ? std::clamp(in.alpha, 0.0f, 1.0f) / 60.0f : 0.0f;
+    ws.tick_offset = wildlife_clock_offset(in.alpha, in.extrapolation_s);
     ws.camera = in.camera;
     ws.tier = in.tier;
     ws.vr_mode = in.vr_mode;

@@ -51,6 +51,7 @@ struct CreatureInputs {
     const WorldSnapshotMsg* drawn = nullptr;
     const WorldSnapshotMsg* previous = nullptr;  // may equal drawn
     float alpha = 1.0f;
+    float extrapolation_s = 0.0f;  // past the newest snapshot, 0..0.085 s
     const std::vector<ShipState>* ships = nullptr;
     const std::vector<SkeletalMountNet>* mounts = nullptr;  // the frame's blended mounts
     Vec3 camera{};  // steeds are culled by their distance from it
@@ -71,6 +72,12 @@ struct CreatureState {
     std::vector<WildlifeEvalInstance> animals;  // the frame's crows and bats, room kept
     uint64_t hoofbeats = 0;
 };
+
+// The wildlife clock's offset past the drawn snapshot's tick: the
+// interpolation fraction (0-1) of a 60 Hz tick plus the extrapolation time
+// (0-0.085 s); either one not finite counts as 0.
+inline constexpr float kWildlifeMaxExtrapolation_s = 0.085f;
+float wildlife_clock_offset(float alpha, float extrapolation_s);
 
 void add_creatures(CreatureState& st, const CreatureInputs& in, MeshBatch& batch, WorldSoundQueue* sounds);
 

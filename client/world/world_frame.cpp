@@ -287,6 +287,7 @@ void add_frame_creatures(WorldFrameState& st, const WorldFrameInputs& in, const 
     cr.drawn = ci.drawn;
     cr.previous = ci.previous;
     cr.alpha = pf->alpha;
+    cr.extrapolation_s = pf->extrapolation_s;
     cr.ships = &pf->ships;
     cr.mounts = &st.mounts;
     cr.camera = st.matrices.eye;

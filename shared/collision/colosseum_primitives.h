@@ -22,12 +22,15 @@ inline constexpr Vec3 kTerracotta{0.74f, 0.48f, 0.35f};
 inline constexpr Vec3 kBronze{0.58f, 0.45f, 0.25f};
 inline constexpr Vec3 kWood{0.42f, 0.29f, 0.17f};
 inline constexpr Vec3 kIron{0.08f, 0.08f, 0.09f};
+inline constexpr Vec3 kRedCanvas{0.78f, 0.22f, 0.18f};
+inline constexpr Vec3 kCreamCanvas{0.94f, 0.9f, 0.8f};
 
 inline constexpr float kMatStone = 44.94f;
 inline constexpr float kMatDark = 44.84f;
 inline constexpr float kMatSand = 30.94f;
 inline constexpr float kMatBronze = 2.95f;
 inline constexpr float kMatMast = 4.92f;
+inline constexpr float kMatCanvas = 8.96f;
 
 inline Vec3 tint(const Vec3& c, float k) { return Vec3{c.x * k, c.y * k, c.z * k}; }
 

@@ -211,6 +211,20 @@ void emit_ring_bay_seating(Emit& emit, const RingBay& b) {
     if (open_side) return;
 }
 
+// The awning strip beside an attic mast: from the inner ring up to the
+// mast's top, red and cream by turns, lit on both faces; drawn, never
+// collided with.
+template <class Emit>
+void emit_canvas_strip(Emit& emit, int v, float ths, float the) {
+    const Vec3 p0 = ellipse_point(30.0f, 18.6f, ths, 26.75f), p1 = ellipse_point(30.0f, 18.6f, the, 26.75f);
+    const Vec3 p2 = ellipse_point(35.15f, 23.35f, ths, 28.35f), p3 = ellipse_point(35.15f, 23.35f, the, 28.35f);
+    const Vec3 colour = (v / 2) % 2 == 0 ? kRedCanvas : kCreamCanvas;
+    emit_tri(emit, p0, p1, p3, colour, kMatCanvas, false);
+    emit_tri(emit, p0, p3, p2, colour, kMatCanvas, false);
+    emit_tri(emit, p2, p3, p1, tint(colour, 0.85f), kMatCanvas, false);
+    emit_tri(emit, p2, p1, p0, tint(colour, 0.85f), kMatCanvas, false);
+}
+
 // 3. Storeys.
 template <class Emit>
 void emit_ring_bay_storeys(Emit& emit, const RingBay& b) {
@@ -264,7 +278,10 @@ void emit_ring_bay_storeys(Emit& emit, const RingBay& b) {
                     true);
             bay_box(M(35.45f, 23.650002f, R - 0.24f), Vec3{G / 2.0f + 0.06f, 0.24f, 0.72f}, kMarble, kMatStone,
                     false);
-            if (v % 2 == 0) bay_box(M(35.2f, 23.400002f, 26.2f), Vec3{0.11f, 3.6f, 0.11f}, kWood, kMatMast, false);
+            if (v % 2 == 0) {
+                bay_box(M(35.2f, 23.400002f, 26.2f), Vec3{0.11f, 3.6f, 0.11f}, kWood, kMatMast, false);
+                emit_canvas_strip(emit, v, ths, the);
+            }
         } else {
             if (!to_cornice) {
                 const bool no_inner = vom || after_vom || (v >= 30 && v <= 35) || (v >= 38 && v <= 43);

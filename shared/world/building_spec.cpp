@@ -14,11 +14,14 @@ struct FixedHubRow {
     float jetty;
     uint8_t open_front, porch_style, window_style, shutters;
     uint32_t variant_seed;
+    uint8_t dormers = 2, chimneys = 1;
 };
 
-constexpr FixedHubRow kTavern{0, 3.5f, 2.8f, 3.3f, 32.0f, 2, 0.24f, 0, 2, 1, 1, 970};
-constexpr FixedHubRow kTownhouse{3, 3.2f, 2.6f, 3.25f, 33.0f, 2, 0.22f, 0, 0, 1, 0, 990};
+constexpr FixedHubRow kTavern{0, 3.5f, 2.8f, 3.3f, 32.0f, 2, 0.24f, 0, 2, 1, 1, 970, 2, 1};
+constexpr FixedHubRow kTownhouse{3, 3.2f, 2.6f, 3.25f, 33.0f, 2, 0.22f, 0, 0, 1, 0, 990, 0, 1};
 constexpr FixedHubRow kRefugeInn{1, 5.4f, 4.4f, 3.55f, 24.0f, 2, 0.26f, 1, 2, 1, 0, 1601};
+// The smithy has no dormers and two chimneys, one over its forge.
+constexpr uint8_t kSmithyDormers = 0, kSmithyChimneys = 2;
 
 BuildingSpec fixed_hub(const FixedHubRow& row, const Vec3& position, float anim_time) {
     BuildingSpec s;
@@ -36,6 +39,8 @@ BuildingSpec fixed_hub(const FixedHubRow& row, const Vec3& position, float anim_
     s.window_style = row.window_style;
     s.shutters = row.shutters;
     s.variant_seed = row.variant_seed;
+    s.dormers = row.dormers;
+    s.chimneys = row.chimneys;
     s.anim_time = anim_time;
     return s;
 }
@@ -260,6 +265,8 @@ procgen::BuildingSpec make_destructible_building_spec(const DestructibleBuilding
         s.storey_height = 3.55f;
         s.window_style = 2;
         s.variant_seed = 980;
+        s.dormers = kSmithyDormers;
+        s.chimneys = kSmithyChimneys;
     } else if (t == 244) {
         s.style = 1;
         s.half_width = 2.1f;

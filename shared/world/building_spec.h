@@ -41,6 +41,15 @@ inline constexpr uint8_t kBuildingStyleStoneWatchtower = 8;
 inline constexpr uint8_t kBuildingStyleGuardBarracks = 10;
 constexpr int kBuildingMaterialCodeCount = 10;
 
+// What is left of a building's upper works. A roofless building keeps its
+// walls; a cut-down one also loses the storeys above the cut.
+enum BuildingRuinState : uint8_t {
+    kRuinRoofed = 0,
+    kRuinRoofless = 1,
+    kRuinCutToOneStorey = 2,
+    kRuinCutToTwoStoreys = 3,
+};
+
 // Local axes: x to the building's right, z to its back, y up; side 0 is the front at -z.
 struct BuildingSpec {
     uint8_t style = 3;                    // style kind 0-14
@@ -50,6 +59,7 @@ struct BuildingSpec {
     float half_depth = 2.6f;              // along z
     float wall_half_thickness = 0.25f;    // the solver clamps to 0.18-0.45
     float storey_height = 3.5f;           // the solver uses at least 3.15
+    float foundation_height = 0.72f;      // mesh builder only: the stone course under the ground storey
     float window_half_width = 0.72f;      // mesh builder only
     float roof_pitch_deg = 28.0f;         // mesh builder caps at 42
     float door_half_width = 0.8f;         // the solver uses at least 0.72
@@ -75,6 +85,9 @@ struct BuildingSpec {
     uint8_t back_door = 0;                // 1: every wing also gets a door on side 1
     uint8_t yard_block = 0;               // styles 2 and 6: a low stone block by the entrance
     uint8_t eaves_option = 0;
+    uint8_t dormers = 2;                  // mesh builder only: dormers on the first wing's roof, 0-4
+    uint8_t chimneys = 1;                 // mesh builder only: chimneys of the first wing, at most 2 drawn
+    uint8_t ruin_state = kRuinRoofed;     // mesh builder only: BuildingRuinState
     uint8_t wing_count = 0;               // 0-4 explicit wings
     BuildingWingSpec wings[kBuildingMaxWings]{};
     BuildingDamageState damage{};

@@ -117,6 +117,7 @@ struct Variant {
     bool combat = false;      // a fall into the water and a blade clash before that eye
     int torch = 0;   // kTorchLit / kTorchUnlit: the own warrior's torch, and the row's first warrior beside it
     bool see_through = false;  // a board across the line of sight between the eye and the warrior
+    bool smithy_tavern = false;  // the hub's smithy beside its tavern, before the camera
 };
 constexpr int kTorchLit = 1, kTorchUnlit = 2;
 constexpr int kMaxSwatches = 8;
@@ -171,6 +172,10 @@ constexpr Variant kVariants[] = {
     // their triangles, and without them.
     {"buildings", 0, false, 0.0f, false, true, false, 0, true},
     {"nobuildings", 0, false, 0.0f, false},
+    // The hub's smithy (two chimneys, no dormer) beside its tavern (one
+    // chimney, two dormers), each from its whole record, fronts toward the
+    // eye, with their triangles; "nobuildings" is the frame without them.
+    {.name = "smithy", .layers_off = 0, .lights = false, .records = false, .meshes = true, .smithy_tavern = true},
     // A crypt chamber of a generated level (floor, walls, grate, column,
     // ramp, vaults and the exit portal) with its triangles; "nobuildings"
     // is the frame without it.
@@ -658,6 +663,20 @@ std::vector<tw::DestructibleBuildingNet> port_records() {
 
 // Moves what the batch built since `first` (and the shadow ranges closed
 // since `first_range`, and the open one) by `offset`.
+// A row of buildings before the eye: its foot this far ahead and this far
+// below the eye, the row's sideways axis and the yaw that turns fronts
+// toward the eye.
+struct BuildingRow {
+    tw::Vec3 side, foot;
+    float yaw;
+};
+BuildingRow building_row(float ahead_m, float below_m) {
+    const Run& run = g_run;
+    const tw::Vec3 ahead = tw::normalize_or_zero(tw::Vec3{run.look.x - run.eye.x, 0.0f, run.look.z - run.eye.z});
+    return {tw::normalize_or_zero(tw::cross(ahead, tw::Vec3{0.0f, 1.0f, 0.0f})),
+            run.eye + ahead * ahead_m - tw::Vec3{0.0f, below_m, 0.0f}, tw::atan2_f(-ahead.x, -ahead.z)};
+}
+
 void move_built_since(tw::MeshBatch& b, size_t first, size_t first_range, const tw::Vec3& offset) {
     for (size_t i = first; i < b.vertices.size(); ++i) {
         b.vertices[i].pos[0] += offset.x;
@@ -1215,11 +1234,9 @@ void draw(const Variant& v, double t) {
             constexpr uint8_t kSiteProgress = 120, kSiteFireHeat = 60;
             constexpr uint16_t kSiteBurningParts = (1u << 0) | (1u << 4);
             constexpr size_t kTownhouse = 2;  // of the port town's fixed buildings
-            const Run& run = g_run;
-            const tw::Vec3 ahead = tw::normalize_or_zero(tw::Vec3{run.look.x - run.eye.x, 0.0f, run.look.z - run.eye.z});
-            const tw::Vec3 side = tw::normalize_or_zero(tw::cross(ahead, tw::Vec3{0.0f, 1.0f, 0.0f}));
-            const tw::Vec3 foot = run.eye + ahead * 22.0f - tw::Vec3{0.0f, 2.0f, 0.0f};
-            const float yaw = tw::atan2_f(-ahead.x, -ahead.z);  // fronts toward the eye
+            const BuildingRow row = building_row(22.0f, 2.0f);
+            const tw::Vec3 &side = row.side, &foot = row.foot;
+            const float yaw = row.yaw;
             const size_t first = b.vertices.size();
             tw::procgen::BuildingSpec tavern = tw::procgen::make_starter_tavern_spec(foot - side * 9.0f, 0.0f);
             tavern.yaw = yaw;
@@ -1242,6 +1259,29 @@ void draw(const Variant& v, double t) {
             for (const tw::procgen::BuildingSpec* s : {&tavern, &site, &burning})
                 b.emit_destructible_building_with_vfx(*s, s == &site ? &site_record : nullptr, tw::ArenaId::GraveyardHub,
                                                       tw::IslandBiome::HomeFjord, 0, 0.0f);
+            library_spans.push_back(
+                {tw::DrawnSpanKind::Building, static_cast<uint32_t>(first), static_cast<uint32_t>(b.vertices.size() - first)});
+            b.flush_shadow_range(false, false);
+        };
+    }
+    if (v.smithy_tavern) {
+        in.add_after_warriors = [](tw::MeshBatch& b) {
+            constexpr size_t kTavern = 0, kSmithy = 1;  // of the port town's fixed buildings
+            const BuildingRow row = building_row(19.0f, 5.0f);
+            const tw::Vec3 &side = row.side, &foot = row.foot;
+            const float yaw = row.yaw;
+            const size_t first = b.vertices.size();
+            for (const auto& [index, at] : {std::pair{kSmithy, foot - side * 4.6f}, std::pair{kTavern, foot + side * 4.6f}}) {
+                tw::DestructibleBuildingNet record = tw::whole_hub_port_record(tw::kHubPortBuildings[index]);
+                record.position = at;
+                record.yaw = yaw;
+                const tw::procgen::BuildingSpec spec = tw::make_destructible_building_spec(
+                    record, tw::ArenaId::GraveyardHub, tw::IslandBiome::HomeFjord, tw::kHomeFjordSeed, 0.0f);
+                std::printf("[world-scene] smithy_tavern_%s dormers=%d chimneys=%d\n", index == kSmithy ? "smithy" : "tavern",
+                            spec.dormers, spec.chimneys);
+                b.emit_destructible_building_with_vfx(spec, nullptr, tw::ArenaId::GraveyardHub, tw::IslandBiome::HomeFjord,
+                                                      tw::kHomeFjordSeed, 0.0f);
+            }
             library_spans.push_back(
                 {tw::DrawnSpanKind::Building, static_cast<uint32_t>(first), static_cast<uint32_t>(b.vertices.size() - first)});
             b.flush_shadow_range(false, false);

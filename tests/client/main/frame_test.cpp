@@ -175,6 +175,21 @@ TEST(FrameWorld, TheWorldIsDrawnWithTheChosenCamera) {
     }
 }
 
+// The world frame is told to draw the sea-chart scroll on the own shield
+// forearm exactly while the chart is held; the combatant pass draws it
+// only in VR.
+TEST(FrameWorld, TheHeldSeaChartReachesTheWorldFrame) {
+    for (const bool vr : {false, true})
+        for (const bool held : {false, true}) {
+            ClientApp a;
+            a.vr_stereo_preview = vr;
+            a.vr_hold_seachart = held;
+            const WorldFrameInputs w = world_frame_inputs(a, 1.0 / 60.0);
+            EXPECT_EQ(w.vr, vr);
+            EXPECT_EQ(w.vr_seachart, held) << vr;
+        }
+}
+
 TEST(FrameHead, TierProfileRows) {
     EXPECT_STREQ(tier_profile_for(0).name, "Low");
     EXPECT_FLOAT_EQ(tier_profile_for(0).render_scale, 0.7f);

@@ -249,8 +249,11 @@ TEST(ClientSoundE2E, FootstepsAndTheWhooshAreHeardAtTheirFramesAndTheMusicPlays)
     EXPECT_GE(whooshes, 2u) << "a swing's whoosh was not reported: " << r.out;
     // At sea the whale's song (the last one started: the script waited on
     // it out over the whale's round) and, aboard, the first shanty note are
-    // in the stream after their frames, at a tenth of their level or more
-    // (the song from the water's surface comes muffled and faint).
+    // in the stream after their frames: the song (from the water's surface,
+    // muffled and faint) at a tenth of its level or more, the note at a
+    // twentieth. A note mixes at 0.45 of the effects volume (0.7, under the
+    // master's 0.8), and the xylophone's loudest 10 ms holds 0.34-0.45 of its
+    // peak by pitch, so its window is 0.085-0.113 of its level.
     const auto whale = std::find_if(starts.rbegin(), starts.rend(),
                                     [](const VoiceStart& x) { return x.type == kWhaleSongType; });
     const auto note = std::find_if(starts.begin(), starts.end(),
@@ -261,7 +264,8 @@ TEST(ClientSoundE2E, FootstepsAndTheWhooshAreHeardAtTheirFramesAndTheMusicPlays)
         const double loudest = loudest_window(heard, v->frame, v->frame + kStreamSlack + kRate_hz / 2);
         std::printf("[sound] voice %u at %.2f s level %.4f: loudest window %.5f\n", v->type,
                     v->frame / double(kRate_hz), v->level, loudest);
-        EXPECT_GT(loudest, 0.1 * v->level) << "voice " << v->type << " at " << v->frame / double(kRate_hz) << " s: " << seen;
+        const double floor = v->type == kShantyNoteType ? 0.05 : 0.1;
+        EXPECT_GT(loudest, floor * v->level) << "voice " << v->type << " at " << v->frame / double(kRate_hz) << " s: " << seen;
     }
     fs::remove_all(home);
 

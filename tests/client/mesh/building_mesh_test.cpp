@@ -80,18 +80,24 @@ TEST(BuildingMesh, ConstructionStagePerProgress) {
 }
 
 // Stage 0: the foundation rises with the progress (at least 0.28 of F), the
-// stakes stand 0.42 m above it; F is 0.48 m here.
+// stakes stand 0.42 m above it. F is the spec's foundation height, raised
+// to 0.48 m and cut to 0.34 of the storey height (3.5 m here: 1.19 m).
 TEST(BuildingMesh, StakedPlotRisesWithProgress) {
     struct Row {
+        float foundation;
         uint8_t construction;
-        float stake_top;
+        float F;
     };
-    const Row rows[] = {{0, 0.28f * 0.48f + 0.42f}, {26, 26.0f / 51.0f * 0.48f + 0.42f}, {51, 0.48f + 0.42f}};
+    const Row rows[] = {{0.72f, 0, 0.72f},  {0.72f, 26, 0.72f}, {0.72f, 51, 0.72f}, {0.3f, 0, 0.48f},
+                        {0.3f, 51, 0.48f},  {0.48f, 51, 0.48f}, {2.0f, 51, 1.19f},  {1.19f, 26, 1.19f}};
     for (const Row& r : rows) {
         BuildingSpec s = one_wing(3, r.construction);
         s.yaw = 0.0f;
         s.origin = {};
-        EXPECT_NEAR(top_y(building_verts(s)), r.stake_top, 1e-5f) << int(r.construction);
+        s.foundation_height = r.foundation;
+        EXPECT_FLOAT_EQ(building_detail::building_measures(s).foundation_height, r.F) << r.foundation;
+        const float rise = std::max(static_cast<float>(r.construction) / 51.0f, 0.28f);
+        EXPECT_NEAR(top_y(building_verts(s)), rise * r.F + 0.42f, 1e-5f) << r.foundation << " " << int(r.construction);
     }
 }
 
@@ -100,11 +106,11 @@ TEST(BuildingMesh, FramePlatesFrom83) {
     const size_t without = building_verts(one_wing(3, 82)).size();
     const size_t with = building_verts(one_wing(3, 83)).size();
     EXPECT_EQ(with - without, 4 * kBoxVerts);
-    // At 52 the frame stands 0.62 of the way from F to H (3.5 m storeys).
+    // At 52 the frame stands 0.62 of the way from F (0.72 m) to H (3.5 m storeys).
     BuildingSpec s = one_wing(3, 52);
     s.yaw = 0.0f;
     s.origin = {};
-    const float h = 0.48f + (3.5f - 0.48f) * 0.62f;
+    const float h = 0.72f + (3.5f - 0.72f) * 0.62f;
     EXPECT_NEAR(top_y(building_verts(s)), h + 0.35f, 1e-5f);  // the scaffold poles' tops
 }
 
@@ -452,11 +458,11 @@ TEST(BuildingMesh, Goldens) {
     battered.damage.burning_mask = 0x0A05;
     battered.damage.weathering_byte = 90;
     const Row rows[] = {
-        {"refuge inn", refuge, 15306771589596287385u}, {"townhouse", townhouse, 9779430588217362113u}, {"gatehouse", gate, 2844238657663601993u}, {"flat roof", flat, 791682092493410917u},
-        {"hipped", hipped, 14449688147391940901u}, {"loom", loom, 10072179553101010241u}, {"master forge", forge, 5489823576969000441u}, {"walls stage", walls, 12006762598005402633u},
-        {"battered", battered, 4633252576673642725u},
-        {"stall", stall, 10861145307173650853u}, {"bell", bell, 4611343074413770597u}, {"bare frame", bare, 11798766840177551185u}, {"plot", stage0, 9950411175081148877u}, {"frame", stage1, 2533404861130867605u},
-        {"sign", tavern(), 1542162092405997913u},
+        {"refuge inn", refuge, 13806302195170066449u}, {"townhouse", townhouse, 6951889885044743973u}, {"gatehouse", gate, 2844238657663601993u}, {"flat roof", flat, 4913672533515675053u},
+        {"hipped", hipped, 9631215952412162561u}, {"loom", loom, 10233104225250879289u}, {"master forge", forge, 5429480156934055577u}, {"walls stage", walls, 3066128914401912285u},
+        {"battered", battered, 9305562619009392649u},
+        {"stall", stall, 10861145307173650853u}, {"bell", bell, 4611343074413770597u}, {"bare frame", bare, 11798766840177551185u}, {"plot", stage0, 12116436511021323125u}, {"frame", stage1, 135903166959666085u},
+        {"sign", tavern(), 1618474813372224757u},
     };
     for (const Row& r : rows) EXPECT_EQ(vertex_digest(building_verts(r.spec)), r.digest) << r.what;
 }
@@ -484,6 +490,137 @@ TEST(BuildingMesh, ConeRoofHeightHasAFloor) {
     EXPECT_EQ(smaller, small) << "both at the floor";
     const float wide_radius = 0.82f * std::sqrt(18.0f) + 0.32f;
     EXPECT_NEAR(wide, kEaves + 1.15f * wide_radius + kFinial, 1e-4f);
+}
+
+}  // namespace
+}  // namespace tw::procgen
+
+namespace tw::procgen {
+namespace {
+
+constexpr Vec3 kTerracotta{0.52f, 0.31f, 0.22f};
+constexpr float kDormerCheeks = 44.93f;  // masonry + 0.93: the dormer cheeks, and wall pieces
+
+// Dormer cheek boxes (12 triangles each) over the same building without dormers.
+size_t dormers_drawn(const BuildingSpec& s) {
+    BuildingSpec bare = s;
+    bare.dormers = 0;
+    return (tris_with_material(building_verts(s), kDormerCheeks) -
+            tris_with_material(building_verts(bare), kDormerCheeks)) / 12;
+}
+size_t chimney_pots_drawn(const BuildingSpec& s) {
+    size_t n = 0;
+    for (const GpuVertex& g : building_verts(s))
+        if (g.col[0] == kTerracotta.x && g.col[1] == kTerracotta.y && g.col[2] == kTerracotta.z) ++n;
+    return n / open_tube(6);
+}
+
+// The first wing carries the spec's dormers (at most four, each needing its
+// slope's roof half) and chimneys (at most two, two pots each when whole);
+// no dormer on a derelict building, none before the covering is whole.
+TEST(BuildingMesh, DormersAndChimneysComeFromTheSpec) {
+    struct Row {
+        const char* what;
+        uint8_t dormers, chimneys;
+        std::function<void(BuildingSpec&)> change;
+        size_t dormers_drawn, pots;
+    };
+    const auto none = [](BuildingSpec&) {};
+    const auto roof_half_gone = [](BuildingSpec& s) { s.damage.part_levels &= ~(3u << (2 * kPartRoofSecondHalf)); };
+    const Row rows[] = {
+        {"none", 0, 0, none, 0, 0},
+        {"one each", 1, 1, none, 1, 2},
+        {"tavern", 2, 1, none, 2, 2},
+        {"smithy", 0, 2, none, 0, 4},
+        {"three dormers", 3, 2, none, 3, 4},
+        {"four dormers", 4, 1, none, 4, 2},
+        {"too many", 9, 7, none, 4, 4},
+        {"second slope gone", 4, 1, roof_half_gone, 2, 2},
+        {"derelict", 2, 1, [](BuildingSpec& s) { s.condition = building_detail::kShellDerelict; }, 0, 2},
+        {"one course laid", 2, 1, [](BuildingSpec& s) { s.damage.build_progress = 204; }, 0, 2},
+    };
+    for (const Row& r : rows) {
+        BuildingSpec s = tavern();
+        s.dormers = r.dormers;
+        s.chimneys = r.chimneys;
+        r.change(s);
+        EXPECT_EQ(dormers_drawn(s), r.dormers_drawn) << r.what;
+        EXPECT_EQ(chimney_pots_drawn(s), r.pots) << r.what;
+    }
+}
+
+// A roofless ruin keeps its walls and loses its roof with its dormers and
+// chimneys; a cut-down ruin also loses the storeys above one or two.
+TEST(BuildingMesh, RuinStateTakesTheRoofAndCutsStoreys) {
+    BuildingSpec s = one_wing(3, 255);
+    s.yaw = 0.0f;
+    s.origin = {};
+    s.storeys = 3;
+    s.storey_height = 3.3f;
+    s.signboard = 0;
+    s.porch_style = 0;
+    // Under a cut the floor above is still laid with the stair's guard rail,
+    // 0.94 m over it.
+    const float H = 3.3f, kRoofRise = 1.0f, kGuard = 0.95f;
+    struct Row {
+        uint8_t ruin;
+        float top_min, top_max;
+        size_t pots;
+    };
+    const Row rows[] = {{kRuinRoofed, 3 * H + kRoofRise, 99.0f, 2},
+                        {kRuinRoofless, 3 * H - 0.2f, 3 * H + 0.2f, 0},
+                        {kRuinCutToOneStorey, H - 0.2f, H + kGuard, 0},
+                        {kRuinCutToTwoStoreys, 2 * H - 0.2f, 2 * H + kGuard, 0}};
+    for (const Row& r : rows) {
+        s.ruin_state = r.ruin;
+        const float top = top_y(building_verts(s));
+        EXPECT_GE(top, r.top_min) << int(r.ruin);
+        EXPECT_LE(top, r.top_max) << int(r.ruin);
+        EXPECT_EQ(chimney_pots_drawn(s), r.pots) << int(r.ruin);
+        EXPECT_EQ(dormers_drawn(s), r.ruin == kRuinRoofed ? 2u : 0u) << int(r.ruin);
+    }
+    // A two-storey building cut to two storeys keeps both.
+    s.storeys = 2;
+    s.ruin_state = kRuinCutToTwoStoreys;
+    const size_t cut = building_verts(s).size();
+    s.ruin_state = kRuinRoofless;
+    EXPECT_EQ(building_verts(s).size(), cut);
+    // A gatehouse ruin has no merlons; the bell frame and the stall lose
+    // their roofs only when roofless.
+    BuildingSpec gate = one_wing(9, 255), bell = one_wing(11, 255), stall = one_wing(5, 255);
+    gate.wing_layout = 5;
+    gate.storeys = 2;
+    const size_t gate_whole = building_verts(gate).size();
+    gate.ruin_state = kRuinCutToTwoStoreys;
+    EXPECT_LT(building_verts(gate).size(), gate_whole);
+    for (BuildingSpec* b : {&bell, &stall}) {
+        const size_t whole = building_verts(*b).size();
+        b->ruin_state = kRuinCutToOneStorey;
+        EXPECT_EQ(building_verts(*b).size(), whole);
+        b->ruin_state = kRuinRoofless;
+        EXPECT_LT(building_verts(*b).size(), whole);
+    }
+}
+
+// The hub's fixed buildings as their records lay them out: the tavern has
+// two dormers and a chimney, the smithy two chimneys and no dormer, the
+// townhouse one chimney and no dormer; all stand on a 0.72 m foundation.
+TEST(BuildingMesh, HubBuildingsCarryTheirOwnDormersAndChimneys) {
+    struct Row {
+        uint8_t kind;
+        size_t dormers, pots;
+    };
+    for (const Row& r : {Row{240, 2, 2}, Row{241, 0, 4}, Row{242, 0, 2}}) {
+        DestructibleBuildingNet net;
+        net.kind = r.kind;
+        net.position = kAt;
+        net.destructible_value = 0xFFFFFFFFu;
+        net.destructible_byte = 255;
+        const BuildingSpec s = make_destructible_building_spec(net, ArenaId::GraveyardHub, IslandBiome::HomeFjord, 7, 0);
+        EXPECT_EQ(dormers_drawn(s), r.dormers) << int(r.kind);
+        EXPECT_EQ(chimney_pots_drawn(s), r.pots) << int(r.kind);
+        EXPECT_FLOAT_EQ(building_detail::building_measures(s).foundation_height, 0.72f) << int(r.kind);
+    }
 }
 
 }  // namespace

@@ -409,11 +409,11 @@ TEST(FortressBuildings, Goldens) {
     };
     for (const Golden& g : std::initializer_list<Golden>{
              {"fortress buildings", vertex_digest(fortress_dungeon(ArenaId::GuildFortress, MeshFilterMode::DestructibleOnly, &list)),
-              0x091532b06727848dull},
+              0x23feee2616bc5429ull},
              {"fortress dynamic", vertex_digest(fortress_dungeon(ArenaId::GuildFortress, MeshFilterMode::DynamicOnly, &list)),
               0x932505995db29690ull},
              {"homestead", vertex_digest(fortress_dungeon(ArenaId::PersonalIsland, MeshFilterMode::All, nullptr, &island)),
-              0xd053f90873fce5dcull},
+              0x97ed9bc569706164ull},
          })
         EXPECT_EQ(g.got, g.want) << g.name << std::hex << " 0x" << g.got;
 }

@@ -156,6 +156,23 @@ TEST(ItemPreviews, PaperdollRendersOnKeyChangeOnly) {
     EXPECT_NE(atlas.paperdoll_pixels, first);
 }
 
+// A shattered or rising warrior's doll is the warrior standing ready; other
+// phases keep their pose.
+TEST(ItemPreviews, PaperdollOfAShatteredOrRisingWarriorStandsReady) {
+    const auto doll = [](CombatPhase phase) {
+        CombatantState w;
+        w.phase = phase;
+        w.phase_timer = 0.3f;
+        std::vector<uint8_t> px;
+        render_skeleton_paperdoll_cpu(w, 0.28f, kPaperdollWidthPx, kPaperdollHeightPx, px, nullptr, nullptr, nullptr);
+        return px;
+    };
+    const std::vector<uint8_t> ready = doll(CombatPhase::Ready);
+    EXPECT_EQ(doll(CombatPhase::Shattered), ready);
+    EXPECT_EQ(doll(CombatPhase::RisingFromGrave), ready);
+    EXPECT_NE(doll(CombatPhase::Kick), ready);
+}
+
 TEST(ItemIconAtlas, InitOnceAndShutdownToDefaults) {
     ItemIconGpuAtlas atlas;
     atlas.shutdown();  // never initialised: nothing

@@ -255,9 +255,9 @@ TEST(OceanIslands, TheBufferRangesDrawWhatTheCopyAppends) {
 
 TEST(OceanIslands, GoldenDigestPerEntry) {
     // Built with the batches' own kit library (procedural trees and props).
-    const uint64_t want[kOceanIslandCount] = {0x8912d02904660215ull, 0xd9ea0dc84472ca64ull, 0xe1cea68d4269981full,
-                                              0x8a91752cfdaca29dull, 0x3285c17b0a53f35cull, 0xa12aaf1124a63f41ull,
-                                              0x0e2394199e86287eull};
+    const uint64_t want[kOceanIslandCount] = {0x22c33ba27f1f370dull, 0x3207c5ab520a5ca4ull, 0xaec03513fc456567ull,
+                                              0x3a0ddac7d19685a5ull, 0x8d30fe35425b69d4ull, 0x265a29a240d9bcf1ull,
+                                              0xbf87363696cba5e2ull};
     for (size_t i = 0; i < cache().size(); ++i)
         EXPECT_EQ(vertex_digest(cache()[i].vertices), want[i]) << std::hex << vertex_digest(cache()[i].vertices) << " " << i;
 }

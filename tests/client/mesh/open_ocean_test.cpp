@@ -174,7 +174,7 @@ TEST(OpenOcean, ShipsBeaconAndGoldenDigests) {
         const char* name;
         const MeshBatch& b;
         uint64_t want;
-    } goldens[] = {{"ocean", b, 0x4d89ea5fb1dc069cull},
+    } goldens[] = {{"ocean", b, 0xc51663d0e9275774ull},
                     {"surface", surface, 0xcfb9a44285e0e1a7ull},
                     {"mound", mound, 0xf2b055a6e52e6149ull}};
     for (const auto& g : goldens)

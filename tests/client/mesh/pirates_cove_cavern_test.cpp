@@ -274,7 +274,7 @@ TEST(PiratesCove, Goldens) {
     EXPECT_EQ(out.size(), 48828u);
     EXPECT_EQ(in.size(), 229539u);
     EXPECT_EQ(vertex_digest(out), 14805469998555666427ull);
-    EXPECT_EQ(vertex_digest(in), 9068265946820087029ull);
+    EXPECT_EQ(vertex_digest(in), 8330462877141715293ull);
 }
 
 }  // namespace pirates_cove_test

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <limits>
 
 #include <algorithm>
 #include <cmath>
@@ -144,6 +145,39 @@ TEST(Creatures, PetsAndTheFlocksBirds) {
     EXPECT_EQ(cs.pets_drawn, 1);
 }
 
+// The wildlife clock runs past the drawn tick by the interpolation fraction
+// of a tick and the extrapolation time, each within its range.
+TEST(Creatures, TheWildlifeClockIncludesTheExtrapolation) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Row {
+        float alpha, extrapolation, offset;
+    };
+    const Row rows[] = {{0.0f, 0.0f, 0.0f},           {0.5f, 0.0f, 0.5f / 60.0f},     {1.0f, 0.05f, 1.0f / 60.0f + 0.05f},
+                        {1.0f, 0.085f, 1.0f / 60.0f + 0.085f}, {1.0f, 0.3f, 1.0f / 60.0f + 0.085f}, {2.0f, -0.1f, 1.0f / 60.0f},
+                        {nan, 0.04f, 0.04f},          {0.25f, nan, 0.25f / 60.0f}};
+    for (const Row& r : rows)
+        EXPECT_FLOAT_EQ(wildlife_clock_offset(r.alpha, r.extrapolation), r.offset) << r.alpha << " " << r.extrapolation;
+    // Perched crows turn with the clock: extrapolating moves them.
+    WorldSnapshotMsg snap;
+    CrowMurderNet crows;
+    crows.count = 4;
+    snap.crow_murders.push_back(crows);
+    const auto drawn = [&](float extrapolation) {
+        CreatureState cs;
+        CreatureInputs ci;
+        ci.drawn = &snap;
+        ci.alpha = 1.0f;
+        ci.extrapolation_s = extrapolation;
+        MeshBatch b;
+        add_creatures(cs, ci, b, nullptr);
+        return cs.animals;
+    };
+    const std::vector<WildlifeEvalInstance> now = drawn(0.0f), later = drawn(0.08f);
+    ASSERT_EQ(now.size(), later.size());
+    ASSERT_FALSE(now.empty());
+    EXPECT_NE(now[0].rotation.y, later[0].rotation.y);
+}
+
 TEST(Creatures, TheSack) {
     // The sack rests 0.34 m ahead and 0.16 m up, rocking with 14 rad/s.
     const Transform t0 = sack_shift_transform({1, 0, 1}, kPi / 2, 0.0f, Quat{});
@@ -210,8 +244,8 @@ TEST(Creatures, ArachnidsAndHoundsAreDrawnAsCreaturesNeverAsSkeletons) {
 }
 
 // A warrior shifting classes rummages in the burlap sack sculpt, drawn
-// whole at its own size where the sack's frame puts it; in any other phase
-// no sack.
+// whole at 1.08 times its own size where the sack's frame puts it; in any
+// other phase no sack.
 TEST(Creatures, TheSackShiftDrawsTheSackSculptInItsFrame) {
     const procgen::ArmorSculptMesh& sack = procgen::ArmorSculptLibrary::instance().cinched_burlap_sack;
     ASSERT_FALSE(sack.verts.empty());
@@ -239,7 +273,7 @@ TEST(Creatures, TheSackShiftDrawsTheSackSculptInItsFrame) {
     const Transform at = sack_shift_transform({4.0f, 1.0f, -2.0f}, 0.6f, timer, Quat{});
     const size_t first = shifting.size() - sack.verts.size();
     for (size_t i = 0; i < sack.verts.size(); ++i) {
-        const Vec3 want = at.transform_point(sack.verts[i].pos);
+        const Vec3 want = at.transform_point(sack.verts[i].pos * 1.08f);
         const float* got = shifting[first + i].pos;
         ASSERT_NEAR(got[0], want.x, 1e-5f) << i;
         ASSERT_NEAR(got[1], want.y, 1e-5f) << i;
@@ -247,7 +281,7 @@ TEST(Creatures, TheSackShiftDrawsTheSackSculptInItsFrame) {
     }
     // Nothing of the sack's burlap in a ready warrior's batch.
     const std::vector<GpuVertex> ready = drawn(CombatPhase::Ready, timer);
-    const Vec3 mouth = at.transform_point(sack.verts.back().pos);
+    const Vec3 mouth = at.transform_point(sack.verts.back().pos * 1.08f);
     for (const GpuVertex& v : ready)
         EXPECT_GT(length(Vec3{v.pos[0], v.pos[1], v.pos[2]} - mouth), 1e-4f);
 }

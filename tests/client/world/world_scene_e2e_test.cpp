@@ -558,16 +558,17 @@ TEST(WorldSceneStair, AWarriorsFeetArePlantedOnTwoStairTreads) {
 // a battered burning house), a crypt chamber of a generated
 // level seen from above, an island's spring and river, the starter mine's
 // cave rock, a row of traps, the whale-belly hall, the refuge's stall,
-// summon plate and chairs, the hub's props, its port town and the guild
-// fortress's buildings change exactly the pixels their own triangles cover.
+// summon plate and chairs, the hub's props, its port town, the guild
+// fortress's buildings and the hub's smithy beside its tavern change
+// exactly the pixels their own triangles cover.
 TEST(WorldScene, BuildingsAndACryptChamberAreTheSilhouettesOfTheirOwnTriangles) {
     const SceneRun s = run_scene("buildings", {"--tier", "0", "--extras", "0", "--warriors", "1", "--bakes", "0",
                                                "--size", "320x180", "--at", "30,-40", "--eye", "30.5,31.3,-41.5",
                                                "--look", "30.5,30.3,-60.0", "--variants",
                                                "buildings,nobuildings,dungeon,river,cave,traps,hall,refuge,hubprops,port,"
-                                               "liftchamber,fortress"});
+                                               "liftchamber,fortress,smithy"});
     ASSERT_TRUE(s.why.empty()) << s.why;
-    ASSERT_EQ(s.shots.size(), 12u) << s.run.log;
+    ASSERT_EQ(s.shots.size(), 13u) << s.run.log;
     constexpr uint32_t kBuilding = 7, kDungeon = 8, kWater = 9, kCave = 10, kTrap = 11, kHubProp = 12, kNone = 0;
     constexpr int kDelta = 24;
     const struct {
@@ -602,7 +603,9 @@ TEST(WorldScene, BuildingsAndACryptChamberAreTheSilhouettesOfTheirOwnTriangles) 
                  // first depth: its floor, walls and brazier.
                  {"liftchamber", kDungeon, 3000, 0.9},
                  // The guild fortress's gatehouse, towers, keep and war table.
-                 {"fortress", kBuilding, 3000, 0.9}};
+                 {"fortress", kBuilding, 3000, 0.9},
+                 // The hub's smithy beside its tavern.
+                 {"smithy", kBuilding, 3000, 0.9}};
     for (const auto& c : cases) {
         test::CaptureMeshes m;
         std::string why;
@@ -622,6 +625,14 @@ TEST(WorldScene, BuildingsAndACryptChamberAreTheSilhouettesOfTheirOwnTriangles) 
         else
             EXPECT_GE(r.drawn_inside(), 0.9) << c.variant;
         EXPECT_GE(r.drawn_near_any(), 0.9) << c.variant << ": drawn where the captured triangles do not reach";
+    }
+    // The smithy and the tavern were drawn from their own records: the
+    // smithy with two chimneys and no dormer, the tavern with one and two.
+    for (const auto& [name, dormers, chimneys] :
+         {std::tuple{"smithy_tavern_smithy", 0L, 2L}, std::tuple{"smithy_tavern_tavern", 2L, 1L}}) {
+        ASSERT_TRUE(s.counts.count(name)) << name << "\n" << s.run.log;
+        EXPECT_EQ(s.counts.at(name).at("dormers"), dormers) << name;
+        EXPECT_EQ(s.counts.at(name).at("chimneys"), chimneys) << name;
     }
     // The arrival chamber's brazier burns where its flame falls on the
     // screen: a warm light, redder and brighter than the chamber's unlit

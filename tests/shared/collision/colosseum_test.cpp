@@ -30,7 +30,7 @@ TEST(Colosseum, TriangleCountsBoundsAndGoldenBits) {
         all.add(mat);
         all.add_u32(collide ? 1u : 0u);
     });
-    EXPECT_EQ(total, 14508u);
+    EXPECT_EQ(total, 14576u);
     EXPECT_EQ(colliding, 10906u);
     const TriColliderGrid& g = colosseum_tri_collider();
     EXPECT_EQ(&g, &colosseum_tri_collider());
@@ -49,8 +49,35 @@ TEST(Colosseum, TriangleCountsBoundsAndGoldenBits) {
         grid.add(t.normal);
     }
     for (uint32_t i : g.cell_tris) grid.add_u32(i);
-    EXPECT_EQ(all.h, 0x27c06f133a56b5a2ull);
+    EXPECT_EQ(all.h, 0xe7c9cd591d82b0f7ull);
     EXPECT_EQ(grid.h, 0xe0e0bf1cf6f36e03ull);
+}
+
+// Seventeen attic masts on the even segments that carry an attic, each with
+// its canvas strip of four render-only triangles, red and cream by turns.
+TEST(Colosseum, SeventeenMastsEachWithItsCanvasStrip) {
+    using colosseum_detail::kCreamCanvas;
+    using colosseum_detail::kMatCanvas;
+    using colosseum_detail::kMatMast;
+    using colosseum_detail::kRedCanvas;
+    size_t mast = 0, canvas = 0, red = 0, cream = 0, collided = 0;
+    emit_colosseum_monument_geometry([&](const Vec3&, const Vec3&, const Vec3&, const Vec3&, const Vec3& col,
+                                         float mat, bool collide) {
+        if (mat == kMatMast) ++mast;
+        if (mat != kMatCanvas) return;
+        ++canvas;
+        collided += collide ? 1 : 0;
+        if (col.x == kRedCanvas.x && col.y == kRedCanvas.y && col.z == kRedCanvas.z) ++red;
+        if (col.x == kCreamCanvas.x && col.y == kCreamCanvas.y && col.z == kCreamCanvas.z) ++cream;
+    });
+    EXPECT_EQ(mast, 17u * 12u);  // a box each
+    EXPECT_EQ(canvas, 17u * 4u);
+    EXPECT_EQ(collided, 0u);
+    // Two lit faces and two shaded ones per strip: the lit ones tell red
+    // (segments 0, 4, 8, ...) from cream (2, 6, ...).
+    EXPECT_EQ(red + cream, 17u * 2u);
+    EXPECT_GT(red, 0u);
+    EXPECT_GT(cream, 0u);
 }
 
 struct FloorCase {
