@@ -6,6 +6,7 @@
 #include "client/qa/qa_state.h"
 #include "client/render/gpu_types.h"
 #include "shared/collision/arena_static_boxes.h"
+#include "shared/world/home_island.h"
 #include "shared/ecology/living_flora.h"
 #include "shared/world/island_content.h"
 
@@ -116,6 +117,25 @@ TEST(GeometryAudit, LivingFloraStandsInForTheSeededTrees) {
     const AuditFindings after = audit_here(*a);
     EXPECT_EQ(after.solid_props_within_14m, live.solid_props_within_14m - 1) << "the felled tree is no prop";
     EXPECT_EQ(after.unmatched_solid_props, 0);
+}
+
+// The live mesh scan reads the road pavers drawn around the camera.
+TEST(GeometryAudit, TheLiveScanCoversTheRoadPavers) {
+    float x = 0.0f, z = 0.0f;
+    bool found = false;
+    for (float zz = -60.0f; zz < 80.0f && !found; zz += 0.37f)
+        for (float xx = -80.0f; xx < 80.0f && !found; xx += 0.37f)
+            if (evaluate_starter_road_paver_site(xx, zz).on_paving != 0) x = xx, z = zz, found = true;
+    ASSERT_TRUE(found);
+    auto a = std::make_unique<ClientApp>();
+    qa::qa_state() = qa::QaState{};
+    RoadPaverBatch& pavers = a->world.streaming.pavers;
+    pavers.build_around_camera(ArenaId::GraveyardHub, 0, IslandBiome::HomeFjord,
+                               Vec3{x, sample_starter_island_height(x, z) + 1.7f, z}, {0, 0, -1}, -1.0f,
+                               GraphicsTier::Balanced, false, -1.0f);
+    ASSERT_FALSE(pavers.packed().empty());
+    qa_run_live_mesh_scan(*a);
+    EXPECT_EQ(qa::qa_state().mesh_anomalies.scanned_instances, pavers.packed().size());
 }
 
 TEST(GeometryAudit, EachCheckRaisesItsIssue) {
