@@ -9,5 +9,6 @@ void init_cb();                          // start-up, once, with the window open
 void frame_cb();                         // once per displayed frame
 void event_cb(const app::Event* event);  // once per window event, between frames
 void cleanup_cb();                       // shut-down, once, before the window closes
+void display_lost_cb();                  // the display went away: the session ends without the window
 
 }  // namespace tw

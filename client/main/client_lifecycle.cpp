@@ -196,81 +196,18 @@ void stop_local_server(ClientSession& s) {
     if (local_server_alive(s.local_server_pid)) {
         std::printf("[app] stopping the local server (pid %d)\n", static_cast<int>(s.local_server_pid));
         kill(s.local_server_pid, SIGTERM);
+        // Its own shut-down is quick; waiting for it leaves no server behind us.
+        const auto stopped_by = std::chrono::steady_clock::now() + kLocalServerGrace;
+        while (local_server_alive(s.local_server_pid) && std::chrono::steady_clock::now() < stopped_by)
+            std::this_thread::sleep_for(kLocalServerPoll);
     }
     s.local_server_pid = -1;
 }
 
-}  // namespace
-
-void init_cb() {
-    ClientApp& a = g_app;
-    // 1-2. Graphics, then the interface with its font and theme.
-    if (!gfx::setup(gfx::Desc{})) {
-        std::fprintf(stderr, "[app] the graphics layer could not start\n");
-        std::exit(1);
-    }
-    imgui_glue::FontDesc font;
-    font.ttf = kDedidGothicFontTTF;
-    font.ttf_size = kDedidGothicFontTTFSize;
-    font.size_px = hud::kHudFontSize_px;
-    font.glyph_ranges = hud::kHudGlyphRanges;
-    if (!imgui_glue::setup(&font)) {
-        std::fprintf(stderr, "[app] the interface layer could not start\n");
-        std::exit(1);
-    }
-    ui::apply_tarnwick_imgui_theme(ImGui::GetStyle());
-    // 3-5. Key map, preference files, then the options that win over them.
-    input::load_keymap_from_file(a.keymap, input::default_keybindings_path());
-    if (const char* script = std::getenv("TW_INPUT_SCRIPT"); script != nullptr) {
-        a.input_script = parse_input_script(script);
-    }
-    const std::string renderer = gfx::renderer_name();
-    const StartGraphics start = load_preferences_then_options(a, is_software_renderer(renderer));
-    if (start.software_start) {
-        std::printf("[client] software renderer %s: starting at tier %d; the frame-rate governor raises it while "
-                    "frames keep up\n", quote_for_log(renderer).c_str(), start.governor_tier);
-    }
-    // 6-8. Sound volumes, the governor, the sound engine.
-    a.sfx.set_sfx_volume(a.sfx_volume);
-    a.sfx.set_music_volume(a.music_volume);
-    a.sfx.set_voice_volume(a.voice_volume);
-    seed_governor(a, start.governor_tier);
-    if (const char* report = std::getenv(kAudioVoiceReportEnv); report != nullptr && std::strcmp(report, "1") == 0)
-        a.sfx.report_voice_starts_for_test(true);
-    a.sfx.init();
-    // 9. The asset libraries, straight into the frame batch's own members;
-    // start-up goes on whatever they return (a library that failed stays
-    // unloaded and nothing draws from it).
-    MeshBatch& frame_batch = a.world.batch;
-    frame_batch.own_skeleton_library.load();
-    frame_batch.own_kit_library.load();
-    a.icon_atlas.init(&frame_batch.own_skeleton_library, &frame_batch.own_kit_library);
-    std::printf("[icons] atlas baked in %.1f ms\n", a.icon_atlas.bake_ms);
-    // 10. The verified kit overrides and the cached song.
-    read_asset_cache(a);
-    // 11. The render pipeline. Test runs that never look at lighting detail
-    // start without the bakes and material layers (TW_SKIP_START_BAKES=1).
-    if (const char* skip = std::getenv(kSkipStartBakesEnv); skip != nullptr && std::strcmp(skip, "1") == 0)
-        a.render.start_up_bakes = false;
-    a.render.software_renderer = is_software_renderer(renderer);
-    a.render.init(kDynamicVertexCapacity, kRenderFurtherCapacity);
-    a.render.upload_world_kits(frame_batch.own_kit_library);
-    a.render.upload_skeleton_meshes(frame_batch.own_skeleton_library);
-    // 12. The pairing pad starts filled in.
-    altar::write_ritual_code(a.ritual_pairing, altar::kDefaultRitualCode);
-    a.pairing_pad.clear();
-    for (const char c : a.ritual_pairing.ritual_code) a.pairing_pad.append_digit(c);
-    // 13-16. VR, the agent endpoint, companion mode, the updater.
-    start_vr(a);
-    if (a.mcp_port != 0 && a.qa_hooks.start_endpoint) a.qa_hooks.start_endpoint(a.mcp_port);
-    start_pocket_mode(a);
-    configure_updater(a);
-    // 17-18. The network host and the first connection.
-    start_network(a);
-}
-
-void cleanup_cb() {
-    ClientApp& a = g_app;
+// The shut-down that needs neither the window nor the GPU: the worker
+// threads joined, the sound and the agent endpoint stopped, the session's
+// lines printed, the connection closed and the local server stopped.
+void end_session(ClientApp& a) {
     const auto start = std::chrono::steady_clock::now();
     // Worker threads first: each is told to stop, then joined.
     a.asset_sync_stop.store(true, std::memory_order_release);
@@ -305,6 +242,91 @@ void cleanup_cb() {
     std::fflush(stdout);
     shutdown_session(a.session);
     stop_local_server(a.session);
+}
+
+}  // namespace
+
+void init_cb() {
+    ClientApp& a = g_app;
+    glue::note_startup_step("window and GL context");
+    // 1-2. Graphics, then the interface with its font and theme.
+    if (!gfx::setup(gfx::Desc{})) {
+        std::fprintf(stderr, "[app] the graphics layer could not start\n");
+        std::exit(1);
+    }
+    imgui_glue::FontDesc font;
+    font.ttf = kDedidGothicFontTTF;
+    font.ttf_size = kDedidGothicFontTTFSize;
+    font.size_px = hud::kHudFontSize_px;
+    font.glyph_ranges = hud::kHudGlyphRanges;
+    if (!imgui_glue::setup(&font)) {
+        std::fprintf(stderr, "[app] the interface layer could not start\n");
+        std::exit(1);
+    }
+    hud::centre_glyphs_in_line(ImGui::GetIO().Fonts->Fonts.empty() ? nullptr : ImGui::GetIO().Fonts->Fonts[0]);
+    ui::apply_tarnwick_imgui_theme(ImGui::GetStyle());
+    glue::note_startup_step("graphics and interface");
+    // 3-5. Key map, preference files, then the options that win over them.
+    input::load_keymap_from_file(a.keymap, input::default_keybindings_path());
+    if (const char* script = std::getenv("TW_INPUT_SCRIPT"); script != nullptr) {
+        a.input_script = parse_input_script(script);
+    }
+    const std::string renderer = gfx::renderer_name();
+    const StartGraphics start = load_preferences_then_options(a, is_software_renderer(renderer));
+    if (start.software_start) {
+        std::printf("[client] software renderer %s: starting at tier %d; the frame-rate governor raises it while "
+                    "frames keep up\n", quote_for_log(renderer).c_str(), start.governor_tier);
+    }
+    // 6-8. Sound volumes, the governor, the sound engine.
+    a.sfx.set_sfx_volume(a.sfx_volume);
+    a.sfx.set_music_volume(a.music_volume);
+    a.sfx.set_voice_volume(a.voice_volume);
+    seed_governor(a, start.governor_tier);
+    if (const char* report = std::getenv(kAudioVoiceReportEnv); report != nullptr && std::strcmp(report, "1") == 0)
+        a.sfx.report_voice_starts_for_test(true);
+    a.sfx.init();
+    glue::note_startup_step("preferences and sound");
+    // 9. The asset libraries, straight into the frame batch's own members;
+    // start-up goes on whatever they return (a library that failed stays
+    // unloaded and nothing draws from it).
+    MeshBatch& frame_batch = a.world.batch;
+    frame_batch.own_skeleton_library.load();
+    glue::note_startup_step("skeleton library");
+    frame_batch.own_kit_library.load();
+    glue::note_startup_step("world-kit library");
+    a.icon_atlas.init(&frame_batch.own_skeleton_library, &frame_batch.own_kit_library);
+    std::printf("[icons] atlas baked in %.1f ms\n", a.icon_atlas.bake_ms);
+    glue::note_startup_step("icon atlas");
+    // 10. The verified kit overrides and the cached song.
+    read_asset_cache(a);
+    // 11. The render pipeline. Test runs that never look at lighting detail
+    // start without the bakes and material layers (TW_SKIP_START_BAKES=1).
+    if (const char* skip = std::getenv(kSkipStartBakesEnv); skip != nullptr && std::strcmp(skip, "1") == 0)
+        a.render.start_up_bakes = false;
+    a.render.software_renderer = is_software_renderer(renderer);
+    a.render.init(kDynamicVertexCapacity, kRenderFurtherCapacity);
+    glue::note_startup_step("render pipeline and bakes");
+    a.render.upload_world_kits(frame_batch.own_kit_library);
+    a.render.upload_skeleton_meshes(frame_batch.own_skeleton_library);
+    glue::release_free_heap();
+    glue::note_startup_step("kit and skeleton uploads");
+    // 12. The pairing pad starts filled in.
+    altar::write_ritual_code(a.ritual_pairing, altar::kDefaultRitualCode);
+    a.pairing_pad.clear();
+    for (const char c : a.ritual_pairing.ritual_code) a.pairing_pad.append_digit(c);
+    // 13-16. VR, the agent endpoint, companion mode, the updater.
+    start_vr(a);
+    if (a.mcp_port != 0 && a.qa_hooks.start_endpoint) a.qa_hooks.start_endpoint(a.mcp_port);
+    start_pocket_mode(a);
+    configure_updater(a);
+    // 17-18. The network host and the first connection.
+    start_network(a);
+    glue::note_startup_step("network and connection");
+}
+
+void cleanup_cb() {
+    ClientApp& a = g_app;
+    end_session(a);
     // The eye targets only borrow the runtime's swapchain textures: forget them first.
     a.openxr_eye_targets.shutdown();
     if (a.openxr_host.ready()) {
@@ -316,6 +338,13 @@ void cleanup_cb() {
     a.render.shutdown();
     imgui_glue::shutdown();
     gfx::shutdown();
+}
+
+void display_lost_cb() {
+    std::fprintf(stderr, "[client] FATAL: the display is gone (the connection to the window system was lost); the "
+                         "session ends\n");
+    std::fflush(stderr);
+    end_session(g_app);
 }
 
 }  // namespace tw

@@ -435,6 +435,7 @@ app::Desc make_app_desc(const ClientApp& a) {
     d.init_cb = init_cb;
     d.frame_cb = frame_cb;
     d.cleanup_cb = cleanup_cb;
+    d.display_lost_cb = display_lost_cb;
     d.event_cb = event_cb;
     d.width = a.window_width_pt;
     d.height = a.window_height_pt;

@@ -237,6 +237,12 @@ void push_doors_by_hand(ClientApp& a, double step, bool headset_frame) {
 void log_first_world_frame(ClientApp& a) {
     if (a.first_world_frame_logged) return;
     a.first_world_frame_logged = true;
+    for (int i = 0; i < kWorldPhaseCount; ++i) {
+        const std::string step = std::string("  ") + world_phase_name(static_cast<WorldPhase>(i)) + " " +
+                                 std::to_string(static_cast<int>(a.world.phase_ms[static_cast<size_t>(i)])) + " ms";
+        glue::note_startup_step(step.c_str());
+    }
+    glue::release_free_heap();
     const glue::ResidentMemory m = glue::resident_memory();
     std::printf("[client] first world frame %.2f s after start; resident %.0f MB\n", glue::seconds_since_start(),
                 m.valid ? m.now_mb : 0.0);
@@ -372,6 +378,7 @@ WorldFrameInputs world_frame_inputs(ClientApp& a, double step) {
     w.camera_yaw = s.pred.aim_yaw;
     w.camera_pitch = s.pred.aim_pitch;
     w.third_person = camera_third_person(a);
+    w.fov_setting = a.camera_fov_deg;
     w.biomech_footwork = a.biomech_footwork;
     w.vr = a.vr_stereo_preview || a.openxr_requested;
     w.vr_hands = tracked_vr_hands(a.vr_frame, a.stereo_frame);
@@ -629,6 +636,7 @@ void sync_held_controls(ClientApp& a) {
 int run_input_phase(ClientApp& a, double step_s) {
     if (a.session.welcomed && a.welcomed_at_s < 0.0) {
         a.welcomed_at_s = a.client_clock;
+        glue::note_startup_step("welcome");
         a.welcomed_steady_s = a.frame_steady_s;
     }
     sync_held_controls(a);
@@ -717,6 +725,8 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
         step_rts_view_frame(a, static_cast<float>(step), a.world.matrices.view_proj, static_cast<float>(w) / scale,
                             static_cast<float>(h) / scale, a.world.matrices.depth01);
         step_steward_view(a, step);
+        if (!a.first_world_frame_logged)
+            glue::note_startup_step(a.session.current.held ? "world frame begins (snapshot)" : "world frame begins");
         draw_world(a, step);
         log_first_world_frame(a);
         const auto hud_start = std::chrono::steady_clock::now();
@@ -757,6 +767,10 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
 }  // namespace
 
 void frame_cb() {
+    if (!g_app.first_frame_begun) {
+        g_app.first_frame_begun = true;
+        glue::note_startup_step("first frame begins");
+    }
     FrameProgress fp;
     try {
         run_frame(g_app, fp);

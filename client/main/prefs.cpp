@@ -4,6 +4,7 @@
 #include "client/main/client_app.h"
 #include "client/main/command_line.h"
 #include "client/platform/atomic_file.h"
+#include "shared/base/utf8_text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -89,8 +90,10 @@ std::string format_value(double v, bool is_float) {
 }
 
 // The value of a setting's text, or false when the text holds no number or
-// a float that is not finite.
-bool parse_setting(const Setting& s, const std::string& text, double& out, std::string& why) {
+// a float that is not finite. A number outside the setting's range is
+// brought into it, and `clamped` says so.
+bool parse_setting(const Setting& s, const std::string& text, double& out, std::string& why, bool& clamped) {
+    clamped = false;
     if (s.read == Read::FloatClamp) {
         const char* begin = text.c_str();
         char* end = nullptr;
@@ -105,6 +108,7 @@ bool parse_setting(const Setting& s, const std::string& text, double& out, std::
             return false;
         }
         out = std::clamp(f, s.lo, s.hi);
+        clamped = f < s.lo || f > s.hi;
         return true;
     }
     bool digits = false;
@@ -120,6 +124,7 @@ bool parse_setting(const Setting& s, const std::string& text, double& out, std::
         case Read::IntClamp: out = std::clamp<double>(n, s.lo, s.hi); break;
         case Read::FloatClamp: break;
     }
+    clamped = n < s.lo || n > s.hi;
     return true;
 }
 
@@ -131,10 +136,43 @@ void print_warnings(const std::vector<std::string>& warnings) {
     for (const std::string& w : warnings) std::fprintf(stderr, "%s\n", w.c_str());
 }
 
+// Set when a preference file was found not to be text but could not be
+// moved aside: the saves then leave it as it is.
+bool g_keep_player_file = false;
+bool g_keep_settings_file = false;
+
+// Text as we write it: UTF-8 without control bytes other than tab and the
+// line ends. Anything else (a crash's garbage, another program's file) is
+// not ours to read or to write over.
+bool is_prefs_text(const std::string& text) {
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b < 0x20 && b != '\n' && b != '\r' && b != '\t') || b == 0x7F) return false;
+    }
+    return utf8_valid(text);
+}
+
 bool read_file(const std::filesystem::path& path, const std::string& label, std::string& text,
-               std::vector<std::string>& warnings) {
+               std::vector<std::string>& warnings, bool& keep) {
     bool truncated = false;
+    keep = false;
     if (!platform_io::read_file_bounded(path, kMaxPrefsFileBytes, text, &truncated)) return false;
+    if (!is_prefs_text(text)) {
+        std::filesystem::path aside = path;
+        aside += ".bad";
+        std::error_code ec;
+        std::filesystem::rename(path, aside, ec);
+        if (ec) {
+            keep = true;
+            warnings.push_back("[warn] " + label + " is not a text file and could not be set aside (" + ec.message() +
+                               "); the defaults are used and it is not saved over");
+        } else {
+            warnings.push_back("[warn] " + label + " is not a text file: set aside as " + aside.filename().string() +
+                               "; the defaults are used");
+        }
+        text.clear();
+        return false;
+    }
     if (truncated) {
         warnings.push_back("[warn] " + label + ": only its first " + std::to_string(kMaxPrefsFileBytes) +
                            " bytes are read");
@@ -184,8 +222,15 @@ void read_prefs_text(ClientApp& a, const std::string& text, bool with_header, co
             const std::string value = line.substr(key.size());
             double v = 0;
             std::string why;
-            if (parse_setting(s, value, v, why)) {
+            bool clamped = false;
+            if (parse_setting(s, value, v, why, clamped)) {
                 s.set(a, v);
+                if (clamped) {
+                    warn(warnings, "[warn] " + file_label + " line " + std::to_string(line_no) + ": '" + key +
+                                       "' is outside " + format_value(s.lo, s.is_float) + ".." +
+                                       format_value(s.hi, s.is_float) + " (" + quoted(value) + "); it becomes " +
+                                       format_value(s.get(a), s.is_float));
+                }
             } else {
                 warn(warnings, "[warn] " + file_label + " line " + std::to_string(line_no) + ": '" + key + "' " + why +
                                    " (" + quoted(value) + "); it stays " + format_value(s.get(a), s.is_float));
@@ -216,9 +261,9 @@ std::string format_prefs(const ClientApp& a, bool with_header) {
 void load_player_prefs(ClientApp& a) {
     std::vector<std::string> warnings;
     std::string text;
-    if (read_file(prefs_file_path(), ".tarnwick_player.cfg", text, warnings))
+    if (read_file(prefs_file_path(), ".tarnwick_player.cfg", text, warnings, g_keep_player_file))
         read_prefs_text(a, text, true, ".tarnwick_player.cfg", &warnings);
-    if (read_file(settings_cfg_path(), "settings.cfg", text, warnings))
+    if (read_file(settings_cfg_path(), "settings.cfg", text, warnings, g_keep_settings_file))
         read_prefs_text(a, text, false, "settings.cfg", &warnings);
     print_warnings(warnings);
 }
@@ -257,7 +302,7 @@ StartGraphics load_preferences_then_options(ClientApp& a, bool software_renderer
 void save_player_prefs(ClientApp& a) {
     std::string error;
     const std::string player = format_prefs(a, true);
-    if (!platform_io::write_file_atomic(prefs_file_path(), player.data(), player.size(), platform_io::kPlainFileMode,
+    if (!g_keep_player_file && !platform_io::write_file_atomic(prefs_file_path(), player.data(), player.size(), platform_io::kPlainFileMode,
                                         &error)) {
         std::fprintf(stderr, "[warn] the player file could not be saved: %s\n", error.c_str());
     }
@@ -268,7 +313,7 @@ void save_player_prefs(ClientApp& a) {
         if (!ec) std::filesystem::permissions(settings.parent_path(), std::filesystem::perms::owner_all, ec);
     }
     const std::string body = format_prefs(a, false);
-    if (!platform_io::write_file_atomic(settings, body.data(), body.size(), platform_io::kPlainFileMode, &error)) {
+    if (!g_keep_settings_file && !platform_io::write_file_atomic(settings, body.data(), body.size(), platform_io::kPlainFileMode, &error)) {
         std::fprintf(stderr, "[warn] settings.cfg could not be saved: %s\n", error.c_str());
     }
 }

@@ -23,7 +23,9 @@ std::filesystem::path settings_cfg_path();
 // Applies one file's text. With the header, the first two lines are the name
 // and the host text. A setting whose value holds no number, or a float that
 // is not finite, is ignored (the field keeps its value) and named in a
-// "[warn]" line appended to `warnings` (`file_label` names the file there).
+// "[warn]" line appended to `warnings` (`file_label` names the file there);
+// a number outside the setting's range is brought into it, with a "[warn]"
+// line too.
 void read_prefs_text(ClientApp& a, const std::string& text, bool with_header, const std::string& file_label,
                      std::vector<std::string>* warnings);
 
@@ -31,7 +33,9 @@ void read_prefs_text(ClientApp& a, const std::string& text, bool with_header, co
 std::string format_prefs(const ClientApp& a, bool with_header);
 
 // Reads the player file, then the settings file (missing files are skipped
-// silently; warnings go to stderr).
+// silently; warnings go to stderr). A file that is not text is renamed to
+// its name plus ".bad" and not read; when it cannot be renamed, the saves
+// leave it alone for this run.
 void load_player_prefs(ClientApp& a);
 
 // True when GL_RENDERER names a renderer that draws on the CPU (the

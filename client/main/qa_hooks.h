@@ -28,6 +28,7 @@ struct QaHooks {
     // The support desk's snapshot, as it opens: the ground probe's position
     // and delta, and the audit, render-diagnostics and dual-network JSON.
     void (*fill_support_diagnostics)(support::SupportDiagnosticSnapshot& d) = nullptr;
+    void (*draw_inspector)() = nullptr;               // the QA inspector window, its own row
 };
 
 }  // namespace tw

@@ -27,8 +27,8 @@ constexpr Vec3 kStoneTint{0.1312f, 0.123f, 0.1394f};
 
 Transform at(const Vec3& p, const Quat& q = Quat{}) { return Transform{p, q}; }
 
-void temple_courtyard(MeshBatch& b, float time) {
-    for (const ArenaBox& box : build_arena_static_boxes(ArenaId::TempleCourtyard, true)) {
+void temple_courtyard(MeshBatch& b, const std::vector<ArenaBox>& boxes, float time) {
+    for (const ArenaBox& box : boxes) {
         if (box.kind == ArenaObstacleKind::Column) {
             const Vec3& c = box.center;
             b.add_column_with_capital(c, 0.52f, box.half_extents.y, box.color, 12, 0.28f);
@@ -82,9 +82,8 @@ void forest_ground(MeshBatch& b) {
     }
 }
 
-void forest_void(MeshBatch& b, float time) {
+void forest_void(MeshBatch& b, const std::vector<ArenaBox>& boxes, float time) {
     forest_ground(b);
-    const std::vector<ArenaBox> boxes = build_arena_static_boxes(ArenaId::ForestVoid, true);
     const size_t n = std::min(boxes.size(), static_cast<size_t>(kForestMaxDressing));
     int trees = 0, torches = 0;
     for (size_t i = 0; i < n; ++i) {
@@ -115,19 +114,40 @@ void forest_void(MeshBatch& b, float time) {
 
 float forest_void_stone_y(int i, float time) { return -1.8f + 0.28f * sin_f(0.9f * time + 1.3f * static_cast<float>(i)); }
 
+const std::vector<ArenaBox>& courtyard_boxes(ArenaId arena) {
+    // The physics' own list of the arena drawn last, kept while the arena
+    // stays, so that a frame builds none.
+    thread_local ArenaId s_arena = ArenaId::GraveyardHub;
+    thread_local std::vector<ArenaBox> s_boxes;
+    thread_local bool s_built = false;
+    if (!s_built || s_arena != arena) {
+        s_boxes = build_arena_static_boxes(arena, true);
+        s_arena = arena;
+        s_built = true;
+    }
+    return s_boxes;
+}
+
 bool MeshBatch::add_arena_courtyard(ArenaId arena, float time, bool flag, const std::vector<ResourceNodeNet>& nodes) {
     namespace d = arena_courtyard_detail;
     switch (arena) {
-        case ArenaId::TempleCourtyard: d::temple_courtyard(*this, time); return true;
-        case ArenaId::ForestVoid: d::forest_void(*this, time); return true;
+        case ArenaId::TempleCourtyard: d::temple_courtyard(*this, courtyard_boxes(arena), time); return true;
+        case ArenaId::ForestVoid: d::forest_void(*this, courtyard_boxes(arena), time); return true;
         case ArenaId::GraveyardHub: add_graveyard_hub({}, nodes, time); return true;
-        case ArenaId::EmptyCryptCell: add_empty_crypt_cell(build_arena_static_boxes(arena, true), time); return true;
-        case ArenaId::PersonalCrypt: add_personal_crypt(build_arena_static_boxes(arena, true), time); return true;
+        case ArenaId::EmptyCryptCell: add_empty_crypt_cell(courtyard_boxes(arena), time); return true;
+        case ArenaId::PersonalCrypt: add_personal_crypt(courtyard_boxes(arena), time); return true;
         case ArenaId::DungeonEarth:
         case ArenaId::DungeonWind:
         case ArenaId::DungeonFire:
-        case ArenaId::DungeonAether: add_dungeon_room(arena, build_arena_static_boxes(arena, true), time, flag); return true;
-        default: add_graveyard_hub(build_arena_static_boxes(arena, true), nodes, time); return true;
+        case ArenaId::DungeonAether: add_dungeon_room(arena, courtyard_boxes(arena), time, flag); return true;
+        default:
+            // Every other value (the legacy ruins, which the sandbox may load
+            // into the hub region, collide with the hub's boxes) is the hub
+            // builder's with the arena's own list. The frame calls the open
+            // ocean's, the biome island's and the generated levels' own
+            // builders instead.
+            add_graveyard_hub(courtyard_boxes(arena), nodes, time);
+            return true;
     }
 }
 

@@ -6,6 +6,9 @@
 
 #include "client/mesh/mesh_batch.h"
 #include "shared/base/math.h"
+#include "shared/collision/arena_box.h"
+
+#include <vector>
 
 namespace tw {
 
@@ -20,6 +23,11 @@ constexpr float kForestRingAO[kForestRingBounds] = {1.0f, 1.0f, 0.98f, 0.96f, 0.
 constexpr int kForestBumpFrom = 6, kForestRimFrom = 8;
 constexpr int kForestMaxDressing = 24;
 constexpr int kForestStones = 16;
+// The physics' static boxes of an arena (build_arena_static_boxes with
+// its buildings), kept from the last call while the arena stays: the list
+// the dispatcher hands its builders.
+const std::vector<ArenaBox>& courtyard_boxes(ArenaId arena);
+
 // A forest-void standing stone's height at time t.
 float forest_void_stone_y(int i, float time);
 

@@ -141,11 +141,65 @@ void add_karst_river_ribbon(MeshBatch& b, const std::vector<Vec3>& points, uint8
 
 namespace {
 
+Quat yaw_tilt(float yaw, float about_x, float about_z) {
+    return Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, yaw) * Quat::from_axis_angle({1.0f, 0.0f, 0.0f}, about_x) *
+           Quat::from_axis_angle({0.0f, 0.0f, 1.0f}, about_z);
+}
+
+}  // namespace
+
+void add_karst_pool_ring(MeshBatch& b, const procgen::DolineSkylightDef& pool) {
+    const Vec3& c = pool.center;
+    for (int i = 0; i < kPoolFerns; ++i) {
+        const float a = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(kPoolFerns) + 0.2f;
+        const float d = 2.6f + 1.65f * static_cast<float>(i % 4);
+        PlacedWorldProp fern;
+        fern.kind = WorldKitId::FernShrubClump;
+        fern.non_solid = 1;
+        fern.pos = {c.x + d * cos_f(a), pool.floor_y - 0.02f, c.z + d * sin_f(a)};
+        fern.rot = Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, 1.7f * a);
+        const float k = 0.92f + 0.24f * static_cast<float>(i % 3);
+        fern.scale = {k, k, k};
+        fern.tint = {0.82f, 1.12f, 0.78f};
+        fern.variation = static_cast<float>(i);
+        b.emit_placed_world_prop(fern);
+    }
+    for (int j = 0; j < kPoolStrands; ++j) {
+        const float a = 2.0f * kPi * static_cast<float>(j) / static_cast<float>(kPoolStrands) + 0.35f;
+        const Vec3 root{c.x + 0.88f * pool.radius * cos_f(a), pool.ceiling_y - 1.0f,
+                        c.z + 0.88f * pool.radius * sin_f(a)};
+        const float length = 6.5f + 3.2f * static_cast<float>(j % 3);
+        b.add_local_tube(upright_at(root), {}, kDown * length, 0.14f, 0.035f, {0.22f, 0.26f, 0.16f}, 6,
+                         kSwayingMaterial, 0.0f, true);
+    }
+}
+
+void add_karst_geode_cluster(MeshBatch& b, const Vec3& g, int index) {
+    const float fi = static_cast<float>(index);
+    b.add_masonry_stone(procgen::MasonryStoneKind::Crag, Transform{g, yaw_tilt(0.7f * fi, 0.12f, -0.08f)},
+                        {0.95f, 0.65f, 0.85f}, {0.26f, 0.25f, 0.28f}, kGeodeFirstId + static_cast<uint32_t>(index),
+                        0.36f, 28.0f);
+    for (int j = 0; j < 3; ++j) {
+        const float phi = 0.5f * fi + 2.09f * static_cast<float>(j);
+        const Transform f{g + Vec3{0.22f * cos_f(phi), 0.36f, 0.22f * sin_f(phi)}, yaw_tilt(phi, 0.28f, 0.18f)};
+        b.add_local_tube(f, {}, {0.0f, 0.52f, 0.0f}, 0.14f, 0.11f, {0.68f, 0.86f, 0.98f}, 6, kGeodeCrystalMaterial, 0.0f,
+                         true);
+        b.add_local_tube(f, {0.0f, 0.52f, 0.0f}, {0.0f, 0.72f, 0.0f}, 0.11f, 0.005f, {0.82f, 0.94f, 1.00f}, 6,
+                         kGeodeCrystalMaterial, 0.0f, true);
+    }
+    b.add_box(Transform{g + Vec3{0.0f, 0.5f, 0.0f}, yaw_tilt(0.4f * fi, 0.3f, 0.2f)}, {0.14f, 0.26f, 0.14f},
+              {0.72f, 0.88f, 0.98f}, true, kGlowMaterial);
+}
+
+namespace {
+
 // What the pass reads of a karst cavern's metadata. The cache may replace
 // the entry on a later call, so it is copied out first.
 struct KarstDressing {
     std::vector<Vec3> river;
     std::vector<procgen::GiantCrystalBeam> beams;
+    std::vector<procgen::DolineSkylightDef> pools;  // the sunlit pools under the skylights
+    std::vector<Vec3> geodes;                       // the feet of the geode clusters
     uint8_t palette = 0;
 };
 const KarstDressing& karst_dressing(const ProcgenLayout& layout) {
@@ -154,6 +208,8 @@ const KarstDressing& karst_dressing(const ProcgenLayout& layout) {
     const procgen::KarstCavernMetadata& meta = procgen::cached_karst_cavern_metadata(s_karst_cache, layout.desc);
     s_copy.river.assign(meta.river_path.begin(), meta.river_path.end());
     s_copy.beams.assign(meta.crystal_beams.begin(), meta.crystal_beams.end());
+    s_copy.pools.assign(meta.skylights.begin(), meta.skylights.end());
+    s_copy.geodes.assign(meta.marker_points.begin(), meta.marker_points.end());
     s_copy.palette = meta.palette_variant;
     return s_copy;
 }
@@ -171,6 +227,8 @@ void add_dressing(MeshBatch& b, const ProcgenLayout& layout, float time, bool cr
     if (crystals)
         for (const procgen::GiantCrystalBeam& beam : karst.beams) b.add_giant_hexagonal_crystal_beam(beam, time);
     add_karst_river_ribbon(b, karst.river, karst.palette);
+    for (const procgen::DolineSkylightDef& pool : karst.pools) add_karst_pool_ring(b, pool);
+    for (size_t i = 0; i < karst.geodes.size(); ++i) add_karst_geode_cluster(b, karst.geodes[i], static_cast<int>(i));
 }
 
 }  // namespace

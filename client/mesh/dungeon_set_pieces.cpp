@@ -199,6 +199,18 @@ void add_fortress(MeshBatch& b, float j, float k, float time, uint64_t layout_se
 
 }  // namespace
 
+void add_raid_sanctum_pillars(MeshBatch& b, const ProcgenLayout& layout, float time) {
+    const Vec3& a = layout.boss_spawn_pos;
+    const Vec3 glow = dungeon_element_tint(ArenaId::RaidSanctum, layout.desc.palette) * dungeon_portal_pulse(time);
+    for (const float s : {-1.0f, 1.0f}) {
+        const float x = a.x + kSanctumPillarSide_m * s, z = a.z + kSanctumPillarBack_m;
+        const uint32_t id = s < 0.0f ? kSanctumPillarIdLeft : kSanctumPillarIdRight;
+        b.add_masonry_stone(procgen::MasonryStoneKind::RoughBlock, upright_at({x, a.y + 3.2f, z}), {0.75f, 3.2f, 0.75f},
+                            kDungeonStone, id, 0.22f, kDungeonStoneBand);
+        b.add_box(upright_at({x, a.y + 6.8f, z}), {0.48f, 0.55f, 0.48f}, glow, true, kGlowMaterial);
+    }
+}
+
 void add_dungeon_arena_tail(MeshBatch& b, const ProcgenLayout& layout, ArenaId arena, float time, bool gates_open) {
     const float j = floor_height(layout);
     const float k = dungeon_portal_pulse(time);
@@ -209,6 +221,9 @@ void add_dungeon_arena_tail(MeshBatch& b, const ProcgenLayout& layout, ArenaId a
             break;
         case ArenaId::WhaleBelly:
             b.add_whale_belly_cathedral(layout, b.whale_belly_state, time);
+            break;
+        case ArenaId::RaidSanctum:
+            add_raid_sanctum_pillars(b, layout, time);
             break;
         case ArenaId::GuildFortress:
             add_fortress(b, j, k, time, layout.desc.seed, gates_open);

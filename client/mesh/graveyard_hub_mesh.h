@@ -133,8 +133,18 @@ struct HubKeptPieces : KeptPieceCounts {
 // drum and bowl.
 bool hub_brazier_kit_present(const MeshBatch& b);
 void add_hub_braziers(MeshBatch& b, float time);
-// Section 8: the surface landmarks, the hanging post and the armour stand.
+// Section 8: the surface landmarks, the hanging post, the mid-hill's cold
+// summon plate, the tourney station (its banner red while the snapshot's
+// tourney flag is set), the armoury stall turned along x, and the armour
+// stand.
+constexpr float kMidHillTourneyMetalMat = 3.0f;
+constexpr Vec3 kMidHillStallPos{29.35f, 10.05f, -2.5f};
+constexpr Vec3 kMidHillStallHalf{0.6f, 0.55f, 1.85f};
+constexpr Vec3 kMidHillStallStripe{0.18f, 0.34f, 0.52f};
+constexpr int kMidHillStallSeed = 160;
 void add_hub_midhill(MeshBatch& b, float time);
+// The same after the landmarks: the post, plate, station, stall and stand.
+void add_hub_midhill_pieces(MeshBatch& b, float time);
 
 // ---- Colosseum ------------------------------------------------------------------
 // The monument's chunks: 3 x 3 over x in [28, 108] and z in [-4.2, 52.2].

@@ -5,6 +5,7 @@
 #include "client/mesh/graveyard_hub_mesh.h"
 
 #include "client/mesh/bevel_blocks.h"
+#include "client/mesh/hub_altar_props.h"
 #include "shared/base/float_math.h"
 #include "shared/collision/hub_landmarks.h"
 #include "shared/world/arena_props.h"
@@ -198,11 +199,18 @@ void add_hub_braziers(MeshBatch& b, float time) {
 }
 
 void add_hub_midhill(MeshBatch& b, float time) {
-    namespace d = hub_yard_detail;
-    (void)time;  // the summon plate, tourney station and armoury stall that take it are not drawn yet
     b.add_landmark_mesh_asset(procgen::hub_surface_landmarks(), Vec3{});
+    add_hub_midhill_pieces(b, time);
+}
+
+void add_hub_midhill_pieces(MeshBatch& b, float time) {
+    namespace d = hub_yard_detail;
     d::tube_y(b, {8.2f, 11.35f, -1.5f}, 1.85f, 0.14f, d::kDarkWood, 7, d::kPostMat);
     b.add_box(d::at(8.2f, 13.15f, -0.65f), {0.1f, 0.1f, 0.95f}, d::kDarkWood, false, d::kPostMat);
+    b.add_argonaut_summon_plate(kMidHillSummonPlatePos, false, time);
+    vfx::add_midhill_tourney_station(b, b.tourney_station_flag != 0, time, d::kPostMat, kMidHillTourneyMetalMat);
+    b.add_merchant_armory_stall(kMidHillStallPos, kMidHillStallHalf, true, kMidHillStallStripe, time,
+                                kMidHillStallSeed);
     // The armour stand at (28, 9.5, 1.8).
     d::tube_y(b, {28.0f, 9.68f, 1.8f}, 0.18f, 0.52f, d::kDrumStone, 12, d::kPlinthMat);
     d::tube_y(b, {28.0f, 10.55f, 1.8f}, 0.88f, 0.08f, d::kDarkWood, 8, d::kPostMat);

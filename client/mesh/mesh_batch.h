@@ -686,8 +686,11 @@ public:
     // A fixed arena's render scene (arena_courtyard.cpp): the temple
     // courtyard and the forest void drawn here from their static boxes, the
     // crypt cells and dungeon rooms (3-8) by their builders from theirs, the
-    // hub (an empty box list) and every arena from 9 on by the hub builder.
-    // Always true (every arena has a scene). `flag` is the dungeon room's flag.
+    // hub (an empty box list) and every arena from 9 on by the hub builder
+    // (the frame calls the open ocean's, the biome island's and the
+    // generated levels' own builders instead). Always true (every arena has
+    // a scene). `flag` is the dungeon room's flag. The box list is the
+    // physics' own, built once while the arena stays.
     bool add_arena_courtyard(ArenaId arena, float time, bool flag, const std::vector<ResourceNodeNet>& nodes);
     // The graveyard hub (graveyard_hub_mesh.cpp): terrain, fresh water, the
     // colosseum with its flood machinery, the hub's landmarks and its sea.

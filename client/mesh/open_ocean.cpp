@@ -10,6 +10,7 @@
 #include "shared/base/hashing.h"
 #include "shared/scene/ocean_floor.h"
 #include "shared/scene/sea_islands.h"
+#include "shared/world/arena_anchors.h"
 #include "shared/world/great_isle.h"
 #include "shared/world/ocean_waves.h"
 
@@ -338,12 +339,19 @@ void add_open_ocean(MeshBatch& b, const OpenOceanInputs& in) {
     }
     if (!in.islands_in_buffer) append_ocean_islands(b, in.camera);
     b.add_horizon_vista_ring();
+    {
+        // The home island's soul-fire lighthouse and its cove mouth, seen from the sea.
+        const Bracket bracket(b, false);
+        b.add_soul_fire_lighthouse(kGraveyardLighthousePos, in.time, 1.0f);
+        b.add_pirates_cove_cavern(in.time, false);
+    }
     add_markers_and_buoys(b, in.time);
-    b.add_pirates_cove_cavern(in.time, false);  // the hub island's cove mouth, seen from the sea
     add_near_sea_caverns(b, in.camera, in.time);
     add_isle_and_beacon(b, in);
     if (in.ships != nullptr) add_snapshot_ships(b, *in.ships, in.time, in.wind_dir, in.own_ship_id, in.ship_parts);
     if (in.crates != nullptr) add_snapshot_flotsam(b, *in.crates, in.time, in.wind_dir, in.wind_strength);
+    // The two familiars on their perches by the mausoleum, as the hub shows them.
+    b.add_starter_familiars_for_arena(ArenaId::OpenOcean, in.time);
 }
 
 }  // namespace tw

@@ -1,9 +1,11 @@
 // The open ocean's scene around the camera, rebuilt every frame: the deep
 // plane and the seabed, the wave surface with its skirt out to the horizon,
-// the home and charted islands (built once), the continent vista, the
-// charted islands' markers and buoys, the harbour buoy ring, the chart-cell
-// isle and the sky beacon, then the ships and the flotsam. Every piece is a
-// shadow range of its own; the surface casts no shadow.
+// the home and charted islands (built once), the continent vista, the home
+// island's soul-fire lighthouse and cove mouth, the charted islands' markers
+// and buoys, the harbour buoy ring, the chart-cell isle and the sky beacon,
+// the ships and the flotsam, then the two starter familiars by the
+// mausoleum. Every piece but the familiars is a shadow range of its own; the
+// surface casts no shadow.
 #pragma once
 
 #include "client/mesh/mesh_batch.h"

@@ -16,6 +16,9 @@ namespace tw {
 
 struct ProcgenLayout;
 struct ProcgenVolume;
+namespace procgen {
+struct DolineSkylightDef;
+}  // namespace procgen
 
 // Layout kinds the builder tells apart (the descriptor's kind byte).
 constexpr uint8_t kDungeonLayoutCrypt = 1;
@@ -125,11 +128,31 @@ void add_procgen_dungeon_moving(MeshBatch& batch, const ProcgenLayout& layout, A
 // range of its own, or unlit lava for the fire palette.
 void add_karst_river_ribbon(MeshBatch& batch, const std::vector<Vec3>& points, uint8_t palette);
 
+// A karst cavern's sunlit pool (the floor under one of its skylights):
+// fourteen fern clumps in a ring round the centre at the water's height and
+// eight swaying strands hanging from under the opening's rim.
+constexpr int kPoolFerns = 14;
+constexpr int kPoolStrands = 8;
+void add_karst_pool_ring(MeshBatch& batch, const procgen::DolineSkylightDef& pool);
+// A geode cluster at its foot g (the index turns it and seeds its rock): a
+// crag, three crystals leaning out of it and a glowing core.
+constexpr uint32_t kGeodeFirstId = 810;
+constexpr float kGeodeCrystalMaterial = 2.98f;
+void add_karst_geode_cluster(MeshBatch& batch, const Vec3& g, int index);
+
 // The last pass: the fixed furniture of the homestead, the whale belly, the
 // raid sanctum and the guild fortress (dungeon_set_pieces.cpp); nothing for
 // other arenas.
 void add_dungeon_arena_tail(MeshBatch& batch, const ProcgenLayout& layout, ArenaId arena, float time,
                             bool gates_open);
+
+// The raid sanctum's two pillars either side of the boss's place (the
+// layout's sanctum anchor), a little behind it, each crowned by a box that
+// glows in the sanctum's element and pulses as the portal does.
+constexpr float kSanctumPillarSide_m = 7.5f;
+constexpr float kSanctumPillarBack_m = -2.0f;
+constexpr uint32_t kSanctumPillarIdLeft = 842, kSanctumPillarIdRight = 844;
+void add_raid_sanctum_pillars(MeshBatch& batch, const ProcgenLayout& layout, float time);
 
 // The fortress gate: bars at these offsets across the gateway.
 constexpr float kFortressGateBarX[] = {-1.32f, -0.88f, -0.44f, 0.0f, 0.44f, 0.88f, 1.32f};

@@ -142,6 +142,11 @@ struct Desc {
     void (*frame_cb)() = nullptr;
     void (*cleanup_cb)() = nullptr;
     void (*event_cb)(const Event*) = nullptr;
+    // Once the window is open: called instead of cleanup when the display
+    // is lost under the running program (the window and its GL context are
+    // gone and must not be touched); the process then ends with
+    // kDisplayLostStatus.
+    void (*display_lost_cb)() = nullptr;
     int width = 0;   // points
     int height = 0;  // points
     int sample_count = 1;
@@ -149,6 +154,8 @@ struct Desc {
     bool high_dpi = false;
     std::string window_title;
 };
+
+constexpr int kDisplayLostStatus = 1;
 
 // Opens the window, runs init, the event and frame loop until quit, then
 // cleanup. Returns the process exit status: 0, or 1 when the window or its

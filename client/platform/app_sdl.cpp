@@ -1,5 +1,6 @@
 // The window layer over SDL2 (see app.h).
 #include "client/platform/app.h"
+#include "client/platform/display_loss.h"
 #include "shared/base/sanitizers.h"
 
 #include <SDL2/SDL.h>
@@ -481,6 +482,7 @@ int run(const Desc& desc) {
         return 1;
     }
     SDL_GL_MakeCurrent(g_state.window, g_state.gl);
+    if (desc.display_lost_cb) watch_display_loss(desc.display_lost_cb, kDisplayLostStatus);
     SDL_GL_SetSwapInterval(desc.swap_interval);
     refresh_sizes();
     SDL_StartTextInput();

@@ -4,6 +4,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <malloc.h>
 
 namespace tw::glue {
 namespace {
@@ -59,6 +62,24 @@ ResidentMemory resident_memory() {
     const size_t n = std::fread(buf, 1, sizeof buf, f);
     std::fclose(f);
     return parse_resident_memory(std::string_view(buf, n));
+}
+
+void release_free_heap() { malloc_trim(0); }
+
+void map_large_blocks_apart() {
+    constexpr int kMapApartBytes = 256 * 1024;
+    mallopt(M_MMAP_THRESHOLD, kMapApartBytes);
+}
+
+void note_startup_step(const char* step) {
+    static const bool on = [] {
+        const char* v = std::getenv("TW_STARTUP_STEPS");
+        return v != nullptr && std::strcmp(v, "1") == 0;
+    }();
+    if (!on) return;
+    const ResidentMemory m = resident_memory();
+    std::printf("[startup] %-24s %7.3f s  resident %5.0f MB\n", step, seconds_since_start(), m.valid ? m.now_mb : 0.0);
+    std::fflush(stdout);
 }
 
 }  // namespace tw::glue

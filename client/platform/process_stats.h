@@ -24,4 +24,22 @@ ResidentMemory parse_resident_memory(std::string_view status_text);
 // This process's resident memory (bounded read of /proc/self/status).
 ResidentMemory resident_memory();
 
+// Gives the heap's free pages back to the system. The start-up's bakes and
+// the first world frame's cache builds leave tens of megabytes of freed
+// temporaries that the allocator would otherwise keep resident for good
+// (their sizes have raised its threshold for mapping large blocks apart).
+void release_free_heap();
+
+// At the program's start: blocks from 256 KB up are mapped apart and given
+// back whole when freed, instead of the allocator's threshold rising to the
+// size of the largest block freed so far (the start-up's bakes free blocks of
+// many megabytes, and every later one of that size would then stay resident).
+void map_large_blocks_apart();
+
+// With TW_STARTUP_STEPS=1 in the environment, one "[startup]" line: the step
+// just finished, the time since start and the memory resident now (the
+// start-up's steps, to see where the time to the first world frame goes).
+// Without it nothing happens.
+void note_startup_step(const char* step);
+
 }  // namespace tw::glue

@@ -1,4 +1,5 @@
 #include "client/qa/agent_endpoint.h"
+#include "client/assets/glb_json.h"
 #include "client/qa/qa_tuner.h"
 
 #include "client/qa/agent_state.h"
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -34,10 +36,13 @@ namespace tw::qa {
 namespace {
 
 constexpr const char* kJson = "application/json";
+constexpr const char* kAllowHeader = "Allow: GET, POST, OPTIONS\r\n";
 constexpr const char* kForbiddenBody = "{\"error\":\"Exact loopback Host/Origin required\"}";
 constexpr const char* kInitializeResult =
     "{\"protocolVersion\":\"2025-03-26\",\"capabilities\":{\"tools\":{}},\"serverInfo\":{\"name\":\"tarnwick-agent-"
     "mcp\",\"version\":\"1.1.0\"}}";
+constexpr int kRpcParseError = -32700;
+constexpr int kRpcInvalidRequest = -32600;
 constexpr int kRpcMethodNotFound = -32601;
 constexpr int kRpcUnknownTool = -32602;
 
@@ -107,10 +112,11 @@ void QaHttpServer::stop() {
 }
 
 void QaHttpServer::send_http_response(int fd, int status, const char* reason, std::string_view body,
-                                      const char* content_type) {
+                                      const char* content_type, std::string_view extra_headers) {
     std::string out = "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\nContent-Type: " + content_type +
-                      "\r\nContent-Length: " + std::to_string(body.size()) +
-                      "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n";
+                      "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
+    out.append(extra_headers);
+    out += "Cache-Control: no-store\r\nConnection: close\r\n\r\n";
     out.append(body);
     size_t sent = 0;
     while (sent < out.size()) {
@@ -120,20 +126,77 @@ void QaHttpServer::send_http_response(int fd, int status, const char* reason, st
     }
 }
 
-HttpParse parse_http_request(std::string_view buf, uint16_t port, HttpRequest& out) {
-    if (buf.size() < 4) return HttpParse::NeedMore;
-    const size_t blank = buf.find("\r\n\r\n");
-    if (blank == std::string_view::npos) return HttpParse::NeedMore;
-    const std::string_view head = buf.substr(0, blank);
-    const size_t line_end = head.find("\r\n");
-    if (line_end == std::string_view::npos) return HttpParse::Forbidden;  // no header at all
-    const std::string p = std::to_string(port);
+namespace {
+
+HttpParse refuse(HttpRequest& out, int status) {
+    out.status = status;
+    out.reason = http_reason(status);
+    return HttpParse::Refused;
+}
+
+// What the request line asks for: "METHOD SP TARGET SP HTTP/1.x", the
+// method one the endpoint serves, the path (before any query) "/" or "/mcp".
+struct RequestLine {
+    bool well_formed = false;
+    bool known_method = false;
+    bool known_path = false;
+    bool post = false;
+};
+
+RequestLine read_request_line(std::string_view line) {
+    RequestLine r;
+    const size_t sp1 = line.find(' ');
+    if (sp1 == 0 || sp1 == std::string_view::npos) return r;
+    const size_t sp2 = line.find(' ', sp1 + 1);
+    if (sp2 == std::string_view::npos || sp2 == sp1 + 1) return r;
+    const std::string_view method = line.substr(0, sp1);
+    const std::string_view target = line.substr(sp1 + 1, sp2 - sp1 - 1);
+    const std::string_view version = line.substr(sp2 + 1);
+    if (target[0] != '/' || (version != "HTTP/1.1" && version != "HTTP/1.0")) return r;
+    r.well_formed = true;
+    r.post = method == "POST";
+    r.known_method = r.post || method == "GET" || method == "OPTIONS";
+    const std::string_view path = target.substr(0, target.find('?'));
+    r.known_path = path == "/" || path == "/mcp";
+    return r;
+}
+
+// The headers that decide whether a request may be served and how long
+// its body is.
+struct RequestHeaders {
+    int hosts = 0, origins = 0;
+    bool not_loopback = false;
+    int lengths = 0;
+    bool length_malformed = false, length_too_large = false, lengths_differ = false;
+    size_t body_len = 0;
+    bool transfer_encoding = false;
+};
+
+// A Content-Length value: decimal digits only, at most the request cap.
+void read_content_length(const std::string& value, RequestHeaders& h) {
+    size_t n = 0;
+    bool large = false;
+    for (const char c : value) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) {
+            h.length_malformed = true;
+            return;
+        }
+        n = n * 10 + static_cast<size_t>(c - '0');
+        if (n > kMaxRequestBytes) {
+            large = true;
+            n = kMaxRequestBytes + 1;
+        }
+    }
+    if (value.empty()) h.length_malformed = true;
+    if (h.lengths++ > 0 && n != h.body_len) h.lengths_differ = true;
+    h.body_len = n;
+    h.length_too_large |= large;
+}
+
+RequestHeaders read_headers(std::string_view head, size_t at, const std::string& port) {
     static const char* const kHosts[2] = {"127.0.0.1", "localhost"};
     static const char* const kOrigins[2] = {"http://127.0.0.1", "http://localhost"};
-    int hosts = 0, origins = 0;
-    bool failed = false;
-    size_t body_len = 0;
-    size_t at = line_end + 2;
+    RequestHeaders h;
     while (at <= head.size()) {
         size_t end = head.find("\r\n", at);
         if (end == std::string_view::npos) end = head.size();
@@ -144,25 +207,61 @@ HttpParse parse_http_request(std::string_view buf, uint16_t port, HttpRequest& o
         const std::string name = lower_trimmed(line.substr(0, colon));
         const std::string value = lower_trimmed(line.substr(colon + 1));
         if (name == "host") {
-            ++hosts;
-            failed |= !loopback_value(value, kHosts, p);
+            ++h.hosts;
+            h.not_loopback |= !loopback_value(value, kHosts, port);
         } else if (name == "origin") {
-            ++origins;
-            failed |= !loopback_value(value, kOrigins, p);
+            ++h.origins;
+            h.not_loopback |= !loopback_value(value, kOrigins, port);
         } else if (name == "content-length") {
-            size_t n = 0, i = 0;
-            while (i < value.size() && std::isdigit(static_cast<unsigned char>(value[i])) && n <= kMaxRequestBytes) {
-                n = n * 10 + static_cast<size_t>(value[i++] - '0');
-            }
-            if (n > kMaxRequestBytes) failed = true;
-            else body_len = n;
+            read_content_length(value, h);
+        } else if (name == "transfer-encoding") {
+            h.transfer_encoding = true;
         }
     }
-    if (failed || hosts != 1 || origins > 1) return HttpParse::Forbidden;
-    if (buf.size() < blank + 4 + body_len) return HttpParse::NeedMore;
+    return h;
+}
+
+}  // namespace
+
+const char* http_reason(int status) {
+    switch (status) {
+        case 200: return "OK";
+        case 202: return "Accepted";
+        case 204: return "No Content";
+        case 400: return "Bad Request";
+        case 403: return "Forbidden";
+        case 404: return "Not Found";
+        case 405: return "Method Not Allowed";
+        case 411: return "Length Required";
+        case 413: return "Content Too Large";
+        default: return "Error";
+    }
+}
+
+HttpParse parse_http_request(std::string_view buf, uint16_t port, HttpRequest& out) {
+    if (buf.size() < 4) return HttpParse::NeedMore;
+    const size_t blank = buf.find("\r\n\r\n");
+    if (blank == std::string_view::npos) return HttpParse::NeedMore;
+    const std::string_view head = buf.substr(0, blank);
+    const size_t line_end = head.find("\r\n");
+    if (line_end == std::string_view::npos) return HttpParse::Forbidden;  // no header at all
+    const RequestHeaders h = read_headers(head, line_end + 2, std::to_string(port));
+    // The loopback check comes first: nothing else is said to a stranger.
+    if (h.not_loopback || h.hosts != 1 || h.origins > 1) return HttpParse::Forbidden;
+    const RequestLine line = read_request_line(head.substr(0, line_end));
+    if (!line.well_formed) return refuse(out, kHttpBadRequest);
+    if (!line.known_method) return refuse(out, kHttpMethodNotAllowed);
+    if (!line.known_path) return refuse(out, kHttpNotFound);
+    // The body is read by its length only; a chunked body is not taken.
+    if (h.transfer_encoding) return refuse(out, h.lengths > 0 ? kHttpBadRequest : kHttpLengthRequired);
+    if (h.length_malformed || h.lengths_differ) return refuse(out, kHttpBadRequest);
+    if (h.length_too_large) return refuse(out, kHttpContentTooLarge);
+    if (line.post && h.lengths == 0) return refuse(out, kHttpLengthRequired);
+    if (line.post && h.body_len == 0) return refuse(out, kHttpBadRequest);  // no call at all
+    if (buf.size() < blank + 4 + h.body_len) return HttpParse::NeedMore;
     out.options = buf.rfind("OPTIONS ", 0) == 0;
     out.get = buf.rfind("GET ", 0) == 0;
-    out.body.assign(buf.substr(blank + 4, body_len));
+    out.body.assign(buf.substr(blank + 4, h.body_len));
     return HttpParse::Ready;
 }
 
@@ -208,6 +307,19 @@ RpcOutcome call_tool(ClientApp& a, const std::string& id, const std::string& nam
 }  // namespace
 
 RpcOutcome handle_rpc_call(ClientApp& a, std::string_view body) {
+    // The body must be one JSON object before any key is looked for in it.
+    {
+        JsonValue parsed;
+        std::string why;
+        const bool json = parse_json(body, parsed, why);
+        if (!json || parsed.kind != JsonValue::Kind::Object) {
+            RpcOutcome refused;
+            refused.status = kHttpBadRequest;
+            refused.body = json ? make_rpc_error("", kRpcInvalidRequest, "Invalid Request")
+                                : make_rpc_error("", kRpcParseError, "Parse error");
+            return refused;
+        }
+    }
     std::string method;
     if (!extract_json_string(body, "method", method)) method.clear();
     const std::string id = extract_json_raw_value(body, "id");
@@ -239,25 +351,47 @@ namespace {
 
 using qa::QaHttpServer;
 
-void accept_new(QaHttpServer& srv) {
+int64_t steady_ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// With every slot taken, the oldest connection still sending its request
+// makes room: sockets that connect and say nothing can hold the endpoint
+// for at most their read time-out, and never keep a newer request out
+// (which is read in the poll that accepts it). Parked replies are kept.
+bool make_room(QaHttpServer& srv) {
+    if (srv.clients.size() < qa::kMaxConnections) return true;
+    for (size_t i = 0; i < srv.clients.size(); ++i) {
+        const QaHttpServer::ClientConn& c = srv.clients[i];
+        if (c.reply_deferred || c.capture_pending) continue;
+        ::close(c.fd);
+        srv.clients.erase(srv.clients.begin() + static_cast<std::ptrdiff_t>(i));
+        return true;
+    }
+    return false;
+}
+
+void accept_new(QaHttpServer& srv, int64_t now_ms) {
     for (int i = 0; i < qa::kAcceptsPerPoll; ++i) {
         sockaddr_in peer{};
         socklen_t len = sizeof peer;
         const int fd = ::accept(srv.listen_fd, reinterpret_cast<sockaddr*>(&peer), &len);
         if (fd < 0) return;
-        if (peer.sin_family != AF_INET || peer.sin_addr.s_addr != htonl(INADDR_LOOPBACK) ||
-            srv.clients.size() >= qa::kMaxConnections || !qa::set_nonblocking(fd)) {
+        if (peer.sin_family != AF_INET || peer.sin_addr.s_addr != htonl(INADDR_LOOPBACK) || !make_room(srv) ||
+            !qa::set_nonblocking(fd)) {
             ::close(fd);
             continue;
         }
         QaHttpServer::ClientConn c;
         c.fd = fd;
+        c.accepted_ms = now_ms;
         srv.clients.push_back(std::move(c));
     }
 }
 
 // One connection's turn; true when it is finished (closed).
-bool serve(ClientApp& a, QaHttpServer& srv, QaHttpServer::ClientConn& c) {
+bool serve(ClientApp& a, QaHttpServer& srv, QaHttpServer::ClientConn& c, int64_t now_ms) {
     if (c.capture_pending) return false;
     if (c.reply_deferred) {
         if (--c.frames_left > 0) return false;
@@ -273,7 +407,7 @@ bool serve(ClientApp& a, QaHttpServer& srv, QaHttpServer::ClientConn& c) {
         c.buffer.append(chunk, static_cast<size_t>(n));
         if (c.buffer.size() > qa::kMaxRequestBytes) return true;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        if (c.idle_polls++ >= qa::kMaxIdlePolls) return true;
+        if (c.idle_polls++ >= qa::kMaxIdlePolls || now_ms - c.accepted_ms > srv.read_timeout_ms) return true;
     } else {
         if (c.buffer.empty()) return true;
         gone = true;
@@ -283,6 +417,11 @@ bool serve(ClientApp& a, QaHttpServer& srv, QaHttpServer::ClientConn& c) {
         case qa::HttpParse::NeedMore: return gone;
         case qa::HttpParse::Forbidden:
             QaHttpServer::send_http_response(c.fd, 403, "Forbidden", qa::kForbiddenBody, qa::kJson);
+            return true;
+        case qa::HttpParse::Refused:
+            QaHttpServer::send_http_response(c.fd, req.status, req.reason,
+                                             std::string("{\"error\":\"") + req.reason + "\"}", qa::kJson,
+                                             req.status == qa::kHttpMethodNotAllowed ? qa::kAllowHeader : "");
             return true;
         case qa::HttpParse::Ready: break;
     }
@@ -305,7 +444,7 @@ bool serve(ClientApp& a, QaHttpServer& srv, QaHttpServer::ClientConn& c) {
             c.rpc_id = qa::extract_json_raw_value(req.body, "id");
             return false;
         }
-        QaHttpServer::send_http_response(c.fd, o.status, o.status == 202 ? "Accepted" : "OK", o.body, qa::kJson);
+        QaHttpServer::send_http_response(c.fd, o.status, qa::http_reason(o.status), o.body, qa::kJson);
     }
     return true;
 }
@@ -316,9 +455,10 @@ void qa_poll_http_server() {
     ClientApp& a = g_app;
     QaHttpServer& srv = qa::qa_endpoint();
     if (srv.listen_fd < 0) return;
-    accept_new(srv);
+    const int64_t now_ms = steady_ms();
+    accept_new(srv, now_ms);
     for (size_t i = 0; i < srv.clients.size();) {
-        if (serve(a, srv, srv.clients[i])) {
+        if (serve(a, srv, srv.clients[i], now_ms)) {
             ::close(srv.clients[i].fd);
             srv.clients.erase(srv.clients.begin() + static_cast<std::ptrdiff_t>(i));
         } else {
@@ -359,6 +499,7 @@ void install_qa_hooks(ClientApp& a) {
     a.qa_hooks.draw_overlays = [](ImDrawList* list, float width) { return draw_qa_overlays(g_app, list, width); };
     a.qa_hooks.draw_tuner = [](float width, float height) { qa::draw_tuner_for_app(g_app, width, height); };
     a.qa_hooks.fill_support_diagnostics = [](support::SupportDiagnosticSnapshot& d) { fill_qa_support_diagnostics(g_app, d); };
+    a.qa_hooks.draw_inspector = [] { draw_qa_inspector_window_for_app(g_app); };
     a.qa_hooks.frame_rendered = [](int width, int height) {
         qa::run_capture_step(qa::qa_endpoint(), width, height, gfx::read_pixels_rgba8);
     };

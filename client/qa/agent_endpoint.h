@@ -23,6 +23,9 @@ inline constexpr size_t kMaxConnections = 16;
 inline constexpr size_t kReceiveChunk = 8192;
 inline constexpr size_t kMaxRequestBytes = 262144;
 inline constexpr int kMaxIdlePolls = 600;
+// A connection that has not sent its whole request this long after it was
+// accepted is closed without an answer (an agent on loopback sends at once).
+inline constexpr int64_t kReadTimeoutMs = 2000;
 
 struct QaHttpServer {
     struct ClientConn {
@@ -34,11 +37,13 @@ struct QaHttpServer {
         std::string rpc_id = "null";
         bool capture_pending = false;
         std::string capture_path;
+        int64_t accepted_ms = 0;     // steady clock
     };
     int listen_fd = -1;  // -1 = closed
     uint16_t port = 0;   // 0 = stopped
     std::vector<ClientConn> clients;
     std::vector<uint8_t> readback;
+    int64_t read_timeout_ms = kReadTimeoutMs;
 
     // Opens 127.0.0.1:port (a second start replaces the first); false for
     // port 0 or a socket that cannot be opened.
@@ -47,16 +52,28 @@ struct QaHttpServer {
     void stop();
     // One whole response; a send that fails or would block drops the rest.
     static void send_http_response(int fd, int status, const char* reason, std::string_view body,
-                                   const char* content_type);
+                                   const char* content_type, std::string_view extra_headers = {});
 };
 
-// One buffered request: wait for more, refuse (403) or serve.
-enum class HttpParse : uint8_t { NeedMore, Forbidden, Ready };
+// One buffered request: wait for more, forbid (403: not exactly loopback),
+// refuse with `status` (a malformed request line, a method or path the
+// endpoint does not serve, a missing, malformed or oversized length) or serve.
+enum class HttpParse : uint8_t { NeedMore, Forbidden, Refused, Ready };
 struct HttpRequest {
     bool options = false, get = false;  // else a JSON-RPC call
     std::string body;
+    int status = 0;               // Refused: 400, 404, 405, 411 or 413
+    const char* reason = nullptr;  // its reason phrase
 };
 HttpParse parse_http_request(std::string_view buffer, uint16_t port, HttpRequest& out);
+
+inline constexpr int kHttpBadRequest = 400;
+inline constexpr int kHttpNotFound = 404;
+inline constexpr int kHttpMethodNotAllowed = 405;
+inline constexpr int kHttpLengthRequired = 411;
+inline constexpr int kHttpContentTooLarge = 413;
+// The reason phrase of a status the endpoint answers with.
+const char* http_reason(int status);
 
 // What one JSON-RPC call answers: a status and body, a reply held back for
 // `defer_frames` polls, or a screenshot the frame's capture step answers.

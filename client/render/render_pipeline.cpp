@@ -1,5 +1,6 @@
 // The render pipeline's resources (see render_pipeline.h).
 #include "client/render/render_pipeline.h"
+#include "client/platform/process_stats.h"
 
 #include "client/render/boot_bakes.h"
 #include "client/platform/platform_glue.h"
@@ -404,8 +405,11 @@ void RenderPipeline::init(int dynamic_vertex_request, int effect_vertex_capacity
     if (initialized_ || !gfx::is_valid()) return;
     choose_formats();
     make_buffers(dynamic_vertex_request, effect_vertex_capacity);
+    glue::note_startup_step("render buffers");
     make_samplers_and_images();
+    glue::note_startup_step("render images and bakes");
     make_pipelines();
+    glue::note_startup_step("render programs");
     initialized_ = true;
 }
 

@@ -4,8 +4,6 @@
 #include "shared/world/terrain_noise.h"
 
 #include "client/mesh/biome_island_mesh.h"
-#include "client/mesh/crypt_rooms.h"
-#include "shared/collision/arena_static_boxes.h"
 #include "client/mesh/dolphin_mesh.h"
 #include "client/mesh/flotsam_crate.h"
 #include "client/mesh/great_whale_mesh.h"
@@ -118,19 +116,6 @@ void add_dungeon_for_pass(MeshBatch& b, const SetPieceInputs& in) {
         add_procgen_dungeon_moving(b, *in.layout, in.arena, in.time_s, in.portal_unsealed);
 }
 
-void add_dungeon_room_for_pass(MeshBatch& b, const SetPieceInputs& in) {
-    // The room's boxes are the physics' own list, kept while the arena stays.
-    static ArenaId s_arena = ArenaId::GraveyardHub;
-    static std::vector<ArenaBox> s_boxes;
-    if (s_boxes.empty() || s_arena != in.arena) {
-        s_boxes = build_arena_static_boxes(in.arena, true);
-        s_arena = in.arena;
-    }
-    b.filter_mode = static_cast<uint8_t>(filter_for_cache_pass(b.cache_pass_mode));
-    b.add_dungeon_room(in.arena, s_boxes, in.time_s, in.portal_unsealed);
-    b.filter_mode = static_cast<uint8_t>(MeshFilterMode::All);
-}
-
 void copy_hub_inputs(MeshBatch& b, const WorldSnapshotMsg* previous, const WorldSnapshotMsg* drawn, float alpha) {
     b.mausoleum_lift_pos = 0;
     b.colosseum_flood_level = 0;
@@ -167,26 +152,26 @@ void copy_door_inputs(MeshBatch& b, const WorldSnapshotMsg* previous, const Worl
     b.door_barred_mask = drawn->door_flags;
 }
 
+bool courtyard_arena(ArenaId arena) {
+    const uint8_t v = static_cast<uint8_t>(arena);
+    return v <= static_cast<uint8_t>(ArenaId::DungeonAether) || arena == ArenaId::IslandRuins;
+}
+
 bool pairing_tablet_drawn(ArenaId arena, bool in_generated_level, bool vr) {
     return vr && arena == ArenaId::GraveyardHub && !in_generated_level;
 }
 
-bool add_arena_courtyard_for_pass(MeshBatch& b, ArenaId arena, float time_s) {
-    if (arena != ArenaId::TempleCourtyard && arena != ArenaId::ForestVoid && arena != ArenaId::EmptyCryptCell &&
-        arena != ArenaId::PersonalCrypt)
-        return false;
-    static const std::vector<ResourceNodeNet> kNoNodes;
+bool add_arena_courtyard_for_pass(MeshBatch& b, ArenaId arena, float time_s, bool level_flag,
+                                  const std::vector<ResourceNodeNet>& nodes) {
+    if (!courtyard_arena(arena)) return false;
     b.filter_mode = static_cast<uint8_t>(filter_for_cache_pass(b.cache_pass_mode));
-    b.add_arena_courtyard(arena, time_s, false, kNoNodes);
+    const bool drawn = b.add_arena_courtyard(arena, time_s, level_flag, nodes);
     b.filter_mode = static_cast<uint8_t>(MeshFilterMode::All);
-    return true;
+    return drawn;
 }
 
 void add_graveyard_hub_for_pass(MeshBatch& b, const std::vector<ResourceNodeNet>& nodes, float time_s) {
-    static const std::vector<ArenaBox> kNoBoxes;
-    b.filter_mode = static_cast<uint8_t>(filter_for_cache_pass(b.cache_pass_mode));
-    b.add_graveyard_hub(kNoBoxes, nodes, time_s);
-    b.filter_mode = static_cast<uint8_t>(MeshFilterMode::All);
+    add_arena_courtyard_for_pass(b, ArenaId::GraveyardHub, time_s, false, nodes);
 }
 
 void add_sea_traffic(MeshBatch& b, const std::vector<ShipState>& ships, const std::vector<FlotsamCrateNet>& crates,
@@ -237,20 +222,18 @@ void add_frame_world_mesh(MeshBatch& b, const SetPieceInputs& in) {
         const std::vector<ResourceNodeNet>& nodes = in.drawn != nullptr ? in.drawn->resource_nodes : kNoNodes;
         copy_door_inputs(b, in.previous, in.drawn, in.alpha);
         // The personal crypt's lift is the mausoleum lift's lower end.
-        if (in.arena == ArenaId::PersonalCrypt) copy_hub_inputs(b, in.previous, in.drawn, in.alpha);
+        if (in.arena == ArenaId::PersonalCrypt || in.arena == ArenaId::GraveyardHub)
+            copy_hub_inputs(b, in.previous, in.drawn, in.alpha);
+        if (in.arena == ArenaId::GraveyardHub) b.quintain_yaw = in.quintain_yaw;
         if (in.arena == ArenaId::BiomeIsland) {
             // The island's own builder draws all of it, buildings and nodes too.
             add_island_ground_for_pass(b, nodes, in.time_s);
-        } else if (in.arena == ArenaId::GraveyardHub) {
-            copy_hub_inputs(b, in.previous, in.drawn, in.alpha);
-            b.quintain_yaw = in.quintain_yaw;
-            add_graveyard_hub_for_pass(b, nodes, in.time_s);
-        } else if (dungeon_room_arena(in.arena)) {
-            add_dungeon_room_for_pass(b, in);
         } else {
-            // A generated level's arena draws nothing of its own until its
-            // layout is there (its colliders are the layout's).
-            add_arena_courtyard_for_pass(b, in.arena, in.time_s);
+            // Every fixed arena through the dispatcher, a dungeon room's
+            // portal by the level flag; a generated level's arena draws
+            // nothing of its own until its layout is there (its colliders
+            // are the layout's).
+            add_arena_courtyard_for_pass(b, in.arena, in.time_s, in.portal_unsealed, nodes);
         }
     }
     const CachePassMode keep = b.cache_pass_mode;

@@ -73,13 +73,18 @@ bool ladder_drawn(const LadderDef& ladder, const Vec3& reference);
 // The ship the own warrior steers (standing on it at its helm), else 0.
 uint64_t own_helm_ship(const std::vector<ShipState>& ships, const CombatantState* own);
 
-// The temple courtyard, the forest void and the two crypts (the empty cell
-// and the personal crypt) from their own builders (add_arena_courtyard)
-// under the pass's filter; false, with nothing drawn, for the other arenas
-// (the hub, the dungeon rooms, the biome island and the open ocean have
-// passes of their own; a generated level's arena is drawn from its layout,
-// and nothing stands in for it before the layout arrives).
-bool add_arena_courtyard_for_pass(MeshBatch& b, ArenaId arena, float time_s);
+// The fixed arenas the frame draws through the dispatcher: the temple
+// courtyard, the forest void, the hub, the two crypts, the dungeon rooms and
+// the legacy ruins (the hub's scene over its own boxes). The biome island
+// and the open ocean have passes of their own; a generated level's arena is
+// drawn from its layout, nothing standing in for it before the layout
+// arrives; an arena value no builder knows draws nothing.
+bool courtyard_arena(ArenaId arena);
+// A fixed arena through the dispatcher (add_arena_courtyard) under the
+// pass's filter, the level flag lighting a dungeon room's portal; the filter
+// returns to 0 afterwards. False, with nothing drawn, for any other arena.
+bool add_arena_courtyard_for_pass(MeshBatch& b, ArenaId arena, float time_s, bool level_flag,
+                                  const std::vector<ResourceNodeNet>& nodes);
 
 // The altar's VR pairing tablet is drawn in the hub (not in a generated
 // level there) while either VR mode is on.
@@ -122,9 +127,6 @@ void add_island_ground_for_pass(MeshBatch& batch, const std::vector<ResourceNode
 // A generated level (add_procgen_dungeon) under the pass's filter; the filter
 // returns to 0 afterwards.
 void add_dungeon_for_pass(MeshBatch& batch, const SetPieceInputs& in);
-// A dungeon room of arenas 5-8 from its collision boxes, with its portal
-// lit by the frame's unsealed flag; the filter returns to 0 afterwards.
-void add_dungeon_room_for_pass(MeshBatch& batch, const SetPieceInputs& in);
 
 // The hub's moving pieces from the snapshot pair, written into the batch
 // before the hub is built. The lift is blended from the previous record to
@@ -141,8 +143,8 @@ void copy_hub_inputs(MeshBatch& batch, const WorldSnapshotMsg* previous, const W
 // (clamped to 0..1; a non-finite alpha takes the drawn angle), the barred
 // doors from the drawn snapshot's door flags; zeros without a snapshot.
 void copy_door_inputs(MeshBatch& batch, const WorldSnapshotMsg* previous, const WorldSnapshotMsg* drawn, float alpha);
-// The graveyard hub (add_graveyard_hub) with these resource nodes under the
-// pass's filter, its port town drawing the batch's live buildings (the
+// The graveyard hub through the dispatcher with these resource nodes under
+// the pass's filter, its port town drawing the batch's live buildings (the
 // filter keeps their bodies for the building rebuild); the filter returns to
 // 0 afterwards.
 void add_graveyard_hub_for_pass(MeshBatch& batch, const std::vector<ResourceNodeNet>& nodes, float time_s);

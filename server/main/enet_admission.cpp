@@ -187,18 +187,25 @@ bool EnetAdmission::admit_datagram(uint32_t addr_be, uint16_t port, const uint8_
         ++open_count;
         if (!oldest || slots_[i].since_ms < slots_[static_cast<size_t>(oldest - host_->peers)].since_ms) oldest = &p;
     }
-    // A peer younger than the grace may still be a real client's handshake
-    // under way (a burst of players joining at once): it is never pushed out.
+    // Past the budget, a peer younger than the grace may still be a real
+    // client's handshake under way (a burst of players joining at once): it
+    // is kept while there are free slots. Into a full table the oldest goes
+    // however young: a flood of connects nobody answers (from forged ports
+    // of the exempt loopback address, or from forged addresses) then turns
+    // its own over, and a real client's connect always finds a slot and keeps
+    // it for as many connects as the table holds, far longer than the one
+    // round trip its handshake takes.
     const bool aged = oldest && now_ms - slots_[static_cast<size_t>(oldest - host_->peers)].since_ms >=
                                     policy_.evict_grace_ms;
-    if (aged && (open_count >= policy_.half_open_max || free_slots == 0)) {
+    if (oldest && (free_slots == 0 || (aged && open_count >= policy_.half_open_max))) {
         note(Refusal::EnetHalfOpenEvicted, oldest->address.host, now_ms);
         slots_[static_cast<size_t>(oldest - host_->peers)].stamped = false;
         enet_peer_reset(oldest);
         return true;
     }
-    // ENet would drop this connect without a word (no slot to give it): it is
-    // dropped here instead, so that it is counted.
+    // A table full of connected peers: ENet would drop this connect without
+    // a word (no slot to give it); it is dropped here instead, so that it is
+    // counted.
     if (free_slots == 0) {
         note(Refusal::EnetPeerTableFull, addr_be, now_ms);
         return false;

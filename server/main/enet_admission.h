@@ -13,10 +13,12 @@
 // - connects per second per source socket (always) and per address;
 // - peers per address (127.0.0.1 exempt in sandbox mode, for the load run);
 // - a handshake deadline: a peer still half-open after it is reset;
-// - a budget of half-open peers: a new connect past it, or into a full table,
-//   pushes out the oldest half-open peer that has had a fair time to answer,
-//   so a real client (which answers within one round trip) finds a slot and
-//   a burst of real clients joining at once is not pushed out by itself.
+// - a budget of half-open peers: a new connect past it pushes out the
+//   oldest half-open peer that has had a fair time to answer, so a burst of
+//   real clients joining at once is not pushed out by itself; a connect into
+//   a full table pushes out the oldest half-open peer whatever its age, so
+//   a flood never keeps a real client (which answers within one round trip)
+//   from a slot.
 // Every refusal is counted and logged through the RefusalTally.
 #include <cstddef>
 #include <cstdint>

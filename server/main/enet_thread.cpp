@@ -236,7 +236,7 @@ void EnetThread::run() {
         const bool batch = !net_snapshots_.empty();
         const bool any = batch || !net_commands_.empty();
         apply(net_commands_);
-        if (any) enet_host_flush(host_);
+        if (any) flush();
         send_batch(net_snapshots_);
         if (batch) {
             record_tick_time(batch_send_times_, (steady_ns() - t0) / 1000);
@@ -278,11 +278,16 @@ void EnetThread::send_batch(std::vector<Command>& snapshots) {
     while (begin < snapshots.size()) {
         const size_t end = std::min(snapshots.size(), begin + kEnetSnapshotPeersPerRead);
         for (size_t i = begin; i < end; ++i) apply_one(snapshots[i]);
-        enet_host_flush(host_);
+        flush();
         begin = end;
         if (begin < snapshots.size()) service_socket();
     }
     snapshots.clear();
+}
+
+void EnetThread::flush() {
+    DatagramBatchScope scope(batch_);
+    enet_host_flush(host_);
 }
 
 bool EnetThread::service_socket() {
@@ -294,6 +299,8 @@ bool EnetThread::service_socket() {
     const bool read = waiting < kEnetInboundMax;
     if (read) {
         admission_.expire_half_open(steady_ns() / 1'000'000);
+        // Acknowledgements and resends of the whole pass leave together at its end.
+        DatagramBatchScope scope(batch_);
         ENetEvent ev;
         while (waiting + net_inbound_.size() < kEnetInboundMax && enet_host_service(host_, &ev, 0) > 0) {
             switch (ev.type) {

@@ -28,6 +28,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "server/main/datagram_batch.h"
 #include "server/main/enet_admission.h"
 #include "server/main/handoff_cap.h"
 #include "server/main/tick_loop.h"
@@ -122,6 +123,10 @@ public:
     // CPU time (the difference is time it waited for a core); read after shut_down.
     const TickTimeHistogram& batch_send_times() const { return batch_send_times_; }
     const TickTimeHistogram& batch_send_cpu_times() const { return batch_send_cpu_times_; }
+    // The thread's datagrams and the system calls that sent them; read after shut_down.
+    uint64_t datagrams_sent() const { return batch_.datagrams(); }
+    uint64_t datagram_writes() const { return batch_.writes(); }
+    uint64_t send_calls() const { return batch_.system_calls(); }
     // Peers disconnected at a full hand-off queue (tick thread).
     uint64_t peers_cut_off() const { return peers_cut_off_; }
 
@@ -142,6 +147,7 @@ private:
     void apply(std::vector<Command>& commands);
     void apply_one(Command& c);
     void send_batch(std::vector<Command>& snapshots);  // in slices, reading the socket between
+    void flush();  // what ENet has queued, in one batch of writes
     bool service_socket();  // false: inbound full, the socket was not read
     void wait_for_work(bool read_socket);
     void disconnect_all(int flush_ms);
@@ -178,6 +184,7 @@ private:
     std::vector<Command> net_commands_, net_snapshots_;
     std::vector<EnetInbound> net_inbound_;
     std::unordered_map<uint32_t, ENetPeer*> peers_;
+    DatagramBatch batch_;  // every write of the thread's passes over the host
     uint32_t first_conn_ = 1, conn_stride_ = 1, next_conn_ = 1;
     std::atomic<uint64_t> batches_dropped_{0};
     TickTimeHistogram batch_send_times_;

@@ -37,7 +37,7 @@ bool take_token(TokenBucket& b, uint32_t capacity, int64_t refill_ms, int64_t no
 
 bool takes_strike(DispatchRefusal r) {
     return r == DispatchRefusal::BadHeader || r == DispatchRefusal::Undecodable || r == DispatchRefusal::UnknownKind ||
-           r == DispatchRefusal::RateLimited;
+           r == DispatchRefusal::ServerToClient || r == DispatchRefusal::RateLimited;
 }
 
 bool admit_hello(PeerConduct& c, int64_t now_ms) { return take_token(c.hellos, kHelloBurst, kHelloRefill_ms, now_ms); }

@@ -7,8 +7,9 @@
 //   thousands a second are not. Past the hello budget a hello is refused
 //   (counted, never applied), so the name changes at most as often as the
 //   budget refills.
-// - malformed messages (a bad header, an unknown kind, bytes the kind's
-//   decoder refuses) and hellos past the budget: each takes a strike;
+// - malformed messages (a bad header, an unknown kind, a kind only the
+//   server sends, bytes the kind's decoder refuses) and hellos past the
+//   budget: each takes a strike;
 //   strikes are forgiven at a steady rate, and a client that runs out of
 //   them is cut off with a logged reason.
 // - log lines: each kind of line a client can cause has a per-client budget;
@@ -75,8 +76,8 @@ struct PeerConduct {
 };
 
 // A refusal that says the client sent something broken or too much, not
-// merely something nobody acts on (a server-to-client kind is ignored and
-// takes no strike).
+// merely something the transports answer (a ping or a signal is ignored and
+// takes no strike; a server-to-client kind is struck like garbage).
 bool takes_strike(DispatchRefusal r);
 
 // Whether a hello may reach the hub now (takes from the hello budget).

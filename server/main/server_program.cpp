@@ -27,6 +27,7 @@
 #include "server/main/snapshot_packets.h"
 #include "server/main/telemetry_endpoints.h"
 #include "server/main/tick_loop.h"
+#include "server/main/tick_incident.h"
 #include "server/main/ws_server.h"
 #include "server/main/ws_thread.h"
 #include "server/mesh/mesh_control.h"
@@ -135,6 +136,7 @@ struct Server {
     TickSchedule schedule;
     TickTimeHistogram tick_times;
     TickTimeHistogram snapshot_times;  // the snapshot part of each tick
+    TickIncidentLog slow_ticks;        // ticks over budget, told once per incident
     TickTimeHistogram snapshot_build_times;  // of it: building and encoding
     TickTimeHistogram snapshot_send_times;   // of it: handing to the network thread and the WebSocket
     telemetry::ServerTelemetryTracker telemetry;
@@ -163,6 +165,8 @@ struct Server {
     void forget_player(uint64_t player);
     void send_voice(uint64_t listener, const VoiceFrameMsg& frame);
     void run_tick(int64_t t_tick);
+    void note_tick_phases_of(int64_t t_tick, int64_t t_inputs, int64_t t_step, int64_t t_sync, int64_t t_deliver,
+                             int64_t t_snapshots, int64_t t_end);
     void run_sky_beacon_timer();
     void send_snapshots();
     void deliver_hub_output();
@@ -603,6 +607,29 @@ void Server::run_sky_beacon_timer() {
     sky_beacon_timer = 0.0;
 }
 
+// The tick's phases to the slow-tick log, which tells each incident once.
+void Server::note_tick_phases_of(int64_t t_tick, int64_t t_inputs, int64_t t_step, int64_t t_sync, int64_t t_deliver,
+                                 int64_t t_snapshots, int64_t t_end) {
+    auto ms = [](int64_t a, int64_t b) { return static_cast<double>(b - a) / 1e6; };
+    TickPhases p;
+    p.tick = hub.hub_tick();
+    p.total_ms = ms(t_tick, t_end);
+    p.backend_ms = ms(t_tick, t_inputs);
+    p.inputs_ms = ms(t_inputs, t_step);
+    p.step_ms = ms(t_step, t_sync);
+    p.physics_ms = hub.tick_physics_us / 1000.0;
+    p.sync_ms = ms(t_sync, t_deliver);
+    p.deliver_ms = ms(t_deliver, t_snapshots);
+    p.snapshots_ms = ms(t_snapshots, t_end);
+    p.slow_physics_region = hub.slow_physics_step.region_id;
+    p.slow_physics_ms = hub.slow_physics_step.ms;
+    p.slow_physics = hub.slow_physics_step.figures;
+    const std::string line = note_tick_phases(slow_ticks, p);
+    if (line.empty()) return;
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
 void Server::run_tick(int64_t t_tick) {
     // Without a running worker every backend request is refused at once, so
     // the hub never waits on an answer that cannot come and no queue grows.
@@ -612,21 +639,26 @@ void Server::run_tick(int64_t t_tick) {
     if (!cfg.mesh_ctl_file.empty() && hub.hub_tick() % kMeshControlEveryTicks == 0) {
         hub.process_mesh_control_file(cfg.mesh_ctl_file);
     }
+    const int64_t t_inputs = now_ns();
     // This tick's inputs, one per player, just before the step that uses them.
     input_pacer.release_tick([this](uint64_t player, const ClientInputMsg& m, uint16_t rtt) {
         hub.apply_player_input(player, m);
         hub.set_player_ping(player, rtt);
     });
+    const int64_t t_step = now_ns();
     hub.step(0);
+    const int64_t t_sync = now_ns();
     sync.begin_handover();
     pump_owed_items(bridge, hub, sync, false);
     pump_backend_after_step(hub, sync);
     pump_sync_events(hub, sync);
     sync.end_handover();
+    const int64_t t_deliver = now_ns();
     deliver_hub_output();
     const int64_t t_snapshots = now_ns();
     send_snapshots();
     const int64_t t_end = now_ns();
+    note_tick_phases_of(t_tick, t_inputs, t_step, t_sync, t_deliver, t_snapshots, t_end);
     record_tick_time(snapshot_times, (t_end - t_snapshots) / 1000);
     record_tick_time(tick_times, (t_end - t_tick) / 1000);
     if (finish_tick(schedule, t_tick, t_end)) telemetry.note_spiral_clamp();
@@ -840,6 +872,10 @@ void print_network_report(const Server& s) {
                     static_cast<double>(tick_time_quantile_us(cpu, 0.50)) / 1000.0,
                     static_cast<double>(tick_time_quantile_us(cpu, 0.99)) / 1000.0,
                     static_cast<unsigned long long>(h.total), static_cast<unsigned long long>(net->batches_dropped()));
+        std::printf("[server] network thread: %llu datagram(s) in %llu write(s) and %llu send call(s)\n",
+                    static_cast<unsigned long long>(net->datagrams_sent()),
+                    static_cast<unsigned long long>(net->datagram_writes()),
+                    static_cast<unsigned long long>(net->send_calls()));
         if (net->peers_cut_off() != 0) {
             std::printf("[server] network thread: %llu peer(s) disconnected at a full hand-off queue\n",
                         static_cast<unsigned long long>(net->peers_cut_off()));
@@ -908,7 +944,7 @@ int run_server(const ServerConfig& cfg) {
     std::vector<ENetHost*> hosts;
     if (cfg.game_port != 0) hosts = create_enet_hosts(addr, static_cast<size_t>(std::max(1, cfg.net_threads)));
     if (hosts.empty()) {
-        std::fprintf(stderr, "[server] failed to bind ENet UDP port %u\n", static_cast<unsigned>(cfg.game_port));
+        std::fprintf(stderr, "[server] FATAL: failed to bind ENet UDP port %u\n", static_cast<unsigned>(cfg.game_port));
         enet_deinitialize();
         return 1;
     }

@@ -237,7 +237,10 @@ uint16_t ws_close_reply_code(const std::vector<uint8_t>& close_payload) {
     // Codes a peer may put on the wire (RFC 6455 section 7.4); 1004-1006 and 1015 are reserved.
     const bool sendable = (code >= 1000 && code <= 1003) || (code >= 1007 && code <= 1014) ||
                           (code >= 3000 && code <= 4999);
-    return sendable ? code : static_cast<uint16_t>(kWsCloseProtocolError);
+    if (!sendable) return kWsCloseProtocolError;
+    // The reason after the code must be UTF-8, like any text message.
+    if (!utf8_valid(close_payload.data() + 2, close_payload.size() - 2)) return kWsCloseInvalidPayload;
+    return code;
 }
 
 }  // namespace tw

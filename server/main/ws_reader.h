@@ -95,7 +95,8 @@ WsReadOutcome read_ws_frames(WsFrameReader& reader, const uint8_t* data, size_t 
                              size_t max_message, std::vector<WsInbound>& out);
 
 // The close code to answer a client's close frame with: its own code when it
-// is one a peer may send, 1000 for an empty body, else 1002.
+// is one a peer may send, 1000 for an empty body, 1007 when the reason after
+// the code is not well-formed UTF-8, else 1002.
 uint16_t ws_close_reply_code(const std::vector<uint8_t>& close_payload);
 
 // Header lines of a request block named `name` (ASCII case-insensitive): the

@@ -52,7 +52,12 @@ constexpr size_t kWsMaxPendingConnections = 32;
 // Open sockets one address may hold at once (127.0.0.1 in sandbox mode is
 // exempt, so that a load run from this machine is never refused).
 constexpr size_t kWsPerAddressCap = 8;
-constexpr int kWsListenBacklog = 64;
+// Connections the kernel holds for the next accept: a network thread
+// starved of the processor for a while under a flood of new connections
+// finds every one that came meanwhile still queued (a full queue would drop
+// a legitimate client's handshake and leave its request unanswered), and
+// admits them in order, the request budget deciding who is pushed out.
+constexpr int kWsListenBacklog = 1024;
 constexpr size_t kWsRecvChunkBytes = 8192;
 constexpr size_t kWsRecvBufMaxBytes = 131072;
 constexpr size_t kWsHeaderMaxBytes = 8192;

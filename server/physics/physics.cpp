@@ -298,6 +298,16 @@ int world_body_count(WorldId id) {
     return w != nullptr ? w->live_bodies : 0;
 }
 
+WorldStepFigures world_step_figures(WorldId id) {
+    WorldStepFigures f;
+    const World* w = find_world(id);
+    if (w == nullptr) return f;
+    f.bodies = w->live_bodies;
+    f.dynamic_bodies = static_cast<int>(w->step_dynamic.size());
+    dynamics_contacts(*w, f.contact_pairs, f.contact_points);
+    return f;
+}
+
 // ---- bodies ----
 
 BodyId create_body(WorldId world, const BodyDef& def) {

@@ -116,6 +116,15 @@ void destroy_world(WorldId id);      // destroys every body of the world
 void world_step(WorldId id, float dt, int sub_steps);
 // Live bodies in the world (tests and diagnostics).
 int world_body_count(WorldId id);
+// What the last step worked on, for the slow-step report: live bodies, the
+// dynamic ones, the engine's touching pairs and their contact points.
+struct WorldStepFigures {
+    int bodies = 0;
+    int dynamic_bodies = 0;
+    int contact_pairs = 0;
+    int contact_points = 0;
+};
+WorldStepFigures world_step_figures(WorldId id);
 
 // ---- bodies ----
 BodyId create_body(WorldId world, const BodyDef& def);

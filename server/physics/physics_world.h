@@ -118,6 +118,8 @@ void dynamics_wake(World& w, uint32_t slot);
 // Moves kinematic bodies, steps the engine in `sub_steps` steps and reads the
 // dynamic bodies' poses and velocities back into their records.
 void dynamics_step(World& w, float dt, int sub_steps);
+// The engine's touching pairs (manifolds with a point) and their points.
+void dynamics_contacts(const World& w, int& pairs, int& points);
 // Allocations the engine has made so far, all worlds together.
 extern std::atomic<uint64_t> g_engine_allocations;
 

@@ -386,6 +386,17 @@ void apply_forces(World& w) {
 
 }  // namespace
 
+void dynamics_contacts(const World& w, int& pairs, int& points) {
+    pairs = points = 0;
+    if (!w.dynamics) return;
+    btDispatcher& d = w.dynamics->dispatcher;
+    for (int i = 0; i < d.getNumManifolds(); ++i) {
+        const int n = d.getManifoldByIndexInternal(i)->getNumContacts();
+        pairs += n > 0 ? 1 : 0;
+        points += n;
+    }
+}
+
 void dynamics_step(World& w, float dt, int sub_steps) {
     if (!w.dynamics) return;
     btDiscreteDynamicsWorld& engine = w.dynamics->world;

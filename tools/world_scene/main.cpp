@@ -52,6 +52,8 @@
 #include "client/mesh/fortress_buildings.h"
 #include "client/mesh/hub_props.h"
 #include "client/mesh/procgen_dungeon_mesh.h"
+#include "shared/collision/crypt_dungeon.h"
+#include "shared/scene/karst_metadata_cache.h"
 #include "client/mesh/sea_giants.h"
 #include "client/mesh/ship_assembly.h"
 #include "client/mesh/sunken_wreck_mesh.h"
@@ -108,6 +110,9 @@ struct Variant {
     bool port = false;       // the hub's port town, moved before the camera
     bool lift = false;       // the first depth's arrival chamber before the camera
     bool fortress = false;   // the guild fortress's buildings and war table, moved before the camera
+    bool sanctum = false;    // the raid sanctum's pillars and glow boxes, moved before the camera
+    bool karst = false;      // a karst cavern's sunlit pool ring and geode clusters, moved before the camera
+    bool midhill = false;    // the hub's mid-hill plate, tourney station, stall and stand, moved before the camera
     bool sea = false;        // a skiff under the eye, and a galley ahead with the kraken's arms on it
     bool deck_eye = false;   // the eye on the skiff's deck (drawn with or without the ships)
     bool wreck = false;      // a sunken wreck moved before the eye
@@ -210,6 +215,15 @@ constexpr Variant kVariants[] = {
     // camera.
     {"fortress", 0, false, 0.0f, false, true, false, 0, false, false, false, false, false, false, false, false, false,
      false, true},
+    // The raid sanctum's two pillars and their glow boxes from the
+    // sanctum's own layout, moved before the camera.
+    {.name = "sanctum", .layers_off = 0, .lights = false, .records = false, .meshes = true, .sanctum = true},
+    // A karst cavern's doline pool (its ferns and hanging strands) and its
+    // three geode clusters, moved before the camera.
+    {.name = "karst", .layers_off = 0, .lights = false, .records = false, .meshes = true, .karst = true},
+    // The hub's mid-hill (hanging post, summon plate, tourney station with
+    // its banner up, armoury stall and armour stand), moved before the camera.
+    {.name = "midhill", .layers_off = 0, .lights = false, .records = false, .meshes = true, .midhill = true},
     // The eye on the deck of an oar skiff under sail, looking over its bow;
     // a galley ahead with the roaming kraken's arms on it; and the same eye
     // without the ships.
@@ -661,8 +675,6 @@ std::vector<tw::DestructibleBuildingNet> port_records() {
     return out;
 }
 
-// Moves what the batch built since `first` (and the shadow ranges closed
-// since `first_range`, and the open one) by `offset`.
 // A row of buildings before the eye: its foot this far ahead and this far
 // below the eye, the row's sideways axis and the yaw that turns fronts
 // toward the eye.
@@ -677,6 +689,8 @@ BuildingRow building_row(float ahead_m, float below_m) {
             run.eye + ahead * ahead_m - tw::Vec3{0.0f, below_m, 0.0f}, tw::atan2_f(-ahead.x, -ahead.z)};
 }
 
+// Moves what the batch built since `first` (and the shadow ranges closed
+// since `first_range`, and the open one) by `offset`.
 void move_built_since(tw::MeshBatch& b, size_t first, size_t first_range, const tw::Vec3& offset) {
     for (size_t i = first; i < b.vertices.size(); ++i) {
         b.vertices[i].pos[0] += offset.x;
@@ -692,6 +706,24 @@ void move_built_since(tw::MeshBatch& b, size_t first, size_t first_range, const 
         b.open_min = b.open_min + offset;
         b.open_max = b.open_max + offset;
     }
+}
+
+// The run's horizontal look direction, and the point this far along it
+// from the eye and this far below it.
+tw::Vec3 run_ahead() {
+    return tw::normalize_or_zero(tw::Vec3{g_run.look.x - g_run.eye.x, 0.0f, g_run.look.z - g_run.eye.z});
+}
+tw::Vec3 before_eye(float ahead_m, float drop_m) {
+    return g_run.eye + run_ahead() * ahead_m - tw::Vec3{0.0f, drop_m, 0.0f};
+}
+
+// What a view built since (first, first_range) is moved by offset and kept
+// as one span of this kind, its range closed.
+void keep_moved_view(tw::MeshBatch& b, std::vector<tw::DrawnSpan>& spans, tw::DrawnSpanKind kind, size_t first,
+                     size_t first_range, const tw::Vec3& offset) {
+    move_built_since(b, first, first_range, offset);
+    spans.push_back({kind, static_cast<uint32_t>(first), static_cast<uint32_t>(b.vertices.size() - first)});
+    b.flush_shadow_range(false, false);
 }
 
 // The sea views' spans, each checked against its own triangles.
@@ -1423,6 +1455,62 @@ void draw(const Variant& v, double t) {
             library_spans.push_back(
                 {tw::DrawnSpanKind::Building, static_cast<uint32_t>(first), static_cast<uint32_t>(b.vertices.size() - first)});
             b.flush_shadow_range(false, false);
+        };
+    }
+    if (v.sanctum) {
+        in.add_after_warriors = [](tw::MeshBatch& b) {
+            const size_t first = b.vertices.size(), first_range = b.shadow_ranges.size();
+            // The sanctum's own level (its fixed plan); the boss's place goes
+            // 20 m ahead of the eye and 2 m below it, the pillars either side.
+            static const tw::ProcgenLayout sanctum = [] {
+                tw::ProcgenDesc desc{};
+                desc.kind = static_cast<uint8_t>(tw::ProcgenKind::RaidSanctum);
+                desc.palette = 3;  // the aether palette: violet glow
+                return tw::generate_procgen_layout(desc);
+            }();
+            tw::add_dungeon_arena_tail(b, sanctum, tw::ArenaId::RaidSanctum, 0.5f, false);
+            keep_moved_view(b, library_spans, tw::DrawnSpanKind::Dungeon, first, first_range,
+                            before_eye(20.0f, 2.0f) - sanctum.boss_spawn_pos);
+        };
+    }
+    if (v.karst) {
+        in.add_after_warriors = [](tw::MeshBatch& b) {
+            const size_t first = b.vertices.size(), first_range = b.shadow_ranges.size();
+            // The cavern's doline pool, its opening brought down to 14 m over
+            // the water so that its strands hang in the picture, and the
+            // cavern's three geode clusters set on the pool's near side.
+            static tw::procgen::KarstMetadataCache cache;
+            tw::ProcgenDesc desc{};
+            desc.kind = static_cast<uint8_t>(tw::ProcgenKind::KarstCavern);
+            desc.seed = 0x6E0DEull;
+            const tw::procgen::KarstCavernMetadata& meta = tw::procgen::cached_karst_cavern_metadata(cache, desc);
+            if (meta.skylights.empty()) return;
+            tw::procgen::DolineSkylightDef pool = meta.skylights.front();
+            pool.ceiling_y = pool.floor_y + 14.0f;
+            const tw::Vec3 water{pool.center.x, pool.floor_y, pool.center.z};
+            tw::add_karst_pool_ring(b, pool);
+            const tw::Vec3 ahead = run_ahead(), side = tw::normalize_or_zero(tw::cross(ahead, tw::Vec3{0.0f, 1.0f, 0.0f}));
+            for (size_t i = 0; i < meta.marker_points.size(); ++i)
+                tw::add_karst_geode_cluster(
+                    b, water - ahead * 7.0f + side * (2.6f * (static_cast<float>(i) - 1.0f)), static_cast<int>(i));
+            keep_moved_view(b, library_spans, tw::DrawnSpanKind::Dungeon, first, first_range,
+                            before_eye(16.0f, 1.2f) - water);
+        };
+    }
+    if (v.midhill) {
+        in.add_after_warriors = [](tw::MeshBatch& b) {
+            const size_t first = b.vertices.size(), first_range = b.shadow_ranges.size();
+            // The mid-hill's pieces round (18.8, 9.5, 1.5) go 12 m ahead of
+            // the eye and 1.2 m below it; the tourney banner is up.
+            tw::FxBatch* fx = b.fx_batch;
+            b.fx_batch = nullptr;  // the stall's flame as triangles of its own
+            const uint8_t keep = b.tourney_station_flag;
+            b.tourney_station_flag = 1;
+            tw::add_hub_midhill_pieces(b, 0.75f);
+            b.tourney_station_flag = keep;
+            b.fx_batch = fx;
+            keep_moved_view(b, library_spans, tw::DrawnSpanKind::HubProp, first, first_range,
+                            before_eye(12.0f, 1.2f) - tw::Vec3{18.8f, 9.5f, 1.5f});
         };
     }
     if (v.hub_props) {

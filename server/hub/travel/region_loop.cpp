@@ -106,6 +106,7 @@ void RegionManager::check_weavers_crag_completion(uint64_t player_id, PlayerSess
 
 void RegionManager::step_region_loop(long long now) {
     tick_physics_us = 0.0;
+    slow_physics_step = SlowPhysicsStep{};
     double sum_ms = 0.0;
     for (auto& [region_id, sim] : regions) {
         ArenaSim& region = *sim;
@@ -114,6 +115,9 @@ void RegionManager::step_region_loop(long long now) {
         sum_ms += region.last_physics_ms;
         tick_physics_us = sum_ms * 1000.0;
         peak_physics_step_ms = std::max(peak_physics_step_ms, region.last_physics_ms);
+        if (region.last_physics_ms > kSlowPhysicsStepMs && region.last_physics_ms > slow_physics_step.ms) {
+            slow_physics_step = {region_id, region.last_physics_ms, phys::world_step_figures(region.world)};
+        }
 
         trace_step(102);
         drain_quest_interactions(region_id, region, now);

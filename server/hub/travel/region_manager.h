@@ -726,6 +726,15 @@ public:
     uint32_t outlaw_roster_counter = 0;
     double peak_physics_step_ms = 0.0;
     double tick_physics_us = 0.0;
+    // The slowest physics step of the last tick that took longer than
+    // kSlowPhysicsStepMs, with what it worked on; region 0 when none did.
+    struct SlowPhysicsStep {
+        uint64_t region_id = 0;
+        double ms = 0.0;
+        phys::WorldStepFigures figures{};
+    };
+    static constexpr double kSlowPhysicsStepMs = 100.0;
+    SlowPhysicsStep slow_physics_step{};
     uint64_t accepted_inputs = 0;
     uint64_t starved_session_ticks = 0;
     uint64_t stale_inputs = 0;

@@ -45,12 +45,16 @@ struct RunResult {
 
 // Starts the client in its own process group with HOME in `home`, without
 // the start-up bakes, and the extra environment given; its output goes to files in `home`. Returns the
-// group's process id, or -1.
+// group's process id, or -1. With a `display` (":N") the client opens its
+// window there, on an X server the test runs itself, instead of under xvfb-run.
 inline pid_t start_client(const std::vector<std::string>& args,
-                          const std::vector<std::pair<std::string, std::string>>& env, const fs::path& home) {
+                          const std::vector<std::pair<std::string, std::string>>& env, const fs::path& home,
+                          const std::string& display = "") {
     std::vector<std::string> argv;
     const bool have_display = std::getenv("DISPLAY") != nullptr && std::getenv("DISPLAY")[0] != '\0';
-    if (::access("/usr/bin/xvfb-run", X_OK) == 0) {
+    if (!display.empty()) {
+        // The test's own X server.
+    } else if (::access("/usr/bin/xvfb-run", X_OK) == 0) {
         // Parallel tests start their servers from different numbers, so two
         // never race for one display.
         argv = {"/usr/bin/xvfb-run", "-a", "-n", std::to_string(100 + ::getpid() % 30000), "-s",
@@ -73,6 +77,7 @@ inline pid_t start_client(const std::vector<std::string>& args,
         // No run here looks at lighting detail: the start-up bakes and the
         // material layers stay out unless a test asks with TW_SKIP_START_BAKES=0.
         ::setenv("TW_SKIP_START_BAKES", "1", 1);
+        if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
         for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
         const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

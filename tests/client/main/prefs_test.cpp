@@ -29,24 +29,38 @@ std::unique_ptr<ClientApp> read(const std::string& text, bool header, std::vecto
     return a;
 }
 
+// Every value outside its setting's range is brought into it, with a
+// "[warn]" line that says so; a value within it says nothing.
 TEST(PrefsRead, ValuesAreMappedAndClamped) {
-    struct Case { const char* line; float (*get)(const ClientApp&); float want; };
+    struct Case { const char* line; float (*get)(const ClientApp&); float want; bool warns; };
     for (const Case& c : std::initializer_list<Case>{
-             {"gfx_tier=9", [](const ClientApp& a) { return float(a.chosen_graphics.gfx_tier); }, 3},
-             {"gfx_tier=-1", [](const ClientApp& a) { return float(a.chosen_graphics.gfx_tier); }, 0},
-             {"gfx_tier=1", [](const ClientApp& a) { return float(a.chosen_graphics.gfx_tier); }, 1},
-             {"sfx_vol=1.5", [](const ClientApp& a) { return a.sfx_volume; }, 1.0f},
-             {"gyro_sens=0.05", [](const ClientApp& a) { return a.gyro_sensitivity; }, 0.2f},
-             {"mm_radius=200", [](const ClientApp& a) { return a.minimap.minimap_radius; }, 116.0f},
-             {"mm_alpha= 0.5", [](const ClientApp& a) { return a.minimap.minimap_alpha; }, 0.5f},
-             {" mm_alpha=0.5", [](const ClientApp& a) { return a.minimap.minimap_alpha; }, 0.72f},
-             {"voice_mode=7", [](const ClientApp& a) { return float(a.voice_mode); }, 2},
-             {"radial_sound=5", [](const ClientApp& a) { return float(a.radial_sound); }, 2},
-             {"speech_bubbles=0", [](const ClientApp& a) { return float(a.speech_bubbles); }, 0},
-             {"haptics=3", [](const ClientApp& a) { return float(a.haptics); }, 1},
+             {"gfx_tier=9", [](const ClientApp& a) { return float(a.chosen_graphics.gfx_tier); }, 3, true},
+             {"gfx_tier=-1", [](const ClientApp& a) { return float(a.chosen_graphics.gfx_tier); }, 0, true},
+             {"gfx_tier=1", [](const ClientApp& a) { return float(a.chosen_graphics.gfx_tier); }, 1, false},
+             {"sfx_vol=1.5", [](const ClientApp& a) { return a.sfx_volume; }, 1.0f, true},
+             {"sfx_vol=1", [](const ClientApp& a) { return a.sfx_volume; }, 1.0f, false},
+             {"gyro_sens=0.05", [](const ClientApp& a) { return a.gyro_sensitivity; }, 0.2f, true},
+             {"gyro_sens=-5", [](const ClientApp& a) { return a.gyro_sensitivity; }, 0.2f, true},
+             {"mm_radius=200", [](const ClientApp& a) { return a.minimap.minimap_radius; }, 116.0f, true},
+             {"mm_radius=1e30", [](const ClientApp& a) { return a.minimap.minimap_radius; }, 116.0f, true},
+             {"mm_radius=44", [](const ClientApp& a) { return a.minimap.minimap_radius; }, 44.0f, false},
+             {"mm_alpha= 0.5", [](const ClientApp& a) { return a.minimap.minimap_alpha; }, 0.5f, false},
+             {" mm_alpha=0.5", [](const ClientApp& a) { return a.minimap.minimap_alpha; }, 0.72f, false},
+             {"voice_mode=7", [](const ClientApp& a) { return float(a.voice_mode); }, 2, true},
+             {"voice_mode=2", [](const ClientApp& a) { return float(a.voice_mode); }, 2, false},
+             {"radial_sound=5", [](const ClientApp& a) { return float(a.radial_sound); }, 2, true},
+             {"mm_shape=-3", [](const ClientApp& a) { return float(a.minimap.minimap_shape); }, 0, true},
+             {"speech_bubbles=0", [](const ClientApp& a) { return float(a.speech_bubbles); }, 0, false},
+             {"haptics=3", [](const ClientApp& a) { return float(a.haptics); }, 1, true},
          }) {
-        EXPECT_FLOAT_EQ(c.get(*read(std::string(c.line) + "\n", false)), c.want) << c.line;
+        std::vector<std::string> w;
+        EXPECT_FLOAT_EQ(c.get(*read(std::string(c.line) + "\n", false, &w)), c.want) << c.line;
+        EXPECT_EQ(w.size(), c.warns ? 1u : 0u) << c.line;
     }
+    std::vector<std::string> w;
+    read("music_vol=0.5\nmm_radius=1e30\n", false, &w);
+    ASSERT_EQ(w.size(), 1u);
+    EXPECT_EQ(w[0], "[warn] settings.cfg line 2: 'mm_radius=' is outside 44..116 (\"1e30\"); it becomes 116");
 }
 
 TEST(PrefsRead, HeaderLinesAndOverrides) {
@@ -273,6 +287,37 @@ TEST_F(PrefsFiles, OneOffGraphicsAreNeverSaved) {
     load_preferences_then_options(next);
     EXPECT_EQ(next.graphics.gfx_tier, 2);
     EXPECT_FALSE(next.gfx_tier_chosen);
+}
+
+// A player file that is not text (a crash's garbage, another program's file)
+// is set aside with a warning, never read as settings, and the next save
+// writes a fresh file beside it instead of over it.
+TEST_F(PrefsFiles, APlayerFileThatIsNotTextIsSetAsideNotOverwritten) {
+    const char raw[] = "Marrow\n\x00\x01\xff\xfe sfx_vol=0.1\n\x89PNG\r\n";
+    const std::string garbage(raw, sizeof raw - 1);
+    std::ofstream(home_ / ".tarnwick_player.cfg", std::ios::binary) << garbage;
+    ClientApp a;
+    testing::internal::CaptureStderr();
+    load_player_prefs(a);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "[warn] .tarnwick_player.cfg is not a text file: set aside as .tarnwick_player.cfg.bad; the "
+                   "defaults are used\n");
+    EXPECT_EQ(format_prefs(a, true), format_prefs(ClientApp{}, true));
+    save_player_prefs(a);
+    std::ifstream in(home_ / ".tarnwick_player.cfg.bad", std::ios::binary);
+    const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept, garbage);
+    ClientApp b;
+    testing::internal::CaptureStderr();
+    load_player_prefs(b);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // the fresh file is text
+    // A text file in UTF-8 (a name with accents) is read as before.
+    fs::remove(settings_cfg_path());
+    std::ofstream(home_ / ".tarnwick_player.cfg") << "Mårrøw\nlocalhost\nsfx_vol=0.3\n";
+    ClientApp c;
+    load_player_prefs(c);
+    EXPECT_STREQ(c.player_name, "Mårrøw");
+    EXPECT_FLOAT_EQ(c.sfx_volume, 0.3f);
 }
 
 TEST_F(PrefsFiles, MissingFilesLeaveTheDefaults) {

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -209,6 +212,87 @@ TEST_F(ClientJoin, SoloStartsTheServerBesideItJoinsAndStopsItAtExit) {
     expect_sixty_a_second(f, r.out);
     // The server the client started is gone once the client has exited.
     const int64_t end = test::now_ms() + 10000;
+    while (process_running(server_pid) && test::now_ms() < end) ::usleep(20000);
+    const bool still_running = process_running(server_pid);
+    if (still_running) ::kill(server_pid, SIGKILL);
+    EXPECT_FALSE(still_running) << r.out;
+}
+
+// An X server of the test's own on a free display number; stopped (killed)
+// when the test says so or at the end.
+struct OwnXServer {
+    pid_t pid = -1;
+    std::string display;
+    bool start() {
+        for (int n = 200 + ::getpid() % 20000, tries = 0; tries < 20; ++n, ++tries) {
+            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+            if (fs::exists(lock) || fs::exists(socket)) continue;
+            pid = ::fork();
+            if (pid == 0) {
+                const int null = ::open("/dev/null", O_WRONLY);
+                ::dup2(null, 1);
+                ::dup2(null, 2);
+                const std::string d = ":" + std::to_string(n);
+                ::execl("/usr/bin/Xvfb", "Xvfb", d.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp",
+                        static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+            const int64_t end = test::now_ms() + 10000;
+            while (!fs::exists(socket) && test::now_ms() < end && ::waitpid(pid, nullptr, WNOHANG) == 0)
+                ::usleep(20000);
+            if (fs::exists(socket)) {
+                display = ":" + std::to_string(n);
+                return true;
+            }
+            stop();  // another took this number first: try the next
+        }
+        return false;
+    }
+    void stop() {
+        if (pid <= 0) return;
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+    ~OwnXServer() { stop(); }
+};
+
+// The X server goes away under a playing solo client: the client ends by
+// itself with one clear line and a failure status, its threads joined and
+// its session lines printed, and the local server it started is stopped.
+TEST_F(ClientJoin, ALostDisplayEndsTheSessionCleanlyAndStopsTheLocalServer) {
+    if (::access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no Xvfb";
+    OwnXServer x;
+    ASSERT_TRUE(x.start());
+    const uint16_t port = test::free_port_pair();
+    ASSERT_NE(port, 0);
+    const pid_t client = test::start_client(
+        {"--solo", "--port", std::to_string(port), "--target-fps", "30", "--no-world", "--gfx-tier", "0", "--window",
+         "640x360"},
+        {}, home_, x.display);
+    ASSERT_GT(client, 0);
+    const fs::path out = home_ / "stdout.txt";
+    const int64_t joined_by = test::now_ms() + 90000;
+    while (test::slurp(out.string()).find("identified as") == std::string::npos && test::now_ms() < joined_by)
+        ::usleep(50000);
+    ASSERT_NE(test::slurp(out.string()).find("identified as"), std::string::npos) << test::slurp(out.string());
+    ::usleep(300000);  // a few frames into the game
+    x.stop();
+    const test::RunResult r = test::wait_client(client, home_, 30);
+    ASSERT_FALSE(r.timed_out) << r.out << r.err;
+    EXPECT_EQ(r.exit_code, app::kDisplayLostStatus) << r.err;
+    const std::string fatal = "[client] FATAL: the display is gone";
+    EXPECT_NE(r.err.find(fatal), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(fatal), r.err.rfind(fatal)) << "one line: " << r.err;
+    EXPECT_EQ(r.err.find("terminate called"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("[app] worker threads joined in"), std::string::npos) << r.out;
+    const auto f = session_figures(r.out);
+    EXPECT_EQ(f.count("welcomed") ? f.at("welcomed") : -1.0, 1.0) << r.out;
+    const pid_t server_pid = f.count("local_server_pid") ? static_cast<pid_t>(f.at("local_server_pid")) : -1;
+    ASSERT_GT(server_pid, 0) << r.out;
+    // Stopped by the client before it ended (only a zombie awaiting init may be left).
+    const int64_t end = test::now_ms() + 1000;
     while (process_running(server_pid) && test::now_ms() < end) ::usleep(20000);
     const bool still_running = process_running(server_pid);
     if (still_running) ::kill(server_pid, SIGKILL);

@@ -114,7 +114,7 @@ TEST(WorldFrame, TheHubFromTheClientsCameraWithWarriorsThatMove) {
         TW_SERVER_BIN, 8, std::to_string(kWidth) + "x" + std::to_string(kHeight),
         {"--script", "walk", "--script-seconds", "20", "--capture-at", "3,6", "--exit-after-frames", "1200",
          "--target-fps", "60"},
-        home, {}, kHubRunTimeout_s);
+        home, {{"TW_STARTUP_STEPS", "1"}}, kHubRunTimeout_s);
     ASSERT_FALSE(r.timed_out);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     // Keep the pictures as artefacts.
@@ -197,6 +197,19 @@ TEST(WorldFrame, TheHubFromTheClientsCameraWithWarriorsThatMove) {
     EXPECT_EQ(r.out.find(first, first_at + 1), std::string::npos) << r.out;
     EXPECT_GT(std::atof(r.out.c_str() + first_at + first.size()), 0.0) << r.out;
     EXPECT_NE(r.out.find("[client] resident ", first_at), std::string::npos) << r.out;
+    // Asked for, the start-up's steps in their order up to that frame, each
+    // once; the frame's own phases just before its line.
+    size_t step_at = 0;
+    for (const char* step : {"command line", "window and GL context", "render images and bakes",
+                             "render pipeline and bakes", "kit and skeleton uploads", "network and connection",
+                             "first frame begins", "welcome", "world frame begins", "  static_caches ", "  passes "}) {
+        const std::string line = std::string("[startup] ") + step;
+        const size_t at = r.out.find(line, step_at);
+        ASSERT_NE(at, std::string::npos) << step << "\n" << r.out;
+        EXPECT_EQ(r.out.find(line, at + 1), std::string::npos) << step << "\n" << r.out;
+        step_at = at;
+    }
+    EXPECT_LT(step_at, first_at) << r.out;
     fs::remove_all(home);
 }
 

@@ -51,10 +51,19 @@ TEST(ArenaCourtyard, DispatchByArena) {
     EXPECT_TRUE(hub.add_arena_courtyard(ArenaId::GraveyardHub, 0.5f, false, kCourtyardNoNodes));
     want.add_graveyard_hub({}, kCourtyardNoNodes, 0.5f);
     EXPECT_EQ(vertex_digest(hub.vertices), vertex_digest(want.vertices));
-    MeshBatch ruins;
-    ruins.filter_mode = hub.filter_mode;
-    EXPECT_TRUE(ruins.add_arena_courtyard(ArenaId::IslandRuins, 0.5f, false, kCourtyardNoNodes));
-    EXPECT_EQ(vertex_digest(ruins.vertices), vertex_digest(want.vertices));
+    // Every arena from 9 on is the hub builder's with its own box list.
+    for (const ArenaId a : {ArenaId::IslandRuins, ArenaId::RaidSanctum, static_cast<ArenaId>(200)}) {
+        MeshBatch other, hub_with_boxes;
+        other.filter_mode = hub_with_boxes.filter_mode = hub.filter_mode;
+        EXPECT_TRUE(other.add_arena_courtyard(a, 0.5f, false, kCourtyardNoNodes)) << int(a);
+        hub_with_boxes.add_graveyard_hub(build_arena_static_boxes(a, true), kCourtyardNoNodes, 0.5f);
+        EXPECT_EQ(vertex_digest(other.vertices), vertex_digest(hub_with_boxes.vertices)) << int(a);
+    }
+    // The box list the builders get is the physics' own, kept while the arena stays.
+    const std::vector<ArenaBox>& kept = courtyard_boxes(ArenaId::EmptyCryptCell);
+    EXPECT_EQ(&courtyard_boxes(ArenaId::EmptyCryptCell), &kept);
+    EXPECT_EQ(kept.size(), build_arena_static_boxes(ArenaId::EmptyCryptCell, true).size());
+    EXPECT_EQ(courtyard_boxes(ArenaId::DungeonWind).size(), build_arena_static_boxes(ArenaId::DungeonWind, true).size());
 }
 
 TEST(ArenaCourtyard, TempleGateBarsAndChains) {

@@ -1,6 +1,7 @@
 #include "client/mesh/procgen_dungeon_mesh.h"
 
 #include "mesh_test_support.h"
+#include "shared/base/float_math.h"
 #include "shared/collision/crypt_dungeon.h"
 #include "shared/collision/karst_cavern.h"
 #include "shared/collision/procgen_layout.h"
@@ -55,6 +56,17 @@ size_t river_verts(const ProcgenDesc& desc) {
     return b.vertices.size();
 }
 
+// The karst cavern's pool rings and geode clusters, as their builders draw them.
+size_t pool_and_geode_verts(const ProcgenDesc& desc) {
+    procgen::KarstMetadataCache cache;
+    MeshBatch b;
+    const procgen::KarstCavernMetadata& m = procgen::cached_karst_cavern_metadata(cache, desc);
+    for (const procgen::DolineSkylightDef& pool : m.skylights) add_karst_pool_ring(b, pool);
+    for (size_t i = 0; i < m.marker_points.size(); ++i)
+        add_karst_geode_cluster(b, m.marker_points[i], static_cast<int>(i));
+    return b.vertices.size();
+}
+
 // The karst cavern's crystal beams, each as its own builder draws it.
 std::vector<GpuVertex> beam_vertices(const ProcgenDesc& desc, float time) {
     procgen::KarstMetadataCache cache;
@@ -83,14 +95,16 @@ TEST(DungeonDressing, ChamberPiecesByLayoutAndChamberKind) {
         l.chambers = {chamber(3, c.chamber, c.overgrown)};
         const bool cave = c.layout == kDungeonLayoutCrypt || c.layout == kDungeonLayoutKarst;
         const bool karst = c.layout == kDungeonLayoutKarst;
-        const size_t fixed =
-            (cave ? throat_verts() : 0) + (karst ? river_verts(l.desc) + beam_vertices(l.desc, 0.5f).size() : 0);
+        const size_t fixed = (cave ? throat_verts() : 0) +
+                             (karst ? river_verts(l.desc) + beam_vertices(l.desc, 0.5f).size() +
+                                          pool_and_geode_verts(l.desc)
+                                    : 0);
         EXPECT_EQ(dressing_verts(l), fixed + c.pieces) << c.name;
     }
 }
 
 // A karst cavern draws every crystal beam of its metadata, in order,
-// before its river; no other layout draws any.
+// before its river, its pools and its geodes; no other layout draws any.
 TEST(DungeonDressing, AKarstCavernDrawsItsCrystalBeams) {
     for (const uint8_t palette : {0, 1, 2}) {
         ProcgenDesc desc{};
@@ -105,15 +119,124 @@ TEST(DungeonDressing, AKarstCavernDrawsItsCrystalBeams) {
         const auto same = [](const GpuVertex& x, const GpuVertex& y) { return std::memcmp(&x, &y, sizeof x) == 0; };
         const auto at = std::search(b.vertices.begin(), b.vertices.end(), beams.begin(), beams.end(), same);
         ASSERT_NE(at, b.vertices.end()) << int(palette);
-        // The river follows the beams.
-        const size_t river = river_verts(desc);
-        EXPECT_EQ(static_cast<size_t>(b.vertices.end() - (at + static_cast<std::ptrdiff_t>(beams.size()))), river)
+        // The river, the pools and the geodes follow the beams.
+        const size_t rest = river_verts(desc) + pool_and_geode_verts(desc);
+        EXPECT_EQ(static_cast<size_t>(b.vertices.end() - (at + static_cast<std::ptrdiff_t>(beams.size()))), rest)
             << int(palette);
         ProcgenLayout crypt = karst;
         crypt.desc.kind = kDungeonLayoutCrypt;
         MeshBatch c;
         add_dungeon_dressing(c, crypt, 0.5f);
         EXPECT_EQ(std::search(c.vertices.begin(), c.vertices.end(), beams.begin(), beams.end(), same), c.vertices.end());
+    }
+}
+
+std::vector<GpuVertex> with_colour(const std::vector<GpuVertex>& v, const Vec3& c) {
+    std::vector<GpuVertex> out;
+    for (const GpuVertex& g : v)
+        if (g.col[0] == c.x && g.col[1] == c.y && g.col[2] == c.z) out.push_back(g);
+    return out;
+}
+
+// Round a sunlit pool: fourteen ferns at the water's height on rings of
+// 2.6 to 7.55 m, then eight strands from a metre under the opening's rim at
+// 0.88 of its radius, 6.5, 9.7 or 12.9 m long by strand.
+TEST(DungeonDressing, KarstPoolRingFernsAndStrands) {
+    procgen::DolineSkylightDef pool;
+    pool.center = {4.0f, 1.0f, -3.0f};
+    pool.radius = 10.0f;
+    pool.floor_y = 2.0f;
+    pool.ceiling_y = 30.0f;
+    MeshBatch b;
+    add_karst_pool_ring(b, pool);
+    const size_t strand = tube_verts(6);
+    ASSERT_GT(b.vertices.size(), kPoolStrands * strand);
+    const size_t ferns = b.vertices.size() - kPoolStrands * strand;
+    MeshBatch want;
+    for (int i = 0; i < kPoolFerns; ++i) {
+        const float a = 2.0f * kPi * static_cast<float>(i) / 14.0f + 0.2f;
+        const float d = 2.6f + 1.65f * static_cast<float>(i % 4), k = 0.92f + 0.24f * static_cast<float>(i % 3);
+        PlacedWorldProp p;
+        p.kind = WorldKitId::FernShrubClump;
+        p.non_solid = 1;
+        p.pos = {4.0f + d * cos_f(a), pool.floor_y - 0.02f, -3.0f + d * sin_f(a)};
+        p.rot = Quat::from_axis_angle({0, 1, 0}, 1.7f * a);
+        p.scale = {k, k, k};
+        p.tint = {0.82f, 1.12f, 0.78f};
+        p.variation = static_cast<float>(i);
+        want.emit_placed_world_prop(p);
+    }
+    ASSERT_EQ(ferns, want.vertices.size());
+    EXPECT_EQ(vertex_digest(std::vector<GpuVertex>(b.vertices.begin(), b.vertices.begin() + static_cast<long>(ferns))),
+              vertex_digest(want.vertices));
+    const float lengths[3] = {6.5f, 9.7f, 12.9f};
+    for (int j = 0; j < kPoolStrands; ++j) {
+        const float a = 2.0f * kPi * static_cast<float>(j) / 8.0f + 0.35f;
+        float lo = 1e9f, hi = -1e9f, sx = 0.0f, sz = 0.0f;
+        for (size_t i = ferns + static_cast<size_t>(j) * strand; i < ferns + static_cast<size_t>(j + 1) * strand; ++i) {
+            const GpuVertex& v = b.vertices[i];
+            lo = std::min(lo, v.pos[1]), hi = std::max(hi, v.pos[1]);
+            sx += v.pos[0], sz += v.pos[2];
+            ASSERT_FLOAT_EQ(v.col[1], 0.26f) << j;
+        }
+        EXPECT_NEAR(hi, 29.0f, 1e-4f) << j;
+        EXPECT_NEAR(hi - lo, lengths[j % 3], 1e-4f) << j;
+        EXPECT_NEAR(sx / static_cast<float>(strand), 4.0f + 8.8f * cos_f(a), 0.15f) << j;
+        EXPECT_NEAR(sz / static_cast<float>(strand), -3.0f + 8.8f * sin_f(a), 0.15f) << j;
+    }
+}
+
+// A geode cluster: a crag, three crystals (shaft and tip) and a glowing core
+// half a metre over its foot. A karst cavern puts one at each of its marker
+// points and a ring round each sunlit pool (the doline's, and the
+// cathedral's in palettes 0 and 3); a crypt with the same chambers, none.
+TEST(DungeonDressing, KarstGeodeClustersAndPoolsFromTheCavernMetadata) {
+    const Vec3 core{0.72f, 0.88f, 0.98f}, shaft{0.68f, 0.86f, 0.98f}, tip{0.82f, 0.94f, 1.00f};
+    MeshBatch one;
+    add_karst_geode_cluster(one, {1.0f, 2.0f, 3.0f}, 4);
+    const std::vector<GpuVertex> glow = with_colour(one.vertices, core);
+    ASSERT_EQ(glow.size(), mesh_test::kBoxVerts);
+    Vec3 mid{};
+    for (const GpuVertex& g : glow) {
+        mid = mid + mesh_test::pos_of(g) * (1.0f / static_cast<float>(glow.size()));
+        ASSERT_EQ(g.normal[1], 0.0f);
+    }
+    EXPECT_NEAR(mid.x, 1.0f, 1e-4f);
+    EXPECT_NEAR(mid.y, 2.5f, 1e-4f);
+    EXPECT_NEAR(mid.z, 3.0f, 1e-4f);
+    EXPECT_EQ(with_colour(one.vertices, shaft).size(), 3 * tube_verts(6));
+    EXPECT_EQ(with_colour(one.vertices, tip).size(), 3 * tube_verts(6));
+    struct Case { uint8_t palette; size_t pools; };
+    for (const Case& c : std::initializer_list<Case>{{0, 2}, {1, 1}, {3, 2}}) {
+        ProcgenDesc desc{};
+        desc.kind = kDungeonLayoutKarst;
+        desc.palette = c.palette;
+        desc.seed = 0x9E0D0u + c.palette;
+        procgen::KarstMetadataCache cache;
+        const procgen::KarstCavernMetadata& m = procgen::cached_karst_cavern_metadata(cache, desc);
+        ASSERT_EQ(m.skylights.size(), c.pools) << int(c.palette);
+        ASSERT_EQ(m.marker_points.size(), 3u);
+        const ProcgenLayout karst = generate_procgen_layout(desc);
+        MeshBatch b;
+        add_dungeon_dressing(b, karst, 0.5f);
+        const std::vector<GpuVertex> cores = with_colour(b.vertices, core);
+        ASSERT_EQ(cores.size(), 3 * mesh_test::kBoxVerts) << int(c.palette);
+        for (size_t i = 0; i < 3; ++i) {
+            Vec3 at{};
+            for (size_t k = 0; k < mesh_test::kBoxVerts; ++k)
+                at = at + mesh_test::pos_of(cores[i * mesh_test::kBoxVerts + k]) * (1.0f / mesh_test::kBoxVerts);
+            EXPECT_NEAR(at.y, m.marker_points[i].y + 0.5f, 1e-3f) << i;
+            EXPECT_NEAR(at.x, m.marker_points[i].x, 1e-3f) << i;
+        }
+        // Eight strands a pool, in the strands' colour.
+        const Vec3 strand{0.22f, 0.26f, 0.16f};
+        EXPECT_EQ(with_colour(b.vertices, strand).size(), c.pools * kPoolStrands * tube_verts(6)) << int(c.palette);
+        ProcgenLayout crypt = karst;
+        crypt.desc.kind = kDungeonLayoutCrypt;
+        MeshBatch none;
+        add_dungeon_dressing(none, crypt, 0.5f);
+        EXPECT_TRUE(with_colour(none.vertices, core).empty());
+        EXPECT_TRUE(with_colour(none.vertices, strand).empty());
     }
 }
 

@@ -2,6 +2,7 @@
 // colosseum over the shared template with its machinery and flood against
 // the record, the passes' filters, the caches and the goldens.
 #include "client/mesh/graveyard_hub_mesh.h"
+#include "client/mesh/hub_altar_props.h"
 #include "client/mesh/support/mesh_build_counts.h"
 #include "client/mesh/coastal_water.h"
 #include "shared/world/arena_props.h"
@@ -776,6 +777,37 @@ TEST(GraveyardHubKeptPieces, ASecondFrameCopiesTheKeptStorage) {
     EXPECT_EQ(kept.blood_lever.vertices.data(), storage[1]);
 }
 
+// The mid-hill draws the cold summon plate on its spot, the tourney station
+// (its banner red while the snapshot's tourney flag is up, violet else)
+// and the armoury stall turned along x beside the plaza, one after the
+// other after the hanging post; in the static pass the plate's glow ring
+// and the banner stay out.
+TEST(GraveyardHubMidhill, SummonPlateTourneyStationAndStallWhereTheyStand) {
+    const Vec3 red{0.68f, 0.14f, 0.12f}, violet{0.34f, 0.20f, 0.56f};
+    for (const uint8_t flag : {0, 1, 7}) {
+        MeshBatch b, want;
+        b.tourney_station_flag = flag;
+        add_hub_midhill(b, 0.6f);
+        want.add_argonaut_summon_plate({8.4f, 9.5f, 1.5f}, false, 0.6f);
+        vfx::add_midhill_tourney_station(want, flag != 0, 0.6f, 4.94f, 3.0f);
+        want.add_merchant_armory_stall({29.35f, 10.05f, -2.5f}, {0.6f, 0.55f, 1.85f}, true, {0.18f, 0.34f, 0.52f}, 0.6f,
+                                       160);
+        EXPECT_TRUE(holds_run(b.vertices, want.vertices)) << int(flag);
+        EXPECT_EQ(with_colour(b.vertices, red).empty(), flag == 0) << int(flag);
+        EXPECT_EQ(with_colour(b.vertices, violet).empty(), flag != 0) << int(flag);
+    }
+    const Vec3 glow = Vec3{0.24f, 0.96f, 0.68f} * 0.8f;  // the cold plate's ring at time 0
+    MeshBatch lit, still;
+    still.filter_mode = static_cast<uint8_t>(MeshFilterMode::StaticOnly);
+    lit.tourney_station_flag = still.tourney_station_flag = 1;
+    add_hub_midhill(lit, 0.0f);
+    add_hub_midhill(still, 0.0f);
+    ASSERT_FALSE(with_colour(lit.vertices, red).empty());
+    ASSERT_FALSE(with_colour(lit.vertices, glow).empty());
+    EXPECT_TRUE(with_colour(still.vertices, red).empty());
+    EXPECT_TRUE(with_colour(still.vertices, glow).empty());
+}
+
 TEST(GraveyardHubGoldens, BuildersEmitTheSameBytes) {
     std::vector<GpuVertex> ground, monument;
     for (const auto& c : build_hub_ground_chunks()) ground.insert(ground.end(), c.vertices.begin(), c.vertices.end());
@@ -813,7 +845,7 @@ TEST(GraveyardHubGoldens, BuildersEmitTheSameBytes) {
              {"lanterns and walls", vertex_digest(lanterns.vertices), 0xf86b826b44e0759dull},
              {"yard and graves", vertex_digest(yard.vertices), 0x3500dac55aab7316ull},
              {"braziers", vertex_digest(braziers.vertices), 0x518244a814689d81ull},
-             {"mid-hill", vertex_digest(midhill.vertices), 0xc4773b47a147f83eull},
+             {"mid-hill", vertex_digest(midhill.vertices), 0x00ddd856945dabb8ull},
          })
         EXPECT_EQ(g.got, g.want) << g.name << std::hex << " 0x" << g.got;
 }

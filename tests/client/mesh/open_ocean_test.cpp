@@ -7,10 +7,13 @@
 #include "mesh_test_support.h"
 #include "shared/scene/ocean_floor.h"
 #include "shared/scene/sea_islands.h"
+#include "shared/world/arena_anchors.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <thread>
 
@@ -38,15 +41,55 @@ TEST(OpenOcean, SurfaceSkirtAndDeepPlaneTriangles) {
     MeshBatch high, drum;
     add_open_ocean(high, in);
     drum.add_local_tube(Transform{}, {0, 0, 0}, {0, 1, 0}, 27.5f, 27.5f, {1, 1, 1}, 24, 30.85f, 0.0f, true);
-    MeshBatch vista, markers, cove, islands;
+    MeshBatch vista, markers, cove, islands, familiars;
     vista.add_horizon_vista_ring();
+    cove.add_soul_fire_lighthouse(kGraveyardLighthousePos, in.time, 1.0f);
     cove.add_pirates_cove_cavern(in.time, false);
+    familiars.add_starter_familiars_for_arena(ArenaId::OpenOcean, in.time);
     append_ocean_islands(islands, in.camera);  // the seven cached islands
     const size_t base = 2 * kVertsPerTri + drum.vertices.size() + surface.vertices.size() + islands.vertices.size() +
-                        vista.vertices.size() + cove.vertices.size();
+                        vista.vertices.size() + cove.vertices.size() + familiars.vertices.size();
     // Six pillars with six buoys each, and the harbour's eight buoys.
     EXPECT_EQ(high.vertices.size(), base + (6 * 7 + 8) * mesh_test::kBoxVerts);
     EXPECT_FLOAT_EQ(high.vertices[0].pos[1], kOceanDeepPlaneY_m);
+}
+
+// The home island's lighthouse and its cove mouth share one shadow range
+// right after the vista; the two starter familiars by the mausoleum come
+// last, outside any bracket of their own.
+TEST(OpenOcean, TheLighthouseWithTheCoveAndTheFamiliarsLast) {
+    OpenOceanInputs in;
+    in.camera = {0.0f, 20.0f, 0.0f};
+    in.time = 1.5f;
+    MeshBatch b, lighthouse, cove, familiars;
+    b.record_shadow_ranges = 1;
+    add_open_ocean(b, in);
+    lighthouse.add_soul_fire_lighthouse(kGraveyardLighthousePos, in.time, 1.0f);
+    cove.add_pirates_cove_cavern(in.time, false);
+    familiars.add_starter_familiars_for_arena(ArenaId::OpenOcean, in.time);
+    ASSERT_FALSE(lighthouse.vertices.empty());
+    ASSERT_FALSE(familiars.vertices.empty());
+    std::vector<GpuVertex> both = lighthouse.vertices;
+    both.insert(both.end(), cove.vertices.begin(), cove.vertices.end());
+    const auto same = [](const GpuVertex& x, const GpuVertex& y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+    const auto at = std::search(b.vertices.begin(), b.vertices.end(), both.begin(), both.end(), same);
+    ASSERT_NE(at, b.vertices.end());
+    // Ranges begin where the pair begins and end where it ends; none straddles either end.
+    const int32_t first = static_cast<int32_t>(at - b.vertices.begin());
+    const int32_t end = first + static_cast<int32_t>(both.size());
+    bool opens = false, closes = false;
+    for (const ShadowDrawRange& r : b.shadow_ranges) {
+        const int32_t r_end = r.first_vertex + r.vertex_count;
+        opens = opens || r.first_vertex == first;
+        closes = closes || r_end == end;
+        EXPECT_FALSE(r.first_vertex < first && r_end > first) << r.first_vertex;
+        EXPECT_FALSE(r.first_vertex < end && r_end > end) << r.first_vertex;
+    }
+    EXPECT_TRUE(opens);
+    EXPECT_TRUE(closes);
+    ASSERT_GE(b.vertices.size(), familiars.vertices.size());
+    const std::vector<GpuVertex> tail(b.vertices.end() - static_cast<long>(familiars.vertices.size()), b.vertices.end());
+    EXPECT_EQ(mesh_test::vertex_digest(tail), mesh_test::vertex_digest(familiars.vertices));
 }
 
 TEST(OpenOcean, SeabedFollowsTheCameraAndSkipsDryCells) {
@@ -174,7 +217,7 @@ TEST(OpenOcean, ShipsBeaconAndGoldenDigests) {
         const char* name;
         const MeshBatch& b;
         uint64_t want;
-    } goldens[] = {{"ocean", b, 0xc51663d0e9275774ull},
+    } goldens[] = {{"ocean", b, 0xb064b87958c6f8bdull},
                     {"surface", surface, 0xcfb9a44285e0e1a7ull},
                     {"mound", mound, 0xf2b055a6e52e6149ull}};
     for (const auto& g : goldens)

@@ -393,3 +393,75 @@ TEST(DungeonSetPieces, MineBreachFollowsTheIslandRecord) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+struct Extent {
+    Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
+};
+Extent extent_of(const std::vector<GpuVertex>& v, size_t first, size_t count) {
+    Extent e;
+    for (size_t i = first; i < first + count; ++i) {
+        const Vec3 p = pos_of(v[i]);
+        e.lo = {std::min(e.lo.x, p.x), std::min(e.lo.y, p.y), std::min(e.lo.z, p.z)};
+        e.hi = {std::max(e.hi.x, p.x), std::max(e.hi.y, p.y), std::max(e.hi.z, p.z)};
+    }
+    return e;
+}
+
+// The raid sanctum's two pillars stand 7.5 m either side of the boss's
+// place and 2 m behind it, left first, each crowned by a box that glows in
+// the palette's element with the portal's pulse; the level's last pieces,
+// and in no other arena.
+TEST(DungeonSetPieces, RaidSanctumPillarsBesideTheBoss) {
+    MeshBatch stone;
+    stone.add_masonry_stone(procgen::MasonryStoneKind::RoughBlock, upright_at({}), {0.75f, 3.2f, 0.75f}, kDungeonStone,
+                            kSanctumPillarIdLeft, 0.22f, kDungeonStoneBand);
+    const size_t pillar = stone.vertices.size();
+    ASSERT_GT(pillar, 0u);
+    struct Case { uint8_t palette; float time; Vec3 tint; };
+    for (const Case& c : std::initializer_list<Case>{{0, 0.0f, {0.92f, 0.56f, 0.18f}},
+                                                     {2, 0.3f, {1.00f, 0.36f, 0.10f}},
+                                                     {1, 1.1f, {0.28f, 0.88f, 0.86f}},
+                                                     {5, 0.7f, {0.92f, 0.56f, 0.18f}}}) {
+        ProcgenDesc desc{};
+        desc.kind = 4;  // the raid sanctum's plan
+        desc.palette = c.palette;
+        const ProcgenLayout l = generate_procgen_layout(desc);
+        const Vec3 a = l.boss_spawn_pos;
+        MeshBatch b;
+        add_raid_sanctum_pillars(b, l, c.time);
+        ASSERT_EQ(b.vertices.size(), 2 * (pillar + kBoxVerts)) << int(c.palette);
+        const float k = dungeon_portal_pulse(c.time);
+        for (int s = 0; s < 2; ++s) {
+            const float x = a.x + (s == 0 ? -7.5f : 7.5f), z = a.z - 2.0f;
+            const size_t first = static_cast<size_t>(s) * (pillar + kBoxVerts);
+            const Extent p = extent_of(b.vertices, first, pillar);
+            EXPECT_NEAR(0.5f * (p.lo.x + p.hi.x), x, 0.2f) << s;
+            EXPECT_NEAR(0.5f * (p.lo.z + p.hi.z), z, 0.2f) << s;
+            EXPECT_NEAR(p.lo.y, a.y, 0.2f) << s;
+            EXPECT_NEAR(p.hi.y, a.y + 6.4f, 0.2f) << s;
+            const Extent g = extent_of(b.vertices, first + pillar, kBoxVerts);
+            EXPECT_NEAR(g.lo.x, x - 0.48f, 1e-4f) << s;
+            EXPECT_NEAR(g.hi.z, z + 0.48f, 1e-4f) << s;
+            EXPECT_NEAR(g.lo.y, a.y + 6.8f - 0.55f, 1e-4f) << s;
+            EXPECT_NEAR(g.hi.y, a.y + 6.8f + 0.55f, 1e-4f) << s;
+            const GpuVertex& v = b.vertices[first + pillar];
+            EXPECT_EQ(v.normal[0], 0.0f);
+            EXPECT_EQ(v.normal[1], 0.0f);
+            EXPECT_FLOAT_EQ(v.col[0], c.tint.x * k) << int(c.palette);
+            EXPECT_FLOAT_EQ(v.col[2], c.tint.z * k) << int(c.palette);
+        }
+        // The level's last pieces in the sanctum; another arena's level has none.
+        MeshBatch level, earth;
+        level.add_procgen_dungeon(l, ArenaId::RaidSanctum, c.time, false, false);
+        earth.add_procgen_dungeon(l, ArenaId::DungeonEarth, c.time, false, false);
+        ASSERT_EQ(level.vertices.size(), earth.vertices.size() + b.vertices.size());
+        const std::vector<GpuVertex> tail(level.vertices.end() - static_cast<long>(b.vertices.size()), level.vertices.end());
+        EXPECT_EQ(vertex_digest(tail), vertex_digest(b.vertices));
+    }
+}
+
+}  // namespace
+}  // namespace tw

@@ -341,30 +341,39 @@ TEST(WorldSetPieces, TheRefugeRecordsAreDrawnOnceInTheHub) {
     EXPECT_EQ(add_live_buildings(island, ArenaId::BiomeIsland), static_cast<int>(all.size()));
 }
 
-// The temple courtyard, forest void and both crypts come from their
-// builders under the pass's filter; the other arenas are left to their own
-// passes.
-TEST(WorldSetPieces, TheSmallArenasFromTheirBuilders) {
+// The fixed arenas (temple courtyard, forest void, the hub, both crypts
+// and the dungeon rooms) come through the dispatcher under the pass's
+// filter, the level flag reaching a dungeon room's portal; the other
+// arenas are left to their own passes.
+TEST(WorldSetPieces, TheFixedArenasThroughTheDispatcher) {
     const std::vector<ResourceNodeNet> no_nodes;
-    for (const ArenaId a : {ArenaId::TempleCourtyard, ArenaId::ForestVoid, ArenaId::EmptyCryptCell,
-                            ArenaId::PersonalCrypt}) {
-        MeshBatch b;
-        b.cache_pass_mode = CachePassMode::BuildStaticScene;
-        ASSERT_TRUE(add_arena_courtyard_for_pass(b, a, 0.0f));
-        EXPECT_EQ(b.filter_mode, 0);
-        MeshBatch want;
-        want.filter_mode = static_cast<uint8_t>(MeshFilterMode::StaticOnly);
-        want.add_arena_courtyard(a, 0.0f, false, no_nodes);
-        EXPECT_GT(b.vertices.size(), 1000u) << int(a);
-        EXPECT_EQ(b.vertices.size(), want.vertices.size()) << int(a);
+    for (const ArenaId a : {ArenaId::TempleCourtyard, ArenaId::ForestVoid, ArenaId::GraveyardHub,
+                            ArenaId::EmptyCryptCell, ArenaId::PersonalCrypt, ArenaId::DungeonEarth,
+                            ArenaId::DungeonAether}) {
+        const bool room = a == ArenaId::DungeonEarth || a == ArenaId::DungeonAether;
+        for (const bool flag : {false, true}) {
+            if (flag && !room) continue;  // the flag reaches the dungeon rooms alone
+            MeshBatch b;
+            b.cache_pass_mode = CachePassMode::BuildStaticScene;
+            ASSERT_TRUE(add_arena_courtyard_for_pass(b, a, 0.0f, flag, no_nodes));
+            EXPECT_EQ(b.filter_mode, 0);
+            MeshBatch want;
+            want.filter_mode = static_cast<uint8_t>(MeshFilterMode::StaticOnly);
+            want.add_arena_courtyard(a, 0.0f, flag, no_nodes);
+            EXPECT_GT(b.vertices.size(), 1000u) << int(a);
+            ASSERT_EQ(b.vertices.size(), want.vertices.size()) << int(a);
+            EXPECT_EQ(std::memcmp(b.vertices.data(), want.vertices.data(), want.vertices.size() * sizeof(GpuVertex)), 0)
+                << int(a);
+        }
+        if (a == ArenaId::GraveyardHub) continue;  // the hub's port town is a building
         MeshBatch none;
         none.cache_pass_mode = CachePassMode::BuildBuildings;
-        add_arena_courtyard_for_pass(none, a, 0.0f);
+        add_arena_courtyard_for_pass(none, a, 0.0f, false, no_nodes);
         EXPECT_TRUE(none.vertices.empty()) << int(a);
     }
-    for (const ArenaId a : {ArenaId::GraveyardHub, ArenaId::DungeonEarth, ArenaId::OpenOcean, ArenaId::BiomeIsland}) {
+    for (const ArenaId a : {ArenaId::OpenOcean, ArenaId::BiomeIsland, ArenaId::RaidSanctum, ArenaId::WhaleBelly}) {
         MeshBatch b;
-        EXPECT_FALSE(add_arena_courtyard_for_pass(b, a, 0.0f)) << int(a);
+        EXPECT_FALSE(add_arena_courtyard_for_pass(b, a, 0.0f, false, no_nodes)) << int(a);
         EXPECT_TRUE(b.vertices.empty()) << int(a);
     }
     // The altar's pairing tablet: in the hub, in VR, not in a generated level.
@@ -872,13 +881,33 @@ TEST(WorldSetPieces, TheCryptsAreTheirBuildersWithTheSnapshotsDoorsAndLift) {
     }
 }
 
+// The legacy ruins (the sandbox may load them into the hub region, which
+// then collides with the hub's boxes) are the dispatcher's: the hub's scene.
+TEST(WorldSetPieces, TheLegacyRuinsAreTheHubsScene) {
+    SetPieceInputs in;
+    in.arena = ArenaId::IslandRuins;
+    in.time_s = 1.5f;
+    MeshBatch frame, want;
+    frame.cache_pass_mode = CachePassMode::StaticAndBuildingsCached;
+    add_frame_world_mesh(frame, in);
+    want.filter_mode = static_cast<uint8_t>(MeshFilterMode::DynamicOnly);
+    ASSERT_TRUE(want.add_arena_courtyard(ArenaId::IslandRuins, 1.5f, false, {}));
+    ASSERT_GT(want.vertices.size(), 0u);
+    ASSERT_EQ(frame.vertices.size(), want.vertices.size());
+    EXPECT_EQ(std::memcmp(frame.vertices.data(), want.vertices.data(), want.vertices.size() * sizeof(GpuVertex)), 0);
+    EXPECT_TRUE(courtyard_arena(ArenaId::IslandRuins));
+    for (const ArenaId a : {ArenaId::OpenOcean, ArenaId::BiomeIsland, ArenaId::RaidSanctum, ArenaId::GuildFortress,
+                            ArenaId::PersonalIsland, ArenaId::WhaleBelly, static_cast<ArenaId>(16)})
+        EXPECT_FALSE(courtyard_arena(a)) << int(a);
+}
+
 // A generated level's arena (and an arena value no builder knows) draws
 // nothing of its own before its layout arrives, in every pass, live building
 // records bound or not; with its layout the level's builder draws it.
 TEST(WorldSetPieces, AGeneratedLevelsArenaDrawsNothingUntilItsLayoutArrives) {
     const std::vector<DestructibleBuildingNet>& live = hub_scene::hub_buildings();
-    for (const ArenaId arena : {ArenaId::IslandRuins, ArenaId::RaidSanctum, ArenaId::GuildFortress,
-                                ArenaId::PersonalIsland, ArenaId::WhaleBelly, static_cast<ArenaId>(200)}) {
+    for (const ArenaId arena : {ArenaId::RaidSanctum, ArenaId::GuildFortress, ArenaId::PersonalIsland,
+                                ArenaId::WhaleBelly, static_cast<ArenaId>(200)}) {
         for (const CachePassMode mode : {CachePassMode::EmitAll, CachePassMode::BuildBuildings,
                                          CachePassMode::BuildingsCached, CachePassMode::BuildStaticScene}) {
             for (const bool generated : {false, true}) {

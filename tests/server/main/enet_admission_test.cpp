@@ -143,24 +143,32 @@ TEST(EnetAdmission, HalfOpenBudgetMakesRoomForARealClient) {
     EXPECT_TRUE(connected);
 }
 
-TEST(EnetAdmission, ConnectsIntoAFullTableAreCountedUntilOneCanBePushedOut) {
+// A table full of handshakes nobody answers never turns a newcomer away:
+// however young they are, the oldest makes room, so a real client's connect
+// always gets a slot and keeps it for as many connects as the table holds.
+TEST(EnetAdmission, ConnectsIntoAFullTablePushOutTheOldestHandshake) {
     EnetAdmissionPolicy p;
     p.exempt_loopback_address = true;  // one address may fill the table
     p.half_open_max = 1000;            // only the table's own size limits
     p.evict_grace_ms = 60000;          // nobody ages while the table fills
     Host h(p);
     const size_t slots = h.host->peerCount;
-    for (uint32_t i = 0; i < slots + 10; ++i) h.forge_from("127.0.0.1", 20000 + i);
+    for (uint32_t i = 0; i < slots + 10; ++i) {
+        h.forge_from("127.0.0.1", 20000 + i);
+        if (i % 16 == 15) h.service(1);  // each connect meets the table as the last left it
+    }
     h.service();
     EXPECT_EQ(h.half_open_count(), slots);
-    EXPECT_EQ(h.tally.count(Refusal::EnetPeerTableFull), 10u) << "ENet would drop them unseen";
-    EXPECT_EQ(h.tally.count(Refusal::EnetHalfOpenEvicted), 0u);
-    // Once the oldest has had its grace, a newcomer pushes it out instead of being dropped.
-    const std::vector<uint8_t> d = testclient::forged_enet_connect(30000);
-    EXPECT_TRUE(h.admission.admit_datagram(htonl(INADDR_LOOPBACK), 40000, d.data(), d.size(),
-                                           steady_ms() + p.evict_grace_ms + 1000));
-    EXPECT_EQ(h.tally.count(Refusal::EnetHalfOpenEvicted), 1u);
-    EXPECT_EQ(h.tally.count(Refusal::EnetPeerTableFull), 10u);
+    EXPECT_EQ(h.tally.count(Refusal::EnetPeerTableFull), 0u);
+    EXPECT_EQ(h.tally.count(Refusal::EnetHalfOpenEvicted), 10u);
+    size_t oldest_left = 0, newest_in = 0;
+    for (size_t i = 0; i < slots; ++i) {
+        const uint32_t id = h.host->peers[i].connectID;
+        oldest_left += id >= 20000 && id < 20010 ? 1 : 0;
+        newest_in += id >= 20000 + slots && id < 20010 + slots ? 1 : 0;
+    }
+    EXPECT_EQ(oldest_left, 0u);
+    EXPECT_EQ(newest_in, 10u);
 }
 
 TEST(EnetAdmission, LoopbackExemptionForTheLoadRun) {

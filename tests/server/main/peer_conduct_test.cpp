@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "shared/protocol/session_messages.h"
+#include "shared/protocol/social_messages.h"
 #include "shared/protocol/world_snapshot.h"
 
 namespace tw {
@@ -113,12 +114,22 @@ TEST(PeerConduct, OccasionalFaultsAndIgnoredKindsNeverCutAClientOff) {
     for (uint32_t i = 0; i < 4 * kMalformedStrikeLimit; ++i) {
         EXPECT_FALSE(f.send(cut_input, static_cast<int64_t>(i) * kMalformedForgive_ms).cut_off) << i;
     }
-    // A kind only the server sends is ignored, counted, and takes no strike.
+    // A kind the transports answer (a ping) is ignored, counted, and takes no strike.
+    ConductFixture g;
+    const std::vector<uint8_t> ping = serialize_ping_pong(MsgType::Ping, PingPongMsg{});
+    for (uint32_t i = 0; i < 4 * kMalformedStrikeLimit; ++i) EXPECT_FALSE(g.send(ping, 0).cut_off);
+    EXPECT_EQ(refusals_of(g.counts, MsgType::Ping, DispatchRefusal::TransportOnly), 4u * kMalformedStrikeLimit);
+    EXPECT_FALSE(g.conduct.cut_off);
+}
+
+TEST(PeerConduct, AClientSendingServerKindsIsStruckLikeAnyMalformedSender) {
     ConductFixture g;
     const std::vector<uint8_t> snapshot = serialize_snapshot(WorldSnapshotMsg{});
-    for (uint32_t i = 0; i < 4 * kMalformedStrikeLimit; ++i) EXPECT_FALSE(g.send(snapshot, 0).cut_off);
-    EXPECT_EQ(refusals_of(g.counts, MsgType::WorldSnapshot, DispatchRefusal::ServerToClient), 4u * kMalformedStrikeLimit);
-    EXPECT_FALSE(g.conduct.cut_off);
+    for (uint32_t i = 0; i < kMalformedStrikeLimit; ++i) EXPECT_FALSE(g.send(snapshot, 0).cut_off) << i;
+    EXPECT_TRUE(g.send(snapshot, 0).cut_off);
+    EXPECT_EQ(refusals_of(g.counts, MsgType::WorldSnapshot, DispatchRefusal::ServerToClient), kMalformedStrikeLimit + 1u);
+    EXPECT_EQ(cut_off_reason(g.conduct),
+              "33 malformed or excess messages (last: world_snapshot, server-to-client kind)");
 }
 
 TEST(PeerConduct, HelloFloodTakesStrikesToo) {

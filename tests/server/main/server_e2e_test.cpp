@@ -336,7 +336,7 @@ TEST(ServerEndToEnd, StartupFailuresPrintOneLineAndExitOne) {
               "[server] FATAL: --local-sandbox cannot run with TW_VESK_API_URL, TW_INTERNAL_SECRET set: unset them for a "
               "loopback-only sandbox, or drop --local-sandbox for a public server\n"},
              {"port in use", {"--port", std::to_string(busy)}, {},
-              "[server] failed to bind ENet UDP port " + std::to_string(busy) + "\n"},
+              "[server] FATAL: failed to bind ENet UDP port " + std::to_string(busy) + "\n"},
              {"missing mesh secret", {"--port", own_port(), "--mesh-pod-id", "2"}, {},
               "[mesh] FATAL: --mesh-pod-id outside --local-sandbox requires TW_MESH_SECRET (>= 16 chars)\n"},
              {"short mesh secret", {"--port", own_port(), "--mesh-pod-id", "2"}, {"TW_MESH_SECRET=short"},
@@ -681,21 +681,31 @@ sockaddr_in loopback_to(uint16_t port) {
     return a;
 }
 
-// Sends forged connects from each socket at `per_second` until stopped.
+// Sends forged connects from each socket at `per_second` until stopped
+// (or, with `fresh` sockets, from that many new sockets on 127.0.0.1 per
+// step, each on its own port, until `limit` are sent: a forged source port
+// per connect, so that no per-socket limit applies).
 struct ConnectFlood {
     std::atomic<bool> stop{false};
     std::atomic<uint64_t> sent{0};
     std::thread thread;
-    ConnectFlood(std::vector<int> fds, uint16_t port, int per_second) {
-        thread = std::thread([this, fds, port, per_second] {
+    ConnectFlood(std::vector<int> fds, uint16_t port, int per_second, int fresh = 0, uint64_t limit = UINT64_MAX) {
+        thread = std::thread([this, fds, port, per_second, fresh, limit] {
             const sockaddr_in to = loopback_to(port);
             uint32_t id = 0x1000;
             const int64_t step_us = 1'000'000 / per_second;
-            while (!stop.load()) {
-                for (int fd : fds) {
-                    const std::vector<uint8_t> d = forged_enet_connect(++id);
-                    sendto(fd, d.data(), d.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
-                    ++sent;
+            auto send_from = [&](int fd) {
+                const std::vector<uint8_t> d = forged_enet_connect(++id);
+                sendto(fd, d.data(), d.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
+                ++sent;
+            };
+            while (!stop.load() && sent.load() < limit) {
+                for (int fd : fds) send_from(fd);
+                for (int i = 0; i < fresh; ++i) {
+                    const int fd = socket_from(SOCK_DGRAM, "127.0.0.1");
+                    if (fd < 0) continue;
+                    send_from(fd);
+                    close(fd);
                 }
                 usleep(static_cast<useconds_t>(step_us));
             }
@@ -750,6 +760,21 @@ TEST(ServerEndToEnd, RealPlayersJoinDuringForgedConnectFloods) {
         flood.thread.join();
         flood.thread = std::thread([] {});
         close(fd);
+    }
+    {
+        // 3,000 connects from the player's own address, each from a port of
+        // its own (as a forged flood would), about 3,000 a second: a real
+        // join in the middle of it is welcomed within a second.
+        ConnectFlood flood({}, port, 300, 10, 3000);
+        for (int i = 0; i < 5000 && flood.sent.load() < 1000; ++i) usleep(1000);
+        ASSERT_GE(flood.sent.load(), 1000u);
+        EXPECT_LT(flood.sent.load(), 2000u) << "the flood ran ahead of the join";
+        const int64_t ms = enet_join_ms(port);
+        EXPECT_GE(ms, 0);
+        EXPECT_LT(ms, 1000);
+        flood.thread.join();
+        flood.thread = std::thread([] {});
+        EXPECT_EQ(flood.sent.load(), 3000u);
     }
     {
         // A slower flood from sixteen addresses.
@@ -850,6 +875,9 @@ TEST(ServerEndToEnd, FramingFaultsCloseWithTheirCodes) {
     const std::vector<uint8_t> more = ws_client_frame(0, big.data(), big.size(), true);
     frags.insert(frags.end(), more.begin(), more.end());
     EXPECT_EQ(closed_with(frags, true), 1009) << "fragments past 64 KiB";
+    const std::vector<uint8_t> bad_reason = {0x03, 0xE8, 'b', 'y', 0xFF};
+    EXPECT_EQ(closed_with(ws_client_frame(8, bad_reason.data(), bad_reason.size(), true), true), 1007)
+        << "a close reason that is not UTF-8";
     // A hello in two fragments is one message.
     WsClient f;
     ASSERT_TRUE(f.connect("127.0.0.1", http, 3000));

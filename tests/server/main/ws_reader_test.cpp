@@ -132,7 +132,10 @@ TEST(WsReader, FrameCapLeavesTheRestAndPongsAreDropped) {
 TEST(WsReader, CloseReplyCodes) {
     struct Case { std::vector<uint8_t> body; uint16_t reply; };
     for (const Case& c : {Case{{}, 1000}, Case{{0x03}, 1002}, Case{{0x03, 0xE9}, 1001}, Case{{0x03, 0xED}, 1002},
-                          Case{{0x0F, 0xA0, 'x'}, 4000}, Case{{0x03, 0xF7}, 1002}}) {
+                          Case{{0x0F, 0xA0, 'x'}, 4000}, Case{{0x03, 0xF7}, 1002},
+                          // A reason that is not UTF-8 is answered 1007, whatever its code.
+                          Case{{0x03, 0xE8, 'o', 'k'}, 1000}, Case{{0x03, 0xE8, 0xFF}, 1007},
+                          Case{{0x0F, 0xA0, 'a', 0xC3}, 1007}, Case{{0x03, 0xE8, 0xED, 0xA0, 0x80}, 1007}}) {
         EXPECT_EQ(ws_close_reply_code(c.body), c.reply);
     }
 }

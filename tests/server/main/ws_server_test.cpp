@@ -7,7 +7,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "server/main/ws_crypto.h"
@@ -353,6 +356,103 @@ TEST(WsServer, ChurningAddressesTurnOverOnlyTheirOwnRequestSlots) {
         for (int fd : fds) close(fd);
     }
     for (int fd : quiet) close(fd);
+}
+
+// A non-blocking socket from `source` to 127.0.0.1:port with its connect
+// under way; -1 when none could be made.
+int connect_started_from(uint32_t source, uint16_t port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    from.sin_addr.s_addr = htonl(source);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(kIpv4Loopback);
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+        (connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 && errno != EINPROGRESS)) {
+        if (fd >= 0) close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The server's thread is starved: it runs once every 100 ms while sixteen
+// addresses open 1,000 silent sockets a second (each within the
+// per-address cap). Requests from a quiet address that take 50 ms to
+// speak, well within the read time-out, are every one answered: the
+// connections that came meanwhile are all accepted and read when the thread
+// runs, and those pushed out are the churners'.
+TEST(WsServer, ChurnOnAStarvedThreadLeavesEveryLateRequestAnswered) {
+    RefusalTally tally;
+    tally.set_log(nullptr);
+    WsServerOptions o;
+    o.refusals = &tally;
+    Harness h(o);
+    h.ws.set_http_handler([](std::string_view, std::string_view, std::string_view, bool) { return WsHttpResponse{}; });
+    std::atomic<bool> stop{false};
+    std::thread churn([&] {
+        constexpr uint32_t kAddresses = 16;
+        std::vector<std::vector<int>> held(kAddresses);
+        const auto t0 = std::chrono::steady_clock::now();
+        for (uint64_t n = 0; !stop.load(); ++n) {
+            const auto due = t0 + std::chrono::microseconds(n * 1000);  // 1,000 a second
+            std::this_thread::sleep_until(due);
+            const size_t a = n % kAddresses;
+            if (held[a].size() == kWsPerAddressCap) {
+                close(held[a].front());
+                held[a].erase(held[a].begin());
+            }
+            const int fd = connect_started_from(kLoopbackPeer(2 + static_cast<uint32_t>(a)), h.ws.port());
+            if (fd >= 0) held[a].push_back(fd);
+        }
+        for (auto& fds : held) {
+            for (int fd : fds) close(fd);
+        }
+    });
+    struct Probe {
+        int fd = -1;
+        int64_t opened_ms = 0;
+        bool sent = false, answered = false, gone = false;
+        std::string in;
+    };
+    std::vector<Probe> probes;
+    const std::string req = "GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    const int64_t start = testclient::now_ms();
+    int64_t next_poll = start;
+    while (testclient::now_ms() - start < 2500) {
+        const int64_t now = testclient::now_ms();
+        if (now - start < 1500 && probes.size() < static_cast<size_t>((now - start) / 50)) {
+            probes.push_back({connect_started_from(kIpv4Loopback, h.ws.port()), now});
+        }
+        for (Probe& p : probes) {
+            if (p.fd < 0 || p.answered || p.gone) continue;
+            if (!p.sent && now - p.opened_ms >= 50) {
+                p.sent = true;
+                p.gone = ::send(p.fd, req.data(), req.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(req.size());
+            }
+            char buf[512];
+            ssize_t n;
+            while ((n = ::recv(p.fd, buf, sizeof buf, MSG_DONTWAIT)) > 0) p.in.append(buf, static_cast<size_t>(n));
+            if (n == 0) p.gone = true;
+            p.answered = p.in.find("\r\n\r\n") != std::string::npos;
+        }
+        if (now >= next_poll) {
+            h.ws.poll(h.batch);
+            next_poll = now + 100;
+        }
+        usleep(500);
+    }
+    stop.store(true);
+    churn.join();
+    size_t answered = 0;
+    for (const Probe& p : probes) {
+        answered += p.answered && p.in.rfind("HTTP/1.1 200", 0) == 0 ? 1 : 0;
+        if (p.fd >= 0) close(p.fd);
+    }
+    EXPECT_EQ(probes.size(), 29u);
+    EXPECT_EQ(answered, probes.size());
+    EXPECT_GT(tally.count(Refusal::WsPendingEvicted), 300u) << "the request slots were full all along";
 }
 
 // Addresses that opened their sockets long ago and hold them (their

@@ -53,7 +53,15 @@ TEST(RigidDynamics, DroppedPropComesToRestOnAStaticBox) {
     EXPECT_NEAR(p.z, -0.2f, 0.02f);
     EXPECT_LT(tw::length(body_get_linear_velocity(prop)), 0.05f);
     EXPECT_LT(tw::length(body_get_angular_velocity(prop)), 0.05f);
+    // What the slow-step report reads: the two bodies, one of them dynamic,
+    // touching as one pair on the box's face (four corners at rest).
+    const WorldStepFigures f = world_step_figures(w);
+    EXPECT_EQ(f.bodies, 2);
+    EXPECT_EQ(f.dynamic_bodies, 1);
+    EXPECT_EQ(f.contact_pairs, 1);
+    EXPECT_EQ(f.contact_points, 4);
     destroy_world(w);
+    EXPECT_EQ(world_step_figures(w).bodies, 0);
 }
 
 TEST(RigidDynamics, PairsFollowTheCategoryFilter) {
