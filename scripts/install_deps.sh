@@ -15,10 +15,11 @@ set -euo pipefail
 # run on Mesa's software renderer under a virtual X server (xvfb, xauth,
 # libgl1-mesa-dri). Both programs' HTTP(S): libcurl4-openssl-dev (libcurl over
 # OpenSSL). VR: the OpenXR loader (libopenxr-loader1; libopenxr-dev), opened
-# at run time; libx11-dev for the GLX handles its session binds to.
+# at run time; libx11-dev for the GLX handles its session binds to. The
+# client's updater unpacks zip archives with unzip.
 packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev libbullet-dev libenet-dev rapidjson-dev
           python3 libsdl2-dev libepoxy-dev libimgui-dev fonts-karla xvfb xauth libgl1-mesa-dri
-          libcurl4-openssl-dev libopenxr-loader1 libopenxr-dev libx11-dev lld clang libclang-rt-14-dev)
+          libcurl4-openssl-dev libopenxr-loader1 libopenxr-dev libx11-dev lld clang libclang-rt-14-dev unzip)
 optional=(ccache)
 
 missing=()

@@ -122,7 +122,7 @@ struct SfxEngine {
     // The microphone (client/platform/audio_capture.h).
     audio::VoiceCapture voice;
     void set_voice_capture_active(bool on) { voice.set_active(on); }
-    bool drain_captured_pcm_8khz(std::vector<float>& out, size_t max) { return voice.drain_pcm(out, max); }
+    size_t drain_captured_pcm_8khz(std::vector<float>& out, size_t max) { return voice.drain_pcm(out, max); }
     bool pop_captured_voice_frame(std::vector<uint8_t>& out) { return voice.pop_frame(out); }
 
     // The recording devices. The list is taken again at every refresh; the

@@ -18,6 +18,7 @@
 #include "client/platform/platform_glue.h"
 #include "client/session/net_telemetry_json.h"
 #include "client/session/session_report.h"
+#include "shared/base/build_stamp.h"
 #include "client/windows/account_altar.h"
 #include "client/world/cave_build.h"
 
@@ -37,7 +38,6 @@ constexpr int kRenderFurtherCapacity = 32768;
 constexpr std::chrono::milliseconds kLocalServerGrace{2000};
 constexpr std::chrono::milliseconds kLocalServerPoll{20};
 const ImVec4 kFeedError{0.95f, 0.35f, 0.3f, 1.0f};
-constexpr const char* kClientVersion = "0.2.0-dev";
 constexpr const char* kSkipStartBakesEnv = "TW_SKIP_START_BAKES";
 // Test runs: "1" has every effect voice start reported with its frame in the sound stream.
 constexpr const char* kAudioVoiceReportEnv = "TW_AUDIO_VOICE_REPORT";
@@ -145,7 +145,8 @@ void configure_updater(ClientApp& a) {
     cfg.product_name = "TarnWick";
     cfg.component = "tarnwick_client";
     cfg.companion_executables = {"tarnwick_server"};
-    cfg.current_version = kClientVersion;
+    cfg.current_version = build_version_text();
+    cfg.current_sha = build_commit_sha();
     cfg.base_url = base;
     cfg.manifest_path = "/downloads/version.json";
     cfg.relaunch_args = a.args;

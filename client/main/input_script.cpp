@@ -715,11 +715,13 @@ void report_pocket_state(const ClientApp& a, const std::string& after) {
 void report_support_state(const ClientApp& a, const std::string& after) {
     const support::SupportUiState& d = a.support_ui;
     std::printf("[support-script] after=%s open=%d submitting=%d shown=%d error=%d rows=%zu unread=%u timeline=%zu "
-                "shot=%ux%u chat=%d desc=%zu case=\"%s\" status=\"%s\"\n",
+                "shot=%ux%u chat=%d recording=%d voice_s=%.2f voice_wav=%zu preview=%d desc=%zu case=\"%s\" "
+                "status=\"%s\"\n",
                 after.c_str(), a.support_modal_open ? 1 : 0, d.submitting ? 1 : 0, d.show_submitted ? 1 : 0,
                 d.status_is_error ? 1 : 0, d.rows.size(), d.unread_count, d.detail.timeline.size(), d.screenshot_width,
-                d.screenshot_height, a.chat_focused ? 1 : 0, d.description_text().size(), d.last_case_number.c_str(),
-                d.status_text.c_str());
+                d.screenshot_height, a.chat_focused ? 1 : 0, d.recording ? 1 : 0, static_cast<double>(d.voice_seconds),
+                d.voice_wav.size(), g_app.sfx.is_voice_preview_playing() ? 1 : 0, d.description_text().size(),
+                d.last_case_number.c_str(), d.status_text.c_str());
 }
 
 // Once the sea registrar has answered: its window, the wallet, the own

@@ -8,6 +8,10 @@
 
 struct ImDrawList;
 
+namespace tw::support {
+struct SupportDiagnosticSnapshot;
+}
+
 namespace tw {
 
 struct QaHooks {
@@ -21,6 +25,9 @@ struct QaHooks {
     void (*toggle_inspector)() = nullptr;             // the inspector key
     float (*draw_overlays)(ImDrawList* list, float width) = nullptr;  // the QA HUD and banner; the y below them
     void (*draw_tuner)(float width, float height) = nullptr;  // the developer tuner while it is open
+    // The support desk's snapshot, as it opens: the ground probe's position
+    // and delta, and the audit, render-diagnostics and dual-network JSON.
+    void (*fill_support_diagnostics)(support::SupportDiagnosticSnapshot& d) = nullptr;
     void (*draw_inspector)() = nullptr;               // the QA inspector window, its own row
 };
 

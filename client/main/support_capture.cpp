@@ -3,16 +3,16 @@
 #include "client/main/client_app.h"
 #include "client/main/feed.h"
 #include "client/main/input_routing.h"
+#include "client/main/qa_telemetry_text.h"
 #include "client/platform/gfx.h"
 #include "client/platform/png_encode.h"
+#include "shared/base/build_stamp.h"
 #include "shared/base/math.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 namespace tw {
 
@@ -22,37 +22,23 @@ constexpr float kRadToDeg = 57.29578f;
 
 }  // namespace
 
-std::string utc_iso8601(int64_t unix_s) {
-    const std::time_t t = static_cast<std::time_t>(unix_s);
-    std::tm tm{};
-    if (gmtime_r(&t, &tm) == nullptr) return "1970-01-01T00:00:00Z";
-    char b[32];
-    std::strftime(b, sizeof b, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    return b;
-}
-
-std::string session_timecode(double seconds) {
-    const long long s = std::isfinite(seconds) && seconds > 0.0 ? static_cast<long long>(seconds) : 0;
-    char b[32];
-    std::snprintf(b, sizeof b, "%02lld:%02lld:%02lld", s / 3600, (s / 60) % 60, s % 60);
-    return b;
-}
-
-float yaw_degrees_0_360(float yaw_rad) {
-    if (!std::isfinite(yaw_rad)) return 0.0f;
-    float d = std::fmod(yaw_rad * kRadToDeg, 360.0f);
-    if (d < 0.0f) d += 360.0f;
-    return d >= 360.0f ? 0.0f : d;
+const char* support_platform_name() {
+#if defined(__APPLE__)
+    return "macOS-Metal";
+#elif defined(__linux__)
+    return "Linux-OpenGL";
+#else
+    return "Unknown-OpenGL";
+#endif
 }
 
 support::SupportDiagnosticSnapshot capture_support_diagnostics(const ClientApp& a) {
     const ClientSession& s = a.session;
     support::SupportDiagnosticSnapshot d;
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    d.captured_at = utc_iso8601(std::chrono::duration_cast<std::chrono::seconds>(now).count());
-    d.session_timecode = session_timecode(a.client_clock);
-    d.platform = kSupportPlatform;
-    d.version = kSupportClientVersion;
+    d.captured_at = qa_hud::current_utc_iso8601();
+    d.session_timecode = qa_hud::format_session_timecode(a.client_clock);
+    d.platform = support_platform_name();
+    d.version = build_version_text();
     d.world_id = a.world_id;
     d.region_id = s.welcomed ? s.region_id : 0;
     d.arena = a.pocket_mode ? ArenaId::PersonalCrypt : session_current_arena(s);
@@ -79,11 +65,15 @@ support::SupportDiagnosticSnapshot capture_support_diagnostics(const ClientApp& 
         }
     }
     d.pos = d.player.pos;
-    d.yaw_deg = yaw_degrees_0_360(s.pred.aim_yaw);
+    d.yaw_deg = qa_hud::yaw_degrees_wrapped(s.pred.aim_yaw);
     d.pitch_deg = std::isfinite(s.pred.aim_pitch) ? s.pred.aim_pitch * kRadToDeg : 0.0f;
     float rtt = 0, var = 0, loss = 0;
     peer_figures(s, rtt, var, loss);
     d.network = s.telemetry.snapshot(session_transport(s), rtt, var, loss);
+    // The QA layer's part: the ground probe's position and delta, the
+    // geometry audit, the render diagnostics and the client-against-server
+    // network object.
+    if (a.qa_hooks.fill_support_diagnostics) a.qa_hooks.fill_support_diagnostics(d);
     // The feed keeps its newest line first; the report lists the oldest first.
     const size_t n = std::min(a.feed.size(), kSupportRecentEvents);
     for (size_t i = n; i-- > 0;) d.recent_events.push_back(a.feed[i].text);

@@ -12,22 +12,22 @@ namespace tw {
 
 struct ClientApp;
 
-inline constexpr const char* kSupportPlatform = "macOS-Metal";
-inline constexpr const char* kSupportClientVersion = "0.2.0";
 inline constexpr double kSupportMinFrameS = 0.0005;
 inline constexpr size_t kSupportRecentEvents = 20;
 
-// "YYYY-MM-DDTHH:MM:SSZ" of a Unix time; "HH:MM:SS" of a session clock.
-std::string utc_iso8601(int64_t unix_s);
-std::string session_timecode(double seconds);
-// Yaw in degrees within [0, 360).
-float yaw_degrees_0_360(float yaw_rad);
+// The platform and graphics backend this client was built for, as a report
+// names them ("Linux-OpenGL" here, "macOS-Metal" on the Metal build).
+const char* support_platform_name();
 
 // The desk's screenshot fits this box; failed read-backs before the desk
 // opens without one.
 inline constexpr int kSupportShotMaxWidth = 640, kSupportShotMaxHeight = 360;
 inline constexpr int32_t kSupportShotRetries = 3;
 
+// The moment's snapshot: the session, the view, the frame, the player and
+// the network, with the build's own platform name and version; the QA
+// layer (when the program has one) adds the ground probe and the audit,
+// render and dual-network JSON texts.
 support::SupportDiagnosticSnapshot capture_support_diagnostics(const ClientApp& a);
 
 // The frame's step for a desk that asked to open, after the interface is

@@ -247,11 +247,14 @@ void sm_draw_voice_row(SupportUiState& s, const SupportCaller& c, SfxEngine* sfx
         ImGui::TextDisabled("Speak or type below");
         return;
     }
-    // The sound engine has no playback device yet, so the clip has no Play
-    // button; it can be cleared.
     ImGui::TextColored(kSmClipText, "Voice clip (%.1fs)", static_cast<double>(s.voice_seconds));
+    if (sfx != nullptr && !s.voice_samples.empty()) {
+        ImGui::SameLine();
+        if (ImGui::SmallButton(support_preview_button_label(sfx->is_voice_preview_playing())))
+            toggle_support_voice_preview(s, *sfx);
+    }
     ImGui::SameLine();
-    if (ImGui::SmallButton("Clear###clr_voice")) clear_support_voice_note(s);
+    if (ImGui::SmallButton("Clear###clr_voice")) clear_support_voice_note(s, sfx);
 }
 
 void sm_draw_mic_row(SupportUiState& s, SfxEngine* sfx) {
@@ -307,7 +310,7 @@ void sm_draw_compose_page(SupportUiState& s, const SupportCaller& c, SfxEngine* 
     if (sm_coloured_button(s.submitting ? "Sending...###support_send_btn" : "Send###support_send_btn",
                            ImVec2(-1.0f, kSmSendHeight), kSmRed, kSmRedHover) &&
         !s.submitting) {
-        trigger_support_submit(s, c);
+        send_support_report(s, c, sfx);
     }
 }
 
@@ -430,7 +433,22 @@ void view_submitted_ticket(SupportUiState& s, const SupportCaller& c, double now
     trigger_support_list_refresh(s, c, now);
 }
 
+const char* support_preview_button_label(bool playing) {
+    return playing ? "Stop###play_voice_clip" : "Play###play_voice_clip";
+}
+
+void toggle_support_voice_preview(const SupportUiState& s, SfxEngine& sfx) {
+    if (sfx.is_voice_preview_playing()) sfx.stop_voice_preview();
+    else sfx.play_voice_preview_8khz(s.voice_samples.data(), s.voice_samples.size());
+}
+
+void send_support_report(SupportUiState& s, const SupportCaller& c, SfxEngine* sfx) {
+    if (sfx != nullptr) sfx->stop_voice_preview();
+    trigger_support_submit(s, c);
+}
+
 void start_support_voice_note(SupportUiState& s, SfxEngine* sfx) {
+    if (sfx != nullptr) sfx->stop_voice_preview();
     if (sfx != nullptr && s.capture_devices.empty()) s.capture_devices = sfx->refresh_capture_devices();
     s.voice_samples.clear();
     s.voice_wav.clear();
@@ -446,13 +464,15 @@ void stop_support_voice_note(SupportUiState& s, const SupportCaller& c) {
     trigger_support_transcribe(s, c);
 }
 
-void clear_support_voice_note(SupportUiState& s) {
+void clear_support_voice_note(SupportUiState& s, SfxEngine* sfx) {
+    if (sfx != nullptr) sfx->stop_voice_preview();
     s.voice_samples.clear();
     s.voice_wav.clear();
     s.voice_seconds = 0.0f;
 }
 
-void close_support_window(SupportUiState& s, bool& open) {
+void close_support_window(SupportUiState& s, bool& open, SfxEngine* sfx) {
+    if (sfx != nullptr) sfx->stop_voice_preview();
     if (s.recording) finalize_voice_recording(s);
     open = false;
 }
@@ -476,7 +496,7 @@ void draw_support_modal(float display_width, float display_height, SupportUiStat
     ImGui::End();
     ImGui::PopStyleVar(2);
     ImGui::PopStyleColor(2);
-    if (!keep_open && open) close_support_window(s, open);
+    if (!keep_open && open) close_support_window(s, open, sfx);
 }
 
 void draw_support_ant_icon(ImDrawList* dl, ImVec2 centre, float size, ImU32 body, ImU32 leg) {

@@ -82,16 +82,24 @@ void select_support_tab(SupportUiState& s, const SupportCaller& c, int32_t tab, 
 void refresh_support_requests(SupportUiState& s, const SupportCaller& c, double now);
 // "View Ticket" on the confirmation page.
 void view_submitted_ticket(SupportUiState& s, const SupportCaller& c, double now);
-// "Tap to Talk" / "Re-record Voice": a fresh note records; the microphones
-// are listed first when none are known yet (nothing without an engine).
+// The recorded clip's button: "Stop" while its preview plays, else "Play".
+const char* support_preview_button_label(bool playing);
+// That button: stops the preview that plays, else plays the recorded samples.
+void toggle_support_voice_preview(const SupportUiState& s, SfxEngine& sfx);
+// "Send": the preview stops and the report goes.
+void send_support_report(SupportUiState& s, const SupportCaller& c, SfxEngine* sfx);
+// "Tap to Talk" / "Re-record Voice": the preview stops and a fresh note
+// records; the microphones are listed first when none are known yet
+// (nothing of the engine's without one).
 void start_support_voice_note(SupportUiState& s, SfxEngine* sfx);
 // "Stop Talking": the note becomes its WAV and goes for transcription.
 void stop_support_voice_note(SupportUiState& s, const SupportCaller& c);
-// "Clear" beside a recorded clip.
-void clear_support_voice_note(SupportUiState& s);
-// Closing through the window (its close button or Keep Playing): a note
-// still recording is kept as its WAV but not transcribed; `open` clears.
-void close_support_window(SupportUiState& s, bool& open);
+// "Clear" beside a recorded clip: the preview stops, the clip goes.
+void clear_support_voice_note(SupportUiState& s, SfxEngine* sfx);
+// Closing through the window (its close button or Keep Playing): the
+// preview stops, a note still recording is kept as its WAV but not
+// transcribed; `open` clears.
+void close_support_window(SupportUiState& s, bool& open, SfxEngine* sfx);
 
 // Draws the window for one frame while `open` is set; closing through the
 // window clears `open`. `sfx` may be null: no device list or device name.

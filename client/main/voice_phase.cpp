@@ -20,7 +20,7 @@ void record_note(ClientApp& a, double dt) {
     a.sfx.set_voice_capture_active(true);
     desk.voice_level *= std::exp(-kVoiceMeterDecayPerS * static_cast<float>(dt));
     std::vector<float> got;
-    if (!a.sfx.drain_captured_pcm_8khz(got, kVoiceNoteDrainMax)) return;
+    if (a.sfx.drain_captured_pcm_8khz(got, kVoiceNoteDrainMax) == 0) return;
     desk.voice_level = std::max(desk.voice_level, voice_note_meter_value(got.data(), got.size()));
     const size_t room = kVoiceNoteMaxSamples - std::min(desk.voice_samples.size(), kVoiceNoteMaxSamples);
     desk.voice_samples.insert(desk.voice_samples.end(), got.begin(),

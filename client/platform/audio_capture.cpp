@@ -168,13 +168,15 @@ void VoiceCapture::pull() {
     }
 }
 
-bool VoiceCapture::drain_pcm(std::vector<float>& out, size_t max) {
+size_t VoiceCapture::drain_pcm(std::vector<float>& out, size_t max) {
+    out.clear();
+    if (max == 0) return 0;
     pull();
     const size_t n = std::min(max, ring_.size());
-    if (n == 0) return false;
-    for (size_t i = 0; i < n; ++i) out.push_back(std::clamp(ring_[i], -1.0f, 1.0f));
+    out.resize(n);
+    for (size_t i = 0; i < n; ++i) out[i] = std::clamp(ring_[i], -1.0f, 1.0f);
     ring_.erase(ring_.begin(), ring_.begin() + static_cast<std::ptrdiff_t>(n));
-    return true;
+    return n;
 }
 
 bool VoiceCapture::pop_frame(std::vector<uint8_t>& out) {

@@ -69,9 +69,9 @@ public:
     bool active() const { return active_; }
     bool refused() const { return refused_; }
     const std::string& refusal() const { return refusal_; }
-    // Moves up to `max` raw samples, each within -1..1, into `out`
-    // (appended); false when none.
-    bool drain_pcm(std::vector<float>& out, size_t max);
+    // `out` becomes the next samples waiting, at most `max`, each within
+    // -1..1; their count (0 for a `max` of 0, which leaves the ring alone).
+    size_t drain_pcm(std::vector<float>& out, size_t max);
     // With at least 160 samples waiting, takes up to 240 of them; unless
     // they are near silence, `out` becomes their mu-law bytes and the answer
     // is true. False when too few wait or the frame was silent (its samples

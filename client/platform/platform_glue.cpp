@@ -49,7 +49,10 @@ bool tw_platform_poll_gyro_rad_s(float* x, float* y, float* z) {
 
 bool tw_gfx_drain_or_check_gl_error() { return tw::gfx::drain_errors(); }
 
-void tw_set_presentation_fps(int32_t fps) { tw::app::set_swap_interval(tw::glue::presentation_swap_interval(fps)); }
+void tw_set_presentation_fps(int32_t fps) {
+    tw::glue::g_presentation_fps = fps;
+    tw::app::set_swap_interval(tw::glue::presentation_swap_interval(fps));
+}
 
 const char* tw_gfx_get_renderer_name() {
     g_renderer_name = tw::gfx::renderer_name();

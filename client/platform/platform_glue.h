@@ -21,6 +21,9 @@ constexpr int presentation_swap_interval(int32_t fps) {
 inline constexpr const char* kUnnamedRenderer = "OpenGL";
 inline constexpr const char* kUnnamedVendor = "unknown";
 
+// The last target given to tw_set_presentation_fps (0 before any).
+inline int32_t g_presentation_fps = 0;
+
 }  // namespace tw::glue
 
 extern "C" {

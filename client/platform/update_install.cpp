@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -40,7 +41,7 @@ constexpr size_t kNameOffset = 0, kNameBytes = 100;
 constexpr size_t kSizeOffset = 124, kSizeBytes = 12;
 constexpr size_t kTypeOffset = 156;
 constexpr size_t kMagicOffset = 257;
-constexpr char kTypeFile = '0', kTypeFileOld = '\0', kTypeHardLink = '1', kTypeSymlink = '2', kTypeFolder = '5';
+constexpr char kTypeFile = '0', kTypeFileOld = '\0', kTypeFolder = '5';
 
 uint64_t ustar_size(const char* field) {
     uint64_t v = 0;
@@ -96,6 +97,141 @@ bool write_member(std::ifstream& in, const fs::path& target, uint64_t size) {
         size -= static_cast<uint64_t>(want);
     }
     return ::close(fd) == 0 && ok;
+}
+
+// --- The zip listing ---------------------------------------------------------
+
+constexpr uint32_t kZipEndSignature = 0x06054b50, kZipEntrySignature = 0x02014b50;
+constexpr size_t kZipEndBytes = 22, kZipMaxComment = 65535, kZipEntryBytes = 46;
+constexpr size_t kZipEndEntries = 10, kZipEndDirSize = 12, kZipEndDirOffset = 16, kZipEndCommentLen = 20;
+constexpr size_t kZipMadeBy = 4, kZipUnpackedSize = 24, kZipNameLen = 28, kZipExtraLen = 30, kZipCommentLen = 32;
+constexpr size_t kZipExternal = 38;
+constexpr uint8_t kZipHostUnix = 3;
+constexpr uint32_t kZipModeShift = 16, kZipTypeMask = 0170000, kZipTypeLink = 0120000;
+constexpr uint32_t kZip64Marker = 0xffffffffu;
+
+uint32_t le16(const char* p) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(p[0])) |
+           (static_cast<uint32_t>(static_cast<unsigned char>(p[1])) << 8);
+}
+uint32_t le32(const char* p) { return le16(p) | (le16(p + 2) << 16); }
+
+bool read_at(std::ifstream& in, uint64_t at, size_t n, std::string& out) {
+    out.resize(n);
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(at));
+    in.read(out.data(), static_cast<std::streamsize>(n));
+    return in.gcount() == static_cast<std::streamsize>(n);
+}
+
+// Escapes a member name for the extractor's name patterns: "*", "?" and "["
+// match only themselves.
+std::string zip_literal_pattern(const std::string& name) {
+    std::string out;
+    for (const char c : name) {
+        if (c == '*' || c == '?' || c == '[') {
+            out += '[';
+            out += c;
+            out += ']';
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+ZipListing list_zip_members(const fs::path& archive_path) {
+    ZipListing z;
+    std::ifstream in(archive_path, std::ios::binary | std::ios::ate);
+    if (!in) return z;
+    const auto length = static_cast<uint64_t>(std::max<std::streamoff>(in.tellg(), 0));
+    if (length < kZipEndBytes) return z;
+    // The end record: the last one within the longest comment of the end.
+    const uint64_t tail_len = std::min<uint64_t>(length, kZipEndBytes + kZipMaxComment);
+    std::string tail;
+    if (!read_at(in, length - tail_len, static_cast<size_t>(tail_len), tail)) return z;
+    size_t end_at = std::string::npos;
+    for (size_t i = tail.size() - kZipEndBytes + 1; i-- > 0;) {
+        if (le32(tail.data() + i) == kZipEndSignature) {
+            end_at = i;
+            break;
+        }
+    }
+    if (end_at == std::string::npos) return z;
+    z.is_zip = true;
+    const char* e = tail.data() + end_at;
+    const uint32_t entries = le16(e + kZipEndEntries), dir_size = le32(e + kZipEndDirSize);
+    const uint32_t dir_at = le32(e + kZipEndDirOffset);
+    if (dir_size == kZip64Marker || dir_at == kZip64Marker || uint64_t{dir_at} + dir_size > length) return z;
+    std::string dir;
+    if (!read_at(in, dir_at, dir_size, dir)) return z;
+    size_t at = 0;
+    for (uint32_t n = 0; n < entries; ++n) {
+        if (at + kZipEntryBytes > dir.size() || le32(dir.data() + at) != kZipEntrySignature) return z;
+        const char* h = dir.data() + at;
+        const size_t name_len = le16(h + kZipNameLen);
+        const size_t next = at + kZipEntryBytes + name_len + le16(h + kZipExtraLen) + le16(h + kZipCommentLen);
+        if (next > dir.size()) return z;
+        ZipMember m;
+        m.name.assign(h + kZipEntryBytes, name_len);
+        m.unpacked_bytes = le32(h + kZipUnpackedSize);
+        if (m.unpacked_bytes == kZip64Marker) return z;
+        const bool unix_host = (le16(h + kZipMadeBy) >> 8) == kZipHostUnix;
+        m.link = unix_host && ((le32(h + kZipExternal) >> kZipModeShift) & kZipTypeMask) == kZipTypeLink;
+        z.members.push_back(std::move(m));
+        at = next;
+    }
+    z.complete = true;
+    return z;
+}
+
+namespace {
+
+// Unpacks a zip with the system's unzip: every name checked first (one that
+// would leave the destination refuses the archive), links left out, the
+// declared sizes within the cap; any link the tool made anyway is removed
+// before anything is looked for.
+bool extract_zip(const fs::path& archive, const fs::path& destination, std::string& error) {
+    const ZipListing z = list_zip_members(archive);
+    if (!z.is_zip || !z.complete) return error = kInstallExtractorFailed, false;
+    uint64_t total = 0;
+    std::vector<std::string> args = {"unzip", "-q", "-o", archive.string()};
+    std::vector<std::string> skipped;
+    for (const ZipMember& m : z.members) {
+        if (is_unsafe_member_name(m.name)) return error = kInstallUnsafeEntry, false;
+        total += m.unpacked_bytes;
+        if (m.link) skipped.push_back(zip_literal_pattern(m.name));
+    }
+    if (total > kMaxUnpackedBytes) return error = kInstallExtractorFailed, false;
+    if (!skipped.empty()) {
+        args.emplace_back("-x");
+        args.insert(args.end(), skipped.begin(), skipped.end());
+    }
+    args.insert(args.end(), {"-d", destination.string()});
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0) return error = kInstallForkFailed, false;
+    if (pid == 0) {
+        const int null_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (null_fd >= 0) ::dup2(null_fd, STDIN_FILENO);
+        ::execvp("unzip", argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return error = kInstallExtractorFailed, false;
+    std::error_code ec;
+    std::vector<fs::path> links;
+    for (fs::recursive_directory_iterator it(destination, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->is_symlink(ec)) links.push_back(it->path());
+    }
+    for (const fs::path& l : links) fs::remove(l, ec);
+    return true;
 }
 
 // --- External tools ----------------------------------------------------------
@@ -251,9 +387,9 @@ UstarOutcome try_extract_uncompressed_ustar(const fs::path& archive_path, const 
         const std::string name(h.data() + kNameOffset, strnlen(h.data() + kNameOffset, kNameBytes));
         const uint64_t size = ustar_size(h.data() + kSizeOffset);
         if (is_unsafe_member_name(name)) return UstarOutcome::Refused;
-        // 6. By type. A link could point anywhere: refused.
+        // 6. By type. A link could point anywhere: it is skipped with the
+        // other types, never made.
         const char type = h[kTypeOffset];
-        if (type == kTypeHardLink || type == kTypeSymlink) return UstarOutcome::Refused;
         if (type == kTypeFile || type == kTypeFileOld) {
             if (!write_member(in, destination / name, size)) return UstarOutcome::Failed;
             wrote = true;
@@ -274,9 +410,8 @@ UstarOutcome try_extract_uncompressed_ustar(const fs::path& archive_path, const 
 bool run_archive_extractor(const fs::path& archive_path, const fs::path& destination, std::string& error) {
     const UstarOutcome direct = try_extract_uncompressed_ustar(archive_path, destination);
     if (direct != UstarOutcome::NotUstar) return extracted(direct, error);
+    if (ends_with(archive_path.string(), ".zip")) return extract_zip(archive_path, destination, error);
     if (!ends_with(archive_path.string(), ".tar.gz") && !ends_with(archive_path.string(), ".tgz")) {
-        // The archive tools would unpack links and absolute names; only
-        // forms our own reader checks are installed on this platform.
         error = kInstallExtractorFailed;
         return false;
     }

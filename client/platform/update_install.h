@@ -1,7 +1,8 @@
 // Installing a downloaded update: the archive's length and SHA-256 are
 // checked against the manifest before anything is written; it is staged in a
 // private folder beside the installed program and unpacked there only (no
-// absolute name, no ".." component, no link of any kind); the new program is
+// absolute name, no ".." component; a link of any kind is skipped, never
+// made); the new program is
 // swapped in by rename over the old one, the old one kept as ".old" until the
 // swap has held; the staging folder is removed on every way out. Also the
 // small file helpers the updater uses when it is configured.
@@ -62,13 +63,29 @@ enum class UstarOutcome : uint8_t {
     Extracted,  // at least one regular file written whole
     Empty,      // a ustar archive without a regular file
     NotUstar,   // no "ustar" magic: another form, for the external tool
-    Refused,    // an unsafe name or a link entry: nothing more is read, and no other tool runs
+    Refused,    // an unsafe name: nothing more is read, and no other tool runs
     Failed,     // unreadable, an output that could not be written, data cut short
 };
 UstarOutcome try_extract_uncompressed_ustar(const fs::path& archive_path, const fs::path& destination);
 // The ustar reader first; a ".tar.gz" is decompressed by gzip (bounded) and
-// then read by the same reader. Other forms are refused on this platform.
+// then read by the same reader; a ".zip" is listed by us and unpacked by the
+// system's unzip (a Debian package the install script brings). Other forms
+// are refused.
 bool run_archive_extractor(const fs::path& archive_path, const fs::path& destination, std::string& error);
+// A zip archive's central directory: each member's name, declared size and
+// whether it is a symbolic link. `is_zip` when an end record was found,
+// `complete` when every entry was read (no Zip64, nothing cut short).
+struct ZipMember {
+    std::string name;
+    uint64_t unpacked_bytes = 0;
+    bool link = false;
+};
+struct ZipListing {
+    bool is_zip = false, complete = false;
+    std::vector<ZipMember> members;
+};
+ZipListing list_zip_members(const fs::path& archive_path);
+
 // A member name the reader refuses: empty, absolute, with a ":" or a ".."
 // component (either separator).
 bool is_unsafe_member_name(std::string_view name);

@@ -290,10 +290,9 @@ RpcOutcome call_tool(ClientApp& a, const std::string& id, const std::string& nam
     } else if (tool_is(name, "tw_agent_get_repro_bundle", "tw_qa_get_repro_bundle")) {
         o.body = make_rpc_tool_result(id, qa_build_repro_bundle_json(a, args), false);
     } else if (tool_is(name, "tw_agent_capture_screenshot", "tw_qa_capture_screenshot")) {
-        std::string path = kDefaultScreenshotName;
-        if (!extract_json_string(args, "path", path)) path = kDefaultScreenshotName;
-        std::filesystem::path target;
-        if (resolve_screenshot_target(screenshots_folder(input::tarnwick_user_dir()), path, target)) {
+        std::string path = kDefaultScreenshotPath;
+        if (!extract_json_string(args, "path", path)) path = kDefaultScreenshotPath;
+        if (is_safe_screenshot_path(path)) {
             o.capture = true;
             o.capture_path = path;
         } else {
@@ -499,10 +498,10 @@ void install_qa_hooks(ClientApp& a) {
     a.qa_hooks.toggle_inspector = [] { toggle_qa_inspector_overlay(g_app); };
     a.qa_hooks.draw_overlays = [](ImDrawList* list, float width) { return draw_qa_overlays(g_app, list, width); };
     a.qa_hooks.draw_tuner = [](float width, float height) { qa::draw_tuner_for_app(g_app, width, height); };
+    a.qa_hooks.fill_support_diagnostics = [](support::SupportDiagnosticSnapshot& d) { fill_qa_support_diagnostics(g_app, d); };
     a.qa_hooks.draw_inspector = [] { draw_qa_inspector_window_for_app(g_app); };
     a.qa_hooks.frame_rendered = [](int width, int height) {
-        qa::run_capture_step(qa::qa_endpoint(), screenshots_folder(input::tarnwick_user_dir()), width, height,
-                             gfx::read_pixels_rgba8);
+        qa::run_capture_step(qa::qa_endpoint(), width, height, gfx::read_pixels_rgba8);
     };
 }
 

@@ -105,6 +105,12 @@ struct Obj {
     std::string done() const { return s.empty() ? "{}" : s + "}"; }
 };
 
+// The blazing skull's byte in seconds: 127 is the full 180 s.
+double blazing_skull_seconds(uint8_t b) {
+    constexpr double kSkullByteFull = 127.0, kSkullFullS = 180.0;
+    return b == 0 ? 0.0 : std::min(static_cast<double>(b), kSkullByteFull) / kSkullByteFull * kSkullFullS;
+}
+
 // Step 1: the own warrior.
 std::string self_json(const ClientApp& a, const CombatantState& me, const Vec3& world, float floor_y,
                       const RenderedFloorSample& drawn) {
@@ -118,12 +124,13 @@ std::string self_json(const ClientApp& a, const CombatantState& me, const Vec3& 
     const uint8_t phase = static_cast<uint8_t>(me.phase);
     o.i("phase", phase).t("phase_name", qa_phase_name(phase)).num("phase_timer", me.phase_timer, 3);
     o.i("boss_phase", me.boss_phase).num("hp", me.hp, 1).u("missing_bones", me.missing_bones);
-    // The grapple, rope, ranged and blazing-skull figures are not carried by
-    // this client's combatant record; they read as 0.
-    o.i("grapple_whirl_u8", 0).u("attached_rope_id", 0).u("tethered_rope_id", 0);
-    o.i("main_weapon", main_weapon_of(me)).i("ranged_ammo_kind", 0).i("ranged_quiver_count", 0);
-    o.i("ranged_spare_bundles", 0).i("ranged_state_flags", 0).i("sling_plane", 0).i("stuck_arrow_count", 0);
-    o.num("blazing_skull_s", 0.0, 1);
+    o.i("grapple_whirl_u8", me.grapple_whirl_u8).u("attached_rope_id", me.attached_rope_id);
+    o.u("tethered_rope_id", me.tethered_rope_id);
+    o.i("main_weapon", main_weapon_of(me)).i("ranged_ammo_kind", me.ranged_ammo_kind);
+    o.i("ranged_quiver_count", me.ranged_quiver_count).i("ranged_spare_bundles", me.ranged_spare_bundles);
+    o.i("ranged_state_flags", me.ranged_state_flags).i("sling_plane", me.sling_plane);
+    o.i("stuck_arrow_count", me.stuck_arrow_count);
+    o.num("blazing_skull_s", blazing_skull_seconds(me.blazing_skull_s), 1);
     return o.done();
 }
 
@@ -184,8 +191,11 @@ std::string ui_json(const ClientApp& a, const CombatantState& me) {
     o.u("keybind_conflicts", a.keymap.find_binding_conflicts().size());
     o.i("viewport_w", app::width()).i("viewport_h", app::height());
     o.b("vr_stereo", a.vr_stereo_preview || a.openxr_requested);
-    // No OpenXR runtime runs in this client: no frames, no rate.
-    o.u("xr_frames", 0).num("xr_hz", 0.0, 1).b("vr_decap_stabilized", false);
+    // The OpenXR host's frames ended so far and its display rate (the
+    // in-process mock runtime's when it stands in); no severed-head camera
+    // replaces this client's VR view.
+    o.u("xr_frames", a.openxr_host.frames_submitted()).num("xr_hz", a.openxr_host.refresh_hz(), 1);
+    o.b("vr_decap_stabilized", false);
     return o.done();
 }
 

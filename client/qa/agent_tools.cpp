@@ -1,5 +1,7 @@
 #include "client/qa/agent_tools.h"
 
+#include "client/platform/platform_glue.h"
+
 #include "client/qa/agent_state.h"
 #include "client/qa/agent_gm_actions.h"
 #include "client/qa/playtest_markers.h"
@@ -222,6 +224,9 @@ void act_switches(ClientApp& a, std::string_view args, bool sandbox, int& steps)
     if (extract_json_number(args, "target_fps", n)) {
         const int fps = to_int(n, 0, kAgentFpsMax);
         a.target_fps = fps < kAgentFpsMin + 1 ? kAgentFpsMin : fps;
+        // The window's presentation follows the target (every second vertical
+        // blank at 30 or less).
+        tw_set_presentation_fps(a.target_fps);
     }
     if (extract_json_number(args, "step_frames", n)) steps = to_int(n, 0, kAgentStepFramesMax);
 }

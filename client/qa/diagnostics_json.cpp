@@ -18,88 +18,11 @@ std::string fmt_v3(const Vec3& v) { return "[" + fixed(v.x, 3) + "," + fixed(v.y
 
 namespace {
 
-// One JSON object written key by key.
-struct JsonObject {
-    std::string s = "{";
-    void key(const char* k) {
-        if (s.size() > 1) s += ',';
-        s += '"';
-        s += k;
-        s += "\":";
-    }
-    void num(const char* k, double v, int decimals) {
-        key(k);
-        s += tw::qa::fixed(v, decimals);
-    }
-    void u(const char* k, uint64_t v) {
-        key(k);
-        s += std::to_string(v);
-    }
-    void i(const char* k, int64_t v) {
-        key(k);
-        s += std::to_string(v);
-    }
-    void b(const char* k, bool v) {
-        key(k);
-        s += v ? "true" : "false";
-    }
-    void name(const char* k, const char* v) {
-        key(k);
-        s += '"';
-        s += v;
-        s += '"';
-    }
-    void raw(const char* k, const std::string& v) {
-        key(k);
-        s += v;
-    }
-    std::string done() { return s + "}"; }
-};
+using JsonObject = tw::telemetry::FixedJsonObject;
 
 }  // namespace
 
 namespace tw::telemetry {
-
-const char* transport_json_name(uint8_t kind) {
-    static constexpr const char* kNames[] = {"LocalSim", "ENetUDP", "WebRTC60Hz", "WSFallback30Hz"};
-    return kind < std::size(kNames) ? kNames[kind] : "ENetUDP";
-}
-
-std::string format_client_net_telemetry_json(const ClientNetTelemetrySnapshot& s) {
-    constexpr double kMicrosPerMilli = 1000.0;
-    JsonObject o;
-    o.name("transport", transport_json_name(static_cast<uint8_t>(s.transport)));
-    o.num("rtt_ms", s.rtt_ms, 1);
-    o.num("rtt_variance_ms", s.rtt_variance_ms, 1);
-    o.num("packet_loss_pct", s.packet_loss_pct, 2);
-    o.num("pred_err_p50_mm", s.pred_err_p50_mm, 2);
-    o.num("pred_err_p95_mm", s.pred_err_p95_mm, 2);
-    o.num("pred_err_max_mm", s.pred_err_max_mm, 2);
-    o.u("hard_snap_count", s.hard_snap_count);
-    o.u("phase_mispredict_count", s.phase_mispredict_count);
-    o.u("cmd_lead_ticks", s.cmd_lead_ticks);
-    o.num("snap_jitter_p95_ms", s.snap_jitter_p95_ms, 2);
-    o.u("snapshots_received", s.snapshots_received);
-    o.u("snap_seq_drops", s.snap_seq_drops);
-    o.num("snap_drop_pct", s.snap_drop_pct, 2);
-    o.num("jitter_buffer_ms", s.jitter_buffer_ms, 1);
-    o.u("jitter_buffer_underruns", s.jitter_buffer_underruns);
-    o.num("rx_kbps", s.rx_kbps, 1);
-    o.num("tx_kbps", s.tx_kbps, 1);
-    o.num("server_tick_ms", s.server_tick_us / kMicrosPerMilli, 2);
-    o.num("server_tick_p95_ms", s.server_tick_p95_ms, 2);
-    o.num("server_tick_max_ms", s.server_tick_max_ms, 2);
-    o.num("snap_wire_bytes_p95", s.snap_wire_bytes_p95, 0);
-    o.num("snap_wire_bytes_max", s.snap_wire_bytes_max, 0);
-    o.u("server_health_flags", s.server_health_flags);
-    o.u("srv_overrun_snaps", s.srv_overrun_snaps);
-    o.u("srv_input_starved_snaps", s.srv_input_starved_snaps);
-    o.u("srv_late_input_snaps", s.srv_late_input_snaps);
-    o.u("srv_spiral_clamp_snaps", s.srv_spiral_clamp_snaps);
-    o.u("srv_vesk_bp_snaps", s.srv_vesk_bp_snaps);
-    o.u("srv_rtc_cull_snaps", s.srv_rtc_cull_snaps);
-    return o.done();
-}
 
 std::string format_dual_net_telemetry_json(const ClientNetTelemetrySnapshot& s, const RemoteServerTelemetryView& v,
                                            const DualNetCorrelator& c, double now_s) {

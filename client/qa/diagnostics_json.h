@@ -8,6 +8,7 @@
 #include "client/render/mesh_scan.h"
 #include "client/render/render_diag.h"
 #include "client/session/net_telemetry.h"
+#include "client/session/net_telemetry_json.h"
 #include "client/world/render_watchdog.h"
 
 #include <string>
@@ -25,8 +26,6 @@ namespace tw::telemetry {
 
 inline constexpr size_t kMaxPinsWritten = 36;
 
-const char* transport_json_name(uint8_t kind);  // "ENetUDP" for unknown kinds
-std::string format_client_net_telemetry_json(const ClientNetTelemetrySnapshot& s);
 std::string format_dual_net_telemetry_json(const ClientNetTelemetrySnapshot& s, const RemoteServerTelemetryView& server,
                                            const DualNetCorrelator& c, double now_s);
 

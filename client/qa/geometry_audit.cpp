@@ -3,11 +3,15 @@
 #include "client/main/agent_json.h"
 #include "client/main/client_app.h"
 #include "client/main/frame.h"
+#include "client/windows/support_reports.h"
 #include "client/qa/agent_state.h"
 #include "client/qa/agent_tools.h"
 #include "client/qa/diagnostics_json.h"
 #include "client/qa/qa_state.h"
 #include "client/qa/server_telemetry.h"
+#include "shared/world/island_content.h"
+#include "shared/ecology/living_flora.h"
+#include "shared/ecology/flora_plant_state.h"
 #include "client/render/gpu_types.h"
 #include "client/render/mesh_scan.h"
 #include "client/session/vr_helpers.h"
@@ -49,13 +53,68 @@ void audit_seeds(const ClientApp& a, ArenaId arena, IslandBiome& biome, uint64_t
 
 float plan_distance(const Vec3& p, const Vec3& q) { return std::hypot(p.x - q.x, p.z - q.z); }
 
+// Step 9a: the region's living flora stands in for the island's seeded trees
+// when it has plants (hub and biome islands, no studio preview); its time.
+bool audit_flora_mode(const ClientApp& a, ArenaId arena, uint32_t& time) {
+    const ClientSession& s = a.session;
+    if (s.studio.active || (arena != ArenaId::GraveyardHub && arena != ArenaId::BiomeIsland)) return false;
+    if (s.flora.sim.plants.empty()) return false;
+    time = flora_time_from_tick(s.current.held ? s.current.snapshot.tick : 0, 0);
+    return true;
+}
+
+// Step 9b in flora mode: the island's props whose paired obstacle is a tree
+// give way to the live plants (rocks, props past the obstacles and the
+// cemetery's stay).
+void flora_props(const LivingFloraSim& sim, uint64_t seed, IslandBiome biome, size_t island_first, uint32_t time,
+                 std::vector<PlacedWorldProp>& props) {
+    const std::vector<IslandObstacle> obstacles = generate_island_obstacles(seed, biome);
+    std::vector<PlacedWorldProp> kept(props.begin(), props.begin() + static_cast<std::ptrdiff_t>(island_first));
+    for (size_t i = island_first; i < props.size(); ++i) {
+        const size_t k = i - island_first;
+        if (k < obstacles.size() && obstacles[k].is_rock == 0) continue;
+        kept.push_back(props[i]);
+    }
+    props = std::move(kept);
+    scatter_living_flora_props(sim, time, -1, props);
+}
+
+// Step 9c in flora mode: a tree box stands only while no felled plant lies
+// within 0.75 m of it; the live plants' trunk boxes join.
+void flora_boxes(const LivingFloraSim& sim, uint32_t time, std::vector<ArenaBox>& boxes) {
+    constexpr float kFelledReach_m = 0.75f;
+    std::erase_if(boxes, [&sim](const ArenaBox& b) {
+        if (b.kind != ArenaObstacleKind::TreeTrunk) return false;
+        return std::any_of(sim.plants.begin(), sim.plants.end(), [&b](const FloraPlantSlot& p) {
+            return p.alive == 0 && plan_distance(p.position, b.center) <= kFelledReach_m;
+        });
+    });
+    std::vector<ScatterColliderBox> trunks;
+    emit_living_flora_collider_boxes(sim, time, trunks);
+    for (const ScatterColliderBox& t : trunks) {
+        ArenaBox box;
+        box.center = t.center;
+        box.half_extents = t.half_extents;
+        box.color = t.color;
+        box.rotation = t.rotation;
+        box.kind = ArenaObstacleKind::TreeTrunk;
+        boxes.push_back(box);
+    }
+}
+
 // Step 9: solid props drawn near the foot that have no collision box.
 void check_solid_colliders(const ClientApp& a, ArenaId arena, IslandBiome biome, uint64_t seed, AuditFindings& f) {
     if (a.session.level.layout_present) return;
     std::vector<PlacedWorldProp> props;
+    size_t island_first = 0;
+    uint64_t island_seed = seed;
+    IslandBiome island_biome = biome;
     if (arena == ArenaId::GraveyardHub) {
         scatter_graveyard_cemetery_props(kGraveyardHumanSpawns, props);
-        scatter_island_props(arena_box_detail::kHubIslandPropSeed, IslandBiome::HomeFjord, kCollisionScatter, props);
+        island_first = props.size();
+        island_seed = arena_box_detail::kHubIslandPropSeed;
+        island_biome = IslandBiome::HomeFjord;
+        scatter_island_props(island_seed, island_biome, kCollisionScatter, props);
     } else if (arena == ArenaId::BiomeIsland) {
         scatter_island_props(seed, biome, kCollisionScatter, props);
     } else if (arena == ArenaId::ForestVoid) {
@@ -63,7 +122,13 @@ void check_solid_colliders(const ClientApp& a, ArenaId arena, IslandBiome biome,
     } else {
         return;
     }
-    const std::vector<ArenaBox> boxes = build_arena_static_boxes_ext(arena, biome, seed, true);
+    std::vector<ArenaBox> boxes = build_arena_static_boxes_ext(arena, biome, seed, true);
+    uint32_t flora_time = 0;
+    if (audit_flora_mode(a, arena, flora_time)) {
+        const LivingFloraSim& sim = a.session.flora.sim;
+        flora_props(sim, island_seed, island_biome, island_first, flora_time, props);
+        flora_boxes(sim, flora_time, boxes);
+    }
     for (const PlacedWorldProp& p : props) {
         if (p.non_solid != 0 || plan_distance(p.pos, f.foot) > kSolidPropReach_m) continue;
         ++f.solid_props_within_14m;
@@ -290,6 +355,12 @@ void qa_run_live_mesh_scan(ClientApp& a) {
                                                     std::min<size_t>(bones.size(), render_diag::kBoneInstanceCapacity),
                                                     kBoneFloats, "BoneInstances", params, r, kBoneMaxScale);
     }
+    const std::vector<GpuInstanceData>& pavers = w.streaming.pavers.packed();
+    if (!pavers.empty()) {
+        constexpr float kPaverMaxScale = 32.0f;
+        render_diag::scan_strided_instance_matrices(pavers[0].m0, pavers.size(), kInstanceFloats, "RoadPavers", params,
+                                                    r, kPaverMaxScale);
+    }
     const PieceInstanceBatch& pieces = w.piece_instances;
     if (!pieces.library_vertices.empty()) soup(pieces.library_vertices, pieces.library_vertices.size(), "PieceLibrary");
     if (!pieces.packed.empty()) {
@@ -318,6 +389,17 @@ std::string qa_build_diagnostics_json(ClientApp& a, std::string_view args) {
            ",\"dual_net\":" +
            telemetry::format_dual_net_telemetry_json(net, qa::server_telemetry().view, s.correlator, a.client_clock) +
            "}";
+}
+
+void fill_qa_support_diagnostics(ClientApp& a, support::SupportDiagnosticSnapshot& d) {
+    Vec3 normal{};
+    float support_y = 0.0f;
+    sample_self_ground_support_for_qa(a, d.pos, support_y, normal, d.ground_delta_mm);
+    d.audit_json = qa_build_audit_json(a);
+    d.render_diagnostics_json = render_diag::format_render_diagnostics_json(a.render_debug, a.profiler, a.world.watchdog,
+                                                                          qa::qa_state().mesh_anomalies);
+    d.dual_network_json = telemetry::format_dual_net_telemetry_json(d.network, qa::server_telemetry().view,
+                                                                    a.session.correlator, a.client_clock);
 }
 
 std::string repro_ring_compact_json(const QaInputRing& ring, size_t n) {

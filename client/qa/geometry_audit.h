@@ -12,6 +12,10 @@
 
 #include "shared/base/math.h"
 
+namespace tw::support {
+struct SupportDiagnosticSnapshot;
+}
+
 namespace tw {
 
 struct ClientApp;
@@ -57,6 +61,10 @@ void qa_run_live_mesh_scan(ClientApp& a);
 // {"ok":true,"region_id":..,"arena":..,"can_inspect_geometry":..,"render_diagnostics":{..},"dual_net":{..}};
 // "scan_meshes" scans first, "poll_server" forces a server telemetry poll.
 std::string qa_build_diagnostics_json(ClientApp& a, std::string_view arguments);
+// The support desk's snapshot as it opens: the ground probe's position and
+// delta, the audit here, the render diagnostics and the dual-network object
+// of the snapshot's own network figures.
+void fill_qa_support_diagnostics(ClientApp& a, support::SupportDiagnosticSnapshot& d);
 // Seeds, pose, the audit and the newest "max_samples" inputs (1..900, default 300).
 std::string qa_build_repro_bundle_json(ClientApp& a, std::string_view arguments);
 // The newest n inputs of the ring, oldest first.

@@ -21,70 +21,9 @@ namespace tw::qa_hud {
 
 namespace {
 
-constexpr double kTenthsPerSecond = 10.0;
-constexpr long long kTenthsPerHour = 36000;
-constexpr float kRadToDegrees = 57.295776f;
-constexpr float kTwoPi = 6.28318530717958647692f;
 constexpr mode_t kMarkerFolderMode = 0700, kMarkerFileMode = 0600;
-constexpr uint8_t kOffhandKinds = 5;
-constexpr uint8_t kLastQaArena = 15;
 
 }  // namespace
-
-std::string format_session_timecode(double seconds) {
-    const long long t = static_cast<long long>(std::floor(std::max(seconds, 0.0) * kTenthsPerSecond + 1e-6));
-    char b[48];
-    if (t < kTenthsPerHour) {
-        std::snprintf(b, sizeof b, "%02lld:%02lld.%lld", t / 600, (t / 10) % 60, t % 10);
-    } else {
-        std::snprintf(b, sizeof b, "%02lld:%02lld:%02lld.%lld", t / kTenthsPerHour, (t / 600) % 60, (t / 10) % 60,
-                      t % 10);
-    }
-    return b;
-}
-
-std::string current_utc_iso8601() {
-    const auto now = std::chrono::system_clock::now();
-    const long long ms = std::max<long long>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count(), 0);
-    const std::time_t secs = static_cast<std::time_t>(ms / 1000);
-    std::tm tm{};
-    ::gmtime_r(&secs, &tm);
-    char b[48];
-    std::snprintf(b, sizeof b, "%04d-%02d-%02dT%02d:%02d:%02d.%03lldZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                  tm.tm_hour, tm.tm_min, tm.tm_sec, ms % 1000);
-    return b;
-}
-
-float yaw_degrees_wrapped(float yaw_rad) {
-    if (!std::isfinite(yaw_rad)) return 0.0f;
-    float deg = std::remainder(yaw_rad, kTwoPi) * kRadToDegrees;
-    if (deg < 0.0f) deg += 360.0f;
-    return deg;
-}
-
-const char* marker_phase_name(uint8_t phase) {
-    static constexpr const char* kNames[] = {
-        "Idle",       "Windup",      "Release",    "Recovery",     "Parry",      "ParryRec",   "ShieldBlock",
-        "KickWindup", "KickRelease", "Flinch",     "ParryStun",    "Dead",       "Rising",     "CastWindup",
-        "MendChannel", "EquipChannel", "ClashRec", "SackHearth",   "ChestPopExit", "SkullOil", "Downed",
-        "Reviving",   "ClassShift",  "CommandingTable"};
-    return phase < std::size(kNames) ? kNames[phase] : kNames[0];
-}
-
-const char* offhand_name(uint8_t offhand) {
-    static constexpr const char* kOffhandNames[kOffhandKinds] = {"None", "RoundShield", "KiteShield",
-                                                                 "ElementalGrimoire", "SoulLantern"};
-    return kOffhandNames[offhand % kOffhandKinds];
-}
-
-const char* marker_arena_name(uint8_t arena) {
-    static constexpr const char* kNames[] = {
-        "TempleCourtyard", "ForestVoid",  "GraveyardHub", "EmptyCryptCell", "PersonalCrypt", "DungeonEarth",
-        "DungeonWind",     "DungeonFire", "DungeonAether", "OpenOcean",    "IslandRuins",   "BiomeIsland",
-        "RaidSanctum",     "GuildFortress", "PersonalIsland", "WhaleBelly"};
-    return arena <= kLastQaArena ? kNames[arena] : "UnknownArena";
-}
 
 std::string format_qa_marker_jsonl(const QaPlaytestMarkerRecord& r) {
     using qa::fixed;

@@ -4,6 +4,7 @@
 // the marker ids, which match them to the exact game state afterwards.
 #pragma once
 
+#include "client/main/qa_telemetry_text.h"
 #include "client/session/net_telemetry.h"
 #include "shared/base/math.h"
 
@@ -47,15 +48,6 @@ struct QaPlaytestMarkerRecord {
     }();
 };
 
-// "MM:SS.t" under an hour, else "HH:MM:SS.t"; negative times as 0.
-std::string format_session_timecode(double seconds);
-// "YYYY-MM-DDTHH:MM:SS.mmmZ" of the system clock.
-std::string current_utc_iso8601();
-// The yaw in degrees within [0, 360); 0 when not finite.
-float yaw_degrees_wrapped(float yaw_rad);
-const char* marker_phase_name(uint8_t phase);  // "Idle" for 0 and past the table
-const char* offhand_name(uint8_t offhand);     // modulo 5
-const char* marker_arena_name(uint8_t arena);  // "UnknownArena" past 15
 
 // One line, no newline.
 std::string format_qa_marker_jsonl(const QaPlaytestMarkerRecord& r);

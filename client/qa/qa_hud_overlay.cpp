@@ -44,44 +44,6 @@ std::string scrub_qa_ui_label(std::string text) {
     return text;
 }
 
-const char* transport_short_name(uint8_t kind) {
-    static constexpr const char* kNames[] = {"Solo", "UDP", "RTC", "WS30"};
-    return kind < std::size(kNames) ? kNames[kind] : "UDP";
-}
-
-QaTelemetryLines format_qa_telemetry_lines(double session_s, uint32_t server_tick, uint64_t region_id, ArenaId arena,
-                                           const CombatantState& self, const Vec3& pos, float yaw_rad,
-                                           float pitch_rad, float ground_delta_mm, float fps, float frame_ms,
-                                           const telemetry::ClientNetTelemetrySnapshot& net) {
-    constexpr float kRadToDeg = 57.295776f, kMinDuration_s = 0.001f, kMsPerSecond = 1000.0f;
-    QaTelemetryLines out;
-    char b[512];
-    std::snprintf(b, sizeof b, "TC %s | Tick #%u | Region %llu (%s) | Pos (%+.2f, %.2f, %+.2f) | Yaw %.1f deg Pitch %+.1f deg",
-                  format_session_timecode(session_s).c_str(), server_tick, static_cast<unsigned long long>(region_id),
-                  marker_arena_name(static_cast<uint8_t>(arena)), pos.x, pos.y, pos.z, yaw_degrees_wrapped(yaw_rad),
-                  pitch_rad * kRadToDeg);
-    out.line1 = b;
-    // This client's record carries neither a loose-bone flag nor stance
-    // flags: the weapon byte names the weapon and no stance tag is written.
-    const uint8_t phase = static_cast<uint8_t>(self.phase);
-    std::string phase_text = phase == 0 ? "Idle" : marker_phase_name(phase);
-    if (phase != 0 && self.phase_duration > kMinDuration_s) {
-        char t[64];
-        std::snprintf(t, sizeof t, " %.0f/%.0fms", self.phase_timer * kMsPerSecond, self.phase_duration * kMsPerSecond);
-        phase_text += t;
-    }
-    std::snprintf(b, sizeof b,
-                  "%s%s %s | Ground dY %.1fmm | %.0f FPS (%.1fms) | Net: %s RTT %.0f+/-%.0fms Loss %.1f%% PredErr "
-                  "p95=%.1fmm/max=%.1fmm Mispred=%llu JitterBuf=%.0fms(%llu underrun) SrvTick=%.2fms",
-                  weapon_row(self.main_weapon).name, "", phase_text.c_str(), ground_delta_mm, fps, frame_ms,
-                  transport_short_name(static_cast<uint8_t>(net.transport)), net.rtt_ms, net.rtt_variance_ms,
-                  net.packet_loss_pct, net.pred_err_p95_mm, net.pred_err_max_mm,
-                  static_cast<unsigned long long>(net.phase_mispredict_count), net.jitter_buffer_ms,
-                  static_cast<unsigned long long>(net.jitter_buffer_underruns), net.server_tick_us / kMsPerSecond);
-    out.line2 = b;
-    return out;
-}
-
 float draw_qa_hud_and_marker_banner(ImDrawList* list, float display_w, const QaOverlayState& state,
                                     const QaTelemetryLines* lines) {
     float y = kQaHudTop;

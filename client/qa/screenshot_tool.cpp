@@ -3,35 +3,124 @@
 #include "client/main/agent_json.h"
 #include "client/qa/agent_endpoint.h"
 #include "client/qa/agent_rpc.h"
+#include "client/platform/png_encode.h"
 #include "client/world/capture_folder.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <string_view>
 
 namespace tw::qa {
 
+namespace fs = std::filesystem;
+
 namespace {
 
-bool link_at(const std::filesystem::path& p) {
+constexpr mode_t kScreenshotFileMode = 0644;
+
+bool link_at(const fs::path& p) {
     struct stat st{};
     return ::lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
+// The normalised root/relative path when the path resolves.
+bool resolved_full(const std::string& path, fs::path& full) {
+    fs::path root, relative;
+    if (!resolve_safe_screenshot_target(path, root, relative)) return false;
+    full = (root / relative).lexically_normal();
+    return full.has_root_directory() && full.has_filename();
+}
+
+bool plain_component(const fs::path& c) { return !c.empty() && c != "." && c != ".."; }
+
 }  // namespace
 
-bool resolve_screenshot_target(const std::filesystem::path& folder, const std::string& path,
-                               std::filesystem::path& target) {
-    std::filesystem::path t;
-    if (path.find('\0') != std::string::npos || !capture_target(folder, path, t)) return false;
-    if (link_at(folder) || link_at(t)) return false;
-    target = t;
+std::vector<fs::path> allowed_screenshot_roots() {
+    std::vector<fs::path> roots = {"/private/tmp", "/tmp", "/private/var/folders"};
+    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0')
+        roots.push_back((fs::path(home) / ".gemini" / "antigravity" / "brain").lexically_normal());
+    return roots;
+}
+
+bool resolve_safe_screenshot_target(const std::string& path, fs::path& root, fs::path& relative) {
+    constexpr std::string_view kPng = ".png";
+    if (path.empty() || path.find('\0') != std::string::npos || path.find("..") != std::string::npos) return false;
+    if (path.size() < kPng.size() + 1 || !path.ends_with(kPng)) return false;
+    std::string text = path;
+#if defined(__APPLE__)
+    // There /tmp and /var are links into /private.
+    if (text.starts_with("/tmp/") || text.starts_with("/var/")) text = "/private" + text;
+#endif
+    const fs::path normal = fs::path(text).lexically_normal();
+    if (!normal.has_root_directory() || !normal.has_filename() || normal.string().find("..") != std::string::npos)
+        return false;
+    for (const fs::path& r : allowed_screenshot_roots()) {
+        std::string prefix = r.string();
+        if (prefix.empty() || prefix.back() != '/') prefix += '/';
+        if (!normal.string().starts_with(prefix)) continue;
+        const fs::path rel = normal.lexically_relative(r);
+        if (rel.empty() || rel.string().find("..") != std::string::npos) continue;
+        root = r;
+        relative = rel;
+        return true;
+    }
+    return false;
+}
+
+bool is_safe_screenshot_path(const std::string& path) {
+    fs::path full;
+    if (!resolved_full(path, full)) return false;
+    fs::path at = full.root_path();
+    const fs::path rel = full.relative_path();
+    for (const fs::path& c : rel) {
+        if (!plain_component(c)) return false;
+        at /= c;
+        if (link_at(at)) return false;
+    }
     return true;
 }
 
-void run_capture_step(QaHttpServer& srv, const std::filesystem::path& folder, int width, int height,
-                      ReadBackFn read_back) {
+bool write_bytes_nofollow(const std::string& path, const uint8_t* data, size_t n) {
+    fs::path full;
+    if (!resolved_full(path, full)) return false;
+    const fs::path rel = full.relative_path();
+    const std::vector<fs::path> parts(rel.begin(), rel.end());
+    if (parts.empty() || !plain_component(parts.back())) return false;
+    int dir = ::open(full.root_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return false;
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        const int next = plain_component(parts[i])
+                             ? ::openat(dir, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                             : -1;
+        ::close(dir);
+        if (next < 0) return false;
+        dir = next;
+    }
+    const int fd = ::openat(dir, parts.back().c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                            kScreenshotFileMode);
+    ::close(dir);
+    if (fd < 0) return false;
+    struct stat st{};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok) {
+        const int flags = ::fcntl(fd, F_GETFL);
+        ok = flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 && ::ftruncate(fd, 0) == 0;
+    }
+    for (size_t sent = 0; ok && sent < n;) {
+        const ssize_t w = ::write(fd, data + sent, n - sent);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) ok = false;
+        else sent += static_cast<size_t>(w);
+    }
+    return ::close(fd) == 0 && ok;
+}
+
+void run_capture_step(QaHttpServer& srv, int width, int height, ReadBackFn read_back) {
     const bool waiting = std::any_of(srv.clients.begin(), srv.clients.end(),
                                      [](const QaHttpServer::ClientConn& c) { return c.capture_pending; });
     if (!waiting) return;
@@ -54,14 +143,12 @@ void run_capture_step(QaHttpServer& srv, const std::filesystem::path& folder, in
         std::string text = capture_failure_reply();
         bool failed = true;
         if (read) {
-            // The path was checked when the request arrived; the check runs
-            // again in case a link appeared in the meantime.
-            std::filesystem::path target, written;
-            size_t bytes = 0;
-            std::string error;
-            if (resolve_screenshot_target(folder, c.capture_path, target) &&
-                write_capture_png(folder, c.capture_path, srv.readback, w, h, written, bytes, error)) {
-                text = capture_success_reply(written.string(), w, h, bytes);
+            // The path was checked when the request arrived; the writer
+            // checks every component again as it opens it.
+            std::vector<uint8_t> png;
+            if (encode_rgba8_png_bytes(srv.readback.data(), w, h, png) &&
+                write_bytes_nofollow(c.capture_path, png.data(), png.size())) {
+                text = capture_success_reply(c.capture_path, w, h, png.size());
                 failed = false;
             }
         }

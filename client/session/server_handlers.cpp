@@ -1,5 +1,7 @@
 #include "client/session/server_handlers.h"
 
+#include "shared/base/build_stamp.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -204,10 +206,11 @@ void handle_welcome(ClientSession& s, const WelcomeMsg& w) {
     s.player_id = w.player_id;
     s.entity_id = w.skeleton_id;
     s.server_build = w.server_build;
-    // 5. One update check when a non-sandbox server runs another build.
+    // 5. One update check when a non-sandbox server runs another build than
+    // this client's own.
     s.sandbox = w.sandbox;
     if ((static_cast<uint8_t>(w.sandbox) & kSandboxLocalBit) == 0 && !w.server_build.empty() &&
-        w.server_build != kClientBuildText && !s.update_check_asked) {
+        w.server_build != build_version_text() && !s.update_check_asked) {
         s.update_check_asked = true;
         if (s.hooks.request_update_check) s.hooks.request_update_check();
     }

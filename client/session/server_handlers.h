@@ -18,9 +18,6 @@
 
 namespace tw {
 
-// The build text this client was made with; a Welcome naming another build
-// outside a local sandbox asks the updater for one check.
-inline constexpr const char* kClientBuildText = "0.2.0-356ccda";
 inline constexpr size_t kReceiptIdMax = 64;
 inline constexpr size_t kReceiptTextMax = 1024;
 inline constexpr size_t kCrewCodeChars = 15;

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "shared/base/build_stamp.h"
+
 #include "client/session/local_server.h"
 #include "client/session/reconcile.h"
 #include "client/session/server_handlers.h"
@@ -36,6 +38,7 @@ void feed(ClientSession& s, const std::string& text, const FeedColour& c) {
 
 ClientHelloMsg hello_of(const ClientSession& s) {
     ClientHelloMsg h;
+    h.client_build = build_version_text();
     h.name = s.player_name.substr(0, kHelloNameMax);
     h.loadout = static_cast<LoadoutId>(std::clamp(s.loadout, 0, 4));
     h.registered = !s.session_ticket.empty();

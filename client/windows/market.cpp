@@ -27,7 +27,8 @@ const Value* member(const Value& obj, std::string_view key, Value::Kind kind) {
 }
 
 // A row's numbers: absent is 0; present it must be a finite number in
-// bounds, or the whole reply is refused.
+// bounds, or the whole reply is refused. A gold amount or a time below zero
+// reads as 0.
 struct RowReader {
     const Value& obj;
     bool ok = true;
@@ -42,8 +43,10 @@ struct RowReader {
         return v->number;
     }
     int32_t coord(std::string_view key) { return static_cast<int32_t>(std::round(number(key, -kCoordLimit, kCoordLimit))); }
-    uint32_t gold(std::string_view key) { return static_cast<uint32_t>(number(key, 0.0, kMarketU32Max)); }
-    uint64_t ms(std::string_view key) { return static_cast<uint64_t>(number(key, 0.0, kMsLimit)); }
+    uint32_t gold(std::string_view key) {
+        return static_cast<uint32_t>(std::max(number(key, -kMarketU32Max, kMarketU32Max), 0.0));
+    }
+    uint64_t ms(std::string_view key) { return static_cast<uint64_t>(std::max(number(key, -kMsLimit, kMsLimit), 0.0)); }
     bool has(std::string_view key) const { return obj.find_first(key) != nullptr; }
     std::string text(std::string_view key) const { return text_of(obj, key); }
     static std::string text_of(const Value& o, std::string_view key) {

@@ -282,14 +282,15 @@ bool read_room_amounts(std::string_view text, PocketVeskSnapshotParsed& out) {
     if (const std::string_view layout = value_block(text, "crypt_layout", '{', '}'); !layout.empty())
         read_bool(layout, "cellarGrateOpen", out.cellar_grate_open);
     if (const std::string_view food = value_block(text, "food_state", '{', '}'); !food.empty()) {
+        // A count below zero reads as none, not as a refusal of the snapshot.
         double tins = 0.0;
-        if (!amount(food, "totalSealedSardineTins", 0.0, kPocketU32Max, tins)) return false;
-        out.total_sealed_sardine_tins = static_cast<uint32_t>(tins);
+        if (!amount(food, "totalSealedSardineTins", -kPocketU32Max, kPocketU32Max, tins)) return false;
+        out.total_sealed_sardine_tins = static_cast<uint32_t>(std::max(tins, 0.0));
     }
     if (const std::string_view vault = value_block(text, "vault_auctions", '{', '}'); !vault.empty()) {
         double gold = 0.0;
-        if (!amount(vault, "gold", 0.0, kPocketU32Max, gold)) return false;
-        out.vault_gold = static_cast<uint32_t>(gold);
+        if (!amount(vault, "gold", -kPocketU32Max, kPocketU32Max, gold)) return false;
+        out.vault_gold = static_cast<uint32_t>(std::max(gold, 0.0));
         if (const std::string_view lots = value_block(vault, "activeLots", '[', ']'); !lots.empty())
             out.vault_active_lots = static_cast<uint32_t>(split_object_array(lots).size());
     }

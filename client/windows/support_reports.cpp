@@ -1,5 +1,7 @@
 #include "client/windows/support_reports.h"
 
+#include "client/main/qa_telemetry_text.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -220,7 +222,7 @@ std::string build_support_diagnostics_json(const SupportDiagnosticSnapshot& s) {
     o += "\",\"combatPhase\":\"";
     o += combat_phase_report_name(static_cast<uint8_t>(p.phase));
     o += "\",\"parentShipId\":" + std::to_string(p.parent_ship_id) + ",\"mountedId\":" + std::to_string(p.mount_id);
-    o += "},\"network\":" + telemetry::write_net_telemetry_json(s.network);
+    o += "},\"network\":" + telemetry::format_client_net_telemetry_json(s.network);
     const auto object = [&o](const char* key, const std::string& json, size_t max) {
         if (json.empty() || json.front() != '{' || json.size() > max) return;
         o += ',';
@@ -249,6 +251,11 @@ std::string build_support_diagnostics_json(const SupportDiagnosticSnapshot& s) {
 std::string build_support_log_excerpt(const SupportDiagnosticSnapshot& s) {
     std::string o = "[" + s.captured_at + "] " + s.platform + " v" + s.version + " | World=" + s.world_id +
                     " Seed=" + std::to_string(s.procgen_seed) + "\n";
+    constexpr float kDegToRad = 0.017453292f;
+    const qa_hud::QaTelemetryLines qa = qa_hud::format_qa_telemetry_lines(
+        0.0, s.server_tick, s.region_id, s.arena, s.player, s.pos, s.yaw_deg * kDegToRad, s.pitch_deg * kDegToRad,
+        s.ground_delta_mm, s.fps, s.frame_ms, s.network);
+    o += qa.line1 + "\n" + qa.line2 + "\n";
     for (const std::string& line : s.recent_events) {
         if (o.size() + line.size() + 4 > kExcerptBudget) break;
         o += line + "\n";

@@ -68,8 +68,8 @@ const char* combat_phase_report_name(uint8_t code);
 const char* graphics_tier_report_name(uint8_t tier);
 
 std::string build_support_diagnostics_json(const SupportDiagnosticSnapshot& s);
-// The first line and the recent events (the two telemetry read-out lines of
-// the QA layer are not part of this build).
+// The first line, the QA HUD's two telemetry lines of the snapshot, then the
+// recent events while they fit.
 std::string build_support_log_excerpt(const SupportDiagnosticSnapshot& s);
 std::string build_support_submit_payload_json(const std::string& submission_id, SupportIntent intent,
                                               const std::string& description, const SupportDiagnosticSnapshot& s,

@@ -171,9 +171,24 @@ struct CurlUrlFree {
     void operator()(CURLU* u) const { curl_url_cleanup(u); }
 };
 
+// The host as the URL's text writes it: after "scheme://", up to the first
+// "/", "?" or "#", without user info and port. Empty when the text has none,
+// which the URL parser would otherwise read from what follows ("http:///api"
+// is not the host "api").
+std::string_view written_host(std::string_view url) {
+    const size_t sep = url.find("://");
+    if (sep == std::string_view::npos) return {};
+    std::string_view auth = url.substr(sep + 3);
+    auth = auth.substr(0, auth.find_first_of("/?#"));
+    if (const size_t at = auth.rfind('@'); at != std::string_view::npos) auth.remove_prefix(at + 1);
+    if (!auth.empty() && auth.front() == '[') return auth.substr(0, auth.find(']') + 1);  // an IPv6 literal
+    return auth.substr(0, auth.find(':'));
+}
+
 // Step 1: the URL parses, has a scheme and a host, and the scheme is http
 // or https (compared lower-cased). `host` is the host as written.
 HttpFailure check_url(const std::string& url, std::string& host) {
+    if (written_host(url).empty()) return HttpFailure::BadUrl;
     std::unique_ptr<CURLU, CurlUrlFree> u(curl_url());
     if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
         return HttpFailure::BadUrl;

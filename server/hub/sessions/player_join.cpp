@@ -11,6 +11,7 @@
 #include "server/hub/travel/region_manager.h"
 #include "server/hub/sessions/session_tickets.h"
 #include "server/hub/backend/sync_json.h"
+#include "shared/base/build_stamp.h"
 #include "shared/base/utf8_text.h"
 #include "shared/items/armor_slots.h"
 #include "shared/protocol/combatant_fields.h"
@@ -206,6 +207,7 @@ WelcomeMsg RegionManager::add_player(uint64_t player_id, LoadoutId loadout, cons
 
 WelcomeMsg RegionManager::build_player_welcome(uint64_t player_id) const {
     WelcomeMsg w{};
+    w.server_build = build_version_text();
     const PlayerSession* s = find_session(player_id);
     if (s == nullptr) return w;
     w.region_id = s->region_id;

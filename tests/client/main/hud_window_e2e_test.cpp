@@ -11,8 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -246,7 +248,25 @@ int hw_red(const test::PngImage& img, int x0, int y0, int x1, int y1) {
     });
 }
 
-// After the desk (F8 again closes it): the item tooltip over a link to the
+// The n-th (from 0) "[support-script] after=wait" line of a run's output.
+std::string hw_support_wait_line(const std::string& out, int n) {
+    size_t at = 0;
+    for (int i = 0; i <= n; ++i) {
+        at = out.find("[support-script] after=wait ", i == 0 ? 0 : at + 1);
+        if (at == std::string::npos) return "";
+    }
+    return out.substr(at, out.find('\n', at) - at);
+}
+
+// The number after " key=" in a report line, or -1.
+double hw_field(const std::string& line, const std::string& key) {
+    const size_t at = line.find(" " + key + "=");
+    return at == std::string::npos ? -1.0 : std::atof(line.c_str() + at + key.size() + 2);
+}
+
+// The desk: Tap to Talk, the description, Stop Talking (the row has moved
+// down under the status line by then), then Play beside the clip; the desk's
+// picture. After the desk (F8 again closes it): the item tooltip over a link to the
 // iron rib cuirass (0xF016) with roll seed 417; then, with the tooltip shut,
 // four pets in the bound ossuary (the sandbox kit carries none) and the
 // tome's CHARACTER tab (I) on its bound view with the Pets tab chosen, which
@@ -255,25 +275,42 @@ int hw_red(const test::PngImage& img, int x0, int y0, int x1, int y1) {
 // partner's Zweihander, a reagent in the inspect preview, settling into the
 // unbanked intake; last the SETTINGS tab, the tome's fifth.
 constexpr const char* kSupportThenWindowsScript =
-    "10:click;30:key:F8;90:screenshot;92:key:F8;94:item_link:61462,417;104:screenshot;106:item_link:0,0;"
-    "108:stage_ossuary:61521,61523,61524,61526;110:key:I;126:mouse:733,210;128:mouse_down;130:mouse_up;"
-    "140:screenshot;142:key:I;144:stage_trade:61443,61442,61490;156:screenshot;158:stage_trade:0,0,0;160:key:I;"
-    "166:mouse:1100,36;168:mouse_down;170:mouse_up;184:wait";
+    "10:click;30:key:F8;40:mouse:440,273;42:mouse_down;44:mouse_up;46:mouse:640,420;48:mouse_down;50:mouse_up;"
+    "52:text:The crypt door clips my sword;100:mouse:440,294;102:mouse_down;104:mouse_up;106:wait;"
+    "110:mouse:646,288;112:mouse_down;114:mouse_up;116:wait;130:screenshot;"
+    "132:key:F8;134:item_link:61462,417;144:screenshot;146:item_link:0,0;"
+    "148:stage_ossuary:61521,61523,61524,61526;150:key:I;166:mouse:733,210;168:mouse_down;170:mouse_up;"
+    "180:screenshot;182:key:I;184:stage_trade:61443,61442,61490;196:screenshot;198:stage_trade:0,0,0;200:key:I;"
+    "206:mouse:1100,36;208:mouse_down;210:mouse_up;224:wait";
 
 // One run after the join: the own warrior's read-outs at the bottom centre
 // (health and stamina full over the action bar, the first slot selected, the
 // last one empty), then F8 opens the support desk and the support button at
-// the bar's right end shows it open.
+// the bar's right end shows it open. In the desk a voice note is recorded
+// through the real capture path (SDL's file-backed audio driver feeds a
+// 220 Hz tone as the microphone), a description is typed, and the recorded
+// clip's Play starts its preview.
 TEST(ClientSupportWindow, F8OpensTheDeskOverTheVitalsAndActionBar) {
     if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
     const fs::path home = test::fresh_client_home("tw_client_support_");
     test::RunningServer srv;
     ASSERT_TRUE(srv.start(TW_SERVER_BIN)) << srv.child.out();
     const std::string shot = (home / "support.png").string();
+    const fs::path tone = home / "microphone.raw";
+    {
+        // Six seconds of 32-bit float samples at 8 kHz, as the capture device reads them.
+        std::vector<float> samples(8000 * 6);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = 0.3f * static_cast<float>(std::sin(2.0 * 3.14159265358979 * 220.0 * static_cast<double>(i) / 8000.0));
+        std::ofstream(tone, std::ios::binary)
+            .write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size() * 4));
+    }
     const test::RunResult r = test::run_client(
         {"--host", "127.0.0.1", "--port", std::to_string(srv.port), "--window", "1280x720", "--exit-after-frames",
-         "194", "--target-fps", "60", "--no-world", "--screenshot", shot},
-        {{"TW_INPUT_SCRIPT", kSupportThenWindowsScript}}, home);
+         "234", "--target-fps", "60", "--no-world", "--screenshot", shot},
+        {{"TW_INPUT_SCRIPT", kSupportThenWindowsScript}, {"SDL_AUDIODRIVER", "disk"},
+         {"SDL_DISKAUDIOFILEIN", tone.string()}, {"SDL_DISKAUDIOFILE", (home / "speaker.raw").string()}},
+        home);
     test::PngImage img, tooltip, bag, trade, settings;
     std::string why, tooltip_why, bag_why, trade_why, settings_why;
     const bool read = test::read_stored_png(test::read_whole_file((home / "support_1.png").string()), img, why);
@@ -295,8 +332,19 @@ TEST(ClientSupportWindow, F8OpensTheDeskOverTheVitalsAndActionBar) {
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(r.out.find("after=wait"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("support=1"), std::string::npos) << r.out;
+    // Stop Talking made the note: samples of the tone, kept as its WAV.
+    const std::string stopped = hw_support_wait_line(r.out, 0), played = hw_support_wait_line(r.out, 1);
+    EXPECT_EQ(hw_field(stopped, "recording"), 0) << stopped;
+    EXPECT_GT(hw_field(stopped, "voice_s"), 0.3) << stopped;
+    EXPECT_GT(hw_field(stopped, "voice_wav"), 44 + 2 * 2400) << stopped;
+    EXPECT_EQ(hw_field(stopped, "desc"), 29) << stopped;
+    EXPECT_EQ(hw_field(stopped, "preview"), 0) << stopped;
+    EXPECT_EQ(hw_field(played, "preview"), 1) << "Play starts the clip's preview: " << played;
     ASSERT_TRUE(read) << why;
     ASSERT_EQ(img.width, 1280);
+    // The clip's line, "Voice clip (n.ns)" in its green, right of Re-record Voice.
+    EXPECT_GT(test::count_near_colour(img, 522, 278, 622, 300, 133, 230, 173, 40), 40) << "the clip's line";
+    EXPECT_LT(test::count_near_colour(img, 940, 100, 1280, 600, 133, 230, 173, 40), 10) << "nothing of it outside";
     // The desk: 580 x 504 in the middle of the window, framed and buttoned in its red.
     EXPECT_GT(hw_red(img, 340, 100, 940, 620), 1500) << "the desk window";
     // (The chat window's tabs, in the same red, sit at the left below y 480.)

@@ -4,6 +4,7 @@
 #include "client/main/feed.h"
 #include "client/main/input_routing.h"
 #include "client/hud/world_finders.h"
+#include "shared/base/build_stamp.h"
 
 #include <gtest/gtest.h>
 
@@ -12,16 +13,6 @@
 
 namespace tw {
 namespace {
-
-TEST(SupportCapture, TimeTextsAndYawDegrees) {
-    EXPECT_EQ(utc_iso8601(0), "1970-01-01T00:00:00Z");
-    EXPECT_EQ(utc_iso8601(1797256800), "2026-12-14T14:00:00Z");
-    EXPECT_EQ(session_timecode(3725.9), "01:02:05");
-    EXPECT_EQ(session_timecode(-4.0), "00:00:00");
-    EXPECT_FLOAT_EQ(yaw_degrees_0_360(-1.5707964f), 270.0f);
-    EXPECT_NEAR(yaw_degrees_0_360(7.0f), 41.0705f, 1e-3f);
-    EXPECT_EQ(yaw_degrees_0_360(std::nanf("")), 0.0f);
-}
 
 TEST(SupportCapture, OpeningTheDeskCapturesTheMoment) {
     ClientApp& a = g_app;
@@ -47,7 +38,9 @@ TEST(SupportCapture, OpeningTheDeskCapturesTheMoment) {
     EXPECT_TRUE(d.diagnostics_captured);
     EXPECT_FALSE(d.guest_session_pending) << "a session ticket needs no guest session";
     EXPECT_EQ(d.diagnostics.world_id, "world-7");
-    EXPECT_EQ(d.diagnostics.platform, "macOS-Metal");
+    EXPECT_EQ(d.diagnostics.platform, "Linux-OpenGL") << "this build's own platform";
+    EXPECT_EQ(d.diagnostics.version, build_version_text()) << "the stamped version";
+    EXPECT_EQ(d.diagnostics.captured_at.size(), 24u) << d.diagnostics.captured_at;
     EXPECT_TRUE(d.diagnostics.registered);
     EXPECT_EQ(d.diagnostics.pos.z, 3.0f);
     EXPECT_GE(d.diagnostics.viewport_width, 1u);

@@ -9,6 +9,8 @@
 #include "support/http_stand_in.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <imgui_internal.h>
 
 #include <chrono>
@@ -283,15 +285,55 @@ TEST(SupportModal, VoiceNoteControlsAndClosingWhileRecording) {
     support::start_support_voice_note(s, &sfx);
     s.voice_samples.assign(8000, 0.2f);
     bool open = true;
-    support::close_support_window(s, open);
+    support::close_support_window(s, open, &sfx);
     EXPECT_FALSE(open);
     EXPECT_FALSE(s.recording);
     EXPECT_EQ(s.voice_wav.size(), 44u + 2 * 8000);
     EXPECT_FLOAT_EQ(s.voice_seconds, 1.0f);
     EXPECT_TRUE(smt_take_calls(s).empty()) << "no transcription";
-    support::clear_support_voice_note(s);
+    support::clear_support_voice_note(s, &sfx);
     EXPECT_TRUE(s.voice_wav.empty() && s.voice_samples.empty());
     EXPECT_EQ(s.voice_seconds, 0.0f);
+}
+
+// The recorded clip's Play / Stop, and every control the preview gives way to.
+TEST(SupportModal, TheVoicePreviewPlaysAndStopsWhereItShould) {
+    SfxEngine sfx;
+    sfx.list_capture_devices = [] { return std::vector<AudioInputDeviceInfo>{}; };
+    const SupportCaller c{"", "world-1", kSessionTicket, "Ann"};
+    EXPECT_STREQ(support::support_preview_button_label(false), "Play###play_voice_clip");
+    EXPECT_STREQ(support::support_preview_button_label(true), "Stop###play_voice_clip");
+    const auto with_clip = [] {
+        SupportUiState s;
+        s.token_path = smt_token_path("preview");
+        s.voice_samples.assign(800, 0.1f);
+        support::finalize_voice_recording(s);
+        return s;
+    };
+    SupportUiState s = with_clip();
+    support::toggle_support_voice_preview(s, sfx);
+    EXPECT_TRUE(sfx.is_voice_preview_playing()) << "Play";
+    support::toggle_support_voice_preview(s, sfx);
+    EXPECT_FALSE(sfx.is_voice_preview_playing()) << "Stop";
+    struct Case {
+        const char* what;
+        std::function<void(SupportUiState&)> act;
+    };
+    for (const Case& k : std::initializer_list<Case>{
+             {"Tap to Talk", [&](SupportUiState& d) { support::start_support_voice_note(d, &sfx); }},
+             {"Clear", [&](SupportUiState& d) { support::clear_support_voice_note(d, &sfx); }},
+             {"Send", [&](SupportUiState& d) { support::send_support_report(d, c, &sfx); }},
+             {"closing the window", [&](SupportUiState& d) {
+                  bool open = true;
+                  support::close_support_window(d, open, &sfx);
+              }},
+         }) {
+        SupportUiState d = with_clip();
+        support::toggle_support_voice_preview(d, sfx);
+        ASSERT_TRUE(sfx.is_voice_preview_playing()) << k.what;
+        k.act(d);
+        EXPECT_FALSE(sfx.is_voice_preview_playing()) << k.what << " stops the preview";
+    }
 }
 
 TEST(SupportModal, TheEngineChoosesAMicrophone) {

@@ -1,11 +1,13 @@
 // The self-updater end to end with the real client: the manifest and the
-// archive come from a local site over HTTP, the archive (the client program
-// itself) is verified and installed into a scratch install folder, and the
-// installed program is re-executed with the saved arguments.
+// archive come from a local site over HTTP. A manifest of an older release is
+// not offered; one of a newer release is, and its zip archive (the client
+// program itself) is verified and installed into a scratch install folder,
+// and the installed program is re-executed with the saved arguments.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -16,7 +18,7 @@
 #include "client/platform/auto_updater.h"
 #include "shared/base/sha256.h"
 #include "support/http_stand_in.h"
-#include "support/ustar_archive.h"
+#include "support/zip_archive.h"
 
 namespace tw {
 namespace {
@@ -38,13 +40,17 @@ TEST(UpdateRelaunchE2E, TheInstalledClientRunsWithTheSavedArguments) {
     std::ofstream(exe) << "#!/bin/sh\necho old client\n";
     const std::string client = relaunch_file_bytes(TW_CLIENT_BIN);
     ASSERT_GT(client.size(), 0u);
-    const std::string archive = test::ustar_archive({{"tarnwick/tarnwick_client", '0', client}});
-    const std::string manifest = R"({"version":"9.0.0","assets":{")" + std::string(platform::kUpdatePlatformKey) +
-                                 R"(":{"url":"/d/tarnwick.tar.gz","sha256":")" + to_hex(sha256(archive)) +
-                                 R"(","size":)" + std::to_string(archive.size()) + "}}}";
+    const std::string archive = test::zip_archive({{"tarnwick/", ""}, {"tarnwick/tarnwick_client", client}});
+    const auto manifest_of = [&](const char* version) {
+        return R"({"version":")" + std::string(version) + R"(","assets":{")" + std::string(platform::kUpdatePlatformKey) +
+               R"(":{"url":"/d/tarnwick.zip","sha256":")" + to_hex(sha256(archive)) + R"(","size":)" +
+               std::to_string(archive.size()) + "}}}";
+    };
+    const std::string older = manifest_of("0.1.9"), newer = manifest_of("9.0.0");
+    std::atomic<bool> publish_newer{false};
     test::HttpStandIn site([&](const test::HttpStandInRequest& r) {
-        if (r.path == "/downloads/version.json") return test::HttpStandInReply{200, manifest};
-        if (r.path == "/d/tarnwick.tar.gz") return test::HttpStandInReply{200, archive};
+        if (r.path == "/downloads/version.json") return test::HttpStandInReply{200, publish_newer ? newer : older};
+        if (r.path == "/d/tarnwick.zip") return test::HttpStandInReply{200, archive};
         return test::HttpStandInReply{404, "{}"};
     });
     platform::AutoUpdater u;
@@ -61,6 +67,11 @@ TEST(UpdateRelaunchE2E, TheInstalledClientRunsWithTheSavedArguments) {
         std::lock_guard<std::mutex> lock(u.mutex);
         return u.snapshot;
     };
+    u.check_for_updates_async(false);
+    const platform::AutoUpdaterSnapshot up_to_date = settle();
+    EXPECT_EQ(up_to_date.state, platform::kUpdaterUpToDate) << "an older release is not offered: " << up_to_date.message;
+    EXPECT_EQ(up_to_date.latest_version, "0.1.9");
+    publish_newer = true;
     u.check_for_updates_async(false);
     ASSERT_EQ(settle().state, platform::kUpdaterAvailable) << settle().message;
     u.trigger_install_or_download_async();

@@ -210,6 +210,13 @@ TEST_F(VoicePhase, TheDeskRecordButtonStartsAFreshNoteAndStopsIntoItsWav) {
     EXPECT_EQ(desk.voice_wav.size(), 44u + 2 * 1600);
     EXPECT_FLOAT_EQ(desk.voice_seconds, 0.2f);
     EXPECT_FALSE(desk.transcribe_after_guest_session || desk.transcribing);
+    // The support key that closes the desk stops the clip's preview too.
+    const std::vector<float> clip(800, 0.1f);
+    a.sfx.play_voice_preview_8khz(clip.data(), clip.size());
+    ASSERT_TRUE(a.sfx.is_voice_preview_playing());
+    toggle_support_modal(a);
+    EXPECT_FALSE(a.support_modal_open);
+    EXPECT_FALSE(a.sfx.is_voice_preview_playing());
 }
 
 }  // namespace

@@ -69,13 +69,16 @@ TEST(AudioCapture, FramesOfTwentyToThirtyMillisecondsAndNoneForSilence) {
     EXPECT_EQ(frame[0], mulaw_encode(0.25f));
     // Raw samples come out within -1..1.
     dev->pending.assign(100, 3.0f);
-    std::vector<float> raw;
-    ASSERT_TRUE(v.drain_pcm(raw, 64));
-    EXPECT_EQ(raw.size(), 64u);
+    std::vector<float> raw(5, 9.0f);
+    ASSERT_EQ(v.drain_pcm(raw, 64), 64u) << "the count taken";
+    EXPECT_EQ(raw.size(), 64u) << "what was in the output before is gone";
     EXPECT_EQ(raw[0], 1.0f);
     EXPECT_EQ(v.buffered(), 36u);
-    EXPECT_FALSE(v.drain_pcm(raw, 0)) << "a zero count takes nothing";
+    EXPECT_EQ(v.drain_pcm(raw, 0), 0u) << "a zero count takes nothing";
+    EXPECT_TRUE(raw.empty());
     EXPECT_EQ(v.buffered(), 36u);
+    EXPECT_EQ(v.drain_pcm(raw, 100), 36u) << "no more than waits";
+    EXPECT_EQ(raw.size(), 36u);
     // Stopping closes the device and forgets what was buffered.
     v.set_active(false);
     EXPECT_EQ(dev->closes, 2);
@@ -84,8 +87,7 @@ TEST(AudioCapture, FramesOfTwentyToThirtyMillisecondsAndNoneForSilence) {
     v.set_active(true);
     dev->pending.assign(5000, 0.5f);
     dev->pending.back() = -0.5f;
-    raw.clear();
-    ASSERT_TRUE(v.drain_pcm(raw, 10000));
+    ASSERT_EQ(v.drain_pcm(raw, 10000), 4096u);
     EXPECT_EQ(raw.size(), 4096u);
     EXPECT_EQ(raw.back(), -0.5f);
 }
@@ -124,7 +126,7 @@ TEST(AudioCapture, TheSystemDeviceRefusesCleanlyWithoutAudio) {
     EXPECT_TRUE(v.refused());
     EXPECT_EQ(err.rfind("[voice] microphone capture is off: SDL audio is unavailable (", 0), 0u) << err;
     std::vector<float> raw;
-    EXPECT_FALSE(v.drain_pcm(raw, 10));
+    EXPECT_EQ(v.drain_pcm(raw, 10), 0u);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "shared/base/sha256.h"
 #include "support/ustar_archive.h"
+#include "support/zip_archive.h"
 
 namespace platform {
 namespace {
@@ -139,8 +140,10 @@ TEST_F(InstallFixture, RefusalsKeepTheOldVersion) {
     short_digest.sha256.pop_back();
     const std::string escape = ustar({{"../../escaped", '0', "evil"}, {"tw/tarnwick_client", '0', "new"}});
     const std::string absolute = ustar({{"/tmp/tw_update_absolute", '0', "evil"}});
-    const std::string link = ustar({{"tw/tarnwick_client", '2', ""}});
-    const std::string hard = ustar({{"tw/x", '1', ""}});
+    const std::string link = ustar({{"tw/tarnwick_client", '2', "/etc/passwd"}});
+    const std::string zip_escape = tw::test::zip_archive({{"../escaped", "evil"}, {"tw/tarnwick_client", "new"}});
+    const std::string zip_link_only =
+        tw::test::zip_archive({{"tw/readme", "x"}, {"tw/tarnwick_client", "/etc/passwd", true}});
     const std::string cut = good.substr(0, 512 + 4);  // the header and part of the data
     const std::string cut_gz = good_gz.substr(0, good_gz.size() / 2);
     const std::string no_client = gzip(ustar({{"tw/other", '0', "x"}}));
@@ -153,8 +156,11 @@ TEST_F(InstallFixture, RefusalsKeepTheOldVersion) {
              {"path escape", gzip(escape), asset_for(gzip(escape)), kInstallUnsafeEntry},
              {"path escape, plain", escape, asset_for(escape), kInstallUnsafeEntry},
              {"absolute name", gzip(absolute), asset_for(gzip(absolute)), kInstallUnsafeEntry},
-             {"symlink entry", gzip(link), asset_for(gzip(link)), kInstallUnsafeEntry},
-             {"hard link entry", hard, asset_for(hard), kInstallUnsafeEntry},
+             {"a link named like the client is skipped, not installed", gzip(link), asset_for(gzip(link)),
+              kInstallExtractorFailed},
+             {"zip path escape", zip_escape, asset_for(zip_escape, "/d/tw.zip"), kInstallUnsafeEntry},
+             {"zip link named like the client", zip_link_only, asset_for(zip_link_only, "/d/tw.zip"),
+              kInstallExeMissing},
              {"truncated plain archive", cut, asset_for(cut), kInstallExtractorFailed},
              {"truncated gzip", cut_gz, asset_for(cut_gz), kInstallExtractorFailed},
              {"no client inside", no_client, asset_for(no_client), kInstallExeMissing},
@@ -169,6 +175,49 @@ TEST_F(InstallFixture, RefusalsKeepTheOldVersion) {
     std::string error;
     EXPECT_FALSE(stage_and_apply_archive_update(good_gz, asset_for(good_gz), "", {}, error));
     EXPECT_EQ(error, kInstallNoExecutable);
+}
+
+// Zip archives are unpacked by the system's tool; links of either archive
+// form are skipped while the rest of the archive installs.
+TEST_F(InstallFixture, ZipArchivesAndLinkMembers) {
+    struct Case {
+        const char* what;
+        std::string archive;
+        const char* url;
+    };
+    using tw::test::zip_archive;
+    for (const Case& c : std::initializer_list<Case>{
+             {"zip", zip_archive({{"tw/", ""}, {"tw/tarnwick_client", "new client"}, {"tw/tarnwick_server", "new server"}}),
+              "/d/tw.zip"},
+             {"zip with links", zip_archive({{"tw/lib", "/etc", true}, {"tw/tarnwick_client", "new client"},
+                                             {"tw/odd*[name]?", "/etc/passwd", true},
+                                             {"tw/tarnwick_server", "new server"}}),
+              "/d/tw.zip"},
+             {"ustar with links", ustar({{"tw/lib", '2', "/etc"}, {"tw/hard", '1', "tw/tarnwick_client"},
+                                         {"tw/tarnwick_client", '0', "new client"},
+                                         {"tw/tarnwick_server", '0', "new server"}}),
+              "/d/tw.tar.gz"},
+         }) {
+        write_all(exe, "old client");
+        write_all(server, "old server");
+        std::string error;
+        ASSERT_TRUE(install(c.archive, asset_for(c.archive, c.url), error)) << c.what << ": " << error;
+        EXPECT_EQ(read_all(exe), "new client") << c.what;
+        EXPECT_EQ(read_all(server), "new server") << c.what;
+        EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 1) << c.what;
+    }
+    // The listing the names are checked on.
+    const fs::path z = root / "listed.zip";
+    write_all(z, zip_archive({{"a/", ""}, {"a/b", "12345"}, {"a/l", "b", true}}));
+    const ZipListing l = list_zip_members(z);
+    ASSERT_TRUE(l.is_zip && l.complete);
+    ASSERT_EQ(l.members.size(), 3u);
+    EXPECT_EQ(l.members[1].name, "a/b");
+    EXPECT_EQ(l.members[1].unpacked_bytes, 5u);
+    EXPECT_FALSE(l.members[1].link);
+    EXPECT_TRUE(l.members[2].link);
+    write_all(z, "PK no zip here");
+    EXPECT_FALSE(list_zip_members(z).is_zip);
 }
 
 TEST_F(InstallFixture, AFailedSwapPutsTheOldProgramBack) {

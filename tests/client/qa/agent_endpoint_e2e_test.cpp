@@ -156,9 +156,13 @@ TEST(AgentEndpointE2E, AnAgentDrivesCapturesAndReadsTheSoloClientOverLoopback) {
     ASSERT_NE(tick_at, std::string::npos);
     EXPECT_GT(std::atoll(after_tp_state.c_str() + tick_at + 12), 0);
 
-    // A capture writes a PNG of the window's size inside the screenshots folder.
-    const fs::path shots = home / ".tarnwick" / "screenshots";
-    const std::string shot = agent_call_tool(mcp_port, "tw_agent_capture_screenshot", R"({"path":"agent_view.png"})");
+    // A capture writes a PNG of the window's size to the absolute path named,
+    // under /tmp (an existing folder: none is made).
+    const fs::path shots = fs::path("/tmp") / ("tw_agent_shots_" + std::to_string(::getpid()));
+    fs::remove_all(shots);
+    fs::create_directories(shots);
+    const std::string shot = agent_call_tool(mcp_port, "tw_agent_capture_screenshot",
+                                             "{\"path\":\"" + (shots / "agent_view.png").string() + "\"}");
     EXPECT_NE(shot.find("ok\\\":true"), std::string::npos) << shot;
 #ifdef TW_QA_SHOTS_DIR
     std::error_code keep_ec;  // kept beside the build for a look
@@ -177,17 +181,21 @@ TEST(AgentEndpointE2E, AnAgentDrivesCapturesAndReadsTheSoloClientOverLoopback) {
     EXPECT_NE(shot.find("width\\\":" + std::to_string(static_cast<int>(vw))), std::string::npos) << shot;
     EXPECT_NE(shot.find("bytes\\\":" + std::to_string(png.size())), std::string::npos) << shot;
 
-    // Paths outside the folder, and a link inside it, are refused at once.
-    const fs::path outside = home / "outside.png";
+    // A relative name, a path outside the allowed roots, a ".." and a link
+    // are refused at once.
+    const fs::path outside = shots / "outside.png";
     fs::create_symlink(outside, shots / "link.png");
-    for (const char* path : {"../outside.png", "/tmp/tw_agent_outside.png", "link.png"}) {
+    for (const std::string& path : {std::string("agent_view.png"), std::string("../outside.png"),
+                                    std::string("/var/tmp/tw_agent_outside.png"), (shots / ".." / "x.png").string(),
+                                    (shots / "link.png").string()}) {
         const std::string refused = agent_call_tool(mcp_port, "tw_agent_capture_screenshot",
                                                  std::string("{\"path\":\"") + path + "\"}");
         EXPECT_NE(refused.find("\"isError\":true"), std::string::npos) << path << ": " << refused;
         EXPECT_NE(refused.find("Invalid screenshot path"), std::string::npos) << path;
     }
     EXPECT_FALSE(fs::exists(outside));
-    EXPECT_FALSE(fs::exists("/tmp/tw_agent_outside.png"));
+    EXPECT_FALSE(fs::exists("/var/tmp/tw_agent_outside.png"));
+    fs::remove_all(shots);
 
     // An answer held back for 15 frames comes, later (within the minute the
     // request waits, even at the sanitizer's seconds a frame).

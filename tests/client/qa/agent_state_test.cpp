@@ -149,6 +149,37 @@ TEST(AgentState, NonFiniteNumbersPrintAsZero) {
     }
 }
 
+// The own warrior's grapple, rope, ranged and blazing-skull figures come from
+// its record; the VR figures from the OpenXR host (none started: 0).
+TEST(AgentState, SelfFiguresComeFromTheOwnRecord) {
+    auto a = std::make_unique<ClientApp>();
+    a->session.pred.valid = true;
+    CombatantState& me = a->session.pred.state;
+    me.grapple_whirl_u8 = 3;
+    me.attached_rope_id = 41;
+    me.tethered_rope_id = 42;
+    me.ranged_ammo_kind = 2;
+    me.ranged_quiver_count = 17;
+    me.ranged_spare_bundles = 4;
+    me.ranged_state_flags = 0x15;
+    me.sling_plane = 1;
+    me.stuck_arrow_count = 6;
+    me.blazing_skull_s = 127;
+    std::string self = as_section(qa_build_state_json(*a), "self");
+    EXPECT_TRUE(as_has(self, R"("grapple_whirl_u8":3,"attached_rope_id":41,"tethered_rope_id":42,)")) << self;
+    EXPECT_TRUE(as_has(self, R"("ranged_ammo_kind":2,"ranged_quiver_count":17,"ranged_spare_bundles":4,)"
+                             R"("ranged_state_flags":21,"sling_plane":1,"stuck_arrow_count":6,"blazing_skull_s":180.0})"))
+        << self;
+    for (const auto& [b, want] : std::initializer_list<std::pair<uint8_t, const char*>>{
+             {0, "0.0"}, {1, "1.4"}, {64, "90.7"}, {200, "180.0"}}) {
+        me.blazing_skull_s = b;
+        self = as_section(qa_build_state_json(*a), "self");
+        EXPECT_TRUE(as_has(self, std::string("\"blazing_skull_s\":") + want + "}")) << int(b) << ": " << self;
+    }
+    const std::string ui = as_section(qa_build_state_json(*a), "ui");
+    EXPECT_TRUE(as_has(ui, R"("xr_frames":0,"xr_hz":0.0,"vr_decap_stabilized":false)")) << ui;
+}
+
 TEST(AgentState, NameTablesAndCapabilities) {
     struct Phase {
         uint8_t code;

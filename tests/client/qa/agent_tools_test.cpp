@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "client/platform/platform_glue.h"
+
 #include <cmath>
 
 namespace tw {
@@ -116,8 +118,10 @@ TEST_F(AgentTools, ShipStrokesFrameCapAndSteps) {
     EXPECT_GE(in().parry_s, kAgentRuneParryS);
     act(R"({"target_fps":3})");
     EXPECT_EQ(g_app.target_fps, 5);
+    EXPECT_EQ(glue::g_presentation_fps, 5) << "the presentation rate follows";
     act(R"({"target_fps":1000})");
     EXPECT_EQ(g_app.target_fps, 240);
+    EXPECT_EQ(glue::g_presentation_fps, 240);
     int steps = -1;
     act(R"({"step_frames":1000})", &steps);
     EXPECT_EQ(steps, 300);

@@ -1,12 +1,19 @@
 #include "client/qa/geometry_audit.h"
 
 #include "client/main/client_app.h"
+#include "client/windows/support_reports.h"
 #include "client/qa/agent_state.h"
 #include "client/qa/qa_state.h"
 #include "client/render/gpu_types.h"
+#include "shared/collision/arena_static_boxes.h"
+#include "shared/world/home_island.h"
+#include "shared/ecology/living_flora.h"
+#include "shared/world/island_content.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -53,6 +60,82 @@ TEST(GeometryAudit, FlatGroundDrawnAtTheSimulationFloorPasses) {
     EXPECT_TRUE(ga_has(j, R"("nearby_ships":0,"ship_berth_seabed_y":-12.00,"ship_berth_ok":true,)")) << j;
     EXPECT_TRUE(ga_has(j, R"("solid_props_within_14m":0,"unmatched_solid_props":0,)")) << j;
     EXPECT_TRUE(ga_has(j, R"(,"issues":[]})")) << j;
+}
+
+// What the QA layer adds to a support report's snapshot: the audit here, the
+// render diagnostics, the dual-network object of the snapshot's own network
+// figures, and the ground probe's position and delta.
+TEST(GeometryAudit, TheSupportSnapshotCarriesTheQaTexts) {
+    auto probe = ga_standing(0.0f);
+    const float floor = qa_simulation_floor(*probe, Vec3{});
+    auto a = ga_standing(floor);
+    ga_draw_flat(*a, floor);
+    support::SupportDiagnosticSnapshot d;
+    d.network.rtt_ms = 12.5f;
+    d.pos = Vec3{99.0f, 99.0f, 99.0f};
+    d.ground_delta_mm = 99.0f;
+    fill_qa_support_diagnostics(*a, d);
+    EXPECT_EQ(d.audit_json, qa_build_audit_json(*a));
+    EXPECT_EQ(d.render_diagnostics_json.rfind("{\"debug_view\":", 0), 0u) << d.render_diagnostics_json;
+    EXPECT_EQ(d.dual_network_json.rfind("{\"active_diagnosis\":", 0), 0u) << d.dual_network_json;
+    EXPECT_TRUE(ga_has(d.dual_network_json, "\"client\":{\"transport\":\"LocalSim\",\"rtt_ms\":12.5,")) << d.dual_network_json;
+    EXPECT_FLOAT_EQ(d.pos.y, floor) << "the probed foot";
+    EXPECT_FLOAT_EQ(d.ground_delta_mm, 0.0f);
+    // All three fit the report's limits, so the report carries them.
+    const std::string j = support::build_support_diagnostics_json(d);
+    EXPECT_TRUE(ga_has(j, ",\"audit\":" + d.audit_json + ",\"renderDiagnostics\":" + d.render_diagnostics_json +
+                              ",\"dualNetwork\":" + d.dual_network_json + ",\"recentEvents\":"))
+        << j.substr(0, 200);
+}
+
+// On the hub with living flora, the island's seeded trees give way to the
+// live plants and their trunk boxes; a felled tree takes its prop and its
+// box with it.
+TEST(GeometryAudit, LivingFloraStandsInForTheSeededTrees) {
+    constexpr uint64_t kHubSeed = arena_box_detail::kHubIslandPropSeed;
+    const std::vector<IslandObstacle> obstacles = generate_island_obstacles(kHubSeed, IslandBiome::HomeFjord);
+    const auto tree = std::find_if(obstacles.begin(), obstacles.end(), [](const IslandObstacle& o) { return o.is_rock == 0; });
+    ASSERT_NE(tree, obstacles.end());
+    auto a = std::make_unique<ClientApp>();
+    a->session.preferred_arena = static_cast<uint8_t>(ArenaId::GraveyardHub);
+    a->session.pred.valid = true;
+    a->session.pred.state.pos = tree->pos;
+    const AuditFindings seeded = audit_here(*a);
+    EXPECT_EQ(seeded.unmatched_solid_props, 0);
+    LivingFloraSim& sim = a->session.flora.sim;
+    sim.init_island(ArenaId::GraveyardHub, IslandBiome::HomeFjord, kHubSeed, true, obstacles, {});
+    ASSERT_FALSE(sim.plants.empty());
+    const AuditFindings live = audit_here(*a);
+    EXPECT_EQ(live.unmatched_solid_props, 0) << "every live plant has its trunk box";
+    EXPECT_GT(live.solid_props_within_14m, 0);
+    // The tree under the foot is felled: its prop and its box go.
+    auto felled = std::find_if(sim.plants.begin(), sim.plants.end(), [&](const FloraPlantSlot& p) {
+        return std::hypot(p.position.x - tree->pos.x, p.position.z - tree->pos.z) < 0.5f;
+    });
+    ASSERT_NE(felled, sim.plants.end()) << "a plant grows on the tree obstacle";
+    felled->alive = 0;
+    const AuditFindings after = audit_here(*a);
+    EXPECT_EQ(after.solid_props_within_14m, live.solid_props_within_14m - 1) << "the felled tree is no prop";
+    EXPECT_EQ(after.unmatched_solid_props, 0);
+}
+
+// The live mesh scan reads the road pavers drawn around the camera.
+TEST(GeometryAudit, TheLiveScanCoversTheRoadPavers) {
+    float x = 0.0f, z = 0.0f;
+    bool found = false;
+    for (float zz = -60.0f; zz < 80.0f && !found; zz += 0.37f)
+        for (float xx = -80.0f; xx < 80.0f && !found; xx += 0.37f)
+            if (evaluate_starter_road_paver_site(xx, zz).on_paving != 0) x = xx, z = zz, found = true;
+    ASSERT_TRUE(found);
+    auto a = std::make_unique<ClientApp>();
+    qa::qa_state() = qa::QaState{};
+    RoadPaverBatch& pavers = a->world.streaming.pavers;
+    pavers.build_around_camera(ArenaId::GraveyardHub, 0, IslandBiome::HomeFjord,
+                               Vec3{x, sample_starter_island_height(x, z) + 1.7f, z}, {0, 0, -1}, -1.0f,
+                               GraphicsTier::Balanced, false, -1.0f);
+    ASSERT_FALSE(pavers.packed().empty());
+    qa_run_live_mesh_scan(*a);
+    EXPECT_EQ(qa::qa_state().mesh_anomalies.scanned_instances, pavers.packed().size());
 }
 
 TEST(GeometryAudit, EachCheckRaisesItsIssue) {

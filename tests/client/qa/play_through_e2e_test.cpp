@@ -196,7 +196,8 @@ struct PtJourney {
     // returns its pixels (empty on failure, which fails the test).
     test::PngImage capture(const std::string& name) {
         const std::string file = name + ".png";
-        const std::string shot = agent_call_tool(port, "tw_agent_capture_screenshot", "{\"path\":\"" + file + "\"}");
+        const std::string shot =
+            agent_call_tool(port, "tw_agent_capture_screenshot", "{\"path\":\"" + (shots / file).string() + "\"}");
         EXPECT_NE(shot.find("ok\\\":true"), std::string::npos) << name << ": " << shot;
         test::PngImage img;
         std::string why;
@@ -363,7 +364,10 @@ TEST(PlayThroughE2E, ANewcomerPlaysTheJourneyInOrderAndLeavesCleanly) {
     const uint16_t game_port = test::free_port_pair();
     PtJourney j;
     j.port = test::free_port_pair();
-    j.shots = home / ".tarnwick" / "screenshots";
+    // Captures go to an absolute path under /tmp, into a folder that exists.
+    j.shots = fs::path("/tmp") / ("tw_play_through_shots_" + std::to_string(::getpid()));
+    fs::remove_all(j.shots);
+    fs::create_directories(j.shots);
     j.home = home;
     ASSERT_NE(game_port, 0);
     ASSERT_NE(j.port, 0);
@@ -668,6 +672,7 @@ TEST(PlayThroughE2E, ANewcomerPlaysTheJourneyInOrderAndLeavesCleanly) {
     std::printf("[play-through] snapshots dropped %.0f (%.2f %%)\n", pt_session_figure(r.out, "drops"),
                 pt_session_figure(r.out, "snap_drop_pct"));
     fs::remove_all(home);
+    fs::remove_all(j.shots);
 }
 
 }  // namespace

@@ -27,7 +27,10 @@ TEST(PlaytestMarkers, TimecodesAndNames) {
                                                   {-5.0, "00:00.0"},
                                                   {3599.96, "59:59.9"},
                                                   {3600.0, "01:00:00.0"},
-                                                  {61.25, "01:01.2"}}) {
+                                                  {61.25, "01:01.2"},
+                                                  {std::nan(""), "00:00.0"},
+                                                  {INFINITY, "00:00.0"},
+                                                  {-INFINITY, "00:00.0"}}) {
         EXPECT_EQ(format_session_timecode(c.s), c.want) << c.s;
     }
     EXPECT_STREQ(offhand_name(7), "KiteShield");

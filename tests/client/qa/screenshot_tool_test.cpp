@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -16,43 +17,74 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A scratch folder under /tmp, one of the allowed roots (whatever TMPDIR says).
 fs::path sst_scratch(const char* name) {
-    const fs::path d = fs::temp_directory_path() / ("tw_qa_shot_" + std::to_string(::getpid()) + "_" + name);
+    const fs::path d = fs::path("/tmp") / ("tw_qa_shot_" + std::to_string(::getpid()) + "_" + name);
     fs::remove_all(d);
     fs::create_directories(d);
     return d;
 }
 
-TEST(ScreenshotTool, OnlyPlainPngNamesInsideTheFolderWithoutLinks) {
+std::string sst_read(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+TEST(ScreenshotTool, PathsUnderTheAllowedRootsOnly) {
     const fs::path root = sst_scratch("paths");
-    const fs::path folder = root / "screenshots";
-    fs::create_directories(folder);
-    fs::create_symlink(root / "elsewhere.png", folder / "linked.png");
+    fs::create_directories(root / "sub");
+    fs::create_symlink(root / "elsewhere.png", root / "linked.png");
+    fs::create_symlink(root / "sub", root / "sublink");
+    const char* old_home = std::getenv("HOME");
+    const std::string saved_home = old_home != nullptr ? old_home : "";
+    ::setenv("HOME", (root / "home").c_str(), 1);
+    const std::string r = root.string();
     struct Case {
         const char* name;
         std::string path;
-        bool ok;
+        bool resolves, safe;
     };
     for (const Case& c : std::initializer_list<Case>{
-             {"plain name", "shot.png", true},
-             {"default name", kDefaultScreenshotName, true},
-             {"dot dot", "../shot.png", false},
-             {"dot dot inside a name", "a..b.png", false},
-             {"absolute", "/tmp/shot.png", false},
-             {"folder part", "sub/shot.png", false},
-             {"other ending", "shot.PNG", false},
-             {"bare ending", ".png", false},
-             {"NUL byte", std::string("a\0b.png", 7), false},
-             {"a link in the folder", "linked.png", false},
+             {"under /tmp", r + "/shot.png", true, true},
+             {"the default", kDefaultScreenshotPath, true, true},
+             {"a folder below, not there yet", r + "/new/shot.png", true, true},
+             {"repeated separators and dots", r + "//./sub/shot.png", true, true},
+             {"the agent's artifact folder", r + "/home/.gemini/antigravity/brain/a/shot.png", true, true},
+             {"/private/var/folders", "/private/var/folders/ab/T/x.png", true, true},
+             {"a relative name", "shot.png", false, false},
+             {"a relative folder", "sub/shot.png", false, false},
+             {"dot dot", r + "/../shot.png", false, false},
+             {"dot dot inside a name", r + "/x..y.png", false, false},
+             {"capital ending", r + "/shot.PNG", false, false},
+             {"bare ending", ".png", false, false},
+             {"the root itself", "/tmp/.png", true, true},
+             {"/var/tmp", "/var/tmp/x.png", false, false},
+             {"beside the artifact folder, still under /tmp", r + "/home/x.png", true, true},
+             {"another folder", "/etc/x.png", false, false},
+             {"NUL byte", r + std::string("/a\0b.png", 8), false, false},
+             {"a link as the file", r + "/linked.png", true, false},
+             {"a link on the way", r + "/sublink/shot.png", true, false},
          }) {
-        fs::path target = "untouched";
-        EXPECT_EQ(resolve_screenshot_target(folder, c.path, target), c.ok) << c.name;
-        EXPECT_EQ(target, c.ok ? folder / c.path : fs::path("untouched")) << c.name;
+        fs::path got_root = "untouched", got_rel = "untouched";
+        EXPECT_EQ(resolve_safe_screenshot_target(c.path, got_root, got_rel), c.resolves) << c.name;
+        if (!c.resolves) EXPECT_EQ(got_root, fs::path("untouched")) << c.name;
+        EXPECT_EQ(is_safe_screenshot_path(c.path), c.safe) << c.name;
     }
-    // A folder that is itself a link is refused as a whole.
-    fs::create_symlink(folder, root / "shots_link");
-    fs::path target;
-    EXPECT_FALSE(resolve_screenshot_target(root / "shots_link", "shot.png", target));
+    // The writer: whole bytes into an existing folder, never through a link,
+    // never into a folder that is not there.
+    const uint8_t bytes[3] = {1, 2, 3};
+    EXPECT_TRUE(write_bytes_nofollow(r + "/sub/out.png", bytes, 3));
+    EXPECT_EQ(sst_read(root / "sub" / "out.png"), std::string("\1\2\3"));
+    EXPECT_TRUE(write_bytes_nofollow(r + "/sub/out.png", bytes, 1)) << "an existing file is cut to the new bytes";
+    EXPECT_EQ(sst_read(root / "sub" / "out.png"), std::string("\1"));
+    EXPECT_FALSE(write_bytes_nofollow(r + "/linked.png", bytes, 3));
+    EXPECT_FALSE(fs::exists(root / "elsewhere.png"));
+    EXPECT_FALSE(write_bytes_nofollow(r + "/sublink/x.png", bytes, 3));
+    EXPECT_FALSE(fs::exists(root / "sub" / "x.png"));
+    EXPECT_FALSE(write_bytes_nofollow(r + "/missing/x.png", bytes, 3));
+    EXPECT_FALSE(write_bytes_nofollow("x.png", bytes, 3));
+    if (old_home != nullptr) ::setenv("HOME", saved_home.c_str(), 1);
+    else ::unsetenv("HOME");
     fs::remove_all(root);
 }
 
@@ -88,15 +120,16 @@ bool sst_fake_frame(int width, int height, std::vector<uint8_t>& out) {
 bool sst_no_frame(int, int, std::vector<uint8_t>&) { return false; }
 
 TEST(ScreenshotTool, TheCaptureStepAnswersEveryParkedRequestWithItsOwnFile) {
-    const fs::path folder = sst_scratch("step") / "screenshots";
+    const fs::path folder = sst_scratch("step");
     QaHttpServer srv;
-    const Parked one = sst_park(srv, "one.png", "7"), two = sst_park(srv, "two.png", "\"b\"");
+    const Parked one = sst_park(srv, (folder / "one.png").string(), "7"),
+                 two = sst_park(srv, (folder / "two.png").string(), "\"b\"");
     QaHttpServer::ClientConn other;
     int sv[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
     other.fd = sv[0];
     srv.clients.push_back(other);
-    run_capture_step(srv, folder, 3, 2, sst_fake_frame);
+    run_capture_step(srv, 3, 2, sst_fake_frame);
     ASSERT_EQ(srv.clients.size(), 1u) << "the connection that waits for no capture stays";
     const std::string a = sst_read_all(one.peer), b = sst_read_all(two.peer);
     EXPECT_NE(a.find(R"(\"ok\":true)"), std::string::npos) << a;
@@ -114,30 +147,29 @@ TEST(ScreenshotTool, TheCaptureStepAnswersEveryParkedRequestWithItsOwnFile) {
     }
     ::close(sv[0]);
     ::close(sv[1]);
-    fs::remove_all(folder.parent_path());
+    fs::remove_all(folder);
 }
 
 TEST(ScreenshotTool, AFrameThatCannotBeReadIsRetriedThenAnsweredAsFailed) {
-    const fs::path folder = sst_scratch("fail") / "screenshots";
+    const fs::path folder = sst_scratch("fail");
     QaHttpServer srv;
-    const Parked p = sst_park(srv, "late.png", "1");
+    const Parked p = sst_park(srv, (folder / "late.png").string(), "1");
     for (int frame = 0; frame < kCaptureAttempts; ++frame) {
-        run_capture_step(srv, folder, 4, 4, sst_no_frame);
+        run_capture_step(srv, 4, 4, sst_no_frame);
         ASSERT_EQ(srv.clients.size(), 1u) << "frame " << frame;
     }
-    run_capture_step(srv, folder, 4, 4, sst_no_frame);
+    run_capture_step(srv, 4, 4, sst_no_frame);
     EXPECT_TRUE(srv.clients.empty());
     const std::string got = sst_read_all(p.peer);
     EXPECT_NE(got.find("Framebuffer readback or PNG write failed"), std::string::npos) << got;
     EXPECT_NE(got.find("\"isError\":true"), std::string::npos);
     // A link put in place after the request was parked is refused at the write.
-    const Parked q = sst_park(srv, "raced.png", "2");
-    fs::create_directories(folder);
-    fs::create_symlink(folder.parent_path() / "outside.png", folder / "raced.png");
-    run_capture_step(srv, folder, 2, 2, sst_fake_frame);
+    const Parked q = sst_park(srv, (folder / "raced.png").string(), "2");
+    fs::create_symlink(folder / "outside.png", folder / "raced.png");
+    run_capture_step(srv, 2, 2, sst_fake_frame);
     EXPECT_NE(sst_read_all(q.peer).find("\"isError\":true"), std::string::npos);
-    EXPECT_FALSE(fs::exists(folder.parent_path() / "outside.png"));
-    fs::remove_all(folder.parent_path());
+    EXPECT_FALSE(fs::exists(folder / "outside.png"));
+    fs::remove_all(folder);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // for the pointer and the panels.
 #include <gtest/gtest.h>
 
+#include "shared/base/build_stamp.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -147,6 +149,7 @@ TEST(ServerHandlers, FirstWelcomeStepsAndTheOneUpdateCheck) {
     SrvRig same;
     WelcomeMsg own = srv_welcome(1, 5, ArenaId::GraveyardHub);
     own.sandbox = false;
+    own.server_build = build_version_text();
     same.bytes(serialize_welcome(own));
     EXPECT_EQ(same.update_checks, 0);
 

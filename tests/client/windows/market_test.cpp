@@ -77,6 +77,27 @@ TEST(MarketReaders, RowsDefaultsAndNames) {
     EXPECT_FALSE(st.deliveries[1].ready_to_claim);
 }
 
+// Gold amounts and times below zero read as 0; the row and the reply hold.
+TEST(MarketReaders, NegativeGoldAndTimesReadAsZero) {
+    AuctionHouseUiState st;
+    ASSERT_TRUE(parse_listings_response_json(
+        R"({"listings":[{"id":"x","priceGold":-1,"shippingFeeGold":-3,"courierTransitMs":-1,"originQ":2}]})", {0, 0}, st));
+    ASSERT_EQ(st.listings.size(), 1u);
+    EXPECT_EQ(st.listings[0].price_gold, 0u);
+    EXPECT_EQ(st.listings[0].shipping_fee_gold, 0u) << "given, so no fallback fee";
+    EXPECT_EQ(st.listings[0].courier_transit_ms, 0u);
+    ASSERT_TRUE(parse_auctions_response_json(
+        R"({"lots":[{"id":"a","startingBidGold":-10,"currentBidGold":-2,"buyoutGold":-7,"endsAtMs":-5}]})", {0, 0}, st));
+    ASSERT_EQ(st.auctions.size(), 1u);
+    EXPECT_EQ(st.auctions[0].starting_bid_gold, 0u);
+    EXPECT_EQ(st.auctions[0].current_bid_gold, 0u);
+    EXPECT_EQ(st.auctions[0].buyout_gold, 0u);
+    EXPECT_EQ(st.auctions[0].ends_at_ms, 0u);
+    ASSERT_TRUE(parse_deliveries_response_json(R"({"deliveries":[{"id":"d","shippingFeeGold":-2,"arrivalAtMs":-1}]})", st));
+    ASSERT_EQ(st.deliveries.size(), 1u);
+    EXPECT_EQ(st.deliveries[0].shipping_fee_gold, 0u);
+}
+
 // A row's members are its own: a nested object's members of the same names
 // count for nothing, and texts are decoded.
 TEST(MarketReaders, MembersAreTheRowsOwn) {
@@ -100,9 +121,8 @@ TEST(MarketReaders, MembersAreTheRowsOwn) {
 
 // Amounts out of their bounds and unsound replies are refused, not clamped.
 TEST(MarketReaders, HostileRepliesAreRefused) {
-    for (const char* body : {R"({"listings":[{"id":"x","priceGold":-1}]})", R"({"listings":[{"id":"x","priceGold":5e9}]})",
-                             R"({"listings":[{"id":"x","shippingFeeGold":-3}]})", R"({"listings":[{"id":"x","originQ":1e300}]})",
-                             R"({"listings":[{"id":"x","courierTransitMs":-1}]})", R"({"listings":[{"id":"x"})",
+    for (const char* body : {R"({"listings":[{"id":"x","priceGold":5e9}]})", R"({"listings":[{"id":"x","priceGold":-5e9}]})",
+                             R"({"listings":[{"id":"x","originQ":1e300}]})", R"({"listings":[{"id":"x"})",
                              "{\"listings\":[{\"id\":\"x\x01\"}]}"}) {
         AuctionHouseUiState st;
         EXPECT_FALSE(parse_listings_response_json(body, {0, 0}, st)) << body;
@@ -113,7 +133,7 @@ TEST(MarketReaders, HostileRepliesAreRefused) {
     many += "]}";
     AuctionHouseUiState st;
     EXPECT_FALSE(parse_auctions_response_json(many, {0, 0}, st));
-    EXPECT_FALSE(parse_deliveries_response_json(R"({"deliveries":[{"id":"d","shippingFeeGold":-2}]})", st));
+    EXPECT_FALSE(parse_deliveries_response_json(R"({"deliveries":[{"id":"d","shippingFeeGold":5e9}]})", st));
 }
 
 TEST(MarketRequests, NoTicketShowsTheSignInLineAndSendsNothing) {

@@ -77,9 +77,7 @@ TEST(PocketJsonSnapshot, HostileRepliesAreRefusedWhole) {
              {"a number of 64 characters", snap(",\"vault_auctions\":{\"gold\":1" + std::string(63, '0') + "}")},
              {"too deep", deep},
              {"too many toys", snap(many_toys)},
-             {"negative tins", snap(",\"food_state\":{\"totalSealedSardineTins\":-1}")},
              {"tins past 32 bits", snap(",\"food_state\":{\"totalSealedSardineTins\":4294967296}")},
-             {"negative vault gold", snap(",\"vault_auctions\":{\"gold\":-5}")},
              {"gold not finite", snap(",\"vault_auctions\":{\"gold\":1e400}")},
              {"toy far outside the room", snap(",\"placed_toys\":[{\"kind\":\"spare_helm_bed\",\"pos\":[1e9,0,0]}]")},
              {"bid past 32 bits", snap(",\"ticker\":{\"entries\":[{\"bestBidGold\":3000000000}]}")},
@@ -92,6 +90,16 @@ TEST(PocketJsonSnapshot, HostileRepliesAreRefusedWhole) {
         EXPECT_FALSE(p.ok) << c.name;
         EXPECT_TRUE(p.toys.empty() && p.pets.empty()) << c.name;
     }
+}
+
+// A negative tin count or vault gold reads as 0; the rest of the snapshot holds.
+TEST(PocketJsonSnapshot, NegativeTinsAndGoldReadAsNone) {
+    const PocketVeskSnapshotParsed p = parse_pocket_vesk_snapshot_json(
+        snap(R"(,"food_state":{"totalSealedSardineTins":-1},"vault_auctions":{"gold":-5,"activeLots":[{},{}]})"));
+    ASSERT_TRUE(p.ok);
+    EXPECT_EQ(p.total_sealed_sardine_tins, 0u);
+    EXPECT_EQ(p.vault_gold, 0u);
+    EXPECT_EQ(p.vault_active_lots, 2u);
 }
 
 TEST(PocketJsonSnapshot, ToysKeepTheirRulesAndBadPositionsFallBack) {

@@ -2,6 +2,9 @@
 // cap, base64, ids, and the diagnostics object's numbers, names and limits.
 #include <gtest/gtest.h>
 
+#include "client/main/qa_telemetry_text.h"
+#include "client/session/net_telemetry_json.h"
+
 #include <cmath>
 
 #include "client/windows/support_reports.h"
@@ -94,6 +97,45 @@ TEST(SupportReports, DiagnosticsNumbersNamesAndLimits) {
               0u);
     EXPECT_NE(report.find(",\"voiceNote\":{\"mimeType\":\"audio/wav\",\"base64\":\"AQID\"}}"), std::string::npos);
     EXPECT_EQ(report.find("\"screenshot\""), std::string::npos);
+}
+
+// The diagnostics carry the QA layer's texts as they are: the client network
+// object of the QA tools, the dual-network object, and in the log excerpt
+// the QA HUD's two telemetry lines after the first line.
+TEST(SupportReports, NetworkObjectAndTelemetryLinesOfTheQaLayer) {
+    SupportDiagnosticSnapshot s;
+    s.captured_at = "2026-12-19T20:00:00.000Z";
+    s.platform = "Linux-OpenGL";
+    s.version = "0.2.0-abcdef1";
+    s.world_id = "w";
+    s.procgen_seed = 9;
+    s.server_tick = 77;
+    s.region_id = 3;
+    s.arena = ArenaId::GraveyardHub;
+    s.pos = Vec3{1.5f, 2.0f, -3.25f};
+    s.yaw_deg = 90.0f;
+    s.fps = 60.0f;
+    s.frame_ms = 16.67f;
+    s.network.transport = telemetry::ClientTransportKind::ENetUDP;
+    s.network.rtt_ms = 42.26f;
+    s.network.server_tick_us = 16667;
+    s.dual_network_json = "{\"active_diagnosis\":\"Healthy\"}";
+    s.recent_events = {"a hit"};
+    const std::string j = build_support_diagnostics_json(s);
+    const std::string net = telemetry::format_client_net_telemetry_json(s.network);
+    EXPECT_NE(j.find("\"network\":" + net + ","), std::string::npos) << j;
+    EXPECT_NE(net.find("\"transport\":\"ENetUDP\",\"rtt_ms\":42.3,"), std::string::npos) << net;
+    EXPECT_NE(net.find("\"server_tick_ms\":16.67,"), std::string::npos) << net;
+    EXPECT_NE(j.find(",\"dualNetwork\":{\"active_diagnosis\":\"Healthy\"},\"recentEvents\""), std::string::npos) << j;
+
+    const std::string x = build_support_log_excerpt(s);
+    const qa_hud::QaTelemetryLines qa = qa_hud::format_qa_telemetry_lines(
+        0.0, 77, 3, ArenaId::GraveyardHub, s.player, s.pos, 90.0f * 0.017453292f, 0.0f, 0.0f, 60.0f, 16.67f, s.network);
+    EXPECT_EQ(x, "[2026-12-19T20:00:00.000Z] Linux-OpenGL v0.2.0-abcdef1 | World=w Seed=9\n" + qa.line1 + "\n" + qa.line2 +
+                     "\na hit\n");
+    EXPECT_EQ(qa.line1.rfind("TC 00:00.0 | Tick #77 | Region 3 (GraveyardHub) | Pos (+1.50, 2.00, -3.25) | Yaw 90.0 deg", 0),
+              0u)
+        << qa.line1;
 }
 
 }  // namespace

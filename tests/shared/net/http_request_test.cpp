@@ -177,6 +177,10 @@ TEST(HttpRefusals, BeforeAnythingIsSent) {
     for (const Case& c : std::initializer_list<Case>{
              {"no scheme", "127.0.0.1:" + port, "", "", net::kHttpErrorInvalidUrl},
              {"empty host", "http://", "", "", net::kHttpErrorInvalidUrl},
+             {"empty host before a port", "http://:" + port, "", "", net::kHttpErrorInvalidUrl},
+             {"empty host before a path", "http:///api", "", "", net::kHttpErrorInvalidUrl},
+             {"empty host after user info", "http://user@:" + port, "", "", net::kHttpErrorInvalidUrl},
+             {"empty host before a query", "http://?q=1", "", "", net::kHttpErrorInvalidUrl},
              {"ftp", "ftp://127.0.0.1:" + port, "", "", net::kHttpErrorScheme},
              {"ws", "ws://127.0.0.1:" + port, "", "", net::kHttpErrorScheme},
              {"header injection", "http://127.0.0.1:" + port, "w\r\nX-Evil: 1", "", net::kHttpErrorBadRequest},
