@@ -3,7 +3,7 @@
 #include "client/main/client_app.h"
 #include "client/main/feed.h"
 #include "client/main/input_routing.h"
-#include "client/main/qa_telemetry_text.h"
+#include "client/session/qa_telemetry_text.h"
 #include "client/platform/gfx.h"
 #include "client/platform/png_encode.h"
 #include "shared/base/build_stamp.h"

@@ -4,7 +4,7 @@
 // the marker ids, which match them to the exact game state afterwards.
 #pragma once
 
-#include "client/main/qa_telemetry_text.h"
+#include "client/session/qa_telemetry_text.h"
 #include "client/session/net_telemetry.h"
 #include "shared/base/math.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "client/hud/qa_overlay_state.h"
-#include "client/main/qa_telemetry_text.h"
+#include "client/session/qa_telemetry_text.h"
 #include "client/session/net_telemetry.h"
 #include "shared/base/ids.h"
 #include "shared/base/math.h"

@@ -1,6 +1,6 @@
 #include "client/windows/support_reports.h"
 
-#include "client/main/qa_telemetry_text.h"
+#include "client/session/qa_telemetry_text.h"
 
 #include <algorithm>
 #include <chrono>

@@ -2,7 +2,7 @@
 // cap, base64, ids, and the diagnostics object's numbers, names and limits.
 #include <gtest/gtest.h>
 
-#include "client/main/qa_telemetry_text.h"
+#include "client/session/qa_telemetry_text.h"
 #include "client/session/net_telemetry_json.h"
 
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "client/main/qa_telemetry_text.h"
+#include "client/session/qa_telemetry_text.h"
 
 #include "shared/character/weapons.h"
 #include "shared/protocol/combatant_state.h"
