@@ -129,7 +129,14 @@ void connection_retry(ClientSession& s, double dt) {
     // last one it started is gone; other connections start at most one.
     const bool may_start = s.auto_server && !s.local_server_started && loopback && !s.local_server_failed &&
                            s.local_server_pid <= 0;
-    if (may_start && s.retry_timer > kLocalServerRetryS) {
+    // Nothing on the loopback port can answer: the attempt has failed and
+    // the server starts at once, without waiting out the retry delay.
+    bool port_free = false;
+    if (may_start && !s.local_port_probed) {
+        s.local_port_probed = true;
+        port_free = loopback_udp_port_free(s.server_port);
+    }
+    if (may_start && (port_free || s.retry_timer > kLocalServerRetryS)) {
         s.local_server_started = true;
         const LaunchResult r = spawn_local_server_process(s.server_port, s.launch_path, s.server_override);
         if (r.started) {
@@ -235,6 +242,7 @@ void start_connection_to(ClientSession& s, const std::string& host, uint16_t por
     s.auto_server = auto_server;
     if (!is_loopback_host(s.server_host)) s.solo = false;
     s.local_server_started = false;
+    s.local_port_probed = false;
     s.agent.synthetic = AgentSyntheticInput{};  // an agent's held controls end with the connection
     s.agent.act_drive = false;
     s.connected = s.welcomed = false;
