@@ -2,20 +2,27 @@
 # LLVMFuzzerTestOneInput and has its seed corpus in tests/fuzz/corpus/<name>/.
 #  - With TW_FUZZ (clang only) each becomes the libFuzzer program
 #    tw_fuzz_<name>, linked against the whole server library (tw_main), or
-#    for a client reader (fuzz_glb_*.cpp) against the client's asset library, and
+#    for a client reader against the client area it names, and
 #    built, like everything else in that build folder, under ASan and UBSan
 #    with the fuzzer's coverage instrumentation; scripts/run_fuzz.sh builds
 #    and runs them.
 #  - Otherwise, with the tests, each becomes tw_fuzz_replay_<name>, which
-#    feeds every seed file to the same entry function once, as a CTest test.
-# The library a fuzz target drives: the client's asset library for the
-# glTF-binary reader, else the server library.
-function(tw_fuzz_link target name)
-  if(name MATCHES "^glb_" AND TARGET tw_client_assets)
-    target_link_libraries(${target} PRIVATE tw_client_assets)
+#    feeds every seed file to the same entry function once, as the CTest
+#    test FuzzCorpus.<name> of the sanitizer suite.
+# The library a fuzz target drives: the one its source names on a line
+# "// fuzz-links: tw_<area>" (a client reader names its client area), else
+# the server library. A target whose library this build lacks is left out.
+function(tw_fuzz_library src out)
+  file(STRINGS ${src} links REGEX "^// fuzz-links: tw_[a-z_]+$" LIMIT_COUNT 1)
+  if(links)
+    string(REGEX REPLACE "^// fuzz-links: " "" lib "${links}")
   else()
-    target_link_libraries(${target} PRIVATE tw_main)
+    set(lib tw_main)
   endif()
+  if(NOT TARGET ${lib})
+    set(lib "")
+  endif()
+  set(${out} "${lib}" PARENT_SCOPE)
 endfunction()
 
 file(GLOB tw_fuzz_srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/fuzz/fuzz_*.cpp)
@@ -32,9 +39,16 @@ if(NOT TW_FUZZ)
       get_filename_component(stem ${src} NAME_WE)
       string(REGEX REPLACE "^fuzz_" "" name ${stem})
       set(t tw_fuzz_replay_${name})
+      tw_fuzz_library(${src} lib)
+      if(NOT lib)
+        continue()
+      endif()
       add_executable(${t} ${src} $<TARGET_OBJECTS:tw_fuzz_corpus_replay>)
-      tw_fuzz_link(${t} ${name})
+      target_link_libraries(${t} PRIVATE ${lib})
       add_test(NAME FuzzCorpus.${name} COMMAND ${t} ${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/${name})
+      # A replay finds what the sanitizers see: `make test` runs it in its
+      # sanitizer suite only.
+      set_tests_properties(FuzzCorpus.${name} PROPERTIES LABELS sanitizer_only)
     endforeach()
   endif()
   return()
@@ -54,9 +68,12 @@ set(TW_FUZZ_TARGETS "")
 foreach(src ${tw_fuzz_srcs})
   get_filename_component(stem ${src} NAME_WE)
   set(t tw_${stem})
+  tw_fuzz_library(${src} lib)
+  if(NOT lib)
+    continue()
+  endif()
   add_executable(${t} ${src})
-  string(REGEX REPLACE "^fuzz_" "" name ${stem})
-  tw_fuzz_link(${t} ${name})
+  target_link_libraries(${t} PRIVATE ${lib})
   target_link_options(${t} PRIVATE -fsanitize=fuzzer)
   list(APPEND TW_FUZZ_TARGETS ${t})
 endforeach()

@@ -7,6 +7,7 @@ set -euo pipefail
 # lld: the linker whose link maps the reachability check reads (and which
 # links the programs in about half the GNU linker's time);
 # python3: the source checks under tools/ that the tests run.
+# rapidjson-dev: the one reader of JSON from outside (shared/base/json_reader).
 # clang with its sanitizer runtimes (clang, libclang-rt-14-dev): `make test`'s
 # sanitizer build, and the fuzz targets.
 # The client: libsdl2-dev (window and input), libepoxy-dev (OpenGL),
@@ -15,7 +16,7 @@ set -euo pipefail
 # libgl1-mesa-dri). Both programs' HTTP(S): libcurl4-openssl-dev (libcurl over
 # OpenSSL). VR: the OpenXR loader (libopenxr-loader1; libopenxr-dev), opened
 # at run time; libx11-dev for the GLX handles its session binds to.
-packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev libbullet-dev libenet-dev
+packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev libbullet-dev libenet-dev rapidjson-dev
           python3 libsdl2-dev libepoxy-dev libimgui-dev fonts-karla xvfb xauth libgl1-mesa-dri
           libcurl4-openssl-dev libopenxr-loader1 libopenxr-dev libx11-dev lld clang libclang-rt-14-dev)
 optional=(ccache)

@@ -34,22 +34,28 @@ bool allied_with(const CombatantState& c, const CombatantState* self) {
            (c.owner_id != 0 && (c.owner_id == self->player_id || c.owner_id == self->owner_id));
 }
 
-TagRelation tag_relation(const CombatantState& c, const CombatantState* self, uint64_t player_id, bool coop_zone,
-                         bool in_safe_zone) {
+TagRelation tag_relation(const CombatantState& c, const CombatantState* self, uint64_t player_id, bool outlaw,
+                         bool coop_zone, bool in_safe_zone) {
     if (is_mine(c, player_id) || allied_with(c, self)) return kTagFriendly;
     if (is_bot(c)) return static_cast<TagRelation>(bot_disposition(c));
-    // Interim: the record carries no outlaw byte, so no player reads as an outlaw.
+    if (outlaw) return kTagHostile;
     if (coop_zone || in_safe_zone) return kTagFriendly;
     return kTagHostile;
 }
 
-BotTagRank bot_rank_entry(uint64_t entity_id, float distance, float off_centre_px, float health) {
+BotTagRank bot_rank_entry(uint64_t entity_id, float distance, float off_centre_px, float health, float max_health) {
     BotTagRank r;
     r.entity_id = entity_id;
     r.distance = distance;
     r.score = off_centre_px + kBotRankDistanceWeight * distance;
-    r.wounded = health < kTagMaxHealth - kNtWoundedMargin;
+    r.wounded = health < max_health - kNtWoundedMargin;
     return r;
+}
+
+float tag_health_fraction(float health, float max_health) {
+    const float h = std::isfinite(health) ? health : 0.0f;
+    const float m = std::isfinite(max_health) ? std::max(max_health, 1.0f) : 1.0f;
+    return std::clamp(h / m, 0.0f, 1.0f);
 }
 
 void rank_hostile_bots(std::vector<BotTagRank>& ranks) {

@@ -28,7 +28,6 @@ bool coop_zone(ArenaId arena, uint8_t region_flags);
 
 enum TagRelation : uint8_t { kTagFriendly = 0, kTagNeutral = 1, kTagHostile = 2 };
 inline constexpr const char* kTutorName = "Risen Ferryman";
-inline constexpr float kTagMaxHealth = 100.0f;  // interim: the record carries no maximum
 
 bool is_bot(const CombatantState& c);
 bool is_tutor(const CombatantState& c);
@@ -38,9 +37,10 @@ bool is_mine(const CombatantState& c, uint64_t player_id);
 // the own player or the own warrior's owner. Never without an own warrior.
 bool allied_with(const CombatantState& c, const CombatantState* self);
 // The tag's relation: mine or allied friendly; a bot by its disposition; a
-// player friendly in the co-op zone or a safe zone, else hostile.
-TagRelation tag_relation(const CombatantState& c, const CombatantState* self, uint64_t player_id, bool coop_zone,
-                         bool in_safe_zone);
+// player listed as an outlaw hostile wherever it stands; another player
+// friendly in the co-op zone or a safe zone, else hostile.
+TagRelation tag_relation(const CombatantState& c, const CombatantState* self, uint64_t player_id, bool outlaw,
+                         bool coop_zone, bool in_safe_zone);
 
 // The hostile bots that may get a tag, best first.
 struct BotTagRank {
@@ -54,8 +54,11 @@ inline constexpr float kBotRankDistanceWeight = 14.0f;
 // A candidate for the ranking: its camera distance and its screen distance
 // from the centre (only ones that project are offered).
 // score = screen distance + 14 x camera distance; wounded below the maximum
-// health less 0.5.
-BotTagRank bot_rank_entry(uint64_t entity_id, float distance, float off_centre_px, float health);
+// health (the own warrior's) less 0.5.
+BotTagRank bot_rank_entry(uint64_t entity_id, float distance, float off_centre_px, float health, float max_health);
+// The bar's fill: health over the own warrior's maximum (held at 1 or more),
+// clamped to 0-1; a health that is not finite reads as 0.
+float tag_health_fraction(float health, float max_health);
 // Sorts by score, ascending (ties keep the snapshot's order).
 void rank_hostile_bots(std::vector<BotTagRank>& ranks);
 int bot_rank_of(const std::vector<BotTagRank>& ranks, uint64_t entity_id);

@@ -2,6 +2,8 @@
 #include "client/hud/pill_style.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 
 #include "shared/base/float_math.h"
 #include "shared/base/math.h"
@@ -53,6 +55,36 @@ void draw_last_item_selected_rim(bool selected, float rounding) {
     d->AddRect(ImVec2(a.x - 0.5f, a.y - 0.5f), ImVec2(b.x + 0.5f, b.y + 0.5f), kRimOuter, rounding, 0, kRimOuterLine);
     d->AddRect(ImVec2(a.x + 1.0f, a.y + 1.0f), ImVec2(b.x - 1.0f, b.y - 1.0f), kRimInner,
                std::max(rounding - 1.0f, 0.0f), 0, kRimInnerLine);
+}
+
+LabelFit fit_label(float text_width, float box_width, float frame_pad_x) {
+    LabelFit f;
+    if (!(text_width > box_width - 2.0f * frame_pad_x)) return f;  // fits as the UI draws it
+    const float room = box_width - 2.0f * kFitTightPad;
+    f.scale = room > 0.0f ? std::clamp(room / text_width, kFitMinScale, 1.0f) : kFitMinScale;
+    f.clipped = !(text_width * f.scale <= room);
+    return f;
+}
+
+bool fitted_button(const char* label, ImVec2 size) {
+    const char* end = label;
+    while (*end != '\0' && !(end[0] == '#' && end[1] == '#')) ++end;
+    const ImVec2 text = ImGui::CalcTextSize(label, end);
+    const LabelFit fit = fit_label(text.x, size.x, ImGui::GetStyle().FramePadding.x);
+    if (fit.scale >= 1.0f) return ImGui::Button(label, size);
+    // The box without its label, then the label at the fitted size on top.
+    ImGui::PushID(label);
+    const bool pressed = ImGui::Button("##fitted", size);
+    ImGui::PopID();
+    const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+    ImFont* font = ImGui::GetFont();
+    const float font_size = ImGui::GetFontSize() * fit.scale;
+    const ImVec2 ts = font->CalcTextSizeA(font_size, FLT_MAX, 0.0f, label, end);
+    const ImVec2 at(a.x + std::floor(0.5f * (b.x - a.x - ts.x)), a.y + std::floor(0.5f * (b.y - a.y - ts.y)));
+    const ImVec4 clip(a.x, a.y, b.x, b.y);
+    ImGui::GetWindowDrawList()->AddText(font, font_size, at, ImGui::GetColorU32(ImGuiCol_Text), label, end, 0.0f,
+                                        &clip);
+    return pressed;
 }
 
 void draw_tome_tab_icon(ImDrawList* d, ImVec2 centre, float s, int tab, ImU32 c) {

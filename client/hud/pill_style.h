@@ -25,6 +25,19 @@ inline constexpr float kPillRimRounding = 4.0f;
 // without a current window.
 void draw_last_item_selected_rim(bool selected, float rounding);
 
+// A label in a box: drawn at the font size when it fits inside the frame
+// padding; otherwise with the padding cut to 3 px at the scale that fits,
+// never below 0.6 of the font size. `clipped` when even that does not fit.
+inline constexpr float kFitMinScale = 0.6f, kFitTightPad = 3.0f;
+struct LabelFit {
+    float scale = 1.0f;
+    bool clipped = false;
+};
+LabelFit fit_label(float text_width, float box_width, float frame_pad_x);
+// A button of `size` whose label (the text before any "##") is fitted so:
+// centred both ways in the box; below the floor it is cut at the box.
+bool fitted_button(const char* label, ImVec2 size);
+
 // The tome's tab numbers; any other number draws the settings cog.
 enum TomeTab : int { kTomeControls = 0, kTomeCharacter = 1, kTomeSocial = 2, kTomeManual = 3, kTomeSettings = 4 };
 inline constexpr float kTabIconMinSize = 3.0f;

@@ -1,5 +1,7 @@
 #include "client/main/agent_json.h"
 
+#include "shared/base/utf8_text.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -115,7 +117,8 @@ bool extract_json_number(std::string_view json, std::string_view key, float& out
 
 std::string json_quote(std::string_view text) {
     std::string s = "\"";
-    for (const char c : text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         switch (c) {
             case '\t': s += "\\t"; break;
             case '\n': s += "\\n"; break;
@@ -123,7 +126,17 @@ std::string json_quote(std::string_view text) {
             case '"': s += "\\\""; break;
             case '\\': s += "\\\\"; break;
             default:
-                if (static_cast<unsigned char>(c) >= 0x20) s.push_back(c);
+                if (static_cast<unsigned char>(c) >= 0x80) {
+                    // A well-formed sequence whole; a byte of none is dropped.
+                    uint32_t cp = 0;
+                    const size_t n = utf8_sequence_length(text.substr(i), cp);
+                    if (n != 0) {
+                        s.append(text.substr(i, n));
+                        i += n - 1;
+                    }
+                } else if (static_cast<unsigned char>(c) >= 0x20) {
+                    s.push_back(c);
+                }
                 break;
         }
     }

@@ -25,7 +25,8 @@ bool extract_json_bool(std::string_view json, std::string_view key, bool& out);
 bool extract_json_number(std::string_view json, std::string_view key, float& out);
 
 // The text as a JSON string, quotes included: tab, line feed, carriage
-// return, quote and backslash escaped, other control bytes dropped.
+// return, quote and backslash escaped, other control bytes and every byte
+// outside a well-formed UTF-8 sequence dropped.
 std::string json_quote(std::string_view text);
 
 }  // namespace tw::qa

@@ -247,6 +247,7 @@ struct ClientApp {
     int social_merc_role = 0;  // the social tab's chosen companion role
     bool third_person = true;  // the camera toggle; the game is played from behind the warrior by default
     bool biomech_footwork = true;     // F5: nearby warriors' footwork from the library, else the plain walk
+    float camera_fov_deg = 104.0f;    // the settings' FOV slider (85-120), for the run
     float footwork_banner_time = 0.0f;  // seconds the footwork switch's banner still shows
     float grapple_hold_s = 0.0f;        // the grapple tap's grab: interact held while it runs
     bool account_auth_open = false;

@@ -262,6 +262,7 @@ void init_cb() {
         std::fprintf(stderr, "[app] the interface layer could not start\n");
         std::exit(1);
     }
+    hud::centre_glyphs_in_line(ImGui::GetIO().Fonts->Fonts.empty() ? nullptr : ImGui::GetIO().Fonts->Fonts[0]);
     ui::apply_tarnwick_imgui_theme(ImGui::GetStyle());
     glue::note_startup_step("graphics and interface");
     // 3-5. Key map, preference files, then the options that win over them.

@@ -378,6 +378,7 @@ WorldFrameInputs world_frame_inputs(ClientApp& a, double step) {
     w.camera_yaw = s.pred.aim_yaw;
     w.camera_pitch = s.pred.aim_pitch;
     w.third_person = camera_third_person(a);
+    w.fov_setting = a.camera_fov_deg;
     w.biomech_footwork = a.biomech_footwork;
     w.vr = a.vr_stereo_preview || a.openxr_requested;
     w.vr_hands = tracked_vr_hands(a.vr_frame, a.stereo_frame);

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "client/input/hud_glyphs.h"
 #include "client/main/client_app.h"
 #include "client/platform/imgui_compat.h"
+#include "shared/character/equipment.h"
 
 namespace tw::hud {
 
@@ -143,6 +145,16 @@ std::string ammo_line_text(const CombatantState& c) {
     return line;
 }
 
+std::string ammo_line_shown(const CombatantState& c, const input::Keymap& keymap) {
+    return input::apply_dynamic_hud_glyphs(ammo_line_text(c), keymap);
+}
+
+bool weapon_tip_held_back(const CombatantState& c) {
+    const WeaponKind w = effective_weapon(c);
+    return w == kWeaponSkirmishShortbow || w == kWeaponHeavyYewWarbow || w == kWeaponBalearicBoneSling ||
+           w == kWeaponGrapplingHook;
+}
+
 void draw_callout_wheel(const ClientApp& a, float W, float H) {
     const CalloutWheel w = open_wheel(a.callout_mode, a.rattle_mode);
     if (!a.session.welcomed || w == CalloutWheel::None) return;
@@ -178,7 +190,7 @@ void draw_reticle_or_ammo(const ClientApp& a, float W, float H) {
     ImDrawList* bg = ImGui::GetBackgroundDrawList();
     if (own != nullptr && ranged_in_hand(*own)) {
         if (!s.welcomed) return;
-        const std::string text = ammo_line_text(*own);
+        const std::string text = ammo_line_shown(*own, a.keymap);
         const float tw = ImGui::CalcTextSize(text.c_str()).x;
         const ImVec2 b0(W - tw - 28, H - 116), b1(W - 14, H - 86);
         bg->AddRectFilled(b0, b1, IM_COL32(18, 16, 14, 212), 6.0f);

@@ -17,6 +17,9 @@
 namespace tw {
 
 struct ClientApp;
+namespace input {
+struct Keymap;
+}
 
 namespace hud {
 
@@ -77,9 +80,15 @@ ReticleStyle reticle_style(bool has_warrior, CombatPhase phase);
 // set) of kind 13, 14 or 15.
 inline constexpr uint8_t kWeaponShortbow = 13, kWeaponWarbow = 14, kWeaponSling = 15;
 bool ranged_in_hand(const CombatantState& c);
-// The ammunition line of a ranged warrior (at most 159 characters).
+// The ammunition line of a ranged warrior (at most 159 characters), and
+// as drawn: its key tokens rewritten to the player's own bindings.
 inline constexpr size_t kAmmoLineMax = 159;
 std::string ammo_line_text(const CombatantState& c);
+std::string ammo_line_shown(const CombatantState& c, const input::Keymap& keymap);
+
+// The weapon tip gives way while the warrior holds a bow, the sling or the
+// grappling hook: the custom weapon with a custom class, else the preset's.
+bool weapon_tip_held_back(const CombatantState& c);
 
 // The wheel, then the reticle or the ammunition line (the sound arcs follow).
 void draw_callout_wheel(const ClientApp& a, float width, float height);

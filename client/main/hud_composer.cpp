@@ -29,6 +29,7 @@
 #include "client/main/tome_host.h"
 #include "client/main/voice_phase.h"
 #include "client/main/world_requests.h"
+#include "client/tome/trade_tile.h"
 #include "client/windows/chat_window.h"
 #include "client/windows/loot_windows.h"
 #include "client/windows/map_modal.h"
@@ -187,7 +188,7 @@ void draw_chat(ClientApp& a, hud::HudFrame f) {
 
 // The corpse loot card and the party roll windows over the latest
 // loot-roll sync; what they ask goes to the server at once.
-void draw_loot(ClientApp& a, const hud::HudFrame& f, const hud::HudRows& rows) {
+void draw_loot(ClientApp& a, const hud::HudFrame& f, hud::HudRow row) {
     loot::LootView v;
     v.welcomed = a.session.welcomed;
     v.tome_open = a.tome_open;
@@ -195,8 +196,8 @@ void draw_loot(ClientApp& a, const hud::HudFrame& f, const hud::HudRows& rows) {
     v.sync = &a.session.panels.loot_roll;
     v.player_id = a.session.player_id;
     std::vector<LootActionMsg> out;
-    if (rows.has(hud::HudRow::CorpseLoot)) loot::draw_corpse_loot_card(f, v, out);
-    if (rows.has(hud::HudRow::LootRoll)) loot::draw_loot_roll_windows(f, v, a.dismissed_loot_rolls, out);
+    if (row == hud::HudRow::CorpseLoot) loot::draw_corpse_loot_card(f, v, out);
+    if (row == hud::HudRow::LootRoll) loot::draw_loot_roll_windows(f, v, a.dismissed_loot_rolls, out);
     for (const LootActionMsg& m : out) send_loot_action(a.session, m);
 }
 
@@ -212,12 +213,12 @@ void draw_quest_log_window(ClientApp& a, const hud::HudFrame& f) {
 // The crew share banner and the NPC quest card over the last quest sync.
 // The card's open flag is the session's (a sync with an NPC opens it); the
 // application's copy tells the input layer a modal is up.
-void draw_quest_card_and_share(ClientApp& a, const hud::HudFrame& f, const hud::HudRows& rows) {
+void draw_quest_card_and_share(ClientApp& a, const hud::HudFrame& f, hud::HudRow row) {
     ServerPanelState& p = a.session.panels;
     std::vector<QuestActionMsg> out;
-    if (rows.has(hud::HudRow::QuestShareBanner))
+    if (row == hud::HudRow::QuestShareBanner)
         quests::draw_quest_share_banner(f, p.quests, a.session.welcomed, a.tome_open, p.quests_received, out);
-    if (rows.has(hud::HudRow::QuestCard)) {
+    if (row == hud::HudRow::QuestCard) {
         uint8_t choice = static_cast<uint8_t>(std::clamp(p.quest_dialog_index, 0, int(kQuestRewardsMax) - 1));
         const bool closed = quests::draw_quest_card(f, p.quests, a.keymap, a.tome_open,
                                                     {&p.quest_dialog_open, &p.quest_dialog_selected, &choice}, out);
@@ -231,7 +232,7 @@ void draw_quest_card_and_share(ClientApp& a, const hud::HudFrame& f, const hud::
 // The trade invite banner and the trade window over the latest trade sync.
 // The session resets the typed gold and the review countdown on each sync;
 // the picker lists the unbanked intake and the vault of the latest snapshot.
-void draw_trade(ClientApp& a, const hud::HudFrame& f, const hud::HudRows& rows) {
+void draw_trade(ClientApp& a, const hud::HudFrame& f, hud::HudRow row) {
     ServerPanelState& p = a.session.panels;
     const WorldSnapshotMsg& snap = a.session.current.snapshot;
     trade::TradeView v;
@@ -240,6 +241,8 @@ void draw_trade(ClientApp& a, const hud::HudFrame& f, const hud::HudRows& rows) 
     v.received = p.trade_received;
     v.sync = &p.trade;
     v.own_gold = p.registrar.wallet_gold;
+    v.icon_atlas = a.icon_atlas.atlas_texture();
+    v.draw_slot_tile = inv::draw_trade_slot_tile;
     if (a.session.current.held) {
         v.intake = snap.intake.data();
         v.vault = &snap.vault;
@@ -249,8 +252,8 @@ void draw_trade(ClientApp& a, const hud::HudFrame& f, const hud::HudRows& rows) 
     ui.review_countdown_s = p.trade_review_cooldown_s;
     ui.picker_open = p.trade_offer_picker;
     std::vector<TradeActionMsg> out;
-    if (rows.has(hud::HudRow::TradeInvite)) trade::draw_trade_invite_banner(f, v, out);
-    if (rows.has(hud::HudRow::TradeWindow)) trade::draw_trade_window(f, v, ui, ImGui::GetIO().DeltaTime, out);
+    if (row == hud::HudRow::TradeInvite) trade::draw_trade_invite_banner(f, v, out);
+    if (row == hud::HudRow::TradeWindow) trade::draw_trade_window(f, v, ui, ImGui::GetIO().DeltaTime, out);
     p.trade_gold_entry = static_cast<uint32_t>(ui.gold_entry);
     p.trade_review_cooldown_s = ui.review_countdown_s;
     p.trade_offer_picker = ui.picker_open;
@@ -508,7 +511,7 @@ void draw_touch_controls(const ClientApp& a, float W, float H) {
 // Row 11, the banners: the weapon tip, then the carried materials outside the command view.
 void draw_play_banners(const ClientApp& a, const hud::HudFrame& f) {
     const CombatantState& own = a.session.pred.state;
-    hud::draw_weapon_tip(f, {a.touch_preview[0], a.weapon_hint.timer_s, a.weapon_hint.text, hud::ranged_in_hand(own)});
+    hud::draw_weapon_tip(f, {a.touch_preview[0], a.weapon_hint.timer_s, a.weapon_hint.text, hud::weapon_tip_held_back(own)});
     if (a.rts_view) return;
     const CarriedMaterials m = carried_materials(a);
     hud::draw_carried_materials(f, m.timber, m.cut_stone, m.iron, a.keymap);
@@ -527,6 +530,51 @@ void draw_update_banner_for_app(ClientApp& a, float W) {
     if (r.dismiss) {
         std::lock_guard<std::mutex> lock(a.updater.mutex);
         a.updater.snapshot.dismissed = true;
+    }
+}
+
+// One of rows 13-33, the windows over the play view.
+void draw_window_row(ClientApp& a, const hud::HudFrame& f, hud::HudRow row) {
+    using R = hud::HudRow;
+    const float W = f.width, H = f.height;
+    switch (row) {
+    case R::Chat: draw_chat(a, f); break;
+    case R::UpdateBanner: draw_update_banner_for_app(a, W); break;
+    case R::ItemTooltip: hud::draw_item_tooltip(a, H); break;
+    case R::PlayerPopup: draw_player_popup(a, f); break;
+    case R::CommandTome:
+        if (a.tome_open) draw_command_tome_for_app(a);
+        break;
+    case R::MapModal:
+        if (a.world_map_open) draw_map(a, f);
+        break;
+    case R::CombatManual:
+        draw_combat_manual_overlay_for_app(a);
+        draw_support_desk(a);
+        hud::draw_footwork_banner(f, a.footwork_banner_time, ImGui::GetIO().DeltaTime, a.biomech_footwork);
+        break;
+    case R::Tuner:
+        if (a.tuner_open && !a.tome_open && a.qa_hooks.draw_tuner) a.qa_hooks.draw_tuner(W, H);
+        break;
+    case R::QaInspector:
+        if (a.qa_hooks.draw_inspector) a.qa_hooks.draw_inspector();
+        break;
+    case R::AccountAltar: draw_account_altar_for_app(a, f); break;
+    case R::TestingArmory: draw_testing_armory_for_app(a, f); break;
+    case R::LiftModal: draw_stratum_lift_for_app(a, f); break;
+    case R::RegistrarAuction:
+        draw_sea_registrar(a, f);
+        draw_auction_house(a, f);
+        break;
+    case R::StewardView: draw_steward_view_for_app(a, f); break;
+    case R::QuestShareBanner:
+    case R::QuestCard: draw_quest_card_and_share(a, f, row); break;
+    case R::QuestLog: draw_quest_log_window(a, f); break;
+    case R::LootRoll:
+    case R::CorpseLoot: draw_loot(a, f, row); break;
+    case R::TradeInvite:
+    case R::TradeWindow: draw_trade(a, f, row); break;
+    default: break;  // rows 1-12 are drawn above
     }
 }
 
@@ -564,33 +612,15 @@ void draw_ui_overlays() {
     if (rows.has(R::PromptsAndReadouts)) {
         draw_play_prompts(a, W, H);
         draw_play_banners(a, f);
+        draw_death_and_glow(a, W, H);
         draw_warrior_readouts(a, W, H, ImGui::GetIO().DeltaTime);
     }
     if (rows.has(R::TouchHud)) draw_touch_controls(a, W, H);
-    if (rows.has(R::Chat)) draw_chat(a, f);
-    draw_update_banner_for_app(a, W);
-    if (rows.has(R::ItemTooltip)) hud::draw_item_tooltip(a, H);
-    if (rows.has(R::PlayerPopup)) draw_player_popup(a, f);
-    if (rows.has(R::CommandTome) && a.tome_open) draw_command_tome_for_app(a);
-    if (rows.has(R::CombatManual)) draw_combat_manual_overlay_for_app(a);
-    if (rows.has(R::MapModal) && a.world_map_open) draw_map(a, f);
-    if (rows.has(R::CombatManual)) {
-        draw_support_desk(a);
-        hud::draw_footwork_banner(f, a.footwork_banner_time, ImGui::GetIO().DeltaTime, a.biomech_footwork);
+    // Rows 13-33, the windows, in their row order.
+    for (int n = static_cast<int>(R::Chat); n <= hud::kHudRowCount; ++n) {
+        const R row = static_cast<R>(n);
+        if (rows.has(row)) draw_window_row(a, f, row);
     }
-    draw_quest_card_and_share(a, f, rows);
-    if (rows.has(R::QuestLog)) draw_quest_log_window(a, f);
-    draw_loot(a, f, rows);
-    draw_trade(a, f, rows);
-    if (rows.has(R::Tuner) && a.tuner_open && !a.tome_open && a.qa_hooks.draw_tuner) a.qa_hooks.draw_tuner(W, H);
-    if (rows.has(R::AccountAltar)) draw_account_altar_for_app(a, f);
-    if (rows.has(R::TestingArmory)) draw_testing_armory_for_app(a, f);
-    if (rows.has(R::LiftModal)) draw_stratum_lift_for_app(a, f);
-    if (rows.has(R::RegistrarAuction)) {
-        draw_sea_registrar(a, f);
-        draw_auction_house(a, f);
-    }
-    if (rows.has(R::StewardView)) draw_steward_view_for_app(a, f);
 }
 
 }  // namespace tw

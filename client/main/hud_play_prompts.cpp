@@ -249,7 +249,11 @@ void draw_play_prompts(ClientApp& a, float W, float H) {
         if (projects) at = ImVec2(s.x, s.y);
         hud::draw_interaction_prompt(frame, prompt, shown, projects ? &at : nullptr, {});
     }
+}
 
+void draw_death_and_glow(ClientApp& a, float W, float H) {
+    const hud::HudFrame frame =
+        hud::begin_hud_frame(ImVec2(W, H), a.mouse_locked, session_current_arena(a.session), a.client_clock);
     // The death and respawn panel, from the server's record (prediction stands still while down).
     const CombatantState* self = pp_snapshot_self(a);
     if (self == nullptr && a.session.pred.valid) self = &a.session.pred.state;

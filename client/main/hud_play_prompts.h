@@ -12,9 +12,11 @@ struct ClientApp;
 // What the place queries find where the own warrior stands.
 hud::PromptFacts gather_prompt_facts(const ClientApp& a);
 
-// The interaction prompt (publishing its two flags), then the death panel
-// and the glow. Only with a local warrior, the tome closed and outside the
-// stereo views; the caller checks those.
+// The interaction prompt (publishing its two flags); and, after the weapon
+// tip and the carried materials, the death panel and the skull fire glow.
+// Only with a local warrior, the tome closed and outside the stereo views;
+// the caller checks those.
 void draw_play_prompts(ClientApp& a, float width, float height);
+void draw_death_and_glow(ClientApp& a, float width, float height);
 
 }  // namespace tw

@@ -9,7 +9,12 @@
 #include "client/main/client_app.h"
 #include "client/hud/hud_frame.h"
 #include "client/hud/name_tags.h"
+#include "client/main/hud_feed.h"
 #include "client/main/hud_rts_overlay.h"
+#include "client/main/input_routing.h"
+#include "client/tome/tile_painter.h"
+#include "shared/character/equipment.h"
+#include "shared/items/item_identity.h"
 #include "client/platform/imgui_compat.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/scene/sea_islands.h"
@@ -153,8 +158,7 @@ void hw_name_tag(const ClientApp& a, const CombatantState& c, const ScreenPoint&
             bg->AddText(ImVec2(s.x - sz.x / 2, s.y - 34), IM_COL32(74, 222, 128, 250), "((VOX))");
         }
     }
-    const float health = std::isfinite(c.hp) ? c.hp : 0.0f;
-    const float frac = std::clamp(health / std::max(kTagMaxHealth, 1.0f), 0.0f, 1.0f);
+    const float frac = tag_health_fraction(c.hp, hud_max_health(a.session.anatomy));
     // Plain fills: a bar's soft edge is under a pixel and would triple its
     // triangles, over every head in view.
     const PlainFill plain(bg);
@@ -242,6 +246,7 @@ void draw_speech_bubbles(ClientApp& a, float W, float H) {
     const Vec3 eye = a.world.matrices.eye;
     const ArenaId arena = session_current_arena(s);
     const bool coop = coop_zone(arena, snap.region_flags);
+    const float max_health = hud_max_health(s.anatomy);
     const CombatantState* self = nullptr;
     for (const CombatantState& c : snap.combatants)
         if (c.entity_id == s.entity_id && s.entity_id != 0) self = &c;
@@ -266,7 +271,7 @@ void draw_speech_bubbles(ClientApp& a, float W, float H) {
         const float d = length(head - eye);
         ScreenPoint sp;
         if (!(d <= kBotRankRange_m) || !project_world_to_screen(vp, head, W, H, sp)) continue;
-        ranks.push_back(bot_rank_entry(c.entity_id, d, off_centre(sp), c.hp));
+        ranks.push_back(bot_rank_entry(c.entity_id, d, off_centre(sp), c.hp, max_health));
     }
     rank_hostile_bots(ranks);
     for (const CombatantState& c : snap.combatants) {
@@ -281,7 +286,8 @@ void draw_speech_bubbles(ClientApp& a, float W, float H) {
         if (!local) {
             const bool safe = !is_bot(c) && is_in_safe_auto_bank_zone(arena, c.pos, false, &snap.ships, s.player_id, 0,
                                                                       IslandBiome::HomeFjord);
-            const TagRelation rel = tag_relation(c, self, s.player_id, coop, safe);
+            const bool outlaw = !is_bot(c) && outlaw_listing(snap, c.player_id) != nullptr;
+            const TagRelation rel = tag_relation(c, self, s.player_id, outlaw, coop, safe);
             TagShow show = TagShow::Full;
             if (is_bot(c) && !is_tutor(c) && rel == kTagHostile && !is_mine(c, s.player_id)) {
                 const int rank = bot_rank_of(ranks, c.entity_id);
@@ -323,6 +329,24 @@ std::string item_tooltip_seed_line(uint16_t seed) {
     return line;
 }
 
+bool tooltip_item_of(uint16_t def_id, InventoryItem& out) {
+    InventoryItem item{};
+    if (def_id <= kTooltipCatalogueIdMax || !decode_builtin_item_def_id(def_id, item)) return false;
+    out = item;  // one item of that id, its special flag as the rules give it
+    return true;
+}
+
+bool inspect_tooltip_item(ClientApp& a) {
+    InventoryItem item;
+    if (!tooltip_item_of(a.item_tooltip_def_id, item)) return false;
+    a.inventory_ui.selected_item = item;
+    a.inventory_ui.selected_unbanked = 0;
+    a.inventory_ui.selection_valid = 1;
+    a.item_tooltip_open = false;
+    open_command_tome(kTooltipInspectTab);
+    return true;
+}
+
 void draw_item_tooltip(ClientApp& a, float H) {
     if (!a.item_tooltip_open || a.item_tooltip_def_id == 0) return;
     const ResolvedItemLinkInfo info = describe_item_def_link(a.item_tooltip_def_id, a.item_tooltip_seed);
@@ -332,14 +356,41 @@ void draw_item_tooltip(ClientApp& a, float H) {
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                                    ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings;
     if (ImGui::Begin("##dedid_item_tooltip", &a.item_tooltip_open, flags)) {
+        // The icon, when the id names a built-in item and the atlas can be sampled.
+        InventoryItem item;
+        const bool decoded = tooltip_item_of(a.item_tooltip_def_id, item);
+        const ImTextureID atlas = a.icon_atlas.atlas_texture();
+        if (decoded && atlas != nullptr) {
+            const ImVec2 at = ImGui::GetCursorScreenPos();
+            ImGui::Dummy(ImVec2(kTooltipIcon_px, kTooltipIcon_px));
+            inv::TileLook look;
+            look.filled = true;
+            look.tile = icon_tile_for_inventory_item(item);
+            look.tier = rarity_for_inventory_item(item);
+            inv::paint_rpg_tile_visual(ImGui::GetWindowDrawList(), atlas, at,
+                                       ImVec2(at.x + kTooltipIcon_px, at.y + kTooltipIcon_px), look);
+            ImGui::SameLine();
+        }
+        ImGui::BeginGroup();
         ImGui::TextColored(ImVec4(info.color[0], info.color[1], info.color[2], info.color[3]), "[%s]", info.name.c_str());
-        ImGui::SameLine(300);
+        // The two buttons from x = 252, moved left as far as they must to end
+        // inside the window (the icon before the group pushes them right).
+        const ImGuiStyle& st = ImGui::GetStyle();
+        const float buttons_w = ImGui::CalcTextSize("Inspect 3D").x + ImGui::CalcTextSize("X").x +
+                                4.0f * st.FramePadding.x + st.ItemSpacing.x;
+        ImGui::SameLine();
+        const float right = ImGui::GetWindowContentRegionMax().x;
+        ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), std::min(kTooltipButtonsX, right - buttons_w)));
+        const bool inspect = ImGui::SmallButton("Inspect 3D##tt_open");
+        ImGui::SameLine();
         if (ImGui::SmallButton("X##cls_tip")) a.item_tooltip_open = false;
         ImGui::TextDisabled("%s   |   %.1f kg", info.category.c_str(), static_cast<double>(info.weight_kg));
+        ImGui::EndGroup();
         ImGui::Separator();
         ImGui::TextWrapped("%s", info.detail.c_str());
         const std::string seed = item_tooltip_seed_line(a.item_tooltip_seed);
         if (!seed.empty()) ImGui::TextDisabled("%s", seed.c_str());
+        if (inspect) inspect_tooltip_item(a);
     }
     ImGui::End();
 }

@@ -11,6 +11,7 @@
 #include "client/windows/chat_item_links.h"
 #include "client/presentation/combat_presentation.h"
 #include "shared/base/math.h"
+#include "shared/protocol/records.h"
 
 namespace tw {
 
@@ -84,6 +85,16 @@ void draw_sound_arcs(const ClientApp& a, float width, float height);
 // category and weight, detail and roll seed, and a close button (nothing
 // while the id is 0). The seed line: "Roll Seed: 0x%04X", empty for seed 0.
 std::string item_tooltip_seed_line(uint16_t seed);
+// The item a tooltip's id names: only a built-in id (above 0xF000) that
+// decodes, as one item carrying that id; false leaves `out` untouched.
+inline constexpr uint16_t kTooltipCatalogueIdMax = 0xF000;
+inline constexpr float kTooltipIcon_px = 48.0f, kTooltipButtonsX = 252.0f;
+inline constexpr int kTooltipInspectTab = 1;  // the tome's inventory tab
+bool tooltip_item_of(uint16_t def_id, InventoryItem& out);
+// "Inspect 3D": the decoded item becomes the inventory tab's selection, the
+// tooltip closes and the tome opens on the inventory; nothing for an id
+// that does not decode (false).
+bool inspect_tooltip_item(ClientApp& a);
 void draw_item_tooltip(ClientApp& a, float height);
 void draw_damage_edge(const ClientApp& a, float width, float height);
 

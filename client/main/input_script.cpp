@@ -13,6 +13,8 @@
 #include "client/platform/app.h"
 #include "client/session/session.h"
 #include "shared/base/math.h"
+#include "shared/character/equipment.h"
+#include "shared/protocol/custody_records.h"
 #include "shared/items/item_identity.h"
 #include "shared/protocol/combat_kinds.h"
 #include "shared/protocol/combatant_fields.h"
@@ -159,6 +161,7 @@ bool script_unit_on_screen(const ClientApp& a, const rts::SelectableUnitView& u,
 // the await began.
 // Any other word holds at once.
 constexpr const char* kAwaitPrefix = "await:";
+constexpr size_t kScriptNumbersMax = 16;
 constexpr const char* kAwaitVoicePrefix = "voice:";
 constexpr const char* kAwaitSailedPrefix = "sailed:";
 constexpr const char* kAwaitWalkedPrefix = "walked:";
@@ -491,7 +494,12 @@ bool script_await_holds(const ClientApp& a, const std::string& what) {
 // sends nothing); "capture" takes the next world capture now;
 // "screenshot" writes this
 // frame's whole picture (the HUD with it) beside the screenshot file; "quit"
-// ends the run.
+// ends the run. "item_link:def,seed" opens the item tooltip as a click on a
+// chat link to that definition and roll seed does; "stage_ossuary:id,id,..."
+// puts those built-in items in the bound ossuary the tome lists (at most 16;
+// a list with anything but whole numbers of 0-65535 changes nothing);
+// "stage_trade:mine,theirs,preview" opens a trade window over those three
+// built-in items as a trade sync would, "stage_trade:0,0,0" closes it.
 // An admin command with its one-byte parameter, sent only when `arg` is a
 // whole number of 0-255 and nothing else.
 void send_admin_with_param(AdminCommand command, const std::string& arg) {
@@ -504,8 +512,63 @@ void send_admin_with_param(AdminCommand command, const std::string& arg) {
     send_message(g_app.session, serialize_admin(m), true);
 }
 
+// A list of whole numbers of 0-65535 separated by commas; false for
+// anything else (nothing is kept then).
+bool script_numbers(const std::string& arg, std::vector<uint16_t>& out) {
+    out.clear();
+    size_t at = 0;
+    while (at <= arg.size()) {
+        const size_t comma = std::min(arg.find(',', at), arg.size());
+        const std::string part = arg.substr(at, comma - at);
+        char* end = nullptr;
+        const unsigned long v = std::strtoul(part.c_str(), &end, 10);
+        if (part.empty() || !std::isdigit(static_cast<unsigned char>(part[0])) || *end != '\0' || v > UINT16_MAX ||
+            out.size() >= kScriptNumbersMax) {
+            out.clear();
+            return false;
+        }
+        out.push_back(static_cast<uint16_t>(v));
+        at = comma + 1;
+    }
+    return true;
+}
+
 void run_scene_step(const std::string& verb, const std::string& arg) {
-    if (verb == "mouse") {
+    std::vector<uint16_t> numbers;
+    if (verb == "item_link") {
+        // As a click on an item link does: the tooltip over that id and seed.
+        if (script_numbers(arg, numbers) && numbers.size() == 2) {
+            g_app.item_tooltip_open = true;
+            g_app.item_tooltip_def_id = numbers[0];
+            g_app.item_tooltip_seed = numbers[1];
+        }
+    } else if (verb == "stage_ossuary") {
+        // The bound ossuary as the tome lists it: the built-in ids given, in
+        // order (ids that name no built-in item are left out).
+        if (script_numbers(arg, numbers)) {
+            std::vector<BoundOssuaryEntry>& list = g_app.inventory_ui.ossuary;
+            list.clear();
+            for (const uint16_t id : numbers) {
+                BoundOssuaryEntry e;
+                if (decode_builtin_item_def_id(id, e.item)) list.push_back(e);
+            }
+        }
+    } else if (verb == "stage_trade") {
+        // A trade as a sync would open it, for a run without a partner: the
+        // own first offer, the partner's first offer and the own inspect
+        // preview (built-in ids), settling into the unbanked intake; all
+        // three 0 closes it again.
+        if (script_numbers(arg, numbers) && numbers.size() == 3) {
+            ServerPanelState& p = g_app.session.panels;
+            p.trade = TradeSyncMsg{};
+            p.trade_received = numbers[0] != 0 || numbers[1] != 0 || numbers[2] != 0;
+            p.trade.trade_open = p.trade_received;
+            p.trade.partner_name = "Sparring Partner";
+            decode_builtin_item_def_id(numbers[0], p.trade.my_offer[0]);
+            decode_builtin_item_def_id(numbers[1], p.trade.partner_offer[0]);
+            decode_builtin_item_def_id(numbers[2], p.trade.my_preview);
+        }
+    } else if (verb == "mouse") {
         float x = 0.0f, y = 0.0f;
         if (std::sscanf(arg.c_str(), "%f,%f", &x, &y) == 2 && std::isfinite(x) && std::isfinite(y))
             app::push_mouse_move_for_test(x, y);

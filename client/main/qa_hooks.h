@@ -21,6 +21,7 @@ struct QaHooks {
     void (*toggle_inspector)() = nullptr;             // the inspector key
     float (*draw_overlays)(ImDrawList* list, float width) = nullptr;  // the QA HUD and banner; the y below them
     void (*draw_tuner)(float width, float height) = nullptr;  // the developer tuner while it is open
+    void (*draw_inspector)() = nullptr;               // the QA inspector window, its own row
 };
 
 }  // namespace tw

@@ -1,10 +1,12 @@
 #include "client/main/settings_tab.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "client/hud/pill_style.h"
+#include "client/input/gameplay_chords.h"
 #include "client/main/client_app.h"
 #include "client/main/connection.h"
 #include "client/main/input_routing.h"
@@ -45,7 +47,7 @@ int pill_row(const char* const* labels, int count, int current, float min_w, flo
         if (i > 0) ImGui::SameLine(0, kPillGap);
         const bool sel = i == current;
         ui::push_tab_or_pill_style(sel, false);
-        if (ImGui::Button(labels[i], ImVec2(w, h))) pressed = i;
+        if (ui::fitted_button(labels[i], ImVec2(w, h))) pressed = i;
         ui::draw_last_item_selected_rim(sel, ui::kPillRimRounding);
         ui::pop_tab_or_pill_style();
     }
@@ -71,12 +73,13 @@ void draw_minimap_section(ClientApp& a) {
 
 void draw_graphics_quality_controls(ClientApp& a) {
     bool save = false;
-    int tier = std::clamp<int>(a.chosen_graphics.gfx_tier, 0, kGraphicsPresetCount - 1);
+    const GraphicsControlsShown shown = graphics_controls_shown(a);
+    int tier = shown.preset;
     if (ImGui::Combo("Graphics Preset", &tier, kPresetNames, kGraphicsPresetCount)) {
         apply_graphics_preset(a, tier);
         save = true;
     }
-    bool autofps = a.chosen_graphics.gfx_autofps;
+    bool autofps = shown.auto_fps;
     if (ImGui::Checkbox("Auto-FPS Governor (>20ms step-down)", &autofps)) {
         a.chosen_graphics.gfx_autofps = a.graphics.gfx_autofps = autofps;
         if (!autofps) restart_governor(a, a.chosen_graphics.gfx_tier);
@@ -102,6 +105,9 @@ void draw_camera_audio_section(ClientApp& a) {
     ImGui::SameLine();
     if (ImGui::Checkbox("Speech Bubbles", &a.speech_bubbles)) save_player_prefs(a);
     if (ImGui::Checkbox("Auto-Loot Spoils (Hold Shift to Invert)", &a.auto_loot)) save_player_prefs(a);
+    // The field of view and the footwork switch last for the run.
+    ImGui::SliderFloat("FOV", &a.camera_fov_deg, kFovMin_deg, kFovMax_deg, "%.0f deg");
+    a.camera_fov_deg = clamp_camera_fov(a.camera_fov_deg);
     if (ImGui::SliderFloat("SFX Volume", &a.sfx_volume, 0.0f, 1.0f, "%.3f")) {
         a.sfx.set_sfx_volume(a.sfx_volume);
         save_player_prefs(a);
@@ -110,6 +116,8 @@ void draw_camera_audio_section(ClientApp& a) {
         a.sfx.set_music_volume(a.music_volume);
         save_player_prefs(a);
     }
+    if (ImGui::Checkbox("Biomechanical Footwork [F5]", &a.biomech_footwork))
+        a.footwork_banner_time = input::kFootworkBannerS;
 }
 
 void draw_session_section(ClientApp& a) {
@@ -191,6 +199,14 @@ void draw_touch_gyro_section(ClientApp& a) {
 }
 
 }  // namespace
+
+GraphicsControlsShown graphics_controls_shown(const ClientApp& a) {
+    return {std::clamp<int>(a.graphics.gfx_tier, 0, kGraphicsPresetCount - 1), a.graphics.gfx_autofps};
+}
+
+float clamp_camera_fov(float deg) {
+    return std::isfinite(deg) ? std::clamp(deg, kFovMin_deg, kFovMax_deg) : kFovDefault_deg;
+}
 
 void apply_graphics_preset(ClientApp& a, int index) {
     const int tier = std::clamp(index, 0, kGraphicsPresetCount - 1);

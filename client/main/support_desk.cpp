@@ -12,8 +12,8 @@
 #include <system_error>
 
 #include "client/input/keymap.h"
+#include "shared/base/json_reader.h"
 #include "shared/net/http_request.h"
-#include "client/main/agent_json.h"
 
 namespace tw::support {
 namespace {
@@ -31,12 +31,45 @@ int32_t sd_timeout_for(SupportAsyncKind k) {
                                                                                 : kSupportShortTimeout_ms;
 }
 
-// One string of a reply, cut to the text cap; empty when missing.
-std::string sd_read(std::string_view json, std::string_view key) {
-    std::string v;
-    if (!qa::extract_json_string(json, key, v)) return {};
-    if (v.size() > kSupportTextMaxBytes) v.resize(kSupportTextMaxBytes);
+// A reply (or the guest token file) as the project's JSON reader reads it:
+// one object within the caps, else a null value.
+constexpr int kSdMaxJsonDepth = 8;
+constexpr size_t kSdMaxStringBytes = 64 * 1024;  // longer texts are cut to kSupportTextMaxBytes after reading
+json::Value sd_parse(std::string_view text) {
+    json::Limits limits;
+    limits.max_bytes = net::kHttpDefaultMaxBodyBytes;
+    limits.max_depth = kSdMaxJsonDepth;
+    limits.max_string_bytes = kSdMaxStringBytes;
+    json::Value v;
+    std::string reason;
+    if (!json::parse(text, v, reason, limits) || v.kind != json::Value::Kind::Object) return {};
     return v;
+}
+
+// One string member of an object, cut to the text cap; empty when missing
+// or not a string.
+std::string sd_text(const json::Value& obj, std::string_view key) {
+    const json::Value* v = obj.find_first(key);
+    if (v == nullptr || v->kind != json::Value::Kind::String) return {};
+    return v->text.substr(0, kSupportTextMaxBytes);
+}
+
+std::string sd_read(std::string_view body, std::string_view key) { return sd_text(sd_parse(body), key); }
+
+// The objects of an array member, at most `max_objects` of them; other
+// elements are skipped. Null when the member is not an array.
+template <typename Fn>
+bool sd_each_object(const json::Value& obj, std::string_view key, size_t max_objects, Fn&& fn) {
+    const json::Value* arr = obj.find_first(key);
+    if (arr == nullptr || arr->kind != json::Value::Kind::Array) return false;
+    size_t taken = 0;
+    for (const json::Value& item : arr->items) {
+        if (taken == max_objects) break;
+        if (item.kind != json::Value::Kind::Object) continue;
+        ++taken;
+        fn(item);
+    }
+    return true;
 }
 
 std::string sd_one_key_object(const char* key, const std::string& value) {
@@ -101,7 +134,7 @@ void sd_apply(SupportUiState& s, const SupportCaller& c, SupportCompletedOp& op,
         case SupportAsyncKind::GuestSession: {
             s.guest_session_pending = false;
             std::string token;
-            if (ok) qa::extract_json_string(op.body, "guestToken", token);
+            if (ok) token = sd_read(op.body, "guestToken");
             if (ok && sd_token_acceptable(token)) {
                 s.guest_token = token;
                 sd_save_token(s);
@@ -413,7 +446,8 @@ std::string load_guest_support_token(const std::filesystem::path& path) {
     }
     ::close(fd);
     std::string token;
-    if (!qa::extract_json_string(text, "guestToken", token) || !sd_token_acceptable(token)) return {};
+    token = sd_read(text, "guestToken");
+    if (!sd_token_acceptable(token)) return {};
     return token;
 }
 
@@ -434,67 +468,31 @@ void save_guest_support_token(const std::string& token, const std::filesystem::p
     ::close(fd);
 }
 
-std::vector<std::string> split_json_array_objects(std::string_view text, size_t max_objects) {
-    std::vector<std::string> out;
-    bool in_string = false, escaped = false;
-    int depth = 0;
-    size_t start = std::string_view::npos;
-    for (size_t i = 0; i < text.size() && out.size() < max_objects; ++i) {
-        const char ch = text[i];
-        if (in_string) {
-            if (escaped) escaped = false;
-            else if (ch == '\\') escaped = true;
-            else if (ch == '"') in_string = false;
-            continue;
-        }
-        if (ch == '"') {
-            in_string = true;
-        } else if (ch == '{') {
-            if (depth == 0) start = i;
-            ++depth;
-        } else if (ch == '}') {
-            if (depth == 1 && start != std::string_view::npos) {
-                out.emplace_back(text.substr(start, i - start + 1));
-                depth = 0;
-                start = std::string_view::npos;
-            } else {
-                --depth;
-            }
-        }
-    }
-    return out;
-}
-
 bool parse_support_list_response(std::string_view json, std::vector<SupportSubmissionRow>& rows) {
     rows.clear();
-    const std::string raw = qa::extract_json_raw_value(json, "submissions");
-    if (raw.empty() || raw.front() != '[') return false;
-    for (const std::string& o : split_json_array_objects(raw, kSupportMaxRows)) {
-        SupportSubmissionRow r{sd_read(o, "submissionId"), sd_read(o, "caseNumber"),     sd_read(o, "subject"),
-                               sd_read(o, "category"),     sd_read(o, "status"),         sd_read(o, "openedAt"),
-                               sd_read(o, "lastActivityAt"), sd_read(o, "lastOutboundAt")};
+    const json::Value reply = sd_parse(json);
+    return sd_each_object(reply, "submissions", kSupportMaxRows, [&rows](const json::Value& o) {
+        SupportSubmissionRow r{sd_text(o, "submissionId"), sd_text(o, "caseNumber"),     sd_text(o, "subject"),
+                               sd_text(o, "category"),     sd_text(o, "status"),         sd_text(o, "openedAt"),
+                               sd_text(o, "lastActivityAt"), sd_text(o, "lastOutboundAt")};
         if (!r.submission_id.empty()) rows.push_back(std::move(r));
-    }
-    return true;
+    });
 }
 
 bool parse_support_detail_response(std::string_view json, SupportSubmissionDetail& detail) {
     detail = SupportSubmissionDetail{};
-    const std::string id = sd_read(json, "submissionId");
+    const json::Value reply = sd_parse(json);
+    const std::string id = sd_text(reply, "submissionId");
     if (id.empty()) return false;
     detail.submission_id = id;
-    detail.case_number = sd_read(json, "caseNumber");
-    detail.subject = sd_read(json, "subject");
-    detail.category = sd_read(json, "category");
-    detail.status = sd_read(json, "status");
-    const std::string raw = qa::extract_json_raw_value(json, "timeline");
-    if (!raw.empty() && raw.front() == '[') {
-        for (const std::string& o : split_json_array_objects(raw, kSupportMaxTimeline)) {
-            SupportTimelineMsg m{sd_read(o, "id"), sd_read(o, "direction"), sd_read(o, "body"),
-                                 sd_read(o, "occurredAt")};
-            if (!m.body.empty() || !m.id.empty()) detail.timeline.push_back(std::move(m));
-        }
-    }
+    detail.case_number = sd_text(reply, "caseNumber");
+    detail.subject = sd_text(reply, "subject");
+    detail.category = sd_text(reply, "category");
+    detail.status = sd_text(reply, "status");
+    sd_each_object(reply, "timeline", kSupportMaxTimeline, [&detail](const json::Value& o) {
+        SupportTimelineMsg m{sd_text(o, "id"), sd_text(o, "direction"), sd_text(o, "body"), sd_text(o, "occurredAt")};
+        if (!m.body.empty() || !m.id.empty()) detail.timeline.push_back(std::move(m));
+    });
     detail.loaded = true;
     return true;
 }

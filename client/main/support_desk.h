@@ -195,7 +195,6 @@ void save_guest_support_token(const std::string& token, const std::filesystem::p
 
 bool parse_support_list_response(std::string_view json, std::vector<SupportSubmissionRow>& rows);
 bool parse_support_detail_response(std::string_view json, SupportSubmissionDetail& detail);
-std::vector<std::string> split_json_array_objects(std::string_view text, size_t max_objects = SIZE_MAX);
 const char* friendly_status_label(std::string_view status);
 // A reply's id as one path segment: [A-Za-z0-9_-] as they stand, every
 // other byte percent-encoded.

@@ -499,6 +499,7 @@ void install_qa_hooks(ClientApp& a) {
     a.qa_hooks.toggle_inspector = [] { toggle_qa_inspector_overlay(g_app); };
     a.qa_hooks.draw_overlays = [](ImDrawList* list, float width) { return draw_qa_overlays(g_app, list, width); };
     a.qa_hooks.draw_tuner = [](float width, float height) { qa::draw_tuner_for_app(g_app, width, height); };
+    a.qa_hooks.draw_inspector = [] { draw_qa_inspector_window_for_app(g_app); };
     a.qa_hooks.frame_rendered = [](int width, int height) {
         qa::run_capture_step(qa::qa_endpoint(), screenshots_folder(input::tarnwick_user_dir()), width, height,
                              gfx::read_pixels_rgba8);

@@ -1,12 +1,24 @@
 #include "client/qa/agent_rpc.h"
 
 #include "client/main/agent_json.h"
+#include "shared/base/json_reader.h"
 
 namespace tw::qa {
 
 namespace {
 
-std::string id_text(std::string_view id) { return id.empty() ? std::string("null") : std::string(id); }
+// The request's id as the answer carries it: verbatim when it is one JSON
+// value, else null, so that no text of the request can break the answer's
+// JSON or add members to it.
+constexpr size_t kMaxIdBytes = 4096;
+std::string id_text(std::string_view id) {
+    json::Limits limits;
+    limits.max_bytes = kMaxIdBytes;
+    json::Value v;
+    std::string why;
+    if (id.empty() || !json::parse(id, v, why, limits)) return "null";
+    return std::string(id);
+}
 
 }  // namespace
 

@@ -75,7 +75,7 @@ float draw_qa_inspector_overlays(ClientApp& a, ImDrawList* list, float y) {
     using namespace qa_inspector;
     const qa::QaState& qs = qa::qa_state();
     const ImVec2 display = ImGui::GetIO().DisplaySize;
-    const bool can_observe = inspector_can_observe(a), can_teleport = agent_teleport_allowed(a);
+    const bool can_observe = inspector_can_observe(a);
     // 1. The watchdog pill under the QA HUD.
     if (a.qa_overlay.qa_hud || a.qa_inspector_open)
         y = draw_qa_watchdog_alert_pill(list, y, a.world.watchdog, qs.mesh_anomalies, a.session.correlator);
@@ -83,8 +83,16 @@ float draw_qa_inspector_overlays(ClientApp& a, ImDrawList* list, float y) {
     if (a.render_debug.glitch_pins_visible && can_observe && !qs.mesh_anomalies.pins.empty())
         draw_mesh_glitch_pins_overlay(list, a.world.matrices.view_proj, display.x, display.y, a.world.matrices.eye,
                                       qs.mesh_anomalies);
-    // 3. The window, while the tome is closed.
-    if (!a.qa_inspector_open || a.tome_open) return y;
+    return y;
+}
+
+void draw_qa_inspector_window_for_app(ClientApp& a) {
+    using namespace qa_inspector;
+    const qa::QaState& qs = qa::qa_state();
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    // 1. The window, while the tome is closed.
+    if (!a.qa_inspector_open || a.tome_open) return;
+    const bool can_observe = inspector_can_observe(a), can_teleport = agent_teleport_allowed(a);
     float rtt = 0, rtt_var = 0, loss = 0;
     peer_figures(a.session, rtt, rtt_var, loss);
     const telemetry::ClientNetTelemetrySnapshot net = a.session.telemetry.snapshot(
@@ -96,7 +104,7 @@ float draw_qa_inspector_overlays(ClientApp& a, ImDrawList* list, float y) {
         a.render_debug, a.profiler, a.world.watchdog, qs.mesh_anomalies, net, qa::server_telemetry().view,
         a.session.correlator);
     if (!a.qa_inspector_open || was_live != a.qa_inspector_passthrough) set_mouse_lock(!any_gameplay_modal_open(a));
-    // 4. What it asked for, in order.
+    // 2. What it asked for, in order.
     if (act.reset_counters) reset_inspector_counters(a);
     if (act.scan_meshes) qa_run_live_mesh_scan(a);
     if (act.poll_server) qa_poll_remote_server_telemetry(true);
@@ -107,7 +115,6 @@ float draw_qa_inspector_overlays(ClientApp& a, ImDrawList* list, float y) {
         a.aim_yaw = atan2_f(-d.x, -d.z);
         send_agent_outbox(a, {gm_teleport_request(a, act.teleport_target, a.aim_yaw)});
     }
-    return y;
 }
 
 // The frame's automatic mesh scan: once a second while it is switched on and

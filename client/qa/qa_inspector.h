@@ -33,9 +33,11 @@ struct ClientApp;
 void toggle_qa_inspector_overlay(ClientApp& a);
 
 // The HUD overlay pass's part of the inspector: the watchdog pill at `y`
-// (returns the y below it), the glitch pins and, while open with the tome
-// closed, the window; then carries out what the window asked for.
+// (returns the y below it) and the glitch pins.
 float draw_qa_inspector_overlays(ClientApp& a, ImDrawList* list, float y);
+// The inspector's own row of the HUD, later in the frame: while open with
+// the tome closed, the window; then carries out what the window asked for.
+void draw_qa_inspector_window_for_app(ClientApp& a);
 // The render diagnostics back to their start-up state: the frame and pass
 // profiler, the buffer watchdog, the last mesh scan.
 void reset_qa_diagnostics(ClientApp& a);

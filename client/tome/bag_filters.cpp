@@ -183,4 +183,41 @@ std::vector<size_t> filter_bound_ossuary_entries(const std::vector<BoundOssuaryE
     return out;
 }
 
+std::vector<BoundGridEntry> build_bound_view_entries(const std::vector<BagGridEntry>& bag,
+                                                     const std::vector<BoundOssuaryEntry>& ossuary,
+                                                     const CombatantState& warrior,
+                                                     const std::array<InventoryItem, 12>* backpack,
+                                                     const BoundViewQuery& q) {
+    std::vector<BoundGridEntry> out;
+    out.reserve(bag.size() + ossuary.size());
+    for (const BagGridEntry& e : bag) out.push_back({e.item, e.origin, e.index, e.unbanked, 0, 0});
+    if (q.filter == BagQuickFilter::Tradable || q.filter == BagQuickFilter::Unbanked ||
+        q.filter == BagQuickFilter::Locked)
+        return out;
+    for (const size_t i : filter_bound_ossuary_entries(ossuary, q.category, q.search)) {
+        const BoundOssuaryEntry& o = ossuary[i];
+        if (q.filter == BagQuickFilter::Upgrades && !is_upgrade_over_equipped(warrior, backpack, o.item)) continue;
+        out.push_back({o.item, DragOriginKind::Vault, static_cast<uint16_t>(i), 0, 1, o.mythic});
+    }
+    return out;
+}
+
+bool ossuary_quick_equip_request(const BoundGridEntry& e, CombatPhase phase, bool on_safe_ground,
+                                 EquipActionMsg& out) {
+    if (e.from_ossuary == 0 || phase != CombatPhase::Ready || !on_safe_ground ||
+        e.item.category == kItemCategoryEmpty)
+        return false;
+    EquipActionMsg m;
+    m.action = static_cast<uint8_t>(EquipActionKind::SwapOssuaryIntoPlace);
+    if (e.item.category == kItemCategoryOffhand) m.target_kind = kOssuaryTargetOffhand;
+    if (e.item.category == kItemCategoryArmorPiece) {
+        m.target_kind = kOssuaryTargetArmor;
+        m.target_slot = static_cast<uint8_t>(kItemSlotFormBit + armor_slot_of_item_byte(e.item.targetBone));
+    }
+    m.index = e.index;
+    m.item_def_id = resolve_intrinsic_item_def_id(e.item);
+    out = m;
+    return true;
+}
+
 }  // namespace tw::inv

@@ -11,6 +11,7 @@
 #include "client/tome/inventory_rules.h"
 #include "shared/protocol/combatant_state.h"
 #include "shared/protocol/custody_records.h"
+#include "shared/protocol/equipment_messages.h"
 #include "shared/protocol/records.h"
 
 namespace tw::inv {
@@ -51,5 +52,39 @@ std::vector<BagGridEntry> build_filtered_sorted_bag_entries(
 // Indexes of the ossuary entries that pass, in list order; `query` may be null.
 std::vector<size_t> filter_bound_ossuary_entries(const std::vector<BoundOssuaryEntry>& entries, int category,
                                                  const char* query);
+
+// One cell of the bound view: a bag, intake or vault entry, or an entry of
+// the bound ossuary (origin vault, its ossuary index, never unbanked).
+struct BoundGridEntry {
+    InventoryItem item{};
+    DragOriginKind origin = DragOriginKind::None;
+    uint16_t index = 0;
+    uint8_t unbanked = 0;
+    uint8_t from_ossuary = 0;
+    uint8_t one_of_one = 0;
+};
+struct BoundViewQuery {
+    int category = 0;
+    BagQuickFilter filter = BagQuickFilter::All;
+    BagSortMode sort = BagSortMode::Default;
+    const char* search = nullptr;  // may be null
+};
+// The bound view's list: the bag's filtered, sorted entries, then (unless the
+// quick filter is Tradable, Unbanked or Locked) the ossuary entries that the
+// tab and search keep, under Upgrades only those that are upgrades.
+std::vector<BoundGridEntry> build_bound_view_entries(const std::vector<BagGridEntry>& bag,
+                                                     const std::vector<BoundOssuaryEntry>& ossuary,
+                                                     const CombatantState& warrior,
+                                                     const std::array<InventoryItem, 12>* backpack,
+                                                     const BoundViewQuery& q);
+
+// The right-click quick-equip of an ossuary entry (action 35): only while
+// ready, on safe ground and for a non-empty item. The target kind is 1 for an
+// off-hand, 2 for armour, else 0; for armour the target index is the slot
+// form (kItemSlotFormBit + its slot); the index is the ossuary place and the item id its
+// definition.
+inline constexpr uint8_t kOssuaryTargetOffhand = 1, kOssuaryTargetArmor = 2;
+bool ossuary_quick_equip_request(const BoundGridEntry& e, CombatPhase phase, bool on_safe_ground,
+                                 EquipActionMsg& out);
 
 }  // namespace tw::inv

@@ -175,9 +175,12 @@ void item_tooltip(const Frame& f, const InventoryItem& item, bool unbanked, bool
 }
 
 // One item place of the tab: tile, drop highlight, drag start, clicks, drop and tooltip.
+// An ossuary entry (`ossuary_entry`) is shown with the vault's origin and its
+// ossuary place, which names no vault place: it only selects and links, and
+// its own right-click request is the bound view's.
 void draw_item_slot(Frame& f, const char* id, ImVec2 size, UiSlotKind kind, bool filled, const InventoryItem& item,
                     IconTileId empty_tile, const char* empty_label, bool unbanked, uint16_t index,
-                    DragOriginKind origin) {
+                    DragOriginKind origin, bool ossuary_entry = false) {
     RpgInventoryUiState& ui = f.ui;
     // 1-2. The button and whether the live payload may land here.
     const ImVec2 p = ImGui::GetCursorScreenPos();
@@ -196,7 +199,7 @@ void draw_item_slot(Frame& f, const char* id, ImVec2 size, UiSlotKind kind, bool
     look.selected = filled && ui.selection_valid == 1 &&
                     resolve_intrinsic_item_def_id(item) == resolve_intrinsic_item_def_id(ui.selected_item) &&
                     ui.selected_unbanked == (unbanked ? 1 : 0);
-    look.locked = slot_locked(f, origin, index);
+    look.locked = !ossuary_entry && slot_locked(f, origin, index);
     look.dimmed = origin == DragOriginKind::Vault && (!f.safe || f.phase != CombatPhase::Ready);
     look.stack_count = item.count & kItemCountMask;
     look.unbanked = unbanked;
@@ -216,7 +219,7 @@ void draw_item_slot(Frame& f, const char* id, ImVec2 size, UiSlotKind kind, bool
     const ImGuiIO& io = ImGui::GetIO();
     if (filled) {
         // 7.1 A press starts a pending drag.
-        if (ImGui::IsItemActivated() && left_down()) {
+        if (!ossuary_entry && ImGui::IsItemActivated() && left_down()) {
             ui.drag = payload(origin, kind, index, item, unbanked);
             ui.drag_start = io.MousePos;
             ui.dragging = 0;
@@ -225,7 +228,14 @@ void draw_item_slot(Frame& f, const char* id, ImVec2 size, UiSlotKind kind, bool
         if (ImGui::IsItemClicked(ImGuiMouseButton_Left)) {
             uint8_t store = 0;
             const bool store_ok = lock_store_of(origin, store);
-            if (io.KeyAlt) {
+            if (ossuary_entry) {
+                if (io.KeyShift) {
+                    const uint16_t def = resolve_intrinsic_item_def_id(item);
+                    if (def != 0 && f.cb.on_link_item) f.cb.on_link_item(def, item.itemSeed);
+                } else {
+                    select(ui, item, false, DragOriginKind::None, index);
+                }
+            } else if (io.KeyAlt) {
                 if (store_ok && f.cb.on_toggle_lock) f.cb.on_toggle_lock(store, index);
             } else if (io.KeyShift) {
                 const uint16_t def = resolve_intrinsic_item_def_id(item);
@@ -243,7 +253,7 @@ void draw_item_slot(Frame& f, const char* id, ImVec2 size, UiSlotKind kind, bool
             }
         }
         // 7.3 A right click quick-equips.
-        if (ImGui::IsItemClicked(ImGuiMouseButton_Right)) {
+        if (!ossuary_entry && ImGui::IsItemClicked(ImGuiMouseButton_Right)) {
             select(ui, item, unbanked, origin, index);
             if (build_right_click_action(payload(origin, kind, index, item, unbanked), f.safe, f.phase, f.msgs))
                 send_batch(f, f.msgs, item);
@@ -415,7 +425,7 @@ void pill_row(int count, const char* const* labels, int current, float width, fl
         const bool sel = i == current;
         ImGui::PushID(id_base + i);
         ui::push_tab_or_pill_style(sel, false);
-        if (ImGui::Button(labels[i], ImVec2(width, height))) on_pick(i);
+        if (ui::fitted_button(labels[i], ImVec2(width, height))) on_pick(i);
         ui::draw_last_item_selected_rim(sel, ui::kPillRimRounding);
         ui::pop_tab_or_pill_style();
         ImGui::PopID();
@@ -432,7 +442,7 @@ void draw_custody_view(Frame& f, const std::array<InventoryItem, 10>& intake, co
     for (uint8_t k = 0; k < kCustodyTabCount; ++k) {
         if (k > 0) ImGui::SameLine(0, 6);
         ui::push_tab_or_pill_style(k == kind, false);
-        if (ImGui::Button(kCustodyStores[k].tab, ImVec2(sw, touch ? 32.0f : 22.0f))) ui.custody_kind = k;
+        if (ui::fitted_button(kCustodyStores[k].tab, ImVec2(sw, touch ? 32.0f : 22.0f))) ui.custody_kind = k;
         ui::pop_tab_or_pill_style();
     }
     // 2-3. The list and its capacity bar.
@@ -486,7 +496,7 @@ void draw_custody_view(Frame& f, const std::array<InventoryItem, 10>& intake, co
         char label[48];
         std::snprintf(label, sizeof label, "-> %s", kCustodyStores[k].tab);
         ImGui::BeginDisabled(!enabled);
-        if (ImGui::Button(label, ImVec2(tw, 24)) && enabled) {
+        if (ui::fitted_button(label, ImVec2(tw, 24)) && enabled) {
             EquipActionMsg m;
             m.action = static_cast<uint8_t>(EquipActionKind::MoveUnboundItem);
             m.choice = ui.sel_store;
@@ -524,11 +534,11 @@ void draw_bag_pane(Frame& f, const std::array<InventoryItem, 10>& intake, const 
     std::snprintf(view_label, sizeof view_label, "BOUND OSSUARY (%zu | Inf)##sub_oss", vault.size() + ui.ossuary.size());
     const bool hold_locked = (f.cb.ship_flags & kShipWarpLockedBit) != 0;
     ui::push_tab_or_pill_style(ui.custody_view == 0, false);
-    if (ImGui::Button(view_label, ImVec2(view_w, view_h))) ui.custody_view = 0;
+    if (ui::fitted_button(view_label, ImVec2(view_w, view_h))) ui.custody_view = 0;
     ui::pop_tab_or_pill_style();
     ImGui::SameLine(0, 8);
     ui::push_tab_or_pill_style(ui.custody_view == 1, hold_locked);
-    if (ImGui::Button(hold_locked ? "UNBOUND CUSTODY [WARP-LOCKED]##sub_unb" : "UNBOUND CUSTODY (Kg / Slots)##sub_unb",
+    if (ui::fitted_button(hold_locked ? "UNBOUND CUSTODY [WARP-LOCKED]##sub_unb" : "UNBOUND CUSTODY (Kg / Slots)##sub_unb",
                       ImVec2(view_w, view_h)))
         ui.custody_view = 1;
     ui::pop_tab_or_pill_style();
@@ -566,11 +576,14 @@ void draw_bag_pane(Frame& f, const std::array<InventoryItem, 10>& intake, const 
                            unbanked_count, bound);
     else
         ImGui::TextDisabled("Bound Ossuary (%zu bound, no 256 cap  |  100%% Raid Immune  |  RMB Quick-Equip)", bound);
-    // Entries.
-    const std::vector<BagGridEntry> entries = build_filtered_sorted_bag_entries(
-        f.warrior, f.backpack, intake, vault, f.cb.vault_locks, f.cb.intake_locks, f.cb.backpack_locks, ui.bag_tab,
-        static_cast<BagQuickFilter>(ui.quick_filter), static_cast<BagSortMode>(ui.sort_mode), query,
-        ui.qa_spoils_staged != 0 ? &ui.qa_spoils : nullptr);
+    // Entries: the bag's, then the bound ossuary's.
+    const BoundViewQuery bq{ui.bag_tab, static_cast<BagQuickFilter>(ui.quick_filter),
+                            static_cast<BagSortMode>(ui.sort_mode), query};
+    const std::vector<BoundGridEntry> entries = build_bound_view_entries(
+        build_filtered_sorted_bag_entries(f.warrior, f.backpack, intake, vault, f.cb.vault_locks, f.cb.intake_locks,
+                                          f.cb.backpack_locks, bq.category, bq.filter, bq.sort, query,
+                                          ui.qa_spoils_staged != 0 ? &ui.qa_spoils : nullptr),
+        ui.ossuary, f.warrior, f.backpack, bq);
     const bool vault_drop = f.live_active && can_drop_payload_on_slot(f.live, kSlotBag, f.safe, f.phase);
     // The grid.
     ImGui::BeginChild("##unified_rpg_vault_grid", ImVec2(0, rest_of_cell(f, 0.0f)), true);
@@ -582,13 +595,14 @@ void draw_bag_pane(Frame& f, const std::array<InventoryItem, 10>& intake, const 
         if (j % cols != 0) ImGui::SameLine(0, kGridGap_px);
         ImGui::PushID(static_cast<int>(j));
         if (j < entries.size()) {
-            const BagGridEntry& e = entries[j];
+            const BoundGridEntry& e = entries[j];
             draw_item_slot(f, "##ug_item", ImVec2(tile, tile), kSlotBag, true, e.item, kIconTileFallback, nullptr,
-                           e.unbanked != 0, e.index, e.origin);
-            if (ImGui::IsItemClicked(ImGuiMouseButton_Left)) {
-                ui.sel_bound = e.origin != DragOriginKind::Backpack && e.unbanked == 0 ? 1 : 0;
-                ui.sel_store = 0;
-                ui.sel_store_index = e.index;
+                           e.unbanked != 0, e.index, e.origin, e.from_ossuary != 0);
+            if (ImGui::IsItemClicked(ImGuiMouseButton_Left)) select_bound_entry(ui, e);
+            EquipActionMsg quick;
+            if (ImGui::IsItemClicked(ImGuiMouseButton_Right) && ossuary_quick_equip_request(e, f.phase, f.safe, quick)) {
+                f.msgs.assign(1, quick);
+                send_batch(f, f.msgs, e.item);
             }
         } else {
             draw_item_slot(f, "##ug_empty", ImVec2(tile, tile), kSlotBag, false, InventoryItem{}, kIconTileFallback,
@@ -904,6 +918,19 @@ void draw_tome_rpg_inventory_tab(RpgInventoryUiState& ui, ImTextureID atlas, con
     drop_onto_hud(f);
     if (!left_down()) clear_drag(ui);
     draw_ghost(f);
+}
+
+void select_bound_entry(RpgInventoryUiState& ui, const BoundGridEntry& e) {
+    ui.selected_item = e.item;
+    ui.selected_unbanked = e.unbanked;
+    ui.selection_valid = 1;
+    ui.sel_bound = e.origin != DragOriginKind::Backpack && e.unbanked == 0 ? 1 : 0;
+    ui.sel_one_of_one = e.one_of_one;
+    ui.sel_ossuary_index = e.index;
+    ui.sel_store = 0;
+    ui.sel_store_index = e.index;
+    ui.sel_origin = e.from_ossuary != 0 ? 0 : static_cast<uint8_t>(e.origin);
+    ui.sel_index = e.index;
 }
 
 }  // namespace tw::inv

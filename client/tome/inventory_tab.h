@@ -117,6 +117,10 @@ std::vector<ComparisonRow> comparison_rows(const CombatantState& warrior, const 
                                            const InventoryItem& item);
 
 // Draws the tab for this frame (inside the tome's body region).
+// A left click on a bound-view cell: the item on the turntable and where it
+// lies (an ossuary entry keeps origin 0 and its ossuary place).
+void select_bound_entry(RpgInventoryUiState& ui, const BoundGridEntry& e);
+
 void draw_tome_rpg_inventory_tab(RpgInventoryUiState& ui, ImTextureID atlas, const CombatantState& warrior,
                                  bool on_safe_ground, bool near_vault_or_stand,
                                  const std::array<InventoryItem, 10>& intake, const std::vector<InventoryItem>& vault,

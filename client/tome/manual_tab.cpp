@@ -83,7 +83,7 @@ void draw_pills(int& subtab) {
         if (i > 0) ImGui::SameLine(0, kPillGap);
         const bool was = subtab == i;
         ui::push_tab_or_pill_style(was, false);
-        if (ImGui::Button(kPillLabels[i], ImVec2(w, kPillHeight))) subtab = i;
+        if (ui::fitted_button(kPillLabels[i], ImVec2(w, kPillHeight))) subtab = i;
         ui::draw_last_item_selected_rim(was, ui::kPillRimRounding);
         ui::pop_tab_or_pill_style();
     }

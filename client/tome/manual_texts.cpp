@@ -13,14 +13,15 @@ constexpr const char* kManualOffhandNames[kOffhandNameCount] = {"Two-Handed / Em
                                                           "Reliquary Soul-Lantern"};
 constexpr const char* kElementLabels[4] = {"Earth (Stone-Shard & Pillar)", "Wind (Gale-Gust Knockback)",
                                            "Fire (Cinder-Bolt & Ignition)", "Aether (Void-Lance & Decoy)"};
-constexpr ElementKind kFireElement = 2;
+constexpr ElementKind kElementLabelCount = 4;
+constexpr const char* kUnknownElementLabel = "Fire";  // any byte above the four elements
 constexpr const char* kBowAmmo[3] = {"Broadhead", "Bodkin Blunt", "Pitch Fire-Arrow"};
 constexpr const char* kSlingAmmo[4] = {"Cast-Lead Glandes", "River Stone", "Clay Bulb", "Scooped Skull"};
 constexpr const char* kPlanes[3] = {"Sidearm", "Figure-8 Overhand", "Low Stone-Skip"};
 constexpr uint8_t kSlingAmmoMask = 3;
 constexpr OffhandKind kRoundShield = 1, kKiteShield = 2, kGrimoire = 3, kSoulLantern = 4;
 
-const char* element_label(ElementKind e) { return kElementLabels[e < 4 ? e : kFireElement]; }
+const char* element_label(ElementKind e) { return e < kElementLabelCount ? kElementLabels[e] : kUnknownElementLabel; }
 
 // The texts of one weapon branch.
 struct Branch {

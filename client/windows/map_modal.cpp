@@ -25,7 +25,7 @@ bool draw_view_switch(MapModalState& st) {
         first = false;
         const bool selected = *st.map_view == p.view;
         ui::push_tab_or_pill_style(selected, false);
-        if (ImGui::Button(p.label, ImVec2(pill, kPillHeight_px))) *st.map_view = p.view;
+        if (ui::fitted_button(p.label, ImVec2(pill, kPillHeight_px))) *st.map_view = p.view;
         ui::draw_last_item_selected_rim(selected, ui::kPillRimRounding);
         ui::pop_tab_or_pill_style();
     }

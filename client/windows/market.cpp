@@ -9,7 +9,7 @@
 namespace tw::market_ui {
 namespace {
 
-using namespace tw::detail_pocket_json;
+using detail_pocket_json::sound_reply_tree;
 
 constexpr int32_t kMarketTimeout_ms = 2500;
 constexpr int32_t kHttpOk = 200, kHttpOkLow = 200, kHttpOkHigh = 299;
@@ -18,48 +18,58 @@ constexpr double kCoordLimit = 1000000.0;         // far past any hex of the sea
 constexpr double kMsLimit = 9007199254740992.0;   // 2^53: exact in a double
 constexpr uint64_t kMsPerMinute = 60000;
 
-// A row's numbers: absent is 0; present it must be finite and in bounds, or
-// the whole reply is refused.
+using json::Value;
+
+// One member of an object; null when absent or not of that kind.
+const Value* member(const Value& obj, std::string_view key, Value::Kind kind) {
+    const Value* v = obj.find_first(key);
+    return v != nullptr && v->kind == kind ? v : nullptr;
+}
+
+// A row's numbers: absent is 0; present it must be a finite number in
+// bounds, or the whole reply is refused.
 struct RowReader {
-    std::string_view obj;
+    const Value& obj;
     bool ok = true;
 
     double number(std::string_view key, double lo, double hi) {
-        if (find_key_value_start(obj, key) == kNpos) return 0.0;
-        double v = 0.0;
-        if (!read_number(obj, key, v) || v < lo || v > hi) {
+        const Value* v = obj.find_first(key);
+        if (v == nullptr) return 0.0;
+        if (v->kind != Value::Kind::Number || !std::isfinite(v->number) || v->number < lo || v->number > hi) {
             ok = false;
             return 0.0;
         }
-        return v;
+        return v->number;
     }
     int32_t coord(std::string_view key) { return static_cast<int32_t>(std::round(number(key, -kCoordLimit, kCoordLimit))); }
     uint32_t gold(std::string_view key) { return static_cast<uint32_t>(number(key, 0.0, kMarketU32Max)); }
     uint64_t ms(std::string_view key) { return static_cast<uint64_t>(number(key, 0.0, kMsLimit)); }
-    bool has(std::string_view key) const { return find_key_value_start(obj, key) != kNpos; }
-    std::string text(std::string_view key) const {
-        std::string s;
-        read_string(obj, key, s);
-        return s;
+    bool has(std::string_view key) const { return obj.find_first(key) != nullptr; }
+    std::string text(std::string_view key) const { return text_of(obj, key); }
+    static std::string text_of(const Value& o, std::string_view key) {
+        const Value* v = member(o, key, Value::Kind::String);
+        return v != nullptr ? v->text : std::string();
     }
 };
 
-// The rows of the array at `key`, or nothing when the reply is refused.
-bool rows_of(std::string_view body, std::string_view key, std::vector<std::string_view>& rows) {
+// The reply read whole, and the row objects of its array at `key` (none when
+// absent); false when the reply is refused.
+bool rows_of(std::string_view body, std::string_view key, Value& reply, std::vector<const Value*>& rows) {
     rows.clear();
-    if (!is_sound_reply(body)) return false;
-    const std::string_view arr = value_block(body, key, '[', ']');
-    if (arr.empty()) return true;
-    rows = split_object_array(arr);
+    reply = sound_reply_tree(body);
+    if (reply.kind != Value::Kind::Object) return false;
+    const Value* arr = member(reply, key, Value::Kind::Array);
+    if (arr == nullptr) return true;
+    for (const Value& item : arr->items)
+        if (item.kind == Value::Kind::Object) rows.push_back(&item);
     return rows.size() <= kMarketMaxRows;
 }
 
 std::string display_name_of(const RowReader& r, const std::string& item_type) {
-    const std::string_view preview = value_block(r.obj, "previewJson", '{', '}');
     std::string s;
-    if (!preview.empty()) {
-        read_string(preview, "name", s);
-        if (s.empty()) read_string(preview, "commodityOrItemKey", s);
+    if (const Value* preview = member(r.obj, "previewJson", Value::Kind::Object)) {
+        s = RowReader::text_of(*preview, "name");
+        if (s.empty()) s = RowReader::text_of(*preview, "commodityOrItemKey");
     }
     return s.empty() ? item_type : s;
 }
@@ -158,11 +168,12 @@ std::string listing_pickup_text(const RumorListingRow& row) {
 
 bool parse_listings_response_json(std::string_view body, HexCoord viewer, AuctionHouseUiState& state) {
     state.listings.clear();
-    std::vector<std::string_view> objs;
-    if (!rows_of(body, "listings", objs)) return false;
+    Value reply;
+    std::vector<const Value*> objs;
+    if (!rows_of(body, "listings", reply, objs)) return false;
     std::vector<RumorListingRow> rows;
-    for (const std::string_view o : objs) {
-        RowReader r{o};
+    for (const Value* o : objs) {
+        RowReader r{*o};
         RumorListingRow row;
         row.id = r.text("id");
         row.item_type = r.text("itemType");
@@ -183,11 +194,12 @@ bool parse_listings_response_json(std::string_view body, HexCoord viewer, Auctio
 
 bool parse_auctions_response_json(std::string_view body, HexCoord viewer, AuctionHouseUiState& state) {
     state.auctions.clear();
-    std::vector<std::string_view> objs;
-    if (!rows_of(body, "lots", objs)) return false;
+    Value reply;
+    std::vector<const Value*> objs;
+    if (!rows_of(body, "lots", reply, objs)) return false;
     std::vector<RumorAuctionRow> rows;
-    for (const std::string_view o : objs) {
-        RowReader r{o};
+    for (const Value* o : objs) {
+        RowReader r{*o};
         RumorAuctionRow row;
         row.id = r.text("id");
         row.item_type = r.text("itemType");
@@ -210,11 +222,12 @@ bool parse_auctions_response_json(std::string_view body, HexCoord viewer, Auctio
 
 bool parse_deliveries_response_json(std::string_view body, AuctionHouseUiState& state) {
     state.deliveries.clear();
-    std::vector<std::string_view> objs;
-    if (!rows_of(body, "deliveries", objs)) return false;
+    Value reply;
+    std::vector<const Value*> objs;
+    if (!rows_of(body, "deliveries", reply, objs)) return false;
     std::vector<ClaimBoxDeliveryRow> rows;
-    for (const std::string_view o : objs) {
-        RowReader r{o};
+    for (const Value* o : objs) {
+        RowReader r{*o};
         ClaimBoxDeliveryRow row;
         row.id = r.text("id");
         if (r.has("destLandmassId")) row.dest_landmass_id = r.text("destLandmassId");
@@ -224,11 +237,10 @@ bool parse_deliveries_response_json(std::string_view body, AuctionHouseUiState& 
         row.origin_r = r.coord("originR");
         row.shipping_fee_gold = r.gold("shippingFeeGold");
         row.arrival_at_ms = r.ms("arrivalAtMs");
-        read_bool(o, "readyToClaim", row.ready_to_claim);
-        const std::string_view payload = value_block(o, "itemPayload", '{', '}');
-        if (!payload.empty()) {
-            read_string(payload, "commodity", row.label);
-            if (row.label.empty()) read_string(payload, "deliveryKind", row.label);
+        if (const Value* ready = member(*o, "readyToClaim", Value::Kind::Bool)) row.ready_to_claim = ready->boolean;
+        if (const Value* payload = member(*o, "itemPayload", Value::Kind::Object)) {
+            row.label = RowReader::text_of(*payload, "commodity");
+            if (row.label.empty()) row.label = RowReader::text_of(*payload, "deliveryKind");
         }
         if (row.label.empty()) row.label = "shipment";
         if (!r.ok) return false;

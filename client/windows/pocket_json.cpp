@@ -13,121 +13,22 @@ namespace {
 constexpr std::string_view kWhitespace = " \t\r\n";
 
 bool is_space(char c) { return kWhitespace.find(c) != std::string_view::npos; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-// A recursive-descent check of one JSON value, bounded in depth and string size.
-struct Checker {
-    std::string_view t;
-    size_t at = 0;
-
-    void skip() {
-        while (at < t.size() && is_space(t[at])) ++at;
-    }
-    bool literal(std::string_view word) {
-        if (t.substr(at, word.size()) != word) return false;
-        at += word.size();
-        return true;
-    }
-    bool string() {
-        const size_t start = ++at;  // past the opening quote
-        while (at < t.size()) {
-            const auto c = static_cast<unsigned char>(t[at]);
-            if (c == '"') {
-                ++at;
-                return at - start - 1 <= kPocketMaxStringBytes;
-            }
-            if (c < 0x20) return false;
-            if (c == '\\') {
-                if (++at >= t.size()) return false;
-                const char e = t[at];
-                if (e == 'u') {
-                    for (int i = 1; i <= 4; ++i)
-                        if (at + i >= t.size() || !is_hex(t[at + i])) return false;
-                    at += 4;
-                } else if (std::string_view("\"\\/bfnrt").find(e) == std::string_view::npos) {
-                    return false;
-                }
-            }
-            ++at;
-        }
-        return false;
-    }
-    bool number() {
-        const size_t start = at;
-        if (at < t.size() && t[at] == '-') ++at;
-        if (at >= t.size() || !is_digit(t[at])) return false;
-        if (t[at] == '0') {
-            ++at;
-        } else {
-            while (at < t.size() && is_digit(t[at])) ++at;
-        }
-        if (at < t.size() && t[at] == '.') {
-            if (++at >= t.size() || !is_digit(t[at])) return false;
-            while (at < t.size() && is_digit(t[at])) ++at;
-        }
-        if (at < t.size() && (t[at] == 'e' || t[at] == 'E')) {
-            ++at;
-            if (at < t.size() && (t[at] == '+' || t[at] == '-')) ++at;
-            if (at >= t.size() || !is_digit(t[at])) return false;
-            while (at < t.size() && is_digit(t[at])) ++at;
-        }
-        return at - start <= kPocketMaxNumberChars;
-    }
-    bool container(int depth, char close) {
-        ++at;
-        skip();
-        if (at < t.size() && t[at] == close) {
-            ++at;
-            return true;
-        }
-        for (;;) {
-            skip();
-            if (close == '}') {
-                if (at >= t.size() || t[at] != '"' || !string()) return false;
-                skip();
-                if (at >= t.size() || t[at] != ':') return false;
-                ++at;
-            }
-            if (!value(depth + 1)) return false;
-            skip();
-            if (at >= t.size()) return false;
-            if (t[at] == close) {
-                ++at;
-                return true;
-            }
-            if (t[at] != ',') return false;
-            ++at;
-        }
-    }
-    // `depth` counts the containers this value would open: the reply's own
-    // object is level 1; a string, number or literal opens none.
-    bool value(int depth) {
-        skip();
-        if (at >= t.size()) return false;
-        switch (t[at]) {
-            case '{': return depth <= kPocketMaxJsonDepth && container(depth, '}');
-            case '[': return depth <= kPocketMaxJsonDepth && container(depth, ']');
-            case '"': return string();
-            case 't': return literal("true");
-            case 'f': return literal("false");
-            case 'n': return literal("null");
-            default: return number();
-        }
-    }
-};
 
 }  // namespace
 
-bool is_sound_reply(std::string_view text) {
-    if (text.size() > kPocketMaxReplyBytes) return false;
-    Checker c{text};
-    c.skip();
-    if (c.at >= text.size() || text[c.at] != '{') return false;
-    if (!c.value(1)) return false;
-    c.skip();
-    return c.at == text.size();
+json::Value sound_reply_tree(std::string_view text) {
+    json::Limits limits;
+    limits.max_bytes = kPocketMaxReplyBytes;
+    limits.max_depth = kPocketMaxJsonDepth;
+    limits.max_string_bytes = kPocketMaxStringBytes;
+    limits.max_number_chars = kPocketMaxNumberChars;
+    json::Value reply;
+    std::string reason;
+    if (!json::parse(text, reply, reason, limits) || reply.kind != json::Value::Kind::Object) return {};
+    return reply;
 }
+
+bool is_sound_reply(std::string_view text) { return sound_reply_tree(text).kind == json::Value::Kind::Object; }
 
 size_t find_key_value_start(std::string_view text, std::string_view key) {
     std::string needle;

@@ -1,5 +1,5 @@
 // The pocket crypt's backend replies: a strict, capped check of the reply
-// text, then a small scanner that reads keys without building a tree, the
+// text by the project's JSON reader, then a small scanner that reads keys without building a tree, the
 // snapshot and chat readers on top of it, the error-text rule and the escape
 // for JSON string values we write.
 //
@@ -9,6 +9,7 @@
 #pragma once
 
 #include "client/world/pocket_room.h"
+#include "shared/base/json_reader.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -35,6 +36,8 @@ inline constexpr size_t kNpos = static_cast<size_t>(-1);
 
 // True when the text is one JSON object within the caps above.
 bool is_sound_reply(std::string_view text);
+// That object read whole; a null value when the reply is not sound.
+json::Value sound_reply_tree(std::string_view text);
 // Position of the first character of the key's value (flat search: the first
 // quoted key followed by ':' anywhere), or kNpos.
 size_t find_key_value_start(std::string_view text, std::string_view key);

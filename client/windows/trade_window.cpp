@@ -14,7 +14,7 @@ const ImVec4 kGoldText(0.98f, 0.82f, 0.34f, 1.0f);
 const ImVec4 kSafeGreen(0.34f, 0.94f, 0.64f, 1.0f);
 const ImVec4 kWarm(0.98f, 0.78f, 0.3f, 1.0f);
 const ImVec4 kOpenText(0.88f, 0.91f, 0.96f, 1.0f);
-constexpr float kTile_px = 68.0f, kTileGap_px = 8.0f;
+constexpr float kTileGap_px = 8.0f;
 constexpr int kTilesPerRow = 3;
 constexpr int kOwnTileIds = 6100, kPartnerTileIds = 6200;
 constexpr float kMassDeltaCalm_kg = 0.05f;
@@ -30,13 +30,21 @@ TradeActionMsg trade_action(TradeActionKind kind, const TradeSyncMsg& s) {
 
 bool filled(const InventoryItem& item) { return item.category != kItemCategoryEmpty; }
 
-// One item tile; true when clicked (never for a tile that is not clickable).
-bool item_tile(int id, const char* widget, const InventoryItem& item, const char* empty_label, bool clickable) {
+// One item tile through the view's painter; without one a plain button
+// naming the item. True when clicked (never for a tile that is not clickable).
+bool item_tile(const TradeView& v, int id, const char* widget, const InventoryItem& item, const char* empty_label,
+               bool clickable, bool preview) {
     ImGui::PushID(id);
-    const std::string label = (filled(item) ? format_inventory_item_label(item) : std::string(empty_label)) + widget;
-    ImGui::BeginDisabled(!clickable);
-    const bool pressed = ImGui::Button(label.c_str(), ImVec2(kTile_px, kTile_px));
-    ImGui::EndDisabled();
+    bool pressed = false;
+    if (v.draw_slot_tile != nullptr) {
+        pressed = v.draw_slot_tile(v.icon_atlas, v.sync != nullptr && v.sync->safe_ground, widget, kTradeTile_px, item,
+                                   empty_label, clickable, preview);
+    } else {
+        const std::string label = (filled(item) ? format_inventory_item_label(item) : std::string(empty_label)) + widget;
+        ImGui::BeginDisabled(!clickable);
+        pressed = ImGui::Button(label.c_str(), ImVec2(kTradeTile_px, kTradeTile_px));
+        ImGui::EndDisabled();
+    }
     ImGui::PopID();
     return pressed && clickable;
 }
@@ -57,10 +65,11 @@ bool picker_store(const char* name, TradeStore store, const InventoryItem* items
         const bool locked = i < lockable && ((lock_mask >> i) & 1u) != 0;
         if (!picker_lists(items[i], locked)) continue;
         any = true;
-        char row[96];
-        std::snprintf(row, sizeof row, "%s #%zu: %s##pick_%d_%zu", name, i + 1, format_inventory_item_label(items[i]).c_str(),
-                      static_cast<int>(store), i);
-        if (!ImGui::Selectable(row)) continue;
+        const std::string row = trade_pick_row_text(name, static_cast<uint16_t>(i), items[i]);
+        ImGui::PushID(static_cast<int>(i | (static_cast<size_t>(store) << kPickRowStoreShift)));
+        const bool clicked = ImGui::Selectable(row.c_str());
+        ImGui::PopID();
+        if (!clicked) continue;
         TradeActionMsg m = trade_action(ui.picker_for_inspect ? TradeActionKind::Preview : TradeActionKind::Offer, s);
         m.store = static_cast<uint8_t>(store);
         m.store_slot = static_cast<uint16_t>(i);
@@ -113,7 +122,7 @@ void draw_sides(const TradeView& v, TradeUiState& ui, std::vector<TradeActionMsg
     ImGui::TextColored(s.my_locked ? kSafeGreen : kOpenText, "Your Offer %s", s.my_locked ? "[LOCKED]" : "[OPEN]");
     for (int i = 0; i < kTradeOfferSlots; ++i) {
         if (i % kTilesPerRow != 0) ImGui::SameLine(0.0f, kTileGap_px);
-        if (!item_tile(kOwnTileIds + i, "##self_tslot", s.my_offer[i], "Offer", true)) continue;
+        if (!item_tile(v, kOwnTileIds + i, "##self_tslot", s.my_offer[i], "Offer", true, false)) continue;
         if (filled(s.my_offer[i])) {
             TradeActionMsg m = trade_action(TradeActionKind::Remove, s);
             m.offer_slot = static_cast<uint8_t>(i);
@@ -124,7 +133,7 @@ void draw_sides(const TradeView& v, TradeUiState& ui, std::vector<TradeActionMsg
     }
     ImGui::Spacing();
     ImGui::TextDisabled("Inspect Preview (Never Traded):");
-    if (item_tile(kOwnTileIds + kTradeOfferSlots, "##self_inspect_slot", s.my_preview, "Inspect", true))
+    if (item_tile(v, kOwnTileIds + kTradeOfferSlots, "##self_inspect_slot", s.my_preview, "Inspect", true, true))
         open_picker(ui, 0, true);
     ImGui::SameLine(0.0f, 10.0f);
     ImGui::BeginGroup();
@@ -147,11 +156,11 @@ void draw_sides(const TradeView& v, TradeUiState& ui, std::vector<TradeActionMsg
                        s.partner_locked ? "[LOCKED]" : "[OPEN]");
     for (int i = 0; i < kTradeOfferSlots; ++i) {
         if (i % kTilesPerRow != 0) ImGui::SameLine(0.0f, kTileGap_px);
-        item_tile(kPartnerTileIds + i, "##part_tslot", s.partner_offer[i], "Empty", false);
+        item_tile(v, kPartnerTileIds + i, "##part_tslot", s.partner_offer[i], "Empty", false, false);
     }
     ImGui::Spacing();
     ImGui::TextDisabled("Partner Inspect Preview (Never Traded):");
-    item_tile(kPartnerTileIds + kTradeOfferSlots, "##part_inspect_slot", s.partner_preview, "None", false);
+    item_tile(v, kPartnerTileIds + kTradeOfferSlots, "##part_inspect_slot", s.partner_preview, "None", false, true);
     ImGui::SameLine(0.0f, 10.0f);
     ImGui::BeginGroup();
     ImGui::TextColored(kGoldText, "Partner Gold: %u", static_cast<unsigned>(s.partner_gold));
@@ -202,6 +211,16 @@ uint8_t offer_split(const InventoryItem& item, int32_t split) {
     const bool reagent = item.category == kItemCategoryReagent;
     if (!reagent || split <= 0 || item.count <= split) return 0;
     return static_cast<uint8_t>(std::min(split, kReagentSplitMax));
+}
+
+std::string trade_pick_row_text(const char* store_name, uint16_t index, const InventoryItem& item) {
+    const unsigned count = item.count & kItemCountMask;
+    char suffix[16] = "";
+    if (count >= 2) std::snprintf(suffix, sizeof suffix, " (x%u)", count);
+    char row[kPickRowMax + 1];
+    std::snprintf(row, sizeof row, "[%s #%u] %s%s", store_name, static_cast<unsigned>(index) + 1,
+                  format_inventory_item_label(item).c_str(), suffix);
+    return row;
 }
 
 bool picker_lists(const InventoryItem& item, bool locked) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "client/hud/hud_frame.h"
+#include "client/platform/imgui_compat.h"
 #include "shared/protocol/loot_trade_messages.h"
 
 namespace tw::trade {
@@ -34,6 +35,21 @@ uint8_t offer_split(const InventoryItem& item, int32_t split);
 // and whose definition may trade.
 bool picker_lists(const InventoryItem& item, bool locked);
 
+// A picker row: "[store #n] label" and " (xN)" for a stack of two or more,
+// at most 159 characters; its ImGui id is the place OR the store shifted by 12.
+inline constexpr size_t kPickRowMax = 159;
+inline constexpr int kPickRowStoreShift = 12;
+std::string trade_pick_row_text(const char* store_name, uint16_t index, const InventoryItem& item);
+
+inline constexpr float kTradeTile_px = 68.0f;  // every offer tile's side
+
+// Paints one offer tile at the cursor and answers whether it was clicked
+// this frame: the icon atlas (null while not ready), whether the trade
+// settles on safe ground, the widget id, the side, the item, the empty
+// tile's label, and whether it is clickable and the inspect preview slot.
+using TradeTilePainter = bool (*)(ImTextureID atlas, bool safe_ground, const char* id, float size,
+                                  const InventoryItem& item, const char* empty_label, bool clickable, bool preview);
+
 // The client-only trade state in the application object.
 struct TradeUiState {
     int32_t gold_entry = 0;
@@ -55,6 +71,9 @@ struct TradeView {
     const InventoryItem* intake = nullptr;  // kIntakePlaces
     const InventoryItem* pack = nullptr;    // kPackPlaces
     const std::vector<InventoryItem>* vault = nullptr;
+    ImTextureID icon_atlas = nullptr;  // the item icon atlas; null while it is not ready
+    // The tome's offer tile painter; null draws plain buttons naming the items.
+    TradeTilePainter draw_slot_tile = nullptr;
 };
 
 // The invite banner while an invite is pending and no trade is active.

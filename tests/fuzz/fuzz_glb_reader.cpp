@@ -4,6 +4,7 @@
 // through the skeleton loader, the world-kit loader and the override checks,
 // which must each refuse cleanly or produce meshes whose indices stay inside
 // their vertex lists.
+// fuzz-links: tw_client_assets
 #include <cstddef>
 #include <cstdint>
 #include <memory>

@@ -91,7 +91,7 @@ TEST_F(ServerLayeringCheck, CasesOneFileEach) {
              {"interim form named outside", "server/sim/core/interim_a.cpp", "#include <vector>\n", true},
              {"interim folder, plain name", "server/interim/sim/a.h", "#include <vector>\n", true},
              {"interim form marked outside", "server/hub/a.h", "#pragma once\n// Interim form of x.\n", true},
-             {"interim named only later", "server/hub/a.h", "#pragma once\n// Hub.\n// Interim form of x.\n", false},
+             {"interim marked only later", "server/hub/a.h", "#pragma once\n// Hub.\n// Interim form of x.\n", true},
              {"a test of an interim form", "tests/server/interim/sim/a_test.cpp", "#include \"server/sim/core/r.h\"\n",
               true},
              {"a test above its area", "tests/server/sync/s_test.cpp", "#include \"server/hub/h.h\"\n", true},

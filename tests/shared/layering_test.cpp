@@ -121,7 +121,11 @@ TEST_F(LayeringCheck, InterimFormsAnywhereInTheCodeFolders) {
              {"a script named so", "tools/interim_check.py", "print()\n", true},
              {"named in capitals", "server/hub/Interim_a.h", "#pragma once\n", true},
              {"a plain benchmark", "bench/sea.cpp", "// The sea's frame.\n", false},
-             {"marked only later", "tools/world_scene/a.cpp", "// A view.\n// Interim form of x.\n", false},
+             {"marked only later", "tools/world_scene/a.cpp", "// A view.\n// Interim form of x.\n", true},
+             {"marked after code", "client/hud/a.h", "#pragma once\nconst float k = 1;  // interim: no maximum\n", true},
+             {"marked in a block comment", "client/hud/a.cpp", "int f();\n/* Interim: a stand-in */\n", true},
+             {"the word inside a string", "tests/a_test.cpp", "const char* t = \"// Interim x\";  // a case\n", false},
+             {"the word later in a comment", "client/a.cpp", "// Not an interim form.\n", false},
              {"a note is no source file", "tools/notes.txt", "// Interim notes\n", false},
              {"outside the code folders", "docs/interim_plan.md", "Plan\n", false},
          }) {

@@ -5,7 +5,8 @@
 // its own area and of the areas its library builds on, directly or through
 // others, and nothing else of the tree. No file anywhere is an interim form:
 // a file whose path names "interim" (an interim_* file, an interim folder) or
-// whose opening comment starts "// Interim" is an offence wherever it is.
+// with a comment anywhere in it that begins with the word interim is an
+// offence wherever it is.
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -109,13 +110,41 @@ inline std::vector<std::vector<bool>> builds_on(const std::vector<Area>& areas) 
     return below;
 }
 
-// True when a file's opening comment calls it an interim form.
+// The text of a line's first comment ("//" or "/*", not inside a string or
+// character literal), without its opening marks and leading blanks; empty
+// when the line has none.
+inline std::string line_comment_text(const std::string& line) {
+    char quote = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quote != 0) {
+            if (c == '\\') ++i;
+            else if (c == quote) quote = 0;
+            continue;
+        }
+        if (c == '"' || c == '\'') {
+            quote = c;
+            continue;
+        }
+        if (c == '/' && i + 1 < line.size() && (line[i + 1] == '/' || line[i + 1] == '*')) {
+            size_t k = i + 2;
+            while (k < line.size() && (line[k] == '/' || line[k] == '*' || line[k] == ' ' || line[k] == '\t')) ++k;
+            return line.substr(k);
+        }
+    }
+    return {};
+}
+
+// True when any comment of the file, wherever it stands (the opening one, a
+// later one or one after code), marks it interim: its text begins with the
+// word in any letter case.
 inline bool marked_interim(const fs::path& p) {
     std::ifstream in(p);
     std::string line;
     while (std::getline(in, line)) {
-        if (line.empty() || starts_with(line, "#pragma")) continue;
-        return starts_with(line, "// Interim");
+        std::string text = line_comment_text(line);
+        for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (starts_with(text, "interim")) return true;
     }
     return false;
 }

@@ -28,7 +28,7 @@ TEST(NameTags, RelationOfMineAlliesBotsAndPlayers) {
     struct Case {
         const char* what;
         CombatantState c;
-        bool coop, safe;
+        bool outlaw, coop, safe;
         TagRelation want;
     };
     CombatantState pet = nt_body(2, true, 2);
@@ -40,21 +40,24 @@ TEST(NameTags, RelationOfMineAlliesBotsAndPlayers) {
     CombatantState guildless_bot = nt_body(5, true, 2);
     guildless_bot.guild_id = 0;
     const Case cases[] = {
-        {"own pet, hostile bits", pet, false, false, kTagFriendly},
-        {"crewmate", crewmate, false, false, kTagFriendly},
-        {"bot friendly", nt_body(6, true, 0), false, false, kTagFriendly},
-        {"bot neutral", nt_body(7, true, 1), false, false, kTagNeutral},
-        {"bot hostile", guildless_bot, false, false, kTagHostile},
-        {"bot 3 reads neutral", nt_body(8, true, 3 | kSocialTyping), false, false, kTagNeutral},
-        {"bot hostile in a dungeon", nt_body(9, true, 2), true, false, kTagHostile},
-        {"player in a dungeon", other_crew, true, false, kTagFriendly},
-        {"player in a safe zone", other_crew, false, true, kTagFriendly},
-        {"player in the open", other_crew, false, false, kTagHostile},
+        {"own pet, hostile bits", pet, false, false, false, kTagFriendly},
+        {"crewmate", crewmate, false, false, false, kTagFriendly},
+        {"bot friendly", nt_body(6, true, 0), false, false, false, kTagFriendly},
+        {"bot neutral", nt_body(7, true, 1), false, false, false, kTagNeutral},
+        {"bot hostile", guildless_bot, false, false, false, kTagHostile},
+        {"bot 3 reads neutral", nt_body(8, true, 3 | kSocialTyping), false, false, false, kTagNeutral},
+        {"bot hostile in a dungeon", nt_body(9, true, 2), false, true, false, kTagHostile},
+        {"player in a dungeon", other_crew, false, true, false, kTagFriendly},
+        {"player in a safe zone", other_crew, false, false, true, kTagFriendly},
+        {"player in the open", other_crew, false, false, false, kTagHostile},
+        {"outlaw in a harbour safe zone", other_crew, true, false, true, kTagHostile},
+        {"outlaw in a dungeon", other_crew, true, true, false, kTagHostile},
+        {"outlaw crewmate stays a crewmate", crewmate, true, false, false, kTagFriendly},
     };
-    for (const Case& c : cases) EXPECT_EQ(tag_relation(c.c, &self, 77, c.coop, c.safe), c.want) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(tag_relation(c.c, &self, 77, c.outlaw, c.coop, c.safe), c.want) << c.what;
     // Without an own warrior nobody is allied (only the own pets stay friendly).
-    EXPECT_EQ(tag_relation(crewmate, nullptr, 77, false, false), kTagHostile);
-    EXPECT_EQ(tag_relation(pet, nullptr, 77, false, false), kTagFriendly);
+    EXPECT_EQ(tag_relation(crewmate, nullptr, 77, false, false, false), kTagHostile);
+    EXPECT_EQ(tag_relation(pet, nullptr, 77, false, false, false), kTagFriendly);
     EXPECT_TRUE(coop_zone(ArenaId::DungeonFire, 0));
     EXPECT_FALSE(coop_zone(ArenaId::RaidSanctum, 0));
     EXPECT_TRUE(coop_zone(ArenaId::RaidSanctum, kRegionFlagCoop));
@@ -64,7 +67,7 @@ TEST(NameTags, RelationOfMineAlliesBotsAndPlayers) {
 TEST(NameTags, TwentyHostileBotsGetAtMostThreeFullTagsAndEightInAll) {
     std::vector<BotTagRank> ranks;
     for (int i = 0; i < 20; ++i)  // all near and on the centre line; later ones nearer
-        ranks.push_back(bot_rank_entry(100 + i, 5.0f - 0.1f * i, 10.0f, i % 2 == 0 ? 40.0f : 100.0f));
+        ranks.push_back(bot_rank_entry(100 + i, 5.0f - 0.1f * i, 10.0f, i % 2 == 0 ? 40.0f : 100.0f, 100.0f));
     rank_hostile_bots(ranks);
     EXPECT_EQ(ranks.front().entity_id, 119u);
     int full = 0, any = 0;
@@ -87,9 +90,24 @@ TEST(NameTags, TwentyHostileBotsGetAtMostThreeFullTagsAndEightInAll) {
     EXPECT_EQ(hostile_bot_tag(0, 5.9f, 200.0f, false), TagShow::Full);
     EXPECT_EQ(hostile_bot_tag(2, 16.5f, 175.0f, false), TagShow::Full);
     EXPECT_EQ(hostile_bot_tag(3, 5.0f, 0.0f, false), TagShow::BarOnly);
-    EXPECT_TRUE(bot_rank_entry(1, 3.0f, 0.0f, 99.4f).wounded);
-    EXPECT_FALSE(bot_rank_entry(1, 3.0f, 0.0f, 99.6f).wounded);
-    EXPECT_FLOAT_EQ(bot_rank_entry(1, 3.0f, 20.0f, 100.0f).score, 20.0f + 14.0f * 3.0f);
+    EXPECT_TRUE(bot_rank_entry(1, 3.0f, 0.0f, 99.4f, 100.0f).wounded);
+    EXPECT_FALSE(bot_rank_entry(1, 3.0f, 0.0f, 99.6f, 100.0f).wounded);
+    EXPECT_FLOAT_EQ(bot_rank_entry(1, 3.0f, 20.0f, 100.0f, 100.0f).score, 20.0f + 14.0f * 3.0f);
+}
+
+// Wounded and the bar's fill are measured against the own warrior's maximum,
+// not a fixed 100.
+TEST(NameTags, HealthAgainstTheOwnWarriorsMaximum) {
+    EXPECT_FALSE(bot_rank_entry(1, 3.0f, 0.0f, 139.6f, 140.0f).wounded);
+    EXPECT_TRUE(bot_rank_entry(1, 3.0f, 0.0f, 100.0f, 140.0f).wounded);
+    EXPECT_FALSE(bot_rank_entry(1, 3.0f, 0.0f, 79.8f, 80.0f).wounded);
+    struct Case {
+        float health, max_health, want;
+    };
+    for (const Case& c : {Case{70.0f, 140.0f, 0.5f}, Case{100.0f, 140.0f, 100.0f / 140.0f}, Case{90.0f, 80.0f, 1.0f},
+                          Case{-5.0f, 100.0f, 0.0f}, Case{0.5f, 0.0f, 0.5f}, Case{NAN, 100.0f, 0.0f},
+                          Case{50.0f, NAN, 1.0f}})
+        EXPECT_FLOAT_EQ(tag_health_fraction(c.health, c.max_health), c.want) << c.health << " of " << c.max_health;
 }
 
 TEST(NameTags, TagTextIsDataAndNeverReadsPastTheName) {

@@ -2,8 +2,11 @@
 // rim's two outlines and the tome tab icons.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
+#include <string>
 
+#include "client/hud/hud_font.h"
 #include "client/hud/pill_style.h"
 #include "client/hud/support/hud_harness.h"
 
@@ -120,6 +123,53 @@ TEST(PillStyle, TomeTabIcons) {
     // The cog's teeth reach 0.88 s at 0 degrees (+x).
     const DrawRecord c = draw(kTomeSettings, 10);
     EXPECT_NEAR(c.shape({242, 242, 245, 255})->max.x, 200 + 8.8f, 1.01f);
+}
+
+// The interface font's letters sit centred in its line (the harness
+// centres its font as the client does): the mean of the capitals' and the
+// x-height's middles lies within half a pixel of the line's middle, and a
+// second centring moves nothing.
+TEST(PillStyle, FontLettersSitCentredInTheLine) {
+    HudHarness h;
+    if (!h.font_loaded()) GTEST_SKIP() << "the interface font is not installed";
+    h.new_frame();
+    ImFont* f = ImGui::GetFont();
+    const ImFontGlyph* cap = f->FindGlyphNoFallback('H');
+    const ImFontGlyph* low = f->FindGlyphNoFallback('x');
+    ASSERT_NE(cap, nullptr);
+    ASSERT_NE(low, nullptr);
+    EXPECT_NEAR(0.25f * (cap->Y0 + cap->Y1 + low->Y0 + low->Y1), 0.5f * f->FontSize, 0.5f);
+    EXPECT_EQ(hud::centre_glyphs_in_line(f), 0.0f);
+    EXPECT_EQ(hud::centre_glyphs_in_line(nullptr), 0.0f);
+    h.end_frame();
+}
+
+// A label too wide for its button is drawn whole at a smaller size, centred
+// in the box; one that fits is the UI's own button.
+TEST(PillStyle, FittedButtonKeepsTheWholeLabelInsideItsBox) {
+    HudHarness h;
+    h.new_frame();
+    begin_window();
+    ImGui::SetCursorScreenPos(ImVec2(110, 110));
+    fitted_button("Wardrobe##w", ImVec2(54, 28));
+    ImGui::SetCursorScreenPos(ImVec2(110, 150));
+    fitted_button("All", ImVec2(54, 28));
+    ImGui::End();
+    h.end_frame();
+    const DrawRecord d = h.rendered();
+    std::string small;
+    float lo = 1e9f, hi = -1e9f;
+    for (const hud::test::DrawnText& t : d.texts)
+        if (t.pos.y < 140) {
+            small += t.text;
+            lo = std::min(lo, t.pos.x);
+            hi = std::max(hi, t.pos.x);
+        }
+    EXPECT_EQ(small, "Wardrobe") << d.all_texts();
+    EXPECT_GE(lo, 110.0f + kFitTightPad - 0.5f);
+    EXPECT_LT(hi, 164.0f - kFitTightPad);
+    EXPECT_NEAR((lo - 110.0f) - 0.0f, 164.0f - hi - 0.0f, 8.0f) << "about centred";
+    EXPECT_NE(d.text("All"), nullptr);
 }
 
 }  // namespace

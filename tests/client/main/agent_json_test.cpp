@@ -34,5 +34,13 @@ TEST(AgentJson, ScannersReadRawValuesStringsFlagsAndNumbers) {
     EXPECT_EQ(find_json_key(R"({"k" :  3})", "k"), 8u);
 }
 
+// Answers are JSON, so UTF-8: a quoted text keeps every well-formed
+// character and drops control bytes and bytes of no character.
+TEST(AgentJson, QuotedTextIsEscapedAndStaysUtf8) {
+    EXPECT_EQ(json_quote("a\"b\\c\td\ne\rf\x01"), "\"a\\\"b\\\\c\\td\\ne\\rf\"");
+    EXPECT_EQ(json_quote("caf\xC3\xA9 \xF0\x9F\x98\x80"), "\"caf\xC3\xA9 \xF0\x9F\x98\x80\"");
+    EXPECT_EQ(json_quote("x\x97y\xE2\x82z\xC0\xAF\xED\xA0\x80w\xC3"), "\"xyzw\"");
+}
+
 }  // namespace
 }  // namespace tw::qa

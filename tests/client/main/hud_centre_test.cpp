@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "client/input/keymap.h"
 #include "client/main/hud_centre.h"
 
 namespace tw::hud {
@@ -137,6 +138,33 @@ TEST(AmmoLine, OnlyTheOverrideWeaponIsRangedAndTheLineNamesItsAmmunition) {
     c.ranged_spare_bundles = 0;
     EXPECT_EQ(ammo_line_text(c), "Broadhead Shaft  |  Quiver 9/16 (+0 reserve)  [R] Munition  [Q] Relax");
     EXPECT_LE(ammo_line_text(c).size(), kAmmoLineMax);
+
+    // As drawn, the keys are the player's: Interact sits on G by default,
+    // WeaponSpecial and Feint rebound here.
+    input::Keymap keys;
+    keys.bindings[static_cast<size_t>(input::GameActionId::WeaponSpecial)] = {input::key_chord(input::kKeyCodeV), {}};
+    EXPECT_EQ(ammo_line_shown(c, keys), "Broadhead Shaft  |  Quiver 9/16 (+0 reserve)  [V] Munition  [Q] Relax");
+    c.main_weapon = kWeaponSling;
+    EXPECT_EQ(ammo_line_shown(c, keys).substr(ammo_line_shown(c, keys).size() - 19), "[V] Ammo  [G] Scoop");
+}
+
+// The weapon tip gives way to a bow, the sling and the grappling hook, read
+// from the custom weapon with a custom class, else from the preset.
+TEST(WeaponTip, HeldBackByRangedWeaponsAndTheHook) {
+    struct Case {
+        uint8_t custom, weapon, loadout;
+        bool held_back;
+    };
+    for (const Case& k : {Case{1, 13, 0, true}, Case{1, 14, 0, true}, Case{1, 15, 0, true}, Case{1, 22, 0, true},
+                          Case{1, 12, 0, false}, Case{1, 23, 0, false}, Case{1, 0, 0, false},
+                          Case{0, 22, 0, false},   // the preset's Arming Sword is what is held
+                          Case{0, 0, 3, false}}) {
+        CombatantState c;
+        c.custom_class = k.custom;
+        c.main_weapon = k.weapon;
+        c.loadout = k.loadout;
+        EXPECT_EQ(weapon_tip_held_back(c), k.held_back) << int(k.custom) << " " << int(k.weapon);
+    }
 }
 
 }  // namespace

@@ -234,12 +234,31 @@ int hw_near(const test::PngImage& img, int x0, int y0, int x1, int y1, int r, in
     return test::count_near_colour(img, x0, y0, x1, y1, r, g, b, 6);
 }
 
+// Light grey to white text pixels in a rectangle.
+int hw_bright_text(const test::PngImage& img, int x0, int y0, int x1, int y1) {
+    return test::count_pixels(img, x0, y0, x1, y1, [](const uint8_t* p) { return p[0] > 170 && p[1] > 170 && p[2] > 170; });
+}
+
 // Pixels of the desk's red (its frame and its strong buttons) in a rectangle.
 int hw_red(const test::PngImage& img, int x0, int y0, int x1, int y1) {
     return test::count_pixels(img, x0, y0, x1, y1, [](const uint8_t* p) {
         return p[0] > 150 && p[1] < 90 && p[2] < 100;
     });
 }
+
+// After the desk (F8 again closes it): the item tooltip over a link to the
+// iron rib cuirass (0xF016) with roll seed 417; then, with the tooltip shut,
+// four pets in the bound ossuary (the sandbox kit carries none) and the
+// tome's CHARACTER tab (I) on its bound view with the Pets tab chosen, which
+// shows the ossuary's entries alone; with the tome shut, a trade window over
+// a staged sync (no partner joins this run): the Crypt Maul offered, the
+// partner's Zweihander, a reagent in the inspect preview, settling into the
+// unbanked intake; last the SETTINGS tab, the tome's fifth.
+constexpr const char* kSupportThenWindowsScript =
+    "10:click;30:key:F8;90:screenshot;92:key:F8;94:item_link:61462,417;104:screenshot;106:item_link:0,0;"
+    "108:stage_ossuary:61521,61523,61524,61526;110:key:I;126:mouse:733,210;128:mouse_down;130:mouse_up;"
+    "140:screenshot;142:key:I;144:stage_trade:61443,61442,61490;156:screenshot;158:stage_trade:0,0,0;160:key:I;"
+    "166:mouse:1100,36;168:mouse_down;170:mouse_up;184:wait";
 
 // One run after the join: the own warrior's read-outs at the bottom centre
 // (health and stamina full over the action bar, the first slot selected, the
@@ -253,11 +272,24 @@ TEST(ClientSupportWindow, F8OpensTheDeskOverTheVitalsAndActionBar) {
     const std::string shot = (home / "support.png").string();
     const test::RunResult r = test::run_client(
         {"--host", "127.0.0.1", "--port", std::to_string(srv.port), "--window", "1280x720", "--exit-after-frames",
-         "100", "--target-fps", "60", "--no-world", "--screenshot", shot},
-        {{"TW_INPUT_SCRIPT", "10:click;30:key:F8;90:wait"}}, home);
-    test::PngImage img;
-    std::string why;
-    const bool read = test::read_stored_png(test::read_whole_file(shot), img, why);
+         "194", "--target-fps", "60", "--no-world", "--screenshot", shot},
+        {{"TW_INPUT_SCRIPT", kSupportThenWindowsScript}}, home);
+    test::PngImage img, tooltip, bag, trade, settings;
+    std::string why, tooltip_why, bag_why, trade_why, settings_why;
+    const bool read = test::read_stored_png(test::read_whole_file((home / "support_1.png").string()), img, why);
+    const bool tooltip_read =
+        test::read_stored_png(test::read_whole_file((home / "support_2.png").string()), tooltip, tooltip_why);
+    const bool bag_read = test::read_stored_png(test::read_whole_file((home / "support_3.png").string()), bag, bag_why);
+    const bool trade_read =
+        test::read_stored_png(test::read_whole_file((home / "support_4.png").string()), trade, trade_why);
+    const bool settings_read = test::read_stored_png(test::read_whole_file(shot), settings, settings_why);
+    std::error_code ec;
+    fs::create_directories(TW_WORLD_SHOTS_DIR, ec);
+    for (const auto& [from, to] : {std::pair{"support_2.png", "hud_item_tooltip_1280.png"},
+                                   std::pair{"support_3.png", "tome_bound_ossuary_1280.png"},
+                                   std::pair{"support_4.png", "trade_window_1280.png"},
+                                   std::pair{"support.png", "tome_settings_1280.png"}})
+        fs::copy_file(home / from, fs::path(TW_WORLD_SHOTS_DIR) / to, fs::copy_options::overwrite_existing, ec);
     fs::remove_all(home);
     ASSERT_FALSE(r.timed_out);
     ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -297,6 +329,42 @@ TEST(ClientSupportWindow, F8OpensTheDeskOverTheVitalsAndActionBar) {
     const int bx = x0 + 9 * 36 + 6 + 2 * 36;
     EXPECT_GT(hw_near(img, bx + 2, y0 + 2, bx + 30, y0 + 30, 28, 12, 16), 300) << "the open button's fill";
     EXPECT_LT(hw_near(img, 0, y0, x0 - 10, 720, 28, 12, 16), 20) << "nothing of it left of the bar";
+
+    // The item tooltip, 350 wide at (24, 720 - 385): the cuirass's icon in
+    // its 48-pixel square at the top left, inside the iron tier's blue rim;
+    // the "Inspect 3D" and "X" buttons' light text on the name's line, inside
+    // the window's right edge and nothing of them beyond it.
+    ASSERT_TRUE(tooltip_read) << tooltip_why;
+    const auto blue_rim = [](const uint8_t* p) { return p[2] > 150 && p[2] > p[0] + 60; };
+    const auto lit = [](const uint8_t* p) { return std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 40; };
+    EXPECT_GT(test::count_pixels(tooltip, 30, 341, 82, 393, blue_rim), 60) << "the icon's rim";
+    EXPECT_GT(test::count_pixels(tooltip, 38, 349, 74, 385, lit), 150) << "the icon";
+    EXPECT_GT(hw_bright_text(tooltip, 250, 342, 370, 358), 30) << "the two buttons";
+    EXPECT_LT(hw_bright_text(tooltip, 376, 336, 460, 362), 3) << "nothing beyond the window";
+    // The bound view on the Pets tab: the four ossuary pets fill the grid's
+    // first four cells (their pictures and rarity rims light against the
+    // dark), the fifth is an empty cell's dark square and rim.
+    ASSERT_TRUE(bag_read) << bag_why;
+    const auto light = [](const uint8_t* p) { return std::max({p[0], p[1], p[2]}) > 90; };
+    for (int c = 0; c < 5; ++c) {
+        const int x = 437 + 82 * c;
+        const int n = test::count_pixels(bag, x, 374, x + 75, 449, light);
+        if (c < 4) EXPECT_GT(n, 150) << "ossuary pet " << c;
+        else EXPECT_LT(n, 20) << "an empty cell";
+    }
+    // The trade window, 660 wide and centred: the first own offer tile with
+    // the Crypt Maul's icon and the UNBANKED banner's gold ink at its top,
+    // none on the empty tiles beside it, and PREVIEW ONLY on the preview.
+    ASSERT_TRUE(trade_read) << trade_why;
+    const int tx = 1280 / 2 - 660 / 2;
+    EXPECT_GT(test::count_near_colour(trade, tx + 8, 259, tx + 76, 276, 252, 212, 98, 40), 8) << "UNBANKED on the offer";
+    EXPECT_LT(test::count_near_colour(trade, tx + 84, 259, tx + 228, 276, 252, 212, 98, 40), 3) << "not on empty tiles";
+    EXPECT_GT(test::count_near_colour(trade, tx + 8, 434, tx + 76, 449, 148, 206, 255, 40), 8) << "PREVIEW ONLY";
+    EXPECT_GT(test::count_pixels(trade, tx + 14, 280, tx + 70, 322, lit), 40) << "the offer's icon";
+    // SETTINGS: the software renderer's start runs the governor, and its box
+    // says so over the tier line.
+    ASSERT_TRUE(settings_read) << settings_why;
+    EXPECT_GT(hw_tick(settings, 35, 422), 20) << "Auto-FPS Governor ticked";
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "client/main/input_routing.h"
+#include "client/main/hud_world_marks.h"
 #include "client/main/support/hosted_windows.h"
 #include "client/main/world_interact.h"
 #include "client/main/world_requests.h"
@@ -342,6 +343,35 @@ TEST_F(InputRouting, TheCalloutWheelsOpenPointAndPick) {
     EXPECT_FALSE(a.callout_mode) << "not with the tome open";
     a.tome_open = false;
     a.requests = PendingInputRequests{};
+}
+
+// The tooltip's "Inspect 3D": a built-in id becomes the inventory tab's
+// selection and the tome opens there with the tooltip closed; a catalogue
+// id, or a built-in one the rules reject, does nothing.
+TEST_F(InputRouting, TooltipInspectOpensTheTomeOnTheItem) {
+    ClientApp& a = g_app;
+    for (const uint16_t id : {uint16_t{0x1234}, uint16_t{0xF000}, uint16_t{0xF009}, uint16_t{0xF010}}) {
+        a.tome_open = false;
+        a.item_tooltip_open = true;
+        a.item_tooltip_def_id = id;
+        a.inventory_ui.selection_valid = 0;
+        EXPECT_FALSE(hud::inspect_tooltip_item(a)) << id;
+        EXPECT_TRUE(a.item_tooltip_open) << id;
+        EXPECT_FALSE(a.tome_open) << id;
+        EXPECT_EQ(a.inventory_ui.selection_valid, 0) << id;
+    }
+    a.item_tooltip_def_id = 0xF016;  // iron plate of the chest
+    a.inventory_ui.selected_unbanked = 1;
+    a.tome_tab = 4;
+    EXPECT_TRUE(hud::inspect_tooltip_item(a));
+    EXPECT_FALSE(a.item_tooltip_open);
+    EXPECT_TRUE(a.tome_open);
+    EXPECT_EQ(a.tome_tab, 1);
+    EXPECT_EQ(a.inventory_ui.selected_item.category, 3);
+    EXPECT_EQ(a.inventory_ui.selected_item.subtype, 2);
+    EXPECT_EQ(a.inventory_ui.selected_item.itemDefId, 0xF016);
+    EXPECT_EQ(a.inventory_ui.selected_unbanked, 0);
+    EXPECT_EQ(a.inventory_ui.selection_valid, 1);
 }
 
 }  // namespace

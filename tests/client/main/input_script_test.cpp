@@ -76,6 +76,32 @@ TEST_F(InputScript, AnAwaitStepHoldsTheFrameCountUntilTheWarriorStands) {
     }
 }
 
+// "item_link:def,seed" opens the tooltip as a link's click does;
+// "stage_ossuary:..." fills the bound ossuary with the built-in items named
+// (an id naming none is left out); a step with anything but whole numbers
+// of 0-65535, or too many, changes nothing.
+TEST_F(InputScript, ItemLinkAndOssuaryStagingSteps) {
+    ClientApp& a = g_app;
+    a.item_tooltip_open = false;
+    a.inventory_ui.ossuary.clear();
+    start("1:item_link:61462,417;2:stage_ossuary:61462,1234,61530;3:item_link:7,x;4:item_link:70000,1;"
+          "5:stage_ossuary:61441,-2;6:stage_ossuary:1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17;7:wait",
+          7);
+    for (int i = 0; i < 3; ++i) run_input_script_for_test(a);
+    EXPECT_TRUE(a.item_tooltip_open);
+    EXPECT_EQ(a.item_tooltip_def_id, 61462);
+    EXPECT_EQ(a.item_tooltip_seed, 417);
+    ASSERT_EQ(a.inventory_ui.ossuary.size(), 2u);
+    EXPECT_EQ(a.inventory_ui.ossuary[0].item.itemDefId, 61462);
+    EXPECT_EQ(a.inventory_ui.ossuary[0].item.category, 3);
+    EXPECT_EQ(a.inventory_ui.ossuary[1].item.itemDefId, 61530);
+    for (int i = 0; i < 6; ++i) run_input_script_for_test(a);
+    EXPECT_EQ(a.item_tooltip_def_id, 61462) << "malformed or out-of-range links change nothing";
+    EXPECT_EQ(a.inventory_ui.ossuary.size(), 2u) << "malformed or overlong lists change nothing";
+    a.item_tooltip_open = false;
+    a.inventory_ui.ossuary.clear();
+}
+
 // "await:ready" waits for the own warrior standing in the ready phase: a
 // swing's phases and a rising warrior hold the script. "await:swinging"
 // waits for it in a swing's wind-up, release or recovery; "await:still" for

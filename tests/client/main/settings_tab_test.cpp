@@ -6,11 +6,13 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "client/hud/support/hud_harness.h"
 #include "client/main/client_app.h"
@@ -46,6 +48,37 @@ TEST(SettingsTab, GraphicsPresetAndStatusLine) {
     }
     EXPECT_EQ(graphics_status_line(1, 1.0f, 0.5f), "Tier: Balanced (1.00x)  |  1000 FPS (0.5 ms)");
     EXPECT_EQ(graphics_status_line(7, 0.7f, 20.0f), "Tier: Ultra (0.70x)  |  50 FPS (20.0 ms)");
+}
+
+// The controls show the settings in force: a software renderer's start
+// runs the governor from the lowest tier with the files silent, and the
+// governor's box says so; with it off the tier line names the preset.
+TEST(SettingsTab, PresetGovernorBoxAndTierLineAgree) {
+    ClientApp a;
+    a.chosen_graphics = GraphicsSettings{2, false, false, false};
+    a.graphics = GraphicsSettings{2, true, false, false};  // the software start
+    GraphicsControlsShown shown = graphics_controls_shown(a);
+    EXPECT_EQ(shown.preset, 2);
+    EXPECT_TRUE(shown.auto_fps) << "the governor is running, so its box is ticked";
+    a.graphics.gfx_autofps = false;
+    apply_graphics_preset(a, 1);
+    shown = graphics_controls_shown(a);
+    EXPECT_EQ(shown.preset, 1);
+    for (int i = 0; i < 30; ++i) {  // slow frames: with the governor off the tier holds
+        const GovernorResult r = a.fps_governor.update(0.2f, a.graphics);
+        a.applied_gfx_tier = static_cast<uint8_t>(r.tier);
+    }
+    EXPECT_EQ(a.applied_gfx_tier, shown.preset);
+    EXPECT_EQ(graphics_status_line(a.applied_gfx_tier, a.render_scale, 20.0f).rfind("Tier: Balanced", 0), 0u);
+    a.graphics.gfx_tier = 7;
+    EXPECT_EQ(graphics_controls_shown(a).preset, 3);
+}
+
+TEST(SettingsTab, FieldOfViewRange) {
+    EXPECT_FLOAT_EQ(ClientApp{}.camera_fov_deg, 104.0f);
+    for (const auto& [in, want] : {std::pair{80.0f, 85.0f}, std::pair{85.0f, 85.0f}, std::pair{111.0f, 111.0f},
+                                   std::pair{130.0f, 120.0f}, std::pair{NAN, 104.0f}})
+        EXPECT_FLOAT_EQ(clamp_camera_fov(in), want) << in;
 }
 
 class SettingsTabFiles : public test::TempHome {
@@ -145,6 +178,22 @@ TEST_F(SettingsTabFiles, ControlsWriteThePreferenceFilesAndAFreshStartReadsThem)
     EXPECT_EQ(fresh.haptics, 0);
     EXPECT_EQ(fresh.gyro_mode, 2);
     EXPECT_FALSE(fresh.touch_preview[0]);
+
+    // The footwork switch and the field of view last for the run: the box
+    // starts the footwork banner and writes nothing.
+    fs::remove(settings_cfg_path());
+    fs::remove(prefs_file_path());
+    a.footwork_banner_time = 0.0f;
+    click(a, "Biomechanical Footwork [F5]");
+    EXPECT_FALSE(a.biomech_footwork);
+    EXPECT_FLOAT_EQ(a.footwork_banner_time, 2.6f);
+    EXPECT_FALSE(fs::exists(settings_cfg_path()));
+    EXPECT_FALSE(fs::exists(prefs_file_path()));
+    const DrawRecord d = frame(a);
+    const std::string texts = d.all_texts();
+    const size_t fov = texts.find(" FOV\"");
+    ASSERT_NE(fov, std::string::npos) << texts;
+    EXPECT_NE(texts.rfind("\"104 deg ", fov), std::string::npos) << "the slider reads the default 104 degrees";
 }
 
 // PAIR CODE turns a complete code into the account ticket, saved with the

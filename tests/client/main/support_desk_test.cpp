@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <initializer_list>
 #include <cstdio>
 #include <chrono>
 #include <filesystem>
@@ -331,13 +332,47 @@ TEST(SupportDesk, UnreadRuleAndSeenStamps) {
     EXPECT_STREQ(support::friendly_status_label("odd"), "Received");
 }
 
-TEST(SupportDesk, ArraySplitterKeepsBracesInsideStringsAndNestedObjects) {
-    const std::vector<std::string> parts =
-        support::split_json_array_objects(R"([{"a":"x}y\"}"},{"b":{"c":1},"d":[2]}])");
-    ASSERT_EQ(parts.size(), 2u);
-    EXPECT_EQ(parts[0], R"({"a":"x}y\"}"})");
-    EXPECT_EQ(parts[1], R"({"b":{"c":1},"d":[2]})");
-    EXPECT_EQ(support::split_json_array_objects("[{},{},{}]", 2).size(), 2u);
+// Replies are read whole: a reply that is not one sound JSON object yields
+// nothing, members are the object's own (never a nested object's), text
+// escapes are decoded, and a row list stops at its cap.
+TEST(SupportDesk, RepliesAreReadWholeAsJson) {
+    std::string many = "{\"submissions\":[";
+    for (size_t i = 0; i <= support::kSupportMaxRows; ++i) many += (i ? ",{" : "{") + std::string("\"submissionId\":\"r\"}");
+    many += "]}";
+    struct Case {
+        const char* name;
+        std::string body;
+        bool ok;
+        size_t rows;
+        std::string first_subject;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"braces in strings, nested members",
+              R"({"submissions":[{"submissionId":"a","subject":"x}y\"}","meta":{"subject":"inner"}},{"b":{"c":1},"d":[2],"submissionId":"b"}]})",
+              true, 2, "x}y\"}"},
+             {"an id only inside a nested object", R"({"submissions":[{"meta":{"submissionId":"inner"}}]})", true, 0, ""},
+             {"elements that are no objects", R"({"submissions":[1,"s",null,{"submissionId":"a"}]})", true, 1, ""},
+             {"escapes decoded", R"({"submissions":[{"submissionId":"a","subject":"caf\u00e9\n"}]})", true, 1,
+              "caf\xC3\xA9\n"},
+             {"cut short", R"({"submissions":[{"submissionId":"a"})", false, 0, ""},
+             {"text after the object", R"({"submissions":[{"submissionId":"a"}]} x)", false, 0, ""},
+             {"not UTF-8", "{\"submissions\":[{\"submissionId\":\"a\xC3\x28\"}]}", false, 0, ""},
+             {"the list not an array", R"({"submissions":{"submissionId":"a"}})", false, 0, ""},
+             {"more rows than the cap", many, true, support::kSupportMaxRows, ""},
+         }) {
+        std::vector<support::SupportSubmissionRow> rows;
+        EXPECT_EQ(support::parse_support_list_response(c.body, rows), c.ok) << c.name;
+        ASSERT_EQ(rows.size(), c.rows) << c.name;
+        if (!rows.empty()) {
+            EXPECT_EQ(rows[0].subject, c.first_subject) << c.name;
+        }
+    }
+    support::SupportSubmissionDetail d;
+    EXPECT_FALSE(support::parse_support_detail_response(R"({"x":{"submissionId":"inner"}})", d));
+    ASSERT_TRUE(support::parse_support_detail_response(
+        R"({"submissionId":"s","timeline":[{"id":"m1","body":"a\tb"},7,{"direction":"outbound"}]})", d));
+    ASSERT_EQ(d.timeline.size(), 1u) << "a message with neither id nor body is skipped";
+    EXPECT_EQ(d.timeline[0].body, "a\tb");
 }
 
 }  // namespace

@@ -17,6 +17,16 @@ TEST(AgentRpc, EnvelopesEscapeAndCopyTheIdVerbatim) {
               R"({"jsonrpc":"2.0","id":null,"error":{"code":-32601,"message":"Method not found: x"}})");
 }
 
+// An id that is no JSON value would break the answer or add members to it:
+// the answer carries null instead.
+TEST(AgentRpc, AnIdThatIsNoJsonValueBecomesNull) {
+    for (const char* id : {"plications/x", "1,\"result\":{}", "\"open", "{\"a\":", "7 8"}) {
+        EXPECT_EQ(make_rpc_error(id, -32601, "m"), R"({"jsonrpc":"2.0","id":null,"error":{"code":-32601,"message":"m"}})")
+            << id;
+    }
+    EXPECT_EQ(make_rpc_raw_result(" \"a\\\"b\" ", "{}"), R"({"jsonrpc":"2.0","id": "a\"b" ,"result":{}})");
+}
+
 TEST(AgentRpc, TheActingToolsAreListedOnlyWithTheRightToAct) {
     auto count = [](const std::string& s) {
         size_t n = 0;

@@ -127,5 +127,96 @@ TEST(BagGrid, OssuaryListSearchesTitleAndTypeOnly) {
     EXPECT_TRUE(filter_bound_ossuary_entries(oss, 0, "ACTIVE BLOCK").empty());  // the badge is not searched
 }
 
+// The bound view: the bag's entries first, then the ossuary's; the quick
+// filters that name bag properties (tradable, unbanked, locked) show no
+// ossuary entry, Upgrades only those that are upgrades.
+TEST(BagGrid, BoundViewAppendsTheOssuaryEntries) {
+    std::vector<BagGridEntry> bag(1);
+    bag[0].item = test::make_item(1, 3);
+    bag[0].origin = DragOriginKind::Intake;
+    bag[0].index = 4;
+    bag[0].unbanked = 1;
+    std::vector<BoundOssuaryEntry> oss(3);
+    oss[0].item = test::make_item(3, 2, kItemSlotFormBit | 1);  // iron chest: nothing worn there, an upgrade
+    oss[1].item = test::make_item(4, 8);                        // a flask: never an upgrade
+    oss[2].item = test::make_item(2, 2);                        // a kite shield, one of one
+    oss[2].mythic = 1;
+    const CombatantState bare;
+    const std::vector<BoundGridEntry> all = build_bound_view_entries(bag, oss, bare, nullptr, {});
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_EQ(all[0].origin, DragOriginKind::Intake);
+    EXPECT_EQ(all[0].unbanked, 1);
+    EXPECT_EQ(all[0].from_ossuary, 0);
+    for (size_t i = 1; i < 4; ++i) {
+        EXPECT_EQ(all[i].origin, DragOriginKind::Vault);
+        EXPECT_EQ(all[i].index, i - 1);
+        EXPECT_EQ(all[i].from_ossuary, 1);
+        EXPECT_EQ(all[i].unbanked, 0);
+    }
+    EXPECT_EQ(all[3].one_of_one, 1);
+    EXPECT_EQ(all[1].one_of_one, 0);
+    for (const BagQuickFilter f : {BagQuickFilter::Tradable, BagQuickFilter::Unbanked, BagQuickFilter::Locked})
+        EXPECT_EQ(build_bound_view_entries(bag, oss, bare, nullptr, {0, f}).size(), 1u) << static_cast<int>(f);
+    const std::vector<BoundGridEntry> up =
+        build_bound_view_entries({}, oss, bare, nullptr, {0, BagQuickFilter::Upgrades});
+    ASSERT_EQ(up.size(), 2u);
+    EXPECT_EQ(up[0].index, 0);
+    EXPECT_EQ(up[1].index, 2);
+    // The tab and the search reach the ossuary entries.
+    const std::vector<BoundGridEntry> shields = build_bound_view_entries({}, oss, bare, nullptr, {2});
+    ASSERT_EQ(shields.size(), 1u);
+    EXPECT_EQ(shields[0].index, 2);
+    EXPECT_TRUE(build_bound_view_entries({}, oss, bare, nullptr, {0, BagQuickFilter::All, BagSortMode::Default,
+                                                                   "no such thing"})
+                    .empty());
+}
+
+// The right-click quick-equip of an ossuary entry: action 35 with the target
+// kind by category, the armour's slot form, the ossuary place and the id.
+TEST(BagGrid, OssuaryQuickEquipRequest) {
+    struct Case {
+        const char* what;
+        InventoryItem item;
+        uint8_t from_ossuary;
+        CombatPhase phase;
+        bool safe, sent;
+        uint8_t kind, slot;
+        uint16_t def;
+    };
+    const CombatPhase ready = CombatPhase::Ready, busy = static_cast<CombatPhase>(1);
+    for (const Case& c : std::initializer_list<Case>{
+             {"weapon", test::make_item(1, 1), 1, ready, true, true, 0, 0, 0xF002},
+             {"off-hand", test::make_item(2, 2), 1, ready, true, true, 1, 0, 0xF00B},
+             {"armour, slot form", test::make_item(3, 3, kItemSlotFormBit | 5), 1, ready, true, true, 2, 0x85, 0xF027},
+             {"armour, bone form (left shin: legs)", test::make_item(3, 3, 9), 1, ready, true, true, 2, 0x85, 0xF027},
+             {"a pet", test::make_item(5, 2), 1, ready, true, true, 0, 0, 0xF053},
+             {"not on safe ground", test::make_item(1, 1), 1, ready, false, false, 0, 0, 0},
+             {"mid-swing", test::make_item(1, 1), 1, busy, true, false, 0, 0, 0},
+             {"an empty entry", InventoryItem{}, 1, ready, true, false, 0, 0, 0},
+             {"a bag entry", test::make_item(1, 1), 0, ready, true, false, 0, 0, 0},
+         }) {
+        BoundGridEntry e;
+        e.item = c.item;
+        e.from_ossuary = c.from_ossuary;
+        e.origin = DragOriginKind::Vault;
+        e.index = 7;
+        EquipActionMsg m;
+        m.name = "untouched";
+        ASSERT_EQ(ossuary_quick_equip_request(e, c.phase, c.safe, m), c.sent) << c.what;
+        if (!c.sent) {
+            EXPECT_EQ(m.name, "untouched") << c.what;
+            continue;
+        }
+        EXPECT_EQ(m.action, 35) << c.what;
+        EXPECT_EQ(m.target_kind, c.kind) << c.what;
+        EXPECT_EQ(m.target_slot, c.slot) << c.what;
+        EXPECT_EQ(m.index, 7) << c.what;
+        EXPECT_EQ(m.item_def_id, c.def) << c.what;
+        EXPECT_EQ(m.choice, 0) << c.what;
+        EXPECT_EQ(m.store, 0) << c.what;
+        EXPECT_TRUE(m.name.empty()) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace tw::inv

@@ -5,11 +5,14 @@
 // search, quick filters and sort button; the header line and banner.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "client/hud/pill_style.h"
 #include "client/hud/support/hud_harness.h"
 #include "client/tome/inventory_tab.h"
 #include "shared/items/item_identity.h"
@@ -136,6 +139,104 @@ TEST(InventoryTab, SearchFiltersAndSortChangeTheGrid) {
         d = r.frame();
         EXPECT_NE(d.text(next), nullptr) << next << "\n" << d.all_texts();
     }
+}
+
+// The bound view lists the bound ossuary after the bag and vault. A left
+// click selects an entry with its ossuary place; a right click on safe
+// ground sends the ossuary's own quick-equip (action 35), never the vault
+// swap of the vault place that happens to share its number.
+TEST(InventoryTab, BoundViewListsTheOssuaryAndQuickEquipsFromIt) {
+    TabRun r;
+    r.ui.ossuary.resize(2);
+    r.ui.ossuary[1].item = test::make_item(kItemCategoryPet, 5);  // Graveyard Raven, at ossuary place 1
+    r.ui.ossuary[1].mythic = 1;
+    DrawRecord d = r.frame();
+    EXPECT_NE(d.text_containing("BOUND OSSUARY (5 | Inf)"), nullptr) << d.all_texts();
+    const DrawnText* raven = TabRun::leftmost(d, "Graveyard");
+    ASSERT_NE(raven, nullptr) << d.all_texts();
+    r.click(TabRun::on(raven));
+    EXPECT_TRUE(r.sent.empty());
+    EXPECT_EQ(r.ui.selected_item.category, kItemCategoryPet);
+    EXPECT_EQ(r.ui.sel_origin, 0);
+    EXPECT_EQ(r.ui.sel_ossuary_index, 1);
+    EXPECT_EQ(r.ui.sel_bound, 1);
+    EXPECT_EQ(r.ui.sel_one_of_one, 1);
+    EXPECT_EQ(r.ui.selected_unbanked, 0);
+    r.click(TabRun::on(raven), true);
+    ASSERT_EQ(r.sent.size(), 1u);
+    EXPECT_EQ(r.sent[0].action, action_of(EquipActionKind::SwapOssuaryIntoPlace));
+    EXPECT_EQ(r.sent[0].index, 1);
+    EXPECT_EQ(r.sent[0].item_def_id, 0xF056);
+    // Off safe ground the right click sends nothing.
+    r.sent.clear();
+    r.safe = false;
+    r.click(TabRun::on(raven), true);
+    EXPECT_TRUE(r.sent.empty());
+    // The Tradable filter shows no ossuary entry.
+    r.safe = true;
+    r.ui.quick_filter = static_cast<uint8_t>(BagQuickFilter::Tradable);
+    EXPECT_EQ(TabRun::leftmost(r.frame(), "Graveyard"), nullptr);
+}
+
+// The letters drawn on one line band from the pen origin x0 on, left to
+// right, without blanks: a label drawn small reads back glyph by glyph.
+std::string row_letters(const DrawRecord& d, float y, float x0) {
+    std::vector<const DrawnText*> row;
+    for (const DrawnText& t : d.texts)
+        if (std::fabs(t.pos.y - y) < 7.0f && t.pos.x >= x0 - 0.5f) row.push_back(&t);
+    std::sort(row.begin(), row.end(), [](const DrawnText* a, const DrawnText* b) { return a->pos.x < b->pos.x; });
+    std::string s;
+    for (const DrawnText* t : row)
+        for (char c : t->text)
+            if (c != ' ') s += c;
+    return s;
+}
+
+// At 1280 x 720 and 1920 x 1080 every tab and pill label of the bag pane
+// shows whole inside its button, read back from what is drawn (a label cut
+// by its box loses its last letters: "Weapo", "Wardro").
+TEST(InventoryTab, LabelsFitTheirBoxesAtBothWindowSizes) {
+    for (const ImVec2 size : {ImVec2(1280, 720), ImVec2(1920, 1080)}) {
+        SCOPED_TRACE(size.x);
+        TabRun r(size.y, size.x);
+        DrawRecord d = r.frame();
+        const DrawnText* all = nullptr;  // the selected tab's label
+        for (const DrawnText& t : d.texts)
+            if (t.text == "All" && t.colour == (hud::test::Rgba{242, 242, 245, 255}) && (all == nullptr || t.pos.y < all->pos.y))
+                all = &t;
+        ASSERT_NE(all, nullptr) << d.all_texts();
+        const float x0 = all->pos.x;
+        EXPECT_NE(row_letters(d, all->pos.y, x0).find("AllWeaponsOff-HandArmorReagentsPetsWardrobeAbilities"),
+                  std::string::npos)
+            << row_letters(d, all->pos.y, x0);
+        const DrawnText* tradable = d.text_containing("Tradable");
+        ASSERT_NE(tradable, nullptr) << d.all_texts();
+        EXPECT_NE(row_letters(d, tradable->pos.y, x0).find("AllTradableUnbankedUpgrades^Locked"),
+                  std::string::npos)
+            << row_letters(d, tradable->pos.y, x0);
+        r.ui.custody_view = 1;
+        r.frame();
+        d = r.frame();
+        const DrawnText* hold = d.text_containing("Ship Hold");
+        ASSERT_NE(hold, nullptr) << d.all_texts();
+        EXPECT_NE(row_letters(d, hold->pos.y, x0).find("BackpackShipHoldStorehouseIslandBank"),
+                  std::string::npos)
+            << row_letters(d, hold->pos.y, x0);
+    }
+}
+
+// A label cut inside its box: fitted at a smaller size, never below 0.6 of
+// the font, then counted as clipped.
+TEST(InventoryTab, LabelFitRule) {
+    EXPECT_FLOAT_EQ(ui::fit_label(38.0f, 54.0f, 8.0f).scale, 1.0f);
+    EXPECT_FALSE(ui::fit_label(38.0f, 54.0f, 8.0f).clipped);
+    const ui::LabelFit w = ui::fit_label(59.0f, 54.0f, 8.0f);  // "Wardrobe" in a 54-px tab
+    EXPECT_NEAR(w.scale, 48.0f / 59.0f, 1e-5f);
+    EXPECT_FALSE(w.clipped);
+    const ui::LabelFit tiny = ui::fit_label(200.0f, 54.0f, 8.0f);
+    EXPECT_FLOAT_EQ(tiny.scale, 0.6f);
+    EXPECT_TRUE(tiny.clipped);
+    EXPECT_TRUE(ui::fit_label(10.0f, 4.0f, 8.0f).clipped);
 }
 
 TEST(InventoryTab, HeaderLineBannerAndRig) {

@@ -91,7 +91,13 @@ TEST(KitSummary, ModeTitles) {
     const input::Keymap k = fight_keymap();
     struct Case { WeaponKind w; void (*set)(CombatantState&); const char* title; };
     for (const Case& c : std::initializer_list<Case>{
-             {6, [](CombatantState& s) { s.spell_element = 4; }, "Fire (Cinder-Bolt & Ignition)"},
+             {6, [](CombatantState& s) { s.spell_element = 2; }, "Fire (Cinder-Bolt & Ignition)"},
+             {6, [](CombatantState& s) { s.spell_element = 3; }, "Aether (Void-Lance & Decoy)"},
+             // A byte above the four elements reads plain "Fire" on the staff, wand and rod.
+             {6, [](CombatantState& s) { s.spell_element = 4; }, "Fire"},
+             {7, [](CombatantState& s) { s.spell_element = 255; }, "Fire"},
+             {8, [](CombatantState& s) { s.spell_element = 4; s.conduit_charge = 2; }, "CADENCE BEAT 2/3 | Fire"},
+             {8, [](CombatantState& s) { s.spell_element = 0; }, "CADENCE BEAT 0/3 | Earth (Stone-Shard & Pillar)"},
              {15, [](CombatantState& s) { s.ranged_ammo_kind = 5; }, "Sidearm | River Stone"},
              {14, [](CombatantState& s) { s.ranged_ammo_kind = 5; s.ranged_quiver_count = 7; },
               "QUIVER 7 | Pitch Fire-Arrow"},

@@ -77,6 +77,27 @@ TEST(MarketReaders, RowsDefaultsAndNames) {
     EXPECT_FALSE(st.deliveries[1].ready_to_claim);
 }
 
+// A row's members are its own: a nested object's members of the same names
+// count for nothing, and texts are decoded.
+TEST(MarketReaders, MembersAreTheRowsOwn) {
+    AuctionHouseUiState st;
+    ASSERT_TRUE(parse_listings_response_json(
+        R"({"listings":[{"id":"l1","previewJson":{"priceGold":-1,"name":"caf\u00e9 \"rope\""},"priceGold":5},)"
+        R"({"previewJson":{"id":"inner"},"itemType":"t"},7,{"id":"l3","originLandmassId":3}]})",
+        {0, 0}, st));
+    ASSERT_EQ(st.listings.size(), 2u) << "an id inside the preview is not the row's";
+    EXPECT_EQ(st.listings[0].price_gold, 5u);
+    EXPECT_EQ(st.listings[0].display_name, "caf\xC3\xA9 \"rope\"");
+    EXPECT_EQ(st.listings[1].origin_landmass_id, "") << "present but not a text";
+    ASSERT_TRUE(parse_deliveries_response_json(
+        R"({"deliveries":[{"id":"d1","itemPayload":{"readyToClaim":true,"commodity":"tar"},"readyToClaim":"yes"}]})", st));
+    ASSERT_EQ(st.deliveries.size(), 1u);
+    EXPECT_FALSE(st.deliveries[0].ready_to_claim);
+    EXPECT_EQ(st.deliveries[0].label, "tar");
+    EXPECT_FALSE(parse_auctions_response_json(R"({"lots":[{"id":"a","currentBidGold":"5"}]})", {0, 0}, st))
+        << "an amount that is not a number";
+}
+
 // Amounts out of their bounds and unsound replies are refused, not clamped.
 TEST(MarketReaders, HostileRepliesAreRefused) {
     for (const char* body : {R"({"listings":[{"id":"x","priceGold":-1}]})", R"({"listings":[{"id":"x","priceGold":5e9}]})",

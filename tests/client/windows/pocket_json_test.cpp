@@ -73,6 +73,8 @@ TEST(PocketJsonSnapshot, HostileRepliesAreRefusedWhole) {
              {"trailing bytes", snap("") + "x"},
              {"raw control byte in a string", snap(",\"stray_postcards\":[{\"caption\":\"a\x01\"}]")},
              {"bad escape", snap(",\"stray_postcards\":[{\"caption\":\"a\\q\"}]")},
+             {"a caption that is not UTF-8", snap(",\"stray_postcards\":[{\"caption\":\"a\xC3\x28\"}]")},
+             {"a number of 64 characters", snap(",\"vault_auctions\":{\"gold\":1" + std::string(63, '0') + "}")},
              {"too deep", deep},
              {"too many toys", snap(many_toys)},
              {"negative tins", snap(",\"food_state\":{\"totalSealedSardineTins\":-1}")},

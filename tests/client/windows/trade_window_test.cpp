@@ -8,6 +8,7 @@
 #include <string>
 
 #include "client/hud/support/hud_harness.h"
+#include "client/windows/item_labels.h"
 #include "client/windows/trade_window.h"
 #include "shared/items/item_identity.h"
 
@@ -66,6 +67,15 @@ TEST(TradeRules, GoldCooldownConfirmSplitAndPicker) {
     for (const Split& c : std::initializer_list<Split>{
              {reagent(30), 0, 0}, {reagent(30), 12, 12}, {reagent(30), 40, 0}, {reagent(30), 30, 0}, {sword, 12, 0}})
         EXPECT_EQ(offer_split(c.item, c.split), c.want) << int(c.item.count) << " split " << c.split;
+
+    // Picker rows: "[store #n] label" and the count of a stack of two or more.
+    EXPECT_EQ(trade_pick_row_text("Pack", 2, reagent(12)), "[Pack #3] " + format_inventory_item_label(reagent(12)) + " (x12)");
+    EXPECT_EQ(trade_pick_row_text("Vault", 0, reagent(1)), "[Vault #1] " + format_inventory_item_label(reagent(1)));
+    EXPECT_EQ(trade_pick_row_text("Unbanked", 9, sword), "[Unbanked #10] " + format_inventory_item_label(sword));
+    InventoryItem five_swords = sword;
+    five_swords.count = 5;
+    EXPECT_EQ(trade_pick_row_text("Pack", 0, five_swords).substr(trade_pick_row_text("Pack", 0, five_swords).size() - 5),
+              " (x5)");
 
     EXPECT_TRUE(picker_lists(reagent(3), false));
     EXPECT_FALSE(picker_lists(reagent(3), true)) << "a locked place";

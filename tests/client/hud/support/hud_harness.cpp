@@ -182,6 +182,7 @@ HudHarness::HudHarness(float width, float height) : width_(width), height_(heigh
     unsigned char* pixels = nullptr;
     int w = 0, h = 0;
     io.Fonts->GetTexDataAsAlpha8(&pixels, &w, &h);
+    if (font_loaded_) centre_glyphs_in_line(io.Fonts->Fonts[0]);  // as the client does
     ImGuiStyle& st = ImGui::GetStyle();
     st.AntiAliasedLines = false;
     st.AntiAliasedLinesUseTex = false;

@@ -37,7 +37,7 @@ struct TabRun {
     bool right = false;  // the right button held
     RpgInventoryCallbacks extra;  // the per-frame values the tab reads
 
-    explicit TabRun(float height = 900.0f) : h(1600.0f, height) {
+    explicit TabRun(float height = 900.0f, float width = 1600.0f) : h(width, height) {
         backpack[0] = make_item(kItemCategoryWeapon, 0);  // Arming Sword
         intake[2] = make_item(kItemCategoryReagent, 4);   // Kiln Charcoal
         vault = {make_item(kItemCategoryOffhand, 2), InventoryItem{}, make_item(kItemCategoryArmorPiece, 2, 0x81)};
