@@ -129,8 +129,8 @@ void connection_retry(ClientSession& s, double dt) {
     // last one it started is gone; other connections start at most one.
     const bool may_start = s.auto_server && !s.local_server_started && loopback && !s.local_server_failed &&
                            s.local_server_pid <= 0;
-    // Nothing on the loopback port can answer: the attempt has failed and
-    // the server starts at once, without waiting out the retry delay.
+    // Nothing on the loopback port can answer the first attempt: it has
+    // failed and the server starts at once, without waiting out the delay.
     bool port_free = false;
     if (may_start && !s.local_port_probed) {
         s.local_port_probed = true;
@@ -147,6 +147,7 @@ void connection_retry(ClientSession& s, double dt) {
             feed(s, r.message, kServerMissingColour);
         }
         start_connection_to(s, s.server_host, s.server_port, s.solo && loopback);
+        s.local_port_probed = true;  // a restart of a lost server waits out the delay
         return;
     }
     if (s.retry_timer > kReconnectS) {
@@ -159,6 +160,7 @@ void connection_retry(ClientSession& s, double dt) {
                  kResolveFailColour);
         }
         start_connection_to(s, s.server_host, s.server_port, s.solo && loopback);
+        s.local_port_probed = true;
     }
 }
 
