@@ -1,6 +1,9 @@
 #include "client/session/local_server.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -107,6 +110,18 @@ LocalServerState poll_local_server(pid_t pid) {
 }
 
 bool local_server_alive(pid_t pid) { return poll_local_server(pid).running; }
+
+bool loopback_udp_port_free(uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool free = ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
+    ::close(fd);
+    return free;
+}
 
 bool local_server_refused(const LocalServerState& s) { return s.exited && s.status != 0; }
 

@@ -50,6 +50,11 @@ LocalServerState poll_local_server(pid_t pid);
 // ended.
 bool local_server_alive(pid_t pid);
 
+// True when no socket holds the UDP port on the loopback address: nothing
+// can answer there, so a connection attempt to it cannot succeed. A bind
+// that fails for any reason other than the port being taken answers false.
+bool loopback_udp_port_free(uint16_t port);
+
 // A server that ended with a failure status refused to run (its options, its
 // port): starting it again would only fail again.
 bool local_server_refused(const LocalServerState& s);

@@ -132,7 +132,14 @@ void connection_retry(ClientSession& s, double dt) {
     // last one it started is gone; other connections start at most one.
     const bool may_start = s.auto_server && !s.local_server_started && loopback && !s.local_server_failed &&
                            s.local_server_pid <= 0;
-    if (may_start && s.retry_timer > kLocalServerRetryS) {
+    // Nothing on the loopback port can answer the first attempt: it has
+    // failed and the server starts at once, without waiting out the delay.
+    bool port_free = false;
+    if (may_start && !s.local_port_probed) {
+        s.local_port_probed = true;
+        port_free = loopback_udp_port_free(s.server_port);
+    }
+    if (may_start && (port_free || s.retry_timer > kLocalServerRetryS)) {
         s.local_server_started = true;
         const LaunchResult r = spawn_local_server_process(s.server_port, s.launch_path, s.server_override);
         if (r.started) {
@@ -143,6 +150,7 @@ void connection_retry(ClientSession& s, double dt) {
             feed(s, r.message, kServerMissingColour);
         }
         start_connection_to(s, s.server_host, s.server_port, s.solo && loopback);
+        s.local_port_probed = true;  // a restart of a lost server waits out the delay
         return;
     }
     if (s.retry_timer > kReconnectS) {
@@ -155,6 +163,7 @@ void connection_retry(ClientSession& s, double dt) {
                  kResolveFailColour);
         }
         start_connection_to(s, s.server_host, s.server_port, s.solo && loopback);
+        s.local_port_probed = true;
     }
 }
 
@@ -238,6 +247,7 @@ void start_connection_to(ClientSession& s, const std::string& host, uint16_t por
     s.auto_server = auto_server;
     if (!is_loopback_host(s.server_host)) s.solo = false;
     s.local_server_started = false;
+    s.local_port_probed = false;
     s.agent.synthetic = AgentSyntheticInput{};  // an agent's held controls end with the connection
     s.agent.act_drive = false;
     s.connected = s.welcomed = false;

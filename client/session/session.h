@@ -177,6 +177,7 @@ struct ClientSession {
     uint16_t server_port = kDefaultGamePort;
     bool auto_server = false;
     bool local_server_started = false;  // by this connection attempt
+    bool local_port_probed = false;     // this attempt looked whether anything holds the port
     pid_t local_server_pid = -1;        // the child we started, while it runs
     bool local_server_failed = false;   // a start failed or it refused to run: no further automatic starts
     bool connection_wanted = false;

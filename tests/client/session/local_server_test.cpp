@@ -1,5 +1,9 @@
 #include "client/session/local_server.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -87,6 +91,33 @@ TEST(LocalServer, SpawnsWithTheLocalArgumentsAndReportsFailures) {
     r = spawn_local_server_process(19720, "", (d.path / "missing").string());
     EXPECT_FALSE(r.started);
     EXPECT_EQ(r.message, "Local tarnwick_server binary not bundled - connect to play.tarnwick.net!");
+}
+
+// A UDP socket bound on the address, on a port the kernel picked; its port.
+int bound_udp(uint32_t addr, uint16_t& port) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(addr);
+    socklen_t len = sizeof a;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+        return -1;
+    port = ntohs(a.sin_port);
+    return fd;
+}
+
+TEST(LocalServer, TheLoopbackPortIsFreeOnlyWhileNoSocketHoldsIt) {
+    // A server bound on the loopback address or on every address holds the
+    // port; once its socket closes the port is free again.
+    for (const uint32_t addr : {INADDR_LOOPBACK, INADDR_ANY}) {
+        uint16_t port = 0;
+        const int fd = bound_udp(addr, port);
+        ASSERT_GE(fd, 0);
+        EXPECT_FALSE(loopback_udp_port_free(port)) << addr;
+        ::close(fd);
+        EXPECT_TRUE(loopback_udp_port_free(port)) << addr;
+    }
 }
 
 TEST(LocalServer, OwnExecutableFolder) {

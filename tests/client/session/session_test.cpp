@@ -271,15 +271,13 @@ void frames(ClientSession& s, double seconds, double dt = 0.05) {
     }
 }
 
-TEST(SessionConnection, LoopbackStartsOneLocalServerAfterAThirdOfASecond) {
+TEST(SessionConnection, LoopbackStartsOneLocalServerAtOnceWhenNothingHoldsThePort) {
     FakeServer fake("once");
     NetSession n;
     ClientSession& s = n.s;
     s.server_override = fake.program;
     start_connection_to(s, "localhost", 1, true);  // nothing listens on port 1
-    frames(s, 0.25);
-    EXPECT_TRUE(fake.starts().empty());
-    frames(s, 0.1);
+    frames(s, 0.05);
     usleep(200000);
     ASSERT_EQ(fake.starts().size(), 1u);
     EXPECT_EQ(fake.starts()[0], "--port 1 --bots 0 --exit-when-empty --local-sandbox");
@@ -292,7 +290,7 @@ TEST(SessionConnection, LoopbackStartsOneLocalServerAfterAThirdOfASecond) {
 }
 
 // A solo session on a port where nothing listens starts the fake server
-// after a third of a second; it has ended when this returns.
+// at once; it has ended when this returns.
 void start_solo_until_the_fake_ended(NetSession& n, const FakeServer& fake) {
     n.s.server_override = fake.program;
     n.s.solo = true;
@@ -308,7 +306,10 @@ TEST(SessionConnection, ASoloSessionRestartsItsLostServerAndAHostWithABlankNever
         start_solo_until_the_fake_ended(n, fake);
         frames(n.s, 0.4);
         usleep(200000);
-        EXPECT_EQ(fake.starts().size(), 2u);
+        // Started at once, then again a third of a second after each end:
+        // never once a frame.
+        EXPECT_GE(fake.starts().size(), 2u);
+        EXPECT_LE(fake.starts().size(), 3u);
     }
     FakeServer other("blank");
     NetSession n;
@@ -370,6 +371,23 @@ struct LoopbackUdpPort {
         fd = -1;
     }
 };
+
+// A port that something holds but never answers on: the local server
+// starts after a third of a second, once.
+TEST(SessionConnection, AHeldSilentLoopbackPortStartsTheServerAfterAThirdOfASecond) {
+    FakeServer fake("held");
+    NetSession n;
+    LoopbackUdpPort held(true);
+    n.s.server_override = fake.program;
+    start_connection_to(n.s, "127.0.0.1", held.port, true);
+    frames(n.s, 0.25);
+    usleep(100000);
+    EXPECT_TRUE(fake.starts().empty());
+    frames(n.s, 0.1);
+    usleep(200000);
+    ASSERT_EQ(fake.starts().size(), 1u);
+    EXPECT_EQ(fake.starts()[0], "--port " + std::to_string(held.port) + " --bots 0 --exit-when-empty --local-sandbox");
+}
 
 // Frames of dt seconds (and real milliseconds) until `done` holds; false after `limit` of them.
 template <typename Done>
