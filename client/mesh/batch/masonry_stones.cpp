@@ -13,7 +13,7 @@ namespace {
 using proc_rock_detail::NeighborLists;
 using proc_rock_detail::WeldedRock;
 
-constexpr uint64_t kFnvPrime = 0x100000001b3ull;
+constexpr uint64_t kStoneFnvPrime = 0x100000001b3ull;
 constexpr uint64_t kFnvOffset = 0xcbf29ce484222325ull;
 constexpr uint64_t kGolden64 = 0x9e3779b97f4a7c15ull;
 constexpr uint64_t kKindSalt = 0x41534e8346008d8aull;
@@ -307,7 +307,7 @@ void apply_voronoi_strata_crag_fractures(WeldedRock& r, ProcRockRng& rng, const 
 ProcRockMesh generate_masonry_stone(MasonryStoneKind kind_in, uint64_t seed, float chamfer, float taper, bool) {
     const MasonryStoneKind kind = static_cast<uint8_t>(kind_in) > 3 ? MasonryStoneKind::Crag : kind_in;
     // Set-up: the stream from the kind and the seed, then the noise.
-    const uint64_t h = (static_cast<uint64_t>(kind) * kFnvPrime + kKindSalt) ^ kFnvOffset;
+    const uint64_t h = (static_cast<uint64_t>(kind) * kStoneFnvPrime + kKindSalt) ^ kFnvOffset;
     uint64_t m = (seed + kGolden64 + (h << 6) + (h >> 2)) ^ h;
     if (m == 0) m = 1;
     ProcRockRng rng(m);
@@ -344,7 +344,7 @@ ProcRockMesh generate_masonry_stone(MasonryStoneKind kind_in, uint64_t seed, flo
 MasonryStoneBank::MasonryStoneBank(uint64_t seed) {
     for (int i = 0; i < kMasonryKinds; ++i)
         for (int v = 0; v < kMasonryVariants; ++v) {
-            const uint64_t e = (static_cast<uint64_t>(i) * kBankKindMul + static_cast<uint64_t>(v + 1) * kFnvPrime) ^ kFnvOffset;
+            const uint64_t e = (static_cast<uint64_t>(i) * kBankKindMul + static_cast<uint64_t>(v + 1) * kStoneFnvPrime) ^ kFnvOffset;
             const uint64_t base = seed + kGolden64 + static_cast<uint64_t>(v) * kBankVariantMul;
             const uint64_t f = base + (e << 6) + (e >> 2);
             const uint64_t stone_seed = f == e ? 1 : (e ^ f);
