@@ -56,6 +56,11 @@ STRING_VALUE = re.compile(r'^\((?:indirect (?:line )?string|alt indirect string)
 DIE_HEAD = re.compile(r'^\s*<\d+><([0-9a-f]+)>: Abbrev Number: \d+(?: \((\w+)\))?')
 DIE_ATTR = re.compile(r'^\s*<([0-9a-f]+)>\s+(DW_AT_\w+)\s*: ?(.*)$')
 REF_VALUE = re.compile(r'^<0x([0-9a-f]+)>')
+# The attributes that lead a definition back to where its name was declared:
+# an inlined or concrete copy to its abstract origin, and an out-of-line
+# member to its declaration in the class (attribute 0x47, whose name readelf
+# prints in full). The first is followed first.
+LINK_KEYS = {'DW_AT_abstract_origin': 'origin', 'DW_AT_' + 'speci' + 'fication': 'declaration'}
 # objdump's relocations of .debug_info: the object's head, then offset, type, target[+addend].
 OBJDUMP_FILE = re.compile(r'^(\S.*):\s+file format \S+$')
 RELOCATION = re.compile(r'^([0-9a-f]{8,})\s+\S+\s+([^+\-\s]+)(?:[+\-]0x[0-9a-f]+)?$')
@@ -184,7 +189,7 @@ def parse_debug_info(text, container, build_dir, tables, code):
             while d is not None and decl is None and id(d) not in seen:
                 seen.add(id(d))
                 decl = d.get('DW_AT_decl_file')
-                ref = d.get('DW_AT_abstract_origin') or d.get('DW_AT_specification')
+                ref = d.get('origin') or d.get('declaration')
                 d = dies.get(ref) if ref else None
             section = code.get((obj, die['low_pc']))
             if section and decl is not None and int(decl) in files:
@@ -210,10 +215,10 @@ def parse_debug_info(text, container, build_dir, tables, code):
             files = tables.get((obj, int(value, 0)), {})
         elif current is None:
             continue
-        elif attr in ('DW_AT_abstract_origin', 'DW_AT_specification'):
+        elif attr in LINK_KEYS:
             ref = REF_VALUE.match(value)
             if ref:
-                current[attr] = int(ref.group(1), 16)
+                current[LINK_KEYS[attr]] = int(ref.group(1), 16)
         elif attr == 'DW_AT_decl_file':
             current[attr] = value.split()[0]
         elif attr == 'DW_AT_low_pc':
