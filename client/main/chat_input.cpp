@@ -5,7 +5,7 @@
 #include "client/main/client_app.h"
 #include "client/main/command_line.h"
 #include "client/main/input_routing.h"
-#include "client/main/world_requests.h"
+#include "client/world/world_requests.h"
 
 namespace tw {
 
@@ -50,7 +50,7 @@ void submit_chat_input() {
         return;
     }
     if (rattle) {
-        send_rattle_emote(a, static_cast<RattleEmoteKind>(input::kChatRattleEmote));
+        send_rattle_emote(a.session, a.rattle_mode, static_cast<RattleEmoteKind>(input::kChatRattleEmote));
         return;
     }
     if (input::chat_channel_is_sticky(msg.channel)) a.chat_channel = msg.channel;

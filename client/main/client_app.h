@@ -23,7 +23,7 @@
 #include "client/main/hud_world_marks.h"
 #include "client/windows/player_popup.h"
 #include "client/windows/trade_window.h"
-#include "client/main/rts_view.h"
+#include "client/rts/rts_view.h"
 #include "client/main/support_desk.h"
 #include "client/session/chat_log.h"
 #include "client/input/pairing_pad.h"
@@ -373,10 +373,7 @@ struct ClientApp {
     bool action_bar_drawn = false;
     std::array<hud::SlotRect, hud::kHotbarSlotCount> hotbar_slot_rects{};
     hud::SlotRect hotbar_slot1_rect, hotbar_slot3_rect;
-    struct HotbarSelectRequest {
-        uint8_t slot = 0;
-        bool pending = false;
-    } hotbar_select_request;
+    HotbarSelectRequest hotbar_select_request;
     // Seconds the draw-steel reminder still shows; an attack tried with the
     // weapons sheathed sets it.
     float sheathe_hint_s = 0.0f;

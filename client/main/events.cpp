@@ -1,13 +1,13 @@
 // Window event routing: which consumer sees each event: touches, the rebind
 // capture, the chat line, ImGui, the modal router and the gameplay chords
 // (client/main/input_routing.h), the overhead views (client/main/overhead_input.h,
-// client/main/rts_view.h), and the mouse look.
+// client/rts/rts_view.h), and the mouse look.
 #include "client/main/callbacks.h"
 #include "client/input/chat_line.h"
 #include "client/main/client_app.h"
 #include "client/main/feed.h"
 #include "client/main/overhead_input.h"
-#include "client/main/world_requests.h"
+#include "client/world/world_requests.h"
 #include "client/input/gameplay_chords.h"
 #include "client/input/held_input.h"
 #include "client/platform/imgui_glue.h"
@@ -170,12 +170,12 @@ void route_pressed_chord(ClientApp& a, input::InputChord c, uint32_t mods, bool 
 bool rts_event(ClientApp& a, const app::Event& e) {
     const bool shift = (e.modifiers & app::kModShift) != 0, ctrl = (e.modifiers & app::kModCtrl) != 0;
     if ((e.type == app::EventType::KeyDown || e.type == app::EventType::KeyUp) &&
-        handle_rts_pan_key(a, e.key_code, e.type == app::EventType::KeyDown))
+        handle_rts_pan_key(rts_view_app(a), e.key_code, e.type == app::EventType::KeyDown))
         return true;
-    if (e.type == app::EventType::KeyDown) return !e.key_repeat && handle_rts_key(a, e.key_code, shift, ctrl);
+    if (e.type == app::EventType::KeyDown) return !e.key_repeat && handle_rts_key(rts_view_app(a), e.key_code, shift, ctrl);
     if (e.type == app::EventType::MouseDown || e.type == app::EventType::MouseUp) {
         const float scale = std::max(app::dpi_scale(), 1.0f);
-        return handle_rts_mouse(a, e.mouse_button, e.type == app::EventType::MouseDown, e.mouse_x / scale,
+        return handle_rts_mouse(rts_view_app(a), e.mouse_button, e.type == app::EventType::MouseDown, e.mouse_x / scale,
                                 e.mouse_y / scale, shift);
     }
     return false;

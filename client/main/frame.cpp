@@ -9,7 +9,7 @@
 #include "client/main/connection.h"
 #include "client/main/feed.h"
 #include "client/main/support_capture.h"
-#include "client/main/world_requests.h"
+#include "client/world/world_requests.h"
 #include "client/platform/platform_glue.h"
 #include "client/render/mock_openxr_runtime.h"
 #include "client/session/server_handlers.h"
@@ -426,9 +426,9 @@ WorldFrameInputs world_frame_inputs(ClientApp& a, double step) {
     w.latest_ships = s.current.held ? &s.current.snapshot.ships : nullptr;
     w.steward = StewardCamera{a.steward_view, a.steward_focus, a.steward_zoom};
     w.account_blend = a.account_fade;
-    if (rts_camera_gliding(a)) {
+    if (rts_camera_gliding(rts_view_app(a))) {
         w.camera_blend = [&a](Vec3& eye, Vec3& target, bool& focus_valid) {
-            blend_rts_camera(a, eye, target, focus_valid);
+            blend_rts_camera(rts_view_app(a), eye, target, focus_valid);
         };
         w.overhead_view = a.rts.rig.far_view();
     }
@@ -649,7 +649,7 @@ int run_input_phase(ClientApp& a, double step_s) {
         else a.held = HeldControls{};  // waiting for the first capture
         if (p.aim_initialised) p.aim_yaw = yaw;
     }
-    hand_off_pending_requests(a);
+    hand_off_pending_requests(a.requests, a.hotbar_select_request, a.held, a.session, a.rattle_mode);
     const bool attack = a.held.attack_request != 0;
     const bool forward = a.held.forward && !a.held.input_blocked;
     const uint32_t first_seq = a.session.next_input_seq;
@@ -722,7 +722,7 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
         // The command view with the last frame's view, then the world build
         // (its glide and ghost), then the interface over this frame's view.
         const float scale = std::max(app::dpi_scale(), 1.0f);
-        step_rts_view_frame(a, static_cast<float>(step), a.world.matrices.view_proj, static_cast<float>(w) / scale,
+        step_rts_view_frame(rts_view_app(a), static_cast<float>(step), a.world.matrices.view_proj, static_cast<float>(w) / scale,
                             static_cast<float>(h) / scale, a.world.matrices.depth01);
         step_steward_view(a, step);
         if (!a.first_world_frame_logged)

@@ -28,7 +28,7 @@
 #include "client/main/support_modal.h"
 #include "client/main/tome_host.h"
 #include "client/main/voice_phase.h"
-#include "client/main/world_requests.h"
+#include "client/world/world_requests.h"
 #include "client/tome/trade_tile.h"
 #include "client/windows/chat_window.h"
 #include "client/windows/loot_windows.h"

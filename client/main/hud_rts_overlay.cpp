@@ -6,7 +6,7 @@
 
 #include "client/input/hud_glyphs.h"
 #include "client/main/client_app.h"
-#include "client/main/rts_view.h"
+#include "client/rts/rts_view.h"
 #include "client/platform/imgui_compat.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/scene/arena_stations.h"
@@ -39,7 +39,7 @@ bool hr_local_play(const ClientApp& a) { return a.auto_server || a.session.sandb
 
 // Step 1-4 of the prompt: over the war table, while the view is closed.
 void hr_war_table_prompt(const ClientApp& a, ArenaId arena, const Mat4& vp, float W, float H) {
-    if (!a.session.pred.valid || !can_enter_rts_command_view(a)) return;
+    if (!a.session.pred.valid || !can_enter_rts_command_view(rts_view_app(a))) return;
     const ProcgenLayout* layout = a.session.level.layout_present ? &a.session.level.layout : nullptr;
     if (!is_near_rts_war_table(arena, a.session.pred.state.pos, layout)) return;
     Vec3 anchor = arena == ArenaId::GuildFortress ? kHrFortressTable : kHrIslandTable;
@@ -196,7 +196,7 @@ void hr_resource_bar(ClientApp& a, const rts::CommandCardContext& c, float W) {
             ImGui::TextColored(ImVec4(1.0f, 0.34f, 0.28f, 1), "[SIEGE ACTIVE: 2%% Stakes]");
         }
         ImGui::SameLine(0, 18);
-        if (ImGui::SmallButton("Exit Command View [O]")) exit_rts_command_view(a, false);
+        if (ImGui::SmallButton("Exit Command View [O]")) exit_rts_command_view(rts_view_app(a), false);
     }
     ImGui::End();
 }
@@ -264,7 +264,7 @@ void hr_tactical_map(ClientApp& a, ArenaId arena, const std::vector<rts::Selecta
         };
         if (ImGui::IsItemActive() && ImGui::IsMouseDown(ImGuiMouseButton_Left)) a.rts.rig.jump_to_xz(x, z, ground());
         if (ImGui::IsItemHovered() && ImGui::IsMouseClicked(ImGuiMouseButton_Right))
-            issue_client_rts_smart_order(a, Vec3{x, ground(), z}, rts::kGroundOrderNone);
+            issue_client_rts_smart_order(rts_view_app(a), Vec3{x, ground(), z}, rts::kGroundOrderNone);
     }
     ImGui::End();
 }
@@ -300,7 +300,7 @@ void hr_command_card(ClientApp& a, const rts::CommandCardContext& c, float W, fl
             ImGui::PushStyleColor(ImGuiCol_Button, button);
             ImGui::PushStyleColor(ImGuiCol_Text, text);
             const std::string label = card_button_label(slot);
-            if (ImGui::Button(label.c_str(), ImVec2(kHrButtonW, kHrButtonH))) execute_rts_card_slot_action(a, slot, shift);
+            if (ImGui::Button(label.c_str(), ImVec2(kHrButtonW, kHrButtonH))) execute_rts_card_slot_action(rts_view_app(a), slot, shift);
             ImGui::PopStyleColor(2);
             if (ImGui::IsItemHovered() && slot.label[0] != '\0') {
                 ImGui::BeginTooltip();
@@ -399,7 +399,7 @@ void draw_rts_overlay(ClientApp& a, float W, float H) {
     hr_workers(snap, a.rts.selection.selection, vp, W, H);
     hr_buildings(snap, a.rts.hovered_building, vp, W, H);
     hr_placement_and_marquee(a.rts, vp, W, H);
-    const rts::CommandCardContext c = build_client_rts_card_context(a);
+    const rts::CommandCardContext c = build_client_rts_card_context(rts_view_app(a));
     ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(0.09f, 0.08f, 0.07f, 0.94f));
     ImGui::PushStyleColor(ImGuiCol_Border, ImVec4(0.56f, 0.46f, 0.24f, 0.92f));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 7.0f);

@@ -6,7 +6,7 @@
 #include "client/main/feed.h"
 #include "client/main/input_routing.h"
 #include "client/main/prefs.h"
-#include "client/main/world_requests.h"
+#include "client/world/world_requests.h"
 #include "client/session/session.h"
 #include "client/windows/account_altar.h"
 #include "client/windows/station_windows.h"

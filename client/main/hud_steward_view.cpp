@@ -7,8 +7,8 @@
 #include "client/main/feed.h"
 #include "client/main/input_routing.h"
 #include "client/main/overhead_input.h"
-#include "client/main/rts_view.h"
-#include "client/main/world_requests.h"
+#include "client/rts/rts_view.h"
+#include "client/world/world_requests.h"
 #include "client/render/render_math.h"
 #include "client/session/session.h"
 #include "client/windows/steward_bar.h"
@@ -83,7 +83,7 @@ steward::BarView steward_bar_view(const ClientApp& a, bool fortress) {
 }
 
 bool steward_authorized(const ClientApp& a) {
-    return a.session.current.held && may_command_island(island_command_facts(a));
+    return a.session.current.held && may_command_island(island_command_facts(rts_view_app(a)));
 }
 
 void draw_steward_view_for_app(ClientApp& a, const hud::HudFrame& f) {

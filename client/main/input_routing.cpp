@@ -19,8 +19,8 @@
 #include "client/main/support_capture.h"
 #include "client/hud/action_bar.h"
 #include "client/hud/world_finders.h"
-#include "client/main/world_requests.h"
-#include "client/main/rts_view.h"
+#include "client/world/world_requests.h"
+#include "client/rts/rts_view.h"
 
 #include <algorithm>
 #include <cmath>
@@ -153,6 +153,25 @@ void set_mouse_lock(bool lock) {
     }
     a.mouse_locked = lock;
     if (!a.qa_act_drive) app::lock_mouse(lock);
+}
+
+RtsViewApp rts_view_app(ClientApp& a) {
+    RtsViewApp v{a.session, a.rts, a.rts_view};
+    v.tome_open = a.tome_open;
+    v.vr_stereo_preview = a.vr_stereo_preview;
+    v.openxr_requested = a.openxr_requested;
+    v.pocket_mode = a.pocket_mode;
+    v.combat_manual_open = a.combat_manual_open;
+    v.support_modal_open = a.support_modal_open;
+    v.account_auth_open = a.account_auth_open;
+    v.touch_preview = a.touch_preview;
+    v.client_clock = a.client_clock;
+    v.mouse_x_pt = a.mouse_x_pt;
+    v.mouse_y_pt = a.mouse_y_pt;
+    v.push_feed = [&a](const std::string& text, ImVec4 colour) { push_feed(a, text, colour); };
+    v.release_all_input = [&a] { release_all_input(a); };
+    v.set_mouse_lock = [](bool lock) { set_mouse_lock(lock); };
+    return v;
 }
 
 void relock_after_modal(ClientApp& a) {
@@ -377,7 +396,7 @@ void toggle_tuner(ClientApp& a) {
     else set_mouse_lock(false);
 }
 
-bool rts_allowed(const ClientApp& a) { return can_enter_rts_command_view(a); }
+bool rts_allowed(const ClientApp& a) { return can_enter_rts_command_view(rts_view_app(a)); }
 
 }  // namespace
 
@@ -401,16 +420,16 @@ bool dispatch_modal_chord(ClientApp& a, InputChord c, uint32_t mods, const input
                 else toggle_world_map_modal(a);
             } else {
                 if (a.world_map_open) toggle_world_map_modal(a);
-                if (a.rts_view) exit_rts_command_view(a, false);
-                else if (rts_allowed(a)) enter_rts_command_view(a);
+                if (a.rts_view) exit_rts_command_view(rts_view_app(a), false);
+                else if (rts_allowed(a)) enter_rts_command_view(rts_view_app(a));
                 else push_feed(a, kCommandViewRefusal, kFeedCommandView);
             }
             break;
         case ModalChordAction::StewardView:
             if (a.rts_view) {
-                exit_rts_command_view(a, false);
+                exit_rts_command_view(rts_view_app(a), false);
             } else if (rts_allowed(a)) {
-                enter_rts_command_view(a);
+                enter_rts_command_view(rts_view_app(a));
             }
             break;
         case ModalChordAction::Support: toggle_support_modal(a); break;
@@ -474,8 +493,8 @@ void apply_window_effects(ClientApp& a, const input::GameplayChordEffects& e) {
     if (e.toggle_vr_map) a.vr_map = !a.vr_map;
     if (e.toggle_world_map) toggle_world_map_modal(a);
     if (e.toggle_rts_view) {
-        if (a.rts_view) exit_rts_command_view(a, false);
-        else if (rts_allowed(a)) enter_rts_command_view(a);
+        if (a.rts_view) exit_rts_command_view(rts_view_app(a), false);
+        else if (rts_allowed(a)) enter_rts_command_view(rts_view_app(a));
         else push_feed(a, kCommandViewRefusal, kFeedCommandView);
     }
     if (e.toggle_quest_log) {

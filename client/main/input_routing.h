@@ -8,6 +8,8 @@
 #include "client/input/held_input.h"
 #include "client/input/modal_routing.h"
 #include "client/platform/app.h"
+#include "client/rts/rts_view.h"
+#include "client/world/world_requests.h"
 
 #include <cstdint>
 #include <string>
@@ -17,20 +19,8 @@ namespace tw {
 
 struct ClientApp;
 
-// One-shot requests the chords raise beside those of the input ticks
-// (attack, parry, feint, kick, interact); the input composer consumes them.
 // How long the draw-steel reminder shows after an attack tried with the weapons sheathed.
 inline constexpr float kSheatheHint_s = 2.0f;
-
-struct PendingInputRequests {
-    uint8_t rune = 0, special = 0;
-    bool helm_anchor = false, sheathe = false, summon_mount = false, grapple = false, sack_hearth = false;
-    bool hotbar_use = false;
-    int hotbar_slot = -1;
-    bool dpad_up = false;
-    uint8_t rattle_emote = 0, callout = 0, equip_kind = 0, equip_element = 0;
-    uint64_t callout_target = 0;  // the entity a focus callout names, 0 none
-};
 
 // The held-control flags from the held-input state and the key map.
 void sync_held_controls_from_keymap(ClientApp& a);
@@ -66,6 +56,11 @@ std::string window_not_available_line(HostedWindow w);
 // the steward view, the world map or the account panel is open; a granted
 // lock arms the input guard and drops a pending parry.
 void set_mouse_lock(bool lock);
+// The command view's hold on the application (client/rts/rts_view.h): its
+// pieces and flags as they stand, the feed, the input release and the lock
+// above. The const form serves the view's read-only calls.
+RtsViewApp rts_view_app(ClientApp& a);
+inline RtsViewApp rts_view_app(const ClientApp& a) { return rts_view_app(const_cast<ClientApp&>(a)); }
 // Opens the tome on a tab (clamped to 0..4), closing the other large windows.
 void open_command_tome(int tab);
 // Closes the tome; with relock, the pointer is captured again when the game may have it.

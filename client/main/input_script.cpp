@@ -6,9 +6,9 @@
 #include "client/audio/audio_mixer.h"
 #include "client/main/client_app.h"
 #include "client/main/frame.h"
-#include "client/main/rts_view.h"
+#include "client/rts/rts_view.h"
 #include "client/main/world_interact.h"
-#include "client/main/world_requests.h"
+#include "client/world/world_requests.h"
 #include "client/mesh/buildings/building_mesh.h"
 #include "client/platform/app.h"
 #include "client/session/session.h"
@@ -301,11 +301,11 @@ bool script_await_holds(const ClientApp& a, const std::string& what) {
         const PredictionState& p = a.session.pred;
         return standing && p.valid && std::hypot(p.state.vel.x, p.state.vel.z) < kScriptStill_m_per_s;
     }
-    if (what == "overhead") return rts_view_settled(a);
+    if (what == "overhead") return rts_view_settled(rts_view_app(a));
     if (what == "camera") return a.input_script_view_still;
     if (what == "ghost") return a.rts.placement.active && a.rts.ghost_shown;
     if (what == "island")
-        return standing && session_current_arena(a.session) == ArenaId::PersonalIsland && can_enter_rts_command_view(a);
+        return standing && session_current_arena(a.session) == ArenaId::PersonalIsland && can_enter_rts_command_view(rts_view_app(a));
     if (what == "level") {
         const LevelState& level = a.session.level;
         if (!standing || !level.layout_present) return false;
@@ -577,7 +577,7 @@ void run_scene_step(const std::string& verb, const std::string& arg) {
         slot.action = rts::CardAction::Place;
         slot.blueprint = static_cast<uint8_t>(std::strtoul(arg.c_str(), nullptr, 10));
         slot.enabled = true;
-        execute_rts_card_slot_action(g_app, slot, false);
+        execute_rts_card_slot_action(rts_view_app(g_app), slot, false);
     } else if (verb == "mouse_unit") {
         float dx = 0.0f, dy = 0.0f, x = 0.0f, y = 0.0f;
         rts::SelectableUnitView u;

@@ -4,7 +4,7 @@
 #include "client/main/client_app.h"
 #include "client/main/input_routing.h"
 #include "client/hud/world_finders.h"
-#include "client/main/world_requests.h"
+#include "client/world/world_requests.h"
 #include "client/platform/imgui_compat.h"
 #include "client/input/held_input.h"
 

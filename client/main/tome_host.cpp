@@ -10,7 +10,7 @@
 #include "client/main/input_routing.h"
 #include "client/main/hud_composer.h"
 #include "client/main/settings_tab.h"
-#include "client/main/world_requests.h"
+#include "client/world/world_requests.h"
 #include "client/tome/command_tome.h"
 #include "client/tome/controls_pane.h"
 #include "client/tome/inventory_callbacks.h"

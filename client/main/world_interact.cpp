@@ -1,12 +1,12 @@
 #include "client/main/world_interact.h"
-#include "client/main/world_requests.h"
+#include "client/world/world_requests.h"
 
 #include <cmath>
 
 #include "client/main/client_app.h"
 #include "client/main/feed.h"
 #include "client/main/input_routing.h"
-#include "client/main/rts_view.h"
+#include "client/rts/rts_view.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/scene/arena_stations.h"
 #include "shared/scene/sea_islands.h"
@@ -140,7 +140,7 @@ input::WorldInteractPlace world_interact_place(const ClientApp& a, InteractFacts
     const Vec3 world = interact_world_pos(v);
     const Vec3 pos = self.pos;
     const ProcgenLayout* layout = a.session.level.layout_present ? &a.session.level.layout : nullptr;
-    p.rts_war_table = !v.pocket_mode && can_enter_rts_command_view(a) && is_near_rts_war_table(v.arena, pos, layout);
+    p.rts_war_table = !v.pocket_mode && can_enter_rts_command_view(rts_view_app(a)) && is_near_rts_war_table(v.arena, pos, layout);
     p.downed_ally = t.downed_ally;
     StarterFamiliarAnchor anchor;
     p.familiar = find_nearby_starter_familiar(v, anchor, nullptr);
@@ -187,7 +187,7 @@ void trigger_full_gameplay_interact(ClientApp& a) {
     send_interact_messages(a.session, plan_touch_interact_messages(static_cast<uint8_t>(wi_touch_twin(outcome)), facts));
     switch (outcome) {
         case WorldInteract::CloseAccountPanel: set_account_auth_open(a, false); break;
-        case WorldInteract::EnterRtsView: enter_rts_command_view(a); break;
+        case WorldInteract::EnterRtsView: enter_rts_command_view(rts_view_app(a)); break;
         case WorldInteract::CloseStations:
             close_station_panels(a);
             release_all_input(a);

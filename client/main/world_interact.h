@@ -4,7 +4,7 @@
 #include "client/input/touch_interact.h"
 #include "client/input/world_interact.h"
 #include "client/hud/world_finders.h"
-#include "client/main/world_requests.h"
+#include "client/world/world_requests.h"
 
 namespace tw {
 

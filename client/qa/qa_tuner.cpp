@@ -1,7 +1,7 @@
 #include "client/qa/qa_tuner.h"
 
 #include "client/main/client_app.h"
-#include "client/main/world_requests.h"
+#include "client/world/world_requests.h"
 #include "client/platform/imgui_compat.h"
 #include "client/session/session.h"
 

@@ -7,7 +7,7 @@
 #include "client/hud/support/hud_harness.h"
 #include "client/input/gameplay_chords.h"
 #include "client/main/client_app.h"
-#include "client/main/rts_view.h"
+#include "client/rts/rts_view.h"
 #include "client/windows/steward_bar.h"
 #include "shared/protocol/combatant_fields.h"
 

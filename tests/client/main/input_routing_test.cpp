@@ -2,7 +2,7 @@
 #include "client/main/hud_world_marks.h"
 #include "client/main/support/hosted_windows.h"
 #include "client/main/world_interact.h"
-#include "client/main/world_requests.h"
+#include "client/world/world_requests.h"
 
 #include "client/main/client_app.h"
 #include "shared/protocol/combatant_fields.h"

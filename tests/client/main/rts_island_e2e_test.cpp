@@ -13,7 +13,7 @@
 #include <functional>
 #include <thread>
 
-#include "client/main/world_requests.h"
+#include "client/world/world_requests.h"
 #include "client/rts/rts_orders.h"
 #include "client/rts/rts_placement.h"
 #include "client/rts/rts_selection.h"

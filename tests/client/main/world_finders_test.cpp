@@ -1,7 +1,7 @@
 #include "client/hud/world_finders.h"
 
 #include "client/input/touch_interact.h"
-#include "client/main/world_requests.h"
+#include "client/world/world_requests.h"
 #include "shared/character/weapons.h"
 #include "shared/items/item_identity.h"
 #include "shared/protocol/combatant_fields.h"

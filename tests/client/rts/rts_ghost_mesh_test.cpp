@@ -3,10 +3,13 @@
 // back to the warrior.
 #include <gtest/gtest.h>
 
-#include "client/main/client_app.h"
-#include "client/main/rts_view.h"
+#include "client/rts/rts_view.h"
 #include "client/mesh/batch/mesh_batch.h"
 #include "client/rts/rts_ghost.h"
+#include "client/session/session.h"
+
+#include <string>
+#include <vector>
 
 namespace tw {
 namespace {
@@ -60,8 +63,15 @@ TEST(RtsSnapBack, AHealthDropOfMoreThanAQuarterOrAFallenWarrior) {
 // The frame compares with the last frame's health, not the health at entry:
 // small hurts add up without a snap, one larger hurt snaps with its line.
 TEST(RtsSnapBack, TheFrameLeavesTheViewWithItsFeedLine) {
-    ClientApp& a = g_app;
-    a.feed.clear();
+    // The command view's hold on a session, its state and view flag, with the feed's lines kept.
+    ClientSession session;
+    RtsUiState rts;
+    bool rts_view = false;
+    std::vector<std::string> feed;
+    RtsViewApp a{session, rts, rts_view};
+    a.push_feed = [&feed](const std::string& text, ImVec4) { feed.insert(feed.begin(), text); };
+    a.release_all_input = [] {};
+    a.set_mouse_lock = [](bool) {};
     a.rts = RtsUiState{};
     a.rts.rig.active = true;
     a.rts_view = true;
@@ -80,11 +90,11 @@ TEST(RtsSnapBack, TheFrameLeavesTheViewWithItsFeedLine) {
     EXPECT_FALSE(a.rts.rig.active);
     EXPECT_FALSE(a.rts_view);
     EXPECT_EQ(a.rts.previous_health, -1.0f);
-    ASSERT_FALSE(a.feed.empty());
-    EXPECT_EQ(a.feed.front().text, kRtsSnapBackLine);
+    ASSERT_FALSE(feed.empty());
+    EXPECT_EQ(feed.front(), kRtsSnapBackLine);
     a.rts = RtsUiState{};
     a.session.pred = PredictionState{};
-    a.feed.clear();
+    feed.clear();
 }
 
 }  // namespace

@@ -2,8 +2,12 @@
 // The RTS command view in the application: its entry rule, entering and
 // leaving, the keys and clicks while it is on, and the frame's cursor
 // ground point and placement preview.
+#include <array>
 #include <cstdint>
+#include <functional>
+#include <string>
 
+#include "client/platform/imgui_compat.h"
 #include "client/render/render_math.h"
 #include "client/rts/rts_camera.h"
 #include "client/rts/rts_orders.h"
@@ -15,7 +19,7 @@
 
 namespace tw {
 
-struct ClientApp;
+struct ClientSession;
 class MeshBatch;
 
 struct RtsUiState {
@@ -35,6 +39,24 @@ struct RtsUiState {
     // The ghost of this frame's preview, shown while placing with a ground point.
     procgen::BuildingSpec ghost_spec{};
     bool ghost_shown = false;
+};
+
+// What the command view takes of the application: the session, its own state
+// and the view flag, the window flags its entry and exit rules read, the
+// clock and the pointer, and the shell's feed, input release and mouse lock.
+// The shell builds one for each call (its flags and pointer as they stand).
+struct RtsViewApp {
+    ClientSession& session;
+    RtsUiState& rts;
+    bool& rts_view;
+    bool tome_open = false, vr_stereo_preview = false, openxr_requested = false, pocket_mode = false;
+    bool combat_manual_open = false, support_modal_open = false, account_auth_open = false;
+    std::array<bool, 2> touch_preview{};
+    double client_clock = 0.0;
+    float mouse_x_pt = 0.0f, mouse_y_pt = 0.0f;
+    std::function<void(const std::string&, ImVec4)> push_feed{};
+    std::function<void()> release_all_input{};
+    std::function<void(bool)> set_mouse_lock{};
 };
 
 inline constexpr uint8_t kPanForward = 1, kPanLeft = 2, kPanBack = 4, kPanRight = 8;
@@ -69,38 +91,38 @@ struct IslandCommandFacts {
     uint64_t player_id = 0;
 };
 bool may_command_island(const IslandCommandFacts& f);
-IslandCommandFacts island_command_facts(const ClientApp& a);
+IslandCommandFacts island_command_facts(const RtsViewApp& a);
 
-bool can_enter_rts_command_view(const ClientApp& a);
-void enter_rts_command_view(ClientApp& a);
-void exit_rts_command_view(ClientApp& a, bool instant);
+bool can_enter_rts_command_view(const RtsViewApp& a);
+void enter_rts_command_view(const RtsViewApp& a);
+void exit_rts_command_view(const RtsViewApp& a, bool instant);
 
 // The card's context and a slot's action, sent and fed back.
-rts::CommandCardContext build_client_rts_card_context(const ClientApp& a);
-void execute_rts_card_slot_action(ClientApp& a, const rts::CommandCardSlot& slot, bool shift);
-void issue_client_rts_smart_order(ClientApp& a, const Vec3& ground, uint8_t mode);
+rts::CommandCardContext build_client_rts_card_context(const RtsViewApp& a);
+void execute_rts_card_slot_action(const RtsViewApp& a, const rts::CommandCardSlot& slot, bool shift);
+void issue_client_rts_smart_order(const RtsViewApp& a, const Vec3& ground, uint8_t mode);
 // A build command for the current placement (or its reject label).
-void confirm_rts_placement(ClientApp& a, bool shift);
+void confirm_rts_placement(const RtsViewApp& a, bool shift);
 
 // Keys and buttons while the view is on; true when taken.
-bool handle_rts_key(ClientApp& a, int32_t key, bool shift, bool ctrl);
-bool handle_rts_mouse(ClientApp& a, int button, bool down, float x, float y, bool shift);
+bool handle_rts_key(const RtsViewApp& a, int32_t key, bool shift, bool ctrl);
+bool handle_rts_mouse(const RtsViewApp& a, int button, bool down, float x, float y, bool shift);
 // A pan key (W, A, S, D) going down or up while the view is on; true when taken.
-bool handle_rts_pan_key(ClientApp& a, int32_t key, bool down);
+bool handle_rts_pan_key(const RtsViewApp& a, int32_t key, bool down);
 // The frame, before the world build, with the last frame's view: the
 // panning, the cursor ground point, the hovered building, the placement
 // preview, and the glide (which keeps running after leaving the view).
-void step_rts_view_frame(ClientApp& a, float dt, const Mat4& view_projection, float view_w, float view_h,
+void step_rts_view_frame(const RtsViewApp& a, float dt, const Mat4& view_projection, float view_w, float view_h,
                          bool zero_to_one_depth);
 // The world build's hooks: the camera mixed toward the overhead pose by the
 // glide, and the placement ghost added to the batch.
-bool rts_camera_gliding(const ClientApp& a);
+bool rts_camera_gliding(const RtsViewApp& a);
 // The view on, its glide into the overhead pose over and its focus at rest
 // on the ground under it: the view a click picks through stays put.
-bool rts_view_settled(const ClientApp& a);
+bool rts_view_settled(const RtsViewApp& a);
 // Past a quarter of the glide the camera no longer follows the warrior: its
 // focus flag is cleared.
-void blend_rts_camera(ClientApp& a, Vec3& eye, Vec3& target, bool& focus_valid);
+void blend_rts_camera(const RtsViewApp& a, Vec3& eye, Vec3& target, bool& focus_valid);
 void add_rts_building_placement_ghost(MeshBatch& target, const procgen::BuildingSpec& spec, bool valid, float time);
 
 }  // namespace tw

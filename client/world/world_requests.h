@@ -15,10 +15,26 @@
 
 namespace tw {
 
-struct ClientApp;
 struct ClientSession;
 struct HeldControls;
-struct PendingInputRequests;
+
+// One-shot requests the chords raise beside those of the input ticks
+// (attack, parry, feint, kick, interact); the input composer consumes them.
+struct PendingInputRequests {
+    uint8_t rune = 0, special = 0;
+    bool helm_anchor = false, sheathe = false, summon_mount = false, grapple = false, sack_hearth = false;
+    bool hotbar_use = false;
+    int hotbar_slot = -1;
+    bool dpad_up = false;
+    uint8_t rattle_emote = 0, callout = 0, equip_kind = 0, equip_element = 0;
+    uint64_t callout_target = 0;  // the entity a focus callout names, 0 none
+};
+
+// A slot clicked on the action bar, taken up as its hotbar key would be.
+struct HotbarSelectRequest {
+    uint8_t slot = 0;
+    bool pending = false;
+};
 
 // Equip actions the chords and the interact chain send.
 inline constexpr uint8_t kEquipActionSidearm = 3;       // take up the sidearm
@@ -49,8 +65,8 @@ bool send_shanty_action(ClientSession& s);
 // The region's tuning with the stop-motion cadence flipped: the session's copy
 // changes first, then goes out whole as an apply-tuning command.
 bool send_cadence_flip(ClientSession& s, bool bots_aggressive);
-// Closes the emote wheel always; sends a non-zero emote once welcomed.
-bool send_rattle_emote(ClientApp& a, RattleEmoteKind kind);
+// Closes the emote wheel (`rattle_mode`) always; sends a non-zero emote once welcomed.
+bool send_rattle_emote(ClientSession& s, bool& rattle_mode, RattleEmoteKind kind);
 
 // What one touch interact outcome sends to the server, given what the place
 // queries found; the caller sends them in order (equip actions first).
@@ -84,6 +100,9 @@ void send_interact_messages(ClientSession& s, const InteractMessages& m);
 // equip action go out at once as their own messages. The requests are
 // cleared. A request the held controls already carry stays until sent.
 void move_requests_into_input(PendingInputRequests& r, HeldControls& h);
-void hand_off_pending_requests(ClientApp& a);
+// The same for the frame: a clicked action bar slot first, then the emote
+// (closing its wheel) and the equip action sent through the session.
+void hand_off_pending_requests(PendingInputRequests& r, HotbarSelectRequest& hotbar_select, HeldControls& held,
+                               ClientSession& s, bool& rattle_mode);
 
 }  // namespace tw

@@ -1,12 +1,10 @@
-#include "client/main/world_requests.h"
+#include "client/world/world_requests.h"
 
 #include "shared/protocol/combat_admin_messages.h"
 
 #include "client/input/gameplay_chords.h"
 #include "client/input/touch_interact.h"
 
-#include "client/main/client_app.h"
-#include "client/main/input_routing.h"
 #include "client/session/input_ticks.h"
 #include "client/session/session.h"
 
@@ -79,10 +77,10 @@ bool send_cadence_flip(ClientSession& s, bool bots_aggressive) {
     return send_reliable(s, serialize_admin(m), false);
 }
 
-bool send_rattle_emote(ClientApp& a, RattleEmoteKind kind) {
-    a.rattle_mode = false;
+bool send_rattle_emote(ClientSession& s, bool& rattle_mode, RattleEmoteKind kind) {
+    rattle_mode = false;
     if (kind == RattleEmoteKind::None) return false;
-    return send_reliable(a.session, serialize_emote_wheel(EmoteWheelMsg{kind}), true);
+    return send_reliable(s, serialize_emote_wheel(EmoteWheelMsg{kind}), true);
 }
 
 InteractMessages plan_touch_interact_messages(uint8_t outcome, const InteractFacts& f) {
@@ -162,21 +160,21 @@ void move_requests_into_input(PendingInputRequests& r, HeldControls& h) {
     r.equip_element = element;
 }
 
-void hand_off_pending_requests(ClientApp& a) {
-    PendingInputRequests& r = a.requests;
+void hand_off_pending_requests(PendingInputRequests& r, HotbarSelectRequest& hotbar_select, HeldControls& held,
+                               ClientSession& s, bool& rattle_mode) {
     // A slot clicked on the action bar is taken up as its hotbar key would be.
-    if (a.hotbar_select_request.pending) {
+    if (hotbar_select.pending) {
         r.hotbar_use = true;
-        r.hotbar_slot = a.hotbar_select_request.slot;
-        a.hotbar_select_request.pending = false;
+        r.hotbar_slot = hotbar_select.slot;
+        hotbar_select.pending = false;
     }
-    move_requests_into_input(r, a.held);
-    if (r.rattle_emote != 0) send_rattle_emote(a, static_cast<RattleEmoteKind>(r.rattle_emote));
+    move_requests_into_input(r, held);
+    if (r.rattle_emote != 0) send_rattle_emote(s, rattle_mode, static_cast<RattleEmoteKind>(r.rattle_emote));
     if (r.equip_kind != 0) {
         EquipActionMsg m;
         m.action = r.equip_kind;
         m.choice = r.equip_kind == kEquipActionNextElement ? r.equip_element : 0;
-        send_equip_action(a.session, m);
+        send_equip_action(s, m);
     }
     r.rattle_emote = r.equip_kind = r.equip_element = 0;
 }

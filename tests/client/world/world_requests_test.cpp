@@ -1,8 +1,6 @@
-#include "client/main/world_requests.h"
+#include "client/world/world_requests.h"
 
-#include "client/main/client_app.h"
-#include "client/main/input_routing.h"
-
+#include "client/session/input_ticks.h"
 #include "client/session/session.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +9,19 @@
 
 namespace tw {
 namespace {
+
+// The pieces of the application the frame's hand-off reaches.
+struct RequestsApp {
+    PendingInputRequests requests;
+    HotbarSelectRequest hotbar_select_request;
+    HeldControls held;
+    ClientSession session;
+    bool rattle_mode = false;
+};
+
+void hand_off_pending_requests(RequestsApp& a) {
+    tw::hand_off_pending_requests(a.requests, a.hotbar_select_request, a.held, a.session, a.rattle_mode);
+}
 
 // The chords' requests land in the held controls that the next message
 // consumes, the d-pad's up press as the C/K flag; the requests are then clear.
@@ -66,7 +77,7 @@ TEST(WorldRequests, AHotbarUseCarriesItsSlotOnlyWhenInRange) {
 }
 
 TEST(WorldRequests, AClickedActionBarSlotIsTakenUpOnce) {
-    ClientApp& a = g_app;
+    RequestsApp a;
     a.requests = PendingInputRequests{};
     a.held = HeldControls{};
     a.hotbar_select_request = {4, true};
@@ -81,7 +92,7 @@ TEST(WorldRequests, AClickedActionBarSlotIsTakenUpOnce) {
 }
 
 TEST(WorldRequests, EmoteAndEquipGoOutAsTheirOwnMessagesAndAreCleared) {
-    ClientApp& a = g_app;
+    RequestsApp a;
     a.requests = PendingInputRequests{};
     a.requests.rattle_emote = 4;
     a.requests.equip_kind = kEquipActionNextElement;
@@ -94,7 +105,7 @@ TEST(WorldRequests, EmoteAndEquipGoOutAsTheirOwnMessagesAndAreCleared) {
     EXPECT_EQ(a.requests.rattle_emote, 0);
     EXPECT_EQ(a.requests.equip_kind, 0);
     EXPECT_EQ(a.held.sheathe_toggle, 1);
-    EXPECT_FALSE(send_rattle_emote(a, RattleEmoteKind::None));
+    EXPECT_FALSE(send_rattle_emote(a.session, a.rattle_mode, RattleEmoteKind::None));
     a.held = HeldControls{};
 }
 

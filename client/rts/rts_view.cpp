@@ -1,14 +1,12 @@
-#include "client/main/rts_view.h"
+#include "client/rts/rts_view.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
-#include "client/main/client_app.h"
-#include "client/main/feed.h"
-#include "client/main/input_routing.h"
-#include "client/main/world_requests.h"
+#include "client/session/session.h"
+#include "client/world/world_requests.h"
 #include "client/mesh/batch/mesh_batch.h"
 #include "client/platform/app.h"
 #include "client/rts/rts_ghost.h"
@@ -34,13 +32,13 @@ constexpr float kRvBuildingPickExtra_m = 0.85f;
 
 ImVec4 rv_colour(const rts::FeedLine& f) { return ImVec4{f.r, f.g, f.b, 1.0f}; }
 
-const WorldSnapshotMsg* rv_snapshot(const ClientApp& a) {
+const WorldSnapshotMsg* rv_snapshot(const RtsViewApp& a) {
     return a.session.current.held ? &a.session.current.snapshot : nullptr;
 }
 
-bool rv_local_play(const ClientApp& a) { return a.session.sandbox || is_loopback_host(a.session.server_host); }
+bool rv_local_play(const RtsViewApp& a) { return a.session.sandbox || is_loopback_host(a.session.server_host); }
 
-void rv_apply(ClientApp& a, const rts::CardOutcome& o) {
+void rv_apply(const RtsViewApp& a, const rts::CardOutcome& o) {
     for (const IslandRtsCommandMsg& m : o.commands) {
         if (a.session.welcomed) send_message(a.session, serialize_island_rts_command(m), true);
     }
@@ -50,7 +48,7 @@ void rv_apply(ClientApp& a, const rts::CardOutcome& o) {
         m.target_id = a.session.player_id;
         send_personal_island_action(a.session, m);
     }
-    for (const rts::FeedLine& f : o.feed) push_feed(a, f.text, rv_colour(f));
+    for (const rts::FeedLine& f : o.feed) a.push_feed(f.text, rv_colour(f));
     RtsUiState& r = a.rts;
     if (o.placement_off) r.placement.active = false;
     if (o.placement_on) {
@@ -82,7 +80,7 @@ bool may_command_island(const IslandCommandFacts& f) {
     return false;
 }
 
-IslandCommandFacts island_command_facts(const ClientApp& a) {
+IslandCommandFacts island_command_facts(const RtsViewApp& a) {
     const ClientSession& s = a.session;
     IslandCommandFacts f;
     f.local_play = rv_local_play(a);
@@ -95,7 +93,7 @@ IslandCommandFacts island_command_facts(const ClientApp& a) {
     return f;
 }
 
-bool can_enter_rts_command_view(const ClientApp& a) {
+bool can_enter_rts_command_view(const RtsViewApp& a) {
     const ClientSession& s = a.session;
     if (!s.welcomed || a.tome_open || a.vr_stereo_preview || a.openxr_requested || a.pocket_mode) return false;
     const IslandCommandFacts facts = island_command_facts(a);
@@ -107,7 +105,7 @@ bool can_enter_rts_command_view(const ClientApp& a) {
     return !siege || cf::phase_u8(s.pred.state) == kRvPhaseWarTable;
 }
 
-void enter_rts_command_view(ClientApp& a) {
+void enter_rts_command_view(const RtsViewApp& a) {
     if (!can_enter_rts_command_view(a)) return;
     RtsUiState& r = a.rts;
     r.rig.active = true;
@@ -128,9 +126,9 @@ void enter_rts_command_view(ClientApp& a) {
     rv_reset_modes(r);
     r.previous_health = valid ? a.session.pred.state.hp : kRvDefaultHealth;
     a.rts_view = true;
-    release_all_input(a);
-    set_mouse_lock(false);
-    push_feed(a, kRtsEnterLine, kRvEnterColour);
+    a.release_all_input();
+    a.set_mouse_lock(false);
+    a.push_feed(kRtsEnterLine, kRvEnterColour);
 }
 
 bool rts_snap_back_due(float previous_health, float health, CombatPhase phase) {
@@ -139,7 +137,7 @@ bool rts_snap_back_due(float previous_health, float health, CombatPhase phase) {
     return previous_health > 0.0f && previous_health > health + kRtsSnapBackHealthDrop;
 }
 
-void exit_rts_command_view(ClientApp& a, bool instant) {
+void exit_rts_command_view(const RtsViewApp& a, bool instant) {
     RtsUiState& r = a.rts;
     const bool was_on = r.rig.active || r.rig.blend > 0.0f;
     if (instant) r.rig.blend = 0.0f;
@@ -148,18 +146,18 @@ void exit_rts_command_view(ClientApp& a, bool instant) {
     r.previous_health = -1.0f;
     a.rts_view = false;
     if (!was_on) return;
-    release_all_input(a);
+    a.release_all_input();
     if (a.session.welcomed && !a.tome_open && !a.combat_manual_open && !a.support_modal_open &&
         !a.account_auth_open && !a.touch_preview[0])
-        set_mouse_lock(true);
+        a.set_mouse_lock(true);
 }
 
-rts::CommandCardContext build_client_rts_card_context(const ClientApp& a) {
+rts::CommandCardContext build_client_rts_card_context(const RtsViewApp& a) {
     return rts::build_card_context(rv_snapshot(a), a.rts.selection.selection, a.rts.selection.selected_building,
                                    session_current_arena(a.session));
 }
 
-void execute_rts_card_slot_action(ClientApp& a, const rts::CommandCardSlot& slot, bool shift) {
+void execute_rts_card_slot_action(const RtsViewApp& a, const rts::CommandCardSlot& slot, bool shift) {
     rts::RtsOrderState st;
     st.selection = a.rts.selection.selection;
     st.selected_building = a.rts.selection.selected_building;
@@ -167,7 +165,7 @@ void execute_rts_card_slot_action(ClientApp& a, const rts::CommandCardSlot& slot
     rv_apply(a, rts::execute_card_slot_action(slot, shift, st));
 }
 
-void issue_client_rts_smart_order(ClientApp& a, const Vec3& ground, uint8_t mode) {
+void issue_client_rts_smart_order(const RtsViewApp& a, const Vec3& ground, uint8_t mode) {
     rts::SmartOrderContext c;
     c.snapshot = rv_snapshot(a);
     c.selection = a.rts.selection.selection;
@@ -178,17 +176,17 @@ void issue_client_rts_smart_order(ClientApp& a, const Vec3& ground, uint8_t mode
     rv_apply(a, rts::issue_smart_order(c, ground, mode));
 }
 
-void confirm_rts_placement(ClientApp& a, bool shift) {
+void confirm_rts_placement(const RtsViewApp& a, bool shift) {
     const rts::PlacementConfirm c = rts::confirm_placement(a.rts.placement, shift);
     if (c.send && a.session.welcomed) send_message(a.session, serialize_island_rts_command(c.command), true);
-    push_feed(a, c.feed.text, rv_colour(c.feed));
+    a.push_feed(c.feed.text, rv_colour(c.feed));
     if (c.end_placement) {
         a.rts.placement.active = false;
         a.rts.card.page = 0;
     }
 }
 
-bool handle_rts_key(ClientApp& a, int32_t key, bool shift, bool ctrl) {
+bool handle_rts_key(const RtsViewApp& a, int32_t key, bool shift, bool ctrl) {
     RtsUiState& r = a.rts;
     if (!r.rig.active) return false;
     if (key == rv_letter('O') && !shift) {
@@ -222,7 +220,7 @@ bool handle_rts_key(ClientApp& a, int32_t key, bool shift, bool ctrl) {
         const size_t g = static_cast<size_t>(key - app::kKey1);
         if (ctrl) {
             r.selection.assign_control_group(g);
-            push_feed(a, "Assigned Control Group [" + std::to_string(g + 1) + "]", kRvGroupColour);
+            a.push_feed("Assigned Control Group [" + std::to_string(g + 1) + "]", kRvGroupColour);
         } else {
             const rts::RecallResult rr = r.selection.recall_control_group(
                 g, a.client_clock, rts::collect_selectable_units(rv_snapshot(a)), rts::kDoubleTapS);
@@ -242,7 +240,7 @@ bool handle_rts_key(ClientApp& a, int32_t key, bool shift, bool ctrl) {
     return false;
 }
 
-bool handle_rts_mouse(ClientApp& a, int button, bool down, float x, float y, bool shift) {
+bool handle_rts_mouse(const RtsViewApp& a, int button, bool down, float x, float y, bool shift) {
     RtsUiState& r = a.rts;
     if (!r.rig.active) return false;
     const bool left = button == app::kMouseLeft, right = button == app::kMouseRight;
@@ -296,7 +294,7 @@ bool handle_rts_mouse(ClientApp& a, int button, bool down, float x, float y, boo
     return left || right;
 }
 
-bool handle_rts_pan_key(ClientApp& a, int32_t key, bool down) {
+bool handle_rts_pan_key(const RtsViewApp& a, int32_t key, bool down) {
     if (!a.rts.rig.active) return false;
     uint8_t bit = 0;
     if (key == rv_letter('W')) bit = kPanForward;
@@ -316,7 +314,7 @@ float rv_axis(uint8_t keys, uint8_t plus, uint8_t minus) {
 
 // The height the view's focus eases toward: the ground under it, never
 // below the sea.
-float rv_focus_rest_height(const ClientApp& a) {
+float rv_focus_rest_height(const RtsViewApp& a) {
     const Vec3& f = a.rts.rig.focus;
     const float ground = sample_island_rts_terrain_height(
         a.session.level.layout_present ? &a.session.level.layout : nullptr, session_current_arena(a.session), f.x, f.z);
@@ -335,7 +333,7 @@ uint16_t rv_building_at(const WorldSnapshotMsg* snap, const Vec3& p) {
 
 }  // namespace
 
-void step_rts_view_frame(ClientApp& a, float dt, const Mat4& vp, float vw, float vh, bool zero_to_one) {
+void step_rts_view_frame(const RtsViewApp& a, float dt, const Mat4& vp, float vw, float vh, bool zero_to_one) {
     RtsUiState& r = a.rts;
     r.ghost_shown = false;
     if (!r.rig.active) {
@@ -352,7 +350,7 @@ void step_rts_view_frame(ClientApp& a, float dt, const Mat4& vp, float vw, float
         const CombatantState& me = a.session.pred.state;
         if (rts_snap_back_due(r.previous_health, me.hp, me.phase)) {
             exit_rts_command_view(a, false);
-            push_feed(a, kRtsSnapBackLine, kRvSnapBackColour);
+            a.push_feed(kRtsSnapBackLine, kRvSnapBackColour);
             return;
         }
         r.previous_health = me.hp;
@@ -394,15 +392,15 @@ void step_rts_view_frame(ClientApp& a, float dt, const Mat4& vp, float vw, float
     }
 }
 
-bool rts_camera_gliding(const ClientApp& a) { return a.rts.rig.active || a.rts.rig.blend > 0.0f; }
+bool rts_camera_gliding(const RtsViewApp& a) { return a.rts.rig.active || a.rts.rig.blend > 0.0f; }
 
-bool rts_view_settled(const ClientApp& a) {
+bool rts_view_settled(const RtsViewApp& a) {
     const rts::RtsCameraRig& rig = a.rts.rig;
     const float rest = rv_focus_rest_height(a);
     return rig.active && rig.blend >= 1.0f && std::isfinite(rest) && std::fabs(rig.focus.y - rest) <= kRtsFocusRest_m;
 }
 
-void blend_rts_camera(ClientApp& a, Vec3& eye, Vec3& target, bool& focus_valid) {
+void blend_rts_camera(const RtsViewApp& a, Vec3& eye, Vec3& target, bool& focus_valid) {
     const Vec3 warrior_eye = eye, warrior_target = target;
     a.rts.rig.step_and_blend_pose(0.0f, warrior_eye, warrior_target, eye, target);
     if (a.rts.rig.blend > rts::kRigFocusOffBlend) focus_valid = false;
