@@ -416,15 +416,4 @@ bool near_island_command_point(const InteractView& v, const Vec3& pos) {
     return false;
 }
 
-Vec3 steward_view_ground_point(float px, float py, int width_px, int height_px, const Vec3& focus, float zoom,
-                               const ProcgenLayout* layout) {
-    const float w = static_cast<float>(std::max(width_px, 1)), h = static_cast<float>(std::max(height_px, 1));
-    const float z = std::clamp(std::isfinite(zoom) ? zoom : kStewardZoomDefault, kStewardZoomMin, kStewardZoomMax);
-    const float fx = std::isfinite(px) ? px : 0.0f, fy = std::isfinite(py) ? py : 0.0f;
-    Vec3 p{focus.x + (2.0f * fx / w - 1.0f) * z * (w / h) * kStewardPickAcross, focus.y,
-           focus.z - kStewardPickDepth * z * (1.0f - 2.0f * fy / h)};
-    if (layout != nullptr) p.y = layout->support_floor_y(p.x, focus.y + kStewardFloorProbe_m, p.z, nullptr);
-    return p;
-}
-
 }  // namespace tw

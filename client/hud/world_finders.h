@@ -111,13 +111,4 @@ bool is_near_water_mantle_ledge(const InteractView& v, const MantleWorld& w);
 // point is within 3.2 m.
 bool near_island_command_point(const InteractView& v, const Vec3& pos);
 
-// The overhead steward view: the world point under a window position
-// (pixels), from the view's focus and zoom; its height is the generated
-// level's floor there when a level is loaded, else the focus height.
-inline constexpr float kStewardZoomDefault = 26.0f;
-inline constexpr float kStewardZoomMin = 13.0f, kStewardZoomMax = 54.0f;
-inline constexpr float kStewardPickAcross = 0.62f, kStewardPickDepth = 0.72f, kStewardFloorProbe_m = 2.0f;
-Vec3 steward_view_ground_point(float px, float py, int width_px, int height_px, const Vec3& focus, float zoom,
-                               const ProcgenLayout* layout);
-
 }  // namespace tw

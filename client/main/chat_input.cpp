@@ -50,7 +50,7 @@ void submit_chat_input() {
         return;
     }
     if (rattle) {
-        send_rattle_emote(a.session, a.rattle_mode, static_cast<RattleEmoteKind>(input::kChatRattleEmote));
+        send_rattle_emote(a.session, a.hud_centre.rattle_mode, static_cast<RattleEmoteKind>(input::kChatRattleEmote));
         return;
     }
     if (input::chat_channel_is_sticky(msg.channel)) a.chat_channel = msg.channel;
@@ -63,7 +63,7 @@ void trigger_tactical_callout(ClientApp& a, uint8_t kind) {
     const ClientSession& s = a.session;
     if (kind == input::kCalloutFocusTarget && s.pred.valid && s.current.held)
         a.requests.callout_target = input::tactical_callout_target(s.current.snapshot, s.pred.state, s.player_id);
-    a.callout_mode = false;
+    a.hud_centre.callout_mode = false;
 }
 
 }  // namespace tw

@@ -6,6 +6,7 @@
 
 #include "client/audio/sound_engine.h"
 #include "client/hud/action_bar.h"
+#include "client/hud/hud_centre.h"
 #include "client/hud/minimap.h"
 #include "client/world/pocket_start.h"
 #include "client/windows/market.h"
@@ -29,7 +30,7 @@
 #include "client/input/pairing_pad.h"
 #include "client/input/touch_controls.h"
 #include "client/main/input_routing.h"
-#include "client/main/overhead_input.h"
+#include "client/rts/overhead_input.h"
 #include "client/presentation/vr_frame.h"
 #include "client/platform/auto_updater.h"
 #include "client/platform/imgui_compat.h"
@@ -363,9 +364,7 @@ struct ClientApp {
     bool rts_view = false;
     RtsUiState rts;                  // the command view's rig, selection, card and placement
     std::vector<hud::SoundArc> sound_arcs;  // the radial sound arcs on screen
-    bool rattle_mode = false;        // the ship call wheel is open
-    bool callout_mode = false;       // the crew order wheel is open
-    float wheel_pointer_x = 0.0f, wheel_pointer_y = 0.0f;  // where an open wheel is pointed at, from the centre
+    hud::CentreState hud_centre;     // the two callout wheels' flags and their pointer
     std::vector<hud::BotTagRank> bot_tag_ranks;  // the frame's ranking of hostile bots for name tags
     // What the action bar publishes for the input code's next frame: that it
     // was drawn, the slot rectangles (slots 1 and 3 also apart) and a

@@ -1,12 +1,12 @@
 // Window event routing: which consumer sees each event: touches, the rebind
 // capture, the chat line, ImGui, the modal router and the gameplay chords
-// (client/main/input_routing.h), the overhead views (client/main/overhead_input.h,
+// (client/main/input_routing.h), the overhead views (client/rts/overhead_input.h,
 // client/rts/rts_view.h), and the mouse look.
 #include "client/main/callbacks.h"
 #include "client/input/chat_line.h"
 #include "client/main/client_app.h"
 #include "client/main/feed.h"
-#include "client/main/overhead_input.h"
+#include "client/rts/overhead_input.h"
 #include "client/world/world_requests.h"
 #include "client/input/gameplay_chords.h"
 #include "client/input/held_input.h"
@@ -272,6 +272,26 @@ void gameplay(ClientApp& a, const app::Event& e) {
     }
 }
 
+// The overhead views' hold on the application for one event.
+StewardViewApp steward_view_app(ClientApp& a) {
+    StewardViewApp v{a.session, a.steward, a.steward_view, a.steward_zoom, a.held_input, a.keymap};
+    v.steward_focus = a.steward_focus;
+    v.view_proj = a.world.matrices.view_proj;
+    v.mouse_x_pt = a.mouse_x_pt;
+    v.mouse_y_pt = a.mouse_y_pt;
+    v.set_mouse_lock = [](bool lock) { set_mouse_lock(lock); };
+    return v;
+}
+
+PocketViewApp pocket_view_app(ClientApp& a) {
+    PocketViewApp v{a.pocket_view_yaw, a.pocket_toys, a.pocket_wobbles};
+    v.view_proj = a.world.matrices.view_proj;
+    v.mouse_buttons_down = a.mouse_buttons_down;
+    v.mouse_x_pt = a.mouse_x_pt;
+    v.mouse_y_pt = a.mouse_y_pt;
+    return v;
+}
+
 }  // namespace
 
 void event_cb(const app::Event* ev) {
@@ -320,15 +340,15 @@ void event_cb(const app::Event* ev) {
         // Steps 8 and 9: the steward view, then the pocket crypt view, take
         // what the windows left.
         if (a.steward_view) {
-            if (!modal_before_overhead(a, e)) steward_view_event(a, e);
+            if (!modal_before_overhead(a, e)) steward_view_event(steward_view_app(a), e);
             return;
         }
         if (a.pocket_mode) {
-            if (!modal_before_overhead(a, e)) pocket_view_event(a, e);
+            if (!modal_before_overhead(a, e)) pocket_view_event(pocket_view_app(a), e);
             return;
         }
     } else if (a.pocket_mode) {
-        pocket_view_event(a, e);
+        pocket_view_event(pocket_view_app(a), e);
         return;
     } else if (e.type == app::EventType::MouseDown && swallowing(a)) {
         return;

@@ -649,7 +649,7 @@ int run_input_phase(ClientApp& a, double step_s) {
         else a.held = HeldControls{};  // waiting for the first capture
         if (p.aim_initialised) p.aim_yaw = yaw;
     }
-    hand_off_pending_requests(a.requests, a.hotbar_select_request, a.held, a.session, a.rattle_mode);
+    hand_off_pending_requests(a.requests, a.hotbar_select_request, a.held, a.session, a.hud_centre.rattle_mode);
     const bool attack = a.held.attack_request != 0;
     const bool forward = a.held.forward && !a.held.input_blocked;
     const uint32_t first_seq = a.session.next_input_seq;

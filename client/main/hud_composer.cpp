@@ -17,7 +17,7 @@
 #include "client/main/connection.h"
 #include "client/main/feed.h"
 #include "client/main/frame.h"
-#include "client/main/hud_centre.h"
+#include "client/hud/hud_centre.h"
 #include "client/main/hud_feed.h"
 #include "client/main/hud_play_prompts.h"
 #include "client/main/hud_rts_overlay.h"
@@ -598,8 +598,8 @@ void draw_ui_overlays() {
     if (rows.has(R::StereoPreview))
         hud::draw_stereo_preview_frame(f.bg, W, H, a.world.camera.comfort_out.vignette, false);
     if (rows.has(R::Reticle)) {
-        hud::draw_callout_wheel(a, W, H);
-        hud::draw_reticle_or_ammo(a, W, H);
+        hud::draw_callout_wheel(a.hud_centre, a.session.welcomed, W, H);
+        hud::draw_reticle_or_ammo(a.session, a.keymap, W, H);
         hud::draw_sound_arcs(a, W, H);
         hud::draw_damage_edge(a, W, H);
     }

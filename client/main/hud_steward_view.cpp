@@ -6,7 +6,7 @@
 #include "client/main/client_app.h"
 #include "client/main/feed.h"
 #include "client/main/input_routing.h"
-#include "client/main/overhead_input.h"
+#include "client/rts/overhead_input.h"
 #include "client/rts/rts_view.h"
 #include "client/world/world_requests.h"
 #include "client/render/render_math.h"

@@ -6,7 +6,7 @@
 #include "client/main/command_line.h"
 #include "client/main/feed.h"
 #include "client/main/frame.h"
-#include "client/main/hud_centre.h"
+#include "client/hud/hud_centre.h"
 #include "client/main/prefs.h"
 #include "client/platform/imgui_glue.h"
 #include "client/platform/platform_glue.h"
@@ -463,8 +463,8 @@ input::GameplayChordContext gameplay_context(const ClientApp& a) {
     x.vr_mode = a.vr_stereo_preview || a.openxr_requested;
     x.rts_allowed = rts_allowed(a);
     x.rts_active = a.rts_view;
-    x.rattle_mode = a.rattle_mode;
-    x.callout_mode = a.callout_mode;
+    x.rattle_mode = a.hud_centre.rattle_mode;
+    x.callout_mode = a.hud_centre.callout_mode;
     x.alt_flag = a.alt_held;
     x.pad_back_held = a.pad_back_held;
     x.arena = static_cast<int>(session_current_arena(s));
@@ -621,8 +621,8 @@ void unbound_gameplay_key(ClientApp& a, int32_t app_key) {
     const uint16_t code = input::keycode_from_app(app_key);
     if (code == input::kCrewWheelKey || code == input::kShipWheelKey) {
         const hud::CalloutWheel w = code == input::kCrewWheelKey ? hud::CalloutWheel::CrewOrders : hud::CalloutWheel::ShipCalls;
-        if (hud::toggle_callout_wheel(a.callout_mode, a.rattle_mode, w, a.session.welcomed, a.tome_open))
-            a.wheel_pointer_x = a.wheel_pointer_y = 0.0f;
+        if (hud::toggle_callout_wheel(a.hud_centre.callout_mode, a.hud_centre.rattle_mode, w, a.session.welcomed, a.tome_open))
+            a.hud_centre.wheel_pointer_x = a.hud_centre.wheel_pointer_y = 0.0f;
         return;
     }
     const input::FixedKeyEffects f = input::resolve_fixed_gameplay_key(code);
@@ -638,23 +638,23 @@ void unbound_gameplay_key(ClientApp& a, int32_t app_key) {
 }
 
 bool callout_wheel_pointer_move(ClientApp& a, float dx_pt, float dy_pt) {
-    const hud::CalloutWheel w = hud::open_wheel(a.callout_mode, a.rattle_mode);
+    const hud::CalloutWheel w = hud::open_wheel(a.hud_centre.callout_mode, a.hud_centre.rattle_mode);
     if (w == hud::CalloutWheel::None || !a.session.welcomed) return false;
-    hud::move_wheel_pointer(w, a.wheel_pointer_x, a.wheel_pointer_y, dx_pt, dy_pt);
+    hud::move_wheel_pointer(w, a.hud_centre.wheel_pointer_x, a.hud_centre.wheel_pointer_y, dx_pt, dy_pt);
     return true;
 }
 
 bool callout_wheel_click(ClientApp& a) {
-    const hud::CalloutWheel w = hud::open_wheel(a.callout_mode, a.rattle_mode);
+    const hud::CalloutWheel w = hud::open_wheel(a.hud_centre.callout_mode, a.hud_centre.rattle_mode);
     if (w == hud::CalloutWheel::None || !a.session.welcomed) return false;
-    const hud::WheelPick p = hud::wheel_pick(w, hud::wheel_item_at(w, a.wheel_pointer_x, a.wheel_pointer_y));
+    const hud::WheelPick p = hud::wheel_pick(w, hud::wheel_item_at(w, a.hud_centre.wheel_pointer_x, a.hud_centre.wheel_pointer_y));
     if (p.callout == 0 && p.rattle_emote == 0) return false;
     if (p.callout != 0) trigger_tactical_callout(a, p.callout);
     if (p.rattle_emote != 0) {
         a.requests.rattle_emote = p.rattle_emote;
-        a.rattle_mode = false;
+        a.hud_centre.rattle_mode = false;
     }
-    a.wheel_pointer_x = a.wheel_pointer_y = 0.0f;
+    a.hud_centre.wheel_pointer_x = a.hud_centre.wheel_pointer_y = 0.0f;
     return true;
 }
 

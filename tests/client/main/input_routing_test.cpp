@@ -320,27 +320,27 @@ TEST_F(InputRouting, KeyRebindCaptureStoresAndSaves) {
 TEST_F(InputRouting, TheCalloutWheelsOpenPointAndPick) {
     ClientApp& a = g_app;
     a.requests = PendingInputRequests{};
-    a.callout_mode = a.rattle_mode = false;
+    a.hud_centre.callout_mode = a.hud_centre.rattle_mode = false;
     unbound_gameplay_key(a, app::kKeyZ);
-    EXPECT_TRUE(a.callout_mode);
+    EXPECT_TRUE(a.hud_centre.callout_mode);
     EXPECT_FALSE(callout_wheel_click(a)) << "nothing pointed at yet";
     EXPECT_TRUE(callout_wheel_pointer_move(a, 4.0f, -50.0f));  // up: Follow Me
     EXPECT_TRUE(callout_wheel_click(a));
     EXPECT_EQ(a.requests.callout, 1);
-    EXPECT_FALSE(a.callout_mode);
+    EXPECT_FALSE(a.hud_centre.callout_mode);
     EXPECT_FALSE(callout_wheel_pointer_move(a, 4.0f, -50.0f)) << "no wheel: the pointer turns the camera";
     unbound_gameplay_key(a, app::kKeyZ);
     unbound_gameplay_key(a, app::kKeyZ - 24);  // B: the ship call wheel replaces it, pointer at the centre
-    EXPECT_FALSE(a.callout_mode);
-    EXPECT_TRUE(a.rattle_mode);
-    EXPECT_EQ(a.wheel_pointer_x, 0.0f);
+    EXPECT_FALSE(a.hud_centre.callout_mode);
+    EXPECT_TRUE(a.hud_centre.rattle_mode);
+    EXPECT_EQ(a.hud_centre.wheel_pointer_x, 0.0f);
     callout_wheel_pointer_move(a, -90.0f, -40.0f);  // upper left: Jaw-Rattle Taunt!
     EXPECT_TRUE(callout_wheel_click(a));
     EXPECT_EQ(a.requests.rattle_emote, 6);
-    EXPECT_FALSE(a.rattle_mode);
+    EXPECT_FALSE(a.hud_centre.rattle_mode);
     a.tome_open = true;
     unbound_gameplay_key(a, app::kKeyZ);
-    EXPECT_FALSE(a.callout_mode) << "not with the tome open";
+    EXPECT_FALSE(a.hud_centre.callout_mode) << "not with the tome open";
     a.tome_open = false;
     a.requests = PendingInputRequests{};
 }

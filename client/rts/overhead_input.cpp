@@ -1,9 +1,8 @@
 // The steward and pocket crypt views' window input (see overhead_input.h).
-#include "client/main/overhead_input.h"
+#include "client/rts/overhead_input.h"
 
-#include "client/main/client_app.h"
-#include "client/main/input_routing.h"
-#include "client/hud/world_finders.h"
+#include "client/session/session.h"
+#include "shared/collision/procgen_layout.h"
 #include "client/world/world_requests.h"
 #include "client/platform/imgui_compat.h"
 #include "client/input/held_input.h"
@@ -39,30 +38,30 @@ float ov_view_scale() { return std::max(app::dpi_scale(), 1.0f); }
 float ov_view_w_points() { return app::widthf() / ov_view_scale(); }
 float ov_view_h_points() { return app::heightf() / ov_view_scale(); }
 
-const ProcgenLayout* ov_current_layout(const ClientApp& a) {
+const ProcgenLayout* ov_current_layout(const StewardViewApp& a) {
     return a.session.level.layout_present ? &a.session.level.layout : nullptr;
 }
 
-const PersonalIslandNet* ov_snapshot_island(const ClientApp& a) {
+const PersonalIslandNet* ov_snapshot_island(const StewardViewApp& a) {
     const ClientSession& s = a.session;
     if (!s.current.held || s.current.snapshot.has_personal_island == 0) return nullptr;
     return &s.current.snapshot.personal_island;
 }
 
-Vec3 ov_ground_under_pointer(const ClientApp& a, float x, float y) {
+Vec3 ov_ground_under_pointer(const StewardViewApp& a, float x, float y) {
     // Points both ways: the pick only uses the pointer's share of the window.
     return steward_view_ground_point(x, y, static_cast<int>(ov_view_w_points()), static_cast<int>(ov_view_h_points()),
                                      a.steward_focus, a.steward_zoom, ov_current_layout(a));
 }
 
-void ov_leave_steward_view(ClientApp& a) {
+void ov_leave_steward_view(const StewardViewApp& a) {
     a.steward_view = false;
-    set_mouse_lock(true);
+    a.set_mouse_lock(true);
 }
 
 // Keys: Escape cancels a placement or a road, else leaves; a key-map key
 // is held for the view's pan, and the view's own toggle key leaves it.
-void sv_key_down(ClientApp& a, const app::Event& e) {
+void sv_key_down(const StewardViewApp& a, const app::Event& e) {
     StewardViewInput& v = a.steward;
     if (e.key_code == app::kKeyEscape) {
         if (v.placement_kind != kStewardNoPlacement || v.pave_mode) {
@@ -81,7 +80,7 @@ void sv_key_down(ClientApp& a, const app::Event& e) {
     if (input::same_chord(toggle.primary, c) || input::same_chord(toggle.secondary, c)) ov_leave_steward_view(a);
 }
 
-void sv_right_down(ClientApp& a, bool shift) {
+void sv_right_down(const StewardViewApp& a, bool shift) {
     StewardViewInput& v = a.steward;
     if (v.placement_kind != kStewardNoPlacement || v.pave_mode) {
         v.cancel_placement();
@@ -95,7 +94,7 @@ void sv_right_down(ClientApp& a, bool shift) {
                                                  shift));
 }
 
-void sv_left_down(ClientApp& a, bool shift) {
+void sv_left_down(const StewardViewApp& a, bool shift) {
     StewardViewInput& v = a.steward;
     if (v.placement_kind != kStewardNoPlacement) {
         PersonalIslandActionMsg m;
@@ -125,7 +124,7 @@ void sv_left_down(ClientApp& a, bool shift) {
     v.marquee = {true, v.mouse_x, v.mouse_y, v.mouse_x, v.mouse_y};
 }
 
-void sv_left_up(ClientApp& a) {
+void sv_left_up(const StewardViewApp& a) {
     StewardViewInput& v = a.steward;
     if (!v.marquee.active) return;
     const PersonalIslandNet* island = ov_snapshot_island(a);
@@ -134,10 +133,10 @@ void sv_left_up(ClientApp& a) {
     v.marquee.y1 = v.mouse_y;
     v.marquee.active = false;
     v.selected_workers =
-        steward_marquee_select(*island, v.marquee, a.world.matrices.view_proj, ov_view_w_points(), ov_view_h_points());
+        steward_marquee_select(*island, v.marquee, a.view_proj, ov_view_w_points(), ov_view_h_points());
 }
 
-void sv_scroll(ClientApp& a, float scroll, bool shift) {
+void sv_scroll(const StewardViewApp& a, float scroll, bool shift) {
     StewardViewInput& v = a.steward;
     if (!(std::fabs(scroll) > kStewardScrollMin)) return;
     if (shift && v.placement_kind != kStewardNoPlacement) {
@@ -151,6 +150,17 @@ void sv_scroll(ClientApp& a, float scroll, bool shift) {
 bool ov_imgui_wants_mouse() { return ImGui::GetCurrentContext() != nullptr && ImGui::GetIO().WantCaptureMouse; }
 
 }  // namespace
+
+Vec3 steward_view_ground_point(float px, float py, int width_px, int height_px, const Vec3& focus, float zoom,
+                               const ProcgenLayout* layout) {
+    const float w = static_cast<float>(std::max(width_px, 1)), h = static_cast<float>(std::max(height_px, 1));
+    const float z = std::clamp(std::isfinite(zoom) ? zoom : kStewardZoomDefault, kStewardZoomMin, kStewardZoomMax);
+    const float fx = std::isfinite(px) ? px : 0.0f, fy = std::isfinite(py) ? py : 0.0f;
+    Vec3 p{focus.x + (2.0f * fx / w - 1.0f) * z * (w / h) * kStewardPickAcross, focus.y,
+           focus.z - kStewardPickDepth * z * (1.0f - 2.0f * fy / h)};
+    if (layout != nullptr) p.y = layout->support_floor_y(p.x, focus.y + kStewardFloorProbe_m, p.z, nullptr);
+    return p;
+}
 
 PersonalIslandActionMsg steward_order_at(const PersonalIslandNet& island, const std::vector<TrapNet>& traps,
                                          const Vec3& point, const std::vector<uint16_t>& selected, bool shift) {
@@ -207,7 +217,7 @@ std::vector<uint16_t> steward_marquee_select(const PersonalIslandNet& island, co
     return out;
 }
 
-void steward_view_event(ClientApp& a, const app::Event& e) {
+void steward_view_event(const StewardViewApp& a, const app::Event& e) {
     StewardViewInput& v = a.steward;
     const bool shift = (e.modifiers & app::kModShift) != 0;
     if (e.type == app::EventType::MouseDown || e.type == app::EventType::MouseUp ||
@@ -261,7 +271,7 @@ uint64_t pocket_toy_under_pointer(const std::vector<PlacedPocketToy>& toys, cons
     return best;
 }
 
-void pocket_view_event(ClientApp& a, const app::Event& e) {
+void pocket_view_event(const PocketViewApp& a, const app::Event& e) {
     if (ov_imgui_wants_mouse()) return;
     const uint8_t right = static_cast<uint8_t>(1u << app::kMouseRight);
     if (e.type == app::EventType::MouseMove && (a.mouse_buttons_down & right) != 0) {
@@ -269,7 +279,7 @@ void pocket_view_event(ClientApp& a, const app::Event& e) {
         return;
     }
     if (e.type == app::EventType::MouseDown && e.mouse_button == app::kMouseLeft) {
-        const uint64_t id = pocket_toy_under_pointer(a.pocket_toys, a.world.matrices.view_proj, ov_view_w_points(),
+        const uint64_t id = pocket_toy_under_pointer(a.pocket_toys, a.view_proj, ov_view_w_points(),
                                                      ov_view_h_points(), a.mouse_x_pt, a.mouse_y_pt);
         tap_pocket_toy(a.pocket_wobbles, static_cast<uint32_t>(id));
     }

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "client/input/keymap.h"
-#include "client/main/hud_centre.h"
+#include "client/hud/hud_centre.h"
 
 namespace tw::hud {
 namespace {

@@ -3,8 +3,8 @@
 // (the crew order wheel of the tactical callouts, the ship call wheel of the
 // rattle emotes), the reticle whose size, gap and colour follow the own
 // warrior's combat phase, and the ammunition line that replaces it with a
-// bow or sling in hand. The wheel state is two flags of the application
-// (each clears the other); an item is picked by its number key, or by
+// bow or sling in hand. The wheel state is two flags (each clears the
+// other) and the pointer, held by the application as a CentreState; an item is picked by its number key, or by
 // pointing at it (the pointer's offset from the centre, by angle) and
 // clicking.
 #include <cstddef>
@@ -16,7 +16,7 @@
 
 namespace tw {
 
-struct ClientApp;
+struct ClientSession;
 namespace input {
 struct Keymap;
 }
@@ -24,6 +24,14 @@ struct Keymap;
 namespace hud {
 
 enum class CalloutWheel : uint8_t { None = 0, CrewOrders = 1, ShipCalls = 2 };
+
+// The wheels' state: which is open, and where an open wheel is pointed at
+// (from the centre).
+struct CentreState {
+    bool rattle_mode = false;   // the ship call wheel is open
+    bool callout_mode = false;  // the crew order wheel is open
+    float wheel_pointer_x = 0.0f, wheel_pointer_y = 0.0f;
+};
 
 // One choice of a wheel: its label, where its box is centred (from the
 // screen centre, y down), and what it sends: a tactical callout kind
@@ -91,8 +99,8 @@ std::string ammo_line_shown(const CombatantState& c, const input::Keymap& keymap
 bool weapon_tip_held_back(const CombatantState& c);
 
 // The wheel, then the reticle or the ammunition line (the sound arcs follow).
-void draw_callout_wheel(const ClientApp& a, float width, float height);
-void draw_reticle_or_ammo(const ClientApp& a, float width, float height);
+void draw_callout_wheel(const CentreState& a, bool welcomed, float width, float height);
+void draw_reticle_or_ammo(const ClientSession& s, const input::Keymap& keymap, float width, float height);
 
 }  // namespace hud
 }  // namespace tw

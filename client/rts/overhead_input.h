@@ -5,10 +5,14 @@
 // command view of the island has its own (rts_view.h).
 //
 // The decisions are pure functions over snapshot records so that tests
-// can pin them; the event handlers apply them to the application object.
+// can pin them; the event handlers apply them to the pieces of the
+// application the shell hands them.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
+#include "client/input/held_input.h"
+#include "client/input/keymap.h"
 #include "client/platform/app.h"
 #include "client/render/render_math.h"
 #include "client/rts/rts_camera.h"
@@ -19,7 +23,8 @@
 
 namespace tw {
 
-struct ClientApp;
+struct ClientSession;
+struct ProcgenLayout;
 
 // ---- Steward view ----
 
@@ -88,8 +93,34 @@ PersonalIslandActionMsg steward_order_at(const PersonalIslandNet& island, const 
 std::vector<uint16_t> steward_marquee_select(const PersonalIslandNet& island, const rts::MarqueeBox& box,
                                              const Mat4& view_proj, float view_w, float view_h);
 
+// The overhead steward view: the world point under a window position
+// (pixels), from the view's focus and zoom; its height is the generated
+// level's floor there when a level is loaded, else the focus height.
+inline constexpr float kStewardZoomDefault = 26.0f;
+inline constexpr float kStewardZoomMin = 13.0f, kStewardZoomMax = 54.0f;
+inline constexpr float kStewardPickAcross = 0.62f, kStewardPickDepth = 0.72f, kStewardFloorProbe_m = 2.0f;
+Vec3 steward_view_ground_point(float px, float py, int width_px, int height_px, const Vec3& focus, float zoom,
+                               const ProcgenLayout* layout);
+
+// What the steward view's events take of the application: the session, the
+// view's input and flag, its camera's zoom and focus, the held input and the
+// key map, the last frame's view-projection, the pointer, and the shell's
+// mouse lock.
+struct StewardViewApp {
+    ClientSession& session;
+    StewardViewInput& steward;
+    bool& steward_view;
+    float& steward_zoom;
+    input::HeldInputState& held_input;
+    const input::Keymap& keymap;
+    Vec3 steward_focus{};
+    Mat4 view_proj = Mat4::identity();
+    float mouse_x_pt = 0.0f, mouse_y_pt = 0.0f;
+    std::function<void(bool)> set_mouse_lock{};
+};
+
 // The steward view's handling of one window event; the event goes no further.
-void steward_view_event(ClientApp& a, const app::Event& e);
+void steward_view_event(const StewardViewApp& a, const app::Event& e);
 
 // ---- Pocket crypt view ----
 
@@ -105,7 +136,17 @@ float pocket_view_yaw_after_drag(float yaw, float dx_points);
 uint64_t pocket_toy_under_pointer(const std::vector<PlacedPocketToy>& toys, const Mat4& view_proj, float view_w,
                                   float view_h, float x, float y);
 
+// What the pocket crypt view's events take of the application.
+struct PocketViewApp {
+    float& pocket_view_yaw;
+    const std::vector<PlacedPocketToy>& pocket_toys;
+    std::vector<PocketToyJiggleState>& pocket_wobbles;
+    Mat4 view_proj = Mat4::identity();
+    uint8_t mouse_buttons_down = 0;
+    float mouse_x_pt = 0.0f, mouse_y_pt = 0.0f;
+};
+
 // The pocket crypt view's handling of one window event.
-void pocket_view_event(ClientApp& a, const app::Event& e);
+void pocket_view_event(const PocketViewApp& a, const app::Event& e);
 
 }  // namespace tw

@@ -1,12 +1,13 @@
-#include "client/main/hud_centre.h"
+#include "client/hud/hud_centre.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "client/input/hud_glyphs.h"
-#include "client/main/client_app.h"
+#include "client/input/keymap.h"
 #include "client/platform/imgui_compat.h"
+#include "client/session/session.h"
 #include "shared/character/equipment.h"
 
 namespace tw::hud {
@@ -155,9 +156,9 @@ bool weapon_tip_held_back(const CombatantState& c) {
            w == kWeaponGrapplingHook;
 }
 
-void draw_callout_wheel(const ClientApp& a, float W, float H) {
+void draw_callout_wheel(const CentreState& a, bool welcomed, float W, float H) {
     const CalloutWheel w = open_wheel(a.callout_mode, a.rattle_mode);
-    if (!a.session.welcomed || w == CalloutWheel::None) return;
+    if (!welcomed || w == CalloutWheel::None) return;
     ImDrawList* bg = ImGui::GetBackgroundDrawList();
     const ImVec2 c(W / 2, H / 2);
     const bool crew = w == CalloutWheel::CrewOrders;
@@ -184,13 +185,12 @@ void draw_callout_wheel(const ClientApp& a, float W, float H) {
     }
 }
 
-void draw_reticle_or_ammo(const ClientApp& a, float W, float H) {
-    const ClientSession& s = a.session;
+void draw_reticle_or_ammo(const ClientSession& s, const input::Keymap& keymap, float W, float H) {
     const CombatantState* own = s.pred.valid ? &s.pred.state : nullptr;
     ImDrawList* bg = ImGui::GetBackgroundDrawList();
     if (own != nullptr && ranged_in_hand(*own)) {
         if (!s.welcomed) return;
-        const std::string text = ammo_line_shown(*own, a.keymap);
+        const std::string text = ammo_line_shown(*own, keymap);
         const float tw = ImGui::CalcTextSize(text.c_str()).x;
         const ImVec2 b0(W - tw - 28, H - 116), b1(W - 14, H - 86);
         bg->AddRectFilled(b0, b1, IM_COL32(18, 16, 14, 212), 6.0f);
