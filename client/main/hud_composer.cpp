@@ -20,7 +20,7 @@
 #include "client/hud/hud_centre.h"
 #include "client/main/hud_feed.h"
 #include "client/main/hud_play_prompts.h"
-#include "client/main/hud_rts_overlay.h"
+#include "client/hud/hud_rts_overlay.h"
 #include "client/main/hud_station_windows.h"
 #include "client/main/hud_steward_view.h"
 #include "client/main/hud_world_marks.h"
@@ -334,6 +334,14 @@ void draw_player_popup(ClientApp& a, const hud::HudFrame& f) {
 
 // The tome's SOCIAL tab over the latest snapshot; what it asks is sent here.
 void draw_social(ClientApp& a);
+// The command view's HUD's hold on the application.
+hud::RtsOverlayApp rts_overlay_app(ClientApp& a) {
+    hud::RtsOverlayApp o{rts_view_app(a), a.keymap};
+    o.view_proj = a.world.matrices.view_proj;
+    o.auto_server = a.auto_server;
+    return o;
+}
+
 }  // namespace
 void draw_social_tab_for_app(ClientApp& a) { draw_social(a); }
 namespace {
@@ -593,7 +601,7 @@ void draw_ui_overlays() {
         draw_pocket_screen(a, f);
         return;
     }
-    if (rows.has(R::RtsOverlay)) hud::draw_rts_overlay(a, W, H);
+    if (rows.has(R::RtsOverlay)) hud::draw_rts_overlay(rts_overlay_app(a), W, H);
     if (rows.has(R::WorldLabels)) hud::draw_speech_bubbles(a, W, H);
     if (rows.has(R::StereoPreview))
         hud::draw_stereo_preview_frame(f.bg, W, H, a.world.camera.comfort_out.vignette, false);

@@ -10,7 +10,7 @@
 #include "client/hud/hud_frame.h"
 #include "client/hud/name_tags.h"
 #include "client/main/hud_feed.h"
-#include "client/main/hud_rts_overlay.h"
+#include "client/hud/hud_rts_overlay.h"
 #include "client/main/input_routing.h"
 #include "client/tome/tile_painter.h"
 #include "shared/character/equipment.h"

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "client/main/hud_rts_overlay.h"
+#include "client/hud/hud_rts_overlay.h"
 #include "client/main/hud_world_marks.h"
 
 namespace tw::hud {

@@ -11,14 +11,26 @@
 #include "client/render/render_math.h"
 #include "client/rts/rts_orders.h"
 #include "client/rts/rts_selection.h"
+#include "client/rts/rts_view.h"
 #include "shared/base/ids.h"
 #include "shared/protocol/structure_records.h"
 
 namespace tw {
 
-struct ClientApp;
+namespace input {
+struct Keymap;
+}
 
 namespace hud {
+
+// What the command view's HUD takes of the application: the view's own hold
+// on it, the key map, the world frame's view-projection and whether the
+// client started its own server.
+struct RtsOverlayApp : RtsViewApp {
+    const input::Keymap& keymap;
+    Mat4 view_proj = Mat4::identity();
+    bool auto_server = false;
+};
 
 // The tactical map: 176 points square; half extent 165 m in the hub, else 36 m.
 inline constexpr float kTacticalMapSize = 176.0f;
@@ -55,7 +67,7 @@ inline constexpr const char* kWarTablePromptFortress = "[E] Open Keep War-Table 
 inline constexpr const char* kWarTablePromptIsland = "[E] Open Command Table (Command View [O])";
 
 // The war-table prompt and the view overlay (row 2 of the HUD).
-void draw_rts_overlay(ClientApp& a, float width, float height);
+void draw_rts_overlay(const RtsOverlayApp& a, float width, float height);
 
 }  // namespace hud
 }  // namespace tw

@@ -1,12 +1,13 @@
-#include "client/main/hud_rts_overlay.h"
+#include "client/hud/hud_rts_overlay.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "client/input/hud_glyphs.h"
-#include "client/main/client_app.h"
+#include "client/input/keymap.h"
 #include "client/rts/rts_view.h"
+#include "client/session/session.h"
 #include "client/platform/imgui_compat.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/scene/arena_stations.h"
@@ -35,11 +36,11 @@ ImU32 hr_rgba(int r, int g, int b, int al) { return IM_COL32(r, g, b, al); }
 
 ImVec2 hr_v(ScreenPoint p) { return ImVec2(p.x, p.y); }
 
-bool hr_local_play(const ClientApp& a) { return a.auto_server || a.session.sandbox; }
+bool hr_local_play(const RtsOverlayApp& a) { return a.auto_server || a.session.sandbox; }
 
 // Step 1-4 of the prompt: over the war table, while the view is closed.
-void hr_war_table_prompt(const ClientApp& a, ArenaId arena, const Mat4& vp, float W, float H) {
-    if (!a.session.pred.valid || !can_enter_rts_command_view(rts_view_app(a))) return;
+void hr_war_table_prompt(const RtsOverlayApp& a, ArenaId arena, const Mat4& vp, float W, float H) {
+    if (!a.session.pred.valid || !can_enter_rts_command_view(a)) return;
     const ProcgenLayout* layout = a.session.level.layout_present ? &a.session.level.layout : nullptr;
     if (!is_near_rts_war_table(arena, a.session.pred.state.pos, layout)) return;
     Vec3 anchor = arena == ArenaId::GuildFortress ? kHrFortressTable : kHrIslandTable;
@@ -177,7 +178,7 @@ constexpr ImGuiWindowFlags kHrWindowFlags = ImGuiWindowFlags_NoTitleBar | ImGuiW
                                             ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoSavedSettings;
 
 // Step 8.
-void hr_resource_bar(ClientApp& a, const rts::CommandCardContext& c, float W) {
+void hr_resource_bar(const RtsOverlayApp& a, const rts::CommandCardContext& c, float W) {
     ImGui::SetNextWindowPos(ImVec2(W / 2, 10), ImGuiCond_Always, ImVec2(0.5f, 0.0f));
     ImGui::SetNextWindowBgAlpha(0.9f);
     if (ImGui::Begin("##RtsTopResourceBar", nullptr, kHrWindowFlags | ImGuiWindowFlags_AlwaysAutoResize)) {
@@ -196,13 +197,13 @@ void hr_resource_bar(ClientApp& a, const rts::CommandCardContext& c, float W) {
             ImGui::TextColored(ImVec4(1.0f, 0.34f, 0.28f, 1), "[SIEGE ACTIVE: 2%% Stakes]");
         }
         ImGui::SameLine(0, 18);
-        if (ImGui::SmallButton("Exit Command View [O]")) exit_rts_command_view(rts_view_app(a), false);
+        if (ImGui::SmallButton("Exit Command View [O]")) exit_rts_command_view(a, false);
     }
     ImGui::End();
 }
 
 // Step 9.
-void hr_tactical_map(ClientApp& a, ArenaId arena, const std::vector<rts::SelectableUnitView>& units, float H) {
+void hr_tactical_map(const RtsOverlayApp& a, ArenaId arena, const std::vector<rts::SelectableUnitView>& units, float H) {
     ImGui::SetNextWindowPos(ImVec2(kHrMargin, H - kTacticalMapSize - 28), ImGuiCond_Always);
     ImGui::SetNextWindowSize(ImVec2(kHrMapWindowW, kHrMapWindowH), ImGuiCond_Always);
     if (ImGui::Begin("##RtsTacticalMinimap", nullptr, kHrWindowFlags)) {
@@ -264,13 +265,13 @@ void hr_tactical_map(ClientApp& a, ArenaId arena, const std::vector<rts::Selecta
         };
         if (ImGui::IsItemActive() && ImGui::IsMouseDown(ImGuiMouseButton_Left)) a.rts.rig.jump_to_xz(x, z, ground());
         if (ImGui::IsItemHovered() && ImGui::IsMouseClicked(ImGuiMouseButton_Right))
-            issue_client_rts_smart_order(rts_view_app(a), Vec3{x, ground(), z}, rts::kGroundOrderNone);
+            issue_client_rts_smart_order(a, Vec3{x, ground(), z}, rts::kGroundOrderNone);
     }
     ImGui::End();
 }
 
 // Step 10.
-void hr_command_card(ClientApp& a, const rts::CommandCardContext& c, float W, float H) {
+void hr_command_card(const RtsOverlayApp& a, const rts::CommandCardContext& c, float W, float H) {
     RtsUiState& r = a.rts;
     const float height = r.placement.active ? kHrCardHeightPlacing : kHrCardHeight;
     ImGui::SetNextWindowPos(ImVec2(W - kHrCardWidth - kHrMargin, H - height - kHrMargin), ImGuiCond_Always);
@@ -300,7 +301,7 @@ void hr_command_card(ClientApp& a, const rts::CommandCardContext& c, float W, fl
             ImGui::PushStyleColor(ImGuiCol_Button, button);
             ImGui::PushStyleColor(ImGuiCol_Text, text);
             const std::string label = card_button_label(slot);
-            if (ImGui::Button(label.c_str(), ImVec2(kHrButtonW, kHrButtonH))) execute_rts_card_slot_action(rts_view_app(a), slot, shift);
+            if (ImGui::Button(label.c_str(), ImVec2(kHrButtonW, kHrButtonH))) execute_rts_card_slot_action(a, slot, shift);
             ImGui::PopStyleColor(2);
             if (ImGui::IsItemHovered() && slot.label[0] != '\0') {
                 ImGui::BeginTooltip();
@@ -382,13 +383,13 @@ void prune_rts_selection(std::vector<uint16_t>& selection, const std::vector<rts
     });
 }
 
-void draw_rts_overlay(ClientApp& a, float W, float H) {
+void draw_rts_overlay(const RtsOverlayApp& a, float W, float H) {
     const ClientSession& s = a.session;
     const ArenaId arena = session_current_arena(s);
     const bool arena_ok = arena == ArenaId::GuildFortress || arena == ArenaId::PersonalIsland ||
                           (arena == ArenaId::GraveyardHub && hr_local_play(a));
     if (!arena_ok || !s.current.held || a.tome_open) return;
-    const Mat4& vp = a.world.matrices.view_proj;
+    const Mat4& vp = a.view_proj;
     if (!a.rts.rig.active) {
         hr_war_table_prompt(a, arena, vp, W, H);
         return;
@@ -399,7 +400,7 @@ void draw_rts_overlay(ClientApp& a, float W, float H) {
     hr_workers(snap, a.rts.selection.selection, vp, W, H);
     hr_buildings(snap, a.rts.hovered_building, vp, W, H);
     hr_placement_and_marquee(a.rts, vp, W, H);
-    const rts::CommandCardContext c = build_client_rts_card_context(rts_view_app(a));
+    const rts::CommandCardContext c = build_client_rts_card_context(a);
     ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(0.09f, 0.08f, 0.07f, 0.94f));
     ImGui::PushStyleColor(ImGuiCol_Border, ImVec4(0.56f, 0.46f, 0.24f, 0.92f));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 7.0f);

@@ -1,11 +1,11 @@
 // The command view's overlay drawn through the harness over a small snapshot:
 // which workers get a ring and a bar, the carried-goods label, the drag box's
 // 6 px rule, the resource bar and the tactical map's title.
-#include "client/main/hud_rts_overlay.h"
+#include "client/hud/hud_rts_overlay.h"
 
 #include "client/hud/support/hud_harness.h"
 #include "client/input/keymap.h"
-#include "client/main/client_app.h"
+#include "client/session/session.h"
 #include "shared/protocol/combatant_fields.h"
 
 #include <gtest/gtest.h>
@@ -19,11 +19,36 @@ using test::Rgba;
 
 constexpr Rgba kRing{58, 248, 112, 235}, kBarFill{62, 236, 108, 240}, kBoxFill{46, 228, 98, 42};
 
+// The pieces of the application the overlay reads, held as the shell holds them.
+struct OverlayPieces {
+    ClientSession session;
+    RtsUiState rts;
+    bool rts_view = false;
+    bool tome_open = true;
+    bool auto_server = true;
+    input::Keymap keymap;
+    struct {
+        struct {
+            Mat4 view_proj = Mat4::identity();
+        } matrices;
+    } world;
+};
+
+RtsOverlayApp overlay_app(OverlayPieces& a) {
+    RtsOverlayApp o{RtsViewApp{a.session, a.rts, a.rts_view}, a.keymap};
+    o.tome_open = a.tome_open;
+    o.view_proj = a.world.matrices.view_proj;
+    o.auto_server = a.auto_server;
+    o.push_feed = [](const std::string&, ImVec4) {};
+    o.release_all_input = [] {};
+    o.set_mouse_lock = [](bool) {};  // no window: the pointer calls stay off
+    return o;
+}
+
 struct OverlayRun {
     HudHarness h;
-    ClientApp& a = g_app;
+    OverlayPieces a;
     OverlayRun() {
-        a.qa_act_drive = true;
         a.tome_open = false;
         a.session.welcomed = true;
         a.session.tuning.arena = ArenaId::PersonalIsland;
@@ -56,12 +81,11 @@ struct OverlayRun {
         a.session.welcomed = a.session.current.held = false;
         a.session.current.snapshot = WorldSnapshotMsg{};
         a.rts = RtsUiState{};
-        a.qa_act_drive = false;
     }
     DrawRecord frame() {
         for (int i = 0; i < 2; ++i) {  // windows that size themselves show from their second frame
             h.new_frame();
-            draw_rts_overlay(a, h.width(), h.height());
+            draw_rts_overlay(overlay_app(a), h.width(), h.height());
             h.end_frame();
         }
         return h.rendered();
