@@ -11,6 +11,7 @@
 #include "shared/character/equipment.h"
 #include "shared/character/weapons.h"
 #include "client/session/reconcile.h"
+#include "client/session/session.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/ship_fields.h"
 #include "shared/scene/arena_stations.h"
@@ -103,6 +104,17 @@ bool revivable_by(const InteractView& v, const CombatantState& self, const Comba
 }
 
 }  // namespace
+
+InteractView interact_view(const ClientSession& s, bool pocket_mode) {
+    InteractView v;
+    v.snapshot = s.current.held ? &s.current.snapshot : nullptr;
+    v.self = s.pred.valid ? &s.pred.state : nullptr;
+    v.arena = pocket_mode ? ArenaId::PersonalCrypt : session_current_arena(s);
+    v.pocket_mode = pocket_mode;
+    v.welcomed = s.welcomed;
+    v.player_id = s.player_id;
+    return v;
+}
 
 Vec3 interact_world_pos(const InteractView& v) { return v.self != nullptr ? world_pos_of(v, *v.self) : Vec3{}; }
 

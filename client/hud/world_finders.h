@@ -14,6 +14,8 @@
 
 namespace tw {
 
+struct ClientSession;
+
 // What the finders read: the held snapshot (null when none), the own
 // warrior's predicted state (null when not valid) and the session's place.
 struct InteractView {
@@ -54,6 +56,10 @@ inline constexpr float kQuestNpcReach_m = 4.0f;
 inline constexpr float kQuestNpcBand_m = 2.8f;
 inline constexpr float kLootCorpseReach_m = 3.5f;
 inline constexpr float kCommandPointReach_m = 3.2f;
+
+// The view of a session: its held snapshot, its valid prediction, its
+// arena (the personal crypt in pocket mode), its welcome and player.
+InteractView interact_view(const ClientSession& s, bool pocket_mode);
 
 // The own position in the world: through the ship it stands on when the
 // snapshot lists that ship; (0, 0, 0) without a warrior.

@@ -18,8 +18,8 @@
 #include "client/main/feed.h"
 #include "client/main/frame.h"
 #include "client/hud/hud_centre.h"
-#include "client/main/hud_feed.h"
-#include "client/main/hud_play_prompts.h"
+#include "client/hud/hud_feed.h"
+#include "client/hud/hud_play_prompts.h"
 #include "client/hud/hud_rts_overlay.h"
 #include "client/main/hud_station_windows.h"
 #include "client/main/hud_steward_view.h"
@@ -334,6 +334,23 @@ void draw_player_popup(ClientApp& a, const hud::HudFrame& f) {
 
 // The tome's SOCIAL tab over the latest snapshot; what it asks is sent here.
 void draw_social(ClientApp& a);
+// The HUD's reads of the own warrior: their hold on the application. Only
+// the interaction prompt writes (its two flags), from the frame's own call.
+HudFeedApp hud_feed_app(const ClientApp& a) {
+    ClientApp& frame_app = const_cast<ClientApp&>(a);
+    HudFeedApp f{a.session, a.keymap, frame_app.interact_prompt_visible, frame_app.pickup_prompt_visible};
+    f.safe_area = a.safe_area;
+    f.pocket_mode = a.pocket_mode;
+    f.account_auth_open = a.account_auth_open;
+    f.auto_loot = a.auto_loot;
+    f.sprint_held = a.sprint_held;
+    f.mouse_locked = a.mouse_locked;
+    f.third_person = a.third_person;
+    f.client_clock = a.client_clock;
+    f.view_proj = a.world.matrices.view_proj;
+    return f;
+}
+
 // The command view's HUD's hold on the application.
 hud::RtsOverlayApp rts_overlay_app(ClientApp& a) {
     hud::RtsOverlayApp o{rts_view_app(a), a.keymap};
@@ -437,7 +454,7 @@ void draw_map(ClientApp& a, const hud::HudFrame& f) {
 // Row 10: the header banners.
 void draw_header(const ClientApp& a, const hud::HudFrame& f) {
     static std::vector<hud::BossRecord> bosses;  // reused from frame to frame
-    hud::draw_top_banners(f, header_inputs(a, bosses));
+    hud::draw_top_banners(f, header_inputs(hud_feed_app(a), bosses));
 }
 
 
@@ -475,7 +492,7 @@ hud::ActionBarInputs action_bar_inputs(const ClientApp& a, const CombatantState&
     in.bag_key = a.keymap.short_glyph(input::GameActionId::OpenInventory);
     in.support_key = a.keymap.short_glyph(input::GameActionId::OpenSupport);
     in.hearth_cooldown_tenths = cf::hearth_cooldown(c);
-    in.bag_count = hud_bag_count(a);
+    in.bag_count = hud_bag_count(hud_feed_app(a));
     in.support_unread = a.support_ui.unread_count;
     in.support_open = a.support_modal_open || a.support_second_window_open || a.support_ui.open_requested;
     in.mouse_locked = a.mouse_locked;
@@ -492,7 +509,7 @@ void draw_warrior_readouts(ClientApp& a, float W, float H, float dt) {
     const CombatantState& c = a.session.pred.state;
     ImDrawList* bg = ImGui::GetBackgroundDrawList();
     hud::draw_body_doll(bg, doll_inputs(a, c, W, H));
-    const hud::VitalsInputs v = vitals_inputs(a, c, W, H);
+    const hud::VitalsInputs v = vitals_inputs(hud_feed_app(a), c, W, H);
     hud::draw_vitals(bg, v, hud::step_sheathe_hint(a.sheathe_hint_s, dt, v.weapons_sheathed));
     hud::ActionBarOutputs out;
     hud::draw_action_bar(bg, ImGui::GetForegroundDrawList(), action_bar_inputs(a, c, W, H), out);
@@ -521,7 +538,7 @@ void draw_play_banners(const ClientApp& a, const hud::HudFrame& f) {
     const CombatantState& own = a.session.pred.state;
     hud::draw_weapon_tip(f, {a.touch_preview[0], a.weapon_hint.timer_s, a.weapon_hint.text, hud::weapon_tip_held_back(own)});
     if (a.rts_view) return;
-    const CarriedMaterials m = carried_materials(a);
+    const CarriedMaterials m = carried_materials(hud_feed_app(a));
     hud::draw_carried_materials(f, m.timber, m.cut_stone, m.iron, a.keymap);
 }
 
@@ -618,9 +635,9 @@ void draw_ui_overlays() {
     if (rows.has(R::TopBanners)) draw_header(a, f);
     a.action_bar_drawn = false;
     if (rows.has(R::PromptsAndReadouts)) {
-        draw_play_prompts(a, W, H);
+        draw_play_prompts(hud_feed_app(a), W, H);
         draw_play_banners(a, f);
-        draw_death_and_glow(a, W, H);
+        draw_death_and_glow(hud_feed_app(a), W, H);
         draw_warrior_readouts(a, W, H, ImGui::GetIO().DeltaTime);
     }
     if (rows.has(R::TouchHud)) draw_touch_controls(a, W, H);

@@ -9,7 +9,7 @@
 #include "client/main/client_app.h"
 #include "client/hud/hud_frame.h"
 #include "client/hud/name_tags.h"
-#include "client/main/hud_feed.h"
+#include "client/hud/hud_feed.h"
 #include "client/hud/hud_rts_overlay.h"
 #include "client/main/input_routing.h"
 #include "client/tome/tile_painter.h"

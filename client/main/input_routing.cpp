@@ -744,17 +744,7 @@ constexpr float kMerchantReach_m = 3.6f;
 
 // The place queries and station helpers the interact chains share
 // (declared in world_interact.h).
-InteractView interact_view(const ClientApp& a) {
-    const ClientSession& s = a.session;
-    InteractView v;
-    v.snapshot = s.current.held ? &s.current.snapshot : nullptr;
-    v.self = s.pred.valid ? &s.pred.state : nullptr;
-    v.arena = a.pocket_mode ? ArenaId::PersonalCrypt : session_current_arena(s);
-    v.pocket_mode = a.pocket_mode;
-    v.welcomed = s.welcomed;
-    v.player_id = s.player_id;
-    return v;
-}
+InteractView interact_view(const ClientApp& a) { return interact_view(a.session, a.pocket_mode); }
 
 constexpr float kFamiliarSpotReach_m = 2.9f;
 constexpr Vec3 kFamiliarSpots[] = {{-47.5f, 0.8f, 45.5f}, {3.5f, 9.5f, 17.5f}};

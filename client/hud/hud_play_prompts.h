@@ -3,20 +3,19 @@
 // the interaction prompt chooses from (asked of the same place queries the
 // interact key's chain asks), the two flags it publishes, and the death and
 // respawn panel with the skull-fire glow.
+#include "client/hud/hud_feed.h"
 #include "client/hud/interaction_prompts.h"
 
 namespace tw {
 
-struct ClientApp;
-
 // What the place queries find where the own warrior stands.
-hud::PromptFacts gather_prompt_facts(const ClientApp& a);
+hud::PromptFacts gather_prompt_facts(const HudFeedApp& a);
 
 // The interaction prompt (publishing its two flags); and, after the weapon
 // tip and the carried materials, the death panel and the skull fire glow.
 // Only with a local warrior, the tome closed and outside the stereo views;
 // the caller checks those.
-void draw_play_prompts(ClientApp& a, float width, float height);
-void draw_death_and_glow(ClientApp& a, float width, float height);
+void draw_play_prompts(const HudFeedApp& a, float width, float height);
+void draw_death_and_glow(const HudFeedApp& a, float width, float height);
 
 }  // namespace tw

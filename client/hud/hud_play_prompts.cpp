@@ -1,14 +1,14 @@
-#include "client/main/hud_play_prompts.h"
+#include "client/hud/hud_play_prompts.h"
 
 #include <vector>
 
 #include "client/hud/death_panel.h"
 #include "client/hud/hud_frame.h"
 #include "client/input/hud_glyphs.h"
-#include "client/main/client_app.h"
-#include "client/main/hud_feed.h"
+#include "client/input/keymap.h"
+#include "client/session/session.h"
+#include "client/hud/hud_feed.h"
 #include "client/hud/world_finders.h"
-#include "client/main/world_interact.h"
 #include "client/session/reconcile.h"
 #include "shared/character/equipment.h"
 #include "shared/character/pose_state_fields.h"
@@ -46,7 +46,7 @@ constexpr uint8_t kPpBiomeCount = 5;  // the island biome byte is read modulo 5
 bool pp_within(const Vec3& a, const Vec3& b, float r) { return length_sq(a - b) <= r * r; }
 
 // The own warrior as the snapshot lists it (the fields prediction does not keep).
-const CombatantState* pp_snapshot_self(const ClientApp& a) {
+const CombatantState* pp_snapshot_self(const HudFeedApp& a) {
     if (!a.session.current.held || a.session.entity_id == 0) return nullptr;
     for (const CombatantState& c : a.session.current.snapshot.combatants)
         if (c.entity_id == a.session.entity_id) return &c;
@@ -88,7 +88,7 @@ void pp_station_facts(ArenaId arena, const Vec3& pos, bool pocket, hud::PromptFa
 
 // What the ledge probe reads of the world: the seeds the prediction uses, the
 // level, and the snapshot's buildings and hub bytes.
-MantleWorld mantle_world(const ClientApp& a, const InteractView& v) {
+MantleWorld mantle_world(const HudFeedApp& a, const InteractView& v) {
     const ClientLocomotionContext ctx = build_locomotion_context(a.session);
     MantleWorld w;
     if (v.arena == ArenaId::BiomeIsland) w.biome = static_cast<IslandBiome>(ctx.welcome_biome % kPpBiomeCount);
@@ -107,9 +107,9 @@ MantleWorld mantle_world(const ClientApp& a, const InteractView& v) {
 
 }  // namespace
 
-hud::PromptFacts gather_prompt_facts(const ClientApp& a) {
+hud::PromptFacts gather_prompt_facts(const HudFeedApp& a) {
     hud::PromptFacts f;
-    const InteractView v = interact_view(a);
+    const InteractView v = interact_view(a.session, a.pocket_mode);
     f.has_snapshot = v.snapshot != nullptr;
     f.altar_panel_open = a.account_auth_open;
     f.interact_bracketed = a.keymap.bracketed_glyph(input::GameActionId::Interact);
@@ -231,7 +231,7 @@ hud::PromptFacts gather_prompt_facts(const ClientApp& a) {
     return f;
 }
 
-void draw_play_prompts(ClientApp& a, float W, float H) {
+void draw_play_prompts(const HudFeedApp& a, float W, float H) {
     const hud::HudFrame frame =
         hud::begin_hud_frame(ImVec2(W, H), a.mouse_locked, session_current_arena(a.session), a.client_clock);
     // The interaction prompt and its two flags.
@@ -245,13 +245,13 @@ void draw_play_prompts(ClientApp& a, float W, float H) {
         hud::ScreenPoint s;
         ImVec2 at;
         const bool projects =
-            prompt.anchored && hud::project_world_to_screen(a.world.matrices.view_proj, prompt.anchor, W, H, s);
+            prompt.anchored && hud::project_world_to_screen(a.view_proj, prompt.anchor, W, H, s);
         if (projects) at = ImVec2(s.x, s.y);
         hud::draw_interaction_prompt(frame, prompt, shown, projects ? &at : nullptr, {});
     }
 }
 
-void draw_death_and_glow(ClientApp& a, float W, float H) {
+void draw_death_and_glow(const HudFeedApp& a, float W, float H) {
     const hud::HudFrame frame =
         hud::begin_hud_frame(ImVec2(W, H), a.mouse_locked, session_current_arena(a.session), a.client_clock);
     // The death and respawn panel, from the server's record (prediction stands still while down).

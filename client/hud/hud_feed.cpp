@@ -1,9 +1,9 @@
-#include "client/main/hud_feed.h"
+#include "client/hud/hud_feed.h"
 
 #include <cmath>
 
-#include "client/main/client_app.h"
-#include "client/main/world_interact.h"
+#include "client/input/keymap.h"
+#include "client/session/session.h"
 #include "client/hud/world_finders.h"
 #include "shared/character/equipment.h"
 #include "shared/character/pose_state_fields.h"
@@ -24,13 +24,13 @@ float hud_max_health(const AnatomyProfile& profile) {
     return std::isfinite(m) ? m : AnatomyProfile{}.anatomy_scalar_a;
 }
 
-hud::HeaderInputs header_inputs(const ClientApp& a, std::vector<hud::BossRecord>& bosses) {
+hud::HeaderInputs header_inputs(const HudFeedApp& a, std::vector<hud::BossRecord>& bosses) {
     const ClientSession& s = a.session;
     hud::HeaderInputs in;
     in.welcomed = s.welcomed;
     in.has_snapshot = s.current.held;
     in.keymap = &a.keymap;
-    const InteractView v = interact_view(a);
+    const InteractView v = interact_view(a.session, a.pocket_mode);
     if (v.self != nullptr) {
         const CombatantState& own = *v.self;
         in.hint_step = cf::first_rise_stage(own);
@@ -75,7 +75,7 @@ hud::HeaderInputs header_inputs(const ClientApp& a, std::vector<hud::BossRecord>
     return in;
 }
 
-hud::VitalsInputs vitals_inputs(const ClientApp& a, const CombatantState& c, float W, float H) {
+hud::VitalsInputs vitals_inputs(const HudFeedApp& a, const CombatantState& c, float W, float H) {
     hud::VitalsInputs v;
     v.width = W;
     v.height = H;
@@ -104,14 +104,14 @@ hud::VitalsInputs vitals_inputs(const ClientApp& a, const CombatantState& c, flo
     return v;
 }
 
-size_t hud_bag_count(const ClientApp& a) {
+size_t hud_bag_count(const HudFeedApp& a) {
     if (!a.session.current.held) return 0;
     size_t n = 0;
     for (const InventoryItem& item : a.session.current.snapshot.intake) n += item.category != 0 ? 1 : 0;
     return n;
 }
 
-CarriedMaterials carried_materials(const ClientApp& a) {
+CarriedMaterials carried_materials(const HudFeedApp& a) {
     CarriedMaterials m;
     if (!a.session.current.held) return m;
     const uint16_t word = a.session.current.snapshot.structure_word;
@@ -120,7 +120,7 @@ CarriedMaterials carried_materials(const ClientApp& a) {
     return m;
 }
 
-hud::DeathPanelState death_panel_state(const ClientApp& a, const CombatantState& self) {
+hud::DeathPanelState death_panel_state(const HudFeedApp& a, const CombatantState& self) {
     hud::DeathPanelState d;
     d.phase = cf::phase_u8(self);
     d.state_time_s = self.phase_timer;
@@ -131,7 +131,7 @@ hud::DeathPanelState death_panel_state(const ClientApp& a, const CombatantState&
     return d;
 }
 
-void death_help_candidates(const ClientApp& a, std::vector<hud::HelpCandidate>& others) {
+void death_help_candidates(const HudFeedApp& a, std::vector<hud::HelpCandidate>& others) {
     others.clear();
     if (!a.session.current.held) return;
     const WorldSnapshotMsg& snap = a.session.current.snapshot;

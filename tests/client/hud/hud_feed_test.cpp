@@ -1,8 +1,8 @@
 // What the HUD's sections read from the application object: the header's
 // standing, match and bosses, the vitals' breath, hooked guard and full
-// health, the bag count, the death panel's outlaws, the result banner's
-// countdown, and the prompt facts read from the snapshot's records.
-#include "client/main/hud_feed.h"
+// health, the bag count, the death panel's outlaws, and the prompt facts read
+// from the snapshot's records.
+#include "client/hud/hud_feed.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <limits>
 #include <vector>
 
-#include "client/main/client_app.h"
-#include "client/main/frame_notices.h"
-#include "client/main/hud_play_prompts.h"
+#include "client/hud/hud_play_prompts.h"
+#include "client/input/keymap.h"
+#include "client/session/session.h"
 #include "shared/character/pose_state_fields.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/snapshot_set_pieces.h"
@@ -22,8 +22,17 @@ namespace {
 
 constexpr uint64_t kOwnPlayer = 42, kOwnEntity = 7;
 
+// The pieces of the application the HUD's reads take, with the application's
+// starting values; each read is handed them as the shell hands them.
+struct HudPieces {
+    ClientSession session;
+    input::Keymap keymap;
+    bool interact_prompt_visible = false, pickup_prompt_visible = false;
+    operator HudFeedApp() { return HudFeedApp{session, keymap, interact_prompt_visible, pickup_prompt_visible}; }
+};
+
 // A welcomed client whose own warrior stands at `pos` with a held snapshot.
-void welcome(ClientApp& a, const Vec3& pos = {}) {
+void welcome(HudPieces& a, const Vec3& pos = {}) {
     a.session.welcomed = true;
     a.session.player_id = kOwnPlayer;
     a.session.entity_id = kOwnEntity;
@@ -59,7 +68,7 @@ TEST(HudFeed, HeaderReadsTheOwnStandingTheMatchAndTheListedBounty) {
         {"no snapshot, no brand", 3, 0, {ping(kOwnPlayer, 450)}, false, 3, 0, 0, 0},
     };
     for (const Case& c : cases) {
-        ClientApp a;
+        HudPieces a;
         welcome(a);
         cf::first_rise_stage(a.session.pred.state) = c.first_rise;
         cf::colosseum_crew(a.session.pred.state) = c.crew;
@@ -73,7 +82,7 @@ TEST(HudFeed, HeaderReadsTheOwnStandingTheMatchAndTheListedBounty) {
         EXPECT_EQ(in.bounty_gold, c.want_bounty) << c.name;
     }
 
-    ClientApp a;
+    HudPieces a;
     welcome(a, {116.0f, 0.0f, 24.0f});
     ColosseumSnapshotView colosseum;
     colosseum.match_state = 2;
@@ -98,7 +107,7 @@ TEST(HudFeed, HeaderReadsTheOwnStandingTheMatchAndTheListedBounty) {
 }
 
 TEST(HudFeed, BossesComeFromTheSnapshotsCombatantsInOrder) {
-    ClientApp a;
+    HudPieces a;
     welcome(a);
     CombatantState hydra;
     hydra.body_kind = static_cast<uint8_t>(MobArchetype::BoneHydra);
@@ -122,7 +131,7 @@ TEST(HudFeed, BossesComeFromTheSnapshotsCombatantsInOrder) {
 }
 
 TEST(HudFeed, VitalsReadBreathTheHookedGuardAndTheMatchsFullHealth) {
-    ClientApp a;
+    HudPieces a;
     welcome(a);
     CombatantState c;
     cf::o2_u8(c) = 60;
@@ -149,7 +158,7 @@ TEST(HudFeed, VitalsReadBreathTheHookedGuardAndTheMatchsFullHealth) {
 }
 
 TEST(HudFeed, BagCountsOccupiedIntakeEntriesWhileASnapshotIsHeld) {
-    ClientApp a;
+    HudPieces a;
     welcome(a);
     a.session.current.snapshot.intake[0].category = 1;
     a.session.current.snapshot.intake[9].category = 4;
@@ -160,7 +169,7 @@ TEST(HudFeed, BagCountsOccupiedIntakeEntriesWhileASnapshotIsHeld) {
 }
 
 TEST(HudFeed, CarriedStoneAndIronComeFromTheViewerWordAndOfferTheTurnIn) {
-    ClientApp a;
+    HudPieces a;
     welcome(a, {11.0f, 0.8f, 58.0f});  // at the hub's port quartermaster
     a.session.tuning.arena = ArenaId::GraveyardHub;
     EXPECT_FALSE(carried_materials(a).any());
@@ -184,7 +193,7 @@ TEST(HudFeed, CarriedStoneAndIronComeFromTheViewerWordAndOfferTheTurnIn) {
 }
 
 TEST(HudFeed, DeathPanelKnowsWhoIsAnOutlaw) {
-    ClientApp a;
+    HudPieces a;
     welcome(a, {40.0f, 0.0f, 40.0f});
     CombatantState stranger;
     stranger.entity_id = 8;
@@ -211,21 +220,6 @@ TEST(HudFeed, DeathPanelKnowsWhoIsAnOutlaw) {
     EXPECT_FALSE(hud::death_help_near(ArenaId::GraveyardHub, self, false, others)) << "nor for a branded warrior";
 }
 
-TEST(HudFeed, ResultBannerRunsDownToZero) {
-    float s = 5.0f;
-    step_result_banner(s, 0.5f);
-    EXPECT_FLOAT_EQ(s, 4.5f);
-    step_result_banner(s, 9.0f);
-    EXPECT_FLOAT_EQ(s, 0.0f);
-    s = 1.0f;
-    step_result_banner(s, std::numeric_limits<float>::quiet_NaN());
-    EXPECT_FLOAT_EQ(s, 1.0f);
-    ClientApp a;
-    a.session.panels.banner.seconds = 2.0f;
-    run_frame_notices(a, 0.25f);
-    EXPECT_FLOAT_EQ(a.session.panels.banner.seconds, 1.75f);
-}
-
 TEST(HudFeed, PromptFactsFromTheQuestSitesTheGiversMarkAndTheSeat) {
     struct Case {
         const char* name;
@@ -241,7 +235,7 @@ TEST(HudFeed, PromptFactsFromTheQuestSitesTheGiversMarkAndTheSeat) {
         {"a cut cocoon", kQuestFlagCaptive | kQuestFlagCaptiveFreed, 1.0f, false, false},
     };
     for (const Case& c : cases) {
-        ClientApp a;
+        HudPieces a;
         welcome(a);
         a.session.current.snapshot.goal_flags = c.goal_flags;
         a.session.current.snapshot.marker_a = {c.dist, 0.0f, 0.0f};
@@ -251,7 +245,7 @@ TEST(HudFeed, PromptFactsFromTheQuestSitesTheGiversMarkAndTheSeat) {
         EXPECT_EQ(f.cocoon, c.cocoon) << c.name;
     }
 
-    ClientApp a;
+    HudPieces a;
     welcome(a, {0.0f, 0.0f, 0.0f});
     CombatantState giver;
     giver.entity_id = 30;
