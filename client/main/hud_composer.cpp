@@ -22,7 +22,7 @@
 #include "client/hud/hud_play_prompts.h"
 #include "client/hud/hud_rts_overlay.h"
 #include "client/main/hud_station_windows.h"
-#include "client/main/hud_steward_view.h"
+#include "client/windows/hud_steward_view.h"
 #include "client/main/hud_world_marks.h"
 #include "client/main/input_routing.h"
 #include "client/main/support_modal.h"
@@ -351,6 +351,13 @@ HudFeedApp hud_feed_app(const ClientApp& a) {
     return f;
 }
 
+// The steward view's HUD's hold on the application.
+StewardHudApp steward_hud_app(ClientApp& a) {
+    StewardHudApp v{rts_view_app(a), a.steward, a.steward_view, a.keymap};
+    v.view_proj = a.world.matrices.view_proj;
+    return v;
+}
+
 // The command view's HUD's hold on the application.
 hud::RtsOverlayApp rts_overlay_app(ClientApp& a) {
     hud::RtsOverlayApp o{rts_view_app(a), a.keymap};
@@ -591,7 +598,7 @@ void draw_window_row(ClientApp& a, const hud::HudFrame& f, hud::HudRow row) {
         draw_sea_registrar(a, f);
         draw_auction_house(a, f);
         break;
-    case R::StewardView: draw_steward_view_for_app(a, f); break;
+    case R::StewardView: draw_steward_view_for_app(steward_hud_app(a), f); break;
     case R::QuestShareBanner:
     case R::QuestCard: draw_quest_card_and_share(a, f, row); break;
     case R::QuestLog: draw_quest_log_window(a, f); break;

@@ -1,17 +1,22 @@
 // The steward view as the HUD runs it: a besieged fortress's steward who
 // steps away from the war-room table is ejected with the red feed line in
 // the same frame; at the table the bar stays.
-#include "client/main/hud_steward_view.h"
+#include "client/windows/hud_steward_view.h"
 
 #include "client/hud/hud_frame.h"
 #include "client/hud/support/hud_harness.h"
 #include "client/input/gameplay_chords.h"
-#include "client/main/client_app.h"
+#include "client/hud/corner_readouts.h"
+#include "client/input/keymap.h"
+#include "client/session/session.h"
 #include "client/rts/rts_view.h"
 #include "client/windows/steward_bar.h"
 #include "shared/protocol/combatant_fields.h"
 
 #include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
 
 namespace tw {
 namespace {
@@ -21,10 +26,34 @@ using hud::test::HudHarness;
 
 constexpr const char* kRemoteHost = "isles.example.net";
 
+// The pieces of the application the steward view's HUD takes, with the
+// application's starting values, and the feed its lines go to.
+struct StewardPieces {
+    ClientSession session;
+    RtsUiState rts;
+    bool rts_view = false;
+    bool tome_open = true, pocket_mode = false;
+    StewardViewInput steward;
+    bool steward_view = false;
+    input::Keymap keymap;
+    std::deque<FeedEntry> feed;
+    operator StewardHudApp() {
+        StewardHudApp v{RtsViewApp{session, rts, rts_view}, steward, steward_view, keymap};
+        v.tome_open = tome_open;
+        v.pocket_mode = pocket_mode;
+        v.push_feed = [this](const std::string& text, ImVec4 colour) { hud::push_feed_entry(feed, text, colour); };
+        v.release_all_input = [] {};
+        v.set_mouse_lock = [](bool) {};  // no window: the pointer calls stay off
+        return v;
+    }
+};
+
+// One set of pieces for the suite, as the application is one.
+StewardPieces g_steward_pieces;
+
 TEST(StewardViewHosting, TheBesiegedFortressEjectsAStewardAwayFromTheTable) {
     HudHarness h;
-    ClientApp& a = g_app;
-    a.qa_act_drive = true;
+    StewardPieces& a = g_steward_pieces;
     a.tome_open = false;
     a.pocket_mode = false;
     a.session.welcomed = true;
@@ -79,7 +108,6 @@ TEST(StewardViewHosting, TheBesiegedFortressEjectsAStewardAwayFromTheTable) {
     a.session.current.snapshot = WorldSnapshotMsg{};
     a.session.pred.state = CombatantState{};
     a.steward = StewardViewInput{};
-    a.qa_act_drive = false;
 }
 
 // The island command authority that the steward bar and the command view
@@ -127,7 +155,7 @@ TEST(IslandCommandAuthority, ByArenaOwnerGuildAndLocalPlay) {
 // The bar's figures come from the island record's named slots, and its
 // stock line shows each where it belongs; authorisation follows the owner.
 TEST(StewardViewHosting, TheBarReadsEachFigureFromItsNamedSlot) {
-    ClientApp& a = g_app;
+    StewardPieces& a = g_steward_pieces;
     a.session.welcomed = true;
     a.session.server_host = kRemoteHost;
     a.session.player_id = 41;

@@ -1,11 +1,8 @@
-#include "client/main/hud_steward_view.h"
+#include "client/windows/hud_steward_view.h"
 
 #include "client/hud/hud_frame.h"
 #include "client/input/gameplay_chords.h"
 #include "client/input/keymap.h"
-#include "client/main/client_app.h"
-#include "client/main/feed.h"
-#include "client/main/input_routing.h"
 #include "client/rts/overhead_input.h"
 #include "client/rts/rts_view.h"
 #include "client/world/world_requests.h"
@@ -26,22 +23,22 @@ constexpr ImU32 kRingColour = IM_COL32(84, 238, 152, 235);
 constexpr ImU32 kBoxFill = IM_COL32(84, 238, 152, 34);
 constexpr ImU32 kBoxOutline = IM_COL32(84, 238, 152, 220);
 
-bool at_war_table(const ClientApp& a) {
+bool at_war_table(const StewardHudApp& a) {
     return a.session.pred.valid && cf::phase_u8(a.session.pred.state) == input::kMoveStateWarTable;
 }
 
 // Leaves the view; the bar's Exit keeps the drag box as it was.
-void leave_steward_view(ClientApp& a, bool clear_marquee) {
+void leave_steward_view(const StewardHudApp& a, bool clear_marquee) {
     a.steward_view = false;
     if (clear_marquee) a.steward.marquee.active = false;
     a.steward.placement_kind = kStewardNoPlacement;
     a.steward.pave_mode = false;
-    if (a.session.welcomed && !a.touch_preview[0]) set_mouse_lock(true);
+    if (a.session.welcomed && !a.touch_preview[0]) a.set_mouse_lock(true);
 }
 
-void draw_rings_and_box(const ClientApp& a, const hud::HudFrame& f) {
+void draw_rings_and_box(const StewardHudApp& a, const hud::HudFrame& f) {
     ImDrawList* fg = f.fg != nullptr ? f.fg : ImGui::GetForegroundDrawList();
-    const Mat4& vp = a.world.matrices.view_proj;
+    const Mat4& vp = a.view_proj;
     const std::vector<uint16_t>& sel = a.steward.selected_workers;
     for (const IslandWorkerNet& w : a.session.current.snapshot.personal_island.workers) {
         if (std::find(sel.begin(), sel.end(), w.id) == sel.end()) continue;
@@ -61,7 +58,7 @@ void draw_rings_and_box(const ClientApp& a, const hud::HudFrame& f) {
 
 }  // namespace
 
-steward::BarView steward_bar_view(const ClientApp& a, bool fortress) {
+steward::BarView steward_bar_view(const StewardHudApp& a, bool fortress) {
     const PersonalIslandNet& isle = a.session.current.snapshot.personal_island;
     steward::BarView v;
     v.fortress = fortress;
@@ -82,11 +79,11 @@ steward::BarView steward_bar_view(const ClientApp& a, bool fortress) {
     return v;
 }
 
-bool steward_authorized(const ClientApp& a) {
-    return a.session.current.held && may_command_island(island_command_facts(rts_view_app(a)));
+bool steward_authorized(const StewardHudApp& a) {
+    return a.session.current.held && may_command_island(island_command_facts(a));
 }
 
-void draw_steward_view_for_app(ClientApp& a, const hud::HudFrame& f) {
+void draw_steward_view_for_app(const StewardHudApp& a, const hud::HudFrame& f) {
     if (!a.steward_view || a.tome_open) return;
     const ClientSession& s = a.session;
     steward::StayFacts x;
@@ -99,7 +96,7 @@ void draw_steward_view_for_app(ClientApp& a, const hud::HudFrame& f) {
     x.at_war_table = at_war_table(a);
     const steward::Stay stay = steward::steward_view_verdict(x);
     if (stay != steward::Stay::Keep) {
-        if (stay == steward::Stay::Eject) push_feed(a, steward::kEjectLine, kFeedEjected);
+        if (stay == steward::Stay::Eject) a.push_feed(steward::kEjectLine, kFeedEjected);
         leave_steward_view(a, true);
         return;
     }
@@ -118,7 +115,7 @@ void draw_steward_view_for_app(ClientApp& a, const hud::HudFrame& f) {
     }
     if (out.exit) {
         leave_steward_view(a, false);
-        set_mouse_lock(true);
+        a.set_mouse_lock(true);
     }
 }
 
