@@ -18,7 +18,7 @@
 #include "client/main/chat_input.h"
 #include "client/tome/inventory_tab.h"
 #include "client/mesh/characters/item_icon_atlas.h"
-#include "client/main/frame_notices.h"
+#include "client/hud/frame_notices.h"
 #include "client/hud/corner_readouts.h"
 #include "client/hud/name_tags.h"
 #include "client/main/hud_world_marks.h"

@@ -610,6 +610,14 @@ void run_pocket_tick(ClientApp& a, double step_s) {
     }
 }
 
+void run_frame_notices(ClientApp& a, float step) {
+    FrameNoticesApp n{a.session, a.account_auth_open, a.account_fade, a.weapon_hint};
+    n.tome_open = a.tome_open;
+    n.pocket_mode = a.pocket_mode;
+    n.close_account_panel = [&a] { set_account_auth_open(a, false); };
+    run_frame_notices(n, step);
+}
+
 void sync_held_controls(ClientApp& a) {
     HeldControls& h = a.held;
     const bool blocked = any_gameplay_modal_open(a) || a.chat_focused;

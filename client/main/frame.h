@@ -106,6 +106,9 @@ PocketRoomRefs pocket_room_refs(ClientApp& a);
 pocket::PocketScreenRefs pocket_screen_refs(ClientApp& a);
 void run_pocket_tick(ClientApp& a, double step_s);
 
+// Frame step 5's notices (client/hud/frame_notices.h) on the application.
+void run_frame_notices(ClientApp& a, float step);
+
 // The held controls of the input ticks from the event routing's state: the
 // input is blocked while a gameplay modal or the chat line has it (and the
 // movement keys are then let go); the mouse look's turn since the last frame

@@ -435,5 +435,29 @@ TEST(FrameUiOnly, TheModalHidesTheWorldOnlyWhenNothingElseNeedsIt) {
     for (const Case& c : cases) EXPECT_EQ(ui_only_frame(c.in), c.want) << c.name;
 }
 
+TEST(FrameNotices, RunOnTheAppClosesThePanelAwayFromTheHub) {
+    ClientApp a;
+    a.account_auth_open = true;
+    a.pocket_mode = true;
+    run_frame_notices(a, 0.1f);
+    EXPECT_FALSE(a.account_auth_open);
+    EXPECT_FLOAT_EQ(a.account_fade, 0.0f);
+}
+
+TEST(HudFeed, ResultBannerRunsDownToZero) {
+    float s = 5.0f;
+    step_result_banner(s, 0.5f);
+    EXPECT_FLOAT_EQ(s, 4.5f);
+    step_result_banner(s, 9.0f);
+    EXPECT_FLOAT_EQ(s, 0.0f);
+    s = 1.0f;
+    step_result_banner(s, std::numeric_limits<float>::quiet_NaN());
+    EXPECT_FLOAT_EQ(s, 1.0f);
+    ClientApp a;
+    a.session.panels.banner.seconds = 2.0f;
+    run_frame_notices(a, 0.25f);
+    EXPECT_FLOAT_EQ(a.session.panels.banner.seconds, 1.75f);
+}
+
 }  // namespace
 }  // namespace tw

@@ -1,12 +1,9 @@
 // The frame's notices: the account panel's closing and fade, and the weapon
 // hint banner.
-#include "client/main/client_app.h"
-#include "client/main/frame_notices.h"
+#include "client/hud/frame_notices.h"
 #include "shared/character/weapons.h"
 
 #include <gtest/gtest.h>
-
-#include <limits>
 
 namespace tw {
 namespace {
@@ -54,30 +51,6 @@ TEST(FrameNotices, WeaponHintShownOnEachChangeAndClearedForRangedWeapons) {
     step_weapon_hint(b, true, 5, 0.0f);  // coming from no weapon: nothing shown
     EXPECT_TRUE(b.text.empty());
     EXPECT_EQ(b.last_weapon, 5);
-}
-
-TEST(FrameNotices, RunOnTheAppClosesThePanelAwayFromTheHub) {
-    ClientApp a;
-    a.account_auth_open = true;
-    a.pocket_mode = true;
-    run_frame_notices(a, 0.1f);
-    EXPECT_FALSE(a.account_auth_open);
-    EXPECT_FLOAT_EQ(a.account_fade, 0.0f);
-}
-
-TEST(HudFeed, ResultBannerRunsDownToZero) {
-    float s = 5.0f;
-    step_result_banner(s, 0.5f);
-    EXPECT_FLOAT_EQ(s, 4.5f);
-    step_result_banner(s, 9.0f);
-    EXPECT_FLOAT_EQ(s, 0.0f);
-    s = 1.0f;
-    step_result_banner(s, std::numeric_limits<float>::quiet_NaN());
-    EXPECT_FLOAT_EQ(s, 1.0f);
-    ClientApp a;
-    a.session.panels.banner.seconds = 2.0f;
-    run_frame_notices(a, 0.25f);
-    EXPECT_FLOAT_EQ(a.session.panels.banner.seconds, 1.75f);
 }
 
 }  // namespace

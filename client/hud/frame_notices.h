@@ -7,11 +7,12 @@
 #include "shared/protocol/combatant_state.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace tw {
 
-struct ClientApp;
+struct ClientSession;
 
 // The account panel belongs to the hub: it closes elsewhere, under the
 // command tome, while the warrior lies shattered, and in pocket mode.
@@ -38,7 +39,20 @@ void step_weapon_hint(WeaponHintBanner& b, bool active, uint8_t weapon, float st
 // The result banner's time left, lowered by the frame step, never below 0.
 void step_result_banner(float& seconds, float step);
 
-// Steps 1, 3, 4 and 5 of the frame's notices on the application object.
-void run_frame_notices(ClientApp& a, float step);
+// What the frame's notices take of the application: the session, the
+// account panel's flag and fade, the windows that close it, the weapon hint
+// banner, and the shell's closing of the account panel (which saves the
+// name and says hello again).
+struct FrameNoticesApp {
+    ClientSession& session;
+    const bool& account_auth_open;
+    float& account_fade;
+    WeaponHintBanner& weapon_hint;
+    bool tome_open = false, pocket_mode = false;
+    std::function<void()> close_account_panel{};
+};
+
+// Steps 1, 3, 4 and 5 of the frame's notices.
+void run_frame_notices(const FrameNoticesApp& a, float step);
 
 }  // namespace tw

@@ -1,8 +1,7 @@
 // The frame's small local notices (see frame_notices.h).
-#include "client/main/frame_notices.h"
+#include "client/hud/frame_notices.h"
 
-#include "client/main/client_app.h"
-#include "client/main/input_routing.h"
+#include "client/session/session.h"
 #include "shared/character/equipment.h"
 #include "shared/character/weapons.h"
 
@@ -76,13 +75,13 @@ void step_result_banner(float& seconds, float step) {
     if (std::isfinite(step)) seconds = std::max(seconds - step, 0.0f);
 }
 
-void run_frame_notices(ClientApp& a, float step) {
+void run_frame_notices(const FrameNoticesApp& a, float step) {
     ClientSession& s = a.session;
     const ArenaId arena = session_current_arena(s);
     const bool shattered = s.pred.valid && s.pred.state.phase == CombatPhase::Shattered;
     // 1. The account panel (closing saves the name and says hello again).
     if (account_panel_must_close(a.account_auth_open, arena, a.tome_open, shattered, a.pocket_mode))
-        set_account_auth_open(a, false);
+        a.close_account_panel();
     a.account_fade = step_account_fade(a.account_fade,
                                        a.account_auth_open && arena == ArenaId::GraveyardHub && !a.tome_open, step);
     // 3-4. The weapon hint banner.
