@@ -203,7 +203,8 @@ void hr_resource_bar(const RtsOverlayApp& a, const rts::CommandCardContext& c, f
 }
 
 // Step 9.
-void hr_tactical_map(const RtsOverlayApp& a, ArenaId arena, const std::vector<rts::SelectableUnitView>& units, float H) {
+void hr_tactical_map(const RtsOverlayApp& a, ArenaId arena, const std::vector<rts::SelectableUnitView>& units,
+                     float H) {
     ImGui::SetNextWindowPos(ImVec2(kHrMargin, H - kTacticalMapSize - 28), ImGuiCond_Always);
     ImGui::SetNextWindowSize(ImVec2(kHrMapWindowW, kHrMapWindowH), ImGuiCond_Always);
     if (ImGui::Begin("##RtsTacticalMinimap", nullptr, kHrWindowFlags)) {

@@ -172,7 +172,8 @@ bool rts_event(ClientApp& a, const app::Event& e) {
     if ((e.type == app::EventType::KeyDown || e.type == app::EventType::KeyUp) &&
         handle_rts_pan_key(rts_view_app(a), e.key_code, e.type == app::EventType::KeyDown))
         return true;
-    if (e.type == app::EventType::KeyDown) return !e.key_repeat && handle_rts_key(rts_view_app(a), e.key_code, shift, ctrl);
+    if (e.type == app::EventType::KeyDown)
+        return !e.key_repeat && handle_rts_key(rts_view_app(a), e.key_code, shift, ctrl);
     if (e.type == app::EventType::MouseDown || e.type == app::EventType::MouseUp) {
         const float scale = std::max(app::dpi_scale(), 1.0f);
         return handle_rts_mouse(rts_view_app(a), e.mouse_button, e.type == app::EventType::MouseDown, e.mouse_x / scale,

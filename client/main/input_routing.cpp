@@ -621,7 +621,8 @@ void unbound_gameplay_key(ClientApp& a, int32_t app_key) {
     const uint16_t code = input::keycode_from_app(app_key);
     if (code == input::kCrewWheelKey || code == input::kShipWheelKey) {
         const hud::CalloutWheel w = code == input::kCrewWheelKey ? hud::CalloutWheel::CrewOrders : hud::CalloutWheel::ShipCalls;
-        if (hud::toggle_callout_wheel(a.hud_centre.callout_mode, a.hud_centre.rattle_mode, w, a.session.welcomed, a.tome_open))
+        if (hud::toggle_callout_wheel(a.hud_centre.callout_mode, a.hud_centre.rattle_mode, w, a.session.welcomed,
+                                      a.tome_open))
             a.hud_centre.wheel_pointer_x = a.hud_centre.wheel_pointer_y = 0.0f;
         return;
     }
@@ -647,7 +648,8 @@ bool callout_wheel_pointer_move(ClientApp& a, float dx_pt, float dy_pt) {
 bool callout_wheel_click(ClientApp& a) {
     const hud::CalloutWheel w = hud::open_wheel(a.hud_centre.callout_mode, a.hud_centre.rattle_mode);
     if (w == hud::CalloutWheel::None || !a.session.welcomed) return false;
-    const hud::WheelPick p = hud::wheel_pick(w, hud::wheel_item_at(w, a.hud_centre.wheel_pointer_x, a.hud_centre.wheel_pointer_y));
+    const hud::WheelPick p =
+        hud::wheel_pick(w, hud::wheel_item_at(w, a.hud_centre.wheel_pointer_x, a.hud_centre.wheel_pointer_y));
     if (p.callout == 0 && p.rattle_emote == 0) return false;
     if (p.callout != 0) trigger_tactical_callout(a, p.callout);
     if (p.rattle_emote != 0) {

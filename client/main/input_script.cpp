@@ -305,7 +305,8 @@ bool script_await_holds(const ClientApp& a, const std::string& what) {
     if (what == "camera") return a.input_script_view_still;
     if (what == "ghost") return a.rts.placement.active && a.rts.ghost_shown;
     if (what == "island")
-        return standing && session_current_arena(a.session) == ArenaId::PersonalIsland && can_enter_rts_command_view(rts_view_app(a));
+        return standing && session_current_arena(a.session) == ArenaId::PersonalIsland &&
+               can_enter_rts_command_view(rts_view_app(a));
     if (what == "level") {
         const LevelState& level = a.session.level;
         if (!standing || !level.layout_present) return false;

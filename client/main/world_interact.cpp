@@ -140,7 +140,8 @@ input::WorldInteractPlace world_interact_place(const ClientApp& a, InteractFacts
     const Vec3 world = interact_world_pos(v);
     const Vec3 pos = self.pos;
     const ProcgenLayout* layout = a.session.level.layout_present ? &a.session.level.layout : nullptr;
-    p.rts_war_table = !v.pocket_mode && can_enter_rts_command_view(rts_view_app(a)) && is_near_rts_war_table(v.arena, pos, layout);
+    p.rts_war_table =
+        !v.pocket_mode && can_enter_rts_command_view(rts_view_app(a)) && is_near_rts_war_table(v.arena, pos, layout);
     p.downed_ally = t.downed_ally;
     StarterFamiliarAnchor anchor;
     p.familiar = find_nearby_starter_familiar(v, anchor, nullptr);

@@ -6,7 +6,7 @@
 #include "client/render/render_math.h"
 #include "client/rts/overhead_input.h"
 #include "client/rts/rts_view.h"
-#include "client/windows/steward_bar.h"
+#include "client/hud/steward_bar.h"
 #include "shared/protocol/world_snapshot.h"
 
 namespace tw {

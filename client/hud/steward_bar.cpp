@@ -1,4 +1,4 @@
-#include "client/windows/steward_bar.h"
+#include "client/hud/steward_bar.h"
 
 #include <cstdio>
 

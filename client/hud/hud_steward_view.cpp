@@ -1,4 +1,4 @@
-#include "client/windows/hud_steward_view.h"
+#include "client/hud/hud_steward_view.h"
 
 #include "client/hud/hud_frame.h"
 #include "client/input/gameplay_chords.h"
@@ -8,7 +8,7 @@
 #include "client/world/world_requests.h"
 #include "client/render/render_math.h"
 #include "client/session/session.h"
-#include "client/windows/steward_bar.h"
+#include "client/hud/steward_bar.h"
 #include "shared/protocol/combatant_fields.h"
 
 #include <algorithm>
@@ -20,7 +20,7 @@ namespace {
 
 const ImVec4 kFeedEjected{1.0f, 0.34f, 0.28f, 1.0f};
 constexpr ImU32 kRingColour = IM_COL32(84, 238, 152, 235);
-constexpr ImU32 kBoxFill = IM_COL32(84, 238, 152, 34);
+constexpr ImU32 kStewardBoxFill = IM_COL32(84, 238, 152, 34);
 constexpr ImU32 kBoxOutline = IM_COL32(84, 238, 152, 220);
 
 bool at_war_table(const StewardHudApp& a) {
@@ -52,7 +52,7 @@ void draw_rings_and_box(const StewardHudApp& a, const hud::HudFrame& f) {
     const rts::MarqueeBox& m = a.steward.marquee;
     if (!m.active) return;
     const ImVec2 lo(std::min(m.x0, m.x1), std::min(m.y0, m.y1)), hi(std::max(m.x0, m.x1), std::max(m.y0, m.y1));
-    fg->AddRectFilled(lo, hi, kBoxFill);
+    fg->AddRectFilled(lo, hi, kStewardBoxFill);
     fg->AddRect(lo, hi, kBoxOutline, 0.0f, 0, kStewardBoxThickness_px);
 }
 

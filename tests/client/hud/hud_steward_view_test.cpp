@@ -1,7 +1,7 @@
 // The steward view as the HUD runs it: a besieged fortress's steward who
 // steps away from the war-room table is ejected with the red feed line in
 // the same frame; at the table the bar stays.
-#include "client/windows/hud_steward_view.h"
+#include "client/hud/hud_steward_view.h"
 
 #include "client/hud/hud_frame.h"
 #include "client/hud/support/hud_harness.h"
@@ -10,7 +10,7 @@
 #include "client/input/keymap.h"
 #include "client/session/session.h"
 #include "client/rts/rts_view.h"
-#include "client/windows/steward_bar.h"
+#include "client/hud/steward_bar.h"
 #include "shared/protocol/combatant_fields.h"
 
 #include <gtest/gtest.h>

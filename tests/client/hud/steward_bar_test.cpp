@@ -1,6 +1,6 @@
 // The steward bar read back from its draw lists, with clicks, and the rule
 // that ends the overhead view.
-#include "client/windows/steward_bar.h"
+#include "client/hud/steward_bar.h"
 
 #include "client/hud/support/hud_harness.h"
 
