@@ -3,7 +3,7 @@
 #include "client/qa/qa_tuner.h"
 
 #include "client/qa/agent_state.h"
-#include "client/main/agent_json.h"
+#include "client/qa/agent_json.h"
 #include "client/qa/agent_rpc.h"
 #include "client/qa/geometry_audit.h"
 #include "client/qa/playtest_markers.h"
