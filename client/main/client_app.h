@@ -29,6 +29,7 @@
 #include "client/input/pairing_pad.h"
 #include "client/input/touch_controls.h"
 #include "client/main/input_routing.h"
+#include "client/main/input_script_step.h"
 #include "client/main/overhead_input.h"
 #include "client/presentation/vr_frame.h"
 #include "client/platform/auto_updater.h"

@@ -676,7 +676,7 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
     const double step = run_frame_head(a, now_ns, app::frame_duration());
     // 2. Touch, gyro and gamepad input; 3. the network poll takes in the
     // server's messages.
-    run_input_script_for_test(a);
+    if (a.qa_hooks.run_input_script) a.qa_hooks.run_input_script();
     run_device_input_phase(a, step);
     const auto sim_start = std::chrono::steady_clock::now();
     if (!a.pocket_mode) {
