@@ -24,7 +24,7 @@
 #include "client/windows/player_popup.h"
 #include "client/windows/trade_window.h"
 #include "client/main/rts_view.h"
-#include "client/main/support_desk.h"
+#include "client/windows/support_desk.h"
 #include "client/session/chat_log.h"
 #include "client/input/pairing_pad.h"
 #include "client/input/touch_controls.h"

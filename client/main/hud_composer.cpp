@@ -25,7 +25,7 @@
 #include "client/main/hud_steward_view.h"
 #include "client/main/hud_world_marks.h"
 #include "client/main/input_routing.h"
-#include "client/main/support_modal.h"
+#include "client/windows/support_modal.h"
 #include "client/main/tome_host.h"
 #include "client/main/voice_phase.h"
 #include "client/main/world_requests.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "client/main/support_desk.h"
+#include "client/windows/support_desk.h"
 
 namespace tw {
 

@@ -3,7 +3,7 @@
 #include "client/main/client_app.h"
 #include "client/main/input_routing.h"
 #include "client/main/support_capture.h"
-#include "client/main/support_modal.h"
+#include "client/windows/support_modal.h"
 #include "shared/protocol/social_messages.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "client/main/support_modal.h"
+#include "client/windows/support_modal.h"
 #include "client/platform/support/fake_capture_device.h"
 
 #include "client/audio/sound_engine.h"

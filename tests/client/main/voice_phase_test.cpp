@@ -2,7 +2,7 @@
 #include "client/platform/support/fake_capture_device.h"
 
 #include "client/main/client_app.h"
-#include "client/main/support_modal.h"
+#include "client/windows/support_modal.h"
 #include "client/main/input_routing.h"
 #include "client/main/callbacks.h"
 #include "app_events.h"
