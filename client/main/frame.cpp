@@ -4,7 +4,7 @@
 #include <filesystem>
 #include "client/main/voice_phase.h"
 
-#include "client/main/asset_sync.h"
+#include "client/assets/asset_sync.h"
 #include "client/main/callbacks.h"
 #include "client/main/connection.h"
 #include "client/main/feed.h"
@@ -59,6 +59,18 @@ constexpr TierProfile kTierRows[4] = {
 float limit_inset(float v, float max) {
     if (!std::isfinite(v) || v < 0.0f) return 0.0f;
     return std::min(v, max > 0.0f ? max : 0.0f);
+}
+
+// The thread body the frame starts: run_asset_sync on the application
+// object's hand-off members and its sound engine.
+void run_asset_sync_worker(std::string base_url, std::string world_id, std::string cache_dir) {
+    ClientApp& a = g_app;
+    run_asset_sync(base_url, world_id, cache_dir,
+                   AssetSyncShared{a.asset_sync_busy, a.asset_sync_stop, a.asset_sync_mutex, a.active_score_sha256},
+                   [&a](const std::string& body, const std::string& sha) {
+                       return a.sfx.apply_hotloaded_music_json(reinterpret_cast<const uint8_t*>(body.data()), body.size(),
+                                                               sha);
+                   });
 }
 
 // Step 6 of the head: start the world-asset sync when it is due.
