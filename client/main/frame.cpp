@@ -2,13 +2,14 @@
 #include "client/main/frame.h"
 
 #include <filesystem>
-#include "client/main/voice_phase.h"
+#include "client/windows/voice_phase.h"
 
 #include "client/assets/asset_sync.h"
 #include "client/main/callbacks.h"
 #include "client/main/connection.h"
 #include "client/main/feed.h"
-#include "client/main/support_capture.h"
+#include "client/main/input_routing.h"
+#include "client/windows/support_capture.h"
 #include "client/main/world_requests.h"
 #include "client/platform/platform_glue.h"
 #include "client/render/mock_openxr_runtime.h"
@@ -758,7 +759,7 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
     imgui_glue::render();
     fp.ui_open = false;
     // The support desk waits for this frame's picture before it opens.
-    if (a.support_ui.open_requested) capture_support_screenshot(a, w, h);
+    if (a.support_ui.open_requested) capture_support_screenshot(a.support_ui, w, h, [&a] { open_support_desk(a); });
     // 16. The capture reply, before the pass's frame is presented.
     if (a.qa_hooks.frame_rendered) a.qa_hooks.frame_rendered(w, h);
     ++a.frames_run;
@@ -794,6 +795,69 @@ void frame_cb() {
         gfx::commit();
         std::fprintf(stderr, "[warn] a frame was cut short: %s\n", e.what());
     }
+}
+
+support::SupportCaller support_caller(const ClientApp& a) {
+    support::SupportCaller c;
+    c.base_url = configured_backend_base_url(a);
+    c.world_id = a.world_id;
+    c.ticket.assign(a.auth_ticket, strnlen(a.auth_ticket, sizeof a.auth_ticket));
+    c.name.assign(a.player_name, strnlen(a.player_name, sizeof a.player_name));
+    return c;
+}
+
+support::SupportDiagnosticSnapshot capture_support_diagnostics(const ClientApp& a) {
+    return capture_support_diagnostics(SupportCaptureInputs{
+        .session = a.session,
+        .feed = a.feed,
+        .client_clock = a.client_clock,
+        .world_id = a.world_id,
+        .auth_ticket = std::string_view(a.auth_ticket, strnlen(a.auth_ticket, sizeof a.auth_ticket)),
+        .pocket_mode = a.pocket_mode,
+        .third_person = a.third_person,
+        .vr_active = a.vr_stereo_preview || a.openxr_requested,
+        .graphics_tier = a.applied_gfx_tier,
+        .fill_qa = a.qa_hooks.fill_support_diagnostics,
+    });
+}
+
+void open_support_desk(ClientApp& a) {
+    open_support_desk(a.support_ui, a.sfx, support_caller(a), [&a] {
+        // The other large windows give way; the lobby (the tome before a
+        // welcome) stays.
+        a.world_map_open = false;
+        a.combat_manual_open = false;
+        if (a.session.welcomed) a.tome_open = false;
+        a.support_modal_open = true;
+        release_all_input(a);
+        a.mouse_locked = false;
+        if (!a.qa_act_drive) app::lock_mouse(false);
+    });
+}
+
+void run_voice_phase(ClientApp& a, double frame_dt) {
+    run_voice_phase(VoicePhaseContext{.session = a.session,
+                                      .sfx = a.sfx,
+                                      .desk = a.support_ui,
+                                      .desk_open = a.support_modal_open,
+                                      .tome_open = a.tome_open,
+                                      .voice_mode = a.voice_mode,
+                                      .push_to_talk_held = a.push_to_talk_held,
+                                      .crew_only = a.voice_crew_only,
+                                      .voice_seq = a.voice_seq,
+                                      .voice_activity = a.voice_activity,
+                                      .caller = [&a] { return support_caller(a); }},
+                    frame_dt);
+}
+
+void end_voice_note_recording(ClientApp& a) { end_voice_note_recording(a.support_ui); }
+
+void draw_support_desk(ClientApp& a) {
+    draw_support_desk(
+        a.support_ui, a.support_modal_open, [&a] { return support_caller(a); }, a.client_clock, a.sfx, [&a] {
+            release_all_input(a);
+            relock_after_modal(a);
+        });
 }
 
 }  // namespace tw

@@ -118,4 +118,18 @@ void sync_held_controls(ClientApp& a);
 // input messages built.
 int run_input_phase(ClientApp& a, double step_s);
 
+// The support desk and the voice step on the application object: each hands
+// its room's call the members it reads and the shell's own steps.
+// The four values every support desk call takes: the configured backend
+// (empty when none is), the world id, the account ticket and the player's
+// name.
+support::SupportCaller support_caller(const ClientApp& a);
+support::SupportDiagnosticSnapshot capture_support_diagnostics(const ClientApp& a);
+// Opens the desk; the other large windows give way (the lobby, the tome
+// before a welcome, stays), the input is released and the pointer freed.
+void open_support_desk(ClientApp& a);
+void run_voice_phase(ClientApp& a, double frame_dt);
+void end_voice_note_recording(ClientApp& a);
+void draw_support_desk(ClientApp& a);
+
 }  // namespace tw

@@ -27,7 +27,7 @@
 #include "client/main/input_routing.h"
 #include "client/windows/support_modal.h"
 #include "client/main/tome_host.h"
-#include "client/main/voice_phase.h"
+#include "client/windows/voice_phase.h"
 #include "client/main/world_requests.h"
 #include "client/tome/trade_tile.h"
 #include "client/windows/chat_window.h"

@@ -10,7 +10,7 @@
 
 #include "client/hud/support/hud_harness.h"
 #include "client/hud/theme.h"
-#include "client/main/support_capture.h"
+#include "client/windows/support_capture.h"
 #include "client/windows/support_modal.h"
 #include "client/platform/png_encode.h"
 #include "client/windows/market_window.h"
