@@ -7,6 +7,7 @@
 #include "client/assets/asset_sync.h"
 #include "client/main/callbacks.h"
 #include "client/main/connection.h"
+#include "client/main/prefs.h"
 #include "client/main/feed.h"
 #include "client/main/input_routing.h"
 #include "client/windows/support_capture.h"
@@ -605,6 +606,45 @@ PocketRoomRefs pocket_room_refs(ClientApp& a) {
 pocket::PocketScreenRefs pocket_screen_refs(ClientApp& a) {
     return {a.pocket_mode, a.pocket_fps, a.pocket_zero_enet_cpu, a.pocket_sync, pocket_room_refs(a), a.pocket_screen,
             a.client_clock};
+}
+
+SettingsTabRefs settings_tab_refs(ClientApp& a) {
+    return SettingsTabRefs{
+        .minimap = a.minimap,
+        .graphics = a.graphics,
+        .chosen_graphics = a.chosen_graphics,
+        .gfx_tier_chosen = a.gfx_tier_chosen,
+        .fps_governor = a.fps_governor,
+        .applied_gfx_tier = a.applied_gfx_tier,
+        .render_scale = a.render_scale,
+        .frame_ms = a.frame_ms,
+        .radial_sound = a.radial_sound,
+        .third_person = a.third_person,
+        .speech_bubbles = a.speech_bubbles,
+        .auto_loot = a.auto_loot,
+        .camera_fov_deg = a.camera_fov_deg,
+        .sfx_volume = a.sfx_volume,
+        .music_volume = a.music_volume,
+        .sfx = a.sfx,
+        .biomech_footwork = a.biomech_footwork,
+        .footwork_banner_time = a.footwork_banner_time,
+        .player_name = a.player_name,
+        .host_input = a.host_input,
+        .server_port = a.server_port,
+        .pairing_pad = a.pairing_pad,
+        .pairing_pad_open = a.pairing_pad_open,
+        .gyro_mode = a.gyro_mode,
+        .gyro_sensitivity = a.gyro_sensitivity,
+        .touch_preview = a.touch_preview,
+        .haptics = a.haptics,
+        .session = a.session,
+        .save_prefs = [&a] { save_player_prefs(a); },
+        .connect_solo = [&a] { start_connection_to(kLoopbackHost, a.server_port, true); },
+        .connect_to = [](const char* host, uint16_t port) { start_connection_to(host, port, false); },
+        .close_tome = [] { close_command_tome(true); },
+        .pulse_key_tap = [&a] { pulse_pairing_key_tap(a); },
+        .submit_pairing = [&a] { submit_account_pairing(a); },
+    };
 }
 
 void run_pocket_tick(ClientApp& a, double step_s) {

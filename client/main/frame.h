@@ -3,6 +3,7 @@
 #pragma once
 
 #include "client/main/client_app.h"
+#include "client/tome/settings_tab.h"
 
 #include <cstdint>
 
@@ -104,6 +105,10 @@ void play_own_sound_cues(ClientApp& a);
 // The room members the backend's snapshot and chat poll write.
 PocketRoomRefs pocket_room_refs(ClientApp& a);
 pocket::PocketScreenRefs pocket_screen_refs(ClientApp& a);
+// The settings tab's members of the application and the shell's steps its
+// buttons take: the preference files, the connection, the tome and the
+// pairing pad.
+SettingsTabRefs settings_tab_refs(ClientApp& a);
 void run_pocket_tick(ClientApp& a, double step_s);
 
 // The held controls of the input ticks from the event routing's state: the

@@ -9,7 +9,8 @@
 #include "client/main/connection.h"
 #include "client/main/input_routing.h"
 #include "client/main/hud_composer.h"
-#include "client/main/settings_tab.h"
+#include "client/main/frame.h"
+#include "client/tome/settings_tab.h"
 #include "client/main/world_requests.h"
 #include "client/tome/command_tome.h"
 #include "client/tome/controls_pane.h"
@@ -164,7 +165,7 @@ void draw_command_tome_for_app(ClientApp& a) {
         if (open_manual) a.tome_tab = ui::kTomeManual;
     };
     b.character = [&a] { draw_character_tab(a); };
-    b.settings = [&a] { draw_settings_tab(a); };
+    b.settings = [&a] { draw_settings_tab(settings_tab_refs(a)); };
     b.manual = [&a] {
         const CombatantState* me = player_combatant(a);
         int subtab = a.combat_manual_subtab;
