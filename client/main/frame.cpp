@@ -6,6 +6,7 @@
 
 #include "client/assets/asset_sync.h"
 #include "client/main/callbacks.h"
+#include "client/main/chat_input.h"
 #include "client/main/connection.h"
 #include "client/main/prefs.h"
 #include "client/main/feed.h"
@@ -645,6 +646,60 @@ SettingsTabRefs settings_tab_refs(ClientApp& a) {
         .pulse_key_tap = [&a] { pulse_pairing_key_tap(a); },
         .submit_pairing = [&a] { submit_account_pairing(a); },
     };
+}
+
+TomeHostRefs tome_host_refs(ClientApp& a) {
+    return TomeHostRefs{
+        .session = a.session,
+        .player_name = a.player_name,
+        .host_input = a.host_input,
+        .server_port = a.server_port,
+        .auto_server = a.auto_server,
+        .solo = a.solo,
+        .tome_tab = a.tome_tab,
+        .keymap = a.keymap,
+        .key_capture = a.key_capture,
+        .key_capture_action = a.key_capture_action,
+        .key_capture_slot = a.key_capture_slot,
+        .combat_manual_open = a.combat_manual_open,
+        .combat_manual_subtab = a.combat_manual_subtab,
+        .batch = a.world.batch,
+        .inventory_ui = a.inventory_ui,
+        .icon_atlas = a.icon_atlas,
+        .inventory_bone_status = a.inventory_bone_status,
+        .chat_focused = a.chat_focused,
+        .chat_line = a.chat_line,
+        .last_chat_activity = a.last_chat_activity,
+        .client_clock = a.client_clock,
+        .sfx = a.sfx,
+        .safe_area = a.safe_area,
+        .vr_stereo = a.vr_stereo_preview || a.openxr_requested,
+        .trade_open = [&a] { return trade_window_open(a); },
+        .close_tome = [] { close_command_tome(true); },
+        .open_tome = [](int tab) { open_command_tome(tab); },
+        .connect = [](const char* host, uint16_t port, bool auto_server) {
+            start_connection_to(host, port, auto_server);
+        },
+        .connect_solo = [&a] { start_connection_to(kLoopbackHost, a.server_port, true); },
+        .save_keymap = [&a] { save_keymap_prefs(a); },
+        .set_chat_focus = [](bool focus, const char* prefill) { set_chat_focus(focus, prefill); },
+        .send_equip = [&a](const EquipActionMsg& m) { send_equip_action(a.session, m); },
+        .send_trade = [&a](const TradeActionMsg& m) { send_trade_action(a.session, m); },
+        .draw_settings = [&a] { draw_settings_tab(settings_tab_refs(a)); },
+        .draw_social = [&a] { draw_social_tab_for_app(a); },
+        .give_input_back =
+            [&a] {
+                release_all_input(a);
+                relock_after_modal(a);
+            },
+    };
+}
+
+void draw_command_tome_for_app(ClientApp& a) { draw_command_tome_for_app(tome_host_refs(a)); }
+
+void draw_combat_manual_overlay_for_app(ClientApp& a) {
+    if (!a.combat_manual_open) return;
+    draw_combat_manual_overlay_for_app(tome_host_refs(a));
 }
 
 void run_pocket_tick(ClientApp& a, double step_s) {

@@ -4,6 +4,7 @@
 
 #include "client/main/client_app.h"
 #include "client/tome/settings_tab.h"
+#include "client/tome/tome_host.h"
 
 #include <cstdint>
 
@@ -109,6 +110,11 @@ pocket::PocketScreenRefs pocket_screen_refs(ClientApp& a);
 // buttons take: the preference files, the connection, the tome and the
 // pairing pad.
 SettingsTabRefs settings_tab_refs(ClientApp& a);
+// The tome's and the combat manual's members of the application and the
+// shell's steps their controls take; the two draws on the application.
+TomeHostRefs tome_host_refs(ClientApp& a);
+void draw_command_tome_for_app(ClientApp& a);
+void draw_combat_manual_overlay_for_app(ClientApp& a);
 void run_pocket_tick(ClientApp& a, double step_s);
 
 // The held controls of the input ticks from the event routing's state: the

@@ -26,7 +26,7 @@
 #include "client/main/hud_world_marks.h"
 #include "client/main/input_routing.h"
 #include "client/windows/support_modal.h"
-#include "client/main/tome_host.h"
+#include "client/tome/tome_host.h"
 #include "client/windows/voice_phase.h"
 #include "client/main/world_requests.h"
 #include "client/tome/trade_tile.h"
