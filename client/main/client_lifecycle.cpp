@@ -268,8 +268,8 @@ void init_cb() {
     glue::note_startup_step("graphics and interface");
     // 3-5. Key map, preference files, then the options that win over them.
     input::load_keymap_from_file(a.keymap, input::default_keybindings_path());
-    if (const char* script = std::getenv("TW_INPUT_SCRIPT"); script != nullptr) {
-        a.input_script = parse_input_script(script);
+    if (const char* script = std::getenv("TW_INPUT_SCRIPT"); script != nullptr && a.qa_hooks.load_input_script) {
+        a.qa_hooks.load_input_script(script);
     }
     const std::string renderer = gfx::renderer_name();
     const StartGraphics start = load_preferences_then_options(a, is_software_renderer(renderer));

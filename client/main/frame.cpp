@@ -2,13 +2,16 @@
 #include "client/main/frame.h"
 
 #include <filesystem>
-#include "client/main/voice_phase.h"
+#include "client/windows/voice_phase.h"
 
-#include "client/main/asset_sync.h"
+#include "client/assets/asset_sync.h"
 #include "client/main/callbacks.h"
+#include "client/main/chat_input.h"
 #include "client/main/connection.h"
+#include "client/main/prefs.h"
 #include "client/main/feed.h"
-#include "client/main/support_capture.h"
+#include "client/main/input_routing.h"
+#include "client/windows/support_capture.h"
 #include "client/world/world_requests.h"
 #include "client/platform/platform_glue.h"
 #include "client/vr/mock_openxr_runtime.h"
@@ -59,6 +62,18 @@ constexpr TierProfile kTierRows[4] = {
 float limit_inset(float v, float max) {
     if (!std::isfinite(v) || v < 0.0f) return 0.0f;
     return std::min(v, max > 0.0f ? max : 0.0f);
+}
+
+// The thread body the frame starts: run_asset_sync on the application
+// object's hand-off members and its sound engine.
+void run_asset_sync_worker(std::string base_url, std::string world_id, std::string cache_dir) {
+    ClientApp& a = g_app;
+    run_asset_sync(base_url, world_id, cache_dir,
+                   AssetSyncShared{a.asset_sync_busy, a.asset_sync_stop, a.asset_sync_mutex, a.active_score_sha256},
+                   [&a](const std::string& body, const std::string& sha) {
+                       return a.sfx.apply_hotloaded_music_json(reinterpret_cast<const uint8_t*>(body.data()), body.size(),
+                                                               sha);
+                   });
 }
 
 // Step 6 of the head: start the world-asset sync when it is due.
@@ -594,6 +609,99 @@ pocket::PocketScreenRefs pocket_screen_refs(ClientApp& a) {
             a.client_clock};
 }
 
+SettingsTabRefs settings_tab_refs(ClientApp& a) {
+    return SettingsTabRefs{
+        .minimap = a.minimap,
+        .graphics = a.graphics,
+        .chosen_graphics = a.chosen_graphics,
+        .gfx_tier_chosen = a.gfx_tier_chosen,
+        .fps_governor = a.fps_governor,
+        .applied_gfx_tier = a.applied_gfx_tier,
+        .render_scale = a.render_scale,
+        .frame_ms = a.frame_ms,
+        .radial_sound = a.radial_sound,
+        .third_person = a.third_person,
+        .speech_bubbles = a.speech_bubbles,
+        .auto_loot = a.auto_loot,
+        .camera_fov_deg = a.camera_fov_deg,
+        .sfx_volume = a.sfx_volume,
+        .music_volume = a.music_volume,
+        .sfx = a.sfx,
+        .biomech_footwork = a.biomech_footwork,
+        .footwork_banner_time = a.footwork_banner_time,
+        .player_name = a.player_name,
+        .host_input = a.host_input,
+        .server_port = a.server_port,
+        .pairing_pad = a.pairing_pad,
+        .pairing_pad_open = a.pairing_pad_open,
+        .gyro_mode = a.gyro_mode,
+        .gyro_sensitivity = a.gyro_sensitivity,
+        .touch_preview = a.touch_preview,
+        .haptics = a.haptics,
+        .session = a.session,
+        .save_prefs = [&a] { save_player_prefs(a); },
+        .connect_solo = [&a] { start_connection_to(kLoopbackHost, a.server_port, true); },
+        .connect_to = [](const char* host, uint16_t port) { start_connection_to(host, port, false); },
+        .close_tome = [] { close_command_tome(true); },
+        .pulse_key_tap = [&a] { pulse_pairing_key_tap(a); },
+        .submit_pairing = [&a] { submit_account_pairing(a); },
+    };
+}
+
+TomeHostRefs tome_host_refs(ClientApp& a) {
+    return TomeHostRefs{
+        .session = a.session,
+        .player_name = a.player_name,
+        .host_input = a.host_input,
+        .server_port = a.server_port,
+        .auto_server = a.auto_server,
+        .solo = a.solo,
+        .tome_tab = a.tome_tab,
+        .keymap = a.keymap,
+        .key_capture = a.key_capture,
+        .key_capture_action = a.key_capture_action,
+        .key_capture_slot = a.key_capture_slot,
+        .combat_manual_open = a.combat_manual_open,
+        .combat_manual_subtab = a.combat_manual_subtab,
+        .batch = a.world.batch,
+        .inventory_ui = a.inventory_ui,
+        .icon_atlas = a.icon_atlas,
+        .inventory_bone_status = a.inventory_bone_status,
+        .chat_focused = a.chat_focused,
+        .chat_line = a.chat_line,
+        .last_chat_activity = a.last_chat_activity,
+        .client_clock = a.client_clock,
+        .sfx = a.sfx,
+        .safe_area = a.safe_area,
+        .vr_stereo = a.vr_stereo_preview || a.openxr_requested,
+        .trade_open = [&a] { return trade_window_open(a); },
+        .close_tome = [] { close_command_tome(true); },
+        .open_tome = [](int tab) { open_command_tome(tab); },
+        .connect = [](const char* host, uint16_t port, bool auto_server) {
+            start_connection_to(host, port, auto_server);
+        },
+        .connect_solo = [&a] { start_connection_to(kLoopbackHost, a.server_port, true); },
+        .save_keymap = [&a] { save_keymap_prefs(a); },
+        .set_chat_focus = [](bool focus, const char* prefill) { set_chat_focus(focus, prefill); },
+        .send_equip = [&a](const EquipActionMsg& m) { send_equip_action(a.session, m); },
+        .send_trade = [&a](const TradeActionMsg& m) { send_trade_action(a.session, m); },
+        .draw_settings = [&a] { draw_settings_tab(settings_tab_refs(a)); },
+        .draw_social = [&a] { draw_social_tab_for_app(a); },
+        .give_input_back =
+            [&a] {
+                release_all_input(a);
+                relock_after_modal(a);
+            },
+    };
+}
+
+void draw_command_tome_for_app(ClientApp& a) { draw_command_tome_for_app(tome_host_refs(a)); }
+
+void draw_combat_manual_overlay_for_app(ClientApp& a) {
+    if (!a.combat_manual_open) return;
+    draw_combat_manual_overlay_for_app(tome_host_refs(a));
+}
+
 void run_pocket_tick(ClientApp& a, double step_s) {
     pocket_sync_frame(a.pocket_sync, pocket_room_refs(a), a.client_clock);
     pocket::PocketScreenRefs screen = pocket_screen_refs(a);
@@ -684,7 +792,7 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
     const double step = run_frame_head(a, now_ns, app::frame_duration());
     // 2. Touch, gyro and gamepad input; 3. the network poll takes in the
     // server's messages.
-    run_input_script_for_test(a);
+    if (a.qa_hooks.run_input_script) a.qa_hooks.run_input_script();
     run_device_input_phase(a, step);
     const auto sim_start = std::chrono::steady_clock::now();
     if (!a.pocket_mode) {
@@ -754,7 +862,7 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
     imgui_glue::render();
     fp.ui_open = false;
     // The support desk waits for this frame's picture before it opens.
-    if (a.support_ui.open_requested) capture_support_screenshot(a, w, h);
+    if (a.support_ui.open_requested) capture_support_screenshot(a.support_ui, w, h, [&a] { open_support_desk(a); });
     // 16. The capture reply, before the pass's frame is presented.
     if (a.qa_hooks.frame_rendered) a.qa_hooks.frame_rendered(w, h);
     ++a.frames_run;
@@ -790,6 +898,69 @@ void frame_cb() {
         gfx::commit();
         std::fprintf(stderr, "[warn] a frame was cut short: %s\n", e.what());
     }
+}
+
+support::SupportCaller support_caller(const ClientApp& a) {
+    support::SupportCaller c;
+    c.base_url = configured_backend_base_url(a);
+    c.world_id = a.world_id;
+    c.ticket.assign(a.auth_ticket, strnlen(a.auth_ticket, sizeof a.auth_ticket));
+    c.name.assign(a.player_name, strnlen(a.player_name, sizeof a.player_name));
+    return c;
+}
+
+support::SupportDiagnosticSnapshot capture_support_diagnostics(const ClientApp& a) {
+    return capture_support_diagnostics(SupportCaptureInputs{
+        .session = a.session,
+        .feed = a.feed,
+        .client_clock = a.client_clock,
+        .world_id = a.world_id,
+        .auth_ticket = std::string_view(a.auth_ticket, strnlen(a.auth_ticket, sizeof a.auth_ticket)),
+        .pocket_mode = a.pocket_mode,
+        .third_person = a.third_person,
+        .vr_active = a.vr_stereo_preview || a.openxr_requested,
+        .graphics_tier = a.applied_gfx_tier,
+        .fill_qa = a.qa_hooks.fill_support_diagnostics,
+    });
+}
+
+void open_support_desk(ClientApp& a) {
+    open_support_desk(a.support_ui, a.sfx, support_caller(a), [&a] {
+        // The other large windows give way; the lobby (the tome before a
+        // welcome) stays.
+        a.world_map_open = false;
+        a.combat_manual_open = false;
+        if (a.session.welcomed) a.tome_open = false;
+        a.support_modal_open = true;
+        release_all_input(a);
+        a.mouse_locked = false;
+        if (!a.qa_act_drive) app::lock_mouse(false);
+    });
+}
+
+void run_voice_phase(ClientApp& a, double frame_dt) {
+    run_voice_phase(VoicePhaseContext{.session = a.session,
+                                      .sfx = a.sfx,
+                                      .desk = a.support_ui,
+                                      .desk_open = a.support_modal_open,
+                                      .tome_open = a.tome_open,
+                                      .voice_mode = a.voice_mode,
+                                      .push_to_talk_held = a.push_to_talk_held,
+                                      .crew_only = a.voice_crew_only,
+                                      .voice_seq = a.voice_seq,
+                                      .voice_activity = a.voice_activity,
+                                      .caller = [&a] { return support_caller(a); }},
+                    frame_dt);
+}
+
+void end_voice_note_recording(ClientApp& a) { end_voice_note_recording(a.support_ui); }
+
+void draw_support_desk(ClientApp& a) {
+    draw_support_desk(
+        a.support_ui, a.support_modal_open, [&a] { return support_caller(a); }, a.client_clock, a.sfx, [&a] {
+            release_all_input(a);
+            relock_after_modal(a);
+        });
 }
 
 }  // namespace tw

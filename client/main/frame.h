@@ -3,6 +3,8 @@
 #pragma once
 
 #include "client/main/client_app.h"
+#include "client/tome/settings_tab.h"
+#include "client/tome/tome_host.h"
 
 #include <cstdint>
 
@@ -104,6 +106,15 @@ void play_own_sound_cues(ClientApp& a);
 // The room members the backend's snapshot and chat poll write.
 PocketRoomRefs pocket_room_refs(ClientApp& a);
 pocket::PocketScreenRefs pocket_screen_refs(ClientApp& a);
+// The settings tab's members of the application and the shell's steps its
+// buttons take: the preference files, the connection, the tome and the
+// pairing pad.
+SettingsTabRefs settings_tab_refs(ClientApp& a);
+// The tome's and the combat manual's members of the application and the
+// shell's steps their controls take; the two draws on the application.
+TomeHostRefs tome_host_refs(ClientApp& a);
+void draw_command_tome_for_app(ClientApp& a);
+void draw_combat_manual_overlay_for_app(ClientApp& a);
 void run_pocket_tick(ClientApp& a, double step_s);
 
 // Frame step 5's notices (client/hud/frame_notices.h) on the application.
@@ -120,5 +131,19 @@ void sync_held_controls(ClientApp& a);
 // three per frame; dropped while not connected and welcomed). Returns the
 // input messages built.
 int run_input_phase(ClientApp& a, double step_s);
+
+// The support desk and the voice step on the application object: each hands
+// its room's call the members it reads and the shell's own steps.
+// The four values every support desk call takes: the configured backend
+// (empty when none is), the world id, the account ticket and the player's
+// name.
+support::SupportCaller support_caller(const ClientApp& a);
+support::SupportDiagnosticSnapshot capture_support_diagnostics(const ClientApp& a);
+// Opens the desk; the other large windows give way (the lobby, the tome
+// before a welcome, stays), the input is released and the pointer freed.
+void open_support_desk(ClientApp& a);
+void run_voice_phase(ClientApp& a, double frame_dt);
+void end_voice_note_recording(ClientApp& a);
+void draw_support_desk(ClientApp& a);
 
 }  // namespace tw

@@ -1,5 +1,5 @@
 #include "client/main/input_routing.h"
-#include "client/main/voice_phase.h"
+#include "client/windows/voice_phase.h"
 
 #include "client/input/chat_line.h"
 #include "client/main/client_app.h"
@@ -16,7 +16,7 @@
 #include "shared/scene/arena_stations.h"
 #include "client/input/touch_interact.h"
 #include "client/main/world_interact.h"
-#include "client/main/support_capture.h"
+#include "client/windows/support_capture.h"
 #include "client/hud/action_bar.h"
 #include "client/hud/world_finders.h"
 #include "client/world/world_requests.h"

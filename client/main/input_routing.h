@@ -110,21 +110,4 @@ void record_chord(ClientApp& a, input::InputChord c, bool down);
 bool rebind_capture_event(ClientApp& a, const app::Event& e);
 void handle_touch_event(ClientApp& a, const app::Event& e);
 
-// Test hook (input_script.cpp): the steps of TW_INPUT_SCRIPT ("frame:action;..."
-// with frames counted from the first welcome; actions key_down:K, key_up:K,
-// key:K, click, mouse_down, mouse_up, right_click, right_down, right_up (the
-// press and the release a frame or more apart), wheel_down, wheel_up, shift_down, shift_up,
-// text:..., and the scene steps described there) are queued as window events
-// at their frame; an "await:what" step holds the frame count until the
-// client's state allows. The client's input state is printed as one
-// "[input-script]" line the frame after each step.
-struct InputScriptStep {
-    uint64_t frame = 0;
-    std::string action;
-};
-// Steps past this many are dropped (a whole account-side run needs about 100).
-inline constexpr size_t kInputScriptMaxSteps = 160;
-std::vector<InputScriptStep> parse_input_script(const std::string& text);
-void run_input_script_for_test(ClientApp& a);
-
 }  // namespace tw

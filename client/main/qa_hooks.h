@@ -29,6 +29,10 @@ struct QaHooks {
     // and delta, and the audit, render-diagnostics and dual-network JSON.
     void (*fill_support_diagnostics)(support::SupportDiagnosticSnapshot& d) = nullptr;
     void (*draw_inspector)() = nullptr;               // the QA inspector window, its own row
+    // The input test script: its text read into the application's steps at
+    // start-up, and each frame after the frame head its due steps run.
+    void (*load_input_script)(const char* text) = nullptr;
+    void (*run_input_script)() = nullptr;
 };
 
 }  // namespace tw

@@ -3,9 +3,10 @@
 #include "client/qa/qa_tuner.h"
 
 #include "client/qa/agent_state.h"
-#include "client/main/agent_json.h"
+#include "client/qa/agent_json.h"
 #include "client/qa/agent_rpc.h"
 #include "client/qa/geometry_audit.h"
+#include "client/qa/input_script.h"
 #include "client/qa/playtest_markers.h"
 #include "client/qa/qa_hud_overlay.h"
 #include "client/qa/qa_inspector.h"
@@ -503,6 +504,8 @@ void install_qa_hooks(ClientApp& a) {
     a.qa_hooks.frame_rendered = [](int width, int height) {
         qa::run_capture_step(qa::qa_endpoint(), width, height, gfx::read_pixels_rgba8);
     };
+    a.qa_hooks.load_input_script = [](const char* text) { g_app.input_script = parse_input_script(text); };
+    a.qa_hooks.run_input_script = [] { run_input_script_for_test(g_app); };
 }
 
 }  // namespace tw

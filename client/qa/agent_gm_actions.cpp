@@ -1,6 +1,6 @@
 #include "client/qa/agent_gm_actions.h"
 
-#include "client/main/agent_json.h"
+#include "client/qa/agent_json.h"
 #include "client/qa/agent_tools.h"
 #include "client/main/client_app.h"
 #include "client/main/command_line.h"

@@ -1,6 +1,6 @@
 #include "client/qa/agent_rpc.h"
 
-#include "client/main/agent_json.h"
+#include "client/qa/agent_json.h"
 #include "shared/base/json_reader.h"
 
 namespace tw::qa {

@@ -1,7 +1,7 @@
 #include "client/platform/platform_glue.h"
 #include "client/qa/agent_state.h"
 
-#include "client/main/agent_json.h"
+#include "client/qa/agent_json.h"
 #include "client/main/client_app.h"
 #include "client/platform/app.h"
 #include "client/platform/gfx.h"

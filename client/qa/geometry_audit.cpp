@@ -1,6 +1,6 @@
 #include "client/qa/geometry_audit.h"
 
-#include "client/main/agent_json.h"
+#include "client/qa/agent_json.h"
 #include "client/main/client_app.h"
 #include "client/main/frame.h"
 #include "client/windows/support_reports.h"

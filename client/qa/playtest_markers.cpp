@@ -1,7 +1,7 @@
 #include "client/qa/playtest_markers.h"
 
 #include "client/input/keymap.h"
-#include "client/main/agent_json.h"
+#include "client/qa/agent_json.h"
 #include "client/main/client_app.h"
 #include "client/qa/agent_state.h"
 #include "client/qa/diagnostics_json.h"

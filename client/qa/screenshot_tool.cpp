@@ -1,6 +1,6 @@
 #include "client/qa/screenshot_tool.h"
 
-#include "client/main/agent_json.h"
+#include "client/qa/agent_json.h"
 #include "client/qa/agent_endpoint.h"
 #include "client/qa/agent_rpc.h"
 #include "client/platform/png_encode.h"

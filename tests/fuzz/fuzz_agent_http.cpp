@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "client/main/agent_json.h"
+#include "client/qa/agent_json.h"
 #include "client/main/client_app.h"
 #include "client/qa/agent_endpoint.h"
 #include "shared/base/json_reader.h"

@@ -1,14 +1,14 @@
 // Fuzz target: the support desk's readers of the backend's replies: the list
 // of the player's reports and one report's detail with its timeline; both
 // keep to their caps.
-// fuzz-links: tw_client_main
+// fuzz-links: tw_client_windows
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "client/main/support_desk.h"
+#include "client/windows/support_desk.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view json(reinterpret_cast<const char*>(data), size);

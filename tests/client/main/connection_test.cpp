@@ -2,7 +2,6 @@
 
 #include "client/audio/audio_mixer.h"
 #include "client/audio/support/mixer_reset.h"
-#include "client/main/tome_host.h"
 #include "client/main/client_app.h"
 #include "client/main/input_routing.h"
 #include "client/main/frame.h"
@@ -243,7 +242,6 @@ TEST(CombatEffects, EventsSpawnIntoTheWorldFramesOwnPoolsRingAndDust) {
     EXPECT_EQ(a.world.fx.dust_pulse.time_s, 0.0f);
 }
 
-// The lobby's line says why the last attempt or connection failed.
 // A received voice frame, once decoded, plays through the engine from the
 // speaker's mouth: here a speaker to the listener's side.
 TEST(RemoteVoiceHook, DecodedVoicePlaysFromTheSpeakersMouth) {
@@ -327,40 +325,6 @@ TEST(ProtocolMismatchHook, OpensTheTomeAndFreesThePointer) {
     a.qa_act_drive = false;
     a.session.protocol_mismatch = false;
     a.session.hooks = SessionShellHooks{};
-}
-
-TEST(ClientLobbyStatus, TheLineNamesTheLastFailure) {
-    struct Case {
-        bool connected, wanted;
-        const char* failure;
-        const char* line;
-    };
-    for (const Case& c : std::initializer_list<Case>{
-             {true, true, "", "Connected"},
-             {false, true, "", "Connecting..."},
-             {false, true, "no answer after 3.5 s", "Connecting... (last attempt: no answer after 3.5 s)"},
-             {false, false, "", "Not connected"},
-             {false, false, "could not resolve host", "Not connected: could not resolve host"},
-         }) {
-        ClientSession s;
-        s.connected = c.connected;
-        s.connection_wanted = c.wanted;
-        s.last_failure = c.failure;
-        EXPECT_EQ(lobby_status_line(s), c.line);
-    }
-}
-
-// A stand that names nothing shows its kept name; a named stand its own.
-TEST(ClientTomeStands, AnUnnamedStandShowsItsKeptName) {
-    std::array<SavedBuildConfig, kArmoryStandCount> stands{};
-    std::snprintf(stands[0].standName, kStandNameCapacity, "%s", "Renamed");
-    SavedBuildNames names;
-    std::snprintf(names.slots[0].data(), kStandNameCapacity, "%s", "First");
-    std::snprintf(names.slots[1].data(), kStandNameCapacity, "%s", "Kept");
-    const std::array<SavedBuildConfig, kArmoryStandCount> shown = stands_with_kept_names(stands, names);
-    EXPECT_STREQ(shown[0].standName, "Renamed");
-    EXPECT_STREQ(shown[1].standName, "Kept");
-    EXPECT_STREQ(shown[2].standName, "");
 }
 
 }  // namespace

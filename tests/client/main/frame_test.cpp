@@ -461,3 +461,27 @@ TEST(HudFeed, ResultBannerRunsDownToZero) {
 
 }  // namespace
 }  // namespace tw
+
+// The asset sync's first run in the frame head.
+namespace tw {
+namespace {
+
+TEST(AssetSyncStart, TheFirstRunComesAtTwoAndAHalfSecondsThenEveryFortyFive) {
+    ClientApp a;
+    a.updater_check_started = true;
+    a.asset_sync_stop = false;
+    int64_t now = 0;
+    double started_at = -1.0;
+    for (int i = 0; i < 30 && started_at < 0.0; ++i) {
+        now += 100'000'000;
+        run_frame_head(a, now, 0.1);
+        if (a.next_asset_sync_time != 2.5) started_at = a.client_clock;
+    }
+    EXPECT_NEAR(started_at, 2.5, 1e-9);
+    EXPECT_NEAR(a.next_asset_sync_time, started_at + kAssetSyncInterval_s, 1e-9);
+    a.asset_sync_stop = true;
+    if (a.asset_sync_thread.joinable()) a.asset_sync_thread.join();
+}
+
+}  // namespace
+}  // namespace tw

@@ -10,8 +10,8 @@
 
 #include "client/hud/support/hud_harness.h"
 #include "client/hud/theme.h"
-#include "client/main/support_capture.h"
-#include "client/main/support_modal.h"
+#include "client/windows/support_capture.h"
+#include "client/windows/support_modal.h"
 #include "client/platform/png_encode.h"
 #include "client/windows/market_window.h"
 #include "client/windows/pocket_screen.h"

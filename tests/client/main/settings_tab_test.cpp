@@ -16,8 +16,9 @@
 
 #include "client/hud/support/hud_harness.h"
 #include "client/main/client_app.h"
+#include "client/main/frame.h"
 #include "client/main/prefs.h"
-#include "client/main/settings_tab.h"
+#include "client/tome/settings_tab.h"
 #include "temp_home.h"
 
 namespace fs = std::filesystem;
@@ -36,7 +37,7 @@ TEST(SettingsTab, GraphicsPresetAndStatusLine) {
         a.graphics.vr = c.vr;
         a.fps_governor.step = 5;
         a.fps_governor.over_s = 2.0f;
-        apply_graphics_preset(a, c.index);
+        apply_graphics_preset(settings_tab_refs(a), c.index);
         EXPECT_EQ(a.chosen_graphics.gfx_tier, c.tier) << c.index;
         EXPECT_EQ(a.applied_gfx_tier, c.tier) << c.index;
         EXPECT_FLOAT_EQ(a.render_scale, c.scale) << c.index << " vr " << c.vr;
@@ -57,12 +58,12 @@ TEST(SettingsTab, PresetGovernorBoxAndTierLineAgree) {
     ClientApp a;
     a.chosen_graphics = GraphicsSettings{2, false, false, false};
     a.graphics = GraphicsSettings{2, true, false, false};  // the software start
-    GraphicsControlsShown shown = graphics_controls_shown(a);
+    GraphicsControlsShown shown = graphics_controls_shown(a.graphics);
     EXPECT_EQ(shown.preset, 2);
     EXPECT_TRUE(shown.auto_fps) << "the governor is running, so its box is ticked";
     a.graphics.gfx_autofps = false;
-    apply_graphics_preset(a, 1);
-    shown = graphics_controls_shown(a);
+    apply_graphics_preset(settings_tab_refs(a), 1);
+    shown = graphics_controls_shown(a.graphics);
     EXPECT_EQ(shown.preset, 1);
     for (int i = 0; i < 30; ++i) {  // slow frames: with the governor off the tier holds
         const GovernorResult r = a.fps_governor.update(0.2f, a.graphics);
@@ -71,7 +72,7 @@ TEST(SettingsTab, PresetGovernorBoxAndTierLineAgree) {
     EXPECT_EQ(a.applied_gfx_tier, shown.preset);
     EXPECT_EQ(graphics_status_line(a.applied_gfx_tier, a.render_scale, 20.0f).rfind("Tier: Balanced", 0), 0u);
     a.graphics.gfx_tier = 7;
-    EXPECT_EQ(graphics_controls_shown(a).preset, 3);
+    EXPECT_EQ(graphics_controls_shown(a.graphics).preset, 3);
 }
 
 TEST(SettingsTab, FieldOfViewRange) {
@@ -95,7 +96,7 @@ protected:
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(ImVec2(h_.width(), h_.height()));
         ImGui::Begin("settings", nullptr, ImGuiWindowFlags_NoDecoration);
-        draw_settings_tab(a);
+        draw_settings_tab(settings_tab_refs(a));
         ImGui::End();
         h_.end_frame();
         ImGui::GetIO().MouseDown[0] = false;

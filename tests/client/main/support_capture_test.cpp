@@ -1,7 +1,9 @@
-#include "client/main/support_capture.h"
+#include "client/windows/support_capture.h"
 
 #include "client/main/client_app.h"
 #include "client/main/feed.h"
+#include "client/main/frame.h"
+#include "client/platform/png_encode.h"
 #include "client/main/input_routing.h"
 #include "client/hud/world_finders.h"
 #include "shared/base/build_stamp.h"
@@ -10,6 +12,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 namespace tw {
 namespace {
@@ -32,7 +37,8 @@ TEST(SupportCapture, OpeningTheDeskCapturesTheMoment) {
     toggle_support_modal(a);
     ASSERT_TRUE(a.support_ui.open_requested);
     const uint8_t frame_pixel[4] = {1, 2, 3, 255};
-    support_screenshot_step(a, frame_pixel, 1, 1);  // the frame's picture opens it
+    // The frame's picture opens it.
+    support_screenshot_step(a.support_ui, frame_pixel, 1, 1, [&a] { open_support_desk(a); });
     ASSERT_TRUE(a.support_modal_open);
     const support::SupportUiState& d = a.support_ui;
     EXPECT_TRUE(d.diagnostics_captured);
@@ -73,6 +79,111 @@ TEST(StewardView, TheGroundPointUnderTheCursor) {
     EXPECT_FLOAT_EQ(p.z, -20.0f - 0.72f * 54.0f);
     p = steward_view_ground_point(0, 0, 0, 0, focus, 26.0f, nullptr);
     EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.z));
+}
+
+using support::SupportUiState;
+
+std::string smt_token_path(const char* name) {
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "support_modal" / name;
+    std::filesystem::remove_all(dir);
+    return (dir / "support_guest.json").string();
+}
+
+// The desk that asked to open, driven through the frame's screenshot step.
+class SupportOpening : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ClientApp& a = g_app;
+        a.qa_act_drive = true;  // no window
+        a.support_modal_open = a.support_second_window_open = false;
+        a.support_ui = SupportUiState{};
+        a.support_ui.token_path = smt_token_path("opening");
+        a.sfx.list_capture_devices = [] { return std::vector<AudioInputDeviceInfo>{{"Built-in", true}}; };
+        a.auth_ticket[0] = '\0';
+    }
+    void TearDown() override {
+        ClientApp& a = g_app;
+        a.support_modal_open = false;
+        a.support_ui = SupportUiState{};
+        a.sfx.list_capture_devices = audio::list_sdl_capture_devices;
+        a.qa_act_drive = false;
+        a.world_map_open = false;
+    }
+};
+
+TEST_F(SupportOpening, TheFramesPictureIsAttachedThenTheDeskOpens) {
+    ClientApp& a = g_app;
+    SupportUiState& d = a.support_ui;
+    d.screenshot_png.assign(5, 1);  // a picture from an earlier opening
+    d.status_text = "old";
+    d.show_submitted = true;
+    a.world_map_open = true;
+    toggle_support_modal(a);
+    EXPECT_TRUE(d.open_requested);
+    EXPECT_FALSE(a.support_modal_open) << "the desk waits for the frame's picture";
+    EXPECT_TRUE(d.screenshot_png.empty()) << "an old picture is never sent with a new report";
+    // A frame of 1280 x 720: half red on the left, blue on the right.
+    const int w = 1280, h = 720;
+    std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
+    for (size_t i = 0; i < px.size(); i += 4) {
+        const bool left = (i / 4) % w < static_cast<size_t>(w / 2);
+        px[i] = left ? 200 : 0;
+        px[i + 2] = left ? 0 : 180;
+        px[i + 3] = 255;
+    }
+    support_screenshot_step(a.support_ui, px.data(), w, h, [&a] { open_support_desk(a); });
+    EXPECT_TRUE(a.support_modal_open);
+    EXPECT_FALSE(d.open_requested);
+    EXPECT_FALSE(a.world_map_open) << "the other large windows give way";
+    EXPECT_FALSE(d.show_submitted);
+    EXPECT_TRUE(d.status_text.empty());
+    EXPECT_EQ(d.capture_devices.size(), 1u) << "the microphones are listed on opening";
+    EXPECT_TRUE(d.guest_session_pending) << "no ticket: a guest session starts";
+    EXPECT_EQ(d.screenshot_width, 640u);
+    EXPECT_EQ(d.screenshot_height, 360u);
+    // The PNG is the shrunk frame: its header names 640 x 360, and the
+    // stored (uncompressed) rows keep the two halves.
+    std::vector<uint8_t> small;
+    int sw = 0, sh = 0;
+    qa::downsample_rgba8_box(px.data(), w, h, 640, 360, small, sw, sh);
+    std::vector<uint8_t> want;
+    ASSERT_TRUE(qa::encode_rgba8_png_bytes(small.data(), sw, sh, want));
+    EXPECT_EQ(d.screenshot_png, want);
+    EXPECT_EQ(small[0], 200);
+    EXPECT_EQ(small[(639) * 4 + 2], 180);
+    // A report sends it.
+    const std::string body = support::build_support_submit_payload_json(
+        "id", support::SupportIntent::Bug, "x", d.diagnostics, &d.screenshot_png, nullptr);
+    EXPECT_NE(body.find(support::base64_encode(d.screenshot_png.data(), 48)), std::string::npos);
+
+    // Closing clears the request state; a step without a request does nothing.
+    toggle_support_modal(a);
+    EXPECT_FALSE(a.support_modal_open);
+    support_screenshot_step(a.support_ui, px.data(), w, h, [&a] { open_support_desk(a); });
+    EXPECT_FALSE(a.support_modal_open);
+}
+
+TEST_F(SupportOpening, FailedReadBacksRetryThenTheDeskOpensWithoutAPicture) {
+    ClientApp& a = g_app;
+    SupportUiState& d = a.support_ui;
+    toggle_support_modal(a);
+    for (int frame = 1; frame <= 3; ++frame) {
+        support_screenshot_step(a.support_ui, nullptr, 1280, 720, [&a] { open_support_desk(a); });
+        EXPECT_FALSE(a.support_modal_open) << frame;
+        EXPECT_EQ(d.capture_attempts, frame);
+    }
+    support_screenshot_step(a.support_ui, nullptr, 1280, 720, [&a] { open_support_desk(a); });
+    EXPECT_TRUE(a.support_modal_open) << "the fourth failure opens it";
+    EXPECT_EQ(d.capture_attempts, 0);
+    EXPECT_TRUE(d.screenshot_png.empty());
+    EXPECT_EQ(d.screenshot_width, 0u);
+    // Toggling while it waits cancels the request.
+    toggle_support_modal(a);
+    toggle_support_modal(a);
+    EXPECT_TRUE(d.open_requested);
+    toggle_support_modal(a);
+    EXPECT_FALSE(d.open_requested);
+    EXPECT_FALSE(a.support_modal_open);
 }
 
 }  // namespace

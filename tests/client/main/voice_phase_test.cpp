@@ -1,8 +1,9 @@
-#include "client/main/voice_phase.h"
+#include "client/windows/voice_phase.h"
 #include "client/platform/support/fake_capture_device.h"
 
 #include "client/main/client_app.h"
-#include "client/main/support_modal.h"
+#include "client/main/frame.h"
+#include "client/windows/support_modal.h"
 #include "client/main/input_routing.h"
 #include "client/main/callbacks.h"
 #include "app_events.h"

@@ -1,6 +1,6 @@
 // End-to-end: the real tarnwick_client under a virtual X server (xvfb-run)
 // when there is no display, on Mesa's software renderer in CI.
-#include "client/main/tome_host.h"
+#include "client/tome/tome_host.h"
 #include "client/hud/theme.h"
 #include "support/loopback_listener.h"
 #include "support/png_read.h"

@@ -72,8 +72,4 @@ AssetSyncOutcome run_asset_sync(const std::string& base_url, const std::string& 
                                 const std::filesystem::path& cache_dir, AssetSyncShared shared,
                                 const SongInstaller& install);
 
-// The thread body the frame starts: run_asset_sync on the application
-// object's hand-off members and its sound engine.
-void run_asset_sync_worker(std::string base_url, std::string world_id, std::string cache_dir);
-
 }  // namespace tw

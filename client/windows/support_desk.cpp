@@ -1,5 +1,5 @@
 // The support desk's request engine, pump and readers (see support_desk.h).
-#include "client/main/support_desk.h"
+#include "client/windows/support_desk.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

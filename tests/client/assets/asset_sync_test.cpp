@@ -1,9 +1,6 @@
 // The asset sync worker: the song choice from a listing, the field reader,
-// the path and digest checks, one run against the backend stand-in, and the
-// first run's time in the frame head.
-#include "client/main/asset_sync.h"
-#include "client/main/client_app.h"
-#include "client/main/frame.h"
+// the path and digest checks and one run against the backend stand-in.
+#include "client/assets/asset_sync.h"
 #include "shared/base/sha256.h"
 #include "support/server_child.h"
 
@@ -204,23 +201,6 @@ TEST_F(AssetSyncRun, WrongDigestOversizeAndFailuresChangeNothing) {
     // A stop before the run: nothing is fetched.
     stop = true;
     EXPECT_EQ(run(), AssetSyncOutcome::Stopped);
-}
-
-TEST(AssetSyncStart, TheFirstRunComesAtTwoAndAHalfSecondsThenEveryFortyFive) {
-    ClientApp a;
-    a.updater_check_started = true;
-    a.asset_sync_stop = false;
-    int64_t now = 0;
-    double started_at = -1.0;
-    for (int i = 0; i < 30 && started_at < 0.0; ++i) {
-        now += 100'000'000;
-        run_frame_head(a, now, 0.1);
-        if (a.next_asset_sync_time != 2.5) started_at = a.client_clock;
-    }
-    EXPECT_NEAR(started_at, 2.5, 1e-9);
-    EXPECT_NEAR(a.next_asset_sync_time, started_at + kAssetSyncInterval_s, 1e-9);
-    a.asset_sync_stop = true;
-    if (a.asset_sync_thread.joinable()) a.asset_sync_thread.join();
 }
 
 }  // namespace

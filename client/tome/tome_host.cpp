@@ -1,16 +1,10 @@
-#include "client/main/tome_host.h"
+#include "client/tome/tome_host.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "client/hud/pill_style.h"
-#include "client/main/chat_input.h"
-#include "client/main/client_app.h"
-#include "client/main/connection.h"
-#include "client/main/input_routing.h"
-#include "client/main/hud_composer.h"
-#include "client/main/settings_tab.h"
-#include "client/world/world_requests.h"
+#include "client/mesh/batch/mesh_batch.h"
 #include "client/tome/command_tome.h"
 #include "client/tome/controls_pane.h"
 #include "client/tome/inventory_callbacks.h"
@@ -41,23 +35,23 @@ namespace {
 // Before the welcome the CONTROLS tab holds the connection block: the
 // warrior's name, the game server's host and the line that says how the
 // connection stands.
-void draw_connection_block(ClientApp& a) {
+void draw_connection_block(const TomeHostRefs& a) {
     if (a.session.welcomed) return;
     ImGui::SeparatorText("Connect");
     ImGui::SetNextItemWidth(320.0f);
-    ImGui::InputText("Name", a.player_name, sizeof a.player_name);
+    ImGui::InputText("Name", a.player_name.data(), a.player_name.size());
     ImGui::SetNextItemWidth(320.0f);
-    ImGui::InputText("Host", a.host_input, sizeof a.host_input);
+    ImGui::InputText("Host", a.host_input.data(), a.host_input.size());
     if (ImGui::Button("Connect")) {
-        close_command_tome(true);
-        start_connection_to(a.host_input, a.server_port, a.auto_server);
+        a.close_tome();
+        a.connect(a.host_input.data(), a.server_port, a.auto_server);
     }
     ImGui::TextWrapped("%s", lobby_status_line(a.session).c_str());
 }
 
 // The player's own warrior: the predicted one once welcomed, else the
 // snapshot's record of the welcomed entity; null when there is none.
-const CombatantState* player_combatant(const ClientApp& a) {
+const CombatantState* player_combatant(const TomeHostRefs& a) {
     if (a.session.welcomed && a.session.pred.valid) return &a.session.pred.state;
     if (!a.session.current.held || a.session.entity_id == 0) return nullptr;
     for (const CombatantState& c : a.session.current.snapshot.combatants)
@@ -70,9 +64,9 @@ const std::array<InventoryItem, kIntakeSlotCount> kEmptyIntake{};
 const std::vector<InventoryItem> kEmptyVault{};
 const std::array<SavedBuildConfig, kArmoryStandCount> kEmptyStands{};
 
-inv::RpgInventoryCallbacks inventory_callbacks(ClientApp& a) {
+inv::RpgInventoryCallbacks inventory_callbacks(const TomeHostRefs& a) {
     inv::RpgInventoryCallbacks cb;
-    cb.on_equip_action = [&a](const EquipActionMsg& m) { send_equip_action(a.session, m); };
+    cb.on_equip_action = [&a](const EquipActionMsg& m) { a.send_equip(m); };
     if (a.session.current.held) {
         cb.class_flags = a.session.current.snapshot.class_runtime_bits;
         cb.redress_cooldown_tenths = a.session.current.snapshot.class_runtime_tenths;
@@ -87,24 +81,24 @@ inv::RpgInventoryCallbacks inventory_callbacks(ClientApp& a) {
     }
     cb.on_link_item = [&a](uint16_t def, uint16_t special) {
         if (def == 0) return;
-        if (!a.chat_focused) set_chat_focus(true, "");
-        inv::append_item_link(a.chat_line, sizeof a.chat_line, def, special);
+        if (!a.chat_focused) a.set_chat_focus(true, "");
+        inv::append_item_link(a.chat_line.data(), a.chat_line.size(), def, special);
         a.last_chat_activity = a.client_clock;
     };
     cb.sfx = &a.sfx;
-    cb.trade_open = trade_window_open(a) ? 1 : 0;
+    cb.trade_open = a.trade_open() ? 1 : 0;
     cb.on_toggle_lock = [&a](uint8_t store, uint16_t index) {
-        send_equip_action(a.session, inv::toggle_lock_request(store, index));
+        a.send_equip(inv::toggle_lock_request(store, index));
     };
     cb.on_split_stack = [&a](uint8_t store, uint16_t index, uint8_t quantity) {
-        send_equip_action(a.session, inv::split_stack_request(store, index, quantity));
+        a.send_equip(inv::split_stack_request(store, index, quantity));
     };
     cb.on_offer_trade = [&a](uint8_t store, uint16_t index, uint8_t count) {
         TradeActionMsg m;
-        if (inv::offer_into_open_trade(trade_window_open(a), a.session.panels.trade, store, index, count, m))
-            send_trade_action(a.session, m);
+        if (inv::offer_into_open_trade(a.trade_open(), a.session.panels.trade, store, index, count, m))
+            a.send_trade(m);
     };
-    if (trade_window_open(a)) {
+    if (a.trade_open()) {
         const TradeSyncMsg& trade = a.session.panels.trade;
         cb.vault_locks = trade.vault_locked_mask;
         cb.intake_locks = trade.intake_locked_mask;
@@ -113,7 +107,7 @@ inv::RpgInventoryCallbacks inventory_callbacks(ClientApp& a) {
     return cb;
 }
 
-void draw_character_tab(ClientApp& a) {
+void draw_character_tab(const TomeHostRefs& a) {
     const CombatantState* me = player_combatant(a);
     if (me == nullptr) {
         ImGui::TextDisabled("Enter an arena to inspect your Character & Gear.");
@@ -127,7 +121,7 @@ void draw_character_tab(ClientApp& a) {
     const bool safe =
         is_in_safe_auto_bank_zone(arena, me->pos, false, ships, a.session.player_id, 0, IslandBiome::HomeFjord);
     // The previews re-render only when what they show has changed.
-    const MeshBatch& libs = a.world.batch;
+    const MeshBatch& libs = a.batch;
     inv::RpgInventoryUiState& ui = a.inventory_ui;
     ui.paperdoll_texture = a.icon_atlas.update_and_get_paperdoll_tex(*me, ui.paperdoll_yaw, &libs.own_skeleton_library,
                                                                      &libs.own_kit_library);
@@ -144,10 +138,10 @@ void draw_character_tab(ClientApp& a) {
 
 }  // namespace
 
-void draw_command_tome_for_app(ClientApp& a) {
+void draw_command_tome_for_app(const TomeHostRefs& a) {
     tome::TomeView v;
     v.welcomed = a.session.welcomed;
-    v.vr_stereo = a.vr_stereo_preview || a.openxr_requested;
+    v.vr_stereo = a.vr_stereo;
     v.insets = {a.safe_area.left, a.safe_area.top, a.safe_area.right, a.safe_area.bottom};
     v.version_mismatch = a.session.protocol_mismatch;
     v.server_protocol_version = a.session.server_version;
@@ -160,11 +154,11 @@ void draw_command_tome_for_app(ClientApp& a) {
         manual::draw_controls_and_weapon_pane_contents(room.x, room.y, me != nullptr ? *me : CombatantState{}, a.keymap,
                                                        a.key_capture, a.key_capture_action,
                                                        a.key_capture_slot, &changed, &open_manual, nullptr);
-        if (changed) save_keymap_prefs(a);
+        if (changed) a.save_keymap();
         if (open_manual) a.tome_tab = ui::kTomeManual;
     };
     b.character = [&a] { draw_character_tab(a); };
-    b.settings = [&a] { draw_settings_tab(a); };
+    b.settings = [&a] { a.draw_settings(); };
     b.manual = [&a] {
         const CombatantState* me = player_combatant(a);
         int subtab = a.combat_manual_subtab;
@@ -173,17 +167,17 @@ void draw_command_tome_for_app(ClientApp& a) {
         a.combat_manual_subtab = static_cast<uint8_t>(subtab);
         if (open_rebind) a.tome_tab = ui::kTomeControls;
     };
-    b.social = [&a] { draw_social_tab_for_app(a); };
+    b.social = [&a] { a.draw_social(); };
     const tome::TomeRequests r = draw_command_tome(v, a.tome_tab, a.key_capture, b);
     if (r.enter_solo) {
         a.solo = true;
-        start_connection_to(kLoopbackHost, a.server_port, true);
-        close_command_tome(true);
+        a.connect_solo();
+        a.close_tome();
     }
-    if (r.close) close_command_tome(true);
+    if (r.close) a.close_tome();
 }
 
-void draw_combat_manual_overlay_for_app(ClientApp& a) {
+void draw_combat_manual_overlay_for_app(const TomeHostRefs& a) {
     if (!a.combat_manual_open) return;
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     const CombatantState* me = player_combatant(a);
@@ -192,14 +186,13 @@ void draw_combat_manual_overlay_for_app(ClientApp& a) {
     manual::draw_combat_manual_overlay(display.x, display.y, a.combat_manual_open, subtab,
                                        me != nullptr ? *me : CombatantState{}, a.keymap, a.key_capture,
                                        a.key_capture_action, a.key_capture_slot, &changed, &open_manual);
-    if (changed) save_keymap_prefs(a);
+    if (changed) a.save_keymap();
     if (open_manual) {
         a.combat_manual_open = false;
         a.key_capture = false;
-        open_command_tome(ui::kTomeManual);
+        a.open_tome(ui::kTomeManual);
     } else if (!a.combat_manual_open) {
-        release_all_input(a);
-        relock_after_modal(a);
+        a.give_input_back();
     }
 }
 

@@ -1,4 +1,4 @@
-#include "client/main/agent_json.h"
+#include "client/qa/agent_json.h"
 
 #include "shared/base/utf8_text.h"
 

@@ -1,4 +1,4 @@
-#include "client/main/input_routing.h"
+#include "client/qa/input_script.h"
 
 #include "client/main/client_app.h"
 #include "shared/collision/crypt_dungeon.h"

@@ -1,4 +1,4 @@
-#include "client/main/settings_tab.h"
+#include "client/tome/settings_tab.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,11 +7,8 @@
 
 #include "client/hud/pill_style.h"
 #include "client/input/gameplay_chords.h"
-#include "client/main/client_app.h"
-#include "client/main/connection.h"
-#include "client/main/input_routing.h"
-#include "client/main/prefs.h"
 #include "client/platform/app.h"
+#include "client/platform/imgui_compat.h"
 #include "client/session/local_server.h"
 
 namespace tw {
@@ -31,20 +28,20 @@ constexpr const char* kPadKeys[12] = {"1", "2", "3", "4", "5", "6", "7", "8", "9
 constexpr int kPadKeyIdBase = 900, kPadClear = 9, kPadDelete = 11;
 constexpr const char* kPairingDomain = "tarnwick.net";
 constexpr float kGovernorRestart_ms = 16.67f;
-constexpr float kPillGap = 8.0f;
+constexpr float kSettingsPillGap = 8.0f;
 
-void restart_governor(ClientApp& a, int tier) {
-    a.fps_governor = AutoFpsGovernor{};
-    a.fps_governor.tier = static_cast<uint8_t>(tier);
-    a.fps_governor.smoothed_ms = kGovernorRestart_ms;
+void restart_governor(AutoFpsGovernor& governor, int tier) {
+    governor = AutoFpsGovernor{};
+    governor.tier = static_cast<uint8_t>(tier);
+    governor.smoothed_ms = kGovernorRestart_ms;
 }
 
 // One row of pills; returns the index pressed, or -1.
-int pill_row(const char* const* labels, int count, int current, float min_w, float h) {
+int settings_pill_row(const char* const* labels, int count, int current, float min_w, float h) {
     int pressed = -1;
-    const float w = std::max((ImGui::GetContentRegionAvail().x - kPillGap * (count - 1)) / count, min_w);
+    const float w = std::max((ImGui::GetContentRegionAvail().x - kSettingsPillGap * (count - 1)) / count, min_w);
     for (int i = 0; i < count; ++i) {
-        if (i > 0) ImGui::SameLine(0, kPillGap);
+        if (i > 0) ImGui::SameLine(0, kSettingsPillGap);
         const bool sel = i == current;
         ui::push_tab_or_pill_style(sel, false);
         if (ui::fitted_button(labels[i], ImVec2(w, h))) pressed = i;
@@ -54,11 +51,11 @@ int pill_row(const char* const* labels, int count, int current, float min_w, flo
     return pressed;
 }
 
-void draw_minimap_section(ClientApp& a) {
+void draw_minimap_section(const SettingsTabRefs& a) {
     ImGui::SeparatorText("Minimap");
     minimap::MinimapSettings& m = a.minimap;
     bool save = false;
-    const int shape = pill_row(kShapeNames, 3, std::min<int>(m.minimap_shape, 2), 72.0f, 36.0f);
+    const int shape = settings_pill_row(kShapeNames, 3, std::min<int>(m.minimap_shape, 2), 72.0f, 36.0f);
     if (shape >= 0) {
         m.minimap_shape = static_cast<uint8_t>(shape);
         save = true;
@@ -67,13 +64,13 @@ void draw_minimap_section(ClientApp& a) {
     save |= ImGui::SliderFloat("Transparency", &m.minimap_alpha, 0.15f, 1.0f, "%.2f");
     save |= ImGui::SliderFloat("Zoom", &m.minimap_zoom, 0.5f, 2.2f, "%.2fx");
     save |= ImGui::Checkbox("Lock North-Up", &m.minimap_north_up);
-    if (save) save_player_prefs(a);
+    if (save) a.save_prefs();
     ImGui::Spacing();
 }
 
-void draw_graphics_quality_controls(ClientApp& a) {
+void draw_graphics_quality_controls(const SettingsTabRefs& a) {
     bool save = false;
-    const GraphicsControlsShown shown = graphics_controls_shown(a);
+    const GraphicsControlsShown shown = graphics_controls_shown(a.graphics);
     int tier = shown.preset;
     if (ImGui::Combo("Graphics Preset", &tier, kPresetNames, kGraphicsPresetCount)) {
         apply_graphics_preset(a, tier);
@@ -82,7 +79,7 @@ void draw_graphics_quality_controls(ClientApp& a) {
     bool autofps = shown.auto_fps;
     if (ImGui::Checkbox("Auto-FPS Governor (>20ms step-down)", &autofps)) {
         a.chosen_graphics.gfx_autofps = a.graphics.gfx_autofps = autofps;
-        if (!autofps) restart_governor(a, a.chosen_graphics.gfx_tier);
+        if (!autofps) restart_governor(a.fps_governor, a.chosen_graphics.gfx_tier);
         save = true;
     }
     ImGui::SameLine();
@@ -96,54 +93,54 @@ void draw_graphics_quality_controls(ClientApp& a) {
         a.radial_sound = static_cast<uint8_t>(std::clamp(radial, 0, 2));
         save = true;
     }
-    if (save) save_player_prefs(a);
+    if (save) a.save_prefs();
 }
 
-void draw_camera_audio_section(ClientApp& a) {
+void draw_camera_audio_section(const SettingsTabRefs& a) {
     ImGui::SeparatorText("Camera & Audio");
     ImGui::Checkbox("3rd-Person Camera [P]", &a.third_person);
     ImGui::SameLine();
-    if (ImGui::Checkbox("Speech Bubbles", &a.speech_bubbles)) save_player_prefs(a);
-    if (ImGui::Checkbox("Auto-Loot Spoils (Hold Shift to Invert)", &a.auto_loot)) save_player_prefs(a);
+    if (ImGui::Checkbox("Speech Bubbles", &a.speech_bubbles)) a.save_prefs();
+    if (ImGui::Checkbox("Auto-Loot Spoils (Hold Shift to Invert)", &a.auto_loot)) a.save_prefs();
     // The field of view and the footwork switch last for the run.
     ImGui::SliderFloat("FOV", &a.camera_fov_deg, kFovMin_deg, kFovMax_deg, "%.0f deg");
     a.camera_fov_deg = clamp_camera_fov(a.camera_fov_deg);
     if (ImGui::SliderFloat("SFX Volume", &a.sfx_volume, 0.0f, 1.0f, "%.3f")) {
         a.sfx.set_sfx_volume(a.sfx_volume);
-        save_player_prefs(a);
+        a.save_prefs();
     }
     if (ImGui::SliderFloat("Music Volume", &a.music_volume, 0.0f, 1.0f, "%.3f")) {
         a.sfx.set_music_volume(a.music_volume);
-        save_player_prefs(a);
+        a.save_prefs();
     }
     if (ImGui::Checkbox("Biomechanical Footwork [F5]", &a.biomech_footwork))
         a.footwork_banner_time = input::kFootworkBannerS;
 }
 
-void draw_session_section(ClientApp& a) {
+void draw_session_section(const SettingsTabRefs& a) {
     ImGui::SeparatorText("Session & Realm");
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted("Name");
     ImGui::SameLine(72.0f);
     ImGui::SetNextItemWidth(220.0f);
-    if (ImGui::InputText("##settings_warrior_name", a.player_name, sizeof a.player_name)) save_player_prefs(a);
+    if (ImGui::InputText("##settings_warrior_name", a.player_name.data(), a.player_name.size())) a.save_prefs();
     if (ImGui::Button("Solo Sandbox", ImVec2(156, 40))) {
-        start_connection_to(kLoopbackHost, a.server_port, true);
-        close_command_tome(true);
+        a.connect_solo();
+        a.close_tome();
     }
     ImGui::SameLine();
     if (ImGui::Button("Public Arena", ImVec2(164, 40))) {
-        std::snprintf(a.host_input, sizeof a.host_input, "%s", kPublicGameHost);
+        std::snprintf(a.host_input.data(), a.host_input.size(), "%s", kPublicGameHost);
         a.server_port = kPublicGamePort;
-        start_connection_to(kPublicGameHost, kPublicGamePort, false);
-        close_command_tome(true);
+        a.connect_to(kPublicGameHost, kPublicGamePort);
+        a.close_tome();
     }
     ImGui::SameLine();
     if (ImGui::Button("Quit", ImVec2(96, 40))) app::request_quit();
     ImGui::Spacing();
 }
 
-void draw_pairing_pad(ClientApp& a) {
+void draw_pairing_pad(const SettingsTabRefs& a) {
     AccountPairingPad& pad = a.pairing_pad;
     ImGui::TextDisabled("Enter 6-digit pairing code from %s:", kPairingDomain);
     const ImVec2 p = ImGui::GetCursorScreenPos();
@@ -160,36 +157,36 @@ void draw_pairing_pad(ClientApp& a) {
                pad.paired ? IM_COL32(118, 250, 184, 255) : IM_COL32(240, 244, 250, 255), slots.c_str());
     const float kw = std::max((ImGui::GetContentRegionAvail().x - 16) / 3, 56.0f);
     for (int i = 0; i < 12; ++i) {
-        if (i % 3 != 0) ImGui::SameLine(0, kPillGap);
+        if (i % 3 != 0) ImGui::SameLine(0, kSettingsPillGap);
         ImGui::PushID(kPadKeyIdBase + i);
         if (ImGui::Button(kPadKeys[i], ImVec2(kw, 40))) {
-            pulse_pairing_key_tap(a);
+            a.pulse_key_tap();
             if (i == kPadClear) pad.clear();
             else if (i == kPadDelete) pad.backspace();
             else pad.append_digit(kPadKeys[i][0]);
         }
         ImGui::PopID();
     }
-    if (ImGui::Button("PAIR CODE", ImVec2(ImGui::GetContentRegionAvail().x, 40))) submit_account_pairing(a);
+    if (ImGui::Button("PAIR CODE", ImVec2(ImGui::GetContentRegionAvail().x, 40))) a.submit_pairing();
 }
 
-void draw_touch_gyro_section(ClientApp& a) {
+void draw_touch_gyro_section(const SettingsTabRefs& a) {
     ImGui::SeparatorText("Touch & Gyro");
-    const int gyro = pill_row(kGyroNames, 3, std::min<int>(a.gyro_mode, 2), 68.0f, 38.0f);
+    const int gyro = settings_pill_row(kGyroNames, 3, std::min<int>(a.gyro_mode, 2), 68.0f, 38.0f);
     if (gyro >= 0) {
         a.gyro_mode = static_cast<uint8_t>(gyro);
         app::set_gamepad_gyro_enabled(gyro != 0);
-        save_player_prefs(a);
+        a.save_prefs();
     }
-    if (ImGui::SliderFloat("Gyro Sensitivity", &a.gyro_sensitivity, 0.25f, 2.8f, "%.2fx")) save_player_prefs(a);
-    const float bw = std::max((ImGui::GetContentRegionAvail().x - kPillGap) / 2, 96.0f);
+    if (ImGui::SliderFloat("Gyro Sensitivity", &a.gyro_sensitivity, 0.25f, 2.8f, "%.2fx")) a.save_prefs();
+    const float bw = std::max((ImGui::GetContentRegionAvail().x - kSettingsPillGap) / 2, 96.0f);
     if (ImGui::Button(a.touch_preview[0] ? "Touch HUD: ON" : "Touch HUD: OFF", ImVec2(bw, 38)))
         a.touch_preview[0] = !a.touch_preview[0];
-    ImGui::SameLine(0, kPillGap);
+    ImGui::SameLine(0, kSettingsPillGap);
     if (ImGui::Button(a.haptics != 0 ? "Haptics: ON" : "Haptics: OFF", ImVec2(bw, 38))) {
         a.haptics = a.haptics != 0 ? 0 : 1;
         a.session.haptics.enabled = a.haptics != 0;  // the recorder follows the setting at once
-        save_player_prefs(a);
+        a.save_prefs();
     }
     ImGui::Spacing();
     if (ImGui::Button(a.pairing_pad_open ? "Hide Device Pairing" : "6-Digit Device Pairing...",
@@ -200,19 +197,19 @@ void draw_touch_gyro_section(ClientApp& a) {
 
 }  // namespace
 
-GraphicsControlsShown graphics_controls_shown(const ClientApp& a) {
-    return {std::clamp<int>(a.graphics.gfx_tier, 0, kGraphicsPresetCount - 1), a.graphics.gfx_autofps};
+GraphicsControlsShown graphics_controls_shown(const GraphicsSettings& graphics) {
+    return {std::clamp<int>(graphics.gfx_tier, 0, kGraphicsPresetCount - 1), graphics.gfx_autofps};
 }
 
 float clamp_camera_fov(float deg) {
     return std::isfinite(deg) ? std::clamp(deg, kFovMin_deg, kFovMax_deg) : kFovDefault_deg;
 }
 
-void apply_graphics_preset(ClientApp& a, int index) {
+void apply_graphics_preset(const SettingsTabRefs& a, int index) {
     const int tier = std::clamp(index, 0, kGraphicsPresetCount - 1);
     a.chosen_graphics.gfx_tier = a.graphics.gfx_tier = tier;
     a.gfx_tier_chosen = true;
-    restart_governor(a, tier);
+    restart_governor(a.fps_governor, tier);
     a.applied_gfx_tier = static_cast<uint8_t>(tier);
     float scale = tier == 0 ? kLowTierScale : 1.0f;
     if (a.graphics.vr) scale = std::min(scale, kVrScaleCap);
@@ -227,7 +224,7 @@ std::string graphics_status_line(int tier, float scale, float frame_ms) {
     return line;
 }
 
-void draw_settings_tab(ClientApp& a) {
+void draw_settings_tab(const SettingsTabRefs& a) {
     if (!ImGui::BeginTable("##settings_clean_2col", 2,
                            ImGuiTableFlags_SizingStretchProp | ImGuiTableFlags_BordersInnerV))
         return;

@@ -1,8 +1,6 @@
-#include "client/main/support_capture.h"
+#include "client/windows/support_capture.h"
 
-#include "client/main/client_app.h"
-#include "client/main/feed.h"
-#include "client/main/input_routing.h"
+#include "client/platform/app.h"
 #include "client/session/qa_telemetry_text.h"
 #include "client/platform/gfx.h"
 #include "client/platform/png_encode.h"
@@ -32,31 +30,31 @@ const char* support_platform_name() {
 #endif
 }
 
-support::SupportDiagnosticSnapshot capture_support_diagnostics(const ClientApp& a) {
-    const ClientSession& s = a.session;
+support::SupportDiagnosticSnapshot capture_support_diagnostics(const SupportCaptureInputs& in) {
+    const ClientSession& s = in.session;
     support::SupportDiagnosticSnapshot d;
     d.captured_at = qa_hud::current_utc_iso8601();
-    d.session_timecode = qa_hud::format_session_timecode(a.client_clock);
+    d.session_timecode = qa_hud::format_session_timecode(in.client_clock);
     d.platform = support_platform_name();
     d.version = build_version_text();
-    d.world_id = a.world_id;
+    d.world_id = std::string(in.world_id);
     d.region_id = s.welcomed ? s.region_id : 0;
-    d.arena = a.pocket_mode ? ArenaId::PersonalCrypt : session_current_arena(s);
+    d.arena = in.pocket_mode ? ArenaId::PersonalCrypt : session_current_arena(s);
     d.procgen_seed = s.level.desc.seed;
     d.biome = s.level.desc.palette;
     d.server_tick = s.current.held ? s.current.snapshot.tick : 0;
     d.local_sim = !s.connected;
-    d.third_person = a.third_person;
-    d.vr_active = a.vr_stereo_preview || a.openxr_requested;
+    d.third_person = in.third_person;
+    d.vr_active = in.vr_active;
     d.viewport_width = static_cast<uint32_t>(std::max(app::width(), 1));
     d.viewport_height = static_cast<uint32_t>(std::max(app::height(), 1));
     d.dpi_scale = std::max(app::dpi_scale(), 1.0f);
-    d.graphics_tier = a.applied_gfx_tier;
+    d.graphics_tier = in.graphics_tier;
     const double frame_s = std::max(std::isfinite(app::frame_duration()) ? app::frame_duration() : 0.0, kSupportMinFrameS);
     d.fps = static_cast<float>(1.0 / frame_s);
     d.frame_ms = static_cast<float>(frame_s * 1000.0);
     d.player_id = s.player_id;
-    d.registered = support::is_session_ticket(std::string_view(a.auth_ticket, strnlen(a.auth_ticket, sizeof a.auth_ticket)));
+    d.registered = support::is_session_ticket(in.auth_ticket);
     if (s.pred.valid) {
         d.player = s.pred.state;
     } else if (s.current.held) {
@@ -73,19 +71,19 @@ support::SupportDiagnosticSnapshot capture_support_diagnostics(const ClientApp& 
     // The QA layer's part: the ground probe's position and delta, the
     // geometry audit, the render diagnostics and the client-against-server
     // network object.
-    if (a.qa_hooks.fill_support_diagnostics) a.qa_hooks.fill_support_diagnostics(d);
+    if (in.fill_qa) in.fill_qa(d);
     // The feed keeps its newest line first; the report lists the oldest first.
-    const size_t n = std::min(a.feed.size(), kSupportRecentEvents);
-    for (size_t i = n; i-- > 0;) d.recent_events.push_back(a.feed[i].text);
+    const size_t n = std::min(in.feed.size(), kSupportRecentEvents);
+    for (size_t i = n; i-- > 0;) d.recent_events.push_back(in.feed[i].text);
     return d;
 }
 
-void support_screenshot_step(ClientApp& a, const uint8_t* rgba, int width, int height) {
-    support::SupportUiState& desk = a.support_ui;
+void support_screenshot_step(support::SupportUiState& desk, const uint8_t* rgba, int width, int height,
+                             const std::function<void()>& open_desk) {
     if (!desk.open_requested) return;
     if (rgba == nullptr || width < 1 || height < 1) {
         if (desk.capture_attempts++ < kSupportShotRetries) return;
-        open_support_desk(a);
+        open_desk();
         return;
     }
     std::vector<uint8_t> small;
@@ -98,42 +96,26 @@ void support_screenshot_step(ClientApp& a, const uint8_t* rgba, int width, int h
         desk.screenshot_png.clear();
         desk.screenshot_width = desk.screenshot_height = 0;
     }
-    open_support_desk(a);
+    open_desk();
 }
 
-void capture_support_screenshot(ClientApp& a, int width, int height) {
+void capture_support_screenshot(support::SupportUiState& desk, int width, int height,
+                                const std::function<void()>& open_desk) {
     std::vector<uint8_t> pixels;
     const bool read = gfx::read_pixels_rgba8(width, height, pixels);
-    support_screenshot_step(a, read ? pixels.data() : nullptr, width, height);
+    support_screenshot_step(desk, read ? pixels.data() : nullptr, width, height, open_desk);
 }
 
-void open_support_desk(ClientApp& a) {
-    support::SupportUiState& desk = a.support_ui;
+void open_support_desk(support::SupportUiState& desk, SfxEngine& sfx, const support::SupportCaller& caller,
+                       const std::function<void()>& give_way) {
     desk.open_requested = false;
     desk.capture_attempts = 0;
     desk.show_submitted = false;
     desk.status_text.clear();
     desk.status_is_error = false;
-    desk.capture_devices = a.sfx.refresh_capture_devices();
-    // The other large windows give way; the lobby (the tome before a
-    // welcome) stays.
-    a.world_map_open = false;
-    a.combat_manual_open = false;
-    if (a.session.welcomed) a.tome_open = false;
-    a.support_modal_open = true;
-    release_all_input(a);
-    a.mouse_locked = false;
-    if (!a.qa_act_drive) app::lock_mouse(false);
-    support::ensure_guest_session_if_needed(desk, support_caller(a));
-}
-
-support::SupportCaller support_caller(const ClientApp& a) {
-    support::SupportCaller c;
-    c.base_url = configured_backend_base_url(a);
-    c.world_id = a.world_id;
-    c.ticket.assign(a.auth_ticket, strnlen(a.auth_ticket, sizeof a.auth_ticket));
-    c.name.assign(a.player_name, strnlen(a.player_name, sizeof a.player_name));
-    return c;
+    desk.capture_devices = sfx.refresh_capture_devices();
+    give_way();
+    support::ensure_guest_session_if_needed(desk, caller);
 }
 
 }  // namespace tw

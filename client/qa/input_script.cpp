@@ -1,9 +1,10 @@
 // The input test hook (TW_INPUT_SCRIPT): window events queued at their
 // frame, steps that set a scene up or wait for the client's own state, and
 // the "[input-script]" report line after each step.
-#include "client/main/input_routing.h"
+#include "client/qa/input_script.h"
 
 #include "client/audio/audio_mixer.h"
+#include "client/main/input_routing.h"
 #include "client/main/client_app.h"
 #include "client/main/frame.h"
 #include "client/rts/rts_view.h"

@@ -1,4 +1,4 @@
-#include "client/main/support_desk.h"
+#include "client/windows/support_desk.h"
 
 #include "support/http_stand_in.h"
 #include "support/loopback_listener.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "client/main/support_desk.h"
+#include "client/windows/support_desk.h"
 #include "client/platform/imgui_compat.h"
 
 namespace tw {

@@ -1,5 +1,5 @@
 // The support window (see support_modal.h).
-#include "client/main/support_modal.h"
+#include "client/windows/support_modal.h"
 
 #include <algorithm>
 #include <cmath>

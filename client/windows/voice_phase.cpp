@@ -1,9 +1,6 @@
-#include "client/main/voice_phase.h"
+#include "client/windows/voice_phase.h"
 
-#include "client/main/client_app.h"
-#include "client/main/input_routing.h"
-#include "client/main/support_capture.h"
-#include "client/main/support_modal.h"
+#include "client/windows/support_modal.h"
 #include "shared/protocol/social_messages.h"
 
 #include <algorithm>
@@ -15,37 +12,37 @@ namespace tw {
 
 namespace {
 
-void record_note(ClientApp& a, double dt) {
-    support::SupportUiState& desk = a.support_ui;
-    a.sfx.set_voice_capture_active(true);
+void record_note(const VoicePhaseContext& v, double dt) {
+    support::SupportUiState& desk = v.desk;
+    v.sfx.set_voice_capture_active(true);
     desk.voice_level *= std::exp(-kVoiceMeterDecayPerS * static_cast<float>(dt));
     std::vector<float> got;
-    if (a.sfx.drain_captured_pcm_8khz(got, kVoiceNoteDrainMax) == 0) return;
+    if (v.sfx.drain_captured_pcm_8khz(got, kVoiceNoteDrainMax) == 0) return;
     desk.voice_level = std::max(desk.voice_level, voice_note_meter_value(got.data(), got.size()));
     const size_t room = kVoiceNoteMaxSamples - std::min(desk.voice_samples.size(), kVoiceNoteMaxSamples);
     desk.voice_samples.insert(desk.voice_samples.end(), got.begin(),
                              got.begin() + static_cast<std::ptrdiff_t>(std::min(room, got.size())));
     if (desk.voice_samples.size() >= kVoiceNoteMaxSamples) {
         support::finalize_voice_recording(desk);
-        support::trigger_support_transcribe(desk, support_caller(a));
+        support::trigger_support_transcribe(desk, v.caller());
     }
 }
 
-void send_voice_chat(ClientApp& a) {
-    ClientSession& s = a.session;
-    const bool talking = a.voice_mode == kVoiceModeAlways || (a.voice_mode == kVoiceModePushToTalk && a.push_to_talk_held);
-    const bool wanted = s.welcomed && !a.support_modal_open && !a.tome_open && talking;
-    a.sfx.set_voice_capture_active(wanted);
+void send_voice_chat(const VoicePhaseContext& v) {
+    ClientSession& s = v.session;
+    const bool talking = v.voice_mode == kVoiceModeAlways || (v.voice_mode == kVoiceModePushToTalk && v.push_to_talk_held);
+    const bool wanted = s.welcomed && !v.desk_open && !v.tome_open && talking;
+    v.sfx.set_voice_capture_active(wanted);
     std::vector<uint8_t> frame;
     for (int i = 0; i < kVoicePacketsPerFrame; ++i) {
         frame.clear();
-        if (!a.sfx.pop_captured_voice_frame(frame)) break;
+        if (!v.sfx.pop_captured_voice_frame(frame)) break;
         if (frame.empty() || !s.welcomed || s.player_id == 0) continue;
-        a.voice_activity[s.player_id] = kVoiceActivityHoldS;
+        v.voice_activity[s.player_id] = kVoiceActivityHoldS;
         VoiceFrameMsg m;
         m.speaker_id = s.player_id;
-        m.seq = a.voice_seq++;
-        m.flags = a.voice_crew_only ? kVoiceFlagCrew : 0;
+        m.seq = v.voice_seq++;
+        m.flags = v.crew_only ? kVoiceFlagCrew : 0;
         m.payload = frame;
         const std::vector<uint8_t> bytes = serialize_voice_frame(m);
         if (!bytes.empty()) send_message(s, bytes, false);
@@ -69,26 +66,23 @@ float voice_note_meter_value(const float* samples, size_t count) {
     return std::clamp((20.0f * std::log10(level) + 50.0f) / 42.0f, 0.0f, 1.0f);
 }
 
-void run_voice_phase(ClientApp& a, double frame_dt) {
+void run_voice_phase(const VoicePhaseContext& v, double frame_dt) {
     const double dt = std::isfinite(frame_dt) ? std::max(frame_dt, 0.0) : 0.0;
-    if (a.support_modal_open && a.support_ui.recording) record_note(a, dt);
-    else send_voice_chat(a);
+    if (v.desk_open && v.desk.recording) record_note(v, dt);
+    else send_voice_chat(v);
 }
 
-void draw_support_desk(ClientApp& a) {
-    if (!a.support_modal_open) return;
+void draw_support_desk(support::SupportUiState& desk, bool& open,
+                       const std::function<support::SupportCaller()>& caller, double now, SfxEngine& sfx,
+                       const std::function<void()>& on_closed) {
+    if (!open) return;
     const ImVec2 display = ImGui::GetIO().DisplaySize;
-    support::draw_support_modal(display.x, display.y, a.support_ui, a.support_modal_open, support_caller(a),
-                                a.client_clock, &a.sfx);
+    support::draw_support_modal(display.x, display.y, desk, open, caller(), now, &sfx);
     // Closed through the window: the game takes the input back.
-    if (!a.support_modal_open) {
-        release_all_input(a);
-        relock_after_modal(a);
-    }
+    if (!open) on_closed();
 }
 
-void end_voice_note_recording(ClientApp& a) {
-    support::SupportUiState& desk = a.support_ui;
+void end_voice_note_recording(support::SupportUiState& desk) {
     if (!desk.recording) return;
     support::finalize_voice_recording(desk);
 }

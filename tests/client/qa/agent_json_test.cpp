@@ -1,4 +1,4 @@
-#include "client/main/agent_json.h"
+#include "client/qa/agent_json.h"
 
 #include <gtest/gtest.h>
 

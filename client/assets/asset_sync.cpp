@@ -1,8 +1,7 @@
 // The world-asset and music-score sync worker (see asset_sync.h).
-#include "client/main/asset_sync.h"
+#include "client/assets/asset_sync.h"
 
 #include "shared/net/http_request.h"
-#include "client/main/client_app.h"
 #include "client/platform/atomic_file.h"
 #include "shared/base/sha256.h"
 
@@ -154,16 +153,6 @@ AssetSyncOutcome run_asset_sync(const std::string& base_url, const std::string& 
     platform_io::write_file_atomic(cache_dir / kSongDigestFileName, digest_line.data(), digest_line.size(),
                                    platform_io::kPlainFileMode, nullptr);
     return AssetSyncOutcome::Installed;
-}
-
-void run_asset_sync_worker(std::string base_url, std::string world_id, std::string cache_dir) {
-    ClientApp& a = g_app;
-    run_asset_sync(base_url, world_id, cache_dir,
-                   AssetSyncShared{a.asset_sync_busy, a.asset_sync_stop, a.asset_sync_mutex, a.active_score_sha256},
-                   [&a](const std::string& body, const std::string& sha) {
-                       return a.sfx.apply_hotloaded_music_json(reinterpret_cast<const uint8_t*>(body.data()), body.size(),
-                                                               sha);
-                   });
 }
 
 }  // namespace tw
