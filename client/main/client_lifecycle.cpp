@@ -273,6 +273,13 @@ void init_cb() {
     }
     const std::string renderer = gfx::renderer_name();
     const StartGraphics start = load_preferences_then_options(a, is_software_renderer(renderer));
+    // A solo session's own server starts now, so that its start overlaps the
+    // client's; the first connection (the last step) finds it listening.
+    if (a.solo && a.auto_server && !a.tome_open && !a.pocket_mode && is_loopback_host(a.server_host)) {
+        a.session.launch_path = a.exe_path;
+        start_local_server_ahead(a.session, a.server_port);
+        glue::note_startup_step("local server started");
+    }
     if (start.software_start) {
         std::printf("[client] software renderer %s: starting at tier %d; the frame-rate governor raises it while "
                     "frames keep up\n", quote_for_log(renderer).c_str(), start.governor_tier);
