@@ -230,7 +230,7 @@ void end_session(ClientApp& a) {
                 a.welcomed_at_s >= 0.0 ? 1 : 0, static_cast<unsigned long long>(a.inputs_sent), played_s,
                 static_cast<int>(a.session.local_server_pid));
     std::printf("[session] %s\n", format_session_figures(a.session).c_str());
-    std::printf("[world] %s\n", world_frame_figures(a.world).c_str());
+    std::printf("[world] %s dynamic_store=%d\n", world_frame_figures(a.world).c_str(), a.render.dynamic_store);
     const glue::ResidentMemory mem = glue::resident_memory();
     if (mem.valid) std::printf("[client] resident %.0f MB at exit, peak %.0f MB\n", mem.now_mb, mem.peak_mb);
     std::printf("[net] %s\n", telemetry::write_net_telemetry_json(session_telemetry_snapshot(a.session)).c_str());

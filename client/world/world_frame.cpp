@@ -817,6 +817,7 @@ void submit_world_frame(WorldFrameState& st, const WorldFrameInputs& in, RenderP
                       tier.point_shadows, in.msaa_samples, tier.bloom, tier.gtao, tier.sky_occlusion);
     ensure_templates(st, rp);
     const size_t listed = st.batch.vertices.size();
+    rp.reserve_dynamic_vertices(dynamic_draw_count(listed, rp.dynamic_capacity));
     report_dynamic_overflow(st, listed, rp.dynamic_capacity);
     render_diag::watch_world_vertices(st.watchdog, listed, rp.dynamic_capacity);
     render_diag::watch_fx_vertices(st.watchdog, st.fx.fx.verts.size(), kEffectVertexCapacity);
