@@ -68,6 +68,7 @@ StaticSceneInputs cache_inputs(const WorldFrameInputs& in, const MeshBatch& fram
     s.pocket_mode = in.pocket_mode;
     s.studio_preview = studio_preview_shown(in);
     s.dynamic_capacity = capacity;
+    s.keep_vertex_copies = in.keep_static_vertex_copies;
     s.layout = in.in_generated_level ? in.layout : nullptr;
     s.cave_surface = frame_batch.cave_surface_active;
     const PlayoutFrame* pf = in.playout;
@@ -415,6 +416,15 @@ render_diag::CpuPhase profiler_phase_of(WorldPhase p) {
 }
 
 int point_proxy_upload_count(size_t listed) { return static_cast<int>(std::min(listed, kShadowProxyVertexCap)); }
+
+bool PipelineMeshSink::read_back(bool buildings, int count, std::vector<GpuVertex>& out) const {
+    const ArenaMesh& m = buildings ? rp_.buildings : rp_.static_arena;
+    if (m.buffer.id == 0 || count < 0 || count > m.count) return false;
+    std::vector<GpuVertex> v(static_cast<size_t>(count));
+    if (!gfx::read_buffer(m.buffer, v.data(), v.size() * sizeof(GpuVertex))) return false;
+    out = std::move(v);
+    return true;
+}
 
 int dynamic_draw_count(size_t listed, int capacity) {
     const size_t cap = static_cast<size_t>(std::max(capacity, 0));

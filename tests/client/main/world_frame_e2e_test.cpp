@@ -223,6 +223,13 @@ TEST(WorldFrame, TheHubFromTheClientsCameraWithWarriorsThatMove) {
         step_at = at;
     }
     EXPECT_LT(step_at, first_at) << r.out;
+    // Then what that memory holds; no agent endpoint, QA HUD or inspector
+    // reads the drawn static geometry here, so its vertex lists live only in
+    // their buffers.
+    const size_t memory_at = r.out.find("[memory] resident ", first_at);
+    ASSERT_NE(memory_at, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("[memory] graphics stores: buffers ", memory_at), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("[memory] CPU copies: static world cache 0.0 MB", memory_at), std::string::npos) << r.out;
     fs::remove_all(home);
 }
 
