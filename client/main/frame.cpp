@@ -441,6 +441,7 @@ WorldFrameInputs world_frame_inputs(ClientApp& a, double step) {
     // QA HUD (each frame) and the inspector. Without them its vertex lists
     // live only in their buffers.
     w.keep_static_vertex_copies = a.mcp_port != 0 || a.qa_overlay.qa_hud || a.qa_inspector_open;
+    w.first_world_frame = !a.first_world_frame_logged;
     // Kit meshes and skeleton bones go in as instances once their meshes
     // are uploaded.
     w.kit_instancing = a.render.world_kits_uploaded;

@@ -214,12 +214,13 @@ void update_cave(StaticSceneCaches& c, const StaticSceneInputs& in, StaticMeshSi
     if (hub || level) {
         const bool same = c.cave_job && c.cave_job->hub == hub && (hub || c.cave_job->desc == in.region_desc);
         if (!same) {
-            c.cave_job = hub ? start_hub_cave_build() : start_cave_build(*in.layout);
+            // A held start leaves no job: the next frame starts one.
+            c.cave_job = in.cave_start_held ? nullptr : hub ? start_hub_cave_build() : start_cave_build(*in.layout);
             c.cave_vertices.clear();
             sink.upload_cave(c.cave_vertices);  // the last place's rock goes now
             c.cave_valid = false;
         }
-        if (!c.cave_job->done.load(std::memory_order_acquire)) return;
+        if (!c.cave_job || !c.cave_job->done.load(std::memory_order_acquire)) return;
         c.cave_vertices = c.cave_job->vertices;
     } else {
         c.cave_job.reset();

@@ -89,6 +89,10 @@ struct StaticSceneInputs {
     // a list is given back once uploaded (its buffer draws it), and read
     // back from that buffer once it is wanted again.
     bool keep_vertex_copies = true;
+    // This frame starts no cave build: the client's first world frame, which
+    // no build could finish in time for, and whose passes on a software
+    // renderer need every core the build would take. The next frame starts it.
+    bool cave_start_held = false;
 };
 
 // The building state of a list of live buildings: 0 for none, else a 32-bit

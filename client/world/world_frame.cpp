@@ -69,6 +69,7 @@ StaticSceneInputs cache_inputs(const WorldFrameInputs& in, const MeshBatch& fram
     s.studio_preview = studio_preview_shown(in);
     s.dynamic_capacity = capacity;
     s.keep_vertex_copies = in.keep_static_vertex_copies;
+    s.cave_start_held = in.first_world_frame;
     s.layout = in.in_generated_level ? in.layout : nullptr;
     s.cave_surface = frame_batch.cave_surface_active;
     const PlayoutFrame* pf = in.playout;

@@ -89,6 +89,8 @@ struct WorldFrameInputs {
     // The static caches keep their vertex lists beside their buffers (a
     // reader of the drawn geometry is about: the QA tools).
     bool keep_static_vertex_copies = true;
+    // The client's first world frame: it starts no cave build (the next does).
+    bool first_world_frame = false;
     // Kit meshes and rigid bones go in as instances (their meshes are uploaded).
     bool kit_instancing = false;
     bool bone_instancing = false;

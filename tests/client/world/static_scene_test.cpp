@@ -722,7 +722,14 @@ TEST(StaticScene, TheHubsCavernShellBuildsOffTheFrameAndArrivesLater) {
     EXPECT_FALSE(c.cave_job);
     in.pocket_mode = false;
     g_cave_build_hold_for_test = true;
+    // The client's first world frame starts no build; the next one does.
+    in.cave_start_held = true;
     update_static_caches(c, in, sink);  // builds the hub's own scene
+    EXPECT_FALSE(c.cave_job);
+    EXPECT_FALSE(c.cave_valid);
+    in.cave_start_held = false;
+    update_static_caches(c, in, sink);
+    EXPECT_TRUE(c.cave_job);
     EXPECT_FALSE(c.cave_valid);
     for (int frame = 0; frame < 3; ++frame) {
         const auto t0 = std::chrono::steady_clock::now();
