@@ -22,8 +22,27 @@
 # TW_LOAD_CLIENT_PROCS, client
 # processes to share the clients (default one per 32 clients); TW_LOAD_CLIENT,
 # the test client program (default: the build dir's, e.g. to drive an older
-# server with this client).
+# server with this client); TW_LOAD_RX_CPUS, a CPU list (as root): the run
+# takes a network namespace of its own whose loopback hands each received
+# datagram to those CPUs (give the clients' CPUs). On loopback the kernel
+# otherwise delivers every datagram into the receiving socket on the
+# sender's time, so the server pays for its 96 clients' receiving, which on
+# a network their own machines do; the server's own receiving is steered
+# too, a small share (input datagrams are few and short).
 set -euo pipefail
+
+if [ -n "${TW_LOAD_RX_CPUS:-}" ] && [ -z "${TW_LOAD_IN_NETNS:-}" ]; then
+  mask=$(python3 -c "import sys; m=0
+for part in sys.argv[1].split(','):
+    a, _, b = part.partition('-'); m |= sum(1 << c for c in range(int(a), int(b or a) + 1))
+print(format(m, 'x'))" "$TW_LOAD_RX_CPUS")
+  exec unshare -n -m --propagation private env TW_LOAD_IN_NETNS=1 bash -c '
+    set -e
+    ip link set lo up
+    mount -t sysfs sysfs /sys
+    echo "$0" > /sys/class/net/lo/queues/rx-0/rps_cpus
+    exec bash "$@"' "$mask" "$0" "$@"
+fi
 
 mode=single
 case "${1:-}" in
@@ -96,7 +115,7 @@ one_run() {  # transport clients seconds waves
   local port ws_port
   port=$(free_port SOCK_DGRAM); ws_port=$(free_port SOCK_STREAM)
   start_server "$port" "$ws_port"
-  echo "[load] $transport, $clients clients, $secs s, island workers $workers, network threads $net_threads${TW_LOAD_CPUS:+, server on CPUs $TW_LOAD_CPUS}${TW_LOAD_NICE:+, server at nice $TW_LOAD_NICE}; load average $(cut -d' ' -f1-3 /proc/loadavg)"
+  echo "[load] $transport, $clients clients, $secs s, island workers $workers, network threads $net_threads${TW_LOAD_CPUS:+, server on CPUs $TW_LOAD_CPUS}${TW_LOAD_RX_CPUS:+, loopback receive on CPUs $TW_LOAD_RX_CPUS}${TW_LOAD_NICE:+, server at nice $TW_LOAD_NICE}; load average $(cut -d' ' -f1-3 /proc/loadavg)"
   local rss0 cpu0 t0 rss1 cpu1 t1 sampler=""
   rss0=$(rss_kb); cpu0=$(cpu_ticks); t0=$(date +%s.%N)
   if [ "$waves" != 0 ]; then

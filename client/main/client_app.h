@@ -36,7 +36,7 @@
 #include "client/presentation/combat_presentation.h"
 #include "client/render/render_diag.h"
 #include "client/render/render_pipeline.h"
-#include "client/render/openxr_host.h"
+#include "client/vr/openxr_host.h"
 #include "client/session/control_script.h"
 #include "client/session/input_ticks.h"
 #include "client/session/local_server.h"

@@ -11,7 +11,7 @@
 #include "client/main/support_capture.h"
 #include "client/main/world_requests.h"
 #include "client/platform/platform_glue.h"
-#include "client/render/mock_openxr_runtime.h"
+#include "client/vr/mock_openxr_runtime.h"
 #include "client/session/server_handlers.h"
 #include "client/main/hud_composer.h"
 #include "client/platform/atomic_file.h"

@@ -163,6 +163,11 @@ public:
     void close_all(uint16_t code, std::string_view reason, int wait_ms);
 
     bool listening() const { return listen_fd_ >= 0; }
+    // The listening socket (-1 when not listening), for a caller that waits
+    // on it while no connection is open.
+    int listen_fd() const { return listen_fd_; }
+    // No connection is open: nothing waits on a deadline, a flush or a read.
+    bool idle() const { return clients_.empty(); }
     uint16_t port() const { return port_; }
     size_t connection_count() const { return clients_.size(); }
     size_t player_connection_count() const;

@@ -226,6 +226,7 @@ void WsThread::apply(Queue& q) {
 }
 
 void WsThread::run() {
+    bool arrival_seen = false;
     for (;;) {
         bool stop = false;
         size_t waiting = 0;
@@ -271,9 +272,16 @@ void WsThread::run() {
             }
             net_inbound_.clear();
         }
-        pollfd fd{wake_fd_, POLLIN, 0};
-        poll(&fd, 1, kWsReadEvery_ms);
-        if ((fd.revents & POLLIN) != 0) {
+        // Idle, the thread waits on the listening socket too: a connection
+        // that arrives is read at once, and no timer wakes it every period.
+        // A connection the last pass could not take (no descriptor left)
+        // keeps the socket readable: then the thread keeps its period.
+        const bool idle = server_.idle() && server_.listen_fd() >= 0 && !arrival_seen;
+        pollfd fds[2] = {{wake_fd_, POLLIN, 0}, {server_.listen_fd(), POLLIN, 0}};
+        poll(fds, idle ? 2 : 1, idle ? kWsIdleWait_ms : kWsReadEvery_ms);
+        arrival_seen = idle && (fds[1].revents & POLLIN) != 0;
+        passes_.fetch_add(1, std::memory_order_relaxed);
+        if ((fds[0].revents & POLLIN) != 0) {
             uint64_t count = 0;
             [[maybe_unused]] const ssize_t n = read(wake_fd_, &count, sizeof count);
         }

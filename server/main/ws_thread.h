@@ -34,6 +34,9 @@ namespace tw {
 constexpr size_t kWsInboundMax = 16384;
 // The thread reads the sockets on this period (and after each hand-off).
 constexpr int kWsReadEvery_ms = 1;
+// With no connection open the thread sleeps until a connection arrives or a
+// hand-off wakes it, at most this long.
+constexpr int kWsIdleWait_ms = 250;
 // The reliable hand-off's cap: far above what a tick queues even while the
 // thread waits a second for a core, far below what would hurt the server.
 constexpr HandoffCap kWsHandoffCap{65536, 64u << 20};
@@ -76,6 +79,8 @@ public:
 
     // Snapshot batches dropped because the previous one had not gone yet.
     uint64_t batches_dropped() const { return batches_dropped_.load(std::memory_order_relaxed); }
+    // Passes of the thread's loop so far (each ends in one wait).
+    uint64_t passes() const { return passes_.load(std::memory_order_relaxed); }
     // Connections cut off at a full hand-off queue.
     uint64_t peers_cut_off() const { return peers_cut_off_; }
     // Wall time the thread took to write each batch; read after shut_down.
@@ -140,6 +145,7 @@ private:
     Queue net_commands_, net_snapshots_;
     std::vector<WsEvent> polled_, net_inbound_;
     std::atomic<uint64_t> batches_dropped_{0};
+    std::atomic<uint64_t> passes_{0};
     TickTimeHistogram batch_send_times_;
 };
 

@@ -1,7 +1,7 @@
-// The mock OpenXR runtime (client/render/mock_openxr_runtime.*) as a
+// The mock OpenXR runtime (client/vr/mock_openxr_runtime.*) as a
 // runtime library: the loader's one entry into it, negotiating the loader
 // interface version 1.
-#include "client/render/mock_openxr_runtime.h"
+#include "client/vr/mock_openxr_runtime.h"
 
 #include <openxr/openxr.h>
 

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <cstring>
 
 namespace tw {
@@ -86,6 +88,22 @@ TEST(WorldFinders, FamiliarAnchorsMountsAndCorpses) {
     s.self.pos = Vec3{0.0f, 0.42f, 3.55f};  // equally far from the crypt's two
     ASSERT_TRUE(find_nearby_starter_familiar(s.view(ArenaId::PersonalCrypt), a, nullptr));
     EXPECT_EQ(a.kind, 1);
+    // Each arena has its own pair (the open ocean keeps the hub's); an arena
+    // without anchors has none.
+    for (const auto& [arena, at, kind, yaw] : std::initializer_list<std::tuple<ArenaId, Vec3, uint8_t, float>>{
+             {ArenaId::EmptyCryptCell, {-1.65f, 0.38f, -0.85f}, 0, 0.95f},
+             {ArenaId::EmptyCryptCell, {1.25f, 0.86f, -0.35f}, 1, -0.75f},
+             {ArenaId::OpenOcean, {-75.65f, 34.38f, -12.75f}, 0, 0.45f},
+             {ArenaId::OpenOcean, {-68.35f, 34.38f, -12.75f}, 1, -0.45f}}) {
+        s.self.pos = at;
+        ASSERT_TRUE(find_nearby_starter_familiar(s.view(arena), a, nullptr)) << static_cast<int>(arena);
+        EXPECT_EQ(a.kind, kind);
+        EXPECT_EQ(a.pos.x, at.x);
+        EXPECT_EQ(a.pos.z, at.z);
+        EXPECT_EQ(a.yaw, yaw);
+    }
+    s.self.pos = Vec3{-1.65f, 0.38f, -0.85f};
+    EXPECT_FALSE(find_nearby_starter_familiar(s.view(ArenaId::DungeonFire), a, nullptr));
     s.self.pos = Vec3{-73.0f, 37.0f, -12.75f};  // 2.62 above: out of the band
     EXPECT_FALSE(find_nearby_starter_familiar(s.view(ArenaId::GraveyardHub), a, nullptr));
     // An owned familiar in the snapshot comes first.

@@ -142,7 +142,8 @@ TEST(UpdateNewer, HashRuleThenVersionRule) {
 
 TEST(UpdateNewer, ReleaseNumberOrder) {
     for (const auto& [a, b, order] : std::initializer_list<std::tuple<const char*, const char*, int>>{
-             {"1.2", "1.2.0", 0}, {"1.2.3-hotfix", "1.2.3", 0}, {"0.9.9", "0.10.0", -1}, {"2.0", "1.99.99", 1},
+             {"1.2", "1.2.0", 0}, {"1.2.0", "1.2", 0}, {"1.2.1", "1.2", 1}, {"1.2", "1.2.1", -1},
+             {"1.2.3-hotfix", "1.2.3", 0}, {"0.9.9", "0.10.0", -1}, {"2.0", "1.99.99", 1},
              {"dev", "1.0", kNoReleaseOrder}, {"1234567", "1.0", kNoReleaseOrder}, {"1.", "1.0", kNoReleaseOrder},
              {"v1.0", "1.0", kNoReleaseOrder}, {"1.0x", "1.0", kNoReleaseOrder}, {"", "1.0", kNoReleaseOrder}}) {
         EXPECT_EQ(compare_release_numbers(a, b), order) << a << " vs " << b;

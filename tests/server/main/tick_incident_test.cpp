@@ -43,9 +43,10 @@ TEST(TickIncident, EachIncidentIsToldOnceWithItsSlowestTick) {
     add(5.0, 59);      // 135..193: one tick short of ending it
     add(5.0, 1);       // 194: the 60th calm tick tells it
     add(16.0, 500);    // within budget: nothing
+    add(kTickBudgetMs, 3);  // a tick of exactly the budget is within it
     add(NAN, 2);       // a tick of no time is not slow
-    add(30.0, 1);      // 697: a second incident
-    add(5.0, 60);      // 698..757
+    add(30.0, 1);      // 700: a second incident
+    add(5.0, 60);      // 701..760
     TickIncidentLog log;
     const auto lines = run(log, ticks);
     ASSERT_EQ(lines.size(), 2u);
@@ -53,8 +54,8 @@ TEST(TickIncident, EachIncidentIsToldOnceWithItsSlowestTick) {
     EXPECT_EQ(lines[0].second,
               "[server] slow ticks: 4 of 94 from tick 101 over the 16.67 ms budget; the slowest, tick 134, took "
               "250.0 ms: backend 0.0, inputs 0.0, step 200.0 (physics 125.0), sync 0.0, deliver 0.0, snapshots 0.0");
-    EXPECT_EQ(lines[1].first, 757u);
-    EXPECT_NE(lines[1].second.find("1 of 61 from tick 697"), std::string::npos) << lines[1].second;
+    EXPECT_EQ(lines[1].first, 760u);
+    EXPECT_NE(lines[1].second.find("1 of 61 from tick 700"), std::string::npos) << lines[1].second;
     EXPECT_FALSE(log.open);
 }
 

@@ -126,6 +126,34 @@ struct WsThreadTest : ::testing::Test {
     std::vector<WsEvent> events;
 };
 
+// With no connection open the thread waits on the listening socket instead
+// of waking every period; a connection that arrives is taken at once, and
+// while it is open the thread reads on its period again.
+TEST_F(WsThreadTest, IdleThreadSleepsUntilAConnectionArrives) {
+    start_with(0);
+    const auto idle_passes = [&](int ms) {
+        const uint64_t before = t.passes();
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        return t.passes() - before;
+    };
+    // 300 ms idle: at most a few passes (the idle wait is 250 ms), where the
+    // period alone would give about 300.
+    EXPECT_LE(idle_passes(300), 4u);
+
+    const auto t0 = std::chrono::steady_clock::now();
+    clients.push_back(std::make_unique<WsClient>(t.port()));
+    ASSERT_TRUE(pump_ws(t, {}, events, [&] { return !events.empty(); }));
+    EXPECT_EQ(events[0].kind, 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(kWsIdleWait_ms / 2));
+    EXPECT_GE(idle_passes(100), 20u);
+
+    clients.clear();
+    ASSERT_TRUE(pump_ws(t, {}, events, [&] { return events.size() >= 2; }));
+    EXPECT_EQ(events[1].kind, 3);
+    EXPECT_LE(idle_passes(300), 4u);
+    t.shut_down(kWsCloseGoingAway, "", 0);
+}
+
 // Commands leave in the order the tick queued them, before the tick's
 // snapshot batch; messages come back in order; plain HTTP waits for the
 // tick's answer.

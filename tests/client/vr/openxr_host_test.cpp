@@ -3,7 +3,7 @@
 // loader, a missing runtime and a session without a current GL context are
 // refused with their reasons and leave the host shut down; a frame asked of
 // a host that is not ready is refused and carries the reset values.
-#include "client/render/openxr_host.h"
+#include "client/vr/openxr_host.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The OpenXR host (see openxr_host.h). Every OpenXR result is judged by its
 // sign: negative is a failure, every other code passes.
-#include "client/render/openxr_host.h"
+#include "client/vr/openxr_host.h"
 
 #include "client/platform/gfx.h"
-#include "client/render/mock_openxr_runtime.h"
+#include "client/vr/mock_openxr_runtime.h"
 
 #include <epoxy/gl.h>
 #include <epoxy/glx.h>

@@ -1,4 +1,4 @@
-#include "client/render/mock_drive_script.h"
+#include "client/vr/mock_drive_script.h"
 
 #include <charconv>
 #include <cmath>

@@ -2,7 +2,7 @@
 // order with every value; a bad line, a number out of range, an overlong
 // script or too many steps refuse the whole script and leave the steps
 // already held alone.
-#include "client/render/mock_drive_script.h"
+#include "client/vr/mock_drive_script.h"
 
 #include <gtest/gtest.h>
 

@@ -17,10 +17,10 @@
 // log, and with TW_MOCK_XR_HAPTIC_LOG set each is also written there as one
 // line as it arrives ("hand=1 amplitude=0.357 frequency_hz=65.0
 // duration_ns=45000000 time_ns=..."); the instance's end prints the count.
-#include "client/render/mock_openxr_runtime.h"
+#include "client/vr/mock_openxr_runtime.h"
 
 #include "client/platform/png_encode.h"
-#include "client/render/mock_drive_script.h"
+#include "client/vr/mock_drive_script.h"
 
 #include <epoxy/gl.h>
 #include <epoxy/glx.h>
