@@ -138,6 +138,32 @@ TEST(DatagramBatch, OutsideAScopeADatagramLeavesAtOnceAndAFullBatchIsSentEarly) 
     close(out);
 }
 
+// A write the kernel refuses in the middle of a batch (a broadcast address
+// on a socket not allowed to broadcast) is dropped alone: the writes before
+// it, which left in the same call, are not counted lost, and those after it
+// still leave.
+TEST(DatagramBatch, ARefusedWriteIsDroppedAloneAndTheRestLeave) {
+    const int out = socket(AF_INET, SOCK_DGRAM, 0);
+    Receiver rx[2];
+    ENetAddress broadcast{};
+    broadcast.host = htonl(INADDR_BROADCAST);
+    broadcast.port = rx[0].address.port;
+    DatagramBatch batch;
+    const std::vector<uint8_t> a = datagram(500, 1), b = datagram(600, 2), c = datagram(700, 3);
+    {
+        DatagramBatchScope scope(batch);
+        hook_send(out, rx[0].address, a);
+        hook_send(out, broadcast, b);
+        hook_send(out, rx[1].address, c);
+    }
+    EXPECT_EQ(rx[0].take(), std::vector<std::vector<uint8_t>>{a});
+    EXPECT_EQ(rx[1].take(), std::vector<std::vector<uint8_t>>{c});
+    EXPECT_EQ(batch.datagrams(), 3u);
+    EXPECT_EQ(batch.dropped(), 1u);
+    EXPECT_EQ(batch.system_calls(), 3u);  // a (stops at b), b refused, c
+    close(out);
+}
+
 // ENet's own writes go through the hook: a fragmented unreliable packet
 // leaves a host inside a scope in segmented writes and arrives whole.
 TEST(DatagramBatch, EnetFragmentsLeaveInSegmentedWritesAndArriveWhole) {
