@@ -15,7 +15,7 @@
 #include "client/windows/sea_registrar_window.h"
 #include "client/hud/qa_overlay_state.h"
 #include "client/main/qa_hooks.h"
-#include "client/main/chat_input.h"
+#include "client/input/chat_input.h"
 #include "client/tome/inventory_tab.h"
 #include "client/mesh/characters/item_icon_atlas.h"
 #include "client/hud/frame_notices.h"

@@ -6,7 +6,8 @@
 
 #include "client/assets/asset_sync.h"
 #include "client/main/callbacks.h"
-#include "client/main/chat_input.h"
+#include "client/input/chat_commands.h"
+#include "client/input/chat_input.h"
 #include "client/main/connection.h"
 #include "client/main/prefs.h"
 #include "client/main/feed.h"
@@ -694,6 +695,58 @@ TomeHostRefs tome_host_refs(ClientApp& a) {
             },
     };
 }
+
+ChatInputRefs chat_input_refs(ClientApp& a) {
+    ChatInputRefs r{
+        .chat_focused = a.chat_focused,
+        .last_chat_activity = a.last_chat_activity,
+        .chat_history_cursor = a.chat_history_cursor,
+        .chat_line = a.chat_line,
+        .chat_line_bytes = sizeof a.chat_line,
+        .chat_history = a.chat_history,
+        .chat_channel = a.chat_channel,
+        .last_whisper_sender = a.chat_log.last_whisper_sender,
+        .held_input = a.held_input,
+        .push_to_talk_held = a.push_to_talk_held,
+        .crouch_latch = a.pad_bridge.crouch_latch,
+        .pad_back_held = a.pad_back_held,
+        .sprint_held = a.sprint_held,
+        .alt_held = a.alt_held,
+        .client_clock = a.client_clock,
+        .tome_open = a.tome_open,
+        .connected = a.session.connected,
+        .sync_held_controls_from_keymap = [&a] { sync_held_controls_from_keymap(a); },
+        .set_mouse_lock = [](bool lock) { set_mouse_lock(lock); },
+        .push_local_notice = [&a](const std::string& text) { push_local_notice(a.chat_log, text, a.client_clock); },
+        .send_rattle_emote =
+            [&a] {
+                send_rattle_emote(a.session, a.hud_centre.rattle_mode,
+                                  static_cast<RattleEmoteKind>(input::kChatRattleEmote));
+            },
+        .send_chat = [&a](const ChatSendMsg& msg) { send_message(a.session, serialize_chat_send(msg), true); },
+    };
+    return r;
+}
+
+CalloutRefs callout_refs(ClientApp& a) {
+    return CalloutRefs{
+        .callout = a.requests.callout,
+        .callout_target = a.requests.callout_target,
+        .callout_mode = a.hud_centre.callout_mode,
+        .focus_target =
+            [&a]() -> uint64_t {
+                const ClientSession& s = a.session;
+                if (!s.pred.valid || !s.current.held) return 0;
+                return input::tactical_callout_target(s.current.snapshot, s.pred.state, s.player_id);
+            },
+    };
+}
+
+void set_chat_focus(bool focus, const char* prefill) { set_chat_focus(chat_input_refs(g_app), focus, prefill); }
+
+void submit_chat_input() { submit_chat_input(chat_input_refs(g_app)); }
+
+void trigger_tactical_callout(ClientApp& a, uint8_t kind) { trigger_tactical_callout(callout_refs(a), kind); }
 
 void draw_command_tome_for_app(ClientApp& a) { draw_command_tome_for_app(tome_host_refs(a)); }
 

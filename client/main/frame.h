@@ -117,6 +117,16 @@ void draw_command_tome_for_app(ClientApp& a);
 void draw_combat_manual_overlay_for_app(ClientApp& a);
 void run_pocket_tick(ClientApp& a, double step_s);
 
+// The chat line's members of the application and the shell's steps its
+// sending takes (the mouse lock, the key map's held controls, the chat log,
+// the session's sends); the callout request's members and the enemy in
+// front. The three chat steps on the application.
+ChatInputRefs chat_input_refs(ClientApp& a);
+CalloutRefs callout_refs(ClientApp& a);
+void set_chat_focus(bool focus, const char* prefill);
+void submit_chat_input();
+void trigger_tactical_callout(ClientApp& a, uint8_t kind);
+
 // Frame step 5's notices (client/hud/frame_notices.h) on the application.
 void run_frame_notices(ClientApp& a, float step);
 

@@ -12,7 +12,6 @@
 #include "client/hud/top_banners.h"
 #include "client/hud/touch_hud.h"
 #include "client/hud/vitals.h"
-#include "client/main/chat_input.h"
 #include "client/main/client_app.h"
 #include "client/main/connection.h"
 #include "client/main/feed.h"

@@ -8,7 +8,7 @@
 #include "client/qa/geometry_audit.h"
 #include "client/qa/qa_inspector.h"
 #include "client/qa/server_telemetry.h"
-#include "client/main/chat_input.h"
+#include "client/main/frame.h"
 #include "client/qa/agent_json.h"
 #include "client/main/command_line.h"
 #include "client/main/client_app.h"
