@@ -748,6 +748,53 @@ void submit_chat_input() { submit_chat_input(chat_input_refs(g_app)); }
 
 void trigger_tactical_callout(ClientApp& a, uint8_t kind) { trigger_tactical_callout(callout_refs(a), kind); }
 
+StationHostRefs station_host_refs(ClientApp& a) {
+    return StationHostRefs{
+        .session = a.session,
+        .stratum_lift_open = a.stratum_lift_open,
+        .merchant_open = a.merchant_open,
+        .account_auth_open = a.account_auth_open,
+        .tome_open = a.tome_open,
+        .touch_preview = a.touch_preview[0],
+        .icon_atlas = a.icon_atlas,
+        .sfx = a.sfx,
+        .player_name = a.player_name,
+        .name_bytes = sizeof a.player_name,
+        .account_bound = a.account_bound,
+        .auth_ticket = a.auth_ticket,
+        .ticket_bytes = sizeof a.auth_ticket,
+        .auth_ticket_given = a.auth_ticket_given,
+        .pairing_pad = a.pairing_pad,
+        .ritual_pairing = a.ritual_pairing,
+        .sea_chart_destination = a.sea_chart_destination,
+        .sea_chart_target_q = a.sea_chart_target_q,
+        .sea_chart_target_r = a.sea_chart_target_r,
+        .push_feed = [&a](const std::string& text, ImVec4 colour) { push_feed(a, text, colour); },
+        .any_gameplay_modal_open = [&a] { return any_gameplay_modal_open(a); },
+        .release_all_input = [&a] { release_all_input(a); },
+        .relock_after_modal = [&a] { relock_after_modal(a); },
+        .save_prefs = [&a] { save_player_prefs(a); },
+        .close_account_auth = [&a] { set_account_auth_open(a, false); },
+        .pulse_key_tap = [&a] { pulse_pairing_key_tap(a); },
+    };
+}
+
+void draw_stratum_lift_for_app(ClientApp& a, const hud::HudFrame& f) {
+    draw_stratum_lift_for_app(station_host_refs(a), f);
+}
+
+void draw_testing_armory_for_app(ClientApp& a, const hud::HudFrame& f) {
+    draw_testing_armory_for_app(station_host_refs(a), f);
+}
+
+void draw_account_altar_for_app(ClientApp& a, const hud::HudFrame& f) {
+    draw_account_altar_for_app(station_host_refs(a), f);
+}
+
+void return_input_after_station(ClientApp& a) { return_input_after_station(station_host_refs(a)); }
+
+void plot_registrar_course(ClientApp& a, int q, int r) { plot_registrar_course(station_host_refs(a), q, r); }
+
 void draw_command_tome_for_app(ClientApp& a) { draw_command_tome_for_app(tome_host_refs(a)); }
 
 void draw_combat_manual_overlay_for_app(ClientApp& a) {

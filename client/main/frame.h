@@ -5,6 +5,7 @@
 #include "client/main/client_app.h"
 #include "client/tome/settings_tab.h"
 #include "client/tome/tome_host.h"
+#include "client/windows/hud_station_windows.h"
 
 #include <cstdint>
 
@@ -126,6 +127,14 @@ CalloutRefs callout_refs(ClientApp& a);
 void set_chat_focus(bool focus, const char* prefill);
 void submit_chat_input();
 void trigger_tactical_callout(ClientApp& a, uint8_t kind);
+// The station windows' members of the application and the shell's steps
+// they take; the station windows on the application.
+StationHostRefs station_host_refs(ClientApp& a);
+void draw_stratum_lift_for_app(ClientApp& a, const hud::HudFrame& f);
+void draw_testing_armory_for_app(ClientApp& a, const hud::HudFrame& f);
+void draw_account_altar_for_app(ClientApp& a, const hud::HudFrame& f);
+void return_input_after_station(ClientApp& a);
+void plot_registrar_course(ClientApp& a, int q, int r);
 
 // Frame step 5's notices (client/hud/frame_notices.h) on the application.
 void run_frame_notices(ClientApp& a, float step);

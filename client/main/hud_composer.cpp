@@ -20,7 +20,6 @@
 #include "client/hud/hud_feed.h"
 #include "client/hud/hud_play_prompts.h"
 #include "client/hud/hud_rts_overlay.h"
-#include "client/main/hud_station_windows.h"
 #include "client/hud/hud_steward_view.h"
 #include "client/main/hud_world_marks.h"
 #include "client/main/input_routing.h"
