@@ -21,7 +21,7 @@
 #include "client/hud/frame_notices.h"
 #include "client/hud/corner_readouts.h"
 #include "client/hud/name_tags.h"
-#include "client/main/hud_world_marks.h"
+#include "client/hud/hud_world_marks.h"
 #include "client/windows/player_popup.h"
 #include "client/windows/trade_window.h"
 #include "client/rts/rts_view.h"

@@ -795,6 +795,30 @@ void return_input_after_station(ClientApp& a) { return_input_after_station(stati
 
 void plot_registrar_course(ClientApp& a, int q, int r) { plot_registrar_course(station_host_refs(a), q, r); }
 
+hud::WorldMarksRefs world_marks_refs(ClientApp& a) {
+    return hud::WorldMarksRefs{
+        .session = a.session,
+        .chat_log = a.chat_log,
+        .combat = a.combat,
+        .matrices = a.world.matrices,
+        .icon_atlas = a.icon_atlas,
+        .bot_tag_ranks = a.bot_tag_ranks,
+        .sound_arcs = a.sound_arcs,
+        .item_tooltip_open = a.item_tooltip_open,
+        .item_tooltip_def_id = a.item_tooltip_def_id,
+        .item_tooltip_seed = a.item_tooltip_seed,
+        .selected_item = a.inventory_ui.selected_item,
+        .selected_unbanked = a.inventory_ui.selected_unbanked,
+        .selection_valid = a.inventory_ui.selection_valid,
+        .mouse_locked = a.mouse_locked,
+        .third_person = a.third_person,
+        .speech_bubbles = a.speech_bubbles,
+        .radial_sound = a.radial_sound,
+        .client_clock = a.client_clock,
+        .open_command_tome = [](int tab) { open_command_tome(tab); },
+    };
+}
+
 void draw_command_tome_for_app(ClientApp& a) { draw_command_tome_for_app(tome_host_refs(a)); }
 
 void draw_combat_manual_overlay_for_app(ClientApp& a) {

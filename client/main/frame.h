@@ -135,6 +135,9 @@ void draw_testing_armory_for_app(ClientApp& a, const hud::HudFrame& f);
 void draw_account_altar_for_app(ClientApp& a, const hud::HudFrame& f);
 void return_input_after_station(ClientApp& a);
 void plot_registrar_course(ClientApp& a, int q, int r);
+// The marks over the world's members of the application; the item
+// tooltip's inspection opens the tome.
+hud::WorldMarksRefs world_marks_refs(ClientApp& a);
 
 // Frame step 5's notices (client/hud/frame_notices.h) on the application.
 void run_frame_notices(ClientApp& a, float step);
