@@ -819,6 +819,35 @@ hud::WorldMarksRefs world_marks_refs(ClientApp& a) {
     };
 }
 
+WorldInteractApp world_interact_app(ClientApp& a) {
+    return WorldInteractApp{
+        .session = a.session,
+        .held = a.held,
+        .loadout_id = a.loadout_id,
+        .rts_view = a.rts_view,
+        .steward_view = a.steward_view,
+        .world_map_open = a.world_map_open,
+        .pocket_mode = a.pocket_mode,
+        .touch_interact_place = [&a](InteractFacts& facts) { return touch_interact_place(a, facts); },
+        .can_enter_rts_view = [&a] { return can_enter_rts_command_view(rts_view_app(a)); },
+        .enter_rts_view = [&a] { enter_rts_command_view(rts_view_app(a)); },
+        .set_account_auth_open = [&a](bool open) { set_account_auth_open(a, open); },
+        .close_station_panels = [&a] { close_station_panels(a); },
+        .release_all_input = [&a] { release_all_input(a); },
+        .set_mouse_lock = [](bool lock) { set_mouse_lock(lock); },
+        .open_command_tome = [](int tab) { open_command_tome(tab); },
+        .set_steward_view = [&a](bool on) { set_steward_view(a, on); },
+        .fortress_besieged = [&a] { return fortress_besieged(a); },
+        .open_market_station = [&a](bool island) { open_market_station(a, island); },
+        .open_sea_registrar = [&a] { open_station(a, &ClientApp::sea_registrar_open); },
+        .open_merchant = [&a] { open_station(a, &ClientApp::merchant_open); },
+        .open_lift = [&a] { open_station(a, &ClientApp::stratum_lift_open); },
+        .push_feed = [&a](const std::string& text, ImVec4 colour) { push_feed(a, text, colour); },
+    };
+}
+
+void trigger_full_gameplay_interact(ClientApp& a) { trigger_full_gameplay_interact(world_interact_app(a)); }
+
 void draw_command_tome_for_app(ClientApp& a) { draw_command_tome_for_app(tome_host_refs(a)); }
 
 void draw_combat_manual_overlay_for_app(ClientApp& a) {

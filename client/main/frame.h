@@ -138,6 +138,11 @@ void plot_registrar_course(ClientApp& a, int q, int r);
 // The marks over the world's members of the application; the item
 // tooltip's inspection opens the tome.
 hud::WorldMarksRefs world_marks_refs(ClientApp& a);
+// The interact key's members of the application and the shell's steps its
+// outcomes take (the window openings, the views, the feed); the key on the
+// application.
+WorldInteractApp world_interact_app(ClientApp& a);
+void trigger_full_gameplay_interact(ClientApp& a);
 
 // Frame step 5's notices (client/hud/frame_notices.h) on the application.
 void run_frame_notices(ClientApp& a, float step);

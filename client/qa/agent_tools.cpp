@@ -14,7 +14,6 @@
 #include "client/main/client_app.h"
 #include "client/main/feed.h"
 #include "client/main/input_routing.h"
-#include "client/main/world_interact.h"
 #include "shared/base/math.h"
 
 #include <algorithm>

@@ -1,7 +1,6 @@
 #include "client/main/input_routing.h"
 #include "client/hud/hud_world_marks.h"
 #include "client/main/support/hosted_windows.h"
-#include "client/main/world_interact.h"
 #include "client/world/world_requests.h"
 
 #include "client/main/client_app.h"
