@@ -230,7 +230,7 @@ void end_session(ClientApp& a) {
                 a.welcomed_at_s >= 0.0 ? 1 : 0, static_cast<unsigned long long>(a.inputs_sent), played_s,
                 static_cast<int>(a.session.local_server_pid));
     std::printf("[session] %s\n", format_session_figures(a.session).c_str());
-    std::printf("[world] %s\n", world_frame_figures(a.world).c_str());
+    std::printf("[world] %s dynamic_store=%d\n", world_frame_figures(a.world).c_str(), a.render.dynamic_store);
     const glue::ResidentMemory mem = glue::resident_memory();
     if (mem.valid) std::printf("[client] resident %.0f MB at exit, peak %.0f MB\n", mem.now_mb, mem.peak_mb);
     std::printf("[net] %s\n", telemetry::write_net_telemetry_json(session_telemetry_snapshot(a.session)).c_str());
@@ -273,6 +273,13 @@ void init_cb() {
     }
     const std::string renderer = gfx::renderer_name();
     const StartGraphics start = load_preferences_then_options(a, is_software_renderer(renderer));
+    // A solo session's own server starts now, so that its start overlaps the
+    // client's; the first connection (the last step) finds it listening.
+    if (a.solo && a.auto_server && !a.tome_open && !a.pocket_mode && is_loopback_host(a.server_host)) {
+        a.session.launch_path = a.exe_path;
+        start_local_server_ahead(a.session, a.server_port);
+        glue::note_startup_step("local server started");
+    }
     if (start.software_start) {
         std::printf("[client] software renderer %s: starting at tier %d; the frame-rate governor raises it while "
                     "frames keep up\n", quote_for_log(renderer).c_str(), start.governor_tier);

@@ -249,6 +249,45 @@ void push_doors_by_hand(ClientApp& a, double step, bool headset_frame) {
         a.held.interact_press = 1;
 }
 
+template <class V>
+size_t held_bytes(const V& v) {
+    return v.capacity() * sizeof(typename V::value_type);
+}
+
+constexpr double kMb = 1024.0 * 1024.0;
+
+// What the memory resident at the first world frame holds, by owner.
+void log_memory_breakdown(const ClientApp& a) {
+    const glue::MemoryBreakdown m = glue::memory_breakdown();
+    const gfx::StoreBytes gpu = gfx::live_store_bytes();
+    const StaticSceneCaches& c = a.world.caches;
+    size_t statics = held_bytes(c.scene.vertices) + held_bytes(c.scene.shadow_ranges) + held_bytes(c.buildings.vertices) +
+                     held_bytes(c.buildings.shadow_ranges) + held_bytes(c.cave_vertices);
+    for (const auto& l : c.scene.kit_lists) statics += held_bytes(l);
+    for (const auto& l : c.buildings.kit_lists) statics += held_bytes(l);
+    size_t kits = 0, bones = 0;
+    for (const WorldKitMeshTemplate& k : a.world.batch.own_kit_library.kits) {
+        kits += held_bytes(k.verts) + held_bytes(k.indices) + held_bytes(k.soup);
+        for (const WorldKitLodSubMesh& l : k.lods) kits += held_bytes(l.verts) + held_bytes(l.indices);
+    }
+    for (const BoneMeshTemplate& b : a.world.batch.own_skeleton_library.bones)
+        for (int i = 0; i < kKitDetailLevels; ++i)
+            bones += held_bytes(b.lod_soups[static_cast<size_t>(i)]) + held_bytes(b.lod_verts[static_cast<size_t>(i)]) +
+                     held_bytes(b.lod_indices[static_cast<size_t>(i)]);
+    const size_t batch = held_bytes(a.world.batch.vertices) + held_bytes(a.world.batch.shadow_proxy_vertices);
+    std::printf("[memory] resident %.0f MB: anonymous %.0f, file-backed %.0f; heap in use %.0f (of it mapped apart "
+                "%.0f), heap free %.0f\n",
+                m.rss_mb, m.anon_mb, m.file_mb, m.heap_in_use_mb + m.mapped_apart_mb, m.mapped_apart_mb, m.heap_free_mb);
+    std::printf("[memory] graphics stores: buffers %.1f MB (dynamic vertices %.1f of them), images %.1f MB\n",
+                static_cast<double>(gpu.buffers) / kMb,
+                static_cast<double>(a.render.dynamic_store) * sizeof(GpuVertex) / kMb,
+                static_cast<double>(gpu.images) / kMb);
+    std::printf("[memory] CPU copies: static world cache %.1f MB, frame batch %.1f MB, world-kit library %.1f MB, "
+                "skeleton library %.1f MB\n",
+                static_cast<double>(statics) / kMb, static_cast<double>(batch) / kMb, static_cast<double>(kits) / kMb,
+                static_cast<double>(bones) / kMb);
+}
+
 // The first world frame's time since start and the memory resident then.
 void log_first_world_frame(ClientApp& a) {
     if (a.first_world_frame_logged) return;
@@ -262,6 +301,7 @@ void log_first_world_frame(ClientApp& a) {
     const glue::ResidentMemory m = glue::resident_memory();
     std::printf("[client] first world frame %.2f s after start; resident %.0f MB\n", glue::seconds_since_start(),
                 m.valid ? m.now_mb : 0.0);
+    if (glue::startup_steps_asked()) log_memory_breakdown(a);
 }
 
 // The world build and its passes; on a capture frame the world is drawn
@@ -413,6 +453,11 @@ WorldFrameInputs world_frame_inputs(ClientApp& a, double step) {
     w.window_h = app::height();
     w.debug = a.render_debug;
     w.dynamic_capacity = a.render.dynamic_capacity;
+    // The QA tools read the drawn static geometry: the agent endpoint, the
+    // QA HUD (each frame) and the inspector. Without them its vertex lists
+    // live only in their buffers.
+    w.keep_static_vertex_copies = a.mcp_port != 0 || a.qa_overlay.qa_hud || a.qa_inspector_open;
+    w.first_world_frame = !a.first_world_frame_logged;
     // Kit meshes and skeleton bones go in as instances once their meshes
     // are uploaded.
     w.kit_instancing = a.render.world_kits_uploaded;

@@ -195,11 +195,23 @@ void destroy_sampler(Sampler s);
 void destroy_shader(Shader s);
 void destroy_pipeline(Pipeline p);
 
+// The bytes of the live buffers' and images' stores as made (a software
+// renderer holds them in the process's own memory).
+struct StoreBytes {
+    size_t buffers = 0;
+    size_t images = 0;
+};
+StoreBytes live_store_bytes();
+
 ResourceState query_buffer_state(Buffer b);
 ResourceState query_image_state(Image i);
 ResourceState query_shader_state(Shader s);
 ResourceState query_pipeline_state(Pipeline p);
 size_t query_buffer_size(Buffer b);
+
+// Reads `size` bytes from the start of a buffer's store into `out`; a read
+// past the store, or of no buffer, is refused (false, nothing written).
+bool read_buffer(Buffer b, void* out, size_t size);
 
 // Replaces the contents of a Dynamic or Stream buffer from its start; data
 // larger than the buffer is refused (false).

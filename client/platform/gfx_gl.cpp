@@ -26,6 +26,7 @@ struct ImageObj {
     PixelFormat format = PixelFormat::RGBA8;
     Usage usage = Usage::Immutable;
     bool borrowed = false;  // the texture belongs to someone else (wrap_gl_texture)
+    size_t bytes = 0;       // the store as made: every level and slice, and sample
 };
 // A framebuffer object for one combination of attachments (by handle id).
 struct FramebufferObj {
@@ -326,6 +327,8 @@ Image make_image(const ImageDesc& d) {
     const bool msaa = d.render_target && d.sample_count > 1;
     if (msaa && given) return {};
     ImageObj im;
+    for (int k = 0; k < mips; ++k) im.bytes += level_bytes(d, k, slices, fi.bytes_per_pixel);
+    if (msaa) im.bytes *= static_cast<size_t>(std::min(d.sample_count, kMaxPassSamples));
     im.width = d.width;
     im.height = d.height;
     im.format = d.format;
@@ -453,6 +456,15 @@ Pipeline make_pipeline(const PipelineDesc& d) {
     return Pipeline{g.pipelines.alloc(p)};
 }
 
+StoreBytes live_store_bytes() {
+    StoreBytes out;
+    for (const auto& sl : g.buffers.slots)
+        if (sl.alive) out.buffers += sl.obj.size;
+    for (const auto& sl : g.images.slots)
+        if (sl.alive && !sl.obj.borrowed) out.images += sl.obj.bytes;
+    return out;
+}
+
 void destroy_buffer(Buffer b) {
     if (BufferObj* o = g.buffers.get(b.id)) glDeleteBuffers(1, &o->gl);
     g.buffers.release(b.id);
@@ -491,6 +503,15 @@ size_t query_buffer_size(Buffer b) {
 
 // A write of at least 1/kOrphanShare of a buffer gets a fresh store.
 constexpr size_t kOrphanShare = 4;
+
+bool read_buffer(Buffer b, void* out, size_t size) {
+    BufferObj* o = g.buffers.get(b.id);
+    if (o == nullptr || size > o->size || (out == nullptr && size != 0)) return false;
+    if (size == 0) return true;
+    glBindBuffer(GL_ARRAY_BUFFER, o->gl);
+    glGetBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(size), out);
+    return true;
+}
 
 bool update_buffer(Buffer b, const Range& data) {
     BufferObj* o = g.buffers.get(b.id);

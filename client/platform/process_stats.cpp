@@ -71,12 +71,39 @@ void map_large_blocks_apart() {
     mallopt(M_MMAP_THRESHOLD, kMapApartBytes);
 }
 
-void note_startup_step(const char* step) {
+bool startup_steps_asked() {
     static const bool on = [] {
         const char* v = std::getenv("TW_STARTUP_STEPS");
         return v != nullptr && std::strcmp(v, "1") == 0;
     }();
-    if (!on) return;
+    return on;
+}
+
+MemoryBreakdown memory_breakdown() {
+    MemoryBreakdown m;
+    std::FILE* f = std::fopen("/proc/self/smaps_rollup", "rb");
+    if (f == nullptr) return m;
+    char buf[kStatusReadCap];
+    const size_t n = std::fread(buf, 1, sizeof buf, f);
+    std::fclose(f);
+    const std::string_view text(buf, n);
+    uint64_t rss = 0, anon = 0, file = 0;
+    if (!field_kb(text, "Rss", rss) || !field_kb(text, "Anonymous", anon)) return m;
+    file = rss >= anon ? rss - anon : 0;
+    const struct mallinfo2 mi = mallinfo2();
+    constexpr double kBytesPerMb = 1024.0 * 1024.0;
+    m.valid = true;
+    m.rss_mb = static_cast<double>(rss) / kKbPerMb;
+    m.anon_mb = static_cast<double>(anon) / kKbPerMb;
+    m.file_mb = static_cast<double>(file) / kKbPerMb;
+    m.heap_in_use_mb = static_cast<double>(mi.uordblks) / kBytesPerMb;
+    m.mapped_apart_mb = static_cast<double>(mi.hblkhd) / kBytesPerMb;
+    m.heap_free_mb = static_cast<double>(mi.fordblks) / kBytesPerMb;
+    return m;
+}
+
+void note_startup_step(const char* step) {
+    if (!startup_steps_asked()) return;
     const ResidentMemory m = resident_memory();
     std::printf("[startup] %-24s %7.3f s  resident %5.0f MB\n", step, seconds_since_start(), m.valid ? m.now_mb : 0.0);
     std::fflush(stdout);

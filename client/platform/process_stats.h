@@ -41,5 +41,19 @@ void map_large_blocks_apart();
 // start-up's steps, to see where the time to the first world frame goes).
 // Without it nothing happens.
 void note_startup_step(const char* step);
+// True when TW_STARTUP_STEPS=1 asks for the start-up's lines.
+bool startup_steps_asked();
+
+// Where the process's resident memory lies: from /proc/self/smaps_rollup
+// (anonymous and file-backed resident kilobytes) and the allocator's own
+// figures (bytes handed out from its heap and from blocks mapped apart).
+struct MemoryBreakdown {
+    bool valid = false;
+    double rss_mb = 0.0, anon_mb = 0.0, file_mb = 0.0;
+    double heap_in_use_mb = 0.0;   // the allocator's heap blocks in use
+    double mapped_apart_mb = 0.0;  // its blocks mapped apart (all in use)
+    double heap_free_mb = 0.0;     // free in its heap, not yet given back
+};
+MemoryBreakdown memory_breakdown();
 
 }  // namespace tw::glue

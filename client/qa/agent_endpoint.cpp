@@ -495,7 +495,11 @@ void install_qa_hooks(ClientApp& a) {
         qa_poll_http_server();
         qa_frame_auto_mesh_scan(g_app);
     };
-    a.qa_hooks.drop_marker = [] { drop_qa_playtest_marker(g_app); };
+    a.qa_hooks.drop_marker = [] {
+        // The marker samples the drawn ground, the static scene's among it.
+        restore_static_vertex_copies(g_app.world.caches, PipelineMeshSink(g_app.render));
+        drop_qa_playtest_marker(g_app);
+    };
     a.qa_hooks.toggle_inspector = [] { toggle_qa_inspector_overlay(g_app); };
     a.qa_hooks.draw_overlays = [](ImDrawList* list, float width) { return draw_qa_overlays(g_app, list, width); };
     a.qa_hooks.draw_tuner = [](float width, float height) { qa::draw_tuner_for_app(g_app, width, height); };

@@ -113,6 +113,43 @@ int dynamic_vertex_next_capacity(int capacity) {
     return next < kDynamicVertexMin ? 0 : next;
 }
 
+int dynamic_vertex_first_store(int capacity) { return std::min(capacity, kDynamicVertexFirstStore); }
+
+int dynamic_vertex_grown_store(int store, int needed, int capacity) {
+    const int want = std::min(needed, capacity);
+    int grown = std::max(store, 1);
+    while (grown < want) grown = grown > capacity / 2 ? capacity : grown * 2;
+    return std::max(grown, store);
+}
+
+namespace {
+
+// A dynamic vertex store of `vertices`, or an empty handle when the device
+// refuses it (an error raised, or the buffer not alive).
+gfx::Buffer make_dynamic_vertex_store(int vertices) {
+    tw_gfx_drain_or_check_gl_error();
+    gfx::Buffer b = stream_buffer(static_cast<size_t>(vertices) * sizeof(GpuVertex), "arena-dynamic-verts");
+    if (!tw_gfx_drain_or_check_gl_error() && gfx::query_buffer_state(b) == gfx::ResourceState::Alive) return b;
+    gfx::destroy_buffer(b);
+    return {};
+}
+
+}  // namespace
+
+void RenderPipeline::reserve_dynamic_vertices(int vertices) {
+    if (dynamic_verts.id == 0 || vertices <= dynamic_store) return;
+    const DynamicVertexSize z =
+        grow_dynamic_vertex_store(DynamicVertexSize{dynamic_capacity, dynamic_store}, vertices, [this](int want) {
+            const gfx::Buffer b = make_dynamic_vertex_store(want);
+            if (b.id == 0) return false;
+            gfx::destroy_buffer(dynamic_verts);
+            dynamic_verts = b;
+            return true;
+        });
+    dynamic_capacity = z.capacity;
+    dynamic_store = z.store;
+}
+
 void RenderPipeline::choose_formats() {
     hdr16 = gfx::format_filter_render_blend(gfx::PixelFormat::RGBA16F);
     hdr_format = hdr16 ? gfx::PixelFormat::RGBA16F : gfx::PixelFormat::RGBA8;
@@ -121,18 +158,18 @@ void RenderPipeline::choose_formats() {
 }
 
 void RenderPipeline::make_buffers(int dynamic_request, int effect_capacity) {
-    // The dynamic vertex buffer steps down its ladder until one is created.
-    dynamic_capacity = 0;
+    // The dynamic vertex buffer steps down its ladder until one is created;
+    // its store starts at the first size and grows with the frames.
+    dynamic_capacity = dynamic_store = 0;
     for (int cap = dynamic_vertex_start_capacity(dynamic_request); cap >= kDynamicVertexMin;
          cap = dynamic_vertex_next_capacity(cap)) {
-        tw_gfx_drain_or_check_gl_error();
-        gfx::Buffer b = stream_buffer(static_cast<size_t>(cap) * sizeof(GpuVertex), "arena-dynamic-verts");
-        if (!tw_gfx_drain_or_check_gl_error() && gfx::query_buffer_state(b) == gfx::ResourceState::Alive) {
+        const int store = dynamic_vertex_first_store(cap);
+        if (const gfx::Buffer b = make_dynamic_vertex_store(store); b.id != 0) {
             dynamic_verts = b;
             dynamic_capacity = cap;
+            dynamic_store = store;
             break;
         }
-        gfx::destroy_buffer(b);
     }
     proxy_verts = stream_buffer(static_cast<size_t>(kPointShadowProxyVertices) * sizeof(GpuVertex), "point-shadow-proxy-verts");
     kit_instances = stream_buffer(kit_instance_capacity * sizeof(GpuInstanceData), "world-kit-instances");
@@ -729,7 +766,7 @@ void RenderPipeline::shutdown() {
     piece_ranges.clear();
     piece_library_version = 0;
     pieces_ready = false;
-    dynamic_capacity = 0;
+    dynamic_capacity = dynamic_store = 0;
     initialized_ = false;
 }
 

@@ -12,6 +12,7 @@
 #include "client/render/program_catalogue.h"
 #include "client/render/target_sizes.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -47,6 +48,40 @@ constexpr int kLightDataHeight = 16;
 int dynamic_vertex_start_capacity(int request);
 // The next rung below a capacity that failed (0 when none is left).
 int dynamic_vertex_next_capacity(int capacity);
+
+// The dynamic vertex buffer reserves its whole capacity (the frame's caps
+// read it), but its store starts smaller and grows with use: a software
+// renderer makes a buffer's whole store resident at creation, and a frame
+// of the hub lists a tenth of the capacity.
+constexpr int kDynamicVertexFirstStore = 393216;
+// The store first made for a capacity.
+int dynamic_vertex_first_store(int capacity);
+// The store that holds `needed` vertices: `store` doubled until it does, at
+// most the capacity (a store already large enough is kept).
+int dynamic_vertex_grown_store(int store, int needed, int capacity);
+
+// The dynamic vertex buffer's capacity and the vertices its store holds.
+struct DynamicVertexSize {
+    int capacity = 0;
+    int store = 0;
+};
+// Grows the store to hold `needed` vertices (at most the capacity), asking
+// make(vertices) for each larger store. A store that cannot be made steps
+// the capacity down the ladder from that size, as a failed creation does,
+// and the growth goes on toward the lower capacity; the store in hand has
+// worked, so the capacity never falls below it.
+template <class MakeStore>
+DynamicVertexSize grow_dynamic_vertex_store(DynamicVertexSize z, int needed, MakeStore&& make) {
+    while (z.store < std::min(needed, z.capacity)) {
+        const int want = dynamic_vertex_grown_store(z.store, needed, z.capacity);
+        if (make(want)) {
+            z.store = want;
+            break;
+        }
+        z.capacity = std::max(dynamic_vertex_next_capacity(want), z.store);
+    }
+    return z;
+}
 
 // The pipelines, in member order.
 enum class PipelineId : uint8_t {
@@ -197,9 +232,15 @@ public:
     bool hdr16 = false;
     int sample_count = 1;
 
-    // Buffers.
+    // Buffers. The dynamic vertex buffer's capacity is reserved at init; its
+    // store (dynamic_store vertices) grows to what a frame lists.
     gfx::Buffer dynamic_verts;
     int dynamic_capacity = 0;
+    int dynamic_store = 0;
+    // Before a frame writes `vertices` into the dynamic buffer: its store
+    // grown to hold them (at most the capacity). A growth that fails lowers
+    // the capacity as a failed creation does; the frame then draws what fits.
+    void reserve_dynamic_vertices(int vertices);
     gfx::Buffer grass_verts, grass_indices, grass_instances;
     gfx::Buffer proxy_verts, fx_verts, kit_instances, bone_instances, fullscreen_tri, rain_quad, rain_instances;
     size_t kit_instance_capacity = kDefaultKitInstanceCapacity;

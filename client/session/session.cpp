@@ -80,6 +80,25 @@ void check_local_server(ClientSession& s) {
     feed(s, text, kResolveFailColour);
 }
 
+// Starts the local server on the session's port; its feed line waits in the
+// session until it is reported.
+void launch_local_server(ClientSession& s) {
+    const LaunchResult r = spawn_local_server_process(s.server_port, s.launch_path, s.server_override);
+    if (r.started) {
+        s.local_server_pid = r.pid;
+    } else {
+        s.local_server_failed = true;  // reported once; no silent respawn loop
+    }
+    s.launch_report = r.message;
+    s.launch_report_failed = !r.started;
+}
+
+void report_local_server_launch(ClientSession& s) {
+    if (s.launch_report.empty()) return;
+    feed(s, s.launch_report, s.launch_report_failed ? kServerMissingColour : kServerStartedColour);
+    s.launch_report.clear();
+}
+
 // A refused attempt (it goes on), or the end of an attempt (never
 // connected) or of a connection, with its reason, on screen and in the log.
 // Nothing else is reset: the retry reconnects.
@@ -141,14 +160,8 @@ void connection_retry(ClientSession& s, double dt) {
     }
     if (may_start && (port_free || s.retry_timer > kLocalServerRetryS)) {
         s.local_server_started = true;
-        const LaunchResult r = spawn_local_server_process(s.server_port, s.launch_path, s.server_override);
-        if (r.started) {
-            s.local_server_pid = r.pid;
-            feed(s, r.message, kServerStartedColour);
-        } else {
-            s.local_server_failed = true;  // reported once; no silent respawn loop
-            feed(s, r.message, kServerMissingColour);
-        }
+        launch_local_server(s);
+        report_local_server_launch(s);
         start_connection_to(s, s.server_host, s.server_port, s.solo && loopback);
         s.local_port_probed = true;  // a restart of a lost server waits out the delay
         return;
@@ -168,6 +181,13 @@ void connection_retry(ClientSession& s, double dt) {
 }
 
 }  // namespace
+
+bool start_local_server_ahead(ClientSession& s, uint16_t port) {
+    if (s.local_server_pid > 0 || s.local_server_failed || !loopback_udp_port_free(port)) return false;
+    s.server_port = port;
+    launch_local_server(s);
+    return s.local_server_pid > 0;
+}
 
 bool is_loopback_host(const std::string& host) { return host == "127.0.0.1" || host == "localhost"; }
 
@@ -246,6 +266,8 @@ void start_connection_to(ClientSession& s, const std::string& host, uint16_t por
     s.server_port = port;
     s.auto_server = auto_server;
     if (!is_loopback_host(s.server_host)) s.solo = false;
+    // A server started ahead of this first connection is told of now.
+    report_local_server_launch(s);
     s.local_server_started = false;
     s.local_port_probed = false;
     s.agent.synthetic = AgentSyntheticInput{};  // an agent's held controls end with the connection

@@ -180,6 +180,8 @@ struct ClientSession {
     bool local_port_probed = false;     // this attempt looked whether anything holds the port
     pid_t local_server_pid = -1;        // the child we started, while it runs
     bool local_server_failed = false;   // a start failed or it refused to run: no further automatic starts
+    std::string launch_report;          // the last start's feed line, until it is shown
+    bool launch_report_failed = false;  // that start failed
     bool connection_wanted = false;
     double retry_timer = 0.0;
     bool connected = false;
@@ -246,6 +248,14 @@ struct ClientSession {
 // False when ENet or the thread is unusable.
 bool init_session_host(ClientSession& s);
 void shutdown_session(ClientSession& s);
+
+// A solo session's local server started at the beginning of start-up, so
+// that its own start runs while the client builds its libraries and bakes:
+// the first connection then finds it listening (or its attempt goes on until
+// it answers) and starts no second one. Only when nothing holds the port on
+// the loopback address; launch_path must be set. The feed line of the
+// outcome waits for the first connection. True when a server was started.
+bool start_local_server_ahead(ClientSession& s, uint16_t port);
 
 // Drops any old peer at once and starts a connection attempt (see the header
 // comment); does nothing without an ENet host.

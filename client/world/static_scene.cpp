@@ -193,6 +193,8 @@ void rebuild(CachedMesh& cache, const StaticSceneInputs& in, CachePassMode mode,
     cache.uploaded = uploaded;
     cache.vertex_count = uploaded ? (scene ? sink.static_count() : sink.building_count()) : 0;
     cache.vertices = std::move(b.vertices);
+    cache.vertices_given_back = uploaded && !in.keep_vertex_copies;
+    if (cache.vertices_given_back) cache.vertices = std::vector<GpuVertex>{};  // its buffer draws it
     cache.shadow_ranges = std::move(b.shadow_ranges);
     cache.kit_lists = std::move(kits.per_kit);
     cache.bone_lists = std::move(bones.lists);
@@ -212,12 +214,13 @@ void update_cave(StaticSceneCaches& c, const StaticSceneInputs& in, StaticMeshSi
     if (hub || level) {
         const bool same = c.cave_job && c.cave_job->hub == hub && (hub || c.cave_job->desc == in.region_desc);
         if (!same) {
-            c.cave_job = hub ? start_hub_cave_build() : start_cave_build(*in.layout);
+            // A held start leaves no job: the next frame starts one.
+            c.cave_job = in.cave_start_held ? nullptr : hub ? start_hub_cave_build() : start_cave_build(*in.layout);
             c.cave_vertices.clear();
             sink.upload_cave(c.cave_vertices);  // the last place's rock goes now
             c.cave_valid = false;
         }
-        if (!c.cave_job->done.load(std::memory_order_acquire)) return;
+        if (!c.cave_job || !c.cave_job->done.load(std::memory_order_acquire)) return;
         c.cave_vertices = c.cave_job->vertices;
     } else {
         c.cave_job.reset();
@@ -283,11 +286,23 @@ void update_buildings(StaticSceneCaches& c, const StaticSceneInputs& in, StaticM
 
 }  // namespace
 
+void restore_static_vertex_copies(StaticSceneCaches& c, const StaticMeshSink& sink) {
+    for (CachedMesh* m : {&c.scene, &c.buildings}) {
+        if (!m->vertices_given_back) continue;
+        const bool buildings = m == &c.buildings;
+        const int held = buildings ? sink.building_count() : sink.static_count();
+        // The buffer still holds this cache's vertices: read them back.
+        if (!m->uploaded || held != m->vertex_count || !sink.read_back(buildings, held, m->vertices)) continue;
+        m->vertices_given_back = false;
+    }
+}
+
 StaticSceneUse update_static_caches(StaticSceneCaches& c, const StaticSceneInputs& in, StaticMeshSink& sink) {
     StaticSceneUse use;
     if (!in.studio_preview) update_cave(c, in, sink);
     update_scene(c, in, sink, use);
     update_buildings(c, in, sink, use);
+    if (in.keep_vertex_copies) restore_static_vertex_copies(c, sink);
     if (use.buildings_in_use)
         use.world_pass_mode = use.static_in_use ? CachePassMode::StaticAndBuildingsCached : CachePassMode::BuildingsCached;
     return use;

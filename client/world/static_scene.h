@@ -43,6 +43,14 @@ public:
     // without one refuses them (the frame then copies them into its batch).
     virtual bool upload_sea_floor(const std::vector<GpuVertex>&) { return false; }
     virtual int sea_floor_count() const { return 0; }  // vertices that buffer holds
+    // The first `count` vertices of the static (or the building) buffer read
+    // back into `out`; a sink that cannot read its buffers refuses (false).
+    virtual bool read_back(bool buildings, int count, std::vector<GpuVertex>& out) const {
+        (void)buildings;
+        (void)count;
+        (void)out;
+        return false;
+    }
 };
 
 // What the frame knows when it checks the caches.
@@ -76,6 +84,15 @@ struct StaticSceneInputs {
     // drawn from it); none when absent.
     const PersonalIslandNet* personal_island = nullptr;
     uint32_t island_stamp = 0;     // island_buildings_stamp of that record
+    // The static scene's and the buildings' vertex lists kept beside their
+    // buffers, for the readers of the drawn geometry (the QA tools). Cleared,
+    // a list is given back once uploaded (its buffer draws it), and read
+    // back from that buffer once it is wanted again.
+    bool keep_vertex_copies = true;
+    // This frame starts no cave build: the client's first world frame, which
+    // no build could finish in time for, and whose passes on a software
+    // renderer need every core the build would take. The next frame starts it.
+    bool cave_start_held = false;
 };
 
 // The building state of a list of live buildings: 0 for none, else a 32-bit
@@ -125,6 +142,8 @@ struct CachedMesh {
     bool valid = false;
     bool uploaded = false;
     int vertex_count = 0;
+    // `vertices` given back after the upload (its buffer holds them).
+    bool vertices_given_back = false;
     std::vector<GpuVertex> vertices;
     std::vector<ShadowDrawRange> shadow_ranges;
     // The kit and bone instances the bake placed (filled only with
@@ -205,6 +224,9 @@ bool level_scene_arena(ArenaId arena);
 
 // Checks every cache against its key, rebuilds and uploads what changed.
 StaticSceneUse update_static_caches(StaticSceneCaches& caches, const StaticSceneInputs& in, StaticMeshSink& sink);
+// The vertex lists given back after their upload read back from their
+// buffers (for a reader of the drawn geometry that comes between frames).
+void restore_static_vertex_copies(StaticSceneCaches& caches, const StaticMeshSink& sink);
 
 // A bake batch for one cache: the frame batch's settings and libraries, the
 // instance sinks attached as the instancing switches allow (the building

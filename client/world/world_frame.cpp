@@ -68,6 +68,8 @@ StaticSceneInputs cache_inputs(const WorldFrameInputs& in, const MeshBatch& fram
     s.pocket_mode = in.pocket_mode;
     s.studio_preview = studio_preview_shown(in);
     s.dynamic_capacity = capacity;
+    s.keep_vertex_copies = in.keep_static_vertex_copies;
+    s.cave_start_held = in.first_world_frame;
     s.layout = in.in_generated_level ? in.layout : nullptr;
     s.cave_surface = frame_batch.cave_surface_active;
     const PlayoutFrame* pf = in.playout;
@@ -415,6 +417,15 @@ render_diag::CpuPhase profiler_phase_of(WorldPhase p) {
 }
 
 int point_proxy_upload_count(size_t listed) { return static_cast<int>(std::min(listed, kShadowProxyVertexCap)); }
+
+bool PipelineMeshSink::read_back(bool buildings, int count, std::vector<GpuVertex>& out) const {
+    const ArenaMesh& m = buildings ? rp_.buildings : rp_.static_arena;
+    if (m.buffer.id == 0 || count < 0 || count > m.count) return false;
+    std::vector<GpuVertex> v(static_cast<size_t>(count));
+    if (!gfx::read_buffer(m.buffer, v.data(), v.size() * sizeof(GpuVertex))) return false;
+    out = std::move(v);
+    return true;
+}
 
 int dynamic_draw_count(size_t listed, int capacity) {
     const size_t cap = static_cast<size_t>(std::max(capacity, 0));
@@ -817,6 +828,7 @@ void submit_world_frame(WorldFrameState& st, const WorldFrameInputs& in, RenderP
                       tier.point_shadows, in.msaa_samples, tier.bloom, tier.gtao, tier.sky_occlusion);
     ensure_templates(st, rp);
     const size_t listed = st.batch.vertices.size();
+    rp.reserve_dynamic_vertices(dynamic_draw_count(listed, rp.dynamic_capacity));
     report_dynamic_overflow(st, listed, rp.dynamic_capacity);
     render_diag::watch_world_vertices(st.watchdog, listed, rp.dynamic_capacity);
     render_diag::watch_fx_vertices(st.watchdog, st.fx.fx.verts.size(), kEffectVertexCapacity);

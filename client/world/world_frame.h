@@ -86,6 +86,11 @@ struct WorldFrameInputs {
     bool vr_seachart = false;        // VR: the own warrior holds the sea-chart scroll in its shield hand
     bool biomech_footwork = true;    // the biomechanical footwork switch
     int dynamic_capacity = 0;        // the pipeline's dynamic vertex capacity
+    // The static caches keep their vertex lists beside their buffers (a
+    // reader of the drawn geometry is about: the QA tools).
+    bool keep_static_vertex_copies = true;
+    // The client's first world frame: it starts no cave build (the next does).
+    bool first_world_frame = false;
     // Kit meshes and rigid bones go in as instances (their meshes are uploaded).
     bool kit_instancing = false;
     bool bone_instancing = false;
@@ -300,6 +305,7 @@ public:
     int ocean_island_count() const override { return rp_.ocean_islands.buffer.id != 0 ? rp_.ocean_islands.count : 0; }
     bool upload_sea_floor(const std::vector<GpuVertex>& v) override { return rp_.upload_sea_floor_mesh(v); }
     int sea_floor_count() const override { return rp_.sea_floor.buffer.id != 0 ? rp_.sea_floor.count : 0; }
+    bool read_back(bool buildings, int count, std::vector<GpuVertex>& out) const override;
 
 private:
     RenderPipeline& rp_;

@@ -205,8 +205,12 @@ TEST_F(ClientJoin, SoloStartsTheServerBesideItJoinsAndStopsItAtExit) {
     const auto f = session_figures(r.out);
     const pid_t server_pid = f.count("local_server_pid") ? static_cast<pid_t>(f.at("local_server_pid")) : -1;
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_NE(r.out.find("[feed] Started local Arena Server on UDP " + std::to_string(port)), std::string::npos)
-        << r.out;
+    const size_t started = r.out.find("[feed] Started local Arena Server on UDP " + std::to_string(port));
+    EXPECT_NE(started, std::string::npos) << r.out;
+    // Started at the beginning of start-up, ahead of the first connection
+    // attempt, and only once.
+    EXPECT_LT(started, r.out.find("[feed] Connecting to 127.0.0.1:" + std::to_string(port))) << r.out;
+    EXPECT_EQ(r.out.find("Started local Arena Server", r.out.find('\n', started)), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(test::banner(port)), std::string::npos) << r.out;
     ASSERT_GT(server_pid, 0) << r.out;
     expect_sixty_a_second(f, r.out);

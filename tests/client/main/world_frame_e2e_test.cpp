@@ -6,6 +6,7 @@
 // ground below, and the warriors' pixels, found against a drawing of the same
 // frame without the warriors, which moved between the two. The pictures are
 // kept in <build>/world_shots. The run ends once the second is written.
+#include "client/render/render_pipeline.h"
 #include "client_run.h"
 #include "support/png_read.h"
 
@@ -189,6 +190,18 @@ TEST(WorldFrame, TheHubFromTheClientsCameraWithWarriorsThatMove) {
     // drawn before the first snapshot brought the live building records.
     const std::string rebuilds = world.at("rebuilds");
     EXPECT_TRUE(rebuilds == "2" || rebuilds == "3") << r.out;
+    // The dynamic vertex buffer keeps its whole capacity for the frame's caps
+    // while its store is only what the frames listed, doubled from its first
+    // size: the hub fits the first.
+    ASSERT_EQ(world.count("world_vertices"), 1u) << r.out;
+    ASSERT_EQ(world.count("peak"), 1u) << r.out;
+    ASSERT_EQ(world.count("dynamic_store"), 1u) << r.out;
+    const std::string vertices = world.at("world_vertices");
+    EXPECT_EQ(vertices.substr(vertices.find('/') + 1), std::to_string(kDynamicVertexDefault)) << r.out;
+    long store = kDynamicVertexFirstStore;
+    while (store < std::atol(world.at("peak").c_str())) store *= 2;
+    EXPECT_EQ(std::atol(world.at("dynamic_store").c_str()), std::min<long>(store, kDynamicVertexDefault)) << r.out;
+    EXPECT_LT(std::atol(world.at("peak").c_str()), kDynamicVertexFirstStore) << r.out;
     // Operators read the start-up time to the first world frame and the
     // memory: the first once, the exit figures at the end.
     const std::string first = "[client] first world frame ";
@@ -210,6 +223,13 @@ TEST(WorldFrame, TheHubFromTheClientsCameraWithWarriorsThatMove) {
         step_at = at;
     }
     EXPECT_LT(step_at, first_at) << r.out;
+    // Then what that memory holds; no agent endpoint, QA HUD or inspector
+    // reads the drawn static geometry here, so its vertex lists live only in
+    // their buffers.
+    const size_t memory_at = r.out.find("[memory] resident ", first_at);
+    ASSERT_NE(memory_at, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("[memory] graphics stores: buffers ", memory_at), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("[memory] CPU copies: static world cache 0.0 MB", memory_at), std::string::npos) << r.out;
     fs::remove_all(home);
 }
 

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 
 namespace tw {
@@ -208,6 +210,46 @@ TEST(RenderPipelineTable, DynamicBufferLadder) {
     EXPECT_EQ(dynamic_vertex_next_capacity(1572864), 786432);
     EXPECT_EQ(dynamic_vertex_next_capacity(786432), 393216);
     EXPECT_EQ(dynamic_vertex_next_capacity(393216), 0);
+}
+
+// The dynamic buffer's store: made at the first size, doubled to what a
+// frame lists and never past the capacity; a store that cannot be made
+// steps the capacity down the ladder from its size, never below the store
+// in hand.
+TEST(RenderPipelineTable, DynamicBufferStoreGrowsWithUse) {
+    EXPECT_EQ(dynamic_vertex_first_store(3145728), 393216);
+    EXPECT_EQ(dynamic_vertex_first_store(499998), 393216);
+    struct Case {
+        const char* what;
+        int capacity, store, needed;
+        std::vector<int> refused;  // store sizes the device refuses
+        int want_capacity, want_store;
+        std::vector<int> asked;    // the stores asked for, in order
+    };
+    const std::vector<Case> cases = {
+        {"fits: nothing made", 3145728, 393216, 284145, {}, 3145728, 393216, {}},
+        {"one doubling", 3145728, 393216, 393217, {}, 3145728, 786432, {{786432}}},
+        {"straight to the size that holds it", 3145728, 393216, 1600000, {}, 3145728, 3145728, {{3145728}}},
+        {"past the capacity: the capacity", 3145728, 786432, 9000000, {}, 3145728, 3145728, {{3145728}}},
+        {"a capacity off the doubling", 499998, 393216, 450000, {}, 499998, 499998, {{499998}}},
+        {"refused at the top: the next rung", 3145728, 393216, 3000000, {3145728}, 2097152, 2097152,
+         {{3145728, 2097152}}},
+        {"refused down to the store in hand", 3145728, 393216, 3000000, {3145728, 2097152, 1572864, 786432}, 393216,
+         393216, {{3145728, 2097152, 1572864, 786432}}},
+        {"refused, then what fits the lower capacity", 3145728, 786432, 1000000, {1572864}, 786432, 786432,
+         {{1572864}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<int> asked;
+        const DynamicVertexSize z =
+            grow_dynamic_vertex_store(DynamicVertexSize{c.capacity, c.store}, c.needed, [&](int want) {
+                asked.push_back(want);
+                return std::find(c.refused.begin(), c.refused.end(), want) == c.refused.end();
+            });
+        EXPECT_EQ(z.capacity, c.want_capacity) << c.what;
+        EXPECT_EQ(z.store, c.want_store) << c.what;
+        EXPECT_EQ(asked, c.asked) << c.what;
+    }
 }
 
 TEST(CasterCulling, MergesTouchingRangesAndClamps) {

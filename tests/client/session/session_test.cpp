@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <cmath>
 #include <cstdio>
@@ -242,13 +243,15 @@ TEST(SessionConnection, RegionResetTwiceIsResetOnce) {
 // with the status given.
 struct FakeServer {
     std::string dir, program, log;
-    explicit FakeServer(const std::string& name, int exit_status = 0) {
+    explicit FakeServer(const std::string& name, int exit_status = 0, int runs_s = 0) {
         dir = ::testing::TempDir() + "tw_session_" + name + "_" + std::to_string(getpid());
         std::filesystem::create_directories(dir);
         program = dir + "/tarnwick_server";
         log = dir + "/starts.txt";
         std::ofstream f(program);
-        f << "#!/bin/sh\necho \"$@\" >> '" << log << "'\nexit " << exit_status << "\n";
+        f << "#!/bin/sh\necho \"$@\" >> '" << log << "'\n";
+        if (runs_s > 0) f << "sleep " << runs_s << "\n";
+        f << "exit " << exit_status << "\n";
         f.close();
         std::filesystem::permissions(program, std::filesystem::perms(0755));
     }
@@ -371,6 +374,33 @@ struct LoopbackUdpPort {
         fd = -1;
     }
 };
+
+// A solo session's server started ahead of its first connection: told of
+// with that connection, before its first attempt, and the only one started
+// while it runs, though nothing answers on its port. None is started ahead
+// on a port that something holds, nor a second beside a running one.
+TEST(SessionConnection, AServerStartedAheadIsTheFirstConnectionsOwn) {
+    FakeServer fake("ahead", 0, 3);
+    NetSession n;
+    n.s.server_override = fake.program;
+    n.s.solo = true;
+    LoopbackUdpPort held(true);
+    EXPECT_FALSE(start_local_server_ahead(n.s, held.port));
+    ASSERT_TRUE(start_local_server_ahead(n.s, 1));
+    EXPECT_GT(n.s.local_server_pid, 0);
+    EXPECT_FALSE(start_local_server_ahead(n.s, 1));
+    EXPECT_TRUE(n.feed.lines.empty());
+    start_connection_to(n.s, "127.0.0.1", 1, true);
+    ASSERT_GE(n.feed.lines.size(), 2u);
+    EXPECT_EQ(n.feed.lines[n.feed.lines.size() - 2], "Started local Arena Server on UDP 1");
+    EXPECT_EQ(n.feed.lines.back(), "Connecting to 127.0.0.1:1 ...");
+    frames(n.s, 1.0);
+    EXPECT_EQ(fake.starts().size(), 1u);
+    size_t told = 0;
+    for (const std::string& l : n.feed.lines) told += l == "Started local Arena Server on UDP 1";
+    EXPECT_EQ(told, 1u);
+    if (n.s.local_server_pid > 0) kill(n.s.local_server_pid, SIGTERM);
+}
 
 // A port that something holds but never answers on: the local server
 // starts after a third of a second, once.

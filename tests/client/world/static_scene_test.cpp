@@ -146,6 +146,88 @@ TEST(StaticScene, WalkingNeverRebuildsAndATierChangeRebuildsBothOnce) {
     EXPECT_EQ(c.total_rebuilds, 4u);
 }
 
+// A pipeline stand-in that holds what it was given and reads it back
+// (unless told to refuse).
+class HoldingSink final : public StaticMeshSink {
+public:
+    bool upload_static(const std::vector<GpuVertex>& v) override {
+        statics = v;
+        return true;
+    }
+    bool upload_buildings(const std::vector<GpuVertex>& v) override {
+        buildings = v;
+        return true;
+    }
+    bool upload_cave(const std::vector<GpuVertex>&) override { return true; }
+    int static_count() const override { return static_cast<int>(statics.size()); }
+    int building_count() const override { return static_cast<int>(buildings.size()); }
+    bool has_static_buffer() const override { return true; }
+    bool has_building_buffer() const override { return true; }
+    bool read_back(bool b, int count, std::vector<GpuVertex>& out) const override {
+        ++reads;
+        const std::vector<GpuVertex>& held = b ? buildings : statics;
+        if (refuse_reads || count > static_cast<int>(held.size())) return false;
+        out.assign(held.begin(), held.begin() + count);
+        return true;
+    }
+    std::vector<GpuVertex> statics, buildings;
+    bool refuse_reads = false;
+    mutable int reads = 0;
+};
+
+bool same_vertices(const std::vector<GpuVertex>& a, const std::vector<GpuVertex>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(GpuVertex)) == 0;
+}
+
+// Without a reader of the drawn geometry the scene's and the buildings'
+// vertex lists are given back once their buffers hold them (they still
+// draw, by their counts); once one is wanted they are read back from the
+// buffers, the same bytes, without a rebuild. A buffer that no longer holds
+// a cache's vertices, or a sink that cannot read, leaves the list empty.
+TEST(StaticScene, TheVertexListsLiveInTheirBuffersUnlessTheDrawnGeometryIsRead) {
+    StaticSceneCaches kept;
+    HoldingSink kept_sink;
+    update_static_caches(kept, hub(), kept_sink);
+    StaticSceneInputs lean = hub();
+    lean.keep_vertex_copies = false;
+    StaticSceneCaches c;
+    HoldingSink sink;
+    const StaticSceneUse u = update_static_caches(c, lean, sink);
+    EXPECT_TRUE(u.static_in_use);
+    EXPECT_TRUE(u.buildings_in_use);
+    EXPECT_EQ(u.static_draw_count, static_cast<int>(kept.scene.vertices.size()));
+    for (const CachedMesh* m : {&c.scene, &c.buildings}) {
+        EXPECT_TRUE(m->vertices_given_back);
+        EXPECT_TRUE(m->vertices.empty());
+        EXPECT_EQ(m->vertices.capacity(), 0u);
+        EXPECT_GT(m->vertex_count, 0);
+    }
+    EXPECT_TRUE(same_vertices(sink.statics, kept.scene.vertices));
+    // A sink that cannot read leaves them given back.
+    sink.refuse_reads = true;
+    restore_static_vertex_copies(c, sink);
+    EXPECT_TRUE(c.scene.vertices.empty());
+    EXPECT_TRUE(c.scene.vertices_given_back);
+    sink.refuse_reads = false;
+    // Wanted again: read back by the next frame's check, no rebuild.
+    update_static_caches(c, hub(), sink);
+    EXPECT_EQ(c.total_rebuilds, 2u);
+    EXPECT_FALSE(c.scene.vertices_given_back);
+    EXPECT_FALSE(c.buildings.vertices_given_back);
+    EXPECT_TRUE(same_vertices(c.scene.vertices, kept.scene.vertices));
+    EXPECT_TRUE(same_vertices(c.buildings.vertices, kept.buildings.vertices));
+    const int reads = sink.reads;
+    update_static_caches(c, hub(), sink);
+    EXPECT_EQ(sink.reads, reads);  // read once
+    // A buffer holding something else is not read.
+    StaticSceneCaches stale;
+    update_static_caches(stale, lean, sink);
+    sink.statics.resize(3);
+    restore_static_vertex_copies(stale, sink);
+    EXPECT_TRUE(stale.scene.vertices.empty());
+    EXPECT_FALSE(stale.buildings.vertices.empty());
+}
+
 TEST(StaticScene, ANewBuildingStampRebuildsOnlyTheBuildings) {
     StaticSceneCaches c;
     CountingSink sink;
@@ -640,7 +722,14 @@ TEST(StaticScene, TheHubsCavernShellBuildsOffTheFrameAndArrivesLater) {
     EXPECT_FALSE(c.cave_job);
     in.pocket_mode = false;
     g_cave_build_hold_for_test = true;
+    // The client's first world frame starts no build; the next one does.
+    in.cave_start_held = true;
     update_static_caches(c, in, sink);  // builds the hub's own scene
+    EXPECT_FALSE(c.cave_job);
+    EXPECT_FALSE(c.cave_valid);
+    in.cave_start_held = false;
+    update_static_caches(c, in, sink);
+    EXPECT_TRUE(c.cave_job);
     EXPECT_FALSE(c.cave_valid);
     for (int frame = 0; frame < 3; ++frame) {
         const auto t0 = std::chrono::steady_clock::now();
