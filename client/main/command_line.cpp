@@ -354,13 +354,6 @@ std::string quote_for_log(const std::string& v, size_t max_bytes) {
     return out + "'";
 }
 
-void copy_cut(char* dst, size_t cap, const std::string& text) {
-    if (cap == 0) return;
-    const size_t n = std::min(text.size(), cap - 1);
-    std::memcpy(dst, text.data(), n);
-    std::memset(dst + n, 0, cap - n);
-}
-
 CommandLineResult apply_command_line(ClientApp& a, int argc, const char* const* argv) {
     CommandLineResult r;
     if (argc > 0 && argv != nullptr && argv[0] != nullptr) {

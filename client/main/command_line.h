@@ -2,6 +2,7 @@
 #pragma once
 
 #include "client/platform/app.h"
+#include "client/platform/text_buffer.h"
 
 #include <cstdint>
 #include <string>
@@ -66,9 +67,6 @@ bool parse_whole_int(const std::string& s, int64_t& out);
 // Outside text as a log line may show it: quoted, printable ASCII only
 // (anything else becomes '?'), cut to `max_bytes` with "..." after.
 std::string quote_for_log(const std::string& v, size_t max_bytes = kShownArgumentBytes);
-
-// Copies at most cap - 1 bytes of `text` into a terminated buffer.
-void copy_cut(char* dst, size_t cap, const std::string& text);
 
 // The account ticket, as "--auth-ticket" gives it (cut to 1023 bytes; never logged).
 void set_auth_ticket(ClientApp& a, const std::string& ticket);

@@ -6,6 +6,7 @@
 #include "client/input/chat_line.h"
 #include "client/main/client_app.h"
 #include "client/main/feed.h"
+#include "client/main/frame.h"
 #include "client/rts/overhead_input.h"
 #include "client/world/world_requests.h"
 #include "client/input/gameplay_chords.h"

@@ -6,7 +6,8 @@
 
 #include "client/assets/asset_sync.h"
 #include "client/main/callbacks.h"
-#include "client/main/chat_input.h"
+#include "client/input/chat_commands.h"
+#include "client/input/chat_input.h"
 #include "client/main/connection.h"
 #include "client/main/prefs.h"
 #include "client/main/feed.h"
@@ -739,6 +740,158 @@ TomeHostRefs tome_host_refs(ClientApp& a) {
             },
     };
 }
+
+ChatInputRefs chat_input_refs(ClientApp& a) {
+    ChatInputRefs r{
+        .chat_focused = a.chat_focused,
+        .last_chat_activity = a.last_chat_activity,
+        .chat_history_cursor = a.chat_history_cursor,
+        .chat_line = a.chat_line,
+        .chat_line_bytes = sizeof a.chat_line,
+        .chat_history = a.chat_history,
+        .chat_channel = a.chat_channel,
+        .last_whisper_sender = a.chat_log.last_whisper_sender,
+        .held_input = a.held_input,
+        .push_to_talk_held = a.push_to_talk_held,
+        .crouch_latch = a.pad_bridge.crouch_latch,
+        .pad_back_held = a.pad_back_held,
+        .sprint_held = a.sprint_held,
+        .alt_held = a.alt_held,
+        .client_clock = a.client_clock,
+        .tome_open = a.tome_open,
+        .connected = a.session.connected,
+        .sync_held_controls_from_keymap = [&a] { sync_held_controls_from_keymap(a); },
+        .set_mouse_lock = [](bool lock) { set_mouse_lock(lock); },
+        .push_local_notice = [&a](const std::string& text) { push_local_notice(a.chat_log, text, a.client_clock); },
+        .send_rattle_emote =
+            [&a] {
+                send_rattle_emote(a.session, a.hud_centre.rattle_mode,
+                                  static_cast<RattleEmoteKind>(input::kChatRattleEmote));
+            },
+        .send_chat = [&a](const ChatSendMsg& msg) { send_message(a.session, serialize_chat_send(msg), true); },
+    };
+    return r;
+}
+
+CalloutRefs callout_refs(ClientApp& a) {
+    return CalloutRefs{
+        .callout = a.requests.callout,
+        .callout_target = a.requests.callout_target,
+        .callout_mode = a.hud_centre.callout_mode,
+        .focus_target =
+            [&a]() -> uint64_t {
+                const ClientSession& s = a.session;
+                if (!s.pred.valid || !s.current.held) return 0;
+                return input::tactical_callout_target(s.current.snapshot, s.pred.state, s.player_id);
+            },
+    };
+}
+
+void set_chat_focus(bool focus, const char* prefill) { set_chat_focus(chat_input_refs(g_app), focus, prefill); }
+
+void submit_chat_input() { submit_chat_input(chat_input_refs(g_app)); }
+
+void trigger_tactical_callout(ClientApp& a, uint8_t kind) { trigger_tactical_callout(callout_refs(a), kind); }
+
+StationHostRefs station_host_refs(ClientApp& a) {
+    return StationHostRefs{
+        .session = a.session,
+        .stratum_lift_open = a.stratum_lift_open,
+        .merchant_open = a.merchant_open,
+        .account_auth_open = a.account_auth_open,
+        .tome_open = a.tome_open,
+        .touch_preview = a.touch_preview[0],
+        .icon_atlas = a.icon_atlas,
+        .sfx = a.sfx,
+        .player_name = a.player_name,
+        .name_bytes = sizeof a.player_name,
+        .account_bound = a.account_bound,
+        .auth_ticket = a.auth_ticket,
+        .ticket_bytes = sizeof a.auth_ticket,
+        .auth_ticket_given = a.auth_ticket_given,
+        .pairing_pad = a.pairing_pad,
+        .ritual_pairing = a.ritual_pairing,
+        .sea_chart_destination = a.sea_chart_destination,
+        .sea_chart_target_q = a.sea_chart_target_q,
+        .sea_chart_target_r = a.sea_chart_target_r,
+        .push_feed = [&a](const std::string& text, ImVec4 colour) { push_feed(a, text, colour); },
+        .any_gameplay_modal_open = [&a] { return any_gameplay_modal_open(a); },
+        .release_all_input = [&a] { release_all_input(a); },
+        .relock_after_modal = [&a] { relock_after_modal(a); },
+        .save_prefs = [&a] { save_player_prefs(a); },
+        .close_account_auth = [&a] { set_account_auth_open(a, false); },
+        .pulse_key_tap = [&a] { pulse_pairing_key_tap(a); },
+    };
+}
+
+void draw_stratum_lift_for_app(ClientApp& a, const hud::HudFrame& f) {
+    draw_stratum_lift_for_app(station_host_refs(a), f);
+}
+
+void draw_testing_armory_for_app(ClientApp& a, const hud::HudFrame& f) {
+    draw_testing_armory_for_app(station_host_refs(a), f);
+}
+
+void draw_account_altar_for_app(ClientApp& a, const hud::HudFrame& f) {
+    draw_account_altar_for_app(station_host_refs(a), f);
+}
+
+void return_input_after_station(ClientApp& a) { return_input_after_station(station_host_refs(a)); }
+
+void plot_registrar_course(ClientApp& a, int q, int r) { plot_registrar_course(station_host_refs(a), q, r); }
+
+hud::WorldMarksRefs world_marks_refs(ClientApp& a) {
+    return hud::WorldMarksRefs{
+        .session = a.session,
+        .chat_log = a.chat_log,
+        .combat = a.combat,
+        .matrices = a.world.matrices,
+        .icon_atlas = a.icon_atlas,
+        .bot_tag_ranks = a.bot_tag_ranks,
+        .sound_arcs = a.sound_arcs,
+        .item_tooltip_open = a.item_tooltip_open,
+        .item_tooltip_def_id = a.item_tooltip_def_id,
+        .item_tooltip_seed = a.item_tooltip_seed,
+        .selected_item = a.inventory_ui.selected_item,
+        .selected_unbanked = a.inventory_ui.selected_unbanked,
+        .selection_valid = a.inventory_ui.selection_valid,
+        .mouse_locked = a.mouse_locked,
+        .third_person = a.third_person,
+        .speech_bubbles = a.speech_bubbles,
+        .radial_sound = a.radial_sound,
+        .client_clock = a.client_clock,
+        .open_command_tome = [](int tab) { open_command_tome(tab); },
+    };
+}
+
+WorldInteractApp world_interact_app(ClientApp& a) {
+    return WorldInteractApp{
+        .session = a.session,
+        .held = a.held,
+        .loadout_id = a.loadout_id,
+        .rts_view = a.rts_view,
+        .steward_view = a.steward_view,
+        .world_map_open = a.world_map_open,
+        .pocket_mode = a.pocket_mode,
+        .touch_interact_place = [&a](InteractFacts& facts) { return touch_interact_place(a, facts); },
+        .can_enter_rts_view = [&a] { return can_enter_rts_command_view(rts_view_app(a)); },
+        .enter_rts_view = [&a] { enter_rts_command_view(rts_view_app(a)); },
+        .set_account_auth_open = [&a](bool open) { set_account_auth_open(a, open); },
+        .close_station_panels = [&a] { close_station_panels(a); },
+        .release_all_input = [&a] { release_all_input(a); },
+        .set_mouse_lock = [](bool lock) { set_mouse_lock(lock); },
+        .open_command_tome = [](int tab) { open_command_tome(tab); },
+        .set_steward_view = [&a](bool on) { set_steward_view(a, on); },
+        .fortress_besieged = [&a] { return fortress_besieged(a); },
+        .open_market_station = [&a](bool island) { open_market_station(a, island); },
+        .open_sea_registrar = [&a] { open_station(a, &ClientApp::sea_registrar_open); },
+        .open_merchant = [&a] { open_station(a, &ClientApp::merchant_open); },
+        .open_lift = [&a] { open_station(a, &ClientApp::stratum_lift_open); },
+        .push_feed = [&a](const std::string& text, ImVec4 colour) { push_feed(a, text, colour); },
+    };
+}
+
+void trigger_full_gameplay_interact(ClientApp& a) { trigger_full_gameplay_interact(world_interact_app(a)); }
 
 void draw_command_tome_for_app(ClientApp& a) { draw_command_tome_for_app(tome_host_refs(a)); }
 

@@ -5,6 +5,7 @@
 #include "client/main/client_app.h"
 #include "client/tome/settings_tab.h"
 #include "client/tome/tome_host.h"
+#include "client/windows/hud_station_windows.h"
 
 #include <cstdint>
 
@@ -116,6 +117,32 @@ TomeHostRefs tome_host_refs(ClientApp& a);
 void draw_command_tome_for_app(ClientApp& a);
 void draw_combat_manual_overlay_for_app(ClientApp& a);
 void run_pocket_tick(ClientApp& a, double step_s);
+
+// The chat line's members of the application and the shell's steps its
+// sending takes (the mouse lock, the key map's held controls, the chat log,
+// the session's sends); the callout request's members and the enemy in
+// front. The three chat steps on the application.
+ChatInputRefs chat_input_refs(ClientApp& a);
+CalloutRefs callout_refs(ClientApp& a);
+void set_chat_focus(bool focus, const char* prefill);
+void submit_chat_input();
+void trigger_tactical_callout(ClientApp& a, uint8_t kind);
+// The station windows' members of the application and the shell's steps
+// they take; the station windows on the application.
+StationHostRefs station_host_refs(ClientApp& a);
+void draw_stratum_lift_for_app(ClientApp& a, const hud::HudFrame& f);
+void draw_testing_armory_for_app(ClientApp& a, const hud::HudFrame& f);
+void draw_account_altar_for_app(ClientApp& a, const hud::HudFrame& f);
+void return_input_after_station(ClientApp& a);
+void plot_registrar_course(ClientApp& a, int q, int r);
+// The marks over the world's members of the application; the item
+// tooltip's inspection opens the tome.
+hud::WorldMarksRefs world_marks_refs(ClientApp& a);
+// The interact key's members of the application and the shell's steps its
+// outcomes take (the window openings, the views, the feed); the key on the
+// application.
+WorldInteractApp world_interact_app(ClientApp& a);
+void trigger_full_gameplay_interact(ClientApp& a);
 
 // Frame step 5's notices (client/hud/frame_notices.h) on the application.
 void run_frame_notices(ClientApp& a, float step);

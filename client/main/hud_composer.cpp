@@ -12,7 +12,6 @@
 #include "client/hud/top_banners.h"
 #include "client/hud/touch_hud.h"
 #include "client/hud/vitals.h"
-#include "client/main/chat_input.h"
 #include "client/main/client_app.h"
 #include "client/main/connection.h"
 #include "client/main/feed.h"
@@ -21,9 +20,8 @@
 #include "client/hud/hud_feed.h"
 #include "client/hud/hud_play_prompts.h"
 #include "client/hud/hud_rts_overlay.h"
-#include "client/main/hud_station_windows.h"
 #include "client/hud/hud_steward_view.h"
-#include "client/main/hud_world_marks.h"
+#include "client/hud/hud_world_marks.h"
 #include "client/main/input_routing.h"
 #include "client/windows/support_modal.h"
 #include "client/tome/tome_host.h"
@@ -572,7 +570,7 @@ void draw_window_row(ClientApp& a, const hud::HudFrame& f, hud::HudRow row) {
     switch (row) {
     case R::Chat: draw_chat(a, f); break;
     case R::UpdateBanner: draw_update_banner_for_app(a, W); break;
-    case R::ItemTooltip: hud::draw_item_tooltip(a, H); break;
+    case R::ItemTooltip: hud::draw_item_tooltip(world_marks_refs(a), H); break;
     case R::PlayerPopup: draw_player_popup(a, f); break;
     case R::CommandTome:
         if (a.tome_open) draw_command_tome_for_app(a);
@@ -626,14 +624,14 @@ void draw_ui_overlays() {
         return;
     }
     if (rows.has(R::RtsOverlay)) hud::draw_rts_overlay(rts_overlay_app(a), W, H);
-    if (rows.has(R::WorldLabels)) hud::draw_speech_bubbles(a, W, H);
+    if (rows.has(R::WorldLabels)) hud::draw_speech_bubbles(world_marks_refs(a), W, H);
     if (rows.has(R::StereoPreview))
         hud::draw_stereo_preview_frame(f.bg, W, H, a.world.camera.comfort_out.vignette, false);
     if (rows.has(R::Reticle)) {
         hud::draw_callout_wheel(a.hud_centre, a.session.welcomed, W, H);
         hud::draw_reticle_or_ammo(a.session, a.keymap, W, H);
-        hud::draw_sound_arcs(a, W, H);
-        hud::draw_damage_edge(a, W, H);
+        hud::draw_sound_arcs(world_marks_refs(a), W, H);
+        hud::draw_damage_edge(world_marks_refs(a), W, H);
     }
     float feed_top = hud::kFeedTopWithoutQa;
     if (rows.has(R::QaOverlays) && a.qa_hooks.draw_overlays) feed_top = a.qa_hooks.draw_overlays(f.fg, W);

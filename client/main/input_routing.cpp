@@ -15,7 +15,6 @@
 #include "shared/protocol/combatant_fields.h"
 #include "shared/scene/arena_stations.h"
 #include "client/input/touch_interact.h"
-#include "client/main/world_interact.h"
 #include "client/windows/support_capture.h"
 #include "client/hud/action_bar.h"
 #include "client/hud/world_finders.h"
@@ -745,7 +744,7 @@ constexpr float kMerchantReach_m = 3.6f;
 }  // namespace
 
 // The place queries and station helpers the interact chains share
-// (declared in world_interact.h).
+// (declared in input_routing.h).
 InteractView interact_view(const ClientApp& a) { return interact_view(a.session, a.pocket_mode); }
 
 constexpr float kFamiliarSpotReach_m = 2.9f;

@@ -4,6 +4,7 @@
 // operations here, each of which releases all held input.
 #pragma once
 
+#include "client/hud/world_interact.h"
 #include "client/input/gameplay_chords.h"
 #include "client/input/held_input.h"
 #include "client/input/modal_routing.h"
@@ -79,6 +80,21 @@ bool corpse_container_open(const ClientApp& a);
 bool trade_window_open(const ClientApp& a);
 // The gamepad's menu button: one step of its close order.
 void pad_menu_action(ClientApp& a);
+
+// The place queries and station helpers the interact chains share: the
+// finders' view of the application, the touch pad's place and the facts its
+// messages carry, and the station windows.
+InteractView interact_view(const ClientApp& a);
+input::TouchInteractPlace touch_interact_place(const ClientApp& a, InteractFacts& facts);
+bool station_open(const ClientApp& a);
+void close_station_panels(ClientApp& a);
+// Opens one station window (closing the other three) and frees the pointer.
+void open_station(ClientApp& a, bool ClientApp::*window);
+// Opens the auction house window at the island's auction house or the
+// hub's port exchange stall, as open_station does.
+void open_market_station(ClientApp& a, bool island);
+void set_steward_view(ClientApp& a, bool on);
+bool fortress_besieged(const ClientApp& a);
 
 // The pad's "PAIR CODE": a complete code becomes the account ticket, saved
 // with the preferences and presented in one new Hello when connected. The

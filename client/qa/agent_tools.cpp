@@ -8,13 +8,12 @@
 #include "client/qa/geometry_audit.h"
 #include "client/qa/qa_inspector.h"
 #include "client/qa/server_telemetry.h"
-#include "client/main/chat_input.h"
+#include "client/main/frame.h"
 #include "client/qa/agent_json.h"
 #include "client/main/command_line.h"
 #include "client/main/client_app.h"
 #include "client/main/feed.h"
 #include "client/main/input_routing.h"
-#include "client/main/world_interact.h"
 #include "shared/base/math.h"
 
 #include <algorithm>

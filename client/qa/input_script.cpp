@@ -8,7 +8,6 @@
 #include "client/main/client_app.h"
 #include "client/main/frame.h"
 #include "client/rts/rts_view.h"
-#include "client/main/world_interact.h"
 #include "client/world/world_requests.h"
 #include "client/mesh/buildings/building_mesh.h"
 #include "client/platform/app.h"

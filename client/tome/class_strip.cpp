@@ -7,7 +7,7 @@
 #include "client/audio/sound_engine.h"
 #include "client/tome/inventory_tab.h"
 #include "client/tome/item_description.h"
-#include "client/tome/tile_painter.h"
+#include "client/hud/tile_painter.h"
 #include "shared/character/weapons.h"
 #include "shared/items/action_slots.h"
 #include "shared/items/class_shift.h"

@@ -11,7 +11,7 @@
 #include "client/tome/custody_view.h"
 #include "client/tome/item_actions.h"
 #include "client/tome/item_description.h"
-#include "client/tome/tile_painter.h"
+#include "client/hud/tile_painter.h"
 #include "client/tome/wardrobe_abilities.h"
 #include "client/windows/item_labels.h"
 #include "shared/character/equipment.h"

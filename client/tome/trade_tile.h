@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "client/platform/imgui_compat.h"
-#include "client/tome/tile_painter.h"
+#include "client/hud/tile_painter.h"
 #include "shared/protocol/records.h"
 
 namespace tw::inv {

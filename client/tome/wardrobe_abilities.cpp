@@ -6,7 +6,7 @@
 
 #include "client/audio/sound_engine.h"
 #include "client/hud/pill_style.h"
-#include "client/tome/tile_painter.h"
+#include "client/hud/tile_painter.h"
 #include "shared/items/action_slots.h"
 #include "shared/protocol/combatant_fields.h"
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "client/windows/chat_item_links.h"
+#include "client/hud/chat_item_links.h"
 #include "shared/protocol/social_messages.h"
 
 namespace tw::chat {

@@ -1,7 +1,7 @@
 // Item labels (see item_labels.h).
 #include "client/windows/item_labels.h"
 
-#include "client/windows/chat_item_links.h"
+#include "client/hud/chat_item_links.h"
 #include "shared/items/item_identity.h"
 
 namespace tw {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "client/windows/chat_item_links.h"
+#include "client/hud/chat_item_links.h"
 #include "client/windows/item_labels.h"
 #include "shared/items/item_identity.h"
 

@@ -1,7 +1,7 @@
 // The station windows as the HUD hosts them: hidden under the tome with their
 // flag kept, their presses sent through the session, and the input handed
 // back to the game when they close.
-#include "client/main/hud_station_windows.h"
+#include "client/main/frame.h"
 
 #include "client/hud/hud_frame.h"
 #include "client/hud/support/hud_harness.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "client/hud/hud_rts_overlay.h"
-#include "client/main/hud_world_marks.h"
+#include "client/hud/hud_world_marks.h"
 
 namespace tw::hud {
 namespace {

@@ -10,7 +10,8 @@
 
 #include "client/hud/support/hud_harness.h"
 #include "client/main/client_app.h"
-#include "client/main/hud_world_marks.h"
+#include "client/main/frame.h"
+#include "client/hud/hud_world_marks.h"
 #include "client/session/chat_log.h"
 #include "client/world/camera_matrices.h"
 #include "shared/protocol/combatant_fields.h"
@@ -69,7 +70,7 @@ TEST(HudWorldLabels, TwentyHostileBotsGetAtMostThreeFullTagsAndEightMarks) {
         a.session.current.snapshot.combatants.push_back(bot);
     }
     h.new_frame();
-    hud::draw_speech_bubbles(a, h.width(), h.height());
+    hud::draw_speech_bubbles(world_marks_refs(a), h.width(), h.height());
     const hud::test::DrawRecord r = h.background();
     int full = 0;
     for (const auto& t : r.texts) full += t.text == "Skeleton" && t.colour == Rgba{242, 68, 80, 250};
@@ -95,7 +96,7 @@ TEST(HudWorldLabels, HealthBarsAreFilledWithoutASoftEdge) {
     h.new_frame();
     ImDrawList* bg = ImGui::GetBackgroundDrawList();
     bg->Flags |= ImDrawListFlags_AntiAliasedFill;
-    hud::draw_speech_bubbles(a, h.width(), h.height());
+    hud::draw_speech_bubbles(world_marks_refs(a), h.width(), h.height());
     EXPECT_NE(bg->Flags & ImDrawListFlags_AntiAliasedFill, 0);
     const hud::test::DrawRecord r = h.background();
     EXPECT_EQ(shapes_of(r, {12, 15, 20, 210}), 4) << r.all_texts();
@@ -110,7 +111,7 @@ TEST(HudWorldLabels, BarkBubblesLastByTheirLengthAndFadeAtTheEnd) {
     set_scene(a, h);
     const auto bubble_fill = [&](int alpha) {
         h.new_frame();
-        hud::draw_speech_bubbles(a, h.width(), h.height());
+        hud::draw_speech_bubbles(world_marks_refs(a), h.width(), h.height());
         return shapes_of(h.background(), {12, 15, 20, static_cast<uint8_t>(alpha)});
     };
     ChatRelayMsg m;
@@ -138,13 +139,13 @@ TEST(HudWorldLabels, TheOwnBubbleOnlyInTheThirdPersonCamera) {
     set_scene(a, h);
     push_own_bubble(a, "aye");
     h.new_frame();
-    hud::draw_speech_bubbles(a, h.width(), h.height());
+    hud::draw_speech_bubbles(world_marks_refs(a), h.width(), h.height());
     hud::test::DrawRecord r = h.background();
     EXPECT_EQ(shapes_of(r, {12, 15, 20, 232}), 2) << "the bubble's box and tail";
     EXPECT_EQ(r.text("Skeleton"), nullptr) << "never a tag over the own head";
     a.third_person = false;
     h.new_frame();
-    hud::draw_speech_bubbles(a, h.width(), h.height());
+    hud::draw_speech_bubbles(world_marks_refs(a), h.width(), h.height());
     r = h.background();
     EXPECT_EQ(shapes_of(r, {12, 15, 20, 232}), 0) << r.all_texts();
 }
@@ -158,7 +159,7 @@ TEST(HudWorldLabels, AMutedSpeakersBubbleIsLeftOut) {
     for (const Case& c : {Case{{}, 2}, Case{{"Someone"}, 2}, Case{{"Skeleton"}, 0}, Case{{"Someone", "Skeleton"}, 0}}) {
         a.chat_log.muted_names = c.muted;
         h.new_frame();
-        hud::draw_speech_bubbles(a, h.width(), h.height());
+        hud::draw_speech_bubbles(world_marks_refs(a), h.width(), h.height());
         EXPECT_EQ(shapes_of(h.background(), {12, 15, 20, 232}), c.shapes) << c.muted.size() << " muted";
     }
 }

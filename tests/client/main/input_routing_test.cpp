@@ -1,10 +1,10 @@
 #include "client/main/input_routing.h"
-#include "client/main/hud_world_marks.h"
+#include "client/hud/hud_world_marks.h"
 #include "client/main/support/hosted_windows.h"
-#include "client/main/world_interact.h"
 #include "client/world/world_requests.h"
 
 #include "client/main/client_app.h"
+#include "client/main/frame.h"
 #include "shared/protocol/combatant_fields.h"
 
 #include <gtest/gtest.h>
@@ -355,7 +355,7 @@ TEST_F(InputRouting, TooltipInspectOpensTheTomeOnTheItem) {
         a.item_tooltip_open = true;
         a.item_tooltip_def_id = id;
         a.inventory_ui.selection_valid = 0;
-        EXPECT_FALSE(hud::inspect_tooltip_item(a)) << id;
+        EXPECT_FALSE(hud::inspect_tooltip_item(world_marks_refs(a))) << id;
         EXPECT_TRUE(a.item_tooltip_open) << id;
         EXPECT_FALSE(a.tome_open) << id;
         EXPECT_EQ(a.inventory_ui.selection_valid, 0) << id;
@@ -363,7 +363,7 @@ TEST_F(InputRouting, TooltipInspectOpensTheTomeOnTheItem) {
     a.item_tooltip_def_id = 0xF016;  // iron plate of the chest
     a.inventory_ui.selected_unbanked = 1;
     a.tome_tab = 4;
-    EXPECT_TRUE(hud::inspect_tooltip_item(a));
+    EXPECT_TRUE(hud::inspect_tooltip_item(world_marks_refs(a)));
     EXPECT_FALSE(a.item_tooltip_open);
     EXPECT_TRUE(a.tome_open);
     EXPECT_EQ(a.tome_tab, 1);

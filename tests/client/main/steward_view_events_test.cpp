@@ -4,7 +4,7 @@
 #include "client/main/callbacks.h"
 #include "client/main/client_app.h"
 #include "client/hud/world_finders.h"
-#include "client/main/world_interact.h"
+#include "client/main/input_routing.h"
 
 #include <gtest/gtest.h>
 

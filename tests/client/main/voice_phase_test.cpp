@@ -7,7 +7,6 @@
 #include "client/main/input_routing.h"
 #include "client/main/callbacks.h"
 #include "app_events.h"
-#include "client/main/chat_input.h"
 #include "client/input/held_input.h"
 #include "client/input/gameplay_chords.h"
 

@@ -1,4 +1,4 @@
-#include "client/main/hud_world_marks.h"
+#include "client/hud/hud_world_marks.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -6,13 +6,15 @@
 #include <cstdio>
 #include <string>
 
-#include "client/main/client_app.h"
 #include "client/hud/hud_frame.h"
 #include "client/hud/name_tags.h"
 #include "client/hud/hud_feed.h"
 #include "client/hud/hud_rts_overlay.h"
-#include "client/main/input_routing.h"
-#include "client/tome/tile_painter.h"
+#include "client/mesh/characters/item_icon_atlas.h"
+#include "client/session/chat_log.h"
+#include "client/session/session.h"
+#include "client/world/camera_matrices.h"
+#include "client/hud/tile_painter.h"
 #include "shared/character/equipment.h"
 #include "shared/items/item_identity.h"
 #include "client/platform/imgui_compat.h"
@@ -41,7 +43,7 @@ struct HwBubble {
 };
 
 // The speaker's bubble: a chat line first, else a combat bark.
-bool hw_bubble_of(const ClientApp& a, uint64_t entity, HwBubble& out) {
+bool hw_bubble_of(const WorldMarksRefs& a, uint64_t entity, HwBubble& out) {
     if (const auto it = a.chat_log.bubbles.find(entity); it != a.chat_log.bubbles.end() && it->second.seconds > 0.0f &&
                                                          !it->second.text.empty()) {
         out = {&it->second.text, it->second.seconds, it->second.yell, it->second.channel == ChatChannel::Crew,
@@ -56,7 +58,7 @@ bool hw_bubble_of(const ClientApp& a, uint64_t entity, HwBubble& out) {
     return false;
 }
 
-bool hw_speaking(const ClientApp& a, uint64_t player) {
+bool hw_speaking(const WorldMarksRefs& a, uint64_t player) {
     if (player == 0) return false;
     if (a.combat.speaking.count(player) != 0) return true;
     return std::any_of(a.session.voice.speaking.begin(), a.session.voice.speaking.end(),
@@ -65,7 +67,7 @@ bool hw_speaking(const ClientApp& a, uint64_t player) {
 
 // The bubble's box around its laid-out runs; item links in their colour,
 // underlined under a free pointer, a click opens the item's tooltip.
-void hw_bubble(ClientApp& a, const HwBubble& b, const ScreenPoint& s, bool local, float W, bool captured) {
+void hw_bubble(const WorldMarksRefs& a, const HwBubble& b, const ScreenPoint& s, bool local, float W, bool captured) {
     ImDrawList* bg = ImGui::GetBackgroundDrawList();
     const float fade = bubble_fade(b.seconds);
     ImFont* font = ImGui::GetFont();
@@ -143,7 +145,7 @@ void hw_typing_marker(const ScreenPoint& s, bool local, float W, double t) {
 
 // The tag over a head: the text twice (a shadow, then the relation's
 // colour) with the voice marker, and the health bar; or the bar alone.
-void hw_name_tag(const ClientApp& a, const CombatantState& c, const ScreenPoint& s, TagRelation rel, bool full) {
+void hw_name_tag(const WorldMarksRefs& a, const CombatantState& c, const ScreenPoint& s, TagRelation rel, bool full) {
     ImDrawList* bg = ImGui::GetBackgroundDrawList();
     const ImU32 colour = rel == kTagFriendly  ? IM_COL32(74, 222, 128, 250)
                          : rel == kTagNeutral ? IM_COL32(255, 208, 42, 250)
@@ -237,13 +239,13 @@ bool link_run_hit(const BubbleRun& r, float px, float py, float mx, float my) {
     return mx >= px && mx <= px + r.width && my >= py && my <= py + r.height;
 }
 
-void draw_speech_bubbles(ClientApp& a, float W, float H) {
+void draw_speech_bubbles(const WorldMarksRefs& a, float W, float H) {
     const ClientSession& s = a.session;
     if (!s.current.held) return;
     const bool captured = a.mouse_locked;
     const WorldSnapshotMsg& snap = s.current.snapshot;
-    const Mat4& vp = a.world.matrices.view_proj;
-    const Vec3 eye = a.world.matrices.eye;
+    const Mat4& vp = a.matrices.view_proj;
+    const Vec3 eye = a.matrices.eye;
     const ArenaId arena = session_current_arena(s);
     const bool coop = coop_zone(arena, snap.region_flags);
     const float max_health = hud_max_health(s.anatomy);
@@ -304,7 +306,7 @@ void draw_speech_bubbles(ClientApp& a, float W, float H) {
     }
 }
 
-void draw_sound_arcs(const ClientApp& a, float W, float H) {
+void draw_sound_arcs(const WorldMarksRefs& a, float W, float H) {
     if (!a.session.pred.valid || a.radial_sound == 0 || a.sound_arcs.empty()) return;
     const Vec3 l = a.session.pred.state.pos;
     const float yaw = a.session.pred.aim_yaw;
@@ -336,18 +338,18 @@ bool tooltip_item_of(uint16_t def_id, InventoryItem& out) {
     return true;
 }
 
-bool inspect_tooltip_item(ClientApp& a) {
+bool inspect_tooltip_item(const WorldMarksRefs& a) {
     InventoryItem item;
     if (!tooltip_item_of(a.item_tooltip_def_id, item)) return false;
-    a.inventory_ui.selected_item = item;
-    a.inventory_ui.selected_unbanked = 0;
-    a.inventory_ui.selection_valid = 1;
+    a.selected_item = item;
+    a.selected_unbanked = 0;
+    a.selection_valid = 1;
     a.item_tooltip_open = false;
-    open_command_tome(kTooltipInspectTab);
+    a.open_command_tome(kTooltipInspectTab);
     return true;
 }
 
-void draw_item_tooltip(ClientApp& a, float H) {
+void draw_item_tooltip(const WorldMarksRefs& a, float H) {
     if (!a.item_tooltip_open || a.item_tooltip_def_id == 0) return;
     const ResolvedItemLinkInfo info = describe_item_def_link(a.item_tooltip_def_id, a.item_tooltip_seed);
     ImGui::SetNextWindowPos(ImVec2(24, H - 385), ImGuiCond_Always, ImVec2(0, 0));
@@ -395,7 +397,7 @@ void draw_item_tooltip(ClientApp& a, float H) {
     ImGui::End();
 }
 
-void draw_damage_edge(const ClientApp& a, float W, float H) {
+void draw_damage_edge(const WorldMarksRefs& a, float W, float H) {
     const int alpha = damage_edge_alpha(a.combat.damage_flash, a.client_clock);
     if (alpha <= 0) return;
     const float band = kHwEdgeBandShare * std::min(W, H);

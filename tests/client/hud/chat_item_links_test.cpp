@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "client/windows/chat_item_links.h"
+#include "client/hud/chat_item_links.h"
 #include "shared/character/weapons.h"
 
 namespace tw {

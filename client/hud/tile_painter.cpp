@@ -1,4 +1,4 @@
-#include "client/tome/tile_painter.h"
+#include "client/hud/tile_painter.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,7 +8,7 @@ namespace tw::inv {
 namespace {
 
 constexpr float kAtlasWidth = 768.0f, kAtlasHeight = 1344.0f, kCell = 96.0f;
-constexpr int kAtlasColumns = 8, kAtlasTiles = 112;
+constexpr int kTileAtlasColumns = 8, kAtlasTiles = 112;
 // Rim colours by index without their alpha byte (0x00BBGGRR).
 constexpr ImU32 kRimRgb[6] = {0xF5C694, 0x9EE44C, 0xF2C466, 0x54BCEC, 0xFA88C4, 0x4048E0};
 constexpr ImU32 kRimGrey = 0x947E70;
@@ -17,7 +17,7 @@ constexpr int kUnbankedRim = 3;
 constexpr float kBadgeMinWidth = 54.0f;
 constexpr ImU32 kTextLight = 0xFFF5F2F2, kBadgeGold = 0xFF62D4FC;
 
-ImU32 with_alpha(ImU32 rgb, uint8_t a) { return (rgb & 0x00FFFFFFu) | (static_cast<ImU32>(a) << 24); }
+ImU32 tile_with_alpha(ImU32 rgb, uint8_t a) { return (rgb & 0x00FFFFFFu) | (static_cast<ImU32>(a) << 24); }
 
 void image(ImDrawList* d, ImTextureID tex, IconTileId tile, ImVec2 a, ImVec2 b, ImU32 tint) {
     if (tex == nullptr) return;
@@ -34,8 +34,8 @@ void paint_filled(ImDrawList* d, ImTextureID tex, ImVec2 mn, ImVec2 mx, const Ti
     const float w = mx.x - mn.x;
     const int rim = t.unbanked ? kUnbankedRim : static_cast<int>(t.tier) - 1;
     const ImU32 glow = rarity_rim_colour(rim, kGlowAlpha);
-    d->AddRectFilledMultiColor(ImVec2(mn.x + 2, (mn.y + mx.y) * 0.5f), ImVec2(mx.x - 2, mx.y - 2), with_alpha(glow, 0),
-                               with_alpha(glow, 0), glow, glow);
+    d->AddRectFilledMultiColor(ImVec2(mn.x + 2, (mn.y + mx.y) * 0.5f), ImVec2(mx.x - 2, mx.y - 2),
+                               tile_with_alpha(glow, 0), tile_with_alpha(glow, 0), glow, glow);
     const float inset = std::max(0.06f * w, 3.0f);
     image(d, tex, t.tile, ImVec2(mn.x + inset, mn.y + inset), ImVec2(mx.x - inset, mx.y - inset),
           t.dimmed ? 0xC3B9ACA5u : 0xFFFFFFFFu);
@@ -70,13 +70,13 @@ void paint_filled(ImDrawList* d, ImTextureID tex, ImVec2 mn, ImVec2 mx, const Ti
 }  // namespace
 
 void icon_tile_uv(IconTileId tile, ImVec2& uv0, ImVec2& uv1) {
-    const int col = tile & (kAtlasColumns - 1), row = (tile % kAtlasTiles) / kAtlasColumns;
+    const int col = tile & (kTileAtlasColumns - 1), row = (tile % kAtlasTiles) / kTileAtlasColumns;
     uv0 = ImVec2((kCell * col + 0.5f) / kAtlasWidth, (kCell * row + 0.5f) / kAtlasHeight);
     uv1 = ImVec2((kCell * col + 95.5f) / kAtlasWidth, (kCell * row + 95.5f) / kAtlasHeight);
 }
 
 ImU32 rarity_rim_colour(int index, uint8_t alpha) {
-    return with_alpha(index >= 0 && index < 6 ? kRimRgb[index] : kRimGrey, alpha);
+    return tile_with_alpha(index >= 0 && index < 6 ? kRimRgb[index] : kRimGrey, alpha);
 }
 
 void paint_rpg_tile_visual(ImDrawList* d, ImTextureID tex, ImVec2 mn, ImVec2 mx, const TileLook& t) {

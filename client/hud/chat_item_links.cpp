@@ -1,4 +1,4 @@
-#include "client/windows/chat_item_links.h"
+#include "client/hud/chat_item_links.h"
 
 #include <algorithm>
 #include <cstdio>

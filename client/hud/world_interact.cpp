@@ -1,12 +1,10 @@
-#include "client/main/world_interact.h"
+#include "client/hud/world_interact.h"
 #include "client/world/world_requests.h"
 
 #include <cmath>
 
-#include "client/main/client_app.h"
-#include "client/main/feed.h"
-#include "client/main/input_routing.h"
-#include "client/rts/rts_view.h"
+#include "client/session/input_ticks.h"
+#include "client/session/session.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/scene/arena_stations.h"
 #include "shared/scene/sea_islands.h"
@@ -127,21 +125,21 @@ const char* equipped_loadout_line(uint8_t loadout) {
     return kLines[loadout % 5];
 }
 
-input::WorldInteractPlace world_interact_place(const ClientApp& a, InteractFacts& facts) {
-    const input::TouchInteractPlace t = touch_interact_place(a, facts);
+input::WorldInteractPlace world_interact_place(const WorldInteractApp& a, InteractFacts& facts) {
+    const input::TouchInteractPlace t = a.touch_interact_place(facts);
     input::WorldInteractPlace p;
     p.account_panel_open = t.account_panel_open;
     p.turnin_station = t.turnin_station;
     p.station_panel_open = t.station_panel_open;
     p.may_interact = t.may_interact;
     if (!p.may_interact) return p;
-    const InteractView v = interact_view(a);
+    const InteractView v = interact_view(a.session, a.pocket_mode);
     const CombatantState& self = *v.self;
     const Vec3 world = interact_world_pos(v);
     const Vec3 pos = self.pos;
     const ProcgenLayout* layout = a.session.level.layout_present ? &a.session.level.layout : nullptr;
     p.rts_war_table =
-        !v.pocket_mode && can_enter_rts_command_view(rts_view_app(a)) && is_near_rts_war_table(v.arena, pos, layout);
+        !v.pocket_mode && a.can_enter_rts_view() && is_near_rts_war_table(v.arena, pos, layout);
     p.downed_ally = t.downed_ally;
     StarterFamiliarAnchor anchor;
     p.familiar = find_nearby_starter_familiar(v, anchor, nullptr);
@@ -180,48 +178,48 @@ input::WorldInteractPlace world_interact_place(const ClientApp& a, InteractFacts
     return p;
 }
 
-void trigger_full_gameplay_interact(ClientApp& a) {
+void trigger_full_gameplay_interact(const WorldInteractApp& a) {
     using input::WorldInteract;
     InteractFacts facts;
     const WorldInteract outcome = input::resolve_world_interact(world_interact_place(a, facts));
     // The requests go out as the touch pad's chain sends them for the same outcomes.
     send_interact_messages(a.session, plan_touch_interact_messages(static_cast<uint8_t>(wi_touch_twin(outcome)), facts));
     switch (outcome) {
-        case WorldInteract::CloseAccountPanel: set_account_auth_open(a, false); break;
-        case WorldInteract::EnterRtsView: enter_rts_command_view(rts_view_app(a)); break;
+        case WorldInteract::CloseAccountPanel: a.set_account_auth_open(false); break;
+        case WorldInteract::EnterRtsView: a.enter_rts_view(); break;
         case WorldInteract::CloseStations:
-            close_station_panels(a);
-            release_all_input(a);
-            set_mouse_lock(a.session.welcomed && !a.rts_view && !a.steward_view && !a.world_map_open);
+            a.close_station_panels();
+            a.release_all_input();
+            a.set_mouse_lock(a.session.welcomed && !a.rts_view && !a.steward_view && !a.world_map_open);
             break;
         case WorldInteract::ArmourStand:
-        case WorldInteract::VaultChest: open_command_tome(1); break;
-        case WorldInteract::ReleaseCommand: set_steward_view(a, false); break;
-        case WorldInteract::TakeCommand: set_steward_view(a, true); break;
+        case WorldInteract::VaultChest: a.open_command_tome(1); break;
+        case WorldInteract::ReleaseCommand: a.set_steward_view(false); break;
+        case WorldInteract::TakeCommand: a.set_steward_view(true); break;
         case WorldInteract::CommandPoint:
-            if (session_current_arena(a.session) == ArenaId::GuildFortress && fortress_besieged(a)) {
-                push_feed(a, "Under Siege! Reach the War-Room Command Table [E] to issue RTS orders",
-                          ImVec4{1.0f, 0.34f, 0.28f, 1.0f});
+            if (session_current_arena(a.session) == ArenaId::GuildFortress && a.fortress_besieged()) {
+                a.push_feed("Under Siege! Reach the War-Room Command Table [E] to issue RTS orders",
+                            ImVec4{1.0f, 0.34f, 0.28f, 1.0f});
             } else {
-                set_steward_view(a, !a.steward_view);
+                a.set_steward_view(!a.steward_view);
             }
             break;
-        case WorldInteract::PortExchange: open_market_station(a, false); break;
-        case WorldInteract::IslandAuctionHouse: open_market_station(a, true); break;
-        case WorldInteract::SeaRegistrar: open_station(a, &ClientApp::sea_registrar_open); break;
-        case WorldInteract::Merchant: open_station(a, &ClientApp::merchant_open); break;
-        case WorldInteract::Lift: open_station(a, &ClientApp::stratum_lift_open); break;
+        case WorldInteract::PortExchange: a.open_market_station(false); break;
+        case WorldInteract::IslandAuctionHouse: a.open_market_station(true); break;
+        case WorldInteract::SeaRegistrar: a.open_sea_registrar(); break;
+        case WorldInteract::Merchant: a.open_merchant(); break;
+        case WorldInteract::Lift: a.open_lift(); break;
         case WorldInteract::BloodLever: {
             send_blood_lever(a.session);
             const bool sealed = a.session.current.held && a.session.current.snapshot.blood_unsealed != 0;
-            push_feed(a, sealed ? kBloodLeverSealed : kBloodLeverPulled, sealed ? kWiSealedColour : kWiPulledColour);
+            a.push_feed(sealed ? kBloodLeverSealed : kBloodLeverPulled, sealed ? kWiSealedColour : kWiPulledColour);
             break;
         }
-        case WorldInteract::AccountAltar: set_account_auth_open(a, true); break;
+        case WorldInteract::AccountAltar: a.set_account_auth_open(true); break;
         case WorldInteract::LoadoutRack:
             a.held.loadout_request = facts.rack_loadout;
             a.loadout_id = facts.rack_loadout;
-            push_feed(a, equipped_loadout_line(facts.rack_loadout), kWiLoadoutColour);
+            a.push_feed(equipped_loadout_line(facts.rack_loadout), kWiLoadoutColour);
             break;
         case WorldInteract::InteractInput:
         case WorldInteract::QuestNpc:

@@ -1,11 +1,8 @@
-#include "client/main/hud_station_windows.h"
+#include "client/windows/hud_station_windows.h"
 
+#include "client/audio/sound_engine.h"
 #include "client/hud/hud_frame.h"
-#include "client/main/client_app.h"
-#include "client/main/connection.h"
-#include "client/main/feed.h"
-#include "client/main/input_routing.h"
-#include "client/main/prefs.h"
+#include "client/mesh/characters/item_icon_atlas.h"
 #include "client/world/world_requests.h"
 #include "client/session/session.h"
 #include "client/windows/account_altar.h"
@@ -22,21 +19,21 @@ const ImVec4 kFeedCoursePlotted{0.44f, 0.94f, 0.68f, 1.0f};
 
 }  // namespace
 
-void plot_registrar_course(ClientApp& a, int q, int r) {
+void plot_registrar_course(const StationHostRefs& a, int q, int r) {
     a.sea_chart_destination = kChartDestinationHexParcel;
     a.sea_chart_target_q = q;
     a.sea_chart_target_r = r;
-    push_feed(a, "Course plotted to Hex Parcel (" + std::to_string(q) + ", " + std::to_string(r) + ")",
-              kFeedCoursePlotted);
+    a.push_feed("Course plotted to Hex Parcel (" + std::to_string(q) + ", " + std::to_string(r) + ")",
+                kFeedCoursePlotted);
 }
 
-void return_input_after_station(ClientApp& a) {
-    if (!a.session.welcomed || any_gameplay_modal_open(a) || a.touch_preview[0]) return;
-    release_all_input(a);
-    relock_after_modal(a);
+void return_input_after_station(const StationHostRefs& a) {
+    if (!a.session.welcomed || a.any_gameplay_modal_open() || a.touch_preview) return;
+    a.release_all_input();
+    a.relock_after_modal();
 }
 
-void draw_stratum_lift_for_app(ClientApp& a, const hud::HudFrame& f) {
+void draw_stratum_lift_for_app(const StationHostRefs& a, const hud::HudFrame& f) {
     if (!a.stratum_lift_open || a.tome_open) return;
     stations::LiftView v;
     v.has_snapshot = a.session.current.held;
@@ -48,7 +45,7 @@ void draw_stratum_lift_for_app(ClientApp& a, const hud::HudFrame& f) {
     if (!a.stratum_lift_open) return_input_after_station(a);
 }
 
-void draw_testing_armory_for_app(ClientApp& a, const hud::HudFrame& f) {
+void draw_testing_armory_for_app(const StationHostRefs& a, const hud::HudFrame& f) {
     static int s_qm_slot_choice = 0;  // the armour target; not saved
     if (!a.merchant_open || a.tome_open) return;
     stations::ArmoryView v;
@@ -62,31 +59,31 @@ void draw_testing_armory_for_app(ClientApp& a, const hud::HudFrame& f) {
     if (!a.merchant_open) return_input_after_station(a);
 }
 
-void draw_account_altar_for_app(ClientApp& a, const hud::HudFrame& f) {
+void draw_account_altar_for_app(const StationHostRefs& a, const hud::HudFrame& f) {
     if (!a.account_auth_open || a.tome_open) return;
     altar::AltarFields fl;
     fl.player_name = a.player_name;
-    fl.name_bytes = sizeof a.player_name;
+    fl.name_bytes = a.name_bytes;
     fl.account_bound = &a.account_bound;
     fl.auth_ticket = a.auth_ticket;
-    fl.ticket_bytes = sizeof a.auth_ticket;
+    fl.ticket_bytes = a.ticket_bytes;
     fl.pad = &a.pairing_pad;
     fl.ritual = &a.ritual_pairing;
-    fl.touch_preview = a.touch_preview[0];
+    fl.touch_preview = a.touch_preview;
     fl.player_id = a.session.player_id;
     fl.has_snapshot = a.session.current.held;
     fl.snapshot_tick = a.session.current.snapshot.tick;
     const altar::AltarOutcome o = altar::draw_account_altar(fl, f.width, f.height);
-    if (o.key_tapped) pulse_pairing_key_tap(a);
+    if (o.key_tapped) a.pulse_key_tap();
     if (o.save || o.hello) {
         // The hello carries the ticket the panel left (empty: not registered).
         a.auth_ticket_given = a.auth_ticket[0] != '\0';
         a.session.session_ticket = a.auth_ticket;
     }
-    if (o.save) save_player_prefs(a);
+    if (o.save) a.save_prefs();
     if (o.hello && a.session.welcomed) send_hello(a.session);
     if (o.close) {
-        set_account_auth_open(a, false);  // writes the file and says hello once welcomed
+        a.close_account_auth();  // writes the file and says hello once welcomed
         return_input_after_station(a);
     }
 }

@@ -4,18 +4,23 @@
 // their item links, the typing marker and the voice marker, the radial sound arcs around the screen centre, and the
 // pulsing red screen edge of the damage flash.
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "client/audio/spatial_audio.h"
 #include "client/hud/name_tags.h"
-#include "client/windows/chat_item_links.h"
+#include "client/hud/chat_item_links.h"
 #include "client/presentation/combat_presentation.h"
 #include "shared/base/math.h"
 #include "shared/protocol/records.h"
 
 namespace tw {
 
-struct ClientApp;
+struct CameraMatrices;
+struct ChatLog;
+struct ClientSession;
+struct ItemIconGpuAtlas;
 
 namespace hud {
 
@@ -77,10 +82,37 @@ float bubble_tail_x(float head_x, float box_left, float box_width);
 // A link run's rectangle at (px, py) holds the pointer (edges included).
 bool link_run_hit(const BubbleRun& r, float px, float py, float mx, float my);
 
+// What the marks over the world read and write of the application: the
+// session's snapshot and prediction, the chat log's bubbles and mutes, the
+// combat barks and flash, the camera, the frame's ranking of hostile bots
+// and its sound arcs, the item tooltip and the inventory tab's selection it
+// inspects; the shell opens the tome.
+struct WorldMarksRefs {
+    const ClientSession& session;
+    const ChatLog& chat_log;
+    const CombatPresentation& combat;
+    const CameraMatrices& matrices;
+    const ItemIconGpuAtlas& icon_atlas;
+    std::vector<BotTagRank>& bot_tag_ranks;
+    const std::vector<SoundArc>& sound_arcs;
+    bool& item_tooltip_open;
+    uint16_t& item_tooltip_def_id;
+    uint16_t& item_tooltip_seed;
+    InventoryItem& selected_item;
+    uint8_t& selected_unbanked;
+    uint8_t& selection_valid;
+    bool mouse_locked = false;
+    bool third_person = true;
+    bool speech_bubbles = true;
+    uint8_t radial_sound = 1;
+    double client_clock = 0.0;
+    std::function<void(int tab)> open_command_tome;
+};
+
 // Over the heads: name tags with health bars and the voice marker, speech
 // bubbles (with their item links) and the typing marker.
-void draw_speech_bubbles(ClientApp& a, float width, float height);
-void draw_sound_arcs(const ClientApp& a, float width, float height);
+void draw_speech_bubbles(const WorldMarksRefs& a, float width, float height);
+void draw_sound_arcs(const WorldMarksRefs& a, float width, float height);
 // The item a clicked link names: its bracketed name in the item's colour,
 // category and weight, detail and roll seed, and a close button (nothing
 // while the id is 0). The seed line: "Roll Seed: 0x%04X", empty for seed 0.
@@ -94,9 +126,9 @@ bool tooltip_item_of(uint16_t def_id, InventoryItem& out);
 // "Inspect 3D": the decoded item becomes the inventory tab's selection, the
 // tooltip closes and the tome opens on the inventory; nothing for an id
 // that does not decode (false).
-bool inspect_tooltip_item(ClientApp& a);
-void draw_item_tooltip(ClientApp& a, float height);
-void draw_damage_edge(const ClientApp& a, float width, float height);
+bool inspect_tooltip_item(const WorldMarksRefs& a);
+void draw_item_tooltip(const WorldMarksRefs& a, float height);
+void draw_damage_edge(const WorldMarksRefs& a, float width, float height);
 
 }  // namespace hud
 }  // namespace tw
