@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <limits>
 #include <memory>
@@ -39,8 +41,21 @@ TEST(PlaytestMarkers, TimecodesAndNames) {
     EXPECT_STREQ(marker_arena_name(16), "UnknownArena");
     EXPECT_FLOAT_EQ(yaw_degrees_wrapped(-1.5707964f), 270.0f);
     EXPECT_EQ(yaw_degrees_wrapped(std::numeric_limits<float>::quiet_NaN()), 0.0f);
+    // The wall time is today's date, as the calendar of the standard library
+    // tells it (read before and after, in case midnight passes between).
+    const auto today = [] {
+        const std::chrono::year_month_day d{
+            std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now())};
+        char b[16];
+        std::snprintf(b, sizeof b, "%04d-%02u-%02u", static_cast<int>(d.year()), static_cast<unsigned>(d.month()),
+                      static_cast<unsigned>(d.day()));
+        return std::string(b);
+    };
+    const std::string before = today();
     const std::string iso = current_utc_iso8601();
+    const std::string after = today();
     ASSERT_EQ(iso.size(), 24u) << iso;
+    EXPECT_TRUE(iso.rfind(before, 0) == 0 || iso.rfind(after, 0) == 0) << iso << " on " << before;
     EXPECT_EQ(iso[10], 'T');
     EXPECT_EQ(iso.back(), 'Z');
 }
