@@ -19,7 +19,7 @@
 #include "client/hud/hud_frame.h"
 #include "client/hud/top_banners.h"
 #include "client/main/client_app.h"
-#include "client/main/hud_composer.h"
+#include "client/main/frame_ui.h"
 #include "client/world/camera_matrices.h"
 
 namespace {
@@ -148,7 +148,7 @@ void BM_HudComposer96Warriors(benchmark::State& state) {
     const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
         ImGui::NewFrame();
-        tw::draw_ui_overlays();
+        tw::run_frame_ui_pass(tw::g_app);
         ImGui::Render();
     }
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();

@@ -34,7 +34,7 @@
 // TW_SKIP_START_BAKES=1 under the software renderer (see init).
 #include "client/hud/corner_readouts.h"
 #include "client/main/client_app.h"
-#include "client/main/hud_composer.h"
+#include "client/main/frame_ui.h"
 #include "client/platform/app.h"
 #include "client/platform/imgui_glue.h"
 #include "client/platform/gfx.h"
@@ -130,7 +130,7 @@ void hud_frame_timed() {
     const double h0 = cpu_ms(CLOCK_THREAD_CPUTIME_ID);
     tw::imgui_glue::new_frame(tw::app::width(), tw::app::height(), 1.0 / 60.0, 1.0f);
     tw::g_app.world.matrices = g_world.matrices;
-    tw::draw_ui_overlays();
+    tw::run_frame_ui_pass(tw::g_app);
     const double h1 = cpu_ms(CLOCK_THREAD_CPUTIME_ID);
     tw::imgui_glue::render_prepare();
     const double h2 = cpu_ms(CLOCK_THREAD_CPUTIME_ID);

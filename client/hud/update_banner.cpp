@@ -3,6 +3,7 @@
 #include "client/platform/imgui_compat.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace tw::hud {
 
@@ -57,6 +58,20 @@ UpdateBannerRequests draw_update_banner(const platform::AutoUpdaterSnapshot& s, 
     }
     ImGui::End();
     return out;
+}
+
+void draw_update_banner_of(platform::AutoUpdater& updater, float display_w) {
+    platform::AutoUpdaterSnapshot snap;
+    {
+        std::lock_guard<std::mutex> lock(updater.mutex);
+        snap = updater.snapshot;
+    }
+    const UpdateBannerRequests r = draw_update_banner(snap, display_w);
+    if (r.install_or_download) updater.trigger_install_or_download_async();
+    if (r.dismiss) {
+        std::lock_guard<std::mutex> lock(updater.mutex);
+        updater.snapshot.dismissed = true;
+    }
 }
 
 }  // namespace tw::hud

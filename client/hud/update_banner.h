@@ -25,4 +25,9 @@ float update_banner_left(float display_w);
 
 UpdateBannerRequests draw_update_banner(const platform::AutoUpdaterSnapshot& s, float display_w);
 
+// The banner of the running updater, drawn from a copy of its state taken
+// under its lock; "Later" and "Dismiss" set the dismissed flag under the same
+// lock, and the install or download starts on the updater's own worker.
+void draw_update_banner_of(platform::AutoUpdater& updater, float display_w);
+
 }  // namespace tw::hud

@@ -17,7 +17,7 @@
 #include "client/platform/platform_glue.h"
 #include "client/vr/mock_openxr_runtime.h"
 #include "client/session/server_handlers.h"
-#include "client/main/hud_composer.h"
+#include "client/main/frame_ui.h"
 #include "client/platform/atomic_file.h"
 #include "client/platform/gfx.h"
 #include "client/platform/imgui_glue.h"
@@ -1044,14 +1044,14 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
         draw_world(a, step);
         log_first_world_frame(a);
         const auto hud_start = std::chrono::steady_clock::now();
-        draw_ui_overlays();
+        run_frame_ui_pass(a);
         render_diag::add_cpu_phase(a.profiler, render_diag::CpuPhase::ImGuiHud, elapsed_ms_since(hud_start));
         // The damage alarm rises with the combatant pass's flash and decays here.
         const bool too_deep = a.session.pred.valid && a.session.pred.state.pos.y < kAbyssDepth_m;
         draw_frame_overlays(a.world.combatants.damage_vignette, static_cast<float>(step), a.tome_open, too_deep,
                             a.client_clock);
     } else {
-        draw_ui_overlays();
+        run_frame_ui_pass(a);
         gfx::PassAction pass;
         std::copy(a.render.clear_colour.begin(), a.render.clear_colour.end(), pass.color);
         gfx::begin_default_pass(pass, w, h);

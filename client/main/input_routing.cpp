@@ -395,7 +395,7 @@ void toggle_tuner(ClientApp& a) {
     else set_mouse_lock(false);
 }
 
-bool rts_allowed(const ClientApp& a) { return can_enter_rts_command_view(rts_view_app(a)); }
+bool rts_allowed(ClientApp& a) { return can_enter_rts_command_view(rts_view_app(a)); }
 
 }  // namespace
 
@@ -449,7 +449,7 @@ bool dispatch_modal_chord(ClientApp& a, InputChord c, uint32_t mods, const input
 
 namespace {
 
-input::GameplayChordContext gameplay_context(const ClientApp& a) {
+input::GameplayChordContext gameplay_context(ClientApp& a) {
     input::GameplayChordContext x;
     const ClientSession& s = a.session;
     x.connected = s.connected;

@@ -59,9 +59,8 @@ std::string window_not_available_line(HostedWindow w);
 void set_mouse_lock(bool lock);
 // The command view's hold on the application (client/rts/rts_view.h): its
 // pieces and flags as they stand, the feed, the input release and the lock
-// above. The const form serves the view's read-only calls.
+// above.
 RtsViewApp rts_view_app(ClientApp& a);
-inline RtsViewApp rts_view_app(const ClientApp& a) { return rts_view_app(const_cast<ClientApp&>(a)); }
 // Opens the tome on a tab (clamped to 0..4), closing the other large windows.
 void open_command_tome(int tab);
 // Closes the tome; with relock, the pointer is captured again when the game may have it.

@@ -278,7 +278,7 @@ bool script_at_helm(const ClientApp& a) {
                        [&](const ShipState& s) { return s.helmsman_id == a.session.entity_id; });
 }
 
-bool script_await_holds(const ClientApp& a, const std::string& what) {
+bool script_await_holds(ClientApp& a, const std::string& what) {
     const CombatantState* me = script_own_combatant(a);
     const bool standing = me != nullptr && !is_out_of_fight_phase(cf::phase_u8(*me));
     if (what == "standing") return standing;

@@ -6,6 +6,8 @@
 #include "client/world/world_requests.h"
 #include "client/session/session.h"
 #include "client/windows/account_altar.h"
+#include "client/windows/market_window.h"
+#include "client/windows/sea_registrar_window.h"
 #include "client/windows/station_windows.h"
 
 #include <string>
@@ -85,6 +87,37 @@ void draw_account_altar_for_app(const StationHostRefs& a, const hud::HudFrame& f
     if (o.close) {
         a.close_account_auth();  // writes the file and says hello once welcomed
         return_input_after_station(a);
+    }
+}
+
+void draw_auction_house_for_app(const MarketStationRefs& a, const hud::HudFrame& f) {
+    market_ui::market_pump(a.market, a.auction_house);
+    if (!a.auction_house.open || a.tome_open) return;
+    market_ui::MarketBackend& m = a.market;
+    m.base_url = a.backend_base_url();
+    m.auth_ticket = a.auth_ticket[0] != '\0' ? std::string(a.auth_ticket) : a.pocket_auth_ticket;
+    m.world_id = a.world_id;
+    market_ui::render_auction_house_modal(a.auction_house, f.width, f.height,
+                                          a.session.panels.registrar.wallet_gold,
+                                          market_ui::market_callbacks(m, a.auction_house));
+    if (!a.auction_house.open) a.return_input_after_station();
+}
+
+void draw_sea_registrar_for_app(const MarketStationRefs& a, const hud::HudFrame& f) {
+    registrar::SeaRegistrarModalState& st = a.sea_registrar_ui;
+    if (!a.sea_registrar_open) {
+        st.open = false;
+        return;
+    }
+    if (a.tome_open) return;  // kept open beneath the tome
+    st.open = true;
+    registrar::render_sea_registrar_modal(
+        st, a.session.panels.registrar, f.width, f.height, 0,
+        [&a](const SeaRegistrarActionMsg& m) { send_sea_registrar_action(a.session, m); },
+        [&a](int q, int r) { a.plot_course(q, r); });
+    if (!st.open) {
+        a.sea_registrar_open = false;
+        a.return_input_after_station();
     }
 }
 

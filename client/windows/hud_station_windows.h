@@ -1,6 +1,7 @@
 #pragma once
-// The HUD's hosting of the station windows: the megadungeon lift and the
-// quartermaster's testing armory. Each is drawn while its flag is set and
+// The HUD's hosting of the station windows: the megadungeon lift, the
+// quartermaster's testing armory, the account altar, the auction house and
+// the sea registrar. Each is drawn while its flag is set and
 // the command tome is closed (the flag survives the tome); its requests go
 // to the server, and once it closes the input goes back to the game.
 #include "client/platform/imgui_compat.h"
@@ -20,6 +21,13 @@ struct SfxEngine;
 struct VrAltarPairingState;
 namespace hud {
 struct HudFrame;
+}
+namespace market_ui {
+struct AuctionHouseUiState;
+struct MarketBackend;
+}
+namespace registrar {
+struct SeaRegistrarModalState;
 }
 
 // What the station windows read and write of the application, and the
@@ -71,5 +79,33 @@ void return_input_after_station(const StationHostRefs& a);
 // destination, and the feed says so.
 inline constexpr uint8_t kChartDestinationHexParcel = 9;
 void plot_registrar_course(const StationHostRefs& a, int q, int r);
+
+// What the two trading stations read and keep of the application: the
+// auction house's window and its backend connection, the sea registrar's
+// window, and the shell's steps: the backend's base URL, giving the input
+// back and plotting the registrar's course.
+struct MarketStationRefs {
+    ClientSession& session;
+    market_ui::AuctionHouseUiState& auction_house;
+    market_ui::MarketBackend& market;
+    bool& sea_registrar_open;
+    registrar::SeaRegistrarModalState& sea_registrar_ui;
+    const std::string& world_id;
+    const char* auth_ticket;                // the account's; empty when none
+    const std::string& pocket_auth_ticket;  // taken when the account has none
+    bool tome_open = false;
+    std::function<std::string()> backend_base_url;
+    std::function<void()> return_input_after_station;
+    std::function<void(int q, int r)> plot_course;
+};
+
+// The auction house window while its station is open (kept open beneath the
+// tome). The market's replies are applied every frame, so an answer that
+// comes after closing still lands.
+void draw_auction_house_for_app(const MarketStationRefs& a, const hud::HudFrame& f);
+// The sea registrar's window while its station is open (the interaction that
+// opened it asked the server for the cadastre); every action goes to the
+// server.
+void draw_sea_registrar_for_app(const MarketStationRefs& a, const hud::HudFrame& f);
 
 }  // namespace tw

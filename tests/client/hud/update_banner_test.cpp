@@ -78,5 +78,35 @@ TEST(UpdateBanner, StatesPlacementAndButtons) {
     EXPECT_EQ(failed.text("Later"), nullptr);
 }
 
+// The running updater's banner: "Later" sets the dismissed flag in the
+// updater's own state, so the banner stays away on the frames after.
+TEST(UpdateBanner, LaterDismissesTheUpdatersOwnState) {
+    test::HudHarness h(1360.0f, 820.0f);
+    platform::AutoUpdater u;
+    u.snapshot.state = platform::kUpdaterAvailable;
+    u.snapshot.latest_version = "1.4.2";
+    u.snapshot.can_install_in_place = true;
+    for (int i = 0; i < 2; ++i) {  // an auto-sized window shows from its second frame
+        h.new_frame();
+        draw_update_banner_of(u, 1360.0f);
+        h.end_frame();
+    }
+    const test::DrawRecord r = h.rendered();
+    ASSERT_NE(r.text("Later"), nullptr) << "[" << r.all_texts() << "]";
+    const ImVec2 later = r.text("Later")->pos;
+    for (const bool down : {true, false}) {
+        ImGui::GetIO().MouseDown[0] = down;
+        h.new_frame(1.0f / 60.0f, {later.x + 4.0f, later.y + 4.0f});
+        draw_update_banner_of(u, 1360.0f);
+        h.end_frame();
+    }
+    EXPECT_TRUE(u.snapshot.dismissed);
+    EXPECT_EQ(u.snapshot.state, platform::kUpdaterAvailable) << "nothing installed";
+    h.new_frame();
+    draw_update_banner_of(u, 1360.0f);
+    h.end_frame();
+    EXPECT_EQ(h.rendered().text("Later"), nullptr) << "dismissed: no banner";
+}
+
 }  // namespace
 }  // namespace tw::hud

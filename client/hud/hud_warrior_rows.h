@@ -1,0 +1,54 @@
+#pragma once
+// The HUD's rows of the own warrior: the header banners, the interaction
+// prompts with the weapon tip, the carried materials, the death panel and
+// the skull-fire glow, the read-outs at the bottom (body doll, vitals, action
+// bar) and the touch controls.
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "client/hud/action_bar.h"
+#include "client/hud/hud_feed.h"
+
+namespace tw {
+
+struct HotbarSelectRequest;
+struct MobileTouchController;
+struct WeaponHintBanner;
+
+namespace hud {
+
+struct HudFrame;
+
+// What the rows read of the application, what the action bar publishes for
+// the input code's next frame, and the shell's opening of the support desk.
+struct WarriorRowsRefs {
+    HudFeedApp feed;  // the own warrior's reads: session, key map, safe area, clock
+    const MobileTouchController& touch;
+    const WeaponHintBanner& weapon_hint;
+    float& sheathe_hint_s;  // seconds the sheathe hint has left
+    bool& action_bar_drawn;
+    std::array<SlotRect, kHotbarSlotCount>& hotbar_slot_rects;
+    SlotRect& hotbar_slot1_rect;
+    SlotRect& hotbar_slot3_rect;
+    HotbarSelectRequest& hotbar_select_request;
+    ImTextureID icon_atlas = nullptr;  // null until the atlas is ready
+    bool touch_preview = false;        // the touch interface
+    bool rts_view = false;
+    uint32_t support_unread = 0;
+    bool support_open = false;  // either support panel, or one asked to open
+    SupportIconFn support_icon = nullptr;
+    std::function<void()> toggle_support;
+};
+
+// Row 10: the header banners.
+void draw_header_row(const WarriorRowsRefs& r, const HudFrame& f);
+// Row 11: the interaction prompts, the weapon tip, the carried materials
+// (outside the command view), the death panel and the skull-fire glow, then
+// the read-outs; dt is the frame's step for the sheathe hint.
+void draw_prompts_and_readouts(const WarriorRowsRefs& r, const HudFrame& f, float dt);
+// Row 12: the touch controls.
+void draw_touch_controls(const WarriorRowsRefs& r, float width, float height);
+
+}  // namespace hud
+}  // namespace tw
