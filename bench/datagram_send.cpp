@@ -1,13 +1,18 @@
 // The network thread's send of one tick's snapshots on loopback: 96 peers,
 // each a 19,425-byte snapshot in ENet's fragments (16 of 1,200 bytes and one
-// of 225), to 96 receiving sockets. BM_SnapshotSendOneByOne writes each
-// datagram with a sendmsg of its own, as ENet alone does; BM_SnapshotSendBatched
-// gathers them in a DatagramBatch (one segmented write per peer, the writes
-// through sendmmsg). Both report the tick's send time as a share of the
-// 16.67 ms tick ("tick_share") and per datagram. On loopback the kernel
-// delivers each datagram into its receiving socket on the sender's time, so
-// both include that part of the receivers' work; the receivers are emptied
-// between ticks, outside the timing.
+// of 225), to 96 receiving sockets. Each datagram is gathered as ENet gathers
+// it: its 28 bytes of protocol header and fragment command, then the
+// fragment's bytes in the packet. BM_SnapshotSendOneByOne writes each
+// datagram with a sendmsg of its own, as ENet alone does;
+// BM_SnapshotSendBatched gathers them in a DatagramBatch that copies every
+// part (one segmented write per peer, the writes through sendmmsg);
+// BM_SnapshotSendZeroCopy does the same but sends the fragments' bytes from
+// the packet where they lie (deferred frees installed), copying only the
+// headers. All report the tick's send time as a share of the 16.67 ms tick
+// ("tick_share") and per datagram. On loopback the kernel delivers each
+// datagram into its receiving socket on the sender's time, so all include
+// that part of the receivers' work; between ticks, outside the timing, the
+// receivers are emptied and every peer's snapshot is written anew.
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -28,13 +33,19 @@ using namespace tw;
 constexpr int kPeers = 96;
 constexpr size_t kFragment = 1200;
 constexpr size_t kSnapshotBytes = 19425;
+constexpr size_t kEnetHeaderBytes = 28;  // protocol header and fragment command
 constexpr double kTickBudget_us = 1e6 / 60.0;
 
 struct Loopback {
     int sender = -1;
     std::vector<int> receivers;
     std::vector<sockaddr_in> addresses;
-    std::vector<uint8_t> snapshot = std::vector<uint8_t>(kSnapshotBytes, 0x5A);
+    // Each peer's own snapshot, rewritten every tick as the tick thread
+    // encodes it anew (so the bytes are not all hot in this core's cache).
+    std::vector<std::vector<uint8_t>> snapshots =
+        std::vector<std::vector<uint8_t>>(kPeers, std::vector<uint8_t>(kSnapshotBytes, 0x5A));
+    uint8_t header[kEnetHeaderBytes] = {};
+    uint8_t tick = 0;
 
     Loopback() {
         sender = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
@@ -57,18 +68,21 @@ struct Loopback {
         close(sender);
         for (int fd : receivers) close(fd);
     }
-    // Every fragment of every peer's snapshot, to `send`.
+    // Every fragment of every peer's snapshot, to `send` (two parts each).
     template <typename Send>
     void each_datagram(Send&& send) {
         for (int p = 0; p < kPeers; ++p) {
+            std::vector<uint8_t>& snapshot = snapshots[static_cast<size_t>(p)];
             for (size_t at = 0; at < snapshot.size(); at += kFragment) {
                 const size_t n = std::min(kFragment, snapshot.size() - at);
-                iovec part{snapshot.data() + at, n};
-                send(addresses[static_cast<size_t>(p)], part);
+                iovec parts[2] = {{header, sizeof header}, {snapshot.data() + at, n}};
+                send(addresses[static_cast<size_t>(p)], parts);
             }
         }
     }
-    size_t drain() {
+    // Between ticks: the receivers emptied, the snapshots encoded anew.
+    size_t next_tick() {
+        for (std::vector<uint8_t>& snapshot : snapshots) std::fill(snapshot.begin(), snapshot.end(), ++tick);
         size_t got = 0;
         uint8_t buf[2048];
         for (int fd : receivers)
@@ -92,40 +106,55 @@ void BM_SnapshotSendOneByOne(benchmark::State& state) {
     Loopback net;
     size_t received = 0;
     for (auto _ : state) {
-        net.each_datagram([&](const sockaddr_in& to, iovec& part) {
+        net.each_datagram([&](const sockaddr_in& to, iovec* parts) {
             msghdr m{};
             m.msg_name = const_cast<sockaddr_in*>(&to);
             m.msg_namelen = sizeof to;
-            m.msg_iov = &part;
-            m.msg_iovlen = 1;
+            m.msg_iov = parts;
+            m.msg_iovlen = 2;
             benchmark::DoNotOptimize(sendmsg(net.sender, &m, MSG_NOSIGNAL));
         });
         state.PauseTiming();
-        received += net.drain();
+        received += net.next_tick();
         state.ResumeTiming();
     }
     report(state, received);
 }
 
-void BM_SnapshotSendBatched(benchmark::State& state) {
+// One tick through a batch, copying every part or sending the fragments
+// from where they lie.
+void send_batched(benchmark::State& state, bool referencing) {
     Loopback net;
     DatagramBatch batch;
+    if (!referencing) batch.disable_references();
     size_t received = 0;
     for (auto _ : state) {
-        net.each_datagram([&](const sockaddr_in& to, iovec& part) { batch.add(net.sender, to, &part, 1); });
+        net.each_datagram([&](const sockaddr_in& to, iovec* parts) { batch.add(net.sender, to, parts, 2); });
         batch.send_all();
         state.PauseTiming();
-        received += net.drain();
+        received += net.next_tick();
         state.ResumeTiming();
     }
     report(state, received);
-    state.counters["system_calls_per_tick"] =
-        static_cast<double>(batch.system_calls()) / static_cast<double>(state.iterations());
+    const auto per_tick = [&](uint64_t n) { return static_cast<double>(n) / static_cast<double>(state.iterations()); };
+    state.counters["system_calls_per_tick"] = per_tick(batch.system_calls());
+    state.counters["bytes_copied_per_tick"] = per_tick(batch.copied_bytes());
+}
+
+void BM_SnapshotSendBatched(benchmark::State& state) { send_batched(state, false); }
+
+void BM_SnapshotSendZeroCopy(benchmark::State& state) {
+    if (initialize_enet_with_deferred_frees() != 0) {
+        state.SkipWithError("ENet did not initialise");
+        return;
+    }
+    send_batched(state, true);
 }
 
 }  // namespace
 
 BENCHMARK(BM_SnapshotSendOneByOne)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SnapshotSendBatched)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SnapshotSendZeroCopy)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

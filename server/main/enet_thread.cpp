@@ -218,6 +218,17 @@ void EnetThread::wake() {
 
 void EnetThread::run() {
     admission_.attach(host_, policy_, refusals_);
+    // ENet rewrites the host's commands and buffers for every peer: the batch
+    // copies what lies there and may reference the packets' bytes.
+    batch_.add_scratch(host_, sizeof *host_);
+    run_passes();
+    admission_.detach();
+    enet_host_destroy(host_);
+    host_ = nullptr;
+}
+
+void EnetThread::run_passes() {
+    DatagramReceiveScope reads(ring_, host_->socket);
     for (;;) {
         bool stop = false;
         int flush_ms = 0;
@@ -244,13 +255,10 @@ void EnetThread::run() {
         }
         if (stop) {
             disconnect_all(flush_ms);
-            break;
+            return;
         }
         wait_for_work(service_socket());
     }
-    admission_.detach();
-    enet_host_destroy(host_);
-    host_ = nullptr;
 }
 
 void EnetThread::apply(std::vector<Command>& commands) {
@@ -353,7 +361,12 @@ bool EnetThread::service_socket() {
 void EnetThread::wait_for_work(bool read_socket) {
     pollfd fds[2] = {{wake_fd_, POLLIN, 0}, {host_->socket, POLLIN, 0}};
     const bool idle = read_socket && peers_.empty();
-    poll(fds, idle ? 2 : 1, idle ? kEnetIdleWait_ms : read_socket ? kEnetReadEvery_ms : kInboundFullWait_ms);
+    // Datagrams already read into the ring are not in the socket: no sleep.
+    const int wait_ms = read_socket && ring_.pending() > 0 ? 0
+                        : idle                             ? kEnetIdleWait_ms
+                        : read_socket                      ? kEnetReadEvery_ms
+                                                           : kInboundFullWait_ms;
+    poll(fds, idle ? 2 : 1, wait_ms);
     if ((fds[0].revents & POLLIN) != 0) {
         uint64_t count = 0;
         [[maybe_unused]] const ssize_t n = read(wake_fd_, &count, sizeof count);

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "server/main/datagram_batch.h"
+#include "server/main/datagram_receive.h"
 #include "server/main/enet_admission.h"
 #include "server/main/handoff_cap.h"
 #include "server/main/tick_loop.h"
@@ -127,6 +128,12 @@ public:
     uint64_t datagrams_sent() const { return batch_.datagrams(); }
     uint64_t datagram_writes() const { return batch_.writes(); }
     uint64_t send_calls() const { return batch_.system_calls(); }
+    // Of those datagrams' parts, the ones sent from where they lay and the
+    // bytes copied; the datagrams read and the receive calls that read them.
+    uint64_t parts_referenced() const { return batch_.referenced_parts(); }
+    uint64_t bytes_copied() const { return batch_.copied_bytes(); }
+    uint64_t datagrams_received() const { return ring_.datagrams(); }
+    uint64_t receive_calls() const { return ring_.system_calls(); }
     // Peers disconnected at a full hand-off queue (tick thread).
     uint64_t peers_cut_off() const { return peers_cut_off_; }
 
@@ -143,6 +150,7 @@ private:
         ENetPacket* packet = nullptr;
     };
     void run();
+    void run_passes();  // until stopped, the host's socket read through ring_
     void wake();
     void apply(std::vector<Command>& commands);
     void apply_one(Command& c);
@@ -185,6 +193,7 @@ private:
     std::vector<EnetInbound> net_inbound_;
     std::unordered_map<uint32_t, ENetPeer*> peers_;
     DatagramBatch batch_;  // every write of the thread's passes over the host
+    DatagramReceiveRing ring_;  // every read of the host's socket
     uint32_t first_conn_ = 1, conn_stride_ = 1, next_conn_ = 1;
     std::atomic<uint64_t> batches_dropped_{0};
     TickTimeHistogram batch_send_times_;

@@ -19,6 +19,7 @@
 #include "server/main/enet_thread.h"
 #include "server/main/input_pacer.h"
 #include "server/main/client_dispatch.h"
+#include "server/main/datagram_batch.h"
 #include "shared/base/log_text.h"
 #include "server/main/peer_conduct.h"
 #include "server/main/refusal_tally.h"
@@ -876,6 +877,12 @@ void print_network_report(const Server& s) {
                     static_cast<unsigned long long>(net->datagrams_sent()),
                     static_cast<unsigned long long>(net->datagram_writes()),
                     static_cast<unsigned long long>(net->send_calls()));
+        std::printf("[server] network thread: %llu part(s) sent from where they lay, %llu byte(s) copied; %llu "
+                    "datagram(s) read in %llu receive call(s)\n",
+                    static_cast<unsigned long long>(net->parts_referenced()),
+                    static_cast<unsigned long long>(net->bytes_copied()),
+                    static_cast<unsigned long long>(net->datagrams_received()),
+                    static_cast<unsigned long long>(net->receive_calls()));
         if (net->peers_cut_off() != 0) {
             std::printf("[server] network thread: %llu peer(s) disconnected at a full hand-off queue\n",
                         static_cast<unsigned long long>(net->peers_cut_off()));
@@ -932,7 +939,7 @@ int run_server(const ServerConfig& cfg) {
     std::signal(SIGINT, on_signal);
     std::signal(SIGTERM, on_signal);
 
-    if (enet_initialize() != 0) {
+    if (initialize_enet_with_deferred_frees() != 0) {
         std::fprintf(stderr, "[server] failed to initialize ENet\n");
         return 1;
     }

@@ -2,6 +2,8 @@
 
 #include <enet/enet.h>
 
+#include "server/main/datagram_batch.h"
+
 namespace tw {
 
 SnapshotPacketPool::Buffer* SnapshotPacketPool::acquire() {
@@ -36,10 +38,18 @@ ENetPacket* SnapshotPacketPool::make_packet(Buffer* b, size_t n, uint32_t flags)
     return p;
 }
 
+// ENet frees a sent packet while the network thread's batch may still point
+// at its bytes: the buffer goes back only after that batch is sent, so the
+// tick thread never rewrites bytes waiting to leave.
 void SnapshotPacketPool::on_packet_freed(ENetPacket* packet) {
     auto* b = static_cast<Buffer*>(packet->userData);
     packet->userData = nullptr;
-    if (b != nullptr) b->pool->release(b);
+    if (b != nullptr) release_after_batch_send(&SnapshotPacketPool::release_buffer, b);
+}
+
+void SnapshotPacketPool::release_buffer(void* buffer) {
+    auto* b = static_cast<Buffer*>(buffer);
+    b->pool->release(b);
 }
 
 }  // namespace tw

@@ -8,6 +8,8 @@
 //
 // Buffers are taken on the tick thread and come back on whichever thread
 // frees the packet (the network thread once sent), so the free list is locked.
+// A packet freed while that thread's datagram batch still references its
+// bytes gives its buffer back only once the batch is sent.
 //
 // The pool must outlive every packet made from it: destroy the ENet host
 // (which frees its queued packets) before the pool.
@@ -51,6 +53,7 @@ public:
 
 private:
     static void on_packet_freed(ENetPacket* packet);
+    static void release_buffer(void* buffer);
     mutable std::mutex mutex_;
     std::vector<std::unique_ptr<Buffer>> all_;
     std::vector<Buffer*> free_;

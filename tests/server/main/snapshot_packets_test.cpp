@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <enet/enet.h>
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include "server/main/datagram_batch.h"
 #include "server/main/snapshot_packets.h"
 
 namespace tw {
@@ -41,6 +45,37 @@ TEST(SnapshotPacketPool, PacketsReferenceTheBufferAndGiveItBackWhenFreed) {
     EXPECT_EQ(pool.buffers_total(), 2u);
     EXPECT_EQ(pool.buffers_free(), 2u);
     enet_deinitialize();
+}
+
+// Freed while the network thread's batch points at its bytes (ENet frees an
+// unreliable packet as its last fragment is written), the buffer comes back
+// only after the batch is sent, so the tick thread cannot take it and
+// rewrite it first; freed with nothing referenced, it comes back at once.
+TEST(SnapshotPacketPool, ABufferStillReferencedComesBackAfterTheSend) {
+    ASSERT_EQ(initialize_enet_with_deferred_frees(), 0);
+    SnapshotPacketPool pool;
+    SnapshotPacketPool::Buffer* b = pool.acquire();
+    b->bytes.assign(2000, 7);
+    const int out = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(9);  // discard: nothing needs to arrive
+    DatagramBatch batch;
+    {
+        DatagramBatchScope scope(batch);
+        enet_packet_destroy(pool.make_packet(b, 100, 0));
+        EXPECT_EQ(pool.buffers_free(), 1u) << "nothing referenced: back at once";
+        EXPECT_EQ(pool.acquire(), b);
+        iovec part{b->bytes.data(), b->bytes.size()};
+        batch.add(out, to, &part, 1);
+        enet_packet_destroy(pool.make_packet(b, 2000, 0));
+        EXPECT_EQ(pool.buffers_free(), 0u);
+        EXPECT_NE(pool.acquire(), b);
+    }
+    EXPECT_EQ(pool.buffers_free(), 1u);
+    EXPECT_EQ(pool.acquire(), b);
+    close(out);
 }
 
 }  // namespace
