@@ -49,31 +49,20 @@ TEST(ClientAllHeaders, OneUnitHoldsEveryHeader) {
 }
 
 // The mesh room keeps its builders in sub-folders by what they build, over
-// the batch and its primitives: no file lies loose in the room, the batch
-// includes nothing of the other sub-folders but the shape generators (an
-// area below it), and the shape generators include nothing of the room but
-// their own folder.
+// the batch and its primitives: no file lies loose in the room, and the batch
+// includes nothing of the other sub-folders (the shape generators below it
+// are a room of their own, client/shapes).
 TEST(ClientLayering, MeshBuildersStandInTheirSubFoldersOverTheBatch) {
     const fs::path mesh = fs::path(TW_SOURCE_DIR) / "client" / "mesh";
-    struct Folder {
-        const char* dir;
-        std::vector<std::string> may_include;
-    };
-    const Folder folders[] = {{"batch", {"batch/", "shapes/"}}, {"shapes", {"shapes/"}}};
     std::string loose, upward;
     for (const fs::directory_entry& e : fs::directory_iterator(mesh))
         if (e.is_regular_file()) loose += e.path().filename().string() + " ";
-    for (const Folder& f : folders) {
-        for (const fs::directory_entry& e : fs::directory_iterator(mesh / f.dir)) {
-            std::ifstream in(e.path());
-            for (std::string line; std::getline(in, line);) {
-                const std::string tag = "#include \"client/mesh/";
-                if (line.rfind(tag, 0) != 0) continue;
-                bool allowed = false;
-                for (const std::string& sub : f.may_include)
-                    allowed = allowed || line.compare(tag.size(), sub.size(), sub) == 0;
-                if (!allowed) upward += std::string(f.dir) + "/" + e.path().filename().string() + ": " + line + "\n";
-            }
+    for (const fs::directory_entry& e : fs::directory_iterator(mesh / "batch")) {
+        std::ifstream in(e.path());
+        for (std::string line; std::getline(in, line);) {
+            const std::string tag = "#include \"client/mesh/";
+            if (line.rfind(tag, 0) == 0 && line.compare(tag.size(), 6, "batch/") != 0)
+                upward += e.path().filename().string() + ": " + line + "\n";
         }
     }
     EXPECT_EQ(loose, "");

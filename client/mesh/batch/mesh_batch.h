@@ -12,7 +12,7 @@
 
 #include "client/assets/armor_sculpt_mesh.h"
 #include "client/mesh/batch/combatant_lod.h"
-#include "client/mesh/shapes/masonry_stones.h"
+#include "client/shapes/masonry_stones.h"
 #include "client/render/gpu_types.h"
 #include "client/render/instance_batch.h"
 #include "client/render/world_kit_types.h"

@@ -1,7 +1,7 @@
 // The VR pairing tablet on the altar (see vr_pairing_pedestal.h).
 #include "client/mesh/props/vr_pairing_pedestal.h"
 
-#include "client/mesh/shapes/masonry_stones.h"
+#include "client/shapes/masonry_stones.h"
 #include "client/platform/vr_altar_pairing.h"
 #include "shared/base/float_math.h"
 

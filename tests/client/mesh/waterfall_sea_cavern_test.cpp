@@ -1,6 +1,6 @@
 #include "client/mesh/batch/mesh_batch.h"
 
-#include "client/mesh/shapes/masonry_stones.h"
+#include "client/shapes/masonry_stones.h"
 #include "client/render/fx_batch.h"
 #include "mesh_test_support.h"
 #include "shared/world/terrain_noise.h"

@@ -1,9 +1,9 @@
 // The paving-stone variants, the kelp stalk and reef fish templates, the
 // stone noise and the combined upload lists.
-#include "client/mesh/shapes/paver_stone_variants.h"
-#include "client/mesh/shapes/rock_noise.h"
-#include "client/mesh/shapes/template_meshes.h"
-#include "client/mesh/shapes/underwater_templates.h"
+#include "client/shapes/paver_stone_variants.h"
+#include "client/shapes/rock_noise.h"
+#include "client/shapes/template_meshes.h"
+#include "client/shapes/underwater_templates.h"
 #include "client/render/material_value.h"
 #include "client/render/render_pipeline.h"
 #include "tests/support/mesh_digest.h"

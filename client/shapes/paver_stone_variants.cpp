@@ -1,7 +1,7 @@
 // The paving-stone variant meshes (see paver_stone_variants.h).
-#include "client/mesh/shapes/paver_stone_variants.h"
+#include "client/shapes/paver_stone_variants.h"
 
-#include "client/mesh/shapes/rock_noise.h"
+#include "client/shapes/rock_noise.h"
 #include "shared/base/hashing.h"
 #include "shared/base/math.h"
 

@@ -3,7 +3,7 @@
 // kelp stalk then the reef fish in another, each with its index range.
 #pragma once
 
-#include "client/mesh/shapes/underwater_templates.h"
+#include "client/shapes/underwater_templates.h"
 #include "client/render/gpu_types.h"
 #include "client/render/render_pipeline.h"
 
