@@ -6,8 +6,8 @@
 // all 54 kits have loaded.
 #pragma once
 
-#include "client/render/proc_rock.h"
-#include "client/render/proc_tree.h"
+#include "client/shapes/proc_rock.h"
+#include "client/shapes/proc_tree.h"
 #include "client/render/world_kit_types.h"
 #include "shared/world/island_props.h"
 

@@ -41,6 +41,18 @@ GpuVertex gpu_vertex_from_bone(const BoneMeshVert& b) {
 
 }  // namespace
 
+GpuVertex gpu_vertex_from_kit(const WorldKitVert& v) {
+    GpuVertex g{};
+    for (int i = 0; i < 3; ++i) {
+        g.pos[i] = v.pos[i];
+        g.normal[i] = v.normal[i];
+        g.col[i] = v.rgba[i];
+        g.local_pos[i] = v.has_local_pos != 0 ? v.local_pos[i] : v.pos[i];
+    }
+    g.col[3] = encode_kit_material(v.rgba[3], v.mat_kind, v.mat_aux);
+    return g;
+}
+
 MeshIndexRange kit_gpu_range(const WorldKitMeshTemplate& k, KitGpuRange r) {
     const size_t i = 2 * static_cast<size_t>(r);
     return MeshIndexRange{k.gpu_ranges[i], k.gpu_ranges[i + 1]};

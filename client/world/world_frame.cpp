@@ -4,7 +4,7 @@
 #include "client/audio/sound_engine.h"
 #include "client/render/light_frame.h"
 #include "client/mesh/land/studio_island_preview.h"
-#include "client/render/template_meshes.h"
+#include "client/shapes/template_meshes.h"
 #include "shared/scene/arena_floor.h"
 #include "shared/scene/sky_exposure.h"
 

@@ -10,7 +10,7 @@
 #include "client/platform/vr_altar_pairing.h"
 #include "client/render/frame_passes.h"
 #include "client/render/render_pipeline.h"
-#include "client/render/underwater_templates.h"
+#include "client/shapes/underwater_templates.h"
 #include "client/session/playout.h"
 #include "client/world/camera_matrices.h"
 #include "client/world/client_camera.h"

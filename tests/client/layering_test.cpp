@@ -50,7 +50,8 @@ TEST(ClientAllHeaders, OneUnitHoldsEveryHeader) {
 
 // The mesh room keeps its builders in sub-folders by what they build, over
 // the batch and its primitives: no file lies loose in the room, and the batch
-// includes nothing of the other sub-folders.
+// includes nothing of the other sub-folders (the shape generators below it
+// are a room of their own, client/shapes).
 TEST(ClientLayering, MeshBuildersStandInTheirSubFoldersOverTheBatch) {
     const fs::path mesh = fs::path(TW_SOURCE_DIR) / "client" / "mesh";
     std::string loose, upward;

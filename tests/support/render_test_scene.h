@@ -5,7 +5,7 @@
 // pixel checks look at are fixed here.
 #pragma once
 
-#include "client/render/template_meshes.h"
+#include "client/shapes/template_meshes.h"
 #include "client/render/frame_passes.h"
 #include "client/render/fx_batch.h"
 #include "client/render/light_manager.h"

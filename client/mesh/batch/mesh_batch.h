@@ -12,9 +12,9 @@
 
 #include "client/assets/armor_sculpt_mesh.h"
 #include "client/mesh/batch/combatant_lod.h"
+#include "client/shapes/masonry_stones.h"
 #include "client/render/gpu_types.h"
 #include "client/render/instance_batch.h"
-#include "client/mesh/batch/masonry_stones.h"
 #include "client/render/world_kit_types.h"
 #include "shared/base/ids.h"
 #include "shared/base/math.h"

@@ -3,7 +3,7 @@
 
 #include "client/mesh/land/biome_island_mesh.h"
 #include "client/mesh/buildings/building_mesh.h"
-#include "client/mesh/batch/masonry_stones.h"
+#include "client/shapes/masonry_stones.h"
 #include "shared/base/float_math.h"
 #include "shared/base/hashing.h"
 #include "shared/collision/landmark.h"

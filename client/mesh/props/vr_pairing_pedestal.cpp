@@ -1,8 +1,8 @@
 // The VR pairing tablet on the altar (see vr_pairing_pedestal.h).
 #include "client/mesh/props/vr_pairing_pedestal.h"
 
+#include "client/shapes/masonry_stones.h"
 #include "client/platform/vr_altar_pairing.h"
-#include "client/mesh/batch/masonry_stones.h"
 #include "shared/base/float_math.h"
 
 namespace tw {

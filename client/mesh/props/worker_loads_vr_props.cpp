@@ -5,7 +5,7 @@
 
 #include "client/mesh/batch/mesh_batch.h"
 #include "client/mesh/props/vr_forearm_bars.h"
-#include "client/mesh/batch/masonry_stones.h"
+#include "client/shapes/masonry_stones.h"
 #include "shared/base/float_math.h"
 
 namespace tw {

@@ -2,8 +2,8 @@
 #include "client/mesh/sea/sea_giants.h"
 
 #include "client/mesh/batch/axis_turns.h"
+#include "client/shapes/masonry_stones.h"
 #include "client/render/fx_batch.h"
-#include "client/mesh/batch/masonry_stones.h"
 #include "shared/base/float_math.h"
 #include "shared/scene/kraken_tentacles.h"
 

@@ -8,7 +8,7 @@
 #include "client/mesh/underground/island_subterranean.h"
 #include "client/mesh/underground/pirates_cove.h"
 #include "client/mesh/sea/ship_assembly.h"
-#include "client/mesh/batch/masonry_stones.h"
+#include "client/shapes/masonry_stones.h"
 #include "shared/base/float_math.h"
 #include "shared/collision/hub_landmarks.h"
 #include "shared/collision/landmark.h"

@@ -9,7 +9,7 @@
 #include "client/mesh/buildings/building_furniture.h"
 #include "client/mesh/buildings/graveyard_hub_mesh.h"
 #include "client/mesh/underground/pirates_cove.h"
-#include "client/mesh/batch/masonry_stones.h"
+#include "client/shapes/masonry_stones.h"
 #include "shared/base/float_math.h"
 #include "shared/protocol/structure_records.h"
 #include "shared/scene/arena_floor.h"

@@ -5,7 +5,7 @@
 // over to a cave inside a rectangle, and the ridged rock displacement.
 #pragma once
 
-#include "client/render/rock_noise.h"
+#include "client/shapes/rock_noise.h"
 #include "shared/base/ids.h"
 #include "shared/base/math.h"
 #include "shared/world/spline.h"

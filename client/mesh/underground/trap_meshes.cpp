@@ -1,8 +1,8 @@
 #include "client/mesh/underground/trap_meshes.h"
 
 #include "client/mesh/batch/object_frame_scope.h"
-#include "client/mesh/batch/masonry_stones.h"
-#include "client/render/proc_rock.h"
+#include "client/shapes/masonry_stones.h"
+#include "client/shapes/proc_rock.h"
 #include "shared/base/float_math.h"
 #include "shared/world/graveyard_cavern.h"
 #include "shared/world/spline.h"

@@ -3,8 +3,8 @@
 // sconces; out at sea a stone frame round its mouth and a dock as well.
 #include "client/mesh/batch/mesh_batch.h"
 
+#include "client/shapes/masonry_stones.h"
 #include "client/mesh/underground/island_subterranean.h"
-#include "client/mesh/batch/masonry_stones.h"
 #include "shared/collision/landmark.h"
 #include "shared/world/terrain_noise.h"
 

@@ -2,7 +2,7 @@
 #include "client/mesh/support/mesh_caches.h"
 
 #include "client/mesh/buildings/building_furniture.h"
-#include "client/mesh/batch/masonry_stones.h"
+#include "client/shapes/masonry_stones.h"
 #include "mesh_test_support.h"
 #include "shared/protocol/structure_records.h"
 #include "shared/protocol/ship_fields.h"

@@ -1,6 +1,6 @@
 #include "client/mesh/underground/trap_meshes.h"
 
-#include "client/mesh/batch/masonry_stones.h"
+#include "client/shapes/masonry_stones.h"
 #include "mesh_test_support.h"
 #include "shared/world/graveyard_cavern.h"
 

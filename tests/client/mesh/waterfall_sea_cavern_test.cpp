@@ -1,7 +1,7 @@
 #include "client/mesh/batch/mesh_batch.h"
 
+#include "client/shapes/masonry_stones.h"
 #include "client/render/fx_batch.h"
-#include "client/mesh/batch/masonry_stones.h"
 #include "mesh_test_support.h"
 #include "shared/world/terrain_noise.h"
 

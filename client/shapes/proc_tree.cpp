@@ -1,5 +1,5 @@
 // The procedural tree generator (see proc_tree.h).
-#include "client/render/proc_tree.h"
+#include "client/shapes/proc_tree.h"
 
 #include "shared/base/float_math.h"
 #include "shared/base/hashing.h"

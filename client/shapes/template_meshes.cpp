@@ -1,7 +1,7 @@
 // The instanced template meshes (see template_meshes.h).
-#include "client/render/template_meshes.h"
+#include "client/shapes/template_meshes.h"
 
-#include "client/render/paver_stone_variants.h"
+#include "client/shapes/paver_stone_variants.h"
 
 namespace tw {
 namespace {

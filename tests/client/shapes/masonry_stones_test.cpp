@@ -2,7 +2,7 @@
 // icosphere, the crease split, the cuts' draw counts, the wear passes, and
 // the bank's 24 stones (boxed to −1..1 in y, within −1..1 in x and z, sound
 // values, the same on every build).
-#include "client/mesh/batch/masonry_stones.h"
+#include "client/shapes/masonry_stones.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The giant kelp stalk and the reef fish templates (see underwater_templates.h).
-#include "client/render/underwater_templates.h"
+#include "client/shapes/underwater_templates.h"
 
 #include "shared/base/float_math.h"
 

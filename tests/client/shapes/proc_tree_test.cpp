@@ -1,6 +1,6 @@
 // The procedural tree generator: the stream's seed, trunk-only and leafless
 // trees, minimum counts, levels of detail, conifers, and the emitted bytes.
-#include "client/render/proc_tree.h"
+#include "client/shapes/proc_tree.h"
 #include "tests/support/mesh_digest.h"
 
 #include <gtest/gtest.h>

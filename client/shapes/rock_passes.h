@@ -7,8 +7,8 @@
 // its arguments and the stream it is handed; the lists are not changed.
 #pragma once
 
-#include "client/render/proc_rock.h"
-#include "client/render/rock_toolkit.h"
+#include "client/shapes/proc_rock.h"
+#include "client/shapes/rock_toolkit.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,5 +1,5 @@
 // The procedural stone toolkit (see rock_toolkit.h).
-#include "client/render/rock_toolkit.h"
+#include "client/shapes/rock_toolkit.h"
 
 #include "shared/base/float_math.h"
 

@@ -1,8 +1,8 @@
 // The procedural rock generator, its surface passes and its columnar base
 // shape: streams, seating, switches, facets, erosion and the emitted bytes.
-#include "client/render/proc_rock.h"
-#include "client/render/rock_noise.h"
-#include "client/render/rock_passes.h"
+#include "client/shapes/proc_rock.h"
+#include "client/shapes/rock_noise.h"
+#include "client/shapes/rock_passes.h"
 #include "tests/support/mesh_digest.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The rock surface passes (see rock_passes.h).
-#include "client/render/rock_passes.h"
+#include "client/shapes/rock_passes.h"
 
 #include <algorithm>
 #include <cmath>

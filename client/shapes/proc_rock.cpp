@@ -1,8 +1,8 @@
 // The procedural rock generator and its columnar base shape (see proc_rock.h).
-#include "client/render/proc_rock.h"
+#include "client/shapes/proc_rock.h"
 
-#include "client/render/rock_noise.h"
-#include "client/render/rock_passes.h"
+#include "client/shapes/rock_noise.h"
+#include "client/shapes/rock_passes.h"
 #include "shared/base/float_math.h"
 
 #include <algorithm>

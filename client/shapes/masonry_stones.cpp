@@ -1,5 +1,5 @@
 // The masonry stone generator and bank (see masonry_stones.h).
-#include "client/mesh/batch/masonry_stones.h"
+#include "client/shapes/masonry_stones.h"
 
 #include "shared/base/float_math.h"
 

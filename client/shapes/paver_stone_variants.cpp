@@ -1,8 +1,7 @@
 // The paving-stone variant meshes (see paver_stone_variants.h).
-#include "client/render/paver_stone_variants.h"
+#include "client/shapes/paver_stone_variants.h"
 
-#include "client/render/material_value.h"
-#include "client/render/rock_noise.h"
+#include "client/shapes/rock_noise.h"
 #include "shared/base/hashing.h"
 #include "shared/base/math.h"
 
@@ -54,18 +53,6 @@ void paver_push(std::array<PaverRawTri, kPaverMaxTriangles>& tris, size_t& n, co
 }
 
 }  // namespace
-
-GpuVertex gpu_vertex_from_kit(const WorldKitVert& v) {
-    GpuVertex g{};
-    for (int i = 0; i < 3; ++i) {
-        g.pos[i] = v.pos[i];
-        g.normal[i] = v.normal[i];
-        g.col[i] = v.rgba[i];
-        g.local_pos[i] = v.has_local_pos != 0 ? v.local_pos[i] : v.pos[i];
-    }
-    g.col[3] = encode_kit_material(v.rgba[3], v.mat_kind, v.mat_aux);
-    return g;
-}
 
 void RoadPaverMeshLibrary::build_single_variant(uint8_t variant, float jitter_scale, float sink_scale,
                                                 WorldKitLodSubMesh& out) {

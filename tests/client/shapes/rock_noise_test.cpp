@@ -2,8 +2,8 @@
 // toolkit that the generators' goldens lean on: zero on the lattice, a
 // period of 256, the shuffle, the stream's 32-bit draw, neighbour order and
 // the smooth-normal fallbacks.
-#include "client/render/rock_noise.h"
-#include "client/render/rock_toolkit.h"
+#include "client/shapes/rock_noise.h"
+#include "client/shapes/rock_toolkit.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // recipe and seed give the same mesh on every client.
 #pragma once
 
-#include "client/render/rock_toolkit.h"
+#include "client/shapes/rock_toolkit.h"
 #include "shared/base/math.h"
 
 #include <cstdint>

@@ -7,8 +7,8 @@
 // from a fixed seed, from which the mesh batch places its stones.
 #pragma once
 
-#include "client/render/rock_noise.h"
-#include "client/render/rock_toolkit.h"
+#include "client/shapes/rock_noise.h"
+#include "client/shapes/rock_toolkit.h"
 
 #include <array>
 #include <cstdint>

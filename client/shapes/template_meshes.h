@@ -3,9 +3,9 @@
 // kelp stalk then the reef fish in another, each with its index range.
 #pragma once
 
+#include "client/shapes/underwater_templates.h"
 #include "client/render/gpu_types.h"
 #include "client/render/render_pipeline.h"
-#include "client/render/underwater_templates.h"
 
 #include <cstdint>
 #include <vector>

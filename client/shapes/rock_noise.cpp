@@ -1,5 +1,5 @@
 // Gradient noise of the procedural stone meshes (see rock_noise.h).
-#include "client/render/rock_noise.h"
+#include "client/shapes/rock_noise.h"
 
 #include <cmath>
 #include <utility>
