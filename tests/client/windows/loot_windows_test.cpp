@@ -6,10 +6,15 @@
 #include <imgui_internal.h>
 
 #include <initializer_list>
+#include <memory>
+#include <set>
 #include <string>
 
 #include "client/hud/support/hud_harness.h"
+#include "client/input/keymap.h"
+#include "client/session/session.h"
 #include "client/windows/loot_windows.h"
+#include "client/windows/panel_rows.h"
 
 namespace tw::loot {
 namespace {
@@ -235,6 +240,38 @@ TEST(LootDraw, NothingWithTheTomeOpenOrBeforeTheWelcome) {
         const DrawRecord d = r.frame();
         EXPECT_FALSE(r.card_drawn) << gate;
         EXPECT_EQ(d.text("Need"), nullptr) << gate;
+    }
+}
+
+// Each of the two loot rows draws its own window and not the other's.
+TEST(LootDraw, EachRowDrawsItsOwnWindow) {
+    for (const hud::HudRow row : {hud::HudRow::CorpseLoot, hud::HudRow::LootRoll}) {
+        HudHarness h;
+        auto s = std::make_unique<ClientSession>();
+        s->welcomed = true;
+        s->panels.loot_roll_received = true;
+        LootRollSyncMsg& sync = s->panels.loot_roll;
+        sync.window_open = true;
+        sync.container_id = 77;
+        sync.time_left = 30.0f;
+        sync.slots = {{card(0).item, 3, false, false, 0}};
+        sync.rolls = {card(11)};
+        input::Keymap keymap;
+        std::set<uint32_t> dismissed;
+        bool quest_log_open = false, quest_dialog_open = false;
+        trade::TradeUiState trade_ui;
+        const PanelRowsRefs refs{*s, keymap, dismissed, quest_log_open, quest_dialog_open, trade_ui};
+        DrawRecord d;
+        for (int n = 0; n < 2; ++n) {  // an auto-sizing window shows from its second frame
+            h.new_frame(1.0f / 60.0f, ImVec2(-1, -1));
+            draw_loot_row(refs, hud::begin_hud_frame(ImVec2(h.width(), h.height()), false, ArenaId::GraveyardHub, 0.0),
+                          row);
+            h.end_frame();
+            d = h.rendered();
+        }
+        const bool corpse = row == hud::HudRow::CorpseLoot;
+        EXPECT_EQ(d.text("Corpse Spoils  [ESC]") != nullptr, corpse) << d.all_texts();
+        EXPECT_EQ(d.text("Need") != nullptr, !corpse) << d.all_texts();
     }
 }
 
