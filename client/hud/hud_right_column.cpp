@@ -5,6 +5,7 @@
 #include "client/hud/hud_frame.h"
 #include "client/session/session.h"
 #include "shared/base/float_math.h"
+#include "shared/protocol/snapshot_props_ships.h"
 #include "shared/scene/sea_islands.h"
 
 #include <algorithm>
@@ -39,17 +40,14 @@ float draw_minimap(const RightColumnRefs& r, const HudFrame& f) {
     if (s.welcomed && s.pred.valid) {
         const CombatantState& me = s.pred.state;
         v.position = me.pos;
-        if (me.parent_ship_id != 0 && v.snapshot != nullptr)
-            for (const ShipState& ship : v.snapshot->ships)
-                if (ship.ship_id == me.parent_ship_id) {
-                    v.position = ship_world_transform(ship).transform_point(me.pos);
-                    v.facing = wrap_angle(r.aim_yaw + ship.yaw);
-                    r.heading = ship.yaw;
-                    r.heading_valid = true;
-                    aboard = true;
-                    if (ship.helmsman_id == s.entity_id) helm_ship = &ship;
-                    break;
-                }
+        if (const ShipState* ship = find_ship(v.snapshot ? &v.snapshot->ships : nullptr, me.parent_ship_id)) {
+            v.position = ship_world_transform(*ship).transform_point(me.pos);
+            v.facing = wrap_angle(r.aim_yaw + ship->yaw);
+            r.heading = ship->yaw;
+            r.heading_valid = true;
+            aboard = true;
+            if (ship->helmsman_id == s.entity_id) helm_ship = ship;
+        }
         if (!aboard && !r.heading_valid) {
             r.heading = me.yaw;
             r.heading_valid = true;

@@ -5,6 +5,7 @@
 #include "client/hud/hud_right_column.h"
 #include "client/session/session.h"
 #include "client/windows/map_modal.h"
+#include "shared/protocol/snapshot_props_ships.h"
 #include "shared/scene/sea_islands.h"
 
 namespace tw {
@@ -32,14 +33,11 @@ void draw_map_modal_row(const MapRowRefs& r, const hud::HudFrame& f) {
     if (local) {
         const CombatantState& me = s.pred.state;
         v.position = me.pos;
-        if (me.parent_ship_id != 0 && snap != nullptr)
-            for (const ShipState& ship : snap->ships)
-                if (ship.ship_id == me.parent_ship_id) {
-                    v.position = ship_world_transform(ship).transform_point(me.pos);
-                    v.heading = ship.yaw;
-                    aboard = true;
-                    break;
-                }
+        if (const ShipState* ship = find_ship(snap ? &snap->ships : nullptr, me.parent_ship_id)) {
+            v.position = ship_world_transform(*ship).transform_point(me.pos);
+            v.heading = ship->yaw;
+            aboard = true;
+        }
     }
     const minimap::QuestWaypointInfo waypoint =
         minimap::resolve_active_quest_waypoint(v.arena, v.position, v.heading, aboard, hud::tracked_quest_of(s));
