@@ -70,6 +70,9 @@ bool SessionNetThread::start(ENetHost* host) {
     const int one = 1;
     setsockopt(host->socket, IPPROTO_IP, IP_RECVERR, &one, sizeof one);
 #endif
+    // The thread reads the socket only through the ring (run()).
+    ring_ = std::make_unique<DatagramReceiveRing>(ReceiveCoalescing::On);
+    accept_coalesced_datagrams(host->socket);
     host_ = host;
     stop_ = false;
     peer_ = nullptr;
@@ -200,6 +203,7 @@ void SessionNetThread::wake() {
 // ---- the network thread ----
 
 void SessionNetThread::run() {
+    DatagramReceiveScope reads(*ring_, host_->socket);
     for (;;) {
         bool stop = false;
         {
@@ -436,6 +440,7 @@ void SessionNetThread::wait_for_work(bool read_socket) {
     pollfd fds[2] = {{wake_fd_, POLLIN, 0}, {host_->socket, POLLIN, 0}};
     int wait_ms = peer_ != nullptr ? kNetServiceEvery_ms : -1;
     if (!read_socket) wait_ms = kInboundFullWait_ms;
+    if (read_socket && ring_->pending()) wait_ms = 0;  // already read, not in the socket
     poll(fds, read_socket ? 2 : 1, wait_ms);
     if ((fds[0].revents & POLLIN) != 0) {
         uint64_t count = 0;

@@ -21,10 +21,13 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "shared/net/datagram_receive.h"
 
 typedef struct _ENetHost ENetHost;
 typedef struct _ENetPeer ENetPeer;
@@ -156,6 +159,9 @@ private:
     static void destroy_commands(std::vector<Command>& commands);
 
     ENetHost* host_ = nullptr;
+    // Every read of the host's socket, a snapshot's fragments in one read
+    // (a new ring for each host: nothing of an old socket's is handed out).
+    std::unique_ptr<DatagramReceiveRing> ring_;
     std::thread thread_;
     int wake_fd_ = -1;
 

@@ -362,7 +362,7 @@ void EnetThread::wait_for_work(bool read_socket) {
     pollfd fds[2] = {{wake_fd_, POLLIN, 0}, {host_->socket, POLLIN, 0}};
     const bool idle = read_socket && peers_.empty();
     // Datagrams already read into the ring are not in the socket: no sleep.
-    const int wait_ms = read_socket && ring_.pending() > 0 ? 0
+    const int wait_ms = read_socket && ring_.pending() ? 0
                         : idle                             ? kEnetIdleWait_ms
                         : read_socket                      ? kEnetReadEvery_ms
                                                            : kInboundFullWait_ms;

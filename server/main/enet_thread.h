@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "server/main/datagram_batch.h"
-#include "server/main/datagram_receive.h"
+#include "shared/net/datagram_receive.h"
 #include "server/main/enet_admission.h"
 #include "server/main/handoff_cap.h"
 #include "server/main/tick_loop.h"

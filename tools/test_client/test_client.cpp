@@ -101,6 +101,8 @@ bool EnetClient::open(const std::string& host, uint16_t port) {
     if (!initialised) return false;
     host_ = enet_host_create(nullptr, 1, 2, 0, 0);
     if (!host_) return false;
+    ring_ = std::make_unique<DatagramReceiveRing>(ReceiveCoalescing::On);
+    accept_coalesced_datagrams(host_->socket);
     ENetAddress a{};
     enet_address_set_host(&a, host.c_str());
     a.port = port;
@@ -128,6 +130,7 @@ void EnetClient::send_raw(const uint8_t* data, size_t len, uint8_t channel, bool
 
 void EnetClient::service(int timeout_ms) {
     if (!host_) return;
+    DatagramReceiveScope reads(*ring_, host_->socket);
     ENetEvent ev;
     int wait = timeout_ms;
     while (enet_host_service(host_, &ev, static_cast<enet_uint32>(wait)) > 0) {

@@ -4,10 +4,12 @@
 // The end-to-end tests and the load run use it against a real server.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "shared/base/math.h"
+#include "shared/net/datagram_receive.h"
 #include "shared/protocol/session_messages.h"
 #include "shared/protocol/world_snapshot.h"
 
@@ -84,6 +86,7 @@ public:
 private:
     ENetHost* host_ = nullptr;
     ENetPeer* peer_ = nullptr;
+    std::unique_ptr<DatagramReceiveRing> ring_;  // every read of the host's socket, as the game client reads
     WorldSnapshotMsg scratch_;
 };
 

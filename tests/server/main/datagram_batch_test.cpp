@@ -14,7 +14,7 @@
 
 #include "server/main/datagram_batch.h"
 #include "server/main/snapshot_packets.h"
-#include "server/main/support/loopback_udp.h"
+#include "shared/net/support/loopback_udp.h"
 
 namespace tw {
 namespace {

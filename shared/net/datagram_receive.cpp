@@ -1,18 +1,24 @@
-#include "server/main/datagram_receive.h"
+#include "shared/net/datagram_receive.h"
 
 #include <enet/enet.h>
 #include <errno.h>
+#include <netinet/udp.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace tw {
 
 static_assert(kReceiveSlotBytes == ENET_PROTOCOL_MAXIMUM_MTU, "a slot holds what ENet's receive buffer holds");
+static_assert(kCoalescedSlotBytes >= 65535, "a coalesced slot holds the largest datagram");
 
 namespace {
 
 thread_local DatagramReceiveRing* t_ring = nullptr;
 thread_local int t_ring_fd = -1;
+
+// Room in each slot for the one message a coalesced read carries: its segment size.
+constexpr size_t kSegmentControlBytes = CMSG_SPACE(sizeof(int));
 
 size_t room_of(const iovec* buffers, size_t count) {
     size_t n = 0;
@@ -37,17 +43,27 @@ int receive_now(int fd, sockaddr_in* from, const iovec* buffers, size_t count) {
 
 }  // namespace
 
-DatagramReceiveRing::DatagramReceiveRing()
-    : bytes_(kReceiveRingSlots * kReceiveSlotBytes),
-      slots_(kReceiveRingSlots),
-      headers_(kReceiveRingSlots),
-      iovs_(kReceiveRingSlots) {
-    for (size_t i = 0; i < kReceiveRingSlots; ++i) iovs_[i] = {bytes_.data() + i * kReceiveSlotBytes, kReceiveSlotBytes};
+bool accept_coalesced_datagrams(int fd) {
+    const int on = 1;
+    return setsockopt(fd, SOL_UDP, UDP_GRO, &on, sizeof on) == 0;
+}
+
+DatagramReceiveRing::DatagramReceiveRing(ReceiveCoalescing coalescing)
+    : coalescing_(coalescing),
+      slot_count_(coalescing == ReceiveCoalescing::On ? kCoalescedRingSlots : kReceiveRingSlots),
+      slot_bytes_(coalescing == ReceiveCoalescing::On ? kCoalescedSlotBytes : kReceiveSlotBytes),
+      bytes_(slot_count_ * slot_bytes_),
+      control_(coalescing == ReceiveCoalescing::On ? slot_count_ * kSegmentControlBytes : 0),
+      from_(slot_count_),
+      headers_(slot_count_),
+      iovs_(slot_count_) {
+    for (size_t i = 0; i < slot_count_; ++i) iovs_[i] = {bytes_.data() + i * slot_bytes_, slot_bytes_};
 }
 
 int DatagramReceiveRing::receive(int fd, sockaddr_in* from, const iovec* buffers, size_t count) {
-    if (pending() == 0) {
-        if (room_of(buffers, count) > kReceiveSlotBytes) {
+    if (!pending()) {
+        // A coalescing socket's read may hold many datagrams: never read it plainly.
+        if (coalescing_ == ReceiveCoalescing::Off && room_of(buffers, count) > slot_bytes_) {
             ++system_calls_;
             const int n = receive_now(fd, from, buffers, count);
             if (n > 0) ++datagrams_;
@@ -61,42 +77,70 @@ int DatagramReceiveRing::receive(int fd, sockaddr_in* from, const iovec* buffers
 
 // MSG_WAITFORONE: never waits past the first datagram, even on a blocking socket.
 int DatagramReceiveRing::fill(int fd) {
-    for (size_t i = 0; i < kReceiveRingSlots; ++i) {
+    for (size_t i = 0; i < slot_count_; ++i) {
         msghdr& m = headers_[i].msg_hdr;
         m = msghdr{};
-        m.msg_name = &slots_[i].from;
-        m.msg_namelen = sizeof slots_[i].from;
+        m.msg_name = &from_[i];
+        m.msg_namelen = sizeof from_[i];
         m.msg_iov = &iovs_[i];
         m.msg_iovlen = 1;
+        if (!control_.empty()) {
+            m.msg_control = control_.data() + i * kSegmentControlBytes;
+            m.msg_controllen = kSegmentControlBytes;
+        }
         headers_[i].msg_len = 0;
     }
     ++system_calls_;
-    const int n = recvmmsg(fd, headers_.data(), static_cast<unsigned>(kReceiveRingSlots), MSG_WAITFORONE, nullptr);
+    const int n = recvmmsg(fd, headers_.data(), static_cast<unsigned>(slot_count_), MSG_WAITFORONE, nullptr);
     if (n < 0) return errno == EWOULDBLOCK ? 0 : -1;
-    for (int i = 0; i < n; ++i) {
-        slots_[i].length = headers_[i].msg_len;
-        slots_[i].truncated = (headers_[i].msg_hdr.msg_flags & MSG_TRUNC) != 0;
-    }
     next_ = 0;
     filled_ = static_cast<size_t>(n);
+    offset_ = 0;
+    segment_ = segment_of(0);
     return n;
 }
 
+// The segment size the kernel gave a coalesced read; 0 when the read is one
+// datagram (no size given, or a size that does not split it).
+size_t DatagramReceiveRing::segment_of(size_t slot) const {
+    if (slot >= filled_ || control_.empty()) return 0;
+    msghdr m = headers_[slot].msg_hdr;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&m); c != nullptr; c = CMSG_NXTHDR(&m, c)) {
+        if (c->cmsg_level != SOL_UDP || c->cmsg_type != UDP_GRO || c->cmsg_len < CMSG_LEN(sizeof(int))) continue;
+        int size = 0;
+        std::memcpy(&size, CMSG_DATA(c), sizeof size);
+        const size_t length = headers_[slot].msg_len;
+        return size > 0 && static_cast<size_t>(size) < length ? static_cast<size_t>(size) : 0;
+    }
+    return 0;
+}
+
 int DatagramReceiveRing::hand_out(sockaddr_in* from, const iovec* buffers, size_t count) {
-    const Slot& s = slots_[next_];
-    const uint8_t* src = bytes_.data() + next_ * kReceiveSlotBytes;
-    ++next_;
+    const mmsghdr& h = headers_[next_];
+    const bool truncated = (h.msg_hdr.msg_flags & MSG_TRUNC) != 0;
+    const size_t read = h.msg_len;
+    const size_t length = segment_ == 0 ? read : std::min(segment_, read - offset_);
+    const uint8_t* src = bytes_.data() + next_ * slot_bytes_ + offset_;
+    const sockaddr_in sender = from_[next_];
+    offset_ += length;
+    if (offset_ >= read) {  // the read's last datagram: on to the next read
+        ++next_;
+        offset_ = 0;
+        segment_ = segment_of(next_);
+    } else if (offset_ == length) {
+        ++coalesced_reads_;
+    }
     ++datagrams_;
-    if (s.truncated || s.length > room_of(buffers, count)) return -1;  // as ENet's read of it would
-    size_t left = s.length;
+    if (truncated || length > room_of(buffers, count)) return -1;  // as ENet's read of it would
+    size_t left = length;
     for (size_t i = 0; i < count && left > 0; ++i) {
         const size_t n = left < buffers[i].iov_len ? left : buffers[i].iov_len;
         std::memcpy(buffers[i].iov_base, src, n);
         src += n;
         left -= n;
     }
-    if (from != nullptr) *from = s.from;
-    return static_cast<int>(s.length);
+    if (from != nullptr) *from = sender;
+    return static_cast<int>(length);
 }
 
 DatagramReceiveScope::DatagramReceiveScope(DatagramReceiveRing& ring, int fd)

@@ -4,11 +4,13 @@
 
 #include <enet/enet.h>
 #include <arpa/inet.h>
+#include <netinet/udp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace tw {
@@ -39,6 +41,29 @@ struct LoopbackUdp {
         a.sin_addr.s_addr = to.address.host;
         a.sin_port = htons(to.address.port);
         sendto(fd, d.data(), d.size(), 0, reinterpret_cast<const sockaddr*>(&a), sizeof a);
+    }
+    // One segmented write: the kernel sends `d` as datagrams of `segment`
+    // bytes each, the last one shorter.
+    void send_segmented_to(const LoopbackUdp& to, const std::vector<uint8_t>& d, uint16_t segment) const {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = to.address.host;
+        a.sin_port = htons(to.address.port);
+        iovec iov{const_cast<uint8_t*>(d.data()), d.size()};
+        alignas(cmsghdr) uint8_t control[CMSG_SPACE(sizeof(uint16_t))] = {};
+        msghdr m{};
+        m.msg_name = &a;
+        m.msg_namelen = sizeof a;
+        m.msg_iov = &iov;
+        m.msg_iovlen = 1;
+        m.msg_control = control;
+        m.msg_controllen = sizeof control;
+        cmsghdr* c = CMSG_FIRSTHDR(&m);
+        c->cmsg_level = SOL_UDP;
+        c->cmsg_type = UDP_SEGMENT;
+        c->cmsg_len = CMSG_LEN(sizeof segment);
+        std::memcpy(CMSG_DATA(c), &segment, sizeof segment);
+        sendmsg(fd, &m, 0);
     }
     void wait_readable(int wait_ms = 1000) const {
         pollfd p{fd, POLLIN, 0};

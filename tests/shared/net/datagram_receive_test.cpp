@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "server/main/datagram_receive.h"
-#include "server/main/support/loopback_udp.h"
+#include "shared/net/datagram_receive.h"
+#include "shared/net/support/loopback_udp.h"
 
 namespace tw {
 namespace {
@@ -63,7 +63,8 @@ TEST(DatagramReceiveRing, HandsOutInOrderWithTheSenderAndLeftoversFirst) {
     {
         DatagramReceiveScope scope(ring, rx.fd);
         for (int i = 0; i < 3; ++i) got.push_back(read_once(rx.fd, kReceiveSlotBytes));
-        EXPECT_EQ(ring.pending(), kReceiveRingSlots - 3);
+        EXPECT_TRUE(ring.pending());
+        EXPECT_EQ(ring.system_calls(), 1u) << "one read took a full ring";
         for (uint32_t i = 0; i < 2; ++i) {  // arrive while the ring still holds some
             sent.push_back({tagged(77, 1000 + i), a.address.port});
             a.send_to(rx, sent.back().first);
@@ -152,6 +153,99 @@ TEST(DatagramReceiveRing, OtherSocketsAndThreadsReadDirectly) {
     EXPECT_EQ(elsewhere.bytes, tagged(66, 3));
     EXPECT_EQ(ring.system_calls(), 0u);
     EXPECT_EQ(ring.datagrams(), 0u);
+}
+
+
+// A segmented write to a socket that takes coalesced reads arrives as one
+// read, and ENet's reads get each segment as the datagram it was sent as, in
+// order, with the sender: the same sequence a socket that does not coalesce
+// reads one datagram at a time. A segment longer than the reader's room is
+// refused alone; a datagram that came after the write follows it.
+TEST(DatagramReceiveRing, CoalescedReadsHandOutEachSegmentAsSent) {
+    struct Case {
+        const char* name;
+        size_t total;
+        uint16_t segment;
+        size_t room;
+        uint64_t coalesced;  // reads that held more than one datagram
+    };
+    const std::vector<Case> cases = {
+        {"a short last segment", 5 * 1400 + 300, 1400, kReceiveSlotBytes, 1},
+        {"whole segments", 3 * 1000, 1000, kReceiveSlotBytes, 1},
+        {"two segments", 1001, 1000, kReceiveSlotBytes, 1},
+        {"one segment only", 900, 1000, kReceiveSlotBytes, 0},
+        {"segments longer than the reader's room", 3 * 1200 + 10, 1200, 1000, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> write = tagged(c.total, 7);
+        const std::vector<uint8_t> after = tagged(333, 8);
+        std::vector<Read> plain, ringed;
+        for (const bool coalescing : {false, true}) {
+            Socket rx, tx;
+            if (coalescing) ASSERT_TRUE(accept_coalesced_datagrams(rx.fd));
+            tx.send_segmented_to(rx, write, c.segment);
+            tx.send_to(rx, after);
+            rx.wait_readable();
+            DatagramReceiveRing ring(coalescing ? ReceiveCoalescing::On : ReceiveCoalescing::Off);
+            std::vector<Read>& out = coalescing ? ringed : plain;
+            {
+                DatagramReceiveScope scope(ring, rx.fd);
+                for (;;) {
+                    out.push_back(read_once(rx.fd, c.room));
+                    if (out.back().result == 0) break;
+                    ASSERT_LT(out.size(), 64u);
+                }
+            }
+            for (const Read& r : out) {
+                if (r.result > 0) EXPECT_EQ(r.from.port, tx.address.port);
+            }
+            if (coalescing) {
+                EXPECT_EQ(ring.coalesced_reads(), c.coalesced);
+                EXPECT_EQ(ring.datagrams(), out.size() - 1);
+                if (c.coalesced > 0) EXPECT_LE(ring.system_calls(), 2u) << "the write and the datagram after it";
+            }
+        }
+        const size_t segments = (c.total + c.segment - 1) / c.segment;
+        ASSERT_EQ(plain.size(), segments + 2) << "each segment, the datagram after, the empty socket";
+        ASSERT_EQ(ringed.size(), plain.size());
+        for (size_t k = 0; k < plain.size(); ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(ringed[k].result, plain[k].result);
+            EXPECT_EQ(ringed[k].bytes, plain[k].bytes);
+        }
+        if (c.room >= c.segment) {
+            std::vector<uint8_t> joined;
+            for (size_t k = 0; k < segments; ++k) joined.insert(joined.end(), ringed[k].bytes.begin(), ringed[k].bytes.end());
+            EXPECT_EQ(joined, write);
+        }
+        EXPECT_EQ(ringed[segments].bytes, after);
+    }
+}
+
+// Writes that fill a coalescing ring and more: every slot's write is handed
+// out whole, the rest on the next read.
+TEST(DatagramReceiveRing, CoalescedWritesBeyondTheRingFollowInOrder) {
+    Socket rx, tx;
+    ASSERT_TRUE(accept_coalesced_datagrams(rx.fd));
+    const size_t writes = kCoalescedRingSlots + 3;
+    for (uint32_t i = 0; i < writes; ++i) tx.send_segmented_to(rx, tagged(2500, i), 1000);
+    rx.wait_readable();
+    DatagramReceiveRing ring(ReceiveCoalescing::On);
+    DatagramReceiveScope scope(ring, rx.fd);
+    for (uint32_t i = 0; i < writes; ++i) {
+        SCOPED_TRACE(i);
+        std::vector<uint8_t> joined;
+        for (int k = 0; k < 3; ++k) {
+            const Read r = read_once(rx.fd, kReceiveSlotBytes);
+            ASSERT_EQ(r.result, k < 2 ? 1000 : 500);
+            joined.insert(joined.end(), r.bytes.begin(), r.bytes.end());
+        }
+        EXPECT_EQ(joined, tagged(2500, i));
+    }
+    EXPECT_EQ(read_once(rx.fd, kReceiveSlotBytes).result, 0);
+    EXPECT_EQ(ring.system_calls(), 3u) << "a full ring, the rest, and the empty socket";
+    EXPECT_EQ(ring.coalesced_reads(), writes);
 }
 
 }  // namespace
