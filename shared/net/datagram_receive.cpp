@@ -88,9 +88,9 @@ int DatagramReceiveRing::fill(int fd) {
             m.msg_control = control_.data() + i * kSegmentControlBytes;
             m.msg_controllen = kSegmentControlBytes;
         }
-        headers_[i].msg_len = 0;
     }
     ++system_calls_;
+    // The kernel sets msg_len of each message it fills; the rest are not read.
     const int n = recvmmsg(fd, headers_.data(), static_cast<unsigned>(slot_count_), MSG_WAITFORONE, nullptr);
     if (n < 0) return errno == EWOULDBLOCK ? 0 : -1;
     next_ = 0;
