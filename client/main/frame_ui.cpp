@@ -29,9 +29,8 @@
 #include "client/windows/support_modal.h"
 
 namespace tw {
-namespace {
 
-hud::HudGates gates_of(const ClientApp& a, const hud::HudFrame& f) {
+hud::HudGates hud_gates_of(const ClientApp& a, const hud::HudFrame& f) {
     hud::HudGates g;
     g.pocket_mode = a.pocket_mode;
     g.has_snapshot = a.session.current.held;
@@ -47,6 +46,8 @@ hud::HudGates gates_of(const ClientApp& a, const hud::HudFrame& f) {
     g.width = f.width;
     return g;
 }
+
+namespace {
 
 // The HUD's reads of the own warrior: their hold on the application. Only
 // the interaction prompt writes (its two flags).
@@ -274,7 +275,7 @@ void run_frame_ui_pass(ClientApp& a) {
     const ImVec2 size = hud::hud_display_size(ImGui::GetIO().DisplaySize, app::widthf(), app::heightf(), app::dpi_scale());
     const ArenaId arena = hud::hud_arena(a.session.welcomed, session_current_arena(a.session), a.preferred_arena);
     const hud::HudFrame f = hud::begin_hud_frame(size, a.mouse_locked, arena, a.client_clock);
-    const hud::HudRows rows = hud::hud_rows(gates_of(a, f));
+    const hud::HudRows rows = hud::hud_rows(hud_gates_of(a, f));
     const float W = f.width, H = f.height;
     using R = hud::HudRow;
     if (rows.has(R::PocketScreen)) {

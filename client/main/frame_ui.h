@@ -7,8 +7,15 @@
 namespace tw {
 
 struct ClientApp;
+namespace hud {
+struct HudFrame;
+struct HudGates;
+}  // namespace hud
 
 void run_frame_ui_pass(ClientApp& a);
+
+// What the HUD's rows are gated on, read from the application and the frame.
+hud::HudGates hud_gates_of(const ClientApp& a, const hud::HudFrame& f);
 
 // The command tome's SOCIAL tab body, with what it asks sent to the server.
 void draw_social_tab_for_app(ClientApp& a);

@@ -1,13 +1,20 @@
 // The map modal: its size inside the insets, the map's arena, the choice of
 // painter and the parchment toggle as tables, and through the harness the
 // view switch (WORLD keeps the parchment choice), the close button, the
-// quest line, and nothing drawn while the tome is open.
+// quest line, nothing drawn while the tome is open, and the row's quest
+// line measured from the ship's deck aboard.
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <memory>
+#include <vector>
 
 #include "client/hud/support/hud_harness.h"
+#include "client/input/keymap.h"
+#include "client/session/session.h"
 #include "client/windows/map_modal.h"
+#include "client/windows/map_modal_row.h"
+#include "shared/base/math.h"
 #include "shared/protocol/snapshot_set_pieces.h"
 #include "shared/protocol/world_snapshot.h"
 
@@ -140,6 +147,47 @@ TEST(MapModalDraw, ParchmentToggleOnABasecampIsland) {
     d = r.frame();
     EXPECT_NE(d.text("View: Parchment Clues"), nullptr);
     EXPECT_NE(d.text_containing("WEAVER'S CRAG PARCHMENT"), nullptr) << d.all_texts();
+}
+
+// The row measures the quest line from the warrior's place in the world:
+// aboard a ship of the snapshot the deck position is carried through the
+// ship's pose, on foot (or on a ship the snapshot does not hold) it is the
+// warrior's own. Morrow stands at (-56.2, -23.2); the deck point (0, 0, 10)
+// of a ship at (-86.2, 26.8) turned half round lies at (-86.2, 16.8).
+TEST(MapModalDraw, TheRowMeasuresFromTheShipsDeck) {
+    constexpr uint64_t kDeckShipId = 17;
+    struct Case { uint64_t parent; const char* line; };
+    for (const Case& c : std::initializer_list<Case>{
+             {kDeckShipId, "QUEST: Quest: Cartographer Morrow   |   Heading NE (37 deg)   |   50m"},
+             {0, "QUEST: Quest: Cartographer Morrow   |   Heading NW (301 deg)   |   65m"},
+             {kDeckShipId + 1, "QUEST: Quest: Cartographer Morrow   |   Heading NW (301 deg)   |   65m"}}) {
+        HudHarness h;
+        auto s = std::make_unique<ClientSession>();
+        s->welcomed = s->pred.valid = true;
+        s->pred.state.pos = Vec3{0.0f, 0.0f, 10.0f};
+        s->pred.state.parent_ship_id = c.parent;
+        ShipState ship;
+        ship.ship_id = kDeckShipId;
+        ship.pos = Vec3{-86.2f, 0.0f, 26.8f};
+        ship.yaw = kPi;
+        s->current.held = true;
+        s->current.snapshot.ships = {ship};
+        input::Keymap keys;
+        const std::vector<uint8_t> explored;
+        uint32_t view = kViewIsland;
+        bool parchment = false;
+        uint8_t target = 0;
+        const MapRowRefs refs{*s, keys, explored, explored, view, parchment, target, SafeAreaInsets{}, false, false, 0, 0.0f,
+                              [] {}};
+        DrawRecord d;
+        for (int n = 0; n < 2; ++n) {
+            h.new_frame();
+            draw_map_modal_row(refs, hud::begin_hud_frame(ImVec2(h.width(), h.height()), false, ArenaId::GraveyardHub, 0.0));
+            h.end_frame();
+            d = h.rendered();
+        }
+        EXPECT_NE(d.text(c.line), nullptr) << c.parent << "\n" << d.all_texts();
+    }
 }
 
 }  // namespace

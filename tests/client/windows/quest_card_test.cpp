@@ -1,13 +1,16 @@
 // The NPC quest card and the crew share banner: the card's choice of quest,
 // its title and banner texts, and through the harness accepting an offer,
 // picking a reward only on a turn-in, the card closing itself without an
-// NPC, and the banner's answers.
+// NPC, the banner's answers, each of the two quest rows drawing only its
+// own window and the row holding the kept reward choice to the rewards.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "client/hud/support/hud_harness.h"
 #include "client/windows/quest_card.h"
+#include "client/windows/support/panel_rows_run.h"
 
 namespace tw::quests {
 namespace {
@@ -140,6 +143,47 @@ TEST(QuestShareBanner, AnswersAndGates) {
     r.received = false;
     d = r.frame();
     EXPECT_EQ(d.text("Crew Quest Shared"), nullptr);
+}
+
+// Each of the two quest rows draws its own window and not the other's.
+TEST(QuestCardDraw, EachRowDrawsItsOwnWindow) {
+    for (const hud::HudRow row : {hud::HudRow::QuestShareBanner, hud::HudRow::QuestCard}) {
+        test::PanelRowsRun r;
+        ServerPanelState& p = r.s->panels;
+        p.quests_received = true;
+        p.quests.npc_id = 42;
+        p.quests.offers = {quest(1).goal.id};
+        p.quests.share_pending = true;
+        p.quests.share_quest_id = quest(0).goal.id;
+        p.quest_dialog_open = true;
+        const DrawRecord d = r.frames(draw_quest_card_row, row);
+        const bool card = row == hud::HudRow::QuestCard;
+        EXPECT_EQ(d.text("Accept Quest") != nullptr, card) << d.all_texts();
+        EXPECT_EQ(d.text("Crew Quest Shared") != nullptr, !card) << d.all_texts();
+        EXPECT_EQ(r.quest_dialog_open, card) << "the card row keeps the application's copy of its flag";
+    }
+}
+
+// The card's row holds the kept reward choice to the card's rewards: below
+// the first it is the first, past the last it is the last.
+TEST(QuestCardDraw, TheRowHoldsTheKeptChoiceToTheRewards) {
+    constexpr int kLast = kQuestRewardsMax - 1;
+    const QuestDef& q = quest(2);
+    struct Case { int kept, want; };
+    for (const Case& c : std::initializer_list<Case>{
+             {-4, 0}, {0, 0}, {1, 1}, {kLast, kLast}, {kLast + 1, kLast}, {200, kLast}}) {
+        test::PanelRowsRun r;
+        ServerPanelState& p = r.s->panels;
+        p.quests_received = true;
+        p.quests.npc_id = 42;
+        p.quests.turn_ins = {q.goal.id};
+        p.quest_dialog_open = true;
+        p.quest_dialog_selected = q.goal.id;
+        p.quest_dialog_index = c.kept;
+        const DrawRecord d = r.frames(draw_quest_card_row, hud::HudRow::QuestCard);
+        ASSERT_NE(d.text("Complete & Claim Reward"), nullptr) << d.all_texts();
+        EXPECT_EQ(p.quest_dialog_index, c.want) << c.kept;
+    }
 }
 
 }  // namespace

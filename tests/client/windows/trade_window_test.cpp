@@ -1,7 +1,8 @@
 // The trade banner and window: the gold clamp, the cooldown line, when
 // Confirm may be pressed, the reagent split and what the picker lists, and
 // through the harness the banner's answers, the clamp applied at once, the
-// picker offering into an empty slot and the one cancel a close sends.
+// picker offering into an empty slot, the one cancel a close sends, and
+// each of the two trade rows drawing only its own window.
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -9,6 +10,7 @@
 
 #include "client/hud/support/hud_harness.h"
 #include "client/windows/item_labels.h"
+#include "client/windows/support/panel_rows_run.h"
 #include "client/windows/trade_window.h"
 #include "shared/items/item_identity.h"
 
@@ -193,6 +195,28 @@ TEST(TradeDraw, CooldownClampPickerAndCancel) {
     ASSERT_EQ(sent.size(), 1u) << "one cancel";
     EXPECT_EQ(sent[0].action, TradeActionKind::Cancel);
     EXPECT_EQ(sent[0].session_id, 9u);
+}
+
+// Each of the two trade rows draws its own window and not the other's: the
+// invite row the banner of an invite, the window row the window of an open
+// trade.
+TEST(TradeDraw, EachRowDrawsItsOwnWindow) {
+    for (const hud::HudRow row : {hud::HudRow::TradeInvite, hud::HudRow::TradeWindow}) {
+        for (const bool open : {false, true}) {
+            test::PanelRowsRun r;
+            r.s->panels.trade_received = true;
+            TradeSyncMsg& sync = r.s->panels.trade;
+            sync.session_id = 9;
+            sync.partner_id = 55;
+            sync.partner_name = "Bob";
+            sync.incoming_invite = !open;
+            sync.trade_open = open;
+            const DrawRecord d = r.frames(draw_trade_row, row);
+            const bool invite_row = row == hud::HudRow::TradeInvite;
+            EXPECT_EQ(d.text("Proximity Trade Invite") != nullptr, invite_row && !open) << open << "\n" << d.all_texts();
+            EXPECT_EQ(d.text_containing("Trade with Bob") != nullptr, !invite_row && open) << open << "\n" << d.all_texts();
+        }
+    }
 }
 
 }  // namespace

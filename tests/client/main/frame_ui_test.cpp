@@ -1,0 +1,58 @@
+// The frame's UI pass: the command view's overlay belongs to the guild
+// fortress and the deed island, and to the hub only with a server of the
+// client's own (started by it or a sandbox); the window rows are drawn
+// through the last.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <memory>
+
+#include "client/hud/hud_frame.h"
+#include "client/hud/support/hud_harness.h"
+#include "client/main/client_app.h"
+#include "client/main/frame_ui.h"
+
+namespace tw {
+namespace {
+
+TEST(FrameUiGates, TheCommandOverlaysArenas) {
+    struct Case { ArenaId arena; bool auto_server, sandbox, want; };
+    for (const Case& c : std::initializer_list<Case>{{ArenaId::GuildFortress, false, false, true},
+                                                    {ArenaId::PersonalIsland, false, false, true},
+                                                    {ArenaId::GraveyardHub, true, false, true},
+                                                    {ArenaId::GraveyardHub, false, true, true},
+                                                    {ArenaId::GraveyardHub, false, false, false},
+                                                    {ArenaId::OpenOcean, true, true, false},
+                                                    {ArenaId::TempleCourtyard, true, true, false}}) {
+        auto a = std::make_unique<ClientApp>();
+        a->auto_server = c.auto_server;
+        a->session.sandbox = c.sandbox;
+        hud::HudFrame f;
+        f.arena = c.arena;
+        EXPECT_EQ(hud_gates_of(*a, f).rts_overlay_arena, c.want)
+            << int(c.arena) << " auto " << c.auto_server << " sandbox " << c.sandbox;
+    }
+}
+
+// The pass draws the window rows through the last of them: an open trade's
+// window.
+TEST(FrameUiPass, TheLastWindowRowIsDrawn) {
+    hud::test::HudHarness h;
+    auto a = std::make_unique<ClientApp>();
+    a->tome_open = false;
+    a->session.welcomed = true;
+    a->session.panels.trade_received = true;
+    a->session.panels.trade.trade_open = true;
+    a->session.panels.trade.partner_name = "Bob";
+    hud::test::DrawRecord d;
+    for (int n = 0; n < 2; ++n) {
+        h.new_frame();
+        run_frame_ui_pass(*a);
+        h.end_frame();
+        d = h.rendered();
+    }
+    EXPECT_NE(d.text_containing("Trade with Bob"), nullptr) << d.all_texts();
+}
+
+}  // namespace
+}  // namespace tw
