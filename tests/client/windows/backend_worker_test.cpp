@@ -97,9 +97,18 @@ TEST(BackendWorker, EveryTransportFailureComesBackAndTheCountInFlightReturnsToZe
         if (c.hold_ms != -2) {
             EXPECT_EQ(backend.accepted(), 3) << c.name << ": each request was its own connection";
         }
-        // The worker takes new work after the failures.
+        // The worker takes new work after the failures and answers it (a
+        // refused connection may answer before a look at the count would).
         ASSERT_TRUE(w.submit(job_to(port, kTagA, "again")));
-        EXPECT_EQ(w.in_flight(kTagA), 1u);
+        std::vector<BackendReply> again;
+        const WorkerClock::time_point resubmitted = WorkerClock::now();
+        while (again.empty() && WorkerClock::now() - resubmitted < std::chrono::duration<double>(c.most_s)) {
+            w.take_replies(again);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_EQ(again.size(), 1u) << c.name << ": the worker took no new work";
+        EXPECT_EQ(again[0].context, "again") << c.name;
+        EXPECT_EQ(w.in_flight(kTagA), 0u) << c.name;
     }
 }
 
