@@ -13,8 +13,14 @@
 // datagram into its receiving socket on the sender's time, so all include
 // that part of the receivers' work; between ticks, outside the timing, the
 // receivers are emptied and every peer's snapshot is written anew.
+// BM_SnapshotSendZeroCopyToCoalescingReceivers sends as BM_SnapshotSendZeroCopy
+// to receivers that take each segmented write whole, as the game client's
+// socket does: the kernel then neither splits the write for its receiver nor
+// delivers every piece on the sender's time. Those receivers are read through
+// the client's receive ring, which hands the datagrams out one by one.
 #include <benchmark/benchmark.h>
 
+#include <enet/enet.h>
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -25,6 +31,7 @@
 #include <vector>
 
 #include "server/main/datagram_batch.h"
+#include "shared/net/datagram_receive.h"
 
 namespace {
 
@@ -47,13 +54,17 @@ struct Loopback {
     uint8_t header[kEnetHeaderBytes] = {};
     uint8_t tick = 0;
 
-    Loopback() {
+    bool coalescing = false;
+    DatagramReceiveRing ring{ReceiveCoalescing::On};
+
+    explicit Loopback(bool coalescing_receivers = false) : coalescing(coalescing_receivers) {
         sender = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
         const int big = 8 << 20;
         setsockopt(sender, SOL_SOCKET, SO_SNDBUF, &big, sizeof big);
         for (int i = 0; i < kPeers; ++i) {
             const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
             setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
+            if (coalescing) accept_coalesced_datagrams(fd);
             sockaddr_in a{};
             a.sin_family = AF_INET;
             a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -84,9 +95,16 @@ struct Loopback {
     size_t next_tick() {
         for (std::vector<uint8_t>& snapshot : snapshots) std::fill(snapshot.begin(), snapshot.end(), ++tick);
         size_t got = 0;
-        uint8_t buf[2048];
-        for (int fd : receivers)
-            while (recv(fd, buf, sizeof buf, 0) > 0) ++got;
+        uint8_t buf[ENET_PROTOCOL_MAXIMUM_MTU];
+        for (int fd : receivers) {
+            if (!coalescing) {
+                while (recv(fd, buf, sizeof buf, 0) > 0) ++got;
+                continue;
+            }
+            DatagramReceiveScope reads(ring, fd);
+            ENetBuffer room{buf, sizeof buf};
+            while (enet_socket_receive(fd, nullptr, &room, 1) > 0) ++got;
+        }
         return got;
     }
 };
@@ -123,8 +141,8 @@ void BM_SnapshotSendOneByOne(benchmark::State& state) {
 
 // One tick through a batch, copying every part or sending the fragments
 // from where they lie.
-void send_batched(benchmark::State& state, bool referencing) {
-    Loopback net;
+void send_batched(benchmark::State& state, bool referencing, bool coalescing_receivers = false) {
+    Loopback net(coalescing_receivers);
     DatagramBatch batch;
     if (!referencing) batch.disable_references();
     size_t received = 0;
@@ -151,10 +169,19 @@ void BM_SnapshotSendZeroCopy(benchmark::State& state) {
     send_batched(state, true);
 }
 
+void BM_SnapshotSendZeroCopyToCoalescingReceivers(benchmark::State& state) {
+    if (initialize_enet_with_deferred_frees() != 0) {
+        state.SkipWithError("ENet did not initialise");
+        return;
+    }
+    send_batched(state, true, true);
+}
+
 }  // namespace
 
 BENCHMARK(BM_SnapshotSendOneByOne)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SnapshotSendBatched)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SnapshotSendZeroCopy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SnapshotSendZeroCopyToCoalescingReceivers)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
