@@ -171,7 +171,7 @@ int DatagramBatch::add(int fd, const sockaddr_in& to, const iovec* parts, size_t
         joins->pieces += static_cast<uint32_t>(pieces);
         joins->closed = n < joins->segment;
     } else {
-        writes_.push_back({fd, to, n, static_cast<uint16_t>(n), 1, static_cast<uint32_t>(pieces), false, 0});
+        writes_.push_back({fd, to, n, static_cast<uint16_t>(n), 1, static_cast<uint32_t>(pieces), false});  // first: set when sent
         ++writes_total_;
         joins = &writes_.back();
     }
