@@ -206,7 +206,7 @@ void draw_compass_and_header(ImDrawList* dl, ImVec2 o, ImVec2 far, const ShipSta
         std::snprintf(header, sizeof header,
                       "SEA CHART  |  Hull %.0f/%.0f  |  Cargo %u (Lockbox %u/%u)  |  Trim Sails to Wind", mine->hull_hp,
                       mine->hull_max_hp, static_cast<unsigned>(mine->cargo_crates),
-                      static_cast<unsigned>(mine->special_crates), static_cast<unsigned>(kLockboxCapacity));
+                      static_cast<unsigned>(mine->aux_count), static_cast<unsigned>(kLockboxCapacity));
     else
         std::snprintf(header, sizeof header, "SEA CHART  |  Open Archipelago  |  Harbor (0,0) & Uncharted Quest Isles");
     dl->AddText(hud::offset(o, 16, 14), IM_COL32(34, 24, 16, 245), header);

@@ -186,7 +186,7 @@ template <class IO, class S> void mf_ship_fields(IO& io, S& s) {
     io.f32(s.hull_hp);
     io.f32(s.hull_max_hp);
     io.u16(s.cargo_crates);
-    io.u16(s.special_crates);
+    io.u16(s.aux_count);
     io.u8(s.sail_state);
     io.u8(s.drive_mode);
     io.u8(s.flags);

@@ -58,7 +58,7 @@ void put_ship(RawPut& cursor, const ShipState& s) {
     w.u8(s.sail_state);
     w.u8(s.drive_mode);
     w.u16(s.cargo_crates);
-    w.u16(s.special_crates);
+    w.u16(s.aux_count);
     w.u8(s.flags);
     w.u8(s.deck_load);
     w.u8(s.aux_byte);
@@ -92,7 +92,7 @@ bool get_ship(R& r, ShipState& s) {
     s.sail_state = static_cast<uint8_t>(r.u8() % 5u);
     s.drive_mode = static_cast<uint8_t>(r.u8() % 3u);
     s.cargo_crates = r.u16();
-    s.special_crates = r.u16();
+    s.aux_count = r.u16();
     s.flags = r.u8();
     s.deck_load = r.u8();
     s.aux_byte = r.u8();

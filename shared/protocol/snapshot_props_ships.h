@@ -42,7 +42,7 @@ struct ShipState {
     uint8_t sail_state = 1;      // 0-4; 4 furls the sail
     uint8_t drive_mode = 0;      // 0-2; 0 lets a rowing hull row
     uint16_t cargo_crates = 0;   // trade crates in the hold
-    uint16_t special_crates = 0; // special crates aboard, 0..2
+    uint16_t aux_count = 0;      // special crates aboard, 0..2
     uint8_t flags = 0;           // bit 1 heavy load, 2 sunk, 3 anchored, 4 rowing
     uint8_t deck_load = 0;       // above 24 locks the wind warp
     uint8_t aux_byte = 0;

@@ -25,7 +25,7 @@ float ship_hull_fraction(const ShipState& s) {
 bool ship_outlaw_aboard(const ShipState& s) { return shipf::outlaw_crew(s) != 0; }
 bool ship_rowing(const ShipState& s) { return (s.flags & shipf::kFlagOarsOut) != 0; }
 float ship_sail_burn_level(const ShipState& s) { return static_cast<float>(shipf::fire_level(s)); }
-int ship_lockbox_count(const ShipState& s) { return s.special_crates; }
+int ship_lockbox_count(const ShipState& s) { return s.aux_count; }
 uint8_t brig_mast_damage(const ShipState& s) { return s.rig_angle; }
 uint8_t brig_match_side(const ShipState& s) { return shipf::side(s); }
 // The record carries no orb count yet: no orbs are drawn.

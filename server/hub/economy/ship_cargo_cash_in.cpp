@@ -40,7 +40,7 @@ bool RegionManager::cash_in_ship_cargo_at_dock(uint64_t player_id, int dock) {
     ArenaSim* region = region_sim(s->region_id);
     ArenaSim::ShipSlot* ship = region != nullptr ? region->find_player_ship(player_id) : nullptr;
     if (ship == nullptr || (ship->net.flags & kShipFlagSinking) != 0) return false;
-    const uint32_t crates = uint32_t{ship->net.cargo_crates} + ship->net.special_crates;
+    const uint32_t crates = uint32_t{ship->net.cargo_crates} + ship->net.aux_count;
     if (crates == 0) return false;
 
     // 2. Plunder stays aboard except at the home pier; so do the crates that
@@ -62,7 +62,7 @@ bool RegionManager::cash_in_ship_cargo_at_dock(uint64_t player_id, int dock) {
     // 5. The ship keeps the held crates (and away from home the plunder).
     const uint32_t kept = held + (home ? 0 : plunder);
     ship->net.cargo_crates = static_cast<uint16_t>(kept);
-    ship->net.special_crates = 0;
+    ship->net.aux_count = 0;
     if (!home && plunder > 0) ship->net.flags = static_cast<uint8_t>(ship->net.flags | kShipFlagCargoWarpLock | kShipFlagPlunder);
     else ship->net.flags = static_cast<uint8_t>(ship->net.flags & ~(kShipFlagCargoWarpLock | kShipFlagPlunder));
     if (kept > 0) ArenaSim::sync_ship_cargo_warp_lock(*ship);

@@ -204,7 +204,7 @@ void board_own_ship(RegionManager& hub, ArenaSim& ocean, RegionManager::PlayerSe
         if (ship == nullptr) return;
         hub.coastal_ship_positions[id] = ship->net.pos;
         ship->net.cargo_crates = static_cast<uint16_t>(ship->net.cargo_crates + s.stored_crates);
-        ship->net.special_crates = static_cast<uint16_t>(std::min(2, ship->net.special_crates + s.stored_special_crates));
+        ship->net.aux_count = static_cast<uint16_t>(std::min(2, ship->net.aux_count + s.stored_special_crates));
         s.stored_crates = 0;
         s.stored_special_crates = 0;
     }
@@ -349,7 +349,7 @@ bool RegionManager::transfer_player(uint64_t player_id, uint64_t target_region, 
         if (source_id == kOceanRegionId) {
             if (const ArenaSim::ShipSlot* ship = src->find_player_ship(player_id)) {
                 s->stored_crates = ship->net.cargo_crates;
-                s->stored_special_crates = ship->net.special_crates;
+                s->stored_special_crates = ship->net.aux_count;
                 s->stored_ship_flag = (ship->net.flags & kShipFlagPlunder) != 0;
             }
         }

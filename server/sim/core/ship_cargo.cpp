@@ -42,8 +42,8 @@ bool ArenaSim::load_cargo_crates(uint64_t ship_id, uint16_t crates, uint16_t spe
     ShipSlot* ship = find_ship(ship_id);
     if (ship == nullptr) return false;
     ship->net.cargo_crates = static_cast<uint16_t>(std::min<uint32_t>(ship->net.cargo_crates + uint32_t{crates}, 0xFFFF));
-    ship->net.special_crates =
-        static_cast<uint16_t>(std::min<uint32_t>(ship->net.special_crates + uint32_t{special}, kMaxSpecialCrates));
+    ship->net.aux_count =
+        static_cast<uint16_t>(std::min<uint32_t>(ship->net.aux_count + uint32_t{special}, kMaxSpecialCrates));
     sync_ship_cargo_warp_lock(*ship);
     update_ship_mass(*ship);
     return true;

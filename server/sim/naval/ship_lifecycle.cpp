@@ -157,7 +157,7 @@ uint64_t ArenaSim::import_ship_state(const ShipState& in) {
     }
     if (!std::isfinite(s.net.hull_hp)) s.net.hull_hp = s.net.hull_max_hp;
     s.net.hull_hp = std::clamp(s.net.hull_hp, 0.0f, s.net.hull_max_hp);
-    s.net.special_crates = std::min<uint16_t>(s.net.special_crates, kLifecycleMaxSpecial);
+    s.net.aux_count = std::min<uint16_t>(s.net.aux_count, kLifecycleMaxSpecial);
     s.net.ship_id = next_id++;
     s.net.helmsman_id = 0;
     create_ship_body(s);
@@ -246,7 +246,7 @@ void ArenaSim::sink_ship(size_t index) {
     shipf::sail_level(n) = shipf::kLevelFurled;
     n.cargo_crates = 0;
     n.helmsman_id = 0;
-    n.special_crates = std::min(n.special_crates, kLifecycleMaxSpecial);
+    n.aux_count = std::min(n.aux_count, kLifecycleMaxSpecial);
     ships[index].sinking_time_s = 0.0f;
     ships[index].warp_target_kind = 0;
 

@@ -134,7 +134,7 @@ TEST(SeaChartDraw, ChartXPinsOutlawsAndTheShipHeader) {
     ship.ship_id = 44;
     ship.hull_hp = 150.0f;
     ship.cargo_crates = 3;
-    ship.special_crates = 1;
+    ship.aux_count = 1;
     r.snap.ships = {ship};
     r.v.has_local_combatant = true;
     r.v.local_ship_id = 44;

@@ -54,12 +54,12 @@ TEST_F(CashIn, ThePriceFollowsTheDocksElement) {
     EXPECT_EQ(e.session(kCargoPlayer).wallet_gold, 500u) << "the cash-in does not change the session's gold";
 
     load(5);
-    ship->net.special_crates = 2;
+    ship->net.aux_count = 2;
     ASSERT_TRUE(hub().cash_in_ship_cargo_at_dock(kCargoPlayer, aether));
     n = hub().drain_loot_notices();
     EXPECT_EQ(n[0].notice.gold, 7 * 28);
     EXPECT_EQ(n[0].notice.aether, 7);
-    EXPECT_EQ(ship->net.special_crates, 0);
+    EXPECT_EQ(ship->net.aux_count, 0);
 
     load(5);
     ASSERT_TRUE(hub().cash_in_ship_cargo_at_dock(kCargoPlayer, 0));

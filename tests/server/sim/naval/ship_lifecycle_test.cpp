@@ -144,7 +144,7 @@ TEST(ShipSinking, HalfTheCargoFloatsAsUpTo16Crates) {
         auto sim = ocean();
         const uint64_t id = sim->spawn_ship_of_class(0, kOpenSea, 0, ShipHullClass::ClassicCutter, "");
         sim->find_ship(id)->net.cargo_crates = c.cargo;
-        sim->find_ship(id)->net.special_crates = 2;
+        sim->find_ship(id)->net.aux_count = 2;
         sim->sink_ship(0);
         const ShipState& n = sim->find_ship(id)->net;
         EXPECT_NE(n.flags & shipf::kFlagSinking, 0);
