@@ -240,7 +240,7 @@ bool SkeletonAssetLibrary::load_from_bytes(const uint8_t* data, size_t size) {
     int found = 0;
     for (int b = 0; b < kSkeletonLibraryBones; ++b) {
         BoneMeshTemplate& bone = bones[static_cast<size_t>(b)];
-        const int64_t mesh = mesh_named(model, kSkeletonBoneNodeNames[b]);
+        const int64_t mesh = mesh_named(model, kBoneNames[b]);
         if (mesh < 0 || model.meshes[static_cast<size_t>(mesh)].primitives.empty()) continue;
         if (!read_bone_level0(model, static_cast<size_t>(mesh), bone.lod_soups[0])) continue;
         build_clustered_lod(bone.lod_soups[0], bone.lod_soups[1], kBoneLevel1Cells, kBoneLevel1MinVerts);

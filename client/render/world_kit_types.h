@@ -120,9 +120,15 @@ struct BoneMeshTemplate {
 };
 
 // The skeleton model's bone meshes, matched to bones by the mesh names of
-// kSkeletonBoneNodeNames.
+// kBoneNames.
 constexpr int kSkeletonLibraryBones = kBoneCount;
 struct SkeletonAssetLibrary {
+    // Mesh (and node) names of the skeleton model, in BoneId order.
+    static constexpr const char* kBoneNames[kSkeletonLibraryBones] = {
+        "pelvis",      "spine",       "skull",       "jaw",         "upper_arm_l", "lower_arm_l",
+        "upper_arm_r", "lower_arm_r", "upper_leg_l", "lower_leg_l", "upper_leg_r", "lower_leg_r",
+    };
+
     bool loaded = false;  // true once a load found all 12 bones with geometry
     std::array<BoneMeshTemplate, kSkeletonLibraryBones> bones;
 

@@ -27,13 +27,6 @@ enum class BoneId : uint8_t {
 };
 constexpr int kBoneCount = 12;
 
-// Node names of the skeleton model asset, by which its nodes are matched to
-// bones, in BoneId order.
-constexpr const char* kSkeletonBoneNodeNames[kBoneCount] = {
-    "pelvis",      "spine",       "skull",       "jaw",         "upper_arm_l", "lower_arm_l",
-    "upper_arm_r", "lower_arm_r", "upper_leg_l", "lower_leg_l", "upper_leg_r", "lower_leg_r",
-};
-
 // Names of hit reports and armour panels, in BoneId order.
 constexpr const char* kBoneDisplayNames[kBoneCount] = {
     "Pelvis",    "Ribcage",   "Skull",     "Jaw", "Shield Arm", "Shield Arm",

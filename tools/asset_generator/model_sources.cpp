@@ -375,7 +375,8 @@ KitParts kit_parts(int k) {
 std::vector<GlbWriteMesh> skeleton_model_meshes() {
     std::vector<GlbWriteMesh> out;
     for (int b = 0; b < kBoneCount; ++b)
-        out.push_back(finish(kSkeletonBoneNodeNames[b], build_parts(bone_parts(b), static_cast<uint32_t>(b)), kBoneNodeScale));
+        out.push_back(finish(SkeletonAssetLibrary::kBoneNames[b], build_parts(bone_parts(b), static_cast<uint32_t>(b)),
+                             kBoneNodeScale));
     return out;
 }
 

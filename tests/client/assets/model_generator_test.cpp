@@ -76,7 +76,7 @@ TEST(ModelGenerator, SkeletonBonesAreWhiteUnderTheTint) {
     ASSERT_TRUE(skeleton->load_from_bytes(kKestrelvaneSkeletonGlb, kKestrelvaneSkeletonGlbSize));
     constexpr float kSocketMax = 0.1f;
     for (int b = 0; b < kSkeletonLibraryBones; ++b) {
-        SCOPED_TRACE(kSkeletonBoneNodeNames[b]);
+        SCOPED_TRACE(SkeletonAssetLibrary::kBoneNames[b]);
         size_t white = 0, socket = 0;
         const std::vector<BoneMeshVert>& soup = skeleton->bones[static_cast<size_t>(b)].lod_soups[0];
         for (const BoneMeshVert& v : soup) {

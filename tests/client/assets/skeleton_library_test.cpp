@@ -34,7 +34,8 @@ std::vector<BoneMeshVert> strip(int n, float step = 0.001f) {
 // Twelve bones, each one triangle, named as the skeleton model names them.
 FixtureModel twelve_bones() {
     FixtureModel m;
-    for (const char* name : kSkeletonBoneNodeNames) m.meshes.push_back(FixtureMesh{name, {test::triangle_prim()}});
+    for (const char* name : SkeletonAssetLibrary::kBoneNames)
+        m.meshes.push_back(FixtureMesh{name, {test::triangle_prim()}});
     return m;
 }
 
