@@ -35,7 +35,7 @@ void draw_quest_log_row(const PanelRowsRefs& r, const hud::HudFrame& f) {
     std::vector<QuestActionMsg> out;
     const bool closed = quests::draw_quest_log(f, v, r.quest_log_open, s.panels.quest_log_selected, out);
     for (const QuestActionMsg& m : out) send_quest_action(s, m);
-    if (closed) r.relock_after_modal();
+    if (closed) r.return_input_after_modal();
 }
 
 // The crew share banner and the NPC quest card over the last quest sync.
@@ -53,7 +53,7 @@ void draw_quest_card_row(const PanelRowsRefs& r, const hud::HudFrame& f, hud::Hu
                                                     out);
         p.quest_dialog_index = choice;
         r.quest_dialog_open = p.quest_dialog_open;
-        if (closed) r.relock_after_modal();
+        if (closed) r.return_input_after_modal();
     }
     for (const QuestActionMsg& m : out) send_quest_action(r.session, m);
 }
