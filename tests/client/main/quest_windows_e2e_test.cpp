@@ -1,13 +1,15 @@
 // A window client joined to a real server at 1280 x 720, three pictures of
 // the quest windows: beside Cartographer Morrow the interact key opens his
 // card over his offer, each reward button pictured with its item's icon;
-// one Escape closes the card; the quest log then shows the guided quest's
+// one Escape closes the card; on his card again "Accept Quest" takes his
+// offer; the quest log then shows the guided quest's
 // steps, the long last objective wrapped inside its pane, and the rewards'
 // pictures under the rewards line.
 #include "client_run.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -28,6 +30,9 @@ constexpr int kQwWidth = 1280, kQwHeight = 720;
 constexpr int kQwCardX0 = kQwWidth / 2 - 560 / 2, kQwCardY0 = kQwHeight / 2 - 420 / 2;
 constexpr int kQwRewardX0 = kQwCardX0 + 8, kQwRewardY0 = kQwCardY0 + 231, kQwRewardPitch = 244 + 10;
 constexpr int kQwAcceptX0 = kQwCardX0 + 8, kQwAcceptY0 = kQwCardY0 + 305;
+const std::string kQwAccept = std::to_string(kQwAcceptX0 + 90) + "," + std::to_string(kQwAcceptY0 + 19);
+// Morrow's one offer to a new warrior (the guided quest is his already).
+constexpr uint32_t kQwMorrowOffer = 6;
 // The log, 660 x 440 and centred: its detail pane right of the 250 px list.
 constexpr int kQwLogX0 = kQwWidth / 2 - 660 / 2, kQwLogY0 = kQwHeight / 2 - 440 / 2;
 constexpr int kQwDetailX0 = kQwLogX0 + 266, kQwDetailX1 = kQwLogX0 + 636;
@@ -53,12 +58,16 @@ TEST(ClientQuestWindows, TheCardPicturesItsRewardsAndTheLogShowsTheSteps) {
     const std::string shot = (home / "quest.png").string();
     // Beside Morrow the interact key talks to him (the guided quest's first
     // step) and his card opens over his offer: a picture; Escape, another;
-    // the quest log's key, a third.
+    // his card again, "Accept Quest" pressed (a press and a release two
+// frames apart) and the quest active in the server's next sync; then the
+// quest log's key, a third.
     const test::RunResult r = test::run_client(
         {"--host", "127.0.0.1", "--port", std::to_string(srv.port), "--window", "1280x720", "--exit-after-frames",
          "3000", "--target-fps", "60", "--no-world", "--screenshot", shot},
         {{"TW_INPUT_SCRIPT", "1:await:standing;2:teleport:-54.4,34.6,-23.2;20:key:G;21:await:quest_card;40:screenshot;"
-                             "45:key:Escape;55:screenshot;60:key:L;75:screenshot;80:quit"}},
+                             "45:key:Escape;55:screenshot;60:key:G;61:await:quest_card;70:mouse:" + kQwAccept +
+                                 ";72:mouse_down;74:mouse_up;75:await:quest:" + std::to_string(kQwMorrowOffer) +
+                                 ";80:key:L;95:screenshot;100:quit"}},
         home);
     test::PngImage card, closed, log;
     std::string why_card, why_closed, why_log;
@@ -74,6 +83,8 @@ TEST(ClientQuestWindows, TheCardPicturesItsRewardsAndTheLogShowsTheSteps) {
     ASSERT_FALSE(r.timed_out);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(r.out.find("after=await:quest_card"), std::string::npos) << "Morrow's card never opened";
+    EXPECT_NE(r.out.find("after=await:quest:" + std::to_string(kQwMorrowOffer)), std::string::npos)
+        << "\"Accept Quest\" took no quest";
     ASSERT_TRUE(read_card && read_closed && read_log) << why_card << why_closed << why_log << "\n" << r.out;
     ASSERT_EQ(card.width, kQwWidth);
     ASSERT_EQ(card.height, kQwHeight);
