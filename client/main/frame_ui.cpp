@@ -171,7 +171,7 @@ PanelRowsRefs panel_rows_refs(ClientApp& a) {
         .tome_open = a.tome_open,
         .icon_atlas = a.icon_atlas.atlas_texture(),
         .draw_slot_tile = inv::draw_trade_slot_tile,
-        .relock_after_modal = [&a] { relock_after_modal(a); },
+        .return_input_after_modal = [&a] { return_input_after_station(a); },
     };
 }
 

@@ -313,23 +313,25 @@ bool trade_window_open(const ClientApp& a) {
 
 bool escape_close_step(ClientApp& a) {
     if (close_front_window(a)) return true;
-    if (corpse_container_open(a)) {
-        // The card shows until the server's sync clears it; Escape leaves the container.
+    // The loot card and the trade window show until the server's sync
+    // clears them: Escape asks to leave the container and to cancel the
+    // trade, and closes the windows of this step with them in the same
+    // press (the quest card over a corpse's card closes at once).
+    const bool corpse = corpse_container_open(a), trade = trade_window_open(a);
+    if (corpse) {
         LootActionMsg m;
         m.action = LootActionKind::Close;
         m.container_id = a.session.panels.loot_roll.container_id;
         send_loot_action(a.session, m);
-        return true;
     }
-    if (trade_window_open(a)) {
-        // The window shows until the server's sync ends the trade; Escape cancels it.
+    if (trade) {
         TradeActionMsg m;
         m.action = TradeActionKind::Cancel;
         m.session_id = a.session.panels.trade.session_id;
         send_trade_action(a.session, m);
-        return true;
     }
-    if (station_open(a) || a.tuner_open || a.quest_log_open || a.quest_dialog_open || a.loot_roll_open || a.trade_open) {
+    if (corpse || trade || station_open(a) || a.tuner_open || a.quest_log_open || a.quest_dialog_open ||
+        a.loot_roll_open || a.trade_open) {
         close_station_panels(a);
         a.tuner_open = a.quest_log_open = a.quest_dialog_open = a.loot_roll_open = a.trade_open = false;
         a.session.panels.quest_dialog_open = false;

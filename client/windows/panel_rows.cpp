@@ -31,11 +31,11 @@ void draw_loot_row(const PanelRowsRefs& r, const hud::HudFrame& f, hud::HudRow r
 // The quest log over the last quest sync.
 void draw_quest_log_row(const PanelRowsRefs& r, const hud::HudFrame& f) {
     ClientSession& s = r.session;
-    const quests::QuestLogView v{&s.panels.quests, &r.keymap, r.tome_open};
+    const quests::QuestLogView v{&s.panels.quests, &r.keymap, r.tome_open, r.icon_atlas};
     std::vector<QuestActionMsg> out;
     const bool closed = quests::draw_quest_log(f, v, r.quest_log_open, s.panels.quest_log_selected, out);
     for (const QuestActionMsg& m : out) send_quest_action(s, m);
-    if (closed) r.relock_after_modal();
+    if (closed) r.return_input_after_modal();
 }
 
 // The crew share banner and the NPC quest card over the last quest sync.
@@ -49,10 +49,11 @@ void draw_quest_card_row(const PanelRowsRefs& r, const hud::HudFrame& f, hud::Hu
     if (row == hud::HudRow::QuestCard) {
         uint8_t choice = static_cast<uint8_t>(std::clamp(p.quest_dialog_index, 0, int(kQuestRewardsMax) - 1));
         const bool closed = quests::draw_quest_card(f, p.quests, r.keymap, r.tome_open,
-                                                    {&p.quest_dialog_open, &p.quest_dialog_selected, &choice}, out);
+                                                    {&p.quest_dialog_open, &p.quest_dialog_selected, &choice}, r.icon_atlas,
+                                                    out);
         p.quest_dialog_index = choice;
         r.quest_dialog_open = p.quest_dialog_open;
-        if (closed) r.relock_after_modal();
+        if (closed) r.return_input_after_modal();
     }
     for (const QuestActionMsg& m : out) send_quest_action(r.session, m);
 }

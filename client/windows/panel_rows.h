@@ -18,7 +18,8 @@ struct Keymap;
 }
 
 // What the panel windows read and keep of the application, and the shell's
-// capture of the pointer after a window closed.
+// return of the input to play after a window closed (the held input reset
+// and the pointer captured, when no other window keeps it).
 struct PanelRowsRefs {
     ClientSession& session;
     const input::Keymap& keymap;
@@ -29,7 +30,7 @@ struct PanelRowsRefs {
     bool tome_open = false;
     ImTextureID icon_atlas = nullptr;  // null while the atlas is not ready
     trade::TradeTilePainter draw_slot_tile = nullptr;
-    std::function<void()> relock_after_modal;
+    std::function<void()> return_input_after_modal;
 };
 
 // The rows LootRoll and CorpseLoot.

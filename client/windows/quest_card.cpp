@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "client/hud/pill_style.h"
+#include "client/hud/tile_painter.h"
 #include "client/input/hud_glyphs.h"
 #include "client/windows/quest_log.h"
 
@@ -10,6 +11,8 @@ namespace tw::quests {
 namespace {
 
 constexpr float kRewardW_px = 244.0f, kRewardH_px = 62.0f, kRewardGap_px = 10.0f;
+// The reward's picture from the button's corner, and its texts.
+constexpr float kRewardIconFrom_px = 6.0f, kRewardIconTo_px = 56.0f;
 
 bool has_text(const char* s) { return s != nullptr && s[0] != '\0'; }
 
@@ -52,7 +55,14 @@ std::string share_banner_text(const std::string& sharer, const QuestDef& def) {
            (has_text(def.title) ? def.title : "Quest") + "\" with you.";
 }
 
-void draw_quest_rewards(const QuestDef& def, bool selectable, uint8_t& reward_choice) {
+bool quest_reward_tile(const QuestReward& r, IconTileId& tile) {
+    InventoryItem item{};
+    if (!decode_builtin_item_def_id(r.item_def_id, item)) return false;
+    tile = icon_tile_for_inventory_item(item);
+    return true;
+}
+
+void draw_quest_rewards(const QuestDef& def, bool selectable, uint8_t& reward_choice, ImTextureID icon_atlas) {
     ImGui::TextColored(ImVec4(0.98f, 0.82f, 0.30f, 1.0f), "Rewards: +%u Gold   +%u Bone-Dust",
                        static_cast<unsigned>(def.reward_gold), static_cast<unsigned>(def.reward_bone_dust));
     if (def.reward_count == 0) return;
@@ -72,6 +82,13 @@ void draw_quest_rewards(const QuestDef& def, bool selectable, uint8_t& reward_ch
             dl->AddRect(ImVec2(lo.x + 1.0f, lo.y + 1.0f), ImVec2(hi.x - 1.0f, hi.y - 1.0f), IM_COL32(255, 122, 130, 140),
                         3.0f, 0, 1.0f);
         }
+        IconTileId tile = kIconTileFallback;
+        if (icon_atlas != nullptr && quest_reward_tile(r, tile)) {
+            ImVec2 uv0, uv1;
+            inv::icon_tile_uv(tile, uv0, uv1);
+            dl->AddImage(icon_atlas, ImVec2(lo.x + kRewardIconFrom_px, lo.y + kRewardIconFrom_px),
+                         ImVec2(lo.x + kRewardIconTo_px, lo.y + kRewardIconTo_px), uv0, uv1);
+        }
         dl->AddText(ImVec2(lo.x + 64.0f, lo.y + 10.0f), IM_COL32(246, 246, 250, 255), has_text(r.name) ? r.name : "Reward");
         dl->AddText(ImVec2(lo.x + 64.0f, lo.y + 30.0f), IM_COL32(168, 178, 194, 235),
                     r.short_text != nullptr ? r.short_text : "");
@@ -81,7 +98,7 @@ void draw_quest_rewards(const QuestDef& def, bool selectable, uint8_t& reward_ch
 }
 
 bool draw_quest_card(const hud::HudFrame& f, const QuestSyncMsg& s, const input::Keymap& keymap, bool tome_open,
-                     QuestCardState st, std::vector<QuestActionMsg>& out) {
+                     QuestCardState st, ImTextureID icon_atlas, std::vector<QuestActionMsg>& out) {
     if (!*st.open || tome_open) return false;
     if (s.npc_id == 0 || (s.offers.empty() && s.turn_ins.empty())) {
         *st.open = false;  // the card empties itself
@@ -105,7 +122,7 @@ bool draw_quest_card(const hud::HudFrame& f, const QuestSyncMsg& s, const input:
                 ImGui::BulletText("%s", input::apply_dynamic_hud_glyphs(text != nullptr ? text : "", keymap).c_str());
             }
             ImGui::Spacing();
-            draw_quest_rewards(*def, turn_in, *st.reward_choice);
+            draw_quest_rewards(*def, turn_in, *st.reward_choice, icon_atlas);
             ImGui::Spacing();
             ui::push_tab_or_pill_style(true, true);
             const bool pressed = turn_in ? ImGui::Button("Complete & Claim Reward", ImVec2(230.0f, 38.0f))

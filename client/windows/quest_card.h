@@ -10,6 +10,8 @@
 
 #include "client/hud/hud_frame.h"
 #include "client/input/keymap.h"
+#include "client/platform/imgui_compat.h"
+#include "shared/items/item_identity.h"
 #include "shared/protocol/quest_messages.h"
 #include "shared/quests/quest_catalog.h"
 
@@ -33,14 +35,18 @@ struct QuestCardState {
     uint8_t* reward_choice = nullptr;
 };
 
-// Draws the card while open and the tome is closed. Returns true when the
-// card closed this frame (a button, its close box, or finding itself
-// empty): input then returns to play.
+// Draws the card while open and the tome is closed; `icon_atlas` pictures
+// the rewards (null while the atlas is not ready: the pictures are left
+// out). Returns true when the card closed this frame (a button, its close
+// box, or finding itself empty): input then returns to play.
 bool draw_quest_card(const hud::HudFrame& f, const QuestSyncMsg& s, const input::Keymap& keymap, bool tome_open,
-                     QuestCardState st, std::vector<QuestActionMsg>& out);
+                     QuestCardState st, ImTextureID icon_atlas, std::vector<QuestActionMsg>& out);
 // The rewards block into the current window; a click picks a reward only
 // when `selectable`.
-void draw_quest_rewards(const QuestDef& def, bool selectable, uint8_t& reward_choice);
+void draw_quest_rewards(const QuestDef& def, bool selectable, uint8_t& reward_choice, ImTextureID icon_atlas);
+// The atlas tile that pictures a reward; false when its definition id is
+// not a built-in item (the reward then shows no picture).
+bool quest_reward_tile(const QuestReward& r, IconTileId& tile);
 
 // The crew share banner; answers go to `out`.
 void draw_quest_share_banner(const hud::HudFrame& f, const QuestSyncMsg& s, bool welcomed, bool tome_open,

@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "client/hud/tile_painter.h"
 #include "client/input/hud_glyphs.h"
+#include "client/windows/quest_card.h"
 
 namespace tw::quests {
 namespace {
 
 constexpr float kPaneHeight_px = 340.0f;
 constexpr float kListWidth_px = 250.0f;
+constexpr float kRewardIcon_px = 44.0f;
 const char* const kNoQuests = "No quests accepted yet. Speak with hub NPCs marked [!].";
 const char* const kSelectHint = "Select a quest to view objectives and rewards.";
 
@@ -32,8 +35,30 @@ void draw_list(const QuestSyncMsg& s, uint32_t& selected) {
         if (const QuestDef* def = QuestCatalog::find(id)) ImGui::TextDisabled("[Done] %s", title_or_quest(*def));
 }
 
-// Detail steps 1-6 (the reward icons wait for the icon atlas).
-void draw_detail(const QuestSyncMsg& s, const input::Keymap& keymap, uint32_t selected,
+// The rewards' pictures, only shown here (the card is where one is
+// chosen): one 44 px tile a reward that names a built-in item, its name as
+// the tooltip.
+void draw_reward_icons(const QuestDef& def, ImTextureID icon_atlas) {
+    if (def.reward_count == 0 || icon_atlas == nullptr) return;
+    bool first = true;
+    for (uint8_t i = 0; i < def.reward_count && i < kQuestRewardsMax; ++i) {
+        const QuestReward& r = def.rewards[i];
+        IconTileId tile = kIconTileFallback;
+        if (!quest_reward_tile(r, tile)) continue;
+        if (!first) ImGui::SameLine();
+        first = false;
+        ImGui::BeginGroup();
+        ImGui::Dummy(ImVec2(kRewardIcon_px, kRewardIcon_px));
+        ImVec2 uv0, uv1;
+        inv::icon_tile_uv(tile, uv0, uv1);
+        ImGui::GetWindowDrawList()->AddImage(icon_atlas, ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), uv0, uv1);
+        ImGui::EndGroup();
+        if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", r.name != nullptr ? r.name : "");
+    }
+}
+
+// Detail steps 1-6.
+void draw_detail(const QuestSyncMsg& s, const input::Keymap& keymap, uint32_t selected, ImTextureID icon_atlas,
                  std::vector<QuestActionMsg>& out) {
     const auto it = std::find_if(s.goals.begin(), s.goals.end(), [&](const QuestGoalNet& g) { return g.id == selected; });
     const QuestDef* def = it == s.goals.end() ? nullptr : QuestCatalog::find(it->id);
@@ -49,11 +74,15 @@ void draw_detail(const QuestSyncMsg& s, const input::Keymap& keymap, uint32_t se
     ImGui::Spacing();
     for (uint8_t i = 0; i < def->goal.step_count && i < goals::kGoalStepsMax; ++i) {
         const ImVec4 colour = quest_step_done(g, i) ? ImVec4(0.34f, 0.92f, 0.62f, 1.0f) : ImVec4(0.92f, 0.94f, 0.96f, 1.0f);
-        ImGui::TextColored(colour, "%s", quest_step_line(g, *def, i, keymap).c_str());
+        // Wrapped at the pane's edge: a long objective reads whole.
+        ImGui::PushStyleColor(ImGuiCol_Text, colour);
+        ImGui::TextWrapped("%s", quest_step_line(g, *def, i, keymap).c_str());
+        ImGui::PopStyleColor();
     }
     ImGui::Spacing();
     ImGui::TextColored(ImVec4(0.98f, 0.82f, 0.30f, 1.0f), "Rewards: +%u Gold   +%u Bone-Dust",
                        static_cast<unsigned>(def->reward_gold), static_cast<unsigned>(def->reward_bone_dust));
+    draw_reward_icons(*def, icon_atlas);
     ImGui::Spacing();
     if (g.pinned) {
         if (ImGui::Button("Unpin", ImVec2(96.0f, 34.0f))) out.push_back(quest_request(QuestAction::Unpin, g.id));
@@ -119,7 +148,7 @@ bool draw_quest_log(const hud::HudFrame& f, const QuestLogView& v, bool& open, u
             if (ImGui::BeginChild("##ql_list", ImVec2(0.0f, kPaneHeight_px))) draw_list(s, selected);
             ImGui::EndChild();
             ImGui::TableSetColumnIndex(1);
-            if (ImGui::BeginChild("##ql_detail", ImVec2(0.0f, kPaneHeight_px))) draw_detail(s, *v.keymap, selected, out);
+            if (ImGui::BeginChild("##ql_detail", ImVec2(0.0f, kPaneHeight_px))) draw_detail(s, *v.keymap, selected, v.icon_atlas, out);
             ImGui::EndChild();
             ImGui::EndTable();
         }

@@ -9,6 +9,7 @@
 
 #include "client/hud/hud_frame.h"
 #include "client/input/keymap.h"
+#include "client/platform/imgui_compat.h"
 #include "shared/protocol/quest_messages.h"
 #include "shared/quests/quest_catalog.h"
 
@@ -33,6 +34,7 @@ struct QuestLogView {
     const QuestSyncMsg* sync = nullptr;
     const input::Keymap* keymap = nullptr;
     bool tome_open = false;
+    ImTextureID icon_atlas = nullptr;  // null while the atlas is not ready: no reward pictures
 };
 
 // Draws the log while `open` and the tome is closed; requests go to `out`.

@@ -1,7 +1,7 @@
 // The frame's UI pass: the command view's overlay belongs to the guild
 // fortress and the deed island, and to the hub only with a server of the
 // client's own (started by it or a sandbox); the window rows are drawn
-// through the last.
+// through the last; closing the quest card hands the input back to play.
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -11,6 +11,7 @@
 #include "client/hud/support/hud_harness.h"
 #include "client/main/client_app.h"
 #include "client/main/frame_ui.h"
+#include "shared/quests/quest_catalog.h"
 
 namespace tw {
 namespace {
@@ -52,6 +53,34 @@ TEST(FrameUiPass, TheLastWindowRowIsDrawn) {
         d = h.rendered();
     }
     EXPECT_NE(d.text_containing("Trade with Bob"), nullptr) << d.all_texts();
+}
+
+// The card's "Close" returns the input to play: a key held while the card
+// was up is let go (the warrior does not walk off on it), and the pointer
+// is captured again.
+TEST(FrameUiPass, ClosingTheQuestCardResetsTheHeldInput) {
+    hud::test::HudHarness h;
+    auto a = std::make_unique<ClientApp>();
+    a->tome_open = false;
+    a->qa_act_drive = true;  // no window: the pointer calls stay off
+    a->session.welcomed = true;
+    ServerPanelState& p = a->session.panels;
+    p.quests_received = true;
+    p.quests.npc_id = 42;
+    p.quests.npc_name = "Cartographer Morrow";
+    p.quests.offers = {builtin_quest_catalog_defs().at(5).goal.id};
+    p.quest_dialog_open = true;
+    const input::InputChord forward = a->keymap.of(input::GameActionId::MoveForward).primary;
+    ASSERT_TRUE(forward.bound());
+    a->held_input.set_chord(forward, true);
+    const auto pass = [&] { run_frame_ui_pass(*a); };
+    h.frame(pass);
+    const hud::test::DrawRecord d = h.frame(pass);
+    ASSERT_TRUE(h.click_text(d, "Close", pass)) << d.all_texts();
+    EXPECT_FALSE(p.quest_dialog_open);
+    EXPECT_FALSE(a->quest_dialog_open);
+    EXPECT_FALSE(a->held_input.held(forward)) << "the held key outlives the card";
+    EXPECT_TRUE(a->mouse_locked) << "the pointer goes back to play";
 }
 
 }  // namespace

@@ -175,6 +175,32 @@ TEST_F(InputRouting, EscapeAndThePadMenuCloseOneWindowAtATime) {
     EXPECT_FALSE(escape_close_step(a));
 }
 
+// The NPC quest card's title promises "[ESC]": one Escape closes it (the
+// session's flag with the application's copy), also while a corpse's loot
+// card or a trade window waits for the server's sync; that press asks to
+// leave the container and to cancel the trade as well. The tome does not
+// open in its place.
+TEST_F(InputRouting, EscapeClosesTheQuestCardAlsoOverALootCardOrATrade) {
+    ClientApp& a = g_app;
+    ServerPanelState& p = a.session.panels;
+    struct Case { bool corpse, trade; };
+    for (const Case c : std::initializer_list<Case>{{false, false}, {true, false}, {false, true}, {true, true}}) {
+        SCOPED_TRACE(testing::Message() << "corpse " << c.corpse << " trade " << c.trade);
+        p.quest_dialog_open = a.quest_dialog_open = true;
+        p.loot_roll_received = c.corpse;
+        p.loot_roll.window_open = c.corpse;
+        p.loot_roll.container_id = c.corpse ? 7 : 0;
+        p.trade_received = c.trade;
+        p.trade.trade_open = c.trade;
+        EXPECT_TRUE(escape_close_step(a));
+        EXPECT_FALSE(p.quest_dialog_open) << "the card stays up";
+        EXPECT_FALSE(a.quest_dialog_open);
+        EXPECT_FALSE(a.tome_open);
+    }
+    p.loot_roll_received = p.trade_received = false;
+    EXPECT_FALSE(escape_close_step(a)) << "nothing left to close";
+}
+
 TEST_F(InputRouting, RuneFlicksWaitForTheCooldownAndNeedTheRuneInput) {
     ClientApp& a = g_app;
     a.requests = PendingInputRequests{};

@@ -2,13 +2,16 @@
 // its title and banner texts, and through the harness accepting an offer,
 // picking a reward only on a turn-in, the card closing itself without an
 // NPC, the banner's answers, each of the two quest rows drawing only its
-// own window and the row holding the kept reward choice to the rewards.
+// own window, the row holding the kept reward choice to the rewards, and
+// each reward pictured by its item's tile of the icon atlas.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 
 #include "client/hud/support/hud_harness.h"
+#include "client/hud/tile_painter.h"
 #include "client/windows/quest_card.h"
 #include "client/windows/support/panel_rows_run.h"
 
@@ -46,6 +49,7 @@ struct CardRun {
     uint32_t selected = 0;
     uint8_t choice = 0;
     bool closed = false;
+    ImTextureID atlas = nullptr;
     std::vector<QuestActionMsg> out;
 
     CardRun() {
@@ -58,7 +62,7 @@ struct CardRun {
         const hud::HudFrame f = hud::begin_hud_frame(ImVec2(h.width(), h.height()), false, ArenaId::GraveyardHub, 0.0);
         out.clear();
         draw_quest_share_banner(f, sync, welcomed, false, received, out);
-        closed = draw_quest_card(f, sync, keys, false, {&open, &selected, &choice}, out);
+        closed = draw_quest_card(f, sync, keys, false, {&open, &selected, &choice}, atlas, out);
         h.end_frame();
         ImGui::GetIO().MouseDown[0] = false;
         return h.rendered();
@@ -143,6 +147,79 @@ TEST(QuestShareBanner, AnswersAndGates) {
     r.received = false;
     d = r.frame();
     EXPECT_EQ(d.text("Crew Quest Shared"), nullptr);
+}
+
+// The quads of the last rendered frame drawn with `texture`: their bounds
+// on screen and in the texture.
+struct TexturedQuad {
+    ImVec2 min, max, uv_min, uv_max;
+};
+std::vector<TexturedQuad> textured_quads(ImTextureID texture) {
+    std::vector<TexturedQuad> quads;
+    const ImDrawData* dd = ImGui::GetDrawData();
+    for (int i = 0; dd != nullptr && i < dd->CmdListsCount; ++i) {
+        const ImDrawList* l = dd->CmdLists[i];
+        for (const ImDrawCmd& cmd : l->CmdBuffer) {
+            if (cmd.GetTexID() != texture) continue;
+            for (unsigned q = 0; q + 6 <= cmd.ElemCount; q += 6) {
+                TexturedQuad t{ImVec2(1e9f, 1e9f), ImVec2(-1e9f, -1e9f), ImVec2(1e9f, 1e9f), ImVec2(-1e9f, -1e9f)};
+                for (unsigned k = 0; k < 6; ++k) {
+                    const ImDrawVert& v = l->VtxBuffer[cmd.VtxOffset + l->IdxBuffer[cmd.IdxOffset + q + k]];
+                    t.min = ImVec2(std::min(t.min.x, v.pos.x), std::min(t.min.y, v.pos.y));
+                    t.max = ImVec2(std::max(t.max.x, v.pos.x), std::max(t.max.y, v.pos.y));
+                    t.uv_min = ImVec2(std::min(t.uv_min.x, v.uv.x), std::min(t.uv_min.y, v.uv.y));
+                    t.uv_max = ImVec2(std::max(t.uv_max.x, v.uv.x), std::max(t.uv_max.y, v.uv.y));
+                }
+                quads.push_back(t);
+            }
+        }
+    }
+    return quads;
+}
+
+// Each reward shows its item's picture, from 6 to 56 px inside its button:
+// the tile of the decoded item, as the bag pictures it. Without the atlas
+// the pictures are left out and the texts stay.
+TEST(QuestCardDraw, EachRewardShowsItsItemsPicture) {
+    static int atlas_pixel = 0;
+    for (const bool ready : {true, false}) {
+        SCOPED_TRACE(ready);
+        CardRun r;
+        r.atlas = ready ? static_cast<ImTextureID>(&atlas_pixel) : ImTextureID{};
+        const QuestDef& q = quest(0);
+        ASSERT_EQ(q.reward_count, 2);
+        r.sync.offers = {q.goal.id};
+        r.selected = q.goal.id;
+        r.frame();
+        const DrawRecord d = r.frame();
+        const std::vector<TexturedQuad> quads = textured_quads(&atlas_pixel);
+        ASSERT_EQ(quads.size(), ready ? size_t{q.reward_count} : size_t{0}) << d.all_texts();
+        for (uint8_t i = 0; i < q.reward_count && ready; ++i) {
+            const hud::test::DrawnText* name = d.last_text(q.rewards[i].name);
+            ASSERT_NE(name, nullptr) << d.all_texts();
+            const ImVec2 button(name->pos.x - 64.0f, name->pos.y - 10.0f);
+            IconTileId tile = 0;
+            ASSERT_TRUE(quest_reward_tile(q.rewards[i], tile));
+            InventoryItem item{};
+            ASSERT_TRUE(decode_builtin_item_def_id(q.rewards[i].item_def_id, item));
+            EXPECT_EQ(tile, icon_tile_for_inventory_item(item));
+            ImVec2 uv0, uv1;
+            inv::icon_tile_uv(tile, uv0, uv1);
+            const TexturedQuad& t = quads[i];
+            EXPECT_NEAR(t.min.x, button.x + 6.0f, 1.0f);
+            EXPECT_NEAR(t.min.y, button.y + 6.0f, 1.0f);
+            EXPECT_NEAR(t.max.x, button.x + 56.0f, 1.0f);
+            EXPECT_NEAR(t.max.y, button.y + 56.0f, 1.0f);
+            EXPECT_FLOAT_EQ(t.uv_min.x, uv0.x);
+            EXPECT_FLOAT_EQ(t.uv_min.y, uv0.y);
+            EXPECT_FLOAT_EQ(t.uv_max.x, uv1.x);
+            EXPECT_FLOAT_EQ(t.uv_max.y, uv1.y);
+        }
+        EXPECT_NE(d.last_text(q.rewards[1].short_text), nullptr) << d.all_texts();
+    }
+    // A reward whose id is no built-in item has no tile.
+    IconTileId tile = 0;
+    EXPECT_FALSE(quest_reward_tile(QuestReward{}, tile));
 }
 
 // Each of the two quest rows draws its own window and not the other's.

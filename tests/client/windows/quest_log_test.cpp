@@ -1,13 +1,18 @@
 // The quest log: list lines, step texts and their done marks as tables, and
 // through the harness the completed section, the pin limit, the requests
-// and the detail pane's fallback when the selected quest is gone.
+// and the detail pane's fallback when the selected quest is gone; a long
+// objective wrapped inside its pane, and the rewards' pictures with their
+// names as tooltips.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 
 #include "client/hud/support/hud_harness.h"
+#include "client/hud/tile_painter.h"
 #include "client/input/hud_glyphs.h"
+#include "client/windows/quest_card.h"
 #include "client/windows/quest_log.h"
 
 namespace tw::quests {
@@ -79,6 +84,7 @@ struct LogRun {
     input::Keymap keys;
     bool open = true;
     uint32_t selected = 0;
+    ImTextureID atlas = nullptr;
     std::vector<QuestActionMsg> out;
 
     DrawRecord frame(ImVec2 mouse = ImVec2(-1, -1), bool down = false) {
@@ -86,7 +92,7 @@ struct LogRun {
         h.new_frame(1.0f / 60.0f, mouse);
         const hud::HudFrame f = hud::begin_hud_frame(ImVec2(h.width(), h.height()), false, ArenaId::GraveyardHub, 0.0);
         out.clear();
-        draw_quest_log(f, QuestLogView{&sync, &keys, false}, open, selected, out);
+        draw_quest_log(f, QuestLogView{&sync, &keys, false, atlas}, open, selected, out);
         h.end_frame();
         ImGui::GetIO().MouseDown[0] = false;
         return h.rendered();
@@ -175,6 +181,95 @@ TEST(QuestLogDraw, ReadyToTurnInMarksEveryStep) {
     EXPECT_EQ(done, d0.goal.step_count) << d.all_texts();
     EXPECT_EQ(open, 0);
     EXPECT_NE(d.text_containing(std::string("[?] ") + d0.title), nullptr) << d.all_texts();
+}
+
+}  // namespace
+}  // namespace tw::quests
+
+namespace tw::quests {
+namespace {
+
+// The screen bounds of the quads of the last rendered frame drawn with `texture`.
+std::vector<std::pair<ImVec2, ImVec2>> log_textured_quads(ImTextureID texture, std::vector<ImVec2>* uv_min = nullptr) {
+    std::vector<std::pair<ImVec2, ImVec2>> quads;
+    const ImDrawData* dd = ImGui::GetDrawData();
+    for (int i = 0; dd != nullptr && i < dd->CmdListsCount; ++i) {
+        const ImDrawList* l = dd->CmdLists[i];
+        for (const ImDrawCmd& cmd : l->CmdBuffer) {
+            if (cmd.GetTexID() != texture) continue;
+            for (unsigned q = 0; q + 6 <= cmd.ElemCount; q += 6) {
+                ImVec2 lo(1e9f, 1e9f), hi(-1e9f, -1e9f), uv(1e9f, 1e9f);
+                for (unsigned k = 0; k < 6; ++k) {
+                    const ImDrawVert& v = l->VtxBuffer[cmd.VtxOffset + l->IdxBuffer[cmd.IdxOffset + q + k]];
+                    lo = ImVec2(std::min(lo.x, v.pos.x), std::min(lo.y, v.pos.y));
+                    hi = ImVec2(std::max(hi.x, v.pos.x), std::max(hi.y, v.pos.y));
+                    uv = ImVec2(std::min(uv.x, v.uv.x), std::min(uv.y, v.uv.y));
+                }
+                quads.emplace_back(lo, hi);
+                if (uv_min != nullptr) uv_min->push_back(uv);
+            }
+        }
+    }
+    return quads;
+}
+
+// The guided quest's objective "... Slay Skitter-Maw, Broodmother" is
+// longer than the detail pane is wide: it wraps and reads whole, no line
+// reaching past the pane.
+TEST(QuestLogDraw, ALongObjectiveWrapsInsideItsPane) {
+    LogRun r;
+    const QuestDef& q = first_quest();
+    r.sync.goals = {goal(q, kGoalStatusActive, 1, true)};
+    r.selected = q.goal.id;
+    r.frame();
+    const DrawRecord d = r.frame();
+    const hud::test::DrawnText* tail = d.text_containing("Broodmother");
+    ASSERT_NE(tail, nullptr) << "the objective is cut: " << d.all_texts();
+    const hud::test::DrawnText* head = d.text_containing("[ ] Enter the Silk-Bound");
+    ASSERT_NE(head, nullptr) << d.all_texts();
+    EXPECT_GT(tail->pos.y, head->pos.y) << "the rest on the next line";
+    const float log_right = r.h.width() * 0.5f + kLogWidth_px * 0.5f;
+    for (const hud::test::DrawnText& t : d.texts)
+        EXPECT_LT(t.pos.x + ImGui::CalcTextSize(t.text.c_str()).x, log_right) << t.text;
+}
+
+// With the icon atlas ready, each reward of the selected quest is a 44 px
+// picture of its item's tile under the rewards line, its name the tooltip
+// while hovered; without the atlas there are none.
+TEST(QuestLogDraw, TheRewardsArePicturedWithTheirNames) {
+    static int atlas_pixel = 0;
+    const QuestDef& q = first_quest();
+    ASSERT_EQ(q.reward_count, 2);
+    for (const bool ready : {true, false}) {
+        SCOPED_TRACE(ready);
+        LogRun r;
+        r.atlas = ready ? static_cast<ImTextureID>(&atlas_pixel) : ImTextureID{};
+        r.sync.goals = {goal(q, kGoalStatusActive, 1, false)};
+        r.selected = q.goal.id;
+        r.frame();
+        DrawRecord d = r.frame();
+        std::vector<ImVec2> uvs;
+        const auto quads = log_textured_quads(&atlas_pixel, &uvs);
+        ASSERT_EQ(quads.size(), ready ? 2u : 0u);
+        if (!ready) continue;
+        for (size_t i = 0; i < quads.size(); ++i) {
+            EXPECT_NEAR(quads[i].second.x - quads[i].first.x, 44.0f, 0.5f);
+            EXPECT_NEAR(quads[i].second.y - quads[i].first.y, 44.0f, 0.5f);
+            IconTileId tile = 0;
+            ASSERT_TRUE(quest_reward_tile(q.rewards[i], tile));
+            ImVec2 uv0, uv1;
+            inv::icon_tile_uv(tile, uv0, uv1);
+            EXPECT_FLOAT_EQ(uvs[i].x, uv0.x);
+            EXPECT_FLOAT_EQ(uvs[i].y, uv0.y);
+        }
+        EXPECT_NEAR(quads[1].first.y, quads[0].first.y, 0.5f) << "the second on the same line";
+        EXPECT_GT(quads[1].first.x, quads[0].second.x);
+        EXPECT_EQ(d.text(q.rewards[1].name), nullptr) << "names only as tooltips";
+        const ImVec2 over((quads[1].first.x + quads[1].second.x) * 0.5f, (quads[1].first.y + quads[1].second.y) * 0.5f);
+        r.frame(over);
+        d = r.frame(over);
+        EXPECT_NE(d.text(q.rewards[1].name), nullptr) << d.all_texts();
+    }
 }
 
 }  // namespace
