@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "shared/character/arena_collision.h"
+#include "shared/character/pose_state_fields.h"
 #include "shared/collision/whale_belly_mesh.h"
 
 namespace tw {
@@ -15,7 +16,7 @@ constexpr uint8_t kCrawlingBit = 0x10;
 }  // namespace
 
 void predict_procgen_collision(const ProcgenLayout& layout, CombatantState& state, float dt, bool gates_open,
-                               const std::vector<DestructibleBuildingNet>* buildings, BuildingLayoutCache& layouts, float body_scale) {
+                               const std::vector<DestructibleBuildingNet>* buildings, BuildingLayoutCache& layouts) {
     state.pos += state.vel * dt;
     const float f = layout.support_floor_y(state.pos.x, state.pos.y, state.pos.z, buildings);
     float& y = state.pos.y;
@@ -28,6 +29,7 @@ void predict_procgen_collision(const ProcgenLayout& layout, CombatantState& stat
     } else if (y > f + 0.05f) {
         state.flags = static_cast<uint8_t>(state.flags & ~kGroundedBit);
     }
+    const float body_scale = pose_fields::body_scale(state);
     float k = body_scale > 0.1f ? body_scale : 1.0f;
     k = k < 0.8f ? 0.8f : (k > 2.8f ? 2.8f : k);
     const float r = 0.34f * k;

@@ -14,10 +14,9 @@ namespace tw {
 // position, snaps the feet to the support floor, pushes the body out of
 // walls, stops a rising head under ceilings and decks, then resolves live
 // buildings, whose layouts are solved through the caller's cache. The
-// combatant record does not carry a body scale yet, so the caller passes it
-// (0.1 or less reads as 1; clamped to 0.8..2.8).
+// body's size is the record's body scale (0.1 or less reads as 1; clamped to
+// 0.8..2.8), as the live buildings read it.
 void predict_procgen_collision(const ProcgenLayout& layout, CombatantState& state, float dt, bool gates_open,
-                               const std::vector<DestructibleBuildingNet>* buildings, BuildingLayoutCache& layouts,
-                               float body_scale = 1.0f);
+                               const std::vector<DestructibleBuildingNet>* buildings, BuildingLayoutCache& layouts);
 
 }  // namespace tw

@@ -260,6 +260,13 @@ void predict_sheathing(PredictStep& p) {
             s.rune_stroke_count = 0;
             s.draw_level = 0;
             queued_attack = 0;
+            // The server rests its ranged and caster runtimes on sheathing: a
+            // drawn bow is put away, not loosed by the release that follows.
+            if (p.drivers != nullptr) {
+                p.drivers->conduit = martial::ConduitRuntimeState{};
+                p.drivers->bow = martial::idle_bow_runtime();
+                p.drivers->sling = martial::SlingRuntimeState{};
+            }
         }
     }
     if (sheathed != 0) {

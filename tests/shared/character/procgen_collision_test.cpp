@@ -78,8 +78,27 @@ TEST(ProcgenCollision, WallsAndGates) {
     EXPECT_EQ(s.pos.x, 0.9f);
     // A larger body pushes out further.
     s = body_at(Vec3{1.1f, 0, 0}, Vec3{}, true);
-    predict_procgen_collision(l, s, 0.0f, false, nullptr, layouts, 2.0f);
+    s.pose_rate = 2.0f;  // the record's body scale
+    predict_procgen_collision(l, s, 0.0f, false, nullptr, layouts);
     EXPECT_FLOAT_EQ(s.pos.x, 1.0f + 0.2f + 0.68f);
+}
+
+// The body's size comes from the record it moves: a combatant twice the size
+// (the record's body scale, 2) is pushed twice as far from a wall, and a
+// scale of 0.1 or less reads as 1.
+TEST(ProcgenCollision, BodyScaleFromTheRecord) {
+    BuildingLayoutCache layouts;
+    ProcgenLayout l = one_slab(0.0f);
+    procgen::add_wall_box(l.volumes, 0, Vec3{1, 1.5f, 0}, Vec3{0.2f, 1.5f, 3}, Vec3{}, ArenaObstacleKind::Block, false,
+                          false, false);
+    struct Case { float scale; float want_x; };
+    for (const Case& c : {Case{2.0f, 1.0f + 0.2f + 0.68f}, Case{0.05f, 1.0f + 0.2f + 0.34f},
+                          Case{5.0f, 1.0f + 0.2f + 0.34f * 2.8f}}) {
+        CombatantState s = body_at(Vec3{1.1f, 0, 0}, Vec3{}, true);
+        s.pose_rate = c.scale;  // the record's body scale
+        predict_procgen_collision(l, s, 0.0f, false, nullptr, layouts);
+        EXPECT_FLOAT_EQ(s.pos.x, c.want_x) << "scale " << c.scale;
+    }
 }
 
 TEST(ProcgenCollision, WhaleBellyUsesMeshOnly) {

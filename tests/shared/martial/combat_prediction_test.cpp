@@ -257,6 +257,40 @@ TEST(CombatPrediction, ShieldKickAndSheath) {
     EXPECT_EQ(a.s.phase, CombatPhase::Ready);
 }
 
+// Putting the weapons away lets a drawn bow, a whirling sling or a charging
+// rod go back to rest, as the server does: the sheathing tick looses no
+// predicted arrow, and the next draw starts from nothing.
+TEST(CombatPrediction, SheathingRestsTheRangedDrivers) {
+    CombatantState s = sword();
+    s.main_weapon = kWeaponHeavyYewWarbow;
+    s.ranged_quiver_count = 12;
+    s.stamina = 100.0f;
+    uint8_t queued = 0;
+    PredictedDriverState drivers;
+    const ReraTuning t = arena();
+    CombatInput draw = attack(1);
+    draw.buttons = kBtnPrimary;
+    martial::RangedStepResult shot;
+    for (int i = 0; i < 40; ++i) {
+        predict_combat_phase_step(s, queued, drivers, draw, kDt, t, nullptr, 0, shot);
+        draw.attack_request = 0;
+    }
+    ASSERT_NE(drivers.bow.drawing, 0);
+    ASSERT_GT(drivers.bow.draw_time, 0.0f);
+    drivers.conduit.since_cast_s = 1.0f;
+    drivers.sling.whirling = 1;
+
+    CombatInput sheathe;
+    sheathe.sheathe_toggle = 1;
+    predict_combat_phase_step(s, queued, drivers, sheathe, kDt, t, nullptr, 0, shot);
+    EXPECT_EQ(cf::weapons_sheathed(s), 1);
+    EXPECT_EQ(shot.bow.fired, 0);
+    EXPECT_EQ(drivers.bow.drawing, 0);
+    EXPECT_EQ(drivers.bow.draw_time, 0.0f);
+    EXPECT_EQ(drivers.conduit.since_cast_s, 99.0f);
+    EXPECT_EQ(drivers.sling.whirling, 0);
+}
+
 TEST(CombatPrediction, GrappleWhirlAndHookRegen) {
     Pred r;
     r.step(attack(1));
