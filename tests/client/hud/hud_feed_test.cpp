@@ -192,6 +192,22 @@ TEST(HudFeed, CarriedStoneAndIronComeFromTheViewerWordAndOfferTheTurnIn) {
     EXPECT_FALSE(carried_materials(a).any()) << "the predicted record carries neither";
 }
 
+// The ship names its helmsman by the own combatant's entity id: the helm's
+// prompts follow that, never the player id.
+TEST(HudFeed, TheHelmsmanIsTheOwnCombatant) {
+    HudPieces a;
+    welcome(a, {1.0f, 0.8f, 2.0f});
+    ShipState ship;
+    ship.ship_id = 5;
+    a.session.pred.state.parent_ship_id = 5;
+    a.session.current.snapshot.combatants[0].parent_ship_id = 5;
+    ship.helmsman_id = kOwnEntity;
+    a.session.current.snapshot.ships = {ship};
+    EXPECT_TRUE(gather_prompt_facts(a).helmsman);
+    a.session.current.snapshot.ships[0].helmsman_id = kOwnPlayer;
+    EXPECT_FALSE(gather_prompt_facts(a).helmsman) << "a player id is not a combatant id";
+}
+
 TEST(HudFeed, DeathPanelKnowsWhoIsAnOutlaw) {
     HudPieces a;
     welcome(a, {40.0f, 0.0f, 40.0f});

@@ -148,10 +148,16 @@ TEST(WorldSetPieces, OwnShipOnlyAtItsHelm) {
     ships[0].ship_id = 7;
     ships[0].helmsman_id = 3;
     ships[1].ship_id = 8;
+    // The ship names its helmsman by the combatant's entity id, not its player id.
     CombatantState me;
-    me.player_id = 3;
+    me.entity_id = 3;
+    me.player_id = 41;
     me.parent_ship_id = 7;
     EXPECT_EQ(own_helm_ship(ships, &me), 7u);
+    CombatantState namesake = me;
+    namesake.entity_id = 9;
+    namesake.player_id = 3;
+    EXPECT_EQ(own_helm_ship(ships, &namesake), 0u) << "a player id equal to the helmsman's entity id steers nothing";
     me.parent_ship_id = 8;
     EXPECT_EQ(own_helm_ship(ships, &me), 0u);
     me.parent_ship_id = 0;
