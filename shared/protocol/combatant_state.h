@@ -33,7 +33,7 @@ struct CombatantState {
     WeaponKind belt_sidearm = 3;   // 0-23, 24 none
     uint8_t bone_reserve = 4;      // spare bone clubs, grows by one per club used up, up to 12
     uint8_t custom_class = 0;      // not 0: main_weapon/offhand replace the loadout's
-    uint8_t queued_action = 0;     // small code set and cleared by the combat phase step, 0 none
+    uint8_t queued_action = 0;     // the attack kind the combat phase step holds back for after the swing, 0 none
 
     uint8_t bone_armor[kBoneSlotCount] = {};  // armour kind per bone slot, 0 none, 0-4
     uint8_t armor_condition[kBoneSlotCount] = {100, 100, 100, 100, 100, 100,

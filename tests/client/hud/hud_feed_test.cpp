@@ -236,6 +236,22 @@ TEST(HudFeed, DeathPanelKnowsWhoIsAnOutlaw) {
     EXPECT_FALSE(hud::death_help_near(ArenaId::GraveyardHub, self, false, others)) << "nor for a branded warrior";
 }
 
+// A reassembling warrior's panel names who brings it back and fills its bar
+// by the share of the revive the region reports.
+TEST(HudFeed, DeathPanelShowsTheRunningRevive) {
+    HudPieces a;
+    welcome(a);
+    CombatantState& me = a.session.pred.state;
+    me.phase = CombatPhase::Reassembling;
+    cf::set_revive_kind(me, cf::kReviveCompanion);
+    cf::set_revive_progress(me, 102);
+    const hud::DeathPanelState d = death_panel_state(a, me);
+    EXPECT_EQ(d.companion_revive, cf::kReviveCompanion);
+    EXPECT_EQ(d.reassembly_u8, 102);
+    cf::set_revive_kind(me, cf::kReviveAssisted);
+    EXPECT_EQ(death_panel_state(a, me).companion_revive, cf::kReviveAssisted);
+}
+
 TEST(HudFeed, PromptFactsFromTheQuestSitesTheGiversMarkAndTheSeat) {
     struct Case {
         const char* name;

@@ -493,6 +493,24 @@ WorldSnapshotMsg records_snapshot() {
     return snap;
 }
 
+// The red light over the hub's blood lever burns while the drawn snapshot
+// says the descent is blood-unsealed.
+TEST(WorldRecords, TheBloodLeverGlowsRedWhileTheDescentIsUnsealed) {
+    const auto red_lights = [](const WorldSnapshotMsg* drawn) {
+        WorldFxState fx;
+        begin_world_fx(fx, ArenaId::GraveyardHub, nullptr, {}, {}, drawn, 1);
+        size_t n = 0;
+        for (const DynamicLight& l : fx.lights.lights())
+            n += std::fabs(l.position.x + 63.2f) < 1e-4f && std::fabs(l.position.z - 12.2f) < 1e-4f;
+        return n;
+    };
+    WorldSnapshotMsg snap;
+    EXPECT_EQ(red_lights(nullptr), 0u);
+    EXPECT_EQ(red_lights(&snap), 0u);
+    snap.blood_unsealed = 1;
+    EXPECT_EQ(red_lights(&snap), 1u);
+}
+
 TEST(WorldRecords, RecordsDrawStampAndLightAndStartTheDustPulseOnce) {
     WorldFxState fx;
     const WorldSnapshotMsg snap = records_snapshot();
