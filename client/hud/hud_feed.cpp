@@ -126,6 +126,9 @@ hud::DeathPanelState death_panel_state(const HudFeedApp& a, const CombatantState
     d.state_time_s = self.phase_timer;
     d.state_duration_s = self.phase_duration;
     d.lineage = self.skull_variant;
+    // The revive running on the warrior, as the region's record says.
+    d.reassembly_u8 = cf::revive_progress_u8(self);
+    d.companion_revive = cf::revive_kind(self);
     d.crew_id = self.crew_id;
     d.outlaw = a.session.current.held && outlaw_listing(a.session.current.snapshot, a.session.player_id) != nullptr;
     return d;

@@ -60,12 +60,15 @@ Quat pb_axis(const Vec3& axis, float angle) {
 
 float pb_speed(const Vec3& v) { return std::sqrt(v.x * v.x + v.z * v.z); }
 
-// The record carries no exertion byte yet: every warrior reads as rested.
+// No rule of the region writes an exertion byte and the record has no
+// member for one: every warrior reads as rested.
 uint8_t pb_exertion_byte(const CombatantState&) { return 0; }
 
-// The record carries no carried-load count and one carried-object flag: the
-// thing in hand (`carry_kind`), which the carried weight also counts as 10 kg.
-uint8_t pb_carried_load_count(const CombatantState&) { return 0; }
+// The carried load is the plunder crates on the back, each a full load. The
+// first carried-object flag has no member and no writer, so it reads clear;
+// the second is the thing in hand (`carry_kind`), which the carried weight
+// also counts as 10 kg.
+uint16_t pb_carried_load_count(const CombatantState& s) { return cf::carried_cargo(s); }
 bool pb_carried_object_a(const CombatantState&) { return false; }
 bool pb_carried_object_b(const CombatantState& s) { return s.carry_kind != 0; }
 

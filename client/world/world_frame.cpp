@@ -84,7 +84,7 @@ StaticSceneInputs cache_inputs(const WorldFrameInputs& in, const MeshBatch& fram
 bool local_helmsman(const WorldFrameInputs& in, const CombatantState& local) {
     if (in.playout == nullptr || local.parent_ship_id == 0) return false;
     for (const ShipState& s : in.playout->ships)
-        if (s.ship_id == local.parent_ship_id) return s.helmsman_id != 0 && s.helmsman_id == local.player_id;
+        if (s.ship_id == local.parent_ship_id) return s.helmsman_id != 0 && s.helmsman_id == local.entity_id;
     return false;
 }
 

@@ -226,8 +226,10 @@ void begin_world_fx(WorldFxState& fx, ArenaId arena, const ProcgenLayout* layout
     fx.burning_skulls.clear();
     fx.lights.clear();
     static const std::vector<FlotsamCrateNet> kNoCrates;
-    // The snapshot carries no red-light byte yet: the hub's red light stays off.
-    fx.lights.add_world_lights(arena, layout, desc, ships, drawn != nullptr ? drawn->flotsam : kNoCrates, false);
+    // The hub's red light burns over the megadungeon's blood lever while the
+    // descent stands blood-unsealed: that byte of the drawn snapshot lights it.
+    const bool red_light = drawn != nullptr && drawn->blood_unsealed != 0;
+    fx.lights.add_world_lights(arena, layout, desc, ships, drawn != nullptr ? drawn->flotsam : kNoCrates, red_light);
     // The kraken's and the elder whale's glow, from their records when the snapshot carries them.
     const bool kraken = drawn != nullptr && (drawn->optional_blocks & kOptKraken) != 0;
     const bool whale = drawn != nullptr && (drawn->optional_blocks & kOptElderWhale) != 0;

@@ -74,7 +74,7 @@ uint64_t own_helm_ship(const std::vector<ShipState>& ships, const CombatantState
     if (own == nullptr || own->parent_ship_id == 0) return 0;
     for (const ShipState& s : ships)
         if (s.ship_id == own->parent_ship_id)
-            return s.helmsman_id != 0 && s.helmsman_id == own->player_id ? s.ship_id : 0;
+            return s.helmsman_id != 0 && s.helmsman_id == own->entity_id ? s.ship_id : 0;
     return 0;
 }
 

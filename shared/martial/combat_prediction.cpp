@@ -414,18 +414,21 @@ void predict_combat_phase_step(CombatantState& s, uint8_t& queued_attack, const 
                                const ReraTuning& t, const CombatantBag* bag, uint8_t ring_law,
                                const LocomotionWorld& world) {
     predict_step(s, queued_attack, nullptr, input, dt, t, bag, ring_law, world);
+    s.queued_action = queued_attack;
 }
 
 void predict_combat_phase_step(CombatantState& s, uint8_t& queued_attack, PredictedDriverState& drivers,
                                const CombatInput& input, float dt, const ReraTuning& t, const CombatantBag* bag,
                                uint8_t ring_law, const LocomotionWorld& world) {
     predict_step(s, queued_attack, &drivers, input, dt, t, bag, ring_law, world);
+    s.queued_action = queued_attack;
 }
 
 void predict_combat_phase_step(CombatantState& s, uint8_t& queued_attack, PredictedDriverState& drivers,
                                const CombatInput& input, float dt, const ReraTuning& t, const CombatantBag* bag,
                                uint8_t ring_law, martial::RangedStepResult& ranged, const LocomotionWorld& world) {
     predict_step(s, queued_attack, &drivers, input, dt, t, bag, ring_law, world, &ranged);
+    s.queued_action = queued_attack;
 }
 
 }  // namespace tw

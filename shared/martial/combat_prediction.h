@@ -57,6 +57,8 @@ struct PredictedDriverState {
 // a hotbar_slot of 0-8 a hotbar switch, the second hand's grip the tracked grip.
 CombatInput combat_input_from_message(const ClientInputMsg& msg);
 
+// Each step leaves the held-back attack press in `queued_attack` and in the
+// record's `queued_action` alike (0 none), as the server's step does.
 void predict_combat_phase_step(CombatantState& state, uint8_t& queued_attack, const CombatInput& input, float dt,
                                const ReraTuning& tuning, const CombatantBag* bag, uint8_t ring_law,
                                const LocomotionWorld& world = default_locomotion_world());

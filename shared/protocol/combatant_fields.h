@@ -50,6 +50,30 @@ constexpr uint8_t kDriverTwoHandedSwing = 1u << 7;
 // rise_flags bit 7: a long rise from the grave.
 constexpr uint8_t kRiseLong = 1u << 7;
 
+// stuck_arrow_flags (the byte after the record's `stuck_arrow_count`): bit 1
+// the arrows stand in the back, bit 2 in the shield; with neither they stand
+// in the chest. The drawing lays its shafts out by the same bits.
+constexpr uint8_t kStuckInBack = 1u << 1;
+constexpr uint8_t kStuckInShield = 1u << 2;
+
+// thrall_plating (the record's `martial_fx_flags`): bit 0 a necro thrall (its
+// ribcage glows and lights), bits 1-2 the bone plating grafted onto it, 0-3.
+// Read whole it is the graft level the drawing shows: 1 the soul glow, 3 the
+// breastplate, 5 one bracer, 7 both.
+constexpr uint8_t kThrallMark = 1u << 0;
+
+// downed_carry_bits (the record's `aux_byte_h`). Bit 0 is the record's own
+// default (1) and means nothing; bits 1-2 hold the kind of the revive running
+// on a downed combatant; bit 3 is set while it carries the guild war standard
+// it captured.
+constexpr uint8_t kReviveKindShift = 1;
+constexpr uint8_t kReviveKindMask = 0x3u << kReviveKindShift;
+constexpr uint8_t kCarriesWarStandard = 1u << 3;
+// Revive kinds: nobody, a perched companion gathers the bones, a crewmate
+// reassembles the body on the spot.
+constexpr uint8_t kReviveNone = 0, kReviveCompanion = 1, kReviveAssisted = 2;
+constexpr float kReviveShareFull = 255.0f;
+
 #define TW_CF_FIELD(name, member)                                        \
     inline auto& name(CombatantState& s) { return s.member; }            \
     inline const auto& name(const CombatantState& s) { return s.member; }
@@ -116,6 +140,11 @@ TW_CF_FIELD(colosseum_crew, hub_faction)     // naumachia side: 1 red, 2 blue, 0
 TW_CF_FIELD(first_rise_stage, aux_byte_p)    // 1-4 while the first-rise lesson runs, 5 when over
 TW_CF_FIELD(o2_u8, aquatic_lineage)          // breath as 0-255 of the lineage's full breath; 255 full
 TW_CF_FIELD(hud_bits, appearance_packed)     // bits 0-1 disposition, 2-4 quest-giver mark, 5 typing
+// Martial overlays and the downed state, which the client draws.
+TW_CF_FIELD(thrall_plating, martial_fx_flags)  // kThrallMark, bits 1-2 the plating level 0-3
+TW_CF_FIELD(stuck_arrow_flags, aux_byte_t)     // kStuckInBack, kStuckInShield
+TW_CF_FIELD(downed_carry_bits, aux_byte_h)     // revive kind, kCarriesWarStandard
+TW_CF_FIELD(revive_share, aux_value_a)         // the running revive's progress, a number 0-255
 
 #undef TW_CF_FIELD
 
@@ -135,6 +164,27 @@ inline void clear_to_ready(CombatantState& s) {
     s.attack_kind = AttackKind::None;
     s.phase_timer = 0.0f;
     s.phase_duration = 0.0f;
+}
+// The running revive: its kind and its progress as a 0-255 share. A share
+// that is not a finite number reads as none.
+inline uint8_t revive_kind(const CombatantState& s) {
+    return static_cast<uint8_t>((downed_carry_bits(s) & kReviveKindMask) >> kReviveKindShift);
+}
+inline void set_revive_kind(CombatantState& s, uint8_t kind) {
+    uint8_t& bits = downed_carry_bits(s);
+    bits = static_cast<uint8_t>((bits & ~kReviveKindMask) | ((kind << kReviveKindShift) & kReviveKindMask));
+}
+inline uint8_t revive_progress_u8(const CombatantState& s) {
+    const float v = revive_share(s);
+    if (!(v > 0.0f)) return 0;  // also a NaN
+    if (!(v < kReviveShareFull)) return 255;
+    return static_cast<uint8_t>(v + 0.5f);
+}
+inline void set_revive_progress(CombatantState& s, uint8_t share) { revive_share(s) = static_cast<float>(share); }
+inline bool carries_war_standard(const CombatantState& s) { return (downed_carry_bits(s) & kCarriesWarStandard) != 0; }
+inline void set_war_standard(CombatantState& s, bool carried) {
+    uint8_t& bits = downed_carry_bits(s);
+    bits = static_cast<uint8_t>(carried ? (bits | kCarriesWarStandard) : (bits & ~kCarriesWarStandard));
 }
 inline void set_attack(CombatantState& s, uint8_t a) { s.attack_kind = static_cast<AttackKind>(a % kAttackKindCount); }
 

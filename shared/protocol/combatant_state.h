@@ -33,7 +33,7 @@ struct CombatantState {
     WeaponKind belt_sidearm = 3;   // 0-23, 24 none
     uint8_t bone_reserve = 4;      // spare bone clubs, grows by one per club used up, up to 12
     uint8_t custom_class = 0;      // not 0: main_weapon/offhand replace the loadout's
-    uint8_t queued_action = 0;     // small code set and cleared by the combat phase step, 0 none
+    uint8_t queued_action = 0;     // the attack kind the combat phase step holds back for after the swing, 0 none
 
     uint8_t bone_armor[kBoneSlotCount] = {};  // armour kind per bone slot, 0 none, 0-4
     uint8_t armor_condition[kBoneSlotCount] = {100, 100, 100, 100, 100, 100,
@@ -67,13 +67,13 @@ struct CombatantState {
     uint8_t aux_byte_g = 0;
     uint8_t carry_kind = 0;        // 0-3 thing in hand; 3 lights the hand with fire colour
     uint8_t hub_faction = 0;       // 0-2; graveyard hub allies share a non-zero value
-    uint8_t aux_byte_h = 1;
+    uint8_t aux_byte_h = 1;        // cf::downed_carry_bits: revive kind, war standard; bit 0 unused
     uint8_t aux_byte_i = 0;
     uint16_t aux_word_d = 0;
     uint8_t aux_byte_j = 0;
     uint8_t aux_byte_k = 0;
     uint8_t aux_byte_l = 0;
-    float aux_value_a = 0.0f;      // 32 bits carried bit for bit
+    float aux_value_a = 0.0f;      // 32 bits carried bit for bit; cf::revive_share
     uint32_t guild_id = 0;         // equal non-zero guilds are allies
     uint64_t link_id = 0;          // entity link; non-zero suspends own locomotion, swim bounds, mounting
     uint8_t aux_byte_m = 0;        // 0-5

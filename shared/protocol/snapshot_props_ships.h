@@ -28,11 +28,11 @@ struct LoosePropNet {
 struct ShipState {
     uint64_t ship_id = 0;        // entity id
     uint64_t owner_id = 0;       // owner's player id
-    uint64_t helmsman_id = 0;    // player at the helm, 0 none (cleared on sinking)
+    uint64_t helmsman_id = 0;    // entity id of the combatant at the helm, 0 none (cleared on sinking)
     Vec3 pos{};                  // metres
     Vec3 vel{};                  // metres per second
     float yaw = 0.0f;            // heading, radians
-    float heave = 0.0f;          // vertical offset of the deck frame, metres
+    float heave = 0.0f;          // the ship's yaw rate, rad/s (shipf::yaw_rate); no deck offset travels
     float pitch = 0.0f;          // rotation about the ship's x axis, radians
     float roll = 0.0f;           // rotation about the ship's z axis, radians
     float rudder = 0.0f;         // radians, at most 0.61086524 either way
@@ -51,7 +51,7 @@ struct ShipState {
     uint8_t rig_angle = 0;       // 0-255 of 1.5009831 radians (brig rig hinge)
     uint8_t slot_states[kShipSlotCount] = {};  // two-bit states
     uint8_t slot_values[kShipSlotCount] = {};
-    uint8_t crates_shown = 0;    // crates drawn on deck, 0-8
+    uint8_t crates_shown = 0;    // the leak rate (shipf::leak_rate), 0-8 on the wire: the brig's orbs
     uint8_t hull_mode = 0;       // hull drawing mode 0-2
     char name[kShipNameCapacity] = "Argo";
     bool operator==(const ShipState&) const = default;

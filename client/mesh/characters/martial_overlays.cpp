@@ -146,8 +146,16 @@ MartialOverlayView martial_overlay_view(const CombatantState& state, const Skele
     v.weapon = pose.weapon_kind;
     v.rune_count = state.rune_stroke_count;
     v.rune_dirs = state.rune_strokes;
+    // A bow or a sling in the hand is the ranged gear carried: a quiver on
+    // the back, a pouch at the belt.
+    v.ranged_gear = v.weapon == kShortbowKind || v.weapon == kWarbowKind || v.weapon == kSlingKind;
+    // A thrall's mark and its grafted plating are the graft level.
+    v.graft_level = cf::thrall_plating(state);
     v.quiver_count = state.ranged_quiver_count;
     v.sling_skull = (cf::ranged_reserve(state) & cf::kReserveSkullLoaded) != 0;
+    // The shafts are the arrows stuck in the warrior, laid out where they stand.
+    v.shaft_count = state.stuck_arrow_count;
+    v.shaft_layout = cf::stuck_arrow_flags(state);
     v.style_word = state.martial_flags;
     v.pose = &pose;
     return v;

@@ -6,6 +6,7 @@
 
 #include "client/mesh/batch/mesh_batch.h"
 #include "shared/character/skeleton_pose.h"
+#include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/combatant_state.h"
 
 #include <cstdint>
@@ -15,9 +16,10 @@ namespace tw::vfx {
 // Style-word bits read here.
 constexpr uint16_t kStyleGroundDisc = 1u << 0;
 constexpr uint16_t kStyleHeadBar = 1u << 2;
-// Shaft layout bits.
-constexpr uint8_t kShaftsOnBack = 1u << 1;
-constexpr uint8_t kShaftsOnStrap = 1u << 2;
+// Shaft layout bits: those of the record's stuck-arrow flags (in the back,
+// in the shield strapped on the arm).
+constexpr uint8_t kShaftsOnBack = cf::kStuckInBack;
+constexpr uint8_t kShaftsOnStrap = cf::kStuckInShield;
 
 // The fields the overlays read, gathered from the warrior's state and pose.
 struct MartialOverlayView {
@@ -38,9 +40,10 @@ struct MartialOverlayView {
     Vec3 follow_a{};  // the attachment point that follows A
 };
 
-// The view of a warrior as its records carry it now: the graft level, the
-// ranged-gear flag, the bandolier and the attachment frames are not carried
-// yet and read as absent.
+// The view of a warrior from its record and pose: the ranged gear is the
+// bow or sling it wields, the graft level a thrall's plating byte, the
+// shafts the arrows stuck in it. The two attachment frames are carried by no
+// record and read as absent, so shield-stuck shafts stand in the chest.
 MartialOverlayView martial_overlay_view(const CombatantState& state, const SkeletonPose& pose);
 
 // time: the animation clock, seconds.

@@ -4,7 +4,9 @@
 #include "client/mesh/props/harbor_crate_hook.h"
 #include "client/mesh/batch/mesh_pieces.h"
 #include "shared/base/float_math.h"
+#include "shared/character/pose_state_fields.h"
 #include "shared/protocol/combatant_fields.h"
+#include "shared/protocol/lineage_traits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -383,11 +385,25 @@ void emit_instrument(Batch& batch, const Transform& rib, uint8_t instrument, flo
 }  // namespace attachment_mesh
 namespace am = attachment_mesh;
 
+Vec3 downed_anchor_of(const CombatantState& state) {
+    // The body lies on its floor: a whole body gathers itself at a fixed
+    // height over it; a skeleton's skull prop is not named by any record, so
+    // its bones gather at the height they fall back to over the body.
+    const bool whole_body = lineage_traits(pose_fields::race(state)).keeps_body;
+    return state.pos + Vec3{0.0f, whole_body ? kDownedWholeBodyAnchor_m : kDownedFallbackAnchor_m, 0.0f};
+}
+
 CarriedAttachmentView carried_attachment_view(const CombatantState& state) {
     CarriedAttachmentView v;
     v.hydra_heads = cf::hydra_heads(state);
     v.hydra_burned_mask = cf::hydra_burned_mask(state);
     v.carried_crate = cf::carried_cargo(state) != 0;
+    v.war_standard = cf::carries_war_standard(state);
+    // The downed state: the revive running and its share, and where the
+    // bones gather.
+    v.companion_revive = cf::revive_kind(state);
+    v.revive_progress = cf::revive_progress_u8(state);
+    v.downed_anchor = downed_anchor_of(state);
     v.instrument = cf::shanty_instrument(state);
     for (int k = 0; k < kPetPerchSocketCount; ++k)
         v.perches[k] = PackedPerchSlot{state.companion_bytes[2 * k], state.companion_bytes[2 * k + 1]};

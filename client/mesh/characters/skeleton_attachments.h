@@ -10,6 +10,7 @@
 
 #include "client/mesh/batch/mesh_batch.h"
 #include "client/mesh/characters/skeleton_body.h"
+#include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/pet_perch_slot.h"
 
 namespace tw {
@@ -27,7 +28,7 @@ constexpr uint8_t kGrappleStowed = 0, kGrappleHanging = 1;
 constexpr uint8_t kInstrumentNone = 0, kInstrumentRibcageXylophone = 1, kInstrumentSkullWarDrum = 2,
                   kInstrumentHurdyGurdy = 3, kInstrumentBoneFlute = 4;
 // Companion revive state: a companion gathers the downed warrior's bones.
-constexpr uint8_t kReviveByCompanionGathering = 1;
+constexpr uint8_t kReviveByCompanionGathering = cf::kReviveCompanion;
 // Creature kinds with boss marks.
 constexpr uint8_t kTalosKind = 5, kBoneHydraKind = 6, kLichEmperorKind = 7;
 constexpr int kHydraNeckCount = 7;
@@ -48,11 +49,19 @@ struct CarriedAttachmentView {
     PackedPerchSlot perches[kPetPerchSocketCount]{};
 };
 
-// The view as the record carries it now: the perches, the hydra's heads and
-// burned necks, the crates and the instrument. The second angle, the downed
-// anchor, the reassembly progress, the companion revive state and the war
-// standard have no member yet and read as absent.
+// The view as the record carries it: the perches, the hydra's heads and
+// burned necks, the crates, the instrument, the war standard, and the running
+// revive's kind and share. The downed anchor is derived (downed_anchor_of);
+// the second angle has no member and reads as absent.
 CarriedAttachmentView carried_attachment_view(const CombatantState& state);
+
+// Heights over a downed body's floor at which its bones gather: a whole body
+// (a Human) always, a scattered skeleton when its pile is out of reach.
+constexpr float kDownedWholeBodyAnchor_m = 0.55f;
+constexpr float kDownedFallbackAnchor_m = 0.35f;
+// Where a downed warrior's bones gather, in the frame of its position. The
+// body lies on its floor, so the anchor stands the lineage's height over it.
+Vec3 downed_anchor_of(const CombatantState& state);
 
 // The body routine's decisions group A reads.
 struct AttachmentCall {

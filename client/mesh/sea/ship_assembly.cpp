@@ -28,8 +28,9 @@ float ship_sail_burn_level(const ShipState& s) { return static_cast<float>(shipf
 int ship_lockbox_count(const ShipState& s) { return s.aux_count; }
 uint8_t brig_mast_damage(const ShipState& s) { return s.rig_angle; }
 uint8_t brig_match_side(const ShipState& s) { return shipf::side(s); }
-// The record carries no orb count yet: no orbs are drawn.
-int brig_orb_count(const ShipState&) { return 0; }
+// One waterline orb per unit of the leak the hull takes: the brig shows
+// where the sea pours in (the record's leak byte reaches us as at most 8).
+int brig_orb_count(const ShipState& s) { return shipf::leak_rate(s); }
 uint8_t brig_cannon_load(const ShipState& s, int cannon) {
     return cannon >= 0 && cannon < kBrigCannons ? shipf::ordnance(s)[cannon] : 0;
 }

@@ -34,8 +34,6 @@ constexpr float kStaminaCap = 100.0f;
 constexpr uint8_t kMaxStuckArrows = 8;
 // A limb-carrying arrow flies on this long at most.
 constexpr float kLimbCarry_s = 0.45f;
-// Stuck-arrow flag of an arrow lodged in a shield.
-constexpr uint8_t kStuckInShield = 0x04;
 
 void ev_projectile_hits(ArenaSim& sim, CombatEventKind kind, uint64_t a, uint64_t b, const Vec3& p, uint8_t code, float value) {
     sim.emit(kind, a, b, p, code, value, "");
@@ -469,7 +467,7 @@ HitOutcome martial_hits_combatants(ArenaSim& sim, ArenaSim::ProjectileSlot& p, c
         }
         if ((kind == 12 || kind == 14) && V.stuck_arrow_count < kMaxStuckArrows) {
             V.stuck_arrow_count += 1;
-            sf::stuck_arrow_flags(V) = static_cast<uint8_t>(sf::stuck_arrow_flags(V) | kStuckInShield);
+            sf::stuck_arrow_flags(V) = static_cast<uint8_t>(sf::stuck_arrow_flags(V) | cf::kStuckInShield);
         }
         ev_projectile_hits(sim, CombatEventKind::ShieldBlocked, p.net.owner_id, tid, hit.point, 0, 0.0f);
         return HitOutcome::Ended;

@@ -283,8 +283,10 @@ void clear_per_life_state(ArenaSim::CombatantSlot& s) {
     s.stagger_s = 0.0f;
     s.revive_progress_s = 0.0f;
     s.reviver_id = 0;
-    s.revive_progress_u8 = 0;
-    s.revive_kind = 0;
+    cf::set_revive_progress(s.state, 0);
+    cf::set_revive_kind(s.state, cf::kReviveNone);
+    // A war standard is not carried into a new life.
+    cf::set_war_standard(s.state, false);
     s.fell_out_of_world = 0;
 }
 

@@ -214,8 +214,6 @@ struct RegionSlotsState {
         uint64_t bone_pile_prop_id = 0;
         float revive_progress_s = 0.0f;
         uint64_t reviver_id = 0;
-        uint8_t revive_progress_u8 = 0;  // share of the running revive, 0..255
-        uint8_t revive_kind = 0;         // 0 none, 1 a perched companion, 2 a crewmate
         uint8_t fell_out_of_world = 0;
         uint8_t reclaim_any = 0;
         uint8_t disposition = 2;         // NpcDisposition; hostile until set (players get 0 at admission)

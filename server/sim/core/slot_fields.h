@@ -60,9 +60,9 @@ TW_SF_FIELD(climb_progress, aux_value_b)
 TW_SF_FIELD(merc_class, aux_byte_e)
 TW_SF_FIELD(merc_callout, aux_byte_i)
 TW_SF_FIELD(sheathed, aux_byte_a)
-TW_SF_FIELD(thrall_plating, martial_fx_flags)  // bit 0 a thrall, bits 1-2 its plating level 0-3
+using cf::thrall_plating;  // bit 0 a thrall, bits 1-2 its plating level 0-3
 using cf::colosseum_crew;
-TW_SF_FIELD(stuck_arrow_flags, aux_byte_t)  // the byte after the stuck-arrow count
+using cf::stuck_arrow_flags;  // the byte after the stuck-arrow count
 // The byte a crypt lift's descent clears on each rider before it moves; the
 // rules name no member for it, so it takes one of the record's spare bytes
 // that the snapshot carries.

@@ -44,6 +44,7 @@ void ArenaSim::configure_guild_fortress(uint32_t guild_id, bool siege_active, ui
     fortress.gate_fallen = gate_hp == 0 ? 1 : 0;
     fortress.standard_captured = 0;
     fortress.vault_plundered = 0;
+    for (CombatantSlot& s : slots) cf::set_war_standard(s.state, false);
     // 2.
     if (rts_stockpile.timber == 0 && rts_stockpile.cut_stone == 0 && rts_stockpile.iron == 0)
         rts_stockpile = rts::RtsResourceStockpile{kFortressStartTimber, kFortressStartCutStone, kFortressStartIron};
@@ -124,6 +125,8 @@ void ArenaSim::reset_fortress_siege_capture() {
     if (arena != ArenaId::GuildFortress) return;
     fortress.standard_captured = 0;
     fortress.vault_plundered = 0;
+    // The standard is back in its keep: nobody carries it any more.
+    for (CombatantSlot& s : slots) cf::set_war_standard(s.state, false);
 }
 
 void ArenaSim::set_player_guild(uint64_t player_id, uint32_t guild_id, const std::string& tag) {

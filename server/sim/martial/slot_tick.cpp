@@ -239,6 +239,12 @@ void ArenaSim::step_mover_and_combat(int slot) {
     CombatantSlot& s = slots[static_cast<size_t>(slot)];
     if (s.active != 1) return;
     CombatantState& st = s.state;
+    // The record's queued action is the attack press the step holds back for
+    // after the running swing, as the step leaves it on every way out.
+    struct PublishQueuedAction {
+        CombatantSlot& slot;
+        ~PublishQueuedAction() { slot.state.queued_action = slot.queued_attack; }
+    } const publish_queued{s};
 
     // 1. Entry timers.
     count_down(s.graft_cooldown_s);

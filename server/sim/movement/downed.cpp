@@ -33,8 +33,8 @@ constexpr float kGatherMinSq = 0.0004f;
 constexpr float kMinBleed_s = 1.0f;
 constexpr float kRevivedMinStamina = 65.0f;
 
-constexpr uint8_t kReviveCompanion = 1;
-constexpr uint8_t kReviveAssisted = 2;
+using cf::kReviveAssisted;
+using cf::kReviveCompanion;
 
 // Attacking, staggered, dead, down or rising: no hands free to help.
 bool busy_for_revive(uint8_t ph) {
@@ -67,8 +67,8 @@ uint8_t offhand_prop_kind(uint8_t offhand) { return offhand == 0 ? 255 : offhand
 
 // The fall is over one way or another: nothing of a revive or a bone pile remains.
 void forget_revive(ArenaSim::CombatantSlot& S) {
-    S.revive_progress_u8 = 0;
-    S.revive_kind = 0;
+    cf::set_revive_progress(S.state, 0);
+    cf::set_revive_kind(S.state, cf::kReviveNone);
     S.skull_prop_id = 0;
     S.bone_pile_prop_id = 0;
     S.revive_progress_s = 0.0f;
@@ -269,7 +269,7 @@ void ArenaSim::step_downed(int slot) {
         }
         if (kind == 0) {
             S.reviver_id = 0;
-            if (S.revive_kind == kReviveAssisted) S.revive_progress_s = 0.0f;
+            if (cf::revive_kind(st) == kReviveAssisted) S.revive_progress_s = 0.0f;
         }
     }
     // 7. A perched companion, while nobody threatens.
@@ -277,17 +277,18 @@ void ArenaSim::step_downed(int slot) {
 
     if (kind != 0) {
         // 8. Reviving.
-        if (S.revive_kind != kind) S.revive_progress_s = 0.0f;
-        S.revive_kind = kind;
+        if (cf::revive_kind(st) != kind) S.revive_progress_s = 0.0f;
+        cf::set_revive_kind(st, kind);
         cf::set_phase(st, sf::kPhaseReviving);
         const float need = kind == kReviveAssisted ? row.assisted_revive_s : row.companion_revive_s;
         S.revive_progress_s += kRegionDt;
-        S.revive_progress_u8 =
+        const uint8_t share =
             static_cast<uint8_t>(std::clamp(std::round(S.revive_progress_s / need * 255.0f), 0.0f, 255.0f));
+        cf::set_revive_progress(st, share);
         if (scatters) gather_scattered_bones(S);
         // Done when the shown share is full: summed ticks fall a hair short of
         // the time, and the byte must not read full on an unfinished revive.
-        if (S.revive_progress_s < need && S.revive_progress_u8 < 255) {
+        if (S.revive_progress_s < need && share < 255) {
             st.phase_timer += kRegionDt;
             repose_downed(slot);
             return;
@@ -298,8 +299,8 @@ void ArenaSim::step_downed(int slot) {
     // 9. Bleeding.
     cf::set_phase(st, sf::kPhaseDowned);
     S.revive_progress_s = 0.0f;
-    S.revive_progress_u8 = 0;
-    S.revive_kind = 0;
+    cf::set_revive_progress(st, 0);
+    cf::set_revive_kind(st, cf::kReviveNone);
     st.phase_timer += kRegionDt;
     if (st.phase_timer >= std::max(st.phase_duration, kMinBleed_s)) {
         forget_revive(S);

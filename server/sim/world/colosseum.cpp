@@ -311,8 +311,8 @@ bool ArenaSim::forfeit_downed_player(uint64_t player_id) {
     if (ph != sf::kPhaseDowned && ph != sf::kPhaseReviving) return false;
     s.reviver_id = 0;
     s.revive_progress_s = 0.0f;
-    s.revive_progress_u8 = 0;
-    s.revive_kind = 0;
+    cf::set_revive_progress(s.state, 0);
+    cf::set_revive_kind(s.state, cf::kReviveNone);
     switch (arena) {
         case ArenaId::DungeonEarth:
         case ArenaId::DungeonWind:

@@ -447,6 +447,8 @@ void ArenaSim::press_guild_fortress() {
                 s.interact_pressed = 0;
                 f.vault_open = 1;
                 f.standard_captured = 1;
+                // The capturer carries the standard off on its back.
+                cf::set_war_standard(s.state, true);
                 emit(CombatEventKind::WarStandardCaptured, s.state.entity_id, 0, Vec3{0.0f, 1.6f, -4.0f}, 0, 0.0f, {});
             }
         }

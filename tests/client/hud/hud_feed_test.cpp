@@ -192,6 +192,22 @@ TEST(HudFeed, CarriedStoneAndIronComeFromTheViewerWordAndOfferTheTurnIn) {
     EXPECT_FALSE(carried_materials(a).any()) << "the predicted record carries neither";
 }
 
+// The ship names its helmsman by the own combatant's entity id: the helm's
+// prompts follow that, never the player id.
+TEST(HudFeed, TheHelmsmanIsTheOwnCombatant) {
+    HudPieces a;
+    welcome(a, {1.0f, 0.8f, 2.0f});
+    ShipState ship;
+    ship.ship_id = 5;
+    a.session.pred.state.parent_ship_id = 5;
+    a.session.current.snapshot.combatants[0].parent_ship_id = 5;
+    ship.helmsman_id = kOwnEntity;
+    a.session.current.snapshot.ships = {ship};
+    EXPECT_TRUE(gather_prompt_facts(a).helmsman);
+    a.session.current.snapshot.ships[0].helmsman_id = kOwnPlayer;
+    EXPECT_FALSE(gather_prompt_facts(a).helmsman) << "a player id is not a combatant id";
+}
+
 TEST(HudFeed, DeathPanelKnowsWhoIsAnOutlaw) {
     HudPieces a;
     welcome(a, {40.0f, 0.0f, 40.0f});
@@ -218,6 +234,22 @@ TEST(HudFeed, DeathPanelKnowsWhoIsAnOutlaw) {
     self = death_panel_state(a, a.session.pred.state);
     EXPECT_TRUE(self.outlaw);
     EXPECT_FALSE(hud::death_help_near(ArenaId::GraveyardHub, self, false, others)) << "nor for a branded warrior";
+}
+
+// A reassembling warrior's panel names who brings it back and fills its bar
+// by the share of the revive the region reports.
+TEST(HudFeed, DeathPanelShowsTheRunningRevive) {
+    HudPieces a;
+    welcome(a);
+    CombatantState& me = a.session.pred.state;
+    me.phase = CombatPhase::Reassembling;
+    cf::set_revive_kind(me, cf::kReviveCompanion);
+    cf::set_revive_progress(me, 102);
+    const hud::DeathPanelState d = death_panel_state(a, me);
+    EXPECT_EQ(d.companion_revive, cf::kReviveCompanion);
+    EXPECT_EQ(d.reassembly_u8, 102);
+    cf::set_revive_kind(me, cf::kReviveAssisted);
+    EXPECT_EQ(death_panel_state(a, me).companion_revive, cf::kReviveAssisted);
 }
 
 TEST(HudFeed, PromptFactsFromTheQuestSitesTheGiversMarkAndTheSeat) {

@@ -1,6 +1,7 @@
 #include "client/mesh/characters/martial_overlays.h"
 #include "client/mesh/batch/mesh_batch.h"
 #include "mesh_test_support.h"
+#include "shared/protocol/combatant_fields.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,39 @@ TEST(MartialOverlays, QuiverArrowsAndBandolierShafts) {
     };
     EXPECT_EQ(shafts(9), shafts(6));
     EXPECT_NE(shafts(5), shafts(6));
+}
+
+// A warrior's record says what the overlays show: a bow in hand brings its
+// quiver, a thrall's plating its grafts and soul glow, and the arrows stuck in
+// it stand out of the body where they struck.
+TEST(MartialOverlays, ViewReadsTheRecord) {
+    SkeletonPose pose = pose_all_visible();
+    CombatantState s;
+    EXPECT_TRUE(overlays_drawn(vfx::martial_overlay_view(s, pose)).empty()) << "a plain warrior shows nothing";
+    struct Case {
+        const char* name;
+        WeaponKind weapon;
+        bool gear;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"arming sword", 0, false}, {"shortbow", 13, true}, {"warbow", 14, true}, {"sling", 15, true},
+             {"war spear", 16, false}}) {
+        pose.weapon_kind = c.weapon;
+        const vfx::MartialOverlayView v = vfx::martial_overlay_view(s, pose);
+        EXPECT_EQ(v.ranged_gear, c.gear) << c.name;
+        EXPECT_EQ(overlays_drawn(v).empty(), !c.gear) << c.name;
+    }
+    pose.weapon_kind = 0;
+    cf::thrall_plating(s) = cf::kThrallMark | (2u << 1);  // a thrall at plating level 2
+    EXPECT_EQ(vfx::martial_overlay_view(s, pose).graft_level, 5);
+    EXPECT_EQ(overlays_drawn(vfx::martial_overlay_view(s, pose)).size(), 4 * mesh_test::kBoxVertices);
+    cf::thrall_plating(s) = 0;
+    s.stuck_arrow_count = 3;
+    cf::stuck_arrow_flags(s) = cf::kStuckInShield;
+    const vfx::MartialOverlayView stuck = vfx::martial_overlay_view(s, pose);
+    EXPECT_EQ(stuck.shaft_count, 3);
+    EXPECT_EQ(stuck.shaft_layout, vfx::kShaftsOnStrap);
+    EXPECT_FALSE(overlays_drawn(stuck).empty()) << "without the strap frame they stand in the chest";
 }
 
 TEST(MartialOverlays, HiddenRibcageKeepsOnlyStrapShafts) {

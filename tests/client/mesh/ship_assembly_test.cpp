@@ -162,6 +162,23 @@ TEST(ShipAssembly, CargoCratesFillAtMostEightSlots) {
     EXPECT_EQ(verts(40), verts(8));
 }
 
+// A leaking brig shows one waterline orb per unit of its leak, eight at most.
+TEST(ShipAssembly, BrigOrbsShowTheLeak) {
+    const auto orb_vertices = [](uint8_t leak) {
+        ShipState s = sea_ship(3);
+        shipf::leak_rate(s) = leak;
+        MeshBatch b;
+        add_argonaut_ship(b, s, 1.0f, kShipTestWind, false);
+        return sea_count_material(b, 6.95f);
+    };
+    EXPECT_EQ(brig_orb_count(sea_ship(3)), 0);
+    const size_t none = orb_vertices(0), one = orb_vertices(1) - none;
+    ASSERT_GT(one, 0u);
+    EXPECT_EQ(orb_vertices(3), none + 3 * one);
+    EXPECT_EQ(orb_vertices(8), none + 8 * one);
+    EXPECT_EQ(orb_vertices(12), orb_vertices(8));
+}
+
 TEST(ShipAssembly, DispatchOwnSailAndFrames) {
     // Hull classes above 3 draw the cutter.
     MeshBatch cutter, odd;

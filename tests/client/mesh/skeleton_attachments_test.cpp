@@ -5,6 +5,7 @@
 #include "shared/protocol/combatant_fields.h"
 
 #include <algorithm>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -323,6 +324,49 @@ TEST(SkeletonAttachments, ViewReadsTheRecord) {
     EXPECT_EQ(v.perches[0], (PackedPerchSlot{kPerchEmpty, 0}));
     EXPECT_FALSE(v.war_standard);
     EXPECT_EQ(v.companion_revive, 0);
+}
+
+// The war standard, the running revive and the downed anchor come from the
+// record: its carrier shows the standard on its back, and a companion
+// circles the fallen body while it gathers the bones.
+TEST(SkeletonAttachments, ViewReadsTheStandardAndTheRevive) {
+    CombatantState s;
+    s.pos = {3.0f, 2.0f, -4.0f};
+    cf::set_war_standard(s, true);
+    cf::set_revive_kind(s, cf::kReviveCompanion);
+    cf::set_revive_progress(s, 128);
+    CarriedAttachmentView v = carried_attachment_view(s);
+    EXPECT_TRUE(v.war_standard);
+    EXPECT_EQ(v.companion_revive, kReviveByCompanionGathering);
+    EXPECT_EQ(v.revive_progress, 128);
+    EXPECT_NEAR(length(v.downed_anchor - Vec3{3.0f, 2.35f, -4.0f}), 0.0f, 1e-6f) << "a skeleton's fallback height";
+    s.skull_variant = 1;  // a Human keeps its body whole
+    EXPECT_NEAR(length(carried_attachment_view(s).downed_anchor - Vec3{3.0f, 2.55f, -4.0f}), 0.0f, 1e-6f);
+    cf::set_revive_kind(s, cf::kReviveAssisted);
+    cf::set_war_standard(s, false);
+    v = carried_attachment_view(s);
+    EXPECT_FALSE(v.war_standard);
+    EXPECT_EQ(v.companion_revive, cf::kReviveAssisted);
+    // A share that is not a number reads as none; the record's default byte
+    // holds no revive and no standard.
+    cf::revive_share(s) = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(carried_attachment_view(s).revive_progress, 0);
+    EXPECT_EQ(carried_attachment_view(CombatantState{}).companion_revive, 0);
+    EXPECT_FALSE(carried_attachment_view(CombatantState{}).war_standard);
+
+    // Drawn: the standard on the ribcage, and the pet circling the anchor.
+    const SkeletonPose pose = column_pose();
+    CombatantState carrier;
+    cf::set_war_standard(carrier, true);
+    MeshBatch with, without;
+    EXPECT_GT(attachment_vertices(with, pose, carrier, false), attachment_vertices(without, pose, CombatantState{}, false));
+    CombatantState downed;
+    downed.phase = CombatPhase::Reassembling;
+    downed.companion_bytes[0] = 0x08 | 3;  // a companion Ribcage Cat on the first perch
+    MeshBatch bleeding, gathered;
+    const size_t alone = attachment_vertices(bleeding, pose, downed, false);
+    cf::set_revive_kind(downed, cf::kReviveCompanion);
+    EXPECT_GT(attachment_vertices(gathered, pose, downed, false), alone) << "the companion circles while it gathers";
 }
 
 TEST(SkeletonAttachments, CarriedGoldenVertexBytes) {

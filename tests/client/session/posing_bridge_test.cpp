@@ -137,6 +137,17 @@ TEST(PosingBridgeInertia, ArmourCarriedWeaponAndBrace) {
     EXPECT_EQ(carried.weapon_ready, 0);
 }
 
+// Plunder crates on the back are the carried load, 18 kg each, added to the
+// thing in hand.
+TEST(PosingBridgeInertia, CratesOnTheBackAreTheCarriedLoad) {
+    CombatantState s;
+    EXPECT_FLOAT_EQ(build_loadout_inertia_from_combatant(s, false).pack_mass, 0.0f);
+    cf::carried_cargo(s) = 3;
+    EXPECT_FLOAT_EQ(build_loadout_inertia_from_combatant(s, false).pack_mass, 3.0f * 18.0f);
+    s.carry_kind = 2;
+    EXPECT_FLOAT_EQ(build_loadout_inertia_from_combatant(s, false).pack_mass, 3.0f * 18.0f + 10.0f);
+}
+
 // The lever arm is the length times half the weapon's balance, held to 0.25..0.6.
 TEST(PosingBridge, TheLeverArmReadsTheWeaponsBalance) {
     struct Row {

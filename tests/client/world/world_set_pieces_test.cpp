@@ -148,10 +148,16 @@ TEST(WorldSetPieces, OwnShipOnlyAtItsHelm) {
     ships[0].ship_id = 7;
     ships[0].helmsman_id = 3;
     ships[1].ship_id = 8;
+    // The ship names its helmsman by the combatant's entity id, not its player id.
     CombatantState me;
-    me.player_id = 3;
+    me.entity_id = 3;
+    me.player_id = 41;
     me.parent_ship_id = 7;
     EXPECT_EQ(own_helm_ship(ships, &me), 7u);
+    CombatantState namesake = me;
+    namesake.entity_id = 9;
+    namesake.player_id = 3;
+    EXPECT_EQ(own_helm_ship(ships, &namesake), 0u) << "a player id equal to the helmsman's entity id steers nothing";
     me.parent_ship_id = 8;
     EXPECT_EQ(own_helm_ship(ships, &me), 0u);
     me.parent_ship_id = 0;
@@ -485,6 +491,24 @@ WorldSnapshotMsg records_snapshot() {
     r.payload = {0, 3, 0};
     snap.action_ropes.push_back(r);
     return snap;
+}
+
+// The red light over the hub's blood lever burns while the drawn snapshot
+// says the descent is blood-unsealed.
+TEST(WorldRecords, TheBloodLeverGlowsRedWhileTheDescentIsUnsealed) {
+    const auto red_lights = [](const WorldSnapshotMsg* drawn) {
+        WorldFxState fx;
+        begin_world_fx(fx, ArenaId::GraveyardHub, nullptr, {}, {}, drawn, 1);
+        size_t n = 0;
+        for (const DynamicLight& l : fx.lights.lights())
+            n += std::fabs(l.position.x + 63.2f) < 1e-4f && std::fabs(l.position.z - 12.2f) < 1e-4f;
+        return n;
+    };
+    WorldSnapshotMsg snap;
+    EXPECT_EQ(red_lights(nullptr), 0u);
+    EXPECT_EQ(red_lights(&snap), 0u);
+    snap.blood_unsealed = 1;
+    EXPECT_EQ(red_lights(&snap), 1u);
 }
 
 TEST(WorldRecords, RecordsDrawStampAndLightAndStartTheDustPulseOnce) {

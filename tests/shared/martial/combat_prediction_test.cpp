@@ -230,6 +230,25 @@ TEST(CombatPrediction, QueuedSlashChainsOnStamina) {
     }
 }
 
+// A press during the release is held back for after the swing: the record
+// says so (its queued action) until the chained swing takes it.
+TEST(CombatPrediction, TheRecordShowsTheQueuedAttack) {
+    Pred r;
+    r.step(attack(1));
+    EXPECT_EQ(r.s.queued_action, 0);
+    r.s.phase = CombatPhase::Release;
+    r.s.phase_timer = 0.0f;
+    r.s.phase_duration = 0.1f;
+    r.step(attack(1));
+    ASSERT_NE(r.queued, 0);
+    EXPECT_EQ(r.s.queued_action, r.queued);
+    r.s.phase_timer = 0.2f;
+    r.step(CombatInput{});
+    ASSERT_EQ(r.s.phase, CombatPhase::Windup);
+    EXPECT_EQ(r.queued, 0);
+    EXPECT_EQ(r.s.queued_action, 0);
+}
+
 TEST(CombatPrediction, ShieldKickAndSheath) {
     Pred r;
     r.s.offhand = 1;

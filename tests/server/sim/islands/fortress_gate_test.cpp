@@ -9,6 +9,8 @@
 #include "server/sim/region_test_support.h"
 #include "server/sim/world/building_damage.h"
 #include "server/sim/world/destructible_buildings.h"
+#include "shared/protocol/combatant_fields.h"
+#include "shared/protocol/world_snapshot.h"
 #include "support/test_values.h"
 
 namespace tw {
@@ -202,6 +204,34 @@ TEST(FortressGate, PlunderCratesGoToThePlayersCombatant) {
     EXPECT_EQ(cf::carried_cargo(bot.state), 0);
     sim->set_player_plunder_crates(777, 3);
     EXPECT_EQ(cf::carried_cargo(s.state), 7);
+}
+
+// Whoever takes the war standard from the breached keep carries it on its
+// back where every viewer sees it, until it falls and rises again or the
+// capture is reset.
+TEST(FortressGate, TheCapturerCarriesTheWarStandard) {
+    auto sim = fortress(0, 500);
+    ArenaSim::CombatantSlot& raider = place_player(*sim, 0, Vec3{0.0f, 0.0f, -4.0f});
+    ArenaSim::CombatantSlot& watcher = place_player(*sim, 1, Vec3{2.0f, 0.0f, 0.0f});
+    EXPECT_FALSE(cf::carries_war_standard(raider.state));
+    raider.interact_pressed = 1;
+    sim->press_guild_fortress();
+    ASSERT_EQ(sim->fortress.standard_captured, 1);
+    EXPECT_TRUE(cf::carries_war_standard(raider.state));
+    EXPECT_FALSE(cf::carries_war_standard(watcher.state));
+    std::vector<uint8_t> bytes;
+    const size_t n = encode_snapshot(sim->build_snapshot(watcher.state.player_id, kMaxSnapshotCombatants), bytes);
+    WorldSnapshotMsg seen;
+    ASSERT_TRUE(deserialize_snapshot(bytes.data(), n, seen));
+    bool shown = false;
+    for (const CombatantState& c : seen.combatants)
+        if (c.entity_id == raider.state.entity_id) shown = cf::carries_war_standard(c);
+    EXPECT_TRUE(shown) << "the watcher sees the standard on the raider";
+    sim->reset_fortress_siege_capture();
+    EXPECT_FALSE(cf::carries_war_standard(raider.state)) << "a reset capture takes the standard back";
+    cf::set_war_standard(raider.state, true);
+    sim->reset_combatant(0, Vec3{5.0f, 0.0f, 5.0f});
+    EXPECT_FALSE(cf::carries_war_standard(raider.state)) << "not carried into a new life";
 }
 
 // The snapshot's fortress flags: bit 0 while the gate is broken, bit 2 while

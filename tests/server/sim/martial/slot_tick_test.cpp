@@ -59,6 +59,34 @@ TEST(SlotTick, WardSigilFlagSaysWhetherTheCombatantStandsInASigil) {
     }
 }
 
+// Every viewer's record of a warrior holds the attack its combat step keeps
+// back for after the running swing, and clears it once the swing takes it or
+// the warrior goes down.
+TEST(SlotTick, TheRecordCarriesTheQueuedAttack) {
+    auto sim = make_region();
+    ArenaSim::CombatantSlot& s = idle_swordsman(*sim, region_test::kQuietHubSpot);
+    s.pending_attack = 1;
+    sim->step_mover_and_combat(0);
+    ASSERT_EQ(sf::phase(s.state), sf::kPhaseWindup);
+    EXPECT_EQ(s.state.queued_action, 0);
+    bool seen = false;
+    for (int i = 0; i < 120 && sf::phase(s.state) != sf::kPhaseIdle; ++i) {
+        if (sf::phase(s.state) == sf::kPhaseRelease && !seen) {
+            s.pending_attack = 2;
+            seen = true;
+        }
+        sim->step_mover_and_combat(0);
+        EXPECT_EQ(s.state.queued_action, s.queued_attack) << "tick " << i;
+        if (seen && s.queued_attack != 0) break;
+    }
+    ASSERT_TRUE(seen);
+    EXPECT_NE(s.state.queued_action, 0) << "the press in the release waits in the record";
+    cf::enter_phase(s.state, sf::kPhaseDowned, 10.0f);
+    sim->step_mover_and_combat(0);
+    EXPECT_EQ(s.queued_attack, 0);
+    EXPECT_EQ(s.state.queued_action, 0) << "a downed warrior holds nothing back";
+}
+
 TEST(SlotTick, BrokenArmourIsFreeAgainOnlyWhenIdleOnSafeGround) {
     struct Case {
         const char* name;

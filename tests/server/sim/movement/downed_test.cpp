@@ -10,6 +10,7 @@
 #include "server/sim/region_test_support.h"
 #include "server/sim/core/slot_fields.h"
 #include "shared/protocol/combatant_fields.h"
+#include "shared/protocol/world_snapshot.h"
 
 namespace tw {
 namespace {
@@ -94,7 +95,7 @@ TEST(Downed, CompanionAndCrewmateRevivalTimesAndHealth) {
         EXPECT_EQ(cf::phase_u8(s.state), 0);
         EXPECT_FLOAT_EQ(s.state.hp, c.hp);
         EXPECT_GE(s.state.stamina, 65.0f);
-        EXPECT_EQ(s.revive_progress_u8, 0);
+        EXPECT_EQ(cf::revive_progress_u8(s.state), 0);
         EXPECT_EQ(s.reviver_id, 0u);
         const CombatEventMsg* e = f.last_event(CombatEventKind::Reassembled);
         ASSERT_NE(e, nullptr);
@@ -127,7 +128,7 @@ TEST(Downed, ProgressByteReachesFullOnlyAtTheEnd) {
         uint8_t last = 0;
         int ticks = 0;
         while (cf::phase_u8(s.state) != 0 && ticks < 600) {
-            last = s.revive_progress_u8;
+            last = cf::revive_progress_u8(s.state);
             ASSERT_LT(last, 255);
             f.sim->step_mover_and_combat(0);
             ++ticks;
@@ -164,7 +165,7 @@ TEST(Downed, ThreatsToACompanionRevive) {
         f.sim->step_mover_and_combat(0);
         EXPECT_EQ(cf::phase_u8(s.state) == 21, c.revives);
         EXPECT_EQ(s.revive_progress_s > 0.5f, c.revives);
-        EXPECT_EQ(s.revive_progress_u8 == 0, !c.revives);
+        EXPECT_EQ(cf::revive_progress_u8(s.state) == 0, !c.revives);
     }
 }
 
@@ -194,7 +195,7 @@ TEST(Downed, CrewmateHelpStopsOutOfReachBusyOrHostile) {
         f.sim->step_mover_and_combat(0);
         EXPECT_EQ(cf::phase_u8(s.state) == 21, c.helps);
         EXPECT_EQ(s.reviver_id != 0, c.helps);
-        EXPECT_EQ(s.revive_kind, c.helps ? 2 : 0);
+        EXPECT_EQ(cf::revive_kind(s.state), c.helps ? 2 : 0);
     }
 }
 
@@ -271,6 +272,34 @@ TEST(Downed, ReassemblyTakesBackOnlyTheFirstMatchingWeapon) {
     EXPECT_TRUE(present(other));
     EXPECT_TRUE(present(far));
     EXPECT_EQ(s.state.main_weapon, 5);
+}
+
+// What a revive's watchers see: the snapshot each viewer decodes carries the
+// running revive's kind and share, so the companion circles the fallen body
+// on every screen, and all of it is gone once the warrior stands.
+TEST(Downed, TheReviveTravelsInTheSnapshot) {
+    Fallen f;
+    ArenaSim::CombatantSlot& s = f.down(0, true);
+    const uint64_t viewer = f.other(1, kYard + Vec3{6.0f, 0.0f, 0.0f}, false).state.player_id;
+    const auto seen = [&]() {
+        std::vector<uint8_t> bytes;
+        const size_t n = encode_snapshot(f.sim->build_snapshot(viewer, 64), bytes);
+        WorldSnapshotMsg got;
+        EXPECT_TRUE(deserialize_snapshot(bytes.data(), n, got));
+        for (const CombatantState& c : got.combatants)
+            if (c.entity_id == s.state.entity_id) return c;
+        ADD_FAILURE() << "the downed warrior is not in the snapshot";
+        return CombatantState{};
+    };
+    for (int i = 0; i < 126; ++i) f.sim->step_mover_and_combat(0);
+    const CombatantState mid = seen();
+    EXPECT_EQ(cf::phase_u8(mid), sf::kPhaseReviving);
+    EXPECT_EQ(cf::revive_kind(mid), cf::kReviveCompanion);
+    EXPECT_NEAR(cf::revive_progress_u8(mid), 128, 1);
+    EXPECT_EQ(f.ticks_until_up(600), 126);
+    const CombatantState up = seen();
+    EXPECT_EQ(cf::revive_kind(up), cf::kReviveNone);
+    EXPECT_EQ(cf::revive_progress_u8(up), 0);
 }
 
 }  // namespace
