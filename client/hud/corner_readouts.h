@@ -34,7 +34,11 @@ inline constexpr float kFeedTopWithoutQa = 16.0f;
 void push_feed_entry(std::deque<FeedEntry>& feed, std::string text, ImVec4 colour);
 // Ages every line by dt and drops expired lines from the old end.
 void age_feed_entries(std::deque<FeedEntry>& feed, float dt);
-// Draws the feed from y down; returns the y below the last line.
+// A feed line wraps at this share of the display's width, held to a range:
+// clear of the centred top banners and of the right-hand column.
+inline constexpr float kFeedWrapShare = 0.36f, kFeedWrapMin_px = 300.0f, kFeedWrapMax_px = 560.0f;
+float feed_wrap_width(float width);
+// Draws the feed from y down, each line wrapped; returns the y below the last line.
 float draw_event_feed(const HudFrame& f, const std::deque<FeedEntry>& feed, float y);
 
 // The place by HUD arena.

@@ -40,6 +40,22 @@ ArenaId hud_arena(bool welcomed, ArenaId current, int32_t selected) {
     return static_cast<ArenaId>(std::clamp(selected, int32_t{0}, kLastOfflineArena));
 }
 
+bool boxes_cross(const HudBox& a, const HudBox& b) {
+    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+
+void HudPanelBoxes::begin_frame() {
+    previous.swap(drawn);
+    drawn.clear();
+    labels.clear();
+}
+
+bool HudPanelBoxes::under_panel(const HudBox& b) const {
+    for (const HudBox& p : previous)
+        if (boxes_cross(b, p)) return true;
+    return false;
+}
+
 HudFrame begin_hud_frame(ImVec2 display, bool mouse_captured, ArenaId arena, double clock_s) {
     HudFrame f;
     f.width = display.x;
