@@ -568,14 +568,17 @@ void draw_bag_pane(Frame& f, const std::array<InventoryItem, 10>& intake, const 
         draw_custody_view(f, intake, query);
         return;
     }
-    // Header.
+    // Header, wrapped at the column's edge: on a 1280-wide display the
+    // column is narrower than the line.
     const size_t bound = vault.size() + ui.ossuary.size();
+    ImGui::PushTextWrapPos(0.0f);
     if (unbanked_count != 0)
         ImGui::TextColored(ImVec4(0.98f, 0.8f, 0.34f, 1.0f),
                            "%zu Unbanked (auto-banks on safe ground)  |  %zu Bound Ossuary (100%% Raid Immune)",
                            unbanked_count, bound);
     else
         ImGui::TextDisabled("Bound Ossuary (%zu bound, no 256 cap  |  100%% Raid Immune  |  RMB Quick-Equip)", bound);
+    ImGui::PopTextWrapPos();
     // Entries: the bag's, then the bound ossuary's.
     const BoundViewQuery bq{ui.bag_tab, static_cast<BagQuickFilter>(ui.quick_filter),
                             static_cast<BagSortMode>(ui.sort_mode), query};
