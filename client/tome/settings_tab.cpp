@@ -31,6 +31,7 @@ constexpr const char* kPairingDomain = "tarnwick.net";
 constexpr float kGovernorRestart_ms = 16.67f;
 constexpr float kSettingsPillGap = 8.0f;
 constexpr size_t kSliderValueChars = 31;
+constexpr const char* kSliderValueColumn = "120 deg";  // the widest value the tab's sliders show
 
 // A slider whose value is written beside its track, before its label,
 // instead of over the track's middle: there the handle of a mid-range
@@ -44,7 +45,10 @@ bool settings_slider(const char* label, float* v, float lo, float hi, const char
     shown(lo, lo_text);
     shown(hi, hi_text);
     const ImGuiStyle& st = ImGui::GetStyle();
-    const float value_w = std::max(ImGui::CalcTextSize(lo_text).x, ImGui::CalcTextSize(hi_text).x);
+    // One value column for every slider of the tab, so that the tracks
+    // end and the labels start at the same x down the column.
+    const float value_w = std::max({ImGui::CalcTextSize(lo_text).x, ImGui::CalcTextSize(hi_text).x,
+                                    ImGui::CalcTextSize(kSliderValueColumn).x});
     ImGui::PushID(label);
     ImGui::SetNextItemWidth(std::max(ImGui::CalcItemWidth() - value_w - st.ItemInnerSpacing.x, 40.0f));
     const bool changed = ImGui::SliderFloat("##track", v, lo, hi, "");
@@ -54,9 +58,9 @@ bool settings_slider(const char* label, float* v, float lo, float hi, const char
         if (std::isfinite(rounded)) *v = std::clamp(rounded, lo, hi);
     }
     shown(*v, now);
-    ImGui::SameLine(0.0f, st.ItemInnerSpacing.x);
+    ImGui::SameLine(0.0f, st.ItemInnerSpacing.x + value_w - ImGui::CalcTextSize(now).x);  // right-aligned
     ImGui::TextUnformatted(now);
-    ImGui::SameLine(0.0f, st.ItemInnerSpacing.x + value_w - ImGui::CalcTextSize(now).x);
+    ImGui::SameLine(0.0f, st.ItemInnerSpacing.x);
     ImGui::TextUnformatted(label);
     ImGui::PopID();
     return changed;
