@@ -42,7 +42,7 @@ constexpr float kEquippedTile = 52.0f;
 // The paper-doll picture's width over its height (224 x 320).
 constexpr float kPaperdollAspect = 224.0f / 320.0f;
 constexpr int kGridMinRows = 5;
-constexpr float kTableReserve = 68.0f, kTableMinHeight = 280.0f;
+constexpr float kTableMinHeight = 280.0f;
 constexpr float kGhostHalf = 28.0f, kGhostIconHalf = 25.0f;
 constexpr int kStandCount = 5;
 constexpr int kStandIdBase = 800, kFilterIdBase = 7200;
@@ -899,7 +899,11 @@ void draw_tome_rpg_inventory_tab(RpgInventoryUiState& ui, ImTextureID atlas, con
         }
     }
     // 4. The three panes.
-    const float h = std::max(ImGui::GetContentRegionAvail().y - kTableReserve, kTableMinHeight);
+    // The panes take the body's height less the class bar under them (and
+    // the spacing before it), measured in the tome's own style: a fixed
+    // reserve left the bar's tiles cut at the body's bottom.
+    const float h = std::max(
+        ImGui::GetContentRegionAvail().y - class_action_bar_height() - ImGui::GetStyle().ItemSpacing.y, kTableMinHeight);
     f.cell_bottom = ImGui::GetCursorScreenPos().y + h - ImGui::GetStyle().CellPadding.y;
     if (ImGui::BeginTable("##rpg_inventory_3pane", 3, ImGuiTableFlags_BordersInnerV | ImGuiTableFlags_SizingStretchProp,
                           ImVec2(0, h))) {

@@ -257,6 +257,32 @@ TEST(InventoryTab, TheBagHeaderLineStaysInItsColumn) {
     }
 }
 
+// In the tome's own spacing (items 8 apart, frames padded by 10) the class
+// action bar under the three panes ends inside the body at 1920 x 1080: no
+// tile of the bar (48 px) runs past the body's bottom. (At 1280 x 720 the
+// panes alone are taller than the body, which then scrolls.)
+TEST(InventoryTab, TheClassBarEndsInsideTheBody) {
+    const ImVec2 size(1884, 1010);
+    TabRun r(size.y, size.x);
+    ImGui::GetStyle().ItemSpacing = ImVec2(8, 8);
+    ImGui::GetStyle().FramePadding = ImVec2(10, 10);
+    r.frame();
+    const DrawRecord d = r.frame();
+    const DrawnText* title = d.text_containing("Class [1-9] Action Bar");
+    ASSERT_NE(title, nullptr) << d.all_texts();
+    const float body_bottom = size.y - ImGui::GetStyle().WindowPadding.y;
+    float lowest = 0.0f;
+    int tiles = 0;
+    for (const hud::test::DrawnShape& s : d.shapes) {
+        const float w = s.max.x - s.min.x, h = s.max.y - s.min.y;
+        if (s.min.y <= title->pos.y || w > 52.0f || h < 40.0f) continue;
+        ++tiles;
+        lowest = std::max(lowest, s.max.y);
+    }
+    EXPECT_GE(tiles, 9) << "the bar's nine tiles";
+    EXPECT_LE(lowest, body_bottom + 0.5f) << "the title at " << title->pos.y;
+}
+
 // A label cut inside its box: fitted at a smaller size, never below 0.6 of
 // the font, then counted as clipped.
 TEST(InventoryTab, LabelFitRule) {
