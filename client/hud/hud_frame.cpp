@@ -47,7 +47,6 @@ bool boxes_cross(const HudBox& a, const HudBox& b) {
 void HudPanelBoxes::begin_frame() {
     previous.swap(drawn);
     drawn.clear();
-    labels.clear();
 }
 
 bool HudPanelBoxes::under_panel(const HudBox& b) const {

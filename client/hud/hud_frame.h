@@ -36,7 +36,7 @@ bool boxes_cross(const HudBox& a, const HudBox& b);
 struct HudPanelBoxes {
     std::vector<HudBox> previous;  // noted during the last frame
     std::vector<HudBox> drawn;     // noted so far in this frame
-    std::vector<HudBox> labels;    // the name tags placed so far in this frame
+    std::vector<HudBox> labels;    // the name tags placed so far in this frame (the tags' pass clears it)
     void begin_frame();
     void note(const HudBox& b) { drawn.push_back(b); }
     // Whether `b` crosses a panel of the last frame.

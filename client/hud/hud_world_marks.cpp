@@ -314,6 +314,7 @@ void draw_speech_bubbles(const WorldMarksRefs& a, float W, float H) {
         ranks.push_back(bot_rank_entry(c.entity_id, d, off_centre(sp), c.hp, max_health));
     }
     rank_hostile_bots(ranks);
+    if (a.panels != nullptr) a.panels->labels.clear();
     for (const CombatantState& c : snap.combatants) {
         if (cf::phase_u8(c) == kHwDeadPhase) continue;
         const bool local = c.entity_id == s.entity_id && s.entity_id != 0;
