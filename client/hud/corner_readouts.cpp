@@ -77,11 +77,21 @@ float feed_wrap_width(float width) {
     return std::clamp(kFeedWrapShare * width, kFeedWrapMin_px, kFeedWrapMax_px);
 }
 
+float feed_wrap_width(float width, const HudPanelBoxes* panels, float top) {
+    float wrap = feed_wrap_width(width);
+    if (panels == nullptr) return wrap;
+    for (const HudBox& b : panels->previous) {
+        if (!(b.y0 < top + kFeedBannerZone_px) || !(b.y1 > top) || !(b.x0 > kFeedX)) continue;
+        if (b.x0 < kFeedX + wrap) wrap = std::max(b.x0 - kFeedBannerGap_px - kFeedX, kFeedWrapFloor_px);
+    }
+    return wrap;
+}
+
 float draw_event_feed(const HudFrame& f, const std::deque<FeedEntry>& feed, float y) {
     if (f.bg == nullptr) return y;
     ImFont* font = ImGui::GetFont();
     const float size = ImGui::GetFontSize();
-    const float wrap = feed_wrap_width(f.width);
+    const float wrap = feed_wrap_width(f.width, f.panels, y);
     for (const FeedEntry& e : feed) {
         const float fade = std::clamp(e.life / kFeedFade_s, 0.0f, 1.0f);
         const char* text = e.text.c_str();

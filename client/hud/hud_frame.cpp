@@ -121,6 +121,7 @@ void draw_centered_banner(const HudFrame& f, float y, const char* text, ImU32 fi
     f.bg->AddRectFilled(ImVec2(cx - half, y), ImVec2(cx + half, y + height), fill, kBannerRounding);
     f.bg->AddRect(ImVec2(cx - half, y), ImVec2(cx + half, y + height), border, kBannerRounding, 0, kBannerLine_px);
     f.bg->AddText(ImVec2(cx - ts.x / 2.0f, y + (height - ts.y) / 2.0f), text_colour, text);
+    f.note_panel(HudBox{cx - half, y, cx + half, y + height});
 }
 
 void draw_stereo_preview_frame(ImDrawList* bg, float W, float H, float comfort, bool decap_stabilized) {

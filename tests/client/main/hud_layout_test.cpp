@@ -265,5 +265,23 @@ TEST(HudLayout, EveryTextLiesInsideItsBoxWithTheChatWindowOpen) {
     }
 }
 
+// Without pinned quests the tracked quest shows as the header banner at the
+// top's centre, beside the feed's long lines.
+TEST(HudLayout, EveryTextLiesInsideItsBoxUnderTheQuestHeader) {
+    for (const Display& disp : kLayoutDisplays) {
+        HudHarness h(disp.w, disp.h);
+        auto a = busy_app(disp.w, disp.h);
+        a->session.panels.quests.pinned.clear();
+        WorldSnapshotMsg& snap = a->session.current.snapshot;
+        snap.goal_id = 2;
+        snap.goal_step = 0;
+        snap.goal_status = 1;
+        const DrawRecord d = busy_frame(h, *a);
+        ASSERT_NE(d.text_containing("QUEST: "), nullptr) << d.all_texts();
+        const std::vector<std::string> faults = layout_faults(d, disp.w, disp.h);
+        EXPECT_TRUE(faults.empty()) << disp.w << " x " << disp.h << ":\n" << joined(faults);
+    }
+}
+
 }  // namespace
 }  // namespace tw
