@@ -166,8 +166,14 @@ void hw_name_tag(const WorldMarksRefs& a, const CombatantState& c, const ScreenP
     const std::string text = full ? full_tag_text(c) : std::string();
     const ImVec2 ts = full ? ImGui::CalcTextSize(text.c_str(), text.c_str() + text.size()) : ImVec2(0.0f, 0.0f);
     HudBox label{s.x - ts.x / 2, s.y - kHwTagTextUp, s.x + ts.x / 2, s.y - kHwTagTextUp + ts.y};
+    const bool vox = full && !is_bot(c) && hw_speaking(a, c.player_id);
+    // The text with the voice marker above it when one shows.
+    const auto reach = [&](const HudBox& l) {
+        return HudBox{l.x0, vox ? l.y0 - (kHwVoxUp - kHwTagTextUp) : l.y0, l.x1, l.y1};
+    };
     if (a.panels != nullptr) {
-        const HudBox whole{std::min(label.x0, bar.x0), full ? label.y0 : bar.y0, std::max(label.x1, bar.x1), bar.y1};
+        const HudBox whole{std::min(label.x0, bar.x0), full ? reach(label).y0 : bar.y0, std::max(label.x1, bar.x1),
+                           bar.y1};
         if (a.panels->under_panel(whole)) return;
         const auto crosses_placed = [&](const HudBox& b) {
             for (const HudBox& p : a.panels->labels)
@@ -175,24 +181,24 @@ void hw_name_tag(const WorldMarksRefs& a, const CombatantState& c, const ScreenP
             return false;
         };
         float lift = 0.0f;
-        for (int i = 0; full && crosses_placed(label); ++i) {
-            if (i == kHwTagLifts || a.panels->under_panel(label)) {
+        for (int i = 0; full && crosses_placed(reach(label)); ++i) {
+            if (i == kHwTagLifts || a.panels->under_panel(reach(label))) {
                 full = false;
                 break;
             }
-            const float step = ts.y + kHwTagLiftGap;
+            const float step = reach(label).y1 - reach(label).y0 + kHwTagLiftGap;
             label.y0 -= step;
             label.y1 -= step;
             lift += step;
         }
-        if (full && lift > 0.0f && a.panels->under_panel(label)) full = false;
-        if (full) a.panels->labels.push_back(label);
+        if (full && lift > 0.0f && a.panels->under_panel(reach(label))) full = false;
+        if (full) a.panels->labels.push_back(reach(label));
         a.panels->labels.push_back(bar);
     }
     if (full) {
         bg->AddText(ImVec2(label.x0 + 1, label.y0 + 1), IM_COL32(0, 0, 0, 215), text.c_str(), text.c_str() + text.size());
         bg->AddText(ImVec2(label.x0, label.y0), colour, text.c_str(), text.c_str() + text.size());
-        if (!is_bot(c) && hw_speaking(a, c.player_id)) {
+        if (vox) {
             const ImVec2 sz = ImGui::CalcTextSize("((VOX))");
             bg->AddText(ImVec2(s.x - sz.x / 2, label.y0 + kHwTagTextUp - kHwVoxUp), IM_COL32(74, 222, 128, 250),
                         "((VOX))");
