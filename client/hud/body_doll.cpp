@@ -47,11 +47,22 @@ ImVec2 at(ImVec2 o, Offset d) { return ImVec2(o.x + d.x, o.y + d.y); }
 
 }  // namespace
 
-ImVec2 body_doll_origin(float width, float height, float bottom_inset) {
+HudBox body_doll_box(ImVec2 o) {
+    return HudBox{o.x - kDollHalfWidth_px, o.y, o.x + kDollHalfWidth_px, o.y + kDollHeight_px};
+}
+
+ImVec2 body_doll_origin(float width, float height, float bottom_inset, const HudBox& keep_clear) {
     const ActionBarGeometry g = action_bar_geometry(width, height, bottom_inset);
-    if (width >= kActionBarWideMin_px)
-        return ImVec2(std::max(g.cx - kWideDollLeft_px, kWideDollMin_px) - kWideDollShift_px, g.base - kWideDollUp_px);
-    return ImVec2(std::max(g.cx - kNarrowDollLeft_px, kNarrowDollMin_px) + kNarrowDollLeft_px, g.base - kNarrowDollUp_px);
+    const bool wide = width >= kActionBarWideMin_px;
+    ImVec2 o = wide ? ImVec2(std::max(g.cx - kWideDollLeft_px, kWideDollMin_px) - kWideDollShift_px,
+                             g.base - kWideDollUp_px)
+                    : ImVec2(std::max(g.cx - kNarrowDollLeft_px, kNarrowDollMin_px) + kNarrowDollLeft_px,
+                             g.base - kNarrowDollUp_px);
+    const bool any_clear = keep_clear.x1 > keep_clear.x0 && keep_clear.y1 > keep_clear.y0;
+    if (!any_clear || !boxes_cross(body_doll_box(o), keep_clear)) return o;
+    if (wide) o.x = 2.0f * g.cx - o.x;
+    else o.x = keep_clear.x1 + kDollClearGap_px + kDollHalfWidth_px;
+    return o;
 }
 
 ImU32 bone_fill_colour(bool severed, uint8_t health) {
@@ -73,7 +84,7 @@ float jaw_offset(bool rattle, double clock_s) {
 
 void draw_body_doll(ImDrawList* bg, const BodyDollInputs& in) {
     if (bg == nullptr) return;
-    const ImVec2 o = body_doll_origin(in.width, in.height, in.bottom_inset);
+    const ImVec2 o = body_doll_origin(in.width, in.height, in.bottom_inset, in.keep_clear);
     auto severed = [&](int b) { return ((in.severed_mask >> b) & 1u) != 0; };
     auto fill = [&](int b) { return bone_fill_colour(severed(b), in.health[static_cast<size_t>(b)]); };
     auto outline = [&](int b) { return bone_outline_colour(severed(b), in.armour[static_cast<size_t>(b)]); };

@@ -213,14 +213,37 @@ ResolvedItemLinkInfo describe_item_def_link(uint16_t id, uint16_t seed) {
     return r;
 }
 
+// The longest head of `text` (whole UTF-8 characters, at least one) that
+// measures at most `room` wide.
+static size_t cil_head_that_fits(const BubbleLayout& l, std::string_view text, float room) {
+    size_t best = 0;
+    for (size_t n = 1; n <= text.size(); ++n) {
+        if (n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0u) == 0x80u) continue;  // inside a character
+        float w = 0.0f, h = 0.0f;
+        l.measure(text.substr(0, n), w, h);
+        if (w > room && best > 0) break;
+        best = n;
+        if (w > room) break;
+    }
+    return best;
+}
+
 void append_bubble_run(BubbleLayout& l, std::string_view text, bool is_link, uint16_t def_id, uint16_t seed,
                        const float color[4]) {
     if (text.empty()) return;
     float w = 0.0f, h = 0.0f;
     if (l.measure) l.measure(text, w, h);
-    if (l.x > 0.0f && l.x + w > kBubbleWrap_px) {
+    if (l.x > 0.0f && l.x + w > l.wrap) {
         l.x = 0.0f;
         l.y += l.line_height;
+    }
+    if (l.cut_long_words && !is_link && l.measure && w > l.wrap && text.size() > 1) {
+        const size_t head = cil_head_that_fits(l, text, l.wrap);
+        if (head < text.size()) {
+            append_bubble_run(l, text.substr(0, head), false, def_id, seed, color);
+            append_bubble_run(l, text.substr(head), false, def_id, seed, color);
+            return;
+        }
     }
     if (l.x == 0.0f && text == " ") return;
     BubbleRun r;
@@ -234,27 +257,30 @@ void append_bubble_run(BubbleLayout& l, std::string_view text, bool is_link, uin
     l.widest = std::max(l.widest, l.x);
 }
 
-void layout_bubble_line(BubbleLayout& l, std::string_view line) {
+void layout_plain_text(BubbleLayout& l, std::string_view t) {
     static constexpr float kNoColour[4] = {0, 0, 0, 0};
+    size_t i = 0;
+    while (i < t.size()) {
+        if (cil_blank(t[i])) {
+            append_bubble_run(l, " ", false, 0, 0, kNoColour);
+            ++i;
+            continue;
+        }
+        size_t j = i;
+        while (j < t.size() && !cil_blank(t[j])) ++j;
+        append_bubble_run(l, t.substr(i, j - i), false, 0, 0, kNoColour);
+        i = j;
+    }
+}
+
+void layout_bubble_line(BubbleLayout& l, std::string_view line) {
     for (const ChatTextSpan& s : parse_chat_item_spans(line)) {
         if (s.is_item_link) {
             const ResolvedItemLinkInfo info = describe_item_def_link(s.item_def_id, s.item_seed);
             append_bubble_run(l, "[" + info.name + "]", true, s.item_def_id, s.item_seed, info.color);
             continue;
         }
-        const std::string_view t = s.text;
-        size_t i = 0;
-        while (i < t.size()) {
-            if (cil_blank(t[i])) {
-                append_bubble_run(l, " ", false, 0, 0, kNoColour);
-                ++i;
-                continue;
-            }
-            size_t j = i;
-            while (j < t.size() && !cil_blank(t[j])) ++j;
-            append_bubble_run(l, t.substr(i, j - i), false, 0, 0, kNoColour);
-            i = j;
-        }
+        layout_plain_text(l, s.text);
     }
 }
 

@@ -64,6 +64,15 @@ struct BubbleLayout {
     float x = 0.0f, y = 0.0f;
     float widest = 0.0f;
     std::vector<BubbleRun> runs;
+    float wrap = kBubbleWrap_px;  // a run that would end past this starts a new line
+    // A plain piece wider than the wrap on a line of its own is cut where
+    // it reaches the wrap (the chat window, whose box is fixed); a bubble
+    // leaves it whole and grows to hold it.
+    bool cut_long_words = false;
+    void restart() {
+        x = y = widest = 0.0f;
+        runs.clear();
+    }
 };
 void append_bubble_run(BubbleLayout& layout, std::string_view text, bool is_link, uint16_t def_id, uint16_t seed,
                        const float color[4]);
@@ -71,5 +80,8 @@ void append_bubble_run(BubbleLayout& layout, std::string_view text, bool is_link
 // the item's colour; plain text as every blank on its own and every stretch
 // of non-blanks as one piece.
 void layout_bubble_line(BubbleLayout& layout, std::string_view line);
+// Plain text into the layout the same way: every blank on its own, every
+// stretch of non-blanks as one piece, no links.
+void layout_plain_text(BubbleLayout& layout, std::string_view text);
 
 }  // namespace tw

@@ -51,6 +51,7 @@ float draw_tab(const HudFrame& f, const std::string& text, float right, float to
     f.bg->AddRectFilled(ImVec2(left, top), ImVec2(right, top + kTabHeight), IM_COL32(12, 15, 20, 185), kTabRounding);
     f.bg->AddRect(ImVec2(left, top), ImVec2(right, top + kTabHeight), border, kTabRounding, 0, 1.0f);
     f.bg->AddText(ImVec2(left + kTabPadX, top + (kTabHeight - ts.y) / 2.0f), text_colour, text.c_str());
+    f.note_panel(HudBox{left, top, right, top + kTabHeight});
     return left;
 }
 
@@ -72,14 +73,32 @@ void age_feed_entries(std::deque<FeedEntry>& feed, float dt) {
     while (!feed.empty() && !(feed.back().life > 0.0f)) feed.pop_back();
 }
 
+float feed_wrap_width(float width) {
+    return std::clamp(kFeedWrapShare * width, kFeedWrapMin_px, kFeedWrapMax_px);
+}
+
+float feed_wrap_width(float width, const HudPanelBoxes* panels, float top) {
+    float wrap = feed_wrap_width(width);
+    if (panels == nullptr) return wrap;
+    for (const HudBox& b : panels->previous) {
+        if (!(b.y0 < top + kFeedBannerZone_px) || !(b.y1 > top) || !(b.x0 > kFeedX)) continue;
+        if (b.x0 < kFeedX + wrap) wrap = std::max(b.x0 - kFeedBannerGap_px - kFeedX, kFeedWrapFloor_px);
+    }
+    return wrap;
+}
+
 float draw_event_feed(const HudFrame& f, const std::deque<FeedEntry>& feed, float y) {
     if (f.bg == nullptr) return y;
+    ImFont* font = ImGui::GetFont();
+    const float size = ImGui::GetFontSize();
+    const float wrap = feed_wrap_width(f.width, f.panels, y);
     for (const FeedEntry& e : feed) {
         const float fade = std::clamp(e.life / kFeedFade_s, 0.0f, 1.0f);
         const char* text = e.text.c_str();
-        f.bg->AddText(ImVec2(kFeedX + 1.0f, y + 1.0f), IM_COL32(0, 0, 0, hud_alpha(kFeedShadowAlpha, fade)), text);
-        f.bg->AddText(ImVec2(kFeedX, y), feed_channel_colour(e.colour, fade), text);
-        y += ImGui::CalcTextSize(text).y + kFeedLineGap;
+        f.bg->AddText(font, size, ImVec2(kFeedX + 1.0f, y + 1.0f),
+                      IM_COL32(0, 0, 0, hud_alpha(kFeedShadowAlpha, fade)), text, nullptr, wrap);
+        f.bg->AddText(font, size, ImVec2(kFeedX, y), feed_channel_colour(e.colour, fade), text, nullptr, wrap);
+        y += ImGui::CalcTextSize(text, nullptr, false, wrap).y + kFeedLineGap;
     }
     return y;
 }
@@ -115,6 +134,7 @@ float draw_status_line(const HudFrame& f, const StatusInputs& in, float minimap_
                   0, 1.0f);
     f.bg->AddText(ImVec2(left + kStatusPadX, top + (kStatusHeight - ts.y) / 2.0f), IM_COL32(180, 190, 204, 235),
                   text.c_str());
+    f.note_panel(HudBox{left, top, right, top + kStatusHeight});
     return top + kStatusHeight;
 }
 
@@ -155,6 +175,7 @@ void draw_quest_tracker(const HudFrame& f, bool sync_received, const QuestSyncMs
         const bool ready = goal->status == kGoalStatusReadyToTurnIn;
         const ImVec2 a(left, top), b(left + width, top + h);
         f.bg->AddRectFilled(a, b, IM_COL32(10, 12, 17, 198), kCardRounding);
+        f.note_panel(HudBox{a.x, a.y, b.x, b.y});
         f.bg->AddRect(a, b, ready ? IM_COL32(252, 206, 68, 225) : IM_COL32(74, 85, 101, 165), kCardRounding, 0,
                       kCardLine);
         char title[kCardTitleMax + 1];

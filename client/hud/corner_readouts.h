@@ -34,7 +34,16 @@ inline constexpr float kFeedTopWithoutQa = 16.0f;
 void push_feed_entry(std::deque<FeedEntry>& feed, std::string text, ImVec4 colour);
 // Ages every line by dt and drops expired lines from the old end.
 void age_feed_entries(std::deque<FeedEntry>& feed, float dt);
-// Draws the feed from y down; returns the y below the last line.
+// A feed line wraps at this share of the display's width, held to a range,
+// which keeps it clear of the right-hand column; and short of a centred
+// banner near the top (the quest header, a hint) that the last frame drew
+// to its right, though never below the floor.
+inline constexpr float kFeedWrapShare = 0.36f, kFeedWrapMin_px = 300.0f, kFeedWrapMax_px = 560.0f;
+inline constexpr float kFeedBannerZone_px = 200.0f;  // below the feed's top: where banners narrow it
+inline constexpr float kFeedBannerGap_px = 8.0f, kFeedWrapFloor_px = 160.0f;
+float feed_wrap_width(float width);
+float feed_wrap_width(float width, const HudPanelBoxes* panels, float top);
+// Draws the feed from y down, each line wrapped; returns the y below the last line.
 float draw_event_feed(const HudFrame& f, const std::deque<FeedEntry>& feed, float y);
 
 // The place by HUD arena.

@@ -40,6 +40,21 @@ ArenaId hud_arena(bool welcomed, ArenaId current, int32_t selected) {
     return static_cast<ArenaId>(std::clamp(selected, int32_t{0}, kLastOfflineArena));
 }
 
+bool boxes_cross(const HudBox& a, const HudBox& b) {
+    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+
+void HudPanelBoxes::begin_frame() {
+    previous.swap(drawn);
+    drawn.clear();
+}
+
+bool HudPanelBoxes::under_panel(const HudBox& b) const {
+    for (const HudBox& p : previous)
+        if (boxes_cross(b, p)) return true;
+    return false;
+}
+
 HudFrame begin_hud_frame(ImVec2 display, bool mouse_captured, ArenaId arena, double clock_s) {
     HudFrame f;
     f.width = display.x;
@@ -106,6 +121,7 @@ void draw_centered_banner(const HudFrame& f, float y, const char* text, ImU32 fi
     f.bg->AddRectFilled(ImVec2(cx - half, y), ImVec2(cx + half, y + height), fill, kBannerRounding);
     f.bg->AddRect(ImVec2(cx - half, y), ImVec2(cx + half, y + height), border, kBannerRounding, 0, kBannerLine_px);
     f.bg->AddText(ImVec2(cx - ts.x / 2.0f, y + (height - ts.y) / 2.0f), text_colour, text);
+    f.note_panel(HudBox{cx - half, y, cx + half, y + height});
 }
 
 void draw_stereo_preview_frame(ImDrawList* bg, float W, float H, float comfort, bool decap_stabilized) {

@@ -8,6 +8,7 @@
 // it remembers lives in the application object.
 #include <bitset>
 #include <cstdint>
+#include <vector>
 
 #include "client/platform/imgui_compat.h"
 #include "client/render/render_math.h"
@@ -20,6 +21,28 @@ struct ScreenPoint {
     float x = 0.0f, y = 0.0f;
 };
 
+// A screen rectangle in pixels, (x0, y0) its top left.
+struct HudBox {
+    float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
+};
+// Whether two boxes share more than their edges.
+bool boxes_cross(const HudBox& a, const HudBox& b);
+
+// The boxes of the HUD's fixed panels (the right-hand column, the chat),
+// which the labels over heads must not run under. The labels are drawn
+// first, beneath those panels, so they read the boxes the panels noted in
+// the frame before; the panels sit still from one frame to the next.
+// Lives in the application object; `begin_frame` turns the page.
+struct HudPanelBoxes {
+    std::vector<HudBox> previous;  // noted during the last frame
+    std::vector<HudBox> drawn;     // noted so far in this frame
+    std::vector<HudBox> labels;    // the name tags placed so far in this frame (the tags' pass clears it)
+    void begin_frame();
+    void note(const HudBox& b) { drawn.push_back(b); }
+    // Whether `b` crosses a panel of the last frame.
+    bool under_panel(const HudBox& b) const;
+};
+
 // What the frame set-up computes once and every section reads.
 struct HudFrame {
     float width = 0.0f, height = 0.0f;  // display size in pixels
@@ -28,6 +51,10 @@ struct HudFrame {
     bool captured_at_start = false;     // the cursor was captured when the frame began
     ArenaId arena = ArenaId::TempleCourtyard;
     double clock_s = 0.0;               // the client clock; every pulse and blink reads it
+    HudPanelBoxes* panels = nullptr;    // where the fixed panels note their boxes; none in a bare frame
+    void note_panel(const HudBox& b) const {
+        if (panels != nullptr) panels->note(b);
+    }
 };
 
 // While one lives, a list fills its shapes without their soft outer edge:

@@ -17,6 +17,8 @@ namespace {
 // Without the minimap (a narrow display or the command view) the status
 // line starts at the feed's top margin.
 constexpr float kNoMinimapBottom = kFeedTopWithoutQa - 6.0f;
+// The waypoint's line box is its text and this much padding wide.
+constexpr float kWaypointPadX = 18.0f;
 
 // The minimap; returns its bottom edge. Aboard a ship of the snapshot the
 // deck position is carried through the ship's pose and the ship's heading
@@ -61,8 +63,14 @@ float draw_minimap(const RightColumnRefs& r, const HudFrame& f) {
     const minimap::QuestWaypointInfo waypoint =
         minimap::resolve_active_quest_waypoint(f.arena, v.position, v.heading, aboard, tracked_quest_of(s));
     v.waypoint = &waypoint;
-    const float bottom = minimap::draw_overhead_minimap_hud(
-        f.bg, ImVec2(f.width - R - kMinimapMarginX, R + kMinimapMarginY), r.minimap, r.terrain_cache, v);
+    const ImVec2 c(f.width - R - kMinimapMarginX, R + kMinimapMarginY);
+    const float bottom = minimap::draw_overhead_minimap_hud(f.bg, c, r.minimap, r.terrain_cache, v);
+    // The map's frame, and under it the waypoint's line when one shows.
+    f.note_panel(HudBox{c.x - R, c.y - R, c.x + R, c.y + R});
+    if (bottom > c.y + R) {
+        const float line_w = ImGui::CalcTextSize(minimap::waypoint_line(waypoint).c_str()).x + kWaypointPadX;
+        f.note_panel(HudBox{std::min(c.x + R - line_w, c.x - R), c.y + R, c.x + R, bottom});
+    }
     if (helm_ship != nullptr) minimap::draw_ship_helm_heading_banner(f.bg, f.width, helm_ship->yaw, &waypoint, &r.keymap);
     return bottom;
 }

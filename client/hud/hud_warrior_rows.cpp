@@ -33,6 +33,7 @@ BodyDollInputs doll_inputs(const WarriorRowsRefs& r, const CombatantState& c, fl
     }
     d.jaw_rattle = pose_fields::jaw_rattle(c) != 0;
     d.clock_s = r.feed.client_clock;
+    d.keep_clear = r.chat_box;
     return d;
 }
 

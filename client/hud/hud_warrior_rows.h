@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "client/hud/action_bar.h"
+#include "client/hud/hud_frame.h"
 #include "client/hud/hud_feed.h"
 
 namespace tw {
@@ -35,6 +36,7 @@ struct WarriorRowsRefs {
     ImTextureID icon_atlas = nullptr;  // null until the atlas is ready
     bool touch_preview = false;        // the touch interface
     bool rts_view = false;
+    HudBox chat_box{};  // where the chat window stands; empty when it cannot show
     uint32_t support_unread = 0;
     bool support_open = false;  // either support panel, or one asked to open
     SupportIconFn support_icon = nullptr;

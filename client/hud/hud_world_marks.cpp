@@ -33,6 +33,14 @@ constexpr float kHwBubbleLiftLocal = 26.0f, kHwBubbleLiftOther = 44.0f;
 constexpr float kHwBubbleFade_s = 0.65f, kHwScreenInset = 8.0f, kHwTailInset = 12.0f;
 constexpr float kHwEdgeBandShare = 0.09f;
 constexpr float kHwPi = 3.14159265f;
+// A name tag's text stands this far above the head point, its voice marker
+// higher; the bar spans the head point.
+constexpr float kHwTagTextUp = 20.0f, kHwVoxUp = 34.0f;
+constexpr float kHwBarHalfW = 30.0f, kHwBarUp = 3.0f, kHwBarDown = 2.0f;
+// A tag whose text would cross a tag already placed this frame is lifted by
+// its own height this many times at most; after that only its bar shows.
+constexpr int kHwTagLifts = 3;
+constexpr float kHwTagLiftGap = 2.0f;
 
 struct HwBubble {
     const std::string* text = nullptr;
@@ -145,26 +153,62 @@ void hw_typing_marker(const ScreenPoint& s, bool local, float W, double t) {
 
 // The tag over a head: the text twice (a shadow, then the relation's
 // colour) with the voice marker, and the health bar; or the bar alone.
+// A tag that would run under one of the HUD's fixed panels is left out;
+// one whose text would cross a tag placed before it this frame (people
+// standing side by side) is lifted until it stands clear, or shows its bar
+// alone when it cannot.
 void hw_name_tag(const WorldMarksRefs& a, const CombatantState& c, const ScreenPoint& s, TagRelation rel, bool full) {
     ImDrawList* bg = ImGui::GetBackgroundDrawList();
     const ImU32 colour = rel == kTagFriendly  ? IM_COL32(74, 222, 128, 250)
                          : rel == kTagNeutral ? IM_COL32(255, 208, 42, 250)
                                               : IM_COL32(242, 68, 80, 250);
+    const HudBox bar{s.x - kHwBarHalfW, s.y - kHwBarUp, s.x + kHwBarHalfW, s.y + kHwBarDown};
+    const std::string text = full ? full_tag_text(c) : std::string();
+    const ImVec2 ts = full ? ImGui::CalcTextSize(text.c_str(), text.c_str() + text.size()) : ImVec2(0.0f, 0.0f);
+    HudBox label{s.x - ts.x / 2, s.y - kHwTagTextUp, s.x + ts.x / 2, s.y - kHwTagTextUp + ts.y};
+    const bool vox = full && !is_bot(c) && hw_speaking(a, c.player_id);
+    // The text with the voice marker above it when one shows.
+    const auto reach = [&](const HudBox& l) {
+        return HudBox{l.x0, vox ? l.y0 - (kHwVoxUp - kHwTagTextUp) : l.y0, l.x1, l.y1};
+    };
+    if (a.panels != nullptr) {
+        const HudBox whole{std::min(label.x0, bar.x0), full ? reach(label).y0 : bar.y0, std::max(label.x1, bar.x1),
+                           bar.y1};
+        if (a.panels->under_panel(whole)) return;
+        const auto crosses_placed = [&](const HudBox& b) {
+            for (const HudBox& p : a.panels->labels)
+                if (boxes_cross(b, p)) return true;
+            return false;
+        };
+        float lift = 0.0f;
+        for (int i = 0; full && crosses_placed(reach(label)); ++i) {
+            if (i == kHwTagLifts || a.panels->under_panel(reach(label))) {
+                full = false;
+                break;
+            }
+            const float step = reach(label).y1 - reach(label).y0 + kHwTagLiftGap;
+            label.y0 -= step;
+            label.y1 -= step;
+            lift += step;
+        }
+        if (full && lift > 0.0f && a.panels->under_panel(reach(label))) full = false;
+        if (full) a.panels->labels.push_back(reach(label));
+        a.panels->labels.push_back(bar);
+    }
     if (full) {
-        const std::string text = full_tag_text(c);
-        const float w = ImGui::CalcTextSize(text.c_str(), text.c_str() + text.size()).x;
-        bg->AddText(ImVec2(s.x - w / 2 + 1, s.y - 20 + 1), IM_COL32(0, 0, 0, 215), text.c_str(), text.c_str() + text.size());
-        bg->AddText(ImVec2(s.x - w / 2, s.y - 20), colour, text.c_str(), text.c_str() + text.size());
-        if (!is_bot(c) && hw_speaking(a, c.player_id)) {
+        bg->AddText(ImVec2(label.x0 + 1, label.y0 + 1), IM_COL32(0, 0, 0, 215), text.c_str(), text.c_str() + text.size());
+        bg->AddText(ImVec2(label.x0, label.y0), colour, text.c_str(), text.c_str() + text.size());
+        if (vox) {
             const ImVec2 sz = ImGui::CalcTextSize("((VOX))");
-            bg->AddText(ImVec2(s.x - sz.x / 2, s.y - 34), IM_COL32(74, 222, 128, 250), "((VOX))");
+            bg->AddText(ImVec2(s.x - sz.x / 2, label.y0 + kHwTagTextUp - kHwVoxUp), IM_COL32(74, 222, 128, 250),
+                        "((VOX))");
         }
     }
     const float frac = tag_health_fraction(c.hp, hud_max_health(a.session.anatomy));
     // Plain fills: a bar's soft edge is under a pixel and would triple its
     // triangles, over every head in view.
     const PlainFill plain(bg);
-    bg->AddRectFilled(ImVec2(s.x - 30, s.y - 3), ImVec2(s.x + 30, s.y + 2), IM_COL32(12, 15, 20, 210), 2.0f);
+    bg->AddRectFilled(ImVec2(bar.x0, bar.y0), ImVec2(bar.x1, bar.y1), IM_COL32(12, 15, 20, 210), 2.0f);
     bg->AddRectFilled(ImVec2(s.x - 29, s.y - 2), ImVec2(s.x - 29 + 58 * frac, s.y + 1), colour, 1.5f);
 }
 
@@ -276,6 +320,7 @@ void draw_speech_bubbles(const WorldMarksRefs& a, float W, float H) {
         ranks.push_back(bot_rank_entry(c.entity_id, d, off_centre(sp), c.hp, max_health));
     }
     rank_hostile_bots(ranks);
+    if (a.panels != nullptr) a.panels->labels.clear();
     for (const CombatantState& c : snap.combatants) {
         if (cf::phase_u8(c) == kHwDeadPhase) continue;
         const bool local = c.entity_id == s.entity_id && s.entity_id != 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "client/audio/spatial_audio.h"
+#include "client/hud/hud_frame.h"
 #include "client/hud/name_tags.h"
 #include "client/hud/chat_item_links.h"
 #include "client/presentation/combat_presentation.h"
@@ -107,6 +108,7 @@ struct WorldMarksRefs {
     uint8_t radial_sound = 1;
     double client_clock = 0.0;
     std::function<void(int tab)> open_command_tome;
+    HudPanelBoxes* panels = nullptr;  // the fixed panels a name tag keeps off, and the tags placed so far
 };
 
 // Over the heads: name tags with health bars and the voice marker, speech

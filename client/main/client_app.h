@@ -367,6 +367,7 @@ struct ClientApp {
     std::vector<hud::SoundArc> sound_arcs;  // the radial sound arcs on screen
     hud::CentreState hud_centre;     // the two callout wheels' flags and their pointer
     std::vector<hud::BotTagRank> bot_tag_ranks;  // the frame's ranking of hostile bots for name tags
+    hud::HudPanelBoxes hud_panel_boxes;            // the fixed panels' boxes, kept a frame for the name tags
     // What the action bar publishes for the input code's next frame: that it
     // was drawn, the slot rectangles (slots 1 and 3 also apart) and a
     // clicked slot's selection request.

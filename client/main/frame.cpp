@@ -861,6 +861,7 @@ hud::WorldMarksRefs world_marks_refs(ClientApp& a) {
         .radial_sound = a.radial_sound,
         .client_clock = a.client_clock,
         .open_command_tome = [](int tab) { open_command_tome(tab); },
+        .panels = &a.hud_panel_boxes,
     };
 }
 

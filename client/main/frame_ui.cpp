@@ -22,6 +22,7 @@
 #include "client/platform/app.h"
 #include "client/platform/platform_glue.h"
 #include "client/tome/trade_tile.h"
+#include "client/windows/chat_window.h"
 #include "client/windows/hud_station_windows.h"
 #include "client/windows/map_modal_row.h"
 #include "client/windows/panel_rows.h"
@@ -65,7 +66,7 @@ HudFeedApp hud_feed_app(ClientApp& a) {
     return f;
 }
 
-hud::WarriorRowsRefs warrior_rows_refs(ClientApp& a) {
+hud::WarriorRowsRefs warrior_rows_refs(ClientApp& a, const hud::HudFrame& f) {
     return hud::WarriorRowsRefs{
         .feed = hud_feed_app(a),
         .touch = a.touch,
@@ -79,6 +80,7 @@ hud::WarriorRowsRefs warrior_rows_refs(ClientApp& a) {
         .icon_atlas = a.icon_atlas.atlas_texture(),
         .touch_preview = a.touch_preview[0],
         .rts_view = a.rts_view,
+        .chat_box = chat::chat_panel_box(f.width, f.height),
         .support_unread = a.support_ui.unread_count,
         .support_open = a.support_modal_open || a.support_second_window_open || a.support_ui.open_requested,
         .support_icon = support::draw_support_ant_icon,
@@ -274,7 +276,9 @@ void run_frame_ui_pass(ClientApp& a) {
     // Set-up: size, captured flag, lists, arena, clock.
     const ImVec2 size = hud::hud_display_size(ImGui::GetIO().DisplaySize, app::widthf(), app::heightf(), app::dpi_scale());
     const ArenaId arena = hud::hud_arena(a.session.welcomed, session_current_arena(a.session), a.preferred_arena);
-    const hud::HudFrame f = hud::begin_hud_frame(size, a.mouse_locked, arena, a.client_clock);
+    hud::HudFrame f = hud::begin_hud_frame(size, a.mouse_locked, arena, a.client_clock);
+    a.hud_panel_boxes.begin_frame();
+    f.panels = &a.hud_panel_boxes;
     const hud::HudRows rows = hud::hud_rows(hud_gates_of(a, f));
     const float W = f.width, H = f.height;
     using R = hud::HudRow;
@@ -297,10 +301,10 @@ void run_frame_ui_pass(ClientApp& a) {
     if (rows.has(R::QaOverlays) && a.qa_hooks.draw_overlays) feed_top = a.qa_hooks.draw_overlays(f.fg, W);
     if (rows.has(R::EventFeed)) hud::draw_event_feed(f, a.feed, feed_top);
     if (rows.has(R::StatusAndTabs)) hud::draw_right_column(right_column_refs(a), f);
-    if (rows.has(R::TopBanners)) hud::draw_header_row(warrior_rows_refs(a), f);
+    if (rows.has(R::TopBanners)) hud::draw_header_row(warrior_rows_refs(a, f), f);
     a.action_bar_drawn = false;
-    if (rows.has(R::PromptsAndReadouts)) hud::draw_prompts_and_readouts(warrior_rows_refs(a), f, ImGui::GetIO().DeltaTime);
-    if (rows.has(R::TouchHud)) hud::draw_touch_controls(warrior_rows_refs(a), W, H);
+    if (rows.has(R::PromptsAndReadouts)) hud::draw_prompts_and_readouts(warrior_rows_refs(a, f), f, ImGui::GetIO().DeltaTime);
+    if (rows.has(R::TouchHud)) hud::draw_touch_controls(warrior_rows_refs(a, f), W, H);
     // Rows 13-33, the windows, in their row order.
     for (int n = static_cast<int>(R::Chat); n <= hud::kHudRowCount; ++n) {
         const R row = static_cast<R>(n);

@@ -155,6 +155,19 @@ struct Desc {
     std::string window_title;
 };
 
+// A rectangle of the desktop in points (screen coordinates).
+struct ScreenRect {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+// Where the first window opens: the size asked for, cut to the display's
+// usable area (the desktop less its panels) when that is smaller, and
+// centred in that area. A window larger than the display would open partly
+// off screen where no window manager moves it back, and the HUD's edges
+// (feed, chat, hotbar, vitals) would fall outside what the player sees. An
+// area that reports no size leaves the size alone and centres nothing.
+ScreenRect fit_window_to_display(int width, int height, const ScreenRect& usable, bool& centred);
+
 constexpr int kDisplayLostStatus = 1;
 
 // Opens the window, runs init, the event and frame loop until quit, then

@@ -448,6 +448,19 @@ void pin_driver_modules() {
 
 }  // namespace
 
+ScreenRect fit_window_to_display(int width, int height, const ScreenRect& usable, bool& centred) {
+    ScreenRect r;
+    r.w = std::max(width, 1);
+    r.h = std::max(height, 1);
+    centred = usable.w > 0 && usable.h > 0;
+    if (!centred) return r;
+    r.w = std::min(r.w, usable.w);
+    r.h = std::min(r.h, usable.h);
+    r.x = usable.x + (usable.w - r.w) / 2;
+    r.y = usable.y + (usable.h - r.h) / 2;
+    return r;
+}
+
 int run(const Desc& desc) {
     g_state = AppState{};
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -467,8 +480,16 @@ int run(const Desc& desc) {
     }
     uint32_t flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE;
     if (desc.high_dpi) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
-    g_state.window = SDL_CreateWindow(desc.window_title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                      std::max(desc.width, 1), std::max(desc.height, 1), flags);
+    // The first window fits the first display's usable area: on a desktop
+    // smaller than the window asked for, it opens smaller instead of past
+    // the screen's edges.
+    SDL_Rect bounds{};
+    ScreenRect usable;
+    if (SDL_GetDisplayUsableBounds(0, &bounds) == 0) usable = ScreenRect{bounds.x, bounds.y, bounds.w, bounds.h};
+    bool centred = false;
+    const ScreenRect place = fit_window_to_display(desc.width, desc.height, usable, centred);
+    g_state.window = SDL_CreateWindow(desc.window_title.c_str(), centred ? place.x : SDL_WINDOWPOS_CENTERED,
+                                      centred ? place.y : SDL_WINDOWPOS_CENTERED, place.w, place.h, flags);
     if (g_state.window == nullptr) {
         std::fprintf(stderr, "[app] cannot open the window: %s\n", SDL_GetError());
         SDL_Quit();

@@ -446,6 +446,8 @@ void draw_class_strip(const ClassFrame& f) {
     draw_rename_popup(f);
 }
 
+float class_action_bar_height() { return ImGui::GetTextLineHeightWithSpacing() + kBarSlot; }
+
 void draw_class_action_bar(const ClassFrame& f) {
     const size_t active_index = active_class_index(f.cb.active_class, f.classes.size());
     CustomClassConfig fallback;

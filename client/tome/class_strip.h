@@ -65,5 +65,8 @@ inline constexpr float kTenthSecond = 0.1f, kRedressIdle_s = 0.05f;
 void draw_class_strip(const ClassFrame& f);
 // Below the panes: the active class's bar.
 void draw_class_action_bar(const ClassFrame& f);
+// The bar's height in the current style: its title line with the spacing
+// under it, then the row of tiles.
+float class_action_bar_height();
 
 }  // namespace tw::inv

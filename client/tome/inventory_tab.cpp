@@ -42,7 +42,7 @@ constexpr float kEquippedTile = 52.0f;
 // The paper-doll picture's width over its height (224 x 320).
 constexpr float kPaperdollAspect = 224.0f / 320.0f;
 constexpr int kGridMinRows = 5;
-constexpr float kTableReserve = 68.0f, kTableMinHeight = 280.0f;
+constexpr float kTableMinHeight = 280.0f;
 constexpr float kGhostHalf = 28.0f, kGhostIconHalf = 25.0f;
 constexpr int kStandCount = 5;
 constexpr int kStandIdBase = 800, kFilterIdBase = 7200;
@@ -568,14 +568,17 @@ void draw_bag_pane(Frame& f, const std::array<InventoryItem, 10>& intake, const 
         draw_custody_view(f, intake, query);
         return;
     }
-    // Header.
+    // Header, wrapped at the column's edge: on a 1280-wide display the
+    // column is narrower than the line.
     const size_t bound = vault.size() + ui.ossuary.size();
+    ImGui::PushTextWrapPos(0.0f);
     if (unbanked_count != 0)
         ImGui::TextColored(ImVec4(0.98f, 0.8f, 0.34f, 1.0f),
                            "%zu Unbanked (auto-banks on safe ground)  |  %zu Bound Ossuary (100%% Raid Immune)",
                            unbanked_count, bound);
     else
         ImGui::TextDisabled("Bound Ossuary (%zu bound, no 256 cap  |  100%% Raid Immune  |  RMB Quick-Equip)", bound);
+    ImGui::PopTextWrapPos();
     // Entries: the bag's, then the bound ossuary's.
     const BoundViewQuery bq{ui.bag_tab, static_cast<BagQuickFilter>(ui.quick_filter),
                             static_cast<BagSortMode>(ui.sort_mode), query};
@@ -896,7 +899,11 @@ void draw_tome_rpg_inventory_tab(RpgInventoryUiState& ui, ImTextureID atlas, con
         }
     }
     // 4. The three panes.
-    const float h = std::max(ImGui::GetContentRegionAvail().y - kTableReserve, kTableMinHeight);
+    // The panes take the body's height less the class bar under them (and
+    // the spacing before it), measured in the tome's own style: a fixed
+    // reserve left the bar's tiles cut at the body's bottom.
+    const float h = std::max(
+        ImGui::GetContentRegionAvail().y - class_action_bar_height() - ImGui::GetStyle().ItemSpacing.y, kTableMinHeight);
     f.cell_bottom = ImGui::GetCursorScreenPos().y + h - ImGui::GetStyle().CellPadding.y;
     if (ImGui::BeginTable("##rpg_inventory_3pane", 3, ImGuiTableFlags_BordersInnerV | ImGuiTableFlags_SizingStretchProp,
                           ImVec2(0, h))) {

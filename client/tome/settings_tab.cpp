@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "client/hud/pill_style.h"
@@ -29,6 +30,41 @@ constexpr int kPadKeyIdBase = 900, kPadClear = 9, kPadDelete = 11;
 constexpr const char* kPairingDomain = "tarnwick.net";
 constexpr float kGovernorRestart_ms = 16.67f;
 constexpr float kSettingsPillGap = 8.0f;
+constexpr size_t kSliderValueChars = 31;
+constexpr const char* kSliderValueColumn = "120 deg";  // the widest value the tab's sliders show
+
+// A slider whose value is written beside its track, before its label,
+// instead of over the track's middle: there the handle of a mid-range
+// value (the field of view's 104 of 85-120) would stand on the text. The
+// value is rounded to its format as the UI's own slider does.
+bool settings_slider(const char* label, float* v, float lo, float hi, const char* format) {
+    const auto shown = [format](float x, char (&out)[kSliderValueChars + 1]) {
+        std::snprintf(out, sizeof out, format, static_cast<double>(x));
+    };
+    char lo_text[kSliderValueChars + 1], hi_text[kSliderValueChars + 1], now[kSliderValueChars + 1];
+    shown(lo, lo_text);
+    shown(hi, hi_text);
+    const ImGuiStyle& st = ImGui::GetStyle();
+    // One value column for every slider of the tab, so that the tracks
+    // end and the labels start at the same x down the column.
+    const float value_w = std::max({ImGui::CalcTextSize(lo_text).x, ImGui::CalcTextSize(hi_text).x,
+                                    ImGui::CalcTextSize(kSliderValueColumn).x});
+    ImGui::PushID(label);
+    ImGui::SetNextItemWidth(std::max(ImGui::CalcItemWidth() - value_w - st.ItemInnerSpacing.x, 40.0f));
+    const bool changed = ImGui::SliderFloat("##track", v, lo, hi, "");
+    if (changed) {
+        shown(*v, now);
+        const float rounded = std::strtof(now, nullptr);
+        if (std::isfinite(rounded)) *v = std::clamp(rounded, lo, hi);
+    }
+    shown(*v, now);
+    ImGui::SameLine(0.0f, st.ItemInnerSpacing.x + value_w - ImGui::CalcTextSize(now).x);  // right-aligned
+    ImGui::TextUnformatted(now);
+    ImGui::SameLine(0.0f, st.ItemInnerSpacing.x);
+    ImGui::TextUnformatted(label);
+    ImGui::PopID();
+    return changed;
+}
 
 void restart_governor(AutoFpsGovernor& governor, int tier) {
     governor = AutoFpsGovernor{};
@@ -60,9 +96,9 @@ void draw_minimap_section(const SettingsTabRefs& a) {
         m.minimap_shape = static_cast<uint8_t>(shape);
         save = true;
     }
-    save |= ImGui::SliderFloat("Size", &m.minimap_radius, 44.0f, 112.0f, "%.0f px");
-    save |= ImGui::SliderFloat("Transparency", &m.minimap_alpha, 0.15f, 1.0f, "%.2f");
-    save |= ImGui::SliderFloat("Zoom", &m.minimap_zoom, 0.5f, 2.2f, "%.2fx");
+    save |= settings_slider("Size", &m.minimap_radius, 44.0f, 112.0f, "%.0f px");
+    save |= settings_slider("Transparency", &m.minimap_alpha, 0.15f, 1.0f, "%.2f");
+    save |= settings_slider("Zoom", &m.minimap_zoom, 0.5f, 2.2f, "%.2fx");
     save |= ImGui::Checkbox("Lock North-Up", &m.minimap_north_up);
     if (save) a.save_prefs();
     ImGui::Spacing();
@@ -103,13 +139,13 @@ void draw_camera_audio_section(const SettingsTabRefs& a) {
     if (ImGui::Checkbox("Speech Bubbles", &a.speech_bubbles)) a.save_prefs();
     if (ImGui::Checkbox("Auto-Loot Spoils (Hold Shift to Invert)", &a.auto_loot)) a.save_prefs();
     // The field of view and the footwork switch last for the run.
-    ImGui::SliderFloat("FOV", &a.camera_fov_deg, kFovMin_deg, kFovMax_deg, "%.0f deg");
+    settings_slider("FOV", &a.camera_fov_deg, kFovMin_deg, kFovMax_deg, "%.0f deg");
     a.camera_fov_deg = clamp_camera_fov(a.camera_fov_deg);
-    if (ImGui::SliderFloat("SFX Volume", &a.sfx_volume, 0.0f, 1.0f, "%.3f")) {
+    if (settings_slider("SFX Volume", &a.sfx_volume, 0.0f, 1.0f, "%.3f")) {
         a.sfx.set_sfx_volume(a.sfx_volume);
         a.save_prefs();
     }
-    if (ImGui::SliderFloat("Music Volume", &a.music_volume, 0.0f, 1.0f, "%.3f")) {
+    if (settings_slider("Music Volume", &a.music_volume, 0.0f, 1.0f, "%.3f")) {
         a.sfx.set_music_volume(a.music_volume);
         a.save_prefs();
     }
@@ -178,7 +214,7 @@ void draw_touch_gyro_section(const SettingsTabRefs& a) {
         app::set_gamepad_gyro_enabled(gyro != 0);
         a.save_prefs();
     }
-    if (ImGui::SliderFloat("Gyro Sensitivity", &a.gyro_sensitivity, 0.25f, 2.8f, "%.2fx")) a.save_prefs();
+    if (settings_slider("Gyro Sensitivity", &a.gyro_sensitivity, 0.25f, 2.8f, "%.2fx")) a.save_prefs();
     const float bw = std::max((ImGui::GetContentRegionAvail().x - kSettingsPillGap) / 2, 96.0f);
     if (ImGui::Button(a.touch_preview[0] ? "Touch HUD: ON" : "Touch HUD: OFF", ImVec2(bw, 38)))
         a.touch_preview[0] = !a.touch_preview[0];

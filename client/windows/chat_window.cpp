@@ -1,6 +1,7 @@
 #include "client/windows/chat_window.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -73,44 +74,57 @@ const std::deque<ChatLineEntry>& active_log(const ChatView& v, int tab) {
     return log != nullptr ? *log : kNone;
 }
 
-// Interactive steps 5-9: the lines of the active tab, oldest first.
+// Interactive steps 5-9: the lines of the active tab, oldest first. Each
+// line is laid out as runs (the prefix's pieces, then the text's pieces and
+// links) that wrap at the list's width, so that a long line stays inside
+// the window; the prefix's runs open the context popup, a link's run the
+// item tooltip.
 void draw_interactive_lines(const ChatView& v, const ChatState& s, ChatRequests& out) {
+    ImFont* font = ImGui::GetFont();
+    const float font_size = ImGui::GetFontSize();
+    BubbleLayout layout;
+    layout.measure = [font, font_size](std::string_view t, float& w, float& h) {
+        const ImVec2 sz = font->CalcTextSizeA(font_size, FLT_MAX, 0.0f, t.data(), t.data() + t.size());
+        w = sz.x;
+        h = sz.y;
+    };
+    layout.line_height = ImGui::GetTextLineHeight();
+    layout.wrap = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
+    layout.cut_long_words = true;
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const bool list_hovered = ImGui::IsWindowHovered();
     int shown = 0;
     for (const ChatLineEntry& e : active_log(v, s.tab)) {
         if (!tab_shows_channel(s.tab, e.channel, true)) continue;
         ImGui::PushID(shown++);
-        const ImVec4 colour = line_colour(e);
-        const std::string prefix = line_prefix(e);
-        bool first = true;
-        if (!prefix.empty()) {
-            ImGui::TextColored(colour, "%s", prefix.c_str());
-            if (ImGui::IsItemClicked(ImGuiMouseButton_Left) || ImGui::IsItemClicked(ImGuiMouseButton_Right)) {
+        const ImU32 colour = ImGui::ColorConvertFloat4ToU32(line_colour(e));
+        layout.restart();
+        layout_plain_text(layout, line_prefix(e));
+        const size_t prefix_runs = layout.runs.size();
+        layout_bubble_line(layout, e.text);
+        const ImVec2 o = ImGui::GetCursorScreenPos();
+        for (size_t i = 0; i < layout.runs.size(); ++i) {
+            const BubbleRun& r = layout.runs[i];
+            const ImVec2 lo(o.x + r.x, o.y + r.y), hi(lo.x + r.width, lo.y + r.height);
+            const ImU32 c = r.is_item_link ? ImGui::ColorConvertFloat4ToU32(
+                                                 ImVec4(r.color[0], r.color[1], r.color[2], r.color[3]))
+                                           : colour;
+            dl->AddText(font, font_size, lo, c, r.text.c_str(), r.text.c_str() + r.text.size());
+            if (!list_hovered || !ImGui::IsMouseHoveringRect(lo, hi)) continue;
+            if (i < prefix_runs &&
+                (ImGui::IsMouseClicked(ImGuiMouseButton_Left) || ImGui::IsMouseClicked(ImGuiMouseButton_Right))) {
                 out.open_context = true;
                 out.context_player_id = e.sender_player_id;
                 out.context_name = e.sender_name;
-            }
-            first = false;
-        }
-        int span_no = 0;
-        for (const ChatTextSpan& span : parse_chat_item_spans(e.text)) {
-            if (!first) ImGui::SameLine(0.0f, 0.0f);
-            first = false;
-            if (!span.is_item_link) {
-                ImGui::TextColored(colour, "%s", span.text.c_str());
-                continue;
-            }
-            const ResolvedItemLinkInfo info = describe_item_def_link(span.item_def_id, span.item_seed);
-            ImGui::PushID(span_no++);
-            ImGui::TextColored(ImVec4(info.color[0], info.color[1], info.color[2], info.color[3]), "[%s]",
-                               info.name.c_str());
-            if (ImGui::IsItemClicked(ImGuiMouseButton_Left)) {
+            } else if (r.is_item_link && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
                 out.open_tooltip = true;
-                out.tooltip_def_id = span.item_def_id;
-                out.tooltip_seed = span.item_seed;
+                out.tooltip_def_id = r.item_def_id;
+                out.tooltip_seed = r.item_seed;
             }
-            ImGui::PopID();
         }
-        if (first) ImGui::TextUnformatted("");  // an empty line still takes its row
+        // The line's place in the list; an empty line still takes its row.
+        const float height = layout.runs.empty() ? layout.line_height : layout.runs.back().y + layout.line_height;
+        ImGui::Dummy(ImVec2(std::max(layout.widest, 1.0f), height));
         ImGui::PopID();
     }
     if (ImGui::GetScrollY() >= ImGui::GetScrollMaxY() - kStickToBottom_px) ImGui::SetScrollHereY(1.0f);
@@ -234,6 +248,12 @@ bool chat_shown(float W, float H, bool tome_open, bool vr_stereo, bool touch_pre
 
 float chat_width(float W) { return std::min(std::clamp(0.32f * W, 240.0f, 420.0f), std::max(0.5f * W - 196.0f, 220.0f)); }
 
+hud::HudBox chat_panel_box(float W, float H) {
+    if (!(W >= kMinDisplayW_px && H >= kMinDisplayH_px)) return hud::HudBox{};
+    const float y0 = H - kTopFromBottom_px;
+    return hud::HudBox{kLeft_px, y0, kLeft_px + chat_width(W), y0 + kHeight_px};
+}
+
 float chat_fade_alpha(bool focused, bool hovered, double client_time, double last_activity) {
     if (focused || hovered) return 1.0f;
     const double d = client_time - last_activity;
@@ -301,6 +321,9 @@ ChatMode draw_chat_window(const hud::HudFrame& f, const ChatView& v, ChatState& 
     const bool hovered = !f.captured_at_start && mouse.x >= kLeft_px && mouse.x <= kLeft_px + w && mouse.y >= y0 &&
                          mouse.y <= y0 + kHeight_px;
     const float a = chat_fade_alpha(v.focused, hovered, f.clock_s, s.last_activity);
+    // The whole window, awake or asleep: it wakes on every new line, and the
+    // labels over heads should not come and go with it.
+    f.note_panel(hud::HudBox{kLeft_px, y0, kLeft_px + w, y0 + kHeight_px});
     const bool interactive = !f.captured_at_start && (v.focused || a > kShowAlpha || hovered);
     if (a > kBackdropAlpha) {
         const ImVec2 lo(kLeft_px, y0 + kBackdropTop_px), hi(kLeft_px + w, y0 + kBackdropBottom_px);

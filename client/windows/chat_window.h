@@ -41,6 +41,9 @@ inline constexpr float kStickToBottom_px = 8.0f;
 
 bool chat_shown(float W, float H, bool tome_open, bool vr_stereo, bool touch_preview, bool focused);
 float chat_width(float W);
+// The window's whole box (216 high, 14 above the bottom, 16 from the left),
+// or an empty box on a display too small for the chat.
+hud::HudBox chat_panel_box(float W, float H);
 // 1 while focused or hovered; else full for 4.8 s after the last activity,
 // then fading to 0 over 1.2 s.
 float chat_fade_alpha(bool focused, bool hovered, double client_time, double last_activity);

@@ -46,6 +46,32 @@ TEST(BodyDollPlace, BesideTheBarOrOnTheCentreLine) {
     EXPECT_EQ(body_doll_origin(40, 820, 0).x, 36.0f) << "kept 8 px in";
 }
 
+// Where the chat window reaches the bar's left end (1280 and 1360 wide) the
+// doll stands at the bar's other end; where it leaves room (1920 wide) the
+// doll keeps its place; a narrow doll moves right of the chat.
+TEST(BodyDollPlace, KeepsClearOfTheChatWindow) {
+    struct Case {
+        const char* name;
+        float w, h;
+        HudBox chat;
+        float want_x;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"1280 x 720", 1280, 720, {16, 490, 425.6f, 706}, 640 + (640 - 388)},
+             {"1360 x 820", 1360, 820, {16, 590, 436, 806}, 680 + (680 - 428)},
+             {"1920 x 1080", 1920, 1080, {16, 850, 436, 1066}, 960 - 217 - 35},
+             {"500 x 820", 500, 820, {16, 590, 236, 806}, 236 + kDollClearGap_px + kDollHalfWidth_px},
+             {"no chat", 1280, 720, {}, 640 - 217 - 35},
+         }) {
+        SCOPED_TRACE(c.name);
+        const ImVec2 o = body_doll_origin(c.w, c.h, 0, c.chat);
+        EXPECT_EQ(o.x, c.want_x);
+        EXPECT_EQ(o.y, body_doll_origin(c.w, c.h, 0).y) << "the height is the bar's";
+        if (c.chat.x1 > c.chat.x0) EXPECT_FALSE(boxes_cross(body_doll_box(o), c.chat));
+        EXPECT_LE(body_doll_box(o).x1, c.w);
+    }
+}
+
 TEST(BodyDollJaw, ShakesOnlyWhileRattling) {
     EXPECT_EQ(jaw_offset(false, 0.0872665), 0.0f);
     EXPECT_NEAR(jaw_offset(true, 3.14159265 / 36.0), 1.8f, 1e-5f);  // |sin(pi/2)|

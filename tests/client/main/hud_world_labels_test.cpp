@@ -5,6 +5,7 @@
 // left out.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 #include <string>
 
@@ -162,6 +163,54 @@ TEST(HudWorldLabels, AMutedSpeakersBubbleIsLeftOut) {
         hud::draw_speech_bubbles(world_marks_refs(a), h.width(), h.height());
         EXPECT_EQ(shapes_of(h.background(), {12, 15, 20, 232}), c.shapes) << c.muted.size() << " muted";
     }
+}
+
+// Two friends standing side by side: the second tag, which would cross the
+// first, is lifted above it and both names read whole; a tag whose place
+// lies under a panel the HUD noted in the frame before is left out, bar
+// and all, while the panel stays.
+TEST(HudWorldLabels, TagsStandClearOfEachOtherAndOfTheFixedPanels) {
+    HudHarness h;
+    ClientApp a;
+    set_scene(a, h);
+    a.third_person = false;
+    const auto friend_at = [](uint64_t id, const char* name, float x) {
+        CombatantState c;
+        c.entity_id = id;
+        c.player_id = id;
+        c.crew_id = 9;
+        c.hp = 100.0f;
+        c.pos = {x, 0.0f, 0.0f};
+        std::snprintf(c.name, sizeof c.name, "%s", name);
+        return c;
+    };
+    a.session.current.snapshot.combatants[0].crew_id = 9;
+    a.session.current.snapshot.combatants.push_back(friend_at(200, "Dockmaster Briggs", -0.2f));
+    a.session.current.snapshot.combatants.push_back(friend_at(201, "Harbor Master Vance", 0.2f));
+    const auto tag_box = [](const hud::test::DrawnText& t) {
+        const ImVec2 sz = ImGui::CalcTextSize(t.text.c_str());
+        return hud::HudBox{t.pos.x, t.pos.y, t.pos.x + sz.x, t.pos.y + sz.y};
+    };
+    a.hud_panel_boxes.begin_frame();
+    h.new_frame();
+    hud::draw_speech_bubbles(world_marks_refs(a), h.width(), h.height());
+    hud::test::DrawRecord r = h.background();
+    const hud::test::DrawnText* briggs = r.last_text("Dockmaster Briggs");
+    const hud::test::DrawnText* vance = r.last_text("Harbor Master Vance");
+    ASSERT_NE(briggs, nullptr) << r.all_texts();
+    ASSERT_NE(vance, nullptr) << r.all_texts();
+    EXPECT_FALSE(hud::boxes_cross(tag_box(*briggs), tag_box(*vance)));
+    EXPECT_LT(vance->pos.y, briggs->pos.y) << "the later tag is the lifted one";
+
+    // A panel over the left end of Briggs's tag, noted in the last frame.
+    a.hud_panel_boxes.note(hud::HudBox{briggs->pos.x - 4, briggs->pos.y - 4, briggs->pos.x + 10, briggs->pos.y + 30});
+    a.hud_panel_boxes.begin_frame();
+    h.new_frame();
+    hud::draw_speech_bubbles(world_marks_refs(a), h.width(), h.height());
+    r = h.background();
+    EXPECT_EQ(r.last_text("Dockmaster Briggs"), nullptr) << r.all_texts();
+    ASSERT_NE(r.last_text("Harbor Master Vance"), nullptr) << r.all_texts();
+    EXPECT_EQ(shapes_of(r, {12, 15, 20, 210}), 1) << "only the shown tag's bar";
 }
 
 }  // namespace

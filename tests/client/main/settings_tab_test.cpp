@@ -197,6 +197,42 @@ TEST_F(SettingsTabFiles, ControlsWriteThePreferenceFilesAndAFreshStartReadsThem)
     EXPECT_NE(texts.rfind("\"104 deg ", fov), std::string::npos) << "the slider reads the default 104 degrees";
 }
 
+// At 1280 x 720 no slider's handle stands on the value it shows: the field
+// of view at its default 104 degrees (past the middle of 85-120), the
+// minimap's, the gyro's and the volumes at theirs.
+TEST(SettingsTabLayout, NoSliderHandleCoversItsValue) {
+    HudHarness h(1280.0f, 720.0f);
+    ClientApp a;
+    DrawRecord d;
+    for (int n = 0; n < 2; ++n) {
+        h.new_frame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(h.width(), h.height()));
+        ImGui::Begin("settings", nullptr, ImGuiWindowFlags_NoDecoration);
+        draw_settings_tab(settings_tab_refs(a));
+        ImGui::End();
+        h.end_frame();
+        d = h.rendered();
+    }
+    const hud::test::Rgba grab = hud::test::unpack(ImGui::GetColorU32(ImGuiCol_SliderGrab));
+    int grabs = 0;
+    for (const hud::test::DrawnShape& s : d.shapes) grabs += s.colour == grab;
+    ASSERT_GE(grabs, 7) << "the seven sliders' handles";
+    for (const char* value : {"104 deg", "68 px", "0.72", "1.00x", "0.700", "0.520", "1.15x"}) {
+        const hud::test::DrawnText* t = d.text_containing(value);
+        ASSERT_NE(t, nullptr) << value << "\n" << d.all_texts();
+        const ImVec2 sz = ImGui::CalcTextSize(value);
+        for (const hud::test::DrawnShape& s : d.shapes) {
+            if (!(s.colour == grab)) continue;
+            const bool crosses = t->pos.x < s.max.x && s.min.x < t->pos.x + sz.x && t->pos.y < s.max.y &&
+                                 s.min.y < t->pos.y + sz.y;
+            EXPECT_FALSE(crosses) << "the handle (" << s.min.x << ", " << s.min.y << ")-(" << s.max.x << ", "
+                                  << s.max.y << ") over \"" << value << "\" at (" << t->pos.x << ", " << t->pos.y
+                                  << ")";
+        }
+    }
+}
+
 // PAIR CODE turns a complete code into the account ticket, saved with the
 // preferences, and the session presents it in its next Hello.
 TEST_F(SettingsTabFiles, PairCodeMakesTheTicketTheSessionPresents) {

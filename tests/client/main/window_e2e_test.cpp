@@ -129,6 +129,26 @@ struct HangingServer {
 // The window closes while the asset sync and the update check hang inside
 // their requests: both threads are told to stop and joined within a bound,
 // far below their request time-outs.
+// On a 1280 x 720 display without a window manager (nothing moves a window
+// back on screen) the first window, asked for at 1360 x 820, opens inside
+// the display: its picture is the display's size, not larger.
+TEST_F(ClientWindow, TheFirstWindowFitsASmallDisplay) {
+    const fs::path shot = home_ / "small.png";
+    const test::WindowRun r = test::run_windowed(
+        {"/usr/bin/env", "HOME=" + home_.string(), "TW_SKIP_START_BAKES=1", TW_CLIENT_BIN, "--no-world",
+         "--exit-after-frames", "20", "--screenshot", shot.string()},
+        (home_ / "small.log").string(), test::kRunTimeout_s);
+    ASSERT_FALSE(r.timed_out);
+    ASSERT_EQ(r.exit_code, 0) << r.log;
+    test::PngImage img;
+    std::string why;
+    ASSERT_TRUE(test::read_stored_png(test::read_whole_file(shot.string()), img, why)) << why << r.log;
+    EXPECT_LE(img.width, 1280) << r.log;
+    EXPECT_LE(img.height, 720) << r.log;
+    EXPECT_GE(img.width, 1200) << "no smaller than the display needs";
+    EXPECT_GE(img.height, 640);
+}
+
 TEST_F(ClientWindow, ClosingDuringBackgroundRequestsJoinsEveryThreadWithinABound) {
     HangingServer server;
     const std::string base = "http://127.0.0.1:" + std::to_string(server.port);

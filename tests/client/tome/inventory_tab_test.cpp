@@ -225,6 +225,64 @@ TEST(InventoryTab, LabelsFitTheirBoxesAtBothWindowSizes) {
     }
 }
 
+// The bag pane's header line ("... Bound Ossuary (100% Raid Immune)", or
+// "Bound Ossuary (... RMB Quick-Equip)" with nothing unbanked) stays inside
+// its column in the tome's body at 1280 x 720 (the window less its
+// padding) and at 1920 x 1080: its last words are drawn, and every piece of
+// it ends left of the next column, where the selected item's card begins.
+TEST(InventoryTab, TheBagHeaderLineStaysInItsColumn) {
+    for (const bool unbanked : {true, false}) {
+        for (const ImVec2 size : {ImVec2(1244, 650), ImVec2(1884, 1010)}) {
+            SCOPED_TRACE(size.x);
+            TabRun r(size.y, size.x);
+            if (!unbanked) r.intake = {};
+            r.frame();
+            const DrawRecord d = r.frame();
+            const DrawnText* card = d.text_containing("SELECTED");
+            const DrawnText* head = d.text_containing(unbanked ? "Unbanked (auto-banks" : "Bound Ossuary (");
+            ASSERT_NE(card, nullptr) << d.all_texts();
+            ASSERT_NE(head, nullptr) << d.all_texts();
+            const char* tail = unbanked ? "Raid Immune)" : "Quick-Equip)";
+            std::string joined;  // the pieces, line after line
+            for (const DrawnText& t : d.texts) {
+                const bool piece = t.pos.y >= head->pos.y - 0.5f && t.pos.y < head->pos.y + 2.5f * ImGui::GetFontSize() &&
+                                   t.pos.x >= head->pos.x - 0.5f && t.pos.x < card->pos.x &&
+                                   t.colour == head->colour;
+                if (!piece) continue;
+                joined += t.text + " ";
+                EXPECT_LT(t.pos.x + ImGui::CalcTextSize(t.text.c_str()).x, card->pos.x) << "\"" << t.text << "\"";
+            }
+            EXPECT_NE(joined.find(tail), std::string::npos) << joined;
+        }
+    }
+}
+
+// In the tome's own spacing (items 8 apart, frames padded by 10) the class
+// action bar under the three panes ends inside the body at 1920 x 1080: no
+// tile of the bar (48 px) runs past the body's bottom. (At 1280 x 720 the
+// panes alone are taller than the body, which then scrolls.)
+TEST(InventoryTab, TheClassBarEndsInsideTheBody) {
+    const ImVec2 size(1884, 1010);
+    TabRun r(size.y, size.x);
+    ImGui::GetStyle().ItemSpacing = ImVec2(8, 8);
+    ImGui::GetStyle().FramePadding = ImVec2(10, 10);
+    r.frame();
+    const DrawRecord d = r.frame();
+    const DrawnText* title = d.text_containing("Class [1-9] Action Bar");
+    ASSERT_NE(title, nullptr) << d.all_texts();
+    const float body_bottom = size.y - ImGui::GetStyle().WindowPadding.y;
+    float lowest = 0.0f;
+    int tiles = 0;
+    for (const hud::test::DrawnShape& s : d.shapes) {
+        const float w = s.max.x - s.min.x, h = s.max.y - s.min.y;
+        if (s.min.y <= title->pos.y || w > 52.0f || h < 40.0f) continue;
+        ++tiles;
+        lowest = std::max(lowest, s.max.y);
+    }
+    EXPECT_GE(tiles, 9) << "the bar's nine tiles";
+    EXPECT_LE(lowest, body_bottom + 0.5f) << "the title at " << title->pos.y;
+}
+
 // A label cut inside its box: fitted at a smaller size, never below 0.6 of
 // the font, then counted as clipped.
 TEST(InventoryTab, LabelFitRule) {
