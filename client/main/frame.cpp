@@ -509,6 +509,11 @@ double frame_cap_sleep_s(int target_fps, double elapsed_s) {
 
 TierProfile tier_profile_for(int tier) { return kTierRows[tier >= 0 && tier <= 2 ? tier : 3]; }
 
+float shown_frame_ms(const render_diag::FrameRenderProfiler& profiler, float governor_ms) {
+    const float presented = profiler.presented_frame_ms();
+    return presented > 0.0f ? presented : governor_ms;
+}
+
 double clamp_frame_step(double duration_s) {
     if (!std::isfinite(duration_s)) return kMaxFrameStep_s;
     return std::clamp(duration_s, kMinFrameStep_s, kMaxFrameStep_s);
@@ -616,7 +621,10 @@ double run_frame_head(ClientApp& a, int64_t now_ns, double duration_s) {
     const GovernorResult r = a.fps_governor.update(static_cast<float>(step), settings);
     a.applied_gfx_tier = static_cast<uint8_t>(r.tier);
     a.render_scale = r.render_scale;
-    a.frame_ms = r.frame_ms;
+    // The governor steers by the clamped step; what the player and the agent
+    // are shown is the rate frames are presented at (a step clamped to a
+    // tenth would read 10 frames a second on a renderer that manages one).
+    a.frame_ms = shown_frame_ms(a.profiler, r.frame_ms);
     a.tier_profile = tier_profile_for(r.tier);
     // 8. The safe area.
     const float scale = std::max(app::dpi_scale(), 1.0f);

@@ -29,6 +29,11 @@ double frame_cap_sleep_s(int target_fps, double elapsed_s);
 // The frame step: the platform's frame duration clamped to 0.0005..0.1 s.
 double clamp_frame_step(double duration_s);
 
+// The frame time shown to the player (the status line, the settings tab)
+// and the agent: the profiler's presented frame time once a frame has
+// closed, the governor's smoothed step before.
+float shown_frame_ms(const render_diag::FrameRenderProfiler& profiler, float governor_ms);
+
 // The safe-area insets after their limits (see the frame head).
 SafeAreaInsets limit_safe_area(float left, float top, float right, float bottom, float width_pt, float height_pt,
                                bool touch_ui);

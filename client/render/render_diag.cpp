@@ -185,6 +185,18 @@ FrameTimeQuantiles FrameRenderProfiler::quantiles() const {
     return q;
 }
 
+float FrameRenderProfiler::presented_frame_ms() const {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(valid, kPresentedFrameWindow));
+    if (n == 0) return 0.0f;
+    // The newest n entries end just before the write index.
+    std::array<float, kPresentedFrameWindow> newest{};
+    for (size_t i = 0; i < n; ++i)
+        newest[i] = frame_ms[static_cast<size_t>((write_index + kFrameRing - 1 - i) % kFrameRing)];
+    const auto mid = newest.begin() + static_cast<std::ptrdiff_t>(n / 2);
+    std::nth_element(newest.begin(), mid, newest.begin() + static_cast<std::ptrdiff_t>(n));
+    return *mid;
+}
+
 std::vector<HitchRecord> FrameRenderProfiler::recent_hitches() const {
     std::vector<HitchRecord> out;
     const uint64_t count = std::min<uint64_t>(hitch_valid, kHitchRing);

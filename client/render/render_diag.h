@@ -139,6 +139,8 @@ constexpr float kHitch50_ms = 50.0f;
 constexpr float kHitch25_ms = 25.0f;
 constexpr uint64_t kHitchWarmupFrames = 3;
 constexpr float kPhaseSmoothing = 0.1f;
+// The newest frames whose median is the presented frame time.
+constexpr int kPresentedFrameWindow = 32;
 
 // The frame-time figures of the profiler's window and its totals.
 struct FrameTimeQuantiles {
@@ -177,6 +179,10 @@ struct FrameRenderProfiler {
     // plain draw) in a pass.
     void count_draw(RenderPassId pass, int elements, int instances);
     FrameTimeQuantiles quantiles() const;
+    // The time between presented frames as the window shows them: the
+    // median of the newest kPresentedFrameWindow closed frames (one hitch
+    // does not move it), 0 before any frame closed.
+    float presented_frame_ms() const;
     // The hitch log's entries, oldest first.
     std::vector<HitchRecord> recent_hitches() const;
 };

@@ -214,7 +214,7 @@ CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPa
         st.doors_known = true;
     }
     // The frame's detail: every warrior drawn counts, the others nearest the
-    // camera are candidates for full detail; beyond the radius a body keeps
+    // listener are candidates for full detail; beyond the radius a body keeps
     // its weapon and armour off the kit meshes.
     const float far_sq = kHeroRadius_m * kHeroRadius_m;
     if (in.draw_bodies) {
@@ -222,10 +222,12 @@ CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPa
         bool local_present = false;
         st.hero_candidates.clear();
         for (const CombatantState& rec : in.drawn->combatants) {
-            if (rec.entity_id == 0) continue;
+            // A shattered warrior draws nothing: it neither counts nor takes
+            // a full-detail slot from a living one.
+            if (rec.entity_id == 0 || rec.phase == CombatPhase::Shattered) continue;
             ++drawn;
             if (rec.entity_id == in.local_entity) local_present = true;
-            else st.hero_candidates.emplace_back(length_sq(rec.pos - in.camera), rec.entity_id);
+            else st.hero_candidates.emplace_back(length_sq(combatant_world_position(rec, in.drawn->ships) - in.listener), rec.entity_id);
         }
         batch.begin_combatant_pass(drawn, local_present, st.hero_candidates, kHeroRadius_m);
     }
@@ -331,7 +333,7 @@ CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPa
             }
         }
         if (in.draw_bodies) draw_weapon_trail(cache, local, batch);
-        const bool far = length_sq(placed.pos - in.camera) > far_sq;
+        const bool far = length_sq(placed.pos - in.listener) > far_sq;
         if (in.draw_bodies) {
             // Arachnids and barrow hounds are drawn as themselves (lights
             // only, no load, sack or attachments).

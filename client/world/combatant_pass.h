@@ -115,7 +115,9 @@ struct CombatantPassInputs {
     bool first_person = false;
     ReraTuning tuning{};
     bool draw_bodies = true;  // false draws the world without warriors
-    // Footsteps: the listener's frame, and where the sounds go (none: no cues).
+    // Footsteps: the listener's frame, and where the sounds go (none: no
+    // cues). The listener is also where warriors are measured from for
+    // full detail and for the far bodies.
     Vec3 listener{};
     float listener_yaw = 0.0f;
     bool listener_enclosed = false;
@@ -133,7 +135,7 @@ struct CombatantPassInputs {
     std::vector<BurningSkullCombatant>* burning_skulls = nullptr;
     ParticlePools* particles = nullptr;  // blade scrapes raise dust and sparks
     std::vector<DrawnSpan>* spans = nullptr;  // each body's vertices in the batch (when given)
-    // Where warriors are measured from for full detail (last frame's eye).
+    // Last frame's eye (the VR forearm gauge faces it).
     Vec3 camera{};
     ArenaId arena = ArenaId::GraveyardHub;
     IslandBiome biome{};

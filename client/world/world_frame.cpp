@@ -458,7 +458,8 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     b.reset_combatant_pass();
     b.cache_pass_mode = CachePassMode::EmitAll;
     // Kits and bones go to the instance batches while their meshes are
-    // uploaded; bones choose their detail by distance from last frame's eye.
+    // uploaded; the world's own bones choose their detail by distance from
+    // last frame's eye (the warriors' from the listener, below).
     b.instance_batch = in.kit_instancing ? &st.kit_instances : nullptr;
     b.bone_instance_batch = in.bone_instancing ? &st.bone_instances : nullptr;
     st.piece_instances.clear();
@@ -506,6 +507,11 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     li.camera = st.matrices.eye;
     li.view_yaw = in.camera_yaw;
     st.listener = listener_audio_frame(li);
+    // The warriors' detail is measured from the listener (the own warrior,
+    // else last frame's eye): this frame's place, never a camera that is
+    // placed only after the warriors (at the world's origin before the
+    // first frame, which drew every warrior coarse).
+    b.lod_origin = st.listener.position;
     // The warriors.
     st.pose = in.pocket_mode ? pocket_camera_pose(in.clock_s, in.pocket != nullptr ? in.pocket->view_yaw : 0.0f)
                              : default_camera_pose(in.clock_s);

@@ -29,6 +29,34 @@ TEST(FrameHead, StepIsClampedAndAStallAddsATenth) {
     EXPECT_EQ(a.profiler.hitches_25, 1u);
 }
 
+// A software renderer presents a frame every 1.55 s. The frame step stays
+// clamped to a tenth (the clock and the governor see 0.1 s), but the frame
+// time the status line and the agent state show is the presented one: 0.6
+// frames a second, not 10. At 60 frames a second both agree.
+TEST(FrameHead, TheShownFrameTimeIsThePresentedOneWhileTheStepStaysClamped) {
+    ClientApp a;
+    a.updater_check_started = true;
+    a.next_asset_sync_time = 1e9;
+    EXPECT_FLOAT_EQ(a.frame_ms, 16.67f);  // nothing presented yet
+    constexpr int64_t kSlow_ns = 1'550'000'000;
+    int64_t now = 1'000'000'000;
+    constexpr int kSlowFrames = 40;
+    for (int i = 0; i < kSlowFrames; ++i) {
+        now += kSlow_ns;
+        run_frame_head(a, now, 1.55);
+    }
+    EXPECT_NEAR(a.client_clock, 0.1 * kSlowFrames, 1e-9);
+    EXPECT_LE(a.fps_governor.smoothed_ms, 100.0f + 1e-3f);  // the governor is fed the clamped step
+    EXPECT_NEAR(a.frame_ms, 1550.0f, 1.0f);
+    EXPECT_NEAR(1000.0f / a.frame_ms, 0.645f, 0.01f);
+    constexpr int64_t kFast_ns = 16'666'667;
+    for (int i = 0; i < 64; ++i) {
+        now += kFast_ns;
+        run_frame_head(a, now, 1.0 / 60.0);
+    }
+    EXPECT_NEAR(a.frame_ms, 16.667f, 0.01f);
+}
+
 // On a loaded machine every frame takes 0.5 s: the client clock advances a
 // tenth a frame, but the server walks the warrior for the whole half second
 // on its latest input. The walk script (a run without captures) and the

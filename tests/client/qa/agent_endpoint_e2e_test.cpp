@@ -205,6 +205,16 @@ TEST(AgentEndpointE2E, AnAgentDrivesCapturesAndReadsTheSoloClientOverLoopback) {
     EXPECT_NE(held.find("ok\\\":true"), std::string::npos) << held;
     EXPECT_GT(waited, 0.2);
 
+    // The frame rate the state shows is the rate frames reach the window:
+    // within a factor of 1.5 of the profiler's median frame (the frame step
+    // is held to a tenth, which on a software renderer would read 10).
+    const std::string timing = agent_call_tool(mcp_port, "tw_agent_get_state", "{}");
+    const double fps = agent_figure(timing, "perf\\\":{\\\"fps\\\":");
+    const double p50 = agent_figure(timing, "p50\\\":", timing.find("render_diagnostics"));
+    ASSERT_TRUE(std::isfinite(fps) && std::isfinite(p50) && p50 > 0.0) << timing;
+    EXPECT_LT(fps, 1.5 * 1000.0 / p50) << "perf.fps " << fps << ", median frame " << p50 << " ms";
+    EXPECT_GT(fps, 1000.0 / p50 / 1.5) << "perf.fps " << fps << ", median frame " << p50 << " ms";
+
     const test::RunResult r = test::wait_client(pid, home, 0);
     stop.pid = 0;
     fs::remove_all(home);

@@ -39,6 +39,24 @@ TEST(FrameProfiler, HitchThresholdsAndWarmup) {
     EXPECT_EQ(p.frames, frames);
 }
 
+// The presented frame time is the median of the newest frames: a single
+// hitch does not move it, a lasting change does within half the window, and
+// frames older than the window no longer count.
+TEST(FrameProfiler, ThePresentedFrameTimeIsTheMedianOfTheNewestFrames) {
+    FrameRenderProfiler p;
+    EXPECT_FLOAT_EQ(p.presented_frame_ms(), 0.0f);  // nothing presented yet
+    for (int i = 0; i < 40; ++i) close(p, 1.55f);
+    EXPECT_NEAR(p.presented_frame_ms(), 1550.0f, 0.01f);
+    close(p, 4.0f);
+    EXPECT_NEAR(p.presented_frame_ms(), 1550.0f, 0.01f);
+    for (int i = 0; i < render_diag::kPresentedFrameWindow / 2 + 1; ++i) close(p, 1.0f / 60.0f);
+    EXPECT_NEAR(p.presented_frame_ms(), 1000.0f / 60.0f, 0.01f);
+    // A ring already wrapped: only the newest window counts.
+    for (int i = 0; i < render_diag::kFrameRing; ++i) close(p, 0.1f);
+    for (int i = 0; i < render_diag::kPresentedFrameWindow; ++i) close(p, 0.05f);
+    EXPECT_NEAR(p.presented_frame_ms(), 50.0f, 0.01f);
+}
+
 TEST(FrameProfiler, PassCountersMoveToTheLastFrame) {
     FrameRenderProfiler p;
     p.begin_frame_counters();

@@ -604,23 +604,26 @@ TEST(CombatantPass, FootstepsAtEachFootfallOfAnUprightWalker) {
 namespace tw {
 namespace {
 
-// The nearest others within 28 m of the camera are the frame's hero
-// candidates; beyond, a body keeps its weapon and armour off the kit meshes
-// (the switch is back after it).
-TEST(CombatantPass, WarriorsWithinTwentyEightMetresOfTheCameraAreHeroCandidates) {
-    const auto candidates_at = [](float distance) {
+// The nearest others within 28 m of the listener (not the camera, placed
+// after the warriors) are the frame's hero candidates; a shattered warrior is
+// none; beyond, a body keeps its weapon and armour off the kit meshes (the
+// switch is back after it).
+TEST(CombatantPass, WarriorsWithinTwentyEightMetresOfTheListenerAreHeroCandidates) {
+    const auto candidates_at = [](float distance, CombatPhase phase = CombatPhase::Ready) {
         WorldSnapshotMsg snap;
         CombatantState own, other;
         own.entity_id = 1;
         own.pos = {0, 0, 5};
         other.entity_id = 2;
         other.pos = {distance, 0, 0};
+        other.phase = phase;
         snap.combatants = {own, other};
         CombatantPassState st;
         CombatantPassInputs in;
         in.drawn = in.previous = &snap;
         in.local_entity = 1;
-        in.camera = {0, 0, 0};
+        in.listener = {0, 0, 0};
+        in.camera = {0, 0, 60};
         MeshBatch b;
         b.vertex_budget = 4'000'000;
         b.detail_tier = 2;
@@ -632,6 +635,7 @@ TEST(CombatantPass, WarriorsWithinTwentyEightMetresOfTheCameraAreHeroCandidates)
     };
     EXPECT_TRUE(candidates_at(27.9f));
     EXPECT_FALSE(candidates_at(28.1f));
+    EXPECT_FALSE(candidates_at(3.0f, CombatPhase::Shattered));
 }
 
 }  // namespace

@@ -960,3 +960,80 @@ TEST(WorldFrameBuild, PocketModeDrawsTheCryptItsToysAndCompanions) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+// The bone levels each drawn warrior's bones were placed at this frame, by
+// entity in snapshot order: counts of level 0, 1 and 2.
+std::vector<std::array<size_t, kBoneLevels>> wfb_warrior_bone_levels(const WorldFrameState& st) {
+    std::vector<std::array<size_t, kBoneLevels>> out;
+    for (const DrawnSpan& s : st.fx.drawn_spans) {
+        if (s.kind != DrawnSpanKind::Warrior && s.kind != DrawnSpanKind::OwnWarrior) continue;
+        std::array<size_t, kBoneLevels> n{};
+        for (size_t b = 0; b < static_cast<size_t>(kBoneCount); ++b)
+            for (size_t l = 0; l < kBoneLevels; ++l)
+                n[l] += s.bones_after[b * kBoneLevels + l] - s.bones_before[b * kBoneLevels + l];
+        out.push_back(n);
+    }
+    return out;
+}
+
+// The level a warrior is drawn at follows its distance from the own
+// warrior (the frame's listener), whatever the frame rate and from the very
+// first frame on, before any camera has been placed: frames of 1/60 s and
+// of a tenth build the finest level at 3 m, the reduced one at 20 m and the
+// coarse one at 45 m, far from the world's origin as near it.
+TEST(WorldFrameBuild, TheWarriorsBoneLevelsFollowDistanceNotTheFrameRate) {
+    using Levels = std::vector<std::array<size_t, kBoneLevels>>;
+    const Levels expected = {{12, 0, 0}, {12, 0, 0}, {0, 12, 0}, {0, 0, 12}};
+    const auto check = [&expected](float dt, int tier, const Vec3& own) {
+        WorldFrameState st;
+        SkeletonAssetLibrary& lib = st.batch.own_skeleton_library;
+        lib.loaded = true;
+        for (BoneMeshTemplate& t : lib.bones)
+            for (size_t l = 0; l < kKitDetailLevels; ++l) {
+                t.lod_verts[l].assign(3, BoneMeshVert{});
+                t.lod_verts[l][1].pos[0] = 0.1f;
+                t.lod_verts[l][2].pos[1] = 0.1f;
+                t.lod_indices[l] = {0, 1, 2};
+                t.lod_soups[l] = t.lod_verts[l];
+            }
+        TimedSnapshot ts;
+        CombatantState me;
+        me.entity_id = 1;
+        me.player_id = 1;
+        me.pos = own;
+        ts.snapshot.combatants.push_back(me);
+        for (const float d : {3.0f, 20.0f, 45.0f}) {
+            CombatantState o;
+            o.entity_id = ts.snapshot.combatants.size() + 1;
+            o.player_id = o.entity_id;
+            o.pos = me.pos + Vec3{d, 0.0f, 0.0f};
+            ts.snapshot.combatants.push_back(o);
+        }
+        PlayoutFrame pf;
+        pf.previous = pf.drawn = &ts;
+        WorldFrameInputs in = wfb_hub_inputs(pf);
+        in.local_player = 1;
+        in.predicted = &me;
+        in.render_position_known = true;
+        in.render_position = me.pos;
+        in.third_person = true;
+        in.tier = tier;
+        in.bone_instancing = true;
+        in.dt = dt;
+        WfbSink sink;
+        for (int f = 0; f < 12; ++f) {
+            in.clock_s = 5.0 + f * dt;
+            build_world_frame(st, in, sink);
+            EXPECT_EQ(wfb_warrior_bone_levels(st), expected) << "dt " << dt << " tier " << tier << " frame " << f;
+        }
+    };
+    for (const float dt : {1.0f / 60.0f, 0.1f})
+        for (const int tier : {0, 1, 2})
+            for (const Vec3& own : {Vec3{2.0f, 0.5f, 6.0f}, Vec3{-78.0f, 34.0f, -32.0f}}) check(dt, tier, own);
+}
+
+}  // namespace
+}  // namespace tw
