@@ -460,8 +460,11 @@ void ArenaSim::sync_personal_island_from_destructible_slot(const DestructibleBui
         ib.material = r.material;
         ib.status_flags = r.flags;
         ib.destructible_value = r.destructible_value;
+        ib.destructible_word = r.destructible_word;
         ib.destructible_byte = r.destructible_byte;
         ib.layout_fraction = r.layout_fraction;
+        // The record's word is the live integrity; its own hit-point field
+        // is the maximum. The island reads the integrity as its hit points.
         ib.hit_points = r.destructible_word;
         ib.integrity_pct = island_building_integrity_pct(r.destructible_word);
         if ((r.flags & kBuildingFlagRuined) != 0) {

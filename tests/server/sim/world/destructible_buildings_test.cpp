@@ -152,6 +152,26 @@ TEST(BuildingPartDamage, AHitThatFellsNothingRaisesOneImpactAndTellsTheIsland) {
     EXPECT_TRUE(sim->island_crimes.empty()) << "no player named";
 }
 
+// The island building keeps a copy of its live record's damage state: the
+// part levels, the integrity word (also standing as its hit points), the
+// build progress and the weathering floor.
+TEST(BuildingPartDamage, TheIslandBuildingCopiesTheLiveRecordsDamageState) {
+    auto sim = island();
+    ASSERT_TRUE(sim->add_island_building(smithy(6)));
+    sim->building_nets[0].layout_fraction = 77;
+    ASSERT_TRUE(sim->damage_building_part_by_id(6, 2, 1, 0, 0));
+    const DestructibleBuildingNet& r = sim->building_nets[0];
+    const IslandBuildingNet& ib = sim->personal_island.buildings[0];
+    EXPECT_EQ(ib.destructible_value, r.destructible_value);
+    EXPECT_EQ(ib.destructible_word, r.destructible_word);
+    EXPECT_EQ(ib.destructible_byte, r.destructible_byte);
+    EXPECT_EQ(ib.layout_fraction, r.layout_fraction);
+    EXPECT_EQ(ib.material, r.material);
+    EXPECT_EQ(ib.status_flags, r.flags);
+    EXPECT_EQ(ib.hit_points, r.destructible_word) << "the island reads its integrity as its hit points";
+    EXPECT_LT(r.destructible_word, 1000);
+}
+
 TEST(BuildingPartDamage, FallenPartsThrowDebrisAndTheSixthRuinsTheBuilding) {
     auto sim = island();
     ASSERT_TRUE(sim->add_island_building(smithy(4)));
