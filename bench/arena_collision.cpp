@@ -31,7 +31,7 @@ std::vector<CombatantState> make_walkers() {
     for (CombatantState& s : out) {
         s.pos = Vec3{ux(rng), 0.0f, uz(rng)};
         s.pos.y = tw::arena_support_floor_y_raw_ext(ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0, s.pos.x,
-                                                    60.0f, s.pos.z, nullptr, 0, nullptr, 0, 0);
+                                                    s.pos.z, 60.0f, nullptr, 0, nullptr, 0, 0);
         const float a = ua(rng);
         s.vel = Vec3{3.2f * tw::sin_f(a), 0.0f, 3.2f * tw::cos_f(a)};
         tw::cf::status_flags(s) = tw::cf::kStatusGrounded;
@@ -64,7 +64,7 @@ std::vector<tw::DestructibleBuildingNet> hub_buildings() {
         b.kind = static_cast<uint8_t>(224 + i % 3);
         b.position = Vec3{-50.0f + 12.0f * static_cast<float>(i), 0.0f, 5.0f + 8.0f * static_cast<float>(i % 4)};
         b.position.y = tw::arena_support_floor_y_raw_ext(ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0,
-                                                         b.position.x, 60.0f, b.position.z, nullptr, 0, nullptr, 0, 0);
+                                                         b.position.x, b.position.z, 60.0f, nullptr, 0, nullptr, 0, 0);
         b.half_extents = Vec3{4.0f, 3.0f, 4.0f};
         b.yaw = 0.3f * static_cast<float>(i);
         b.destructible_byte = 255;
@@ -115,7 +115,7 @@ void BM_HubSupportFloor64(benchmark::State& state) {
         for (const CombatantState& s : walkers) {
             float c = 1000.0f;
             benchmark::DoNotOptimize(tw::arena_support_floor_y_raw_ext(ArenaId::GraveyardHub, IslandBiome::HomeFjord,
-                                                                       0, s.pos.x, s.pos.y, s.pos.z, &c, 0, nullptr,
+                                                                       0, s.pos.x, s.pos.z, s.pos.y, &c, 0, nullptr,
                                                                        0, 0));
         }
     }

@@ -41,7 +41,7 @@ struct Rng {
 };
 
 float hub_floor(float x, float z) {
-    return tw::arena_support_floor_y_raw_ext(tw::ArenaId::GraveyardHub, tw::IslandBiome::HomeFjord, 0, x, 40.0f, z,
+    return tw::arena_support_floor_y_raw_ext(tw::ArenaId::GraveyardHub, tw::IslandBiome::HomeFjord, 0, x, z, 40.0f,
                                              nullptr, 0, nullptr, 0, 0);
 }
 

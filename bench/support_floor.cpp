@@ -52,12 +52,12 @@ void run(benchmark::State& state, const std::vector<Q>& qs, F&& f) {
 }
 
 float hub_raw(const Q& q, float* c) {
-    return tw::arena_support_floor_y_raw_ext(ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0, q.x, q.y, q.z, c, 0,
+    return tw::arena_support_floor_y_raw_ext(ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0, q.x, q.z, q.y, c, 0,
                                              nullptr, 0, 0);
 }
 
 float isle_raw(IslandBiome biome, const Q& q, float* c) {
-    return tw::arena_support_floor_y_raw_ext(ArenaId::BiomeIsland, biome, kIsleSeed, q.x, q.y, q.z, c, 0, nullptr, 0,
+    return tw::arena_support_floor_y_raw_ext(ArenaId::BiomeIsland, biome, kIsleSeed, q.x, q.z, q.y, c, 0, nullptr, 0,
                                              0);
 }
 
@@ -73,9 +73,9 @@ BENCHMARK(BM_HubSupportFloor);
 // The whole home island, tunnels and cavern included.
 void BM_HomeSupportFloorY(benchmark::State& state) {
     const std::vector<Q> qs = queries(-150.0f, 130.0f, -180.0f, 150.0f, 8u, [](float x, float z) {
-        return tw::support_floor_y(x, 60.0f, z, nullptr, true);
+        return tw::support_floor_y(x, z, 60.0f, nullptr, true);
     });
-    run(state, qs, [](const Q& q, float* c) { return tw::support_floor_y(q.x, q.y, q.z, c, true); });
+    run(state, qs, [](const Q& q, float* c) { return tw::support_floor_y(q.x, q.z, q.y, c, true); });
 }
 BENCHMARK(BM_HomeSupportFloorY);
 

@@ -351,7 +351,7 @@ bool is_near_water_mantle_ledge(const InteractView& v, const MantleWorld& w) {
         } else if (w.layout != nullptr) {
             h = w.layout->support_floor_y(x, surface + kLedgeQueryAboveSurface_m, z, w.buildings);
         } else {
-            h = arena_support_floor_y_raw_ext(v.arena, w.biome, w.seed, x, surface + kLedgeQueryAboveSurface_m, z,
+            h = arena_support_floor_y_raw_ext(v.arena, w.biome, w.seed, x, z, surface + kLedgeQueryAboveSurface_m,
                                               &ceiling, w.lift, w.buildings, w.pit, w.flood);
         }
         const float ledge = h - surface;

@@ -344,7 +344,7 @@ float qa_simulation_floor(const ClientApp& a, const Vec3& p) {
     const bool island = arena == ArenaId::BiomeIsland;
     const IslandBiome biome = island ? static_cast<IslandBiome>(pg.palette % kQaBiomeCount) : IslandBiome{};
     const uint64_t seed = island ? pg.seed : arena_box_detail::kHubIslandPropSeed;
-    return arena_support_floor_y_raw_ext(arena, biome, seed, p.x, p.y, p.z, nullptr, 0, qa_building_list(a), 0, 0);
+    return arena_support_floor_y_raw_ext(arena, biome, seed, p.x, p.z, p.y, nullptr, 0, qa_building_list(a), 0, 0);
 }
 
 const std::vector<DestructibleBuildingNet>* qa_building_list(const ClientApp& a) {

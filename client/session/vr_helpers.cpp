@@ -90,7 +90,7 @@ float sample_third_person_camera_floor_y(bool use_layout, const ProcgenLayout* l
         if (deep && y <= kVhSeaY) return arena == ArenaId::GuildFortress ? -10.5f : -8.5f;
         return y - 1.48f;
     }
-    if (arena == ArenaId::GraveyardHub && y <= kVhLowY) return support_floor_y(x, y, z, nullptr, false);
+    if (arena == ArenaId::GraveyardHub && y <= kVhLowY) return support_floor_y(x, z, y, nullptr, false);
     if (arena == ArenaId::BiomeIsland && y <= kVhLowY) {
         const float cx = 2.0f * std::floor(x / 2.0f), cz = 2.0f * std::floor(z / 2.0f);
         float u = std::clamp((x - cx) / 2.0f, 0.0f, 1.0f), v = std::clamp((z - cz) / 2.0f, 0.0f, 1.0f);
@@ -105,7 +105,7 @@ float sample_third_person_camera_floor_y(bool use_layout, const ProcgenLayout* l
         }
         return h0 + u * (hs - h0) + v * (h2 - hs);
     }
-    return arena_support_floor_y_raw_ext(arena, biome, seed, x, y, z, nullptr, 0, buildings, 0, 0);
+    return arena_support_floor_y_raw_ext(arena, biome, seed, x, z, y, nullptr, 0, buildings, 0, 0);
 }
 
 bool vr_skull_detached(const CombatantState& state) {

@@ -53,7 +53,7 @@ float rope_floor_height(const ActionRopeNet& rope, const RecordsInputs& in) {
     if (rope.carrier_id != 0 || rope.kind != 0) return kNoRopeFloor_m;
     const Vec3 q = rope_floor_query_point(in.arena, rope.anchor);
     float y = in.layout != nullptr ? in.layout->support_floor_y(q.x, q.y, q.z, nullptr)
-                                   : arena_support_floor_y_raw_ext(in.arena, in.biome, in.seed, q.x, q.y, q.z, nullptr,
+                                   : arena_support_floor_y_raw_ext(in.arena, in.biome, in.seed, q.x, q.z, q.y, nullptr,
                                                                    0, nullptr, 0, 0);
     return std::isfinite(y) ? y : kNoRopeFloor_m;
 }
@@ -346,7 +346,7 @@ float spark_floor_y(const Vec3& p, void* floor) {
     const SparkFloor& f = *static_cast<const SparkFloor*>(floor);
     const std::vector<DestructibleBuildingNet>* b = f.buildings != nullptr && !f.buildings->empty() ? f.buildings : nullptr;
     if (f.layout != nullptr) return f.layout->support_floor_y(p.x, p.y, p.z, b);
-    return arena_support_floor_y_raw_ext(f.arena, f.biome, f.seed, p.x, p.y, p.z, nullptr, 0, b, 0, 0);
+    return arena_support_floor_y_raw_ext(f.arena, f.biome, f.seed, p.x, p.z, p.y, nullptr, 0, b, 0, 0);
 }
 
 void finish_world_particles(WorldFxState& fx, float dt, float time_s, bool third_person, const Vec3& eye,

@@ -382,7 +382,7 @@ void predict_arena_collision_ext(ArenaCollisionCache& cache, ArenaId arena, Isla
 
     // 4-8: floor, deck, terrain pop-up, grounding, ceiling.
     float c = 1000.0f;
-    const float t = arena_support_floor_y_raw_ext(arena, biome, seed, p.x, p.y, p.z, &c, mausoleum_lift, buildings,
+    const float t = arena_support_floor_y_raw_ext(arena, biome, seed, p.x, p.z, p.y, &c, mausoleum_lift, buildings,
                                                   colosseum_pit, colosseum_flood);
     float f = t;
     bool on_deck = false;
@@ -394,7 +394,7 @@ void predict_arena_collision_ext(ArenaCollisionCache& cache, ArenaId arena, Isla
         }
     }
     bool popped = false;
-    if (!on_deck && is_continuous_heightmap_terrain(arena, biome, p.x, p.y, p.z) && t > -9.0f &&
+    if (!on_deck && is_continuous_heightmap_terrain(arena, biome, p.x, p.z, p.y) && t > -9.0f &&
         p.y > -8.8f && p.y <= t && (v.y <= 0.0f || p.y < t - 0.05f)) {
         p.y = t;
         if (v.y < 0.0f) v.y = 0.0f;
@@ -419,8 +419,8 @@ void predict_arena_collision_ext(ArenaCollisionCache& cache, ArenaId arena, Isla
     if (!arena_walls(cache, arena, biome, seed, state, flora, flora_clock, buildings)) return;
 
     // 10: final terrain pop-up.
-    if ((hub || island) && is_continuous_heightmap_terrain(arena, biome, p.x, p.y, p.z)) {
-        const float d = arena_support_floor_y_raw_ext(arena, biome, seed, p.x, p.y, p.z, nullptr, mausoleum_lift,
+    if ((hub || island) && is_continuous_heightmap_terrain(arena, biome, p.x, p.z, p.y)) {
+        const float d = arena_support_floor_y_raw_ext(arena, biome, seed, p.x, p.z, p.y, nullptr, mausoleum_lift,
                                                       buildings, hub ? colosseum_pit : 0, hub ? colosseum_flood : 0);
         if (d > -9.0f && p.y > -8.8f && d > p.y) {
             p.y = d;

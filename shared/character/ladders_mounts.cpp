@@ -15,7 +15,7 @@ namespace {
 constexpr uint16_t kLadderStanceBits = cf::kStanceSwimming | cf::kStanceSeaFloor | cf::kStanceClimbing;
 
 float mount_ground(ArenaId arena, IslandBiome biome, uint64_t seed, float x, float y, float z, float ground_y) {
-    return mount_samples_ground(arena) ? sample_mount_ground_y(arena, biome, seed, x, y, z) : ground_y;
+    return mount_samples_ground(arena) ? sample_mount_ground_y(arena, biome, seed, x, z, y) : ground_y;
 }
 
 }  // namespace
@@ -133,9 +133,9 @@ float mount_tilt_target(const SkeletalMountNet& m, const Vec3& f, ArenaId arena,
         if (mount_samples_ground(arena)) {
             const float py = m.position.y + 0.9f;
             const float ahead = sample_mount_ground_y(arena, biome, seed, m.position.x + f.x * 0.65f,
-                                                               py, m.position.z + f.z * 0.65f);
+                                                               m.position.z + f.z * 0.65f, py);
             const float behind = sample_mount_ground_y(arena, biome, seed, m.position.x - f.x * 0.65f,
-                                                                py, m.position.z - f.z * 0.65f);
+                                                                m.position.z - f.z * 0.65f, py);
             const float d = ahead - behind;
             if (std::fabs(d) <= 1.25f) tilt_target = std::clamp(atan2_f(d, 1.3f), -0.44f, 0.44f);
         }

@@ -99,10 +99,10 @@ bool step_riding(const ClientLocomotionContext& ctx, ClientLocomotionState& memo
 
     const Vec3 mp = mount->position;
     float g;
-    if (in_water) g = ocean_bathymetry_height(pa.arena, pa.biome, seed, mp.x, mp.y + 0.8f, mp.z, ctx.layout, nullptr);
+    if (in_water) g = ocean_bathymetry_height(pa.arena, pa.biome, seed, mp.x, mp.z, mp.y + 0.8f, ctx.layout, nullptr);
     else if (pa.arena == ArenaId::OpenOcean) g = ocean_floor_height(mp.x, mp.z, kDefaultOceanSeed);
     else if (ctx.layout != nullptr) g = ctx.layout->support_floor_y(mp.x, mp.y + 0.8f, mp.z, live_buildings(ctx));
-    else g = arena_support_floor_y_raw_ext(pa.arena, pa.biome, seed, mp.x, mp.y + 0.8f, mp.z, nullptr, 0,
+    else g = arena_support_floor_y_raw_ext(pa.arena, pa.biome, seed, mp.x, mp.z, mp.y + 0.8f, nullptr, 0,
                                            live_buildings(ctx), 0, 0);
 
     // Reins from the sticks, as the region reads them: the side stick steers,
@@ -224,7 +224,7 @@ bool try_water_edge_mantle(const ClientLocomotionContext& ctx, ClientLocomotionS
     const auto floor = [&](float px, float pz, float& c) {
         if (pa.arena == ArenaId::OpenOcean) return ocean_floor_height(px, pz, kDefaultOceanSeed);
         if (ctx.layout != nullptr) return ctx.layout->support_floor_y(px, S.surface_y + 1.8f, pz, L);
-        return arena_support_floor_y_raw_ext(pa.arena, pa.biome, ctx.world_seed, px, S.surface_y + 1.8f, pz, &c, 0,
+        return arena_support_floor_y_raw_ext(pa.arena, pa.biome, ctx.world_seed, px, pz, S.surface_y + 1.8f, &c, 0,
                                              L, 0, 0);
     };
     // Off the walker's world (the open ocean) the landing spot is only asked to be dry.
@@ -350,7 +350,7 @@ float walker_support_floor(const ClientLocomotionContext& ctx, const PredictionA
     const auto* L = live_buildings(ctx);
     if (ctx.layout != nullptr) return ctx.layout->support_floor_y(x, y, z, L);
     float floor =
-        arena_support_floor_y_raw_ext(pa.arena, pa.biome, walker_seed(ctx), x, y, z, &ceiling, hb.lift, L, hb.pit,
+        arena_support_floor_y_raw_ext(pa.arena, pa.biome, walker_seed(ctx), x, z, y, &ceiling, hb.lift, L, hb.pit,
                                       hb.flood);
     if (ships != nullptr && !ships->empty()) {
         float deck = kNoFloorY;
@@ -491,7 +491,7 @@ bool walker_world_step(const ClientLocomotionContext& ctx, ClientLocomotionState
     // 5. Ground.
     cf::stance_flags(s) = static_cast<uint16_t>(cf::stance_flags(s) & ~cf::kStanceMarrowCrush);
     const bool level = ctx.layout != nullptr;
-    const bool terrain = !level && is_continuous_heightmap_terrain(pa.arena, pa.biome, s.pos.x, s.pos.y, s.pos.z);
+    const bool terrain = !level && is_continuous_heightmap_terrain(pa.arena, pa.biome, s.pos.x, s.pos.z, s.pos.y);
     const bool deep = env.submerged != 0 && env.immersion >= 0.3f;
     if (walker_ground_snap(boxes, s, f.floor, f.ceiling, terrain, !level, grounded_after_velocity)) {
         walker_landing(pa, memory, s, in, deep);
@@ -624,7 +624,7 @@ void predict_step_self_locomotion(const ClientLocomotionContext& ctx, ClientLoco
     float F;
     if (pa.arena == ArenaId::OpenOcean) F = kNoFloorY;
     else if (ctx.layout != nullptr) F = ctx.layout->support_floor_y(s.pos.x, y0, s.pos.z, live_buildings(ctx));
-    else F = arena_support_floor_y_ext(pa.arena, pa.biome, ctx.world_seed, s.pos.x, y0, s.pos.z, nullptr, hb.lift,
+    else F = arena_support_floor_y_ext(pa.arena, pa.biome, ctx.world_seed, s.pos.x, s.pos.z, y0, nullptr, hb.lift,
                                        live_buildings(ctx), hb.pit, hb.flood, ships);
 
     if (S2.mode >= 1 && S2.depth >= 1.18f && (F <= S2.surface_y + 0.12f || y0 < F - 0.85f)) {
@@ -685,7 +685,7 @@ void predict_collide_arena(const ClientLocomotionContext& ctx, ClientLocomotionS
             if (!ctx.pocket_crypt && ctx.welcomed && a == ArenaId::OpenOcean)
                 Q = ocean_floor_height(wp.x, wp.z, ctx.ocean_seed);
             else
-                Q = arena_support_floor_y_raw_ext(a, bio, ctx.world_seed, wp.x, wp.y, wp.z, nullptr, hb.lift, L,
+                Q = arena_support_floor_y_raw_ext(a, bio, ctx.world_seed, wp.x, wp.z, wp.y, nullptr, hb.lift, L,
                                                   hb.pit, hb.flood);
         }
         const float R = Q > -0.2f ? t.inverse().transform_point(Vec3{wp.x, Q, wp.z}).y : -1000.0f;

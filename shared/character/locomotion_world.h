@@ -25,6 +25,8 @@ struct LocomotionWorld {
 
 // The raw support floor in any arena with seed 0, no ceiling and no extras.
 float locomotion_support_floor_y(ArenaId arena, IslandBiome biome, float x, float y, float z);
+// The continuous terrain test in the table's (x, y, z) order.
+bool locomotion_is_continuous_heightmap_terrain(ArenaId arena, IslandBiome biome, float x, float y, float z);
 
 // The queries the rules use unless a caller hands its own table.
 const LocomotionWorld& default_locomotion_world();

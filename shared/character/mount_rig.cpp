@@ -244,7 +244,7 @@ SkeletalMountRigAnchors evaluate_skeletal_mount_rig(const SkeletalMountNet& m, A
         const float z = m.position.z - sy * l + cy * d;
         float gy = m.position.y;
         if (samples) {
-            gy = clampf(sample_mount_ground_y(arena, biome, seed, x, m.position.y + 0.9f, z),
+            gy = clampf(sample_mount_ground_y(arena, biome, seed, x, z, m.position.y + 0.9f),
                         m.position.y - kMountRigGroundReach_m, m.position.y + kMountRigGroundReach_m);
         } else if (grounded && !swimming) {
             gy = m.position.y - d * sin_f(m.lean);

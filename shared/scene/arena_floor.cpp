@@ -255,18 +255,18 @@ float arena_floor_height_ext(ArenaId arena, IslandBiome biome, uint64_t seed, fl
     return std::max(t, kSeaFloorClamp);
 }
 
-float support_floor_y(float x, float y, float z, float* ceiling_out, bool clamp_to_sea) {
+float support_floor_y(float x, float z, float y, float* ceiling_out, bool clamp_to_sea) {
     const SupportFloorForms& forms = t_support_floor_memo.lookup(x, y, z);
     const FloorAnswer& a = clamp_to_sea ? forms.clamped : forms.raw;
     if (ceiling_out) *ceiling_out = a.ceiling;
     return a.floor;
 }
 
-float arena_support_floor_y_ext(ArenaId arena, IslandBiome biome, uint64_t seed, float x, float y, float z,
+float arena_support_floor_y_ext(ArenaId arena, IslandBiome biome, uint64_t seed, float x, float z, float y,
                                 float* ceiling_out, uint8_t mausoleum_lift,
                                 const std::vector<DestructibleBuildingNet>* buildings, uint8_t colosseum_pit,
                                 uint8_t colosseum_flood, const std::vector<ShipState>* ships) {
-    const float floor = arena_support_floor_y_raw_ext(arena, biome, seed, x, y, z, ceiling_out, mausoleum_lift,
+    const float floor = arena_support_floor_y_raw_ext(arena, biome, seed, x, z, y, ceiling_out, mausoleum_lift,
                                                       buildings, colosseum_pit, colosseum_flood);
     if (ships == nullptr || ships->empty()) return floor;
     float deck = -100000.0f;

@@ -25,10 +25,10 @@ float arena_floor_height_ext(ArenaId arena, IslandBiome biome, uint64_t seed, fl
 
 // Home island: the highest floor supporting a body at height y over (x, z).
 // Always returns a floor (the terrain at worst); writes the ceiling above it.
-float support_floor_y(float x, float y, float z, float* ceiling_out, bool clamp_to_sea);
+float support_floor_y(float x, float z, float y, float* ceiling_out, bool clamp_to_sea);
 
 // The raw support floor raised to the deck of a ship where one is higher.
-float arena_support_floor_y_ext(ArenaId arena, IslandBiome biome, uint64_t seed, float x, float y, float z,
+float arena_support_floor_y_ext(ArenaId arena, IslandBiome biome, uint64_t seed, float x, float z, float y,
                                 float* ceiling_out, uint8_t mausoleum_lift,
                                 const std::vector<DestructibleBuildingNet>* buildings, uint8_t colosseum_pit,
                                 uint8_t colosseum_flood, const std::vector<ShipState>* ships);

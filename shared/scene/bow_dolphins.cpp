@@ -62,7 +62,7 @@ SurfaceFloor surface_floor(const DolphinWorld& w, float x, float z) {
     SurfaceFloor r;
     if (!col.in_water) return r;
     r.surface = col.surface_y;
-    r.floor = ocean_bathymetry_height(w.arena, w.biome, w.seed, x, -6.0f, z, nullptr, nullptr);
+    r.floor = ocean_bathymetry_height(w.arena, w.biome, w.seed, x, z, -6.0f, nullptr, nullptr);
     return r;
 }
 

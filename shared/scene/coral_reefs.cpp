@@ -99,7 +99,7 @@ bool coral_feature(const CoralWorld& w, float x, float z, uint32_t A, CoralReefF
     const IslandWaterColumn col = sample_island_water_column(w.arena, w.water_biome, 0, Vec3{px, -4.0f, pz}, 0);
     if (!col.in_water) return false;
     const auto floor_at = [&](float qx, float qz, float ref) {
-        return ocean_bathymetry_height(w.arena, w.biome, w.seed, qx, ref, qz, nullptr, nullptr);
+        return ocean_bathymetry_height(w.arena, w.biome, w.seed, qx, qz, ref, nullptr, nullptr);
     };
     const float fy = floor_at(px, pz, kCoralFloorProbeY);
     const float depth = col.surface_y - fy;

@@ -17,11 +17,11 @@ inline bool in_box(float x, float z, float x0, float x1, float z0, float z1) {
 }
 
 float hub_mount_ground(float x, float y, float z) {
-    if (y < -1.8f) return support_floor_y(x, y, z, nullptr, false);
+    if (y < -1.8f) return support_floor_y(x, z, y, nullptr, false);
     if (in_box(x, z, 2.0f, 6.85f, 65.0f, 85.15f)) return ocean_detail::harbour_ramp_floor(z);
     if (in_box(x, z, 6.8f, 9.65f, 73.8f, 78.85f)) return 0.02f;
     if (in_box(x, z, 17.2f, 20.15f, 65.0f, 84.5f)) return ocean_detail::harbour_ramp_floor(z);
-    return support_floor_y(x, y, z, nullptr, false);
+    return support_floor_y(x, z, y, nullptr, false);
 }
 
 // The six caverns under the hub's terrain: x0, x1, z0, z1.
@@ -78,7 +78,7 @@ float StudioIslandPreviewState::sample_height(float x, float z) const {
     return a + (b - a) * fz;
 }
 
-float sample_mount_ground_y(ArenaId arena, IslandBiome biome, uint64_t seed, float x, float y, float z) {
+float sample_mount_ground_y(ArenaId arena, IslandBiome biome, uint64_t seed, float x, float z, float y) {
     switch (arena) {
         case ArenaId::BiomeIsland: {
             const float b = island_biome_config(biome).trail_end_z;
@@ -98,7 +98,7 @@ float sample_mount_ground_y(ArenaId arena, IslandBiome biome, uint64_t seed, flo
     }
 }
 
-bool is_continuous_heightmap_terrain(ArenaId arena, IslandBiome biome, float x, float y, float z) {
+bool is_continuous_heightmap_terrain(ArenaId arena, IslandBiome biome, float x, float z, float y) {
     if (arena == ArenaId::GraveyardHub) return hub_continuous(x, y, z);
     if (arena != ArenaId::BiomeIsland) return false;
     const IslandBiomeConfig& row = island_biome_config(biome);

@@ -28,11 +28,11 @@ struct StudioIslandPreviewState {
 
 // The ground under a mount at (x, z) near height y: the harbour's two ramps
 // and the low step beside them count as solid. Arenas without a rule give 0.
-float sample_mount_ground_y(ArenaId arena, IslandBiome biome, uint64_t seed, float x, float y, float z);
+float sample_mount_ground_y(ArenaId arena, IslandBiome biome, uint64_t seed, float x, float z, float y);
 
 // Whether the ground under (x, z) at height y is the arena's continuous
 // terrain height field, so a mover may follow the terrain directly.
-bool is_continuous_heightmap_terrain(ArenaId arena, IslandBiome biome, float x, float y, float z);
+bool is_continuous_heightmap_terrain(ArenaId arena, IslandBiome biome, float x, float z, float y);
 
 // Terrain height of the client's strategy view; layout may be null.
 float sample_island_rts_terrain_height(const ProcgenLayout* layout, ArenaId arena, float x, float z);

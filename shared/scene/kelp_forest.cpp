@@ -211,7 +211,7 @@ void append_cell_stalks(ArenaId arena, IslandBiome biome, uint64_t s, int32_t e,
         }
         if (!col.in_water) continue;
 
-        const float floor_y = ocean_bathymetry_height(arena, biome, s, x, -6.0f, z, nullptr, nullptr);
+        const float floor_y = ocean_bathymetry_height(arena, biome, s, x, z, -6.0f, nullptr, nullptr);
         const float K = col.surface_y - floor_y;
         if (!(K >= 3.2f && K <= 22.5f)) continue;
 

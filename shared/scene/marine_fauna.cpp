@@ -98,7 +98,7 @@ WaterSpan water_span(ArenaId arena, IslandBiome biome, uint64_t seed, float x, f
     const uint64_t s = seed != 0 ? seed : kDefaultOceanSeed;
     w.wet = true;
     w.surface = col.surface_y;
-    w.floor = ocean_bathymetry_height(arena, biome, s, x, -6.0f, z, nullptr, nullptr);
+    w.floor = ocean_bathymetry_height(arena, biome, s, x, z, -6.0f, nullptr, nullptr);
     return w;
 }
 

@@ -105,7 +105,7 @@ float hub_floor(float x, float y, float z, float* ceiling_out) {
             }
         }
     }
-    const float s = sea_dep::support_floor_y(x, y, z, ceiling_out, false);
+    const float s = sea_dep::support_floor_y(x, z, y, ceiling_out, false);
     const auto building_accepts = [&](float h) { return s + 0.05f < h && h <= y + 0.9f; };
     if (std::fabs(x + 10.0f) <= 6.5f && std::fabs(z - 58.0f) <= 6.2f) {
         const float h = procgen::sample_building_support_floor_y(tavern_spec(), x, y, z, nullptr);
@@ -250,7 +250,7 @@ float ocean_floor_height(float x, float z, uint64_t seed) {
     if (hypot_f(x, z) <= 240.0f) {
         float f = 0.0f;
         if (ocean_detail::harbour_detail_floor(x, z, f)) return f;
-        f = sea_dep::support_floor_y(x, 0.5f, z, nullptr, false);
+        f = sea_dep::support_floor_y(x, z, 0.5f, nullptr, false);
         if (f > -0.65f) return f;
     }
     const ChartedSeaIslands isles = charted_sea_islands(seed);
@@ -264,7 +264,7 @@ float ocean_floor_height(float x, float z, uint64_t seed) {
 }
 
 float ocean_seabed_height(float x, float z) {
-    if (hypot_f(x, z) <= 290.0f) return sea_dep::support_floor_y(x, 0.0f, z, nullptr, false);
+    if (hypot_f(x, z) <= 290.0f) return sea_dep::support_floor_y(x, z, 0.0f, nullptr, false);
     const ChartedSeaIslands isles = charted_sea_islands(kDefaultOceanSeed);
     for (const SeaIsland& s : isles) {
         if (hypot_f(x - s.pos.x, z - s.pos.z) <= s.radius + 45.0f) {
@@ -280,7 +280,7 @@ float ocean_bathymetry_height(float x, float z, uint64_t seed) {
     if (g <= 355.0f) {
         float f = 0.0f;
         if (ocean_detail::harbour_detail_floor(x, z, f)) return f;
-        const float sf = sea_dep::support_floor_y(x, 0.0f, z, nullptr, false);
+        const float sf = sea_dep::support_floor_y(x, z, 0.0f, nullptr, false);
         if (g <= 205.0f) return sf;
         const float a = detail::fbm4_det(x * 0.013f, z * 0.013f, s ^ 0x126BEEFull);
         const float b = detail::fbm4_det(x * 0.042f, z * 0.042f, s ^ 0x126CAFEull);
@@ -303,7 +303,7 @@ float ocean_bathymetry_height(float x, float z, uint64_t seed) {
     return deep_sea_floor(x, z, s);
 }
 
-float ocean_bathymetry_height(ArenaId arena, IslandBiome biome, uint64_t seed, float x, float y, float z,
+float ocean_bathymetry_height(ArenaId arena, IslandBiome biome, uint64_t seed, float x, float z, float y,
                               const ProcgenLayout* layout, float* ceiling_out) {
     if (ceiling_out != nullptr) *ceiling_out = 1000.0f;
     if (arena == ArenaId::OpenOcean) return ocean_bathymetry_height(x, z, seed);
@@ -316,7 +316,7 @@ float ocean_bathymetry_height(ArenaId arena, IslandBiome biome, uint64_t seed, f
     }
     if (arena == ArenaId::BiomeIsland) return biome_island_floor(biome, seed, x, y, z, ceiling_out);
     if (arena == ArenaId::GraveyardHub) return hub_floor(x, y, z, ceiling_out);
-    return sea_dep::arena_support_floor_y_raw_ext(arena, biome, seed, x, y, z, ceiling_out, 0, nullptr, 0, 0);
+    return sea_dep::arena_support_floor_y_raw_ext(arena, biome, seed, x, z, y, ceiling_out, 0, nullptr, 0, 0);
 }
 
 }  // namespace tw

@@ -45,7 +45,7 @@ float ocean_bathymetry_height(float x, float z, uint64_t seed);
 // The floor under (x, z) for a body near height y in any arena: sea bed, the
 // bed of a pool or moat, or a supporting structure. ceiling_out, when given,
 // is first set to 1000 and may then be lowered. layout may be null.
-float ocean_bathymetry_height(ArenaId arena, IslandBiome biome, uint64_t seed, float x, float y, float z,
+float ocean_bathymetry_height(ArenaId arena, IslandBiome biome, uint64_t seed, float x, float z, float y,
                               const ProcgenLayout* layout, float* ceiling_out);
 
 namespace ocean_detail {

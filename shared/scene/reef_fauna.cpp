@@ -65,7 +65,7 @@ FaunaWater fauna_water(const FaunaWorld& w, float x, float z) {
     if (!col.in_water) return r;
     r.wet = true;
     r.surface = col.surface_y;
-    r.floor = ocean_bathymetry_height(w.arena, w.biome, w.floor_seed, x, kFaunaFloorProbeY, z, nullptr, nullptr);
+    r.floor = ocean_bathymetry_height(w.arena, w.biome, w.floor_seed, x, z, kFaunaFloorProbeY, nullptr, nullptr);
     return r;
 }
 

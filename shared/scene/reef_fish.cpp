@@ -39,7 +39,7 @@ ReefWater reef_water(const ReefWorld& w, float x, float z) {
     ReefWater r;
     if (!col.in_water) return r;
     r.surface = col.surface_y;
-    r.floor = ocean_bathymetry_height(w.arena, w.biome, w.seed, x, kFloorProbeY, z, nullptr, nullptr);
+    r.floor = ocean_bathymetry_height(w.arena, w.biome, w.seed, x, z, kFloorProbeY, nullptr, nullptr);
     return r;
 }
 

@@ -103,12 +103,12 @@ void push_off_home_shore(ShipState& ship) {
     for (const auto& pr : probes) {
         const float x = pr[0];
         const float z = pr[1];
-        const float h = sea_dep::support_floor_y(x, 0.0f, z, nullptr, false);
+        const float h = sea_dep::support_floor_y(x, z, 0.0f, nullptr, false);
         if (!(h > -0.85f)) continue;
-        const float gx = sea_dep::support_floor_y(x + 1.4f, 0.0f, z, nullptr, false) -
-                         sea_dep::support_floor_y(x - 1.4f, 0.0f, z, nullptr, false);
-        const float gz = sea_dep::support_floor_y(x, 0.0f, z + 1.4f, nullptr, false) -
-                         sea_dep::support_floor_y(x, 0.0f, z - 1.4f, nullptr, false);
+        const float gx = sea_dep::support_floor_y(x + 1.4f, z, 0.0f, nullptr, false) -
+                         sea_dep::support_floor_y(x - 1.4f, z, 0.0f, nullptr, false);
+        const float gz = sea_dep::support_floor_y(x, z + 1.4f, 0.0f, nullptr, false) -
+                         sea_dep::support_floor_y(x, z - 1.4f, 0.0f, nullptr, false);
         float mx = -gx;
         float mz = -gz;
         const float ml = hypot_f(mx, mz);

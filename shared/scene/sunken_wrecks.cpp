@@ -60,7 +60,7 @@ bool arena_bears_sea(ArenaId a) {
 
 // The site builder.
 SunkenWreckSite build_wreck(ArenaId arena, IslandBiome biome, uint64_t s, const WreckPlacement& p) {
-    const float h = ocean_bathymetry_height(arena, biome, s, p.x, kWreckFloorProbeY_m, p.z, nullptr, nullptr);
+    const float h = ocean_bathymetry_height(arena, biome, s, p.x, p.z, kWreckFloorProbeY_m, nullptr, nullptr);
     SunkenWreckSite w;
     w.id = p.id;
     w.position = Vec3{p.x, h + kHullLift * p.scale, p.z};
@@ -72,7 +72,7 @@ SunkenWreckSite build_wreck(ArenaId arena, IslandBiome biome, uint64_t s, const 
     const Vec3 off = qy.rotate(Vec3{kChestOffsetX * p.scale, 0.0f, kChestOffsetZ * p.scale});
     const float cx = p.x + off.x;
     const float cz = p.z + off.z;
-    w.chest_position = Vec3{cx, ocean_bathymetry_height(arena, biome, s, cx, h, cz, nullptr, nullptr) + kChestLift_m, cz};
+    w.chest_position = Vec3{cx, ocean_bathymetry_height(arena, biome, s, cx, cz, h, nullptr, nullptr) + kChestLift_m, cz};
     w.chest_yaw = wrap_angle(p.yaw_rad - kChestYawOffset_rad);  // non-finite gives 0
     w.seed = p.seed;
     w.braced_end_intact = static_cast<uint8_t>(p.id & 1u);

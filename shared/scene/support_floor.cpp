@@ -83,7 +83,7 @@ float hub_floor_support_floor(IslandBiome biome, uint64_t seed, float x, float y
         if (sample_grid(procgen::colosseum_tri_collider(), x, y, z, 0.72f, f, ceiling)) return f;
     }
 
-    const float b = support_floor_y(x, y, z, ceiling, true);
+    const float b = support_floor_y(x, z, y, ceiling, true);
 
     if (buildings != nullptr && !buildings->empty()) {
         float best = b;
@@ -218,7 +218,7 @@ float biome_island_floor_support_floor(IslandBiome biome, uint64_t seed, float x
 
 }  // namespace
 
-float arena_support_floor_y_raw_ext(ArenaId arena, IslandBiome biome, uint64_t seed, float x, float y, float z,
+float arena_support_floor_y_raw_ext(ArenaId arena, IslandBiome biome, uint64_t seed, float x, float z, float y,
                                     float* ceiling, uint8_t mausoleum_lift,
                                     const std::vector<DestructibleBuildingNet>* buildings, uint8_t colosseum_pit,
                                     uint8_t colosseum_flood) {

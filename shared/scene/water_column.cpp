@@ -167,7 +167,7 @@ IslandWaterColumn hub_column(float x, float y, float z, uint8_t flood_level) {
     // 7. The dry middle of the hub.
     if (std::fabs(x) < 26.0f && y < 20.0f && z > -26.0f && z < 28.0f) return IslandWaterColumn{};
     // 8. The harbour sea.
-    const float floor = support_floor_y(x, y, z, nullptr, false);
+    const float floor = support_floor_y(x, z, y, nullptr, false);
     IslandWaterColumn c = sea(-0.35f, floor, maxf(-0.35f - floor, 0.0f));
     apply_nappe(c, ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0, p);
     return c;
@@ -372,7 +372,7 @@ AquaticEnvSample environment_from_column(ArenaId arena, IslandBiome biome, uint6
     out.medium = 1;
     out.surface_y = col.surface_y;
     out.water_surface_y = col.surface_y;
-    out.floor_y = ocean_bathymetry_height(arena, biome, seed, c.pos.x, c.pos.y, c.pos.z, layout, &out.ceiling_y);
+    out.floor_y = ocean_bathymetry_height(arena, biome, seed, c.pos.x, c.pos.z, c.pos.y, layout, &out.ceiling_y);
     out.depth = out.surface_y - out.floor_y;
     out.immersion = out.surface_y - c.pos.y;
     out.immersion_copy = out.immersion;

@@ -266,7 +266,7 @@ bool hub_ground_keeps_cell(float x0, float z0) {
 }
 
 float hub_sea_bed(float x, float z) {
-    const float y = support_floor_y(x, 0.0f, z, nullptr, false);
+    const float y = support_floor_y(x, z, 0.0f, nullptr, false);
     const float e = clampf((std::max(std::fabs(x), std::fabs(z)) - kHubSeaFadeStart_m) / kHubSeaFadeSpan_m, 0.0f, 1.0f);
     return y + (kHubSeaFloor_m - y) * (e * e * (3.0f - 2.0f * e));
 }

@@ -98,7 +98,7 @@ float TarnWickEnvironmentAdapter::floor_y(float x, float y, float z) const {
     if (layout != nullptr && !layout->volumes.empty() && arena != ArenaId::BiomeIsland)
         return layout->support_floor_y(x, y, z, nullptr);
     if (arena == ArenaId::OpenOcean) return ocean_floor_height(x, z, kDefaultOceanSeed);
-    return arena_support_floor_y_raw_ext(arena, biome, seed, x, y, z, nullptr, lift, nullptr, 0, 0);
+    return arena_support_floor_y_raw_ext(arena, biome, seed, x, z, y, nullptr, lift, nullptr, 0, 0);
 }
 
 namespace {

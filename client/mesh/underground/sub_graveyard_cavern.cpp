@@ -96,7 +96,7 @@ void add_beam_torches_landings(MeshBatch& b, float time) {
     };
     for (const Probe& p : {Probe{-43.2f, 22.0f, 8.0f, 233}, Probe{-48.5f, 14.8f, 4.0f, 234},
                            Probe{-50.0f, 46.8f, 12.5f, 235}, Probe{-68.0f, 53.2f, 12.5f, 236}})
-        b.add_cresset_torch({p.x, support_floor_y(p.x, p.from, p.z, nullptr, true), p.z}, time, p.seed);
+        b.add_cresset_torch({p.x, support_floor_y(p.x, p.z, p.from, nullptr, true), p.z}, time, p.seed);
     const Vec3 G = kVivudorReefWreck.landing;
     const Vec3 disc{0.58f, 0.44f, 0.26f};
     b.add_local_tube(under_at(G + Vec3{-1.35f, 0.05f, -1.15f}), {0.0f, -0.05f, 0.0f}, {0.0f, 0.05f, 0.0f}, 0.36f, 0.36f, disc,

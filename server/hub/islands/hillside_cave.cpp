@@ -56,7 +56,7 @@ bool is_in_hillside_cave_portal(uint64_t seed, IslandBiome biome, const Vec3& p)
 Vec3 hillside_cave_return_pos(uint64_t seed, IslandBiome biome) {
     const size_t b = biome_index(biome);
     if (b == 0) {
-        const float y = support_floor_y(kFjordReturn.x, kFjordReturn.y, kFjordReturn.z, nullptr, true) + kStandLiftM;
+        const float y = support_floor_y(kFjordReturn.x, kFjordReturn.z, kFjordReturn.y, nullptr, true) + kStandLiftM;
         return Vec3{kFjordReturn.x, y, kFjordReturn.z};
     }
     const float z = kCaveMouthZ[b] + kReturnOutsideM;

@@ -107,7 +107,7 @@ bool ArenaSim::scene_whale_belly(uint64_t player_id) {
 }
 
 float ArenaSim::scene_sea_floor(float x, float z, float probe_y) const {
-    return ocean_bathymetry_height(arena, active_island_biome(), procgen_desc.seed, x, probe_y, z, nullptr, nullptr);
+    return ocean_bathymetry_height(arena, active_island_biome(), procgen_desc.seed, x, z, probe_y, nullptr, nullptr);
 }
 
 void ArenaSim::scene_seabed_duel(int i) {

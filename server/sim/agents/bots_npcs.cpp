@@ -181,7 +181,7 @@ uint64_t ArenaSim::summon_argonaut_ring_duelist(int ring) {
     Vec3 at{r.cx + std::cos(angle) * radius, 0.0f, r.cz + std::sin(angle) * radius};
     const IslandBiome biome =
         arena == ArenaId::BiomeIsland ? static_cast<IslandBiome>(procgen_desc.palette % 5) : IslandBiome::HomeFjord;
-    at.y = arena_support_floor_y_raw_ext(arena, biome, world_seed(), at.x, r.probe_y, at.z, nullptr, 0, nullptr, 0,
+    at.y = arena_support_floor_y_raw_ext(arena, biome, world_seed(), at.x, at.z, r.probe_y, nullptr, 0, nullptr, 0,
                                          0);
 
     const uint64_t id = spawn_tethered_bot(kDuelLoadouts[n % 3], at, r.leash, r.name, kDuelistHealth);

@@ -44,7 +44,7 @@ BladeRayCtx striker_blade_ray_ctx(const ArenaSim& sim, int slot, bool with_build
 
 float blade_floor_y(const BladeRayCtx& ctx, float x, float y, float z) {
     if (ctx.layout != nullptr) return ctx.layout->support_floor_y(x, y, z, ctx.buildings);
-    return arena_support_floor_y_raw_ext(ctx.arena, ctx.biome, ctx.seed, x, y, z, nullptr, 0, ctx.buildings, 0, 0);
+    return arena_support_floor_y_raw_ext(ctx.arena, ctx.biome, ctx.seed, x, z, y, nullptr, 0, ctx.buildings, 0, 0);
 }
 
 float blade_ray_cb(phys::ShapeId shape, Vec3 point, Vec3 normal, float fraction, void* context) {
@@ -85,7 +85,7 @@ void merge_static_tri_ray_hit(const Vec3& origin, const Vec3& delta, BladeRayCtx
         return;
     const Vec3 p = origin + delta * t;
     if (floor_check) {
-        const float floor = arena_support_floor_y_raw_ext(ctx.arena, ctx.biome, ctx.seed, p.x, ctx.query_y, p.z,
+        const float floor = arena_support_floor_y_raw_ext(ctx.arena, ctx.biome, ctx.seed, p.x, p.z, ctx.query_y,
                                                           nullptr, 0, ctx.buildings, 0, 0);
         if (p.y - std::min(ctx.owner_floor_y, floor) < kBladeFloorMargin_m) return;
     }

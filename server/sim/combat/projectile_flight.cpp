@@ -54,7 +54,7 @@ Water water_at(const ArenaSim& sim, const Vec3& p, bool cannon) {
     if (!col.in_water) return {};
     const bool below = cannon ? p.y <= col.surface_y + 0.05f : p.y < col.surface_y;
     if (!below) return {};
-    const float bed = ocean_bathymetry_height(sim.arena, biome, seed, p.x, p.y, p.z, nullptr, nullptr);
+    const float bed = ocean_bathymetry_height(sim.arena, biome, seed, p.x, p.z, p.y, nullptr, nullptr);
     if (!(col.surface_y - bed > 0.12f)) return {};
     return Water{true, col.surface_y};
 }
@@ -486,7 +486,7 @@ WorldRay world_ray(ArenaSim& sim, const Vec3& start, const Vec3& step, bool with
 float floor_height(const ArenaSim& sim, float x, float y, float z) {
     if (sim.arena == ArenaId::OpenOcean) return ocean_floor_height(x, z, kOceanSeed);
     if (sim.layout_active == 1) return sim.layout.support_floor_y(x, y, z, nullptr);
-    return arena_support_floor_y_raw_ext(sim.arena, ray_biome(sim), sim.world_seed(), x, y, z, nullptr, 0, nullptr,
+    return arena_support_floor_y_raw_ext(sim.arena, ray_biome(sim), sim.world_seed(), x, z, y, nullptr, 0, nullptr,
                                          0, 0);
 }
 

@@ -34,7 +34,7 @@ float ArenaSim::struck_floor_y(float x, float y, float z, bool layout_ok) const 
     const IslandBiome biome = arena == ArenaId::BiomeIsland
                                   ? static_cast<IslandBiome>(static_cast<uint8_t>(active_island_biome()) % 5)
                                   : static_cast<IslandBiome>(0);
-    return arena_support_floor_y_raw_ext(arena, biome, world_seed(), x, y, z, nullptr, 0, nullptr, 0, 0);
+    return arena_support_floor_y_raw_ext(arena, biome, world_seed(), x, z, y, nullptr, 0, nullptr, 0, 0);
 }
 
 Vec3 ArenaSim::action_rope_anchor_world(const ActionRopeNet& rope) const {

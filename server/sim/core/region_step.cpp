@@ -390,7 +390,7 @@ void ArenaSim::step_loose_props() {
                     const uint64_t fseed = (arena == ArenaId::BiomeIsland && procgen_desc.seed != 0)
                                                ? procgen_desc.seed
                                                : kHubWorldSeed;
-                    floor = arena_support_floor_y_raw_ext(arena, biome, fseed, pos.x, pos.y, pos.z, nullptr, 0, nullptr,
+                    floor = arena_support_floor_y_raw_ext(arena, biome, fseed, pos.x, pos.z, pos.y, nullptr, 0, nullptr,
                                                           0, colosseum.flood_level);
                 }
                 const float above = pos.y - floor;

@@ -168,7 +168,7 @@ void ArenaSim::init_skeletal_mounts_for_arena() {
         if (layout_active == 1) {
             floor = layout.support_floor_y(x, 40.0f, z, nullptr);
         } else {
-            floor = arena_support_floor_y_raw_ext(arena, active_island_biome(), world_seed(), x, 40.0f, z, nullptr,
+            floor = arena_support_floor_y_raw_ext(arena, active_island_biome(), world_seed(), x, z, 40.0f, nullptr,
                                                   0, nullptr, 0, 0);
         }
         SkeletalMountNet m;

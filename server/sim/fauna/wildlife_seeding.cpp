@@ -81,7 +81,7 @@ void ws_add_roost(std::vector<CaveBatRoostNet>& out, const Vec3& pos, uint8_t ba
 // The ceiling above 1.2 m over a hub column, or the fallback height.
 float ws_hub_roost_y(float x, float z, float fallback) {
     float ceiling = kOpenCeiling;
-    support_floor_y(x, kWsHubCeilingProbe_m, z, &ceiling, true);
+    support_floor_y(x, z, kWsHubCeilingProbe_m, &ceiling, true);
     return ceiling < kWsNoCeiling ? ceiling - kWsHubCeilingSkin_m : fallback;
 }
 

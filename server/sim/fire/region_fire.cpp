@@ -296,7 +296,7 @@ bool ArenaSim::refill_bucket_at_barrel_or_water(uint64_t player_id) {
         water = world.y <= kRfOceanWaterLine_m;
     } else if (arena == ArenaId::GraveyardHub || arena == ArenaId::BiomeIsland) {
         const FireLocation at = fire_location(*this);
-        const float floor = arena_support_floor_y_raw_ext(arena, at.biome, at.seed, world.x, world.y, world.z,
+        const float floor = arena_support_floor_y_raw_ext(arena, at.biome, at.seed, world.x, world.z, world.y,
                                                           nullptr, 0, &building_nets, 0, 0);
         water = floor <= kRfShoreFloor_m ||
                 (arena == ArenaId::GraveyardHub && is_in_highland_tarn_or_stream(world.x, world.z, kRfTarnMargin_m));

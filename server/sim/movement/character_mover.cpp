@@ -208,7 +208,7 @@ float ArenaSim::eval_support_floor_y(float x, float y, float z, float* ceiling) 
     if (layout_active == 1) return layout.support_floor_y(x, y, z, buildings);
     // The shared floor starts its ceiling at 1000; ours only ever lowers the caller's.
     float c = 1000.0f;
-    float floor = arena_support_floor_y_raw_ext(arena, active_island_biome(), procgen_desc.seed, x, y, z,
+    float floor = arena_support_floor_y_raw_ext(arena, active_island_biome(), procgen_desc.seed, x, z, y,
                                                 ceiling != nullptr ? &c : nullptr, colosseum.lift_level, buildings,
                                                 colosseum.hypogeum_door, colosseum.flood_level);
     if (!ships.empty()) {
@@ -489,7 +489,7 @@ bool ArenaSim::ground_branch(int slot, float floor, float ceiling, bool deep, bo
     S.marrow_pulse_s = 0.0f;
 
     // 2-4. Terrain and floor snap, ceiling, grounded probe (every shape counts, low ones too).
-    const bool terrain = layout_active == 0 && is_continuous_heightmap_terrain(arena, biome, st.pos.x, st.pos.y, st.pos.z);
+    const bool terrain = layout_active == 0 && is_continuous_heightmap_terrain(arena, biome, st.pos.x, st.pos.z, st.pos.y);
     RegionWalkerShapes shapes{world, mover_planes_};
     const bool grounded =
         walker_ground_snap(shapes, st, floor, ceiling, terrain, layout_active == 0, grounded_after_velocity);
@@ -595,9 +595,9 @@ void ArenaSim::apply_home_leash(int slot) {
         moved = true;
     }
     if (moved && layout_active == 0 &&
-        is_continuous_heightmap_terrain(arena, active_island_biome(), st.pos.x, st.pos.y, st.pos.z)) {
+        is_continuous_heightmap_terrain(arena, active_island_biome(), st.pos.x, st.pos.z, st.pos.y)) {
         const float g = arena_support_floor_y_raw_ext(arena, active_island_biome(), procgen_desc.seed, st.pos.x,
-                                                      st.pos.y, st.pos.z, nullptr, 0, nullptr, 0, 0);
+                                                      st.pos.z, st.pos.y, nullptr, 0, nullptr, 0, 0);
         if (g > kNoSnapFloor_y) {
             const float low = g >= -8.0f ? -7.8f : g - 2.5f;
             if (low < st.pos.y && st.pos.y < g) {

@@ -85,7 +85,7 @@ bool ends_in_death(ArenaId a) {
 float ArenaSim::downed_floor_y(float x, float y, float z) const {
     if (arena == ArenaId::OpenOcean) return ocean_floor_height(x, z, kOpenOceanSeed);
     if (layout_active == 1) return layout.support_floor_y(x, y, z, nullptr);
-    return arena_support_floor_y_raw_ext(arena, active_island_biome(), procgen_desc.seed, x, y, z, nullptr,
+    return arena_support_floor_y_raw_ext(arena, active_island_biome(), procgen_desc.seed, x, z, y, nullptr,
                                          colosseum.lift_level, nullptr, 0, 0);
 }
 

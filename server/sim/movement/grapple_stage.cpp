@@ -44,7 +44,7 @@ float grapple_ground(const void* ctx, float x, float y, float z) {
     const ArenaSim& sim = *static_cast<const ArenaSim*>(ctx);
     if (sim.arena == ArenaId::OpenOcean) return ocean_floor_height(x, z, kGrappleOceanSeed);
     if (sim.layout_active == 1) return sim.layout.support_floor_y(x, y, z, nullptr);
-    return arena_support_floor_y_raw_ext(sim.arena, sim.active_island_biome(), sim.world_seed(), x, y, z, nullptr, 0,
+    return arena_support_floor_y_raw_ext(sim.arena, sim.active_island_biome(), sim.world_seed(), x, z, y, nullptr, 0,
                                          nullptr, 0, 0);
 }
 

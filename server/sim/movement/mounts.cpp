@@ -72,7 +72,7 @@ float finite_or_zero_mounts(float v) { return std::isfinite(v) ? v : 0.0f; }
 float ArenaSim::mount_ground_at(float x, float z, float y) const {
     if (arena == ArenaId::OpenOcean) return ocean_floor_height(x, z, kOpenOceanSeed);
     if (layout_active == 1) return layout.support_floor_y(x, y, z, nullptr);
-    return arena_support_floor_y_raw_ext(arena, active_island_biome(), world_seed(), x, y, z, nullptr, 0, nullptr,
+    return arena_support_floor_y_raw_ext(arena, active_island_biome(), world_seed(), x, z, y, nullptr, 0, nullptr,
                                          0, 0);
 }
 
@@ -82,12 +82,12 @@ float ArenaSim::steed_ground_at(const Vec3& p, bool open_ocean_floor) const {
     float surface = kNoWaterY;
     const float probe = p.y + 0.8f;
     if (aquatic_water_surface_y(arena, p.x, p.z, p.y, surface, colosseum.flood_level)) {
-        return ocean_bathymetry_height(arena, active_island_biome(), world_seed(), p.x, probe, p.z,
+        return ocean_bathymetry_height(arena, active_island_biome(), world_seed(), p.x, p.z, probe,
                                        layout_active == 1 ? &layout : nullptr, nullptr);
     }
     if (open_ocean_floor && arena == ArenaId::OpenOcean) return ocean_floor_height(p.x, p.z, kOpenOceanSeed);
     if (layout_active == 1) return layout.support_floor_y(p.x, probe, p.z, nullptr);
-    return arena_support_floor_y_raw_ext(arena, active_island_biome(), world_seed(), p.x, probe, p.z, nullptr, 0,
+    return arena_support_floor_y_raw_ext(arena, active_island_biome(), world_seed(), p.x, p.z, probe, nullptr, 0,
                                          nullptr, 0, 0);
 }
 
@@ -233,7 +233,7 @@ void ArenaSim::dismount_combatant(int slot, bool place_beside) {
             const float g = layout_active == 1
                                 ? layout.support_floor_y(px, probe, pz, nullptr)
                                 : arena_support_floor_y_raw_ext(arena, active_island_biome(), world_seed(), px,
-                                                                probe, pz, nullptr, 0, nullptr, 0, 0);
+                                                                pz, probe, nullptr, 0, nullptr, 0, 0);
             const float low = m->position.y - kDismountMaxDrop_m;
             st.pos = Vec3{px, std::isfinite(g) ? std::max(low, g) : low, pz};
             st.vel = m->velocity * kDismountKeepVelocity;

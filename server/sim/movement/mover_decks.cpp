@@ -198,7 +198,7 @@ bool ArenaSim::step_deck_mover(int slot) {
         if (arena == ArenaId::OpenOcean) g = ocean_floor_height(n.x, n.z, kOceanSeedMoverDecks);
         else if (layout_active == 1) g = layout.support_floor_y(n.x, n.y, n.z, nullptr);
         else
-            g = arena_support_floor_y_raw_ext(arena, active_island_biome(), procgen_desc.seed, n.x, n.y, n.z,
+            g = arena_support_floor_y_raw_ext(arena, active_island_biome(), procgen_desc.seed, n.x, n.z, n.y,
                                               nullptr, colosseum.lift_level,
                                               building_nets.empty() ? nullptr : &building_nets,
                                               colosseum.hypogeum_door, colosseum.flood_level);
@@ -230,8 +230,8 @@ bool ArenaSim::step_deck_mover(int slot) {
         if (arena == ArenaId::OpenOcean) f = ocean_floor_height(st.pos.x, st.pos.z, kOceanSeedMoverDecks);
         else if (layout_active == 1) f = layout.support_floor_y(st.pos.x, st.pos.y, st.pos.z, nullptr);
         else
-            f = arena_support_floor_y_raw_ext(arena, active_island_biome(), procgen_desc.seed, st.pos.x, st.pos.y,
-                                              st.pos.z, nullptr, colosseum.lift_level,
+            f = arena_support_floor_y_raw_ext(arena, active_island_biome(), procgen_desc.seed, st.pos.x, st.pos.z,
+                                              st.pos.y, nullptr, colosseum.lift_level,
                                               building_nets.empty() ? nullptr : &building_nets,
                                               colosseum.hypogeum_door, colosseum.flood_level);
         if (f < -0.1f) emit(CombatEventKind::WaterSplash, 0, st.entity_id, st.pos, 0, 0.0f, "");

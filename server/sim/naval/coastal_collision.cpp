@@ -132,7 +132,7 @@ void cc_piers(ShipState& ship, ArenaId arena, IslandBiome biome) {
 // The ground under (x, z) as the shore probes see it.
 float cc_terrain(ArenaId arena, IslandBiome biome, uint64_t seed, float x, float z, float ship_y) {
     if (arena == ArenaId::BiomeIsland) return sample_island_height(seed, biome, x, z);
-    if (arena == ArenaId::GraveyardHub) return support_floor_y(x, ship_y + kCcHubProbeLift_m, z, nullptr, true);
+    if (arena == ArenaId::GraveyardHub) return support_floor_y(x, z, ship_y + kCcHubProbeLift_m, nullptr, true);
     if (z > kCcOpenZ_m && std::fabs(x) > kCcChannelHalfX_m) return kCcSeaFloorY_m;
     const float d = std::sqrt(x * x + (z - kCcCentreZ_m) * (z - kCcCentreZ_m));
     if (d <= kCcPlateau_m) return kCcPlateauY_m;

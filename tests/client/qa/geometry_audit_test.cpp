@@ -6,6 +6,7 @@
 #include "client/qa/qa_state.h"
 #include "client/render/gpu_types.h"
 #include "shared/collision/arena_static_boxes.h"
+#include "shared/scene/arena_floor.h"
 #include "shared/world/home_island.h"
 #include "shared/ecology/living_flora.h"
 #include "shared/world/island_content.h"
@@ -60,6 +61,32 @@ TEST(GeometryAudit, FlatGroundDrawnAtTheSimulationFloorPasses) {
     EXPECT_TRUE(ga_has(j, R"("nearby_ships":0,"ship_berth_seabed_y":-12.00,"ship_berth_ok":true,)")) << j;
     EXPECT_TRUE(ga_has(j, R"("solid_props_within_14m":0,"unmatched_solid_props":0,)")) << j;
     EXPECT_TRUE(ga_has(j, R"(,"issues":[]})")) << j;
+}
+
+// A ship off the home island's shore: the berth check reads the seabed under
+// the ship's own column at the ship's height. The column (x, y) at height z
+// is dry land, so reading the position in the wrong order would call the
+// ship grounded.
+TEST(GeometryAudit, TheBerthSeabedIsReadUnderTheShipsColumn) {
+    const Vec3 ship_pos{5.0f, 0.0f, 300.0f};
+    const float bed = support_floor_y(ship_pos.x, ship_pos.z, ship_pos.y, nullptr, false);
+    ASSERT_LT(bed, -0.75f);
+    ASSERT_GT(support_floor_y(ship_pos.x, ship_pos.y, ship_pos.z, nullptr, false), -0.75f);
+
+    auto a = ga_standing(0.0f);
+    a->session.preferred_arena = static_cast<uint8_t>(ArenaId::GraveyardHub);
+    a->session.pred.state.pos = {0.0f, 0.0f, 300.0f};
+    a->session.current.held = true;
+    ShipState ship;
+    ship.ship_id = 7;
+    ship.pos = ship_pos;
+    a->session.current.snapshot.ships.push_back(ship);
+    ASSERT_EQ(qa_arena(*a), ArenaId::GraveyardHub);
+    const AuditFindings f = audit_here(*a);
+    EXPECT_EQ(f.nearby_ships, 1);
+    EXPECT_TRUE(f.ship_berth_ok);
+    EXPECT_EQ(f.ship_berth_seabed_y, std::max(kNoSeabed_m, bed));
+    for (const std::string& issue : f.issues) EXPECT_EQ(issue.find("Nearby ship"), std::string::npos) << issue;
 }
 
 // What the QA layer adds to a support report's snapshot: the audit here, the

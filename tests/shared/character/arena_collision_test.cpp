@@ -204,7 +204,7 @@ TEST(LiveBuildings, StepSolvesALayoutOnceUntilItsRecordChanges) {
     const uint64_t seed = 7;
     const Vec3 at{3.0f, 0.0f, 4.0f};
     const float ground =
-        arena_support_floor_y_raw_ext(arena, biome, seed, at.x, 60.0f, at.z, nullptr, 0, nullptr, 0, 0);
+        arena_support_floor_y_raw_ext(arena, biome, seed, at.x, at.z, 60.0f, nullptr, 0, nullptr, 0, 0);
     std::vector<DestructibleBuildingNet> list(1);
     list[0].id = 5;
     list[0].kind = 224;
@@ -256,7 +256,7 @@ std::vector<Vec3> walk(ArenaId arena, IslandBiome biome, uint64_t seed, Vec3 sta
                        std::initializer_list<ScriptLeg> legs) {
     ArenaCollisionCache cache;
     CombatantState s = body(start, Vec3{}, true);
-    s.pos.y = arena_support_floor_y_raw_ext(arena, biome, seed, start.x, start.y, start.z, nullptr, 0, nullptr, 0, 0);
+    s.pos.y = arena_support_floor_y_raw_ext(arena, biome, seed, start.x, start.z, start.y, nullptr, 0, nullptr, 0, 0);
     std::vector<Vec3> trace;
     const float dt = 1.0f / 60.0f;
     int tick = 0;

@@ -385,7 +385,7 @@ TEST(PredictionRiding, CallersSprintLatchAndSameRulesAsTheServer) {
     // The ground under the steed as the prediction finds it (no water, no level).
     const auto ground = [](const SkeletalMountNet& sm) {
         return arena_support_floor_y_raw_ext(ArenaId::TempleCourtyard, IslandBiome::HomeFjord, 0, sm.position.x,
-                                             sm.position.y + 0.8f, sm.position.z, nullptr, 0, nullptr, 0, 0);
+                                             sm.position.z, sm.position.y + 0.8f, nullptr, 0, nullptr, 0, 0);
     };
     SkeletalMountNet m = steed_at({0, 0, 0});
     SkeletalMountNet ref = m;
@@ -467,8 +467,8 @@ TEST(PredictionRiding, SteedWaterUsesTheFixedBiomeAndSeed) {
     CombatantState s = warrior(at);
     s.mount_id = 77;
     predict_step_self_locomotion(ctx, mem, t, s, 0.0f, 1.0f, 0, 0.0f, nullptr, nullptr, 0, &m);
-    const float g = col.in_water ? ocean_bathymetry_height(ArenaId::BiomeIsland, IslandBiome::Fire, seed, at.x, at.y + 0.8f,
-                                                           at.z, nullptr, nullptr)
+    const float g = col.in_water ? ocean_bathymetry_height(ArenaId::BiomeIsland, IslandBiome::Fire, seed, at.x, at.z,
+                                                           at.y + 0.8f, nullptr, nullptr)
                                  : 0.0f;
     ASSERT_TRUE(col.in_water);
     step_skeletal_mount_kinematics(ref, true, s.yaw, 0.0f, 1.0f, 0, kDt, ArenaId::BiomeIsland, IslandBiome::Fire, g,

@@ -60,8 +60,8 @@ TEST(ArenaFloor, HomeIslandLayers) {
     const float upper = std::max(hits[0].floor_y, hits[1].floor_y);
     const float lower = std::min(hits[0].floor_y, hits[1].floor_y);
     float ceil_up = 0, ceil_low = 0;
-    EXPECT_EQ(support_floor_y(px, upper + 0.1f, pz, &ceil_up, true), upper);
-    EXPECT_EQ(support_floor_y(px, lower + 0.1f, pz, &ceil_low, true), lower);
+    EXPECT_EQ(support_floor_y(px, pz, upper + 0.1f, &ceil_up, true), upper);
+    EXPECT_EQ(support_floor_y(px, pz, lower + 0.1f, &ceil_low, true), lower);
     EXPECT_NE(ceil_up, ceil_low);
     EXPECT_GT(ceil_low, lower);
 
@@ -74,8 +74,8 @@ TEST(ArenaFloor, HomeIslandLayers) {
     // Open water: clamped to the sea surface only when asked.
     const float raw = starter_lattice_height(150.0f, 150.0f);
     ASSERT_LT(raw, kSeaFloorClamp);
-    EXPECT_EQ(support_floor_y(150.0f, 0.0f, 150.0f, nullptr, true), kSeaFloorClamp);
-    EXPECT_EQ(support_floor_y(150.0f, 0.0f, 150.0f, nullptr, false), raw);
+    EXPECT_EQ(support_floor_y(150.0f, 150.0f, 0.0f, nullptr, true), kSeaFloorClamp);
+    EXPECT_EQ(support_floor_y(150.0f, 150.0f, 0.0f, nullptr, false), raw);
 }
 
 // The home island's floor keeps the last few answers of each thread. Asked in
@@ -91,7 +91,7 @@ TEST(ArenaFloor, RememberedAnswersAreAFreshThreadsAnswers) {
     };
     auto ask = [](const FloorQuery& q) {
         float ceiling = -1.0f;
-        const float floor = support_floor_y(q.x, q.y, q.z, &ceiling, q.clamp);
+        const float floor = support_floor_y(q.x, q.z, q.y, &ceiling, q.clamp);
         return FloorReply{std::bit_cast<uint32_t>(floor), std::bit_cast<uint32_t>(ceiling)};
     };
     // A plan point with two tunnel passages under the terrain, a sea-bed point

@@ -27,21 +27,21 @@ TEST(MountGround, RampsStepAndArenas) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_FLOAT_EQ(sample_mount_ground_y(c.arena, IslandBiome::Earth, 0, c.x, c.y, c.z), c.want);
+        EXPECT_FLOAT_EQ(sample_mount_ground_y(c.arena, IslandBiome::Earth, 0, c.x, c.z, c.y), c.want);
     }
     // Below -1.8 the hub ramps are not there; away from them it is the support floor.
-    EXPECT_EQ(sample_mount_ground_y(ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0, 4, -2, 70),
-              support_floor_y(4, -2, 70, nullptr, false));
-    EXPECT_EQ(sample_mount_ground_y(ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0, -30, 5, 20),
-              support_floor_y(-30, 5, 20, nullptr, false));
+    EXPECT_EQ(sample_mount_ground_y(ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0, 4, 70, -2),
+              support_floor_y(4, 70, -2, nullptr, false));
+    EXPECT_EQ(sample_mount_ground_y(ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0, -30, 20, 5),
+              support_floor_y(-30, 20, 5, nullptr, false));
     // Seed 0 on a biome island reads a fixed nonzero seed, not the biome default.
     const auto lattice = [](uint64_t s) {
         return sample_lattice_2m([&](float x, float z) { return sample_island_height(s, IslandBiome::Fire, x, z); },
                                  30.5f, -20.25f);
     };
-    EXPECT_EQ(sample_mount_ground_y(ArenaId::BiomeIsland, IslandBiome::Fire, 0, 30.5f, 5, -20.25f),
+    EXPECT_EQ(sample_mount_ground_y(ArenaId::BiomeIsland, IslandBiome::Fire, 0, 30.5f, -20.25f, 5),
               lattice(0x86B4AA00D00D0001ull));
-    EXPECT_EQ(sample_mount_ground_y(ArenaId::BiomeIsland, IslandBiome::Fire, 9, 30.5f, 5, -20.25f), lattice(9));
+    EXPECT_EQ(sample_mount_ground_y(ArenaId::BiomeIsland, IslandBiome::Fire, 9, 30.5f, -20.25f, 5), lattice(9));
 }
 
 TEST(ContinuousTerrain, RulesByArena) {
@@ -65,7 +65,7 @@ TEST(ContinuousTerrain, RulesByArena) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(is_continuous_heightmap_terrain(c.arena, c.biome, c.x, c.y, c.z), c.want);
+        EXPECT_EQ(is_continuous_heightmap_terrain(c.arena, c.biome, c.x, c.z, c.y), c.want);
     }
 }
 

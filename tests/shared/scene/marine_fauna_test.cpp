@@ -452,7 +452,7 @@ void span_at(const PathCase& c, float x, float z, float& surface, float& floor) 
     const IslandBiome wb = c.arena == 11 ? IslandBiome::Earth : IslandBiome::HomeFjord;
     surface = sample_island_water_column(a, wb, 0, Vec3{x, -4.0f, z}, 0).surface_y;
     floor = ocean_bathymetry_height(a, static_cast<IslandBiome>(c.biome), c.seed != 0 ? c.seed : 0x7E5EA1420001ull,
-                                    x, -6.0f, z, nullptr, nullptr);
+                                    x, z, -6.0f, nullptr, nullptr);
 }
 
 TEST(GreatWhales, CalmWithoutMemoryAndHeldInTheWaterColumn) {

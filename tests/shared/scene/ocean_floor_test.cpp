@@ -97,14 +97,14 @@ TEST(OceanFloor, WalkableFloorAndSeabed) {
 
 TEST(OceanBathymetry, ArenaForms) {
     float ceiling = -5.0f;
-    EXPECT_EQ(bits(ocean_bathymetry_height(ArenaId::OpenOcean, IslandBiome::HomeFjord, 0, 6000, 0, 100, nullptr,
+    EXPECT_EQ(bits(ocean_bathymetry_height(ArenaId::OpenOcean, IslandBiome::HomeFjord, 0, 6000, 100, 0, nullptr,
                                            &ceiling)),
               bits(ocean_bathymetry_height(6000, 100, 0)));
     EXPECT_EQ(ceiling, 1000.0f);
 
     // Biome island: dock planks and the waterfall cavern's ceilings.
     const float b = island_biome_config(IslandBiome::Earth).trail_end_z;
-    EXPECT_EQ(ocean_bathymetry_height(ArenaId::BiomeIsland, IslandBiome::Earth, 5, 1.0f, 0.0f, b, nullptr, nullptr),
+    EXPECT_EQ(ocean_bathymetry_height(ArenaId::BiomeIsland, IslandBiome::Earth, 5, 1.0f, b, 0.0f, nullptr, nullptr),
               0.65f);
     struct Ceil { float x, y, z, want; IslandBiome biome; };
     const Ceil ceils[] = {
@@ -115,7 +115,7 @@ TEST(OceanBathymetry, ArenaForms) {
     };
     for (const Ceil& c : ceils) {
         float got = -1.0f;
-        const float f = ocean_bathymetry_height(ArenaId::BiomeIsland, c.biome, 5, c.x, c.y, c.z, nullptr, &got);
+        const float f = ocean_bathymetry_height(ArenaId::BiomeIsland, c.biome, 5, c.x, c.z, c.y, nullptr, &got);
         EXPECT_EQ(got, c.want) << c.x << " " << c.z;
         EXPECT_EQ(bits(f), bits(sample_lattice_2m(
                                [&](float x, float z) { return sample_island_height(5, c.biome, x, z); }, c.x, c.z)));
@@ -128,7 +128,7 @@ TEST(OceanBathymetry, ArenaForms) {
         {18, 0, 80, 0.02f}, {1.6f, 0, 78, 0.01f}, {8.325f, 0, 83, 0.735f},
     };
     for (const Hub& h : hub) {
-        EXPECT_FLOAT_EQ(ocean_bathymetry_height(ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0, h.x, h.y, h.z,
+        EXPECT_FLOAT_EQ(ocean_bathymetry_height(ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0, h.x, h.z, h.y,
                                                 nullptr, nullptr),
                         h.want)
             << h.x << " " << h.z;
@@ -136,7 +136,7 @@ TEST(OceanBathymetry, ArenaForms) {
     EXPECT_NEAR(ocean_bathymetry_height(ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0, 300, 0, 0, nullptr, nullptr),
                 -24.0f, 1e-5f);
     // Below -1.8 the ramps are not there.
-    EXPECT_NE(ocean_bathymetry_height(ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0, 4, -2.0f, 70, nullptr, nullptr),
+    EXPECT_NE(ocean_bathymetry_height(ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0, 4, 70, -2.0f, nullptr, nullptr),
               0.41f);
 }
 

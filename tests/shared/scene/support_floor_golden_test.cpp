@@ -57,7 +57,7 @@ uint64_t arena_digest(const ArenaCase& c) {
             const float z = -c.half_span + 2.0f * c.half_span * static_cast<float>(j) / kSteps - 0.21f;
             for (float y : {-8.0f, 0.5f, 4.0f, 14.0f}) {
                 float ceiling = 0.0f;
-                h.f(arena_support_floor_y_raw_ext(c.arena, c.biome, 0, x, y, z, &ceiling, 0, nullptr, 0, 0));
+                h.f(arena_support_floor_y_raw_ext(c.arena, c.biome, 0, x, z, y, &ceiling, 0, nullptr, 0, 0));
                 h.f(ceiling);
             }
         }

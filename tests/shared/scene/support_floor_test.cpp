@@ -19,7 +19,7 @@ namespace {
 float raw(ArenaId a, float x, float y, float z, float* c = nullptr, uint8_t lift = 0,
           const std::vector<DestructibleBuildingNet>* b = nullptr, uint8_t pit = 0, uint8_t flood = 0,
           IslandBiome biome = IslandBiome::HomeFjord, uint64_t seed = 0) {
-    return arena_support_floor_y_raw_ext(a, biome, seed, x, y, z, c, lift, b, pit, flood);
+    return arena_support_floor_y_raw_ext(a, biome, seed, x, z, y, c, lift, b, pit, flood);
 }
 
 TEST(SupportFloor, CeilingsByArenaAndNullPointer) {
@@ -93,7 +93,7 @@ TEST(SupportFloor, BuildingMarginHubVersusIsland) {
     b.destructible_value = 0xFFFFFFFFu;
     b.destructible_byte = 255;
     const float px = 40.0f, pz = -40.0f;
-    const float base = support_floor_y(px, 50.0f, pz, nullptr, true);
+    const float base = support_floor_y(px, pz, 50.0f, nullptr, true);
     b.position = {px, base + 0.05f, pz};
     EXPECT_EQ(raw(ArenaId::GraveyardHub, px, base + 0.06f, pz, nullptr, 0, &one), base);
 
@@ -116,7 +116,7 @@ TEST(SupportFloor, HostileLiveBuildingRecords) {
         b.destructible_value = 0xFFFFFFFFu;
         b.destructible_byte = 255;
     }
-    const float base = support_floor_y(5.0f, 30.0f, 5.0f, nullptr, true);
+    const float base = support_floor_y(5.0f, 5.0f, 30.0f, nullptr, true);
     for (IslandBiome biome : {IslandBiome::HomeFjord, IslandBiome::Earth}) {
         const ArenaId arena = biome == IslandBiome::HomeFjord ? ArenaId::GraveyardHub : ArenaId::BiomeIsland;
         float ceil = 0.0f;
@@ -131,7 +131,7 @@ TEST(SupportFloor, ShipAwareFloorWithoutShipsIsTheRawFloor) {
     const std::vector<ShipState> none;
     for (const auto& p : {std::array<float, 3>{-10.0f, 58.0f, 4.5f}, {68.0f, 24.0f, 3.0f}, {30.0f, 30.0f, 20.0f}}) {
         float c1 = 0.0f, c2 = 0.0f;
-        EXPECT_EQ(arena_support_floor_y_ext(ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0, p[0], p[2], p[1], &c1, 0,
+        EXPECT_EQ(arena_support_floor_y_ext(ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0, p[0], p[1], p[2], &c1, 0,
                                             nullptr, 0, 0, &none),
                   raw(ArenaId::GraveyardHub, p[0], p[2], p[1], &c2));
         EXPECT_EQ(c1, c2);

@@ -218,7 +218,7 @@ TEST(AdminWorldScenes, SeabedDuelOnTheFloorWithTwoTetheredFoes) {
     sim->apply_admin(admin_msg(1), 0, false);
     sim->apply_admin(admin_msg(13, 1), 0, false);
     const float floor = ocean_bathymetry_height(ArenaId::OpenOcean, IslandBiome::HomeFjord, sim->procgen_desc.seed,
-                                                8.2f, -10.0f, 126.8f, nullptr, nullptr);
+                                                8.2f, 126.8f, -10.0f, nullptr, nullptr);
     EXPECT_EQ(s.state.pos, (Vec3{8.2f, floor, 126.8f}));
     EXPECT_EQ(s.state.vel, (Vec3{1.1f, 0, 1.55f}));
     EXPECT_EQ(cf::stance_flags(s.state), 32);

@@ -37,7 +37,7 @@ std::unique_ptr<ArenaSim> bare_region() {
 
 // The hub floor under (x, z).
 float hub_floor(const ArenaSim& sim, float x, float z) {
-    return arena_support_floor_y_raw_ext(sim.arena, sim.active_island_biome(), sim.world_seed(), x, 40.0f, z,
+    return arena_support_floor_y_raw_ext(sim.arena, sim.active_island_biome(), sim.world_seed(), x, z, 40.0f,
                                          nullptr, 0, nullptr, 0, 0);
 }
 

@@ -76,8 +76,8 @@ TEST(WalkerPrediction, ClientAndRegionStepTheSameBitsThroughTheHub) {
             const float a = kTwoPi * static_cast<float>(h) / kApproachHeadings;
             const float x = w.toward.x + w.from_m * std::cos(a);
             const float z = w.toward.z + w.from_m * std::sin(a);
-            const float y = arena_support_floor_y_raw_ext(ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0, x, 60.0f,
-                                                          z, nullptr, 0, nullptr, 0, 0);
+            const float y = arena_support_floor_y_raw_ext(ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0, x, z,
+                                                          60.0f, nullptr, 0, nullptr, 0, 0);
             const float yaw = std::atan2(-(w.toward.x - x), -(w.toward.z - z));  // forward is -z turned by yaw
             ArenaSim::CombatantSlot& s = place_player(*sim, 0, Vec3{x, y, z});
             s.state.vel = Vec3{};
@@ -138,7 +138,7 @@ TEST(WalkerPrediction, ClientBoxWorldAnswersAsTheRegionWorld) {
         for (int h = 0; h < kApproachHeadings; ++h) {
             const float a = kTwoPi * static_cast<float>(h) / kApproachHeadings;
             const float y = arena_support_floor_y_raw_ext(ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0,
-                                                          w.toward.x, 60.0f, w.toward.z, nullptr, 0, nullptr, 0, 0);
+                                                          w.toward.x, w.toward.z, 60.0f, nullptr, 0, nullptr, 0, 0);
             const Vec3 o{w.toward.x + 0.5f * std::cos(a), y + 0.02f, w.toward.z + 0.5f * std::sin(a)};
             const Vec3 d{2.0f * std::cos(a + 2.0f), 0.0f, 2.0f * std::sin(a + 2.0f)};
             MoverCastContext cc{o.y, 1};
