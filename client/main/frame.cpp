@@ -999,9 +999,12 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
         poll_network(a.session, step);
     }
     // 4. The input ticks: prediction and the input messages to the server.
+    int built = 0;
     if (!a.pocket_mode) {
-        a.inputs_sent += static_cast<uint64_t>(run_input_phase(a, step));
+        built = run_input_phase(a, step);
+        a.inputs_sent += static_cast<uint64_t>(built);
     }
+    settle_input_taps(a, built);
     render_diag::add_cpu_phase(a.profiler, render_diag::CpuPhase::SimNetPredict, elapsed_ms_since(sim_start));
     run_test_slow_frame(a);
     play_own_sound_cues(a);

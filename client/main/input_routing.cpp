@@ -1044,6 +1044,12 @@ void gamepad_phase(ClientApp& a, float step) {
 
 }  // namespace
 
+void settle_input_taps(ClientApp& a, int messages_built) {
+    const ClientSession& s = a.session;
+    const bool none_can_be_sent = a.pocket_mode || !s.connected || !s.welcomed || (!s.has_peer && !s.external_send);
+    if ((messages_built > 0 || none_can_be_sent) && a.held_input.settle_taps()) sync_held_controls_from_keymap(a);
+}
+
 void run_device_input_phase(ClientApp& a, double step_s) {
     const float step = static_cast<float>(step_s);
     // Re-derived every frame: a notch that ran out, and the touch controls

@@ -104,6 +104,11 @@ bool submit_account_pairing(ClientApp& a);
 // input guard count down, the touch controller and the gamepad are read.
 void run_device_input_phase(ClientApp& a, double step_s);
 
+// After the frame's input ticks: once an input message has carried the held
+// controls (or none can be sent), a key or button tapped between two frames
+// reads as released again.
+void settle_input_taps(ClientApp& a, int messages_built);
+
 // The rune stroke input and the keys outside the key map (gameplay routing):
 // a captured pointer's flick sets a stroke and starts the flick cooldown; an
 // unbound arrow key sets its stroke, an unbound C, K, T, Y or U its one-shot;

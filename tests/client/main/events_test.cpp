@@ -2,6 +2,7 @@
 // context: the interface takes nothing).
 #include "client/main/callbacks.h"
 #include "client/main/client_app.h"
+#include "client/main/input_routing.h"
 #include "app_events.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +111,7 @@ TEST_F(Events, KeysHoldControlsThroughTheKeymapAndReleasesAlwaysCount) {
     send(key(app::EventType::KeyUp, app::kKeyA + ('W' - 'A')));
     send(key(app::EventType::KeyDown, app::kKeyUp));
     EXPECT_TRUE(g_app.held.forward);
+    settle_input_taps(g_app, 1);  // a frame has seen the press
     g_app.chat_focused = true;  // the release arrives while the chat has the keys
     send(key(app::EventType::KeyUp, app::kKeyUp));
     EXPECT_FALSE(g_app.held.forward);
@@ -158,6 +160,40 @@ TEST_F(Events, ClickAttacksAfterTheGuardAndWindowsToggle) {
     g_app.mouse_locked = false;
 }
 
+// At a low frame rate a tap's press and release both arrive before the next
+// frame: the frame's input still sees the key held (G holds the interact
+// button of the input message), its one-shot fires once, and once a message
+// has carried it the key reads as released.
+TEST_F(Events, AKeyTappedBetweenFramesCountsOnce) {
+    g_app.session.welcomed = true;
+    g_app.session.connected = true;
+    g_app.session.external_send = [](const std::vector<uint8_t>&, bool) { return true; };  // messages can go out
+    g_app.mouse_locked = true;
+    g_app.requests = PendingInputRequests{};
+    const int32_t g = app::kKeyA + ('G' - 'A'), three = app::kKey0 + 3;
+    send(key(app::EventType::KeyDown, g));
+    send(key(app::EventType::KeyUp, g));
+    send(key(app::EventType::KeyDown, three));
+    send(key(app::EventType::KeyUp, three));
+    EXPECT_TRUE(g_app.held.interact_held) << "the frame after the tap sees G held";
+    EXPECT_TRUE(g_app.requests.hotbar_use);
+    EXPECT_EQ(g_app.requests.hotbar_slot, 2);
+    settle_input_taps(g_app, 0);
+    EXPECT_TRUE(g_app.held.interact_held) << "no message has carried it yet";
+    settle_input_taps(g_app, 1);
+    EXPECT_FALSE(g_app.held.interact_held) << "released once a message carried it";
+    // A key still down when the frame saw it stays held until its release.
+    send(key(app::EventType::KeyDown, g));
+    settle_input_taps(g_app, 1);
+    EXPECT_TRUE(g_app.held.interact_held);
+    send(key(app::EventType::KeyUp, g));
+    EXPECT_FALSE(g_app.held.interact_held);
+    g_app.requests = PendingInputRequests{};
+    g_app.session.external_send = nullptr;
+    g_app.session.connected = false;
+    g_app.session.welcomed = false;
+    g_app.mouse_locked = false;
+}
 
 // Alt outside the chat: a press frees the pointer only shortly after chatting
 // and with no window over the game; releasing it over a free pointer captures
