@@ -1033,6 +1033,11 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
     // the lit block) and its passes, then the interface over it; before the
     // welcome the lobby draws over the clear colour.
     const int w = app::width(), h = app::height();
+    // A free mouse is the interface's pointer, where the window system has it
+    // (its motion events may lag or never come); a locked one turns the view.
+    float pointer_x = 0.0f, pointer_y = 0.0f;
+    if (!a.mouse_locked && !a.qa_act_drive && app::pointer_position(pointer_x, pointer_y))
+        imgui_glue::set_pointer(pointer_x, pointer_y);
     imgui_glue::new_frame(w, h, step, app::dpi_scale());
     fp.ui_open = true;
     if (world_drawn(a)) {
