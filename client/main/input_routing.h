@@ -54,9 +54,13 @@ bool refuse_undrawn_window(ClientApp& a, HostedWindow w);
 std::string window_not_available_line(HostedWindow w);
 
 // The modal operations. A lock request is refused while the command view,
-// the steward view, the world map or the account panel is open; a granted
-// lock arms the input guard and drops a pending parry.
+// the steward view, the world map or the account panel is open, and while
+// the trade invite banner shows; a granted lock arms the input guard and
+// drops a pending parry.
 void set_mouse_lock(bool lock);
+// The trade invite banner is on screen (welcomed, tome closed, an invite
+// waiting and no trade open): the pointer is free for its buttons.
+bool trade_invite_banner_shown(const ClientApp& a);
 // The command view's hold on the application (client/rts/rts_view.h): its
 // pieces and flags as they stand, the feed, the input release and the lock
 // above.

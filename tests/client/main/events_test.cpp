@@ -195,6 +195,85 @@ TEST_F(Events, AKeyTappedBetweenFramesCountsOnce) {
     g_app.mouse_locked = false;
 }
 
+// While the trade invite banner shows, the pointer is the interface's: a
+// lock request leaves it free, moving the mouse does not turn the view, a
+// click beside the banner does not capture it, and closing the tome over the
+// invite leaves it free. Once the invite is gone the pointer can be captured.
+TEST_F(Events, TheTradeInviteBannerKeepsThePointerFree) {
+    g_app.session.welcomed = true;
+    g_app.qa_act_drive = true;  // the system pointer stays as it is
+    ServerPanelState& p = g_app.session.panels;
+    p.trade = TradeSyncMsg{};
+    p.trade.incoming_invite = true;
+    p.trade_received = true;
+    ASSERT_TRUE(trade_invite_banner_shown(g_app));
+    set_mouse_lock(true);
+    EXPECT_FALSE(g_app.mouse_locked);
+    const float yaw = g_app.aim_yaw;
+    app::Event move;
+    move.type = app::EventType::MouseMove;
+    move.mouse_dx = 240.0f;
+    send(move);
+    EXPECT_FLOAT_EQ(g_app.aim_yaw, yaw);
+    app::Event click;
+    click.type = app::EventType::MouseDown;
+    click.mouse_button = app::kMouseLeft;
+    send(click);
+    click.type = app::EventType::MouseUp;
+    send(click);
+    EXPECT_FALSE(g_app.mouse_locked);
+    open_command_tome(0);
+    EXPECT_FALSE(trade_invite_banner_shown(g_app)) << "the tome hides the banner";
+    close_command_tome(true);
+    EXPECT_FALSE(g_app.mouse_locked);
+    p.trade.incoming_invite = false;
+    set_mouse_lock(true);
+    EXPECT_TRUE(g_app.mouse_locked);
+    p.trade_received = false;
+    g_app.qa_act_drive = false;
+    g_app.mouse_locked = false;
+    g_app.session.welcomed = false;
+}
+
+// The number keys pick from a callout wheel only while the HUD draws it: B
+// opens the ship call wheel on foot and 5 then shouts its fifth call; in the
+// stereo views (where no wheel is drawn) B opens nothing, and a wheel left
+// open under the tome does not take 5 from the hotbar.
+TEST_F(Events, TheNumberKeysPickFromACalloutWheelOnlyWhereItIsDrawn) {
+    g_app.session.welcomed = true;
+    g_app.session.connected = true;
+    g_app.mouse_locked = true;
+    g_app.hud_centre = hud::CentreState{};
+    g_app.requests = PendingInputRequests{};
+    const int32_t b = app::kKeyA + ('B' - 'A'), five = app::kKey0 + 5;
+    send(key(app::EventType::KeyDown, b));
+    send(key(app::EventType::KeyUp, b));
+    ASSERT_TRUE(g_app.hud_centre.rattle_mode);
+    send(key(app::EventType::KeyDown, five));
+    send(key(app::EventType::KeyUp, five));
+    EXPECT_EQ(g_app.requests.rattle_emote, 5);
+    EXPECT_FALSE(g_app.requests.hotbar_use);
+    g_app.requests = PendingInputRequests{};
+    g_app.hud_centre = hud::CentreState{};
+    g_app.vr_stereo_preview = true;
+    send(key(app::EventType::KeyDown, b));
+    send(key(app::EventType::KeyUp, b));
+    EXPECT_FALSE(g_app.hud_centre.rattle_mode) << "no wheel opens where none is drawn";
+    g_app.hud_centre.rattle_mode = true;  // left open before the view changed
+    send(key(app::EventType::KeyDown, five));
+    send(key(app::EventType::KeyUp, five));
+    EXPECT_EQ(g_app.requests.rattle_emote, 0);
+    EXPECT_TRUE(g_app.requests.hotbar_use);
+    EXPECT_EQ(g_app.requests.hotbar_slot, 4);
+    g_app.vr_stereo_preview = false;
+    g_app.hud_centre = hud::CentreState{};
+    g_app.requests = PendingInputRequests{};
+    g_app.held_input.clear();
+    g_app.session.connected = false;
+    g_app.session.welcomed = false;
+    g_app.mouse_locked = false;
+}
+
 // Alt outside the chat: a press frees the pointer only shortly after chatting
 // and with no window over the game; releasing it over a free pointer captures
 // the pointer again unless a window or an overhead view keeps it.
