@@ -1036,7 +1036,7 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
     // A free mouse is the interface's pointer, where the window system has it
     // (its motion events may lag or never come); a locked one turns the view.
     float pointer_x = 0.0f, pointer_y = 0.0f;
-    if (!a.mouse_locked && !a.qa_act_drive && app::pointer_position(pointer_x, pointer_y))
+    if (pointer_free_for_interface(a) && !a.qa_act_drive && app::pointer_position(pointer_x, pointer_y))
         imgui_glue::set_pointer(pointer_x, pointer_y);
     imgui_glue::new_frame(w, h, step, app::dpi_scale());
     fp.ui_open = true;

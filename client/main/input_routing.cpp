@@ -142,6 +142,10 @@ void record_chord(ClientApp& a, InputChord c, bool down) {
 
 // ---- Mouse lock and the modal windows ----
 
+bool pointer_free_for_interface(const ClientApp& a) {
+    return !a.mouse_locked || (a.chat_focused && a.alt_held && a.session.welcomed && !a.tome_open);
+}
+
 bool trade_invite_banner_shown(const ClientApp& a) {
     return a.session.welcomed && !a.tome_open && trade_invite_pending(a.session.panels);
 }

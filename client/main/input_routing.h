@@ -58,6 +58,10 @@ std::string window_not_available_line(HostedWindow w);
 // the trade invite banner shows; a granted lock arms the input guard and
 // drops a pending parry.
 void set_mouse_lock(bool lock);
+// The window system's pointer is free and the interface's: the mouse is
+// not locked, or Alt is held over the chat line (which frees the pointer
+// without changing the lock flag).
+bool pointer_free_for_interface(const ClientApp& a);
 // The trade invite banner is on screen (welcomed, tome closed, an invite
 // waiting and no trade open): the pointer is free for its buttons.
 bool trade_invite_banner_shown(const ClientApp& a);

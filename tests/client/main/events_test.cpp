@@ -3,6 +3,7 @@
 #include "client/main/callbacks.h"
 #include "client/main/client_app.h"
 #include "client/main/input_routing.h"
+#include "client/platform/imgui_compat.h"
 #include "app_events.h"
 
 #include <gtest/gtest.h>
@@ -272,6 +273,43 @@ TEST_F(Events, TheNumberKeysPickFromACalloutWheelOnlyWhereItIsDrawn) {
     g_app.session.connected = false;
     g_app.session.welcomed = false;
     g_app.mouse_locked = false;
+}
+
+// Alt held over the chat line frees the window system's pointer: its clicks
+// go to the interface (a link or button in the chat window), not to the
+// view; with Alt up the captured mouse looks around again.
+TEST_F(Events, AltOverTheChatGivesTheInterfaceThePointer) {
+    ImGui::CreateContext();
+    g_app.session.welcomed = true;
+    g_app.qa_act_drive = true;  // the system pointer stays as it is
+    g_app.mouse_locked = true;
+    g_app.chat_focused = true;
+    send(key(app::EventType::KeyDown, app::kKeyLeftAlt));
+    EXPECT_TRUE(pointer_free_for_interface(g_app));
+    app::Event click;
+    click.type = app::EventType::MouseDown;
+    click.mouse_button = app::kMouseLeft;
+    click.mouse_x = 60.0f;
+    click.mouse_y = 700.0f;
+    send(click);
+    EXPECT_TRUE(ImGui::GetIO().MouseDown[0]) << "the interface took the click";
+    EXPECT_FLOAT_EQ(ImGui::GetIO().MousePos.x, 60.0f);
+    click.type = app::EventType::MouseUp;
+    send(click);
+    send(key(app::EventType::KeyUp, app::kKeyLeftAlt));
+    EXPECT_FALSE(pointer_free_for_interface(g_app));
+    const float yaw = g_app.aim_yaw;
+    app::Event move;
+    move.type = app::EventType::MouseMove;
+    move.mouse_dx = 100.0f;
+    send(move);
+    EXPECT_NE(g_app.aim_yaw, yaw) << "with Alt up the mouse turns the view";
+    ImGui::DestroyContext();
+    g_app.aim_yaw = yaw;
+    g_app.chat_focused = false;
+    g_app.qa_act_drive = false;
+    g_app.mouse_locked = false;
+    g_app.session.welcomed = false;
 }
 
 // Alt outside the chat: a press frees the pointer only shortly after chatting
