@@ -11,10 +11,16 @@ namespace tw::input {
 void HeldInputState::set_chord(InputChord c, bool down) {
     switch (c.device) {
         case InputDevice::Key:
-            if (c.code > 0 && c.code < kKeyCodeCount) keys[c.code] = down;
+            if (c.code > 0 && c.code < kKeyCodeCount) {
+                keys[c.code] = down;
+                if (down) keys_unseen[c.code] = true;
+            }
             break;
         case InputDevice::Mouse:
-            if (c.code < kMouseButtonCount) mouse[c.code] = down;
+            if (c.code < kMouseButtonCount) {
+                mouse[c.code] = down;
+                if (down) mouse_unseen[c.code] = true;
+            }
             break;
         case InputDevice::Wheel:
             if (c.code < kWheelDirectionCount) wheel[c.code] = down ? kWheelHoldFrames : 0;
@@ -28,8 +34,8 @@ void HeldInputState::set_chord(InputChord c, bool down) {
 
 bool HeldInputState::held(InputChord c) const {
     switch (c.device) {
-        case InputDevice::Key: return c.code < kKeyCodeCount && keys[c.code];
-        case InputDevice::Mouse: return c.code < kMouseButtonCount && mouse[c.code];
+        case InputDevice::Key: return c.code < kKeyCodeCount && (keys[c.code] || keys_unseen[c.code]);
+        case InputDevice::Mouse: return c.code < kMouseButtonCount && (mouse[c.code] || mouse_unseen[c.code]);
         case InputDevice::Wheel: return c.code < kWheelDirectionCount && wheel[c.code] != 0;
         case InputDevice::Gamepad: return c.code < kPadButtonCount && pad[c.code];
         default: return false;
@@ -47,6 +53,19 @@ bool HeldInputState::count_wheel_down() {
         if (--w == 0) reached_zero = true;
     }
     return reached_zero;
+}
+
+bool HeldInputState::settle_taps() {
+    bool released = false;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        released = released || (keys_unseen[i] && !keys[i]);
+        keys_unseen[i] = false;
+    }
+    for (size_t i = 0; i < mouse.size(); ++i) {
+        released = released || (mouse_unseen[i] && !mouse[i]);
+        mouse_unseen[i] = false;
+    }
+    return released;
 }
 
 HeldControlFlags held_controls_from_keymap(const HeldInputState& h, const Keymap& k, bool steward_view) {

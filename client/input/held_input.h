@@ -21,6 +21,12 @@ struct HeldInputState {
     std::array<bool, kMouseButtonCount> mouse{};
     std::array<uint8_t, kWheelDirectionCount> wheel{};  // frames left held
     std::array<bool, kPadButtonCount> pad{};
+    // Keys and buttons pressed since the frame last read the state. Window
+    // events arrive between frames, so at a low frame rate a tap's press and
+    // release can both land before the next frame: the press still reads as
+    // held until a frame has seen it, or the tap would never reach gameplay.
+    std::array<bool, kKeyCodeCount> keys_unseen{};
+    std::array<bool, kMouseButtonCount> mouse_unseen{};
 
     // Key, mouse and pad entries take `down`; a wheel entry becomes 2 or 0.
     // Unbound chords and codes out of range change nothing.
@@ -29,6 +35,9 @@ struct HeldInputState {
     bool action_held(const Keymap& k, GameActionId a) const;
     // Lowers each wheel counter by one; true when one reached zero.
     bool count_wheel_down();
+    // The frame has seen every press: a tap released since then now reads
+    // as released. True when some chord stopped reading as held.
+    bool settle_taps();
     void clear() { *this = HeldInputState{}; }
 };
 

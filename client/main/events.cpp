@@ -79,7 +79,9 @@ void mouse_look(ClientApp& a, const app::Event& e) {
 void chat_routing(ClientApp& a, const app::Event& e) {
     const bool mouse = e.type == app::EventType::MouseDown || e.type == app::EventType::MouseUp ||
                        e.type == app::EventType::MouseScroll || e.type == app::EventType::MouseMove;
-    if (mouse && !a.mouse_locked) {
+    // Alt held over the chat frees the window system's pointer without
+    // changing the lock flag: that cursor is the interface's too.
+    if (mouse && pointer_free_for_interface(a)) {
         imgui_glue::handle_event(e);
         return;
     }

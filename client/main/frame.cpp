@@ -1008,9 +1008,12 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
         poll_network(a.session, step);
     }
     // 4. The input ticks: prediction and the input messages to the server.
+    int built = 0;
     if (!a.pocket_mode) {
-        a.inputs_sent += static_cast<uint64_t>(run_input_phase(a, step));
+        built = run_input_phase(a, step);
+        a.inputs_sent += static_cast<uint64_t>(built);
     }
+    settle_input_taps(a, built);
     render_diag::add_cpu_phase(a.profiler, render_diag::CpuPhase::SimNetPredict, elapsed_ms_since(sim_start));
     run_test_slow_frame(a);
     play_own_sound_cues(a);
@@ -1039,6 +1042,11 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
     // the lit block) and its passes, then the interface over it; before the
     // welcome the lobby draws over the clear colour.
     const int w = app::width(), h = app::height();
+    // A free mouse is the interface's pointer, where the window system has it
+    // (its motion events may lag or never come); a locked one turns the view.
+    float pointer_x = 0.0f, pointer_y = 0.0f;
+    if (pointer_free_for_interface(a) && !a.qa_act_drive && app::pointer_position(pointer_x, pointer_y))
+        imgui_glue::set_pointer(pointer_x, pointer_y);
     imgui_glue::new_frame(w, h, step, app::dpi_scale());
     fp.ui_open = true;
     if (world_drawn(a)) {

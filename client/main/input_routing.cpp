@@ -142,9 +142,19 @@ void record_chord(ClientApp& a, InputChord c, bool down) {
 
 // ---- Mouse lock and the modal windows ----
 
+bool pointer_free_for_interface(const ClientApp& a) {
+    return !a.mouse_locked || (a.chat_focused && a.alt_held && a.session.welcomed && !a.tome_open);
+}
+
+bool trade_invite_banner_shown(const ClientApp& a) {
+    return a.session.welcomed && !a.tome_open && trade_invite_pending(a.session.panels);
+}
+
 void set_mouse_lock(bool lock) {
     ClientApp& a = g_app;
     if (lock && (a.rts_view || a.steward_view || a.world_map_open || a.account_auth_open)) lock = false;
+    // The trade invite banner keeps the pointer for its buttons.
+    if (lock && trade_invite_banner_shown(a)) lock = false;
     if (lock && !a.mouse_locked) {
         a.input_guard.arm(a.mouse_buttons_down);
         a.held.parry_press = 0;
@@ -175,6 +185,13 @@ RtsViewApp rts_view_app(ClientApp& a) {
 
 void relock_after_modal(ClientApp& a) {
     if (!a.session.welcomed || any_gameplay_modal_open(a) || a.rts_view || touch_mode(a)) return;
+    if (trade_invite_banner_shown(a)) {
+        // Closing the tome over a pending invite shows the banner: the
+        // pointer is its own.
+        a.mouse_locked = false;
+        if (!a.qa_act_drive) app::lock_mouse(false);
+        return;
+    }
     if (!a.steward_view && !a.mouse_locked) {
         a.input_guard.arm(a.mouse_buttons_down);
         a.held.parry_press = 0;
@@ -451,6 +468,14 @@ bool dispatch_modal_chord(ClientApp& a, InputChord c, uint32_t mods, const input
 
 namespace {
 
+// The callout wheel the HUD draws now: the number keys and the pointer pick
+// from it only then (the HUD leaves it out while the tome is open and in the
+// stereo views, and before the welcome).
+hud::CalloutWheel shown_callout_wheel(const ClientApp& a) {
+    if (!a.session.welcomed || a.tome_open || a.vr_stereo_preview || a.openxr_requested) return hud::CalloutWheel::None;
+    return hud::open_wheel(a.hud_centre.callout_mode, a.hud_centre.rattle_mode);
+}
+
 input::GameplayChordContext gameplay_context(ClientApp& a) {
     input::GameplayChordContext x;
     const ClientSession& s = a.session;
@@ -464,8 +489,9 @@ input::GameplayChordContext gameplay_context(ClientApp& a) {
     x.vr_mode = a.vr_stereo_preview || a.openxr_requested;
     x.rts_allowed = rts_allowed(a);
     x.rts_active = a.rts_view;
-    x.rattle_mode = a.hud_centre.rattle_mode;
-    x.callout_mode = a.hud_centre.callout_mode;
+    const hud::CalloutWheel wheel = shown_callout_wheel(a);
+    x.rattle_mode = wheel == hud::CalloutWheel::ShipCalls;
+    x.callout_mode = wheel == hud::CalloutWheel::CrewOrders;
     x.alt_flag = a.alt_held;
     x.pad_back_held = a.pad_back_held;
     x.arena = static_cast<int>(session_current_arena(s));
@@ -622,8 +648,10 @@ void unbound_gameplay_key(ClientApp& a, int32_t app_key) {
     const uint16_t code = input::keycode_from_app(app_key);
     if (code == input::kCrewWheelKey || code == input::kShipWheelKey) {
         const hud::CalloutWheel w = code == input::kCrewWheelKey ? hud::CalloutWheel::CrewOrders : hud::CalloutWheel::ShipCalls;
+        // Where the wheel would not be drawn (the stereo views) it does not open.
+        const bool hidden = a.tome_open || a.vr_stereo_preview || a.openxr_requested;
         if (hud::toggle_callout_wheel(a.hud_centre.callout_mode, a.hud_centre.rattle_mode, w, a.session.welcomed,
-                                      a.tome_open))
+                                      hidden))
             a.hud_centre.wheel_pointer_x = a.hud_centre.wheel_pointer_y = 0.0f;
         return;
     }
@@ -640,15 +668,15 @@ void unbound_gameplay_key(ClientApp& a, int32_t app_key) {
 }
 
 bool callout_wheel_pointer_move(ClientApp& a, float dx_pt, float dy_pt) {
-    const hud::CalloutWheel w = hud::open_wheel(a.hud_centre.callout_mode, a.hud_centre.rattle_mode);
-    if (w == hud::CalloutWheel::None || !a.session.welcomed) return false;
+    const hud::CalloutWheel w = shown_callout_wheel(a);
+    if (w == hud::CalloutWheel::None) return false;
     hud::move_wheel_pointer(w, a.hud_centre.wheel_pointer_x, a.hud_centre.wheel_pointer_y, dx_pt, dy_pt);
     return true;
 }
 
 bool callout_wheel_click(ClientApp& a) {
-    const hud::CalloutWheel w = hud::open_wheel(a.hud_centre.callout_mode, a.hud_centre.rattle_mode);
-    if (w == hud::CalloutWheel::None || !a.session.welcomed) return false;
+    const hud::CalloutWheel w = shown_callout_wheel(a);
+    if (w == hud::CalloutWheel::None) return false;
     const hud::WheelPick p =
         hud::wheel_pick(w, hud::wheel_item_at(w, a.hud_centre.wheel_pointer_x, a.hud_centre.wheel_pointer_y));
     if (p.callout == 0 && p.rattle_emote == 0) return false;
@@ -1045,6 +1073,12 @@ void gamepad_phase(ClientApp& a, float step) {
 }
 
 }  // namespace
+
+void settle_input_taps(ClientApp& a, int messages_built) {
+    const ClientSession& s = a.session;
+    const bool none_can_be_sent = a.pocket_mode || !s.connected || !s.welcomed || (!s.has_peer && !s.external_send);
+    if ((messages_built > 0 || none_can_be_sent) && a.held_input.settle_taps()) sync_held_controls_from_keymap(a);
+}
 
 void run_device_input_phase(ClientApp& a, double step_s) {
     const float step = static_cast<float>(step_s);

@@ -54,9 +54,17 @@ bool refuse_undrawn_window(ClientApp& a, HostedWindow w);
 std::string window_not_available_line(HostedWindow w);
 
 // The modal operations. A lock request is refused while the command view,
-// the steward view, the world map or the account panel is open; a granted
-// lock arms the input guard and drops a pending parry.
+// the steward view, the world map or the account panel is open, and while
+// the trade invite banner shows; a granted lock arms the input guard and
+// drops a pending parry.
 void set_mouse_lock(bool lock);
+// The window system's pointer is free and the interface's: the mouse is
+// not locked, or Alt is held over the chat line (which frees the pointer
+// without changing the lock flag).
+bool pointer_free_for_interface(const ClientApp& a);
+// The trade invite banner is on screen (welcomed, tome closed, an invite
+// waiting and no trade open): the pointer is free for its buttons.
+bool trade_invite_banner_shown(const ClientApp& a);
 // The command view's hold on the application (client/rts/rts_view.h): its
 // pieces and flags as they stand, the feed, the input release and the lock
 // above.
@@ -103,6 +111,11 @@ bool submit_account_pairing(ClientApp& a);
 // The frame's device phase, before the network poll: the wheel and the
 // input guard count down, the touch controller and the gamepad are read.
 void run_device_input_phase(ClientApp& a, double step_s);
+
+// After the frame's input ticks: once an input message has carried the held
+// controls (or none can be sent), a key or button tapped between two frames
+// reads as released again.
+void settle_input_taps(ClientApp& a, int messages_built);
 
 // The rune stroke input and the keys outside the key map (gameplay routing):
 // a captured pointer's flick sets a stroke and starts the flick cooldown; an

@@ -183,6 +183,11 @@ float heightf();
 float dpi_scale();      // framebuffer pixels per point (1 without high-DPI)
 double frame_duration();  // seconds the last frame took, measured on the steady clock
 void lock_mouse(bool lock);
+// Where the window system's pointer is, from the window's top-left corner in
+// framebuffer pixels (it may lie outside the window): asked of the window
+// system itself, so a pointer moved by a tablet, a remote desktop or another
+// program counts even before its motion events arrive. False without a window.
+bool pointer_position(float& x, float& y);
 void set_swap_interval(int interval);
 void request_quit();
 // Presents the frame drawn so far. The loop does this after every frame
@@ -227,8 +232,16 @@ bool push_key_for_test(int32_t key_code, bool down);
 // Holds (or lets go of) Shift for the events that follow.
 void set_shift_for_test(bool held);
 bool push_mouse_button_for_test(int32_t button, bool down);
-// Moves the pointer to (x, y) window pixels; later test buttons press there.
+// Moves the pointer to (x, y) window pixels, the window system's pointer
+// with it while the mouse is free; later test buttons press there.
 bool push_mouse_move_for_test(float x, float y);
+// Moves only the window system's pointer to (x, y) window pixels, as a
+// tablet or another program would: no event is queued here (the window
+// system's own motion event, if any, comes later).
+bool move_system_pointer_for_test(float x, float y);
+// A button press or release as the window system reports it: at the
+// position SDL last knew, not the test pointer's.
+bool push_system_mouse_button_for_test(int32_t button, bool down);
 bool push_wheel_for_test(float dy);
 // Typed text as one text-input event (at most 31 bytes are taken).
 bool push_text_for_test(const char* utf8);

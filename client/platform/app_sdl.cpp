@@ -188,6 +188,9 @@ void dispatch(const Desc& desc, const SDL_Event& se) {
             e.mouse_button = mouse_button_from_sdl(se.button.button);
             e.mouse_x = static_cast<float>(se.button.x) * scale;
             e.mouse_y = static_cast<float>(se.button.y) * scale;
+            // A free pointer clicks where the window system's pointer is; SDL's
+            // own point follows only the motion events it has taken in so far.
+            if (!SDL_GetRelativeMouseMode()) pointer_position(e.mouse_x, e.mouse_y);
             desc.event_cb(&e);
             break;
         }
@@ -355,7 +358,17 @@ namespace {
 int g_test_mouse_x = 0, g_test_mouse_y = 0;
 }  // namespace
 
+bool move_system_pointer_for_test(float x, float y) {
+    if (g_state.window == nullptr || !std::isfinite(x) || !std::isfinite(y)) return false;
+    int wx = 0, wy = 0;
+    SDL_GetWindowPosition(g_state.window, &wx, &wy);
+    const float scale = dpi_scale();
+    return SDL_WarpMouseGlobal(wx + static_cast<int>(x / scale), wy + static_cast<int>(y / scale)) == 0;
+}
+
 bool push_mouse_move_for_test(float x, float y) {
+    // The window system's pointer goes along (a free pointer is read from it).
+    if (!SDL_GetRelativeMouseMode()) move_system_pointer_for_test(x, y);
     SDL_Event se{};
     se.type = SDL_MOUSEMOTION;
     se.motion.x = static_cast<int>(x);
@@ -372,6 +385,9 @@ bool push_mouse_button_for_test(int32_t button, bool down) {
     static constexpr uint8_t kSdlButtons[] = {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE, SDL_BUTTON_X1,
                                               SDL_BUTTON_X2};
     if (button < 0 || button > kMouseFifth) return false;
+    // The window system's pointer stands where the test pointer is.
+    if (!SDL_GetRelativeMouseMode())
+        move_system_pointer_for_test(static_cast<float>(g_test_mouse_x), static_cast<float>(g_test_mouse_y));
     SDL_Event se{};
     se.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
     se.button.button = kSdlButtons[button];
@@ -379,6 +395,20 @@ bool push_mouse_button_for_test(int32_t button, bool down) {
     se.button.clicks = 1;
     se.button.x = g_test_mouse_x;
     se.button.y = g_test_mouse_y;
+    se.button.windowID = g_state.window != nullptr ? SDL_GetWindowID(g_state.window) : 0;
+    return SDL_PushEvent(&se) == 1;
+}
+
+bool push_system_mouse_button_for_test(int32_t button, bool down) {
+    static constexpr uint8_t kSdlButtons[] = {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE, SDL_BUTTON_X1,
+                                              SDL_BUTTON_X2};
+    if (button < 0 || button > kMouseFifth) return false;
+    SDL_Event se{};
+    se.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    se.button.button = kSdlButtons[button];
+    se.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    se.button.clicks = 1;
+    SDL_GetMouseState(&se.button.x, &se.button.y);
     se.button.windowID = g_state.window != nullptr ? SDL_GetWindowID(g_state.window) : 0;
     return SDL_PushEvent(&se) == 1;
 }
@@ -415,6 +445,17 @@ void present() {
 }
 void lock_mouse(bool lock) {
     if (g_state.window != nullptr) SDL_SetRelativeMouseMode(lock ? SDL_TRUE : SDL_FALSE);
+}
+
+bool pointer_position(float& x, float& y) {
+    if (g_state.window == nullptr) return false;
+    int gx = 0, gy = 0, wx = 0, wy = 0;
+    SDL_GetGlobalMouseState(&gx, &gy);
+    SDL_GetWindowPosition(g_state.window, &wx, &wy);
+    const float scale = dpi_scale();
+    x = static_cast<float>(gx - wx) * scale;
+    y = static_cast<float>(gy - wy) * scale;
+    return true;
 }
 
 void set_swap_interval(int interval) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -35,6 +36,8 @@ void main() { frag_color = texture(tex, uv) * color; }
 )";
 
 constexpr size_t kStreamRing = 3;
+constexpr size_t kMouseButtons = 3;  // left, right, middle: the buttons ImGui reads
+constexpr size_t kKeySlots = 512;    // ImGui 1.86's key-state array; our key codes all lie below it
 
 struct GlueState {
     bool ready = false;
@@ -50,6 +53,13 @@ struct GlueState {
     std::vector<gfx::Range> iparts;
     bool uploaded = false;           // render_prepare left draws for render_draws
     int fb_width = 0, fb_height = 0;
+    // The buttons and keys as the window events left them, and those pressed
+    // since the last frame began: ImGui reads its button and key state once
+    // per frame, so a press released before the next frame would never be
+    // seen (a quick click on a button at a low frame rate). Such a press is
+    // held through one frame and let go in the next.
+    std::array<bool, kMouseButtons> mouse_down{}, mouse_unseen{};
+    std::array<bool, kKeySlots> key_down{}, key_unseen{};
 };
 
 GlueState s;
@@ -180,7 +190,27 @@ void new_frame(int width, int height, double dt_s, float dpi_scale) {
     io.DisplaySize = ImVec2(static_cast<float>(width) / scale, static_cast<float>(height) / scale);
     io.DisplayFramebufferScale = ImVec2(scale, scale);
     io.DeltaTime = static_cast<float>(std::clamp(dt_s, 1e-5, 1.0));
+    for (size_t b = 0; b < kMouseButtons; ++b) io.MouseDown[b] = s.mouse_down[b] || s.mouse_unseen[b];
+    for (size_t k = 0; k < kKeySlots; ++k)
+        imgui_compat::add_key_event(io, static_cast<int>(k), s.key_down[k] || s.key_unseen[k]);
     ImGui::NewFrame();
+    // This frame has seen every press: the next one sees the buttons and
+    // keys as they are.
+    for (size_t b = 0; b < kMouseButtons; ++b) {
+        s.mouse_unseen[b] = false;
+        io.MouseDown[b] = s.mouse_down[b];
+    }
+    for (size_t k = 0; k < kKeySlots; ++k) {
+        imgui_compat::add_key_event(io, static_cast<int>(k), s.key_down[k]);
+        s.key_unseen[k] = false;
+    }
+}
+
+void set_pointer(float x_px, float y_px) {
+    if (ImGui::GetCurrentContext() == nullptr || !std::isfinite(x_px) || !std::isfinite(y_px)) return;
+    ImGuiIO& io = ImGui::GetIO();
+    const float scale = std::max(io.DisplayFramebufferScale.x, 1.0f);
+    io.MousePos = ImVec2(x_px / scale, y_px / scale);
 }
 
 bool handle_event(const app::Event& e) {
@@ -195,7 +225,12 @@ bool handle_event(const app::Event& e) {
         case app::EventType::MouseDown:
         case app::EventType::MouseUp:
             io.MousePos = ImVec2(e.mouse_x / scale, e.mouse_y / scale);
-            if (e.mouse_button >= 0 && e.mouse_button < 3) io.MouseDown[e.mouse_button] = e.type == app::EventType::MouseDown;
+            if (e.mouse_button >= 0 && e.mouse_button < static_cast<int>(kMouseButtons)) {
+                const size_t b = static_cast<size_t>(e.mouse_button);
+                s.mouse_down[b] = e.type == app::EventType::MouseDown;
+                if (s.mouse_down[b]) s.mouse_unseen[b] = true;
+                io.MouseDown[b] = s.mouse_down[b] || s.mouse_unseen[b];
+            }
             return io.WantCaptureMouse;
         case app::EventType::MouseMove:
             io.MousePos = ImVec2(e.mouse_x / scale, e.mouse_y / scale);
@@ -209,7 +244,12 @@ bool handle_event(const app::Event& e) {
             return false;
         case app::EventType::KeyDown:
         case app::EventType::KeyUp:
-            imgui_compat::add_key_event(io, e.key_code, e.type == app::EventType::KeyDown);
+            if (e.key_code > 0 && e.key_code < static_cast<int>(kKeySlots)) {
+                const size_t k = static_cast<size_t>(e.key_code);
+                s.key_down[k] = e.type == app::EventType::KeyDown;
+                if (s.key_down[k]) s.key_unseen[k] = true;
+                imgui_compat::add_key_event(io, e.key_code, s.key_down[k] || s.key_unseen[k]);
+            }
             return io.WantCaptureKeyboard;
         case app::EventType::Char:
             if (e.char_code >= 32 && e.char_code != 127 && e.char_code <= 0xFFFF) io.AddInputCharacter(e.char_code);

@@ -32,6 +32,11 @@ void shutdown();
 // Starts an ImGui frame for a framebuffer of width x height pixels.
 void new_frame(int width, int height, double dt_s, float dpi_scale);
 
+// Sets the interface's pointer to a window position in framebuffer pixels
+// (the window system's pointer while the mouse is free). Non-finite
+// positions are ignored.
+void set_pointer(float x_px, float y_px);
+
 // Hands one window event to ImGui. Returns whether ImGui wants the event's
 // device (the mouse for mouse events, the keyboard for key and char events).
 bool handle_event(const app::Event& e);

@@ -569,6 +569,12 @@ void run_scene_step(const std::string& verb, const std::string& arg) {
             decode_builtin_item_def_id(numbers[1], p.trade.partner_offer[0]);
             decode_builtin_item_def_id(numbers[2], p.trade.my_preview);
         }
+    } else if (verb == "pointer") {
+        // The window system's pointer moved by another program (a tablet, a
+        // remote desktop): "pointer:x,y" in window pixels, no event of ours.
+        float x = 0.0f, y = 0.0f;
+        if (std::sscanf(arg.c_str(), "%f,%f", &x, &y) == 2 && std::isfinite(x) && std::isfinite(y))
+            app::move_system_pointer_for_test(x, y);
     } else if (verb == "mouse") {
         float x = 0.0f, y = 0.0f;
         if (std::sscanf(arg.c_str(), "%f,%f", &x, &y) == 2 && std::isfinite(x) && std::isfinite(y))
@@ -669,6 +675,11 @@ void run_step(const std::string& action) {
     } else if (verb == "click") {
         app::push_mouse_button_for_test(app::kMouseLeft, true);
         app::push_mouse_button_for_test(app::kMouseLeft, false);
+    } else if (verb == "system_click") {
+        // A click as the window system reports it, press and release before
+        // the next frame, at the window system's pointer.
+        app::push_system_mouse_button_for_test(app::kMouseLeft, true);
+        app::push_system_mouse_button_for_test(app::kMouseLeft, false);
     } else if (verb == "mouse_down" || verb == "mouse_up") {
         // A press and a release on separate frames: the interface sees a
         // button clicked only when the two are a frame apart (drags too).

@@ -2,7 +2,10 @@
 // counted from the first welcome; actions key_down:K, key_up:K, key:K,
 // click, mouse_down, mouse_up, right_click, right_down, right_up (the press
 // and the release a frame or more apart), wheel_down, wheel_up, shift_down,
-// shift_up, text:..., and the scene steps described in input_script.cpp) are
+// shift_up, text:..., pointer:x,y (the window system's pointer alone, as
+// another program moves it), system_click (press and release at it, as the
+// window system reports them), and the scene steps described in
+// input_script.cpp) are
 // queued as window events at their frame; an "await:what" step holds the
 // frame count until the client's state allows. The client's input state is
 // printed as one "[input-script]" line the frame after each step. The shell

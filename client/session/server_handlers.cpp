@@ -366,8 +366,14 @@ void handle_trade_sync(ClientSession& s, const TradeSyncMsg& m) {
     }
     p.trade_review_cooldown_s = static_cast<float>(m.review_cooldown) / kTradeTicksPerSecond;
     const bool was_shown = p.trade_received && p.trade.trade_open;
+    const bool invite_was_shown = trade_invite_pending(p);
     p.trade = m;
     p.trade_received = true;
+    // The invite banner's buttons take a click at the pointer: the pointer
+    // is freed while it shows (the player still walks with the keys) and
+    // captured again once the invite is answered or withdrawn.
+    if (trade_invite_pending(p) && !invite_was_shown && s.hooks.unlock_pointer) s.hooks.unlock_pointer();
+    if (invite_was_shown && !trade_invite_pending(p) && !m.trade_open) srv_relock(s);
     if (m.trade_open && !was_shown) srv_release_and_unlock(s);
     if (was_shown && !m.trade_open) {
         p.trade_offer_picker = false;

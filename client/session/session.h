@@ -137,6 +137,12 @@ struct ServerPanelState {
     std::string receipt_text;
 };
 
+// The last trade sync holds an invite waiting for this player's answer (the
+// banner's question) and no trade is open yet.
+inline bool trade_invite_pending(const ServerPanelState& p) {
+    return p.trade_received && p.trade.incoming_invite && !p.trade.trade_open;
+}
+
 // Remote voice: who is muted, how loud, and who spoke last.
 struct VoiceState {
     std::vector<uint64_t> muted;                       // player ids

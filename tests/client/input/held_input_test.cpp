@@ -45,6 +45,45 @@ TEST(HeldInput, WheelNotchIsHeldForExactlyTwoFrames) {
     EXPECT_FALSE(h.count_wheel_down());
 }
 
+// A key or button pressed and released before the next frame still reads as
+// held for that frame (it would otherwise never reach gameplay); once the
+// frame has seen it, it reads as released. A key still down stays held.
+TEST(HeldInput, ATapBetweenFramesIsHeldUntilAFrameHasSeenIt) {
+    const Keymap k;
+    HeldInputState h;
+    const input::InputChord g = input::key_chord(input::kKeyCodeG), w = input::key_chord(23);
+    const input::InputChord lmb = input::mouse_chord(input::kMouseLeft);
+    h.set_chord(g, true);
+    h.set_chord(g, false);
+    h.set_chord(lmb, true);
+    h.set_chord(lmb, false);
+    h.set_chord(w, true);
+    EXPECT_TRUE(h.held(g));
+    EXPECT_TRUE(h.action_held(k, GameActionId::Interact));
+    EXPECT_TRUE(h.action_held(k, GameActionId::AttackSlash));
+    EXPECT_TRUE(input::held_controls_from_keymap(h, k, false).grapple);
+    EXPECT_TRUE(h.settle_taps()) << "the taps stop reading as held";
+    EXPECT_FALSE(h.held(g));
+    EXPECT_FALSE(h.held(lmb));
+    EXPECT_TRUE(h.held(w)) << "a key still down stays held";
+    EXPECT_FALSE(h.settle_taps()) << "nothing left to release";
+    // A press seen by a frame and released later is released at once.
+    h.set_chord(w, false);
+    EXPECT_FALSE(h.held(w));
+    // Two taps before one frame count as one press.
+    h.set_chord(g, true);
+    h.set_chord(g, false);
+    h.set_chord(g, true);
+    h.set_chord(g, false);
+    EXPECT_TRUE(h.held(g));
+    EXPECT_TRUE(h.settle_taps());
+    EXPECT_FALSE(h.held(g));
+    h.set_chord(g, true);
+    h.set_chord(g, false);
+    h.clear();
+    EXPECT_FALSE(h.held(g)) << "releasing all input drops a tap too";
+}
+
 TEST(HeldInput, ControlsFromTheKeymapAndTheStewardView) {
     const Keymap k;
     HeldInputState h;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <sstream>
 
@@ -107,6 +108,28 @@ TEST(ClientInputE2E, KeysAndClicksReachTheServerAndTheWindows) {
     EXPECT_NE(at(15, "weapon"), "13") << r.out;
     EXPECT_EQ(at(16, "weapon"), "13") << r.out;
     EXPECT_EQ(at(16, "sheathed"), "0") << r.out;
+}
+
+// At 5 frames a second a tap of W lands between two frames, its press and
+// its release together: an input message still carries forward, once.
+TEST(ClientInputE2E, AKeyTappedBetweenFramesReachesTheServerAtALowFrameRate) {
+    if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
+    const fs::path home = test::fresh_client_home("tw_client_tap_");
+    test::RunningServer srv;
+    ASSERT_TRUE(srv.start(TW_SERVER_BIN)) << srv.child.out();
+    const test::RunResult r =
+        test::run_client({"--host", "127.0.0.1", "--port", std::to_string(srv.port), "--exit-after-frames", "200",
+                          "--target-fps", "5", "--no-world"},
+                         {{"TW_INPUT_SCRIPT", "5:click;10:key:W;14:wait;16:quit"}}, home);
+    fs::remove_all(home);
+    ASSERT_FALSE(r.timed_out);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const size_t done = r.out.find("[input-script] done ");
+    ASSERT_NE(done, std::string::npos) << r.out;
+    const size_t f = r.out.find("forward_first_seq=", done);
+    ASSERT_NE(f, std::string::npos) << r.out;
+    EXPECT_GT(std::atoll(r.out.c_str() + f + std::strlen("forward_first_seq=")), 0) << "no message carried the tap\n"
+                                                                                    << r.out;
 }
 
 }  // namespace

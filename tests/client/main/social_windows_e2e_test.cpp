@@ -132,8 +132,9 @@ void check_sea_chart(const test::PngImage& img) {
 // giver (inside the 4 m trade range, on the hub's safe ground: the trade
 // settles into the vaults). Bob opens the social tab, scrolls the region's
 // warriors to its end (Mira joined last) and presses her row's "Trade";
-// Mira, her pointer freed by the quest log, brings the banner over the log
-// by its top strip and presses "Accept Trade". Each then presses the first
+// Mira's pointer is freed by the invite banner itself: another program
+// moves the window system's pointer onto "Accept Trade" and clicks there,
+// the press and the release before one frame. Each then presses the first
 // "Offer" tile and picks from the picker that opens at the pointer: Bob
 // his vault's first item (the Arming Sword, definition 0xF001), Mira her
 // second (the Zweihander, 0xF002); both lock and, past the review
@@ -145,8 +146,8 @@ constexpr const char* kBobTradeSteps =
     "115:await:trade_offers;116:screenshot;118:mouse:422,589;120:mouse_down;122:mouse_up;123:await:trade_locked;"
     "124:mouse:573,589;126:mouse_down;128:mouse_up;129:await:trade_closed;150:wait;";
 constexpr const char* kMiraTradeSteps =
-    "32:teleport:-54.4,34.6,-21.4;40:await:trade_invite;45:key:L;48:mouse:680,184;50:mouse_down;52:mouse_up;"
-    "55:mouse:544,244;58:screenshot;60:mouse_down;63:mouse_up;64:await:trade_open;65:key:L;76:mouse:391,343;"
+    "32:teleport:-54.4,34.6,-21.4;40:await:trade_invite;50:pointer:544,244;"
+    "58:screenshot;60:system_click;64:await:trade_open;76:mouse:391,343;"
     "78:mouse_down;80:mouse_up;82:mouse:467,435;87:mouse_down;89:mouse_up;90:await:trade_offers;91:mouse:422,589;"
     "93:mouse_down;95:mouse_up;96:await:trade_locked;97:mouse:573,589;99:mouse_down;101:mouse_up;"
     "102:await:trade_closed;120:wait;";
@@ -305,6 +306,13 @@ TEST(ClientSocialWindows, TwoPlayersChatWithAnItemLink) {
     // The trade: both windows closed, and the next snapshots hold each
     // side's stores with the other's item in place of its own.
     EXPECT_NE(mira_out.find("after=await:trade_invite"), std::string::npos) << "Mira never saw Bob's invite";
+    // The banner freed her pointer: moving it pointed at the banner and the
+    // click answered it.
+    const size_t pointed = mira_out.find("after=pointer:544,244 ");
+    ASSERT_NE(pointed, std::string::npos) << mira_out;
+    EXPECT_NE(mira_out.find("locked=0", pointed), std::string::npos);
+    EXPECT_LT(mira_out.find("locked=0", pointed), mira_out.find('\n', pointed)) << "the invite left the pointer locked";
+    EXPECT_NE(mira_out.find("after=await:trade_open"), std::string::npos) << "Mira's click never accepted the trade";
     EXPECT_NE(bob_out.find("after=await:trade_closed"), std::string::npos) << "Bob's trade window never closed";
     EXPECT_NE(mira_out.find("after=await:trade_closed"), std::string::npos) << "Mira's trade window never closed";
     EXPECT_EQ(sw_store_defs(bob_out, "wait") - sw_store_defs(bob_out, "await:trade_open"), kMiraGives - kBobGives)

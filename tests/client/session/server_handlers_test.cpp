@@ -367,6 +367,36 @@ TEST(ServerHandlers, PanelsOpenAndCloseOnTheServersWord) {
     EXPECT_EQ(r.relocks, 2);
 }
 
+// A trade invite frees the pointer for the banner's buttons while it waits
+// for an answer; a declined or withdrawn invite captures it again, an
+// accepted one leaves it to the trade window.
+TEST(ServerHandlers, ATradeInviteFreesThePointerUntilItIsAnswered) {
+    SrvRig r;
+    r.s.welcomed = true;
+    TradeSyncMsg t;
+    t.incoming_invite = true;
+    t.session_id = 9;
+    t.partner_name = "Brann";
+    r.bytes(serialize_trade_sync(t));
+    EXPECT_TRUE(trade_invite_pending(r.s.panels));
+    EXPECT_EQ(r.unlocks, 1);
+    EXPECT_EQ(r.releases, 0) << "the player keeps walking";
+    r.bytes(serialize_trade_sync(t));  // the same invite again
+    EXPECT_EQ(r.unlocks, 1);
+    t.incoming_invite = false;  // declined
+    r.bytes(serialize_trade_sync(t));
+    EXPECT_FALSE(trade_invite_pending(r.s.panels));
+    EXPECT_EQ(r.relocks, 1);
+    t.incoming_invite = true;
+    r.bytes(serialize_trade_sync(t));
+    EXPECT_EQ(r.unlocks, 2);
+    t.incoming_invite = false;  // accepted: the trade window opens
+    t.trade_open = true;
+    r.bytes(serialize_trade_sync(t));
+    EXPECT_EQ(r.relocks, 1) << "the trade window keeps the pointer";
+    EXPECT_EQ(r.releases, 1);
+}
+
 TEST(ServerHandlers, ReceiptsAndTuning) {
     SrvRig r;
     PersonalIslandArrivalReceiptMsg m;
