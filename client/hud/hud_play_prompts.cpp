@@ -139,7 +139,8 @@ hud::PromptFacts gather_prompt_facts(const HudFeedApp& a) {
 
     // Rows 8-17.
     const ShipState* own_ship = find_ship(&ships, cf::ship_id(self));
-    f.helmsman = own_ship != nullptr && own_ship->helmsman_id == a.session.player_id && a.session.player_id != 0;
+    // The ship names its helmsman by the combatant's entity id, not the player's account id.
+    f.helmsman = own_ship != nullptr && a.session.entity_id != 0 && own_ship->helmsman_id == a.session.entity_id;
     f.ship_anchored = own_ship != nullptr && (own_ship->flags & shipf::kFlagAnchored) != 0;
     HearthBindKind bind{};
     const char* vault_label = nullptr;

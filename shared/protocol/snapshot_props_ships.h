@@ -28,7 +28,7 @@ struct LoosePropNet {
 struct ShipState {
     uint64_t ship_id = 0;        // entity id
     uint64_t owner_id = 0;       // owner's player id
-    uint64_t helmsman_id = 0;    // player at the helm, 0 none (cleared on sinking)
+    uint64_t helmsman_id = 0;    // entity id of the combatant at the helm, 0 none (cleared on sinking)
     Vec3 pos{};                  // metres
     Vec3 vel{};                  // metres per second
     float yaw = 0.0f;            // heading, radians
