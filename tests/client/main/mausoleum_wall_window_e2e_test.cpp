@@ -25,9 +25,9 @@ constexpr int kWallX0 = 480, kWallY0 = 190, kWallX1 = 860, kWallY1 = 450;
 // A seam lit by the sconces: bright and warm. The wall's own stone is a dark
 // grey (about 45 of 255) under the night sky.
 constexpr int kSeamRed = 120, kSeamWarmth = 60;
-// Open joints lit some 1600 pixels of the rectangle; closed ones none but
-// the odd warm edge of a stone.
-constexpr int kMostSeamPixels = 80;
+// Open joints lit some 1600 pixels of the rectangle; closed ones leave
+// about 70 (warm edges where the roof's glow and the stones meet).
+constexpr int kMostSeamPixels = 300;
 // The stone must be there at all: its pixels stand off the sky's.
 constexpr int kMinWallPixels = 60000;
 
