@@ -29,7 +29,7 @@ constexpr int kSeamRed = 120, kSeamWarmth = 60;
 // about 70 (warm edges where the roof's glow and the stones meet).
 constexpr int kMostSeamPixels = 300;
 // The stone must be there at all: its pixels stand off the sky's.
-constexpr int kMinWallPixels = 60000;
+constexpr int kMinMausoleumStonePixels = 60000;
 
 int lit_seam_pixels(const test::PngImage& img) {
     return test::count_pixels(img, kWallX0, kWallY0, kWallX1, kWallY1, [](const uint8_t* p) {
@@ -67,7 +67,7 @@ TEST(ClientMausoleumWindow, TheWestWallShowsNoLitSeams) {
     ASSERT_TRUE(read) << why << "\n" << r.out;
     ASSERT_EQ(wall.width, 1280);
     ASSERT_EQ(wall.height, 720);
-    EXPECT_GT(dark_stone_pixels(wall), kMinWallPixels) << "the wall stands in the picture";
+    EXPECT_GT(dark_stone_pixels(wall), kMinMausoleumStonePixels) << "the wall stands in the picture";
     EXPECT_LE(lit_seam_pixels(wall), kMostSeamPixels) << "no sconce light through the joints";
 }
 
