@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "client/hud/hud_play_prompts.h"
+#include "client/hud/support/hud_harness.h"
 #include "client/input/keymap.h"
 #include "client/session/session.h"
 #include "shared/character/pose_state_fields.h"
@@ -292,6 +293,29 @@ TEST(HudFeed, TheWarriorHoldingTheHelmSeesTheHelmLineNotTakeHelm) {
     f = gather_prompt_facts(a);
     EXPECT_FALSE(f.helmsman);
     EXPECT_NE(hud::choose_interaction_prompt(f).row, hud::PromptRow::ShipHelmsman);
+}
+
+TEST(HudFeed, ALooseItemsPromptShowsItsIconOnceTheAtlasIsReady) {
+    HudPieces a;
+    welcome(a, {40.0f, 0.0f, 40.0f});
+    a.session.tuning.arena = ArenaId::GraveyardHub;
+    LoosePropNet sword;
+    sword.kind = 4;  // an arming sword
+    sword.pos = {41.0f, 0.0f, 40.0f};
+    a.session.current.snapshot.loose_props.push_back(sword);
+    hud::test::HudHarness h;
+    static int atlas_stand_in = 0;  // any non-null texture id stands for the ready atlas
+    const auto fill_of = [&](ImTextureID atlas, const hud::test::Rgba& fill) {
+        h.new_frame();
+        draw_play_prompts(a, h.width(), h.height(), atlas);
+        return h.background().shape(fill) != nullptr;
+    };
+    constexpr hud::test::Rgba kIconBoxFill{12, 15, 20, 232}, kBannerFill{12, 15, 20, 228};
+    EXPECT_TRUE(fill_of(&atlas_stand_in, kIconBoxFill)) << "the icon box";
+    EXPECT_FALSE(fill_of(&atlas_stand_in, kBannerFill));
+    EXPECT_TRUE(fill_of(nullptr, kBannerFill)) << "without the atlas, the plain banner";
+    EXPECT_FALSE(fill_of(nullptr, kIconBoxFill));
+    EXPECT_TRUE(a.pickup_prompt_visible);
 }
 
 }  // namespace
