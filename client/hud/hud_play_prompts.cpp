@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "client/hud/action_bar.h"
 #include "client/hud/death_panel.h"
 #include "client/hud/hud_frame.h"
 #include "client/input/hud_glyphs.h"
@@ -232,7 +233,7 @@ hud::PromptFacts gather_prompt_facts(const HudFeedApp& a) {
     return f;
 }
 
-void draw_play_prompts(const HudFeedApp& a, float W, float H) {
+void draw_play_prompts(const HudFeedApp& a, float W, float H, ImTextureID icon_atlas) {
     const hud::HudFrame frame =
         hud::begin_hud_frame(ImVec2(W, H), a.mouse_locked, session_current_arena(a.session), a.client_clock);
     // The interaction prompt and its two flags.
@@ -248,7 +249,12 @@ void draw_play_prompts(const HudFeedApp& a, float W, float H) {
         const bool projects =
             prompt.anchored && hud::project_world_to_screen(a.view_proj, prompt.anchor, W, H, s);
         if (projects) at = ImVec2(s.x, s.y);
-        hud::draw_interaction_prompt(frame, prompt, shown, projects ? &at : nullptr, {});
+        hud::PromptIcon icon;
+        if (prompt.pickup && icon_atlas != nullptr) {
+            const hud::TileUv uv = hud::icon_tile_uv(prompt.icon_tile);
+            icon = hud::PromptIcon{icon_atlas, uv.uv0, uv.uv1};
+        }
+        hud::draw_interaction_prompt(frame, prompt, shown, projects ? &at : nullptr, icon);
     }
 }
 

@@ -14,8 +14,9 @@ hud::PromptFacts gather_prompt_facts(const HudFeedApp& a);
 // The interaction prompt (publishing its two flags); and, after the weapon
 // tip and the carried materials, the death panel and the skull fire glow.
 // Only with a local warrior, the tome closed and outside the stereo views;
-// the caller checks those.
-void draw_play_prompts(const HudFeedApp& a, float width, float height);
+// the caller checks those. `icon_atlas` is the item icon atlas, null while
+// it is not ready: a loose item's prompt then shows without its icon box.
+void draw_play_prompts(const HudFeedApp& a, float width, float height, ImTextureID icon_atlas = nullptr);
 void draw_death_and_glow(const HudFeedApp& a, float width, float height);
 
 }  // namespace tw

@@ -103,7 +103,7 @@ void draw_header_row(const WarriorRowsRefs& r, const HudFrame& f) {
 }
 
 void draw_prompts_and_readouts(const WarriorRowsRefs& r, const HudFrame& f, float dt) {
-    draw_play_prompts(r.feed, f.width, f.height);
+    draw_play_prompts(r.feed, f.width, f.height, r.icon_atlas);
     draw_play_banners(r, f);
     draw_death_and_glow(r.feed, f.width, f.height);
     draw_warrior_readouts(r, f.width, f.height, dt);

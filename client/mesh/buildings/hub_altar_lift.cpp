@@ -60,6 +60,29 @@ void add_altar(MeshBatch& b, float time) {
         b.add_altar_tallow_candle({kAltarCandleXZ[i][0], kAltarCandleY_m, kAltarCandleXZ[i][1]}, 1.0f, time, i);
 }
 
+// The mausoleum's walls: 3.7 m of five courses on the 34 m ground, 0.7 m deep.
+constexpr float kWallBase_m = 34.0f, kWallHeight_m = 3.7f, kWallDepth_m = 0.7f, kWallStone_m = 1.55f;
+constexpr int kWallCourses = 5;
+// A coursed run leaves a 14 mm joint between its stones and between its
+// courses and draws no faces inside it, so on its own a wall is see-through
+// at every joint: from outside one looks through it at the sconce-lit inner
+// faces. A dark mortar core stands inside each run, set back behind the
+// stones' faces by more than their depth jitter, and closes the joints.
+constexpr float kCoreSetBack_m = 0.02f;  // behind the shallowest stone face (half depth less 1 cm)
+constexpr Vec3 kMortar{0.1f, 0.095f, 0.1f};
+constexpr float kMortarMaterial = 44.9f;
+
+void add_wall_core(MeshBatch& b, const Vec3& from, const Vec3& to) {
+    const float dx = to.x - from.x, dz = to.z - from.z;
+    const float len = hypot_f(dx, dz);
+    const float yaw = atan2_f(dx, dz);
+    const Vec3 centre{0.5f * (from.x + to.x), kWallBase_m + 0.5f * kWallHeight_m, 0.5f * (from.z + to.z)};
+    const Quat q{0.0f, sin_f(0.5f * yaw), 0.0f, cos_f(0.5f * yaw)};
+    const float set_back = 0.01f + kCoreSetBack_m;
+    b.add_box(hub_at(centre, q), {0.5f * kWallDepth_m - set_back, 0.5f * kWallHeight_m - set_back, 0.5f * len - set_back},
+              kMortar, false, kMortarMaterial);
+}
+
 void add_mausoleum(MeshBatch& b) {
     using procgen::MasonryStoneKind;
     const struct {
@@ -68,7 +91,11 @@ void add_mausoleum(MeshBatch& b) {
     } walls[3] = {{{-74.35f, 0, -11.7f}, {-74.35f, 0, -7.0f}, 920},
                   {{-69.65f, 0, -11.7f}, {-69.65f, 0, -7.0f}, 940},
                   {{-74.65f, 0, -7.05f}, {-69.35f, 0, -7.05f}, 960}};
-    for (const auto& w : walls) emit_coursed_stone_run(b, Transform{}, w.from, w.to, 34.0f, 3.7f, 0.7f, 5, kStoneS2, kBand, w.seed, 1.55f);
+    for (const auto& w : walls) {
+        emit_coursed_stone_run(b, Transform{}, w.from, w.to, kWallBase_m, kWallHeight_m, kWallDepth_m, kWallCourses,
+                               kStoneS2, kBand, w.seed, kWallStone_m);
+        add_wall_core(b, w.from, w.to);
+    }
     for (float z : {-11.45f, -7.55f}) {
         const float r = z < -10.0f ? 0.3f : 0.28f;
         for (float x : {-73.95f, -70.05f}) b.add_column_with_capital({x, 35.8f, z}, r, 1.8f, kPaleStoneS3, 16, 0.28f);

@@ -100,7 +100,7 @@ bool ArenaSim::apply_marrow_pressure(int slot, float depth, bool open_ocean) {
     S.marrow_pulse_s -= kRegionDt;
     if (S.marrow_pulse_s <= 0.0f) {
         S.marrow_pulse_s = kPressurePulseBase_s - kPressurePulseSpan_s * mp.crush_level;
-        emit(CombatEventKind::HardLanding, 0, st.entity_id, st.pos + Vec3{0.0f, 1.0f, 0.0f}, 1, mp.depth, "");
+        emit(CombatEventKind::HardLanding, 0, st.entity_id, st.pos + Vec3{0.0f, 1.0f, 0.0f}, kMarrowPulseDetail, mp.depth, "");
     }
     st.hp -= mp.crush_damage_rate * kRegionDt;
     if (st.hp > 0.0f) return false;

@@ -23,6 +23,10 @@ inline constexpr float kOpenOceanBound_m = 12000.0f;
 inline constexpr float kBreathHoldDepth_m = 1.35f;
 // Breath comes back this many seconds per second out of the water.
 inline constexpr float kBreathRefillRate = 14.0f;
+// The deep's pressure pulse goes out as a hard-landing event (kind 13) with
+// this byte and the depth in metres as its value; a landing's byte is the
+// struck bone.
+inline constexpr uint8_t kMarrowPulseDetail = 1;
 
 // The shared sample for a bare body of `lineage` standing at point (so the
 // early exits for ships, ropes and boss climbs never apply). time is unused.

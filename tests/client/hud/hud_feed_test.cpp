@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "client/hud/hud_play_prompts.h"
+#include "client/hud/support/hud_harness.h"
 #include "client/input/keymap.h"
 #include "client/session/session.h"
 #include "shared/character/pose_state_fields.h"
 #include "shared/protocol/combatant_fields.h"
+#include "shared/protocol/ship_fields.h"
 #include "shared/protocol/snapshot_set_pieces.h"
 
 namespace tw {
@@ -292,6 +294,60 @@ TEST(HudFeed, PromptFactsFromTheQuestSitesTheGiversMarkAndTheSeat) {
     EXPECT_EQ(f.quest_mark, hud::kQuestMarkTurnIn);
     EXPECT_TRUE(f.seated);
     EXPECT_EQ(hud::choose_interaction_prompt(f).text, f.interact_bracketed + " Turn In Quest with Dockmaster Briggs");
+}
+
+TEST(HudFeed, TheWarriorHoldingTheHelmSeesTheHelmLineNotTakeHelm) {
+    // The ship names its helmsman by entity id; the account id differs from it.
+    constexpr uint64_t kShip = 500;
+    HudPieces a;
+    welcome(a, {0.0f, 1.0f, -1.5f});
+    a.session.tuning.arena = ArenaId::GraveyardHub;
+    ShipState ship;
+    ship.ship_id = kShip;
+    ship.pos = {40.0f, 0.0f, 80.0f};
+    ship.helmsman_id = kOwnEntity;
+    a.session.current.snapshot.ships.push_back(ship);
+    a.session.pred.state.parent_ship_id = kShip;
+    a.session.current.snapshot.combatants[0].parent_ship_id = kShip;
+
+    hud::PromptFacts f = gather_prompt_facts(a);
+    EXPECT_TRUE(f.helmsman);
+    hud::InteractionPrompt p = hud::choose_interaction_prompt(f);
+    EXPECT_EQ(p.row, hud::PromptRow::ShipHelmsman);
+    EXPECT_EQ(p.text, "HELM - [W/S] Sail / Reverse Oars   |   [A/D] Rudder   |   [X] Anchor   |   [E] Leave");
+
+    a.session.current.snapshot.ships[0].flags = shipf::kFlagAnchored;
+    EXPECT_EQ(hud::choose_interaction_prompt(gather_prompt_facts(a)).text,
+              "HELM [ANCHORED] - [X] Weigh Anchor   |   [W/S] Sail / Reverse Oars   |   [E] Leave");
+
+    // A helm held by the combatant whose entity id equals the own account id is someone else's.
+    a.session.current.snapshot.ships[0].helmsman_id = kOwnPlayer;
+    f = gather_prompt_facts(a);
+    EXPECT_FALSE(f.helmsman);
+    EXPECT_NE(hud::choose_interaction_prompt(f).row, hud::PromptRow::ShipHelmsman);
+}
+
+TEST(HudFeed, ALooseItemsPromptShowsItsIconOnceTheAtlasIsReady) {
+    HudPieces a;
+    welcome(a, {40.0f, 0.0f, 40.0f});
+    a.session.tuning.arena = ArenaId::GraveyardHub;
+    LoosePropNet sword;
+    sword.kind = 4;  // an arming sword
+    sword.pos = {41.0f, 0.0f, 40.0f};
+    a.session.current.snapshot.loose_props.push_back(sword);
+    hud::test::HudHarness h;
+    static int atlas_stand_in = 0;  // any non-null texture id stands for the ready atlas
+    const auto fill_of = [&](ImTextureID atlas, const hud::test::Rgba& fill) {
+        h.new_frame();
+        draw_play_prompts(a, h.width(), h.height(), atlas);
+        return h.background().shape(fill) != nullptr;
+    };
+    constexpr hud::test::Rgba kIconBoxFill{12, 15, 20, 232}, kBannerFill{12, 15, 20, 228};
+    EXPECT_TRUE(fill_of(&atlas_stand_in, kIconBoxFill)) << "the icon box";
+    EXPECT_FALSE(fill_of(&atlas_stand_in, kBannerFill));
+    EXPECT_TRUE(fill_of(nullptr, kBannerFill)) << "without the atlas, the plain banner";
+    EXPECT_FALSE(fill_of(nullptr, kIconBoxFill));
+    EXPECT_TRUE(a.pickup_prompt_visible);
 }
 
 }  // namespace

@@ -368,6 +368,57 @@ TEST(GraveyardHubLift, PositionsFollowTheRecord) {
     EXPECT_FALSE(with_colour(s.vertices, {0.36f, 0.35f, 0.37f}).empty());
 }
 
+// Whether a ray from `o` along +x or -x (dir_x) meets a triangle of `v`
+// before it has gone `reach` metres: Moller-Trumbore over the whole list.
+bool ray_meets_x(const std::vector<GpuVertex>& v, const Vec3& o, float dir_x, float reach) {
+    const Vec3 d{dir_x, 0.0f, 0.0f};
+    for (size_t i = 0; i + 3 <= v.size(); i += 3) {
+        const Vec3 a = pos_of(v[i]), b = pos_of(v[i + 1]), c = pos_of(v[i + 2]);
+        const Vec3 e1 = b - a, e2 = c - a;
+        const Vec3 p = cross(d, e2);
+        const float det = dot(e1, p);
+        if (std::fabs(det) < 1e-9f) continue;
+        const Vec3 t0 = o - a;
+        const float u = dot(t0, p) / det;
+        if (u < 0.0f || u > 1.0f) continue;
+        const Vec3 q = cross(t0, e1);
+        const float w = dot(d, q) / det;
+        if (w < 0.0f || u + w > 1.0f) continue;
+        const float t = dot(e2, q) / det;
+        if (t >= 0.0f && t <= reach) return true;
+    }
+    return false;
+}
+
+TEST(GraveyardHubMausoleum, TheSideWallsAreClosedAtEveryJoint) {
+    MeshBatch b;
+    add_hub_altar_and_lift(b, 0.0f);
+    // Rays across each side wall (0.7 m deep about x = -74.35 and -69.65),
+    // 1 cm apart along the wall and up it: every one meets the wall, at the
+    // stones' joints as well as on the stones.
+    struct Wall {
+        float outside_x, dir_x;
+    };
+    for (const Wall& w : {Wall{-75.0f, 1.0f}, Wall{-69.0f, -1.0f}}) {
+        const float mid_x = w.outside_x + 0.65f * w.dir_x;
+        std::vector<GpuVertex> near_wall;  // the triangles about this wall
+        for (size_t i = 0; i + 3 <= b.vertices.size(); i += 3) {
+            bool in = false;
+            for (size_t k = i; k < i + 3; ++k)
+                in |= std::fabs(b.vertices[k].pos[0] - mid_x) < 0.6f && b.vertices[k].pos[2] > -12.0f &&
+                      b.vertices[k].pos[2] < -6.8f && b.vertices[k].pos[1] > 33.8f && b.vertices[k].pos[1] < 38.0f;
+            if (in) near_wall.insert(near_wall.end(), b.vertices.begin() + i, b.vertices.begin() + i + 3);
+        }
+        int open = 0, rays = 0;
+        for (float y = 34.05f; y < 37.65f; y += 0.01f)
+            for (float z = -11.6f; z < -7.45f; z += 0.01f) {
+                ++rays;
+                open += ray_meets_x(near_wall, {w.outside_x, y, z}, w.dir_x, 0.95f) ? 0 : 1;
+            }
+        EXPECT_EQ(open, 0) << "of " << rays << " rays through the wall at x " << w.outside_x;
+    }
+}
+
 TEST(GraveyardHubLanterns, LampsStandOnTheGround) {
     MeshBatch b;
     add_hub_lanterns_and_walls(b);
@@ -841,7 +892,7 @@ TEST(GraveyardHubGoldens, BuildersEmitTheSameBytes) {
              {"flood mode 2", vertex_digest(colosseum_dynamic(255, 2, 128, 1, 1.25f).vertices), 0xbd3752b424b012d7ull},
              {"low water", vertex_digest(colosseum_dynamic(60, 1, 40, 0, 0.5f).vertices), 0xacebac5019b35880ull},
              {"sea", vertex_digest(build_hub_sea_vertices()), 0x1d8211c2117bf5aeull},
-             {"altar and lift", vertex_digest(altar.vertices), 0xa6e5d189b34349e4ull},
+             {"altar and lift", vertex_digest(altar.vertices), 0x7ac289d8c4129d8cull},  // with the walls' mortar cores
              {"lanterns and walls", vertex_digest(lanterns.vertices), 0xf86b826b44e0759dull},
              {"yard and graves", vertex_digest(yard.vertices), 0x3500dac55aab7316ull},
              {"braziers", vertex_digest(braziers.vertices), 0x518244a814689d81ull},

@@ -461,5 +461,77 @@ TEST(HubSea, WalkerSwimsInAndDrownsAsAHumanButNotAsASkeleton) {
     }
 }
 
+// A warrior dropped 30 m into deep water lands in it: a splash and no hard
+// landing, no health lost, in the open ocean and in the hub's sea alike.
+// What a skeleton then meets on a sea floor below 28 m is the deep's
+// pressure: its pulses are event 13 with byte 1 and the depth as value.
+int hard_landings_swimming(const ArenaSim& sim) {
+    int n = 0;
+    for (const CombatEventMsg& e : sim.events)
+        n += e.kind == CombatEventKind::HardLanding && e.detail != kMarrowPulseDetail ? 1 : 0;
+    return n;
+}
+
+TEST(WaterLanding, ThirtyMetresIntoTheOpenOceanCostsNothing) {
+    for (uint8_t lineage : {uint8_t{0}, uint8_t{1}}) {
+        SCOPED_TRACE(int(lineage));
+        OceanSwimming o;
+        const Vec3 deep = find_deep_ocean_spot();
+        ASSERT_LT(deep.x, 1e8f);
+        ArenaSim::CombatantSlot& s = o.body(Vec3{deep.x, 8.0f, deep.z}, lineage);
+        s.state.hp = 100.0f;
+        ASSERT_TRUE(o.sim->admin_teleport(s.state.player_id, Vec3{deep.x, 30.0f, deep.z}, 0.0f));
+        for (int i = 0; i < 60 * 8; ++i) o.sim->step_mover_and_combat(0);
+        EXPECT_EQ(hard_landings_swimming(*o.sim), 0);
+        EXPECT_EQ(count_events_swimming(*o.sim, static_cast<int>(CombatEventKind::HardLanding)), 0)
+            << "the bed lies short of the crushing depth";
+        EXPECT_FLOAT_EQ(s.state.hp, 100.0f);
+    }
+}
+
+TEST(WaterLanding, ThirtyMetresIntoTheHubSeaCostsNothing) {
+    for (uint8_t lineage : {uint8_t{0}, uint8_t{1}}) {
+        SCOPED_TRACE(int(lineage));
+        auto sim = make_region();
+        Vec3 shore{};
+        ASSERT_TRUE(find_hub_shore(*sim, shore));
+        Vec3 sea = shore;
+        for (float d = 2.0f; d < 30.0f && hub_water_depth(sea) <= 4.0f; d += 1.0f) sea = Vec3{shore.x + d, -1.0f, shore.z};
+        ASSERT_GT(hub_water_depth(sea), 4.0f);
+        ArenaSim::CombatantSlot& s = place_player(*sim, 0, shore);
+        sf::lineage(s.state) = lineage;
+        s.breath_s = sf::lineage_breath_s(lineage);
+        sf::o2_u8(s.state) = 255;
+        s.state.hp = 100.0f;
+        ASSERT_TRUE(sim->admin_teleport(s.state.player_id, Vec3{sea.x, 30.0f, sea.z}, 0.0f));
+        for (int i = 0; i < 60 * 5; ++i) sim->step_mover_and_combat(0);
+        EXPECT_EQ(hard_landings_swimming(*sim), 0);
+        EXPECT_GE(count_events_swimming(*sim, static_cast<int>(CombatEventKind::WaterSplash)), 1);
+        EXPECT_FLOAT_EQ(s.state.hp, 100.0f);
+    }
+}
+
+TEST(WaterLanding, ASkeletonSunkBelowTwentyEightMetresFeelsPressureNotAFall) {
+    Vec3 abyss{1e9f, 0.0f, 0.0f};
+    for (float x = 500.0f; x < 12000.0f && abyss.x > 1e8f; x += 250.0f)
+        if (ocean_bathymetry_height(x, x, kOpenOceanSeed) < -36.0f && !is_in_ocean_safe_zone(Vec3{x, -29.0f, x}, kOpenOceanSeed))
+            abyss = Vec3{x, -29.0f, x};
+    ASSERT_LT(abyss.x, 1e8f);
+    OceanSwimming o;
+    ArenaSim::CombatantSlot& s = o.body(abyss, 0);
+    s.state.hp = 100.0f;
+    for (int i = 0; i < 60 * 2; ++i) o.sim->step_mover_and_combat(0);
+    EXPECT_EQ(hard_landings_swimming(*o.sim), 0);
+    int pulses = 0;
+    for (const CombatEventMsg& e : o.sim->events) {
+        if (e.kind != CombatEventKind::HardLanding) continue;
+        ++pulses;
+        EXPECT_EQ(e.detail, kMarrowPulseDetail);
+        EXPECT_GE(e.value, 28.0f) << "the value is the depth, not a fall";
+    }
+    EXPECT_GE(pulses, 1);
+    EXPECT_LT(s.state.hp, 100.0f);
+}
+
 }  // namespace
 }  // namespace tw
