@@ -592,8 +592,10 @@ void ArenaSim::press_ship_and_vault() {
         if (!slot_is_interacting(i)) continue;
         CombatantSlot& s = slots[static_cast<size_t>(i)];
         const uint64_t pid = s.state.player_id;
+        // A ship records its helmsman by the combatant's entity id, not the player's.
+        const uint64_t eid = s.state.entity_id;
         bool at_helm = false;
-        for (const ShipState& sh : ship_states_) at_helm = at_helm || (pid != 0 && sh.helmsman_id == pid);
+        for (const ShipState& sh : ship_states_) at_helm = at_helm || (eid != 0 && sh.helmsman_id == eid);
         HearthBindKind kind{};
         bool bindable = false;
         const int r = resolve_ship_or_vault_interact(arena, s.state, combatant_world_pos(s.state), &ship_states_, pid,
