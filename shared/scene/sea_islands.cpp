@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "shared/collision/arena_box.h"
+#include "shared/protocol/ship_fields.h"
 #include "shared/scene/arena_stations.h"
 #include "shared/scene/sea_deps.h"
 #include "shared/world/terrain_noise.h"
@@ -398,8 +399,7 @@ void collide_ship_with_islands(ShipState& ship, float& yaw_rate, bool with_chart
 }
 
 void collide_ship_with_islands(ShipState& ship, bool with_chart_isle, int32_t q, int32_t r) {
-    float yaw_rate = 0.0f;
-    collide_ship_with_islands(ship, yaw_rate, with_chart_isle, q, r);
+    collide_ship_with_islands(ship, shipf::yaw_rate(ship), with_chart_isle, q, r);
 }
 
 Transform ship_world_transform(const ShipState& ship) {
