@@ -410,11 +410,11 @@ Transform ship_world_transform(const ShipState& ship) {
 }
 
 bool is_near_any_friendly_vault_or_stand(ArenaId arena, const Vec3& p, bool outlaw,
-                                         const std::vector<ShipState>* ships, uint64_t seed) {
+                                         const std::vector<ShipState>* ships, uint64_t player_id) {
     if (arena == ArenaId::PersonalCrypt) return true;
     HearthBindKind kind{};
     bool bindable = false;
-    if (nearest_friendly_vault_chest(arena, p, ships, seed, kind, bindable, nullptr, nullptr, 2.85f)) return true;
+    if (nearest_friendly_vault_chest(arena, p, ships, player_id, kind, bindable, nullptr, nullptr, 2.85f)) return true;
     if (is_near_armor_stand(arena, p, ships, 2.85f)) return true;
     if (arena != ArenaId::GraveyardHub) return false;
     return nearest_home_isle_merchant(arena, p, outlaw, 3.6f) != nullptr;

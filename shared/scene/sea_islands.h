@@ -79,7 +79,7 @@ Transform ship_world_transform(const ShipState& ship);
 // Near a vault chest, an armour stand or (in the hub) a merchant that the
 // asker may use; always true in the personal crypt. ships may be null.
 bool is_near_any_friendly_vault_or_stand(ArenaId arena, const Vec3& p, bool outlaw,
-                                         const std::vector<ShipState>* ships, uint64_t seed);
+                                         const std::vector<ShipState>* ships, uint64_t player_id);
 
 // Plan-distance test against the ocean's safe discs and the charted islands
 // of the ocean seed; y is ignored.
