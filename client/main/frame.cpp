@@ -428,6 +428,7 @@ WorldFrameInputs world_frame_inputs(ClientApp& a, double step) {
     w.layout = s.level.layout_present ? &s.level.layout : nullptr;
     w.region_seed = s.level.desc.seed;
     w.buildings = &s.buildings;
+    w.flora = &s.flora.sim;
     w.layout_kind = s.level.desc.kind;
     w.clock_s = a.client_clock;
     w.dt = static_cast<float>(step);

@@ -5,6 +5,7 @@
 #include "client/render/light_frame.h"
 #include "client/mesh/land/studio_island_preview.h"
 #include "client/shapes/template_meshes.h"
+#include "shared/ecology/living_flora.h"
 #include "shared/scene/arena_floor.h"
 #include "shared/scene/sky_exposure.h"
 
@@ -244,6 +245,13 @@ void add_frame_set_pieces(WorldFrameState& st, const WorldFrameInputs& in, const
     b.cache_pass_mode = st.use.world_pass_mode;
     b.live_buildings = frame_buildings(in);
     b.structure_fires = drawn != nullptr ? &drawn->structure_fires : nullptr;
+    // An island's trees are its living flora once the session holds it, at
+    // the flora clock of the drawn tick; without it the seeded trees stand,
+    // cut and growing back by the drawn snapshot's felled groves.
+    b.living_flora = in.flora;
+    b.felled_groves = drawn != nullptr ? &drawn->felled_groves : nullptr;
+    b.snapshot_tick = drawn != nullptr ? drawn->tick : 0;
+    b.flora_clock = flora_time_from_tick(b.snapshot_tick, 0);
     b.island_biome = in.biome;
     b.island_seed = in.region_desc.seed;
     st.fx.building_fires.clear();

@@ -51,6 +51,7 @@ struct WorldFrameInputs {
     uint64_t region_seed = 0;                 // 0: the arena's default
     const ProcgenLayout* layout = nullptr;    // the generated level's layout, when in one
     const std::vector<DestructibleBuildingNet>* buildings = nullptr;  // the region's destructible buildings
+    const LivingFloraSim* flora = nullptr;   // the session's copy of the island's living flora, when held
     bool in_generated_level = false;
     bool portal_unsealed = false;  // the last loot notice announced the level cleared
     uint8_t layout_kind = 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "shared/collision/arena_box.h"
+#include "shared/protocol/ship_fields.h"
 #include "shared/scene/arena_stations.h"
 #include "shared/scene/sea_deps.h"
 #include "shared/world/terrain_noise.h"
@@ -398,8 +399,7 @@ void collide_ship_with_islands(ShipState& ship, float& yaw_rate, bool with_chart
 }
 
 void collide_ship_with_islands(ShipState& ship, bool with_chart_isle, int32_t q, int32_t r) {
-    float yaw_rate = 0.0f;
-    collide_ship_with_islands(ship, yaw_rate, with_chart_isle, q, r);
+    collide_ship_with_islands(ship, shipf::yaw_rate(ship), with_chart_isle, q, r);
 }
 
 Transform ship_world_transform(const ShipState& ship) {
@@ -410,11 +410,11 @@ Transform ship_world_transform(const ShipState& ship) {
 }
 
 bool is_near_any_friendly_vault_or_stand(ArenaId arena, const Vec3& p, bool outlaw,
-                                         const std::vector<ShipState>* ships, uint64_t seed) {
+                                         const std::vector<ShipState>* ships, uint64_t player_id) {
     if (arena == ArenaId::PersonalCrypt) return true;
     HearthBindKind kind{};
     bool bindable = false;
-    if (nearest_friendly_vault_chest(arena, p, ships, seed, kind, bindable, nullptr, nullptr, 2.85f)) return true;
+    if (nearest_friendly_vault_chest(arena, p, ships, player_id, kind, bindable, nullptr, nullptr, 2.85f)) return true;
     if (is_near_armor_stand(arena, p, ships, 2.85f)) return true;
     if (arena != ArenaId::GraveyardHub) return false;
     return nearest_home_isle_merchant(arena, p, outlaw, 3.6f) != nullptr;

@@ -60,11 +60,10 @@ struct ShipArchClearance {
 // home harbour pier, shore slopes and sea arch, the charted islands of the
 // default ocean seed (cove channel or shore ring, then pier) and, with
 // with_chart_isle, the isle of chart cell (q, r). A sinking ship (flag bit 2)
-// is left alone. yaw_rate (radians per second, the ship step's own state, not
-// part of the wire record) is nudged by pier contacts and kept within +-0.65.
+// is left alone. yaw_rate (radians per second) is nudged by pier contacts and kept within +-0.65.
 void collide_ship_with_islands(ShipState& ship, float& yaw_rate, bool with_chart_isle, int32_t q, int32_t r);
-// The same for callers that keep no yaw rate: pier contacts still turn the
-// ship, and the yaw-rate nudge is dropped.
+// The same with the record's own yaw rate (shipf::yaw_rate, the member the
+// wire calls heave) taking the pier contacts' nudge.
 void collide_ship_with_islands(ShipState& ship, bool with_chart_isle, int32_t q, int32_t r);
 
 // Keeps a ship's mast out of a rock arch at arch_pos whose plan axis is
@@ -80,7 +79,7 @@ Transform ship_world_transform(const ShipState& ship);
 // Near a vault chest, an armour stand or (in the hub) a merchant that the
 // asker may use; always true in the personal crypt. ships may be null.
 bool is_near_any_friendly_vault_or_stand(ArenaId arena, const Vec3& p, bool outlaw,
-                                         const std::vector<ShipState>* ships, uint64_t seed);
+                                         const std::vector<ShipState>* ships, uint64_t player_id);
 
 // Plan-distance test against the ocean's safe discs and the charted islands
 // of the ocean seed; y is ignored.

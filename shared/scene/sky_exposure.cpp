@@ -150,8 +150,10 @@ std::vector<DungeonTorchLight> collect_dungeon_torch_lights(ArenaId arena, const
     const uint8_t a = static_cast<uint8_t>(arena);
     if (arena == ArenaId::RaidSanctum) {
         if (layout == nullptr) return {kDungeonDefaultTorches.begin(), kDungeonDefaultTorches.end()};
-        // The layout record keeps the portal's centre; the torches flank it.
-        const Vec3 pf = layout->exit_portal_pos;
+        // The pair flanks the point in front of the exit portal, where the
+        // generator stands the level's boss (boss_spawn_pos), not the
+        // portal's centre.
+        const Vec3 pf = layout->boss_spawn_pos;
         out.reserve(kMaxDungeonTorches);
         out.push_back({Vec3{pf.x - 7.5f, pf.y + 6.8f, pf.z - 2.0f}, 2.45f});
         out.push_back({Vec3{pf.x + 7.5f, pf.y + 6.8f, pf.z - 2.0f}, 2.45f});

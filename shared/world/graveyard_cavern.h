@@ -38,6 +38,13 @@ extern const Vec3 kForestBoulderLatchPos;  // the tunnel frame at arc length 58
 
 // The origin of the graveyard's dog-leg cave throat, as a point in space.
 inline constexpr Vec3 kPiratesCoveCaveMouthPos{-58.0f, 1.5f, 10.0f};
+// Landmarks of the cove under the graveyard: the overlook pad above the
+// megadungeon ramp, the top of the grapple cliff ramp, the wreck's shore
+// spot and the sea arch's mouth.
+inline constexpr Vec3 kPiratesCoveOverlookPos{-43.5f, 12.0f, 34.0f};
+inline constexpr Vec3 kGrappleCliffPos{-68.0f, 6.0f, 59.5f};
+inline constexpr Vec3 kPiratesCoveWreckPos{-82.0f, 0.8f, 52.6f};
+inline constexpr Vec3 kPiratesCoveArchMouthPos{-118.0f, 0.0f, 34.0f};
 
 // Placement of the reef wreck set piece; rotation q = q_yaw * q_pitch * q_roll.
 struct VivudorReefWreckAnchors {

@@ -113,11 +113,11 @@ TwinHornFjordAnchors twin_horn_fjord_anchors() {
     a.boulder_cradle = procgen::spiral_boulder_cradle_world_pos();
     a.boulder_latch = procgen::forest_spiral_tunnel_spline().sample_at_s(58.0f).pos;
     a.boulder_alcove = procgen::spiral_boulder_alcove_world_pos(nullptr);
-    a.cove_overlook = Vec3{-43.5f, 12.0f, 34.0f};
-    a.grapple_cliff = Vec3{-68.0f, 6.0f, 59.5f};
-    a.cove_wreck = Vec3{-82.0f, 0.8f, 52.6f};
+    a.cove_overlook = kPiratesCoveOverlookPos;
+    a.grapple_cliff = kGrappleCliffPos;
+    a.cove_wreck = kPiratesCoveWreckPos;
     a.cove_shore_point = Vec3{-71.5f, 0.8f, 29.5f};
-    a.cove_arch_mouth = Vec3{-118.0f, 0.0f, 34.0f};
+    a.cove_arch_mouth = kPiratesCoveArchMouthPos;
     a.tarn_center = kHighlandTarnCenter;
     a.refuge_point = Vec3{-47.5f, 0.8f, 45.5f};
     a.mid_hill_point = Vec3{3.5f, 9.5f, 17.5f};

@@ -17,6 +17,8 @@
 #include "client/render/instance_batch.h"
 #include "tests/support/hub_test_scene.h"
 #include "shared/world/building_spec.h"
+#include "shared/ecology/living_flora.h"
+#include "shared/world/island_content.h"
 
 #include "shared/collision/crypt_dungeon.h"
 #include "shared/collision/procgen_layout.h"
@@ -1033,6 +1035,24 @@ TEST(WorldFrameBuild, TheWarriorsBoneLevelsFollowDistanceNotTheFrameRate) {
     for (const float dt : {1.0f / 60.0f, 0.1f})
         for (const int tier : {0, 1, 2})
             for (const Vec3& own : {Vec3{2.0f, 0.5f, 6.0f}, Vec3{-78.0f, 34.0f, -32.0f}}) check(dt, tier, own);
+}
+
+// The hub's trees are the session's living flora once it holds the island:
+// with every plant of it gone (felled, burnt or not yet sprouted) the frame
+// draws none of the seeded trees.
+TEST(WorldFrameBuild, TheIslandsTreesAreTheSessionsLivingFlora) {
+    WfbHubFrame seeded;
+    build_world_frame(seeded.st, seeded.in, seeded.sink);
+    LivingFloraSim flora;
+    flora.init_island(ArenaId::GraveyardHub, IslandBiome::HomeFjord, kHomeFjordSeed, true,
+                      generate_island_obstacles(kHomeFjordSeed, IslandBiome::HomeFjord),
+                      generate_island_nodes(kHomeFjordSeed, IslandBiome::HomeFjord));
+    ASSERT_FALSE(flora.plants.empty());
+    for (FloraPlantSlot& p : flora.plants) p.alive = 0;
+    WfbHubFrame bare;
+    bare.in.flora = &flora;
+    build_world_frame(bare.st, bare.in, bare.sink);
+    EXPECT_LT(bare.st.batch.vertices.size(), seeded.st.batch.vertices.size());
 }
 
 }  // namespace

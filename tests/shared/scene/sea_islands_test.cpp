@@ -241,6 +241,23 @@ TEST(ShipIslandCollision, PierRectangleProbes) {
     EXPECT_LE(std::fabs(fast), 0.65f);
 }
 
+TEST(ShipIslandCollision, PierContactTurnsTheRecordsYawRate) {
+    // The record's own yaw rate (the member the wire calls heave) takes the
+    // pier's turning nudge, the same as the motion step's explicit one.
+    ShipState s = ship_at_sea_islands(4.4f + 4.0f, 75.5f);
+    s.vel = Vec3{-2, 0, 0.5f};
+    s.heave = 0.2f;
+    ShipState twin = s;
+    float yaw_rate = twin.heave;
+    collide_ship_with_islands(twin, yaw_rate, false, 0, 0);
+    collide_ship_with_islands(s, false, 0, 0);
+    EXPECT_NE(yaw_rate, 0.2f);
+    EXPECT_EQ(bits(s.heave), bits(yaw_rate));
+    EXPECT_EQ(s.pos, twin.pos);
+    EXPECT_EQ(bits(s.yaw), bits(twin.yaw));
+    EXPECT_LE(std::fabs(s.heave), 0.65f);
+}
+
 TEST(ShipIslandCollision, ArchClearance) {
     struct Case {
         const char* name;

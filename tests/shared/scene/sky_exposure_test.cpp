@@ -237,8 +237,11 @@ TEST(Torches, GeneratedLevelsGolden) {
     const std::vector<DungeonTorchLight> rt = collect_dungeon_torch_lights(ArenaId::RaidSanctum, &raid, nullptr);
     expect_torches(rt, kGoldenRaidSanctum, "raid sanctum");
     ASSERT_GE(rt.size(), 2u);
-    EXPECT_EQ(rt[0].pos.x, raid.exit_portal_pos.x - 7.5f);
-    EXPECT_EQ(rt[1].pos.x, raid.exit_portal_pos.x + 7.5f);
+    // The pair flanks the point in front of the portal where the boss
+    // stands, not the portal's centre.
+    ASSERT_NE(raid.boss_spawn_pos, raid.exit_portal_pos);
+    EXPECT_EQ(rt[0].pos, (Vec3{raid.boss_spawn_pos.x - 7.5f, raid.boss_spawn_pos.y + 6.8f, raid.boss_spawn_pos.z - 2.0f}));
+    EXPECT_EQ(rt[1].pos, (Vec3{raid.boss_spawn_pos.x + 7.5f, raid.boss_spawn_pos.y + 6.8f, raid.boss_spawn_pos.z - 2.0f}));
 
     const ProcgenLayout crypt = generate_procgen_layout(ProcgenDesc{1, 2, 1, 0, 7, 0xC0FFEEu});
     expect_torches(collect_dungeon_torch_lights(ArenaId::DungeonEarth, &crypt, nullptr), kGoldenCrypt, "crypt");
@@ -263,7 +266,8 @@ TEST(Torches, AnchorsAndChamberCap) {
     }
     // Arena 12: two portal torches, then chambers of kinds 0, 1, 7, 9 until 8.
     ProcgenLayout r;
-    r.exit_portal_pos = Vec3{1.0f, 2.0f, 3.0f};
+    r.boss_spawn_pos = Vec3{1.0f, 2.0f, 3.0f};
+    r.exit_portal_pos = Vec3{-40.0f, -9.0f, 70.0f};
     const uint8_t kinds[] = {2, 0, 1, 4, 7, 9, 1, 0, 9, 1, 0};
     for (size_t i = 0; i < std::size(kinds); ++i) {
         ChamberNode c;

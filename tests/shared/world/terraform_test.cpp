@@ -106,6 +106,20 @@ TEST(FjordStack, OperationsAndEnvelope) {
     for (const Case& c : cases) EXPECT_EQ(s.is_inside_clearance_envelope(c.x, c.y, c.z, c.margin), c.want) << c.name;
 }
 
+TEST(FjordAnchors, CoveLandmarksAreTheNamedConstants) {
+    // The fjord's cove anchors are the cove's named landmarks, so a moved
+    // landmark moves the carved clear space with it.
+    const TwinHornFjordAnchors a = twin_horn_fjord_anchors();
+    EXPECT_EQ(a.cove_overlook, kPiratesCoveOverlookPos);
+    EXPECT_EQ(a.grapple_cliff, kGrappleCliffPos);
+    EXPECT_EQ(a.cove_wreck, kPiratesCoveWreckPos);
+    EXPECT_EQ(a.cove_arch_mouth, kPiratesCoveArchMouthPos);
+    EXPECT_EQ(kPiratesCoveOverlookPos, (Vec3{-43.5f, 12.0f, 34.0f}));
+    EXPECT_EQ(kGrappleCliffPos, (Vec3{-68.0f, 6.0f, 59.5f}));
+    EXPECT_EQ(kPiratesCoveWreckPos, (Vec3{-82.0f, 0.8f, 52.6f}));
+    EXPECT_EQ(kPiratesCoveArchMouthPos, (Vec3{-118.0f, 0.0f, 34.0f}));
+}
+
 TEST(FjordAnchors, StableAndOnTheTunnel) {
     const TwinHornFjordAnchors a = twin_horn_fjord_anchors();
     const TwinHornFjordAnchors b = twin_horn_fjord_anchors();
