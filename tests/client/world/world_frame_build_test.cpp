@@ -15,6 +15,7 @@
 #include "client/mesh/buildings/graveyard_hub_mesh.h"
 #include "client/mesh/batch/mesh_batch.h"
 #include "client/render/instance_batch.h"
+#include "client/render/render_diag.h"
 #include "tests/support/hub_test_scene.h"
 #include "shared/world/building_spec.h"
 #include "shared/ecology/living_flora.h"
@@ -1053,6 +1054,121 @@ TEST(WorldFrameBuild, TheIslandsTreesAreTheSessionsLivingFlora) {
     bare.in.flora = &flora;
     build_world_frame(bare.st, bare.in, bare.sink);
     EXPECT_LT(bare.st.batch.vertices.size(), seeded.st.batch.vertices.size());
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+// The tier the frame-rate governor settles at after `seconds` of frames of
+// `frame_s`, starting at tier 0 with the switch on and High chosen (a
+// software start's governor, or one the player switched on).
+int wfb_governed_tier(float frame_s, float seconds) {
+    AutoFpsGovernor g;
+    g.tier = kGfxTierLow;
+    GraphicsSettings chosen;
+    chosen.gfx_tier = kGfxTierHigh;
+    chosen.gfx_autofps = true;
+    int tier = g.tier;
+    for (float t = 0.0f; t < seconds; t += frame_s) tier = g.update(frame_s, chosen).tier;
+    return tier;
+}
+
+// Each warrior's coarsest and finest bone level over a run of frames of
+// `dt` at `tier`: the own warrior and six others walking 3 to 6 m from it
+// (more than any tier's full-detail places), drawn between two snapshots a
+// tick apart as the playout blends them.
+struct WfbLevelSpan {
+    int finest = kBoneLevels;
+    int coarsest = -1;
+};
+std::vector<WfbLevelSpan> wfb_crowd_levels(float dt, int tier, int frames) {
+    WorldFrameState st;
+    SkeletonAssetLibrary& lib = st.batch.own_skeleton_library;
+    lib.loaded = true;
+    for (BoneMeshTemplate& t : lib.bones)
+        for (size_t l = 0; l < kKitDetailLevels; ++l) {
+            t.lod_verts[l].assign(3, BoneMeshVert{});
+            t.lod_verts[l][1].pos[0] = 0.1f;
+            t.lod_verts[l][2].pos[1] = 0.1f;
+            t.lod_indices[l] = {0, 1, 2};
+            t.lod_soups[l] = t.lod_verts[l];
+        }
+    CombatantState me;
+    me.entity_id = 1;
+    me.player_id = 1;
+    me.pos = {2.0f, 0.5f, 6.0f};
+    constexpr float kTick_s = 1.0f / 60.0f;
+    TimedSnapshot older, newer;
+    for (TimedSnapshot* ts : {&older, &newer}) {
+        ts->snapshot.combatants.push_back(me);
+        for (int i = 0; i < 6; ++i) {
+            CombatantState o;
+            o.entity_id = static_cast<uint64_t>(2 + i);
+            o.player_id = o.entity_id;
+            o.vel = {1.5f, 0.0f, 0.0f};
+            o.pos = me.pos + Vec3{3.0f + 0.5f * static_cast<float>(i), 0.0f, 0.3f * static_cast<float>(i)};
+            if (ts == &newer) o.pos = o.pos + o.vel * kTick_s;
+            ts->snapshot.combatants.push_back(o);
+        }
+    }
+    PlayoutFrame pf;
+    pf.previous = &older;
+    pf.drawn = &newer;
+    WorldFrameInputs in = wfb_hub_inputs(pf);
+    in.local_player = 1;
+    in.predicted = &me;
+    in.render_position_known = true;
+    in.render_position = me.pos;
+    in.third_person = true;
+    in.tier = tier;
+    in.bone_instancing = true;
+    in.kit_instancing = true;
+    in.dt = dt;
+    WfbSink sink;
+    std::vector<WfbLevelSpan> out(older.snapshot.combatants.size());
+    for (int f = 0; f < frames; ++f) {
+        in.clock_s = 5.0 + f * dt;
+        pf.alpha = static_cast<float>(f % 4) / 4.0f;
+        build_world_frame(st, in, sink);
+        const auto levels = wfb_warrior_bone_levels(st);
+        EXPECT_EQ(levels.size(), out.size());
+        for (size_t w = 0; w < std::min(levels.size(), out.size()); ++w)
+            for (int l = 0; l < static_cast<int>(kBoneLevels); ++l)
+                if (levels[w][static_cast<size_t>(l)] > 0) {
+                    out[w].finest = std::min(out[w].finest, l);
+                    out[w].coarsest = std::max(out[w].coarsest, l);
+                }
+    }
+    return out;
+}
+
+// What fast frames change is the tier the governor climbs to, and a higher
+// tier never draws a near warrior coarser: with frames of 1/60 s the
+// governor climbs to High and with frames of a tenth it stays at Low; over
+// many frames of each, a warrior 3 m away keeps the finest bones, and no
+// warrior of the crowd is drawn coarser at the fast rate than at the slow.
+TEST(WorldFrameBuild, FastFramesNeverDrawANearWarriorCoarserThanSlowOnes) {
+    const int fast_tier = wfb_governed_tier(1.0f / 60.0f, 25.0f);
+    const int slow_tier = wfb_governed_tier(0.1f, 25.0f);
+    ASSERT_EQ(fast_tier, kGfxTierHigh);
+    ASSERT_EQ(slow_tier, kGfxTierLow);
+    const std::vector<WfbLevelSpan> fast = wfb_crowd_levels(1.0f / 60.0f, fast_tier, 24);
+    const std::vector<WfbLevelSpan> slow = wfb_crowd_levels(0.1f, slow_tier, 24);
+    ASSERT_EQ(fast.size(), slow.size());
+    for (size_t w = 0; w < fast.size(); ++w) {
+        // One level per warrior for the whole run: the frames do not move it.
+        EXPECT_EQ(fast[w].finest, fast[w].coarsest) << "warrior " << w;
+        EXPECT_EQ(slow[w].finest, slow[w].coarsest) << "warrior " << w;
+        EXPECT_LE(fast[w].coarsest, slow[w].coarsest) << "warrior " << w;
+    }
+    // The own warrior and the one 3 m from it are drawn finest at both rates.
+    for (size_t w : {size_t{0}, size_t{1}}) {
+        EXPECT_EQ(fast[w].coarsest, 0) << "warrior " << w;
+        EXPECT_EQ(slow[w].coarsest, 0) << "warrior " << w;
+    }
 }
 
 }  // namespace
