@@ -109,7 +109,8 @@ TEST(ClientNewcomerWindow, TalksWithATapAcceptsAtThePointerClosesWithEscapeAndRe
     // Captures: 1 Morrow's card, the pointer on "Accept Quest"; 2 after the
     // accept; 3 Briggs's card; 4 after Escape; 5 the quest log.
     // Each tap comes 45 frames after its set-down, for the server's
-    // snapshot to show the warrior there (checked below).
+    // snapshot to show the warrior there (checked below). The run takes
+    // about 300 frames; one stuck at an await ends at 1800.
     const std::string script = std::string("1:await:standing;2:teleport:") + kNcMorrowSpot +
                                ";47:key:G;48:await:quest_card;57:pointer:" + accept_at +
                                ";63:screenshot;65:system_click;66:await:quest:" + quest +
@@ -118,7 +119,7 @@ TEST(ClientNewcomerWindow, TalksWithATapAcceptsAtThePointerClosesWithEscapeAndRe
                                "157:screenshot;162:quit";
     const pid_t pid = test::start_client({"--solo", "--port", std::to_string(port), "--window",
                                           std::to_string(kNcWidth) + "x" + std::to_string(kNcHeight),
-                                          "--exit-after-frames", "4000", "--target-fps", "60", "--no-world",
+                                          "--exit-after-frames", "1800", "--target-fps", "60", "--no-world",
                                           "--screenshot", shot},
                                          {{"TW_INPUT_SCRIPT", script}}, home, "", kNcScreen);
     ASSERT_GT(pid, 0);
