@@ -46,10 +46,12 @@ struct RunResult {
 // Starts the client in its own process group with HOME in `home`, without
 // the start-up bakes, and the extra environment given; its output goes to files in `home`. Returns the
 // group's process id, or -1. With a `display` (":N") the client opens its
-// window there, on an X server the test runs itself, instead of under xvfb-run.
+// window there, on an X server the test runs itself, instead of under
+// xvfb-run, whose screen is `screen` (Xvfb's "WxHxDepth").
+inline constexpr const char* kXvfbScreen = "1920x1080x24";
 inline pid_t start_client(const std::vector<std::string>& args,
                           const std::vector<std::pair<std::string, std::string>>& env, const fs::path& home,
-                          const std::string& display = "") {
+                          const std::string& display = "", const std::string& screen = kXvfbScreen) {
     std::vector<std::string> argv;
     const bool have_display = std::getenv("DISPLAY") != nullptr && std::getenv("DISPLAY")[0] != '\0';
     if (!display.empty()) {
@@ -58,7 +60,7 @@ inline pid_t start_client(const std::vector<std::string>& args,
         // Parallel tests start their servers from different numbers, so two
         // never race for one display.
         argv = {"/usr/bin/xvfb-run", "-a", "-n", std::to_string(100 + ::getpid() % 30000), "-s",
-                "-screen 0 1920x1080x24"};
+                "-screen 0 " + screen};
     } else if (!have_display) {
         ADD_FAILURE() << "neither xvfb-run nor a display: run scripts/install_deps.sh";
         return -1;
