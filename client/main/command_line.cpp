@@ -34,7 +34,9 @@ constexpr OptionSpec kOptions[] = {
      "connect to this game server (the lobby is skipped); the connection goes to HOST, but the connect "
      "panel's host text comes from the player file when it holds one (the player file wins for that text)"},
     {"--port", "PORT", "the game server's port, 1..65535"},
-    {"--solo", nullptr, "play on a local server on 127.0.0.1 (started when none answers)"},
+    {"--solo", nullptr,
+     "play on a local server on 127.0.0.1, started when nothing holds the port; a server already there is "
+     "joined, and the feed says this session did not start it"},
     {"--no-autoserver", nullptr, "never start a local server"},
     {"--name", "NAME",
      "the player's name (19 characters at most); a name in the player file replaces it (the player file wins)"},

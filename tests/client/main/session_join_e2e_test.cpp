@@ -217,6 +217,7 @@ TEST_F(ClientJoin, SoloStartsTheServerBesideItJoinsAndTheServerLeavesAfterIt) {
     EXPECT_NE(r.out.find(test::banner(port)), std::string::npos) << r.out;
     ASSERT_GT(server_pid, 0) << r.out;
     expect_sixty_a_second(f, r.out);
+    EXPECT_EQ(r.out.find("did not start"), std::string::npos) << "its own server: " << r.out;
     // The server the client started leaves by itself once its only player
     // has gone.
     const int64_t end = test::now_ms() + 10000;
