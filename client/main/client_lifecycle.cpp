@@ -219,7 +219,10 @@ void end_session(ClientApp& a) {
     std::printf("[session] %s\n", format_session_figures(a.session).c_str());
     std::printf("[world] %s dynamic_store=%d\n", world_frame_figures(a.world).c_str(), a.render.dynamic_store);
     const glue::ResidentMemory mem = glue::resident_memory();
-    if (mem.valid) std::printf("[client] resident %.0f MB at exit, peak %.0f MB\n", mem.now_mb, mem.peak_mb);
+    if (mem.valid) {
+        std::printf("[client] resident %.0f MB at exit, peak %.0f MB; free heap given back %llu time(s)\n",
+                    mem.now_mb, mem.peak_mb, a.free_heap_release.releases);
+    }
     std::printf("[net] %s\n", telemetry::write_net_telemetry_json(session_telemetry_snapshot(a.session)).c_str());
     std::printf("[incidents] %s\n", telemetry::write_incident_json(a.session.correlator).c_str());
     if (!a.input_script.empty()) {
