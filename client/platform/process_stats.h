@@ -34,9 +34,9 @@ void release_free_heap();
 // of blocks mapped apart): the world's rebuilds, the software renderer's
 // per-draw records and the frame's temporaries free hundreds of megabytes
 // between live blocks, which the allocator keeps resident, so the resident
-// size only ever grew (600 MB to over 1 GB in half an hour of play) while
-// the memory in use stayed flat. The frame therefore looks at the heap's
-// free bytes every few seconds and gives them back once they pass a bound.
+// size kept every high-water mark of play (a fifth of it free heap after ten
+// minutes in the hub). The frame therefore looks at the heap's free bytes
+// every few seconds and gives them back once they pass a bound.
 inline constexpr double kFreeHeapCheckS = 5.0;
 inline constexpr double kFreeHeapReleaseMb = 48.0;
 struct FreeHeapRelease {
