@@ -35,6 +35,7 @@
 #include "client/presentation/vr_frame.h"
 #include "client/platform/auto_updater.h"
 #include "client/platform/imgui_compat.h"
+#include "client/platform/process_stats.h"
 #include "client/presentation/combat_presentation.h"
 #include "client/render/render_diag.h"
 #include "client/render/render_pipeline.h"
@@ -433,6 +434,7 @@ struct ClientApp {
     bool touch_ui_for_renderer = false;
     uint64_t frames_run = 0;
     bool first_world_frame_logged = false;  // the start-up time and memory are logged once
+    glue::FreeHeapRelease free_heap_release;  // the heap's freed pages given back during play
     bool first_frame_begun = false;
 
     // 12. Worker threads and hand-off.

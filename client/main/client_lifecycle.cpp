@@ -22,21 +22,16 @@
 #include "client/windows/account_altar.h"
 #include "client/world/cave_build.h"
 
-#include <signal.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 namespace tw {
 namespace {
 
 constexpr int kDynamicVertexCapacity = 1572864;
 constexpr int kRenderFurtherCapacity = 32768;
-constexpr std::chrono::milliseconds kLocalServerGrace{2000};
-constexpr std::chrono::milliseconds kLocalServerPoll{20};
 const ImVec4 kFeedError{0.95f, 0.35f, 0.3f, 1.0f};
 constexpr const char* kSkipStartBakesEnv = "TW_SKIP_START_BAKES";
 // Test runs: "1" has every effect voice start reported with its frame in the sound stream.
@@ -185,28 +180,20 @@ void start_network(ClientApp& a) {
     start_connection_to(a.server_host, a.server_port, a.auto_server && a.solo);  // only solo play starts a server
 }
 
-// The local server this client started leaves by itself once its last
-// client is gone; one that is still running after a grace period is told to
-// stop, by its process id.
-void stop_local_server(ClientSession& s) {
+// The local server this client started is left to its own rule: it leaves
+// once its last player has gone, so a second player still on it plays on
+// after the host quits. It is neither waited for nor signalled.
+void leave_local_server(ClientSession& s) {
     if (s.local_server_pid <= 0) return;
-    const auto deadline = std::chrono::steady_clock::now() + kLocalServerGrace;
-    while (local_server_alive(s.local_server_pid) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(kLocalServerPoll);
-    if (local_server_alive(s.local_server_pid)) {
-        std::printf("[app] stopping the local server (pid %d)\n", static_cast<int>(s.local_server_pid));
-        kill(s.local_server_pid, SIGTERM);
-        // Its own shut-down is quick; waiting for it leaves no server behind us.
-        const auto stopped_by = std::chrono::steady_clock::now() + kLocalServerGrace;
-        while (local_server_alive(s.local_server_pid) && std::chrono::steady_clock::now() < stopped_by)
-            std::this_thread::sleep_for(kLocalServerPoll);
-    }
+    std::printf("[app] the local server (pid %d) stays until its last player has gone\n",
+                static_cast<int>(s.local_server_pid));
+    std::fflush(stdout);
     s.local_server_pid = -1;
 }
 
 // The shut-down that needs neither the window nor the GPU: the worker
 // threads joined, the sound and the agent endpoint stopped, the session's
-// lines printed, the connection closed and the local server stopped.
+// lines printed and the connection closed.
 void end_session(ClientApp& a) {
     const auto start = std::chrono::steady_clock::now();
     // Worker threads first: each is told to stop, then joined.
@@ -232,7 +219,10 @@ void end_session(ClientApp& a) {
     std::printf("[session] %s\n", format_session_figures(a.session).c_str());
     std::printf("[world] %s dynamic_store=%d\n", world_frame_figures(a.world).c_str(), a.render.dynamic_store);
     const glue::ResidentMemory mem = glue::resident_memory();
-    if (mem.valid) std::printf("[client] resident %.0f MB at exit, peak %.0f MB\n", mem.now_mb, mem.peak_mb);
+    if (mem.valid) {
+        std::printf("[client] resident %.0f MB at exit, peak %.0f MB; free heap given back %llu time(s)\n",
+                    mem.now_mb, mem.peak_mb, a.free_heap_release.releases);
+    }
     std::printf("[net] %s\n", telemetry::write_net_telemetry_json(session_telemetry_snapshot(a.session)).c_str());
     std::printf("[incidents] %s\n", telemetry::write_incident_json(a.session.correlator).c_str());
     if (!a.input_script.empty()) {
@@ -241,7 +231,7 @@ void end_session(ClientApp& a) {
     }
     std::fflush(stdout);
     shutdown_session(a.session);
-    stop_local_server(a.session);
+    leave_local_server(a.session);
 }
 
 }  // namespace

@@ -30,19 +30,28 @@ struct OptionSpec {
 };
 
 constexpr OptionSpec kOptions[] = {
-    {"--host", "HOST", "connect to this game server (the lobby is skipped)"},
+    {"--host", "HOST",
+     "connect to this game server (the lobby is skipped); the connection goes to HOST, but the connect "
+     "panel's host text comes from the player file when it holds one (the player file wins for that text)"},
     {"--port", "PORT", "the game server's port, 1..65535"},
-    {"--solo", nullptr, "play on a local server on 127.0.0.1 (started when none answers)"},
+    {"--solo", nullptr,
+     "play on a local server on 127.0.0.1, started when nothing holds the port; a server already there is "
+     "joined, and the feed says this session did not start it"},
     {"--no-autoserver", nullptr, "never start a local server"},
-    {"--name", "NAME", "the player's name (19 characters at most)"},
+    {"--name", "NAME",
+     "the player's name (19 characters at most); a name in the player file replaces it (the player file wins)"},
     {"--crew", "CODE", "join this crew (15 characters at most)"},
     {"--world-id", "ID", "the world whose assets are synced"},
     {"--asset-cache-dir", "DIR", "the folder of verified cached assets"},
     {"--title", "TEXT", "the window title"},
     {"--window", "WxH", "the window size in points, each side 160..7680"},
     {"--target-fps", "N", "cap the frame rate (clamped to 5..240)"},
-    {"--gfx-tier", "N", "graphics tier for this run only: 0 Low, 1 Balanced, 2 High (clamped to 0..2)"},
-    {"--auto-fps-governor", nullptr, "let the frame-rate governor lower and restore the tier (this run only)"},
+    {"--gfx-tier", "N",
+     "graphics tier for this run only: 0 Low, 1 Balanced, 2 High (clamped to 0..2); over a gfx_tier the "
+     "files hold (the command line wins), which stays saved"},
+    {"--auto-fps-governor", nullptr,
+     "let the frame-rate governor lower and restore the tier (this run only); over a gfx_autofps=0 the files "
+     "hold (the command line wins), which stays saved"},
     {"--3p", nullptr, "third-person camera"},
     {"--qa-hud", nullptr, "show the QA heads-up display"},
     {"--qa-inspector", nullptr, "open the QA inspector"},
@@ -51,7 +60,9 @@ constexpr OptionSpec kOptions[] = {
     {"--pocket-crypt", nullptr, "companion mode without a game server"},
     {"--vesk-url", "URL", "the backend's base URL for companion mode"},
     {"--auth-ticket", "TICKET", "not accepted: pass the ticket in TW_AUTH_TICKET or TW_AUTH_TICKET_FILE"},
-    {"--mobile-touch-preview", nullptr, "preview the touch controls"},
+    {"--mobile-touch-preview", nullptr,
+     "preview the touch controls at tier 1 with the governor on and technicolor off (the command line wins "
+     "over the files' gfx_tier, gfx_autofps and gfx_technicolor for this run)"},
     {"--vr-stereo-preview", nullptr, "preview VR with the in-process mock runtime"},
     {"--openxr", nullptr, "start an OpenXR session"},
     {"--no-openxr", nullptr, "no OpenXR session"},
@@ -385,6 +396,11 @@ const char* client_usage_text() {
             left.resize(std::max<size_t>(left.size() + 1, 32), ' ');
             t += left + o.help + "\n";
         }
+        t += "\nThe preference files are read after the command line: the player file ~/.tarnwick_player.cfg "
+             "(the name, the host text, then the settings), then the settings file ~/.tarnwick/settings.cfg, "
+             "which wins over the player file. Where an option and a file set the same thing, the file wins "
+             "(--name, the host text of --host), except the graphics options --gfx-tier, --auto-fps-governor "
+             "and --mobile-touch-preview, where the command line wins for that run.\n";
         t += "\nThe session ticket comes from TW_AUTH_TICKET, or the first line of the file TW_AUTH_TICKET_FILE "
              "names.\n";
         return t;

@@ -1061,6 +1061,7 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
             glue::note_startup_step(a.session.current.held ? "world frame begins (snapshot)" : "world frame begins");
         draw_world(a, step);
         log_first_world_frame(a);
+        glue::release_free_heap_when_due(a.free_heap_release, a.client_clock);
         const auto hud_start = std::chrono::steady_clock::now();
         run_frame_ui_pass(a);
         render_diag::add_cpu_phase(a.profiler, render_diag::CpuPhase::ImGuiHud, elapsed_ms_since(hud_start));

@@ -66,6 +66,20 @@ ResidentMemory resident_memory() {
 
 void release_free_heap() { malloc_trim(0); }
 
+double free_heap_mb() {
+    const struct mallinfo2 mi = mallinfo2();
+    return static_cast<double>(mi.fordblks) / (1024.0 * 1024.0);
+}
+
+bool release_free_heap_when_due(FreeHeapRelease& r, double now_s) {
+    if (!(now_s >= r.next_check_s)) return false;
+    r.next_check_s = now_s + kFreeHeapCheckS;
+    if (free_heap_mb() <= kFreeHeapReleaseMb) return false;
+    release_free_heap();
+    ++r.releases;
+    return true;
+}
+
 void map_large_blocks_apart() {
     constexpr int kMapApartBytes = 256 * 1024;
     mallopt(M_MMAP_THRESHOLD, kMapApartBytes);

@@ -30,6 +30,25 @@ ResidentMemory resident_memory();
 // (their sizes have raised its threshold for mapping large blocks apart).
 void release_free_heap();
 
+// During play the same holds for every freed small block (below the 256 KB
+// of blocks mapped apart): the world's rebuilds, the software renderer's
+// per-draw records and the frame's temporaries free hundreds of megabytes
+// between live blocks, which the allocator keeps resident, so the resident
+// size kept every high-water mark of play (a fifth of it free heap after ten
+// minutes in the hub). The frame therefore looks at the heap's free bytes
+// every few seconds and gives them back once they pass a bound.
+inline constexpr double kFreeHeapCheckS = 5.0;
+inline constexpr double kFreeHeapReleaseMb = 48.0;
+struct FreeHeapRelease {
+    double next_check_s = 0.0;  // on the caller's clock
+    unsigned long long releases = 0;
+};
+// The heap's free bytes in all its arenas, MB.
+double free_heap_mb();
+// At most every kFreeHeapCheckS of `now_s`: when the heap holds more than
+// kFreeHeapReleaseMb free, gives it back (release_free_heap). True when it did.
+bool release_free_heap_when_due(FreeHeapRelease& r, double now_s);
+
 // At the program's start: blocks from 256 KB up are mapped apart and given
 // back whole when freed, instead of the allocator's threshold rising to the
 // size of the largest block freed so far (the start-up's bakes free blocks of

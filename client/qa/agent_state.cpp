@@ -282,6 +282,7 @@ std::string agent_json(const ClientApp& a) {
     o.b("autopilot_enabled", ap.enabled).t("autopilot_mode", ap.mode);
     o.t("autopilot_role", autopilot_role_name(static_cast<uint8_t>(ap.brain.config().role)));
     o.t("follow_name", ap.follow_name).v3("target_pos", ap.target_pos).b("arrived", ap.arrived);
+    o.t("autopilot_stop_reason", ap.stop_reason);
     return o.done();
 }
 

@@ -289,6 +289,7 @@ std::string qa_apply_autopilot_json(ClientApp& a, std::string_view args) {
             ap.mode = text;
             ap.enabled = true;
             ap.arrived = false;
+            ap.stop_reason.clear();
         } else {
             return kAutopilotBadMode;
         }
@@ -313,6 +314,7 @@ std::string qa_apply_autopilot_json(ClientApp& a, std::string_view args) {
         ap.target_pos = Vec3{x, y, z};
         ap.has_target = true;
         ap.arrived = false;
+        ap.stop_reason.clear();
     }
     if (extract_json_number(args, "arrival_radius_m", n)) ap.arrival_radius_m = clampf(n, kAgentArriveMinM, kAgentArriveMaxM);
     if (extract_json_number(args, "caution_weight", n)) ap.caution_weight = clampf(n, 0.0f, 1.0f);

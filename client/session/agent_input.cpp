@@ -3,17 +3,24 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "client/session/input_ticks.h"
+#include "client/session/reconcile.h"
 #include "client/session/session.h"
 #include "shared/character/locomotion_prediction.h"
+#include "shared/collision/procgen_layout.h"
+#include "shared/protocol/combatant_fields.h"
+#include "shared/scene/ocean_floor.h"
+#include "shared/scene/support_floor.h"
 
 namespace tw {
 
 namespace {
 
 constexpr uint8_t kMaxAttackRequest = 5;  // stab, the last attack kind
+constexpr float kAxisDeadZone = 0.05f;    // axes this small move the warrior nowhere to probe
 
 // The modes the autopilot steps the brain in.
 constexpr const char* kModeMoveTo = "move_to";
@@ -96,6 +103,60 @@ bool choose_intent(const ClientSession& s, AgentAutopilotState& ap, agent::Agent
     return false;
 }
 
+// The floor the simulation puts under a point off any ship: the generated
+// level's when the client holds one, the open ocean's, else the arena's.
+float autopilot_floor_y(const ClientLocomotionContext& ctx, float x, float y, float z) {
+    if (ctx.layout != nullptr) return ctx.layout->support_floor_y(x, y, z, ctx.buildings);
+    const PredictionArena pa = prediction_arena(ctx);
+    if (pa.arena == ArenaId::OpenOcean) return ocean_floor_height(x, z, ctx.ocean_seed);
+    return arena_support_floor_y_raw_ext(pa.arena, pa.biome, ctx.region_seed, x, z, y, nullptr, ctx.mausoleum_lift,
+                                         ctx.buildings, ctx.colosseum_pit, ctx.colosseum_flood);
+}
+
+std::string metres_text(float v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f", static_cast<double>(v));
+    return buf;
+}
+
+// Why the step the brain asks for would leave walkable ground, or empty:
+// the floor a little ahead along the world direction of its axes is open
+// water while the warrior stands dry, or lies deeper below than a step. A
+// warrior on a ship's deck is not probed (its position is the deck's).
+std::string leaves_walkable_ground(const ClientSession& s, const ClientInputMsg& r) {
+    if (!s.pred.valid || cf::ship_id(s.pred.state) != 0) return {};
+    const float len = std::hypot(r.move_right, r.move_forward);
+    if (!(len > kAxisDeadZone)) return {};
+    const float yaw = std::isfinite(r.yaw) ? r.yaw : 0.0f;
+    const float sn = std::sin(yaw), cs = std::cos(yaw);
+    const float dx = (cs * r.move_right - sn * r.move_forward) / len;
+    const float dz = (-sn * r.move_right - cs * r.move_forward) / len;
+    const Vec3 own = s.pred.state.pos;
+    const ClientLocomotionContext ctx = build_locomotion_context(s);
+    const float here = autopilot_floor_y(ctx, own.x, own.y + kAutopilotStepUpM, own.z);
+    const float ax = own.x + dx * kAutopilotProbeAheadM, az = own.z + dz * kAutopilotProbeAheadM;
+    const float ahead = autopilot_floor_y(ctx, ax, own.y + kAutopilotStepUpM, az);
+    const std::string where = "(" + metres_text(ax) + ", " + metres_text(az) + ")";
+    if (here >= kAutopilotWaterFloorY && ahead < kAutopilotWaterFloorY) return "open water ahead at " + where;
+    if (here - ahead > kAutopilotProbeAheadM * kAutopilotMaxDescentSlope) {
+        return "a drop of " + metres_text(here - ahead) + " m in " + metres_text(kAutopilotProbeAheadM) + " m ahead at " +
+               where;
+    }
+    return {};
+}
+
+// "move_to" that would leave walkable ground stops: the brain's step is not
+// taken, the autopilot is switched off and the reason is kept and shown.
+void stop_move_to(ClientSession& s, AgentAutopilotState& ap, const std::string& why) {
+    ap.enabled = false;
+    ap.stop_reason = "move_to stopped short of (" + metres_text(ap.target_pos.x) + ", " +
+                     metres_text(ap.target_pos.z) + "): " + why;
+    s.agent.act_drive = false;
+    std::printf("[agent] %s\n", ap.stop_reason.c_str());
+    std::fflush(stdout);
+    if (s.hooks.push_feed) s.hooks.push_feed("Autopilot stopped: " + why, FeedColour{1.0f, 0.55f, 0.3f, 1.0f});
+}
+
 void step_autopilot(ClientSession& s, ClientInputMsg& m) {
     AgentControls& a = s.agent;
     AgentAutopilotState& ap = a.autopilot;
@@ -105,6 +166,14 @@ void step_autopilot(ClientSession& s, ClientInputMsg& m) {
     const ProcgenLayout* layout = s.level.layout_present ? &s.level.layout : nullptr;
     const ClientInputMsg r =
         ap.brain.step(s.current.snapshot, s.entity_id, intent, kPredictDt, layout, 0, session_current_arena(s));
+    if (ap.mode == kModeMoveTo) {
+        const std::string why = leaves_walkable_ground(s, r);
+        if (!why.empty()) {
+            stop_move_to(s, ap, why);
+            return;
+        }
+        ap.stop_reason.clear();
+    }
     s.pred.aim_yaw = std::isfinite(r.yaw) ? wrap_angle(r.yaw) : 0.0f;
     s.pred.aim_pitch = std::clamp(std::isfinite(r.pitch) ? r.pitch : 0.0f, -kAgentPitchLimit, kAgentPitchLimit);
     a.act_drive = true;

@@ -28,6 +28,18 @@ inline constexpr size_t kAgentRuneQueue = 64;     // strokes the act tool may qu
 inline constexpr int kAgentRuneSpacingTicks = 3;  // a stroke every fourth tick
 inline constexpr uint8_t kAgentStaffElement = 2;
 
+// "move_to" keeps to walkable ground: the floor this far ahead of the warrior,
+// along the way the brain steers it, must be neither open water (a floor
+// below the server's splash height, where the sea takes a walker overboard)
+// nor lower than a 1:1 slope down (steeper ground throws a running warrior
+// off it, and a cliff is a fall); otherwise the autopilot stops and says why.
+inline constexpr float kAutopilotProbeAheadM = 1.2f;
+inline constexpr float kAutopilotMaxDescentSlope = 1.0f;  // metres down per metre ahead
+// The fall that the autopilot never walks the warrior into.
+inline constexpr float kAutopilotMaxDropM = 3.0f;
+inline constexpr float kAutopilotWaterFloorY = -0.1f;
+inline constexpr float kAutopilotStepUpM = 0.6f;  // the floor ahead is looked for up to this above the feet
+
 // The synthetic timers' limits as the act tool keeps them, seconds.
 inline constexpr float kAgentMoveMaxS = 15.0f;
 inline constexpr float kAgentCrouchMaxS = 8.0f;
@@ -42,6 +54,9 @@ struct AgentAutopilotState {
     bool has_target = false;
     float arrival_radius_m = kAgentArrivalStartM;  // metres, 0.35..25
     bool arrived = false;
+    // Why "move_to" last stopped short of its point (empty while it goes on
+    // or once the tool sets a new mode or point).
+    std::string stop_reason;
     float caution_weight = kAgentCautionStart;  // 0..1
     agent::AgentReflexBrain brain{agent::AgentReflexConfig{agent::AgentRole::Vanguard, 0.18f, 0.26f, 1}};
 };

@@ -8,9 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <system_error>
 #include <vector>
 
@@ -19,6 +23,10 @@ extern char** environ;
 namespace tw {
 
 namespace fs = std::filesystem;
+
+// Rows of a socket table, and open files of a process, looked at before the
+// search gives up: far more than a game server holds.
+constexpr size_t kMaxSocketRows = 65536;
 
 std::string own_executable_dir(const std::string& launch_path) {
     std::error_code ec;
@@ -121,6 +129,50 @@ bool loopback_udp_port_free(uint16_t port) {
     const bool free = ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
     ::close(fd);
     return free;
+}
+
+namespace {
+
+// The inodes of the UDP sockets bound to `port` in one of the system's
+// tables ("/proc/net/udp", "/proc/net/udp6"): each row after the header
+// reads "sl local_address:port remote st tx:rx tr:when retrnsmt uid timeout
+// inode ...", the port in hexadecimal.
+void udp_port_inodes(const char* table, uint16_t port, std::vector<std::string>& inodes) {
+    std::ifstream f(table);
+    std::string line;
+    std::getline(f, line);  // the header
+    constexpr size_t kInodeField = 9;
+    for (size_t rows = 0; rows < kMaxSocketRows && std::getline(f, line); ++rows) {
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string x; w.size() <= kInodeField && words >> x;) w.push_back(x);
+        if (w.size() <= kInodeField) continue;
+        const size_t colon = w[1].rfind(':');
+        if (colon == std::string::npos) continue;
+        const unsigned long p = std::strtoul(w[1].c_str() + colon + 1, nullptr, 16);
+        if (p == port && w[kInodeField] != "0") inodes.push_back(w[kInodeField]);
+    }
+}
+
+}  // namespace
+
+bool process_holds_udp_port(pid_t pid, uint16_t port) {
+    if (pid <= 0) return false;
+    std::vector<std::string> inodes;
+    udp_port_inodes("/proc/net/udp", port, inodes);
+    udp_port_inodes("/proc/net/udp6", port, inodes);
+    if (inodes.empty()) return false;
+    std::error_code ec;
+    fs::directory_iterator it(fs::path("/proc") / std::to_string(pid) / "fd", ec);
+    size_t seen = 0;
+    for (; !ec && it != fs::directory_iterator() && seen < kMaxSocketRows; it.increment(ec), ++seen) {
+        std::error_code link_ec;
+        const std::string target = fs::read_symlink(it->path(), link_ec).string();
+        if (link_ec || target.rfind("socket:[", 0) != 0) continue;
+        const std::string inode = target.substr(8, target.size() - 9);
+        if (std::find(inodes.begin(), inodes.end(), inode) != inodes.end()) return true;
+    }
+    return false;
 }
 
 bool local_server_refused(const LocalServerState& s) { return s.exited && s.status != 0; }

@@ -55,6 +55,12 @@ bool local_server_alive(pid_t pid);
 // that fails for any reason other than the port being taken answers false.
 bool loopback_udp_port_free(uint16_t port);
 
+// True when the process with this pid has a UDP socket bound to this port
+// (on any address), as the system's socket tables show: whether a server we
+// started is the one that holds its port. False when the tables cannot be
+// read.
+bool process_holds_udp_port(pid_t pid, uint16_t port);
+
 // A server that ended with a failure status refused to run (its options, its
 // port): starting it again would only fail again.
 bool local_server_refused(const LocalServerState& s);

@@ -99,6 +99,18 @@ void report_local_server_launch(ClientSession& s) {
     s.launch_report.clear();
 }
 
+// A solo session that finds its loopback port answered by a server it did
+// not start (another program's, perhaps another user's, held the port
+// before it) plays there, and says so: it is not the player's own sandbox.
+void report_foreign_solo_server(ClientSession& s) {
+    if (!s.solo || !is_loopback_host(s.server_host)) return;
+    check_local_server(s);
+    if (s.local_server_pid > 0 && process_holds_udp_port(s.local_server_pid, s.server_port)) return;
+    feed(s, "Joined a server this solo session did not start: another program already held " + s.server_host + ":" +
+                std::to_string(s.server_port),
+         kServerMissingColour);
+}
+
 // A refused attempt (it goes on), or the end of an attempt (never
 // connected) or of a connection, with its reason, on screen and in the log.
 // Nothing else is reset: the retry reconnects.
@@ -131,6 +143,7 @@ void handle_inbound(ClientSession& s, const SessionInbound& e) {
             // The thread sent the Hello it had; one built since goes now.
             if (e.hello_serial != s.hello_serial) send_hello(s);
             feed(s, "Connected to " + s.server_host + ":" + std::to_string(s.server_port), kConnectedColour);
+            report_foreign_solo_server(s);
             break;
         case SessionInbound::Kind::Refused:
         case SessionInbound::Kind::Ended:

@@ -248,6 +248,57 @@ TEST_F(PrefsFiles, FilesWinOverOptionsExceptTheGraphicsTier) {
     EXPECT_EQ(b.graphics.gfx_tier, 3);
 }
 
+// The usage text's line of one option.
+std::string usage_line(const std::string& option) {
+    const std::string usage = client_usage_text();
+    const size_t at = usage.find("\n  " + option + " ");
+    if (at == std::string::npos) return {};
+    return usage.substr(at + 1, usage.find('\n', at + 1) - at - 1);
+}
+
+// For every option that a preference file also sets, --help says which of
+// the two wins, and start-up does what it says.
+TEST_F(PrefsFiles, HelpSaysWhichWinsForEachOptionTheFilesShare) {
+    struct Case {
+        const char* option;
+        std::vector<const char*> args;
+        const char* player_file;
+        const char* settings_file;
+        bool (*file_won)(const ClientApp&);
+        bool file_wins;
+    };
+    const std::vector<Case> cases = {
+        {"--name", {"--name", "Newcomer"}, "FileName\n\n", "",
+         [](const ClientApp& a) { return std::strcmp(a.player_name, "FileName") == 0; }, true},
+        {"--host", {"--host", "cli.example.org"}, "\nfile.example.org\n", "",
+         [](const ClientApp& a) { return std::strcmp(a.host_input, "file.example.org") == 0; }, true},
+        {"--gfx-tier", {"--gfx-tier", "2"}, "", "gfx_tier=0\n",
+         [](const ClientApp& a) { return a.graphics.gfx_tier == 0; }, false},
+        {"--auto-fps-governor", {"--auto-fps-governor"}, "", "gfx_autofps=0\n",
+         [](const ClientApp& a) { return !a.graphics.gfx_autofps; }, false},
+        {"--mobile-touch-preview", {"--mobile-touch-preview"}, "", "gfx_tier=2\ngfx_technicolor=1\n",
+         [](const ClientApp& a) { return a.graphics.gfx_tier == 2 || a.graphics.technicolor; }, false},
+    };
+    const std::string usage = client_usage_text();
+    EXPECT_NE(usage.find("the file wins"), std::string::npos) << usage;
+    for (const Case& c : cases) {
+        fs::remove_all(home_);
+        fs::create_directories(settings_cfg_path().parent_path());
+        std::ofstream(prefs_file_path()) << c.player_file;
+        std::ofstream(settings_cfg_path()) << c.settings_file;
+        std::vector<const char*> argv = {"tarnwick_client"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        auto a = std::make_unique<ClientApp>();
+        apply_command_line(*a, static_cast<int>(argv.size()), argv.data());
+        load_preferences_then_options(*a);
+        EXPECT_EQ(c.file_won(*a), c.file_wins) << c.option;
+        const std::string line = usage_line(c.option);
+        ASSERT_FALSE(line.empty()) << c.option << "\n" << usage;
+        const char* says = c.file_wins ? "(the player file wins" : "(the command line wins";
+        EXPECT_NE(line.find(says), std::string::npos) << c.option << ": " << line;
+    }
+}
+
 // A tier, governor or touch preview given for one run is used by that run
 // and never saved: the settings file the player had is written back as it
 // was, and without a chosen tier the next run decides the tier again.

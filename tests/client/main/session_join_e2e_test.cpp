@@ -22,6 +22,9 @@
 #ifndef TW_SERVER_BIN
 #define TW_SERVER_BIN ""
 #endif
+#ifndef TW_SESSION_DRIVER_BIN
+#define TW_SESSION_DRIVER_BIN ""
+#endif
 
 namespace tw {
 namespace {
@@ -192,7 +195,7 @@ TEST_F(ClientJoin, AnExplicitLoopbackHostNeverStartsALocalServer) {
     EXPECT_EQ(f.at("welcomed"), 0.0) << r.out;
 }
 
-TEST_F(ClientJoin, SoloStartsTheServerBesideItJoinsAndStopsItAtExit) {
+TEST_F(ClientJoin, SoloStartsTheServerBesideItJoinsAndTheServerLeavesAfterIt) {
     const fs::path beside = fs::path(TW_CLIENT_BIN).parent_path() / "tarnwick_server";
     ASSERT_TRUE(fs::exists(beside)) << beside;
     // --solo plays on the default port unless --port picks another: a free one here.
@@ -214,12 +217,57 @@ TEST_F(ClientJoin, SoloStartsTheServerBesideItJoinsAndStopsItAtExit) {
     EXPECT_NE(r.out.find(test::banner(port)), std::string::npos) << r.out;
     ASSERT_GT(server_pid, 0) << r.out;
     expect_sixty_a_second(f, r.out);
-    // The server the client started is gone once the client has exited.
+    EXPECT_EQ(r.out.find("did not start"), std::string::npos) << "its own server: " << r.out;
+    // The server the client started leaves by itself once its only player
+    // has gone.
     const int64_t end = test::now_ms() + 10000;
     while (process_running(server_pid) && test::now_ms() < end) ::usleep(20000);
     const bool still_running = process_running(server_pid);
     if (still_running) ::kill(server_pid, SIGKILL);
     EXPECT_FALSE(still_running) << r.out;
+}
+
+// The host of a solo session quits while a second player is still on its
+// server: that player plays on, and the server leaves once the last player
+// has gone. The second player is the headless session driver.
+TEST_F(ClientJoin, TheSoloServerOutlastsItsHostWhileAnotherPlayerIsOnIt) {
+    const uint16_t port = test::free_port_pair();
+    ASSERT_NE(port, 0);
+    const pid_t client = test::start_client(
+        {"--solo", "--port", std::to_string(port), "--exit-after-frames", kJoinFrames, "--target-fps", "60", "--no-world"},
+        {}, home_);
+    ASSERT_GT(client, 0);
+    const fs::path out = home_ / "stdout.txt";
+    const int64_t up_by = test::now_ms() + test::kStartUpCeiling_ms;
+    while (test::slurp(out.string()).find(test::banner(port)) == std::string::npos && test::now_ms() < up_by)
+        ::usleep(50000);
+    ASSERT_NE(test::slurp(out.string()).find(test::banner(port)), std::string::npos) << test::slurp(out.string());
+    // The second player stays well past the host's exit.
+    test::Child second;
+    ASSERT_TRUE(second.start(TW_SESSION_DRIVER_BIN, {"--host", "127.0.0.1", "--port", std::to_string(port),
+                                                     "--seconds", "30", "--name", "Second"}));
+    const test::RunResult r = test::wait_client(client, home_);
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    const auto f = session_figures(r.out);
+    const pid_t server_pid = f.count("local_server_pid") ? static_cast<pid_t>(f.at("local_server_pid")) : -1;
+    ASSERT_GT(server_pid, 0) << r.out;
+    EXPECT_EQ(r.out.find("stopping the local server"), std::string::npos) << r.out;
+    // Three seconds after the host has gone the server still runs.
+    ::usleep(3000000);
+    EXPECT_TRUE(process_running(server_pid)) << r.out;
+    ASSERT_TRUE(second.wait_exit(90000)) << second.out();
+    const std::string second_out = second.out();
+    EXPECT_EQ(second.status, 0) << second_out;
+    EXPECT_NE(second_out.find("[driver] welcomed=1"), std::string::npos) << second_out;
+    EXPECT_EQ(second_out.find("Disconnected from server"), std::string::npos) << second_out;
+    EXPECT_EQ(second_out.find("Could not connect"), std::string::npos) << second_out;
+    // The last player gone, the server leaves by itself.
+    const int64_t end = test::now_ms() + 10000;
+    while (process_running(server_pid) && test::now_ms() < end) ::usleep(20000);
+    const bool still_running = process_running(server_pid);
+    if (still_running) ::kill(server_pid, SIGKILL);
+    EXPECT_FALSE(still_running) << second_out;
 }
 
 // An X server of the test's own on a free display number; stopped (killed)
@@ -264,8 +312,9 @@ struct OwnXServer {
 
 // The X server goes away under a playing solo client: the client ends by
 // itself with one clear line and a failure status, its threads joined and
-// its session lines printed, and the local server it started is stopped.
-TEST_F(ClientJoin, ALostDisplayEndsTheSessionCleanlyAndStopsTheLocalServer) {
+// its session lines printed, and its last notice lets the local server it
+// started leave, its only player gone.
+TEST_F(ClientJoin, ALostDisplayEndsTheSessionCleanlyAndTheLocalServerLeaves) {
     if (::access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no Xvfb";
     OwnXServer x;
     ASSERT_TRUE(x.start());
@@ -295,8 +344,8 @@ TEST_F(ClientJoin, ALostDisplayEndsTheSessionCleanlyAndStopsTheLocalServer) {
     EXPECT_EQ(f.count("welcomed") ? f.at("welcomed") : -1.0, 1.0) << r.out;
     const pid_t server_pid = f.count("local_server_pid") ? static_cast<pid_t>(f.at("local_server_pid")) : -1;
     ASSERT_GT(server_pid, 0) << r.out;
-    // Stopped by the client before it ended (only a zombie awaiting init may be left).
-    const int64_t end = test::now_ms() + 1000;
+    // Gone soon after the client's last notice (only a zombie awaiting init may be left).
+    const int64_t end = test::now_ms() + 10000;
     while (process_running(server_pid) && test::now_ms() < end) ::usleep(20000);
     const bool still_running = process_running(server_pid);
     if (still_running) ::kill(server_pid, SIGKILL);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace tw::glue {
 namespace {
@@ -31,6 +33,35 @@ TEST(ProcessStats, ResidentMemoryFromAStatusText) {
         EXPECT_DOUBLE_EQ(m.now_mb, r.now_mb) << r.text;
         EXPECT_DOUBLE_EQ(m.peak_mb, r.peak_mb) << r.text;
     }
+}
+
+// Freed small blocks between live ones stay resident until they are given
+// back: 96 MB of 4 KB blocks, every eighth kept live, are freed; the due
+// release gives at least half of them back to the system, and a check
+// before its time (or with little free) gives back nothing.
+TEST(ProcessStats, TheFreedHeapBetweenLiveBlocksIsGivenBackWhenDue) {
+    constexpr size_t kBlock = 4096, kBlocks = 96 * 256;  // 96 MB
+    std::vector<std::unique_ptr<char[]>> blocks(kBlocks);
+    for (auto& b : blocks) {
+        b.reset(new char[kBlock]);
+        for (size_t i = 0; i < kBlock; i += 512) b[i] = 1;  // resident, not only reserved
+    }
+    for (size_t i = 0; i < kBlocks; ++i)
+        if (i % 8 != 0) blocks[i].reset();
+    FreeHeapRelease r;
+    ASSERT_GT(free_heap_mb(), kFreeHeapReleaseMb);
+    const ResidentMemory before = resident_memory();
+    ASSERT_TRUE(release_free_heap_when_due(r, 100.0));
+    const ResidentMemory after = resident_memory();
+    ASSERT_TRUE(before.valid && after.valid);
+    EXPECT_GT(before.now_mb - after.now_mb, 0.5 * 96.0 * 7.0 / 8.0) << before.now_mb << " -> " << after.now_mb;
+    EXPECT_EQ(r.releases, 1u);
+    // Not again before its time, and not while little is free.
+    for (size_t i = 0; i < kBlocks; i += 8) blocks[i].reset();
+    EXPECT_FALSE(release_free_heap_when_due(r, 100.0 + kFreeHeapCheckS / 2.0));
+    release_free_heap();
+    EXPECT_FALSE(release_free_heap_when_due(r, 100.0 + kFreeHeapCheckS));
+    EXPECT_EQ(r.releases, 1u);
 }
 
 TEST(ProcessStats, ThisProcessHasResidentMemoryAndAnAge) {

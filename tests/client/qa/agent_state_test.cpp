@@ -88,7 +88,8 @@ TEST(AgentState, ObjectsAndKeysStandInTheirOrder) {
                                         "zero_crosshair", "overhead_dot"}));
     EXPECT_EQ(as_keys(as_section(j, "agent")),
               (std::vector<std::string>{"can_act", "can_teleport", "can_world_gm", "session_caps", "autopilot_enabled",
-                                        "autopilot_mode", "autopilot_role", "follow_name", "target_pos", "arrived"}));
+                                        "autopilot_mode", "autopilot_role", "follow_name", "target_pos", "arrived",
+                                        "autopilot_stop_reason"}));
     EXPECT_EQ(as_keys(as_section(j, "region")),
               (std::vector<std::string>{"id", "arena", "arena_name", "biome", "procgen_kind", "dungeon_depth",
                                         "unlocked_stratum", "blood_unsealed", "combatant_count", "rope_count",

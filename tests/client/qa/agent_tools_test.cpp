@@ -195,6 +195,16 @@ TEST_F(AgentTools, Autopilot) {
     EXPECT_EQ(ap().target_pos.y, 0.0f);
     EXPECT_EQ(ap().target_pos.z, -3.0f);
     EXPECT_EQ(ap().mode, "move_to");
+    // A walk stopped short (off walkable ground) keeps its reason until a new
+    // point or mode is set.
+    ap().stop_reason = "move_to stopped short of (5.0, -3.0): open water ahead at (4.0, -2.0)";
+    EXPECT_NE(qa_apply_autopilot_json(a, R"({"caution_weight":0.4})").find("\"autopilot_stop_reason\":\"move_to stopped"),
+              std::string::npos);
+    qa_apply_autopilot_json(a, R"({"target_pos":{"x":5,"z":-3}})");
+    EXPECT_EQ(ap().stop_reason, "");
+    ap().stop_reason = "stopped";
+    qa_apply_autopilot_json(a, R"({"mode":"move_to"})");
+    EXPECT_EQ(ap().stop_reason, "");
     qa_apply_autopilot_json(a, R"({"target_pos":{"x":1}})");
     EXPECT_EQ(ap().target_pos.x, 5.0f) << "a target without z changes nothing";
     qa_apply_autopilot_json(a, R"({"arrival_radius_m":0})");

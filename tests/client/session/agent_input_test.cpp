@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "client/session/input_ticks.h"
 #include "client/session/reconcile.h"
 #include "session_fixture.h"
+#include "shared/scene/support_floor.h"
 
 namespace tw {
 namespace {
@@ -28,12 +32,12 @@ CombatantState named(uint64_t id, const char* name, const Vec3& pos, CombatPhase
 // agent allowed to act.
 struct AgentSession {
     ClientSession s;
-    AgentSession() {
-        test::welcome_offline(s);
+    explicit AgentSession(ArenaId arena = ArenaId::TempleCourtyard, const Vec3& at = Vec3{}) {
+        test::welcome_offline(s, arena);
         s.solo = true;
         s.sandbox = true;
         s.server_host = "127.0.0.1";
-        WorldSnapshotMsg snap = snapshot_with(own_at(Vec3{}), 100, 0);
+        WorldSnapshotMsg snap = snapshot_with(own_at(at), 100, 0);
         reconcile_prediction(s, snap);
         s.current.snapshot = snap;
         s.current.held = true;
@@ -115,6 +119,56 @@ TEST(AgentInput, MoveToStopsWithinTheRadiusAndThenLeavesThePlayersKeys) {
     EXPECT_EQ(away.move_forward, 1.0f);  // the brain's axes replace the keys
     EXPECT_EQ(away.move_right, 0.0f);
     EXPECT_NEAR(a.s.pred.aim_yaw, 0.0f, 1e-5f);  // facing the point (-z)
+}
+
+// "move_to" from Cartographer Morrow's hilltop straight toward Dockmaster
+// Briggs's pier would walk the warrior off the hill into the harbour: the
+// autopilot keeps to walkable ground, or stops on it and says why. The
+// server's echo of the predicted warrior is played by copying it into the
+// snapshot each tick.
+TEST(AgentInput, MoveToKeepsToWalkableGroundOrStopsWithAReason) {
+    const Vec3 morrow{-56.2f, 34.0f, -23.2f};
+    const Vec3 briggs{2.8f, 0.8f, 66.5f};
+    const float start_floor = arena_support_floor_y_raw_ext(ArenaId::GraveyardHub, IslandBiome{}, 0, morrow.x,
+                                                              morrow.z, morrow.y + 1.0f, nullptr, 0, nullptr, 0, 0);
+    AgentSession a(ArenaId::GraveyardHub, Vec3{morrow.x, start_floor, morrow.z});
+    AgentAutopilotState& ap = a.s.agent.autopilot;
+    ap.enabled = true;
+    ap.mode = "move_to";
+    ap.has_target = true;
+    ap.target_pos = briggs;
+    std::vector<std::string> feed;
+    a.s.hooks.push_feed = [&feed](const std::string& text, const FeedColour&) { feed.push_back(text); };
+    HeldControls held;
+    float lowest_floor = start_floor, deepest_fall = 0.0f;
+    int ticks = 0;
+    for (; ticks < 60 * 180 && ap.enabled && !ap.arrived; ++ticks) {
+        a.tick(held);
+        CombatantState& echo = a.s.current.snapshot.combatants[0];
+        echo.pos = a.s.pred.state.pos;
+        echo.yaw = a.s.pred.state.yaw;
+        ++a.s.current.snapshot.tick;
+        const Vec3 p = a.s.pred.state.pos;
+        lowest_floor = std::min(lowest_floor, arena_support_floor_y_raw_ext(ArenaId::GraveyardHub, IslandBiome{}, 0, p.x,
+                                                                            p.z, p.y + 0.5f, nullptr, 0, nullptr, 0, 0));
+        deepest_fall = std::max(deepest_fall, a.s.pred.memory.fall_peak_y - p.y);
+    }
+    const Vec3 end = a.s.pred.state.pos;
+    const std::string where = std::to_string(end.x) + ", " + std::to_string(end.y) + ", " + std::to_string(end.z) +
+                              " after " + std::to_string(ticks) + " ticks";
+    EXPECT_GE(lowest_floor, kAutopilotWaterFloorY) << "into the water at " << where;
+    EXPECT_LE(deepest_fall, kAutopilotMaxDropM) << "a fall at " << where;
+    ASSERT_TRUE(ap.arrived || !ap.enabled) << "still walking at " << where;
+    if (!ap.arrived) {
+        EXPECT_EQ(ap.stop_reason.rfind("move_to stopped short of (2.8, 66.5): ", 0), 0u) << ap.stop_reason;
+        ASSERT_FALSE(feed.empty());
+        EXPECT_EQ(feed.back().rfind("Autopilot stopped: ", 0), 0u) << feed.back();
+        // Stopped, the warrior stays where it is and the player's keys drive again.
+        held.right = true;
+        const ClientInputMsg& after = a.tick(held);
+        EXPECT_EQ(after.move_right, 1.0f);
+        // A new point clears the reason (the tool's part) and the walk goes on.
+    }
 }
 
 TEST(AgentInput, FollowMatchesAFragmentInAnyCaseSkippingTheShattered) {

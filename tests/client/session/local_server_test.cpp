@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -118,6 +119,38 @@ TEST(LocalServer, TheLoopbackPortIsFreeOnlyWhileNoSocketHoldsIt) {
         ::close(fd);
         EXPECT_TRUE(loopback_udp_port_free(port)) << addr;
     }
+}
+
+TEST(LocalServer, OnlyTheProcessThatBoundAPortHoldsIt) {
+    // This process binds a port: it holds it, on the loopback address or on
+    // every address; a child of its own that bound nothing does not, nor
+    // does this process once the socket is closed.
+    for (const uint32_t addr : {INADDR_LOOPBACK, INADDR_ANY}) {
+        uint16_t port = 0;
+        const int fd = bound_udp(addr, port);
+        ASSERT_GE(fd, 0);
+        EXPECT_TRUE(process_holds_udp_port(getpid(), port)) << addr;
+        EXPECT_FALSE(process_holds_udp_port(getpid(), static_cast<uint16_t>(port + 1))) << addr;
+        const pid_t child = fork();
+        if (child == 0) {
+            ::close(fd);
+            ::pause();
+            _exit(0);
+        }
+        ASSERT_GT(child, 0);
+        // The child closes its copy of the socket at once; wait for that.
+        bool child_holds = true;
+        for (int i = 0; i < 200 && child_holds; ++i) {
+            child_holds = process_holds_udp_port(child, port);
+            if (child_holds) ::usleep(5000);
+        }
+        EXPECT_FALSE(child_holds) << addr;
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        ::close(fd);
+        EXPECT_FALSE(process_holds_udp_port(getpid(), port)) << addr;
+    }
+    EXPECT_FALSE(process_holds_udp_port(-1, 1));
 }
 
 TEST(LocalServer, OwnExecutableFolder) {

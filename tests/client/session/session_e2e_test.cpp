@@ -187,8 +187,32 @@ TEST(SessionEndToEnd, SoloStartsTheServerBesideTheDriver) {
     EXPECT_NE(out.find("[feed] Started local Arena Server on UDP " + std::to_string(port)), std::string::npos) << out;
     EXPECT_EQ(num(f, "welcomed"), 1.0) << out;
     EXPECT_GT(server_pid, 0) << out;
+    EXPECT_EQ(out.find("did not start"), std::string::npos) << "its own server: " << out;
     EXPECT_GE(num(f, "inputs_sent"), 160.0) << out;
     EXPECT_LE(num(f, "inputs_sent"), 186.0) << out;
+}
+
+// Another program's server already holds the solo port: the solo session
+// plays there, starts no server of its own, and says that it joined one it
+// did not start.
+TEST(SessionEndToEnd, SoloOnAPortAnotherServerHoldsSaysItJoinedThatOne) {
+    TW_NEED_PROGRAMS();
+    RunningServer other;
+    ASSERT_TRUE(other.start(TW_SERVER_BIN)) << other.child.out();
+    Child driver;
+    ASSERT_TRUE(driver.start(TW_SESSION_DRIVER_BIN, {"--solo", "--port", std::to_string(other.port), "--seconds", "2"}));
+    ASSERT_TRUE(driver.wait_exit(90000));
+    const std::string out = driver.out();
+    const auto f = driver_figures(out);
+    const pid_t own = static_cast<pid_t>(num(f, "local_server_pid"));
+    if (own > 0) kill(own, SIGTERM);
+    EXPECT_EQ(driver.status, 0) << out;
+    EXPECT_EQ(num(f, "welcomed"), 1.0) << out;
+    const std::string where = "127.0.0.1:" + std::to_string(other.port);
+    EXPECT_NE(out.find("[feed] Joined a server this solo session did not start: another program already held " + where),
+              std::string::npos)
+        << out;
+    EXPECT_LE(own, 0) << out;
 }
 
 TEST(SessionEndToEnd, LossAndDelayNeitherStallNorRubberBand) {
