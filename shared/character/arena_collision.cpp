@@ -388,7 +388,7 @@ void predict_arena_collision_ext(ArenaCollisionCache& cache, ArenaId arena, Isla
     bool on_deck = false;
     if (ships != nullptr && !ships->empty()) {
         float deck = -100000.0f;
-        if (sample_ships_world_floor_and_ceiling(*ships, p.x, p.y, p.z, 0.72f, deck, &c, nullptr) && deck > t) {
+        if (sample_ships_world_floor_and_ceiling(*ships, p.x, p.z, p.y, 0.72f, deck, &c, nullptr) && deck > t) {
             f = deck;
             on_deck = true;
         }

@@ -3,17 +3,40 @@
 #include <algorithm>
 #include <cmath>
 
+#include "shared/character/skeleton_pose.h"
+#include "shared/protocol/combat_kinds.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/session_messages.h"
 
 namespace tw {
+
+namespace {
+
+constexpr uint8_t bone_bit_index(BoneId b) { return static_cast<uint8_t>(b); }
+constexpr uint16_t bone_bit(BoneId b) { return static_cast<uint16_t>(1u << bone_bit_index(b)); }
+
+// The struck bone a roll reports (the ribcage takes it) and the one a
+// crouched hard landing reports (the pelvis).
+constexpr uint8_t kRollBone = bone_bit_index(BoneId::Spine);
+constexpr uint8_t kCrouchedBone = bone_bit_index(BoneId::Pelvis);
+// The leg bones a broken landing severs: one leg, or both.
+constexpr uint16_t kLeftLegBones = bone_bit(BoneId::UpperLegL) | bone_bit(BoneId::LowerLegL);
+constexpr uint16_t kRightLegBones = bone_bit(BoneId::UpperLegR) | bone_bit(BoneId::LowerLegR);
+
+// Phases in which a landing turns into nothing.
+constexpr bool no_parkour_phase(uint8_t p) {
+    return p == combat_phase::kShattered || p == combat_phase::kRisingFromGrave ||
+           p == combat_phase::kEnteringWormholeSack || p == combat_phase::kBurstingFromExitChest;
+}
+
+}  // namespace
 
 LandingParkourOutcome resolve_landing_parkour_kinematics(CombatantState& s, float strafe, float forward,
                                                          uint16_t buttons, float impact, bool ring_play) {
     const uint8_t t = cf::tuck_window(s);
     cf::tuck_window(s) = 0;
     const uint8_t p = cf::phase_u8(s);
-    if (p == 11 || p == 12 || p == 17 || p == 18 || ring_play || (s.flags & cf::kStatusCrawling) != 0 ||
+    if (no_parkour_phase(p) || ring_play || (s.flags & cf::kStatusCrawling) != 0 ||
         (s.martial_flags & cf::kStanceSpearBrace) != 0) {
         cf::slide_level(s) = 0;
         return LandingParkourOutcome::None;
@@ -74,7 +97,7 @@ FallImpactResult evaluate_fall_impact(float impact, CombatantState& s, const Ana
                                       float max_health, uint32_t leg_select, LandingParkourOutcome outcome) {
     FallImpactResult r;
     const uint8_t p = cf::phase_u8(s);
-    if (p == 11 || p == 12 || p == 20 || p == 21 || !(impact > 2.5f)) return r;
+    if (is_out_of_fight_phase(p) || !(impact > 2.5f)) return r;
     if (impact > 8.0f) {
         r.damage = std::max(s.hp + 50.0f, max_health);
         s.hp = 0.0f;
@@ -92,19 +115,19 @@ FallImpactResult evaluate_fall_impact(float impact, CombatantState& s, const Ana
     if (outcome == LandingParkourOutcome::Roll) {
         if (impact <= 5.8f) return r;
         r.impacted = 1;
-        r.bone = 1;
+        r.bone = kRollBone;
         take((impact - 5.8f) * 9.5f);
         return r;
     }
     const bool left_first = (leg_select & 1u) != 0;
-    const uint8_t first = left_first ? 9 : 11;
-    const uint8_t second = left_first ? 11 : 9;
-    const uint8_t upper = left_first ? 8 : 10;
+    const uint8_t first = bone_bit_index(left_first ? BoneId::LowerLegL : BoneId::LowerLegR);
+    const uint8_t second = bone_bit_index(left_first ? BoneId::LowerLegR : BoneId::LowerLegL);
+    const uint8_t upper = bone_bit_index(left_first ? BoneId::UpperLegL : BoneId::UpperLegR);
     uint8_t leg = upper;
     if ((s.missing_bones & (1u << first)) == 0) leg = first;
     else if ((s.missing_bones & (1u << second)) == 0) leg = second;
     const bool crouched = outcome == LandingParkourOutcome::CrouchImpact;
-    r.bone = crouched ? 0 : leg;
+    r.bone = crouched ? kCrouchedBone : leg;
     r.impacted = r.flinch = 1;
     if (impact < 3.0f && !crouched) {
         r.stun_seconds = 0.24f;
@@ -132,8 +155,8 @@ FallImpactResult evaluate_fall_impact(float impact, CombatantState& s, const Ana
         r.lethal = 1;
         return r;
     }
-    uint16_t mask = (leg == 8 || leg == 9) ? 0x300 : 0xC00;
-    if (impact >= 5.5f) mask = 0xF00;
+    uint16_t mask = (kLeftLegBones & (1u << leg)) != 0 ? kLeftLegBones : kRightLegBones;
+    if (impact >= 5.5f) mask = kLeftLegBones | kRightLegBones;
     if ((s.missing_bones & mask) != mask) {
         s.flags |= cf::kStatusCrawling;
         r.legs_broken = 1;

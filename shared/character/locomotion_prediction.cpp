@@ -354,7 +354,7 @@ float walker_support_floor(const ClientLocomotionContext& ctx, const PredictionA
                                       hb.flood);
     if (ships != nullptr && !ships->empty()) {
         float deck = kNoFloorY;
-        if (sample_ships_world_floor_and_ceiling(*ships, x, y, z, 0.72f, deck, &ceiling, nullptr) && deck > floor)
+        if (sample_ships_world_floor_and_ceiling(*ships, x, z, y, 0.72f, deck, &ceiling, nullptr) && deck > floor)
             floor = deck;
     }
     return floor;
@@ -721,7 +721,7 @@ void predict_collide_arena(const ClientLocomotionContext& ctx, ClientLocomotionS
         b = ocean_floor_height(s.pos.x, s.pos.z, ctx.ocean_seed);
         if (ctx.have_snapshot && ctx.snapshot_ships != nullptr && !ctx.snapshot_ships->empty()) {
             float deck = kNoFloorY;
-            if (sample_ships_world_floor_and_ceiling(*ctx.snapshot_ships, s.pos.x, s.pos.y, s.pos.z, 0.72f, deck,
+            if (sample_ships_world_floor_and_ceiling(*ctx.snapshot_ships, s.pos.x, s.pos.z, s.pos.y, 0.72f, deck,
                                                      nullptr, nullptr))
                 b = std::max(b, deck);
         }

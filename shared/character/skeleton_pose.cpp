@@ -10,6 +10,7 @@
 #include "shared/character/pose_stages.h"
 #include "shared/character/weapons.h"
 #include "shared/protocol/combat_kinds.h"
+#include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/lineage_traits.h"
 
 namespace tw {
@@ -198,7 +199,7 @@ SkeletonPose evaluate_skeleton_pose(const CombatantState& state, const ReraTunin
         default: break;
     }
 
-    const bool crawling = (pose_fields::status_flags(state) & 0x10) != 0;
+    const bool crawling = (pose_fields::status_flags(state) & cf::kStatusCrawling) != 0;
     if (pose_fields::roll_timer(state) != 0 && !crawling) {
         evaluate_parkour_roll_pose(state, root.R, root.yaw, pose);
         return pose;
@@ -211,8 +212,11 @@ SkeletonPose evaluate_skeleton_pose(const CombatantState& state, const ReraTunin
     const uint16_t stance = pose_fields::stance_flags(state);
     const Vec3 v = pose_fields::velocity(state);
     const float speed_sq = v.x * v.x + v.y * v.y + v.z * v.z;
-    if ((stance & 0x10) != 0 && ((stance & 0x40) != 0 || speed_sq >= 0.25f) && phase == combat_phase::kReady &&
-        (pose_fields::driver_flags(state) & 0x31) == 0 && !crawling && pose_fields::grapple_whirl(state) == 0) {
+    // A bow drawn or a sling spinning keeps the standing stages, which hold the weapon.
+    constexpr uint8_t kRangedBusy = cf::kDriverDrawnOrLoaded | cf::kDriverSlingSpinA | cf::kDriverSlingSpinB;
+    if ((stance & cf::kStanceSwimming) != 0 && ((stance & cf::kStanceClimbing) != 0 || speed_sq >= 0.25f) &&
+        phase == combat_phase::kReady && (pose_fields::driver_flags(state) & kRangedBusy) == 0 && !crawling &&
+        pose_fields::grapple_whirl(state) == 0) {
         evaluate_aquatic_swim_idle_pose(state, tuning, root.R, root.yaw, pose);
     } else {
         evaluate_standing_pose(state, tuning, root, pose);

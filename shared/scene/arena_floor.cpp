@@ -270,7 +270,7 @@ float arena_support_floor_y_ext(ArenaId arena, IslandBiome biome, uint64_t seed,
                                                       buildings, colosseum_pit, colosseum_flood);
     if (ships == nullptr || ships->empty()) return floor;
     float deck = -100000.0f;
-    if (sample_ships_world_floor_and_ceiling(*ships, x, y, z, 0.72f, deck, ceiling_out, nullptr) && deck > floor) {
+    if (sample_ships_world_floor_and_ceiling(*ships, x, z, y, 0.72f, deck, ceiling_out, nullptr) && deck > floor) {
         return deck;
     }
     return floor;

@@ -248,7 +248,7 @@ float ship_deck_floor_height_for_ship(const ShipState& ship, float x, float y, f
     return kNoFloor;
 }
 
-bool sample_ships_world_floor_and_ceiling(const std::vector<ShipState>& ships, float x, float y, float z,
+bool sample_ships_world_floor_and_ceiling(const std::vector<ShipState>& ships, float x, float z, float y,
                                           float reach, float& floor, float* ceiling, uint64_t* ship_id) {
     float run_ceiling = ceiling != nullptr ? *ceiling : 1000.0f;
     bool found = false;

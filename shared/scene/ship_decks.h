@@ -73,10 +73,11 @@ bool is_overboard_from_ship(const Vec3& position, uint8_t hull_class);
 // Hull floor at a ship-space point with reach 0.76, or -20 when none.
 float ship_deck_floor_height_for_ship(const ShipState& ship, float x, float y, float z);
 
-// Highest deck floor of any ship under the world point (x, z) near y. Writes
+// Highest deck floor of any ship under the world column (x, z) near the
+// feet's height y; like every support floor it takes the column first. Writes
 // floor (and *ship_id when given) only when a floor is found; only ever lowers
 // *ceiling, to the lowest hull ceiling more than 0.3 m above y.
-bool sample_ships_world_floor_and_ceiling(const std::vector<ShipState>& ships, float x, float y, float z,
+bool sample_ships_world_floor_and_ceiling(const std::vector<ShipState>& ships, float x, float z, float y,
                                           float reach, float& floor, float* ceiling, uint64_t* ship_id);
 
 // Pushes a world position horizontally out of the ship's hull walls.

@@ -216,7 +216,7 @@ float ArenaSim::eval_support_floor_y(float x, float y, float z, float* ceiling) 
         list.clear();
         for (const ShipSlot& s : ships) list.push_back(s.net);
         float deck = -100000.0f;
-        if (sample_ships_world_floor_and_ceiling(list, x, y, z, 0.72f, deck, ceiling != nullptr ? &c : nullptr,
+        if (sample_ships_world_floor_and_ceiling(list, x, z, y, 0.72f, deck, ceiling != nullptr ? &c : nullptr,
                                                  nullptr) &&
             deck > floor)
             floor = deck;

@@ -242,7 +242,7 @@ void ArenaSim::step_open_ocean(int slot) {
         float g = ocean_floor_height(st.pos.x, st.pos.z, kOpenOceanSeed);
         float deck = -100000.0f;
         if (!mover_ships_.empty() &&
-            sample_ships_world_floor_and_ceiling(mover_ships_, st.pos.x, st.pos.y, st.pos.z, 0.72f, deck, nullptr,
+            sample_ships_world_floor_and_ceiling(mover_ships_, st.pos.x, st.pos.z, st.pos.y, 0.72f, deck, nullptr,
                                                  nullptr))
             g = std::max(g, deck);
         uint8_t& status = cf::status_flags(st);

@@ -175,7 +175,7 @@ bool ArenaSim::interact_on_ship(int i) {
         for (const ShipSlot& sh : ships) ship_states_.push_back(sh.net);
         float floor = 0.0f;
         uint64_t deck_ship = 0;
-        if (sample_ships_world_floor_and_ceiling(ship_states_, st.pos.x, st.pos.y, st.pos.z, kDeckStepReach_m, floor,
+        if (sample_ships_world_floor_and_ceiling(ship_states_, st.pos.x, st.pos.z, st.pos.y, kDeckStepReach_m, floor,
                                                  nullptr, &deck_ship) &&
             std::fabs(floor - st.pos.y) <= kDeckStepBand_m) {
             if (const ShipSlot* sh = find_ship(deck_ship)) attach_to_ship_from_world(st, sh->net);

@@ -86,7 +86,7 @@ TEST(ShipBoarding, Refusals) {
     t = at_local(moored, Vec3{0.0f, 0.1f, -4.0f}, Vec3{0.0f, -1.0f, 0.0f});
     EXPECT_FALSE(try_physical_ship_board(t, moored, true, 1.0f, fall));
     float floor = -7.0f;
-    EXPECT_FALSE(sample_ships_world_floor_and_ceiling({moored}, t.pos.x, t.pos.y, t.pos.z, 0.72f, floor, nullptr,
+    EXPECT_FALSE(sample_ships_world_floor_and_ceiling({moored}, t.pos.x, t.pos.z, t.pos.y, 0.72f, floor, nullptr,
                                                       nullptr));
     EXPECT_EQ(floor, -7.0f);
     // Raised above the basin's height it counts again.
@@ -242,21 +242,34 @@ TEST(ShipFloors, HigherOfTwoShipsWins) {
     float floor = -100000.0f;
     uint64_t id = 0;
     float ceiling = 1000.0f;
-    ASSERT_TRUE(sample_ships_world_floor_and_ceiling({low, high}, 200.0f, 1.2f, 199.0f, 0.72f, floor, &ceiling, &id));
+    ASSERT_TRUE(sample_ships_world_floor_and_ceiling({low, high}, 200.0f, 199.0f, 1.2f, 0.72f, floor, &ceiling, &id));
     EXPECT_EQ(id, 12u);
     EXPECT_NEAR(floor, 1.0f, 0.05f);
-    ASSERT_TRUE(sample_ships_world_floor_and_ceiling({high, low}, 200.0f, 1.2f, 199.0f, 0.72f, floor, nullptr, &id));
+    ASSERT_TRUE(sample_ships_world_floor_and_ceiling({high, low}, 200.0f, 199.0f, 1.2f, 0.72f, floor, nullptr, &id));
     EXPECT_EQ(id, 12u);
     // Only the lower deck under reach: the cutter's.
-    ASSERT_TRUE(sample_ships_world_floor_and_ceiling({low, high}, 200.0f, 0.1f, 199.0f, 0.72f, floor, nullptr, &id));
+    ASSERT_TRUE(sample_ships_world_floor_and_ceiling({low, high}, 200.0f, 199.0f, 0.1f, 0.72f, floor, nullptr, &id));
     EXPECT_EQ(id, 11u);
     EXPECT_NEAR(floor, 0.0f, 1e-4f);
     // Far away: nothing written.
     floor = 123.0f;
     id = 99;
-    EXPECT_FALSE(sample_ships_world_floor_and_ceiling({low, high}, 0.0f, 0.1f, 0.0f, 0.72f, floor, nullptr, &id));
+    EXPECT_FALSE(sample_ships_world_floor_and_ceiling({low, high}, 0.0f, 0.0f, 0.1f, 0.72f, floor, nullptr, &id));
     EXPECT_EQ(floor, 123.0f);
     EXPECT_EQ(id, 99u);
+}
+
+// The world deck query names the column first and the feet's height last,
+// like every other support floor: (x, z, y). A body 0.3 m over a cutter's
+// deck, 2 m forward of its middle, stands on that deck at 0.
+TEST(ShipFloors, ColumnFirstThenHeight) {
+    const ShipState cutter = make_ship_ship_decks(21, 0, Vec3{300.0f, 0.0f, 300.0f}, 0.0f);
+    const float x = 300.0f, z = 298.0f, y = 0.3f;
+    float floor = -100000.0f;
+    uint64_t id = 0;
+    ASSERT_TRUE(sample_ships_world_floor_and_ceiling({cutter}, x, z, y, 0.72f, floor, nullptr, &id));
+    EXPECT_EQ(id, 21u);
+    EXPECT_NEAR(floor, 0.0f, 1e-4f);
 }
 
 TEST(ShipHull, PushOutOfTheSideWall) {
