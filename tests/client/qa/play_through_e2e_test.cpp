@@ -98,12 +98,13 @@ constexpr int kPtWindowW = 480, kPtWindowH = 300;
 constexpr int kPtAcceptX = kPtWindowW / 2 - 560 / 2 + 8 + 90, kPtAcceptY = kPtWindowH / 2 - 420 / 2 + 306 + 19;
 // The loot's staff, equipped from the tome's character tab (open on the
 // 480 x 300 window): the pointer over the tab's middle column, two wheel
-// steps bring the bag's search field and its grid's first row into view;
-// the search for the staff leaves it the grid's first tile, and a right
-// click on a bag tile equips its item.
+// steps bring the bag's search field into view; the search for the staff
+// leaves it the grid's first tile, a third step brings the grid's first row
+// up past the bag's header (which wraps to four lines in a column this
+// narrow), and a right click on a bag tile equips its item.
 constexpr const char* kPtTomeScroll = "mouse:240,200";
 constexpr const char* kPtBagSearch = "mouse:200,205";
-constexpr const char* kPtBagFirstTile = "mouse:188,277";
+constexpr const char* kPtBagFirstTile = "mouse:188,246";
 constexpr const char* kPtStaffQuery = "Great-Staff";
 // The level's entry throat: its mouth, the bend 6 m in along -z, then the
 // leg's way on; the run leaves the level up it from any depth of the lift's
@@ -133,7 +134,8 @@ std::string pt_script() {
     const int e = h, t = e + 19, v = t + 9 + h;
     return step(0, "await:loot_card") + step(e, "key:Space") + step(e + 1, "await:tome") + step(e + 3, kPtTomeScroll) +
            step(e + 4, "wheel_down") + step(e + 6, "wheel_down") + step(e + 8, kPtBagSearch) + step(e + 9, "mouse_down") +
-           step(e + 11, "mouse_up") + step(e + 12, std::string("text:") + kPtStaffQuery) + step(e + 14, kPtBagFirstTile) +
+           step(e + 11, "mouse_up") + step(e + 12, std::string("text:") + kPtStaffQuery) + step(e + 13, "wheel_down") +
+           step(e + 14, kPtBagFirstTile) +
            step(e + 16, "right_down") + step(e + 18, "right_up") + step(t + 1, "await:quest_card") +
            step(t + 1 + h, accept) + step(t + 3 + h, "mouse_down") + step(t + 5 + h, "mouse_up") +
            step(t + 6 + h, "await:quest:" + quest) + step(t + 7 + h, "await:quest_ready:" + quest) +
