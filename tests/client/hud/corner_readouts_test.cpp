@@ -238,5 +238,35 @@ TEST(HudQuestTracker, GatesSkipsAndLimits) {
         }
 }
 
+// A banner the last frame drew to the right of the feed, within its zone
+// below the feed's top, pulls the wrap short of it, never below the floor;
+// a box that only touches the zone's edges, or lies left of the feed or past
+// its wrap, leaves the width alone.
+TEST(HudEventFeed, WrapStopsShortOfABannerInItsZoneOnly) {
+    const float top = kFeedTopWithoutQa;
+    const float full = feed_wrap_width(1000.0f);  // 36 % of 1000
+    ASSERT_FLOAT_EQ(full, 360.0f);
+    constexpr float kFeedLeft = 18.0f;  // where the feed's lines start
+    struct Case {
+        const char* name;
+        HudBox banner;
+        float wrap;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"banner in the zone", {200.0f, top + 4.0f, 500.0f, top + 40.0f}, 200.0f - kFeedBannerGap_px - kFeedLeft},
+             {"banner close to the feed: the floor", {100.0f, top + 4.0f, 500.0f, top + 40.0f}, kFeedWrapFloor_px},
+             {"bottom edge on the feed's top", {200.0f, top - 30.0f, 500.0f, top}, full},
+             {"top edge on the zone's bottom", {200.0f, top + kFeedBannerZone_px, 500.0f, top + 260.0f}, full},
+             {"starting where the feed starts", {kFeedLeft, top + 4.0f, 500.0f, top + 40.0f}, full},
+             {"starting where the feed wraps", {kFeedLeft + full, top + 4.0f, 900.0f, top + 40.0f}, full},
+         }) {
+        SCOPED_TRACE(c.name);
+        HudPanelBoxes panels;
+        panels.previous.push_back(c.banner);
+        EXPECT_FLOAT_EQ(feed_wrap_width(1000.0f, &panels, top), c.wrap);
+    }
+    EXPECT_FLOAT_EQ(feed_wrap_width(1000.0f, nullptr, top), full);
+}
+
 }  // namespace
 }  // namespace tw::hud

@@ -213,5 +213,38 @@ TEST(HudWorldLabels, TagsStandClearOfEachOtherAndOfTheFixedPanels) {
     EXPECT_EQ(shapes_of(r, {12, 15, 20, 210}), 1) << "only the shown tag's bar";
 }
 
+// A tag spans its whole text: a panel of the last frame over the right end of
+// the text hides the tag just as one over its left end does.
+TEST(HudWorldLabels, APanelOverATagsRightEndHidesIt) {
+    HudHarness h;
+    ClientApp a;
+    set_scene(a, h);
+    a.third_person = false;
+    a.session.current.snapshot.combatants[0].crew_id = 9;
+    CombatantState c;
+    c.entity_id = 200;
+    c.player_id = 200;
+    c.crew_id = 9;
+    c.hp = 100.0f;
+    c.pos = {0.0f, 0.0f, 0.0f};
+    std::snprintf(c.name, sizeof c.name, "%s", "Dockmaster Briggs");
+    a.session.current.snapshot.combatants.push_back(c);
+    a.hud_panel_boxes.begin_frame();
+    h.new_frame();
+    hud::draw_speech_bubbles(world_marks_refs(a), h.width(), h.height());
+    hud::test::DrawRecord r = h.background();
+    const hud::test::DrawnText* briggs = r.last_text("Dockmaster Briggs");
+    ASSERT_NE(briggs, nullptr) << r.all_texts();
+    const ImVec2 sz = ImGui::CalcTextSize("Dockmaster Briggs");
+    // The last eight pixels of the text, clear of the health bar below it.
+    const float right = briggs->pos.x + sz.x;
+    a.hud_panel_boxes.note(hud::HudBox{right - 8.0f, briggs->pos.y, right + 4.0f, briggs->pos.y + sz.y - 2.0f});
+    a.hud_panel_boxes.begin_frame();
+    h.new_frame();
+    hud::draw_speech_bubbles(world_marks_refs(a), h.width(), h.height());
+    r = h.background();
+    EXPECT_EQ(r.last_text("Dockmaster Briggs"), nullptr) << r.all_texts();
+}
+
 }  // namespace
 }  // namespace tw

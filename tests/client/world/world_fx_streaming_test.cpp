@@ -512,5 +512,12 @@ TEST(DoorNudge, TheShieldArmRisesBesideAnOpenDoorOnly) {
     EXPECT_FALSE(apply_door_nudge(other, s, 0.0f, doors, angles, 4));
 }
 
+// The hub's mausoleum lift stands at its top stop as far as sparks know: one
+// falling on the lift's platform rests on its top, 34 m up.
+TEST(SparkFloorTest, SparksOnTheHubLiftRestOnItsTopStop) {
+    SparkFloor f{ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0, nullptr, nullptr};
+    EXPECT_FLOAT_EQ(spark_floor_y({-72.0f, 35.0f, -9.5f}, &f), 34.0f);
+}
+
 }  // namespace
 }  // namespace tw

@@ -165,6 +165,25 @@ TEST(WorldSetPieces, OwnShipOnlyAtItsHelm) {
     EXPECT_EQ(own_helm_ship(ships, nullptr), 0u);
 }
 
+// Every entity id steers its own ship, the first one handed out as well; a
+// warrior whose id is not yet known (0) steers nothing, not even a ship whose
+// helm stands empty.
+TEST(WorldSetPieces, OwnShipAtItsHelmForAnyIdAndNoneWithoutAnId) {
+    std::vector<ShipState> ships(1);
+    ships[0].ship_id = 7;
+    CombatantState me;
+    me.parent_ship_id = 7;
+    for (const uint64_t id : {uint64_t{1}, uint64_t{2}, uint64_t{3}}) {
+        SCOPED_TRACE(id);
+        ships[0].helmsman_id = id;
+        me.entity_id = id;
+        EXPECT_EQ(own_helm_ship(ships, &me), 7u);
+    }
+    ships[0].helmsman_id = 0;
+    me.entity_id = 0;
+    EXPECT_EQ(own_helm_ship(ships, &me), 0u) << "an empty helm is nobody's";
+}
+
 TEST(WorldSetPieces, GeneratedLevelDrawsItsDungeonMeshAndOpenGatesLoseTheirGrates) {
     ProcgenDesc d;
     d.kind = 1;

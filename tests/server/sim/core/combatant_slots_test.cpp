@@ -141,6 +141,19 @@ TEST(CombatantSlots, SpawnPositionsFacingsAndProtection) {
     EXPECT_EQ(sim->pick_spawn_point(0, false).z, 78.4f);
 }
 
+TEST(CombatantSlots, ANewLifeStartsWithNoReviveRunning) {
+    auto sim = make_region();  // the hub
+    ASSERT_NE(sim->add_player(1, 1, "Fallen", false), nullptr);
+    CombatantState& st = sim->slots[0].state;
+    cf::set_revive_progress(st, 200);
+    cf::set_revive_kind(st, cf::kReviveAssisted);
+    sim->slots[0].reviver_id = 5;
+    sim->reset_combatant(0, Vec3{-72.0f, 34.0f, -24.0f});
+    EXPECT_EQ(cf::revive_progress_u8(st), 0) << "no revive ring left over from the last life";
+    EXPECT_EQ(cf::revive_kind(st), cf::kReviveNone);
+    EXPECT_EQ(sim->slots[0].reviver_id, 0u);
+}
+
 TEST(CombatantSlots, AdmissionGivesTheStartingKitAndANameAsData) {
     auto sim = make_region();
     const CombatantState* c = sim->add_player(42, 4, nullptr, false);
