@@ -30,6 +30,9 @@ constexpr int kSeamRed = 120, kSeamWarmth = 60;
 constexpr int kMostSeamPixels = 300;
 // The stone must be there at all: its pixels stand off the sky's.
 constexpr int kMinMausoleumStonePixels = 60000;
+// A world drawn at 1280x720 on the software renderer takes a second or more
+// a frame on a crowded machine, so the run's fifty-odd frames get room.
+constexpr int kMausoleumRunTimeout_s = 300;
 
 int lit_seam_pixels(const test::PngImage& img) {
     return test::count_pixels(img, kWallX0, kWallY0, kWallX1, kWallY1, [](const uint8_t* p) {
@@ -50,12 +53,12 @@ TEST(ClientMausoleumWindow, TheWestWallShowsNoLitSeams) {
     ASSERT_TRUE(srv.start(TW_SERVER_BIN)) << srv.child.out();
     const std::string shot = (home / "wall.png").string();
     // 3 m west of the wall's middle, facing east (yaw -pi/2), nearly level.
-    const test::RunResult r = test::run_client(
+    const test::RunResult r = test::wait_client(test::start_client(
         {"--host", "127.0.0.1", "--port", std::to_string(srv.port), "--window", "1280x720", "--exit-after-frames",
          "3000", "--target-fps", "60", "--screenshot", shot},
         {{"TW_INPUT_SCRIPT", "10:click;20:await:standing;22:teleport:-77.5,34.3,-9.5;24:aim:-1.5708,-0.05;"
-                             "90:screenshot;100:quit"}},
-        home);
+                             "50:screenshot;54:quit"}},
+        home), home, kMausoleumRunTimeout_s);
     test::PngImage wall;
     std::string why;
     const bool read = test::read_stored_png(test::read_whole_file((home / "wall_1.png").string()), wall, why);
