@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "client/hud/chat_item_links.h"
+#include "client/hud/tile_painter.h"
 #include "client/windows/item_labels.h"
 #include "shared/items/item_identity.h"
 
@@ -21,6 +22,20 @@ const ImVec4 kOwned(0.9f, 0.68f, 0.3f, 1.0f);
 constexpr float kBarHeight_px = 6.0f;
 constexpr float kGoldButton_px = 48.0f, kSlotButton_px = 52.0f;
 constexpr float kOutlineRounding_px = 4.0f, kOutlineThickness_px = 1.5f;
+// The roll card's item tile, and where the corpse card's rows picture the
+// gold (the atlas's bag tile, drawn in white) and each item.
+constexpr float kRollTile_px = 48.0f;
+constexpr IconTileId kGoldRowTile = kIconTileFallback;
+constexpr float kGoldIconX0_px = 6.0f, kGoldIconY0_px = 4.0f, kGoldIconX1_px = 44.0f, kGoldIconY1_px = 42.0f;
+constexpr float kSlotIconX0_px = 6.0f, kSlotIconY0_px = 4.0f, kSlotIconX1_px = 48.0f, kSlotIconY1_px = 46.0f;
+
+// One atlas tile as an image quad from (x0, y0) to (x1, y1) of a row's corner.
+void draw_row_icon(ImDrawList* dl, ImTextureID atlas, IconTileId tile, ImVec2 corner, float x0, float y0, float x1,
+                   float y1) {
+    ImVec2 uv0, uv1;
+    inv::icon_tile_uv(tile, uv0, uv1);
+    dl->AddImage(atlas, ImVec2(corner.x + x0, corner.y + y0), ImVec2(corner.x + x1, corner.y + y1), uv0, uv1);
+}
 
 LootActionMsg action(LootActionKind kind, uint32_t container, uint8_t slot) {
     LootActionMsg m;
@@ -30,9 +45,21 @@ LootActionMsg action(LootActionKind kind, uint32_t container, uint8_t slot) {
     return m;
 }
 
-// Window contents of one roll, steps 2-4 (the icon of step 1 waits for the atlas).
+// Window contents of one roll: the item's tile once the atlas is ready,
+// then its name and need line, the result or the bar and the votes.
 void draw_roll_card(const LootRollCardNet& c, const LootView& v, std::set<uint32_t>& dismissed,
                     std::vector<LootActionMsg>& out) {
+    if (v.icon_atlas != nullptr) {
+        const ImVec2 p = ImGui::GetCursorScreenPos();
+        ImGui::Dummy(ImVec2(kRollTile_px, kRollTile_px));
+        inv::TileLook look;
+        look.filled = true;
+        look.tile = icon_tile_for_inventory_item(c.item);
+        look.tier = rarity_for_inventory_item(c.item);
+        inv::paint_rpg_tile_visual(ImGui::GetWindowDrawList(), v.icon_atlas, p,
+                                   ImVec2(p.x + kRollTile_px, p.y + kRollTile_px), look);
+        ImGui::SameLine();
+    }
     const ResolvedItemLinkInfo info = describe_item_def_link(resolve_intrinsic_item_def_id(c.item), c.item.itemSeed);
     ImGui::BeginGroup();
     ImGui::TextColored(ImVec4(info.color[0], info.color[1], info.color[2], info.color[3]), "%s", info.name.c_str());
@@ -75,7 +102,7 @@ void draw_roll_card(const LootRollCardNet& c, const LootView& v, std::set<uint32
 }
 
 // Steps 3-4 of the card: the gold row and one row per item still to take.
-void draw_card_rows(const LootRollSyncMsg& s, std::vector<LootActionMsg>& out) {
+void draw_card_rows(const LootRollSyncMsg& s, ImTextureID atlas, std::vector<LootActionMsg>& out) {
     const float full = ImGui::GetContentRegionAvail().x;
     if (s.gold != 0) {
         ImGui::PushID("corpse_gold");
@@ -85,6 +112,8 @@ void draw_card_rows(const LootRollSyncMsg& s, std::vector<LootActionMsg>& out) {
         ImDrawList* dl = ImGui::GetWindowDrawList();
         dl->AddRect(p, ImVec2(p.x + full, p.y + kGoldButton_px), IM_COL32(236, 188, 84, 230), kOutlineRounding_px, 0,
                     kOutlineThickness_px);
+        if (atlas != nullptr)
+            draw_row_icon(dl, atlas, kGoldRowTile, p, kGoldIconX0_px, kGoldIconY0_px, kGoldIconX1_px, kGoldIconY1_px);
         char text[48];
         std::snprintf(text, sizeof text, "+%u Gold (Crew Split)", static_cast<unsigned>(s.gold));
         dl->AddText(ImVec2(p.x + 54.0f, p.y + 15.0f), IM_COL32(252, 224, 128, 255), text);
@@ -101,6 +130,9 @@ void draw_card_rows(const LootRollSyncMsg& s, std::vector<LootActionMsg>& out) {
         dl->AddRect(p, ImVec2(p.x + full, p.y + kSlotButton_px),
                     corpse_slot_outline(slot.per_crewmate, rarity_for_inventory_item(slot.item)), kOutlineRounding_px,
                     0, kOutlineThickness_px);
+        if (atlas != nullptr)
+            draw_row_icon(dl, atlas, icon_tile_for_inventory_item(slot.item), p, kSlotIconX0_px, kSlotIconY0_px,
+                          kSlotIconX1_px, kSlotIconY1_px);
         dl->AddText(ImVec2(p.x + 56.0f, p.y + 8.0f), IM_COL32(244, 246, 250, 255),
                     format_inventory_item_label(slot.item).c_str());
         if (slot.per_crewmate)
@@ -214,7 +246,7 @@ bool draw_corpse_loot_card(const hud::HudFrame& f, const LootView& v, std::vecto
     bool closed = false;
     if (ImGui::Begin(corpse_window_title(s.title).c_str(), &open, kCardFlags)) {
         ImGui::ProgressBar(corpse_bar_fraction(s.time_left), ImVec2(-1.0f, kBarHeight_px), "");
-        draw_card_rows(s, out);
+        draw_card_rows(s, v.icon_atlas, out);
         ImGui::Spacing();
         ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0.882f, 0.176f, 0.224f, 1.0f));
         ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImVec4(0.949f, 0.267f, 0.314f, 1.0f));

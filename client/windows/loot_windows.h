@@ -49,6 +49,7 @@ struct LootView {
     bool received = false;                // a loot-roll sync has arrived
     const LootRollSyncMsg* sync = nullptr;
     uint64_t player_id = 0;
+    ImTextureID icon_atlas = nullptr;     // the item icon atlas; null while it is not ready
 };
 
 // Party roll windows; votes go to `out`, dismissals into `dismissed`.

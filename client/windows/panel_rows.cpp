@@ -22,6 +22,7 @@ void draw_loot_row(const PanelRowsRefs& r, const hud::HudFrame& f, hud::HudRow r
     v.received = s.panels.loot_roll_received;
     v.sync = &s.panels.loot_roll;
     v.player_id = s.player_id;
+    v.icon_atlas = r.icon_atlas;
     std::vector<LootActionMsg> out;
     if (row == hud::HudRow::CorpseLoot) loot::draw_corpse_loot_card(f, v, out);
     if (row == hud::HudRow::LootRoll) loot::draw_loot_roll_windows(f, v, r.dismissed_loot_rolls, out);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "client/hud/support/hud_harness.h"
+#include "client/hud/tile_painter.h"
 #include "client/input/keymap.h"
 #include "client/session/session.h"
 #include "client/windows/loot_windows.h"
@@ -226,6 +227,79 @@ TEST(LootDraw, CorpseCardClaimsAndClosesOnce) {
     r.sync.window_open = false;
     r.frame();
     EXPECT_FALSE(r.card_drawn);
+}
+
+// The screen rectangles of the last rendered frame's quads drawn with `texture`.
+std::vector<std::pair<ImVec2, ImVec2>> loot_atlas_quads(ImTextureID texture) {
+    std::vector<std::pair<ImVec2, ImVec2>> quads;
+    const ImDrawData* dd = ImGui::GetDrawData();
+    for (int i = 0; dd != nullptr && i < dd->CmdListsCount; ++i) {
+        const ImDrawList* l = dd->CmdLists[i];
+        for (const ImDrawCmd& cmd : l->CmdBuffer) {
+            if (cmd.GetTexID() != texture) continue;
+            for (unsigned q = 0; q + 6 <= cmd.ElemCount; q += 6) {
+                ImVec2 lo(1e9f, 1e9f), hi(-1e9f, -1e9f);
+                for (unsigned k = 0; k < 6; ++k) {
+                    const ImDrawVert& vx = l->VtxBuffer[cmd.VtxOffset + l->IdxBuffer[cmd.IdxOffset + q + k]];
+                    lo = ImVec2(std::min(lo.x, vx.pos.x), std::min(lo.y, vx.pos.y));
+                    hi = ImVec2(std::max(hi.x, vx.pos.x), std::max(hi.y, vx.pos.y));
+                }
+                quads.emplace_back(lo, hi);
+            }
+        }
+    }
+    return quads;
+}
+
+// Once the icon atlas is ready the corpse card pictures its gold row and each
+// item row, and a roll card its item; before it, no picture is drawn.
+TEST(LootDraw, TheRowsArePicturedOnceTheAtlasIsReady) {
+    static int atlas_pixel = 0;
+    for (const bool ready : {false, true}) {
+        SCOPED_TRACE(ready);
+        LootRun r;
+        r.v.icon_atlas = ready ? static_cast<ImTextureID>(&atlas_pixel) : ImTextureID{};
+        r.sync.window_open = true;
+        r.sync.container_id = 5;
+        r.sync.gold = 12;
+        r.sync.slots = {{card(0).item, 3, false, false, 0}};
+        r.frame();
+        DrawRecord d = r.frame();
+        std::vector<std::pair<ImVec2, ImVec2>> quads = loot_atlas_quads(&atlas_pixel);
+        ASSERT_EQ(quads.size(), ready ? 2u : 0u) << d.all_texts();
+        if (ready) {
+            const hud::test::DrawnText* gold = d.text("+12 Gold (Crew Split)");
+            const hud::test::DrawnText* item = d.text("Click to Loot");
+            ASSERT_NE(gold, nullptr);
+            ASSERT_NE(item, nullptr);
+            const ImVec2 gold_corner(gold->pos.x - 54.0f, gold->pos.y - 15.0f);
+            const ImVec2 item_corner(item->pos.x - 56.0f, item->pos.y - 28.0f);
+            EXPECT_NEAR(quads[0].first.x, gold_corner.x + 6.0f, 1.0f);
+            EXPECT_NEAR(quads[0].first.y, gold_corner.y + 4.0f, 1.0f);
+            EXPECT_NEAR(quads[0].second.x, gold_corner.x + 44.0f, 1.0f);
+            EXPECT_NEAR(quads[0].second.y, gold_corner.y + 42.0f, 1.0f);
+            EXPECT_NEAR(quads[1].first.x, item_corner.x + 6.0f, 1.0f);
+            EXPECT_NEAR(quads[1].first.y, item_corner.y + 4.0f, 1.0f);
+            EXPECT_NEAR(quads[1].second.x, item_corner.x + 48.0f, 1.0f);
+            EXPECT_NEAR(quads[1].second.y, item_corner.y + 46.0f, 1.0f);
+        }
+
+        r.sync.window_open = false;
+        r.sync.rolls = {card(31)};
+        r.frame();
+        d = r.frame();
+        quads = loot_atlas_quads(&atlas_pixel);
+        ASSERT_EQ(quads.empty(), !ready) << d.all_texts();
+        if (ready) {
+            const hud::test::DrawnText* name = d.text("Catalog Relic #4242");
+            ASSERT_NE(name, nullptr) << d.all_texts();
+            bool tile_left_of_name = false;
+            for (const auto& q : quads)
+                tile_left_of_name |= q.second.x <= name->pos.x && q.second.x - q.first.x <= 48.5f &&
+                                     q.second.x - q.first.x > 20.0f;
+            EXPECT_TRUE(tile_left_of_name) << "the item's tile stands before its name";
+        }
+    }
 }
 
 TEST(LootDraw, NothingWithTheTomeOpenOrBeforeTheWelcome) {
