@@ -29,7 +29,7 @@ void BM_ColosseumFloor(benchmark::State& state) {
     for (auto _ : state) {
         const Vec3& p = pts[i++ & 4095];
         float floor = -1000.0f, ceil = 1000.0f;
-        benchmark::DoNotOptimize(g.sample_floor_and_ceiling(p.x, p.y, p.z, 0.48f, floor, &ceil, 0.52f));
+        benchmark::DoNotOptimize(g.sample_floor_and_ceiling(p.x, p.z, p.y, 0.48f, floor, &ceil, 0.52f));
         benchmark::DoNotOptimize(floor);
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
@@ -43,7 +43,7 @@ void BM_HubSurfaceFloor(benchmark::State& state) {
     for (auto _ : state) {
         const Vec3& p = pts[i++ & 4095];
         float floor = -1000.0f, ceil = 1000.0f;
-        benchmark::DoNotOptimize(g.sample_floor_and_ceiling(p.x, p.y, p.z, 0.48f, floor, &ceil, 0.52f));
+        benchmark::DoNotOptimize(g.sample_floor_and_ceiling(p.x, p.z, p.y, 0.48f, floor, &ceil, 0.52f));
         benchmark::DoNotOptimize(floor);
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));

@@ -74,7 +74,7 @@ bool cell_colour(ArenaId arena, IslandBiome biome, uint64_t seed, float x, float
     if (arena == ArenaId::BiomeIsland) {
         float floor = 0.0f;
         if (procgen::biome_island_dock_landmarks(biome).grid.sample_floor_and_ceiling(
-                x, kProbeY_m, z, kProbeReach_m, floor, nullptr, kProbeMinNormalY))
+                x, z, kProbeY_m, kProbeReach_m, floor, nullptr, kProbeMinNormalY))
             return island_cell_colour(true, floor, out);
         return island_cell_colour(false, interpolated_island_height(seed, biome, x, z), out);
     }

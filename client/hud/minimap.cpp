@@ -50,7 +50,7 @@ Vec3 crag_position() {
 float island_ground_height(uint64_t seed, IslandBiome biome, float sx, float sz) {
     float floor = 0.0f;
     if (procgen::biome_island_dock_landmarks(biome).grid.sample_floor_and_ceiling(
-            sx, kDockProbeY_m, sz, kDockProbeReach_m, floor, nullptr, kDockFloorMinNormalY))
+            sx, sz, kDockProbeY_m, kDockProbeReach_m, floor, nullptr, kDockFloorMinNormalY))
         return floor;
     return std::max(interpolated_island_height(seed, biome, sx, sz), kIslandFloor);
 }

@@ -41,7 +41,7 @@ void predict_procgen_collision(const ProcgenLayout& layout, CombatantState& stat
         grid->resolve_capsule_walls(state.pos, r, 1.75f * k, 0.44f, 2, 0.52f);
         float floor = f;
         float ceiling = 1000.0f;
-        if (grid->sample_floor_and_ceiling(state.pos.x, state.pos.y, state.pos.z, 0.72f, floor, &ceiling, 0.52f)) {
+        if (grid->sample_floor_and_ceiling(state.pos.x, state.pos.z, state.pos.y, 0.72f, floor, &ceiling, 0.52f)) {
             if (ceiling < 500.0f && ceiling < state.pos.y + 1.72f * k) {
                 state.pos.y = std::fmax(ceiling - 1.72f * k, floor);
                 if (state.vel.y > 0.0f) state.vel.y = 0.0f;

@@ -106,7 +106,7 @@ float ProcgenLayout::support_floor_y(float x, float y, float z,
     if (desc.kind == static_cast<uint8_t>(ProcgenKind::WhaleBelly)) {
         float floor = kProcgenNoFloorY;
         const procgen::TriColliderGrid* grid = whale_belly_tri_collider();
-        if (grid != nullptr && grid->sample_floor_and_ceiling(x, y, z, 0.72f, floor, nullptr, 0.52f)) return floor;
+        if (grid != nullptr && grid->sample_floor_and_ceiling(x, z, y, 0.72f, floor, nullptr, 0.52f)) return floor;
         return kProcgenNoFloorY;
     }
     float best = kProcgenNoFloorY;

@@ -144,7 +144,7 @@ void TriColliderGrid::build(std::vector<ColliderTriangle> triangles, float wante
     for (uint32_t i = 0; i < tris.size(); ++i) for_each_cell(tris[i], [&](size_t k) { cell_tris[counts[k]++] = i; });
 }
 
-bool TriColliderGrid::sample_floor_and_ceiling(float x, float y, float z, float reach, float& floor, float* ceiling,
+bool TriColliderGrid::sample_floor_and_ceiling(float x, float z, float y, float reach, float& floor, float* ceiling,
                                                float min_ny) const {
     if (tris.empty()) return false;
     if (!(x >= min_x && x <= max_x && z >= min_z && z <= max_z)) return false;
@@ -253,7 +253,7 @@ void TriColliderGrid::resolve_capsule_walls(Vec3& pos, float radius, float heigh
 }
 
 bool TriColliderGrid::sample_world_vertical_transformed(const Transform& to_world, const Transform& to_local, float x,
-                                                        float y, float z, float reach, float& floor, float* ceiling,
+                                                        float z, float y, float reach, float& floor, float* ceiling,
                                                         float min_ny) const {
     if (tris.empty()) return false;
     const Vec3 centre{(min_x + max_x) * 0.5f, (min_y + max_y) * 0.5f, (min_z + max_z) * 0.5f};

@@ -49,10 +49,12 @@ struct TriColliderGrid {
     // 1e-10) and triangles with a non-finite corner are dropped.
     void build(std::vector<ColliderTriangle> triangles, float wanted_cell_size);
 
+    // The vertical queries take the column (x, z) first and the height y
+    // after it, like every floor query of the game.
     // Highest floor at or below y + reach in the column (x, z), and the lowest
     // ceiling at least 0.35 m above y, which only ever lowers *ceiling. Writes
     // nothing when the column lies outside the grid.
-    bool sample_floor_and_ceiling(float x, float y, float z, float reach, float& floor, float* ceiling,
+    bool sample_floor_and_ceiling(float x, float z, float y, float reach, float& floor, float* ceiling,
                                   float min_normal_y) const;
 
     // Pushes a standing vertical capsule horizontally out of wall triangles.
@@ -61,8 +63,8 @@ struct TriColliderGrid {
                                float max_wall_normal_y) const;
 
     // Floor and ceiling along world up for a grid placed by to_world.
-    bool sample_world_vertical_transformed(const Transform& to_world, const Transform& to_local, float x, float y,
-                                           float z, float reach, float& floor, float* ceiling,
+    bool sample_world_vertical_transformed(const Transform& to_world, const Transform& to_local, float x, float z,
+                                           float y, float reach, float& floor, float* ceiling,
                                            float min_normal_y) const;
 
     // First triangle hit strictly inside (1e-4, 1) of the segment; the normal

@@ -222,12 +222,12 @@ float arena_floor_height(ArenaId arena, float x, float z) {
             return x * x + z * z <= 329.4225f ? 0.0f : -20.0f;
         case ArenaId::GraveyardHub: {
             float f = 0.0f;
-            if (procgen::hub_surface_landmarks().grid.sample_floor_and_ceiling(x, 12.0f, z, 2.5f, f, nullptr,
+            if (procgen::hub_surface_landmarks().grid.sample_floor_and_ceiling(x, z, 12.0f, 2.5f, f, nullptr,
                                                                                kMinNormalY)) {
                 return f;
             }
             if (in_colosseum_ellipse(x, z) &&
-                procgen::colosseum_tri_collider().sample_floor_and_ceiling(x, 8.2f, z, 4.5f, f, nullptr, kMinNormalY)) {
+                procgen::colosseum_tri_collider().sample_floor_and_ceiling(x, z, 8.2f, 4.5f, f, nullptr, kMinNormalY)) {
                 return f;
             }
             return std::max(starter_lattice_height(x, z), kSeaFloorClamp);
@@ -246,7 +246,7 @@ float arena_floor_height(ArenaId arena, float x, float z) {
 float arena_floor_height_ext(ArenaId arena, IslandBiome biome, uint64_t seed, float x, float z) {
     if (arena != ArenaId::BiomeIsland) return arena_floor_height(arena, x, z);
     float f = 0.0f;
-    if (procgen::biome_island_dock_landmarks(biome).grid.sample_floor_and_ceiling(x, 2.0f, z, 1.5f, f, nullptr,
+    if (procgen::biome_island_dock_landmarks(biome).grid.sample_floor_and_ceiling(x, z, 2.0f, 1.5f, f, nullptr,
                                                                                   kMinNormalY)) {
         return f;
     }

@@ -99,7 +99,7 @@ float hub_floor(float x, float y, float z, float* ceiling_out) {
         if (ex * ex + ez * ez <= 1.0f) {
             float ceiling = ceiling_out != nullptr ? *ceiling_out : 1000.0f;
             float floor = 0.0f;
-            if (procgen::colosseum_tri_collider().sample_floor_and_ceiling(x, y, z, 0.72f, floor, &ceiling, 0.52f)) {
+            if (procgen::colosseum_tri_collider().sample_floor_and_ceiling(x, z, y, 0.72f, floor, &ceiling, 0.52f)) {
                 lower_ceiling(ceiling_out, ceiling);
                 return floor;
             }
@@ -186,7 +186,7 @@ float sample_vivudor_reef_wreck_support_y(float x, float y, float z, const Vivud
     const Quat q = vivudor_reef_wreck_rotation(a);
     const Vec3 local = q.conjugate().rotate(Vec3{x, y, z} - a.pos);
     float f = 0.0f;
-    if (procgen::ship_structural_asset(2).grid.sample_floor_and_ceiling(local.x, local.y, local.z, 0.76f, f, nullptr,
+    if (procgen::ship_structural_asset(2).grid.sample_floor_and_ceiling(local.x, local.z, local.y, 0.76f, f, nullptr,
                                                                         0.52f) &&
         f > -10.0f) {
         const float hy = a.pos.y + q.rotate(Vec3{local.x, f, local.z}).y;

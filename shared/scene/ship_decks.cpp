@@ -30,7 +30,7 @@ const procgen::TriColliderGrid& hull_grid(uint8_t hull_class) {
 bool hull_floor(const procgen::TriColliderGrid& g, float x, float y, float z, float reach, float& f, float* c) {
     f = kNoFloor;
     float hit = kNoFloor;
-    if (g.sample_floor_and_ceiling(x, y, z, reach, hit, c, kFloorMinNormalY)) f = hit;
+    if (g.sample_floor_and_ceiling(x, z, y, reach, hit, c, kFloorMinNormalY)) f = hit;
     return f > kFloorCountsAbove;
 }
 
@@ -233,7 +233,7 @@ bool is_overboard_from_ship(const Vec3& position, uint8_t hull_class) {
     const float low = spec.has_upper_deck ? spec.main_deck_y_m - 1.25f : -1.1f;
     if (position.y < low) return true;
     float f = kNoFloor;
-    if (hull_grid(hull_class).sample_floor_and_ceiling(position.x, position.y, position.z, 0.76f, f, nullptr,
+    if (hull_grid(hull_class).sample_floor_and_ceiling(position.x, position.z, position.y, 0.76f, f, nullptr,
                                                         kFloorMinNormalY) &&
         f >= -10.0f) {
         return false;
@@ -244,7 +244,7 @@ bool is_overboard_from_ship(const Vec3& position, uint8_t hull_class) {
 
 float ship_deck_floor_height_for_ship(const ShipState& ship, float x, float y, float z) {
     float f = kNoFloor;
-    if (hull_grid(ship.hull_class).sample_floor_and_ceiling(x, y, z, 0.76f, f, nullptr, kFloorMinNormalY)) return f;
+    if (hull_grid(ship.hull_class).sample_floor_and_ceiling(x, z, y, 0.76f, f, nullptr, kFloorMinNormalY)) return f;
     return kNoFloor;
 }
 
@@ -262,7 +262,7 @@ bool sample_ships_world_floor_and_ceiling(const std::vector<ShipState>& ships, f
         float lf = 0.0f;
         float lc = 1000.0f;
         const bool hit = hull_grid(ship.hull_class)
-                             .sample_world_vertical_transformed(to_world, to_local, x, y, z, reach + 0.08f, lf,
+                             .sample_world_vertical_transformed(to_world, to_local, x, z, y, reach + 0.08f, lf,
                                                                 ceiling != nullptr ? &lc : nullptr,
                                                                 kFloorMinNormalY);
         if (hit && (!found || lf > best)) {

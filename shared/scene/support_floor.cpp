@@ -27,7 +27,7 @@ constexpr float kMinNormalYSupportFloor = 0.52f;
 bool sample_grid(const procgen::TriColliderGrid& grid, float x, float y, float z, float reach, float& floor,
                  float* ceiling, bool lower_on_miss = true) {
     float local = ceiling != nullptr ? *ceiling : kOpenCeiling;
-    const bool hit = grid.sample_floor_and_ceiling(x, y, z, reach, floor, ceiling != nullptr ? &local : nullptr,
+    const bool hit = grid.sample_floor_and_ceiling(x, z, y, reach, floor, ceiling != nullptr ? &local : nullptr,
                                                    kMinNormalYSupportFloor);
     if (ceiling != nullptr && (hit || lower_on_miss)) *ceiling = std::min(*ceiling, local);
     return hit;
@@ -124,7 +124,7 @@ float hub_floor_support_floor(IslandBiome biome, uint64_t seed, float x, float y
     if (y >= 23.0f) return b;
     float cove = -20.0f;
     float local = ceiling != nullptr ? *ceiling : kOpenCeiling;
-    if (procgen::hub_cove_landmarks().grid.sample_floor_and_ceiling(x, y, z, 0.9f, cove,
+    if (procgen::hub_cove_landmarks().grid.sample_floor_and_ceiling(x, z, y, 0.9f, cove,
                                                                     ceiling != nullptr ? &local : nullptr, kMinNormalYSupportFloor) &&
         cove > b && cove <= y + 0.95f) {
         if (ceiling != nullptr) *ceiling = std::min(std::min(*ceiling, local), 22.5f);

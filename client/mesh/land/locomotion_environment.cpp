@@ -115,7 +115,7 @@ motion::SupportHit deck_hit(const TarnWickEnvironmentAdapter& env, const motion:
     float deck = kNoDeck_m;
     const float gx = std::clamp(local.x, -spec.half_width, spec.half_width);
     const float gz = std::clamp(local.z, -spec.half_length, spec.half_length);
-    if (!asset.grid.sample_floor_and_ceiling(gx, local.y - drop, gz, kDeckStepReach_m, deck, nullptr, kDeckMinNormalY))
+    if (!asset.grid.sample_floor_and_ceiling(gx, gz, local.y - drop, kDeckStepReach_m, deck, nullptr, kDeckMinNormalY))
         deck = kNoDeck_m;
     if (deck <= kDeckFallbackBelow_m) deck = spec.deck_height;
     motion::SupportHit h;

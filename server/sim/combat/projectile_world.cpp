@@ -81,7 +81,7 @@ float ship_deck_under(const ArenaSim::ShipSlot& ship, const Vec3& world) {
     const Vec3 local = xf.inverse().transform_point(world);
     float floor = kNoDeck_y;
     const procgen::TriColliderGrid& grid = procgen::ship_structural_asset(0).grid;
-    if (!grid.sample_floor_and_ceiling(local.x, 0.0f, local.z, 0.76f, floor, nullptr, 0.52f)) return kNoDeck_y;
+    if (!grid.sample_floor_and_ceiling(local.x, local.z, 0.0f, 0.76f, floor, nullptr, 0.52f)) return kNoDeck_y;
     if (!(floor > -5.0f) || std::fabs(floor - local.y) > 0.65f) return kNoDeck_y;
     return xf.transform_point(Vec3{local.x, floor, local.z}).y;
 }

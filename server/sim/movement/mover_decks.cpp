@@ -46,7 +46,7 @@ bool inside_ellipse(const Vec3& p, float rx, float rz) {
 float evaluate_solid_ship_deck_floor(uint8_t hull_class, const Vec3& local, float y) {
     float floor = kNoDeckFloor_y;
     const procgen::TriColliderGrid& grid = procgen::ship_structural_asset(hull_class).grid;
-    if (!grid.sample_floor_and_ceiling(local.x, y, local.z, 0.76f, floor, nullptr, 0.52f)) return kNoDeckFloor_y;
+    if (!grid.sample_floor_and_ceiling(local.x, local.z, y, 0.76f, floor, nullptr, 0.52f)) return kNoDeckFloor_y;
     return floor;
 }
 

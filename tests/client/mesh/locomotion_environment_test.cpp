@@ -144,6 +144,28 @@ TEST(LocomotionEnvironment, DeckProbesAlwaysHitAndKeepTheUnclampedPoint) {
     EXPECT_FALSE(sea.platform_frame(0, frame));
 }
 
+// Over the cutter's raised after deck (0.72 m, 5 m aft) the deck is the one
+// under the probe's column, not the lower fore deck.
+TEST(LocomotionEnvironment, ADeckProbeStandsOnTheDeckUnderIt) {
+    TarnWickEnvironmentAdapter sea;
+    sea.arena = ArenaId::OpenOcean;
+    ShipState ship;
+    ship.ship_id = 42;
+    ship.hull_class = 0;
+    ship.pos = {100.0f, 0.0f, 50.0f};
+    sea.ships = &ship;
+    sea.ship_count = 1;
+    const Quat q = TarnWickEnvironmentAdapter::ship_orientation(ship);
+    const Vec3 world = ship.pos + q.rotate(Vec3{0.0f, 1.5f, 5.0f});
+    motion::SupportProbe p = down_probe(world.x, world.y, world.z, 1.6f);
+    motion::set_support_id(p.platform_id, 42);
+    motion::SupportHit h;
+    sea.probe_supports(std::span<const motion::SupportProbe>(&p, 1), std::span<motion::SupportHit>(&h, 1));
+    ASSERT_EQ(h.hit, 1);
+    const Vec3 contact_local = q.conjugate().rotate(Vec3{h.position.x, h.position.y, h.position.z} - ship.pos);
+    EXPECT_NEAR(contact_local.y, 0.72f, 1e-3f);
+}
+
 TEST(LocomotionEnvironment, TheLibraryStepStandsOnTheHubGround) {
     TarnWickEnvironmentAdapter world;
     world.arena = ArenaId::GraveyardHub;

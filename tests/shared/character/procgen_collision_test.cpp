@@ -121,5 +121,17 @@ TEST(ProcgenCollision, WhaleBellyUsesMeshOnly) {
     EXPECT_LT(s.pos.x, -13.7f);
 }
 
+// Rising under the whale belly's first bone beam, whose underside is 4.73 m
+// up over the bone raft: the head stops at the beam in that column.
+TEST(ProcgenCollision, WhaleBellyBeamStopsARisingHead) {
+    BuildingLayoutCache layouts;
+    ProcgenLayout l;
+    l.desc.kind = static_cast<uint8_t>(ProcgenKind::WhaleBelly);
+    CombatantState s = body_at(Vec3{2.4f, 3.5f, 0.5f}, Vec3{0, 3, 0}, false);
+    predict_procgen_collision(l, s, 0.0f, false, nullptr, layouts);
+    EXPECT_NEAR(s.pos.y + 1.72f, 4.729135f, 1e-4f);
+    EXPECT_EQ(s.vel.y, 0.0f);
+}
+
 }  // namespace
 }  // namespace tw

@@ -125,7 +125,7 @@ TEST(Colosseum, FloorHeightsAtChosenPoints) {
     for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
         const FloorCase& c = cases[i];
         float floor = -1000.0f;
-        ASSERT_TRUE(g.sample_floor_and_ceiling(c.x, c.y, c.z, 0.48f, floor, nullptr, 0.52f)) << c.name;
+        ASSERT_TRUE(g.sample_floor_and_ceiling(c.x, c.z, c.y, 0.48f, floor, nullptr, 0.52f)) << c.name;
         const float tol = (i >= 14) ? 0.03f : 1e-4f;  // ramp probes sit 1 mrad inside the bay
         EXPECT_NEAR(floor, c.want, tol) << c.name;
         EXPECT_EQ(testing::bits(floor), golden[i]) << c.name;
@@ -155,7 +155,7 @@ TEST(Colosseum, RampSlopeNormalAndCeilings) {
          }) {
         float floor = 0.0f;
         float ceil = 1000.0f;
-        g.sample_floor_and_ceiling(c.x, c.y, c.z, 0.48f, floor, &ceil, 0.52f);
+        g.sample_floor_and_ceiling(c.x, c.z, c.y, 0.48f, floor, &ceil, 0.52f);
         EXPECT_NEAR(ceil, c.ceil, 1e-4f) << c.name;
     }
     // The balustrade's wall stops a capsule standing in the level 1 gallery.

@@ -57,9 +57,9 @@ TEST(HubLandmarks, BiomeDockExtents) {
     const TriColliderGrid& g1 = biome_island_dock_landmarks(IslandBiome::Earth).grid;
     EXPECT_NEAR(g1.min_x, -61.8f - 0.05f, 0.02f);
     float floor = -100.0f;
-    ASSERT_TRUE(g1.sample_floor_and_ceiling(-59.0f, 1.0f, 18.0f, 0.48f, floor, nullptr, 0.52f));
+    ASSERT_TRUE(g1.sample_floor_and_ceiling(-59.0f, 18.0f, 1.0f, 0.48f, floor, nullptr, 0.52f));
     EXPECT_NEAR(floor, 0.85f, 0.0075f);  // a plank top, or the slab 6 mm below in a gap
-    ASSERT_TRUE(g1.sample_floor_and_ceiling(0.0f, 0.8f, 116.0f, 0.48f, floor, nullptr, 0.52f));
+    ASSERT_TRUE(g1.sample_floor_and_ceiling(0.0f, 116.0f, 0.8f, 0.48f, floor, nullptr, 0.52f));
     EXPECT_NEAR(floor, 0.65f, 0.0075f);
 }
 
@@ -84,7 +84,7 @@ TEST(HubLandmarks, GoldenFloorsAndShrineWalls) {
     for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
         const Case& c = cases[i];
         float floor = -1000.0f;
-        ASSERT_TRUE(c.g->sample_floor_and_ceiling(c.x, c.y, c.z, 0.48f, floor, nullptr, 0.52f)) << c.name;
+        ASSERT_TRUE(c.g->sample_floor_and_ceiling(c.x, c.z, c.y, 0.48f, floor, nullptr, 0.52f)) << c.name;
         EXPECT_NEAR(floor, c.want, c.tol) << c.name;
         EXPECT_EQ(testing::bits(floor), golden[i]) << c.name;
     }

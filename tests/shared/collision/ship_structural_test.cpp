@@ -59,7 +59,7 @@ TEST(ShipStructuralAsset, CutterDeckHeights) {
              {0.0f, 5.0f, 0.8f, 0.72f},
          }) {
         float floor = -1000.0f;
-        ASSERT_TRUE(g.sample_floor_and_ceiling(c.x, c.y, c.z, 0.48f, floor, nullptr, 0.52f)) << c.z;
+        ASSERT_TRUE(g.sample_floor_and_ceiling(c.x, c.z, c.y, 0.48f, floor, nullptr, 0.52f)) << c.z;
         EXPECT_NEAR(floor, c.want, 1e-5f) << c.z;
     }
 }

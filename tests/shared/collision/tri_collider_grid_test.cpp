@@ -112,7 +112,7 @@ TEST(TriColliderGrid, FloorAndCeilingRules) {
          }) {
         float floor = -3.0f;
         float ceil = c.seed_ceil;
-        EXPECT_EQ(g.sample_floor_and_ceiling(c.x, c.y, c.z, c.reach, floor, &ceil, 0.52f), c.found) << c.name;
+        EXPECT_EQ(g.sample_floor_and_ceiling(c.x, c.z, c.y, c.reach, floor, &ceil, 0.52f), c.found) << c.name;
         EXPECT_EQ(floor, c.floor) << c.name;
         EXPECT_EQ(ceil, c.ceil) << c.name;
     }
@@ -121,7 +121,7 @@ TEST(TriColliderGrid, FloorAndCeilingRules) {
     EXPECT_EQ(ix, g.cells_x - 1);
     // Without a ceiling pointer the ceilings are not considered at all.
     float floor = -3.0f;
-    EXPECT_TRUE(g.sample_floor_and_ceiling(0, 2.0f, 0, 0.0f, floor, nullptr, 0.52f));
+    EXPECT_TRUE(g.sample_floor_and_ceiling(0, 0, 2.0f, 0.0f, floor, nullptr, 0.52f));
     EXPECT_EQ(floor, 1.5f);
     // A lone floor above reach: false, floor untouched.
     std::vector<ColliderTriangle> hi;
@@ -129,7 +129,7 @@ TEST(TriColliderGrid, FloorAndCeilingRules) {
     TriColliderGrid gh;
     gh.build(hi, 2.0f);
     floor = -3.0f;
-    EXPECT_FALSE(gh.sample_floor_and_ceiling(1, 0.0f, 1, 2.9f, floor, nullptr, 0.52f));
+    EXPECT_FALSE(gh.sample_floor_and_ceiling(1, 1, 0.0f, 2.9f, floor, nullptr, 0.52f));
     EXPECT_EQ(floor, -3.0f);
 }
 
@@ -251,18 +251,18 @@ TEST(TriColliderGrid, HostileQueryPositions) {
         for (int axis = 0; axis < 2; ++axis) {
             float floor = 42.0f, ceiling = 43.0f;
             const float x = axis == 0 ? v : 1.0f, z = axis == 1 ? v : 1.0f;
-            EXPECT_FALSE(g.sample_floor_and_ceiling(x, 1.0f, z, 0.5f, floor, &ceiling, 0.6f)) << v << " axis " << axis;
+            EXPECT_FALSE(g.sample_floor_and_ceiling(x, z, 1.0f, 0.5f, floor, &ceiling, 0.6f)) << v << " axis " << axis;
             EXPECT_EQ(floor, 42.0f);
             EXPECT_EQ(ceiling, 43.0f);
-            EXPECT_FALSE(g.sample_world_vertical_transformed(Transform{}, Transform{}, x, 1.0f, z, 0.5f, floor,
+            EXPECT_FALSE(g.sample_world_vertical_transformed(Transform{}, Transform{}, x, z, 1.0f, 0.5f, floor,
                                                              &ceiling, 0.6f)) << v << " axis " << axis;
             EXPECT_EQ(floor, 42.0f);
         }
         // A NaN height or reach finds no floor; an infinite one finds at most a real floor.
         for (const bool height : {true, false}) {
             float floor = 42.0f;
-            const bool found = height ? g.sample_floor_and_ceiling(1, v, 1, 0.5f, floor, nullptr, 0.6f)
-                                      : g.sample_floor_and_ceiling(1, 1, 1.0f, v, floor, nullptr, 0.6f);
+            const bool found = height ? g.sample_floor_and_ceiling(1, 1, v, 0.5f, floor, nullptr, 0.6f)
+                                      : g.sample_floor_and_ceiling(1, 1.0f, 1, v, floor, nullptr, 0.6f);
             if (std::isnan(v)) {
                 EXPECT_FALSE(found) << v;
             }
@@ -340,15 +340,15 @@ TEST(TriColliderGrid, TransformedVerticalMatchesPlacedGrid) {
     const Vec3 w = to_world.transform_point({1, 0, 1});
     float floor = -1000.0f;
     float ceil = 1000.0f;
-    ASSERT_TRUE(g.sample_world_vertical_transformed(to_world, to_local, w.x, 3.4f, w.z, 0.72f, floor, &ceil, 0.52f));
+    ASSERT_TRUE(g.sample_world_vertical_transformed(to_world, to_local, w.x, w.z, 3.4f, 0.72f, floor, &ceil, 0.52f));
     EXPECT_NEAR(floor, 3.5f, 1e-5f);
     EXPECT_NEAR(ceil, 5.5f, 1e-5f);
     // Deck out of reach: no floor, floor untouched; off the hull: nothing at all.
     floor = -1000.0f;
-    EXPECT_FALSE(g.sample_world_vertical_transformed(to_world, to_local, w.x, 1.0f, w.z, 0.72f, floor, nullptr, 0.52f));
+    EXPECT_FALSE(g.sample_world_vertical_transformed(to_world, to_local, w.x, w.z, 1.0f, 0.72f, floor, nullptr, 0.52f));
     EXPECT_EQ(floor, -1000.0f);
     ceil = 1000.0f;
-    EXPECT_FALSE(g.sample_world_vertical_transformed(to_world, to_local, 0, 3.4f, 0, 0.72f, floor, &ceil, 0.52f));
+    EXPECT_FALSE(g.sample_world_vertical_transformed(to_world, to_local, 0, 0, 3.4f, 0.72f, floor, &ceil, 0.52f));
     EXPECT_EQ(ceil, 1000.0f);
 }
 

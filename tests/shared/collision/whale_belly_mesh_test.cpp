@@ -51,7 +51,7 @@ TEST(WhaleBelly, FloorsCeilingsAndVaultEdge) {
          }) {
         float floor = -1000.0f;
         float ceil = 1000.0f;
-        EXPECT_EQ(g->sample_floor_and_ceiling(c.x, c.y, c.z, 0.48f, floor, &ceil, 0.52f), c.found) << c.name;
+        EXPECT_EQ(g->sample_floor_and_ceiling(c.x, c.z, c.y, 0.48f, floor, &ceil, 0.52f), c.found) << c.name;
         EXPECT_NEAR(floor, c.floor, 1e-4f) << c.name;
         EXPECT_NEAR(ceil, c.ceil, 1e-4f) << c.name;
     }

@@ -139,5 +139,12 @@ TEST(ArenaFloor, RememberedAnswersAreAFreshThreadsAnswers) {
     EXPECT_GT(differing_neighbours, 20);
 }
 
+// Landmark floors are read in the column under the point: the hub's top
+// stone step and a dock plank of the Earth island.
+TEST(ArenaFloor, LandmarkFloorsUnderTheColumn) {
+    EXPECT_NEAR(arena_floor_height(ArenaId::GraveyardHub, 16.0f, -7.9f), 10.4f, 1e-4f);
+    EXPECT_NEAR(arena_floor_height_ext(ArenaId::BiomeIsland, IslandBiome::Earth, 1, 0.0f, 116.0f), 0.65f, 0.0075f);
+}
+
 }  // namespace
 }  // namespace tw

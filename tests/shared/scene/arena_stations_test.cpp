@@ -575,8 +575,8 @@ TEST(InteractResolver, BoardingHelmFromOffShip) {
     const Vec3 helm_local = kArgonautGalleySpec.helm_position;
     const Vec3 probe_local{helm_local.x, helm_local.y, helm_local.z - 1.0f};
     float floor_y = -20.0f;
-    ASSERT_TRUE(procgen::ship_structural_asset(2).grid.sample_floor_and_ceiling(probe_local.x, probe_local.y,
-                                                                                probe_local.z, 0.55f, floor_y,
+    ASSERT_TRUE(procgen::ship_structural_asset(2).grid.sample_floor_and_ceiling(probe_local.x, probe_local.z,
+                                                                                probe_local.y, 0.55f, floor_y,
                                                                                 nullptr, 0.52f));
     CombatantState st;
     st.entity_id = 12;

@@ -146,7 +146,7 @@ TEST(ShipDeck, GalleyUpperDeckStopsARisingHead) {
     bool found = false;
     for (float zz = -14.0f; zz <= 14.0f && !found; zz += 0.5f) {
         float f = -20.0f, c = 1000.0f;
-        if (g.sample_floor_and_ceiling(1.0f, 1.5f, zz, 0.48f, f, &c, 0.52f) && std::fabs(f - 1.45f) < 0.01f &&
+        if (g.sample_floor_and_ceiling(1.0f, zz, 1.5f, 0.48f, f, &c, 0.52f) && std::fabs(f - 1.45f) < 0.01f &&
             c < 100.0f) {
             x = 1.0f, z = zz, ceiling = c, floor = f, found = true;
         }

@@ -11,6 +11,7 @@
 #include "server/sim/combat/projectile_pass.h"
 #include "server/sim/combat/projectiles.h"
 #include "server/sim/core/slot_fields.h"
+#include "shared/scene/sea_islands.h"
 #include "support/test_values.h"
 
 namespace tw {
@@ -594,6 +595,17 @@ TEST(ArrowFlight, FliesDropsAndStrikesABoneShownInTheTargetsSnapshot) {
         if (c.entity_id == target->entity_id) seen = &c;
     ASSERT_NE(seen, nullptr);
     EXPECT_LT(seen->hp, hp0);
+}
+
+// A shot over the cutter's raised after deck finds that deck under it, not the
+// lower deck of the column its height would name.
+TEST(ProjectileDeck, TheDeckUnderAShotIsTheOneBelowIt) {
+    ArenaSim::ShipSlot ship;
+    ship.net.pos = Vec3{40, 0, 0};
+    const Vec3 local_over_aft{0.0f, 0.8f, 5.0f};
+    const Vec3 world = ship_world_transform(ship.net).transform_point(local_over_aft);
+    const float want = ship_world_transform(ship.net).transform_point(Vec3{0.0f, 0.72f, 5.0f}).y;
+    EXPECT_NEAR(projectile_pass::ship_deck_under(ship, world), want, 1e-3f);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <initializer_list>
 #include <memory>
 
 #include "server/sim/region_test_support.h"
@@ -495,6 +496,16 @@ TEST(MoverDecks, BoardingFromBelowNeedsAFallingBody) {
         s.fall_peak_y = c.y;
         EXPECT_EQ(d.sim->try_board_from_below(0), c.boards);
         EXPECT_EQ(s.state.parent_ship_id == d.ship, c.boards);
+    }
+}
+
+// The cutter's deck is level at 0 forward and 0.72 m aft of its step ramp:
+// the solid deck is read in the column under the point, not at its height.
+TEST(MoverDecks, SolidDeckIsReadUnderTheColumn) {
+    struct Case { float x, z, y, want; };
+    for (const Case& c : std::initializer_list<Case>{{0.0f, 5.0f, 0.8f, 0.72f}, {0.0f, -5.0f, 0.1f, 0.0f}}) {
+        const Vec3 local{c.x, c.y, c.z};
+        EXPECT_NEAR(evaluate_solid_ship_deck_floor(0, local, c.y), c.want, 1e-4f) << c.z;
     }
 }
 
