@@ -1,8 +1,10 @@
 #include "client/hud/chat_item_links.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cstdio>
 
+#include "client/platform/imgui_compat.h"
 #include "shared/items/armor_slots.h"
 #include "shared/character/equipment.h"
 #include "shared/character/weapons.h"
@@ -226,6 +228,14 @@ static size_t cil_head_that_fits(const BubbleLayout& l, std::string_view text, f
         if (w > room) break;
     }
     return best;
+}
+
+void measure_runs_with_font(BubbleLayout& layout, ImFont* font, float font_size) {
+    layout.measure = [font, font_size](std::string_view t, float& w, float& h) {
+        const ImVec2 sz = font->CalcTextSizeA(font_size, FLT_MAX, 0.0f, t.data(), t.data() + t.size());
+        w = sz.x;
+        h = sz.y;
+    };
 }
 
 void append_bubble_run(BubbleLayout& l, std::string_view text, bool is_link, uint16_t def_id, uint16_t seed,

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+struct ImFont;
+
 namespace tw {
 
 struct ChatTextSpan {
@@ -74,6 +76,8 @@ struct BubbleLayout {
         runs.clear();
     }
 };
+// Measures the layout's runs with `font` at `font_size`, unwrapped.
+void measure_runs_with_font(BubbleLayout& layout, ImFont* font, float font_size);
 void append_bubble_run(BubbleLayout& layout, std::string_view text, bool is_link, uint16_t def_id, uint16_t seed,
                        const float color[4]);
 // A whole line into the layout: each link as "[" + its item's name + "]" in

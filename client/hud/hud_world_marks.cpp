@@ -81,11 +81,7 @@ void hw_bubble(const WorldMarksRefs& a, const HwBubble& b, const ScreenPoint& s,
     ImFont* font = ImGui::GetFont();
     const float font_size = ImGui::GetFontSize();
     BubbleLayout layout;
-    layout.measure = [font, font_size](std::string_view t, float& w, float& h) {
-        const ImVec2 sz = font->CalcTextSizeA(font_size, FLT_MAX, 0.0f, t.data(), t.data() + t.size());
-        w = sz.x;
-        h = sz.y;
-    };
+    measure_runs_with_font(layout, font, font_size);
     layout.line_height = font_size + 2.0f;
     layout_bubble_line(layout, *b.text);
     const float last_y = layout.runs.empty() ? 0.0f : layout.runs.back().y;

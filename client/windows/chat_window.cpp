@@ -83,11 +83,7 @@ void draw_interactive_lines(const ChatView& v, const ChatState& s, ChatRequests&
     ImFont* font = ImGui::GetFont();
     const float font_size = ImGui::GetFontSize();
     BubbleLayout layout;
-    layout.measure = [font, font_size](std::string_view t, float& w, float& h) {
-        const ImVec2 sz = font->CalcTextSizeA(font_size, FLT_MAX, 0.0f, t.data(), t.data() + t.size());
-        w = sz.x;
-        h = sz.y;
-    };
+    measure_runs_with_font(layout, font, font_size);
     layout.line_height = ImGui::GetTextLineHeight();
     layout.wrap = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
     layout.cut_long_words = true;
