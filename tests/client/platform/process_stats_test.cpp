@@ -39,7 +39,19 @@ TEST(ProcessStats, ResidentMemoryFromAStatusText) {
 // back: 96 MB of 4 KB blocks, every eighth kept live, are freed; the due
 // release gives at least half of them back to the system, and a check
 // before its time (or with little free) gives back nothing.
+#if defined(__SANITIZE_ADDRESS__)
+#define TW_HEAP_IS_MALLOCS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TW_HEAP_IS_MALLOCS 0
+#endif
+#endif
+#ifndef TW_HEAP_IS_MALLOCS
+#define TW_HEAP_IS_MALLOCS 1
+#endif
+
 TEST(ProcessStats, TheFreedHeapBetweenLiveBlocksIsGivenBackWhenDue) {
+    if (!TW_HEAP_IS_MALLOCS) GTEST_SKIP() << "the address sanitizer's allocator stands in for the C library's heap";
     constexpr size_t kBlock = 4096, kBlocks = 96 * 256;  // 96 MB
     std::vector<std::unique_ptr<char[]>> blocks(kBlocks);
     for (auto& b : blocks) {
