@@ -117,8 +117,6 @@ LocalServerState poll_local_server(pid_t pid) {
     return st;
 }
 
-bool local_server_alive(pid_t pid) { return poll_local_server(pid).running; }
-
 bool loopback_udp_port_free(uint16_t port) {
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;

@@ -46,10 +46,6 @@ struct LocalServerState {
 };
 LocalServerState poll_local_server(pid_t pid);
 
-// True while the child with this pid is still running; reaps it once it has
-// ended.
-bool local_server_alive(pid_t pid);
-
 // True when no socket holds the UDP port on the loopback address: nothing
 // can answer there, so a connection attempt to it cannot succeed. A bind
 // that fails for any reason other than the port being taken answers false.

@@ -81,7 +81,7 @@ TEST(LocalServer, SpawnsWithTheLocalArgumentsAndReportsFailures) {
     std::string line;
     std::getline(std::ifstream(log), line);
     EXPECT_EQ(line, prog + "|--port 19720 --bots 0 --exit-when-empty --local-sandbox");
-    EXPECT_FALSE(local_server_alive(r.pid));
+    EXPECT_FALSE(poll_local_server(r.pid).running);
 
     // A file that is executable but no program: the spawn fails and says so.
     const std::string bad = d.file("bad_server", std::string("\x7f" "ELF garbage"), fs::perms(0755));
@@ -156,7 +156,7 @@ TEST(LocalServer, OnlyTheProcessThatBoundAPortHoldsIt) {
 TEST(LocalServer, OwnExecutableFolder) {
     // The running test program is found through the operating system.
     EXPECT_FALSE(own_executable_dir("").empty());
-    EXPECT_FALSE(local_server_alive(-1));
+    EXPECT_FALSE(poll_local_server(-1).running);
 }
 
 }  // namespace
