@@ -54,6 +54,9 @@ DispatchRefusal on_admin(RegionManager& hub, uint64_t player, const uint8_t* d, 
         m.command = 0;
         m.tuning = sim->tuning;
         m.anatomy = sim->anatomy;
+        // The region's own switch: a toggle or a refused arena change leaves
+        // it other than the sender's box, and every client adopts what it hears.
+        m.bots_aggressive = sim->bots_aggressive != 0;
         out.to_region.push_back({region, serialize_admin(m)});
     });
 }

@@ -118,5 +118,29 @@ TEST(ClientDispatch, CrewCreationIsAnsweredWithTheCode) {
     EXPECT_EQ(reply.crew_id, hub.player_crew_id(1));
 }
 
+// The answer to a tuning command tells every player of the region the
+// region's own switches: after a toggle of the bots' aggression the box shows
+// the new state, not the one the sender happened to have ticked.
+TEST(ClientDispatch, TuningAnswerCarriesTheRegionsBotsAggressiveFlag) {
+    RegionManager hub(0);
+    hub.set_local_sandbox_mode(true);
+    hub.add_player(1, 1, nullptr, true);
+    const uint64_t region = hub.player_region(1);
+    ASSERT_NE(hub.region_sim(region), nullptr);
+    ASSERT_EQ(hub.region_sim(region)->bots_aggressive, 1);
+    AdminTuningMsg m{};
+    m.command = static_cast<uint8_t>(AdminCommand::ToggleBotsAggressive);
+    m.bots_aggressive = true;
+    const std::vector<uint8_t> bytes = serialize_admin(m);
+    DispatchReplies out;
+    dispatch_client_message(hub, 1, bytes.data(), bytes.size(), 0, 0, out);
+    ASSERT_EQ(hub.region_sim(region)->bots_aggressive, 0);
+    ASSERT_EQ(out.to_region.size(), 1u);
+    AdminTuningMsg answer{};
+    ASSERT_TRUE(deserialize_admin(out.to_region[0].bytes.data(), out.to_region[0].bytes.size(), answer));
+    EXPECT_EQ(answer.command, static_cast<uint8_t>(AdminCommand::ApplyTuning));
+    EXPECT_FALSE(answer.bots_aggressive);
+}
+
 }  // namespace
 }  // namespace tw
