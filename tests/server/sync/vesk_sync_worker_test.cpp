@@ -534,5 +534,62 @@ TEST_F(WorkerFixture, BuildersJournalTheirEvents) {
     EXPECT_NE(read_text(spool).find("\twarrior:OWN\t"), std::string::npos);
 }
 
+// Each builder's idempotency key and the key that orders it, as journaled;
+// a builder missing what it needs journals nothing, and a dropped chat line
+// takes no number.
+TEST_F(WorkerFixture, BuilderKeysAndOrdering) {
+    using Kind = VeskSyncWorker::MercLifecycleKind;
+    VeskSyncWorker w;
+    ASSERT_TRUE(w.start(url, kSecretVeskSyncWorker, spool));
+    w.enqueue_merc_lifecycle(Kind::Dismiss, "E1", "", "", "S1", "", false, false, "", "", "");
+    w.enqueue_merc_lifecycle(Kind::Outcome, "", "C9", "", "", "", true, false, "", "", "");
+    w.enqueue_merc_lifecycle(Kind::Outcome, "E2", "C8", "", "", "", false, true, "", "", "OK1");
+    w.enqueue_merc_lifecycle(Kind::Delivered, "E3", "", "", "", "", false, false, "", "", "");
+    w.enqueue_merc_lifecycle(Kind::Delivered, "E3", "C3", "", "", "", false, false, "", "", "");
+    w.enqueue_siege_plunder("p1", "DG", "", "AW");
+    w.enqueue_outlaw_settle("s1", "O2", "", "", 0, "");
+    w.enqueue_moderation_report("r3", "", "", "rep", "", "Tgt", "spam", {});
+    w.enqueue_moderation_report("r4", "", "R", "rep", "T4", "", "", {});
+    VeskSyncWorker::CrossChatEvent line;
+    line.text = "one";
+    w.enqueue_cross_chat_publish("w/1", "inst", line);
+    line.text.clear();
+    w.enqueue_cross_chat_publish("w/1", "inst", line);  // no text: dropped
+    line.text = "two";
+    w.enqueue_cross_chat_publish("w/1", "inst", line);
+
+    const std::pair<std::string, std::string> want[] = {
+        {"merc-dismiss:S1", "merc:E1"},   {"merc-outcome:C9", "merc-c:C9"}, {"merc-outcome:OK1", "merc:E2"},
+        {"merc-delivered:C3", "merc:E3"}, {"siege-plunder:p1", "AW"},       {"mod-report:world-1:r3", "mod-report"},
+    };
+    const auto journaled = [&](const std::string& key, const std::string& order) {
+        return read_text(spool).find("\t" + key + "\t" + order + "\t") != std::string::npos;
+    };
+    ASSERT_TRUE(wait_until([&] {
+        for (const auto& [key, order] : want) {
+            if (!journaled(key, order)) return false;
+        }
+        return read_text(spool).find("\"text\":\"two\"") != std::string::npos;
+    }));
+    w.stop();
+    const std::string text = read_text(spool);
+    EXPECT_NE(text.find(R"({"idempotencyKey":"p1","defenderGuildId":"DG","attackerWarriorId":"AW","gateBreached":true,"standardCaptured":true})"),
+              std::string::npos);
+    EXPECT_NE(text.find(R"({"contractId":"C9","delveCompleted":true,"bossWiped":false})"), std::string::npos);
+    for (const char* dropped : {"outlaw-settle:s1", "mod-report:world-1:r4", "merc-delivered:\t"}) {
+        EXPECT_EQ(text.find(dropped), std::string::npos) << dropped;
+    }
+    // The two published lines carry consecutive numbers after the world id
+    // (made of its letters and digits) and the instance: the dropped line
+    // between them took none.
+    const std::string prefix = "\tchat-relay:w1:inst-";
+    const size_t one = text.find(prefix), two = one == std::string::npos ? one : text.find(prefix, one + 1);
+    ASSERT_NE(two, std::string::npos) << text;
+    const uint64_t n1 = std::stoull(text.substr(one + prefix.size())), n2 = std::stoull(text.substr(two + prefix.size()));
+    EXPECT_EQ(n2, n1 + 1);
+    EXPECT_EQ(text.find(prefix, two + 1), std::string::npos) << "the line without text is not journaled";
+    EXPECT_NE(text.find("-" + std::to_string(n1) + "\tchat-relay\t"), std::string::npos) << "ordered under chat-relay";
+}
+
 }  // namespace
 }  // namespace tw
