@@ -6,6 +6,7 @@
 
 #include "server/hub/economy/economy_rules.h"
 #include "server/hub/economy_fixture.h"
+#include "shared/character/equipment.h"
 
 namespace tw {
 namespace {
@@ -355,6 +356,27 @@ TEST_F(TradeFixture, LocalCommitMovesItemsAndGoldExactlyOnce) {
                           1;
     EXPECT_TRUE(a_got_it);
     EXPECT_EQ(last_status(1), "Trade complete!");
+}
+
+// The window's mass delta is what the exchange adds to or takes from the
+// player: each offered stack weighs what the stack weighs, counted once.
+TEST_F(TradeFixture, MassDeltaWeighsEachOfferedStackOnce) {
+    InventoryItem pair = marked(2);
+    pair.count = 3;  // a stack of three blades, as an older vault may hold
+    InventoryItem greaves{kCategoryArmor, 2, 0x84, 1, 0, 0};
+    e.pack(2)[0] = pair;
+    e.pack(1)[0] = greaves;
+    open_trade();
+    ASSERT_TRUE(offer(2, 0, kEquipStorePack, 0));
+    ASSERT_TRUE(offer(1, 0, kEquipStorePack, 0));
+    const float gain = item_weight_kg(pair), loss = item_weight_kg(greaves);
+    ASSERT_GT(loss, 0.0f);
+    float seen_by_ann = 0.0f, seen_by_bob = 0.0f;
+    for (const auto& v : e.hub.trade_syncs) {
+        (v.player_id == 1 ? seen_by_ann : seen_by_bob) = v.msg.mass_delta_kg;
+    }
+    EXPECT_FLOAT_EQ(seen_by_ann, gain - loss);
+    EXPECT_FLOAT_EQ(seen_by_bob, loss - gain);
 }
 
 TEST_F(TradeFixture, RefusalsLeaveEveryStoreUntouched) {
