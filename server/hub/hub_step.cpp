@@ -77,7 +77,7 @@ void RegionManager::step(long long now) {
     step_hearth_recalls();
     phase(P::MerchantBarks);
     bark_timer += static_cast<double>(kRegionDt);
-    if (bark_timer >= 22.0) {
+    if (bark_timer >= kMerchantBarkInterval_s) {
         bark_timer = 0.0;
         relay_merchant_barks();
     }
