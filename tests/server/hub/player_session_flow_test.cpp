@@ -366,6 +366,26 @@ TEST(PlayerIdentity, ForgedFetchAnswerForAnotherWarriorIsIgnoredAndHostileVaultI
     EXPECT_TRUE(s.build_applied || s.deferred_build_pending) << "applied now or when the combatant is idle";
 }
 
+// What still waits for a leaving warrior's intake is kept for its next
+// visit: empty entries are not, and the per-warrior cap holds on leaving too.
+TEST(PlayerLeave, WaitingDeliveriesAreKeptForTheWarriorWithinTheCap) {
+    struct Case { size_t already; size_t want; };
+    for (const Case& c : {Case{0, 2}, Case{hub::kOfflineDeliveryPerWarriorCap - 1, hub::kOfflineDeliveryPerWarriorCap},
+                          Case{hub::kOfflineDeliveryPerWarriorCap, hub::kOfflineDeliveryPerWarriorCap}}) {
+        RegionManager hub(0);
+        hub.ticket_secret = "s";
+        hub.add_player(1, 1, nullptr, true);
+        hub.update_player_identity(1, hello(good("w-1", "s")));
+        const InventoryItem flask{4, 8, 0, 1, 0xF035, 0};
+        hub.offline_warrior_intake["w-1"].assign(c.already, flask);
+        hub.sessions.at(1).delivery_queue = {flask, InventoryItem{}, InventoryItem{1, 2, 0, 1, 0xF003, 0}};
+        hub.remove_player(1);
+        const auto& kept = hub.offline_warrior_intake["w-1"];
+        EXPECT_EQ(kept.size(), c.want) << "already " << c.already;
+        for (const InventoryItem& item : kept) EXPECT_NE(item.category, 0) << "already " << c.already;
+    }
+}
+
 TEST(PlayerLeave, JoinPlayLeaveLeavesNoPerPlayerEntry) {
     RegionManager hub(0);
     hub.ticket_secret = "s";
