@@ -78,7 +78,9 @@ uint64_t RegionManager::register_deeded_landmass(const DeededLandmassEntry& in) 
         bool base = false;
         uint16_t iron = 0;
         uint8_t stratum = 0;
-        if (region != nullptr) {
+        // Only a region with an island record has a starter mine to inherit;
+        // any other region under this id says nothing of the mine.
+        if (region != nullptr && region->personal_island.active != 0) {
             base = true;
             iron = region->starter_mine_iron_remaining();
             stratum = region->cleared_stratum;
