@@ -31,7 +31,7 @@ constexpr const char* kZoneNames[5] = {"hub_sanctuary", "landmark_biome", "shipp
 bool at_desk(const ArenaSim& region, uint64_t player_id) {
     if (region.arena != ArenaId::GraveyardHub) return false;
     const CombatantState* c = region.find_player_combatant(player_id);
-    if (c == nullptr || c->phase == CombatPhase::Shattered || static_cast<uint8_t>(c->phase) == 12) return false;
+    if (c == nullptr || c->phase == CombatPhase::Shattered || c->phase == CombatPhase::RisingFromGrave) return false;
     const float dx = c->pos.x - kDeskX, dz = c->pos.z - kDeskZ;
     return dx * dx + dz * dz <= kDeskRadiusM * kDeskRadiusM && std::fabs(c->pos.y - kDeskY) < kDeskHeightM;
 }
