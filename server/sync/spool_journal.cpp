@@ -142,6 +142,18 @@ int open_spool_file(const std::string& path, int flags) {
     return fd;
 }
 
+bool probe_spool_journal(const std::string& path, std::string& why) {
+    errno = 0;
+    const int fd = open_spool_file(path, O_WRONLY | O_APPEND | O_CREAT);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+    // open_spool_file reports its own refusal of what it opened as EPERM.
+    why = errno == EPERM ? std::string("not a regular file owned by this user") : std::string(std::strerror(errno));
+    return false;
+}
+
 int take_spool_lock(const std::string& spool_path, bool& locked_elsewhere) {
     locked_elsewhere = false;
     std::string reason;

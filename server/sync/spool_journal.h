@@ -45,6 +45,9 @@ bool prepare_spool_dir(const std::string& path, std::string& reason);
 // is a regular file owned by this user. -1 on refusal (errno kept when it was
 // the open that failed).
 int open_spool_file(const std::string& path, int flags);
+// Opens the journal for appending (creating it) and closes it again; false
+// with why when it cannot be opened.
+bool probe_spool_journal(const std::string& path, std::string& why);
 
 // Takes the exclusive advisory lock; -1 when the file cannot be opened or the
 // lock is held (locked_elsewhere tells which).
