@@ -321,7 +321,7 @@ int write_compacted_journal(const std::string& path, const std::map<uint64_t, Sp
                             std::string& errno_text, std::string_view owed_line) {
     const std::string tmp = spool_tmp_path(path);
     const int fd = open_spool_file(tmp, O_WRONLY | O_CREAT | O_TRUNC);
-    if (fd < 0) return 1;
+    if (fd < 0) return kCompactionTmpUnopened;
     bool ok = true;
     std::string buf;
     for (const auto& [seq, rec] : records) {
@@ -341,15 +341,15 @@ int write_compacted_journal(const std::string& path, const std::map<uint64_t, Sp
     ok = ::close(fd) == 0 && ok;
     if (!ok) {
         ::unlink(tmp.c_str());
-        return 1;
+        return kCompactionWriteFailed;
     }
     if (::rename(tmp.c_str(), path.c_str()) != 0) {
         errno_text = std::strerror(errno);
         ::unlink(tmp.c_str());
-        return 2;
+        return kCompactionRenameFailed;
     }
     sync_dir(parent_dir(path));
-    return 0;
+    return kCompactionDone;
 }
 
 std::string spool_owed_items_path(const std::string& p) { return p + ".owed"; }

@@ -92,7 +92,12 @@ struct SpoolJournal {
 
 // Compaction output: every record as a SEQ line into P.tmp, then owed_line
 // when not empty (a kept OWED line survives compaction), data-synced, renamed
-// over P, folder synced. 0 done; 1 write failed; 2 rename failed (errno_text).
+// over P, folder synced. The result is one of the kCompaction values below
+// (errno_text for a failed rename).
+inline constexpr int kCompactionDone = 0;
+inline constexpr int kCompactionWriteFailed = 1;
+inline constexpr int kCompactionRenameFailed = 2;
+inline constexpr int kCompactionTmpUnopened = 3;  // P.tmp could not be opened: nothing was written
 int write_compacted_journal(const std::string& path, const std::map<uint64_t, SpoolFileRec>& records,
                             std::string& errno_text, std::string_view owed_line = {});
 

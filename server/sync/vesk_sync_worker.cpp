@@ -400,9 +400,11 @@ bool VeskSyncWorker::load_and_compact_spool(bool initial) {
                                            owed_journal_live ? format_owed_journal_line(owed_journal_content)
                                                              : std::string());
     bool replaced = false;
-    if (rc == 1) {
+    if (rc == kCompactionTmpUnopened) {
+        // The journal stays as it is; nothing was written, so nothing is said.
+    } else if (rc == kCompactionWriteFailed) {
         std::fprintf(stderr, "[vesk-sync] spool compaction write failed — preserving original journal\n");
-    } else if (rc == 2) {
+    } else if (rc == kCompactionRenameFailed) {
         std::fprintf(stderr, "[vesk-sync] spool rename failed (%s) — preserving original journal\n",
                      errno_text.c_str());
     } else {

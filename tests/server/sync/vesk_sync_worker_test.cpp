@@ -265,6 +265,24 @@ TEST_F(WorkerFixture, AJournalThatCannotBeOpenedRefusesTheStart) {
     }
 }
 
+// Compaction that cannot open its temporary file leaves the journal as it is
+// and says nothing (nothing was written, nothing is at risk); one that wrote
+// and failed says so.
+TEST_F(WorkerFixture, CompactionWithoutItsTemporaryFileSaysNothing) {
+    VeskSyncWorker w;
+    ASSERT_TRUE(w.start(url, kSecretVeskSyncWorker, spool));
+    w.stop();
+    const std::string journal = "SEQ\t1\tk1\tw1\t{\"a\":1}\nSEQ\t2\tk2\tw2\t{\"a\":2}\nACK\t2\n";
+    write_text(spool, journal);
+    ASSERT_TRUE(std::filesystem::create_directory(spool_tmp_path(spool)));  // P.tmp cannot be opened as a file
+    w.spool_path = spool;
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(w.load_and_compact_spool(false));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    w.close_spool();
+    EXPECT_EQ(read_text(spool), journal) << "left as it is";
+}
+
 // Start-up's 20 tries at a folder others may write say why once, and again
 // only for another folder or another fault.
 TEST_F(WorkerFixture, ARefusedSpoolFolderIsSaidOnce) {
