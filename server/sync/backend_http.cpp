@@ -100,6 +100,9 @@ std::string backend_url(const BackendEndpoint& ep, std::string_view path) {
 std::vector<net::HttpHeader> backend_headers(const BackendEndpoint& ep, bool post, std::string_view idempotency_key,
                                              size_t body_bytes) {
     std::vector<net::HttpHeader> h;
+    // The port is always named, the default one too (the transport would
+    // leave a default port out of its own Host line).
+    h.push_back({"Host", ep.host + ":" + ep.port});
     if (post) {
         h.push_back({"Accept", ""});  // an empty value: no Accept line at all
         h.push_back({"Content-Type", "application/json"});

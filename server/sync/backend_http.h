@@ -49,8 +49,8 @@ bool header_value_safe(std::string_view v);
 // The full URL of a request path on the endpoint.
 std::string backend_url(const BackendEndpoint& ep, std::string_view path);
 // The headers of a GET (post false) or of a JSON POST of body_bytes, in
-// their order on the wire after Host; an empty idempotency key leaves its
-// header out.
+// their order on the wire, Host ("host:port", the port always written)
+// first; an empty idempotency key leaves its header out.
 std::vector<net::HttpHeader> backend_headers(const BackendEndpoint& ep, bool post, std::string_view idempotency_key,
                                              size_t body_bytes = 0);
 

@@ -62,10 +62,11 @@ TEST(BackendRequest, UrlAndHeaders) {
         return out;
     };
     EXPECT_EQ(names(backend_headers(ep, false, "ignored")),
-              "Accept: application/json\nX-TW-Internal-Secret: s3cret\nConnection: close\n");
+              "Host: 127.0.0.1:80\nAccept: application/json\nX-TW-Internal-Secret: s3cret\nConnection: close\n")
+        << "the default port is named in Host too";
     EXPECT_EQ(names(backend_headers(ep, true, "k1", 7)),
-              "Accept: \nContent-Type: application/json\nContent-Length: 7\nX-TW-Internal-Secret: s3cret\n"
-              "Idempotency-Key: k1\nConnection: close\n");
+              "Host: 127.0.0.1:80\nAccept: \nContent-Type: application/json\nContent-Length: 7\n"
+              "X-TW-Internal-Secret: s3cret\nIdempotency-Key: k1\nConnection: close\n");
     EXPECT_EQ(names(backend_headers(ep, true, "")).find("Idempotency-Key"), std::string::npos);
 }
 
