@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -230,6 +231,74 @@ TEST_F(WorkerFixture, StartRefusals) {
     w.stop();
     ASSERT_TRUE(second.start(url, kSecretVeskSyncWorker, spool)) << "the lock is released at stop";
     EXPECT_EQ(second.enqueue(event("k2", "w")), 1u) << "tickets start at 1 on every start";
+}
+
+// A spool whose journal cannot be opened is no spool: start refuses it, says
+// why for the server to name, and leaves nothing held, so the same worker
+// starts once the path is a file it can journal in.
+TEST_F(WorkerFixture, AJournalThatCannotBeOpenedRefusesTheStart) {
+    const std::string folder = dir.file("state/journal-folder");
+    ASSERT_TRUE(std::filesystem::create_directories(folder));
+    struct Case {
+        const char* name;
+        std::string spool, why;
+    };
+    const std::string foreign = dir.file("state/foreign.jsonl");
+    ASSERT_EQ(::symlink(folder.c_str(), foreign.c_str()), 0);
+    for (const Case& c : std::initializer_list<Case>{
+             {"a folder", folder, "Is a directory"},
+             {"a symlink", foreign, "Too many levels of symbolic links"},
+         }) {
+        VeskSyncWorker w;
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(w.start(url, kSecretVeskSyncWorker, c.spool)) << c.name;
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << c.name << ": the server's FATAL line says it";
+        EXPECT_EQ(w.journal_refusal, "cannot open the spool journal '" + c.spool + "': " + c.why) << c.name;
+        EXPECT_EQ(w.enqueue(event("k", "w")), 0u) << c.name << ": not running";
+        bool locked = false;
+        int fd = take_spool_lock(c.spool, locked);
+        EXPECT_GE(fd, 0) << c.name << ": the lock was let go";
+        release_spool_lock(fd);
+        ASSERT_TRUE(w.start(url, kSecretVeskSyncWorker, spool)) << c.name;
+        EXPECT_EQ(w.journal_refusal, "") << c.name;
+        w.stop();
+    }
+}
+
+// Compaction that cannot open its temporary file leaves the journal as it is
+// and says nothing (nothing was written, nothing is at risk); one that wrote
+// and failed says so.
+TEST_F(WorkerFixture, CompactionWithoutItsTemporaryFileSaysNothing) {
+    VeskSyncWorker w;
+    ASSERT_TRUE(w.start(url, kSecretVeskSyncWorker, spool));
+    w.stop();
+    const std::string journal = "SEQ\t1\tk1\tw1\t{\"a\":1}\nSEQ\t2\tk2\tw2\t{\"a\":2}\nACK\t2\n";
+    write_text(spool, journal);
+    ASSERT_TRUE(std::filesystem::create_directory(spool_tmp_path(spool)));  // P.tmp cannot be opened as a file
+    w.spool_path = spool;
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(w.load_and_compact_spool(false));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    w.close_spool();
+    EXPECT_EQ(read_text(spool), journal) << "left as it is";
+}
+
+// Start-up's 20 tries at a folder others may write say why once, and again
+// only for another folder or another fault.
+TEST_F(WorkerFixture, ARefusedSpoolFolderIsSaidOnce) {
+    const std::string open_dir = dir.file("open");
+    ASSERT_EQ(::mkdir(open_dir.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(open_dir.c_str(), 0777), 0);
+    const std::string other_dir = dir.file("other");
+    ASSERT_EQ(::mkdir(other_dir.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(other_dir.c_str(), 0777), 0);
+    VeskSyncWorker w;
+    ::testing::internal::CaptureStderr();
+    for (int attempt = 0; attempt < 20; ++attempt) EXPECT_FALSE(w.start(url, kSecretVeskSyncWorker, open_dir + "/s.jsonl"));
+    EXPECT_FALSE(w.start(url, kSecretVeskSyncWorker, other_dir + "/s.jsonl"));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "[vesk-sync] spool folder for '" + open_dir + "/s.jsonl' refused: folder writable by others\n"
+              "[vesk-sync] spool folder for '" + other_dir + "/s.jsonl' refused: folder writable by others\n");
 }
 
 TEST_F(WorkerFixture, DeliversAndAcknowledges) {
