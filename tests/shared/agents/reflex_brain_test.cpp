@@ -123,6 +123,33 @@ TEST(ReflexBrain, ParriesOnlyAfterTheReactionDelay) {
     }
 }
 
+// An incoming missile is watched by its own id: one arrow held in view is
+// answered after the delay; a fresh arrow every tick restarts the watch and is
+// never answered, even from the same archer.
+TEST(ReflexBrain, MissilesAreWatchedByTheirOwnId) {
+    struct Case {
+        bool fresh_arrow_each_tick;
+        bool parries;
+    };
+    for (const Case c : {Case{false, true}, Case{true, false}}) {
+        AgentReflexBrain b{AgentReflexConfig{AgentRole::Vanguard, 0.2f, 0.2f, 11}};
+        WorldSnapshotMsg s;
+        s.region_id = 7;
+        s.combatants.push_back(fighter(kSelf, Vec3{}, 1));
+        ProjectileNet arrow;
+        arrow.owner_id = 77;
+        arrow.pos = Vec3{0.0f, 1.15f, -3.0f};
+        arrow.vel = Vec3{0.0f, 0.0f, 30.0f};
+        bool parried = false;
+        for (int i = 0; i < 40 && !parried; ++i) {
+            arrow.id = c.fresh_arrow_each_tick ? 500 + static_cast<uint64_t>(i) : 500;
+            s.projectiles.assign(1, arrow);
+            parried = run(b, s).parry == 1;
+        }
+        EXPECT_EQ(parried, c.parries) << c.fresh_arrow_each_tick;
+    }
+}
+
 TEST(ReflexBrain, TimeStepIsClamped) {
     for (const auto& [given, used] : {std::pair{1.0f, 0.1f}, std::pair{0.0f, 1.0f / 120.0f}}) {
         AgentReflexBrain a{AgentReflexConfig{AgentRole::Vanguard, 0.4f, 0.4f, 9}};
