@@ -283,6 +283,41 @@ TEST(ReflexBrain, WorldPositionOnADeck) {
     EXPECT_EQ(combatant_world_approx(s, c), c.pos);
 }
 
+// Rising from the grave it walks out only once clear of it; a doomed
+// skeleton staggers round and flails, whatever is near it.
+TEST(ReflexBrain, RisingAndDoomedSkeletons) {
+    struct Rise {
+        float timer;
+        uint8_t boss_phase;
+        float forward;
+    };
+    for (const Rise r : {Rise{0.85f, 0, 1.0f}, Rise{0.84f, 0, 0.0f}, Rise{2.0f, 127, 1.0f}, Rise{2.0f, 200, 0.0f}}) {
+        AgentReflexBrain b{AgentReflexConfig{AgentRole::Vanguard, 0.18f, 0.26f, 5}};
+        WorldSnapshotMsg s = duel(CombatPhase::Release);
+        s.combatants[0].phase = CombatPhase::RisingFromGrave;
+        s.combatants[0].phase_timer = r.timer;
+        s.combatants[0].boss_phase = r.boss_phase;
+        const ClientInputMsg in = run(b, s);
+        EXPECT_EQ(in.move_forward, r.forward) << r.timer << " " << int(r.boss_phase);
+        EXPECT_EQ(in.parry, 0);
+        EXPECT_EQ(in.attack, 0);
+    }
+    AgentReflexBrain b{AgentReflexConfig{AgentRole::Vanguard, 0.18f, 0.26f, 5}};
+    WorldSnapshotMsg s = duel(CombatPhase::Release);
+    constexpr uint8_t kDoomed = 1u << 5;  // status bit 5: headless, a shatter pending
+    s.combatants[0].flags |= kDoomed;
+    s.combatants[0].yaw = 0.5f;
+    for (uint32_t i = 1; i <= 4; ++i) {
+        const ClientInputMsg in = run(b, s);
+        EXPECT_FLOAT_EQ(in.yaw, 0.64f);
+        EXPECT_EQ(in.move_forward, 0.85f);
+        EXPECT_EQ(in.attack, i % 2 == 1 ? kAgentAttackAltSlash : kAgentAttackSlash) << i;
+        EXPECT_EQ(in.parry, 0);
+    }
+    s.combatants[0].phase = CombatPhase::Windup;
+    EXPECT_EQ(run(b, s).attack, 0);  // only from rest
+}
+
 TEST(ReflexBrain, TimeStepIsClamped) {
     for (const auto& [given, used] : {std::pair{1.0f, 0.1f}, std::pair{0.0f, 1.0f / 120.0f}}) {
         AgentReflexBrain a{AgentReflexConfig{AgentRole::Vanguard, 0.4f, 0.4f, 9}};
