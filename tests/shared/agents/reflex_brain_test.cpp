@@ -318,6 +318,45 @@ TEST(ReflexBrain, RisingAndDoomedSkeletons) {
     EXPECT_EQ(run(b, s).attack, 0);  // only from rest
 }
 
+// On its way a bot ducks a low blade and sidesteps any other live trap that
+// its next step would bring it closer to; spent traps and traps on another
+// floor are walked past.
+TEST(ReflexBrain, TrapsAreDuckedOrSidestepped) {
+    struct Case {
+        const char* what;
+        uint8_t kind, state;
+        Vec3 at;
+        bool crouch, sidestep;
+    };
+    const Case cases[] = {
+        {"low blade ahead", 2, 0, Vec3{0.0f, 0.0f, -2.0f}, true, false},
+        {"low blade beyond 2.4 m", 2, 0, Vec3{0.0f, 0.0f, -2.5f}, false, false},
+        {"another trap ahead", 0, 0, Vec3{0.0f, 0.0f, -1.5f}, false, true},
+        {"another trap behind", 0, 0, Vec3{0.0f, 0.0f, 1.5f}, false, false},
+        {"a spent trap ahead", 0, 1, Vec3{0.0f, 0.0f, -1.5f}, false, false},
+        {"a trap a floor below", 0, 0, Vec3{0.0f, -2.0f, -1.5f}, false, false},
+    };
+    AgentIntent escort;
+    escort.goal = AgentGoal::EscortParty;
+    escort.has_position = true;
+    escort.position = Vec3{0.0f, 0.0f, -10.0f};
+    for (const Case& c : cases) {
+        AgentReflexBrain b{AgentReflexConfig{AgentRole::Vanguard, 0.18f, 0.26f, 5}};
+        WorldSnapshotMsg s;
+        s.combatants.push_back(fighter(kSelf, Vec3{}, 1));
+        TrapNet t;
+        t.kind = c.kind;
+        t.state = c.state;
+        t.pos = c.at;
+        s.traps.push_back(t);
+        const ClientInputMsg in = run(b, s, escort);
+        EXPECT_EQ((in.buttons & kButtonCrouch) != 0, c.crouch) << c.what;
+        if (c.crouch) EXPECT_FLOAT_EQ(in.pitch, 0.7330383f) << c.what;
+        EXPECT_EQ(std::fabs(in.move_right), c.sidestep ? 0.9f : 0.0f) << c.what;
+        EXPECT_EQ(in.move_forward, c.sidestep ? 0.0f : 1.0f) << c.what;
+    }
+}
+
 TEST(ReflexBrain, TimeStepIsClamped) {
     for (const auto& [given, used] : {std::pair{1.0f, 0.1f}, std::pair{0.0f, 1.0f / 120.0f}}) {
         AgentReflexBrain a{AgentReflexConfig{AgentRole::Vanguard, 0.4f, 0.4f, 9}};
