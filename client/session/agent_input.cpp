@@ -184,6 +184,7 @@ void step_autopilot(ClientSession& s, ClientInputMsg& m) {
     if (r.parry != 0) m.parry = 1;
     if (r.feint != 0) m.feint = 1;
     if (r.kick != 0) m.kick = 1;
+    if (r.interact != 0) m.interact = 1;
     if (m.weapon_action == 0) m.weapon_action = r.weapon_action;
 }
 

@@ -205,6 +205,32 @@ TEST(AgentInput, FollowMatchesAFragmentInAnyCaseSkippingTheShattered) {
     }
 }
 
+// The brain's one-shot requests reach the sent input: a bone mender at a
+// maimed friend with the friend's bone at hand grafts it (interact), which
+// the player's own press would also have sent.
+TEST(AgentInput, TheBrainsGraftRequestIsSent) {
+    AgentSession a;
+    WorldSnapshotMsg& snap = a.s.current.snapshot;
+    snap.combatants[0].team = 3;
+    CombatantState maimed = named(8, "Limping Wren", Vec3{1.0f, 0.0f, 0.0f});
+    maimed.team = 3;
+    maimed.missing_bones = 0x0010;
+    snap.combatants.push_back(maimed);
+    LoosePropNet bone;
+    bone.kind = 0;
+    bone.pos = Vec3{0.5f, 0.0f, 0.5f};
+    snap.loose_props.push_back(bone);
+    AgentAutopilotState& ap = a.s.agent.autopilot;
+    ap.enabled = true;
+    ap.mode = "delve";
+    ap.brain.set_role(agent::AgentRole::BoneMender);
+    HeldControls held;
+    EXPECT_EQ(a.tick(held).interact, 1);
+    // Without the bone there is nothing to graft.
+    snap.loose_props.clear();
+    EXPECT_EQ(a.tick(held).interact, 0);
+}
+
 TEST(AgentInput, SyntheticHoldsLastTheirTimersAndRunesComeEveryFourthTick) {
     AgentSession a;
     AgentSyntheticInput& in = a.s.agent.synthetic;

@@ -123,6 +123,240 @@ TEST(ReflexBrain, ParriesOnlyAfterTheReactionDelay) {
     }
 }
 
+// An incoming missile is watched by its own id: one arrow held in view is
+// answered after the delay; a fresh arrow every tick restarts the watch and is
+// never answered, even from the same archer.
+TEST(ReflexBrain, MissilesAreWatchedByTheirOwnId) {
+    struct Case {
+        bool fresh_arrow_each_tick;
+        bool parries;
+    };
+    for (const Case c : {Case{false, true}, Case{true, false}}) {
+        AgentReflexBrain b{AgentReflexConfig{AgentRole::Vanguard, 0.2f, 0.2f, 11}};
+        WorldSnapshotMsg s;
+        s.region_id = 7;
+        s.combatants.push_back(fighter(kSelf, Vec3{}, 1));
+        ProjectileNet arrow;
+        arrow.owner_id = 77;
+        arrow.pos = Vec3{0.0f, 1.15f, -3.0f};
+        arrow.vel = Vec3{0.0f, 0.0f, 30.0f};
+        bool parried = false;
+        for (int i = 0; i < 40 && !parried; ++i) {
+            arrow.id = c.fresh_arrow_each_tick ? 500 + static_cast<uint64_t>(i) : 500;
+            s.projectiles.assign(1, arrow);
+            parried = run(b, s).parry == 1;
+        }
+        EXPECT_EQ(parried, c.parries) << c.fresh_arrow_each_tick;
+    }
+}
+
+// Who fights on whose side, rule by rule, in the order the brain tests them.
+TEST(ReflexBrain, AlliesByOwnerAllegianceGuildAndArena) {
+    enum Who : uint8_t { kPlayer, kUnownedBot, kOwnedBot };
+    struct Side {
+        Who who;
+        uint64_t player, owner;
+        uint8_t team;
+        uint32_t guild;
+    };
+    struct Case {
+        const char* what;
+        Side a, b;
+        ArenaId arena;
+        uint8_t team_override;
+        bool ally;
+    };
+    const Case cases[] = {
+        {"hirelings of one employer", {kOwnedBot, 0, 5, 0, 0}, {kOwnedBot, 0, 5, 0, 0}, ArenaId::TempleCourtyard, 0, true},
+        {"hireling and its employer", {kOwnedBot, 0, 5, 0, 0}, {kPlayer, 5, 0, 0, 0}, ArenaId::TempleCourtyard, 0, true},
+        {"hireling and a bot under its employer's id", {kOwnedBot, 0, 5, 0, 0}, {kUnownedBot, 5, 0, 0, 0},
+         ArenaId::TempleCourtyard, 0, false},
+        {"employer and its hireling", {kPlayer, 9, 0, 0, 0}, {kOwnedBot, 0, 9, 0, 0}, ArenaId::TempleCourtyard, 0, true},
+        {"a bot under a player id and a hireling", {kUnownedBot, 9, 0, 0, 0}, {kOwnedBot, 0, 9, 0, 0},
+         ArenaId::TempleCourtyard, 0, false},
+        {"override names b's allegiance", {kPlayer, 1, 0, 1, 0}, {kPlayer, 2, 0, 3, 0}, ArenaId::TempleCourtyard, 3, true},
+        {"own allegiance differs", {kPlayer, 1, 0, 1, 0}, {kPlayer, 2, 0, 3, 0}, ArenaId::TempleCourtyard, 0, false},
+        {"both without allegiance", {kPlayer, 1, 0, 0, 0}, {kPlayer, 2, 0, 0, 0}, ArenaId::TempleCourtyard, 0, false},
+        {"one guild", {kPlayer, 1, 0, 0, 4}, {kPlayer, 2, 0, 0, 4}, ArenaId::TempleCourtyard, 0, true},
+        {"players in a dungeon", {kPlayer, 1, 0, 0, 0}, {kPlayer, 2, 0, 0, 0}, ArenaId::DungeonFire, 0, true},
+        {"a dungeon's own mob", {kPlayer, 1, 0, 0, 0}, {kUnownedBot, 0, 0, 0, 0}, ArenaId::DungeonFire, 0, false},
+        {"the mob's view", {kUnownedBot, 0, 0, 0, 0}, {kPlayer, 1, 0, 0, 0}, ArenaId::DungeonEarth, 0, false},
+        {"a hireling in a dungeon", {kPlayer, 1, 0, 0, 0}, {kOwnedBot, 0, 7, 0, 0}, ArenaId::DungeonAether, 0, true},
+        {"guildless in the sanctum", {kPlayer, 1, 0, 0, 0}, {kPlayer, 2, 0, 0, 0}, ArenaId::RaidSanctum, 0, true},
+        {"other guilds in the sanctum", {kPlayer, 1, 0, 0, 4}, {kPlayer, 2, 0, 0, 0}, ArenaId::RaidSanctum, 0, false},
+        {"players in the hub", {kPlayer, 1, 0, 0, 0}, {kPlayer, 2, 0, 0, 0}, ArenaId::GraveyardHub, 0, false},
+    };
+    auto make = [](uint64_t id, const Side& s) {
+        CombatantState c = fighter(id, Vec3{}, s.team);
+        c.player_id = s.player;
+        c.owner_id = s.owner;
+        c.guild_id = s.guild;
+        if (s.who != kPlayer) c.flags |= cf::kStatusBot;
+        return c;
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(is_ally(make(1, c.a), make(2, c.b), c.arena, c.team_override), c.ally) << c.what;
+    }
+    EXPECT_TRUE(is_ally(make(1, cases[10].b), make(1, cases[10].b), ArenaId::DungeonFire, 0)) << "itself";
+}
+
+// A caster keeps its range and casts: the first spell, or the second up
+// close with an earth or aether element, then waits out the cool-down.
+TEST(ReflexBrain, CastersKeepRangeAndCast) {
+    struct Case {
+        float h;
+        uint8_t element;
+        float forward;
+        bool sprint;
+        uint8_t spell;
+    };
+    const Case cases[] = {
+        {9.0f, 2, 1.0f, false, kAgentSpecialFirst},  {11.0f, 2, 1.0f, true, kAgentSpecialFirst},
+        {14.0f, 2, 1.0f, true, 0},                   {6.0f, 2, 0.0f, false, kAgentSpecialFirst},
+        {3.0f, 2, -0.75f, false, kAgentSpecialFirst}, {3.0f, 0, -0.75f, false, kAgentSpecialSecond},
+        {3.0f, 3, -0.75f, false, kAgentSpecialSecond},
+    };
+    for (const Case& c : cases) {
+        AgentReflexBrain b{AgentReflexConfig{AgentRole::Battlemage, 0.18f, 0.26f, 3}};
+        WorldSnapshotMsg s = duel();
+        s.combatants[0].spell_element = c.element;
+        s.combatants[1].pos = Vec3{0.0f, 0.0f, -c.h};
+        const ClientInputMsg in = run(b, s);
+        EXPECT_EQ(in.move_forward, c.forward) << c.h;
+        EXPECT_EQ((in.buttons & kButtonSprint) != 0, c.sprint) << c.h;
+        EXPECT_EQ(std::fabs(in.move_right), 0.6f) << c.h;
+        EXPECT_EQ(in.weapon_action, c.spell) << c.h << " " << int(c.element);
+        EXPECT_EQ(in.attack, 0) << c.h;
+        // The next tick is inside the cool-down: no spell.
+        if (c.spell != 0) EXPECT_EQ(run(b, s).weapon_action, 0) << c.h;
+    }
+}
+
+// Holding a point: walk back to it first; on it, strike only what comes
+// within reach (a stab every third step, else an overhead).
+TEST(ReflexBrain, HoldChokeReturnsToItsPointThenStrikesInReach) {
+    AgentIntent hold;
+    hold.goal = AgentGoal::HoldChoke;
+    hold.has_position = true;
+    hold.position = Vec3{5.0f, 0.0f, 0.0f};
+    {
+        AgentReflexBrain b{AgentReflexConfig{AgentRole::Vanguard, 0.18f, 0.26f, 5}};
+        const ClientInputMsg in = run(b, duel(), hold);  // the foe 1.2 m ahead is ignored
+        EXPECT_EQ(in.attack, 0);
+        EXPECT_GT(in.move_right, 0.99f);  // east, toward the point
+        EXPECT_NE(in.buttons & kButtonSprint, 0);
+    }
+    hold.position = Vec3{0.5f, 0.0f, 0.5f};  // within 1.35 m: on the point
+    AgentReflexBrain b{AgentReflexConfig{AgentRole::Vanguard, 0.18f, 0.26f, 5}};
+    for (uint32_t i = 1; i <= 6; ++i) {
+        const ClientInputMsg in = run(b, duel(), hold);
+        EXPECT_EQ(in.move_forward, 0.0f);
+        EXPECT_EQ(in.attack, i % 3 == 0 ? kAgentAttackStab : kAgentAttackOverhead) << i;
+    }
+    WorldSnapshotMsg far = duel();
+    far.combatants[1].pos = Vec3{0.0f, 0.0f, -6.0f};
+    EXPECT_EQ(run(b, far, hold).attack, 0);  // out of reach: it waits
+}
+
+// Aboard a ship in the snapshot the deck position is turned by the ship's
+// angles and added to its position; an unknown ship leaves the position as it is.
+TEST(ReflexBrain, WorldPositionOnADeck) {
+    WorldSnapshotMsg s;
+    ShipState ship;
+    ship.ship_id = 44;
+    ship.pos = Vec3{10.0f, 2.0f, 0.0f};
+    ship.yaw = 1.5707964f;  // a quarter turn left: the deck's -z points to world -x
+    s.ships.push_back(ship);
+    CombatantState c = fighter(1, Vec3{0.0f, 1.0f, -3.0f}, 0);
+    c.parent_ship_id = 44;
+    const Vec3 w = combatant_world_approx(s, c);
+    EXPECT_NEAR(w.x, 7.0f, 1e-5f);
+    EXPECT_NEAR(w.y, 3.0f, 1e-5f);
+    EXPECT_NEAR(w.z, 0.0f, 1e-5f);
+    // Rolled a quarter turn as well: the roll turns the deck first, then the yaw.
+    s.ships[0].roll = 1.5707964f;
+    const Vec3 rolled = combatant_world_approx(s, c);
+    EXPECT_NEAR(rolled.x, 7.0f, 1e-5f);
+    EXPECT_NEAR(rolled.y, 2.0f, 1e-5f);
+    EXPECT_NEAR(rolled.z, 1.0f, 1e-5f);
+    c.parent_ship_id = 45;
+    EXPECT_EQ(combatant_world_approx(s, c), c.pos);
+}
+
+// Rising from the grave it walks out only once clear of it; a doomed
+// skeleton staggers round and flails, whatever is near it.
+TEST(ReflexBrain, RisingAndDoomedSkeletons) {
+    struct Rise {
+        float timer;
+        uint8_t boss_phase;
+        float forward;
+    };
+    for (const Rise r : {Rise{0.85f, 0, 1.0f}, Rise{0.84f, 0, 0.0f}, Rise{2.0f, 127, 1.0f}, Rise{2.0f, 200, 0.0f}}) {
+        AgentReflexBrain b{AgentReflexConfig{AgentRole::Vanguard, 0.18f, 0.26f, 5}};
+        WorldSnapshotMsg s = duel(CombatPhase::Release);
+        s.combatants[0].phase = CombatPhase::RisingFromGrave;
+        s.combatants[0].phase_timer = r.timer;
+        s.combatants[0].boss_phase = r.boss_phase;
+        const ClientInputMsg in = run(b, s);
+        EXPECT_EQ(in.move_forward, r.forward) << r.timer << " " << int(r.boss_phase);
+        EXPECT_EQ(in.parry, 0);
+        EXPECT_EQ(in.attack, 0);
+    }
+    AgentReflexBrain b{AgentReflexConfig{AgentRole::Vanguard, 0.18f, 0.26f, 5}};
+    WorldSnapshotMsg s = duel(CombatPhase::Release);
+    constexpr uint8_t kDoomed = 1u << 5;  // status bit 5: headless, a shatter pending
+    s.combatants[0].flags |= kDoomed;
+    s.combatants[0].yaw = 0.5f;
+    for (uint32_t i = 1; i <= 4; ++i) {
+        const ClientInputMsg in = run(b, s);
+        EXPECT_FLOAT_EQ(in.yaw, 0.64f);
+        EXPECT_EQ(in.move_forward, 0.85f);
+        EXPECT_EQ(in.attack, i % 2 == 1 ? kAgentAttackAltSlash : kAgentAttackSlash) << i;
+        EXPECT_EQ(in.parry, 0);
+    }
+    s.combatants[0].phase = CombatPhase::Windup;
+    EXPECT_EQ(run(b, s).attack, 0);  // only from rest
+}
+
+// On its way a bot ducks a low blade and sidesteps any other live trap that
+// its next step would bring it closer to; spent traps and traps on another
+// floor are walked past.
+TEST(ReflexBrain, TrapsAreDuckedOrSidestepped) {
+    struct Case {
+        const char* what;
+        uint8_t kind, state;
+        Vec3 at;
+        bool crouch, sidestep;
+    };
+    const Case cases[] = {
+        {"low blade ahead", 2, 0, Vec3{0.0f, 0.0f, -2.0f}, true, false},
+        {"low blade beyond 2.4 m", 2, 0, Vec3{0.0f, 0.0f, -2.5f}, false, false},
+        {"another trap ahead", 0, 0, Vec3{0.0f, 0.0f, -1.5f}, false, true},
+        {"another trap behind", 0, 0, Vec3{0.0f, 0.0f, 1.5f}, false, false},
+        {"a spent trap ahead", 0, 1, Vec3{0.0f, 0.0f, -1.5f}, false, false},
+        {"a trap a floor below", 0, 0, Vec3{0.0f, -2.0f, -1.5f}, false, false},
+    };
+    AgentIntent escort;
+    escort.goal = AgentGoal::EscortParty;
+    escort.has_position = true;
+    escort.position = Vec3{0.0f, 0.0f, -10.0f};
+    for (const Case& c : cases) {
+        AgentReflexBrain b{AgentReflexConfig{AgentRole::Vanguard, 0.18f, 0.26f, 5}};
+        WorldSnapshotMsg s;
+        s.combatants.push_back(fighter(kSelf, Vec3{}, 1));
+        TrapNet t;
+        t.kind = c.kind;
+        t.state = c.state;
+        t.pos = c.at;
+        s.traps.push_back(t);
+        const ClientInputMsg in = run(b, s, escort);
+        EXPECT_EQ((in.buttons & kButtonCrouch) != 0, c.crouch) << c.what;
+        if (c.crouch) EXPECT_FLOAT_EQ(in.pitch, 0.7330383f) << c.what;
+        EXPECT_EQ(std::fabs(in.move_right), c.sidestep ? 0.9f : 0.0f) << c.what;
+        EXPECT_EQ(in.move_forward, c.sidestep ? 0.0f : 1.0f) << c.what;
+    }
+}
+
 TEST(ReflexBrain, TimeStepIsClamped) {
     for (const auto& [given, used] : {std::pair{1.0f, 0.1f}, std::pair{0.0f, 1.0f / 120.0f}}) {
         AgentReflexBrain a{AgentReflexConfig{AgentRole::Vanguard, 0.4f, 0.4f, 9}};
