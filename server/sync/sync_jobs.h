@@ -24,7 +24,7 @@ constexpr size_t kItemCatalogQueueCap = 8;
 constexpr size_t kTradeSettleQueueCap = 128;
 constexpr size_t kCryptCustomClassCap = 16;
 constexpr size_t kCryptVaultCap = 256;
-constexpr size_t kCryptOssuaryCap = 256;
+constexpr size_t kCryptOssuaryCap = kBoundOssuaryCap;
 // Trade settlement retry delays by attempts before the failure (the last repeats).
 constexpr int32_t kTradeSettleRetry_ms[6] = {150, 300, 600, 1200, 2500, 5000};
 

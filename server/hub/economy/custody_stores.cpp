@@ -91,7 +91,7 @@ std::vector<BoundOssuaryEntry>* RegionManager::find_player_bound_ossuary(uint64_
 size_t RegionManager::push_player_bound_ossuary_item(uint64_t player_id, const InventoryItem& item, uint8_t mythic,
                                                      uint64_t value) {
     PlayerSession* s = find_session(player_id);
-    if (s == nullptr || item.category == kCategoryEmpty) return 0;
+    if (s == nullptr || item.category == kCategoryEmpty || s->bound_ossuary.size() >= kBoundOssuaryCap) return 0;
     InventoryItem it = item;
     it.itemDefId = resolve_intrinsic_item_def_id(item);
     if ((it.count & kStackCountBits) == 0) it.count = static_cast<uint8_t>(it.count | 1);
@@ -155,7 +155,7 @@ bool RegionManager::transfer_player_unbound_custody(uint64_t player_id, uint8_t 
 bool RegionManager::bind_player_unbound_item_to_ossuary(uint64_t player_id, uint8_t kind, uint16_t index,
                                                         bool mythic) {
     PlayerSession* s = find_session(player_id);
-    if (s == nullptr) return false;
+    if (s == nullptr || s->bound_ossuary.size() >= kBoundOssuaryCap) return false;
     std::vector<InventoryItem>& store = hub::custody_store(*s, kind);
     if (index >= store.size()) return false;
     const InventoryItem it = store[index];

@@ -277,9 +277,11 @@ bool bind_to_ossuary(EquipContext& x, const EquipActionMsg& m) {
 }
 
 // A bound piece worn: the entry keeps its mythic flag and takes the piece that
-// came off; anything else pushed off is bound as a new entry.
+// came off; anything else pushed off is bound as a new entry. A full ossuary
+// has no room for such a new entry, so it wears nothing out of it.
 bool ossuary_to_equipment(EquipContext& x, const EquipActionMsg& m) {
     if (!x.near_vault || !ready(x.combatant) || !x.vault_mutable() || m.index >= x.s.bound_ossuary.size()) return false;
+    if (x.s.bound_ossuary.size() >= kBoundOssuaryCap) return false;
     InventoryItem item = x.s.bound_ossuary[m.index].item;
     std::vector<InventoryItem> displaced;
     if (!x.region.apply_vault_item_swap(x.player, item, m.target_kind, m.target_slot, displaced)) return false;

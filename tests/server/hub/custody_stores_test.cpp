@@ -114,6 +114,20 @@ TEST_F(CustodyFixture, BindingTakesOnePieceOfGearForGood) {
     EXPECT_EQ(hub().push_player_bound_ossuary_item(kCustodyPlayer, InventoryItem{}, 0, 0), 0u);
 }
 
+// The stored ossuary is read back no further than its cap: a full one binds
+// nothing more, and the piece stays where it was.
+TEST_F(CustodyFixture, AFullOssuaryBindsNothingMore) {
+    ASSERT_TRUE(hub().push_player_unbound_custody_item(kCustodyPlayer, 2, weapon(7)));
+    std::vector<BoundOssuaryEntry>& ossuary = e.session(kCustodyPlayer).bound_ossuary;
+    ossuary.assign(kBoundOssuaryCap - 1, BoundOssuaryEntry{weapon(1), 0, 0, 0});
+    EXPECT_EQ(hub().push_player_bound_ossuary_item(kCustodyPlayer, weapon(2), 0, 0), kBoundOssuaryCap);
+    EXPECT_FALSE(hub().bind_player_unbound_item_to_ossuary(kCustodyPlayer, 2, 0, false));
+    EXPECT_EQ(hub().push_player_bound_ossuary_item(kCustodyPlayer, weapon(3), 0, 0), 0u);
+    EXPECT_EQ(ossuary.size(), kBoundOssuaryCap);
+    ASSERT_EQ(store(2).size(), 1u);
+    EXPECT_EQ(store(2)[0], weapon(7));
+}
+
 TEST_F(CustodyFixture, CleansingSpendsTheCounterOnlyWhenTheBackpackTakesThePiece) {
     hub().push_player_bound_ossuary_item(kCustodyPlayer, weapon(7), 1, 0);
     hub().push_player_bound_ossuary_item(kCustodyPlayer, weapon(8), 0, 0);
