@@ -133,6 +133,8 @@ void RegionManager::step_session_upkeep() {
                     s.deferred_build_pending = false;
                     s.loadout = s.deferred_loadout;
                     s.synced_loadout = s.deferred_loadout;
+                    s.current_loadout = s.deferred_loadout;
+                    s.custom_build = has_saved;
                     s.has_saved_build = has_saved;
                 }
             }
