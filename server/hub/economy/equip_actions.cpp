@@ -184,8 +184,11 @@ struct EquipContext {
 };
 
 bool toggle_lock(EquipContext& x, const EquipActionMsg& m) {
+    const RegionManager::TradeSession* open_trade = nullptr;
     for (const RegionManager::TradeSession& t : x.hub.trade_sessions) {
-        if (t.trade_id == x.s.trade_id && t.settling != 0) return false;
+        if (x.s.trade_id == 0 || t.trade_id != x.s.trade_id) continue;
+        if (t.settling != 0) return false;
+        open_trade = &t;
     }
     const InventoryItem* item = nullptr;
     if (m.store == kEquipStorePack) {
@@ -204,6 +207,9 @@ bool toggle_lock(EquipContext& x, const EquipActionMsg& m) {
     }
     if (item->category == 0) return false;
     RegionManager::set_slot_locked(x.s, m.store, m.index, !RegionManager::is_slot_locked(x.s, m.store, m.index));
+    // The locks reach the client in its trade view: refresh it now. Inside a
+    // trade it is that trade's view, as a view without one closes the window.
+    x.hub.enqueue_trade_sync_for_player(x.player, open_trade, std::string());
     return true;
 }
 

@@ -60,6 +60,42 @@ TEST(EquipActions, AdmissionRefusesBrokenWarriorsAndTradesAndLocksFollowTheirIte
     EXPECT_TRUE(hub.apply_equip_action(1, lock)) << "locks can still be toggled in a trade";
 }
 
+// The lock masks reach the client only in a trade view: a toggled lock sends
+// one at once, and inside an open trade that view is the trade's own, so the
+// trade window stays open.
+TEST(EquipActions, ALockToggleRefreshesTheStoreViewAndKeepsAnOpenTradeShown) {
+    RegionManager hub(0);
+    hub.add_player(1, 1, nullptr, true);
+    RegionManager::PlayerSession& s = hub.sessions.at(1);
+    combatant(hub, 1)->phase = CombatPhase::Ready;
+    s.vault.resize(4, InventoryItem{1, 0, 0, 1, 0, 0});
+    EquipActionMsg lock = equip(EquipActionKind::ToggleTradeLock);
+    lock.store = kEquipStoreVault;
+    lock.index = 2;
+    hub.drain_trade_syncs();
+    ASSERT_TRUE(hub.apply_equip_action(1, lock));
+    std::vector<RegionManager::PlayerTradeSync> out = hub.drain_trade_syncs();
+    ASSERT_EQ(out.size(), 1u) << "the lock is shown at once";
+    EXPECT_EQ(out[0].player_id, 1u);
+    EXPECT_EQ(out[0].msg.vault_locked_mask, uint64_t{1} << 2);
+    EXPECT_FALSE(out[0].msg.trade_open);
+
+    RegionManager::TradeSession t{};
+    t.trade_id = 9;
+    t.invite_pending = 0;
+    t.side_a.player_id = 1;
+    t.side_b.player_id = 2;
+    hub.trade_sessions.push_back(t);
+    s.trade_id = 9;
+    lock.index = 3;
+    ASSERT_TRUE(hub.apply_equip_action(1, lock));
+    out = hub.drain_trade_syncs();
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].msg.vault_locked_mask, (uint64_t{1} << 2) | (uint64_t{1} << 3));
+    EXPECT_TRUE(out[0].msg.trade_open) << "a lock set in a trade must not close the trade window";
+    EXPECT_EQ(out[0].msg.session_id, 9u);
+}
+
 TEST(EquipActions, SplitsAndWardrobe) {
     RegionManager hub(0);
     hub.set_local_sandbox_mode(true);
