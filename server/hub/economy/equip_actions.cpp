@@ -12,6 +12,7 @@
 #include "server/hub/travel/region_manager.h"
 #include "server/hub/backend/sync_json.h"
 #include "server/hub/economy/economy_rules.h"
+#include "server/sim/core/slot_fields.h"
 #include "shared/items/item_identity.h"
 #include "shared/scene/sea_islands.h"
 
@@ -637,6 +638,9 @@ bool forward_to_region(EquipContext& x, const EquipActionMsg& m) {
     const CombatantState* b = x.base();
     const CombatantState& state = b != nullptr ? *b : *now;
     x.s.loadout = state.loadout;
+    // The session's lineage is what the next region admits the player with.
+    const uint8_t lineage = sf::lineage(state);
+    x.s.race = lineage <= 1 ? lineage : 0;
     if (static_cast<K>(m.action) == K::DropFromSlot || now->phase == CombatPhase::Reequipping) return true;
     if (x.s.vesk_backed && !x.s.warrior_key.empty() && x.near_vault && !x.merchant_gear()) {
         const K k = static_cast<K>(m.action);

@@ -5,6 +5,7 @@
 
 #include "server/hub/sessions/player_join.h"
 #include "server/hub/travel/region_manager.h"
+#include "server/sim/core/slot_fields.h"
 #include "support/backed_player.h"
 
 namespace tw {
@@ -94,6 +95,27 @@ TEST(EquipActions, ALockToggleRefreshesTheStoreViewAndKeepsAnOpenTradeShown) {
     EXPECT_EQ(out[0].msg.vault_locked_mask, (uint64_t{1} << 2) | (uint64_t{1} << 3));
     EXPECT_TRUE(out[0].msg.trade_open) << "a lock set in a trade must not close the trade window";
     EXPECT_EQ(out[0].msg.session_id, 9u);
+}
+
+// A lineage picked through an equipment action is the session's: the next
+// region the player moves to admits it with that lineage, not the hello's.
+TEST(EquipActions, ALineageChangeFollowsThePlayerIntoTheNextRegion) {
+    RegionManager hub(0);
+    hub.set_local_sandbox_mode(true);
+    hub.add_player(1, 1, nullptr, true);
+    RegionManager::PlayerSession& s = hub.sessions.at(1);
+    ASSERT_EQ(s.race, 0);
+    combatant(hub, 1)->phase = CombatPhase::Ready;
+    EquipActionMsg race = equip(EquipActionKind::SetRace);
+    race.choice = 1;
+    ASSERT_TRUE(hub.apply_equip_action(1, race));
+    EXPECT_EQ(s.race, 1);
+    constexpr uint64_t kCryptRegion = 100700;
+    hub.ensure_crypt_region(kCryptRegion, ArenaId::EmptyCryptCell, "", nullptr);
+    ASSERT_TRUE(hub.transfer_player(1, kCryptRegion, ArenaId::EmptyCryptCell, "", false, Vec3{}, 0.0f, false));
+    const ArenaSim::CombatantSlot* moved = hub.region_sim(kCryptRegion)->find_player_slot(1);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(sf::lineage(moved->state), 1);
 }
 
 TEST(EquipActions, SplitsAndWardrobe) {
