@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "shared/character/equipment.h"
 #include "shared/items/action_slots.h"
 #include "shared/items/bling_catalog.h"
 #include "server/hub/sessions/player_join.h"
@@ -258,9 +259,18 @@ bool split_stack(EquipContext& x, const EquipActionMsg& m) {
 bool vault_to_equipment(EquipContext& x, const EquipActionMsg& m) {
     if (!x.near_vault || !ready(x.combatant) || !x.vault_mutable() || m.index >= x.s.vault.size()) return false;
     InventoryItem item = x.s.vault[m.index];
-    const bool pushes_offhand = item.category == 1 && m.target_kind != 3 && x.combatant.offhand != 0 &&
-                                (weapon_is_two_handed(item.subtype % 24) || (item.subtype == 15 && x.combatant.offhand == 2));
-    if (pushes_offhand && x.s.vault.size() > 255) return false;
+    // A weapon that pushes the held off-hand out needs room for it in the
+    // vault. Nothing is held beside a worn two-hander or the Loose-Bone Club's
+    // hand, nor once the club is used up.
+    const OffhandKind held = effective_offhand(x.combatant);
+    const bool holds_offhand = held != kNoOffhand && effective_weapon(x.combatant) != kWeaponLooseBoneClub &&
+                               (x.combatant.flags & kStateFlagBoneClubUsedUp) == 0;
+    const bool pushes_offhand =
+        item.category == kItemCategoryWeapon &&
+        m.target_kind != static_cast<uint8_t>(EquipTargetKind::OffHandOneHanded) && holds_offhand &&
+        (weapon_is_two_handed(item.subtype % kItemWeaponKinds) ||
+         (item.subtype == kWeaponBalearicBoneSling && held == kOffhandSecondShield));
+    if (pushes_offhand && x.s.vault.size() > kVaultDepositMaxItems) return false;
     std::vector<InventoryItem> displaced;
     if (!x.region.apply_vault_item_swap(x.player, item, m.target_kind, m.target_slot, displaced)) return false;
     if (item.category != 0) x.s.vault[m.index] = item;

@@ -118,6 +118,48 @@ TEST(EquipActions, ALineageChangeFollowsThePlayerIntoTheNextRegion) {
     EXPECT_EQ(sf::lineage(moved->state), 1);
 }
 
+// A two-handed weapon from a full vault (256 items) is refused only when it
+// would push a held off-hand out with no room for it: an off-hand that the
+// worn two-hander already sets aside, a Loose-Bone Club's hand and a club that
+// is used up hold nothing to push.
+TEST(EquipActions, AFullVaultRefusesATwoHanderOnlyWhenAnOffHandWouldBePushedOut) {
+    struct Case {
+        const char* name;
+        uint8_t worn_weapon;
+        uint8_t flags;
+        bool applied;
+    };
+    constexpr uint8_t kZweihander = 1, kArmingSword = 0, kClub = 21, kClubUsedUp = 0x08;
+    for (const Case& c : std::initializer_list<Case>{
+             {"a shield beside a sword is pushed out", kArmingSword, 0, false},
+             {"a worn two-hander holds no off-hand", kZweihander, 0, true},
+             {"the club's hand holds no off-hand", kClub, 0, true},
+             {"a used-up club holds no off-hand", kArmingSword, kClubUsedUp, true},
+         }) {
+        RegionManager hub(0);
+        hub.set_local_sandbox_mode(true);
+        hub.add_player(1, 1, nullptr, true);
+        constexpr uint64_t kCell = 100800;
+        hub.ensure_crypt_region(kCell, ArenaId::EmptyCryptCell, "", nullptr);
+        ASSERT_TRUE(hub.transfer_player(1, kCell, ArenaId::EmptyCryptCell, "", false, Vec3{}, 0.0f, false));
+        RegionManager::PlayerSession& s = hub.sessions.at(1);
+        s.vault.assign(256, InventoryItem{1, kZweihander, 0, 1, 0, 0});
+        ArenaSim::CombatantSlot* slot = hub.region_sim(kCell)->find_player_slot(1);
+        ASSERT_NE(slot, nullptr);
+        CombatantState& st = slot->state;
+        st.phase = CombatPhase::Ready;
+        st.custom_class = 1;
+        st.main_weapon = c.worn_weapon;
+        st.offhand = 1;  // a shield, held unless the worn weapon sets it aside
+        st.flags = static_cast<uint8_t>(st.flags | c.flags);
+        EquipActionMsg swap = equip(EquipActionKind::SwapVaultIntoPlace);
+        swap.target_kind = static_cast<uint8_t>(EquipTargetKind::MainWeapon);
+        swap.index = 0;
+        EXPECT_EQ(hub.apply_equip_action(1, swap), c.applied) << c.name;
+        EXPECT_LE(s.vault.size(), 256u) << c.name;
+    }
+}
+
 TEST(EquipActions, SplitsAndWardrobe) {
     RegionManager hub(0);
     hub.set_local_sandbox_mode(true);
