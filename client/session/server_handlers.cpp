@@ -236,11 +236,10 @@ void handle_welcome(ClientSession& s, const WelcomeMsg& w) {
 }
 
 void handle_admin_tuning(ClientSession& s, const AdminTuningMsg& a) {
-    // The region's arena comes with its Welcome and its layout; a tuning
-    // message never moves the client to another arena.
-    const ArenaId arena = s.tuning.arena;
+    // Adopted whole, the arena too: the server names its region's own arena
+    // here as in the Welcome, so a client follows a map change made by
+    // another player and drops a map it asked for that the region refused.
     s.tuning = a.tuning;
-    s.tuning.arena = arena;
     s.anatomy = a.anatomy;
     s.bots_aggressive = a.bots_aggressive;
 }

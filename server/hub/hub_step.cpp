@@ -77,7 +77,7 @@ void RegionManager::step(long long now) {
     step_hearth_recalls();
     phase(P::MerchantBarks);
     bark_timer += static_cast<double>(kRegionDt);
-    if (bark_timer >= 22.0) {
+    if (bark_timer >= kMerchantBarkInterval_s) {
         bark_timer = 0.0;
         relay_merchant_barks();
     }
@@ -132,7 +132,6 @@ void RegionManager::step_session_upkeep() {
                     s.build_applied = true;
                     s.deferred_build_pending = false;
                     s.loadout = s.deferred_loadout;
-                    s.synced_loadout = s.deferred_loadout;
                     s.current_loadout = s.deferred_loadout;
                     s.custom_build = has_saved;
                     s.has_saved_build = has_saved;

@@ -159,9 +159,14 @@ Entry convert_registrar_landmass(const Landmass& l) {
     e.q = l.q;
     e.r = l.r;
     e.tier = l.stage;
+    e.lighthouse_built = l.has_lighthouse ? 1 : 0;
+    e.auction_house_built = l.has_market ? 1 : 0;
     e.dungeon_seed = l.dungeon_seed;
     e.starter_mine_iron_remaining = l.starter_mine_iron_remaining;
     e.dungeon_cleared_stratum = l.dungeon_cleared_stratum;
+    // The backend's mine figures count only when it sent them; otherwise a
+    // landmass registered again keeps the progress the hub already holds.
+    e.progress_known = l.has_mine_data ? 1 : 0;
     return e;
 }
 

@@ -53,7 +53,11 @@ DispatchRefusal on_admin(RegionManager& hub, uint64_t player, const uint8_t* d, 
         if (sim == nullptr) return;
         m.command = 0;
         m.tuning = sim->tuning;
+        m.tuning.arena = sim->arena;  // the region's own arena, as its Welcome names it
         m.anatomy = sim->anatomy;
+        // The region's own switch: a toggle or a refused arena change leaves
+        // it other than the sender's box, and every client adopts what it hears.
+        m.bots_aggressive = sim->bots_aggressive != 0;
         out.to_region.push_back({region, serialize_admin(m)});
     });
 }

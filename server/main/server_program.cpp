@@ -757,6 +757,12 @@ bool start_sync_worker(Server& s) {
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
         }
+        // Serving players without a journal would lose, at a crash, changes
+        // they were already shown as kept: refused with the journal's fault.
+        if (!s.sync.journal_refusal.empty()) {
+            std::fprintf(stderr, "[server] FATAL: %s\n", s.sync.journal_refusal.c_str());
+            return false;
+        }
         std::fprintf(stderr, "[server] FATAL: could not start VeskSyncWorker (bad URL or spool lock held at '%s')\n",
                      escape_log_text(spool, 256).c_str());
         return false;

@@ -148,7 +148,7 @@ struct MeshHaloBus {
     std::vector<DnsResolvedUpdate> dns_results;
 
     // ---- receiving half ----
-    std::unordered_map<uint16_t, HaloReplayWindow> replay;  // per registered peer
+    std::unordered_map<uint16_t, HaloReplayWindow> replay;  // per pod heard from; kept when it is unregistered
     std::vector<HaloSnapshotPacket> halo_inbox;
     std::vector<ProjectileHandoffMsg> handoff_inbox;
     std::vector<CrossCellHitClaimMsg> hit_claim_inbox;

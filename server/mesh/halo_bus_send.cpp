@@ -176,8 +176,10 @@ void MeshHaloBus::drop_pending_for(uint16_t pod) {
 }
 
 void MeshHaloBus::unregister_peer(uint16_t pod) {
+    // The replay window stays: a fenced pod that comes back without a
+    // restart keeps its incarnation, and what was captured from it before
+    // the fence must stay refused. A restart raises its incarnation anyway.
     peers.erase(pod);
-    replay.erase(pod);
     {
         std::lock_guard<std::mutex> lock(dns_mutex);
         if (dns_running) dns_pending.erase(pod);
@@ -186,8 +188,7 @@ void MeshHaloBus::unregister_peer(uint16_t pod) {
 }
 
 void MeshHaloBus::clear_peers() {
-    peers.clear();
-    replay.clear();
+    peers.clear();  // replay windows stay, as for unregister_peer
     std::lock_guard<std::mutex> lock(dns_mutex);
     if (dns_running) dns_pending.clear();
 }

@@ -74,7 +74,9 @@ uint64_t ElasticQuadtreeMesh::step_rebalance(const std::unordered_map<uint32_t, 
     std::vector<uint32_t> merge_list;
     for (auto& [key, m] : cells) {
         if (m.is_leaf || mesh_cell_depth(key) < base_depth) continue;
-        uint32_t sum = 0;
+        // Loads are whole u32 values from the peers' reports: summed in 64
+        // bits, four crowded siblings never wrap round to look quiet.
+        uint64_t sum = 0;
         uint32_t latest = m.last_change_tick;
         bool all_leaves = true;
         for (uint32_t c = 0; c < 4 && all_leaves; ++c) {

@@ -6,6 +6,7 @@
 
 #include "server/sync/answer_scan.h"
 #include "server/sync/sync_jobs.h"
+#include "shared/items/bling_catalog.h"
 
 namespace tw {
 
@@ -31,16 +32,9 @@ uint32_t owned_vanity_bit_for_slug(std::string_view slug) {
 }
 
 uint32_t owned_bling_bit_for_slug(std::string_view slug) {
-    // In the order of the bling catalogue: the index is the bit.
-    static constexpr std::string_view kBling[15] = {
-        "neck_gold_cuban_chain",     "neck_ruby_ossuary_medallion", "neck_emerald_serpent_torc",
-        "neck_pirate_doubloon_collar", "neck_aether_rib_pendant",   "brace_gold_wrist_bangles",
-        "brace_silver_runed_cuffs",  "brace_jade_serpent_coils",    "brace_obsidian_ruby_bands",
-        "gem_gold_diamond_grillz",   "gem_crimson_eye_rubies",      "gem_aether_eye_sapphires",
-        "gem_brow_third_eye",        "gem_knuckle_rings",           "gem_sternum_heartstone",
-    };
-    for (uint32_t i = 0; i < 15; ++i) {
-        if (kBling[i] == slug) return 1u << i;
+    // The catalogue's place of a piece is its bit in every bling mask.
+    for (const BlingPiece& piece : kBlingCatalog) {
+        if (slug == piece.key) return bling_bit(piece.id);
     }
     return 0;
 }
@@ -112,10 +106,10 @@ bool parse_item_catalog_json(std::string_view s, std::vector<CatalogItemDefNet>&
         scan::str(s, "slotKind", b, e, item.slot_kind);
         int32_t sub = 0;
         if (scan::i32_digits(s, "subId", b, e, sub)) item.sub_id = static_cast<uint8_t>(std::clamp(sub, 0, 255));
+        // A rarity that is not a text (null, a number) counts as missing, so
+        // the numbered tier stands.
         std::string rarity;
-        const bool has_rarity = scan::value_at(s, "rarity", b, e) != scan::npos;
-        if (has_rarity) {
-            scan::str(s, "rarity", b, e, rarity);
+        if (scan::str(s, "rarity", b, e, rarity)) {
             static constexpr std::pair<std::string_view, uint8_t> kTiers[] = {
                 {"uncommon", 1}, {"rare", 2}, {"epic", 3}, {"mythic", 4}, {"legendary", 4}};
             for (const auto& [name, tier] : kTiers) {

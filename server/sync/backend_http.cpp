@@ -12,13 +12,13 @@ bool has_unsafe_byte(std::string_view v) {
     return false;
 }
 
-// A request/response job needs the whole answer, so one past the cap is no
-// answer (status 0). A durable post (status_past_cap) is judged by its status
-// alone: an acknowledgement with an oversized body is still an
-// acknowledgement, and retrying it would only repeat the same answer while
-// the warrior's later events wait behind it.
+// An answer whose body passes the cap still keeps its status: the backend did
+// answer, and a 2xx one did what was asked (a durable event is delivered, a
+// settlement made), so treating it as no answer would only repeat the call.
+// The body is withheld rather than cut: a reader given half a document would
+// take half a player's stores for all of them.
 bool exchange(const BackendEndpoint& ep, std::string_view method, std::string_view path, std::string_view json,
-              std::string_view idempotency_key, size_t cap, bool status_past_cap, int& status, std::string* body) {
+              std::string_view idempotency_key, size_t cap, int& status, std::string* body) {
     status = 0;
     if (body) body->clear();
     const bool post = method == "POST";
@@ -34,7 +34,7 @@ bool exchange(const BackendEndpoint& ep, std::string_view method, std::string_vi
     call.system_proxy = false;
     net::HttpResult r = net::http_call(call);
     if (!r.ok) {
-        if (!status_past_cap || r.failure != net::HttpFailure::TooLarge) return false;
+        if (r.failure != net::HttpFailure::TooLarge) return false;
         status = r.refused_status;  // the body stays empty
         return status >= 200 && status <= 299;
     }
@@ -100,6 +100,9 @@ std::string backend_url(const BackendEndpoint& ep, std::string_view path) {
 std::vector<net::HttpHeader> backend_headers(const BackendEndpoint& ep, bool post, std::string_view idempotency_key,
                                              size_t body_bytes) {
     std::vector<net::HttpHeader> h;
+    // The port is always named, the default one too (the transport would
+    // leave a default port out of its own Host line).
+    h.push_back({"Host", ep.host + ":" + ep.port});
     if (post) {
         h.push_back({"Accept", ""});  // an empty value: no Accept line at all
         h.push_back({"Content-Type", "application/json"});
@@ -114,12 +117,12 @@ std::vector<net::HttpHeader> backend_headers(const BackendEndpoint& ep, bool pos
 }
 
 bool get_json_http(const BackendEndpoint& ep, std::string_view path, int& status, std::string* body) {
-    return exchange(ep, "GET", path, {}, {}, kBackendGetCapBytes, false, status, body);
+    return exchange(ep, "GET", path, {}, {}, kBackendGetCapBytes, status, body);
 }
 
 bool post_json_http(const BackendEndpoint& ep, std::string_view path, std::string_view json,
-                    std::string_view idempotency_key, int& status, std::string* body) {
-    return exchange(ep, "POST", path, json, idempotency_key, kBackendPostCapBytes, false, status, body);
+                    std::string_view idempotency_key, int& status, std::string* body, size_t cap) {
+    return exchange(ep, "POST", path, json, idempotency_key, cap, status, body);
 }
 
 std::string path_segment_escape(std::string_view v) {
@@ -187,7 +190,7 @@ bool post_sync_http(const BackendEndpoint& ep, std::string_view payload, std::st
     const SyncRoute r = route_for_sync_key(key);
     std::string body;
     if (answer) answer->clear();
-    const bool ok = exchange(ep, "POST", r.path, payload, r.idempotency_key, kBackendPostCapBytes, true, status,
+    const bool ok = exchange(ep, "POST", r.path, payload, r.idempotency_key, kBackendPostCapBytes, status,
                              r.read_answer ? &body : nullptr);
     if (answer && r.read_answer) *answer = std::move(body);
     return ok;

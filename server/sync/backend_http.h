@@ -17,9 +17,14 @@ namespace tw {
 
 // Connecting, and any stretch without a byte arriving, is bounded by this.
 constexpr int kBackendIoTimeout_ms = 3000;
-// Answer bodies past these are refused.
+// Answer bodies past these are withheld: the answer keeps its status, its
+// body is empty (a cut JSON document is never handed to a reader).
 constexpr size_t kBackendGetCapBytes = 131072;
 constexpr size_t kBackendPostCapBytes = 65536;
+// A player's stored state (vault, custody stores and ossuary, armory, custom
+// classes, quest document) comes to some 130 KiB at the most the server writes
+// and the read keeps; the read answer may hold all of it with room to spare.
+constexpr size_t kBackendStateReadCapBytes = 512 * 1024;
 
 struct BackendEndpoint {
     std::string host;
@@ -44,16 +49,18 @@ bool header_value_safe(std::string_view v);
 // The full URL of a request path on the endpoint.
 std::string backend_url(const BackendEndpoint& ep, std::string_view path);
 // The headers of a GET (post false) or of a JSON POST of body_bytes, in
-// their order on the wire after Host; an empty idempotency key leaves its
-// header out.
+// their order on the wire, Host ("host:port", the port always written)
+// first; an empty idempotency key leaves its header out.
 std::vector<net::HttpHeader> backend_headers(const BackendEndpoint& ep, bool post, std::string_view idempotency_key,
                                              size_t body_bytes = 0);
 
 // True for a 2xx answer. body may be null; status is 0 whenever no answer
-// arrived (no connection, TLS refused, time-out, an answer past the cap).
+// arrived (no connection, TLS refused, time-out). An answer whose body passes
+// the cap keeps its status with an empty body.
 bool get_json_http(const BackendEndpoint& ep, std::string_view path, int& status, std::string* body);
 bool post_json_http(const BackendEndpoint& ep, std::string_view path, std::string_view json,
-                    std::string_view idempotency_key, int& status, std::string* body);
+                    std::string_view idempotency_key, int& status, std::string* body,
+                    size_t cap = kBackendPostCapBytes);
 
 // Where a durable item goes: the route its key prefix names.
 struct SyncRoute {
@@ -68,8 +75,8 @@ SyncRoute route_for_sync_key(std::string_view key);
 std::string path_segment_escape(std::string_view v);
 
 // answer (may be null) receives the body only for the routes whose answer is
-// read. Unlike the calls above, an answer whose body passes the cap keeps its
-// status (the body is then empty): a 2xx one delivered the event.
+// read. As above, an answer whose body passes the cap keeps its status (the
+// body is then empty): a 2xx one delivered the event.
 bool post_sync_http(const BackendEndpoint& ep, std::string_view payload, std::string_view key, int& status,
                     std::string* answer = nullptr);
 

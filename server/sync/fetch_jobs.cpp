@@ -330,7 +330,8 @@ void VeskSyncWorker::run_crypt_fetch(const std::pair<uint64_t, std::string>& job
     CryptBuildFetchResult r;
     r.player_id = job.first;
     r.warrior_key = job.second;
-    if (post_json_http(endpoint, "/api/internal/player-state-read", b.done(), "", status, &answer)) {
+    if (post_json_http(endpoint, "/api/internal/player-state-read", b.done(), "", status, &answer,
+                       kBackendStateReadCapBytes)) {
         r.ok = tw::parse_crypt_read_json(answer, r);
     } else {
         r.ok = false;

@@ -212,7 +212,7 @@ void VeskSyncWorker::run_sea_registrar(const SeaRegistrarJob& job) {
     r.message = "Sea Registrar Cadastre synchronized.";
     bool action_ok = true;
     int status = 0;
-    if (job.action == 2) {
+    if (job.action == static_cast<uint8_t>(SeaRegistrarAction::UnpackDeed)) {
         JobBody b;
         b.w.str("warriorId", job.warrior_key);
         b.w.str("archivedDeedId", job.archived_deed_id);
@@ -220,7 +220,7 @@ void VeskSyncWorker::run_sea_registrar(const SeaRegistrarJob& job) {
         b.w.num("r", job.r);
         action_ok = post_json_http(endpoint, "/api/internal/sea-registrar/unpack", b.done(), "", status, nullptr);
         r.message = action_ok ? "Archived Deed unpacked onto hex parcel (0 Gold)!" : "Archived Deed unpack rejected.";
-    } else if (job.action == 1) {
+    } else if (job.action == static_cast<uint8_t>(SeaRegistrarAction::ClaimDeed)) {
         JobBody b;
         b.w.str("warriorId", job.warrior_key);
         b.w.num("q", job.q);

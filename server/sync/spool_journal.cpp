@@ -142,6 +142,18 @@ int open_spool_file(const std::string& path, int flags) {
     return fd;
 }
 
+bool probe_spool_journal(const std::string& path, std::string& why) {
+    errno = 0;
+    const int fd = open_spool_file(path, O_WRONLY | O_APPEND | O_CREAT);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+    // open_spool_file reports its own refusal of what it opened as EPERM.
+    why = errno == EPERM ? std::string("not a regular file owned by this user") : std::string(std::strerror(errno));
+    return false;
+}
+
 int take_spool_lock(const std::string& spool_path, bool& locked_elsewhere) {
     locked_elsewhere = false;
     std::string reason;
@@ -309,7 +321,7 @@ int write_compacted_journal(const std::string& path, const std::map<uint64_t, Sp
                             std::string& errno_text, std::string_view owed_line) {
     const std::string tmp = spool_tmp_path(path);
     const int fd = open_spool_file(tmp, O_WRONLY | O_CREAT | O_TRUNC);
-    if (fd < 0) return 1;
+    if (fd < 0) return kCompactionTmpUnopened;
     bool ok = true;
     std::string buf;
     for (const auto& [seq, rec] : records) {
@@ -329,15 +341,15 @@ int write_compacted_journal(const std::string& path, const std::map<uint64_t, Sp
     ok = ::close(fd) == 0 && ok;
     if (!ok) {
         ::unlink(tmp.c_str());
-        return 1;
+        return kCompactionWriteFailed;
     }
     if (::rename(tmp.c_str(), path.c_str()) != 0) {
         errno_text = std::strerror(errno);
         ::unlink(tmp.c_str());
-        return 2;
+        return kCompactionRenameFailed;
     }
     sync_dir(parent_dir(path));
-    return 0;
+    return kCompactionDone;
 }
 
 std::string spool_owed_items_path(const std::string& p) { return p + ".owed"; }

@@ -45,6 +45,9 @@ bool prepare_spool_dir(const std::string& path, std::string& reason);
 // is a regular file owned by this user. -1 on refusal (errno kept when it was
 // the open that failed).
 int open_spool_file(const std::string& path, int flags);
+// Opens the journal for appending (creating it) and closes it again; false
+// with why when it cannot be opened.
+bool probe_spool_journal(const std::string& path, std::string& why);
 
 // Takes the exclusive advisory lock; -1 when the file cannot be opened or the
 // lock is held (locked_elsewhere tells which).
@@ -89,7 +92,12 @@ struct SpoolJournal {
 
 // Compaction output: every record as a SEQ line into P.tmp, then owed_line
 // when not empty (a kept OWED line survives compaction), data-synced, renamed
-// over P, folder synced. 0 done; 1 write failed; 2 rename failed (errno_text).
+// over P, folder synced. The result is one of the kCompaction values below
+// (errno_text for a failed rename).
+inline constexpr int kCompactionDone = 0;
+inline constexpr int kCompactionWriteFailed = 1;
+inline constexpr int kCompactionRenameFailed = 2;
+inline constexpr int kCompactionTmpUnopened = 3;  // P.tmp could not be opened: nothing was written
 int write_compacted_journal(const std::string& path, const std::map<uint64_t, SpoolFileRec>& records,
                             std::string& errno_text, std::string_view owed_line = {});
 

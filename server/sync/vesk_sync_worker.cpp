@@ -71,11 +71,17 @@ bool VeskSyncWorker::start(const std::string& url, const std::string& secret, co
         std::fprintf(stderr, "[vesk-sync] refusing TW_INTERNAL_SECRET with control characters\n");
         return false;
     }
+    journal_refusal.clear();
     if (!spool.empty()) {
         std::string reason;
         if (!prepare_spool_dir(spool, reason)) {
-            std::fprintf(stderr, "[vesk-sync] spool folder for '%s' refused: %s\n", log_safe(spool).c_str(),
-                         reason.c_str());
+            // Start-up retries with the same folder and the same fault: said once.
+            const std::string said = spool + '\n' + reason;
+            if (spool_refusal_logged_for != said) {
+                std::fprintf(stderr, "[vesk-sync] spool folder for '%s' refused: %s\n", log_safe(spool).c_str(),
+                             reason.c_str());
+                spool_refusal_logged_for = said;
+            }
             return false;
         }
         bool locked = false;
@@ -92,6 +98,14 @@ bool VeskSyncWorker::start(const std::string& url, const std::string& secret, co
                 std::fprintf(stderr, "[vesk-sync] failed opening spool lock '%s'\n",
                              log_safe(spool_lock_path(spool)).c_str());
             }
+            return false;
+        }
+        // Without a journal every durable change would live in RAM only, and a
+        // crash would lose changes players were already shown: no start.
+        std::string why;
+        if (!probe_spool_journal(spool, why)) {
+            journal_refusal = "cannot open the spool journal '" + log_safe(spool) + "': " + why;
+            release_spool_lock(lock_fd);
             return false;
         }
     }
@@ -386,9 +400,11 @@ bool VeskSyncWorker::load_and_compact_spool(bool initial) {
                                            owed_journal_live ? format_owed_journal_line(owed_journal_content)
                                                              : std::string());
     bool replaced = false;
-    if (rc == 1) {
+    if (rc == kCompactionTmpUnopened) {
+        // The journal stays as it is; nothing was written, so nothing is said.
+    } else if (rc == kCompactionWriteFailed) {
         std::fprintf(stderr, "[vesk-sync] spool compaction write failed — preserving original journal\n");
-    } else if (rc == 2) {
+    } else if (rc == kCompactionRenameFailed) {
         std::fprintf(stderr, "[vesk-sync] spool rename failed (%s) — preserving original journal\n",
                      errno_text.c_str());
     } else {

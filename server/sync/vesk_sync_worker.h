@@ -225,6 +225,10 @@ public:
     BackendEndpoint endpoint;
     std::string spool_path;
     std::string lock_held_logged_for;  // the spool whose held lock start has reported
+    std::string spool_refusal_logged_for;  // the spool and folder fault start has reported
+    // Why the last start refused a spool whose journal cannot be opened; empty
+    // when it did not. The server's refusal to run names it.
+    std::string journal_refusal;
 
     // ---- flags and counters ----
     std::atomic<bool> running{false};

@@ -12,7 +12,7 @@ namespace tw {
 
 // What a combat event reports. The codec carries any byte; the meaning of each
 // kind and of its detail, value and text belongs to the emitting simulation
-// and to the client's event handler. 28 and 99 are unused.
+// and to the client's event handler. 28 names nothing.
 enum class CombatEventKind : uint8_t {
     MeleeSwing = 1,
     Hit = 2,                 // value: damage

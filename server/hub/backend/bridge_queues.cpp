@@ -10,39 +10,44 @@ namespace tw {
 
 namespace {
 
-double next_voice_backoff_s(double current) {
-    for (double b : hub::kVoiceRetryBackoff_s) {
-        if (b > current) return b;
-    }
-    return hub::kVoiceRetryBackoff_s[std::size(hub::kVoiceRetryBackoff_s) - 1];
-}
+// A backed player never checked counts as checked this long ago on the hub
+// clock, so the first refresh pass finds it due.
+constexpr double kVoiceNeverChecked_s = -1000.0;
 
-// Fail closed: the player is muted until a check answers, and tried again later.
+// Fail closed: the player is muted until a check answers, and tried again
+// after the back-off. The stored check time is set back so that the ordinary
+// recheck interval, counted from it, ends when the back-off does; the refresh
+// pass then also ranks the waiting player by that time.
 void voice_check_failed(RegionManager& hub, uint64_t player_id) {
     hub.sanctioned_players.insert(player_id);
-    hub.voice_check_at_s[player_id] = hub.hub_clock;
-    double& backoff = hub.voice_check_backoff_s[player_id];
-    backoff = next_voice_backoff_s(backoff);
+    const auto held = hub.voice_check_backoff_s.find(player_id);
+    const double b = held == hub.voice_check_backoff_s.end()
+                         ? hub::kVoiceRetryFirst_s
+                         : std::min(held->second * 2.0, hub::kVoiceRetryLongest_s);
+    hub.voice_check_backoff_s[player_id] = b;
+    hub.voice_check_at_s[player_id] = hub.hub_clock - hub::kVoiceRecheckInterval_s + b;
 }
 
 }  // namespace
 
 std::vector<hub::VoiceMuteRefreshRequest> drain_voice_mute_refresh_requests(RegionManager& hub) {
     std::vector<hub::VoiceMuteRefreshRequest> out;
+    // Without the backend, and in the sandbox where the hub decides itself,
+    // nobody is screened.
+    if (!hub.vesk_sync_enabled || hub.local_sandbox) return out;
     if (hub.voice_refresh_clock < hub::kVoiceRefreshPeriod_s) return out;
     hub.voice_refresh_clock = 0.0;
     struct Due {
         double last_s;
         uint64_t player_id;
+        const std::string* warrior_key;
     };
     std::vector<Due> due;
-    for (const auto& [player_id, at_s] : hub.voice_check_at_s) {
-        const auto b = hub.voice_check_backoff_s.find(player_id);
-        const double wait_s = b != hub.voice_check_backoff_s.end() ? b->second : hub::kVoiceRecheckInterval_s;
-        if (hub.hub_clock < at_s + wait_s) continue;
-        const RegionManager::PlayerSession* s = hub.find_session(player_id);
-        if (s == nullptr || !s->vesk_backed || s->warrior_key.empty()) continue;
-        due.push_back({at_s, player_id});
+    for (const auto& [player_id, s] : hub.sessions) {
+        if (!s.vesk_backed || s.warrior_key.empty()) continue;
+        const auto at = hub.voice_check_at_s.find(player_id);
+        const double last_s = at != hub.voice_check_at_s.end() ? at->second : kVoiceNeverChecked_s;
+        if (hub.hub_clock - last_s >= hub::kVoiceRecheckInterval_s) due.push_back({last_s, player_id, &s.warrior_key});
     }
     std::sort(due.begin(), due.end(), [](const Due& a, const Due& b) {
         return a.last_s != b.last_s ? a.last_s < b.last_s : a.player_id < b.player_id;
@@ -50,7 +55,7 @@ std::vector<hub::VoiceMuteRefreshRequest> drain_voice_mute_refresh_requests(Regi
     if (due.size() > hub::kVoiceChecksPerPass) due.resize(hub::kVoiceChecksPerPass);
     for (const Due& d : due) {
         hub.voice_check_at_s[d.player_id] = hub.hub_clock;
-        out.push_back({d.player_id, hub.find_session(d.player_id)->warrior_key});
+        out.push_back({d.player_id, *d.warrior_key});
     }
     return out;
 }
@@ -62,8 +67,10 @@ void note_voice_mute_enqueue_failed(RegionManager& hub, uint64_t player_id) {
 
 void apply_voice_mute_check(RegionManager& hub, uint64_t player_id, const std::string& warrior_key, bool ok,
                             bool muted) {
+    // An answer for a warrior the session no longer carries, or for a session
+    // no longer backed, cannot free anyone.
     const RegionManager::PlayerSession* s = hub.find_session(player_id);
-    if (s == nullptr || s->warrior_key != warrior_key) return;
+    if (s == nullptr || !s->vesk_backed || s->warrior_key != warrior_key) return;
     if (!ok) {
         voice_check_failed(hub, player_id);
         return;

@@ -203,19 +203,22 @@ struct BridgeQueues {
 inline constexpr double kVoiceRecheckInterval_s = 15.0;
 // The refresh drain looks for due checks at most this often.
 inline constexpr double kVoiceRefreshPeriod_s = 0.5;
-// Retry delay after a failed check, by failures so far (the last repeats).
-inline constexpr double kVoiceRetryBackoff_s[6] = {2.0, 4.0, 8.0, 16.0, 32.0, 60.0};
+// Retry delay after a failed check: the first, doubled on each further
+// failure up to the longest (2, 4, 8, 16, 32, 60, 60, ... s).
+inline constexpr double kVoiceRetryFirst_s = 2.0;
+inline constexpr double kVoiceRetryLongest_s = 60.0;
 // Checks handed out by one refresh pass, the oldest first.
 inline constexpr size_t kVoiceChecksPerPass = 8;
 
 }  // namespace hub
 
-// The refresh checks due now: only when the hub's refresh clock has reached
-// kVoiceRefreshPeriod_s (it is then reset). A checked player is due again
-// kVoiceRecheckInterval_s after its last check, or after its retry delay once
-// a check failed. Handing a check out stamps the time, so a check that is
-// never answered is simply made again later. At most kVoiceChecksPerPass,
-// those checked longest ago first (equal times by player id).
+// The refresh checks due now: only with the backend on, outside the sandbox,
+// and when the hub's refresh clock has reached kVoiceRefreshPeriod_s (it is
+// then reset). Every backed session is due kVoiceRecheckInterval_s after its
+// stored check time (one never checked at once); a failure sets that time back
+// so the retry falls due after the back-off. Handing a check out stamps the
+// time, so a check that is never answered is simply made again later. At most
+// kVoiceChecksPerPass, the earliest stored times first (equal times by player id).
 std::vector<hub::VoiceMuteRefreshRequest> drain_voice_mute_refresh_requests(RegionManager& hub);
 // The worker could not take the check: the player stays muted and is retried after the back-off.
 void note_voice_mute_enqueue_failed(RegionManager& hub, uint64_t player_id);

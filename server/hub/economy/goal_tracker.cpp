@@ -146,11 +146,13 @@ void GoalTracker::ingest_event(const GoalCatalog& catalog, const GoalEvent& e, u
         }
         for (uint8_t j = 0; j < count; ++j) {
             if (g.progress[j] >= needed(def->steps[j]) || !step_matches(def->steps[j], e)) continue;
+            // Only a completion ends the look at this goal's steps: a goal that
+            // has just become ready to turn in still counts the event on its
+            // other matching steps.
             if (advance_step(g, *def, j, e, out)) {
                 any_completed = true;
                 break;
             }
-            if (g.status != kStatusActive) break;  // finished into ready-to-turn-in
         }
     }
     if (any_completed) unlock_dependent_goals(catalog, now, e.actor, &out);

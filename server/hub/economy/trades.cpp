@@ -90,15 +90,16 @@ void RegionManager::enqueue_trade_sync_for_player(uint64_t player_id, const Trad
         m.partner_confirmed = theirs.confirmed != 0;
         m.my_gold = mine.gold;
         m.partner_gold = theirs.gold;
+        // item_weight_kg weighs the whole stack already.
         float net = 0.0f;
         for (size_t i = 0; i < kTradeOfferSlots; ++i) {
             if (mine.offers[i].used != 0) {
                 m.my_offer[i] = mine.offers[i].item;
-                net -= item_weight_kg(mine.offers[i].item) * stack_count(mine.offers[i].item);
+                net -= item_weight_kg(mine.offers[i].item);
             }
             if (theirs.offers[i].used != 0) {
                 m.partner_offer[i] = theirs.offers[i].item;
-                net += item_weight_kg(theirs.offers[i].item) * stack_count(theirs.offers[i].item);
+                net += item_weight_kg(theirs.offers[i].item);
             }
         }
         m.my_preview = mine.showcase;

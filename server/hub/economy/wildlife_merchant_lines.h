@@ -35,7 +35,7 @@ WildlifeSpiritBark evaluate_wildlife_spirit_bridge(WildlifeKind kind, const std:
 std::string evaluate_living_human_narcissist_bark(const CombatantState& state, uint32_t seed);
 
 // What the hub's merchants call out between their boasts, in turn.
-inline constexpr std::array<const char*, 6> kMerchantBarkLines = {
+inline constexpr std::array<const char*, 6> kQuartermasterBarks = {
     "Step to the Chest, bones \xE2\x80\x94 every Stand and Vault shares one bottomless stitch!",
     "Visored Gothic Plate turns sword-cleave aside, though a Crypt Maul still rings the skull!",
     "Bind an Exit Chest at the Tavern if the deep strata turn ugly \xE2\x80\x94 press [H] to climb in your Sack!",

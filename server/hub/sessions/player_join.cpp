@@ -50,9 +50,10 @@ std::string make_session_key(const std::string& instance, uint64_t player_id, ui
     return instance + ":" + std::to_string(player_id) + ":" + std::to_string(generation);
 }
 
-// A stand dressed slot by slot: a fresh warrior of class 1 in the stand's
-// weapons, each chosen armour slot in the stand's material, saved as a build.
-SavedBuildConfig make_stand_from_slots(const StandSpec& spec) {
+// A stand is the build a warrior of class 1 in the stand's weapons would save:
+// armour laid bone by bone, or slot by slot through the armour-slot rule, so
+// the saved build names each worn piece as the warrior's own export would.
+SavedBuildConfig make_stand_from_state(const StandSpec& spec) {
     CombatantState st{};
     st.loadout = 1;
     cf::custom_loadout(st) = 1;
@@ -60,6 +61,11 @@ SavedBuildConfig make_stand_from_slots(const StandSpec& spec) {
     st.offhand = spec.offhand;
     st.spell_element = spec.element;
     st.belt_sidearm = kStarterSidearm;
+    for (int8_t bone : spec.bones) {
+        if (bone < 0) continue;
+        st.bone_armor[bone] = spec.armour_kind;
+        st.worn_armor = static_cast<uint16_t>(st.worn_armor | (1u << bone));
+    }
     for (ArmorSlotId slot = 0; slot < kArmorSlotCount; ++slot) {
         if ((spec.slots >> slot & 1u) != 0) apply_armor_slot_to_state(st, slot, spec.armour_kind);
     }
@@ -70,23 +76,7 @@ SavedBuildConfig make_stand_from_slots(const StandSpec& spec) {
 
 std::array<SavedBuildConfig, kArmoryStandCount> make_default_armory_stands() {
     std::array<SavedBuildConfig, kArmoryStandCount> stands{};
-    for (size_t i = 0; i < stands.size(); ++i) {
-        const StandSpec& spec = kStands[i];
-        SavedBuildConfig& b = stands[i];
-        if (spec.slots != 0) {
-            b = make_stand_from_slots(spec);
-            continue;
-        }
-        b.has_build = 1;
-        b.mainWeapon = spec.main;
-        b.offhand = spec.offhand;
-        b.spellElement = spec.element;
-        b.beltSidearm = kStarterSidearm;
-        for (int8_t bone : spec.bones) {
-            if (bone >= 0) b.boneArmor[bone] = spec.armour_kind;
-        }
-        std::strncpy(b.standName, spec.name, kStandNameCapacity - 1);
-    }
+    for (size_t i = 0; i < stands.size(); ++i) stands[i] = make_stand_from_state(kStands[i]);
     return stands;
 }
 
@@ -171,7 +161,8 @@ WelcomeMsg RegionManager::add_player(uint64_t player_id, LoadoutId loadout, cons
     s.display_name = named ? utf8_cut(std::string_view(name, strnlen(name, kHelloNameMax + 1)), kHelloNameMax)
                            : std::string("Argonaut");
     s.loadout = loadout;
-    s.synced_loadout = loadout;
+    s.current_loadout = loadout;
+    s.custom_build = false;
     s.session_key = make_session_key(server_instance_id, player_id, 0);
     s.armory_stands = make_default_armory_stands();
     s.custom_classes = make_custom_classes_from_stands(s.armory_stands);
@@ -239,7 +230,7 @@ void RegionManager::update_player_identity(uint64_t player_id, const ClientHello
 
     if (!s->hello_received) {
         s->loadout = hello.loadout < kLoadoutCount ? hello.loadout : 1;
-        s->synced_loadout = s->loadout;
+        s->current_loadout = s->loadout;
         s->race = hello.race <= 1 ? hello.race : 0;
     }
     s->ticket_rejected = false;
@@ -287,6 +278,9 @@ void RegionManager::update_player_identity(uint64_t player_id, const ClientHello
         s->personal_crypt_region = 0;
         s->session_caps = 0;
     }
+
+    // A loadout in use that names no preset falls back to the warrior's own.
+    if (s->current_loadout >= kLoadoutCount) s->current_loadout = s->loadout;
 
     ArenaSim* region = region_sim(s->region_id);
     if (region != nullptr) {

@@ -7,6 +7,7 @@
 
 #include "server/hub/travel/ocean_docks.h"
 #include "server/hub/travel/region_manager.h"
+#include "shared/items/item_identity.h"
 
 namespace tw {
 
@@ -66,9 +67,11 @@ void RegionManager::remove_player(uint64_t player_id) {
 
         const bool backed = s.vesk_backed && !s.warrior_key.empty();
         if (backed && !s.delivery_queue.empty()) {
-            // Items still waiting for the intake wait for the warrior's next visit.
-            auto& waiting = offline_warrior_intake[s.warrior_key];
-            waiting.insert(waiting.end(), s.delivery_queue.begin(), s.delivery_queue.end());
+            // Items still waiting for the intake wait for the warrior's next
+            // visit, under the same caps as every other offline delivery.
+            for (const InventoryItem& item : s.delivery_queue) {
+                if (item.category != kItemCategoryEmpty) queue_offline_delivery(s.warrior_key, item);
+            }
             s.delivery_queue.clear();
         }
         if (region != nullptr && vesk_sync_enabled && backed && !s.session_key.empty() &&

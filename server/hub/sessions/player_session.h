@@ -55,7 +55,6 @@ struct PlayerSession {
     std::string display_name = "Argonaut";
     uint8_t loadout = 1;               // LoadoutId
     uint8_t race = 0;                  // 0 or 1
-    uint8_t synced_loadout = 1;        // loadout last written by the build sync
     bool has_saved_build = false;
     bool hello_received = false;
     bool build_applied = false;

@@ -130,8 +130,7 @@ std::vector<AdventureEpisode> retrieve_top_k_pet_episodes(const ConsolidatedPetD
 
 namespace {
 
-FamiliarTurn take_familiar_turn(RegionManager& hub, uint64_t player_id, ArenaSim& region,
-                                const CombatantState& speaker, const std::string& text) {
+FamiliarTurn take_familiar_turn(RegionManager& hub, uint64_t player_id, ArenaSim& region, const std::string& text) {
     FamiliarTurn turn;
     PlayerPetMenagerieState& men = region.ensure_player_menagerie(player_id).first;
     turn.menagerie = &men;
@@ -152,10 +151,12 @@ FamiliarTurn take_familiar_turn(RegionManager& hub, uint64_t player_id, ArenaSim
         return 0;
     };
     std::vector<PackCandidatePet>& candidates = turn.candidates;
-    for (uint16_t socket = 0; socket < 4; ++socket) {
-        const uint8_t first = speaker.companion_bytes[2 * socket];
-        if ((first & 0x06) == 0x06) continue;
-        const uint8_t species = first & 0x07;
+    // The menagerie's own sockets: the combatant's companion bytes are only
+    // the copy the region last made of them for the snapshot.
+    for (uint16_t socket = 0; socket < static_cast<uint16_t>(kPetPerchSocketCount); ++socket) {
+        const uint8_t first = men.perches[socket].first;
+        if (!perch_holds_pet(first)) continue;
+        const uint8_t species = first & kPerchSpeciesMask;
         candidates.push_back({socket, species, static_cast<uint8_t>(awake ? 1 : 0), men.feeds_today, mood_of(species)});
     }
     for (size_t i = 0; i < men.ground_roamers.size() && candidates.size() < kCandidatesMax; ++i) {
@@ -210,7 +211,7 @@ ChatRelayMsg fixed_familiar_reply(RegionManager& hub, uint64_t player_id, const 
 
 ChatRelayMsg build_familiar_reply(RegionManager& hub, uint64_t player_id, ArenaSim& region,
                                   const CombatantState& speaker, const std::string& text) {
-    return fixed_familiar_reply(hub, player_id, speaker, take_familiar_turn(hub, player_id, region, speaker, text), text);
+    return fixed_familiar_reply(hub, player_id, speaker, take_familiar_turn(hub, player_id, region, text), text);
 }
 
 }  // namespace tw

@@ -55,7 +55,7 @@ void RegionManager::relay_merchant_barks() {
     if (hub == regions.end() || hub->second == nullptr) return;
     const ArenaSim& region = *hub->second;
     const uint32_t c = bark_counter;
-    const char* line = kMerchantBarkLines[c % kMerchantBarkLines.size()];
+    const char* line = kQuartermasterBarks[c % kQuartermasterBarks.size()];
     const HomeIsleMerchantDef& merchant = kHomeIsleMerchants[c % kHomeIsleMerchants.size()];
     bark_counter = c + 1;
     for (const auto& [player_id, s] : sessions) {

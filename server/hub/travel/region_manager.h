@@ -748,6 +748,8 @@ public:
     std::unordered_map<uint8_t, uint64_t> depth_regions;     // megadungeon depth -> shared region
     std::unordered_map<uint64_t, uint64_t> descent_regions;  // region -> region of the next depth
     bool world_chat_enabled = true;
+    // The merchants call out once every this many seconds of hub time.
+    static constexpr double kMerchantBarkInterval_s = 22.0;
     double bark_timer = 0.0;
     uint32_t bark_counter = 0;
     std::unordered_map<uint64_t, Vec3> whale_maw_returns;

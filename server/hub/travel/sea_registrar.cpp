@@ -31,7 +31,7 @@ constexpr const char* kZoneNames[5] = {"hub_sanctuary", "landmark_biome", "shipp
 bool at_desk(const ArenaSim& region, uint64_t player_id) {
     if (region.arena != ArenaId::GraveyardHub) return false;
     const CombatantState* c = region.find_player_combatant(player_id);
-    if (c == nullptr || c->phase == CombatPhase::Shattered || static_cast<uint8_t>(c->phase) == 12) return false;
+    if (c == nullptr || c->phase == CombatPhase::Shattered || c->phase == CombatPhase::RisingFromGrave) return false;
     const float dx = c->pos.x - kDeskX, dz = c->pos.z - kDeskZ;
     return dx * dx + dz * dz <= kDeskRadiusM * kDeskRadiusM && std::fabs(c->pos.y - kDeskY) < kDeskHeightM;
 }
@@ -78,7 +78,9 @@ uint64_t RegionManager::register_deeded_landmass(const DeededLandmassEntry& in) 
         bool base = false;
         uint16_t iron = 0;
         uint8_t stratum = 0;
-        if (region != nullptr) {
+        // Only a region with an island record has a starter mine to inherit;
+        // any other region under this id says nothing of the mine.
+        if (region != nullptr && region->personal_island.active != 0) {
             base = true;
             iron = region->starter_mine_iron_remaining();
             stratum = region->cleared_stratum;

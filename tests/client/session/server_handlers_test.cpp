@@ -414,7 +414,10 @@ TEST(ServerHandlers, ReceiptsAndTuning) {
     a.bots_aggressive = false;
     r.bytes(serialize_admin(a));
     EXPECT_FALSE(r.s.bots_aggressive);
-    EXPECT_EQ(r.s.tuning.arena, ArenaId::OpenOcean);
+    // The answer names the region's arena (the server writes the region's own
+    // arena into it, as into the Welcome), so the client follows a map change
+    // or a refused one instead of keeping the map it asked for.
+    EXPECT_EQ(r.s.tuning.arena, ArenaId::GraveyardHub);
 }
 
 }  // namespace

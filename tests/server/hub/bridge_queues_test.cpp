@@ -59,7 +59,7 @@ TEST_F(VoiceFixture, AnswersSetTheStandingAndTheNextCheckTime) {
     const Case cases[] = {
         {"clean verdict", "w-1", true, false, false, 10.0 + hub::kVoiceRecheckInterval_s},
         {"muted verdict", "w-1", true, true, true, 10.0 + hub::kVoiceRecheckInterval_s},
-        {"no answer", "w-1", false, false, true, 10.0 + hub::kVoiceRetryBackoff_s[0]},
+        {"no answer", "w-1", false, false, true, 10.0 + hub::kVoiceRetryFirst_s},
         {"another warrior's answer", "w-9", true, false, true, hub::kVoiceRecheckInterval_s},
     };
     for (const Case& c : cases) {
@@ -125,6 +125,77 @@ TEST(VoiceRefresh, OnePassTakesTheEightCheckedLongestAgo) {
     std::vector<uint64_t> ids;
     for (const auto& r : drain_voice_mute_refresh_requests(hub)) ids.push_back(r.player_id);
     EXPECT_EQ(ids, (std::vector<uint64_t>{3, 11, 12, 13, 14, 15, 16, 17}));
+}
+
+// Nine backed players checked at hub time 10 (ids 1-8) or failing a check at
+// 20 (id 9); each is due again 15 s after its check, the failing one 2 s
+// after its failure.
+struct VoiceRefreshNine : ::testing::Test {
+    RegionManager hub{0};
+    void SetUp() override {
+        hub.vesk_sync_enabled = true;
+        for (uint64_t p = 1; p <= 9; ++p) {
+            hub.add_player(p, 1, nullptr, false);
+            hub.sessions.at(p).vesk_backed = true;
+            hub.sessions.at(p).warrior_key = "w-" + std::to_string(p);
+            hub.voice_check_at_s[p] = 10.0;
+        }
+        hub.hub_clock = 20.0;
+        apply_voice_mute_check(hub, 9, "w-9", false, false);
+    }
+    std::vector<uint64_t> refresh_at(double t) {
+        hub.hub_clock = t;
+        hub.voice_refresh_clock = hub::kVoiceRefreshPeriod_s;
+        std::vector<uint64_t> ids;
+        for (const auto& r : drain_voice_mute_refresh_requests(hub)) ids.push_back(r.player_id);
+        return ids;
+    }
+};
+
+TEST_F(VoiceRefreshNine, AFailedCheckRanksByTheTimeItFallsDueFrom) {
+    // The failure sets the check time back to 20 - 15 + 2 = 7: earlier than
+    // the others' 10, so when all nine are due the muted player is among the
+    // eight asked, and one of the players already cleared waits a pass.
+    EXPECT_EQ(hub.voice_check_at_s.at(9), 7.0);
+    EXPECT_EQ(refresh_at(21.99), std::vector<uint64_t>{});
+    EXPECT_EQ(refresh_at(25.0), (std::vector<uint64_t>{9, 1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(refresh_at(25.5), std::vector<uint64_t>{8});
+}
+
+TEST_F(VoiceRefreshNine, OnlyTheBackendOutsideTheSandboxScreensPlayers) {
+    struct Case {
+        const char* name;
+        bool backend, sandbox;
+        bool asks;
+    };
+    const Case cases[] = {
+        {"backend on", true, false, true},
+        {"without the backend", false, false, false},
+        {"local sandbox", true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hub.vesk_sync_enabled = c.backend;
+        hub.local_sandbox = c.sandbox;
+        for (uint64_t p = 1; p <= 9; ++p) hub.voice_check_at_s[p] = 0.0;
+        EXPECT_EQ(refresh_at(100.0).size(), c.asks ? hub::kVoiceChecksPerPass : 0u);
+        EXPECT_EQ(hub.voice_refresh_clock, c.asks ? 0.0 : hub::kVoiceRefreshPeriod_s)
+            << "a pass that does not run leaves its clock";
+    }
+}
+
+TEST_F(VoiceRefreshNine, ABackedSessionWithoutACheckTimeIsDueAtOnce) {
+    for (uint64_t p = 1; p <= 9; ++p) hub.voice_check_at_s.erase(p);
+    EXPECT_EQ(refresh_at(20.0).size(), hub::kVoiceChecksPerPass);
+    hub.sessions.at(9).vesk_backed = false;
+    EXPECT_EQ(refresh_at(20.5), std::vector<uint64_t>{}) << "an unbacked session is never asked";
+}
+
+TEST_F(VoiceRefreshNine, AnAnswerForASessionNoLongerBackedFreesNobody) {
+    hub.sessions.at(9).vesk_backed = false;
+    apply_voice_mute_check(hub, 9, "w-9", true, false);
+    EXPECT_EQ(hub.sanctioned_players.count(9), 1u);
+    EXPECT_EQ(hub.voice_check_backoff_s.count(9), 1u);
 }
 
 TEST(BridgeQueues, TwoHalvesPackIntoOneField) {

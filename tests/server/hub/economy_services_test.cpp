@@ -6,6 +6,8 @@
 
 #include "server/hub/economy/economy_rules.h"
 #include "server/hub/economy_fixture.h"
+#include "shared/character/equipment.h"
+#include "shared/items/item_identity.h"
 
 namespace tw {
 namespace {
@@ -173,6 +175,68 @@ TEST(LootRolls, AllPassKeepsTheSlotHeldAndAMissingWinnerReturnsIt) {
     EXPECT_EQ(last_container(e.hub).slots.back().taken, 0);
     ASSERT_FALSE(e.lines(1).empty());
     EXPECT_NE(e.lines(1).back().find("winner disconnected; returned to corpse."), std::string::npos);
+}
+
+// A prize whose winner has no room, or has left, is owed, never lost: it
+// waits in the winner's queue or the warrior's offline list, and every
+// participant is told so.
+TEST(LootRolls, APrizeWithNoRoomIsOwedAndAnnouncedSo) {
+    const InventoryItem blade = builtin_weapon_item(1);
+    struct Case {
+        const char* what;
+        bool backed;
+        bool left;
+        LootVote vote;
+        const char* winner_line;  // empty: no notice of its own
+        const char* all_line;
+    };
+    for (const Case& c : {
+             Case{"a guest with full bags", false, false, LootVote::Greed,
+                  "Bag and Vault full \xE2\x80\x94 Zweihander queued for delivery when a slot opens.",
+                  "P2 won Zweihander (Greed: 50) \xE2\x80\x94 queued for delivery."},
+             Case{"a backed warrior with full bags", true, false, LootVote::Need,
+                  "Bag and Vault full \xE2\x80\x94 Zweihander queued for delivery when a slot opens.",
+                  "P2 won Zweihander (Need: 50) \xE2\x80\x94 queued for delivery."},
+             Case{"a backed warrior who left", true, true, LootVote::Greed, "",
+                  "P2 won Zweihander (Greed: 50) \xE2\x80\x94 queued for delivery."},
+             Case{"a salvage for full bags", false, false, LootVote::Salvage,
+                  "Bag and Vault full \xE2\x80\x94 salvaged Bone-Dust queued for delivery when a slot opens.",
+                  "P2 salvaged Zweihander (Roll 50) -> +5 Bone-Dust, +4 Iron (queued for delivery)."},
+         }) {
+        EconomyHub e;
+        e.join(1, kHere);
+        e.join(2, kHere);
+        if (c.backed) e.back(2, "w-2");
+        e.intake(2).fill(marked(3, 0x0B0E));
+        e.session(2).vault.assign(kVaultCap, marked(4, 0x0B0E));
+        RegionManager::PartyLootRoll r;
+        r.roll_id = 9;
+        r.item = blade;
+        r.participants = {1, 2};
+        if (c.backed) r.warrior_keys[2] = "w-2";
+        r.votes = {{2, "P2", c.vote, 50, false}};
+        if (c.left) e.hub.remove_player(2);
+        e.hub.offline_warrior_intake.erase("w-2");
+        e.hub.chat_relays.clear();
+        e.hub.resolve_loot_roll(r, 1);
+
+        const InventoryItem prize = c.vote == LootVote::Salvage ? InventoryItem{4, 0, 0, 5, kBoneDustDefId, 0} : blade;
+        std::vector<InventoryItem> owed;
+        if (const auto* s = e.hub.find_session(2)) owed.insert(owed.end(), s->delivery_queue.begin(), s->delivery_queue.end());
+        if (auto o = e.hub.offline_warrior_intake.find("w-2"); o != e.hub.offline_warrior_intake.end())
+            owed.insert(owed.end(), o->second.begin(), o->second.end());
+        ASSERT_EQ(owed.size(), 1u) << c.what;
+        EXPECT_EQ(owed[0].category, prize.category) << c.what;
+        EXPECT_EQ(resolve_intrinsic_item_def_id(owed[0]), resolve_intrinsic_item_def_id(prize)) << c.what;
+        EXPECT_EQ(stack_count(owed[0]), stack_count(prize)) << c.what;
+        ASSERT_FALSE(e.lines(1).empty()) << c.what;
+        EXPECT_EQ(e.lines(1).back(), c.all_line) << c.what;
+        // The winner's own notice (none once it has left), then the line for everyone.
+        std::vector<std::string> want;
+        if (c.winner_line[0] != '\0') want.push_back(c.winner_line);
+        want.push_back(c.all_line);
+        EXPECT_EQ(e.lines(2), want) << c.what;
+    }
 }
 
 TEST(LootRolls, DiceFollowTheSeededMix) {
@@ -355,6 +419,27 @@ TEST_F(TradeFixture, LocalCommitMovesItemsAndGoldExactlyOnce) {
                           1;
     EXPECT_TRUE(a_got_it);
     EXPECT_EQ(last_status(1), "Trade complete!");
+}
+
+// The window's mass delta is what the exchange adds to or takes from the
+// player: each offered stack weighs what the stack weighs, counted once.
+TEST_F(TradeFixture, MassDeltaWeighsEachOfferedStackOnce) {
+    InventoryItem pair = marked(2);
+    pair.count = 3;  // a stack of three blades, as an older vault may hold
+    InventoryItem greaves{kCategoryArmor, 2, 0x84, 1, 0, 0};
+    e.pack(2)[0] = pair;
+    e.pack(1)[0] = greaves;
+    open_trade();
+    ASSERT_TRUE(offer(2, 0, kEquipStorePack, 0));
+    ASSERT_TRUE(offer(1, 0, kEquipStorePack, 0));
+    const float gain = item_weight_kg(pair), loss = item_weight_kg(greaves);
+    ASSERT_GT(loss, 0.0f);
+    float seen_by_ann = 0.0f, seen_by_bob = 0.0f;
+    for (const auto& v : e.hub.trade_syncs) {
+        (v.player_id == 1 ? seen_by_ann : seen_by_bob) = v.msg.mass_delta_kg;
+    }
+    EXPECT_FLOAT_EQ(seen_by_ann, gain - loss);
+    EXPECT_FLOAT_EQ(seen_by_bob, loss - gain);
 }
 
 TEST_F(TradeFixture, RefusalsLeaveEveryStoreUntouched) {

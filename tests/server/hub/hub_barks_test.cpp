@@ -87,7 +87,7 @@ TEST(HubBarks, TheMerchantsLinesInTurn) {
         "Port Trade stays on [/2] down by the quays \xE2\x80\x94 keep steel and wagers inside the Stone Ring!",
         "Test any blade at my rack before you weigh anchor from Fjord Port!",
     };
-    for (size_t i = 0; i < 6; ++i) EXPECT_STREQ(kMerchantBarkLines[i], want[i]) << i;
+    for (size_t i = 0; i < 6; ++i) EXPECT_STREQ(kQuartermasterBarks[i], want[i]) << i;
     struct Case { uint32_t counter; const char* merchant; size_t line; };
     for (const Case& c : std::initializer_list<Case>{{0, "Arena Quartermaster", 0},
                                                      {2, "Cove Black-MarketFence", 2},

@@ -108,7 +108,7 @@ TEST(SessionUpkeep, DeferredBuildWaitsWhileBusyAndAppliesWhenIdle) {
     EXPECT_FALSE(s.deferred_build_pending);
     EXPECT_TRUE(s.build_applied);
     EXPECT_EQ(s.loadout, 3);
-    EXPECT_EQ(s.synced_loadout, 3);
+    EXPECT_EQ(s.current_loadout, 3);
     EXPECT_EQ(slot->authoritative_build_applied, 1);
 }
 

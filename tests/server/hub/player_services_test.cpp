@@ -569,5 +569,39 @@ TEST(DeedRegistry, ParcelRulesAndInheritedProgress) {
     EXPECT_EQ(hub.deeded_landmasses.size(), 3u) << "a parcel holds one deed";
 }
 
+// A region under the deed's id that holds no island (so no starter mine)
+// must not pass its empty mine on: the deed's own progress stands.
+TEST(DeedRegistry, ARegionWithoutAnIslandLeavesTheDeedsMineAlone) {
+    RegionManager hub(0);
+    RegionManager::DeededLandmassEntry e{};
+    e.q = 3;
+    e.r = 1;
+    e.landmass_id = "lm-a";
+    e.starter_mine_iron_remaining = 20;
+    e.dungeon_cleared_stratum = 2;
+    e.progress_known = 1;
+    const uint64_t id = hub.register_deeded_landmass(e);
+    ASSERT_NE(id, 0u);
+    hub.ensure_crypt_region(id, ArenaId::PersonalCrypt, "", nullptr);
+    ASSERT_EQ(hub.region_sim(id)->personal_island.active, 0);
+    e.starter_mine_iron_remaining = 25;
+    e.dungeon_cleared_stratum = 1;
+    EXPECT_EQ(hub.register_deeded_landmass(e), id);
+    ASSERT_EQ(hub.deeded_landmasses.size(), 1u);
+    EXPECT_EQ(hub.deeded_landmasses[0].starter_mine_iron_remaining, 20) << "the registered mine, not an empty one";
+    EXPECT_EQ(hub.deeded_landmasses[0].dungeon_cleared_stratum, 2);
+    // An island region does pass its own mine on.
+    ArenaSim& island = *hub.ensure_personal_island_region(1, "Isle");
+    RegionManager::DeededLandmassEntry p{};
+    p.q = 2;
+    p.r = 1;
+    p.owner_key = 1;
+    p.starter_mine_iron_remaining = 25;
+    p.progress_known = 1;
+    island.set_starter_mine_iron_remaining(9);
+    EXPECT_EQ(hub.register_deeded_landmass(p), hub.personal_island_region_id(1));
+    EXPECT_EQ(hub.deeded_landmasses.back().starter_mine_iron_remaining, 9);
+}
+
 }  // namespace
 }  // namespace tw

@@ -89,6 +89,56 @@ TEST(PlayerJoin, StarterContentAndWelcome) {
     EXPECT_FALSE(s.starter_ship_granted);
 }
 
+// Every starter stand is saved as its warrior would save it: each weapon and
+// each worn armour piece is named by its item definition, so the stand's
+// pieces can be found in the vault and the backend keeps what it shows.
+TEST(PlayerJoin, StarterStandsNameEveryPieceTheyWear) {
+    struct Case { const char* name; std::array<uint16_t, 9> ids; };
+    const Case cases[] = {
+        {"I. Skirmisher", {0xF001, 0xF00A, 0xF004, 0, 0, 0, 0, 0, 0}},
+        {"II. Argonaut", {0xF001, 0xF00A, 0xF004, 0xF013, 0xF017, 0xF01B, 0, 0, 0xF027}},
+        {"III. Gothic Knight", {0xF002, 0, 0xF004, 0xF014, 0xF018, 0xF01C, 0xF020, 0xF024, 0xF028}},
+        {"IV. Shroud Weaver", {0xF007, 0, 0xF004, 0xF011, 0xF015, 0, 0, 0xF021, 0}},
+        {"V. Crypt Warden", {0xF003, 0, 0xF004, 0, 0xF016, 0xF01A, 0xF01E, 0, 0}},
+    };
+    const auto stands = make_default_armory_stands();
+    for (size_t i = 0; i < stands.size(); ++i) {
+        EXPECT_EQ(std::string(stands[i].standName), cases[i].name);
+        for (size_t k = 0; k < cases[i].ids.size(); ++k) {
+            EXPECT_EQ(stands[i].slotItemDefIds[k], cases[i].ids[k]) << cases[i].name << " slot " << k;
+        }
+    }
+    // The bone-by-bone stands wear exactly their listed bones.
+    struct Bones { size_t stand; uint8_t kind; uint16_t mask; };
+    for (const Bones& b : {Bones{1, 3, 0xa56}, Bones{3, 1, 0x507}, Bones{4, 2, 0xf2}}) {
+        for (uint8_t bone = 0; bone < 12; ++bone) {
+            EXPECT_EQ(stands[b.stand].boneArmor[bone], (b.mask >> bone & 1u) != 0 ? b.kind : 0)
+                << "stand " << b.stand << " bone " << int(bone);
+        }
+    }
+}
+
+// The loadout in use starts as the one the warrior joined or first said
+// hello with; one that names no preset falls back to the warrior's own.
+TEST(PlayerIdentity, TheLoadoutInUseFollowsTheJoinAndTheFirstHello) {
+    RegionManager hub(0);
+    hub.add_player(1, 4, nullptr, true);
+    EXPECT_EQ(hub.sessions.at(1).current_loadout, 4);
+    EXPECT_FALSE(hub.sessions.at(1).custom_build);
+    hub.sessions.at(1).current_loadout = kLoadoutCount;
+    ClientHelloMsg h = hello("");
+    h.loadout = 3;
+    hub.update_player_identity(1, h);
+    EXPECT_EQ(hub.sessions.at(1).loadout, 3);
+    EXPECT_EQ(hub.sessions.at(1).current_loadout, 3);
+    // A later hello keeps both, but still repairs a loadout in use of none.
+    hub.sessions.at(1).current_loadout = kLoadoutCount;
+    h.loadout = 0;
+    hub.update_player_identity(1, h);
+    EXPECT_EQ(hub.sessions.at(1).loadout, 3);
+    EXPECT_EQ(hub.sessions.at(1).current_loadout, 3);
+}
+
 TEST(PlayerJoin, FieldSackAndCrestRules) {
     struct Case { std::array<uint8_t, 3> in; size_t n; std::array<uint8_t, 3> want; };
     for (const Case& c : {Case{{3, 3, 1}, 4, {3, 255, 1}}, Case{{7, 8, 9}, 2, {0, 1, 255}}, Case{{0, 1, 2}, 5, {0, 1, 2}},
@@ -314,6 +364,26 @@ TEST(PlayerIdentity, ForgedFetchAnswerForAnotherWarriorIsIgnoredAndHostileVaultI
     EXPECT_EQ(s.vault.size(), 256u) << "the stored vault is taken whole, up to its 256 items";
     EXPECT_TRUE(s.vault_loaded);
     EXPECT_TRUE(s.build_applied || s.deferred_build_pending) << "applied now or when the combatant is idle";
+}
+
+// What still waits for a leaving warrior's intake is kept for its next
+// visit: empty entries are not, and the per-warrior cap holds on leaving too.
+TEST(PlayerLeave, WaitingDeliveriesAreKeptForTheWarriorWithinTheCap) {
+    struct Case { size_t already; size_t want; };
+    for (const Case& c : {Case{0, 2}, Case{hub::kOfflineDeliveryPerWarriorCap - 1, hub::kOfflineDeliveryPerWarriorCap},
+                          Case{hub::kOfflineDeliveryPerWarriorCap, hub::kOfflineDeliveryPerWarriorCap}}) {
+        RegionManager hub(0);
+        hub.ticket_secret = "s";
+        hub.add_player(1, 1, nullptr, true);
+        hub.update_player_identity(1, hello(good("w-1", "s")));
+        const InventoryItem flask{4, 8, 0, 1, 0xF035, 0};
+        hub.offline_warrior_intake["w-1"].assign(c.already, flask);
+        hub.sessions.at(1).delivery_queue = {flask, InventoryItem{}, InventoryItem{1, 2, 0, 1, 0xF003, 0}};
+        hub.remove_player(1);
+        const auto& kept = hub.offline_warrior_intake["w-1"];
+        EXPECT_EQ(kept.size(), c.want) << "already " << c.already;
+        for (const InventoryItem& item : kept) EXPECT_NE(item.category, 0) << "already " << c.already;
+    }
 }
 
 TEST(PlayerLeave, JoinPlayLeaveLeavesNoPerPlayerEntry) {

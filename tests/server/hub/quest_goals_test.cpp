@@ -1,6 +1,7 @@
 // The goal tracker's rules and the quest actions at the hub's quest NPCs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "server/hub/economy_fixture.h"
@@ -90,6 +91,39 @@ TEST(GoalTracker, AnyOrderAnyStepRadiusAndExpiry) {
     any.ingest_event(c, ev(2, 2), 160, out);
     EXPECT_EQ(any.find(2)->status, kStatusCompleted);
     EXPECT_EQ(any.find(2)->step, 2);
+}
+
+TEST(GoalTracker, OneEventOnAnAnyStepGoalStopsOnlyAtItsCompletion) {
+    // Two steps that the same talk matches. Without a turn-in the first step
+    // completes the goal and the second is not looked at; with one, the goal
+    // only becomes ready, and the event goes on to the second step.
+    struct Case {
+        const char* name;
+        uint8_t has_turn_in;
+        uint8_t status;
+        uint16_t second_progress;
+        size_t ready_transitions;
+    };
+    const Case cases[] = {
+        {"completes at once", 0, kStatusCompleted, 0, 0},
+        {"ready to turn in", 1, kStatusReadyToTurnIn, 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GoalDef d = steps(4, kGoalModeAnyStep, {GoalStep{1, 5, 0, 1, 255, 0, {}, 0}, GoalStep{1, 0, 0, 1, 255, 0, {}, 0}});
+        d.has_turn_in = c.has_turn_in;
+        const GoalCatalog cat = one_goal(d);
+        GoalTracker t;
+        ASSERT_TRUE(t.activate_or_stage_goal(cat, 4, 10, nullptr));
+        Transitions out;
+        t.ingest_event(cat, ev(1, 5), 11, out);
+        EXPECT_EQ(t.find(4)->status, c.status);
+        EXPECT_EQ(t.find(4)->progress[0], 1);
+        EXPECT_EQ(t.find(4)->progress[1], c.second_progress);
+        EXPECT_EQ(t.find(4)->step, 2) << "an any-step goal ends at its step count";
+        EXPECT_EQ(std::count_if(out.begin(), out.end(), [](const GoalTransition& x) { return x.kind == kTransitionReady; }),
+                  static_cast<long>(c.ready_transitions));
+    }
 }
 
 TEST(GoalTracker, TurnInUnlocksStagedGoalsWithContributors) {

@@ -6,6 +6,8 @@
 #include "server/hub/economy/economy_rules.h"
 #include "server/hub/speech/familiar_replies.h"
 #include "shared/base/utf8_text.h"
+#include "shared/protocol/pet_mood_lines.h"
+#include "shared/protocol/pet_perch_slot.h"
 
 namespace tw {
 namespace {
@@ -296,6 +298,38 @@ TEST(Familiar, PackTurnAndMemoryRetrieval) {
     EXPECT_EQ(none[0].kind, 0) << "no tokens: salience, then time";
     dream.kept = {{2, "", "a", 20, 1, 5}, {2, "", "a", 20, 1, 9}};
     EXPECT_EQ(retrieve_top_k_pet_episodes(dream, "", 1)[0].time_s, 9);
+}
+
+// The pets that answer on the Familiar channel are the menagerie's: its
+// perch sockets, not the combatant's copy of them, which the region refreshes
+// only when it syncs the slot. Here the two disagree, and nobody is awake.
+TEST(Familiar, TheMenagerieSocketsChooseWhoAnswers) {
+    constexpr uint8_t kParrotPerched = kPetPirateParrot | kPerchPresent;
+    struct Case {
+        const char* name;
+        uint8_t menagerie_first, combatant_first;
+        const char* sender;
+        uint8_t species;  // whose sleeping line answers
+    };
+    const Case cases[] = {
+        {"a parrot in the menagerie's socket, none on the combatant", kParrotPerched, kPerchEmpty, "Pirate Parrot",
+         kPetPirateParrot},
+        {"a parrot only on the combatant's copy", kPerchEmpty, kParrotPerched, "Ribcage Cat", kPetRibcageCat},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EconomyHub e;
+        e.join(1, kHereSocial);
+        auto& men = e.home().ensure_player_menagerie(1).first;
+        men.perches[0].first = c.menagerie_first;
+        e.slot(1).state.companion_bytes[0] = c.combatant_first;
+        ASSERT_TRUE(e.hub.handle_chat_send(1, line(ChatChannel::Familiar, "hello there")));
+        ASSERT_FALSE(e.hub.chat_relays.empty());
+        const ChatRelayMsg& reply = e.hub.chat_relays.back().relay;
+        EXPECT_EQ(reply.channel, ChatChannel::Familiar);
+        EXPECT_EQ(reply.sender_name, c.sender);
+        EXPECT_EQ(reply.text, diegetic_pet_mood_line(c.species, kMoodAway));
+    }
 }
 
 }  // namespace

@@ -783,6 +783,8 @@ TEST(BackendBridge, RegistrarLandmassesBecomeDeedsAndTheAnswerTheWindowsState) {
     l.dungeon_seed = 99;
     l.starter_mine_iron_remaining = 17;
     l.dungeon_cleared_stratum = 5;
+    l.has_lighthouse = true;
+    l.has_mine_data = true;
     const hub::DeededLandmassEntry e = convert_registrar_landmass<hub::DeededLandmassEntry>(l);
     EXPECT_EQ(e.landmass_id, "lm");
     EXPECT_EQ(e.owner_warrior_key, "own");
@@ -800,6 +802,17 @@ TEST(BackendBridge, RegistrarLandmassesBecomeDeedsAndTheAnswerTheWindowsState) {
     EXPECT_EQ(e.dungeon_seed, 99u);
     EXPECT_EQ(e.starter_mine_iron_remaining, 17);
     EXPECT_EQ(e.dungeon_cleared_stratum, 5);
+    // The building flags and whether the mine figures came with the answer.
+    EXPECT_EQ(e.lighthouse_built, 1);
+    EXPECT_EQ(e.auction_house_built, 0);
+    EXPECT_EQ(e.progress_known, 1);
+    l.has_lighthouse = false;
+    l.has_market = true;
+    l.has_mine_data = false;
+    const hub::DeededLandmassEntry f = convert_registrar_landmass<hub::DeededLandmassEntry>(l);
+    EXPECT_EQ(f.lighthouse_built, 0);
+    EXPECT_EQ(f.auction_house_built, 1);
+    EXPECT_EQ(f.progress_known, 0);
 
     FakeWorker::W::SeaRegistrarVeskResult a;
     a.ok = false;

@@ -118,5 +118,53 @@ TEST(ClientDispatch, CrewCreationIsAnsweredWithTheCode) {
     EXPECT_EQ(reply.crew_id, hub.player_crew_id(1));
 }
 
+// The answer to a tuning command tells every player of the region the
+// region's own switches: after a toggle of the bots' aggression the box shows
+// the new state, not the one the sender happened to have ticked.
+TEST(ClientDispatch, TuningAnswerCarriesTheRegionsBotsAggressiveFlag) {
+    RegionManager hub(0);
+    hub.set_local_sandbox_mode(true);
+    hub.add_player(1, 1, nullptr, true);
+    const uint64_t region = hub.player_region(1);
+    ASSERT_NE(hub.region_sim(region), nullptr);
+    ASSERT_EQ(hub.region_sim(region)->bots_aggressive, 1);
+    AdminTuningMsg m{};
+    m.command = static_cast<uint8_t>(AdminCommand::ToggleBotsAggressive);
+    m.bots_aggressive = true;
+    const std::vector<uint8_t> bytes = serialize_admin(m);
+    DispatchReplies out;
+    dispatch_client_message(hub, 1, bytes.data(), bytes.size(), 0, 0, out);
+    ASSERT_EQ(hub.region_sim(region)->bots_aggressive, 0);
+    ASSERT_EQ(out.to_region.size(), 1u);
+    AdminTuningMsg answer{};
+    ASSERT_TRUE(deserialize_admin(out.to_region[0].bytes.data(), out.to_region[0].bytes.size(), answer));
+    EXPECT_EQ(answer.command, static_cast<uint8_t>(AdminCommand::ApplyTuning));
+    EXPECT_FALSE(answer.bots_aggressive);
+}
+
+// The answer names the region's own arena, as the Welcome does: a client
+// adopts the answer's tuning whole, so an arena byte the region's tuning
+// image left behind would move every client of the region to a map the
+// region is not running.
+TEST(ClientDispatch, TuningAnswerNamesTheRegionsOwnArena) {
+    RegionManager hub(0);
+    hub.set_local_sandbox_mode(true);
+    hub.add_player(1, 1, nullptr, true);
+    const uint64_t region = hub.player_region(1);
+    ArenaSim* sim = hub.region_sim(region);
+    ASSERT_NE(sim, nullptr);
+    sim->tuning.arena = ArenaId::OpenOcean;  // a stale image: the region runs another arena
+    ASSERT_NE(sim->arena, ArenaId::OpenOcean);
+    AdminTuningMsg m{};
+    m.command = static_cast<uint8_t>(AdminCommand::ToggleBotsAggressive);
+    const std::vector<uint8_t> bytes = serialize_admin(m);
+    DispatchReplies out;
+    dispatch_client_message(hub, 1, bytes.data(), bytes.size(), 0, 0, out);
+    ASSERT_EQ(out.to_region.size(), 1u);
+    AdminTuningMsg answer{};
+    ASSERT_TRUE(deserialize_admin(out.to_region[0].bytes.data(), out.to_region[0].bytes.size(), answer));
+    EXPECT_EQ(answer.tuning.arena, sim->arena);
+}
+
 }  // namespace
 }  // namespace tw

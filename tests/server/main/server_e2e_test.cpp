@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -1214,6 +1215,34 @@ TEST(ServerEndToEnd, BackendWorkerReplayStartAndRefusals) {
         EXPECT_EQ(srv.status, 1);
         EXPECT_EQ(srv.err(), "[server] FATAL: no spool path: set TW_VESK_SPOOL_PATH or HOME\n")
             << "no fixed spool name in a shared folder";
+    }
+    // A spool the server cannot journal in: it does not serve players without
+    // crash safety. Each refusal is said once, whatever the 20 start attempts.
+    const std::string folder_spool = dir + "/state";  // the folder itself, not a file in it
+    const std::string open_dir = dir + "/open";
+    ASSERT_EQ(::mkdir(open_dir.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(open_dir.c_str(), 0777), 0);
+    const std::string shared_spool = open_dir + "/spool.jsonl";
+    struct SpoolCase {
+        const char* name;
+        std::string spool, err;
+    };
+    for (const SpoolCase& c : std::initializer_list<SpoolCase>{
+             {"spool names a folder", folder_spool,
+              "[server] FATAL: cannot open the spool journal '" + folder_spool + "': Is a directory\n"},
+             {"spool folder others may write", shared_spool,
+              "[vesk-sync] spool folder for '" + shared_spool + "' refused: folder writable by others\n"
+              "[server] FATAL: could not start VeskSyncWorker (bad URL or spool lock held at '" + shared_spool + "')\n"},
+         }) {
+        ServerProcess srv;
+        ASSERT_TRUE(srv.start({"--port", std::to_string(port)},
+                              {"TW_VESK_API_URL=http://127.0.0.1:9", "TW_INTERNAL_SECRET=s3cr3t-value-xyz",
+                               "TW_VESK_SPOOL_PATH=" + c.spool}))
+            << c.name;
+        ASSERT_TRUE(srv.wait_exit(30000)) << c.name;
+        EXPECT_EQ(srv.status, 1) << c.name;
+        EXPECT_EQ(srv.err(), c.err) << c.name;
+        EXPECT_EQ(srv.out().find("[server] TarnWick Arena listening"), std::string::npos) << c.name;
     }
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);

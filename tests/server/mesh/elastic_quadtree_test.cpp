@@ -238,6 +238,25 @@ TEST(MeshRebalance, QuietSiblingsMerge) {
     }
 }
 
+// Loads come from the peers' reports, whole u32 values each: four siblings
+// whose loads add up past the u32 range are crowded, not quiet.
+TEST(MeshRebalance, SiblingLoadsAddUpWithoutWrapping) {
+    ElasticQuadtreeMesh m;
+    m.register_pod_endpoint({1});
+    m.register_pod_endpoint({2});
+    m.force_split_leaf(kMeshRootCellKey, 0, {1, 2, 1, 2});
+    m.max_depth = 1;  // the children cannot split, so only the merge rule acts
+    std::unordered_map<uint32_t, uint32_t> loads;
+    loads[mesh_child_key(kMeshRootCellKey, 0)] = 0xFFFFFFF0u;
+    loads[mesh_child_key(kMeshRootCellKey, 1)] = 0x20u;  // a u32 sum wraps to 16
+    uint64_t merges = 0;
+    for (uint32_t i = 0; i < 20; ++i) merges += m.step_rebalance(loads, 300 + 30 * i, 30) >> 32;
+    EXPECT_EQ(merges, 0u);
+    EXPECT_FALSE(m.cells.at(kMeshRootCellKey).is_leaf);
+    EXPECT_EQ(m.cells.at(kMeshRootCellKey).merge_ticks, 0u);
+    EXPECT_EQ(m.leaves.size(), 4u);
+}
+
 TEST(MeshRebalance, TopologyExchange) {
     ElasticQuadtreeMesh leader;
     leader.configure_four_pod_quadrants(1, 2, 1, 2);

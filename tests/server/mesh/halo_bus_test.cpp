@@ -86,6 +86,50 @@ TEST(HaloBusEndpoint, StartAndPeers) {
     EXPECT_EQ(bus.peers.at(6).addr_be, htonl(INADDR_LOOPBACK));
 }
 
+// A lookup's answer counts only for the host text the pod still has.
+TEST(HaloBusEndpoint, NameLookupsFollowTheRegisteredHost) {
+    MeshHaloBus bus;
+    ASSERT_TRUE(bus.start(1, 0, "127.0.0.1"));
+    ASSERT_TRUE(bus.register_peer_nonblocking(6, "localhost", 9));
+    for (int i = 0; i < 500 && bus.peers.at(6).addr_be == 0; ++i) {
+        settle();
+        bus.poll(0);
+    }
+    ASSERT_EQ(bus.peers.at(6).addr_be, htonl(INADDR_LOOPBACK));
+
+    set_dns_delay_ms_for_test(bus, 300);
+    ASSERT_TRUE(bus.register_peer_nonblocking(6, "localhost", 9));
+    EXPECT_EQ(bus.peers.at(6).addr_be, htonl(INADDR_LOOPBACK)) << "the same name keeps its address meanwhile";
+    bool in_flight = false;
+    for (int i = 0; i < 500 && !in_flight; ++i) {
+        settle();
+        std::lock_guard<std::mutex> lock(bus.dns_mutex);
+        in_flight = bus.dns_in_flight.count(6) != 0;
+    }
+    ASSERT_TRUE(in_flight);
+    EXPECT_TRUE(bus.request_async_peer_dns_refresh(6));
+    {
+        std::lock_guard<std::mutex> lock(bus.dns_mutex);
+        EXPECT_TRUE(bus.dns_pending.empty()) << "a lookup in flight is not asked for twice";
+    }
+    // another name: unreachable at once, and the old name's answer is dropped
+    ASSERT_TRUE(bus.register_peer_nonblocking(6, "other-name.invalid", 9));
+    EXPECT_EQ(bus.peers.at(6).addr_be, 0u);
+    for (int i = 0; i < 500 && in_flight; ++i) {
+        settle();
+        std::lock_guard<std::mutex> lock(bus.dns_mutex);
+        in_flight = bus.dns_in_flight.count(6) != 0;
+    }
+    ASSERT_FALSE(in_flight);
+    {
+        std::lock_guard<std::mutex> lock(bus.dns_mutex);
+        ASSERT_EQ(bus.dns_results.size(), 1u) << "the old name resolved";
+    }
+    bus.poll(0);
+    EXPECT_EQ(bus.peers.at(6).addr_be, 0u);
+    EXPECT_FALSE(bus.send_mesh_topology(MeshTopologyMsg{0, 6, 2, 0, {{kMeshRootCellKey, 1}}}));
+}
+
 TEST(HaloBusAuth, TagsReplayAndSenders) {
     MeshHaloBus a, b;
     a.mesh_secret = b.mesh_secret = kSecret;
@@ -130,6 +174,49 @@ TEST(HaloBusAuth, TagsReplayAndSenders) {
     settle();
     b.poll(3);
     EXPECT_TRUE(b.drain_cell_load_reports().empty());
+}
+
+// A fenced pod that is registered again (the control file's "peer") has not
+// restarted: what was captured from it before the fence stays refused, and
+// what it sends next still goes through.
+TEST(HaloBusAuth, ReplaysStayRefusedAcrossAFenceAndAReturn) {
+    MeshHaloBus a, b;
+    a.mesh_secret = b.mesh_secret = kSecret;
+    ASSERT_TRUE(a.start(1, 0, "127.0.0.1"));
+    ASSERT_TRUE(b.start(2, 0, "127.0.0.1"));
+    RawSocket tap;
+    ASSERT_TRUE(a.register_peer(2, "127.0.0.1", tap.port));
+    CellLoadReportMsg r;
+    r.target_pod = 2;
+    ASSERT_TRUE(a.send_cell_load_report(r));
+    ASSERT_TRUE(a.send_cell_load_report(r));
+    settle();
+    const auto captured = tap.read_all();
+    ASSERT_EQ(captured.size(), 2u);
+    const int a_fd = static_cast<int>(a.socket_fd);
+
+    ASSERT_TRUE(b.register_peer(1, "127.0.0.1", a.bound_port));
+    send_from(a_fd, b.bound_port, captured[0]);
+    settle();
+    b.poll(1);
+    ASSERT_EQ(b.drain_cell_load_reports().size(), 1u);
+
+    b.unregister_peer(1);
+    ASSERT_TRUE(b.register_peer_nonblocking(1, "127.0.0.1", a.bound_port));
+    send_from(a_fd, b.bound_port, captured[0]);  // the replay
+    settle();
+    b.poll(2);
+    EXPECT_TRUE(b.drain_cell_load_reports().empty()) << "replayed after the pod came back";
+    send_from(a_fd, b.bound_port, captured[1]);  // the pod's next datagram
+    settle();
+    b.poll(3);
+    EXPECT_EQ(b.drain_cell_load_reports().size(), 1u);
+    b.clear_peers();
+    ASSERT_TRUE(b.register_peer(1, "127.0.0.1", a.bound_port));
+    send_from(a_fd, b.bound_port, captured[1]);
+    settle();
+    b.poll(4);
+    EXPECT_TRUE(b.drain_cell_load_reports().empty()) << "replayed after the peers were cleared";
 }
 
 TEST(HaloBusAuth, ReplayWindow) {

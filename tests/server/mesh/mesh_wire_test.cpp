@@ -157,6 +157,8 @@ TEST(MeshWireCombatant, ReaderCorrections) {
         if (f == "style") return s.appearance_packed;
         if (f == "phase") return static_cast<uint32_t>(s.phase);
         if (f == "element") return s.spell_element;
+        if (f == "offhand") return s.offhand;
+        if (f == "armour") return s.bone_armor[11];
         if (f == "body") return s.body_kind;
         if (f == "carry") return s.carry_kind;
         if (f == "team") return s.hub_faction;
@@ -178,6 +180,8 @@ TEST(MeshWireCombatant, ReaderCorrections) {
              {"style", 210, 0xFF, 1, 0x21},
              {"phase", 96, 30, 1, 6},
              {"element", 67, 6, 1, 2},
+             {"offhand", 66, 7, 1, 2},
+             {"armour", 83, 9, 1, 4},
              {"body", 137, 13, 1, 3},
              {"carry", 147, 7, 1, 3},
              {"team", 148, 5, 1, 2},

@@ -4,6 +4,7 @@
 
 #include "server/sync/answer_scan.h"
 #include "server/sync/sync_jobs.h"
+#include "shared/items/bling_catalog.h"
 
 namespace tw {
 namespace {
@@ -112,6 +113,28 @@ TEST(ItemCatalogAnswer, ItemsAndRarity) {
     EXPECT_EQ(items[0].name, "");
 }
 
+// A rarity that is not a text is no rarity at all: the item's numbered tier
+// stands, as it does when the key is missing.
+TEST(ItemCatalogAnswer, RarityOfAnotherShapeLeavesTheTier) {
+    struct Case {
+        const char* item;
+        uint8_t tier;
+    };
+    const Case cases[] = {
+        {R"({"itemDefId":1,"rarity":null,"rarityTier":3})", 3},
+        {R"({"itemDefId":1,"rarity":2,"rarityTier":4})", 4},
+        {R"({"itemDefId":1,"rarity":true})", 0},
+        {R"({"itemDefId":1,"rarity": "rare","rarityTier":4})", 2},
+        {R"({"itemDefId":1,"rarity":"common","rarityTier":3})", 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<CatalogItemDefNet> items;
+        ASSERT_TRUE(parse_item_catalog_json(std::string(R"({"items":[)") + c.item + "]}", items)) << c.item;
+        ASSERT_EQ(items.size(), 1u) << c.item;
+        EXPECT_EQ(items[0].rarity_tier, c.tier) << c.item;
+    }
+}
+
 struct Poll {
     bool ok = false;
     std::vector<CrossChatEvent> events;
@@ -190,6 +213,16 @@ TEST(OwnedCosmeticSlugs, Table) {
     EXPECT_EQ(owned_bling_bit_for_slug("gem_sternum_heartstone"), 16384u);
     EXPECT_EQ(owned_bling_bit_for_slug("neck_gold_cuban_chain"), 1u);
     EXPECT_EQ(owned_bling_bit_for_slug("Neck_gold_cuban_chain"), 0u);
+}
+
+// An owned piece's bit is its place in the bling catalogue, the same bit the
+// worn mask and the shop use: every piece the catalogue lists is found.
+TEST(OwnedCosmeticSlugs, BlingBitsFollowTheCatalogue) {
+    for (const BlingPiece& piece : kBlingCatalog) {
+        EXPECT_EQ(owned_bling_bit_for_slug(piece.key), bling_bit(piece.id)) << piece.key;
+    }
+    EXPECT_EQ(owned_bling_bit_for_slug(""), 0u);
+    EXPECT_EQ(owned_bling_bit_for_slug("gem_sternum_heartston"), 0u);
 }
 
 TEST(WorldIdNormalised, Cases) {

@@ -62,10 +62,11 @@ TEST(BackendRequest, UrlAndHeaders) {
         return out;
     };
     EXPECT_EQ(names(backend_headers(ep, false, "ignored")),
-              "Accept: application/json\nX-TW-Internal-Secret: s3cret\nConnection: close\n");
+              "Host: 127.0.0.1:80\nAccept: application/json\nX-TW-Internal-Secret: s3cret\nConnection: close\n")
+        << "the default port is named in Host too";
     EXPECT_EQ(names(backend_headers(ep, true, "k1", 7)),
-              "Accept: \nContent-Type: application/json\nContent-Length: 7\nX-TW-Internal-Secret: s3cret\n"
-              "Idempotency-Key: k1\nConnection: close\n");
+              "Host: 127.0.0.1:80\nAccept: \nContent-Type: application/json\nContent-Length: 7\n"
+              "X-TW-Internal-Secret: s3cret\nIdempotency-Key: k1\nConnection: close\n");
     EXPECT_EQ(names(backend_headers(ep, true, "")).find("Idempotency-Key"), std::string::npos);
 }
 
@@ -135,6 +136,48 @@ TEST(BackendExchange, AgainstTheStandIn) {
 
     EXPECT_FALSE(get_json_http(ep, "/x", status, &body));
     EXPECT_EQ(status, 0) << "nothing listens any more";
+}
+
+// The backend answered: past the cap an answer keeps its status, so a 2xx one
+// still counts as done and a refusal as a refusal, while its body, which no
+// reader could take whole, is withheld. At the cap the body comes whole.
+TEST(BackendExchange, AnAnswerPastTheCapKeepsItsStatus) {
+    stand_in::StandIn s;
+    ASSERT_TRUE(s.start(0, "s3cret"));
+    const BackendEndpoint ep{"127.0.0.1", std::to_string(s.port), "", "s3cret"};
+    struct Case {
+        const char* name;
+        bool get;
+        int answer_status;
+        size_t answer_bytes;
+        bool ok;
+        bool body_whole;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"POST 2xx past the cap", false, 200, kBackendPostCapBytes + 1, true, false},
+             {"POST refusal past the cap", false, 409, kBackendPostCapBytes + 4464, false, false},
+             {"POST at the cap", false, 200, kBackendPostCapBytes, true, true},
+             {"GET 2xx past its cap", true, 200, kBackendGetCapBytes + 1, true, false},
+             {"GET at its cap", true, 200, kBackendGetCapBytes, true, true},
+         }) {
+        const std::string path = c.get ? "/api/worlds/w/items" : "/api/internal/crews/resolve";
+        const std::string big(c.answer_bytes, 'x');
+        s.set_answer(path, c.answer_status, big);
+        int status = -1;
+        std::string body = "stale";
+        const bool ok = c.get ? get_json_http(ep, path, status, &body)
+                              : post_json_http(ep, path, "{}", "", status, &body);
+        EXPECT_EQ(ok, c.ok) << c.name;
+        EXPECT_EQ(status, c.answer_status) << c.name;
+        EXPECT_EQ(body.size(), c.body_whole ? c.answer_bytes : 0u) << c.name;
+    }
+    // A larger cap given by the caller takes an answer past the usual one whole.
+    const std::string big(kBackendPostCapBytes * 2, 'x');
+    s.set_answer("/api/internal/player-state-read", 200, big);
+    int status = -1;
+    std::string body;
+    EXPECT_TRUE(post_json_http(ep, "/api/internal/player-state-read", "{}", "", status, &body, kBackendStateReadCapBytes));
+    EXPECT_EQ(body.size(), big.size());
 }
 
 TEST(StandInSecret, ConstantTimeCompare) {

@@ -111,14 +111,14 @@ TEST_F(BackendTls, PlainServerIsNotTls) {
     EXPECT_EQ(seen.find("POST"), std::string::npos);
 }
 
-TEST_F(BackendTls, AnAnswerOverTheCapIsRefused) {
+TEST_F(BackendTls, AnAnswerOverTheCapKeepsItsStatusNotItsBody) {
     const std::string big(kBackendGetCapBytes + 1, 'x');
     TlsStandIn srv(*good, [&](const TlsStandInRequest&) { return TlsStandIn::reply(200, big); });
     int status = 7;
-    std::string body;
-    EXPECT_FALSE(get_json_http(endpoint("127.0.0.1", srv.port()), "/api/x", status, &body));
-    EXPECT_EQ(status, 0);
-    EXPECT_TRUE(body.empty()) << "refused whole, never cut short";
+    std::string body = "stale";
+    EXPECT_TRUE(get_json_http(endpoint("127.0.0.1", srv.port()), "/api/x", status, &body));
+    EXPECT_EQ(status, 200) << "the backend did answer";
+    EXPECT_TRUE(body.empty()) << "the body withheld whole, never cut short";
 }
 
 TEST_F(BackendTls, TheSyncWorkerDeliversOverHttps) {

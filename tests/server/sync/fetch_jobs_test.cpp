@@ -236,6 +236,62 @@ TEST_F(FetchFixture, MercHireGateAndRefunds) {
     w.stop();
 }
 
+// How a hire answer is judged: only a whole object with an active contract
+// and a name hires; a doubtful answer (2xx without that, 5xx) is refunded, a
+// plain refusal (4xx) or a contract the backend already refunded is not.
+TEST_F(FetchFixture, HireAnswersJudged) {
+    start();
+    struct Case {
+        int status;
+        const char* body;
+        bool hired;
+        const char* contract;
+        const char* name;
+        int wipes;
+        int relic_tier;
+        bool refund;
+    };
+    const Case cases[] = {
+        {200, "{\"contract\":{\"id\":\"c1\",\"status\":\"active\"},\"mercenaryName\":\"Nan\",\"wipesSurvived\":3,\"relicTier\":0}\n",
+         true, "c1", "Nan", 3, 1, false},
+        {200, "{\"contract\":{\"id\":\"c2\",\"status\":\"active\"},\"mercenaryName\":\"Bo\"}\r\n \t", true, "c2", "Bo", 0, 2, false},
+        {200, "{\"contract\":{\"id\":\"c3\",\"status\":\"pending\"},\"mercenaryName\":\"Cy\",\"relicTier\":7}", false, "c3", "Cy", 0, 7,
+         true},
+        {200, "{\"contract\":{\"id\":\"c4\",\"status\":\"refunded\"},\"mercenaryName\":\"Di\"}", false, "c4", "Di", 0, 2, false},
+        {200, "{\"contract\":{\"id\":\"c5\",\"status\":\"active\"},\"mercenaryName\":\"\"}", false, "c5", "", 0, 2, true},
+        {200, "{\"contract\":{\"id\":\"c6\",\"status\":\"active\"},\"mercenaryName\":\"Ed\"} x", false, "c6", "Ed", 0, 2, true},
+        {200, "{\"mercenaryName\":\"Fy\",\"id\":\"c7\",\"status\":\"active\"}", false, "", "Fy", 0, 2, true},
+        {503, "{}", false, "", "Vet", 0, 2, true},
+        {404, "{}", false, "", "Vet", 0, 2, false},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const std::string n = std::to_string(i);
+        backend.set_answer("/api/internal/mercenaries/hire", c.status, c.body);
+        ASSERT_TRUE(w.enqueue_merc_hire(1, "e" + n, 0, "Vet", "h" + n, "", 0, 0));
+        const auto got = collect<MercHireResult>(1, [&] { return w.drain_merc_hires(); });
+        ASSERT_EQ(got.size(), 1u) << i;
+        EXPECT_EQ(got[0].hired, c.hired) << i;
+        EXPECT_EQ(got[0].contract_id, c.contract) << i;
+        EXPECT_EQ(got[0].mercenary_name, c.name) << i;
+        EXPECT_EQ(got[0].wipes_survived, c.wipes) << i;
+        EXPECT_EQ(got[0].relic_tier, c.relic_tier) << i;
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string key = "/api/internal/mercenaries/refund h" + std::to_string(i);
+        if (cases[i].refund) EXPECT_TRUE(wait_until([&] { return backend.snapshot().count(key) == 1; })) << i;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string key = "/api/internal/mercenaries/refund h" + std::to_string(i);
+        EXPECT_EQ(backend.snapshot().count(key), cases[i].refund ? 1u : 0u) << i;
+    }
+    EXPECT_EQ(backend.snapshot()["/api/internal/mercenaries/refund h7"].body,
+              R"({"employerWarriorId":"e7","idempotencyKey":"h7"})")
+        << "no contract id: the member is left out";
+    w.stop();
+}
+
 // A confirmed hire the main thread never took is refunded by the next run.
 TEST_F(FetchFixture, UndrainedHireRefundedAfterRestart) {
     start();

@@ -164,5 +164,50 @@ TEST(SeaRegistrarJob, ClaimRejectedStillReadsTheCadastre) {
     w.stop();
 }
 
+// An unpack names the archived deed and the parcel; its answer decides the
+// line the player reads, and the cadastre is read either way.
+TEST(SeaRegistrarJob, UnpackBodyAndItsAnswer) {
+    stand_in::StandIn backend;
+    ASSERT_TRUE(backend.start(0, "reg"));
+    backend.set_answer("/api/internal/sea-registrar/cadastre", 200, R"({"walletGold":3,"parcels":[)" + parcel(2) + "]}");
+    VeskSyncWorker w;
+    ASSERT_TRUE(w.start("http://127.0.0.1:" + std::to_string(backend.port), "reg", ""));
+    struct Case {
+        int status;
+        bool ok;
+        const char* message;
+    };
+    const Case cases[] = {
+        {200, true, "Archived Deed unpacked onto hex parcel (0 Gold)!"},
+        {500, false, "Archived Deed unpack rejected."},
+    };
+    for (const Case& c : cases) {
+        backend.set_answer("/api/internal/sea-registrar/unpack", c.status, "{}");
+        SeaRegistrarActionMsg unpack;
+        unpack.action = 2;
+        unpack.q = 5;
+        unpack.r = -7;
+        unpack.island_name = "ignored";
+        unpack.archived_deed_id = "d\"9";
+        ASSERT_TRUE(w.enqueue_sea_registrar_action(1, "w1", unpack));
+        std::vector<SeaRegistrarVeskResult> got;
+        ASSERT_TRUE(wait_until([&] {
+            for (auto& r : w.drain_sea_registrar_results()) got.push_back(r);
+            return !got.empty();
+        }));
+        EXPECT_EQ(got[0].ok, c.ok) << c.status;
+        EXPECT_EQ(got[0].message, c.message) << c.status;
+        EXPECT_EQ(got[0].wallet_gold, 3u) << c.status;
+        EXPECT_EQ(got[0].occupied_parcels.size(), 1u) << c.status;
+        const auto sent = backend.take_fetch_requests();
+        ASSERT_EQ(sent.size(), 2u) << c.status;
+        EXPECT_EQ(sent[0].substr(sent[0].find("\r\n\r\n") + 4),
+                  R"({"warriorId":"w1","archivedDeedId":"d\"9","q":5,"r":-7})")
+            << c.status;
+        EXPECT_EQ(sent[0].find("Idempotency-Key"), std::string::npos) << c.status;
+    }
+    w.stop();
+}
+
 }  // namespace
 }  // namespace tw

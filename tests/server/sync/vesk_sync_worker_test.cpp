@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -230,6 +231,74 @@ TEST_F(WorkerFixture, StartRefusals) {
     w.stop();
     ASSERT_TRUE(second.start(url, kSecretVeskSyncWorker, spool)) << "the lock is released at stop";
     EXPECT_EQ(second.enqueue(event("k2", "w")), 1u) << "tickets start at 1 on every start";
+}
+
+// A spool whose journal cannot be opened is no spool: start refuses it, says
+// why for the server to name, and leaves nothing held, so the same worker
+// starts once the path is a file it can journal in.
+TEST_F(WorkerFixture, AJournalThatCannotBeOpenedRefusesTheStart) {
+    const std::string folder = dir.file("state/journal-folder");
+    ASSERT_TRUE(std::filesystem::create_directories(folder));
+    struct Case {
+        const char* name;
+        std::string spool, why;
+    };
+    const std::string foreign = dir.file("state/foreign.jsonl");
+    ASSERT_EQ(::symlink(folder.c_str(), foreign.c_str()), 0);
+    for (const Case& c : std::initializer_list<Case>{
+             {"a folder", folder, "Is a directory"},
+             {"a symlink", foreign, "Too many levels of symbolic links"},
+         }) {
+        VeskSyncWorker w;
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(w.start(url, kSecretVeskSyncWorker, c.spool)) << c.name;
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << c.name << ": the server's FATAL line says it";
+        EXPECT_EQ(w.journal_refusal, "cannot open the spool journal '" + c.spool + "': " + c.why) << c.name;
+        EXPECT_EQ(w.enqueue(event("k", "w")), 0u) << c.name << ": not running";
+        bool locked = false;
+        int fd = take_spool_lock(c.spool, locked);
+        EXPECT_GE(fd, 0) << c.name << ": the lock was let go";
+        release_spool_lock(fd);
+        ASSERT_TRUE(w.start(url, kSecretVeskSyncWorker, spool)) << c.name;
+        EXPECT_EQ(w.journal_refusal, "") << c.name;
+        w.stop();
+    }
+}
+
+// Compaction that cannot open its temporary file leaves the journal as it is
+// and says nothing (nothing was written, nothing is at risk); one that wrote
+// and failed says so.
+TEST_F(WorkerFixture, CompactionWithoutItsTemporaryFileSaysNothing) {
+    VeskSyncWorker w;
+    ASSERT_TRUE(w.start(url, kSecretVeskSyncWorker, spool));
+    w.stop();
+    const std::string journal = "SEQ\t1\tk1\tw1\t{\"a\":1}\nSEQ\t2\tk2\tw2\t{\"a\":2}\nACK\t2\n";
+    write_text(spool, journal);
+    ASSERT_TRUE(std::filesystem::create_directory(spool_tmp_path(spool)));  // P.tmp cannot be opened as a file
+    w.spool_path = spool;
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(w.load_and_compact_spool(false));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    w.close_spool();
+    EXPECT_EQ(read_text(spool), journal) << "left as it is";
+}
+
+// Start-up's 20 tries at a folder others may write say why once, and again
+// only for another folder or another fault.
+TEST_F(WorkerFixture, ARefusedSpoolFolderIsSaidOnce) {
+    const std::string open_dir = dir.file("open");
+    ASSERT_EQ(::mkdir(open_dir.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(open_dir.c_str(), 0777), 0);
+    const std::string other_dir = dir.file("other");
+    ASSERT_EQ(::mkdir(other_dir.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(other_dir.c_str(), 0777), 0);
+    VeskSyncWorker w;
+    ::testing::internal::CaptureStderr();
+    for (int attempt = 0; attempt < 20; ++attempt) EXPECT_FALSE(w.start(url, kSecretVeskSyncWorker, open_dir + "/s.jsonl"));
+    EXPECT_FALSE(w.start(url, kSecretVeskSyncWorker, other_dir + "/s.jsonl"));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "[vesk-sync] spool folder for '" + open_dir + "/s.jsonl' refused: folder writable by others\n"
+              "[vesk-sync] spool folder for '" + other_dir + "/s.jsonl' refused: folder writable by others\n");
 }
 
 TEST_F(WorkerFixture, DeliversAndAcknowledges) {
@@ -532,6 +601,63 @@ TEST_F(WorkerFixture, BuildersJournalTheirEvents) {
     EXPECT_NE(read_text(spool).find("\tisland:I1\t"), std::string::npos);
     EXPECT_NE(read_text(spool).find("\tmerc:E\t"), std::string::npos);
     EXPECT_NE(read_text(spool).find("\twarrior:OWN\t"), std::string::npos);
+}
+
+// Each builder's idempotency key and the key that orders it, as journaled;
+// a builder missing what it needs journals nothing, and a dropped chat line
+// takes no number.
+TEST_F(WorkerFixture, BuilderKeysAndOrdering) {
+    using Kind = VeskSyncWorker::MercLifecycleKind;
+    VeskSyncWorker w;
+    ASSERT_TRUE(w.start(url, kSecretVeskSyncWorker, spool));
+    w.enqueue_merc_lifecycle(Kind::Dismiss, "E1", "", "", "S1", "", false, false, "", "", "");
+    w.enqueue_merc_lifecycle(Kind::Outcome, "", "C9", "", "", "", true, false, "", "", "");
+    w.enqueue_merc_lifecycle(Kind::Outcome, "E2", "C8", "", "", "", false, true, "", "", "OK1");
+    w.enqueue_merc_lifecycle(Kind::Delivered, "E3", "", "", "", "", false, false, "", "", "");
+    w.enqueue_merc_lifecycle(Kind::Delivered, "E3", "C3", "", "", "", false, false, "", "", "");
+    w.enqueue_siege_plunder("p1", "DG", "", "AW");
+    w.enqueue_outlaw_settle("s1", "O2", "", "", 0, "");
+    w.enqueue_moderation_report("r3", "", "", "rep", "", "Tgt", "spam", {});
+    w.enqueue_moderation_report("r4", "", "R", "rep", "T4", "", "", {});
+    VeskSyncWorker::CrossChatEvent line;
+    line.text = "one";
+    w.enqueue_cross_chat_publish("w/1", "inst", line);
+    line.text.clear();
+    w.enqueue_cross_chat_publish("w/1", "inst", line);  // no text: dropped
+    line.text = "two";
+    w.enqueue_cross_chat_publish("w/1", "inst", line);
+
+    const std::pair<std::string, std::string> want[] = {
+        {"merc-dismiss:S1", "merc:E1"},   {"merc-outcome:C9", "merc-c:C9"}, {"merc-outcome:OK1", "merc:E2"},
+        {"merc-delivered:C3", "merc:E3"}, {"siege-plunder:p1", "AW"},       {"mod-report:world-1:r3", "mod-report"},
+    };
+    const auto journaled = [&](const std::string& key, const std::string& order) {
+        return read_text(spool).find("\t" + key + "\t" + order + "\t") != std::string::npos;
+    };
+    ASSERT_TRUE(wait_until([&] {
+        for (const auto& [key, order] : want) {
+            if (!journaled(key, order)) return false;
+        }
+        return read_text(spool).find("\"text\":\"two\"") != std::string::npos;
+    }));
+    w.stop();
+    const std::string text = read_text(spool);
+    EXPECT_NE(text.find(R"({"idempotencyKey":"p1","defenderGuildId":"DG","attackerWarriorId":"AW","gateBreached":true,"standardCaptured":true})"),
+              std::string::npos);
+    EXPECT_NE(text.find(R"({"contractId":"C9","delveCompleted":true,"bossWiped":false})"), std::string::npos);
+    for (const char* dropped : {"outlaw-settle:s1", "mod-report:world-1:r4", "merc-delivered:\t"}) {
+        EXPECT_EQ(text.find(dropped), std::string::npos) << dropped;
+    }
+    // The two published lines carry consecutive numbers after the world id
+    // (made of its letters and digits) and the instance: the dropped line
+    // between them took none.
+    const std::string prefix = "\tchat-relay:w1:inst-";
+    const size_t one = text.find(prefix), two = one == std::string::npos ? one : text.find(prefix, one + 1);
+    ASSERT_NE(two, std::string::npos) << text;
+    const uint64_t n1 = std::stoull(text.substr(one + prefix.size())), n2 = std::stoull(text.substr(two + prefix.size()));
+    EXPECT_EQ(n2, n1 + 1);
+    EXPECT_EQ(text.find(prefix, two + 1), std::string::npos) << "the line without text is not journaled";
+    EXPECT_NE(text.find("-" + std::to_string(n1) + "\tchat-relay\t"), std::string::npos) << "ordered under chat-relay";
 }
 
 }  // namespace
