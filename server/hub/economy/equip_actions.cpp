@@ -186,11 +186,12 @@ struct EquipContext {
 };
 
 bool toggle_lock(EquipContext& x, const EquipActionMsg& m) {
-    const RegionManager::TradeSession* open_trade = nullptr;
+    // The trade the player is in, else the invite it waits on: the view it sees.
+    const uint32_t shown_id = x.s.trade_id != 0 ? x.s.trade_id : x.s.trade_invite_id;
+    const RegionManager::TradeSession* shown = nullptr;
     for (const RegionManager::TradeSession& t : x.hub.trade_sessions) {
-        if (x.s.trade_id == 0 || t.trade_id != x.s.trade_id) continue;
-        if (t.settling != 0) return false;
-        open_trade = &t;
+        if (x.s.trade_id != 0 && t.trade_id == x.s.trade_id && t.settling != 0) return false;
+        if (shown_id != 0 && t.trade_id == shown_id) shown = &t;
     }
     const InventoryItem* item = nullptr;
     if (m.store == kEquipStorePack) {
@@ -210,8 +211,9 @@ bool toggle_lock(EquipContext& x, const EquipActionMsg& m) {
     if (item->category == 0) return false;
     RegionManager::set_slot_locked(x.s, m.store, m.index, !RegionManager::is_slot_locked(x.s, m.store, m.index));
     // The locks reach the client in its trade view: refresh it now. Inside a
-    // trade it is that trade's view, as a view without one closes the window.
-    x.hub.enqueue_trade_sync_for_player(x.player, open_trade, std::string());
+    // trade or an invite it is that one's view, as a view without one closes
+    // the window or withdraws the invite.
+    x.hub.enqueue_trade_sync_for_player(x.player, shown, std::string());
     return true;
 }
 

@@ -95,6 +95,22 @@ TEST(EquipActions, ALockToggleRefreshesTheStoreViewAndKeepsAnOpenTradeShown) {
     EXPECT_EQ(out[0].msg.vault_locked_mask, (uint64_t{1} << 2) | (uint64_t{1} << 3));
     EXPECT_TRUE(out[0].msg.trade_open) << "a lock set in a trade must not close the trade window";
     EXPECT_EQ(out[0].msg.session_id, 9u);
+
+    // An invite from another player waits for an answer: the view keeps it.
+    hub.trade_sessions.clear();
+    s.trade_id = 0;
+    RegionManager::TradeSession invite{};
+    invite.trade_id = 10;
+    invite.invite_pending = 1;
+    invite.side_a.player_id = 2;
+    invite.side_b.player_id = 1;
+    hub.trade_sessions.push_back(invite);
+    s.trade_invite_id = 10;
+    ASSERT_TRUE(hub.apply_equip_action(1, lock));
+    out = hub.drain_trade_syncs();
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_TRUE(out[0].msg.incoming_invite) << "a lock set while invited must not withdraw the invite banner";
+    EXPECT_EQ(out[0].msg.session_id, 10u);
 }
 
 // A lineage picked through an equipment action is the session's: the next
