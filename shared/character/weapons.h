@@ -14,6 +14,8 @@ namespace tw {
 // Off-hand: 0 none, 1 and 2 shields, 3 grimoire, 4 soul lantern.
 using OffhandKind = uint8_t;
 constexpr OffhandKind kNoOffhand = 0;
+// The second shield: the Balearic Bone-Sling is never carried beside it.
+constexpr OffhandKind kOffhandSecondShield = 2;
 
 constexpr WeaponKind kWeaponArmingSword = 0;
 constexpr WeaponKind kWeaponZweihander = 1;

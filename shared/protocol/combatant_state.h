@@ -16,6 +16,9 @@ constexpr int kCompanionByteCount = 8;      // four pairs of companion values
 constexpr int kGuildTagCapacity = 6;        // bytes, NUL included: at most 5 characters
 constexpr int kCombatantNameCapacity = 20;  // bytes, NUL included: at most 19 characters
 
+// CombatantState::flags bit 3: the Loose-Bone Club's last hit has used it up.
+inline constexpr uint8_t kStateFlagBoneClubUsedUp = 0x08;
+
 struct CombatantState {
     uint64_t entity_id = 0;
     uint64_t player_id = 0;        // controlling player, 0 none

@@ -279,7 +279,7 @@ void RegionManager::emit_quest_state_vesk_sync(PlayerSession& s) {
 }
 
 bool RegionManager::apply_hydrated_quest_state_json(PlayerSession& s, std::string_view text) {
-    return parse_quest_state_json(text, s.goal_tracker);
+    return parse_quest_state_json(text, s.player_id, s.goal_tracker);
 }
 
 }  // namespace tw

@@ -316,13 +316,14 @@ void for_each_digit_run(std::string_view t, size_t begin, size_t end, OnValue&& 
 
 }  // namespace
 
-bool parse_quest_state_json(std::string_view t, goals::GoalTracker& out) {
+bool parse_quest_state_json(std::string_view t, uint64_t player_id, goals::GoalTracker& out) {
     if (t.size() < kQuestDocMinBytes || t.size() > kQuestDocMaxBytes) return false;
     const size_t open = find_array(t, "goals", 0);
     if (open == std::string_view::npos) return false;
     const size_t close = matching_close(t, open);
     if (close == std::string_view::npos) return false;
     goals::GoalTracker fresh;
+    fresh.player_id = player_id;
     size_t i = open + 1;
     while (i < close - 1) {
         if (t[i] != '{') {
@@ -343,6 +344,7 @@ bool parse_quest_state_json(std::string_view t, goals::GoalTracker& out) {
         if (def == nullptr || status > kGoalStatusMax) continue;
         goals::ActiveGoalState g{};
         g.id = id;
+        g.player_id = player_id;
         g.status = status;
         g.step_count = def->goal.step_count;
         g.step = std::min(step, g.step_count);

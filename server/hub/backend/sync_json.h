@@ -45,6 +45,7 @@ std::string serialize_quest_state_json(const goals::GoalTracker& tracker);
 // Reads a stored document into a new tracker; false (out untouched) for a
 // document that is too short, too long or has no goals array. Goals of
 // quests the catalogue does not know, or with a status above 5, are skipped.
-bool parse_quest_state_json(std::string_view text, goals::GoalTracker& out);
+// The new tracker and its goals belong to `player_id`.
+bool parse_quest_state_json(std::string_view text, uint64_t player_id, goals::GoalTracker& out);
 
 }  // namespace tw

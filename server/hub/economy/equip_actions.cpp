@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "shared/character/equipment.h"
 #include "shared/items/action_slots.h"
 #include "shared/items/bling_catalog.h"
 #include "server/hub/sessions/player_join.h"
 #include "server/hub/travel/region_manager.h"
 #include "server/hub/backend/sync_json.h"
 #include "server/hub/economy/economy_rules.h"
+#include "server/sim/core/slot_fields.h"
 #include "shared/items/item_identity.h"
 #include "shared/scene/sea_islands.h"
 
@@ -184,8 +186,12 @@ struct EquipContext {
 };
 
 bool toggle_lock(EquipContext& x, const EquipActionMsg& m) {
+    // The trade the player is in, else the invite it waits on: the view it sees.
+    const uint32_t shown_id = x.s.trade_id != 0 ? x.s.trade_id : x.s.trade_invite_id;
+    const RegionManager::TradeSession* shown = nullptr;
     for (const RegionManager::TradeSession& t : x.hub.trade_sessions) {
-        if (t.trade_id == x.s.trade_id && t.settling != 0) return false;
+        if (x.s.trade_id != 0 && t.trade_id == x.s.trade_id && t.settling != 0) return false;
+        if (shown_id != 0 && t.trade_id == shown_id) shown = &t;
     }
     const InventoryItem* item = nullptr;
     if (m.store == kEquipStorePack) {
@@ -204,6 +210,10 @@ bool toggle_lock(EquipContext& x, const EquipActionMsg& m) {
     }
     if (item->category == 0) return false;
     RegionManager::set_slot_locked(x.s, m.store, m.index, !RegionManager::is_slot_locked(x.s, m.store, m.index));
+    // The locks reach the client in its trade view: refresh it now. Inside a
+    // trade or an invite it is that one's view, as a view without one closes
+    // the window or withdraws the invite.
+    x.hub.enqueue_trade_sync_for_player(x.player, shown, std::string());
     return true;
 }
 
@@ -251,9 +261,18 @@ bool split_stack(EquipContext& x, const EquipActionMsg& m) {
 bool vault_to_equipment(EquipContext& x, const EquipActionMsg& m) {
     if (!x.near_vault || !ready(x.combatant) || !x.vault_mutable() || m.index >= x.s.vault.size()) return false;
     InventoryItem item = x.s.vault[m.index];
-    const bool pushes_offhand = item.category == 1 && m.target_kind != 3 && x.combatant.offhand != 0 &&
-                                (weapon_is_two_handed(item.subtype % 24) || (item.subtype == 15 && x.combatant.offhand == 2));
-    if (pushes_offhand && x.s.vault.size() > 255) return false;
+    // A weapon that pushes the held off-hand out needs room for it in the
+    // vault. Nothing is held beside a worn two-hander or the Loose-Bone Club's
+    // hand, nor once the club is used up.
+    const OffhandKind held = effective_offhand(x.combatant);
+    const bool holds_offhand = held != kNoOffhand && effective_weapon(x.combatant) != kWeaponLooseBoneClub &&
+                               (x.combatant.flags & kStateFlagBoneClubUsedUp) == 0;
+    const bool pushes_offhand =
+        item.category == kItemCategoryWeapon &&
+        m.target_kind != static_cast<uint8_t>(EquipTargetKind::OffHandOneHanded) && holds_offhand &&
+        (weapon_is_two_handed(item.subtype % kItemWeaponKinds) ||
+         (item.subtype == kWeaponBalearicBoneSling && held == kOffhandSecondShield));
+    if (pushes_offhand && x.s.vault.size() > kVaultDepositMaxItems) return false;
     std::vector<InventoryItem> displaced;
     if (!x.region.apply_vault_item_swap(x.player, item, m.target_kind, m.target_slot, displaced)) return false;
     if (item.category != 0) x.s.vault[m.index] = item;
@@ -633,6 +652,9 @@ bool forward_to_region(EquipContext& x, const EquipActionMsg& m) {
     const CombatantState* b = x.base();
     const CombatantState& state = b != nullptr ? *b : *now;
     x.s.loadout = state.loadout;
+    // The session's lineage is what the next region admits the player with.
+    const uint8_t lineage = sf::lineage(state);
+    x.s.race = lineage <= 1 ? lineage : 0;
     if (static_cast<K>(m.action) == K::DropFromSlot || now->phase == CombatPhase::Reequipping) return true;
     if (x.s.vesk_backed && !x.s.warrior_key.empty() && x.near_vault && !x.merchant_gear()) {
         const K k = static_cast<K>(m.action);

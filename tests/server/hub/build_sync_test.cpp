@@ -239,7 +239,7 @@ TEST(SyncJson, QuestStateRoundTripAndTolerantReading) {
     EXPECT_TRUE(parse_quest_state_json(
         R"({"v":1,"pinned":[1,8],"goals":[{"id":1,"step":9,"progress":[70000,-5,3]},{"id":8,"status":1},)"
         R"({"id":2,"status":6},{"id":0}]})",
-        t));
+        0, t));
     ASSERT_EQ(t.goals.size(), 1u) << "unknown quest 8, status 6 and id 0 skipped";
     EXPECT_EQ(t.goals[0].step, 6);
     EXPECT_EQ(t.goals[0].status, 0);
@@ -249,9 +249,20 @@ TEST(SyncJson, QuestStateRoundTripAndTolerantReading) {
     EXPECT_EQ(t.goals[0].progress[2], 3);
     EXPECT_EQ(t.pinned, (std::vector<uint32_t>{1})) << "a skipped goal is not pinned";
     goals::GoalTracker keep = t;
-    EXPECT_FALSE(parse_quest_state_json("{\"v\":1}\"x", keep));
-    EXPECT_FALSE(parse_quest_state_json(R"({"v":1,"pinned":[]})", keep));
+    EXPECT_FALSE(parse_quest_state_json("{\"v\":1}\"x", 0, keep));
+    EXPECT_FALSE(parse_quest_state_json(R"({"v":1,"pinned":[]})", 0, keep));
     EXPECT_EQ(keep.goals.size(), 1u);
+}
+
+// The stored goals come back as the session player's own: the new tracker and
+// every restored goal carry the player id, not a blank owner.
+TEST_F(BackedHub, HydratedQuestStateBelongsToTheSessionsPlayer) {
+    ASSERT_TRUE(hub.apply_hydrated_quest_state_json(
+        session(), R"({"v":1,"pinned":[1],"goals":[{"id":1,"status":1,"step":2},{"id":2,"status":1}]})"));
+    const goals::GoalTracker& t = session().goal_tracker;
+    EXPECT_EQ(t.player_id, 1u);
+    ASSERT_EQ(t.goals.size(), 2u);
+    for (const goals::ActiveGoalState& g : t.goals) EXPECT_EQ(g.player_id, 1u) << "goal " << g.id;
 }
 
 }  // namespace

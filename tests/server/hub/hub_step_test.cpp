@@ -112,6 +112,33 @@ TEST(SessionUpkeep, DeferredBuildWaitsWhileBusyAndAppliesWhenIdle) {
     EXPECT_EQ(slot->authoritative_build_applied, 1);
 }
 
+// A backend build that had to wait is, once worn, what the session names as
+// its last synced loadout and build kind, as a build applied at once is: the
+// personal crypt's change watch must not take the backend's own build for a
+// change of the player's and send it back.
+TEST(SessionUpkeep, DeferredBuildAppliedLaterIsTheSessionsSyncedBuild) {
+    RegionManager hub(0);
+    join(hub, 6);
+    RegionManager::PlayerSession& s = back(hub, 6, "w-6");
+    s.hydrated = true;
+    s.deferred_build_pending = true;
+    s.deferred_build_warrior_key = "w-6";
+    s.deferred_loadout = 2;
+    s.deferred_saved_build.has_build = 1;
+    s.deferred_saved_build.mainWeapon = 2;
+    ArenaSim::CombatantSlot* slot = hub.region_sim(1)->find_player_slot(6);
+    ASSERT_NE(slot, nullptr);
+    slot->state.phase = static_cast<CombatPhase>(sf::kPhaseWindup);
+    hub.step(1);
+    ASSERT_TRUE(s.deferred_build_pending);
+    ASSERT_EQ(s.current_loadout, 1) << "nothing is synced while the build waits";
+    slot->state.phase = static_cast<CombatPhase>(sf::kPhaseIdle);
+    hub.step(1);
+    ASSERT_TRUE(s.build_applied);
+    EXPECT_EQ(s.current_loadout, 2);
+    EXPECT_TRUE(s.custom_build);
+}
+
 TEST(SessionUpkeep, DeferredBuildWhoseApplyFailsIsRetriedAndOneForAnotherWarriorIsDropped) {
     RegionManager hub(0);
     join(hub, 5);

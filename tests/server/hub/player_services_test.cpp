@@ -5,6 +5,7 @@
 
 #include "server/hub/sessions/player_join.h"
 #include "server/hub/travel/region_manager.h"
+#include "server/sim/core/slot_fields.h"
 #include "support/backed_player.h"
 
 namespace tw {
@@ -58,6 +59,121 @@ TEST(EquipActions, AdmissionRefusesBrokenWarriorsAndTradesAndLocksFollowTheirIte
     EXPECT_FALSE(hub.apply_equip_action(1, split)) << "no splits while trading";
     lock.index = 7;
     EXPECT_TRUE(hub.apply_equip_action(1, lock)) << "locks can still be toggled in a trade";
+}
+
+// The lock masks reach the client only in a trade view: a toggled lock sends
+// one at once, and inside an open trade that view is the trade's own, so the
+// trade window stays open.
+TEST(EquipActions, ALockToggleRefreshesTheStoreViewAndKeepsAnOpenTradeShown) {
+    RegionManager hub(0);
+    hub.add_player(1, 1, nullptr, true);
+    RegionManager::PlayerSession& s = hub.sessions.at(1);
+    combatant(hub, 1)->phase = CombatPhase::Ready;
+    s.vault.resize(4, InventoryItem{1, 0, 0, 1, 0, 0});
+    EquipActionMsg lock = equip(EquipActionKind::ToggleTradeLock);
+    lock.store = kEquipStoreVault;
+    lock.index = 2;
+    hub.drain_trade_syncs();
+    ASSERT_TRUE(hub.apply_equip_action(1, lock));
+    std::vector<RegionManager::PlayerTradeSync> out = hub.drain_trade_syncs();
+    ASSERT_EQ(out.size(), 1u) << "the lock is shown at once";
+    EXPECT_EQ(out[0].player_id, 1u);
+    EXPECT_EQ(out[0].msg.vault_locked_mask, uint64_t{1} << 2);
+    EXPECT_FALSE(out[0].msg.trade_open);
+
+    RegionManager::TradeSession t{};
+    t.trade_id = 9;
+    t.invite_pending = 0;
+    t.side_a.player_id = 1;
+    t.side_b.player_id = 2;
+    hub.trade_sessions.push_back(t);
+    s.trade_id = 9;
+    lock.index = 3;
+    ASSERT_TRUE(hub.apply_equip_action(1, lock));
+    out = hub.drain_trade_syncs();
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].msg.vault_locked_mask, (uint64_t{1} << 2) | (uint64_t{1} << 3));
+    EXPECT_TRUE(out[0].msg.trade_open) << "a lock set in a trade must not close the trade window";
+    EXPECT_EQ(out[0].msg.session_id, 9u);
+
+    // An invite from another player waits for an answer: the view keeps it.
+    hub.trade_sessions.clear();
+    s.trade_id = 0;
+    RegionManager::TradeSession invite{};
+    invite.trade_id = 10;
+    invite.invite_pending = 1;
+    invite.side_a.player_id = 2;
+    invite.side_b.player_id = 1;
+    hub.trade_sessions.push_back(invite);
+    s.trade_invite_id = 10;
+    ASSERT_TRUE(hub.apply_equip_action(1, lock));
+    out = hub.drain_trade_syncs();
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_TRUE(out[0].msg.incoming_invite) << "a lock set while invited must not withdraw the invite banner";
+    EXPECT_EQ(out[0].msg.session_id, 10u);
+}
+
+// A lineage picked through an equipment action is the session's: the next
+// region the player moves to admits it with that lineage, not the hello's.
+TEST(EquipActions, ALineageChangeFollowsThePlayerIntoTheNextRegion) {
+    RegionManager hub(0);
+    hub.set_local_sandbox_mode(true);
+    hub.add_player(1, 1, nullptr, true);
+    RegionManager::PlayerSession& s = hub.sessions.at(1);
+    ASSERT_EQ(s.race, 0);
+    combatant(hub, 1)->phase = CombatPhase::Ready;
+    EquipActionMsg race = equip(EquipActionKind::SetRace);
+    race.choice = 1;
+    ASSERT_TRUE(hub.apply_equip_action(1, race));
+    EXPECT_EQ(s.race, 1);
+    constexpr uint64_t kCryptRegion = 100700;
+    hub.ensure_crypt_region(kCryptRegion, ArenaId::EmptyCryptCell, "", nullptr);
+    ASSERT_TRUE(hub.transfer_player(1, kCryptRegion, ArenaId::EmptyCryptCell, "", false, Vec3{}, 0.0f, false));
+    const ArenaSim::CombatantSlot* moved = hub.region_sim(kCryptRegion)->find_player_slot(1);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(sf::lineage(moved->state), 1);
+}
+
+// A two-handed weapon from a full vault (256 items) is refused only when it
+// would push a held off-hand out with no room for it: an off-hand that the
+// worn two-hander already sets aside, a Loose-Bone Club's hand and a club that
+// is used up hold nothing to push.
+TEST(EquipActions, AFullVaultRefusesATwoHanderOnlyWhenAnOffHandWouldBePushedOut) {
+    struct Case {
+        const char* name;
+        uint8_t worn_weapon;
+        uint8_t flags;
+        bool applied;
+    };
+    constexpr uint8_t kZweihander = 1, kArmingSword = 0, kClub = 21, kClubUsedUp = 0x08;
+    for (const Case& c : std::initializer_list<Case>{
+             {"a shield beside a sword is pushed out", kArmingSword, 0, false},
+             {"a worn two-hander holds no off-hand", kZweihander, 0, true},
+             {"the club's hand holds no off-hand", kClub, 0, true},
+             {"a used-up club holds no off-hand", kArmingSword, kClubUsedUp, true},
+         }) {
+        RegionManager hub(0);
+        hub.set_local_sandbox_mode(true);
+        hub.add_player(1, 1, nullptr, true);
+        constexpr uint64_t kCell = 100800;
+        hub.ensure_crypt_region(kCell, ArenaId::EmptyCryptCell, "", nullptr);
+        ASSERT_TRUE(hub.transfer_player(1, kCell, ArenaId::EmptyCryptCell, "", false, Vec3{}, 0.0f, false));
+        RegionManager::PlayerSession& s = hub.sessions.at(1);
+        s.vault.assign(256, InventoryItem{1, kZweihander, 0, 1, 0, 0});
+        ArenaSim::CombatantSlot* slot = hub.region_sim(kCell)->find_player_slot(1);
+        ASSERT_NE(slot, nullptr);
+        CombatantState& st = slot->state;
+        st.phase = CombatPhase::Ready;
+        st.custom_class = 1;
+        st.main_weapon = c.worn_weapon;
+        st.offhand = 1;  // a shield, held unless the worn weapon sets it aside
+        st.flags = static_cast<uint8_t>(st.flags | c.flags);
+        EquipActionMsg swap = equip(EquipActionKind::SwapVaultIntoPlace);
+        swap.target_kind = static_cast<uint8_t>(EquipTargetKind::MainWeapon);
+        swap.index = 0;
+        EXPECT_EQ(hub.apply_equip_action(1, swap), c.applied) << c.name;
+        EXPECT_LE(s.vault.size(), 256u) << c.name;
+    }
 }
 
 TEST(EquipActions, SplitsAndWardrobe) {
