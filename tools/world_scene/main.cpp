@@ -40,6 +40,7 @@
 #include "client/mesh/characters/offhand_items.h"
 #include "client/mesh/creatures/sculpted_monsters.h"
 #include "client/mesh/characters/skeletal_mounts.h"
+#include "client/mesh/characters/skeleton_attachments.h"
 #include "client/mesh/characters/skeleton_body.h"
 #include "client/world/cave_build.h"
 #include "client/world/combatant_locomotion.h"
@@ -123,7 +124,10 @@ struct Variant {
     int torch = 0;   // kTorchLit / kTorchUnlit: the own warrior's torch, and the row's first warrior beside it
     bool see_through = false;  // a board across the line of sight between the eye and the warrior
     bool smithy_tavern = false;  // the hub's smithy beside its tavern, before the camera
+    int mends = 0;  // kStaged / kPlain: the mends row's warriors with or without their record values
+    int leak = 0;   // kStaged / kPlain: two brigs on the hub's water, the first leaking or not
 };
+constexpr int kStaged = 1, kPlain = 2;
 constexpr int kTorchLit = 1, kTorchUnlit = 2;
 constexpr int kMaxSwatches = 8;
 constexpr int kSwatchReference = kMaxSwatches + 1;
@@ -252,6 +256,18 @@ constexpr Variant kVariants[] = {
     // effect quads and ripple bands captured.
     {.name = "nocombat", .layers_off = 0, .lights = true, .meshes = true, .combat_eye = true},
     {.name = "combat", .layers_off = 0, .lights = true, .meshes = true, .combat_eye = true, .combat = true},
+    // The mends row (with --eye): six warriors on the hub's ground before
+    // their own eye, drawn by the combatant pass from crafted records: a war
+    // standard carrier, a downed warrior under a companion revive with its
+    // pet, a bow carrier, a sling carrier, a warrior with arrows stuck in its
+    // back and a thrall grafted to level 3; "nomends" is the same moment with
+    // none of those values (a dagger in place of the bow and the sling).
+    {.name = "mends", .layers_off = 0, .lights = false, .records = false, .mends = kStaged},
+    {.name = "nomends", .layers_off = 0, .lights = false, .records = false, .mends = kPlain},
+    // Two brigs on the hub's open water seen from over it (with --eye), the
+    // first with the leak byte at 8, the second at 0; "noleak" has both at 0.
+    {.name = "leak", .layers_off = 0, .lights = true, .records = false, .leak = kStaged},
+    {.name = "noleak", .layers_off = 0, .lights = true, .records = false, .leak = kPlain},
 };
 constexpr int kVariantCount = static_cast<int>(sizeof kVariants / sizeof kVariants[0]);
 constexpr int kDefaultVariants = 8;  // the first eight
@@ -991,7 +1007,7 @@ void add_swatch_board(tw::MeshBatch& b, bool reference) {
 }
 
 // Which eye a variant is drawn from: the run's, the skiff's deck, or over the water.
-int eye_of(const Variant& v) { return v.deck_eye ? 1 : v.combat_eye ? 2 : 0; }
+int eye_of(const Variant& v) { return v.deck_eye ? 1 : v.combat_eye ? 2 : v.mends != 0 ? 3 : v.leak != 0 ? 4 : 0; }
 
 // The combat views: an eye 1.7 m over the hub's open water west of the
 // harbour, looking west and down at the water 2 m ahead; the body falls in
@@ -1179,11 +1195,191 @@ void add_see_through_board(tw::MeshBatch& b, std::vector<tw::DrawnSpan>& spans) 
                 mm(up.y));
 }
 
+
+// The mends row: an eye 1.8 m over the flat top of the hub's hill,
+// looking north (-z) at six warriors standing in a row 4.5 m ahead, their
+// backs to it but for the sling carrier and the thrall, which face it. The own warrior stands
+// behind the eye, out of the picture. Each warrior is a crafted record the
+// combatant pass draws as it draws the server's.
+constexpr float kMendsEyeX = -62.0f, kMendsEyeZ = -26.0f, kMendsEyeHeight_m = 1.8f;
+constexpr float kMendsRowAhead_m = 4.5f, kMendsSpacing_m = 1.05f, kMendsLookHeight_m = 0.9f;
+constexpr float kMendsOwnBehind_m = 3.0f;
+constexpr float kFacingAway = 0.0f, kFacingEye = tw::kPi;
+enum MendsWarrior : int {
+    kMendsStandard, kMendsDowned, kMendsBow, kMendsSling, kMendsShafts, kMendsThrall, kMendsWarriorCount
+};
+constexpr const char* kMendsNames[kMendsWarriorCount] = {"standard", "downed", "bow", "sling", "shafts", "thrall"};
+constexpr uint8_t kMendsPetSpecies = 0;          // the perch slot's species 0
+constexpr uint8_t kMendsReviveShare = 128;       // half way through the revive
+constexpr uint8_t kMendsQuiverArrows = 12;
+constexpr uint8_t kMendsStuckArrows = 4;
+constexpr uint8_t kMendsGraftLevel = tw::cf::kThrallMark | (1u << 1);  // the soul glow and the breastplate (3)
+constexpr size_t kMendsCombatants = 1 + kMendsWarriorCount;
+
+tw::Vec3 mends_eye_ground() {
+    return {kMendsEyeX, tw::hub_scene::floor_at(g_run.scene, kMendsEyeX, kMendsEyeZ), kMendsEyeZ};
+}
+tw::Vec3 mends_warrior_at(int k) {
+    const float x = kMendsEyeX + kMendsSpacing_m * (static_cast<float>(k) - 0.5f * (kMendsWarriorCount - 1));
+    const float z = kMendsEyeZ - kMendsRowAhead_m;
+    return {x, tw::hub_scene::floor_at(g_run.scene, x, z), z};
+}
+
+// The k-th warrior of the row, with its value (staged) or without it.
+tw::CombatantState mends_warrior(tw::CombatantState c, int k, bool staged) {
+    c.pos = mends_warrior_at(k);
+    c.vel = {};
+    // The breastplate and the pouch (on the belt's front) face the eye.
+    c.yaw = k == kMendsThrall || k == kMendsSling ? kFacingEye : kFacingAway;
+    c.custom_class = 1;  // a custom build keeps the weapon its record names
+    // A dagger held low: it keeps clear of the back and the belt, where the
+    // quiver and the pouch of a bow or sling in its place are drawn.
+    c.main_weapon = tw::kWeaponOssuaryDagger;
+    c.offhand = 0;
+    c.carry_kind = 0;
+    c.blazing_skull_s = 0;
+    switch (k) {
+        case kMendsStandard: tw::cf::set_war_standard(c, staged); break;
+        case kMendsDowned:
+            // Downed, its pet on the shoulder perch: the pet leaves the perch
+            // and circles the body only while a companion revive runs.
+            c.phase = tw::CombatPhase::Downed;
+            c.companion_bytes[2] = static_cast<uint8_t>(tw::kPerchPresent | kMendsPetSpecies);
+            tw::cf::set_revive_kind(c, staged ? tw::cf::kReviveCompanion : tw::cf::kReviveNone);
+            tw::cf::set_revive_progress(c, staged ? kMendsReviveShare : 0);
+            break;
+        case kMendsBow:
+        case kMendsSling:
+            if (staged) c.main_weapon = k == kMendsBow ? tw::kWeaponSkirmishShortbow : tw::kWeaponBalearicBoneSling;
+            c.ranged_quiver_count = kMendsQuiverArrows;
+            break;
+        case kMendsShafts:
+            c.stuck_arrow_count = staged ? kMendsStuckArrows : 0;
+            tw::cf::stuck_arrow_flags(c) = staged ? tw::cf::kStuckInBack : 0;
+            break;
+        case kMendsThrall: tw::cf::thrall_plating(c) = staged ? kMendsGraftLevel : 0; break;
+        default: break;
+    }
+    return c;
+}
+
+void stage_mends_row(tw::hub_scene::HubScene& scene, bool staged) {
+    for (tw::TimedSnapshot* ts : {&scene.previous, &scene.drawn}) {
+        std::vector<tw::CombatantState>& c = ts->snapshot.combatants;
+        if (c.size() < kMendsCombatants) return;
+        c.resize(kMendsCombatants);
+        c[0].pos = mends_eye_ground() + tw::Vec3{0.0f, 0.0f, kMendsOwnBehind_m};
+        c[0].vel = {};
+        for (int k = 0; k < kMendsWarriorCount; ++k) c[1 + k] = mends_warrior(c[1 + k], k, staged);
+        ts->snapshot.loose_props.clear();
+    }
+}
+
+// Where each mended thing of the row is drawn, from the warrior's pose: the
+// banner, the circling pet's centre, the quiver, the pouch, the shafts'
+// middle and the breastplate; and the warrior's own box (feet to a little
+// over the standard, 0.6 m either side). Printed as screen pixels with the
+// mark's radius in pixels there.
+// The pet circles 0.45 m out at half the revive, so its mark reaches further.
+constexpr float kMendsMarkRadius_m = 0.3f, kMendsCircleMarkRadius_m = 0.75f;
+constexpr float kMendsBoxHalf_m = 0.6f, kMendsBoxTop_m = 2.9f;  // over the standard's skull
+tw::Vec3 mends_mark(const tw::CombatantState& c, int k) {
+    const tw::SkeletonPose pose = tw::evaluate_skeleton_pose(c, tw::ReraTuning{});
+    const tw::Transform& rib = pose.bones[static_cast<size_t>(tw::BoneId::Spine)];
+    const tw::Transform& pelvis = pose.bones[static_cast<size_t>(tw::BoneId::Pelvis)];
+    switch (k) {
+        case kMendsStandard: return rib.transform_point({0.22f, 1.02f, -0.22f});
+        case kMendsDowned: return tw::downed_anchor_of(c);
+        case kMendsBow: return rib.transform_point({0.11f, 0.12f, 0.16f});
+        case kMendsSling: return pelvis.transform_point({0.18f, 0.02f, -0.06f});
+        case kMendsShafts: return rib.transform_point({0.0f, 0.1f, 0.36f});
+        case kMendsThrall: return rib.transform_point({0.0f, 0.05f, -0.13f});
+        default: return c.pos;
+    }
+}
+
+void print_mends_row(const tw::Mat4& view_proj, int w, int h) {
+    const tw::Vec3 side{1.0f, 0.0f, 0.0f};
+    for (int k = 0; k < kMendsWarriorCount; ++k) {
+        const tw::CombatantState c = mends_warrior(tw::CombatantState{}, k, true);
+        const tw::Vec3 mark = mends_mark(c, k);
+        int mx = 0, my = 0, rx = 0, ry = 0, x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        const bool seen = screen_pixel(view_proj, mark, w, h, mx, my) &&
+                          screen_pixel(view_proj,
+                                       mark + side * (k == kMendsDowned ? kMendsCircleMarkRadius_m : kMendsMarkRadius_m),
+                                       w, h, rx, ry) &&
+                          screen_pixel(view_proj, c.pos - side * kMendsBoxHalf_m, w, h, x0, y1) &&
+                          screen_pixel(view_proj, c.pos + side * kMendsBoxHalf_m + tw::Vec3{0.0f, kMendsBoxTop_m, 0.0f},
+                                       w, h, x1, y0);
+        std::printf("[world-scene] mends_%s seen=%d x=%d y=%d r=%d x0=%d y0=%d x1=%d y1=%d\n", kMendsNames[k],
+                    seen ? 1 : 0, mx, my, std::abs(rx - mx), x0, y0, x1, y1);
+    }
+}
+
+// The leak view: an eye 7 m over the hub's open water west of the harbour,
+// looking west at two brigs 35 m out, broadside to it, one either side of
+// its line of sight. The first's leak byte is 8 (its eight waterline orbs,
+// four on the side toward the eye), the second's 0.
+constexpr tw::Vec3 kLeakEye{-112.0f, kHubWater_m + 3.0f, -6.0f};
+constexpr float kLeakBrigsAhead_m = 15.0f, kLeakBrigsAside_m = 8.5f, kLeakBrigsYaw = 0.75f;
+constexpr uint64_t kLeakingBrigId = 311, kSoundBrigId = 312;
+// Where the server's buoyancy holds a calm brig: its six hull points lie
+// 0.35 m under its origin and sink 0.23 m into the sea's mean surface (0),
+// where their lift carries its weight, so its origin rides 0.12 m over it.
+constexpr float kBrigFloat_m = 0.12f;
+constexpr uint8_t kHullBrig = static_cast<uint8_t>(tw::ShipHullClass::BroadsideBrig);
+constexpr uint8_t kLeakStaged = static_cast<uint8_t>(tw::kBrigMaxOrbs);
+constexpr float kBrigBoxHalfLength_m = 12.5f, kBrigBoxHalfBeam_m = 3.2f, kBrigBoxBelow_m = 1.0f,
+                kBrigBoxAbove_m = 3.0f;
+
+tw::ShipState leak_brig(int i, bool staged) {
+    tw::ShipState s;
+    s.ship_id = i == 0 ? kLeakingBrigId : kSoundBrigId;
+    s.hull_class = kHullBrig;
+    s.pos = {kLeakEye.x - kLeakBrigsAhead_m, kBrigFloat_m, kLeakEye.z + (i == 0 ? -kLeakBrigsAside_m : kLeakBrigsAside_m)};
+    s.yaw = i == 0 ? kLeakBrigsYaw : -kLeakBrigsYaw;  // bows apart, the sides with the odd orbs toward the eye
+    tw::shipf::leak_rate(s) = i == 0 && staged ? kLeakStaged : 0;
+    return s;
+}
+
+void stage_leak_brigs(tw::hub_scene::HubScene& scene, bool staged) {
+    scene.playout.ships = {leak_brig(0, staged), leak_brig(1, staged)};
+    for (tw::TimedSnapshot* ts : {&scene.previous, &scene.drawn}) ts->snapshot.ships = scene.playout.ships;
+}
+
+// Each brig's screen box: the hull's length, beam and height round the
+// waterline, projected.
+void print_leak_brigs(const tw::Mat4& view_proj, int w, int h) {
+    for (int i = 0; i < 2; ++i) {
+        const tw::ShipState s = leak_brig(i, true);
+        int x0 = w, y0 = h, x1 = -1, y1 = -1, seen = 0;
+        for (const float dx : {-kBrigBoxHalfBeam_m, kBrigBoxHalfBeam_m})
+            for (const float dy : {-kBrigBoxBelow_m, kBrigBoxAbove_m})
+                for (const float dz : {-kBrigBoxHalfLength_m, kBrigBoxHalfLength_m}) {
+                    int px = 0, py = 0;
+                    if (!screen_pixel(view_proj, s.pos + tw::Vec3{dx, dy, dz}, w, h, px, py)) continue;
+                    ++seen;
+                    x0 = std::min(x0, px), y0 = std::min(y0, py), x1 = std::max(x1, px), y1 = std::max(y1, py);
+                }
+        std::printf("[world-scene] brig_%s leak=%d corners_seen=%d x0=%d y0=%d x1=%d y1=%d\n",
+                    i == 0 ? "leaking" : "sound", tw::shipf::leak_rate(s), seen, x0, y0, x1, y1);
+    }
+}
+
 void draw(const Variant& v, double t) {
     Run& r = g_run;
     r.scene.records = v.records;
+    // Each variant's records start afresh: what a staging set on a warrior
+    // or listed as a ship stays in its own variant.
+    for (tw::TimedSnapshot* ts : {&r.scene.previous, &r.scene.drawn}) {
+        ts->snapshot.combatants.clear();
+        ts->snapshot.ships.clear();
+    }
     tw::hub_scene::place(r.scene, t);
     if (v.torch != 0) stage_torch_pair(r.scene, v.torch == kTorchLit);
+    if (v.mends != 0) stage_mends_row(r.scene, v.mends == kStaged);
+    r.scene.playout.ships.clear();
+    if (v.leak != 0) stage_leak_brigs(r.scene, v.leak == kStaged);
     tw::WorldFrameInputs in = tw::hub_scene::inputs(r.scene, r.tier, t, tw::app::width(), tw::app::height(),
                                                     r.rp.dynamic_capacity, r.rp.sample_count);
     in.camera_yaw = r.yaw;
@@ -1203,6 +1399,15 @@ void draw(const Variant& v, double t) {
         if (v.combat_eye) {
             const CombatViews c = combat_views();
             r.view_eye = c.eye, r.view_look = c.look;
+        }
+        if (v.mends != 0) {
+            r.view_eye = mends_eye_ground() + tw::Vec3{0.0f, kMendsEyeHeight_m, 0.0f};
+            const tw::Vec3 row = mends_warrior_at(kMendsWarriorCount / 2);
+            r.view_look = {kMendsEyeX, row.y + kMendsLookHeight_m, row.z};
+        }
+        if (v.leak != 0) {
+            r.view_eye = kLeakEye;
+            r.view_look = {kLeakEye.x - kLeakBrigsAhead_m, kHubWater_m, kLeakEye.z};
         }
         // The run's own eye does not follow the warrior: no camera focus.
         in.camera_blend = [](tw::Vec3& eye, tw::Vec3& target, bool& focus_valid) {
@@ -1607,6 +1812,8 @@ void write_variant(const Variant& v) {
                 s.fx.fx.quad_count(), st.grass_blade_count, st.pavers.packed().size(), st.underwater_draw.kelp,
                 st.underwater_draw.fish, s.fx.ripple_count, s.warriors_drawn);
     if (v.lift) print_lift_chamber(s.matrices.view_proj, w, h);
+    if (v.mends != 0) print_mends_row(s.matrices.view_proj, w, h);
+    if (v.leak != 0) print_leak_brigs(s.matrices.view_proj, w, h);
     if (v.torch != 0) write_torch_capture(v, w, h);
     // Where each swatch's centre falls on the screen.
     if (v.swatch == kSwatchReference)
@@ -1778,7 +1985,9 @@ int main(int argc, char** argv) {
     if (r.out.empty() || (r.free_camera && tw::length_sq(r.look - r.eye) < 1e-4f)) return usage();
     // A swatch variant needs its swatch and the run's own eye; so do the combat views.
     for (const int i : r.variants) {
-        if (kVariants[i].combat_eye && !r.free_camera) return usage();
+        if ((kVariants[i].combat_eye || kVariants[i].mends != 0 || kVariants[i].leak != 0) && !r.free_camera)
+            return usage();
+        if (kVariants[i].mends != 0 && r.scene.warriors < static_cast<int>(kMendsCombatants)) return usage();
         const int sw = kVariants[i].swatch;
         if (sw != 0 && (!r.free_camera || r.swatches.empty() ||
                         (sw != kSwatchReference && sw > static_cast<int>(r.swatches.size()))))
