@@ -50,6 +50,8 @@
 #include "shared/character/mount_rig.h"
 #include "client/mesh/underground/trap_meshes.h"
 #include "shared/protocol/snapshot_flora_creatures.h"
+#include "shared/ecology/living_flora.h"
+#include "shared/world/island_content.h"
 #include "client/mesh/buildings/fortress_buildings.h"
 #include "client/mesh/buildings/hub_props.h"
 #include "client/mesh/underground/procgen_dungeon_mesh.h"
@@ -126,6 +128,7 @@ struct Variant {
     bool smithy_tavern = false;  // the hub's smithy beside its tavern, before the camera
     int mends = 0;  // kStaged / kPlain: the mends row's warriors with or without their record values
     int leak = 0;   // kStaged / kPlain: two brigs on the hub's water, the first leaking or not
+    int flora = 0;  // kStaged / kPlain: the session's living flora, the trees before the mends eye felled or standing
 };
 constexpr int kStaged = 1, kPlain = 2;
 constexpr int kTorchLit = 1, kTorchUnlit = 2;
@@ -268,6 +271,11 @@ constexpr Variant kVariants[] = {
     // first with the leak byte at 8, the second at 0; "noleak" has both at 0.
     {.name = "leak", .layers_off = 0, .lights = true, .records = false, .leak = kStaged},
     {.name = "noleak", .layers_off = 0, .lights = true, .records = false, .leak = kPlain},
+    // The hub's trees as the session's living flora, seen from over its
+    // east slope (with --eye): "felled" with every plant within 30 m before
+    // that eye gone, "grove" with all of them standing.
+    {.name = "felled", .layers_off = 0, .lights = false, .records = false, .flora = kStaged},
+    {.name = "grove", .layers_off = 0, .lights = false, .records = false, .flora = kPlain},
 };
 constexpr int kVariantCount = static_cast<int>(sizeof kVariants / sizeof kVariants[0]);
 constexpr int kDefaultVariants = 8;  // the first eight
@@ -1007,7 +1015,7 @@ void add_swatch_board(tw::MeshBatch& b, bool reference) {
 }
 
 // Which eye a variant is drawn from: the run's, the skiff's deck, or over the water.
-int eye_of(const Variant& v) { return v.deck_eye ? 1 : v.combat_eye ? 2 : v.mends != 0 ? 3 : v.leak != 0 ? 4 : 0; }
+int eye_of(const Variant& v) { return v.deck_eye ? 1 : v.combat_eye ? 2 : v.mends != 0 ? 3 : v.leak != 0 ? 4 : v.flora != 0 ? 5 : 0; }
 
 // The combat views: an eye 1.7 m over the hub's open water west of the
 // harbour, looking west and down at the water 2 m ahead; the body falls in
@@ -1366,6 +1374,54 @@ void print_leak_brigs(const tw::Mat4& view_proj, int w, int h) {
     }
 }
 
+// The flora views: an eye 1.8 m over the hub's east slope looking north
+// (-z) up at the grove round (4, -70); the hub's living flora as the server
+// seeds it, and the same with every plant within kFelledReach_m before the
+// eye gone (felled, burnt or not yet grown back: alive 0). Each felled
+// plant's screen box (its foot kFelledBoxHalf_m either side, up to
+// kFelledBoxTop_m over it, both times its size) is printed.
+constexpr float kFloraEyeX = 4.0f, kFloraEyeZ = -50.0f, kFloraLookZ = -72.0f, kFloraLookHeight_m = 3.0f;
+constexpr float kFelledReach_m = 30.0f, kFelledBoxHalf_m = 3.5f, kFelledBoxTop_m = 10.0f;
+constexpr int kMaxFelledPrinted = 24;
+tw::Vec3 flora_eye_ground() {
+    return {kFloraEyeX, tw::hub_scene::floor_at(g_run.scene, kFloraEyeX, kFloraEyeZ), kFloraEyeZ};
+}
+bool felled_before_eye(const tw::FloraPlantSlot& p) {
+    const tw::Vec3 eye = flora_eye_ground();
+    const tw::Vec3 d{p.position.x - eye.x, 0.0f, p.position.z - eye.z};
+    return d.z < 0.0f && tw::length_sq(d) < kFelledReach_m * kFelledReach_m;  // ahead: the eye looks along -z
+}
+const tw::LivingFloraSim& hub_flora(bool felled) {
+    static const auto build = [](bool fell) {
+        tw::LivingFloraSim f;
+        f.init_island(tw::ArenaId::GraveyardHub, tw::IslandBiome::HomeFjord, tw::kHomeFjordSeed, true,
+                      tw::generate_island_obstacles(tw::kHomeFjordSeed, tw::IslandBiome::HomeFjord),
+                      tw::generate_island_nodes(tw::kHomeFjordSeed, tw::IslandBiome::HomeFjord));
+        if (fell)
+            for (tw::FloraPlantSlot& p : f.plants)
+                if (felled_before_eye(p)) p.alive = 0;
+        return f;
+    };
+    static const tw::LivingFloraSim standing = build(false), cut = build(true);
+    return felled ? cut : standing;
+}
+
+void print_felled(const tw::Mat4& view_proj, int w, int h) {
+    const tw::LivingFloraSim& f = hub_flora(false);
+    int felled = 0, printed = 0;
+    for (const tw::FloraPlantSlot& p : f.plants) {
+        if (p.alive == 0 || !felled_before_eye(p)) continue;
+        ++felled;
+        const tw::Vec3 side{kFelledBoxHalf_m * p.scale, 0.0f, 0.0f}, up{0.0f, kFelledBoxTop_m * p.scale, 0.0f};
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        if (printed >= kMaxFelledPrinted || !screen_pixel(view_proj, p.position - side, w, h, x0, y1) ||
+            !screen_pixel(view_proj, p.position + side + up, w, h, x1, y0))
+            continue;
+        std::printf("[world-scene] felled_at%d x0=%d y0=%d x1=%d y1=%d\n", printed++, x0, y0, x1, y1);
+    }
+    std::printf("[world-scene] felled_plants count=%d boxes=%d\n", felled, printed);
+}
+
 void draw(const Variant& v, double t) {
     Run& r = g_run;
     r.scene.records = v.records;
@@ -1400,6 +1456,11 @@ void draw(const Variant& v, double t) {
             const CombatViews c = combat_views();
             r.view_eye = c.eye, r.view_look = c.look;
         }
+        if (v.flora != 0) {
+            r.view_eye = flora_eye_ground() + tw::Vec3{0.0f, kMendsEyeHeight_m, 0.0f};
+            r.view_look = {kFloraEyeX, tw::hub_scene::floor_at(r.scene, kFloraEyeX, kFloraLookZ) + kFloraLookHeight_m,
+                           kFloraLookZ};
+        }
         if (v.mends != 0) {
             r.view_eye = mends_eye_ground() + tw::Vec3{0.0f, kMendsEyeHeight_m, 0.0f};
             const tw::Vec3 row = mends_warrior_at(kMendsWarriorCount / 2);
@@ -1416,6 +1477,7 @@ void draw(const Variant& v, double t) {
             focus_valid = false;
         };
     }
+    if (v.flora != 0) in.flora = &hub_flora(v.flora == kStaged);
     in.debug.layer_mask = tw::render_diag::kAllRenderLayers & ~v.layers_off;
     in.dynamic_lights = v.lights;
     // Limbs posed every frame, so that the variants of one moment match.
@@ -1814,6 +1876,7 @@ void write_variant(const Variant& v) {
     if (v.lift) print_lift_chamber(s.matrices.view_proj, w, h);
     if (v.mends != 0) print_mends_row(s.matrices.view_proj, w, h);
     if (v.leak != 0) print_leak_brigs(s.matrices.view_proj, w, h);
+    if (v.flora != 0) print_felled(s.matrices.view_proj, w, h);
     if (v.torch != 0) write_torch_capture(v, w, h);
     // Where each swatch's centre falls on the screen.
     if (v.swatch == kSwatchReference)
@@ -1985,7 +2048,8 @@ int main(int argc, char** argv) {
     if (r.out.empty() || (r.free_camera && tw::length_sq(r.look - r.eye) < 1e-4f)) return usage();
     // A swatch variant needs its swatch and the run's own eye; so do the combat views.
     for (const int i : r.variants) {
-        if ((kVariants[i].combat_eye || kVariants[i].mends != 0 || kVariants[i].leak != 0) && !r.free_camera)
+        if ((kVariants[i].combat_eye || kVariants[i].mends != 0 || kVariants[i].leak != 0 || kVariants[i].flora != 0) &&
+            !r.free_camera)
             return usage();
         if (kVariants[i].mends != 0 && r.scene.warriors < static_cast<int>(kMendsCombatants)) return usage();
         const int sw = kVariants[i].swatch;

@@ -14,7 +14,8 @@
 // and the warrior the camera follows is thinned away round the line of sight.
 // Warriors and brigs drawn from crafted records show what their records
 // carry for the drawing (a war standard, a companion's revive, ranged gear,
-// stuck shafts, grafts, a leak's orbs).
+// stuck shafts, grafts, a leak's orbs), and trees the living flora has
+// felled leave the island.
 #include "support/capture_meshes.h"
 #include "client/world/world_frame.h"
 #include "support/png_read.h"
@@ -961,16 +962,17 @@ TEST(WorldSceneSea, ABladeClashsSparksAndAFallsRippleAreDrawnWhereTheirQuadsAndB
 }
 
 // The mends: a row of crafted warriors on the hub's hilltop, each carrying a
-// value its record brings for the drawing, through the combatant pass, and
-// two brigs on the hub's water, one leaking; each against the same moment
-// without the values. One run for both tests.
+// value its record brings for the drawing, through the combatant pass; two
+// brigs on the hub's water, one leaking; and the hub's trees as the
+// session's living flora, those before the eye felled; each against the
+// same moment without the values. One run for the three tests.
 const SceneRun& mends_run() {
     static const SceneRun s = run_scene("mends", {"--tier", "0", "--size", "640x360", "--warriors", "7", "--bakes", "0",
                                                   "--libraries", "1", "--frames", "1", "--eye", "0,5,0", "--look",
-                                                  "0,5,-10", "--variants", "mends,nomends,leak,noleak"});
+                                                  "0,5,-10", "--variants", "mends,nomends,leak,noleak,felled,grove"});
     return s;
 }
-constexpr size_t kMendsShots = 4;
+constexpr size_t kMendsShots = 6;
 
 // Pixels whose colour moved by more than this (summed over the channels).
 constexpr int kMendDelta = 18;
@@ -1081,6 +1083,33 @@ TEST(WorldSceneMends, TheLeakingBrigShowsItsOrbsAndTheSoundOneNone) {
     EXPECT_GE(orb, changed * 7 / 10);
     EXPECT_EQ(in_leaking, changed);
     EXPECT_EQ(in_sound_only, 0);
+}
+
+// The island's trees are the session's living flora: with the plants before
+// the eye gone from it, their trees leave the picture (the pixels change,
+// and only where the felled plants stood), while the trees further off stay.
+TEST(WorldSceneMends, TreesFelledInTheLivingFloraLeaveThePicture) {
+    const SceneRun& s = mends_run();
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.size(), kMendsShots) << s.run.log;
+    const test::PngImage& felled = s.shots.at("felled");
+    const test::PngImage& grove = s.shots.at("grove");
+    const auto& plants = s.counts.at("felled_plants");
+    ASSERT_GE(plants.at("boxes"), 3) << s.run.log;
+    std::vector<MendBox> boxes;
+    for (long i = 0; i < plants.at("boxes"); ++i) boxes.push_back(mend_box(s.counts.at("felled_at" + std::to_string(i))));
+    int changed = 0, inside = 0;
+    for (int y = 0; y < felled.height; ++y)
+        for (int x = 0; x < felled.width; ++x) {
+            if (!moved(felled, grove, x, y)) continue;
+            ++changed;
+            inside += std::any_of(boxes.begin(), boxes.end(), [&](const MendBox& b) { return b.holds(x, y); });
+        }
+    std::printf("[figures] flora: %ld plants felled before the eye (%zu in view); %d pixels changed, %d inside their "
+                "boxes\n",
+                plants.at("count"), boxes.size(), changed, inside);
+    EXPECT_GE(changed, 800);
+    EXPECT_GE(inside, changed * 95 / 100);
 }
 
 }  // namespace
