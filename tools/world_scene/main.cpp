@@ -129,6 +129,7 @@ struct Variant {
     int mends = 0;  // kStaged / kPlain: the mends row's warriors with or without their record values
     int leak = 0;   // kStaged / kPlain: two brigs on the hub's water, the first leaking or not
     int flora = 0;  // kStaged / kPlain: the session's living flora, the trees before the mends eye felled or standing
+    bool raid = false;  // the frame in the raid sanctum's own generated level, before its portal
 };
 constexpr int kStaged = 1, kPlain = 2;
 constexpr int kTorchLit = 1, kTorchUnlit = 2;
@@ -276,6 +277,11 @@ constexpr Variant kVariants[] = {
     // that eye gone, "grove" with all of them standing.
     {.name = "felled", .layers_off = 0, .lights = false, .records = false, .flora = kStaged},
     {.name = "grove", .layers_off = 0, .lights = false, .records = false, .flora = kPlain},
+    // The frame in the raid sanctum's generated level (with --eye), from
+    // 8 m out before the boss's place in front of the portal, looking at
+    // it: with its lights (the two portal torches among them), and without.
+    {.name = "raidlit", .layers_off = 0, .lights = true, .records = false, .raid = true},
+    {.name = "raiddark", .layers_off = 0, .lights = false, .records = false, .raid = true},
 };
 constexpr int kVariantCount = static_cast<int>(sizeof kVariants / sizeof kVariants[0]);
 constexpr int kDefaultVariants = 8;  // the first eight
@@ -1015,7 +1021,7 @@ void add_swatch_board(tw::MeshBatch& b, bool reference) {
 }
 
 // Which eye a variant is drawn from: the run's, the skiff's deck, or over the water.
-int eye_of(const Variant& v) { return v.deck_eye ? 1 : v.combat_eye ? 2 : v.mends != 0 ? 3 : v.leak != 0 ? 4 : v.flora != 0 ? 5 : 0; }
+int eye_of(const Variant& v) { return v.deck_eye ? 1 : v.combat_eye ? 2 : v.mends != 0 ? 3 : v.leak != 0 ? 4 : v.flora != 0 ? 5 : v.raid ? 6 : 0; }
 
 // The combat views: an eye 1.7 m over the hub's open water west of the
 // harbour, looking west and down at the water 2 m ahead; the body falls in
@@ -1422,6 +1428,52 @@ void print_felled(const tw::Mat4& view_proj, int w, int h) {
     std::printf("[world-scene] felled_plants count=%d boxes=%d\n", felled, printed);
 }
 
+// The raid sanctum's level, generated from its fixed plan as the server
+// sends it (the aether palette), and the views of its portal front: the
+// eye 8 m out from the boss's place (away from the portal) and 3 m over
+// it, looking at the place 4 m up.
+constexpr float kRaidEyeOut_m = 8.0f, kRaidEyeUp_m = 3.0f, kRaidLookUp_m = 4.0f;
+constexpr uint8_t kRaidPalette = 3;
+// The torch light that stands at a pillar's glow box is found within this.
+constexpr float kRaidTorchAtBox_m = 0.25f;
+// As the set piece stands the sanctum's pillars: their glow boxes 6.8 m over
+// the boss's place, the stone 0.75 m either side of its axis.
+constexpr float kRaidGlowUp_m = 6.8f, kRaidPillarHalf_m = 0.75f, kRaidFaceBelowBox_m = 1.5f;
+const tw::ProcgenLayout& raid_sanctum_level() {
+    static const tw::ProcgenLayout level = [] {
+        tw::ProcgenDesc desc{};
+        desc.kind = static_cast<uint8_t>(tw::ProcgenKind::RaidSanctum);
+        desc.palette = kRaidPalette;
+        return tw::generate_procgen_layout(desc);
+    }();
+    return level;
+}
+tw::Vec3 raid_portal_out() {
+    const tw::ProcgenLayout& l = raid_sanctum_level();
+    return tw::normalize_or_zero(tw::Vec3{l.boss_spawn_pos.x - l.exit_portal_pos.x, 0.0f,
+                                          l.boss_spawn_pos.z - l.exit_portal_pos.z});
+}
+
+// The two pillars' glow boxes either side of the boss's place, where the
+// sanctum's portal torches burn, and the light standing at each: its place
+// in millimetres, its screen pixel and the pillar face 1.5 m under the box.
+void print_raid_torches(const char* variant, const tw::LightManager& lights, const tw::Mat4& view_proj, int w, int h) {
+    const tw::ProcgenLayout& l = raid_sanctum_level();
+    const tw::Vec3& a = l.boss_spawn_pos;
+    std::printf("[world-scene] raid_level torch_points=%zu boss_z_mm=%ld portal_z_mm=%ld\n", l.torch_points.size(),
+                to_mm(a.z), to_mm(l.exit_portal_pos.z));
+    for (const float side : {-1.0f, 1.0f}) {
+        const tw::Vec3 box{a.x + tw::kSanctumPillarSide_m * side, a.y + kRaidGlowUp_m, a.z + tw::kSanctumPillarBack_m};
+        int lit = 0;
+        for (const tw::DynamicLight& d : lights.lights()) lit += tw::length(d.position - box) <= kRaidTorchAtBox_m;
+        const tw::Vec3 face = box - tw::Vec3{0.0f, kRaidFaceBelowBox_m, 0.0f} + raid_portal_out() * kRaidPillarHalf_m;
+        int bx = 0, by = 0, fx = 0, fy = 0;
+        const bool seen = screen_pixel(view_proj, box, w, h, bx, by) && screen_pixel(view_proj, face, w, h, fx, fy);
+        std::printf("[world-scene] %s_pillar_%s lights_at_box=%d seen=%d box_x=%d box_y=%d face_x=%d face_y=%d\n",
+                    variant, side < 0.0f ? "left" : "right", lit, seen ? 1 : 0, bx, by, fx, fy);
+    }
+}
+
 void draw(const Variant& v, double t) {
     Run& r = g_run;
     r.scene.records = v.records;
@@ -1456,6 +1508,11 @@ void draw(const Variant& v, double t) {
             const CombatViews c = combat_views();
             r.view_eye = c.eye, r.view_look = c.look;
         }
+        if (v.raid) {
+            const tw::Vec3 boss = raid_sanctum_level().boss_spawn_pos;
+            r.view_eye = boss + raid_portal_out() * kRaidEyeOut_m + tw::Vec3{0.0f, kRaidEyeUp_m, 0.0f};
+            r.view_look = boss + tw::Vec3{0.0f, kRaidLookUp_m, 0.0f};
+        }
         if (v.flora != 0) {
             r.view_eye = flora_eye_ground() + tw::Vec3{0.0f, kMendsEyeHeight_m, 0.0f};
             r.view_look = {kFloraEyeX, tw::hub_scene::floor_at(r.scene, kFloraEyeX, kFloraLookZ) + kFloraLookHeight_m,
@@ -1478,6 +1535,16 @@ void draw(const Variant& v, double t) {
         };
     }
     if (v.flora != 0) in.flora = &hub_flora(v.flora == kStaged);
+    if (v.raid) {
+        // The client in the sanctum: its arena, its level's description and layout.
+        const tw::ProcgenLayout& level = raid_sanctum_level();
+        in.arena = tw::ArenaId::RaidSanctum;
+        in.region_desc = level.desc;
+        in.region_seed = level.desc.seed;
+        in.layout = &level;
+        in.layout_kind = level.desc.kind;
+        in.in_generated_level = true;
+    }
     in.debug.layer_mask = tw::render_diag::kAllRenderLayers & ~v.layers_off;
     in.dynamic_lights = v.lights;
     // Limbs posed every frame, so that the variants of one moment match.
@@ -1877,6 +1944,7 @@ void write_variant(const Variant& v) {
     if (v.mends != 0) print_mends_row(s.matrices.view_proj, w, h);
     if (v.leak != 0) print_leak_brigs(s.matrices.view_proj, w, h);
     if (v.flora != 0) print_felled(s.matrices.view_proj, w, h);
+    if (v.raid) print_raid_torches(v.name, s.fx.lights, s.matrices.view_proj, w, h);
     if (v.torch != 0) write_torch_capture(v, w, h);
     // Where each swatch's centre falls on the screen.
     if (v.swatch == kSwatchReference)
@@ -2048,7 +2116,8 @@ int main(int argc, char** argv) {
     if (r.out.empty() || (r.free_camera && tw::length_sq(r.look - r.eye) < 1e-4f)) return usage();
     // A swatch variant needs its swatch and the run's own eye; so do the combat views.
     for (const int i : r.variants) {
-        if ((kVariants[i].combat_eye || kVariants[i].mends != 0 || kVariants[i].leak != 0 || kVariants[i].flora != 0) &&
+        if ((kVariants[i].combat_eye || kVariants[i].mends != 0 || kVariants[i].leak != 0 || kVariants[i].flora != 0 ||
+             kVariants[i].raid) &&
             !r.free_camera)
             return usage();
         if (kVariants[i].mends != 0 && r.scene.warriors < static_cast<int>(kMendsCombatants)) return usage();

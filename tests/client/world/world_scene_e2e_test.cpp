@@ -15,7 +15,8 @@
 // Warriors and brigs drawn from crafted records show what their records
 // carry for the drawing (a war standard, a companion's revive, ranged gear,
 // stuck shafts, grafts, a leak's orbs), and trees the living flora has
-// felled leave the island.
+// felled leave the island; the raid sanctum's portal torches burn atop the
+// pillars either side of its portal front.
 #include "support/capture_meshes.h"
 #include "client/world/world_frame.h"
 #include "support/png_read.h"
@@ -963,16 +964,17 @@ TEST(WorldSceneSea, ABladeClashsSparksAndAFallsRippleAreDrawnWhereTheirQuadsAndB
 
 // The mends: a row of crafted warriors on the hub's hilltop, each carrying a
 // value its record brings for the drawing, through the combatant pass; two
-// brigs on the hub's water, one leaking; and the hub's trees as the
-// session's living flora, those before the eye felled; each against the
-// same moment without the values. One run for the three tests.
+// brigs on the hub's water, one leaking; the hub's trees as the session's
+// living flora, those before the eye felled; each against the same moment
+// without the values; and the raid sanctum's portal front with and without
+// its lights. One run for the four tests.
 const SceneRun& mends_run() {
     static const SceneRun s = run_scene("mends", {"--tier", "0", "--size", "640x360", "--warriors", "7", "--bakes", "0",
                                                   "--libraries", "1", "--frames", "1", "--eye", "0,5,0", "--look",
-                                                  "0,5,-10", "--variants", "mends,nomends,leak,noleak,felled,grove"});
+                                                  "0,5,-10", "--variants", "mends,nomends,leak,noleak,felled,grove,raidlit,raiddark"});
     return s;
 }
-constexpr size_t kMendsShots = 6;
+constexpr size_t kMendsShots = 8;
 
 // Pixels whose colour moved by more than this (summed over the channels).
 constexpr int kMendDelta = 18;
@@ -1110,6 +1112,41 @@ TEST(WorldSceneMends, TreesFelledInTheLivingFloraLeaveThePicture) {
                 plants.at("count"), boxes.size(), changed, inside);
     EXPECT_GE(changed, 800);
     EXPECT_GE(inside, changed * 95 / 100);
+}
+
+// The raid sanctum's two portal torches burn in the glow boxes atop the
+// pillars either side of the boss's place in front of the portal: one light
+// stands at each box (none with the lights off), and each lights its own
+// pillar below the box about as much as the other lights its.
+TEST(WorldSceneMends, TheRaidSanctumsPortalTorchesBurnAtopThePillarsEitherSideOfThePortalFront) {
+    const SceneRun& s = mends_run();
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.size(), kMendsShots) << s.run.log;
+    const test::PngImage& lit = s.shots.at("raidlit");
+    const test::PngImage& dark = s.shots.at("raiddark");
+    EXPECT_EQ(s.counts.at("raid_level").at("torch_points"), 0) << "the pair comes from the portal front";
+    float gains[2] = {};
+    int k = 0;
+    for (const char* side : {"_pillar_left", "_pillar_right"}) {
+        const auto& p = s.counts.at(std::string("raidlit") + side);
+        ASSERT_EQ(p.at("seen"), 1) << side;
+        EXPECT_EQ(p.at("lights_at_box"), 1) << side << ": no torch burns in its glow box";
+        EXPECT_EQ(s.counts.at(std::string("raiddark") + side).at("lights_at_box"), 0) << side;
+        // The pillar's face under its box: a column 25 px either side of the
+        // face's mark, from 10 px under the box down 140 px.
+        constexpr int kHalf = 25, kBelow = 10, kDepth = 140;
+        const int x = static_cast<int>(p.at("face_x")), y0 = static_cast<int>(p.at("box_y")) + kBelow;
+        double sum = 0.0;
+        int n = 0;
+        for (int y = y0; y < std::min(y0 + kDepth, lit.height); ++y)
+            for (int px = std::max(x - kHalf, 0); px <= std::min(x + kHalf, lit.width - 1); ++px, ++n)
+                sum += test::luma(lit.at(px, y)) - test::luma(dark.at(px, y));
+        gains[k++] = n > 0 ? static_cast<float>(sum / n) : 0.0f;
+    }
+    std::printf("[figures] raid sanctum: torch light on the left pillar %.2f, on the right %.2f (of 255)\n", gains[0],
+                gains[1]);
+    for (const float g : gains) EXPECT_GE(g, 1.0f);
+    EXPECT_LE(std::max(gains[0], gains[1]), 1.5f * std::min(gains[0], gains[1]));
 }
 
 }  // namespace
