@@ -40,6 +40,7 @@
 #include "client/mesh/characters/offhand_items.h"
 #include "client/mesh/creatures/sculpted_monsters.h"
 #include "client/mesh/characters/skeletal_mounts.h"
+#include "client/mesh/characters/skeleton_attachments.h"
 #include "client/mesh/characters/skeleton_body.h"
 #include "client/world/cave_build.h"
 #include "client/world/combatant_locomotion.h"
@@ -49,6 +50,8 @@
 #include "shared/character/mount_rig.h"
 #include "client/mesh/underground/trap_meshes.h"
 #include "shared/protocol/snapshot_flora_creatures.h"
+#include "shared/ecology/living_flora.h"
+#include "shared/world/island_content.h"
 #include "client/mesh/buildings/fortress_buildings.h"
 #include "client/mesh/buildings/hub_props.h"
 #include "client/mesh/underground/procgen_dungeon_mesh.h"
@@ -123,7 +126,12 @@ struct Variant {
     int torch = 0;   // kTorchLit / kTorchUnlit: the own warrior's torch, and the row's first warrior beside it
     bool see_through = false;  // a board across the line of sight between the eye and the warrior
     bool smithy_tavern = false;  // the hub's smithy beside its tavern, before the camera
+    int mends = 0;  // kStaged / kPlain: the mends row's warriors with or without their record values
+    int leak = 0;   // kStaged / kPlain: two brigs on the hub's water, the first leaking or not
+    int flora = 0;  // kStaged / kPlain: the session's living flora, the trees before the mends eye felled or standing
+    bool raid = false;  // the frame in the raid sanctum's own generated level, before its portal
 };
+constexpr int kStaged = 1, kPlain = 2;
 constexpr int kTorchLit = 1, kTorchUnlit = 2;
 constexpr int kMaxSwatches = 8;
 constexpr int kSwatchReference = kMaxSwatches + 1;
@@ -252,6 +260,28 @@ constexpr Variant kVariants[] = {
     // effect quads and ripple bands captured.
     {.name = "nocombat", .layers_off = 0, .lights = true, .meshes = true, .combat_eye = true},
     {.name = "combat", .layers_off = 0, .lights = true, .meshes = true, .combat_eye = true, .combat = true},
+    // The mends row (with --eye): six warriors on the hub's ground before
+    // their own eye, drawn by the combatant pass from crafted records: a war
+    // standard carrier, a downed warrior under a companion revive with its
+    // pet, a bow carrier, a sling carrier, a warrior with arrows stuck in its
+    // back and a thrall grafted to level 3; "nomends" is the same moment with
+    // none of those values (a dagger in place of the bow and the sling).
+    {.name = "mends", .layers_off = 0, .lights = false, .records = false, .mends = kStaged},
+    {.name = "nomends", .layers_off = 0, .lights = false, .records = false, .mends = kPlain},
+    // Two brigs on the hub's open water seen from over it (with --eye), the
+    // first with the leak byte at 8, the second at 0; "noleak" has both at 0.
+    {.name = "leak", .layers_off = 0, .lights = true, .records = false, .leak = kStaged},
+    {.name = "noleak", .layers_off = 0, .lights = true, .records = false, .leak = kPlain},
+    // The hub's trees as the session's living flora, seen from over its
+    // east slope (with --eye): "felled" with every plant within 30 m before
+    // that eye gone, "grove" with all of them standing.
+    {.name = "felled", .layers_off = 0, .lights = false, .records = false, .flora = kStaged},
+    {.name = "grove", .layers_off = 0, .lights = false, .records = false, .flora = kPlain},
+    // The frame in the raid sanctum's generated level (with --eye), from
+    // 8 m out before the boss's place in front of the portal, looking at
+    // it: with its lights (the two portal torches among them), and without.
+    {.name = "raidlit", .layers_off = 0, .lights = true, .records = false, .raid = true},
+    {.name = "raiddark", .layers_off = 0, .lights = false, .records = false, .raid = true},
 };
 constexpr int kVariantCount = static_cast<int>(sizeof kVariants / sizeof kVariants[0]);
 constexpr int kDefaultVariants = 8;  // the first eight
@@ -991,7 +1021,7 @@ void add_swatch_board(tw::MeshBatch& b, bool reference) {
 }
 
 // Which eye a variant is drawn from: the run's, the skiff's deck, or over the water.
-int eye_of(const Variant& v) { return v.deck_eye ? 1 : v.combat_eye ? 2 : 0; }
+int eye_of(const Variant& v) { return v.deck_eye ? 1 : v.combat_eye ? 2 : v.mends != 0 ? 3 : v.leak != 0 ? 4 : v.flora != 0 ? 5 : v.raid ? 6 : 0; }
 
 // The combat views: an eye 1.7 m over the hub's open water west of the
 // harbour, looking west and down at the water 2 m ahead; the body falls in
@@ -1179,11 +1209,285 @@ void add_see_through_board(tw::MeshBatch& b, std::vector<tw::DrawnSpan>& spans) 
                 mm(up.y));
 }
 
+
+// The mends row: an eye 1.8 m over the flat top of the hub's hill,
+// looking north (-z) at six warriors standing in a row 4.5 m ahead, their
+// backs to it but for the sling carrier and the thrall, which face it. The own warrior stands
+// behind the eye, out of the picture. Each warrior is a crafted record the
+// combatant pass draws as it draws the server's.
+constexpr float kMendsEyeX = -62.0f, kMendsEyeZ = -26.0f, kMendsEyeHeight_m = 1.8f;
+constexpr float kMendsRowAhead_m = 4.5f, kMendsSpacing_m = 1.05f, kMendsLookHeight_m = 0.9f;
+constexpr float kMendsOwnBehind_m = 3.0f;
+constexpr float kFacingAway = 0.0f, kFacingEye = tw::kPi;
+enum MendsWarrior : int {
+    kMendsStandard, kMendsDowned, kMendsBow, kMendsSling, kMendsShafts, kMendsThrall, kMendsWarriorCount
+};
+constexpr const char* kMendsNames[kMendsWarriorCount] = {"standard", "downed", "bow", "sling", "shafts", "thrall"};
+constexpr uint8_t kMendsPetSpecies = 0;          // the perch slot's species 0
+constexpr uint8_t kMendsReviveShare = 128;       // half way through the revive
+constexpr uint8_t kMendsQuiverArrows = 12;
+constexpr uint8_t kMendsStuckArrows = 4;
+constexpr uint8_t kMendsGraftLevel = tw::cf::kThrallMark | (1u << 1);  // the soul glow and the breastplate (3)
+constexpr size_t kMendsCombatants = 1 + kMendsWarriorCount;
+
+tw::Vec3 mends_eye_ground() {
+    return {kMendsEyeX, tw::hub_scene::floor_at(g_run.scene, kMendsEyeX, kMendsEyeZ), kMendsEyeZ};
+}
+tw::Vec3 mends_warrior_at(int k) {
+    const float x = kMendsEyeX + kMendsSpacing_m * (static_cast<float>(k) - 0.5f * (kMendsWarriorCount - 1));
+    const float z = kMendsEyeZ - kMendsRowAhead_m;
+    return {x, tw::hub_scene::floor_at(g_run.scene, x, z), z};
+}
+
+// The k-th warrior of the row, with its value (staged) or without it.
+tw::CombatantState mends_warrior(tw::CombatantState c, int k, bool staged) {
+    c.pos = mends_warrior_at(k);
+    c.vel = {};
+    // The breastplate and the pouch (on the belt's front) face the eye.
+    c.yaw = k == kMendsThrall || k == kMendsSling ? kFacingEye : kFacingAway;
+    c.custom_class = 1;  // a custom build keeps the weapon its record names
+    // A dagger held low: it keeps clear of the back and the belt, where the
+    // quiver and the pouch of a bow or sling in its place are drawn.
+    c.main_weapon = tw::kWeaponOssuaryDagger;
+    c.offhand = 0;
+    c.carry_kind = 0;
+    c.blazing_skull_s = 0;
+    switch (k) {
+        case kMendsStandard: tw::cf::set_war_standard(c, staged); break;
+        case kMendsDowned:
+            // Downed, its pet on the shoulder perch: the pet leaves the perch
+            // and circles the body only while a companion revive runs.
+            c.phase = tw::CombatPhase::Downed;
+            c.companion_bytes[2] = static_cast<uint8_t>(tw::kPerchPresent | kMendsPetSpecies);
+            tw::cf::set_revive_kind(c, staged ? tw::cf::kReviveCompanion : tw::cf::kReviveNone);
+            tw::cf::set_revive_progress(c, staged ? kMendsReviveShare : 0);
+            break;
+        case kMendsBow:
+        case kMendsSling:
+            if (staged) c.main_weapon = k == kMendsBow ? tw::kWeaponSkirmishShortbow : tw::kWeaponBalearicBoneSling;
+            c.ranged_quiver_count = kMendsQuiverArrows;
+            break;
+        case kMendsShafts:
+            c.stuck_arrow_count = staged ? kMendsStuckArrows : 0;
+            tw::cf::stuck_arrow_flags(c) = staged ? tw::cf::kStuckInBack : 0;
+            break;
+        case kMendsThrall: tw::cf::thrall_plating(c) = staged ? kMendsGraftLevel : 0; break;
+        default: break;
+    }
+    return c;
+}
+
+void stage_mends_row(tw::hub_scene::HubScene& scene, bool staged) {
+    for (tw::TimedSnapshot* ts : {&scene.previous, &scene.drawn}) {
+        std::vector<tw::CombatantState>& c = ts->snapshot.combatants;
+        if (c.size() < kMendsCombatants) return;
+        c.resize(kMendsCombatants);
+        c[0].pos = mends_eye_ground() + tw::Vec3{0.0f, 0.0f, kMendsOwnBehind_m};
+        c[0].vel = {};
+        for (int k = 0; k < kMendsWarriorCount; ++k) c[1 + k] = mends_warrior(c[1 + k], k, staged);
+        ts->snapshot.loose_props.clear();
+    }
+}
+
+// Where each mended thing of the row is drawn, from the warrior's pose: the
+// banner, the circling pet's centre, the quiver, the pouch, the shafts'
+// middle and the breastplate; and the warrior's own box (feet to a little
+// over the standard, 0.6 m either side). Printed as screen pixels with the
+// mark's radius in pixels there.
+// The pet circles 0.45 m out at half the revive, so its mark reaches further.
+constexpr float kMendsMarkRadius_m = 0.3f, kMendsCircleMarkRadius_m = 0.75f;
+constexpr float kMendsBoxHalf_m = 0.6f, kMendsBoxTop_m = 2.9f;  // over the standard's skull
+tw::Vec3 mends_mark(const tw::CombatantState& c, int k) {
+    const tw::SkeletonPose pose = tw::evaluate_skeleton_pose(c, tw::ReraTuning{});
+    const tw::Transform& rib = pose.bones[static_cast<size_t>(tw::BoneId::Spine)];
+    const tw::Transform& pelvis = pose.bones[static_cast<size_t>(tw::BoneId::Pelvis)];
+    switch (k) {
+        case kMendsStandard: return rib.transform_point({0.22f, 1.02f, -0.22f});
+        case kMendsDowned: return tw::downed_anchor_of(c);
+        case kMendsBow: return rib.transform_point({0.11f, 0.12f, 0.16f});
+        case kMendsSling: return pelvis.transform_point({0.18f, 0.02f, -0.06f});
+        case kMendsShafts: return rib.transform_point({0.0f, 0.1f, 0.36f});
+        case kMendsThrall: return rib.transform_point({0.0f, 0.05f, -0.13f});
+        default: return c.pos;
+    }
+}
+
+void print_mends_row(const tw::Mat4& view_proj, int w, int h) {
+    const tw::Vec3 side{1.0f, 0.0f, 0.0f};
+    for (int k = 0; k < kMendsWarriorCount; ++k) {
+        const tw::CombatantState c = mends_warrior(tw::CombatantState{}, k, true);
+        const tw::Vec3 mark = mends_mark(c, k);
+        int mx = 0, my = 0, rx = 0, ry = 0, x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        const bool seen = screen_pixel(view_proj, mark, w, h, mx, my) &&
+                          screen_pixel(view_proj,
+                                       mark + side * (k == kMendsDowned ? kMendsCircleMarkRadius_m : kMendsMarkRadius_m),
+                                       w, h, rx, ry) &&
+                          screen_pixel(view_proj, c.pos - side * kMendsBoxHalf_m, w, h, x0, y1) &&
+                          screen_pixel(view_proj, c.pos + side * kMendsBoxHalf_m + tw::Vec3{0.0f, kMendsBoxTop_m, 0.0f},
+                                       w, h, x1, y0);
+        std::printf("[world-scene] mends_%s seen=%d x=%d y=%d r=%d x0=%d y0=%d x1=%d y1=%d\n", kMendsNames[k],
+                    seen ? 1 : 0, mx, my, std::abs(rx - mx), x0, y0, x1, y1);
+    }
+}
+
+// The leak view: an eye 7 m over the hub's open water west of the harbour,
+// looking west at two brigs 35 m out, broadside to it, one either side of
+// its line of sight. The first's leak byte is 8 (its eight waterline orbs,
+// four on the side toward the eye), the second's 0.
+constexpr tw::Vec3 kLeakEye{-112.0f, kHubWater_m + 3.0f, -6.0f};
+constexpr float kLeakBrigsAhead_m = 15.0f, kLeakBrigsAside_m = 8.5f, kLeakBrigsYaw = 0.75f;
+constexpr uint64_t kLeakingBrigId = 311, kSoundBrigId = 312;
+// Where the server's buoyancy holds a calm brig: its six hull points lie
+// 0.35 m under its origin and sink 0.23 m into the sea's mean surface (0),
+// where their lift carries its weight, so its origin rides 0.12 m over it.
+constexpr float kBrigFloat_m = 0.12f;
+constexpr uint8_t kHullBrig = static_cast<uint8_t>(tw::ShipHullClass::BroadsideBrig);
+constexpr uint8_t kLeakStaged = static_cast<uint8_t>(tw::kBrigMaxOrbs);
+constexpr float kBrigBoxHalfLength_m = 12.5f, kBrigBoxHalfBeam_m = 3.2f, kBrigBoxBelow_m = 1.0f,
+                kBrigBoxAbove_m = 3.0f;
+
+tw::ShipState leak_brig(int i, bool staged) {
+    tw::ShipState s;
+    s.ship_id = i == 0 ? kLeakingBrigId : kSoundBrigId;
+    s.hull_class = kHullBrig;
+    s.pos = {kLeakEye.x - kLeakBrigsAhead_m, kBrigFloat_m, kLeakEye.z + (i == 0 ? -kLeakBrigsAside_m : kLeakBrigsAside_m)};
+    s.yaw = i == 0 ? kLeakBrigsYaw : -kLeakBrigsYaw;  // bows apart, the sides with the odd orbs toward the eye
+    tw::shipf::leak_rate(s) = i == 0 && staged ? kLeakStaged : 0;
+    return s;
+}
+
+void stage_leak_brigs(tw::hub_scene::HubScene& scene, bool staged) {
+    scene.playout.ships = {leak_brig(0, staged), leak_brig(1, staged)};
+    for (tw::TimedSnapshot* ts : {&scene.previous, &scene.drawn}) ts->snapshot.ships = scene.playout.ships;
+}
+
+// Each brig's screen box: the hull's length, beam and height round the
+// waterline, projected.
+void print_leak_brigs(const tw::Mat4& view_proj, int w, int h) {
+    for (int i = 0; i < 2; ++i) {
+        const tw::ShipState s = leak_brig(i, true);
+        int x0 = w, y0 = h, x1 = -1, y1 = -1, seen = 0;
+        for (const float dx : {-kBrigBoxHalfBeam_m, kBrigBoxHalfBeam_m})
+            for (const float dy : {-kBrigBoxBelow_m, kBrigBoxAbove_m})
+                for (const float dz : {-kBrigBoxHalfLength_m, kBrigBoxHalfLength_m}) {
+                    int px = 0, py = 0;
+                    if (!screen_pixel(view_proj, s.pos + tw::Vec3{dx, dy, dz}, w, h, px, py)) continue;
+                    ++seen;
+                    x0 = std::min(x0, px), y0 = std::min(y0, py), x1 = std::max(x1, px), y1 = std::max(y1, py);
+                }
+        std::printf("[world-scene] brig_%s leak=%d corners_seen=%d x0=%d y0=%d x1=%d y1=%d\n",
+                    i == 0 ? "leaking" : "sound", tw::shipf::leak_rate(s), seen, x0, y0, x1, y1);
+    }
+}
+
+// The flora views: an eye 1.8 m over the hub's east slope looking north
+// (-z) up at the grove round (4, -70); the hub's living flora as the server
+// seeds it, and the same with every plant within kFelledReach_m before the
+// eye gone (felled, burnt or not yet grown back: alive 0). Each felled
+// plant's screen box (its foot kFelledBoxHalf_m either side, up to
+// kFelledBoxTop_m over it, both times its size) is printed.
+constexpr float kFloraEyeX = 4.0f, kFloraEyeZ = -50.0f, kFloraLookZ = -72.0f, kFloraLookHeight_m = 3.0f;
+constexpr float kFelledReach_m = 30.0f, kFelledBoxHalf_m = 3.5f, kFelledBoxTop_m = 10.0f;
+constexpr int kMaxFelledPrinted = 24;
+tw::Vec3 flora_eye_ground() {
+    return {kFloraEyeX, tw::hub_scene::floor_at(g_run.scene, kFloraEyeX, kFloraEyeZ), kFloraEyeZ};
+}
+bool felled_before_eye(const tw::FloraPlantSlot& p) {
+    const tw::Vec3 eye = flora_eye_ground();
+    const tw::Vec3 d{p.position.x - eye.x, 0.0f, p.position.z - eye.z};
+    return d.z < 0.0f && tw::length_sq(d) < kFelledReach_m * kFelledReach_m;  // ahead: the eye looks along -z
+}
+const tw::LivingFloraSim& hub_flora(bool felled) {
+    static const auto build = [](bool fell) {
+        tw::LivingFloraSim f;
+        f.init_island(tw::ArenaId::GraveyardHub, tw::IslandBiome::HomeFjord, tw::kHomeFjordSeed, true,
+                      tw::generate_island_obstacles(tw::kHomeFjordSeed, tw::IslandBiome::HomeFjord),
+                      tw::generate_island_nodes(tw::kHomeFjordSeed, tw::IslandBiome::HomeFjord));
+        if (fell)
+            for (tw::FloraPlantSlot& p : f.plants)
+                if (felled_before_eye(p)) p.alive = 0;
+        return f;
+    };
+    static const tw::LivingFloraSim standing = build(false), cut = build(true);
+    return felled ? cut : standing;
+}
+
+void print_felled(const tw::Mat4& view_proj, int w, int h) {
+    const tw::LivingFloraSim& f = hub_flora(false);
+    int felled = 0, printed = 0;
+    for (const tw::FloraPlantSlot& p : f.plants) {
+        if (p.alive == 0 || !felled_before_eye(p)) continue;
+        ++felled;
+        const tw::Vec3 side{kFelledBoxHalf_m * p.scale, 0.0f, 0.0f}, up{0.0f, kFelledBoxTop_m * p.scale, 0.0f};
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        if (printed >= kMaxFelledPrinted || !screen_pixel(view_proj, p.position - side, w, h, x0, y1) ||
+            !screen_pixel(view_proj, p.position + side + up, w, h, x1, y0))
+            continue;
+        std::printf("[world-scene] felled_at%d x0=%d y0=%d x1=%d y1=%d\n", printed++, x0, y0, x1, y1);
+    }
+    std::printf("[world-scene] felled_plants count=%d boxes=%d\n", felled, printed);
+}
+
+// The raid sanctum's level, generated from its fixed plan as the server
+// sends it (the aether palette), and the views of its portal front: the
+// eye 8 m out from the boss's place (away from the portal) and 3 m over
+// it, looking at the place 4 m up.
+constexpr float kRaidEyeOut_m = 8.0f, kRaidEyeUp_m = 3.0f, kRaidLookUp_m = 4.0f;
+constexpr uint8_t kRaidPalette = 3;
+// The torch light that stands at a pillar's glow box is found within this.
+constexpr float kRaidTorchAtBox_m = 0.25f;
+// As the set piece stands the sanctum's pillars: their glow boxes 6.8 m over
+// the boss's place, the stone 0.75 m either side of its axis.
+constexpr float kRaidGlowUp_m = 6.8f, kRaidPillarHalf_m = 0.75f, kRaidFaceBelowBox_m = 1.5f;
+const tw::ProcgenLayout& raid_sanctum_level() {
+    static const tw::ProcgenLayout level = [] {
+        tw::ProcgenDesc desc{};
+        desc.kind = static_cast<uint8_t>(tw::ProcgenKind::RaidSanctum);
+        desc.palette = kRaidPalette;
+        return tw::generate_procgen_layout(desc);
+    }();
+    return level;
+}
+tw::Vec3 raid_portal_out() {
+    const tw::ProcgenLayout& l = raid_sanctum_level();
+    return tw::normalize_or_zero(tw::Vec3{l.boss_spawn_pos.x - l.exit_portal_pos.x, 0.0f,
+                                          l.boss_spawn_pos.z - l.exit_portal_pos.z});
+}
+
+// The two pillars' glow boxes either side of the boss's place, where the
+// sanctum's portal torches burn, and the light standing at each: its place
+// in millimetres, its screen pixel and the pillar face 1.5 m under the box.
+void print_raid_torches(const char* variant, const tw::LightManager& lights, const tw::Mat4& view_proj, int w, int h) {
+    const tw::ProcgenLayout& l = raid_sanctum_level();
+    const tw::Vec3& a = l.boss_spawn_pos;
+    std::printf("[world-scene] raid_level torch_points=%zu boss_z_mm=%ld portal_z_mm=%ld\n", l.torch_points.size(),
+                to_mm(a.z), to_mm(l.exit_portal_pos.z));
+    for (const float side : {-1.0f, 1.0f}) {
+        const tw::Vec3 box{a.x + tw::kSanctumPillarSide_m * side, a.y + kRaidGlowUp_m, a.z + tw::kSanctumPillarBack_m};
+        int lit = 0;
+        for (const tw::DynamicLight& d : lights.lights()) lit += tw::length(d.position - box) <= kRaidTorchAtBox_m;
+        const tw::Vec3 face = box - tw::Vec3{0.0f, kRaidFaceBelowBox_m, 0.0f} + raid_portal_out() * kRaidPillarHalf_m;
+        int bx = 0, by = 0, fx = 0, fy = 0;
+        const bool seen = screen_pixel(view_proj, box, w, h, bx, by) && screen_pixel(view_proj, face, w, h, fx, fy);
+        std::printf("[world-scene] %s_pillar_%s lights_at_box=%d seen=%d box_x=%d box_y=%d face_x=%d face_y=%d\n",
+                    variant, side < 0.0f ? "left" : "right", lit, seen ? 1 : 0, bx, by, fx, fy);
+    }
+}
+
 void draw(const Variant& v, double t) {
     Run& r = g_run;
     r.scene.records = v.records;
+    // Each variant's records start afresh: what a staging set on a warrior
+    // or listed as a ship stays in its own variant.
+    for (tw::TimedSnapshot* ts : {&r.scene.previous, &r.scene.drawn}) {
+        ts->snapshot.combatants.clear();
+        ts->snapshot.ships.clear();
+    }
     tw::hub_scene::place(r.scene, t);
     if (v.torch != 0) stage_torch_pair(r.scene, v.torch == kTorchLit);
+    if (v.mends != 0) stage_mends_row(r.scene, v.mends == kStaged);
+    r.scene.playout.ships.clear();
+    if (v.leak != 0) stage_leak_brigs(r.scene, v.leak == kStaged);
     tw::WorldFrameInputs in = tw::hub_scene::inputs(r.scene, r.tier, t, tw::app::width(), tw::app::height(),
                                                     r.rp.dynamic_capacity, r.rp.sample_count);
     in.camera_yaw = r.yaw;
@@ -1204,12 +1508,42 @@ void draw(const Variant& v, double t) {
             const CombatViews c = combat_views();
             r.view_eye = c.eye, r.view_look = c.look;
         }
+        if (v.raid) {
+            const tw::Vec3 boss = raid_sanctum_level().boss_spawn_pos;
+            r.view_eye = boss + raid_portal_out() * kRaidEyeOut_m + tw::Vec3{0.0f, kRaidEyeUp_m, 0.0f};
+            r.view_look = boss + tw::Vec3{0.0f, kRaidLookUp_m, 0.0f};
+        }
+        if (v.flora != 0) {
+            r.view_eye = flora_eye_ground() + tw::Vec3{0.0f, kMendsEyeHeight_m, 0.0f};
+            r.view_look = {kFloraEyeX, tw::hub_scene::floor_at(r.scene, kFloraEyeX, kFloraLookZ) + kFloraLookHeight_m,
+                           kFloraLookZ};
+        }
+        if (v.mends != 0) {
+            r.view_eye = mends_eye_ground() + tw::Vec3{0.0f, kMendsEyeHeight_m, 0.0f};
+            const tw::Vec3 row = mends_warrior_at(kMendsWarriorCount / 2);
+            r.view_look = {kMendsEyeX, row.y + kMendsLookHeight_m, row.z};
+        }
+        if (v.leak != 0) {
+            r.view_eye = kLeakEye;
+            r.view_look = {kLeakEye.x - kLeakBrigsAhead_m, kHubWater_m, kLeakEye.z};
+        }
         // The run's own eye does not follow the warrior: no camera focus.
         in.camera_blend = [](tw::Vec3& eye, tw::Vec3& target, bool& focus_valid) {
             eye = g_run.view_eye;
             target = g_run.view_look;
             focus_valid = false;
         };
+    }
+    if (v.flora != 0) in.flora = &hub_flora(v.flora == kStaged);
+    if (v.raid) {
+        // The client in the sanctum: its arena, its level's description and layout.
+        const tw::ProcgenLayout& level = raid_sanctum_level();
+        in.arena = tw::ArenaId::RaidSanctum;
+        in.region_desc = level.desc;
+        in.region_seed = level.desc.seed;
+        in.layout = &level;
+        in.layout_kind = level.desc.kind;
+        in.in_generated_level = true;
     }
     in.debug.layer_mask = tw::render_diag::kAllRenderLayers & ~v.layers_off;
     in.dynamic_lights = v.lights;
@@ -1607,6 +1941,10 @@ void write_variant(const Variant& v) {
                 s.fx.fx.quad_count(), st.grass_blade_count, st.pavers.packed().size(), st.underwater_draw.kelp,
                 st.underwater_draw.fish, s.fx.ripple_count, s.warriors_drawn);
     if (v.lift) print_lift_chamber(s.matrices.view_proj, w, h);
+    if (v.mends != 0) print_mends_row(s.matrices.view_proj, w, h);
+    if (v.leak != 0) print_leak_brigs(s.matrices.view_proj, w, h);
+    if (v.flora != 0) print_felled(s.matrices.view_proj, w, h);
+    if (v.raid) print_raid_torches(v.name, s.fx.lights, s.matrices.view_proj, w, h);
     if (v.torch != 0) write_torch_capture(v, w, h);
     // Where each swatch's centre falls on the screen.
     if (v.swatch == kSwatchReference)
@@ -1778,7 +2116,11 @@ int main(int argc, char** argv) {
     if (r.out.empty() || (r.free_camera && tw::length_sq(r.look - r.eye) < 1e-4f)) return usage();
     // A swatch variant needs its swatch and the run's own eye; so do the combat views.
     for (const int i : r.variants) {
-        if (kVariants[i].combat_eye && !r.free_camera) return usage();
+        if ((kVariants[i].combat_eye || kVariants[i].mends != 0 || kVariants[i].leak != 0 || kVariants[i].flora != 0 ||
+             kVariants[i].raid) &&
+            !r.free_camera)
+            return usage();
+        if (kVariants[i].mends != 0 && r.scene.warriors < static_cast<int>(kMendsCombatants)) return usage();
         const int sw = kVariants[i].swatch;
         if (sw != 0 && (!r.free_camera || r.swatches.empty() ||
                         (sw != kSwatchReference && sw > static_cast<int>(r.swatches.size()))))
