@@ -316,6 +316,35 @@ TEST(GaitStage, PivotStartsOnTwistAndEndsOnceReplanted) {
     EXPECT_EQ(r.w.state.pivoting, 0);
 }
 
+// A body turning on the spot while it still drifts faster than 0.05 m/s
+// walks its turn on the walking clips: the turn clip drives only a body that
+// stands, so the feet's contacts and their swing read the same clip.
+TEST(GaitStage, APivotThatStillDriftsWalksOnTheWalkingClips) {
+    struct Case { float speed; bool turn_clip; };
+    for (const Case c : {Case{0.04f, true}, Case{0.05f, true}, Case{0.08f, false}, Case{0.11f, false}}) {
+        GaitRig r;
+        for (int i = 0; i < 2; ++i) {
+            r.w.state.limbs[i].planted = 1;
+            r.w.state.limbs[i].plant_yaw_valid = 1;
+            r.w.state.limbs[i].plant_yaw = 0.0f;
+        }
+        r.w.state.orientation = quat_axis_angle_det(vec3(0, 1, 0), -0.5f);
+        const Vec3 fwd = rotate(r.w.state.orientation, vec3(0, 0, -1));
+        r.w.intent.desired_velocity = fwd * c.speed;
+        r.run(0.02f);
+        ASSERT_EQ(r.w.state.pivoting, 1) << c.speed;
+        if (c.turn_clip) {
+            EXPECT_EQ(r.s.clip_weight, 1.0f) << c.speed;
+            EXPECT_EQ(r.s.turn_clip, kClipTurnNegative) << c.speed;
+            EXPECT_GE(r.w.state.stride_frequency, 1.55f) << c.speed;
+        } else {
+            EXPECT_NEAR(r.s.clip_weight, (c.speed - 0.05f) / 0.35f, 1e-6f) << c.speed;
+            EXPECT_EQ(r.s.reference_clip, kClipWalkForward) << c.speed;
+            EXPECT_EQ(r.w.state.stride_frequency, 0.42f) << c.speed;  // the walk's slowest cadence
+        }
+    }
+}
+
 TEST(GaitStage, WaterModesAndSwimming) {
     struct Case { const char* name; float depth_share; bool swimmer; uint8_t mode; };
     const Case cases[] = {
