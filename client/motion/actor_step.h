@@ -25,8 +25,8 @@ void step_actor_resolved(MotionStateHot& state, Ring0Extension* extension, const
 
 // The probes the generic entry asks the adapter about, built from the state
 // before the step: the medium probe, one support probe per limb (below
-// min(limb count, 8); the entry asks about those of the limbs that bear
-// weight) and, with a tracked head, one more probe under it.
+// min(limb count, 8); a limb that bears no weight probes 0.01 m at the root)
+// and, with a tracked head, one more probe under it.
 struct EnvProbes {
     MediumProbe medium{};
     SupportProbe supports[kMaxLimbs] = {};
@@ -54,19 +54,11 @@ void step_actor(const Adapter& adapter, MotionStateHot& state, Ring0Extension* e
     }
     const detail::EnvProbes probes = detail::build_env_probes(state, body, profile, intent, dt);
     adapter.sample_media(std::span<const MediumProbe>(&probes.medium, 1), std::span<MediumSample>(&env.medium, 1));
-    // Only the limbs that bear weight ask: the step reads no other limb's
-    // support (theirs stays the default miss).
-    SupportProbe asked[kMaxLimbs];
-    SupportHit met[kMaxLimbs];
-    int limb_of[kMaxLimbs];
-    size_t asked_count = 0;
-    for (int i = 0; i < probes.support_count; ++i) {
-        if (body.limbs[i].support != 1) continue;
-        asked[asked_count] = probes.supports[i];
-        limb_of[asked_count++] = i;
-    }
-    adapter.probe_supports(std::span<const SupportProbe>(asked, asked_count), std::span<SupportHit>(met, asked_count));
-    for (size_t k = 0; k < asked_count; ++k) env.supports[limb_of[k]] = met[k];
+    // Every limb asks, in limb order, in one call: a free limb with its short
+    // probe at the root. Slots past the limbs keep the default miss.
+    const size_t limb_probes = static_cast<size_t>(probes.support_count);
+    adapter.probe_supports(std::span<const SupportProbe>(probes.supports, limb_probes),
+                           std::span<SupportHit>(env.supports, limb_probes));
     if (probes.head_probe) {
         SupportHit head;
         adapter.probe_supports(std::span<const SupportProbe>(&probes.head, 1), std::span<SupportHit>(&head, 1));

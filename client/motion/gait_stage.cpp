@@ -210,9 +210,13 @@ void step_mocap_moving(const StepInputs& in, MotionStateHot& st, StepScratch& s)
     read_contacts(s, s.reference_clip, st.gait_phase);
 }
 
-// Step 15: the clip-driven branch.
+// Step 15: the clip-driven branch. A body that still drifts faster than
+// 0.05 m/s walks even while it turns on the spot; the turn clip drives only
+// a body that stands, which is also when the feet's swing reads its masks.
 void step_mocap(const StepInputs& in, MotionStateHot& st, StepScratch& s) {
-    if (st.pivoting) {
+    if (s.speed > kMocapStandingSpeed) {
+        step_mocap_moving(in, st, s);
+    } else if (st.pivoting) {
         const MocapClipId clip = st.pivot_direction == 1 ? kClipTurnPositive : kClipTurnNegative;
         const MocapClipHeader& h = mocap_clip_header(clip);
         const float f = std::clamp(std::max(h.stride_frequency * s.yaw_rate / std::max(h.mean_yaw_rate, 0.4f), 1.55f),
@@ -224,8 +228,6 @@ void step_mocap(const StepInputs& in, MotionStateHot& st, StepScratch& s) {
         s.clip_weight = 1.0f;
         s.reference_clip = kClipWalkForward;
         read_contacts(s, clip, st.gait_phase);
-    } else if (s.speed > 0.05f) {
-        step_mocap_moving(in, st, s);
     } else {
         st.stride_frequency = 0.0f;
         s.clip = sample_mocap_clip_periodic(kClipWalkForward, 0.0f);

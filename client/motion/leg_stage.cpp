@@ -184,7 +184,7 @@ Vec3 stance(LegContext& L, Vec3& normal_sum, int& planted_count) {
 float swing_progress(const LegContext& L) {
     const StepScratch& s = L.s;
     if (!L.mocap_leg) return std::clamp((L.c.limb_phase - s.duty) / std::max(1.0f - s.duty, 0.05f), 0.0f, 1.0f);
-    const MocapClipId clip = (L.st.pivoting && s.speed <= 0.05f) ? s.turn_clip : s.reference_clip;
+    const MocapClipId clip = (L.st.pivoting && s.speed <= kMocapStandingSpeed) ? s.turn_clip : s.reference_clip;
     const MocapClipHeader& h = mocap_clip_header(clip);
     const uint16_t mask = L.i == 0 ? h.contact_left : h.contact_right;
     const float u = frac_det(L.st.gait_phase) * 16.0f;

@@ -55,6 +55,10 @@ struct StepScratch {
     Quat chest_rotation{};
 };
 
+// At or below this planar speed (m/s) a clip-driven body stands: it stands
+// still or turns on the spot on the turn clips; above it, it walks.
+inline constexpr float kMocapStandingSpeed = 0.05f;
+
 // Appends an event with the next sequence number; dropped once 16 exist.
 KineticEvent* add_event(StepPoseOutput& out, const MotionStateHot& state, uint8_t kind, uint8_t event_class);
 

@@ -104,35 +104,49 @@ uint64_t pose_digest(uint64_t h, const StepPoseOutput& out) {
 
 // --- The step's entry and contract ---------------------------------------------------------
 
-// Only the limbs that bear weight ask the adapter for a support, in limb
-// order, each with the probe built for it: a biped's arms ask nothing, a
-// quadruped's four legs all ask.
-TEST(ActorStep, OnlyWeightBearingLimbsProbeForSupport) {
+// Every limb below min(limb count, 8) asks the adapter once, in limb order,
+// with the probe built for it: a biped's legs reach down from above their
+// rest feet, its arms ask a 0.01 m probe at the root; the quadruped's four
+// legs all reach down. The answers land in the limbs' own slots.
+TEST(ActorStep, EveryLimbAsksTheAdapterInLimbOrder) {
     struct Recording : FlatWorld {
         mutable std::vector<SupportProbe> asked;
+        mutable int calls = 0;
         void probe_supports(std::span<const SupportProbe> in, std::span<SupportHit> out) const {
+            ++calls;
             asked.insert(asked.end(), in.begin(), in.end());
             FlatWorld::probe_supports(in, out);
         }
     };
-    struct Case { const char* name; MorphologyDesc body; std::vector<int> limbs; };
+    struct Case { const char* name; MorphologyDesc body; std::vector<bool> reaches_down; };
     const Case cases[] = {
-        {"biped", make_biped_morphology(11.0f, false), {0, 1}},
-        {"quadruped", make_quadruped_morphology(0.8f, 60.0f), {0, 1, 2, 3}},
+        {"biped", make_biped_morphology(11.0f, false), {true, true, false, false}},
+        {"quadruped", make_quadruped_morphology(0.8f, 60.0f), {true, true, true, true}},
     };
     for (const Case& c : cases) {
         Walker w;
         w.body = c.body;
+        w.state.position = vec3(2.0f, 0.0f, -3.0f);
+        set_support_id(w.state.platform_id, 9);
         w.intent.limb_mask = 0xFF;
         w.intent.desired_velocity = vec3(0.3f, 0, -1.2f);
         const detail::EnvProbes built = detail::build_env_probes(w.state, w.body, w.profile, w.intent, 1.0f / 60.0f);
         Recording world;
         step_actor(world, w.state, &w.ext, w.body, w.profile, w.load, w.limits, w.intent, 1.0f / 60.0f, w.fidelity,
                    w.out);
-        ASSERT_EQ(world.asked.size(), c.limbs.size()) << c.name;
-        for (size_t k = 0; k < c.limbs.size(); ++k) {
-            const SupportProbe& want = built.supports[c.limbs[k]];
-            EXPECT_EQ(std::memcmp(&world.asked[k], &want, sizeof want), 0) << c.name << " " << k;
+        EXPECT_EQ(world.calls, 1) << c.name;
+        ASSERT_EQ(world.asked.size(), c.reaches_down.size()) << c.name;
+        for (size_t k = 0; k < c.reaches_down.size(); ++k) {
+            const SupportProbe& got = world.asked[k];
+            EXPECT_EQ(std::memcmp(&got, &built.supports[k], sizeof got), 0) << c.name << " " << k;
+            EXPECT_EQ(got.platform_id[0], 9u) << c.name << " " << k;
+            if (c.reaches_down[k]) {
+                EXPECT_GT(got.max_distance, 1.0f) << c.name << " " << k;
+            } else {
+                EXPECT_EQ(got.origin, vec3(2.0f, 0.0f, -3.0f)) << c.name << " " << k;
+                EXPECT_EQ(got.max_distance, 0.01f) << c.name << " " << k;
+                EXPECT_EQ(got.direction, vec3(0, -1, 0)) << c.name << " " << k;
+            }
         }
     }
 }
@@ -314,6 +328,35 @@ TEST(GaitStage, PivotStartsOnTwistAndEndsOnceReplanted) {
     for (int i = 0; i < 2; ++i) r.w.state.limbs[i].plant_yaw = -0.45f;
     r.run(0.02f);
     EXPECT_EQ(r.w.state.pivoting, 0);
+}
+
+// A body turning on the spot while it still drifts faster than 0.05 m/s
+// walks its turn on the walking clips: the turn clip drives only a body that
+// stands, so the feet's contacts and their swing read the same clip.
+TEST(GaitStage, APivotThatStillDriftsWalksOnTheWalkingClips) {
+    struct Case { float speed; bool turn_clip; };
+    for (const Case c : {Case{0.04f, true}, Case{0.05f, true}, Case{0.08f, false}, Case{0.11f, false}}) {
+        GaitRig r;
+        for (int i = 0; i < 2; ++i) {
+            r.w.state.limbs[i].planted = 1;
+            r.w.state.limbs[i].plant_yaw_valid = 1;
+            r.w.state.limbs[i].plant_yaw = 0.0f;
+        }
+        r.w.state.orientation = quat_axis_angle_det(vec3(0, 1, 0), -0.5f);
+        const Vec3 fwd = rotate(r.w.state.orientation, vec3(0, 0, -1));
+        r.w.intent.desired_velocity = fwd * c.speed;
+        r.run(0.02f);
+        ASSERT_EQ(r.w.state.pivoting, 1) << c.speed;
+        if (c.turn_clip) {
+            EXPECT_EQ(r.s.clip_weight, 1.0f) << c.speed;
+            EXPECT_EQ(r.s.turn_clip, kClipTurnNegative) << c.speed;
+            EXPECT_GE(r.w.state.stride_frequency, 1.55f) << c.speed;
+        } else {
+            EXPECT_NEAR(r.s.clip_weight, (c.speed - 0.05f) / 0.35f, 1e-6f) << c.speed;
+            EXPECT_EQ(r.s.reference_clip, kClipWalkForward) << c.speed;
+            EXPECT_EQ(r.w.state.stride_frequency, 0.42f) << c.speed;  // the walk's slowest cadence
+        }
+    }
 }
 
 TEST(GaitStage, WaterModesAndSwimming) {
