@@ -10,6 +10,15 @@
 namespace tw {
 namespace {
 
+// The refresh checks handed out when the hub clock reads `t`.
+std::vector<uint64_t> refresh_checks_at(RegionManager& hub, double t) {
+    hub.hub_clock = t;
+    hub.voice_refresh_clock = hub::kVoiceRefreshPeriod_s;
+    std::vector<uint64_t> ids;
+    for (const auto& r : drain_voice_mute_refresh_requests(hub)) ids.push_back(r.player_id);
+    return ids;
+}
+
 // A hub with one backed player (id 1, warrior "w-1") whose first voice check
 // has just been handed to the worker at hub time 0.
 struct VoiceFixture : ::testing::Test {
@@ -20,14 +29,7 @@ struct VoiceFixture : ::testing::Test {
         testing::admit_backed_player(hub, 1, "w-1");
         ASSERT_EQ(hub.drain_voice_mute_initial_requests().size(), 1u);
     }
-    // The refresh checks handed out when the hub clock reads `t`.
-    std::vector<uint64_t> refresh_at(double t) {
-        hub.hub_clock = t;
-        hub.voice_refresh_clock = hub::kVoiceRefreshPeriod_s;
-        std::vector<uint64_t> ids;
-        for (const auto& r : drain_voice_mute_refresh_requests(hub)) ids.push_back(r.player_id);
-        return ids;
-    }
+    std::vector<uint64_t> refresh_at(double t) { return refresh_checks_at(hub, t); }
 };
 
 TEST_F(VoiceFixture, TheFirstCheckOnItsWayIsNotAskedAgain) {
@@ -143,13 +145,7 @@ struct VoiceRefreshNine : ::testing::Test {
         hub.hub_clock = 20.0;
         apply_voice_mute_check(hub, 9, "w-9", false, false);
     }
-    std::vector<uint64_t> refresh_at(double t) {
-        hub.hub_clock = t;
-        hub.voice_refresh_clock = hub::kVoiceRefreshPeriod_s;
-        std::vector<uint64_t> ids;
-        for (const auto& r : drain_voice_mute_refresh_requests(hub)) ids.push_back(r.player_id);
-        return ids;
-    }
+    std::vector<uint64_t> refresh_at(double t) { return refresh_checks_at(hub, t); }
 };
 
 TEST_F(VoiceRefreshNine, AFailedCheckRanksByTheTimeItFallsDueFrom) {
