@@ -204,13 +204,16 @@ void RegionManager::mesh_inbound_offers_and_commits(ArenaSim& region, uint32_t n
     for (const ProxiedPlayerDisconnectMsg& d : mesh_bus->drain_proxied_disconnects()) {
         bool known = false;
         if (d.transfer_id != 0) {
+            // Filed whether or not the offer is here yet: a disconnect can
+            // overtake its offer, which must then bring nothing in. The key
+            // holds the sender's own pod id, so a pod closes only its own.
             const uint64_t key = pack_mesh_transfer_key(d.source_pod, d.transfer_id);
+            remember_bounded_transfer_key(disconnected_transfer_keys, key);
             auto p = prepared_transfers.find(key);
-            if (p != prepared_transfers.end() && p->second.transfer.player_id == d.player_id) {
-                remember_bounded_transfer_key(disconnected_transfer_keys, key);
+            if (p != prepared_transfers.end()) {
+                known = p->second.transfer.player_id == d.player_id;
                 prepared_transfers.erase(p);
                 update_reserved_transfer_slots(region);
-                known = true;
             }
         }
         const PlayerSession* s = find_session(d.player_id);

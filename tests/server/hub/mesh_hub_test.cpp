@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "server/hub/travel/region_manager.h"
@@ -220,6 +222,60 @@ TEST_F(TwoPods, ATargetKilledMidCommitLeavesTheTransferAbortingUntilTheFence) {
     ASSERT_NE(a.hub->find_session(player), nullptr);
     EXPECT_EQ(a.hub->find_session(player)->entity_id, id);
     EXPECT_EQ(a.hub->aborting_commit_count(), 0u);
+}
+
+// A player who leaves its home pod while its warrior's offer is still on the
+// way: the disconnect can overtake the offer. Pod 2 files the transfer as
+// disconnected all the same, so the late offer and its commit are answered
+// accepted (pod 1 lets go) but bring no warrior and no session with them; a
+// body nobody plays would otherwise stand in pod 2's world for good.
+TEST_F(TwoPods, ADisconnectThatOvertakesItsOfferLeavesNoWarriorBehind) {
+    const uint64_t player = 1000004;
+    const uint64_t transfer = 777;
+    const uint64_t entity = 1000777;
+    auto deliver = [&] {
+        for (int i = 0; i < 3; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            b.hub->step(0);
+        }
+    };
+    ProxiedPlayerDisconnectMsg gone;
+    gone.target_pod = 2;
+    gone.player_id = player;
+    gone.authority_epoch = 2;
+    gone.transfer_id = transfer;
+    ASSERT_TRUE(a.bus.send_proxied_player_disconnect(gone));
+    deliver();
+
+    AuthorityTransferMsg offer;
+    offer.transfer_id = transfer;
+    offer.target_pod = 2;
+    offer.home_pod = 1;
+    offer.authority_epoch = 2;
+    offer.topology_version = 0;
+    offer.is_player = true;
+    offer.player_id = player;
+    offer.name = "Gone";
+    offer.state.entity_id = entity;
+    offer.state.player_id = player;
+    offer.state.pos = Vec3{12.0f, 0.0f, 0.0f};
+    offer.pos = WorldPosMm10::from_vec3(offer.state.pos);
+    ASSERT_TRUE(a.bus.send_authority_transfer(offer, 1));
+    deliver();
+    EXPECT_TRUE(b.hub->prepared_transfers.empty()) << "nothing is prepared for a player already gone";
+    ASSERT_TRUE(a.bus.send_authority_transfer_commit(AuthorityTransferCommitMsg{transfer, 0, 2, entity, 2}, 1));
+    deliver();
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    a.bus.poll(0);
+    const std::vector<AuthorityTransferAckMsg> acks = a.bus.drain_transfer_acks();
+    ASSERT_EQ(acks.size(), 1u) << "the offer is answered accepted";
+    const std::vector<AuthorityTransferCommitAckMsg> commit_acks = a.bus.drain_transfer_commit_acks();
+    ASSERT_EQ(commit_acks.size(), 1u);
+    EXPECT_TRUE(commit_acks[0].accepted);
+    EXPECT_EQ(slot_of(b.region(), entity), nullptr) << "no warrior imported";
+    EXPECT_EQ(b.hub->find_session(player), nullptr) << "no session made";
+    EXPECT_TRUE(b.hub->drain_mesh_player_transfers().empty());
 }
 
 TEST(MeshFaults, LossDuplicatesAndReorderNeverLoseOrDoubleAWarrior) {

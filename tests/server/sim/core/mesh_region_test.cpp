@@ -93,6 +93,35 @@ TEST(MeshRegion, HaloSnapshotsMakeGhostsByEpoch) {
     EXPECT_EQ(sim.ghost_combatants.count(90) + sim.ghost_combatants.count(91) + sim.ghost_combatants.count(0), 0u);
 }
 
+// A ghost (combatant or ship) refreshed on tick T stays through the step that
+// reaches T + 18 and is gone after the one that reaches T + 19, also when the
+// tick counter wraps in between: a ghost kept past the wrap would stand frozen
+// at the border for good.
+TEST(MeshRegion, GhostsExpireNineteenTicksAfterTheirLastRefresh) {
+    struct Case { const char* name; uint32_t made; };
+    for (const Case& c : {Case{"tick 100", 100u}, Case{"across the wrap", 0xFFFFFFF0u}}) {
+        SCOPED_TRACE(c.name);
+        MeshRegion r;
+        ArenaSim& sim = *r.sim;
+        sim.tick = c.made;
+        HaloSnapshotPacket p = halo_from(2, {halo_entity(77, 1, Vec3{2, 0, 0})});
+        ShipState ship;
+        ship.ship_id = 4242;
+        ship.pos = Vec3{5.0f, 0.0f, 40.0f};
+        p.ships.push_back(ship);
+        sim.ingest_halo_snapshot(p);
+        ASSERT_EQ(sim.ghost_combatants.count(77), 1u);
+        ASSERT_EQ(sim.ghost_ships.count(4242), 1u);
+        for (int i = 0; i < 18; ++i) sim.step();
+        EXPECT_EQ(sim.tick, c.made + 18u);
+        EXPECT_EQ(sim.ghost_combatants.count(77), 1u) << "still there at T + 18";
+        EXPECT_EQ(sim.ghost_ships.count(4242), 1u);
+        sim.step();
+        EXPECT_EQ(sim.ghost_combatants.count(77), 0u) << "gone at T + 19";
+        EXPECT_EQ(sim.ghost_ships.count(4242), 0u);
+    }
+}
+
 TEST(MeshRegion, OutboundHaloListsBorderEntitiesPerPod) {
     MeshRegion r;
     ArenaSim& sim = *r.sim;
