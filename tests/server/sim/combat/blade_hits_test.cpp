@@ -770,6 +770,34 @@ TEST(HitClaims, KickFlinchesByGuardAndParryStunReachesTheAttacker) {
     EXPECT_FLOAT_EQ(d.a->state.phase_duration, 0.48f);
 }
 
+// A blow parried on the defender's pod ends the attacker's swing here as a
+// local parry does: what was left of the swing's cleave is spent, so the next
+// swing starts with the weapon's own and an Arming Sword again cleaves through
+// its first body; a rope fling in progress is no part of the swing and stays.
+TEST(HitClaims, AParryAcrossTheBorderEndsTheSwingAsALocalParryDoes) {
+    Duelists d;
+    d.sim->mesh_pod_id = 2;
+    d.v->state.hp = 1000.0f;
+    d.v->max_hp = 1000.0f;
+    d.a->cleave_budget = 0.5f;  // one body already cut this swing
+    d.a->swing_fling_s = 0.3f;
+    CrossCellCombatEventMsg e;
+    e.source_pod = 1;
+    e.apply_parry_stun = true;
+    e.parry_stun_entity_id = d.a->state.entity_id;
+    d.sim->apply_cross_cell_combat_event(e);
+    ASSERT_EQ(sf::phase(d.a->state), combat_phase::kParryStunned);
+    EXPECT_FLOAT_EQ(d.a->swing_fling_s, 0.3f) << "the rope fling is not the swing";
+
+    // The stun over, a fresh release through the foe.
+    cf::enter_phase(d.a->state, sf::kPhaseRelease, 0.3f);
+    cf::set_attack(d.a->state, 1);
+    const SkeletonPose pose = blade_through_foe(d);
+    d.sim->step_blade_tracers(0, pose);
+    EXPECT_NEAR(d.a->cleave_budget, 0.5f, 1e-6f) << "the weapon's 1.35 less one body";
+    EXPECT_EQ(sf::phase(d.a->state), sf::kPhaseRelease) << "one body does not stop the sword";
+}
+
 // ---- a scripted duel through the real step ----
 
 // Player 1 faces player 2 and starts a swing on the first tick of each round,
