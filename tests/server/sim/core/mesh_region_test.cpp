@@ -395,8 +395,7 @@ TEST(MeshRegion, PlayerImportEvictsOnlyAnOwnerlessRoamingBot) {
     MeshRegion r;
     ArenaSim& sim = *r.sim;
     for (int i = 0; i < kCombatantSlotCount; ++i) place_player(sim, i, Vec3{-5.0f - i, 0, 0});
-    for (int i : {90, 94, 95}) cf::status_flags(sim.slots[static_cast<size_t>(i)].state) |= cf::kStatusBot;
-    sim.slots[95].reclaim_any = 1;  // a town NPC stays
+    for (int i : {90, 94}) cf::status_flags(sim.slots[static_cast<size_t>(i)].state) |= cf::kStatusBot;
     sf::owner_player_id(sim.slots[94].state) = 7;  // a mercenary stays
     AuthorityTransferMsg msg;
     msg.state.entity_id = 9000;
@@ -404,8 +403,39 @@ TEST(MeshRegion, PlayerImportEvictsOnlyAnOwnerlessRoamingBot) {
     EXPECT_EQ(sim.import_entity_from_authority_transfer(msg, false), 0u) << "a non-player never evicts";
     ASSERT_EQ(sim.import_entity_from_authority_transfer(msg, true), 9000u);
     EXPECT_EQ(sim.slots[90].state.entity_id, 9000u);
-    EXPECT_EQ(sim.slots[95].state.entity_id, 1095u);
     EXPECT_EQ(sim.slots[94].state.entity_id, 1094u);
+}
+
+// In a region with no free slot an arrival from another pod takes the slots
+// the region's own newcomers take, in the same order: a dead thrall's, then
+// one marked for reclaim (a town NPC or a freed captive gives way, as it does
+// to a player joining a full region), and only then, for a player, a roaming
+// bot's. The mark goes with the slot.
+TEST(MeshRegion, AnArrivalTakesTheSlotsAJoiningPlayerWouldTake) {
+    MeshRegion r;
+    ArenaSim& sim = *r.sim;
+    for (int i = 0; i < kCombatantSlotCount; ++i) place_player(sim, i, Vec3{-5.0f - i, 0, 0});
+    for (int i : {30, 40, 90}) cf::status_flags(sim.slots[static_cast<size_t>(i)].state) |= cf::kStatusBot;
+    sim.slots[40].reclaim_any = 1;       // a town NPC
+    sim.slots[30].reclaim_when_dead = 1; // a thrall, fallen
+    cf::set_phase(sim.slots[30].state, sf::kPhaseDead);
+    struct Case { uint64_t id; bool player; int slot; };
+    for (const Case& c : {Case{9001, false, 30}, Case{9002, false, 40}, Case{9003, true, 90}}) {
+        SCOPED_TRACE(c.id);
+        AuthorityTransferMsg msg;
+        msg.state.entity_id = c.id;
+        msg.authority_epoch = 2;
+        ASSERT_EQ(sim.import_entity_from_authority_transfer(msg, c.player), c.id);
+        const ArenaSim::CombatantSlot& s = sim.slots[static_cast<size_t>(c.slot)];
+        EXPECT_EQ(s.active, 1);
+        EXPECT_EQ(s.state.entity_id, c.id);
+        EXPECT_EQ(s.reclaim_any, 0);
+        EXPECT_EQ(s.reclaim_when_dead, 0);
+    }
+    AuthorityTransferMsg more;
+    more.state.entity_id = 9004;
+    more.authority_epoch = 2;
+    EXPECT_EQ(sim.import_entity_from_authority_transfer(more, false), 0u) << "nothing left a non-player may take";
 }
 
 TEST(MeshRegion, ATownNpcSharingAnIdIsNeverReplacedAndPeerEpochsAreCapped) {
