@@ -304,10 +304,12 @@ void RegionManager::mesh_inbound_offers_and_commits(ArenaSim& region, uint32_t n
         }
         mesh_bus->send_authority_transfer_commit_ack(a);
     }
-    // 19. Offers never committed.
+    // 19. Offers never committed. Ages count ticks passed, wrapping with the
+    // mesh clock, so an offer prepared just before it wraps is not taken for
+    // an old one.
     bool dropped = false;
     for (auto it = prepared_transfers.begin(); it != prepared_transfers.end();) {
-        if (it->second.prepared_tick + hub::kMeshPreparedExpiryTicks <= now) {
+        if (static_cast<uint32_t>(now - it->second.prepared_tick) >= hub::kMeshPreparedExpiryTicks) {
             remember_bounded_transfer_key(closed_transfer_keys, it->first);
             it = prepared_transfers.erase(it);
             dropped = true;

@@ -278,6 +278,35 @@ TEST_F(TwoPods, ADisconnectThatOvertakesItsOfferLeavesNoWarriorBehind) {
     EXPECT_TRUE(b.hub->drain_mesh_player_transfers().empty());
 }
 
+// The mesh clock is each region's 32-bit tick counter; the ledger's ages and
+// cooldowns count ticks passed in its own wrapping arithmetic. A warrior that
+// crosses just before the counter wraps crosses on its first offer (the
+// prepared offer is not dropped as 180 ticks old), and one whose offer went
+// unanswered rests its full 120 ticks across the wrap before it is offered
+// again.
+TEST_F(TwoPods, TransfersKeepTheirTimingWhileTheTickCounterWraps) {
+    const uint64_t player = 1000005;
+    const uint64_t id = a.hub->add_player(player, 1, "Wrap", false).skeleton_id;
+    ASSERT_NE(id, 0u);
+    a.region().tick = b.region().tick = 0xFFFFFFF0u;
+    put_at_x(a.region(), id, 12.0f);
+    ASSERT_TRUE(step_until([&] { return slot_of(b.region(), id) != nullptr && a.hub->staged_transfers.empty(); }, 60));
+    EXPECT_EQ(b.region().entity_authority_epoch(id), 2u) << "no rollback on the way";
+
+    const uint64_t player2 = 1000006;
+    const uint64_t id2 = a.hub->add_player(player2, 1, "Rest", false).skeleton_id;
+    ASSERT_NE(id2, 0u);
+    a.region().tick = 0xFFFFFF90u;
+    put_at_x(a.region(), id2, 12.0f);
+    ASSERT_TRUE(step_until([&] { return !a.hub->staged_transfers.empty(); }, 5, false));
+    ASSERT_TRUE(step_until([&] { return a.hub->staged_transfers.empty(); }, 40, false)) << "given up, rolled back";
+    // The rollback ran in the inbound step, before the region's step raised
+    // its counter.
+    const uint32_t back = a.region().tick - 1u;
+    ASSERT_TRUE(step_until([&] { return !a.hub->staged_transfers.empty(); }, 300, false));
+    EXPECT_EQ(static_cast<uint32_t>(a.region().tick - back), 120u) << "offered again after exactly its rest";
+}
+
 TEST(MeshFaults, LossDuplicatesAndReorderNeverLoseOrDoubleAWarrior) {
     Pod a, b;
     test::LossyLink link;
