@@ -360,6 +360,7 @@ void RegionManager::mesh_take_committed_player(const AuthorityTransferMsg& o, ui
         t.move_seq = s.move_seq;
         t.entity_id = new_id;
         t.tuning = region.tuning;
+        t.tuning.arena = region.arena;  // the welcome names the region's own arena, as transfer_player's does
         t.anatomy = region.anatomy;
         t.procgen = region.procgen_desc;
         transfers.push_back(t);

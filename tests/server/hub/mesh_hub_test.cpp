@@ -307,6 +307,38 @@ TEST_F(TwoPods, TransfersKeepTheirTimingWhileTheTickCounterWraps) {
     EXPECT_EQ(static_cast<uint32_t>(a.region().tick - back), 120u) << "offered again after exactly its rest";
 }
 
+// A player whose own pod takes its warrior in without a route (the offer
+// names this pod as home) gets a new welcome, which names the region's own
+// arena as every region move's welcome does, whatever the region's tuning
+// record says.
+TEST_F(TwoPods, AWarriorTakenInAtHomeIsWelcomedIntoTheRegionsOwnArena) {
+    const uint64_t player = 1000007;
+    const uint64_t transfer = 778;
+    const uint64_t entity = 1000778;
+    b.region().tuning.arena = ArenaId::TempleCourtyard;  // stale: the region is the hub
+    AuthorityTransferMsg offer;
+    offer.transfer_id = transfer;
+    offer.target_pod = 2;
+    offer.home_pod = 2;
+    offer.authority_epoch = 2;
+    offer.topology_version = 0;
+    offer.is_player = true;
+    offer.player_id = player;
+    offer.state.entity_id = entity;
+    offer.state.player_id = player;
+    offer.state.pos = Vec3{12.0f, 0.0f, 0.0f};
+    offer.pos = WorldPosMm10::from_vec3(offer.state.pos);
+    ASSERT_TRUE(a.bus.send_authority_transfer(offer, 1));
+    ASSERT_TRUE(a.bus.send_authority_transfer_commit(AuthorityTransferCommitMsg{transfer, 0, 2, entity, 2}, 1));
+    ASSERT_TRUE(step_until([&] { return b.hub->find_session(player) != nullptr; }, 20));
+    std::vector<RegionTransfer> moves = b.hub->drain_transfers();
+    auto it = std::find_if(moves.begin(), moves.end(), [&](const RegionTransfer& t) { return t.player_id == player; });
+    ASSERT_NE(it, moves.end());
+    EXPECT_EQ(it->to_region, kHubRegionId);
+    EXPECT_EQ(it->entity_id, entity);
+    EXPECT_EQ(it->tuning.arena, b.region().arena);
+}
+
 TEST(MeshFaults, LossDuplicatesAndReorderNeverLoseOrDoubleAWarrior) {
     Pod a, b;
     test::LossyLink link;
