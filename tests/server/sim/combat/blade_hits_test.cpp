@@ -770,6 +770,50 @@ TEST(HitClaims, KickFlinchesByGuardAndParryStunReachesTheAttacker) {
     EXPECT_FLOAT_EQ(d.a->state.phase_duration, 0.48f);
 }
 
+// A kick claimed from another pod lands only within 4.8 m of the target (per
+// unit of its body scale, at least 1), pushes it by 7.8 m/s along the kick
+// (along x when the kick names no direction) and 2.2 up on the ground, and
+// takes its stamina down to 0 at most.
+TEST(HitClaims, AKickClaimReachesWithinItsRadiusAndPushesByTheRule) {
+    struct Case { const char* name; float up_m; float scale; bool lands; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"4.7 m off", 4.7f, 1.0f, true},
+             {"5 m off", 5.0f, 1.0f, false},
+             {"5 m off a body twice the size", 5.0f, 2.0f, true},
+             {"5 m off a small body", 5.0f, 0.5f, false},
+         }) {
+        SCOPED_TRACE(c.name);
+        Duelists d;
+        d.a->active = 0;
+        d.sim->destroy_bone_bodies(0);
+        d.sim->mesh_pod_id = 1;
+        CombatantState ghost = d.a->state;
+        ghost.entity_id = 9999;
+        d.sim->make_ghost(9999, 2, 1, kGhostKindPlayer, WorldPosMm10::from_vec3(ghost.pos), ghost, true);
+        d.v->state.stamina = 5.0f;
+        d.v->state.vel = Vec3{};
+        d.v->state.pose_rate = c.scale;  // the body scale
+        CrossCellHitClaimMsg k;
+        k.source_pod = 2;
+        k.attacker_entity_id = 9999;
+        k.target_entity_id = d.v->state.entity_id;
+        k.attacker_state = ghost;
+        k.hit_pos = WorldPosMm10::from_vec3(d.sim->combatant_world_pos(d.v->state) + Vec3{0, c.up_m, 0});
+        k.hit_dir = Vec3{0, 0, 0};
+        k.hit_flag = true;
+        const std::vector<CrossCellCombatEventMsg> events = d.sim->apply_cross_cell_hit_claim(k);
+        ASSERT_EQ(events.size(), c.lands ? 1u : 0u);
+        if (!c.lands) {
+            EXPECT_FLOAT_EQ(d.v->state.stamina, 5.0f) << "a refused claim changes nothing";
+            continue;
+        }
+        EXPECT_FLOAT_EQ(d.v->state.vel.x, 7.8f);
+        EXPECT_FLOAT_EQ(d.v->state.vel.y, 2.2f);
+        EXPECT_FLOAT_EQ(d.v->state.vel.z, 0.0f);
+        EXPECT_FLOAT_EQ(d.v->state.stamina, 0.0f);
+    }
+}
+
 // A blow parried on the defender's pod ends the attacker's swing here as a
 // local parry does: what was left of the swing's cleave is spent, so the next
 // swing starts with the weapon's own and an Arming Sword again cleaves through
