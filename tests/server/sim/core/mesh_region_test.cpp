@@ -391,6 +391,38 @@ TEST(MeshRegion, AMonsterHandedOverJoinsAPackOfItsNewPod) {
     EXPECT_FALSE(sim.alife.is_tier1_monster(id));
 }
 
+// The offer carries the ranged inventory as the warrior's hand holds it: the
+// wielded family (a bow, a sling) refreshed from the combatant's ammunition
+// fields when it wields its own build, held to the family's caps; the slot's
+// own copy stays as it was.
+TEST(MeshRegion, AnExportCarriesTheWieldedRangedFamilyAsTheHandHoldsIt) {
+    struct Case { const char* name; uint8_t custom; WeaponKind weapon; uint8_t bow_quiver; uint8_t sling_pouch; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"a bow of its own build", 1, 13, martial::kQuiverCap, 9},
+             {"a sling of its own build", 1, 15, 5, martial::kSlingPouchCap},
+             {"a sword", 1, 2, 5, 9},
+             {"the loadout's preset", 0, 13, 5, 9},
+         }) {
+        SCOPED_TRACE(c.name);
+        MeshRegion r;
+        ArenaSim& sim = *r.sim;
+        ArenaSim::CombatantSlot& slot = place_player(sim, 2, Vec3{-5.0f, 0.0f, 0.0f});
+        slot.state.custom_class = c.custom;
+        slot.state.main_weapon = c.weapon;
+        slot.state.ranged_quiver_count = 40;
+        slot.state.ranged_spare_bundles = 0x7F;
+        slot.ranged_inventory.bow_quiver = 5;
+        slot.ranged_inventory.sling_pouch = 9;
+        const martial::RangedFamilyInventory kept = slot.ranged_inventory;
+        AuthorityTransferMsg msg;
+        ASSERT_TRUE(sim.export_entity_for_authority_transfer(slot.state.entity_id, 2, msg, false));
+        EXPECT_EQ(msg.ranged_inventory.bow_quiver, c.bow_quiver);
+        EXPECT_EQ(msg.ranged_inventory.sling_pouch, c.sling_pouch);
+        if (c.custom != 0 && c.weapon == 13) EXPECT_EQ(msg.ranged_inventory.bow_spare, martial::kBowSpareCap);
+        EXPECT_EQ(slot.ranged_inventory, kept) << "the slot keeps its own copy";
+    }
+}
+
 TEST(MeshRegion, PlayerImportEvictsOnlyAnOwnerlessRoamingBot) {
     MeshRegion r;
     ArenaSim& sim = *r.sim;
