@@ -278,6 +278,51 @@ TEST_F(TwoPods, ADisconnectThatOvertakesItsOfferLeavesNoWarriorBehind) {
     EXPECT_TRUE(b.hub->drain_mesh_player_transfers().empty());
 }
 
+// An offer that is never committed is dropped 180 ticks after its last copy
+// arrived (a copy resent while it waits starts the count again), and its
+// commit is refused from then on.
+TEST_F(TwoPods, APreparedOfferLastsOneHundredEightyTicksFromItsLastCopy) {
+    AuthorityTransferMsg offer;
+    offer.transfer_id = 779;
+    offer.target_pod = 2;
+    offer.authority_epoch = 2;
+    offer.topology_version = 0;
+    offer.state.entity_id = 1000779;
+    offer.state.pos = Vec3{12.0f, 0.0f, 0.0f};
+    offer.pos = WorldPosMm10::from_vec3(offer.state.pos);
+    // Pod 2 steps alone; pod 1's bus only takes in what pod 2 sends (its halo
+    // would fill the socket otherwise), and its hub never answers.
+    auto b_steps = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            if (i == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            b.hub->step(0);
+            a.bus.poll(0);
+            a.bus.drain_halo_snapshots();
+        }
+    };
+    ASSERT_TRUE(a.bus.send_authority_transfer(offer, 1));
+    b_steps(1);
+    ASSERT_EQ(b.hub->prepared_transfers.size(), 1u);
+    b_steps(100);
+    ASSERT_TRUE(a.bus.send_authority_transfer(offer, 1));  // the copy a resend would bring
+    b_steps(1);
+    const uint32_t refreshed = b.hub->prepared_transfers.begin()->second.prepared_tick;
+    // The inbound step reads the region's tick before the region steps it.
+    while (b.region().tick < refreshed + 179u) b_steps(1);
+    b_steps(1);
+    EXPECT_EQ(b.hub->prepared_transfers.size(), 1u) << "179 ticks after the last copy";
+    b_steps(1);
+    EXPECT_TRUE(b.hub->prepared_transfers.empty()) << "180 ticks after the last copy";
+    ASSERT_TRUE(a.bus.send_authority_transfer_commit(AuthorityTransferCommitMsg{779, 0, 2, 1000779, 2}, 1));
+    b_steps(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    a.bus.poll(0);
+    const std::vector<AuthorityTransferCommitAckMsg> acks = a.bus.drain_transfer_commit_acks();
+    ASSERT_EQ(acks.size(), 1u);
+    EXPECT_FALSE(acks[0].accepted);
+    EXPECT_EQ(slot_of(b.region(), 1000779), nullptr);
+}
+
 // The mesh clock is each region's 32-bit tick counter; the ledger's ages and
 // cooldowns count ticks passed in its own wrapping arithmetic. A warrior that
 // crosses just before the counter wraps crosses on its first offer (the
