@@ -73,8 +73,9 @@ void MeshHaloBus::poll(uint32_t tick) {
         handle_datagram(static_cast<size_t>(n), from.sin_addr.s_addr, from.sin_port, tick);
     }
     if (tick == 0) return;
+    // Ticks since the collection began, wrapping like the mesh clock itself.
     std::erase_if(reassemblies, [tick](const auto& kv) {
-        return static_cast<uint64_t>(kv.second.started_tick) + kHaloReassemblyTicks < tick;
+        return static_cast<uint32_t>(tick - kv.second.started_tick) > kHaloReassemblyTicks;
     });
     resend_pass(tick);
 }

@@ -204,13 +204,16 @@ void RegionManager::mesh_inbound_offers_and_commits(ArenaSim& region, uint32_t n
     for (const ProxiedPlayerDisconnectMsg& d : mesh_bus->drain_proxied_disconnects()) {
         bool known = false;
         if (d.transfer_id != 0) {
+            // Filed whether or not the offer is here yet: a disconnect can
+            // overtake its offer, which must then bring nothing in. The key
+            // holds the sender's own pod id, so a pod closes only its own.
             const uint64_t key = pack_mesh_transfer_key(d.source_pod, d.transfer_id);
+            remember_bounded_transfer_key(disconnected_transfer_keys, key);
             auto p = prepared_transfers.find(key);
-            if (p != prepared_transfers.end() && p->second.transfer.player_id == d.player_id) {
-                remember_bounded_transfer_key(disconnected_transfer_keys, key);
+            if (p != prepared_transfers.end()) {
+                known = p->second.transfer.player_id == d.player_id;
                 prepared_transfers.erase(p);
                 update_reserved_transfer_slots(region);
-                known = true;
             }
         }
         const PlayerSession* s = find_session(d.player_id);
@@ -301,10 +304,12 @@ void RegionManager::mesh_inbound_offers_and_commits(ArenaSim& region, uint32_t n
         }
         mesh_bus->send_authority_transfer_commit_ack(a);
     }
-    // 19. Offers never committed.
+    // 19. Offers never committed. Ages count ticks passed, wrapping with the
+    // mesh clock, so an offer prepared just before it wraps is not taken for
+    // an old one.
     bool dropped = false;
     for (auto it = prepared_transfers.begin(); it != prepared_transfers.end();) {
-        if (it->second.prepared_tick + hub::kMeshPreparedExpiryTicks <= now) {
+        if (static_cast<uint32_t>(now - it->second.prepared_tick) >= hub::kMeshPreparedExpiryTicks) {
             remember_bounded_transfer_key(closed_transfer_keys, it->first);
             it = prepared_transfers.erase(it);
             dropped = true;
@@ -355,6 +360,7 @@ void RegionManager::mesh_take_committed_player(const AuthorityTransferMsg& o, ui
         t.move_seq = s.move_seq;
         t.entity_id = new_id;
         t.tuning = region.tuning;
+        t.tuning.arena = region.arena;  // the welcome names the region's own arena, as transfer_player's does
         t.anatomy = region.anatomy;
         t.procgen = region.procgen_desc;
         transfers.push_back(t);

@@ -41,7 +41,7 @@ void RegionManager::mesh_outbound_loads(ArenaSim& region, uint32_t now) {
         return;
     }
     for (const auto& [pod, cache] : peer_cell_loads) {
-        if (now > cache.received_tick + hub::kMeshLoadFreshTicks) continue;
+        if (static_cast<uint32_t>(now - cache.received_tick) > hub::kMeshLoadFreshTicks) continue;
         for (const auto& [key, load] : cache.loads) fine[key] += load;
     }
     std::unordered_map<uint32_t, uint32_t> leaves;
@@ -71,8 +71,10 @@ void RegionManager::mesh_outbound_loads(ArenaSim& region, uint32_t now) {
 void RegionManager::mesh_outbound_offers(ArenaSim& region, uint32_t now) {
     const std::vector<uint16_t> peers = mesh_bus->registered_peer_ids();
     for (uint64_t entity : region.authoritative_transferable_entities()) {
+        // Still resting while the first tick it may go again lies ahead,
+        // counted in the mesh clock's wrapping arithmetic.
         auto cd = transfer_cooldown_until.find(entity);
-        if (cd != transfer_cooldown_until.end() && now < cd->second) continue;
+        if (cd != transfer_cooldown_until.end() && static_cast<int32_t>(cd->second - now) > 0) continue;
         const CombatantState* st = region.find_combatant(entity);
         if (st == nullptr) continue;
         const WorldPosMm10 pos = WorldPosMm10::from_vec3(region.combatant_world_pos(*st));

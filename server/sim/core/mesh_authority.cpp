@@ -170,9 +170,20 @@ uint64_t ArenaSim::import_entity_from_authority_transfer(const AuthorityTransfer
             slot = i;
         }
     }
+    // A slot marked for reclaim (a town NPC, a freed captive) gives way to an
+    // arrival as it does to any newcomer of the region (alloc_slot).
+    for (int i = 0; i < kCombatantSlotCount && slot < 0; ++i) {
+        CombatantSlot& s = slots[static_cast<size_t>(i)];
+        if (s.reclaim_any == 1) {
+            destroy_bone_bodies(i);
+            s.reclaim_any = 0;
+            s.active = 0;
+            slot = i;
+        }
+    }
     for (int i = kCombatantSlotCount - 1; i >= 0 && slot < 0 && is_player; --i) {
         CombatantSlot& s = slots[static_cast<size_t>(i)];
-        // Town and quest NPCs stay: only a roaming bot without an owner gives way.
+        // Only a roaming bot without an owner gives way here.
         if (s.active != 1 || !sf::is_ai(s.state) || sf::owner_player_id(s.state) != 0 || mesh_is_stationary_npc(s))
             continue;
         if (alife.is_tier1_monster(s.state.entity_id)) {

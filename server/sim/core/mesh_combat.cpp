@@ -138,8 +138,12 @@ void ArenaSim::apply_cross_cell_combat_event(const CrossCellCombatEventMsg& msg)
             continue;
         cf::enter_phase(s.state, combat_phase::kParryStunned, kMeshParryStun_s);
         s.state.phase_timer = 0.0f;
+        // The swing ends as a local parry ends it: its blade samples start
+        // afresh and what was left of its cleave is spent, so the next swing
+        // takes the weapon's own.
         s.swing_hit_mask.clear();
-        s.swing_fling_s = 0.0f;
+        s.prev_blade_valid = 0;
+        s.cleave_budget = 0.0f;
         break;
     }
 }

@@ -149,14 +149,15 @@ void ArenaSim::step() {
 }
 
 void ArenaSim::expire_ghosts() {
-    // Widened so a last-seen tick near the top of the counter cannot wrap
-    // into "long ago".
-    const uint64_t now = tick;
+    // Ticks passed since the last refresh, in the counter's own wrapping
+    // arithmetic, so a ghost last seen just before the counter wraps still
+    // goes 19 ticks later instead of never.
+    const uint32_t now = tick;
     std::erase_if(ghost_combatants, [now](const auto& kv) {
-        return static_cast<uint64_t>(kv.second.last_seen_tick) + kGhostLifetimeTicks < now;
+        return static_cast<uint32_t>(now - kv.second.last_seen_tick) > kGhostLifetimeTicks;
     });
     std::erase_if(ghost_ships, [now](const auto& kv) {
-        return static_cast<uint64_t>(kv.second.last_seen_tick) + kGhostLifetimeTicks < now;
+        return static_cast<uint32_t>(now - kv.second.last_seen_tick) > kGhostLifetimeTicks;
     });
 }
 

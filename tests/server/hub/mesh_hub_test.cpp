@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "server/hub/travel/region_manager.h"
@@ -220,6 +222,166 @@ TEST_F(TwoPods, ATargetKilledMidCommitLeavesTheTransferAbortingUntilTheFence) {
     ASSERT_NE(a.hub->find_session(player), nullptr);
     EXPECT_EQ(a.hub->find_session(player)->entity_id, id);
     EXPECT_EQ(a.hub->aborting_commit_count(), 0u);
+}
+
+// A player who leaves its home pod while its warrior's offer is still on the
+// way: the disconnect can overtake the offer. Pod 2 files the transfer as
+// disconnected all the same, so the late offer and its commit are answered
+// accepted (pod 1 lets go) but bring no warrior and no session with them; a
+// body nobody plays would otherwise stand in pod 2's world for good.
+TEST_F(TwoPods, ADisconnectThatOvertakesItsOfferLeavesNoWarriorBehind) {
+    const uint64_t player = 1000004;
+    const uint64_t transfer = 777;
+    const uint64_t entity = 1000777;
+    auto deliver = [&] {
+        for (int i = 0; i < 3; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            b.hub->step(0);
+        }
+    };
+    ProxiedPlayerDisconnectMsg gone;
+    gone.target_pod = 2;
+    gone.player_id = player;
+    gone.authority_epoch = 2;
+    gone.transfer_id = transfer;
+    ASSERT_TRUE(a.bus.send_proxied_player_disconnect(gone));
+    deliver();
+
+    AuthorityTransferMsg offer;
+    offer.transfer_id = transfer;
+    offer.target_pod = 2;
+    offer.home_pod = 1;
+    offer.authority_epoch = 2;
+    offer.topology_version = 0;
+    offer.is_player = true;
+    offer.player_id = player;
+    offer.name = "Gone";
+    offer.state.entity_id = entity;
+    offer.state.player_id = player;
+    offer.state.pos = Vec3{12.0f, 0.0f, 0.0f};
+    offer.pos = WorldPosMm10::from_vec3(offer.state.pos);
+    ASSERT_TRUE(a.bus.send_authority_transfer(offer, 1));
+    deliver();
+    EXPECT_TRUE(b.hub->prepared_transfers.empty()) << "nothing is prepared for a player already gone";
+    ASSERT_TRUE(a.bus.send_authority_transfer_commit(AuthorityTransferCommitMsg{transfer, 0, 2, entity, 2}, 1));
+    deliver();
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    a.bus.poll(0);
+    const std::vector<AuthorityTransferAckMsg> acks = a.bus.drain_transfer_acks();
+    ASSERT_EQ(acks.size(), 1u) << "the offer is answered accepted";
+    const std::vector<AuthorityTransferCommitAckMsg> commit_acks = a.bus.drain_transfer_commit_acks();
+    ASSERT_EQ(commit_acks.size(), 1u);
+    EXPECT_TRUE(commit_acks[0].accepted);
+    EXPECT_EQ(slot_of(b.region(), entity), nullptr) << "no warrior imported";
+    EXPECT_EQ(b.hub->find_session(player), nullptr) << "no session made";
+    EXPECT_TRUE(b.hub->drain_mesh_player_transfers().empty());
+}
+
+// An offer that is never committed is dropped 180 ticks after its last copy
+// arrived (a copy resent while it waits starts the count again), and its
+// commit is refused from then on.
+TEST_F(TwoPods, APreparedOfferLastsOneHundredEightyTicksFromItsLastCopy) {
+    AuthorityTransferMsg offer;
+    offer.transfer_id = 779;
+    offer.target_pod = 2;
+    offer.authority_epoch = 2;
+    offer.topology_version = 0;
+    offer.state.entity_id = 1000779;
+    offer.state.pos = Vec3{12.0f, 0.0f, 0.0f};
+    offer.pos = WorldPosMm10::from_vec3(offer.state.pos);
+    // Pod 2 steps alone; pod 1's bus only takes in what pod 2 sends (its halo
+    // would fill the socket otherwise), and its hub never answers.
+    auto b_steps = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            if (i == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            b.hub->step(0);
+            a.bus.poll(0);
+            a.bus.drain_halo_snapshots();
+        }
+    };
+    ASSERT_TRUE(a.bus.send_authority_transfer(offer, 1));
+    b_steps(1);
+    ASSERT_EQ(b.hub->prepared_transfers.size(), 1u);
+    b_steps(100);
+    ASSERT_TRUE(a.bus.send_authority_transfer(offer, 1));  // the copy a resend would bring
+    b_steps(1);
+    const uint32_t refreshed = b.hub->prepared_transfers.begin()->second.prepared_tick;
+    // The inbound step reads the region's tick before the region steps it.
+    while (b.region().tick < refreshed + 179u) b_steps(1);
+    b_steps(1);
+    EXPECT_EQ(b.hub->prepared_transfers.size(), 1u) << "179 ticks after the last copy";
+    b_steps(1);
+    EXPECT_TRUE(b.hub->prepared_transfers.empty()) << "180 ticks after the last copy";
+    ASSERT_TRUE(a.bus.send_authority_transfer_commit(AuthorityTransferCommitMsg{779, 0, 2, 1000779, 2}, 1));
+    b_steps(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    a.bus.poll(0);
+    const std::vector<AuthorityTransferCommitAckMsg> acks = a.bus.drain_transfer_commit_acks();
+    ASSERT_EQ(acks.size(), 1u);
+    EXPECT_FALSE(acks[0].accepted);
+    EXPECT_EQ(slot_of(b.region(), 1000779), nullptr);
+}
+
+// The mesh clock is each region's 32-bit tick counter; the ledger's ages and
+// cooldowns count ticks passed in its own wrapping arithmetic. A warrior that
+// crosses just before the counter wraps crosses on its first offer (the
+// prepared offer is not dropped as 180 ticks old), and one whose offer went
+// unanswered rests its full 120 ticks across the wrap before it is offered
+// again.
+TEST_F(TwoPods, TransfersKeepTheirTimingWhileTheTickCounterWraps) {
+    const uint64_t player = 1000005;
+    const uint64_t id = a.hub->add_player(player, 1, "Wrap", false).skeleton_id;
+    ASSERT_NE(id, 0u);
+    a.region().tick = b.region().tick = 0xFFFFFFF0u;
+    put_at_x(a.region(), id, 12.0f);
+    ASSERT_TRUE(step_until([&] { return slot_of(b.region(), id) != nullptr && a.hub->staged_transfers.empty(); }, 60));
+    EXPECT_EQ(b.region().entity_authority_epoch(id), 2u) << "no rollback on the way";
+
+    const uint64_t player2 = 1000006;
+    const uint64_t id2 = a.hub->add_player(player2, 1, "Rest", false).skeleton_id;
+    ASSERT_NE(id2, 0u);
+    a.region().tick = 0xFFFFFF90u;
+    put_at_x(a.region(), id2, 12.0f);
+    ASSERT_TRUE(step_until([&] { return !a.hub->staged_transfers.empty(); }, 5, false));
+    ASSERT_TRUE(step_until([&] { return a.hub->staged_transfers.empty(); }, 40, false)) << "given up, rolled back";
+    // The rollback ran in the inbound step, before the region's step raised
+    // its counter.
+    const uint32_t back = a.region().tick - 1u;
+    ASSERT_TRUE(step_until([&] { return !a.hub->staged_transfers.empty(); }, 300, false));
+    EXPECT_EQ(static_cast<uint32_t>(a.region().tick - back), 120u) << "offered again after exactly its rest";
+}
+
+// A player whose own pod takes its warrior in without a route (the offer
+// names this pod as home) gets a new welcome, which names the region's own
+// arena as every region move's welcome does, whatever the region's tuning
+// record says.
+TEST_F(TwoPods, AWarriorTakenInAtHomeIsWelcomedIntoTheRegionsOwnArena) {
+    const uint64_t player = 1000007;
+    const uint64_t transfer = 778;
+    const uint64_t entity = 1000778;
+    b.region().tuning.arena = ArenaId::TempleCourtyard;  // stale: the region is the hub
+    AuthorityTransferMsg offer;
+    offer.transfer_id = transfer;
+    offer.target_pod = 2;
+    offer.home_pod = 2;
+    offer.authority_epoch = 2;
+    offer.topology_version = 0;
+    offer.is_player = true;
+    offer.player_id = player;
+    offer.state.entity_id = entity;
+    offer.state.player_id = player;
+    offer.state.pos = Vec3{12.0f, 0.0f, 0.0f};
+    offer.pos = WorldPosMm10::from_vec3(offer.state.pos);
+    ASSERT_TRUE(a.bus.send_authority_transfer(offer, 1));
+    ASSERT_TRUE(a.bus.send_authority_transfer_commit(AuthorityTransferCommitMsg{transfer, 0, 2, entity, 2}, 1));
+    ASSERT_TRUE(step_until([&] { return b.hub->find_session(player) != nullptr; }, 20));
+    std::vector<RegionTransfer> moves = b.hub->drain_transfers();
+    auto it = std::find_if(moves.begin(), moves.end(), [&](const RegionTransfer& t) { return t.player_id == player; });
+    ASSERT_NE(it, moves.end());
+    EXPECT_EQ(it->to_region, kHubRegionId);
+    EXPECT_EQ(it->entity_id, entity);
+    EXPECT_EQ(it->tuning.arena, b.region().arena);
 }
 
 TEST(MeshFaults, LossDuplicatesAndReorderNeverLoseOrDoubleAWarrior) {

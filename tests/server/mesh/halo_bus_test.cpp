@@ -479,6 +479,30 @@ TEST(HaloBusReceive, ChunkReassembly) {
     EXPECT_EQ(p.b.reassemblies.size(), kHaloMaxReassemblies);
 }
 
+// A half-collected snapshot whose first chunk came at tick T is discarded at
+// the first poll of T + 9 or later, counted in wrapping ticks: one begun just
+// before the mesh clock wraps does not linger (and hold a collection place)
+// for good.
+TEST(HaloBusReceive, AStaleCollectionGoesAcrossTheTickWrap) {
+    Pair p("");
+    ProxiedSnapshotChunkMsg c;
+    c.source_pod = 1;
+    c.target_pod = 2;
+    c.player_id = 8;
+    c.snapshot_seq = 3;
+    c.chunk_count = 2;
+    c.payload.assign(10, 1);
+    const uint32_t first = 0xFFFFFFFCu;
+    send_from(static_cast<int>(p.a.socket_fd), p.b.bound_port, mesh_wire::serialize_proxied_snapshot_chunk(c));
+    settle();
+    p.b.poll(first);
+    ASSERT_EQ(p.b.reassemblies.size(), 1u);
+    p.b.poll(first + 8u);
+    EXPECT_EQ(p.b.reassemblies.size(), 1u) << "kept through T + 8";
+    p.b.poll(first + 9u);
+    EXPECT_TRUE(p.b.reassemblies.empty()) << "gone at T + 9, past the wrap";
+}
+
 TEST(HaloBusFaults, TransfersHandoffsAndSnapshotsSurviveLossDuplicatesAndReorder) {
     for (const std::string& secret : {kSecret, std::string()}) {
         SCOPED_TRACE(secret.empty() ? "no key" : "with key");

@@ -770,6 +770,78 @@ TEST(HitClaims, KickFlinchesByGuardAndParryStunReachesTheAttacker) {
     EXPECT_FLOAT_EQ(d.a->state.phase_duration, 0.48f);
 }
 
+// A kick claimed from another pod lands only within 4.8 m of the target (per
+// unit of its body scale, at least 1), pushes it by 7.8 m/s along the kick
+// (along x when the kick names no direction) and 2.2 up on the ground, and
+// takes its stamina down to 0 at most.
+TEST(HitClaims, AKickClaimReachesWithinItsRadiusAndPushesByTheRule) {
+    struct Case { const char* name; float up_m; float scale; bool lands; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"4.7 m off", 4.7f, 1.0f, true},
+             {"5 m off", 5.0f, 1.0f, false},
+             {"5 m off a body twice the size", 5.0f, 2.0f, true},
+             {"5 m off a small body", 5.0f, 0.5f, false},
+         }) {
+        SCOPED_TRACE(c.name);
+        Duelists d;
+        d.a->active = 0;
+        d.sim->destroy_bone_bodies(0);
+        d.sim->mesh_pod_id = 1;
+        CombatantState ghost = d.a->state;
+        ghost.entity_id = 9999;
+        d.sim->make_ghost(9999, 2, 1, kGhostKindPlayer, WorldPosMm10::from_vec3(ghost.pos), ghost, true);
+        d.v->state.stamina = 5.0f;
+        d.v->state.vel = Vec3{};
+        d.v->state.pose_rate = c.scale;  // the body scale
+        CrossCellHitClaimMsg k;
+        k.source_pod = 2;
+        k.attacker_entity_id = 9999;
+        k.target_entity_id = d.v->state.entity_id;
+        k.attacker_state = ghost;
+        k.hit_pos = WorldPosMm10::from_vec3(d.sim->combatant_world_pos(d.v->state) + Vec3{0, c.up_m, 0});
+        k.hit_dir = Vec3{0, 0, 0};
+        k.hit_flag = true;
+        const std::vector<CrossCellCombatEventMsg> events = d.sim->apply_cross_cell_hit_claim(k);
+        ASSERT_EQ(events.size(), c.lands ? 1u : 0u);
+        if (!c.lands) {
+            EXPECT_FLOAT_EQ(d.v->state.stamina, 5.0f) << "a refused claim changes nothing";
+            continue;
+        }
+        EXPECT_FLOAT_EQ(d.v->state.vel.x, 7.8f);
+        EXPECT_FLOAT_EQ(d.v->state.vel.y, 2.2f);
+        EXPECT_FLOAT_EQ(d.v->state.vel.z, 0.0f);
+        EXPECT_FLOAT_EQ(d.v->state.stamina, 0.0f);
+    }
+}
+
+// A blow parried on the defender's pod ends the attacker's swing here as a
+// local parry does: what was left of the swing's cleave is spent, so the next
+// swing starts with the weapon's own and an Arming Sword again cleaves through
+// its first body; a rope fling in progress is no part of the swing and stays.
+TEST(HitClaims, AParryAcrossTheBorderEndsTheSwingAsALocalParryDoes) {
+    Duelists d;
+    d.sim->mesh_pod_id = 2;
+    d.v->state.hp = 1000.0f;
+    d.v->max_hp = 1000.0f;
+    d.a->cleave_budget = 0.5f;  // one body already cut this swing
+    d.a->swing_fling_s = 0.3f;
+    CrossCellCombatEventMsg e;
+    e.source_pod = 1;
+    e.apply_parry_stun = true;
+    e.parry_stun_entity_id = d.a->state.entity_id;
+    d.sim->apply_cross_cell_combat_event(e);
+    ASSERT_EQ(sf::phase(d.a->state), combat_phase::kParryStunned);
+    EXPECT_FLOAT_EQ(d.a->swing_fling_s, 0.3f) << "the rope fling is not the swing";
+
+    // The stun over, a fresh release through the foe.
+    cf::enter_phase(d.a->state, sf::kPhaseRelease, 0.3f);
+    cf::set_attack(d.a->state, 1);
+    const SkeletonPose pose = blade_through_foe(d);
+    d.sim->step_blade_tracers(0, pose);
+    EXPECT_NEAR(d.a->cleave_budget, 0.5f, 1e-6f) << "the weapon's 1.35 less one body";
+    EXPECT_EQ(sf::phase(d.a->state), sf::kPhaseRelease) << "one body does not stop the sword";
+}
+
 // ---- a scripted duel through the real step ----
 
 // Player 1 faces player 2 and starts a swing on the first tick of each round,

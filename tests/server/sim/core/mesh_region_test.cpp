@@ -93,6 +93,35 @@ TEST(MeshRegion, HaloSnapshotsMakeGhostsByEpoch) {
     EXPECT_EQ(sim.ghost_combatants.count(90) + sim.ghost_combatants.count(91) + sim.ghost_combatants.count(0), 0u);
 }
 
+// A ghost (combatant or ship) refreshed on tick T stays through the step that
+// reaches T + 18 and is gone after the one that reaches T + 19, also when the
+// tick counter wraps in between: a ghost kept past the wrap would stand frozen
+// at the border for good.
+TEST(MeshRegion, GhostsExpireNineteenTicksAfterTheirLastRefresh) {
+    struct Case { const char* name; uint32_t made; };
+    for (const Case& c : {Case{"tick 100", 100u}, Case{"across the wrap", 0xFFFFFFF0u}}) {
+        SCOPED_TRACE(c.name);
+        MeshRegion r;
+        ArenaSim& sim = *r.sim;
+        sim.tick = c.made;
+        HaloSnapshotPacket p = halo_from(2, {halo_entity(77, 1, Vec3{2, 0, 0})});
+        ShipState ship;
+        ship.ship_id = 4242;
+        ship.pos = Vec3{5.0f, 0.0f, 40.0f};
+        p.ships.push_back(ship);
+        sim.ingest_halo_snapshot(p);
+        ASSERT_EQ(sim.ghost_combatants.count(77), 1u);
+        ASSERT_EQ(sim.ghost_ships.count(4242), 1u);
+        for (int i = 0; i < 18; ++i) sim.step();
+        EXPECT_EQ(sim.tick, c.made + 18u);
+        EXPECT_EQ(sim.ghost_combatants.count(77), 1u) << "still there at T + 18";
+        EXPECT_EQ(sim.ghost_ships.count(4242), 1u);
+        sim.step();
+        EXPECT_EQ(sim.ghost_combatants.count(77), 0u) << "gone at T + 19";
+        EXPECT_EQ(sim.ghost_ships.count(4242), 0u);
+    }
+}
+
 TEST(MeshRegion, OutboundHaloListsBorderEntitiesPerPod) {
     MeshRegion r;
     ArenaSim& sim = *r.sim;
@@ -362,12 +391,43 @@ TEST(MeshRegion, AMonsterHandedOverJoinsAPackOfItsNewPod) {
     EXPECT_FALSE(sim.alife.is_tier1_monster(id));
 }
 
+// The offer carries the ranged inventory as the warrior's hand holds it: the
+// wielded family (a bow, a sling) refreshed from the combatant's ammunition
+// fields when it wields its own build, held to the family's caps; the slot's
+// own copy stays as it was.
+TEST(MeshRegion, AnExportCarriesTheWieldedRangedFamilyAsTheHandHoldsIt) {
+    struct Case { const char* name; uint8_t custom; WeaponKind weapon; uint8_t bow_quiver; uint8_t sling_pouch; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"a bow of its own build", 1, 13, martial::kQuiverCap, 9},
+             {"a sling of its own build", 1, 15, 5, martial::kSlingPouchCap},
+             {"a sword", 1, 2, 5, 9},
+             {"the loadout's preset", 0, 13, 5, 9},
+         }) {
+        SCOPED_TRACE(c.name);
+        MeshRegion r;
+        ArenaSim& sim = *r.sim;
+        ArenaSim::CombatantSlot& slot = place_player(sim, 2, Vec3{-5.0f, 0.0f, 0.0f});
+        slot.state.custom_class = c.custom;
+        slot.state.main_weapon = c.weapon;
+        slot.state.ranged_quiver_count = 40;
+        slot.state.ranged_spare_bundles = 0x7F;
+        slot.ranged_inventory.bow_quiver = 5;
+        slot.ranged_inventory.sling_pouch = 9;
+        const martial::RangedFamilyInventory kept = slot.ranged_inventory;
+        AuthorityTransferMsg msg;
+        ASSERT_TRUE(sim.export_entity_for_authority_transfer(slot.state.entity_id, 2, msg, false));
+        EXPECT_EQ(msg.ranged_inventory.bow_quiver, c.bow_quiver);
+        EXPECT_EQ(msg.ranged_inventory.sling_pouch, c.sling_pouch);
+        if (c.custom != 0 && c.weapon == 13) EXPECT_EQ(msg.ranged_inventory.bow_spare, martial::kBowSpareCap);
+        EXPECT_EQ(slot.ranged_inventory, kept) << "the slot keeps its own copy";
+    }
+}
+
 TEST(MeshRegion, PlayerImportEvictsOnlyAnOwnerlessRoamingBot) {
     MeshRegion r;
     ArenaSim& sim = *r.sim;
     for (int i = 0; i < kCombatantSlotCount; ++i) place_player(sim, i, Vec3{-5.0f - i, 0, 0});
-    for (int i : {90, 94, 95}) cf::status_flags(sim.slots[static_cast<size_t>(i)].state) |= cf::kStatusBot;
-    sim.slots[95].reclaim_any = 1;  // a town NPC stays
+    for (int i : {90, 94}) cf::status_flags(sim.slots[static_cast<size_t>(i)].state) |= cf::kStatusBot;
     sf::owner_player_id(sim.slots[94].state) = 7;  // a mercenary stays
     AuthorityTransferMsg msg;
     msg.state.entity_id = 9000;
@@ -375,8 +435,39 @@ TEST(MeshRegion, PlayerImportEvictsOnlyAnOwnerlessRoamingBot) {
     EXPECT_EQ(sim.import_entity_from_authority_transfer(msg, false), 0u) << "a non-player never evicts";
     ASSERT_EQ(sim.import_entity_from_authority_transfer(msg, true), 9000u);
     EXPECT_EQ(sim.slots[90].state.entity_id, 9000u);
-    EXPECT_EQ(sim.slots[95].state.entity_id, 1095u);
     EXPECT_EQ(sim.slots[94].state.entity_id, 1094u);
+}
+
+// In a region with no free slot an arrival from another pod takes the slots
+// the region's own newcomers take, in the same order: a dead thrall's, then
+// one marked for reclaim (a town NPC or a freed captive gives way, as it does
+// to a player joining a full region), and only then, for a player, a roaming
+// bot's. The mark goes with the slot.
+TEST(MeshRegion, AnArrivalTakesTheSlotsAJoiningPlayerWouldTake) {
+    MeshRegion r;
+    ArenaSim& sim = *r.sim;
+    for (int i = 0; i < kCombatantSlotCount; ++i) place_player(sim, i, Vec3{-5.0f - i, 0, 0});
+    for (int i : {30, 40, 90}) cf::status_flags(sim.slots[static_cast<size_t>(i)].state) |= cf::kStatusBot;
+    sim.slots[40].reclaim_any = 1;       // a town NPC
+    sim.slots[30].reclaim_when_dead = 1; // a thrall, fallen
+    cf::set_phase(sim.slots[30].state, sf::kPhaseDead);
+    struct Case { uint64_t id; bool player; int slot; };
+    for (const Case& c : {Case{9001, false, 30}, Case{9002, false, 40}, Case{9003, true, 90}}) {
+        SCOPED_TRACE(c.id);
+        AuthorityTransferMsg msg;
+        msg.state.entity_id = c.id;
+        msg.authority_epoch = 2;
+        ASSERT_EQ(sim.import_entity_from_authority_transfer(msg, c.player), c.id);
+        const ArenaSim::CombatantSlot& s = sim.slots[static_cast<size_t>(c.slot)];
+        EXPECT_EQ(s.active, 1);
+        EXPECT_EQ(s.state.entity_id, c.id);
+        EXPECT_EQ(s.reclaim_any, 0);
+        EXPECT_EQ(s.reclaim_when_dead, 0);
+    }
+    AuthorityTransferMsg more;
+    more.state.entity_id = 9004;
+    more.authority_epoch = 2;
+    EXPECT_EQ(sim.import_entity_from_authority_transfer(more, false), 0u) << "nothing left a non-player may take";
 }
 
 TEST(MeshRegion, ATownNpcSharingAnIdIsNeverReplacedAndPeerEpochsAreCapped) {

@@ -49,7 +49,8 @@ TEST(RegionTick, GhostsLiveEighteenTicksPastTheirLastSighting) {
         {"seen 18 ticks ago", 82, true},
         {"seen 19 ticks ago", 81, false},
         {"seen this tick", 100, true},
-        {"seen near the top of the counter", 0xFFFFFFF0u, true},
+        // 116 ticks ago, counted across the wrap of the tick counter.
+        {"seen near the top of the counter before it wrapped", 0xFFFFFFF0u, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
