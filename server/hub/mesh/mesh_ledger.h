@@ -30,6 +30,13 @@ inline constexpr uint32_t kMeshStuckWarnTicks = 180;
 inline constexpr uint32_t kMeshLoadIntervalTicks = 30;
 inline constexpr uint32_t kMeshLoadFreshTicks = 120;
 inline constexpr float kMeshAuthorityMargin_m = 8.0f;
+
+// Adds a cell's load to its running sum, held at the top of the range: the
+// loads come from peers' reports, and a sum that wrapped would make crowded
+// cells read as quiet.
+inline void add_cell_load(uint32_t& sum, uint32_t load) {
+    sum = sum > UINT32_MAX - load ? UINT32_MAX : sum + load;
+}
 inline constexpr uint64_t kMeshProxiedSnapshotCombatants = 32;
 inline constexpr size_t kMeshProxiedSnapshotEvents = 16;
 inline constexpr size_t kMeshCooldownEntriesMax = 8192;       // peer-fed map, aged and capped

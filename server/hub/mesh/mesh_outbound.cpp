@@ -42,7 +42,7 @@ void RegionManager::mesh_outbound_loads(ArenaSim& region, uint32_t now) {
     }
     for (const auto& [pod, cache] : peer_cell_loads) {
         if (static_cast<uint32_t>(now - cache.received_tick) > hub::kMeshLoadFreshTicks) continue;
-        for (const auto& [key, load] : cache.loads) fine[key] += load;
+        for (const auto& [key, load] : cache.loads) hub::add_cell_load(fine[key], load);
     }
     std::unordered_map<uint32_t, uint32_t> leaves;
     for (const auto& [key, load] : fine) {
@@ -51,7 +51,7 @@ void RegionManager::mesh_outbound_loads(ArenaSim& region, uint32_t now) {
         const int32_t cx = static_cast<int32_t>((int64_t{x0} + x1) / 2);
         const int32_t cz = static_cast<int32_t>((int64_t{z0} + z1) / 2);
         const uint32_t leaf = mesh_quadtree->find_leaf_mm10(cx, cz);
-        if (leaf != 0) leaves[leaf] += load;
+        if (leaf != 0) hub::add_cell_load(leaves[leaf], load);
     }
     const uint64_t changes = mesh_quadtree->step_rebalance(leaves, now, hub::kMeshLoadIntervalTicks);
     mesh_split_total += static_cast<uint32_t>(changes & 0xFFFFFFFFu);

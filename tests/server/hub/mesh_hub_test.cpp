@@ -101,6 +101,25 @@ int copies(Pod& a, Pod& b, uint64_t id) {
     return (slot_of(a.region(), id) != nullptr ? 1 : 0) + (slot_of(b.region(), id) != nullptr ? 1 : 0);
 }
 
+// Peers' reported loads are summed per cell; a sum past the range is held at
+// its top, never wrapped into a quiet-looking cell.
+TEST(MeshCellLoads, SumsAreHeldAtTheTopOfTheRange) {
+    const struct {
+        uint32_t sum, load, expected;
+    } cases[] = {
+        {3, 4, 7},
+        {UINT32_MAX - 4, 4, UINT32_MAX},
+        {UINT32_MAX - 4, 5, UINT32_MAX},
+        {UINT32_MAX - 4, UINT32_MAX, UINT32_MAX},
+        {UINT32_MAX, 1, UINT32_MAX},
+    };
+    for (const auto& c : cases) {
+        uint32_t sum = c.sum;
+        hub::add_cell_load(sum, c.load);
+        EXPECT_EQ(sum, c.expected) << c.sum << " + " << c.load;
+    }
+}
+
 TEST_F(TwoPods, AWarriorCrossesWithItsStateAndItsPlayerFollowsThroughTheHomePod) {
     const uint64_t player = 1000001;
     const WelcomeMsg w = a.hub->add_player(player, 1, "Walker", false);
