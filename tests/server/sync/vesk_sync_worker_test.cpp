@@ -480,6 +480,42 @@ TEST_F(WorkerFixture, AnAnswerPastTheReadCapStillAcknowledges) {
     EXPECT_NE(read_text(spool).find("ACK\t1\n"), std::string::npos);
 }
 
+// Stop lets the post in flight finish and applies its answer (its ACK line is
+// written); an item still waiting is not posted, stays in the journal and goes
+// out after the next start.
+TEST_F(WorkerFixture, StopFinishesThePostInFlightAndKeepsTheRestForTheNextStart) {
+    backend.push_fault({FaultMode::Stall, 200, 300, 1});
+    {
+        VeskSyncWorker w;
+        ASSERT_TRUE(w.start(url, kSecretVeskSyncWorker, spool));
+        w.enqueue(event("flying", "w1"));
+        ASSERT_TRUE(wait_until([&] {
+            std::lock_guard<std::mutex> lk(backend.mu);
+            return backend.durable_requests == 1;
+        }));
+        w.enqueue(event("waiting", "w2"));
+        ASSERT_TRUE(wait_until([&] { return w.queue_depth.load() == 2; })) << "journaled behind the post in flight";
+        w.stop();
+        EXPECT_EQ(w.flushed_total.load(), 1u);
+    }
+    auto got = backend.snapshot();
+    EXPECT_EQ(got.count("/api/internal/player-state-sync flying"), 1u);
+    EXPECT_EQ(got.count("/api/internal/player-state-sync waiting"), 0u) << "nothing new is posted once stop began";
+    std::map<uint64_t, SpoolFileRec> live;
+    uint64_t next = 1;
+    read_spool_journal(spool, live, next);
+    ASSERT_EQ(live.size(), 1u) << "the post in flight was acknowledged in the journal";
+    EXPECT_EQ(live.begin()->second.idempotency_key, "waiting");
+
+    VeskSyncWorker again;
+    ASSERT_TRUE(again.start(url, kSecretVeskSyncWorker, spool));
+    ASSERT_TRUE(wait_until([&] { return again.flushed_total.load() == 1; }));
+    again.stop();
+    got = backend.snapshot();
+    EXPECT_EQ(got.at("/api/internal/player-state-sync waiting").posts, 1u);
+    EXPECT_EQ(got.at("/api/internal/player-state-sync flying").posts, 1u) << "not posted again";
+}
+
 TEST_F(WorkerFixture, CompactsAfter256Acknowledgements) {
     VeskSyncWorker w;
     ASSERT_TRUE(w.start(url, kSecretVeskSyncWorker, spool));
