@@ -825,13 +825,13 @@ void VeskSyncWorker::refill_overflow_from_spool() {
         held.insert(seq);
         if (!w.empty()) heads.insert(w);
     }
-    // Eviction during the first pass may have recorded entries; only entries of
-    // this refill's second pass hold later records back.
-    std::set<std::string> blocked;
-    for (const auto& [w, s] : disk_overflow) blocked.insert(w);
+    // Every disk-overflow entry was recorded by this refill (an eviction or a
+    // record left on disk above): a warrior that has one keeps its later
+    // records on disk too, so it never holds a newer item in RAM than one
+    // still waiting in the journal.
     for (const auto& [seq, rec] : kept) {
         const std::string& w = rec->warrior_key;
-        if (ram() >= cap || blocked.count(w) != 0 || disk_overflow.count(w) != 0) {
+        if (ram() >= cap || disk_overflow.count(w) != 0) {
             record_disk_overflow(w, seq);
             remain = true;
             continue;

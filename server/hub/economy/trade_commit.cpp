@@ -84,6 +84,14 @@ bool take_offers(const hub::TradeSideState& side, hub::TradeCommitSide& c, bool 
     return true;
 }
 
+// A settled party whose stores are not loaded and that is not reading them
+// gets a fresh read of its stored state once the answer is applied.
+void note_settled_party_needs_read(const RegionManager::PlayerSession& s, std::vector<uint64_t>& refetch) {
+    if (s.vesk_backed && !s.warrior_key.empty() && !s.vault_loaded && !s.crypt_fetch_in_flight) {
+        refetch.push_back(s.player_id);
+    }
+}
+
 }  // namespace
 
 bool RegionManager::execute_trade_commit(TradeSession& t) {
@@ -257,11 +265,23 @@ void RegionManager::apply_vesk_trade_settle(uint32_t trade_id, uint32_t revision
         // Success: the partner's goods and gold; failure: one's own back.
         const hub::TradeCommitSide& from = ok ? *side.partner : *side.own;
         const uint32_t gold = ok ? side.partner_gold : side.own_gold;
-        PlayerSession* s = resolve_session_for_trade_party(side.player, *side.key);
-        if (s == nullptr || side.own->offline != 0) s = nullptr;
+        PlayerSession* live = resolve_session_for_trade_party(side.player, *side.key);
+        PlayerSession* s = side.own->offline != 0 ? nullptr : live;
         if (s == nullptr) {
-            // The warrior left: its wallet is the backend's; the goods wait for its return.
-            for (const InventoryItem& it : from.outgoing) queue_offline_delivery(*side.key, it);
+            // The party left: its wallet and vault are the backend's, and no
+            // vault of ours reached the backend while the trade settled. A
+            // success gave it the vault the request carried (with the
+            // partner's goods when they went into the vaults); a failure left
+            // its vault as it was (the party's own vault offers still in it).
+            // Only what that vault lacks waits for the warrior's return.
+            for (size_t i = 0; i < from.outgoing.size(); ++i) {
+                const bool backend_holds =
+                    ok ? t->vault_delivery != 0 : from.outgoing_store[i] == kEquipStoreVault;
+                if (!backend_holds) queue_offline_delivery(*side.key, from.outgoing[i]);
+            }
+            // Back already under another connection: its read of the stored
+            // state waited for this answer.
+            if (live != nullptr) note_settled_party_needs_read(*live, refetch);
             continue;
         }
         ArenaSim* region = region_sim(s->region_id);
@@ -286,9 +306,7 @@ void RegionManager::apply_vesk_trade_settle(uint32_t trade_id, uint32_t revision
         s->vault_resend = true;
         if (s->trade_id == trade_id) s->trade_id = 0;
         emit_vault_and_armory_sync(*s, nullptr, false, false);
-        if (s->vesk_backed && !s->warrior_key.empty() && !s->vault_loaded && !s->crypt_fetch_in_flight) {
-            refetch.push_back(s->player_id);
-        }
+        note_settled_party_needs_read(*s, refetch);
     }
     const uint32_t id = t->trade_id;
     if (ok) {

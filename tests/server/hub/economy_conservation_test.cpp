@@ -227,6 +227,19 @@ struct EconomyRun {
             // A party that left: its wallet is the backend's, which settles the gold itself.
             if (t->commit_a.offline) departed.gold += ok ? t->side_b.gold : t->side_a.gold;
             if (t->commit_b.offline) departed.gold += ok ? t->side_a.gold : t->side_b.gold;
+            // Its vault too: a success stores the vault the request carried
+            // (with the partner's goods on vault delivery), a failure keeps the
+            // one it had (with its own vault offers).
+            const auto backend_keeps = [&](const hub::TradeCommitSide& own, const hub::TradeCommitSide& partner) {
+                const hub::TradeCommitSide& from = ok ? partner : own;
+                for (size_t k = 0; k < from.outgoing.size(); ++k) {
+                    if (ok ? t->vault_delivery != 0 : from.outgoing_store[k] == kEquipStoreVault) {
+                        departed.add(from.outgoing[k]);
+                    }
+                }
+            };
+            if (t->commit_a.offline) backend_keeps(t->commit_a, t->commit_b);
+            if (t->commit_b.offline) backend_keeps(t->commit_b, t->commit_a);
         }
         e.hub.apply_vesk_trade_settle(id, answered, ok, "");
         if (e.hub.find_trade(id) != nullptr) settling.push_back(r);  // ignored: asked again later

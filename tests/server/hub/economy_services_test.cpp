@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "server/hub/economy/economy_rules.h"
+#include "server/hub/backend/sync_json.h"
 #include "server/hub/economy_fixture.h"
 #include "shared/character/equipment.h"
 #include "shared/items/item_identity.h"
@@ -537,16 +538,103 @@ TEST_F(SettleFixture, AFailedSettlementHandsEverythingBack) {
     EXPECT_EQ(last_status(1), "VESK trade settlement failed");
 }
 
-TEST_F(SettleFixture, APartyThatLeftGetsItsShareThroughTheOfflineQueue) {
-    const uint32_t rev = e.hub.trade_sessions[0].revision;
+// On safe ground the goods go into the vaults: the share of a party that left
+// reaches it in the vault the settlement carries, and nothing more is owed
+// (owing it too would hand it over twice when the warrior returns).
+TEST_F(SettleFixture, APartyThatLeftGetsItsShareInTheVaultTheSettlementCarries) {
+    const RegionManager::TradeSession& t = e.hub.trade_sessions[0];
+    ASSERT_EQ(t.vault_delivery, 1);
+    const uint32_t rev = t.revision;
+    std::vector<InventoryItem> bob_after = e.session(2).vault;
+    ASSERT_TRUE(deposit_items_to_vault({marked(5)}, bob_after));
+    const auto reqs = e.hub.drain_trade_settle_requests();
+    ASSERT_EQ(reqs.size(), 1u);
+    EXPECT_EQ(reqs[0].vault_b, serialize_vault_json(bob_after));
     e.hub.remove_player(2);
     ASSERT_EQ(e.hub.trade_sessions.size(), 1u) << "the settlement outlives the session";
     e.hub.apply_vesk_trade_settle(1, rev, true, "");
-    ASSERT_EQ(e.hub.offline_warrior_intake.count("w-2"), 1u);
-    EXPECT_EQ(std::count(e.hub.offline_warrior_intake["w-2"].begin(), e.hub.offline_warrior_intake["w-2"].end(),
-                         marked(5)),
-              1);
+    const auto& owed = e.hub.offline_warrior_intake["w-2"];
+    EXPECT_EQ(std::count(owed.begin(), owed.end(), marked(5)), 0);
     EXPECT_EQ(held(1, marked(6)), 1u);
+}
+
+// A party that left before the answer is owed only what its backend warrior
+// does not hold afterwards. While it settles, the hub sends no vault of its
+// own: a success gives the backend the vault the request carried (with the
+// partner's goods when they went into the vaults), a failure leaves the
+// backend's vault as it was (with the party's own vault offer in it). So the
+// offline queue carries the partner's goods only when they went to the
+// intake, and on a failure only the offers that were not in the vault.
+struct AwaySettleCase {
+    const char* name;
+    bool vault_ground;          // both on safe ground: goods go into the vaults
+    bool ok;
+    int owed_partner_goods;     // Ann's intake offer
+    int owed_own_vault_offer;   // Bob's vault offer
+    int owed_own_pack_offer;    // Bob's backpack offer
+};
+
+struct AwaySettleFixture : TradeFixture, ::testing::WithParamInterface<AwaySettleCase> {};
+
+TEST_P(AwaySettleFixture, APartyThatLeftIsOwedOnlyWhatItsBackendVaultLacks) {
+    const AwaySettleCase& c = GetParam();
+    e.back(1, "w-1");
+    e.back(2, "w-2");
+    e.hub.vesk_settlement_enabled = true;
+    if (!c.vault_ground) {
+        // Struck a moment ago (not in combat for trading): off safe ground.
+        for (uint64_t p : {1, 2}) {
+            e.slot(p).last_attacker_slot = 4;
+            e.slot(p).last_attacker_age_s = 1.0f;
+        }
+    }
+    e.intake(1).fill(InventoryItem{});
+    e.intake(2).fill(InventoryItem{});
+    e.intake(1)[2] = marked(5);
+    e.pack(2)[1] = marked(6);
+    e.session(2).vault.push_back(marked(7));
+    const uint16_t vault_index = static_cast<uint16_t>(e.session(2).vault.size() - 1);
+    RegionManager::TradeSession& t = open_trade();
+    ASSERT_TRUE(offer(1, 0, kEquipStoreIntake, 2));
+    ASSERT_TRUE(offer(2, 0, kEquipStorePack, 1));
+    ASSERT_TRUE(offer(2, 1, kEquipStoreVault, vault_index));
+    ASSERT_TRUE(lock_and_confirm(t));
+    ASSERT_EQ(e.hub.trade_sessions.size(), 1u);
+    ASSERT_EQ(e.hub.trade_sessions[0].vault_delivery, c.vault_ground ? 1 : 0);
+    const uint32_t rev = e.hub.trade_sessions[0].revision;
+    e.hub.remove_player(2);
+    e.hub.apply_vesk_trade_settle(1, rev, c.ok, "");
+    const auto& owed = e.hub.offline_warrior_intake["w-2"];
+    EXPECT_EQ(std::count(owed.begin(), owed.end(), marked(5)), c.owed_partner_goods);
+    EXPECT_EQ(std::count(owed.begin(), owed.end(), marked(7)), c.owed_own_vault_offer);
+    EXPECT_EQ(std::count(owed.begin(), owed.end(), marked(6)), c.owed_own_pack_offer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AwaySettleFixture,
+    ::testing::Values(AwaySettleCase{"IntakeDeliverySettled", false, true, 1, 0, 0},
+                      AwaySettleCase{"VaultDeliverySettled", true, true, 0, 0, 0},
+                      AwaySettleCase{"IntakeDeliveryRefused", false, false, 0, 0, 1},
+                      AwaySettleCase{"VaultDeliveryRefused", true, false, 0, 0, 1}),
+    [](const ::testing::TestParamInfo<AwaySettleCase>& i) { return std::string(i.param.name); });
+
+// The warrior that left comes back under a new connection while its trade
+// settles: its player-state read waits for the settlement (the answer would
+// be stale), and the settlement answer asks for it, or the warrior would never
+// load its stores.
+TEST_F(SettleFixture, AWarriorBackBeforeTheAnswerGetsItsStoredStateRead) {
+    const uint32_t rev = e.hub.trade_sessions[0].revision;
+    e.hub.remove_player(2);
+    e.join(3, kBeside, "Bob");
+    e.back(3, "w-2");
+    e.session(3).vault_loaded = false;  // as a hello leaves it while the warrior settles
+    e.hub.drain_crypt_fetch_requests();
+    e.hub.apply_vesk_trade_settle(1, rev, true, "");
+    const std::vector<hub::CryptFetchRequest> reads = e.hub.drain_crypt_fetch_requests();
+    ASSERT_EQ(reads.size(), 1u);
+    EXPECT_EQ(reads[0].player_id, 3u);
+    EXPECT_EQ(reads[0].warrior_key, "w-2");
+    EXPECT_TRUE(e.session(3).crypt_fetch_in_flight);
 }
 
 // A party leaving while its settlement is pending: the held build sync loses

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "server/sync/sync_test_util.h"
@@ -326,6 +327,103 @@ TEST_F(FetchFixture, HireQueuedAtStopIsNotRefunded) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(backend.snapshot().size(), 1u) << "no refund";
     w.stop();
+}
+
+// One job of every kind, all queued at once: the fetch thread serves them one
+// at a time in its fixed order. Due settlements go first in queue order (not
+// by deadline), one not yet due waits without holding anything up, and a hire
+// whose employer still has durable items on their way is passed over for the
+// next employer's.
+TEST_F(FetchFixture, OneJobAtATimeInPriorityOrder) {
+    start();
+    const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+    const auto trade = [](const char* key, int64_t next_ns) {
+        VeskSyncWorker::PendingTradeSettleJob j;
+        j.request.trade_id = 1;
+        j.request.idempotency_key = key;
+        j.request.warrior_a_id = "wa";
+        j.request.warrior_b_id = "wb";
+        j.request.vault_a = j.request.vault_b = "[]";
+        j.next_attempt_ns = next_ns;
+        return j;
+    };
+    {
+        // Filled in one go, so that the thread chooses among all of them.
+        std::lock_guard<std::mutex> lk(w.jobs_mutex);
+        w.voice_refresh_jobs.push_back({9, "voice-refresh", "world-1"});
+        w.merc_hire_jobs.push_back(VeskSyncWorker::MercHireJob{7, "gated", 0, "Vet", "hire-gated", "", 0, 0});
+        w.merc_hire_jobs.push_back(VeskSyncWorker::MercHireJob{8, "free", 0, "Vet", "hire-free", "", 0, 0});
+        w.merc_outstanding["merc:gated"] = 1;
+        w.voice_initial_jobs.push_back({9, "voice-initial", "world-1"});
+        w.chat_poll_jobs.push_back({"world-1", "", 0, ""});
+        w.catalog_jobs.push_back("world-1");
+        w.crew_jobs.push_back({9, "CODE", "world-1"});
+        w.registrar_jobs.push_back(VeskSyncWorker::SeaRegistrarJob{9, "w9"});
+        w.island_arrival_jobs.push_back({9, "w9", "isle"});
+        VeskSyncWorker::PersonalIslandTrapJob trap;
+        trap.island_region_id = 5;
+        trap.player_id = 9;
+        trap.warrior_key = "w9";
+        w.island_trap_jobs.push_back(trap);
+        w.island_hydrate_jobs.push_back({9, 9, "w9"});
+        w.fortress_repair_jobs.push_back({5, 9, "w9", "g", ""});
+        w.fortress_lookup_jobs.push_back({9, "g"});
+        w.tomb_jobs.push_back({5, 1, 2, "seed"});
+        w.crypt_jobs.emplace_back(9, "w9");
+        w.trade_jobs.push_back(trade("later", now + 600'000'000'000));
+        w.trade_jobs.push_back(trade("due-first", now - 1'000'000));
+        w.trade_jobs.push_back(trade("due-second", now - 1'000'000'000));
+    }
+    w.jobs_cv.notify_one();
+    const auto served = [&] {
+        std::vector<std::string> out;
+        std::lock_guard<std::mutex> lk(backend.mu);
+        for (const std::string& raw : backend.fetch_requests) {
+            const size_t sp = raw.find(' '), q = raw.find_first_of("? ", sp + 1);
+            std::string route = raw.substr(sp + 1, q - sp - 1);
+            for (const char* tag : {"due-first", "due-second", "later", "voice-initial", "voice-refresh", "hire-free",
+                                    "hire-gated"}) {
+                if (raw.find(std::string("\"") + tag + "\"") != std::string::npos) route += " " + std::string(tag);
+            }
+            out.push_back(route);
+        }
+        return out;
+    };
+    const std::vector<std::string> want = {
+        "/api/internal/trades/settle due-first",
+        "/api/internal/trades/settle due-second",
+        "/api/internal/player-state-read",
+        "/api/internal/relic-tomb-resolve",
+        "/api/internal/guilds/fortress-read",
+        "/api/internal/guilds/fortress-repair",
+        "/api/internal/personal-islands/hydrate",
+        "/api/internal/personal-islands/traps/place",
+        "/api/internal/personal-islands/arrival-receipt",
+        "/api/internal/sea-registrar/cadastre",
+        "/api/internal/crews/resolve",
+        "/api/worlds/world-1/items",
+        "/api/internal/worlds/world-1/chat/relay",
+        "/api/worlds/world-1/moderation/check voice-initial",
+        "/api/internal/mercenaries/hire hire-free",
+        "/api/worlds/world-1/moderation/check voice-refresh",
+    };
+    ASSERT_TRUE(wait_until([&] { return served().size() >= want.size(); })) << served().size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(served(), want);
+    {
+        std::lock_guard<std::mutex> lk(w.jobs_mutex);
+        ASSERT_EQ(w.merc_hire_jobs.size(), 1u);
+        EXPECT_EQ(w.merc_hire_jobs.front().employer_warrior_key, "gated") << "waits for its employer's items";
+        ASSERT_EQ(w.trade_jobs.size(), 1u);
+        EXPECT_EQ(w.trade_jobs.front().request.idempotency_key, "later") << "waits for its time";
+    }
+    w.stop();
+    const auto settles = w.drain_trade_settles();
+    ASSERT_EQ(settles.size(), 3u);
+    EXPECT_EQ(settles[2].idempotency_key, "later");
+    EXPECT_EQ(settles[2].error_message, "Server shutting down");
 }
 
 TEST_F(FetchFixture, OutlawSettleAnswerIsFiled) {

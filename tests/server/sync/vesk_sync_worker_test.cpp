@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -479,6 +480,42 @@ TEST_F(WorkerFixture, AnAnswerPastTheReadCapStillAcknowledges) {
     EXPECT_NE(read_text(spool).find("ACK\t1\n"), std::string::npos);
 }
 
+// Stop lets the post in flight finish and applies its answer (its ACK line is
+// written); an item still waiting is not posted, stays in the journal and goes
+// out after the next start.
+TEST_F(WorkerFixture, StopFinishesThePostInFlightAndKeepsTheRestForTheNextStart) {
+    backend.push_fault({FaultMode::Stall, 200, 300, 1});
+    {
+        VeskSyncWorker w;
+        ASSERT_TRUE(w.start(url, kSecretVeskSyncWorker, spool));
+        w.enqueue(event("flying", "w1"));
+        ASSERT_TRUE(wait_until([&] {
+            std::lock_guard<std::mutex> lk(backend.mu);
+            return backend.durable_requests == 1;
+        }));
+        w.enqueue(event("waiting", "w2"));
+        ASSERT_TRUE(wait_until([&] { return w.queue_depth.load() == 2; })) << "journaled behind the post in flight";
+        w.stop();
+        EXPECT_EQ(w.flushed_total.load(), 1u);
+    }
+    auto got = backend.snapshot();
+    EXPECT_EQ(got.count("/api/internal/player-state-sync flying"), 1u);
+    EXPECT_EQ(got.count("/api/internal/player-state-sync waiting"), 0u) << "nothing new is posted once stop began";
+    std::map<uint64_t, SpoolFileRec> live;
+    uint64_t next = 1;
+    read_spool_journal(spool, live, next);
+    ASSERT_EQ(live.size(), 1u) << "the post in flight was acknowledged in the journal";
+    EXPECT_EQ(live.begin()->second.idempotency_key, "waiting");
+
+    VeskSyncWorker again;
+    ASSERT_TRUE(again.start(url, kSecretVeskSyncWorker, spool));
+    ASSERT_TRUE(wait_until([&] { return again.flushed_total.load() == 1; }));
+    again.stop();
+    got = backend.snapshot();
+    EXPECT_EQ(got.at("/api/internal/player-state-sync waiting").posts, 1u);
+    EXPECT_EQ(got.at("/api/internal/player-state-sync flying").posts, 1u) << "not posted again";
+}
+
 TEST_F(WorkerFixture, CompactsAfter256Acknowledgements) {
     VeskSyncWorker w;
     ASSERT_TRUE(w.start(url, kSecretVeskSyncWorker, spool));
@@ -658,6 +695,161 @@ TEST_F(WorkerFixture, BuilderKeysAndOrdering) {
     EXPECT_EQ(n2, n1 + 1);
     EXPECT_EQ(text.find(prefix, two + 1), std::string::npos) << "the line without text is not journaled";
     EXPECT_NE(text.find("-" + std::to_string(n1) + "\tchat-relay\t"), std::string::npos) << "ordered under chat-relay";
+}
+
+// ---- the durable queue, one spool-thread step at a time (no threads run) ----
+
+struct QueueFixture : ::testing::Test {
+    ScratchDir dir;
+    VeskSyncWorker w;
+    std::string spool;
+
+    void SetUp() override {
+        spool = dir.file("state/spool.jsonl");
+        std::string reason;
+        ASSERT_TRUE(prepare_spool_dir(spool, reason)) << reason;
+        w.spool_path = spool;
+    }
+    static VeskSyncWorker::InboxItem raw(const std::string& key, const std::string& warrior) {
+        VeskSyncWorker::InboxItem i;
+        i.idempotency_key = key;
+        i.warrior_key = warrior;
+        i.payload = "{\"k\":\"" + key + "\"}";
+        return i;
+    }
+    static VeskSyncWorker::InboxItem ticketed(const std::string& key, const std::string& warrior, uint64_t ticket) {
+        VeskSyncWorker::InboxItem i;
+        i.event = event(key, warrior);
+        i.ticket = ticket;
+        return i;
+    }
+    void drain(std::vector<VeskSyncWorker::InboxItem> batch) { w.drain_inbox_to_spool_and_pending(batch); }
+    // The spool thread's dispatch of the named pending item.
+    VeskSyncWorker::PendingItem dispatch(const std::string& key) {
+        const auto it = std::find_if(w.pending.begin(), w.pending.end(),
+                                     [&](const VeskSyncWorker::PendingItem& p) { return p.idempotency_key == key; });
+        EXPECT_NE(it, w.pending.end()) << key;
+        if (it == w.pending.end()) return {};
+        VeskSyncWorker::PendingItem p = *it;
+        w.pending.erase(it);
+        w.in_flight = true;
+        w.in_flight_seq = p.seq;
+        w.in_flight_warrior_key = p.warrior_key;
+        return p;
+    }
+    void accept(const VeskSyncWorker::PendingItem& p) {
+        VeskSyncWorker::HttpResult r;
+        static_cast<VeskSyncWorker::PendingItem&>(r) = p;
+        r.http_status = 200;
+        r.ok = true;
+        std::vector<VeskSyncWorker::HttpResult> results{r};
+        w.handle_http_done(results);
+    }
+    std::vector<std::string> keys(const std::deque<VeskSyncWorker::PendingItem>& q) const {
+        std::vector<std::string> out;
+        for (const auto& p : q) out.push_back(p.idempotency_key);
+        return out;
+    }
+    std::vector<uint64_t> seqs(const std::deque<VeskSyncWorker::PendingItem>& q) const {
+        std::vector<uint64_t> out;
+        for (const auto& p : q) out.push_back(p.seq);
+        return out;
+    }
+};
+
+// At the RAM cap a new warrior's first item takes the place of the newest
+// follower of the warrior with the most; the evicted one stays in the journal,
+// its warrior's older follower goes first, and the evicted one is loaded back
+// once there is room, in front of the newer item of another warrior.
+TEST_F(QueueFixture, EvictionPromotionAndRefillKeepEachWarriorsOrder) {
+    set_retry_policy_for_test(w, 1, kSyncPoisonLimit, 2, kSyncDeadLetterCap);
+    drain({raw("a1", "A")});
+    const VeskSyncWorker::PendingItem a1 = dispatch("a1");
+    drain({raw("a2", "A"), raw("a3", "A")});
+    ASSERT_EQ(w.follower_count, 2u);
+    drain({raw("b1", "B")});
+    EXPECT_EQ(keys(w.pending), (std::vector<std::string>{"b1"}));
+    EXPECT_EQ(keys(w.followers["A"]), (std::vector<std::string>{"a2"}));
+    EXPECT_EQ(w.follower_count, 1u);
+    ASSERT_EQ(w.disk_overflow.count("A"), 1u);
+    EXPECT_EQ(w.disk_overflow["A"], 3u) << "a3's journal sequence";
+    EXPECT_TRUE(w.overflow_on_disk);
+
+    accept(a1);
+    EXPECT_EQ(keys(w.pending), (std::vector<std::string>{"a2", "b1"})) << "the older follower before the evicted one";
+    EXPECT_EQ(w.follower_count, 0u);
+    const VeskSyncWorker::PendingItem a2 = dispatch("a2");
+    accept(a2);
+    EXPECT_EQ(keys(w.pending), (std::vector<std::string>{"a3", "b1"})) << "loaded back, sorted by sequence";
+    EXPECT_EQ(seqs(w.pending), (std::vector<uint64_t>{3, 4}));
+    EXPECT_FALSE(w.overflow_on_disk);
+    EXPECT_TRUE(w.disk_overflow.empty());
+}
+
+// A warrior whose item waits unjournaled keeps its next item behind it, even
+// once the journal writes again; the retry waits 50 ms, then journals both in
+// the order they came, under new numbers, and their tickets are persisted.
+TEST_F(QueueFixture, ParkedItemsKeepTheirWarriorsOrderAndAreJournaledInArrivalOrder) {
+    w.inject_spool_write_failures_for_test(1);
+    drain({ticketed("w1", "W", 1)});
+    drain({ticketed("w2", "W", 2), ticketed("x1", "X", 3)});
+    ASSERT_EQ(w.unspooled.size(), 2u);
+    EXPECT_EQ(w.unspooled[1].idempotency_key, "w2") << "parked behind w1 without a try";
+    EXPECT_EQ(keys(w.pending), (std::vector<std::string>{"x1"}));
+    EXPECT_EQ(w.pending[0].seq, 1u);
+    EXPECT_EQ(w.durable_watermark.load(), 0u) << "ticket 1 is owed";
+
+    w.retry_unspooled_items();
+    EXPECT_EQ(w.unspooled.size(), 2u) << "not before 50 ms";
+    w.next_unspooled_retry_ns = 0;
+    w.retry_unspooled_items();
+    EXPECT_TRUE(w.unspooled.empty());
+    EXPECT_TRUE(w.unspooled_warriors.empty());
+    EXPECT_EQ(keys(w.pending), (std::vector<std::string>{"x1", "w1"}));
+    EXPECT_EQ(w.pending[1].seq, 2u);
+    EXPECT_EQ(keys(w.followers["W"]), (std::vector<std::string>{"w2"}));
+    EXPECT_EQ(w.followers["W"][0].seq, 3u);
+    EXPECT_EQ(w.durable_watermark.load(), 3u);
+    EXPECT_EQ(w.drain_persisted_tickets(), (std::vector<uint64_t>{3, 1, 2}));
+}
+
+// Two failed journal writes leave an event in RAM only, in front of every
+// journaled item, with its ticket unreported and the watermark below it; the
+// next write that works journals it where it stands and reports it.
+TEST_F(QueueFixture, AnItemHeldInRamOnlyGoesFirstAndIsJournaledLater) {
+    w.inject_spool_write_failures_for_test(2);
+    drain({ticketed("r1", "R", 1)});
+    w.next_unspooled_retry_ns = 0;
+    w.retry_unspooled_items();
+    ASSERT_EQ(keys(w.pending), (std::vector<std::string>{"r1"}));
+    EXPECT_EQ(w.pending[0].seq, 0u);
+    EXPECT_EQ(w.pending[0].ticket, 1u);
+    EXPECT_TRUE(w.rejournal_needed);
+    drain({ticketed("s1", "S", 2)});
+    EXPECT_EQ(seqs(w.pending), (std::vector<uint64_t>{0, 1}));
+    EXPECT_EQ(w.durable_watermark.load(), 0u) << "ticket 1 holds the watermark back";
+    EXPECT_EQ(w.drain_persisted_tickets(), (std::vector<uint64_t>{2}));
+
+    VeskSyncWorker::PendingItem later;
+    later.idempotency_key = "r2";
+    w.insert_pending_sorted(later);
+    EXPECT_EQ(keys(w.pending), (std::vector<std::string>{"r1", "r2", "s1"}))
+        << "RAM-only items sort before the journaled ones, in arrival order";
+
+    w.next_unspooled_retry_ns = 0;
+    w.rejournal_fallback_ram_items();
+    EXPECT_FALSE(w.rejournal_needed);
+    EXPECT_EQ(seqs(w.pending), (std::vector<uint64_t>{2, 3, 1})) << "journaled where they stand";
+    EXPECT_EQ(w.pending[0].ticket, 0u);
+    EXPECT_EQ(w.durable_watermark.load(), 2u);
+    EXPECT_EQ(w.drain_persisted_tickets(), (std::vector<uint64_t>{1}));
+}
+
+// Items without a warrior key never wait behind each other.
+TEST_F(QueueFixture, ItemsWithoutAWarriorKeyAreAllHeads) {
+    drain({raw("n1", ""), raw("n2", ""), raw("k1", "K"), raw("k2", "K")});
+    EXPECT_EQ(keys(w.pending), (std::vector<std::string>{"n1", "n2", "k1"}));
+    EXPECT_EQ(keys(w.followers["K"]), (std::vector<std::string>{"k2"}));
 }
 
 }  // namespace
