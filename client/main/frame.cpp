@@ -635,6 +635,12 @@ double run_frame_head(ClientApp& a, int64_t now_ns, double duration_s) {
     a.touch_ui_for_renderer = a.touch_preview[0];
     // 9. The pocket crypt tick (the input and network phases are skipped).
     if (a.pocket_mode) run_pocket_tick(a, step);
+    // 10. The heap's freed pages, looked at every few seconds of real time:
+    // the client clock is clamped to a tenth of a second a frame, so on a
+    // renderer that presents a frame a second it would look ten times less
+    // often and let a few hundred megabytes of freed blocks stay resident
+    // between looks.
+    glue::release_free_heap_when_due(a.free_heap_release, a.frame_steady_s);
     return step;
 }
 
@@ -1061,7 +1067,6 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
             glue::note_startup_step(a.session.current.held ? "world frame begins (snapshot)" : "world frame begins");
         draw_world(a, step);
         log_first_world_frame(a);
-        glue::release_free_heap_when_due(a.free_heap_release, a.client_clock);
         const auto hud_start = std::chrono::steady_clock::now();
         run_frame_ui_pass(a);
         render_diag::add_cpu_phase(a.profiler, render_diag::CpuPhase::ImGuiHud, elapsed_ms_since(hud_start));

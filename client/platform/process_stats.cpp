@@ -74,6 +74,7 @@ double free_heap_mb() {
 bool release_free_heap_when_due(FreeHeapRelease& r, double now_s) {
     if (!(now_s >= r.next_check_s)) return false;
     r.next_check_s = now_s + kFreeHeapCheckS;
+    ++r.checks;
     if (free_heap_mb() <= kFreeHeapReleaseMb) return false;
     release_free_heap();
     ++r.releases;

@@ -41,12 +41,15 @@ inline constexpr double kFreeHeapCheckS = 5.0;
 inline constexpr double kFreeHeapReleaseMb = 48.0;
 struct FreeHeapRelease {
     double next_check_s = 0.0;  // on the caller's clock
-    unsigned long long releases = 0;
+    unsigned long long checks = 0;    // times the free bytes were looked at
+    unsigned long long releases = 0;  // times they were given back
 };
 // The heap's free bytes in all its arenas, MB.
 double free_heap_mb();
-// At most every kFreeHeapCheckS of `now_s`: when the heap holds more than
-// kFreeHeapReleaseMb free, gives it back (release_free_heap). True when it did.
+// At most every kFreeHeapCheckS of `now_s` (real time: a clock that runs
+// slow lets the free bytes pile up between looks): when the heap holds more
+// than kFreeHeapReleaseMb free, gives it back (release_free_heap). True when
+// it did.
 bool release_free_heap_when_due(FreeHeapRelease& r, double now_s);
 
 // At the program's start: blocks from 256 KB up are mapped apart and given

@@ -57,6 +57,31 @@ TEST(FrameHead, TheShownFrameTimeIsThePresentedOneWhileTheStepStaysClamped) {
     EXPECT_NEAR(a.frame_ms, 16.667f, 0.01f);
 }
 
+// The heap's freed pages are looked at every five seconds of real time,
+// whatever the frame rate: a software renderer presenting a frame every
+// 1.55 s gets a look every fourth frame (on the clamped client clock, which
+// reaches 4 s in that minute, it would get one look in all), and at 60 frames
+// a second there is still no more than one look in five seconds.
+TEST(FrameHead, TheFreeHeapIsLookedAtEveryFiveSecondsOfRealTime) {
+    struct Row {
+        int64_t frame_ns;
+        int frames;
+        unsigned long long min_checks, max_checks;
+    };
+    for (const Row& r : {Row{1'550'000'000, 40, 10, 13}, Row{16'666'667, 600, 2, 3}}) {
+        ClientApp a;
+        a.updater_check_started = true;
+        a.next_asset_sync_time = 1e9;
+        int64_t now = 1'000'000'000;
+        for (int i = 0; i < r.frames; ++i) {
+            now += r.frame_ns;
+            run_frame_head(a, now, static_cast<double>(r.frame_ns) / 1e9);
+        }
+        EXPECT_GE(a.free_heap_release.checks, r.min_checks) << r.frame_ns;
+        EXPECT_LE(a.free_heap_release.checks, r.max_checks) << r.frame_ns;
+    }
+}
+
 // On a loaded machine every frame takes 0.5 s: the client clock advances a
 // tenth a frame, but the server walks the warrior for the whole half second
 // on its latest input. The walk script (a run without captures) and the
