@@ -50,10 +50,8 @@ VeskSyncWorker::~VeskSyncWorker() { stop(); }
 
 // ---- lifecycle ----
 
-bool VeskSyncWorker::start(const std::string& url, const std::string& secret, const std::string& spool) {
-    stop();
-    if (url.empty() || secret.empty()) return false;
-    BackendEndpoint ep;
+// 1. The backend's address and secret, refused with a line when unusable.
+bool VeskSyncWorker::start_endpoint(const std::string& url, const std::string& secret, BackendEndpoint& ep) {
     const BackendUrlStatus st = parse_backend_url(url, ep);
     if (st == BackendUrlStatus::NotLoopback) {
         std::fprintf(stderr,
@@ -71,6 +69,13 @@ bool VeskSyncWorker::start(const std::string& url, const std::string& secret, co
         std::fprintf(stderr, "[vesk-sync] refusing TW_INTERNAL_SECRET with control characters\n");
         return false;
     }
+    ep.internal_secret = secret;
+    return true;
+}
+
+// 2. The spool folder, its lock and its journal; each refusal said once
+// over the start-up's retries.
+bool VeskSyncWorker::start_spool(const std::string& spool) {
     journal_refusal.clear();
     if (!spool.empty()) {
         std::string reason;
@@ -109,10 +114,11 @@ bool VeskSyncWorker::start(const std::string& url, const std::string& secret, co
             return false;
         }
     }
-    ep.internal_secret = secret;
-    endpoint = ep;
-    spool_path = spool;
+    return true;
+}
 
+// 3. Every queue, ticket and retry of an earlier run forgotten.
+void VeskSyncWorker::start_reset_state() {
     overflow_on_disk = rejournal_needed = in_flight = false;
     in_flight_seq = 0;
     in_flight_warrior_key.clear();
@@ -156,39 +162,55 @@ bool VeskSyncWorker::start(const std::string& url, const std::string& secret, co
         std::lock_guard<std::mutex> lk(jobs_mutex);
         reset_jobs_locked();
     }
-    if (!spool_path.empty()) {
-        // A crash can leave half a line at the end; appending after it would
-        // glue the next record onto it.
-        truncate_torn_tail(spool_path);
-        std::map<uint64_t, SpoolFileRec> journaled;
-        uint64_t seq_probe = 1;
-        SpoolKeptOwed kept;
-        read_spool_journal(spool_path, journaled, seq_probe, &kept);
-        std::string owed_file;
-        if (kept.kept) {
-            // P.owed could not be written at the last stop: the journal's line
-            // is newer than the file and stands in for it.
-            owed_file = kept.content;
-            owed_journal_content = std::move(kept.content);
-            owed_journal_live = true;
-            std::printf("[vesk-sync] owed items read from the journal; '%s' is older\n",
-                        log_safe(spool_owed_items_path(spool_path)).c_str());
-        } else {
-            read_owed_items_file(spool_path, owed_file);
-        }
-        std::vector<SpoolFileRec> carried;
-        split_owed_items_file(owed_file, owed_items_at_start, carried);
-        // Items written with the owed text that the journal lacks go in again;
-        // the first pass writes the text with them and journals them.
-        requeue_carried_items_at_start(carried, journaled);
-        if (!carried.empty() || owed_journal_live) {
-            owed_items_retry = owed_items_at_start;
-            owed_items_retry_pending = true;
-        }
-        load_and_compact_spool(true);
-        // Owed items loaded from the journal count before the first pass runs.
-        queue_depth.store(pending.size() + follower_count);
+}
+
+// 4. The journal read back: what it holds is queued again, the owed items
+// with it.
+void VeskSyncWorker::start_load_spool() {
+    if (spool_path.empty()) return;
+    // A crash can leave half a line at the end; appending after it would
+    // glue the next record onto it.
+    truncate_torn_tail(spool_path);
+    std::map<uint64_t, SpoolFileRec> journaled;
+    uint64_t seq_probe = 1;
+    SpoolKeptOwed kept;
+    read_spool_journal(spool_path, journaled, seq_probe, &kept);
+    std::string owed_file;
+    if (kept.kept) {
+        // P.owed could not be written at the last stop: the journal's line
+        // is newer than the file and stands in for it.
+        owed_file = kept.content;
+        owed_journal_content = std::move(kept.content);
+        owed_journal_live = true;
+        std::printf("[vesk-sync] owed items read from the journal; '%s' is older\n",
+                    log_safe(spool_owed_items_path(spool_path)).c_str());
+    } else {
+        read_owed_items_file(spool_path, owed_file);
     }
+    std::vector<SpoolFileRec> carried;
+    split_owed_items_file(owed_file, owed_items_at_start, carried);
+    // Items written with the owed text that the journal lacks go in again;
+    // the first pass writes the text with them and journals them.
+    requeue_carried_items_at_start(carried, journaled);
+    if (!carried.empty() || owed_journal_live) {
+        owed_items_retry = owed_items_at_start;
+        owed_items_retry_pending = true;
+    }
+    load_and_compact_spool(true);
+    // Owed items loaded from the journal count before the first pass runs.
+    queue_depth.store(pending.size() + follower_count);
+}
+
+bool VeskSyncWorker::start(const std::string& url, const std::string& secret, const std::string& spool) {
+    stop();
+    if (url.empty() || secret.empty()) return false;
+    BackendEndpoint ep;
+    if (!start_endpoint(url, secret, ep) || !start_spool(spool)) return false;
+    endpoint = ep;
+    spool_path = spool;
+    start_reset_state();
+    start_load_spool();
+    // 5. The three threads.
     stop_network.store(false);
     stop_raw_intake.store(false);
     stop_spool.store(false);

@@ -362,6 +362,11 @@ public:
     void run_island_trap_action(const PersonalIslandTrapJob& job);
     void run_island_arrival_receipt(const PersonalIslandArrivalReceiptJob& job);
     void queue_stop_refunds();
+    // The steps of start().
+    bool start_endpoint(const std::string& url, const std::string& secret, BackendEndpoint& ep);
+    bool start_spool(const std::string& spool);
+    void start_reset_state();
+    void start_load_spool();
 
     // ---- spool-thread operations (public so tests can drive one pass) ----
     bool append_spool_line(const std::string& line);
