@@ -59,6 +59,7 @@ HudFeedApp hud_feed_app(ClientApp& a) {
     f.account_auth_open = a.account_auth_open;
     f.auto_loot = a.auto_loot;
     f.sprint_held = a.sprint_held;
+    f.jump_held = a.held.jump && !a.held.input_blocked;
     f.mouse_locked = a.mouse_locked;
     f.third_person = a.third_person;
     f.client_clock = a.client_clock;
