@@ -75,6 +75,15 @@ hud::HeaderInputs header_inputs(const HudFeedApp& a, std::vector<hud::BossRecord
     return in;
 }
 
+const SkeletalMountNet* ridden_steed_record(const ClientSession& s, const CombatantState& c) {
+    if (c.mount_id == 0) return nullptr;
+    if (s.pred.mounted && s.pred.mount.mount_id == c.mount_id) return &s.pred.mount;
+    if (!s.current.held) return nullptr;
+    for (const SkeletalMountNet& m : s.current.snapshot.mounts)
+        if (m.mount_id == c.mount_id) return &m;
+    return nullptr;
+}
+
 hud::VitalsInputs vitals_inputs(const HudFeedApp& a, const CombatantState& c, float W, float H) {
     hud::VitalsInputs v;
     v.width = W;
@@ -92,6 +101,8 @@ hud::VitalsInputs vitals_inputs(const HudFeedApp& a, const CombatantState& c, fl
     v.parkour_roll = cf::roll_timer(c) != 0;
     v.momentum_slide = cf::slide_level(c) != 0;
     v.mounted = c.mount_id != 0;
+    if (const SkeletalMountNet* steed = ridden_steed_record(a.session, c)) v.steed_leap_charge = steed->jump_charge;
+    v.steed_leap_armed = v.mounted && a.jump_held;
     v.jump_coil = cf::jump_coil(c);
     v.weapons_sheathed = pose_fields::weapons_sheathed(c);
     v.breath = cf::o2_u8(c);

@@ -24,7 +24,7 @@ struct Keymap;
 
 // What the HUD's reads of the own warrior take of the application: the
 // session, the key map, the screen's safe area, the flags the prompts read,
-// the clock, the world frame's view-projection, and the two flags the
+// the held jump, the clock, the world frame's view-projection, and the two flags the
 // interaction prompt publishes for the input code.
 struct HudFeedApp {
     const ClientSession& session;
@@ -35,6 +35,7 @@ struct HudFeedApp {
     bool pocket_mode = false;
     bool account_auth_open = false;
     bool auto_loot = false, sprint_held = false;
+    bool jump_held = false;  // the jump control held this frame: a ridden steed's leap coils while it is
     bool mouse_locked = false;
     bool third_person = true;
     double client_clock = 0.0;
@@ -52,7 +53,14 @@ float hud_max_health(const AnatomyProfile& profile);
 // Row 10. `bosses` is the caller's reused list that the header's span points into.
 hud::HeaderInputs header_inputs(const HudFeedApp& a, std::vector<hud::BossRecord>& bosses);
 
-// Row 11's vitals column for the own warrior `c`.
+// The steed the warrior `c` rides: the prediction's record while it is that
+// steed (it coils with every input tick), else the held snapshot's; null on
+// foot or while no record of it has arrived.
+const SkeletalMountNet* ridden_steed_record(const ClientSession& s, const CombatantState& c);
+
+// Row 11's vitals column for the own warrior `c`. The steed-leap preload is
+// the ridden steed's coil, armed while the jump control (the steed's leap
+// button) is held on a steed.
 hud::VitalsInputs vitals_inputs(const HudFeedApp& a, const CombatantState& c, float width, float height);
 
 // The bag button's count: the occupied entries of the own ten bag items while

@@ -105,6 +105,15 @@ HudRows hud_rows(const HudGates& g) {
     return rows;
 }
 
+void run_hud_rows(const HudRows& rows, const std::function<void(HudRow)>& draw) {
+    for (int n = static_cast<int>(HudRow::PocketScreen); n <= kHudRowCount; ++n) {
+        const HudRow row = static_cast<HudRow>(n);
+        if (!rows.has(row)) continue;
+        draw(row);
+        if (row == HudRow::PocketScreen) return;
+    }
+}
+
 uint8_t hud_alpha(float scale_255, float fraction) {
     const float v = scale_255 * fraction;
     if (!(v > 0.0f)) return 0;

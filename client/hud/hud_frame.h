@@ -8,6 +8,7 @@
 // it remembers lives in the application object.
 #include <bitset>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "client/platform/imgui_compat.h"
@@ -162,6 +163,9 @@ private:
     std::bitset<kHudRowCount> bits_;
 };
 HudRows hud_rows(const HudGates& g);
+// Runs the frame's rows: `draw` for each row in `rows`, in row order; the
+// pocket screen ends the frame.
+void run_hud_rows(const HudRows& rows, const std::function<void(HudRow)>& draw);
 
 // The stereo preview frame (row 4): vignette bands that thicken with the
 // comfort strength, a lens ring on each half and the divider.

@@ -46,7 +46,8 @@ const std::array<NamedPoint, 6> kHomeLandmarks = {{
     {"Dockmaster Briggs (Harbor Pier)", 2.8f, 66.5f, IM_COL32(84, 235, 160, 255)},
     {"Pirate's Cove", -47.2f, 41.6f, IM_COL32(214, 122, 96, 245)},
 }};
-// Biome 0's pier and barrow sit off its trail's ends.
+// Biome 0's pier and barrow sit off its trail's ends; elsewhere the pier
+// stands at the trail's +z end and the barrow's mouth at its -z end.
 constexpr float kFjordPierZ = -40.5f;
 constexpr Vec3 kFjordBarrow{-6.0f, 0.0f, 38.0f};
 
@@ -184,13 +185,14 @@ bool island_cell_colour(bool landmark_floor, float h, ImU32& out) {
 Vec3 island_pier_point(IslandBiome biome) {
     const uint8_t b = static_cast<uint8_t>(biome) % kBiomeCount;
     if (b == 0) return {0.0f, 0.0f, kFjordPierZ};
-    return {0.0f, 0.0f, island_biome_config(static_cast<IslandBiome>(b)).trail_start_z};
+    // The trail climbs from the pier at its far (+z) end to the barrow.
+    return {0.0f, 0.0f, island_biome_config(static_cast<IslandBiome>(b)).trail_end_z};
 }
 
 Vec3 island_barrow_point(IslandBiome biome) {
     const uint8_t b = static_cast<uint8_t>(biome) % kBiomeCount;
     if (b == 0) return kFjordBarrow;
-    return {0.0f, 0.0f, island_biome_config(static_cast<IslandBiome>(b)).trail_end_z};
+    return {0.0f, 0.0f, island_biome_config(static_cast<IslandBiome>(b)).trail_start_z};
 }
 
 void draw_overhead_island_map_canvas(ImDrawList* dl, ImVec2 origin, ImVec2 size, ArenaId arena,

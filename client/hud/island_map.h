@@ -38,7 +38,8 @@ bool height_band_colour(float h, ImU32& out);
 // A biome-island cell: a landmark floor takes the bands; otherwise the
 // island's interpolated height, painted as water below -0.65.
 bool island_cell_colour(bool landmark_floor, float h, ImU32& out);
-// The landing pier's and the barrow entrance's world points of a biome.
+// The landing pier's and the barrow entrance's world points of a biome: on
+// biomes 1-4 the pier at the trail's +z end, the barrow at its -z end.
 Vec3 island_pier_point(IslandBiome biome);
 Vec3 island_barrow_point(IslandBiome biome);
 

@@ -33,4 +33,18 @@ inline void step_marker_banner(QaOverlayState& s, float dt_s) {
     s.banner_seconds = s.banner_seconds > dt_s ? s.banner_seconds - dt_s : 0.0f;
 }
 
+// QA acts only on a server this client runs for itself: one it started
+// (`auto_server`) on the loopback host, before the welcome or in a sandbox
+// session.
+inline bool qa_acting_allowed(bool auto_server, bool loopback_host, bool welcomed, bool sandbox) {
+    return auto_server && loopback_host && (!welcomed || sandbox);
+}
+
+// The frame's rule on the physics wireframe: switched off in any frame where
+// QA may not act, so one switched on in solo play does not follow the player
+// onto a public server.
+inline void gate_physics_wireframe(QaOverlayState& s, bool qa_acting_allowed) {
+    if (!qa_acting_allowed) s.qa_physics_debug = false;
+}
+
 }  // namespace tw::qa_hud

@@ -59,6 +59,7 @@ HudFeedApp hud_feed_app(ClientApp& a) {
     f.account_auth_open = a.account_auth_open;
     f.auto_loot = a.auto_loot;
     f.sprint_held = a.sprint_held;
+    f.jump_held = a.held.jump && !a.held.input_blocked;
     f.mouse_locked = a.mouse_locked;
     f.third_person = a.third_person;
     f.client_clock = a.client_clock;
@@ -264,7 +265,7 @@ void draw_window_row(ClientApp& a, const hud::HudFrame& f, hud::HudRow row) {
     case R::CorpseLoot: draw_loot_row(panel_rows_refs(a), f, row); break;
     case R::TradeInvite:
     case R::TradeWindow: draw_trade_row(panel_rows_refs(a), f, row); break;
-    default: break;  // rows 1-12 are drawn above
+    default: break;  // rows 1-12 are the play view's
     }
 }
 
@@ -279,37 +280,49 @@ void run_frame_ui_pass(ClientApp& a) {
     hud::HudFrame f = hud::begin_hud_frame(size, a.mouse_locked, arena, a.client_clock);
     a.hud_panel_boxes.begin_frame();
     f.panels = &a.hud_panel_boxes;
-    const hud::HudRows rows = hud::hud_rows(hud_gates_of(a, f));
     const float W = f.width, H = f.height;
-    using R = hud::HudRow;
-    if (rows.has(R::PocketScreen)) {
-        pocket::PocketScreenRefs r = pocket_screen_refs(a);
-        if (pocket::draw_pocket_crypt_hud(r, W, H)) leave_pocket_for_game(a);
-        return;
-    }
-    if (rows.has(R::RtsOverlay)) hud::draw_rts_overlay(rts_overlay_app(a), W, H);
-    if (rows.has(R::WorldLabels)) hud::draw_speech_bubbles(world_marks_refs(a), W, H);
-    if (rows.has(R::StereoPreview))
-        hud::draw_stereo_preview_frame(f.bg, W, H, a.world.camera.comfort_out.vignette, false);
-    if (rows.has(R::Reticle)) {
-        hud::draw_callout_wheel(a.hud_centre, a.session.welcomed, W, H);
-        hud::draw_reticle_or_ammo(a.session, a.keymap, W, H);
-        hud::draw_sound_arcs(world_marks_refs(a), W, H);
-        hud::draw_damage_edge(world_marks_refs(a), W, H);
-    }
-    float feed_top = hud::kFeedTopWithoutQa;
-    if (rows.has(R::QaOverlays) && a.qa_hooks.draw_overlays) feed_top = a.qa_hooks.draw_overlays(f.fg, W);
-    if (rows.has(R::EventFeed)) hud::draw_event_feed(f, a.feed, feed_top);
-    if (rows.has(R::StatusAndTabs)) hud::draw_right_column(right_column_refs(a), f);
-    if (rows.has(R::TopBanners)) hud::draw_header_row(warrior_rows_refs(a, f), f);
+    float feed_top = hud::kFeedTopWithoutQa;  // row 6 ends where row 7 begins
     a.action_bar_drawn = false;
-    if (rows.has(R::PromptsAndReadouts)) hud::draw_prompts_and_readouts(warrior_rows_refs(a, f), f, ImGui::GetIO().DeltaTime);
-    if (rows.has(R::TouchHud)) hud::draw_touch_controls(warrior_rows_refs(a, f), W, H);
-    // Rows 13-33, the windows, in their row order.
-    for (int n = static_cast<int>(R::Chat); n <= hud::kHudRowCount; ++n) {
-        const R row = static_cast<R>(n);
-        if (rows.has(row)) draw_window_row(a, f, row);
-    }
+    using R = hud::HudRow;
+    hud::run_hud_rows(hud::hud_rows(hud_gates_of(a, f)), [&](R row) {
+        switch (row) {
+        case R::PocketScreen: {
+            pocket::PocketScreenRefs r = pocket_screen_refs(a);
+            if (pocket::draw_pocket_crypt_hud(r, W, H)) leave_pocket_for_game(a);
+            break;
+        }
+        case R::RtsOverlay: hud::draw_rts_overlay(rts_overlay_app(a), W, H); break;
+        case R::WorldLabels: hud::draw_speech_bubbles(world_marks_refs(a), W, H); break;
+        case R::StereoPreview:
+            hud::draw_stereo_preview_frame(f.bg, W, H, a.world.camera.comfort_out.vignette,
+                                           a.world.camera.vr_decap_stabilized);
+            break;
+        case R::Reticle:
+            hud::draw_callout_wheel(a.hud_centre, a.session.welcomed, W, H);
+            hud::draw_reticle_or_ammo(a.session, a.keymap, W, H);
+            hud::draw_sound_arcs(world_marks_refs(a), W, H);
+            hud::draw_damage_edge(world_marks_refs(a), W, H);
+            break;
+        case R::QaOverlays: {
+            const ClientSession& s = a.session;
+            qa_hud::gate_physics_wireframe(
+                a.qa_overlay,
+                qa_hud::qa_acting_allowed(s.auto_server, is_loopback_host(s.server_host), s.welcomed, s.sandbox));
+            if (a.qa_hooks.draw_overlays) feed_top = a.qa_hooks.draw_overlays(f.fg, W);
+            break;
+        }
+        case R::EventFeed: hud::draw_event_feed(f, a.feed, feed_top); break;
+        // Rows 8 and 9 are one block: the status line and tabs stand under the minimap.
+        case R::Minimap: hud::draw_right_column(right_column_refs(a), f); break;
+        case R::StatusAndTabs: break;
+        case R::TopBanners: hud::draw_header_row(warrior_rows_refs(a, f), f); break;
+        case R::PromptsAndReadouts:
+            hud::draw_prompts_and_readouts(warrior_rows_refs(a, f), f, ImGui::GetIO().DeltaTime);
+            break;
+        case R::TouchHud: hud::draw_touch_controls(warrior_rows_refs(a, f), W, H); break;
+        default: draw_window_row(a, f, row); break;  // rows 13-33, the windows
+        }
+    });
 }
 
 }  // namespace tw

@@ -192,10 +192,10 @@ std::string ui_json(const ClientApp& a, const CombatantState& me) {
     o.i("viewport_w", app::width()).i("viewport_h", app::height());
     o.b("vr_stereo", a.vr_stereo_preview || a.openxr_requested);
     // The OpenXR host's frames ended so far and its display rate (the
-    // in-process mock runtime's when it stands in); no severed-head camera
-    // replaces this client's VR view.
+    // in-process mock runtime's when it stands in), and whether the own
+    // knocked-off skull carried the VR eye in the last frame.
     o.u("xr_frames", a.openxr_host.frames_submitted()).num("xr_hz", a.openxr_host.refresh_hz(), 1);
-    o.b("vr_decap_stabilized", false);
+    o.b("vr_decap_stabilized", a.world.camera.vr_decap_stabilized);
     return o.done();
 }
 

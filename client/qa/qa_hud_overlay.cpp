@@ -106,10 +106,17 @@ float draw_qa_overlays(ClientApp& a, ImDrawList* list, float display_w) {
         Vec3 foot{}, normal{};
         float support_y = 0.0f, delta_mm = 0.0f;
         sample_self_ground_support_for_qa(a, foot, support_y, normal, delta_mm);
-        static const std::vector<CombatantState> kNone;
+        // The records stand in their ships' deck frames; the wireframe draws in the world.
+        static const std::vector<ShipState> kNoShips;
+        const std::vector<ShipState>& ships = s.current.held ? s.current.snapshot.ships : kNoShips;
+        std::vector<CombatantState> others;
+        if (s.current.held) {
+            others.reserve(s.current.snapshot.combatants.size());
+            for (const CombatantState& c : s.current.snapshot.combatants) others.push_back(wireframe_world_record(c, ships));
+        }
         const ImVec2 display = ImGui::GetIO().DisplaySize;
         draw_qa_physics_wireframe_overlay(list, a.world.matrices.view_proj, display.x, display.y, a.qa_overlay,
-                                          s.tuning, s.pred.state, s.current.held ? s.current.snapshot.combatants : kNone,
+                                          s.tuning, wireframe_world_record(s.pred.state, ships), others,
                                           Vec3{foot.x, support_y, foot.z}, normal);
     }
     const float y = draw_qa_hud_and_marker_banner(list, display_w, a.qa_overlay, want_lines ? &lines : nullptr);

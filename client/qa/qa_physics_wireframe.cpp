@@ -4,6 +4,8 @@
 #include "client/qa/qa_inspector.h"
 #include "shared/character/skeleton_pose.h"
 #include "shared/protocol/combatant_state.h"
+#include "shared/protocol/snapshot_props_ships.h"
+#include "shared/scene/sea_islands.h"
 
 #include <algorithm>
 
@@ -122,6 +124,18 @@ BladeStyle blade_style(uint8_t phase) {
 bool wireframe_draws_other(const CombatantState& self, const CombatantState& other) {
     const Vec3 d = other.pos - self.pos;
     return other.entity_id != self.entity_id && dot(d, d) <= kWireframeReach_m * kWireframeReach_m;
+}
+
+CombatantState wireframe_world_record(const CombatantState& c, const std::vector<ShipState>& ships) {
+    CombatantState w = c;
+    if (c.parent_ship_id == 0) return w;
+    for (const ShipState& ship : ships) {
+        if (ship.ship_id != c.parent_ship_id) continue;
+        w.pos = ship_world_transform(ship).transform_point(c.pos);
+        w.yaw = wrap_angle(c.yaw + ship.yaw);
+        break;
+    }
+    return w;
 }
 
 Vec3 support_normal_arrow_end(const Vec3& p, const Vec3& n) {

@@ -16,6 +16,7 @@ struct ImDrawList;
 namespace tw {
 struct CombatantState;
 struct ReraTuning;
+struct ShipState;
 }  // namespace tw
 
 namespace tw::qa_hud {
@@ -36,6 +37,11 @@ BladeStyle blade_style(uint8_t phase);
 bool wireframe_draws_other(const CombatantState& self, const CombatantState& other);
 // Where the normal arrow ends above the support point.
 Vec3 support_normal_arrow_end(const Vec3& support_point, const Vec3& support_normal);
+
+// A record as the wireframe draws it, in the world: one standing on a ship of
+// `ships` has its position carried through the ship's transform and the
+// ship's yaw added to its own (wrapped to [-pi, pi]); any other is unchanged.
+CombatantState wireframe_world_record(const CombatantState& c, const std::vector<ShipState>& ships);
 
 void draw_qa_obb_wireframe(ImDrawList* list, const Mat4& view_proj, float width, float height, const Transform& box,
                            const Vec3& half_extents, uint32_t colour, float thickness);

@@ -91,6 +91,7 @@ struct ClientCameraState {
     std::vector<ArenaBox> boxes;             // the arena's boxes the camera tests, per arena, biome and seed
     VrComfortTracker comfort;                // VR: the comfort tracker of the own warrior
     VrComfortResult comfort_out;             // and its last output (the preview's vignette)
+    bool vr_decap_stabilized = false;        // VR: the knocked-off skull carried this frame's eye
     float vr_windup_timer_s = 0.0f;          // VR: seconds to the next wind-up pulse
 };
 

@@ -475,6 +475,7 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     b.lod_origin = st.matrices.eye;
     st.warriors_drawn = 0;
     st.local_known = false;
+    st.camera.vr_decap_stabilized = false;  // until the camera finds the skull off this frame
     st.blob_casters.clear();
     // A new region forgets the warriors' presentation state.
     if (in.region_key != st.region_key) {
@@ -623,7 +624,8 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
                       : in.vr ? vr_first_person_camera(st.camera, r.local_state, body_yaw, in.camera_yaw,
                                                        in.camera_pitch, in.vr_turned, in.dt)
                               : first_person_camera(r.local_state, in.camera_yaw, in.camera_pitch);
-            if (in.vr && !third)
+            st.camera.vr_decap_stabilized =
+                in.vr && !third &&
                 apply_vr_detached_skull_camera(st.pose, r.local_state, r.local_state.yaw - r.local_ship_yaw,
                                                in.camera_yaw, in.camera_pitch, &ci.drawn->loose_props);
             if (in.vr && !third && in.draw_warriors &&

@@ -22,8 +22,8 @@ struct IslandBiomeConfig {
     const char* subtitle = "";      // line shown under the name
     float radius = 0.0f;            // nominal island radius, metres
     float relief = 0.0f;            // height scale of the highlands, metres
-    float trail_start_z = 0.0f;     // z of the trail's landing end (the -z side)
-    float trail_end_z = 0.0f;       // z of the trail's far end
+    float trail_start_z = 0.0f;     // z of the trail's -z end, the barrow's mouth
+    float trail_end_z = 0.0f;       // z of the trail's +z end, the pier (biomes 1-4)
     uint8_t extra_byte0 = 0;        // carried for other consumers; unread here
     uint8_t extra_byte1 = 0;        // carried for other consumers; unread here
     const char* guardian = "";      // name of the island's guardian

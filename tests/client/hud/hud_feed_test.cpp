@@ -159,6 +159,62 @@ TEST(HudFeed, VitalsReadBreathTheHookedGuardAndTheMatchsFullHealth) {
     }
 }
 
+SkeletalMountNet coiled_steed(uint64_t id, uint8_t charge) {
+    SkeletalMountNet m;
+    m.mount_id = id;
+    m.rider_id = kOwnEntity;
+    m.jump_charge = charge;
+    return m;
+}
+
+// The steed-leap preload reads the coil of the steed the warrior rides (the
+// predicted record while it is that steed, else the held snapshot's) and is
+// armed while the jump control, which the steed takes as its leap, is held
+// on a steed.
+TEST(HudFeed, SteedLeapPreloadReadsTheRiddenSteedsCoilAndTheHeldJump) {
+    constexpr uint64_t kSteed = 55, kOtherSteed = 56;
+    struct Case {
+        const char* name;
+        uint64_t riding;  // the warrior's mount id, 0 on foot
+        bool predicted;   // the prediction holds a steed record
+        uint64_t predicted_id;
+        uint8_t predicted_charge;
+        uint8_t snapshot_charge;  // the snapshot's record of kSteed
+        bool jump_held;
+        uint8_t want_charge;
+        bool want_armed;
+        const char* want_line;  // "dismount": the mounted line with the bound interact key
+    };
+    const Case cases[] = {
+        {"coiling on the predicted steed", kSteed, true, kSteed, 200, 40, true, 200, true,
+         "STEED LEAP PRELOAD (RELEASE TO LEAP)"},
+        {"jump let go", kSteed, true, kSteed, 200, 40, false, 200, false, "dismount"},
+        {"no prediction yet: the snapshot's record", kSteed, false, 0, 0, 90, true, 90, true,
+         "STEED LEAP PRELOAD (RELEASE TO LEAP)"},
+        {"a stale predicted steed is not the one ridden", kSteed, true, kOtherSteed, 250, 12, true, 12, true,
+         "dismount"},
+        {"on foot the jump arms nothing", 0, true, kSteed, 200, 200, true, 0, false, ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        HudPieces a;
+        welcome(a);
+        a.session.current.snapshot.mounts = {coiled_steed(kOtherSteed, 1), coiled_steed(kSteed, k.snapshot_charge)};
+        a.session.pred.mounted = k.predicted;
+        if (k.predicted) a.session.pred.mount = coiled_steed(k.predicted_id, k.predicted_charge);
+        CombatantState c = a.session.pred.state;
+        c.mount_id = k.riding;
+        HudFeedApp app = a;
+        app.jump_held = k.jump_held;
+        const hud::VitalsInputs v = vitals_inputs(app, c, 1360.0f, 768.0f);
+        EXPECT_EQ(v.steed_leap_charge, k.want_charge);
+        EXPECT_EQ(v.steed_leap_armed, k.want_armed);
+        const std::string dismount =
+            "MOUNTED DESTRIER  " + a.keymap.bracketed_glyph(input::GameActionId::Interact) + " Dismount";
+        EXPECT_EQ(hud::combat_state_line(v).text, std::string(k.want_line) == "dismount" ? dismount : k.want_line);
+    }
+}
+
 TEST(HudFeed, BagCountsOccupiedIntakeEntriesWhileASnapshotIsHeld) {
     HudPieces a;
     welcome(a);

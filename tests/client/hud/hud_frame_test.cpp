@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <vector>
 
 #include "client/hud/hud_font.h"
 #include "client/hud/hud_frame.h"
@@ -139,6 +140,50 @@ TEST(HudRowsGates, WhichRowsRun) {
         for (R r : c.on) EXPECT_TRUE(rows.has(r)) << "row " << static_cast<int>(r);
         for (R r : c.off) EXPECT_FALSE(rows.has(r)) << "row " << static_cast<int>(r);
     }
+}
+
+// The sections run in the frame's fixed order of rows: each row's number is
+// its place, and the frame visits the rows its gates let through in that
+// order, the pocket screen alone ending it.
+TEST(HudRowsOrder, TheSectionsRunInTheirRowOrder) {
+    using R = HudRow;
+    const std::vector<R> table = {
+        R::PocketScreen,     R::RtsOverlay,      R::WorldLabels,  R::StereoPreview, R::Reticle,
+        R::QaOverlays,       R::EventFeed,       R::Minimap,      R::StatusAndTabs, R::TopBanners,
+        R::PromptsAndReadouts, R::TouchHud,      R::Chat,         R::UpdateBanner,  R::ItemTooltip,
+        R::PlayerPopup,      R::CommandTome,     R::MapModal,     R::CombatManual,  R::Tuner,
+        R::QaInspector,      R::AccountAltar,    R::TestingArmory, R::LiftModal,    R::RegistrarAuction,
+        R::StewardView,      R::QuestShareBanner, R::QuestCard,   R::QuestLog,      R::LootRoll,
+        R::TradeInvite,      R::CorpseLoot,      R::TradeWindow};
+    ASSERT_EQ(table.size(), static_cast<size_t>(kHudRowCount));
+    for (size_t i = 0; i < table.size(); ++i) EXPECT_EQ(static_cast<int>(table[i]), static_cast<int>(i) + 1);
+
+    const auto visited = [](const HudGates& g) {
+        std::vector<R> seen;
+        run_hud_rows(hud_rows(g), [&seen](R r) { seen.push_back(r); });
+        return seen;
+    };
+    const std::vector<R> windows(table.begin() + (static_cast<int>(R::Chat) - 1), table.end());
+    HudGates play;
+    play.has_snapshot = play.has_local_combatant = play.rts_overlay_arena = play.touch_preview = true;
+    play.width = 1280;
+    std::vector<R> want = {R::RtsOverlay, R::WorldLabels, R::Reticle,    R::QaOverlays,        R::EventFeed,
+                           R::Minimap,    R::StatusAndTabs, R::TopBanners, R::PromptsAndReadouts, R::TouchHud};
+    want.insert(want.end(), windows.begin(), windows.end());
+    EXPECT_EQ(visited(play), want) << "playing";
+    HudGates vr = play;
+    vr.vr_stereo = true;
+    want = {R::RtsOverlay, R::StereoPreview, R::TouchHud};
+    want.insert(want.end(), windows.begin(), windows.end());
+    EXPECT_EQ(visited(vr), want) << "a stereo view";
+    HudGates pocket = play;
+    pocket.pocket_mode = true;
+    EXPECT_EQ(visited(pocket), std::vector<R>{R::PocketScreen}) << "the pocket screen ends the frame";
+    HudRows every;
+    for (R r : table) every.set(r);
+    std::vector<R> all;
+    run_hud_rows(every, [&all](R r) { all.push_back(r); });
+    EXPECT_EQ(all, std::vector<R>{R::PocketScreen}) << "nothing runs after the pocket screen";
 }
 
 TEST(HudAlpha, TruncatesTowardZeroAndClamps) {

@@ -1,13 +1,16 @@
 // The map modal's terrain view: the height bands, the water and undrawn
 // rules of a biome-island cell, the seed and the frame's scale as tables, and
 // through the harness what each map draws (the harbour map on the open ocean
-// without ships, waypoint or arrow; the island's landmarks and basecamp).
+// without ships, waypoint or arrow; the island's landmarks and basecamp, on
+// every biome where the collision world puts the pier and the barrow).
 #include <gtest/gtest.h>
 
 #include <initializer_list>
 
 #include "client/hud/island_map.h"
 #include "client/hud/support/hud_harness.h"
+#include "shared/base/float_math.h"
+#include "shared/collision/arena_static_boxes.h"
 #include "shared/protocol/snapshot_set_pieces.h"
 #include "shared/protocol/world_snapshot.h"
 
@@ -15,6 +18,7 @@ namespace tw::minimap {
 namespace {
 
 using hud::test::DrawRecord;
+using hud::test::DrawnText;
 using hud::test::HudHarness;
 using hud::test::Rgba;
 using hud::test::unpack;
@@ -57,6 +61,8 @@ TEST(IslandMapRules, FrameFitsTheSmallerAxis) {
     EXPECT_EQ(island_barrow_point(IslandBiome::HomeFjord).z, 38.0f);
 }
 
+const ImVec2 kMapOrigin{20, 20}, kMapSize{900, 700};
+
 struct MapRun {
     HudHarness h;
     WorldSnapshotMsg snap;
@@ -71,11 +77,10 @@ struct MapRun {
         wp.valid = true;
         wp.target = {10, 0, -10};
     }
-    DrawRecord draw(ArenaId arena, bool with_snapshot = true) {
+    DrawRecord draw(ArenaId arena, bool with_snapshot = true, IslandBiome biome = IslandBiome::HomeFjord) {
         h.new_frame();
-        draw_overhead_island_map_canvas(ImGui::GetBackgroundDrawList(), ImVec2(20, 20), ImVec2(900, 700), arena,
-                                        IslandBiome::HomeFjord, 0, Vec3{5, 0, 5}, 0.3f, 7,
-                                        with_snapshot ? &snap : nullptr, wp);
+        draw_overhead_island_map_canvas(ImGui::GetBackgroundDrawList(), kMapOrigin, kMapSize, arena, biome, 0,
+                                        Vec3{5, 0, 5}, 0.3f, 7, with_snapshot ? &snap : nullptr, wp);
         DrawRecord d = h.background();
         h.end_frame();
         return d;
@@ -125,6 +130,47 @@ TEST(IslandMapDraw, BiomeIslandLandmarksBasecampAndWater) {
     EXPECT_NE(d.text("Basecamp [Safe Haven]"), nullptr);
     EXPECT_NE(d.shape(Rgba{255, 164, 52, 255}), nullptr) << "the lit camp's dot";
     EXPECT_EQ(d.text("Graveyard Bluff"), nullptr);
+}
+
+// The world (x, z) a marker's label names: the label sits 8 px right of and
+// 7 px above the marker's centre.
+Vec3 labelled_point(const DrawnText& t, const IslandMapFrame& f) {
+    return {(t.pos.x - 8.0f - f.centre.x) / f.k, 0.0f, (t.pos.y + 7.0f - f.centre.y) / f.k};
+}
+
+float ground_distance(const Vec3& a, const Vec3& b) { return hypot_f(a.x - b.x, a.z - b.z); }
+
+// On every biome the pier's label stands on the pier the collision world
+// lays (its first box, a floor; the home fjord's pier off its landing at
+// z = -40.5) and the barrow's label at the barrow's mouth, where the throat's
+// first wall stands within a few metres (the home fjord's mouth at (-6, 38)).
+TEST(IslandMapDraw, PierAndBarrowLabelsStandWhereTheCollisionWorldPutsThemOnEveryBiome) {
+    MapRun r;
+    const IslandMapFrame f = island_map_frame(ArenaId::BiomeIsland, kMapOrigin, kMapSize);
+    const float px = 1.0f / f.k;  // labels sit on whole pixels
+    constexpr size_t kPierBox = 0, kFirstThroatWall = 2;  // after the pier and the jetty
+    for (uint8_t b = 0; b < 5; ++b) {
+        SCOPED_TRACE(static_cast<int>(b));
+        const IslandBiome biome = static_cast<IslandBiome>(b);
+        const DrawRecord d = r.draw(ArenaId::BiomeIsland, false, biome);
+        const DrawnText* pier = d.text("South Landing Pier");
+        const DrawnText* barrow = d.text("Silk-Bound Barrow Entrance");
+        ASSERT_NE(pier, nullptr) << d.all_texts();
+        ASSERT_NE(barrow, nullptr) << d.all_texts();
+        const Vec3 pier_at = labelled_point(*pier, f), barrow_at = labelled_point(*barrow, f);
+        if (b == 0) {
+            EXPECT_LE(ground_distance(pier_at, Vec3{0.0f, 0.0f, -40.5f}), px);
+            EXPECT_LE(ground_distance(barrow_at, Vec3{-6.0f, 0.0f, 38.0f}), px);
+            continue;
+        }
+        const std::vector<ArenaBox> boxes =
+            build_arena_static_boxes_ext(ArenaId::BiomeIsland, biome, island_map_seed(0, biome), false);
+        ASSERT_GT(boxes.size(), kFirstThroatWall);
+        ASSERT_EQ(boxes[kPierBox].is_floor, 1);
+        EXPECT_LE(ground_distance(pier_at, boxes[kPierBox].center), px) << "the pier label off the pier";
+        EXPECT_LE(ground_distance(barrow_at, boxes[kFirstThroatWall].center), 5.0f) << "the barrow label off its mouth";
+        EXPECT_GT(ground_distance(pier_at, barrow_at), 100.0f) << "the trail runs between them";
+    }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // HUD: beside a hub door the interaction prompt's banner stands at the
 // bottom centre in the door row's red; after the warrior drops below the
 // world (the sandbox's teleport) it lies downed and the death panel, with
-// its red bar, takes the prompt's place.
+// its red bar, takes the prompt's place. A second run whistles a steed up,
+// mounts it and holds the jump: the vitals' state line shows the steed's
+// leap coiling, and the mounted line once the jump is let go.
 #include "client_run.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +66,46 @@ TEST(ClientHudPromptsWindow, ADoorPromptThenTheDeathPanel) {
     EXPECT_GT(hp_panel_fill(dead, cx - 190, H - 200, cx + 190, H - 130), 8000) << "the panel's box";
     EXPECT_GT(hp_red(dead, cx - 182, H - 158, cx - 172, H - 152), 40) << "the bar's start";
     EXPECT_GT(hp_red(dead, cx - 200, H - 210, cx + 200, H - 120), 400) << "outline, help line and bar";
+}
+
+// The steed-leap preload's bar fill (246, 198, 92) in a rectangle.
+int leap_fill(const test::PngImage& img, int x0, int y0, int x1, int y1) {
+    return test::count_near_colour(img, x0, y0, x1, y1, 246, 198, 92, 10);
+}
+
+TEST(ClientHudPromptsWindow, HoldingTheJumpOnASteedCoilsItsLeapOnTheStateLine) {
+    if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
+    const fs::path home = test::fresh_client_home("tw_client_steed_leap_");
+    test::RunningServer srv;
+    ASSERT_TRUE(srv.start(TW_SERVER_BIN)) << srv.child.out();
+    const std::string shot = (home / "leap.png").string();
+    // The whistle (N) calls the steed, which runs in beside the warrior; the
+    // interact key (G) mounts it; the jump held, a picture; let go, another.
+    const test::RunResult r = test::run_client(
+        {"--host", "127.0.0.1", "--port", std::to_string(srv.port), "--window", "1280x720", "--exit-after-frames",
+         "3000", "--target-fps", "60", "--no-world", "--screenshot", shot},
+        {{"TW_INPUT_SCRIPT", "10:click;20:await:standing;22:key:N;160:key:G;220:key_down:Space;270:screenshot;"
+                             "280:key_up:Space;330:screenshot;340:wait;343:quit"}},
+        home);
+    test::PngImage held, released;
+    std::string why_held, why_released;
+    const bool read_held = test::read_stored_png(test::read_whole_file((home / "leap_1.png").string()), held, why_held);
+    const bool read_released =
+        test::read_stored_png(test::read_whole_file((home / "leap_2.png").string()), released, why_released);
+    if (const char* keep = std::getenv("TW_KEEP_HUD_SHOTS"); keep != nullptr && *keep != 0) {
+        fs::copy_file(home / "leap_1.png", fs::path(keep) / "leap_1.png", fs::copy_options::overwrite_existing);
+        fs::copy_file(home / "leap_2.png", fs::path(keep) / "leap_2.png", fs::copy_options::overwrite_existing);
+    }
+    fs::remove_all(home);
+    ASSERT_FALSE(r.timed_out);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    ASSERT_TRUE(read_held) << why_held << "\n" << r.out;
+    ASSERT_TRUE(read_released) << why_released;
+    // At 1280x720 the column is 288 px wide over the 434-px action bar, from
+    // x = 496; the health row C is 644 and the charge bar fills C - 14 to C - 8.
+    const int xb = 496, xe = 784, C = 644;
+    EXPECT_GT(leap_fill(held, xb, C - 15, xe, C - 7), 400) << "the coiled leap's bar";
+    EXPECT_LT(leap_fill(released, xb - 20, C - 40, xe + 20, C), 20) << "let go: no bar";
 }
 
 }  // namespace

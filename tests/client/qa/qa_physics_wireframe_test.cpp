@@ -3,8 +3,13 @@
 #include "client/hud/support/hud_harness.h"
 #include "shared/character/skeleton_pose.h"
 #include "shared/protocol/combatant_state.h"
+#include "shared/protocol/snapshot_props_ships.h"
+#include "shared/scene/sea_islands.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
 
 namespace tw::qa_hud {
 namespace {
@@ -114,6 +119,40 @@ TEST(QaPhysicsWireframe, SkeletonsTrailAndContactAreDrawnOnlyWhenSwitchedOn) {
     EXPECT_EQ(r.state.blade_trail_count, 0u);
     r.h.end_frame();
     lone.h.end_frame();
+}
+
+// Records standing on a listed ship reach the wireframe in the world: the
+// position through the ship's transform, the ship's yaw added to their own
+// and wrapped; a record in the world frame, or on a ship the snapshot does
+// not list, is drawn where it stands.
+TEST(QaPhysicsWireframe, RecordsAboardAListedShipAreCarriedIntoTheWorld) {
+    ShipState ship;
+    ship.ship_id = 900;
+    ship.pos = {30.0f, 1.0f, 60.0f};
+    ship.yaw = 1.5707964f;
+    const std::vector<ShipState> ships{ship};
+    CombatantState aboard;
+    aboard.parent_ship_id = 900;
+    aboard.pos = {2.0f, 0.5f, -1.0f};
+    aboard.yaw = 3.0f;
+    const CombatantState w = wireframe_world_record(aboard, ships);
+    const Vec3 want = ship_world_transform(ship).transform_point(aboard.pos);
+    EXPECT_NEAR(w.pos.x, want.x, 1e-4f);
+    EXPECT_NEAR(w.pos.y, want.y, 1e-4f);
+    EXPECT_NEAR(w.pos.z, want.z, 1e-4f);
+    EXPECT_GT(std::fabs(w.pos.x - aboard.pos.x), 20.0f) << "out on the ship, not at the deck's coordinates";
+    EXPECT_NEAR(w.yaw, 3.0f + 1.5707964f - 6.2831853f, 1e-5f) << "wrapped into [-pi, pi]";
+    struct Case {
+        const char* name;
+        uint64_t ship_id;
+    };
+    for (const Case& c : {Case{"in the world frame", 0}, Case{"on a ship not listed", 901}}) {
+        CombatantState r = aboard;
+        r.parent_ship_id = c.ship_id;
+        const CombatantState same = wireframe_world_record(r, ships);
+        EXPECT_TRUE(same.pos == r.pos) << c.name;
+        EXPECT_EQ(same.yaw, r.yaw) << c.name;
+    }
 }
 
 TEST(QaPhysicsWireframe, ABoxEdgeTouchingAPointBehindTheCameraIsLeftOut) {

@@ -404,6 +404,26 @@ TEST(WorldFrameBuild, TheListenerStandsAboardTheShipInTheWorld) {
     EXPECT_NEAR(st.listener.position.z, 66.0f, 1e-4f);
 }
 
+// In VR the camera tells the frame when the own knocked-off skull carries
+// the eye (the stereo preview's vignette deepens then); with the skull on, or
+// outside VR, it does not.
+TEST(WorldFrameBuild, TheVrCameraSaysWhenTheSkullCarriesTheEye) {
+    struct Case {
+        const char* name;
+        bool vr, skull_off, want;
+    };
+    for (const Case& c : {Case{"VR, skull off", true, true, true}, Case{"VR, skull on", true, false, false},
+                          Case{"no headset, skull off", false, true, false}}) {
+        SCOPED_TRACE(c.name);
+        WfbHubFrame f;
+        if (c.skull_off) f.ts.snapshot.combatants[0].missing_bones = 1u << static_cast<unsigned>(BoneId::Skull);
+        f.in.vr = c.vr;
+        f.st.camera.vr_decap_stabilized = !c.want;  // last frame's word is not kept
+        build_world_frame(f.st, f.in, f.sink);
+        EXPECT_EQ(f.st.camera.vr_decap_stabilized, c.want);
+    }
+}
+
 // The hub's buildings are its live records, from the drawn snapshot: a
 // damaged record rebuilds the building cache once; without records the port
 // town's three fixed buildings and the refuge under the graveyard are drawn
