@@ -67,7 +67,9 @@ struct PlanPoint {
     float z = 0.0f;
 };
 
-// Where boats land: (-6, 38) on the home island, (0, trail_start_z) elsewhere.
+// The landing point, the trail's start that placement keeps clear (by the
+// barrow mouth, not the pier): (-6, 38) on the home island, (0, trail_start_z)
+// elsewhere.
 PlanPoint landing_point(IslandBiome biome);
 
 // Whether (x, z) lies within half_width of the two-leg landing path that
