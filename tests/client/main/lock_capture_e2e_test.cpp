@@ -7,13 +7,19 @@
 // badge; the same button, now "Unlock Item", takes it off again.
 // The three pictures (before, locked, unlocked) are kept in
 // <build>/world_shots (lock_*.png).
+// Then inside a trade: Bob invites Mira from the social tab and she accepts
+// on the invite banner (as in the social window test); with the trade open
+// Bob locks the same place in the tome, the badge shows, and once the tome
+// is shut the trade window is still up (lock_in_trade_*.png).
 #include "client_run.h"
 #include "support/png_read.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #ifndef TW_SERVER_BIN
 #define TW_SERVER_BIN ""
@@ -119,6 +125,95 @@ TEST(LockCapture, ALockToggledOutsideATradeShowsOnTheBagTileAndComesOffAgain) {
         }
     }
     if (!HasFailure()) fs::remove_all(home);
+}
+
+// The trade as the social window test opens it: Bob beside the quest giver
+// waits for Mira's whisper (she has joined, last), opens the social tab,
+// scrolls the region's warriors to its end and presses her row's "Trade";
+// Mira, a metre or two off, answers on the banner with a click of the window
+// system's pointer. With the trade open Bob opens the tome (I), selects the
+// bag's first place and presses "Lock Item"; the picture with the tome up;
+// the tome shut again (I), the trade still open, the second picture; then
+// Escape cancels the trade.
+constexpr const char* kBobInTradeScript =
+    "1:await:standing;2:teleport:-54.4,34.6,-23.2;10:await:chat;"
+    "50:key:Tab;60:mouse:680,500;62:wheel_down;64:wheel_down;66:wheel_down;68:wheel_down;70:wheel_down;"
+    "72:wheel_down;74:wheel_down;76:wheel_down;82:mouse:998,782;84:mouse_down;87:mouse_up;88:await:trade_open;"
+    "90:key:I;100:mouse:497,407;102:mouse_down;104:mouse_up;106:mouse:1016,460;108:mouse_down;110:mouse_up;"
+    "111:await:slot_locked:2,0;112:mouse:1300,780;124:screenshot;126:key:I;136:await:trade_open;137:screenshot;"
+    "140:key:Escape;141:await:trade_closed;150:quit";
+constexpr const char* kMiraInTradeScript =
+    "1:await:standing;10:key:Enter;20:text:/w Bob here;30:key:Enter;32:teleport:-54.4,34.6,-21.4;"
+    "40:await:trade_invite;50:pointer:544,244;60:system_click;64:await:trade_open;65:await:trade_closed;80:quit";
+constexpr int kInTradeTimeout_s = 150;
+
+// The trade window's "Confirm Trade" button, red while it waits for both
+// locks, on the window's last row (the window centred, 660 wide, at its
+// height with two empty offers): the window is up when its red is there.
+constexpr int kConfirmX0 = 500, kConfirmX1 = 648, kConfirmY0 = 575, kConfirmY1 = 603, kMinConfirmPixels = 2000;
+
+bool lc_trade_window_shown(const test::PngImage& img) {
+    return test::count_pixels(img, kConfirmX0, kConfirmY0, kConfirmX1, kConfirmY1, [](const uint8_t* p) {
+               return p[0] > 110 && p[0] * 10 > p[1] * 25 && p[0] * 10 > p[2] * 25;
+           }) >= kMinConfirmPixels;
+}
+
+bool lc_wait_output(const fs::path& home, const std::string& what, int limit_s) {
+    for (int i = 0; i < limit_s * 20; ++i) {
+        if (test::slurp((home / "stdout.txt").string()).find(what) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+TEST(LockCapture, ALockToggledInATradeShowsAndTheTradeStaysOpen) {
+    if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
+    const fs::path bob_home = test::fresh_client_home("tw_lock_bob_");
+    const fs::path mira_home = test::fresh_client_home("tw_lock_mira_");
+    test::RunningServer srv;
+    ASSERT_TRUE(srv.start(TW_SERVER_BIN)) << srv.child.out();
+    const std::vector<std::string> common = {"--host", "127.0.0.1", "--port", std::to_string(srv.port), "--target-fps",
+                                             "60", "--no-world", "--exit-after-frames", "6000"};
+    std::vector<std::string> bob_args = common, mira_args = common;
+    bob_args.insert(bob_args.end(), {"--name", "Bob", "--screenshot", (bob_home / "bob.png").string()});
+    mira_args.insert(mira_args.end(), {"--name", "Mira", "--screenshot", (mira_home / "mira.png").string()});
+    const pid_t bob = test::start_client(bob_args, {{"TW_INPUT_SCRIPT", kBobInTradeScript}}, bob_home);
+    ASSERT_GT(bob, 0);
+    const bool bob_in = lc_wait_output(bob_home, "after=await:standing", 90);
+    const test::RunResult mira = test::wait_client(
+        test::start_client(mira_args, {{"TW_INPUT_SCRIPT", kMiraInTradeScript}}, mira_home), mira_home,
+        kInTradeTimeout_s);
+    const test::RunResult r = test::wait_client(bob, bob_home, kInTradeTimeout_s);
+    ASSERT_TRUE(bob_in) << "Bob never stood in the hub";
+    ASSERT_FALSE(r.timed_out) << test::script_stuck_at(r.out, kBobInTradeScript) << "\n" << r.out;
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    ASSERT_FALSE(mira.timed_out) << test::script_stuck_at(mira.out, kMiraInTradeScript);
+    fs::create_directories(TW_WORLD_SHOTS_DIR);
+    const char* kept[] = {"lock_in_trade_tome.png", "lock_in_trade_window.png"};
+    test::PngImage pics[2];
+    for (int i = 0; i < 2; ++i) {
+        const fs::path p = bob_home / ("bob_" + std::to_string(i + 1) + ".png");
+        std::error_code ec;
+        fs::copy_file(p, fs::path(TW_WORLD_SHOTS_DIR) / kept[i], fs::copy_options::overwrite_existing, ec);
+        ASSERT_FALSE(ec) << p << ": " << ec.message();
+        std::string why;
+        ASSERT_TRUE(test::read_stored_png(test::read_whole_file(p.string()), pics[i], why)) << why;
+    }
+    // The view after the lock is the trade's own: the trade is still open.
+    const std::string locked_line = test::report_step_line(r.out, "await:slot_locked:2,0");
+    EXPECT_EQ(test::report_field(locked_line, "pack_locks"), 1.0) << locked_line;
+    EXPECT_EQ(test::report_field(locked_line, "trade"), 1.0) << "the lock closed the trade: " << locked_line;
+    const BadgeCount in_tome = badge_pixels(pics[0]);
+    std::printf("[lock] in a trade: badge plate/gold %d/%d, trade window after the tome %d\n", in_tome.plate,
+                in_tome.gold, lc_trade_window_shown(pics[1]) ? 1 : 0);
+    EXPECT_GE(in_tome.plate, kMinPlatePixels) << "no LOCK badge in the tome during the trade";
+    EXPECT_GE(in_tome.gold, kMinGoldPixels);
+    EXPECT_TRUE(lc_trade_window_shown(pics[1])) << "the trade window is gone after the lock";
+    EXPECT_FALSE(lc_trade_window_shown(pics[0])) << "the tome does not cover the trade window";
+    if (!HasFailure()) {
+        fs::remove_all(bob_home);
+        fs::remove_all(mira_home);
+    }
 }
 
 }  // namespace
