@@ -12,9 +12,11 @@
 #include "client/mesh/buildings/building_mesh.h"
 #include "client/platform/app.h"
 #include "client/session/session.h"
+#include "client/windows/trade_window.h"
 #include "shared/base/math.h"
 #include "shared/character/equipment.h"
 #include "shared/protocol/custody_records.h"
+#include "shared/protocol/equipment_messages.h"
 #include "shared/items/item_identity.h"
 #include "shared/protocol/combat_kinds.h"
 #include "shared/protocol/combatant_fields.h"
@@ -159,6 +161,10 @@ bool script_unit_on_screen(const ClientApp& a, const rts::SelectableUnitView& u,
 // across the plan from where it was drawn when the await began.
 // "voice:n": an effect voice of type n (a whole number) has started since
 // the await began.
+// "slot_locked:store,index": the last trade view the server sent (one
+// without a trade carries the locks too) locks place `index` of store
+// `store` (0 vault, 1 intake, 2 pack, as the equipment action names
+// them); "slot_open:store,index": a view has come and leaves it unlocked.
 // Any other word holds at once.
 constexpr const char* kAwaitPrefix = "await:";
 constexpr size_t kScriptNumbersMax = 16;
@@ -175,6 +181,8 @@ constexpr const char* kAwaitTurnInPrefix = "turn_in:";
 constexpr const char* kAwaitQuestDonePrefix = "quest_done:";
 constexpr const char* kAwaitLoadoutPrefix = "loadout:";
 constexpr const char* kAwaitAtPrefix = "at:";
+constexpr const char* kAwaitSlotLockedPrefix = "slot_locked:";
+constexpr const char* kAwaitSlotOpenPrefix = "slot_open:";
 constexpr float kScriptAtReach_m = 2.5f;
 constexpr const char* kAwaitBurning = "burning";
 constexpr const char* kAwaitBurningPrefix = "burning:";
@@ -199,6 +207,23 @@ constexpr float kScriptCameraRest_m = 0.01f;    // the camera's eye moved less t
 size_t script_offers(const std::array<InventoryItem, kTradeOfferSlots>& offer) {
     return static_cast<size_t>(
         std::count_if(offer.begin(), offer.end(), [](const InventoryItem& i) { return i.category != kItemCategoryEmpty; }));
+}
+
+// Whether the trade view's lock masks lock place `index` of `store` (the
+// equipment action's store numbers); false for a store or place no mask covers.
+bool script_slot_locked(const TradeSyncMsg& t, unsigned store, unsigned index) {
+    if (store == kEquipStoreVault)
+        return index < trade::kLockableVaultPlaces && ((t.vault_locked_mask >> index) & 1u) != 0;
+    if (store == kEquipStoreIntake) return index < trade::kIntakePlaces && ((t.intake_locked_mask >> index) & 1u) != 0;
+    if (store == kEquipStorePack) return index < trade::kPackPlaces && ((t.pack_locked_mask >> index) & 1u) != 0;
+    return false;
+}
+
+// "store,index" after `prefix` in `what`, two whole numbers and nothing else.
+bool script_store_place(const std::string& what, const char* prefix, unsigned& store, unsigned& index) {
+    char rest = 0;
+    return what.rfind(prefix, 0) == 0 &&
+           std::sscanf(what.c_str() + std::strlen(prefix), "%u,%u%c", &store, &index, &rest) == 2;
 }
 
 // The effect voices of one type started so far.
@@ -374,6 +399,11 @@ bool script_await_holds(ClientApp& a, const std::string& what) {
         return trade_in && trade.trade_open && trade.my_locked && trade.partner_locked &&
                !(a.session.panels.trade_review_cooldown_s > 0.0f);
     if (what == "trade_closed") return trade_in && !trade.trade_open && !trade.incoming_invite;
+    unsigned lock_store = 0, lock_index = 0;
+    if (script_store_place(what, kAwaitSlotLockedPrefix, lock_store, lock_index))
+        return trade_in && script_slot_locked(trade, lock_store, lock_index);
+    if (script_store_place(what, kAwaitSlotOpenPrefix, lock_store, lock_index))
+        return trade_in && !script_slot_locked(trade, lock_store, lock_index);
     if (what == "market_idle") return script_market_requests() == 0;
     if (what == "crew_code") return !a.session.crew.active_code.empty();
     if (what == "crew")
@@ -824,6 +854,15 @@ void report_state(const ClientApp& a, const std::string& after) {
     std::printf("trade=%d store_items=%zu store_defs=%llu traps=%zu traps_sprung=%zu drawn=%.2f,%.2f,%.2f ",
                 a.session.panels.trade_received && a.session.panels.trade.trade_open ? 1 : 0, store_items, store_defs,
                 traps, sprung, a.world.local_position.x, a.world.local_position.y, a.world.local_position.z);
+    // The last trade view: the mass delta its window shows and the three
+    // lock masks (vault, intake, pack), all 0 before the first view.
+    const TradeSyncMsg& view = a.session.panels.trade;
+    const bool viewed = a.session.panels.trade_received;
+    std::printf("trade_mass_kg=%.3f vault_locks=%llu intake_locks=%u pack_locks=%u ",
+                viewed ? static_cast<double>(view.mass_delta_kg) : 0.0,
+                viewed ? static_cast<unsigned long long>(view.vault_locked_mask) : 0ull,
+                viewed ? static_cast<unsigned>(view.intake_locked_mask) : 0u,
+                viewed ? static_cast<unsigned>(view.pack_locked_mask) : 0u);
     // The ship the own warrior stands on (0 none): its hull class, place,
     // heading, sail and flags, and whether the warrior holds a helm.
     const ShipState* ship = script_own_ship(a);

@@ -98,7 +98,9 @@ inv::RpgInventoryCallbacks inventory_callbacks(const TomeHostRefs& a) {
         if (inv::offer_into_open_trade(a.trade_open(), a.session.panels.trade, store, index, count, m))
             a.send_trade(m);
     };
-    if (a.trade_open()) {
+    // The lock masks ride on every trade view the server sends, one without a
+    // trade too (a lock toggled outside a trade comes back that way).
+    if (a.session.panels.trade_received) {
         const TradeSyncMsg& trade = a.session.panels.trade;
         cb.vault_locks = trade.vault_locked_mask;
         cb.intake_locks = trade.intake_locked_mask;

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -27,6 +28,8 @@
 #include "client/hud/island_map.h"
 #include "client/hud/sea_chart.h"
 #include "client/windows/chat_window.h"
+#include "shared/character/equipment.h"
+#include "shared/items/item_identity.h"
 #include "shared/scene/arena_floor.h"
 #include "shared/scene/sea_islands.h"
 
@@ -148,10 +151,38 @@ constexpr const char* kBobTradeSteps =
 constexpr const char* kMiraTradeSteps =
     "32:teleport:-54.4,34.6,-21.4;40:await:trade_invite;50:pointer:544,244;"
     "58:screenshot;60:system_click;64:await:trade_open;76:mouse:391,343;"
-    "78:mouse_down;80:mouse_up;82:mouse:467,435;87:mouse_down;89:mouse_up;90:await:trade_offers;91:mouse:422,589;"
+    "78:mouse_down;80:mouse_up;82:mouse:467,435;87:mouse_down;89:mouse_up;90:await:trade_offers;90:screenshot;"
+    "91:mouse:422,589;"
     "93:mouse_down;95:mouse_up;96:await:trade_locked;97:mouse:573,589;99:mouse_down;101:mouse_up;"
     "102:await:trade_closed;120:wait;";
 constexpr int kBobGives = 0xF001, kMiraGives = 0xF002;
+// The two blades as the starter vaults hold them (one of each), and what
+// each side's window shows once both are offered: "Mass Delta" is the
+// weight the exchange brings in less the weight it gives away, each offered
+// stack weighed once. Bob's +figure stands in the warning red-orange
+// (0.96, 0.54, 0.4), Mira's in the calm green (0.34, 0.94, 0.64).
+const InventoryItem kBobBlade{kItemCategoryWeapon, 0, 0, 1, kBobGives, 0};
+const InventoryItem kMiraBlade{kItemCategoryWeapon, 1, 0, 1, kMiraGives, 0};
+constexpr float kMassTolerance_kg = 0.002f;  // the report prints three decimals
+// The trade window is centred on the 1360 x 820 window, 660 wide; the figure
+// stands at x 345 in it on the header line (y 236-251 in the runs, the
+// window's top at 205 with the offers both sides show then).
+constexpr int kMassX0 = 1360 / 2 - 330 + 345, kMassX1 = 1360 / 2 + 320, kMassY0 = 228, kMassY1 = 260;
+constexpr int kMinMassPixels = 100, kMaxStrayMassPixels = 2;
+
+// The figure's small letters are smoothed into the dark window at their
+// edges, so they are told by hue: red well over green over blue for the
+// warning red-orange, green well over red and blue for the calm green.
+int sw_warm(const test::PngImage& img) {
+    return test::count_pixels(img, kMassX0, kMassY0, kMassX1, kMassY1, [](const uint8_t* p) {
+        return p[0] > 90 && p[0] * 10 > p[1] * 14 && p[1] > p[2];
+    });
+}
+int sw_calm(const test::PngImage& img) {
+    return test::count_pixels(img, kMassX0, kMassY0, kMassX1, kMassY1, [](const uint8_t* p) {
+        return p[1] > 90 && p[1] * 10 > p[0] * 18 && p[1] * 10 > p[2] * 12;
+    });
+}
 
 // The reported sum of item definitions in the vault and intake on the
 // report line after `step`; -1 when there is none.
@@ -289,13 +320,18 @@ TEST(ClientSocialWindows, TwoPlayersChatWithAnItemLink) {
                                    std::pair{"bob_6.png", "social_quest_log.png"}})
         fs::copy_file(bob_home / from, fs::path(TW_WORLD_SHOTS_DIR) / to, fs::copy_options::overwrite_existing, ec);
     for (const auto& [from, to] : {std::pair{"mira_1.png", "social_trade_invite.png"},
-                                   std::pair{"mira_2.png", "social_loot_roll.png"},
-                                   std::pair{"mira_3.png", "social_loot_roll_won.png"}})
+                                   std::pair{"mira_2.png", "social_trade_mira.png"},
+                                   std::pair{"mira_3.png", "social_loot_roll.png"},
+                                   std::pair{"mira_4.png", "social_loot_roll_won.png"}})
         fs::copy_file(mira_home / from, fs::path(TW_WORLD_SHOTS_DIR) / to, fs::copy_options::overwrite_existing, ec);
-    test::PngImage roll, won;
-    std::string why_roll, why_won;
-    const bool read_roll = test::read_stored_png(test::read_whole_file((mira_home / "mira_2.png").string()), roll, why_roll);
-    const bool read_won = test::read_stored_png(test::read_whole_file((mira_home / "mira_3.png").string()), won, why_won);
+    test::PngImage roll, won, bob_trade, mira_trade;
+    std::string why_roll, why_won, why_bob_trade, why_mira_trade;
+    const bool read_roll = test::read_stored_png(test::read_whole_file((mira_home / "mira_3.png").string()), roll, why_roll);
+    const bool read_won = test::read_stored_png(test::read_whole_file((mira_home / "mira_4.png").string()), won, why_won);
+    const bool read_bob_trade =
+        test::read_stored_png(test::read_whole_file((bob_home / "bob_2.png").string()), bob_trade, why_bob_trade);
+    const bool read_mira_trade =
+        test::read_stored_png(test::read_whole_file((mira_home / "mira_2.png").string()), mira_trade, why_mira_trade);
     const std::string mira_out = test::slurp((mira_home / "stdout.txt").string());
     fs::remove_all(bob_home);
     fs::remove_all(mira_home);
@@ -319,6 +355,25 @@ TEST(ClientSocialWindows, TwoPlayersChatWithAnItemLink) {
         << "Bob's stores after the trade";
     EXPECT_EQ(sw_store_defs(mira_out, "wait") - sw_store_defs(mira_out, "await:trade_open"), kBobGives - kMiraGives)
         << "Mira's stores after the trade";
+    // The mass delta each window shows once both blades are offered: the
+    // figure of the server's view, and its colour on the window's header line.
+    const std::string bob_offers = test::report_step_line(bob_out, "await:trade_offers");
+    const std::string mira_offers = test::report_step_line(mira_out, "await:trade_offers");
+    const float bob_gain = item_weight_kg(kMiraBlade) - item_weight_kg(kBobBlade);
+    ASSERT_GT(bob_gain, 0.5f) << "the Zweihander outweighs the Arming Sword";
+    EXPECT_NEAR(test::report_field(bob_offers, "trade_mass_kg"), bob_gain, kMassTolerance_kg) << bob_offers;
+    EXPECT_NEAR(test::report_field(mira_offers, "trade_mass_kg"), -1.0 * bob_gain, kMassTolerance_kg) << mira_offers;
+    ASSERT_TRUE(read_bob_trade) << why_bob_trade;
+    ASSERT_TRUE(read_mira_trade) << why_mira_trade;
+    const int bob_warm = sw_warm(bob_trade), bob_calm = sw_calm(bob_trade);
+    const int mira_warm = sw_warm(mira_trade), mira_calm = sw_calm(mira_trade);
+    std::printf("[social] mass delta Bob %.3f kg (%d warm, %d calm px), Mira %.3f kg (%d warm, %d calm px)\n",
+                test::report_field(bob_offers, "trade_mass_kg"), bob_warm, bob_calm,
+                test::report_field(mira_offers, "trade_mass_kg"), mira_warm, mira_calm);
+    EXPECT_GE(bob_warm, kMinMassPixels) << "Bob's gain is not shown in the warning colour";
+    EXPECT_LE(bob_calm, kMaxStrayMassPixels) << "Bob's gain is shown in the calm colour";
+    EXPECT_GE(mira_calm, kMinMassPixels) << "Mira's loss is not shown in the calm colour";
+    EXPECT_LE(mira_warm, kMaxStrayMassPixels) << "Mira's loss is shown in the warning colour";
     EXPECT_NE(bob_out.find("after=await:quest_card"), std::string::npos) << "Morrow's card never opened";
     EXPECT_NE(bob_out.find("after=await:quest:" + std::to_string(kMorrowOffer)), std::string::npos)
         << "the accepted quest never came back active";
