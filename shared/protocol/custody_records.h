@@ -19,10 +19,11 @@ struct BoundOssuaryEntry {
     bool operator==(const BoundOssuaryEntry&) const = default;
 };
 
-// The most entries a warrior's bound ossuary holds. Its stored form is read
-// back no further, so the server binds nothing past it: a piece bound beyond
-// would be gone at the warrior's next hydration.
-constexpr size_t kBoundOssuaryCap = 256;
+// The most entries a warrior's bound ossuary holds (the tome says it has no
+// 256 cap, as the vault has). Its stored form is read back no further, so the
+// server binds nothing past it: a piece bound beyond would be gone at the
+// warrior's next hydration.
+constexpr size_t kBoundOssuaryCap = 1024;
 
 // The unbound custody stores. A kind byte from a client selects the store
 // kind modulo kUnboundCustodyStoreCount.

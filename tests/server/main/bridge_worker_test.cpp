@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -140,6 +141,7 @@ TEST(BridgeWorker, TheLargestStoredStateReadsBackWhole) {
     }));
     worker.stop();
     const VeskSyncWorker::CryptBuildFetchResult& r = got[0];
+    std::printf("[state] the largest stored state reads back in %zu bytes\n", answer.size());
     ASSERT_TRUE(r.ok) << answer.size() << " bytes";
     EXPECT_EQ(r.vault_items.size(), kCryptVaultCap);
     ASSERT_TRUE(r.has_custody);
