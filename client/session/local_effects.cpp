@@ -85,7 +85,7 @@ void remember_own_projectile(std::vector<uint64_t>& ids, uint64_t id) {
 }
 
 bool reconcile_predicted_projectile(std::vector<ClientPredictedProjectile>& predicted, std::vector<uint64_t>& known,
-                                    const ProjectileNet& server, uint64_t local_entity) {
+                                    const ProjectileNet& server, uint64_t local_entity, float* taken_over_age_s) {
     if (server.owner_id != local_entity || local_entity == 0) return false;
     if (server.kind < kShotKindFirstArrow || server.kind > kShotKindLastArrow) return false;
     if (std::find(known.begin(), known.end(), server.id) != known.end()) return false;
@@ -97,6 +97,7 @@ bool reconcile_predicted_projectile(std::vector<ClientPredictedProjectile>& pred
         if (!near && !(it->age_s <= kPredictedMatchMaxAgeS && dot(d, dp) >= kPredictedMatchMinDot)) continue;
         if (known.size() >= kMaxKnownOwnProjectiles) known.erase(known.begin());
         known.push_back(server.id);
+        if (taken_over_age_s != nullptr) *taken_over_age_s = it->age_s;
         predicted.erase(it);
         return true;
     }

@@ -86,14 +86,17 @@ void step_predicted_projectiles(std::vector<ClientPredictedProjectile>& list, bo
 // local warrior's arrows (kinds 12-14) not seen before matches the first
 // predicted shot of its kind within 6 m, or (no older than 0.55 s) flying
 // within about 41 degrees of its direction. The match leaves the predicted
-// list (order kept) and the server id is remembered. True on a match.
+// list (order kept) and the server id is remembered. True on a match; the
+// matched shot's flight time goes to `taken_over_age_s` when given, so the
+// server's record carries on its spin and flames where the prediction was.
 inline constexpr uint8_t kShotKindFirstArrow = 12, kShotKindLastArrow = 14;  // arrow, broadhead, fire-arrow
 inline constexpr float kShotDirectionMinSq = 1e-4f;  // slower shots take the fallback direction
 inline constexpr float kPredictedMatchDistanceSq = 36.0f;
 inline constexpr float kPredictedMatchMaxAgeS = 0.55f;
 inline constexpr float kPredictedMatchMinDot = 0.75f;
 bool reconcile_predicted_projectile(std::vector<ClientPredictedProjectile>& predicted, std::vector<uint64_t>& known,
-                                    const ProjectileNet& server, uint64_t local_entity);
+                                    const ProjectileNet& server, uint64_t local_entity,
+                                    float* taken_over_age_s = nullptr);
 // The drawn record of a predicted shot, moved on by the prediction time left
 // over after the last tick (0 .. 1/60 s).
 ProjectileNet predicted_projectile_record(const ClientPredictedProjectile& p, float leftover_s);

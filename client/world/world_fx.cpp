@@ -208,11 +208,31 @@ LoosePropNet interpolate_loose_prop(const LoosePropNet& newer, const std::vector
     return out;
 }
 
+float record_age_s(RecordSightings& s, uint64_t id, float clock_s, float age_at_sight_s) {
+    const float clock = std::isfinite(clock_s) ? clock_s : 0.0f;
+    const float at_sight = std::isfinite(age_at_sight_s) ? std::max(age_at_sight_s, 0.0f) : 0.0f;
+    const auto it = s.born_s.find(id);
+    if (it == s.born_s.end()) {
+        s.drawn_s.insert_or_assign(id, clock - at_sight);
+        return at_sight;
+    }
+    s.drawn_s.insert_or_assign(id, it->second);
+    // A clock that stepped back (a new session) starts the count again.
+    return std::max(clock - it->second, 0.0f);
+}
+
+void end_record_sightings(RecordSightings& s) {
+    s.born_s.swap(s.drawn_s);
+    s.drawn_s.clear();
+}
+
 void begin_world_fx(WorldFxState& fx, ArenaId arena, const ProcgenLayout* layout, const ProcgenDesc& desc,
                     const std::vector<ShipState>& ships, const WorldSnapshotMsg* drawn, uint64_t region_key) {
     if (region_key != fx.region_key) {
         fx.particles.reset();
         fx.seen_barriers.clear();
+        fx.projectile_sightings = {};
+        fx.barrier_sightings = {};
         fx.region_key = region_key;
     }
     float level = 0.0f;
@@ -260,13 +280,11 @@ void add_world_records(WorldFxState& fx, const RecordsInputs& in, MeshBatch& bat
     }
     // 2. Projectiles, moved on by the extrapolation.
     const float e = std::isfinite(in.extrapolation_s) ? std::max(in.extrapolation_s, 0.0f) : 0.0f;
-    // A hook's rope finds its thrower among the drawn warriors; barriers
-    // pulse by the client clock.
+    // A hook's rope finds its thrower among the drawn warriors.
     batch.combatants = &snap.combatants;
-    batch.effect_clock = in.clock_s;
-    auto draw = [&](const ProjectileNet& c) {
+    auto draw = [&](const ProjectileNet& c, float age_s) {
         const size_t first = batch.vertices.size();
-        batch.add_projectile(c, in.clock_s);
+        batch.add_projectile(c, in.clock_s, age_s);
         fx.drawn_spans.push_back({DrawnSpanKind::Projectile, static_cast<uint32_t>(first),
                                   static_cast<uint32_t>(batch.vertices.size() - first)});
         fx.lights.add_projectile_light(c);
@@ -274,22 +292,25 @@ void add_world_records(WorldFxState& fx, const RecordsInputs& in, MeshBatch& bat
     };
     const PredictedShotsView& own = in.predicted;
     for (const ProjectileNet& p : snap.projectiles) {
+        float age_at_sight = 0.0f;
         if (own.shots != nullptr && own.known_ids != nullptr)
-            reconcile_predicted_projectile(*own.shots, *own.known_ids, p, own.local_entity);
+            reconcile_predicted_projectile(*own.shots, *own.known_ids, p, own.local_entity, &age_at_sight);
         ProjectileNet c = p;
         c.pos = c.pos + c.vel * e;
-        draw(c);
+        draw(c, record_age_s(fx.projectile_sightings, p.id, in.clock_s, age_at_sight));
     }
-    // The own shots still only predicted, after the server's.
+    end_record_sightings(fx.projectile_sightings);
+    // The own shots still only predicted, after the server's: they know
+    // their own flight time.
     if (own.shots != nullptr) {
-        for (const ClientPredictedProjectile& p : *own.shots) draw(predicted_projectile_record(p, own.leftover_s));
+        for (const ClientPredictedProjectile& p : *own.shots) draw(predicted_projectile_record(p, own.leftover_s), p.age_s);
     }
     // 3. Projectile ripples.
     fx.ripples.update_projectiles(fx.projectiles, in.arena, in.clock_s, fx.droplets, in.biome, in.seed, 0);
     // 4. Barriers.
     for (const TempBarrierNet& b : snap.barriers) {
         const size_t first = batch.vertices.size();
-        batch.add_temp_barrier(b);
+        batch.add_temp_barrier(b, record_age_s(fx.barrier_sightings, b.id, in.clock_s));
         fx.drawn_spans.push_back({DrawnSpanKind::Barrier, static_cast<uint32_t>(first),
                                   static_cast<uint32_t>(batch.vertices.size() - first)});
         fx.lights.add_barrier_light(b);
@@ -297,6 +318,7 @@ void add_world_records(WorldFxState& fx, const RecordsInputs& in, MeshBatch& bat
         const bool fresh = fx.seen_barriers.insert(static_cast<uint32_t>(b.id)).second;
         if (fresh && b.kind == 0) start_dust_pulse(fx.dust_pulse, b.pos);
     }
+    end_record_sightings(fx.barrier_sightings);
     if (fx.seen_barriers.size() >= kSeenBarrierLimit) fx.seen_barriers.clear();
     batch.flush_shadow_range(false, false);
     static const std::vector<ShipState> kNoShips;

@@ -155,6 +155,21 @@ struct DrawnSpan {
     uint32_t pieces_before = 0, pieces_after = 0;
 };
 
+// When this client first drew each record of one kind (records carry no
+// age), by id: the client clock less the age the record had at first sight.
+// Rebuilt each frame from the records drawn, so an id gone from the snapshot
+// is forgotten and, should it come back, counts as new.
+struct RecordSightings {
+    std::unordered_map<uint64_t, float> born_s;
+    std::unordered_map<uint64_t, float> drawn_s;  // this frame's, becomes born_s
+};
+// The age in seconds of record `id` at `clock_s`: the time since its first
+// sight, or `age_at_sight_s` on the frame it is first seen (a server shot
+// taking over our prediction of it carries on the prediction's flight time).
+float record_age_s(RecordSightings& s, uint64_t id, float clock_s, float age_at_sight_s = 0.0f);
+// Forgets the records not drawn since the last call.
+void end_record_sightings(RecordSightings& s);
+
 struct WorldFxState {
     LightManager lights;
     ParticlePools particles;
@@ -172,6 +187,7 @@ struct WorldFxState {
     int ripple_count = 0;
     float ripple_level = std::numeric_limits<float>::quiet_NaN();  // the arena's water level; NaN: none
     std::unordered_set<uint32_t> seen_barriers;
+    RecordSightings projectile_sightings, barrier_sightings;  // their spins, flames and pulses run from these
     std::unordered_map<uint64_t, bool> bow_spray_lifted;  // per ship ever seen
     DustPulse dust_pulse;
     int records_drawn = 0;  // traps, ropes, slicks, struts and grapples of the last frame

@@ -310,10 +310,9 @@ public:
     // far warrior to keep its weapon and armour off the kit meshes.
     int32_t heroes_drawn = 0;  // full-detail remote bodies drawn so far this frame
     CombatantLodHysteresis combatant_lod{};
-    // The drawn snapshot's warriors (a hook's rope finds its thrower there)
-    // and the effect clock barriers pulse by; either may be absent.
+    // The drawn snapshot's warriors (a hook's rope finds its thrower there);
+    // may be absent.
     const std::vector<CombatantState>* combatants = nullptr;
-    float effect_clock = 0.0f;  // seconds
 
     // Whether the filter keeps what an appending call would emit now.
     bool filter_accepts() const;
@@ -509,10 +508,11 @@ public:
     bool bones_instanced() const { return bone_instance_batch != nullptr && skeletons().loaded != 0; }
 
     // Projectiles and barriers (projectile_meshes.cpp). `time` is the
-    // client clock, seconds. A record with a non-finite position, velocity,
-    // size or extent draws nothing.
-    void add_projectile(const ProjectileNet& projectile, float time);
-    void add_temp_barrier(const TempBarrierNet& barrier);
+    // client clock, `age_s` how long the record has flown or stood (the
+    // martial shots spin, burn and pulse by it), both seconds. A record with
+    // a non-finite position, velocity, size or extent draws nothing.
+    void add_projectile(const ProjectileNet& projectile, float time, float age_s);
+    void add_temp_barrier(const TempBarrierNet& barrier, float age_s);
     // A sagging rope of tube segments whose twist runs on without a seam.
     void add_catenary_hemp_rope(const Vec3& start, const Vec3& end, float sag, const Vec3& colour, int segments,
                                 float radius);

@@ -80,7 +80,7 @@ void MeshBatch::add_catenary_hemp_rope(const Vec3& start, const Vec3& end, float
     }
 }
 
-void MeshBatch::add_projectile(const ProjectileNet& p, float time) {
+void MeshBatch::add_projectile(const ProjectileNet& p, float time, float age_s) {
     // Records arrive from the network: one that is not finite draws nothing.
     if (!finite3(p.pos) || !finite3(p.vel) || !std::isfinite(p.size)) return;
     // 1. The thrown hook, with its rope back to a thrower still standing.
@@ -92,7 +92,7 @@ void MeshBatch::add_projectile(const ProjectileNet& p, float time) {
         return;
     }
     // 2. The martial projectiles draw themselves (and any trail).
-    if (vfx::add_martial_projectile_vfx(*this, p, time)) return;
+    if (vfx::add_martial_projectile_vfx(*this, p, std::isfinite(age_s) ? age_s : 0.0f)) return;
     // 3. The plain bolt.
     const FlightHeading heading = flight_heading(p.vel);
     const float h = plain_bolt_half(p.size);
@@ -107,9 +107,9 @@ void MeshBatch::add_projectile(const ProjectileNet& p, float time) {
     }
 }
 
-void MeshBatch::add_temp_barrier(const TempBarrierNet& barrier) {
+void MeshBatch::add_temp_barrier(const TempBarrierNet& barrier, float age_s) {
     if (!finite3(barrier.pos) || !finite3(barrier.half_extents)) return;
-    vfx::add_martial_barrier_vfx(*this, barrier, effect_clock);
+    vfx::add_martial_barrier_vfx(*this, barrier, std::isfinite(age_s) ? age_s : 0.0f);
 }
 
 }  // namespace tw

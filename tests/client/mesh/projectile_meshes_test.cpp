@@ -70,7 +70,7 @@ ProjectileNet bolt(uint8_t kind, uint8_t element, float size) {
 
 TEST(PlainBolt, CubeAndTheStreakOfKindThree) {
     MeshBatch b;
-    b.add_projectile(bolt(0, 1, 0.02f), 0.0f);
+    b.add_projectile(bolt(0, 1, 0.02f), 0.0f, 0.0f);
     ASSERT_EQ(b.vertices.size(), 36u);
     float top = -1e9f;
     for (const GpuVertex& v : b.vertices) {
@@ -80,12 +80,12 @@ TEST(PlainBolt, CubeAndTheStreakOfKindThree) {
     }
     EXPECT_NEAR(top, 1.5f + 0.08f, 1e-6f);  // size 0.02 draws at half size 0.08
     MeshBatch shaded;
-    shaded.add_projectile(bolt(1, 0, 0.2f), 0.0f);
+    shaded.add_projectile(bolt(1, 0, 0.2f), 0.0f, 0.0f);
     ASSERT_EQ(shaded.vertices.size(), 36u);
     EXPECT_NE(mesh_test::normal_of(shaded.vertices[0]), (Vec3{0, 0, 0}));
     // Kind 3: a second, glowing box 0.25 m behind the bolt, 2.1 h long.
     MeshBatch streaked;
-    streaked.add_projectile(bolt(3, 2, 0.2f), 0.0f);
+    streaked.add_projectile(bolt(3, 2, 0.2f), 0.0f, 0.0f);
     ASSERT_EQ(streaked.vertices.size(), 72u);
     float zmin = 1e9f, zmax = -1e9f;
     for (size_t i = 36; i < 72; ++i) {
@@ -138,7 +138,7 @@ TEST(HookProjectile, RopeOnlyToAThrowerStillStanding) {
         b.combatants = l;
         ProjectileNet p = hook;
         p.owner_id = owner;
-        b.add_projectile(p, 0.5f);
+        b.add_projectile(p, 0.5f, 0.5f);
         return b.vertices.size();
     };
     const size_t head = drawn(nullptr, 42);
@@ -168,20 +168,20 @@ TEST(ProjectileMeshes, NonFiniteRecordsDrawNothing) {
         if (field == 2) p.size = inf;
         if (field == 3) p.pos.y = inf;
         MeshBatch b;
-        b.add_projectile(p, 0.0f);
+        b.add_projectile(p, 0.0f, 0.0f);
         EXPECT_TRUE(b.vertices.empty()) << field;
     }
     TempBarrierNet wall;
     wall.half_extents = {1.0f, 1.0f, 0.2f};
     MeshBatch drawn;
-    drawn.add_temp_barrier(wall);
+    drawn.add_temp_barrier(wall, 0.0f);
     EXPECT_FALSE(drawn.vertices.empty());
     for (int field = 0; field < 2; ++field) {
         TempBarrierNet w = wall;
         if (field == 0) w.pos.z = nan;
         if (field == 1) w.half_extents.y = inf;
         MeshBatch b;
-        b.add_temp_barrier(w);
+        b.add_temp_barrier(w, 0.0f);
         EXPECT_TRUE(b.vertices.empty()) << field;
     }
 }
@@ -201,12 +201,12 @@ TEST(ProjectileMeshes, GoldenDigests) {
         b.combatants = &list;
         ProjectileNet p = bolt(3, 2, 0.3f);
         p.vel = {3.0f, 4.0f, -12.0f};
-        if (which == 0) b.add_projectile(p, 1.7f);
+        if (which == 0) b.add_projectile(p, 1.7f, 1.7f);
         if (which == 1) b.add_catenary_hemp_rope({0.5f, 2.0f, 0.0f}, {3.0f, 1.2f, -2.0f}, 0.22f, kHempColour, 6, 0.024f);
         if (which == 2) {
             p.kind = kProjectileKindHook;
             p.owner_id = 42;
-            b.add_projectile(p, 1.7f);
+            b.add_projectile(p, 1.7f, 1.7f);
         }
         return mesh_test::vertex_digest(b.vertices);
     };

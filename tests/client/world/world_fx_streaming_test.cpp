@@ -3,6 +3,8 @@
 #include "client/world/combatant_pass.h"
 #include "client/world/instance_streaming.h"
 #include "client/world/world_fx.h"
+#include "client/mesh/characters/martial_barrier_mesh.h"
+#include "client/mesh/characters/martial_projectile_mesh.h"
 #include "shared/protocol/snapshot_flora_creatures.h"
 #include "shared/protocol/snapshot_set_pieces.h"
 #include "shared/ecology/flora_plant_state.h"
@@ -197,6 +199,114 @@ TEST(WorldRecords, OwnPredictedShotsDrawAfterTheServersUntilAnArrowTakesOver) {
     EXPECT_FLOAT_EQ(fx.projectiles[1].pos.z, -12.0f - 0.3f);
     EXPECT_EQ(shots.size(), 1u);
     EXPECT_EQ(known, std::vector<uint64_t>{40});
+}
+
+// The vertices one drawn record added to the batch.
+std::vector<GpuVertex> record_span_vertices(const WorldFxState& fx, const MeshBatch& batch, DrawnSpanKind kind, size_t nth) {
+    size_t seen = 0;
+    for (const DrawnSpan& s : fx.drawn_spans) {
+        if (s.kind != kind || seen++ != nth) continue;
+        return {batch.vertices.begin() + s.first, batch.vertices.begin() + s.first + s.count};
+    }
+    return {};
+}
+::testing::AssertionResult record_vertices_match(const std::vector<GpuVertex>& got, const std::vector<GpuVertex>& want) {
+    if (got.size() != want.size())
+        return ::testing::AssertionFailure() << got.size() << " vertices, want " << want.size();
+    if (!got.empty() && std::memcmp(got.data(), want.data(), got.size() * sizeof(GpuVertex)) != 0)
+        return ::testing::AssertionFailure() << "the vertices differ";
+    return ::testing::AssertionSuccess();
+}
+
+// Spins, pulses and flames run from a record's own first sight, not from the
+// client clock: a lance spins, a pitch arrow burns and a ward pulses the same
+// whenever it is raised, and an own shot keeps its predicted age when the
+// server's record takes over.
+TEST(WorldRecords, ProjectilesAndBarriersAnimateByTheirOwnAge) {
+    ProjectileNet lance;
+    lance.id = 5;
+    lance.kind = vfx::kProjLance;
+    lance.pos = {0, 2, -4};
+    lance.vel = {0, 0, -20};
+    lance.size = 0.2f;
+    ProjectileNet late = lance;
+    late.id = 6;
+    late.pos = {3, 2, -4};
+    ProjectileNet own = lance;  // the server's record of our predicted pitch arrow
+    own.id = 40;
+    own.owner_id = 7;
+    own.kind = vfx::kProjPitchArrow;
+    own.flags = vfx::kProjFlagBurning;
+    own.pos = {-3, 2, -10};
+    own.vel = {0, 0, -30};
+    ClientPredictedProjectile predicted;
+    predicted.id = kPredictedProjectileIdBase | 1;
+    predicted.owner = 7;
+    predicted.element = vfx::kProjPitchArrow;
+    predicted.flags = vfx::kProjFlagBurning;
+    predicted.pos = {-3, 2, -9};
+    predicted.vel = {0, 0, -30};
+    predicted.age_s = 0.25f;
+    TempBarrierNet ward;
+    ward.id = 9;
+    ward.kind = vfx::kBarrierRingWard;
+    ward.pos = {4, 0, 0};
+    ward.half_extents = {1.5f, 1.0f, 1.5f};
+
+    WorldFxState fx;
+    std::vector<ClientPredictedProjectile> shots{predicted};
+    std::vector<uint64_t> known;
+    const auto frame = [&](const WorldSnapshotMsg& snap, float clock, MeshBatch& batch) {
+        begin_world_fx(fx, ArenaId::TempleCourtyard, nullptr, ProcgenDesc{}, {}, &snap, 1);
+        RecordsInputs in;
+        in.drawn = &snap;
+        in.arena = ArenaId::TempleCourtyard;
+        in.clock_s = clock;
+        in.predicted = {&shots, &known, 7, 0.0f};
+        add_world_records(fx, in, batch);
+    };
+    const auto projectile_at = [](const ProjectileNet& p, float age) {
+        MeshBatch b;
+        EXPECT_TRUE(vfx::add_martial_projectile_vfx(b, p, age));
+        return b.vertices;
+    };
+    const auto barrier_at = [](const TempBarrierNet& w, float age) {
+        MeshBatch b;
+        vfx::add_martial_barrier_vfx(b, w, age);
+        return b.vertices;
+    };
+    // Frame 1, clock 30 s: the lance and the ward first seen, our arrow
+    // still only predicted (a quarter second in flight).
+    WorldSnapshotMsg first;
+    first.projectiles = {lance};
+    first.barriers = {ward};
+    MeshBatch b1;
+    frame(first, 30.0f, b1);
+    EXPECT_TRUE(record_vertices_match(record_span_vertices(fx, b1, DrawnSpanKind::Projectile, 0), projectile_at(lance, 0.0f)));
+    EXPECT_TRUE(record_vertices_match(record_span_vertices(fx, b1, DrawnSpanKind::Projectile, 1),
+                              projectile_at(predicted_projectile_record(predicted, 0.0f), 0.25f)));
+    EXPECT_TRUE(record_vertices_match(record_span_vertices(fx, b1, DrawnSpanKind::Barrier, 0), barrier_at(ward, 0.0f)));
+    // Frame 2, half a second on: a second lance appears; the server's record of our
+    // arrow takes over from the prediction at the prediction's age.
+    shots[0].age_s = 0.75f;
+    WorldSnapshotMsg second;
+    second.projectiles = {lance, late, own};
+    second.barriers = {ward};
+    MeshBatch b2;
+    frame(second, 30.5f, b2);
+    EXPECT_TRUE(shots.empty());
+    EXPECT_TRUE(record_vertices_match(record_span_vertices(fx, b2, DrawnSpanKind::Projectile, 0), projectile_at(lance, 0.5f)));
+    EXPECT_TRUE(record_vertices_match(record_span_vertices(fx, b2, DrawnSpanKind::Projectile, 1), projectile_at(late, 0.0f)));
+    EXPECT_TRUE(record_vertices_match(record_span_vertices(fx, b2, DrawnSpanKind::Projectile, 2), projectile_at(own, 0.75f)));
+    EXPECT_TRUE(record_vertices_match(record_span_vertices(fx, b2, DrawnSpanKind::Barrier, 0), barrier_at(ward, 0.5f)));
+    // Frame 3: the first lance is gone; should its id come back it is new.
+    WorldSnapshotMsg third;
+    third.projectiles = {late};
+    MeshBatch b3, b4;
+    frame(third, 31.0f, b3);
+    frame(first, 31.5f, b4);
+    EXPECT_TRUE(record_vertices_match(record_span_vertices(fx, b4, DrawnSpanKind::Projectile, 0), projectile_at(lance, 0.0f)));
+    EXPECT_TRUE(record_vertices_match(record_span_vertices(fx, b4, DrawnSpanKind::Barrier, 0), barrier_at(ward, 0.0f)));
 }
 
 TEST(CombatantPass, DamageFlashOnADropAboveAThirdOfAPoint) {
