@@ -12,6 +12,7 @@
 #include "shared/martial/aim.h"
 #include "shared/martial/grapple_hands.h"
 #include "shared/protocol/combatant_fields.h"
+#include "shared/protocol/ship_fields.h"
 #include "shared/scene/sea_islands.h"
 #include "shared/scene/ship_decks.h"
 
@@ -157,7 +158,7 @@ void launch_predicted_shot(ClientSession& s, const ShotDischarge& d, uint32_t se
         const Transform t = ship_world_transform(*ship);
         start = t.transform_point(start);
         dir = t.transform_vector(dir);
-        inherited = ship->vel;  // the wire carries no yaw rate: the turn's share is missing
+        inherited = shipf::deck_velocity_at(*ship, start);  // the turning deck's velocity under the bow
     }
     for (const ProjectileNet& p : s.current.snapshot.projectiles) {
         if (p.owner_id == s.entity_id) remember_own_projectile(s.known_own_projectiles, p.id);

@@ -6,6 +6,8 @@
 #include "client/world/world_set_pieces.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/lineage_traits.h"
+#include "shared/protocol/ship_fields.h"
+#include "shared/protocol/snapshot_set_pieces.h"
 #include "shared/scene/sea_islands.h"
 
 #include <algorithm>
@@ -130,15 +132,38 @@ bool combatant_takes_library_path(const CombatantState& s, bool footwork, bool l
     return local || cl_distance_sq(world, listener) <= kLibraryRadius_m * kLibraryRadius_m;
 }
 
+TarnWickEnvironmentAdapter combatant_environment(const CombatantState& s, const CombatantPassInputs& in) {
+    // The slick it stands in is its own byte; the mausoleum lift's stop is
+    // the drawn snapshot's.
+    TarnWickEnvironmentAdapter world_adapter;
+    world_adapter.arena = in.arena;
+    world_adapter.biome = static_cast<IslandBiome>(static_cast<uint8_t>(in.biome) % kRegionBiomeCount);
+    world_adapter.seed = mount_rig_seed(in.seed);
+    world_adapter.wave_time_s = in.clock_s;
+    world_adapter.slick = cf::slick_kind(s);
+    world_adapter.layout = in.layout;
+    if (in.drawn != nullptr) {
+        world_adapter.lift = unpack_colosseum_view(in.drawn->structure_values).lift_level;
+        world_adapter.ships = in.drawn->ships.data();
+        world_adapter.ship_count = in.drawn->ships.size();
+    }
+    return world_adapter;
+}
+
 void step_combatant_locomotion(CombatantLocomotion& m, const CombatantState& s, const Vec3& world,
                                const ShipState* ship, bool local, const LocomotionPresets& presets,
                                const CombatantPassInputs& in, float articulation_interval, SkeletonPose* smooth,
                                SkeletonPose& articulated) {
-    // 1. The root in the world: on a ship its velocity and yaw turn with it.
+    // 1. The root in the world: on a ship its velocity and yaw turn with it,
+    // and the deck's own velocity under the feet (the ship's turn included)
+    // is added, so that a warrior standing on a sailing or turning deck
+    // stands still over it rather than striding against the ship.
+    Vec3 walk = s.vel;  // over the ground or the deck, in world axes
     Vec3 velocity = s.vel;
     float root_yaw = s.yaw;
     if (ship != nullptr) {
-        velocity = ship_world_transform(*ship).rot.rotate(s.vel);
+        walk = ship_world_transform(*ship).rot.rotate(s.vel);
+        velocity = walk + shipf::deck_velocity_at(*ship, world);
         root_yaw = s.yaw + ship->yaw;
     }
     const Quat root_rot = Quat::from_axis_angle(Vec3{0.0f, 1.0f, 0.0f}, root_yaw);
@@ -175,21 +200,8 @@ void step_combatant_locomotion(CombatantLocomotion& m, const CombatantState& s, 
     const motion::MotorIntent intent = build_motor_intent_from_combatant(rooted, cl_tick(in.clock_s), nullptr, nullptr, nullptr);
     // The record's one hand-load byte is the thing in hand.
     const motion::LoadoutInertiaDesc inertia = build_loadout_inertia_from_combatant(rooted, s.carry_kind == 0);
-    // 5. The world around it. Neither the record nor the snapshot carries a
-    // slick or lift-position byte: both read 0 (the lift's top stop, as
-    // every other floor query of both programs reads it).
-    TarnWickEnvironmentAdapter world_adapter;
-    world_adapter.arena = in.arena;
-    world_adapter.biome = static_cast<IslandBiome>(static_cast<uint8_t>(in.biome) % kRegionBiomeCount);
-    world_adapter.seed = mount_rig_seed(in.seed);
-    world_adapter.wave_time_s = in.clock_s;
-    world_adapter.slick = 0;
-    world_adapter.lift = 0;
-    world_adapter.layout = in.layout;
-    if (in.drawn != nullptr) {
-        world_adapter.ships = in.drawn->ships.data();
-        world_adapter.ship_count = in.drawn->ships.size();
-    }
+    // 5. The world around it.
+    const TarnWickEnvironmentAdapter world_adapter = combatant_environment(s, in);
     // 6-8. Fidelity, body and profile.
     const bool full = local || cl_distance_sq(world, in.listener) <= kFullFidelityRadius_m * kFullFidelityRadius_m;
     motion::Ring0Extension* ring0 = full ? &m.ring0 : nullptr;
@@ -203,7 +215,7 @@ void step_combatant_locomotion(CombatantLocomotion& m, const CombatantState& s, 
     motion::ParentFrame frame;
     if (!world_adapter.platform_frame(motion::support_id_of(m.hot.platform_id), frame)) frame = motion::ParentFrame{};
     // 11. Footfalls and other body impacts become dust and sound, each once.
-    hear_kinetic_events(m, out, s, velocity, local, ship != nullptr, in);
+    hear_kinetic_events(m, out, s, walk, local, ship != nullptr, in);
     // 12. The overlays: the smooth pose in full, the articulated pose on its
     // planted feet only while the articulation holds it.
     if (smooth != nullptr)

@@ -93,6 +93,11 @@ const motion::MorphologyDesc& lineage_body(const LocomotionPresets& presets, con
 bool combatant_takes_library_path(const CombatantState& s, bool footwork, bool local, const Vec3& world,
                                   const Vec3& listener);
 
+// The world as the library's step sees it around warrior `s`: the region's
+// arena, biome, seed and clock, the slick the warrior stands in, the drawn
+// snapshot's mausoleum lift stop and ships, and the generated level.
+TarnWickEnvironmentAdapter combatant_environment(const CombatantState& s, const CombatantPassInputs& in);
+
 // The library's step for one warrior and its overlay on the articulated pose
 // (planted feet only while the articulation holds the pose) and, when given,
 // on the smooth pose. `world` is the warrior's feet in the world, `ship`

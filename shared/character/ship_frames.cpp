@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "shared/protocol/combatant_fields.h"
+#include "shared/protocol/ship_fields.h"
 #include "shared/scene/sea_islands.h"
 
 namespace tw {
@@ -16,7 +17,7 @@ void convert_combatant_ship_frame(CombatantState& state, uint64_t from_ship, uin
     if (const ShipState* s = from_ship != 0 ? find_ship(from_ships, from_ship) : nullptr) {
         const Transform t = ship_world_transform(*s);
         p = t.transform_point(p);
-        v = t.transform_vector(v) + s->vel;
+        v = t.transform_vector(v) + shipf::deck_velocity_at(*s, p);
         y = wrap_angle(y + s->yaw);
     }
     if (const ShipState* s = to_ship != 0 ? find_ship(to_ships, to_ship) : nullptr) {

@@ -17,8 +17,9 @@ namespace tw {
 // the values as they are (taken as world values); a to-ship missing from
 // to_ships leaves the world values in place. Either way the state's ship id
 // becomes to_ship, even when that ship was not found. Either list may be null.
-// The ships' yaw rate does not travel, so no rotation term is added to the
-// velocity beyond the ship's own linear velocity.
+// Out of a deck the velocity gains the deck's own at that point, its turn
+// (the ship's yaw rate) included; into a deck only the ship's linear
+// velocity is taken off.
 void convert_combatant_ship_frame(CombatantState& state, uint64_t from_ship, uint64_t to_ship,
                                   const std::vector<ShipState>* from_ships, const std::vector<ShipState>* to_ships);
 

@@ -3,6 +3,7 @@
 // form (snapshot_props_ships.h) keeps its own member names; the ship code of
 // both programs reads and writes them through these accessors, so each value
 // has one home.
+#include <cmath>
 #include <cstdint>
 
 #include "shared/protocol/snapshot_props_ships.h"
@@ -44,5 +45,18 @@ constexpr uint8_t kSailWindWarp = 4;
 constexpr uint8_t kLevelFurled = 0;
 constexpr uint8_t kLevelHalf = 1;
 constexpr uint8_t kLevelFull = 2;
+
+// The yaw rate as a rate to turn by: a non-finite one counts as 0.
+inline float turn_rate(const ShipState& s) {
+    const float w = yaw_rate(s);
+    return std::isfinite(w) ? w : 0.0f;
+}
+
+// The velocity of the deck at world point p: the ship's own velocity plus its
+// turn about +Y, (w r.z, 0, -w r.x) with r = p - the ship's position.
+inline Vec3 deck_velocity_at(const ShipState& s, const Vec3& p) {
+    const float w = turn_rate(s);
+    return Vec3{s.vel.x + w * (p.z - s.pos.z), s.vel.y, s.vel.z - w * (p.x - s.pos.x)};
+}
 
 }  // namespace tw::shipf

@@ -82,6 +82,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -487,12 +488,14 @@ constexpr int kShowcaseDressed = 8;
 constexpr uint32_t kShowcaseBling[kShowcaseRowLength] = {0x7FFFu, 0x1E07u, 0x21E0u, 0x4718u};
 constexpr float kShowcaseDistance_m = 3.2f, kShowcaseSpacing_m = 0.9f, kShowcaseYaw = 2.6f;
 // Loose props on a plane 3 m before the eye: a loot crate, a round shield, a
-// dropped halberd and a skull.
+// dropped halberd, a skull and a reagent pouch (the plain bag at tier 0, the
+// cinched sack from tier 1 up).
 constexpr uint8_t kShowcasePropKinds[] = {
     static_cast<uint8_t>(tw::LoosePropKind::LootCrate), static_cast<uint8_t>(tw::LoosePropKind::RoundShield), 33,
-    static_cast<uint8_t>(tw::LoosePropKind::Skull)};
+    static_cast<uint8_t>(tw::LoosePropKind::Skull), static_cast<uint8_t>(tw::LoosePropKind::ReagentPouch)};
 constexpr tw::Vec3 kShowcasePropHalf[] = {
-    {0.3f, 0.25f, 0.25f}, {0.38f, 0.38f, 0.06f}, {0.06f, 0.72f, 0.06f}, {0.12f, 0.14f, 0.14f}};
+    {0.3f, 0.25f, 0.25f}, {0.38f, 0.38f, 0.06f}, {0.06f, 0.72f, 0.06f}, {0.12f, 0.14f, 0.14f}, {0.26f, 0.24f, 0.24f}};
+constexpr int kShowcasePropCount = static_cast<int>(std::size(kShowcasePropKinds));
 
 // The creatures row: a warrior in its steed's saddle (one span for both), a
 // barrow hound and an arachnid, side by side before the camera.
@@ -637,13 +640,12 @@ void add_showcase(tw::MeshBatch& b, int which, std::vector<tw::DrawnSpan>& spans
         piece_first = piece_count(b);
     };
     if (which == kShowcaseProps) {
-        constexpr int kPropCount = 4;
         const tw::Vec3 centre = run.eye + ahead * 3.0f - tw::Vec3{0.0f, 0.6f, 0.0f};
-        for (int i = 0; i < kPropCount; ++i) {
+        for (int i = 0; i < kShowcasePropCount; ++i) {
             tw::LoosePropNet p;
             p.id = 900 + static_cast<uint64_t>(i);
             p.kind = kShowcasePropKinds[i];
-            p.pos = centre + side * (0.75f * (static_cast<float>(i) - 1.5f));
+            p.pos = centre + side * (0.75f * (static_cast<float>(i) - 0.5f * (kShowcasePropCount - 1)));
             p.rot = tw::Quat::from_yaw_pitch_roll(0.7f * static_cast<float>(i), i == 2 ? 1.5707964f : 0.0f, 0.0f);
             p.half_extents = kShowcasePropHalf[i];
             const size_t first = b.vertices.size();

@@ -7,6 +7,7 @@
 #include "client/audio/spatial_audio.h"
 #include "shared/base/float_math.h"
 #include "shared/collision/ship_structural.h"
+#include "shared/protocol/ship_fields.h"
 #include "shared/scene/arena_stations.h"
 #include "shared/scene/ocean_floor.h"
 #include "shared/scene/sea_islands.h"
@@ -65,7 +66,8 @@ bool TarnWickEnvironmentAdapter::platform_frame(uint64_t platform_id, motion::Pa
     out.origin = mv(ship->pos);
     const Quat q = ship_orientation(*ship);
     out.rotation = motion::Quat{q.x, q.y, q.z, q.w};
-    out.velocity = mv(ship->vel);  // the ship record carries no yaw rate
+    out.velocity = mv(ship->vel);
+    out.angular_velocity = motion::vec3(0.0f, shipf::turn_rate(*ship), 0.0f);
     return true;
 }
 
@@ -124,7 +126,7 @@ motion::SupportHit deck_hit(const TarnWickEnvironmentAdapter& env, const motion:
     const Vec3 contact = ship.pos + q.rotate(Vec3{local.x, deck, local.z});
     h.position = mv(contact);
     h.normal = mv(q.rotate(Vec3{0.0f, 1.0f, 0.0f}));
-    h.surface_velocity = mv(ship.vel);  // no yaw rate in the ship record: no turning term
+    h.surface_velocity = mv(shipf::deck_velocity_at(ship, contact));
     h.friction = slick_friction(env.slick, kDeckFriction);
     h.stiffness = kDeckStiffness;
     h.sink_depth = 0.0f;

@@ -2,6 +2,7 @@
 // crates, the pole banner, pouch, quiver, flopping creature and cannon shot,
 // each in the prop's own frame and taken back out when it passes the budget.
 #include "client/mesh/props/loose_props.h"
+#include "client/assets/armor_sculpt_library.h"
 
 #include "client/mesh/props/harbor_crate_hook.h"
 #include "client/mesh/characters/offhand_items.h"
@@ -201,8 +202,8 @@ void loose_cannon_shot(MeshBatch& b, const Transform& P, uint8_t flags) {
     }
 }
 
-// Step 5: the primitive path, by kind.
-void primitive_prop(MeshBatch& b, const LoosePropNet& prop, const Transform& P) {
+// Step 5: the primitive path, by kind, at detail c.
+void primitive_prop(MeshBatch& b, const LoosePropNet& prop, const Transform& P, int c) {
     const uint8_t kind = prop.kind;
     const int weapon = loose_prop_weapon(kind);
     if (weapon >= 0) {
@@ -253,7 +254,11 @@ void primitive_prop(MeshBatch& b, const LoosePropNet& prop, const Transform& P) 
         case static_cast<uint8_t>(K::SupplyCrate):
             procgen::emit_harbor_crate(b, P, {0.28f, 0.24f, 0.28f}, {0.48f, 0.33f, 0.18f}, {}, false);
             return;
-        case static_cast<uint8_t>(K::ReagentPouch): reagent_pouch(b, P); return;
+        case static_cast<uint8_t>(K::ReagentPouch):
+            // From detail 1 up the pouch is the armour library's cinched sack.
+            if (c < 1) reagent_pouch(b, P);
+            else b.add_sculpted_armor_template(procgen::ArmorSculptLibrary::instance().cinched_burlap_sack, P, 1.0f);
+            return;
         case static_cast<uint8_t>(K::Quiver): quiver(b, P); return;
         case static_cast<uint8_t>(K::FloppingCreature): flopping_creature(b, P, prop); return;
         case static_cast<uint8_t>(K::CannonShot): loose_cannon_shot(b, P, prop.flags); return;
@@ -301,7 +306,7 @@ void MeshBatch::add_loose_prop(const LoosePropNet& prop) {
     const bool sculpt_kind = is(k, K::LooseBone) || is(k, K::Skull) || is(k, K::Jaw) || is(k, K::Ribcage) ||
                              is(k, K::RedSkull);
     if (sculpt_kind && skeletons().loaded != 0 && (c > 0 || instanced)) sculpted_bone(*this, prop, P, instanced, c);
-    else primitive_prop(*this, prop, P);
+    else primitive_prop(*this, prop, P, c);
     // 6. Out again when it does not fit.
     if (vertices.size() > vertex_budget) restore_checkpoint(cp);
 }

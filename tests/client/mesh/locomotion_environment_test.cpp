@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "client/audio/spatial_audio.h"
 #include "client/motion/actor_step.h"
 #include "client/motion/morphology_presets.h"
+#include "shared/protocol/ship_fields.h"
 #include "shared/scene/support_floor.h"
 #include "shared/world/ocean_waves.h"
 
@@ -142,6 +144,49 @@ TEST(LocomotionEnvironment, DeckProbesAlwaysHitAndKeepTheUnclampedPoint) {
     EXPECT_FLOAT_EQ(frame.origin.x, 100.0f);
     EXPECT_FALSE(sea.platform_frame(7, frame));
     EXPECT_FALSE(sea.platform_frame(0, frame));
+}
+
+// A turning ship's deck moves under a foot with the ship's velocity plus its
+// turn: (w r.z, 0, -w r.x) at offset r from the ship's position, w being the
+// yaw rate the record carries; the ship as the library's moving frame turns
+// about +Y at the same rate. A non-finite rate counts as no turn.
+TEST(LocomotionEnvironment, ATurningDeckMovesUnderTheFeet) {
+    struct Case {
+        float yaw_rate;
+        Vec3 local;  // the probe over the deck, ship-local
+        float want_w;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const Case& c : {Case{0.5f, {2.0f, 1.0f, -4.0f}, 0.5f}, Case{-0.65f, {-1.5f, 1.0f, 5.0f}, -0.65f},
+                          Case{0.0f, {2.0f, 1.0f, 3.0f}, 0.0f}, Case{inf, {2.0f, 1.0f, 3.0f}, 0.0f}}) {
+        TarnWickEnvironmentAdapter sea;
+        sea.arena = ArenaId::OpenOcean;
+        ShipState ship;
+        ship.ship_id = 42;
+        ship.pos = {100.0f, 0.0f, 50.0f};
+        ship.yaw = 0.8f;
+        ship.vel = {1.0f, 0.0f, 2.0f};
+        shipf::yaw_rate(ship) = c.yaw_rate;
+        sea.ships = &ship;
+        sea.ship_count = 1;
+        const Quat q = TarnWickEnvironmentAdapter::ship_orientation(ship);
+        const Vec3 world = ship.pos + q.rotate(c.local);
+        motion::SupportProbe p = down_probe(world.x, world.y, world.z, 1.6f);
+        motion::set_support_id(p.platform_id, 42);
+        motion::SupportHit h;
+        sea.probe_supports(std::span<const motion::SupportProbe>(&p, 1), std::span<motion::SupportHit>(&h, 1));
+        ASSERT_EQ(h.hit, 1);
+        const float rx = h.position.x - ship.pos.x, rz = h.position.z - ship.pos.z;
+        EXPECT_NEAR(h.surface_velocity.x, 1.0f + c.want_w * rz, 1e-4f) << c.yaw_rate;
+        EXPECT_NEAR(h.surface_velocity.y, 0.0f, 1e-6f) << c.yaw_rate;
+        EXPECT_NEAR(h.surface_velocity.z, 2.0f - c.want_w * rx, 1e-4f) << c.yaw_rate;
+        motion::ParentFrame frame;
+        ASSERT_TRUE(sea.platform_frame(42, frame));
+        EXPECT_EQ(frame.angular_velocity.x, 0.0f);
+        EXPECT_EQ(frame.angular_velocity.y, c.want_w) << c.yaw_rate;
+        EXPECT_EQ(frame.angular_velocity.z, 0.0f);
+        EXPECT_EQ(frame.velocity.z, 2.0f);
+    }
 }
 
 // Over the cutter's raised after deck (0.72 m, 5 m aft) the deck is the one

@@ -2,6 +2,8 @@
 // object frame, burning skulls, and the emitted bytes.
 #include "client/mesh/props/loose_props.h"
 
+#include "client/assets/armor_sculpt_library.h"
+
 #include "client/mesh/characters/blazing_skull_mesh.h"
 
 #include "client/mesh/batch/mesh_batch.h"
@@ -86,6 +88,50 @@ TEST(LooseProps, KindsDrawTheirBuilders) {
     // Cannon shot by the flags' bits 1-2.
     EXPECT_EQ(drawn(prop(40, 2 << 1)).size(), 2 * ell_verts(4, 6) + tube_verts(5));
     EXPECT_EQ(drawn(prop(40, 3 << 1)).size(), ell_verts(5, 8));
+}
+
+// The reagent pouch: the plain bag of primitives while the detail in force is
+// below 1 (a small budget forces 0), the armour library's cinched sack, at
+// the prop's frame and unscaled, from detail 1 up (the hero override's tier
+// when it is set).
+TEST(LooseProps, TheReagentPouchIsTheSackSculptFromDetailOne) {
+    const std::vector<GpuVertex> sack = built_verts([](MeshBatch& b, const Transform& f) {
+        b.add_sculpted_armor_template(procgen::ArmorSculptLibrary::instance().cinched_burlap_sack, f, 1.0f);
+    });
+    ASSERT_FALSE(sack.empty());
+    const size_t bag = ell_verts(5, 8) + cylinder_verts(8) + kBoxVerts;
+    ASSERT_NE(sack.size(), bag);
+    struct Case {
+        const char* what;
+        uint64_t budget;
+        int tier;
+        int hero_tier;  // -1: no hero override
+        bool sculpt;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"low", kRoomy, 0, -1, false},
+             {"medium", kRoomy, 1, -1, true},
+             {"high", kRoomy, 2, -1, true},
+             {"ultra", kRoomy, 3, -1, true},
+             {"ultra on a small budget", 679999, 3, -1, false},
+             {"hero override at low", kRoomy, 3, 0, false},
+             {"hero override at ultra", kRoomy, 0, 3, true},
+         }) {
+        MeshBatch b;
+        b.vertex_budget = c.budget;
+        b.detail_tier = c.tier;
+        if (c.hero_tier >= 0) {
+            b.hero_override = 1;
+            b.override_detail_tier = c.hero_tier;
+        }
+        b.add_loose_prop(prop(27));
+        if (!c.sculpt) {
+            EXPECT_EQ(b.vertices.size(), bag) << c.what;
+            continue;
+        }
+        ASSERT_EQ(b.vertices.size(), sack.size()) << c.what;
+        EXPECT_EQ(vertex_digest(b.vertices), vertex_digest(sack)) << c.what;
+    }
 }
 
 TEST(LooseProps, QuiverHoldsFiveFletchedArrows) {

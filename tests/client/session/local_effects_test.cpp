@@ -10,6 +10,7 @@
 #include "client/session/reconcile.h"
 #include "session_fixture.h"
 #include "shared/character/weapons.h"
+#include "shared/protocol/ship_fields.h"
 
 namespace tw {
 namespace {
@@ -443,6 +444,26 @@ TEST(InputTickEffects, AShotFromAMovingShipStartsWithItsVelocity) {
     // The arrow flies along -z; across it, it keeps the ship's 6 m/s (less the
     // wind's pull of one tick).
     EXPECT_NEAR(a.vel.x, 6.0f, 0.1f);
+}
+
+// A turning ship hands the shot the deck's velocity at the bow: standing 4 m
+// aft of a ship that turns in place at 1 rad/s, the arrow (flying along -z)
+// starts with about w x (bow z - ship z) across its flight.
+TEST(InputTickEffects, AShotFromATurningShipTakesTheTurnsVelocity) {
+    PredictingSession p(1);
+    ShipState ship;
+    ship.ship_id = 5;
+    ship.pos = Vec3{100.0f, 0.0f, 50.0f};
+    shipf::yaw_rate(ship) = 1.0f;
+    p.s.current.snapshot.ships.push_back(ship);
+    p.s.pred.state.parent_ship_id = 5;
+    p.s.pred.state.pos = Vec3{0.0f, 0.0f, 4.0f};
+    loose_one_arrow(p);
+    ASSERT_EQ(p.s.predicted_projectiles.size(), 1u);
+    const ClientPredictedProjectile& a = p.s.predicted_projectiles[0];
+    const float bow_z = a.pos.z - a.vel.z * a.age_s;
+    EXPECT_NEAR(a.vel.x, bow_z - ship.pos.z, 0.15f);
+    EXPECT_GT(a.vel.x, 2.5f);
 }
 
 }  // namespace

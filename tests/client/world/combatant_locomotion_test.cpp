@@ -5,6 +5,8 @@
 #include "client/world/combatant_pass.h"
 #include "shared/collision/whale_belly_layout.h"
 #include "shared/protocol/combatant_fields.h"
+#include "shared/protocol/ship_fields.h"
+#include "shared/protocol/snapshot_set_pieces.h"
 
 #include <gtest/gtest.h>
 
@@ -454,6 +456,116 @@ TEST(CombatantFootwork, KineticSoundsAreOccludedAndOthersFootfallsShowAsArcs) {
     }
 }
 
+
+// The hub's mausoleum lift lowered to its bottom stop (byte 255, its floor
+// 3.2 m below the top's 34 m): a warrior standing on it plants its feet on
+// the lift as the drawn snapshot places it, not on the top stop's floor.
+TEST(CombatantFootwork, AWarriorOnTheLoweredLiftStandsOnIt) {
+    const float bottom = 34.0f - 3.2f;
+    WorldSnapshotMsg snap;
+    ColosseumSnapshotView lift;
+    lift.lift_level = 255;
+    pack_colosseum_view(lift, snap.structure_values);
+    CombatantState walker;
+    walker.entity_id = 1;
+    walker.pos = {-72.0f, bottom + 0.15f, -9.5f};
+    walker.flags = cf::kStatusGrounded;
+    snap.combatants = {walker};
+    CombatantPassState st;
+    CombatantPassInputs in;
+    in.drawn = in.previous = &snap;
+    in.local_entity = 1;
+    in.arena = ArenaId::GraveyardHub;
+    in.dt = 1.0f / 60.0f;
+    in.draw_bodies = false;
+    MeshBatch batch;
+    CombatantPassResult r;
+    for (int frame = 0; frame < 2; ++frame) r = run_combatant_pass(st, in, batch);
+    ASSERT_TRUE(r.local_present);
+    for (BoneId shin : {BoneId::LowerLegL, BoneId::LowerLegR})
+        EXPECT_NEAR(cl_test_far_end(r.local_pose, shin, kClSegmentHalf_m).y, bottom + 0.058f, 0.01f)
+            << static_cast<int>(shin);
+}
+
+// The world the step sees carries the warrior's own slick byte (a pale
+// slick's 0.06 friction under its feet) and the drawn snapshot's lift stop.
+TEST(CombatantFootwork, TheStepSeesTheWarriorsSlickAndTheSnapshotsLift) {
+    WorldSnapshotMsg snap;
+    ColosseumSnapshotView lift;
+    lift.lift_level = 200;
+    pack_colosseum_view(lift, snap.structure_values);
+    CombatantPassInputs in;
+    in.drawn = &snap;
+    in.arena = ArenaId::GraveyardHub;
+    struct Case {
+        uint8_t slick;
+        float friction;
+    };
+    for (const Case& c : {Case{0, kGroundFriction}, Case{1, kSlickOneFriction}, Case{2, kSlickTwoFriction}}) {
+        CombatantState s;
+        cf::slick_kind(s) = c.slick;
+        const TarnWickEnvironmentAdapter env = combatant_environment(s, in);
+        EXPECT_EQ(env.slick, c.slick);
+        EXPECT_EQ(env.lift, 200);
+        motion::SupportProbe p;
+        p.origin = motion::vec3(4.0f, 0.5f, 4.0f);
+        p.max_distance = 1.6f;
+        motion::SupportHit h;
+        env.probe_supports(std::span<const motion::SupportProbe>(&p, 1), std::span<motion::SupportHit>(&h, 1));
+        EXPECT_FLOAT_EQ(h.friction, c.friction) << static_cast<int>(c.slick);
+    }
+}
+
+// A warrior standing still on a deck rides with it: the step is told the
+// deck's world velocity under its feet (the ship's way plus its turn at the
+// yaw rate the record carries), so that over the deck it stands still.
+TEST(CombatantFootwork, AStillWarriorAboardMovesWithTheDeck) {
+    struct Case {
+        Vec3 vel;
+        float yaw_rate;
+    };
+    for (const Case& c : {Case{{3.0f, 0.0f, -4.0f}, 0.0f}, Case{{0.0f, 0.0f, 0.0f}, 0.6f},
+                          Case{{-2.0f, 0.0f, 1.0f}, -0.5f}}) {
+        WorldSnapshotMsg snap;
+        ShipState ship;
+        ship.ship_id = 42;
+        ship.pos = {100.0f, 0.0f, 50.0f};
+        ship.yaw = 0.7f;
+        ship.vel = c.vel;
+        shipf::yaw_rate(ship) = c.yaw_rate;
+        snap.ships = {ship};
+        CombatantState walker;
+        walker.entity_id = 1;
+        walker.parent_ship_id = 42;
+        walker.pos = {1.6f, 0.2f, -1.5f};  // deck-local, toward the starboard rail
+        walker.flags = cf::kStatusGrounded;
+        snap.combatants = {walker};
+        CombatantPassState st;
+        CombatantPassInputs in;
+        in.drawn = in.previous = &snap;
+        in.local_entity = 1;
+        in.arena = ArenaId::OpenOcean;
+        in.dt = 1.0f / 60.0f;
+        in.draw_bodies = false;
+        MeshBatch batch;
+        for (int frame = 0; frame < 3; ++frame) {
+            ASSERT_TRUE(run_combatant_pass(st, in, batch).local_present);
+            ShipState& sh = snap.ships[0];
+            sh.pos = sh.pos + sh.vel * in.dt;
+            sh.yaw = wrap_angle(sh.yaw + shipf::yaw_rate(sh) * in.dt);
+        }
+        const CombatantLocomotion& m = st.pose_cache.at(1).locomotion;
+        // The ship as it was drawn in the last pass (one step back).
+        ShipState drawn = snap.ships[0];
+        drawn.pos = drawn.pos - drawn.vel * in.dt;
+        drawn.yaw = wrap_angle(drawn.yaw - c.yaw_rate * in.dt);
+        const Vec3 at = ship_world_transform(drawn).transform_point(walker.pos);
+        const Vec3 want = shipf::deck_velocity_at(drawn, at);
+        EXPECT_NEAR(m.hot.velocity.x, want.x, 1e-3f) << c.yaw_rate;
+        EXPECT_NEAR(m.hot.velocity.z, want.z, 1e-3f) << c.yaw_rate;
+        EXPECT_GT(std::hypot(want.x, want.z), 0.5f);
+    }
+}
 
 // The body each warrior walks with is made once per lineage, the same body
 // the step would make from the lineage's mass (an unknown lineage walks at

@@ -476,7 +476,7 @@ TEST(WorldScene, RecordsAndLibraryMeshesAreTheSilhouettesOfTheirOwnTriangles) {
         EXPECT_GE(r.drawn_inside(), 0.9) << c.name;
         EXPECT_GE(r.drawn_near_any(), 0.95) << c.name << ": drawn where no captured triangle lies";
     }
-    // Armed warriors, one for each weapon, in six rows of four, four loose
+    // Armed warriors, one for each weapon, in six rows of four, five loose
     // props, and four warriors with hats, jewellery and pets: each is the silhouette of its own triangles, the others
     // of its shot counting as explained where they overlap it.
     const struct {
@@ -484,7 +484,7 @@ TEST(WorldScene, RecordsAndLibraryMeshesAreTheSilhouettesOfTheirOwnTriangles) {
         int count;
         int min_pixels;
     } showcases[] = {{"armed1", 4, 150}, {"armed2", 4, 150}, {"armed3", 4, 150}, {"armed4", 4, 150},
-                     {"armed5", 4, 150}, {"armed6", 4, 150}, {"props", 4, 60}, {"dressed", 4, 150}};
+                     {"armed5", 4, 150}, {"armed6", 4, 150}, {"props", 5, 60}, {"dressed", 4, 150}};
     for (const auto& sc : showcases) expect_showcase_silhouettes(s, "records", sc.variant, sc.count, sc.min_pixels);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "shared/protocol/combatant_fields.h"
+#include "shared/protocol/ship_fields.h"
 
 namespace tw {
 namespace {
@@ -42,6 +43,33 @@ TEST(ShipFrames, DeckToWorldAndBackRoundTrips) {
     EXPECT_NEAR(c.vel.x, deck.vel.x, 1e-5f);
     EXPECT_NEAR(c.vel.z, deck.vel.z, 1e-5f);
     EXPECT_NEAR(c.yaw, deck.yaw, 1e-6f);
+}
+
+// Leaving a turning deck carries the turn's velocity at the warrior's point
+// into the world: standing still 4 m to starboard of a ship that turns at
+// 0.5 rad/s gives (0, 0, -2); 3 m aft, (1.5, 0, 0). Going aboard takes only
+// the ship's linear velocity off.
+TEST(ShipFrames, LeavingATurningDeckKeepsTheTurnsVelocity) {
+    struct Case {
+        Vec3 deck;
+        Vec3 world_vel;
+    };
+    for (const Case& c : {Case{{4.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -2.0f}}, Case{{0.0f, 0.0f, 3.0f}, {1.5f, 0.0f, 0.0f}}}) {
+        ShipState ship;
+        ship.ship_id = 4;
+        shipf::yaw_rate(ship) = 0.5f;
+        const std::vector<ShipState> ships{ship};
+        CombatantState st;
+        st.pos = c.deck;
+        cf::ship_id(st) = 4;
+        convert_combatant_ship_frame(st, 4, 0, &ships, nullptr);
+        EXPECT_NEAR(st.vel.x, c.world_vel.x, 1e-5f);
+        EXPECT_NEAR(st.vel.y, c.world_vel.y, 1e-5f);
+        EXPECT_NEAR(st.vel.z, c.world_vel.z, 1e-5f);
+        convert_combatant_ship_frame(st, 0, 4, nullptr, &ships);
+        EXPECT_NEAR(st.vel.x, c.world_vel.x, 1e-5f);
+        EXPECT_NEAR(st.vel.z, c.world_vel.z, 1e-5f);
+    }
 }
 
 TEST(ShipFrames, MissingShipsKeepValuesButTakeTheTargetId) {
