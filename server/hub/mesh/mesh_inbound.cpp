@@ -351,6 +351,7 @@ void RegionManager::mesh_take_committed_player(const AuthorityTransferMsg& o, ui
     s.guild_id_hash = o.state.guild_id;
     s.hearth_bind = static_cast<HearthBindKind>(o.hearth_bind % 5);
     s.wallet_gold = o.wallet_gold;
+    if (o.carries_session) mesh_take_carried_session(s, o.session, region);
     if (has_pending_input) apply_player_input(player, pending_input);
     if (s.home_pod == mesh_pod_id && !had_route) {
         RegionTransfer t;
