@@ -189,6 +189,30 @@ inline constexpr size_t kMeshCarryQuestDocMax = 16384;     // a quest document o
 inline constexpr size_t kMeshCarryVaultMax = 256;          // the session's vault cap
 inline constexpr size_t kMeshCarryDeliveriesMax = 256;     // items still owed to the intake
 
+inline constexpr size_t kMeshCarryChartsMax = 64;          // sea charts a player holds
+inline constexpr size_t kMeshCarryRelicPickupsMax = 64;    // relic pickups waiting to be handed in
+
+// A sea chart as the session keeps it: the pinned one and each one held.
+struct MeshCarriedChart {
+    uint8_t active = 0;
+    uint8_t tier = 0;
+    int32_t island_q = 0;
+    int32_t island_r = 0;
+    std::string unlock_seed;
+    std::string chart_id;
+    int64_t expires_at = 0;   // unix seconds; 0 never
+    uint8_t raid = 0;
+    uint8_t boss_kind = 0;
+    uint8_t max_players = 0;
+    std::string guild_id;
+};
+
+// A relic picked up at a market and not yet handed in.
+struct MeshCarriedRelicPickup {
+    std::string region;
+    int64_t before_ms = 0;    // unix milliseconds
+};
+
 struct MeshSessionCarry {
     // Backend identity.
     bool vesk_backed = false;
@@ -260,6 +284,13 @@ struct MeshSessionCarry {
     uint16_t pending_extra_crates = 0;
     uint8_t carried_plunder_crates = 0;
     uint16_t plunder_load = 0;
+    // Sea charts, relics on their way in, and how deep the player has gone.
+    MeshCarriedChart chart_pin{};
+    std::vector<MeshCarriedChart> held_charts;
+    std::vector<MeshCarriedRelicPickup> relic_pickups;
+    uint8_t megadungeon_max_depth = 1;
+    uint8_t megadungeon_depth = 1;
+    uint8_t blood_lever = 0;
 };
 
 // Kind 6: the offer of one entity with everything the receiver needs.

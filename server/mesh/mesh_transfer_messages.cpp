@@ -2,6 +2,8 @@
 // acknowledgement, commit, revoke) and that serve a player whose connection
 // lives on another pod (input, snapshot and its chunks, region move,
 // disconnect).
+#include <type_traits>
+
 #include "server/mesh/mesh_wire.h"
 #include "server/mesh/mesh_wire_io.h"
 
@@ -67,6 +69,27 @@ template <class IO, class C> void mt_custom_class(IO& io, C& c) {
         c.enabled = c.enabled != 0 ? 1 : 0;
         c.crest = static_cast<uint8_t>(c.crest % kClassCrestCount);
         for (auto& a : c.actions) a.kind = static_cast<uint8_t>(a.kind % kActionSlotKindCount);
+    }
+}
+
+template <class IO, class C> void mt_chart(IO& io, C& c) {
+    uint32_t q = static_cast<uint32_t>(c.island_q), r = static_cast<uint32_t>(c.island_r);
+    uint64_t expires = static_cast<uint64_t>(c.expires_at);
+    io.u8(c.active);
+    io.u8(c.tier);
+    io.u32(q);
+    io.u32(r);
+    io.str(c.unlock_seed);
+    io.str(c.chart_id);
+    io.u64(expires);
+    io.u8(c.raid);
+    io.u8(c.boss_kind);
+    io.u8(c.max_players);
+    io.str(c.guild_id);
+    if constexpr (IO::kReading) {
+        c.island_q = static_cast<int32_t>(q);
+        c.island_r = static_cast<int32_t>(r);
+        c.expires_at = static_cast<int64_t>(expires);
     }
 }
 
@@ -142,6 +165,17 @@ template <class IO, class S> void mt_session_fields(IO& io, S& s) {
     io.u16(s.pending_extra_crates);
     io.u8(s.carried_plunder_crates);
     io.u16(s.plunder_load);
+    mt_chart(io, s.chart_pin);
+    io.list(s.held_charts, kMeshCarryChartsMax, [](auto& x, auto& c) { mt_chart(x, c); });
+    io.list(s.relic_pickups, kMeshCarryRelicPickupsMax, [](auto& x, auto& p) {
+        uint64_t before = static_cast<uint64_t>(p.before_ms);
+        x.str(p.region);
+        x.u64(before);
+        if constexpr (std::remove_reference_t<decltype(x)>::kReading) p.before_ms = static_cast<int64_t>(before);
+    });
+    io.u8(s.megadungeon_max_depth);
+    io.u8(s.megadungeon_depth);
+    io.u8(s.blood_lever);
     if constexpr (IO::kReading) {
         for (auto& e : s.bound_ossuary) {
             e.mythic = e.mythic != 0 ? 1 : 0;
@@ -325,6 +359,14 @@ bool session_carry_fits(const MeshSessionCarry& s) {
                 s.bound_ossuary.size() <= kBoundOssuaryCap && s.delivery_queue.size() <= kMeshCarryDeliveriesMax &&
                 s.custom_classes.size() <= kMaxCustomClasses;
     for (size_t i = 0; i < kUnboundCustodyStoreCount; ++i) fits = fits && s.unbound_custody[i].size() <= kUnboundCustodyItemCaps[i];
+    auto chart_fits = [](const MeshCarriedChart& c) {
+        return c.unlock_seed.size() <= kMeshMaxString && c.chart_id.size() <= kMeshMaxString &&
+               c.guild_id.size() <= kMeshMaxString;
+    };
+    fits = fits && chart_fits(s.chart_pin) && s.held_charts.size() <= kMeshCarryChartsMax &&
+           s.relic_pickups.size() <= kMeshCarryRelicPickupsMax;
+    for (const MeshCarriedChart& c : s.held_charts) fits = fits && chart_fits(c);
+    for (const MeshCarriedRelicPickup& p : s.relic_pickups) fits = fits && p.region.size() <= kMeshMaxString;
     return fits;
 }
 

@@ -20,6 +20,42 @@ constexpr uint8_t kCarryLoadoutCount = 5;
 constexpr uint8_t kCarryRaceCount = 2;
 constexpr uint8_t kCarryCapsMask = 0x0F;
 
+constexpr uint8_t kCarryChartTierCount = 4;
+constexpr uint8_t kCarryBossKindCount = 3;
+constexpr uint8_t kCarryDepthMax = 12;   // the deepest megadungeon floor a run records
+
+MeshCarriedChart chart_out(const hub::ActiveSeaChartPin& p) {
+    MeshCarriedChart c;
+    c.active = p.active;
+    c.tier = p.tier;
+    c.island_q = p.island_q;
+    c.island_r = p.island_r;
+    c.unlock_seed = p.unlock_seed;
+    c.chart_id = p.chart_id;
+    c.expires_at = p.expires_at;
+    c.raid = p.raid;
+    c.boss_kind = p.boss_kind;
+    c.max_players = p.max_players;
+    c.guild_id = p.guild_id;
+    return c;
+}
+
+hub::ActiveSeaChartPin chart_in(const MeshCarriedChart& c) {
+    hub::ActiveSeaChartPin p;
+    p.active = c.active != 0 ? 1 : 0;
+    p.tier = c.tier < kCarryChartTierCount ? c.tier : 0;
+    p.island_q = c.island_q;
+    p.island_r = c.island_r;
+    p.unlock_seed = c.unlock_seed;
+    p.chart_id = c.chart_id;
+    p.expires_at = c.expires_at;
+    p.raid = c.raid != 0 ? 1 : 0;
+    p.boss_kind = c.boss_kind < kCarryBossKindCount ? c.boss_kind : 0;
+    p.max_players = c.max_players;
+    p.guild_id = c.guild_id;
+    return p;
+}
+
 }  // namespace
 
 void RegionManager::mesh_carry_session_out(const PlayerSession& s, MeshSessionCarry& c) const {
@@ -92,6 +128,13 @@ void RegionManager::mesh_carry_session_out(const PlayerSession& s, MeshSessionCa
     c.pending_extra_crates = s.pending_extra_crates;
     c.carried_plunder_crates = s.carried_plunder_crates;
     c.plunder_load = s.plunder_load;
+    c.chart_pin = chart_out(s.sea_chart_pin);
+    for (const hub::ActiveSeaChartPin& h : s.held_charts) c.held_charts.push_back(chart_out(h));
+    for (const VeskSyncEvent::RegionalRelicPickup& r : s.relic_pickups)
+        c.relic_pickups.push_back(MeshCarriedRelicPickup{r.region, r.before_ms});
+    c.megadungeon_max_depth = s.megadungeon_max_depth;
+    c.megadungeon_depth = s.megadungeon_depth;
+    c.blood_lever = s.blood_lever;
 }
 
 void RegionManager::mesh_take_carried_session(PlayerSession& s, const MeshSessionCarry& c, ArenaSim& region) {
@@ -162,18 +205,32 @@ void RegionManager::mesh_take_carried_session(PlayerSession& s, const MeshSessio
     s.pending_extra_crates = c.pending_extra_crates;
     s.carried_plunder_crates = c.carried_plunder_crates;
     s.plunder_load = c.plunder_load;
-    // 7. Quests: the document the backend stores; one that does not read
+    // 7. Sea charts, relics on their way in, depth reached.
+    s.sea_chart_pin = chart_in(c.chart_pin);
+    s.held_charts.clear();
+    for (const MeshCarriedChart& h : c.held_charts) s.held_charts.push_back(chart_in(h));
+    s.relic_pickups.clear();
+    for (const MeshCarriedRelicPickup& r : c.relic_pickups)
+        s.relic_pickups.push_back(VeskSyncEvent::RegionalRelicPickup{r.region, r.before_ms});
+    s.megadungeon_max_depth = std::clamp<uint8_t>(c.megadungeon_max_depth, 1, kCarryDepthMax);
+    s.megadungeon_depth = std::clamp<uint8_t>(c.megadungeon_depth, 1, kCarryDepthMax);
+    s.blood_lever = c.blood_lever != 0 ? 1 : 0;
+    // 8. Quests: the document the backend stores; one that does not read
     // leaves the tracker as it is.
     if (!c.quest_state_json.empty() && apply_hydrated_quest_state_json(s, c.quest_state_json))
         enqueue_quest_sync_for_player(player, false);
-    // 8. The region shows the player as the session now names it.
+    // 9. The region shows the player as the session now names it.
     region.set_player_identity(player, s.display_name, s.loadout);
     region.set_player_race(player, s.race);
     region.set_player_tomb_eligibility(player, s.vesk_backed && !s.warrior_key.empty());
     region.set_player_hearth_bind(player, s.hearth_bind);
     region.set_player_vanity(player, s.vanity);
     region.sync_player_custom_classes(player, s.custom_classes, s.class_slots, s.active_class, true);
-    // 9. Guild and outlaw standing, through the setters that also tell the region.
+    if (s.sea_chart_pin.active != 0) {
+        const hub::ActiveSeaChartPin& p = s.sea_chart_pin;
+        region.set_player_chart_pin(player, true, p.tier, p.island_q, p.island_r);
+    }
+    // 10. Guild and outlaw standing, through the setters that also tell the region.
     set_player_guild_context(player, c.guild_key, s.guild_id_hash, c.guild_tag,
                              std::min<uint8_t>(c.guild_rank, kGuildRankMember));
     s.guild_officer = s.guild_officer && c.guild_officer;

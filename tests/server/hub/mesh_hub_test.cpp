@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "server/hub/backend/sync_json.h"
 #include "server/hub/travel/region_manager.h"
 #include "server/mesh/mesh_control.h"
 #include "server/sim/core/slot_fields.h"
@@ -239,6 +240,15 @@ CarriedPlayer make_backed_player(Pod& a, uint64_t player) {
     a.hub->set_player_outlaw(player, kOutlawBranded, 250, 60'000, false);  // 60 s left on pod 1's clock
     a.hub->set_player_guild_context(player, "guild-k", guild_id_of_key("guild-k"), "KEEP", kGuildRankOfficer);
     s.stored_crates = 4;
+    s.sea_chart_pin.active = 1;
+    s.sea_chart_pin.tier = 2;
+    s.sea_chart_pin.island_q = 3;
+    s.sea_chart_pin.island_r = -4;
+    s.sea_chart_pin.chart_id = "chart-9";
+    s.sea_chart_pin.expires_at = 1'900'000'000;
+    s.held_charts.push_back(s.sea_chart_pin);
+    s.relic_pickups.push_back(VeskSyncEvent::RegionalRelicPickup{"market-2", 123456});
+    s.megadungeon_max_depth = 5;
     return c;
 }
 
@@ -288,6 +298,15 @@ TEST_F(TwoPods, APlayersWholeSessionCrossesWithItsWarrior) {
     EXPECT_EQ(s.guild_tag, "KEEP");
     EXPECT_EQ(s.guild_rank, kGuildRankOfficer);
     EXPECT_EQ(s.stored_crates, 4);
+    EXPECT_EQ(s.sea_chart_pin.chart_id, "chart-9");
+    EXPECT_EQ(s.sea_chart_pin.island_r, -4);
+    EXPECT_EQ(s.sea_chart_pin.expires_at, 1'900'000'000);
+    ASSERT_EQ(s.held_charts.size(), 1u);
+    EXPECT_EQ(s.held_charts[0].tier, 2);
+    ASSERT_EQ(s.relic_pickups.size(), 1u);
+    EXPECT_EQ(s.relic_pickups[0].region, "market-2");
+    EXPECT_EQ(s.relic_pickups[0].before_ms, 123456);
+    EXPECT_EQ(s.megadungeon_max_depth, 5);
 
     // Pod 2's region shows what the session names.
     ArenaSim::CombatantSlot* there = slot_of(b.region(), c.id);
@@ -304,6 +323,42 @@ TEST_F(TwoPods, APlayersWholeSessionCrossesWithItsWarrior) {
     ASSERT_FALSE(b.hub->sync_events.empty()) << "the backend binding crossed";
     EXPECT_EQ(b.hub->sync_events.back().warrior_id, "warrior-7f3a");
     EXPECT_EQ(live.vault.size(), 201u);
+}
+
+// The fullest session a player can have still goes in one offer: every store
+// at its cap, sixteen named classes, the longest ticket, every held chart and
+// a quest log of 32 goals.
+TEST_F(TwoPods, AFullSessionStillCrossesInOneOffer) {
+    CarriedPlayer c = make_backed_player(a, 1000024);
+    ASSERT_NE(c.id, 0u);
+    RegionManager::PlayerSession& s = a.hub->sessions.at(c.player);
+    s.session_ticket.assign(kSessionTicketMax, 'k');
+    s.vault.assign(hub::kSessionVaultCap, InventoryItem{1, 2, 0, 1, 0xF003, 77});
+    s.bound_ossuary.assign(kBoundOssuaryCap, BoundOssuaryEntry{InventoryItem{3, 4, 0x81, 1, 0xF018, 5}, 1, 0, ~0ull});
+    for (size_t i = 0; i < kUnboundCustodyStoreCount; ++i)
+        s.unbound_custody[i].assign(kUnboundCustodyItemCaps[i], InventoryItem{4, 1, 0, 5, 0, 0});
+    s.delivery_queue.assign(kMeshCarryDeliveriesMax, InventoryItem{2, 3, 0, 1, 0xF00C, 0});
+    for (SavedBuildConfig& b : s.armory_stands) std::memset(b.standName, 'n', kStandNameCapacity - 1);
+    s.custom_classes.assign(kMaxCustomClasses, s.custom_classes[0]);
+    for (CustomClassConfig& k : s.custom_classes) std::memset(k.build.standName, 'c', kStandNameCapacity - 1);
+    s.held_charts.assign(kMeshCarryChartsMax, s.sea_chart_pin);
+    for (hub::ActiveSeaChartPin& h : s.held_charts) h.unlock_seed.assign(32, 's');
+    s.goal_tracker.goals.resize(kQuestDocGoalsMax);
+    for (size_t i = 0; i < s.goal_tracker.goals.size(); ++i) {
+        goals::ActiveGoalState& g = s.goal_tracker.goals[i];
+        g.id = 4'000'000'000u + static_cast<uint32_t>(i);
+        g.step_count = static_cast<uint8_t>(g.progress.size());
+        g.progress.fill(65535);
+    }
+    put_at_x(a.region(), c.id, 12.0f);
+    ASSERT_TRUE(step_until([&] { return b.hub->find_session(c.player) != nullptr; }, 60)) << "handed over whole";
+    const RegionManager::PlayerSession& there = *b.hub->find_session(c.player);
+    EXPECT_EQ(there.vault.size(), hub::kSessionVaultCap);
+    EXPECT_EQ(there.bound_ossuary.size(), kBoundOssuaryCap);
+    EXPECT_EQ(there.unbound_custody[4].size(), kUnboundCustodyItemCaps[4]);
+    EXPECT_EQ(there.custom_classes.size(), kMaxCustomClasses);
+    EXPECT_EQ(there.held_charts.size(), kMeshCarryChartsMax);
+    EXPECT_EQ(there.session_ticket.size(), kSessionTicketMax);
 }
 
 // A read of the warrior's stored state that pod 1 was waiting for answers
