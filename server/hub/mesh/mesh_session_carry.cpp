@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "server/hub/sessions/player_join.h"
 #include "server/hub/travel/region_manager.h"
 
 namespace tw {

@@ -384,6 +384,18 @@ TEST_F(TwoPods, AStoredStateReadInFlightIsAskedAgainByTheNewOwner) {
     EXPECT_FALSE(b.hub->find_session(player)->vault_loaded) << "the vault stays frozen until the answer";
 }
 
+// A session taken in without a session key is keyed as a join keys it, with
+// the taking pod's own instance nonce.
+TEST_F(TwoPods, ASessionTakenInWithoutAKeyIsKeyedAsAJoinKeysIt) {
+    const uint64_t player = 1000025;
+    const uint64_t id = a.hub->add_player(player, 1, "Keyless", false).skeleton_id;
+    ASSERT_NE(id, 0u);
+    a.hub->sessions.at(player).session_key.clear();
+    put_at_x(a.region(), id, 12.0f);
+    ASSERT_TRUE(step_until([&] { return b.hub->find_session(player) != nullptr; }, 60));
+    EXPECT_EQ(b.hub->find_session(player)->session_key, b.hub->server_instance_id + ":1000025:0");
+}
+
 // A session too large for one offer is not sent: the warrior stays home,
 // whole, and is offered again later rather than arriving without its stores.
 TEST_F(TwoPods, ASessionTooLargeToCarryKeepsTheWarriorHome) {
