@@ -539,6 +539,8 @@ TEST(MeshWireMessages, AnOfferCarriesThePlayersSessionAndRefusesOneBeyondItsCaps
     EXPECT_TRUE(mesh_wire::session_carry_fits(c));
 
     // What a peer's bytes may not do: each is refused whole, nothing half read.
+    for (size_t cut = bare + 1; cut < b.size(); cut += 1 + (b.size() - bare) / 97)
+        EXPECT_FALSE(mesh_wire::deserialize_authority_transfer(b.data(), cut, g)) << "cut short at " << cut;
     EXPECT_FALSE(mesh_wire::deserialize_authority_transfer(b.data(), b.size() - 1, g)) << "cut short";
     Bytes wrong = b;
     wrong[bare] = 0x00;
