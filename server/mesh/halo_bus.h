@@ -31,6 +31,10 @@ inline constexpr int kHaloSocketBufferBytes = 262144;
 inline constexpr size_t kHaloTagBytes = 16;
 inline constexpr size_t kHaloReplayTrailerBytes = 16;   // incarnation u64, counter u64
 inline constexpr size_t kHaloMaxDatagramsPerPoll = 512;
+// The longest offer the bus sends: with its replay trailer and tag it still
+// fits the receiver's buffer. An offer carrying a player's session can be
+// long; one beyond this is not sent and the warrior stays where it is.
+inline constexpr size_t kHaloMaxOfferBytes = kHaloRecvBufferBytes - kHaloReplayTrailerBytes - kHaloTagBytes;
 inline constexpr size_t kHaloDedupKeys = 4096;
 inline constexpr uint32_t kHaloResendIntervalTicks = 4;
 inline constexpr uint8_t kHaloOfferMaxResends = 4;

@@ -375,8 +375,10 @@ bool MeshHaloBus::send_authority_transfer(AuthorityTransferMsg m, uint32_t tick)
     if (!running || m.target_pod == 0 || peers.count(m.target_pod) == 0) return false;
     m.source_pod = pod_id;
     m.tick_limit = kMeshTransferTickLimit;
+    if (m.carries_session && !mesh_wire::session_carry_fits(m.session)) return false;
     if (m.transfer_id == 0) m.transfer_id = take_id();
     const std::vector<uint8_t> b = mesh_wire::serialize_authority_transfer(m);
+    if (b.size() > kHaloMaxOfferBytes) return false;
     send_raw_to_peer(m.target_pod, b.data(), b.size());
     pending_transfers.push_back(PendingTransferRetry{m.target_pod, m.transfer_id, tick, 0, std::move(m)});
     return true;

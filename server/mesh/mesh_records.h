@@ -2,6 +2,7 @@
 // The records that pods send one another over the halo bus, one per packet
 // kind. Plain data; tw::mesh_wire encodes and decodes them. Every record
 // carries the sending and receiving pod; the bus stamps source_pod on send.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -11,8 +12,11 @@
 #include "shared/martial/ranged_inventory.h"
 #include "shared/protocol/combat_admin_messages.h"
 #include "shared/protocol/combatant_state.h"
+#include "shared/protocol/custody_records.h"
 #include "shared/protocol/records.h"
 #include "shared/protocol/session_messages.h"
+#include "shared/protocol/snapshot_doors_stores.h"
+#include "shared/protocol/snapshot_extensions.h"
 #include "shared/protocol/snapshot_props_ships.h"
 #include "shared/protocol/world_snapshot.h"
 
@@ -175,6 +179,120 @@ inline martial::RangedFamilyInventory mesh_zero_ranged_inventory() {
     return r;
 }
 
+// What a player's warrior takes along to another pod beyond the offer's own
+// fields: the durable parts of the player's session, so the pod taking it in
+// goes on from the same backend identity, stores, classes, quests and
+// standing instead of starting them afresh. All pods of a mesh run the same
+// build, so the record is this program's own and not the backend's.
+inline constexpr uint8_t kMeshSessionCarryMarker = 0x5C;   // the byte that opens the carried session
+inline constexpr size_t kMeshCarryQuestDocMax = 16384;     // a quest document of 32 goals fits well inside
+inline constexpr size_t kMeshCarryVaultMax = 256;          // the session's vault cap
+inline constexpr size_t kMeshCarryDeliveriesMax = 256;     // items still owed to the intake
+
+inline constexpr size_t kMeshCarryChartsMax = 64;          // sea charts a player holds
+inline constexpr size_t kMeshCarryRelicPickupsMax = 64;    // relic pickups waiting to be handed in
+
+// A sea chart as the session keeps it: the pinned one and each one held.
+struct MeshCarriedChart {
+    uint8_t active = 0;
+    uint8_t tier = 0;
+    int32_t island_q = 0;
+    int32_t island_r = 0;
+    std::string unlock_seed;
+    std::string chart_id;
+    int64_t expires_at = 0;   // unix seconds; 0 never
+    uint8_t raid = 0;
+    uint8_t boss_kind = 0;
+    uint8_t max_players = 0;
+    std::string guild_id;
+};
+
+// A relic picked up at a market and not yet handed in.
+struct MeshCarriedRelicPickup {
+    std::string region;
+    int64_t before_ms = 0;    // unix milliseconds
+};
+
+struct MeshSessionCarry {
+    // Backend identity.
+    bool vesk_backed = false;
+    bool ticket_rejected = false;
+    std::string warrior_key;
+    uint64_t personal_crypt_region = 0;
+    std::string session_ticket;
+    uint8_t session_caps = 0;
+    uint64_t session_generation = 0;
+    uint64_t merc_generation = 0;
+    std::string session_key;
+    uint8_t race = 0;
+    // Where the backend's stored state stands.
+    bool hydrated = false;
+    bool vault_loaded = false;
+    bool build_applied = false;
+    bool has_saved_build = false;
+    bool custom_build = false;
+    uint8_t current_loadout = 1;
+    bool crypt_fetch_started = false;
+    bool crypt_fetch_wanted = false;    // a read was in flight or waiting to be asked again
+    uint8_t crypt_fetch_attempts = 0;
+    bool deferred_build_pending = false;
+    std::string deferred_build_warrior_key;
+    uint8_t deferred_loadout = 1;
+    SavedBuildConfig deferred_saved_build{};
+    // Stores.
+    std::vector<InventoryItem> vault;
+    uint64_t vault_lock_mask = 0;
+    uint16_t intake_lock_mask = 0;
+    uint16_t backpack_lock_mask = 0;
+    std::vector<BoundOssuaryEntry> bound_ossuary;
+    uint32_t mythic_cleanse_counter = 0;
+    std::array<std::vector<InventoryItem>, kUnboundCustodyStoreCount> unbound_custody{};
+    bool custody_on_backend = false;
+    std::vector<InventoryItem> delivery_queue;
+    // Builds and classes.
+    std::array<SavedBuildConfig, kArmoryStandCount> armory_stands{};
+    std::vector<CustomClassConfig> custom_classes;
+    std::array<uint8_t, 3> class_slots{0, 1, 2};
+    uint8_t active_class = 0;
+    uint32_t class_revision = 0;
+    uint32_t class_shift_count = 1;
+    // Cosmetics and milestones.
+    uint16_t owned_cosmetics = 0;
+    uint32_t owned_bling_mask = 0;
+    uint8_t vanity_crown = 0;
+    uint8_t vanity_mantle = 0;
+    uint32_t vanity_bling = 0;
+    uint8_t vanity_hide_helm = 0;
+    bool first_rise_done = false;
+    bool starter_ship_granted = false;
+    // Quests, as the quest-state document the backend stores.
+    std::string quest_state_json;
+    // Outlaw standing; the brand's time left, since each pod keeps its own clock.
+    uint8_t outlaw_level = 0;
+    uint32_t outlaw_bounty = 0;
+    uint64_t outlaw_left_ms = 0;
+    bool outlaw_cleared = false;
+    // Guild.
+    std::string guild_key;
+    std::string guild_tag;
+    bool guild_officer = false;
+    uint8_t guild_rank = 2;
+    // Ship cargo kept while away from the ocean.
+    uint16_t stored_crates = 0;
+    uint16_t stored_special_crates = 0;
+    bool stored_ship_flag = false;
+    uint16_t pending_extra_crates = 0;
+    uint8_t carried_plunder_crates = 0;
+    uint16_t plunder_load = 0;
+    // Sea charts, relics on their way in, and how deep the player has gone.
+    MeshCarriedChart chart_pin{};
+    std::vector<MeshCarriedChart> held_charts;
+    std::vector<MeshCarriedRelicPickup> relic_pickups;
+    uint8_t megadungeon_max_depth = 1;
+    uint8_t megadungeon_depth = 1;
+    uint8_t blood_lever = 0;
+};
+
 // Kind 6: the offer of one entity with everything the receiver needs.
 struct AuthorityTransferMsg {
     uint64_t transfer_id = 0;       // from the bus's id counter when 0
@@ -199,6 +317,9 @@ struct AuthorityTransferMsg {
     InventoryItem pack_items[kMeshPackItems] = {};
     uint8_t hearth_bind = 0;        // 0-4
     uint32_t wallet_gold = 0;
+    // A player's session, after the fields above; absent for other entities.
+    bool carries_session = false;
+    MeshSessionCarry session{};
 };
 
 // Kind 7: the receiver's answer to an offer.

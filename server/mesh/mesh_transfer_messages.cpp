@@ -2,6 +2,8 @@
 // acknowledgement, commit, revoke) and that serve a player whose connection
 // lives on another pod (input, snapshot and its chunks, region move,
 // disconnect).
+#include <type_traits>
+
 #include "server/mesh/mesh_wire.h"
 #include "server/mesh/mesh_wire_io.h"
 
@@ -35,6 +37,172 @@ template <class IO, class R> void mt_ranged_fields(IO& io, R& r) {
     }
 }
 
+// A saved build: kind bytes folded into range as the snapshot's reader does.
+template <class IO, class B> void mt_saved_build(IO& io, B& b) {
+    uint8_t kinds[4] = {b.mainWeapon, b.offhand, b.spellElement, b.beltSidearm};
+    io.u8(b.has_build);
+    for (uint8_t& k : kinds) io.u8(k);
+    for (auto& a : b.boneArmor) io.u8(a);
+    for (auto& id : b.slotItemDefIds) io.u16(id);
+    io.cstr(b.standName, kStandNameCapacity);
+    if constexpr (IO::kReading) {
+        b.mainWeapon = static_cast<WeaponKind>(kinds[0] % kWeaponKindCount);
+        b.offhand = static_cast<uint8_t>(kinds[1] % kOffhandKindCount);
+        b.spellElement = static_cast<ElementKind>(kinds[2] & 3u);
+        b.beltSidearm = kinds[3] < kNoWeapon ? kinds[3] : kNoWeapon;
+        for (auto& a : b.boneArmor) a = static_cast<uint8_t>(a % kBoneArmorKindCount);
+    }
+}
+
+template <class IO, class C> void mt_custom_class(IO& io, C& c) {
+    io.u8(c.enabled);
+    io.u8(c.crest);
+    mt_saved_build(io, c.build);
+    for (auto& a : c.actions) {
+        io.u8(a.kind);
+        io.u8(a.paramA);
+        io.u8(a.paramB);
+        io.u8(a.flags);
+        io.u16(a.itemDefId);
+    }
+    if constexpr (IO::kReading) {
+        c.enabled = c.enabled != 0 ? 1 : 0;
+        c.crest = static_cast<uint8_t>(c.crest % kClassCrestCount);
+        for (auto& a : c.actions) a.kind = static_cast<uint8_t>(a.kind % kActionSlotKindCount);
+    }
+}
+
+template <class IO, class C> void mt_chart(IO& io, C& c) {
+    uint32_t q = static_cast<uint32_t>(c.island_q), r = static_cast<uint32_t>(c.island_r);
+    uint64_t expires = static_cast<uint64_t>(c.expires_at);
+    io.u8(c.active);
+    io.u8(c.tier);
+    io.u32(q);
+    io.u32(r);
+    io.str(c.unlock_seed);
+    io.str(c.chart_id);
+    io.u64(expires);
+    io.u8(c.raid);
+    io.u8(c.boss_kind);
+    io.u8(c.max_players);
+    io.str(c.guild_id);
+    if constexpr (IO::kReading) {
+        c.island_q = static_cast<int32_t>(q);
+        c.island_r = static_cast<int32_t>(r);
+        c.expires_at = static_cast<int64_t>(expires);
+    }
+}
+
+template <class IO, class L> void mt_items(IO& io, L& items, size_t max) {
+    io.list(items, max, [](auto& x, auto& it) { x.item(it); });
+}
+
+// The carried session, field by field; every list and text has its cap.
+template <class IO, class S> void mt_session_fields(IO& io, S& s) {
+    io.boolean(s.vesk_backed);
+    io.boolean(s.ticket_rejected);
+    io.str(s.warrior_key);
+    io.u64(s.personal_crypt_region);
+    io.text(s.session_ticket, kSessionTicketMax);
+    io.u8(s.session_caps);
+    io.u64(s.session_generation);
+    io.u64(s.merc_generation);
+    io.str(s.session_key);
+    io.u8(s.race);
+    io.boolean(s.hydrated);
+    io.boolean(s.vault_loaded);
+    io.boolean(s.build_applied);
+    io.boolean(s.has_saved_build);
+    io.boolean(s.custom_build);
+    io.u8(s.current_loadout);
+    io.boolean(s.crypt_fetch_started);
+    io.boolean(s.crypt_fetch_wanted);
+    io.u8(s.crypt_fetch_attempts);
+    io.boolean(s.deferred_build_pending);
+    io.str(s.deferred_build_warrior_key);
+    io.u8(s.deferred_loadout);
+    mt_saved_build(io, s.deferred_saved_build);
+    mt_items(io, s.vault, kMeshCarryVaultMax);
+    io.u64(s.vault_lock_mask);
+    io.u16(s.intake_lock_mask);
+    io.u16(s.backpack_lock_mask);
+    io.list(s.bound_ossuary, kBoundOssuaryCap, [](auto& x, auto& e) {
+        x.item(e.item);
+        x.u8(e.mythic);
+        x.u8(e.spare_flag);
+        x.u64(e.aux_value);
+    });
+    io.u32(s.mythic_cleanse_counter);
+    for (size_t i = 0; i < kUnboundCustodyStoreCount; ++i) mt_items(io, s.unbound_custody[i], kUnboundCustodyItemCaps[i]);
+    io.boolean(s.custody_on_backend);
+    mt_items(io, s.delivery_queue, kMeshCarryDeliveriesMax);
+    for (auto& b : s.armory_stands) mt_saved_build(io, b);
+    io.list(s.custom_classes, kMaxCustomClasses, [](auto& x, auto& c) { mt_custom_class(x, c); });
+    for (auto& slot : s.class_slots) io.u8(slot);
+    io.u8(s.active_class);
+    io.u32(s.class_revision);
+    io.u32(s.class_shift_count);
+    io.u16(s.owned_cosmetics);
+    io.u32(s.owned_bling_mask);
+    io.u8(s.vanity_crown);
+    io.u8(s.vanity_mantle);
+    io.u32(s.vanity_bling);
+    io.u8(s.vanity_hide_helm);
+    io.boolean(s.first_rise_done);
+    io.boolean(s.starter_ship_granted);
+    io.text(s.quest_state_json, kMeshCarryQuestDocMax);
+    io.u8(s.outlaw_level);
+    io.u32(s.outlaw_bounty);
+    io.u64(s.outlaw_left_ms);
+    io.boolean(s.outlaw_cleared);
+    io.str(s.guild_key);
+    io.str(s.guild_tag);
+    io.boolean(s.guild_officer);
+    io.u8(s.guild_rank);
+    io.u16(s.stored_crates);
+    io.u16(s.stored_special_crates);
+    io.boolean(s.stored_ship_flag);
+    io.u16(s.pending_extra_crates);
+    io.u8(s.carried_plunder_crates);
+    io.u16(s.plunder_load);
+    mt_chart(io, s.chart_pin);
+    io.list(s.held_charts, kMeshCarryChartsMax, [](auto& x, auto& c) { mt_chart(x, c); });
+    io.list(s.relic_pickups, kMeshCarryRelicPickupsMax, [](auto& x, auto& p) {
+        uint64_t before = static_cast<uint64_t>(p.before_ms);
+        x.str(p.region);
+        x.u64(before);
+        if constexpr (std::remove_reference_t<decltype(x)>::kReading) p.before_ms = static_cast<int64_t>(before);
+    });
+    io.u8(s.megadungeon_max_depth);
+    io.u8(s.megadungeon_depth);
+    io.u8(s.blood_lever);
+    if constexpr (IO::kReading) {
+        for (auto& e : s.bound_ossuary) {
+            e.mythic = e.mythic != 0 ? 1 : 0;
+            e.spare_flag = 0;
+        }
+    }
+}
+
+// After the offer's own fields, a player's session: the marker, then the
+// session. An offer that ends after the wallet carries none.
+template <class IO, class M> void mt_session_trailer(IO& io, M& m) {
+    if constexpr (IO::kReading) {
+        if (!io.ok() || io.remaining() == 0) return;
+        uint8_t marker = 0;
+        io.u8(marker);
+        if (marker != kMeshSessionCarryMarker) {
+            io.fail();
+            return;
+        }
+        m.carries_session = true;
+    } else {
+        if (!m.carries_session) return;
+        io.u8(kMeshSessionCarryMarker);
+    }
+    mt_session_fields(io, m.session);
+}
+
 template <class IO, class M> void mt_transfer_fields(IO& io, M& m) {
     io.u64(m.transfer_id);
     io.u16(m.source_pod);
@@ -58,6 +226,7 @@ template <class IO, class M> void mt_transfer_fields(IO& io, M& m) {
     for (auto& it : m.pack_items) io.item(it);
     io.u8(m.hearth_bind);
     io.u32(m.wallet_gold);
+    mt_session_trailer(io, m);
 }
 
 template <class IO, class M> void mt_ack_fields(IO& io, M& m) {
@@ -182,6 +351,25 @@ bool deserialize_authority_transfer(const uint8_t* data, size_t len, AuthorityTr
     out.hearth_bind = static_cast<uint8_t>(out.hearth_bind % kMtHearthBindCount);
     return true;
 }
+bool session_carry_fits(const MeshSessionCarry& s) {
+    bool fits = s.warrior_key.size() <= kMeshMaxString && s.session_key.size() <= kMeshMaxString &&
+                s.deferred_build_warrior_key.size() <= kMeshMaxString && s.guild_key.size() <= kMeshMaxString &&
+                s.guild_tag.size() <= kMeshMaxString && s.session_ticket.size() <= kSessionTicketMax &&
+                s.quest_state_json.size() <= kMeshCarryQuestDocMax && s.vault.size() <= kMeshCarryVaultMax &&
+                s.bound_ossuary.size() <= kBoundOssuaryCap && s.delivery_queue.size() <= kMeshCarryDeliveriesMax &&
+                s.custom_classes.size() <= kMaxCustomClasses;
+    for (size_t i = 0; i < kUnboundCustodyStoreCount; ++i) fits = fits && s.unbound_custody[i].size() <= kUnboundCustodyItemCaps[i];
+    auto chart_fits = [](const MeshCarriedChart& c) {
+        return c.unlock_seed.size() <= kMeshMaxString && c.chart_id.size() <= kMeshMaxString &&
+               c.guild_id.size() <= kMeshMaxString;
+    };
+    fits = fits && chart_fits(s.chart_pin) && s.held_charts.size() <= kMeshCarryChartsMax &&
+           s.relic_pickups.size() <= kMeshCarryRelicPickupsMax;
+    for (const MeshCarriedChart& c : s.held_charts) fits = fits && chart_fits(c);
+    for (const MeshCarriedRelicPickup& p : s.relic_pickups) fits = fits && p.region.size() <= kMeshMaxString;
+    return fits;
+}
+
 bool deserialize_authority_transfer_ack(const uint8_t* data, size_t len, AuthorityTransferAckMsg& out) {
     return read_authority_transfer_ack_fields(data, len, out);
 }

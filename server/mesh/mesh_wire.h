@@ -51,6 +51,9 @@ bool deserialize_cell_load_report(const uint8_t* data, size_t len, CellLoadRepor
 Bytes serialize_mesh_topology(const MeshTopologyMsg& m);
 bool deserialize_mesh_topology(const uint8_t* data, size_t len, MeshTopologyMsg& out);
 
+// True when every list and text of a carried session is within the cap its
+// reader applies; the bus sends no offer whose session is not.
+bool session_carry_fits(const MeshSessionCarry& s);
 Bytes serialize_authority_transfer(const AuthorityTransferMsg& m);
 bool deserialize_authority_transfer(const uint8_t* data, size_t len, AuthorityTransferMsg& out);
 Bytes serialize_authority_transfer_ack(const AuthorityTransferAckMsg& m);

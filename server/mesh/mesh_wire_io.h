@@ -34,6 +34,12 @@ public:
     void pos(const WorldPosMm10& p) { write_world_pos_mm10(w_, p); }
     void bytes(const uint8_t* p, size_t n) { w_.bytes(p, n); }
     void str(const std::string& s) { w_.long_str(s, kMeshMaxString); }
+    // A text behind a u16 length, with its own cap (never cut: the writer's
+    // caller keeps it within the cap, the reader refuses beyond it).
+    void text(const std::string& s, size_t) {
+        w_.u16(static_cast<uint16_t>(s.size()));
+        w_.bytes(s.data(), s.size());
+    }
     void cstr(const char* text, size_t capacity) { w_cstr(w_, text, capacity); }
     void item(const InventoryItem& it) { write_loot_inv_item(w_, it); }
     void combatant(const CombatantState& c) { w_combatant(w_, c); }
@@ -108,6 +114,13 @@ public:
         uint16_t n = 0;
         u16(n);
         if (!ok_ || (n > kMeshMaxString && fail()) || !room(n)) return;
+        s.assign(reinterpret_cast<const char*>(d_ + pos_), n);
+        pos_ += n;
+    }
+    void text(std::string& s, size_t max) {
+        uint16_t n = 0;
+        u16(n);
+        if (!ok_ || (n > max && fail()) || !room(n)) return;
         s.assign(reinterpret_cast<const char*>(d_ + pos_), n);
         pos_ += n;
     }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "server/hub/sessions/player_join.h"
 #include "server/hub/travel/region_manager.h"
 #include "shared/base/utf8_text.h"
 
@@ -351,6 +352,9 @@ void RegionManager::mesh_take_committed_player(const AuthorityTransferMsg& o, ui
     s.guild_id_hash = o.state.guild_id;
     s.hearth_bind = static_cast<HearthBindKind>(o.hearth_bind % 5);
     s.wallet_gold = o.wallet_gold;
+    if (o.carries_session) mesh_take_carried_session(s, o.session, region);
+    // A session that came without its key is keyed as a join keys it.
+    if (s.session_key.empty()) s.session_key = make_session_key(server_instance_id, player, 0);
     if (has_pending_input) apply_player_input(player, pending_input);
     if (s.home_pod == mesh_pod_id && !had_route) {
         RegionTransfer t;

@@ -99,6 +99,9 @@ void RegionManager::mesh_outbound_offers(ArenaSim& region, uint32_t now) {
                 msg.hearth_bind = static_cast<uint8_t>(session.hearth_bind);
                 msg.wallet_gold = session.wallet_gold;
                 flush_session_build_sync(session);
+                // The rest of the session goes along, so the player stays whole.
+                msg.carries_session = true;
+                mesh_carry_session_out(session, msg.session);
                 if (msg.home_pod == mesh_pod_id) {
                     ProxiedPlayerRoute route;
                     route.player_id = msg.player_id;

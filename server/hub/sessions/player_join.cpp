@@ -46,10 +46,6 @@ constexpr WeaponKind kStarterSidearm = 3;  // Ossuary Dagger
 constexpr double kVoiceCheckDueNowS = -1000.0;
 
 
-std::string make_session_key(const std::string& instance, uint64_t player_id, uint64_t generation) {
-    return instance + ":" + std::to_string(player_id) + ":" + std::to_string(generation);
-}
-
 // A stand is the build a warrior of class 1 in the stand's weapons would save:
 // armour laid bone by bone, or slot by slot through the armour-slot rule, so
 // the saved build names each worn piece as the warrior's own export would.
@@ -73,6 +69,10 @@ SavedBuildConfig make_stand_from_state(const StandSpec& spec) {
 }
 
 }  // namespace
+
+std::string make_session_key(const std::string& instance, uint64_t player_id, uint64_t generation) {
+    return instance + ":" + std::to_string(player_id) + ":" + std::to_string(generation);
+}
 
 std::array<SavedBuildConfig, kArmoryStandCount> make_default_armory_stands() {
     std::array<SavedBuildConfig, kArmoryStandCount> stands{};

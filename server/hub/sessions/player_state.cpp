@@ -14,15 +14,13 @@ namespace tw {
 
 namespace {
 
-constexpr uint8_t kGuildRankOfficer = 1;
-constexpr uint8_t kGuildRankMember = 2;
 constexpr uint8_t kOwnableCrowns = 4;  // crowns 1-4 by bits 0-3
-constexpr uint16_t kOwnedCrownsMask = 0x10F;
-constexpr uint32_t kOwnedBlingMask = 0x7FFF;
 constexpr uint16_t kMantleOwnedBit = 0x100;
 constexpr uint8_t kHearthBindKindCount = 5;
 
 bool stand_given(const SavedBuildConfig& b) { return b.has_build != 0 || b.standName[0] != '\0'; }
+
+}  // namespace
 
 VanityLoadout owned_vanity(const VanityLoadout& v, uint16_t crowns, uint32_t bling) {
     VanityLoadout out{};
@@ -32,8 +30,6 @@ VanityLoadout owned_vanity(const VanityLoadout& v, uint16_t crowns, uint32_t bli
     out.hideHelmWhenSafe = v.hideHelmWhenSafe & 1u;
     return out;
 }
-
-}  // namespace
 
 uint32_t guild_id_of_key(std::string_view key) {
     if (key.empty()) return 0;

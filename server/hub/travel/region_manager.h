@@ -59,6 +59,16 @@ inline constexpr uint8_t kOutlawBrandNone = 0;
 inline constexpr uint8_t kOutlawBranded = 1;
 // A brand given without an expiry runs thirty minutes.
 inline constexpr uint64_t kOutlawBrandDefaultMs = 1'800'000;
+// Guild ranks of a session: an officer commands, a member (also the rank
+// without a guild) does not.
+inline constexpr uint8_t kGuildRankOfficer = 1;
+inline constexpr uint8_t kGuildRankMember = 2;
+// The cosmetics a session may own: crowns 1-4 and the mantle bit, and the
+// fifteen gold wardrobe pieces.
+inline constexpr uint16_t kOwnedCrownsMask = 0x10F;
+inline constexpr uint32_t kOwnedBlingMask = 0x7FFF;
+// The worn cosmetics cut down to what the owned masks allow.
+VanityLoadout owned_vanity(const VanityLoadout& v, uint16_t crowns, uint32_t bling);
 // Hub steps between rebuilds of the wanted roster (6 s).
 inline constexpr uint32_t kOutlawRosterCalls = 360;
 
@@ -935,6 +945,10 @@ private:
     void mesh_inbound_proxied(ArenaSim& region, uint32_t now);
     void mesh_take_committed_player(const AuthorityTransferMsg& offer, uint64_t new_id, ArenaSim& region,
                                     bool has_pending_input, const ClientInputMsg& pending_input);
+    // A player's session packed into its warrior's offer, and unpacked on the
+    // pod that takes the warrior in (mesh_session_carry.cpp).
+    void mesh_carry_session_out(const PlayerSession& s, MeshSessionCarry& c) const;
+    void mesh_take_carried_session(PlayerSession& s, const MeshSessionCarry& c, ArenaSim& region);
     void mesh_start_abort(StagedOutgoingTransfer& t, ArenaSim& region, uint32_t now);
     void mesh_send_revoke(const StagedOutgoingTransfer& t, uint32_t now);
     void mesh_outbound_loads(ArenaSim& region, uint32_t now);

@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
 
+#include "server/hub/backend/sync_json.h"
 #include "server/hub/travel/region_manager.h"
 #include "server/mesh/mesh_control.h"
 #include "server/sim/core/slot_fields.h"
@@ -184,6 +186,232 @@ TEST_F(TwoPods, AWarriorCrossesWithItsStateAndItsPlayerFollowsThroughTheHomePod)
     ASSERT_TRUE(step_until([&] { return b.hub->find_session(player) == nullptr; }, 30));
     EXPECT_EQ(slot_of(b.region(), id), nullptr);
     EXPECT_EQ(a.hub->proxied_routes.count(player), 0u);
+}
+
+// A backed, hydrated player with stores, classes, quests, a brand and a guild
+// on pod 1, its warrior about to cross into pod 2's cell.
+struct CarriedPlayer {
+    uint64_t player = 0;
+    uint64_t id = 0;
+    std::string quest_doc;
+};
+
+CarriedPlayer make_backed_player(Pod& a, uint64_t player) {
+    CarriedPlayer c;
+    c.player = player;
+    c.id = a.hub->add_player(player, 1, "Keeper", false).skeleton_id;
+    RegionManager::PlayerSession& s = a.hub->sessions.at(player);
+    s.vesk_backed = true;
+    s.warrior_key = "warrior-7f3a";
+    s.personal_crypt_region = 12345;
+    s.session_ticket = "tw1.ticket";
+    s.session_caps = 0x5;
+    s.session_key = "nonce:1000021:2";
+    s.session_generation = 2;
+    s.hydrated = true;
+    s.vault_loaded = true;
+    s.build_applied = true;
+    s.vault.assign(200, InventoryItem{1, 2, 0, 1, 0xF003, 77});
+    s.vault[199] = InventoryItem{4, 8, 0, 3, 0xF035, 9};
+    s.vault_lock_mask = 0x8001;
+    s.bound_ossuary.push_back(BoundOssuaryEntry{InventoryItem{3, 4, 0x81, 1, 0xF018, 5}, 1, 0, 42});
+    s.mythic_cleanse_counter = 2;
+    s.unbound_custody[static_cast<size_t>(UnboundCustodyKind::IslandBank)].assign(3, InventoryItem{4, 1, 0, 5, 0, 0});
+    s.custody_on_backend = true;
+    s.delivery_queue.push_back(InventoryItem{2, 3, 0, 1, 0xF00C, 0});
+    std::strncpy(s.armory_stands[2].standName, "My Knight", kStandNameCapacity - 1);
+    s.armory_stands[2].has_build = 1;
+    s.custom_classes.resize(3);
+    for (CustomClassConfig& k : s.custom_classes) {
+        k.enabled = 1;
+        k.build.has_build = 1;
+    }
+    s.custom_classes[2].crest = 7;
+    s.class_slots = {2, 0, 255};
+    s.active_class = 2;
+    s.owned_cosmetics = 0x103;
+    s.vanity.crownWireId = 2;
+    s.vanity.mantleWireId = 1;
+    s.first_rise_done = true;
+    EXPECT_TRUE(a.hub->apply_hydrated_quest_state_json(
+        s, "{\"v\":1,\"pinned\":[1],\"goals\":[{\"id\":1,\"status\":1,\"step\":2,\"inkMask\":3,\"progress\":[4]}]}"));
+    c.quest_doc = a.hub->serialize_session_quest_state_json(s);
+    a.hub->hub_clock = 1000.0;
+    a.hub->set_player_outlaw(player, kOutlawBranded, 250, 60'000, false);  // 60 s left on pod 1's clock
+    a.hub->set_player_guild_context(player, "guild-k", guild_id_of_key("guild-k"), "KEEP", kGuildRankOfficer);
+    s.stored_crates = 4;
+    s.sea_chart_pin.active = 1;
+    s.sea_chart_pin.tier = 2;
+    s.sea_chart_pin.island_q = 3;
+    s.sea_chart_pin.island_r = -4;
+    s.sea_chart_pin.chart_id = "chart-9";
+    s.sea_chart_pin.expires_at = 1'900'000'000;
+    s.held_charts.push_back(s.sea_chart_pin);
+    s.relic_pickups.push_back(VeskSyncEvent::RegionalRelicPickup{"market-2", 123456});
+    s.megadungeon_max_depth = 5;
+    return c;
+}
+
+// Crossing pods keeps the player whole: the backend identity and its sync,
+// every store, the classes, quest progress, the brand with its time left and
+// the guild all arrive on the pod that takes the warrior in, and its region
+// shows them.
+TEST_F(TwoPods, APlayersWholeSessionCrossesWithItsWarrior) {
+    const CarriedPlayer c = make_backed_player(a, 1000021);
+    ASSERT_NE(c.id, 0u);
+    const RegionManager::PlayerSession before = a.hub->sessions.at(c.player);
+    b.hub->hub_clock = 5.0;  // each pod keeps its own clock
+    put_at_x(a.region(), c.id, 12.0f);
+    ASSERT_TRUE(step_until([&] { return b.hub->find_session(c.player) != nullptr; }, 60)) << "handed over";
+    const RegionManager::PlayerSession& s = *b.hub->find_session(c.player);
+
+    EXPECT_TRUE(s.vesk_backed);
+    EXPECT_EQ(s.warrior_key, "warrior-7f3a");
+    EXPECT_EQ(s.personal_crypt_region, 12345u);
+    EXPECT_EQ(s.session_ticket, "tw1.ticket");
+    EXPECT_EQ(s.session_caps, 0x5);
+    EXPECT_EQ(s.session_key, "nonce:1000021:2");
+    EXPECT_TRUE(s.hydrated);
+    EXPECT_TRUE(s.vault_loaded);
+    EXPECT_TRUE(s.build_applied);
+    EXPECT_EQ(s.vault, before.vault);
+    EXPECT_EQ(s.vault_lock_mask, 0x8001u);
+    EXPECT_EQ(s.bound_ossuary, before.bound_ossuary);
+    EXPECT_EQ(s.mythic_cleanse_counter, 2u);
+    EXPECT_EQ(s.unbound_custody, before.unbound_custody);
+    EXPECT_TRUE(s.custody_on_backend);
+    EXPECT_EQ(s.delivery_queue, before.delivery_queue);
+    EXPECT_EQ(s.armory_stands, before.armory_stands);
+    EXPECT_EQ(s.custom_classes, before.custom_classes);
+    EXPECT_EQ(s.class_slots, before.class_slots);
+    EXPECT_EQ(s.active_class, 2);
+    EXPECT_EQ(s.owned_cosmetics, 0x103);
+    EXPECT_EQ(s.vanity.crownWireId, 2);
+    EXPECT_EQ(s.vanity.mantleWireId, 1);
+    EXPECT_TRUE(s.first_rise_done);
+    EXPECT_EQ(b.hub->serialize_session_quest_state_json(s), c.quest_doc) << "quest progress";
+    EXPECT_EQ(s.outlaw_level, kOutlawBranded);
+    EXPECT_EQ(s.outlaw_bounty, 250u);
+    EXPECT_NEAR(s.outlaw_expiry, b.hub->hub_clock + (before.outlaw_expiry - a.hub->hub_clock), 0.5)
+        << "the brand keeps its time left, not pod 1's clock reading";
+    EXPECT_EQ(s.guild_id, "guild-k");
+    EXPECT_EQ(s.guild_tag, "KEEP");
+    EXPECT_EQ(s.guild_rank, kGuildRankOfficer);
+    EXPECT_EQ(s.stored_crates, 4);
+    EXPECT_EQ(s.sea_chart_pin.chart_id, "chart-9");
+    EXPECT_EQ(s.sea_chart_pin.island_r, -4);
+    EXPECT_EQ(s.sea_chart_pin.expires_at, 1'900'000'000);
+    ASSERT_EQ(s.held_charts.size(), 1u);
+    EXPECT_EQ(s.held_charts[0].tier, 2);
+    ASSERT_EQ(s.relic_pickups.size(), 1u);
+    EXPECT_EQ(s.relic_pickups[0].region, "market-2");
+    EXPECT_EQ(s.relic_pickups[0].before_ms, 123456);
+    EXPECT_EQ(s.megadungeon_max_depth, 5);
+
+    // Pod 2's region shows what the session names.
+    ArenaSim::CombatantSlot* there = slot_of(b.region(), c.id);
+    ASSERT_NE(there, nullptr);
+    EXPECT_EQ(there->custom_classes, before.custom_classes);
+    EXPECT_EQ(there->outlaw_state, kOutlawBranded);
+    EXPECT_EQ(there->outlaw_bounty, 250u);
+
+    // An item banked on pod 2 reaches the backend under the warrior's key,
+    // with the carried vault around it.
+    b.hub->sync_events.clear();
+    RegionManager::PlayerSession& live = b.hub->sessions.at(c.player);
+    ASSERT_TRUE(b.hub->append_to_session_vault(live, &b.region(), InventoryItem{1, 5, 0, 1, 0xF006, 1}));
+    ASSERT_FALSE(b.hub->sync_events.empty()) << "the backend binding crossed";
+    EXPECT_EQ(b.hub->sync_events.back().warrior_id, "warrior-7f3a");
+    EXPECT_EQ(live.vault.size(), 201u);
+}
+
+// The fullest session a player can have still goes in one offer: every store
+// at its cap, sixteen named classes, the longest ticket, every held chart and
+// a quest log of 32 goals.
+TEST_F(TwoPods, AFullSessionStillCrossesInOneOffer) {
+    CarriedPlayer c = make_backed_player(a, 1000024);
+    ASSERT_NE(c.id, 0u);
+    RegionManager::PlayerSession& s = a.hub->sessions.at(c.player);
+    s.session_ticket.assign(kSessionTicketMax, 'k');
+    s.vault.assign(hub::kSessionVaultCap, InventoryItem{1, 2, 0, 1, 0xF003, 77});
+    s.bound_ossuary.assign(kBoundOssuaryCap, BoundOssuaryEntry{InventoryItem{3, 4, 0x81, 1, 0xF018, 5}, 1, 0, ~0ull});
+    for (size_t i = 0; i < kUnboundCustodyStoreCount; ++i)
+        s.unbound_custody[i].assign(kUnboundCustodyItemCaps[i], InventoryItem{4, 1, 0, 5, 0, 0});
+    s.delivery_queue.assign(kMeshCarryDeliveriesMax, InventoryItem{2, 3, 0, 1, 0xF00C, 0});
+    for (SavedBuildConfig& b : s.armory_stands) std::memset(b.standName, 'n', kStandNameCapacity - 1);
+    s.custom_classes.assign(kMaxCustomClasses, s.custom_classes[0]);
+    for (CustomClassConfig& k : s.custom_classes) std::memset(k.build.standName, 'c', kStandNameCapacity - 1);
+    s.held_charts.assign(kMeshCarryChartsMax, s.sea_chart_pin);
+    for (hub::ActiveSeaChartPin& h : s.held_charts) h.unlock_seed.assign(32, 's');
+    s.goal_tracker.goals.resize(kQuestDocGoalsMax);
+    for (size_t i = 0; i < s.goal_tracker.goals.size(); ++i) {
+        goals::ActiveGoalState& g = s.goal_tracker.goals[i];
+        g.id = 4'000'000'000u + static_cast<uint32_t>(i);
+        g.step_count = static_cast<uint8_t>(g.progress.size());
+        g.progress.fill(65535);
+    }
+    put_at_x(a.region(), c.id, 12.0f);
+    ASSERT_TRUE(step_until([&] { return b.hub->find_session(c.player) != nullptr; }, 60)) << "handed over whole";
+    const RegionManager::PlayerSession& there = *b.hub->find_session(c.player);
+    EXPECT_EQ(there.vault.size(), hub::kSessionVaultCap);
+    EXPECT_EQ(there.bound_ossuary.size(), kBoundOssuaryCap);
+    EXPECT_EQ(there.unbound_custody[4].size(), kUnboundCustodyItemCaps[4]);
+    EXPECT_EQ(there.custom_classes.size(), kMaxCustomClasses);
+    EXPECT_EQ(there.held_charts.size(), kMeshCarryChartsMax);
+    EXPECT_EQ(there.session_ticket.size(), kSessionTicketMax);
+}
+
+// A read of the warrior's stored state that pod 1 was waiting for answers
+// pod 1, which no longer holds the session: pod 2 asks again.
+TEST_F(TwoPods, AStoredStateReadInFlightIsAskedAgainByTheNewOwner) {
+    const uint64_t player = 1000022;
+    const uint64_t id = a.hub->add_player(player, 1, "Reader", false).skeleton_id;
+    ASSERT_NE(id, 0u);
+    RegionManager::PlayerSession& s = a.hub->sessions.at(player);
+    s.vesk_backed = true;
+    s.warrior_key = "warrior-reader";
+    s.crypt_fetch_in_flight = true;
+    s.crypt_fetch_attempts = 1;
+    put_at_x(a.region(), id, 12.0f);
+    ASSERT_TRUE(step_until([&] { return b.hub->find_session(player) != nullptr; }, 60));
+    bool asked = false;
+    for (int i = 0; i < 5 && !asked; ++i) {
+        step(1);
+        for (const RegionManager::CryptFetchRequest& r : b.hub->drain_crypt_fetch_requests())
+            asked = asked || (r.player_id == player && r.warrior_key == "warrior-reader");
+    }
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(b.hub->find_session(player)->vault_loaded) << "the vault stays frozen until the answer";
+}
+
+// A session taken in without a session key is keyed as a join keys it, with
+// the taking pod's own instance nonce.
+TEST_F(TwoPods, ASessionTakenInWithoutAKeyIsKeyedAsAJoinKeysIt) {
+    const uint64_t player = 1000025;
+    const uint64_t id = a.hub->add_player(player, 1, "Keyless", false).skeleton_id;
+    ASSERT_NE(id, 0u);
+    a.hub->sessions.at(player).session_key.clear();
+    put_at_x(a.region(), id, 12.0f);
+    ASSERT_TRUE(step_until([&] { return b.hub->find_session(player) != nullptr; }, 60));
+    EXPECT_EQ(b.hub->find_session(player)->session_key, b.hub->server_instance_id + ":1000025:0");
+}
+
+// A session too large for one offer is not sent: the warrior stays home,
+// whole, and is offered again later rather than arriving without its stores.
+TEST_F(TwoPods, ASessionTooLargeToCarryKeepsTheWarriorHome) {
+    const uint64_t player = 1000023;
+    const uint64_t id = a.hub->add_player(player, 1, "Hoard", false).skeleton_id;
+    ASSERT_NE(id, 0u);
+    RegionManager::PlayerSession& s = a.hub->sessions.at(player);
+    s.delivery_queue.assign(kMeshCarryDeliveriesMax + 1, InventoryItem{4, 1, 0, 1, 0, 0});
+    put_at_x(a.region(), id, 12.0f);
+    step(3);
+    EXPECT_EQ(b.hub->find_session(player), nullptr);
+    EXPECT_EQ(slot_of(b.region(), id), nullptr);
+    ASSERT_NE(slot_of(a.region(), id), nullptr) << "rolled back at once";
+    ASSERT_NE(a.hub->find_session(player), nullptr);
+    EXPECT_EQ(a.hub->find_session(player)->delivery_queue.size(), kMeshCarryDeliveriesMax + 1);
+    EXPECT_TRUE(a.hub->staged_transfers.empty());
 }
 
 TEST_F(TwoPods, AnUnansweredOfferRollsBackAndTheFenceRestoresAnAbandonedOne) {

@@ -403,6 +403,39 @@ TEST(HaloBusReceive, AcknowledgementsAndResends) {
     EXPECT_TRUE(p.a.pending_commits.empty());
 }
 
+// An offer is one datagram: one whose carried session would make it longer
+// than a receiver's buffer is not sent and not kept, so the caller rolls the
+// warrior back instead of waiting on an offer no peer could read. The
+// longest that fits goes whole and is read back.
+TEST(HaloBusSend, AnOfferTooLongForOneDatagramIsNotSent) {
+    Pair p(kSecret);
+    AuthorityTransferMsg offer;
+    offer.target_pod = 2;
+    offer.is_player = true;
+    offer.player_id = 4;
+    offer.carries_session = true;
+    offer.session.vault.assign(kMeshCarryVaultMax, InventoryItem{1, 2, 0, 1, 0xF003, 4});
+    offer.session.bound_ossuary.assign(kBoundOssuaryCap, BoundOssuaryEntry{});
+    offer.session.session_ticket.assign(kSessionTicketMax, 't');
+    offer.session.quest_state_json.assign(kMeshCarryQuestDocMax, 'q');
+    for (size_t i = 0; i < kUnboundCustodyStoreCount; ++i)
+        offer.session.unbound_custody[i].resize(kUnboundCustodyItemCaps[i]);
+    ASSERT_TRUE(mesh_wire::session_carry_fits(offer.session)) << "each part within its cap";
+    ASSERT_GT(mesh_wire::serialize_authority_transfer(offer).size(), kHaloMaxOfferBytes);
+    EXPECT_FALSE(p.a.send_authority_transfer(offer, 1));
+    EXPECT_TRUE(p.a.pending_transfers.empty());
+
+    offer.session.quest_state_json.resize(offer.session.quest_state_json.size() -
+                                          (mesh_wire::serialize_authority_transfer(offer).size() - kHaloMaxOfferBytes));
+    ASSERT_EQ(mesh_wire::serialize_authority_transfer(offer).size(), kHaloMaxOfferBytes);
+    ASSERT_TRUE(p.a.send_authority_transfer(offer, 1));
+    settle();
+    p.b.poll(1);
+    const std::vector<AuthorityTransferMsg> got = p.b.drain_authority_transfers();
+    ASSERT_EQ(got.size(), 1u) << "the longest offer arrives whole";
+    EXPECT_EQ(got[0].session.quest_state_json.size(), offer.session.quest_state_json.size());
+}
+
 TEST(HaloBusReceive, ChunkReassembly) {
     Pair p("");
     ProxiedPlayerSnapshotMsg snap;

@@ -496,6 +496,75 @@ TEST(MeshWireMessages, ProxiedKinds) {
     EXPECT_EQ(tg.welcome.player_id, 12u);
 }
 
+// A player's offer carries its session after the wallet; an offer of any
+// other entity ends at the wallet as before.
+TEST(MeshWireMessages, AnOfferCarriesThePlayersSessionAndRefusesOneBeyondItsCaps) {
+    AuthorityTransferMsg m;
+    m.is_player = true;
+    m.player_id = 9;
+    const size_t bare = mesh_wire::serialize_authority_transfer(m).size();
+    m.carries_session = true;
+    MeshSessionCarry& c = m.session;
+    c.vesk_backed = true;
+    c.warrior_key = "w-1";
+    c.session_ticket.assign(kSessionTicketMax, 't');
+    c.vault.assign(kMeshCarryVaultMax, InventoryItem{1, 2, 0, 1, 0xF003, 4});
+    c.unbound_custody[4].assign(kUnboundCustodyItemCaps[4], InventoryItem{4, 1, 0, 2, 0, 0});
+    c.bound_ossuary.push_back(BoundOssuaryEntry{InventoryItem{3, 1, 0x80, 1, 0xF011, 0}, 7, 3, 99});
+    c.custom_classes.resize(kMaxCustomClasses);
+    c.custom_classes[3].crest = 200;          // folded into range
+    c.custom_classes[3].build.mainWeapon = 30;
+    std::strncpy(c.armory_stands[1].standName, "II. Argonaut", kStandNameCapacity - 1);
+    c.quest_state_json = "{\"v\":1}";
+    c.outlaw_left_ms = 59'000;
+    Bytes b = mesh_wire::serialize_authority_transfer(m);
+    EXPECT_EQ(b[bare], kMeshSessionCarryMarker);
+    AuthorityTransferMsg g;
+    ASSERT_TRUE(mesh_wire::deserialize_authority_transfer(b.data(), b.size(), g));
+    ASSERT_TRUE(g.carries_session);
+    EXPECT_EQ(g.session.warrior_key, "w-1");
+    EXPECT_EQ(g.session.session_ticket, c.session_ticket);
+    EXPECT_EQ(g.session.vault, c.vault);
+    EXPECT_EQ(g.session.unbound_custody, c.unbound_custody);
+    ASSERT_EQ(g.session.bound_ossuary.size(), 1u);
+    EXPECT_EQ(g.session.bound_ossuary[0].mythic, 1) << "a flag, read as one";
+    EXPECT_EQ(g.session.bound_ossuary[0].spare_flag, 0);
+    EXPECT_EQ(g.session.bound_ossuary[0].aux_value, 99u);
+    ASSERT_EQ(g.session.custom_classes.size(), kMaxCustomClasses);
+    EXPECT_LT(g.session.custom_classes[3].crest, kClassCrestCount);
+    EXPECT_LT(g.session.custom_classes[3].build.mainWeapon, kWeaponKindCount);
+    EXPECT_STREQ(g.session.armory_stands[1].standName, "II. Argonaut");
+    EXPECT_EQ(g.session.quest_state_json, "{\"v\":1}");
+    EXPECT_EQ(g.session.outlaw_left_ms, 59'000u);
+    EXPECT_TRUE(mesh_wire::session_carry_fits(c));
+
+    // What a peer's bytes may not do: each is refused whole, nothing half read.
+    for (size_t cut = bare + 1; cut < b.size(); cut += 1 + (b.size() - bare) / 97)
+        EXPECT_FALSE(mesh_wire::deserialize_authority_transfer(b.data(), cut, g)) << "cut short at " << cut;
+    EXPECT_FALSE(mesh_wire::deserialize_authority_transfer(b.data(), b.size() - 1, g)) << "cut short";
+    Bytes wrong = b;
+    wrong[bare] = 0x00;
+    EXPECT_FALSE(mesh_wire::deserialize_authority_transfer(wrong.data(), wrong.size(), g)) << "no marker";
+    // The vault's count sits after the identity and build-state fields.
+    const size_t vault_count_at = bare + 1 + 2 + 2 + c.warrior_key.size() + 8 + 2 + c.session_ticket.size() + 1 + 16 +
+                                  2 + 1 + 5 + 1 + 3 + 1 + 2 + 1 + kSavedBuildFixedBytes + 2;
+    ASSERT_EQ(b[vault_count_at] | (b[vault_count_at + 1] << 8), kMeshCarryVaultMax);
+    Bytes big = b;
+    big[vault_count_at] = static_cast<uint8_t>((kMeshCarryVaultMax + 1) & 0xFF);
+    big[vault_count_at + 1] = static_cast<uint8_t>((kMeshCarryVaultMax + 1) >> 8);
+    big.resize(big.size() + 64, 0);
+    EXPECT_FALSE(mesh_wire::deserialize_authority_transfer(big.data(), big.size(), g)) << "a vault past its cap";
+    MeshSessionCarry over = c;
+    over.session_ticket.push_back('t');
+    m.session = over;
+    b = mesh_wire::serialize_authority_transfer(m);
+    EXPECT_FALSE(mesh_wire::deserialize_authority_transfer(b.data(), b.size(), g)) << "a ticket past its cap";
+    EXPECT_FALSE(mesh_wire::session_carry_fits(over));
+    over = c;
+    over.unbound_custody[0].resize(kUnboundCustodyItemCaps[0] + 1);
+    EXPECT_FALSE(mesh_wire::session_carry_fits(over)) << "the writer would cut it: the bus must not send it";
+}
+
 // Random and truncated input under the sanitizers: no reader may crash or read out of bounds.
 TEST(MeshWireFuzz, RandomAndTruncatedInput) {
     std::mt19937 rng(58);
