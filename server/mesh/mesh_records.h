@@ -188,6 +188,9 @@ inline constexpr uint8_t kMeshSessionCarryMarker = 0x5C;   // the byte that open
 inline constexpr size_t kMeshCarryQuestDocMax = 16384;     // a quest document of 32 goals fits well inside
 inline constexpr size_t kMeshCarryVaultMax = 256;          // the session's vault cap
 inline constexpr size_t kMeshCarryDeliveriesMax = 256;     // items still owed to the intake
+// Bound pieces an offer carries: a fuller ossuary (it holds up to 1,024) would
+// not fit one datagram, so its warrior is not offered and stays on its pod.
+inline constexpr size_t kMeshCarryOssuaryMax = 256;
 
 inline constexpr size_t kMeshCarryChartsMax = 64;          // sea charts a player holds
 inline constexpr size_t kMeshCarryRelicPickupsMax = 64;    // relic pickups waiting to be handed in

@@ -126,7 +126,7 @@ template <class IO, class S> void mt_session_fields(IO& io, S& s) {
     io.u64(s.vault_lock_mask);
     io.u16(s.intake_lock_mask);
     io.u16(s.backpack_lock_mask);
-    io.list(s.bound_ossuary, kBoundOssuaryCap, [](auto& x, auto& e) {
+    io.list(s.bound_ossuary, kMeshCarryOssuaryMax, [](auto& x, auto& e) {
         x.item(e.item);
         x.u8(e.mythic);
         x.u8(e.spare_flag);
@@ -356,7 +356,7 @@ bool session_carry_fits(const MeshSessionCarry& s) {
                 s.deferred_build_warrior_key.size() <= kMeshMaxString && s.guild_key.size() <= kMeshMaxString &&
                 s.guild_tag.size() <= kMeshMaxString && s.session_ticket.size() <= kSessionTicketMax &&
                 s.quest_state_json.size() <= kMeshCarryQuestDocMax && s.vault.size() <= kMeshCarryVaultMax &&
-                s.bound_ossuary.size() <= kBoundOssuaryCap && s.delivery_queue.size() <= kMeshCarryDeliveriesMax &&
+                s.bound_ossuary.size() <= kMeshCarryOssuaryMax && s.delivery_queue.size() <= kMeshCarryDeliveriesMax &&
                 s.custom_classes.size() <= kMaxCustomClasses;
     for (size_t i = 0; i < kUnboundCustodyStoreCount; ++i) fits = fits && s.unbound_custody[i].size() <= kUnboundCustodyItemCaps[i];
     auto chart_fits = [](const MeshCarriedChart& c) {

@@ -334,7 +334,7 @@ TEST_F(TwoPods, AFullSessionStillCrossesInOneOffer) {
     RegionManager::PlayerSession& s = a.hub->sessions.at(c.player);
     s.session_ticket.assign(kSessionTicketMax, 'k');
     s.vault.assign(hub::kSessionVaultCap, InventoryItem{1, 2, 0, 1, 0xF003, 77});
-    s.bound_ossuary.assign(kBoundOssuaryCap, BoundOssuaryEntry{InventoryItem{3, 4, 0x81, 1, 0xF018, 5}, 1, 0, ~0ull});
+    s.bound_ossuary.assign(kMeshCarryOssuaryMax, BoundOssuaryEntry{InventoryItem{3, 4, 0x81, 1, 0xF018, 5}, 1, 0, ~0ull});
     for (size_t i = 0; i < kUnboundCustodyStoreCount; ++i)
         s.unbound_custody[i].assign(kUnboundCustodyItemCaps[i], InventoryItem{4, 1, 0, 5, 0, 0});
     s.delivery_queue.assign(kMeshCarryDeliveriesMax, InventoryItem{2, 3, 0, 1, 0xF00C, 0});
@@ -354,7 +354,7 @@ TEST_F(TwoPods, AFullSessionStillCrossesInOneOffer) {
     ASSERT_TRUE(step_until([&] { return b.hub->find_session(c.player) != nullptr; }, 60)) << "handed over whole";
     const RegionManager::PlayerSession& there = *b.hub->find_session(c.player);
     EXPECT_EQ(there.vault.size(), hub::kSessionVaultCap);
-    EXPECT_EQ(there.bound_ossuary.size(), kBoundOssuaryCap);
+    EXPECT_EQ(there.bound_ossuary.size(), kMeshCarryOssuaryMax);
     EXPECT_EQ(there.unbound_custody[4].size(), kUnboundCustodyItemCaps[4]);
     EXPECT_EQ(there.custom_classes.size(), kMaxCustomClasses);
     EXPECT_EQ(there.held_charts.size(), kMeshCarryChartsMax);

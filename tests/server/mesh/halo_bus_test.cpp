@@ -415,7 +415,7 @@ TEST(HaloBusSend, AnOfferTooLongForOneDatagramIsNotSent) {
     offer.player_id = 4;
     offer.carries_session = true;
     offer.session.vault.assign(kMeshCarryVaultMax, InventoryItem{1, 2, 0, 1, 0xF003, 4});
-    offer.session.bound_ossuary.assign(kBoundOssuaryCap, BoundOssuaryEntry{});
+    offer.session.bound_ossuary.assign(kMeshCarryOssuaryMax, BoundOssuaryEntry{});
     offer.session.session_ticket.assign(kSessionTicketMax, 't');
     offer.session.quest_state_json.assign(kMeshCarryQuestDocMax, 'q');
     for (size_t i = 0; i < kUnboundCustodyStoreCount; ++i)
