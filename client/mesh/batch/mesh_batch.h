@@ -195,6 +195,9 @@ public:
     // what its pointers refer to.
     SkeletonAssetLibrary own_skeleton_library;
     WorldKitAssetLibrary own_kit_library;
+    // Set once a builder has asked the own kit library to load on demand,
+    // so that a load that fails is not retried every frame.
+    uint8_t own_kit_load_tried = 0;
     const SkeletonAssetLibrary* skeleton_library = nullptr;
     const WorldKitAssetLibrary* kit_library = nullptr;
     InstanceBatch* instance_batch = nullptr;
@@ -819,9 +822,6 @@ public:
     // (appending them first would zero each vertex before it is written).
     void put_tri(const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& normal, const Vec3& colour,
                  float material);
-    // Set once a builder has asked the own kit library to load on demand,
-    // so that a load that fails is not retried every frame.
-    uint8_t own_kit_load_tried = 0;
 };
 
 // One vertex as the lit shaders read it.
