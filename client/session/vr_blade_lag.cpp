@@ -7,6 +7,7 @@
 #include "shared/character/equipment.h"
 #include "shared/character/limb_solvers.h"
 #include "shared/character/weapons.h"
+#include "shared/protocol/combatant_fields.h"
 
 namespace tw {
 
@@ -50,17 +51,17 @@ bool strike_phase(CombatPhase p) { return p == CombatPhase::Release || p == Comb
 
 }  // namespace
 
-float vr_blade_lag_weight(const CombatantState& state, bool heft) {
+float vr_blade_lag_weight(const CombatantState& state) {
     float m = effective_weapon_stats(state).weight_kg;
-    if (heft) m *= kVrHeftFactor;
+    if ((state.ranged_state_flags & cf::kDriverTwoHandedSwing) != 0) m *= kVrHeftFactor;
     return std::clamp(m, kVrLagWeightMin_kg, kVrLagWeightMax_kg);
 }
 
 VrBladeLagResult evaluate_vr_visual_blade_lag(const CombatantState& state, const Transform& hand,
-                                              const Transform& target, VrBladeLagState& lag, float dt, bool heft) {
+                                              const Transform& target, VrBladeLagState& lag, float dt) {
     if (!std::isfinite(dt)) dt = kDefaultDt_s;
     dt = std::clamp(dt, kMinDt_s, kMaxDt_s);
-    const float m = vr_blade_lag_weight(state, heft);
+    const float m = vr_blade_lag_weight(state);
     if (lag.active == 0) {
         lag.active = 1;
         lag.lagged_position = target.pos;

@@ -24,18 +24,17 @@ struct VrBladeLagResult {
 };
 
 // The weapon weight the lag works with: the wielded weapon's row, 1.35 times
-// heavier under the heft flag, held to 0.6-8.
+// heavier under the record's heft flag (the driver byte's two-handed swing
+// bit, which slows the release-phase turn by the same factor), held to 0.6-8.
 inline constexpr float kVrLagWeightMin_kg = 0.6f;
 inline constexpr float kVrLagWeightMax_kg = 8.0f;
 inline constexpr float kVrHeftFactor = 1.35f;
-float vr_blade_lag_weight(const CombatantState& state, bool heft);
+float vr_blade_lag_weight(const CombatantState& state);
 
 // The lagged frame chases `target`; the drawn frame is pulled from it toward
 // `hand`. A non-finite dt counts as 1/60 s; dt is held to 0.0005-0.1 s.
-// `heft` is the state's heft flag (the record does not carry it yet).
 VrBladeLagResult evaluate_vr_visual_blade_lag(const CombatantState& state, const Transform& hand,
-                                              const Transform& target, VrBladeLagState& lag, float dt,
-                                              bool heft = false);
+                                              const Transform& target, VrBladeLagState& lag, float dt);
 
 // The first-person arm (upper arm 0.33 m, forearm 0.31 m) from the shoulder
 // toward the target, bent toward the pole; writes the two bone frames and

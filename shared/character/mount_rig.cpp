@@ -167,10 +167,16 @@ void mount_rig_lance_arm(const CombatantState& rider, const SkeletalMountNet& m,
 }  // namespace
 
 Quat rotation_from_down(const Vec3& d) {
-    // Shortest arc from a = (0, -1, 0): axis a x d = (-d.z, 0, d.x), w = 1 + a.d.
-    const float w = 1.0f - d.y;
-    if (w < 1e-6f) return kMountRigHalfTurnX;
-    return mount_rig_normalize(Quat{-d.z, 0.0f, d.x, w});
+    // Shortest arc from a = (0, -1, 0): axis a x d = (-d.z, 0, d.x), turned by
+    // the angle between a and d. Only an axis too short to carry a direction
+    // falls back to a fixed rotation, so a bone tilted a hair off vertical
+    // still turns about its own axis and keeps its roll.
+    const Vec3 axis{-d.z, 0.0f, d.x};
+    const float axis_len = length(axis);
+    if (axis_len <= 1e-5f) return -d.y < 0.0f ? kMountRigHalfTurnX : Quat{};
+    const float half = 0.5f * atan2_f(axis_len, -d.y);
+    const float s = sin_f(half) / axis_len;
+    return Quat{axis.x * s, 0.0f, axis.z * s, cos_f(half)};
 }
 
 SkeletalMountRigAnchors evaluate_skeletal_mount_rig(const SkeletalMountNet& m, ArenaId arena, IslandBiome biome,

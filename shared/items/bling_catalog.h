@@ -16,7 +16,7 @@ struct BlingPiece {
     const char* key;           // stable text key, as the backend names the unlock
     const char* name;
     const char* placement;     // where on the skeleton it sits
-    uint16_t price;            // gold
+    uint32_t price;            // gold
 };
 
 inline constexpr size_t kBlingPieceCount = 15;

@@ -195,6 +195,9 @@ public:
     // what its pointers refer to.
     SkeletonAssetLibrary own_skeleton_library;
     WorldKitAssetLibrary own_kit_library;
+    // Set once a builder has asked the own kit library to load on demand,
+    // so that a load that fails is not retried every frame.
+    uint8_t own_kit_load_tried = 0;
     const SkeletonAssetLibrary* skeleton_library = nullptr;
     const WorldKitAssetLibrary* kit_library = nullptr;
     InstanceBatch* instance_batch = nullptr;

@@ -387,7 +387,12 @@ void emit_sculpted_skeletal_mounts(MeshBatch& b, const SkeletalMountFrameInputs&
         // Step 4: the steed's own range with flags (0, 1); step 5: its proxy.
         MeshBatch::ScopedShadowRange range(b, false, true);
         add_mount_proxy(b, w);
-        // Step 6: torso and skull, kit meshes or smooth ellipsoids.
+        // Step 6: torso and skull, kit meshes or smooth ellipsoids. A batch
+        // with no shared library loads its own the first time a steed needs it.
+        if (b.kit_library == nullptr && !b.own_kit_library.loaded && b.own_kit_load_tried == 0) {
+            b.own_kit_load_tried = 1;
+            b.own_kit_library.load();
+        }
         if (b.kits().loaded) {
             b.add_sculpted_kit_mesh(kKitSteedTorso, w.body, {1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f}, false);
             b.add_sculpted_kit_mesh(kKitSteedSkull, w.head, {1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f}, false);

@@ -179,6 +179,27 @@ TEST(SkeletalMounts, ReinHands) {
     }
 }
 
+// A batch with no shared kit library loads its own on the first steed and
+// draws the sculpted torso and skull; a shared library that is attached but
+// not loaded is left alone and the ellipsoid stand-ins are drawn.
+TEST(SkeletalMounts, OwnKitLibraryLoadsOnDemand) {
+    const std::vector<SkeletalMountNet> one = {steed(1, {0, 0, 0})};
+    SkeletalMountFrameInputs in;
+    in.current = &one;
+    MeshBatch own;
+    ASSERT_FALSE(own.own_kit_library.loaded);
+    emit_sculpted_skeletal_mounts(own, in);
+    EXPECT_TRUE(own.own_kit_library.loaded);
+
+    MeshBatch shared;
+    const WorldKitAssetLibrary no_kits;
+    shared.kit_library = &no_kits;
+    emit_sculpted_skeletal_mounts(shared, in);
+    EXPECT_FALSE(shared.own_kit_library.loaded);
+    // The kit torso and skull are not the two stand-in ellipsoids.
+    EXPECT_NE(own.vertices.size(), shared.vertices.size());
+}
+
 TEST(SkeletalMounts, GoldenDigest) {
     SkeletalMountNet a = steed(1, {1, 0.2f, -3});
     a.velocity = {3.0f, 0, -7.5f};
@@ -194,6 +215,9 @@ TEST(SkeletalMounts, GoldenDigest) {
     riders[0].entity_id = 42;
     riders[0].yaw = 0.5f;
     MeshBatch batch;
+    // The ellipsoid stand-ins: a shared kit library that never loaded.
+    const WorldKitAssetLibrary no_kits;
+    batch.kit_library = &no_kits;
     SkeletalMountFrameInputs in;
     in.current = &list;
     in.combatants = &riders;

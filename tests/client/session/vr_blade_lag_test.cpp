@@ -6,6 +6,7 @@
 
 #include "client/session/vr_blade_lag.h"
 #include "shared/character/weapons.h"
+#include "shared/protocol/combatant_fields.h"
 
 namespace tw {
 namespace {
@@ -43,7 +44,11 @@ TEST(VrBladeLag, WeaponWeightRows) {
         {"class 4: censer", class_loadout(4), false, 1.5f},
         {"class 7: zweihander", class_loadout(7), false, 3.2f},
     };
-    for (const Case& c : cases) EXPECT_FLOAT_EQ(vr_blade_lag_weight(c.s, c.heft), c.want) << c.name;
+    for (const Case& c : cases) {
+        CombatantState s = c.s;
+        if (c.heft) s.ranged_state_flags |= cf::kDriverTwoHandedSwing;
+        EXPECT_FLOAT_EQ(vr_blade_lag_weight(s), c.want) << c.name;
+    }
 }
 
 // One chase step from the origin toward x = 1: the position rate is
@@ -70,6 +75,24 @@ TEST(VrBladeLag, ChaseRateAndTimeStep) {
     };
     for (const Case& c : cases)
         EXPECT_NEAR(chased(c.w, c.dt), 1.0f - std::exp(-c.used_dt * c.rate), 2e-5f) << c.name;
+}
+
+// A swing under the heft flag (bit 7 of the record's driver byte, the flag
+// that also slows the release-phase turn) drags the drawn blade like a
+// weapon 1.35 times heavier: a maul chases at 26 / (1 + 0.28 x 4.6 x 1.35).
+TEST(VrBladeLag, HeftFlagOfTheRecordSlowsTheChase) {
+    for (const bool heft : {false, true}) {
+        CombatantState s = custom_weapon(kWeaponCryptMaul);
+        if (heft) s.ranged_state_flags |= cf::kDriverTwoHandedSwing;
+        VrBladeLagState lag;
+        Transform at, target;
+        target.pos = {1.0f, 0.0f, 0.0f};
+        evaluate_vr_visual_blade_lag(s, at, at, lag, 0.01f);
+        evaluate_vr_visual_blade_lag(s, at, target, lag, 0.01f);
+        const float m = heft ? 4.6f * 1.35f : 4.6f;
+        EXPECT_NEAR(lag.lagged_position.x, 1.0f - std::exp(-0.01f * 26.0f / (1.0f + 0.28f * m)), 2e-6f)
+            << (heft ? "heft" : "plain");
+    }
 }
 
 // The follow amount settles at each phase's target.

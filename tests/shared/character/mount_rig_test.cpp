@@ -101,6 +101,21 @@ TEST(MountRig, RotationFromDownFallbacks) {
     expect_near3(rotation_from_down(d).rotate({0.0f, -1.0f, 0.0f}), d);
 }
 
+// A bone pointing almost straight up still turns about its own shortest-arc
+// axis: a tilt towards +X is a half turn about Z (X flips, Z stays), not the
+// straight-up fallback about X (which would keep X and flip Z). The fallback
+// belongs only to an axis of 1e-5 or less.
+TEST(MountRig, RotationFromDownNearlyUpKeepsItsAxis) {
+    const Vec3 d = Vec3{0.0005f, 1.0f, 0.0f}.normalized();
+    const Quat q = rotation_from_down(d);
+    expect_near3(q.rotate({0.0f, -1.0f, 0.0f}), d);
+    expect_near3(q.rotate({1.0f, 0.0f, 0.0f}), {-1.0f, 0.0f, 0.0f}, 1e-3f);
+    expect_near3(q.rotate({0.0f, 0.0f, 1.0f}), {0.0f, 0.0f, 1.0f});
+    // At 1e-5 and below the fixed fallbacks hold exactly.
+    EXPECT_EQ(rotation_from_down(Vec3{0.000005f, -1.0f, 0.0f}.normalized()), Quat{});
+    EXPECT_EQ(rotation_from_down({0.0f, 0.0f, 0.0f}), Quat{});
+}
+
 // A rider evaluated standing, then seated on `m`.
 struct SeatedRider {
     CombatantState state;
