@@ -49,6 +49,19 @@ CombatantState working_state(const CombatantState& drawn, const CombatantPassInp
 }
 
 constexpr float kWadeSpeedScale = 1.0f;
+// Water up to the standing head (per unit of body scale) soaks every bone;
+// shallower water soaks them in proportion.
+constexpr float kBoneSoakDepth_m = 1.56f;
+
+// How wet a warrior's bones are from the water over its feet: 0 on dry
+// ground or on a deck, up to 1 in water as deep as it stands tall.
+float combatant_bone_wetness(const CombatantPassInputs& in, IslandBiome biome, const Vec3& feet, float scale,
+                             bool on_ship) {
+    float surface = 0.0f;
+    if (on_ship || !water_surface_at(in.arena, biome, in.seed, 0, feet, surface)) return 0.0f;
+    const float wetness = (surface - feet.y) / (kBoneSoakDepth_m * scale);
+    return std::isfinite(wetness) ? std::clamp(wetness, 0.0f, 1.0f) : 0.0f;
+}
 
 }  // namespace
 
@@ -354,8 +367,17 @@ CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPa
             const uint32_t pieces_before = pieces != nullptr ? static_cast<uint32_t>(pieces->instances.size()) : 0;
             const uint8_t primitives = batch.force_primitive_meshes;
             if (far) batch.force_primitive_meshes = 1;
+            // Where the warrior stands: its bones' wetness and whether its
+            // head gear may give way to its cosmetics, for its body only.
+            batch.bone_wetness = combatant_bone_wetness(in, biome, placed.pos, scale, ship != nullptr);
+            batch.warrior_in_safe_zone = is_in_safe_auto_bank_zone(in.arena, placed.pos, false, &in.drawn->ships,
+                                                                   s.player_id, 0, biome)
+                                             ? 1
+                                             : 0;
             batch.add_skeleton(pose, placed, local && in.first_person && !skull_view, pass_hit_flash(in, rec.entity_id),
                                local);
+            batch.bone_wetness = 0.0f;
+            batch.warrior_in_safe_zone = 0;
             batch.force_primitive_meshes = primitives;
             if (vr_arms) {
                 batch.add_vr_ulna_hud(pose, placed, in.max_health, in.camera);

@@ -644,6 +644,9 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     if (!in.world_hidden && in.add_after_warriors) in.add_after_warriors(b);
     if (in.camera_blend) in.camera_blend(st.pose.eye, st.pose.target, st.pose.focus_valid);
     add_frame_megafauna(st, in, ships, drawn);
+    // The pipeline draws the batch by its ranges alone: what the last
+    // builders left open becomes a range of its own, with neither flag.
+    b.flush_shadow_range(false, false);
     timer.lap(WorldPhase::Camera);
     // Matrices (GL: clip depth -1..1, origin bottom-left) and the lit block.
     const bool rts = in.overhead_view;

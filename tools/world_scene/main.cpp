@@ -32,6 +32,7 @@
 #include "client/platform/gfx.h"
 #include "client/platform/png_encode.h"
 #include "client/assets/armor_sculpt_library.h"
+#include "shared/items/armor_slots.h"
 #include "client/mesh/buildings/building_furniture.h"
 #include "client/mesh/buildings/building_mesh.h"
 #include "client/mesh/buildings/graveyard_hub_mesh.h"
@@ -131,6 +132,7 @@ struct Variant {
     int leak = 0;   // kStaged / kPlain: two brigs on the hub's water, the first leaking or not
     int flora = 0;  // kStaged / kPlain: the session's living flora, the trees before the mends eye felled or standing
     bool raid = false;  // the frame in the raid sanctum's own generated level, before its portal
+    int head = 0;  // kStaged / kPlain: the mends row's thrall helmed and crowned, showing its cosmetics or not
 };
 constexpr int kStaged = 1, kPlain = 2;
 constexpr int kTorchLit = 1, kTorchUnlit = 2;
@@ -283,6 +285,12 @@ constexpr Variant kVariants[] = {
     // it: with its lights (the two portal torches among them), and without.
     {.name = "raidlit", .layers_off = 0, .lights = true, .records = false, .raid = true},
     {.name = "raiddark", .layers_off = 0, .lights = false, .records = false, .raid = true},
+    // The mends row as "nomends" (with --eye), its thrall (facing the eye)
+    // in an iron helmet and a crown: "crowned" with its record's
+    // cosmetics-display flag set, so in the hub's safe yard the helmet gives
+    // way to the crown; "helmed" with the flag clear, the helmet on.
+    {.name = "crowned", .layers_off = 0, .lights = false, .records = false, .mends = kPlain, .head = kStaged},
+    {.name = "helmed", .layers_off = 0, .lights = false, .records = false, .mends = kPlain, .head = kPlain},
 };
 constexpr int kVariantCount = static_cast<int>(sizeof kVariants / sizeof kVariants[0]);
 constexpr int kDefaultVariants = 8;  // the first eight
@@ -1279,6 +1287,21 @@ tw::CombatantState mends_warrior(tw::CombatantState c, int k, bool staged) {
     return c;
 }
 
+// The thrall of the mends row in an iron helmet and a crown, showing its
+// cosmetics (staged) or not.
+constexpr uint8_t kMendsCrownId = 1;
+void stage_mends_head(tw::hub_scene::HubScene& scene, bool staged) {
+    for (tw::TimedSnapshot* ts : {&scene.previous, &scene.drawn}) {
+        std::vector<tw::CombatantState>& c = ts->snapshot.combatants;
+        if (c.size() < kMendsCombatants) return;
+        tw::CombatantState& thrall = c[1 + kMendsThrall];
+        thrall.bone_armor[static_cast<size_t>(tw::BoneId::Skull)] = tw::kArmorIronPlate;
+        thrall.worn_armor = static_cast<uint16_t>(1u << static_cast<unsigned>(tw::BoneId::Skull));
+        tw::cf::crown_wire_id(thrall) = kMendsCrownId;
+        tw::cf::hide_helm_when_safe(thrall) = staged ? 1 : 0;
+    }
+}
+
 void stage_mends_row(tw::hub_scene::HubScene& scene, bool staged) {
     for (tw::TimedSnapshot* ts : {&scene.previous, &scene.drawn}) {
         std::vector<tw::CombatantState>& c = ts->snapshot.combatants;
@@ -1488,6 +1511,7 @@ void draw(const Variant& v, double t) {
     tw::hub_scene::place(r.scene, t);
     if (v.torch != 0) stage_torch_pair(r.scene, v.torch == kTorchLit);
     if (v.mends != 0) stage_mends_row(r.scene, v.mends == kStaged);
+    if (v.head != 0) stage_mends_head(r.scene, v.head == kStaged);
     r.scene.playout.ships.clear();
     if (v.leak != 0) stage_leak_brigs(r.scene, v.leak == kStaged);
     tw::WorldFrameInputs in = tw::hub_scene::inputs(r.scene, r.tier, t, tw::app::width(), tw::app::height(),

@@ -7,6 +7,14 @@
 
 namespace tw {
 
+namespace {
+
+// A skeleton's fire burns in its skull: with the skull severed (its bit in
+// the record's severed mask) there is nothing left to burn.
+constexpr uint16_t kActorSeveredSkullBit = 1u << static_cast<unsigned>(BoneId::Skull);
+
+}  // namespace
+
 void MeshBatch::reset_combatant_pass() {
     override_detail_tier = detail_tier;
     override_hero_count = detail_tier < kGfxTierUltra ? kTierHeroSlots[kGfxTierHigh] : kTierHeroSlots[kGfxTierUltra];
@@ -70,6 +78,7 @@ void MeshBatch::add_skeleton(const SkeletonPose& pose, const CombatantState& sta
                                   .bone_colour = colours.body,
                                   .eye_colour = colours.accent,
                                   .vertex_budget = vertex_budget,
+                                  .no_flame = (cf::severed_mask(state) & kActorSeveredSkullBit) != 0,
                                   .cosmetics = BodyCosmetics{.crown_id = cf::crown_wire_id(state),
                                                              .mantle_id = cf::mantle_wire_id(state),
                                                              .bling_mask = cf::bling_mask(state),

@@ -149,6 +149,28 @@ TEST(AddSkeleton, CosmeticsFromTheRecord) {
     EXPECT_LT(drawn(helmed, 1), with_helmet);
 }
 
+// A skeleton's fire burns in its skull: once the skull is severed (its bit
+// in the record's severed mask) the flame is out, so the jaw left behind
+// stays bone, as if the skull had never burned. A Human carries its fire in
+// a hip lantern, which a lost head does not put out.
+TEST(AddSkeleton, ASeveredSkullPutsOutASkeletonsFireButNotAHumansLantern) {
+    SkeletonPose pose = upright_pose();
+    pose.bone_visible[static_cast<int>(BoneId::Skull)] = 0;
+    const auto drawn = [&pose](uint8_t lineage, uint8_t heat) {
+        MeshBatch b = recording_batch(100'000'000);
+        CombatantState s = warrior(5);
+        s.skull_variant = lineage;
+        s.blazing_skull_s = heat;
+        s.missing_bones = 1u << static_cast<int>(BoneId::Skull);
+        b.add_skeleton(pose, s, false, 0.0f, false);
+        return b.vertices;
+    };
+    constexpr uint8_t kSkeleton = 0, kHuman = 1;
+    const std::vector<GpuVertex> cold = drawn(kSkeleton, 0);
+    EXPECT_EQ(mesh_test::vertex_digest(drawn(kSkeleton, 40)), mesh_test::vertex_digest(cold));
+    EXPECT_GT(drawn(kHuman, 40).size(), drawn(kHuman, 0).size());
+}
+
 TEST(BeginCombatantPass, WritesTheDecisionAndKeepsHysteresisInTheBatch) {
     MeshBatch b;
     b.detail_tier = 2;

@@ -110,6 +110,45 @@ TEST(CombatantPass, WarriorsAreDrawnWhereTheyStandAndShatteredOnesAreNot) {
     EXPECT_EQ(ripples.tracked_waders(), 1u);
 }
 
+// Where a warrior stands reaches its body. In a safe zone (the hub's yard)
+// a crowned warrior that shows its cosmetics takes its helmet off; outside
+// one (an open arena) the helmet stays. A warrior standing in water has wet
+// bones (darker bone materials), one on dry ground has none.
+TEST(CombatantPass, SafeZoneAndWadingDepthReachTheWarriorsBody) {
+    const auto body = [](ArenaId arena, const Vec3& at, bool display) {
+        WorldSnapshotMsg snap;
+        CombatantState c;
+        c.entity_id = 5;
+        c.pos = at;
+        c.worn_armor = 1u << static_cast<int>(BoneId::Skull);  // a helmet
+        cf::crown_wire_id(c) = 1;
+        cf::hide_helm_when_safe(c) = display ? 1 : 0;
+        snap.combatants = {c};
+        CombatantPassState st;
+        CombatantPassInputs in;
+        in.drawn = &snap;
+        in.previous = &snap;
+        in.arena = arena;
+        MeshBatch batch;
+        batch.vertex_budget = 4'000'000;
+        run_combatant_pass(st, in, batch);
+        EXPECT_EQ(batch.warrior_in_safe_zone, 0u);  // set for the warrior only
+        EXPECT_EQ(batch.bone_wetness, 0.0f);
+        return batch.vertices;
+    };
+    const Vec3 yard{10.0f, 0.0f, 0.0f};
+    ASSERT_TRUE(is_in_safe_auto_bank_zone(ArenaId::GraveyardHub, yard, false, nullptr, 0, 0, IslandBiome::HomeFjord));
+    ASSERT_FALSE(is_in_safe_auto_bank_zone(ArenaId::TempleCourtyard, yard, false, nullptr, 0, 0, IslandBiome::HomeFjord));
+    EXPECT_LT(body(ArenaId::GraveyardHub, yard, true).size(), body(ArenaId::GraveyardHub, yard, false).size());
+    EXPECT_EQ(body(ArenaId::TempleCourtyard, yard, true).size(), body(ArenaId::TempleCourtyard, yard, false).size());
+    // Bone material values lie in -1.5..0 when dry and below -1.5 when wet.
+    const auto wet_vertices = [](const std::vector<GpuVertex>& v) {
+        return std::count_if(v.begin(), v.end(), [](const GpuVertex& g) { return g.col[3] < -1.5f; });
+    };
+    EXPECT_EQ(wet_vertices(body(ArenaId::OpenOcean, {0.0f, 2.0f, 0.0f}, false)), 0);
+    EXPECT_GT(wet_vertices(body(ArenaId::OpenOcean, {0.0f, -0.8f, 0.0f}, false)), 0);
+}
+
 // A deck hand on a turned, pitching and rolling ship is drawn as its own
 // pose carried by the ship's world transform, a rider as its pose seated on
 // the steed's saddle: bone for bone where the server's bone bodies stand. A

@@ -480,6 +480,25 @@ TEST(WorldFrameBuild, TheBatchAnimatesOnTheWorldsTime) {
     }
 }
 
+// The pipeline draws the frame's batch by its ranges alone, so the frame
+// closes the last one: a builder after the warriors that leaves its
+// triangles open still has them drawn, in a range with neither flag.
+TEST(WorldFrameBuild, TheLastRangeIsClosedSoEveryTriangleIsDrawn) {
+    WfbHubFrame f;
+    f.in.arena = ArenaId::TempleCourtyard;  // no sea life drawn after the warriors
+    f.in.add_after_warriors = [](MeshBatch& b) {
+        b.push_tri({0, 40, 0}, {1, 40, 0}, {0, 41, 0}, {0, 0, 1}, {1, 1, 1}, kPlainMaterial);
+    };
+    build_world_frame(f.st, f.in, f.sink);
+    const MeshBatch& b = f.st.batch;
+    ASSERT_FALSE(b.shadow_ranges.empty());
+    const ShadowDrawRange& last = b.shadow_ranges.back();
+    EXPECT_EQ(static_cast<size_t>(last.first_vertex + last.vertex_count), b.vertices.size());
+    EXPECT_EQ(b.open_range_first, static_cast<int32_t>(b.vertices.size()));
+    EXPECT_EQ(b.open_late_surface, 0u);
+    EXPECT_EQ(b.open_sun_shadow_only, 0u);
+}
+
 // The hub's quintain arms are built by the first frame and copied by the
 // next (the frame keeps them across its batch resets); the batch holds
 // them only while the world is built.

@@ -1052,6 +1052,45 @@ TEST(WorldSceneMends, EachWarriorOfTheRowShowsTheValueItsRecordCarries) {
     EXPECT_LE(outside, changed / 50);
 }
 
+// A warrior in the hub's safe yard that shows its cosmetics takes its helmet
+// off for its crown: the row's thrall (facing the eye) in an iron helmet and
+// a crown, with the record's display flag ("crowned") and without it
+// ("helmed"). Its head changes, the bright bone of its skull shows where the
+// dark helmet was, and nothing changes outside the thrall's box.
+TEST(WorldSceneMends, ACrownedWarriorInTheSafeYardShowsItsCrownInPlaceOfItsHelmet) {
+    static const SceneRun s = run_scene("head", {"--tier", "0", "--size", "640x360", "--warriors", "7", "--bakes", "0",
+                                                 "--libraries", "1", "--frames", "1", "--eye", "0,5,0", "--look",
+                                                 "0,5,-10", "--variants", "crowned,helmed"});
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.size(), 2u) << s.run.log;
+    const test::PngImage& crowned = s.shots.at("crowned");
+    const test::PngImage& helmed = s.shots.at("helmed");
+    const auto& c = s.counts.at("mends_thrall");
+    ASSERT_EQ(c.at("seen"), 1);
+    const MendBox box = mend_box(c);
+    // The head: the box runs from 2.9 m (its top) down to the feet, so the
+    // head (some 1.4-2.0 m up) lies from 0.3 to 0.55 of its height.
+    const int h = box.y1 - box.y0;
+    const MendBox head{box.x0, box.y0 + h * 3 / 10, box.x1, box.y0 + h * 55 / 100};
+    const auto bone_bright = [](const uint8_t* p) { return p[0] + p[1] + p[2] > 480; };
+    const int bright_crowned = test::count_pixels(crowned, head.x0, head.y0, head.x1 + 1, head.y1 + 1, bone_bright);
+    const int bright_helmed = test::count_pixels(helmed, head.x0, head.y0, head.x1 + 1, head.y1 + 1, bone_bright);
+    int in_head = 0, outside = 0, changed = 0;
+    for (int y = 0; y < crowned.height; ++y)
+        for (int x = 0; x < crowned.width; ++x) {
+            if (!moved(crowned, helmed, x, y)) continue;
+            ++changed;
+            in_head += head.holds(x, y);
+            outside += !box.holds(x, y);
+        }
+    std::printf("[figures] head: %d pixels changed, %d in the head, %d outside the thrall's box; bright bone %d "
+                "crowned, %d helmed\n",
+                changed, in_head, outside, bright_crowned, bright_helmed);
+    EXPECT_GE(in_head, 200);
+    EXPECT_GE(bright_crowned, bright_helmed + 25);
+    EXPECT_LE(outside, changed / 50);
+}
+
 // The leaking brig shows its waterline orbs: the pixels the leak changes are
 // pale blue-white orbs inside its own box, and the sound brig beside it
 // shows none (the leak changes nothing in its box beyond the leaking one's).
