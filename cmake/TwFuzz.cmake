@@ -6,9 +6,11 @@
 #    built, like everything else in that build folder, under ASan and UBSan
 #    with the fuzzer's coverage instrumentation; scripts/run_fuzz.sh builds
 #    and runs them.
-#  - Otherwise, with the tests, each becomes tw_fuzz_replay_<name>, which
-#    feeds every seed file to the same entry function once, as the CTest
-#    test FuzzCorpus.<name> of the sanitizer suite.
+#  - Otherwise, in a sanitizer build with the tests, each becomes
+#    tw_fuzz_replay_<name>, which feeds every seed file to the same entry
+#    function once, as the CTest test FuzzCorpus.<name> of the sanitizer
+#    suite. A replay finds what the sanitizers see, so an optimised build
+#    leaves the replays out (they would be compiled for nothing).
 # The library a fuzz target drives: the one its source names on a line
 # "// fuzz-links: tw_<area>" (a client reader names its client area), else
 # the server library. A target whose library this build lacks is left out.
@@ -31,7 +33,7 @@ if(NOT TARGET tw_main)
 endif()
 
 if(NOT TW_FUZZ)
-  if(TW_BUILD_TESTS)
+  if(TW_BUILD_TESTS AND TW_SANITIZE)
     # The replay's main() is the same for every target: compiled once.
     add_library(tw_fuzz_corpus_replay OBJECT ${PROJECT_SOURCE_DIR}/tests/fuzz/corpus_replay.cpp)
     target_link_libraries(tw_fuzz_corpus_replay PRIVATE tw_compile_options)

@@ -47,6 +47,12 @@ idle() {
   fi
 }
 
+# say TEXT: one progress line, with the seconds since the run began, so that
+# a slow run shows which of its phases grew.
+say() {
+  echo "[test] $* (at ${SECONDS} s)"
+}
+
 # Builds started beside the tests: their process ids and logs.
 declare -A side_pid=() side_log=()
 stop_side() {
@@ -79,7 +85,7 @@ finish() {
     kill -- "-${side_pid[$name]}" 2>/dev/null || true
     wait "${side_pid[$name]}" 2>/dev/null || true
     unset "side_pid[$name]"
-    echo "[test] $name: the rest with $jobs jobs"
+    say "$name: the rest with $jobs jobs"
     "$@"
   else
     await "$name"
@@ -90,13 +96,13 @@ finish() {
 await() {
   local name=$1
   if ! wait "${side_pid[$name]}"; then
-    echo "[test] $name failed:"
+    say "$name failed:"
     cat "${side_log[$name]}"
     unset "side_pid[$name]"
     exit 1
   fi
   unset "side_pid[$name]"
-  echo "[test] $name done"
+  say "$name done"
 }
 
 # A CTest test that fails is run once more before the suite fails: the
@@ -106,7 +112,7 @@ await() {
 run_suite() {
   local name=$1 dir=$2
   shift 2
-  echo "[test] $name suite ($dir)"
+  say "$name suite ($dir)"
   (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600 --repeat until-pass:2 "$@")
 }
 
@@ -120,7 +126,7 @@ fi
 cmake -S . -B "$san_dir" -G Ninja "${san_opts[@]}" >/dev/null
 cmake -S . -B "$rel_dir" -G Ninja "${rel_opts[@]}" >/dev/null
 side sanitizer-build cmake --build "$san_dir" -j "$side_jobs" --target tw_test_programs
-echo "[test] release build ($rel_dir)"
+say "release build ($rel_dir)"
 cmake --build "$rel_dir" -j "$jobs"
 
 # 2. The rest of the sanitizer build.
@@ -139,3 +145,4 @@ finish fma-build bash scripts/fma_goldens.sh "$fma_dir" "$jobs" --build-only
 bash scripts/fma_goldens.sh "$fma_dir" "$jobs"
 finish reach-build env JOBS="$jobs" bash tools/reachability/check.sh "$reach_dir" --build-only
 JOBS=$jobs bash tools/reachability/check.sh "$reach_dir"
+say "passed"
