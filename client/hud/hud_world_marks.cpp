@@ -293,10 +293,13 @@ void draw_speech_bubbles(const WorldMarksRefs& a, float W, float H) {
     for (const CombatantState& c : snap.combatants)
         if (c.entity_id == s.entity_id && s.entity_id != 0) self = &c;
     const auto head_of = [&](const CombatantState& c, bool local) {
-        Vec3 pos = local && s.pred.valid ? s.pred.state.pos : c.pos;
-        if (!local && c.parent_ship_id != 0) {
+        // The own warrior stands where it is predicted; aboard, that place is
+        // on the deck like every other combatant's and goes out with the ship.
+        const CombatantState& at = local && s.pred.valid ? s.pred.state : c;
+        Vec3 pos = at.pos;
+        if (at.parent_ship_id != 0) {
             for (const ShipState& sh : snap.ships)
-                if (sh.ship_id == c.parent_ship_id) pos = ship_world_transform(sh).transform_point(c.pos);
+                if (sh.ship_id == at.parent_ship_id) pos = ship_world_transform(sh).transform_point(at.pos);
         }
         return pos + Vec3{0.0f, (cf::status_flags(c) & cf::kStatusCrawling) != 0 ? kHwCrawlHeadLift_m : kHwHeadLift_m,
                           0.0f};

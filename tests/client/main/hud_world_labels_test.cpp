@@ -12,6 +12,7 @@
 #include "client/hud/support/hud_harness.h"
 #include "client/main/client_app.h"
 #include "client/main/frame.h"
+#include "client/hud/hud_frame.h"
 #include "client/hud/hud_world_marks.h"
 #include "client/session/chat_log.h"
 #include "client/world/camera_matrices.h"
@@ -149,6 +150,34 @@ TEST(HudWorldLabels, TheOwnBubbleOnlyInTheThirdPersonCamera) {
     hud::draw_speech_bubbles(world_marks_refs(a), h.width(), h.height());
     r = h.background();
     EXPECT_EQ(shapes_of(r, {12, 15, 20, 232}), 0) << r.all_texts();
+}
+
+// Aboard a ship the own warrior's place is on the deck: its bubble rides over
+// the ship's deck point carried into the world, as any other speaker's, not
+// over the deck offset read as a world point.
+TEST(HudWorldLabels, TheOwnBubbleAboardRidesWithTheShip) {
+    HudHarness h;
+    ClientApp a;
+    set_scene(a, h);
+    ShipState ship;
+    ship.ship_id = 40;
+    ship.pos = {1.0f, 0.0f, 6.0f};
+    a.session.current.snapshot.ships = {ship};
+    CombatantState& self = a.session.current.snapshot.combatants[0];
+    self.parent_ship_id = ship.ship_id;
+    self.pos = {0.0f, 0.0f, 0.0f};  // at the ship's origin
+    a.session.pred.valid = true;
+    a.session.pred.state = self;
+    push_own_bubble(a, "aye");
+    h.new_frame();
+    hud::draw_speech_bubbles(world_marks_refs(a), h.width(), h.height());
+    const hud::test::DrawRecord r = h.background();
+    const hud::test::DrawnShape* box = r.shape({12, 15, 20, 232});
+    ASSERT_NE(box, nullptr) << r.all_texts();
+    hud::ScreenPoint head;
+    ASSERT_TRUE(hud::project_world_to_screen(a.world.matrices.view_proj, Vec3{1.0f, 2.06f, 6.0f}, h.width(), h.height(), head));
+    EXPECT_NEAR((box->min.x + box->max.x) / 2, head.x, 2.0f) << "centred over the deck point in the world";
+    EXPECT_NEAR(box->max.y, head.y - 26.0f, 2.0f);
 }
 
 TEST(HudWorldLabels, AMutedSpeakersBubbleIsLeftOut) {
