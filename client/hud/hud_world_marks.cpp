@@ -14,6 +14,7 @@
 #include "client/session/chat_log.h"
 #include "client/session/session.h"
 #include "client/world/camera_matrices.h"
+#include "client/world/listener_frame.h"
 #include "client/hud/tile_painter.h"
 #include "shared/character/equipment.h"
 #include "shared/items/item_identity.h"
@@ -351,9 +352,20 @@ void draw_speech_bubbles(const WorldMarksRefs& a, float W, float H) {
 }
 
 void draw_sound_arcs(const WorldMarksRefs& a, float W, float H) {
-    if (!a.session.pred.valid || a.radial_sound == 0 || a.sound_arcs.empty()) return;
-    const Vec3 l = a.session.pred.state.pos;
-    const float yaw = a.session.pred.aim_yaw;
+    const ClientSession& s = a.session;
+    if (!s.pred.valid || a.radial_sound == 0 || a.sound_arcs.empty()) return;
+    // The ears the sounds were placed for: aboard, the deck place carried into
+    // the world and the view turned with the ship, as the sources are.
+    ListenerInputs li;
+    li.pocket_mode = s.pocket_mode;
+    li.arena = session_current_arena(s);
+    li.predicted = &s.pred.state;
+    li.latest_ships = s.current.held ? &s.current.snapshot.ships : nullptr;
+    li.camera = a.matrices.eye;
+    li.view_yaw = s.pred.aim_yaw;
+    const ListenerFrame ears = listener_audio_frame(li);
+    const Vec3 l = ears.position;
+    const float yaw = ears.yaw;
     const float rr = sound_arc_ring_radius(W, H);
     const ImVec2 centre(W / 2, H / 2);
     ImDrawList* bg = ImGui::GetBackgroundDrawList();

@@ -180,6 +180,40 @@ TEST(HudWorldLabels, TheOwnBubbleAboardRidesWithTheShip) {
     EXPECT_NEAR(box->max.y, head.y - 26.0f, 2.0f);
 }
 
+// Aboard a turned ship a sound straight ahead of the warrior in the world
+// shows at the top of the ring: the ears stand where the deck place is in the
+// world and face as the view turned with the ship.
+TEST(HudWorldLabels, SoundArcsAboardPointFromTheShipsPlaceInTheWorld) {
+    HudHarness h;
+    ClientApp a;
+    set_scene(a, h);
+    ShipState ship;
+    ship.ship_id = 41;
+    ship.pos = {60.0f, 0.0f, 0.0f};
+    ship.yaw = 1.5707963f;  // bow towards -x
+    a.session.current.snapshot.ships = {ship};
+    a.session.pred.valid = true;
+    a.session.pred.state.parent_ship_id = ship.ship_id;
+    a.session.pred.state.pos = {0.0f, 0.0f, 0.0f};
+    a.session.pred.aim_yaw = 0.0f;  // looking along the deck, towards the bow
+    a.radial_sound = 1;
+    hud::SoundArc arc;
+    arc.source = {52.0f, 0.0f, 0.0f};  // 8 m off the bow
+    arc.strength = 1.0f;
+    arc.seconds = arc.duration = 0.65f;
+    arc.r = 250;
+    arc.g = 10;
+    arc.b = 10;
+    a.sound_arcs = {arc};
+    h.new_frame();
+    hud::draw_sound_arcs(world_marks_refs(a), h.width(), h.height());
+    const hud::test::DrawRecord r = h.background();
+    const hud::test::DrawnShape* core = r.shape({250, 10, 10, 245});
+    ASSERT_NE(core, nullptr);
+    EXPECT_LT(core->max.y, h.height() / 2 - 50.0f) << "above the centre";
+    EXPECT_NEAR((core->min.x + core->max.x) / 2, h.width() / 2, 2.0f);
+}
+
 TEST(HudWorldLabels, AMutedSpeakersBubbleIsLeftOut) {
     HudHarness h;
     ClientApp a;
