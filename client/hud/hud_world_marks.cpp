@@ -293,17 +293,20 @@ void draw_speech_bubbles(const WorldMarksRefs& a, float W, float H) {
     const CombatantState* self = nullptr;
     for (const CombatantState& c : snap.combatants)
         if (c.entity_id == s.entity_id && s.entity_id != 0) self = &c;
-    const auto head_of = [&](const CombatantState& c, bool local) {
-        // The own warrior stands where it is predicted; aboard, that place is
-        // on the deck like every other combatant's and goes out with the ship.
+    // The own warrior stands where it is predicted; aboard, that place is on
+    // the deck like every other combatant's and goes out with the ship.
+    const auto world_of = [&](const CombatantState& c, bool local) {
         const CombatantState& at = local && s.pred.valid ? s.pred.state : c;
         Vec3 pos = at.pos;
         if (at.parent_ship_id != 0) {
             for (const ShipState& sh : snap.ships)
                 if (sh.ship_id == at.parent_ship_id) pos = ship_world_transform(sh).transform_point(at.pos);
         }
-        return pos + Vec3{0.0f, (cf::status_flags(c) & cf::kStatusCrawling) != 0 ? kHwCrawlHeadLift_m : kHwHeadLift_m,
-                          0.0f};
+        return pos;
+    };
+    const auto head_of = [&](const CombatantState& c, bool local) {
+        return world_of(c, local) +
+               Vec3{0.0f, (cf::status_flags(c) & cf::kStatusCrawling) != 0 ? kHwCrawlHeadLift_m : kHwHeadLift_m, 0.0f};
     };
     const auto off_centre = [W, H](const ScreenPoint& sp) { return std::hypot(sp.x - W / 2, sp.y - H / 2); };
     // The hostile bots that may get a tag, best first.
@@ -331,8 +334,10 @@ void draw_speech_bubbles(const WorldMarksRefs& a, float W, float H) {
         ScreenPoint sp;
         if (!project_world_to_screen(vp, head, W, H, sp)) continue;
         if (!local) {
-            const bool safe = !is_bot(c) && is_in_safe_auto_bank_zone(arena, c.pos, false, &snap.ships, s.player_id, 0,
-                                                                      IslandBiome::HomeFjord);
+            // The zone is judged where the player stands in the world (a deck
+            // place is near the origin, where the home harbour lies).
+            const bool safe = !is_bot(c) && is_in_safe_auto_bank_zone(arena, world_of(c, false), false, &snap.ships,
+                                                                      s.player_id, 0, IslandBiome::HomeFjord);
             const bool outlaw = !is_bot(c) && outlaw_listing(snap, c.player_id) != nullptr;
             const TagRelation rel = tag_relation(c, self, s.player_id, outlaw, coop, safe);
             TagShow show = TagShow::Full;

@@ -17,6 +17,7 @@
 #include "client/session/chat_log.h"
 #include "client/world/camera_matrices.h"
 #include "shared/protocol/combatant_fields.h"
+#include "shared/scene/sea_islands.h"
 
 namespace tw {
 namespace {
@@ -212,6 +213,43 @@ TEST(HudWorldLabels, SoundArcsAboardPointFromTheShipsPlaceInTheWorld) {
     ASSERT_NE(core, nullptr);
     EXPECT_LT(core->max.y, h.height() / 2 - 50.0f) << "above the centre";
     EXPECT_NEAR((core->min.x + core->max.x) / 2, h.width() / 2, 2.0f);
+}
+
+// Far out at sea another player aboard a ship is outside every safe zone and
+// its tag is red: the zone is judged where the ship carries it, not at its
+// deck place (which lies by the origin, inside the home harbour's zone).
+TEST(HudWorldLabels, APlayerAboardFarAtSeaIsJudgedWhereTheShipIs) {
+    HudHarness h;
+    ClientApp a;
+    set_scene(a, h);
+    a.session.welcomed = true;
+    a.session.tuning.arena = ArenaId::OpenOcean;
+    const Vec3 sea{-2600.0f, 0.0f, 2900.0f};
+    ASSERT_FALSE(is_in_ocean_safe_zone(sea, kDefaultOceanSeed));
+    a.world.matrices = build_camera_matrices(sea + Vec3{0.0f, 2.0f, 10.0f}, sea + Vec3{0.0f, 2.0f, 0.0f}, 70.0f,
+                                             static_cast<int>(h.width()), static_cast<int>(h.height()), 200.0f, false,
+                                             false);
+    ShipState ship;
+    ship.ship_id = 42;
+    ship.pos = sea;
+    a.session.current.snapshot.ships = {ship};
+    CombatantState other;
+    other.entity_id = 300;
+    other.player_id = 300;
+    other.parent_ship_id = ship.ship_id;
+    other.pos = {0.0f, 0.0f, 2.0f};
+    std::snprintf(other.name, sizeof other.name, "%s", "Corsair");
+    a.session.current.snapshot.combatants.push_back(other);
+    h.new_frame();
+    hud::draw_speech_bubbles(world_marks_refs(a), h.width(), h.height());
+    const hud::test::DrawRecord r = h.background();
+    int red = 0, green = 0;
+    for (const auto& t : r.texts) {
+        red += t.text == "Corsair" && t.colour == Rgba{242, 68, 80, 250};
+        green += t.text == "Corsair" && t.colour == Rgba{74, 222, 128, 250};
+    }
+    EXPECT_EQ(red, 1) << r.all_texts();
+    EXPECT_EQ(green, 0);
 }
 
 TEST(HudWorldLabels, AMutedSpeakersBubbleIsLeftOut) {
