@@ -225,9 +225,8 @@ void hr_tactical_map(const RtsOverlayApp& a, ArenaId arena, const std::vector<rt
         };
         const ProcgenLayout* layout = a.session.level.layout_present ? &a.session.level.layout : nullptr;
         if (layout != nullptr) {
-            // The chamber record carries no map flag: the floor height alone decides.
             for (const ChamberNode& ch : layout->chambers) {
-                if (ch.floor_y < kHrMapFloorMin_m) continue;
+                if (!tactical_map_shows_chamber(ch)) continue;
                 rect(ch.center.x - ch.half_extents.x, ch.center.z - ch.half_extents.z, ch.center.x + ch.half_extents.x,
                      ch.center.z + ch.half_extents.z, hr_rgba(58, 66, 52, 225), 2.0f);
             }
@@ -235,9 +234,10 @@ void hr_tactical_map(const RtsOverlayApp& a, ArenaId arena, const std::vector<rt
         const WorldSnapshotMsg& snap = a.session.current.snapshot;
         for (const DestructibleBuildingNet& d : snap.destructible_buildings) {
             if (d.material == kHrGoneMaterial) continue;
-            const ImU32 col = (d.flags & kBuildingBurningFlag) != 0 ? hr_rgba(255, 76, 42, 255)
-                              : d.destructible_byte == kHrComplete  ? hr_rgba(84, 212, 112, 255)
-                                                                    : hr_rgba(238, 192, 68, 255);
+            const TacticalBuildingLook look = tactical_building_look(d);
+            const ImU32 col = look == TacticalBuildingLook::Burning    ? hr_rgba(255, 76, 42, 255)
+                              : look == TacticalBuildingLook::Complete ? hr_rgba(84, 212, 112, 255)
+                                                                       : hr_rgba(238, 192, 68, 255);
             rect(d.position.x - d.half_extents.x, d.position.z - d.half_extents.z, d.position.x + d.half_extents.x,
                  d.position.z + d.half_extents.z, col, 1.5f);
         }
@@ -353,9 +353,22 @@ std::string card_button_label(const rts::CommandCardSlot& s) {
     return text;
 }
 
+bool tactical_map_shows_chamber(const ChamberNode& c) {
+    // A chamber open to the sky (a courtyard, a rampart walk) is part of the
+    // ground plan whatever its floor height; a sunken hall is not.
+    return c.floor_y >= kHrMapFloorMin_m || c.has_skylight != 0;
+}
+
+TacticalBuildingLook tactical_building_look(const DestructibleBuildingNet& b) {
+    // The map marks a building red while any of its parts burns.
+    if (b.burning_parts != 0) return TacticalBuildingLook::Burning;
+    return b.destructible_byte == kHrComplete ? TacticalBuildingLook::Complete : TacticalBuildingLook::Rising;
+}
+
 BuildingBar building_bar(const DestructibleBuildingNet& b, bool hovered) {
     BuildingBar bar;
-    const bool burning = (b.flags & kBuildingBurningFlag) != 0;
+    // The on-fire flag or any burning part: the server counts either as a fire.
+    const bool burning = (b.flags & kBuildingBurningFlag) != 0 || b.burning_parts != 0;
     const bool complete = b.destructible_byte == kHrComplete;
     // No task value travels with the building: it counts as idle.
     if (!hovered && complete && !burning && b.destructible_word >= kIntegrityBarBelow) return bar;

@@ -13,6 +13,7 @@
 #include "client/rts/rts_selection.h"
 #include "client/rts/rts_view.h"
 #include "shared/base/ids.h"
+#include "shared/collision/procgen_layout.h"
 #include "shared/protocol/structure_records.h"
 
 namespace tw {
@@ -54,6 +55,13 @@ inline constexpr uint8_t kBuildingBurningFlag = 1u << 0;
 inline constexpr uint16_t kIntegrityFull = 1000;
 inline constexpr uint16_t kIntegrityBarBelow = 995;
 BuildingBar building_bar(const DestructibleBuildingNet& b, bool hovered);
+
+// The tactical map draws a chamber whose floor is at least -1.5 m, or one open to the sky.
+bool tactical_map_shows_chamber(const ChamberNode& chamber);
+// A building's rectangle on the tactical map: red while a part burns, green when
+// complete, else amber.
+enum class TacticalBuildingLook : uint8_t { Burning = 0, Complete = 1, Rising = 2 };
+TacticalBuildingLook tactical_building_look(const DestructibleBuildingNet& b);
 
 // A worker's bar shows when it is hurt (below 99 %) or selected.
 bool worker_bar_shown(float health_fraction, bool selected);

@@ -14,6 +14,7 @@
 #include "client/session/chat_log.h"
 #include "client/session/session.h"
 #include "client/world/camera_matrices.h"
+#include "client/world/listener_frame.h"
 #include "client/hud/tile_painter.h"
 #include "shared/character/equipment.h"
 #include "shared/items/item_identity.h"
@@ -292,14 +293,20 @@ void draw_speech_bubbles(const WorldMarksRefs& a, float W, float H) {
     const CombatantState* self = nullptr;
     for (const CombatantState& c : snap.combatants)
         if (c.entity_id == s.entity_id && s.entity_id != 0) self = &c;
-    const auto head_of = [&](const CombatantState& c, bool local) {
-        Vec3 pos = local && s.pred.valid ? s.pred.state.pos : c.pos;
-        if (!local && c.parent_ship_id != 0) {
+    // The own warrior stands where it is predicted; aboard, that place is on
+    // the deck like every other combatant's and goes out with the ship.
+    const auto world_of = [&](const CombatantState& c, bool local) {
+        const CombatantState& at = local && s.pred.valid ? s.pred.state : c;
+        Vec3 pos = at.pos;
+        if (at.parent_ship_id != 0) {
             for (const ShipState& sh : snap.ships)
-                if (sh.ship_id == c.parent_ship_id) pos = ship_world_transform(sh).transform_point(c.pos);
+                if (sh.ship_id == at.parent_ship_id) pos = ship_world_transform(sh).transform_point(at.pos);
         }
-        return pos + Vec3{0.0f, (cf::status_flags(c) & cf::kStatusCrawling) != 0 ? kHwCrawlHeadLift_m : kHwHeadLift_m,
-                          0.0f};
+        return pos;
+    };
+    const auto head_of = [&](const CombatantState& c, bool local) {
+        return world_of(c, local) +
+               Vec3{0.0f, (cf::status_flags(c) & cf::kStatusCrawling) != 0 ? kHwCrawlHeadLift_m : kHwHeadLift_m, 0.0f};
     };
     const auto off_centre = [W, H](const ScreenPoint& sp) { return std::hypot(sp.x - W / 2, sp.y - H / 2); };
     // The hostile bots that may get a tag, best first.
@@ -327,8 +334,10 @@ void draw_speech_bubbles(const WorldMarksRefs& a, float W, float H) {
         ScreenPoint sp;
         if (!project_world_to_screen(vp, head, W, H, sp)) continue;
         if (!local) {
-            const bool safe = !is_bot(c) && is_in_safe_auto_bank_zone(arena, c.pos, false, &snap.ships, s.player_id, 0,
-                                                                      IslandBiome::HomeFjord);
+            // The zone is judged where the player stands in the world (a deck
+            // place is near the origin, where the home harbour lies).
+            const bool safe = !is_bot(c) && is_in_safe_auto_bank_zone(arena, world_of(c, false), false, &snap.ships,
+                                                                      s.player_id, 0, IslandBiome::HomeFjord);
             const bool outlaw = !is_bot(c) && outlaw_listing(snap, c.player_id) != nullptr;
             const TagRelation rel = tag_relation(c, self, s.player_id, outlaw, coop, safe);
             TagShow show = TagShow::Full;
@@ -348,9 +357,20 @@ void draw_speech_bubbles(const WorldMarksRefs& a, float W, float H) {
 }
 
 void draw_sound_arcs(const WorldMarksRefs& a, float W, float H) {
-    if (!a.session.pred.valid || a.radial_sound == 0 || a.sound_arcs.empty()) return;
-    const Vec3 l = a.session.pred.state.pos;
-    const float yaw = a.session.pred.aim_yaw;
+    const ClientSession& s = a.session;
+    if (!s.pred.valid || a.radial_sound == 0 || a.sound_arcs.empty()) return;
+    // The ears the sounds were placed for: aboard, the deck place carried into
+    // the world and the view turned with the ship, as the sources are.
+    ListenerInputs li;
+    li.pocket_mode = s.pocket_mode;
+    li.arena = session_current_arena(s);
+    li.predicted = &s.pred.state;
+    li.latest_ships = s.current.held ? &s.current.snapshot.ships : nullptr;
+    li.camera = a.matrices.eye;
+    li.view_yaw = s.pred.aim_yaw;
+    const ListenerFrame ears = listener_audio_frame(li);
+    const Vec3 l = ears.position;
+    const float yaw = ears.yaw;
     const float rr = sound_arc_ring_radius(W, H);
     const ImVec2 centre(W / 2, H / 2);
     ImDrawList* bg = ImGui::GetBackgroundDrawList();

@@ -169,7 +169,12 @@ void draw_snapshot_marks(ImDrawList* dl, const MinimapView& v, const Axes& ax, I
     }
     for (const CombatantState& w : snap.combatants) {
         if (w.entity_id == v.entity_id || cf::phase_u8(w) == combat_phase::kShattered) continue;
-        const ImVec2 p = to_screen(ax, c, s, w.pos.x - o.x, w.pos.z - o.z);
+        // A sailor's position is on its ship's deck; the map shows the world.
+        Vec3 at = w.pos;
+        if (w.parent_ship_id != 0)
+            for (const ShipState& ship : snap.ships)
+                if (ship.ship_id == w.parent_ship_id) at = ship_world_transform(ship).transform_point(w.pos);
+        const ImVec2 p = to_screen(ax, c, s, at.x - o.x, at.z - o.z);
         if (!inside(shape, p.x - c.x, p.y - c.y, Ri, 3.0f)) continue;
         const uint8_t k = hud::quest_mark_of(cf::hud_bits(w));
         if (k >= 1 && k <= 4) {

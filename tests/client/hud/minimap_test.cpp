@@ -499,6 +499,30 @@ TEST(MinimapLayers, ShipsCorpsesAndWarriors) {
     EXPECT_EQ(mark->colour, (Rgba{255, 214, 72, 255}));
 }
 
+// A sailor's place is on its ship's deck: its dot stands where the deck point
+// is in the world, not at the deck offset read as a world point.
+TEST(MinimapLayers, AWarriorAboardShowsWhereItsShipCarriesIt) {
+    LayerRun r;
+    ShipState ship;
+    ship.ship_id = 90;
+    ship.owner_id = 8;
+    ship.pos = {-30, 0, 0};  // 30 m west of the observer at the origin
+    r.snap.ships = {ship};
+    CombatantState sailor;
+    sailor.entity_id = 75;
+    sailor.player_id = 75;
+    sailor.parent_ship_id = ship.ship_id;
+    sailor.pos = {0, 0, 2};  // 2 m aft of the mast
+    r.snap.combatants = {sailor};
+    const DrawRecord d = r.draw();
+    const hud::test::DrawnShape* dot = d.shape(Rgba{226, 234, 246, 240});
+    ASSERT_NE(dot, nullptr);
+    const float V = view_radius_m(r.v.arena, r.st.minimap_zoom);
+    const float s = (clamp_radius(r.st.minimap_radius) - 6.0f) / V;
+    EXPECT_NEAR((dot->min.x + dot->max.x) / 2, 400 - 30 * s, 1.0f) << "west with the ship";
+    EXPECT_NEAR((dot->min.y + dot->max.y) / 2, 300 + 2 * s, 1.0f);
+}
+
 // Vertices of this colour whose alpha is 0: the soft outer edge a list
 // gives its filled shapes when anti-aliasing is on.
 size_t soft_edge_vertices(const DrawRecord& d, Rgba rgb) {

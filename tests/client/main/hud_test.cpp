@@ -63,6 +63,37 @@ TEST(HudRtsOverlay, BuildingBarsAndLabels) {
     EXPECT_EQ(building_bar(b, false).look, BuildingBarLook::Rising);
 }
 
+// A fire shows as the on-fire flag or as burning parts; the server counts
+// either, so the bar turns red and reads "ON FIRE!" for either.
+TEST(HudRtsOverlay, BurningPartsAloneMarkAFire) {
+    DestructibleBuildingNet b;
+    b.destructible_byte = 255;
+    b.destructible_word = 1000;
+    b.burning_parts = 1u << 4;
+    const BuildingBar bar = building_bar(b, false);
+    EXPECT_TRUE(bar.shown) << "a burning building is never skipped";
+    EXPECT_EQ(bar.look, BuildingBarLook::Burning);
+    EXPECT_TRUE(bar.label);
+    EXPECT_EQ(tactical_building_look(b), TacticalBuildingLook::Burning);
+    b.burning_parts = 0;
+    EXPECT_EQ(tactical_building_look(b), TacticalBuildingLook::Complete);
+    b.destructible_byte = 40;
+    EXPECT_EQ(tactical_building_look(b), TacticalBuildingLook::Rising);
+    b.flags = kBuildingBurningFlag;  // the map reads the burning parts, not the flag
+    EXPECT_EQ(tactical_building_look(b), TacticalBuildingLook::Rising);
+}
+
+// Chambers below -1.5 m leave the tactical map unless they are open to the sky.
+TEST(HudRtsOverlay, TacticalMapChambersByFloorOrSkyFlag) {
+    ChamberNode c;
+    c.floor_y = -1.5f;
+    EXPECT_TRUE(tactical_map_shows_chamber(c));
+    c.floor_y = -1.6f;
+    EXPECT_FALSE(tactical_map_shows_chamber(c));
+    c.has_skylight = 1;
+    EXPECT_TRUE(tactical_map_shows_chamber(c));
+}
+
 TEST(HudRtsOverlay, WorkersAndSelectionPruning) {
     EXPECT_TRUE(worker_bar_shown(1.0f, true));
     EXPECT_FALSE(worker_bar_shown(0.995f, false));

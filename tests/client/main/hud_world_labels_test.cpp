@@ -12,10 +12,12 @@
 #include "client/hud/support/hud_harness.h"
 #include "client/main/client_app.h"
 #include "client/main/frame.h"
+#include "client/hud/hud_frame.h"
 #include "client/hud/hud_world_marks.h"
 #include "client/session/chat_log.h"
 #include "client/world/camera_matrices.h"
 #include "shared/protocol/combatant_fields.h"
+#include "shared/scene/sea_islands.h"
 
 namespace tw {
 namespace {
@@ -149,6 +151,105 @@ TEST(HudWorldLabels, TheOwnBubbleOnlyInTheThirdPersonCamera) {
     hud::draw_speech_bubbles(world_marks_refs(a), h.width(), h.height());
     r = h.background();
     EXPECT_EQ(shapes_of(r, {12, 15, 20, 232}), 0) << r.all_texts();
+}
+
+// Aboard a ship the own warrior's place is on the deck: its bubble rides over
+// the ship's deck point carried into the world, as any other speaker's, not
+// over the deck offset read as a world point.
+TEST(HudWorldLabels, TheOwnBubbleAboardRidesWithTheShip) {
+    HudHarness h;
+    ClientApp a;
+    set_scene(a, h);
+    ShipState ship;
+    ship.ship_id = 40;
+    ship.pos = {1.0f, 0.0f, 6.0f};
+    a.session.current.snapshot.ships = {ship};
+    CombatantState& self = a.session.current.snapshot.combatants[0];
+    self.parent_ship_id = ship.ship_id;
+    self.pos = {0.0f, 0.0f, 0.0f};  // at the ship's origin
+    a.session.pred.valid = true;
+    a.session.pred.state = self;
+    push_own_bubble(a, "aye");
+    h.new_frame();
+    hud::draw_speech_bubbles(world_marks_refs(a), h.width(), h.height());
+    const hud::test::DrawRecord r = h.background();
+    const hud::test::DrawnShape* box = r.shape({12, 15, 20, 232});
+    ASSERT_NE(box, nullptr) << r.all_texts();
+    hud::ScreenPoint head;
+    ASSERT_TRUE(hud::project_world_to_screen(a.world.matrices.view_proj, Vec3{1.0f, 2.06f, 6.0f}, h.width(), h.height(), head));
+    EXPECT_NEAR((box->min.x + box->max.x) / 2, head.x, 2.0f) << "centred over the deck point in the world";
+    EXPECT_NEAR(box->max.y, head.y - 26.0f, 2.0f);
+}
+
+// Aboard a turned ship a sound straight ahead of the warrior in the world
+// shows at the top of the ring: the ears stand where the deck place is in the
+// world and face as the view turned with the ship.
+TEST(HudWorldLabels, SoundArcsAboardPointFromTheShipsPlaceInTheWorld) {
+    HudHarness h;
+    ClientApp a;
+    set_scene(a, h);
+    ShipState ship;
+    ship.ship_id = 41;
+    ship.pos = {60.0f, 0.0f, 0.0f};
+    ship.yaw = 1.5707963f;  // bow towards -x
+    a.session.current.snapshot.ships = {ship};
+    a.session.pred.valid = true;
+    a.session.pred.state.parent_ship_id = ship.ship_id;
+    a.session.pred.state.pos = {0.0f, 0.0f, 0.0f};
+    a.session.pred.aim_yaw = 0.0f;  // looking along the deck, towards the bow
+    a.radial_sound = 1;
+    hud::SoundArc arc;
+    arc.source = {52.0f, 0.0f, 0.0f};  // 8 m off the bow
+    arc.strength = 1.0f;
+    arc.seconds = arc.duration = 0.65f;
+    arc.r = 250;
+    arc.g = 10;
+    arc.b = 10;
+    a.sound_arcs = {arc};
+    h.new_frame();
+    hud::draw_sound_arcs(world_marks_refs(a), h.width(), h.height());
+    const hud::test::DrawRecord r = h.background();
+    const hud::test::DrawnShape* core = r.shape({250, 10, 10, 245});
+    ASSERT_NE(core, nullptr);
+    EXPECT_LT(core->max.y, h.height() / 2 - 50.0f) << "above the centre";
+    EXPECT_NEAR((core->min.x + core->max.x) / 2, h.width() / 2, 2.0f);
+}
+
+// Far out at sea another player aboard a ship is outside every safe zone and
+// its tag is red: the zone is judged where the ship carries it, not at its
+// deck place (which lies by the origin, inside the home harbour's zone).
+TEST(HudWorldLabels, APlayerAboardFarAtSeaIsJudgedWhereTheShipIs) {
+    HudHarness h;
+    ClientApp a;
+    set_scene(a, h);
+    a.session.welcomed = true;
+    a.session.tuning.arena = ArenaId::OpenOcean;
+    const Vec3 sea{-2600.0f, 0.0f, 2900.0f};
+    ASSERT_FALSE(is_in_ocean_safe_zone(sea, kDefaultOceanSeed));
+    a.world.matrices = build_camera_matrices(sea + Vec3{0.0f, 2.0f, 10.0f}, sea + Vec3{0.0f, 2.0f, 0.0f}, 70.0f,
+                                             static_cast<int>(h.width()), static_cast<int>(h.height()), 200.0f, false,
+                                             false);
+    ShipState ship;
+    ship.ship_id = 42;
+    ship.pos = sea;
+    a.session.current.snapshot.ships = {ship};
+    CombatantState other;
+    other.entity_id = 300;
+    other.player_id = 300;
+    other.parent_ship_id = ship.ship_id;
+    other.pos = {0.0f, 0.0f, 2.0f};
+    std::snprintf(other.name, sizeof other.name, "%s", "Corsair");
+    a.session.current.snapshot.combatants.push_back(other);
+    h.new_frame();
+    hud::draw_speech_bubbles(world_marks_refs(a), h.width(), h.height());
+    const hud::test::DrawRecord r = h.background();
+    int red = 0, green = 0;
+    for (const auto& t : r.texts) {
+        red += t.text == "Corsair" && t.colour == Rgba{242, 68, 80, 250};
+        green += t.text == "Corsair" && t.colour == Rgba{74, 222, 128, 250};
+    }
+    EXPECT_EQ(red, 1) << r.all_texts();
+    EXPECT_EQ(green, 0);
 }
 
 TEST(HudWorldLabels, AMutedSpeakersBubbleIsLeftOut) {

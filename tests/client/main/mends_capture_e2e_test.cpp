@@ -9,6 +9,8 @@
 // (In this scene the warrior is the sea region's first combatant, so its
 // entity id and its player id are both 1: the run shows the helm's views
 // engage, not which of the two ids they compare.)
+// Beside the helm the warrior says a line: its bubble stands over its head on
+// the deck, carried with the ship into the world.
 // The pictures are kept in <build>/world_shots (mends_*.png).
 #include "client_run.h"
 #include "support/png_read.h"
@@ -31,12 +33,17 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kMendShotWidth = 640, kMendShotHeight = 360;
-// Onto the helm's deck point; the first whole picture there; the interact
+// Onto the helm's deck point; a line said there (typed in pieces of at most
+// 31 characters, as a text event holds), long enough (94 characters) to stay
+// over the speaker's head for 7.2 s; the first whole picture there,
+// a few frames after the line; the interact
 // key until the snapshot names the own combatant helmsman; the camera at
 // rest; the second whole picture.
 constexpr const char* kMendScript =
     "1:await:standing;2:qa_wave6_scene:1;3:await:aboard;4:await:camera;5:to_helm;6:await:helm_reach;"
-    "7:await:camera;8:screenshot;10:key:G;11:await:helm;12:await:camera;14:screenshot;16:quit";
+    "7:await:camera;8:key:Enter;9:text:Ahoy crew, hold fast by the ;10:text:helm, the galley rows in off ;"
+    "11:text:the port bow and we sail for ;12:text:the Crag;13:key:Enter;18:screenshot;20:key:G;21:await:helm;"
+    "22:await:camera;24:screenshot;26:quit";
 constexpr const char* kMendRunMaxFrames = "4000";
 constexpr const char* kMendNoTimedCapture = "3000";
 constexpr int kMendRunTimeout_s = 540;
@@ -51,6 +58,12 @@ struct MendBox {
 // banner stands (clear of the feed on the left and the map on the right),
 // and the band over the crosshair's foot where "[G] Take Ship Helm" stands.
 constexpr MendBox kHeadingStrip{240, 8, 480, 52}, kTakeHelmBand{240, 205, 400, 250};
+// The band over the warrior's head, right of the mast's sail, where the
+// bubble of the line it said stands (the warrior is aboard: its place is on
+// the deck and goes out with the ship); its text is drawn in this grey-white.
+constexpr MendBox kOwnBubbleBand{250, 90, 420, 150};
+constexpr int kBubbleTextR = 220, kBubbleTextG = 227, kBubbleTextB = 236, kBubbleTextTolerance = 24;
+constexpr int kMinBubbleTextPixels = 16;  // 32 in the runs with the bubble, 0 without
 // In the runs: 480 frame pixels in the strip at the helm, 28 (a feed line's
 // green) beside it; 312 in the band beside the helm, none at it.
 constexpr int kMinFramePixels = 200, kMaxStrayFramePixels = 100;
@@ -87,8 +100,12 @@ TEST(MendsCapture, AtTheHelmTheHelmRowAndTheHelmCameraEngage) {
     ASSERT_EQ(at.height, kMendShotHeight);
     const int heading_beside = frame_pixels(beside, kHeadingStrip), heading_at = frame_pixels(at, kHeadingStrip);
     const int take_beside = frame_pixels(beside, kTakeHelmBand), take_at = frame_pixels(at, kTakeHelmBand);
-    std::printf("[mends] heading frame beside=%d at=%d; take-helm frame beside=%d at=%d\n", heading_beside,
-                heading_at, take_beside, take_at);
+    const int bubble_text =
+        test::count_near_colour(beside, kOwnBubbleBand.x0, kOwnBubbleBand.y0, kOwnBubbleBand.x1, kOwnBubbleBand.y1,
+                                kBubbleTextR, kBubbleTextG, kBubbleTextB, kBubbleTextTolerance);
+    std::printf("[mends] heading frame beside=%d at=%d; take-helm frame beside=%d at=%d; own bubble text=%d\n",
+                heading_beside, heading_at, take_beside, take_at, bubble_text);
+    EXPECT_GE(bubble_text, kMinBubbleTextPixels) << "no bubble over the own head aboard";
     // Beside the helm the offer to take it; at the helm the ship's heading
     // banner in its place, and the offer gone.
     EXPECT_GE(take_beside, kMinFramePixels);
