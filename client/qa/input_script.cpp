@@ -824,9 +824,10 @@ void report_state(const ClientApp& a, const std::string& after) {
                 rts::collect_selectable_units(script_snapshot(a)).size(), r.selection.selection.size(),
                 have_unit ? static_cast<unsigned>(u.id) : 0u, u.position.x, u.position.z, ux, uy,
                 r.placement.ground_known ? 1 : 0, r.placement.ground.x, r.placement.ground.z);
-    // The stores a trade settles into (the vault and the unbanked intake of
-    // the snapshot): their filled places and the sum of their item
-    // definitions, which a trade of two different items changes.
+    // The stores a trade offers from and settles into (the vault, the
+    // unbanked intake and the backpack of the snapshot): their filled
+    // places and the sum of their item definitions, which a trade of two
+    // different items changes whichever store each side offered from.
     size_t store_items = 0;
     unsigned long long store_defs = 0;
     if (a.session.current.held) {
@@ -838,6 +839,7 @@ void report_state(const ClientApp& a, const std::string& after) {
         };
         std::for_each(snap.vault.begin(), snap.vault.end(), add);
         std::for_each(snap.intake.begin(), snap.intake.end(), add);
+        std::for_each(snap.equipped_items.begin(), snap.equipped_items.end(), add);
     }
     // The generated level's descriptor (all zero outside one), from which
     // its layout is generated again.

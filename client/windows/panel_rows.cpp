@@ -8,6 +8,7 @@
 #include "client/world/world_requests.h"
 
 #include <algorithm>
+#include <tuple>
 #include <vector>
 
 namespace tw {
@@ -61,8 +62,11 @@ void draw_quest_card_row(const PanelRowsRefs& r, const hud::HudFrame& f, hud::Hu
 
 // The trade invite banner and the trade window over the latest trade sync.
 // The session resets the typed gold and the review countdown on each sync;
-// the picker lists the unbanked intake and the vault of the latest snapshot.
+// the picker lists the unbanked intake, the pack and the vault of the latest
+// snapshot.
 void draw_trade_row(const PanelRowsRefs& r, const hud::HudFrame& f, hud::HudRow row) {
+    static_assert(std::tuple_size_v<decltype(WorldSnapshotMsg::intake)> == trade::kIntakePlaces);
+    static_assert(std::tuple_size_v<decltype(WorldSnapshotMsg::equipped_items)> == trade::kPackPlaces);
     ServerPanelState& p = r.session.panels;
     const WorldSnapshotMsg& snap = r.session.current.snapshot;
     trade::TradeView v;
@@ -70,11 +74,16 @@ void draw_trade_row(const PanelRowsRefs& r, const hud::HudFrame& f, hud::HudRow 
     v.tome_open = r.tome_open;
     v.received = p.trade_received;
     v.sync = &p.trade;
-    v.own_gold = p.registrar.wallet_gold;
     v.icon_atlas = r.icon_atlas;
     v.draw_slot_tile = r.draw_slot_tile;
+    // The gold the player may offer and the three stores the picker lists
+    // are the player's own, as the latest snapshot carries them: the wallet
+    // in the viewer value (the registrar's copy arrives only with a
+    // registrar reply), the backpack in the 12-place list.
     if (r.session.current.held) {
+        v.own_gold = snap.viewer_value;
         v.intake = snap.intake.data();
+        v.pack = snap.equipped_items.data();
         v.vault = &snap.vault;
     }
     trade::TradeUiState& ui = r.trade_ui;

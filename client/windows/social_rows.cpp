@@ -19,6 +19,17 @@ void send_trade_invite(ClientSession& s, uint64_t partner_id) {
     send_trade_action(s, m);
 }
 
+// The player's own warrior as the tome takes it: the predicted one once
+// welcomed, else the snapshot's record of the welcomed entity; null when
+// there is none.
+const CombatantState* own_warrior(const ClientSession& s) {
+    if (s.welcomed && s.pred.valid) return &s.pred.state;
+    if (!s.current.held || s.entity_id == 0) return nullptr;
+    for (const CombatantState& c : s.current.snapshot.combatants)
+        if (c.entity_id == s.entity_id) return &c;
+    return nullptr;
+}
+
 }  // namespace
 
 void draw_chat_row(const ChatRowRefs& r, const hud::HudFrame& frame) {
@@ -77,7 +88,8 @@ void draw_social_tab_for_app(const SocialRefs& r) {
     v.combatants = s.current.held ? &s.current.snapshot.combatants : nullptr;
     v.player_id = s.player_id;
     v.entity_id = s.entity_id;
-    v.own_position = s.pred.state.pos;
+    v.ships = s.current.held ? &s.current.snapshot.ships : nullptr;
+    if (const CombatantState* me = own_warrior(s)) v.own_position = social::roster_world_position(*me, v.ships);
     v.trade_active = s.panels.trade_received && s.panels.trade.trade_open;
     v.keymap = &r.keymap;
     char code[social::kCrewCodeInputBytes] = {};

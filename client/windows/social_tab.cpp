@@ -9,6 +9,7 @@
 #include "client/windows/player_popup.h"
 #include "shared/character/weapons.h"
 #include "shared/protocol/combatant_fields.h"
+#include "shared/scene/sea_islands.h"
 
 namespace tw::social {
 
@@ -82,7 +83,7 @@ void draw_crew_row(const SocialTabView& v, SocialTabState& st, SocialTabRequests
 // The actions of a human row other than the player's own.
 void draw_row_actions(const SocialTabView& v, SocialTabState& st, const CombatantState& c, const std::string& name,
                       SocialTabRequests& out) {
-    const bool in_range = within_trade_range(v.own_position, c.pos);
+    const bool in_range = within_trade_range(v.own_position, roster_world_position(c, v.ships));
     ImGui::BeginDisabled(!in_range || v.trade_active);
     if (ImGui::Button("Trade", ImVec2(62.0f, kActionHeight_px))) {
         out.trade_invite = true;
@@ -180,6 +181,11 @@ std::string roster_name(const CombatantState& c) {
 bool within_trade_range(const Vec3& a, const Vec3& b) {
     const Vec3 d = a - b;
     return !(d.x * d.x + d.y * d.y + d.z * d.z > kTradeRangeSq_m2);
+}
+
+Vec3 roster_world_position(const CombatantState& c, const std::vector<ShipState>* ships) {
+    const ShipState* ship = find_ship(ships, c.parent_ship_id);
+    return ship != nullptr ? ship_world_transform(*ship).transform_point(c.pos) : c.pos;
 }
 
 HireMercenaryMsg hire_message(int role) {

@@ -15,6 +15,7 @@
 #include "shared/base/math.h"
 #include "shared/protocol/combatant_state.h"
 #include "shared/protocol/equipment_messages.h"
+#include "shared/protocol/snapshot_props_ships.h"
 #include "shared/protocol/social_messages.h"
 
 namespace tw::social {
@@ -33,6 +34,12 @@ uint8_t roster_weapon(const CombatantState& c);
 std::string roster_name(const CombatantState& c);
 // Within trading range: squared distance at most 16.
 bool within_trade_range(const Vec3& a, const Vec3& b);
+// Where a warrior stands in the world: a position on the deck of a ship of
+// the snapshot is carried through that ship's pose; any other is already a
+// world position. The range is measured between two such points, as the
+// server measures it, so that two warriors side by side on one deck, or one
+// on a deck and one on the quay beside it, are as near as they look.
+Vec3 roster_world_position(const CombatantState& c, const std::vector<ShipState>* ships);
 // The hire message of a role, and the message that dismisses all companions.
 HireMercenaryMsg hire_message(int role);
 HireMercenaryMsg dismiss_all_message();
@@ -43,7 +50,8 @@ struct SocialTabView {
     const std::vector<CombatantState>* combatants = nullptr;  // null without a snapshot
     uint64_t player_id = 0;
     uint64_t entity_id = 0;
-    Vec3 own_position{};
+    Vec3 own_position{};  // the player's world position (roster_world_position of the own warrior)
+    const std::vector<ShipState>* ships = nullptr;  // the snapshot's ships; null without a snapshot
     bool trade_active = false;  // a trade sync is present and active
     const input::Keymap* keymap = nullptr;
 };

@@ -138,10 +138,14 @@ void check_sea_chart(const test::PngImage& img) {
 // Mira's pointer is freed by the invite banner itself: another program
 // moves the window system's pointer onto "Accept Trade" and clicks there,
 // the press and the release before one frame. Each then presses the first
-// "Offer" tile and picks from the picker that opens at the pointer: Bob
-// his vault's first item (the Arming Sword, definition 0xF001), Mira her
-// second (the Zweihander, 0xF002); both lock and, past the review
-// countdown, confirm. "wait" marks a report line some frames after the end.
+// "Offer" tile and picks from the picker that opens at the pointer, whose
+// first rows are the starter backpack's (the intake is empty): Bob its
+// first place (the Arming Sword, definition 0xF001), Mira her second (the
+// Zweihander, 0xF002); both lock and, past the review countdown, confirm.
+// The blades leave the backpacks and settle into the vaults; the report
+// line's store sum counts all three stores. Mira's picker, open with the
+// pointer on her row, is kept as social_trade_picker.png. "wait" marks a report line
+// some frames after the end.
 constexpr const char* kBobTradeSteps =
     "50:key:Tab;60:mouse:680,500;62:wheel_down;64:wheel_down;66:wheel_down;68:wheel_down;70:wheel_down;"
     "72:wheel_down;74:wheel_down;76:wheel_down;82:mouse:998,782;84:mouse_down;87:mouse_up;88:await:trade_open;"
@@ -151,7 +155,7 @@ constexpr const char* kBobTradeSteps =
 constexpr const char* kMiraTradeSteps =
     "32:teleport:-54.4,34.6,-21.4;40:await:trade_invite;50:pointer:544,244;"
     "58:screenshot;60:system_click;64:await:trade_open;76:mouse:391,343;"
-    "78:mouse_down;80:mouse_up;82:mouse:467,435;87:mouse_down;89:mouse_up;90:await:trade_offers;90:screenshot;"
+    "78:mouse_down;80:mouse_up;82:mouse:467,435;84:screenshot;87:mouse_down;89:mouse_up;90:await:trade_offers;90:screenshot;"
     "91:mouse:422,589;"
     "93:mouse_down;95:mouse_up;96:await:trade_locked;97:mouse:573,589;99:mouse_down;101:mouse_up;"
     "102:await:trade_closed;120:wait;";
@@ -184,8 +188,8 @@ int sw_calm(const test::PngImage& img) {
     });
 }
 
-// The reported sum of item definitions in the vault and intake on the
-// report line after `step`; -1 when there is none.
+// The reported sum of item definitions in the vault, the intake and the
+// backpack on the report line after `step`; -1 when there is none.
 long long sw_store_defs(const std::string& out, const std::string& step) {
     const size_t at = out.find("after=" + step + " ");
     const size_t f = at == std::string::npos ? at : out.find("store_defs=", at);
@@ -320,18 +324,19 @@ TEST(ClientSocialWindows, TwoPlayersChatWithAnItemLink) {
                                    std::pair{"bob_6.png", "social_quest_log.png"}})
         fs::copy_file(bob_home / from, fs::path(TW_WORLD_SHOTS_DIR) / to, fs::copy_options::overwrite_existing, ec);
     for (const auto& [from, to] : {std::pair{"mira_1.png", "social_trade_invite.png"},
-                                   std::pair{"mira_2.png", "social_trade_mira.png"},
-                                   std::pair{"mira_3.png", "social_loot_roll.png"},
-                                   std::pair{"mira_4.png", "social_loot_roll_won.png"}})
+                                   std::pair{"mira_2.png", "social_trade_picker.png"},
+                                   std::pair{"mira_3.png", "social_trade_mira.png"},
+                                   std::pair{"mira_4.png", "social_loot_roll.png"},
+                                   std::pair{"mira_5.png", "social_loot_roll_won.png"}})
         fs::copy_file(mira_home / from, fs::path(TW_WORLD_SHOTS_DIR) / to, fs::copy_options::overwrite_existing, ec);
     test::PngImage roll, won, bob_trade, mira_trade;
     std::string why_roll, why_won, why_bob_trade, why_mira_trade;
-    const bool read_roll = test::read_stored_png(test::read_whole_file((mira_home / "mira_3.png").string()), roll, why_roll);
-    const bool read_won = test::read_stored_png(test::read_whole_file((mira_home / "mira_4.png").string()), won, why_won);
+    const bool read_roll = test::read_stored_png(test::read_whole_file((mira_home / "mira_4.png").string()), roll, why_roll);
+    const bool read_won = test::read_stored_png(test::read_whole_file((mira_home / "mira_5.png").string()), won, why_won);
     const bool read_bob_trade =
         test::read_stored_png(test::read_whole_file((bob_home / "bob_2.png").string()), bob_trade, why_bob_trade);
     const bool read_mira_trade =
-        test::read_stored_png(test::read_whole_file((mira_home / "mira_2.png").string()), mira_trade, why_mira_trade);
+        test::read_stored_png(test::read_whole_file((mira_home / "mira_3.png").string()), mira_trade, why_mira_trade);
     const std::string mira_out = test::slurp((mira_home / "stdout.txt").string());
     fs::remove_all(bob_home);
     fs::remove_all(mira_home);

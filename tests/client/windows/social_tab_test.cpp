@@ -5,6 +5,7 @@
 // ignore, report, whisper).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "client/windows/social_tab.h"
 #include "shared/character/weapons.h"
 #include "shared/protocol/combatant_fields.h"
+#include "shared/scene/sea_islands.h"
 
 namespace tw::social {
 namespace {
@@ -227,6 +229,45 @@ TEST(SocialTabDraw, RosterRowsAndTheirActions) {
     EXPECT_TRUE(r.report_open);
     EXPECT_EQ(r.target_id, 30u);
     EXPECT_EQ(r.target_name, "Bob");
+}
+
+// Aboard a ship the positions of the snapshot are deck positions: the range
+// is measured in the world, both ends carried through their ships, as the
+// server measures it. Ship 7 lies at (100, 0, 50) turned a quarter round.
+TEST(SocialTabDraw, TradeRangeIsMeasuredInTheWorldAboardShips) {
+    std::vector<ShipState> ships(1);
+    ships[0].ship_id = 7;
+    ships[0].pos = {100.0f, 0.0f, 50.0f};
+    ships[0].yaw = 1.5707964f;
+    CombatantState on_deck = warrior(1, 2, "Deck");
+    on_deck.parent_ship_id = 7;
+    on_deck.pos = {3.0f, 1.0f, 0.0f};
+    const Vec3 w = roster_world_position(on_deck, &ships);
+    const Vec3 want = ship_world_transform(ships[0]).transform_point(on_deck.pos);
+    EXPECT_FLOAT_EQ(w.x, want.x);
+    EXPECT_FLOAT_EQ(w.z, want.z);
+    EXPECT_GT(std::abs(w.x - 100.0f) + std::abs(w.z - 50.0f), 2.9f) << "the deck offset is turned and kept";
+    on_deck.parent_ship_id = 8;  // a ship the snapshot does not hold: taken as it stands
+    EXPECT_FLOAT_EQ(roster_world_position(on_deck, &ships).x, 3.0f);
+    EXPECT_FLOAT_EQ(roster_world_position(on_deck, nullptr).x, 3.0f);
+
+    // The player stands on the quay 2 m from a crewmate's deck spot: in
+    // range, although the crewmate's deck numbers lie 100 m away.
+    TabRun r;
+    CombatantState mate = warrior(102, 20, "Ann", {1.0f, 1.0f, 0.0f});
+    mate.parent_ship_id = 7;
+    const Vec3 mate_world = ship_world_transform(ships[0]).transform_point(mate.pos);
+    r.v.ships = &ships;
+    r.v.own_position = {mate_world.x + 2.0f, mate_world.y, mate_world.z};
+    r.roster = {warrior(100, 10, "Me"), mate};
+    r.frame();
+    SocialTabRequests q = r.click("Trade", 0);
+    EXPECT_TRUE(q.trade_invite) << "2 m apart in the world";
+    // And a warrior on the quay whose world numbers equal the deck numbers
+    // is far away.
+    r.v.own_position = mate.pos;
+    q = r.click("Trade", 0);
+    EXPECT_FALSE(q.trade_invite) << "the deck numbers are not a world position";
 }
 
 TEST(SocialTabDraw, ButtonSizes) {

@@ -219,5 +219,58 @@ TEST(TradeDraw, EachRowDrawsItsOwnWindow) {
     }
 }
 
+// The trade row reads the player's own gold and stores from the latest
+// snapshot: the wallet in the viewer value (not the sea registrar's copy,
+// which only a registrar reply fills) and the backpack's 12 places beside
+// the intake and the vault, so a pack item can be offered.
+TEST(TradeDraw, TheRowOffersTheSnapshotsGoldAndPack) {
+    test::PanelRowsRun r;
+    r.s->panels.trade_received = true;
+    TradeSyncMsg& sync = r.s->panels.trade;
+    sync.session_id = 9;
+    sync.partner_id = 55;
+    sync.revision = 4;
+    sync.trade_open = true;
+    r.s->panels.registrar.wallet_gold = 0;  // no registrar reply yet
+    r.s->current.held = true;
+    WorldSnapshotMsg& snap = r.s->current.snapshot;
+    snap.viewer_value = 730;
+    snap.equipped_items[3] = reagent(30);
+    r.trade_ui.gold_entry = 500;
+    r.s->panels.trade_gold_entry = 500;
+    DrawRecord d = r.frames(draw_trade_row, hud::HudRow::TradeWindow);
+    EXPECT_NE(d.text("Gold (Max 730):"), nullptr) << d.all_texts();
+    EXPECT_EQ(r.s->panels.trade_gold_entry, 500u) << "within the snapshot's wallet, the typed gold stands";
+
+    // Click the first empty own slot, then the pack row the picker lists.
+    const PanelRowsRefs refs{*r.s, r.keys, r.dismissed, r.quest_log_open, r.quest_dialog_open, r.trade_ui, false,
+                             nullptr, nullptr, [] {}};
+    std::vector<TradeActionMsg> sent;
+    auto frame = [&](ImVec2 mouse, bool down) {
+        ImGui::GetIO().MouseDown[0] = down;
+        r.h.new_frame(1.0f / 60.0f, mouse);
+        draw_trade_row(refs, hud::begin_hud_frame(ImVec2(r.h.width(), r.h.height()), false, ArenaId::GraveyardHub, 0.0),
+                       hud::HudRow::TradeWindow);
+        r.h.end_frame();
+        ImGui::GetIO().MouseDown[0] = false;
+        return r.h.rendered();
+    };
+    auto click = [&](const DrawRecord& at_rec, const std::string& label) {
+        const hud::test::DrawnText* t = at_rec.text(label);
+        const ImVec2 at = t == nullptr ? ImVec2(-100, -100) : ImVec2(t->pos.x + 6, t->pos.y + 6);
+        frame(at, false);
+        frame(at, true);
+        frame(at, false);
+    };
+    click(d, "Offer");
+    d = frame(ImVec2(-1, -1), false);
+    const hud::test::DrawnText* row = d.text_containing("[Pack #4]");
+    ASSERT_NE(row, nullptr) << "the pack's places are listed\n" << d.all_texts();
+    click(d, row->text);
+    // The offer went out through the session; the row's own record of it is
+    // the picker closing on the pack row.
+    EXPECT_FALSE(r.s->panels.trade_offer_picker);
+}
+
 }  // namespace
 }  // namespace tw::trade
