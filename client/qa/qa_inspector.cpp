@@ -10,6 +10,11 @@
 #include "client/main/frame.h"
 #include "client/platform/imgui_compat.h"
 #include "shared/base/float_math.h"
+#include "shared/protocol/combat_admin_messages.h"
+
+#include <algorithm>
+#include <cmath>
+#include <variant>
 
 namespace tw {
 
@@ -103,18 +108,33 @@ void draw_qa_inspector_window_for_app(ClientApp& a) {
         a.qa_inspector_open, a.qa_inspector_passthrough, can_observe, can_teleport, display.x, display.y, a.client_clock,
         a.render_debug, a.profiler, a.world.watchdog, qs.mesh_anomalies, net, qa::server_telemetry().view,
         a.session.correlator);
-    if (!a.qa_inspector_open || was_live != a.qa_inspector_passthrough) set_mouse_lock(!any_gameplay_modal_open(a));
+    settle_inspector_input(a, was_live);
     // 2. What it asked for, in order.
     if (act.reset_counters) reset_inspector_counters(a);
     if (act.scan_meshes) qa_run_live_mesh_scan(a);
     if (act.poll_server) qa_poll_remote_server_telemetry(true);
-    if (act.teleport && can_teleport) {
-        const Vec3 pin{act.teleport_target.x, act.teleport_target.y - kPinTeleportUp_m,
-                       act.teleport_target.z - kPinTeleportBack_m};
-        const Vec3 d = pin - act.teleport_target;
-        a.aim_yaw = atan2_f(-d.x, -d.z);
-        send_agent_outbox(a, {gm_teleport_request(a, act.teleport_target, a.aim_yaw)});
-    }
+    if (act.teleport && can_teleport) send_agent_outbox(a, {inspector_teleport_request(a, act.teleport_target)});
+}
+
+AdminTuningMsg inspector_teleport_request(ClientApp& a, const Vec3& target) {
+    using namespace qa_inspector;
+    constexpr float kEyeAboveFeet_m = 1.5f, kMinLookLength_m = 0.01f, kLookRatioMax = 0.95f, kLookPitchMax = 1.1f;
+    const Vec3 pin{target.x, target.y - kPinTeleportUp_m, target.z - kPinTeleportBack_m};
+    const Vec3 d = pin - (target + Vec3{0.0f, kEyeAboveFeet_m, 0.0f});
+    const float len = std::max(length(d), kMinLookLength_m);
+    a.aim_yaw = atan2_f(-d.x, -d.z);
+    a.aim_pitch = std::clamp(asin_f(std::clamp(d.y / len, -kLookRatioMax, kLookRatioMax)), -kLookPitchMax, kLookPitchMax);
+    AdminTuningMsg m = std::get<AdminTuningMsg>(gm_teleport_request(a, target, a.aim_yaw));
+    // The warrior's own sandbox setting goes with it, as with every admin
+    // message the player sends.
+    m.bots_aggressive = a.bots_aggressive;
+    return m;
+}
+
+void settle_inspector_input(ClientApp& a, bool was_live) {
+    if (a.qa_inspector_open && was_live == a.qa_inspector_passthrough) return;
+    release_all_input(a);
+    set_mouse_lock(!any_gameplay_modal_open(a));
 }
 
 // The frame's automatic mesh scan: once a second while it is switched on and

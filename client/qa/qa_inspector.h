@@ -27,6 +27,7 @@ struct RemoteServerTelemetryView;
 namespace tw {
 
 struct ClientApp;
+struct AdminTuningMsg;
 
 // Open -> (live overlay off, or closed); closed -> open and clickable. Then
 // the held controls are dropped and the mouse lock follows the open panels.
@@ -38,6 +39,14 @@ float draw_qa_inspector_overlays(ClientApp& a, ImDrawList* list, float y);
 // The inspector's own row of the HUD, later in the frame: while open with
 // the tome closed, the window; then carries out what the window asked for.
 void draw_qa_inspector_window_for_app(ClientApp& a);
+// A pin's "Teleport" to `target` (above and behind the pin): the admin
+// request with the app's tuning, body and bots flag; the own warrior lands
+// there at once and the look turns towards the pin from the new eye point.
+AdminTuningMsg inspector_teleport_request(ClientApp& a, const Vec3& target);
+// After the window: once it closed, or went in or out of live overlay mode
+// (`was_live` is the mode before), no control stays held and the capture is
+// decided anew.
+void settle_inspector_input(ClientApp& a, bool was_live);
 // The render diagnostics back to their start-up state: the frame and pass
 // profiler, the buffer watchdog, the last mesh scan.
 void reset_qa_diagnostics(ClientApp& a);

@@ -52,6 +52,11 @@ void draw_map_modal_row(const MapRowRefs& r, const hud::HudFrame& f) {
     p.layout = s.level.layout_present ? &s.level.layout : nullptr;
     p.room_discovered = &r.chambers_explored;
     p.passage_discovered = &r.passages_explored;
+    // The crypt's state as the session last heard it: the chamber and the
+    // unsealed portal of the last loot notice, the level's open gates.
+    p.chamber_number = s.panels.chamber;
+    p.chamber_key = s.panels.banner.chamber_cleared;
+    p.layout_gate_open = s.layout_gates_open;
     p.chart.snapshot = snap;
     p.chart.has_local_combatant = local;
     p.chart.local_ship_id = local ? s.pred.state.parent_ship_id : 0;

@@ -44,10 +44,13 @@ constexpr int kLiftShotWidth = 480, kLiftShotHeight = 270;
 // The script: standing in the hub, the sandbox's teleport to the lift's
 // platform; within the lift's reach, the first stratum asked for; in the
 // level's arrival chamber, once the camera has come to rest behind the
-// warrior there, the capture (the run ends once its one capture is written). Every wait is on
-// the client's own state.
+// warrior there, the map key and a screenshot of the level's explorer
+// parchment, the map shut again and, once the camera is at rest once more,
+// the capture (the run ends once its one capture is written). Every wait is
+// on the client's own state.
 constexpr const char* kLiftScript =
-    "1:await:standing;2:teleport:-52.2,1.6,12.2;3:await:lift;4:select_stratum:1;5:await:level;6:await:camera;8:capture";
+    "1:await:standing;2:teleport:-52.2,1.6,12.2;3:await:lift;4:select_stratum:1;5:await:level;6:await:camera;"
+    "7:key:M;17:screenshot;19:key:M;21:await:camera;23:capture";
 // Frames the run may take at most (a failed await ends it) and its time: the
 // sanitizer build on two loaded cores draws a frame a second or slower.
 constexpr const char* kMaxFrames = "4000";
@@ -264,12 +267,26 @@ DepthEdges depth_edges(const test::PngImage& img, const ProcgenLayout& level, co
     return r;
 }
 
+// The share of a picture in the parchment's warm paper tones (its fill and
+// inner wash over the modal's dark ground).
+constexpr float kLiftMinParchmentShare = 0.3f;
+float lift_parchment_share(const test::PngImage& img) {
+    size_t paper = 0;
+    const size_t n = static_cast<size_t>(img.width) * static_cast<size_t>(img.height);
+    for (size_t k = 0; k < n; ++k) {
+        const int r = img.rgba[k * 4], g = img.rgba[k * 4 + 1], b = img.rgba[k * 4 + 2];
+        paper += r >= 190 && g >= 165 && b >= 120 && b <= 180 && r > g && g > b;
+    }
+    return n == 0 ? 0.0f : static_cast<float>(paper) / static_cast<float>(n);
+}
+
 TEST(LiftDescent, ThePlayerEntersTheFirstStratumThroughTheHubsLiftAndSeesItsChamber) {
     if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
     const fs::path home = test::fresh_client_home("tw_lift_descent_");
     const test::RunResult r = test::run_client_on_sandbox(
         TW_SERVER_BIN, 0, std::to_string(kLiftShotWidth) + "x" + std::to_string(kLiftShotHeight),
-        {"--capture-at", kNoTimedCapture, "--capture-meshes", "--exit-after-frames", kMaxFrames, "--target-fps", "60"},
+        {"--capture-at", kNoTimedCapture, "--capture-meshes", "--exit-after-frames", kMaxFrames, "--target-fps", "60",
+         "--screenshot", (home / "lift_map.png").string()},
         home, {{"TW_INPUT_SCRIPT", kLiftScript}}, kLiftRunTimeout_s);
     ASSERT_FALSE(r.timed_out) << test::script_stuck_at(r.out, kLiftScript) << "\n" << r.out;
     ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -297,6 +314,18 @@ TEST(LiftDescent, ThePlayerEntersTheFirstStratumThroughTheHubsLiftAndSeesItsCham
     fs::copy_file(shots / "world_0.png", fs::path(TW_WORLD_SHOTS_DIR) / "lift_first_chamber.png",
                   fs::copy_options::overwrite_existing, ec);
     ASSERT_FALSE(ec) << ec.message() << "\n" << r.out << r.err;
+    // The map over the level: the explorer parchment fills the modal's
+    // canvas (its header counts the chamber the session holds).
+    fs::copy_file(home / "lift_map_1.png", fs::path(TW_WORLD_SHOTS_DIR) / "lift_first_chamber_map.png",
+                  fs::copy_options::overwrite_existing, ec);
+    ASSERT_FALSE(ec) << ec.message() << "\n" << test::script_stuck_at(r.out, kLiftScript);
+    {
+        test::PngImage map;
+        std::string map_why;
+        ASSERT_TRUE(test::read_stored_png(test::read_whole_file((home / "lift_map_1.png").string()), map, map_why))
+            << map_why;
+        EXPECT_GE(lift_parchment_share(map), kLiftMinParchmentShare) << "the map shows the level's parchment";
+    }
     test::PngImage empty;
     std::string why;
     ASSERT_TRUE(test::read_stored_png(test::read_whole_file((shots / "world_0_empty.png").string()), empty, why))

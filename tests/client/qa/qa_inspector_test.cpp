@@ -3,9 +3,11 @@
 #include "client/main/client_app.h"
 #include "client/qa/qa_state.h"
 #include "client/render/gpu_types.h"
+#include "shared/protocol/combat_admin_messages.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 namespace tw {
@@ -40,6 +42,54 @@ TEST(QaInspector, TheToggleOpensUnlocksLiveOverlayThenClosesAndScansOnce) {
     EXPECT_EQ(qa::qa_state().mesh_anomalies.scanned_tris, 1u) << "a scan already made is kept";
     a.qa_inspector_open = false;
     a.server_host = host;
+}
+
+// A pin's "Teleport": the request carries the app's own bots flag, the
+// warrior lands there at once, and the look turns down at the pin from the
+// new eye point 1.5 m above the feet.
+TEST(QaInspector, TheTeleportLooksDownAtThePinAndKeepsTheBotsFlag) {
+    ClientApp& a = g_app;
+    const bool bots = a.bots_aggressive;
+    const PredictionState pred = a.session.pred;
+    const float yaw = a.aim_yaw, pitch = a.aim_pitch;
+    a.bots_aggressive = false;
+    a.session.pred.valid = true;
+    a.session.pred.state.vel = Vec3{1.0f, 2.0f, 3.0f};
+    a.session.pred.state.parent_ship_id = 9;
+    a.aim_pitch = 0.0f;
+    const Vec3 pin{10.0f, 2.0f, -5.0f};
+    const Vec3 target = qa_inspector::pin_teleport_target(pin);
+    const AdminTuningMsg m = inspector_teleport_request(a, target);
+    EXPECT_EQ(m.command, static_cast<uint8_t>(AdminCommand::Teleport));
+    EXPECT_FALSE(m.bots_aggressive) << "the app's own flag, not a fixed one";
+    EXPECT_EQ(m.param, 1);
+    EXPECT_FLOAT_EQ(m.teleport_pos.y, target.y);
+    EXPECT_FLOAT_EQ(a.session.pred.state.pos.z, target.z);
+    EXPECT_FLOAT_EQ(a.session.pred.state.vel.x, 0.0f);
+    EXPECT_EQ(a.session.pred.state.parent_ship_id, 0u);
+    // From (10, 4.7, -2.8) to (10, 2, -5): down 2.7 over a length of 3.48.
+    EXPECT_NEAR(a.aim_yaw, 0.0f, 1e-5f) << "facing -z, towards the pin";
+    EXPECT_NEAR(a.aim_pitch, -std::asin(2.7f / std::sqrt(2.7f * 2.7f + 2.2f * 2.2f)), 1e-4f);
+    a.bots_aggressive = bots;
+    a.session.pred = pred;
+    a.aim_yaw = yaw;
+    a.aim_pitch = pitch;
+}
+
+// Closing the inspector, or switching it in or out of live overlay mode,
+// leaves no control held.
+TEST(QaInspector, ClosingOrSwitchingLiveModeReleasesHeldControls) {
+    ClientApp& a = g_app;
+    struct Case { bool open_after, live_before, live_after, released; };
+    for (const Case& c : {Case{false, false, false, true}, Case{true, false, true, true}, Case{true, true, false, true},
+                          Case{true, false, false, false}}) {
+        a.qa_inspector_open = c.open_after;
+        a.qa_inspector_passthrough = c.live_after;
+        a.held.attack_held = true;
+        settle_inspector_input(a, c.live_before);
+        EXPECT_EQ(!a.held.attack_held, c.released) << c.open_after << c.live_before << c.live_after;
+    }
+    a.qa_inspector_open = a.qa_inspector_passthrough = a.held.attack_held = false;
 }
 
 }  // namespace

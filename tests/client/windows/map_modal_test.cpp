@@ -15,6 +15,7 @@
 #include "client/windows/map_modal.h"
 #include "client/windows/map_modal_row.h"
 #include "shared/base/math.h"
+#include "shared/collision/procgen_layout.h"
 #include "shared/protocol/snapshot_set_pieces.h"
 #include "shared/protocol/world_snapshot.h"
 
@@ -23,6 +24,7 @@ namespace {
 
 using hud::test::DrawRecord;
 using hud::test::HudHarness;
+using hud::test::Rgba;
 
 TEST(MapModalRules, SizeArenaPainterAndToggle) {
     ImVec2 s = modal_size(ImVec2(800, 600), SafeAreaInsets{20, 20, 20, 20});
@@ -187,6 +189,56 @@ TEST(MapModalDraw, TheRowMeasuresFromTheShipsDeck) {
             d = h.rendered();
         }
         EXPECT_NE(d.text(c.line), nullptr) << c.parent << "\n" << d.all_texts();
+    }
+}
+
+// The explorer parchment reads the session's crypt state: the chamber of the
+// last loot notice, its unsealed portal (the boss hall's key ring turns
+// green) and the level's open gates (the gate dot turns green).
+TEST(MapModalDraw, TheRowHandsTheCryptStateToTheParchment) {
+    struct Case { uint8_t chamber; bool key, gates; const char* header; };
+    const Rgba key_ring{28, 142, 108, 240}, sealed_ring{166, 28, 24, 240};
+    const Rgba open_gate{42, 138, 98, 240}, shut_gate{158, 36, 30, 240};
+    for (const Case& c : std::initializer_list<Case>{
+             {3, true, true, "EXPLORER PARCHMENT  |  Chamber 3/4  |  Discovered 1/1  |  Elev 0.0m"},
+             {0, false, false, "EXPLORER PARCHMENT  |  Chamber 0/4  |  Discovered 1/1  |  Elev 0.0m"}}) {
+        HudHarness h;
+        auto s = std::make_unique<ClientSession>();
+        s->welcomed = s->pred.valid = true;
+        s->tuning.arena = ArenaId::DungeonEarth;
+        s->level.layout_present = true;
+        ChamberNode hall;
+        hall.kind = 9;
+        hall.half_extents = {6.0f, 2.0f, 6.0f};
+        GraphEdge gate;
+        gate.kind = 4;
+        gate.width = 2.0f;
+        gate.port_a = {-4.0f, 0.0f, 0.0f};
+        gate.port_b = {4.0f, 0.0f, 0.0f};
+        s->level.layout.chambers = {hall};
+        s->level.layout.edges = {gate};
+        s->panels.chamber = c.chamber;
+        s->panels.banner.chamber_cleared = c.key;
+        s->layout_gates_open = c.gates;
+        input::Keymap keys;
+        const std::vector<uint8_t> explored{1};
+        uint32_t view = kViewIsland;
+        bool parchment = false;
+        uint8_t target = 0;
+        const MapRowRefs refs{*s, keys, explored, explored, view, parchment, target, SafeAreaInsets{}, false, false, 0, 0.0f,
+                              [] {}};
+        DrawRecord d;
+        for (int n = 0; n < 2; ++n) {
+            h.new_frame();
+            draw_map_modal_row(refs, hud::begin_hud_frame(ImVec2(h.width(), h.height()), false, ArenaId::GraveyardHub, 0.0));
+            h.end_frame();
+            d = h.rendered();
+        }
+        EXPECT_NE(d.text(c.header), nullptr) << d.all_texts();
+        EXPECT_NE(d.shape(c.key ? key_ring : sealed_ring), nullptr) << int(c.chamber);
+        EXPECT_EQ(d.shape(c.key ? sealed_ring : key_ring), nullptr) << int(c.chamber);
+        EXPECT_NE(d.shape(c.gates ? open_gate : shut_gate), nullptr) << int(c.chamber);
+        EXPECT_EQ(d.shape(c.gates ? shut_gate : open_gate), nullptr) << int(c.chamber);
     }
 }
 
