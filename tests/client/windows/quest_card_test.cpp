@@ -45,7 +45,7 @@ struct CardRun {
     HudHarness h;
     QuestSyncMsg sync;
     input::Keymap keys;
-    bool open = true, welcomed = true, received = true;
+    bool open = true, welcomed = true, received = true, tome = false;
     uint32_t selected = 0;
     uint8_t choice = 0;
     bool closed = false;
@@ -61,8 +61,8 @@ struct CardRun {
         h.new_frame(1.0f / 60.0f, mouse);
         const hud::HudFrame f = hud::begin_hud_frame(ImVec2(h.width(), h.height()), false, ArenaId::GraveyardHub, 0.0);
         out.clear();
-        draw_quest_share_banner(f, sync, welcomed, false, received, out);
-        closed = draw_quest_card(f, sync, keys, false, {&open, &selected, &choice}, atlas, out);
+        draw_quest_share_banner(f, sync, welcomed, tome, received, out);
+        closed = draw_quest_card(f, sync, keys, tome, {&open, &selected, &choice}, atlas, out);
         h.end_frame();
         ImGui::GetIO().MouseDown[0] = false;
         return h.rendered();
@@ -122,6 +122,77 @@ TEST(QuestCardDraw, WithoutAnNpcTheCardClosesItself) {
     EXPECT_FALSE(r.open);
     EXPECT_TRUE(r.closed) << "input goes back to play";
     EXPECT_EQ(d.text("Accept Quest"), nullptr);
+}
+
+// The card empties itself as soon as it has nothing to show: no NPC, or an
+// NPC with neither an offer nor a turn-in left.
+TEST(QuestCardDraw, ACardWithNothingToShowClosesItself) {
+    struct Case { const char* name; uint64_t npc; bool offers, turn_ins; };
+    for (const Case& c : std::initializer_list<Case>{{"no npc, an offer", 0, true, false},
+                                                     {"no npc, a turn-in", 0, false, true},
+                                                     {"an npc, both lists empty", 42, false, false}}) {
+        SCOPED_TRACE(c.name);
+        CardRun r;
+        r.sync.npc_id = c.npc;
+        if (c.offers) r.sync.offers = {quest(1).goal.id};
+        if (c.turn_ins) r.sync.turn_ins = {quest(2).goal.id};
+        const DrawRecord d = r.frame();
+        EXPECT_FALSE(r.open);
+        EXPECT_TRUE(r.closed) << "input goes back to play";
+        EXPECT_EQ(d.text_containing("###npc_quest_card"), nullptr);
+        EXPECT_EQ(d.text_containing("[ESC]"), nullptr) << d.all_texts();
+    }
+}
+
+// A step the catalogue gives no text is an empty bullet: the card's own
+// title does not stand in for it, and each step still takes its line.
+TEST(QuestCardDraw, StepsWithoutTextAreEmptyBullets) {
+    HudHarness h;
+    input::Keymap keys;
+    QuestDef def;
+    def.title = "Bone Ledger";
+    float with_two = 0, with_none = 0;
+    for (const uint8_t steps : {uint8_t{2}, uint8_t{0}}) {
+        def.goal.step_count = steps;
+        float advance = 0;
+        const DrawRecord d = h.frame([&] {
+            ImGui::SetNextWindowPos(ImVec2(10, 10));
+            ImGui::SetNextWindowSize(ImVec2(400, 300));
+            ImGui::Begin("##steps_probe", nullptr, ImGuiWindowFlags_NoSavedSettings);
+            const float top = ImGui::GetCursorPosY();
+            draw_quest_card_steps(def, keys);
+            advance = ImGui::GetCursorPosY() - top;
+            ImGui::End();
+        });
+        EXPECT_EQ(d.text_containing("Bone Ledger"), nullptr) << d.all_texts();
+        (steps == 2 ? with_two : with_none) = advance;
+    }
+    EXPECT_FLOAT_EQ(with_none, 0.0f);
+    EXPECT_NEAR(with_two, 2.0f * (ImGui::GetFontSize() + ImGui::GetStyle().ItemSpacing.y), 0.5f)
+        << "two steps, two bullet lines";
+}
+
+// While the command tome is open the banner and the card are hidden, and
+// neither the share offer nor the card is dropped: both show again once the
+// tome closes.
+TEST(QuestShareBanner, TheTomeHidesTheBannerAndTheOfferWaits) {
+    CardRun r;
+    r.sync.offers = {quest(1).goal.id};
+    r.selected = quest(1).goal.id;
+    r.sync.share_pending = true;
+    r.sync.share_quest_id = quest(0).goal.id;
+    r.tome = true;
+    r.frame();
+    DrawRecord d = r.frame();
+    EXPECT_EQ(d.text("Crew Quest Shared"), nullptr) << d.all_texts();
+    EXPECT_EQ(d.text("Accept Quest"), nullptr) << d.all_texts();
+    EXPECT_TRUE(r.open) << "the card waits under the tome";
+    EXPECT_FALSE(r.closed);
+    r.tome = false;
+    r.frame();
+    d = r.frame();
+    EXPECT_NE(d.text("Crew Quest Shared"), nullptr) << d.all_texts();
+    EXPECT_NE(d.text("Accept Quest"), nullptr) << d.all_texts();
 }
 
 TEST(QuestShareBanner, AnswersAndGates) {
