@@ -298,12 +298,12 @@ TEST(QuestCardDraw, EachRowDrawsItsOwnWindow) {
     for (const hud::HudRow row : {hud::HudRow::QuestShareBanner, hud::HudRow::QuestCard}) {
         test::PanelRowsRun r;
         ServerPanelState& p = r.s->panels;
-        p.quests_received = true;
+        p.quest_sync_received = true;
         p.quests.npc_id = 42;
         p.quests.offers = {quest(1).goal.id};
         p.quests.share_pending = true;
         p.quests.share_quest_id = quest(0).goal.id;
-        p.quest_dialog_open = true;
+        p.quest_card_open = true;
         const DrawRecord d = r.frames(draw_quest_card_row, row);
         const bool card = row == hud::HudRow::QuestCard;
         EXPECT_EQ(d.text("Accept Quest") != nullptr, card) << d.all_texts();
@@ -322,15 +322,15 @@ TEST(QuestCardDraw, TheRowHoldsTheKeptChoiceToTheRewards) {
              {-4, 0}, {0, 0}, {1, 1}, {kLast, kLast}, {kLast + 1, kLast}, {200, kLast}}) {
         test::PanelRowsRun r;
         ServerPanelState& p = r.s->panels;
-        p.quests_received = true;
+        p.quest_sync_received = true;
         p.quests.npc_id = 42;
         p.quests.turn_ins = {q.goal.id};
-        p.quest_dialog_open = true;
-        p.quest_dialog_selected = q.goal.id;
-        p.quest_dialog_index = c.kept;
+        p.quest_card_open = true;
+        p.quest_card_selected_id = q.goal.id;
+        p.quest_card_reward_choice = c.kept;
         const DrawRecord d = r.frames(draw_quest_card_row, hud::HudRow::QuestCard);
         ASSERT_NE(d.text("Complete & Claim Reward"), nullptr) << d.all_texts();
-        EXPECT_EQ(p.quest_dialog_index, c.want) << c.kept;
+        EXPECT_EQ(p.quest_card_reward_choice, c.want) << c.kept;
     }
 }
 
