@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <string>
 
@@ -141,6 +142,43 @@ TEST(QuestCardDraw, ACardWithNothingToShowClosesItself) {
         EXPECT_TRUE(r.closed) << "input goes back to play";
         EXPECT_EQ(d.text_containing("###npc_quest_card"), nullptr);
         EXPECT_EQ(d.text_containing("[ESC]"), nullptr) << d.all_texts();
+    }
+}
+
+// The chosen reward, and only it, wears the two rims just outside and just
+// inside its button; the names and short texts keep their colours.
+TEST(QuestCardDraw, TheChosenRewardWearsTheTwoRims) {
+    const hud::test::Rgba outer{242, 242, 245, 225}, inner{255, 122, 130, 140};
+    const QuestDef& q = quest(2);
+    ASSERT_GE(q.reward_count, 2);
+    for (const uint8_t chosen : {uint8_t{0}, uint8_t{1}}) {
+        SCOPED_TRACE(int(chosen));
+        CardRun r;
+        r.sync.turn_ins = {q.goal.id};
+        r.selected = q.goal.id;
+        r.choice = chosen;
+        r.frame();
+        const DrawRecord d = r.frame();
+        for (uint8_t i = 0; i < 2; ++i) {
+            const hud::test::DrawnText* name = d.last_text(q.rewards[i].name);
+            ASSERT_NE(name, nullptr) << d.all_texts();
+            EXPECT_EQ(name->colour, (hud::test::Rgba{246, 246, 250, 255}));
+            const hud::test::DrawnText* brief = d.last_text(q.rewards[i].short_text);
+            ASSERT_NE(brief, nullptr) << d.all_texts();
+            EXPECT_EQ(brief->colour, (hud::test::Rgba{168, 178, 194, 235}));
+            const ImVec2 lo(name->pos.x - 64.0f, name->pos.y - 10.0f), hi(lo.x + 244.0f, lo.y + 62.0f);
+            // A rim's outline spans its rectangle and half its line either side.
+            const auto rim_at = [&](hud::test::Rgba c, float grow) {
+                for (const hud::test::DrawnShape& sh : d.shapes)
+                    if (sh.colour == c && std::abs(sh.min.x - (lo.x - grow)) < 1.5f &&
+                        std::abs(sh.min.y - (lo.y - grow)) < 1.5f && std::abs(sh.max.x - (hi.x + grow)) < 1.5f &&
+                        std::abs(sh.max.y - (hi.y + grow)) < 1.5f)
+                        return true;
+                return false;
+            };
+            EXPECT_EQ(rim_at(outer, 0.5f + 0.75f), i == chosen) << "outer rim of reward " << int(i);
+            EXPECT_EQ(rim_at(inner, -1.0f + 0.5f), i == chosen) << "inner rim of reward " << int(i);
+        }
     }
 }
 
