@@ -64,7 +64,7 @@ hud::HeaderInputs header_inputs(const HudFeedApp& a, std::vector<hud::BossRecord
         in.blue_score = colosseum.blue_wins;
     }
     in.combatants = bosses;
-    in.tracker_in_use = s.panels.quests_received && !s.panels.quests.pinned.empty();
+    in.tracker_in_use = s.panels.quest_sync_received && !s.panels.quests.pinned.empty();
     const LootBanner& r = s.panels.banner;
     in.result_seconds = r.seconds;
     in.result_title = r.title;

@@ -96,7 +96,7 @@ void draw_right_column(const RightColumnRefs& r, const HudFrame& f) {
     if (r.touch_preview) return;
     const CornerTabInputs tabs{&r.keymap, r.combat_manual_open, r.tome_open, r.tome_tab, r.quest_log_open};
     const float tabs_bottom = draw_corner_tabs(f, tabs, status_bottom);
-    draw_quest_tracker(f, session.panels.quests_received, session.panels.quests, r.keymap, tabs_bottom);
+    draw_quest_tracker(f, session.panels.quest_sync_received, session.panels.quests, r.keymap, tabs_bottom);
 }
 
 }  // namespace tw::hud

@@ -259,7 +259,7 @@ void toggle_world_map_modal(ClientApp& a) {
     a.support_modal_open = a.support_second_window_open = false;
     a.merchant_open = a.stratum_lift_open = false;
     a.tuner_open = false;
-    a.quest_log_open = a.quest_dialog_open = a.session.panels.quest_dialog_open = false;
+    a.quest_log_open = a.quest_dialog_open = a.session.panels.quest_card_open = false;
     a.chat_focused = false;
     a.world_map_open = true;
     release_all_input(a);
@@ -351,7 +351,7 @@ bool escape_close_step(ClientApp& a) {
         a.loot_roll_open || a.trade_open) {
         close_station_panels(a);
         a.tuner_open = a.quest_log_open = a.quest_dialog_open = a.loot_roll_open = a.trade_open = false;
-        a.session.panels.quest_dialog_open = false;
+        a.session.panels.quest_card_open = false;
         release_all_input(a);
         lock_if_free(a);
         return true;

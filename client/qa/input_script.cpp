@@ -367,7 +367,7 @@ bool script_await_holds(ClientApp& a, const std::string& what) {
     // The NPC quest card: open over a giver's offers; a quest taken: the
     // quest sync holds an active goal.
     const QuestSyncMsg& quests = a.session.panels.quests;
-    if (what == "quest_card") return a.session.panels.quest_dialog_open && !quests.offers.empty();
+    if (what == "quest_card") return a.session.panels.quest_card_open && !quests.offers.empty();
     if (what == "quest")
         return std::any_of(quests.goals.begin(), quests.goals.end(),
                            [](const QuestGoalNet& g) { return g.status == kGoalStatusActive; });
@@ -383,7 +383,7 @@ bool script_await_holds(ClientApp& a, const std::string& what) {
     if (what.rfind(kAwaitQuestReadyPrefix, 0) == 0)
         return goal_in(script_await_number(what, kAwaitQuestReadyPrefix), kGoalStatusReadyToTurnIn);
     if (what.rfind(kAwaitTurnInPrefix, 0) == 0)
-        return a.session.panels.quest_dialog_open && listed(quests.turn_ins, script_await_number(what, kAwaitTurnInPrefix));
+        return a.session.panels.quest_card_open && listed(quests.turn_ins, script_await_number(what, kAwaitTurnInPrefix));
     if (what.rfind(kAwaitQuestDonePrefix, 0) == 0)
         return listed(quests.completed, script_await_number(what, kAwaitQuestDonePrefix));
     // A trade: an invite waiting on this side, the window open, both

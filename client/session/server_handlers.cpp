@@ -336,11 +336,11 @@ void handle_crew_action(ClientSession& s, const CrewActionMsg& m) {
 void handle_quest_sync(ClientSession& s, const QuestSyncMsg& m) {
     ServerPanelState& p = s.panels;
     p.quests = m;
-    p.quests_received = true;
+    p.quest_sync_received = true;
     if (m.npc_id != 0 && (!m.offers.empty() || !m.turn_ins.empty())) {
-        p.quest_dialog_open = true;
-        p.quest_dialog_index = 0;
-        p.quest_dialog_selected = !m.turn_ins.empty() ? m.turn_ins.front() : m.offers.front();
+        p.quest_card_open = true;
+        p.quest_card_reward_choice = 0;
+        p.quest_card_selected_id = !m.turn_ins.empty() ? m.turn_ins.front() : m.offers.front();
         srv_release_and_unlock(s);
     }
     if (p.quest_log_selected == 0 && !m.goals.empty()) p.quest_log_selected = m.goals.front().id;

@@ -117,10 +117,13 @@ struct SeaRegistrarUiState {
 // What the server's panel messages leave for the HUD and the panels.
 struct ServerPanelState {
     QuestSyncMsg quests;
-    bool quests_received = false;
-    bool quest_dialog_open = false;
-    int quest_dialog_index = 0;
-    uint32_t quest_dialog_selected = 0;
+    bool quest_sync_received = false;   // a quest sync has arrived this connection
+    // The NPC quest card: a sync naming an NPC with quests opens it on the
+    // first turn-in (else the first offer) with the first reward chosen; the
+    // application keeps a copy of the flag (`quest_dialog_open`) for input.
+    bool quest_card_open = false;
+    int quest_card_reward_choice = 0;   // the row holds it to the card's rewards, 0-2
+    uint32_t quest_card_selected_id = 0;
     uint32_t quest_log_selected = 0;
     LootRollSyncMsg loot_roll;
     bool loot_roll_received = false;

@@ -47,14 +47,14 @@ void draw_quest_card_row(const PanelRowsRefs& r, const hud::HudFrame& f, hud::Hu
     ServerPanelState& p = r.session.panels;
     std::vector<QuestActionMsg> out;
     if (row == hud::HudRow::QuestShareBanner)
-        quests::draw_quest_share_banner(f, p.quests, r.session.welcomed, r.tome_open, p.quests_received, out);
+        quests::draw_quest_share_banner(f, p.quests, r.session.welcomed, r.tome_open, p.quest_sync_received, out);
     if (row == hud::HudRow::QuestCard) {
-        uint8_t choice = static_cast<uint8_t>(std::clamp(p.quest_dialog_index, 0, int(kQuestRewardsMax) - 1));
+        uint8_t choice = static_cast<uint8_t>(std::clamp(p.quest_card_reward_choice, 0, int(kQuestRewardsMax) - 1));
         const bool closed = quests::draw_quest_card(f, p.quests, r.keymap, r.tome_open,
-                                                    {&p.quest_dialog_open, &p.quest_dialog_selected, &choice}, r.icon_atlas,
+                                                    {&p.quest_card_open, &p.quest_card_selected_id, &choice}, r.icon_atlas,
                                                     out);
-        p.quest_dialog_index = choice;
-        r.quest_dialog_open = p.quest_dialog_open;
+        p.quest_card_reward_choice = choice;
+        r.quest_dialog_open = p.quest_card_open;
         if (closed) r.return_input_after_modal();
     }
     for (const QuestActionMsg& m : out) send_quest_action(r.session, m);

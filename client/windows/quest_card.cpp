@@ -62,6 +62,16 @@ bool quest_reward_tile(const QuestReward& r, IconTileId& tile) {
     return true;
 }
 
+void draw_quest_card_steps(const QuestDef& def, const input::Keymap& keymap) {
+    // The card lists what the quest asks step by step: a step the catalogue
+    // left without text stays an empty bullet (the tracker's habit of putting
+    // the title in its place would repeat the heading just above).
+    for (uint8_t i = 0; i < def.goal.step_count && i < goals::kGoalStepsMax; ++i) {
+        const char* text = def.step_texts[i];
+        ImGui::BulletText("%s", input::apply_dynamic_hud_glyphs(text != nullptr ? text : "", keymap).c_str());
+    }
+}
+
 void draw_quest_rewards(const QuestDef& def, bool selectable, uint8_t& reward_choice, ImTextureID icon_atlas) {
     ImGui::TextColored(ImVec4(0.98f, 0.82f, 0.30f, 1.0f), "Rewards: +%u Gold   +%u Bone-Dust",
                        static_cast<unsigned>(def.reward_gold), static_cast<unsigned>(def.reward_bone_dust));
@@ -117,10 +127,7 @@ bool draw_quest_card(const hud::HudFrame& f, const QuestSyncMsg& s, const input:
             ImGui::Spacing();
             ImGui::TextWrapped("%s", def->description != nullptr ? def->description : "");
             ImGui::Spacing();
-            for (uint8_t i = 0; i < def->goal.step_count && i < goals::kGoalStepsMax; ++i) {
-                const char* text = def->step_texts[i];
-                ImGui::BulletText("%s", input::apply_dynamic_hud_glyphs(text != nullptr ? text : "", keymap).c_str());
-            }
+            draw_quest_card_steps(*def, keymap);
             ImGui::Spacing();
             draw_quest_rewards(*def, turn_in, *st.reward_choice, icon_atlas);
             ImGui::Spacing();

@@ -41,6 +41,9 @@ struct QuestCardState {
 // box, or finding itself empty): input then returns to play.
 bool draw_quest_card(const hud::HudFrame& f, const QuestSyncMsg& s, const input::Keymap& keymap, bool tome_open,
                      QuestCardState st, ImTextureID icon_atlas, std::vector<QuestActionMsg>& out);
+// One bullet per step of the definition, its text with the player's keys;
+// a step without text is an empty bullet.
+void draw_quest_card_steps(const QuestDef& def, const input::Keymap& keymap);
 // The rewards block into the current window; a click picks a reward only
 // when `selectable`.
 void draw_quest_rewards(const QuestDef& def, bool selectable, uint8_t& reward_choice, ImTextureID icon_atlas);

@@ -65,11 +65,11 @@ TEST(FrameUiPass, ClosingTheQuestCardResetsTheHeldInput) {
     a->qa_act_drive = true;  // no window: the pointer calls stay off
     a->session.welcomed = true;
     ServerPanelState& p = a->session.panels;
-    p.quests_received = true;
+    p.quest_sync_received = true;
     p.quests.npc_id = 42;
     p.quests.npc_name = "Cartographer Morrow";
     p.quests.offers = {builtin_quest_catalog_defs().at(5).goal.id};
-    p.quest_dialog_open = true;
+    p.quest_card_open = true;
     const input::InputChord forward = a->keymap.of(input::GameActionId::MoveForward).primary;
     ASSERT_TRUE(forward.bound());
     a->held_input.set_chord(forward, true);
@@ -77,7 +77,7 @@ TEST(FrameUiPass, ClosingTheQuestCardResetsTheHeldInput) {
     h.frame(pass);
     const hud::test::DrawRecord d = h.frame(pass);
     ASSERT_TRUE(h.click_text(d, "Close", pass)) << d.all_texts();
-    EXPECT_FALSE(p.quest_dialog_open);
+    EXPECT_FALSE(p.quest_card_open);
     EXPECT_FALSE(a->quest_dialog_open);
     EXPECT_FALSE(a->held_input.held(forward)) << "the held key outlives the card";
     EXPECT_TRUE(a->mouse_locked) << "the pointer goes back to play";

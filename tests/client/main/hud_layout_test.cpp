@@ -134,7 +134,7 @@ std::unique_ptr<ClientApp> busy_app(float W, float H) {
                                           99.5));
     a->chat_log.lines.push_back(chat_line("Tamsin", "ok", 99.8));
     QuestSyncMsg& q = a->session.panels.quests;
-    a->session.panels.quests_received = true;
+    a->session.panels.quest_sync_received = true;
     q.pinned = {1, 2};
     QuestGoalNet g1;
     g1.id = 1;

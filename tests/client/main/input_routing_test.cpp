@@ -186,14 +186,14 @@ TEST_F(InputRouting, EscapeClosesTheQuestCardAlsoOverALootCardOrATrade) {
     struct Case { bool corpse, trade; };
     for (const Case c : std::initializer_list<Case>{{false, false}, {true, false}, {false, true}, {true, true}}) {
         SCOPED_TRACE(testing::Message() << "corpse " << c.corpse << " trade " << c.trade);
-        p.quest_dialog_open = a.quest_dialog_open = true;
+        p.quest_card_open = a.quest_dialog_open = true;
         p.loot_roll_received = c.corpse;
         p.loot_roll.window_open = c.corpse;
         p.loot_roll.container_id = c.corpse ? 7 : 0;
         p.trade_received = c.trade;
         p.trade.trade_open = c.trade;
         EXPECT_TRUE(escape_close_step(a));
-        EXPECT_FALSE(p.quest_dialog_open) << "the card stays up";
+        EXPECT_FALSE(p.quest_card_open) << "the card stays up";
         EXPECT_FALSE(a.quest_dialog_open);
         EXPECT_FALSE(a.tome_open);
     }

@@ -254,14 +254,14 @@ TEST_F(InputScript, AQuestAwaitWaitsForItsOwnQuestInItsOwnState) {
         p.quests.goals = {g};
         p.quests.turn_ins = c.turn_ins;
         p.quests.completed = c.completed;
-        p.quest_dialog_open = c.card_open;
+        p.quest_card_open = c.card_open;
         a.input_script_next = 0;
         a.input_script_frame = 2;
         run_input_script_for_test(a);
         EXPECT_EQ(a.input_script_next, c.runs ? 1u : 0u) << c.name;
     }
     p.quests = QuestSyncMsg{};
-    p.quest_dialog_open = false;
+    p.quest_card_open = false;
 }
 
 // The trade's awaits read the last trade sync: an invite waiting, the

@@ -321,8 +321,8 @@ TEST(ServerHandlers, PanelsOpenAndCloseOnTheServersWord) {
     q.goals.push_back(QuestGoalNet{});
     q.goals[0].id = 77;
     r.bytes(serialize_quest_sync(q));
-    EXPECT_TRUE(r.s.panels.quest_dialog_open);
-    EXPECT_EQ(r.s.panels.quest_dialog_selected, 40u);
+    EXPECT_TRUE(r.s.panels.quest_card_open);
+    EXPECT_EQ(r.s.panels.quest_card_selected_id, 40u);
     EXPECT_EQ(r.s.panels.quest_log_selected, 77u);
     EXPECT_EQ(r.releases, 1);
     EXPECT_EQ(r.unlocks, 1);

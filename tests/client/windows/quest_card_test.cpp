@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <string>
 
@@ -45,7 +46,7 @@ struct CardRun {
     HudHarness h;
     QuestSyncMsg sync;
     input::Keymap keys;
-    bool open = true, welcomed = true, received = true;
+    bool open = true, welcomed = true, received = true, tome = false;
     uint32_t selected = 0;
     uint8_t choice = 0;
     bool closed = false;
@@ -61,8 +62,8 @@ struct CardRun {
         h.new_frame(1.0f / 60.0f, mouse);
         const hud::HudFrame f = hud::begin_hud_frame(ImVec2(h.width(), h.height()), false, ArenaId::GraveyardHub, 0.0);
         out.clear();
-        draw_quest_share_banner(f, sync, welcomed, false, received, out);
-        closed = draw_quest_card(f, sync, keys, false, {&open, &selected, &choice}, atlas, out);
+        draw_quest_share_banner(f, sync, welcomed, tome, received, out);
+        closed = draw_quest_card(f, sync, keys, tome, {&open, &selected, &choice}, atlas, out);
         h.end_frame();
         ImGui::GetIO().MouseDown[0] = false;
         return h.rendered();
@@ -122,6 +123,114 @@ TEST(QuestCardDraw, WithoutAnNpcTheCardClosesItself) {
     EXPECT_FALSE(r.open);
     EXPECT_TRUE(r.closed) << "input goes back to play";
     EXPECT_EQ(d.text("Accept Quest"), nullptr);
+}
+
+// The card empties itself as soon as it has nothing to show: no NPC, or an
+// NPC with neither an offer nor a turn-in left.
+TEST(QuestCardDraw, ACardWithNothingToShowClosesItself) {
+    struct Case { const char* name; uint64_t npc; bool offers, turn_ins; };
+    for (const Case& c : std::initializer_list<Case>{{"no npc, an offer", 0, true, false},
+                                                     {"no npc, a turn-in", 0, false, true},
+                                                     {"an npc, both lists empty", 42, false, false}}) {
+        SCOPED_TRACE(c.name);
+        CardRun r;
+        r.sync.npc_id = c.npc;
+        if (c.offers) r.sync.offers = {quest(1).goal.id};
+        if (c.turn_ins) r.sync.turn_ins = {quest(2).goal.id};
+        const DrawRecord d = r.frame();
+        EXPECT_FALSE(r.open);
+        EXPECT_TRUE(r.closed) << "input goes back to play";
+        EXPECT_EQ(d.text_containing("###npc_quest_card"), nullptr);
+        EXPECT_EQ(d.text_containing("[ESC]"), nullptr) << d.all_texts();
+    }
+}
+
+// The chosen reward, and only it, wears the two rims just outside and just
+// inside its button; the names and short texts keep their colours.
+TEST(QuestCardDraw, TheChosenRewardWearsTheTwoRims) {
+    const hud::test::Rgba outer{242, 242, 245, 225}, inner{255, 122, 130, 140};
+    const QuestDef& q = quest(2);
+    ASSERT_GE(q.reward_count, 2);
+    for (const uint8_t chosen : {uint8_t{0}, uint8_t{1}}) {
+        SCOPED_TRACE(int(chosen));
+        CardRun r;
+        r.sync.turn_ins = {q.goal.id};
+        r.selected = q.goal.id;
+        r.choice = chosen;
+        r.frame();
+        const DrawRecord d = r.frame();
+        for (uint8_t i = 0; i < 2; ++i) {
+            const hud::test::DrawnText* name = d.last_text(q.rewards[i].name);
+            ASSERT_NE(name, nullptr) << d.all_texts();
+            EXPECT_EQ(name->colour, (hud::test::Rgba{246, 246, 250, 255}));
+            const hud::test::DrawnText* brief = d.last_text(q.rewards[i].short_text);
+            ASSERT_NE(brief, nullptr) << d.all_texts();
+            EXPECT_EQ(brief->colour, (hud::test::Rgba{168, 178, 194, 235}));
+            const ImVec2 lo(name->pos.x - 64.0f, name->pos.y - 10.0f), hi(lo.x + 244.0f, lo.y + 62.0f);
+            // A rim's outline spans its rectangle and half its line either side.
+            const auto rim_at = [&](hud::test::Rgba c, float grow) {
+                for (const hud::test::DrawnShape& sh : d.shapes)
+                    if (sh.colour == c && std::abs(sh.min.x - (lo.x - grow)) < 1.5f &&
+                        std::abs(sh.min.y - (lo.y - grow)) < 1.5f && std::abs(sh.max.x - (hi.x + grow)) < 1.5f &&
+                        std::abs(sh.max.y - (hi.y + grow)) < 1.5f)
+                        return true;
+                return false;
+            };
+            EXPECT_EQ(rim_at(outer, 0.5f + 0.75f), i == chosen) << "outer rim of reward " << int(i);
+            EXPECT_EQ(rim_at(inner, -1.0f + 0.5f), i == chosen) << "inner rim of reward " << int(i);
+        }
+    }
+}
+
+// A step the catalogue gives no text is an empty bullet: the card's own
+// title does not stand in for it, and each step still takes its line.
+TEST(QuestCardDraw, StepsWithoutTextAreEmptyBullets) {
+    HudHarness h;
+    input::Keymap keys;
+    QuestDef def;
+    def.title = "Bone Ledger";
+    float with_two = 0, with_none = 0;
+    for (const uint8_t steps : {uint8_t{2}, uint8_t{0}}) {
+        def.goal.step_count = steps;
+        float advance = 0;
+        const DrawRecord d = h.frame([&] {
+            ImGui::SetNextWindowPos(ImVec2(10, 10));
+            ImGui::SetNextWindowSize(ImVec2(400, 300));
+            ImGui::Begin("##steps_probe", nullptr, ImGuiWindowFlags_NoSavedSettings);
+            const float top = ImGui::GetCursorPosY();
+            draw_quest_card_steps(def, keys);
+            advance = ImGui::GetCursorPosY() - top;
+            ImGui::End();
+        });
+        EXPECT_EQ(d.text_containing("Bone Ledger"), nullptr) << d.all_texts();
+        (steps == 2 ? with_two : with_none) = advance;
+    }
+    EXPECT_FLOAT_EQ(with_none, 0.0f);
+    EXPECT_NEAR(with_two, 2.0f * (ImGui::GetFontSize() + ImGui::GetStyle().ItemSpacing.y), 0.5f)
+        << "two steps, two bullet lines";
+}
+
+// While the command tome is open the banner and the card are hidden, and
+// neither the share offer nor the card is dropped: both show again once the
+// tome closes.
+TEST(QuestShareBanner, TheTomeHidesTheBannerAndTheOfferWaits) {
+    CardRun r;
+    r.sync.offers = {quest(1).goal.id};
+    r.selected = quest(1).goal.id;
+    r.sync.share_pending = true;
+    r.sync.share_quest_id = quest(0).goal.id;
+    r.tome = true;
+    r.frame();
+    DrawRecord d = r.frame();
+    EXPECT_EQ(d.text("Crew Quest Shared"), nullptr) << d.all_texts();
+    EXPECT_EQ(d.text("Accept Quest"), nullptr) << d.all_texts();
+    EXPECT_TRUE(r.open) << "the card waits under the tome";
+    EXPECT_FALSE(r.closed);
+    r.tome = false;
+    r.frame();
+    d = r.frame();
+    EXPECT_NE(d.text("Crew Quest Shared"), nullptr) << d.all_texts();
+    EXPECT_NE(d.text("Accept Quest"), nullptr) << d.all_texts();
 }
 
 TEST(QuestShareBanner, AnswersAndGates) {
@@ -227,12 +336,12 @@ TEST(QuestCardDraw, EachRowDrawsItsOwnWindow) {
     for (const hud::HudRow row : {hud::HudRow::QuestShareBanner, hud::HudRow::QuestCard}) {
         test::PanelRowsRun r;
         ServerPanelState& p = r.s->panels;
-        p.quests_received = true;
+        p.quest_sync_received = true;
         p.quests.npc_id = 42;
         p.quests.offers = {quest(1).goal.id};
         p.quests.share_pending = true;
         p.quests.share_quest_id = quest(0).goal.id;
-        p.quest_dialog_open = true;
+        p.quest_card_open = true;
         const DrawRecord d = r.frames(draw_quest_card_row, row);
         const bool card = row == hud::HudRow::QuestCard;
         EXPECT_EQ(d.text("Accept Quest") != nullptr, card) << d.all_texts();
@@ -251,15 +360,15 @@ TEST(QuestCardDraw, TheRowHoldsTheKeptChoiceToTheRewards) {
              {-4, 0}, {0, 0}, {1, 1}, {kLast, kLast}, {kLast + 1, kLast}, {200, kLast}}) {
         test::PanelRowsRun r;
         ServerPanelState& p = r.s->panels;
-        p.quests_received = true;
+        p.quest_sync_received = true;
         p.quests.npc_id = 42;
         p.quests.turn_ins = {q.goal.id};
-        p.quest_dialog_open = true;
-        p.quest_dialog_selected = q.goal.id;
-        p.quest_dialog_index = c.kept;
+        p.quest_card_open = true;
+        p.quest_card_selected_id = q.goal.id;
+        p.quest_card_reward_choice = c.kept;
         const DrawRecord d = r.frames(draw_quest_card_row, hud::HudRow::QuestCard);
         ASSERT_NE(d.text("Complete & Claim Reward"), nullptr) << d.all_texts();
-        EXPECT_EQ(p.quest_dialog_index, c.want) << c.kept;
+        EXPECT_EQ(p.quest_card_reward_choice, c.want) << c.kept;
     }
 }
 
