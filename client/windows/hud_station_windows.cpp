@@ -48,7 +48,9 @@ void draw_stratum_lift_for_app(const StationHostRefs& a, const hud::HudFrame& f)
     v.has_snapshot = a.session.current.held;
     v.unlocked_stratum = a.session.current.snapshot.unlocked_stratum;
     v.contested = a.session.current.snapshot.blood_unsealed != 0;
-    v.auto_server = a.session.auto_server;
+    // The flag only starts a server on the loopback host; elsewhere the
+    // connection is someone else's server and its snapshot's depth counts.
+    v.auto_server = a.session.auto_server && is_loopback_host(a.session.server_host);
     const uint8_t depth = stations::draw_stratum_lift(v, f.width, f.height, a.stratum_lift_open);
     if (depth != 0) send_message(a.session, serialize_admin(stations::stratum_travel_request(depth)), true);
     if (!a.stratum_lift_open) return_input_after_station(a);

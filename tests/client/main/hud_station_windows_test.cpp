@@ -90,6 +90,37 @@ TEST(StationHosting, TheLiftHidesUnderTheTomeAndSendsOnePressThenFreesTheInput) 
     EXPECT_EQ(a.held.attack_request, 0) << "the held input is reset once no other window is open";
 }
 
+// Every stratum opens only when the client runs its own server for this
+// connection: the auto-server flag on a connection to a remote host starts
+// nothing, and there the lift keeps to the depth the snapshot unlocked.
+TEST(StationHosting, TheLiftOpensEveryStratumOnlyOnTheClientsOwnServer) {
+    struct Case {
+        const char* name;
+        const char* host;
+        bool auto_server;
+        bool deepest_open;
+    };
+    const Case cases[] = {
+        {"own server on the loopback host", "127.0.0.1", true, true},
+        {"own server on localhost", "localhost", true, true},
+        {"auto-server flag, remote host", "isles.example.net", true, false},
+        {"loopback host, no own server", "127.0.0.1", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StationHost s;
+        ClientApp& a = s.a;
+        a.session.server_host = c.host;
+        a.session.auto_server = c.auto_server;
+        a.session.current.held = true;
+        a.session.current.snapshot.unlocked_stratum = 1;
+        a.stratum_lift_open = true;
+        s.click(draw_stratum_lift_for_app, stations::kStrata[stations::kLiftStratumCount - 1].label);
+        EXPECT_EQ(s.sent.size(), c.deepest_open ? 1u : 0u);
+        EXPECT_EQ(a.stratum_lift_open, !c.deepest_open);
+    }
+}
+
 TEST(StationHosting, AnArmoryClickGoesOutAsTheTestingAction) {
     StationHost s;
     ClientApp& a = s.a;
