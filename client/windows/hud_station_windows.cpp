@@ -19,6 +19,13 @@ namespace {
 
 const ImVec4 kFeedCoursePlotted{0.44f, 0.94f, 0.68f, 1.0f};
 
+// The gold both trading windows show: the wallet the latest snapshot carries
+// for this player, 0 until the first snapshot of the region has come. The
+// registrar's own answers carry a wallet too, but only as of that answer.
+uint32_t trading_station_wallet_gold(const ClientSession& s) {
+    return s.current.held ? s.current.snapshot.viewer_value : 0;
+}
+
 }  // namespace
 
 void plot_registrar_course(const StationHostRefs& a, int q, int r) {
@@ -41,7 +48,9 @@ void draw_stratum_lift_for_app(const StationHostRefs& a, const hud::HudFrame& f)
     v.has_snapshot = a.session.current.held;
     v.unlocked_stratum = a.session.current.snapshot.unlocked_stratum;
     v.contested = a.session.current.snapshot.blood_unsealed != 0;
-    v.auto_server = a.session.auto_server;
+    // The flag only starts a server on the loopback host; elsewhere the
+    // connection is someone else's server and its snapshot's depth counts.
+    v.auto_server = a.session.auto_server && is_loopback_host(a.session.server_host);
     const uint8_t depth = stations::draw_stratum_lift(v, f.width, f.height, a.stratum_lift_open);
     if (depth != 0) send_message(a.session, serialize_admin(stations::stratum_travel_request(depth)), true);
     if (!a.stratum_lift_open) return_input_after_station(a);
@@ -97,8 +106,7 @@ void draw_auction_house_for_app(const MarketStationRefs& a, const hud::HudFrame&
     m.base_url = a.backend_base_url();
     m.auth_ticket = a.auth_ticket[0] != '\0' ? std::string(a.auth_ticket) : a.pocket_auth_ticket;
     m.world_id = a.world_id;
-    market_ui::render_auction_house_modal(a.auction_house, f.width, f.height,
-                                          a.session.panels.registrar.wallet_gold,
+    market_ui::render_auction_house_modal(a.auction_house, f.width, f.height, trading_station_wallet_gold(a.session),
                                           market_ui::market_callbacks(m, a.auction_house));
     if (!a.auction_house.open) a.return_input_after_station();
 }
@@ -112,7 +120,7 @@ void draw_sea_registrar_for_app(const MarketStationRefs& a, const hud::HudFrame&
     if (a.tome_open) return;  // kept open beneath the tome
     st.open = true;
     registrar::render_sea_registrar_modal(
-        st, a.session.panels.registrar, f.width, f.height, 0,
+        st, a.session.panels.registrar, f.width, f.height, trading_station_wallet_gold(a.session),
         [&a](const SeaRegistrarActionMsg& m) { send_sea_registrar_action(a.session, m); },
         [&a](int q, int r) { a.plot_course(q, r); });
     if (!st.open) {

@@ -76,7 +76,7 @@ struct SnapshotPetsViewerBlock {
     std::array<InventoryItem, kHotbarSlotCount> hotbar{};
     uint16_t viewer_mask = 0;     // bits 0x10F
     uint32_t viewer_flags = 0;    // bits 0x7FFF
-    uint32_t viewer_value = 0;
+    uint32_t viewer_value = 0;    // the viewer's wallet gold
     uint16_t hub_value = 0;
     uint8_t status_bits = 0;
     uint8_t region_byte_a = 0;

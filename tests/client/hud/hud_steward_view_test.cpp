@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <deque>
 #include <string>
 
@@ -107,6 +108,98 @@ TEST(StewardViewHosting, TheBesiegedFortressEjectsAStewardAwayFromTheTable) {
     a.session.tuning.arena = ReraTuning{}.arena;
     a.session.current.snapshot = WorldSnapshotMsg{};
     a.session.pred.state = CombatantState{};
+    a.steward = StewardViewInput{};
+}
+
+// The ring colour's vertices within `reach` of a screen point.
+size_t ring_vertices_near(const DrawRecord& d, ImVec2 at, float reach) {
+    size_t n = 0;
+    for (const ImDrawVert& v : d.solid) {
+        const hud::test::Rgba c = hud::test::unpack(v.col);
+        if (c != hud::test::Rgba{84, 238, 152, 235}) continue;
+        if (std::hypot(v.pos.x - at.x, v.pos.y - at.y) <= reach) ++n;
+    }
+    return n;
+}
+
+// A ring of 16 px rounds each selected worker, 0.35 m above its feet as the
+// world frame's view-projection puts it; a worker not selected, or one whose
+// clip w is at or below 0.05, gets none. The drag box spans its two corners
+// whichever way it was dragged. With nothing selected there is no ring.
+TEST(StewardViewHosting, RingsRoundTheSelectedWorkersAndTheBoxSpansTheDrag) {
+    HudHarness h;
+    StewardPieces& a = g_steward_pieces;
+    a.tome_open = false;
+    a.pocket_mode = false;
+    a.session.welcomed = true;
+    a.session.server_host = kRemoteHost;
+    a.session.player_id = 41;
+    a.session.tuning.arena = ArenaId::PersonalIsland;
+    a.session.current.held = true;
+    WorldSnapshotMsg& snap = a.session.current.snapshot;
+    snap.has_personal_island = 1;
+    snap.personal_island.owner_id = 41;
+    // Clip w is the world z: a worker's depth decides whether it is shown.
+    const auto worker = [](uint16_t id, Vec3 p) {
+        IslandWorkerNet w;
+        w.id = id;
+        w.position = p;
+        return w;
+    };
+    snap.personal_island.workers = {worker(1, {0.4f, 0.1f, 2.0f}), worker(2, {-0.5f, 0.0f, 2.0f}),
+                                    worker(3, {0.01f, -0.35f, 0.05f}), worker(4, {0.0f, -0.35f, 0.06f})};
+    StewardHudApp app = a;
+    app.view_proj = Mat4::identity();
+    app.view_proj[11] = 1.0f;
+    app.view_proj[15] = 0.0f;
+    hud::HudFrame f;
+    f.width = h.width();
+    f.height = h.height();
+    f.arena = ArenaId::PersonalIsland;
+    const float W = f.width, H = f.height;
+    const ImVec2 first(0.6f * W, (0.5f - 0.1125f) * H), second(0.375f * W, 0.4125f * H);
+    const ImVec2 fourth(0.5f * W, 0.5f * H);
+    const auto run = [&] {
+        a.steward_view = true;
+        h.new_frame();
+        draw_steward_view_for_app(app, f);
+        h.end_frame();
+        return h.rendered();
+    };
+
+    a.steward.selected_workers = {1, 3, 4};
+    a.steward.marquee = {true, 300.0f, 200.0f, 100.0f, 120.0f};
+    const DrawRecord d = run();
+    ASSERT_TRUE(a.steward_view) << "the owner's island keeps the view";
+    EXPECT_GT(ring_vertices_near(d, first, 18.5f), 10u) << "the first selected worker's ring";
+    EXPECT_EQ(ring_vertices_near(d, first, 14.0f), 0u) << "a ring, not a disc, of radius 16";
+    EXPECT_GT(ring_vertices_near(d, fourth, 18.5f), 10u) << "clip w 0.06 is shown";
+    EXPECT_EQ(ring_vertices_near(d, second, 18.5f), 0u) << "a worker not selected";
+    EXPECT_EQ(ring_vertices_near(d, ImVec2(-1.0e4f, -1.0e4f), 1.0e9f),
+              ring_vertices_near(d, first, 18.5f) + ring_vertices_near(d, fourth, 18.5f))
+        << "clip w 0.05 is not shown";
+    const hud::test::DrawnShape* fill = d.shape(hud::test::Rgba{84, 238, 152, 34});
+    ASSERT_NE(fill, nullptr);
+    EXPECT_NEAR(fill->min.x, 100.0f, 0.5f);
+    EXPECT_NEAR(fill->min.y, 120.0f, 0.5f);
+    EXPECT_NEAR(fill->max.x, 300.0f, 0.5f);
+    EXPECT_NEAR(fill->max.y, 200.0f, 0.5f);
+    EXPECT_NE(d.shape(hud::test::Rgba{84, 238, 152, 220}), nullptr) << "the box's outline";
+
+    a.steward.selected_workers.clear();
+    a.steward.marquee.active = false;
+    run();
+    const DrawRecord none = run();  // the bar sizes itself over its first frames
+    EXPECT_EQ(ring_vertices_near(none, ImVec2(-1.0e4f, -1.0e4f), 1.0e9f), 0u);
+    EXPECT_EQ(none.shape(hud::test::Rgba{84, 238, 152, 34}), nullptr);
+    EXPECT_NE(none.text_containing("Selected: 0"), nullptr) << none.all_texts();
+
+    a.steward_view = false;
+    a.session.welcomed = a.session.current.held = false;
+    a.session.server_host = ClientSession{}.server_host;
+    a.session.player_id = 0;
+    a.session.tuning.arena = ReraTuning{}.arena;
+    snap = WorldSnapshotMsg{};
     a.steward = StewardViewInput{};
 }
 

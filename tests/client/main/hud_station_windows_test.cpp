@@ -8,6 +8,9 @@
 #include "client/main/client_app.h"
 #include "client/main/prefs.h"
 #include "client/windows/account_altar.h"
+#include "client/windows/hud_station_windows.h"
+#include "client/windows/market_window.h"
+#include "client/windows/sea_registrar_window.h"
 #include "shared/protocol/session_messages.h"
 #include "temp_home.h"
 #include "client/windows/station_windows.h"
@@ -87,6 +90,37 @@ TEST(StationHosting, TheLiftHidesUnderTheTomeAndSendsOnePressThenFreesTheInput) 
     EXPECT_EQ(a.held.attack_request, 0) << "the held input is reset once no other window is open";
 }
 
+// Every stratum opens only when the client runs its own server for this
+// connection: the auto-server flag on a connection to a remote host starts
+// nothing, and there the lift keeps to the depth the snapshot unlocked.
+TEST(StationHosting, TheLiftOpensEveryStratumOnlyOnTheClientsOwnServer) {
+    struct Case {
+        const char* name;
+        const char* host;
+        bool auto_server;
+        bool deepest_open;
+    };
+    const Case cases[] = {
+        {"own server on the loopback host", "127.0.0.1", true, true},
+        {"own server on localhost", "localhost", true, true},
+        {"auto-server flag, remote host", "isles.example.net", true, false},
+        {"loopback host, no own server", "127.0.0.1", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StationHost s;
+        ClientApp& a = s.a;
+        a.session.server_host = c.host;
+        a.session.auto_server = c.auto_server;
+        a.session.current.held = true;
+        a.session.current.snapshot.unlocked_stratum = 1;
+        a.stratum_lift_open = true;
+        s.click(draw_stratum_lift_for_app, stations::kStrata[stations::kLiftStratumCount - 1].label);
+        EXPECT_EQ(s.sent.size(), c.deepest_open ? 1u : 0u);
+        EXPECT_EQ(a.stratum_lift_open, !c.deepest_open);
+    }
+}
+
 TEST(StationHosting, AnArmoryClickGoesOutAsTheTestingAction) {
     StationHost s;
     ClientApp& a = s.a;
@@ -117,6 +151,61 @@ TEST(StationHosting, TheRegistrarsCourseBecomesTheChartsHexDestination) {
     ASSERT_FALSE(a.feed.empty());
     EXPECT_EQ(a.feed.front().text, "Course plotted to Hex Parcel (-3, 7)");
     EXPECT_FLOAT_EQ(a.feed.front().colour.y, 0.94f);
+}
+
+// The two trading stations as the frame hosts them, the registrar first.
+void draw_trading_stations(ClientApp& a, const hud::HudFrame& f) {
+    const MarketStationRefs r{
+        .session = a.session,
+        .auction_house = a.auction_house,
+        .market = a.market,
+        .sea_registrar_open = a.sea_registrar_open,
+        .sea_registrar_ui = a.sea_registrar_ui,
+        .world_id = a.world_id,
+        .auth_ticket = a.auth_ticket,
+        .pocket_auth_ticket = a.pocket_auth_ticket,
+        .tome_open = a.tome_open,
+        .backend_base_url = [] { return std::string(); },
+        .return_input_after_station = [&a] { return_input_after_station(a); },
+        .plot_course = [&a](int q, int r) { plot_registrar_course(a, q, r); },
+    };
+    draw_sea_registrar_for_app(r, f);
+    draw_auction_house_for_app(r, f);
+}
+
+// Both trading windows show the wallet of the latest snapshot, not the gold
+// of the registrar's last answer, and 0 before the first snapshot. Under the
+// tome neither is drawn; their flags stay and they come back once it closes.
+TEST(StationHosting, TheTradingStationsShowTheSnapshotsWalletAndWaitUnderTheTome) {
+    StationHost s;
+    ClientApp& a = s.a;
+    a.sea_registrar_open = true;
+    a.auction_house.open = true;
+    a.session.panels.registrar.wallet_gold = 77;  // the registrar's last answer
+    a.session.current.snapshot.viewer_value = 1234;
+    a.session.current.held = true;
+    s.frame(draw_trading_stations);
+    DrawRecord d = s.frame(draw_trading_stations);
+    EXPECT_NE(d.text("Wallet: 1234 Gold"), nullptr) << d.all_texts();
+    EXPECT_NE(d.text("| Wallet: 1234 Gold"), nullptr) << d.all_texts();
+    EXPECT_EQ(d.text_containing("77 Gold"), nullptr) << d.all_texts();
+
+    a.session.current.held = false;
+    a.session.panels.registrar.wallet_gold = 0;
+    d = s.frame(draw_trading_stations);
+    EXPECT_NE(d.text("Wallet: 0 Gold"), nullptr) << "before the first snapshot: " << d.all_texts();
+    EXPECT_NE(d.text("| Wallet: 0 Gold"), nullptr) << "before the first snapshot: " << d.all_texts();
+
+    a.tome_open = true;
+    d = s.frame(draw_trading_stations);
+    EXPECT_EQ(d.text(registrar::kRegistrarTitle), nullptr);
+    EXPECT_EQ(d.text(market_ui::kAuctionHouseTitle), nullptr);
+    EXPECT_TRUE(a.sea_registrar_open);
+    EXPECT_TRUE(a.auction_house.open);
+    a.tome_open = false;
+    d = s.frame(draw_trading_stations);
+    EXPECT_NE(d.text(registrar::kRegistrarTitle), nullptr) << d.all_texts();
+    EXPECT_NE(d.text(market_ui::kAuctionHouseTitle), nullptr) << d.all_texts();
 }
 
 class AltarHosting : public test::TempHome {};
