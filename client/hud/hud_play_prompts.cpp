@@ -228,6 +228,7 @@ hud::PromptFacts gather_prompt_facts(const HudFeedApp& a) {
             f.loose_item = true;
             f.loose_kind = lp.kind;
             f.loose_pos = lp.pos;
+            f.loose_capacity = client_has_ground_loot_capacity(v, lp.kind);
         }
     }
     return f;
