@@ -447,5 +447,41 @@ TEST(HudFeed, ALooseItemBeyondTheCarrySlotsSaysSlotsFull) {
     }
 }
 
+TEST(HudFeed, PromptsReadTheOutlawBrandTheNaumachiaSideAndTheTourneyLaw) {
+    struct Case {
+        const char* name;
+        Vec3 pos;
+        bool outlaw;
+        uint8_t side;          // the own naumachia side
+        uint8_t region_flags;
+        const char* text;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"the mausoleum lift", {-72.0f, 30.5f, -9.5f}, false, 0, 0, "[E] Ride Mausoleum Elevator Down"},
+             {"the lift barred to an outlaw", {-72.0f, 30.5f, -9.5f}, true, 0, 0,
+              "Mausoleum Crypt Lift Barred (Outlaw Brand)"},
+             {"the red standard", {59.0f, 6.4f, 40.2f}, false, 0, 0, "[E] Enlist Red North Brig Crew (Naumachia)"},
+             {"enlisted red", {59.0f, 6.4f, 40.2f}, false, 1, 0, "[E] Enlisted: Red North Brig Crew"},
+             {"enlisted blue at the red standard", {59.0f, 6.4f, 40.2f}, false, 2, 0,
+              "[E] Enlist Red North Brig Crew (Naumachia)"},
+             {"the tourney banner", {24.6f, 9.5f, 5.8f}, false, 0, 0,
+              "[E] Tourney Law Banner: Toggle Regulated Tourney Duel Law"},
+             {"the tourney law in force", {24.6f, 9.5f, 5.8f}, false, 0, kRegionFlagTourneyLaw,
+              "[E] Tourney Law Banner: REGULATED DUEL LAW ACTIVE - Pull to Open Crossroads"},
+         }) {
+        SCOPED_TRACE(c.name);
+        HudPieces a;
+        welcome(a, c.pos);
+        a.session.tuning.arena = ArenaId::GraveyardHub;
+        cf::colosseum_crew(a.session.pred.state) = c.side;
+        WorldSnapshotMsg& m = a.session.current.snapshot;
+        m.combatants[0] = a.session.pred.state;
+        m.region_flags = c.region_flags;
+        if (c.outlaw) m.outlaw_pings.push_back(ping(kOwnPlayer, 50));
+        const hud::InteractionPrompt p = hud::choose_interaction_prompt(gather_prompt_facts(a));
+        EXPECT_EQ(p.text, c.text);
+    }
+}
+
 }  // namespace
 }  // namespace tw
