@@ -152,6 +152,9 @@ hud::PromptFacts gather_prompt_facts(const HudFeedApp& a) {
     f.ship_or_vault = static_cast<hud::ShipOrVault>(resolve_ship_or_vault_interact(
         v.arena, self, world, &ships, a.session.player_id, f.helmsman, &bind, &f.vault_bindable, &vault_label));
     f.vault_label = vault_label != nullptr ? vault_label : "";
+    // The recall point the hearth returns to now, as the server's record of the warrior keeps it.
+    const CombatantState* own_record = pp_snapshot_self(a);
+    f.vault_bind_differs = static_cast<uint8_t>(bind) != cf::hearth_bind(own_record != nullptr ? *own_record : self);
     if (const CombatantState* npc = find_nearby_quest_npc(v, world)) {
         f.quest_npc = true;
         f.npc_name = npc->name;

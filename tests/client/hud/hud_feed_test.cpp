@@ -21,6 +21,7 @@
 #include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/ship_fields.h"
 #include "shared/protocol/snapshot_set_pieces.h"
+#include "shared/scene/arena_stations.h"
 
 namespace tw {
 namespace {
@@ -479,6 +480,28 @@ TEST(HudFeed, PromptsReadTheOutlawBrandTheNaumachiaSideAndTheTourneyLaw) {
         m.region_flags = c.region_flags;
         if (c.outlaw) m.outlaw_pings.push_back(ping(kOwnPlayer, 50));
         const hud::InteractionPrompt p = hud::choose_interaction_prompt(gather_prompt_facts(a));
+        EXPECT_EQ(p.text, c.text);
+    }
+}
+
+TEST(HudFeed, AChestOffersItsBindOnlyWhenItDiffersFromTheHearthsRecallPoint) {
+    struct Case {
+        const char* name;
+        HearthBindKind current;
+        const char* text;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"bound elsewhere", HearthBindKind::MidHillVault, "[E] Open Vault & Bind [H] Exit (Port Tavern Chest)"},
+             {"bound here already", HearthBindKind::PortTavern, "[E] Open Unified Vault (Port Tavern Chest)"},
+         }) {
+        SCOPED_TRACE(c.name);
+        HudPieces a;
+        welcome(a, {kPortTownInnChestPos.x, kPortTownInnChestPos.y, kPortTownInnChestPos.z + 0.8f});
+        a.session.tuning.arena = ArenaId::GraveyardHub;
+        // The server's record of the warrior carries the bind.
+        cf::hearth_bind(a.session.current.snapshot.combatants[0]) = static_cast<uint8_t>(c.current);
+        const hud::InteractionPrompt p = hud::choose_interaction_prompt(gather_prompt_facts(a));
+        EXPECT_EQ(p.row, hud::PromptRow::Vault);
         EXPECT_EQ(p.text, c.text);
     }
 }
