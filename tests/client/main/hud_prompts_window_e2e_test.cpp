@@ -4,13 +4,15 @@
 // world (the sandbox's teleport) it lies downed and the death panel, with
 // its red bar, takes the prompt's place. The run shows the touch controls
 // too: beside the door their use button wears its lit green ring (the prompt
-// pass's flag of the same frame), while downed it is idle. A second run whistles a steed up,
+// pass's flag of the same frame), while downed it is idle; the action bar's
+// class actions each wear their own picture. A second run whistles a steed up,
 // mounts it and holds the jump: the vitals' state line shows the steed's
 // leap coiling, and the mounted line once the jump is let go.
 #include "client_run.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -78,6 +80,22 @@ TEST(ClientHudPromptsWindow, ADoorPromptThenTheDeathPanel) {
     EXPECT_GT(touch_ring(door, 1024, 411, 84, 235, 160), 150) << "the use button lit beside the door";
     EXPECT_LT(touch_ring(door, 1170, 433, 238, 186, 78), 20) << "the hook button idle";
     EXPECT_LT(touch_ring(dead, 1024, 411, 84, 235, 160), 20) << "downed: no prompt, the use button idle";
+    // The action bar (slots 36 px apart from x = 423, y = 662 over the
+    // preview's bottom inset) holds the new warrior's first class: each class
+    // action shows its own picture, so neighbouring slots' icons differ.
+    const auto icons_differ = [&](int a, int b) {
+        int n = 0;
+        for (int dy = 12; dy < 30; ++dy)  // below the key badge
+            for (int dx = 3; dx < 29; ++dx) {
+                const uint8_t* p = door.at(423 + 36 * a + dx, 662 + dy);
+                const uint8_t* q = door.at(423 + 36 * b + dx, 662 + dy);
+                int d = 0;
+                for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(int(p[c]) - int(q[c])));
+                n += d > 40 ? 1 : 0;
+            }
+        return n;
+    };
+    for (int k = 1; k < 7; ++k) EXPECT_GT(icons_differ(k, k + 1), 20) << "slots " << k + 1 << " and " << k + 2;
 }
 
 // The steed-leap preload's bar fill (246, 198, 92) in a rectangle.
