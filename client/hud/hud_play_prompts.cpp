@@ -121,6 +121,10 @@ hud::PromptFacts gather_prompt_facts(const HudFeedApp& a) {
     if (!hud::prompt_gate_open(f.movement_phase, f.altar_panel_open)) return f;
     const Vec3 world = interact_world_pos(v);  // P: through the ship while aboard
     const Vec3 pos = self.pos;                 // the stored position
+    // The warrior's standing: the outlaw brand (its listing among the
+    // snapshot's wanted outlaws) and its naumachia side.
+    f.outlaw = f.has_snapshot && outlaw_listing(*v.snapshot, a.session.player_id) != nullptr;
+    f.naumachia_side = cf::colosseum_crew(self);
     const std::vector<ShipState> no_ships;
     const std::vector<ShipState>& ships = f.has_snapshot ? v.snapshot->ships : no_ships;
 
@@ -148,6 +152,9 @@ hud::PromptFacts gather_prompt_facts(const HudFeedApp& a) {
     f.ship_or_vault = static_cast<hud::ShipOrVault>(resolve_ship_or_vault_interact(
         v.arena, self, world, &ships, a.session.player_id, f.helmsman, &bind, &f.vault_bindable, &vault_label));
     f.vault_label = vault_label != nullptr ? vault_label : "";
+    // The recall point the hearth returns to now, as the server's record of the warrior keeps it.
+    const CombatantState* own_record = pp_snapshot_self(a);
+    f.vault_bind_differs = static_cast<uint8_t>(bind) != cf::hearth_bind(own_record != nullptr ? *own_record : self);
     if (const CombatantState* npc = find_nearby_quest_npc(v, world)) {
         f.quest_npc = true;
         f.npc_name = npc->name;
@@ -214,6 +221,7 @@ hud::PromptFacts gather_prompt_facts(const HudFeedApp& a) {
         f.match_active = colosseum.match_state == kPpMatchRunning;
         f.wave_state = colosseum.wave_pattern;
         f.elevator_up = (colosseum.lift_level & kPpLiftLowHalf) != 0;
+        f.tourney_law = (v.snapshot->region_flags & kRegionFlagTourneyLaw) != 0;
         f.resource_node = hud::ready_resource_node_near(v.snapshot->resource_nodes, pos, f.node_kind);
         if (v.snapshot->has_personal_island != 0)
             f.structure_work = hud::structure_work_prompt(v.snapshot->personal_island.buildings, world);
@@ -228,6 +236,7 @@ hud::PromptFacts gather_prompt_facts(const HudFeedApp& a) {
             f.loose_item = true;
             f.loose_kind = lp.kind;
             f.loose_pos = lp.pos;
+            f.loose_capacity = client_has_ground_loot_capacity(v, lp.kind);
         }
     }
     return f;

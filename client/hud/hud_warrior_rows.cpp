@@ -14,6 +14,7 @@
 #include "client/world/world_requests.h"
 #include "shared/character/equipment.h"
 #include "shared/character/pose_state_fields.h"
+#include "shared/items/action_slots.h"
 #include "shared/protocol/combatant_fields.h"
 
 #include <vector>
@@ -37,6 +38,8 @@ BodyDollInputs doll_inputs(const WarriorRowsRefs& r, const CombatantState& c, fl
     return d;
 }
 
+}  // namespace
+
 ActionBarInputs action_bar_inputs(const WarriorRowsRefs& r, const CombatantState& c, float W, float H) {
     const input::Keymap& keymap = r.feed.keymap;
     ActionBarInputs in;
@@ -47,8 +50,16 @@ ActionBarInputs action_bar_inputs(const WarriorRowsRefs& r, const CombatantState
     const bool snap = r.feed.session.current.held;
     const WorldSnapshotMsg& m = r.feed.session.current.snapshot;
     in.items = effective_hotbar(snap ? &m.hotbar : nullptr, effective_weapon(c), cf::secondary_weapon(c));
-    for (size_t k = 0; k < kHotbarSlotCount; ++k) in.class_action[k] = snap && m.active_class_actions[k].kind != 0;
+    for (size_t k = 0; k < kHotbarSlotCount; ++k)
+        in.class_action[k] = snap && m.active_class_actions[k].kind != kActionEmpty;
     in.has_custom_classes = snap && !m.custom_classes.empty();
+    if (in.has_custom_classes) {
+        // The slot's picture follows the selected class (its weapons, its crest).
+        const CustomClassConfig& current = m.custom_classes[m.active_class % m.custom_classes.size()];
+        for (size_t k = 0; k < kHotbarSlotCount; ++k)
+            if (in.class_action[k])
+                in.class_action_tile[k] = icon_tile_for_action_slot(m.active_class_actions[k], current, m.custom_classes);
+    }
     in.selected_slot = c.hotbar_slot;
     in.weapons_sheathed = pose_fields::weapons_sheathed(c);
     in.skull_fire = skull_fire_burning(c);
@@ -57,7 +68,9 @@ ActionBarInputs action_bar_inputs(const WarriorRowsRefs& r, const CombatantState
     in.bag_key = keymap.short_glyph(input::GameActionId::OpenInventory);
     in.support_key = keymap.short_glyph(input::GameActionId::OpenSupport);
     in.hearth_cooldown_tenths = cf::hearth_cooldown(c);
-    in.bag_count = hud_bag_count(r.feed);
+    in.bag_count = hud_bag_count(r.feed) + r.qa_spoils_count;
+    in.dragging = r.hud_dragging;
+    in.drop_target = r.drop_targets;
     in.support_unread = r.support_unread;
     in.support_open = r.support_open;
     in.mouse_locked = r.feed.mouse_locked;
@@ -67,6 +80,8 @@ ActionBarInputs action_bar_inputs(const WarriorRowsRefs& r, const CombatantState
     in.support_icon = r.support_icon;
     return in;
 }
+
+namespace {
 
 // The weapon tip, then the carried materials outside the command view.
 void draw_play_banners(const WarriorRowsRefs& r, const HudFrame& f) {
@@ -118,6 +133,9 @@ void draw_touch_controls(const WarriorRowsRefs& r, float W, float H) {
     t.has_local_combatant = s.welcomed && s.pred.valid;
     t.phase = cf::phase_u8(s.pred.state);
     t.riposte_armed = (cf::status_flags(s.pred.state) & cf::kStatusClashCombo) != 0;
+    // The prompt pass of this frame's row 11 has just published both.
+    t.interact_prompt_visible = r.feed.interact_prompt_visible;
+    t.pickup_prompt_visible = r.feed.pickup_prompt_visible;
     t.keymap = &r.feed.keymap;
     draw_touch_hud(ImGui::GetBackgroundDrawList(), t);
 }

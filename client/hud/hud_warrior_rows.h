@@ -41,7 +41,19 @@ struct WarriorRowsRefs {
     bool support_open = false;  // either support panel, or one asked to open
     SupportIconFn support_icon = nullptr;
     std::function<void()> toggle_support;
+    // The drag the HUD runs (the tome's `hud_dragging`): whether one is
+    // running, and for each bar slot whether its payload may land there (the
+    // tome's drop rules, which the shell applies).
+    bool hud_dragging = false;
+    std::array<bool, kHotbarSlotCount> drop_targets{};
+    size_t qa_spoils_count = 0;  // the occupied entries of the QA debug spoils while they are staged
 };
+
+// Row 11's action bar as the rows read it for the own warrior `c`: the
+// snapshot's hotbar (else the default bar), the class actions with the icon
+// each shows for the selected class, the drag's drop targets and the bag
+// count with the staged QA spoils. Mouse and font come from the open UI frame.
+ActionBarInputs action_bar_inputs(const WarriorRowsRefs& r, const CombatantState& c, float width, float height);
 
 // Row 10: the header banners.
 void draw_header_row(const WarriorRowsRefs& r, const HudFrame& f);

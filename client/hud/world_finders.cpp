@@ -367,6 +367,21 @@ bool prop_kind_is_weapon(uint8_t k) {
            (k >= 32 && k <= 36) || k == 38 || k == 39;
 }
 
+bool client_has_ground_loot_capacity(const InteractView& v, uint8_t prop_kind) {
+    if (v.self == nullptr) return false;
+    const bool weapon = prop_kind_is_weapon(prop_kind);
+    const bool hands_free =
+        (v.self->flags & cf::kStatusEmptyHanded) != 0 || effective_weapon(*v.self) == kWeaponLooseBoneClub;
+    if (weapon && hands_free) return true;
+    if (v.snapshot == nullptr) return false;
+    const auto empty = [](const InventoryItem& it) { return it.category == kItemCategoryEmpty; };
+    const WorldSnapshotMsg& m = *v.snapshot;
+    if (std::any_of(m.equipped_items.begin(), m.equipped_items.end(), empty) ||
+        std::any_of(m.intake.begin(), m.intake.end(), empty))
+        return true;
+    return weapon && std::any_of(m.hotbar.begin(), m.hotbar.end(), empty);
+}
+
 GrappleTapPlan plan_grapple_tap(const InteractView& v, const InventoryItem* hotbar, size_t hotbar_count) {
     GrappleTapPlan p;
     if (v.self == nullptr || v.snapshot == nullptr) return p;

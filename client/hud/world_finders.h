@@ -42,6 +42,12 @@ inline constexpr float kGrabbableReach_m = 2.6f, kGearGrabReach_m = 2.2f;
 inline constexpr float kGrappleGrabHold_s = 0.08f;  // the shortest hold a grab is given
 inline constexpr uint8_t kGrappleHookFallbackSlot = 3;
 bool prop_kind_is_weapon(uint8_t prop_kind);
+// Whether a loose item of `prop_kind` can be taken now: a weapon always
+// while the hands are free (the main weapon gone, or the loose club held);
+// else only with a snapshot held, when any of the 22 carry slots (the twelve
+// of the pack and the ten of the bag) is empty, or for a weapon when a
+// hotbar slot is.
+bool client_has_ground_loot_capacity(const InteractView& v, uint8_t prop_kind);
 // The bag is full when every intake slot of the snapshot holds something.
 GrappleTapPlan plan_grapple_tap(const InteractView& v, const InventoryItem* hotbar, size_t hotbar_count);
 

@@ -12,6 +12,7 @@
 #include "client/hud/hud_steward_view.h"
 #include "client/hud/hud_warrior_rows.h"
 #include "client/hud/hud_world_marks.h"
+#include "client/hud/world_finders.h"
 #include "client/hud/top_banners.h"
 #include "client/hud/update_banner.h"
 #include "client/main/client_app.h"
@@ -21,7 +22,10 @@
 #include "client/main/input_routing.h"
 #include "client/platform/app.h"
 #include "client/platform/platform_glue.h"
+#include "client/session/reconcile.h"
+#include "client/tome/inventory_rules.h"
 #include "client/tome/trade_tile.h"
+#include "shared/scene/sea_islands.h"
 #include "client/windows/chat_window.h"
 #include "client/windows/hud_station_windows.h"
 #include "client/windows/map_modal_row.h"
@@ -67,6 +71,36 @@ HudFeedApp hud_feed_app(ClientApp& a) {
     return f;
 }
 
+// The action bar's share of the HUD's drag: for each bar slot, whether the
+// running payload may land there by the tome's drop rules, on the ground the
+// warrior stands on (safe auto-bank ground or not) in its movement state.
+std::array<bool, kHotbarSlotCount> hud_drag_drop_targets(const ClientApp& a) {
+    std::array<bool, kHotbarSlotCount> targets{};
+    const inv::RpgInventoryUiState& ui = a.inventory_ui;
+    if (ui.hud_dragging == 0 || !a.session.pred.valid) return targets;
+    const ClientSession& s = a.session;
+    const InteractView v = interact_view(s, a.pocket_mode);
+    const Vec3 at = v.self != nullptr ? interact_world_pos(v) : s.pred.state.pos;
+    const bool outlaw = s.current.held && outlaw_listing(s.current.snapshot, s.player_id) != nullptr;
+    const std::vector<ShipState>* ships = s.current.held ? &s.current.snapshot.ships : nullptr;
+    constexpr uint8_t kBiomeCount = 5;  // the welcome's biome byte is read modulo 5
+    const ClientLocomotionContext ctx = build_locomotion_context(s);
+    const auto biome = static_cast<IslandBiome>(ctx.welcome_biome % kBiomeCount);
+    const bool safe =
+        is_in_safe_auto_bank_zone(session_current_arena(s), at, outlaw, ships, s.player_id, ctx.world_seed, biome);
+    for (size_t k = 0; k < kHotbarSlotCount; ++k)
+        targets[k] = inv::can_drop_payload_on_slot(ui.hud_drag, static_cast<inv::UiSlotKind>(inv::kSlotBarFirst + k),
+                                                   safe, s.pred.state.phase);
+    return targets;
+}
+
+size_t staged_qa_spoils_count(const ClientApp& a) {
+    if (a.inventory_ui.qa_spoils_staged == 0) return 0;
+    size_t n = 0;
+    for (const InventoryItem& it : a.inventory_ui.qa_spoils) n += it.category != kItemCategoryEmpty ? 1 : 0;
+    return n;
+}
+
 hud::WarriorRowsRefs warrior_rows_refs(ClientApp& a, const hud::HudFrame& f) {
     return hud::WarriorRowsRefs{
         .feed = hud_feed_app(a),
@@ -86,6 +120,9 @@ hud::WarriorRowsRefs warrior_rows_refs(ClientApp& a, const hud::HudFrame& f) {
         .support_open = a.support_modal_open || a.support_second_window_open || a.support_ui.open_requested,
         .support_icon = support::draw_support_ant_icon,
         .toggle_support = [&a] { toggle_support_modal(a); },
+        .hud_dragging = a.inventory_ui.hud_dragging != 0,
+        .drop_targets = hud_drag_drop_targets(a),
+        .qa_spoils_count = staged_qa_spoils_count(a),
     };
 }
 

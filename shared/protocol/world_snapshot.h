@@ -58,6 +58,8 @@ constexpr uint8_t kSnapshotFortressSiege = 1u << 2;
 // region's shortcut flag; the goal block's kQuestFlagGeneratedLevel carries
 // it too).
 constexpr uint8_t kRegionFlagGatesOpen = 1u << 0;
+// Bit 1 of `region_flags`: the region's regulated tourney duel law is in force.
+constexpr uint8_t kRegionFlagTourneyLaw = 1u << 1;
 
 // Head and first half of the snapshot.
 struct SnapshotFirstHalf {

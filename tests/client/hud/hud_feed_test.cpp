@@ -7,17 +7,21 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <vector>
 
 #include "client/hud/hud_play_prompts.h"
+#include "client/hud/interaction_prompts.h"
 #include "client/hud/support/hud_harness.h"
 #include "client/input/keymap.h"
 #include "client/session/session.h"
 #include "shared/character/pose_state_fields.h"
+#include "shared/items/item_identity.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/ship_fields.h"
 #include "shared/protocol/snapshot_set_pieces.h"
+#include "shared/scene/arena_stations.h"
 
 namespace tw {
 namespace {
@@ -404,6 +408,102 @@ TEST(HudFeed, ALooseItemsPromptShowsItsIconOnceTheAtlasIsReady) {
     EXPECT_TRUE(fill_of(nullptr, kBannerFill)) << "without the atlas, the plain banner";
     EXPECT_FALSE(fill_of(nullptr, kIconBoxFill));
     EXPECT_TRUE(a.pickup_prompt_visible);
+}
+
+TEST(HudFeed, ALooseItemBeyondTheCarrySlotsSaysSlotsFull) {
+    struct Case {
+        const char* name;
+        uint8_t kind;          // 4 an arming sword (a weapon), 8 a helmet
+        bool hotbar_gap;       // one of the nine hotbar slots empty
+        bool bag_gap;          // one of the ten bag slots empty
+        bool hands_free;       // the main weapon gone
+        const char* text;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"all 22 carry slots full", 4, false, false, false, "Slots Full - Arming Sword"},
+             {"a weapon takes a hotbar gap", 4, true, false, false, "[E] Pick Up Arming Sword"},
+             {"a helmet takes no hotbar gap", 8, true, false, false, "Slots Full - Helmet"},
+             {"a bag gap takes anything", 8, false, true, false, "[E] Pick Up Helmet"},
+             {"free hands take a weapon", 4, false, false, true, "[E] Pick Up Arming Sword"},
+         }) {
+        SCOPED_TRACE(c.name);
+        HudPieces a;
+        welcome(a, {40.0f, 0.0f, 40.0f});
+        a.session.tuning.arena = ArenaId::GraveyardHub;
+        WorldSnapshotMsg& m = a.session.current.snapshot;
+        for (InventoryItem& it : m.equipped_items) it.category = kItemCategoryArmorPiece;
+        for (InventoryItem& it : m.intake) it.category = kItemCategoryWeapon;
+        for (InventoryItem& it : m.hotbar) it.category = kItemCategoryWeapon;
+        if (c.hotbar_gap) m.hotbar[8] = InventoryItem{};
+        if (c.bag_gap) m.intake[3] = InventoryItem{};
+        if (c.hands_free) a.session.pred.state.flags |= cf::kStatusEmptyHanded;
+        m.combatants[0] = a.session.pred.state;
+        LoosePropNet prop;
+        prop.kind = c.kind;
+        prop.pos = {41.0f, 0.0f, 40.0f};
+        m.loose_props.push_back(prop);
+        const hud::InteractionPrompt p = hud::choose_interaction_prompt(gather_prompt_facts(a));
+        EXPECT_EQ(p.row, hud::PromptRow::LooseItem);
+        EXPECT_EQ(p.text, c.text);
+    }
+}
+
+TEST(HudFeed, PromptsReadTheOutlawBrandTheNaumachiaSideAndTheTourneyLaw) {
+    struct Case {
+        const char* name;
+        Vec3 pos;
+        bool outlaw;
+        uint8_t side;          // the own naumachia side
+        uint8_t region_flags;
+        const char* text;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"the mausoleum lift", {-72.0f, 30.5f, -9.5f}, false, 0, 0, "[E] Ride Mausoleum Elevator Down"},
+             {"the lift barred to an outlaw", {-72.0f, 30.5f, -9.5f}, true, 0, 0,
+              "Mausoleum Crypt Lift Barred (Outlaw Brand)"},
+             {"the red standard", {59.0f, 6.4f, 40.2f}, false, 0, 0, "[E] Enlist Red North Brig Crew (Naumachia)"},
+             {"enlisted red", {59.0f, 6.4f, 40.2f}, false, 1, 0, "[E] Enlisted: Red North Brig Crew"},
+             {"enlisted blue at the red standard", {59.0f, 6.4f, 40.2f}, false, 2, 0,
+              "[E] Enlist Red North Brig Crew (Naumachia)"},
+             {"the tourney banner", {24.6f, 9.5f, 5.8f}, false, 0, 0,
+              "[E] Tourney Law Banner: Toggle Regulated Tourney Duel Law"},
+             {"the tourney law in force", {24.6f, 9.5f, 5.8f}, false, 0, kRegionFlagTourneyLaw,
+              "[E] Tourney Law Banner: REGULATED DUEL LAW ACTIVE - Pull to Open Crossroads"},
+         }) {
+        SCOPED_TRACE(c.name);
+        HudPieces a;
+        welcome(a, c.pos);
+        a.session.tuning.arena = ArenaId::GraveyardHub;
+        cf::colosseum_crew(a.session.pred.state) = c.side;
+        WorldSnapshotMsg& m = a.session.current.snapshot;
+        m.combatants[0] = a.session.pred.state;
+        m.region_flags = c.region_flags;
+        if (c.outlaw) m.outlaw_pings.push_back(ping(kOwnPlayer, 50));
+        const hud::InteractionPrompt p = hud::choose_interaction_prompt(gather_prompt_facts(a));
+        EXPECT_EQ(p.text, c.text);
+    }
+}
+
+TEST(HudFeed, AChestOffersItsBindOnlyWhenItDiffersFromTheHearthsRecallPoint) {
+    struct Case {
+        const char* name;
+        HearthBindKind current;
+        const char* text;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"bound elsewhere", HearthBindKind::MidHillVault, "[E] Open Vault & Bind [H] Exit (Port Tavern Chest)"},
+             {"bound here already", HearthBindKind::PortTavern, "[E] Open Unified Vault (Port Tavern Chest)"},
+         }) {
+        SCOPED_TRACE(c.name);
+        HudPieces a;
+        welcome(a, {kPortTownInnChestPos.x, kPortTownInnChestPos.y, kPortTownInnChestPos.z + 0.8f});
+        a.session.tuning.arena = ArenaId::GraveyardHub;
+        // The server's record of the warrior carries the bind.
+        cf::hearth_bind(a.session.current.snapshot.combatants[0]) = static_cast<uint8_t>(c.current);
+        const hud::InteractionPrompt p = hud::choose_interaction_prompt(gather_prompt_facts(a));
+        EXPECT_EQ(p.row, hud::PromptRow::Vault);
+        EXPECT_EQ(p.text, c.text);
+    }
 }
 
 }  // namespace

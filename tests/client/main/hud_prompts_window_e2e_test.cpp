@@ -2,13 +2,17 @@
 // HUD: beside a hub door the interaction prompt's banner stands at the
 // bottom centre in the door row's red; after the warrior drops below the
 // world (the sandbox's teleport) it lies downed and the death panel, with
-// its red bar, takes the prompt's place. A second run whistles a steed up,
+// its red bar, takes the prompt's place. The run shows the touch controls
+// too: beside the door their use button wears its lit green ring (the prompt
+// pass's flag of the same frame), while downed it is idle; the action bar's
+// class actions each wear their own picture. A second run whistles a steed up,
 // mounts it and holds the jump: the vitals' state line shows the steed's
 // leap coiling, and the mounted line once the jump is let go.
 #include "client_run.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -40,7 +44,7 @@ TEST(ClientHudPromptsWindow, ADoorPromptThenTheDeathPanel) {
     // warrior shatters and lies downed, another.
     const test::RunResult r = test::run_client(
         {"--host", "127.0.0.1", "--port", std::to_string(srv.port), "--window", "1280x720", "--exit-after-frames",
-         "3000", "--target-fps", "60", "--no-world", "--screenshot", shot},
+         "3000", "--target-fps", "60", "--no-world", "--mobile-touch-preview", "--screenshot", shot},
         {{"TW_INPUT_SCRIPT", "10:click;20:await:standing;22:teleport:-10.0,0.9,53.9;80:screenshot;90:teleport:0,-200,0;"
                              "200:screenshot;400:wait;403:quit"}},
         home);
@@ -66,6 +70,32 @@ TEST(ClientHudPromptsWindow, ADoorPromptThenTheDeathPanel) {
     EXPECT_GT(hp_panel_fill(dead, cx - 190, H - 200, cx + 190, H - 130), 8000) << "the panel's box";
     EXPECT_GT(hp_red(dead, cx - 182, H - 158, cx - 172, H - 152), 40) << "the bar's start";
     EXPECT_GT(hp_red(dead, cx - 200, H - 210, cx + 200, H - 120), 400) << "outline, help line and bar";
+    // The touch controls at 1280x720 with the preview's default phone insets
+    // (scale 1.12): the use button's circle of radius 29 around (1024, 411),
+    // the hook's around (1170, 433). Lit, the use ring is green (84, 235, 160);
+    // the hook stays idle without a loose item, never in its amber (238, 186, 78).
+    const auto touch_ring = [](const test::PngImage& img, int x, int y, int r, int g, int b) {
+        return test::count_near_colour(img, x - 34, y - 34, x + 34, y + 34, r, g, b, 16);
+    };
+    EXPECT_GT(touch_ring(door, 1024, 411, 84, 235, 160), 150) << "the use button lit beside the door";
+    EXPECT_LT(touch_ring(door, 1170, 433, 238, 186, 78), 20) << "the hook button idle";
+    EXPECT_LT(touch_ring(dead, 1024, 411, 84, 235, 160), 20) << "downed: no prompt, the use button idle";
+    // The action bar (slots 36 px apart from x = 423, y = 662 over the
+    // preview's bottom inset) holds the new warrior's first class: each class
+    // action shows its own picture, so neighbouring slots' icons differ.
+    const auto icons_differ = [&](int a, int b) {
+        int n = 0;
+        for (int dy = 12; dy < 30; ++dy)  // below the key badge
+            for (int dx = 3; dx < 29; ++dx) {
+                const uint8_t* p = door.at(423 + 36 * a + dx, 662 + dy);
+                const uint8_t* q = door.at(423 + 36 * b + dx, 662 + dy);
+                int d = 0;
+                for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(int(p[c]) - int(q[c])));
+                n += d > 40 ? 1 : 0;
+            }
+        return n;
+    };
+    for (int k = 1; k < 7; ++k) EXPECT_GT(icons_differ(k, k + 1), 20) << "slots " << k + 1 << " and " << k + 2;
 }
 
 // The steed-leap preload's bar fill (246, 198, 92) in a rectangle.
