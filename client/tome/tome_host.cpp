@@ -10,6 +10,8 @@
 #include "client/tome/inventory_callbacks.h"
 #include "client/tome/inventory_tab.h"
 #include "client/tome/manual_tab.h"
+#include "client/hud/hud_feed.h"
+#include "client/world/world_set_pieces.h"
 #include "shared/scene/sea_islands.h"
 
 namespace tw {
@@ -111,17 +113,15 @@ inv::RpgInventoryCallbacks inventory_callbacks(const TomeHostRefs& a) {
 
 void draw_character_tab(const TomeHostRefs& a) {
     const CombatantState* me = player_combatant(a);
-    if (me == nullptr) {
+    // The tab's pictures come from the icon atlas; without it there is no gear to show.
+    if (me == nullptr || !a.icon_atlas.initialized) {
         ImGui::TextDisabled("Enter an arena to inspect your Character & Gear.");
         return;
     }
     const bool snap = a.session.current.held;
     const WorldSnapshotMsg& s = a.session.current.snapshot;
-    const ArenaId arena = session_current_arena(a.session);
-    const std::vector<ShipState>* ships = snap ? &s.ships : nullptr;
-    const bool near = is_near_any_friendly_vault_or_stand(arena, me->pos, false, ships, a.session.player_id);
-    const bool safe =
-        is_in_safe_auto_bank_zone(arena, me->pos, false, ships, a.session.player_id, 0, IslandBiome::HomeFjord);
+    const TomeBankZones zones = tome_bank_zones(a.session, *me);
+    const bool near = zones.near_vault, safe = zones.safe_bank;
     // The previews re-render only when what they show has changed.
     const MeshBatch& libs = a.batch;
     inv::RpgInventoryUiState& ui = a.inventory_ui;
@@ -139,6 +139,24 @@ void draw_character_tab(const TomeHostRefs& a) {
 }
 
 }  // namespace
+
+TomeBankZones tome_bank_zones(const ClientSession& s, const CombatantState& me) {
+    TomeBankZones z;
+    const bool snap = s.current.held;
+    const WorldSnapshotMsg& snapshot = s.current.snapshot;
+    const std::vector<ShipState>* ships = snap ? &snapshot.ships : nullptr;
+    z.position = me.pos;
+    const bool predicted = &me == &s.pred.state;
+    if (predicted && snap && me.parent_ship_id != 0)
+        if (const ShipState* ship = find_ship(ships, me.parent_ship_id))
+            z.position = ship_world_transform(*ship).transform_point(me.pos);
+    const ArenaId arena = session_current_arena(s);
+    const bool outlaw = snap && outlaw_listing(snapshot, s.player_id) != nullptr;
+    const IslandBiome biome = static_cast<IslandBiome>(s.level.desc.palette % kRegionBiomeCount);
+    z.near_vault = is_near_any_friendly_vault_or_stand(arena, z.position, outlaw, ships, s.player_id);
+    z.safe_bank = is_in_safe_auto_bank_zone(arena, z.position, outlaw, ships, s.player_id, s.level.desc.seed, biome);
+    return z;
+}
 
 void draw_command_tome_for_app(const TomeHostRefs& a) {
     tome::TomeView v;

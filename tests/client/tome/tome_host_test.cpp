@@ -1,8 +1,12 @@
-// The tome host's own rules: the lobby's connection line and the armory
-// stands as the inventory tab shows them.
+// The tome host's own rules: the lobby's connection line, the armory
+// stands as the inventory tab shows them, and where the CHARACTER tab tests
+// vaults and safe banking.
 #include "client/tome/tome_host.h"
 
 #include <gtest/gtest.h>
+
+#include "shared/scene/sea_islands.h"
+#include "shared/world/terrain_noise.h"
 
 #include <cstdio>
 #include <initializer_list>
@@ -43,6 +47,77 @@ TEST(ClientTomeStands, AnUnnamedStandShowsItsKeptName) {
     EXPECT_STREQ(shown[0].standName, "Renamed");
     EXPECT_STREQ(shown[1].standName, "Kept");
     EXPECT_STREQ(shown[2].standName, "");
+}
+
+// A welcomed session in `arena` with a snapshot; the predicted warrior at `pos`.
+void welcome_in(ClientSession& s, ArenaId arena, Vec3 pos) {
+    s.welcomed = true;
+    s.tuning.arena = arena;
+    s.player_id = 77;
+    s.current.held = true;
+    s.pred.valid = true;
+    s.pred.state.pos = pos;
+}
+
+// On an Earth island only the dock's 18 m banks by itself; the home fjord's
+// island banks everywhere. The island's biome comes from the region.
+TEST(ClientTomeBankZones, TheIslandsBiomeDecidesWhereGoodsBank) {
+    const float dock_z = island_biome_config(IslandBiome::Earth).trail_end_z;
+    struct Case {
+        uint8_t palette;
+        Vec3 pos;
+        bool safe;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {1, {0.0f, 0.0f, dock_z + 10.0f}, true},
+             {1, {0.0f, 0.0f, dock_z + 60.0f}, false},
+             {6, {0.0f, 0.0f, dock_z + 60.0f}, false},  // 6 is biome 1 again
+             {0, {0.0f, 0.0f, dock_z + 60.0f}, true},
+         }) {
+        ClientSession s;
+        welcome_in(s, ArenaId::BiomeIsland, c.pos);
+        s.level.desc.palette = c.palette;
+        EXPECT_EQ(tome_bank_zones(s, s.pred.state).safe_bank, c.safe) << int(c.palette) << " z " << c.pos.z;
+    }
+}
+
+// Aboard a ship far out at sea the warrior's deck position is not the home
+// harbour's safe water: it is carried through the ship first. A record from
+// the snapshot is already in the world frame.
+TEST(ClientTomeBankZones, ADeckPositionIsCarriedThroughItsShip) {
+    const Vec3 far_out{3100.0f, 0.0f, -2700.0f};
+    ASSERT_FALSE(is_in_ocean_safe_zone(far_out, kDefaultOceanSeed));
+    ClientSession s;
+    welcome_in(s, ArenaId::OpenOcean, {1.0f, 0.5f, 2.0f});
+    ShipState ship;
+    ship.ship_id = 900;
+    ship.pos = far_out;
+    ship.yaw = 0.7f;
+    s.current.snapshot.ships.push_back(ship);
+    s.pred.state.parent_ship_id = 900;
+    const TomeBankZones aboard = tome_bank_zones(s, s.pred.state);
+    EXPECT_FALSE(aboard.safe_bank);
+    EXPECT_GT(aboard.position.x, 3000.0f);
+
+    CombatantState seen = s.pred.state;  // the snapshot's record: world frame as it stands
+    EXPECT_TRUE(tome_bank_zones(s, seen).safe_bank);
+    EXPECT_FLOAT_EQ(tome_bank_zones(s, seen).position.x, 1.0f);
+
+    s.pred.state.parent_ship_id = 901;  // a ship the snapshot does not list
+    EXPECT_TRUE(tome_bank_zones(s, s.pred.state).safe_bank);
+}
+
+// An outlaw the snapshot lists finds no safe water in the home harbour.
+TEST(ClientTomeBankZones, AListedOutlawIsTurnedAwayFromSafeWater) {
+    ClientSession s;
+    welcome_in(s, ArenaId::OpenOcean, {4.0f, 0.0f, 3.0f});
+    EXPECT_TRUE(tome_bank_zones(s, s.pred.state).safe_bank);
+    OutlawPingNet ping;
+    ping.player_id = 78;  // someone else
+    s.current.snapshot.outlaw_pings.push_back(ping);
+    EXPECT_TRUE(tome_bank_zones(s, s.pred.state).safe_bank);
+    s.current.snapshot.outlaw_pings.back().player_id = 77;
+    EXPECT_FALSE(tome_bank_zones(s, s.pred.state).safe_bank);
 }
 
 }  // namespace
