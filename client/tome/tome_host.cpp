@@ -66,8 +66,12 @@ const std::array<InventoryItem, kIntakeSlotCount> kEmptyIntake{};
 const std::vector<InventoryItem> kEmptyVault{};
 const std::array<SavedBuildConfig, kArmoryStandCount> kEmptyStands{};
 
-inv::RpgInventoryCallbacks inventory_callbacks(const TomeHostRefs& a) {
+inv::RpgInventoryCallbacks inventory_callbacks(const TomeHostRefs& a, const CombatantState& me) {
     inv::RpgInventoryCallbacks cb;
+    if (const ShipState* ship = tome_own_ship(a.session, &me)) {
+        cb.ship_crates = ship->cargo_crates;
+        cb.ship_flags = ship->flags;
+    }
     cb.on_equip_action = [&a](const EquipActionMsg& m) { a.send_equip(m); };
     if (a.session.current.held) {
         cb.class_flags = a.session.current.snapshot.class_runtime_bits;
@@ -135,10 +139,20 @@ void draw_character_tab(const TomeHostRefs& a) {
     inv::draw_tome_rpg_inventory_tab(a.inventory_ui, a.icon_atlas.atlas_texture(), *me, safe, near,
                                      snap ? s.intake : kEmptyIntake, snap ? s.vault : kEmptyVault, stands,
                                      snap ? &s.equipped_items : nullptr, a.inventory_bone_status,
-                                     inventory_callbacks(a));
+                                     inventory_callbacks(a, *me));
 }
 
 }  // namespace
+
+const ShipState* tome_own_ship(const ClientSession& s, const CombatantState* me) {
+    if (!s.current.held) return nullptr;
+    const uint64_t aboard = me != nullptr ? me->parent_ship_id : 0;
+    for (const ShipState& ship : s.current.snapshot.ships) {
+        if (s.player_id != 0 && ship.owner_id == s.player_id) return &ship;
+        if (aboard != 0 && ship.ship_id == aboard) return &ship;
+    }
+    return nullptr;
+}
 
 TomeBankZones tome_bank_zones(const ClientSession& s, const CombatantState& me) {
     TomeBankZones z;

@@ -43,6 +43,11 @@ struct TomeBankZones {
 };
 TomeBankZones tome_bank_zones(const ClientSession& s, const CombatantState& me);
 
+// The player's own ship as the CHARACTER tab shows its hold: the first ship
+// of the snapshot that the player owns or that `me` stands on; null
+// without a snapshot or such a ship.
+const ShipState* tome_own_ship(const ClientSession& s, const CombatantState* me);
+
 // The members of the application the tome and the combat manual read and
 // write, and the shell's steps their controls take.
 struct TomeHostRefs {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "shared/protocol/ship_fields.h"
 #include "shared/scene/sea_islands.h"
 #include "shared/world/terrain_noise.h"
 
@@ -118,6 +119,36 @@ TEST(ClientTomeBankZones, AListedOutlawIsTurnedAwayFromSafeWater) {
     EXPECT_TRUE(tome_bank_zones(s, s.pred.state).safe_bank);
     s.current.snapshot.outlaw_pings.back().player_id = 77;
     EXPECT_FALSE(tome_bank_zones(s, s.pred.state).safe_bank);
+}
+
+// The hold the tab shows is the first ship the player owns or stands on.
+TEST(ClientTomeOwnShip, TheFirstShipOwnedOrStoodOn) {
+    ClientSession s;
+    welcome_in(s, ArenaId::OpenOcean, {});
+    EXPECT_EQ(tome_own_ship(s, &s.pred.state), nullptr);
+    ShipState other, stood_on, owned;
+    other.ship_id = 10;
+    other.owner_id = 5;
+    stood_on.ship_id = 11;
+    stood_on.cargo_crates = 2;
+    owned.ship_id = 12;
+    owned.owner_id = 77;
+    owned.cargo_crates = 4;
+    owned.flags = shipf::kFlagHeavyLoad;
+    s.current.snapshot.ships = {other, owned, stood_on};
+    const ShipState* mine = tome_own_ship(s, &s.pred.state);
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(mine->ship_id, 12u);
+    s.pred.state.parent_ship_id = 11;
+    EXPECT_EQ(tome_own_ship(s, &s.pred.state)->ship_id, 12u) << "the first in the list wins";
+    s.current.snapshot.ships = {other, stood_on, owned};
+    EXPECT_EQ(tome_own_ship(s, &s.pred.state)->ship_id, 11u);
+    s.player_id = 0;
+    s.pred.state.parent_ship_id = 0;
+    EXPECT_EQ(tome_own_ship(s, &s.pred.state), nullptr) << "no owner id matches a ship without one";
+    s.current.held = false;
+    s.pred.state.parent_ship_id = 11;
+    EXPECT_EQ(tome_own_ship(s, &s.pred.state), nullptr);
 }
 
 }  // namespace
