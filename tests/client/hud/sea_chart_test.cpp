@@ -151,8 +151,9 @@ TEST(SeaChartDraw, ChartXPinsOutlawsAndTheShipHeader) {
     EXPECT_NE(d.text_containing("Beacon"), nullptr) << d.all_texts();
 }
 
-// The elder whale's label follows the maw its record opens (the dive
-// through its cycle, as the whale's mesh opens it): open from one half on.
+// The elder whale's label follows the maw its record opens (the feeding
+// gape the server writes in `dive`, as the whale's mesh opens it): open
+// from one half on.
 TEST(SeaChartDraw, TheWhaleLabelFollowsItsMaw) {
     ChartRun r;
     r.snap.optional_blocks |= kOptElderWhale;
