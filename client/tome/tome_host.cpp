@@ -12,6 +12,7 @@
 #include "client/tome/manual_tab.h"
 #include "client/hud/hud_feed.h"
 #include "client/world/world_set_pieces.h"
+#include "shared/protocol/combatant_fields.h"
 #include "shared/scene/sea_islands.h"
 
 namespace tw {
@@ -68,10 +69,7 @@ const std::array<SavedBuildConfig, kArmoryStandCount> kEmptyStands{};
 
 inv::RpgInventoryCallbacks inventory_callbacks(const TomeHostRefs& a, const CombatantState& me) {
     inv::RpgInventoryCallbacks cb;
-    if (const ShipState* ship = tome_own_ship(a.session, &me)) {
-        cb.ship_crates = ship->cargo_crates;
-        cb.ship_flags = ship->flags;
-    }
+    fill_tome_inventory_context(a.session, me, cb);
     cb.on_equip_action = [&a](const EquipActionMsg& m) { a.send_equip(m); };
     if (a.session.current.held) {
         cb.class_flags = a.session.current.snapshot.class_runtime_bits;
@@ -152,6 +150,14 @@ const ShipState* tome_own_ship(const ClientSession& s, const CombatantState* me)
         if (aboard != 0 && ship.ship_id == aboard) return &ship;
     }
     return nullptr;
+}
+
+void fill_tome_inventory_context(const ClientSession& s, const CombatantState& me, inv::RpgInventoryCallbacks& cb) {
+    if (const ShipState* ship = tome_own_ship(s, &me)) {
+        cb.ship_crates = ship->cargo_crates;
+        cb.ship_flags = ship->flags;
+    }
+    cb.hearth_bind = cf::hearth_bind(me);
 }
 
 TomeBankZones tome_bank_zones(const ClientSession& s, const CombatantState& me) {

@@ -47,6 +47,9 @@ TomeBankZones tome_bank_zones(const ClientSession& s, const CombatantState& me);
 // of the snapshot that the player owns or that `me` stands on; null
 // without a snapshot or such a ship.
 const ShipState* tome_own_ship(const ClientSession& s, const CombatantState* me);
+// The tab's readings of the warrior `me` and its ship: the hold's crates and
+// warp lock, and the chest the hearth returns to.
+void fill_tome_inventory_context(const ClientSession& s, const CombatantState& me, inv::RpgInventoryCallbacks& cb);
 
 // The members of the application the tome and the combat manual read and
 // write, and the shell's steps their controls take.

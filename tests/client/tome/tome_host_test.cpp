@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/ship_fields.h"
+#include "shared/scene/arena_stations.h"
 #include "shared/scene/sea_islands.h"
 #include "shared/world/terrain_noise.h"
 
@@ -149,6 +151,31 @@ TEST(ClientTomeOwnShip, TheFirstShipOwnedOrStoodOn) {
     s.current.held = false;
     s.pred.state.parent_ship_id = 11;
     EXPECT_EQ(tome_own_ship(s, &s.pred.state), nullptr);
+}
+
+// The tab's header names the chest the server bound the hearth to, and its
+// hold reads the own ship's crates and warp lock.
+TEST(ClientTomeInventoryContext, HearthChestAndShipHold) {
+    ClientSession s;
+    welcome_in(s, ArenaId::OpenOcean, {});
+    ShipState ship;
+    ship.ship_id = 12;
+    ship.owner_id = 77;
+    ship.cargo_crates = 3;
+    ship.flags = shipf::kFlagHeavyLoad | shipf::kFlagAnchored;
+    s.current.snapshot.ships = {ship};
+    struct Case { HearthBindKind kind; const char* chest; };
+    for (const Case c : {Case{HearthBindKind::MidHillVault, "Personal Crypt Chest"},
+                         Case{HearthBindKind::PortTavern, "Fjord Port Inn Chest"},
+                         Case{HearthBindKind::ShipCabin, "Galley Cabin Chest"}}) {
+        cf::hearth_bind(s.pred.state) = static_cast<uint8_t>(c.kind);
+        inv::RpgInventoryCallbacks cb;
+        fill_tome_inventory_context(s, s.pred.state, cb);
+        const std::string header = inv::inventory_header_line(s.pred.state, nullptr, cb.hearth_bind);
+        EXPECT_NE(header.find(c.chest), std::string::npos) << header;
+        EXPECT_EQ(cb.ship_crates, 3u);
+        EXPECT_EQ(cb.ship_flags, ship.flags);
+    }
 }
 
 }  // namespace
