@@ -8,6 +8,7 @@
 #include <imgui_internal.h>
 
 #include "client/hud/map_strokes.h"
+#include "client/mesh/sea/sea_giants.h"
 #include "shared/base/float_math.h"
 #include "shared/protocol/quest_messages.h"
 #include "shared/protocol/snapshot_flora_creatures.h"
@@ -165,6 +166,7 @@ void draw_traffic(ImDrawList* dl, const ChartFrame& f, const SeaChartView& v, co
 }
 
 // 8.5-8.6: the kraken's report and the elder whale.
+// The whale's maw opening is the one its mesh opens by, from its record.
 void draw_fauna(ImDrawList* dl, ImVec2 o, const ChartFrame& f, const SeaChartView& v) {
     const WorldSnapshotMsg& s = *v.snapshot;
     if ((s.optional_blocks & kOptKraken) != 0) {
@@ -192,7 +194,7 @@ void draw_fauna(ImDrawList* dl, ImVec2 o, const ChartFrame& f, const SeaChartVie
         const ImVec2 p = to_chart(f, s.elder_whale.position.x, s.elder_whale.position.z);
         dl->AddCircle(p, 7.5f, IM_COL32(34, 96, 132, 215), 16, 1.8f);
         dl->AddText(hud::offset(p, 10, -7), IM_COL32(28, 84, 118, 235),
-                    v.whale_maw_open >= kWhaleMawOpen ? "ELDER WHALE [MAW OPEN!]" : "Elder Whale Song");
+                    elder_whale_maw(s.elder_whale) >= kWhaleMawOpen ? "ELDER WHALE [MAW OPEN!]" : "Elder Whale Song");
     }
 }
 

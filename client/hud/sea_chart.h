@@ -55,7 +55,6 @@ struct SeaChartView {
     ArenaId arena = ArenaId::GraveyardHub;
     bool pocket_mode = false;
     uint64_t player_id = 0;
-    float whale_maw_open = 0.0f;  // 0-1
 };
 
 // Paints the chart into list and runs the navigation bar, which may change target.

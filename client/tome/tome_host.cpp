@@ -10,6 +10,9 @@
 #include "client/tome/inventory_callbacks.h"
 #include "client/tome/inventory_tab.h"
 #include "client/tome/manual_tab.h"
+#include "client/hud/hud_feed.h"
+#include "client/world/world_set_pieces.h"
+#include "shared/protocol/combatant_fields.h"
 #include "shared/scene/sea_islands.h"
 
 namespace tw {
@@ -64,8 +67,9 @@ const std::array<InventoryItem, kIntakeSlotCount> kEmptyIntake{};
 const std::vector<InventoryItem> kEmptyVault{};
 const std::array<SavedBuildConfig, kArmoryStandCount> kEmptyStands{};
 
-inv::RpgInventoryCallbacks inventory_callbacks(const TomeHostRefs& a) {
+inv::RpgInventoryCallbacks inventory_callbacks(const TomeHostRefs& a, const CombatantState& me) {
     inv::RpgInventoryCallbacks cb;
+    fill_tome_inventory_context(a.session, me, cb);
     cb.on_equip_action = [&a](const EquipActionMsg& m) { a.send_equip(m); };
     if (a.session.current.held) {
         cb.class_flags = a.session.current.snapshot.class_runtime_bits;
@@ -111,17 +115,15 @@ inv::RpgInventoryCallbacks inventory_callbacks(const TomeHostRefs& a) {
 
 void draw_character_tab(const TomeHostRefs& a) {
     const CombatantState* me = player_combatant(a);
-    if (me == nullptr) {
+    // The tab's pictures come from the icon atlas; without it there is no gear to show.
+    if (me == nullptr || !a.icon_atlas.initialized) {
         ImGui::TextDisabled("Enter an arena to inspect your Character & Gear.");
         return;
     }
     const bool snap = a.session.current.held;
     const WorldSnapshotMsg& s = a.session.current.snapshot;
-    const ArenaId arena = session_current_arena(a.session);
-    const std::vector<ShipState>* ships = snap ? &s.ships : nullptr;
-    const bool near = is_near_any_friendly_vault_or_stand(arena, me->pos, false, ships, a.session.player_id);
-    const bool safe =
-        is_in_safe_auto_bank_zone(arena, me->pos, false, ships, a.session.player_id, 0, IslandBiome::HomeFjord);
+    const TomeBankZones zones = tome_bank_zones(a.session, *me);
+    const bool near = zones.near_vault, safe = zones.safe_bank;
     // The previews re-render only when what they show has changed.
     const MeshBatch& libs = a.batch;
     inv::RpgInventoryUiState& ui = a.inventory_ui;
@@ -135,10 +137,46 @@ void draw_character_tab(const TomeHostRefs& a) {
     inv::draw_tome_rpg_inventory_tab(a.inventory_ui, a.icon_atlas.atlas_texture(), *me, safe, near,
                                      snap ? s.intake : kEmptyIntake, snap ? s.vault : kEmptyVault, stands,
                                      snap ? &s.equipped_items : nullptr, a.inventory_bone_status,
-                                     inventory_callbacks(a));
+                                     inventory_callbacks(a, *me));
 }
 
 }  // namespace
+
+const ShipState* tome_own_ship(const ClientSession& s, const CombatantState* me) {
+    if (!s.current.held) return nullptr;
+    const uint64_t aboard = me != nullptr ? me->parent_ship_id : 0;
+    for (const ShipState& ship : s.current.snapshot.ships) {
+        if (s.player_id != 0 && ship.owner_id == s.player_id) return &ship;
+        if (aboard != 0 && ship.ship_id == aboard) return &ship;
+    }
+    return nullptr;
+}
+
+void fill_tome_inventory_context(const ClientSession& s, const CombatantState& me, inv::RpgInventoryCallbacks& cb) {
+    if (const ShipState* ship = tome_own_ship(s, &me)) {
+        cb.ship_crates = ship->cargo_crates;
+        cb.ship_flags = ship->flags;
+    }
+    cb.hearth_bind = cf::hearth_bind(me);
+}
+
+TomeBankZones tome_bank_zones(const ClientSession& s, const CombatantState& me) {
+    TomeBankZones z;
+    const bool snap = s.current.held;
+    const WorldSnapshotMsg& snapshot = s.current.snapshot;
+    const std::vector<ShipState>* ships = snap ? &snapshot.ships : nullptr;
+    z.position = me.pos;
+    const bool predicted = &me == &s.pred.state;
+    if (predicted && snap && me.parent_ship_id != 0)
+        if (const ShipState* ship = find_ship(ships, me.parent_ship_id))
+            z.position = ship_world_transform(*ship).transform_point(me.pos);
+    const ArenaId arena = session_current_arena(s);
+    const bool outlaw = snap && outlaw_listing(snapshot, s.player_id) != nullptr;
+    const IslandBiome biome = static_cast<IslandBiome>(s.level.desc.palette % kRegionBiomeCount);
+    z.near_vault = is_near_any_friendly_vault_or_stand(arena, z.position, outlaw, ships, s.player_id);
+    z.safe_bank = is_in_safe_auto_bank_zone(arena, z.position, outlaw, ships, s.player_id, s.level.desc.seed, biome);
+    return z;
+}
 
 void draw_command_tome_for_app(const TomeHostRefs& a) {
     tome::TomeView v;

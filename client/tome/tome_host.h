@@ -30,6 +30,27 @@ std::array<SavedBuildConfig, kArmoryStandCount> stands_with_kept_names(
 // with the reason the last attempt or connection ended.
 std::string lobby_status_line(const ClientSession& s);
 
+// Where the CHARACTER tab tests vaults, stands and safe banking for the
+// player's warrior `me`: the predicted warrior stands in its ship's deck
+// frame, so it is carried to the world through that ship; a record taken
+// from the snapshot is used as it stands. The outlaw rule is the server's:
+// an outlaw listed in the snapshot is the one the hub's merchants and the
+// open sea's safe waters turn away.
+struct TomeBankZones {
+    Vec3 position{};
+    bool near_vault = false;
+    bool safe_bank = false;
+};
+TomeBankZones tome_bank_zones(const ClientSession& s, const CombatantState& me);
+
+// The player's own ship as the CHARACTER tab shows its hold: the first ship
+// of the snapshot that the player owns or that `me` stands on; null
+// without a snapshot or such a ship.
+const ShipState* tome_own_ship(const ClientSession& s, const CombatantState* me);
+// The tab's readings of the warrior `me` and its ship: the hold's crates and
+// warp lock, and the chest the hearth returns to.
+void fill_tome_inventory_context(const ClientSession& s, const CombatantState& me, inv::RpgInventoryCallbacks& cb);
+
 // The members of the application the tome and the combat manual read and
 // write, and the shell's steps their controls take.
 struct TomeHostRefs {

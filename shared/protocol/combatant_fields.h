@@ -115,7 +115,7 @@ TW_CF_FIELD(channel_kind, aux_byte_s)    // 0 none, 1 primary cast, 2 alternate 
 TW_CF_FIELD(element, spell_element)
 TW_CF_FIELD(mend_charges, bone_reserve)
 TW_CF_FIELD(hearth_cooldown, aux_byte_f)
-TW_CF_FIELD(hearth_bind, aux_byte_r)  // the sack-hearth's recall point, HearthBindKind 0-4
+TW_CF_FIELD(hearth_bind, aux_byte_r)  // the chest the hearth recall returns to, HearthBindKind 0-4
 TW_CF_FIELD(grapple_whirl, grapple_whirl_u8)
 TW_CF_FIELD(sling_whirl, sling_state)
 TW_CF_FIELD(quiver_count, ranged_quiver_count)

@@ -151,5 +151,25 @@ TEST(SeaChartDraw, ChartXPinsOutlawsAndTheShipHeader) {
     EXPECT_NE(d.text_containing("Beacon"), nullptr) << d.all_texts();
 }
 
+// The elder whale's label follows the maw its record opens (the feeding
+// gape the server writes in `dive`, as the whale's mesh opens it): open
+// from one half on.
+TEST(SeaChartDraw, TheWhaleLabelFollowsItsMaw) {
+    ChartRun r;
+    r.snap.optional_blocks |= kOptElderWhale;
+    r.snap.elder_whale.position = {800.0f, 0.0f, -600.0f};
+    struct Case { float dive; bool open; };
+    for (const Case c : {Case{0.0f, false}, Case{0.49f, false}, Case{0.5f, true}, Case{0.93f, true}}) {
+        r.snap.elder_whale.dive = c.dive;
+        DrawRecord d = r.frame(true);
+        EXPECT_EQ(d.text("ELDER WHALE [MAW OPEN!]") != nullptr, c.open) << c.dive << d.all_texts();
+        EXPECT_EQ(d.text_containing("Elder Whale Son") != nullptr, !c.open) << c.dive;
+    }
+    r.snap.optional_blocks &= ~kOptElderWhale;
+    DrawRecord d = r.frame(true);
+    EXPECT_EQ(d.text_containing("Elder Whale"), nullptr);
+    EXPECT_EQ(d.text("ELDER WHALE [MAW OPEN!]"), nullptr);
+}
+
 }  // namespace
 }  // namespace tw::seachart

@@ -1,8 +1,15 @@
-// The tome host's own rules: the lobby's connection line and the armory
-// stands as the inventory tab shows them.
+// The tome host's own rules: the lobby's connection line, the armory
+// stands as the inventory tab shows them, and where the CHARACTER tab tests
+// vaults and safe banking.
 #include "client/tome/tome_host.h"
 
 #include <gtest/gtest.h>
+
+#include "shared/protocol/combatant_fields.h"
+#include "shared/protocol/ship_fields.h"
+#include "shared/scene/arena_stations.h"
+#include "shared/scene/sea_islands.h"
+#include "shared/world/terrain_noise.h"
 
 #include <cstdio>
 #include <initializer_list>
@@ -43,6 +50,132 @@ TEST(ClientTomeStands, AnUnnamedStandShowsItsKeptName) {
     EXPECT_STREQ(shown[0].standName, "Renamed");
     EXPECT_STREQ(shown[1].standName, "Kept");
     EXPECT_STREQ(shown[2].standName, "");
+}
+
+// A welcomed session in `arena` with a snapshot; the predicted warrior at `pos`.
+void welcome_in(ClientSession& s, ArenaId arena, Vec3 pos) {
+    s.welcomed = true;
+    s.tuning.arena = arena;
+    s.player_id = 77;
+    s.current.held = true;
+    s.pred.valid = true;
+    s.pred.state.pos = pos;
+}
+
+// On an Earth island only the dock's 18 m banks by itself; the home fjord's
+// island banks everywhere. The island's biome comes from the region.
+TEST(ClientTomeBankZones, TheIslandsBiomeDecidesWhereGoodsBank) {
+    const float dock_z = island_biome_config(IslandBiome::Earth).trail_end_z;
+    struct Case {
+        uint8_t palette;
+        Vec3 pos;
+        bool safe;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {1, {0.0f, 0.0f, dock_z + 10.0f}, true},
+             {1, {0.0f, 0.0f, dock_z + 60.0f}, false},
+             {6, {0.0f, 0.0f, dock_z + 60.0f}, false},  // 6 is biome 1 again
+             {0, {0.0f, 0.0f, dock_z + 60.0f}, true},
+         }) {
+        ClientSession s;
+        welcome_in(s, ArenaId::BiomeIsland, c.pos);
+        s.level.desc.palette = c.palette;
+        EXPECT_EQ(tome_bank_zones(s, s.pred.state).safe_bank, c.safe) << int(c.palette) << " z " << c.pos.z;
+    }
+}
+
+// Aboard a ship far out at sea the warrior's deck position is not the home
+// harbour's safe water: it is carried through the ship first. A record from
+// the snapshot is already in the world frame.
+TEST(ClientTomeBankZones, ADeckPositionIsCarriedThroughItsShip) {
+    const Vec3 far_out{3100.0f, 0.0f, -2700.0f};
+    ASSERT_FALSE(is_in_ocean_safe_zone(far_out, kDefaultOceanSeed));
+    ClientSession s;
+    welcome_in(s, ArenaId::OpenOcean, {1.0f, 0.5f, 2.0f});
+    ShipState ship;
+    ship.ship_id = 900;
+    ship.pos = far_out;
+    ship.yaw = 0.7f;
+    s.current.snapshot.ships.push_back(ship);
+    s.pred.state.parent_ship_id = 900;
+    const TomeBankZones aboard = tome_bank_zones(s, s.pred.state);
+    EXPECT_FALSE(aboard.safe_bank);
+    EXPECT_GT(aboard.position.x, 3000.0f);
+
+    CombatantState seen = s.pred.state;  // the snapshot's record: world frame as it stands
+    EXPECT_TRUE(tome_bank_zones(s, seen).safe_bank);
+    EXPECT_FLOAT_EQ(tome_bank_zones(s, seen).position.x, 1.0f);
+
+    s.pred.state.parent_ship_id = 901;  // a ship the snapshot does not list
+    EXPECT_TRUE(tome_bank_zones(s, s.pred.state).safe_bank);
+}
+
+// An outlaw the snapshot lists finds no safe water in the home harbour.
+TEST(ClientTomeBankZones, AListedOutlawIsTurnedAwayFromSafeWater) {
+    ClientSession s;
+    welcome_in(s, ArenaId::OpenOcean, {4.0f, 0.0f, 3.0f});
+    EXPECT_TRUE(tome_bank_zones(s, s.pred.state).safe_bank);
+    OutlawPingNet ping;
+    ping.player_id = 78;  // someone else
+    s.current.snapshot.outlaw_pings.push_back(ping);
+    EXPECT_TRUE(tome_bank_zones(s, s.pred.state).safe_bank);
+    s.current.snapshot.outlaw_pings.back().player_id = 77;
+    EXPECT_FALSE(tome_bank_zones(s, s.pred.state).safe_bank);
+}
+
+// The hold the tab shows is the first ship the player owns or stands on.
+TEST(ClientTomeOwnShip, TheFirstShipOwnedOrStoodOn) {
+    ClientSession s;
+    welcome_in(s, ArenaId::OpenOcean, {});
+    EXPECT_EQ(tome_own_ship(s, &s.pred.state), nullptr);
+    ShipState other, stood_on, owned;
+    other.ship_id = 10;
+    other.owner_id = 5;
+    stood_on.ship_id = 11;
+    stood_on.cargo_crates = 2;
+    owned.ship_id = 12;
+    owned.owner_id = 77;
+    owned.cargo_crates = 4;
+    owned.flags = shipf::kFlagHeavyLoad;
+    s.current.snapshot.ships = {other, owned, stood_on};
+    const ShipState* mine = tome_own_ship(s, &s.pred.state);
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(mine->ship_id, 12u);
+    s.pred.state.parent_ship_id = 11;
+    EXPECT_EQ(tome_own_ship(s, &s.pred.state)->ship_id, 12u) << "the first in the list wins";
+    s.current.snapshot.ships = {other, stood_on, owned};
+    EXPECT_EQ(tome_own_ship(s, &s.pred.state)->ship_id, 11u);
+    s.player_id = 0;
+    s.pred.state.parent_ship_id = 0;
+    EXPECT_EQ(tome_own_ship(s, &s.pred.state), nullptr) << "no owner id matches a ship without one";
+    s.current.held = false;
+    s.pred.state.parent_ship_id = 11;
+    EXPECT_EQ(tome_own_ship(s, &s.pred.state), nullptr);
+}
+
+// The tab's header names the chest the server bound the hearth to, and its
+// hold reads the own ship's crates and warp lock.
+TEST(ClientTomeInventoryContext, HearthChestAndShipHold) {
+    ClientSession s;
+    welcome_in(s, ArenaId::OpenOcean, {});
+    ShipState ship;
+    ship.ship_id = 12;
+    ship.owner_id = 77;
+    ship.cargo_crates = 3;
+    ship.flags = shipf::kFlagHeavyLoad | shipf::kFlagAnchored;
+    s.current.snapshot.ships = {ship};
+    struct Case { HearthBindKind kind; const char* chest; };
+    for (const Case c : {Case{HearthBindKind::MidHillVault, "Personal Crypt Chest"},
+                         Case{HearthBindKind::PortTavern, "Fjord Port Inn Chest"},
+                         Case{HearthBindKind::ShipCabin, "Galley Cabin Chest"}}) {
+        cf::hearth_bind(s.pred.state) = static_cast<uint8_t>(c.kind);
+        inv::RpgInventoryCallbacks cb;
+        fill_tome_inventory_context(s, s.pred.state, cb);
+        const std::string header = inv::inventory_header_line(s.pred.state, nullptr, cb.hearth_bind);
+        EXPECT_NE(header.find(c.chest), std::string::npos) << header;
+        EXPECT_EQ(cb.ship_crates, 3u);
+        EXPECT_EQ(cb.ship_flags, ship.flags);
+    }
 }
 
 }  // namespace
