@@ -222,8 +222,8 @@ float arena_floor_height(ArenaId arena, float x, float z) {
             return x * x + z * z <= 329.4225f ? 0.0f : -20.0f;
         case ArenaId::GraveyardHub: {
             float f = 0.0f;
-            if (procgen::hub_surface_landmarks().grid.sample_floor_and_ceiling(x, z, 12.0f, 2.5f, f, nullptr,
-                                                                               kMinNormalY)) {
+            if (procgen::hub_surface_landmarks().grid.sample_floor_and_ceiling(
+                    x, z, kHubLandmarkProbeHeightM, kHubLandmarkProbeReachM, f, nullptr, kMinNormalY)) {
                 return f;
             }
             if (in_colosseum_ellipse(x, z) &&

@@ -19,6 +19,12 @@ struct ShipState;
 inline constexpr float kSeaFloorClamp = -0.65f;
 // A ceiling of 1000 means open above.
 inline constexpr float kOpenCeiling = 1000.0f;
+// The graveyard hub's landmark floors (docks, walkway, ramp, stone steps,
+// the rooftop shrine) are probed from this height with this reach: the
+// highest landmark floor at or below 14.5 m is the floor, so the shrine on
+// the mausoleum hill stays out of the flat floor rule.
+inline constexpr float kHubLandmarkProbeHeightM = 12.0f;
+inline constexpr float kHubLandmarkProbeReachM = 2.5f;
 
 float arena_floor_height(ArenaId arena, float x, float z);
 float arena_floor_height_ext(ArenaId arena, IslandBiome biome, uint64_t seed, float x, float z);

@@ -449,7 +449,7 @@ bool reaches_helm_from_outside(const ShipState& s, const ShipHullSpec& hull, con
     if (!(std::fabs(l.x) <= hull.half_width) || !(std::fabs(l.z) <= hull.half_length)) return false;
     float floor_y = -20.0f;
     const procgen::TriColliderGrid& grid = procgen::ship_structural_asset(s.hull_class).grid;
-    if (!grid.sample_floor_and_ceiling(l.x, l.z, l.y, 0.55f, floor_y, nullptr, 0.52f)) return false;
+    if (!grid.sample_floor_and_ceiling(l.x, l.z, l.y, kHelmFloorProbeReachM, floor_y, nullptr, 0.52f)) return false;
     return std::fabs(l.y - floor_y) <= 0.45f;
 }
 

@@ -94,6 +94,10 @@ inline constexpr ShipHullSpec kBroadsideBrigSpec{10.0f, 2.8f, 0.0f, 0.0f, 0.0f, 
                                                  Vec3{-1.85f, 0.0f, 3.6f}, Vec3{0.0f, 0.12f, -1.8f},
                                                  8200.0f, 6.2f, -3.6f, 0.72f, 11.6f, 18.0f, 360.0f};
 
+// A warrior on no ship reaches a helm only standing on that ship's own floor:
+// the floor under its feet is probed this far above them in the hull's grid.
+inline constexpr float kHelmFloorProbeReachM = 0.55f;
+
 // Hull class 1 skiff, 2 galley, 3 brig; every other value the classic cutter.
 const ShipHullSpec& ship_hull_spec(uint8_t hull_class);
 

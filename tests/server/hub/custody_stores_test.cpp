@@ -249,6 +249,34 @@ TEST_F(CustodyFixture, WearingABoundPieceBindsWhatCameOff) {
     EXPECT_FALSE(hub().apply_equip_action(kCustodyPlayer, m));
 }
 
+// Wearing a bound piece may bind what came off as a new entry, so a full
+// ossuary wears nothing out of it and everything stays as it was; one entry
+// short of full, the wear goes ahead.
+TEST_F(CustodyFixture, AFullOssuaryWearsNothingOutOfIt) {
+    constexpr size_t kOssuaryHolds = 1024;  // the bound pieces a player's ossuary holds
+    const CombatantState before = *e.home().find_player_combatant(kCustodyPlayer);
+    ASSERT_NE(before.main_weapon, 7);
+    std::vector<BoundOssuaryEntry>& ossuary = e.session(kCustodyPlayer).bound_ossuary;
+    ossuary.assign(kOssuaryHolds, BoundOssuaryEntry{weapon(1), 0, 0, 0});
+    ossuary[0] = BoundOssuaryEntry{weapon(7), 1, 0, 0};
+    const std::vector<BoundOssuaryEntry> full = ossuary;
+    EquipActionMsg m{};
+    m.action = static_cast<uint8_t>(EquipActionKind::SwapOssuaryIntoPlace);
+    m.target_kind = 0;  // main hand
+    e.session(kCustodyPlayer).vault_resend = false;
+    EXPECT_FALSE(hub().apply_equip_action(kCustodyPlayer, m));
+    EXPECT_EQ(ossuary, full);
+    EXPECT_EQ(e.home().find_player_combatant(kCustodyPlayer)->main_weapon, before.main_weapon);
+    EXPECT_FALSE(e.session(kCustodyPlayer).vault_resend);
+
+    ossuary.pop_back();
+    ASSERT_EQ(ossuary.size(), kOssuaryHolds - 1);
+    ASSERT_TRUE(hub().apply_equip_action(kCustodyPlayer, m));
+    EXPECT_EQ(e.home().find_player_combatant(kCustodyPlayer)->main_weapon, 7);
+    EXPECT_EQ(ossuary[0].item.subtype, before.main_weapon) << "the entry took the piece that came off";
+    EXPECT_EQ(ossuary[0].mythic, 1);
+}
+
 // Every custody change of a backed player reaches the backend with the stores
 // whole; an answer carrying them gives them back, crates and all.
 TEST_F(CustodyFixture, CustodyChangesAreSyncedAndReadBack) {

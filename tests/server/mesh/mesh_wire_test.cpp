@@ -565,6 +565,105 @@ TEST(MeshWireMessages, AnOfferCarriesThePlayersSessionAndRefusesOneBeyondItsCaps
     EXPECT_FALSE(mesh_wire::session_carry_fits(over)) << "the writer would cut it: the bus must not send it";
 }
 
+// A session with every text and list exactly at its cap still fits and comes
+// back whole; one byte or one element past any single cap and the whole
+// session is refused, since the writer would cut that part and the pod taking
+// the warrior in would go on from less than the player holds.
+TEST(MeshWireMessages, ASessionAtEveryCapFitsWholeAndOnePastAnyCapIsRefused) {
+    const std::string full(kMeshMaxString, 's');
+    MeshCarriedChart chart;
+    chart.tier = 2;
+    chart.unlock_seed = full;
+    chart.chart_id = std::string(kMeshMaxString, 'c');
+    chart.guild_id = std::string(kMeshMaxString, 'g');
+    const InventoryItem piece{1, 2, 0, 1, 0xF003, 4};
+    MeshSessionCarry c;
+    c.warrior_key = full;
+    c.session_key = std::string(kMeshMaxString, 'k');
+    c.deferred_build_warrior_key = std::string(kMeshMaxString, 'd');
+    c.guild_key = std::string(kMeshMaxString, 'u');
+    c.guild_tag = std::string(kMeshMaxString, 't');
+    c.session_ticket.assign(kSessionTicketMax, 'T');
+    c.quest_state_json.assign(kMeshCarryQuestDocMax, 'q');
+    c.vault.assign(kMeshCarryVaultMax, piece);
+    c.bound_ossuary.assign(kMeshCarryOssuaryMax, BoundOssuaryEntry{piece, 1, 0, 77});
+    c.delivery_queue.assign(kMeshCarryDeliveriesMax, piece);
+    c.custom_classes.resize(kMaxCustomClasses);
+    for (size_t i = 0; i < kUnboundCustodyStoreCount; ++i) c.unbound_custody[i].assign(kUnboundCustodyItemCaps[i], piece);
+    c.chart_pin = chart;
+    c.held_charts.assign(kMeshCarryChartsMax, chart);
+    c.relic_pickups.assign(kMeshCarryRelicPickupsMax, MeshCarriedRelicPickup{full, 5});
+    ASSERT_TRUE(mesh_wire::session_carry_fits(c)) << "every part exactly at its cap";
+
+    AuthorityTransferMsg m;
+    m.is_player = true;
+    m.carries_session = true;
+    m.session = c;
+    const Bytes b = mesh_wire::serialize_authority_transfer(m);
+    AuthorityTransferMsg g;
+    ASSERT_TRUE(mesh_wire::deserialize_authority_transfer(b.data(), b.size(), g));
+    const MeshSessionCarry& got = g.session;
+    EXPECT_EQ(got.warrior_key, c.warrior_key);
+    EXPECT_EQ(got.session_key, c.session_key);
+    EXPECT_EQ(got.deferred_build_warrior_key, c.deferred_build_warrior_key);
+    EXPECT_EQ(got.guild_key, c.guild_key);
+    EXPECT_EQ(got.guild_tag, c.guild_tag);
+    EXPECT_EQ(got.session_ticket, c.session_ticket);
+    EXPECT_EQ(got.quest_state_json, c.quest_state_json);
+    EXPECT_EQ(got.vault, c.vault);
+    EXPECT_EQ(got.bound_ossuary, c.bound_ossuary);
+    EXPECT_EQ(got.delivery_queue, c.delivery_queue);
+    EXPECT_EQ(got.custom_classes, c.custom_classes);
+    EXPECT_EQ(got.unbound_custody, c.unbound_custody);
+    auto same_chart = [](const MeshCarriedChart& a, const MeshCarriedChart& e) {
+        return a.tier == e.tier && a.unlock_seed == e.unlock_seed && a.chart_id == e.chart_id &&
+               a.guild_id == e.guild_id;
+    };
+    EXPECT_TRUE(same_chart(got.chart_pin, chart));
+    ASSERT_EQ(got.held_charts.size(), kMeshCarryChartsMax);
+    for (const MeshCarriedChart& h : got.held_charts) EXPECT_TRUE(same_chart(h, chart));
+    ASSERT_EQ(got.relic_pickups.size(), kMeshCarryRelicPickupsMax);
+    EXPECT_EQ(got.relic_pickups.back().region, full);
+    EXPECT_EQ(got.relic_pickups.back().before_ms, 5);
+
+    struct Past {
+        const char* part;
+        void (*grow)(MeshSessionCarry&);
+    };
+    const Past past[] = {
+        {"warrior key", [](MeshSessionCarry& s) { s.warrior_key.push_back('s'); }},
+        {"session key", [](MeshSessionCarry& s) { s.session_key.push_back('k'); }},
+        {"deferred build's warrior key", [](MeshSessionCarry& s) { s.deferred_build_warrior_key.push_back('d'); }},
+        {"guild key", [](MeshSessionCarry& s) { s.guild_key.push_back('u'); }},
+        {"guild tag", [](MeshSessionCarry& s) { s.guild_tag.push_back('t'); }},
+        {"ticket", [](MeshSessionCarry& s) { s.session_ticket.push_back('T'); }},
+        {"quest document", [](MeshSessionCarry& s) { s.quest_state_json.push_back('q'); }},
+        {"vault", [](MeshSessionCarry& s) { s.vault.push_back(s.vault.back()); }},
+        {"ossuary", [](MeshSessionCarry& s) { s.bound_ossuary.push_back(s.bound_ossuary.back()); }},
+        {"deliveries", [](MeshSessionCarry& s) { s.delivery_queue.push_back(s.delivery_queue.back()); }},
+        {"custom classes", [](MeshSessionCarry& s) { s.custom_classes.emplace_back(); }},
+        {"custody store 0", [](MeshSessionCarry& s) { s.unbound_custody[0].push_back(s.unbound_custody[0].back()); }},
+        {"custody store 1", [](MeshSessionCarry& s) { s.unbound_custody[1].push_back(s.unbound_custody[1].back()); }},
+        {"custody store 2", [](MeshSessionCarry& s) { s.unbound_custody[2].push_back(s.unbound_custody[2].back()); }},
+        {"custody store 3", [](MeshSessionCarry& s) { s.unbound_custody[3].push_back(s.unbound_custody[3].back()); }},
+        {"custody store 4", [](MeshSessionCarry& s) { s.unbound_custody[4].push_back(s.unbound_custody[4].back()); }},
+        {"pinned chart's seed", [](MeshSessionCarry& s) { s.chart_pin.unlock_seed.push_back('s'); }},
+        {"pinned chart's id", [](MeshSessionCarry& s) { s.chart_pin.chart_id.push_back('c'); }},
+        {"pinned chart's guild", [](MeshSessionCarry& s) { s.chart_pin.guild_id.push_back('g'); }},
+        {"held charts", [](MeshSessionCarry& s) { s.held_charts.push_back(s.held_charts.back()); }},
+        {"last held chart's seed", [](MeshSessionCarry& s) { s.held_charts.back().unlock_seed.push_back('s'); }},
+        {"last held chart's id", [](MeshSessionCarry& s) { s.held_charts.back().chart_id.push_back('c'); }},
+        {"last held chart's guild", [](MeshSessionCarry& s) { s.held_charts.back().guild_id.push_back('g'); }},
+        {"relic pickups", [](MeshSessionCarry& s) { s.relic_pickups.push_back(s.relic_pickups.back()); }},
+        {"last relic's region", [](MeshSessionCarry& s) { s.relic_pickups.back().region.push_back('r'); }},
+    };
+    for (const Past& p : past) {
+        MeshSessionCarry over = c;
+        p.grow(over);
+        EXPECT_FALSE(mesh_wire::session_carry_fits(over)) << p.part << " one past its cap";
+    }
+}
+
 // Random and truncated input under the sanitizers: no reader may crash or read out of bounds.
 TEST(MeshWireFuzz, RandomAndTruncatedInput) {
     std::mt19937 rng(58);

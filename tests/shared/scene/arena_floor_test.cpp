@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "shared/collision/hub_landmarks.h"
+#include "shared/collision/landmark.h"
 #include "shared/world/spline.h"
 
 namespace tw {
@@ -144,6 +146,24 @@ TEST(ArenaFloor, RememberedAnswersAreAFreshThreadsAnswers) {
 TEST(ArenaFloor, LandmarkFloorsUnderTheColumn) {
     EXPECT_NEAR(arena_floor_height(ArenaId::GraveyardHub, 16.0f, -7.9f), 10.4f, 1e-4f);
     EXPECT_NEAR(arena_floor_height_ext(ArenaId::BiomeIsland, IslandBiome::Earth, 1, 0.0f, 116.0f), 0.65f, 0.0075f);
+}
+
+// The hub's landmark floors count up to 14.5 m (probed from 12 m, 2.5 m
+// reach). The hub holds no landmark floor between the ridge of its top stone
+// step (11.65 m) and the rooftop shrine (its lowest floor the gabled top of a
+// post, 35.1 m at the eaves), so these two columns bound the reach as closely
+// as the hub allows: the ridge is the floor, and the shrine's post is passed
+// over for the terrain of the mausoleum hill.
+TEST(ArenaFloor, HubLandmarkProbeTakesTheStepRidgeButNotTheShrine) {
+    EXPECT_NEAR(arena_floor_height(ArenaId::GraveyardHub, 16.0f, -8.65f), 11.65f, 1e-4f);
+    const float x = -70.65f, z = -9.5f;  // the shrine's post
+    float shrine = 0.0f;
+    ASSERT_TRUE(procgen::hub_surface_landmarks().grid.sample_floor_and_ceiling(x, z, 36.0f, 0.0f, shrine, nullptr,
+                                                                               0.52f));
+    ASSERT_NEAR(shrine, 35.41f, 0.01f) << "the ridge of the post's top is a landmark floor";
+    const float terrain = std::max(starter_lattice_height(x, z), kSeaFloorClamp);
+    ASSERT_LT(terrain, shrine - 1.0f);
+    EXPECT_EQ(arena_floor_height(ArenaId::GraveyardHub, x, z), terrain);
 }
 
 }  // namespace

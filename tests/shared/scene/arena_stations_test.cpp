@@ -588,6 +588,32 @@ TEST(InteractResolver, BoardingHelmFromOffShip) {
     EXPECT_EQ(resolve(ArenaId::OpenOcean, st, above, &ships, 1, false).result, 0);
 }
 
+// Off the ship, the helm's floor probe reaches 0.55 m above the warrior's
+// feet. Beside the cutter's helm the bulwark's sloped inner face rises half a
+// metre over the deck: with the face just inside the reach it is the floor
+// found, too far above the feet, and the helm is refused; with it just beyond,
+// the deck under it answers and the helm is reached.
+TEST(InteractResolver, OffShipHelmFloorProbeReachesHalfAMetreAndAHandAboveTheFeet) {
+    constexpr float kReach = 0.55f;
+    const ShipState ship = make_ship(210, 0, {-40.0f, 0.0f, 25.0f}, 0.7f);
+    const std::vector<ShipState> ships{ship};
+    const procgen::TriColliderGrid& grid = procgen::ship_structural_asset(0).grid;
+    const float x = -1.85f, z = kClassicCutterSpec.helm_position.z;
+    float face = 0.0f, deck = 0.0f;
+    ASSERT_TRUE(grid.sample_floor_and_ceiling(x, z, 5.0f, 0.0f, face, nullptr, 0.52f));
+    ASSERT_TRUE(grid.sample_floor_and_ceiling(x, z, face - 0.01f, 0.0f, deck, nullptr, 0.52f));
+    ASSERT_NEAR(deck, kClassicCutterSpec.helm_position.y, 1e-4f) << "the helm's own deck";
+    ASSERT_NEAR(face - deck, 0.5f, 0.01f);
+    CombatantState st;
+    st.entity_id = 14;
+    struct Case { float below_face; int result; };
+    for (const Case& c : {Case{kReach - 0.01f, 0}, Case{kReach + 0.01f, 1}}) {
+        const Vec3 feet = world_of(ship, Vec3{x, face - c.below_face, z});
+        EXPECT_EQ(resolve(ArenaId::OpenOcean, st, feet, &ships, 1, false).result, c.result)
+            << "feet " << c.below_face << " m under the bulwark's face";
+    }
+}
+
 TEST(InteractResolver, ChestsThenStands) {
     CombatantState st;
     st.entity_id = 13;
