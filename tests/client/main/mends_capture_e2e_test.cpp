@@ -58,12 +58,14 @@ struct MendBox {
 // banner stands (clear of the feed on the left and the map on the right),
 // and the band over the crosshair's foot where "[G] Take Ship Helm" stands.
 constexpr MendBox kHeadingStrip{240, 8, 480, 52}, kTakeHelmBand{240, 205, 400, 250};
-// The band over the warrior's head, right of the mast's sail, where the
-// bubble of the line it said stands (the warrior is aboard: its place is on
-// the deck and goes out with the ship); its text is drawn in this grey-white.
-constexpr MendBox kOwnBubbleBand{250, 90, 420, 150};
+// The band over the warrior's head, between the feed's lines and the moon,
+// where the bubble of the line it said stands (the warrior is aboard: its
+// place is on the deck and goes out with the ship); its text is drawn in this
+// grey-white. The bubble stands higher or lower with the camera's ease at
+// the capture's frame, so the band takes the whole height above the head.
+constexpr MendBox kOwnBubbleBand{190, 30, 430, 150};
 constexpr int kBubbleTextR = 220, kBubbleTextG = 227, kBubbleTextB = 236, kBubbleTextTolerance = 24;
-constexpr int kMinBubbleTextPixels = 16;  // 32 in the runs with the bubble, 0 without
+constexpr int kMinBubbleTextPixels = 16;  // 110-120 in the runs with the bubble, 0 without
 // In the runs: 480 frame pixels in the strip at the helm, 28 (a feed line's
 // green) beside it; 312 in the band beside the helm, none at it.
 constexpr int kMinFramePixels = 200, kMaxStrayFramePixels = 100;
