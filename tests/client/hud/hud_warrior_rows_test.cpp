@@ -110,7 +110,8 @@ TEST(WarriorRowsActionBar, TheHudDragLightsItsTargetsAndStagedSpoilsCount) {
     // Drawn: slot 5 wears the drop outline.
     ActionBarOutputs out;
     draw_action_bar(ImGui::GetBackgroundDrawList(), nullptr, in, out);
-    const test::DrawnShape* drop = h.background().shape({84, 238, 164, 255});
+    const test::DrawRecord drawn = h.background();
+    const test::DrawnShape* drop = drawn.shape({84, 238, 164, 255});
     ASSERT_NE(drop, nullptr);
     EXPECT_NEAR(drop->min.x, out.slot_rects[4].min.x, 1.5f);
 }
