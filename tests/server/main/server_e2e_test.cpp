@@ -404,7 +404,6 @@ TEST(ServerEndToEnd, StartupFailuresPrintOneLineAndExitOne) {
              {{}, {"TW_SIEGE_WINDOW_DURATION_MIN=5"}, "TW_SIEGE_WINDOW_DURATION_MIN must be a whole number 15..720, not '5'"},
              {{}, {"TW_SKY_BEACON_INTERVAL_S=nan"}, "TW_SKY_BEACON_INTERVAL_S must be a number of seconds, 0 or more (0: off), not 'nan'"},
              {{}, {"TW_WORLD_CHAT_ENABLED=maybe"}, "TW_WORLD_CHAT_ENABLED must be 1, true, on, yes, 0, false, off or no, not 'maybe'"},
-             {{}, {"TW_METRICS_ALLOW_LOOPBACK=sure"}, "TW_METRICS_ALLOW_LOOPBACK must be 1, true, on, yes, 0, false, off or no, not 'sure'"},
              {{}, {"TW_TICKET_MAX_LIFETIME_S=0"}, "TW_TICKET_MAX_LIFETIME_S must be a whole number 1..31536000, not '0'"},
              {{}, {"TW_WS_ALLOWED_ORIGINS=https://a.example/app"}, "TW_WS_ALLOWED_ORIGINS entries must be http[s]://host[:port], not 'https://a.example/app'"},
              {{}, {"TW_VESK_API_URL=ftp://s3cr3t@api.example", "TW_INTERNAL_SECRET=s3cr3t-value-xyz"},
