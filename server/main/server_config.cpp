@@ -92,6 +92,13 @@ bool parse_switch(const std::string& s, bool& out) {
     return false;
 }
 
+bool metrics_loopback_word(const std::string& s) {
+    for (const char* word : kMetricsLoopbackOnWords) {
+        if (s == word) return true;
+    }
+    return false;
+}
+
 namespace {
 
 constexpr int64_t kMaxPort = 65535;
@@ -424,9 +431,11 @@ void read_service_env(const EnvMap& env, ServerConfig& c) {
     }
     if (const std::string* v = given(env, "TW_METRICS_TOKEN")) c.metrics_token = *v;
     c.metrics_allow_loopback = c.local_sandbox;
+    // Only the two words that mean "on" open it; any other text closes it,
+    // "yes" and "TRUE" included: a token-less door stays shut unless asked
+    // for in exactly those words.
     if (const std::string* v = given(env, "TW_METRICS_ALLOW_LOOPBACK")) {
-        if (parse_switch(*v, on)) c.metrics_allow_loopback = on;
-        else refuse(c, must_be("TW_METRICS_ALLOW_LOOPBACK", "1, true, on, yes, 0, false, off or no", *v));
+        c.metrics_allow_loopback = metrics_loopback_word(*v);
     }
     // A public server's metrics name its load and its players' links: only the
     // token opens them there, whatever the allowance says.

@@ -102,5 +102,9 @@ bool parse_plain_decimal(const std::string& s, double& out);
 
 // A switch value: 1, true, on, yes or 0, false, off, no, in any letter case.
 bool parse_switch(const std::string& s, bool& out);
+// TW_METRICS_ALLOW_LOOPBACK: exactly these texts (letter case counts) turn
+// the loopback allowance on; every other non-empty text turns it off.
+inline constexpr const char* kMetricsLoopbackOnWords[] = {"1", "true"};
+bool metrics_loopback_word(const std::string& s);
 
 }  // namespace tw

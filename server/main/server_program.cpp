@@ -133,7 +133,6 @@ struct Server {
     std::vector<uint32_t> snapshot_enet_conns;
     std::vector<uint32_t> snapshot_ws_conns;
     std::vector<std::vector<uint8_t>> snapshot_ws_buffers;
-    int64_t snapshot_encode_ns = 0;  // this tick's building and encoding of snapshots, not their sending
     TickSchedule schedule;
     TickTimeHistogram tick_times;
     TickTimeHistogram snapshot_times;  // the snapshot part of each tick
@@ -422,15 +421,15 @@ void Server::service_ws() {
     {
         ws.take_inbound(ws_events);
         for (WsEvent& e : ws_events) {
-            if (e.kind == 4) {
+            if (e.kind == kWsEventHttpRequest) {
                 // Plain HTTP (health, metrics): answered here, where the state it reports lives.
                 const WsHttpResponse r = metrics_http_handler(
                     e.http.method, e.http.path, e.http.authorization, e.http.direct_loopback, metrics,
                     [this] { return build_telemetry_snapshot(); }, kProtocolVersion);
                 ws.answer_http(e.conn_id, r, e.http.method == "HEAD");
-            } else if (e.kind == 1) {
+            } else if (e.kind == kWsEventOpen) {
                 admit_ws(e.conn_id);
-            } else if (e.kind == 2) {
+            } else if (e.kind == kWsEventMessage) {
                 auto it = ws_players.find(e.conn_id);
                 if (it == ws_players.end()) continue;
                 telemetry.record_rx(e.payload.size());
@@ -457,7 +456,7 @@ void Server::service_ws() {
                 } else {
                     dispatch_client_message(it->second, e.payload.data(), e.payload.size(), ws_rtt[e.conn_id]);
                 }
-            } else if (e.kind == 3) {
+            } else if (e.kind == kWsEventClose) {
                 rtc.remove_peer(e.conn_id, 0);
                 ws_rtt.erase(e.conn_id);
                 auto it = ws_players.find(e.conn_id);
@@ -501,7 +500,6 @@ void Server::send_snapshots() {
             snapshot_requests.push_back({player, kMaxSnapshotCombatants, &snapshot_ws_buffers[k++], 0, {}});
         }
     }
-    snapshot_encode_ns = 0;
     if (snapshot_requests.empty()) {
         publish_all();
         return;
@@ -509,7 +507,6 @@ void Server::send_snapshots() {
     const int64_t t_build = now_ns();
     hub.build_and_encode_snapshots(snapshot_requests);
     const int64_t t_send = now_ns();
-    snapshot_encode_ns = t_send - t_build;
     record_tick_time(snapshot_build_times, (t_send - t_build) / 1000);
     const size_t n_enet = snapshot_enet_conns.size();
     for (size_t i = 0; i < n_enet; ++i) {
@@ -664,8 +661,10 @@ void Server::run_tick(int64_t t_tick) {
     record_tick_time(tick_times, (t_end - t_tick) / 1000);
     if (finish_tick(schedule, t_tick, t_end)) telemetry.note_spiral_clamp();
     telemetry.observe_input_counters(hub.starved_session_ticks, hub.stale_inputs);
+    // The snapshot phase as a whole, building, encoding and handing over:
+    // what a tick spends on its viewers, not only on their bytes.
     telemetry.on_tick_complete(static_cast<double>(t_end - t_tick) / 1000.0,
-                               hub.tick_physics_us, static_cast<double>(snapshot_encode_ns) / 1000.0,
+                               hub.tick_physics_us, static_cast<double>(t_end - t_snapshots) / 1000.0,
                                sync.intake_paused.load(std::memory_order_acquire));
     log_telemetry_when_due();
 }

@@ -1,8 +1,5 @@
 #include "server/main/telemetry_endpoints.h"
 
-#include "server/main/ws_reader.h"
-#include "shared/base/sha256.h"
-
 namespace tw {
 
 namespace {
@@ -22,15 +19,17 @@ WsHttpResponse respond(int status, const char* reason, std::string content_type,
 
 bool metrics_bearer_matches(std::string_view authorization, std::string_view token) {
     if (token.empty()) return false;
-    // The scheme is case-insensitive (RFC 9110); one or more spaces follow it.
-    constexpr std::string_view kBearer = "bearer";
-    const size_t space = authorization.find(' ');
-    if (space == std::string_view::npos || !ascii_iequals(authorization.substr(0, space), kBearer)) return false;
-    std::string_view presented = authorization.substr(space);
-    while (!presented.empty() && presented.front() == ' ') presented.remove_prefix(1);
-    // Digests of both sides are compared whole: neither the bytes nor the
-    // length of the token show in the time taken.
-    return constant_time_equal(sha256(presented), sha256(token));
+    // Exactly the scheme, one space and the token: nothing looser is taken.
+    if (authorization.size() != kBearerPrefix.size() + token.size()) return false;
+    if (authorization.substr(0, kBearerPrefix.size()) != kBearerPrefix) return false;
+    // Every byte of the token is compared and the differences combined, so
+    // the time taken does not tell where the first wrong byte lies.
+    const std::string_view presented = authorization.substr(kBearerPrefix.size());
+    uint8_t diff = 0;
+    for (size_t i = 0; i < token.size(); ++i) {
+        diff = static_cast<uint8_t>(diff | (static_cast<uint8_t>(presented[i]) ^ static_cast<uint8_t>(token[i])));
+    }
+    return diff == 0;
 }
 
 WsHttpResponse metrics_http_handler(std::string_view method, std::string_view path, std::string_view authorization,

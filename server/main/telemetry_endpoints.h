@@ -25,7 +25,11 @@ WsHttpResponse metrics_http_handler(std::string_view method, std::string_view pa
                                     bool direct_loopback, const MetricsAccess& access,
                                     const TelemetrySnapshotSource& snapshot, uint16_t protocol_version);
 
-// "Bearer" (any letter case), spaces, then the token; compared through digests in constant time.
+// The only Authorization value that opens the metrics: "Bearer ", then the token.
+inline constexpr std::string_view kBearerPrefix = "Bearer ";
+
+// Exactly kBearerPrefix followed by the token (the scheme's letter case and
+// the single space count); the token's bytes compared in constant time.
 bool metrics_bearer_matches(std::string_view authorization, std::string_view token);
 
 }  // namespace tw

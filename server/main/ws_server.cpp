@@ -198,7 +198,7 @@ void WsServer::poll(std::vector<WsEvent>& events, int64_t now_ms) {
     for (size_t i = 0; i < clients_.size(); ++i) {
         ClientConn& c = clients_[i];
         if (c.closed) {
-            if (c.upgraded) events.push_back(WsEvent{3, c.id, {}, {}});
+            if (c.upgraded) events.push_back(WsEvent{kWsEventClose, c.id, {}, {}});
             close(c.fd);
             continue;
         }
@@ -436,7 +436,7 @@ bool WsServer::request_step(ClientConn& c, std::vector<WsEvent>& events, int64_t
         c.recv_buf.erase(c.recv_buf.begin(), c.recv_buf.begin() + static_cast<std::ptrdiff_t>(block_len + 2));
         c.upgraded = true;
         c.upgraded_ms = now_ms;
-        events.push_back(WsEvent{1, c.id, {}, {}});
+        events.push_back(WsEvent{kWsEventOpen, c.id, {}, {}});
         frame_step(c, events, now_ms);  // frames pipelined behind the request
         return false;
     }
@@ -447,7 +447,7 @@ bool WsServer::request_step(ClientConn& c, std::vector<WsEvent>& events, int64_t
     c.recv_buf.clear();
     if (options_.defer_http) {
         c.awaiting_http = true;
-        WsEvent e{4, c.id, {}, {}};
+        WsEvent e{kWsEventHttpRequest, c.id, {}, {}};
         e.http = WsHttpRequest{std::string(req.method), std::string(req.path), std::string(req.authorization),
                                direct_loopback};
         events.push_back(std::move(e));
@@ -504,7 +504,7 @@ void WsServer::frame_step(ClientConn& c, std::vector<WsEvent>& events, int64_t n
             refuse_ws(c, ws_close_reply_code(in.payload), "");
             return;
         } else {
-            events.push_back(WsEvent{2, c.id, std::move(in.payload), {}});
+            events.push_back(WsEvent{kWsEventMessage, c.id, std::move(in.payload), {}});
         }
         if (c.closed) return;
     }

@@ -24,8 +24,16 @@ struct WsHttpRequest {
     bool direct_loopback = false;
 };
 
+// What WsServer::poll reports (WsEvent::kind).
+enum WsEventKind : uint8_t {
+    kWsEventOpen = 1,         // handshake answered
+    kWsEventMessage = 2,      // one text or binary message
+    kWsEventClose = 3,        // an upgraded connection went away
+    kWsEventHttpRequest = 4,  // a deferred plain HTTP request (WsServerOptions::defer_http)
+};
+
 struct WsEvent {
-    uint8_t kind = 0;              // 1 open (handshake answered), 2 message, 3 close, 4 HTTP request
+    uint8_t kind = 0;              // WsEventKind
     uint32_t conn_id = 0;
     std::vector<uint8_t> payload;  // unmasked frame payload for kind 2
     WsHttpRequest http{};          // kind 4: answered with WsServer::answer_http

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -404,7 +405,6 @@ TEST(ServerEndToEnd, StartupFailuresPrintOneLineAndExitOne) {
              {{}, {"TW_SIEGE_WINDOW_DURATION_MIN=5"}, "TW_SIEGE_WINDOW_DURATION_MIN must be a whole number 15..720, not '5'"},
              {{}, {"TW_SKY_BEACON_INTERVAL_S=nan"}, "TW_SKY_BEACON_INTERVAL_S must be a number of seconds, 0 or more (0: off), not 'nan'"},
              {{}, {"TW_WORLD_CHAT_ENABLED=maybe"}, "TW_WORLD_CHAT_ENABLED must be 1, true, on, yes, 0, false, off or no, not 'maybe'"},
-             {{}, {"TW_METRICS_ALLOW_LOOPBACK=sure"}, "TW_METRICS_ALLOW_LOOPBACK must be 1, true, on, yes, 0, false, off or no, not 'sure'"},
              {{}, {"TW_TICKET_MAX_LIFETIME_S=0"}, "TW_TICKET_MAX_LIFETIME_S must be a whole number 1..31536000, not '0'"},
              {{}, {"TW_WS_ALLOWED_ORIGINS=https://a.example/app"}, "TW_WS_ALLOWED_ORIGINS entries must be http[s]://host[:port], not 'https://a.example/app'"},
              {{}, {"TW_VESK_API_URL=ftp://s3cr3t@api.example", "TW_INTERNAL_SECRET=s3cr3t-value-xyz"},
@@ -467,6 +467,25 @@ TEST(ServerEndToEnd, HealthMetricsAndTelemetryOverHttp) {
     ASSERT_TRUE(srv.start({"--port", std::to_string(port), "--local-sandbox"}));
     ASSERT_TRUE(srv.wait_for_output(banner(port), 20000)) << srv.out() << srv.err();
     const uint16_t http = static_cast<uint16_t>(port + 1);
+    {
+        // No viewer yet: nothing is encoded, but every tick still runs its
+        // snapshot phase (the hand-off to the transports), and the phase is
+        // what the serialize figures measure.
+        std::map<std::string, testing::PromFamily> fams;
+        HttpAnswer before;
+        for (int i = 0; i < 100; ++i) {
+            std::vector<std::string> order;
+            std::string why;
+            fams.clear();
+            before = curl_get(http, "/metrics");
+            ASSERT_TRUE(testing::parse_prometheus(before.body, order, fams, why)) << why << "\n" << before.body;
+            if (fams["tarnwick_server_ticks_total"].samples.at(0).second >= 60.0) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_GE(fams["tarnwick_server_ticks_total"].samples.at(0).second, 60.0);
+        EXPECT_EQ(fams["tarnwick_server_clients"].samples.at(0).second, 0.0);
+        EXPECT_GT(fams["tarnwick_server_snapshot_serialize_ms"].samples.at(1).second, 0.0) << before.body;
+    }
     EnetClient c;
     ASSERT_TRUE(c.connect("127.0.0.1", port, 3000));
     for (int i = 0; i < 200 && c.report.welcomes == 0; ++i) c.service(10);
