@@ -324,6 +324,7 @@ void init_cb() {
 void cleanup_cb() {
     ClientApp& a = g_app;
     end_session(a);
+    a.icon_atlas.shutdown();
     // The eye targets only borrow the runtime's swapchain textures: forget them first.
     a.openxr_eye_targets.shutdown();
     if (a.openxr_host.ready()) {
@@ -331,7 +332,6 @@ void cleanup_cb() {
         print_last_hands(a.stereo_frame);
     }
     a.openxr_host.shutdown();
-    a.icon_atlas.shutdown();
     a.render.shutdown();
     imgui_glue::shutdown();
     gfx::shutdown();

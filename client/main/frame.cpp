@@ -1149,7 +1149,11 @@ support::SupportDiagnosticSnapshot capture_support_diagnostics(const ClientApp& 
 void open_support_desk(ClientApp& a) {
     open_support_desk(a.support_ui, a.sfx, support_caller(a), [&a] {
         // The other large windows give way; the lobby (the tome before a
-        // welcome) stays.
+        // welcome) stays. The account panel closes as it always does (a
+        // changed name goes out in a new hello), and no station window stays
+        // open under the desk to take its keys.
+        set_account_auth_open(a, false);
+        close_station_panels(a);
         a.world_map_open = false;
         a.combat_manual_open = false;
         if (a.session.welcomed) a.tome_open = false;

@@ -3,6 +3,7 @@
 #include <enet/enet.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <utility>
 
@@ -31,6 +32,12 @@ constexpr FeedColour kServerStartedColour{0.5f, 0.95f, 0.6f, 1.0f};
 constexpr const char* kNoAnswerText = "no answer after 3.5 s";
 constexpr const char* kDisconnectedText = "Disconnected from server";
 constexpr double kEnetLossScale = 65536.0;  // ENet's fixed-point packet loss: 65536 = 100 %
+
+// Hosts of this process's sessions that are running. ENet is initialised
+// for the first and de-initialised after the last one's shut-down; a failed
+// initialisation is never undone. Atomic: a test may shut a session down on
+// a thread of its own.
+std::atomic<int> g_session_enet_hosts{0};
 
 void feed(ClientSession& s, const std::string& text, const FeedColour& c) {
     if (s.hooks.push_feed) s.hooks.push_feed(text, c);
@@ -226,22 +233,24 @@ void peer_figures(const ClientSession& s, float& rtt_ms, float& rtt_var_ms, floa
 }
 
 bool init_session_host(ClientSession& s) {
-    static const bool enet_ready = enet_initialize() == 0;
-    if (!enet_ready) return false;
     if (s.net.running()) return true;
+    if (g_session_enet_hosts.load() == 0 && enet_initialize() != 0) return false;
     ENetHost* host = enet_host_create(nullptr, 1, kSessionChannels, 0, 0);
-    if (host == nullptr) return false;
-    if (!s.net.start(host)) {
-        enet_host_destroy(host);
-        return false;
+    if (host != nullptr && s.net.start(host)) {
+        ++g_session_enet_hosts;
+        return true;
     }
-    return true;
+    if (host != nullptr) enet_host_destroy(host);
+    if (g_session_enet_hosts.load() == 0) enet_deinitialize();
+    return false;
 }
 
 void shutdown_session(ClientSession& s) {
-    s.net.shut_down();  // the server gets a last notice
+    const bool had_host = s.net.running();
+    s.net.shut_down();  // the server gets a last notice, then the host is destroyed
     s.has_peer = false;
     s.connected = s.welcomed = false;
+    if (had_host && g_session_enet_hosts.fetch_sub(1) == 1) enet_deinitialize();
 }
 
 void reset_region_client_state(ClientSession& s) {

@@ -113,6 +113,13 @@ void open_support_desk(support::SupportUiState& desk, SfxEngine& sfx, const supp
     desk.show_submitted = false;
     desk.status_text.clear();
     desk.status_is_error = false;
+    // A voice note left from an earlier opening belongs to that report, not
+    // to the one the player now starts: the draft's note starts empty.
+    desk.recording = false;
+    desk.voice_samples.clear();
+    desk.voice_wav.clear();
+    desk.voice_level = 0.0f;
+    desk.voice_seconds = 0.0f;
     desk.capture_devices = sfx.refresh_capture_devices();
     give_way();
     support::ensure_guest_session_if_needed(desk, caller);

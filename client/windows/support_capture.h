@@ -59,8 +59,8 @@ void support_screenshot_step(support::SupportUiState& desk, const uint8_t* rgba,
 // Reads the window's frame back and runs the step.
 void capture_support_screenshot(support::SupportUiState& desk, int width, int height,
                                 const std::function<void()>& open_desk);
-// Opens the desk: a fresh confirmation and status line, the microphones
-// listed, then give_way (the shell's part: the open flag, the other large
+// Opens the desk: a fresh confirmation and status line, no voice note, the
+// microphones listed, then give_way (the shell's part: the open flag, the other large
 // windows closed, the pointer freed), and a guest session started when one
 // is needed.
 void open_support_desk(support::SupportUiState& desk, SfxEngine& sfx, const support::SupportCaller& caller,

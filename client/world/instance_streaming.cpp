@@ -138,7 +138,7 @@ void update_instance_streaming(InstanceStreaming& s, const StreamingInputs& in) 
         now.scale = studio_grass_blade_scale(studio);
         if (grass_needs_expansion(s.grass_dirty, s.grass_last, now)) {
             expand_frustum_grass_blades(in.arena, s.grass_anchors, s.grass_meta, in.eye, forward, now.cone_cos,
-                                        s.grass_centre, in.tier, in.vr, now.scale, s.grass_blades, nullptr, 0, -1);
+                                        s.grass_centre, in.tier, in.vr, now.scale, s.grass_blades, in.flora, in.flora_time, -1);
             s.grass_blade_count = std::min(static_cast<int>(s.grass_blades.size()), kGrassUploadCap);
             s.grass_upload = s.grass_blade_count > 0;
             s.grass_last = now;

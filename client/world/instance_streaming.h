@@ -99,6 +99,10 @@ struct StreamingInputs {
     float time_s = 0.0f;
     bool pavers_ready = false, underwater_ready = false;  // the template buffers exist
     const procgen::CuttableKelpField* kelp_cuts = nullptr;  // laid over the stalks when given
+    // The island's living flora and the flora time of the drawn tick: a
+    // freshly felled stump keeps the grass off around it for a while.
+    const LivingFloraSim* flora = nullptr;
+    uint32_t flora_time = 0;
     StudioPreviewLevels studio_levels;  // the tuner's growth preview resizes the grass
 };
 

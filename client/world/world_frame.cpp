@@ -369,6 +369,9 @@ void stream_frame_instances(WorldFrameState& st, const WorldFrameInputs& in, con
     si.pavers_ready = st.templates_ready;
     si.underwater_ready = st.templates_ready;
     si.kelp_cuts = in.kelp_cuts;
+    // The same flora and flora time as the world build's trees.
+    si.flora = in.flora;
+    si.flora_time = flora_time_from_tick(drawn != nullptr ? drawn->tick : 0, 0);
     update_instance_streaming(st.streaming, si);
 }
 

@@ -266,7 +266,9 @@ double hw_field(const std::string& line, const std::string& key) {
 
 // The desk: Tap to Talk, the description, Stop Talking (the row has moved
 // down under the status line by then), then Play beside the clip; the desk's
-// picture. After the desk (F8 again closes it): the item tooltip over a link to the
+// picture. F8 closes it and F8 opens it again: the new report starts without
+// the old clip (its picture, and a wait line with the note's figures); F8
+// closes it. After the desk: the item tooltip over a link to the
 // iron rib cuirass (0xF016) with roll seed 417; then, with the tooltip shut,
 // four pets in the bound ossuary (the sandbox kit carries none) and the
 // tome's CHARACTER tab (I) on its bound view with the Pets tab chosen, which
@@ -278,10 +280,11 @@ constexpr const char* kSupportThenWindowsScript =
     "10:click;30:key:F8;40:mouse:440,273;42:mouse_down;44:mouse_up;46:mouse:640,420;48:mouse_down;50:mouse_up;"
     "52:text:The crypt door clips my sword;100:mouse:440,294;102:mouse_down;104:mouse_up;106:wait;"
     "110:mouse:646,288;112:mouse_down;114:mouse_up;116:wait;130:screenshot;"
-    "132:key:F8;134:item_link:61462,417;144:screenshot;146:item_link:0,0;"
-    "148:stage_ossuary:61521,61523,61524,61526;150:key:I;166:mouse:733,210;168:mouse_down;170:mouse_up;"
-    "180:screenshot;182:key:I;184:stage_trade:61443,61442,61490;196:screenshot;198:stage_trade:0,0,0;200:key:I;"
-    "206:mouse:1100,36;208:mouse_down;210:mouse_up;224:wait";
+    "132:key:F8;136:key:F8;141:wait;142:screenshot;144:key:F8;"
+    "146:item_link:61462,417;156:screenshot;158:item_link:0,0;"
+    "160:stage_ossuary:61521,61523,61524,61526;162:key:I;178:mouse:733,210;180:mouse_down;182:mouse_up;"
+    "192:screenshot;194:key:I;196:stage_trade:61443,61442,61490;208:screenshot;210:stage_trade:0,0,0;212:key:I;"
+    "218:mouse:1100,36;220:mouse_down;222:mouse_up;236:wait";
 
 // One run after the join: the own warrior's read-outs at the bottom centre
 // (health and stamina full over the action bar, the first slot selected, the
@@ -307,24 +310,27 @@ TEST(ClientSupportWindow, F8OpensTheDeskOverTheVitalsAndActionBar) {
     }
     const test::RunResult r = test::run_client(
         {"--host", "127.0.0.1", "--port", std::to_string(srv.port), "--window", "1280x720", "--exit-after-frames",
-         "234", "--target-fps", "60", "--no-world", "--screenshot", shot},
+         "246", "--target-fps", "60", "--no-world", "--screenshot", shot},
         {{"TW_INPUT_SCRIPT", kSupportThenWindowsScript}, {"SDL_AUDIODRIVER", "disk"},
          {"SDL_DISKAUDIOFILEIN", tone.string()}, {"SDL_DISKAUDIOFILE", (home / "speaker.raw").string()}},
         home);
-    test::PngImage img, tooltip, bag, trade, settings;
-    std::string why, tooltip_why, bag_why, trade_why, settings_why;
+    test::PngImage img, reopened, tooltip, bag, trade, settings;
+    std::string why, reopened_why, tooltip_why, bag_why, trade_why, settings_why;
     const bool read = test::read_stored_png(test::read_whole_file((home / "support_1.png").string()), img, why);
+    const bool reopened_read =
+        test::read_stored_png(test::read_whole_file((home / "support_2.png").string()), reopened, reopened_why);
     const bool tooltip_read =
-        test::read_stored_png(test::read_whole_file((home / "support_2.png").string()), tooltip, tooltip_why);
-    const bool bag_read = test::read_stored_png(test::read_whole_file((home / "support_3.png").string()), bag, bag_why);
+        test::read_stored_png(test::read_whole_file((home / "support_3.png").string()), tooltip, tooltip_why);
+    const bool bag_read = test::read_stored_png(test::read_whole_file((home / "support_4.png").string()), bag, bag_why);
     const bool trade_read =
-        test::read_stored_png(test::read_whole_file((home / "support_4.png").string()), trade, trade_why);
+        test::read_stored_png(test::read_whole_file((home / "support_5.png").string()), trade, trade_why);
     const bool settings_read = test::read_stored_png(test::read_whole_file(shot), settings, settings_why);
     std::error_code ec;
     fs::create_directories(TW_WORLD_SHOTS_DIR, ec);
-    for (const auto& [from, to] : {std::pair{"support_2.png", "hud_item_tooltip_1280.png"},
-                                   std::pair{"support_3.png", "tome_bound_ossuary_1280.png"},
-                                   std::pair{"support_4.png", "trade_window_1280.png"},
+    for (const auto& [from, to] : {std::pair{"support_2.png", "support_desk_reopened_1280.png"},
+                                   std::pair{"support_3.png", "hud_item_tooltip_1280.png"},
+                                   std::pair{"support_4.png", "tome_bound_ossuary_1280.png"},
+                                   std::pair{"support_5.png", "trade_window_1280.png"},
                                    std::pair{"support.png", "tome_settings_1280.png"}})
         fs::copy_file(home / from, fs::path(TW_WORLD_SHOTS_DIR) / to, fs::copy_options::overwrite_existing, ec);
     fs::remove_all(home);
@@ -349,6 +355,15 @@ TEST(ClientSupportWindow, F8OpensTheDeskOverTheVitalsAndActionBar) {
     EXPECT_GT(hw_red(img, 340, 100, 940, 620), 1500) << "the desk window";
     // (The chat window's tabs, in the same red, sit at the left below y 480.)
     EXPECT_LT(hw_red(img, 0, 100, 320, 480), 20) << "nothing of it beside";
+    // Opened again, the desk holds no clip: the note's figures are zero, and
+    // the clip's green line is gone from the desk.
+    const std::string reopened_line = hw_support_wait_line(r.out, 2);
+    EXPECT_EQ(hw_field(reopened_line, "recording"), 0) << reopened_line;
+    EXPECT_EQ(hw_field(reopened_line, "voice_wav"), 0) << "the old clip is not in the new report: " << reopened_line;
+    EXPECT_EQ(hw_field(reopened_line, "voice_s"), 0) << reopened_line;
+    ASSERT_TRUE(reopened_read) << reopened_why;
+    EXPECT_GT(hw_red(reopened, 340, 100, 940, 620), 1500) << "the desk is open again";
+    EXPECT_LT(test::count_near_colour(reopened, 340, 100, 940, 620, 133, 230, 173, 40), 10) << "no clip line";
 
     const hud::ActionBarGeometry g = hud::action_bar_geometry(1280, 720, 0);
     const hud::VitalsSpan v = hud::vitals_span(1280, g.x0);

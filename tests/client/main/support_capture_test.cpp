@@ -163,6 +163,46 @@ TEST_F(SupportOpening, TheFramesPictureIsAttachedThenTheDeskOpens) {
     EXPECT_FALSE(a.support_modal_open);
 }
 
+// The desk takes the screen for itself: the station windows and the account
+// panel close as it opens, and a voice note kept from an earlier opening is
+// not carried into the new report.
+TEST_F(SupportOpening, TheDeskOpensOverNoStationAndWithoutAnOldVoiceNote) {
+    ClientApp& a = g_app;
+    SupportUiState& d = a.support_ui;
+    struct Case {
+        const char* name;
+        bool ClientApp::*open;
+    };
+    for (const Case& c : {Case{"merchant", &ClientApp::merchant_open}, Case{"stratum lift", &ClientApp::stratum_lift_open},
+                          Case{"sea registrar", &ClientApp::sea_registrar_open},
+                          Case{"account panel", &ClientApp::account_auth_open}}) {
+        SCOPED_TRACE(c.name);
+        a.*c.open = true;
+        a.auction_house.open = true;
+        // The note recorded for the report the player closed without sending.
+        d.voice_samples.assign(800, 0.25f);
+        d.voice_wav.assign(64, 7);
+        d.voice_seconds = 0.1f;
+        d.voice_level = 0.4f;
+        toggle_support_modal(a);
+        ASSERT_TRUE(d.open_requested);
+        const uint8_t px[4] = {9, 9, 9, 255};
+        support_screenshot_step(d, px, 1, 1, [&a] { open_support_desk(a); });
+        ASSERT_TRUE(a.support_modal_open);
+        EXPECT_FALSE(a.*c.open);
+        EXPECT_FALSE(a.auction_house.open);
+        EXPECT_FALSE(d.recording);
+        EXPECT_TRUE(d.voice_samples.empty());
+        EXPECT_TRUE(d.voice_wav.empty()) << "no old note goes out with the new report";
+        EXPECT_EQ(d.voice_seconds, 0.0f);
+        EXPECT_EQ(d.voice_level, 0.0f);
+        toggle_support_modal(a);
+        EXPECT_FALSE(a.support_modal_open);
+        a.*c.open = false;
+        a.auction_house.open = false;
+    }
+}
+
 TEST_F(SupportOpening, FailedReadBacksRetryThenTheDeskOpensWithoutAPicture) {
     ClientApp& a = g_app;
     SupportUiState& d = a.support_ui;

@@ -8,6 +8,7 @@
 #include "shared/protocol/snapshot_flora_creatures.h"
 #include "shared/protocol/snapshot_set_pieces.h"
 #include "shared/ecology/flora_plant_state.h"
+#include "shared/ecology/living_flora.h"
 #include "shared/scene/sea_islands.h"
 
 #include <gtest/gtest.h>
@@ -494,6 +495,49 @@ TEST(InstanceStreaming, TheGrowthPreviewRebuildsThePatchAndSizesTheBlades) {
         EXPECT_FLOAT_EQ(s.grass_last.scale, want_scale);
         settle();
     }
+}
+
+// The blades are expanded against the island's living flora at the frame's
+// flora time: around a freshly felled stump no blade stands, and once the
+// stump has aged past its window the same blades as without flora are back.
+TEST(InstanceStreaming, AFreshFelledStumpKeepsTheGrassOffAroundIt) {
+    const Vec3 warrior{-41.6f, 30.0f, -20.0f};
+    const auto blades_with = [&](const LivingFloraSim* flora, uint32_t flora_time) {
+        InstanceStreaming s;
+        StreamingInputs in;
+        in.arena = ArenaId::GraveyardHub;
+        in.tier = GraphicsTier::High;
+        in.local_known = true;
+        in.local_position = warrior;
+        in.eye = warrior + Vec3{0, 2, 4};
+        in.target = warrior;
+        in.flora = flora;
+        in.flora_time = flora_time;
+        for (int i = 0; i < 40 && !s.grass_key.valid; ++i) update_instance_streaming(s, in);
+        EXPECT_TRUE(s.grass_key.valid);
+        return s.grass_blades;
+    };
+    const std::vector<GpuGrassInstance> bare = blades_with(nullptr, 0);
+    ASSERT_FALSE(bare.empty());
+    FloraRemnant stump;
+    stump.kind = 1;  // felled
+    stump.position = {bare[0].pos_yaw[0], 0.0f, bare[0].pos_yaw[2]};
+    stump.created_time = flora_time_from_tick(60 * 500, 0);
+    LivingFloraSim flora;
+    flora.remnants.push_back(stump);
+    constexpr float kReach_m = 3.0f;
+    const auto near_stump = [&](const std::vector<GpuGrassInstance>& blades) {
+        int n = 0;
+        for (const GpuGrassInstance& b : blades)
+            n += std::hypot(b.pos_yaw[0] - stump.position.x, b.pos_yaw[2] - stump.position.z) <= kReach_m ? 1 : 0;
+        return n;
+    };
+    ASSERT_GT(near_stump(bare), 0);
+    EXPECT_EQ(near_stump(blades_with(&flora, stump.created_time + 10)), 0) << "a fresh stump clears its grass";
+    // With fast growth a felled stump keeps the grass off for 1350 flora seconds.
+    const std::vector<GpuGrassInstance> later = blades_with(&flora, stump.created_time + 2000);
+    ASSERT_EQ(later.size(), bare.size());
+    EXPECT_EQ(std::memcmp(later.data(), bare.data(), bare.size() * sizeof(GpuGrassInstance)), 0);
 }
 
 TEST(InstanceStreaming, TheConeWidensWithTheViewAndStopsShortOfBehind) {
