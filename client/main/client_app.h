@@ -64,7 +64,7 @@ constexpr uint64_t kHubRegionId = 1;
 constexpr const char* kLoopbackHost = "127.0.0.1";
 constexpr const char* kLocalHostName = "localhost";
 // The public game host the connect panel offers is kPublicGameHost; the name it had before:
-constexpr const char* kPreviousPublicGameHost = "game.tarnwick-online.com";  // 22 characters
+constexpr const char* kPreviousPublicGameHost = "game.tarnwick-online.com";  // the public host's earlier name
 constexpr const char* kPublicGameDomain = "tarnwick.net";
 constexpr const char* kPublicSiteBaseUrl = "https://tarnwick.net";
 constexpr const char* kLocalBackendBaseUrl = "http://127.0.0.1:8787";

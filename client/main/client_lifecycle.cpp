@@ -105,7 +105,7 @@ void start_pocket_mode(ClientApp& a) {
     tw_set_presentation_fps(a.pocket_fps);
     const char* url = std::getenv("TW_VESK_URL");
     if (a.vesk_url.empty() && url != nullptr && url[0] != '\0') a.vesk_url = url;
-    if (a.pocket_auth_ticket.empty() && a.auth_ticket[0] != '\0' && std::string(a.auth_ticket) != "ember-wharf")
+    if (a.pocket_auth_ticket.empty() && a.auth_ticket[0] != '\0' && std::string(a.auth_ticket) != altar::kPlaceholderTicket)
         a.pocket_auth_ticket = a.auth_ticket;
     a.pocket_toys = starting_pocket_toys();
     a.pocket_wobbles = starting_pocket_jiggles(a.pocket_toys);

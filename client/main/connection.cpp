@@ -163,11 +163,30 @@ void show_protocol_mismatch(ClientApp& a) {
 void reset_shell_region_state(ClientApp& a) {
     reset_combat_presentation(a.combat);
     a.world.fx.particles.reset();
+    a.sound_arcs.clear();
+    // The warriors' presentation is keyed by entity id, and ids start over
+    // with a new server or region: none of it belongs to the next warrior.
+    a.world.combatants.pose_cache.clear();
+    a.world.combatants.previous_health = 0.0f;
     a.bow_sight_blend = 0.0f;
+    // The loot card and the trade window belong to the region that sent
+    // them: the next one never closes them, so they close here, and the
+    // pointer they had freed is captured again where no other window holds it.
+    ServerPanelState& p = a.session.panels;
+    const bool window_shown = corpse_container_open(a) || trade_window_open(a) || trade_invite_pending(p);
+    p.loot_roll.container_id = 0;
+    p.loot_roll.rolls.clear();
+    p.trade = TradeSyncMsg{};
+    p.trade_gold_entry = 0;
+    p.trade_seen_revision = 0;
+    p.trade_review_cooldown_s = 0.0f;
+    p.trade_offer_picker = false;
+    a.trade_ui = trade::TradeUiState{};
     a.loot_roll.container_id = 0;
     a.loot_roll.rolls.clear();
     a.trade_open = false;
     a.trade = TradeSyncMsg{};
+    if (window_shown) relock_after_modal(a);
 }
 
 }  // namespace tw

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <locale>
 #include <sstream>
 
@@ -181,6 +182,22 @@ bool read_file(const std::filesystem::path& path, const std::string& label, std:
     return true;
 }
 
+// A header line as the reader takes it back: whole UTF-8 characters and no
+// control bytes (a line break inside the name would end its line early and
+// shift every line after it). A name typed on the command line may hold
+// either.
+std::string prefs_header_text(const char* buf, size_t cap) {
+    std::string t(buf, strnlen(buf, cap));
+    utf8_scrub_in_place(t);
+    t.erase(std::remove_if(t.begin(), t.end(),
+                           [](char c) {
+                               const auto b = static_cast<unsigned char>(c);
+                               return b < 0x20 || b == 0x7F;
+                           }),
+            t.end());
+    return t;
+}
+
 }  // namespace
 
 std::filesystem::path prefs_file_path() {
@@ -209,10 +226,13 @@ void read_prefs_text(ClientApp& a, const std::string& text, bool with_header, co
     };
     std::string line;
     if (with_header) {
-        if (next_line(line) && !line.empty()) copy_cut(a.player_name, sizeof a.player_name, line);
+        // Cut on a character boundary: half a character would make the next
+        // save a file this reader refuses as not text.
+        if (next_line(line) && !line.empty())
+            copy_cut(a.player_name, sizeof a.player_name, utf8_cut(line, sizeof a.player_name - 1));
         if (next_line(line) && !line.empty()) {
             if (line == kPreviousPublicGameHost) line = kPublicGameHost;
-            copy_cut(a.host_input, sizeof a.host_input, line);
+            copy_cut(a.host_input, sizeof a.host_input, utf8_cut(line, sizeof a.host_input - 1));
         }
     }
     while (next_line(line)) {
@@ -243,9 +263,9 @@ void read_prefs_text(ClientApp& a, const std::string& text, bool with_header, co
 std::string format_prefs(const ClientApp& a, bool with_header) {
     std::string out;
     if (with_header) {
-        out += a.player_name;
+        out += prefs_header_text(a.player_name, sizeof a.player_name);
         out += "\n";
-        out += a.host_input;
+        out += prefs_header_text(a.host_input, sizeof a.host_input);
         out += "\n";
     }
     for (const Setting& s : kSettings) {

@@ -295,6 +295,7 @@ void start_connection_to(ClientSession& s, const std::string& host, uint16_t por
     s.agent.synthetic = AgentSyntheticInput{};  // an agent's held controls end with the connection
     s.agent.act_drive = false;
     s.connected = s.welcomed = false;
+    s.sandbox = false;  // the next server's Welcome says whether it is a sandbox
     s.protocol_mismatch = false;
     s.server_version = 0;
     s.region_id = 1;

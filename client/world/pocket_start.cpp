@@ -14,7 +14,18 @@ std::vector<PlacedPocketToy> starting_pocket_toys() {
 
 std::vector<PocketToyJiggleState> starting_pocket_jiggles(const std::vector<PlacedPocketToy>& toys) {
     std::vector<PocketToyJiggleState> out(toys.size());
-    for (size_t i = 0; i < toys.size(); ++i) out[i].toy_id = toys[i].toy_id;
+    for (size_t i = 0; i < toys.size(); ++i) {
+        PocketToyJiggleState& j = out[i];
+        j.toy_id = toys[i].toy_id;
+        // The room opens with the hanging skull already swinging from a tap,
+        // so the pets' eyes (and the player's) go to it first.
+        if (toys[i].kind == PocketToyKind::HangingSkullPendulum) {
+            j.angle = kStartSkullSwing_rad;
+            j.angular_velocity = kStartSkullSwingRate_rad_s;
+            j.tap_tone = kStartSkullTapTone;
+            j.attention_s = kStartSkullAttention_s;
+        }
+    }
     return out;
 }
 

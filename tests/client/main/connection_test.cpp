@@ -3,6 +3,7 @@
 #include "client/audio/audio_mixer.h"
 #include "client/audio/support/mixer_reset.h"
 #include "client/main/client_app.h"
+#include "client/main/feed.h"
 #include "client/main/input_routing.h"
 #include "client/main/frame.h"
 #include "client/render/dust_light.h"
@@ -188,6 +189,62 @@ TEST(RegionReset, TwiceIsOnce) {
     EXPECT_EQ(a.session.history[5].seq, 0u);
     EXPECT_FALSE(a.trade_open);
     EXPECT_EQ(a.bow_sight_blend, 0.0f);
+}
+
+// A loot card or a trade window the region left open closes with it: the
+// next region never sends the sync that would close it, and while shown it
+// would keep owning the input. The pointer it had freed is captured again.
+TEST(RegionReset, AWelcomeToANewRegionClosesTheLootCardAndTheTradeWindow) {
+    auto app = std::make_unique<ClientApp>();
+    ClientApp& a = *app;
+    ClientSession& s = a.session;
+    s.hooks.on_region_reset = [&a] { reset_shell_region_state(a); };
+    s.welcomed = s.connected = true;
+    s.region_id = 1;
+    s.entity_id = 5;
+    a.tome_open = false;
+    a.mouse_locked = false;  // the windows freed it
+    ServerPanelState& p = s.panels;
+    p.loot_roll_received = true;
+    p.loot_roll.window_open = true;
+    p.loot_roll.container_id = 77;
+    p.loot_roll.rolls.emplace_back();
+    p.trade_received = true;
+    p.trade.trade_open = true;
+    p.trade.session_id = 9;
+    p.trade.my_gold = 40;
+    ASSERT_TRUE(corpse_container_open(a));
+    ASSERT_TRUE(trade_window_open(a));
+    WelcomeMsg w;
+    w.region_id = 2;
+    w.skeleton_id = 5;
+    w.player_id = 1;
+    const std::vector<uint8_t> b = serialize_welcome(w);
+    handle_server_packet(s, b.data(), b.size());
+    ASSERT_TRUE(s.welcomed);
+    EXPECT_EQ(s.region_id, 2u);
+    EXPECT_FALSE(corpse_container_open(a));
+    EXPECT_TRUE(p.loot_roll.rolls.empty());
+    EXPECT_FALSE(trade_window_open(a));
+    EXPECT_EQ(p.trade.session_id, 0u);
+    EXPECT_EQ(p.trade.my_gold, 0u);
+    EXPECT_FALSE(any_gameplay_modal_open(a));
+    EXPECT_TRUE(a.mouse_locked) << "the pointer the windows freed is captured again";
+}
+
+// A new region forgets the warriors' presentation (kept by entity id, which
+// the next region hands out afresh) and the radial sound arcs on screen.
+TEST(RegionReset, ForgetsTheWarriorsPosesAndTheSoundArcs) {
+    auto app = std::make_unique<ClientApp>();
+    ClientApp& a = *app;
+    a.session.hooks.on_region_reset = [&a] { reset_shell_region_state(a); };
+    a.world.combatants.pose_cache[7].trail_count = 3;
+    a.world.combatants.previous_health = 0.6f;
+    a.sound_arcs.push_back(hud::SoundArc{Vec3{3.0f, 0.0f, 1.0f}, 0.8f, 0.1f, 0.65f});
+    reset_region_client_state(a.session);
+    EXPECT_TRUE(a.world.combatants.pose_cache.empty());
+    EXPECT_EQ(a.world.combatants.previous_health, 0.0f);
+    EXPECT_TRUE(a.sound_arcs.empty());
 }
 
 // The combat events' effects go where the world frame steps and draws its

@@ -41,6 +41,33 @@ TEST(Feed, ModalTestCountsTheInspectorOnlyWithoutPassThrough) {
     EXPECT_FALSE(any_gameplay_modal_open(a)) << "no sync yet";
 }
 
+// A tab's key closes the tome only over that tab and only in a session:
+// the lobby (the tome before any Welcome) stays up however often it is
+// pressed, and another tab's key turns the page instead of closing.
+TEST(Feed, TheTomeTabKeyClosesOnlyItsOwnTabOnceWelcomed) {
+    ClientApp& a = g_app;
+    const bool welcomed = a.session.welcomed;
+    a.session.welcomed = false;
+    a.tome_open = true;
+    a.tome_tab = 1;
+    toggle_command_tome_tab(1);
+    toggle_command_tome_tab(1);
+    EXPECT_TRUE(a.tome_open) << "the lobby cannot be closed with its tab key";
+    EXPECT_EQ(a.tome_tab, 1);
+    a.session.welcomed = true;
+    toggle_command_tome_tab(2);
+    EXPECT_TRUE(a.tome_open);
+    EXPECT_EQ(a.tome_tab, 2);
+    toggle_command_tome_tab(2);
+    EXPECT_FALSE(a.tome_open);
+    toggle_command_tome_tab(9);
+    EXPECT_TRUE(a.tome_open);
+    EXPECT_EQ(a.tome_tab, 4) << "a tab past the last opens the last";
+    a.session.welcomed = welcomed;
+    a.tome_tab = 0;
+    a.mouse_locked = false;
+}
+
 TEST(BackendUrl, HttpsUnlessLoopback) {
     struct Case { const char* url; bool ok; };
     for (const Case& c : std::initializer_list<Case>{

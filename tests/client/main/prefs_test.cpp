@@ -371,6 +371,35 @@ TEST_F(PrefsFiles, APlayerFileThatIsNotTextIsSetAsideNotOverwritten) {
     EXPECT_FLOAT_EQ(c.sfx_volume, 0.3f);
 }
 
+// A name cut to its 19 bytes inside a character, or one holding a line
+// break (from the command line), must not make the next save a file that
+// the next start refuses and sets aside with every setting in it.
+TEST_F(PrefsFiles, ACutOrBrokenNameStillSavesAFileTheNextStartReads) {
+    // 18 letters, then "ø" across the 19th and 20th bytes.
+    std::ofstream(home_ / ".tarnwick_player.cfg") << "Bartholomew-Skullsørd\nlocalhost\nsfx_vol=0.3\n";
+    ClientApp a;
+    load_player_prefs(a);
+    EXPECT_STREQ(a.player_name, "Bartholomew-Skulls") << "cut before the character, not through it";
+    save_player_prefs(a);
+    ClientApp b;
+    testing::internal::CaptureStderr();
+    load_player_prefs(b);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(fs::exists(home_ / ".tarnwick_player.cfg.bad"));
+    EXPECT_STREQ(b.player_name, "Bartholomew-Skulls");
+    EXPECT_STREQ(b.host_input, "localhost");
+    EXPECT_FLOAT_EQ(b.sfx_volume, 0.3f);
+    // A line break in the name stays out of the file: the host line stays the host's.
+    ClientApp c;
+    std::strcpy(c.player_name, "Wren\nmm_radius=50");
+    std::strcpy(c.host_input, "sea.example.org");
+    save_player_prefs(c);
+    ClientApp d;
+    load_player_prefs(d);
+    EXPECT_STREQ(d.player_name, "Wrenmm_radius=50");
+    EXPECT_STREQ(d.host_input, "sea.example.org");
+}
+
 TEST_F(PrefsFiles, MissingFilesLeaveTheDefaults) {
     ClientApp a;
     load_player_prefs(a);

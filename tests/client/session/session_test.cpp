@@ -227,6 +227,19 @@ TEST(SessionConnection, StartAndFeedLines) {
     EXPECT_EQ(n.feed.lines.size(), lines);
 }
 
+// A new connection is no sandbox until its own Welcome says so: the sandbox
+// word of the server left behind grants nothing on the next one, also in
+// the moments between the connect and the Welcome.
+TEST(SessionConnection, ANewConnectionForgetsTheLastServersSandbox) {
+    NetSession n;
+    ClientSession& s = n.s;
+    s.solo = true;
+    s.sandbox = true;
+    start_connection_to(s, "127.0.0.1", 19720, true);
+    EXPECT_FALSE(s.sandbox);
+    EXPECT_TRUE(s.solo);
+}
+
 TEST(SessionConnection, RegionResetTwiceIsResetOnce) {
     ClientSession s;
     test::welcome_offline(s);
