@@ -28,6 +28,7 @@
 #include "client/world/frame_overlays.h"
 #include "client/world/world_fx.h"
 #include "shared/base/math.h"
+#include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/snapshot_io.h"
 
 #include <algorithm>
@@ -244,8 +245,9 @@ void push_doors_by_hand(ClientApp& a, double step, bool headset_frame) {
     int8_t bytes[kSnapshotDoorCount] = {};
     if (s.current.held)
         for (int i = 0; i < kSnapshotDoorCount; ++i) bytes[i] = angle_to_byte(s.current.snapshot.door_angles[i]);
-    if (step_vr_door_push(a.vr_frame, static_cast<float>(step), headset_frame && !a.pocket_mode,
-                          session_current_arena(s), a.stereo_frame, s.current.held ? bytes : nullptr))
+    const bool may_push = vr_hands_may_push_doors(headset_frame, a.pocket_mode, s.pred.valid, cf::ship_id(s.pred.state));
+    if (step_vr_door_push(a.vr_frame, static_cast<float>(step), may_push, session_current_arena(s), a.stereo_frame,
+                          s.current.held ? bytes : nullptr))
         a.held.interact_press = 1;
 }
 
@@ -942,10 +944,13 @@ void run_frame_notices(ClientApp& a, float step) {
 
 void sync_held_controls(ClientApp& a) {
     HeldControls& h = a.held;
-    const bool blocked = any_gameplay_modal_open(a) || a.chat_focused;
+    // A window, the chat line or an overhead view (the command view, the
+    // steward's) has the input: the warrior does not walk under it.
+    const bool blocked = any_gameplay_modal_open(a) || a.chat_focused || a.rts_view || a.steward_view;
     h.input_blocked = blocked;
     h.typing = a.chat_focused;
     h.sprint = a.sprint_held;
+    h.alt_attack = a.alt_held;  // Alt is the alternate-attack modifier of the input
     if (blocked) {
         // A key released while the input was elsewhere never reaches the
         // gameplay routing: the movement keys start over once it returns.
@@ -961,6 +966,13 @@ void sync_held_controls(ClientApp& a) {
     }
     a.aim_applied_yaw = a.aim_yaw;
     a.aim_applied_pitch = a.aim_pitch;
+    // The headset's hands of its last frame, for the input's hand block.
+    h.headset_hands_valid = a.vr_frame.hands_known;
+    for (int i = 0; i < 2; ++i) {
+        const vr::VrControllerSample& c = a.stereo_frame.controllers[i];
+        const VrHandSample hand = vr_hand_sample(c);
+        h.headset_hands[i] = HeldControls::TrackedHand{hand.valid, hand.position, hand.velocity, std::max(c.trigger, c.grip)};
+    }
 }
 
 int run_input_phase(ClientApp& a, double step_s) {

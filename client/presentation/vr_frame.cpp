@@ -69,4 +69,8 @@ bool step_vr_door_push(VrFrameState& st, float dt, bool headset_frame, ArenaId a
     return false;
 }
 
+bool vr_hands_may_push_doors(bool headset_frame, bool pocket_mode, bool predicting, uint64_t ship_id) {
+    return headset_frame && !pocket_mode && predicting && ship_id == 0;
+}
+
 }  // namespace tw

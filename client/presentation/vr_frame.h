@@ -56,4 +56,10 @@ VrTrackedHands tracked_vr_hands(const VrFrameState& st, const vr::StereoFrameDes
 bool step_vr_door_push(VrFrameState& st, float dt, bool headset_frame, ArenaId arena,
                        const vr::StereoFrameDesc& frame, const int8_t* door_bytes);
 
+// Whether this frame's hands may push doors (the `headset_frame` argument of
+// step_vr_door_push): a headset frame outside pocket mode, for a warrior the
+// client predicts, standing on no ship (`ship_id` 0): a deck carries no
+// door of the arena's, and the sea sways a hand through the air there.
+bool vr_hands_may_push_doors(bool headset_frame, bool pocket_mode, bool predicting, uint64_t ship_id);
+
 }  // namespace tw

@@ -312,11 +312,11 @@ std::string qa_apply_autopilot_json(ClientApp& a, std::string_view args) {
         extract_json_number(target, "z", z)) {
         if (!extract_json_number(target, "y", y)) y = 0.0f;
         ap.target_pos = Vec3{x, y, z};
-        ap.has_target = true;
+        ap.has_target_pos = true;
         ap.arrived = false;
         ap.stop_reason.clear();
     }
-    if (extract_json_number(args, "arrival_radius_m", n)) ap.arrival_radius_m = clampf(n, kAgentArriveMinM, kAgentArriveMaxM);
+    if (extract_json_number(args, "arrival_radius_m", n)) ap.arrive_radius = clampf(n, kAgentArriveMinM, kAgentArriveMaxM);
     if (extract_json_number(args, "caution_weight", n)) ap.caution_weight = clampf(n, 0.0f, 1.0f);
     return ok_with_state(a);
 }

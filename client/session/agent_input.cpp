@@ -69,10 +69,10 @@ bool choose_intent(const ClientSession& s, AgentAutopilotState& ap, agent::Agent
         intent.goal = agent::AgentGoal::DelveDungeon;
         return true;
     }
-    if (ap.mode == kModeMoveTo && ap.has_target) {
+    if (ap.mode == kModeMoveTo && ap.has_target_pos) {
         const Vec3 own = own_position(s);
         const float d = std::hypot(ap.target_pos.x - own.x, ap.target_pos.z - own.z);
-        if (d > std::max(ap.arrival_radius_m, kAgentArriveMinM)) {
+        if (d > std::max(ap.arrive_radius, kAgentArriveMinM)) {
             ap.arrived = false;
             intent.goal = agent::AgentGoal::HoldChoke;
             intent.position = ap.target_pos;

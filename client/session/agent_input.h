@@ -51,8 +51,8 @@ struct AgentAutopilotState {
     std::string mode = "idle";     // "idle", "move_to", "follow", "engage" or "delve"
     std::string follow_name;       // the name to follow or hunt
     Vec3 target_pos{};
-    bool has_target = false;
-    float arrival_radius_m = kAgentArrivalStartM;  // metres, 0.35..25
+    bool has_target_pos = false;
+    float arrive_radius = kAgentArrivalStartM;  // metres, 0.35..25
     bool arrived = false;
     // Why "move_to" last stopped short of its point (empty while it goes on
     // or once the tool sets a new mode or point).

@@ -45,7 +45,7 @@ void copy_one_shots(const ClientSession& s, const HeldControls& h, ClientInputMs
     m.callout_kind = h.callout;
     m.callout_target = h.callout != 0 ? h.callout_target : 0;
     m.*kInputOffhandGuard =
-        h.parry && s.pred.valid && effective_offhand(s.pred.state) != kNoOffhand ? 1 : 0;
+        !h.input_blocked && h.parry && s.pred.valid && effective_offhand(s.pred.state) != kNoOffhand ? 1 : 0;
     m.rune_stroke = h.rune_stroke;
     m.*kInputHearth = h.hearth;
     m.*kInputGrappleToggle = h.grapple;
@@ -67,7 +67,6 @@ void build_message(const ClientSession& s, const HeldControls& h, ClientInputMsg
             m.move_right = std::clamp(m.move_right + (std::isfinite(h.stick_x) ? h.stick_x : 0.0f), -1.0f, 1.0f);
             m.move_forward = std::clamp(m.move_forward + (std::isfinite(h.stick_y) ? h.stick_y : 0.0f), -1.0f, 1.0f);
         }
-        copy_one_shots(s, h, m);
         uint16_t b = 0;
         if (h.sprint) b |= kButtonSprint;
         if (h.crouch) b |= kButtonCrouch;
@@ -78,6 +77,10 @@ void build_message(const ClientSession& s, const HeldControls& h, ClientInputMsg
         if (h.alt_attack) b |= kButtonAltModifier;
         m.buttons = b;
     }
+    // The one-shot requests go out whoever has the input: a click on the
+    // action bar or a window's button while a window is open is still a
+    // request of the player's (the held controls alone are blocked).
+    copy_one_shots(s, h, m);
     if (h.typing) m.buttons = static_cast<uint16_t>(m.buttons | kButtonTyping);
 }
 
@@ -119,18 +122,27 @@ Vec3 snapshot_wind(const ClientSession& s) {
     return finite3(v) ? v : Vec3{};
 }
 
-// The own warrior's grapple line in the latest snapshot. The wire carries the
-// line brake (its friction in the hand) but not the line's speed.
-GrappleLineFigures own_grapple_line(const ClientSession& s) {
+// The own warrior's grapple line in the latest snapshot: its phase, the line
+// brake (its friction in the hand) and its speed, which the record does not
+// carry but the change of its rope length from snapshot to snapshot gives.
+GrappleLineFigures own_grapple_line(ClientSession& s) {
     GrappleLineFigures g;
-    if (!s.current.held || s.entity_id == 0) return g;
-    for (const martial::VerletGrappleNet& n : s.current.snapshot.grapples) {
-        if (n.owner_id != s.entity_id) continue;
-        g.present = true;
-        g.phase = n.phase;
-        g.friction = std::clamp(n.grapple_values[kGrappleLineBrakeValue], 0.0f, 1.0f);
-        break;
+    const martial::VerletGrappleNet* line = nullptr;
+    if (s.current.held && s.entity_id != 0) {
+        for (const martial::VerletGrappleNet& n : s.current.snapshot.grapples) {
+            if (n.owner_id == s.entity_id) {
+                line = &n;
+                break;
+            }
+        }
     }
+    const uint32_t tick = s.current.held ? s.current.snapshot.tick : 0;
+    const float length = line != nullptr ? line->grapple_values[kGrappleRopeLengthValue] : 0.0f;
+    g.speed_mps = track_grapple_line_speed(s.cue_timers.grapple_line, line != nullptr, tick, length);
+    if (line == nullptr) return g;
+    g.present = true;
+    g.phase = line->phase;
+    g.friction = std::clamp(line->grapple_values[kGrappleLineBrakeValue], 0.0f, 1.0f);
     return g;
 }
 
@@ -242,6 +254,23 @@ void note_sheathed_attempt(ClientSession& s, const ClientInputMsg& m) {
     if (m.attack != 0 || m.parry != 0) t.sheathed_hint_s = kSheathedHintS;
 }
 
+// Step 11 with a headset: its tracked hands, at the predicted warrior. The
+// block's second vector of each hand is its velocity, as the server reads it.
+bool fill_headset_hands(const CombatantState& st, const HeldControls& h, ClientInputMsg& m) {
+    if (!h.headset_hands_valid || !(h.headset_hands[0].tracked || h.headset_hands[1].tracked)) return false;
+    const HeldControls::TrackedHand& l = h.headset_hands[0];
+    const HeldControls::TrackedHand& r = h.headset_hands[1];
+    m.hands_present = 1;
+    m.hand1_pos = st.pos + l.offset;
+    m.hand1_dir = l.velocity;
+    m.hand1_grip = l.grip;
+    m.hand2_pos = st.pos + r.offset;
+    m.hand2_dir = r.velocity;
+    m.hand2_grip = r.grip;
+    m.hand_aux = kNoHandValue;
+    return true;
+}
+
 // Step 11 without motion controllers: with the grappling hook drawn, the
 // grips (guard and primary, or the pad's triggers) become a made-up hand
 // block, so the hook is whirled, thrown and hauled as with hands. The climb
@@ -252,6 +281,7 @@ void fill_hand_block(const ClientSession& s, const HeldControls& h, const Grappl
     const CombatantState& st = s.pred.state;
     const bool guard = (m.buttons & kButtonGuard) != 0;
     if (st.link_id != 0 && st.mount_id == 0 && (guard || h.pad_left_trigger >= kClimbTriggerGrip)) m.climb_grip = 1;
+    if (fill_headset_hands(st, h, m)) return;
     if (effective_weapon(st) != kWeaponGrapplingHook || cf::weapons_sheathed(st) != 0) return;
     const float left = std::max(guard ? 1.0f : 0.0f, h.pad_left_trigger);
     const float right = std::max((m.buttons & kButtonPrimaryHeld) != 0 ? 1.0f : 0.0f, h.pad_right_trigger);

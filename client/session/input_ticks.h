@@ -45,12 +45,11 @@ inline constexpr float kHapticClashA = 0.78f;
 inline constexpr float kHapticClashB = 0.95f;
 inline constexpr float kSheathedHintS = 2.0f;
 // The grapple friction pulse of a headset's controllers: both hands, event 6.
-// The tracked-hand block of the message stays empty: without an OpenXR
-// runtime there are no hand poses to send.
 inline constexpr int kHeadsetBothHands = 2;
 inline constexpr int kHapticGrappleFriction = 6;
 // The snapshot's grapple values: [4] is the line brake, 0..1.
 inline constexpr int kGrappleLineBrakeValue = 4;
+inline constexpr float kNoHandValue = -1.0f;  // the hand block's last value, unused
 inline constexpr uint8_t kNoHotbarSlot = 255;
 inline constexpr uint8_t kNoLoadoutRequest = 255;
 
@@ -88,6 +87,19 @@ struct HeldControls {
     // How hard the line is squeezed while hauling a grapple in, 0..1; -1
     // leaves it to the grips. Reset while no line is out.
     float grapple_reel = -1.0f;
+    // A headset's hands as its last frame read them (none while no headset
+    // frame began): each one's place on the stage (its offset from the
+    // standing feet), its velocity and its grip, the larger of its trigger
+    // and grip inputs. With either hand tracked they are the message's hand
+    // block, placed at the predicted warrior.
+    struct TrackedHand {
+        bool tracked = false;
+        Vec3 offset{};
+        Vec3 velocity{};
+        float grip = 0.0f;
+    };
+    bool headset_hands_valid = false;
+    TrackedHand headset_hands[2]{};
 };
 
 // Moves the accumulator by the clamped frame step and runs the due ticks (at

@@ -178,6 +178,22 @@ bool HapticTelemetryRecorder::trigger(HapticProfile p, double now_s, bool play) 
     return true;
 }
 
+float track_grapple_line_speed(GrappleLineTrack& t, bool present, uint32_t tick, float rope_length_m) {
+    if (!present || !std::isfinite(rope_length_m)) {
+        t = GrappleLineTrack{};
+        return 0.0f;
+    }
+    if (t.known && tick == t.tick) return t.speed_mps;
+    const double gap_s = t.known && tick > t.tick ? static_cast<double>(tick - t.tick) / kSnapshotTicksPerS : 0.0;
+    t.speed_mps = gap_s > 0.0 && gap_s <= kGrappleSpeedMaxGapS
+                      ? static_cast<float>(std::fabs(static_cast<double>(rope_length_m - t.rope_length_m)) / gap_s)
+                      : 0.0f;
+    t.known = true;
+    t.tick = tick;
+    t.rope_length_m = rope_length_m;
+    return t.speed_mps;
+}
+
 bool step_local_sounds(LocalCueTimers& t, SoundCueQueue& q, bool predicting, bool sling_spinning,
                        const GrappleLineFigures& line) {
     if (predicting && sling_spinning) {

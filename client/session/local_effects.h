@@ -4,9 +4,9 @@
 // sounds and haptic pulses that belong to its own controls, and the record
 // of every built input for QA repro bundles.
 //
-// There is no sound engine in the client yet: sounds go into a small queue
-// of cues that the audio code drains each frame (drain_sound_cues); a cue
-// the queue cannot take is counted and dropped. Haptic pulses go to the
+// The tick queues its sounds as cues, which the frame plays through the
+// sound engine once the ticks are done (drain_sound_cues); a cue the queue
+// cannot take is counted and dropped. Haptic pulses go to the
 // shell's hook (the desktop platform's pulse does nothing) and into the
 // haptics recorder.
 #include <array>
@@ -194,11 +194,31 @@ struct HapticTelemetryRecorder {
 
 // ---- Local sound and haptic timers ----
 
+// The own grapple line's speed through the hands. The snapshot's grapple
+// record holds the rope's length, not how fast it runs: the speed is the
+// change of that length between the last two snapshots that showed the
+// line (paid out while the hook flies, hauled in while reeling), 0 while it
+// holds still, for a line first seen, or across a gap of more than half a
+// second (a stale length says nothing of the line's pace now).
+inline constexpr int kGrappleRopeLengthValue = 0;  // grapple_values[0], metres
+inline constexpr double kGrappleSpeedMaxGapS = 0.5;
+inline constexpr double kSnapshotTicksPerS = 60.0;  // the server's tick rate
+struct GrappleLineTrack {
+    bool known = false;
+    uint32_t tick = 0;          // the snapshot tick the length was read at
+    float rope_length_m = 0.0f;
+    float speed_mps = 0.0f;
+};
+// Notes the line as the latest snapshot (tick `tick`) shows it and returns
+// its speed; a snapshot already noted keeps the speed it gave.
+float track_grapple_line_speed(GrappleLineTrack& t, bool present, uint32_t tick, float rope_length_m);
+
 struct LocalCueTimers {
     float sling_whirl_s = 0.0f;
     float grapple_creak_s = 0.0f;
     float grapple_hiss_s = 0.0f;
     float sheathed_hint_s = 0.0f;  // the HUD's "Weapons Sheathed" hint while above 0
+    GrappleLineTrack grapple_line;
 };
 
 // The grapple line of the own warrior as the snapshot shows it.

@@ -307,6 +307,43 @@ TEST(InputPhase, HeldControlsFollowTheRoutingAndTheMouseTurnsTheAim) {
     EXPECT_FALSE(a.held.left);
 }
 
+// The command view and the steward's overhead view take the input as a
+// window does: the warrior stands while either is up, and walks again once
+// it is closed.
+TEST(InputPhase, TheOverheadViewsHoldTheWarriorStill) {
+    struct Case {
+        const char* name;
+        bool ClientApp::*view;
+    };
+    for (const Case& c : {Case{"command view", &ClientApp::rts_view}, Case{"steward view", &ClientApp::steward_view}}) {
+        ClientApp a;
+        a.tome_open = false;
+        a.held.forward = true;
+        a.*c.view = true;
+        sync_held_controls(a);
+        EXPECT_TRUE(a.held.input_blocked) << c.name;
+        EXPECT_FALSE(a.held.forward) << c.name;
+        a.*c.view = false;
+        sync_held_controls(a);
+        EXPECT_FALSE(a.held.input_blocked) << c.name;
+    }
+}
+
+// Alt held is the alternate-attack modifier: the next input carries bit
+// 0x400, and lets it go once Alt is released.
+TEST(InputPhase, AltHeldSendsTheAlternateAttackModifier) {
+    ClientApp a;
+    a.tome_open = false;
+    a.alt_held = true;
+    sync_held_controls(a);
+    run_one_input_tick(a.session, a.held);
+    EXPECT_NE(a.session.history[1].input.buttons & kButtonAltModifier, 0);
+    a.alt_held = false;
+    sync_held_controls(a);
+    run_one_input_tick(a.session, a.held);
+    EXPECT_EQ(a.session.history[2].input.buttons & kButtonAltModifier, 0);
+}
+
 TEST(Governor, ChosenTierWithoutTheSwitchAndStepsWithIt) {
     AutoFpsGovernor g;
     GraphicsSettings s;

@@ -148,5 +148,33 @@ TEST(VrFrame, AHandPushesTheHubsDoorOnceACooldown) {
     EXPECT_FALSE(step_vr_door_push(st, 0.02f, true, ArenaId::OpenOcean, f, nullptr)) << "the hub's doors kept at sea";
 }
 
+// The same hand on the hub's door pushes it only for a predicted warrior
+// standing on land: never from a ship's deck, nor before the client
+// predicts its warrior, nor in pocket mode.
+TEST(VrFrame, NoDoorIsPushedFromAShip) {
+    const HingedDoorDef d = arena_hinged_doors(ArenaId::GraveyardHub)[0];
+    const Vec3 centre = d.hinge + Vec3{0.5f * d.width * std::cos(d.yaw), 0.5f * d.height, -0.5f * d.width * std::sin(d.yaw)};
+    vr::StereoFrameDesc f;
+    f.controllers[1] = sample_at({0.0f, 1.2f, 0.3f}, {0.0f, 0.0f, -0.5f});
+    const struct {
+        const char* what;
+        bool pocket, predicting;
+        uint64_t ship;
+        bool pushes;
+    } rows[] = {
+        {"on land", false, true, 0, true},
+        {"aboard a ship", false, true, 77, false},
+        {"not predicted", false, false, 0, false},
+        {"pocket mode", true, true, 0, false},
+    };
+    for (const auto& r : rows) {
+        VrFrameState st;
+        st.rig_origin = centre - Vec3{0.0f, 1.2f, 0.3f};
+        const bool may = vr_hands_may_push_doors(true, r.pocket, r.predicting, r.ship);
+        EXPECT_EQ(step_vr_door_push(st, 0.02f, may, ArenaId::GraveyardHub, f, nullptr), r.pushes) << r.what;
+    }
+    EXPECT_FALSE(vr_hands_may_push_doors(false, false, true, 0)) << "no headset frame";
+}
+
 }  // namespace
 }  // namespace tw

@@ -188,9 +188,9 @@ TEST_F(AgentTools, Autopilot) {
     EXPECT_EQ(ap().caution_weight, kAgentCautionStart) << "nothing after a refused mode is read";
     qa_apply_autopilot_json(a, R"({"mode":"move_to"})");
     EXPECT_TRUE(ap().enabled);
-    EXPECT_FALSE(ap().has_target);
+    EXPECT_FALSE(ap().has_target_pos);
     qa_apply_autopilot_json(a, R"({"target_pos":{"x":5,"z":-3}})");
-    EXPECT_TRUE(ap().has_target);
+    EXPECT_TRUE(ap().has_target_pos);
     EXPECT_EQ(ap().target_pos.x, 5.0f);
     EXPECT_EQ(ap().target_pos.y, 0.0f);
     EXPECT_EQ(ap().target_pos.z, -3.0f);
@@ -208,9 +208,9 @@ TEST_F(AgentTools, Autopilot) {
     qa_apply_autopilot_json(a, R"({"target_pos":{"x":1}})");
     EXPECT_EQ(ap().target_pos.x, 5.0f) << "a target without z changes nothing";
     qa_apply_autopilot_json(a, R"({"arrival_radius_m":0})");
-    EXPECT_EQ(ap().arrival_radius_m, kAgentArriveMinM);
+    EXPECT_EQ(ap().arrive_radius, kAgentArriveMinM);
     qa_apply_autopilot_json(a, R"({"arrival_radius_m":100,"role":"Bone-Mender","follow_name":""})");
-    EXPECT_EQ(ap().arrival_radius_m, kAgentArriveMaxM);
+    EXPECT_EQ(ap().arrive_radius, kAgentArriveMaxM);
     EXPECT_EQ(ap().brain.config().role, agent::AgentRole::BoneMender);
     qa_apply_autopilot_json(a, R"({"role":"bard"})");
     EXPECT_EQ(ap().brain.config().role, agent::AgentRole::BoneMender) << "an unknown role changes nothing";

@@ -53,8 +53,8 @@ TEST(AgentInput, TheAutopilotStartsIdleWithItsDefaults) {
     EXPECT_FALSE(ap.enabled);
     EXPECT_EQ(ap.mode, "idle");
     EXPECT_TRUE(ap.follow_name.empty());
-    EXPECT_FALSE(ap.has_target);
-    EXPECT_EQ(ap.arrival_radius_m, 1.6f);
+    EXPECT_FALSE(ap.has_target_pos);
+    EXPECT_EQ(ap.arrive_radius, 1.6f);
     EXPECT_FALSE(ap.arrived);
     EXPECT_EQ(ap.caution_weight, 0.3f);
 }
@@ -84,7 +84,7 @@ TEST(AgentInput, ActingNeedsTheCapabilityOrALoopbackSoloSandbox) {
         a.s.agent.autopilot.enabled = true;
         a.s.agent.autopilot.mode = "move_to";
         a.s.agent.autopilot.target_pos = Vec3{0.0f, 0.0f, -20.0f};
-        a.s.agent.autopilot.has_target = true;
+        a.s.agent.autopilot.has_target_pos = true;
         a.s.agent.synthetic.jump_s = 0.12f;
         a.s.agent.synthetic.move_right = 1.0f;
         a.s.agent.synthetic.move_s = 1.0f;
@@ -105,8 +105,8 @@ TEST(AgentInput, MoveToStopsWithinTheRadiusAndThenLeavesThePlayersKeys) {
     AgentAutopilotState& ap = a.s.agent.autopilot;
     ap.enabled = true;
     ap.mode = "move_to";
-    ap.has_target = true;
-    ap.arrival_radius_m = 0.1f;  // below the floor of 0.35 m
+    ap.has_target_pos = true;
+    ap.arrive_radius = 0.1f;  // below the floor of 0.35 m
     HeldControls held;
     held.right = true;
     ap.target_pos = Vec3{0.3f, 0.0f, 0.0f};  // within 0.35 m: arrived
@@ -135,7 +135,7 @@ TEST(AgentInput, MoveToKeepsToWalkableGroundOrStopsWithAReason) {
     AgentAutopilotState& ap = a.s.agent.autopilot;
     ap.enabled = true;
     ap.mode = "move_to";
-    ap.has_target = true;
+    ap.has_target_pos = true;
     ap.target_pos = briggs;
     std::vector<std::string> feed;
     a.s.hooks.push_feed = [&feed](const std::string& text, const FeedColour&) { feed.push_back(text); };

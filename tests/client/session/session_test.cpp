@@ -19,6 +19,7 @@
 #include "enet_loopback_server.h"
 #include "session_fixture.h"
 #include "shared/character/weapons.h"
+#include "shared/martial/verlet_grapple.h"
 #include "shared/protocol/combat_admin_messages.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/snapshot_set_pieces.h"
@@ -650,6 +651,105 @@ TEST(InputTicks, OneShotsReachTheirWireBytesOnce) {
     EXPECT_EQ(m2.callout_kind, 0);
     EXPECT_EQ(m2.callout_target, 0u);
     EXPECT_EQ(m2.loadout_switch, kNoLoadoutRequest);
+}
+
+// The own grapple line creaks while it runs: a line paid out 0.2 m a
+// snapshot (12 m/s) creaks from its second snapshot on, one held at its
+// length is silent, and a line first seen gives no speed.
+TEST(InputTicks, ARunningGrappleLineCreaksAndAStillOneDoesNot) {
+    for (const float per_tick : {0.2f, 0.0f}) {
+        SCOPED_TRACE(per_tick);
+        InputSession n;
+        n.s.pred.valid = true;
+        n.s.entity_id = 41;
+        n.s.current.held = true;
+        martial::VerletGrappleNet line;
+        line.owner_id = 41;
+        line.phase = static_cast<uint8_t>(martial::VerletGrapplePhase::Thrown);
+        HeldControls held;
+        int creaks = 0;
+        for (uint32_t tick = 100; tick < 130; ++tick) {
+            line.grapple_values[kGrappleRopeLengthValue] = 2.0f + per_tick * static_cast<float>(tick - 100);
+            n.s.current.snapshot.tick = tick;
+            n.s.current.snapshot.grapples = {line};
+            run_one_input_tick(n.s, held);
+            if (tick == 100) EXPECT_EQ(n.s.cue_timers.grapple_line.speed_mps, 0.0f) << "first sight";
+            for (size_t i = 0; i < n.s.sound_cues.count; ++i)
+                creaks += n.s.sound_cues.cues[i].kind == SoundCueKind::GrappleCreak;
+            n.s.sound_cues.count = 0;
+        }
+        EXPECT_NEAR(n.s.cue_timers.grapple_line.speed_mps, per_tick * 60.0f, 1e-3f);
+        if (per_tick > 0.0f) EXPECT_GE(creaks, 2);
+        else EXPECT_EQ(creaks, 0);
+    }
+}
+
+// A window over the game blocks the held controls, not the requests: a
+// hotbar slot clicked on the action bar, a hearth recall and the chart's
+// destination still go out with the next message (and only with it), while
+// the walk and the held guard do not.
+TEST(InputTicks, RequestsMadeUnderAWindowStillGoOut) {
+    InputSession n;
+    HeldControls held;
+    held.input_blocked = true;
+    held.forward = true;
+    held.parry = true;
+    held.hotbar_slot = 2;
+    held.hearth = 1;
+    held.chart_target = 5;
+    run_one_input_tick(n.s, held);
+    run_one_input_tick(n.s, held);
+    const ClientInputMsg& m = n.s.history[1].input;
+    EXPECT_EQ(m.hotbar_slot, 2);
+    EXPECT_EQ(m.*kInputHotbarUse, 1);
+    EXPECT_EQ(m.*kInputHearth, 1);
+    EXPECT_EQ(m.*kInputChartTarget, 5);
+    EXPECT_EQ(m.move_forward, 0.0f);
+    EXPECT_EQ(m.buttons & kButtonGuard, 0);
+    EXPECT_EQ(m.*kInputOffhandGuard, 0);
+    const ClientInputMsg& m2 = n.s.history[2].input;
+    EXPECT_EQ(m2.hotbar_slot, kNoHotbarSlot);
+    EXPECT_EQ(m2.*kInputHearth, 0);
+    EXPECT_EQ(m2.*kInputChartTarget, 5);
+}
+
+// A headset's tracked hands are the input's hand block, placed at the
+// predicted warrior, with their velocity and grip; a headset frame with
+// neither hand tracked sends none, and the made-up hook hands give way.
+TEST(InputTicks, HeadsetHandsGoOutAtThePredictedWarrior) {
+    for (const bool tracked : {true, false}) {
+        SCOPED_TRACE(tracked);
+        InputSession n;
+        n.s.pred.valid = true;
+        n.s.pred.state.pos = Vec3{10.0f, 2.0f, -4.0f};
+        n.s.pred.state.custom_class = 1;
+        n.s.pred.state.main_weapon = kWeaponGrapplingHook;
+        HeldControls held;
+        held.headset_hands_valid = true;
+        held.headset_hands[1] = HeldControls::TrackedHand{tracked, Vec3{0.3f, 1.2f, -0.4f}, Vec3{0.0f, 0.0f, -2.5f}, 0.7f};
+        const Vec3 at = n.s.pred.state.pos;
+        run_one_input_tick(n.s, held);
+        const ClientInputMsg& m = n.s.history[1].input;
+        if (!tracked) {
+            // Not tracked: the drawn hook's made-up hands, not the headset's.
+            EXPECT_NE(m.hand2_grip, 0.7f);
+            continue;
+        }
+        EXPECT_EQ(m.hands_present, 1);
+        EXPECT_NEAR(m.hand2_pos.x, at.x + 0.3f, 1e-5f);
+        EXPECT_NEAR(m.hand2_pos.y, at.y + 1.2f, 1e-5f);
+        EXPECT_NEAR(m.hand2_pos.z, at.z - 0.4f, 1e-5f);
+        EXPECT_EQ(m.hand2_dir.z, -2.5f);
+        EXPECT_EQ(m.hand2_grip, 0.7f);
+        EXPECT_EQ(m.hand1_grip, 0.0f);
+        EXPECT_EQ(m.hand_aux, kNoHandValue);
+    }
+    InputSession n;
+    n.s.pred.valid = true;
+    HeldControls held;
+    held.headset_hands_valid = true;  // a headset frame, no hand tracked, a sword drawn
+    run_one_input_tick(n.s, held);
+    EXPECT_EQ(n.s.history[1].input.hands_present, 0);
 }
 
 // The grappling hook, drawn, sends hands made up from the grips; sheathed or
