@@ -17,6 +17,7 @@
 #include "server/main/backend_bridge.h"
 #include "server/main/enet_admission.h"
 #include "server/main/enet_thread.h"
+#include "server/main/hub_delivery.h"
 #include "server/main/input_pacer.h"
 #include "server/main/client_dispatch.h"
 #include "server/main/datagram_batch.h"
@@ -532,17 +533,7 @@ void Server::send_snapshots() {
 
 void Server::deliver_hub_output() {
     for (const RegionTransfer& t : hub.drain_transfers()) {
-        WelcomeMsg w;
-        w.player_id = t.player_id;
-        w.region_id = t.to_region;
-        w.arrival_count = t.move_seq;
-        w.skeleton_id = t.entity_id;
-        w.tuning = t.tuning;
-        w.anatomy = t.anatomy;
-        w.procgen = t.procgen;
-        w.sandbox = hub.local_sandbox;
-        w.session_caps = hub.player_session_caps(t.player_id);
-        send_to_player(t.player_id, serialize_welcome(w));
+        send_to_player(t.player_id, serialize_welcome(transfer_welcome(hub, t)));
         const ArenaSim* region = hub.region_sim(t.to_region);
         char line[160];
         std::snprintf(line, sizeof line, "[server] player %llu moved region %llu -> %llu (arena=%u, eid=%llu)",
@@ -568,31 +559,9 @@ void Server::deliver_hub_output() {
     const std::vector<RegionEvent> region_events = hub.drain_events();
     if (!region_events.empty()) note_link_regions();
     for (const RegionEvent& e : region_events) send_to_region_links(e.region_id, serialize_event(e.event));
-    for (const RegionManager::PlayerPrivateEvent& e : hub.drain_private_events()) {
-        send_to_player(e.player_id, serialize_event(e.event));
-    }
-    for (const RegionManager::PlayerChatRelay& c : hub.drain_chat_relays()) {
-        send_to_player(c.player_id, serialize_chat_relay(c.relay));
-    }
-    for (const RegionManager::PlayerLootNotice& n : hub.drain_loot_notices()) {
-        send_to_player(n.player_id, serialize_loot_notice(n.notice));
-    }
-    for (const RegionManager::PlayerLootRollSync& v : hub.drain_loot_roll_syncs()) {
-        send_to_player(v.player_id, serialize_loot_roll_sync(v.msg));
-    }
-    for (const RegionManager::PlayerTradeSync& v : hub.drain_trade_syncs()) {
-        send_to_player(v.player_id, serialize_trade_sync(v.msg));
-    }
-    for (const RegionManager::PlayerRegistrarState& r : hub.drain_sea_registrar_states()) {
-        send_to_player(r.player_id, serialize_sea_registrar_state(r.state));
-    }
-    for (const RegionManager::PlayerArrivalReceipt& r : hub.drain_arrival_receipts()) {
-        send_to_player(r.player_id, serialize_personal_island_arrival_receipt(r.receipt));
-    }
-    for (const RegionManager::PlayerQuestSync& q : hub.drain_quest_syncs()) {
-        send_to_player(q.player_id, serialize_quest_sync(q.msg));
-    }
-    pump_backend_late(bridge, hub, sync);
+    deliver_player_queues(
+        hub, [this](uint64_t player, const std::vector<uint8_t>& bytes) { send_to_player(player, bytes); },
+        [this] { pump_backend_late(bridge, hub, sync); });
 }
 
 // The timed sky beacon: every interval without an active event, the next
