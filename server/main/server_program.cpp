@@ -28,6 +28,7 @@
 #include "server/main/server_telemetry.h"
 #include "server/main/snapshot_packets.h"
 #include "server/main/telemetry_endpoints.h"
+#include "server/main/tick_close.h"
 #include "server/main/tick_loop.h"
 #include "server/main/tick_incident.h"
 #include "server/main/ws_server.h"
@@ -134,7 +135,6 @@ struct Server {
     std::vector<uint32_t> snapshot_enet_conns;
     std::vector<uint32_t> snapshot_ws_conns;
     std::vector<std::vector<uint8_t>> snapshot_ws_buffers;
-    int64_t snapshot_encode_ns = 0;  // this tick's building and encoding of snapshots, not their sending
     TickSchedule schedule;
     TickTimeHistogram tick_times;
     TickTimeHistogram snapshot_times;  // the snapshot part of each tick
@@ -502,7 +502,6 @@ void Server::send_snapshots() {
             snapshot_requests.push_back({player, kMaxSnapshotCombatants, &snapshot_ws_buffers[k++], 0, {}});
         }
     }
-    snapshot_encode_ns = 0;
     if (snapshot_requests.empty()) {
         publish_all();
         return;
@@ -510,7 +509,6 @@ void Server::send_snapshots() {
     const int64_t t_build = now_ns();
     hub.build_and_encode_snapshots(snapshot_requests);
     const int64_t t_send = now_ns();
-    snapshot_encode_ns = t_send - t_build;
     record_tick_time(snapshot_build_times, (t_send - t_build) / 1000);
     const size_t n_enet = snapshot_enet_conns.size();
     for (size_t i = 0; i < n_enet; ++i) {
@@ -631,12 +629,13 @@ void Server::run_tick(int64_t t_tick) {
     note_tick_phases_of(t_tick, t_inputs, t_step, t_sync, t_deliver, t_snapshots, t_end);
     record_tick_time(snapshot_times, (t_end - t_snapshots) / 1000);
     record_tick_time(tick_times, (t_end - t_tick) / 1000);
-    if (finish_tick(schedule, t_tick, t_end)) telemetry.note_spiral_clamp();
-    telemetry.observe_input_counters(hub.starved_session_ticks, hub.stale_inputs);
-    telemetry.on_tick_complete(static_cast<double>(t_end - t_tick) / 1000.0,
-                               hub.tick_physics_us, static_cast<double>(snapshot_encode_ns) / 1000.0,
-                               sync.intake_paused.load(std::memory_order_acquire));
-    log_telemetry_when_due();
+    TickEndFigures figures;
+    figures.physics_us = hub.tick_physics_us;
+    figures.backpressured = sync.intake_paused.load(std::memory_order_acquire);
+    figures.starved_input_ticks = hub.starved_session_ticks;
+    figures.stale_inputs = hub.stale_inputs;
+    close_tick(schedule, telemetry, TickClock{t_tick, t_snapshots, t_end}, figures,
+               [this] { log_telemetry_when_due(); });
 }
 
 telemetry::ServerTelemetrySnapshot Server::build_telemetry_snapshot() const {
