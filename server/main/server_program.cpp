@@ -390,10 +390,11 @@ void Server::handle_enet_events() {
                 admit_enet(e.conn);
                 break;
             case EnetInbound::Kind::Receive: {
+                // Counted as traffic whoever sent it, admitted or not.
+                telemetry.record_rx(e.packet->dataLength);
                 auto it = enet_players.find(e.conn);
                 if (it != enet_players.end()) {
                     it->second.link = e.link;
-                    telemetry.record_rx(e.packet->dataLength);
                     const uint16_t rtt = static_cast<uint16_t>(std::min<uint32_t>(e.link.rtt_ms, 9999));
                     dispatch_client_message(it->second.player, e.packet->data, e.packet->dataLength, rtt);
                 }
@@ -432,9 +433,9 @@ void Server::service_ws() {
             } else if (e.kind == 1) {
                 admit_ws(e.conn_id);
             } else if (e.kind == 2) {
+                telemetry.record_rx(e.payload.size());
                 auto it = ws_players.find(e.conn_id);
                 if (it == ws_players.end()) continue;
-                telemetry.record_rx(e.payload.size());
                 MsgType kind{};
                 if (!peek_msg_type(e.payload.data(), e.payload.size(), kind)) {
                     judge_transport_refusal(it->second, kind, DispatchRefusal::BadHeader);
