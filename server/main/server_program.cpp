@@ -17,6 +17,7 @@
 #include "server/main/backend_bridge.h"
 #include "server/main/enet_admission.h"
 #include "server/main/enet_thread.h"
+#include "server/main/hub_delivery.h"
 #include "server/main/input_pacer.h"
 #include "server/main/client_dispatch.h"
 #include "server/main/datagram_batch.h"
@@ -27,6 +28,7 @@
 #include "server/main/server_telemetry.h"
 #include "server/main/snapshot_packets.h"
 #include "server/main/telemetry_endpoints.h"
+#include "server/main/tick_close.h"
 #include "server/main/tick_loop.h"
 #include "server/main/tick_incident.h"
 #include "server/main/ws_server.h"
@@ -388,10 +390,11 @@ void Server::handle_enet_events() {
                 admit_enet(e.conn);
                 break;
             case EnetInbound::Kind::Receive: {
+                // Counted as traffic whoever sent it, admitted or not.
+                telemetry.record_rx(e.packet->dataLength);
                 auto it = enet_players.find(e.conn);
                 if (it != enet_players.end()) {
                     it->second.link = e.link;
-                    telemetry.record_rx(e.packet->dataLength);
                     const uint16_t rtt = static_cast<uint16_t>(std::min<uint32_t>(e.link.rtt_ms, 9999));
                     dispatch_client_message(it->second.player, e.packet->data, e.packet->dataLength, rtt);
                 }
@@ -430,9 +433,9 @@ void Server::service_ws() {
             } else if (e.kind == kWsEventOpen) {
                 admit_ws(e.conn_id);
             } else if (e.kind == kWsEventMessage) {
+                telemetry.record_rx(e.payload.size());
                 auto it = ws_players.find(e.conn_id);
                 if (it == ws_players.end()) continue;
-                telemetry.record_rx(e.payload.size());
                 MsgType kind{};
                 if (!peek_msg_type(e.payload.data(), e.payload.size(), kind)) {
                     judge_transport_refusal(it->second, kind, DispatchRefusal::BadHeader);
@@ -529,17 +532,7 @@ void Server::send_snapshots() {
 
 void Server::deliver_hub_output() {
     for (const RegionTransfer& t : hub.drain_transfers()) {
-        WelcomeMsg w;
-        w.player_id = t.player_id;
-        w.region_id = t.to_region;
-        w.arrival_count = t.move_seq;
-        w.skeleton_id = t.entity_id;
-        w.tuning = t.tuning;
-        w.anatomy = t.anatomy;
-        w.procgen = t.procgen;
-        w.sandbox = hub.local_sandbox;
-        w.session_caps = hub.player_session_caps(t.player_id);
-        send_to_player(t.player_id, serialize_welcome(w));
+        send_to_player(t.player_id, serialize_welcome(transfer_welcome(hub, t)));
         const ArenaSim* region = hub.region_sim(t.to_region);
         char line[160];
         std::snprintf(line, sizeof line, "[server] player %llu moved region %llu -> %llu (arena=%u, eid=%llu)",
@@ -565,31 +558,9 @@ void Server::deliver_hub_output() {
     const std::vector<RegionEvent> region_events = hub.drain_events();
     if (!region_events.empty()) note_link_regions();
     for (const RegionEvent& e : region_events) send_to_region_links(e.region_id, serialize_event(e.event));
-    for (const RegionManager::PlayerPrivateEvent& e : hub.drain_private_events()) {
-        send_to_player(e.player_id, serialize_event(e.event));
-    }
-    for (const RegionManager::PlayerChatRelay& c : hub.drain_chat_relays()) {
-        send_to_player(c.player_id, serialize_chat_relay(c.relay));
-    }
-    for (const RegionManager::PlayerLootNotice& n : hub.drain_loot_notices()) {
-        send_to_player(n.player_id, serialize_loot_notice(n.notice));
-    }
-    for (const RegionManager::PlayerLootRollSync& v : hub.drain_loot_roll_syncs()) {
-        send_to_player(v.player_id, serialize_loot_roll_sync(v.msg));
-    }
-    for (const RegionManager::PlayerTradeSync& v : hub.drain_trade_syncs()) {
-        send_to_player(v.player_id, serialize_trade_sync(v.msg));
-    }
-    for (const RegionManager::PlayerRegistrarState& r : hub.drain_sea_registrar_states()) {
-        send_to_player(r.player_id, serialize_sea_registrar_state(r.state));
-    }
-    for (const RegionManager::PlayerArrivalReceipt& r : hub.drain_arrival_receipts()) {
-        send_to_player(r.player_id, serialize_personal_island_arrival_receipt(r.receipt));
-    }
-    for (const RegionManager::PlayerQuestSync& q : hub.drain_quest_syncs()) {
-        send_to_player(q.player_id, serialize_quest_sync(q.msg));
-    }
-    pump_backend_late(bridge, hub, sync);
+    deliver_player_queues(
+        hub, [this](uint64_t player, const std::vector<uint8_t>& bytes) { send_to_player(player, bytes); },
+        [this] { pump_backend_late(bridge, hub, sync); });
 }
 
 // The timed sky beacon: every interval without an active event, the next
@@ -659,14 +630,13 @@ void Server::run_tick(int64_t t_tick) {
     note_tick_phases_of(t_tick, t_inputs, t_step, t_sync, t_deliver, t_snapshots, t_end);
     record_tick_time(snapshot_times, (t_end - t_snapshots) / 1000);
     record_tick_time(tick_times, (t_end - t_tick) / 1000);
-    if (finish_tick(schedule, t_tick, t_end)) telemetry.note_spiral_clamp();
-    telemetry.observe_input_counters(hub.starved_session_ticks, hub.stale_inputs);
-    // The snapshot phase as a whole, building, encoding and handing over:
-    // what a tick spends on its viewers, not only on their bytes.
-    telemetry.on_tick_complete(static_cast<double>(t_end - t_tick) / 1000.0,
-                               hub.tick_physics_us, static_cast<double>(t_end - t_snapshots) / 1000.0,
-                               sync.intake_paused.load(std::memory_order_acquire));
-    log_telemetry_when_due();
+    TickEndFigures figures;
+    figures.physics_us = hub.tick_physics_us;
+    figures.backpressured = sync.intake_paused.load(std::memory_order_acquire);
+    figures.starved_input_ticks = hub.starved_session_ticks;
+    figures.stale_inputs = hub.stale_inputs;
+    close_tick(schedule, telemetry, TickClock{t_tick, t_snapshots, t_end}, figures,
+               [this] { log_telemetry_when_due(); });
 }
 
 telemetry::ServerTelemetrySnapshot Server::build_telemetry_snapshot() const {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "server/main/server_telemetry.h"
+#include "server/main/tick_close.h"
+
 #include <vector>
 
 namespace tw {
@@ -77,6 +80,53 @@ TEST(TickLoop, ClampBoundary) {
         start_schedule(s, 0);
         EXPECT_EQ(finish_tick(s, c.late_ns, c.late_ns + 1000), c.clamps) << c.late_ns;
     }
+}
+
+// A tick closed without anything between its figures and its booking.
+bool close_plain_tick(TickSchedule& s, telemetry::ServerTelemetryTracker& t, const TickClock& c, const TickEndFigures& f) {
+    return close_tick(s, t, c, f, [] {});
+}
+
+// A tick that starts 250 ms behind its due time clamps the schedule. The
+// clamp's health bit is not part of that tick's own figures: it is raised
+// for the 60 ticks after it, then cleared.
+TEST(TickLoop, ClampHealthBitShowsForTheSixtyTicksAfterTheClamp) {
+    TickSchedule s;
+    telemetry::ServerTelemetryTracker t;
+    start_schedule(s, 0);
+    constexpr int64_t kSlowTickNs = 250'000'000;
+    EXPECT_FALSE(close_plain_tick(s, t, TickClock{0, kSlowTickNs - 1'000'000, kSlowTickNs}, {}));
+    // The next tick starts at once, far behind: it clamps.
+    ASSERT_TRUE(close_plain_tick(s, t, TickClock{kSlowTickNs, kSlowTickNs + 500'000, kSlowTickNs + 1'000'000}, {}));
+    EXPECT_EQ(t.spiral_clamps, 1u);
+    EXPECT_EQ(t.health_flags & telemetry::kHealthSpiralClamp, 0) << "the clamped tick's own figures";
+    for (int32_t k = 1; k <= telemetry::kSpiralHold_ticks + 1; ++k) {
+        const int64_t start = s.next_tick_ns;
+        EXPECT_FALSE(close_plain_tick(s, t, TickClock{start, start + 500'000, start + 1'000'000}, {}));
+        const bool raised = (t.health_flags & telemetry::kHealthSpiralClamp) != 0;
+        EXPECT_EQ(raised, k <= telemetry::kSpiralHold_ticks) << "tick " << k << " after the clamp";
+    }
+}
+
+// The snapshot figure is the whole snapshot phase, from its start to the
+// end of the tick; the tick figure runs from the tick's start. A rise of the
+// hub's input counters shows in the same tick's health bits.
+TEST(TickLoop, CloseTickTimesTheSnapshotPhaseToTheTickEnd) {
+    TickSchedule s;
+    telemetry::ServerTelemetryTracker t;
+    start_schedule(s, 0);
+    TickEndFigures f;
+    f.physics_us = 4200.0;
+    close_plain_tick(s, t, TickClock{0, 9'000'000, 12'500'000}, f);
+    EXPECT_FLOAT_EQ(t.tick_us.last, 12'500.0f);
+    EXPECT_FLOAT_EQ(t.snapshot_us.last, 3'500.0f);
+    EXPECT_FLOAT_EQ(t.physics_us.last, 4'200.0f);
+    EXPECT_EQ(t.last_tick_us, 12'500);
+
+    f.starved_input_ticks = 1;  // one player-tick without fresh input since the last tick
+    const int64_t start = s.next_tick_ns;
+    close_plain_tick(s, t, TickClock{start, start + 1'000'000, start + 2'000'000}, f);
+    EXPECT_NE(t.health_flags & telemetry::kHealthInputStarvation, 0);
 }
 
 TEST(TickLoop, Quantiles) {
