@@ -53,12 +53,9 @@ bool is_enter(int32_t key) { return key == app::kKeyEnter || key == app::kKeyKpE
 bool is_shift(int32_t key) { return key == app::kKeyLeftShift || key == app::kKeyRightShift; }
 bool is_alt(int32_t key) { return key == app::kKeyLeftAlt || key == app::kKeyRightAlt; }
 
-void enter_chat(ClientApp& a) {
-    a.chat_focused = true;
-    a.last_chat_activity = a.client_clock;
-    a.sprint_held = false;
-    a.alt_held = false;
-}
+// The chat line takes the keys: whatever gameplay held is let go (a held
+// talk key stops transmitting, a held parry drops), as with the slash.
+void enter_chat() { set_chat_focus(true, nullptr); }
 
 // Leaving the chat (Escape or Enter) relocks the pointer for gameplay.
 void leave_chat(ClientApp& a) {
@@ -126,16 +123,20 @@ void chat_routing(ClientApp& a, const app::Event& e) {
     }
 }
 
-// Slash opens the chat with "/" already typed; Enter opens it empty.
+input::InputChord chord_of(const app::Event& e);
+
+// Slash opens the chat with "/" already typed; Enter opens it empty; either
+// only while no action is bound to it (a bound key does its action).
 bool open_chat_key(ClientApp& a, const app::Event& e) {
     if (e.type != app::EventType::KeyDown || e.key_repeat) return false;
+    if (a.keymap.matches_any_action(chord_of(e))) return false;
     if (e.key_code == app::kKeySlash) {
         a.slash_pending = true;
         set_chat_focus(true, "/");
         return true;
     }
     if (is_enter(e.key_code)) {
-        enter_chat(a);
+        enter_chat();
         return true;
     }
     return false;
@@ -169,6 +170,18 @@ void route_pressed_chord(ClientApp& a, input::InputChord c, uint32_t mods, bool 
     handle_gameplay_chord_pressed(a, c, mods);
 }
 
+// Over the combat manual the digit keys 1-4 that no action holds turn to
+// its pages 0-3.
+constexpr int kManualPageKeys = 4;
+
+bool manual_page_key(ClientApp& a, const app::Event& e) {
+    if (!a.combat_manual_open || e.type != app::EventType::KeyDown || e.key_repeat) return false;
+    if (e.key_code < app::kKey1 || e.key_code >= app::kKey1 + kManualPageKeys) return false;
+    if (a.keymap.matches_any_action(chord_of(e))) return false;
+    a.combat_manual_subtab = static_cast<uint8_t>(e.key_code - app::kKey1);
+    return true;
+}
+
 // The command view takes its keys and clicks first.
 bool rts_event(ClientApp& a, const app::Event& e) {
     const bool shift = (e.modifiers & app::kModShift) != 0, ctrl = (e.modifiers & app::kModCtrl) != 0;
@@ -177,6 +190,7 @@ bool rts_event(ClientApp& a, const app::Event& e) {
         return true;
     if (e.type == app::EventType::KeyDown)
         return !e.key_repeat && handle_rts_key(rts_view_app(a), e.key_code, shift, ctrl);
+    if (e.type == app::EventType::MouseScroll) return handle_rts_scroll(rts_view_app(a), e.scroll_y);
     if (e.type == app::EventType::MouseDown || e.type == app::EventType::MouseUp) {
         const float scale = std::max(app::dpi_scale(), 1.0f);
         return handle_rts_mouse(rts_view_app(a), e.mouse_button, e.type == app::EventType::MouseDown, e.mouse_x / scale,
@@ -217,8 +231,22 @@ bool alt_release_relocks(const ClientApp& a) {
            !a.touch_preview[0];
 }
 
+// A real click takes the client back from an agent: the window system's
+// pointer is put where the lock flag says (the agent left it alone). With
+// the pointer captured the click goes no further, like a lock change (true).
+bool player_click_ends_agent_drive(ClientApp& a) {
+    a.qa_act_drive = false;
+    app::lock_mouse(a.mouse_locked);
+    if (!a.mouse_locked) return false;
+    restart_swallow(a);
+    a.held.parry = false;
+    a.held.parry_press = 0;
+    return true;
+}
+
 // Step 5: gameplay with the pointer captured (or free with no window over it).
 void gameplay(ClientApp& a, const app::Event& e) {
+    if (e.type == app::EventType::MouseDown && a.qa_act_drive && player_click_ends_agent_drive(a)) return;
     if (a.rts_view && rts_event(a, e)) return;
     const input::InputChord c = chord_of(e);
     if (e.type == app::EventType::KeyDown && is_alt(e.key_code)) {
@@ -230,7 +258,7 @@ void gameplay(ClientApp& a, const app::Event& e) {
         case app::EventType::KeyDown:
             if (e.key_repeat) break;
             if (e.key_code == app::kKeyEscape && escape_close_step(a)) break;
-            if (e.key_code == app::kKeySpace && a.session.welcomed && corpse_container_open(a)) {
+            if (e.key_code == app::kKeySpace && a.session.welcomed && !a.tome_open && corpse_container_open(a)) {
                 LootActionMsg m;  // "Take All  [Space]"
                 m.action = LootActionKind::TakeAll;
                 m.container_id = a.session.panels.loot_roll.container_id;
@@ -333,6 +361,7 @@ void event_cb(const app::Event* ev) {
         // Step 4: the interface first while the pointer is free.
         const bool ui_wants = imgui_glue::handle_event(e);
         const bool text_input = ImGui::GetCurrentContext() != nullptr && ImGui::GetIO().WantTextInput;
+        if (!text_input && manual_page_key(a, e)) return;
         if (!text_input && (a.tome_open || ui_wants) && open_chat_key(a, e)) return;
         if (any_gameplay_modal_open(a)) {
             // Keys still reach the modal router (F1, I, Tab, M close or switch
@@ -354,7 +383,7 @@ void event_cb(const app::Event* ev) {
     } else if (a.pocket_mode) {
         pocket_view_event(pocket_view_app(a), e);
         return;
-    } else if (e.type == app::EventType::MouseDown && swallowing(a)) {
+    } else if (e.type == app::EventType::MouseDown && swallowing(a) && !a.qa_act_drive) {
         return;
     }
     gameplay(a, e);

@@ -14,10 +14,13 @@
 #include "shared/character/pose_state_fields.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/scene/arena_stations.h"
+#include "shared/protocol/snapshot_set_pieces.h"
+#include "client/session/reconcile.h"
 #include "client/input/touch_interact.h"
 #include "client/windows/support_capture.h"
 #include "client/hud/action_bar.h"
 #include "client/hud/world_finders.h"
+#include "client/hud/hud_feed.h"
 #include "client/world/world_requests.h"
 #include "client/rts/rts_view.h"
 
@@ -347,10 +350,13 @@ bool escape_close_step(ClientApp& a) {
         m.session_id = a.session.panels.trade.session_id;
         send_trade_action(a.session, m);
     }
-    if (corpse || trade || station_open(a) || a.tuner_open || a.quest_log_open || a.quest_dialog_open ||
+    const bool inspector = a.qa_inspector_open && !a.qa_inspector_passthrough;
+    if (corpse || trade || station_open(a) || a.tuner_open || inspector || a.quest_log_open || a.quest_dialog_open ||
         a.loot_roll_open || a.trade_open) {
         close_station_panels(a);
         a.tuner_open = a.quest_log_open = a.quest_dialog_open = a.loot_roll_open = a.trade_open = false;
+        if (inspector) a.qa_inspector_open = false;
+        a.alt_held = false;
         a.session.panels.quest_card_open = false;
         release_all_input(a);
         lock_if_free(a);
@@ -733,11 +739,26 @@ bool rebind_capture_event(ClientApp& a, const app::Event& e) {
     return true;
 }
 
+bool touch_reaches_controls(const ClientApp& a) {
+    // A window over the game (the loot card too) takes the touch; so do a
+    // live trade and the chat line, and the lobby before the welcome.
+    return a.session.welcomed && !a.chat_focused && !a.loot_roll_open && !any_gameplay_modal_open(a);
+}
+
 void handle_touch_event(ClientApp& a, const app::Event& e) {
     static constexpr TouchEventPhase kPhases[] = {TouchEventPhase::Began, TouchEventPhase::Moved, TouchEventPhase::Ended,
                                                   TouchEventPhase::Cancelled};
     const int kind = static_cast<int>(e.type) - static_cast<int>(app::EventType::TouchesBegan);
     if (kind < 0 || kind > 3) return;
+    // A finger on the glass means a touch device: the touch HUD shows from
+    // now on (a click no longer captures the pointer), and a player's touch
+    // takes the client back from an agent.
+    a.touch_preview[0] = true;
+    a.qa_act_drive = false;
+    if (!touch_reaches_controls(a)) {
+        imgui_glue::handle_event(e);
+        return;
+    }
     const float scale = std::max(app::dpi_scale(), 1.0f);
     TouchPointSample samples[app::kMaxTouchPoints];
     const int n = std::clamp(e.num_touches, 0, app::kMaxTouchPoints);
@@ -746,7 +767,7 @@ void handle_touch_event(ClientApp& a, const app::Event& e) {
                       e.touches[i].changed};
     }
     const MobileHudLayout layout = compute_mobile_hud_layout(app::widthf() / scale, app::heightf() / scale, a.safe_area);
-    const bool gate = a.session.pred.valid && (a.session.pred.state.flags & 0x4u) != 0;
+    const bool gate = a.session.pred.valid && (a.session.pred.state.flags & cf::kStatusClashCombo) != 0;
     a.touch.handle_touch_event(kPhases[kind], samples, n, layout, 0.0f, gate);
 }
 
@@ -790,6 +811,23 @@ bool near_familiar_spot(const InteractView& v, const Vec3& p) {
     return false;
 }
 
+const CombatantState& own_server_record(const ClientSession& s, const CombatantState& predicted) {
+    if (s.current.held && s.entity_id != 0)
+        for (const CombatantState& c : s.current.snapshot.combatants)
+            if (c.entity_id == s.entity_id) return c;
+    return predicted;
+}
+
+bool near_turnin_with_load(const ClientSession& s, ArenaId arena, const Vec3& world) {
+    // The gathered materials on the warrior's back are the viewer's cut stone
+    // and iron of the snapshot (the prompt reads the same).
+    if (!s.current.held) return false;
+    const uint16_t word = s.current.snapshot.structure_word;
+    if (carried_cut_stone_of(word) == 0 && carried_iron_of(word) == 0) return false;
+    return is_near_resource_turnin_station_ext(arena, replay_tuning(s).biome, s.level.desc.seed, world,
+                                               s.level.layout_present ? &s.level.layout : nullptr, nullptr);
+}
+
 // What the touch interact chain may use from where the warrior stands, and
 // the facts its messages carry.
 input::TouchInteractPlace touch_interact_place(const ClientApp& a, InteractFacts& facts) {
@@ -802,6 +840,7 @@ input::TouchInteractPlace touch_interact_place(const ClientApp& a, InteractFacts
     const CombatantState& self = *v.self;
     const Vec3 world = interact_world_pos(v);
     const Vec3 pos = self.pos;  // the fixed stations take the stored position
+    p.turnin_station = near_turnin_with_load(a.session, v.arena, world);
     p.downed_ally = find_nearby_downed_ally(v) != nullptr;
     StarterFamiliarAnchor anchor;
     bool door_open = false;
@@ -816,7 +855,9 @@ input::TouchInteractPlace touch_interact_place(const ClientApp& a, InteractFacts
     p.ship_or_vault = static_cast<uint8_t>(resolve_ship_or_vault_interact(
         v.arena, self, world, v.snapshot != nullptr ? &v.snapshot->ships : &no_ships, a.session.player_id,
         own_ship_flag, &bind, &bindable, nullptr));
-    facts.vault_bindable = bindable;
+    // The chest's bind goes out only when it differs from the one the
+    // hearth returns to now (the server's record of the warrior keeps it).
+    facts.vault_bindable = bindable && static_cast<uint8_t>(bind) != cf::hearth_bind(own_server_record(a.session, self));
     facts.vault_bind_kind = static_cast<uint8_t>(bind);
     p.at_war_table = cf::phase_u8(self) == input::kMoveStateWarTable;
     const bool island = v.snapshot != nullptr && v.snapshot->has_personal_island != 0;
@@ -839,7 +880,9 @@ input::TouchInteractPlace touch_interact_place(const ClientApp& a, InteractFacts
         facts.corpse_id = corpse->container_id;
         facts.take_all = a.auto_loot != a.sprint_held;
     }
-    p.merchant = nearest_home_isle_merchant(v.arena, pos, false, kMerchantReach_m) != nullptr;
+    // An outlaw (listed among the snapshot's wanted) trades only with the cove's fence.
+    const bool outlaw = v.snapshot != nullptr && outlaw_listing(*v.snapshot, a.session.player_id) != nullptr;
+    p.merchant = nearest_home_isle_merchant(v.arena, pos, outlaw, kMerchantReach_m) != nullptr;
     p.lift = is_near_megadungeon_lift(v.arena, pos);
     p.blood_lever = is_near_megadungeon_blood_lever(v.arena, pos);
     p.account_altar = is_near_account_altar(v.arena, pos);
@@ -969,7 +1012,7 @@ void touch_phase(ClientApp& a, float step) {
         t.reset();
         return;
     }
-    const bool gate = a.session.pred.valid && (a.session.pred.state.flags & 0x4u) != 0;
+    const bool gate = a.session.pred.valid && (a.session.pred.state.flags & cf::kStatusClashCombo) != 0;
     t.age(step, gate);
     if (std::fabs(t.look_dx) > kLookEpsilon || std::fabs(t.look_dy) > kLookEpsilon) apply_look(a, t.look_dx, t.look_dy);
     t.look_dx = t.look_dy = 0;

@@ -93,6 +93,11 @@ void pad_menu_action(ClientApp& a);
 // messages carry, and the station windows.
 InteractView interact_view(const ClientApp& a);
 input::TouchInteractPlace touch_interact_place(const ClientApp& a, InteractFacts& facts);
+// Carrying gathered materials (the snapshot's cut stone or iron) within
+// reach of one of the arena's turn-in stations, at the world point given.
+bool near_turnin_with_load(const ClientSession& s, ArenaId arena, const Vec3& world);
+// The own warrior as the drawn snapshot lists it, else the predicted state.
+const CombatantState& own_server_record(const ClientSession& s, const CombatantState& predicted);
 bool station_open(const ClientApp& a);
 void close_station_panels(ClientApp& a);
 // Opens one station window (closing the other three) and frees the pointer.
@@ -136,6 +141,10 @@ bool rune_wheel_notch(ClientApp& a, input::InputChord wheel);
 void record_chord(ClientApp& a, input::InputChord c, bool down);
 // The keyboard and mouse rebind capture; true when the event was taken.
 bool rebind_capture_event(ClientApp& a, const app::Event& e);
+// A touch of the screen: the touch HUD turns on and an agent's drive ends;
+// the touch controls get it only while no window, trade or chat line holds
+// the input and the client is welcomed (the interface gets it otherwise).
+bool touch_reaches_controls(const ClientApp& a);
 void handle_touch_event(ClientApp& a, const app::Event& e);
 
 }  // namespace tw

@@ -819,11 +819,11 @@ void report_state(const ClientApp& a, const std::string& after) {
     if (!have_unit || !script_unit_on_screen(a, u, ux, uy)) ux = uy = -1.0f;
     const RtsUiState& r = a.rts;
     std::printf("arena=%d units=%zu selected=%zu unit=%u unit_x=%.3f unit_z=%.3f unit_px=%.1f unit_py=%.1f ground=%d "
-                "ground_x=%.3f ground_z=%.3f ",
+                "ground_x=%.3f ground_z=%.3f rig_d=%.2f ",
                 static_cast<int>(session_current_arena(a.session)),
                 rts::collect_selectable_units(script_snapshot(a)).size(), r.selection.selection.size(),
                 have_unit ? static_cast<unsigned>(u.id) : 0u, u.position.x, u.position.z, ux, uy,
-                r.placement.ground_known ? 1 : 0, r.placement.ground.x, r.placement.ground.z);
+                r.placement.ground_known ? 1 : 0, r.placement.ground.x, r.placement.ground.z, r.rig.clamped_height());
     // The stores a trade offers from and settles into (the vault, the
     // unbanked intake and the backpack of the snapshot): their filled
     // places and the sum of their item definitions, which a trade of two

@@ -294,6 +294,14 @@ bool handle_rts_mouse(const RtsViewApp& a, int button, bool down, float x, float
     return left || right;
 }
 
+bool handle_rts_scroll(const RtsViewApp& a, float scroll) {
+    rts::RtsCameraRig& rig = a.rts.rig;
+    if (!rig.active) return false;
+    if (std::isfinite(scroll) && std::fabs(scroll) > kRtsScrollMin)
+        rig.height = std::clamp(rig.clamped_height() - kRtsDistancePerScroll_m * scroll, rig.min_height, rig.max_height);
+    return true;
+}
+
 bool handle_rts_pan_key(const RtsViewApp& a, int32_t key, bool down) {
     if (!a.rts.rig.active) return false;
     uint8_t bit = 0;

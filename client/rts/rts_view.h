@@ -107,6 +107,12 @@ void confirm_rts_placement(const RtsViewApp& a, bool shift);
 // Keys and buttons while the view is on; true when taken.
 bool handle_rts_key(const RtsViewApp& a, int32_t key, bool shift, bool ctrl);
 bool handle_rts_mouse(const RtsViewApp& a, int button, bool down, float x, float y, bool shift);
+// A scroll while the view is on: up brings the rig closer, down draws it
+// back, within its distances; smaller scrolls than this are ignored. True
+// when taken (every scroll is the view's while it is on).
+inline constexpr float kRtsScrollMin = 0.02f;
+inline constexpr float kRtsDistancePerScroll_m = 3.5f;
+bool handle_rts_scroll(const RtsViewApp& a, float scroll);
 // A pan key (W, A, S, D) going down or up while the view is on; true when taken.
 bool handle_rts_pan_key(const RtsViewApp& a, int32_t key, bool down);
 // The frame, before the world build, with the last frame's view: the

@@ -96,8 +96,7 @@ InteractMessages plan_touch_interact_messages(uint8_t outcome, const InteractFac
         case TouchInteract::ArmourStand: equip(kEquipActionOpenStorage, 0, 0); break;
         case TouchInteract::VaultChest:
             equip(kEquipActionOpenStorage, 0, 0);
-            // The warrior's current bind is not on the wire: a bindable chest
-            // always offers its bind, and the server keeps an equal one as it is.
+            // Only a bind other than the warrior's current one is asked for.
             if (f.vault_bindable) equip(kEquipActionBindHearth, 0, f.vault_bind_kind);
             break;
         case TouchInteract::ReleaseCommand:

@@ -71,7 +71,7 @@ bool send_rattle_emote(ClientSession& s, bool& rattle_mode, RattleEmoteKind kind
 // What one touch interact outcome sends to the server, given what the place
 // queries found; the caller sends them in order (equip actions first).
 struct InteractFacts {
-    bool vault_bindable = false;     // the chest offers a hearth bind
+    bool vault_bindable = false;     // the chest offers a hearth bind other than the current one
     uint8_t vault_bind_kind = 0;     // HearthBindKind of the chest
     uint64_t quest_npc_id = 0;
     uint32_t corpse_id = 0;

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <initializer_list>
+
 namespace tw {
 namespace {
 
@@ -362,6 +365,250 @@ TEST_F(Events, AltFreesThePointerAfterChatAndItsReleaseRecapturesIt) {
     g_app.qa_act_drive = false;
     g_app.client_clock = 0.0;
     g_app.last_chat_activity = 0.0;
+}
+
+// A real click ends an agent's drive of the client. With the pointer
+// captured the click goes no further (no attack), restarts the swallow and
+// lets go of the parry; with the pointer free it captures the pointer.
+TEST_F(Events, ARealClickTakesTheClientBackFromAnAgent) {
+    g_app.session.welcomed = true;
+    app::Event click;
+    click.type = app::EventType::MouseDown;
+    click.mouse_button = app::kMouseLeft;
+    app::Event release = click;
+    release.type = app::EventType::MouseUp;
+
+    g_app.mouse_locked = true;
+    g_app.qa_act_drive = true;
+    g_app.held.parry = true;
+    g_app.held.parry_press = 1;
+    send(click);
+    EXPECT_FALSE(g_app.qa_act_drive);
+    EXPECT_EQ(g_app.held.attack_request, 0) << "the click that takes the client back does not attack";
+    EXPECT_FALSE(g_app.held.parry);
+    EXPECT_EQ(g_app.held.parry_press, 0);
+    EXPECT_EQ(g_app.input_guard.frames, input::kInputGuardFrames);
+    EXPECT_TRUE(g_app.input_guard.wait_release) << "the button is still down";
+    send(release);
+
+    g_app.input_guard = input::InputGuard{};
+    g_app.mouse_locked = false;
+    g_app.qa_act_drive = true;
+    send(click);
+    EXPECT_FALSE(g_app.qa_act_drive);
+    EXPECT_TRUE(g_app.mouse_locked) << "a free pointer is captured by the click";
+    EXPECT_EQ(g_app.held.attack_request, 0);
+    send(release);
+    g_app.mouse_locked = false;
+    g_app.session.welcomed = false;
+}
+
+// A touch turns the touch HUD on and ends an agent's drive; the touch
+// controls get it only when no window, trade or chat line holds the input
+// and the client is welcomed.
+TEST_F(Events, ATouchTurnsOnTheTouchHudAndReachesTheControlsOnlyInPlay) {
+    const std::array<bool, 2> saved_touch = g_app.touch_preview;
+    struct Case {
+        const char* name;
+        bool welcomed, tome, chat, merchant, loot_roll;
+        bool reaches;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"in play", true, false, false, false, false, true},
+             {"the tome open", true, true, false, false, false, false},
+             {"the chat line focused", true, false, true, false, false, false},
+             {"the merchant window open", true, false, false, true, false, false},
+             {"the loot roll window open", true, false, false, false, true, false},
+             {"before the welcome", false, false, false, false, false, false},
+         }) {
+        g_app.touch_preview = {false, false};
+        g_app.qa_act_drive = true;
+        g_app.touch = MobileTouchController{};
+        g_app.session.welcomed = c.welcomed;
+        g_app.tome_open = c.tome;
+        g_app.chat_focused = c.chat;
+        g_app.merchant_open = c.merchant;
+        g_app.loot_roll_open = c.loot_roll;
+        app::Event t;
+        t.type = app::EventType::TouchesBegan;
+        t.num_touches = 1;
+        t.touches[0] = {5, 40.0f, 300.0f, true};
+        send(t);
+        EXPECT_TRUE(g_app.touch_preview[0]) << c.name;
+        EXPECT_FALSE(g_app.qa_act_drive) << c.name;
+        EXPECT_EQ(g_app.touch.touch_seen, c.reaches) << c.name;
+        t.type = app::EventType::TouchesEnded;
+        send(t);
+    }
+    g_app.touch = MobileTouchController{};
+    g_app.touch_preview = saved_touch;
+    g_app.tome_open = g_app.chat_focused = g_app.merchant_open = g_app.loot_roll_open = false;
+    g_app.session.welcomed = false;
+}
+
+// In the RTS command view the wheel moves the rig in and out within its
+// distances; a scroll of 0.02 or less does nothing, and no scroll reaches
+// the gameplay chords.
+TEST_F(Events, TheWheelZoomsTheCommandViewRig) {
+    g_app.rts_view = true;
+    rts::RtsCameraRig& rig = g_app.rts.rig;
+    rig = rts::RtsCameraRig{};
+    rig.active = true;
+    rig.height = 30.0f;
+    app::Event s;
+    s.type = app::EventType::MouseScroll;
+    struct Step {
+        float scroll, want_height;
+    };
+    for (const Step& st : std::initializer_list<Step>{
+             {1.0f, 30.0f - kRtsDistancePerScroll_m},
+             {-2.0f, 30.0f + kRtsDistancePerScroll_m},
+             {0.02f, 30.0f + kRtsDistancePerScroll_m},
+             {-100.0f, rig.max_height},
+             {100.0f, rig.min_height},
+         }) {
+        s.scroll_y = st.scroll;
+        send(s);
+        EXPECT_FLOAT_EQ(rig.height, st.want_height) << st.scroll;
+    }
+    for (uint8_t frames : g_app.held_input.wheel) EXPECT_EQ(frames, 0) << "the wheel stays the view's";
+    rig = rts::RtsCameraRig{};
+    g_app.rts_view = false;
+}
+
+// Enter opens the chat as the slash does: the talk key and the parry held in
+// play are let go.
+TEST_F(Events, EnterIntoTheChatLetsGoOfWhatPlayHeld) {
+    g_app.session.welcomed = true;
+    g_app.mouse_locked = true;
+    const int32_t v = app::kKeyA + ('V' - 'A');
+    ASSERT_TRUE(input::is_push_to_talk_key(input::keycode_from_app(v)));
+    send(key(app::EventType::KeyDown, v));
+    ASSERT_TRUE(g_app.push_to_talk_held);
+    app::Event right;
+    right.type = app::EventType::MouseDown;
+    right.mouse_button = app::kMouseRight;
+    send(right);
+    ASSERT_TRUE(g_app.held.parry);
+    send(key(app::EventType::KeyDown, app::kKeyEnter));
+    ASSERT_TRUE(g_app.chat_focused);
+    EXPECT_FALSE(g_app.push_to_talk_held);
+    EXPECT_FALSE(g_app.held.parry);
+    EXPECT_FALSE(g_app.held_input.action_held(g_app.keymap, input::GameActionId::Parry));
+    send(key(app::EventType::KeyDown, app::kKeyEscape));
+    right.type = app::EventType::MouseUp;
+    send(right);
+    send(key(app::EventType::KeyUp, v));
+    g_app.mouse_locked = false;
+    g_app.session.welcomed = false;
+}
+
+// Over the combat manual a digit key 1-4 that no action holds turns the
+// page; a digit still bound to its hotbar slot does not, nor does 5.
+TEST_F(Events, UnboundDigitsTurnTheCombatManualsPages) {
+    g_app.session.welcomed = true;
+    g_app.combat_manual_open = true;
+    g_app.combat_manual_subtab = 0;
+    const input::Keymap saved = g_app.keymap;
+    const int32_t three = app::kKey1 + 2;
+    send(key(app::EventType::KeyDown, three));
+    send(key(app::EventType::KeyUp, three));
+    if (g_app.keymap.matches_any_action(input::key_chord(input::keycode_from_app(three)))) {
+        EXPECT_EQ(g_app.combat_manual_subtab, 0) << "a bound digit keeps its action";
+    }
+    for (size_t i = 0; i < input::kActionCount; ++i) {
+        const auto id = static_cast<input::GameActionId>(i);
+        g_app.keymap.set_binding(id, input::BindSlot::Primary, input::InputChord{});
+        g_app.keymap.set_binding(id, input::BindSlot::Secondary, input::InputChord{});
+    }
+    send(key(app::EventType::KeyDown, three));
+    EXPECT_EQ(g_app.combat_manual_subtab, 2);
+    send(key(app::EventType::KeyUp, three));
+    send(key(app::EventType::KeyDown, app::kKey1 + 4));
+    EXPECT_EQ(g_app.combat_manual_subtab, 2) << "the manual has four pages";
+    send(key(app::EventType::KeyUp, app::kKey1 + 4));
+    g_app.keymap = saved;
+    g_app.requests = PendingInputRequests{};
+    g_app.combat_manual_open = false;
+    g_app.combat_manual_subtab = 0;
+    g_app.session.welcomed = false;
+}
+
+// Space takes all from the loot card only while the tome is closed (the card
+// stays under the tome; Space there is the tome's).
+TEST_F(Events, SpaceTakesAllFromTheLootCardOnlyWithTheTomeClosed) {
+    g_app.session.welcomed = true;
+    g_app.session.connected = true;
+    int sent = 0;
+    g_app.session.external_send = [&sent](const std::vector<uint8_t>&, bool) {
+        ++sent;
+        return true;
+    };
+    ServerPanelState& p = g_app.session.panels;
+    p.loot_roll_received = true;
+    p.loot_roll.window_open = true;
+    p.loot_roll.container_id = 5;
+    ASSERT_TRUE(corpse_container_open(g_app));
+    g_app.tome_open = true;
+    send(key(app::EventType::KeyDown, app::kKeySpace));
+    send(key(app::EventType::KeyUp, app::kKeySpace));
+    EXPECT_EQ(sent, 0) << "nothing taken under the tome";
+    g_app.tome_open = false;
+    send(key(app::EventType::KeyDown, app::kKeySpace));
+    send(key(app::EventType::KeyUp, app::kKeySpace));
+    EXPECT_EQ(sent, 1) << "the take-all goes out";
+    p.loot_roll_received = false;
+    p.loot_roll = {};
+    g_app.session.external_send = nullptr;
+    g_app.session.connected = false;
+    g_app.session.welcomed = false;
+}
+
+// Enter and the slash open the chat only while no action is bound to them:
+// Enter bound to moving forward moves the warrior instead.
+TEST_F(Events, ABoundEnterOrSlashDoesItsActionInsteadOfOpeningTheChat) {
+    g_app.session.welcomed = true;
+    g_app.mouse_locked = true;
+    const input::Keymap saved = g_app.keymap;
+    for (const int32_t k : {app::kKeyEnter, app::kKeySlash}) {
+        g_app.keymap.set_binding(input::GameActionId::MoveForward, input::BindSlot::Secondary,
+                                 input::key_chord(input::keycode_from_app(k)));
+        send(key(app::EventType::KeyDown, k));
+        EXPECT_FALSE(g_app.chat_focused) << k;
+        EXPECT_TRUE(g_app.held.forward) << k;
+        settle_input_taps(g_app, 1);  // a frame has seen the press
+        send(key(app::EventType::KeyUp, k));
+        EXPECT_FALSE(g_app.held.forward) << k;
+    }
+    g_app.keymap = saved;
+    send(key(app::EventType::KeyDown, app::kKeyEnter));
+    EXPECT_TRUE(g_app.chat_focused) << "unbound, Enter opens the chat";
+    send(key(app::EventType::KeyDown, app::kKeyEscape));
+    g_app.mouse_locked = false;
+    g_app.session.welcomed = false;
+}
+
+// Escape closes the QA inspector like the other closable windows (and
+// opens no tome over it); an inspector that lets input through stays.
+TEST_F(Events, EscapeClosesTheQaInspector) {
+    g_app.session.welcomed = true;
+    g_app.qa_inspector_open = true;
+    g_app.qa_inspector_passthrough = false;
+    g_app.alt_held = true;
+    send(key(app::EventType::KeyDown, app::kKeyEscape));
+    send(key(app::EventType::KeyUp, app::kKeyEscape));
+    EXPECT_FALSE(g_app.qa_inspector_open);
+    EXPECT_FALSE(g_app.tome_open);
+    EXPECT_FALSE(g_app.alt_held);
+    g_app.qa_inspector_open = true;
+    g_app.qa_inspector_passthrough = true;
+    send(key(app::EventType::KeyDown, app::kKeyEscape));
+    EXPECT_TRUE(g_app.qa_inspector_open) << "a pass-through inspector is not in the way";
+    EXPECT_TRUE(g_app.tome_open) << "Escape with nothing to close opens the tome";
+    g_app.qa_inspector_open = g_app.qa_inspector_passthrough = false;
+    g_app.tome_open = false;
+    g_app.mouse_locked = false;
+    g_app.session.welcomed = false;
 }
 
 }  // namespace

@@ -6,9 +6,13 @@
 #include "client/main/client_app.h"
 #include "client/main/frame.h"
 #include "shared/protocol/combatant_fields.h"
+#include "shared/protocol/snapshot_set_pieces.h"
+#include "client/input/touch_interact.h"
+#include "shared/scene/arena_stations.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <initializer_list>
 
 #include <cstdlib>
@@ -37,8 +41,10 @@ protected:
         a.touch = MobileTouchController{};
         a.input_guard = input::InputGuard{};
         a.qa_act_drive = true;  // no window: the pointer calls stay off
+        saved_touch_ui_ = a.touch_preview;
     }
     void TearDown() override {
+        g_app.touch_preview = saved_touch_ui_;  // a touch turns the touch HUD on
         set_hosted_window_drawn_for_test(HostedWindow::WorldMap, true);  // drawn, as the interface has it
         g_app.session.welcomed = false;
         g_app.tome_open = true;
@@ -48,6 +54,7 @@ protected:
     }
     std::string saved_home_;
     fs::path home_;
+    std::array<bool, 2> saved_touch_ui_{};
 };
 
 TEST_F(InputRouting, AnAttackWithWeaponsSheathedStartsTheDrawSteelReminder) {
@@ -398,6 +405,105 @@ TEST_F(InputRouting, TooltipInspectOpensTheTomeOnTheItem) {
     EXPECT_EQ(a.inventory_ui.selected_item.itemDefId, 0xF016);
     EXPECT_EQ(a.inventory_ui.selected_unbanked, 0);
     EXPECT_EQ(a.inventory_ui.selection_valid, 1);
+}
+
+// Carrying cut stone or iron near a turn-in station makes the interact tap
+// the plain interact input (the turn-in), first after the account panel:
+// the Mid-Hill quartermaster of the hub, with and without a load, and
+// beyond its reach.
+TEST_F(InputRouting, ALoadNearATurnInStationMakesTheTapTheTurnIn) {
+    ClientApp& a = g_app;
+    a.session.tuning.arena = ArenaId::GraveyardHub;
+    a.session.pred.valid = true;
+    a.session.pred.state = CombatantState{};
+    a.session.current.held = true;
+    struct Case {
+        const char* name;
+        uint8_t cut_stone, iron;
+        Vec3 pos;
+        bool turnin;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"cut stone at the quartermaster", 2, 0, {28.0f, 9.5f, -2.5f}, true},
+             {"iron at the quartermaster", 0, 1, {29.5f, 9.5f, -1.0f}, true},
+             {"nothing carried", 0, 0, {28.0f, 9.5f, -2.5f}, false},
+             {"out of reach", 2, 0, {28.0f, 9.5f, 3.0f}, false},
+         }) {
+        a.session.current.snapshot.structure_word = pack_carried_stone_iron(c.cut_stone, c.iron);
+        a.session.pred.state.pos = c.pos;
+        InteractFacts facts;
+        const input::TouchInteractPlace p = touch_interact_place(a, facts);
+        EXPECT_EQ(p.turnin_station, c.turnin) << c.name;
+        if (c.turnin) {
+            EXPECT_EQ(input::resolve_touch_interact(p), input::TouchInteract::InteractInput) << c.name;
+        }
+    }
+    a.session.current = {};
+    a.session.pred = PredictionState{};
+    a.session.tuning = {};
+}
+
+// At a bindable chest the tap asks for the chest's bind only when the
+// hearth returns elsewhere now, as the server's record of the warrior says
+// (the Port Tavern chest of the hub, bind kind 1).
+TEST_F(InputRouting, AVaultChestAsksForItsBindOnlyWhenItDiffers) {
+    ClientApp& a = g_app;
+    a.session.tuning.arena = ArenaId::GraveyardHub;
+    a.session.entity_id = 42;
+    a.session.pred.valid = true;
+    a.session.pred.state = CombatantState{};
+    a.session.pred.state.entity_id = 42;
+    a.session.pred.state.pos = kPortTownInnChestPos;
+    a.session.current.held = true;
+    a.session.current.snapshot.combatants.assign(1, a.session.pred.state);
+    for (const uint8_t current : {uint8_t{0}, uint8_t{1}}) {
+        cf::hearth_bind(a.session.current.snapshot.combatants[0]) = current;
+        InteractFacts facts;
+        const input::TouchInteractPlace p = touch_interact_place(a, facts);
+        ASSERT_EQ(p.ship_or_vault, 2) << "the tavern chest is in reach";
+        EXPECT_EQ(facts.vault_bind_kind, 1);
+        const InteractMessages m = plan_touch_interact_messages(static_cast<uint8_t>(input::TouchInteract::VaultChest), facts);
+        EXPECT_EQ(m.equip_count, current == 1 ? 1 : 2) << "bound to " << int(current);
+    }
+    a.session.current = {};
+    a.session.pred = PredictionState{};
+    a.session.tuning = {};
+    a.session.entity_id = 0;
+}
+
+// An outlaw's tap opens only the cove fence's trade: at the arena
+// quartermaster the merchant is no answer for a listed outlaw.
+TEST_F(InputRouting, AnOutlawsTapFindsOnlyTheFence) {
+    ClientApp& a = g_app;
+    a.session.tuning.arena = ArenaId::GraveyardHub;
+    a.session.player_id = 9;
+    a.session.pred.valid = true;
+    a.session.pred.state = CombatantState{};
+    a.session.current.held = true;
+    struct Case {
+        const char* name;
+        bool outlaw;
+        size_t merchant;
+        bool answers;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"a free warrior at the quartermaster", false, 0, true},
+             {"an outlaw at the quartermaster", true, 0, false},
+             {"an outlaw at the fence", true, 2, true},
+         }) {
+        a.session.current.snapshot.outlaw_pings.clear();
+        if (c.outlaw) {
+            a.session.current.snapshot.outlaw_pings.emplace_back();
+            a.session.current.snapshot.outlaw_pings.back().player_id = 9;
+        }
+        a.session.pred.state.pos = kHomeIsleMerchants[c.merchant].position;
+        InteractFacts facts;
+        EXPECT_EQ(touch_interact_place(a, facts).merchant, c.answers) << c.name;
+    }
+    a.session.current = {};
+    a.session.pred = PredictionState{};
+    a.session.tuning = {};
+    a.session.player_id = 0;
 }
 
 }  // namespace

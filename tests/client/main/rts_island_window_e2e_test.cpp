@@ -4,9 +4,11 @@
 // waiting on its own state (standing, then welcomed on the island), opens the
 // command view, clicks the island's worker, right-clicks the ground and
 // waits for the worker to get there; then it places a foundation where its
-// own preview refuses it, clicks, and sends that site anyway. The tests read
-// the client's report lines and two world captures of the command view (the
-// worker idle, then where the order took it), each with and without warriors.
+// own preview refuses it, clicks, and sends that site anyway; last it rolls
+// the wheel up twice. The tests read the client's report lines and four world
+// captures of the command view (the worker idle, then where the order took
+// it, then the view before and after the wheel), each with and without
+// warriors.
 #include "client_run.h"
 #include "support/png_read.h"
 
@@ -21,6 +23,7 @@
 #include <system_error>
 
 #include "client/rts/rts_placement.h"
+#include "client/rts/rts_view.h"
 
 #ifndef TW_SERVER_BIN
 #define TW_SERVER_BIN ""
@@ -40,14 +43,16 @@ constexpr const char* kIsleScript =
     "10:await:standing;12:teleport:4.4,0.02,78.4;14:disembark;16:await:island;"
     "20:shift_down;22:key:M;24:shift_up;26:await:unit;30:mouse_unit:0,0;31:capture;32:click;"
     "34:mouse:283,165;36:wait;38:right_click;40:await:near;52:capture;54:wait;"
-    "56:key:B;58:place:1;60:mouse:290,348;64:wait;66:click;68:stake;70:wait;80:wait;100:wait;102:quit";
+    "56:key:B;58:place:1;60:mouse:290,348;64:wait;66:click;68:stake;70:wait;80:wait;100:wait;"
+    "101:mouse:320,180;103:capture;104:wheel_up;105:wheel_up;106:wait;110:capture;112:quit";
 
 // The captures: the worker idle before the order, then at the order point,
 // a dozen frames after it arrived (the drawn worker trails the newest
-// snapshot by the playout delay).
+// snapshot by the playout delay); then the view with the pointer at rest in
+// its middle, before and after two wheel steps up.
 // The run is given one capture time more than it takes, since it would end
 // after its last one.
-constexpr int kIsleCaptures = 2;
+constexpr int kIsleCaptures = 4;
 // A pixel the warriors changed (any channel), and the square around a unit's
 // reported screen point in which its pixels are looked for.
 constexpr int kIsleWarriorDelta = 24;
@@ -93,16 +98,22 @@ std::string isle_system(const std::string& line) {
 }
 
 // Pixels of the square around (cx, cy) that the warriors changed.
-int isle_unit_pixels(const test::PngImage& drawn, const test::PngImage& empty, double cx, double cy) {
+int isle_unit_pixels(const test::PngImage& drawn, const test::PngImage& empty, double cx, double cy,
+                     int half_box = kIsleUnitHalfBox_px) {
     int n = 0;
-    const int x0 = static_cast<int>(cx) - kIsleUnitHalfBox_px, y0 = static_cast<int>(cy) - kIsleUnitHalfBox_px;
-    for (int y = std::max(y0, 0); y < std::min(y0 + 2 * kIsleUnitHalfBox_px, drawn.height); ++y)
-        for (int x = std::max(x0, 0); x < std::min(x0 + 2 * kIsleUnitHalfBox_px, drawn.width); ++x) {
+    const int x0 = static_cast<int>(cx) - half_box, y0 = static_cast<int>(cy) - half_box;
+    for (int y = std::max(y0, 0); y < std::min(y0 + 2 * half_box, drawn.height); ++y)
+        for (int x = std::max(x0, 0); x < std::min(x0 + 2 * half_box, drawn.width); ++x) {
             bool changed = false;
             for (int c = 0; c < 3; ++c) changed = changed || std::abs(drawn.at(x, y)[c] - empty.at(x, y)[c]) > kIsleWarriorDelta;
             n += changed ? 1 : 0;
         }
     return n;
+}
+
+// Pixels of the whole picture that the warriors changed.
+int isle_warrior_pixels(const test::PngImage& drawn, const test::PngImage& empty) {
+    return isle_unit_pixels(drawn, empty, drawn.width / 2.0, drawn.height / 2.0, std::max(drawn.width, drawn.height));
 }
 
 // Reads the captures and keeps them as artefacts; a missing one is noted.
@@ -130,7 +141,7 @@ protected:
         test::RunningServer srv;
         if (!srv.start(TW_SERVER_BIN)) return;
         const pid_t pid = test::start_client({"--host", "127.0.0.1", "--port", std::to_string(srv.port), "--gfx-tier",
-                                              "0", "--window", "640x360", "--capture-at", "900,901,902",
+                                              "0", "--window", "640x360", "--capture-at", "900,901,902,903,904",
                                               "--exit-after-frames", "20000", "--target-fps", "60"},
                                              {{"TW_INPUT_SCRIPT", kIsleScript}}, home);
         g_isle_run->result = test::wait_client(pid, home, 300);
@@ -214,6 +225,24 @@ TEST_F(ClientRtsIslandWindow, TheCommandViewShowsTheWorkerAtTheOrderPoint) {
     EXPECT_GE(after, kIsleMinUnitPixels) << "the worker drawn at the order point: " << moved;
     EXPECT_LT(before, kIsleMinUnitPixels / 3) << "no warrior there before the order";
     std::printf("[rts-isle] worker pixels at the order point: %d after the order, %d before\n", after, before);
+}
+
+// The wheel brings the command view closer: two steps up take the rig's
+// distance 3.5 m in each, and the warriors drawn fill more of the picture.
+TEST_F(ClientRtsIslandWindow, TheWheelBringsTheCommandViewCloser) {
+    ASSERT_EQ(g_isle_run->capture_error, "") << out();
+    const std::string far = isle_step_line(out(), "capture", 3), near = isle_step_line(out(), "capture", 4);
+    ASSERT_FALSE(far.empty()) << out();
+    ASSERT_FALSE(near.empty()) << out();
+    EXPECT_EQ(isle_field(far, "rts"), 1.0) << far;
+    const double d0 = isle_field(far, "rig_d"), d1 = isle_field(near, "rig_d");
+    EXPECT_NEAR(d1, d0 - 2.0 * kRtsDistancePerScroll_m, 0.01) << far << "\n" << near;
+    const test::PngImage* d = g_isle_run->drawn;
+    const test::PngImage* e = g_isle_run->empty;
+    const int before = isle_warrior_pixels(d[2], e[2]), after = isle_warrior_pixels(d[3], e[3]);
+    EXPECT_GE(before, kIsleMinUnitPixels) << far;
+    EXPECT_GT(after, before + before / 5) << "the warriors drawn larger from closer: " << near;
+    std::printf("[rts-isle] rig %.2f m -> %.2f m; warrior pixels %d -> %d\n", d0, d1, before, after);
 }
 
 }  // namespace
