@@ -623,7 +623,8 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
             ti.seed = in.region_seed;
             ti.layout = in.layout;
             ti.gates_open = (ci.drawn->region_flags & kRegionGatesOpen) != 0;
-            ti.buildings = in.buildings;
+            // Over the studio's preview the region's buildings are not there.
+            ti.buildings = studio_preview_shown(in) ? nullptr : in.buildings;
             ti.colosseum_pit = in.colosseum_pit;
             ti.warrior_yaw = r.local_state.yaw;
             ti.phase = r.local_state.phase;

@@ -1414,5 +1414,41 @@ TEST(WorldFrameBuild, RisingFromTheGraveTurnsTheThirdPersonCameraOnOncePerRising
     EXPECT_TRUE(latch_rise_camera(vr, 2, CombatPhase::RisingFromGrave, false)) << "another warrior's rising";
 }
 
+// A building right behind the warrior pulls the camera in; over the
+// studio's island preview, where the region's buildings are not drawn, it
+// does not.
+TEST(WorldFrameBuild, OverTheStudioPreviewNoBuildingPullsTheCameraIn) {
+    const float ground = sample_third_person_camera_floor_y(false, nullptr, ArenaId::GraveyardHub,
+                                                            IslandBiome::HomeFjord, 0, false, 3.0f, 10.0f, 0.0f, nullptr);
+    DestructibleBuildingNet b;
+    b.position = {10.0f, ground, 4.0f};
+    b.half_extents = {3.0f, 3.0f, 3.0f};
+    b.destructible_byte = 255;
+    BuildingLayoutCache probe;
+    const std::vector<procgen::BuildingColliderBox> boxes =
+        cached_building_layout_boxes(probe, b, ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0);
+    ASSERT_FALSE(boxes.empty());
+    const std::vector<DestructibleBuildingNet> buildings{b};
+    // The pivot level with the middle of the building's first box, 1 m in front of it.
+    const Vec3 feet = boxes[0].center - Vec3{0.0f, kCameraPivotHeight_m, boxes[0].half.z + 1.0f};
+    StudioIslandPreviewState studio;
+    studio.half_extent = 20.0f;
+    studio.resolution = 2;
+    studio.heights = {3.0f, 3.0f, 1.0f, 1.0f};
+    const auto eye_distance = [&](bool shown) {
+        WfbHubFrame f;
+        f.ts.snapshot.combatants[0].pos = feet;
+        f.in.buildings = &buildings;
+        f.in.dt = 0.2f;
+        studio.active = shown;
+        f.in.studio = &studio;
+        build_world_frame(f.st, f.in, f.sink);
+        return length(f.st.pose.eye - (feet + Vec3{0.0f, kCameraPivotHeight_m, 0.0f}));
+    };
+    const float world = eye_distance(false), preview = eye_distance(true);
+    EXPECT_LT(world, 0.8f * kCameraDistanceFoot_m);
+    EXPECT_GT(preview, world + 0.5f);
+}
+
 }  // namespace
 }  // namespace tw
