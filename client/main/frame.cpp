@@ -30,6 +30,7 @@
 #include "shared/base/math.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/snapshot_io.h"
+#include "shared/protocol/snapshot_set_pieces.h"
 
 #include <algorithm>
 #include <chrono>
@@ -361,6 +362,8 @@ void draw_world(ClientApp& a, double step) {
         wi.draw_warriors = true;
     }
     build_world_frame(a.world, wi, sink);
+    // Rising from the grave turned the camera to third person: it stays so.
+    if (a.world.camera.turn_third_person) a.third_person = true;
     play_world_sounds(a.sfx, a.world.sounds);
     take_world_sound_blips(a.combat, a.world.sounds);
     play_frame_music(a.world, wi, a.sfx);
@@ -415,6 +418,7 @@ WorldFrameInputs world_frame_inputs(ClientApp& a, double step) {
     WorldFrameInputs w;
     ClientSession& s = a.session;
     w.playout = &a.playout;
+    w.pair_interval_s = static_cast<float>(s.playout.pair_interval_s);
     w.studio = &s.studio;
     w.studio_levels = a.studio_levels;
     w.local_entity = s.entity_id;
@@ -488,6 +492,7 @@ WorldFrameInputs world_frame_inputs(ClientApp& a, double step) {
         w.pocket = &a.pocket_scene;
     }
     w.latest_ships = s.current.held ? &s.current.snapshot.ships : nullptr;
+    w.colosseum_pit = s.current.held ? unpack_colosseum_view(s.current.snapshot.structure_values).floor_doors : 0;
     w.steward = StewardCamera{a.steward_view, a.steward_focus, a.steward_zoom};
     w.account_blend = a.account_fade;
     if (rts_camera_gliding(rts_view_app(a))) {

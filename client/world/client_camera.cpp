@@ -8,6 +8,7 @@
 #include "shared/collision/arena_static_boxes.h"
 #include "shared/martial/bow_driver.h"
 #include "shared/collision/static_tri_colliders.h"
+#include "shared/collision/whale_belly_mesh.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/scene/arena_floor.h"
 #include "shared/world/terrain_noise.h"
@@ -34,7 +35,8 @@ constexpr float kLayoutMinHalfHeight_m = 0.25f;
 constexpr float kTriHitBackOff = 0.04f;
 constexpr float kBuildingReach_m = 12.0f;
 constexpr float kBuildingMinHalfWidth_m = 0.2f;
-constexpr uint8_t kNoPitCover = 0;
+constexpr float kAccountFocusOff = 0.05f;  // the account panel's blend from which the focus is let go
+constexpr float kBellyWallNormalY = 0.52f;  // steeper than this counts as wall for the belly's cast
 // The rising shot: close in front and to the right, easing out between
 // 0.35 s and 2.9 s of the phase.
 constexpr float kRiseFront_m = 1.45f;
@@ -148,13 +150,18 @@ float camera_collision_fraction(ClientCameraState& st, const ThirdPersonInputs& 
             if (v.is_wall == 0 && v.is_ceiling == 0 && v.half_extents.y < kLayoutMinHalfHeight_m) continue;
             t = std::min(t, raycast_arena_box_t(pivot, e0, volume_box(v), kLayoutInflate_m));
         }
+        // The belly's flesh walls are triangles, not volumes.
+        float hit = 1.0f;
+        const procgen::TriColliderGrid* belly = in.arena == ArenaId::WhaleBelly ? whale_belly_tri_collider() : nullptr;
+        if (belly != nullptr && belly->raycast_segment(pivot, e0, hit, nullptr, false, kBellyWallNormalY))
+            t = std::min(t, std::max(hit - kTriHitBackOff, kCameraMinFraction));
     } else if (in.arena != ArenaId::OpenOcean) {
         ensure_boxes(st, in);
         for (const ArenaBox& b : st.boxes) t = std::min(t, raycast_arena_box_t(pivot, e0, b, kCameraBoxInflate_m));
         // Then the rocks, cliffs and covers the arena's triangle colliders
         // stand for (the world meshes draw them).
         float hit = 1.0f;
-        if (raycast_static_tri_colliders(in.arena, pivot, e0, hit, nullptr, false, in.biome, kNoPitCover))
+        if (raycast_static_tri_colliders(in.arena, pivot, e0, hit, nullptr, false, in.biome, in.colosseum_pit))
             t = std::min(t, std::max(hit - kTriHitBackOff, kCameraMinFraction));
     }
     if (in.buildings != nullptr) {
@@ -232,10 +239,19 @@ CameraPose third_person_camera(ClientCameraState& st, const ThirdPersonInputs& i
     }
     pose.eye = e1;
     pose.target = t1;
+    if (!(in.account_blend < kAccountFocusOff)) return pose;
     const float s = in.scale > 0.1f ? in.scale : 1.0f;
     pose.focus = in.position + Vec3{0.0f, s < 0.5f ? 0.59f : 1.18f * std::min(s, 3.0f), 0.0f};
     pose.focus_valid = true;
     return pose;
+}
+
+bool latch_rise_camera(ClientCameraState& st, uint64_t id, CombatPhase phase, bool vr) {
+    if (vr || phase != CombatPhase::RisingFromGrave) return false;
+    if (st.rise_latched && st.rise_latch_id == id) return false;
+    st.rise_latched = true;
+    st.rise_latch_id = id;
+    return true;
 }
 
 float first_person_eye_height(const CombatantState& s) {

@@ -60,8 +60,11 @@ struct ThirdPersonInputs {
     float helm = 0.0f;       // 0..1, eased toward 1 while steering a ship
     bool mounted = false;
     bool on_ship = false;    // no collision against the world on a ship
-    bool swimming = false;
-    float scale = 1.0f;
+    bool swimming = false;   // the eye may sink below the feet (not below the floor)
+    float scale = 1.0f;      // the warrior's body scale (0.1 or less counts as 1): the focus height
+    // How far the account panel is in view (0..1): from 0.05 on the camera
+    // no longer focuses on the warrior.
+    float account_blend = 0.0f;
     float dt = 0.0f;
     ArenaId arena = ArenaId::GraveyardHub;
     IslandBiome biome{};
@@ -71,6 +74,9 @@ struct ThirdPersonInputs {
     const ProcgenLayout* layout = nullptr;
     bool gates_open = false;
     const std::vector<DestructibleBuildingNet>* buildings = nullptr;
+    // The hub colosseum's floor-door byte of the latest snapshot (0 before
+    // the first), as the walker reads it: the pit covers the ray meets.
+    uint8_t colosseum_pit = 0;
     // The warrior's yaw, phase and phase time (the rising shot).
     float warrior_yaw = 0.0f;
     CombatPhase phase = CombatPhase::Ready;
@@ -92,6 +98,13 @@ struct ClientCameraState {
     VrComfortTracker comfort;                // VR: the comfort tracker of the own warrior
     VrComfortResult comfort_out;             // and its last output (the preview's vignette)
     bool vr_decap_stabilized = false;        // VR: the knocked-off skull carried this frame's eye
+    // The rising shot's latch: the first frame of a warrior's rising from
+    // the grave turns the third-person camera on (the frame says so in
+    // turn_third_person), once per rising of that warrior id; a region
+    // reset or another id latches again.
+    bool rise_latched = false;
+    uint64_t rise_latch_id = 0;
+    bool turn_third_person = false;
     float vr_windup_timer_s = 0.0f;          // VR: seconds to the next wind-up pulse
 };
 
@@ -108,6 +121,11 @@ float camera_collision_fraction(ClientCameraState& st, const ThirdPersonInputs& 
 // the rising phase the shot eases from close in front of the warrior to the
 // ordinary one; the QA solo orbit replaces it outside that phase.
 CameraPose third_person_camera(ClientCameraState& st, const ThirdPersonInputs& in);
+
+// Step 1 of the camera for the own warrior `id` in `phase`: in VR nothing;
+// otherwise rising from the grave with the latch not yet set for this id,
+// the latch is set and true is returned (the camera turns to third person).
+bool latch_rise_camera(ClientCameraState& st, uint64_t id, CombatPhase phase, bool vr);
 
 // First person: the eye height of the warrior's state (rolling, sliding,
 // crouched or standing) above its feet, looking along the camera.

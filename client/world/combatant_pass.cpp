@@ -1,6 +1,7 @@
 // The combatant presentation pass (see combatant_pass.h).
 #include "client/world/combatant_pass.h"
 #include "client/world/combatant_cues.h"
+#include "client/session/posing_bridge.h"
 
 #include "client/world/creature_pass.h"
 #include "client/assets/armor_sculpt_library.h"
@@ -8,7 +9,9 @@
 #include "shared/base/float_math.h"
 #include "shared/character/mount_rig.h"
 #include "shared/character/ship_frames.h"
+#include "shared/protocol/combat_admin_messages.h"
 #include "shared/protocol/combatant_fields.h"
+#include "shared/protocol/snapshot_set_pieces.h"
 #include "shared/character/skeleton_pose.h"
 #include "shared/scene/sea_islands.h"
 
@@ -37,18 +40,54 @@ CombatantState working_state(const CombatantState& drawn, const CombatantPassInp
         if (in.extrapolation_s > 0.0f) {
             s.pos.x += drawn.vel.x * in.extrapolation_s;
             s.pos.z += drawn.vel.z * in.extrapolation_s;
+            cf::gait_phase(s) = extrapolated_gait_phase(drawn, in.extrapolation_s);
         }
         return s;
     }
-    const CombatantState* prev = find_combatant(*in.previous, drawn.entity_id);
-    if (prev == nullptr || prev->parent_ship_id != drawn.parent_ship_id) return s;
-    s.pos = interpolate_combatant_position(prev->pos, prev->vel, drawn.pos, drawn.vel, in.pair_interval_s, in.alpha);
-    s.yaw = lerp_angle(prev->yaw, drawn.yaw, in.alpha);
-    s.pitch = prev->pitch + (drawn.pitch - prev->pitch) * in.alpha;
+    const CombatantState* found = find_combatant(*in.previous, drawn.entity_id);
+    if (found == nullptr) return s;
+    // A warrior who boarded or left a ship between the two snapshots is
+    // blended in the drawn snapshot's frame: the earlier record is carried
+    // into it first, so the body glides instead of jumping a deck's offset.
+    CombatantState prev = *found;
+    convert_combatant_ship_frame(prev, found->parent_ship_id, drawn.parent_ship_id, &in.previous->ships,
+                                 &in.drawn->ships);
+    s.pos = interpolate_combatant_position(prev.pos, prev.vel, drawn.pos, drawn.vel, in.pair_interval_s, in.alpha);
+    s.yaw = lerp_angle(prev.yaw, drawn.yaw, in.alpha);
+    s.pitch = prev.pitch + (drawn.pitch - prev.pitch) * in.alpha;
+    cf::gait_phase(s) = lerp_angle(cf::gait_phase(prev), cf::gait_phase(drawn), in.alpha);
     return s;
 }
 
 constexpr float kWadeSpeedScale = 1.0f;
+// A warrior striking the water hard enough is heard: the combat event sound
+// of a splash, louder with the strike, from where it met the surface.
+constexpr float kWadeSplashMinStrength = 0.42f;
+constexpr float kWadeSplashRange_m = 22.0f;
+constexpr float kWadeSplashMinGain = 0.01f;
+constexpr float kWadeSplashLevelPerStrength = 0.22f, kWadeSplashMaxLevel = 0.45f;
+constexpr float kWadeSplashPitch = 1.08f;
+
+// Ripples and droplets where a warrior's feet meet water (none on a deck),
+// and the splash heard when it enters it.
+void step_wading(const CombatantPassInputs& in, uint64_t id, const Vec3& feet, const Vec3& velocity, bool on_ship,
+                 bool local, uint8_t flood) {
+    Vec3 at{};
+    float strength = 0.0f;
+    const bool splashed = in.ripples->update_combatant_wading(id, feet, velocity, on_ship, in.arena, in.clock_s, in.dt,
+                                                              *in.droplets, &at, &strength, in.biome, in.seed, flood);
+    if (!splashed || !(strength > kWadeSplashMinStrength) || in.sounds == nullptr) return;
+    WorldSound w;
+    w.params = compute_spatial_audio_params(in.listener, in.listener_yaw, at, local, false, kWadeSplashRange_m,
+                                            in.listener_enclosed);
+    if (!(w.params.gain > kWadeSplashMinGain)) return;
+    w.kind = WorldSoundKind::Event;
+    w.variant = static_cast<uint8_t>(CombatEventKind::WaterSplash);
+    w.local = local;
+    w.volume = std::min(strength * kWadeSplashLevelPerStrength, kWadeSplashMaxLevel);
+    w.pitch = kWadeSplashPitch;
+    in.sounds->push(w);
+}
 // Water up to the standing head (per unit of body scale) soaks every bone;
 // shallower water soaks them in proportion.
 constexpr float kBoneSoakDepth_m = 1.56f;
@@ -132,6 +171,26 @@ void update_damage_flash(CombatantPassState& st, const CombatantState& s) {
     st.previous_health = s.hp;
 }
 
+float extrapolated_gait_phase(const CombatantState& s, float extrapolation_s) {
+    const float phase = cf::gait_phase(s);
+    const float speed = std::hypot(s.vel.x, s.vel.z);
+    if (!(speed > kGaitAdvanceMinSpeed) || !(extrapolation_s > 0.0f)) return phase;
+    const float cap = std::max(combatant_speed_cap(s), kGaitCapFloor);
+    const float u = std::clamp((speed / cap - kGaitSprintStart) / kGaitSprintSpan, 0.0f, 1.0f);
+    const float smooth = u * u * (3.0f - 2.0f * u);
+    const float advanced = phase + speed * (kGaitStride + kGaitSprintStride * smooth) * extrapolation_s;
+    return std::isfinite(advanced) ? wrap_angle(advanced) : phase;
+}
+
+bool own_body_first_person(CombatPhase phase, const OwnBodyView& v) {
+    if (v.tome_open || v.skull_view) return false;
+    if (phase == CombatPhase::EnteringWormholeSack || phase == CombatPhase::BurstingFromExitChest ||
+        phase == CombatPhase::SackShift || (phase == CombatPhase::RisingFromGrave && !v.vr))
+        return false;
+    if (!(v.account_blend < kOwnBodyAccountBlendOff)) return false;
+    return v.first_person || v.bow_sight_blend > kOwnBodyBowSightIn;
+}
+
 float articulation_interval(float rate_hz) {
     return (rate_hz > kMinArticulationRate_hz && rate_hz < kMaxArticulationRate_hz) ? 1.0f / rate_hz : 0.0f;
 }
@@ -193,7 +252,7 @@ void combatant_pass_forget_departed(CombatantPassState& st, uint32_t pass, Water
 
 namespace {
 constexpr float kSackAhead_m = 0.34f, kSackUp_m = 0.16f, kSackRock = 0.08f, kSackRockRate = 14.0f, kSackSway = -0.7f;
-constexpr float kSackScale = 1.08f;  // the sack a little larger than its sculpt, in the warrior's arms
+constexpr float kSackScale = 1.0f;  // the sculpt is made at the size the warrior holds it
 
 const RtsWorkerSnapshotNet* find_worker(const WorldSnapshotMsg& snap, uint64_t entity) {
     for (const RtsWorkerSnapshotNet& w : snap.rts_workers)
@@ -206,6 +265,23 @@ float pass_hit_flash(const CombatantPassInputs& in, uint64_t id) {
     return it != in.hit_flash->end() ? it->second : 0.0f;
 }
 }  // namespace
+
+bool combatant_listed_outlaw(const WorldSnapshotMsg& snap, const CombatantState& s) {
+    // A warrior is an outlaw while the snapshot's outlaw list names its
+    // player; a bot is never one.
+    if (s.player_id == 0 || (cf::status_flags(s) & cf::kStatusBot) != 0) return false;
+    for (const OutlawPingNet& o : snap.outlaw_pings)
+        if (o.player_id == s.player_id) return true;
+    return false;
+}
+
+void add_outlaw_marker(MeshBatch& batch, const Vec3& feet, float clock_s) {
+    const float bob = kOutlawMarkBob_m * std::sin(kOutlawMarkBobRate * clock_s);
+    const Transform at{feet + Vec3{0.0f, kOutlawMarkHeight_m + bob, 0.0f},
+                       Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, kOutlawMarkSpin * clock_s)};
+    batch.add_box(at, Vec3{kOutlawMarkHalf_m, kOutlawMarkHalf_m, kOutlawMarkHalf_m}, kOutlawMarkColour, true,
+                  kOutlawMarkMaterial);
+}
 
 Transform sack_shift_transform(const Vec3& feet, float yaw, float phase_time, const Quat& ship_rotation) {
     float sy, cy;
@@ -238,6 +314,7 @@ CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPa
             // A shattered warrior draws nothing: it neither counts nor takes
             // a full-detail slot from a living one.
             if (rec.entity_id == 0 || rec.phase == CombatPhase::Shattered) continue;
+            if (in.studio_preview && rec.entity_id != in.local_entity) continue;
             ++drawn;
             if (rec.entity_id == in.local_entity) local_present = true;
             else st.hero_candidates.emplace_back(length_sq(combatant_world_position(rec, in.drawn->ships) - in.listener), rec.entity_id);
@@ -245,9 +322,13 @@ CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPa
         batch.begin_combatant_pass(drawn, local_present, st.hero_candidates, kHeroRadius_m);
     }
     const uint32_t pass = ++st.pass_counter;
+    // The hub colosseum's flood: its pool is water to wade in.
+    const uint8_t flood = unpack_colosseum_view(in.drawn->structure_values).water_level;
     for (const CombatantState& rec : in.drawn->combatants) {
         if (rec.entity_id == 0) continue;
         const bool local = rec.entity_id == in.local_entity;
+        if (in.studio_preview && !local) continue;
+        LightManager* const lights = in.studio_preview ? nullptr : in.lights;
         CombatantState s = working_state(rec, in);
         bool lent = false;
         ArticulatedPoseCache& cache = combatant_pose_cache(st, rec.entity_id, lent);
@@ -326,9 +407,8 @@ CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPa
             in.blob_casters->push_back({placed.pos, kBlobRadiusPerScale * scale, local});
         if (alive && in.trample != nullptr) in.trample->push_back({placed.pos.x, placed.pos.y, placed.pos.z, kTramplePerScale * scale, static_cast<uint8_t>(local)});
         if (alive && in.stamps != nullptr) in.stamps->push_back(combatant_occluder_stamp(pose, scale));
-        if (alive && in.ripples != nullptr && in.droplets != nullptr && ship == nullptr)
-            in.ripples->update_combatant_wading(rec.entity_id, placed.pos, s.vel * kWadeSpeedScale, false, in.arena,
-                                                in.clock_s, in.dt, *in.droplets, nullptr, nullptr, in.biome, in.seed, 0);
+        if (alive && in.ripples != nullptr && in.droplets != nullptr)
+            step_wading(in, rec.entity_id, placed.pos, s.vel * kWadeSpeedScale, ship != nullptr, local, flood);
         // The blow's trail and where its blade scrapes the ground.
         step_weapon_trail(cache, s, pose, in.dt);
         if (s.phase == CombatPhase::Release && pose.weapon_attached) {
@@ -356,10 +436,11 @@ CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPa
                 body.yaw = yaw;
                 if (arachnid) emit_sculpted_arachnid(batch, body, in.clock_s);
                 else emit_sculpted_barrow_hound(batch, body, in.clock_s);
-                if (in.lights != nullptr) in.lights->add_combatant_lights(combatant_light_inputs(placed, pose), local);
+                if (lights != nullptr) lights->add_combatant_lights(combatant_light_inputs(placed, pose), local);
                 ++r.drawn;
                 continue;
             }
+            const bool outlaw = combatant_listed_outlaw(*in.drawn, s);
             const size_t body_first = batch.vertices.size();
             const bool bone_counts = in.spans != nullptr && batch.bone_instance_batch != nullptr;
             const BoneListCounts bones_before = bone_counts ? batch.bone_instance_batch->capture_checkpoint() : BoneListCounts{};
@@ -370,12 +451,15 @@ CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPa
             // Where the warrior stands: its bones' wetness and whether its
             // head gear may give way to its cosmetics, for its body only.
             batch.bone_wetness = combatant_bone_wetness(in, biome, placed.pos, scale, ship != nullptr);
-            batch.warrior_in_safe_zone = is_in_safe_auto_bank_zone(in.arena, placed.pos, false, &in.drawn->ships,
-                                                                   s.player_id, 0, biome)
+            // An outlaw is barred from the safe harbours.
+            batch.warrior_in_safe_zone = is_in_safe_auto_bank_zone(in.arena, placed.pos, outlaw, &in.drawn->ships,
+                                                                   s.player_id, in.seed, biome)
                                              ? 1
                                              : 0;
-            batch.add_skeleton(pose, placed, local && in.first_person && !skull_view, pass_hit_flash(in, rec.entity_id),
-                               local);
+            const bool inside = local && own_body_first_person(s.phase, {in.first_person, in.vr_arms || skull_view,
+                                                                       in.tome_open, skull_view, in.account_blend,
+                                                                       in.bow_sight_blend});
+            batch.add_skeleton(pose, placed, inside, pass_hit_flash(in, rec.entity_id), local);
             batch.bone_wetness = 0.0f;
             batch.warrior_in_safe_zone = 0;
             batch.force_primitive_meshes = primitives;
@@ -405,9 +489,11 @@ CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPa
                 batch.add_sculpted_armor_template(procgen::ArmorSculptLibrary::instance().cinched_burlap_sack, sack,
                                                   kSackScale);
             }
+            if (!local && alive && outlaw) add_outlaw_marker(batch, placed.pos, in.clock_s);
             batch.flush_shadow_range(false, false);
-            if (in.lights != nullptr) in.lights->add_combatant_lights(combatant_light_inputs(placed, pose), local);
-            if (in.burning_skulls != nullptr && combatant_skull_burns(s)) in.burning_skulls->push_back({placed, pose, local});
+            if (lights != nullptr) lights->add_combatant_lights(combatant_light_inputs(placed, pose), local);
+            if (in.burning_skulls != nullptr && !in.studio_preview && combatant_skull_burns(s))
+                in.burning_skulls->push_back({placed, pose, local});
         }
         ++r.drawn;
     }

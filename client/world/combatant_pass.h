@@ -77,6 +77,17 @@ constexpr float kHermiteMaxJumpSq_m2 = 9.0f;
 constexpr float kPairIntervalMin_s = 0.008f;
 constexpr float kPairIntervalMax_s = 0.14f;
 
+// The gait phase of a record played past the newest snapshot by
+// `extrapolation_s`: above 0.25 m/s of horizontal speed s it strides on at
+// s x (1.45 + 0.17 smoothstep(u)) radians per second, u = (s / max(cap, 3)
+// - 1.04) / 0.18 clamped to 0..1 (cap: the warrior's speed cap), wrapped to
+// -pi..pi; slower it stands.
+constexpr float kGaitAdvanceMinSpeed = 0.25f;
+constexpr float kGaitCapFloor = 3.0f;
+constexpr float kGaitSprintStart = 1.04f, kGaitSprintSpan = 0.18f;
+constexpr float kGaitStride = 1.45f, kGaitSprintStride = 0.17f;
+float extrapolated_gait_phase(const CombatantState& s, float extrapolation_s);
+
 // 1 / rate strictly inside 0.5..59 Hz, else 0 (renew every frame).
 float articulation_interval(float rate_hz);
 // Whether the held state is renewed this frame (the timer already advanced).
@@ -112,9 +123,18 @@ struct CombatantPassInputs {
     uint64_t local_entity = 0;
     const CombatantState* predicted = nullptr;  // the own warrior while prediction is valid
     float camera_yaw = 0.0f, camera_pitch = 0.0f;
-    bool first_person = false;
+    bool first_person = false;  // the camera sits in the own warrior's eyes (not third person)
+    // What else decides whether the own body is drawn as seen from inside
+    // it (see own_body_first_person): the command tome, how far the account
+    // panel is in view and last frame's bow-sight blend.
+    bool tome_open = false;
+    float account_blend = 0.0f;
+    float bow_sight_blend = 0.0f;
     ReraTuning tuning{};
     bool draw_bodies = true;  // false draws the world without warriors
+    // The island studio's preview is shown: only the own warrior stands in
+    // it, and no warrior lights it or carries a burning skull into it.
+    bool studio_preview = false;
     // Footsteps: the listener's frame, and where the sounds go (none: no
     // cues). The listener is also where warriors are measured from for
     // full detail and for the far bodies.
@@ -190,6 +210,23 @@ struct CombatantPassResult {
     SkeletonPose local_pose;     // the pose the own warrior's body is drawn with
 };
 
+// Whether the own body is drawn as seen from inside it (its head left out):
+// never with the tome open or while the eye rides the knocked-off skull,
+// nor in the sack, chest and sack-shift passages or (outside VR) while
+// rising from the grave; else, while the account panel is out of view
+// (blend below 0.05), in first person or once the bow sight is past 0.48.
+constexpr float kOwnBodyAccountBlendOff = 0.05f;
+constexpr float kOwnBodyBowSightIn = 0.48f;
+struct OwnBodyView {
+    bool first_person = false;
+    bool vr = false;
+    bool tome_open = false;
+    bool skull_view = false;
+    float account_blend = 0.0f;
+    float bow_sight_blend = 0.0f;
+};
+bool own_body_first_person(CombatPhase phase, const OwnBodyView& v);
+
 // The damage flash: a drop of more than 0.35 health since the last frame
 // sets the vignette to 0.85 (the own warrior, not shattered).
 constexpr float kDamageFlashDrop = 0.35f;
@@ -235,6 +272,18 @@ Vec3 combatant_world_position(const CombatantState& s, const std::vector<ShipSta
 // 0.16 m up, turned by the yaw, then rocked about x by w and about z by
 // -0.7 w, w = 0.08 sin(14 t). On a ship the ahead direction turns with it.
 Transform sack_shift_transform(const Vec3& feet, float yaw, float phase_time, const Quat& ship_rotation);
+
+// An outlaw's mark: a small red cube spinning 2.5 rad/s, bobbing 0.08 m at
+// 5 rad/s, 2.25 m over another warrior's feet while the snapshot's outlaw
+// list names its player (never over a bot, nor a shattered warrior).
+constexpr float kOutlawMarkHeight_m = 2.25f;
+constexpr float kOutlawMarkBob_m = 0.08f, kOutlawMarkBobRate = 5.0f;
+constexpr float kOutlawMarkSpin = 2.5f;
+constexpr float kOutlawMarkHalf_m = 0.12f;
+constexpr Vec3 kOutlawMarkColour{0.96f, 0.16f, 0.16f};
+constexpr float kOutlawMarkMaterial = 1.0f;
+bool combatant_listed_outlaw(const WorldSnapshotMsg& snap, const CombatantState& s);
+void add_outlaw_marker(MeshBatch& batch, const Vec3& feet, float clock_s);
 
 CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPassInputs& in, MeshBatch& batch);
 

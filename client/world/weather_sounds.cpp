@@ -5,6 +5,7 @@
 #include "shared/protocol/combatant_fields.h"
 #include "shared/scene/arena_stations.h"
 #include "shared/scene/sea_islands.h"
+#include "shared/scene/ship_decks.h"
 #include "shared/scene/water_column.h"
 
 #include <algorithm>
@@ -23,9 +24,8 @@ constexpr float kGroanRange_m = 22.0f;
 constexpr float kThunderRange_m = 48.0f;
 constexpr float kThunderReach_m = 14.0f;
 constexpr float kThunderHeight_m = 10.0f;
-// The rigging sounds from the deck centre 4.5 m up: the hull records carry
-// no mast position.
-constexpr float kRigHeight_m = 4.5f;
+// The rigging sounds from the mast, 1.5 m below its head.
+constexpr float kRigBelowMastHead_m = 1.5f;
 
 void push_nautical(WorldSoundQueue& out, NauticalSfxKind kind, const ShipState& ship, const Vec3& local, float range,
                    float level, float pitch, const ShipSoundInputs& in) {
@@ -78,10 +78,13 @@ void step_ship_sounds(ShipSoundState& st, const ShipSoundInputs& in, WorldSoundQ
     const ShipState& ship = *heard;
     const ShipHullSpec& hull = ship_hull_spec(ship.hull_class);
     const float L = hull.half_length, D = hull.deck_height;
+    // The hull record gives the mast's height and its place along the keel;
+    // across the beam it stands where the deck record puts it.
+    const Vec3 rig{ship_deck_spec(ship.hull_class).mast_x_m, hull.mast_height - kRigBelowMastHead_m, hull.mast_z};
     const uint8_t anchor = ship.flags & kShipAnchoredBit;
     if (ship.ship_id == st.ship_id) {
         if (ship.drive_mode != st.rig_byte)
-            push_nautical(out, NauticalSfxKind::Rigging, ship, {0.0f, D + kRigHeight_m, 0.0f}, kShipRange_m, 0.48f, 1.0f, in);
+            push_nautical(out, NauticalSfxKind::Rigging, ship, rig, kShipRange_m, 0.48f, 1.0f, in);
         if (anchor != st.anchor_bit)
             push_nautical(out, NauticalSfxKind::Anchor, ship, {1.45f, D + 0.2f, 0.5f - L}, kShipRange_m, 0.55f, 1.0f, in);
     }

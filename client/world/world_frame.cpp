@@ -6,6 +6,7 @@
 #include "client/mesh/land/studio_island_preview.h"
 #include "client/shapes/template_meshes.h"
 #include "shared/ecology/living_flora.h"
+#include "shared/protocol/combatant_fields.h"
 #include "shared/scene/arena_floor.h"
 #include "shared/scene/sky_exposure.h"
 
@@ -318,7 +319,7 @@ void add_frame_megafauna(WorldFrameState& st, const WorldFrameInputs& in, const 
     const PlayoutFrame* pf = in.playout;
     st.megafauna_drawn = 0;
     st.kraken_span = KrakenDrawnSpan{};
-    if (!in.world_hidden && pf != nullptr && pf->drawn != nullptr) {
+    if (!in.world_hidden && pf != nullptr && pf->drawn != nullptr && !studio_preview_shown(in)) {
         MegafaunaInputs mi;
         mi.arena = in.arena;
         mi.biome = in.biome;
@@ -479,12 +480,14 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     st.warriors_drawn = 0;
     st.local_known = false;
     st.camera.vr_decap_stabilized = false;  // until the camera finds the skull off this frame
+    st.camera.turn_third_person = false;
     st.blob_casters.clear();
     // A new region forgets the warriors' presentation state.
     if (in.region_key != st.region_key) {
         st.combatants.pose_cache.clear();
         st.combatants.previous_health = 0.0f;
         st.explored = ExploredMarks{};
+        st.camera.rise_latched = false;
         st.region_key = in.region_key;
     }
     // The frame's lights start with the arena's fixed set, its ships and doors.
@@ -492,7 +495,8 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     static const std::vector<ShipState> kNoShips;
     const std::vector<ShipState>& ships = pf != nullptr ? pf->ships : kNoShips;
     const WorldSnapshotMsg* drawn = pf != nullptr && pf->drawn != nullptr ? &pf->drawn->snapshot : nullptr;
-    begin_world_fx(st.fx, in.arena, in.layout, in.region_desc, ships, in.world_hidden ? nullptr : drawn, in.region_key);
+    begin_world_fx(st.fx, in.arena, in.layout, in.region_desc, ships, in.world_hidden ? nullptr : drawn, in.region_key,
+                   studio_preview_shown(in));
     // The static caches, then the per-frame rest of the arena.
     const StaticSceneInputs statics = cache_inputs(in, b, capacity);
     if (!in.world_hidden) st.use = update_static_caches(st.caches, statics, sink);
@@ -527,6 +531,11 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     // The warriors.
     st.pose = in.pocket_mode ? pocket_camera_pose(in.clock_s, in.pocket != nullptr ? in.pocket->view_yaw : 0.0f)
                              : default_camera_pose(in.clock_s);
+    // The helm blend eases every frame: toward 1 while the predicted own
+    // warrior steers the ship it stands on, else back toward 0.
+    const bool at_helm = pf != nullptr && pf->drawn != nullptr && in.predicted != nullptr &&
+                         local_helmsman(in, *in.predicted);
+    st.helm += std::clamp(kHelmEaseRate * in.dt, 0.0f, 1.0f) * ((at_helm ? 1.0f : 0.0f) - st.helm);
     st.sounds.clear();
     st.haptics.clear();
     if (!in.world_hidden && pf != nullptr && pf->drawn != nullptr) {
@@ -535,6 +544,7 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
         ci.drawn = &pf->drawn->snapshot;
         if (pf->previous == pf->drawn) ci.previous = ci.drawn;
         ci.alpha = pf->alpha;
+        ci.pair_interval_s = in.pair_interval_s;
         ci.extrapolation_s = pf->extrapolation_s;
         ci.dt = in.dt;
         ci.local_entity = in.local_entity;
@@ -542,8 +552,12 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
         ci.camera_yaw = in.camera_yaw;
         ci.camera_pitch = in.camera_pitch;
         ci.first_person = !in.third_person;
+        ci.tome_open = in.tome_open;
+        ci.account_blend = in.account_blend;
+        ci.bow_sight_blend = st.sights.bow;
         ci.tuning = in.tuning;
         ci.draw_bodies = in.draw_warriors;
+        ci.studio_preview = studio_preview_shown(in);
         ci.listener = st.listener.position;
         ci.listener_yaw = st.listener.yaw;
         ci.listener_enclosed = st.listener.enclosed;
@@ -596,8 +610,6 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
         timer.lap(WorldPhase::Combatants);
         // The camera follows the own warrior.
         if (r.local_present) {
-            const bool helm = local_helmsman(in, r.local_state);
-            st.helm += std::clamp(kHelmEaseRate * in.dt, 0.0f, 1.0f) * ((helm ? 1.0f : 0.0f) - st.helm);
             ThirdPersonInputs ti;
             ti.position = r.local_state.pos;
             ti.camera_yaw = in.camera_yaw;
@@ -605,20 +617,27 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
             ti.helm = st.helm;
             ti.on_ship = r.local_on_ship;
             ti.mounted = r.local_state.mount_id != 0;
+            ti.swimming = (cf::stance_flags(r.local_state) & cf::kStanceSwimming) != 0;
+            ti.scale = r.local_state.pose_rate;
+            ti.account_blend = in.account_blend;
             ti.dt = in.dt;
             ti.arena = in.arena;
             ti.biome = in.biome;
             ti.seed = in.region_seed;
             ti.layout = in.layout;
             ti.gates_open = (ci.drawn->region_flags & kRegionGatesOpen) != 0;
-            ti.buildings = in.buildings;
+            // Over the studio's preview the region's buildings are not there.
+            ti.buildings = studio_preview_shown(in) ? nullptr : in.buildings;
+            ti.colosseum_pit = in.colosseum_pit;
             ti.warrior_yaw = r.local_state.yaw;
             ti.phase = r.local_state.phase;
             ti.phase_time = r.local_state.phase_timer;
             const CombatPhase ph = r.local_state.phase;
             // In VR the own eyes are the camera: no third person but for the
-            // sack and chest passages.
-            const bool chosen_third = !in.vr && (in.third_person || ph == CombatPhase::RisingFromGrave);
+            // sack and chest passages. A rising from the grave turns the
+            // third-person camera on, once per rising (the app keeps it on).
+            st.camera.turn_third_person = latch_rise_camera(st.camera, r.local_state.entity_id, ph, in.vr);
+            const bool chosen_third = !in.vr && (in.third_person || st.camera.turn_third_person);
             const bool third = chosen_third || ph == CombatPhase::EnteringWormholeSack ||
                                ph == CombatPhase::BurstingFromExitChest || ph == CombatPhase::SackShift;
             // The pass has already turned the own warrior with its ship.

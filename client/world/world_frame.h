@@ -40,6 +40,9 @@ struct StudioIslandPreviewState;
 
 struct WorldFrameInputs {
     const PlayoutFrame* playout = nullptr;
+    // The time between the playout pair's two snapshots (at least 0.004 s;
+    // 1/60 s until a pair is chosen): the warriors' blend curve follows it.
+    float pair_interval_s = 1.0f / 60.0f;
     uint64_t local_entity = 0;
     uint64_t local_player = 0;
     const CombatantState* predicted = nullptr;  // null while prediction is not valid
@@ -51,6 +54,10 @@ struct WorldFrameInputs {
     uint64_t region_seed = 0;                 // 0: the arena's default
     const ProcgenLayout* layout = nullptr;    // the generated level's layout, when in one
     const std::vector<DestructibleBuildingNet>* buildings = nullptr;  // the region's destructible buildings
+    // The hub colosseum's pit covers as the latest snapshot has them (its
+    // floor-door byte; 0 before the first): the camera's ray meets them
+    // where the walker's feet do.
+    uint8_t colosseum_pit = 0;
     const LivingFloraSim* flora = nullptr;   // the session's copy of the island's living flora, when held
     bool in_generated_level = false;
     bool portal_unsealed = false;  // the last loot notice announced the level cleared

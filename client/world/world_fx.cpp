@@ -7,8 +7,11 @@
 #include "client/mesh/underground/trap_meshes.h"
 #include "client/render/dust_light.h"
 #include "client/world/world_set_pieces.h"
+#include "shared/character/pose_state_fields.h"
 #include "shared/collision/procgen_layout.h"
+#include "shared/protocol/lineage_traits.h"
 #include "shared/protocol/snapshot_flora_creatures.h"
+#include "shared/protocol/snapshot_set_pieces.h"
 #include "shared/scene/arena_stations.h"
 #include "shared/scene/sky_exposure.h"
 #include "shared/world/ocean_waves.h"
@@ -227,7 +230,8 @@ void end_record_sightings(RecordSightings& s) {
 }
 
 void begin_world_fx(WorldFxState& fx, ArenaId arena, const ProcgenLayout* layout, const ProcgenDesc& desc,
-                    const std::vector<ShipState>& ships, const WorldSnapshotMsg* drawn, uint64_t region_key) {
+                    const std::vector<ShipState>& ships, const WorldSnapshotMsg* drawn, uint64_t region_key,
+                    bool studio_preview) {
     if (region_key != fx.region_key) {
         fx.particles.reset();
         fx.seen_barriers.clear();
@@ -245,6 +249,15 @@ void begin_world_fx(WorldFxState& fx, ArenaId arena, const ProcgenLayout* layout
     fx.burning_props.clear();
     fx.burning_skulls.clear();
     fx.lights.clear();
+    for (const ShipState& s : ships) fx.stamps.push_back(ship_occluder_stamp(s));
+    if (drawn != nullptr) {
+        const std::vector<HingedDoorDef> doors = arena_hinged_doors(arena);
+        for (const HingedDoorDef& d : doors) {
+            const float swing = d.id < kSnapshotDoorCount ? drawn->door_angles[d.id] : 0.0f;
+            fx.stamps.push_back(door_occluder_stamp(d.hinge, swing, drawn->door_flags));
+        }
+    }
+    if (studio_preview) return;
     static const std::vector<FlotsamCrateNet> kNoCrates;
     // The hub's red light burns over the megadungeon's blood lever while the
     // descent stands blood-unsealed: that byte of the drawn snapshot lights it.
@@ -254,18 +267,12 @@ void begin_world_fx(WorldFxState& fx, ArenaId arena, const ProcgenLayout* layout
     const bool kraken = drawn != nullptr && (drawn->optional_blocks & kOptKraken) != 0;
     const bool whale = drawn != nullptr && (drawn->optional_blocks & kOptElderWhale) != 0;
     fx.lights.add_megafauna_lights(kraken ? &drawn->kraken : nullptr, whale ? &drawn->elder_whale : nullptr);
-    for (const ShipState& s : ships) fx.stamps.push_back(ship_occluder_stamp(s));
-    if (drawn != nullptr) {
-        const std::vector<HingedDoorDef> doors = arena_hinged_doors(arena);
-        for (const HingedDoorDef& d : doors) {
-            const float swing = d.id < kSnapshotDoorCount ? drawn->door_angles[d.id] : 0.0f;
-            fx.stamps.push_back(door_occluder_stamp(d.hinge, swing, drawn->door_flags));
-        }
-    }
 }
 
 void add_world_records(WorldFxState& fx, const RecordsInputs& in, MeshBatch& batch) {
-    if (in.drawn == nullptr) return;
+    // Over the studio's island preview only the own warrior stands: none of
+    // the region's props, shots, barriers, traps, ropes or quest pieces.
+    if (in.drawn == nullptr || in.studio_preview) return;
     const WorldSnapshotMsg& snap = *in.drawn;
     const std::vector<LoosePropNet>* older =
         in.previous != nullptr && in.previous != in.drawn ? &in.previous->loose_props : nullptr;
@@ -306,7 +313,9 @@ void add_world_records(WorldFxState& fx, const RecordsInputs& in, MeshBatch& bat
         for (const ClientPredictedProjectile& p : *own.shots) draw(predicted_projectile_record(p, own.leftover_s), p.age_s);
     }
     // 3. Projectile ripples.
-    fx.ripples.update_projectiles(fx.projectiles, in.arena, in.clock_s, fx.droplets, in.biome, in.seed, 0);
+    // (The hub colosseum's flood is water they can strike.)
+    fx.ripples.update_projectiles(fx.projectiles, in.arena, in.clock_s, fx.droplets, in.biome, in.seed,
+                                  unpack_colosseum_view(snap.structure_values).water_level);
     // 4. Barriers.
     for (const TempBarrierNet& b : snap.barriers) {
         const size_t first = batch.vertices.size();
@@ -351,8 +360,8 @@ void add_world_records(WorldFxState& fx, const RecordsInputs& in, MeshBatch& bat
         ++fx.records_drawn;
     }
     for (const martial::VerletGrappleNet& g : snap.grapples) add_verlet_grapple(batch, g, ships), ++fx.records_drawn;
-    // 8. The quest set pieces (none over the studio's island), then the quest givers' marks.
-    if (!in.studio_preview) emit_quest_world_props(batch, &fx.lights, snap, in.arena, in.clock_s);
+    // 8. The quest set pieces, then the quest givers' marks.
+    emit_quest_world_props(batch, &fx.lights, snap, in.arena, in.clock_s);
     emit_quest_markers_3d(batch, snap, in.own_entity, in.clock_s);
 }
 
@@ -361,7 +370,8 @@ bool combatant_skull_burns(const CombatantState& s) {
     if (s.blazing_skull_s == 0 || s.phase == CombatPhase::Shattered || s.phase == CombatPhase::Downed ||
         s.phase == CombatPhase::Reassembling)
         return false;
-    return (s.missing_bones & kSeveredSkullBit) == 0;
+    // A skeleton's flame goes with its skull; a human's outlives it.
+    return (s.missing_bones & kSeveredSkullBit) == 0 || lineage_traits(pose_fields::race(s)).flame_outlives_skull;
 }
 
 float spark_floor_y(const Vec3& p, void* floor) {

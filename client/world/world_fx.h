@@ -199,9 +199,12 @@ struct WorldFxState {
 };
 
 // Step 1 of the frame: the lists emptied and the fixed lights added (a
-// new region also empties the particle pools).
+// new region also empties the particle pools). Over the island studio's
+// preview the arena's and the sea giants' lights stay out; the ships' and
+// doors' shadow stamps are made either way.
 void begin_world_fx(WorldFxState& fx, ArenaId arena, const ProcgenLayout* layout, const ProcgenDesc& desc,
-                    const std::vector<ShipState>& ships, const WorldSnapshotMsg* drawn, uint64_t region_key);
+                    const std::vector<ShipState>& ships, const WorldSnapshotMsg* drawn, uint64_t region_key,
+                    bool studio_preview = false);
 
 // The drawn snapshot's records: loose props and projectiles (drawn, lit and
 // stamped), barriers (lit and stamped), the ships' stamps and the
@@ -219,7 +222,7 @@ struct RecordsInputs {
     PredictedShotsView predicted;  // reconciled against the own arrows, then drawn after the server's
     const ProcgenLayout* layout = nullptr;  // the generated level's, for the ropes' floors
     uint64_t own_entity = 0;                // the quest markers' owner
-    bool studio_preview = false;            // the studio's island shown: no quest set pieces
+    bool studio_preview = false;            // the studio's island shown: the records pass draws nothing
 };
 void add_world_records(WorldFxState& fx, const RecordsInputs& in, MeshBatch& batch);
 // The ships' bow spray and ripples of the frame. Returns the slams that threw spray.

@@ -274,10 +274,14 @@ int add_world_ladders(MeshBatch& b, const SetPieceInputs& in, std::vector<Ladder
         if (!ladder_drawn(l, reference)) continue;
         const Vec3 top{l.base.x, l.top_y, l.base.z};
         const float width = std::max(kLadderWidthScale * l.half_width, kLadderMinWidth_m);
-        b.add_climbable_ladder(l.base, top, l.normal, width, l.ship_id != 0);
+        b.add_climbable_ladder(l.base, top, l.normal, width, ladder_is_metal(in.arena, l));
         ++drawn;
     }
     return drawn;
+}
+
+bool ladder_is_metal(ArenaId arena, const LadderDef& ladder) {
+    return arena == ArenaId::GraveyardHub && ladder.base.y > kHubMetalLadderFoot_m;
 }
 
 bool megafauna_drawn(ArenaId arena, const Vec3& camera) {

@@ -69,6 +69,10 @@ constexpr float kLadderDrawRange_m = 68.0f;
 constexpr float kLadderWidthScale = 1.8f;
 constexpr float kLadderMinWidth_m = 0.48f;
 bool ladder_drawn(const LadderDef& ladder, const Vec3& reference);
+// The metal style is the hub's high ground's (a foot above 20 m); every
+// other ladder, a ship's too, is wooden.
+constexpr float kHubMetalLadderFoot_m = 20.0f;
+bool ladder_is_metal(ArenaId arena, const LadderDef& ladder);
 
 // The ship the own warrior steers (standing on it at its helm), else 0.
 uint64_t own_helm_ship(const std::vector<ShipState>& ships, const CombatantState* own);

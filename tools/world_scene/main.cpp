@@ -1239,6 +1239,7 @@ constexpr uint8_t kMendsQuiverArrows = 12;
 constexpr uint8_t kMendsStuckArrows = 4;
 constexpr uint8_t kMendsGraftLevel = tw::cf::kThrallMark | (1u << 1);  // the soul glow and the breastplate (3)
 constexpr size_t kMendsCombatants = 1 + kMendsWarriorCount;
+constexpr uint64_t kMendsOutlawPlayer = 7001;  // the shafts carrier's player, an outlaw when staged
 
 tw::Vec3 mends_eye_ground() {
     return {kMendsEyeX, tw::hub_scene::floor_at(g_run.scene, kMendsEyeX, kMendsEyeZ), kMendsEyeZ};
@@ -1280,6 +1281,9 @@ tw::CombatantState mends_warrior(tw::CombatantState c, int k, bool staged) {
         case kMendsShafts:
             c.stuck_arrow_count = staged ? kMendsStuckArrows : 0;
             tw::cf::stuck_arrow_flags(c) = staged ? tw::cf::kStuckInBack : 0;
+            // A player's warrior, listed as an outlaw in the staged snapshot.
+            c.player_id = kMendsOutlawPlayer;
+            tw::cf::status_flags(c) &= static_cast<uint8_t>(~tw::cf::kStatusBot);
             break;
         case kMendsThrall: tw::cf::thrall_plating(c) = staged ? kMendsGraftLevel : 0; break;
         default: break;
@@ -1311,6 +1315,12 @@ void stage_mends_row(tw::hub_scene::HubScene& scene, bool staged) {
         c[0].vel = {};
         for (int k = 0; k < kMendsWarriorCount; ++k) c[1 + k] = mends_warrior(c[1 + k], k, staged);
         ts->snapshot.loose_props.clear();
+        ts->snapshot.outlaw_pings.clear();
+        if (staged) {
+            tw::OutlawPingNet ping;
+            ping.player_id = kMendsOutlawPlayer;
+            ts->snapshot.outlaw_pings.push_back(ping);
+        }
     }
 }
 
@@ -1353,6 +1363,12 @@ void print_mends_row(const tw::Mat4& view_proj, int w, int h) {
         std::printf("[world-scene] mends_%s seen=%d x=%d y=%d r=%d x0=%d y0=%d x1=%d y1=%d\n", kMendsNames[k],
                     seen ? 1 : 0, mx, my, std::abs(rx - mx), x0, y0, x1, y1);
     }
+    // The outlaw's mark over the shafts carrier's head (its cube and bob).
+    const tw::Vec3 over = mends_warrior_at(kMendsShafts) + tw::Vec3{0.0f, tw::kOutlawMarkHeight_m, 0.0f};
+    int mx = 0, my = 0, rx = 0, ry = 0;
+    const bool seen = screen_pixel(view_proj, over, w, h, mx, my) &&
+                      screen_pixel(view_proj, over + side * kMendsMarkRadius_m, w, h, rx, ry);
+    std::printf("[world-scene] mends_outlaw seen=%d x=%d y=%d r=%d\n", seen ? 1 : 0, mx, my, std::abs(rx - mx));
 }
 
 // The leak view: an eye 7 m over the hub's open water west of the harbour,

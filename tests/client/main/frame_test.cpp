@@ -1,6 +1,7 @@
 #include "client/audio/audio_mixer.h"
 #include "client/audio/support/mixer_reset.h"
 #include "client/main/frame.h"
+#include "shared/protocol/snapshot_set_pieces.h"
 
 
 #include <gtest/gtest.h>
@@ -241,6 +242,23 @@ TEST(FrameWorld, TheHeldSeaChartReachesTheWorldFrame) {
             EXPECT_EQ(w.vr, vr);
             EXPECT_EQ(w.vr_seachart, held) << vr;
         }
+}
+
+// The world frame hears of the latest snapshot's pit covers (its floor-door
+// byte, 0 before any snapshot) and of the playout pair's interval.
+TEST(FrameWorld, ThePitCoversAndThePairIntervalReachTheWorldFrame) {
+    ClientApp a;
+    EXPECT_EQ(world_frame_inputs(a, 1.0 / 60.0).colosseum_pit, 0);
+    EXPECT_FLOAT_EQ(world_frame_inputs(a, 1.0 / 60.0).pair_interval_s, 1.0f / 60.0f);
+    ColosseumSnapshotView v;
+    v.floor_doors = 200;
+    v.water_level = 9;
+    pack_colosseum_view(v, a.session.current.snapshot.structure_values);
+    a.session.current.held = true;
+    a.session.playout.pair_interval_s = 0.05;
+    const WorldFrameInputs w = world_frame_inputs(a, 1.0 / 60.0);
+    EXPECT_EQ(w.colosseum_pit, 200);
+    EXPECT_FLOAT_EQ(w.pair_interval_s, 0.05f);
 }
 
 TEST(FrameHead, TierProfileRows) {

@@ -3,6 +3,8 @@
 // against the arena's triangle colliders and against destructible buildings.
 #include "client/world/client_camera.h"
 #include "shared/collision/static_tri_colliders.h"
+#include "shared/collision/whale_belly_mesh.h"
+#include "shared/collision/tri_collider_grid.h"
 #include "shared/collision/arena_static_boxes.h"
 #include "shared/world/terrain_noise.h"
 #include "shared/character/weapons.h"
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tw {
@@ -213,6 +216,68 @@ TEST(CameraCollision, TheArenasOwnBoxesPullTheCameraIn) {
         if (r.pulled) EXPECT_LT(t, 0.5f);
         else EXPECT_FLOAT_EQ(t, 1.0f);
     }
+}
+
+// Inside the whale belly a layout is loaded, yet its flesh walls are the
+// belly's triangles, not the layout's volumes: the camera meets them (the
+// hit less 0.04, never below 0.15), and no other level's camera does.
+TEST(CameraCollision, TheWhaleBellysFleshWallsPullTheCameraInWithALayoutLoaded) {
+    const procgen::TriColliderGrid* belly = whale_belly_tri_collider();
+    ASSERT_NE(belly, nullptr);
+    ProcgenLayout layout;  // no volumes: only the belly's own triangles stand in the way
+    layout.desc.kind = static_cast<uint8_t>(ProcgenKind::WhaleBelly);
+    ThirdPersonInputs in;
+    in.arena = ArenaId::WhaleBelly;
+    in.layout = &layout;
+    in.position = {0.0f, 1.0f, 0.0f};
+    // A heading whose ray ends in the flesh: the camera swung toward the hall's side.
+    float hit = 1.0f;
+    Vec3 pivot, e0, t1;
+    bool found = false;
+    for (int k = 0; k < 64 && !found; ++k) {
+        in.camera_yaw = 0.0982f * static_cast<float>(k);
+        for (int j = 0; j < 15 && !found; ++j) {
+            in.position.x = static_cast<float>(j % 5 - 2) * 1.75f;
+            in.position.y = static_cast<float>(j / 5) * 2.0f + 0.5f;
+            third_person_rig(in, pivot, e0, t1);
+            hit = 1.0f;
+            found = belly->raycast_segment(pivot, e0, hit, nullptr, false, 0.52f) && hit > 0.25f && hit < 0.95f;
+        }
+    }
+    ASSERT_TRUE(found) << "no heading from the hall's middle ends in the flesh";
+    ClientCameraState st;
+    EXPECT_FLOAT_EQ(camera_collision_fraction(st, in, pivot, e0), std::max(hit - 0.04f, 0.15f));
+    in.arena = ArenaId::DungeonEarth;  // another level's layout: its volumes only
+    EXPECT_FLOAT_EQ(camera_collision_fraction(st, in, pivot, e0), 1.0f);
+    in.arena = ArenaId::WhaleBelly;
+    in.on_ship = true;
+    EXPECT_FLOAT_EQ(camera_collision_fraction(st, in, pivot, e0), 1.0f);
+}
+
+// In the hub the colosseum's pit covers stand where the latest snapshot's
+// floor-door byte has them: closed they stop a camera rising out of the
+// pit; slid apart they let it through, as the walker's floor does.
+TEST(CameraCollision, TheColosseumPitCoversFollowTheSnapshotsFloorDoorByte) {
+    ThirdPersonInputs in;
+    in.arena = ArenaId::GraveyardHub;
+    in.position = {68.0f, 0.5f, 15.2f};  // down in the first pit, under its cover
+    in.camera_pitch = -0.9f;             // looking down: the eye rises behind, through the cover
+    Vec3 pivot, e0, t1;
+    third_person_rig(in, pivot, e0, t1);
+    float closed_hit = 1.0f, open_hit = 1.0f;
+    const bool closed_hits = raycast_static_tri_colliders(ArenaId::GraveyardHub, pivot, e0, closed_hit, nullptr, false,
+                                                          IslandBiome::HomeFjord, 0);
+    ASSERT_TRUE(closed_hits);
+    const bool open_hits = raycast_static_tri_colliders(ArenaId::GraveyardHub, pivot, e0, open_hit, nullptr, false,
+                                                        IslandBiome::HomeFjord, 254);
+    ASSERT_TRUE(!open_hits || open_hit > closed_hit + 0.1f) << "the open covers still stand in the way";
+    ClientCameraState st;
+    in.colosseum_pit = 0;
+    const float closed = camera_collision_fraction(st, in, pivot, e0);
+    EXPECT_LE(closed, std::max(closed_hit - 0.04f, 0.15f));
+    in.colosseum_pit = 254;
+    const float open = camera_collision_fraction(st, in, pivot, e0);
+    EXPECT_GT(open, closed + 0.05f);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "shared/world/great_isle.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 
 #include <limits>
 
@@ -108,6 +109,317 @@ TEST(CombatantPass, WarriorsAreDrawnWhereTheyStandAndShatteredOnesAreNot) {
     EXPECT_EQ(st.pose_cache.size(), 2u);
     EXPECT_EQ(st.pose_cache.count(6), 0u);
     EXPECT_EQ(ripples.tracked_waders(), 1u);
+}
+
+// While the island studio's preview is shown only the own warrior stands
+// in it, and no warrior's torch lights it; outside the preview both torch
+// bearers are drawn with their lights.
+TEST(CombatantPass, TheStudioPreviewShowsOnlyTheOwnWarriorAndNoWarriorLights) {
+    WorldSnapshotMsg snap;
+    CombatantState own, other;
+    own.entity_id = 5;
+    own.pos = {1, 0, 0};
+    own.carry_kind = 3;  // a burning torch in hand
+    other = own;
+    other.entity_id = 6;
+    other.pos = {-3, 0, 0};
+    snap.combatants = {own, other};
+    for (const bool studio : {false, true}) {
+        SCOPED_TRACE(studio);
+        CombatantPassState st;
+        LightManager lights;
+        CombatantPassInputs in;
+        in.drawn = in.previous = &snap;
+        in.local_entity = 5;
+        in.lights = &lights;
+        in.studio_preview = studio;
+        MeshBatch batch;
+        batch.vertex_budget = 4'000'000;
+        const CombatantPassResult r = run_combatant_pass(st, in, batch);
+        EXPECT_EQ(r.drawn, studio ? 1 : 2);
+        EXPECT_TRUE(r.local_present);
+        if (studio) EXPECT_TRUE(lights.lights().empty());
+        else EXPECT_GE(lights.lights().size(), 2u);
+        EXPECT_EQ(st.pose_cache.count(6), studio ? 0u : 1u);
+    }
+}
+
+// A warrior dropping into the sea is heard: one splash (the combat event
+// sound of kind 17) at the surface, its level 0.22 of the strike's strength;
+// wading on is silent, and a deck hand over the same water makes none.
+TEST(CombatantPass, AWarriorDroppingIntoTheSeaSplashesOnce) {
+    for (const bool on_deck : {false, true}) {
+        SCOPED_TRACE(on_deck);
+        WorldSnapshotMsg snap;
+        CombatantState w;
+        w.entity_id = 6;
+        w.pos = {5, 3, 5};
+        w.vel = {0, -6, 0};
+        if (on_deck) {
+            ShipState ship;
+            ship.ship_id = 40;
+            snap.ships.push_back(ship);
+            cf::ship_id(w) = 40;
+        }
+        snap.combatants = {w};
+        CombatantPassState st;
+        WaterRippleManager ripples;
+        std::vector<WaterSplashDroplet> droplets;
+        WorldSoundQueue sounds;
+        CombatantPassInputs in;
+        in.drawn = in.previous = &snap;
+        in.local_entity = 1;
+        in.arena = ArenaId::OpenOcean;
+        in.ripples = &ripples;
+        in.droplets = &droplets;
+        in.sounds = &sounds;
+        in.draw_bodies = false;
+        in.dt = 0.016f;
+        in.listener = {5, 0, 8};
+        const auto splashes = [&] {
+            int n = 0;
+            for (size_t i = 0; i < sounds.count; ++i)
+                if (sounds.items[i].kind == WorldSoundKind::Event && sounds.items[i].variant == 17) {
+                    ++n;
+                    EXPECT_NEAR(sounds.items[i].volume, 0.22f * (6.0f / 6.5f), 1e-4f);
+                    EXPECT_FLOAT_EQ(sounds.items[i].pitch, 1.08f);
+                }
+            return n;
+        };
+        run_combatant_pass(st, in, *std::make_unique<MeshBatch>());
+        EXPECT_EQ(splashes(), 0) << "above the water";
+        snap.combatants[0].pos.y = -1.0f;
+        run_combatant_pass(st, in, *std::make_unique<MeshBatch>());
+        EXPECT_EQ(splashes(), on_deck ? 0 : 1);
+        sounds.clear();
+        snap.combatants[0].pos.x += 0.02f;
+        run_combatant_pass(st, in, *std::make_unique<MeshBatch>());
+        EXPECT_EQ(splashes(), 0) << "wading on";
+    }
+}
+
+// The own body is drawn as seen from inside it (head left out) only in
+// first person, or once the bow sight is raised past 0.48; never with the
+// tome open, the skull ridden, the account panel in view, in the sack,
+// chest and sack-shift passages, or rising from the grave outside VR.
+TEST(CombatantPass, TheOwnBodyIsSeenFromInsideOnlyWhereTheEyeIsInIt) {
+    struct Case {
+        const char* name;
+        CombatPhase phase;
+        OwnBodyView v;
+        bool inside;
+    };
+    const OwnBodyView fp{true, false, false, false, 0.0f, 0.0f};
+    const OwnBodyView tp{false, false, false, false, 0.0f, 0.0f};
+    OwnBodyView tome = fp, skull = fp, panel = fp, panel_low = fp, bow = tp, bow_low = tp, vr = fp;
+    tome.tome_open = true;
+    skull.vr = skull.skull_view = true;
+    panel.account_blend = 0.05f;
+    panel_low.account_blend = 0.049f;
+    bow.bow_sight_blend = 0.49f;
+    bow_low.bow_sight_blend = 0.48f;
+    vr.vr = true;
+    for (const Case& c : {Case{"first person", CombatPhase::Ready, fp, true},
+                          Case{"third person", CombatPhase::Ready, tp, false},
+                          Case{"tome open", CombatPhase::Ready, tome, false},
+                          Case{"riding the skull", CombatPhase::Ready, skull, false},
+                          Case{"account panel at 0.05", CombatPhase::Ready, panel, false},
+                          Case{"account panel below 0.05", CombatPhase::Ready, panel_low, true},
+                          Case{"bow sight past 0.48", CombatPhase::Ready, bow, true},
+                          Case{"bow sight at 0.48", CombatPhase::Ready, bow_low, false},
+                          Case{"into the sack", CombatPhase::EnteringWormholeSack, fp, false},
+                          Case{"out of the chest", CombatPhase::BurstingFromExitChest, fp, false},
+                          Case{"sack shift", CombatPhase::SackShift, fp, false},
+                          Case{"rising", CombatPhase::RisingFromGrave, fp, false},
+                          Case{"rising in VR", CombatPhase::RisingFromGrave, vr, true}})
+        EXPECT_EQ(own_body_first_person(c.phase, c.v), c.inside) << c.name;
+    // In the pass: a first-person warrior shifting into the sack is drawn
+    // whole, as in third person; standing ready its head is left out.
+    const auto vertices = [](CombatPhase phase, bool first_person) {
+        WorldSnapshotMsg snap;
+        CombatantState me;
+        me.entity_id = 5;
+        me.phase = phase;
+        snap.combatants = {me};
+        CombatantPassState st;
+        CombatantPassInputs in;
+        in.drawn = in.previous = &snap;
+        in.local_entity = 5;
+        in.first_person = first_person;
+        MeshBatch b;
+        b.vertex_budget = 4'000'000;
+        run_combatant_pass(st, in, b);
+        return b.vertices.size();
+    };
+    EXPECT_EQ(vertices(CombatPhase::SackShift, true), vertices(CombatPhase::SackShift, false));
+    EXPECT_LT(vertices(CombatPhase::Ready, true), vertices(CombatPhase::Ready, false));
+}
+
+// Over another warrior whose player the snapshot lists as an outlaw spins a
+// small red cube 2.25 m above its feet; none over the own warrior, a bot or
+// a warrior not listed.
+TEST(CombatantPass, AnOutlawCarriesItsRedMarkOverItsHead) {
+    const auto marks_over = [](uint64_t entity, bool bot, bool listed) {
+        WorldSnapshotMsg snap;
+        CombatantState w;
+        w.entity_id = entity;
+        w.player_id = 9;
+        w.pos = {3.0f, 1.0f, -2.0f};
+        if (bot) cf::status_flags(w) |= cf::kStatusBot;
+        snap.combatants = {w};
+        if (listed) {
+            OutlawPingNet ping;
+            ping.player_id = 9;
+            snap.outlaw_pings.push_back(ping);
+        }
+        CombatantPassState st;
+        CombatantPassInputs in;
+        in.drawn = in.previous = &snap;
+        in.local_entity = 5;
+        in.clock_s = 0.0f;
+        MeshBatch b;
+        b.vertex_budget = 4'000'000;
+        run_combatant_pass(st, in, b);
+        int n = 0;
+        for (const GpuVertex& v : b.vertices) {
+            const bool red = v.col[0] > 0.9f && v.col[1] < 0.2f && v.col[2] < 0.2f;
+            if (red && std::fabs(v.pos[1] - 3.25f) <= 0.13f && std::fabs(v.pos[0] - 3.0f) <= 0.13f &&
+                std::fabs(v.pos[2] + 2.0f) <= 0.13f)
+                ++n;
+        }
+        return n;
+    };
+    EXPECT_EQ(marks_over(6, false, true), 36);
+    EXPECT_EQ(marks_over(6, false, false), 0);
+    EXPECT_EQ(marks_over(6, true, true), 0) << "a bot is never an outlaw";
+    EXPECT_EQ(marks_over(5, false, true), 0) << "the own warrior carries no mark";
+}
+
+// A deck hand is ranked for full detail where its ship carries it, not by
+// its deck place: standing at the deck's middle of a ship 40 m off it is no
+// candidate; of a ship alongside it is.
+TEST(CombatantPass, ADeckHandIsRankedWhereItsShipCarriesIt) {
+    for (const float ship_x : {40.0f, 3.0f}) {
+        SCOPED_TRACE(ship_x);
+        WorldSnapshotMsg snap;
+        ShipState ship;
+        ship.ship_id = 30;
+        ship.pos = {ship_x, 0.0f, 0.0f};
+        snap.ships = {ship};
+        CombatantState own, hand;
+        own.entity_id = 1;
+        hand.entity_id = 2;
+        cf::ship_id(hand) = 30;
+        snap.combatants = {own, hand};
+        CombatantPassState st;
+        CombatantPassInputs in;
+        in.drawn = in.previous = &snap;
+        in.local_entity = 1;
+        MeshBatch b;
+        b.vertex_budget = 4'000'000;
+        b.detail_tier = 2;
+        run_combatant_pass(st, in, b);
+        EXPECT_EQ(b.hero_lod0_count == 1 && b.hero_lod0_ids[0] == 2, ship_x < 28.0f);
+    }
+}
+
+// Played past the newest snapshot, a moving warrior's legs stride on:
+// s x 1.45 rad per second at a walk, s x 1.62 at a sprint past its speed
+// cap, wrapped to -pi..pi; at 0.25 m/s or slower they stand.
+TEST(CombatantPass, AnExtrapolatedWarriorStridesOnWithItsSpeed) {
+    CombatantState s;
+    cf::gait_phase(s) = 0.5f;
+    s.vel = {0.2f, 0.0f, 0.1f};
+    EXPECT_FLOAT_EQ(extrapolated_gait_phase(s, 0.05f), 0.5f);
+    s.vel = {2.0f, 0.0f, 0.0f};
+    EXPECT_NEAR(extrapolated_gait_phase(s, 0.05f), 0.5f + 2.0f * 1.45f * 0.05f, 1e-5f);
+    EXPECT_FLOAT_EQ(extrapolated_gait_phase(s, 0.0f), 0.5f);
+    cf::gait_phase(s) = 3.0f;
+    s.vel = {0.0f, 0.0f, -20.0f};
+    EXPECT_NEAR(extrapolated_gait_phase(s, 0.05f), 3.0f + 20.0f * 1.62f * 0.05f - 2.0f * kPi, 1e-4f);
+    // Through the pass: the newest snapshot alone, 0.05 s past it.
+    WorldSnapshotMsg snap;
+    CombatantState runner;
+    runner.entity_id = 2;
+    runner.vel = {2.0f, 0.0f, 0.0f};
+    cf::gait_phase(runner) = 0.5f;
+    snap.combatants = {runner};
+    CombatantPassState st;
+    CombatantPassInputs in;
+    in.drawn = in.previous = &snap;
+    in.local_entity = 1;
+    in.extrapolation_s = 0.05f;
+    in.draw_bodies = false;
+    run_combatant_pass(st, in, *std::make_unique<MeshBatch>());
+    ASSERT_EQ(st.pose_cache.count(2), 1u);
+    EXPECT_NEAR(cf::gait_phase(st.pose_cache.at(2).held_state), 0.5f + 2.0f * 1.45f * 0.05f, 1e-5f);
+    EXPECT_NEAR(st.pose_cache.at(2).held_state.pos.x, 0.1f, 1e-5f);
+}
+
+// A warrior who stepped off a ship between the two snapshots is blended in
+// the newer snapshot's (the world's) frame: from where the deck carried it
+// to where it now stands, not snapped to the newer place.
+TEST(CombatantPass, AWarriorLeavingAShipGlidesFromTheDeckIntoTheWorld) {
+    WorldSnapshotMsg older, newer;
+    ShipState ship;
+    ship.ship_id = 30;
+    ship.pos = {10.0f, 0.0f, 0.0f};
+    older.ships = newer.ships = {ship};
+    CombatantState w;
+    w.entity_id = 2;
+    cf::ship_id(w) = 30;  // at the deck's middle
+    older.combatants = {w};
+    cf::ship_id(w) = 0;
+    w.pos = {11.0f, 0.0f, 0.0f};
+    newer.combatants = {w};
+    CombatantPassState st;
+    std::vector<BlobCaster> casters;
+    CombatantPassInputs in;
+    in.previous = &older;
+    in.drawn = &newer;
+    in.alpha = 0.5f;
+    in.local_entity = 1;
+    in.blob_casters = &casters;
+    in.draw_bodies = false;
+    run_combatant_pass(st, in, *std::make_unique<MeshBatch>());
+    ASSERT_EQ(casters.size(), 1u);
+    EXPECT_NEAR(casters[0].centre.x, 10.5f, 1e-4f);
+}
+
+// An outlaw is barred from the safe harbours: in the hub's harbour quarter
+// a crowned warrior showing its cosmetics takes its helmet off, an outlaw
+// keeps it on.
+TEST(CombatantPass, AnOutlawKeepsItsHelmetInTheHarbour) {
+    const Vec3 harbour{0.0f, 0.5f, 50.0f};
+    ASSERT_TRUE(is_in_safe_auto_bank_zone(ArenaId::GraveyardHub, harbour, false, nullptr, 9, 0, IslandBiome::HomeFjord));
+    ASSERT_FALSE(is_in_safe_auto_bank_zone(ArenaId::GraveyardHub, harbour, true, nullptr, 9, 0, IslandBiome::HomeFjord));
+    const auto body = [&](bool outlaw, bool display) {
+        WorldSnapshotMsg snap;
+        CombatantState c;
+        c.entity_id = 6;
+        c.player_id = 9;
+        c.pos = harbour;
+        c.worn_armor = 1u << static_cast<int>(BoneId::Skull);  // a helmet
+        cf::crown_wire_id(c) = 1;
+        cf::hide_helm_when_safe(c) = display ? 1 : 0;
+        snap.combatants = {c};
+        if (outlaw) {
+            OutlawPingNet ping;
+            ping.player_id = 9;
+            snap.outlaw_pings.push_back(ping);
+        }
+        CombatantPassState st;
+        CombatantPassInputs in;
+        in.drawn = in.previous = &snap;
+        in.local_entity = 5;
+        in.arena = ArenaId::GraveyardHub;
+        MeshBatch batch;
+        batch.vertex_budget = 4'000'000;
+        run_combatant_pass(st, in, batch);
+        return batch.vertices.size();
+    };
+    EXPECT_LT(body(false, true), body(false, false)) << "the helmet off in the harbour";
+    EXPECT_EQ(body(true, true), body(true, false)) << "an outlaw keeps it on";
 }
 
 // Where a warrior stands reaches its body. In a safe zone (the hub's yard)

@@ -244,8 +244,8 @@ TEST(Creatures, ArachnidsAndHoundsAreDrawnAsCreaturesNeverAsSkeletons) {
 }
 
 // A warrior shifting classes rummages in the burlap sack sculpt, drawn
-// whole at 1.08 times its own size where the sack's frame puts it; in any
-// other phase no sack.
+// whole at its own size where the sack's frame puts it; in any other phase
+// no sack.
 TEST(Creatures, TheSackShiftDrawsTheSackSculptInItsFrame) {
     const procgen::ArmorSculptMesh& sack = procgen::ArmorSculptLibrary::instance().cinched_burlap_sack;
     ASSERT_FALSE(sack.verts.empty());
@@ -273,7 +273,7 @@ TEST(Creatures, TheSackShiftDrawsTheSackSculptInItsFrame) {
     const Transform at = sack_shift_transform({4.0f, 1.0f, -2.0f}, 0.6f, timer, Quat{});
     const size_t first = shifting.size() - sack.verts.size();
     for (size_t i = 0; i < sack.verts.size(); ++i) {
-        const Vec3 want = at.transform_point(sack.verts[i].pos * 1.08f);
+        const Vec3 want = at.transform_point(sack.verts[i].pos);
         const float* got = shifting[first + i].pos;
         ASSERT_NEAR(got[0], want.x, 1e-5f) << i;
         ASSERT_NEAR(got[1], want.y, 1e-5f) << i;
@@ -281,7 +281,7 @@ TEST(Creatures, TheSackShiftDrawsTheSackSculptInItsFrame) {
     }
     // Nothing of the sack's burlap in a ready warrior's batch.
     const std::vector<GpuVertex> ready = drawn(CombatPhase::Ready, timer);
-    const Vec3 mouth = at.transform_point(sack.verts.back().pos * 1.08f);
+    const Vec3 mouth = at.transform_point(sack.verts.back().pos);
     for (const GpuVertex& v : ready)
         EXPECT_GT(length(Vec3{v.pos[0], v.pos[1], v.pos[2]} - mouth), 1e-4f);
 }

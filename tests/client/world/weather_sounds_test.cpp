@@ -2,6 +2,7 @@
 #include "client/world/weather_sounds.h"
 
 #include "shared/protocol/combatant_fields.h"
+#include "shared/scene/arena_stations.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,34 @@ TEST(ShipSounds, AnchorOnceOnTheHeardShipAndNothingOnBoarding) {
     st.creak_timer = 0.0f;
     step_ship_sounds(st, in, q);
     EXPECT_EQ(q.count, 0u);
+}
+
+// The rigging is heard from the mast, 1.5 m below its head, where each hull
+// stands its mast: a listener there hears it from no distance at all, and the
+// tall galley's rigging comes from high above its deck.
+TEST(ShipSounds, TheRiggingSoundsFromTheMastOfEachHull) {
+    for (const uint8_t hull_class : {uint8_t{0}, uint8_t{1}, uint8_t{2}, uint8_t{3}}) {
+        SCOPED_TRACE(static_cast<int>(hull_class));
+        const ShipHullSpec& hull = ship_hull_spec(hull_class);
+        std::vector<ShipState> ships(1);
+        ships[0].ship_id = 4;
+        ships[0].owner_id = 5;
+        ships[0].hull_class = hull_class;
+        ships[0].pos = {30.0f, 0.5f, -12.0f};
+        ShipSoundState st;
+        st.creak_timer = st.groan_timer = 100.0f;
+        ShipSoundInputs in;
+        in.ships = &ships;
+        in.player_id = 5;
+        in.dt = 0.016f;
+        in.listener = ships[0].pos + Vec3{0.0f, hull.mast_height - 1.5f, hull.mast_z};
+        WorldSoundQueue q;
+        step_ship_sounds(st, in, q);  // the heard ship's bytes recorded
+        ships[0].drive_mode = 2;      // the rig changes
+        step_ship_sounds(st, in, q);
+        ASSERT_EQ(count(q, WorldSoundKind::Nautical, static_cast<int>(NauticalSfxKind::Rigging)), 1);
+        EXPECT_NEAR(q.items[0].params.distance, 0.0f, 1e-3f);
+    }
 }
 
 TEST(ShipSounds, AShipAtRestCreaksEveryTwoToFourSeconds) {

@@ -2,10 +2,12 @@
 // rope, a rider on its steed, a pet and a crow flock draws and counts each,
 // and ages the client's cut kelp.
 #include "client/world/world_frame.h"
+#include "client/session/vr_helpers.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -817,6 +819,41 @@ TEST(WorldFrameBuild, TheStudioPreviewReplacesTheWorldWhileShown) {
     EXPECT_TRUE(studio_preview_shown(f.in));
 }
 
+// Over the studio's preview only the own warrior stands: another warrior,
+// the region's shots and the sea's giants are left out; closed, all are drawn.
+TEST(WorldFrameBuild, TheStudioPreviewShowsOnlyTheOwnWarrior) {
+    WfbHubFrame f;
+    CombatantState other = f.ts.snapshot.combatants[0];
+    other.entity_id = 2;
+    other.player_id = 2;
+    other.pos = {4.0f, 0.5f, 6.0f};
+    f.ts.snapshot.combatants.push_back(other);
+    ProjectileNet shot;
+    shot.id = 9;
+    shot.pos = {2.0f, 2.0f, 4.0f};
+    f.ts.snapshot.projectiles.push_back(shot);
+    StudioIslandPreviewState studio;
+    studio.half_extent = 20.0f;
+    studio.resolution = 2;
+    studio.heights = {3.0f, 3.0f, 1.0f, 1.0f};
+    f.in.studio = &studio;
+    const auto spans = [&](DrawnSpanKind kind) {
+        return std::count_if(f.st.fx.drawn_spans.begin(), f.st.fx.drawn_spans.end(),
+                             [kind](const DrawnSpan& s) { return s.kind == kind; });
+    };
+    build_world_frame(f.st, f.in, f.sink);
+    EXPECT_EQ(f.st.warriors_drawn, 2);
+    EXPECT_EQ(spans(DrawnSpanKind::Warrior), 1);
+    EXPECT_EQ(spans(DrawnSpanKind::Projectile), 1);
+    studio.active = true;
+    build_world_frame(f.st, f.in, f.sink);
+    EXPECT_EQ(f.st.warriors_drawn, 1);
+    EXPECT_EQ(spans(DrawnSpanKind::OwnWarrior), 1);
+    EXPECT_EQ(spans(DrawnSpanKind::Warrior), 0);
+    EXPECT_EQ(spans(DrawnSpanKind::Projectile), 0);
+    EXPECT_EQ(f.st.megafauna_drawn, 0);
+}
+
 // A pass draws the frame's count of a cached mesh, bounded by what the
 // buffer holds: (frame count, held, buffer) -> drawn.
 TEST(WorldFrameBuild, CachedMeshesDrawTheFramesCountOnly) {
@@ -1208,6 +1245,209 @@ TEST(WorldFrameBuild, FastFramesNeverDrawANearWarriorCoarserThanSlowOnes) {
         EXPECT_EQ(fast[w].coarsest, 0) << "warrior " << w;
         EXPECT_EQ(slow[w].coarsest, 0) << "warrior " << w;
     }
+}
+
+// Another warrior between two snapshots a pair interval apart: at 50 ms
+// the pass follows the Hermite curve (at rest at both ends, a quarter of the
+// way along in time is 0.15625 of the way in space), at the 1/60 s default
+// the straight blend (0.25).
+TEST(WorldFrameBuild, AnotherWarriorFollowsTheCurveOfThePlayoutsPairInterval) {
+    struct Case {
+        float pair_interval_s, want_x;
+    };
+    for (const Case& c : {Case{0.05f, 10.15625f}, Case{1.0f / 60.0f, 10.25f}}) {
+        SCOPED_TRACE(c.pair_interval_s);
+        TimedSnapshot older, newer;
+        older.snapshot = wfb_snapshot(false);
+        CombatantState other;
+        other.entity_id = 7;
+        other.pos = {10.0f, 0.5f, 20.0f};
+        older.snapshot.combatants.push_back(other);
+        newer.snapshot = older.snapshot;
+        newer.snapshot.combatants[1].pos.x = 11.0f;
+        PlayoutFrame pf;
+        pf.previous = &older;
+        pf.drawn = &newer;
+        pf.alpha = 0.25f;
+        WorldFrameInputs in = wfb_hub_inputs(pf);
+        in.pair_interval_s = c.pair_interval_s;
+        WfbSink sink;
+        WorldFrameState st;
+        build_world_frame(st, in, sink);
+        const auto it = std::find_if(st.blob_casters.begin(), st.blob_casters.end(),
+                                     [](const BlobCaster& b) { return !b.priority; });
+        ASSERT_NE(it, st.blob_casters.end());
+        EXPECT_NEAR(it->centre.x, c.want_x, 1e-4f);
+    }
+}
+
+// Down in the hub colosseum's first pit, looking down: the camera behind
+// rises through the pit's cover. The latest snapshot's floor-door byte
+// decides whether the cover stands there: closed it pulls the eye in, slid
+// fully apart it lets the eye stand at its full distance.
+TEST(WorldFrameBuild, TheCameraMeetsThePitCoversAsTheLatestSnapshotHasThem) {
+    const auto eye_distance = [](uint8_t pit) {
+        WfbHubFrame f;
+        f.ts.snapshot.combatants[0].pos = {68.0f, -1.6f, 15.2f};
+        f.in.camera_pitch = -1.2f;
+        f.in.dt = 0.2f;  // the kept distance reaches its target in one frame
+        f.in.colosseum_pit = pit;
+        build_world_frame(f.st, f.in, f.sink);
+        const Vec3 pivot = f.ts.snapshot.combatants[0].pos + Vec3{0.0f, kCameraPivotHeight_m, 0.0f};
+        return length(f.st.pose.eye - pivot);
+    };
+    const float closed = eye_distance(0), open = eye_distance(254);
+    EXPECT_LT(closed, 0.8f * kCameraDistanceFoot_m);
+    EXPECT_GT(open, closed + 0.5f);
+}
+
+// Taking a ship's helm pulls the camera back and up: the ship names its
+// helmsman by the own warrior's entity id (never its player id). The blend
+// eases in while the predicted warrior steers, and back out once it lets go
+// or prediction stops, even while the warrior is not drawn.
+TEST(WorldFrameBuild, TheHelmBlendFollowsTheShipsHelmsmanByEntityId) {
+    struct Case {
+        const char* name;
+        uint64_t helmsman;
+        bool want_helm;
+    };
+    for (const Case& c : {Case{"own entity at the helm", 1, true}, Case{"a player id equal to the helmsman's", 41, false},
+                          Case{"nobody at the helm", 0, false}}) {
+        SCOPED_TRACE(c.name);
+        TimedSnapshot ts;
+        ts.snapshot = wfb_snapshot(false);
+        ts.snapshot.combatants[0].player_id = 41;
+        cf::ship_id(ts.snapshot.combatants[0]) = 900;
+        PlayoutFrame pf;
+        pf.previous = pf.drawn = &ts;
+        ShipState ship;
+        ship.ship_id = 900;
+        ship.helmsman_id = c.helmsman;
+        ship.pos = {30.0f, 0.0f, 60.0f};
+        pf.ships.push_back(ship);
+        ts.snapshot.ships = pf.ships;
+        CombatantState me = ts.snapshot.combatants[0];
+        WorldFrameInputs in = wfb_hub_inputs(pf);
+        in.local_player = 41;
+        in.predicted = &me;
+        in.dt = 0.1f;
+        WfbSink sink;
+        WorldFrameState st;
+        for (int i = 0; i < 12; ++i) build_world_frame(st, in, sink);
+        if (c.want_helm) EXPECT_GT(st.helm, 0.99f);
+        else EXPECT_LT(st.helm, 1e-6f);
+        if (!c.want_helm) continue;
+        // Away from the wheel (prediction stopped, the warrior out of view): back to the foot camera.
+        in.predicted = nullptr;
+        ts.snapshot.combatants.clear();
+        for (int i = 0; i < 12; ++i) build_world_frame(st, in, sink);
+        EXPECT_LT(st.helm, 0.01f);
+    }
+}
+
+// The third-person camera reads the own warrior as it is: a giant's focus
+// rides higher (1.18 m per unit of body scale, at most three), the focus is
+// let go while the account panel is in view, and only a swimmer's eye may
+// sink below its feet + 0.35 m (never below the floor + 0.22 m).
+TEST(WorldFrameBuild, TheCameraReadsTheWarriorsScaleSwimmingAndTheAccountPanel) {
+    // Standing on the hub's open yard, where the ground is level behind the warrior.
+    const float ground = sample_third_person_camera_floor_y(false, nullptr, ArenaId::GraveyardHub,
+                                                            IslandBiome::HomeFjord, 0, false, 3.0f, 10.0f, 0.0f, nullptr);
+    const Vec3 feet{10.0f, ground, 0.0f};
+    const auto frame = [&](float scale, bool swimming, float account_blend, float pitch) {
+        auto f = std::make_unique<WfbHubFrame>();
+        CombatantState& me = f->ts.snapshot.combatants[0];
+        me.pos = feet;
+        me.pose_rate = scale;
+        if (swimming) cf::stance_flags(me) |= cf::kStanceSwimming;
+        f->in.account_blend = account_blend;
+        f->in.camera_pitch = pitch;
+        f->in.dt = 0.2f;
+        build_world_frame(f->st, f->in, f->sink);
+        return f;
+    };
+    {
+        const auto giant = frame(2.0f, false, 0.0f, 0.0f);
+        ASSERT_TRUE(giant->st.pose.focus_valid);
+        EXPECT_NEAR(giant->st.pose.focus.y, feet.y + 2.36f, 1e-4f);
+        EXPECT_NEAR(frame(5.0f, false, 0.0f, 0.0f)->st.pose.focus.y, feet.y + 3.54f, 1e-4f);
+        EXPECT_NEAR(frame(0.3f, false, 0.0f, 0.0f)->st.pose.focus.y, feet.y + 0.59f, 1e-4f);
+        EXPECT_FALSE(frame(1.0f, false, 0.5f, 0.0f)->st.pose.focus_valid);
+    }
+    // Looking up: the eye behind wants to go below the ground.
+    const auto walker = frame(1.0f, false, 0.0f, 1.2f);
+    const auto swimmer = frame(1.0f, true, 0.0f, 1.2f);
+    const Vec3 pivot = feet + Vec3{0.0f, kCameraPivotHeight_m, 0.0f};
+    const float floor = sample_third_person_camera_floor_y(false, nullptr, ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0,
+                                                           false, pivot.y, swimmer->st.pose.eye.x,
+                                                           swimmer->st.pose.eye.z, nullptr);
+    ASSERT_LT(floor + 0.22f, feet.y + 0.3f) << "the ground under the eye must lie below the feet";
+    EXPECT_NEAR(walker->st.pose.eye.y, feet.y + 0.35f, 1e-3f);
+    EXPECT_LT(swimmer->st.pose.eye.y, feet.y + 0.34f);
+    EXPECT_GE(swimmer->st.pose.eye.y, floor + 0.22f - 1e-3f);
+}
+
+// A first-person warrior rising from the grave is filmed by the rising
+// shot, and the frame asks for the third-person camera to stay on: once per
+// rising of that warrior, again after a region reset; never in VR.
+TEST(WorldFrameBuild, RisingFromTheGraveTurnsTheThirdPersonCameraOnOncePerRising) {
+    WfbHubFrame f;
+    CombatantState& me = f.ts.snapshot.combatants[0];
+    me.phase = CombatPhase::RisingFromGrave;
+    f.in.third_person = false;
+    build_world_frame(f.st, f.in, f.sink);
+    EXPECT_TRUE(f.st.camera.turn_third_person);
+    const Vec3 feet = me.pos;
+    EXPECT_GT(std::hypot(f.st.pose.eye.x - feet.x, f.st.pose.eye.z - feet.z), 1.0f) << "the rising shot, not the eyes";
+    build_world_frame(f.st, f.in, f.sink);
+    EXPECT_FALSE(f.st.camera.turn_third_person) << "once per rising";
+    f.in.region_key += 1;
+    build_world_frame(f.st, f.in, f.sink);
+    EXPECT_TRUE(f.st.camera.turn_third_person) << "a new region latches again";
+    me.phase = CombatPhase::Ready;
+    build_world_frame(f.st, f.in, f.sink);
+    EXPECT_FALSE(f.st.camera.turn_third_person);
+    ClientCameraState vr;
+    EXPECT_FALSE(latch_rise_camera(vr, 1, CombatPhase::RisingFromGrave, true));
+    EXPECT_TRUE(latch_rise_camera(vr, 1, CombatPhase::RisingFromGrave, false));
+    EXPECT_FALSE(latch_rise_camera(vr, 1, CombatPhase::RisingFromGrave, false));
+    EXPECT_TRUE(latch_rise_camera(vr, 2, CombatPhase::RisingFromGrave, false)) << "another warrior's rising";
+}
+
+// A building right behind the warrior pulls the camera in; over the
+// studio's island preview, where the region's buildings are not drawn, it
+// does not.
+TEST(WorldFrameBuild, OverTheStudioPreviewNoBuildingPullsTheCameraIn) {
+    const float ground = sample_third_person_camera_floor_y(false, nullptr, ArenaId::GraveyardHub,
+                                                            IslandBiome::HomeFjord, 0, false, 3.0f, 10.0f, 0.0f, nullptr);
+    DestructibleBuildingNet b;
+    b.position = {10.0f, ground, 4.0f};
+    b.half_extents = {3.0f, 3.0f, 3.0f};
+    b.destructible_byte = 255;
+    BuildingLayoutCache probe;
+    const std::vector<procgen::BuildingColliderBox> boxes =
+        cached_building_layout_boxes(probe, b, ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0);
+    ASSERT_FALSE(boxes.empty());
+    const std::vector<DestructibleBuildingNet> buildings{b};
+    // The pivot level with the middle of the building's first box, 1 m in front of it.
+    const Vec3 feet = boxes[0].center - Vec3{0.0f, kCameraPivotHeight_m, boxes[0].half.z + 1.0f};
+    StudioIslandPreviewState studio;
+    studio.half_extent = 20.0f;
+    studio.resolution = 2;
+    studio.heights = {3.0f, 3.0f, 1.0f, 1.0f};
+    const auto eye_distance = [&](bool shown) {
+        WfbHubFrame f;
+        f.ts.snapshot.combatants[0].pos = feet;
+        f.in.buildings = &buildings;
+        f.in.dt = 0.2f;
+        studio.active = shown;
+        f.in.studio = &studio;
+        build_world_frame(f.st, f.in, f.sink);
+        return length(f.st.pose.eye - (feet + Vec3{0.0f, kCameraPivotHeight_m, 0.0f}));
+    };
+    const float world = eye_distance(false), preview = eye_distance(true);
+    EXPECT_LT(world, 0.8f * kCameraDistanceFoot_m);
+    EXPECT_GT(preview, world + 0.5f);
 }
 
 }  // namespace

@@ -167,6 +167,95 @@ TEST(WorldRecords, TheQuestSetPiecesAndTheirLightsButNotOverTheStudioPreview) {
     }
 }
 
+// Over the studio's island preview the frame starts without the arena's
+// lights (the hub's lamps, its ships' lanterns) and the sea giants' glow;
+// the ships still stamp the shadow cache.
+TEST(WorldRecords, NoArenaLightsOverTheStudioPreviewButTheShipsStillStamp) {
+    WorldSnapshotMsg snap;
+    snap.optional_blocks = kOptKraken;
+    std::vector<ShipState> ships(1);
+    ships[0].ship_id = 3;
+    WorldFxState world, studio;
+    begin_world_fx(world, ArenaId::GraveyardHub, nullptr, ProcgenDesc{}, ships, &snap, 1);
+    begin_world_fx(studio, ArenaId::GraveyardHub, nullptr, ProcgenDesc{}, ships, &snap, 1, true);
+    ASSERT_FALSE(world.lights.lights().empty());
+    EXPECT_TRUE(studio.lights.lights().empty());
+    EXPECT_EQ(studio.stamps.size(), world.stamps.size());
+    EXPECT_FALSE(studio.stamps.empty());
+}
+
+// Over the studio's island preview the records pass draws nothing of the
+// region: no prop, projectile, barrier, trap or rope, no stamp, light or
+// burning skull of theirs.
+TEST(WorldRecords, NothingOfTheRegionsRecordsOverTheStudioPreview) {
+    WorldSnapshotMsg snap;
+    LoosePropNet skull;
+    skull.id = 1;
+    skull.kind = 1;
+    skull.flags = 1;  // ablaze
+    snap.loose_props.push_back(skull);
+    ProjectileNet p;
+    p.id = 2;
+    p.pos = {0, 2, 0};
+    snap.projectiles.push_back(p);
+    TempBarrierNet b;
+    b.id = 3;
+    snap.barriers.push_back(b);
+    TrapNet t;
+    t.pos = {4.0f, 0.5f, 4.0f};
+    snap.traps.push_back(t);
+    ActionRopeNet r;
+    r.anchor = {0.0f, 6.0f, 8.0f};
+    r.payload = {0.0f, 3.0f, 8.0f};
+    snap.action_ropes.push_back(r);
+    for (const bool studio : {false, true}) {
+        SCOPED_TRACE(studio);
+        WorldFxState fx;
+        begin_world_fx(fx, ArenaId::TempleCourtyard, nullptr, ProcgenDesc{}, {}, &snap, 1);
+        const size_t lights = fx.lights.lights().size(), stamps = fx.stamps.size();
+        MeshBatch batch;
+        RecordsInputs in;
+        in.drawn = &snap;
+        in.arena = ArenaId::TempleCourtyard;
+        in.studio_preview = studio;
+        add_world_records(fx, in, batch);
+        EXPECT_EQ(batch.vertices.empty(), studio);
+        EXPECT_EQ(fx.projectiles.empty(), studio);
+        EXPECT_EQ(fx.burning_props.empty(), studio);
+        EXPECT_EQ(fx.stamps.size() == stamps, studio);
+        EXPECT_EQ(fx.lights.lights().size() == lights, studio);
+        EXPECT_EQ(fx.seen_barriers.empty(), studio) << "a barrier over the preview starts no dust";
+    }
+}
+
+// A blazing skull burns on while it sits on the neck; once severed, only a
+// human's flame outlives it (a skeleton's goes out). Shattered, downed or
+// reassembling warriors carry no flame; oiling the skull always shows one.
+TEST(WorldRecords, ABlazingSkullBurnsOnAHumanEvenSevered) {
+    struct Case {
+        const char* name;
+        uint8_t lineage;
+        bool severed;
+        CombatPhase phase;
+        uint8_t flame_s;
+        bool burns;
+    };
+    for (const Case& c : {Case{"skeleton, skull on", 0, false, CombatPhase::Ready, 9, true},
+                          Case{"skeleton, skull off", 0, true, CombatPhase::Ready, 9, false},
+                          Case{"human, skull off", 1, true, CombatPhase::Ready, 9, true},
+                          Case{"lineage 2 reads the skeleton", 2, true, CombatPhase::Ready, 9, false},
+                          Case{"human, downed", 1, false, CombatPhase::Downed, 9, false},
+                          Case{"no flame left", 1, false, CombatPhase::Ready, 0, false},
+                          Case{"oiling", 0, true, CombatPhase::OilingBlazingSkull, 0, true}}) {
+        CombatantState s;
+        s.skull_variant = c.lineage;
+        if (c.severed) s.missing_bones = 1u << 2;
+        s.phase = c.phase;
+        s.blazing_skull_s = c.flame_s;
+        EXPECT_EQ(combatant_skull_burns(s), c.burns) << c.name;
+    }
+}
+
 TEST(WorldRecords, OwnPredictedShotsDrawAfterTheServersUntilAnArrowTakesOver) {
     WorldSnapshotMsg snap;
     ProjectileNet arrow;

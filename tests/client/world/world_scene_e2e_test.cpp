@@ -1050,6 +1050,17 @@ TEST(WorldSceneMends, EachWarriorOfTheRowShowsTheValueItsRecordCarries) {
     EXPECT_GE(red_with, red_without + 150);
     EXPECT_GE(green_with, green_without + 15);
     EXPECT_LE(outside, changed / 50);
+    // The shafts carrier, listed as an outlaw, carries the red mark over its
+    // head: red pixels round the mark that the unlisted moment lacks.
+    const auto& o = s.counts.at("mends_outlaw");
+    ASSERT_EQ(o.at("seen"), 1);
+    const int ox = static_cast<int>(o.at("x")), oy = static_cast<int>(o.at("y"));
+    const int orad = std::max(static_cast<int>(o.at("r")), 3);
+    const MendBox mark{ox - orad, oy - orad, ox + orad, oy + orad};
+    const int mark_with = count_in(with, mark, cloth_red), mark_without = count_in(without, mark, cloth_red);
+    std::printf("[figures] mends outlaw: %d red pixels round the mark with, %d without (r %d px)\n", mark_with,
+                mark_without, orad);
+    EXPECT_GE(mark_with, mark_without + 10);
 }
 
 // A warrior in the hub's safe yard that shows its cosmetics takes its helmet

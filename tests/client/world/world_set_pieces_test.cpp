@@ -113,6 +113,25 @@ TEST(WorldSetPieces, LaddersDrawnByHeightAndRange) {
     }
 }
 
+// Only the hub's high-ground ladders (a foot above 20 m) are metal; a
+// ship's ladder and every other arena's are wooden.
+TEST(WorldSetPieces, OnlyTheHubsHighGroundLaddersAreMetal) {
+    struct Case {
+        ArenaId arena;
+        float foot_y;
+        uint64_t ship;
+        bool metal;
+    };
+    for (const Case& c : {Case{ArenaId::GraveyardHub, 20.5f, 0, true}, Case{ArenaId::GraveyardHub, 20.0f, 0, false},
+                          Case{ArenaId::GraveyardHub, 1.0f, 7, false}, Case{ArenaId::OpenOcean, 1.0f, 7, false},
+                          Case{ArenaId::BiomeIsland, 24.0f, 0, false}}) {
+        LadderDef l;
+        l.base = {0.0f, c.foot_y, 0.0f};
+        l.ship_id = c.ship;
+        EXPECT_EQ(ladder_is_metal(c.arena, l), c.metal) << static_cast<int>(c.arena) << " " << c.foot_y;
+    }
+}
+
 TEST(WorldSetPieces, ShipsLeftOutFromTheHubsHighGroundAndElsewhereWithout) {
     EXPECT_TRUE(on_hub_high_ground(ArenaId::GraveyardHub, {0.0f, 23.0f, -5.0f}));
     EXPECT_FALSE(on_hub_high_ground(ArenaId::GraveyardHub, {0.0f, 23.0f, 0.0f}));
