@@ -49,6 +49,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -104,6 +105,13 @@ struct VanityCamera {
     float height = 0.0f;
 };
 
+// The pocket companion's frame pacing: its next deadline (steady-clock
+// seconds, negative before the first paced frame) and the frames paced.
+struct PocketPacing {
+    double deadline_s = -1.0;
+    uint64_t paced_frames = 0;
+};
+
 struct ClientApp {
     // 1. Identity and connection target.
     char player_name[kPlayerNameBytes] = "Argonaut";
@@ -122,6 +130,9 @@ struct ClientApp {
     uint16_t mcp_port = 0;
     bool solo = false;
     int32_t target_fps = 0;      // 0 = no cap, else 5..240
+    // The end of the last capped frame (after its sleep), steady clock.
+    std::chrono::steady_clock::time_point frame_cap_last_end{};
+    bool frame_cap_has_end = false;
     int32_t cli_gfx_tier = -1;   // -1 = not given
     bool cli_auto_fps = false;
 
@@ -299,6 +310,7 @@ struct ClientApp {
     // 8. Pocket crypt companion mode.
     bool pocket_mode = false;
     int32_t pocket_fps = 60;
+    PocketPacing pocket_pacing;
     int32_t pocket_swap_interval = 1;
     bool pocket_zero_enet_cpu = false;
     std::string vesk_url;

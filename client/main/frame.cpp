@@ -401,11 +401,26 @@ void run_test_slow_frame(ClientApp& a) {
     std::fflush(stdout);
 }
 
-void sleep_for_frame_cap(const ClientApp& a, std::chrono::steady_clock::time_point frame_start) {
-    const double elapsed =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - frame_start).count();
-    const double rest = frame_cap_sleep_s(a.target_fps, elapsed);
-    if (rest > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(rest));
+// The cap paces frame ends: the time since the last capped frame ended
+// (after its sleep) counts the platform's own time between two frame
+// callbacks too, so the shown rate is the target's.
+void sleep_for_frame_cap(ClientApp& a) {
+    // The pocket companion keeps its own rate, unless an agent drives it.
+    if (a.pocket_mode && a.mcp_port == 0) {
+        const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        const double rest = pocket_frame_sleep_s(a.pocket_pacing, a.pocket_fps, now);
+        if (rest > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(rest));
+        return;
+    }
+    if (a.target_fps < 1) return;
+    if (a.frame_cap_has_end) {
+        const double since =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - a.frame_cap_last_end).count();
+        const double rest = frame_cap_sleep_s(a.target_fps, since);
+        if (rest > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(rest));
+    }
+    a.frame_cap_last_end = std::chrono::steady_clock::now();
+    a.frame_cap_has_end = true;
 }
 
 }  // namespace
@@ -424,6 +439,8 @@ WorldFrameInputs world_frame_inputs(ClientApp& a, double step) {
     w.local_entity = s.entity_id;
     w.local_player = s.player_id;
     w.predicted = s.pred.valid ? &s.pred.state : nullptr;
+    w.predicted_mount = s.pred.valid && s.pred.mounted ? &s.pred.mount : nullptr;
+    w.latest = s.current.held ? &s.current.snapshot : nullptr;
     w.predicted_shots = {&s.predicted_projectiles, &s.known_own_projectiles, s.entity_id,
                          static_cast<float>(s.input_accumulator_s)};
     w.tuning = s.tuning;
@@ -456,6 +473,7 @@ WorldFrameInputs world_frame_inputs(ClientApp& a, double step) {
     w.high_and_above = a.tier_profile.high_and_above;
     w.render_scale = a.render_scale;
     w.msaa_samples = a.render.sample_count > 1 ? a.tier_profile.msaa_samples : 1;
+    w.hdr16 = a.render.hdr16;
     w.window_w = app::width();
     w.window_h = app::height();
     w.debug = a.render_debug;
@@ -510,9 +528,29 @@ WorldFrameInputs world_frame_inputs(ClientApp& a, double step) {
     return w;
 }
 
+double pocket_frame_sleep_s(PocketPacing& p, int rate, double now_s) {
+    if (rate < kPocketMinRate || rate > kPocketMaxRate || !std::isfinite(now_s)) {
+        p.deadline_s = now_s;
+        return 0.0;
+    }
+    const double period = 1.0 / rate;
+    ++p.paced_frames;
+    if (p.deadline_s >= 0.0) {
+        const double since = now_s - p.deadline_s;
+        if (since < period) {
+            const double rest = period - since;
+            p.deadline_s = now_s + rest;
+            return rest > kPocketMinSleep_s ? rest : 0.0;
+        }
+    }
+    p.deadline_s = now_s;
+    return 0.0;
+}
+
 double frame_cap_sleep_s(int target_fps, double elapsed_s) {
     if (target_fps <= 0 || !std::isfinite(elapsed_s)) return 0.0;
-    return std::max(1.0 / target_fps - std::max(elapsed_s, 0.0), 0.0);
+    const double wait = 1.0 / target_fps - std::max(elapsed_s, 0.0);
+    return wait > kFrameCapMinSleep_s && wait < kFrameCapMaxSleep_s ? wait : 0.0;
 }
 
 TierProfile tier_profile_for(int tier) { return kTierRows[tier >= 0 && tier <= 2 ? tier : 3]; }
@@ -1088,7 +1126,7 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
         run_frame_ui_pass(a);
         render_diag::add_cpu_phase(a.profiler, render_diag::CpuPhase::ImGuiHud, elapsed_ms_since(hud_start));
         // The damage alarm rises with the combatant pass's flash and decays here.
-        const bool too_deep = a.session.pred.valid && a.session.pred.state.pos.y < kAbyssDepth_m;
+        const bool too_deep = deep_pressure_warning_due(a.session.pred.valid, cf::stance_flags(a.session.pred.state));
         draw_frame_overlays(a.world.combatants.damage_vignette, static_cast<float>(step), a.tome_open, too_deep,
                             a.client_clock);
     } else {
@@ -1116,7 +1154,7 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
     a.frame_cpu_ms = static_cast<float>(
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frame_start).count());
     if (last) app::request_quit();
-    sleep_for_frame_cap(a, frame_start);
+    sleep_for_frame_cap(a);
 }
 
 }  // namespace

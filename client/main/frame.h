@@ -22,9 +22,24 @@ constexpr double kAssetSyncInterval_s = 45.0;
 // The tier profile row of a tier; any tier other than 0, 1 and 2 is Ultra.
 TierProfile tier_profile_for(int tier);
 
-// The frame cap's sleep after a frame that took elapsed_s: what is left of
-// 1 / target_fps (nothing without a cap or past it).
+// The frame cap's sleep when elapsed_s have passed since the end of the
+// last capped frame: what is left of 1 / target_fps, but only a wait of more
+// than 0.8 ms and less than 250 ms (nothing without a cap or past it), so a
+// late frame never sleeps and a clock jump never stalls the client.
+constexpr double kFrameCapMinSleep_s = 0.0008;
+constexpr double kFrameCapMaxSleep_s = 0.25;
 double frame_cap_sleep_s(int target_fps, double elapsed_s);
+
+// The pocket companion's pacing at `rate` frames a second (1..59), on
+// its own deadline: a frame ending within 1/rate of the last deadline
+// sleeps the rest (when above 0.5 ms) and the deadline moves to the end of
+// that sleep; a later one starts the deadline afresh at now. Each paced
+// frame is counted; a rate outside 1..59 only keeps the deadline at now.
+// A negative deadline is none yet (PocketPacing, client_app.h). Returns the
+// sleep.
+constexpr int kPocketMinRate = 1, kPocketMaxRate = 59;
+constexpr double kPocketMinSleep_s = 0.0005;
+double pocket_frame_sleep_s(PocketPacing& p, int rate, double now_s);
 
 // The frame step: the platform's frame duration clamped to 0.0005..0.1 s.
 double clamp_frame_step(double duration_s);

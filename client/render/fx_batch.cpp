@@ -253,20 +253,43 @@ void ParticlePools::step(float dt, float (*floor_y)(const Vec3& p, void* user), 
     sparks.resize(w);
 }
 
+bool spark_draws_as_box(const Vec3& colour, float& material) {
+    if (colour.z > kBlueSparkMinBlue && colour.x < kBlueSparkMaxRed) {
+        material = kBlueSparkMaterial;
+        return true;
+    }
+    if (colour.x < kDimSparkMaxRed && colour.y < kDimSparkMaxGreen) {
+        material = kDimSparkMaterial;
+        return true;
+    }
+    return false;
+}
+
 void ParticlePools::emit_quads(FxBatch& fx, const Vec3& camera, const Vec3& right, const Vec3& up) const {
     for (const SoftParticle& s : soft) {
-        const float age = 1.0f - s.life / std::max(s.life_total, 1e-4f);
-        const float size = s.size_birth + (s.size_death - s.size_birth) * age;
-        const float alpha = s.alpha * (1.0f - age * age);
+        // a runs from 0 at birth to 1 at death (1 for a particle past its time).
+        const float t = s.life / std::max(s.life_total, 1e-4f);
+        const float a = t < 0.0f ? 1.0f : 1.0f - std::min(t, 1.0f);
+        const float size = s.size_birth + a * (s.size_death - s.size_birth);
+        const float alpha = s.alpha * (1.0f - a * a);
         if (s.streak != 0) {
-            fx.add_velocity_streak(s.position, s.velocity, camera, size * 0.5f, size, s.colour, alpha);
+            fx.add_velocity_streak(s.position, s.velocity, camera, kSoftStreakHalfWidth * size,
+                                   kSoftStreakMinHalfLength * size, s.colour, alpha);
+        } else if (s.puff != 0) {
+            // Dust puffs: a slightly squat quad whose smoke-sprite range is
+            // nudged by the particle's place, so neighbours do not repeat.
+            const float j = kPuffUJitter * std::fmod(std::fabs(s.position.x + s.position.z), kPuffUJitterPeriod);
+            fx.add_quad_uv_range(s.position, right * size, up * (size * kPuffSquat), kFxSmokeU0 + j, kFxSmokeU1 - j,
+                                 s.colour, alpha);
         } else {
-            const bool puff = s.puff != 0;
-            fx.add_quad_uv_range(s.position, right * size, up * size, puff ? kFxSmokeU0 : kFxSpriteU0,
-                                 puff ? kFxSmokeU1 : kFxSpriteU1, s.colour, alpha);
+            fx.add_quad_uv_range(s.position, right * size, up * size, kFxSpriteU0, kFxSpriteU1, s.colour, alpha);
         }
     }
+    // Sparks of the box colours are drawn as spinning boxes by the world
+    // batch (see the world pass); the rest as streaks as wide as the spark.
     for (const SparkParticle& s : sparks) {
+        float material = 0.0f;
+        if (spark_draws_as_box(s.colour, material)) continue;
         const float life = s.life / std::max(s.life_total, 1e-4f);
         fx.add_velocity_streak(s.position, s.velocity, camera, s.size, s.size * 1.5f, s.colour, life);
     }

@@ -106,6 +106,22 @@ struct SparkParticle {
 };
 static_assert(sizeof(SparkParticle) == 48);
 
+// How the frame draws its particles. A soft streak is 0.45 x size wide and
+// at least 1.15 x size long; a dust puff's quad is 0.86 as tall as wide and
+// its sprite range is nudged inward by 0.01 x (|x + z| mod 0.85).
+constexpr float kSoftStreakHalfWidth = 0.45f;
+constexpr float kSoftStreakMinHalfLength = 1.15f;
+constexpr float kPuffSquat = 0.86f;
+constexpr float kPuffUJitter = 0.01f;
+constexpr float kPuffUJitterPeriod = 0.85f;
+// A blue spark (blue above 0.62, red below 0.94) or a dim one (red below
+// 0.5, green below 0.4) is a small spinning box of the world batch; the
+// others are streaks.
+constexpr float kBlueSparkMinBlue = 0.62f, kBlueSparkMaxRed = 0.94f, kBlueSparkMaterial = -0.88f;
+constexpr float kDimSparkMaxRed = 0.5f, kDimSparkMaxGreen = 0.4f, kDimSparkMaterial = 4.88f;
+// Whether a spark of this colour is drawn as a box, and the box's material.
+bool spark_draws_as_box(const Vec3& colour, float& material);
+
 // Each producer's count.
 constexpr size_t kSparkCap = 280;
 constexpr size_t kBoneChipSparkCap = 300;
@@ -143,7 +159,8 @@ public:
     // Ages and moves every particle by dt; floor_y (may be null) gives the
     // support floor under a spark for its bounce.
     void step(float dt, float (*floor_y)(const Vec3& p, void* user), void* user);
-    // One quad per live particle.
+    // One quad per live soft particle and streak spark (box sparks are the
+    // world batch's, draw_spark_boxes).
     void emit_quads(FxBatch& fx, const Vec3& camera, const Vec3& right, const Vec3& up) const;
 
     ParticleRandom rng;

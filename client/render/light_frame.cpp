@@ -15,7 +15,9 @@ void set_light_uniforms(FsParams& fs, const LightManager& lights, const std::arr
                         bool point_shadows, int ripple_count) {
     fs.u_blob_count[1] = static_cast<float>(std::min<size_t>(lights.lights().size(), kMaxLights));
     fs.u_blob_count[2] = static_cast<float>(std::clamp(ripple_count, 0, 32));
-    fs.u_fx_flags[1] = point_shadows && lights.active_slot_count() > 0 ? 1.0f : 0.0f;
+    // The number of live point-shadow slots, 0 with the shadows off (the
+    // shaders only ask whether there is any).
+    fs.u_fx_flags[1] = point_shadows ? static_cast<float>(std::max(lights.active_slot_count(), 0)) : 0.0f;
     std::copy(focus_torch.begin(), focus_torch.end(), fs.u_torch_focus);
 }
 

@@ -15,31 +15,36 @@ bool cursor_ground_point(const ScreenRay& ray, const std::function<float(float, 
     }
     float prev_t = 0.0f, prev_diff = o.y - h0;
     bool have_prev = std::isfinite(prev_diff);
-    for (float t = kGroundStep_m; t <= kGroundMaxT_m; t += kGroundStep_m) {
+    // Steps of 0.85 m counted, not summed, and the last one taken at the
+    // reach itself, so ground in the final stretch before 240 m is found.
+    for (int step = 1;; ++step) {
+        const float t = std::min(static_cast<float>(step) * kGroundStep_m, kGroundMaxT_m);
         const float h = height(o.x + t * d.x, o.z + t * d.z);
-        if (!std::isfinite(h)) continue;
-        const float diff = o.y + t * d.y - h;
-        if (have_prev && ((prev_diff >= 0.0f && diff <= 0.0f) || (prev_diff <= 0.0f && diff >= 0.0f))) {
-            float a = prev_t, b = t, da = prev_diff;
-            for (int i = 0; i < kGroundHalvings; ++i) {
-                const float m = 0.5f * (a + b);
-                const float hm = height(o.x + m * d.x, o.z + m * d.z);
-                const float dm = o.y + m * d.y - hm;
-                if ((da >= 0.0f && dm <= 0.0f) || (da <= 0.0f && dm >= 0.0f)) {
-                    b = m;
-                } else {
-                    a = m;
-                    da = dm;
+        if (std::isfinite(h)) {
+            const float diff = o.y + t * d.y - h;
+            if (have_prev && ((prev_diff >= 0.0f && diff <= 0.0f) || (prev_diff <= 0.0f && diff >= 0.0f))) {
+                float a = prev_t, b = t, da = prev_diff;
+                for (int i = 0; i < kGroundHalvings; ++i) {
+                    const float m = 0.5f * (a + b);
+                    const float hm = height(o.x + m * d.x, o.z + m * d.z);
+                    const float dm = o.y + m * d.y - hm;
+                    if ((da >= 0.0f && dm <= 0.0f) || (da <= 0.0f && dm >= 0.0f)) {
+                        b = m;
+                    } else {
+                        a = m;
+                        da = dm;
+                    }
                 }
+                const float tm = 0.5f * (a + b);
+                const float x = o.x + tm * d.x, z = o.z + tm * d.z;
+                out = {x, height(x, z), z};
+                return true;
             }
-            const float tm = 0.5f * (a + b);
-            const float x = o.x + tm * d.x, z = o.z + tm * d.z;
-            out = {x, height(x, z), z};
-            return true;
+            prev_t = t;
+            prev_diff = diff;
+            have_prev = true;
         }
-        prev_t = t;
-        prev_diff = diff;
-        have_prev = true;
+        if (t >= kGroundMaxT_m) break;
     }
     if (std::fabs(d.y) >= 0.00001f) {
         const float t = -o.y / d.y;

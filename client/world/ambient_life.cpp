@@ -81,16 +81,9 @@ bool crypt_or_dungeon(ArenaId a) {
 void add_fire_cells(AmbientState& st, const AmbientInputs& in, FxBatch& fx, LightManager& lights) {
     for (const FireCellNet& c : in.snapshot->fire_cells) {
         if ((c.fire_bits & kFireStageMask) != kFireStageBurning) continue;
-        Vec3 p{(static_cast<float>(c.cell_x) + 0.5f) * kFireCell_m, 0.0f, (static_cast<float>(c.cell_z) + 0.5f) * kFireCell_m};
-        const bool on_ship = (c.fire_bits & kFireOnShip) != 0 && c.ship_slot >= 1 && in.ships != nullptr &&
-                             c.ship_slot <= in.ships->size();
-        if (on_ship) {
-            const Transform t = ship_world_transform((*in.ships)[c.ship_slot - 1u]);
-            p = t.pos + t.rot.rotate(p);
-        } else {
-            const float h = arena_floor_height(in.arena, p.x, p.z);
-            p.y = std::isfinite(h) ? h : 0.0f;
-        }
+        const FireCellPlace place = fire_cell_place(c, in.arena, in.biome, in.seed, in.ships);
+        const Vec3 p = place.pos;
+        const bool on_ship = place.on_ship;
         const bool large = (c.fire_bits & kFireLarge) != 0;
         const float s = large ? kLargeFireScale : 1.0f;
         lights.add_light(fire_cell_light(c, p));
@@ -254,8 +247,9 @@ void add_ambient_life(AmbientState& st, const AmbientInputs& in, FxBatch& fx, Li
     st.motes_drawn = 0;
     st.ships_burning = 0;
     st.shaft_quads = 0;
-    if (in.snapshot != nullptr && !in.snapshot->loot_corpses.empty())
-        emit_corpse_loot_beacons(fx, in.snapshot->loot_corpses, in.right, in.up, in.time_s);
+    if (in.latest != nullptr && !in.latest->loot_corpses.empty())
+        emit_corpse_loot_beacons(fx, in.latest->loot_corpses, in.right, in.up, in.time_s);
+    if (in.studio_hides_world) return;
     if (in.embers) {
         static thread_local std::vector<EmberEmitter> emitters;
         arena_ember_emitters(in.arena, emitters);

@@ -69,7 +69,8 @@ struct AmbientInputs {
     uint64_t seed = 0;  // the region's; 0 the biome's default
     int tier = 2;
     bool embers = false;  // the tier profile's embers (High and Ultra)
-    const WorldSnapshotMsg* snapshot = nullptr;
+    const WorldSnapshotMsg* snapshot = nullptr;  // the drawn one
+    const WorldSnapshotMsg* latest = nullptr;    // the newest received: its corpse-loot beacons
     const std::vector<ShipState>* ships = nullptr;
     const ProcgenLayout* layout = nullptr;
     ProcgenDesc desc{};
@@ -79,6 +80,9 @@ struct AmbientInputs {
     Vec3 listener;
     float listener_yaw = 0.0f;
     bool enclosed = false;
+    // The island studio's preview stands in for the world: only the
+    // corpse-loot beacons are drawn over it.
+    bool studio_hides_world = false;
 };
 
 struct AmbientState {

@@ -15,6 +15,14 @@ bool open_world(ArenaId a) {
 
 }  // namespace
 
+void apply_account_panel_pull(Vec3& eye, Vec3& target, float b, bool tome_open) {
+    if (!(b > kAccountPanelMinBlend) || tome_open) return;
+    const float c = std::min(b, 1.0f);
+    const float s = c * c * (3.0f - 2.0f * c);
+    eye = eye + (kAccountPanelEye - eye) * s;
+    target = target + (kAccountPanelTarget - target) * s;
+}
+
 float vertical_fov_deg(float setting) {
     const float v = setting * kFovSettingScale;
     if (!(v >= kMinVerticalFov_deg)) return kMinVerticalFov_deg;

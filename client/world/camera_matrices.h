@@ -22,6 +22,14 @@ constexpr float kWideNearAboveFar_m = 1000.0f;
 constexpr uint8_t kLayoutKarstCavern = 2;
 constexpr uint8_t kLayoutWhaleBelly = 7;
 
+// While the account panel fades in (and the tome does not cover the world)
+// the camera glides toward a fixed view of the arrival stage behind the
+// panel, by the smoothstep of the panel's blend; below 0.001 it stays put.
+constexpr Vec3 kAccountPanelEye{0.0f, 1.88f, -10.35f};
+constexpr Vec3 kAccountPanelTarget{0.0f, 1.15f, -11.45f};
+constexpr float kAccountPanelMinBlend = 0.001f;
+void apply_account_panel_pull(Vec3& eye, Vec3& target, float panel_blend, bool tome_open);
+
 // The vertical field of view (degrees) of a field-of-view setting.
 float vertical_fov_deg(float setting_deg);
 // The far distance: open worlds see far, enclosed arenas and levels near;

@@ -43,6 +43,18 @@ void interpolate_mounts(const WorldSnapshotMsg& drawn, const WorldSnapshotMsg* p
     for (const SkeletalMountNet& m : drawn.mounts) out.push_back(interpolate_mount(m, older, alpha));
 }
 
+bool replace_predicted_mount(std::vector<SkeletalMountNet>& mounts, const CombatantState* rider,
+                             const SkeletalMountNet* predicted) {
+    if (rider == nullptr || predicted == nullptr || predicted->mount_id == 0 || rider->mount_id != predicted->mount_id)
+        return false;
+    for (SkeletalMountNet& m : mounts)
+        if (m.mount_id == predicted->mount_id) {
+            m = *predicted;
+            return true;
+        }
+    return false;
+}
+
 const SkeletalMountNet* find_mount(const std::vector<SkeletalMountNet>& mounts, uint64_t id) {
     if (id == 0) return nullptr;
     for (const SkeletalMountNet& m : mounts)
@@ -80,7 +92,7 @@ void add_creatures(CreatureState& st, const CreatureInputs& in, MeshBatch& batch
         // The frame has blended the steeds already (the own one predicted).
         SkeletalMountFrameInputs mi;
         mi.current = in.mounts;
-        mi.camera = in.camera;
+        mi.camera = in.focus;
         mi.fx = batch.fx_batch;
         mi.camera_right = batch.fx_right;
         mi.camera_up = batch.fx_up;
@@ -96,7 +108,7 @@ void add_creatures(CreatureState& st, const CreatureInputs& in, MeshBatch& batch
         mi.seed = mount_rig_seed(in.seed);
         emit_sculpted_skeletal_mounts(batch, mi);
         for (const SkeletalMountNet& m : *in.mounts) {
-            if (length_sq(m.position - in.camera) <= kMountDrawRange_m * kMountDrawRange_m) ++st.mounts_drawn;
+            if (length_sq(m.position - in.focus) <= kMountDrawRange_m * kMountDrawRange_m) ++st.mounts_drawn;
             if (m.rider_id == 0 || m.rider_id != in.own_entity || sounds == nullptr) continue;
             Hoofbeat beat;
             if (!hoofbeat_due(st.hooves, m.gait_phase, std::hypot(m.velocity.x, m.velocity.z),
@@ -104,7 +116,10 @@ void add_creatures(CreatureState& st, const CreatureInputs& in, MeshBatch& batch
                 continue;
             WorldSound s;
             s.kind = WorldSoundKind::Footstep;
-            s.variant = beat.left ? 1 : 0;
+            // The left hoof is the lower step (foot parity 0); a steed's
+            // hooves fall as heavy as plate.
+            s.variant = beat.left ? 0 : 1;
+            s.heavy = ArmorWeightClass::Heavy;
             s.local = true;
             s.surface = classify_footstep_surface(in.arena, m.position, 0);
             s.volume = beat.strength;
@@ -119,7 +134,11 @@ void add_creatures(CreatureState& st, const CreatureInputs& in, MeshBatch& batch
     static const std::vector<GroundPetRoamerNet> kNoPets;
     const std::vector<GroundPetRoamerNet>& older =
         in.previous != nullptr && in.previous != in.drawn ? in.previous->pet_roamers : kNoPets;
-    st.pets_drawn = add_ground_pet_roamers(batch, older, snap.pet_roamers, ships, in.alpha, in.time_s, in.camera);
+    // The pets' gait runs on the world's clock (the drawn tick and the time
+    // past it), so every client shows a pet at the same step of its gait.
+    const float world_s = static_cast<float>(static_cast<double>(snap.tick) / 60.0) +
+                          wildlife_clock_offset(in.alpha, in.extrapolation_s);
+    st.pets_drawn = add_ground_pet_roamers(batch, older, snap.pet_roamers, ships, in.alpha, world_s, in.focus);
     WildlifeScene ws;
     ws.arena = in.arena;
     ws.biome = in.biome;
@@ -130,7 +149,7 @@ void add_creatures(CreatureState& st, const CreatureInputs& in, MeshBatch& batch
     ws.wind = in.wind;
     ws.tick = snap.tick;
     ws.tick_offset = wildlife_clock_offset(in.alpha, in.extrapolation_s);
-    ws.camera = in.camera;
+    ws.camera = in.focus;
     ws.tier = in.tier;
     ws.vr_mode = in.vr_mode;
     st.birds_drawn = add_wildlife_instances(batch, ws, snap.crow_murders, snap.bat_roosts, st.animals);

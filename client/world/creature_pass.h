@@ -25,6 +25,13 @@ SkeletalMountNet interpolate_mount(const SkeletalMountNet& newer, const std::vec
 // The frame's mounts: the drawn snapshot's, each blended with the previous.
 void interpolate_mounts(const WorldSnapshotMsg& drawn, const WorldSnapshotMsg* previous, float alpha,
                         std::vector<SkeletalMountNet>& out);
+
+// The own steed is drawn where the prediction carries it, under the
+// predicted rider, not where the snapshots left it a tick or more behind:
+// when the predicted warrior rides the predicted steed, that steed's entry
+// is replaced by the predicted state. Returns whether it was.
+bool replace_predicted_mount(std::vector<SkeletalMountNet>& mounts, const CombatantState* rider,
+                             const SkeletalMountNet* predicted);
 const SkeletalMountNet* find_mount(const std::vector<SkeletalMountNet>& mounts, uint64_t id);
 // The seed the mount rig reads: the region's, or the hub's world seed for 0.
 uint64_t mount_rig_seed(uint64_t region_seed);
@@ -54,9 +61,10 @@ struct CreatureInputs {
     float extrapolation_s = 0.0f;  // past the newest snapshot, 0..0.085 s
     const std::vector<ShipState>* ships = nullptr;
     const std::vector<SkeletalMountNet>* mounts = nullptr;  // the frame's blended mounts
-    Vec3 camera{};  // steeds are culled by their distance from it
+    // The frame's focus point (the own warrior once drawn, else where the
+    // camera looks): steeds, pets and wildlife are built and culled round it.
+    Vec3 focus{};
     uint64_t own_entity = 0;
-    float time_s = 0.0f;
     Vec3 listener;
     float listener_yaw = 0.0f;
     bool enclosed = false;

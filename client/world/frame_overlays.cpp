@@ -2,6 +2,7 @@
 #include "client/world/frame_overlays.h"
 
 #include "client/platform/imgui_compat.h"
+#include "shared/protocol/combatant_fields.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,6 +60,10 @@ DamageAlarmLook step_damage_alarm(float& timer, float dt, bool tome_open, float 
 
 int deep_pressure_green(double time_s) {
     return static_cast<int>((0.65 + 0.35 * std::sin(kPressurePulse * time_s)) * 125.0);
+}
+
+bool deep_pressure_warning_due(bool prediction_valid, uint16_t stance_flags) {
+    return prediction_valid && (stance_flags & cf::kStanceMarrowCrush) != 0;
 }
 
 void draw_frame_overlays(float& alarm_timer, float dt, bool tome_open, bool too_deep, double time_s) {

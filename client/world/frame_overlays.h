@@ -8,7 +8,6 @@
 namespace tw {
 
 constexpr float kDamageAlarm_s = 0.85f;
-constexpr float kAbyssDepth_m = -28.0f;  // the pressure warning below this height
 constexpr const char* kUnderAttackText = "UNDER ATTACK!  Press [I] or [ESC] to Defend!";
 constexpr const char* kDeepPressureText =
     "ABYSSAL MARROW CRUSH (< -28m)  -  ASCEND OR EQUIP WHALEBONE PRESSURE RIBS";
@@ -28,6 +27,12 @@ DamageAlarmLook step_damage_alarm(float& timer, float dt, bool tome_open, float 
 
 // The pressure warning's green channel at time t: (0.65 + 0.35 sin 6.5t) x 125.
 int deep_pressure_green(double time_s);
+
+// Whether the pressure warning is due: the predicted warrior carries the
+// marrow-crush stance flag. The movement rules raise it only where the deep
+// crushes a warrior without whalebone pressure ribs, so a warrior who wears
+// them is never told to put them on, however deep.
+bool deep_pressure_warning_due(bool prediction_valid, uint16_t stance_flags);
 
 // Draws both warnings on the foreground list of the current interface frame.
 void draw_frame_overlays(float& alarm_timer, float dt, bool tome_open, bool too_deep, double time_s);

@@ -2,6 +2,9 @@
 #include "client/world/frame_uniforms.h"
 
 #include "client/world/listener_frame.h"
+#include "shared/protocol/snapshot_projectiles_fire.h"
+#include "shared/protocol/snapshot_props_ships.h"
+#include "shared/scene/arena_floor.h"
 #include "shared/scene/ocean_floor.h"
 #include "shared/scene/sea_islands.h"
 #include "shared/world/great_isle.h"
@@ -63,6 +66,31 @@ std::array<float, 4> frame_clear_colour(ArenaId arena, int palette_index) {
     if (arena == ArenaId::OpenOcean) return kOceanClear;
     const Vec3 f = frame_palette(palette_index).fog;
     return {f.x, f.y, f.z, 0.0f};
+}
+
+FireCellPlace fire_cell_place(const FireCellNet& cell, ArenaId arena, IslandBiome biome, uint64_t seed,
+                              const std::vector<ShipState>* ships) {
+    FireCellPlace place;
+    place.pos = {(static_cast<float>(cell.cell_x) + 0.5f) * kFireCell_m, 0.0f,
+                 (static_cast<float>(cell.cell_z) + 0.5f) * kFireCell_m};
+    place.on_ship = (cell.fire_bits & kFireOnShip) != 0 && cell.ship_slot >= 1 && ships != nullptr &&
+                    cell.ship_slot <= ships->size();
+    if (place.on_ship) {
+        const Transform t = ship_world_transform((*ships)[cell.ship_slot - 1u]);
+        place.pos = t.pos + t.rot.rotate(place.pos);
+        return place;
+    }
+    const float h = arena_floor_height_ext(arena, biome, island_effective_seed(seed, biome), place.pos.x, place.pos.z);
+    place.pos.y = std::isfinite(h) ? h : 0.0f;
+    return place;
+}
+
+void collect_fire_zones(const std::vector<FireCellNet>& cells, uint32_t snapshot_tick, ArenaId arena,
+                        IslandBiome biome, uint64_t seed, const std::vector<ShipState>* ships,
+                        std::vector<FireZone>& out) {
+    out.clear();
+    for (const FireCellNet& c : cells)
+        out.push_back({fire_cell_place(c, arena, biome, seed, ships).pos, fire_cell_heat(c.fire_bits, c.cell_value, snapshot_tick)});
 }
 
 float fire_cell_heat(uint8_t bits, uint32_t cell_tick, uint32_t snapshot_tick) {

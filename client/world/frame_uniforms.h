@@ -14,6 +14,9 @@
 
 namespace tw {
 
+struct FireCellNet;
+struct ShipState;
+
 struct FramePalette {
     Vec3 key, fill, fog, accent;
     float fill_weight = 0.0f;
@@ -51,10 +54,28 @@ constexpr float kFireCell_m = 2.0f;
 constexpr double kBurntFadeTicks = 36000.0;  // ten minutes
 constexpr float kMinBurntHeat = 0.05f;
 
+// Where a fire cell burns: the centre of its 2 m cell on the arena's floor
+// (the region's biome and seed shape a biome island's ground), or, for a
+// cell on a ship whose 1-based index names one of the frame's ships, that
+// point in ship space at deck height 0 carried by the ship. A cell naming
+// no ship of the list burns on the ground below its cell. The fire's light
+// and plumes and the lit surfaces' fire zones share this one place.
+struct FireCellPlace {
+    Vec3 pos;
+    bool on_ship = false;
+};
+FireCellPlace fire_cell_place(const FireCellNet& cell, ArenaId arena, IslandBiome biome, uint64_t seed,
+                              const std::vector<ShipState>* ships);
+
 // A cell's heat: its intensity (bits 2-5 / 15); a burnt-out cell with a tick
 // fades to minus its intensity times what is left of ten minutes, never
 // weaker than -0.05.
 float fire_cell_heat(uint8_t fire_bits, uint32_t cell_tick, uint32_t snapshot_tick);
+// Every fire cell of a snapshot as a zone, burning ones on decks included,
+// each at its fire_cell_place with its heat at the snapshot's tick.
+void collect_fire_zones(const std::vector<FireCellNet>& cells, uint32_t snapshot_tick, ArenaId arena,
+                        IslandBiome biome, uint64_t seed, const std::vector<ShipState>* ships,
+                        std::vector<FireZone>& out);
 // The 32 zones nearest the focus, nearest first (a partial sort).
 void select_fire_zones(const std::vector<FireZone>& zones, const Vec3& focus, std::vector<FireZone>& out);
 

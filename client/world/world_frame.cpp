@@ -107,7 +107,7 @@ FrameInputs pass_inputs(const WorldFrameState& st, const WorldFrameInputs& in, c
     f.near_plane = m.near_plane;
     f.clip_depth_zero_to_one = m.depth01;
     f.origin_top_left = m.origin_top_left;
-    const Vec3 focus = st.pose.focus_valid ? st.pose.focus : m.target;
+    const Vec3 focus = st.focus_point;
     f.csm = compute_csm_shadows(in.arena, focus, std::max(f.tier.csm_tile, kMinCascadeTile), m.depth01);
     f.sky_occ_vp = compute_sky_occlusion_vp(focus, m.depth01);
     f.scene.static_ranges = &st.caches.scene.shadow_ranges;
@@ -288,7 +288,8 @@ void add_frame_set_pieces(WorldFrameState& st, const WorldFrameInputs& in, const
 }
 
 // Mounts, pets and wildlife, after the warriors and the records.
-void add_frame_creatures(WorldFrameState& st, const WorldFrameInputs& in, const CombatantPassInputs& ci) {
+void add_frame_creatures(WorldFrameState& st, const WorldFrameInputs& in, const CombatantPassInputs& ci,
+                         const CombatantPassResult& r) {
     const PlayoutFrame* pf = in.playout;
     // Mounts, pets and wildlife.
     CreatureInputs cr;
@@ -301,9 +302,10 @@ void add_frame_creatures(WorldFrameState& st, const WorldFrameInputs& in, const 
     cr.extrapolation_s = pf->extrapolation_s;
     cr.ships = &pf->ships;
     cr.mounts = &st.mounts;
-    cr.camera = st.matrices.eye;
+    // Round the focus: the own warrior this frame drew, else the point the
+    // last frame's camera looked at (this frame's camera follows later).
+    cr.focus = r.local_present ? r.local_state.pos : st.matrices.target;
     cr.own_entity = in.local_entity;
-    cr.time_s = static_cast<float>(in.clock_s);
     cr.listener = ci.listener;
     cr.listener_yaw = ci.listener_yaw;
     cr.enclosed = ci.listener_enclosed;
@@ -384,6 +386,8 @@ void add_frame_ambient(WorldFrameState& st, const WorldFrameInputs& in, const Wo
     ai.tier = in.tier;
     ai.embers = in.tier >= 2;
     ai.snapshot = drawn;
+    ai.latest = in.latest;
+    ai.studio_hides_world = studio_preview_shown(in);
     ai.ships = &ships;
     ai.layout = in.layout;
     ai.desc = in.region_desc;
@@ -579,6 +583,7 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
         ci.seed = in.region_seed;
         ci.clock_s = static_cast<float>(in.clock_s);
         interpolate_mounts(*ci.drawn, ci.previous, pf->alpha, st.mounts);
+        replace_predicted_mount(st.mounts, in.predicted, in.predicted_mount);
         ci.mounts = &st.mounts;
         ci.hit_flash = in.hit_flash;
         ci.layout = in.layout;
@@ -605,7 +610,7 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
         ri.own_entity = in.local_entity;
         ri.studio_preview = studio_preview_shown(in);
         add_world_records(st.fx, ri, b);
-        add_frame_creatures(st, in, ci);
+        add_frame_creatures(st, in, ci, r);
         st.warriors_drawn = r.drawn;
         timer.lap(WorldPhase::Combatants);
         // The camera follows the own warrior.
@@ -666,13 +671,17 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     if (!in.world_hidden && in.add_after_warriors) in.add_after_warriors(b);
     if (in.camera_blend) in.camera_blend(st.pose.eye, st.pose.target, st.pose.focus_valid);
     add_frame_megafauna(st, in, ships, drawn);
+    // The blue and dim sparks as spinning boxes among the world's meshes.
+    if (!in.world_hidden) draw_spark_boxes(st.fx.particles, b);
     // The pipeline draws the batch by its ranges alone: what the last
     // builders left open becomes a range of its own, with neither flag.
     b.flush_shadow_range(false, false);
     timer.lap(WorldPhase::Camera);
     // Matrices (GL: clip depth -1..1, origin bottom-left) and the lit block.
     const bool rts = in.overhead_view;
-    st.matrices = build_camera_matrices(st.pose.eye, st.pose.target, in.fov_setting, in.window_w, in.window_h,
+    Vec3 eye = st.pose.eye, target = st.pose.target;
+    apply_account_panel_pull(eye, target, in.account_blend, in.tome_open);
+    st.matrices = build_camera_matrices(eye, target, in.fov_setting, in.window_w, in.window_h,
                                         camera_far_distance(in.arena, in.in_generated_level, in.layout_kind, rts),
                                         false, false);
     const PassTier tier = pass_tier_for(in.tier);
@@ -682,13 +691,15 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     u.arena = in.arena;
     u.biome = in.biome;
     u.tier = in.tier;
-    u.sun_map_px = (in.debug.layer_mask & render_diag::kLayerSunCsm) != 0 ? tier.csm_tile : 0;
+    u.sun_map_px = tier.csm_tile;
     u.filter_taps = tier.shadow_taps;
+    u.hdr16_bloom = in.hdr16 && tier.bloom;
     u.half_depth = tier.gtao;
     u.sky_occlusion = tier.sky_occlusion && (in.debug.layer_mask & render_diag::kLayerSkyOcclusion) != 0;
     u.far_plane = st.matrices.far_plane;
     u.sun_dir = kSunDirection;
     u.focus = st.local_known ? st.local_position : st.pose.focus_valid ? st.pose.focus : st.matrices.target;
+    st.focus_point = u.focus;
     u.focus_is_warrior = st.local_known;
     // The camera's focus on the warrior it follows (the see-through dither).
     u.camera_focus = st.pose.focus;
@@ -704,18 +715,12 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     select_blob_shadows(st.blob_casters, u.focus, kMaxBlobShadows, st.blobs);
     u.blobs.clear();
     for (const BlobCaster& b : st.blobs) u.blobs.push_back({b.centre, b.radius});
-    // Fire zones of the drawn snapshot's ground cells (cells on ships come
-    // with the ship records).
+    // Fire zones of the drawn snapshot's cells, on the ground and on the
+    // decks of the frame's ships, where the fire's light and plumes burn.
     st.fire_cells.clear();
     if (pf != nullptr && pf->drawn != nullptr) {
         const WorldSnapshotMsg& snap = pf->drawn->snapshot;
-        for (const FireCellNet& c : snap.fire_cells) {
-            if ((c.fire_bits & kFireOnShip) != 0) continue;
-            const float x = (static_cast<float>(c.cell_x) + 0.5f) * kFireCell_m;
-            const float z = (static_cast<float>(c.cell_z) + 0.5f) * kFireCell_m;
-            const float y = arena_floor_height(in.arena, x, z);
-            st.fire_cells.push_back({{x, std::isfinite(y) ? y : 0.0f, z}, fire_cell_heat(c.fire_bits, c.cell_value, snap.tick)});
-        }
+        collect_fire_zones(snap.fire_cells, snap.tick, in.arena, in.biome, in.region_seed, &ships, st.fire_cells);
     }
     select_fire_zones(st.fire_cells, u.focus, st.fire_zones);
     u.fire_zones = st.fire_zones;
@@ -728,7 +733,7 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     u.wakes = st.wakes;
     // The weather: the local model or the server's bytes, and the wind.
     const OceanWindState wind = pf != nullptr ? pf->wind : OceanWindState{};
-    settle_weather(st.weather, pf != nullptr ? pf->world_time_s : in.clock_s, in.dt, drawn, wind);
+    settle_weather(st.weather, pf != nullptr ? pf->world_time_s : in.clock_s, in.dt, in.latest, wind);
     u.wind_dir = wind.dir;
     u.wind_strength = st.weather.wind_strength;
     if (!in.world_hidden) {
@@ -761,6 +766,9 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
                       st.sounds);
     }
     fill_frame_uniforms(st.fs, u);
+    // The QA view's switch for the sun cascades turns their sampling off
+    // alone: the map still exists, so no blob shadows stand in for them.
+    if ((in.debug.layer_mask & render_diag::kLayerSunCsm) == 0) st.fs.u_fx_flags[0] = 0.0f;
     timer.lap(WorldPhase::Uniforms);
     // The parchment map's marks.
     if (in.layout != nullptr && in.predicted != nullptr) mark_explored(st.explored, *in.layout, in.predicted->pos);
@@ -771,7 +779,7 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     if (in.world_hidden) st.fx.fx.clear();
     else
         finish_world_particles(st.fx, in.dt, static_cast<float>(in.clock_s), in.third_person, st.matrices.eye,
-                               st.matrices.billboard_right, st.matrices.billboard_up, &floor);
+                               st.matrices.billboard_right, st.matrices.billboard_up, &floor, st.sights.bow);
     if (!in.world_hidden) add_frame_ambient(st, in, drawn, ships, wind, listener);
     timer.lap(WorldPhase::Effects);
     // Grass, pavers and underwater life around the camera.
@@ -902,7 +910,7 @@ void submit_world_frame(WorldFrameState& st, const WorldFrameInputs& in, RenderP
     if (!in.dynamic_lights || in.world_hidden) lights.clear();
     const bool point_shadows = tier.point_shadows && rp.targets.point_atlas.id != 0 &&
                                (in.debug.layer_mask & render_diag::kLayerPointShadows) != 0;
-    const Vec3 focus = st.pose.focus_valid ? st.pose.focus : st.matrices.target;
+    const Vec3 focus = st.focus_point;
     lights.finalize_and_cull(focus, st.matrices.eye, st.matrices.view, std::tan(0.5f * st.matrices.fov_y),
                              st.matrices.aspect, static_cast<float>(in.clock_s), point_shadows, st.matrices.depth01);
     if (point_shadows) lights.evaluate_slot_dirty_flags(in.arena, st.fx.stamps, rp.targets.point_atlas_recreated);

@@ -46,6 +46,12 @@ struct WorldFrameInputs {
     uint64_t local_entity = 0;
     uint64_t local_player = 0;
     const CombatantState* predicted = nullptr;  // null while prediction is not valid
+    // The steed the predicted warrior rides, as the prediction carries it
+    // (null when the prediction holds none).
+    const SkeletalMountNet* predicted_mount = nullptr;
+    // The newest received snapshot (none before one): the server's weather
+    // and the corpse-loot beacons read it, not the one the frame draws.
+    const WorldSnapshotMsg* latest = nullptr;
     PredictedShotsView predicted_shots;
     ReraTuning tuning{};
     ArenaId arena = ArenaId::GraveyardHub;
@@ -72,6 +78,7 @@ struct WorldFrameInputs {
     bool high_and_above = true;
     float render_scale = 1.0f;
     int msaa_samples = 1;
+    bool hdr16 = false;  // the scene renders in the 16-bit float colour format
     int window_w = 1, window_h = 1;
     render_diag::RenderDebugConfig debug;
     bool draw_warriors = true;
@@ -213,6 +220,10 @@ struct WorldFrameState {
     uint64_t region_key = 0;
     bool local_known = false;
     Vec3 local_position{};
+    // The frame's focus point: the own warrior's position once drawn, else
+    // the camera's focus or target. Shadows, sky occlusion, the lights'
+    // shadow slots and torch, grass, fire zones and wakes centre on it.
+    Vec3 focus_point{};
     ListenerFrame listener;  // this frame's ears, for every positioned sound
     PocketSceneState pocket;  // the pocket crypt's companions this frame
     int warriors_drawn = 0;

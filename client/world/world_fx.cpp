@@ -381,8 +381,22 @@ float spark_floor_y(const Vec3& p, void* floor) {
     return arena_support_floor_y_raw_ext(f.arena, f.biome, f.seed, p.x, p.z, p.y, nullptr, 0, b, 0, 0);
 }
 
+int draw_spark_boxes(const ParticlePools& pools, MeshBatch& batch) {
+    const Vec3 axis = normalize_or_zero(Vec3{1.0f, 1.0f, 1.0f});
+    int boxes = 0;
+    for (const SparkParticle& s : pools.sparks) {
+        float material = 0.0f;
+        if (!spark_draws_as_box(s.colour, material)) continue;
+        const Vec3 half{kSparkBoxHalfShare.x * s.size, kSparkBoxHalfShare.y * s.size, kSparkBoxHalfShare.z * s.size};
+        batch.add_box(Transform{s.position, Quat::from_axis_angle(axis, kSparkBoxSpinRate * s.life)}, half, s.colour,
+                      false, material);
+        ++boxes;
+    }
+    return boxes;
+}
+
 void finish_world_particles(WorldFxState& fx, float dt, float time_s, bool third_person, const Vec3& eye,
-                            const Vec3& right, const Vec3& up, SparkFloor* floor) {
+                            const Vec3& right, const Vec3& up, SparkFloor* floor, float bow_sight_blend) {
     for (const WaterSplashDroplet& d : fx.droplets) fx.particles.add_droplet_streak(d.position, d.velocity, d.size, d.alpha, d.life);
     fx.droplets.clear();
     const float step = std::isfinite(dt) ? std::clamp(dt, 0.0f, 0.1f) : 0.0f;
@@ -390,8 +404,9 @@ void finish_world_particles(WorldFxState& fx, float dt, float time_s, bool third
     else fx.particles.step(step, nullptr, nullptr);
     fx.fx.clear();
     fx.particles.emit_quads(fx.fx, eye, right, up);
+    const bool bow_sight_raised = bow_sight_blend > kBowSightHidesOwnFlame;
     for (const BurningSkullCombatant& b : fx.burning_skulls)
-        fx.fx.emit_blazing_skull_vfx(b.state, b.pose, b.local, third_person, false, eye, right, up, time_s);
+        fx.fx.emit_blazing_skull_vfx(b.state, b.pose, b.local, third_person, bow_sight_raised, eye, right, up, time_s);
     for (const LoosePropNet& p : fx.burning_props) fx.fx.emit_severed_blazing_skull_vfx(p, right, up, time_s);
 }
 

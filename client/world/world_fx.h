@@ -239,10 +239,19 @@ struct SparkFloor {
 };
 float spark_floor_y(const Vec3& p, void* floor);  // floor: a SparkFloor
 
+// The sparks of the box colours (spark_draws_as_box) as small boxes of the
+// world batch, (1.3, 0.5, 0.6) x size, spinning 18 rad per second of life
+// left about the body diagonal. Returns the boxes drawn.
+constexpr float kSparkBoxSpinRate = 18.0f;
+constexpr Vec3 kSparkBoxHalfShare{1.3f, 0.5f, 0.6f};
+int draw_spark_boxes(const ParticlePools& pools, MeshBatch& batch);
+
 // Droplets into streaks, the pools stepped and drawn as quads facing the
 // camera (after the billboard basis is known), then the burning skulls'
-// flames (the viewer's own skull not in first person).
+// flames: the viewer's own skull not in first person, nor while the bow
+// sight is raised past 0.48 of its blend (the flame would fill the aim).
+constexpr float kBowSightHidesOwnFlame = 0.48f;
 void finish_world_particles(WorldFxState& fx, float dt, float time_s, bool third_person, const Vec3& eye,
-                            const Vec3& right, const Vec3& up, SparkFloor* floor = nullptr);
+                            const Vec3& right, const Vec3& up, SparkFloor* floor = nullptr, float bow_sight_blend = 0.0f);
 
 }  // namespace tw

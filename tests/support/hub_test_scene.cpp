@@ -158,6 +158,7 @@ WorldFrameInputs inputs(const HubScene& s, int tier, double t, int width, int he
                         int sample_count) {
     WorldFrameInputs in;
     in.playout = &s.playout;
+    in.latest = &s.drawn.snapshot;  // the scene's newest snapshot is the one it draws
     in.local_entity = kOwnEntity;
     in.arena = s.arena;
     if (s.arena == ArenaId::BiomeIsland) {

@@ -43,6 +43,7 @@
 #include "client/mesh/characters/skeletal_mounts.h"
 #include "client/mesh/characters/skeleton_attachments.h"
 #include "client/mesh/characters/skeleton_body.h"
+#include "client/world/ambient_life.h"
 #include "client/world/cave_build.h"
 #include "client/world/combatant_locomotion.h"
 #include "client/world/combatant_pass.h"
@@ -133,6 +134,7 @@ struct Variant {
     int flora = 0;  // kStaged / kPlain: the session's living flora, the trees before the mends eye felled or standing
     bool raid = false;  // the frame in the raid sanctum's own generated level, before its portal
     int head = 0;  // kStaged / kPlain: the mends row's thrall helmed and crowned, showing its cosmetics or not
+    bool ground_fire = false;  // a large fire burning in the ground cell of the run's last probe
 };
 constexpr int kStaged = 1, kPlain = 2;
 constexpr int kTorchLit = 1, kTorchUnlit = 2;
@@ -291,6 +293,10 @@ constexpr Variant kVariants[] = {
     // way to the crown; "helmed" with the flag clear, the helmet on.
     {.name = "crowned", .layers_off = 0, .lights = false, .records = false, .mends = kPlain, .head = kStaged},
     {.name = "helmed", .layers_off = 0, .lights = false, .records = false, .mends = kPlain, .head = kPlain},
+    // The frame as "full" with a large fire burning at full strength in the
+    // 2 m ground cell of the run's last --probe, as the snapshot's fire
+    // cells carry it: on a biome island it burns on the island's own ground.
+    {.name = "groundfire", .layers_off = 0, .lights = true, .records = true, .ground_fire = true},
 };
 constexpr int kVariantCount = static_cast<int>(sizeof kVariants / sizeof kVariants[0]);
 constexpr int kDefaultVariants = 8;  // the first eight
@@ -1397,6 +1403,20 @@ tw::ShipState leak_brig(int i, bool staged) {
     return s;
 }
 
+// The "groundfire" variant's fire: one large burning cell, intensity 15,
+// in the ground cell of the last probe; every other variant has none.
+void stage_ground_fire(tw::hub_scene::HubScene& scene, const std::vector<std::pair<float, float>>* probes) {
+    for (tw::TimedSnapshot* ts : {&scene.previous, &scene.drawn}) {
+        ts->snapshot.fire_cells.clear();
+        if (probes == nullptr || probes->empty()) continue;
+        tw::FireCellNet c;
+        c.cell_x = static_cast<int16_t>(std::floor(probes->back().first / tw::kFireCell_m));
+        c.cell_z = static_cast<int16_t>(std::floor(probes->back().second / tw::kFireCell_m));
+        c.fire_bits = static_cast<uint8_t>(tw::kFireStageBurning | (15u << 2) | tw::kFireLarge);
+        ts->snapshot.fire_cells.push_back(c);
+    }
+}
+
 void stage_leak_brigs(tw::hub_scene::HubScene& scene, bool staged) {
     scene.playout.ships = {leak_brig(0, staged), leak_brig(1, staged)};
     for (tw::TimedSnapshot* ts : {&scene.previous, &scene.drawn}) ts->snapshot.ships = scene.playout.ships;
@@ -1530,6 +1550,7 @@ void draw(const Variant& v, double t) {
     if (v.head != 0) stage_mends_head(r.scene, v.head == kStaged);
     r.scene.playout.ships.clear();
     if (v.leak != 0) stage_leak_brigs(r.scene, v.leak == kStaged);
+    stage_ground_fire(r.scene, v.ground_fire ? &r.probes : nullptr);
     tw::WorldFrameInputs in = tw::hub_scene::inputs(r.scene, r.tier, t, tw::app::width(), tw::app::height(),
                                                     r.rp.dynamic_capacity, r.rp.sample_count);
     in.camera_yaw = r.yaw;

@@ -481,6 +481,44 @@ TEST(FrameCap, SleepsWhatIsLeftOfTheFrame) {
     EXPECT_NEAR(frame_cap_sleep_s(60, 0.010) * 1000.0, 6.667, 0.001);  // about 6.7 ms after a 10 ms frame
 }
 
+// The cap sleeps only for a wait above 0.8 ms and below 250 ms: a frame that
+// ends 0.7 ms early is not put to sleep, and no sleep of a quarter second or
+// more is ever asked for.
+// The pocket companion at 30 frames a second: a frame ending 10 ms after
+// the last deadline sleeps the other 23.3 ms and moves the deadline to its
+// end; a late frame starts afresh; a rate outside 1..59 paces nothing.
+TEST(FrameCap, ThePocketCompanionKeepsItsOwnRate) {
+    PocketPacing p;
+    EXPECT_EQ(pocket_frame_sleep_s(p, 30, 100.0), 0.0);  // the first frame sets the deadline
+    EXPECT_DOUBLE_EQ(p.deadline_s, 100.0);
+    EXPECT_EQ(p.paced_frames, 1u);
+    EXPECT_NEAR(pocket_frame_sleep_s(p, 30, 100.010), 1.0 / 30.0 - 0.010, 1e-9);
+    EXPECT_NEAR(p.deadline_s, 100.0 + 1.0 / 30.0, 1e-9);
+    EXPECT_EQ(p.paced_frames, 2u);
+    EXPECT_EQ(pocket_frame_sleep_s(p, 30, 100.2), 0.0);  // late: afresh
+    EXPECT_DOUBLE_EQ(p.deadline_s, 100.2);
+    EXPECT_EQ(pocket_frame_sleep_s(p, 30, 100.2 + 1.0 / 30.0 - 0.0004), 0.0);  // 0.4 ms left: no sleep
+    EXPECT_EQ(p.paced_frames, 4u);
+    PocketPacing off;
+    EXPECT_EQ(pocket_frame_sleep_s(off, 60, 5.0), 0.0);
+    EXPECT_EQ(pocket_frame_sleep_s(off, 60, 5.001), 0.0);
+    EXPECT_DOUBLE_EQ(off.deadline_s, 5.001);
+    EXPECT_EQ(off.paced_frames, 0u);
+}
+
+TEST(FrameCap, SleepsOnlyBetweenNearlyOneMillisecondAndAQuarterSecond) {
+    struct Row {
+        int fps;
+        double elapsed, sleep;
+    };
+    const Row rows[] = {{60, 1.0 / 60.0 - 0.0007, 0.0},
+                        {60, 1.0 / 60.0 - 0.0009, 0.0009},
+                        {5, 0.0, 0.2},
+                        {4, 0.0, 0.0},  // a 250 ms wait: over the bound
+                        {60, NAN, 0.0}};
+    for (const Row& r : rows) EXPECT_NEAR(frame_cap_sleep_s(r.fps, r.elapsed), r.sleep, 1e-9) << r.fps << " " << r.elapsed;
+}
+
 }  // namespace
 }  // namespace tw
 

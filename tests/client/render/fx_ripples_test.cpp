@@ -81,6 +81,71 @@ TEST(ParticlePools, GeneratorAndPerProducerCaps) {
     EXPECT_TRUE(q.soft.empty());
 }
 
+float fx_edge(const FxVertex& a, const FxVertex& b) {
+    const float dx = a.pos[0] - b.pos[0], dy = a.pos[1] - b.pos[1], dz = a.pos[2] - b.pos[2];
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// The pools as the frame draws them: a water streak 0.45 x size wide, a dust
+// puff 0.86 as tall as wide with its sprite range nudged by its place; the
+// blue and dim sparks are left to the world batch's boxes.
+TEST(ParticlePools, HowTheFrameDrawsItsParticles) {
+    ParticlePools pools;
+    SoftParticle streak;
+    streak.position = {0, 1, 0};
+    streak.velocity = {0, 0, 3};
+    streak.colour = {0.38f, 0.45f, 0.49f};
+    streak.life = streak.life_total = 1.0f;
+    streak.size_birth = 0.2f;
+    streak.size_death = 0.11f;
+    streak.alpha = 0.8f;
+    streak.streak = 1;
+    pools.soft.push_back(streak);
+    FxBatch fx;
+    pools.emit_quads(fx, {0, 1, 5}, {1, 0, 0}, {0, 1, 0});
+    ASSERT_EQ(fx.verts.size(), 6u);
+    EXPECT_NEAR(fx_edge(fx.verts[0], fx.verts[1]), 2.0f * 0.45f * 0.2f, 1e-5f);
+    EXPECT_FLOAT_EQ(fx.verts[0].col[3], 0.8f);
+    // The puff at (0.3, _, 0.2): |x + z| = 0.5, so its range is 4.005..4.995.
+    pools.soft.clear();
+    SoftParticle puff = streak;
+    puff.streak = 0;
+    puff.puff = 1;
+    puff.position = {0.3f, 2.0f, 0.2f};
+    puff.life = 0.5f;  // half way: size 0.155, alpha 0.8 x 0.75
+    pools.soft.push_back(puff);
+    fx.clear();
+    pools.emit_quads(fx, {0, 1, 5}, {1, 0, 0}, {0, 1, 0});
+    ASSERT_EQ(fx.verts.size(), 6u);
+    EXPECT_NEAR(fx.verts[0].uv[0], 4.005f, 1e-5f);
+    EXPECT_NEAR(fx.verts[1].uv[0], 4.995f, 1e-5f);
+    EXPECT_NEAR(fx.verts[0].pos[0], 0.3f - 0.155f, 1e-5f);
+    EXPECT_NEAR(fx.verts[0].pos[1], 2.0f - 0.86f * 0.155f, 1e-5f);
+    EXPECT_NEAR(fx.verts[0].col[3], 0.6f, 1e-5f);
+    // Sparks.
+    pools.soft.clear();
+    SparkParticle orange;
+    orange.position = {0, 1, 0};
+    orange.velocity = {0, 0, 2};
+    orange.colour = {1.0f, 0.78f, 0.28f};
+    orange.life = orange.life_total = 0.4f;
+    orange.size = 0.02f;
+    SparkParticle blue = orange;
+    blue.colour = {0.5f, 0.7f, 1.0f};
+    SparkParticle dim = orange;
+    dim.colour = {0.3f, 0.2f, 0.1f};
+    pools.sparks = {orange, blue, dim};
+    fx.clear();
+    pools.emit_quads(fx, {0, 1, 5}, {1, 0, 0}, {0, 1, 0});
+    EXPECT_EQ(fx.verts.size(), 6u);  // the orange streak only
+    float material = 0.0f;
+    EXPECT_TRUE(spark_draws_as_box(blue.colour, material));
+    EXPECT_FLOAT_EQ(material, -0.88f);
+    EXPECT_TRUE(spark_draws_as_box(dim.colour, material));
+    EXPECT_FLOAT_EQ(material, 4.88f);
+    EXPECT_FALSE(spark_draws_as_box(orange.colour, material));
+}
+
 TEST(ParticlePools, FootstepDustByWater) {
     struct Case {
         ArenaId arena;

@@ -2,6 +2,8 @@
 // fade and history, the occluder hash, the tile lists and the focus torch.
 #include "client/render/light_manager.h"
 
+#include "client/render/light_frame.h"
+
 #include "client/render/render_math.h"
 #include "shared/collision/procgen_layout.h"
 #include "shared/protocol/ship_fields.h"
@@ -210,6 +212,25 @@ TEST(PointShadowSlots, FiveCandidateFade) {
     cull(four);
     EXPECT_NEAR(four.slots()[3].strength, 8.0f * 0.07f, 1e-5f);
     EXPECT_NEAR(four.slots()[0].strength, 0.8f, 1e-5f);
+}
+
+// The lit block's point-shadow value is the number of live slots, none
+// with the point shadows off or no slot taken.
+TEST(PointShadowSlots, TheLitBlockCarriesTheSlotCount) {
+    LightManager m;
+    for (float w : {1.0f, 0.9f, 0.8f}) m.add_light(lamp(kFocus, 10, 1, w));
+    cull(m);
+    ASSERT_EQ(m.active_slot_count(), 3);
+    FsParams fs{};
+    set_light_uniforms(fs, m, {}, true, 0);
+    EXPECT_EQ(fs.u_fx_flags[1], 3.0f);
+    set_light_uniforms(fs, m, {}, false, 0);
+    EXPECT_EQ(fs.u_fx_flags[1], 0.0f);
+    LightManager dark;
+    dark.add_light(lamp(kFocus));
+    cull(dark);
+    set_light_uniforms(fs, dark, {}, true, 0);
+    EXPECT_EQ(fs.u_fx_flags[1], 0.0f);
 }
 
 TEST(PointShadowSlots, AtMostTwoCarriedFlames) {

@@ -2,7 +2,9 @@
 #include "client/world/ambient_life.h"
 #include "shared/protocol/ship_fields.h"
 #include "shared/scene/arena_stations.h"
+#include "shared/scene/arena_floor.h"
 #include "shared/world/great_isle.h"
+#include "shared/world/terrain_noise.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +49,68 @@ TEST(AmbientLife, FireCellLightsAndAtMostSixSmokeColumns) {
     EXPECT_EQ(lights.lights().size(), 8u);
     EXPECT_GT(fx.quad_count(), 0u);
     EXPECT_EQ(st.motes_drawn, 0);  // no motes below tier 2
+}
+
+// A fire on a biome island burns on that island's ground, not at the sea's
+// level below the hill.
+TEST(AmbientLife, FireCellsBurnOnTheBiomeIslandsGround) {
+    WorldSnapshotMsg snap;
+    snap.fire_cells.push_back(burning(4, 4, false, 15));
+    AmbientState st;
+    AmbientInputs in;
+    in.arena = ArenaId::BiomeIsland;
+    in.biome = IslandBiome::Earth;
+    in.tier = 1;
+    in.snapshot = &snap;
+    FxBatch fx;
+    LightManager lights;
+    WorldSoundQueue q;
+    add_ambient_life(st, in, fx, lights, q);
+    ASSERT_EQ(lights.lights().size(), 1u);
+    const float ground = arena_floor_height_ext(ArenaId::BiomeIsland, IslandBiome::Earth,
+                                                island_effective_seed(0, IslandBiome::Earth), 9.0f, 9.0f);
+    EXPECT_GT(ground, 0.5f);
+    EXPECT_FLOAT_EQ(lights.lights()[0].position.y, ground + 0.85f);
+}
+
+// Over the island studio's preview only the corpse-loot beacons are drawn:
+// no embers, fires, motes or seagull cries of the hidden world.
+TEST(AmbientLife, TheStudioPreviewKeepsOnlyTheLootBeacons) {
+    WorldSnapshotMsg snap;
+    snap.fire_cells.push_back(burning(3, 5, true, 15));
+    LootCorpseSummaryNet corpse;
+    corpse.position = {1, 0, 1};
+    corpse.gold = 5;
+    corpse.claimable_slots = 1;
+    corpse.loot_flags = 1;
+    snap.loot_corpses.push_back(corpse);
+    for (bool studio : {false, true}) {
+        AmbientState st;
+        AmbientInputs in;
+        in.arena = ArenaId::GraveyardHub;
+        in.tier = 3;
+        in.embers = true;
+        in.snapshot = in.latest = &snap;
+        in.right = {1, 0, 0};
+        in.up = {0, 1, 0};
+        in.dt = 9.0f;  // past the seagull's interval
+        in.studio_hides_world = studio;
+        FxBatch fx, beacons_only;
+        LightManager lights;
+        WorldSoundQueue q;
+        add_ambient_life(st, in, fx, lights, q);
+        emit_corpse_loot_beacons(beacons_only, snap.loot_corpses, in.right, in.up, in.time_s);
+        ASSERT_GT(beacons_only.quad_count(), 0u);
+        if (studio) {
+            EXPECT_EQ(fx.quad_count(), beacons_only.quad_count());
+            EXPECT_TRUE(lights.lights().empty());
+            EXPECT_EQ(q.total, 0u);
+        } else {
+            EXPECT_GT(fx.quad_count(), beacons_only.quad_count());
+            EXPECT_EQ(lights.lights().size(), 1u);
+            EXPECT_EQ(q.total, 1u);
+        }
+    }
 }
 
 TEST(AmbientLife, EmbersByArenaTable) {

@@ -101,6 +101,29 @@ TEST(CameraMatrices, FieldOfViewAndFarDistance) {
     EXPECT_FLOAT_EQ(camera_far_distance(ArenaId::WhaleBelly, true, kLayoutWhaleBelly, false), 175.0f);
 }
 
+// The account panel pulls the camera toward its stage view by the
+// smoothstep of its blend: half way at blend 0.5, all the way at 1, not at
+// all at 0.001 or with the tome open.
+TEST(CameraMatrices, TheAccountPanelPullsTheCameraToItsStage) {
+    const Vec3 e0{10.0f, 4.0f, 20.0f}, t0{10.0f, 3.0f, 15.0f};
+    struct Row {
+        float blend;
+        bool tome;
+        float share;
+    };
+    for (const Row& r : {Row{0.5f, false, 0.5f}, Row{1.0f, false, 1.0f}, Row{0.25f, false, 0.15625f},
+                         Row{0.001f, false, 0.0f}, Row{1.0f, true, 0.0f}, Row{NAN, false, 0.0f}}) {
+        Vec3 e = e0, t = t0;
+        apply_account_panel_pull(e, t, r.blend, r.tome);
+        const Vec3 want_e = e0 + (kAccountPanelEye - e0) * r.share, want_t = t0 + (kAccountPanelTarget - t0) * r.share;
+        EXPECT_NEAR(e.x, want_e.x, 1e-4f) << r.blend;
+        EXPECT_NEAR(e.y, want_e.y, 1e-4f) << r.blend;
+        EXPECT_NEAR(e.z, want_e.z, 1e-4f) << r.blend;
+        EXPECT_NEAR(t.y, want_t.y, 1e-4f) << r.blend;
+        EXPECT_NEAR(t.z, want_t.z, 1e-4f) << r.blend;
+    }
+}
+
 TEST(CameraMatrices, DepthConventionsAndTheBillboardBasis) {
     const float n = 0.1f, f = 6500.0f;
     const Mat4 gl = camera_projection(1.0f, 16.0f / 9.0f, n, f, false);

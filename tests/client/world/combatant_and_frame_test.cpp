@@ -1,5 +1,6 @@
 // The combatant pass's timing rules, the frame's lit block, the dynamic
 // draw count and its one overflow line, and the capture folder's rules.
+#include "client/world/ambient_life.h"
 #include "client/world/capture_folder.h"
 #include "client/world/combatant_pass.h"
 #include "client/world/combatant_cues.h"
@@ -8,9 +9,11 @@
 #include "shared/character/ladders_mounts.h"
 #include "shared/character/mount_rig.h"
 #include "shared/protocol/combatant_fields.h"
+#include "shared/scene/arena_floor.h"
 #include "shared/scene/ocean_floor.h"
 #include "shared/scene/sea_islands.h"
 #include "shared/world/great_isle.h"
+#include "shared/world/terrain_noise.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -1035,6 +1038,57 @@ TEST(FrameUniforms, FireZonesNearestFirstAndBurntCellsFade) {
     EXPECT_FLOAT_EQ(fs.u_fire_zones[0][0], 1.0f);
     EXPECT_FLOAT_EQ(fs.u_fire_zones[31][0], 32.0f);
     EXPECT_FLOAT_EQ(fs.u_fire_zones[31][3], 0.5f);
+}
+
+// A burning deck lights the surfaces around it: a cell on a ship burns at
+// its deck point carried by that ship, so its zone reaches the lit block;
+// a cell naming no ship of the list burns on the ground below its cell, and
+// a biome island's ground is that island's own terrain.
+TEST(FrameUniforms, FireZonesBurnOnShipDecksAndOnTheRegionsGround) {
+    std::vector<ShipState> ships(2);
+    ships[1].pos = {120.0f, 0.4f, -60.0f};
+    ships[1].yaw = 1.1f;
+    ships[1].roll = 0.05f;
+    FireCellNet deck;
+    deck.cell_x = 1;
+    deck.cell_z = -2;
+    deck.fire_bits = static_cast<uint8_t>(kFireStageBurning | (15u << 2) | kFireOnShip);
+    deck.ship_slot = 2;
+    FireCellNet beyond = deck;
+    beyond.ship_slot = 3;  // past the list
+    FireCellNet unnamed = deck;
+    unnamed.ship_slot = 0;
+    std::vector<FireZone> zones;
+    collect_fire_zones({deck, beyond, unnamed}, 100, ArenaId::OpenOcean, IslandBiome::HomeFjord, 0, &ships, zones);
+    ASSERT_EQ(zones.size(), 3u);
+    const Vec3 want = ship_world_transform(ships[1]).transform_point({3.0f, 0.0f, -3.0f});
+    EXPECT_NEAR(zones[0].pos.x, want.x, 1e-4f);
+    EXPECT_NEAR(zones[0].pos.y, want.y, 1e-4f);
+    EXPECT_NEAR(zones[0].pos.z, want.z, 1e-4f);
+    EXPECT_FLOAT_EQ(zones[0].heat, 1.0f);
+    for (size_t i : {size_t{1}, size_t{2}}) {
+        EXPECT_FLOAT_EQ(zones[i].pos.x, 3.0f) << i;
+        EXPECT_FLOAT_EQ(zones[i].pos.z, -3.0f) << i;
+    }
+    std::vector<FireZone> chosen;
+    select_fire_zones(zones, want, chosen);
+    FsParams fs{};
+    FrameUniformInputs in;
+    in.fire_zones = chosen;
+    fill_frame_uniforms(fs, in);
+    EXPECT_NEAR(fs.u_fire_zones[0][0], want.x, 1e-4f);
+    EXPECT_NEAR(fs.u_fire_zones[0][2], want.z, 1e-4f);
+    EXPECT_FLOAT_EQ(fs.u_fire_zones[0][3], 1.0f);
+    FireCellNet hill;
+    hill.cell_x = 4;
+    hill.cell_z = 4;
+    hill.fire_bits = static_cast<uint8_t>(kFireStageBurning | (8u << 2));
+    collect_fire_zones({hill}, 100, ArenaId::BiomeIsland, IslandBiome::Earth, 0, nullptr, zones);
+    const float ground = arena_floor_height_ext(ArenaId::BiomeIsland, IslandBiome::Earth,
+                                                island_effective_seed(0, IslandBiome::Earth), 9.0f, 9.0f);
+    EXPECT_GT(ground, 0.5f);  // inland, above the water
+    ASSERT_EQ(zones.size(), 1u);
+    EXPECT_FLOAT_EQ(zones[0].pos.y, ground);
 }
 
 // The tuner's preview levels in the shading block: burn, growth, the switch

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cstdio>
 #include <limits>
 
@@ -116,6 +118,11 @@ TEST(Mounts, RiderSitsTheSaddleAndTheSteedIsDrawnAndHeard) {
     EXPECT_EQ(cs.mounts_drawn, 1);
     EXPECT_GT(b.vertices.size(), 0u);
     EXPECT_EQ(q.count, 1u);
+    // Quarter 1 of the gait (odd): the right hoof, the upper step, heavy.
+    EXPECT_EQ(q.items[0].variant, 1);
+    EXPECT_EQ(q.items[0].heavy, ArmorWeightClass::Heavy);
+    EXPECT_TRUE(q.items[0].local);
+    EXPECT_FLOAT_EQ(q.items[0].params.gain, kSelfGain);
     ci.own_entity = 6;  // someone else's steed: seen, not heard
     cs.hooves.last_phase = 1.5f;
     add_creatures(cs, ci, b, &q);
@@ -143,6 +150,36 @@ TEST(Creatures, PetsAndTheFlocksBirds) {
     add_creatures(cs, ci, b, nullptr);
     EXPECT_EQ(cs.birds_drawn, 11);
     EXPECT_EQ(cs.pets_drawn, 1);
+}
+
+// A pet's gait runs on the world's clock: the same snapshot tick and time
+// past it draw the same step, and a later tick a later one.
+TEST(Creatures, PetsStepWithTheWorldsClock) {
+    GroundPetRoamerNet pet;
+    pet.id = 1001;
+    pet.position = {9, 0, 0};
+    pet.velocity = {1.5f, 0, 0};
+    WorldSnapshotMsg snap;
+    snap.tick = 6000;
+    snap.pet_roamers.push_back(pet);
+    const auto drawn = [&](uint32_t tick, float alpha) {
+        snap.tick = tick;
+        CreatureState cs;
+        CreatureInputs ci;
+        ci.arena = ArenaId::TempleCourtyard;  // no gulls or shore life of its own
+        ci.drawn = &snap;
+        ci.alpha = alpha;
+        MeshBatch b;
+        add_creatures(cs, ci, b, nullptr);
+        EXPECT_EQ(cs.pets_drawn, 1);
+        return b.vertices;
+    };
+    const std::vector<GpuVertex> a = drawn(6000, 0.5f), again = drawn(6000, 0.5f), later = drawn(6020, 0.5f);
+    ASSERT_EQ(a.size(), again.size());
+    ASSERT_FALSE(a.empty());
+    EXPECT_EQ(std::memcmp(a.data(), again.data(), a.size() * sizeof(GpuVertex)), 0);
+    ASSERT_EQ(a.size(), later.size());
+    EXPECT_NE(std::memcmp(a.data(), later.data(), a.size() * sizeof(GpuVertex)), 0);
 }
 
 // The wildlife clock runs past the drawn tick by the interpolation fraction

@@ -1,6 +1,8 @@
 // The frame's damage alarm and pressure warning.
 #include "client/world/frame_overlays.h"
 
+#include "shared/protocol/combatant_fields.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -44,6 +46,25 @@ TEST(FrameOverlays, TheTimerDecaysWhateverIsShownAndNeverBelowZero) {
 TEST(FrameOverlays, PressureWarningPulsesItsGreen) {
     EXPECT_EQ(deep_pressure_green(0.0), 81);
     EXPECT_EQ(deep_pressure_green(3.14159265 / 13.0), 125);  // sin = 1
+}
+
+TEST(FrameOverlays, PressureWarningFollowsTheMarrowCrushFlagNotTheDepth) {
+    // A warrior in pressure ribs deep below -28 m carries no crush flag and is
+    // not told to put them on; a crushed one is warned whatever its height.
+    struct Row {
+        bool valid;
+        uint16_t stance;
+        bool due;
+        const char* what;
+    };
+    const Row rows[] = {
+        {true, 0, false, "deep in ribs: no flag"},
+        {true, cf::kStanceMarrowCrush, true, "crushed"},
+        {true, static_cast<uint16_t>(cf::kStanceMarrowCrush | cf::kStanceSwimming), true, "crushed while swimming"},
+        {true, cf::kStanceSwimming, false, "swimming only"},
+        {false, cf::kStanceMarrowCrush, false, "no prediction yet"},
+    };
+    for (const Row& r : rows) EXPECT_EQ(deep_pressure_warning_due(r.valid, r.stance), r.due) << r.what;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // and ages the client's cut kelp.
 #include "client/world/world_frame.h"
 #include "client/session/vr_helpers.h"
+#include "client/world/creature_pass.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,7 @@ WorldSnapshotMsg wfb_snapshot(bool full) {
 WorldFrameInputs wfb_hub_inputs(const PlayoutFrame& pf) {
     WorldFrameInputs in;
     in.playout = &pf;
+    in.latest = pf.drawn != nullptr ? &pf.drawn->snapshot : nullptr;
     in.local_entity = 1;
     in.arena = ArenaId::GraveyardHub;
     in.dt = 0.02f;
@@ -159,6 +161,7 @@ void wfb_build(WfbRun& run, bool full, procgen::CuttableKelpField* kelp, bool bo
     }
     WorldFrameInputs in;
     in.playout = &pf;
+    in.latest = &ts.snapshot;
     in.local_entity = 1;
     in.local_player = 1;
     in.arena = ArenaId::GraveyardHub;
@@ -195,6 +198,106 @@ TEST(WorldFrameBuild, RecordsCreaturesAndShipsReachTheBatch) {
     EXPECT_GT(full.vertices, plain.vertices + 36u * 6u);
     EXPECT_NEAR(kelp.records[0].age, 0.02f, 1e-6f);
     EXPECT_EQ(full.st.warriors_drawn, 1);
+}
+
+// Steeds are built round the frame's focus, the own warrior: a rider far
+// from where the camera last stood still has its steed drawn.
+TEST(WorldFrameBuild, SteedsAreBuiltRoundTheOwnWarrior) {
+    TimedSnapshot ts;
+    ts.snapshot = wfb_snapshot(true);
+    const Vec3 far{400.0f, 0.5f, 420.0f};  // beyond a steed's 165 m from the origin
+    ts.snapshot.combatants[0].pos = far;
+    ts.snapshot.mounts[0].position = far;
+    PlayoutFrame pf;
+    pf.previous = pf.drawn = &ts;
+    WorldFrameInputs in = wfb_hub_inputs(pf);
+    in.local_player = 1;
+    WfbSink sink;
+    auto st = std::make_unique<WorldFrameState>();
+    build_world_frame(*st, in, sink);
+    ASSERT_TRUE(st->local_known);
+    EXPECT_EQ(st->creatures.mounts_drawn, 1);
+}
+
+// The own steed is drawn where the prediction carries it, under the
+// predicted rider; another rider's steed stays where the snapshots put it.
+TEST(WorldFrameBuild, TheOwnSteedIsDrawnFromItsPrediction) {
+    TimedSnapshot ts;
+    ts.snapshot = wfb_snapshot(true);
+    SkeletalMountNet other;
+    other.mount_id = 51;
+    other.rider_id = 7;
+    other.position = {-6.0f, 0.5f, 4.0f};
+    ts.snapshot.mounts.push_back(other);
+    PlayoutFrame pf;
+    pf.previous = pf.drawn = &ts;
+    CombatantState rider = ts.snapshot.combatants[0];
+    SkeletalMountNet ahead = ts.snapshot.mounts[0];
+    ahead.position = rider.pos + Vec3{0.0f, 0.0f, -1.2f};  // a gallop's tick ahead of the snapshot
+    ahead.yaw = 0.4f;
+    for (bool riding : {true, false}) {
+        WorldFrameInputs in = wfb_hub_inputs(pf);
+        in.predicted = &rider;
+        in.predicted_mount = riding ? &ahead : nullptr;
+        WfbSink sink;
+        auto st = std::make_unique<WorldFrameState>();
+        build_world_frame(*st, in, sink);
+        ASSERT_EQ(st->mounts.size(), 2u);
+        EXPECT_FLOAT_EQ(st->mounts[0].position.z, riding ? ahead.position.z : ts.snapshot.mounts[0].position.z);
+        EXPECT_FLOAT_EQ(st->mounts[0].yaw, riding ? 0.4f : ts.snapshot.mounts[0].yaw);
+        EXPECT_FLOAT_EQ(st->mounts[1].position.x, -6.0f);
+    }
+    // A predicted steed the rider no longer sits on replaces nothing.
+    std::vector<SkeletalMountNet> list = ts.snapshot.mounts;
+    CombatantState afoot = rider;
+    afoot.mount_id = 0;
+    EXPECT_FALSE(replace_predicted_mount(list, &afoot, &ahead));
+    EXPECT_TRUE(replace_predicted_mount(list, &rider, &ahead));
+    EXPECT_FLOAT_EQ(list[0].position.z, ahead.position.z);
+}
+
+// The QA view's sun-cascade switch turns off their sampling alone: with a
+// 2048 map at High no blob shadows stand in, and the map's bias stays.
+TEST(WorldFrameBuild, TheSunCascadeSwitchClearsOnlyTheirSampling) {
+    for (bool sun_layer : {true, false}) {
+        WfbHubFrame f;
+        f.in.tier = 2;
+        if (!sun_layer) f.in.debug.layer_mask = render_diag::kAllRenderLayers & ~render_diag::kLayerSunCsm;
+        build_world_frame(f.st, f.in, f.sink);
+        EXPECT_FLOAT_EQ(f.st.fs.u_fx_flags[0], sun_layer ? 1.0f : 0.0f);
+        EXPECT_FLOAT_EQ(f.st.fs.u_blob_count[0], 0.0f) << sun_layer;
+        EXPECT_FLOAT_EQ(f.st.fs.u_shadow_texel[2], 0.0011f) << sun_layer;
+    }
+}
+
+// The server's weather comes from the newest received snapshot, not the
+// older one the frame draws: its wetness and storm reach the lit block.
+TEST(WorldFrameBuild, TheServersWeatherIsTheNewestSnapshots) {
+    WfbHubFrame f;
+    TimedSnapshot newest = f.ts;
+    newest.snapshot.weather_wetness = 255;
+    newest.snapshot.weather_intensity = 51;
+    f.in.latest = &newest.snapshot;
+    build_world_frame(f.st, f.in, f.sink);
+    EXPECT_FLOAT_EQ(f.st.fs.u_weather[1], 1.0f);
+    EXPECT_FLOAT_EQ(f.st.fs.u_weather[0], 0.2f);
+}
+
+// The lit block's emissive exposure: 1.55 when the scene renders in the
+// 16-bit float format at a tier with bloom, else 1.
+TEST(WorldFrameBuild, EmissivesGlowBrighterInTheHdrSceneWithBloom) {
+    struct Row {
+        bool hdr16;
+        int tier;
+        float exposure;
+    };
+    for (const Row& r : {Row{true, 2, 1.55f}, Row{false, 2, 1.0f}, Row{true, 0, 1.0f}}) {
+        WfbHubFrame f;
+        f.in.hdr16 = r.hdr16;
+        f.in.tier = r.tier;
+        build_world_frame(f.st, f.in, f.sink);
+        EXPECT_FLOAT_EQ(f.st.fs.u_fx_flags[3], r.exposure) << r.hdr16 << " " << r.tier;
+    }
 }
 
 // The frame's sounds are heard from the ears of the predicted warrior on its
@@ -751,6 +854,23 @@ TEST(WorldFrameBuild, ABurningBuildingsFlamesAreASpanOfTheirOwn) {
     f.in.building_flames = true;
     f.ts.snapshot.destructible_buildings[0].burning_parts = 0;
     EXPECT_TRUE(fire_spans().empty()) << "put out, the building draws no flames";
+}
+
+// The sun's cascades and the sky-occlusion view centre on the frame's
+// focus point, the own warrior where it stands (not the camera's aim point
+// over its head), as the lit block's focus does.
+TEST(WorldFrameBuild, ShadowViewsCentreOnTheOwnWarrior) {
+    WfbHubFrame f;
+    f.in.tier = 2;
+    RenderPipeline rp;
+    build_world_frame(f.st, f.in, f.sink);
+    ASSERT_TRUE(f.st.local_known);
+    const Vec3 at = f.st.local_position;
+    EXPECT_EQ(f.st.focus_point, at);
+    EXPECT_FLOAT_EQ(f.st.fs.u_studio_preview[3], at.y);
+    const FrameInputs pass = world_pass_inputs(f.st, f.in, rp);
+    const Mat4 want = compute_sky_occlusion_vp(at, f.st.matrices.depth01);
+    for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(pass.sky_occ_vp.m[static_cast<size_t>(i)], want.m[static_cast<size_t>(i)]) << i;
 }
 
 // The hub's static scene stays in the pipeline's buffer after the player

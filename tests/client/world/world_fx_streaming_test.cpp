@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -144,6 +145,55 @@ TEST(WorldRecords, RecordsLightStampAndRippleTheFrame) {
     // The burning skull's flames become quads.
     finish_world_particles(fx, 0.016f, 1.0f, true, {0, 2, 6}, {1, 0, 0}, {0, 1, 0});
     EXPECT_GT(fx.fx.quad_count(), 0u);
+}
+
+// A blue spark is a spinning box of the world batch; an orange one is not.
+TEST(WorldParticles, BlueAndDimSparksAreBoxesOfTheWorldBatch) {
+    ParticlePools pools;
+    SparkParticle s;
+    s.position = {1, 2, 3};
+    s.life = s.life_total = 0.3f;
+    s.size = 0.05f;
+    s.colour = {0.5f, 0.7f, 1.0f};
+    pools.sparks.push_back(s);
+    s.colour = {1.0f, 0.78f, 0.28f};
+    pools.sparks.push_back(s);
+    MeshBatch batch;
+    EXPECT_EQ(draw_spark_boxes(pools, batch), 1);
+    ASSERT_EQ(batch.vertices.size(), 36u);
+    float lo = 1e9f, hi = -1e9f;
+    for (const GpuVertex& v : batch.vertices) {
+        EXPECT_FLOAT_EQ(v.col[3], -0.88f);
+        lo = std::min(lo, v.pos[1]);
+        hi = std::max(hi, v.pos[1]);
+    }
+    EXPECT_LT(hi - lo, 2.0f * 1.3f * 0.05f * 1.7321f);  // a small box about the spark
+    EXPECT_NEAR(0.5f * (lo + hi), 2.0f, 0.05f);
+}
+
+// The own warrior's burning skull: its flames show in third person, but not
+// once the bow sight is raised past 0.48 of its blend (they would fill the
+// aim); another warrior's flames show whatever the own sight does.
+TEST(WorldParticles, TheBowSightHidesTheOwnSkullsFlames) {
+    SkeletonPose pose;
+    for (uint8_t& v : pose.bone_visible) v = 1;
+    pose.bones[static_cast<size_t>(BoneId::Skull)].pos = {0, 1.6f, 0};
+    pose.bones[static_cast<size_t>(BoneId::Jaw)].pos = {0, 1.5f, -0.05f};
+    CombatantState c;
+    c.entity_id = 3;
+    c.blazing_skull_s = 20;
+    struct Row {
+        bool own;
+        float blend;
+        bool flames;
+    };
+    for (const Row& r : {Row{true, 0.0f, true}, Row{true, 0.48f, true}, Row{true, 0.5f, false}, Row{true, 1.0f, false},
+                         Row{false, 1.0f, true}}) {
+        WorldFxState fx;
+        fx.burning_skulls.push_back({c, pose, r.own});
+        finish_world_particles(fx, 0.016f, 1.0f, true, {0, 1.6f, 5}, {1, 0, 0}, {0, 1, 0}, nullptr, r.blend);
+        EXPECT_EQ(fx.fx.quad_count() > 0, r.flames) << r.own << " " << r.blend;
+    }
 }
 
 // The snapshot's lit camp fire is drawn with its light by the records

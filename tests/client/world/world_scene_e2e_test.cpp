@@ -674,9 +674,9 @@ TEST(WorldSceneSea, ABiomeIslandsGroundShowsSandOnTheShoreAndGrassAboveIt) {
     const SceneRun s = run_scene("island_shore", {"--tier", "2", "--biome", "1", "--size", "224x126", "--warriors", "1",
                                                   "--at", "60,-40", "--eye", "34,6,-118", "--look", "34,2,-75",
                                                   "--probe", "34,-95", "--probe", "32,-64", "--variants",
-                                                  "full,studioburn", "--bakes", "0", "--frames", "1"});
+                                                  "full,studioburn,groundfire", "--bakes", "0", "--frames", "1"});
     ASSERT_TRUE(s.why.empty()) << s.why;
-    ASSERT_EQ(s.shots.size(), 2u) << s.run.log;
+    ASSERT_EQ(s.shots.size(), 3u) << s.run.log;
     const auto& shore = s.counts.at("probe0");
     const auto& slope = s.counts.at("probe1");
     ASSERT_EQ(shore.at("seen"), 1);
@@ -717,6 +717,19 @@ TEST(WorldSceneSea, ABiomeIslandsGroundShowsSandOnTheShoreAndGrassAboveIt) {
     EXPECT_LT(charred[0] + charred[1] + charred[2], 0.5f * (grass[0] + grass[1] + grass[2]));
     EXPECT_LT(charred[1], kSunlitGrassGreenOverRed * charred[0] + 4.0f) << "no green left on the slope";
     EXPECT_NEAR(burnt_sky[0] + burnt_sky[1] + burnt_sky[2], sky[0] + sky[1] + sky[2], 12.0f);
+    // A large fire in the slope probe's ground cell burns on the island's own
+    // ground, 3.9 m up the slope (not down at the sea's level inside the
+    // hill, where it lit nothing: 68 79 22 by it, 67 78 22 without): its
+    // flames and light redden the slope round the probe (93 91 31 over
+    // 68 79 22 in the runs).
+    const test::PngImage& fire = s.shots.at("groundfire");
+    const int fx = static_cast<int>(slope.at("x")), fy = static_cast<int>(slope.at("y"));
+    const std::array<float, 3> ablaze = mean_rgb(fire, fx, fy - 2, 3);
+    const std::array<float, 3> before = mean_rgb(shot, fx, fy - 2, 3);
+    std::printf("[figures] slope by the fire rgb %.0f %.0f %.0f, without it %.0f %.0f %.0f\n", ablaze[0], ablaze[1],
+                ablaze[2], before[0], before[1], before[2]);
+    EXPECT_GT(ablaze[0], before[0] + 12.0f);
+    EXPECT_GT(ablaze[0] - ablaze[2], before[0] - before[2] + 8.0f);
 }
 
 // Off the Earth island's east coast, looking out to sea along a petal of
