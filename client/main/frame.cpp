@@ -993,7 +993,9 @@ void sync_held_controls(ClientApp& a) {
     h.input_blocked = blocked;
     h.typing = a.chat_focused;
     h.sprint = a.sprint_held;
-    h.alt_attack = a.alt_held;  // Alt is the alternate-attack modifier of the input
+    // Alt is the alternate-attack modifier of the input; the controller's
+    // Back, held while bound to nothing, is the same modifier.
+    h.alt_attack = a.alt_held || a.pad_back_held;
     if (blocked) {
         // A key released while the input was elsewhere never reaches the
         // gameplay routing: the movement keys start over once it returns.

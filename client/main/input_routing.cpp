@@ -1132,7 +1132,13 @@ void run_device_input_phase(ClientApp& a, double step_s) {
     a.input_guard.tick();
     a.held.stick_x = a.held.stick_y = 0.0f;
     a.held.pad_left_trigger = a.held.pad_right_trigger = 0.0f;
-    if (a.pocket_mode) return;
+    if (a.pocket_mode) {
+        // The crypt view is a modal frame for the controller: its buttons
+        // reach the windows (Start opens and closes them) and hold nothing,
+        // and a button held as the view ends acts only once pressed again.
+        gamepad_phase(a, step);
+        return;
+    }
     touch_phase(a, step);
     a.gyro.mode = a.gyro_mode;
     a.gyro.sensitivity = a.gyro_sensitivity;

@@ -19,21 +19,26 @@ bool fail(std::string* error, const std::string& what) {
     return false;
 }
 
-bool write_all(int fd, const void* data, size_t size) {
+ssize_t system_write(int fd, const void* data, size_t size) { return ::write(fd, data, size); }
+
+}  // namespace
+
+namespace detail {
+
+bool write_fully(int fd, const void* data, size_t size, WriteCall call) {
     const auto* p = static_cast<const uint8_t*>(data);
     while (size > 0) {
-        const ssize_t n = ::write(fd, p, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
+        const ssize_t n = call(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        // A write that takes no byte would take none the next time either.
+        if (n <= 0) return false;
         p += n;
         size -= static_cast<size_t>(n);
     }
     return true;
 }
 
-}  // namespace
+}  // namespace detail
 
 bool write_file_atomic(const std::filesystem::path& path, const void* data, size_t size, mode_t mode,
                        std::string* error) {
@@ -54,7 +59,7 @@ bool write_file_atomic(const std::filesystem::path& path, const void* data, size
     }
     if (fd < 0) return fail(error, "cannot create " + temp);
     // The process umask must not widen nor narrow the mode asked for.
-    if (::fchmod(fd, mode) != 0 || !write_all(fd, data, size) || ::fsync(fd) != 0) {
+    if (::fchmod(fd, mode) != 0 || !detail::write_fully(fd, data, size, &system_write) || ::fsync(fd) != 0) {
         const int saved = errno;
         ::close(fd);
         ::unlink(temp.c_str());

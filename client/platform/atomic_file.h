@@ -28,4 +28,13 @@ bool write_file_atomic(const std::filesystem::path& path, const void* data, size
 // `truncated` says whether the file held more than `max_bytes`.
 bool read_file_bounded(const std::filesystem::path& path, size_t max_bytes, std::string& out, bool* truncated);
 
+namespace detail {
+// One write(2)-shaped call; the file writer goes through it so a test can
+// stand in a device that takes nothing.
+using WriteCall = ssize_t (*)(int fd, const void* data, size_t size);
+// Writes all `size` bytes, going on after partial writes and interruptions;
+// false on an error or on a write that takes no byte.
+bool write_fully(int fd, const void* data, size_t size, WriteCall call);
+}  // namespace detail
+
 }  // namespace tw::platform_io

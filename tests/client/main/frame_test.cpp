@@ -362,6 +362,26 @@ TEST(InputPhase, AltHeldSendsTheAlternateAttackModifier) {
     EXPECT_EQ(a.session.history[2].input.buttons & kButtonAltModifier, 0);
 }
 
+// The controller's Back, held and bound to nothing, is the same modifier:
+// either Alt sets bit 0x400 of the next input, neither clears it.
+TEST(InputPhase, TheControllersBackHeldSendsTheAlternateAttackModifierToo) {
+    struct Case {
+        bool keyboard_alt, pad_back;
+        bool sent;
+    };
+    for (const Case c : {Case{false, false, false}, Case{true, false, true}, Case{false, true, true},
+                         Case{true, true, true}}) {
+        ClientApp a;
+        a.tome_open = false;
+        a.alt_held = c.keyboard_alt;
+        a.pad_back_held = c.pad_back;
+        sync_held_controls(a);
+        run_one_input_tick(a.session, a.held);
+        EXPECT_EQ((a.session.history[1].input.buttons & kButtonAltModifier) != 0, c.sent)
+            << "keyboard " << c.keyboard_alt << " pad " << c.pad_back;
+    }
+}
+
 TEST(Governor, ChosenTierWithoutTheSwitchAndStepsWithIt) {
     AutoFpsGovernor g;
     GraphicsSettings s;

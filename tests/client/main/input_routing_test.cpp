@@ -10,6 +10,10 @@
 #include "client/input/touch_interact.h"
 #include "shared/scene/arena_stations.h"
 
+#include "client/hud/corner_readouts.h"
+#include "client/platform/app.h"
+
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -281,6 +285,59 @@ TEST_F(InputRouting, TouchButtonsBecomeRequestsOnTheNextFrame) {
     handle_touch_event(a, e);
     run_device_input_phase(a, 0.016);
     EXPECT_TRUE(a.tome_open);
+}
+
+// The pocket crypt view is a modal frame for the controller too: Start, bound
+// to no action, runs the menu (the controls tome opens and closes), and a
+// held face button moves nothing while the view stands.
+TEST_F(InputRouting, ThePocketCryptViewTakesTheControllersMenuAndHoldsNothing) {
+    ::setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+    if (!app::start_gamepad_support()) GTEST_SKIP() << "no game controller support: " << SDL_GetError();
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    const int index = SDL_JoystickAttachVirtualEx(&desc);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    SDL_Joystick* js = SDL_JoystickOpen(index);
+    ASSERT_NE(js, nullptr) << SDL_GetError();
+    auto press = [js](SDL_GameControllerButton b, bool down) {
+        SDL_JoystickSetVirtualButton(js, b, down ? 1 : 0);
+        SDL_JoystickUpdate();
+        SDL_GameControllerUpdate();
+    };
+    ClientApp& a = g_app;
+    a.pad_bridge = GamepadKeymapBridge{};
+    a.pad_capture = false;
+    a.pocket_mode = true;
+    a.tome_open = false;
+    ASSERT_FALSE(a.keymap.matches_any_action(input::pad_chord(input::kPadStart)));
+    run_device_input_phase(a, 0.016);
+    press(SDL_CONTROLLER_BUTTON_START, true);
+    run_device_input_phase(a, 0.016);
+    EXPECT_TRUE(a.tome_open) << "Start opens the controls in the crypt view";
+    EXPECT_EQ(a.tome_tab, hud::kTomeTabControls);
+    press(SDL_CONTROLLER_BUTTON_START, false);
+    run_device_input_phase(a, 0.016);
+    a.tome_open = false;
+    press(SDL_CONTROLLER_BUTTON_A, true);  // South: Jump's secondary
+    run_device_input_phase(a, 0.016);
+    EXPECT_FALSE(a.held_input.pad[input::kPadSouth]) << "the view holds no button";
+    EXPECT_FALSE(a.held_flags.jump);
+    a.pocket_mode = false;
+    run_device_input_phase(a, 0.016);
+    EXPECT_FALSE(a.held_flags.jump) << "a button held across the view acts only once pressed again";
+    press(SDL_CONTROLLER_BUTTON_A, false);
+    run_device_input_phase(a, 0.016);
+    press(SDL_CONTROLLER_BUTTON_A, true);
+    run_device_input_phase(a, 0.016);
+    EXPECT_TRUE(a.held_flags.jump);
+    SDL_JoystickClose(js);
+    SDL_JoystickDetachVirtual(index);
+    SDL_GameControllerUpdate();
+    run_device_input_phase(a, 0.016);
+    EXPECT_FALSE(a.held_flags.jump) << "unplugged, nothing stays held";
 }
 
 TEST_F(InputRouting, PairingStoresTheTicketAndNeverPrintsIt) {

@@ -71,6 +71,37 @@ TEST_F(AtomicFile, AFailedWriteLeavesTheTargetAsItWas) {
     ::chmod(p.parent_path().c_str(), 0700);
 }
 
+// A device that takes no byte (a write of 0) fails the file at once: asking
+// again would take none either, so the writer would spin for ever. Partial
+// writes go on until every byte is taken.
+struct FakeWrites {
+    static inline int calls = 0;
+    static inline std::string taken;
+    static ssize_t refuse_once(int, const void* data, size_t size) {
+        if (calls++ == 0) return 0;
+        taken.append(static_cast<const char*>(data), size);
+        return static_cast<ssize_t>(size);
+    }
+    static ssize_t one_byte(int, const void* data, size_t) {
+        ++calls;
+        taken.push_back(*static_cast<const char*>(data));
+        return 1;
+    }
+};
+
+TEST_F(AtomicFile, AWriteThatTakesNothingFailsAndPartialWritesGoOn) {
+    FakeWrites::calls = 0;
+    FakeWrites::taken.clear();
+    EXPECT_FALSE(platform_io::detail::write_fully(-1, "abc", 3, &FakeWrites::refuse_once));
+    EXPECT_EQ(FakeWrites::calls, 1) << "no second try after a write of 0";
+    EXPECT_TRUE(FakeWrites::taken.empty());
+    FakeWrites::calls = 0;
+    FakeWrites::taken.clear();
+    EXPECT_TRUE(platform_io::detail::write_fully(-1, "abcd", 4, &FakeWrites::one_byte));
+    EXPECT_EQ(FakeWrites::calls, 4);
+    EXPECT_EQ(FakeWrites::taken, "abcd");
+}
+
 TEST_F(AtomicFile, BoundedReadsCutAndRefuseLinksAndFolders) {
     const fs::path p = dir_ / "big";
     std::ofstream(p) << std::string(100, 'a');
