@@ -217,7 +217,8 @@ struct ClientApp {
     float aim_applied_yaw = 0, aim_applied_pitch = 0;  // the aim already handed to the session
     float mouse_sensitivity = 0.0026f;  // radians per point
     uint8_t voice_mode = 0;
-    bool voice_crew_only = false;
+    // The voice volume and crew-only choice live in `session.voice`, where
+    // the incoming voice frames are held to them.
     bool push_to_talk_held = false;
     uint16_t voice_seq = 0;                             // the next voice packet's
     std::unordered_map<uint64_t, float> voice_activity;  // player id -> seconds left speaking
@@ -225,7 +226,6 @@ struct ClientApp {
     bool crew_code_given = false;
     float sfx_volume = 0.7f;
     float music_volume = 0.52f;
-    float voice_volume = 0.85f;
     bool mouse_locked = false;
     bool tuner_open = false;
     bool world_map_open = false;
@@ -369,7 +369,8 @@ struct ClientApp {
     MobileTouchController touch;
     AccountPairingPad pairing_pad;
     bool pairing_pad_open = false;  // the settings tab shows the pad
-    bool world_map_in_ocean = false;
+    // Whether the world map was opened on the open sea is kept with the level
+    // (`session.level.map_opened_in_ocean`), which clears it on a level change.
     bool vr_map = false;
     bool steward_view = false;
     Vec3 steward_focus{};            // the point the overhead steward view looks at

@@ -277,7 +277,7 @@ void init_cb() {
     // 6-8. Sound volumes, the governor, the sound engine.
     a.sfx.set_sfx_volume(a.sfx_volume);
     a.sfx.set_music_volume(a.music_volume);
-    a.sfx.set_voice_volume(a.voice_volume);
+    a.sfx.set_voice_volume(a.session.voice.volume);
     seed_governor(a, start.governor_tier);
     if (const char* report = std::getenv(kAudioVoiceReportEnv); report != nullptr && std::strcmp(report, "1") == 0)
         a.sfx.report_voice_starts_for_test(true);

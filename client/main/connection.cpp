@@ -127,7 +127,7 @@ void wire_server_handler_hooks(ClientApp& a) {
         if (a.updater.configured()) a.updater.check_for_updates_async(true);
     };
     s.hooks.voice_gain_at = [&a](const Vec3& mouth) {
-        if (!(a.voice_volume > 0.0f)) return 0.0f;
+        if (!(a.session.voice.volume > 0.0f)) return 0.0f;
         return voice_spatial(a, mouth).gain;
     };
     // Decoded remote voice plays from the speaker's mouth.

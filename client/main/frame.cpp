@@ -1229,7 +1229,7 @@ void run_voice_phase(ClientApp& a, double frame_dt) {
                                       .tome_open = a.tome_open,
                                       .voice_mode = a.voice_mode,
                                       .push_to_talk_held = a.push_to_talk_held,
-                                      .crew_only = a.voice_crew_only,
+                                      .crew_only = a.session.voice.crew_only,
                                       .voice_seq = a.voice_seq,
                                       .voice_activity = a.voice_activity,
                                       .caller = [&a] { return support_caller(a); }},

@@ -254,7 +254,8 @@ void toggle_world_map_modal(ClientApp& a) {
     }
     if (refuse_undrawn_window(a, HostedWindow::WorldMap)) return;
     close_account_panel(a);
-    a.world_map_in_ocean = a.pocket_mode ? false : static_cast<int>(session_current_arena(a.session)) == input::kArenaOpenOcean;
+    a.session.level.map_opened_in_ocean =
+        !a.pocket_mode && static_cast<int>(session_current_arena(a.session)) == input::kArenaOpenOcean;
     a.tome_open = false;
     a.combat_manual_open = false;
     a.key_capture = false;

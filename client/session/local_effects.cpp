@@ -171,7 +171,7 @@ bool HapticTelemetryRecorder::trigger(HapticProfile p, double now_s, bool play) 
     last_fire_s[slot] = now_s;
     ++fire_counts[slot];
     ++total;
-    ring[write_index] = HapticEntry{p, row.intensity, row.sharpness, static_cast<uint8_t>(row.duration), now_s};
+    ring[write_index] = HapticEntry{p, row.intensity, row.sharpness, row.duration, now_s};
     write_index = (write_index + 1) % kHapticRing;
     if (count < kHapticRing) ++count;
     if (play && platform_pulse != nullptr) platform_pulse(p, row.duration, row.intensity, row.sharpness);

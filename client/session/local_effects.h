@@ -148,11 +148,13 @@ size_t drain_sound_cues(SoundCueQueue& q, SoundCue* out, size_t max);
 
 inline constexpr size_t kHapticRing = 32;
 
+// One dispatched pulse as the telemetry ring keeps it.
 struct HapticEntry {
-    uint8_t kind = 0;
-    float intensity_a = 0.0f, intensity_b = 0.0f;
-    uint8_t code = 0;
-    double time_s = 0.0;
+    uint8_t profile = 0;
+    float intensity = 0.0f;
+    float sharpness = 0.0f;
+    uint32_t duration = 0;
+    double time_s = 0.0;   // client clock
 };
 
 // Haptic profiles of the combat events and the controls; 0 is no pulse and
@@ -186,7 +188,9 @@ struct HapticTelemetryRecorder {
     // written to the ring and, with play, handed to `platform_pulse`.
     bool trigger(HapticProfile p, double now_s, bool play);
     std::array<uint32_t, kHapticProfileSlots> fire_counts{};
-    std::array<double, kHapticProfileSlots> last_fire_s{-1e9, -1e9, -1e9, -1e9, -1e9, -1e9, -1e9, -1e9};
+    // Client-clock seconds, zero at start: the interval of a profile counts
+    // from the application's start as from its last pulse.
+    std::array<double, kHapticProfileSlots> last_fire_s{};
     uint32_t total = 0;    // "haptics_dispatched"
     // The platform's pulse (profile, duration, intensity, sharpness); none on the desktop.
     void (*platform_pulse)(HapticProfile, uint32_t, float, float) = nullptr;

@@ -219,7 +219,9 @@ void handle_welcome(ClientSession& s, const WelcomeMsg& w) {
     s.tuning = w.tuning;
     s.anatomy = w.anatomy;
     s.layout_gates_open = false;
-    sync_procgen_layout(s.level, w.procgen, !s.pocket_mode && w.tuning.arena == ArenaId::OpenOcean);
+    // The map keeps its open-sea flag only for a client already welcomed
+    // there: the first Welcome of a connection starts it afresh.
+    sync_procgen_layout(s.level, w.procgen, !s.pocket_mode && s.welcomed && w.tuning.arena == ArenaId::OpenOcean);
     // 9-10.
     s.welcomed = true;
     if (s.hooks.close_command_tome) s.hooks.close_command_tome();

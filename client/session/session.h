@@ -146,11 +146,13 @@ inline bool trade_invite_pending(const ServerPanelState& p) {
     return p.trade_received && p.trade.incoming_invite && !p.trade.trade_open;
 }
 
-// Remote voice: who is muted, how loud, and who spoke last.
+// Remote voice: who is muted, how loud, and who spoke last. The volume and
+// the crew-only flag are the player's own settings ("voice_vol=",
+// "voice_crew_only="): the one copy, read by the voice handler and the mixer.
 struct VoiceState {
     std::vector<uint64_t> muted;                       // player ids
-    float volume = 0.85f;
-    bool crew_only = false;
+    float volume = 0.85f;                              // 0..1
+    bool crew_only = false;                            // hear and speak to the crew alone
     std::vector<std::pair<uint64_t, float>> speaking;  // player id, seconds left
 };
 

@@ -130,7 +130,6 @@ bool vr_hand_pushes_door(const VrHandSample& hand, const Vec3& origin, const std
 
 namespace {
 
-constexpr uint8_t kVhPhaseReady = 0, kVhPhaseDead = 11, kVhPhaseRising = 12;
 constexpr float kVhHeadPitchShare = 0.55f, kVhHeadPitchMax = 0.7330383f;
 constexpr Vec3 kVhRightShoulder{0.23f, 0.19f, 0.0f}, kVhLeftShoulder{-0.23f, 0.19f, 0.0f};
 constexpr Vec3 kVhNeck{0.0f, 0.16f, 0.0f};
@@ -149,9 +148,8 @@ bool vh_visible(const SkeletonPose& pose, BoneId a, BoneId b) {
 
 void apply_vr_first_person_visual_arms(SkeletonPose& pose, const CombatantState& state, const Transform* right_hand,
                                        const Vec3* left_hand, VrBladeLagState& lag, float dt) {
-    // 1. Not while dead or rising.
-    const uint8_t phase = static_cast<uint8_t>(state.phase);
-    if (phase == kVhPhaseDead || phase == kVhPhaseRising) return;
+    // 1. Not while shattered or rising from the grave.
+    if (state.phase == CombatPhase::Shattered || state.phase == CombatPhase::RisingFromGrave) return;
     // 2. Shoulders and neck from the ribcage.
     const Transform& rib = pose.bones[static_cast<int>(BoneId::Spine)];
     const Vec3 shoulder_r = rib.pos + rib.rot.rotate(kVhRightShoulder);
@@ -179,7 +177,7 @@ void apply_vr_first_person_visual_arms(SkeletonPose& pose, const CombatantState&
                               pose.bones[static_cast<int>(BoneId::LowerArmR)]);
     }
     // 5. The shield arm, only when ready.
-    if (vh_visible(pose, BoneId::UpperArmL, BoneId::LowerArmL) && phase == kVhPhaseReady) {
+    if (vh_visible(pose, BoneId::UpperArmL, BoneId::LowerArmL) && state.phase == CombatPhase::Ready) {
         const Vec3 target = left_hand != nullptr ? *left_hand : head.transform_point(kVhShieldRest);
         const Vec3 reached = solve_vr_arm_two_bone(shoulder_l, target, rib.rot.rotate(kVhShieldPole), twist,
                                                    pose.bones[static_cast<int>(BoneId::UpperArmL)],

@@ -49,7 +49,7 @@ TEST_F(CommandLine, StartingValuesWithoutOptions) {
     EXPECT_EQ(a->target_fps, 0);
     EXPECT_FLOAT_EQ(a->sfx_volume, 0.7f);
     EXPECT_FLOAT_EQ(a->music_volume, 0.52f);
-    EXPECT_FLOAT_EQ(a->voice_volume, 0.85f);
+    EXPECT_FLOAT_EQ(a->session.voice.volume, 0.85f);
     const app::Desc d = make_app_desc(*a);
     EXPECT_EQ(d.width, 1360);
     EXPECT_EQ(d.height, 820);

@@ -93,6 +93,25 @@ TEST_F(InputRouting, OpeningAWindowReleasesHeldInputAndArmsTheGuard) {
     EXPECT_TRUE(a.mouse_locked) << "closing relocks";
 }
 
+// The world map remembers whether it was opened on the open sea in the
+// flag the level layout clears when a region without a layout comes in
+// (one flag, so that clearing reaches the map).
+TEST_F(InputRouting, TheWorldMapRecordsTheOpenSeaWhereTheLevelSyncClearsIt) {
+    ClientApp& a = g_app;
+    const ArenaId saved = a.session.tuning.arena;
+    a.session.tuning.arena = ArenaId::OpenOcean;
+    a.session.level.map_opened_in_ocean = false;
+    toggle_world_map_modal(a);
+    ASSERT_TRUE(a.world_map_open);
+    EXPECT_TRUE(a.session.level.map_opened_in_ocean);
+    toggle_world_map_modal(a);
+    ProcgenDesc crypt_lobby;
+    crypt_lobby.seed = a.session.level.desc.seed + 1;
+    sync_procgen_layout(a.session.level, crypt_lobby, false);
+    EXPECT_FALSE(a.session.level.map_opened_in_ocean);
+    a.session.tuning.arena = saved;
+}
+
 // A window the interface does not draw yet would hold the gameplay input
 // behind nothing: its opening is refused, the held input stays, and the feed
 // names the window.

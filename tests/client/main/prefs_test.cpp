@@ -63,6 +63,15 @@ TEST(PrefsRead, ValuesAreMappedAndClamped) {
     EXPECT_EQ(w[0], "[warn] settings.cfg line 2: 'mm_radius=' is outside 44..116 (\"1e30\"); it becomes 116");
 }
 
+// The voice settings are the ones an incoming voice frame is held to: a
+// crew-only player hears no stranger, and a volume at or below 0.001 plays
+// nothing.
+TEST(PrefsRead, VoiceSettingsAreTheOnesIncomingVoiceIsHeldTo) {
+    const auto a = read("voice_crew_only=1\nvoice_vol=0.0005\n", false);
+    EXPECT_TRUE(a->session.voice.crew_only);
+    EXPECT_FLOAT_EQ(a->session.voice.volume, 0.0005f);
+}
+
 TEST(PrefsRead, HeaderLinesAndOverrides) {
     auto a = read("\n\nsfx_vol=0.3\n", true);
     EXPECT_STREQ(a->player_name, "Argonaut");
@@ -85,7 +94,7 @@ TEST(PrefsRead, MalformedFieldsFallBackOneByOne) {
     EXPECT_FLOAT_EQ(a->sfx_volume, 0.7f);
     EXPECT_FLOAT_EQ(a->music_volume, 0.25f);
     EXPECT_FLOAT_EQ(a->minimap.minimap_radius, 68.0f);
-    EXPECT_FLOAT_EQ(a->voice_volume, 0.85f);
+    EXPECT_FLOAT_EQ(a->session.voice.volume, 0.85f);
     EXPECT_FLOAT_EQ(a->gyro_sensitivity, 1.15f);
     EXPECT_EQ(a->chosen_graphics.gfx_tier, 2);
     EXPECT_FALSE(a->gfx_tier_chosen);  // a tier line without a number chooses nothing
@@ -113,7 +122,7 @@ TEST(PrefsFormat, NineteenLinesInOrderAndARoundTrip) {
     a.gfx_tier_chosen = true;
     a.chosen_graphics.technicolor = true;
     a.sfx_volume = 0.52f;
-    a.voice_crew_only = true;
+    a.session.voice.crew_only = true;
     a.gyro_mode = 2;
     a.minimap.minimap_zoom = 1.15f;
     a.minimap.minimap_north_up = true;

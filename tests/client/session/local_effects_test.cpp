@@ -216,12 +216,26 @@ TEST(Haptics, PulsesAreSpacedCappedAndOffWhenDisabled) {
     EXPECT_EQ(h.fire_counts[kHapticRiposte], 42u);
     const HapticEntry& last = h.ring[(h.write_index + kHapticRing - 1) % kHapticRing];
     EXPECT_EQ(last.time_s, 41.0);
-    EXPECT_EQ(last.kind, kHapticRiposte);
-    EXPECT_EQ(last.code, 22);
+    EXPECT_EQ(last.profile, kHapticRiposte);
+    EXPECT_FLOAT_EQ(last.intensity, 0.78f);
+    EXPECT_FLOAT_EQ(last.sharpness, 0.95f);
+    EXPECT_EQ(last.duration, 22u);
     HapticTelemetryRecorder off;
     off.enabled = false;
     EXPECT_FALSE(off.trigger(kHapticRiposte, 1.0, true));
     EXPECT_EQ(off.count, 0u);
+}
+
+// A new recorder starts with every last fire time at zero seconds of the
+// client clock: a pulse inside the profile's interval from that start is
+// refused like any other too-early pulse.
+TEST(Haptics, ANewRecorderCountsIntervalsFromClockZero) {
+    HapticTelemetryRecorder h;
+    EXPECT_FALSE(h.trigger(kHapticParry, 0.03, false));  // under the parry's 0.045 s
+    EXPECT_EQ(h.total, 0u);
+    EXPECT_EQ(h.fire_counts[kHapticParry], 0u);
+    EXPECT_TRUE(h.trigger(kHapticParry, 0.05, false));
+    EXPECT_EQ(h.total, 1u);
 }
 
 TEST(QaInputRing, KeepsTheNewest900Ticks) {

@@ -165,6 +165,22 @@ TEST(ServerHandlers, FirstWelcomeStepsAndTheOneUpdateCheck) {
     EXPECT_EQ(solo.s.tuning.arena, ArenaId::TempleCourtyard) << "the request's arena is adopted at once";
 }
 
+// The world map's open-sea flag survives a level change only for a client
+// already welcomed into the open ocean: the first Welcome of a connection,
+// even into the open sea, starts the map afresh.
+TEST(ServerHandlers, TheFirstWelcomeClearsTheMapsOpenSeaFlag) {
+    for (bool welcomed_before : {false, true}) {
+        SrvRig r;
+        if (welcomed_before) r.bytes(serialize_welcome(srv_welcome(1, 5, ArenaId::OpenOcean)));
+        r.s.level.map_opened_in_ocean = true;
+        WelcomeMsg w = srv_welcome(2, 5, ArenaId::OpenOcean, 2);
+        w.procgen.seed = r.s.level.desc.seed + 1;  // a new level without a layout
+        r.bytes(serialize_welcome(w));
+        ASSERT_TRUE(r.s.welcomed);
+        EXPECT_EQ(r.s.level.map_opened_in_ocean, welcomed_before) << welcomed_before;
+    }
+}
+
 TEST(ServerHandlers, LootNoticeTextOrder) {
     LootNoticeMsg m;
     EXPECT_EQ(loot_notice_text(m), "");
