@@ -27,6 +27,9 @@ namespace fs = std::filesystem;
 // Rows of a socket table, and open files of a process, looked at before the
 // search gives up: far more than a game server holds.
 constexpr size_t kMaxSocketRows = 65536;
+// The first descriptor past the standard streams: where the started server's
+// inheritance of our descriptors ends.
+constexpr int kFirstInheritedFd = 3;
 
 std::string own_executable_dir(const std::string& launch_path) {
     std::error_code ec;
@@ -90,8 +93,19 @@ LaunchResult spawn_local_server_process(uint16_t port, const std::string& launch
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    // The server gets the environment, its arguments and the standard
+    // streams (its log lines go where ours go), and no other descriptor of
+    // ours: ENet's game socket has no close-on-exec, and neither it nor the
+    // display connection may stay open in a server that outlives the client.
+    posix_spawn_file_actions_t actions;
+    if (::posix_spawn_file_actions_init(&actions) != 0) {
+        r.message = "Could not start local server: " + std::string(std::strerror(ENOMEM));
+        return r;
+    }
+    int rc = ::posix_spawn_file_actions_addclosefrom_np(&actions, kFirstInheritedFd);
     pid_t pid = -1;
-    const int rc = ::posix_spawn(&pid, r.path.c_str(), nullptr, nullptr, argv.data(), environ);
+    if (rc == 0) rc = ::posix_spawn(&pid, r.path.c_str(), &actions, nullptr, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
         r.message = "Could not start local server: " + std::string(std::strerror(rc));
         return r;

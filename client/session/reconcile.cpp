@@ -266,6 +266,19 @@ ReraTuning replay_tuning(const ClientSession& s) {
     return t;
 }
 
+ReplayWindow replay_window(uint32_t ack_seq, uint32_t next_seq) {
+    // The acknowledgement at or ahead of the next sequence (a server that
+    // names inputs never sent): nothing is unacknowledged. Sequences start
+    // at 1 and do not wrap within a session.
+    if (ack_seq >= next_seq) return ReplayWindow{next_seq, next_seq};
+    const uint32_t first = ack_seq + 1;
+    // Slots older than the ring's reach hold newer sequences; the newest
+    // kInputHistorySize are the ones still there.
+    constexpr uint32_t kRing = static_cast<uint32_t>(kInputHistorySize);
+    if (next_seq - first > kRing) return ReplayWindow{next_seq - kRing, next_seq};
+    return ReplayWindow{first, next_seq};
+}
+
 void reconcile_prediction(ClientSession& s, const WorldSnapshotMsg& snap) {
     // 1. Destructible buildings, unless this is an older snapshot of the buffered region.
     if (!(s.current.held && snap.tick < s.current.snapshot.tick && snap.region_id == s.jitter.region_id)) {
@@ -318,8 +331,9 @@ void reconcile_prediction(ClientSession& s, const WorldSnapshotMsg& snap) {
     const CombatantBag* bag = s.current.held ? &s.current.snapshot.equipped_items : nullptr;
     bool replayed = false;
     bool history_missing = false;
-    for (uint32_t i = snap.ack_input_seq + 1; i != s.next_input_seq && i - snap.ack_input_seq <= kInputHistorySize;
-         ++i) {
+    const ReplayWindow window = replay_window(snap.ack_input_seq, s.next_input_seq);
+    if (window.first != snap.ack_input_seq + 1) history_missing = true;  // older inputs left the ring
+    for (uint32_t i = window.first; i != window.end; ++i) {
         const InputHistoryEntry& e = s.history[i % kInputHistorySize];
         if (e.seq != i) {
             history_missing = true;

@@ -42,6 +42,17 @@ ReraTuning replay_tuning(const ClientSession& s);
 // clock at 99 s.
 void apply_driver_corrections(PredictedDriverState& drivers, const CombatantState& server);
 
+// The input sequences a snapshot leaves to replay: from its acknowledged
+// input + 1 up to (not including) the next sequence to send, but no further
+// back than the ring reaches (the newest kInputHistorySize sequences), and
+// none when the acknowledgement is not behind the next sequence. Bounds the
+// replay whatever acknowledgement a snapshot carries.
+struct ReplayWindow {
+    uint32_t first = 0;
+    uint32_t end = 0;  // one past the last
+};
+ReplayWindow replay_window(uint32_t ack_seq, uint32_t next_seq);
+
 void reconcile_prediction(ClientSession& s, const WorldSnapshotMsg& snapshot);
 
 bool is_self_helmsman(const ClientSession& s);

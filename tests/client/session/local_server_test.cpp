@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,36 @@ TEST(LocalServer, SpawnsWithTheLocalArgumentsAndReportsFailures) {
     r = spawn_local_server_process(19720, "", (d.path / "missing").string());
     EXPECT_FALSE(r.started);
     EXPECT_EQ(r.message, "Local tarnwick_server binary not bundled - connect to play.tarnwick.net!");
+}
+
+// The server started for solo play holds none of the client's descriptors:
+// not its game socket (ENet opens it without close-on-exec), nor its display
+// connection or open files, which would otherwise stay open in the server
+// for as long as it runs after the client has quit. The standard streams
+// stay, so the server's log lines go where the client's go.
+TEST(LocalServer, TheStartedServerInheritsNoneOfTheClientsDescriptors) {
+    TempDir d;
+    const int sock = ::socket(AF_INET, SOCK_DGRAM, 0);  // no close-on-exec, as ENet's
+    ASSERT_GE(sock, 3);
+    struct stat st {};
+    ASSERT_EQ(::fstat(sock, &st), 0);
+    const std::string held = "socket:[" + std::to_string(st.st_ino) + "]";
+    const std::string log = (d.path / "fds.txt").string();
+    const std::string body = "#!/bin/sh\nt=$(readlink /proc/$$/fd/" + std::to_string(sock) +
+                             ")\ne=$(readlink /proc/$$/fd/2)\necho \"$t|$e\" > '" + log + "'\n";
+    const std::string prog = d.file("fd_server", body,
+                                    fs::perms(0755));
+    const LaunchResult r = spawn_local_server_process(19720, "", prog);
+    ::close(sock);
+    ASSERT_TRUE(r.started) << r.message;
+    int status = 0;
+    ASSERT_EQ(waitpid(r.pid, &status, 0), r.pid);
+    std::string line;
+    std::getline(std::ifstream(log), line);
+    const size_t bar = line.find('|');
+    ASSERT_NE(bar, std::string::npos) << line;
+    EXPECT_NE(line.substr(0, bar), held);
+    EXPECT_FALSE(line.substr(bar + 1).empty());  // its standard error is still there
 }
 
 // A UDP socket bound on the address, on a port the kernel picked; its port.

@@ -194,6 +194,55 @@ TEST(Reconcile, ARingSlotOfAnotherSequenceIsSkipped) {
     EXPECT_GT(r.s.telemetry.pred_err_mm.last, 1.0f);  // one step fewer than predicted
 }
 
+// A server that fell more than a ring's worth of inputs behind (a stall of
+// over two seconds): the inputs the ring still holds, the newest 128, are
+// replayed onto its state, so the warrior keeps the ground it walked since
+// instead of snapping back to where the server last saw it.
+TEST(Reconcile, AServerFarBehindGetsTheNewestRingOfInputsReplayed) {
+    ClientSession s;
+    test::welcome_offline(s);
+    const Vec3 start{2.0f, 0.0f, 6.0f};
+    reconcile_prediction(s, snapshot_with(own_at(start), 50, 0));
+    HeldControls held;
+    held.forward = true;
+    CombatantState ring_start;  // the prediction just before the oldest input the ring still holds
+    const uint32_t sent = 200;
+    for (uint32_t i = 0; i < sent; ++i) {
+        if (s.next_input_seq == sent + 1 - kInputHistorySize) ring_start = s.pred.state;
+        run_one_input_tick(s, held);
+    }
+    const Vec3 predicted = s.pred.state.pos;
+    ASSERT_GT(dist(predicted, start), 2.0f);  // the warrior did walk
+    // The server acknowledges only the first input and still shows the start.
+    // Replaying the newest 128 inputs from there walks as far as those 128 did.
+    reconcile_prediction(s, snapshot_with(own_at(start), 60, 1));
+    const float walked_in_ring = dist(predicted, ring_start.pos);
+    ASSERT_GT(walked_in_ring, 1.5f);
+    // From rest the replay walks a little less far than the ring's inputs
+    // did from their stride.
+    EXPECT_GT(dist(s.pred.state.pos, start), walked_in_ring * 0.9f);
+    EXPECT_LT(dist(s.pred.state.pos, start), walked_in_ring + 0.25f);
+}
+
+TEST(Reconcile, TheReplayWindowReachesNoFurtherThanTheRing) {
+    struct Case {
+        uint32_t ack, next, first, end;
+    };
+    const Case cases[] = {
+        {8, 26, 9, 26},            // the usual lead
+        {25, 26, 26, 26},          // everything acknowledged
+        {0, 129, 1, 129},          // exactly a ring's worth
+        {1, 201, 73, 201},         // far behind: the newest 128
+        {40, 26, 26, 26},          // an acknowledgement of inputs never sent
+        {0xFFFFFFFFu, 26, 26, 26}, // a hostile acknowledgement replays nothing
+    };
+    for (const Case& c : cases) {
+        const ReplayWindow w = replay_window(c.ack, c.next);
+        EXPECT_EQ(w.first, c.first) << c.ack << " " << c.next;
+        EXPECT_EQ(w.end, c.end) << c.ack << " " << c.next;
+    }
+}
+
 TEST(Reconcile, ShipBoardingIsMeasuredInTheShipsFrame) {
     ClientSession s;
     test::welcome_offline(s, ArenaId::OpenOcean);
