@@ -275,6 +275,41 @@ TEST(RtsCard, ForgeAffordabilityFromTheSnapshotStoresAndGold) {
     }
 }
 
+// Raiders on the personal island (its intruder count) block salvage as a
+// siege does, with the tooltip saying why; a calm island salvages.
+TEST(RtsCard, SalvageBlockedWhileRaidersAreOnTheIsland) {
+    WorldSnapshotMsg snap;
+    snap.has_personal_island = 1;
+    DestructibleBuildingNet forge;
+    forge.id = 12;
+    forge.kind = 1;
+    snap.destructible_buildings = {forge};
+    struct Row {
+        const char* what;
+        uint8_t intruders;
+        uint8_t fortress_flags;
+        bool blocked;
+    };
+    const Row rows[] = {
+        {"calm island", 0, 0, false},
+        {"one raider ashore", 1, 0, true},
+        {"a siege", 0, kSnapshotFortressSiege, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        snap.personal_island.island_status[kIslandStatusIntruders] = r.intruders;
+        snap.fortress_flags = r.fortress_flags;
+        const CommandCardContext c = build_card_context(&snap, {}, 12, ArenaId::PersonalIsland);
+        EXPECT_EQ(c.raid_or_siege, r.blocked);
+        RtsCommandCardModel m;
+        m.page = 1;
+        const CommandCardSlot salvage = m.evaluate_slots(c)[7];
+        EXPECT_EQ(salvage.enabled, !r.blocked);
+        EXPECT_STREQ(salvage.tooltip, r.blocked ? "Blocked while raiders or siege window are active!"
+                                                : "Dismantle selected non-core structure and refund 50% materials.");
+    }
+}
+
 TEST(RtsOrders, SmartOrders) {
     WorldSnapshotMsg snap;
     DestructibleBuildingNet intact;
@@ -306,6 +341,14 @@ TEST(RtsOrders, SmartOrders) {
     EXPECT_EQ(o.feed.at(0).text, "Workers ordered to repair structure!");
     o = issue_smart_order(c, {3.7f, 0, 0}, kGroundOrderRepair);
     EXPECT_EQ(o.commands[0].order_kind, kOrderMove);
+    // A part on fire burns the building though its fire flag is clear: a
+    // right click there puts it out.
+    snap.destructible_buildings[0].burning_parts = 1u << 3;
+    o = issue_smart_order(c, {1, 0, 1}, kGroundOrderNone);
+    ASSERT_EQ(o.commands.size(), 1u);
+    EXPECT_EQ(o.commands[0].order_kind, kOrderExtinguish);
+    EXPECT_EQ(o.feed.at(0).text, "Workers ordered to extinguish fire!");
+    snap.destructible_buildings[0].burning_parts = 0;
     // Gather anywhere.
     snap.destructible_buildings.clear();
     EXPECT_EQ(issue_smart_order(c, {-6, 0, -6}, kGroundOrderHarvest).commands[0].order_kind, kOrderMine);
