@@ -89,8 +89,8 @@ CommandCardContext build_card_context(const WorldSnapshotMsg* snap, const std::v
         c.cut_stone = isle.island_counters[kIslandCounterStone];
         c.iron = isle.island_counters[kIslandCounterIron];
         vault = isle.vault_gold;
-        c.worker_count = static_cast<uint16_t>(isle.workers.size());
     }
+    c.worker_count = static_cast<uint16_t>(std::min<size_t>(snap->rts_workers.size(), UINT16_MAX));
     // The server pays a command's gold from the player's purse first and the
     // island vault after it, so the card weighs both together (saturating:
     // two large hostile values must not wrap into a small sum).
