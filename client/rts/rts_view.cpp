@@ -367,7 +367,8 @@ void step_rts_view_frame(const RtsViewApp& a, float dt, const Mat4& vp, float vw
         r.previous_health = me.hp;
     }
     const float move_x = rv_axis(r.pan_keys, kPanRight, kPanLeft), move_y = rv_axis(r.pan_keys, kPanForward, kPanBack);
-    r.rig.step_controls(dt, move_x, move_y, a.mouse_x_pt, a.mouse_y_pt, vw, vh, !r.marquee.active);
+    r.rig.step_controls(dt, move_x, move_y, a.mouse_x_pt, a.mouse_y_pt, vw, vh,
+                        !r.marquee.active && !a.interface_owns_mouse);
     if (r.marquee.active) {
         r.marquee.x1 = a.mouse_x_pt;
         r.marquee.y1 = a.mouse_y_pt;

@@ -163,5 +163,37 @@ TEST(RtsEntry, RaidersOrASiegeAdmitOnlyTheWarRoomCommander) {
     }
 }
 
+// The pointer at the window's edge scrolls the view, but not while the
+// interface holds it (the command card and the map sit by the edges) nor
+// while a marquee is dragged.
+TEST(RtsEdgeScroll, NotUnderTheInterfaceNorWhileDraggingAMarquee) {
+    struct Row {
+        const char* what;
+        bool interface_owns_mouse, marquee;
+        bool scrolls;
+    };
+    const Row rows[] = {
+        {"free pointer", false, false, true},
+        {"over the interface", true, false, false},
+        {"dragging a marquee", false, true, false},
+    };
+    for (const Row& r : rows) {
+        ClientSession session;
+        RtsUiState rts;
+        bool rts_view = true;
+        RtsViewApp a{session, rts, rts_view};
+        a.push_feed = [](const std::string&, ImVec4) {};
+        a.release_all_input = [] {};
+        a.set_mouse_lock = [](bool) {};
+        rts.rig.active = true;
+        rts.marquee.active = r.marquee;
+        a.mouse_x_pt = 400.0f;
+        a.mouse_y_pt = 599.0f;  // on the bottom edge of an 800 x 600 window
+        a.interface_owns_mouse = r.interface_owns_mouse;
+        step_rts_view_frame(a, 0.1f, Mat4::identity(), 800.0f, 600.0f, false);
+        EXPECT_EQ(rts.rig.focus.z > 0.5f, r.scrolls) << r.what << " " << rts.rig.focus.z;
+    }
+}
+
 }  // namespace
 }  // namespace tw
