@@ -180,6 +180,7 @@ RtsViewApp rts_view_app(ClientApp& a) {
     v.client_clock = a.client_clock;
     v.mouse_x_pt = a.mouse_x_pt;
     v.mouse_y_pt = a.mouse_y_pt;
+    v.interface_owns_mouse = ImGui::GetCurrentContext() != nullptr && ImGui::GetIO().WantCaptureMouse;
     v.push_feed = [&a](const std::string& text, ImVec4 colour) { push_feed(a, text, colour); };
     v.release_all_input = [&a] { release_all_input(a); };
     v.set_mouse_lock = [](bool lock) { set_mouse_lock(lock); };

@@ -16,6 +16,12 @@ inline constexpr Vec3 kGhostValidTint{0.18f, 0.96f, 0.46f};
 inline constexpr Vec3 kGhostInvalidTint{0.98f, 0.20f, 0.22f};
 inline constexpr float kGhostPulseBase = 0.88f, kGhostPulseAmplitude = 0.12f, kGhostPulseRate = 5.2f;
 inline constexpr float kGhostShadeMin = 0.35f, kGhostShadeMax = 1.15f;
+// The ghost shows the building whole: every part intact, nothing burning,
+// fully raised, at full integrity, and at detail level 1 or finer.
+inline constexpr uint32_t kGhostAllPartsIntact = 0xFFFFFFFFu;
+inline constexpr uint8_t kGhostConstructionComplete = 255;
+inline constexpr uint16_t kGhostIntegrityHp = 1000;
+inline constexpr int32_t kGhostMinDetailTier = 1;
 
 // The ghost's tint at `time`: green or red times the pulse 0.88 + 0.12 sin(5.2 t).
 Vec3 placement_ghost_tint(bool valid, float time);

@@ -24,6 +24,7 @@ constexpr uint8_t kRoPhaseDead = 11;
 constexpr uint16_t kRoIntactHp = 1000;
 constexpr uint32_t kRoAllParts = 0xFFFFFFFFu;
 constexpr uint8_t kRoComplete = 255;
+constexpr uint8_t kRoFlagBurning = 1u << 0;
 
 const DestructibleBuildingNet* ro_building(const WorldSnapshotMsg* snap, uint16_t id) {
     if (snap == nullptr || id == 0) return nullptr;
@@ -66,6 +67,10 @@ const std::array<RtsBuildCatalogEntry, kCatalogSize> kBuildCatalog = {{
      {2.4f, 1.9f, 2.2f}, false},
 }};
 
+bool island_raiders_flag(const WorldSnapshotMsg& snap) {
+    return snap.has_personal_island != 0 && snap.personal_island.island_status[kIslandStatusIntruders] != 0;
+}
+
 const RtsBuildCatalogEntry* catalog_entry_for_kind(uint8_t kind) {
     for (const RtsBuildCatalogEntry& e : kBuildCatalog) {
         if (e.kind == kind) return &e;
@@ -84,8 +89,8 @@ CommandCardContext build_card_context(const WorldSnapshotMsg* snap, const std::v
         c.cut_stone = isle.island_counters[kIslandCounterStone];
         c.iron = isle.island_counters[kIslandCounterIron];
         vault = isle.vault_gold;
-        c.worker_count = static_cast<uint16_t>(isle.workers.size());
     }
+    c.worker_count = static_cast<uint16_t>(std::min<size_t>(snap->rts_workers.size(), UINT16_MAX));
     // The server pays a command's gold from the player's purse first and the
     // island vault after it, so the card weighs both together (saturating:
     // two large hostile values must not wrap into a small sum).
@@ -103,7 +108,7 @@ CommandCardContext build_card_context(const WorldSnapshotMsg* snap, const std::v
         if (arena == ArenaId::GuildFortress) arena_ok = b->kind != 208 && b->kind != 211;
         c.can_salvage = b->material != kRoMaterialUnderground && b->kind != kRoKindNoSalvage && arena_ok;
     }
-    c.raid_or_siege = (snap->fortress_flags & kRoFortressFlagSiege) != 0;
+    c.raid_or_siege = (snap->fortress_flags & kRoFortressFlagSiege) != 0 || island_raiders_flag(*snap);
     return c;
 }
 
@@ -290,7 +295,7 @@ CardOutcome issue_smart_order(const SmartOrderContext& c, const Vec3& p, uint8_t
     for (const DestructibleBuildingNet& b : c.snapshot->destructible_buildings) {
         if (b.material == kRoMaterialUnderground) continue;
         if (ro_xz(b.position, p) > std::max(b.half_extents.x, b.half_extents.z) + kRoBuildingReachExtra_m) continue;
-        const bool burning = (b.flags & 1u) != 0;
+        const bool burning = b.burning_parts != 0 || (b.flags & kRoFlagBurning) != 0;
         const bool intact = b.destructible_byte == kRoComplete && b.destructible_value == kRoAllParts &&
                             b.destructible_word >= kRoIntactHp;
         if (!burning && mode != kGroundOrderRepair && intact) continue;

@@ -33,6 +33,11 @@ inline constexpr size_t kCatalogSize = 7;
 extern const std::array<RtsBuildCatalogEntry, kCatalogSize> kBuildCatalog;
 const RtsBuildCatalogEntry* catalog_entry_for_kind(uint8_t kind);
 
+// The island's raiders flag: the snapshot carries no flag of its own, but
+// the island's intruder count (hostile players ashore, recounted by the
+// server every island step) is what the server's own raid test reads.
+bool island_raiders_flag(const WorldSnapshotMsg& snap);
+
 enum class CardAction : uint8_t {
     None = 0, OpenCatalog = 1, Repair = 2, Harvest = 3, Stop = 4, Guard = 5, Upgrade = 6, HirePeon = 7, Bell = 8,
     Exit = 9, Place = 10, Salvage = 11, Back = 12, HireGuard = 13,

@@ -16,8 +16,10 @@ constexpr float kRsBaseLift_m = 0.15f, kRsTopLift = 0.65f;
 
 std::vector<SelectableUnitView> collect_selectable_units(const WorldSnapshotMsg* snap) {
     std::vector<SelectableUnitView> out;
-    if (snap == nullptr || snap->has_personal_island == 0) return out;
-    for (const IslandWorkerNet& w : snap->personal_island.workers) {
+    if (snap == nullptr) return out;
+    // The RTS workers are what the server's orders name by id; a fortress
+    // sends them without an island record.
+    for (const RtsWorkerSnapshotNet& w : snap->rts_workers) {
         Vec3 pos = w.position;
         const auto it = std::find_if(snap->combatants.begin(), snap->combatants.end(),
                                      [&](const CombatantState& c) { return c.entity_id == w.entity_id; });

@@ -32,7 +32,7 @@ struct SelectableUnitView {
     float pick_radius = kUnitPickRadiusPx;
 };
 
-// The snapshot's island workers at their combatants' positions (the dead skipped).
+// The snapshot's RTS workers at their combatants' positions (the dead skipped).
 std::vector<SelectableUnitView> collect_selectable_units(const WorldSnapshotMsg* snapshot);
 
 // A world point's window position; false when it is off screen.

@@ -8,6 +8,7 @@
 #include "client/session/session.h"
 #include "client/world/world_requests.h"
 #include "client/mesh/batch/mesh_batch.h"
+#include "client/mesh/buildings/building_mesh.h"
 #include "client/platform/app.h"
 #include "client/rts/rts_ghost.h"
 #include "shared/collision/building_layout.h"
@@ -98,10 +99,12 @@ bool can_enter_rts_command_view(const RtsViewApp& a) {
     if (!s.welcomed || a.tome_open || a.vr_stereo_preview || a.openxr_requested || a.pocket_mode) return false;
     const IslandCommandFacts facts = island_command_facts(a);
     if (!may_command_island(facts)) return false;
-    // Outside local play a besieged fortress admits only its war-room commander.
+    // Outside local play a besieged or raided fortress admits only its
+    // war-room commander.
     if (facts.local_play || facts.arena != ArenaId::GuildFortress || !s.current.held) return true;
     const uint8_t f = s.current.snapshot.fortress_flags;
-    const bool siege = (f & kRvFortressSiege) != 0 && (f & kRvFortressCleared) == 0;
+    const bool siege = ((f & kRvFortressSiege) != 0 && (f & kRvFortressCleared) == 0) ||
+                       rts::island_raiders_flag(s.current.snapshot);
     return !siege || cf::phase_u8(s.pred.state) == kRvPhaseWarTable;
 }
 
@@ -364,7 +367,8 @@ void step_rts_view_frame(const RtsViewApp& a, float dt, const Mat4& vp, float vw
         r.previous_health = me.hp;
     }
     const float move_x = rv_axis(r.pan_keys, kPanRight, kPanLeft), move_y = rv_axis(r.pan_keys, kPanForward, kPanBack);
-    r.rig.step_controls(dt, move_x, move_y, a.mouse_x_pt, a.mouse_y_pt, vw, vh, !r.marquee.active);
+    r.rig.step_controls(dt, move_x, move_y, a.mouse_x_pt, a.mouse_y_pt, vw, vh,
+                        !r.marquee.active && !a.interface_owns_mouse);
     if (r.marquee.active) {
         r.marquee.x1 = a.mouse_x_pt;
         r.marquee.y1 = a.mouse_y_pt;
@@ -416,16 +420,18 @@ void blend_rts_camera(const RtsViewApp& a, Vec3& eye, Vec3& target, bool& focus_
 
 void add_rts_building_placement_ghost(MeshBatch& target, const procgen::BuildingSpec& spec, bool valid, float time) {
     procgen::BuildingSpec whole = spec;
-    whole.damage.part_levels = 0xFFFFFFFFu;
-    whole.damage.build_progress = 255;
-    whole.damage.integrity_hp = 1000;
+    whole.damage.part_levels = rts::kGhostAllPartsIntact;
+    whole.damage.burning_mask = 0;
+    whole.damage.build_progress = rts::kGhostConstructionComplete;
+    whole.damage.integrity_hp = rts::kGhostIntegrityHp;
+    // The building's own mesh, as it will stand once raised, at no coarser
+    // detail than level 1.
     MeshBatch ghost;
     ghost.skeleton_library = &target.skeletons();
     ghost.kit_library = &target.kits();
-    ghost.detail_tier = target.detail_tier;
+    ghost.detail_tier = std::max(target.detail_tier, rts::kGhostMinDetailTier);
     ghost.high_detail = target.high_detail;
-    for (const procgen::BuildingColliderBox& b : procgen::solve_building_layout(whole).boxes)
-        ghost.add_box(Transform{b.center, b.rotation}, b.half, b.color, false, kPlainMaterial);
+    procgen::emit_building(ghost, whole);
     const int limit = static_cast<int>(std::min<uint64_t>(target.vertex_budget, std::numeric_limits<int>::max()));
     if (rts::append_placement_ghost(ghost.vertices, target.vertices, limit, valid, time))
         target.close_range(false, true);

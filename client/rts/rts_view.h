@@ -54,6 +54,9 @@ struct RtsViewApp {
     std::array<bool, 2> touch_preview{};
     double client_clock = 0.0;
     float mouse_x_pt = 0.0f, mouse_y_pt = 0.0f;
+    // The interface holds the pointer (over a window or a button): no edge
+    // scrolling under it.
+    bool interface_owns_mouse = false;
     std::function<void(const std::string&, ImVec4)> push_feed{};
     std::function<void()> release_all_input{};
     std::function<void(bool)> set_mouse_lock{};

@@ -14,6 +14,11 @@ constexpr float kRpMinHalf_m = 0.05f;
 constexpr float kMinFootprintHalf_m = 0.5f, kMaxFootprintHalf_m = 40.0f;
 constexpr float kLowestSample_m = -500.0f;
 constexpr float kDegenerateFloor_m = 1.5f;
+// A solved body at most this wide (half extent) in x or z counts as thin.
+constexpr float kSolvedBodyMinHalf_m = 0.25f;
+constexpr uint32_t kRpAllPartsIntact = 0xFFFFFFFFu;
+constexpr uint8_t kRpConstructionComplete = 255;
+constexpr uint16_t kRpWholeIntegrityHp = 1000;
 constexpr float kBandBelow_m = 0.5f, kMinBandAbove_m = 3.2f;
 constexpr float kCircleExtra_m = 0.25f, kCircleMin_m = 0.15f;
 // Sample points of the footprint: corners, then edge midpoints.
@@ -51,10 +56,12 @@ const char* placement_reject_reason_label(PlacementRejectReason reason) {
 
 bool obb_xz_overlaps(float ax, float az, float ahx, float ahz, float ayaw, float bx, float bz, float bhx, float bhz,
                      float byaw, float margin) {
-    ahx = std::max(ahx + margin, kRpMinHalf_m);
-    ahz = std::max(ahz + margin, kRpMinHalf_m);
-    bhx = std::max(bhx + margin, kRpMinHalf_m);
-    bhz = std::max(bhz + margin, kRpMinHalf_m);
+    // The margin is the gap kept between the two: each gives half of it.
+    const float grow = 0.5f * margin;
+    ahx = std::max(ahx + grow, kRpMinHalf_m);
+    ahz = std::max(ahz + grow, kRpMinHalf_m);
+    bhx = std::max(bhx + grow, kRpMinHalf_m);
+    bhz = std::max(bhz + grow, kRpMinHalf_m);
     // Separating axes: the two axes of each rectangle.
     float axes[4][2];
     rp_to_world(ayaw, 1, 0, axes[0][0], axes[0][1]);
@@ -72,6 +79,34 @@ bool obb_xz_overlaps(float ax, float az, float ahx, float ahz, float ayaw, float
     return true;
 }
 
+void measure_building_local_footprint(const procgen::BuildingSpec& spec, float& centre_x, float& centre_z,
+                                      float& half_x, float& half_z) {
+    // The building as it will stand: a foundation or a ruin claims the
+    // ground of its finished body.
+    procgen::BuildingSpec local = spec;
+    local.origin = Vec3{};
+    local.yaw = 0.0f;
+    local.damage.part_levels = kRpAllPartsIntact;
+    local.damage.burning_mask = 0;
+    local.damage.build_progress = kRpConstructionComplete;
+    local.damage.integrity_hp = kRpWholeIntegrityHp;
+    const procgen::GeneratedBuildingLayout lay = procgen::solve_building_layout(local);
+    const float hx = (lay.bounds_max.x - lay.bounds_min.x) * 0.5f;
+    const float hz = (lay.bounds_max.z - lay.bounds_min.z) * 0.5f;
+    if (hx > kSolvedBodyMinHalf_m && hz > kSolvedBodyMinHalf_m) {
+        centre_x = (lay.bounds_min.x + lay.bounds_max.x) * 0.5f;
+        centre_z = (lay.bounds_min.z + lay.bounds_max.z) * 0.5f;
+        half_x = std::max(spec.half_width, hx);
+        half_z = std::max(spec.half_depth, hz);
+        return;
+    }
+    // A body solved thin or empty claims its spec's footprint about its origin.
+    centre_x = 0.0f;
+    centre_z = 0.0f;
+    half_x = std::max(spec.half_width, kDegenerateFloor_m);
+    half_z = std::max(spec.half_depth, kDegenerateFloor_m);
+}
+
 PlacementValidationResult validate_building_placement_fn(const procgen::BuildingSpec& spec,
                                                          const PlacementRules& rules,
                                                          const std::vector<PlacementObstacle2D>& obstacles,
@@ -86,21 +121,8 @@ PlacementValidationResult validate_building_placement_fn(const procgen::Building
     // 1.
     if (!finite3(spec.origin) || !std::isfinite(spec.yaw)) return reject(PlacementRejectReason::InvalidFootprint);
     // 2. The solved footprint about the local origin.
-    procgen::BuildingSpec local = spec;
-    local.origin = Vec3{};
-    local.yaw = 0.0f;
-    const procgen::GeneratedBuildingLayout lay = procgen::solve_building_layout(local);
-    float lcx = (lay.bounds_min.x + lay.bounds_max.x) * 0.5f, lcz = (lay.bounds_min.z + lay.bounds_max.z) * 0.5f;
-    r.half_x = (lay.bounds_max.x - lay.bounds_min.x) * 0.5f;
-    r.half_z = (lay.bounds_max.z - lay.bounds_min.z) * 0.5f;
-    if (!(r.half_x >= kMinFootprintHalf_m && r.half_z >= kMinFootprintHalf_m)) {
-        // A kind whose solved body is thin or empty (the harbour stall is a
-        // 0.9 m counter): it claims its spec's footprint about its origin.
-        lcx = 0.0f;
-        lcz = 0.0f;
-        r.half_x = std::max(spec.half_width, kDegenerateFloor_m);
-        r.half_z = std::max(spec.half_depth, kDegenerateFloor_m);
-    }
+    float lcx = 0.0f, lcz = 0.0f;
+    measure_building_local_footprint(spec, lcx, lcz, r.half_x, r.half_z);
     if (!(r.half_x >= kMinFootprintHalf_m && r.half_x <= kMaxFootprintHalf_m && r.half_z >= kMinFootprintHalf_m &&
           r.half_z <= kMaxFootprintHalf_m))
         return reject(PlacementRejectReason::InvalidFootprint);
@@ -115,7 +137,6 @@ PlacementValidationResult validate_building_placement_fn(const procgen::Building
     const float centre_h = height_at(cx, cz);
     if (!inside(cx, cz) || !std::isfinite(centre_h) || centre_h < kLowestSample_m)
         return reject(PlacementRejectReason::OutsideGrounds);
-    r.centre_height = centre_h;
     // 4. Eight samples round the footprint.
     float lo = centre_h, hi = centre_h;
     for (const auto& f : kRpSamples) {
@@ -129,6 +150,7 @@ PlacementValidationResult validate_building_placement_fn(const procgen::Building
     }
     r.lowest = lo;
     r.highest = hi;
+    r.centre_height = centre_h;
     // 5-6.
     if (lo <= rules.lowest_ground) return reject(PlacementRejectReason::Waterline);
     const float range = hi - lo;

@@ -52,11 +52,16 @@ struct PlacementCircle {
     float x = 0.0f, z = 0.0f, radius = 0.0f;
 };
 
-// Whether two yawed rectangles overlap seen from above, each grown by
-// `margin` on every side (half extents at least 0.05). Rectangles that only
-// touch do not overlap.
+// Whether two yawed rectangles overlap seen from above, each grown by half
+// of `margin` on every side (half extents at least 0.05), so that `margin`
+// is the gap kept between them. Rectangles that only touch do not overlap.
 bool obb_xz_overlaps(float ax, float az, float ahx, float ahz, float ayaw, float bx, float bz, float bhx, float bhz,
                      float byaw, float margin);
+
+// The spec's ground footprint in its own frame (origin at 0, yaw 0): the
+// centre offset of its solved body and its half extents along x and z.
+void measure_building_local_footprint(const procgen::BuildingSpec& spec, float& centre_x, float& centre_z,
+                                      float& half_x, float& half_z);
 
 PlacementValidationResult validate_building_placement_fn(const procgen::BuildingSpec& spec,
                                                          const PlacementRules& rules,

@@ -43,16 +43,18 @@ constexpr const char* kIsleScript =
     "10:await:standing;12:teleport:4.4,0.02,78.4;14:disembark;16:await:island;"
     "20:shift_down;22:key:M;24:shift_up;26:await:unit;30:mouse_unit:0,0;31:capture;32:click;"
     "34:mouse:283,165;36:wait;38:right_click;40:await:near;52:capture;54:wait;"
-    "56:key:B;58:place:1;60:mouse:290,348;64:wait;66:click;68:stake;70:wait;80:wait;100:wait;"
-    "101:mouse:320,180;103:capture;104:wheel_up;105:wheel_up;106:wait;110:capture;112:quit";
+    "56:key:B;58:place:1;60:mouse:290,348;64:wait;65:capture;66:click;68:stake;70:wait;80:wait;100:wait;"
+    "101:mouse:320,180;102:right_click;103:capture;104:wheel_up;105:wheel_up;106:wait;110:capture;112:quit";
 
 // The captures: the worker idle before the order, then at the order point,
 // a dozen frames after it arrived (the drawn worker trails the newest
-// snapshot by the playout delay); then the view with the pointer at rest in
+// snapshot by the playout delay); the forge's ghost on the refused site of
+// the island's rim; then, placing given up with a right click (the ghost
+// would stand before the warriors), the view with the pointer at rest in
 // its middle, before and after two wheel steps up.
 // The run is given one capture time more than it takes, since it would end
 // after its last one.
-constexpr int kIsleCaptures = 4;
+constexpr int kIsleCaptures = 5;
 // A pixel the warriors changed (any channel), and the square around a unit's
 // reported screen point in which its pixels are looked for.
 constexpr int kIsleWarriorDelta = 24;
@@ -141,7 +143,7 @@ protected:
         test::RunningServer srv;
         if (!srv.start(TW_SERVER_BIN)) return;
         const pid_t pid = test::start_client({"--host", "127.0.0.1", "--port", std::to_string(srv.port), "--gfx-tier",
-                                              "0", "--window", "640x360", "--capture-at", "900,901,902,903,904",
+                                              "0", "--window", "640x360", "--capture-at", "900,901,902,903,904,905",
                                               "--exit-after-frames", "20000", "--target-fps", "60"},
                                              {{"TW_INPUT_SCRIPT", kIsleScript}}, home);
         g_isle_run->result = test::wait_client(pid, home, 300);
@@ -227,11 +229,43 @@ TEST_F(ClientRtsIslandWindow, TheCommandViewShowsTheWorkerAtTheOrderPoint) {
     std::printf("[rts-isle] worker pixels at the order point: %d after the order, %d before\n", after, before);
 }
 
+// Pixels of the picture in the ghost's refused red (0.98, 0.20, 0.22 times
+// its pulse, shade and the night's light): red at least three times green
+// and blue, and not black.
+constexpr int kIsleGhostRedMin = 28, kIsleGhostRedOverOthers = 3;
+constexpr int kIsleMinGhostPixels = 600;
+int isle_ghost_red_pixels(const test::PngImage& img) {
+    int n = 0;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            const auto px = img.at(x, y);
+            const int r = px[0], g = px[1], b = px[2];
+            n += r >= kIsleGhostRedMin && r >= kIsleGhostRedOverOthers * g && r >= kIsleGhostRedOverOthers * b ? 1 : 0;
+        }
+    return n;
+}
+
+// Placing the forge on a site the client refuses: its ghost, the forge's
+// own mesh in red, stands under the pointer on the island's rim, where the
+// view before placing showed no such red.
+TEST_F(ClientRtsIslandWindow, TheRefusedForgeGhostStandsRedUnderThePointer) {
+    ASSERT_EQ(g_isle_run->capture_error, "") << out();
+    const std::string placing = isle_step_line(out(), "capture", 3);
+    ASSERT_FALSE(placing.empty()) << out();
+    EXPECT_EQ(isle_field(placing, "placing"), 1.0) << placing;
+    EXPECT_EQ(isle_field(placing, "valid"), 0.0) << placing;
+    const int ghost = isle_ghost_red_pixels(g_isle_run->drawn[2]);
+    const int before = isle_ghost_red_pixels(g_isle_run->drawn[1]);
+    EXPECT_GE(ghost, kIsleMinGhostPixels) << placing;
+    EXPECT_GT(ghost, before + kIsleMinGhostPixels) << "red pixels " << before << " before placing";
+    std::printf("[rts-isle] refused ghost: %d red pixels, %d before placing\n", ghost, before);
+}
+
 // The wheel brings the command view closer: two steps up take the rig's
 // distance 3.5 m in each, and the warriors drawn fill more of the picture.
 TEST_F(ClientRtsIslandWindow, TheWheelBringsTheCommandViewCloser) {
     ASSERT_EQ(g_isle_run->capture_error, "") << out();
-    const std::string far = isle_step_line(out(), "capture", 3), near = isle_step_line(out(), "capture", 4);
+    const std::string far = isle_step_line(out(), "capture", 4), near = isle_step_line(out(), "capture", 5);
     ASSERT_FALSE(far.empty()) << out();
     ASSERT_FALSE(near.empty()) << out();
     EXPECT_EQ(isle_field(far, "rts"), 1.0) << far;
@@ -239,7 +273,7 @@ TEST_F(ClientRtsIslandWindow, TheWheelBringsTheCommandViewCloser) {
     EXPECT_NEAR(d1, d0 - 2.0 * kRtsDistancePerScroll_m, 0.01) << far << "\n" << near;
     const test::PngImage* d = g_isle_run->drawn;
     const test::PngImage* e = g_isle_run->empty;
-    const int before = isle_warrior_pixels(d[2], e[2]), after = isle_warrior_pixels(d[3], e[3]);
+    const int before = isle_warrior_pixels(d[3], e[3]), after = isle_warrior_pixels(d[4], e[4]);
     EXPECT_GE(before, kIsleMinUnitPixels) << far;
     EXPECT_GT(after, before + before / 5) << "the warriors drawn larger from closer: " << near;
     std::printf("[rts-isle] rig %.2f m -> %.2f m; warrior pixels %d -> %d\n", d0, d1, before, after);

@@ -5,8 +5,11 @@
 
 #include "client/rts/rts_view.h"
 #include "client/mesh/batch/mesh_batch.h"
+#include "client/mesh/buildings/building_mesh.h"
 #include "client/rts/rts_ghost.h"
 #include "client/session/session.h"
+#include "client/input/gameplay_chords.h"
+#include "shared/protocol/combatant_fields.h"
 
 #include <string>
 #include <vector>
@@ -36,6 +39,33 @@ TEST(RtsGhostMesh, TheBlueprintJoinsTheBatchRecolouredOrNotAtAll) {
     full.vertex_budget += 1;
     add_rts_building_placement_ghost(full, spec, true, 0.0f);
     EXPECT_EQ(full.vertices.size(), before + ghost);
+}
+
+// The ghost is the building's own mesh (walls, roof and trim as it will
+// stand), emitted whole at a detail level of at least 1, only recoloured.
+TEST(RtsGhostMesh, TheGhostIsTheFinishedBuildingsOwnMesh) {
+    procgen::BuildingSpec spec = procgen::make_personal_island_building_spec(3, true, false, Vec3{0, 0, 4},
+                                                                              Vec3{2.5f, 3.2f, 2.5f}, 0.0f, 0.0f, 1, 0.0f);
+    procgen::BuildingSpec whole = spec;
+    whole.damage.part_levels = 0xFFFFFFFFu;
+    whole.damage.burning_mask = 0;
+    whole.damage.build_progress = 255;
+    whole.damage.integrity_hp = 1000;
+    spec.damage.build_progress = 30;
+    spec.damage.burning_mask = 0xFFFFu;
+    MeshBatch target;  // detail level 0: the ghost still takes level 1
+    MeshBatch reference;
+    reference.detail_tier = 1;
+    procgen::emit_building(reference, whole);
+    ASSERT_FALSE(reference.vertices.empty());
+    add_rts_building_placement_ghost(target, spec, true, 0.0f);
+    ASSERT_EQ(target.vertices.size(), reference.vertices.size());
+    for (size_t i = 0; i < target.vertices.size(); ++i) {
+        ASSERT_EQ(target.vertices[i].pos[0], reference.vertices[i].pos[0]) << i;
+        ASSERT_EQ(target.vertices[i].pos[1], reference.vertices[i].pos[1]) << i;
+        ASSERT_EQ(target.vertices[i].pos[2], reference.vertices[i].pos[2]) << i;
+        ASSERT_FLOAT_EQ(target.vertices[i].col[3], rts::kGhostMaterial);
+    }
 }
 
 TEST(RtsSnapBack, AHealthDropOfMoreThanAQuarterOrAFallenWarrior) {
@@ -95,6 +125,74 @@ TEST(RtsSnapBack, TheFrameLeavesTheViewWithItsFeedLine) {
     a.rts = RtsUiState{};
     a.session.pred = PredictionState{};
     feed.clear();
+}
+
+// A guild fortress outside local play is under siege while its siege flag
+// stands (and its standard is not taken) or raiders are counted on the
+// island: then only a warrior at the war-room table may take command.
+TEST(RtsEntry, RaidersOrASiegeAdmitOnlyTheWarRoomCommander) {
+    ClientSession session;
+    RtsUiState rts;
+    bool rts_view = false;
+    RtsViewApp a{session, rts, rts_view};
+    session.server_host = "fortress.example";
+    session.welcomed = true;
+    session.tuning.arena = ArenaId::GuildFortress;
+    session.pred.valid = true;
+    session.pred.state.guild_id = 7;
+    session.current.held = true;
+    session.current.snapshot.has_personal_island = 1;
+    struct Row {
+        const char* what;
+        uint8_t fortress_flags, intruders;
+        bool at_table;
+        bool allowed;
+    };
+    const Row rows[] = {
+        {"calm", 0, 0, false, true},
+        {"siege", kSnapshotFortressSiege, 0, false, false},
+        {"siege, standard taken", kSnapshotFortressSiege | kSnapshotFortressStandardCaptured, 0, false, true},
+        {"raiders", 0, 2, false, false},
+        {"raiders, at the table", 0, 2, true, true},
+    };
+    for (const Row& r : rows) {
+        session.current.snapshot.fortress_flags = r.fortress_flags;
+        session.current.snapshot.personal_island.island_status[kIslandStatusIntruders] = r.intruders;
+        cf::set_phase(session.pred.state, r.at_table ? input::kMoveStateWarTable : input::kMoveStateIdle);
+        EXPECT_EQ(can_enter_rts_command_view(a), r.allowed) << r.what;
+    }
+}
+
+// The pointer at the window's edge scrolls the view, but not while the
+// interface holds it (the command card and the map sit by the edges) nor
+// while a marquee is dragged.
+TEST(RtsEdgeScroll, NotUnderTheInterfaceNorWhileDraggingAMarquee) {
+    struct Row {
+        const char* what;
+        bool interface_owns_mouse, marquee;
+        bool scrolls;
+    };
+    const Row rows[] = {
+        {"free pointer", false, false, true},
+        {"over the interface", true, false, false},
+        {"dragging a marquee", false, true, false},
+    };
+    for (const Row& r : rows) {
+        ClientSession session;
+        RtsUiState rts;
+        bool rts_view = true;
+        RtsViewApp a{session, rts, rts_view};
+        a.push_feed = [](const std::string&, ImVec4) {};
+        a.release_all_input = [] {};
+        a.set_mouse_lock = [](bool) {};
+        rts.rig.active = true;
+        rts.marquee.active = r.marquee;
+        a.mouse_x_pt = 400.0f;
+        a.mouse_y_pt = 599.0f;  // on the bottom edge of an 800 x 600 window
+        a.interface_owns_mouse = r.interface_owns_mouse;
+        step_rts_view_frame(a, 0.1f, Mat4::identity(), 800.0f, 600.0f, false);
+        EXPECT_EQ(rts.rig.focus.z > 0.5f, r.scrolls) << r.what << " " << rts.rig.focus.z;
+    }
 }
 
 }  // namespace

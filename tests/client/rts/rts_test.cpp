@@ -9,6 +9,7 @@
 #include "client/rts/rts_orders.h"
 #include "client/rts/rts_placement.h"
 #include "client/rts/rts_selection.h"
+#include "shared/protocol/combatant_fields.h"
 
 namespace tw::rts {
 namespace {
@@ -114,6 +115,42 @@ Mat4 rs_top_down() { return ortho_shadow_projection(50.0f, 0.1f, 200.0f, false) 
 
 std::vector<SelectableUnitView> rs_units() {
     return {{1, 3, {0, 0, 0}}, {2, 3, {10, 0, 0}}, {3, 4, {-10, 0, 0}}, {4, 3, {40, 0, 0}}};
+}
+
+// The selectable units are the snapshot's RTS workers, the ids the
+// server's orders name, in a guild fortress (which sends no island record)
+// as on a personal island; a worker whose warrior lies shattered is left out,
+// one without a warrior stands where its record says. The card counts the
+// same workers against its cap.
+TEST(RtsSelection, TheSnapshotsWorkersAreSelectableInAFortressToo) {
+    WorldSnapshotMsg snap;
+    snap.has_personal_island = 0;
+    const auto worker = [](uint16_t id, uint64_t entity, uint8_t role, Vec3 at) {
+        RtsWorkerSnapshotNet w;
+        w.id = id;
+        w.entity_id = entity;
+        w.role = role;
+        w.position = at;
+        return w;
+    };
+    snap.rts_workers = {worker(3, 30, 4, {1, 0, 2}), worker(4, 40, 3, {5, 0, 5}), worker(5, 50, 3, {7, 0, 7}),
+                        worker(6, 60, 3, {0, -150, 0})};
+    CombatantState guard;
+    guard.entity_id = 30;
+    guard.pos = {2, 0.5f, 3};
+    CombatantState fallen;
+    fallen.entity_id = 40;
+    cf::set_phase(fallen, static_cast<uint8_t>(CombatPhase::Shattered));
+    snap.combatants = {guard, fallen};
+    const std::vector<SelectableUnitView> units = collect_selectable_units(&snap);
+    ASSERT_EQ(units.size(), 2u);
+    EXPECT_EQ(units[0].id, 3);
+    EXPECT_EQ(units[0].role, 4);
+    EXPECT_EQ(units[0].position.x, 2.0f) << "at its warrior's position";
+    EXPECT_EQ(units[1].id, 5);
+    EXPECT_EQ(units[1].position.z, 7.0f) << "at its own record's position";
+    EXPECT_EQ(build_card_context(&snap, {}, 0, ArenaId::GuildFortress).worker_count, 4);
+    EXPECT_TRUE(collect_selectable_units(nullptr).empty());
 }
 
 TEST(RtsSelection, ClicksDoubleClicksMarqueeAndGroups) {
@@ -275,6 +312,41 @@ TEST(RtsCard, ForgeAffordabilityFromTheSnapshotStoresAndGold) {
     }
 }
 
+// Raiders on the personal island (its intruder count) block salvage as a
+// siege does, with the tooltip saying why; a calm island salvages.
+TEST(RtsCard, SalvageBlockedWhileRaidersAreOnTheIsland) {
+    WorldSnapshotMsg snap;
+    snap.has_personal_island = 1;
+    DestructibleBuildingNet forge;
+    forge.id = 12;
+    forge.kind = 1;
+    snap.destructible_buildings = {forge};
+    struct Row {
+        const char* what;
+        uint8_t intruders;
+        uint8_t fortress_flags;
+        bool blocked;
+    };
+    const Row rows[] = {
+        {"calm island", 0, 0, false},
+        {"one raider ashore", 1, 0, true},
+        {"a siege", 0, kSnapshotFortressSiege, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        snap.personal_island.island_status[kIslandStatusIntruders] = r.intruders;
+        snap.fortress_flags = r.fortress_flags;
+        const CommandCardContext c = build_card_context(&snap, {}, 12, ArenaId::PersonalIsland);
+        EXPECT_EQ(c.raid_or_siege, r.blocked);
+        RtsCommandCardModel m;
+        m.page = 1;
+        const CommandCardSlot salvage = m.evaluate_slots(c)[7];
+        EXPECT_EQ(salvage.enabled, !r.blocked);
+        EXPECT_STREQ(salvage.tooltip, r.blocked ? "Blocked while raiders or siege window are active!"
+                                                : "Dismantle selected non-core structure and refund 50% materials.");
+    }
+}
+
 TEST(RtsOrders, SmartOrders) {
     WorldSnapshotMsg snap;
     DestructibleBuildingNet intact;
@@ -306,6 +378,14 @@ TEST(RtsOrders, SmartOrders) {
     EXPECT_EQ(o.feed.at(0).text, "Workers ordered to repair structure!");
     o = issue_smart_order(c, {3.7f, 0, 0}, kGroundOrderRepair);
     EXPECT_EQ(o.commands[0].order_kind, kOrderMove);
+    // A part on fire burns the building though its fire flag is clear: a
+    // right click there puts it out.
+    snap.destructible_buildings[0].burning_parts = 1u << 3;
+    o = issue_smart_order(c, {1, 0, 1}, kGroundOrderNone);
+    ASSERT_EQ(o.commands.size(), 1u);
+    EXPECT_EQ(o.commands[0].order_kind, kOrderExtinguish);
+    EXPECT_EQ(o.feed.at(0).text, "Workers ordered to extinguish fire!");
+    snap.destructible_buildings[0].burning_parts = 0;
     // Gather anywhere.
     snap.destructible_buildings.clear();
     EXPECT_EQ(issue_smart_order(c, {-6, 0, -6}, kGroundOrderHarvest).commands[0].order_kind, kOrderMine);

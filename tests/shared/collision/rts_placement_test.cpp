@@ -41,9 +41,10 @@ TEST(SharedRtsPlacement, EveryReasonAndTheOverlapTie) {
               PlacementRejectReason::OverlapsStructure);
     EXPECT_EQ(validate_building_placement_fn(good, rules, {}, {{0.0f, 4.0f, 0.5f}}, flat(1.0f)).reason,
               PlacementRejectReason::Blocked);
-    // Touching rectangles (after the margin) do not overlap; a hair closer they do.
+    // Touching rectangles (each grown by half the margin) do not overlap; a
+    // hair closer they do.
     const float m = rules.obstacle_margin;
-    const float touch = v.half_x + m + 1.0f + m;
+    const float touch = (v.half_x + 0.5f * m) + (1.0f + 0.5f * m);
     EXPECT_FALSE(obb_xz_overlaps(0, 0, v.half_x, v.half_z, 0, touch, 0, 1.0f, 1.0f, 0, m));
     EXPECT_TRUE(obb_xz_overlaps(0, 0, v.half_x, v.half_z, 0, touch - 0.01f, 0, 1.0f, 1.0f, 0, m));
     EXPECT_STREQ(placement_reject_reason_label(PlacementRejectReason::Accepted), "Ready to Place Foundation");
@@ -86,7 +87,7 @@ TEST(SharedRtsPlacement, EachRuleAtItsEdge) {
     const auto box_at = [&](float x, float min_y, float max_y) {
         return PlacementObstacle2D{{x, 1, seen_z}, 1.0f, 1.0f, 0.0f, min_y, max_y};
     };
-    const float reach_x = seen_x + v.half_x + 2.0f * rules.obstacle_margin + 1.0f;
+    const float reach_x = seen_x + v.half_x + rules.obstacle_margin + 1.0f;
     struct EdgeRow {
         const char* what;
         procgen::BuildingSpec spec;
@@ -114,6 +115,28 @@ TEST(SharedRtsPlacement, EachRuleAtItsEdge) {
     };
     for (const EdgeRow& r : rows)
         EXPECT_EQ(validate_building_placement_fn(r.spec, rules, r.obstacles, {}, r.ground).reason, r.want) << r.what;
+}
+
+// The footprint is measured on the building shown whole: a bare foundation
+// or a ruin claims the ground its finished building will stand on, and never
+// less than its spec's own half extents.
+TEST(SharedRtsPlacement, TheFootprintOfTheWholeBuildingAtLeastItsSpec) {
+    const procgen::BuildingSpec whole = rp_spec({0, 1, 4});
+    float cx = NAN, cz = NAN, hx = NAN, hz = NAN;
+    measure_building_local_footprint(whole, cx, cz, hx, hz);
+    EXPECT_GE(hx, whole.half_width);
+    EXPECT_GE(hz, whole.half_depth);
+    procgen::BuildingSpec bare = whole;
+    bare.damage.build_progress = 0;
+    bare.damage.part_levels = 0;
+    bare.damage.burning_mask = 0xFFFFu;
+    bare.damage.integrity_hp = 1;
+    float bcx = NAN, bcz = NAN, bhx = NAN, bhz = NAN;
+    measure_building_local_footprint(bare, bcx, bcz, bhx, bhz);
+    EXPECT_EQ(bcx, cx);
+    EXPECT_EQ(bcz, cz);
+    EXPECT_EQ(bhx, hx);
+    EXPECT_EQ(bhz, hz);
 }
 
 }  // namespace
