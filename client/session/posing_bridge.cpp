@@ -327,7 +327,10 @@ void apply_biomechanical_locomotion_overlay(const CombatantState& s, const motio
         if (!intact[leg]) continue;
         if (leg == 1 && (phase == kPbPhaseLegBusyA || phase == kPbPhaseLegBusyB)) continue;
         const motion::LimbContactState& foot = hot.limbs[leg];
-        if (planted_only && !foot.planted) continue;  // moved with the body in step 7
+        // The library holds a foot in stance through its stance mask as well as
+        // its planted byte; only a foot it does neither for is left to the body.
+        const bool held = ((hot.planted_mask >> leg) & 1u) != 0;
+        if (planted_only && !foot.planted && !held) continue;  // moved with the body in step 7
         pb_leg_ik(pose, kUpper[leg], kLower[leg], kSide[leg], foot, feet[leg], facing_yaw, f);
     }
 }

@@ -282,12 +282,26 @@ TEST(PosingBridgeOverlay, LegsReachTheirFeetWithinTheLimits) {
     const Quat kicking = kick.pose.bones[static_cast<int>(BoneId::LowerLegR)].rot;
     kick.apply();
     EXPECT_TRUE(kick.pose.bones[static_cast<int>(BoneId::LowerLegR)].rot == kicking);
-    // Planted-only: a lifted foot is not reached for.
+    // Planted-only: a lifted foot (neither planted nor in the library's
+    // stance mask) is not reached for.
     PbtBody lifted;
     lifted.hot.limbs[0].planted = 0;
+    lifted.hot.planted_mask = 2;
     const Quat lifted_rot = lifted.pose.bones[static_cast<int>(BoneId::LowerLegL)].rot;
     lifted.apply(true);
     EXPECT_TRUE(lifted.pose.bones[static_cast<int>(BoneId::LowerLegL)].rot == lifted_rot);
+}
+
+// Planted-only: a foot the library still holds in its stance mask is reached
+// for though its planted byte is clear.
+TEST(PosingBridgeOverlay, PlantedOnlyReachesAFootTheLibraryHolds) {
+    PbtBody held;
+    held.hot.limbs[0].planted = 0;
+    held.hot.planted_mask = 1;
+    held.hot.limbs[0].plant_position = motion::vec3(-0.2f, 0.25f, -0.25f);
+    const Quat posed = held.pose.bones[static_cast<int>(BoneId::LowerLegL)].rot;
+    held.apply(true);
+    EXPECT_FALSE(held.pose.bones[static_cast<int>(BoneId::LowerLegL)].rot == posed);
 }
 
 TEST(PosingBridgeOverlay, PelvisOffsetStanceAndJaw) {
