@@ -462,6 +462,8 @@ WorldFrameInputs world_frame_inputs(ClientApp& a, double step) {
     w.biomech_footwork = a.biomech_footwork;
     w.vr = a.vr_stereo_preview || a.openxr_requested;
     w.vr_hands = tracked_vr_hands(a.vr_frame, a.stereo_frame);
+    w.vr_head_tracked = a.vr_frame.hands_known && a.stereo_frame.head_valid != 0;
+    w.vr_head = {a.vr_frame.rig_origin + a.stereo_frame.head_position, a.stereo_frame.head_orientation.normalized()};
     w.vr_turned = a.vr_frame.turned;
     w.ritual = &a.ritual_pairing;
     w.vr_haptics = w.vr && a.haptics != 0;

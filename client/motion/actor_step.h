@@ -54,16 +54,18 @@ void step_actor(const Adapter& adapter, MotionStateHot& state, Ring0Extension* e
     }
     const detail::EnvProbes probes = detail::build_env_probes(state, body, profile, intent, dt);
     adapter.sample_media(std::span<const MediumProbe>(&probes.medium, 1), std::span<MediumSample>(&env.medium, 1));
-    // Every limb asks, in limb order, in one call: a free limb with its short
-    // probe at the root. Slots past the limbs keep the default miss.
+    // Every limb asks, in limb order, and a tracked head after them, all in
+    // one call: a free limb with its short probe at the root. Slots past the
+    // limbs keep the default miss.
     const size_t limb_probes = static_cast<size_t>(probes.support_count);
-    adapter.probe_supports(std::span<const SupportProbe>(probes.supports, limb_probes),
-                           std::span<SupportHit>(env.supports, limb_probes));
-    if (probes.head_probe) {
-        SupportHit head;
-        adapter.probe_supports(std::span<const SupportProbe>(&probes.head, 1), std::span<SupportHit>(&head, 1));
-        env.head_floor = head.hit ? 1 : 0;
-    }
+    SupportProbe asked[kMaxLimbs + 1];
+    SupportHit hits[kMaxLimbs + 1];
+    for (size_t i = 0; i < limb_probes; ++i) asked[i] = probes.supports[i];
+    size_t count = limb_probes;
+    if (probes.head_probe) asked[count++] = probes.head;
+    adapter.probe_supports(std::span<const SupportProbe>(asked, count), std::span<SupportHit>(hits, count));
+    for (size_t i = 0; i < limb_probes; ++i) env.supports[i] = hits[i];
+    if (probes.head_probe) env.head_floor = hits[limb_probes].hit ? 1 : 0;
     detail::step_actor_resolved(state, extension, body, profile, load, limits, intent, env, dt, fidelity, out);
 }
 

@@ -245,6 +245,21 @@ motion::LoadoutInertiaDesc build_loadout_inertia_from_combatant(const CombatantS
     return d;
 }
 
+void vr_tracked_targets(const Vec3& root, const Quat& root_rot, const Transform& head, const VrTrackedHands& hands,
+                        motion::TrackedEffectorTarget out[3]) {
+    const Quat inv = root_rot.conjugate();
+    const auto local = [&](const Vec3& p, const Quat& q, bool tracked) {
+        motion::TrackedEffectorTarget t;
+        t.position = to_motion(inv.rotate(p - root));
+        t.rotation = to_motion((inv * q).normalized());
+        t.confidence = tracked ? 1.0f : 0.0f;
+        return t;
+    };
+    out[0] = local(head.pos, head.rot, true);
+    out[1] = local(hands.left, root_rot, hands.left_tracked);
+    out[2] = local(hands.right.pos, hands.right.rot, hands.right_tracked);
+}
+
 void apply_biomechanical_locomotion_overlay(const CombatantState& s, const motion::MotionStateHot& hot,
                                             const motion::Ring0Extension* ring0, const motion::StepPoseOutput& out,
                                             const motion::ParentFrame& frame, const Vec3& anchor, const Vec3& facing,
@@ -327,7 +342,10 @@ void apply_biomechanical_locomotion_overlay(const CombatantState& s, const motio
         if (!intact[leg]) continue;
         if (leg == 1 && (phase == kPbPhaseLegBusyA || phase == kPbPhaseLegBusyB)) continue;
         const motion::LimbContactState& foot = hot.limbs[leg];
-        if (planted_only && !foot.planted) continue;  // moved with the body in step 7
+        // The library holds a foot in stance through its stance mask as well as
+        // its planted byte; only a foot it does neither for is left to the body.
+        const bool held = ((hot.planted_mask >> leg) & 1u) != 0;
+        if (planted_only && !foot.planted && !held) continue;  // moved with the body in step 7
         pb_leg_ik(pose, kUpper[leg], kLower[leg], kSide[leg], foot, feet[leg], facing_yaw, f);
     }
 }

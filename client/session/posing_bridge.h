@@ -10,6 +10,7 @@
 
 #include "client/motion/actor_step.h"
 #include "client/motion/motion_state.h"
+#include "client/session/vr_helpers.h"
 #include "shared/character/skeleton_pose.h"
 #include "shared/protocol/combatant_state.h"
 
@@ -54,6 +55,13 @@ motion::MotorIntent build_motor_intent_from_combatant(const CombatantState& stat
                                                       const motion::TrackedEffectorTarget* right);
 
 motion::LoadoutInertiaDesc build_loadout_inertia_from_combatant(const CombatantState& state, bool relaxed);
+
+// The own warrior's three tracked targets in VR, in the body frame of its
+// root (`root`, turned by `root_rot`): the head (`head`, in the world) with
+// confidence 1, then the left and the right hand, each 1 while tracked and
+// else 0. A hand without an orientation keeps the body's.
+void vr_tracked_targets(const Vec3& root, const Quat& root_rot, const Transform& head, const VrTrackedHands& hands,
+                        motion::TrackedEffectorTarget out[3]);
 
 
 // Modifies the pose in place; anchor is the warrior's world position.

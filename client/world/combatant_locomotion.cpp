@@ -191,13 +191,18 @@ void step_combatant_locomotion(CombatantLocomotion& m, const CombatantState& s, 
     m.aboard = ship != nullptr;
     // The library keeps the platform id in two halves; 0 on land.
     motion::set_support_id(m.hot.platform_id, m.ship_id);
-    // 3-4. What the warrior wants and what it carries. No VR tracking state
-    // exists in this client, so no tracked targets are passed.
+    // 3-4. What the warrior wants and what it carries. The own warrior in VR
+    // with the headset tracked takes the head and the hands as its targets.
     CombatantState rooted = s;
     rooted.pos = world;
     rooted.vel = velocity;
     rooted.yaw = root_yaw;
-    const motion::MotorIntent intent = build_motor_intent_from_combatant(rooted, cl_tick(in.clock_s), nullptr, nullptr, nullptr);
+    motion::TrackedEffectorTarget targets[3];
+    const bool tracked = local && in.vr_head_tracked;
+    if (tracked) vr_tracked_targets(world, root_rot, in.vr_head, in.vr_hands, targets);
+    const motion::MotorIntent intent =
+        build_motor_intent_from_combatant(rooted, cl_tick(in.clock_s), tracked ? &targets[0] : nullptr,
+                                          tracked ? &targets[1] : nullptr, tracked ? &targets[2] : nullptr);
     // The record's one hand-load byte is the thing in hand.
     const motion::LoadoutInertiaDesc inertia = build_loadout_inertia_from_combatant(rooted, s.carry_kind == 0);
     // 5. The world around it.

@@ -175,6 +175,11 @@ struct CombatantPassInputs {
     // is off (the eye rides the skull and the body is drawn whole).
     bool vr_arms = false;
     VrTrackedHands vr_hands;    // with vr_arms: the tracked controllers in the world
+    // In VR with the headset tracked: the head in the world. The own
+    // warrior's footwork then takes the head and the hands as its tracked
+    // targets.
+    bool vr_head_tracked = false;
+    Transform vr_head{};
     bool vr_seachart = false;   // with vr_arms: the sea-chart scroll in the own shield hand
     float max_health = 100.0f;  // the own warrior's full health, for its VR forearm gauge
     // Aiming down a bow or sling sight (the larger of the camera's two sight

@@ -590,6 +590,8 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
         ci.biomech_footwork = in.biomech_footwork;
         ci.vr_arms = in.vr && !in.tome_open;
         ci.vr_hands = in.vr_hands;
+        ci.vr_head_tracked = in.vr && in.vr_head_tracked;
+        ci.vr_head = in.vr_head;
         ci.vr_seachart = in.vr_seachart;
         // The sights ease across frames: last frame's blends choose the body's pose.
         ci.sight_smooth_pose = sight_draws_smooth_pose(st.sights);

@@ -96,6 +96,10 @@ struct WorldFrameInputs {
     // VR: the tracked controllers in the world (the arms reach for them) and
     // whether the view was turned since the last frame (the comfort fade).
     VrTrackedHands vr_hands;
+    // VR: the tracked head in the world while the headset frame began (the
+    // own warrior's footwork takes it with the hands as its tracked targets).
+    bool vr_head_tracked = false;
+    Transform vr_head{};
     bool vr_turned = false;
     bool tome_open = false;          // the command tome is open (no VR arms)
     bool vr_seachart = false;        // VR: the own warrior holds the sea-chart scroll in its shield hand

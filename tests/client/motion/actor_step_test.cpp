@@ -104,6 +104,33 @@ uint64_t pose_digest(uint64_t h, const StepPoseOutput& out) {
 
 // --- The step's entry and contract ---------------------------------------------------------
 
+// A tracked head adds its floor probe to the limbs' probes: still one call to
+// the adapter, the head's probe last, below the head target.
+TEST(ActorStep, TrackedHeadProbeRidesTheLimbsCall) {
+    struct Recording : FlatWorld {
+        mutable std::vector<SupportProbe> asked;
+        mutable int calls = 0;
+        void probe_supports(std::span<const SupportProbe> in, std::span<SupportHit> out) const {
+            ++calls;
+            asked.insert(asked.end(), in.begin(), in.end());
+            FlatWorld::probe_supports(in, out);
+        }
+    };
+    Walker w;
+    w.intent.mode = kMotorTracked;
+    w.intent.head_target.position = vec3(0.0f, 1.6f, 0.0f);
+    w.intent.head_target.confidence = 0.9f;
+    const detail::EnvProbes built = detail::build_env_probes(w.state, w.body, w.profile, w.intent, 1.0f / 60.0f);
+    ASSERT_TRUE(built.head_probe);
+    Recording world;
+    step_actor(world, w.state, &w.ext, w.body, w.profile, w.load, w.limits, w.intent, 1.0f / 60.0f, w.fidelity,
+               w.out);
+    EXPECT_EQ(world.calls, 1);
+    ASSERT_EQ(world.asked.size(), static_cast<size_t>(built.support_count) + 1);
+    EXPECT_EQ(std::memcmp(&world.asked.back(), &built.head, sizeof built.head), 0);
+}
+
+
 // Every limb below min(limb count, 8) asks the adapter once, in limb order,
 // with the probe built for it: a biped's legs reach down from above their
 // rest feet, its arms ask a 0.01 m probe at the root; the quadruped's four

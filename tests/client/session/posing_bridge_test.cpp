@@ -169,6 +169,34 @@ TEST(PosingBridge, TheLeverArmReadsTheWeaponsBalance) {
     }
 }
 
+// The own warrior's tracked targets come into its body frame: a root turned a
+// quarter left sees a head 0.5 m to its world -x as 0.5 m ahead; the head
+// counts fully, each hand only while tracked; with all three, the intent
+// follows them.
+TEST(PosingBridgeIntent, VrTargetsInTheBodyFrame) {
+    const Vec3 root{4.0f, 1.0f, 4.0f};
+    const Quat turn = Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, 1.5707963f);  // forward -z becomes -x
+    const Transform head{root + Vec3{-0.5f, 1.6f, 0.0f}, turn};
+    VrTrackedHands hands;
+    hands.right_tracked = true;
+    hands.right = {root + Vec3{-0.4f, 1.2f, -0.3f}, turn};
+    hands.left_tracked = false;
+    hands.left = root + Vec3{-0.4f, 1.2f, 0.3f};
+    motion::TrackedEffectorTarget t[3];
+    vr_tracked_targets(root, turn, head, hands, t);
+    EXPECT_NEAR(t[0].position.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(t[0].position.y, 1.6f, 1e-5f);
+    EXPECT_NEAR(t[0].position.z, -0.5f, 1e-5f);
+    EXPECT_NEAR(std::fabs(t[0].rotation.w), 1.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(t[0].confidence, 1.0f);
+    EXPECT_FLOAT_EQ(t[1].confidence, 0.0f);
+    EXPECT_FLOAT_EQ(t[2].confidence, 1.0f);
+    EXPECT_NEAR(t[2].position.x, 0.3f, 1e-5f);
+    EXPECT_NEAR(t[2].position.z, -0.4f, 1e-5f);
+    const motion::MotorIntent in = build_motor_intent_from_combatant(CombatantState{}, 0, &t[0], &t[1], &t[2]);
+    EXPECT_EQ(in.mode, kIntentModeTracked);
+}
+
 // A standing warrior's pose and a hot state with both feet planted under its hips.
 struct PbtBody {
     CombatantState s;
@@ -282,12 +310,26 @@ TEST(PosingBridgeOverlay, LegsReachTheirFeetWithinTheLimits) {
     const Quat kicking = kick.pose.bones[static_cast<int>(BoneId::LowerLegR)].rot;
     kick.apply();
     EXPECT_TRUE(kick.pose.bones[static_cast<int>(BoneId::LowerLegR)].rot == kicking);
-    // Planted-only: a lifted foot is not reached for.
+    // Planted-only: a lifted foot (neither planted nor in the library's
+    // stance mask) is not reached for.
     PbtBody lifted;
     lifted.hot.limbs[0].planted = 0;
+    lifted.hot.planted_mask = 2;
     const Quat lifted_rot = lifted.pose.bones[static_cast<int>(BoneId::LowerLegL)].rot;
     lifted.apply(true);
     EXPECT_TRUE(lifted.pose.bones[static_cast<int>(BoneId::LowerLegL)].rot == lifted_rot);
+}
+
+// Planted-only: a foot the library still holds in its stance mask is reached
+// for though its planted byte is clear.
+TEST(PosingBridgeOverlay, PlantedOnlyReachesAFootTheLibraryHolds) {
+    PbtBody held;
+    held.hot.limbs[0].planted = 0;
+    held.hot.planted_mask = 1;
+    held.hot.limbs[0].plant_position = motion::vec3(-0.2f, 0.25f, -0.25f);
+    const Quat posed = held.pose.bones[static_cast<int>(BoneId::LowerLegL)].rot;
+    held.apply(true);
+    EXPECT_FALSE(held.pose.bones[static_cast<int>(BoneId::LowerLegL)].rot == posed);
 }
 
 TEST(PosingBridgeOverlay, PelvisOffsetStanceAndJaw) {

@@ -82,6 +82,47 @@ TEST(CombatantFootwork, AWarriorOverARaisedFloorStandsOnIt) {
     EXPECT_LT(on.local_pose.bones[skull].pos.y, off.local_pose.bones[skull].pos.y - 0.05f);
 }
 
+// In VR with the headset tracked, the own warrior's footwork takes the head
+// as its tracked target: a head leaning 0.6 m out past the body is felt in
+// both hands. Untracked, or for a head over the body, nothing is felt.
+TEST(CombatantFootwork, TheTrackedHeadLeaningOffTheBodyIsFelt) {
+    struct Case {
+        const char* name;
+        bool tracked;
+        Vec3 head_from_root;
+        size_t felt;
+    };
+    for (const Case& c : {Case{"leaning out", true, {0.0f, 1.55f, -0.6f}, 1},
+                          Case{"over the body", true, {0.0f, 1.6f, 0.0f}, 0},
+                          Case{"untracked", false, {0.0f, 1.55f, -0.6f}, 0}}) {
+        WorldSnapshotMsg snap;
+        CombatantState own;
+        own.entity_id = 1;
+        own.pos = {0.0f, 0.0f, 0.0f};
+        own.flags = cf::kStatusGrounded;
+        snap.combatants = {own};
+        CombatantPassState st;
+        CombatantPassInputs in;
+        in.drawn = in.previous = &snap;
+        in.local_entity = 1;
+        in.arena = ArenaId::DungeonEarth;
+        in.biomech_footwork = true;
+        in.dt = 1.0f / 60.0f;
+        in.draw_bodies = false;
+        in.vr_arms = true;
+        in.vr_head_tracked = c.tracked;
+        in.vr_head = {own.pos + c.head_from_root, Quat{}};
+        vr::VrHapticRequests pulses;
+        in.haptics = &pulses;
+        MeshBatch batch;
+        for (int frame = 0; frame < 3; ++frame) run_combatant_pass(st, in, batch);
+        size_t felt = 0;
+        for (size_t i = 0; i < pulses.count; ++i)
+            felt += pulses.items[i].event == vr::VrHapticEvent::Motion && pulses.items[i].strength == 0.55f;
+        EXPECT_EQ(felt, c.felt) << c.name;
+    }
+}
+
 TEST(CombatantFootwork, RecordsWithinTheCapAndOnlyWithinTwentyEightMetres) {
     WorldSnapshotMsg snap;
     const size_t n = kPoseCacheIdCap + 4;
