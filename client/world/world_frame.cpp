@@ -869,12 +869,21 @@ void play_frame_music(WorldFrameState& st, const WorldFrameInputs& in, SfxEngine
     play_world_sounds(sfx, st.shanty_sounds);
 }
 
+TargetRequest world_target_request(const WorldFrameInputs& in) {
+    // The same test as the passes' stereo flag below: a headset frame is one
+    // with both its eyes and the targets that wrap their images.
+    const bool stereo = in.stereo != nullptr && in.eye_targets != nullptr;
+    return frame_target_request(in.window_w, in.window_h, in.render_scale, pass_tier_for(in.tier), in.msaa_samples,
+                                stereo);
+}
+
 void submit_world_frame(WorldFrameState& st, const WorldFrameInputs& in, RenderPipeline& rp,
                         render_diag::FrameRenderProfiler& profiler, PassErrorLog& log) {
     PhaseTimer timer{st.phase_ms};
     const PassTier tier = pass_tier_for(in.tier);
-    rp.ensure_targets(std::max(in.window_w, 1), std::max(in.window_h, 1), in.render_scale, tier.csm_tile,
-                      tier.point_shadows, in.msaa_samples, tier.bloom, tier.gtao, tier.sky_occlusion);
+    const TargetRequest want = world_target_request(in);
+    rp.ensure_targets(want.width, want.height, want.render_scale, want.csm_tile_size, want.point_shadows,
+                      want.msaa_samples, want.bloom, want.gtao, want.sky_occlusion);
     ensure_templates(st, rp);
     const size_t listed = st.batch.vertices.size();
     rp.reserve_dynamic_vertices(dynamic_draw_count(listed, rp.dynamic_capacity));
