@@ -10,11 +10,12 @@
 // --bakes 0 draws
 // without the start-up bakes (caustics, BRDF table, sky cube) and the
 // material layers, as the placeholders stand in for them; --look turns the
-// camera (its eye stays) towards another point of the scene; --stereo 1
+// camera (its eye stays) towards another point of the scene; --eye moves
+// the camera's eye (below the sea surface it sees the deep); --stereo 1
 // draws a stereo frame side by side, the left eye looking at the scene and
 // the right eye turned up to the sky.
 //   tw_render_scene --tier N --out shot.png [--layer-mask M] [--frames N] [--arena A] [--lights 0|1]
-//                   [--water CM] [--wake CMS] [--bakes 0|1] [--look X,Y,Z] [--stereo 0|1]
+//                   [--water CM] [--wake CMS] [--bakes 0|1] [--look X,Y,Z] [--eye X,Y,Z] [--stereo 0|1]
 #include "client/platform/app.h"
 #include "client/platform/atomic_file.h"
 #include "client/platform/gfx.h"
@@ -59,6 +60,8 @@ struct SceneRun {
     float wake_speed = -1.0f;  // none
     bool turned = false;       // the camera looks at `look` instead of the scene's target
     tw::Vec3 look;
+    bool moved = false;        // the camera's eye sits at `eye` instead of the scene's
+    tw::Vec3 eye;
     bool stereo = false;
     tw::vr::OpenXrSokolEyeTargets eyes;
     tw::LightManager light_manager;
@@ -72,7 +75,7 @@ SceneRun g_run;
 
 constexpr const char* kUsage =
     "usage: tw_render_scene --tier 0-3 --out file.png [--layer-mask M] [--frames N] [--arena A] [--lights 0|1]\n"
-    "                       [--water CM] [--wake CMS] [--bakes 0|1] [--look X,Y,Z] [--stereo 0|1]\n";
+    "                       [--water CM] [--wake CMS] [--bakes 0|1] [--look X,Y,Z] [--eye X,Y,Z] [--stereo 0|1]\n";
 constexpr float kMaxLookCoordinate_m = 1000.0f;
 
 // Three comma-separated finite coordinates within the look bound.
@@ -344,6 +347,13 @@ void frame() {
         in.target = r.look;
         in.view_proj = tw::test_scene::camera_view_proj(r.look);
     }
+    if (r.moved) {
+        in.eye = r.eye;
+        in.view_proj = tw::test_scene::camera_proj() * tw::Mat4::look_at(r.eye, in.target, {0, 1, 0});
+        in.fs.u_eye_time[0] = r.eye.x;
+        in.fs.u_eye_time[1] = r.eye.y;
+        in.fs.u_eye_time[2] = r.eye.z;
+    }
     if (r.stereo) {
         in.stereo = true;
         in.eye_targets = &r.eyes;
@@ -436,6 +446,7 @@ int main(int argc, char** argv) {
         else if (std::strcmp(argv[i], "--bakes") == 0 && parse_int(argv[i + 1], 0, 1, v)) g_run.bakes = v != 0;
         else if (std::strcmp(argv[i], "--stereo") == 0 && parse_int(argv[i + 1], 0, 1, v)) g_run.stereo = v != 0;
         else if (std::strcmp(argv[i], "--look") == 0 && parse_point(argv[i + 1], g_run.look)) g_run.turned = true;
+        else if (std::strcmp(argv[i], "--eye") == 0 && parse_point(argv[i + 1], g_run.eye)) g_run.moved = true;
         else if (std::strcmp(argv[i], "--out") == 0) g_run.out = argv[i + 1];
         else {
             std::fputs(kUsage, stderr);

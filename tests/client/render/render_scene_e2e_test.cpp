@@ -402,5 +402,56 @@ TEST(RenderSceneStereo, EachEyeFillsItsOwnHalfThroughTheRealPasses) {
     }
 }
 
+
+// The mean colour (0-255 per channel) of a block of pixels.
+struct BlockColour {
+    float r = 0.0f, g = 0.0f, b = 0.0f, luma = 0.0f;
+};
+BlockColour block_colour(const test::PngImage& img, int x0, int y0, int x1, int y1) {
+    BlockColour c;
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x, ++n) {
+            const uint8_t* p = img.at(x, y);
+            c.r += p[0];
+            c.g += p[1];
+            c.b += p[2];
+            c.luma += test::luma(p);
+        }
+    if (n > 0) {
+        c.r /= static_cast<float>(n);
+        c.g /= static_cast<float>(n);
+        c.b /= static_cast<float>(n);
+        c.luma /= static_cast<float>(n);
+    }
+    return c;
+}
+
+TEST(RenderSceneSky, AnEyeBelowTheSeaSeesTheDeepAndTheBrightWindowOverhead) {
+    // No ground, so the sky fills the frame. Above the sea the horizon is
+    // the night's grey; 4 m under it the same view is the blue-green deep,
+    // and looking up the bright window of the surface opens over the eye.
+    const uint32_t sky_only = render_diag::kAllRenderLayers & ~render_diag::kLayerStaticWorld;
+    const Shot dry = render(1, sky_only, "sky_dry_horizon", ArenaId::TempleCourtyard, false,
+                            {"--eye", "0,4,14", "--look", "0,4,-2"});
+    const Shot deep = render(1, sky_only, "sky_underwater_horizon", ArenaId::TempleCourtyard, false,
+                             {"--eye", "0,-4,14", "--look", "0,-4,-2"});
+    const Shot window = render(1, sky_only, "sky_underwater_window", ArenaId::TempleCourtyard, false,
+                               {"--eye", "0,-4,14", "--look", "0,20,4"});
+    ASSERT_TRUE(dry.why.empty()) << dry.why;
+    ASSERT_TRUE(deep.why.empty()) << deep.why;
+    ASSERT_TRUE(window.why.empty()) << window.why;
+    const int w = test_scene::kWidth, h = test_scene::kHeight;
+    const BlockColour above = block_colour(dry.img, 10, h / 2 - 6, w / 4, h / 2 + 6);
+    const BlockColour below = block_colour(deep.img, 10, h / 2 - 6, w / 4, h / 2 + 6);
+    const BlockColour up = block_colour(window.img, w / 2 - 20, h / 2 - 10, w / 2 + 20, h / 2 + 10);
+    std::printf("[figures] horizon above the sea rgb %.0f %.0f %.0f, 4 m under it %.0f %.0f %.0f; window luma %.0f\n",
+                above.r, above.g, above.b, below.r, below.g, below.b, up.luma);
+    EXPECT_LT(above.g - above.r, 15.0f);
+    EXPECT_GT(below.g - below.r, 40.0f);
+    EXPECT_GT(below.b, below.g);
+    EXPECT_GT(up.luma, below.luma + 10.0f);
+}
+
 }  // namespace
 }  // namespace tw
