@@ -11,11 +11,14 @@
 // without the start-up bakes (caustics, BRDF table, sky cube) and the
 // material layers, as the placeholders stand in for them; --look turns the
 // camera (its eye stays) towards another point of the scene; --eye moves
-// the camera's eye (below the sea surface it sees the deep); --stereo 1
+// the camera's eye (below the sea surface it sees the deep); --fire puts a
+// burning fire zone at a point (the ground and the grass about it glow
+// with embers); --stereo 1
 // draws a stereo frame side by side, the left eye looking at the scene and
 // the right eye turned up to the sky.
 //   tw_render_scene --tier N --out shot.png [--layer-mask M] [--frames N] [--arena A] [--lights 0|1]
-//                   [--water CM] [--wake CMS] [--bakes 0|1] [--look X,Y,Z] [--eye X,Y,Z] [--stereo 0|1]
+//                   [--water CM] [--wake CMS] [--bakes 0|1] [--look X,Y,Z] [--eye X,Y,Z] [--fire X,Y,Z]
+//                   [--stereo 0|1]
 #include "client/platform/app.h"
 #include "client/platform/atomic_file.h"
 #include "client/platform/gfx.h"
@@ -62,6 +65,8 @@ struct SceneRun {
     tw::Vec3 look;
     bool moved = false;        // the camera's eye sits at `eye` instead of the scene's
     tw::Vec3 eye;
+    bool fire = false;         // a burning fire zone at `fire_at`
+    tw::Vec3 fire_at;
     bool stereo = false;
     tw::vr::OpenXrSokolEyeTargets eyes;
     tw::LightManager light_manager;
@@ -75,7 +80,8 @@ SceneRun g_run;
 
 constexpr const char* kUsage =
     "usage: tw_render_scene --tier 0-3 --out file.png [--layer-mask M] [--frames N] [--arena A] [--lights 0|1]\n"
-    "                       [--water CM] [--wake CMS] [--bakes 0|1] [--look X,Y,Z] [--eye X,Y,Z] [--stereo 0|1]\n";
+    "                       [--water CM] [--wake CMS] [--bakes 0|1] [--look X,Y,Z] [--eye X,Y,Z] [--fire X,Y,Z]\n"
+    "                       [--stereo 0|1]\n";
 constexpr float kMaxLookCoordinate_m = 1000.0f;
 
 // Three comma-separated finite coordinates within the look bound.
@@ -364,6 +370,12 @@ void frame() {
                         r.rp.targets.gtao_ping.id != 0 ? "on" : "off");
     }
     in.fs.u_cave_mouth_pos[3] = r.water_level;
+    if (r.fire) {
+        in.fs.u_fire_zones[0][0] = r.fire_at.x;
+        in.fs.u_fire_zones[0][1] = r.fire_at.y;
+        in.fs.u_fire_zones[0][2] = r.fire_at.z;
+        in.fs.u_fire_zones[0][3] = 1.0f;  // burning at full strength
+    }
     if (r.wake_speed >= 0.0f) {
         const tw::Vec3 ship = tw::test_scene::kWakeShip;
         in.fs.u_ship_wake[0][0] = ship.x;
@@ -447,6 +459,7 @@ int main(int argc, char** argv) {
         else if (std::strcmp(argv[i], "--stereo") == 0 && parse_int(argv[i + 1], 0, 1, v)) g_run.stereo = v != 0;
         else if (std::strcmp(argv[i], "--look") == 0 && parse_point(argv[i + 1], g_run.look)) g_run.turned = true;
         else if (std::strcmp(argv[i], "--eye") == 0 && parse_point(argv[i + 1], g_run.eye)) g_run.moved = true;
+        else if (std::strcmp(argv[i], "--fire") == 0 && parse_point(argv[i + 1], g_run.fire_at)) g_run.fire = true;
         else if (std::strcmp(argv[i], "--out") == 0) g_run.out = argv[i + 1];
         else {
             std::fputs(kUsage, stderr);

@@ -182,6 +182,28 @@ vec3 grass_dynamic_lights(vec3 nn) {
     return sum;
 }
 
+// Embers on the blades about a burning fire zone (as on the lit surfaces,
+// with the pattern drawn on the world position at half scale).
+vec3 grass_embers(float t) {
+    float burn = 0.0;
+    bool burning_now = false;
+    for (int i = 0; i < 32; ++i) {
+        vec4 z = u_fire_zones[i];
+        float dz = length(v_world_pos - z.xyz);
+        if (abs(z.w) < 1e-4 || dz > 2.55) continue;
+        float w = abs(z.w) * (1.0 - smoothstep(0.85, 2.65, dz));
+        burn = max(burn, w);
+        if (z.w > 0.02 && w > 0.15) burning_now = true;
+    }
+    if (!burning_now) return vec3(0.0);
+    vec3 p = v_world_pos * 0.5;
+    float noise = fbm4(p.xz * 2.4 + vec2(1.7, -1.3) * p.y);
+    float c = clamp(1.25 * burn - (noise - 0.5) * 0.45, 0.0, 1.0);
+    float sc = sin(3.14159265 * c);
+    return vec3(2.85, 0.82, 0.14) * sc * sc * (0.45 + 0.65 * smoothstep(0.38, 0.78, noise)) *
+           (0.74 + 0.26 * sin(11.5 * t + 2.7 * v_world_pos.x + 3.1 * v_world_pos.z)) * max(1.0, u_fx_flags.w);
+}
+
 float sun_visibility() {
     bool flip = u_arena_info.z > 0.5, z01 = u_arena_info.w > 0.5;
     float texel = u_shadow_texel.x;
@@ -245,6 +267,7 @@ void main() {
     float rain = clamp(u_weather.y * exposure, 0.0, 1.0);
     colour += key * pow(max(dot(nn, normalize(l + v)), 0.0), mix(14.0, 24.0, rain)) * mix(0.2, 0.32, rain) * vis * ao;
     colour = min(colour, vec3(0.78));
+    colour += grass_embers(u_eye_time.w);
     float fd = pal ? clamp(u_pal_fill.w, 0.15, 1.5) : 1.0;
     colour = mix(colour, pal ? u_pal_fog.rgb : vec3(0.045, 0.055, 0.095), clamp((L - 38.0) * fd / 115.0, 0.0, 0.88));
     int dbg = int(u_qa_debug.x + 0.5);

@@ -453,5 +453,32 @@ TEST(RenderSceneSky, AnEyeBelowTheSeaSeesTheDeepAndTheBrightWindowOverhead) {
     EXPECT_GT(up.luma, below.luma + 10.0f);
 }
 
+
+// Pixels whose red stands well above their green: embers.
+int orange_pixels(const test::PngImage& img) {
+    int n = 0;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            const uint8_t* p = img.at(x, y);
+            if (p[0] > p[1] + 40 && p[0] > 90) ++n;
+        }
+    return n;
+}
+
+TEST(RenderSceneGrass, BladesNearABurningFireZoneGlowWithEmbers) {
+    // Without the ground, only the blades stand at the patch: a fire zone
+    // burning at its centre rings the blades round it with orange embers.
+    const uint32_t no_ground = render_diag::kAllRenderLayers & ~render_diag::kLayerStaticWorld;
+    const Vec3 c = test_scene::kGrassPatchCentre;
+    const std::string at = std::to_string(c.x) + "," + std::to_string(c.y) + "," + std::to_string(c.z);
+    const Shot calm = render(2, no_ground, "grass_no_fire", ArenaId::BiomeIsland);
+    const Shot fire = render(2, no_ground, "grass_fire_zone", ArenaId::BiomeIsland, false, {"--fire", at});
+    ASSERT_TRUE(calm.why.empty()) << calm.why;
+    ASSERT_TRUE(fire.why.empty()) << fire.why;
+    const int before = orange_pixels(calm.img), after = orange_pixels(fire.img);
+    std::printf("[figures] orange pixels with the grass's fire zone %d, without it %d\n", after, before);
+    EXPECT_GT(after, before + 150);
+}
+
 }  // namespace
 }  // namespace tw
