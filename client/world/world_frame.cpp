@@ -138,7 +138,17 @@ FrameInputs pass_inputs(const WorldFrameState& st, const WorldFrameInputs& in, c
     f.fs = st.fs;
     const int pi = static_cast<int>(st.fs.u_pal_fog[3]);
     const FramePalette& p = frame_palette(pi);
-    put_vec4(f.sky.u_sky_weather, st.fs.u_weather[0], st.fs.u_weather[1], st.fs.u_weather[2], 0.0f);
+    const WorldWeather& weather = st.weather;
+    put_vec4(f.sky.u_sky_weather, st.fs.u_weather[0], st.fs.u_weather[1], st.fs.u_weather[2], weather.wind_strength);
+    // The clouds scroll with the wind; the rain's box drifts with it (the
+    // drift wraps at the box's width).
+    put_vec4(f.sky.u_sky_wind, static_cast<float>(weather.wind_scroll[0]), static_cast<float>(weather.wind_scroll[1]),
+             0.0f, 0.0f);
+    f.rain_drift[0] = weather.wind_drift[0];
+    f.rain_drift[1] = weather.wind_drift[1];
+    // An island's sky follows its biome: the fire island's embers and the
+    // aether island's aurora.
+    f.sky_variant = in.arena == ArenaId::BiomeIsland ? static_cast<int>(in.biome) : 0;
     put_vec4(f.sky.u_sky_pal_key, p.key.x, p.key.y, p.key.z, 1.0f);
     put_vec4(f.sky.u_sky_pal_fill, p.fill.x, p.fill.y, p.fill.z, p.fill_weight);
     put_vec4(f.sky.u_sky_pal_fog, p.fog.x, p.fog.y, p.fog.z, static_cast<float>(pi));

@@ -1,11 +1,13 @@
-// The targets the world frame asks the pipeline for: a headset frame gives
-// each eye half of the drawable, multisamples it and leaves out ambient
-// occlusion; a window frame takes the whole drawable and the tier's samples.
+// What the world frame hands the passes: the targets it asks the pipeline
+// for (a headset frame gives each eye half of the drawable, multisamples it
+// and leaves out ambient occlusion; a window frame takes the whole drawable
+// and the tier's samples), and the sky's and the rain's moving parts.
 #include "client/world/world_frame.h"
 
 #include <gtest/gtest.h>
 
 #include "client/render/eye_targets.h"
+#include "client/render/render_pipeline.h"
 #include "client/render/stereo_frame.h"
 #include "client/render/target_sizes.h"
 
@@ -58,6 +60,38 @@ TEST(WorldFrameTargets, WindowFrameTakesTheWholeDrawableAndTheTiersSwitches) {
         EXPECT_EQ(r.sky_occlusion, c.sky) << c.tier;
         EXPECT_EQ(r.csm_tile_size, c.csm) << c.tier;
     }
+}
+
+
+// The wind moves the clouds and the rain, and a fire or aether island has
+// its own sky: the frame's drift, scroll, wind strength and the island's
+// biome reach the sky and rain blocks.
+TEST(WorldFramePassInputs, CloudsAndRainDriftWithTheWindAndIslandsPickTheirSky) {
+    WorldFrameState st;
+    st.weather.wind_strength = 0.8f;
+    st.weather.wind_drift[0] = 12.5f;
+    st.weather.wind_drift[1] = -3.25f;
+    st.weather.wind_scroll[0] = 4.75;
+    st.weather.wind_scroll[1] = -1.5;
+    WorldFrameInputs in;
+    in.arena = ArenaId::BiomeIsland;
+    RenderPipeline rp;
+    struct Case { IslandBiome biome; int variant; };
+    for (const Case c : {Case{IslandBiome::Fire, 3}, Case{IslandBiome::Aether, 4}, Case{IslandBiome::Earth, 1}}) {
+        in.biome = c.biome;
+        const FrameInputs f = world_pass_inputs(st, in, rp);
+        EXPECT_EQ(f.sky_variant, c.variant) << c.variant;
+        EXPECT_FLOAT_EQ(f.sky.u_sky_wind[0], 4.75f);
+        EXPECT_FLOAT_EQ(f.sky.u_sky_wind[1], -1.5f);
+        EXPECT_FLOAT_EQ(f.sky.u_sky_weather[3], 0.8f);
+        EXPECT_FLOAT_EQ(f.rain_drift[0], 12.5f);
+        EXPECT_FLOAT_EQ(f.rain_drift[1], -3.25f);
+    }
+    // Away from the islands the biome left over from the last one does not
+    // colour the sky.
+    in.arena = ArenaId::GraveyardHub;
+    in.biome = IslandBiome::Fire;
+    EXPECT_EQ(world_pass_inputs(st, in, rp).sky_variant, 0);
 }
 
 }  // namespace
