@@ -162,22 +162,31 @@ void biome_grass(int biome, out vec3 low, out vec3 high, out vec3 tip) {
     else { low = vec3(0.065, 0.135, 0.065); high = vec3(0.24, 0.38, 0.17); tip = vec3(0.35, 0.54, 0.24); }
 }
 
-// The frame's dynamic lights from this fragment's screen tile, wrapped
-// round the thin blades so torchlight shows through them from behind.
-vec3 grass_dynamic_lights(vec3 nn) {
+// The frame's dynamic lights from this fragment's screen tile. A blade is
+// too thin to face a light: each reaches it whatever its normal, the tip
+// more than the root, and a light's height limits cut it off sharply half
+// a metre beyond them rather than fading it.
+vec3 grass_dynamic_lights(float f) {
     vec3 sum = vec3(0.0);
     int count = int(u_blob_count.y + 0.5);
     if (count <= 0) return sum;
     int tile_index = light_tile_of(v_clip_pos);
+    float y = v_world_pos.y;
     for (int slot = 0; slot < 48; ++slot) {
-        vec4 pr, yr;
-        vec3 rad;
-        float d;
-        int hit = tile_light_at(u_grass_light_tex_u_grass_data_smp, tile_index, slot, count, v_world_pos, pr, yr, rad, d);
-        if (hit < 0) break;
-        if (hit == 0) continue;
-        vec3 l = (pr.xyz - v_world_pos) / max(d, 1e-4);
-        sum += rad * max(0.0, (dot(nn, l) + 0.6) / 1.6);
+        float id = texelFetch(u_grass_light_tex_u_grass_data_smp, ivec2(tile_index, 3 + slot / 4), 0)[slot % 4];
+        if (id < -0.5) break;
+        int li = int(id + 0.5);
+        if (li >= count) continue;
+        vec4 pr = texelFetch(u_grass_light_tex_u_grass_data_smp, ivec2(li, 0), 0);
+        vec4 cs = texelFetch(u_grass_light_tex_u_grass_data_smp, ivec2(li, 1), 0);
+        vec4 yr = texelFetch(u_grass_light_tex_u_grass_data_smp, ivec2(li, 2), 0);
+        vec3 dl = pr.xyz - v_world_pos;
+        float d2 = dot(dl, dl);
+        if (d2 >= pr.w * pr.w) continue;
+        if ((yr.x > -90000.0 && y < yr.x - 0.55) || (yr.y < 90000.0 && y > yr.y + 0.55)) continue;
+        float w = clamp(1.0 - pow(sqrt(d2) / pr.w, 4.0), 0.0, 1.0);
+        w *= w;
+        sum += cs.rgb * w / (d2 + cs.w * cs.w) * (0.55 + 0.45 * f);
     }
     return sum;
 }
@@ -261,7 +270,7 @@ void main() {
                   key * (max(0.0, (ndl + 0.58) * 0.632911) * (0.28 + 0.72 * vis) +
                          (clamp(-ndl, 0.0, 1.0) * smoothstep(0.0, 0.6, 1.0 - dot(nn, v)) * pow(1.0 - f, 1.3) * 0.55 +
                           pow(max(0.0, dot(v, -l)), 2.0) * (0.18 + 0.42 * g)) * (0.35 + 0.65 * vis));
-    vec3 colour = base * (lightc + grass_dynamic_lights(nn)) * ao;
+    vec3 colour = base * (lightc + grass_dynamic_lights(f)) * ao;
     colour += mix(0.85 * tip, mix(sky, key, 0.55), 0.52) * streak * g *
               (0.24 + 0.32 * pow(max(0.0, dot(nn, normalize(vec3(0.0, 0.88, 0.47) + v))), 6.0)) * (1.0 - 0.75 * fade2) * ao;
     float rain = clamp(u_weather.y * exposure, 0.0, 1.0);

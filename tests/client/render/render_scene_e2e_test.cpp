@@ -480,5 +480,39 @@ TEST(RenderSceneGrass, BladesNearABurningFireZoneGlowWithEmbers) {
     EXPECT_GT(after, before + 150);
 }
 
+
+// The light a lamp adds to the blades: the summed luma over the patch's
+// block above the same frame without the lamp.
+float added_light(const test::PngImage& lit, const test::PngImage& dark, int x0, int y0, int x1, int y1) {
+    double sum = 0.0;
+    for (int y = std::max(y0, 0); y < std::min(y1, lit.height); ++y)
+        for (int x = std::max(x0, 0); x < std::min(x1, lit.width); ++x)
+            sum += std::max(0.0f, test::luma(lit.at(x, y)) - test::luma(dark.at(x, y)));
+    return static_cast<float>(sum);
+}
+
+TEST(RenderSceneGrass, ALampsHeightLimitCutsItsLightOnTheBladesHalfAMetreAboveIt) {
+    // A lamp over the patch whose light ends 0.2 m below the ground still
+    // lights the blades in full up to 0.35 m (its cut lies 0.55 m above its
+    // top), as much as a lamp without a limit; one whose top lies 0.7 m
+    // below the ground lights none of them.
+    const uint32_t no_ground = render_diag::kAllRenderLayers & ~render_diag::kLayerStaticWorld;
+    const Shot dark = render(2, no_ground, "grass_lamp_none", ArenaId::BiomeIsland);
+    const Shot open = render(2, no_ground, "grass_lamp_open", ArenaId::BiomeIsland, false, {"--grass-light", "100000"});
+    const Shot low = render(2, no_ground, "grass_lamp_top_low", ArenaId::BiomeIsland, false, {"--grass-light", "-20"});
+    const Shot under = render(2, no_ground, "grass_lamp_top_under", ArenaId::BiomeIsland, false, {"--grass-light", "-70"});
+    for (const Shot* s : {&dark, &open, &low, &under}) ASSERT_TRUE(s->why.empty()) << s->why;
+    int x = 0, y = 0;
+    ASSERT_TRUE(test_scene::project_to_pixel(test_scene::kGrassPatchCentre, x, y));
+    const float full = added_light(open.img, dark.img, x - 60, y - 30, x + 60, y + 30);
+    const float cut = added_light(low.img, dark.img, x - 60, y - 30, x + 60, y + 30);
+    const float none = added_light(under.img, dark.img, x - 60, y - 30, x + 60, y + 30);
+    std::printf("[figures] lamp light on the blades: no limit %.0f, top 0.2 m under the ground %.0f, 0.7 m under %.0f\n",
+                full, cut, none);
+    ASSERT_GT(full, 2000.0f);
+    EXPECT_GT(cut, 0.8f * full);
+    EXPECT_LT(none, 0.05f * full);
+}
+
 }  // namespace
 }  // namespace tw
