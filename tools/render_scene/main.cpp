@@ -15,12 +15,13 @@
 // burning fire zone at a point (the ground and the grass about it glow
 // with embers); --grass-light CM lights the grass patch with one lamp just
 // above it, its light cut off above the height CM (100000: no limit);
-// --stereo 1
+// --debug-view N shows the QA debug view N (1 edges, 2 normals, 3 facing,
+// 4 materials, 5 light tiles); --stereo 1
 // draws a stereo frame side by side, the left eye looking at the scene and
 // the right eye turned up to the sky.
 //   tw_render_scene --tier N --out shot.png [--layer-mask M] [--frames N] [--arena A] [--lights 0|1]
 //                   [--water CM] [--wake CMS] [--bakes 0|1] [--look X,Y,Z] [--eye X,Y,Z] [--fire X,Y,Z]
-//                   [--grass-light CM] [--stereo 0|1]
+//                   [--grass-light CM] [--debug-view N] [--stereo 0|1]
 #include "client/platform/app.h"
 #include "client/platform/atomic_file.h"
 #include "client/platform/gfx.h"
@@ -71,6 +72,7 @@ struct SceneRun {
     tw::Vec3 fire_at;
     bool grass_light = false;  // one lamp over the grass patch, its light's top at `grass_light_top`
     float grass_light_top = tw::kLightUnboundedHigh;
+    int debug_view = 0;
     bool stereo = false;
     tw::vr::OpenXrSokolEyeTargets eyes;
     tw::LightManager light_manager;
@@ -85,7 +87,7 @@ SceneRun g_run;
 constexpr const char* kUsage =
     "usage: tw_render_scene --tier 0-3 --out file.png [--layer-mask M] [--frames N] [--arena A] [--lights 0|1]\n"
     "                       [--water CM] [--wake CMS] [--bakes 0|1] [--look X,Y,Z] [--eye X,Y,Z] [--fire X,Y,Z]\n"
-    "                       [--grass-light CM] [--stereo 0|1]\n";
+    "                       [--grass-light CM] [--debug-view N] [--stereo 0|1]\n";
 constexpr float kMaxLookCoordinate_m = 1000.0f;
 
 // Three comma-separated finite coordinates within the look bound.
@@ -374,6 +376,10 @@ void frame() {
                         r.rp.targets.gtao_ping.id != 0 ? "on" : "off");
     }
     in.fs.u_cave_mouth_pos[3] = r.water_level;
+    if (r.debug_view != 0) {
+        in.fs.u_qa_debug[0] = static_cast<float>(r.debug_view);
+        in.fs.u_qa_debug[1] = 1.0f;  // the debug view at full strength
+    }
     if (r.fire) {
         in.fs.u_fire_zones[0][0] = r.fire_at.x;
         in.fs.u_fire_zones[0][1] = r.fire_at.y;
@@ -479,6 +485,8 @@ int main(int argc, char** argv) {
         else if (std::strcmp(argv[i], "--stereo") == 0 && parse_int(argv[i + 1], 0, 1, v)) g_run.stereo = v != 0;
         else if (std::strcmp(argv[i], "--look") == 0 && parse_point(argv[i + 1], g_run.look)) g_run.turned = true;
         else if (std::strcmp(argv[i], "--eye") == 0 && parse_point(argv[i + 1], g_run.eye)) g_run.moved = true;
+        else if (std::strcmp(argv[i], "--debug-view") == 0 && parse_int(argv[i + 1], 0, 5, v))
+            g_run.debug_view = static_cast<int>(v);
         else if (std::strcmp(argv[i], "--grass-light") == 0 && parse_int(argv[i + 1], -100000, 100000, v)) {
             g_run.grass_light = true;
             g_run.grass_light_top = static_cast<float>(v) / 100.0f;

@@ -280,7 +280,13 @@ void main() {
     float fd = pal ? clamp(u_pal_fill.w, 0.15, 1.5) : 1.0;
     colour = mix(colour, pal ? u_pal_fog.rgb : vec3(0.045, 0.055, 0.095), clamp((L - 38.0) * fd / 115.0, 0.0, 0.88));
     int dbg = int(u_qa_debug.x + 0.5);
-    if (dbg == 2) colour = 0.5 * nn + 0.5;
+    if (dbg == 1) {
+        // The blade's outline: its two long edges, a screen-space line wide.
+        float e = min(side, 1.0 - side);
+        float edge = 1.0 - smoothstep(0.0, 1.35 * fwidth(side), e);
+        colour = mix(0.34 * colour, gl_FrontFacing ? vec3(0.16, 0.96, 1.0) : vec3(1.0, 0.22, 0.3),
+                     edge * clamp(u_qa_debug.y, 0.15, 1.0));
+    } else if (dbg == 2) colour = 0.5 * nn + 0.5;
     else if (dbg == 3) colour = gl_FrontFacing ? vec3(0.12, 0.86, 0.56) : vec3(0.98, 0.2, 0.18);
     else if (dbg == 4) colour = vec3(0.22, 0.78, 0.3) * ao;
     frag_color = vec4(colour, 0.0);

@@ -514,5 +514,28 @@ TEST(RenderSceneGrass, ALampsHeightLimitCutsItsLightOnTheBladesHalfAMetreAboveIt
     EXPECT_LT(none, 0.05f * full);
 }
 
+
+// Pixels of the QA edge colour (cyan).
+int edge_pixels(const test::PngImage& img) {
+    int n = 0;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            const uint8_t* p = img.at(x, y);
+            if (p[1] > 110 && p[2] > 110 && p[0] + 50 < p[1]) ++n;
+        }
+    return n;
+}
+
+TEST(RenderSceneGrass, TheEdgeDebugViewOutlinesTheBlades) {
+    const uint32_t no_ground = render_diag::kAllRenderLayers & ~render_diag::kLayerStaticWorld;
+    const Shot plain = render(2, no_ground, "grass_debug_none", ArenaId::BiomeIsland);
+    const Shot edges = render(2, no_ground, "grass_debug_edges", ArenaId::BiomeIsland, false, {"--debug-view", "1"});
+    ASSERT_TRUE(plain.why.empty()) << plain.why;
+    ASSERT_TRUE(edges.why.empty()) << edges.why;
+    const int before = edge_pixels(plain.img), after = edge_pixels(edges.img);
+    std::printf("[figures] edge-coloured pixels in the edge view %d, without it %d\n", after, before);
+    EXPECT_GT(after, before + 300);
+}
+
 }  // namespace
 }  // namespace tw
