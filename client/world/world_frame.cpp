@@ -138,7 +138,17 @@ FrameInputs pass_inputs(const WorldFrameState& st, const WorldFrameInputs& in, c
     f.fs = st.fs;
     const int pi = static_cast<int>(st.fs.u_pal_fog[3]);
     const FramePalette& p = frame_palette(pi);
-    put_vec4(f.sky.u_sky_weather, st.fs.u_weather[0], st.fs.u_weather[1], st.fs.u_weather[2], 0.0f);
+    const WorldWeather& weather = st.weather;
+    put_vec4(f.sky.u_sky_weather, st.fs.u_weather[0], st.fs.u_weather[1], st.fs.u_weather[2], weather.wind_strength);
+    // The clouds scroll with the wind; the rain's box drifts with it (the
+    // drift wraps at the box's width).
+    put_vec4(f.sky.u_sky_wind, static_cast<float>(weather.wind_scroll[0]), static_cast<float>(weather.wind_scroll[1]),
+             0.0f, 0.0f);
+    f.rain_drift[0] = weather.wind_drift[0];
+    f.rain_drift[1] = weather.wind_drift[1];
+    // An island's sky follows its biome: the fire island's embers and the
+    // aether island's aurora.
+    f.sky_variant = in.arena == ArenaId::BiomeIsland ? static_cast<int>(in.biome) : 0;
     put_vec4(f.sky.u_sky_pal_key, p.key.x, p.key.y, p.key.z, 1.0f);
     put_vec4(f.sky.u_sky_pal_fill, p.fill.x, p.fill.y, p.fill.z, p.fill_weight);
     put_vec4(f.sky.u_sky_pal_fog, p.fog.x, p.fog.y, p.fog.z, static_cast<float>(pi));
@@ -871,12 +881,21 @@ void play_frame_music(WorldFrameState& st, const WorldFrameInputs& in, SfxEngine
     play_world_sounds(sfx, st.shanty_sounds);
 }
 
+TargetRequest world_target_request(const WorldFrameInputs& in) {
+    // The same test as the passes' stereo flag below: a headset frame is one
+    // with both its eyes and the targets that wrap their images.
+    const bool stereo = in.stereo != nullptr && in.eye_targets != nullptr;
+    return frame_target_request(in.window_w, in.window_h, in.render_scale, pass_tier_for(in.tier), in.msaa_samples,
+                                stereo);
+}
+
 void submit_world_frame(WorldFrameState& st, const WorldFrameInputs& in, RenderPipeline& rp,
                         render_diag::FrameRenderProfiler& profiler, PassErrorLog& log) {
     PhaseTimer timer{st.phase_ms};
     const PassTier tier = pass_tier_for(in.tier);
-    rp.ensure_targets(std::max(in.window_w, 1), std::max(in.window_h, 1), in.render_scale, tier.csm_tile,
-                      tier.point_shadows, in.msaa_samples, tier.bloom, tier.gtao, tier.sky_occlusion);
+    const TargetRequest want = world_target_request(in);
+    rp.ensure_targets(want.width, want.height, want.render_scale, want.csm_tile_size, want.point_shadows,
+                      want.msaa_samples, want.bloom, want.gtao, want.sky_occlusion);
     ensure_templates(st, rp);
     const size_t listed = st.batch.vertices.size();
     rp.reserve_dynamic_vertices(dynamic_draw_count(listed, rp.dynamic_capacity));

@@ -305,6 +305,11 @@ bool report_dynamic_overflow(WorldFrameState& st, size_t listed, int capacity);
 // cached meshes' draw counts of this frame and the uniform blocks.
 FrameInputs world_pass_inputs(const WorldFrameState& st, const WorldFrameInputs& in, const RenderPipeline& rp);
 
+// The targets the frame asks for: the window's drawable, the governor's
+// render scale and the tier's switches; a headset frame splits the drawable
+// between the eyes, always multisamples and skips ambient occlusion.
+TargetRequest world_target_request(const WorldFrameInputs& in);
+
 // The GPU side: uploads within the capacities and the render passes. The
 // window pass is left open.
 void submit_world_frame(WorldFrameState& st, const WorldFrameInputs& in, RenderPipeline& rp,

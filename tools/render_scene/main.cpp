@@ -10,11 +10,18 @@
 // --bakes 0 draws
 // without the start-up bakes (caustics, BRDF table, sky cube) and the
 // material layers, as the placeholders stand in for them; --look turns the
-// camera (its eye stays) towards another point of the scene; --stereo 1
+// camera (its eye stays) towards another point of the scene; --eye moves
+// the camera's eye (below the sea surface it sees the deep); --fire puts a
+// burning fire zone at a point (the ground and the grass about it glow
+// with embers); --grass-light CM lights the grass patch with one lamp just
+// above it, its light cut off above the height CM (100000: no limit);
+// --debug-view N shows the QA debug view N (1 edges, 2 normals, 3 facing,
+// 4 materials, 5 light tiles); --stereo 1
 // draws a stereo frame side by side, the left eye looking at the scene and
 // the right eye turned up to the sky.
 //   tw_render_scene --tier N --out shot.png [--layer-mask M] [--frames N] [--arena A] [--lights 0|1]
-//                   [--water CM] [--wake CMS] [--bakes 0|1] [--look X,Y,Z] [--stereo 0|1]
+//                   [--water CM] [--wake CMS] [--bakes 0|1] [--look X,Y,Z] [--eye X,Y,Z] [--fire X,Y,Z]
+//                   [--grass-light CM] [--debug-view N] [--stereo 0|1]
 #include "client/platform/app.h"
 #include "client/platform/atomic_file.h"
 #include "client/platform/gfx.h"
@@ -59,6 +66,13 @@ struct SceneRun {
     float wake_speed = -1.0f;  // none
     bool turned = false;       // the camera looks at `look` instead of the scene's target
     tw::Vec3 look;
+    bool moved = false;        // the camera's eye sits at `eye` instead of the scene's
+    tw::Vec3 eye;
+    bool fire = false;         // a burning fire zone at `fire_at`
+    tw::Vec3 fire_at;
+    bool grass_light = false;  // one lamp over the grass patch, its light's top at `grass_light_top`
+    float grass_light_top = tw::kLightUnboundedHigh;
+    int debug_view = 0;
     bool stereo = false;
     tw::vr::OpenXrSokolEyeTargets eyes;
     tw::LightManager light_manager;
@@ -72,7 +86,8 @@ SceneRun g_run;
 
 constexpr const char* kUsage =
     "usage: tw_render_scene --tier 0-3 --out file.png [--layer-mask M] [--frames N] [--arena A] [--lights 0|1]\n"
-    "                       [--water CM] [--wake CMS] [--bakes 0|1] [--look X,Y,Z] [--stereo 0|1]\n";
+    "                       [--water CM] [--wake CMS] [--bakes 0|1] [--look X,Y,Z] [--eye X,Y,Z] [--fire X,Y,Z]\n"
+    "                       [--grass-light CM] [--debug-view N] [--stereo 0|1]\n";
 constexpr float kMaxLookCoordinate_m = 1000.0f;
 
 // Three comma-separated finite coordinates within the look bound.
@@ -344,6 +359,13 @@ void frame() {
         in.target = r.look;
         in.view_proj = tw::test_scene::camera_view_proj(r.look);
     }
+    if (r.moved) {
+        in.eye = r.eye;
+        in.view_proj = tw::test_scene::camera_proj() * tw::Mat4::look_at(r.eye, in.target, {0, 1, 0});
+        in.fs.u_eye_time[0] = r.eye.x;
+        in.fs.u_eye_time[1] = r.eye.y;
+        in.fs.u_eye_time[2] = r.eye.z;
+    }
     if (r.stereo) {
         in.stereo = true;
         in.eye_targets = &r.eyes;
@@ -354,12 +376,38 @@ void frame() {
                         r.rp.targets.gtao_ping.id != 0 ? "on" : "off");
     }
     in.fs.u_cave_mouth_pos[3] = r.water_level;
+    if (r.debug_view != 0) {
+        in.fs.u_qa_debug[0] = static_cast<float>(r.debug_view);
+        in.fs.u_qa_debug[1] = 1.0f;  // the debug view at full strength
+    }
+    if (r.fire) {
+        in.fs.u_fire_zones[0][0] = r.fire_at.x;
+        in.fs.u_fire_zones[0][1] = r.fire_at.y;
+        in.fs.u_fire_zones[0][2] = r.fire_at.z;
+        in.fs.u_fire_zones[0][3] = 1.0f;  // burning at full strength
+    }
     if (r.wake_speed >= 0.0f) {
         const tw::Vec3 ship = tw::test_scene::kWakeShip;
         in.fs.u_ship_wake[0][0] = ship.x;
         in.fs.u_ship_wake[0][1] = ship.z;
         in.fs.u_ship_wake[0][2] = 0.0f;
         in.fs.u_ship_wake[0][3] = r.wake_speed;
+    }
+    if (r.grass_light && !r.lights) {
+        // The lamp hangs 0.3 m over the patch's centre, casts no shadow and
+        // lights nothing above its top.
+        const tw::Vec3 c = tw::test_scene::kGrassPatchCentre;
+        r.light_manager.clear();
+        r.light_manager.add_light(tw::point_light({c.x, c.y + 0.3f, c.z}, 4.5f, {1.0f, 0.6f, 0.25f}, 2.5f, 0.4f, 0.0f,
+                                                  0.0f, 0.0f, tw::kLightUnboundedLow, r.grass_light_top));
+        const tw::Mat4 view = tw::Mat4::look_at(in.eye, in.target, {0, 1, 0});
+        r.light_manager.finalize_and_cull(c, in.eye, view, std::tan(0.5f * tw::test_scene::kFovY), in.aspect,
+                                          in.scene.time_s, false, false);
+        if (!tw::upload_light_data(r.rp, r.light_manager)) {
+            std::fprintf(stderr, "[scene] the light data image could not be updated\n");
+            r.failed = true;
+        }
+        tw::set_light_uniforms(in.fs, r.light_manager, tw::select_focus_torch(r.arena, c, nullptr), false, 0);
     }
     if (r.lights) {
         const bool shadows = tier.point_shadows && (r.layer_mask & tw::render_diag::kLayerPointShadows) != 0;
@@ -436,6 +484,14 @@ int main(int argc, char** argv) {
         else if (std::strcmp(argv[i], "--bakes") == 0 && parse_int(argv[i + 1], 0, 1, v)) g_run.bakes = v != 0;
         else if (std::strcmp(argv[i], "--stereo") == 0 && parse_int(argv[i + 1], 0, 1, v)) g_run.stereo = v != 0;
         else if (std::strcmp(argv[i], "--look") == 0 && parse_point(argv[i + 1], g_run.look)) g_run.turned = true;
+        else if (std::strcmp(argv[i], "--eye") == 0 && parse_point(argv[i + 1], g_run.eye)) g_run.moved = true;
+        else if (std::strcmp(argv[i], "--debug-view") == 0 && parse_int(argv[i + 1], 0, 5, v))
+            g_run.debug_view = static_cast<int>(v);
+        else if (std::strcmp(argv[i], "--grass-light") == 0 && parse_int(argv[i + 1], -100000, 100000, v)) {
+            g_run.grass_light = true;
+            g_run.grass_light_top = static_cast<float>(v) / 100.0f;
+            if (v >= 100000) g_run.grass_light_top = tw::kLightUnboundedHigh;
+        } else if (std::strcmp(argv[i], "--fire") == 0 && parse_point(argv[i + 1], g_run.fire_at)) g_run.fire = true;
         else if (std::strcmp(argv[i], "--out") == 0) g_run.out = argv[i + 1];
         else {
             std::fputs(kUsage, stderr);

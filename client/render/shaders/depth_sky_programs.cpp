@@ -175,6 +175,19 @@ void main() {
     }
     sky += vec3(0.45, 0.55, 0.75) * 0.55 * f * B;
     if (y < 0.0) sky = mix(sky, 0.45 * horizon, smoothstep(0.0, 0.08, -y));
+    // An eye under the sea sees the deep water around it and, overhead,
+    // the bright window through the surface with its rim band.
+    float eye_y = u_sky_eye_time.y;
+    if (!interior && eye_y < -0.08) {
+        float e = -eye_y;
+        float band = smoothstep(0.555, 0.655, y) * (1.0 - smoothstep(0.655, 0.765, y)) * exp(-0.035 * e);
+        vec3 deep = mix(vec3(0.075, 0.345, 0.445) * exp(-vec3(0.055, 0.016, 0.011) * e), vec3(0.008, 0.032, 0.072),
+                        smoothstep(12.0, 36.0, e)) * mix(0.55, 1.28, 0.5 * y + 0.5);
+        float waves = vnoise(r.xz / max(y, 0.1) * 2.2 + vec2(0.35, -0.27) * t);
+        vec3 window = sky * vec3(0.85, 1.15, 1.28) + vec3(0.14, 0.46, 0.58) * (0.65 + 0.35 * waves) +
+                      vec3(0.26, 0.72, 0.86) * band;
+        sky = mix(deep, window, smoothstep(0.585, 0.715, y) * exp(-0.032 * e)) + vec3(0.1, 0.34, 0.42) * band;
+    }
     frag_color = vec4(sky, 0.0);
 }
 )GLSL";

@@ -162,24 +162,55 @@ void biome_grass(int biome, out vec3 low, out vec3 high, out vec3 tip) {
     else { low = vec3(0.065, 0.135, 0.065); high = vec3(0.24, 0.38, 0.17); tip = vec3(0.35, 0.54, 0.24); }
 }
 
-// The frame's dynamic lights from this fragment's screen tile, wrapped
-// round the thin blades so torchlight shows through them from behind.
-vec3 grass_dynamic_lights(vec3 nn) {
+// The frame's dynamic lights from this fragment's screen tile. A blade is
+// too thin to face a light: each reaches it whatever its normal, the tip
+// more than the root, and a light's height limits cut it off sharply half
+// a metre beyond them rather than fading it.
+vec3 grass_dynamic_lights(float f) {
     vec3 sum = vec3(0.0);
     int count = int(u_blob_count.y + 0.5);
     if (count <= 0) return sum;
     int tile_index = light_tile_of(v_clip_pos);
+    float y = v_world_pos.y;
     for (int slot = 0; slot < 48; ++slot) {
-        vec4 pr, yr;
-        vec3 rad;
-        float d;
-        int hit = tile_light_at(u_grass_light_tex_u_grass_data_smp, tile_index, slot, count, v_world_pos, pr, yr, rad, d);
-        if (hit < 0) break;
-        if (hit == 0) continue;
-        vec3 l = (pr.xyz - v_world_pos) / max(d, 1e-4);
-        sum += rad * max(0.0, (dot(nn, l) + 0.6) / 1.6);
+        float id = texelFetch(u_grass_light_tex_u_grass_data_smp, ivec2(tile_index, 3 + slot / 4), 0)[slot % 4];
+        if (id < -0.5) break;
+        int li = int(id + 0.5);
+        if (li >= count) continue;
+        vec4 pr = texelFetch(u_grass_light_tex_u_grass_data_smp, ivec2(li, 0), 0);
+        vec4 cs = texelFetch(u_grass_light_tex_u_grass_data_smp, ivec2(li, 1), 0);
+        vec4 yr = texelFetch(u_grass_light_tex_u_grass_data_smp, ivec2(li, 2), 0);
+        vec3 dl = pr.xyz - v_world_pos;
+        float d2 = dot(dl, dl);
+        if (d2 >= pr.w * pr.w) continue;
+        if ((yr.x > -90000.0 && y < yr.x - 0.55) || (yr.y < 90000.0 && y > yr.y + 0.55)) continue;
+        float w = clamp(1.0 - pow(sqrt(d2) / pr.w, 4.0), 0.0, 1.0);
+        w *= w;
+        sum += cs.rgb * w / (d2 + cs.w * cs.w) * (0.55 + 0.45 * f);
     }
     return sum;
+}
+
+// Embers on the blades about a burning fire zone (as on the lit surfaces,
+// with the pattern drawn on the world position at half scale).
+vec3 grass_embers(float t) {
+    float burn = 0.0;
+    bool burning_now = false;
+    for (int i = 0; i < 32; ++i) {
+        vec4 z = u_fire_zones[i];
+        float dz = length(v_world_pos - z.xyz);
+        if (abs(z.w) < 1e-4 || dz > 2.55) continue;
+        float w = abs(z.w) * (1.0 - smoothstep(0.85, 2.65, dz));
+        burn = max(burn, w);
+        if (z.w > 0.02 && w > 0.15) burning_now = true;
+    }
+    if (!burning_now) return vec3(0.0);
+    vec3 p = v_world_pos * 0.5;
+    float noise = fbm4(p.xz * 2.4 + vec2(1.7, -1.3) * p.y);
+    float c = clamp(1.25 * burn - (noise - 0.5) * 0.45, 0.0, 1.0);
+    float sc = sin(3.14159265 * c);
+    return vec3(2.85, 0.82, 0.14) * sc * sc * (0.45 + 0.65 * smoothstep(0.38, 0.78, noise)) *
+           (0.74 + 0.26 * sin(11.5 * t + 2.7 * v_world_pos.x + 3.1 * v_world_pos.z)) * max(1.0, u_fx_flags.w);
 }
 
 float sun_visibility() {
@@ -239,16 +270,23 @@ void main() {
                   key * (max(0.0, (ndl + 0.58) * 0.632911) * (0.28 + 0.72 * vis) +
                          (clamp(-ndl, 0.0, 1.0) * smoothstep(0.0, 0.6, 1.0 - dot(nn, v)) * pow(1.0 - f, 1.3) * 0.55 +
                           pow(max(0.0, dot(v, -l)), 2.0) * (0.18 + 0.42 * g)) * (0.35 + 0.65 * vis));
-    vec3 colour = base * (lightc + grass_dynamic_lights(nn)) * ao;
+    vec3 colour = base * (lightc + grass_dynamic_lights(f)) * ao;
     colour += mix(0.85 * tip, mix(sky, key, 0.55), 0.52) * streak * g *
               (0.24 + 0.32 * pow(max(0.0, dot(nn, normalize(vec3(0.0, 0.88, 0.47) + v))), 6.0)) * (1.0 - 0.75 * fade2) * ao;
     float rain = clamp(u_weather.y * exposure, 0.0, 1.0);
     colour += key * pow(max(dot(nn, normalize(l + v)), 0.0), mix(14.0, 24.0, rain)) * mix(0.2, 0.32, rain) * vis * ao;
     colour = min(colour, vec3(0.78));
+    colour += grass_embers(u_eye_time.w);
     float fd = pal ? clamp(u_pal_fill.w, 0.15, 1.5) : 1.0;
     colour = mix(colour, pal ? u_pal_fog.rgb : vec3(0.045, 0.055, 0.095), clamp((L - 38.0) * fd / 115.0, 0.0, 0.88));
     int dbg = int(u_qa_debug.x + 0.5);
-    if (dbg == 2) colour = 0.5 * nn + 0.5;
+    if (dbg == 1) {
+        // The blade's outline: its two long edges, a screen-space line wide.
+        float e = min(side, 1.0 - side);
+        float edge = 1.0 - smoothstep(0.0, 1.35 * fwidth(side), e);
+        colour = mix(0.34 * colour, gl_FrontFacing ? vec3(0.16, 0.96, 1.0) : vec3(1.0, 0.22, 0.3),
+                     edge * clamp(u_qa_debug.y, 0.15, 1.0));
+    } else if (dbg == 2) colour = 0.5 * nn + 0.5;
     else if (dbg == 3) colour = gl_FrontFacing ? vec3(0.12, 0.86, 0.56) : vec3(0.98, 0.2, 0.18);
     else if (dbg == 4) colour = vec3(0.22, 0.78, 0.3) * ao;
     frag_color = vec4(colour, 0.0);

@@ -402,5 +402,140 @@ TEST(RenderSceneStereo, EachEyeFillsItsOwnHalfThroughTheRealPasses) {
     }
 }
 
+
+// The mean colour (0-255 per channel) of a block of pixels.
+struct BlockColour {
+    float r = 0.0f, g = 0.0f, b = 0.0f, luma = 0.0f;
+};
+BlockColour block_colour(const test::PngImage& img, int x0, int y0, int x1, int y1) {
+    BlockColour c;
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x, ++n) {
+            const uint8_t* p = img.at(x, y);
+            c.r += p[0];
+            c.g += p[1];
+            c.b += p[2];
+            c.luma += test::luma(p);
+        }
+    if (n > 0) {
+        c.r /= static_cast<float>(n);
+        c.g /= static_cast<float>(n);
+        c.b /= static_cast<float>(n);
+        c.luma /= static_cast<float>(n);
+    }
+    return c;
+}
+
+TEST(RenderSceneSky, AnEyeBelowTheSeaSeesTheDeepAndTheBrightWindowOverhead) {
+    // No ground, so the sky fills the frame. Above the sea the horizon is
+    // the night's grey; 4 m under it the same view is the blue-green deep,
+    // and looking up the bright window of the surface opens over the eye.
+    const uint32_t sky_only = render_diag::kAllRenderLayers & ~render_diag::kLayerStaticWorld;
+    const Shot dry = render(1, sky_only, "sky_dry_horizon", ArenaId::TempleCourtyard, false,
+                            {"--eye", "0,4,14", "--look", "0,4,-2"});
+    const Shot deep = render(1, sky_only, "sky_underwater_horizon", ArenaId::TempleCourtyard, false,
+                             {"--eye", "0,-4,14", "--look", "0,-4,-2"});
+    const Shot window = render(1, sky_only, "sky_underwater_window", ArenaId::TempleCourtyard, false,
+                               {"--eye", "0,-4,14", "--look", "0,20,4"});
+    ASSERT_TRUE(dry.why.empty()) << dry.why;
+    ASSERT_TRUE(deep.why.empty()) << deep.why;
+    ASSERT_TRUE(window.why.empty()) << window.why;
+    const int w = test_scene::kWidth, h = test_scene::kHeight;
+    const BlockColour above = block_colour(dry.img, 10, h / 2 - 6, w / 4, h / 2 + 6);
+    const BlockColour below = block_colour(deep.img, 10, h / 2 - 6, w / 4, h / 2 + 6);
+    const BlockColour up = block_colour(window.img, w / 2 - 20, h / 2 - 10, w / 2 + 20, h / 2 + 10);
+    std::printf("[figures] horizon above the sea rgb %.0f %.0f %.0f, 4 m under it %.0f %.0f %.0f; window luma %.0f\n",
+                above.r, above.g, above.b, below.r, below.g, below.b, up.luma);
+    EXPECT_LT(above.g - above.r, 15.0f);
+    EXPECT_GT(below.g - below.r, 40.0f);
+    EXPECT_GT(below.b, below.g);
+    EXPECT_GT(up.luma, below.luma + 10.0f);
+}
+
+
+// Pixels whose red stands well above their green: embers.
+int orange_pixels(const test::PngImage& img) {
+    int n = 0;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            const uint8_t* p = img.at(x, y);
+            if (p[0] > p[1] + 40 && p[0] > 90) ++n;
+        }
+    return n;
+}
+
+TEST(RenderSceneGrass, BladesNearABurningFireZoneGlowWithEmbers) {
+    // Without the ground, only the blades stand at the patch: a fire zone
+    // burning at its centre rings the blades round it with orange embers.
+    const uint32_t no_ground = render_diag::kAllRenderLayers & ~render_diag::kLayerStaticWorld;
+    const Vec3 c = test_scene::kGrassPatchCentre;
+    const std::string at = std::to_string(c.x) + "," + std::to_string(c.y) + "," + std::to_string(c.z);
+    const Shot calm = render(2, no_ground, "grass_no_fire", ArenaId::BiomeIsland);
+    const Shot fire = render(2, no_ground, "grass_fire_zone", ArenaId::BiomeIsland, false, {"--fire", at});
+    ASSERT_TRUE(calm.why.empty()) << calm.why;
+    ASSERT_TRUE(fire.why.empty()) << fire.why;
+    const int before = orange_pixels(calm.img), after = orange_pixels(fire.img);
+    std::printf("[figures] orange pixels with the grass's fire zone %d, without it %d\n", after, before);
+    EXPECT_GT(after, before + 150);
+}
+
+
+// The light a lamp adds to the blades: the summed luma over the patch's
+// block above the same frame without the lamp.
+float added_light(const test::PngImage& lit, const test::PngImage& dark, int x0, int y0, int x1, int y1) {
+    double sum = 0.0;
+    for (int y = std::max(y0, 0); y < std::min(y1, lit.height); ++y)
+        for (int x = std::max(x0, 0); x < std::min(x1, lit.width); ++x)
+            sum += std::max(0.0f, test::luma(lit.at(x, y)) - test::luma(dark.at(x, y)));
+    return static_cast<float>(sum);
+}
+
+TEST(RenderSceneGrass, ALampsHeightLimitCutsItsLightOnTheBladesHalfAMetreAboveIt) {
+    // A lamp over the patch whose light ends 0.2 m below the ground still
+    // lights the blades in full up to 0.35 m (its cut lies 0.55 m above its
+    // top), as much as a lamp without a limit; one whose top lies 0.7 m
+    // below the ground lights none of them.
+    const uint32_t no_ground = render_diag::kAllRenderLayers & ~render_diag::kLayerStaticWorld;
+    const Shot dark = render(2, no_ground, "grass_lamp_none", ArenaId::BiomeIsland);
+    const Shot open = render(2, no_ground, "grass_lamp_open", ArenaId::BiomeIsland, false, {"--grass-light", "100000"});
+    const Shot low = render(2, no_ground, "grass_lamp_top_low", ArenaId::BiomeIsland, false, {"--grass-light", "-20"});
+    const Shot under = render(2, no_ground, "grass_lamp_top_under", ArenaId::BiomeIsland, false, {"--grass-light", "-70"});
+    for (const Shot* s : {&dark, &open, &low, &under}) ASSERT_TRUE(s->why.empty()) << s->why;
+    int x = 0, y = 0;
+    ASSERT_TRUE(test_scene::project_to_pixel(test_scene::kGrassPatchCentre, x, y));
+    const float full = added_light(open.img, dark.img, x - 60, y - 30, x + 60, y + 30);
+    const float cut = added_light(low.img, dark.img, x - 60, y - 30, x + 60, y + 30);
+    const float none = added_light(under.img, dark.img, x - 60, y - 30, x + 60, y + 30);
+    std::printf("[figures] lamp light on the blades: no limit %.0f, top 0.2 m under the ground %.0f, 0.7 m under %.0f\n",
+                full, cut, none);
+    ASSERT_GT(full, 2000.0f);
+    EXPECT_GT(cut, 0.8f * full);
+    EXPECT_LT(none, 0.05f * full);
+}
+
+
+// Pixels of the QA edge colour (cyan).
+int edge_pixels(const test::PngImage& img) {
+    int n = 0;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            const uint8_t* p = img.at(x, y);
+            if (p[1] > 110 && p[2] > 110 && p[0] + 50 < p[1]) ++n;
+        }
+    return n;
+}
+
+TEST(RenderSceneGrass, TheEdgeDebugViewOutlinesTheBlades) {
+    const uint32_t no_ground = render_diag::kAllRenderLayers & ~render_diag::kLayerStaticWorld;
+    const Shot plain = render(2, no_ground, "grass_debug_none", ArenaId::BiomeIsland);
+    const Shot edges = render(2, no_ground, "grass_debug_edges", ArenaId::BiomeIsland, false, {"--debug-view", "1"});
+    ASSERT_TRUE(plain.why.empty()) << plain.why;
+    ASSERT_TRUE(edges.why.empty()) << edges.why;
+    const int before = edge_pixels(plain.img), after = edge_pixels(edges.img);
+    std::printf("[figures] edge-coloured pixels in the edge view %d, without it %d\n", after, before);
+    EXPECT_GT(after, before + 300);
+}
+
 }  // namespace
 }  // namespace tw

@@ -732,6 +732,38 @@ TEST(WorldSceneSea, ABiomeIslandsGroundShowsSandOnTheShoreAndGrassAboveIt) {
     EXPECT_GT(ablaze[0] - ablaze[2], before[0] - before[2] + 8.0f);
 }
 
+// The fire island's sky is its own dark ember red, darker than the plain
+// night over the earth island, and the aether island's carries bright
+// aurora ribbons: the frame gives the sky the island's biome (the islands'
+// palettes alone tint the plain sky but draw neither).
+TEST(WorldSceneMends, AFireIslandsSkyBurnsDarkRedAndAnAetherIslandsCarriesAurora) {
+    std::array<std::array<float, 3>, 3> sky{};
+    int ribbons = 0;
+    const char* const biomes[3] = {"1", "3", "4"};
+    for (size_t b = 0; b < 3; ++b) {
+        const SceneRun s = run_scene(std::string("island_sky_") + biomes[b],
+                                     {"--tier", "0", "--biome", biomes[b], "--size", "224x126", "--warriors", "1", "--at",
+                                      "60,-40", "--eye", "34,6,-118", "--look", "34,40,-75", "--variants", "full", "--bakes",
+                                      "0", "--frames", "1"});
+        ASSERT_TRUE(s.why.empty()) << s.why;
+        ASSERT_EQ(s.shots.size(), 1u) << s.run.log;
+        const test::PngImage& shot = s.shots.at("full");
+        sky[b] = mean_rgb(shot, shot.width / 2, shot.height / 4, 8);
+        if (b == 2)
+            for (int y = 0; y < shot.height * 2 / 3; ++y)
+                for (int x = 0; x < shot.width; ++x)
+                    if (shot.at(x, y)[2] > 60) ++ribbons;
+    }
+    std::printf("[figures] sky rgb over the earth island %.0f %.0f %.0f, fire %.0f %.0f %.0f, aether %.0f %.0f %.0f; "
+                "aurora pixels %d\n",
+                sky[0][0], sky[0][1], sky[0][2], sky[1][0], sky[1][1], sky[1][2], sky[2][0], sky[2][1], sky[2][2], ribbons);
+    const auto luma3 = [](const std::array<float, 3>& c) { return 0.2126f * c[0] + 0.7152f * c[1] + 0.0722f * c[2]; };
+    EXPECT_LT(std::abs(sky[0][0] - sky[0][2]), 3.0f);  // earth: the plain night, neither red nor violet
+    EXPECT_GT(sky[1][0], 2.0f * sky[1][1]);            // fire: ember red
+    EXPECT_LT(luma3(sky[1]), luma3(sky[0]) - 5.0f);    // and darker than the plain night
+    EXPECT_GT(ribbons, 300);                           // aether: the aurora's ribbons
+}
+
 // Off the Earth island's east coast, looking out to sea along a petal of
 // the mountain ring (12-21 km out, beyond the 6.5 km far plane); then from
 // the deck of an oar skiff floating below that eye, a galley ahead with the

@@ -1,0 +1,98 @@
+// What the world frame hands the passes: the targets it asks the pipeline
+// for (a headset frame gives each eye half of the drawable, multisamples it
+// and leaves out ambient occlusion; a window frame takes the whole drawable
+// and the tier's samples), and the sky's and the rain's moving parts.
+#include "client/world/world_frame.h"
+
+#include <gtest/gtest.h>
+
+#include "client/render/eye_targets.h"
+#include "client/render/render_pipeline.h"
+#include "client/render/stereo_frame.h"
+#include "client/render/target_sizes.h"
+
+namespace tw {
+namespace {
+
+WorldFrameInputs targets_frame(int tier, int w, int h, int samples) {
+    WorldFrameInputs in;
+    in.tier = tier;
+    in.window_w = w;
+    in.window_h = h;
+    in.msaa_samples = samples;
+    in.render_scale = 1.0f;
+    return in;
+}
+
+TEST(WorldFrameTargets, HeadsetFrameSplitsTheDrawableBetweenTheEyes) {
+    vr::StereoFrameDesc stereo;
+    vr::OpenXrSokolEyeTargets eyes;
+    WorldFrameInputs in = targets_frame(2, 2560, 1440, 1);
+    in.stereo = &stereo;
+    in.eye_targets = &eyes;
+    const TargetRequest r = world_target_request(in);
+    EXPECT_EQ(r.width, 1280);
+    EXPECT_EQ(r.height, 1440);
+    EXPECT_EQ(r.msaa_samples, 4);
+    EXPECT_FALSE(r.gtao);
+    const TargetSizes s = compute_target_sizes(r, 16384, 4);
+    EXPECT_EQ(s.scene, (Size2{1280, 1440}));
+    EXPECT_EQ(s.scene_samples, 4);
+    EXPECT_EQ(s.gtao, (Size2{0, 0}));
+}
+
+TEST(WorldFrameTargets, WindowFrameTakesTheWholeDrawableAndTheTiersSwitches) {
+    struct Case { int tier, samples; bool gtao, bloom, point, sky; int csm; };
+    const Case cases[] = {
+        {0, 1, false, false, false, false, 0},
+        {1, 1, false, true, false, true, 1024},
+        {2, 4, true, true, true, true, 2048},
+        {3, 4, true, true, true, true, 2048},
+    };
+    for (const Case& c : cases) {
+        const TargetRequest r = world_target_request(targets_frame(c.tier, 2560, 1440, c.samples));
+        EXPECT_EQ(r.width, 2560) << c.tier;
+        EXPECT_EQ(r.height, 1440) << c.tier;
+        EXPECT_EQ(r.msaa_samples, c.samples) << c.tier;
+        EXPECT_EQ(r.gtao, c.gtao) << c.tier;
+        EXPECT_EQ(r.bloom, c.bloom) << c.tier;
+        EXPECT_EQ(r.point_shadows, c.point) << c.tier;
+        EXPECT_EQ(r.sky_occlusion, c.sky) << c.tier;
+        EXPECT_EQ(r.csm_tile_size, c.csm) << c.tier;
+    }
+}
+
+
+// The wind moves the clouds and the rain, and a fire or aether island has
+// its own sky: the frame's drift, scroll, wind strength and the island's
+// biome reach the sky and rain blocks.
+TEST(WorldFramePassInputs, CloudsAndRainDriftWithTheWindAndIslandsPickTheirSky) {
+    WorldFrameState st;
+    st.weather.wind_strength = 0.8f;
+    st.weather.wind_drift[0] = 12.5f;
+    st.weather.wind_drift[1] = -3.25f;
+    st.weather.wind_scroll[0] = 4.75;
+    st.weather.wind_scroll[1] = -1.5;
+    WorldFrameInputs in;
+    in.arena = ArenaId::BiomeIsland;
+    RenderPipeline rp;
+    struct Case { IslandBiome biome; int variant; };
+    for (const Case c : {Case{IslandBiome::Fire, 3}, Case{IslandBiome::Aether, 4}, Case{IslandBiome::Earth, 1}}) {
+        in.biome = c.biome;
+        const FrameInputs f = world_pass_inputs(st, in, rp);
+        EXPECT_EQ(f.sky_variant, c.variant) << c.variant;
+        EXPECT_FLOAT_EQ(f.sky.u_sky_wind[0], 4.75f);
+        EXPECT_FLOAT_EQ(f.sky.u_sky_wind[1], -1.5f);
+        EXPECT_FLOAT_EQ(f.sky.u_sky_weather[3], 0.8f);
+        EXPECT_FLOAT_EQ(f.rain_drift[0], 12.5f);
+        EXPECT_FLOAT_EQ(f.rain_drift[1], -3.25f);
+    }
+    // Away from the islands the biome left over from the last one does not
+    // colour the sky.
+    in.arena = ArenaId::GraveyardHub;
+    in.biome = IslandBiome::Fire;
+    EXPECT_EQ(world_pass_inputs(st, in, rp).sky_variant, 0);
+}
+
+}  // namespace
+}  // namespace tw
