@@ -11,6 +11,7 @@
 #include "client/platform/imgui_glue.h"
 #include "client/platform/platform_glue.h"
 #include "shared/base/math.h"
+#include "shared/character/equipment.h"
 #include "shared/character/pose_state_fields.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/scene/arena_stations.h"
@@ -502,15 +503,20 @@ input::GameplayChordContext gameplay_context(ClientApp& a) {
     x.pad_back_held = a.pad_back_held;
     x.arena = static_cast<int>(session_current_arena(s));
     x.parry_held = a.held.parry;
+    x.whisper_known = !a.chat_log.last_whisper_sender.empty();
+    x.helmsman = is_self_helmsman(s);
     if (s.pred.valid) {
         const CombatantState& w = s.pred.state;
         x.warrior = true;
         x.move_state = cf::phase_u8(w);
+        // The record's weapon byte is the warrior's own pick only with a
+        // custom build; a preset loadout wields its preset's weapon.
         x.weapon_kind = static_cast<uint8_t>(w.main_weapon);
-        x.effective_weapon = static_cast<uint8_t>(w.main_weapon);
+        x.effective_weapon = static_cast<uint8_t>(effective_weapon(w));
+        x.effective_offhand = static_cast<uint8_t>(effective_offhand(w));
         x.element = static_cast<uint8_t>(w.spell_element);
         x.rune = w.rune_stroke_count;
-        x.weapon_is_caster = x.weapon_kind >= input::kWeaponElementalStaff && x.weapon_kind <= input::kWeaponConduitRod;
+        x.weapon_is_caster = weapon_row(x.effective_weapon).spell_focus != 0;
     }
     return x;
 }
@@ -569,7 +575,10 @@ void apply_requests(ClientApp& a, const input::GameplayChordEffects& e) {
         r.equip_element = e.equip_element;
     }
     if (e.close_tome_relock) close_command_tome(true);
-    if (e.whisper_prefill) set_chat_focus(true, "/w ");
+    if (e.whisper_prefill) {
+        const std::string reply = "/w " + a.chat_log.last_whisper_sender + " ";
+        set_chat_focus(true, reply.c_str());
+    }
 }
 
 const ImVec4 kFeedSiege{1.0f, 0.34f, 0.28f, 1.0f};

@@ -283,6 +283,76 @@ TEST_F(InputRouting, TouchButtonsBecomeRequestsOnTheNextFrame) {
     EXPECT_TRUE(a.tome_open);
 }
 
+// The chord handler reads what the warrior really wields (a preset loadout's
+// own weapon, not the record's unused weapon byte), its off-hand, the last
+// whisperer and whether it holds a ship's wheel.
+TEST_F(InputRouting, GameplayChordsReadTheWieldedArmsTheWhispererAndTheHelm) {
+    ClientApp& a = g_app;
+    ClientSession& s = a.session;
+    const auto reset = [&] {
+        s.pred = PredictionState{};
+        s.pred.valid = true;
+        s.connected = true;
+        a.held = HeldControls{};
+        a.requests = PendingInputRequests{};
+        a.chat_focused = false;
+        a.chat_line[0] = '\0';
+        a.chat_log.last_whisper_sender.clear();
+    };
+    const input::InputChord r_key = input::key_chord(input::kKeyCodeR);
+    // A Skirmisher (loadout 0: arming sword) idle after a whisper: R answers it.
+    reset();
+    s.pred.state.loadout = 0;
+    a.chat_log.last_whisper_sender = "Bob";
+    handle_gameplay_chord_pressed(a, r_key, 0);
+    EXPECT_TRUE(a.chat_focused);
+    EXPECT_STREQ(a.chat_line, "/w Bob ");
+    EXPECT_EQ(a.requests.special, 0);
+    a.chat_focused = false;
+    // A Vanguard (loadout 1) wields the Zweihander: R is its weapon special.
+    reset();
+    s.pred.state.loadout = 1;
+    s.pred.state.main_weapon = 0;
+    handle_gameplay_chord_pressed(a, r_key, 0);
+    EXPECT_EQ(a.requests.special, input::kSpecialWeapon);
+    EXPECT_EQ(a.held.attack_request, 0);
+    // An arming sword with the grimoire (off-hand 3): the skull-oil key
+    // turns the element on instead.
+    reset();
+    s.pred.state.custom_class = 1;
+    s.pred.state.main_weapon = 0;
+    s.pred.state.offhand = input::kOffhandCaster;
+    s.pred.state.spell_element = 1;
+    const input::Keymap saved_keymap = a.keymap;
+    a.keymap.set_binding(input::GameActionId::BlazingSkullOil, input::BindSlot::Primary, input::key_chord(60));
+    handle_gameplay_chord_pressed(a, input::key_chord(60), 0);
+    EXPECT_EQ(a.requests.equip_kind, input::kEquipNextElement);
+    EXPECT_EQ(a.requests.equip_element, 2);
+    EXPECT_EQ(a.requests.special, 0);
+    a.keymap = saved_keymap;
+    // At a ship's wheel on the open ocean the sheathe key drops the anchor.
+    reset();
+    const uint8_t saved_arena = static_cast<uint8_t>(s.tuning.arena);
+    s.tuning.arena = static_cast<decltype(s.tuning.arena)>(ArenaId::OpenOcean);
+    s.entity_id = 77;
+    s.pred.state.entity_id = 77;
+    cf::ship_id(s.pred.state) = 5;
+    s.current.held = true;
+    ShipState ship;
+    ship.ship_id = 5;
+    ship.helmsman_id = 77;
+    s.current.snapshot.ships = {ship};
+    handle_gameplay_chord_pressed(a, a.keymap.of(input::GameActionId::ToggleSheathe).primary, 0);
+    EXPECT_TRUE(a.requests.helm_anchor);
+    EXPECT_FALSE(a.requests.sheathe);
+    s.tuning.arena = static_cast<decltype(s.tuning.arena)>(saved_arena);
+    s.current = {};
+    s.entity_id = 0;
+    reset();
+    s.pred.valid = false;
+    s.connected = false;
+}
+
 TEST_F(InputRouting, PairingStoresTheTicketAndNeverPrintsIt) {
     ClientApp& a = g_app;
     a.pairing_pad.clear();
