@@ -283,6 +283,38 @@ TEST_F(InputRouting, TouchButtonsBecomeRequestsOnTheNextFrame) {
     EXPECT_TRUE(a.tome_open);
 }
 
+// A window that opens under the fingers takes the touches with it: once it
+// closes, no parry, swing or sprint of the forgotten touches is still held.
+TEST_F(InputRouting, AWindowOpeningUnderHeldTouchesLeavesNothingHeld) {
+    ClientApp& a = g_app;
+    const MobileHudLayout L = compute_mobile_hud_layout(0, 0, a.safe_area);
+    app::Event e;
+    e.type = app::EventType::TouchesBegan;
+    e.num_touches = 2;
+    e.touches[0] = {7, L.parry.c.x, L.parry.c.y, true};
+    e.touches[1] = {8, L.stick_centre.x, L.stick_centre.y, true};
+    handle_touch_event(a, e);
+    e.type = app::EventType::TouchesMoved;
+    e.num_touches = 1;
+    e.touches[0] = {8, L.stick_centre.x, L.stick_centre.y - L.sprint_radius - 5, true};
+    handle_touch_event(a, e);
+    a.sprint_held = false;
+    run_device_input_phase(a, 0.016);
+    ASSERT_TRUE(a.held.parry);
+    ASSERT_TRUE(a.sprint_held);
+    a.tome_open = true;
+    run_device_input_phase(a, 0.016);
+    a.tome_open = false;
+    a.sprint_held = false;
+    run_device_input_phase(a, 0.016);
+    EXPECT_FALSE(a.held.parry) << "the parry pad's finger was forgotten";
+    EXPECT_FALSE(a.held.attack_held);
+    EXPECT_FALSE(a.sprint_held) << "the stick's finger was forgotten";
+    EXPECT_EQ(a.held.stick_x, 0.0f);
+    EXPECT_EQ(a.held.stick_y, 0.0f);
+    a.touch = MobileTouchController{};
+}
+
 // The chord handler reads what the warrior really wields (a preset loadout's
 // own weapon, not the record's unused weapon byte), its off-hand, the last
 // whisperer and whether it holds a ship's wheel.
