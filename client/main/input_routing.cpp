@@ -602,6 +602,13 @@ void toggle_steward_view(ClientApp& a) {
         case input::StewardToggle::Refused: push_feed(a, input::kStewardRefusal, kFeedRefusal); break;
         case input::StewardToggle::Besieged: push_feed(a, input::kStewardSiege, kFeedSiege); break;
         case input::StewardToggle::TurnOff:
+            // In command at the war-room table the warrior steps back from
+            // it first; otherwise the server keeps it at the table.
+            if (x.at_war_table) {
+                PersonalIslandActionMsg m;
+                m.action = static_cast<uint8_t>(PersonalIslandAction::ReleaseWarRoom);
+                send_personal_island_action(a.session, m);
+            }
             a.steward_view = false;
             set_mouse_lock(true);
             break;

@@ -315,6 +315,49 @@ TEST_F(InputRouting, AWindowOpeningUnderHeldTouchesLeavesNothingHeld) {
     a.touch = MobileTouchController{};
 }
 
+// Leaving the overhead view while in command at the war-room table steps the
+// warrior back from the table; entering it, or leaving it elsewhere, asks
+// nothing of the server.
+TEST_F(InputRouting, LeavingTheStewardViewAtTheWarTableStepsBackFromIt) {
+    ClientApp& a = g_app;
+    ClientSession& s = a.session;
+    std::vector<std::vector<uint8_t>> sent;
+    s.external_send = [&](const std::vector<uint8_t>& b, bool) {
+        sent.push_back(b);
+        return true;
+    };
+    s.connected = true;
+    s.tuning.arena = ArenaId::PersonalIsland;
+    s.current.held = true;
+    s.current.snapshot.has_personal_island = 1;
+    s.pred.valid = true;
+    const input::InputChord key = a.keymap.of(input::GameActionId::ToggleStewardView).primary;
+    for (const bool commanding : {true, false}) {
+        sent.clear();
+        cf::set_phase(s.pred.state, commanding ? input::kMoveStateWarTable : input::kMoveStateIdle);
+        a.steward_view = false;
+        handle_gameplay_chord_pressed(a, key, 0);
+        ASSERT_TRUE(a.steward_view);
+        EXPECT_TRUE(sent.empty()) << "turning the view on never sends";
+        handle_gameplay_chord_pressed(a, key, 0);
+        ASSERT_FALSE(a.steward_view);
+        if (!commanding) {
+            EXPECT_TRUE(sent.empty());
+            continue;
+        }
+        ASSERT_EQ(sent.size(), 1u);
+        PersonalIslandActionMsg m;
+        ASSERT_TRUE(deserialize_personal_island_action(sent[0].data(), sent[0].size(), m));
+        EXPECT_EQ(m.action, static_cast<uint8_t>(PersonalIslandAction::ReleaseWarRoom));
+    }
+    s.external_send = nullptr;
+    s.connected = false;
+    s.current = {};
+    s.tuning = {};
+    s.pred = PredictionState{};
+    a.steward_view = false;
+}
+
 // The chord handler reads what the warrior really wields (a preset loadout's
 // own weapon, not the record's unused weapon byte), its off-hand, the last
 // whisperer and whether it holds a ship's wheel.
