@@ -423,6 +423,16 @@ void toggle_tuner(ClientApp& a) {
 
 bool rts_allowed(ClientApp& a) { return can_enter_rts_command_view(rts_view_app(a)); }
 
+void toggle_steward_view(ClientApp& a);
+
+// The steward key toggles the overhead view where that view exists: not in
+// the crypt, connected, on a player's island or in a guild fortress.
+bool steward_view_applies(const ClientApp& a) {
+    const ArenaId arena = session_current_arena(a.session);
+    return !a.pocket_mode && a.session.connected &&
+           (arena == ArenaId::PersonalIsland || arena == ArenaId::GuildFortress);
+}
+
 }  // namespace
 
 bool dispatch_modal_chord(ClientApp& a, InputChord c, uint32_t mods, const input::ModalRoutingContext& ctx) {
@@ -451,7 +461,9 @@ bool dispatch_modal_chord(ClientApp& a, InputChord c, uint32_t mods, const input
             }
             break;
         case ModalChordAction::StewardView:
-            if (a.rts_view) {
+            if (steward_view_applies(a)) {
+                toggle_steward_view(a);
+            } else if (a.rts_view) {
                 exit_rts_command_view(rts_view_app(a), false);
             } else if (rts_allowed(a)) {
                 enter_rts_command_view(rts_view_app(a));

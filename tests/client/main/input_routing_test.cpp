@@ -358,6 +358,29 @@ TEST_F(InputRouting, LeavingTheStewardViewAtTheWarTableStepsBackFromIt) {
     a.steward_view = false;
 }
 
+// Over an open window the steward key still toggles the overhead view on
+// the player's own island (the command view is only its answer elsewhere).
+TEST_F(InputRouting, TheStewardKeyOverAWindowTogglesTheViewOnAnIsland) {
+    ClientApp& a = g_app;
+    ClientSession& s = a.session;
+    s.connected = true;
+    s.tuning.arena = ArenaId::PersonalIsland;
+    s.current.held = true;
+    s.current.snapshot.has_personal_island = 1;
+    a.tome_open = true;
+    const input::InputChord key = a.keymap.of(input::GameActionId::ToggleStewardView).primary;
+    EXPECT_TRUE(dispatch_modal_chord(a, key, 0, build_modal_routing_context(a, false)));
+    EXPECT_TRUE(a.steward_view);
+    EXPECT_FALSE(a.rts_view);
+    a.tome_open = true;
+    EXPECT_TRUE(dispatch_modal_chord(a, key, 0, build_modal_routing_context(a, false)));
+    EXPECT_FALSE(a.steward_view);
+    s.connected = false;
+    s.current = {};
+    s.tuning = {};
+    a.steward_view = false;
+}
+
 // The chord handler reads what the warrior really wields (a preset loadout's
 // own weapon, not the record's unused weapon byte), its off-hand, the last
 // whisperer and whether it holds a ship's wheel.
