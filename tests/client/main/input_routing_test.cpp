@@ -5,6 +5,7 @@
 
 #include "client/main/client_app.h"
 #include "client/main/frame.h"
+#include "shared/character/pose_state_fields.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/snapshot_set_pieces.h"
 #include "client/input/touch_interact.h"
@@ -379,6 +380,29 @@ TEST_F(InputRouting, TheStewardKeyOverAWindowTogglesTheViewOnAnIsland) {
     s.current = {};
     s.tuning = {};
     a.steward_view = false;
+}
+
+// A seated warrior's interact key stands it up, even beside the account altar
+// (the seat comes before the altar in the key's order).
+TEST_F(InputRouting, TheInteractKeyStandsASeatedWarriorUpBeforeTheAltar) {
+    ClientApp& a = g_app;
+    ClientSession& s = a.session;
+    set_hosted_window_drawn_for_test(HostedWindow::AccountAltar, true);
+    s.tuning.arena = ArenaId::GraveyardHub;
+    s.pred.valid = true;
+    s.pred.state = CombatantState{};
+    s.pred.state.pos = {-86.0f, 34.0f, -24.0f};  // at the account altar
+    for (const uint8_t seat : {uint8_t{3}, uint8_t{0}}) {
+        pose_fields::set_seat(s.pred.state, seat);
+        a.held = HeldControls{};
+        a.account_auth_open = false;
+        trigger_full_gameplay_interact(a);
+        EXPECT_EQ(a.account_auth_open, seat == 0) << int(seat);
+        EXPECT_EQ(a.held.interact_press, seat != 0 ? 1 : 0) << int(seat);
+    }
+    a.account_auth_open = false;
+    s.pred = PredictionState{};
+    s.tuning = {};
 }
 
 // The chord handler reads what the warrior really wields (a preset loadout's
