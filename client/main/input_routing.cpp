@@ -590,6 +590,7 @@ void apply_requests(ClientApp& a, const input::GameplayChordEffects& e) {
     if (e.whisper_prefill) {
         const std::string reply = "/w " + a.chat_log.last_whisper_sender + " ";
         set_chat_focus(true, reply.c_str());
+        a.chat_opening_char = 'r';  // the R press's own character follows
     }
 }
 
