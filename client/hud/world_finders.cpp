@@ -143,10 +143,30 @@ const char* familiar_kind_name(uint8_t kind) {
     return kind < std::size(kFamiliarNames) ? kFamiliarNames[kind] : "Crypt Familiar";
 }
 
+namespace {
+
+// Reagents 14 and 15 are what a familiar eats.
+constexpr uint8_t kFamiliarFoodReagentA = 14, kFamiliarFoodReagentB = 15;
+
+// Food in any of the own item stores the snapshot carries: the hotbar, the
+// twelve carried places and the intake.
+bool carries_familiar_food(const WorldSnapshotMsg& m) {
+    const auto food = [](const InventoryItem& it) {
+        return it.category == kItemCategoryReagent && it.count != 0 &&
+               (it.subtype == kFamiliarFoodReagentA || it.subtype == kFamiliarFoodReagentB);
+    };
+    return std::any_of(m.hotbar.begin(), m.hotbar.end(), food) ||
+           std::any_of(m.equipped_items.begin(), m.equipped_items.end(), food) ||
+           std::any_of(m.intake.begin(), m.intake.end(), food);
+}
+
+}  // namespace
+
 bool find_nearby_starter_familiar(const InteractView& v, StarterFamiliarAnchor& out, std::string* prompt) {
     if (v.self == nullptr || busy_phase(*v.self) || cf::ship_id(*v.self) != 0) return false;
     const Vec3 me = interact_world_pos(v);
     bool found = false;
+    bool owned = false;
     if (v.snapshot != nullptr) {
         float best = kFamiliarReach_m * kFamiliarReach_m;
         for (const GroundPetRoamerNet& p : v.snapshot->pet_roamers) {
@@ -155,7 +175,7 @@ bool find_nearby_starter_familiar(const InteractView& v, StarterFamiliarAnchor& 
             if (d <= best) {
                 best = d;
                 out = StarterFamiliarAnchor{p.species, p.position, p.heading};
-                found = true;
+                found = owned = true;
             }
         }
     }
@@ -174,7 +194,10 @@ bool find_nearby_starter_familiar(const InteractView& v, StarterFamiliarAnchor& 
             }
         }
     }
-    if (found && prompt != nullptr) *prompt = std::string("[E] Greet ") + familiar_kind_name(out.kind);
+    // The fixed anchors keep "Greet": whether they still want feeding is in
+    // none of the records the client holds.
+    const bool feed = owned && carries_familiar_food(*v.snapshot);
+    if (found && prompt != nullptr) *prompt = std::string(feed ? "[E] Feed " : "[E] Greet ") + familiar_kind_name(out.kind);
     return found;
 }
 

@@ -5,6 +5,7 @@
 
 #include "client/session/input_ticks.h"
 #include "client/session/session.h"
+#include "shared/character/pose_state_fields.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/scene/arena_stations.h"
 #include "shared/scene/sea_islands.h"
@@ -164,7 +165,9 @@ input::WorldInteractPlace world_interact_place(const WorldInteractApp& a, Intera
     p.mausoleum = wi_mausoleum(v, world, pos);
     p.hub_station = wi_hub_station(v.arena, pos);
     p.tavern_seat = nearest_world_tavern_seat(v.arena, world, kWiTavernReach_m) != nullptr;
+    p.seated = pose_fields::seat(self) != 0;
     p.climbing_or_roped = cf::swing_rope(self) != 0;
+    p.graftable_limb = has_graftable_limb_nearby(v);
     if (v.snapshot != nullptr) {
         p.brig_deck = wi_brig_deck(v);
         if (cf::carried_ordnance(self) == 0) {

@@ -238,9 +238,18 @@ void MobileTouchController::age(float dt, bool gate) {
 }
 
 void MobileTouchController::reset() {
+    // Each role lets go as its finger's release would (crouch is a toggle
+    // and stays): a parry, swing or sprint of a forgotten finger must not
+    // stay held once the window closes.
+    if (left_id >= 0) on_point_released(static_cast<uint64_t>(left_id));
+    if (right_id >= 0) on_point_released(static_cast<uint64_t>(right_id));
+    if (jump_id >= 0) on_point_released(static_cast<uint64_t>(jump_id));
     left_id = right_id = jump_id = -1;
     right_mode = RightTouchMode::None;
     stick_x = stick_y = 0;
+    sprint = false;
+    attack_dir = kTouchAttackNone;
+    parry_held = attack_held = attack_gate = false;
     left_hold_s = right_hold_s = 0;
     look_dx = look_dy = 0;
     press_attack = kTouchAttackNone;

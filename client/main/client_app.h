@@ -242,7 +242,10 @@ struct ClientApp {
     ChatChannel chat_channel = ChatChannel::Say;  // the sticky channel
     ChatLog chat_log;
     int chat_history_cursor = -1;  // -1 = none
-    bool slash_pending = false;
+    // The character of the key press that opened the chat line ('/' for the
+    // slash, 'r' for the whisper reply's R; 0 none): its character event
+    // follows the press and is not typed into the line.
+    uint32_t chat_opening_char = 0;
     bool sprint_held = false;
     bool alt_held = false;
     double last_chat_activity = 0.0;

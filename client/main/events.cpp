@@ -72,6 +72,8 @@ void mouse_look(ClientApp& a, const app::Event& e) {
     a.aim_pitch = std::clamp(a.aim_pitch - e.mouse_dy / scale * a.mouse_sensitivity, -kPitchLimit_rad, kPitchLimit_rad);
 }
 
+uint32_t chat_upper_ascii(uint32_t c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+
 // Step 6: the chat line has focus.
 void chat_routing(ClientApp& a, const app::Event& e) {
     const bool mouse = e.type == app::EventType::MouseDown || e.type == app::EventType::MouseUp ||
@@ -95,6 +97,7 @@ void chat_routing(ClientApp& a, const app::Event& e) {
         return;
     }
     if (down) {
+        a.chat_opening_char = 0;  // a key's character follows its own press only
         if (e.key_code == app::kKeyEscape) {
             leave_chat(a);
         } else if (is_enter(e.key_code)) {
@@ -116,9 +119,10 @@ void chat_routing(ClientApp& a, const app::Event& e) {
         return;
     }
     if (e.type == app::EventType::Char) {
-        const bool was_pending = a.slash_pending;
-        a.slash_pending = false;
-        if (was_pending && e.char_code == '/') return;  // the slash that opened the chat
+        const uint32_t opening = a.chat_opening_char;
+        a.chat_opening_char = 0;
+        // The character of the key that opened the chat (either case of it).
+        if (opening != 0 && (e.char_code == opening || e.char_code == chat_upper_ascii(opening))) return;
         if (chat_append_code_point(a.chat_line, sizeof a.chat_line, e.char_code)) a.last_chat_activity = a.client_clock;
     }
 }
@@ -131,7 +135,7 @@ bool open_chat_key(ClientApp& a, const app::Event& e) {
     if (e.type != app::EventType::KeyDown || e.key_repeat) return false;
     if (a.keymap.matches_any_action(chord_of(e))) return false;
     if (e.key_code == app::kKeySlash) {
-        a.slash_pending = true;
+        a.chat_opening_char = '/';
         set_chat_focus(true, "/");
         return true;
     }

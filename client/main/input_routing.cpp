@@ -11,6 +11,7 @@
 #include "client/platform/imgui_glue.h"
 #include "client/platform/platform_glue.h"
 #include "shared/base/math.h"
+#include "shared/character/equipment.h"
 #include "shared/character/pose_state_fields.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/scene/arena_stations.h"
@@ -424,6 +425,16 @@ void toggle_tuner(ClientApp& a) {
 
 bool rts_allowed(ClientApp& a) { return can_enter_rts_command_view(rts_view_app(a)); }
 
+void toggle_steward_view(ClientApp& a);
+
+// The steward key toggles the overhead view where that view exists: not in
+// the crypt, connected, on a player's island or in a guild fortress.
+bool steward_view_applies(const ClientApp& a) {
+    const ArenaId arena = session_current_arena(a.session);
+    return !a.pocket_mode && a.session.connected &&
+           (arena == ArenaId::PersonalIsland || arena == ArenaId::GuildFortress);
+}
+
 }  // namespace
 
 bool dispatch_modal_chord(ClientApp& a, InputChord c, uint32_t mods, const input::ModalRoutingContext& ctx) {
@@ -452,7 +463,9 @@ bool dispatch_modal_chord(ClientApp& a, InputChord c, uint32_t mods, const input
             }
             break;
         case ModalChordAction::StewardView:
-            if (a.rts_view) {
+            if (steward_view_applies(a)) {
+                toggle_steward_view(a);
+            } else if (a.rts_view) {
                 exit_rts_command_view(rts_view_app(a), false);
             } else if (rts_allowed(a)) {
                 enter_rts_command_view(rts_view_app(a));
@@ -504,15 +517,20 @@ input::GameplayChordContext gameplay_context(ClientApp& a) {
     x.pad_back_held = a.pad_back_held;
     x.arena = static_cast<int>(session_current_arena(s));
     x.parry_held = a.held.parry;
+    x.whisper_known = !a.chat_log.last_whisper_sender.empty();
+    x.helmsman = is_self_helmsman(s);
     if (s.pred.valid) {
         const CombatantState& w = s.pred.state;
         x.warrior = true;
         x.move_state = cf::phase_u8(w);
+        // The record's weapon byte is the warrior's own pick only with a
+        // custom build; a preset loadout wields its preset's weapon.
         x.weapon_kind = static_cast<uint8_t>(w.main_weapon);
-        x.effective_weapon = static_cast<uint8_t>(w.main_weapon);
+        x.effective_weapon = static_cast<uint8_t>(effective_weapon(w));
+        x.effective_offhand = static_cast<uint8_t>(effective_offhand(w));
         x.element = static_cast<uint8_t>(w.spell_element);
         x.rune = w.rune_stroke_count;
-        x.weapon_is_caster = x.weapon_kind >= input::kWeaponElementalStaff && x.weapon_kind <= input::kWeaponConduitRod;
+        x.weapon_is_caster = weapon_row(x.effective_weapon).spell_focus != 0;
     }
     return x;
 }
@@ -571,7 +589,11 @@ void apply_requests(ClientApp& a, const input::GameplayChordEffects& e) {
         r.equip_element = e.equip_element;
     }
     if (e.close_tome_relock) close_command_tome(true);
-    if (e.whisper_prefill) set_chat_focus(true, "/w ");
+    if (e.whisper_prefill) {
+        const std::string reply = "/w " + a.chat_log.last_whisper_sender + " ";
+        set_chat_focus(true, reply.c_str());
+        a.chat_opening_char = 'r';  // the R press's own character follows
+    }
 }
 
 const ImVec4 kFeedSiege{1.0f, 0.34f, 0.28f, 1.0f};
@@ -595,6 +617,13 @@ void toggle_steward_view(ClientApp& a) {
         case input::StewardToggle::Refused: push_feed(a, input::kStewardRefusal, kFeedRefusal); break;
         case input::StewardToggle::Besieged: push_feed(a, input::kStewardSiege, kFeedSiege); break;
         case input::StewardToggle::TurnOff:
+            // In command at the war-room table the warrior steps back from
+            // it first; otherwise the server keeps it at the table.
+            if (x.at_war_table) {
+                PersonalIslandActionMsg m;
+                m.action = static_cast<uint8_t>(PersonalIslandAction::ReleaseWarRoom);
+                send_personal_island_action(a.session, m);
+            }
             a.steward_view = false;
             set_mouse_lock(true);
             break;

@@ -26,6 +26,10 @@ struct ChatListener {
     ClientSession s;
     std::mutex mu;
     std::vector<ChatRelayMsg> lines;
+    // While set, the worker whispers "psst" to this name every 0.1 s (the
+    // session is the worker's alone).
+    std::string whisper_to;
+    std::atomic<bool> whispering{false};
     std::atomic<bool> stop{false};
     std::atomic<bool> welcomed{false};
     std::thread worker;
@@ -39,9 +43,17 @@ struct ChatListener {
         ASSERT_TRUE(init_session_host(s));
         start_connection_to(s, "127.0.0.1", port, false);
         worker = std::thread([this] {
+            int ticks = 0;
             while (!stop) {
                 s.clock += 0.005;
                 poll_network(s, 0.005);
+                if (whispering && ++ticks % 20 == 0) {
+                    ChatSendMsg m;
+                    m.channel = ChatChannel::Whisper;
+                    m.target_name = whisper_to;
+                    m.text = "psst";
+                    send_message(s, serialize_chat_send(m), true);
+                }
                 welcomed = s.welcomed;
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
@@ -83,6 +95,60 @@ TEST(ClientChatE2E, ATypedWhisperReachesAnotherPlayer) {
     EXPECT_EQ(bob.lines[0].channel, ChatChannel::Whisper);
     EXPECT_EQ(bob.lines[0].sender_name, "Mira");
     EXPECT_EQ(bob.lines[0].text, "hello from Mira \xC3\xA9");
+}
+
+// Bob whispers Mira; her R (standing idle with the arming sword, which has
+// no weapon special) opens the reply line on Bob, and what she types after
+// it reaches him as a whisper.
+TEST(ClientChatE2E, RAnswersTheLastWhisper) {
+    if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
+    const fs::path home = test::fresh_client_home("tw_client_reply_");
+    test::RunningServer srv;
+    ASSERT_TRUE(srv.start(TW_SERVER_BIN)) << srv.child.out();
+    ChatListener bob;
+    // Bob keeps whispering until the run ends (the server refuses a whisper
+    // to a name not yet online).
+    bob.whisper_to = "Mira";
+    bob.whispering = true;
+    bob.start(srv.port);
+    for (int i = 0; i < 400 && !bob.welcomed; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(bob.welcomed);
+    const std::string shot = (home / "reply.png").string();
+    const test::RunResult r = test::run_client(
+        {"--host", "127.0.0.1", "--port", std::to_string(srv.port), "--name", "Mira", "--exit-after-frames", "3000",
+         "--target-fps", "60", "--no-world", "--screenshot", shot},
+        {{"TW_INPUT_SCRIPT",
+          "1:await:standing;2:loadout:0;3:await:loadout:0;4:await:chat;30:key:R;50:screenshot;52:text:back at you;"
+          "54:key:Enter;150:quit"}},
+        home);
+    bool got = false;
+    for (int i = 0; i < 100 && !got; ++i) {
+        {
+            std::lock_guard<std::mutex> lock(bob.mu);
+            for (const ChatRelayMsg& m : bob.lines)
+                got = got || (m.channel == ChatChannel::Whisper && m.sender_name == "Mira" && m.text == "back at you");
+        }
+        if (!got) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    bob.whispering = false;
+    test::PngImage img;
+    std::string why;
+    const bool read = test::read_stored_png(test::read_whole_file((home / "reply_1.png").string()), img, why);
+    std::error_code ec;
+    fs::create_directories(TW_WORLD_SHOTS_DIR, ec);
+    fs::copy_file(home / "reply_1.png", fs::path(TW_WORLD_SHOTS_DIR) / "chat_whisper_reply.png",
+                  fs::copy_options::overwrite_existing, ec);
+    fs::remove_all(home);
+    ASSERT_FALSE(r.timed_out) << r.out;
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(got) << r.out;
+    ASSERT_TRUE(read) << why;
+    // The frame after R: the chat line at the bottom left is open, drawn in
+    // its focused red frame (a closed line has a grey one).
+    const int focused_frame = test::count_pixels(img, 0, img.height - 80, img.width / 3, img.height, [](const uint8_t* p) {
+        return p[0] > 170 && p[1] < 100 && p[2] < 100;
+    });
+    EXPECT_GT(focused_frame, 200) << "the reply line is open";
 }
 
 }  // namespace

@@ -64,6 +64,29 @@ TEST_F(Events, SlashOpensTheChatAndIsNotTypedTwice) {
     EXPECT_EQ(g_app.input_guard.frames, input::kInputGuardFrames);
 }
 
+// R after a whisper opens the reply line; the character of that same R
+// press is not typed into it (as the slash's is not).
+TEST_F(Events, TheWhisperReplyKeyIsNotTypedIntoItsLine) {
+    g_app.session.welcomed = true;
+    g_app.tome_open = false;
+    g_app.session.pred.valid = true;
+    g_app.session.pred.state = CombatantState{};
+    g_app.session.pred.state.loadout = 0;  // the arming sword: R has no special
+    g_app.chat_log.last_whisper_sender = "Bob";
+    send(key(app::EventType::KeyDown, static_cast<int32_t>(app::kKeyA + ('R' - 'A'))));
+    ASSERT_TRUE(g_app.chat_focused);
+    send(chr('r'));
+    send(key(app::EventType::KeyUp, static_cast<int32_t>(app::kKeyA + ('R' - 'A'))));
+    send(key(app::EventType::KeyDown, static_cast<int32_t>(app::kKeyA + ('H' - 'A'))));
+    send(chr('h'));
+    send(chr('i'));
+    EXPECT_STREQ(g_app.chat_line, "/w Bob hi");
+    g_app.chat_focused = false;
+    g_app.chat_line[0] = '\0';
+    g_app.chat_log.last_whisper_sender.clear();
+    g_app.session.pred = PredictionState{};
+}
+
 TEST_F(Events, EnterOpensAnEmptyChatAndEscapeLeavesIt) {
     send(key(app::EventType::KeyDown, app::kKeyKpEnter));
     ASSERT_TRUE(g_app.chat_focused);

@@ -5,6 +5,7 @@
 
 #include "client/main/client_app.h"
 #include "client/main/frame.h"
+#include "shared/character/pose_state_fields.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/snapshot_set_pieces.h"
 #include "client/input/touch_interact.h"
@@ -357,6 +358,197 @@ TEST_F(InputRouting, ThePocketCryptViewTakesTheControllersMenuAndHoldsNothing) {
     SDL_GameControllerUpdate();
     run_device_input_phase(a, 0.016);
     EXPECT_FALSE(a.held_flags.jump) << "unplugged, nothing stays held";
+}
+
+// A window that opens under the fingers takes the touches with it: once it
+// closes, no parry, swing or sprint of the forgotten touches is still held.
+TEST_F(InputRouting, AWindowOpeningUnderHeldTouchesLeavesNothingHeld) {
+    ClientApp& a = g_app;
+    const MobileHudLayout L = compute_mobile_hud_layout(0, 0, a.safe_area);
+    app::Event e;
+    e.type = app::EventType::TouchesBegan;
+    e.num_touches = 2;
+    e.touches[0] = {7, L.parry.c.x, L.parry.c.y, true};
+    e.touches[1] = {8, L.stick_centre.x, L.stick_centre.y, true};
+    handle_touch_event(a, e);
+    e.type = app::EventType::TouchesMoved;
+    e.num_touches = 1;
+    e.touches[0] = {8, L.stick_centre.x, L.stick_centre.y - L.sprint_radius - 5, true};
+    handle_touch_event(a, e);
+    a.sprint_held = false;
+    run_device_input_phase(a, 0.016);
+    ASSERT_TRUE(a.held.parry);
+    ASSERT_TRUE(a.sprint_held);
+    a.tome_open = true;
+    run_device_input_phase(a, 0.016);
+    a.tome_open = false;
+    a.sprint_held = false;
+    run_device_input_phase(a, 0.016);
+    EXPECT_FALSE(a.held.parry) << "the parry pad's finger was forgotten";
+    EXPECT_FALSE(a.held.attack_held);
+    EXPECT_FALSE(a.sprint_held) << "the stick's finger was forgotten";
+    EXPECT_EQ(a.held.stick_x, 0.0f);
+    EXPECT_EQ(a.held.stick_y, 0.0f);
+    a.touch = MobileTouchController{};
+}
+
+// Leaving the overhead view while in command at the war-room table steps the
+// warrior back from the table; entering it, or leaving it elsewhere, asks
+// nothing of the server.
+TEST_F(InputRouting, LeavingTheStewardViewAtTheWarTableStepsBackFromIt) {
+    ClientApp& a = g_app;
+    ClientSession& s = a.session;
+    std::vector<std::vector<uint8_t>> sent;
+    s.external_send = [&](const std::vector<uint8_t>& b, bool) {
+        sent.push_back(b);
+        return true;
+    };
+    s.connected = true;
+    s.tuning.arena = ArenaId::PersonalIsland;
+    s.current.held = true;
+    s.current.snapshot.has_personal_island = 1;
+    s.pred.valid = true;
+    const input::InputChord key = a.keymap.of(input::GameActionId::ToggleStewardView).primary;
+    for (const bool commanding : {true, false}) {
+        sent.clear();
+        cf::set_phase(s.pred.state, commanding ? input::kMoveStateWarTable : input::kMoveStateIdle);
+        a.steward_view = false;
+        handle_gameplay_chord_pressed(a, key, 0);
+        ASSERT_TRUE(a.steward_view);
+        EXPECT_TRUE(sent.empty()) << "turning the view on never sends";
+        handle_gameplay_chord_pressed(a, key, 0);
+        ASSERT_FALSE(a.steward_view);
+        if (!commanding) {
+            EXPECT_TRUE(sent.empty());
+            continue;
+        }
+        ASSERT_EQ(sent.size(), 1u);
+        PersonalIslandActionMsg m;
+        ASSERT_TRUE(deserialize_personal_island_action(sent[0].data(), sent[0].size(), m));
+        EXPECT_EQ(m.action, static_cast<uint8_t>(PersonalIslandAction::ReleaseWarRoom));
+    }
+    s.external_send = nullptr;
+    s.connected = false;
+    s.current = {};
+    s.tuning = {};
+    s.pred = PredictionState{};
+    a.steward_view = false;
+}
+
+// Over an open window the steward key still toggles the overhead view on
+// the player's own island (the command view is only its answer elsewhere).
+TEST_F(InputRouting, TheStewardKeyOverAWindowTogglesTheViewOnAnIsland) {
+    ClientApp& a = g_app;
+    ClientSession& s = a.session;
+    s.connected = true;
+    s.tuning.arena = ArenaId::PersonalIsland;
+    s.current.held = true;
+    s.current.snapshot.has_personal_island = 1;
+    a.tome_open = true;
+    const input::InputChord key = a.keymap.of(input::GameActionId::ToggleStewardView).primary;
+    EXPECT_TRUE(dispatch_modal_chord(a, key, 0, build_modal_routing_context(a, false)));
+    EXPECT_TRUE(a.steward_view);
+    EXPECT_FALSE(a.rts_view);
+    a.tome_open = true;
+    EXPECT_TRUE(dispatch_modal_chord(a, key, 0, build_modal_routing_context(a, false)));
+    EXPECT_FALSE(a.steward_view);
+    s.connected = false;
+    s.current = {};
+    s.tuning = {};
+    a.steward_view = false;
+}
+
+// A seated warrior's interact key stands it up, even beside the account altar
+// (the seat comes before the altar in the key's order).
+TEST_F(InputRouting, TheInteractKeyStandsASeatedWarriorUpBeforeTheAltar) {
+    ClientApp& a = g_app;
+    ClientSession& s = a.session;
+    set_hosted_window_drawn_for_test(HostedWindow::AccountAltar, true);
+    s.tuning.arena = ArenaId::GraveyardHub;
+    s.pred.valid = true;
+    s.pred.state = CombatantState{};
+    s.pred.state.pos = {-86.0f, 34.0f, -24.0f};  // at the account altar
+    for (const uint8_t seat : {uint8_t{3}, uint8_t{0}}) {
+        pose_fields::set_seat(s.pred.state, seat);
+        a.held = HeldControls{};
+        a.account_auth_open = false;
+        trigger_full_gameplay_interact(a);
+        EXPECT_EQ(a.account_auth_open, seat == 0) << int(seat);
+        EXPECT_EQ(a.held.interact_press, seat != 0 ? 1 : 0) << int(seat);
+    }
+    a.account_auth_open = false;
+    s.pred = PredictionState{};
+    s.tuning = {};
+}
+
+// The chord handler reads what the warrior really wields (a preset loadout's
+// own weapon, not the record's unused weapon byte), its off-hand, the last
+// whisperer and whether it holds a ship's wheel.
+TEST_F(InputRouting, GameplayChordsReadTheWieldedArmsTheWhispererAndTheHelm) {
+    ClientApp& a = g_app;
+    ClientSession& s = a.session;
+    const auto reset = [&] {
+        s.pred = PredictionState{};
+        s.pred.valid = true;
+        s.connected = true;
+        a.held = HeldControls{};
+        a.requests = PendingInputRequests{};
+        a.chat_focused = false;
+        a.chat_line[0] = '\0';
+        a.chat_log.last_whisper_sender.clear();
+    };
+    const input::InputChord r_key = input::key_chord(input::kKeyCodeR);
+    // A Skirmisher (loadout 0: arming sword) idle after a whisper: R answers it.
+    reset();
+    s.pred.state.loadout = 0;
+    a.chat_log.last_whisper_sender = "Bob";
+    handle_gameplay_chord_pressed(a, r_key, 0);
+    EXPECT_TRUE(a.chat_focused);
+    EXPECT_STREQ(a.chat_line, "/w Bob ");
+    EXPECT_EQ(a.requests.special, 0);
+    a.chat_focused = false;
+    // A Vanguard (loadout 1) wields the Zweihander: R is its weapon special.
+    reset();
+    s.pred.state.loadout = 1;
+    s.pred.state.main_weapon = 0;
+    handle_gameplay_chord_pressed(a, r_key, 0);
+    EXPECT_EQ(a.requests.special, input::kSpecialWeapon);
+    EXPECT_EQ(a.held.attack_request, 0);
+    // An arming sword with the grimoire (off-hand 3): the skull-oil key
+    // turns the element on instead.
+    reset();
+    s.pred.state.custom_class = 1;
+    s.pred.state.main_weapon = 0;
+    s.pred.state.offhand = input::kOffhandCaster;
+    s.pred.state.spell_element = 1;
+    const input::Keymap saved_keymap = a.keymap;
+    a.keymap.set_binding(input::GameActionId::BlazingSkullOil, input::BindSlot::Primary, input::key_chord(60));
+    handle_gameplay_chord_pressed(a, input::key_chord(60), 0);
+    EXPECT_EQ(a.requests.equip_kind, input::kEquipNextElement);
+    EXPECT_EQ(a.requests.equip_element, 2);
+    EXPECT_EQ(a.requests.special, 0);
+    a.keymap = saved_keymap;
+    // At a ship's wheel on the open ocean the sheathe key drops the anchor.
+    reset();
+    const uint8_t saved_arena = static_cast<uint8_t>(s.tuning.arena);
+    s.tuning.arena = static_cast<decltype(s.tuning.arena)>(ArenaId::OpenOcean);
+    s.entity_id = 77;
+    s.pred.state.entity_id = 77;
+    cf::ship_id(s.pred.state) = 5;
+    s.current.held = true;
+    ShipState ship;
+    ship.ship_id = 5;
+    ship.helmsman_id = 77;
+    s.current.snapshot.ships = {ship};
+    handle_gameplay_chord_pressed(a, a.keymap.of(input::GameActionId::ToggleSheathe).primary, 0);
+    EXPECT_TRUE(a.requests.helm_anchor);
+    EXPECT_FALSE(a.requests.sheathe);
+    s.tuning.arena = static_cast<decltype(s.tuning.arena)>(saved_arena);
+    s.current = {};
+    s.entity_id = 0;
+    reset();
+    s.pred.valid = false;
+    s.connected = false;
 }
 
 TEST_F(InputRouting, PairingStoresTheTicketAndNeverPrintsIt) {

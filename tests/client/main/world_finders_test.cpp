@@ -74,6 +74,52 @@ TEST(WorldFinders, DownedAllies) {
     }
 }
 
+// Carrying familiar food (reagents 14 and 15) anywhere the client sees its
+// own items, the prompt at an owned familiar says "Feed"; an empty stack
+// or another reagent leaves it "Greet".
+TEST(WorldFinders, AnOwnedFamiliarIsFedWhileFoodIsCarried) {
+    Scene s;
+    s.self.pos = Vec3{10, 0, 10};
+    GroundPetRoamerNet pet;
+    pet.owner_id = 42;
+    pet.species = 3;
+    pet.position = Vec3{11, 0, 10};
+    s.snap.pet_roamers.push_back(pet);
+    StarterFamiliarAnchor a;
+    std::string prompt;
+    const auto item = [](uint8_t category, uint8_t kind, uint8_t count) {
+        InventoryItem it;
+        it.category = category;
+        it.subtype = kind;
+        it.count = count;
+        return it;
+    };
+    struct Case {
+        const char* what;
+        InventoryItem carried;
+        int store;  // 0 hotbar, 1 the twelve carried, 2 the intake
+        const char* prompt;
+    };
+    const Case cases[] = {
+        {"food 14 on the hotbar", item(kItemCategoryReagent, 14, 1), 0, "[E] Feed Ribcage Cat"},
+        {"food 15 carried", item(kItemCategoryReagent, 15, 3), 1, "[E] Feed Ribcage Cat"},
+        {"food 14 in the intake", item(kItemCategoryReagent, 14, 2), 2, "[E] Feed Ribcage Cat"},
+        {"an empty stack of food", item(kItemCategoryReagent, 14, 0), 0, "[E] Greet Ribcage Cat"},
+        {"another reagent", item(kItemCategoryReagent, 13, 5), 1, "[E] Greet Ribcage Cat"},
+        {"a weapon of kind 14", item(kItemCategoryWeapon, 14, 1), 0, "[E] Greet Ribcage Cat"},
+    };
+    for (const Case& c : cases) {
+        s.snap.hotbar = {};
+        s.snap.equipped_items = {};
+        s.snap.intake = {};
+        if (c.store == 0) s.snap.hotbar[2] = c.carried;
+        if (c.store == 1) s.snap.equipped_items[5] = c.carried;
+        if (c.store == 2) s.snap.intake[7] = c.carried;
+        ASSERT_TRUE(find_nearby_starter_familiar(s.view(ArenaId::GraveyardHub), a, &prompt)) << c.what;
+        EXPECT_EQ(prompt, c.prompt) << c.what;
+    }
+}
+
 TEST(WorldFinders, FamiliarAnchorsMountsAndCorpses) {
     Scene s;
     StarterFamiliarAnchor a;
