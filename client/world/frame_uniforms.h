@@ -47,6 +47,11 @@ struct FireZone {
     float heat = 0.0f;
 };
 constexpr int kMaxFireZones = 32;
+// A zone whose heat lies within this of zero lights nothing (the lit and
+// grass programs skip it): the block leaves such zones out and packs the
+// rest from its first slot, so the programs stop at the first empty slot
+// instead of walking all 32 for every pixel.
+constexpr float kFireZoneNoHeat = 1e-4f;
 constexpr uint8_t kFireStageMask = 0x03;
 constexpr uint8_t kFireBurntOut = 3;
 constexpr uint8_t kFireOnShip = 1u << 6;
