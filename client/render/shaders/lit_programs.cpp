@@ -366,6 +366,12 @@ vec3 biome_plant_tint(vec3 base, bool card) {
     return base;
 }
 
+// The tints of the three UV-mapped textured materials (bands 20, 22, 24):
+// their layer's albedo takes over from the tint as detail rises.
+const vec3 kTexturedTints[3] = vec3[3](vec3(0.32, 0.27, 0.22), vec3(0.36, 0.25, 0.19), vec3(0.74, 0.72, 0.68));
+// The even band a textured material's rest value lies in (20 ... 44).
+int textured_band(float rest) { return int(floor((rest + 0.4) * 0.5)) * 2; }
+
 vec3 modulate(vec3 base, vec3 albedo, vec3 R, float lo, float hi, float k, float detail) {
     return mix(base, base * clamp(albedo / R, vec3(lo), vec3(hi)), k * detail);
 }
@@ -404,12 +410,11 @@ bool textured_surface(int kind, float rest, float detail, int arena, inout vec3 
         spec_pow = 8.0;
         return true;
     }
-    int band = int(floor((rest + 0.4) * 0.5)) * 2;
+    int band = textured_band(rest);
     if (kind == KIND_TEXTURED && band <= 24) {
         int i = (band - 20) / 2;
         vec4 ar = uv_mapped(7.0 + float(i), n, 0.85, lao);
-        const vec3 tints[3] = vec3[3](vec3(0.32, 0.27, 0.22), vec3(0.36, 0.25, 0.19), vec3(0.74, 0.72, 0.68));
-        base = mix(tints[i] * base, ar.rgb * base, detail);
+        base = mix(kTexturedTints[i] * base, ar.rgb * base, detail);
         float mw = 0.55 * smoothstep(0.5, 0.9, n.y) * (1.0 - smoothstep(0.0, 0.5, abs(v_local_pos.z))) * detail;
         if (mw > 0.001) base = mix(base, 0.82 * triplanar_world(6.0, 1.25, moss_n, 0.0, lao).rgb, mw);
         spec_pow = 8.5;
@@ -814,8 +819,25 @@ void main() {
         spec_pow = 9.0;
         spec_str = 0.016 * nearw;
     } else if (kind == KIND_TEXTURED || kind == KIND_MASONRY) {
+        // Without their layers the textured materials keep the tint (bands
+        // 20-24) and the highlight of their band.
+        int band = textured_band(rest);
         spec_pow = 8.5;
         spec_str = 0.015 * detail;
+        if (kind == KIND_MASONRY) {
+            spec_pow = 9.5;
+            spec_str = 0.024 * detail;
+        } else if (band <= 24) {
+            base *= kTexturedTints[(band - 20) / 2];
+        } else if (band == 38) {
+            spec_str = 0.022 * detail;
+        } else if (band == 40) {
+            spec_pow = 11.0;
+            spec_str = 0.038 * detail;
+        } else if (band == 42) {
+            spec_pow = 10.5;
+            spec_str = 0.042 * detail;
+        }
     } else if (kind == KIND_TERRAIN || kind == KIND_DEFAULT) {
         Ground g = Ground(base, n, ao, spec_pow, spec_str, wet);
         g = kind == KIND_TERRAIN ? island_terrain(g, rest, detail, L, t, wind_dir(u_wind_info), u_wind_info.z)

@@ -316,6 +316,22 @@ TEST(RenderSceneEnvironment, SkyReflectionsAndCausticsComeFromTheBakes) {
     EXPECT_GT(caustic, 2.0f * none + 2.0f) << caustic << " " << none;
 }
 
+// A block of the first UV-mapped textured material at the lowest tier,
+// where its layer is not sampled: it keeps the material's tint (a warm,
+// darker stone) rather than showing its bare grey vertex colour, so the
+// surface does not change colour where its layer fades out with distance.
+TEST(RenderSceneSurfaces, ATexturedMaterialKeepsItsTintWithoutItsLayer) {
+    const Shot s = render(0, render_diag::kAllRenderLayers, "textured_low_tier");
+    ASSERT_EQ(s.exit_code, 0) << s.why;
+    const Vec3 top = test_scene::textured_probe_point(), ground = test_scene::lit_ground_point();
+    const PatchStats t = patch_stats(s.img, top, 2), g = patch_stats(s.img, ground, 2);
+    const float lt = luma_at(s.img, top), lg = luma_at(s.img, ground);
+    std::printf("[textured] block luma %.1f red-blue %.1f, ground luma %.1f red-blue %.1f\n", lt, -t.blue_over_red, lg,
+                -g.blue_over_red);
+    EXPECT_GT(-t.blue_over_red, -g.blue_over_red + 6.0f);
+    EXPECT_LT(lt, 0.55f * lg);
+}
+
 // A ship crossing a sheet of open water: at 1 cm/s its foam ring draws but
 // the hull cuts no hole; at 4 m/s the hull cuts the water (the pixels over
 // its footprint change, ahead of the ship none do) and its trail foams.
