@@ -314,6 +314,17 @@ float blob_shadow(vec3 n, int kind) {
 // main where every pixel of a quad still runs.
 vec3 g_dlx, g_dly, g_dwx, g_dwy;
 
+// 1 - how much procedural detail of f cycles a metre along a position with
+// these screen gradients would alias here: full below a quarter of a cycle
+// a pixel, gone from three quarters. The inexpensive variants fade their
+// noise towards its mean with it.
+float detail_fade(vec3 dpx, vec3 dpy, float f) {
+    return 1.0 - smoothstep(0.25, 0.75, f * max(length(dpx), length(dpy)));
+}
+float local_fade(float f) { return detail_fade(g_dlx, g_dly, f); }
+float world_fade(float f) { return detail_fade(g_dwx, g_dwy, f); }
+const float kNoiseMean = 0.5, kFbmMean = 0.46875;
+
 // One lookup of material layer L (albedo and roughness; normal and occlusion).
 void layer_tap(float L, vec2 uv, vec2 gx, vec2 gy, out vec4 ar, out vec4 nao) {
     ar = textureGrad(u_proc_albedo_rough_arr_u_repeat_mip_smp, vec3(uv, L), gx, gy);
@@ -781,25 +792,27 @@ void main() {
         }
     } else if (kind == KIND_BONE) {
         float w = bone_wetness(rest);
-        base *= 0.965 + 0.07 * vnoise(v_local_pos.xy * 7.5 + v_local_pos.zy * 6.0);
+        base *= 0.965 + 0.07 * mix(kNoiseMean, vnoise(v_local_pos.xy * 7.5 + v_local_pos.zy * 6.0), local_fade(9.6));
         spec_pow = 11.5;
         spec_str = 0.016 * detail + 0.055 * w;
         wet = 0.12 * w;
         base *= mix(1.0, 0.76, w);
     } else if (kind == KIND_METAL) {
-        base *= 0.9 + 0.14 * vnoise(v_local_pos.xz * 22.0 + v_local_pos.xy * 16.0);
+        float fade = local_fade(27.0);
+        base *= 0.9 + 0.14 * mix(kNoiseMean, vnoise(v_local_pos.xz * 22.0 + v_local_pos.xy * 16.0), fade);
         spec_pow = mix(12.5, 6.5, (roughness - 0.35) / 0.55);
-        spec_str = 0.068 * (0.4 + 0.6 * detail);
+        spec_str = 0.068 * (0.4 + 0.6 * max(fade, detail));
     } else if (kind == KIND_WOOD) {
-        base *= 0.86 + 0.16 * mix(0.88, smoothstep(0.04, 0.12, abs(fract(2.4 * v_local_pos.x) - 0.5)), 1.0);
+        // The grain's dark lines are about a twelfth of its period wide.
+        base *= 0.86 + 0.16 * mix(0.88, smoothstep(0.04, 0.12, abs(fract(2.4 * v_local_pos.x) - 0.5)), local_fade(28.8));
         spec_pow = 8.0;
         spec_str = 0.018 * nearw;
     } else if (kind == KIND_CLOTH || kind == KIND_CLOTH2) {
-        base *= 0.92 + 0.08 * sin(75.0 * (v_local_pos.x + v_local_pos.y)) * cos(75.0 * v_local_pos.z);
+        base *= 0.92 + 0.08 * sin(75.0 * (v_local_pos.x + v_local_pos.y)) * cos(75.0 * v_local_pos.z) * local_fade(16.9);
         spec_pow = 8.0;
         translucency = 0.28;
     } else if (kind == KIND_LEAFY) {
-        base *= 0.82 + 0.36 * fbm4(v_local_pos.xz * 6.5 + v_local_pos.y * 4.2);
+        base *= 0.82 + 0.36 * mix(kFbmMean, fbm4(v_local_pos.xz * 6.5 + v_local_pos.y * 4.2), local_fade(7.8));
         base = biome_plant_tint(base, false);
         spec_pow = 8.0;
     } else if (kind == KIND_FOLIAGE) {
@@ -812,9 +825,10 @@ void main() {
     } else if (kind == KIND_DARK_STONE) {
         base = mix(vec3(0.032, 0.036, 0.048), 0.24 * base + vec3(0.02, 0.04, 0.05), 0.48) *
                (0.78 + 0.34 * vnoise(v_world_pos.xz * 3.0));
+        float fade = world_fade(3.0);
         spec_pow = 8.5;
-        spec_str = 0.055;
-        wet = 0.06;
+        spec_str = 0.055 * (0.35 + 0.65 * fade);
+        wet = 0.06 * fade;
     } else if (kind == KIND_ROCK || kind == KIND_MOSSY) {
         spec_pow = 9.0;
         spec_str = 0.016 * nearw;

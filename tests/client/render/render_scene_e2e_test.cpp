@@ -332,6 +332,19 @@ TEST(RenderSceneSurfaces, ATexturedMaterialKeepsItsTintWithoutItsLayer) {
     EXPECT_LT(lt, 0.55f * lg);
 }
 
+// A cloth block whose weave is finer than the pixels of the test window,
+// at the lowest tier (its inexpensive weave): the weave fades out where it
+// would alias, so the top face is as even as the plain ground beside it
+// rather than speckled.
+TEST(RenderSceneSurfaces, AWeaveFinerThanAPixelFadesOut) {
+    const Shot s = render(0, render_diag::kAllRenderLayers, "cloth_low_tier");
+    ASSERT_EQ(s.exit_code, 0) << s.why;
+    const PatchStats c = patch_stats(s.img, test_scene::cloth_probe_point(), 2),
+                     g = patch_stats(s.img, test_scene::lit_ground_point(), 2);
+    std::printf("[cloth] top spread %.2f, ground spread %.2f\n", c.luma_spread, g.luma_spread);
+    EXPECT_LT(c.luma_spread, g.luma_spread + 1.0f);
+}
+
 // A ship crossing a sheet of open water: at 1 cm/s its foam ring draws but
 // the hull cuts no hole; at 4 m/s the hull cuts the water (the pixels over
 // its footprint change, ahead of the ship none do) and its trail foams.
