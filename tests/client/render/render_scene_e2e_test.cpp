@@ -345,6 +345,67 @@ TEST(RenderSceneSurfaces, AWeaveFinerThanAPixelFadesOut) {
     EXPECT_LT(c.luma_spread, g.luma_spread + 1.0f);
 }
 
+// The shaders' shared noise, worked out on the CPU in 32-bit floats as the
+// shading language does it.
+float shader_fract(float x) { return x - std::floor(x); }
+float shader_hash21(float x, float y) {
+    float px = shader_fract(x * 123.34f), py = shader_fract(y * 456.21f);
+    const float d = px * (px + 45.32f) + py * (py + 45.32f);
+    px += d;
+    py += d;
+    return shader_fract(px * py);
+}
+void shader_hash22(float x, float y, float& hx, float& hy) {
+    float qx = shader_fract(x * 123.34f), qy = shader_fract(y * 234.34f), qz = shader_fract(x * 345.65f);
+    const float d = qx * (qx + 34.45f) + qy * (qy + 34.45f) + qz * (qz + 34.45f);
+    qx += d;
+    qy += d;
+    qz += d;
+    hx = shader_fract(qx * qy);
+    hy = shader_fract(qy * qz);
+}
+
+// The voronoi stones the shaders run, drawn by the GPU at every pixel of the
+// probe (1/20 of a unit a pixel), against their rule: the feature point of
+// cell c at c + 0.18 + 0.64 hash22(c) over the 3 x 3 neighbouring cells, the
+// edge distance the difference of the two nearest distances, and the id
+// hash21 of the nearest cell + (7.3, 13.9). Pixels where two candidates lie
+// within rounding of each other may pick either; nearly all must agree.
+TEST(RenderSceneNoise, VoronoiStonesFollowTheirRule) {
+    const Shot s = render(0, render_diag::kAllRenderLayers, "noise_voronoi", ArenaId::TempleCourtyard, false,
+                          {"--probe", "voronoi"});
+    ASSERT_EQ(s.exit_code, 0) << s.why;
+    int agree = 0, total = 0;
+    for (int row = 1; row < s.img.height; row += 3)
+        for (int x = 1; x < s.img.width; x += 3) {
+            const float px = (static_cast<float>(x) + 0.5f) * 0.05f;
+            const float py = (static_cast<float>(s.img.height - 1 - row) + 0.5f) * 0.05f;
+            const float cx = std::floor(px), cy = std::floor(py);
+            float d1 = 8.0f, d2 = 8.0f, id = 0.0f;
+            for (int j = -1; j <= 1; ++j)
+                for (int i = -1; i <= 1; ++i) {
+                    const float gx = cx + static_cast<float>(i), gy = cy + static_cast<float>(j);
+                    float hx = 0.0f, hy = 0.0f;
+                    shader_hash22(gx, gy, hx, hy);
+                    const float qx = gx + 0.18f + 0.64f * hx, qy = gy + 0.18f + 0.64f * hy;
+                    const float d = std::sqrt((px - qx) * (px - qx) + (py - qy) * (py - qy));
+                    if (d < d1) {
+                        d2 = d1;
+                        d1 = d;
+                        id = shader_hash21(gx + 7.3f, gy + 13.9f);
+                    } else if (d < d2) {
+                        d2 = d;
+                    }
+                }
+            const uint8_t* c = s.img.at(x, row);
+            const float edge = std::clamp(d2 - d1, 0.0f, 1.0f) * 255.0f, idv = id * 255.0f;
+            ++total;
+            if (std::abs(static_cast<float>(c[0]) - edge) <= 3.0f && std::abs(static_cast<float>(c[1]) - idv) <= 3.0f) ++agree;
+        }
+    std::printf("[noise] voronoi stones: %d of %d pixels agree\n", agree, total);
+    EXPECT_GT(agree, total * 97 / 100);
+}
+
 // A ship crossing a sheet of open water: at 1 cm/s its foam ring draws but
 // the hull cuts no hole; at 4 m/s the hull cuts the water (the pixels over
 // its footprint change, ahead of the ship none do) and its trail foams.
