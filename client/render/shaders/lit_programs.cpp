@@ -803,8 +803,7 @@ void main() {
         spec_pow = mix(12.5, 6.5, (roughness - 0.35) / 0.55);
         spec_str = 0.068 * (0.4 + 0.6 * max(fade, detail));
     } else if (kind == KIND_WOOD) {
-        // The grain's dark lines are about a twelfth of its period wide.
-        base *= 0.86 + 0.16 * mix(0.88, smoothstep(0.04, 0.12, abs(fract(2.4 * v_local_pos.x) - 0.5)), local_fade(28.8));
+        base *= 0.86 + 0.16 * mix(0.88, smoothstep(0.04, 0.12, abs(fract(2.4 * v_local_pos.x) - 0.5)), 1.0);
         spec_pow = 8.0;
         spec_str = 0.018 * nearw;
     } else if (kind == KIND_CLOTH || kind == KIND_CLOTH2) {
