@@ -17,6 +17,7 @@ constexpr float kMetalMaterial = 3.0f;    // the metal band (2) with full occlus
 constexpr float kMasonryMaterial = 45.0f; // the masonry band (44) with full occlusion
 constexpr float kTexturedMaterial = 21.0f; // the first textured band (20) with full occlusion
 constexpr float kClothMaterial = 9.0f;     // the cloth band (8) with full occlusion
+constexpr float kStillWaterMaterial = 6.95f;  // water above the spilling stream's values
 constexpr float kOpenWaterMaterial = 6.0f;  // open water, full occlusion
 constexpr float kFoliageMaterial = 19.0f;  // the alpha-cut foliage band (18) with full occlusion
 constexpr float kFoliageSpriteUv = 0.5f;   // the first sprite fills u and v 0 .. 0.5 of the atlas
@@ -129,6 +130,9 @@ void build_mesh(std::vector<GpuVertex>& v, std::vector<ShadowDrawRange>& r) {
     const int cloth_first = static_cast<int>(v.size());
     box(v, kClothCentre, kClothHalf, kClothColour, false, kClothMaterial);
     range_of(r, cloth_first, 36, kClothCentre, kClothHalf * 1.7321f);
+    const int still_first = static_cast<int>(v.size());
+    box(v, kStillWaterCentre, kStillWaterHalf, {0.2f, 0.45f, 0.6f}, false, kStillWaterMaterial);
+    range_of(r, still_first, 36, kStillWaterCentre, kStillWaterHalf * 1.7321f);
     // The foliage card: atlas u runs left to right, v from the top (0) to
     // the sprite's foot (0.5).
     const int card_first = static_cast<int>(v.size());

@@ -42,6 +42,10 @@ constexpr Vec3 kTexturedColour{0.6f, 0.6f, 0.6f};
 constexpr Vec3 kClothCentre{1.2f, 0.4f, 8.4f};
 constexpr float kClothHalf = 0.4f;
 constexpr Vec3 kClothColour{0.62f, 0.58f, 0.52f};
+// A block of water of a value above the spilling stream's (as a ship's
+// water orbs carry), its walls where open water's walls would roll.
+constexpr Vec3 kStillWaterCentre{3.4f, 0.4f, -0.4f};
+constexpr float kStillWaterHalf = 0.4f;
 // An upright foliage card facing the camera, textured with the atlas's
 // first sprite (the broad-leaf sprig), its sun shadow on open ground.
 constexpr Vec3 kFoliageCardCorner{10.5f, 0.0f, -10.0f};  // bottom left; the card spans +x and +y

@@ -94,6 +94,9 @@ vec3 water_motion(vec3 wp, vec3 lp, float rest, vec3 n, float t, vec4 wt) {
         wp.xz += 0.09 * k * vec2(cos(4.2 * t + lp.z), sin(3.9 * t - lp.z));
         return wp;
     }
+    // Only open water below the falling sheet's values rolls; water above
+    // the spilling stream's (a ship's water orbs) keeps its shape.
+    if (rest >= 6.66) return wp;
     if (abs(n.y) < 0.55) {
         float w = clamp(3.1 * (0.35 - lp.z), 0.0, 1.0);
         float c = cos(12.4 * t - 3.1 * wp.y - 2.25 * wp.z + 1.15 * wp.x);

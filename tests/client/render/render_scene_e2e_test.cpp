@@ -406,6 +406,38 @@ TEST(RenderSceneNoise, VoronoiStonesFollowTheirRule) {
     EXPECT_GT(agree, total * 97 / 100);
 }
 
+// A block of water of a value above the spilling stream's (a ship's water
+// orbs carry one) keeps its shape: only open water below the falling sheet's
+// values rolls, so the ground just outside the block's outline is the same
+// half a second later (effects, rain with them, left out).
+TEST(RenderSceneWater, WaterAboveTheStreamValuesKeepsItsShape) {
+    const uint32_t mask = render_diag::kAllRenderLayers & ~static_cast<uint32_t>(render_diag::kLayerFx);
+    const Shot early = render(0, mask, "still_water_early", ArenaId::TempleCourtyard, false, {"--frames", "2"});
+    const Shot late = render(0, mask, "still_water_late", ArenaId::TempleCourtyard, false, {"--frames", "30"});
+    ASSERT_EQ(early.exit_code, 0) << early.why;
+    ASSERT_EQ(late.exit_code, 0) << late.why;
+    int x0 = early.img.width, y0 = early.img.height, x1 = -1, y1 = -1;
+    const Vec3 c = test_scene::kStillWaterCentre;
+    const float h = test_scene::kStillWaterHalf;
+    for (int k = 0; k < 8; ++k) {
+        int x = 0, y = 0;
+        ASSERT_TRUE(test_scene::project_to_pixel(
+            c + Vec3{(k & 1) ? h : -h, (k & 2) ? h : -h, (k & 4) ? h : -h}, x, y));
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    }
+    int changed = 0, band = 0;
+    for (int y = y0 - 7; y <= y1 + 7; ++y)
+        for (int x = x0 - 7; x <= x1 + 7; ++x) {
+            if (x < 0 || y < 0 || x >= early.img.width || y >= early.img.height) continue;
+            if (x >= x0 && x <= x1 && y >= y0 && y <= y1) continue;
+            ++band;
+            if (std::abs(test::luma(early.img.at(x, y)) - test::luma(late.img.at(x, y))) > 6.0) ++changed;
+        }
+    std::printf("[still water] %d of %d pixels around the block changed\n", changed, band);
+    EXPECT_GT(band, 100);
+    EXPECT_EQ(changed, 0);
+}
+
 // A ship crossing a sheet of open water: at 1 cm/s its foam ring draws but
 // the hull cuts no hole; at 4 m/s the hull cuts the water (the pixels over
 // its footprint change, ahead of the ship none do) and its trail foams.
