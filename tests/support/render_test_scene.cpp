@@ -15,6 +15,9 @@ constexpr float kShadowBiasUnit = 0.0006f;
 constexpr float kDefaultMaterial = 1.0f;  // default kind, full occlusion term
 constexpr float kMetalMaterial = 3.0f;    // the metal band (2) with full occlusion
 constexpr float kMasonryMaterial = 45.0f; // the masonry band (44) with full occlusion
+constexpr float kTexturedMaterial = 21.0f; // the first textured band (20) with full occlusion
+constexpr float kClothMaterial = 9.0f;     // the cloth band (8) with full occlusion
+constexpr float kStillWaterMaterial = 6.95f;  // water above the spilling stream's values
 constexpr float kOpenWaterMaterial = 6.0f;  // open water, full occlusion
 constexpr float kFoliageMaterial = 19.0f;  // the alpha-cut foliage band (18) with full occlusion
 constexpr float kFoliageSpriteUv = 0.5f;   // the first sprite fills u and v 0 .. 0.5 of the atlas
@@ -70,6 +73,8 @@ Vec3 lit_ground_point() {
 }
 Vec3 metal_probe_point() { return kMetalCentre + Vec3{0.0f, 0.3f, kMetalHalf}; }
 Vec3 masonry_probe_point() { return kMasonryCentre + Vec3{0.0f, 0.0f, kMasonryHalf}; }
+Vec3 textured_probe_point() { return kTexturedCentre + Vec3{0.0f, kTexturedHalf, 0.0f}; }
+Vec3 cloth_probe_point() { return kClothCentre + Vec3{0.0f, kClothHalf, 0.0f}; }
 Vec3 foliage_card_point(float s, float t) {
     return kFoliageCardCorner + Vec3{s * kFoliageCardSide, t * kFoliageCardSide, 0.0f};
 }
@@ -119,6 +124,15 @@ void build_mesh(std::vector<GpuVertex>& v, std::vector<ShadowDrawRange>& r) {
     const int stone_first = static_cast<int>(v.size());
     box(v, kMasonryCentre, kMasonryHalf, {0.6f, 0.57f, 0.52f}, false, kMasonryMaterial);
     range_of(r, stone_first, 36, kMasonryCentre, kMasonryHalf * 1.7321f);
+    const int textured_first = static_cast<int>(v.size());
+    box(v, kTexturedCentre, kTexturedHalf, kTexturedColour, false, kTexturedMaterial);
+    range_of(r, textured_first, 36, kTexturedCentre, kTexturedHalf * 1.7321f);
+    const int cloth_first = static_cast<int>(v.size());
+    box(v, kClothCentre, kClothHalf, kClothColour, false, kClothMaterial);
+    range_of(r, cloth_first, 36, kClothCentre, kClothHalf * 1.7321f);
+    const int still_first = static_cast<int>(v.size());
+    box(v, kStillWaterCentre, kStillWaterHalf, {0.2f, 0.45f, 0.6f}, false, kStillWaterMaterial);
+    range_of(r, still_first, 36, kStillWaterCentre, kStillWaterHalf * 1.7321f);
     // The foliage card: atlas u runs left to right, v from the top (0) to
     // the sprite's foot (0.5).
     const int card_first = static_cast<int>(v.size());

@@ -33,6 +33,19 @@ constexpr Vec3 kMetalCentre{8.5f, 0.8f, 4.5f};     // a metal box that mirrors t
 constexpr float kMetalHalf = 0.8f;
 constexpr Vec3 kMasonryCentre{5.5f, 0.5f, 6.5f};  // a stone block faced with masonry, its shadow clear of the probes
 constexpr float kMasonryHalf = 0.5f;
+// A neutral grey block of the first UV-mapped textured material (band 20):
+// without its layer (the lowest tier, or far away) it keeps the material's tint.
+constexpr Vec3 kTexturedCentre{2.2f, 0.4f, 6.6f};
+constexpr float kTexturedHalf = 0.4f;
+constexpr Vec3 kTexturedColour{0.6f, 0.6f, 0.6f};
+// A cloth block: its weave is finer than a pixel of the test window.
+constexpr Vec3 kClothCentre{1.2f, 0.4f, 8.4f};
+constexpr float kClothHalf = 0.4f;
+constexpr Vec3 kClothColour{0.62f, 0.58f, 0.52f};
+// A block of water of a value above the spilling stream's (as a ship's
+// water orbs carry), its walls where open water's walls would roll.
+constexpr Vec3 kStillWaterCentre{3.4f, 0.4f, -0.4f};
+constexpr float kStillWaterHalf = 0.4f;
 // An upright foliage card facing the camera, textured with the atlas's
 // first sprite (the broad-leaf sprig), its sun shadow on open ground.
 constexpr Vec3 kFoliageCardCorner{10.5f, 0.0f, -10.0f};  // bottom left; the card spans +x and +y
@@ -49,6 +62,8 @@ Vec3 bloom_probe_point();       // just above the glowing box, sky behind it
 Vec3 fog_ground_point(int i);   // i = 0, 1, 2: 8 m, 32 m and 50 m from the camera
 Vec3 metal_probe_point();       // the metal box's face towards the camera
 Vec3 masonry_probe_point();     // the stone block's face towards the camera
+Vec3 textured_probe_point();    // the top of the textured block
+Vec3 cloth_probe_point();       // the top of the cloth block
 // A point of the foliage card at fractions (s across, t up), and the ground
 // point the sun shadows through it.
 Vec3 foliage_card_point(float s, float t);

@@ -18,10 +18,12 @@
 // --debug-view N shows the QA debug view N (1 edges, 2 normals, 3 facing,
 // 4 materials, 5 light tiles); --stereo 1
 // draws a stereo frame side by side, the left eye looking at the scene and
-// the right eye turned up to the sky.
+// the right eye turned up to the sky. --probe voronoi draws, instead of the
+// scene, the shaders' shared voronoi stones helper at every pixel (a pixel
+// is 1/20 of a unit; the edge distance in red, the nearest cell's id in green).
 //   tw_render_scene --tier N --out shot.png [--layer-mask M] [--frames N] [--arena A] [--lights 0|1]
 //                   [--water CM] [--wake CMS] [--bakes 0|1] [--look X,Y,Z] [--eye X,Y,Z] [--fire X,Y,Z]
-//                   [--grass-light CM] [--debug-view N] [--stereo 0|1]
+//                   [--grass-light CM] [--debug-view N] [--stereo 0|1] [--probe voronoi]
 #include "client/platform/app.h"
 #include "client/platform/atomic_file.h"
 #include "client/platform/gfx.h"
@@ -30,6 +32,7 @@
 #include "client/render/frame_passes.h"
 #include "client/render/light_frame.h"
 #include "client/render/render_pipeline.h"
+#include "client/render/shaders/shader_sources.h"
 #include "tests/support/render_test_scene.h"
 
 #include <epoxy/gl.h>
@@ -65,6 +68,8 @@ struct SceneRun {
     float water_level = tw::test_scene::kNoWater;
     float wake_speed = -1.0f;  // none
     bool turned = false;       // the camera looks at `look` instead of the scene's target
+    bool probe_voronoi = false;  // draw the noise helper probe instead of the scene
+    tw::gfx::Pipeline probe_pip;
     tw::Vec3 look;
     bool moved = false;        // the camera's eye sits at `eye` instead of the scene's
     tw::Vec3 eye;
@@ -87,7 +92,7 @@ SceneRun g_run;
 constexpr const char* kUsage =
     "usage: tw_render_scene --tier 0-3 --out file.png [--layer-mask M] [--frames N] [--arena A] [--lights 0|1]\n"
     "                       [--water CM] [--wake CMS] [--bakes 0|1] [--look X,Y,Z] [--eye X,Y,Z] [--fire X,Y,Z]\n"
-    "                       [--grass-light CM] [--debug-view N] [--stereo 0|1]\n";
+    "                       [--grass-light CM] [--debug-view N] [--stereo 0|1] [--probe voronoi]\n";
 constexpr float kMaxLookCoordinate_m = 1000.0f;
 
 // Three comma-separated finite coordinates within the look bound.
@@ -336,8 +341,67 @@ void init() {
     g_run.log.enabled = true;
 }
 
+// The last frame as the PNG the run was asked for; the run then ends.
+void write_screenshot(SceneRun& r) {
+    std::vector<uint8_t> px, png;
+    const int w = tw::app::width(), h = tw::app::height();
+    std::string err;
+    if (!tw::gfx::read_pixels_rgba8(w, h, px) || !tw::qa::encode_rgba8_png_bytes(px.data(), w, h, png) ||
+        !tw::platform_io::write_file_atomic(r.out, png.data(), png.size(), tw::platform_io::kPlainFileMode, &err)) {
+        std::fprintf(stderr, "[scene] the screenshot could not be written %s\n", err.c_str());
+        r.failed = true;
+    }
+    tw::app::request_quit();
+}
+
+// The voronoi stones helper of the shared noise text, run by the GPU at
+// every pixel of the window.
+void probe_frame(SceneRun& r) {
+    if (r.probe_pip.id == 0) {
+        static const std::string vs = std::string(tw::shaders::kVersion) + R"GLSL(
+layout(location = 0) in vec2 a_pos;
+void main() { gl_Position = vec4(a_pos, 0.0, 1.0); }
+)GLSL";
+        static const std::string fs = std::string(tw::shaders::kVersion) + tw::shaders::kNoise + R"GLSL(
+layout(location = 0) out vec4 frag_color;
+void main() {
+    vec3 s = voronoi_stones(gl_FragCoord.xy * 0.05);
+    frag_color = vec4(clamp(s.x, 0.0, 1.0), s.y, 0.0, 1.0);
+}
+)GLSL";
+        tw::gfx::ShaderDesc sd;
+        sd.vs_source = vs.c_str();
+        sd.fs_source = fs.c_str();
+        sd.label = "noise_probe_shader";
+        tw::gfx::PipelineDesc pd;
+        pd.shader = tw::gfx::make_shader(sd);
+        pd.vertex_stride = 8;
+        pd.attrs[0] = {true, tw::gfx::VertexFormat::Float2, 0, 0};
+        pd.label = "noise-probe-pip";
+        r.probe_pip = tw::gfx::make_pipeline(pd);
+        if (tw::gfx::query_shader_state(pd.shader) != tw::gfx::ResourceState::Alive) {
+            std::fprintf(stderr, "[scene] the noise probe did not build\n");
+            r.failed = true;
+        }
+    }
+    tw::gfx::PassAction action;
+    tw::gfx::begin_default_pass(action, tw::app::width(), tw::app::height());
+    tw::gfx::apply_pipeline(r.probe_pip);
+    tw::gfx::Bindings b;
+    b.vertex_buffer = r.rp.fullscreen_tri;
+    tw::gfx::apply_bindings(b);
+    tw::gfx::draw(0, 3, 1);
+    write_screenshot(r);
+    tw::gfx::end_pass();
+    tw::gfx::commit();
+}
+
 void frame() {
     SceneRun& r = g_run;
+    if (r.probe_voronoi) {
+        probe_frame(r);
+        return;
+    }
     const tw::PassTier tier = tw::pass_tier_for(r.tier);
     r.profiler.begin_frame_counters();
     const tw::TargetRequest want = tw::frame_target_request(tw::app::width(), tw::app::height(), r.tier == 0 ? 0.7f : 1.0f,
@@ -443,17 +507,7 @@ void frame() {
     in.grass_blade_count = static_cast<int>(r.grass.size());
     tw::record_frame(r.rp, in, r.profiler, r.log);
     ++r.frame;
-    if (r.frame >= r.frames) {
-        std::vector<uint8_t> px, png;
-        const int w = tw::app::width(), h = tw::app::height();
-        std::string err;
-        if (!tw::gfx::read_pixels_rgba8(w, h, px) || !tw::qa::encode_rgba8_png_bytes(px.data(), w, h, png) ||
-            !tw::platform_io::write_file_atomic(r.out, png.data(), png.size(), tw::platform_io::kPlainFileMode, &err)) {
-            std::fprintf(stderr, "[scene] the screenshot could not be written %s\n", err.c_str());
-            r.failed = true;
-        }
-        tw::app::request_quit();
-    }
+    if (r.frame >= r.frames) write_screenshot(r);
     tw::gfx::end_pass();
     tw::gfx::commit();
     r.profiler.end_frame(0.016f, r.frame * 0.016, tw::render_diag::kHitch25_ms);
@@ -493,6 +547,7 @@ int main(int argc, char** argv) {
             if (v >= 100000) g_run.grass_light_top = tw::kLightUnboundedHigh;
         } else if (std::strcmp(argv[i], "--fire") == 0 && parse_point(argv[i + 1], g_run.fire_at)) g_run.fire = true;
         else if (std::strcmp(argv[i], "--out") == 0) g_run.out = argv[i + 1];
+        else if (std::strcmp(argv[i], "--probe") == 0 && std::strcmp(argv[i + 1], "voronoi") == 0) g_run.probe_voronoi = true;
         else {
             std::fputs(kUsage, stderr);
             return 2;

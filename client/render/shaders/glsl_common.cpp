@@ -33,6 +33,23 @@ float fbm4(vec2 p) {
     }
     return s;
 }
+// Voronoi stones over the 3 x 3 neighbouring cells, the feature point of
+// cell c at c + 0.18 + 0.64 hash22(c): x the edge distance (the difference
+// of the two nearest distances), y the nearest cell's id, z the distance to
+// its point.
+vec3 voronoi_stones(vec2 p) {
+    vec2 cell = floor(p);
+    float d1 = 8.0, d2 = 8.0, id = 0.0;
+    for (int j = -1; j <= 1; ++j)
+        for (int i = -1; i <= 1; ++i) {
+            vec2 c = cell + vec2(i, j);
+            vec2 q = c + 0.18 + 0.64 * hash22(c);
+            float d = length(p - q);
+            if (d < d1) { d2 = d1; d1 = d; id = hash21(c + vec2(7.3, 13.9)); }
+            else if (d < d2) d2 = d;
+        }
+    return vec3(d2 - d1, id, d1);
+}
 )GLSL";
 
 // The material value: wind-flex class in the hundreds (values of 50 or

@@ -15,23 +15,6 @@ struct Ground {
     float ao, spec_pow, spec_str, wet;
 };
 
-// Nearest jittered cell point of a grid: x the distance to the cell's edge
-// with its neighbour (the gap to the second nearest point), y the nearest
-// cell's hash, z the distance to its point.
-vec3 voronoi_stones(vec2 p) {
-    vec2 cell = floor(p);
-    float d1 = 8.0, d2 = 8.0, id = 0.0;
-    for (int j = -1; j <= 1; ++j)
-        for (int i = -1; i <= 1; ++i) {
-            vec2 c = cell + vec2(i, j);
-            vec2 q = c + 0.15 + 0.7 * hash22(c);
-            float d = length(p - q);
-            if (d < d1) { d2 = d1; d1 = d; id = hash21(c + 7.3); }
-            else if (d < d2) d2 = d;
-        }
-    return vec3(0.5 * (d2 - d1), id, d1);
-}
-
 // A running bond of cells (w × h metres, every other row shifted by half):
 // x the distance to the nearest joint in metres, y the cell's hash seed.
 vec3 running_bond(vec2 p, vec2 size) {
@@ -132,7 +115,7 @@ Ground island_terrain(Ground g, float rest, float detail, float L, float t, vec2
     vec3 sand_col = sand_c[b] * mix(1.0, 0.62, wet_shore);
     vec3 vs = voronoi_stones(xz * 5.5);
     float pebble = sand * smoothstep(0.9, 0.97, n.y) * (1.0 - smoothstep(0.1, 0.7, p.y - h)) *
-                   smoothstep(0.04, 0.09, vs.x) * step(0.55, vs.y) * fade_n(5.5, 0.3, 0.9);
+                   smoothstep(0.08, 0.18, vs.x) * step(0.55, vs.y) * fade_n(5.5, 0.3, 0.9);
     sand_col = mix(sand_col, sand_c[b] * (0.62 + 0.4 * vs.y) * mix(1.0, 0.7, wet_shore), pebble);
     c = mix(c, sand_col, sand);
     open_grass *= 1.0 - sand;
@@ -237,11 +220,11 @@ Ground default_ground(Ground g, int arena, float detail) {
         if (arena == 1) {
             // Leaf litter and stones over a height field.
             vec3 vs = voronoi_stones(p.xz * 2.2);
-            float stone = smoothstep(0.05, 0.12, vs.x) * step(0.62, vs.y);
+            float stone = smoothstep(0.1, 0.24, vs.x) * step(0.62, vs.y);
             float height0 = 0.6 * stone * (1.0 - vs.z) + 0.4 * fbm4(p.xz * 3.1);
-            float hx = 0.6 * smoothstep(0.05, 0.12, voronoi_stones((p.xz + vec2(0.035, 0.0)) * 2.2).x) * step(0.62, vs.y) +
+            float hx = 0.6 * smoothstep(0.1, 0.24, voronoi_stones((p.xz + vec2(0.035, 0.0)) * 2.2).x) * step(0.62, vs.y) +
                        0.4 * fbm4((p.xz + vec2(0.035, 0.0)) * 3.1);
-            float hz = 0.6 * smoothstep(0.05, 0.12, voronoi_stones((p.xz + vec2(0.0, 0.035)) * 2.2).x) * step(0.62, vs.y) +
+            float hz = 0.6 * smoothstep(0.1, 0.24, voronoi_stones((p.xz + vec2(0.0, 0.035)) * 2.2).x) * step(0.62, vs.y) +
                        0.4 * fbm4((p.xz + vec2(0.0, 0.035)) * 3.1);
             fn = normalize(fn + 0.06 * fade * vec3(-(hx - height0), 0.0, -(hz - height0)) * 28.5714);
             vec3 litter = mix(vec3(0.16, 0.11, 0.06), vec3(0.3, 0.2, 0.09), fbm4(p.xz * 5.0));

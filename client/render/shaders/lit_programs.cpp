@@ -94,6 +94,9 @@ vec3 water_motion(vec3 wp, vec3 lp, float rest, vec3 n, float t, vec4 wt) {
         wp.xz += 0.09 * k * vec2(cos(4.2 * t + lp.z), sin(3.9 * t - lp.z));
         return wp;
     }
+    // Only open water below the falling sheet's values rolls; water above
+    // the spilling stream's (a ship's water orbs) keeps its shape.
+    if (rest >= 6.66) return wp;
     if (abs(n.y) < 0.55) {
         float w = clamp(3.1 * (0.35 - lp.z), 0.0, 1.0);
         float c = cos(12.4 * t - 3.1 * wp.y - 2.25 * wp.z + 1.15 * wp.x);
@@ -314,6 +317,17 @@ float blob_shadow(vec3 n, int kind) {
 // main where every pixel of a quad still runs.
 vec3 g_dlx, g_dly, g_dwx, g_dwy;
 
+// 1 - how much procedural detail of f cycles a metre along a position with
+// these screen gradients would alias here: full below a quarter of a cycle
+// a pixel, gone from three quarters. The inexpensive variants fade their
+// noise towards its mean with it.
+float detail_fade(vec3 dpx, vec3 dpy, float f) {
+    return 1.0 - smoothstep(0.25, 0.75, f * max(length(dpx), length(dpy)));
+}
+float local_fade(float f) { return detail_fade(g_dlx, g_dly, f); }
+float world_fade(float f) { return detail_fade(g_dwx, g_dwy, f); }
+const float kNoiseMean = 0.5, kFbmMean = 0.46875;
+
 // One lookup of material layer L (albedo and roughness; normal and occlusion).
 void layer_tap(float L, vec2 uv, vec2 gx, vec2 gy, out vec4 ar, out vec4 nao) {
     ar = textureGrad(u_proc_albedo_rough_arr_u_repeat_mip_smp, vec3(uv, L), gx, gy);
@@ -366,6 +380,12 @@ vec3 biome_plant_tint(vec3 base, bool card) {
     return base;
 }
 
+// The tints of the three UV-mapped textured materials (bands 20, 22, 24):
+// their layer's albedo takes over from the tint as detail rises.
+const vec3 kTexturedTints[3] = vec3[3](vec3(0.32, 0.27, 0.22), vec3(0.36, 0.25, 0.19), vec3(0.74, 0.72, 0.68));
+// The even band a textured material's rest value lies in (20 ... 44).
+int textured_band(float rest) { return int(floor((rest + 0.4) * 0.5)) * 2; }
+
 vec3 modulate(vec3 base, vec3 albedo, vec3 R, float lo, float hi, float k, float detail) {
     return mix(base, base * clamp(albedo / R, vec3(lo), vec3(hi)), k * detail);
 }
@@ -404,12 +424,11 @@ bool textured_surface(int kind, float rest, float detail, int arena, inout vec3 
         spec_pow = 8.0;
         return true;
     }
-    int band = int(floor((rest + 0.4) * 0.5)) * 2;
+    int band = textured_band(rest);
     if (kind == KIND_TEXTURED && band <= 24) {
         int i = (band - 20) / 2;
         vec4 ar = uv_mapped(7.0 + float(i), n, 0.85, lao);
-        const vec3 tints[3] = vec3[3](vec3(0.32, 0.27, 0.22), vec3(0.36, 0.25, 0.19), vec3(0.74, 0.72, 0.68));
-        base = mix(tints[i] * base, ar.rgb * base, detail);
+        base = mix(kTexturedTints[i] * base, ar.rgb * base, detail);
         float mw = 0.55 * smoothstep(0.5, 0.9, n.y) * (1.0 - smoothstep(0.0, 0.5, abs(v_local_pos.z))) * detail;
         if (mw > 0.001) base = mix(base, 0.82 * triplanar_world(6.0, 1.25, moss_n, 0.0, lao).rgb, mw);
         spec_pow = 8.5;
@@ -776,25 +795,26 @@ void main() {
         }
     } else if (kind == KIND_BONE) {
         float w = bone_wetness(rest);
-        base *= 0.965 + 0.07 * vnoise(v_local_pos.xy * 7.5 + v_local_pos.zy * 6.0);
+        base *= 0.965 + 0.07 * mix(kNoiseMean, vnoise(v_local_pos.xy * 7.5 + v_local_pos.zy * 6.0), local_fade(9.6));
         spec_pow = 11.5;
         spec_str = 0.016 * detail + 0.055 * w;
         wet = 0.12 * w;
         base *= mix(1.0, 0.76, w);
     } else if (kind == KIND_METAL) {
-        base *= 0.9 + 0.14 * vnoise(v_local_pos.xz * 22.0 + v_local_pos.xy * 16.0);
+        float fade = local_fade(27.0);
+        base *= 0.9 + 0.14 * mix(kNoiseMean, vnoise(v_local_pos.xz * 22.0 + v_local_pos.xy * 16.0), fade);
         spec_pow = mix(12.5, 6.5, (roughness - 0.35) / 0.55);
-        spec_str = 0.068 * (0.4 + 0.6 * detail);
+        spec_str = 0.068 * (0.4 + 0.6 * max(fade, detail));
     } else if (kind == KIND_WOOD) {
         base *= 0.86 + 0.16 * mix(0.88, smoothstep(0.04, 0.12, abs(fract(2.4 * v_local_pos.x) - 0.5)), 1.0);
         spec_pow = 8.0;
         spec_str = 0.018 * nearw;
     } else if (kind == KIND_CLOTH || kind == KIND_CLOTH2) {
-        base *= 0.92 + 0.08 * sin(75.0 * (v_local_pos.x + v_local_pos.y)) * cos(75.0 * v_local_pos.z);
+        base *= 0.92 + 0.08 * sin(75.0 * (v_local_pos.x + v_local_pos.y)) * cos(75.0 * v_local_pos.z) * local_fade(16.9);
         spec_pow = 8.0;
         translucency = 0.28;
     } else if (kind == KIND_LEAFY) {
-        base *= 0.82 + 0.36 * fbm4(v_local_pos.xz * 6.5 + v_local_pos.y * 4.2);
+        base *= 0.82 + 0.36 * mix(kFbmMean, fbm4(v_local_pos.xz * 6.5 + v_local_pos.y * 4.2), local_fade(7.8));
         base = biome_plant_tint(base, false);
         spec_pow = 8.0;
     } else if (kind == KIND_FOLIAGE) {
@@ -807,15 +827,33 @@ void main() {
     } else if (kind == KIND_DARK_STONE) {
         base = mix(vec3(0.032, 0.036, 0.048), 0.24 * base + vec3(0.02, 0.04, 0.05), 0.48) *
                (0.78 + 0.34 * vnoise(v_world_pos.xz * 3.0));
+        float fade = world_fade(3.0);
         spec_pow = 8.5;
-        spec_str = 0.055;
-        wet = 0.06;
+        spec_str = 0.055 * (0.35 + 0.65 * fade);
+        wet = 0.06 * fade;
     } else if (kind == KIND_ROCK || kind == KIND_MOSSY) {
         spec_pow = 9.0;
         spec_str = 0.016 * nearw;
     } else if (kind == KIND_TEXTURED || kind == KIND_MASONRY) {
+        // Without their layers the textured materials keep the tint (bands
+        // 20-24) and the highlight of their band.
+        int band = textured_band(rest);
         spec_pow = 8.5;
         spec_str = 0.015 * detail;
+        if (kind == KIND_MASONRY) {
+            spec_pow = 9.5;
+            spec_str = 0.024 * detail;
+        } else if (band <= 24) {
+            base *= kTexturedTints[(band - 20) / 2];
+        } else if (band == 38) {
+            spec_str = 0.022 * detail;
+        } else if (band == 40) {
+            spec_pow = 11.0;
+            spec_str = 0.038 * detail;
+        } else if (band == 42) {
+            spec_pow = 10.5;
+            spec_str = 0.042 * detail;
+        }
     } else if (kind == KIND_TERRAIN || kind == KIND_DEFAULT) {
         Ground g = Ground(base, n, ao, spec_pow, spec_str, wet);
         g = kind == KIND_TERRAIN ? island_terrain(g, rest, detail, L, t, wind_dir(u_wind_info), u_wind_info.z)

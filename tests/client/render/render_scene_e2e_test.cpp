@@ -316,6 +316,128 @@ TEST(RenderSceneEnvironment, SkyReflectionsAndCausticsComeFromTheBakes) {
     EXPECT_GT(caustic, 2.0f * none + 2.0f) << caustic << " " << none;
 }
 
+// A block of the first UV-mapped textured material at the lowest tier,
+// where its layer is not sampled: it keeps the material's tint (a warm,
+// darker stone) rather than showing its bare grey vertex colour, so the
+// surface does not change colour where its layer fades out with distance.
+TEST(RenderSceneSurfaces, ATexturedMaterialKeepsItsTintWithoutItsLayer) {
+    const Shot s = render(0, render_diag::kAllRenderLayers, "textured_low_tier");
+    ASSERT_EQ(s.exit_code, 0) << s.why;
+    const Vec3 top = test_scene::textured_probe_point(), ground = test_scene::lit_ground_point();
+    const PatchStats t = patch_stats(s.img, top, 2), g = patch_stats(s.img, ground, 2);
+    const float lt = luma_at(s.img, top), lg = luma_at(s.img, ground);
+    std::printf("[textured] block luma %.1f red-blue %.1f, ground luma %.1f red-blue %.1f\n", lt, -t.blue_over_red, lg,
+                -g.blue_over_red);
+    EXPECT_GT(-t.blue_over_red, -g.blue_over_red + 6.0f);
+    EXPECT_LT(lt, 0.55f * lg);
+}
+
+// A cloth block whose weave is finer than the pixels of the test window,
+// at the lowest tier (its inexpensive weave): the weave fades out where it
+// would alias, so the top face is as even as the plain ground beside it
+// rather than speckled.
+TEST(RenderSceneSurfaces, AWeaveFinerThanAPixelFadesOut) {
+    const Shot s = render(0, render_diag::kAllRenderLayers, "cloth_low_tier");
+    ASSERT_EQ(s.exit_code, 0) << s.why;
+    const PatchStats c = patch_stats(s.img, test_scene::cloth_probe_point(), 2),
+                     g = patch_stats(s.img, test_scene::lit_ground_point(), 2);
+    std::printf("[cloth] top spread %.2f, ground spread %.2f\n", c.luma_spread, g.luma_spread);
+    EXPECT_LT(c.luma_spread, g.luma_spread + 1.0f);
+}
+
+// The shaders' shared noise, worked out on the CPU in 32-bit floats as the
+// shading language does it.
+float shader_fract(float x) { return x - std::floor(x); }
+float shader_hash21(float x, float y) {
+    float px = shader_fract(x * 123.34f), py = shader_fract(y * 456.21f);
+    const float d = px * (px + 45.32f) + py * (py + 45.32f);
+    px += d;
+    py += d;
+    return shader_fract(px * py);
+}
+void shader_hash22(float x, float y, float& hx, float& hy) {
+    float qx = shader_fract(x * 123.34f), qy = shader_fract(y * 234.34f), qz = shader_fract(x * 345.65f);
+    const float d = qx * (qx + 34.45f) + qy * (qy + 34.45f) + qz * (qz + 34.45f);
+    qx += d;
+    qy += d;
+    qz += d;
+    hx = shader_fract(qx * qy);
+    hy = shader_fract(qy * qz);
+}
+
+// The voronoi stones the shaders run, drawn by the GPU at every pixel of the
+// probe (1/20 of a unit a pixel), against their rule: the feature point of
+// cell c at c + 0.18 + 0.64 hash22(c) over the 3 x 3 neighbouring cells, the
+// edge distance the difference of the two nearest distances, and the id
+// hash21 of the nearest cell + (7.3, 13.9). Pixels where two candidates lie
+// within rounding of each other may pick either; nearly all must agree.
+TEST(RenderSceneNoise, VoronoiStonesFollowTheirRule) {
+    const Shot s = render(0, render_diag::kAllRenderLayers, "noise_voronoi", ArenaId::TempleCourtyard, false,
+                          {"--probe", "voronoi"});
+    ASSERT_EQ(s.exit_code, 0) << s.why;
+    int agree = 0, total = 0;
+    for (int row = 1; row < s.img.height; row += 3)
+        for (int x = 1; x < s.img.width; x += 3) {
+            const float px = (static_cast<float>(x) + 0.5f) * 0.05f;
+            const float py = (static_cast<float>(s.img.height - 1 - row) + 0.5f) * 0.05f;
+            const float cx = std::floor(px), cy = std::floor(py);
+            float d1 = 8.0f, d2 = 8.0f, id = 0.0f;
+            for (int j = -1; j <= 1; ++j)
+                for (int i = -1; i <= 1; ++i) {
+                    const float gx = cx + static_cast<float>(i), gy = cy + static_cast<float>(j);
+                    float hx = 0.0f, hy = 0.0f;
+                    shader_hash22(gx, gy, hx, hy);
+                    const float qx = gx + 0.18f + 0.64f * hx, qy = gy + 0.18f + 0.64f * hy;
+                    const float d = std::sqrt((px - qx) * (px - qx) + (py - qy) * (py - qy));
+                    if (d < d1) {
+                        d2 = d1;
+                        d1 = d;
+                        id = shader_hash21(gx + 7.3f, gy + 13.9f);
+                    } else if (d < d2) {
+                        d2 = d;
+                    }
+                }
+            const uint8_t* c = s.img.at(x, row);
+            const float edge = std::clamp(d2 - d1, 0.0f, 1.0f) * 255.0f, idv = id * 255.0f;
+            ++total;
+            if (std::abs(static_cast<float>(c[0]) - edge) <= 3.0f && std::abs(static_cast<float>(c[1]) - idv) <= 3.0f) ++agree;
+        }
+    std::printf("[noise] voronoi stones: %d of %d pixels agree\n", agree, total);
+    EXPECT_GT(agree, total * 97 / 100);
+}
+
+// A block of water of a value above the spilling stream's (a ship's water
+// orbs carry one) keeps its shape: only open water below the falling sheet's
+// values rolls, so the ground just outside the block's outline is the same
+// half a second later (effects, rain with them, left out).
+TEST(RenderSceneWater, WaterAboveTheStreamValuesKeepsItsShape) {
+    const uint32_t mask = render_diag::kAllRenderLayers & ~static_cast<uint32_t>(render_diag::kLayerFx);
+    const Shot early = render(0, mask, "still_water_early", ArenaId::TempleCourtyard, false, {"--frames", "2"});
+    const Shot late = render(0, mask, "still_water_late", ArenaId::TempleCourtyard, false, {"--frames", "30"});
+    ASSERT_EQ(early.exit_code, 0) << early.why;
+    ASSERT_EQ(late.exit_code, 0) << late.why;
+    int x0 = early.img.width, y0 = early.img.height, x1 = -1, y1 = -1;
+    const Vec3 c = test_scene::kStillWaterCentre;
+    const float h = test_scene::kStillWaterHalf;
+    for (int k = 0; k < 8; ++k) {
+        int x = 0, y = 0;
+        ASSERT_TRUE(test_scene::project_to_pixel(
+            c + Vec3{(k & 1) ? h : -h, (k & 2) ? h : -h, (k & 4) ? h : -h}, x, y));
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    }
+    int changed = 0, band = 0;
+    for (int y = y0 - 7; y <= y1 + 7; ++y)
+        for (int x = x0 - 7; x <= x1 + 7; ++x) {
+            if (x < 0 || y < 0 || x >= early.img.width || y >= early.img.height) continue;
+            if (x >= x0 && x <= x1 && y >= y0 && y <= y1) continue;
+            ++band;
+            if (std::abs(test::luma(early.img.at(x, y)) - test::luma(late.img.at(x, y))) > 6.0) ++changed;
+        }
+    std::printf("[still water] %d of %d pixels around the block changed\n", changed, band);
+    EXPECT_GT(band, 100);
+    EXPECT_EQ(changed, 0);
+}
+
 // A ship crossing a sheet of open water: at 1 cm/s its foam ring draws but
 // the hull cuts no hole; at 4 m/s the hull cuts the water (the pixels over
 // its footprint change, ahead of the ship none do) and its trail foams.
