@@ -397,17 +397,15 @@ struct Recorder {
             cached_mesh_draw_count(sc.static_vertex_count, rp.static_arena.count, rp.static_arena.buffer.id != 0);
         const int n_buildings =
             cached_mesh_draw_count(sc.building_vertex_count, rp.buildings.count, rp.buildings.buffer.id != 0);
-        // The cached world nearest first (see cull_view_ranges).
         if (n_static > 0)
             cull_view_ranges(sc.static_ranges ? *sc.static_ranges : kNone, n_static, v.view_proj,
-                             in.clip_depth_zero_to_one, stat, stat_w, &stat_far, &v.eye);
+                             in.clip_depth_zero_to_one, stat, stat_w, &stat_far);
         if (n_buildings > 0)
             cull_view_ranges(sc.building_ranges ? *sc.building_ranges : kNone, n_buildings, v.view_proj,
-                             in.clip_depth_zero_to_one, bld, bld_w, nullptr, &v.eye);
+                             in.clip_depth_zero_to_one, bld, bld_w);
         const int n_islands = ocean_island_draw_count(sc, rp);
         if (n_islands > 0)
-            cull_view_ranges(*sc.ocean_island_ranges, n_islands, v.view_proj, in.clip_depth_zero_to_one, isl, isl_w,
-                             nullptr, &v.eye);
+            cull_view_ranges(*sc.ocean_island_ranges, n_islands, v.view_proj, in.clip_depth_zero_to_one, isl, isl_w);
         if (rp.dynamic_verts.id != 0)
             cull_view_ranges(sc.dynamic_ranges ? *sc.dynamic_ranges : kNone,
                              std::min(sc.dynamic_vertex_count, rp.dynamic_capacity), v.view_proj,

@@ -116,20 +116,12 @@ void cull_point_proxies(const std::vector<ShadowProxyRange>& ranges, int total, 
 }
 
 void cull_view_ranges(const std::vector<ShadowDrawRange>& ranges, int total, const Mat4& vp, bool zero_to_one,
-                      std::vector<DrawPair>& solid, std::vector<DrawPair>& water, std::vector<DrawPair>* beyond_far,
-                      const Vec3* sort_eye) {
+                      std::vector<DrawPair>& solid, std::vector<DrawPair>& water, std::vector<DrawPair>* beyond_far) {
     if (total < 1) return;
     if (ranges.empty()) {
         solid.push_back({0, total});
         return;
     }
-    // The solid ranges in view with their distances, when they are sorted.
-    struct NearRun {
-        float distance_sq;
-        int first, count;
-    };
-    thread_local std::vector<NearRun> near_runs;
-    near_runs.clear();
     for (const ShadowDrawRange& r : ranges) {
         int first = 0, count = 0;
         if (!clamp_range(r.first_vertex, r.vertex_count, total, first, count)) continue;
@@ -138,15 +130,8 @@ void cull_view_ranges(const std::vector<ShadowDrawRange>& ranges, int total, con
             continue;
         }
         if (r.radius > 0.0f && !sphere_intersects_frustum_mvp(centre_of(r), r.radius, vp, zero_to_one, true)) continue;
-        if (sort_eye != nullptr && r.late_surface == 0) {
-            near_runs.push_back({r.radius > 0.0f ? length_sq(centre_of(r) - *sort_eye) : -1.0f, first, count});
-            continue;
-        }
         append_merged(r.late_surface != 0 ? water : solid, first, count);
     }
-    std::stable_sort(near_runs.begin(), near_runs.end(),
-                     [](const NearRun& a, const NearRun& b) { return a.distance_sq < b.distance_sq; });
-    for (const NearRun& n : near_runs) append_merged(solid, n.first, n.count);
 }
 
 Mat4 with_depth_range(const Mat4& vp, float n, float f, bool zero_to_one) {

@@ -56,14 +56,9 @@ void cull_point_proxies(const std::vector<ShadowProxyRange>& ranges, int total, 
 // Camera culling for the lit pass: solid and water ranges apart. With a far
 // list, the ranges that lie beyond the far plane go there unculled (the
 // camera's far plane would cull them); without one they stay with the solids.
-// With an eye, the solid ranges come nearest first (by their centres'
-// distance; a range without bounds first of all, in its own order): what
-// stands in front is drawn before what it hides, so the hidden pixels fail
-// the depth test instead of being lit and then covered. The water ranges
-// keep their order (they blend).
 void cull_view_ranges(const std::vector<ShadowDrawRange>& ranges, int total, const Mat4& view_proj,
                       bool clip_depth_zero_to_one, std::vector<DrawPair>& solid, std::vector<DrawPair>& water,
-                      std::vector<DrawPair>* beyond_far = nullptr, const Vec3* sort_eye = nullptr);
+                      std::vector<DrawPair>* beyond_far = nullptr);
 
 // The view-projection of the far step: the camera's, with its depth row
 // rebuilt for the clip distances near..far (the x, y and w rows kept, so

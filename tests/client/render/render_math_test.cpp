@@ -382,52 +382,6 @@ TEST(ViewCulling, RangesPastTheFarPlaneGoToTheFarListUnculledWithTheirOwnDepthRa
     }
 }
 
-// With the eye given, the lit pass's solid ranges come nearest first, so
-// that what stands in front hides what is behind before it is lit; the
-// water keeps its order, and sorted neighbours that touch still merge.
-TEST(ViewCulling, WithAnEyeTheSolidRangesComeNearestFirstAndTheWaterKeepsItsOrder) {
-    const Mat4 view = Mat4::look_at({0, 0, 0}, {0, 0, -1}, {0, 1, 0});
-    const Mat4 vp = perspective(1.0f, 1.5f, 0.1f, 6500.0f, false) * view;
-    struct Piece {
-        int first, count;
-        float z, radius;
-        bool water;
-    };
-    const Piece pieces[] = {
-        {0, 30, -60.0f, 5.0f, false},    // far
-        {30, 30, -12.0f, 5.0f, false},   // near
-        {60, 30, -11.0f, 5.0f, false},   // nearest, touching the near one's start
-        {90, 30, -30.0f, 0.0f, false},   // no bounds: first of all
-        {120, 30, -40.0f, 5.0f, true},   // water, far
-        {150, 30, 50.0f, 5.0f, false},   // behind the eye: culled
-        {180, 30, -5.0f, 5.0f, true},    // water, near
-    };
-    std::vector<ShadowDrawRange> ranges;
-    for (const Piece& p : pieces) {
-        ShadowDrawRange r;
-        r.first_vertex = p.first, r.vertex_count = p.count, r.center[2] = p.z, r.radius = p.radius;
-        r.late_surface = p.water ? 1 : 0;
-        ranges.push_back(r);
-    }
-    const Vec3 eye{0, 0, 0};
-    std::vector<DrawPair> solid, water;
-    cull_view_ranges(ranges, 210, vp, false, solid, water, nullptr, &eye);
-    EXPECT_EQ(solid, (std::vector<DrawPair>{{90, 30}, {60, 30}, {30, 30}, {0, 30}}));
-    EXPECT_EQ(water, (std::vector<DrawPair>{{120, 30}, {180, 30}}));
-    // Seen from past the far piece, looking back: the three first pieces,
-    // now nearest first in their stored order, touch and draw as one, and
-    // the one that was behind the eye comes last.
-    const Vec3 beyond{0, 0, -70};
-    const Mat4 back = perspective(1.0f, 1.5f, 0.1f, 6500.0f, false) * Mat4::look_at(beyond, {0, 0, 0}, {0, 1, 0});
-    solid.clear(), water.clear();
-    cull_view_ranges(ranges, 210, back, false, solid, water, nullptr, &beyond);
-    EXPECT_EQ(solid, (std::vector<DrawPair>{{90, 30}, {0, 90}, {150, 30}}));
-    // Without an eye the stored order holds.
-    solid.clear(), water.clear();
-    cull_view_ranges(ranges, 210, vp, false, solid, water);
-    EXPECT_EQ(solid, (std::vector<DrawPair>{{0, 120}}));
-}
-
 TEST(TemplateDraws, SlicesKelpAndFishClampedToTheirBuffers) {
     CasterScene sc;
     const std::vector<RoadPaverSlice> slices{{0, 0, 10}, {9, 10, 5}, {3, 1795, 20}, {7, 1800, 4}, {2, 30, 0}};
