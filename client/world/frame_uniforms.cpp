@@ -198,11 +198,10 @@ void fill_frame_uniforms(FsParams& fs, const FrameUniformInputs& in) {
         put_vec4(fs.u_cave_mouth_pos, 0.0f, 0.0f, 0.0f, kNoCaveMouth);
     }
     if (in.arena == ArenaId::OpenOcean) fill_ocean_shelves(fs, in.shelf_markers);
-    size_t fires = 0;
-    for (const FireZone& f : in.fire_zones) {
-        if (fires == kMaxFireZones) break;
-        if (std::fabs(f.heat) < kFireZoneNoHeat) continue;
-        put_vec4(fs.u_fire_zones[fires++], f.pos.x, f.pos.y, f.pos.z, f.heat);
+    const size_t fires = std::min<size_t>(in.fire_zones.size(), kMaxFireZones);
+    for (size_t i = 0; i < fires; ++i) {
+        const FireZone& f = in.fire_zones[i];
+        put_vec4(fs.u_fire_zones[i], f.pos.x, f.pos.y, f.pos.z, f.heat);
     }
     put_vec4(fs.u_moon_dir, in.sun_dir.x, in.sun_dir.y, in.sun_dir.z, in.focus_is_warrior ? 1.0f : 0.0f);
     const StudioPreviewLevels studio = frame_studio_levels(in.studio_levels);

@@ -47,11 +47,12 @@ struct FireZone {
     float heat = 0.0f;
 };
 constexpr int kMaxFireZones = 32;
-// A zone whose heat lies within this of zero lights nothing (the lit and
-// grass programs skip it): the block leaves such zones out and packs the
-// rest from its first slot, so the programs stop at the first empty slot
-// instead of walking all 32 for every pixel.
-constexpr float kFireZoneNoHeat = 1e-4f;
+// The chosen zones fill the block's fire slots from the first; the slots
+// after them stay all zero, where the lit and grass programs stop walking
+// them (on the software renderer the walk of 32 for every pixel cost a fifth
+// of the still world's frame). A chosen zone is all zero only when it lies
+// exactly at the world's origin without heat: a ground cell's centre never
+// does ((gx + 0.5) x 2 is never 0); a ship's cell would have to land there.
 constexpr uint8_t kFireStageMask = 0x03;
 constexpr uint8_t kFireBurntOut = 3;
 constexpr uint8_t kFireOnShip = 1u << 6;

@@ -198,9 +198,9 @@ vec3 grass_embers(float t) {
     bool burning_now = false;
     for (int i = 0; i < 32; ++i) {
         vec4 z = u_fire_zones[i];
-        if (abs(z.w) < 1e-4) break;  // packed from the first slot
+        if (z == vec4(0.0)) break;  // the slots after the last zone
         float dz = length(v_world_pos - z.xyz);
-        if (dz > 2.55) continue;
+        if (abs(z.w) < 1e-4 || dz > 2.55) continue;
         float w = abs(z.w) * (1.0 - smoothstep(0.85, 2.65, dz));
         burn = max(burn, w);
         if (z.w > 0.02 && w > 0.15) burning_now = true;

@@ -906,12 +906,12 @@ void main() {
     if (kind != KIND_WATER && kind != KIND_BONE) {
         float burn = 0.0;
         bool burning_now = false;
-        // The zones are packed from the first slot: the first empty one ends them.
+        // The zones fill the slots from the first: the first all-zero slot ends them.
         for (int i = 0; i < 32; ++i) {
             vec4 z = u_fire_zones[i];
-            if (abs(z.w) < 1e-4) break;
+            if (z == vec4(0.0)) break;
             float dz = length(v_world_pos - z.xyz);
-            if (dz > 2.65) continue;
+            if (abs(z.w) < 1e-4 || dz > 2.65) continue;
             float w = abs(z.w) * (1.0 - smoothstep(0.85, 2.65, dz));
             burn = max(burn, w);
             if (z.w > 0.02 && w > 0.15) burning_now = true;

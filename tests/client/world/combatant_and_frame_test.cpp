@@ -1038,14 +1038,13 @@ TEST(FrameUniforms, FireZonesNearestFirstAndBurntCellsFade) {
     EXPECT_FLOAT_EQ(fs.u_fire_zones[0][0], 1.0f);
     EXPECT_FLOAT_EQ(fs.u_fire_zones[31][0], 32.0f);
     EXPECT_FLOAT_EQ(fs.u_fire_zones[31][3], 0.5f);
-    // A zone without heat takes no slot: the rest are packed from the
-    // first, and the slot after the last is empty (where the programs stop).
-    in.fire_zones = {{{1, 0, 0}, 0.5f}, {{2, 0, 0}, 0.0f}, {{3, 0, 0}, -0.00005f}, {{4, 0, 0}, -0.3f}};
+    // Every chosen zone takes its slot in order, one without heat too; the
+    // slots after the last are all zero (where the programs stop walking).
+    in.fire_zones = {{{1, 0, 0}, 0.5f}, {{2, 0, 0}, 0.0f}, {{4, 0, 0}, -0.3f}};
     fill_frame_uniforms(fs, in);
-    EXPECT_FLOAT_EQ(fs.u_fire_zones[0][0], 1.0f);
-    EXPECT_FLOAT_EQ(fs.u_fire_zones[1][0], 4.0f);
-    EXPECT_FLOAT_EQ(fs.u_fire_zones[1][3], -0.3f);
-    EXPECT_FLOAT_EQ(fs.u_fire_zones[2][3], 0.0f);
+    EXPECT_FLOAT_EQ(fs.u_fire_zones[1][0], 2.0f);
+    EXPECT_FLOAT_EQ(fs.u_fire_zones[2][3], -0.3f);
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(fs.u_fire_zones[3][c], 0.0f);
 }
 
 // A burning deck lights the surfaces around it: a cell on a ship burns at
