@@ -1,4 +1,4 @@
-// The lit programs' fragment text: terms of the lighting that a frame on the
+// The lit and grass programs' fragment text: terms of the lighting that a frame on the
 // software renderer cannot single out cheaply (they show at grazing angles,
 // on fine detail and in the rain), checked in the program text itself.
 #include "client/render/shaders/shader_sources.h"
@@ -59,6 +59,20 @@ TEST(LitProgramText, FoliageCatchesTheKeyHighlight) {
     ASSERT_FALSE(soft.empty());
     EXPECT_TRUE(lit_text_has(soft, "if (kind == KIND_FOLIAGE && spec_str > 0.002) lit += key * pow(max(dot(n, h), 0.0), spec_pow) * spec_str * vis;"))
         << soft;
+}
+
+// A grass blade is folded along its midrib: near the middle line each half's
+// normal leans 0.26 out to its own side (across the blade, away from the
+// fold), after the back faces mirror and before the distance fade pulls the
+// normal up.
+TEST(GrassProgramText, TheMidribFoldsTheNormalSideways) {
+    const std::string fs = shaders::kGrassFs;
+    const std::string normal = lit_text_between(fs, "if (!gl_FrontFacing) nn = vec3(-nn.x, nn.y, -nn.z);",
+                                                "nn = normalize(mix(nn, vec3(0.0, 1.0, 0.0), fade2));");
+    ASSERT_FALSE(normal.empty());
+    EXPECT_TRUE(lit_text_has(normal, "vec3 across = cross(nn, vec3(0.0, 1.0, 0.0));")) << normal;
+    EXPECT_TRUE(lit_text_has(normal, "nn = normalize(nn + across / length(across) * sign(side - 0.5) * 0.26 * midrib);"))
+        << normal;
 }
 
 }  // namespace
