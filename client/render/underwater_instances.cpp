@@ -25,12 +25,12 @@ bool has_underwater_life(ArenaId a) {
            a == ArenaId::GuildFortress || a == ArenaId::PersonalIsland;
 }
 
-GpuInstanceData instance(const Vec3& cx, const Vec3& cy, const Vec3& cz, const Vec3& t, const Vec3& tint, float material) {
+GpuInstanceData instance(const Vec3& cx, const Vec3& cy, const Vec3& cz, const Vec3& t, const Vec3& tint, float phase) {
     GpuInstanceData d;
     d.m0[0] = cx.x, d.m0[1] = cy.x, d.m0[2] = cz.x, d.m0[3] = t.x;
     d.m1[0] = cx.y, d.m1[1] = cy.y, d.m1[2] = cz.y, d.m1[3] = t.y;
     d.m2[0] = cx.z, d.m2[1] = cy.z, d.m2[2] = cz.z, d.m2[3] = t.z;
-    d.tint[0] = tint.x, d.tint[1] = tint.y, d.tint[2] = tint.z, d.tint[3] = material;
+    d.tint[0] = tint.x, d.tint[1] = tint.y, d.tint[2] = tint.z, d.tint[3] = phase;
     return d;
 }
 
@@ -99,7 +99,7 @@ void build_underwater_instance_batch(ArenaId arena, IslandBiome biome, uint64_t 
         const float w = kKelpWidthScale * k.girth, c = std::cos(k.yaw), sn = std::sin(k.yaw);
         out.instances.push_back(instance({w * c, 0, -w * sn}, {px, k.height, pz}, {w * sn, 0, w * c}, k.pos,
                                          {0.82f + 0.36f * k.shade, 0.94f + 0.1f * k.shade, 0.78f + 0.02f * k.shade},
-                                         kKelpMaterialValue));
+                                         k.sway_phase));
         ++out.kelp_count;
     }
     // Fish after the kelp.
@@ -110,7 +110,7 @@ void build_underwater_instance_batch(ArenaId arena, IslandBiome biome, uint64_t 
         const Vec3 k = reef_fish_kind_scale(f.species) * f.size;
         const Quat& q = f.rotation;
         out.instances.push_back(instance(q.rotate({1, 0, 0}) * k.x, q.rotate({0, 1, 0}) * k.y, q.rotate({0, 0, 1}) * k.z,
-                                         f.position, f.colour, kReefFishMaterialValue));
+                                         f.position, f.colour, f.tail_phase));
         ++out.fish_count;
     }
 }

@@ -1,6 +1,9 @@
 // Kelp forests and reef fish under the water around the camera, as kit
 // instances in one list: kelp first, then fish. Kelp bends away from nearby
-// swimmers. The batch is rebuilt every call; the kelp stalks come from the
+// swimmers. The fourth tint value of each instance is the phase the lit
+// programs' wildlife motion reads: a stalk's sway phase, a fish's tail
+// phase, so a forest does not sway and a school does not beat in step.
+// The batch is rebuilt every call; the kelp stalks come from the
 // caller's kept cells when it gives them (the same stalks, generated once
 // per cell), else they are generated afresh.
 #pragma once
@@ -23,11 +26,6 @@ constexpr uint32_t kMaxKelpInstances = 640;
 constexpr uint32_t kMaxFishInstances = 768;
 constexpr float kKelpPushReach_m = 2.65f;
 constexpr float kKelpMaxPush_m = 1.35f;
-// The kelp stalk record carries no material value of its own: a plain,
-// fully lit surface.
-constexpr float kKelpMaterialValue = 1.0f;
-// Nor does the fish record: the template's own shading, fully lit.
-constexpr float kReefFishMaterialValue = 1.0f;
 
 struct UnderwaterInstanceBatch {
     std::vector<GpuInstanceData> instances;

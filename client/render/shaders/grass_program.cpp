@@ -254,6 +254,11 @@ void main() {
     float vis = u_fx_flags.x > 0.5 ? sun_visibility() : 1.0;
     vec3 nn = normalize(v_normal);
     if (!gl_FrontFacing) nn = vec3(-nn.x, nn.y, -nn.z);
+    // The blade is folded along its midrib: each half leans out to its own
+    // side across the blade (a blade lying flat has no across to lean to).
+    vec3 across = cross(nn, vec3(0.0, 1.0, 0.0));
+    if (dot(across, across) > 1e-6)
+        nn = normalize(nn + across / length(across) * sign(side - 0.5) * 0.26 * midrib);
     nn = normalize(mix(nn, vec3(0.0, 1.0, 0.0), fade2));
     vec3 eye = u_eye_time.xyz;
     float L = length(eye - v_world_pos);

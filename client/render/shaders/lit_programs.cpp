@@ -326,6 +326,10 @@ float detail_fade(vec3 dpx, vec3 dpy, float f) {
 }
 float local_fade(float f) { return detail_fade(g_dlx, g_dly, f); }
 float world_fade(float f) { return detail_fade(g_dwx, g_dwy, f); }
+// The same with the fade's own start and end, in cycles a pixel.
+float fade_between(vec3 dpx, vec3 dpy, float f, float a, float b) {
+    return 1.0 - smoothstep(a, b, f * max(length(dpx), length(dpy)));
+}
 const float kNoiseMean = 0.5, kFbmMean = 0.46875;
 
 // One lookup of material layer L (albedo and roughness; normal and occlusion).
@@ -882,7 +886,7 @@ void main() {
         if (rain > 0.01) {
             float grey = dot(base, vec3(0.2126, 0.7152, 0.0722));
             base = mix(vec3(grey), base, 1.0 + 0.24 * rain) * mix(1.0, 0.64, rain);
-            float fade = grazing;
+            float fade = fade_between(g_dwx, g_dwy, 4.0, 0.22, 0.85) * grazing;
             wet = max(wet, (kind == KIND_BONE ? 0.03 : 0.28) * rain * fade);
             spec_pow = min(spec_pow, 12.0);
             spec_str = max(spec_str, (kind == KIND_BONE ? 0.0 : 0.052) * rain * fade);
@@ -1018,12 +1022,14 @@ void main() {
         vec2 b = env_brdf(nv, roughness);
         colour += sky_ibl(rv, roughness, tint, refl_open) * (f0 * b.x + 0.38 * b.y) * ao * 0.95;
         colour += mix(base, vec3(0.88, 0.85, 0.78), 0.32) *
-                  (key * pow(max(dot(n, h), 0.0), spec_pow) * (u_arena_info.y >= 0.5 ? 0.135 : 0.075) * vis + 1.45 * spec);
+                  (key * pow(max(dot(n, h), 0.0), spec_pow) * (u_arena_info.y >= 0.5 ? 0.135 : 0.075) *
+                  (0.4 + 0.6 * max(fade_between(g_dlx, g_dly, 12.0, 0.25, 0.9) * grazing, detail)) * vis + 1.45 * spec);
         colour += 0.38 * base * (key_back + back);
     } else if (kind == KIND_CLOTH || kind == KIND_CLOTH2 || kind == KIND_LEAFY || kind == KIND_FOLIAGE) {
         float wrap = max(0.0, (ndl + 0.32) * 0.757576);
         vec3 lit = (hemi + near_fill + key * vis * (wrap + pow(max(0.0, dot(v, -l)), 2.0) * translucency) + 1.12 * diffuse +
                     0.65 * back + under) * ao;
+        if (kind == KIND_FOLIAGE && spec_str > 0.002) lit += key * pow(max(dot(n, h), 0.0), spec_pow) * spec_str * vis;
         colour = base * lit;
     } else {
         vec3 lit = (hemi + near_fill + shallow_fill + key * max(0.0, ndl) * vis + diffuse + under) * ao;

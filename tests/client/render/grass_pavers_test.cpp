@@ -400,9 +400,31 @@ TEST(Underwater, KelpPushCapsAndFish) {
         const GpuInstanceData& d = out.instances[out.fish_first + i];
         EXPECT_EQ(d.m0[3], fish[i].position.x);
         EXPECT_EQ(d.tint[0], fish[i].colour.x);
-        EXPECT_EQ(d.tint[3], kReefFishMaterialValue);
+        // The fourth tint value is the phase the swimming motion reads: each
+        // fish beats its tail on its own phase, not all in step.
+        EXPECT_EQ(d.tint[3], fish[i].tail_phase);
         const Vec3 along = fish[i].rotation.rotate({0, 0, 1}) * (reef_fish_kind_scale(fish[i].species).z * fish[i].size);
         EXPECT_EQ(d.m2[2], along.z);
+    }
+    // Each stalk sways on its own phase: the instance carries the stalk's
+    // sway phase, so a forest does not sway in step.
+    {
+        build_underwater_instance_batch(ArenaId::OpenOcean, IslandBiome::HomeFjord, 9, 0, cam, GraphicsTier::Ultra, false,
+                                        {}, out, nullptr);
+        std::vector<procgen::KelpStalkAnchor> all;
+        procgen::generate_kelp_forest_stalks(ArenaId::OpenOcean, IslandBiome::HomeFjord, 9, cam, 148.0f, all);
+        ASSERT_GT(out.kelp_count, 1u);
+        std::set<float> phases;
+        for (uint32_t i = 0; i < out.kelp_count; ++i) {
+            const GpuInstanceData& d = out.instances[i];
+            const auto same = std::find_if(all.begin(), all.end(), [&](const procgen::KelpStalkAnchor& a) {
+                return a.pos.x == d.m0[3] && a.pos.z == d.m2[3] && a.pos.y == d.m1[3];
+            });
+            ASSERT_NE(same, all.end()) << i;
+            EXPECT_EQ(d.tint[3], same->sway_phase) << i;
+            phases.insert(d.tint[3]);
+        }
+        EXPECT_GT(phases.size(), out.kelp_count / 2);
     }
     // Swimmers bend the first stalk: none at the base, 0.23 at 2 m, at most 1.35 from many.
     const procgen::KelpStalkAnchor& k = stalks[0];
