@@ -236,8 +236,10 @@ void plan_template_draws(const CasterScene& scene, const TemplateParts& parts, s
                 kWorldKitLibraryKits * kKitDetailLevels, static_cast<uint32_t>(parts.kit_instance_capacity));
         }
     }
+    // The shadow maps draw every bone at level 2, so each bone is one draw
+    // over all its instances; the prepass goes level by level.
     if (parts.bones && scene.bones != nullptr)
-        for (const BoneDrawRange& r : scene.bones->level_ranges)
+        for (const BoneDrawRange& r : parts.shadow_levels ? scene.bones->bone_ranges : scene.bones->level_ranges)
             add(kTemplateBones, r.bone * kKitDetailLevels + level_of(r.level), r.first, r.count,
                 kSkeletonLibraryBones * kKitDetailLevels, static_cast<uint32_t>(kBoneInstanceCapacity));
     if (parts.pieces && scene.pieces != nullptr)

@@ -76,4 +76,14 @@ void add_cpu_phase(FrameRenderProfiler& p, CpuPhase phase, float ms) {
     p.phase_ms[i] += ms;
 }
 
+void note_static_world_rebuilds(FrameRenderProfiler& p, uint64_t rebuilds_so_far, uint64_t& counted) {
+    if (rebuilds_so_far <= counted) {
+        counted = rebuilds_so_far;  // a fresh cache starts its count again
+        return;
+    }
+    p.static_rebuilds += rebuilds_so_far - counted;
+    p.static_rebuilt_this_frame = 1;
+    counted = rebuilds_so_far;
+}
+
 }  // namespace tw::render_diag

@@ -51,4 +51,8 @@ std::string watchdog_figures(const RenderBufferWatchdog& w);
 // infinite (NaN counts as neither).
 void add_cpu_phase(FrameRenderProfiler& p, CpuPhase phase, float ms);
 
+// The world build's static world buffer rebuilds so far: those not yet
+// `counted` add to the profiler's count and mark the open frame.
+void note_static_world_rebuilds(FrameRenderProfiler& p, uint64_t rebuilds_so_far, uint64_t& counted);
+
 }  // namespace tw::render_diag

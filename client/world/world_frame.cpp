@@ -965,6 +965,7 @@ void submit_world_frame(WorldFrameState& st, const WorldFrameInputs& in, RenderP
         st.phase_total_ms[i] += st.phase_ms[i];
         render_diag::add_cpu_phase(profiler, profiler_phase_of(static_cast<WorldPhase>(i)), st.phase_ms[i]);
     }
+    render_diag::note_static_world_rebuilds(profiler, st.caches.scene_rebuilds, st.scene_rebuilds_profiled);
 }
 
 std::string world_frame_figures(const WorldFrameState& st) {

@@ -243,6 +243,8 @@ struct WorldFrameState {
     // Sums over the frames drawn, for the figures printed at exit.
     uint64_t frames = 0;
     std::array<double, kWorldPhaseCount> phase_total_ms{};
+    // The static world rebuilds already given to the frame profiler.
+    uint64_t scene_rebuilds_profiled = 0;
 };
 
 // For test captures: the picture's size, the camera's view-projection and

@@ -84,6 +84,7 @@ TEST(TemplateDraws, KitsAndBonesByLevelAndAtLevelTwoForCasters) {
     kits.run_ranges.push_back({7, 4090, 20, {0, 0, 0}, 1.0f, 0});
     BoneInstanceBatch bones;
     bones.level_ranges.push_back({2, 2, 10, 4, {0, 0, 0}, 1.0f});
+    bones.bone_ranges.push_back({2, 2, 10, 4, {0, 0, 0}, 1.0f});  // as finalize makes it for one level
     CasterScene scene;
     scene.kits = &kits;
     scene.bones = &bones;
@@ -104,6 +105,31 @@ TEST(TemplateDraws, KitsAndBonesByLevelAndAtLevelTwoForCasters) {
     parts.kits = false;
     plan_template_draws(scene, parts, draws);
     EXPECT_EQ(draws.size(), 1u);
+}
+
+// The shadow maps draw every bone at its level-2 mesh, so one draw per bone
+// covers all its instances (its bone range); only the prepass, which holds
+// the levels the camera draws, goes level by level.
+TEST(TemplateDraws, ShadowMapsDrawEachBoneOnceOverAllItsLevels) {
+    BoneInstanceBatch bones;
+    for (uint8_t level = 0; level < 3; ++level)
+        bones.add_bone(static_cast<BoneId>(2), {0, 0, 0}, Quat{}, {1, 1, 1}, {1, 1, 1}, 0.0f, level);
+    bones.add_bone(static_cast<BoneId>(2), {1, 0, 0}, Quat{}, {1, 1, 1}, {1, 1, 1}, 0.0f, 1);
+    bones.finalize(kBoneInstanceCapacity);
+    ASSERT_EQ(bones.level_ranges.size(), 3u);
+    CasterScene scene;
+    scene.bones = &bones;
+    TemplateParts parts;
+    parts.bones = true;
+    std::vector<TemplateDraw> draws;
+    plan_template_draws(scene, parts, draws);  // the prepass: level by level
+    const std::vector<TemplateDraw> by_level = {
+        {kTemplateBones, 2 * 3 + 0, 0, 1}, {kTemplateBones, 2 * 3 + 1, 1, 2}, {kTemplateBones, 2 * 3 + 2, 3, 1}};
+    EXPECT_EQ(draws, by_level);
+    parts.shadow_levels = true;  // a cascade
+    plan_template_draws(scene, parts, draws);
+    const std::vector<TemplateDraw> once = {{kTemplateBones, 2 * 3 + 2, 0, 4}};
+    EXPECT_EQ(draws, once);
 }
 
 // A point-shadow face draws the kits' cell ranges, of the hulls, the gothic

@@ -46,6 +46,31 @@ TEST(RenderWatchdog, CountsUseOverflowAndClampedFrames) {
     EXPECT_NE(watchdog_figures(w).find("overflow_events=1"), std::string::npos);
 }
 
+// A frame whose world build rebuilt the static world buffer is marked, and
+// counted once: a hitch in that frame names the rebuild as its likely cause.
+TEST(RenderWatchdog, StaticWorldRebuildsMarkTheirFrameAndItsHitch) {
+    FrameRenderProfiler p;
+    uint64_t counted = 0;
+    for (int i = 0; i < 4; ++i) {  // past the warm-up frames, none rebuilt
+        p.begin_frame_counters();
+        note_static_world_rebuilds(p, 0, counted);
+        p.end_frame(0.016f, i, kHitch25_ms);
+    }
+    p.begin_frame_counters();
+    note_static_world_rebuilds(p, 1, counted);
+    EXPECT_EQ(p.static_rebuilt_this_frame, 1);
+    p.end_frame(0.080f, 5.0, kHitch25_ms);
+    p.begin_frame_counters();
+    note_static_world_rebuilds(p, 1, counted);  // the same rebuild, seen again
+    EXPECT_EQ(p.static_rebuilt_this_frame, 0);
+    p.end_frame(0.080f, 6.0, kHitch25_ms);
+    EXPECT_EQ(p.static_rebuilds, 1u);
+    const std::vector<HitchRecord> hitches = p.recent_hitches();
+    ASSERT_EQ(hitches.size(), 2u);
+    EXPECT_EQ(hitches[0].static_rebuild, 1);
+    EXPECT_EQ(hitches[1].static_rebuild, 0);
+}
+
 TEST(RenderWatchdog, CpuPhasesAddOnlyRealTimesAndMapFromTheWorldPhases) {
     FrameRenderProfiler p;
     add_cpu_phase(p, CpuPhase::GpuUploads, 1.5f);
