@@ -945,7 +945,7 @@ WorldInteractApp world_interact_app(ClientApp& a) {
         .set_mouse_lock = [](bool lock) { set_mouse_lock(lock); },
         .open_command_tome = [](int tab) { open_command_tome(tab); },
         .set_steward_view = [&a](bool on) { set_steward_view(a, on); },
-        .fortress_besieged = [&a] { return fortress_besieged(a); },
+        .fortress_besieged = [&a] { return interact_siege_active(a); },
         .open_market_station = [&a](bool island) { open_market_station(a, island); },
         .open_sea_registrar = [&a] { open_station(a, &ClientApp::sea_registrar_open); },
         .open_merchant = [&a] { open_station(a, &ClientApp::merchant_open); },

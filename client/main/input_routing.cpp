@@ -23,6 +23,7 @@
 #include "client/hud/world_finders.h"
 #include "client/hud/hud_feed.h"
 #include "client/world/world_requests.h"
+#include "client/rts/rts_orders.h"
 #include "client/rts/rts_view.h"
 
 #include <algorithm>
@@ -967,6 +968,10 @@ void set_steward_view(ClientApp& a, bool on) {
 bool fortress_besieged(const ClientApp& a) {
     const uint8_t f = a.session.current.snapshot.fortress_flags;
     return (f & input::kFortressSiege) != 0 && (f & input::kFortressSiegeCleared) == 0;
+}
+
+bool interact_siege_active(const ClientApp& a) {
+    return a.session.current.held && (fortress_besieged(a) || rts::island_raiders_flag(a.session.current.snapshot));
 }
 
 namespace {

@@ -107,6 +107,9 @@ void open_station(ClientApp& a, bool ClientApp::*window);
 void open_market_station(ClientApp& a, bool island);
 void set_steward_view(ClientApp& a, bool on);
 bool fortress_besieged(const ClientApp& a);
+// The interact key's siege in a guild fortress: the fortress flags' siege
+// (its bit 2 is the siege window too), or raiders on the island.
+bool interact_siege_active(const ClientApp& a);
 
 // The pad's "PAIR CODE": a complete code becomes the account ticket, saved
 // with the preferences and presented in one new Hello when connected. The

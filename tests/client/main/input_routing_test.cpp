@@ -774,5 +774,35 @@ TEST_F(InputRouting, AnOutlawsTapFindsOnlyTheFence) {
     a.session.player_id = 0;
 }
 
+// The interact key's siege at a fortress command point: the fortress flags'
+// siege (not yet cleared) or raiders on the island, read from a held
+// snapshot; the steward key's own siege test keeps to the fortress flags.
+TEST_F(InputRouting, TheInteractKeysSiegeCountsTheIslandsRaidersToo) {
+    ClientApp& a = g_app;
+    WorldSnapshotMsg& snap = a.session.current.snapshot;
+    struct Case {
+        bool held;
+        uint8_t flags, intruders;
+        bool siege;
+    };
+    const Case cases[] = {
+        {true, 0, 0, false},
+        {true, 0, 2, true},
+        {true, input::kFortressSiege, 0, true},
+        {true, input::kFortressSiege | input::kFortressSiegeCleared, 0, false},
+        {false, input::kFortressSiege, 2, false},
+    };
+    for (const Case& c : cases) {
+        a.session.current.held = c.held;
+        snap.fortress_flags = c.flags;
+        snap.has_personal_island = 1;
+        snap.personal_island.island_status[kIslandStatusIntruders] = c.intruders;
+        EXPECT_EQ(interact_siege_active(a), c.siege) << int(c.flags) << " " << int(c.intruders) << " " << c.held;
+        if (c.held && c.flags == 0) EXPECT_FALSE(fortress_besieged(a)) << "raiders alone are not the steward key's siege";
+    }
+    snap = WorldSnapshotMsg{};
+    a.session.current.held = false;
+}
+
 }  // namespace
 }  // namespace tw
