@@ -586,6 +586,9 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
         ci.droplets = &st.fx.droplets;
         ci.burning_skulls = &st.fx.burning_skulls;
         ci.particles = &st.fx.particles;
+        // Last settled weather (this frame's is settled after the warriors).
+        ci.weather_wetness = st.weather.now.wetness;
+        ci.region_desc = in.region_desc;
         ci.spans = &st.fx.drawn_spans;
         ci.camera = st.matrices.eye;
         ci.arena = in.arena;
