@@ -276,6 +276,12 @@ void add_frame_set_pieces(WorldFrameState& st, const WorldFrameInputs& in, const
         add_frame_world_mesh(b, sp);
         b.quintain_arm_cache = nullptr;
         b.hub_kept_pieces = nullptr;
+        // The hub's stone shaft is its static scene's; while none is drawn
+        // the frame carries it.
+        if (in.arena == ArenaId::GraveyardHub && !in.in_generated_level && !in.pocket_mode && !st.use.static_in_use) {
+            b.cache_pass_mode = CachePassMode::EmitAll;
+            add_graveyard_hub_stone_shaft(b);
+        }
     }
     b.building_fire_ranges = nullptr;
     for (const BatchVertexRange& r : st.fx.building_fires) {
