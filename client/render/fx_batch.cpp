@@ -183,7 +183,7 @@ void ParticlePools::spawn_surface_footwork_dust(const Vec3& foot, const Vec3& fv
     else if (ctx.arena == ArenaId::BiomeIsland) colour = foot.y > 1.6f ? earth : sand;
     // 5. Lit by the sky and the lights at the puff.
     if (ctx.lights != nullptr) {
-        const Vec3 light = sample_local_dust_illumination(foot + Vec3{0, 0.2f, 0}, *ctx.lights, ctx.sky_openness,
+        const Vec3 light = sample_local_dust_illumination(foot + Vec3{0, kDustLightLift_m, 0}, *ctx.lights, ctx.sky_openness,
                                                           kDustBaseColour);
         colour = {colour.x * light.x, colour.y * light.y, colour.z * light.z};
     }

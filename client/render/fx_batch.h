@@ -129,6 +129,9 @@ constexpr size_t kSeaSprayCap = 240;
 constexpr size_t kFootDustCap = 320;
 constexpr size_t kDropletStreakCap = 360;
 
+// The dust is lit where it hangs, this far above the foot.
+constexpr float kDustLightLift_m = 0.2f;
+
 // Where the footstep dust falls: the frame's arena, its lights and the sky and
 // weather at the foot.
 struct FootworkDustContext {

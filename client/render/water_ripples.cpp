@@ -162,6 +162,12 @@ bool WaterRippleManager::update_combatant_wading(uint64_t id, const Vec3& feet, 
     return rippled;
 }
 
+float WaterRippleManager::wade_wetness(uint64_t id) const {
+    const auto it = waders_.find(id);
+    if (it == waders_.end()) return 0.0f;
+    return std::clamp(it->second.drip_timer * kWadeWetnessPerDripSecond, 0.0f, 1.0f);
+}
+
 void WaterRippleManager::update_projectiles(const std::vector<ProjectileNet>& projectiles, ArenaId arena, float time,
                                             std::vector<WaterSplashDroplet>& droplets, IslandBiome biome,
                                             uint64_t seed, uint8_t basin_fill) {

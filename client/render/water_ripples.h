@@ -19,6 +19,10 @@ namespace tw {
 struct ProjectileNet;
 
 constexpr int kRippleSlots = 32;
+// A warrior out of the water stays wet while its drips fall: a quarter of
+// its drip timer's seconds, up to 1, is the wetness that keeps its steps
+// from raising dust.
+constexpr float kWadeWetnessPerDripSecond = 0.25f;
 // The water program's reach of a packed ripple: none farther than 64 m from
 // the eye, none within 0.03 m of its centre, and a band either side of its
 // ring mix(0.2, 0.55, smoothstep(1.9, 4.2, max radius)) wide.
@@ -95,6 +99,8 @@ public:
     // Wade trackers of combatants not seen for a while can be dropped by the
     // frame (ids leave the snapshot); this many are held.
     size_t tracked_waders() const { return waders_.size(); }
+    // How wet a warrior's feet still are from the water (0 for one never seen).
+    float wade_wetness(uint64_t combatant_id) const;
     void forget_wader(uint64_t combatant_id) { waders_.erase(combatant_id); }
 
 private:

@@ -3,6 +3,8 @@
 #include "client/audio/spatial_audio.h"
 #include "shared/base/float_math.h"
 #include "shared/protocol/combatant_fields.h"
+#include "shared/scene/sky_exposure.h"
+#include "shared/world/home_island.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,14 +12,6 @@
 namespace tw {
 
 namespace {
-
-void raise_dust(const CombatantPassInputs& in, const Vec3& at, const Vec3& velocity, float size) {
-    if (in.particles == nullptr) return;
-    FootworkDustContext dust;
-    dust.arena = in.arena;
-    dust.lights = in.lights;
-    in.particles->spawn_surface_footwork_dust(at, velocity, size, 0.0f, dust);
-}
 
 float horizontal_speed(const CombatantState& s) { return std::sqrt(s.vel.x * s.vel.x + s.vel.z * s.vel.z); }
 
@@ -32,6 +26,25 @@ constexpr float kTellPitchBase = 0.9f, kTellPitchStep = 0.01f;
 constexpr uint32_t kTellPitchSteps = 21, kTellRepeatSteps = 401;
 
 }  // namespace
+
+FootworkDustContext footwork_dust_context(const CombatantPassInputs& in, const Vec3& at) {
+    FootworkDustContext dust;
+    dust.arena = in.arena;
+    dust.lights = in.lights;
+    dust.weather_wetness = in.weather_wetness;
+    if (in.arena == ArenaId::GraveyardHub) dust.road_weight = starter_island_road_or_plaza_weight(at.x, at.z);
+    if (in.lights != nullptr)
+        dust.sky_openness = eval_subterranean_sky_openness(in.arena, in.layout, in.region_desc,
+                                                           at + Vec3{0.0f, kDustLightLift_m, 0.0f});
+    return dust;
+}
+
+void raise_footwork_dust(const CombatantPassInputs& in, uint64_t combatant_id, const Vec3& at, const Vec3& velocity,
+                         float strength) {
+    if (in.particles == nullptr) return;
+    const float wetness = in.ripples != nullptr ? in.ripples->wade_wetness(combatant_id) : 0.0f;
+    in.particles->spawn_surface_footwork_dust(at, velocity, strength, wetness, footwork_dust_context(in, at));
+}
 
 const std::vector<ShipState>& drawn_ships(const CombatantPassInputs& in) {
     static const std::vector<ShipState> kNone;
@@ -76,7 +89,7 @@ void step_plain_footsteps(ArticulatedPoseCache& c, const CombatantState& s, cons
     const float h = horizontal_speed(s);
     const bool on_ship = s.parent_ship_id != 0;
     if (h > kFootDustMinSpeed && s.phase != CombatPhase::Shattered && !on_ship)
-        raise_dust(in, world, s.vel, h > kFootDustRunSpeed ? kFootDustRunSize : kFootDustWalkSize);
+        raise_footwork_dust(in, s.entity_id, world, s.vel, h > kFootDustRunSpeed ? kFootDustRunSize : kFootDustWalkSize);
     // 2. The step heard: upright, walking or faster, neither shattered nor rising.
     const uint8_t status = cf::status_flags(s);
     const bool upright = (status & cf::kStatusGrounded) != 0 && (status & cf::kStatusCrouched) == 0;
@@ -168,7 +181,7 @@ void step_slide_dust(const CombatantState& s, const Vec3& world, float yaw, cons
     if (cf::slide_level(s) == 0 || s.parent_ship_id != 0 || !(horizontal_speed(s) > kSlideDustMinSpeed)) return;
     float sy = 0.0f, cy = 0.0f;
     sincos_f(yaw, sy, cy);
-    raise_dust(in, world + Vec3{-sy, 0.0f, -cy} * kSlideDustAhead_m, s.vel, kSlideDustSize);
+    raise_footwork_dust(in, s.entity_id, world + Vec3{-sy, 0.0f, -cy} * kSlideDustAhead_m, s.vel, kSlideDustSize);
 }
 
 }  // namespace tw

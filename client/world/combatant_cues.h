@@ -38,6 +38,13 @@ inline constexpr int kRiseBurstInWindow = 6, kRiseBurstOutside = 3;
 // Slide dust.
 inline constexpr float kSlideDustMinSpeed = 2.5f, kSlideDustAhead_m = 0.45f, kSlideDustSize = 1.15f;
 
+// Dust thrown up by a warrior's feet or blade at `at`: none while it is
+// still wet from the water it left or the weather is wet; coloured by the
+// ground there (the hub's roads grey) and lit by the sky and lights over it.
+FootworkDustContext footwork_dust_context(const CombatantPassInputs& in, const Vec3& at);
+void raise_footwork_dust(const CombatantPassInputs& in, uint64_t combatant_id, const Vec3& at, const Vec3& velocity,
+                         float strength);
+
 // Each runs once per drawn combatant per frame; `world` is its position in
 // the world (carried off its ship), `yaw` its heading there.
 void step_plain_footsteps(ArticulatedPoseCache& c, const CombatantState& s, const Vec3& world, bool local,

@@ -1,6 +1,7 @@
 // The warriors' procedural footwork (see combatant_locomotion.h).
 #include "client/world/combatant_locomotion.h"
 
+#include "client/world/combatant_cues.h"
 #include "client/world/combatant_pass.h"
 #include "client/world/creature_pass.h"
 #include "client/world/world_set_pieces.h"
@@ -81,12 +82,8 @@ void hear_kinetic_events(CombatantLocomotion& m, const motion::StepPoseOutput& o
         const Vec3 at = from_motion(e.position);
         // Dust where a foot comes down on land at a walk or faster.
         if (e.kind == motion::kKineticFootPlant && h > kKineticDustMinSpeed && !on_ship && in.particles != nullptr) {
-            FootworkDustContext dust;
-            dust.arena = in.arena;
-            dust.lights = in.lights;
-            in.particles->spawn_surface_footwork_dust(at, root_velocity,
-                                                      std::clamp(e.strength / kKineticDustStrengthDiv, 0.75f, 1.35f),
-                                                      0.0f, dust);
+            raise_footwork_dust(in, s.entity_id, at, root_velocity,
+                                std::clamp(e.strength / kKineticDustStrengthDiv, 0.75f, 1.35f));
         }
         // The own head coming off is felt in both hands before it is heard.
         if (local && e.kind == motion::kKineticHeadSeparation && in.haptics != nullptr)

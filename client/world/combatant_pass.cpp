@@ -418,10 +418,7 @@ CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPa
                 in.trample->push_back({tip.x, tip.y, tip.z, 1.05f, static_cast<uint8_t>(local)});
             if (in.particles != nullptr && ship == nullptr && tip.y <= feet.y + kScrapeDust_m) {
                 const Vec3 dir = normalize_or_zero(tip - pose.blade_points[kTrailBladePoint]);
-                FootworkDustContext dust;
-                dust.arena = in.arena;
-                dust.lights = in.lights;
-                in.particles->spawn_surface_footwork_dust({tip.x, feet.y, tip.z}, dir * -2.5f, 0.78f, 0.0f, dust);
+                raise_footwork_dust(in, rec.entity_id, {tip.x, feet.y, tip.z}, dir * -2.5f, 0.78f);
                 in.particles->spawn_sparks(tip, {1.0f, 0.78f, 0.28f}, 2, 3.4f, 0.02f);
             }
         }

@@ -154,6 +154,10 @@ struct CombatantPassInputs {
     std::vector<WaterSplashDroplet>* droplets = nullptr;
     std::vector<BurningSkullCombatant>* burning_skulls = nullptr;
     ParticlePools* particles = nullptr;  // blade scrapes raise dust and sparks
+    // The weather's wetness (a wet world raises no dust) and the region's
+    // descriptor (how open the sky is over the dust).
+    float weather_wetness = 0.0f;
+    ProcgenDesc region_desc{};
     std::vector<DrawnSpan>* spans = nullptr;  // each body's vertices in the batch (when given)
     // Last frame's eye (the VR forearm gauge faces it).
     Vec3 camera{};

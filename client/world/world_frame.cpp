@@ -276,6 +276,12 @@ void add_frame_set_pieces(WorldFrameState& st, const WorldFrameInputs& in, const
         add_frame_world_mesh(b, sp);
         b.quintain_arm_cache = nullptr;
         b.hub_kept_pieces = nullptr;
+        // The hub's stone shaft is its static scene's; while none is drawn
+        // the frame carries it.
+        if (in.arena == ArenaId::GraveyardHub && !in.in_generated_level && !in.pocket_mode && !st.use.static_in_use) {
+            b.cache_pass_mode = CachePassMode::EmitAll;
+            add_graveyard_hub_stone_shaft(b);
+        }
     }
     b.building_fire_ranges = nullptr;
     for (const BatchVertexRange& r : st.fx.building_fires) {
@@ -586,6 +592,9 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
         ci.droplets = &st.fx.droplets;
         ci.burning_skulls = &st.fx.burning_skulls;
         ci.particles = &st.fx.particles;
+        // Last settled weather (this frame's is settled after the warriors).
+        ci.weather_wetness = st.weather.now.wetness;
+        ci.region_desc = in.region_desc;
         ci.spans = &st.fx.drawn_spans;
         ci.camera = st.matrices.eye;
         ci.arena = in.arena;

@@ -406,7 +406,10 @@ void finish_world_particles(WorldFxState& fx, float dt, float time_s, bool third
     fx.particles.emit_quads(fx.fx, eye, right, up);
     const bool bow_sight_raised = bow_sight_blend > kBowSightHidesOwnFlame;
     for (const BurningSkullCombatant& b : fx.burning_skulls)
-        fx.fx.emit_blazing_skull_vfx(b.state, b.pose, b.local, third_person, bow_sight_raised, eye, right, up, time_s);
+        // Its lineage (a human's skull does not blaze on its shoulders) and
+        // its body scale (the flames grow with the warrior) from the record.
+        fx.fx.emit_blazing_skull_vfx(b.state, b.pose, b.local, third_person, bow_sight_raised, eye, right, up, time_s,
+                                     pose_fields::race(b.state), b.state.pose_rate);
     for (const LoosePropNet& p : fx.burning_props) fx.fx.emit_severed_blazing_skull_vfx(p, right, up, time_s);
 }
 

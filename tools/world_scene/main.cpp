@@ -134,6 +134,7 @@ struct Variant {
     int flora = 0;  // kStaged / kPlain: the session's living flora, the trees before the mends eye felled or standing
     bool raid = false;  // the frame in the raid sanctum's own generated level, before its portal
     int head = 0;  // kStaged / kPlain: the mends row's thrall helmed and crowned, showing its cosmetics or not
+    int skull = 0;  // kStaged / kPlain: the mends row's thrall with flame time on its skull, a skeleton or a human
     bool ground_fire = false;  // a large fire burning in the ground cell of the run's last probe
 };
 constexpr int kStaged = 1, kPlain = 2;
@@ -293,6 +294,11 @@ constexpr Variant kVariants[] = {
     // way to the crown; "helmed" with the flag clear, the helmet on.
     {.name = "crowned", .layers_off = 0, .lights = false, .records = false, .mends = kPlain, .head = kStaged},
     {.name = "helmed", .layers_off = 0, .lights = false, .records = false, .mends = kPlain, .head = kPlain},
+    // The mends row as "nomends" (with --eye), its thrall (facing the eye)
+    // with flame time on its attached skull: "skullfire" a skeleton, whose
+    // skull blazes; "skullhuman" a human, whose attached skull does not.
+    {.name = "skullfire", .layers_off = 0, .lights = false, .records = false, .mends = kPlain, .skull = kStaged},
+    {.name = "skullhuman", .layers_off = 0, .lights = false, .records = false, .mends = kPlain, .skull = kPlain},
     // The frame as "full" with a large fire burning at full strength in the
     // 2 m ground cell of the run's last --probe, as the snapshot's fire
     // cells carry it: on a biome island it burns on the island's own ground.
@@ -1312,6 +1318,20 @@ void stage_mends_head(tw::hub_scene::HubScene& scene, bool staged) {
     }
 }
 
+// The thrall of the mends row with flame time on its skull, a skeleton
+// (staged) or a human.
+constexpr uint8_t kMendsFlameSeconds = 40;
+constexpr uint8_t kMendsSkeletonLineage = 0, kMendsHumanLineage = 1;
+void stage_mends_skull(tw::hub_scene::HubScene& scene, bool staged) {
+    for (tw::TimedSnapshot* ts : {&scene.previous, &scene.drawn}) {
+        std::vector<tw::CombatantState>& c = ts->snapshot.combatants;
+        if (c.size() < kMendsCombatants) return;
+        tw::CombatantState& thrall = c[1 + kMendsThrall];
+        thrall.blazing_skull_s = kMendsFlameSeconds;
+        thrall.skull_variant = staged ? kMendsSkeletonLineage : kMendsHumanLineage;
+    }
+}
+
 void stage_mends_row(tw::hub_scene::HubScene& scene, bool staged) {
     for (tw::TimedSnapshot* ts : {&scene.previous, &scene.drawn}) {
         std::vector<tw::CombatantState>& c = ts->snapshot.combatants;
@@ -1548,6 +1568,7 @@ void draw(const Variant& v, double t) {
     if (v.torch != 0) stage_torch_pair(r.scene, v.torch == kTorchLit);
     if (v.mends != 0) stage_mends_row(r.scene, v.mends == kStaged);
     if (v.head != 0) stage_mends_head(r.scene, v.head == kStaged);
+    if (v.skull != 0) stage_mends_skull(r.scene, v.skull == kStaged);
     r.scene.playout.ships.clear();
     if (v.leak != 0) stage_leak_brigs(r.scene, v.leak == kStaged);
     stage_ground_fire(r.scene, v.ground_fire ? &r.probes : nullptr);

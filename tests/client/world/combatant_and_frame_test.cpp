@@ -13,6 +13,7 @@
 #include "shared/scene/ocean_floor.h"
 #include "shared/scene/sea_islands.h"
 #include "shared/world/great_isle.h"
+#include "shared/world/home_island.h"
 #include "shared/world/terrain_noise.h"
 
 #include <gtest/gtest.h>
@@ -199,6 +200,54 @@ TEST(CombatantPass, AWarriorDroppingIntoTheSeaSplashesOnce) {
         run_combatant_pass(st, in, *std::make_unique<MeshBatch>());
         EXPECT_EQ(splashes(), 0) << "wading on";
     }
+}
+
+// A warrior's steps raise no dust while it still drips from the water it
+// left or the weather is wet; on the hub the roads throw up grey dust.
+TEST(CombatantCues, FootstepDustReadsTheDripsTheWeatherAndTheRoad) {
+    WaterRippleManager ripples;
+    std::vector<WaterSplashDroplet> droplets;
+    const auto wade = [&](float y, float t) {
+        ripples.update_combatant_wading(6, {500, y, 500}, {}, false, ArenaId::OpenOcean, t, 0.5f, droplets, nullptr,
+                                        nullptr, IslandBiome{}, 0, 0);
+    };
+    wade(-0.5f, 0.0f);  // in the sea
+    wade(1.0f, 0.5f);   // just out: drips for 4 s
+    ParticlePools pools;
+    CombatantPassInputs in;
+    in.arena = ArenaId::OpenOcean;
+    in.ripples = &ripples;
+    in.particles = &pools;
+    raise_footwork_dust(in, 6, {500, 1.0f, 500}, {}, 1.0f);
+    EXPECT_TRUE(pools.soft.empty()) << "dripping wet";
+    raise_footwork_dust(in, 7, {500, 1.0f, 500}, {}, 1.0f);
+    EXPECT_EQ(pools.soft.size(), 2u) << "another warrior, dry";
+    for (int i = 0; i < 4; ++i) wade(1.0f, 1.0f + 0.5f * static_cast<float>(i));  // 2 s later: drying
+    pools.soft.clear();
+    raise_footwork_dust(in, 6, {500, 1.0f, 500}, {}, 1.0f);
+    EXPECT_EQ(pools.soft.size(), 2u) << "dry enough";
+    pools.soft.clear();
+    in.weather_wetness = 0.7f;
+    raise_footwork_dust(in, 7, {500, 1.0f, 500}, {}, 1.0f);
+    EXPECT_TRUE(pools.soft.empty()) << "rain";
+    // The hub's road dust is grey, its earth brown.
+    in.weather_wetness = 0.0f;
+    in.arena = ArenaId::GraveyardHub;
+    bool road = false, earth = false;
+    for (float x = -60.0f; x <= 60.0f && !(road && earth); x += 1.0f) {
+        for (float z = -60.0f; z <= 60.0f && !(road && earth); z += 1.0f) {
+            const float y = sample_starter_island_height(x, z);
+            if (!(y > 1.6f)) continue;
+            const bool on_road = starter_island_road_or_plaza_weight(x, z) > 0.35f;
+            if ((on_road && road) || (!on_road && earth)) continue;
+            pools.soft.clear();
+            raise_footwork_dust(in, 7, {x, y, z}, {}, 1.0f);
+            ASSERT_EQ(pools.soft.size(), 2u);
+            EXPECT_FLOAT_EQ(pools.soft[0].colour.x, on_road ? 0.56f : 0.42f) << x << " " << z;
+            (on_road ? road : earth) = true;
+        }
+    }
+    EXPECT_TRUE(road && earth);
 }
 
 // The own body is drawn as seen from inside it (head left out) only in

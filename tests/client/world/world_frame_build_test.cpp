@@ -680,6 +680,36 @@ TEST(WorldFrameBuild, TheHubsPlungePoolRipplesAndSpraysAsTheFrameRuns) {
     EXPECT_EQ(streaks(), 8);
 }
 
+// The hub's stone shaft belongs to its static scene; while there is none
+// (no buffer to hold it) the frame's own mesh carries its thirteen stones.
+TEST(WorldFrameBuild, TheHubsStoneShaftStandsWithoutTheStaticScene) {
+    class NoStaticSink final : public WfbSink {
+    public:
+        bool has_static_buffer() const override { return false; }
+    };
+    const auto shaft_vertices = [](const std::vector<GpuVertex>& vs) {
+        size_t n = 0;
+        for (const GpuVertex& v : vs)
+            if (std::fabs(v.pos[0] - kShaftCentre.x) < 2.1f && std::fabs(v.pos[2] - kShaftCentre.z) < 2.1f &&
+                v.pos[1] > kShaftSlabY - 0.3f && v.pos[1] < kShaftCourseHeights[1])
+                ++n;
+        return n;
+    };
+    MeshBatch alone;
+    add_graveyard_hub_stone_shaft(alone);
+    const size_t stones = shaft_vertices(alone.vertices);
+    ASSERT_GT(stones, 0u);
+    for (const bool static_buffer : {true, false}) {
+        SCOPED_TRACE(static_buffer);
+        WfbHubFrame f;
+        NoStaticSink none;
+        StaticMeshSink& sink = static_buffer ? static_cast<StaticMeshSink&>(f.sink) : none;
+        build_world_frame(f.st, f.in, sink);
+        EXPECT_EQ(f.st.use.static_in_use, static_buffer);
+        EXPECT_EQ(shaft_vertices(f.st.batch.vertices) >= stones, !static_buffer);
+    }
+}
+
 // So are the mausoleum lift and the blood lever: a second frame in the same
 // state copies both.
 TEST(WorldFrameBuild, TheSecondHubFrameCopiesTheLiftAndLever) {

@@ -196,6 +196,36 @@ TEST(WorldParticles, TheBowSightHidesTheOwnSkullsFlames) {
     }
 }
 
+// A burning skull is a skeleton's: a human warrior's attached skull shows
+// no flames; a large skeleton's flames are as large as it is.
+TEST(WorldParticles, OnlyASkeletonsSkullBlazesAndAtItsOwnSize) {
+    SkeletonPose pose;
+    for (uint8_t& v : pose.bone_visible) v = 1;
+    pose.bones[static_cast<size_t>(BoneId::Skull)].pos = {0, 1.6f, 0};
+    pose.bones[static_cast<size_t>(BoneId::Jaw)].pos = {0, 1.5f, -0.05f};
+    CombatantState c;
+    c.entity_id = 3;
+    c.blazing_skull_s = 20;
+    const auto flames = [&](const CombatantState& who) {
+        WorldFxState fx;
+        fx.burning_skulls.push_back({who, pose, false});
+        finish_world_particles(fx, 0.016f, 1.0f, true, {0, 1.6f, 5}, {1, 0, 0}, {0, 1, 0});
+        return fx.fx.verts;
+    };
+    CombatantState human = c;
+    human.skull_variant = 1;
+    EXPECT_TRUE(flames(human).empty());
+    const std::vector<FxVertex> plain = flames(c);
+    ASSERT_EQ(plain.size(), 8u * 6u);
+    CombatantState big = c;
+    big.pose_rate = 2.0f;
+    const std::vector<FxVertex> large = flames(big);
+    ASSERT_EQ(large.size(), plain.size());
+    // The main flame's width (its first two corners) doubles with the body.
+    const auto width = [](const std::vector<FxVertex>& v) { return std::fabs(v[1].pos[0] - v[0].pos[0]); };
+    EXPECT_NEAR(width(large), 2.0f * width(plain), 1e-4f);
+}
+
 // The snapshot's lit camp fire is drawn with its light by the records
 // pass; over the studio's island preview nothing of it is.
 TEST(WorldRecords, TheQuestSetPiecesAndTheirLightsButNotOverTheStudioPreview) {

@@ -1147,6 +1147,31 @@ TEST(WorldSceneMends, ACrownedWarriorInTheSafeYardShowsItsCrownInPlaceOfItsHelme
     EXPECT_LE(outside, changed / 50);
 }
 
+// Only a skeleton's skull blazes: the thrall with flame time on its
+// attached skull shows flames over its head as a skeleton, none as a human.
+TEST(WorldSceneMends, OnlyASkeletonsAttachedSkullBlazes) {
+    static const SceneRun s = run_scene("skull", {"--tier", "0", "--size", "640x360", "--warriors", "7", "--bakes", "0",
+                                                  "--libraries", "1", "--frames", "1", "--eye", "0,5,0", "--look",
+                                                  "0,5,-10", "--variants", "skullfire,skullhuman"});
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.size(), 2u) << s.run.log;
+    const test::PngImage& fire = s.shots.at("skullfire");
+    const test::PngImage& human = s.shots.at("skullhuman");
+    const auto& c = s.counts.at("mends_thrall");
+    ASSERT_EQ(c.at("seen"), 1);
+    const MendBox box = mend_box(c);
+    // Flames: bright, red over green over blue, above and about the head
+    // (the top 55 % of the box, which runs from 2.9 m down to the feet).
+    const int h = box.y1 - box.y0;
+    const MendBox top{box.x0, box.y0, box.x1, box.y0 + h * 55 / 100};
+    const auto flame = [](const uint8_t* p) { return p[0] > 170 && p[0] > p[1] + 25 && p[1] > p[2] + 15; };
+    const int with = test::count_pixels(fire, top.x0, top.y0, top.x1 + 1, top.y1 + 1, flame);
+    const int without = test::count_pixels(human, top.x0, top.y0, top.x1 + 1, top.y1 + 1, flame);
+    std::printf("[figures] skull: %d flame pixels over the skeleton's head, %d over the human's\n", with, without);
+    EXPECT_GE(with, 40);
+    EXPECT_LE(without, with / 10);
+}
+
 // The leaking brig shows its waterline orbs: the pixels the leak changes are
 // pale blue-white orbs inside its own box, and the sound brig beside it
 // shows none (the leak changes nothing in its box beyond the leaking one's).
