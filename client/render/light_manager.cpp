@@ -54,6 +54,11 @@ float light_slab_factor(const DynamicLight& l, float y) {
     return lo * hi;
 }
 
+LightCullView light_cull_view(float fov_y, float aspect, bool vr) {
+    if (vr) return {kVrLightCullTanHalfFovY, kVrLightCullAspect};
+    return {std::tan(0.5f * fov_y), aspect};
+}
+
 LightManager::LightManager() : texels_(kLightTexelFloats, 0.0f) {
     lights_.reserve(kMaxLights);
     slots_.resize(kPointShadowSlots);
