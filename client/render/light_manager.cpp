@@ -401,8 +401,8 @@ std::array<float, 4> select_focus_torch(ArenaId arena, const Vec3& focus, const 
         }
     };
     const auto result = [&](float range) { return std::array<float, 4>{best.x, best.y, best.z, range}; };
-    const int a = static_cast<int>(arena);
-    const bool dungeon = (a >= 5 && a <= 8) || arena == ArenaId::RaidSanctum;
+    const bool dungeon =
+        (arena >= ArenaId::DungeonEarth && arena <= ArenaId::DungeonAether) || arena == ArenaId::RaidSanctum;
     if (dungeon || (layout != nullptr && !layout->torch_points.empty())) {
         for (const DungeonTorchLight& t : collect_dungeon_torch_lights(arena, layout, nullptr)) consider(t.pos);
         if (found) return result(arena == ArenaId::RaidSanctum ? 26.0f : 22.0f);
