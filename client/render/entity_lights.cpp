@@ -3,7 +3,9 @@
 // barriers. Every one goes through add_light.
 #include "client/render/light_manager.h"
 
+#include "shared/character/pose_state_fields.h"
 #include "shared/character/skeleton_pose.h"
+#include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/combatant_state.h"
 #include "shared/protocol/lineage_traits.h"
 #include "shared/protocol/snapshot_flora_creatures.h"
@@ -51,20 +53,24 @@ Vec3 element_light_colour(uint8_t element) {
 }
 
 CombatantLightInputs combatant_light_inputs(const CombatantState& c, const SkeletonPose& pose) {
-    constexpr uint8_t kCarryFlame = 3;  // a burning thing in hand
     CombatantLightInputs in;
     in.id = c.entity_id;
     in.yaw = c.yaw;
     in.pitch = c.pitch;
     in.combat_phase = static_cast<uint8_t>(c.phase);
     in.element = c.spell_element;
-    in.torch_flags = c.carry_kind == kCarryFlame ? kTorchFlagLit : 0;
+    // No record carries a torch flags byte: no rule of the region lights a
+    // hand torch, so the torch stays dark (docs/client.md). The thing in hand
+    // is the carried ordnance, whose lit fire-pot has its own light below.
+    in.torch_flags = 0;
     in.weapon_override = c.custom_class != 0;
     in.weapon = c.main_weapon;
     in.weapon_charge = c.draw_level;
     in.martial_overlay = c.martial_fx_flags;
     in.skull_oil_fuel = c.blazing_skull_s;
+    in.lineage = pose_fields::race(c);
     in.severed_mask = c.missing_bones;
+    in.carried_ordnance = cf::carried_ordnance(c);
     in.main_hand_present = pose.weapon_attached;
     in.main_hand = pose.weapon_grip;
     in.off_hand_present = pose.offhand_attached;

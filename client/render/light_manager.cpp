@@ -54,6 +54,11 @@ float light_slab_factor(const DynamicLight& l, float y) {
     return lo * hi;
 }
 
+LightCullView light_cull_view(float fov_y, float aspect, bool vr) {
+    if (vr) return {kVrLightCullTanHalfFovY, kVrLightCullAspect};
+    return {std::tan(0.5f * fov_y), aspect};
+}
+
 LightManager::LightManager() : texels_(kLightTexelFloats, 0.0f) {
     lights_.reserve(kMaxLights);
     slots_.resize(kPointShadowSlots);
@@ -396,8 +401,8 @@ std::array<float, 4> select_focus_torch(ArenaId arena, const Vec3& focus, const 
         }
     };
     const auto result = [&](float range) { return std::array<float, 4>{best.x, best.y, best.z, range}; };
-    const int a = static_cast<int>(arena);
-    const bool dungeon = (a >= 5 && a <= 8) || arena == ArenaId::RaidSanctum;
+    const bool dungeon =
+        (arena >= ArenaId::DungeonEarth && arena <= ArenaId::DungeonAether) || arena == ArenaId::RaidSanctum;
     if (dungeon || (layout != nullptr && !layout->torch_points.empty())) {
         for (const DungeonTorchLight& t : collect_dungeon_torch_lights(arena, layout, nullptr)) consider(t.pos);
         if (found) return result(arena == ArenaId::RaidSanctum ? 26.0f : 22.0f);

@@ -165,11 +165,22 @@ struct CombatantLightInputs {
     Vec3 skull_anchor;
 };
 
+// The frustum the tile lists are cut with: the camera's own, or in VR a wide
+// fixed one that holds both eyes' views.
+constexpr float kVrLightCullTanHalfFovY = 1.4f;
+constexpr float kVrLightCullAspect = 1.15f;
+struct LightCullView {
+    float tan_half_fov_y = 0.0f;
+    float aspect = 0.0f;
+};
+LightCullView light_cull_view(float fov_y, float aspect, bool vr);
+
 struct CombatantState;
 struct SkeletonPose;
 // The inputs of a combatant as its snapshot record and evaluated pose carry
-// them; the fields the record does not carry (held charges, lineage, carried
-// ordnance) stay 0 for the frame to fill.
+// them: the lineage from the skull variant, the carried ordnance from the
+// thing in hand. No record carries a torch flags byte or a held-charge count;
+// both stay 0 (docs/client.md).
 CombatantLightInputs combatant_light_inputs(const CombatantState& c, const SkeletonPose& pose);
 
 // The light colour of an element byte (3 and above share the violet).

@@ -941,8 +941,9 @@ void submit_world_frame(WorldFrameState& st, const WorldFrameInputs& in, RenderP
     const bool point_shadows = tier.point_shadows && rp.targets.point_atlas.id != 0 &&
                                (in.debug.layer_mask & render_diag::kLayerPointShadows) != 0;
     const Vec3 focus = st.focus_point;
-    lights.finalize_and_cull(focus, st.matrices.eye, st.matrices.view, std::tan(0.5f * st.matrices.fov_y),
-                             st.matrices.aspect, static_cast<float>(in.clock_s), point_shadows, st.matrices.depth01);
+    const LightCullView cull_view = light_cull_view(st.matrices.fov_y, st.matrices.aspect, in.vr);
+    lights.finalize_and_cull(focus, st.matrices.eye, st.matrices.view, cull_view.tan_half_fov_y, cull_view.aspect,
+                             static_cast<float>(in.clock_s), point_shadows, st.matrices.depth01);
     if (point_shadows) lights.evaluate_slot_dirty_flags(in.arena, st.fx.stamps, rp.targets.point_atlas_recreated);
     st.fx.ripple_count = st.fx.ripples.pack_gpu_arrays(static_cast<float>(in.clock_s), st.fx.ripple_a, st.fx.ripple_b);
     lights.write_ripple_texels(st.fx.ripple_a, st.fx.ripple_b);

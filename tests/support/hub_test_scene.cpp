@@ -19,14 +19,14 @@ constexpr float kColumnGap_m = 2.2f;
 constexpr float kRowGap_m = 4.5f;
 constexpr float kFirstRow_m = 4.0f;
 constexpr float kSway_m = 1.5f;
-constexpr uint8_t kCarryTorch = 3;
+constexpr uint8_t kCarryLitFirePot = 3;  // carried ordnance: a lit Pitch Fire-Pot
 constexpr uint8_t kHubPropSkull = 1;
 constexpr uint8_t kHubPropAblaze = 0x01;
 
 
 void add_extras(const HubScene& s, WorldSnapshotMsg& snap) {
-    // The second warrior carries a lit torch.
-    if (snap.combatants.size() > 1) snap.combatants[1].carry_kind = kCarryTorch;
+    // The second warrior carries a lit fire-pot.
+    if (snap.combatants.size() > 1) snap.combatants[1].carry_kind = kCarryLitFirePot;
     // The third burns its skull.
     if (snap.combatants.size() > 2) snap.combatants[2].blazing_skull_s = 40;
     LoosePropNet skull;

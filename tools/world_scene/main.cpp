@@ -1115,15 +1115,19 @@ void stage_combat(const Variant& v, const tw::WorldFrameInputs& in, double t) {
 }
 
 // The torch pair: the own warrior (on the hub's west slope, the hill rising
-// to its left) holds a torch in its right hand, lit or not, and the row's
-// first warrior (the extras' torch bearer, its torch out here) stands still
-// just up the slope to its left, where the torch throws its shadow up the
-// hill face behind it. No loose prop or projectile lights the place.
-constexpr uint8_t kCarryTorch = 3;  // a burning thing in hand
+// to its left) holds a burning skull low at its right side, or none, and the
+// row's first warrior (the extras' fire-pot bearer, its pot out here) stands
+// still just up the slope to its left, where the skull's fire throws its
+// shadow up the hill face behind it. No other loose prop and no projectile
+// lights the place. (No record carries a lit hand torch; a burning skull
+// lifted in the hand is the nearest thing to one.)
+constexpr uint8_t kPropSkull = 1, kPropSkullAblaze = 0x01;
+constexpr uint64_t kTorchSkullId = 7101;
+constexpr tw::Vec3 kTorchSkullFromOwn{0.82f, 0.3f, 0.22f};  // its light 0.2 m higher
 constexpr tw::Vec3 kTorchNeighbourAt{-0.4f, 0.0f, 0.3f};  // from the own warrior
 constexpr float kTorchNeighbourYaw = 0.4f;
 constexpr uint32_t kTorchNeighbourSpan = 0, kTorchOthersSpan = 1;
-constexpr float kOwnTorchRadius_m = 12.0f, kOwnTorchReach_m = 2.0f;
+constexpr float kOwnTorchRadius_m = 14.5f, kOwnTorchReach_m = 2.0f;  // the burning skull's light
 
 tw::Vec3 torch_neighbour_position(const tw::hub_scene::HubScene& scene) {
     tw::Vec3 p = scene.spawn + kTorchNeighbourAt;
@@ -1135,12 +1139,20 @@ void stage_torch_pair(tw::hub_scene::HubScene& scene, bool lit) {
     for (tw::TimedSnapshot* ts : {&scene.previous, &scene.drawn}) {
         std::vector<tw::CombatantState>& c = ts->snapshot.combatants;
         if (c.size() < 2) return;
-        c[0].carry_kind = lit ? kCarryTorch : 0;
+        c[0].carry_kind = 0;
         c[1].carry_kind = 0;
         c[1].pos = torch_neighbour_position(scene);
         c[1].vel = {};
         c[1].yaw = kTorchNeighbourYaw;
         ts->snapshot.loose_props.clear();
+        if (!lit) continue;
+        tw::LoosePropNet skull;
+        skull.id = kTorchSkullId;
+        skull.kind = kPropSkull;
+        skull.flags = kPropSkullAblaze;
+        skull.pos = c[0].pos + kTorchSkullFromOwn;
+        skull.half_extents = {0.11f, 0.12f, 0.13f};
+        ts->snapshot.loose_props.push_back(skull);
     }
 }
 

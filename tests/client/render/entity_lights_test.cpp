@@ -3,6 +3,9 @@
 #include "client/render/dust_light.h"
 #include "client/render/light_manager.h"
 
+#include "shared/character/skeleton_pose.h"
+#include "shared/protocol/combatant_fields.h"
+#include "shared/protocol/combatant_state.h"
 #include "shared/protocol/snapshot_flora_creatures.h"
 #include "shared/protocol/snapshot_projectiles_fire.h"
 #include "shared/protocol/snapshot_props_ships.h"
@@ -58,6 +61,35 @@ TEST(CombatantLights, PhasesLineageAndSkull) {
     EXPECT_EQ(m.lights()[0].carried_flame, 1);
     EXPECT_FLOAT_EQ(m.lights()[0].shadow_weight, 1.92f);
     EXPECT_FLOAT_EQ(m.lights()[0].position.y, 1.78f);  // the anchor + 0.18 without a visible skull
+}
+
+// The record's bytes as the builders read them: the lineage rides in the
+// skull variant (a human burns at the hip, a skeleton at the skull), and a
+// carried Pitch Fire-Pot (ordnance 3) glows at the chest, not as a torch in
+// the hand.
+TEST(CombatantLights, RecordLineageAndCarriedOrdnance) {
+    SkeletonPose pose;
+    pose.chest_point = {0, 1.25f, 0};
+    pose.head_point = {0, 1.6f, 0};
+    CombatantState human;
+    human.entity_id = 9;
+    human.blazing_skull_s = 12;
+    human.skull_variant = 1;
+    LightManager a;
+    a.add_combatant_lights(combatant_light_inputs(human, pose), false);
+    ASSERT_EQ(a.lights().size(), 1u);
+    EXPECT_FLOAT_EQ(a.lights()[0].radius, 14.72f);  // the hip flame
+    EXPECT_FLOAT_EQ(a.lights()[0].intensity, 4.1f);
+
+    CombatantState bomber;
+    bomber.entity_id = 10;
+    cf::carried_ordnance(bomber) = 3;
+    LightManager b;
+    b.add_combatant_lights(combatant_light_inputs(bomber, pose), false);
+    ASSERT_EQ(b.lights().size(), 1u);
+    EXPECT_FLOAT_EQ(b.lights()[0].radius, 7.5f);
+    EXPECT_FLOAT_EQ(b.lights()[0].position.y, 1.4f);  // chest + 0.15
+    EXPECT_FLOAT_EQ(b.lights()[0].shadow_weight, 0.8f);
 }
 
 TEST(CombatantLights, RodChargesAndHeldCharges) {

@@ -390,6 +390,29 @@ TEST(LightTiles, BehindTheCameraButCloseReachesEveryTile) {
     }
 }
 
+// A headset's eyes look wider than the flat camera: in VR the tile lists are
+// cut with the wide fixed frustum, so a lamp out to the side of the flat view
+// still lands in the tiles the eyes read.
+TEST(LightTiles, VrCutsTheTilesWithTheWideFrustum) {
+    const LightCullView flat = light_cull_view(1.0f, 16.0f / 9.0f, false);
+    EXPECT_FLOAT_EQ(flat.tan_half_fov_y, std::tan(0.5f));
+    EXPECT_FLOAT_EQ(flat.aspect, 16.0f / 9.0f);
+    const LightCullView vr = light_cull_view(1.0f, 16.0f / 9.0f, true);
+    EXPECT_FLOAT_EQ(vr.tan_half_fov_y, 1.4f);
+    EXPECT_FLOAT_EQ(vr.aspect, 1.15f);
+
+    const auto tiles_lit = [](const LightCullView& v) {
+        LightManager m;
+        m.add_light(lamp({0, 11, 0}, 1.5f, 1));  // 10 m ahead, 9 m up: outside a 1 rad view
+        m.finalize_and_cull(kFocus, kEye, kView, v.tan_half_fov_y, v.aspect, 0.0f, false, false);
+        int n = 0;
+        for (int t = 0; t < kTileCount; ++t) n += m.texel(t, kLightRowTileFirst)[0] == 0.0f ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(tiles_lit(flat), 0);
+    EXPECT_GT(tiles_lit(vr), 0);
+}
+
 TEST(LightTiles, OverflowKeepsTheShadowedLights) {
     LightManager m;
     for (int i = 0; i < 60; ++i) m.add_light(lamp({0, 2, 0}, 6, 1.0f + 0.01f * i));

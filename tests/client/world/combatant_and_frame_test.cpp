@@ -116,14 +116,14 @@ TEST(CombatantPass, WarriorsAreDrawnWhereTheyStandAndShatteredOnesAreNot) {
 }
 
 // While the island studio's preview is shown only the own warrior stands
-// in it, and no warrior's torch lights it; outside the preview both torch
+// in it, and no warrior's fire-pot lights it; outside the preview both
 // bearers are drawn with their lights.
 TEST(CombatantPass, TheStudioPreviewShowsOnlyTheOwnWarriorAndNoWarriorLights) {
     WorldSnapshotMsg snap;
     CombatantState own, other;
     own.entity_id = 5;
     own.pos = {1, 0, 0};
-    own.carry_kind = 3;  // a burning torch in hand
+    own.carry_kind = 3;  // a lit fire-pot in hand
     other = own;
     other.entity_id = 6;
     other.pos = {-3, 0, 0};

@@ -136,7 +136,7 @@ TEST(WorldSceneHub, TheHubFrameDrawsItsLightsShadowsParticlesGrassAndPavers) {
     ASSERT_TRUE(s.why.empty()) << s.why;
     ASSERT_EQ(s.shots.size(), kHubRunShots) << s.run.log;
     const auto& full = s.counts.at("full");
-    // What the frame built: the hub's fixed lights plus the carried torch,
+    // What the frame built: the hub's fixed lights plus the carried fire-pot,
     // the burning skull and the projectile; shadow slots; stamps for the
     // warriors; quads for the burning skull; grass and paving around the camera.
     EXPECT_GT(full.at("lights"), 86);
@@ -210,7 +210,8 @@ std::vector<float> shadow_volume(const std::vector<float>& xyz, const std::array
     return out;
 }
 
-// The own warrior holds a lit torch and a warrior stands just up the slope
+// The own warrior holds a burning skull low at its side (the nearest thing
+// to a hand torch a record brings) and a warrior stands just up the slope
 // beside it. With point shadows, the hill behind that warrior darkens where
 // its proxy boxes hide the torch (on the screen its shadow volume covers,
 // less its own and the other warriors' boxes), and there the torch adds
