@@ -7,6 +7,7 @@
 #include "client/render/material_value.h"
 #include "client/render/render_pipeline.h"
 #include "tests/support/mesh_digest.h"
+#include "tests/support/same_bits.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,24 @@
 
 namespace tw {
 namespace {
+
+// Two kit vertex lists alike bit for bit, field by field (a vertex's padding
+// bytes are never compared: no compiler promises what they hold).
+::testing::AssertionResult same_kit_verts(const std::vector<WorldKitVert>& a, const std::vector<WorldKitVert>& b) {
+    if (a.size() != b.size()) return ::testing::AssertionFailure() << a.size() << " vertices against " << b.size();
+    for (size_t i = 0; i < a.size(); ++i) {
+        const ::testing::AssertionResult r = testing::FieldBits{}
+                                                 .field("pos", a[i].pos, b[i].pos)
+                                                 .field("normal", a[i].normal, b[i].normal)
+                                                 .field("rgba", a[i].rgba, b[i].rgba)
+                                                 .field("mat_kind", a[i].mat_kind, b[i].mat_kind)
+                                                 .field("mat_aux", a[i].mat_aux, b[i].mat_aux)
+                                                 .field("local_pos", a[i].local_pos, b[i].local_pos)
+                                                 .field("has_local_pos", a[i].has_local_pos, b[i].has_local_pos);
+        if (!r) return ::testing::AssertionFailure() << "vertex " << i << ": " << r.message();
+    }
+    return ::testing::AssertionSuccess();
+}
 
 void expect_sequential(const std::vector<uint32_t>& idx) {
     for (size_t i = 0; i < idx.size(); ++i) ASSERT_EQ(idx[i], i);
@@ -88,11 +107,10 @@ TEST(PaverStoneVariants, TrianglesCracksCornersAndMaterial) {
     // The same variant twice is the same mesh; the shape values are clamped.
     WorldKitLodSubMesh again, wild, clamped;
     RoadPaverMeshLibrary::build_single_variant(4, 1.0f, 1.0f, again);
-    EXPECT_EQ(std::memcmp(again.verts.data(), m[4].verts.data(), again.verts.size() * sizeof(WorldKitVert)), 0);
+    EXPECT_TRUE(same_kit_verts(again.verts, m[4].verts));
     RoadPaverMeshLibrary::build_single_variant(6, 50.0f, -3.0f, wild);
     RoadPaverMeshLibrary::build_single_variant(6, 2.0f, 0.2f, clamped);
-    ASSERT_EQ(wild.verts.size(), clamped.verts.size());
-    EXPECT_EQ(std::memcmp(wild.verts.data(), clamped.verts.data(), wild.verts.size() * sizeof(WorldKitVert)), 0);
+    EXPECT_TRUE(same_kit_verts(wild.verts, clamped.verts));
     // Conversion: class 17 puts the shade in the 36 band, the local position kept.
     const GpuVertex g = gpu_vertex_from_kit(m[0].verts[0]);
     EXPECT_FLOAT_EQ(g.col[3], 36.0f + m[0].verts[0].rgba[3]);
