@@ -10,8 +10,11 @@ export CCACHE_BASEDIR := $(CURDIR)
 deps:
 	@bash scripts/install_deps.sh
 
+# The programs are clang's, as `make test` builds and tests them (a folder
+# configured with another compiler starts afresh).
 build: deps
-	@cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTW_SANITIZE=OFF -DTW_BUILD_TESTS=OFF >/dev/null
+	@if [ -f build/release/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' build/release/CMakeCache.txt; then rm -rf build/release; fi
+	@cmake -S . -B build/release -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release -DTW_SANITIZE=OFF -DTW_BUILD_TESTS=OFF >/dev/null
 	@cmake --build build/release -j $(JOBS)
 
 run: build

@@ -14,7 +14,9 @@ if ! grep -qw fma /proc/cpuinfo 2>/dev/null || ! grep -qw avx /proc/cpuinfo 2>/d
 fi
 programs=(tw_base_tests tw_character_tests tw_scene_tests tw_collision_tests tw_world_tests)
 echo "[test] fma suite ($dir: ${programs[*]})"
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTW_SANITIZE=OFF -DTW_BUILD_BENCH=OFF \
+# GCC's build (the programs and the other test builds are clang's), so the
+# goldens hold under both compilers.
+cmake -S . -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=Release -DTW_SANITIZE=OFF -DTW_BUILD_BENCH=OFF \
   "-DCMAKE_CXX_FLAGS=-mfma" >/dev/null
 cmake --build "$dir" -j "$jobs" --target "${programs[@]}"
 if [ "$build_only" = "--build-only" ]; then

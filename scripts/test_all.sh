@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # `make test`: every unit test under ASan+UBSan (build/test, clang) and
-# optimised (build/test-release, GCC), each suite of real programs in the one build that
+# optimised (build/test-release, clang at -O3, as `make run` builds the
+# programs), each suite of real programs in the one build that
 # runs it (CMakeLists.txt, TW_SUITE_BUILD), the shared core's goldens once
 # more with FMA offered to the compiler (build/test-fma), and the
 # reachability check (build/reach). The first suite that fails stops the
@@ -32,12 +33,13 @@ san_dir=build/test
 rel_dir=build/test-release
 fma_dir=build/test-fma
 reach_dir=build/reach
-# The sanitizer build is clang's (the release build is GCC's, so the goldens
-# hold under both compilers): the same checks under ASan and UBSan, compiled
-# in about 60 % of GCC's time (its test programs at -O0 in about 40 %).
+# Both test builds are clang's, as the shipped programs are (`make run`):
+# clang compiles the optimised tree in about 70 % of GCC's time on two cores
+# (387 s against 539 s) and the sanitizer build in about 60 %. The FMA
+# goldens build with GCC, so the shared core's bits hold under both compilers.
 san_opts=(-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O1 -DTW_SANITIZE=ON
           -DTW_BUILD_BENCH=OFF)
-rel_opts=(-DCMAKE_BUILD_TYPE=Release -DTW_SANITIZE=OFF -DTW_BUILD_BENCH=OFF)
+rel_opts=(-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release -DTW_SANITIZE=OFF -DTW_BUILD_BENCH=OFF)
 
 idle() {
   if command -v chrt >/dev/null 2>&1; then
@@ -119,10 +121,12 @@ run_suite() {
 # 1. Both configured; the sanitizer build (what its tests run: target
 #    tw_test_programs) beside the optimised build (everything, so that every
 #    program compiles in CI).
-# A sanitizer build folder configured with another compiler starts afresh.
-if [ -f "$san_dir/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' "$san_dir/CMakeCache.txt"; then
-  rm -rf "$san_dir"
-fi
+# A test build folder configured with another compiler starts afresh.
+for d in "$san_dir" "$rel_dir"; do
+  if [ -f "$d/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' "$d/CMakeCache.txt"; then
+    rm -rf "$d"
+  fi
+done
 cmake -S . -B "$san_dir" -G Ninja "${san_opts[@]}" >/dev/null
 cmake -S . -B "$rel_dir" -G Ninja "${rel_opts[@]}" >/dev/null
 side sanitizer-build cmake --build "$san_dir" -j "$side_jobs" --target tw_test_programs
