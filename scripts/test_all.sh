@@ -111,9 +111,18 @@ await() {
 # window and end-to-end runs keep real programs going in real time, and on a
 # crowded machine one can starve past what its checks allow. A fault fails
 # both times; each failure's output stays in the log.
+# A folder that has never run its suite starts from the times kept in
+# tests/ctest_costs (a run's own CTestCostData.txt), so that CTest starts the
+# longest entries first instead of in the order it lists them: blind, a
+# one-minute end-to-end run can start last and hold one processor alone.
 run_suite() {
   local name=$1 dir=$2
   shift 2
+  local costs="$dir/Testing/Temporary/CTestCostData.txt" seed="tests/ctest_costs/$name.txt"
+  if [ ! -f "$costs" ] && [ -f "$seed" ]; then
+    mkdir -p "$(dirname "$costs")"
+    cp "$seed" "$costs"
+  fi
   say "$name suite ($dir)"
   (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600 --repeat until-pass:2 "$@")
 }
