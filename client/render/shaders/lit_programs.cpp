@@ -146,7 +146,13 @@ void main() {
     v_clip_pos = u_mvp * vec4(wp, 1.0);
     gl_Position = v_clip_pos;
     int k = gl_VertexID % 3;
-    v_bary = vec4(k == 0 ? 1.0 : 0.0, k == 1 ? 1.0 : 0.0, k == 2 ? 1.0 : 0.0, 1.0);
+    // The marker's w says "a triangle list" (1) against "an instance" (0).
+    // It is written from the vertex id, never as a constant: the linker folds
+    // a constant output into the fragment stage, and the two lit programs'
+    // fragment stages would then differ, so a software renderer would compile
+    // the large shared stage twice (about 2.7 s on two cores) where it
+    // otherwise finds the first compile in its shader cache.
+    v_bary = vec4(k == 0 ? 1.0 : 0.0, k == 1 ? 1.0 : 0.0, k == 2 ? 1.0 : 0.0, gl_VertexID >= 0 ? 1.0 : 0.0);
 }
 )GLSL";
 
@@ -178,7 +184,8 @@ void main() {
     pass_shadow_positions(wp);
     v_clip_pos = u_mvp * vec4(wp, 1.0);
     gl_Position = v_clip_pos;
-    v_bary = vec4(a_pos, 0.0);
+    // w 0, from the instance id (see the arena stage's marker).
+    v_bary = vec4(a_pos, gl_InstanceID < 0 ? 1.0 : 0.0);
 }
 )GLSL";
 
