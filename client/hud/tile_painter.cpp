@@ -20,10 +20,7 @@ constexpr ImU32 kTextLight = 0xFFF5F2F2, kBadgeGold = 0xFF62D4FC;
 ImU32 tile_with_alpha(ImU32 rgb, uint8_t a) { return (rgb & 0x00FFFFFFu) | (static_cast<ImU32>(a) << 24); }
 
 void image(ImDrawList* d, ImTextureID tex, IconTileId tile, ImVec2 a, ImVec2 b, ImU32 tint) {
-    if (tex == nullptr) return;
-    ImVec2 uv0, uv1;
-    icon_tile_uv(tile, uv0, uv1);
-    d->AddImage(tex, a, b, uv0, uv1, tint);
+    draw_3d_icon_tile_quad(d, tex, tile, a, b, tint);
 }
 
 void badge_font_text(ImDrawList* d, float size, ImVec2 at, ImU32 c, const char* text) {
@@ -73,6 +70,13 @@ void icon_tile_uv(IconTileId tile, ImVec2& uv0, ImVec2& uv1) {
     const int col = tile & (kTileAtlasColumns - 1), row = (tile % kAtlasTiles) / kTileAtlasColumns;
     uv0 = ImVec2((kCell * col + 0.5f) / kAtlasWidth, (kCell * row + 0.5f) / kAtlasHeight);
     uv1 = ImVec2((kCell * col + 95.5f) / kAtlasWidth, (kCell * row + 95.5f) / kAtlasHeight);
+}
+
+void draw_3d_icon_tile_quad(ImDrawList* d, ImTextureID tex, IconTileId tile, ImVec2 mn, ImVec2 mx, ImU32 colour) {
+    if (d == nullptr || tex == nullptr) return;
+    ImVec2 uv0, uv1;
+    icon_tile_uv(tile, uv0, uv1);
+    d->AddImage(tex, mn, mx, uv0, uv1, colour);
 }
 
 ImU32 rarity_rim_colour(int index, uint8_t alpha) {

@@ -11,6 +11,10 @@ namespace tw::inv {
 
 // The atlas cell of a tile, half a texel inside it (8 columns by 14 rows of 96 pixels).
 void icon_tile_uv(IconTileId tile, ImVec2& uv0, ImVec2& uv1);
+// One atlas tile as one textured rectangle of the list, tinted by `colour`;
+// nothing while the atlas is not ready (a null texture).
+void draw_3d_icon_tile_quad(ImDrawList* list, ImTextureID texture, IconTileId tile, ImVec2 min, ImVec2 max,
+                            ImU32 colour);
 
 struct TileLook {
     bool filled = false;

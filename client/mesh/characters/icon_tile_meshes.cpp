@@ -353,8 +353,12 @@ void build_library_tile(Kit& k, int tile, bool turntable) {
     const procgen::ArmorSculptLibrary& lib = procgen::ArmorSculptLibrary::instance();
     if (tile == kIconTileCrimsonSkull) {
         constexpr Vec3 kCrimson{0.92f, 0.26f, 0.23f}, kEyes{1.0f, 0.22f, 0.16f};
+        // The sculpted skull at its reduced level: the turntable shows an
+        // item, not a warrior, and the reduced bone keeps its raster cheap.
+        constexpr bool kReducedBone = true, kFullDetail = false;
         if (k.b.skeletons().loaded != 0)
-            k.b.add_sculpted_glb_bone(Transform{}, BoneId::Skull, kCrimson, true, kEyes, false, 1.0f, true);
+            k.b.add_sculpted_glb_bone(Transform{}, BoneId::Skull, kCrimson, true, kEyes, kReducedBone, 1.0f,
+                                      kFullDetail);
         else
             k.b.add_skull(Transform{}, kCrimson, true, kEyes);
     } else if (tile == kIconTileFallback || tile == kIconTileTaggedSack) {

@@ -188,7 +188,9 @@ void ItemIconGpuAtlas::init(const SkeletonAssetLibrary* skeletons, const WorldKi
     atlas_image = gfx::make_image(ad);
     // 4-5. The two preview textures, filled by their first render.
     gfx::ImageDesc pd;
-    pd.usage = gfx::Usage::Stream;
+    // Dynamic: a preview changes only when what it shows changes, at most
+    // once a frame, never every frame.
+    pd.usage = gfx::Usage::Dynamic;
     pd.width = kTurntableSidePx;
     pd.height = kTurntableSidePx;
     pd.label = "rpg-360-turntable-rgba8";

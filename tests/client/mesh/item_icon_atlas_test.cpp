@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "client/assets/armor_sculpt_library.h"
+#include "client/assets/skeleton_library.h"
 #include "client/mesh/characters/icon_tile_meshes.h"
 #include "mesh_test_support.h"
 
@@ -77,6 +78,42 @@ TEST(IconTileMeshes, CatalogueRules) {
     detail_icon::build_tile_3d_mesh(kIconTilePets, a, ra, false);
     detail_icon::build_tile_3d_mesh(kIconTilePets, b, rb, true);
     EXPECT_NE(a.vertices.size(), b.vertices.size());
+}
+
+// The crimson skull of tile 55 on the turntable (a loaded skeleton library
+// attached): the sculpted skull bone at its reduced level when that level
+// has triangles, else the full one, crimson, with the two glowing eyes.
+TEST(IconTileMeshes, CrimsonSkullTakesTheReducedSculptedBone) {
+    const auto vert = [](float x, float y) {
+        BoneMeshVert v;
+        v.pos[0] = x;
+        v.pos[1] = y;
+        v.rgba[3] = 0.5f;
+        return v;
+    };
+    SkeletonAssetLibrary lib;
+    lib.loaded = 1;
+    auto& soups = lib.bones[static_cast<size_t>(BoneId::Skull)].lod_soups;
+    soups[0] = {vert(0, 0), vert(0.1f, 0), vert(0, 0.1f), vert(0, 0), vert(0, 0.1f), vert(-0.1f, 0)};
+    soups[1] = {vert(0, 0), vert(0.2f, 0), vert(0, 0.2f)};
+    const auto bone_vertices = [](const MeshBatch& b) {
+        size_t n = 0;
+        for (const GpuVertex& v : b.vertices) n += v.col[3] < 0.0f ? 1u : 0u;  // bone material is negative
+        return n;
+    };
+    MeshBatch b;
+    b.skeleton_library = &lib;
+    Quat r{};
+    detail_icon::build_tile_3d_mesh(kIconTileCrimsonSkull, b, r, true);
+    EXPECT_EQ(bone_vertices(b), soups[1].size());
+    ASSERT_FALSE(b.vertices.empty());
+    EXPECT_NEAR(b.vertices.front().col[0], 0.92f, 1e-6f);
+    EXPECT_NEAR(b.vertices.front().col[1], 0.26f, 1e-6f);
+    EXPECT_EQ(b.vertices.size(), soups[1].size() + 2 * 36u);  // and the two eye boxes
+    // Without triangles at the reduced level the full bone stands in.
+    soups[1].clear();
+    detail_icon::build_tile_3d_mesh(kIconTileCrimsonSkull, b, r, true);
+    EXPECT_EQ(bone_vertices(b), soups[0].size());
 }
 
 TEST(ItemPreviews, TurntableRendersOnlyWhenItsViewMoves) {
