@@ -98,6 +98,7 @@ struct GlbModel {
     size_t images = 0, textures = 0, samplers = 0;
     const uint8_t* bin = nullptr;  // the binary chunk, inside the parsed bytes
     uint64_t bin_length = 0;
+    uint64_t input_bytes = 0;  // the size of the parsed bytes
     bool buffers_loaded = false;
     bool validated = false;
 };

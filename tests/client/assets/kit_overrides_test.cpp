@@ -76,6 +76,31 @@ TEST(KitOverrides, ChecksRunInOrderEachWithItsReason) {
     EXPECT_EQ(refusal(build_fixture_glb(two)), "GLB mesh extraction failed or triangle budget invalid");
 }
 
+// An index list with no buffer view reads as zeros, as many as its count
+// says: a file of a few hundred bytes could claim four thousand million of
+// them and take the client's memory at start-up before any cap is looked
+// at. No accessor may claim more elements than the file has bytes.
+TEST(KitOverrides, AnAccessorClaimingMoreElementsThanTheFileHoldsIsRefused) {
+    const auto bufferless_indices = [](uint64_t count) {
+        const std::string json =
+            "{\"asset\":{\"version\":\"2.0\"},\"buffers\":[{\"byteLength\":36}],"
+            "\"bufferViews\":[{\"buffer\":0,\"byteLength\":36}],\"accessors\":["
+            "{\"bufferView\":0,\"componentType\":5126,\"count\":3,\"type\":\"VEC3\"},"
+            "{\"componentType\":5125,\"count\":" + std::to_string(count) + ",\"type\":\"SCALAR\"}],"
+            "\"meshes\":[{\"primitives\":[{\"attributes\":{\"POSITION\":0},\"indices\":1}]}]}";
+        const float pos[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+        std::vector<uint8_t> bin(36);
+        std::memcpy(bin.data(), pos, sizeof pos);
+        return test::glb_container(json, bin);
+    };
+    // A few zeros are a legal (if degenerate) index list.
+    EXPECT_EQ(refusal(bufferless_indices(3)), "ok");
+    EXPECT_EQ(refusal(bufferless_indices(4294967295u)), "cgltf_load_buffers or cgltf_validate failed");
+    WorldKitAssetLibrary lib;
+    const std::vector<uint8_t> huge = bufferless_indices(4294967295u);
+    EXPECT_EQ(lib.override_kit_from_glb(static_cast<WorldKitId>(3), huge.data(), huge.size(), nullptr, nullptr), 0);
+}
+
 TEST(KitOverrides, EveryForbiddenSignatureAtTheLastSearchedOffsetOnly) {
     for (const BitmapSignature& s : kForbiddenSignatures) {
         std::vector<uint8_t> b(40, 0);
