@@ -443,6 +443,18 @@ bool glb_read_index(const GlbModel& m, const GlbAccessor& a, uint64_t index, uin
     }
 }
 
+bool glb_mesh_reads_fit_file(const GlbModel& m, const GlbMesh& mesh) {
+    uint64_t reads = 0;
+    for (const GlbPrimitive& p : mesh.primitives) {
+        const GlbAccessor* pos = glb_accessor(m, p.position);
+        if (pos == nullptr) continue;
+        const GlbAccessor* idx = glb_accessor(m, p.indices);
+        reads += idx != nullptr ? idx->count : pos->count;  // each below 2^32: no overflow
+        if (reads > m.input_bytes) return false;
+    }
+    return true;
+}
+
 std::array<float, 3> glb_mesh_node_scale(const GlbModel& m, size_t mesh) {
     for (const GlbNode& n : m.nodes)
         if (n.mesh == static_cast<int64_t>(mesh) && n.has_scale) return n.scale;

@@ -67,6 +67,7 @@ bool read_bone_level0(const GlbModel& m, size_t mesh, std::vector<BoneMeshVert>&
     const Vec3 s = bone_scale(m, mesh);
     const Vec3 g{glb_guarded_scale(s.x), glb_guarded_scale(s.y), glb_guarded_scale(s.z)};
     soup.clear();
+    if (!glb_mesh_reads_fit_file(m, m.meshes[mesh])) return false;  // a missing bone
     for (const GlbPrimitive& p : m.meshes[mesh].primitives) {
         const GlbAccessor* idx = glb_accessor(m, p.indices);
         if (p.position < 0 || idx == nullptr) continue;

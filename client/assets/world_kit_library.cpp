@@ -90,7 +90,7 @@ bool WorldKitAssetLibrary::extract_cgltf_mesh(const GlbModel& m, const GlbMesh& 
     out.soup.clear();
     out.bounds_min = Vec3{kBoundsStart, kBoundsStart, kBoundsStart};
     out.bounds_max = Vec3{-kBoundsStart, -kBoundsStart, -kBoundsStart};
-    if (mesh.primitives.empty()) return false;
+    if (mesh.primitives.empty() || !glb_mesh_reads_fit_file(m, mesh)) return false;
     for (const GlbPrimitive& p : mesh.primitives) {
         const GlbAccessor* pos = glb_accessor(m, p.position);
         if (pos == nullptr || pos->count == 0) continue;
