@@ -443,15 +443,21 @@ bool glb_read_index(const GlbModel& m, const GlbAccessor& a, uint64_t index, uin
     }
 }
 
-bool glb_mesh_reads_fit_file(const GlbModel& m, const GlbMesh& mesh) {
-    uint64_t reads = 0;
+uint64_t glb_mesh_vertex_reads(const GlbModel& m, const GlbMesh& mesh) {
+    uint64_t reads = 0;  // counts are below 2^32, primitives far fewer than 2^31
     for (const GlbPrimitive& p : mesh.primitives) {
         const GlbAccessor* pos = glb_accessor(m, p.position);
         if (pos == nullptr) continue;
         const GlbAccessor* idx = glb_accessor(m, p.indices);
-        reads += idx != nullptr ? idx->count : pos->count;  // each below 2^32: no overflow
-        if (reads > m.input_bytes) return false;
+        reads += idx != nullptr ? idx->count : pos->count;
     }
+    return reads;
+}
+
+bool glb_take_mesh_reads(const GlbModel& m, const GlbMesh& mesh, uint64_t& budget) {
+    const uint64_t reads = glb_mesh_vertex_reads(m, mesh);
+    if (reads > budget) return false;
+    budget -= reads;
     return true;
 }
 

@@ -119,12 +119,15 @@ bool glb_read_floats(const GlbModel& model, const GlbAccessor& a, uint64_t index
 // Element `index` of a validated scalar accessor as an unsigned integer.
 bool glb_read_index(const GlbModel& model, const GlbAccessor& a, uint64_t index, uint32_t& out);
 
-// True when the mesh's primitives together read no more vertices than the
-// file has bytes: each primitive with a POSITION list reads its index list,
-// or without one its POSITION list. Lists of their own always fit (every
-// element takes at least a byte); only one list read over and over by many
-// primitives can claim more, and the readers would copy every read.
-bool glb_mesh_reads_fit_file(const GlbModel& model, const GlbMesh& mesh);
+// How many vertices the mesh's primitives read together: each primitive
+// with a POSITION list reads its index list, or without one its POSITION
+// list. A model's own lists always fit its file (every element takes at
+// least a byte); only lists read over and over, by many primitives or many
+// meshes, can claim more, and the readers copy every read. So a reader
+// gives each model a budget of its file's size in reads.
+uint64_t glb_mesh_vertex_reads(const GlbModel& model, const GlbMesh& mesh);
+// True, and the mesh's reads taken from `budget`, when they fit it.
+bool glb_take_mesh_reads(const GlbModel& model, const GlbMesh& mesh, uint64_t& budget);
 
 // The scale of the first node, in node order, that refers to mesh `mesh`
 // and has a scale of its own; (1, 1, 1) otherwise. Translation, rotation
