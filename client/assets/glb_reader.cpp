@@ -260,7 +260,10 @@ bool view_in_range(const GlbModel& m, const GlbBufferView& v) {
 bool accessor_in_range(const GlbModel& m, const GlbAccessor& a) {
     if (a.sparse || a.count == 0) return false;
     if (a.normalized && (a.component == GlbComponent::Float || a.component == GlbComponent::Uint32)) return false;
-    if (a.buffer_view < 0) return true;
+    // Without a view the accessor reads as zeros, as many as it claims; no
+    // accessor with data can hold more elements than the file has bytes,
+    // and neither may this one (its readers allocate by the count).
+    if (a.buffer_view < 0) return a.count <= m.input_bytes;
     if (static_cast<uint64_t>(a.buffer_view) >= m.views.size()) return false;
     const GlbBufferView& v = m.views[static_cast<size_t>(a.buffer_view)];
     const uint64_t elem = component_bytes(a.component) * a.components;
@@ -325,6 +328,7 @@ float component_float(GlbComponent c, bool normalized, const uint8_t* p) {
 
 bool glb_parse(const uint8_t* data, size_t size, GlbModel& out, std::string& reason) {
     out = GlbModel{};
+    out.input_bytes = size;
     if (data == nullptr || size < kGlbHeaderBytes + kGlbChunkHeaderBytes)
         return fail(reason, "GLB: truncated: shorter than its header");
     if (le32(data) != kGlbMagic) return fail(reason, "GLB: not a glTF-binary file");
@@ -437,6 +441,24 @@ bool glb_read_index(const GlbModel& m, const GlbAccessor& a, uint64_t index, uin
         case GlbComponent::Uint32: std::memcpy(&out, p, 4); return true;
         default: return false;
     }
+}
+
+uint64_t glb_mesh_vertex_reads(const GlbModel& m, const GlbMesh& mesh) {
+    uint64_t reads = 0;  // counts are below 2^32, primitives far fewer than 2^31
+    for (const GlbPrimitive& p : mesh.primitives) {
+        const GlbAccessor* pos = glb_accessor(m, p.position);
+        if (pos == nullptr) continue;
+        const GlbAccessor* idx = glb_accessor(m, p.indices);
+        reads += idx != nullptr ? idx->count : pos->count;
+    }
+    return reads;
+}
+
+bool glb_take_mesh_reads(const GlbModel& m, const GlbMesh& mesh, uint64_t& budget) {
+    const uint64_t reads = glb_mesh_vertex_reads(m, mesh);
+    if (reads > budget) return false;
+    budget -= reads;
+    return true;
 }
 
 std::array<float, 3> glb_mesh_node_scale(const GlbModel& m, size_t mesh) {

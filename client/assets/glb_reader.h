@@ -98,6 +98,7 @@ struct GlbModel {
     size_t images = 0, textures = 0, samplers = 0;
     const uint8_t* bin = nullptr;  // the binary chunk, inside the parsed bytes
     uint64_t bin_length = 0;
+    uint64_t input_bytes = 0;  // the size of the parsed bytes
     bool buffers_loaded = false;
     bool validated = false;
 };
@@ -117,6 +118,16 @@ bool glb_read_model(const uint8_t* data, size_t size, GlbModel& out, int& stage,
 bool glb_read_floats(const GlbModel& model, const GlbAccessor& a, uint64_t index, float* out, size_t n);
 // Element `index` of a validated scalar accessor as an unsigned integer.
 bool glb_read_index(const GlbModel& model, const GlbAccessor& a, uint64_t index, uint32_t& out);
+
+// How many vertices the mesh's primitives read together: each primitive
+// with a POSITION list reads its index list, or without one its POSITION
+// list. A model's own lists always fit its file (every element takes at
+// least a byte); only lists read over and over, by many primitives or many
+// meshes, can claim more, and the readers copy every read. So a reader
+// gives each model a budget of its file's size in reads.
+uint64_t glb_mesh_vertex_reads(const GlbModel& model, const GlbMesh& mesh);
+// True, and the mesh's reads taken from `budget`, when they fit it.
+bool glb_take_mesh_reads(const GlbModel& model, const GlbMesh& mesh, uint64_t& budget);
 
 // The scale of the first node, in node order, that refers to mesh `mesh`
 // and has a scale of its own; (1, 1, 1) otherwise. Translation, rotation

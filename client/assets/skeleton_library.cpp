@@ -63,10 +63,11 @@ BoneMeshVert read_bone_vertex(const GlbModel& m, const GlbPrimitive& p, uint32_t
 }
 
 // Level 0 of one bone from its mesh's primitives; false when it stays empty.
-bool read_bone_level0(const GlbModel& m, size_t mesh, std::vector<BoneMeshVert>& soup) {
+bool read_bone_level0(const GlbModel& m, size_t mesh, std::vector<BoneMeshVert>& soup, uint64_t& reads_left) {
     const Vec3 s = bone_scale(m, mesh);
     const Vec3 g{glb_guarded_scale(s.x), glb_guarded_scale(s.y), glb_guarded_scale(s.z)};
     soup.clear();
+    if (!glb_take_mesh_reads(m, m.meshes[mesh], reads_left)) return false;  // a missing bone
     for (const GlbPrimitive& p : m.meshes[mesh].primitives) {
         const GlbAccessor* idx = glb_accessor(m, p.indices);
         if (p.position < 0 || idx == nullptr) continue;
@@ -238,11 +239,12 @@ bool SkeletonAssetLibrary::load_from_bytes(const uint8_t* data, size_t size) {
     GlbModel model;
     if (!read_model_or_report(data, size, model, kStageLinesSkeleton)) return false;
     int found = 0;
+    uint64_t reads_left = model.input_bytes;  // the bones' vertex reads together
     for (int b = 0; b < kSkeletonLibraryBones; ++b) {
         BoneMeshTemplate& bone = bones[static_cast<size_t>(b)];
         const int64_t mesh = mesh_named(model, kBoneNames[b]);
         if (mesh < 0 || model.meshes[static_cast<size_t>(mesh)].primitives.empty()) continue;
-        if (!read_bone_level0(model, static_cast<size_t>(mesh), bone.lod_soups[0])) continue;
+        if (!read_bone_level0(model, static_cast<size_t>(mesh), bone.lod_soups[0], reads_left)) continue;
         build_clustered_lod(bone.lod_soups[0], bone.lod_soups[1], kBoneLevel1Cells, kBoneLevel1MinVerts);
         build_clustered_lod(bone.lod_soups[0], bone.lod_soups[2], kBoneLevel2Cells, kBoneLevel2MinVerts);
         ++found;

@@ -90,7 +90,9 @@ bool WorldKitAssetLibrary::extract_cgltf_mesh(const GlbModel& m, const GlbMesh& 
     out.soup.clear();
     out.bounds_min = Vec3{kBoundsStart, kBoundsStart, kBoundsStart};
     out.bounds_max = Vec3{-kBoundsStart, -kBoundsStart, -kBoundsStart};
-    if (mesh.primitives.empty()) return false;
+    // One mesh alone may read as many vertices as the file has bytes (the
+    // loader's budget for all kits of a model is the same).
+    if (mesh.primitives.empty() || glb_mesh_vertex_reads(m, mesh) > m.input_bytes) return false;
     for (const GlbPrimitive& p : mesh.primitives) {
         const GlbAccessor* pos = glb_accessor(m, p.position);
         if (pos == nullptr || pos->count == 0) continue;
@@ -122,10 +124,13 @@ bool WorldKitAssetLibrary::load_from_bytes(const uint8_t* data, size_t size) {
         return false;
     }
     int successes = 0;
+    uint64_t reads_left = model.input_bytes;  // the kits' vertex reads together
     for (int k = 0; k < kWorldKitLibraryKits; ++k)
         for (const GlbMesh& mesh : model.meshes) {
             if (!mesh.has_name || mesh.name != kKitNames[k]) continue;
-            if (!mesh.primitives.empty() && extract_cgltf_mesh(model, mesh, kits[static_cast<size_t>(k)])) ++successes;
+            if (!mesh.primitives.empty() && glb_take_mesh_reads(model, mesh, reads_left) &&
+                extract_cgltf_mesh(model, mesh, kits[static_cast<size_t>(k)]))
+                ++successes;
             break;
         }
     loaded = successes == kWorldKitLibraryKits;

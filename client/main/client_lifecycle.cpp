@@ -152,8 +152,13 @@ void configure_updater(ClientApp& a) {
 void read_asset_cache(ClientApp& a) {
     const std::filesystem::path dir =
         a.asset_cache_dir.empty() ? WorldKitAssetLibrary::default_asset_cache_dir() : std::filesystem::path(a.asset_cache_dir);
+    // A manifest past the cap is refused whole rather than cut short: the
+    // pairs after the cut would be dropped in silence while those before it
+    // still applied, and no cache this client knows writes one that large.
     std::string text;
-    if (platform_io::read_file_bounded(dir / "manifest_overrides.txt", kMaxCacheIndexBytes, text, nullptr)) {
+    bool manifest_cut = false;
+    if (platform_io::read_file_bounded(dir / "manifest_overrides.txt", kMaxCacheIndexBytes, text, &manifest_cut) &&
+        !manifest_cut) {
         const size_t loaded = a.world.batch.own_kit_library.load_cached_world_assets_from_dir(dir, parse_manifest_overrides(text));
         if (loaded > 0)
             std::printf("[assets] Loaded %zu sha256-verified cached world asset(s) from %s\n", loaded, dir.c_str());

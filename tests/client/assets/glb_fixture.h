@@ -131,6 +131,29 @@ inline std::vector<uint8_t> build_fixture_glb(const FixtureModel& m) {
     return glb_container(json, m.buffer_uri.empty() ? w.bin : std::vector<uint8_t>{});
 }
 
+// One mesh per name, each one primitive that reads the same two lists: a
+// triangle's three positions and `index_count` 8-bit indices 0, 1, 2, ...
+inline std::vector<uint8_t> shared_list_glb(const std::vector<std::string>& names, uint32_t index_count) {
+    std::string meshes, nodes;
+    for (size_t i = 0; i < names.size(); ++i) {
+        meshes += std::string(i ? "," : "") + "{\"name\":\"" + names[i] +
+                  "\",\"primitives\":[{\"attributes\":{\"POSITION\":0},\"indices\":1}]}";
+        nodes += std::string(i ? "," : "") + "{\"mesh\":" + std::to_string(i) + "}";
+    }
+    std::vector<uint8_t> bin(36 + index_count, 0);
+    const float pos[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    std::memcpy(bin.data(), pos, sizeof pos);
+    for (uint32_t i = 0; i < index_count; ++i) bin[36 + i] = static_cast<uint8_t>(i % 3);
+    while (bin.size() % 4 != 0) bin.push_back(0);
+    const std::string json =
+        "{\"asset\":{\"version\":\"2.0\"},\"buffers\":[{\"byteLength\":" + std::to_string(bin.size()) +
+        "}],\"bufferViews\":[{\"buffer\":0,\"byteLength\":36},{\"buffer\":0,\"byteOffset\":36,\"byteLength\":" +
+        std::to_string(index_count) + "}],\"accessors\":[{\"bufferView\":0,\"componentType\":5126,\"count\":3,"
+        "\"type\":\"VEC3\"},{\"bufferView\":1,\"componentType\":5121,\"count\":" + std::to_string(index_count) +
+        ",\"type\":\"SCALAR\"}],\"meshes\":[" + meshes + "],\"nodes\":[" + nodes + "]}";
+    return glb_container(json, bin);
+}
+
 // One triangle (0,0,0), (1,0,0), (0,1,0) with an index list.
 inline FixturePrim triangle_prim() {
     FixturePrim p;

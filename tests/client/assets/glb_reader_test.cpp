@@ -91,6 +91,9 @@ TEST(GlbReader, ValidationRefusesEveryReferenceOutsideItsTarget) {
                           "\"meshes\":[{\"primitives\":[{\"attributes\":{\"POSITION\":0},\"indices\":0}]}]", false},
         {"missing accessor", "\"accessors\":[],\"meshes\":[{\"primitives\":[{\"attributes\":{\"POSITION\":3}}]}]", false},
         {"node to a missing mesh", "\"nodes\":[{\"mesh\":0}]", false},
+        {"zeros without a view", "\"accessors\":[{\"componentType\":5126,\"count\":16,\"type\":\"VEC3\"}]", true},
+        {"more zeros than the file has bytes",
+         "\"accessors\":[{\"componentType\":5126,\"count\":100000,\"type\":\"VEC3\"}]", false},
     };
     for (const Case& c : cases) {
         const std::vector<uint8_t> bytes = glb_container("{\"asset\":{\"version\":\"2.0\"}," + bin_view + "," + c.members + "}", bin);

@@ -76,6 +76,58 @@ TEST(KitOverrides, ChecksRunInOrderEachWithItsReason) {
     EXPECT_EQ(refusal(build_fixture_glb(two)), "GLB mesh extraction failed or triangle budget invalid");
 }
 
+// An index list with no buffer view reads as zeros, as many as its count
+// says: a file of a few hundred bytes could claim four thousand million of
+// them and take the client's memory at start-up before any cap is looked
+// at. No accessor may claim more elements than the file has bytes.
+TEST(KitOverrides, AnAccessorClaimingMoreElementsThanTheFileHoldsIsRefused) {
+    const auto bufferless_indices = [](uint64_t count) {
+        const std::string json =
+            "{\"asset\":{\"version\":\"2.0\"},\"buffers\":[{\"byteLength\":36}],"
+            "\"bufferViews\":[{\"buffer\":0,\"byteLength\":36}],\"accessors\":["
+            "{\"bufferView\":0,\"componentType\":5126,\"count\":3,\"type\":\"VEC3\"},"
+            "{\"componentType\":5125,\"count\":" + std::to_string(count) + ",\"type\":\"SCALAR\"}],"
+            "\"meshes\":[{\"primitives\":[{\"attributes\":{\"POSITION\":0},\"indices\":1}]}]}";
+        const float pos[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+        std::vector<uint8_t> bin(36);
+        std::memcpy(bin.data(), pos, sizeof pos);
+        return test::glb_container(json, bin);
+    };
+    // A few zeros are a legal (if degenerate) index list.
+    EXPECT_EQ(refusal(bufferless_indices(3)), "ok");
+    EXPECT_EQ(refusal(bufferless_indices(4294967295u)), "cgltf_load_buffers or cgltf_validate failed");
+    WorldKitAssetLibrary lib;
+    const std::vector<uint8_t> huge = bufferless_indices(4294967295u);
+    EXPECT_EQ(lib.override_kit_from_glb(static_cast<WorldKitId>(3), huge.data(), huge.size(), nullptr, nullptr), 0);
+}
+
+// One index list read by thousands of primitives of the same mesh: the
+// file stays small, the reads it asks for do not. The mesh may read no more
+// index entries together than the file has bytes.
+TEST(KitOverrides, AnIndexListReadByEveryPrimitiveIsRefusedBeforeItIsCopied) {
+    const auto shared_indices = [](int primitives, uint32_t kIndexCount) {
+        std::string prims;
+        for (int i = 0; i < primitives; ++i) prims += std::string(i ? "," : "") + "{\"attributes\":{\"POSITION\":0},\"indices\":1}";
+        const std::string json =
+            "{\"asset\":{\"version\":\"2.0\"},\"buffers\":[{\"byteLength\":" + std::to_string(36 + kIndexCount) +
+            "}],\"bufferViews\":[{\"buffer\":0,\"byteLength\":36},{\"buffer\":0,\"byteOffset\":36,\"byteLength\":" +
+            std::to_string(kIndexCount) + "}],\"accessors\":["
+            "{\"bufferView\":0,\"componentType\":5126,\"count\":3,\"type\":\"VEC3\"},"
+            "{\"bufferView\":1,\"componentType\":5121,\"count\":" + std::to_string(kIndexCount) +
+            ",\"type\":\"SCALAR\"}],\"meshes\":[{\"primitives\":[" + prims + "]}]}";
+        const float pos[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+        std::vector<uint8_t> bin(36 + kIndexCount, 0);
+        std::memcpy(bin.data(), pos, sizeof pos);
+        for (uint32_t i = 0; i < kIndexCount; ++i) bin[36 + i] = static_cast<uint8_t>(i % 3);
+        return test::glb_container(json, bin);
+    };
+    // Two readers of a short list stay within the file's bytes.
+    EXPECT_EQ(refusal(shared_indices(2, 120)), "ok");
+    const std::vector<uint8_t> wide = shared_indices(3000, 60000);  // 180 million index reads
+    ASSERT_LE(wide.size(), kMaxOverrideBytes);
+    EXPECT_EQ(refusal(wide), "GLB mesh extraction failed or triangle budget invalid");
+}
+
 TEST(KitOverrides, EveryForbiddenSignatureAtTheLastSearchedOffsetOnly) {
     for (const BitmapSignature& s : kForbiddenSignatures) {
         std::vector<uint8_t> b(40, 0);

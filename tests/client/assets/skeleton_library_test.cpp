@@ -158,6 +158,23 @@ TEST(SkeletonLibrary, MissingBonesFailTheLoad) {
     }
 }
 
+// Twelve bones may share one index list, but together they may read no
+// more vertices than the file has bytes: a 64 MiB file whose bones all read
+// one list of 64 million entries would otherwise copy 30 GB of vertices.
+TEST(SkeletonLibrary, BonesSharingOneListReadNoMoreThanTheFileHolds) {
+    const std::vector<std::string> names(std::begin(SkeletonAssetLibrary::kBoneNames),
+                                         std::end(SkeletonAssetLibrary::kBoneNames));
+    const std::vector<uint8_t> small = test::shared_list_glb(names, 30);
+    SkeletonAssetLibrary fits;
+    EXPECT_TRUE(fits.load_from_bytes(small.data(), small.size()));
+    const std::vector<uint8_t> wide = test::shared_list_glb(names, 3000);
+    ASSERT_LT(wide.size(), 2u * 3000u);  // each bone alone fits the file, two do not
+    SkeletonAssetLibrary refused;
+    EXPECT_FALSE(refused.load_from_bytes(wide.data(), wide.size()));
+    EXPECT_EQ(refused.bones[0].lod_soups[0].size(), 3000u);  // the first bone read
+    EXPECT_TRUE(refused.bones[1].lod_soups[0].empty());      // the rest counted as missing
+}
+
 TEST(SkeletonLibrary, LeftLimbsTakeTheRightLimbsReducedLevelsMirrored) {
     FixtureModel m = twelve_bones();
     const auto lib = load_bones(m, true);

@@ -140,6 +140,21 @@ TEST(WorldKitLibrary, LoadNeedsEveryKitAndTakesTheFirstMeshOfAName) {
     EXPECT_FALSE(lib->loaded);
 }
 
+// The kits too may share a list, but together read no more vertices than
+// the file has bytes.
+TEST(WorldKitLibrary, KitsSharingOneListReadNoMoreThanTheFileHolds) {
+    const std::vector<std::string> names(std::begin(kKitNames), std::end(kKitNames));
+    const std::vector<uint8_t> small = test::shared_list_glb(names, 3);
+    auto fits = std::make_unique<WorldKitAssetLibrary>();
+    EXPECT_TRUE(fits->load_from_bytes(small.data(), small.size()));
+    const std::vector<uint8_t> wide = test::shared_list_glb(names, 30000);
+    ASSERT_LT(wide.size(), 2u * 30000u);
+    auto refused = std::make_unique<WorldKitAssetLibrary>();
+    EXPECT_FALSE(refused->load_from_bytes(wide.data(), wide.size()));
+    EXPECT_EQ(refused->kits[0].indices.size(), 30000u);
+    EXPECT_TRUE(refused->kits[1].indices.empty());
+}
+
 TEST(WorldKitLibrary, AnImageOrTextureRefusesTheModel) {
     struct Case {
         const char* extra;

@@ -54,6 +54,17 @@ TEST(ClientAssetStartUp, VerifiedOverridesAreCountedOnOneLine) {
     ASSERT_FALSE(run.timed_out);
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(run.out.find("[assets]"), std::string::npos) << run.out;
+
+    // A manifest past its 64 KiB cap is refused whole, even the verified pair
+    // at its head: no part of a file cut short is applied.
+    {
+        std::ofstream m(cache / "manifest_overrides.txt");
+        m << "7 " << hex << "\n" << std::string(64 * 1024, ' ');
+    }
+    run = test::run_client({"--asset-cache-dir", cache.string(), "--exit-after-frames", "2"}, {}, home);
+    ASSERT_FALSE(run.timed_out);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.out.find("[assets]"), std::string::npos) << run.out;
     fs::remove_all(home);
 }
 
