@@ -29,8 +29,9 @@ const ImVec4 kBannerBg{0.16f, 0.12f, 0.05f, 0.96f}, kBannerBorder{0.96f, 0.78f, 
     kBannerText{1.0f, 0.88f, 0.44f, 1.0f}, kConflictText{1.0f, 0.48f, 0.4f, 1.0f},
     kTableBg{0.039f, 0.039f, 0.055f, 0.88f}, kLabel{0.92f, 0.94f, 0.98f, 1.0f}, kLabelConflict{1.0f, 0.56f, 0.48f, 1.0f},
     kFixedLabel{0.86f, 0.89f, 0.94f, 1.0f}, kFaceCapturing{0.62f, 0.44f, 0.12f, 1.0f},
-    kFaceBound{0.12f, 0.17f, 0.24f, 1.0f}, kFaceUnbound{0.07f, 0.09f, 0.12f, 0.85f}, kSalmon{0.98f, 0.56f, 0.48f, 1.0f},
-    kBright{0.95f, 0.95f, 0.96f, 1.0f};
+    kFaceBound{0.12f, 0.17f, 0.24f, 1.0f}, kFaceUnbound{0.07f, 0.09f, 0.12f, 0.85f},
+    kSalmon{1.0f, 0.478f, 0.51f, 1.0f},  // the tome's salmon: the mode title and the group rows
+    kBright{0.949f, 0.949f, 0.961f, 1.0f};
 constexpr ImU32 kGroupRowBg = IM_COL32(148, 28, 38, 102), kConflictRowBg = IM_COL32(96, 28, 24, 150);
 constexpr float kCellHeight = 25.0f;
 

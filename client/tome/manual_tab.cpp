@@ -55,7 +55,13 @@ void draw_strip(const CombatantState& state, const EquippedKitSummary& kit, bool
         ImGui::TextColored(kTomeAccent, "ACTIVE KIT");
         ImGui::SameLine();
         ImGui::TextColored(kTomeBright, " %s  |  %s", kit.weapon_name.c_str(), kit.mode_title.c_str());
-        if (ImGui::GetContentRegionAvail().x > kRebindMinRoom) {
+        // The button shares the header's line, and only where the header
+        // leaves it room: the room is measured after the header, not on the
+        // empty line below it, so a long mode title is never covered.
+        ImGui::SameLine();
+        if (ImGui::GetContentRegionAvail().x <= kRebindMinRoom) {
+            ImGui::NewLine();
+        } else {
             ImGui::SameLine(ImGui::GetWindowContentRegionMax().x - kRebindFromRight);
             ImGui::PushStyleColor(ImGuiCol_Button, kTomePanel);
             ImGui::PushStyleColor(ImGuiCol_ButtonHovered, kTomeHover);

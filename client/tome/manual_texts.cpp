@@ -203,8 +203,10 @@ ShownKit shown_kit(const CombatantState& s) {
     ShownKit k;
     const bool disarmed = (s.flags & kDisarmedFlag) != 0;
     k.weapon = disarmed && (s.bone_club & kImprovisedHitsMask) != 0 ? kLooseBoneClub : effective_weapon(s);
+    // The held off-hand byte itself: the row that decides is the weapon shown
+    // (a club snatched while a two-hander lies on the floor leaves the shield hand free).
     const bool hides = weapon_row(k.weapon).two_handed != 0 || (s.missing_bones & kShieldArmBones) != 0;
-    k.offhand = hides ? 0 : effective_offhand(s);
+    k.offhand = hides ? 0 : held_offhand(s);
     return k;
 }
 

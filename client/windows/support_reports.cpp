@@ -10,6 +10,7 @@
 #include <random>
 
 #include "client/session/net_telemetry_json.h"
+#include "shared/character/equipment.h"
 #include "shared/character/weapons.h"
 
 namespace tw::support {
@@ -25,7 +26,9 @@ constexpr const char* kSrPhaseNames[kSrPhaseNameCount] = {
     "KickRelease", "Flinch",      "ParryStun",     "Dead",        "Rising",       "CastWindup",  "MendChannel",
     "EquipChannel", "ClashRec",   "SackHearth",    "ChestPopExit", "SkullOil",    "Downed",      "Reviving",
     "ClassShift", "CommandingTable"};
-constexpr const char* kSrOffhandNames[5] = {"None", "RoundShield", "KiteShield", "ElementalGrimoire", "SoulLantern"};
+constexpr uint8_t kSrOffhandNameCount = 5;
+constexpr const char* kSrOffhandNames[kSrOffhandNameCount] = {"None", "RoundShield", "KiteShield",
+                                                              "ElementalGrimoire", "SoulLantern"};
 constexpr const char* kSrBase64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 void sr_key(std::string& out, const char* key) {
@@ -216,9 +219,11 @@ std::string build_support_diagnostics_json(const SupportDiagnosticSnapshot& s) {
     sr_float(o, p.stamina, 1);
     o += ",\"missingBones\":" + std::to_string(p.missing_bones) + ",";
     const bool club = (p.flags & kSrBoneClubFlag) != 0 && (p.bone_club & kSrBoneClubChargeMask) != 0;
-    sr_text(o, "weapon", weapon_row(club ? kSrBoneClubWeapon : static_cast<uint8_t>(p.main_weapon)).name);
+    // What the warrior holds: the record's own weapon and off-hand bytes count
+    // only with a custom build; otherwise the loadout's.
+    sr_text(o, "weapon", weapon_row(club ? kSrBoneClubWeapon : effective_weapon(p)).name);
     o += ",\"offhand\":\"";
-    o += kSrOffhandNames[p.offhand % 5];
+    o += kSrOffhandNames[held_offhand(p) % kSrOffhandNameCount];
     o += "\",\"combatPhase\":\"";
     o += combat_phase_report_name(static_cast<uint8_t>(p.phase));
     o += "\",\"parentShipId\":" + std::to_string(p.parent_ship_id) + ",\"mountedId\":" + std::to_string(p.mount_id);

@@ -49,6 +49,10 @@ const WeaponStats& effective_weapon_stats(const CombatantState& s) {
 
 OffhandKind effective_offhand(const CombatantState& s) {
     if (effective_weapon_stats(s).two_handed != 0) return 0;
+    return held_offhand(s);
+}
+
+OffhandKind held_offhand(const CombatantState& s) {
     return s.custom_class != 0 ? s.offhand : loadout_preset(s.loadout).offhand;
 }
 

@@ -36,6 +36,10 @@ const LoadoutPreset& loadout_preset(uint8_t loadout);
 WeaponKind effective_weapon(const CombatantState& state);
 const WeaponStats& effective_weapon_stats(const CombatantState& state);
 OffhandKind effective_offhand(const CombatantState& state);
+// The off-hand the warrior holds (the custom build's, else the loadout's),
+// also beside a two-handed weapon: a weapon in the other hand that takes
+// one hand (a snatched bone club) shows it again.
+OffhandKind held_offhand(const CombatantState& state);
 bool combatant_has_live_shield(const CombatantState& state);
 // The armour a bone wears: the record's own kind with a custom build; else
 // bare off the worn mask, and a worn bone without a kind is linen for

@@ -94,6 +94,18 @@ TEST_F(ClientWindow, RunsFramesWritesAScreenshotInTheThemeAndExitsCleanly) {
                std::abs(p[2] - crimson.b * 255.0f) <= 3;
     });
     EXPECT_GT(solo, 1200 * 30) << "crimson pixels under the strip";
+    // The CONTROLS pane's mode title ("2H STANDARD CLEAVE") and the binding
+    // table's group rows ("Locomotion", "Combat") in the tome's salmon
+    // (255, 122, 130): bright red text with more blue than green, where the
+    // crimson accents have far less green.
+    const int salmon = test::count_pixels(img, 18, 160, 1342, 810, [](const uint8_t* p) {
+        return p[0] > 200 && p[1] > 95 && p[2] > p[1] + 3 && p[0] - p[1] > 80;
+    });
+    EXPECT_GT(salmon, 150) << "salmon mode title and group rows";
+    std::error_code ec;
+    fs::create_directories(TW_WORLD_SHOTS_DIR, ec);
+    fs::copy_file(shot, fs::path(TW_WORLD_SHOTS_DIR) / "tome_controls_first_frame.png",
+                  fs::copy_options::overwrite_existing, ec);
     // The preferences were not written: no connection started, no setting changed.
     EXPECT_FALSE(fs::exists(home_ / ".tarnwick_player.cfg"));
 }

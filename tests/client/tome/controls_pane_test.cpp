@@ -137,6 +137,21 @@ TEST(ControlsPane, WeaponStripShowsTheKitCuesAndTwoTips) {
     EXPECT_EQ(d.text_containing(kit.tips[2].substr(0, 24)), nullptr) << "the third tip is not shown";
 }
 
+// The strip's mode title and the table's group rows are in the tome's
+// salmon, the colour the manual tab marks the active weapon's row with.
+TEST(ControlsPane, ModeTitleAndGroupRowsAreInTheTomesSalmon) {
+    PaneRun r;
+    r.me.custom_class = 1;
+    r.me.main_weapon = 22;
+    const DrawRecord d = r.frame();
+    const hud::test::Rgba salmon{255, 122, 130, 255};
+    for (const char* t : {"2H VERLET GRAPPLE", "Locomotion", "Combat"}) {
+        const hud::test::DrawnText* found = d.text(t);
+        ASSERT_NE(found, nullptr) << t << ": " << d.all_texts();
+        EXPECT_EQ(found->colour, salmon) << t << ": " << hud::test::to_string(found->colour);
+    }
+}
+
 TEST(ControlsPane, OverlayCoversTheDisplayAndItsButtonsCloseIt) {
     HudHarness h;
     input::Keymap k;

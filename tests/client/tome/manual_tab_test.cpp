@@ -61,5 +61,39 @@ TEST(ManualTab, ActiveWeaponRowAndRebindButton) {
     EXPECT_TRUE(r.rebind);
 }
 
+// "Rebind Keys [5]" shares the header's line and only appears where the
+// header leaves it room: at no strip width does it cover the kit's name
+// and mode; where the header is short it shows.
+TEST(ManualTab, TheRebindButtonNeverCoversTheHeader) {
+    ManualTabRun r;
+    r.me.custom_class = 1;
+    r.me.main_weapon = 23;
+    r.me.aux_byte_a = 1;  // sheathed: the long mode title
+    float strip_width = 0.0f;
+    r.body = [&r, &strip_width] {
+        ImGui::BeginChild("narrow", ImVec2(strip_width, 0), false);
+        draw_tome_manual_tab(r.subtab, r.me, r.k, &r.rebind);
+        ImGui::EndChild();
+    };
+    const EquippedKitSummary kit = build_equipped_kit_summary(r.me, r.k);
+    const std::string header = kit.weapon_name + "  |  " + kit.mode_title;  // as drawn, after its space
+    int drawn = 0, whole = 0;
+    for (float w = 420.0f; w <= 1200.0f; w += 20.0f) {
+        strip_width = w;
+        const DrawRecord d = r.frame();
+        const hud::test::DrawnText* head = d.text(header);
+        if (head == nullptr) continue;  // a strip too narrow wraps the header
+        ++whole;
+        const float head_end = head->pos.x + ImGui::CalcTextSize(header.c_str()).x;
+        const hud::test::DrawnText* button = d.text_containing("Rebind Ke");
+        if (button == nullptr) continue;
+        ++drawn;
+        EXPECT_FLOAT_EQ(button->pos.y, head->pos.y) << w << ": on the header's line";
+        EXPECT_GT(button->pos.x, head_end) << w << ": the button covers the header";
+    }
+    EXPECT_GT(whole, 10) << "the header fits on one line in most strips";
+    EXPECT_GT(drawn, 0) << "a wide strip shows the button";
+}
+
 }  // namespace
 }  // namespace tw::manual

@@ -87,6 +87,24 @@ TEST(KitSummary, ShieldShownOnlyOnAnIntactArmWithOneHand) {
     EXPECT_EQ(e.mode_title, "1H DUELLIST BLADE");
 }
 
+// A snatched club is one-handed: the shield the warrior still holds shows
+// beside it, even when the dropped weapon took both hands.
+TEST(KitSummary, ASnatchedClubShowsTheHeldShieldBesideIt) {
+    const input::Keymap k = fight_keymap();
+    CombatantState s = warrior(1, 2);  // a Zweihander, with a kite shield on the off-hand
+    s.flags |= kDisarmedFlag;
+    s.bone_club = 2;
+    const EquippedKitSummary e = build_equipped_kit_summary(s, k);
+    EXPECT_EQ(e.weapon_name, weapon_row(kLooseBoneClub).name);
+    EXPECT_EQ(e.offhand_name, "Heraldic Kite Shield");
+    ASSERT_EQ(e.tips.size(), 3u);  // the club's tip, the shield's and the movement tip
+    EXPECT_EQ(e.tips[1].rfind("Heraldic Kite Shield: Hold [RMB]", 0), 0u) << e.tips[1];
+    EXPECT_EQ(shown_kit(s).offhand, 2);
+    // The Zweihander back in hand hides it again.
+    s.flags = 1;
+    EXPECT_EQ(build_equipped_kit_summary(s, k).offhand_name, "Two-Handed / Empty Off-Hand");
+}
+
 TEST(KitSummary, ModeTitles) {
     const input::Keymap k = fight_keymap();
     struct Case { WeaponKind w; void (*set)(CombatantState&); const char* title; };

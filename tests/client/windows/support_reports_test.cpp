@@ -99,6 +99,33 @@ TEST(SupportReports, DiagnosticsNumbersNamesAndLimits) {
     EXPECT_EQ(report.find("\"screenshot\""), std::string::npos);
 }
 
+// The report names what the warrior holds: the loadout's weapon and
+// off-hand unless a custom build replaces them, never the record's custom
+// weapon byte on its own (it only counts with a custom build).
+TEST(SupportReports, DiagnosticsNameTheWeaponAndOffhandInHand) {
+    struct Case {
+        uint8_t loadout, custom;
+        WeaponKind weapon;
+        uint8_t offhand;
+        const char *want_weapon, *want_offhand;
+    };
+    for (const Case& c : {Case{0, 0, 1, 0, weapon_row(0).name, "RoundShield"},
+                          Case{4, 0, 1, 0, weapon_row(5).name, "SoulLantern"},
+                          Case{0, 1, 16, 2, weapon_row(16).name, "KiteShield"},
+                          Case{2, 1, 3, 7, weapon_row(3).name, "KiteShield"}}) {
+        SupportDiagnosticSnapshot s;
+        s.player.loadout = c.loadout;
+        s.player.custom_class = c.custom;
+        s.player.main_weapon = c.weapon;
+        s.player.offhand = c.offhand;
+        const std::string j = build_support_diagnostics_json(s);
+        EXPECT_NE(j.find(std::string("\"weapon\":\"") + c.want_weapon + "\""), std::string::npos)
+            << int(c.loadout) << "/" << int(c.custom) << ": " << j.substr(j.find("\"weapon\""), 60);
+        EXPECT_NE(j.find(std::string("\"offhand\":\"") + c.want_offhand + "\""), std::string::npos)
+            << int(c.loadout) << "/" << int(c.custom) << ": " << j.substr(j.find("\"offhand\""), 40);
+    }
+}
+
 // The diagnostics carry the QA layer's texts as they are: the client network
 // object of the QA tools, the dual-network object, and in the log excerpt
 // the QA HUD's two telemetry lines after the first line.
