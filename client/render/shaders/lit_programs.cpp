@@ -786,7 +786,7 @@ void main() {
     bool other_kind = kind == KIND_BONE || kind == KIND_WOOD || kind == KIND_METAL || kind == KIND_CLOTH || kind == KIND_CLOTH2;
     if (arena == 9 && !other_kind && v_world_pos.y < -0.05 && v_col.b > v_col.r + 0.06) kind = KIND_WATER;
     bool see_through = see_through_dither(kind, eye, n);
-    Water ws = Water(n, vec3(0.0), 0.0, 1.0, 12.5, 0.0, 0.0, 0.0, 0.0, false, false);
+    Water ws = Water(n, vec3(0.0), 0.0, 1.0, 12.5, 0.0, 0.0, 0.0, 0.0, false, false, false);
     // Surface by kind (the inexpensive variants).
     vec3 base = v_col.rgb;
     float spec_pow = 10.0, spec_str = 0.0, wet = 0.0, alpha = 1.0, translucency = 0.22, roughness = 0.42;
@@ -905,7 +905,9 @@ void main() {
                 vec2 centre = cell + 0.24 + 0.52 * h;
                 float phase = fract(1.05 * t + 3.7 * h.x + 2.1 * h.y);
                 float rr = length(g - centre) / 1.45, R = 0.44 * phase;
-                float kick = sin(19.0 * (rr - R)) * exp(-14.0 * abs(rr - R)) * (1.0 - phase) * 0.035 * puddle;
+                // The ring's ripple dies out from 0.01 to 0.08 m outside it.
+                float kick = sin(19.0 * (rr - R)) * exp(-14.0 * abs(rr - R)) * (1.0 - phase) * 0.035 * puddle *
+                             (1.0 - smoothstep(0.01, 0.08, rr - R));
                 n = normalize(n + vec3((g - centre).x, 0.0, (g - centre).y) * kick);
                 base *= mix(1.0, 0.84, 0.35 * puddle);
                 wet = max(wet, 0.36 * puddle);
@@ -941,7 +943,9 @@ void main() {
             burn = max(burn, u_studio_preview.x);
         }
         if (burn > 0.0) {
-            float noise = fbm4(v_local_pos.xz * 2.4 + vec2(1.7, -1.3) * v_local_pos.y);
+            // The char's noise fades to its middle where it would alias (its
+            // cycles a metre counted as the leafy plants' fbm's are).
+            float noise = mix(0.5, fbm4(v_local_pos.xz * 2.4 + vec2(1.7, -1.3) * v_local_pos.y), local_fade(2.9));
             float c = clamp(1.25 * burn - (noise - 0.5) * 0.45, 0.0, 1.0);
             float chr = smoothstep(0.12, 0.72, c);
             base = mix(base, vec3(0.036, 0.032, 0.03), chr);
@@ -979,6 +983,7 @@ void main() {
     float depth = water_level() - v_world_pos.y;
     bool submerged = kind != KIND_WATER && has_water_level() && depth >= -0.04 && depth <= 26.5;
     float caustic = (submerged || kind == KIND_WATER) && has_water_level() ? caustic_at(v_world_pos, n, t) : 0.0;
+    if (kind == KIND_WATER) base = water_base(ws, caustic);
     vec3 shallow_fill = vec3(0.0), eye_fill = vec3(0.0);
     if (submerged) {
         shallow_fill = vec3(0.18, 0.34, 0.42) * open * (1.0 - smoothstep(0.15, 3.2, depth)) * 0.85;
@@ -1043,7 +1048,7 @@ void main() {
         if (spec_str > 0.005 && ndl > 0.0) lit += key * pow(max(dot(n, h), 0.0), spec_pow) * spec_str * vis;
         lit += spec;
         colour = base * lit + 0.42 * base * (key_back + back);
-        if (kind == KIND_WATER) colour = water_colour(ws, v, open, key * vis, diffuse, caustic, alpha) + spec;
+        if (kind == KIND_WATER) colour = water_colour(ws, colour, v, l, open, key, vis, diffuse, caustic, alpha);
         bool dark = dot(v_col.rgb, vec3(1.0 / 3.0)) < 0.14 && kind != KIND_WATER && kind != KIND_TERRAIN;
         if (dark || kind == KIND_DARK_STONE) {
             vec2 b = env_brdf(nv, 0.36);
@@ -1077,7 +1082,10 @@ void main() {
             vec3 g = abs(fract(4.0 * v_bary.xyz) - 0.5);
             vec3 gw = fwidth(4.0 * v_bary.xyz);
             vec3 e3 = smoothstep(vec3(0.0), gw * 1.35, g);
-            edge = 0.65 * (1.0 - min(min(e3.x, e3.y), e3.z));
+            // Instances carry no barycentrics: their grid, and where the
+            // normal turns sharply from one pixel to the next (a crease).
+            float crease = smoothstep(0.3, 0.7, length(fwidth(n)));
+            edge = 0.65 * max(1.0 - min(min(e3.x, e3.y), e3.z), crease);
         }
         colour = mix(0.34 * colour, gl_FrontFacing ? vec3(0.16, 0.96, 1.0) : vec3(1.0, 0.22, 0.3),
                      edge * clamp(u_qa_debug.y, 0.15, 1.0));
@@ -1100,6 +1108,11 @@ void main() {
                               : mix(vec3(0.96, 0.76, 0.14), vec3(1.0, 0.12, 0.16), (hh - 0.75) / 0.25);
         colour = heat * shade;
         if (fract(L) < 0.04) colour += 0.25;
+        // The borders of the light tiles, found as the lights' own tile is
+        // (from the clip position, so a flipped target flips them with it).
+        vec2 tf = (v_clip_pos.xy / v_clip_pos.w * 0.5 + 0.5) * vec2(16.0, 9.0);
+        vec2 to_border = min(fract(tf), 1.0 - fract(tf));
+        if (any(lessThan(to_border, fwidth(tf)))) colour += 0.18;
     }
     if (fol_cut.a < 0.45 || ws.cut || see_through) discard;
     frag_color = vec4(colour, alpha);

@@ -19,7 +19,7 @@ struct Water {
     vec3 n;
     vec3 body;
     float foam, alpha, spec_pow, spec_str, wet, depth, crest;
-    bool below, cut;
+    bool below, cut, open_water;
 };
 
 // Distance along the view ray to what the depth prepass saw at this pixel
@@ -104,7 +104,7 @@ float ripple_rings(vec2 xz, float t, inout vec3 n) {
 }
 
 Water water_surface(vec3 n_in, float rest, float L, vec3 v, float t, int arena, float detail) {
-    Water w = Water(n_in, vec3(0.0), 0.0, 1.0, 12.5, 0.0, 0.0, 0.0, 0.0, false, false);
+    Water w = Water(n_in, vec3(0.0), 0.0, 1.0, 12.5, 0.0, 0.0, 0.0, 0.0, false, false, false);
     vec3 p = v_world_pos;
     vec3 lp = v_local_pos;
     vec3 true_n = normalize(cross(g_dwx, g_dwy));
@@ -213,6 +213,7 @@ Water water_surface(vec3 n_in, float rest, float L, vec3 v, float t, int arena, 
     foam = min(max(foam, ripple_foam), 0.68);
     w.foam = foam;
     w.body = body;
+    w.open_water = true;
     w.crest = max(crest_h, 0.0) * smoothstep(0.0, 0.3, p.y - level + 0.2);
     w.spec_pow = 12.5;
     w.spec_str = (u_arena_info.y >= 2.5 ? 0.098 : 0.058) * (0.4 + 0.6 * fade);
@@ -227,15 +228,30 @@ Water water_surface(vec3 n_in, float rest, float L, vec3 v, float t, int arena, 
     return w;
 }
 
-// The lit colour of a water surface: its body in the ambient and key light,
-// caustics, foam, crest translucency; from below, the window of the sky
-// inside total internal reflection and the fade with the eye's depth.
-vec3 water_colour(Water w, vec3 v, float open, vec3 key_vis, vec3 diffuse, float caustic, inout float alpha) {
-    vec3 amb = min(vec3(0.34, 0.44, 0.52) * open + 0.65 * key_vis + 0.42 * min(diffuse, vec3(0.75)), vec3(0.78));
-    vec3 c = w.body * (0.45 + 1.55 * amb);
-    c += vec3(0.055, 0.175, 0.185) * caustic * 0.56 * (1.0 - smoothstep(6.5, 8.5, w.depth)) * amb;
-    c += vec3(0.02, 0.09, 0.075) * w.crest * (0.4 * amb + key_vis);
-    c = mix(c, vec3(0.62, 0.7, 0.75) * (0.35 + 0.9 * amb), w.foam);
+// The colour a water surface is lit with: its body; open water adds its
+// caustics where it is shallower than 8.5 m (fading out over the last two
+// metres, so that no line marks the 8.5 m contour) and is pulled to the foam
+// colour by its foam.
+vec3 water_base(Water w, float caustic) {
+    if (!w.open_water) return w.body;
+    vec3 c = w.body + vec3(0.055, 0.175, 0.185) * caustic * 0.56 * (1.0 - smoothstep(6.5, 8.5, w.depth));
+    return mix(c, vec3(0.62, 0.7, 0.75), w.foam);
+}
+
+// The lit water's own mix: the colour lit as any surface, lifted in the
+// shallows and by its caustics in the ambient and key light, veiled
+// towards the pale spray by its foam, held below 0.72; then the crests glow
+// with the key light through them. From below, the window of the sky inside
+// total internal reflection with its bright rim, and the fade with the
+// eye's depth.
+vec3 water_colour(Water w, vec3 colour, vec3 v, vec3 l, float open, vec3 key, float vis, vec3 diffuse, float caustic,
+                  inout float alpha) {
+    vec3 amb = min(vec3(0.34, 0.44, 0.52) * open + 0.65 * key * vis + 0.42 * min(diffuse, vec3(0.75)), vec3(0.78));
+    vec3 lifted = colour + vec3(0.032, 0.115, 0.125) * (1.0 - smoothstep(0.15, 2.4, w.depth)) * amb +
+                  min(vec3(0.045, 0.135, 0.135) * caustic * amb, vec3(0.14));
+    vec3 spray = min(vec3(0.56, 0.62, 0.68) * max(vec3(0.32 * open), amb), vec3(0.62));
+    vec3 c = min(mix(lifted, spray, 0.72 * w.foam), vec3(0.72));
+    c += vec3(0.04, 0.24, 0.22) * w.crest * (key * (0.35 + 0.85 * pow(max(0.0, dot(v, -l)), 2.2) * vis) + 0.35 * diffuse);
     if (w.below) {
         float cv = abs(dot(w.n, v));
         float window = smoothstep(0.6, 0.715, cv);

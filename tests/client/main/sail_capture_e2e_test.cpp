@@ -174,12 +174,15 @@ std::array<double, 3> mean_rgb(const test::PngImage& img, const std::vector<uint
 // The island and the sea.
 constexpr int kMinIslandPixels = 1000;
 // The night sky's luma was 59-89 in the runs (the island's about 30, the
-// sea's about 19): an island pixel is land when it is darker than halfway
+// sea's 19-33): an island pixel is land when it is darker than halfway
 // from the sea to the sky. Under a bright moon the hills' lit slopes and the
 // settlement's lamps stand brighter than that: 0.74-0.77 of the island's
 // pixels were land in the later runs.
 constexpr double kMinLandShare = 0.7;
-constexpr double kLandOverSea = 4.0;
+// The night sea mirrors the moonlit sky and its crests glow teal: its
+// green stands over its red by about 12 channel steps, the island's land by
+// about 4 (22.9 35.1 35.1 against 25.9 29.6 30.9 in the runs).
+constexpr double kSeaGreenOverLand = 4.0;
 constexpr int kSeaBlueSlack = 2;       // channel steps
 constexpr double kMinSeaShare = 0.8;    // 0.88-0.92 in the runs
 
@@ -335,10 +338,10 @@ TEST(SailCapture, AtASkiffsHelmThePlayerSailsPastTheKrakensGalleyWithTheHomeIsla
                     sea_rgb[2], sea_blue, n_sky, sky_rgb[0], sky_rgb[1], sky_rgb[2]);
         // The island on the horizon: in view, its land standing dark before
         // the sky where its terrain falls (without it the sky would show
-        // there), and lighter than the night sea.
+        // there), and less green than the night sea.
         EXPECT_GE(n_island, kMinIslandPixels) << "the home island in view";
         EXPECT_GE(land_under_sky, kMinLandShare * n_island) << "the island's land drawn where its terrain falls";
-        EXPECT_GE(luma_of(land_rgb), sea_luma + kLandOverSea) << "land, not sea";
+        EXPECT_GE(sea_rgb[1] - sea_rgb[0], land_rgb[1] - land_rgb[0] + kSeaGreenOverLand) << "land, not sea";
         // The sea: the lower picture is sea-coloured (blue and green over
         // red), darker than the sky over it.
         EXPECT_GE(n_sea, w * h / 8) << "the sea fills the lower picture";

@@ -659,5 +659,32 @@ TEST(RenderSceneGrass, TheEdgeDebugViewOutlinesTheBlades) {
     EXPECT_GT(after, before + 300);
 }
 
+// The mean luma of a pixel column over the frame.
+float column_luma(const test::PngImage& img, int x) {
+    double sum = 0.0;
+    for (int y = 0; y < img.height; ++y) sum += test::luma(img.at(x, y));
+    return static_cast<float>(sum / img.height);
+}
+
+TEST(RenderSceneLights, TheLightTileHeatViewDrawsTheTilesBorders) {
+    // Each of the 15 inner borders between the 16 tile columns is a brighter
+    // line in the heat view: the two pixel columns at it over the columns
+    // three and four pixels away on either side.
+    const Shot heat = render(2, render_diag::kAllRenderLayers, "debug_light_tiles", ArenaId::TempleCourtyard, true,
+                             {"--debug-view", "5"});
+    ASSERT_TRUE(heat.why.empty()) << heat.why;
+    int brighter = 0;
+    float least = 1e9f;
+    for (int k = 1; k < 16; ++k) {
+        const int x = heat.img.width * k / 16;
+        const float at = std::max(column_luma(heat.img, x - 1), column_luma(heat.img, x));
+        const float beside = 0.5f * (column_luma(heat.img, x - 4) + column_luma(heat.img, x + 3));
+        least = std::min(least, at - beside);
+        if (at > beside + 8.0f) ++brighter;
+    }
+    std::printf("[figures] light-tile borders brighter than beside them %d of 15, least margin %.1f\n", brighter, least);
+    EXPECT_EQ(brighter, 15);
+}
+
 }  // namespace
 }  // namespace tw
