@@ -455,7 +455,7 @@ struct ClientApp {
 
     // 12. Worker threads and hand-off.
     platform::AutoUpdater updater;
-    bool updater_check_started = false;
+    bool update_check_requested = false;
     std::vector<std::string> args;
     std::thread asset_sync_thread;
     std::atomic<bool> asset_sync_busy{false};

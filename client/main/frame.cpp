@@ -649,8 +649,8 @@ double run_frame_head(ClientApp& a, int64_t now_ns, double duration_s) {
     if (a.qa_hooks.poll_telemetry) a.qa_hooks.poll_telemetry(false);
     if (a.qa_hooks.poll_endpoint) a.qa_hooks.poll_endpoint();
     // 5. The updater: one check at 1.5 s; relaunch once an update is ready.
-    if (!a.updater_check_started && a.client_clock >= kUpdaterCheckAt_s) {
-        a.updater_check_started = true;
+    if (!a.update_check_requested && a.client_clock >= kUpdaterCheckAt_s) {
+        a.update_check_requested = true;
         a.updater.check_for_updates_async(false);
     }
     int updater_state = platform::kUpdaterIdle;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <vector>
 
 namespace platform {
 
@@ -214,36 +213,6 @@ UpdateManifest parse_update_manifest(std::string_view t) {
     return m;
 }
 
-int compare_release_numbers(std::string_view a, std::string_view b) {
-    // Each is digits, a dot, digits (more dot-digit parts allowed), then the
-    // end or a "-"; anything else has no release number.
-    const auto parts = [](std::string_view v, std::vector<uint64_t>& out) {
-        size_t i = 0;
-        while (true) {
-            const size_t start = i;
-            uint64_t n = 0;
-            while (i < v.size() && v[i] >= '0' && v[i] <= '9') {
-                if (n > (UINT64_MAX - 9) / 10) return false;
-                n = n * 10 + static_cast<uint64_t>(v[i] - '0');
-                ++i;
-            }
-            if (i == start) return false;
-            out.push_back(n);
-            if (i == v.size() || v[i] == '-') return out.size() >= 2;
-            if (v[i] != '.') return false;
-            ++i;
-        }
-    };
-    std::vector<uint64_t> x, y;
-    if (!parts(a, x) || !parts(b, y)) return kNoReleaseOrder;
-    const size_t n = std::max(x.size(), y.size());
-    x.resize(n, 0);
-    y.resize(n, 0);
-    for (size_t i = 0; i < n; ++i)
-        if (x[i] != y[i]) return x[i] < y[i] ? -1 : 1;
-    return 0;
-}
-
 bool is_remote_update_newer(std::string_view current_version, std::string_view current_sha,
                             const UpdateManifest& manifest, std::string_view platform_key) {
     if (!manifest.valid) return false;
@@ -254,12 +223,6 @@ bool is_remote_update_newer(std::string_view current_version, std::string_view c
             if (!it->second.version.empty()) remote_version = it->second.version;
         }
     }
-    // Release numbers on both sides order the builds: an older or equal
-    // release is never offered over a newer one (an equal release goes on to
-    // the rules below, a hotfix of the same release for one).
-    if (const int order = compare_release_numbers(remote_version, current_version);
-        order != kNoReleaseOrder && order < 0)
-        return false;
     // The hash rule: a short hash that prefixes the full one is the same build.
     if (is_hex_hash(current_sha) && is_hex_hash(remote_sha)) {
         const size_t n = std::min(current_sha.size(), remote_sha.size());
@@ -267,7 +230,9 @@ bool is_remote_update_newer(std::string_view current_version, std::string_view c
             if (lower_hex(current_sha[i]) != lower_hex(remote_sha[i])) return true;
         return false;
     }
-    // The version rule: any other version is an update.
+    // The version rule: any other version is an update, an older one too.
+    // Versions are not ordered on purpose: publishing the previous release
+    // is how the site rolls a bad one back.
     if (current_version.empty() || current_version == "dev" || remote_version.empty()) return false;
     if (current_version.find('-') == std::string_view::npos &&
         remote_version.substr(0, remote_version.find('-')) == current_version)

@@ -39,13 +39,8 @@ struct UpdateManifest {
 };
 
 UpdateManifest parse_update_manifest(std::string_view text);
-// Orders two version texts by their release numbers ("1.4.0", "0.2.0-356ccda":
-// two or more dot-separated numbers, then the end or a "-"): -1, 0 or 1, or
-// kNoReleaseOrder when either has none (a bare commit, "dev").
-inline constexpr int kNoReleaseOrder = 2;
-int compare_release_numbers(std::string_view a, std::string_view b);
-// True when an update is offered: never for an older release than the
-// running one; then the hash rule, then the version rule.
+// True when an update is offered: the hash rule, then the version rule.
+// Any build other than the running one is offered, an older release too.
 bool is_remote_update_newer(std::string_view current_version, std::string_view current_sha,
                             const UpdateManifest& manifest, std::string_view platform_key);
 // An asset URL that may be fetched at all: 1 to 512 characters, no "..", no

@@ -772,7 +772,7 @@ void report_support_state(const ClientApp& a, const std::string& after) {
 void report_registrar_state(const ClientApp& a, const std::string& after) {
     const SeaRegistrarUiState& r = a.session.panels.registrar;
     std::string list;
-    for (const SeaRegistrarOccupiedParcelNet& p : r.parcels) {
+    for (const SeaRegistrarOccupiedParcelNet& p : r.occupied) {
         if (!list.empty()) list += ';';
         list += std::to_string(p.q) + "," + std::to_string(p.r) + "," + std::to_string(p.stage) + "," +
                 std::to_string(p.parcel_flags) + "," + (p.guild_owned ? "1" : "0") + "," +
@@ -781,8 +781,8 @@ void report_registrar_state(const ClientApp& a, const std::string& after) {
     }
     std::printf("[registrar-script] after=%s open=%d error=%d wallet=%u own=%d own_q=%d own_r=%d parcels=%zu deeds=%zu "
                 "selected=%d,%d status=\"%s\" list=\"%s\"\n",
-                after.c_str(), a.sea_registrar_open ? 1 : 0, r.error ? 1 : 0, r.wallet_gold, r.has_parcel ? 1 : 0, r.q,
-                r.r, r.parcels.size(), r.archived_deeds.size(), a.sea_registrar_ui.selected_q,
+                after.c_str(), a.sea_registrar_open ? 1 : 0, r.status_is_error ? 1 : 0, r.wallet_gold, r.holds_isle ? 1 : 0,
+                r.held_q, r.held_r, r.occupied.size(), r.archived_deeds.size(), a.sea_registrar_ui.selected_q,
                 a.sea_registrar_ui.selected_r, r.status_text.c_str(), list.c_str());
 }
 

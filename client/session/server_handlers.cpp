@@ -101,13 +101,13 @@ bool srv_contains(const std::vector<uint64_t>& v, uint64_t id) { return std::fin
 }  // namespace
 
 void SeaRegistrarUiState::apply_server_state(const SeaRegistrarStateMsg& m) {
-    error = !m.ok;
-    has_parcel = m.has_parcel;
-    q = m.q;
-    r = m.r;
+    status_is_error = !m.ok;
+    holds_isle = m.has_parcel;
+    held_q = m.q;
+    held_r = m.r;
     wallet_gold = m.wallet_gold;
     status_text = m.status_text;
-    parcels = m.parcels;
+    occupied = m.parcels;
     archived_deeds = m.archived_deeds;
 }
 

@@ -104,12 +104,12 @@ struct LootBanner {
 // The sea registrar modal as the server last described it; the modal's own
 // input fields sit beside it and the server's word never touches them.
 struct SeaRegistrarUiState {
-    bool error = false;
-    bool has_parcel = false;
-    int16_t q = 0, r = 0;
+    bool status_is_error = false;  // the last state reported a failure
+    bool holds_isle = false;       // the player already holds an isle deed
+    int16_t held_q = 0, held_r = 0;  // that isle's parcel
     uint32_t wallet_gold = 0;
     std::string status_text;
-    std::vector<SeaRegistrarOccupiedParcelNet> parcels;
+    std::vector<SeaRegistrarOccupiedParcelNet> occupied;  // deeded parcels
     std::vector<SeaRegistrarArchivedDeedNet> archived_deeds;
     void apply_server_state(const SeaRegistrarStateMsg& m);
 };

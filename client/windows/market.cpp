@@ -293,7 +293,15 @@ void market_pump(MarketBackend& m, AuctionHouseUiState& st) {
 
 void apply_market_reply(MarketBackend& m, AuctionHouseUiState& st, const BackendReply& reply) {
     const platform::UpdateHttpResponse& r = reply.response;
+    if (reply.tag < kMarketTagListings || reply.tag > kMarketTagClaim) return;
     const bool answered = r.ok && r.status > 0;
+    // Any request that reaches no backend says so, a refresh's too, so a
+    // window over a dead backend never just stays empty; no refresh follows.
+    if (!answered) {
+        st.status_is_error = true;
+        st.status_text = r.error.empty() ? kUnreachableText : r.error;
+        return;
+    }
     const HexCoord viewer{st.viewer_q, st.viewer_r};
     // A refused list reply leaves the list the player saw.
     const auto keep = [&](auto& list, auto parse) {
@@ -302,25 +310,20 @@ void apply_market_reply(MarketBackend& m, AuctionHouseUiState& st, const Backend
     };
     switch (reply.tag) {
         case kMarketTagListings:
-            if (answered && r.status == kHttpOk)
+            if (r.status == kHttpOk)
                 keep(st.listings, [&] { return parse_listings_response_json(r.body, viewer, st); });
             return;
         case kMarketTagAuctions:
-            if (answered && r.status == kHttpOk)
+            if (r.status == kHttpOk)
                 keep(st.auctions, [&] { return parse_auctions_response_json(r.body, viewer, st); });
             return;
         case kMarketTagDeliveries:
-            if (answered && r.status == kHttpOk) keep(st.deliveries, [&] { return parse_deliveries_response_json(r.body, st); });
+            if (r.status == kHttpOk) keep(st.deliveries, [&] { return parse_deliveries_response_json(r.body, st); });
             return;
         default: break;
     }
     const char* done = success_text(reply.tag);
     if (done == nullptr) return;
-    if (!answered) {
-        st.status_is_error = true;
-        st.status_text = r.error.empty() ? kUnreachableText : r.error;
-        return;
-    }
     const bool ok = r.status >= kHttpOkLow && r.status <= kHttpOkHigh;
     st.status_is_error = !ok;
     st.status_text = ok ? std::string(done) : pocket_extract_error_msg(r.body, r.status, {});

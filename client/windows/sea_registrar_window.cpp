@@ -99,7 +99,7 @@ void draw_marker(ImDrawList* dl, const ImVec2& p, float s, HexCoord h, const Sea
 // Step 9: one hexagon with its outline and marker.
 void draw_hex(ImDrawList* dl, const Canvas& c, HexCoord h, const SeaRegistrarUiState& server, bool selected,
               bool hovered) {
-    const SeaRegistrarOccupiedParcelNet* rec = parcel_record(h, server.parcels);
+    const SeaRegistrarOccupiedParcelNet* rec = parcel_record(h, server.occupied);
     const ImVec2 p = c.at(h);
     ImVec2 pts[6];
     for (int k = 0; k < 6; ++k) {
@@ -144,7 +144,7 @@ void draw_canvas(SeaRegistrarModalState& st, const SeaRegistrarUiState& server, 
 void draw_parcel(SeaRegistrarModalState& st, const SeaRegistrarUiState& server, HexCoord sel, uint32_t wallet,
                  const std::function<void(const SeaRegistrarActionMsg&)>& send,
                  const std::function<void(int, int)>& plot_course) {
-    const SeaRegistrarOccupiedParcelNet* rec = parcel_record(sel, server.parcels);
+    const SeaRegistrarOccupiedParcelNet* rec = parcel_record(sel, server.occupied);
     if (rec != nullptr) {
         const std::string land(rec->landmassName, strnlen(rec->landmassName, kLandmassNameCap));
         const std::string holder(rec->owner_label, strnlen(rec->owner_label, kOwnerLabelCap));
@@ -164,10 +164,10 @@ void draw_parcel(SeaRegistrarModalState& st, const SeaRegistrarUiState& server, 
     }
     const uint32_t price = deed_price_gold(sel);
     ImGui::TextColored(kSrGold, "Deed Price: %u Gold (Ring %d)", price, hex_distance(sel, {}));
-    ImGui::Text("Adjacent Settled Hexes: %d / 6", adjacent_settled(sel, server.parcels));
+    ImGui::Text("Adjacent Settled Hexes: %d / 6", adjacent_settled(sel, server.occupied));
     ImGui::InputText("Isle Name", st.isle_name, sizeof st.isle_name);
     ImGui::Checkbox("Charter for Guild (Officer/Leader)", &st.guild_charter);
-    const bool enabled = purchase_enabled(price, wallet, server.has_parcel, st.guild_charter);
+    const bool enabled = purchase_enabled(price, wallet, server.holds_isle, st.guild_charter);
     char label[96];
     std::snprintf(label, sizeof label, "Purchase Island Deed (%u Gold)", price);
     ImGui::BeginDisabled(!enabled);
@@ -185,7 +185,7 @@ void draw_parcel(SeaRegistrarModalState& st, const SeaRegistrarUiState& server, 
     ImGui::PopStyleColor(2);
     ImGui::EndDisabled();
     if (price > wallet) ImGui::Text("Requires %u more Gold in wallet.", price - wallet);
-    else if (server.has_parcel && !st.guild_charter) ImGui::Text("You already hold Isle (%+d, %+d).", server.q, server.r);
+    else if (server.holds_isle && !st.guild_charter) ImGui::Text("You already hold Isle (%+d, %+d).", server.held_q, server.held_r);
 }
 
 // Step 15: the archived deeds, each unpackable onto a free deedable parcel.
@@ -198,7 +198,7 @@ void draw_archive(const SeaRegistrarUiState& server, HexCoord sel,
         ImGui::TextUnformatted("No packed dormant deeds on your account.");
         return;
     }
-    const bool free_parcel = sea_zone(sel) == SeaZone::DeedableArchipelago && parcel_record(sel, server.parcels) == nullptr;
+    const bool free_parcel = sea_zone(sel) == SeaZone::DeedableArchipelago && parcel_record(sel, server.occupied) == nullptr;
     for (size_t i = 0; i < server.archived_deeds.size(); ++i) {
         const SeaRegistrarArchivedDeedNet& d = server.archived_deeds[i];
         ImGui::PushID(static_cast<int>(i));
@@ -290,7 +290,7 @@ void render_sea_registrar_modal(SeaRegistrarModalState& st, const SeaRegistrarUi
         ImGui::SameLine();
         if (ImGui::SmallButton("Refresh")) send(SeaRegistrarActionMsg{});
         if (!server.status_text.empty())
-            ImGui::TextColored(server.error ? kBad : kSrGood, "%s", server.status_text.c_str());
+            ImGui::TextColored(server.status_is_error ? kBad : kSrGood, "%s", server.status_text.c_str());
         ImGui::Separator();
         const float height = ImGui::GetWindowHeight() - 96.0f;
         draw_canvas(st, server, height);

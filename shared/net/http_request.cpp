@@ -1,5 +1,7 @@
 #include "shared/net/http_request.h"
 
+#include "shared/base/utf8_text.h"
+
 #include <curl/curl.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -98,13 +100,14 @@ bool read_capped_file(const std::string& path, size_t cap, std::string& out) {
 }
 
 // Every certificate block of the file that decodes; a damaged block is
-// skipped, the rest still count.
+// skipped, the rest still count. A file that is not UTF-8 loads nothing.
 std::vector<X509Ptr> load_anchors(const std::string& path) {
     constexpr std::string_view kBegin = "-----BEGIN CERTIFICATE-----";
     constexpr std::string_view kEnd = "-----END CERTIFICATE-----";
     std::vector<X509Ptr> out;
     std::string text;
-    if (!read_capped_file(path, kHttpMaxCaFileBytes, text)) return out;
+    // The file is UTF-8 text; one that is not is no CA file of ours at all.
+    if (!read_capped_file(path, kHttpMaxCaFileBytes, text) || !utf8_valid(text)) return out;
     size_t at = 0;
     for (;;) {
         const size_t b = text.find(kBegin, at);

@@ -19,7 +19,7 @@ TEST(FrameHead, StepIsClampedAndAStallAddsATenth) {
     EXPECT_DOUBLE_EQ(clamp_frame_step(0.016), 0.016);
     EXPECT_DOUBLE_EQ(clamp_frame_step(std::numeric_limits<double>::quiet_NaN()), 0.1);
     ClientApp a;
-    a.updater_check_started = true;  // no background work in this test
+    a.update_check_requested = true;  // no background work in this test
     a.next_asset_sync_time = 1e9;
     run_frame_head(a, 1'000'000'000, 2.0);
     EXPECT_DOUBLE_EQ(a.client_clock, 0.1);
@@ -36,7 +36,7 @@ TEST(FrameHead, StepIsClampedAndAStallAddsATenth) {
 // frames a second, not 10. At 60 frames a second both agree.
 TEST(FrameHead, TheShownFrameTimeIsThePresentedOneWhileTheStepStaysClamped) {
     ClientApp a;
-    a.updater_check_started = true;
+    a.update_check_requested = true;
     a.next_asset_sync_time = 1e9;
     EXPECT_FLOAT_EQ(a.frame_ms, 16.67f);  // nothing presented yet
     constexpr int64_t kSlow_ns = 1'550'000'000;
@@ -71,7 +71,7 @@ TEST(FrameHead, TheFreeHeapIsLookedAtEveryFiveSecondsOfRealTime) {
     };
     for (const Row& r : {Row{1'550'000'000, 40, 10, 13}, Row{16'666'667, 600, 2, 3}}) {
         ClientApp a;
-        a.updater_check_started = true;
+        a.update_check_requested = true;
         a.next_asset_sync_time = 1e9;
         int64_t now = 1'000'000'000;
         for (int i = 0; i < r.frames; ++i) {
@@ -99,7 +99,7 @@ TEST(FrameHead, TheScriptAndTheCapturesFollowRealTimeSinceTheWelcome) {
     constexpr int64_t kHalfSecond_ns = 500'000'000;
     int64_t now = 7 * kHalfSecond_ns;
     for (ClientApp* a : {&walk, &shots}) {
-        a->updater_check_started = true;
+        a->update_check_requested = true;
         a->next_asset_sync_time = 1e9;
         run_frame_head(*a, now, 0.5);
         run_input_phase(*a, 0.5);  // not welcomed yet: nothing is timed
@@ -135,7 +135,7 @@ TEST(FrameHead, TheScriptAndTheCapturesFollowRealTimeSinceTheWelcome) {
 // first, however much real time has passed.
 TEST(FrameHead, UnderTheWalkTheCapturesWaitForASettledWorldAndASecondOfServerTime) {
     ClientApp a;
-    a.updater_check_started = true;
+    a.update_check_requested = true;
     a.next_asset_sync_time = 1e9;
     a.control_script = ControlScript::Walk;
     a.script_seconds = 20;
@@ -192,7 +192,7 @@ TEST(FrameHead, UnderTheWalkTheCapturesWaitForASettledWorldAndASecondOfServerTim
 // first snapshot: the capture waits until a snapshot is drawn.
 TEST(FrameHead, ACaptureWaitsForTheFirstDrawnSnapshot) {
     ClientApp a;
-    a.updater_check_started = true;
+    a.update_check_requested = true;
     a.next_asset_sync_time = 1e9;
     a.capture_at_s = {0.0};
     a.session.welcomed = true;
@@ -428,7 +428,7 @@ TEST(FrameHead, RenderDebugGuard) {
         // The frame head resets the views only when they are not allowed.
         a.render_debug.debug_view = 3;
         a.render_debug.layer_mask = 0x10;
-        a.updater_check_started = true;
+        a.update_check_requested = true;
         a.next_asset_sync_time = 1e9;
         run_frame_head(a, 1, 0.016);
         EXPECT_EQ(a.render_debug.debug_view, c.allowed ? 3 : 0) << c.name;
@@ -634,7 +634,7 @@ namespace {
 
 TEST(AssetSyncStart, TheFirstRunComesAtTwoAndAHalfSecondsThenEveryFortyFive) {
     ClientApp a;
-    a.updater_check_started = true;
+    a.update_check_requested = true;
     a.asset_sync_stop = false;
     int64_t now = 0;
     double started_at = -1.0;

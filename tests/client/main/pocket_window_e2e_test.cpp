@@ -695,6 +695,51 @@ TEST(ClientPocketWindow, ASilentBackendKeepsTheFrameRate) {
     EXPECT_LE(m[1] * 0.9, m[0]) << "busy " << m[1] << " s, idle " << m[0] << " s for " << kSilentSpan << " frames";
 }
 
+// The market window over a backend that refuses every connection: its
+// refresh says so in the window's error colour at once, where the lists
+// would otherwise just stay empty with nothing said.
+constexpr int kDeadMarketShotW = 960, kDeadMarketShotH = 600;
+
+TEST(ClientPocketWindow, AMarketThatFindsNoBackendSaysSo) {
+    if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
+    const uint16_t refused = test::free_port_pair();  // nothing listens there
+    ASSERT_NE(refused, 0);
+    const std::string script =
+        "0:await:standing;4:teleport:-1.2,0.9,57.4;10:key:G;14:await:market_idle;16:mouse:4,4;20:screenshot;24:quit";
+    const fs::path home = test::fresh_client_home("tw_client_dead_market_");
+    const fs::path shot = home / "dead_market.png";
+    const test::RunResult r = test::run_client_on_sandbox(
+        TW_SERVER_BIN, 0, std::to_string(kDeadMarketShotW) + "x" + std::to_string(kDeadMarketShotH),
+        {"--vesk-url", "http://127.0.0.1:" + std::to_string(refused), "--no-world", "--exit-after-frames", "20000",
+         "--screenshot", shot.string()},
+        home, {{"TW_INPUT_SCRIPT", script}, {"TW_AUTH_TICKET", kPocketBearer}});
+    ASSERT_FALSE(r.timed_out) << test::script_stuck_at(r.out, script) << "\n" << r.out;
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const fs::path taken = home / "dead_market_1.png";
+    std::error_code ec;
+    fs::create_directories(TW_WORLD_SHOTS_DIR, ec);
+    fs::copy_file(taken, fs::path(TW_WORLD_SHOTS_DIR) / "market_no_backend.png", fs::copy_options::overwrite_existing,
+                  ec);
+    test::PngImage img;
+    std::string why;
+    ASSERT_TRUE(test::read_stored_png(test::read_whole_file(taken.string()), img, why)) << why;
+    ASSERT_EQ(img.width, kDeadMarketShotW);
+    const int W = kDeadMarketShotW, H = kDeadMarketShotH;
+    EXPECT_GT(colour_near(img, 0, 0, W, H, 225, 45, 57, 12), 1500) << "the market's crimson frame";
+    // The status line in the error colour (0.96, 0.3, 0.34): its thin glyphs
+    // seldom reach the full colour, so the pixels are told by its hue, a
+    // green and a blue of about 0.31 and 0.36 of the red (the title's crimson
+    // is 0.28 and 0.33, the frame's 0.2 and 0.25). About 820 such pixels with
+    // the line, about 40 without it.
+    const int error_text = test::count_pixels(img, 0, 0, W, H, [](const uint8_t* p) {
+        if (p[0] <= 150) return false;
+        const float red = p[0], green_share = p[1] / red, blue_share = p[2] / red;
+        return green_share >= 0.30f && green_share <= 0.34f && blue_share >= 0.345f && blue_share <= 0.39f;
+    });
+    std::printf("[dead-market] error-coloured text pixels: %d\n", error_text);
+    EXPECT_GT(error_text, 300) << "no error line over a dead backend";
+}
+
 // The sea registrar against a public server (no sandbox) whose backend is
 // the stand-in: the ticket the backend would issue is signed here with the
 // server's ticket secret (a game master's, for the teleport to the table).

@@ -1,8 +1,9 @@
 // The self-updater end to end with the real client: the manifest and the
-// archive come from a local site over HTTP. A manifest of an older release is
-// not offered; one of a newer release is, and its zip archive (the client
-// program itself) is verified and installed into a scratch install folder,
-// and the installed program is re-executed with the saved arguments.
+// archive come from a local site over HTTP. A manifest of the running
+// release is not offered; one of an older release is (the site rolls a bad
+// release back by publishing the previous one), and its zip archive (the
+// client program itself) is verified and installed into a scratch install
+// folder, and the installed program is re-executed with the saved arguments.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,10 +47,10 @@ TEST(UpdateRelaunchE2E, TheInstalledClientRunsWithTheSavedArguments) {
                R"(":{"url":"/d/tarnwick.zip","sha256":")" + to_hex(sha256(archive)) + R"(","size":)" +
                std::to_string(archive.size()) + "}}}";
     };
-    const std::string older = manifest_of("0.1.9"), newer = manifest_of("9.0.0");
-    std::atomic<bool> publish_newer{false};
+    const std::string same = manifest_of("0.2.0"), older = manifest_of("0.1.9");
+    std::atomic<bool> publish_older{false};
     test::HttpStandIn site([&](const test::HttpStandInRequest& r) {
-        if (r.path == "/downloads/version.json") return test::HttpStandInReply{200, publish_newer ? newer : older};
+        if (r.path == "/downloads/version.json") return test::HttpStandInReply{200, publish_older ? older : same};
         if (r.path == "/d/tarnwick.zip") return test::HttpStandInReply{200, archive};
         return test::HttpStandInReply{404, "{}"};
     });
@@ -69,11 +70,11 @@ TEST(UpdateRelaunchE2E, TheInstalledClientRunsWithTheSavedArguments) {
     };
     u.check_for_updates_async(false);
     const platform::AutoUpdaterSnapshot up_to_date = settle();
-    EXPECT_EQ(up_to_date.state, platform::kUpdaterUpToDate) << "an older release is not offered: " << up_to_date.message;
-    EXPECT_EQ(up_to_date.latest_version, "0.1.9");
-    publish_newer = true;
+    EXPECT_EQ(up_to_date.state, platform::kUpdaterUpToDate) << "the running release is not offered: " << up_to_date.message;
+    EXPECT_EQ(up_to_date.latest_version, "0.2.0");
+    publish_older = true;
     u.check_for_updates_async(false);
-    ASSERT_EQ(settle().state, platform::kUpdaterAvailable) << settle().message;
+    ASSERT_EQ(settle().state, platform::kUpdaterAvailable) << "a rollback to an older release is offered: " << settle().message;
     u.trigger_install_or_download_async();
     const platform::AutoUpdaterSnapshot s = settle();
     ASSERT_EQ(s.state, platform::kUpdaterReady) << s.message;

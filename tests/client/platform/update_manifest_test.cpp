@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <tuple>
-
 #include <initializer_list>
 #include <random>
 #include <string>
@@ -117,9 +115,11 @@ TEST(UpdateNewer, HashRuleThenVersionRule) {
              {"hash too short: version rule", "1.4.0", "356ccd", manifest("1.4.0", "356ccd"), false},
              {"non-hex hash: version rule", "1.4.0", "356ccdz", manifest("1.4.1", "356ccdz"), true},
              {"hotfix suffix of the same release", "1.4.0", "", manifest("1.4.0-hotfix2", ""), false},
-             {"older release", "1.4.0", "", manifest("1.3.9", ""), false},
-             {"older release under another hash", "1.4.0", full, manifest("1.3.9", "1111111"), false},
-             {"stamped build against an older release", "0.2.0-356ccda", full, manifest("0.1.9", ""), false},
+             // No ordering of versions: publishing the older release rolls a bad one back.
+             {"older release", "1.4.0", "", manifest("1.3.9", ""), true},
+             {"older release under another hash", "1.4.0", full, manifest("1.3.9", "1111111"), true},
+             {"stamped build against an older release", "0.2.0-356ccda", full, manifest("0.1.9", ""), true},
+             {"older release under the same hash", "1.4.0", full, manifest("1.3.9", "356ccda"), false},
              {"newer release", "1.4.0", "", manifest("1.4.1", ""), true},
              {"release parts are numbers, not text", "1.9.0", "", manifest("1.10.0", ""), true},
              {"a bare commit has no release order", "356ccda", full, manifest("0.1.0", "1111111"), true},
@@ -138,16 +138,6 @@ TEST(UpdateNewer, HashRuleThenVersionRule) {
     EXPECT_TRUE(is_remote_update_newer("1.0.0", "aaaaaaa", m, kUpdatePlatformKey));
     EXPECT_FALSE(is_remote_update_newer("1.0.0", "aaaaaaa", m, "macos-arm64")) << "another platform's asset is not read";
     EXPECT_FALSE(is_remote_update_newer("1.0.0", "aaaaaaa", m, ""));
-}
-
-TEST(UpdateNewer, ReleaseNumberOrder) {
-    for (const auto& [a, b, order] : std::initializer_list<std::tuple<const char*, const char*, int>>{
-             {"1.2", "1.2.0", 0}, {"1.2.0", "1.2", 0}, {"1.2.1", "1.2", 1}, {"1.2", "1.2.1", -1},
-             {"1.2.3-hotfix", "1.2.3", 0}, {"0.9.9", "0.10.0", -1}, {"2.0", "1.99.99", 1},
-             {"dev", "1.0", kNoReleaseOrder}, {"1234567", "1.0", kNoReleaseOrder}, {"1.", "1.0", kNoReleaseOrder},
-             {"v1.0", "1.0", kNoReleaseOrder}, {"1.0x", "1.0", kNoReleaseOrder}, {"", "1.0", kNoReleaseOrder}}) {
-        EXPECT_EQ(compare_release_numbers(a, b), order) << a << " vs " << b;
-    }
 }
 
 TEST(AssetUrl, SafetyRule) {

@@ -257,7 +257,7 @@ TEST(ServerHandlers, ServerTextsAreDataAndCutsFallOnCharacters) {
     ASSERT_EQ(r.feed.size(), 1u);
     EXPECT_EQ(r.feed[0].text, "%s%n%x %%");
     expect_colour(r.feed[0].colour, 0.96f, 0.36f, 0.32f);
-    EXPECT_TRUE(r.s.panels.registrar.error);
+    EXPECT_TRUE(r.s.panels.registrar.status_is_error);
     // An empty status changes the modal and pushes nothing.
     reg.ok = true;
     reg.status_text.clear();
@@ -265,7 +265,7 @@ TEST(ServerHandlers, ServerTextsAreDataAndCutsFallOnCharacters) {
     r.bytes(serialize_sea_registrar_state(reg));
     EXPECT_EQ(r.feed.size(), 1u);
     EXPECT_EQ(r.s.panels.registrar.wallet_gold, 55u);
-    EXPECT_FALSE(r.s.panels.registrar.error);
+    EXPECT_FALSE(r.s.panels.registrar.status_is_error);
 
     // A crew code cut to 15 bytes never splits a character: "é" is 2 bytes.
     CrewActionMsg crew;

@@ -147,5 +147,40 @@ TEST(MarketRequests, NoTicketShowsTheSignInLineAndSendsNothing) {
     EXPECT_EQ(m.worker.in_flight(kMarketTagListings), 0u);
 }
 
+// A refresh that reaches no backend says so in the error colour and keeps
+// the lists; an answered refresh with another status than 200 says nothing.
+TEST(MarketRequests, ARefreshThatFindsNoBackendSaysSoAndKeepsTheLists) {
+    struct Case {
+        const char* what;
+        MarketTag tag;
+        platform::UpdateHttpResponse response;
+        const char* status;
+        bool error;
+    };
+    platform::UpdateHttpResponse refused;
+    refused.error = "Connection refused";
+    platform::UpdateHttpResponse silent;  // no text from the transport
+    platform::UpdateHttpResponse missing;
+    missing.ok = true;
+    missing.status = 404;
+    for (const Case& c : std::initializer_list<Case>{
+             {"listings, transport text", kMarketTagListings, refused, "Connection refused", true},
+             {"auctions, no transport text", kMarketTagAuctions, silent, kUnreachableText, true},
+             {"deliveries, transport text", kMarketTagDeliveries, refused, "Connection refused", true},
+             {"auctions answered 404", kMarketTagAuctions, missing, "", false},
+         }) {
+        MarketBackend m;
+        AuctionHouseUiState st;
+        st.listings.push_back({});
+        st.auctions.push_back({});
+        st.deliveries.push_back({});
+        apply_market_reply(m, st, {c.tag, {}, c.response});
+        EXPECT_EQ(st.status_text, c.status) << c.what;
+        EXPECT_EQ(st.status_is_error, c.error) << c.what;
+        EXPECT_EQ(st.listings.size() + st.auctions.size() + st.deliveries.size(), 3u) << c.what;
+        EXPECT_EQ(m.worker.in_flight(kMarketTagListings), 0u) << "no refresh follows: " << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace tw::market_ui

@@ -80,7 +80,7 @@ TEST(SeaRegistrarRules, FillsZoomAndPurchase) {
 TEST(SeaRegistrarWindow, ShowsTheChartedIslesAndSellsAFreeParcel) {
     RegistrarRun r;
     r.server.wallet_gold = 5299;
-    r.server.parcels = {deed(2, 1, kParcelOwnedByViewer | kParcelLighthouse, false, "Skullhaven Cay"),
+    r.server.occupied = {deed(2, 1, kParcelOwnedByViewer | kParcelLighthouse, false, "Skullhaven Cay"),
                         deed(-2, -1, 0, true, "Raven Keep")};
     DrawRecord d = r.frame();
     d = r.frame();
@@ -132,7 +132,7 @@ TEST(SeaRegistrarWindow, UnpacksAnArchivedDeedOnlyOntoAFreeDeedableParcel) {
                                                      {"great isle", 3, -3, false},
                                                      {"continent reserve", 11, -3, false}}) {
         RegistrarRun r;
-        r.server.parcels = {deed(2, 1, 0, false, "Raven Keep")};
+        r.server.occupied = {deed(2, 1, 0, false, "Raven Keep")};
         SeaRegistrarArchivedDeedNet archived;
         archived.id = "deed-7";
         archived.name = "Old Cay";

@@ -85,6 +85,9 @@ protected:
                                                "-----END CERTIFICATE-----\n";
         ca->append_pem(path("ca_mixed.pem"));
         std::ofstream(path("no_block.pem")) << "nothing here\n";
+        // A good block in a file that is not UTF-8 (a Latin-1 comment line).
+        std::ofstream(path("ca_latin1.pem")) << "# Caf\xe9 root\n";
+        ca->append_pem(path("ca_latin1.pem"));
     }
     static void TearDownTestSuite() {
         for (TestCertificate* c : {ca, other_ca, server, stranger, wrong_name}) delete c;
@@ -120,6 +123,20 @@ TEST_F(HttpsExchange, VerifiedRequestCarriesItsHeadersAndTheWholeAnswer) {
                           "Content-Type: application/json"}) {
         EXPECT_TRUE(seen[0].has_header(h)) << h << "\n" << seen[0].head;
     }
+}
+
+// A CA file is read as UTF-8 text: one that is not loads nothing, whatever
+// blocks it holds, and nothing is sent.
+TEST_F(HttpsExchange, ACaFileThatIsNotUtf8LoadsNothing) {
+    TlsStandIn srv(*server, [](const TlsStandInRequest&) { return TlsStandIn::reply(200, "{}"); });
+    PocketHttpRequest r;
+    r.base_url = srv.base_url("localhost");
+    r.ca_cert_path = path("ca_latin1.pem");
+    const platform::UpdateHttpResponse out = pocket_http_request(r);
+    EXPECT_FALSE(out.ok);
+    EXPECT_EQ(out.status, 0);
+    EXPECT_EQ(out.error, net::kHttpErrorCaFile);
+    EXPECT_TRUE(srv.requests().empty()) << "nothing was sent";
 }
 
 TEST_F(HttpsExchange, ErrorStatusesAndEmptyBodiesAreOrdinaryAnswers) {
