@@ -17,6 +17,7 @@
 #include "client/session/vr_helpers.h"
 #include "shared/world/terrain_noise.h"
 #include "shared/collision/arena_static_boxes.h"
+#include "shared/protocol/combatant_fields.h"
 #include "shared/scene/arena_floor.h"
 #include "shared/scene/ocean_floor.h"
 #include "shared/scene/sea_islands.h"
@@ -235,10 +236,19 @@ AuditFindings audit_here(ClientApp& a) {
     IslandBiome biome{};
     uint64_t seed = 0;
     audit_seeds(a, arena, biome, seed);
-    // 4. The floor and the drawn floor. This client's record carries no
-    // water state, so swimming follows the floor rule alone.
-    f.floor_y = deck != nullptr ? f.foot.y : qa_simulation_floor(a, f.foot);
-    if (deck == nullptr) {
+    // 4. The floor and the drawn floor. A warrior in the water (swimming or
+    // walking the sea bed, off any ship) stands over the sea bed, not over
+    // the walkable surface of open water; elsewhere the floor rule decides
+    // whether it swims.
+    const uint16_t stance = cf::stance_flags(me);
+    const bool in_water = (stance & (cf::kStanceSwimming | cf::kStanceSeaFloor)) != 0 && me.parent_ship_id == 0;
+    if (deck != nullptr) {
+        f.floor_y = f.foot.y;
+    } else if (in_water) {
+        f.floor_y = ocean_bathymetry_height(arena, biome, seed, f.foot.x, f.foot.z, f.foot.y, nullptr, nullptr);
+        f.swimming = (stance & cf::kStanceSwimming) != 0;
+    } else {
+        f.floor_y = qa_simulation_floor(a, f.foot);
         f.swimming = me.parent_ship_id == 0 && f.floor_y < kSwimFloorBelow_m &&
                      f.foot.y - f.floor_y > kSwimFootAbove_m;
     }

@@ -7,6 +7,9 @@
 #include "client/render/gpu_types.h"
 #include "shared/collision/arena_static_boxes.h"
 #include "shared/scene/arena_floor.h"
+#include "shared/scene/ocean_floor.h"
+#include "shared/protocol/combatant_fields.h"
+#include "shared/world/terrain_noise.h"
 #include "shared/world/home_island.h"
 #include "shared/ecology/living_flora.h"
 #include "shared/world/island_content.h"
@@ -87,6 +90,47 @@ TEST(GeometryAudit, TheBerthSeabedIsReadUnderTheShipsColumn) {
     EXPECT_TRUE(f.ship_berth_ok);
     EXPECT_EQ(f.ship_berth_seabed_y, std::max(kNoSeabed_m, bed));
     for (const std::string& issue : f.issues) EXPECT_EQ(issue.find("Nearby ship"), std::string::npos) << issue;
+}
+
+// A warrior in the water is judged against the sea bed under it, not the
+// walkable surface of the open sea: the record's swimming and sea-floor bits
+// say so, and only the swimming bit makes it a swimmer. Aboard a ship the
+// bits do not count.
+TEST(GeometryAudit, TheWaterBitsJudgeTheWarriorAgainstTheSeaBed) {
+    struct Case {
+        const char* name;
+        uint16_t stance;
+        uint8_t flags;
+        float foot_y;       // below 0: that far above the sea bed
+        bool on_bed_floor;  // the floor is the sea bed, else the open-sea surface floor
+        bool swimming;
+    };
+    const Vec3 at{300.0f, 0.0f, 300.0f};
+    const IslandBiome biome{};
+    const uint64_t seed = island_effective_seed(0, biome);
+    const float bed = ocean_bathymetry_height(ArenaId::OpenOcean, biome, seed, at.x, at.z, -0.3f, nullptr, nullptr);
+    ASSERT_LT(bed, -2.0f) << "deep water here";
+    for (const Case& c : std::initializer_list<Case>{
+             {"swimming at the surface", cf::kStanceSwimming, 0, -0.3f, true, true},
+             {"walking the sea bed", cf::kStanceSeaFloor, 1, bed, true, false},
+             {"no water bits", 0, 0, -0.3f, false, true},
+         }) {
+        auto a = ga_standing(c.foot_y);
+        a->session.welcomed = true;
+        a->session.tuning.arena = ArenaId::OpenOcean;
+        ASSERT_EQ(qa_arena(*a), ArenaId::OpenOcean);
+        a->session.pred.state.pos = {at.x, c.foot_y, at.z};
+        a->session.pred.state.flags = c.flags;
+        cf::stance_flags(a->session.pred.state) = c.stance;
+        const AuditFindings f = audit_here(*a);
+        const float want = c.on_bed_floor
+                               ? ocean_bathymetry_height(ArenaId::OpenOcean, biome, seed, at.x, at.z, c.foot_y, nullptr,
+                                                         nullptr)
+                               : qa_simulation_floor(*a, Vec3{at.x, c.foot_y, at.z});
+        EXPECT_FLOAT_EQ(f.floor_y, want) << c.name;
+        EXPECT_EQ(f.swimming, c.swimming) << c.name;
+        EXPECT_EQ(f.grounded_or_deck, !c.swimming && c.flags != 0) << c.name;
+    }
 }
 
 // What the QA layer adds to a support report's snapshot: the audit here, the
