@@ -354,16 +354,28 @@ void qa_run_live_mesh_scan(ClientApp& a) {
     }
     // The sea floor's coral and wrecks drawn from their own buffer this frame.
     if (w.sea_floor_buffer.in_use) soup(w.sea_floor_buffer.vertices, w.sea_floor_buffer.vertices.size(), "SeaFloor");
-    const std::vector<GpuInstanceData>& kits = w.kit_instances.packed;
-    if (!kits.empty()) {
-        render_diag::scan_strided_instance_matrices(kits[0].m0, kits.size(), kInstanceFloats, "KitInstances", params, r,
-                                                    kKitMaxScale);
+    // The merged kit and bone lists when the frame made them; without them
+    // (no instance buffer to fill), the lists they are made from.
+    const auto kit_list = [&](const std::vector<GpuInstanceData>& l, size_t n) {
+        if (n > 0) render_diag::scan_strided_instance_matrices(l[0].m0, n, kInstanceFloats, "KitInstances", params, r,
+                                                               kKitMaxScale);
+    };
+    const auto bone_list = [&](const std::vector<GpuBoneInstance>& l, size_t n) {
+        if (n > 0) render_diag::scan_strided_instance_matrices(l[0].m0, n, kBoneFloats, "BoneInstances", params, r,
+                                                               kBoneMaxScale);
+    };
+    const InstanceBatch& kits = w.kit_instances;
+    if (!kits.packed.empty()) {
+        kit_list(kits.packed, kits.packed.size());
+    } else {
+        for (const std::vector<GpuInstanceData>& l : kits.per_kit) kit_list(l, l.size());
     }
-    const std::vector<GpuBoneInstance>& bones = w.bone_instances.packed;
-    if (!bones.empty()) {
-        render_diag::scan_strided_instance_matrices(bones[0].m0,
-                                                    std::min<size_t>(bones.size(), render_diag::kBoneInstanceCapacity),
-                                                    kBoneFloats, "BoneInstances", params, r, kBoneMaxScale);
+    const BoneInstanceBatch& bones = w.bone_instances;
+    if (!bones.packed.empty()) {
+        bone_list(bones.packed, std::min<size_t>(bones.packed.size(), render_diag::kBoneInstanceCapacity));
+    } else {
+        for (const auto& levels : bones.lists)
+            for (const std::vector<GpuBoneInstance>& l : levels) bone_list(l, l.size());
     }
     const std::vector<GpuInstanceData>& pavers = w.streaming.pavers.packed();
     if (!pavers.empty()) {

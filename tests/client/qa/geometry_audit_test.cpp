@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -207,6 +208,37 @@ TEST(GeometryAudit, TheLiveScanCoversTheRoadPavers) {
     ASSERT_FALSE(pavers.packed().empty());
     qa_run_live_mesh_scan(*a);
     EXPECT_EQ(qa::qa_state().mesh_anomalies.scanned_instances, pavers.packed().size());
+}
+
+// With no merged list (a frame without a kit or bone buffer leaves it
+// empty), the live scan reads the kits' own lists and the bones' lists of
+// every level of detail: a broken instance there is found all the same.
+TEST(GeometryAudit, TheLiveScanReadsThePerKitAndPerBoneListsWithoutAMergedOne) {
+    auto a = std::make_unique<ClientApp>();
+    qa::qa_state() = qa::QaState{};
+    GpuInstanceData kit{};
+    kit.m0[0] = kit.m1[1] = kit.m2[2] = 1.0f;
+    GpuInstanceData broken_kit = kit;
+    broken_kit.m1[3] = std::numeric_limits<float>::quiet_NaN();
+    a->world.kit_instances.per_kit[0] = {kit};
+    a->world.kit_instances.per_kit[3] = {kit, broken_kit};
+    GpuBoneInstance bone{};
+    bone.m0[0] = bone.m1[1] = bone.m2[2] = 1.0f;
+    GpuBoneInstance broken_bone = bone;
+    broken_bone.m0[3] = std::numeric_limits<float>::infinity();
+    a->world.bone_instances.lists[2][1] = {bone, broken_bone};
+    ASSERT_TRUE(a->world.kit_instances.packed.empty());
+    ASSERT_TRUE(a->world.bone_instances.packed.empty());
+    qa_run_live_mesh_scan(*a);
+    const render_diag::MeshAnomalyReport& m = qa::qa_state().mesh_anomalies;
+    EXPECT_EQ(m.scanned_instances, 5u);
+    EXPECT_EQ(m.nan_or_inf_instances, 2u);
+    // A merged list stands for the lists it was made from.
+    a->world.kit_instances.packed = {kit};
+    a->world.bone_instances.packed = {bone};
+    qa_run_live_mesh_scan(*a);
+    EXPECT_EQ(qa::qa_state().mesh_anomalies.scanned_instances, 2u);
+    EXPECT_EQ(qa::qa_state().mesh_anomalies.nan_or_inf_instances, 0u);
 }
 
 TEST(GeometryAudit, EachCheckRaisesItsIssue) {
