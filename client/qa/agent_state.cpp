@@ -12,7 +12,9 @@
 #include "client/qa/server_telemetry.h"
 #include "client/render/gpu_types.h"
 #include "shared/collision/arena_static_boxes.h"
+#include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/session_messages.h"
+#include "shared/protocol/snapshot_set_pieces.h"
 #include "shared/scene/ocean_floor.h"
 #include "shared/scene/sea_islands.h"
 #include "shared/scene/support_floor.h"
@@ -177,11 +179,9 @@ std::string ui_json(const ClientApp& a, const CombatantState& me) {
     o.b("tome_open", a.tome_open).i("tome_tab", a.tome_tab);
     o.s += ",\"hud_legend_present\":false";
     o.b("tuner_open", a.tuner_open).b("chat_focused", a.chat_focused).i("chat_tab", a.chat_tab);
-    o.u("chat_line_count", a.chat_log.lines.size()).u("combat_forensic_count", 0);
+    o.u("chat_line_count", a.chat_log.lines.size()).u("combat_forensic_count", a.combat.forensic.size());
     o.u("intake_count", intake).u("vault_count", s.current.held ? snap.vault.size() : 0);
-    // The hearth figures are not carried by this client's combatant record.
-    o.i("hearth_cd_u8", 0).i("hearth_bind", 0);
-    (void)me;
+    o.i("hearth_cd_u8", cf::hearth_cooldown(me)).i("hearth_bind", cf::hearth_bind(me));
     o.b("map_open", a.world_map_open).b("merchant_open", a.merchant_open).b("stratum_lift_open", a.stratum_lift_open);
     o.b("combat_manual_open", a.combat_manual_open || (a.tome_open && a.tome_tab == 0));
     o.i("combat_manual_subtab", a.combat_manual_subtab).b("support_modal_open", a.support_modal_open);
@@ -219,10 +219,12 @@ std::string perf_json(const ClientApp& a, const CombatantState& me) {
     o.u("server_tick", s.current.held ? s.current.snapshot.tick : 0).u("dyn_verts", dyn).u("world_dyn_verts", world_dyn);
     o.i("world_static_verts", std::max(a.world.caches.scene.vertex_count, 0));
     o.u("combatant_dyn_verts", dyn > world_dyn ? dyn - world_dyn : 0).u("gpu_bone_instances", w.bone_instances_used);
-    // Paver, kelp and fish instance counts and the material synthesis time
-    // are not kept by this client's frame.
-    o.u("road_paver_instances", 0).u("kelp_instances", 0).u("baitball_fish_instances", 0);
-    o.num("proc_mat_synthesis_ms", 0.0, 2);
+    // The streamed instances this frame uploads, and what the start-up
+    // synthesis of the material layers took.
+    const InstanceStreaming& streamed = a.world.streaming;
+    o.u("road_paver_instances", streamed.pavers.packed().size()).u("kelp_instances", streamed.underwater_draw.kelp);
+    o.u("baitball_fish_instances", streamed.underwater_draw.fish);
+    o.num("proc_mat_synthesis_ms", a.render.material_build_ms, 2);
     o.b("self_helmsman", ship != nullptr && ship->helmsman_id == s.entity_id);
     o.u("dyn_verts_peak", w.world_vertices_peak).i("dyn_verts_cap", static_cast<int64_t>(w.world_vertices_capacity));
     o.b("dyn_verts_clamped", w.world_vertices_capacity > 0 && w.world_vertices_used > w.world_vertices_capacity);
@@ -270,7 +272,7 @@ std::string pocket_json(const ClientApp& a) {
     Obj o;
     o.b("active", a.pocket_mode).u("target_fps", static_cast<uint64_t>(std::max(a.pocket_fps, 0)));
     o.b("zero_enet_cpu", a.pocket_zero_enet_cpu).u("toy_count", a.pocket_toys.size());
-    o.u("pet_count", a.pocket_companions.size()).b("cellar_grate_open", false);
+    o.u("pet_count", a.pocket_companions.size()).b("cellar_grate_open", a.pocket_sync.cellar_grate_open);
     return o.done();
 }
 
@@ -345,7 +347,9 @@ float qa_simulation_floor(const ClientApp& a, const Vec3& p) {
     const bool island = arena == ArenaId::BiomeIsland;
     const IslandBiome biome = island ? static_cast<IslandBiome>(pg.palette % kQaBiomeCount) : IslandBiome{};
     const uint64_t seed = island ? pg.seed : arena_box_detail::kHubIslandPropSeed;
-    return arena_support_floor_y_raw_ext(arena, biome, seed, p.x, p.z, p.y, nullptr, 0, qa_building_list(a), 0, 0);
+    // The mausoleum lift's platform stands where the latest snapshot puts it.
+    const uint8_t lift = s.current.held ? unpack_colosseum_view(s.current.snapshot.structure_values).lift_level : 0;
+    return arena_support_floor_y_raw_ext(arena, biome, seed, p.x, p.z, p.y, nullptr, lift, qa_building_list(a), 0, 0);
 }
 
 const std::vector<DestructibleBuildingNet>* qa_building_list(const ClientApp& a) {

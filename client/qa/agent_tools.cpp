@@ -223,6 +223,9 @@ void act_switches(ClientApp& a, std::string_view args, bool sandbox, int& steps)
     if (extract_json_number(args, "target_fps", n)) {
         const int fps = to_int(n, 0, kAgentFpsMax);
         a.target_fps = fps < kAgentFpsMin + 1 ? kAgentFpsMin : fps;
+        // The old cap's last frame end is forgotten, so the next frame is
+        // not held back by the rate it replaces.
+        a.frame_cap_has_end = false;
         // The window's presentation follows the target (every second vertical
         // blank at 30 or less).
         tw_set_presentation_fps(a.target_fps);

@@ -17,6 +17,7 @@
 #include "client/session/vr_helpers.h"
 #include "shared/world/terrain_noise.h"
 #include "shared/collision/arena_static_boxes.h"
+#include "shared/protocol/combatant_fields.h"
 #include "shared/scene/arena_floor.h"
 #include "shared/scene/ocean_floor.h"
 #include "shared/scene/sea_islands.h"
@@ -235,10 +236,19 @@ AuditFindings audit_here(ClientApp& a) {
     IslandBiome biome{};
     uint64_t seed = 0;
     audit_seeds(a, arena, biome, seed);
-    // 4. The floor and the drawn floor. This client's record carries no
-    // water state, so swimming follows the floor rule alone.
-    f.floor_y = deck != nullptr ? f.foot.y : qa_simulation_floor(a, f.foot);
-    if (deck == nullptr) {
+    // 4. The floor and the drawn floor. A warrior in the water (swimming or
+    // walking the sea bed, off any ship) stands over the sea bed, not over
+    // the walkable surface of open water; elsewhere the floor rule decides
+    // whether it swims.
+    const uint16_t stance = cf::stance_flags(me);
+    const bool in_water = (stance & (cf::kStanceSwimming | cf::kStanceSeaFloor)) != 0 && me.parent_ship_id == 0;
+    if (deck != nullptr) {
+        f.floor_y = f.foot.y;
+    } else if (in_water) {
+        f.floor_y = ocean_bathymetry_height(arena, biome, seed, f.foot.x, f.foot.z, f.foot.y, nullptr, nullptr);
+        f.swimming = (stance & cf::kStanceSwimming) != 0;
+    } else {
+        f.floor_y = qa_simulation_floor(a, f.foot);
         f.swimming = me.parent_ship_id == 0 && f.floor_y < kSwimFloorBelow_m &&
                      f.foot.y - f.floor_y > kSwimFootAbove_m;
     }
@@ -344,16 +354,28 @@ void qa_run_live_mesh_scan(ClientApp& a) {
     }
     // The sea floor's coral and wrecks drawn from their own buffer this frame.
     if (w.sea_floor_buffer.in_use) soup(w.sea_floor_buffer.vertices, w.sea_floor_buffer.vertices.size(), "SeaFloor");
-    const std::vector<GpuInstanceData>& kits = w.kit_instances.packed;
-    if (!kits.empty()) {
-        render_diag::scan_strided_instance_matrices(kits[0].m0, kits.size(), kInstanceFloats, "KitInstances", params, r,
-                                                    kKitMaxScale);
+    // The merged kit and bone lists when the frame made them; without them
+    // (no instance buffer to fill), the lists they are made from.
+    const auto kit_list = [&](const std::vector<GpuInstanceData>& l, size_t n) {
+        if (n > 0) render_diag::scan_strided_instance_matrices(l[0].m0, n, kInstanceFloats, "KitInstances", params, r,
+                                                               kKitMaxScale);
+    };
+    const auto bone_list = [&](const std::vector<GpuBoneInstance>& l, size_t n) {
+        if (n > 0) render_diag::scan_strided_instance_matrices(l[0].m0, n, kBoneFloats, "BoneInstances", params, r,
+                                                               kBoneMaxScale);
+    };
+    const InstanceBatch& kits = w.kit_instances;
+    if (!kits.packed.empty()) {
+        kit_list(kits.packed, kits.packed.size());
+    } else {
+        for (const std::vector<GpuInstanceData>& l : kits.per_kit) kit_list(l, l.size());
     }
-    const std::vector<GpuBoneInstance>& bones = w.bone_instances.packed;
-    if (!bones.empty()) {
-        render_diag::scan_strided_instance_matrices(bones[0].m0,
-                                                    std::min<size_t>(bones.size(), render_diag::kBoneInstanceCapacity),
-                                                    kBoneFloats, "BoneInstances", params, r, kBoneMaxScale);
+    const BoneInstanceBatch& bones = w.bone_instances;
+    if (!bones.packed.empty()) {
+        bone_list(bones.packed, std::min<size_t>(bones.packed.size(), render_diag::kBoneInstanceCapacity));
+    } else {
+        for (const auto& levels : bones.lists)
+            for (const std::vector<GpuBoneInstance>& l : levels) bone_list(l, l.size());
     }
     const std::vector<GpuInstanceData>& pavers = w.streaming.pavers.packed();
     if (!pavers.empty()) {

@@ -22,6 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr mode_t kScreenshotFileMode = 0644;
+constexpr nlink_t kMaxScreenshotLinks = 1;
 
 bool link_at(const fs::path& p) {
     struct stat st{};
@@ -105,8 +106,10 @@ bool write_bytes_nofollow(const std::string& path, const uint8_t* data, size_t n
                             kScreenshotFileMode);
     ::close(dir);
     if (fd < 0) return false;
+    // A second hard link may be another name of a file outside the root:
+    // such a file is never cut or written.
     struct stat st{};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink <= kMaxScreenshotLinks;
     if (ok) {
         const int flags = ::fcntl(fd, F_GETFL);
         ok = flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 && ::ftruncate(fd, 0) == 0;

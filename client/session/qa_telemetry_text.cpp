@@ -1,6 +1,7 @@
 #include "client/session/qa_telemetry_text.h"
 
 #include "shared/character/weapons.h"
+#include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/combatant_state.h"
 
 #include <algorithm>
@@ -20,6 +21,24 @@ constexpr float kRadToDegrees = 57.295776f;
 constexpr float kTwoPi = 6.28318530717958647692f;
 constexpr uint8_t kOffhandKinds = 5;
 constexpr uint8_t kLastQaArena = 15;
+constexpr uint8_t kBoneClubHitsMask = 0x07;  // the club's hits left, bits 0-2
+
+// The weapon the line names: the picked-up loose bone while the own weapon
+// is gone and the bone still has hits, else the record's weapon byte.
+uint8_t qa_line_weapon(const CombatantState& c) {
+    const bool empty_handed = (cf::status_flags(c) & cf::kStatusEmptyHanded) != 0;
+    return empty_handed && (c.bone_club & kBoneClubHitsMask) != 0 ? kWeaponLooseBoneClub : c.main_weapon;
+}
+
+// The stance tag of the record's stance flags, the first that matches.
+const char* qa_line_stance_tag(const CombatantState& c) {
+    const uint16_t stance = cf::stance_flags(c);
+    if ((stance & cf::kStanceHalfSword) != 0) return " [HalfSword]";
+    if ((stance & cf::kStanceSpearBrace) != 0) return " [Braced]";
+    if ((stance & cf::kStanceSeaFloor) != 0) return " [Seafloor]";
+    if ((stance & cf::kStanceSwimming) != 0) return " [Swim]";
+    return "";
+}
 
 }  // namespace
 
@@ -97,8 +116,6 @@ QaTelemetryLines format_qa_telemetry_lines(double session_s, uint32_t server_tic
                   marker_arena_name(static_cast<uint8_t>(arena)), pos.x, pos.y, pos.z, yaw_degrees_wrapped(yaw_rad),
                   pitch_rad * kRadToDeg);
     out.line1 = b;
-    // This client's record carries neither a loose-bone flag nor stance
-    // flags: the weapon byte names the weapon and no stance tag is written.
     const uint8_t phase = static_cast<uint8_t>(self.phase);
     std::string phase_text = phase == 0 ? "Idle" : marker_phase_name(phase);
     if (phase != 0 && self.phase_duration > kMinDuration_s) {
@@ -109,7 +126,7 @@ QaTelemetryLines format_qa_telemetry_lines(double session_s, uint32_t server_tic
     std::snprintf(b, sizeof b,
                   "%s%s %s | Ground dY %.1fmm | %.0f FPS (%.1fms) | Net: %s RTT %.0f+/-%.0fms Loss %.1f%% PredErr "
                   "p95=%.1fmm/max=%.1fmm Mispred=%llu JitterBuf=%.0fms(%llu underrun) SrvTick=%.2fms",
-                  weapon_row(self.main_weapon).name, "", phase_text.c_str(), ground_delta_mm, fps, frame_ms,
+                  weapon_row(qa_line_weapon(self)).name, qa_line_stance_tag(self), phase_text.c_str(), ground_delta_mm, fps, frame_ms,
                   transport_short_name(static_cast<uint8_t>(net.transport)), net.rtt_ms, net.rtt_variance_ms,
                   net.packet_loss_pct, net.pred_err_p95_mm, net.pred_err_max_mm,
                   static_cast<unsigned long long>(net.phase_mispredict_count), net.jitter_buffer_ms,

@@ -8,6 +8,7 @@
 // number of frames, and is refused with a foreign Host.
 #include "client/main/client_run.h"
 #include "client/qa/agent_http.h"
+#include "support/png_read.h"
 
 #include <gtest/gtest.h>
 
@@ -214,6 +215,49 @@ TEST(AgentEndpointE2E, AnAgentDrivesCapturesAndReadsTheSoloClientOverLoopback) {
     ASSERT_TRUE(std::isfinite(fps) && std::isfinite(p50) && p50 > 0.0) << timing;
     EXPECT_LT(fps, 1.5 * 1000.0 / p50) << "perf.fps " << fps << ", median frame " << p50 << " ms";
     EXPECT_GT(fps, 1000.0 / p50 / 1.5) << "perf.fps " << fps << ", median frame " << p50 << " ms";
+
+    // Out past the harbour, in the open sea's deep water, with the QA HUD on:
+    // the audit judges the swimmer against the sea bed (the open sea's
+    // walkable surface lies at -0.65 m) and calls it swimming, and the HUD's
+    // ribbon (its red outline in the top-left corner) is drawn; its second
+    // line reads "[Swim]" (kept in qa_shots/agent_qa_swim.png for a look).
+    const double sx = 5.0, sz = 300.0;
+    agent_call_tool(mcp_port, "tw_agent_act",
+                    "{\"set_qa_hud\":true,\"teleport\":{\"x\":5,\"y\":0.3,\"z\":300}}");
+    std::string swim_audit;
+    for (int i = 0; i < 100; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const AeSelfPos now = agent_self_of(agent_call_tool(mcp_port, "tw_agent_get_state", "{}"));
+        if (std::hypot(now.x - sx, now.z - sz) > 3.0) continue;
+        swim_audit = agent_call_tool(mcp_port, "tw_agent_audit_here", "{}");
+        if (swim_audit.find("swimming\\\":true") != std::string::npos) break;
+    }
+    EXPECT_NE(swim_audit.find("swimming\\\":true"), std::string::npos) << swim_audit;
+    EXPECT_LT(agent_figure(swim_audit, "floor_y"), -1.0) << "the sea bed, not the water's surface: " << swim_audit;
+    const fs::path swim_dir = fs::path("/tmp") / ("tw_agent_swim_" + std::to_string(::getpid()));
+    fs::remove_all(swim_dir);
+    fs::create_directories(swim_dir);
+    const fs::path swim_png = swim_dir / "agent_qa_swim.png";
+    const std::string swim_shot =
+        agent_call_tool(mcp_port, "tw_agent_capture_screenshot", "{\"path\":\"" + swim_png.string() + "\"}");
+    EXPECT_NE(swim_shot.find("ok\\\":true"), std::string::npos) << swim_shot;
+#ifdef TW_QA_SHOTS_DIR
+    fs::copy_file(swim_png, fs::path(TW_QA_SHOTS_DIR) / "agent_qa_swim.png", fs::copy_options::overwrite_existing,
+                  keep_ec);
+#endif
+    {
+        std::ifstream in(swim_png, std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        test::PngImage img;
+        std::string why;
+        ASSERT_TRUE(test::read_stored_png(bytes, img, why)) << why;
+        // The ribbon's outline is drawn in (225, 45, 57) round the panel from
+        // (16, 12): its top edge crosses the first 300 pixels of row 12.
+        constexpr int kRibbonR = 225, kRibbonG = 45, kRibbonB = 57, kRibbonTol = 45, kMinOutlinePixels = 150;
+        EXPECT_GE(test::count_near_colour(img, 16, 10, 320, 15, kRibbonR, kRibbonG, kRibbonB, kRibbonTol),
+                  kMinOutlinePixels);
+    }
+    fs::remove_all(swim_dir);
 
     const test::RunResult r = test::wait_client(pid, home, 0);
     stop.pid = 0;

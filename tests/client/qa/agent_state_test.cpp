@@ -3,7 +3,10 @@
 #include "client/main/client_app.h"
 #include "client/mesh/land/ocean_islands.h"
 #include "client/render/gpu_types.h"
+#include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/session_messages.h"
+#include "shared/protocol/snapshot_set_pieces.h"
+#include "shared/world/home_island.h"
 
 #include <gtest/gtest.h>
 
@@ -179,6 +182,61 @@ TEST(AgentState, SelfFiguresComeFromTheOwnRecord) {
     }
     const std::string ui = as_section(qa_build_state_json(*a), "ui");
     EXPECT_TRUE(as_has(ui, R"("xr_frames":0,"xr_hz":0.0,"vr_decap_stabilized":false)")) << ui;
+}
+
+// The hearth bytes, the forensic lines, the streamed instance counts, the
+// material synthesis time and the cellar grate come from what the client
+// holds, never a fixed zero.
+TEST(AgentState, HeldFiguresAreWrittenAsTheClientHoldsThem) {
+    auto a = std::make_unique<ClientApp>();
+    a->session.pred.valid = true;
+    CombatantState& me = a->session.pred.state;
+    cf::hearth_cooldown(me) = 37;
+    cf::hearth_bind(me) = 3;
+    for (int i = 0; i < 4; ++i) push_combat_forensic(a->combat, 1.0, "line", FeedColour{});
+    float x = 0.0f, z = 0.0f;
+    bool found = false;
+    for (float zz = -60.0f; zz < 80.0f && !found; zz += 0.37f)
+        for (float xx = -80.0f; xx < 80.0f && !found; xx += 0.37f)
+            if (evaluate_starter_road_paver_site(xx, zz).on_paving != 0) x = xx, z = zz, found = true;
+    ASSERT_TRUE(found);
+    InstanceStreaming& st = a->world.streaming;
+    st.pavers.build_around_camera(ArenaId::GraveyardHub, 0, IslandBiome::HomeFjord,
+                                  Vec3{x, sample_starter_island_height(x, z) + 1.7f, z}, {0, 0, -1}, -1.0f,
+                                  GraphicsTier::Balanced, false, -1.0f);
+    ASSERT_FALSE(st.pavers.packed().empty());
+    st.underwater_draw.kelp = 12;
+    st.underwater_draw.fish = 9;
+    a->render.material_build_ms = 123.456f;
+    a->pocket_sync.cellar_grate_open = true;
+    const std::string j = qa_build_state_json(*a);
+    const std::string ui = as_section(j, "ui"), perf = as_section(j, "perf");
+    EXPECT_TRUE(as_has(ui, R"("combat_forensic_count":4,)")) << ui;
+    EXPECT_TRUE(as_has(ui, R"("hearth_cd_u8":37,"hearth_bind":3,)")) << ui;
+    EXPECT_TRUE(as_has(perf, "\"road_paver_instances\":" + std::to_string(st.pavers.packed().size()) +
+                                 R"(,"kelp_instances":12,"baitball_fish_instances":9,"proc_mat_synthesis_ms":123.46,)"))
+        << perf;
+    EXPECT_TRUE(as_has(as_section(j, "pocket_crypt"), R"("cellar_grate_open":true})")) << j;
+}
+
+// The simulation floor reads the mausoleum lift where the snapshot holds
+// it: on the lowered platform the warrior stands 3.2 m lower than at the
+// top, and before any snapshot the lift counts as at the top.
+TEST(AgentState, TheFloorUnderTheWarriorFollowsTheSnapshotsLift) {
+    auto a = std::make_unique<ClientApp>();
+    ClientSession& s = a->session;
+    s.preferred_arena = static_cast<uint8_t>(ArenaId::GraveyardHub);
+    s.pred.valid = true;
+    s.pred.state.pos = {-72.0f, 31.0f, -9.5f};
+    EXPECT_TRUE(as_has(as_section(qa_build_state_json(*a), "self"), R"("floor_y":34.0000,)"));
+    ColosseumSnapshotView v;
+    v.lift_level = 255;
+    pack_colosseum_view(v, s.current.snapshot.structure_values);
+    EXPECT_TRUE(as_has(as_section(qa_build_state_json(*a), "self"), R"("floor_y":34.0000,)"))
+        << "no snapshot held yet: the lift is at the top";
+    s.current.held = true;
+    const std::string self = as_section(qa_build_state_json(*a), "self");
+    EXPECT_TRUE(as_has(self, R"("floor_y":30.8000,)")) << self;
 }
 
 TEST(AgentState, NameTablesAndCapabilities) {

@@ -119,9 +119,11 @@ TEST_F(AgentTools, ShipStrokesFrameCapAndSteps) {
     act(R"({"target_fps":3})");
     EXPECT_EQ(g_app.target_fps, 5);
     EXPECT_EQ(glue::g_presentation_fps, 5) << "the presentation rate follows";
+    g_app.frame_cap_has_end = true;
     act(R"({"target_fps":1000})");
     EXPECT_EQ(g_app.target_fps, 240);
     EXPECT_EQ(glue::g_presentation_fps, 240);
+    EXPECT_FALSE(g_app.frame_cap_has_end) << "the next frame is not held back by the old cap";
     int steps = -1;
     act(R"({"step_frames":1000})", &steps);
     EXPECT_EQ(steps, 300);

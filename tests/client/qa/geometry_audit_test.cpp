@@ -7,6 +7,9 @@
 #include "client/render/gpu_types.h"
 #include "shared/collision/arena_static_boxes.h"
 #include "shared/scene/arena_floor.h"
+#include "shared/scene/ocean_floor.h"
+#include "shared/protocol/combatant_fields.h"
+#include "shared/world/terrain_noise.h"
 #include "shared/world/home_island.h"
 #include "shared/ecology/living_flora.h"
 #include "shared/world/island_content.h"
@@ -15,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -87,6 +91,47 @@ TEST(GeometryAudit, TheBerthSeabedIsReadUnderTheShipsColumn) {
     EXPECT_TRUE(f.ship_berth_ok);
     EXPECT_EQ(f.ship_berth_seabed_y, std::max(kNoSeabed_m, bed));
     for (const std::string& issue : f.issues) EXPECT_EQ(issue.find("Nearby ship"), std::string::npos) << issue;
+}
+
+// A warrior in the water is judged against the sea bed under it, not the
+// walkable surface of the open sea: the record's swimming and sea-floor bits
+// say so, and only the swimming bit makes it a swimmer. Aboard a ship the
+// bits do not count.
+TEST(GeometryAudit, TheWaterBitsJudgeTheWarriorAgainstTheSeaBed) {
+    struct Case {
+        const char* name;
+        uint16_t stance;
+        uint8_t flags;
+        float foot_y;       // below 0: that far above the sea bed
+        bool on_bed_floor;  // the floor is the sea bed, else the open-sea surface floor
+        bool swimming;
+    };
+    const Vec3 at{300.0f, 0.0f, 300.0f};
+    const IslandBiome biome{};
+    const uint64_t seed = island_effective_seed(0, biome);
+    const float bed = ocean_bathymetry_height(ArenaId::OpenOcean, biome, seed, at.x, at.z, -0.3f, nullptr, nullptr);
+    ASSERT_LT(bed, -2.0f) << "deep water here";
+    for (const Case& c : std::initializer_list<Case>{
+             {"swimming at the surface", cf::kStanceSwimming, 0, -0.3f, true, true},
+             {"walking the sea bed", cf::kStanceSeaFloor, 1, bed, true, false},
+             {"no water bits", 0, 0, -0.3f, false, true},
+         }) {
+        auto a = ga_standing(c.foot_y);
+        a->session.welcomed = true;
+        a->session.tuning.arena = ArenaId::OpenOcean;
+        ASSERT_EQ(qa_arena(*a), ArenaId::OpenOcean);
+        a->session.pred.state.pos = {at.x, c.foot_y, at.z};
+        a->session.pred.state.flags = c.flags;
+        cf::stance_flags(a->session.pred.state) = c.stance;
+        const AuditFindings f = audit_here(*a);
+        const float want = c.on_bed_floor
+                               ? ocean_bathymetry_height(ArenaId::OpenOcean, biome, seed, at.x, at.z, c.foot_y, nullptr,
+                                                         nullptr)
+                               : qa_simulation_floor(*a, Vec3{at.x, c.foot_y, at.z});
+        EXPECT_FLOAT_EQ(f.floor_y, want) << c.name;
+        EXPECT_EQ(f.swimming, c.swimming) << c.name;
+        EXPECT_EQ(f.grounded_or_deck, !c.swimming && c.flags != 0) << c.name;
+    }
 }
 
 // What the QA layer adds to a support report's snapshot: the audit here, the
@@ -163,6 +208,37 @@ TEST(GeometryAudit, TheLiveScanCoversTheRoadPavers) {
     ASSERT_FALSE(pavers.packed().empty());
     qa_run_live_mesh_scan(*a);
     EXPECT_EQ(qa::qa_state().mesh_anomalies.scanned_instances, pavers.packed().size());
+}
+
+// With no merged list (a frame without a kit or bone buffer leaves it
+// empty), the live scan reads the kits' own lists and the bones' lists of
+// every level of detail: a broken instance there is found all the same.
+TEST(GeometryAudit, TheLiveScanReadsThePerKitAndPerBoneListsWithoutAMergedOne) {
+    auto a = std::make_unique<ClientApp>();
+    qa::qa_state() = qa::QaState{};
+    GpuInstanceData kit{};
+    kit.m0[0] = kit.m1[1] = kit.m2[2] = 1.0f;
+    GpuInstanceData broken_kit = kit;
+    broken_kit.m1[3] = std::numeric_limits<float>::quiet_NaN();
+    a->world.kit_instances.per_kit[0] = {kit};
+    a->world.kit_instances.per_kit[3] = {kit, broken_kit};
+    GpuBoneInstance bone{};
+    bone.m0[0] = bone.m1[1] = bone.m2[2] = 1.0f;
+    GpuBoneInstance broken_bone = bone;
+    broken_bone.m0[3] = std::numeric_limits<float>::infinity();
+    a->world.bone_instances.lists[2][1] = {bone, broken_bone};
+    ASSERT_TRUE(a->world.kit_instances.packed.empty());
+    ASSERT_TRUE(a->world.bone_instances.packed.empty());
+    qa_run_live_mesh_scan(*a);
+    const render_diag::MeshAnomalyReport& m = qa::qa_state().mesh_anomalies;
+    EXPECT_EQ(m.scanned_instances, 5u);
+    EXPECT_EQ(m.nan_or_inf_instances, 2u);
+    // A merged list stands for the lists it was made from.
+    a->world.kit_instances.packed = {kit};
+    a->world.bone_instances.packed = {bone};
+    qa_run_live_mesh_scan(*a);
+    EXPECT_EQ(qa::qa_state().mesh_anomalies.scanned_instances, 2u);
+    EXPECT_EQ(qa::qa_state().mesh_anomalies.nan_or_inf_instances, 0u);
 }
 
 TEST(GeometryAudit, EachCheckRaisesItsIssue) {

@@ -1,6 +1,7 @@
 #include "client/qa/qa_hud_overlay.h"
 
 #include "client/hud/support/hud_harness.h"
+#include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/combatant_state.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,38 @@ TEST(QaHudOverlay, TelemetryLinesAndTheLabelScrub) {
     EXPECT_EQ(scrub_qa_ui_label("ARGONAUT Argonaut DYNAMATION Dynamation"), "ANCIENT Ancient ULTRA Ultra");
     EXPECT_STREQ(transport_short_name(0), "Solo");
     EXPECT_STREQ(transport_short_name(9), "UDP");
+}
+
+// The second line names the weapon in hand (the picked-up loose bone while
+// the own weapon is gone and the bone has hits left) and tags the stance
+// the record's stance flags hold, the first of them that matches.
+TEST(QaHudOverlay, TheSecondLineNamesTheBoneInHandAndTheStance) {
+    struct Case {
+        const char* name;
+        uint16_t stance;
+        bool empty_handed;
+        uint8_t bone_hits;
+        const char* want;  // the start of line 2
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"plain", 0, false, 0, "Zweihander Idle |"},
+             {"half-sword", cf::kStanceHalfSword | cf::kStanceSpearBrace, false, 0, "Zweihander [HalfSword] Idle |"},
+             {"braced spear", cf::kStanceSpearBrace | cf::kStanceSwimming, false, 0, "Zweihander [Braced] Idle |"},
+             {"on the sea floor", cf::kStanceSeaFloor | cf::kStanceSwimming, false, 0, "Zweihander [Seafloor] Idle |"},
+             {"swimming", cf::kStanceSwimming, false, 0, "Zweihander [Swim] Idle |"},
+             {"a loose bone in hand", 0, true, 2, "Loose-Bone Club Idle |"},
+             {"weapon gone, no bone", 0, true, 0, "Zweihander Idle |"},
+             {"a bone count, weapon held", 0, false, 2, "Zweihander Idle |"},
+         }) {
+        CombatantState self;
+        self.main_weapon = 1;
+        cf::stance_flags(self) = c.stance;
+        if (c.empty_handed) cf::status_flags(self) |= cf::kStatusEmptyHanded;
+        self.bone_club = c.bone_hits;
+        const QaTelemetryLines l = format_qa_telemetry_lines(0.0, 0, 1, ArenaId::GraveyardHub, self, Vec3{}, 0.0f,
+                                                             0.0f, 0.0f, 60.0f, 16.67f, {});
+        EXPECT_EQ(l.line2.rfind(c.want, 0), 0u) << c.name << ": " << l.line2;
+    }
 }
 
 TEST(QaHudOverlay, TheRibbonAndTheBannerStackAndFade) {

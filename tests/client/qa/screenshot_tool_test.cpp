@@ -88,6 +88,23 @@ TEST(ScreenshotTool, PathsUnderTheAllowedRootsOnly) {
     fs::remove_all(root);
 }
 
+// A file with a second hard link may be the other name of a file elsewhere:
+// the writer leaves it alone, and the other name keeps its bytes.
+TEST(ScreenshotTool, AHardLinkedFileIsNeverWritten) {
+    const fs::path root = sst_scratch("hardlink");
+    {
+        std::ofstream(root / "kept.png", std::ios::binary) << "precious";
+    }
+    fs::create_hard_link(root / "kept.png", root / "alias.png");
+    const uint8_t bytes[3] = {1, 2, 3};
+    EXPECT_FALSE(write_bytes_nofollow((root / "alias.png").string(), bytes, 3));
+    EXPECT_EQ(sst_read(root / "kept.png"), "precious");
+    fs::remove(root / "alias.png");
+    EXPECT_TRUE(write_bytes_nofollow((root / "kept.png").string(), bytes, 3)) << "one link: written";
+    EXPECT_EQ(sst_read(root / "kept.png"), std::string("\1\2\3"));
+    fs::remove_all(root);
+}
+
 // A parked connection on one end of a socket pair; the test reads the other.
 struct Parked {
     int peer = -1;
