@@ -295,6 +295,9 @@ void init_cb() {
     frame_batch.own_skeleton_library.load();
     glue::note_startup_step("skeleton library");
     frame_batch.own_kit_library.load();
+    // Loaded once: a library that failed here stays unloaded, and the first
+    // steed drawn must not parse the model again mid-game.
+    frame_batch.own_kit_load_tried = 1;
     glue::note_startup_step("world-kit library");
     a.icon_atlas.init(&frame_batch.own_skeleton_library, &frame_batch.own_kit_library);
     std::printf("[icons] atlas baked in %.1f ms\n", a.icon_atlas.bake_ms);
