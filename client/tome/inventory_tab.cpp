@@ -72,7 +72,7 @@ constexpr RigSlot kArmourSlots[6] = {
     {"##eq_helm", 1, 32, "Helm"},  {"##eq_chest", 2, 36, "Chest"}, {"##eq_shld", 3, 40, "Shldr"},
     {"##eq_gaunt", 4, 44, "Hands"}, {"##eq_pants", 5, 48, "Legs"},  {"##eq_boots", 6, 52, "Feet"},
 };
-constexpr RigSlot kPerchSlots[4] = {
+constexpr RigSlot kPerchSlots[kPetPerchSocketCount] = {
     {"##perch_skull", kSlotPerchSkull, 78, "Skull"},
     {"##perch_shldr_l", kSlotPerchLeftShoulder, 81, "Shldr L"},
     {"##perch_shldr_r", kSlotPerchRightShoulder, 82, "Shldr R"},
@@ -349,15 +349,17 @@ void draw_rig_pane(Frame& f, const std::array<SavedBuildConfig, 5>& stands, bool
     if (ImGui::Button(show_bone_status ? "3D Rig##b12" : "12-Bone##b12",
                       ImVec2(std::max(ImGui::GetContentRegionAvail().x, 72.0f), kSlotSize)))
         show_bone_status = !show_bone_status;
-    // 5. The perches (no companion is seated in the warrior's record).
+    // 5. The perches, with the pets the warrior's record seats on them: a
+    // seated pet drags off like any worn piece.
     ImGui::Spacing();
     ImGui::TextColored(ImVec4(0.56f, 0.92f, 0.76f, 1.0f), "4 Pet Perch Sockets (Drag Companions):");
     const float perch = std::clamp(std::floor((A - 18) * 0.25f), 46.0f, 58.0f);
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < kPetPerchSocketCount; ++i) {
         if (i > 0) ImGui::SameLine(0, 6);
         const RigSlot& r = kPerchSlots[i];
-        draw_item_slot(f, r.id, ImVec2(perch, perch), r.kind, false, InventoryItem{}, r.empty_tile, r.label, false,
-                       static_cast<uint16_t>(i), DragOriginKind::Equipped);
+        const InventoryItem& pet = rig.perches[i];
+        draw_item_slot(f, r.id, ImVec2(perch, perch), r.kind, pet.category != kItemCategoryEmpty, pet, r.empty_tile,
+                       r.label, false, static_cast<uint16_t>(i), DragOriginKind::Equipped);
     }
     // 6. The bones or the armory stands.
     ImGui::Spacing();
@@ -475,6 +477,7 @@ void draw_custody_view(Frame& f, const std::array<InventoryItem, 10>& intake, co
                 ui.selected_unbanked = 1;
                 ui.selection_valid = 1;
                 ui.sel_bound = 0;
+                ui.sel_one_of_one = 0;
                 ui.sel_store = kind;
                 ui.sel_store_index = static_cast<uint16_t>(j);
                 ui.sel_origin = static_cast<uint8_t>(DragOriginKind::Intake);
@@ -777,6 +780,13 @@ RigItems rig_items_of(const CombatantState& w) {
     if (o != 0) r.off_hand = InventoryItem{kItemCategoryOffhand, o, 0, 1, builtin_offhand_item_def_id(o), 0};
     if (w.belt_sidearm < kItemWeaponKinds)
         r.belt = InventoryItem{kItemCategoryWeapon, w.belt_sidearm, 0, 1, builtin_weapon_item_def_id(w.belt_sidearm), 0};
+    // Each perch's code: its low three bits name the pet, 6 and 7 none.
+    for (PetPerchSocket p = 0; p < kPetPerchSocketCount; ++p) {
+        const uint8_t code = w.companion_bytes[2 * p];
+        if (!perch_holds_pet(code)) continue;
+        const uint8_t pet = code & kPerchSpeciesMask;
+        r.perches[p] = InventoryItem{kItemCategoryPet, pet, p, 1, static_cast<uint16_t>(kBuiltinPetBase + pet), 0};
+    }
     return r;
 }
 

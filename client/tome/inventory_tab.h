@@ -15,6 +15,7 @@
 #include "client/tome/inventory_rules.h"
 #include "shared/items/item_identity.h"
 #include "shared/protocol/combatant_state.h"
+#include "shared/protocol/pet_perch_slot.h"
 #include "shared/protocol/records.h"
 #include "shared/protocol/snapshot_doors_stores.h"
 
@@ -90,6 +91,7 @@ struct RigItems {
     InventoryItem main_hand{};              // always filled
     InventoryItem off_hand{};               // empty with a two-handed weapon or none
     InventoryItem belt{};                   // empty for a belt byte of 24 or more
+    std::array<InventoryItem, kPetPerchSocketCount> perches{};  // skull, shoulders, ribcage; empty when unseated
     bool two_handed = false;
 };
 RigItems rig_items_of(const CombatantState& warrior);

@@ -16,6 +16,7 @@
 #include "client/hud/support/hud_harness.h"
 #include "client/tome/inventory_tab.h"
 #include "shared/items/item_identity.h"
+#include "shared/protocol/pet_perch_slot.h"
 #include "client/tome/support/test_items.h"
 #include "client/tome/support/tab_run.h"
 
@@ -339,6 +340,74 @@ TEST(InventoryTab, HeaderLineBannerAndRig) {
     EXPECT_TRUE(item_sounds_metallic(test::make_item(3, 3, 0x81)));
     EXPECT_FALSE(item_sounds_metallic(test::make_item(3, 1, 0x81)));
     EXPECT_FALSE(item_sounds_metallic(test::make_item(5, 1)));
+}
+
+// The four perches show the pets the warrior's record seats there: the low
+// three bits of each perch's code name the pet, 6 and 7 leave it empty.
+TEST(InventoryTab, RigPerchesShowTheSeatedPets) {
+    struct Case { uint8_t code; uint8_t kind; uint16_t def; };
+    const Case cases[kPetPerchSocketCount] = {
+        {2, 2, 0xF053},                    // Wharf Rat on the skull
+        {kPerchEmpty, 0, 0},               // empty
+        {kPerchEmptyBits | kPerchPresent, 0, 0},  // 6 with the present bit: still empty
+        {5 | kPerchPresent | kPerchFightNear, 5, 0xF056},  // Graveyard Raven in the ribcage
+    };
+    CombatantState w;
+    for (int p = 0; p < kPetPerchSocketCount; ++p) w.companion_bytes[2 * p] = cases[p].code;
+    const RigItems rig = rig_items_of(w);
+    for (int p = 0; p < kPetPerchSocketCount; ++p) {
+        SCOPED_TRACE(p);
+        const InventoryItem& it = rig.perches[p];
+        if (cases[p].def == 0) {
+            EXPECT_EQ(it.category, kItemCategoryEmpty);
+            continue;
+        }
+        EXPECT_EQ(it.category, kItemCategoryPet);
+        EXPECT_EQ(it.subtype, cases[p].kind);
+        EXPECT_EQ(it.targetBone, p);
+        EXPECT_EQ(it.count, 1);
+        EXPECT_EQ(it.itemDefId, cases[p].def);
+    }
+}
+
+// A seated pet is drawn on its perch and dragging it into the bag asks the
+// server to take it off that perch.
+TEST(InventoryTab, ASeatedPetIsDrawnAndDraggedOffItsPerch) {
+    TabRun r;
+    r.warrior.companion_bytes[2 * kPerchSocketRightShoulder] = 4 | kPerchPresent;  // Pirate Parrot
+    DrawRecord d = r.frame();
+    const DrawnText* parrot = TabRun::leftmost(d, "Pirate");
+    const DrawnText* sword = TabRun::leftmost(d, "Arming");
+    ASSERT_NE(parrot, nullptr) << d.all_texts();
+    ASSERT_NE(sword, nullptr) << d.all_texts();
+    EXPECT_LT(parrot->pos.x, sword->pos.x);  // in the rig, left of the bag
+    r.drag(TabRun::on(parrot), TabRun::on(sword));
+    ASSERT_EQ(r.sent.size(), 1u);
+    EXPECT_EQ(r.sent[0].action, action_of(EquipActionKind::ClearPetPerch));
+    EXPECT_EQ(r.sent[0].target_kind, static_cast<uint8_t>(EquipTargetKind::PetPerch));
+    EXPECT_EQ(r.sent[0].target_slot, kPerchSocketRightShoulder);
+}
+
+// A click on a custody item clears what an earlier bound selection left:
+// the custody store holds no one-of-one mythic.
+TEST(InventoryTab, ACustodyClickSelectsTheStorePlaceOnly) {
+    TabRun r;
+    r.ui.custody_view = 1;
+    r.ui.custody_kind = 0;  // the unbound backpack: the pack's and the intake's items
+    r.ui.sel_bound = 1;
+    r.ui.sel_one_of_one = 1;
+    DrawRecord d = r.frame();
+    const DrawnText* charcoal = TabRun::leftmost(d, "Kiln");
+    ASSERT_NE(charcoal, nullptr) << d.all_texts();
+    r.click(TabRun::on(charcoal));
+    EXPECT_EQ(r.ui.selected_item.category, kItemCategoryReagent);
+    EXPECT_EQ(r.ui.selection_valid, 1);
+    EXPECT_EQ(r.ui.selected_unbanked, 1);
+    EXPECT_EQ(r.ui.sel_bound, 0);
+    EXPECT_EQ(r.ui.sel_one_of_one, 0);
+    EXPECT_EQ(r.ui.sel_store, 0);
+    EXPECT_EQ(r.ui.sel_store_index, 1);  // after the pack's sword
+    EXPECT_EQ(r.ui.sel_origin, static_cast<uint8_t>(DragOriginKind::Intake));
 }
 
 TEST(InventoryTab, HalfDressedLineFinishesDressingOrWaits) {
