@@ -736,7 +736,7 @@ void drop_onto_hud(Frame& f) {
     else if (inside(ui.hud_belt_rect[0], ui.hud_belt_rect[1])) try_drop(f, kSlotHudBelt);
 }
 
-void draw_ghost(const Frame& f) {
+void draw_ghost(const Frame& f, const std::vector<CustomClassConfig>& classes) {
     if (!f.live_active) return;
     const RpgInventoryUiState& ui = f.ui;
     ImVec2 p = ImGui::GetIO().MousePos;
@@ -745,16 +745,14 @@ void draw_ghost(const Frame& f) {
     const ImVec2 a(p.x - kGhostHalf, p.y - kGhostHalf), b(p.x + kGhostHalf, p.y + kGhostHalf);
     d->AddRectFilled(ImVec2(a.x + 3, a.y + 4), ImVec2(b.x + 3, b.y + 4), 0xA5000000, 6.0f);
     d->AddRectFilled(a, b, 0xF81A120E, 6.0f);
-    const bool action = !is_item_origin(f.live.origin);
-    const IconTileId tile = action ? static_cast<IconTileId>(kIconTileCrests) : icon_tile_for_inventory_item(f.live.item);
+    const GhostLook look = drag_ghost_look(f.live, classes, f.cb.active_class);
     if (f.atlas != nullptr) {
         ImVec2 uv0, uv1;
-        icon_tile_uv(tile, uv0, uv1);
+        icon_tile_uv(look.tile, uv0, uv1);
         d->AddImage(f.atlas, ImVec2(p.x - kGhostIconHalf, p.y - kGhostIconHalf),
                     ImVec2(p.x + kGhostIconHalf, p.y + kGhostIconHalf), uv0, uv1, 0xFCFFFFFF);
     }
-    const int rim = action ? 3 : static_cast<int>(rarity_for_inventory_item(f.live.item)) - 1;
-    d->AddRect(a, b, rarity_rim_colour(rim, 0xFF), 6.0f, 0, 2.2f);
+    d->AddRect(a, b, rarity_rim_colour(look.rim, 0xFF), 6.0f, 0, 2.2f);
 }
 
 WeaponKind main_weapon_of(const CombatantState& w) { return effective_weapon(w) % kItemWeaponKinds; }
@@ -934,7 +932,33 @@ void draw_tome_rpg_inventory_tab(RpgInventoryUiState& ui, ImTextureID atlas, con
     // 6. Drops onto the HUD; 7. a released button ends every drag; 8. the ghost.
     drop_onto_hud(f);
     if (!left_down()) clear_drag(ui);
-    draw_ghost(f);
+    draw_ghost(f, classes);
+}
+
+GhostLook drag_ghost_look(const DragPayload& p, const std::vector<CustomClassConfig>& classes, uint8_t active_class) {
+    switch (p.origin) {
+        case DragOriginKind::Ability:
+        case DragOriginKind::BarSlot:
+        case DragOriginKind::Tool: {
+            // The action's tile for the active class; without classes a
+            // stand-in class carries the Zweihander and the belt dagger.
+            CustomClassConfig stand_in;
+            stand_in.build.mainWeapon = kWeaponZweihander;
+            stand_in.build.beltSidearm = kWeaponOssuaryDagger;
+            const CustomClassConfig& active =
+                classes.empty() ? stand_in : classes[active_class_index(active_class, classes.size())];
+            return {icon_tile_for_action_slot(p.action, active, classes), kGhostActionRim};
+        }
+        case DragOriginKind::Class:
+            if (p.source_index < classes.size()) {
+                const uint8_t crest = classes[p.source_index].crest;
+                return {static_cast<IconTileId>(kIconTileCrests + (crest < kClassCrestCount ? crest : 0)),
+                        kGhostActionRim};
+            }
+            break;
+        default: break;
+    }
+    return {icon_tile_for_inventory_item(p.item), static_cast<int>(rarity_for_inventory_item(p.item)) - 1};
 }
 
 void select_bound_entry(RpgInventoryUiState& ui, const BoundGridEntry& e) {

@@ -118,6 +118,17 @@ struct ComparisonRow {
 std::vector<ComparisonRow> comparison_rows(const CombatantState& warrior, const std::array<InventoryItem, 12>* backpack,
                                            const InventoryItem& item);
 
+// The drag ghost's picture: an ability, tool or bar slot shows the tile of
+// its action, a custom class inside the list its crest, both with the gold
+// rim; anything else its item's tile with the item's rarity rim (index =
+// tier - 1, so a tier-0 item takes the grey rim).
+struct GhostLook {
+    IconTileId tile = 0;
+    int rim = 0;
+};
+inline constexpr int kGhostActionRim = 3;
+GhostLook drag_ghost_look(const DragPayload& p, const std::vector<CustomClassConfig>& classes, uint8_t active_class);
+
 // Draws the tab for this frame (inside the tome's body region).
 // A left click on a bound-view cell: the item on the turntable and where it
 // lies (an ossuary entry keeps origin 0 and its ossuary place).

@@ -15,6 +15,7 @@
 #include "client/hud/pill_style.h"
 #include "client/hud/support/hud_harness.h"
 #include "client/tome/inventory_tab.h"
+#include "shared/items/action_slots.h"
 #include "shared/items/item_identity.h"
 #include "shared/protocol/pet_perch_slot.h"
 #include "client/tome/support/test_items.h"
@@ -408,6 +409,57 @@ TEST(InventoryTab, ACustodyClickSelectsTheStorePlaceOnly) {
     EXPECT_EQ(r.ui.sel_store, 0);
     EXPECT_EQ(r.ui.sel_store_index, 1);  // after the pack's sword
     EXPECT_EQ(r.ui.sel_origin, static_cast<uint8_t>(DragOriginKind::Intake));
+}
+
+// The drag ghost pictures what moves: an ability its ability tile, a class
+// its own crest, both with the gold rim; an item its tile and rarity rim.
+TEST(InventoryTab, TheDragGhostShowsWhatIsDragged) {
+    std::vector<CustomClassConfig> classes(3);
+    classes[2].crest = 7;  // Necro Censer Crest
+    classes[2].build.mainWeapon = 5;
+    const ActionSlotSpec ability{kActionAbility, 4, 0, 0, 0};  // Arrow: Broadhead
+    const CustomClassConfig stand_in = [] {
+        CustomClassConfig c;
+        c.build.mainWeapon = 1;
+        c.build.beltSidearm = 3;
+        return c;
+    }();
+    struct Case { const char* what; DragPayload p; IconTileId tile; int rim; };
+    DragPayload ab, cls, far_cls, bar, sword, charcoal;
+    ab.origin = DragOriginKind::Ability;
+    ab.action = ability;
+    cls.origin = DragOriginKind::Class;
+    cls.source_index = 2;
+    cls.action = ActionSlotSpec{kActionClassSwitch, 2, 0, 0, 0};
+    cls.item = test::make_item(kItemCategoryWeapon, 5);
+    far_cls = cls;
+    far_cls.source_index = 9;  // past the list: shows its weapon item
+    far_cls.action.paramA = 9;
+    bar.origin = DragOriginKind::BarSlot;
+    bar.action = ActionSlotSpec{kActionWeapon, 0, 0, 0, 0};
+    sword.origin = DragOriginKind::Backpack;
+    sword.item = test::make_item(kItemCategoryWeapon, 0);
+    charcoal.origin = DragOriginKind::Intake;
+    charcoal.item = test::make_item(kItemCategoryReagent, 4);
+    const Case cases[] = {
+        {"ability", ab, icon_tile_for_action_slot(ability, classes[0], classes), kGhostActionRim},
+        {"class", cls, static_cast<IconTileId>(kIconTileCrests + 7), kGhostActionRim},
+        {"class past the list", far_cls, icon_tile_for_inventory_item(far_cls.item),
+         static_cast<int>(rarity_for_inventory_item(far_cls.item)) - 1},
+        {"bar slot", bar, icon_tile_for_action_slot(bar.action, classes[1], classes), kGhostActionRim},
+        {"sword", sword, icon_tile_for_inventory_item(sword.item),
+         static_cast<int>(rarity_for_inventory_item(sword.item)) - 1},
+        {"charcoal", charcoal, icon_tile_for_inventory_item(charcoal.item), -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const GhostLook g = drag_ghost_look(c.p, classes, 4);  // class 4 mod 3: class 1 is active
+        EXPECT_EQ(g.tile, c.tile);
+        EXPECT_EQ(g.rim, c.rim);
+    }
+    EXPECT_NE(drag_ghost_look(ab, classes, 0).tile, kIconTileCrests);
+    // Without classes a stand-in class (Zweihander, dagger) answers the bar's weapon slot.
+    EXPECT_EQ(drag_ghost_look(bar, {}, 0).tile, icon_tile_for_action_slot(bar.action, stand_in, {}));
 }
 
 TEST(InventoryTab, HalfDressedLineFinishesDressingOrWaits) {
