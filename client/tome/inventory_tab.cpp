@@ -449,6 +449,7 @@ void draw_custody_view(Frame& f, const std::array<InventoryItem, 10>& intake, co
     }
     // 2-3. The list and its capacity bar.
     const std::vector<InventoryItem> list = custody_list(kind, ui.custody[kind], f.backpack, intake);
+    const std::vector<CustodyCell> places = custody_cells(kind, ui.custody[kind], f.backpack, intake);
     const CustodyCapacity cap = custody_capacity(kind, list, f.cb.ship_crates, f.cb.ship_flags);
     const ImVec2 p = ImGui::GetCursorScreenPos();
     const float w = ImGui::GetContentRegionAvail().x;
@@ -471,8 +472,11 @@ void draw_custody_view(Frame& f, const std::array<InventoryItem, 10>& intake, co
                            (ui.bag_tab < kItemCategoryWeapon || ui.bag_tab > kItemCategoryPet || list[j].category == ui.bag_tab) &&
                            bag_search_matches(list[j], query);
         if (shown) {
+            // A carried item drags, locks and trades from its own place; a
+            // store's own item only selects (its grid index names no place).
+            const CustodyCell& cell = places[j];
             draw_item_slot(f, "##unb_item", ImVec2(tile, tile), kSlotBag, true, list[j], kIconTileFallback, nullptr,
-                           true, static_cast<uint16_t>(j), DragOriginKind::Intake);
+                           true, cell.place, cell.origin);
             if (ImGui::IsItemClicked(ImGuiMouseButton_Left)) {
                 ui.selected_unbanked = 1;
                 ui.selection_valid = 1;
@@ -480,8 +484,8 @@ void draw_custody_view(Frame& f, const std::array<InventoryItem, 10>& intake, co
                 ui.sel_one_of_one = 0;
                 ui.sel_store = kind;
                 ui.sel_store_index = static_cast<uint16_t>(j);
-                ui.sel_origin = static_cast<uint8_t>(DragOriginKind::Intake);
-                ui.sel_index = static_cast<uint16_t>(j);
+                ui.sel_origin = static_cast<uint8_t>(cell.origin);
+                ui.sel_index = cell.place;
             }
         } else {
             draw_item_slot(f, "##unb_empty", ImVec2(tile, tile), kSlotBag, false, InventoryItem{}, kIconTileFallback,

@@ -409,6 +409,49 @@ TEST(InventoryTab, ACustodyClickSelectsTheStorePlaceOnly) {
     EXPECT_EQ(r.ui.sel_store, 0);
     EXPECT_EQ(r.ui.sel_store_index, 1);  // after the pack's sword
     EXPECT_EQ(r.ui.sel_origin, static_cast<uint8_t>(DragOriginKind::Intake));
+    EXPECT_EQ(r.ui.sel_index, 2);  // its intake place
+}
+
+// The unbound backpack's carried items act from the places they lie in: an
+// Alt+click locks the charcoal's intake place, a drag of the pack's sword
+// onto the hand equips backpack place 0. A store's own item names no place:
+// it selects, and neither drags nor locks.
+TEST(InventoryTab, CustodyCellsActFromTheirRealPlaces) {
+    TabRun r;
+    r.ui.custody_view = 1;
+    r.ui.custody_kind = 0;
+    r.ui.custody[0] = {test::make_item(kItemCategoryOffhand, 1)};  // a Round Shield in the store itself
+    DrawRecord d = r.frame();
+    const DrawnText* charcoal = TabRun::leftmost(d, "Kiln");
+    const DrawnText* shield = TabRun::leftmost(d, "Round");
+    ASSERT_NE(charcoal, nullptr) << d.all_texts();
+    ASSERT_NE(shield, nullptr) << d.all_texts();
+    r.alt = true;
+    r.click(TabRun::on(charcoal));
+    r.click(TabRun::on(shield));
+    r.alt = false;
+    ASSERT_EQ(r.locks.size(), 1u);
+    EXPECT_EQ(r.locks[0], (std::pair<uint8_t, uint16_t>{kStoreIntake, 2}));
+    const DrawnText* sword = TabRun::leftmost(d, "Arming");  // the first carried item, after the store's shield
+    ASSERT_NE(sword, nullptr) << d.all_texts();
+    const DrawnText* grip = TabRun::leftmost(d, "2H Grip");
+    ASSERT_NE(grip, nullptr) << d.all_texts();
+    const ImVec2 hand(grip->pos.x + 20 - 64, grip->pos.y - 16);
+    r.drag(TabRun::on(sword), hand);
+    ASSERT_EQ(r.sent.size(), 1u);
+    EXPECT_EQ(r.sent[0].action, action_of(EquipActionKind::EquipFromSlot));
+    EXPECT_EQ(r.sent[0].source_slot, 0);  // backpack place 0
+    EXPECT_EQ(r.sent[0].target_kind, static_cast<uint8_t>(EquipTargetKind::MainWeapon));
+    r.click(TabRun::on(shield));
+    EXPECT_EQ(r.ui.selected_item.category, kItemCategoryOffhand);
+    EXPECT_EQ(r.ui.sel_origin, static_cast<uint8_t>(DragOriginKind::None));
+    const ImVec2 at = TabRun::on(shield);
+    r.frame(at);
+    r.frame(at, true);
+    r.frame(ImVec2(at.x + 12, at.y + 4), true);
+    EXPECT_EQ(r.ui.dragging, 0);
+    EXPECT_EQ(r.ui.drag.origin, DragOriginKind::None);
+    r.frame(ImVec2(at.x + 12, at.y + 4), false);
 }
 
 // The drag ghost pictures what moves: an ability its ability tile, a class
