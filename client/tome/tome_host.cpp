@@ -115,6 +115,7 @@ void draw_character_tab(const TomeHostRefs& a) {
     // The previews re-render only when what they show has changed.
     const MeshBatch& libs = a.batch;
     inv::RpgInventoryUiState& ui = a.inventory_ui;
+    ui.touch_mode = a.touch_interface ? 1 : 0;  // copied from the touch HUD's setting every frame
     ui.paperdoll_texture = a.icon_atlas.update_and_get_paperdoll_tex(*me, ui.paperdoll_yaw, &libs.own_skeleton_library,
                                                                      &libs.own_kit_library);
     ui.turntable_texture = a.icon_atlas.update_and_get_turntable_tex(
