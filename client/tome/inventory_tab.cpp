@@ -276,7 +276,7 @@ void draw_item_slot(Frame& f, const char* id, ImVec2 size, UiSlotKind kind, bool
 // A class shift left the warrior half-dressed: a button finishes dressing,
 // or while the sack was kicked away, the cooldown before it may.
 void draw_half_dressed_line(Frame& f) {
-    const float cooldown_s = static_cast<float>(f.cb.redress_cooldown_tenths) * kTenthSecond;
+    const float cooldown_s = static_cast<float>(f.cb.redress_cooldown) * kTenthSecond;
     if ((f.cb.class_flags & kHalfDressedFlag) == 0 && !(cooldown_s > kRedressIdle_s)) return;
     ImGui::Spacing();
     if (cooldown_s <= kRedressIdle_s) {

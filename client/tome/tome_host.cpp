@@ -156,7 +156,7 @@ void fill_tome_inventory_context(const ClientSession& s, const CombatantState& m
     }
     const WorldSnapshotMsg& snap = s.current.snapshot;
     cb.class_flags = snap.class_runtime_bits;
-    cb.redress_cooldown_tenths = snap.class_runtime_tenths;
+    cb.redress_cooldown = snap.class_runtime_tenths;
     cb.vanity_unlocks = snap.viewer_mask;
     cb.bling_unlocks = snap.viewer_flags;
     cb.gold = snap.viewer_value;

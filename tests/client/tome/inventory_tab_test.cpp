@@ -520,7 +520,7 @@ TEST(InventoryTab, HalfDressedLineFinishesDressingOrWaits) {
     EXPECT_EQ(r.sent[0].action, static_cast<uint8_t>(EquipActionKind::ReshiftCurrentClass));
     // The sack kicked away: 2.5 s to wait, shown with or without the flag.
     r.extra.class_flags = 0;
-    r.extra.redress_cooldown_tenths = 25;
+    r.extra.redress_cooldown = 25;
     d = r.frame();
     EXPECT_NE(d.text_containing("2.5s Cooldown Before Re-Dressing"), nullptr) << d.all_texts();
     EXPECT_EQ(d.text_containing("Click to Finish"), nullptr);

@@ -193,7 +193,7 @@ TEST(ClientTomeInventoryContext, ClassStateOrTheDefaultSack) {
     fill_tome_inventory_context(s, s.pred.state, cb);
     EXPECT_EQ(cb.field_sack, (std::array<uint8_t, kClassSlotCount>{4, 255, 1}));
     EXPECT_EQ(cb.active_class, 3);
-    EXPECT_EQ(cb.redress_cooldown_tenths, 12);
+    EXPECT_EQ(cb.redress_cooldown, 12);
     EXPECT_EQ(cb.custom_classes, &s.current.snapshot.custom_classes);
     EXPECT_EQ(cb.class_action_bar, &s.current.snapshot.active_class_actions);
     s.current.held = false;
