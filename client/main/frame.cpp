@@ -782,6 +782,7 @@ TomeHostRefs tome_host_refs(ClientApp& a) {
         .sfx = a.sfx,
         .safe_area = a.safe_area,
         .vr_stereo = a.vr_stereo_preview || a.openxr_requested,
+        .touch_interface = a.touch_preview[0],
         .trade_open = [&a] { return trade_window_open(a); },
         .close_tome = [] { close_command_tome(true); },
         .open_tome = [](int tab) { open_command_tome(tab); },

@@ -409,7 +409,7 @@ size_t popup_class_index(int32_t rename_class, size_t count) {
 void draw_class_strip(const ClassFrame& f) {
     const size_t n = f.classes.size();
     const size_t active = active_class_index(f.cb.active_class, n);
-    const float redress_s = static_cast<float>(f.cb.redress_cooldown_tenths) * kTenthSecond;
+    const float redress_s = static_cast<float>(f.cb.redress_cooldown) * kTenthSecond;
     const float avail = ImGui::GetContentRegionAvail().x;
     const float budget = std::max(avail - kSackRoom - kSackGap, kStripMinWidth);
     ImGui::BeginGroup();

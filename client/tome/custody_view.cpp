@@ -13,6 +13,7 @@ namespace {
 constexpr float kGridCell_px = 70.0f;
 constexpr int kGridMinColumns = 4, kGridMaxColumns = 7;
 constexpr float kMinFill = 0.02f, kEmptyMass_kg = 0.0001f;
+constexpr size_t kCustodyPackPlaces = 12;
 
 uint32_t filled_count(const std::vector<InventoryItem>& list, float& kg) {
     uint32_t n = 0;
@@ -37,6 +38,23 @@ std::vector<InventoryItem> custody_list(uint8_t kind, const std::vector<Inventor
     for (const InventoryItem& it : intake)
         if (it.category != kItemCategoryEmpty) list.push_back(it);
     return list;
+}
+
+std::vector<CustodyCell> custody_cells(uint8_t kind, const std::vector<InventoryItem>& own,
+                                       const std::array<InventoryItem, 12>* backpack,
+                                       const std::array<InventoryItem, 10>& intake) {
+    std::vector<CustodyCell> cells;
+    cells.reserve(own.size() + (kind == 0 ? kCustodyPackPlaces + intake.size() : 0));
+    for (size_t j = 0; j < own.size(); ++j) cells.push_back({own[j], DragOriginKind::None, static_cast<uint16_t>(j)});
+    if (kind != 0) return cells;
+    if (backpack != nullptr)
+        for (size_t i = 0; i < backpack->size(); ++i)
+            if ((*backpack)[i].category != kItemCategoryEmpty)
+                cells.push_back({(*backpack)[i], DragOriginKind::Backpack, static_cast<uint16_t>(i)});
+    for (size_t i = 0; i < intake.size(); ++i)
+        if (intake[i].category != kItemCategoryEmpty)
+            cells.push_back({intake[i], DragOriginKind::Intake, static_cast<uint16_t>(i)});
+    return cells;
 }
 
 CustodyCapacity custody_capacity(uint8_t kind, const std::vector<InventoryItem>& list, uint16_t crates,

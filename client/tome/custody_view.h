@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "client/tome/inventory_rules.h"
 #include "shared/protocol/custody_records.h"
 #include "shared/protocol/records.h"
 
@@ -46,6 +47,20 @@ struct CustodyCapacity {
 std::vector<InventoryItem> custody_list(uint8_t kind, const std::vector<InventoryItem>& own,
                                         const std::array<InventoryItem, 12>* backpack,
                                         const std::array<InventoryItem, 10>& intake);
+// One cell of a store's grid: the item and where it really lies. The unbound
+// backpack's carried items keep their backpack or intake place, so a drag,
+// a lock or a trade offer from the custody grid names that place; a store's
+// own items lie in no place the lock, trade and equip requests can name
+// (origin None: they are selected and moved between stores only).
+struct CustodyCell {
+    InventoryItem item{};
+    DragOriginKind origin = DragOriginKind::None;
+    uint16_t place = 0;
+};
+// The cells of `custody_list`, in the same order.
+std::vector<CustodyCell> custody_cells(uint8_t kind, const std::vector<InventoryItem>& own,
+                                       const std::array<InventoryItem, 12>* backpack,
+                                       const std::array<InventoryItem, 10>& intake);
 CustodyCapacity custody_capacity(uint8_t kind, const std::vector<InventoryItem>& list, uint16_t ship_crates,
                                  uint8_t ship_flags);
 // Whether the selected custody item may move from store `from` to `to`: a

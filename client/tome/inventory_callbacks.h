@@ -45,7 +45,7 @@ struct RpgInventoryCallbacks {
     std::array<uint8_t, kClassSlotCount> field_sack{255, 255, 255};  // class indices packed in sacks I-III
     uint8_t active_class = 0;
     uint8_t class_flags = 0;              // bit 0: the warrior is half-dressed in the class it shifted to
-    uint8_t redress_cooldown_tenths = 0;  // tenths of a second before the warrior may dress again
+    uint8_t redress_cooldown = 0;  // tenths of a second before the warrior may dress again
     std::function<void(uint8_t store, uint16_t index)> on_toggle_lock;
     std::function<void(uint8_t store, uint16_t index, uint8_t quantity)> on_split_stack;
     std::function<void(uint8_t store, uint16_t index, uint8_t count)> on_offer_trade;

@@ -72,7 +72,7 @@ constexpr RigSlot kArmourSlots[6] = {
     {"##eq_helm", 1, 32, "Helm"},  {"##eq_chest", 2, 36, "Chest"}, {"##eq_shld", 3, 40, "Shldr"},
     {"##eq_gaunt", 4, 44, "Hands"}, {"##eq_pants", 5, 48, "Legs"},  {"##eq_boots", 6, 52, "Feet"},
 };
-constexpr RigSlot kPerchSlots[4] = {
+constexpr RigSlot kPerchSlots[kPetPerchSocketCount] = {
     {"##perch_skull", kSlotPerchSkull, 78, "Skull"},
     {"##perch_shldr_l", kSlotPerchLeftShoulder, 81, "Shldr L"},
     {"##perch_shldr_r", kSlotPerchRightShoulder, 82, "Shldr R"},
@@ -276,7 +276,7 @@ void draw_item_slot(Frame& f, const char* id, ImVec2 size, UiSlotKind kind, bool
 // A class shift left the warrior half-dressed: a button finishes dressing,
 // or while the sack was kicked away, the cooldown before it may.
 void draw_half_dressed_line(Frame& f) {
-    const float cooldown_s = static_cast<float>(f.cb.redress_cooldown_tenths) * kTenthSecond;
+    const float cooldown_s = static_cast<float>(f.cb.redress_cooldown) * kTenthSecond;
     if ((f.cb.class_flags & kHalfDressedFlag) == 0 && !(cooldown_s > kRedressIdle_s)) return;
     ImGui::Spacing();
     if (cooldown_s <= kRedressIdle_s) {
@@ -349,15 +349,17 @@ void draw_rig_pane(Frame& f, const std::array<SavedBuildConfig, 5>& stands, bool
     if (ImGui::Button(show_bone_status ? "3D Rig##b12" : "12-Bone##b12",
                       ImVec2(std::max(ImGui::GetContentRegionAvail().x, 72.0f), kSlotSize)))
         show_bone_status = !show_bone_status;
-    // 5. The perches (no companion is seated in the warrior's record).
+    // 5. The perches, with the pets the warrior's record seats on them: a
+    // seated pet drags off like any worn piece.
     ImGui::Spacing();
     ImGui::TextColored(ImVec4(0.56f, 0.92f, 0.76f, 1.0f), "4 Pet Perch Sockets (Drag Companions):");
     const float perch = std::clamp(std::floor((A - 18) * 0.25f), 46.0f, 58.0f);
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < kPetPerchSocketCount; ++i) {
         if (i > 0) ImGui::SameLine(0, 6);
         const RigSlot& r = kPerchSlots[i];
-        draw_item_slot(f, r.id, ImVec2(perch, perch), r.kind, false, InventoryItem{}, r.empty_tile, r.label, false,
-                       static_cast<uint16_t>(i), DragOriginKind::Equipped);
+        const InventoryItem& pet = rig.perches[i];
+        draw_item_slot(f, r.id, ImVec2(perch, perch), r.kind, pet.category != kItemCategoryEmpty, pet, r.empty_tile,
+                       r.label, false, static_cast<uint16_t>(i), DragOriginKind::Equipped);
     }
     // 6. The bones or the armory stands.
     ImGui::Spacing();
@@ -447,6 +449,7 @@ void draw_custody_view(Frame& f, const std::array<InventoryItem, 10>& intake, co
     }
     // 2-3. The list and its capacity bar.
     const std::vector<InventoryItem> list = custody_list(kind, ui.custody[kind], f.backpack, intake);
+    const std::vector<CustodyCell> places = custody_cells(kind, ui.custody[kind], f.backpack, intake);
     const CustodyCapacity cap = custody_capacity(kind, list, f.cb.ship_crates, f.cb.ship_flags);
     const ImVec2 p = ImGui::GetCursorScreenPos();
     const float w = ImGui::GetContentRegionAvail().x;
@@ -469,16 +472,20 @@ void draw_custody_view(Frame& f, const std::array<InventoryItem, 10>& intake, co
                            (ui.bag_tab < kItemCategoryWeapon || ui.bag_tab > kItemCategoryPet || list[j].category == ui.bag_tab) &&
                            bag_search_matches(list[j], query);
         if (shown) {
+            // A carried item drags, locks and trades from its own place; a
+            // store's own item only selects (its grid index names no place).
+            const CustodyCell& cell = places[j];
             draw_item_slot(f, "##unb_item", ImVec2(tile, tile), kSlotBag, true, list[j], kIconTileFallback, nullptr,
-                           true, static_cast<uint16_t>(j), DragOriginKind::Intake);
+                           true, cell.place, cell.origin);
             if (ImGui::IsItemClicked(ImGuiMouseButton_Left)) {
                 ui.selected_unbanked = 1;
                 ui.selection_valid = 1;
                 ui.sel_bound = 0;
+                ui.sel_one_of_one = 0;
                 ui.sel_store = kind;
                 ui.sel_store_index = static_cast<uint16_t>(j);
-                ui.sel_origin = static_cast<uint8_t>(DragOriginKind::Intake);
-                ui.sel_index = static_cast<uint16_t>(j);
+                ui.sel_origin = static_cast<uint8_t>(cell.origin);
+                ui.sel_index = cell.place;
             }
         } else {
             draw_item_slot(f, "##unb_empty", ImVec2(tile, tile), kSlotBag, false, InventoryItem{}, kIconTileFallback,
@@ -733,7 +740,7 @@ void drop_onto_hud(Frame& f) {
     else if (inside(ui.hud_belt_rect[0], ui.hud_belt_rect[1])) try_drop(f, kSlotHudBelt);
 }
 
-void draw_ghost(const Frame& f) {
+void draw_ghost(const Frame& f, const std::vector<CustomClassConfig>& classes) {
     if (!f.live_active) return;
     const RpgInventoryUiState& ui = f.ui;
     ImVec2 p = ImGui::GetIO().MousePos;
@@ -742,16 +749,14 @@ void draw_ghost(const Frame& f) {
     const ImVec2 a(p.x - kGhostHalf, p.y - kGhostHalf), b(p.x + kGhostHalf, p.y + kGhostHalf);
     d->AddRectFilled(ImVec2(a.x + 3, a.y + 4), ImVec2(b.x + 3, b.y + 4), 0xA5000000, 6.0f);
     d->AddRectFilled(a, b, 0xF81A120E, 6.0f);
-    const bool action = !is_item_origin(f.live.origin);
-    const IconTileId tile = action ? static_cast<IconTileId>(kIconTileCrests) : icon_tile_for_inventory_item(f.live.item);
+    const GhostLook look = drag_ghost_look(f.live, classes, f.cb.active_class);
     if (f.atlas != nullptr) {
         ImVec2 uv0, uv1;
-        icon_tile_uv(tile, uv0, uv1);
+        icon_tile_uv(look.tile, uv0, uv1);
         d->AddImage(f.atlas, ImVec2(p.x - kGhostIconHalf, p.y - kGhostIconHalf),
                     ImVec2(p.x + kGhostIconHalf, p.y + kGhostIconHalf), uv0, uv1, 0xFCFFFFFF);
     }
-    const int rim = action ? 3 : static_cast<int>(rarity_for_inventory_item(f.live.item)) - 1;
-    d->AddRect(a, b, rarity_rim_colour(rim, 0xFF), 6.0f, 0, 2.2f);
+    d->AddRect(a, b, rarity_rim_colour(look.rim, 0xFF), 6.0f, 0, 2.2f);
 }
 
 WeaponKind main_weapon_of(const CombatantState& w) { return effective_weapon(w) % kItemWeaponKinds; }
@@ -777,6 +782,13 @@ RigItems rig_items_of(const CombatantState& w) {
     if (o != 0) r.off_hand = InventoryItem{kItemCategoryOffhand, o, 0, 1, builtin_offhand_item_def_id(o), 0};
     if (w.belt_sidearm < kItemWeaponKinds)
         r.belt = InventoryItem{kItemCategoryWeapon, w.belt_sidearm, 0, 1, builtin_weapon_item_def_id(w.belt_sidearm), 0};
+    // Each perch's code: its low three bits name the pet, 6 and 7 none.
+    for (PetPerchSocket p = 0; p < kPetPerchSocketCount; ++p) {
+        const uint8_t code = w.companion_bytes[2 * p];
+        if (!perch_holds_pet(code)) continue;
+        const uint8_t pet = code & kPerchSpeciesMask;
+        r.perches[p] = InventoryItem{kItemCategoryPet, pet, p, 1, static_cast<uint16_t>(kBuiltinPetBase + pet), 0};
+    }
     return r;
 }
 
@@ -924,7 +936,33 @@ void draw_tome_rpg_inventory_tab(RpgInventoryUiState& ui, ImTextureID atlas, con
     // 6. Drops onto the HUD; 7. a released button ends every drag; 8. the ghost.
     drop_onto_hud(f);
     if (!left_down()) clear_drag(ui);
-    draw_ghost(f);
+    draw_ghost(f, classes);
+}
+
+GhostLook drag_ghost_look(const DragPayload& p, const std::vector<CustomClassConfig>& classes, uint8_t active_class) {
+    switch (p.origin) {
+        case DragOriginKind::Ability:
+        case DragOriginKind::BarSlot:
+        case DragOriginKind::Tool: {
+            // The action's tile for the active class; without classes a
+            // stand-in class carries the Zweihander and the belt dagger.
+            CustomClassConfig stand_in;
+            stand_in.build.mainWeapon = kWeaponZweihander;
+            stand_in.build.beltSidearm = kWeaponOssuaryDagger;
+            const CustomClassConfig& active =
+                classes.empty() ? stand_in : classes[active_class_index(active_class, classes.size())];
+            return {icon_tile_for_action_slot(p.action, active, classes), kGhostActionRim};
+        }
+        case DragOriginKind::Class:
+            if (p.source_index < classes.size()) {
+                const uint8_t crest = classes[p.source_index].crest;
+                return {static_cast<IconTileId>(kIconTileCrests + (crest < kClassCrestCount ? crest : 0)),
+                        kGhostActionRim};
+            }
+            break;
+        default: break;
+    }
+    return {icon_tile_for_inventory_item(p.item), static_cast<int>(rarity_for_inventory_item(p.item)) - 1};
 }
 
 void select_bound_entry(RpgInventoryUiState& ui, const BoundGridEntry& e) {

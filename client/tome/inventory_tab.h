@@ -15,6 +15,7 @@
 #include "client/tome/inventory_rules.h"
 #include "shared/items/item_identity.h"
 #include "shared/protocol/combatant_state.h"
+#include "shared/protocol/pet_perch_slot.h"
 #include "shared/protocol/records.h"
 #include "shared/protocol/snapshot_doors_stores.h"
 
@@ -90,6 +91,7 @@ struct RigItems {
     InventoryItem main_hand{};              // always filled
     InventoryItem off_hand{};               // empty with a two-handed weapon or none
     InventoryItem belt{};                   // empty for a belt byte of 24 or more
+    std::array<InventoryItem, kPetPerchSocketCount> perches{};  // skull, shoulders, ribcage; empty when unseated
     bool two_handed = false;
 };
 RigItems rig_items_of(const CombatantState& warrior);
@@ -115,6 +117,17 @@ struct ComparisonRow {
 };
 std::vector<ComparisonRow> comparison_rows(const CombatantState& warrior, const std::array<InventoryItem, 12>* backpack,
                                            const InventoryItem& item);
+
+// The drag ghost's picture: an ability, tool or bar slot shows the tile of
+// its action, a custom class inside the list its crest, both with the gold
+// rim; anything else its item's tile with the item's rarity rim (index =
+// tier - 1, so a tier-0 item takes the grey rim).
+struct GhostLook {
+    IconTileId tile = 0;
+    int rim = 0;
+};
+inline constexpr int kGhostActionRim = 3;
+GhostLook drag_ghost_look(const DragPayload& p, const std::vector<CustomClassConfig>& classes, uint8_t active_class);
 
 // Draws the tab for this frame (inside the tome's body region).
 // A left click on a bound-view cell: the item on the turntable and where it

@@ -71,18 +71,6 @@ inv::RpgInventoryCallbacks inventory_callbacks(const TomeHostRefs& a, const Comb
     inv::RpgInventoryCallbacks cb;
     fill_tome_inventory_context(a.session, me, cb);
     cb.on_equip_action = [&a](const EquipActionMsg& m) { a.send_equip(m); };
-    if (a.session.current.held) {
-        cb.class_flags = a.session.current.snapshot.class_runtime_bits;
-        cb.redress_cooldown_tenths = a.session.current.snapshot.class_runtime_tenths;
-        cb.vanity_unlocks = a.session.current.snapshot.viewer_mask;
-        cb.bling_unlocks = a.session.current.snapshot.viewer_flags;
-        cb.gold = a.session.current.snapshot.viewer_value;
-        const WorldSnapshotMsg& s = a.session.current.snapshot;
-        cb.custom_classes = &s.custom_classes;
-        cb.class_action_bar = &s.active_class_actions;
-        std::copy(std::begin(s.class_slots), std::end(s.class_slots), cb.field_sack.begin());
-        cb.active_class = s.active_class;
-    }
     cb.on_link_item = [&a](uint16_t def, uint16_t special) {
         if (def == 0) return;
         if (!a.chat_focused) a.set_chat_focus(true, "");
@@ -127,6 +115,7 @@ void draw_character_tab(const TomeHostRefs& a) {
     // The previews re-render only when what they show has changed.
     const MeshBatch& libs = a.batch;
     inv::RpgInventoryUiState& ui = a.inventory_ui;
+    ui.touch_mode = a.touch_interface ? 1 : 0;  // copied from the touch HUD's setting every frame
     ui.paperdoll_texture = a.icon_atlas.update_and_get_paperdoll_tex(*me, ui.paperdoll_yaw, &libs.own_skeleton_library,
                                                                      &libs.own_kit_library);
     ui.turntable_texture = a.icon_atlas.update_and_get_turntable_tex(
@@ -158,6 +147,23 @@ void fill_tome_inventory_context(const ClientSession& s, const CombatantState& m
         cb.ship_flags = ship->flags;
     }
     cb.hearth_bind = cf::hearth_bind(me);
+    // The class state and the wardrobe's values ride on the snapshot; without
+    // one the sack holds the first three default classes, class 0 active.
+    if (!s.current.held) {
+        for (size_t i = 0; i < cb.field_sack.size(); ++i) cb.field_sack[i] = static_cast<uint8_t>(i);
+        cb.active_class = 0;
+        return;
+    }
+    const WorldSnapshotMsg& snap = s.current.snapshot;
+    cb.class_flags = snap.class_runtime_bits;
+    cb.redress_cooldown = snap.class_runtime_tenths;
+    cb.vanity_unlocks = snap.viewer_mask;
+    cb.bling_unlocks = snap.viewer_flags;
+    cb.gold = snap.viewer_value;
+    cb.custom_classes = &snap.custom_classes;
+    cb.class_action_bar = &snap.active_class_actions;
+    std::copy(std::begin(snap.class_slots), std::end(snap.class_slots), cb.field_sack.begin());
+    cb.active_class = snap.active_class;
 }
 
 TomeBankZones tome_bank_zones(const ClientSession& s, const CombatantState& me) {

@@ -48,7 +48,8 @@ TomeBankZones tome_bank_zones(const ClientSession& s, const CombatantState& me);
 // without a snapshot or such a ship.
 const ShipState* tome_own_ship(const ClientSession& s, const CombatantState* me);
 // The tab's readings of the warrior `me` and its ship: the hold's crates and
-// warp lock, and the chest the hearth returns to.
+// warp lock, the chest the hearth returns to, and the snapshot's class state
+// and wardrobe values (without a snapshot the default sack 0, 1, 2).
 void fill_tome_inventory_context(const ClientSession& s, const CombatantState& me, inv::RpgInventoryCallbacks& cb);
 
 // The members of the application the tome and the combat manual read and
@@ -78,6 +79,7 @@ struct TomeHostRefs {
     SfxEngine& sfx;
     SafeAreaInsets safe_area;
     bool vr_stereo = false;  // the stereo preview or the headset
+    bool touch_interface = false;  // the touch HUD: the inventory's larger buttons and tap gestures
     std::function<bool()> trade_open;  // the trade window is up
     std::function<void()> close_tome;  // closed, the pointer captured again
     std::function<void(int tab)> open_tome;

@@ -208,8 +208,10 @@ bool confirm_enabled(const TradeSyncMsg& s) {
 }
 
 uint8_t offer_split(const InventoryItem& item, int32_t split) {
+    // The stack is the count byte's low seven bits; the top bit is a flag.
+    const int32_t count = item.count & kItemCountMask;
     const bool reagent = item.category == kItemCategoryReagent;
-    if (!reagent || split <= 0 || item.count <= split) return 0;
+    if (!reagent || split <= 0 || count <= split) return 0;
     return static_cast<uint8_t>(std::min(split, kReagentSplitMax));
 }
 

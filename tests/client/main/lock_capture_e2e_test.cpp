@@ -11,6 +11,8 @@
 // on the invite banner (as in the social window test); with the trade open
 // Bob locks the same place in the tome, the badge shows, and once the tome
 // is shut the trade window is still up (lock_in_trade_*.png).
+// Last, the rig: a befriended familiar sits on its perch (perch_*.png); and
+// under the touch interface the inventory takes its touch sizes.
 #include "client_run.h"
 #include "support/png_read.h"
 
@@ -214,6 +216,103 @@ TEST(LockCapture, ALockToggledInATradeShowsAndTheTradeStaysOpen) {
         fs::remove_all(bob_home);
         fs::remove_all(mira_home);
     }
+}
+
+// The rig's perches hold the pets the warrior's record seats there. The
+// hub's starter familiar spot: the interact key befriends the Crypt Mouse,
+// which the server seats on the ribcage perch; the tome's rig shows it on
+// that perch, where before it showed the empty socket. The two pictures
+// (before, befriended) are kept in <build>/world_shots (perch_*.png).
+constexpr const char* kPerchScript =
+    "1:await:standing;2:teleport:-68.35,34.4,-12.75;10:await:standing;12:key:I;14:mouse:1300,780;30:screenshot;"
+    "32:key:I;40:key:G;70:key:I;72:mouse:1300,780;90:screenshot;92:quit";
+// The ribcage perch (the fourth socket, 58 px) in the 1360 x 820 window,
+// above its caption: the mouse's pale fur against the dark tile.
+constexpr int kRibcageX0 = 214, kRibcageX1 = 264, kRibcageY0 = 494, kRibcageY1 = 524;
+constexpr int kPaleMin = 140;
+constexpr int kMinFurPixels = 30, kMaxStrayFurPixels = 10;
+
+int perch_fur_pixels(const test::PngImage& img) {
+    return test::count_pixels(img, kRibcageX0, kRibcageY0, kRibcageX1, kRibcageY1, [](const uint8_t* p) {
+        return p[0] > kPaleMin && p[1] > kPaleMin && p[2] > kPaleMin;
+    });
+}
+
+TEST(LockCapture, ABefriendedFamiliarSitsOnItsRigPerch) {
+    if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
+    const fs::path home = test::fresh_client_home("tw_perch_capture_");
+    test::RunningServer srv;
+    ASSERT_TRUE(srv.start(TW_SERVER_BIN)) << srv.child.out();
+    const fs::path shot = home / "perch.png";
+    const test::RunResult r = test::wait_client(
+        test::start_client({"--host", "127.0.0.1", "--port", std::to_string(srv.port), "--target-fps", "60",
+                            "--no-world", "--exit-after-frames", "3000", "--screenshot", shot.string()},
+                           {{"TW_INPUT_SCRIPT", kPerchScript}}, home),
+        home, kLockRunTimeout_s);
+    ASSERT_FALSE(r.timed_out) << test::script_stuck_at(r.out, kPerchScript) << "\n" << r.out;
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    ASSERT_NE(r.out.find("Befriended Crypt Mouse familiar!"), std::string::npos) << r.out;
+    fs::create_directories(TW_WORLD_SHOTS_DIR);
+    const char* kept[] = {"perch_empty.png", "perch_mouse.png"};
+    test::PngImage pics[2];
+    for (int i = 0; i < 2; ++i) {
+        const fs::path p = home / ("perch_" + std::to_string(i + 1) + ".png");
+        std::error_code ec;
+        fs::copy_file(p, fs::path(TW_WORLD_SHOTS_DIR) / kept[i], fs::copy_options::overwrite_existing, ec);
+        ASSERT_FALSE(ec) << p << ": " << ec.message() << "\n" << r.out;
+        std::string why;
+        ASSERT_TRUE(test::read_stored_png(test::read_whole_file(p.string()), pics[i], why)) << why;
+    }
+    const int empty = perch_fur_pixels(pics[0]), seated = perch_fur_pixels(pics[1]);
+    std::printf("[perch] ribcage pale pixels empty=%d seated=%d\n", empty, seated);
+    EXPECT_LE(empty, kMaxStrayFurPixels) << "the empty ribcage perch shows a pet";
+    EXPECT_GE(seated, kMinFurPixels) << "the befriended mouse is not on the ribcage perch";
+    if (!HasFailure()) fs::remove_all(home);
+}
+
+// The touch interface reaches the tome: with --mobile-touch-preview the
+// inventory's touch mode is on, so the bag's category tabs (42 high), the
+// view switch (36) and the quick filters (34) stand taller than the mouse
+// sizes (28, 24, 24), and the selected box grows its touch buttons. The
+// selected "All" tab, the "BOUND OSSUARY" view and the "All" filter are red
+// pills stacked in one column of the bag pane (the 1360 x 820
+// window); the picture is kept as world_shots/touch_tome.png.
+constexpr const char* kTouchScript = "1:await:standing;10:key:I;40:await:standing;54:mouse:1300,780;64:screenshot;66:quit";
+constexpr int kPillColumnX = 468, kPillColumnY0 = 195, kPillColumnY1 = 340;
+// Touch sizes give 42 + 36 + 34 = 112 red rows, the mouse sizes 76.
+constexpr int kMinTouchPillRows = 100;
+
+int red_pill_rows(const test::PngImage& img) {
+    return test::count_pixels(img, kPillColumnX, kPillColumnY0, kPillColumnX + 1, kPillColumnY1,
+                              [](const uint8_t* p) { return p[0] > 180 && p[1] < 90 && p[2] < 100; });
+}
+
+TEST(LockCapture, TheTouchInterfaceEnlargesTheInventoryButtons) {
+    if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
+    const fs::path home = test::fresh_client_home("tw_touch_tome_");
+    test::RunningServer srv;
+    ASSERT_TRUE(srv.start(TW_SERVER_BIN)) << srv.child.out();
+    const fs::path shot = home / "touch.png";
+    const test::RunResult r = test::wait_client(
+        test::start_client({"--host", "127.0.0.1", "--port", std::to_string(srv.port), "--target-fps", "60",
+                            "--no-world", "--mobile-touch-preview", "--exit-after-frames", "3000", "--screenshot",
+                            shot.string()},
+                           {{"TW_INPUT_SCRIPT", kTouchScript}}, home),
+        home, kLockRunTimeout_s);
+    ASSERT_FALSE(r.timed_out) << test::script_stuck_at(r.out, kTouchScript) << "\n" << r.out;
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const fs::path p = home / "touch_1.png";
+    fs::create_directories(TW_WORLD_SHOTS_DIR);
+    std::error_code ec;
+    fs::copy_file(p, fs::path(TW_WORLD_SHOTS_DIR) / "touch_tome.png", fs::copy_options::overwrite_existing, ec);
+    ASSERT_FALSE(ec) << p << ": " << ec.message() << "\n" << r.out;
+    test::PngImage pic;
+    std::string why;
+    ASSERT_TRUE(test::read_stored_png(test::read_whole_file(p.string()), pic, why)) << why;
+    const int rows = red_pill_rows(pic);
+    std::printf("[touch] red pill rows in the bag column: %d\n", rows);
+    EXPECT_GE(rows, kMinTouchPillRows) << "the tome's inventory kept the mouse sizes under the touch interface";
+    if (!HasFailure()) fs::remove_all(home);
 }
 
 }  // namespace

@@ -15,7 +15,9 @@
 #include "client/hud/pill_style.h"
 #include "client/hud/support/hud_harness.h"
 #include "client/tome/inventory_tab.h"
+#include "shared/items/action_slots.h"
 #include "shared/items/item_identity.h"
+#include "shared/protocol/pet_perch_slot.h"
 #include "client/tome/support/test_items.h"
 #include "client/tome/support/tab_run.h"
 
@@ -341,6 +343,168 @@ TEST(InventoryTab, HeaderLineBannerAndRig) {
     EXPECT_FALSE(item_sounds_metallic(test::make_item(5, 1)));
 }
 
+// The four perches show the pets the warrior's record seats there: the low
+// three bits of each perch's code name the pet, 6 and 7 leave it empty.
+TEST(InventoryTab, RigPerchesShowTheSeatedPets) {
+    struct Case { uint8_t code; uint8_t kind; uint16_t def; };
+    const Case cases[kPetPerchSocketCount] = {
+        {2, 2, 0xF053},                    // Wharf Rat on the skull
+        {kPerchEmpty, 0, 0},               // empty
+        {kPerchEmptyBits | kPerchPresent, 0, 0},  // 6 with the present bit: still empty
+        {5 | kPerchPresent | kPerchFightNear, 5, 0xF056},  // Graveyard Raven in the ribcage
+    };
+    CombatantState w;
+    for (int p = 0; p < kPetPerchSocketCount; ++p) w.companion_bytes[2 * p] = cases[p].code;
+    const RigItems rig = rig_items_of(w);
+    for (int p = 0; p < kPetPerchSocketCount; ++p) {
+        SCOPED_TRACE(p);
+        const InventoryItem& it = rig.perches[p];
+        if (cases[p].def == 0) {
+            EXPECT_EQ(it.category, kItemCategoryEmpty);
+            continue;
+        }
+        EXPECT_EQ(it.category, kItemCategoryPet);
+        EXPECT_EQ(it.subtype, cases[p].kind);
+        EXPECT_EQ(it.targetBone, p);
+        EXPECT_EQ(it.count, 1);
+        EXPECT_EQ(it.itemDefId, cases[p].def);
+    }
+}
+
+// A seated pet is drawn on its perch and dragging it into the bag asks the
+// server to take it off that perch.
+TEST(InventoryTab, ASeatedPetIsDrawnAndDraggedOffItsPerch) {
+    TabRun r;
+    r.warrior.companion_bytes[2 * kPerchSocketRightShoulder] = 4 | kPerchPresent;  // Pirate Parrot
+    DrawRecord d = r.frame();
+    const DrawnText* parrot = TabRun::leftmost(d, "Pirate");
+    const DrawnText* sword = TabRun::leftmost(d, "Arming");
+    ASSERT_NE(parrot, nullptr) << d.all_texts();
+    ASSERT_NE(sword, nullptr) << d.all_texts();
+    EXPECT_LT(parrot->pos.x, sword->pos.x);  // in the rig, left of the bag
+    r.drag(TabRun::on(parrot), TabRun::on(sword));
+    ASSERT_EQ(r.sent.size(), 1u);
+    EXPECT_EQ(r.sent[0].action, action_of(EquipActionKind::ClearPetPerch));
+    EXPECT_EQ(r.sent[0].target_kind, static_cast<uint8_t>(EquipTargetKind::PetPerch));
+    EXPECT_EQ(r.sent[0].target_slot, kPerchSocketRightShoulder);
+}
+
+// A click on a custody item clears what an earlier bound selection left:
+// the custody store holds no one-of-one mythic.
+TEST(InventoryTab, ACustodyClickSelectsTheStorePlaceOnly) {
+    TabRun r;
+    r.ui.custody_view = 1;
+    r.ui.custody_kind = 0;  // the unbound backpack: the pack's and the intake's items
+    r.ui.sel_bound = 1;
+    r.ui.sel_one_of_one = 1;
+    DrawRecord d = r.frame();
+    const DrawnText* charcoal = TabRun::leftmost(d, "Kiln");
+    ASSERT_NE(charcoal, nullptr) << d.all_texts();
+    r.click(TabRun::on(charcoal));
+    EXPECT_EQ(r.ui.selected_item.category, kItemCategoryReagent);
+    EXPECT_EQ(r.ui.selection_valid, 1);
+    EXPECT_EQ(r.ui.selected_unbanked, 1);
+    EXPECT_EQ(r.ui.sel_bound, 0);
+    EXPECT_EQ(r.ui.sel_one_of_one, 0);
+    EXPECT_EQ(r.ui.sel_store, 0);
+    EXPECT_EQ(r.ui.sel_store_index, 1);  // after the pack's sword
+    EXPECT_EQ(r.ui.sel_origin, static_cast<uint8_t>(DragOriginKind::Intake));
+    EXPECT_EQ(r.ui.sel_index, 2);  // its intake place
+}
+
+// The unbound backpack's carried items act from the places they lie in: an
+// Alt+click locks the charcoal's intake place, a drag of the pack's sword
+// onto the hand equips backpack place 0. A store's own item names no place:
+// it selects, and neither drags nor locks.
+TEST(InventoryTab, CustodyCellsActFromTheirRealPlaces) {
+    TabRun r;
+    r.ui.custody_view = 1;
+    r.ui.custody_kind = 0;
+    r.ui.custody[0] = {test::make_item(kItemCategoryOffhand, 1)};  // a Round Shield in the store itself
+    DrawRecord d = r.frame();
+    const DrawnText* charcoal = TabRun::leftmost(d, "Kiln");
+    const DrawnText* shield = TabRun::leftmost(d, "Round");
+    ASSERT_NE(charcoal, nullptr) << d.all_texts();
+    ASSERT_NE(shield, nullptr) << d.all_texts();
+    r.alt = true;
+    r.click(TabRun::on(charcoal));
+    r.click(TabRun::on(shield));
+    r.alt = false;
+    ASSERT_EQ(r.locks.size(), 1u);
+    EXPECT_EQ(r.locks[0], (std::pair<uint8_t, uint16_t>{kStoreIntake, 2}));
+    const DrawnText* sword = TabRun::leftmost(d, "Arming");  // the first carried item, after the store's shield
+    ASSERT_NE(sword, nullptr) << d.all_texts();
+    const DrawnText* grip = TabRun::leftmost(d, "2H Grip");
+    ASSERT_NE(grip, nullptr) << d.all_texts();
+    const ImVec2 hand(grip->pos.x + 20 - 64, grip->pos.y - 16);
+    r.drag(TabRun::on(sword), hand);
+    ASSERT_EQ(r.sent.size(), 1u);
+    EXPECT_EQ(r.sent[0].action, action_of(EquipActionKind::EquipFromSlot));
+    EXPECT_EQ(r.sent[0].source_slot, 0);  // backpack place 0
+    EXPECT_EQ(r.sent[0].target_kind, static_cast<uint8_t>(EquipTargetKind::MainWeapon));
+    r.click(TabRun::on(shield));
+    EXPECT_EQ(r.ui.selected_item.category, kItemCategoryOffhand);
+    EXPECT_EQ(r.ui.sel_origin, static_cast<uint8_t>(DragOriginKind::None));
+    const ImVec2 at = TabRun::on(shield);
+    r.frame(at);
+    r.frame(at, true);
+    r.frame(ImVec2(at.x + 12, at.y + 4), true);
+    EXPECT_EQ(r.ui.dragging, 0);
+    EXPECT_EQ(r.ui.drag.origin, DragOriginKind::None);
+    r.frame(ImVec2(at.x + 12, at.y + 4), false);
+}
+
+// The drag ghost pictures what moves: an ability its ability tile, a class
+// its own crest, both with the gold rim; an item its tile and rarity rim.
+TEST(InventoryTab, TheDragGhostShowsWhatIsDragged) {
+    std::vector<CustomClassConfig> classes(3);
+    classes[2].crest = 7;  // Necro Censer Crest
+    classes[2].build.mainWeapon = 5;
+    const ActionSlotSpec ability{kActionAbility, 4, 0, 0, 0};  // Arrow: Broadhead
+    const CustomClassConfig stand_in = [] {
+        CustomClassConfig c;
+        c.build.mainWeapon = 1;
+        c.build.beltSidearm = 3;
+        return c;
+    }();
+    struct Case { const char* what; DragPayload p; IconTileId tile; int rim; };
+    DragPayload ab, cls, far_cls, bar, sword, charcoal;
+    ab.origin = DragOriginKind::Ability;
+    ab.action = ability;
+    cls.origin = DragOriginKind::Class;
+    cls.source_index = 2;
+    cls.action = ActionSlotSpec{kActionClassSwitch, 2, 0, 0, 0};
+    cls.item = test::make_item(kItemCategoryWeapon, 5);
+    far_cls = cls;
+    far_cls.source_index = 9;  // past the list: shows its weapon item
+    far_cls.action.paramA = 9;
+    bar.origin = DragOriginKind::BarSlot;
+    bar.action = ActionSlotSpec{kActionWeapon, 0, 0, 0, 0};
+    sword.origin = DragOriginKind::Backpack;
+    sword.item = test::make_item(kItemCategoryWeapon, 0);
+    charcoal.origin = DragOriginKind::Intake;
+    charcoal.item = test::make_item(kItemCategoryReagent, 4);
+    const Case cases[] = {
+        {"ability", ab, icon_tile_for_action_slot(ability, classes[0], classes), kGhostActionRim},
+        {"class", cls, static_cast<IconTileId>(kIconTileCrests + 7), kGhostActionRim},
+        {"class past the list", far_cls, icon_tile_for_inventory_item(far_cls.item),
+         static_cast<int>(rarity_for_inventory_item(far_cls.item)) - 1},
+        {"bar slot", bar, icon_tile_for_action_slot(bar.action, classes[1], classes), kGhostActionRim},
+        {"sword", sword, icon_tile_for_inventory_item(sword.item),
+         static_cast<int>(rarity_for_inventory_item(sword.item)) - 1},
+        {"charcoal", charcoal, icon_tile_for_inventory_item(charcoal.item), -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const GhostLook g = drag_ghost_look(c.p, classes, 4);  // class 4 mod 3: class 1 is active
+        EXPECT_EQ(g.tile, c.tile);
+        EXPECT_EQ(g.rim, c.rim);
+    }
+    EXPECT_NE(drag_ghost_look(ab, classes, 0).tile, kIconTileCrests);
+    // Without classes a stand-in class (Zweihander, dagger) answers the bar's weapon slot.
+    EXPECT_EQ(drag_ghost_look(bar, {}, 0).tile, icon_tile_for_action_slot(bar.action, stand_in, {}));
+}
+
 TEST(InventoryTab, HalfDressedLineFinishesDressingOrWaits) {
     TabRun r;
     DrawRecord d = r.frame();
@@ -356,7 +520,7 @@ TEST(InventoryTab, HalfDressedLineFinishesDressingOrWaits) {
     EXPECT_EQ(r.sent[0].action, static_cast<uint8_t>(EquipActionKind::ReshiftCurrentClass));
     // The sack kicked away: 2.5 s to wait, shown with or without the flag.
     r.extra.class_flags = 0;
-    r.extra.redress_cooldown_tenths = 25;
+    r.extra.redress_cooldown = 25;
     d = r.frame();
     EXPECT_NE(d.text_containing("2.5s Cooldown Before Re-Dressing"), nullptr) << d.all_texts();
     EXPECT_EQ(d.text_containing("Click to Finish"), nullptr);

@@ -178,5 +178,32 @@ TEST(ClientTomeInventoryContext, HearthChestAndShipHold) {
     }
 }
 
+
+// The class values come from the snapshot's class state; without one the
+// tab's field sack holds the default classes 0, 1 and 2 with class 0 active.
+TEST(ClientTomeInventoryContext, ClassStateOrTheDefaultSack) {
+    ClientSession s;
+    welcome_in(s, ArenaId::OpenOcean, {});
+    s.current.snapshot.class_slots[0] = 4;
+    s.current.snapshot.class_slots[1] = 255;
+    s.current.snapshot.class_slots[2] = 1;
+    s.current.snapshot.active_class = 3;
+    s.current.snapshot.class_runtime_tenths = 12;
+    inv::RpgInventoryCallbacks cb;
+    fill_tome_inventory_context(s, s.pred.state, cb);
+    EXPECT_EQ(cb.field_sack, (std::array<uint8_t, kClassSlotCount>{4, 255, 1}));
+    EXPECT_EQ(cb.active_class, 3);
+    EXPECT_EQ(cb.redress_cooldown, 12);
+    EXPECT_EQ(cb.custom_classes, &s.current.snapshot.custom_classes);
+    EXPECT_EQ(cb.class_action_bar, &s.current.snapshot.active_class_actions);
+    s.current.held = false;
+    inv::RpgInventoryCallbacks none;
+    fill_tome_inventory_context(s, s.pred.state, none);
+    EXPECT_EQ(none.field_sack, (std::array<uint8_t, kClassSlotCount>{0, 1, 2}));
+    EXPECT_EQ(none.active_class, 0);
+    EXPECT_EQ(none.custom_classes, nullptr);
+    EXPECT_EQ(none.class_action_bar, nullptr);
+}
+
 }  // namespace
 }  // namespace tw

@@ -66,8 +66,12 @@ TEST(TradeRules, GoldCooldownConfirmSplitAndPicker) {
     InventoryItem sword;
     sword.category = kItemCategoryWeapon;
     sword.count = 1;
+    // Only the count byte's low seven bits are the stack: a flagged stack of
+    // five offers no split of ten, a flagged one of thirty a split of twelve.
+    InventoryItem flagged_five = reagent(0x80 | 5), flagged_thirty = reagent(0x80 | 30);
     for (const Split& c : std::initializer_list<Split>{
-             {reagent(30), 0, 0}, {reagent(30), 12, 12}, {reagent(30), 40, 0}, {reagent(30), 30, 0}, {sword, 12, 0}})
+             {reagent(30), 0, 0}, {reagent(30), 12, 12}, {reagent(30), 40, 0}, {reagent(30), 30, 0}, {sword, 12, 0},
+             {flagged_five, 10, 0}, {flagged_thirty, 12, 12}, {reagent(0x80 | 1), 1, 0}})
         EXPECT_EQ(offer_split(c.item, c.split), c.want) << int(c.item.count) << " split " << c.split;
 
     // Picker rows: "[store #n] label" and the count of a stack of two or more.
