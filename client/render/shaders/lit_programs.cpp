@@ -338,6 +338,8 @@ float fade_between(vec3 dpx, vec3 dpy, float f, float a, float b) {
     return 1.0 - smoothstep(a, b, f * max(length(dpx), length(dpy)));
 }
 const float kNoiseMean = 0.5, kFbmMean = 0.46875;
+// The cycles a metre at which the metal's inexpensive noise fades.
+const float kMetalNoiseFade = 27.0;
 
 // One lookup of material layer L (albedo and roughness; normal and occlusion).
 void layer_tap(float L, vec2 uv, vec2 gx, vec2 gy, out vec4 ar, out vec4 nao) {
@@ -418,7 +420,9 @@ bool textured_surface(int kind, float rest, float detail, int arena, inout vec3 
         base = modulate(base, ar.rgb, vec3(0.56, 0.58, 0.61), 0.58, 1.42, 0.92, detail);
         roughness = max(0.35, mix(0.44, ar.a, detail));
         spec_pow = mix(12.5, 6.5, (roughness - 0.35) / 0.55);
-        spec_str = 0.068 * (0.4 + 0.6 * detail);
+        // The highlight keeps the inexpensive noise's fade where that is
+        // the larger (a grazing plate near the detail distance's edge).
+        spec_str = 0.068 * (0.4 + 0.6 * max(local_fade(kMetalNoiseFade), detail));
         return true;
     }
     if (kind == KIND_WOOD) {
@@ -812,12 +816,13 @@ void main() {
         wet = 0.12 * w;
         base *= mix(1.0, 0.76, w);
     } else if (kind == KIND_METAL) {
-        float fade = local_fade(27.0);
+        float fade = local_fade(kMetalNoiseFade);
         base *= 0.9 + 0.14 * mix(kNoiseMean, vnoise(v_local_pos.xz * 22.0 + v_local_pos.xy * 16.0), fade);
         spec_pow = mix(12.5, 6.5, (roughness - 0.35) / 0.55);
         spec_str = 0.068 * (0.4 + 0.6 * max(fade, detail));
     } else if (kind == KIND_WOOD) {
-        base *= 0.86 + 0.16 * mix(0.88, smoothstep(0.04, 0.12, abs(fract(2.4 * v_local_pos.x) - 0.5)), 1.0);
+        // The grain's dark lines are about a twelfth of its period wide.
+        base *= 0.86 + 0.16 * mix(0.88, smoothstep(0.04, 0.12, abs(fract(2.4 * v_local_pos.x) - 0.5)), local_fade(28.8));
         spec_pow = 8.0;
         spec_str = 0.018 * nearw;
     } else if (kind == KIND_CLOTH || kind == KIND_CLOTH2) {
