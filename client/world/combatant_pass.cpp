@@ -4,6 +4,7 @@
 #include "client/session/posing_bridge.h"
 
 #include "client/world/creature_pass.h"
+#include "client/world/world_set_pieces.h"
 #include "client/assets/armor_sculpt_library.h"
 #include "client/mesh/creatures/sculpted_monsters.h"
 #include "shared/base/float_math.h"
@@ -322,6 +323,8 @@ CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPa
         batch.begin_combatant_pass(drawn, local_present, st.hero_candidates, kHeroRadius_m);
     }
     const uint32_t pass = ++st.pass_counter;
+    // The doors nudge the warriors by their swing blended between the pair.
+    const std::array<float, kSnapshotDoorCount> door_swings = blend_door_swings(in.previous, in.drawn, in.alpha);
     // The hub colosseum's flood: its pool is water to wade in.
     const uint8_t flood = unpack_colosseum_view(in.drawn->structure_values).water_level;
     for (const CombatantState& rec : in.drawn->combatants) {
@@ -377,7 +380,7 @@ CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPa
         const IslandBiome biome = in.arena == ArenaId::BiomeIsland ? in.biome : IslandBiome::HomeFjord;
         place_combatant_pose(s, steed, in.arena, biome, mount_rig_seed(in.seed), ship, pose);
         if (vr_body) place_combatant_pose(s, steed, in.arena, biome, mount_rig_seed(in.seed), ship, st.smooth_pose);
-        if (ship == nullptr) apply_door_nudge(pose, placed, yaw, st.doors, in.drawn->door_angles, kSnapshotDoorCount);
+        if (ship == nullptr) apply_door_nudge(pose, placed, yaw, st.doors, door_swings.data(), kSnapshotDoorCount);
         // Nearby warriors stand on the footwork library's feet; the others
         // (and a warrior lent a cache) start afresh when they come back.
         if (library)

@@ -515,8 +515,9 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     static const std::vector<ShipState> kNoShips;
     const std::vector<ShipState>& ships = pf != nullptr ? pf->ships : kNoShips;
     const WorldSnapshotMsg* drawn = pf != nullptr && pf->drawn != nullptr ? &pf->drawn->snapshot : nullptr;
+    const WorldSnapshotMsg* previous = pf != nullptr && pf->previous != nullptr ? &pf->previous->snapshot : nullptr;
     begin_world_fx(st.fx, in.arena, in.layout, in.region_desc, ships, in.world_hidden ? nullptr : drawn, in.region_key,
-                   studio_preview_shown(in));
+                   studio_preview_shown(in), previous, pf != nullptr ? pf->alpha : 1.0f);
     // The static caches, then the per-frame rest of the arena.
     const StaticSceneInputs statics = cache_inputs(in, b, capacity);
     if (!in.world_hidden) st.use = update_static_caches(st.caches, statics, sink);

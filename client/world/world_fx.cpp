@@ -231,7 +231,7 @@ void end_record_sightings(RecordSightings& s) {
 
 void begin_world_fx(WorldFxState& fx, ArenaId arena, const ProcgenLayout* layout, const ProcgenDesc& desc,
                     const std::vector<ShipState>& ships, const WorldSnapshotMsg* drawn, uint64_t region_key,
-                    bool studio_preview) {
+                    bool studio_preview, const WorldSnapshotMsg* previous, float alpha) {
     if (region_key != fx.region_key) {
         fx.particles.reset();
         fx.seen_barriers.clear();
@@ -251,9 +251,12 @@ void begin_world_fx(WorldFxState& fx, ArenaId arena, const ProcgenLayout* layout
     fx.lights.clear();
     for (const ShipState& s : ships) fx.stamps.push_back(ship_occluder_stamp(s));
     if (drawn != nullptr) {
+        // The doors' stamps follow their swing blended between the pair, as
+        // the doors' mesh does; the fifth byte is the drawn snapshot's.
+        const std::array<float, kSnapshotDoorCount> swings = blend_door_swings(previous, drawn, alpha);
         const std::vector<HingedDoorDef> doors = arena_hinged_doors(arena);
         for (const HingedDoorDef& d : doors) {
-            const float swing = d.id < kSnapshotDoorCount ? drawn->door_angles[d.id] : 0.0f;
+            const float swing = d.id < kSnapshotDoorCount ? swings[static_cast<size_t>(d.id)] : 0.0f;
             fx.stamps.push_back(door_occluder_stamp(d.hinge, swing, drawn->door_flags));
         }
     }

@@ -204,7 +204,7 @@ struct WorldFxState {
 // doors' shadow stamps are made either way.
 void begin_world_fx(WorldFxState& fx, ArenaId arena, const ProcgenLayout* layout, const ProcgenDesc& desc,
                     const std::vector<ShipState>& ships, const WorldSnapshotMsg* drawn, uint64_t region_key,
-                    bool studio_preview = false);
+                    bool studio_preview = false, const WorldSnapshotMsg* previous = nullptr, float alpha = 1.0f);
 
 // The drawn snapshot's records: loose props and projectiles (drawn, lit and
 // stamped), barriers (lit and stamped), the ships' stamps and the

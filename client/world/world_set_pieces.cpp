@@ -139,16 +139,26 @@ void copy_hub_inputs(MeshBatch& b, const WorldSnapshotMsg* previous, const World
     b.tourney_station_flag = (drawn->region_flags & kRegionTourneyStation) != 0 ? 1 : 0;
 }
 
+std::array<float, kSnapshotDoorCount> blend_door_swings(const WorldSnapshotMsg* previous, const WorldSnapshotMsg* drawn,
+                                                        float alpha) {
+    std::array<float, kSnapshotDoorCount> out{};
+    if (drawn == nullptr) return out;
+    const float a = std::isfinite(alpha) ? std::clamp(alpha, 0.0f, 1.0f) : 1.0f;
+    for (int i = 0; i < kSnapshotDoorCount; ++i) {
+        const float now = drawn->door_angles[i];
+        const float before = previous != nullptr ? previous->door_angles[i] : now;
+        out[static_cast<size_t>(i)] = before + (now - before) * a;
+    }
+    return out;
+}
+
 void copy_door_inputs(MeshBatch& b, const WorldSnapshotMsg* previous, const WorldSnapshotMsg* drawn, float alpha) {
+    static_assert(kBatchDoorAngleCount == kSnapshotDoorCount, "the batch keeps one angle a snapshot door");
     b.door_angles = {};
     b.door_barred_mask = 0;
     if (drawn == nullptr) return;
-    const float a = std::isfinite(alpha) ? std::clamp(alpha, 0.0f, 1.0f) : 1.0f;
-    for (int i = 0; i < kBatchDoorAngleCount; ++i) {
-        const float now = drawn->door_angles[i];
-        const float before = previous != nullptr ? previous->door_angles[i] : now;
-        b.door_angles[static_cast<size_t>(i)] = before + (now - before) * a;
-    }
+    const std::array<float, kSnapshotDoorCount> swings = blend_door_swings(previous, drawn, alpha);
+    for (int i = 0; i < kBatchDoorAngleCount; ++i) b.door_angles[static_cast<size_t>(i)] = swings[static_cast<size_t>(i)];
     b.door_barred_mask = drawn->door_flags;
 }
 

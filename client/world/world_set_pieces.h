@@ -147,6 +147,12 @@ void copy_hub_inputs(MeshBatch& batch, const WorldSnapshotMsg* previous, const W
 // (clamped to 0..1; a non-finite alpha takes the drawn angle), the barred
 // doors from the drawn snapshot's door flags; zeros without a snapshot.
 void copy_door_inputs(MeshBatch& batch, const WorldSnapshotMsg* previous, const WorldSnapshotMsg* drawn, float alpha);
+// The frame's door swing values: each of the first four doors' angle blended
+// from the previous snapshot's by `alpha` as above (zeros without a drawn
+// snapshot). The doors' mesh, their shadow stamps and the warriors' nudge
+// all read these.
+std::array<float, kSnapshotDoorCount> blend_door_swings(const WorldSnapshotMsg* previous, const WorldSnapshotMsg* drawn,
+                                                        float alpha);
 // The graveyard hub through the dispatcher with these resource nodes under
 // the pass's filter, its port town drawing the batch's live buildings (the
 // filter keeps their bodies for the building rebuild); the filter returns to

@@ -57,6 +57,31 @@ TEST(OccluderStamps, DoorSwingRoundsToAHundredTwentyEighth) {
     EXPECT_FLOAT_EQ(door_occluder_stamp({}, 0, 0).radius, 2.2f);
 }
 
+// Between two snapshots a swinging door's shadow stamp follows the swing
+// blended by the pair's alpha (as the door's mesh does), not the newer
+// snapshot's angle.
+TEST(OccluderStamps, ADoorsStampFollowsItsSwingBlendedBetweenThePair) {
+    const std::vector<HingedDoorDef> doors = arena_hinged_doors(ArenaId::GraveyardHub);
+    ASSERT_FALSE(doors.empty());
+    const HingedDoorDef& door = doors.front();
+    ASSERT_LT(door.id, kSnapshotDoorCount);
+    WorldSnapshotMsg before, after;
+    before.door_angles[door.id] = 0.0f;
+    after.door_angles[door.id] = 1.0f;
+    before.door_flags = after.door_flags = 2;
+    const auto stamp_hash = [&](const WorldSnapshotMsg* previous, float alpha) {
+        WorldFxState fx;
+        begin_world_fx(fx, ArenaId::GraveyardHub, nullptr, {}, {}, &after, 1, false, previous, alpha);
+        for (const ShadowOccluderStamp& s : fx.stamps)
+            if (length_sq(s.position - door.hinge) < 1e-6f) return s.state_hash;
+        return uint64_t{0};
+    };
+    EXPECT_EQ(stamp_hash(&before, 0.25f), door_occluder_stamp(door.hinge, 0.25f, 2).state_hash);
+    EXPECT_NE(stamp_hash(&before, 0.25f), door_occluder_stamp(door.hinge, 1.0f, 2).state_hash);
+    // Without an older snapshot the drawn one's swing stands.
+    EXPECT_EQ(stamp_hash(nullptr, 0.25f), door_occluder_stamp(door.hinge, 1.0f, 2).state_hash);
+}
+
 TEST(OccluderStamps, RotationSignatureIgnoresTheQuaternionSign) {
     const Quat q = Quat::from_axis_angle({0, 1, 0}, 1.1f);
     EXPECT_EQ(rotation_signature(q), rotation_signature(Quat{-q.x, -q.y, -q.z, -q.w}));
