@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace tw {
 namespace {
@@ -17,6 +18,10 @@ namespace {
 constexpr int kPlaybackChannels = 2;
 constexpr int kPlaybackBufferFrames = 1024;
 constexpr uint32_t kSeedMultiplier = 1664525u, kSeedIncrement = 1013904223u;
+// SDL's driver that writes the stream to a file: taken only when asked for by name.
+constexpr const char* kFileAudioDriver = "disk";
+// SDL's driver that plays nowhere, at the stream's pace.
+constexpr const char* kSilentAudioDriver = "dummy";
 
 // Whether this process started SDL's audio subsystem for playback (and so
 // stops it again), and whether the missing device has been reported.
@@ -44,6 +49,63 @@ void copy_volumes_locked(const SfxEngine& e, audio::AudioState& st) {
     st.sfx = e.sfx_volume;
     st.music = e.music_volume;
     st.voice = e.voice_volume;
+}
+
+// The playback device on the audio driver SDL has up (SDL converts to
+// whatever the device plays); 0 with the reason in `why`.
+SDL_AudioDeviceID open_playback_on_current_driver(std::string& why) {
+    SDL_AudioSpec want{};
+    want.freq = kAudioRate_hz;
+    want.format = AUDIO_F32SYS;
+    want.channels = kPlaybackChannels;
+    want.samples = kPlaybackBufferFrames;
+    want.callback = sdl_playback_callback;
+    SDL_AudioSpec have{};
+    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (id == 0) why = std::string("no playback device: ") + SDL_GetError();
+    return id;
+}
+
+// Brings SDL's audio up on `driver` (null: SDL's own choice, which honours
+// SDL_AUDIODRIVER) and opens the playback device there. Without a device the
+// driver is let go again; `tried` names the driver that came up, if any.
+SDL_AudioDeviceID open_playback_on(const char* driver, std::string& why, std::string& tried) {
+    tried.clear();
+    if (driver != nullptr) SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver, SDL_HINT_OVERRIDE);
+    const bool up = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+#if SDL_VERSION_ATLEAST(2, 24, 0)
+    // The choice holds only for this attempt: the driver, once up, stays up.
+    if (driver != nullptr) SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+#endif
+    if (!up) {
+        why = std::string("no audio driver: ") + SDL_GetError();
+        return 0;
+    }
+    if (const char* current = SDL_GetCurrentAudioDriver()) tried = current;
+    const SDL_AudioDeviceID id = open_playback_on_current_driver(why);
+    if (id == 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    else g_started_sdl_audio = true;
+    return id;
+}
+
+// Steps 3 and 4 of the start: the first driver with a playback device, SDL's
+// own choice first and then the others in SDL's order. SDL's "dummy" driver,
+// last in that order, plays nowhere but takes the stream at its pace, so a
+// machine without sound hardware still runs the mixer (the music's clock, a
+// voice note's preview, the effect voices). The file driver is never taken
+// unasked. When something else already holds SDL's audio, its driver is the
+// only one tried. `why` keeps the first refusal.
+SDL_AudioDeviceID open_playback_device(std::string& why) {
+    if (SDL_WasInit(SDL_INIT_AUDIO) != 0) return open_playback_on_current_driver(why);
+    std::string first_choice;
+    SDL_AudioDeviceID id = open_playback_on(nullptr, why, first_choice);
+    for (int i = 0; id == 0 && i < SDL_GetNumAudioDrivers(); ++i) {
+        const char* driver = SDL_GetAudioDriver(i);
+        if (driver == nullptr || first_choice == driver || std::strcmp(driver, kFileAudioDriver) == 0) continue;
+        std::string ignored_why, ignored_name;
+        id = open_playback_on(driver, ignored_why, ignored_name);
+    }
+    return id;
 }
 
 }  // namespace
@@ -93,34 +155,18 @@ bool SfxEngine::init() {
         copy_volumes_locked(*this, st);
         audio::prepare_music_locked(st, std::move(song), parsed);
     }
+    // 3 and 4. The playback device on SDL's own choice of driver; without a
+    // device there, on the next driver that has one, at last on the silent one.
     std::string why;
-    if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) why = std::string("no audio driver: ") + SDL_GetError();
-        else g_started_sdl_audio = true;
-    }
-    SDL_AudioDeviceID id = 0;
-    if (why.empty()) {
-        SDL_AudioSpec want{};
-        want.freq = kAudioRate_hz;
-        want.format = AUDIO_F32SYS;
-        want.channels = kPlaybackChannels;
-        want.samples = kPlaybackBufferFrames;
-        want.callback = sdl_playback_callback;
-        SDL_AudioSpec have{};
-        // No changes allowed: SDL converts to whatever the device plays.
-        id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-        if (id == 0) why = std::string("no playback device: ") + SDL_GetError();
-    }
-    if (id == 0) {
-        if (g_started_sdl_audio) {
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
-            g_started_sdl_audio = false;
-        }
+    const SDL_AudioDeviceID id = open_playback_device(why);
+    const char* driver = SDL_GetCurrentAudioDriver();
+    const bool silent = id != 0 && driver != nullptr && std::strcmp(driver, kSilentAudioDriver) == 0 && !why.empty();
+    if (id == 0 || silent) {
         if (!g_reported_no_device) {
             g_reported_no_device = true;
             std::fprintf(stderr, "[audio] %s; playing on without sound\n", why.c_str());
         }
-        return false;
+        if (id == 0) return false;
     }
     {
         std::lock_guard<std::mutex> hold(st.lock);
