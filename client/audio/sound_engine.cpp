@@ -7,10 +7,15 @@
 
 #include <SDL2/SDL.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace tw {
 namespace {
@@ -18,15 +23,29 @@ namespace {
 constexpr int kPlaybackChannels = 2;
 constexpr int kPlaybackBufferFrames = 1024;
 constexpr uint32_t kSeedMultiplier = 1664525u, kSeedIncrement = 1013904223u;
-// SDL's driver that writes the stream to a file: taken only when asked for by name.
+// SDL's drivers taken only when SDL_AUDIODRIVER names them: the one that
+// writes the stream to a file, and the one that plays nowhere (it would hold
+// SDL's audio, and with it the microphone, on a driver without one).
 constexpr const char* kFileAudioDriver = "disk";
-// SDL's driver that plays nowhere, at the stream's pace.
-constexpr const char* kSilentAudioDriver = "dummy";
+constexpr const char* kSdlSilentAudioDriver = "dummy";
+constexpr const char* kAudioDriverEnv = "SDL_AUDIODRIVER";
+// The silent device's period, and how far behind it may fall before it
+// stops catching up (a stopped process does not mix a burst on waking).
+constexpr auto kSilentPeriod = std::chrono::nanoseconds(1000000000LL * kPlaybackBufferFrames / kAudioRate_hz);
+constexpr int kSilentMaxLagPeriods = 4;
 
 // Whether this process started SDL's audio subsystem for playback (and so
 // stops it again), and whether the missing device has been reported.
 bool g_started_sdl_audio = false;
 bool g_reported_no_device = false;
+
+// The silent device, the last in the order of playback devices: without any
+// device the mixer still runs at the stream's pace (the music's clock, the
+// effect voices, a voice note's preview) and plays nowhere.
+// The thread lives on the heap, so that no static destructor meets it
+// running; the process's exit stops it before the mixer state goes.
+std::thread* g_silent_playback = nullptr;
+std::atomic<bool> g_silent_stop{false};
 
 // SDL hands the buffer's length in bytes: whole stereo float frames are
 // mixed, and any odd tail is silence.
@@ -40,6 +59,38 @@ void sdl_playback_callback(void*, Uint8* stream, int len) {
         audio::mix_locked(st, reinterpret_cast<float*>(stream), frames);
     }
     std::memset(stream + frames * kFrameBytes, 0, bytes - frames * kFrameBytes);
+}
+
+void run_silent_playback() {
+    std::vector<float> scratch(static_cast<size_t>(kPlaybackBufferFrames) * kPlaybackChannels);
+    audio::AudioState& st = audio::audio_state();
+    auto due = std::chrono::steady_clock::now();
+    while (!g_silent_stop.load(std::memory_order_acquire)) {
+        {
+            std::lock_guard<std::mutex> hold(st.lock);
+            audio::mix_locked(st, scratch.data(), kPlaybackBufferFrames);
+        }
+        due += kSilentPeriod;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - due > kSilentPeriod * kSilentMaxLagPeriods) due = now;
+        std::this_thread::sleep_until(due);
+    }
+}
+
+void stop_silent_playback() {
+    if (g_silent_playback == nullptr) return;
+    g_silent_stop.store(true, std::memory_order_release);
+    g_silent_playback->join();
+    delete g_silent_playback;
+    g_silent_playback = nullptr;
+}
+
+void start_silent_playback() {
+    // Registered after the mixer state exists, so it runs before that goes.
+    static const bool stop_at_exit = std::atexit(stop_silent_playback) == 0;
+    (void)stop_at_exit;
+    g_silent_stop.store(false, std::memory_order_release);
+    g_silent_playback = new std::thread(run_silent_playback);
 }
 
 float unit_volume(float v) { return std::isfinite(v) ? clampf(v, 0.0f, 1.0f) : 0.0f; }
@@ -88,20 +139,29 @@ SDL_AudioDeviceID open_playback_on(const char* driver, std::string& why, std::st
     return id;
 }
 
-// Steps 3 and 4 of the start: the first driver with a playback device, SDL's
-// own choice first and then the others in SDL's order. SDL's "dummy" driver,
-// last in that order, plays nowhere but takes the stream at its pace, so a
-// machine without sound hardware still runs the mixer (the music's clock, a
-// voice note's preview, the effect voices). The file driver is never taken
-// unasked. When something else already holds SDL's audio, its driver is the
-// only one tried. `why` keeps the first refusal.
+// Steps 3 and 4 of the start: the first SDL driver with a playback device.
+// A driver named by SDL_AUDIODRIVER is the only one tried; otherwise SDL's
+// own choice, then the drivers after it in SDL's order (its choice has
+// passed over the ones before), but for the file and silent ones. When
+// something else already holds SDL's audio, its driver is the only one
+// tried. 0 when none has a device, `why` keeping the first refusal.
 SDL_AudioDeviceID open_playback_device(std::string& why) {
     if (SDL_WasInit(SDL_INIT_AUDIO) != 0) return open_playback_on_current_driver(why);
     std::string first_choice;
     SDL_AudioDeviceID id = open_playback_on(nullptr, why, first_choice);
-    for (int i = 0; id == 0 && i < SDL_GetNumAudioDrivers(); ++i) {
+    const char* named = std::getenv(kAudioDriverEnv);
+    if (id != 0 || (named != nullptr && named[0] != '\0')) return id;
+    const int drivers = SDL_GetNumAudioDrivers();
+    int next = 0;
+    for (int i = 0; i < drivers && !first_choice.empty(); ++i) {
         const char* driver = SDL_GetAudioDriver(i);
-        if (driver == nullptr || first_choice == driver || std::strcmp(driver, kFileAudioDriver) == 0) continue;
+        if (driver != nullptr && first_choice == driver) next = i + 1;
+    }
+    for (int i = next; id == 0 && i < drivers; ++i) {
+        const char* driver = SDL_GetAudioDriver(i);
+        if (driver == nullptr || std::strcmp(driver, kFileAudioDriver) == 0 ||
+            std::strcmp(driver, kSdlSilentAudioDriver) == 0)
+            continue;
         std::string ignored_why, ignored_name;
         id = open_playback_on(driver, ignored_why, ignored_name);
     }
@@ -155,25 +215,24 @@ bool SfxEngine::init() {
         copy_volumes_locked(*this, st);
         audio::prepare_music_locked(st, std::move(song), parsed);
     }
-    // 3 and 4. The playback device on SDL's own choice of driver; without a
-    // device there, on the next driver that has one, at last on the silent one.
+    // 3 and 4. The playback device on the first SDL driver that has one; at
+    // last the silent device.
     std::string why;
     const SDL_AudioDeviceID id = open_playback_device(why);
-    const char* driver = SDL_GetCurrentAudioDriver();
-    const bool silent = id != 0 && driver != nullptr && std::strcmp(driver, kSilentAudioDriver) == 0 && !why.empty();
-    if (id == 0 || silent) {
-        if (!g_reported_no_device) {
-            g_reported_no_device = true;
-            std::fprintf(stderr, "[audio] %s; playing on without sound\n", why.c_str());
-        }
-        if (id == 0) return false;
-    }
     {
         std::lock_guard<std::mutex> hold(st.lock);
         st.playback_device = id;
         st.playback_running = true;
     }
-    SDL_PauseAudioDevice(id, 0);
+    if (id != 0) {
+        SDL_PauseAudioDevice(id, 0);
+    } else {
+        if (!g_reported_no_device) {
+            g_reported_no_device = true;
+            std::fprintf(stderr, "[audio] %s; playing on without sound\n", why.c_str());
+        }
+        start_silent_playback();
+    }
     initialised = true;
     return true;
 }
@@ -200,8 +259,10 @@ void SfxEngine::shutdown() {
         st.playback_device = 0;
         st.playback_running = false;
     }
-    // Closing waits for a running callback, so it is done without the lock;
-    // after SDL has been shut down the device is gone already.
+    // Closing waits for a running callback (and the silent device for its
+    // period), so it is done without the lock; after SDL has been shut down
+    // the device is gone already.
+    stop_silent_playback();
     if (id != 0 && SDL_WasInit(SDL_INIT_AUDIO) != 0) SDL_CloseAudioDevice(id);
     if (g_started_sdl_audio) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);

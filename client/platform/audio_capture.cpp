@@ -13,9 +13,8 @@ namespace tw::audio {
 namespace {
 
 constexpr int kCaptureBufferFrames = 256;
-// SDL's driver that plays nowhere (the sound engine's last resort on a
-// machine without sound hardware): its "recording device" only ever gives
-// silence, so it counts as no microphone.
+// SDL's driver that plays nowhere (taken when SDL_AUDIODRIVER names it): its
+// "recording device" only ever gives silence, so it counts as no microphone.
 constexpr const char* kSilentCaptureDriver = "dummy";
 
 bool on_silent_driver() {

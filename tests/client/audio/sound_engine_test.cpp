@@ -3,6 +3,7 @@
 #include "client/audio/audio_mixer.h"
 #include "client/audio/support/mixer_reset.h"
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -32,10 +33,10 @@ struct AudioDriverForTest {
     }
 };
 
-// A machine whose first audio choice has no sound device (here a driver that
-// does not exist): the engine still opens, on the next driver that has one or
-// at last on SDL's silent driver, so the mixer keeps time and a voice note's
-// preview ends when its samples do (the support desk's Play button turns back).
+// No playback device (here the driver SDL_AUDIODRIVER names does not exist):
+// the engine still starts, on its silent device, so the mixer keeps time and
+// a voice note's preview ends when its samples do (the support desk's Play
+// button turns back), while SDL's audio stays free for a microphone.
 TEST(SoundEngineDevice, WithoutASoundDeviceTheMixerStillKeepsTime) {
     AudioDriverForTest no_device("tw_no_such_driver");
     audio::AudioState& st = audio::audio_state();
@@ -44,8 +45,9 @@ TEST(SoundEngineDevice, WithoutASoundDeviceTheMixerStillKeepsTime) {
         audio::reset_mixer_for_test(st);
     }
     SfxEngine engine;
-    ASSERT_TRUE(engine.init()) << "the silent driver stands in for a missing device";
+    ASSERT_TRUE(engine.init()) << "the silent device stands in for a missing one";
     EXPECT_TRUE(engine.initialised);
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "no SDL driver is held for the silent device";
     const std::vector<float> note(800, 0.0f);  // 0.1 s at 8 kHz
     engine.play_voice_preview_8khz(note.data(), note.size());
     EXPECT_TRUE(engine.is_voice_preview_playing());

@@ -129,9 +129,9 @@ TEST(AudioCapture, TheSystemDeviceRefusesCleanlyWithoutAudio) {
     EXPECT_EQ(v.drain_pcm(raw, 10), 0u);
 }
 
-// SDL's silent driver (where the sound engine plays on a machine without
-// sound hardware) has no microphone: it lists no recording device and the
-// capture refuses, so a voice note is never a recording of silence.
+// SDL's silent driver (SDL_AUDIODRIVER=dummy, as a headless run may set) has
+// no microphone: it lists no recording device and the capture refuses, so a
+// voice note is never a recording of silence.
 TEST(AudioCapture, TheSilentDriverHasNoMicrophone) {
     const char* old = std::getenv("SDL_AUDIODRIVER");
     const std::string saved = old != nullptr ? old : "";
