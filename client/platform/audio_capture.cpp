@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 namespace tw::audio {
@@ -12,6 +13,14 @@ namespace tw::audio {
 namespace {
 
 constexpr int kCaptureBufferFrames = 256;
+// SDL's driver that plays nowhere (taken when SDL_AUDIODRIVER names it): its
+// "recording device" only ever gives silence, so it counts as no microphone.
+constexpr const char* kSilentCaptureDriver = "dummy";
+
+bool on_silent_driver() {
+    const char* driver = SDL_GetCurrentAudioDriver();
+    return driver != nullptr && std::strcmp(driver, kSilentCaptureDriver) == 0;
+}
 constexpr int kMulawBias = 132;
 constexpr int kMulawClip = 32635;  // the largest magnitude before the bias
 
@@ -46,6 +55,11 @@ public:
     bool open(std::string& why) override {
         if (id_ != 0) return true;
         if (!sdl_audio_up(started_audio_, &why)) return false;
+        if (on_silent_driver()) {
+            why = "no recording device (SDL's silent audio driver records nothing)";
+            release_audio();
+            return false;
+        }
         SDL_AudioSpec want{};
         want.freq = kVoiceSampleRate;
         want.format = AUDIO_F32SYS;
@@ -96,6 +110,10 @@ std::vector<AudioInputDeviceInfo> list_sdl_capture_devices() {
     std::vector<AudioInputDeviceInfo> out;
     bool started = false;
     if (!sdl_audio_up(started, nullptr)) return out;
+    if (on_silent_driver()) {
+        if (started) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return out;
+    }
     std::string default_name;
 #if SDL_VERSION_ATLEAST(2, 24, 0)
     char* name = nullptr;

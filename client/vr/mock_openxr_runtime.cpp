@@ -382,8 +382,7 @@ XRAPI_ATTR XrResult XRAPI_CALL destroy_session(XrSession session) {
 }
 
 XRAPI_ATTR XrResult XRAPI_CALL begin_session(XrSession session, const XrSessionBeginInfo* info) {
-    if (session == XR_NULL_HANDLE) return XR_ERROR_HANDLE_INVALID;
-    if (!typed(info, XR_TYPE_SESSION_BEGIN_INFO)) return XR_ERROR_VALIDATION_FAILURE;
+    if (session == XR_NULL_HANDLE || !typed(info, XR_TYPE_SESSION_BEGIN_INFO)) return XR_ERROR_VALIDATION_FAILURE;
     MockOpenXrRuntime& m = rt();
     if (m.session_running) return XR_ERROR_SESSION_RUNNING;
     m.session_running = true;
@@ -426,7 +425,7 @@ XRAPI_ATTR XrResult XRAPI_CALL destroy_handle(H h) {
 
 XRAPI_ATTR XrResult XRAPI_CALL enumerate_swapchain_formats(XrSession session, uint32_t capacity, uint32_t* count,
                                                             int64_t* formats) {
-    if (session == XR_NULL_HANDLE) return XR_ERROR_HANDLE_INVALID;
+    if (session == XR_NULL_HANDLE) return XR_ERROR_VALIDATION_FAILURE;
     const XrResult r = enumerate_count(capacity, count, 2, formats != nullptr);
     if (r != XR_SUCCESS || capacity == 0) return r;
     formats[0] = kSRGB8Alpha8;
@@ -718,7 +717,7 @@ XRAPI_ATTR XrResult XRAPI_CALL stop_haptic(XrSession session, const XrHapticActi
 
 XRAPI_ATTR XrResult XRAPI_CALL enumerate_refresh_rates(XrSession session, uint32_t capacity, uint32_t* count,
                                                         float* rates) {
-    if (session == XR_NULL_HANDLE) return XR_ERROR_HANDLE_INVALID;
+    if (session == XR_NULL_HANDLE) return XR_ERROR_VALIDATION_FAILURE;
     const XrResult r = enumerate_count(capacity, count, std::size(kRefreshRates_hz), rates != nullptr);
     if (r != XR_SUCCESS || capacity == 0) return r;
     std::copy(std::begin(kRefreshRates_hz), std::end(kRefreshRates_hz), rates);

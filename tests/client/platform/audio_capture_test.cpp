@@ -129,5 +129,25 @@ TEST(AudioCapture, TheSystemDeviceRefusesCleanlyWithoutAudio) {
     EXPECT_EQ(v.drain_pcm(raw, 10), 0u);
 }
 
+// SDL's silent driver (SDL_AUDIODRIVER=dummy, as a headless run may set) has
+// no microphone: it lists no recording device and the capture refuses, so a
+// voice note is never a recording of silence.
+TEST(AudioCapture, TheSilentDriverHasNoMicrophone) {
+    const char* old = std::getenv("SDL_AUDIODRIVER");
+    const std::string saved = old != nullptr ? old : "";
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const std::vector<AudioInputDeviceInfo> listed = list_sdl_capture_devices();
+    VoiceCapture v;
+    testing::internal::CaptureStderr();
+    v.set_active(true);
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (old != nullptr) ::setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+    else ::unsetenv("SDL_AUDIODRIVER");
+    EXPECT_TRUE(listed.empty());
+    EXPECT_FALSE(v.active());
+    EXPECT_TRUE(v.refused());
+    EXPECT_EQ(err.rfind("[voice] microphone capture is off: ", 0), 0u) << err;
+}
+
 }  // namespace
 }  // namespace tw::audio
