@@ -130,35 +130,6 @@ void write_numbered_screenshot(ClientApp& a) {
 }
 
 
-// The steward view's place and pan: only over an island held in the
-// snapshot (the guild fortress, a personal island); the move keys and the
-// window's edges pan it unless the interface has the keyboard or mouse.
-void step_steward_view(ClientApp& a, double step) {
-    const ClientSession& s = a.session;
-    const ArenaId arena = session_current_arena(s);
-    const bool allowed = (arena == ArenaId::GuildFortress || arena == ArenaId::PersonalIsland) && s.current.held &&
-                         s.current.snapshot.has_personal_island != 0;
-    if (!allowed) {
-        a.steward_view = false;
-        return;
-    }
-    if (!a.steward_view || a.chat_focused) return;
-    const bool imgui = ImGui::GetCurrentContext() != nullptr;
-    float pan_x = 0.0f, pan_z = 0.0f;
-    if (!(imgui && ImGui::GetIO().WantCaptureKeyboard)) {
-        const auto held = [&a](input::GameActionId id) { return a.held_input.action_held(a.keymap, id); };
-        pan_z += (held(input::GameActionId::MoveBack) ? 1.0f : 0.0f) - (held(input::GameActionId::MoveForward) ? 1.0f : 0.0f);
-        pan_x += (held(input::GameActionId::MoveRight) ? 1.0f : 0.0f) - (held(input::GameActionId::MoveLeft) ? 1.0f : 0.0f);
-    }
-    if (!(imgui && ImGui::GetIO().WantCaptureMouse)) {
-        const float scale = std::max(app::dpi_scale(), 1.0f);
-        steward_edge_pan(a.mouse_x_pt * scale, a.mouse_y_pt * scale, app::widthf(), app::heightf(), pan_x, pan_z);
-    }
-    const bool sprint = a.held_input.action_held(a.keymap, input::GameActionId::Sprint);
-    a.steward_focus = steward_pan(a.steward_focus, pan_x, pan_z, sprint, a.steward_zoom, static_cast<float>(step),
-                                  s.level.layout_present ? &s.level.layout : nullptr);
-}
-
 // The world is drawn once welcomed into a region, or in pocket mode (the
 // personal crypt, without a server), with a render pipeline; the lobby
 // keeps its plain background.
@@ -424,6 +395,38 @@ void sleep_for_frame_cap(ClientApp& a) {
 }
 
 }  // namespace
+
+// The steward view's place and pan: only over an island held in the
+// snapshot (the guild fortress, a personal island); the move keys and the
+// window's edges pan it unless the interface has the keyboard or mouse, or
+// a marquee is being dragged (its corner near an edge must not slide the
+// island under it).
+void step_steward_view(ClientApp& a, double step) {
+    const ClientSession& s = a.session;
+    const ArenaId arena = session_current_arena(s);
+    const bool allowed = (arena == ArenaId::GuildFortress || arena == ArenaId::PersonalIsland) && s.current.held &&
+                         s.current.snapshot.has_personal_island != 0;
+    if (!allowed) {
+        a.steward_view = false;
+        return;
+    }
+    if (!a.steward_view || a.chat_focused) return;
+    const bool imgui = ImGui::GetCurrentContext() != nullptr;
+    float pan_x = 0.0f, pan_z = 0.0f;
+    if (!(imgui && ImGui::GetIO().WantCaptureKeyboard)) {
+        const auto held = [&a](input::GameActionId id) { return a.held_input.action_held(a.keymap, id); };
+        pan_z += (held(input::GameActionId::MoveBack) ? 1.0f : 0.0f) - (held(input::GameActionId::MoveForward) ? 1.0f : 0.0f);
+        pan_x += (held(input::GameActionId::MoveRight) ? 1.0f : 0.0f) - (held(input::GameActionId::MoveLeft) ? 1.0f : 0.0f);
+    }
+    if (!(imgui && ImGui::GetIO().WantCaptureMouse) && !a.steward.marquee.active) {
+        const float scale = std::max(app::dpi_scale(), 1.0f);
+        steward_edge_pan(a.mouse_x_pt * scale, a.mouse_y_pt * scale, app::widthf(), app::heightf(), pan_x, pan_z);
+    }
+    const bool sprint = a.held_input.action_held(a.keymap, input::GameActionId::Sprint);
+    a.steward_focus = steward_pan(a.steward_focus, pan_x, pan_z, sprint, a.steward_zoom, static_cast<float>(step),
+                                  s.level.layout_present ? &s.level.layout : nullptr);
+}
+
 
 bool camera_third_person(const ClientApp& a) {
     return a.third_person && !a.vr_stereo_preview && !a.openxr_requested;

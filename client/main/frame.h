@@ -172,6 +172,9 @@ void run_frame_notices(ClientApp& a, float step);
 // movement keys are then let go); the mouse look's turn since the last frame
 // is added to the session's aim.
 void sync_held_controls(ClientApp& a);
+// The steward view's allowance and its pan by the move keys and the
+// window's edges for this step.
+void step_steward_view(ClientApp& a, double step);
 
 // Frame step 4: the welcome's times noted once, the held controls (the
 // control script's, when one runs), then the session's input ticks (at most

@@ -347,6 +347,28 @@ TEST(InputPhase, TheOverheadViewsHoldTheWarriorStill) {
     }
 }
 
+// The steward view pans when the pointer rests at the window's edge, but not
+// while a marquee is dragged (its corner near the edge would slide the
+// island out from under it).
+TEST(InputPhase, TheStewardViewsEdgePanWaitsForTheMarquee) {
+    for (const bool dragging : {false, true}) {
+        ClientApp a;
+        a.session.welcomed = true;
+        a.session.tuning.arena = ArenaId::GuildFortress;
+        ASSERT_EQ(session_current_arena(a.session), ArenaId::GuildFortress);
+        a.session.current.held = true;
+        a.session.current.snapshot.has_personal_island = 1;
+        a.steward_view = true;
+        a.steward_focus = {0.0f, 0.0f, 0.0f};
+        a.mouse_x_pt = 5.0f;  // against the left edge
+        a.mouse_y_pt = 300.0f;
+        a.steward.marquee.active = dragging;
+        step_steward_view(a, 0.5);
+        EXPECT_EQ(a.steward_focus.x < -0.01f, !dragging) << (dragging ? "dragging" : "not dragging");
+        EXPECT_TRUE(a.steward_view);
+    }
+}
+
 // Alt held is the alternate-attack modifier: the next input carries bit
 // 0x400, and lets it go once Alt is released.
 TEST(InputPhase, AltHeldSendsTheAlternateAttackModifier) {
