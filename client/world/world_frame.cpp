@@ -552,6 +552,7 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     // The warriors.
     st.pose = in.pocket_mode ? pocket_camera_pose(in.clock_s, in.pocket != nullptr ? in.pocket->view_yaw : 0.0f)
                              : default_camera_pose(in.clock_s);
+    bool rig_blended = false;  // the command rig's blend, applied once a frame
     // The helm blend eases every frame: toward 1 while the predicted own
     // warrior steers the ship it stands on, else back toward 0.
     const bool at_helm = pf != nullptr && pf->drawn != nullptr && in.predicted != nullptr &&
@@ -681,6 +682,10 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
                 step_vr_windup_pulse(st.camera, r.local_state, in.vr_haptics, in.dt))
                 st.haptics.push(vr::VrHand::Right, vr::VrHapticEvent::WindUp, kVrWindupPulseStrength);
             apply_steward_view(st.steward_blend, in.steward, in.dt, st.pose);
+            // The command rig over the steward view; the downed shot and the
+            // sights over the rig.
+            if (in.camera_blend) in.camera_blend(st.pose.eye, st.pose.target, st.pose.focus_valid);
+            rig_blended = true;
             apply_downed_skull_shot(st.camera, st.pose, r.local_state, in.camera_yaw, &ci.drawn->loose_props, in.dt,
                                     in.arena);
             step_sight_blends(st.sights, r.local_state, in.account_blend, in.dt);
@@ -691,7 +696,8 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
         }
     }
     if (!in.world_hidden && in.add_after_warriors) in.add_after_warriors(b);
-    if (in.camera_blend) in.camera_blend(st.pose.eye, st.pose.target, st.pose.focus_valid);
+    // Without the own warrior the rig blends over the default camera.
+    if (in.camera_blend && !rig_blended) in.camera_blend(st.pose.eye, st.pose.target, st.pose.focus_valid);
     add_frame_megafauna(st, in, ships, drawn);
     // The blue and dim sparks as spinning boxes among the world's meshes.
     if (!in.world_hidden) draw_spark_boxes(st.fx.particles, b);

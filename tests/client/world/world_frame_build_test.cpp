@@ -1537,6 +1537,32 @@ TEST(WorldFrameBuild, TheCameraReadsTheWarriorsScaleSwimmingAndTheAccountPanel) 
     EXPECT_GE(swimmer->st.pose.eye.y, floor + 0.22f - 1e-3f);
 }
 
+// The camera stack's order: the command rig blends over the base camera and
+// the steward view, and the downed skull's shot over the rig. A rig that
+// puts the eye far away is overruled by a downed warrior's shot.
+TEST(WorldFrameBuild, TheDownedShotIsLaidOverTheCommandRig) {
+    const Vec3 far_eye{900.0f, 900.0f, 900.0f};
+    const auto frame = [&](CombatPhase phase) {
+        auto f = std::make_unique<WfbHubFrame>();
+        f->ts.snapshot.combatants[0].phase = phase;
+        f->in.dt = 0.2f;  // the downed blend reaches 1 in one step
+        int calls = 0;
+        f->in.camera_blend = [&](Vec3& eye, Vec3& target, bool& focus_valid) {
+            ++calls;
+            eye = far_eye;
+            target = far_eye + Vec3{0.0f, -1.0f, -1.0f};
+            focus_valid = false;
+        };
+        build_world_frame(f->st, f->in, f->sink);
+        EXPECT_EQ(calls, 1);
+        return f;
+    };
+    const auto standing = frame(CombatPhase::Ready);
+    EXPECT_LT(length_sq(standing->st.pose.eye - far_eye), 1e-6f) << "the rig's eye stands over a standing warrior";
+    const auto downed = frame(CombatPhase::Downed);
+    EXPECT_GT(length_sq(downed->st.pose.eye - far_eye), 100.0f) << "the downed shot lies over the rig";
+}
+
 // A first-person warrior rising from the grave is filmed by the rising
 // shot, and the frame asks for the third-person camera to stay on: once per
 // rising of that warrior, again after a region reset; never in VR.
