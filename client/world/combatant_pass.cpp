@@ -480,9 +480,12 @@ CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPa
                 span.pieces_after = pieces != nullptr ? static_cast<uint32_t>(pieces->instances.size()) : pieces_before;
                 in.spans->push_back(span);
             }
-            // The worker record carries the load's kind only: a named load counts as carried.
+            // The worker record names the load's kind and how much of it is
+            // carried (the amount only switches the load on).
             const RtsWorkerSnapshotNet* worker = find_worker(*in.drawn, rec.entity_id);
-            if (worker != nullptr && alive) batch.add_rts_worker_carried_prop(pose, placed, worker->cargo, 1, in.clock_s);
+            if (worker != nullptr && alive)
+                batch.add_rts_worker_carried_prop(pose, placed, worker->cargo, worker->worker_byte,
+                                                  in.clock_s);
             if (s.phase == CombatPhase::SackShift) {
                 const Transform sack = sack_shift_transform(placed.pos, s.yaw, s.phase_timer,
                                                             ship != nullptr ? ship_world_transform(*ship).rot : Quat{});

@@ -38,7 +38,7 @@ struct RtsWorkerSnapshotNet {
     uint8_t role = 0;         // carried unchanged
     uint8_t task = 0;         // 0-11
     uint8_t cargo = 0;        // 0-4
-    uint8_t worker_byte = 0;  // carried unchanged
+    uint8_t worker_byte = 0;  // the amount of the load carried, 0 none
     uint16_t worker_word = 0; // carried unchanged
     Vec3 position{};          // world metres
     bool operator==(const RtsWorkerSnapshotNet&) const = default;

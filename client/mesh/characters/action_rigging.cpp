@@ -45,6 +45,8 @@ constexpr uint16_t kHookCodeFrom = 1000;
 constexpr Quat kSwingHookTilt{0.6494f, 0.0f, 0.0f, 0.7604f};
 constexpr float kSwingHookScale = 1.1f, kStillSwing = 0.0001f;
 constexpr int kSlackSegments = 6, kRopeSides = 8, kTimberSides = 5;
+constexpr float kTimberBraceMaterial = 4.92f;
+constexpr Vec3 kCoalColour{1.0f, 0.48f, 0.14f};
 constexpr float kRopePatternPerMetre = 6.6314554f;
 constexpr float kMinPendulum_m = 1.5f;
 constexpr float kMissingFloor_m = -25.0f, kLowestPostFoot_m = -2.2f;
@@ -102,6 +104,11 @@ void rope_tube(MeshBatch& b, const Vec3& a, const Vec3& c, float r0, float r1, c
     b.add_local_tube(Transform{}, a, c, r0, r1, colour, kRopeSides, material, pattern, true);
 }
 
+// A timber brace in world space from a to b: five-sided, as hewn wood.
+void timber_brace(MeshBatch& b, const Vec3& a, const Vec3& c, float r0, float r1, const Vec3& colour) {
+    b.add_local_tube(Transform{}, a, c, r0, r1, colour, kTimberSides, kTimberBraceMaterial, 0.0f, true);
+}
+
 // Swing rope: a hooked slack line, or the pendulum with its handle.
 void swing_rope(MeshBatch& b, const ActionRopeNet& r, const Transform& carrier, const Vec3& a, const Vec3& t) {
     if (r.load_counter >= kHookCodeFrom) {
@@ -136,8 +143,8 @@ void hub_a_frame(MeshBatch& b, float y) {
     const float j = (y + 0.18f) / 2.0f;
     for (float side : {-1.0f, 1.0f}) {
         b.add_box(Transform{{kHubFrameX, j, side * 1.58f}, Quat{}}, {0.13f, j, 0.13f}, dark, false, 4.94f);
-        rope_tube(b, {kHubFrameX, y - 0.85f, side * 1.3904f}, {kHubFrameX, y + 0.06f, side * 0.395f}, 0.075f, 0.075f,
-                  kWood, 4.92f);
+        timber_brace(b, {kHubFrameX, y - 0.85f, side * 1.3904f}, {kHubFrameX, y + 0.06f, side * 0.395f}, 0.075f,
+                     0.075f, kWood);
     }
     b.add_box(Transform{{kHubFrameX, y + 0.12f, 0.0f}, Quat{}}, {0.15f, 0.13f, 1.76f}, kWood, false, 4.94f);
 }
@@ -168,8 +175,8 @@ void winch_post(MeshBatch& b, const ActionRopeNet& r, const Vec3& a, ArenaId are
     const float dx = a.x - beam_end.x;
     b.add_box(Transform{(beam_end + a) * 0.5f + Vec3{0.0f, 0.08f, 0.0f}, Quat{}},
               {std::max(std::fabs(dx) / 2.0f + 0.18f, 0.4f), 0.11f, 0.12f}, kWood, false, 4.95f);
-    rope_tube(b, beam_end - Vec3{0.0f, 1.05f, 0.0f}, beam_end + (a - beam_end) * 0.38f + Vec3{0.0f, 0.04f, 0.0f}, 0.085f,
-              0.08f, dark, 4.92f);
+    timber_brace(b, beam_end - Vec3{0.0f, 1.05f, 0.0f}, beam_end + (a - beam_end) * 0.38f + Vec3{0.0f, 0.04f, 0.0f},
+                 0.085f, 0.08f, dark);
     const Vec3 pulley = a + Vec3{0.0f, 0.04f, 0.0f};
     b.add_local_tube(Transform{pulley, Quat{}}, {0.0f, -0.08f, 0.0f}, {0.0f, 0.08f, 0.0f}, 0.13f, 0.13f, kIron, kRopeSides,
                      2.94f, 0.0f, true);
@@ -198,8 +205,9 @@ void payload(MeshBatch& b, const ActionRopeNet& r, const Transform& at, float ti
         b.add_local_tube(at, {0.0f, -0.85f * h.y, 0.0f}, {0.0f, 0.85f * h.y, 0.0f}, h.x, h.x, kIron, kRopeSides, 2.95f, 0.0f,
                          true);
         const float k = 0.82f + 0.18f * sin_f(7.5f * time + static_cast<float>(r.id));
-        b.add_child_box(at, {0.0f, 0.55f * h.y, 0.0f}, {0.72f * h.x, 0.12f, 0.72f * h.z}, Vec3{1.0f, 0.48f, 0.14f} * k,
-                        Quat{}, 1.0f);
+        // The coals glow: no normals, the glow material.
+        b.add_box(at * Transform{{0.0f, 0.55f * h.y, 0.0f}, Quat{}}, {0.72f * h.x, 0.12f, 0.72f * h.z},
+                  kCoalColour * k, true, kGlowMaterial);
         if (b.fx_batch != nullptr)
             b.fx_batch->add_blackbody_fire_plume(at.pos + Vec3{0.0f, 0.55f * h.y, 0.0f}, b.fx_right, b.fx_up, 0.95f, time,
                                                  static_cast<int>(r.id) + 301, 0.0f, true);

@@ -240,8 +240,12 @@ void skiff_oars(MeshBatch& b, const ShipState& s, const Transform& T, const Hull
 
 // Steps 15-18: mast, yard, forestay, sail.
 void skiff_rig(MeshBatch& b, const ShipState& s, const Transform& T, const HullPalette& c, float time, bool own_ship) {
-    tube(b, T, {0.0f, -0.06f, -1.45f}, {0.0f, 6.1f, -1.45f}, 0.11f, 0.065f, c.light, 8, kShipWoodMaterial);
-    const Transform Y = at(T, {0.0f, 4.75f, -1.45f}, Quat{0.0f, 0.0f, 0.121869f, 0.992546f});
+    // The mast stands on the hull's own mast foot, the deck point the ship
+    // figures of both programs name.
+    const ShipHullSpec& spec = kOarSkiffSpec;
+    tube(b, T, {0.0f, spec.deck_height, spec.mast_z}, {0.0f, spec.mast_height, spec.mast_z}, 0.11f, 0.065f, c.light, 8,
+         kShipWoodMaterial);
+    const Transform Y = at(T, {0.0f, 4.75f, spec.mast_z}, Quat{0.0f, 0.0f, 0.121869f, 0.992546f});
     tube(b, Y, {-1.75f, 0.0f, 0.0f}, {1.75f, 0.0f, 0.0f}, 0.052f, 0.048f, c.dark, 7, kShipWoodMaterial);
     const Vec3 A = T.transform_point({0.0f, 5.8f, -1.45f}), C = T.transform_point({0.0f, 0.65f, -6.0f});
     Vec3 prev = A;

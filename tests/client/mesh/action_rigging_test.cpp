@@ -177,5 +177,30 @@ TEST(ActionRope, CarrierPostFloorCutAndPendulum) {
     EXPECT_FALSE(with_material(hooked, 38.95f).empty());
 }
 
+// The winch post's timber braces are five-sided, the A-frame's too, and the
+// fire pot's coal glows (no normals) while the pot is shaded.
+TEST(ActionRope, TimberBracesAreFiveSidedAndTheCoalGlows) {
+    MeshBatch five;
+    five.add_local_tube(Transform{}, {0, 0, 0}, {1, 1, 0}, 0.085f, 0.08f, {1, 1, 1}, 5, 4.92f, 0.0f, true);
+    const size_t brace = five.vertices.size();
+    ActionRopeNet r;
+    r.kind = 0;
+    r.anchor = {0, 1, 0};
+    r.tie_off = {0, -0.5f, 0};
+    r.payload_half_extents = {0.2f, 0.25f, 0.2f};
+    r.length = 3.0f;
+    MeshBatch land;
+    add_action_rope(land, r, {}, 0.0f, ArenaId::TempleCourtyard, 0.0f);
+    EXPECT_EQ(with_material(land, 4.92f).size(), brace) << "the post's one brace";
+    r.anchor = {2.8f, 4.0f, 0.0f};
+    r.tie_off = {2.8f, 2.0f, 0.0f};
+    MeshBatch frame;
+    add_action_rope(frame, r, {}, 0.0f, ArenaId::GraveyardHub, 0.0f);
+    EXPECT_EQ(with_material(frame, 4.92f).size(), 3 * brace) << "the A-frame's two braces and the post's";
+    const std::vector<GpuVertex> coal = with_material(land, 1.0f);
+    ASSERT_EQ(coal.size(), mesh_test::kBoxVerts);
+    for (const GpuVertex& v : coal) EXPECT_EQ(length_sq(mesh_test::normal_of(v)), 0.0f);
+}
+
 }  // namespace
 }  // namespace tw

@@ -347,6 +347,39 @@ TEST(CombatantPass, AnOutlawCarriesItsRedMarkOverItsHead) {
     EXPECT_EQ(marks_over(5, false, true), 0) << "the own warrior carries no mark";
 }
 
+// An island worker carries a load only while its record names both the
+// load's kind and an amount of it: a kind with nothing carried shows no load.
+TEST(CombatantPass, AWorkerCarriesALoadOnlyWhileItsRecordCountsOne) {
+    const auto vertices = [](bool listed, uint8_t kind, uint8_t amount) {
+        WorldSnapshotMsg snap;
+        CombatantState w;
+        w.entity_id = 41;
+        w.pos = {2.0f, 0.0f, 1.0f};
+        snap.combatants = {w};
+        if (listed) {
+            RtsWorkerSnapshotNet worker;
+            worker.entity_id = 41;
+            worker.cargo = kind;
+            worker.worker_byte = amount;
+            snap.rts_workers.push_back(worker);
+        }
+        CombatantPassState st;
+        CombatantPassInputs in;
+        in.drawn = in.previous = &snap;
+        in.local_entity = 5;
+        MeshBatch b;
+        b.vertex_budget = 4'000'000;
+        run_combatant_pass(st, in, b);
+        return b.vertices.size();
+    };
+    const size_t bare = vertices(false, 0, 0);
+    constexpr uint8_t kTimber = 1, kWater = 4;
+    EXPECT_GT(vertices(true, kTimber, 3), bare);
+    EXPECT_GT(vertices(true, kWater, 1), bare);
+    EXPECT_EQ(vertices(true, kTimber, 0), bare) << "a kind with no amount carries nothing";
+    EXPECT_EQ(vertices(true, 0, 3), bare);
+}
+
 // A deck hand is ranked for full detail where its ship carries it, not by
 // its deck place: standing at the deck's middle of a ship 40 m off it is no
 // candidate; of a ship alongside it is.
