@@ -34,6 +34,10 @@ constexpr float kStreamDepthStart = 0.95f, kStreamDepthFall = 0.39f;
 constexpr float kRiverOuter_m = 3.15f, kRiverInner_m = 1.05f;
 // Ground heights kept per thread (the water's points number about 1,500).
 constexpr size_t kGroundHeightsKeptMax = size_t{1} << 14;
+// The spring's calm welling dome at the tarn's edge.
+constexpr Vec3 kHubSpringDomeFoot{-81.5f, 35.02f, 11.5f};
+constexpr float kHubSpringDomeRadius_m = 2.15f, kHubSpringDomeHeight_m = 0.16f;
+constexpr int kHubSpringDomeSegments = 16, kHubSpringDomeRings = 3;
 constexpr float kRiverDepthBase = 1.28f, kRiverDepthSlope = 1.4f, kRiverDepthMin = 0.65f, kRiverDepthMax = 1.32f;
 
 // The cubic Hermite through p1 and p2 with tangents k (p2 - p0), k (p3 - p1).
@@ -206,8 +210,10 @@ void add_hub_fresh_water(MeshBatch& b) {
     // build every triangle only to drop it.
     if (b.filter_accepts()) {
         add_tarn(b);
-        // The spring's welling dome at the tarn's edge comes with the
-        // boil-dome builder of the island water set pieces.
+        // The spring wells up at the tarn's south-west edge (the home
+        // island has no biome spring of its own to draw it).
+        b.emit_water_boil_dome(kHubSpringDomeFoot, kHubSpringDomeRadius_m, kHubSpringDomeRadius_m,
+                               kHubSpringDomeHeight_m, true, kHubSpringDomeSegments, kHubSpringDomeRings);
         add_stream(b);
         hub_add_river(b);
     }

@@ -49,8 +49,16 @@ bool is_sarcophagus_block(const ArenaBox& box) {
 
 void add_sarcophagus(MeshBatch& b) {
     const Vec3 p = kEmptyCryptSarcophagusPos;
-    if (b.kits().loaded) {
-        b.add_sculpted_kit_mesh(kKitPropSarcophagus, at({p.x, 0.0f, p.z}), {1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f}, false);
+    if (b.kits().loaded == 1) {
+        // A static piece placed straight into the bound instance list, so
+        // the batch's filter test is ours to make; the kit keeps its own
+        // size (the batch's uniform scale is for the pieces that ask it).
+        if (!b.filter_accepts()) return;
+        const Vec3 at_floor{p.x, 0.0f, p.z}, unit{1.0f, 1.0f, 1.0f};
+        if (b.instance_batch != nullptr)
+            b.instance_batch->add_instance(kKitPropSarcophagus, at_floor, Quat{}, unit, unit, 0.0f);
+        else
+            b.add_sculpted_kit_mesh(kKitPropSarcophagus, at(at_floor), unit, unit, false);
         return;
     }
     b.add_masonry_stone(MasonryStoneKind::RoughBlock, at({p.x, 0.36f, p.z}), {0.56f, 0.32f, 1.08f}, kCellStone, 761,

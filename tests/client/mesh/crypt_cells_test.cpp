@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace tw {
 namespace {
@@ -339,6 +340,49 @@ TEST(CryptCells, Goldens) {
              {"metal door, barred", vertex_digest(barred.vertices), 0x1c107032f53d2145ull},
          })
         EXPECT_EQ(g.got, g.want) << g.name << std::hex << " 0x" << g.got;
+}
+
+
+// With the kit library loaded, the sarcophagus is one kit instance in the
+// bound instance batch, placed at the cell's own spot at scale 1 whatever
+// the batch's uniform scale; without an instance batch it is the kit's
+// triangles; a pass that takes dynamic pieces only has no sarcophagus.
+TEST(EmptyCryptCell, SarcophagusKitGoesToTheBoundInstanceBatch) {
+    constexpr size_t kSarcophagusKit = 33;
+    auto lib = std::make_unique<WorldKitAssetLibrary>();
+    lib->loaded = 1;
+    WorldKitVert v{};
+    v.normal[1] = 1.0f;
+    lib->kits[kSarcophagusKit].verts = {v, v, v};
+    lib->kits[kSarcophagusKit].verts[1].pos[0] = 1.0f;
+    lib->kits[kSarcophagusKit].verts[2].pos[2] = -1.0f;
+    const Vec3 s = kEmptyCryptSarcophagusPos;
+
+    InstanceBatch kits;
+    MeshBatch b;
+    b.kit_library = lib.get();
+    b.instance_batch = &kits;
+    b.instance_scale = 2.0f;
+    b.add_empty_crypt_cell({}, 0.5f);
+    ASSERT_EQ(kits.per_kit[kSarcophagusKit].size(), 1u);
+    const GpuInstanceData& got = kits.per_kit[kSarcophagusKit][0];
+    EXPECT_NEAR(got.m0[3], s.x, 1e-5f);
+    EXPECT_NEAR(got.m1[3], 0.0f, 1e-5f);
+    EXPECT_NEAR(got.m2[3], s.z, 1e-5f);
+    EXPECT_NEAR(got.m0[0], 1.0f, 1e-5f);
+
+    MeshBatch plain;
+    plain.kit_library = lib.get();
+    plain.add_empty_crypt_cell({}, 0.5f);
+    EXPECT_EQ(plain.vertices.size(), b.vertices.size() + 3u);
+
+    InstanceBatch none;
+    MeshBatch dynamic_only;
+    dynamic_only.kit_library = lib.get();
+    dynamic_only.instance_batch = &none;
+    dynamic_only.filter_mode = static_cast<uint8_t>(MeshFilterMode::DynamicOnly);
+    dynamic_only.add_empty_crypt_cell({}, 0.5f);
+    EXPECT_TRUE(none.per_kit[kSarcophagusKit].empty());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "client/mesh/buildings/hub_altar_props.h"
 #include "client/mesh/support/mesh_build_counts.h"
 #include "client/mesh/land/coastal_water.h"
+#include "client/mesh/land/spring_river_water.h"
 #include "shared/world/arena_props.h"
 #include "mesh_test_support.h"
 #include "shared/collision/colosseum.h"
@@ -160,7 +161,9 @@ TEST(GraveyardHubWater, CurvesEndsAndWidths) {
     const auto river = with_colour(b.vertices, kHubRiverColour);
     EXPECT_EQ(tarn.size(), 3u * (28 + 3 * 28 * 2));
     EXPECT_EQ(stream.size(), 3u * 24 * 6);
-    EXPECT_EQ(tarn.size() + stream.size() + river.size(), b.vertices.size());
+    size_t spring = 0;
+    for (const GpuVertex& v : b.vertices) spring += std::fabs(v.col[3] - kBoilDomeMaterial) < 1e-4f ? 1 : 0;
+    EXPECT_EQ(tarn.size() + spring + stream.size() + river.size(), b.vertices.size());
     int kept = 0;
     for (int l = 0; l < 64; ++l) {
         const Vec3 a = hub_river_point(l / 64.0f), c = hub_river_point((l + 1) / 64.0f);
@@ -183,6 +186,31 @@ TEST(GraveyardHubWater, CurvesEndsAndWidths) {
     // A shadow range of its own that casts no shadow.
     ASSERT_FALSE(b.shadow_ranges.empty());
     EXPECT_EQ(b.shadow_ranges.front().late_surface, 1);
+}
+
+// The spring wells up at the tarn's edge: a calm dome of 16 segments and 3
+// rings, 2.15 m across each way, rising 0.16 m above its 35.02 m foot,
+// drawn after the tarn and before the stream, inside the water's range.
+TEST(GraveyardHubWater, TheSpringWellsAtTheTarnEdge) {
+    MeshBatch b;
+    add_hub_fresh_water(b);
+    const Vec3 foot{-81.5f, 35.02f, 11.5f};
+    size_t first = b.vertices.size(), count = 0;
+    float top = -1e9f, reach = 0.0f;
+    for (size_t i = 0; i < b.vertices.size(); ++i) {
+        const GpuVertex& v = b.vertices[i];
+        if (std::fabs(v.col[3] - kBoilDomeMaterial) >= 1e-4f) continue;
+        first = std::min(first, i);
+        ++count;
+        const Vec3 p = pos_of(v);
+        top = std::max(top, p.y);
+        reach = std::max(reach, std::hypot(p.x - foot.x, p.z - foot.z));
+        EXPECT_GE(p.y, foot.y - 1e-4f);
+    }
+    EXPECT_EQ(count, 3u * (16 + 2 * 2 * 16));
+    EXPECT_NEAR(top, foot.y + 0.16f, 1e-4f);
+    EXPECT_NEAR(reach, 2.15f, 1e-3f);
+    EXPECT_EQ(first, with_colour(b.vertices, kHubTarnColour).size());  // right after the tarn
 }
 
 // The water is rebuilt with every frame: a second build samples no ground
@@ -887,7 +915,7 @@ TEST(GraveyardHubGoldens, BuildersEmitTheSameBytes) {
     for (const Golden& g : std::initializer_list<Golden>{
              {"ground", vertex_digest(ground), 0x8144169ee8b4bf23ull},
              {"monument", vertex_digest(monument), 0x571fc167cea03cffull},
-             {"fresh water", vertex_digest(water.vertices), 0xe9bf049863f2b0d9ull},
+             {"fresh water", vertex_digest(water.vertices), 0x63e0b9e91bfe88eeull},  // with the spring dome
              {"colosseum static", vertex_digest(fittings.vertices), 0x4acd2198d8c5c5bbull},
              {"flood mode 2", vertex_digest(colosseum_dynamic(255, 2, 128, 1, 1.25f).vertices), 0xbd3752b424b012d7ull},
              {"low water", vertex_digest(colosseum_dynamic(60, 1, 40, 0, 0.5f).vertices), 0xacebac5019b35880ull},

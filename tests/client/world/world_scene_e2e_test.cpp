@@ -1274,5 +1274,24 @@ TEST(WorldSceneMends, TheRaidSanctumsPortalTorchesBurnAtopThePillarsEitherSideOf
     EXPECT_LE(std::max(gains[0], gains[1]), 1.5f * std::min(gains[0], gains[1]));
 }
 
+// The hub tarn's spring, seen straight down from 9 m over it: the calm
+// welling dome at the tarn's south-west edge shows as a dark mound in the
+// middle of the picture, clearly darker than the open tarn water and the
+// shore round it (without the dome the middle is as light as they are).
+TEST(WorldSceneMends, TheHubTarnsSpringWellsUpAtItsEdge) {
+    const SceneRun s = run_scene("hub_spring", {"--tier", "0", "--size", "320x180", "--warriors", "1", "--bakes", "0",
+                                                "--libraries", "0", "--frames", "1", "--eye", "-81.5,44,10.5", "--look",
+                                                "-81.5,35,11.5", "--variants", "full"});
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.count("full"), 1u);
+    const test::PngImage& img = s.shots.at("full");
+    const int cx = img.width / 2, cy = img.height / 2;
+    const float middle = mean_luma(img, cx, cy, 5);
+    float around = 0.0f;
+    for (const auto& [dx, dy] : {std::pair{-45, 0}, std::pair{45, 0}, std::pair{0, -40}, std::pair{0, 40}})
+        around += 0.25f * mean_luma(img, cx + dx, cy + dy, 5);
+    EXPECT_LT(middle, around - 10.0f) << "middle " << middle << " around " << around;
+}
+
 }  // namespace
 }  // namespace tw
