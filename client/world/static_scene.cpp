@@ -15,11 +15,13 @@
 namespace tw {
 namespace {
 
-bool static_scene_arena(ArenaId a) { return a == ArenaId::GraveyardHub || a == ArenaId::BiomeIsland; }
+// Outside a generated level: the island and every arena the hub's builder
+// draws (the hub, and the arenas shown as its scene).
+bool static_scene_arena(ArenaId a) { return a == ArenaId::BiomeIsland || hub_scene_arena(a); }
 
 bool building_arena(ArenaId a) {
-    return a == ArenaId::GraveyardHub || a == ArenaId::BiomeIsland || a == ArenaId::GuildFortress ||
-           a == ArenaId::PersonalIsland;
+    return a == ArenaId::BiomeIsland || a == ArenaId::GuildFortress || a == ArenaId::PersonalIsland ||
+           hub_scene_arena(a);
 }
 
 // A generated level whose still geometry the static scene holds.

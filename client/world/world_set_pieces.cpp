@@ -154,6 +154,22 @@ void copy_door_inputs(MeshBatch& b, const WorldSnapshotMsg* previous, const Worl
 
 bool courtyard_arena(ArenaId arena) { return arena != ArenaId::OpenOcean && arena != ArenaId::BiomeIsland; }
 
+bool hub_scene_arena(ArenaId arena) {
+    switch (arena) {
+        case ArenaId::TempleCourtyard:
+        case ArenaId::ForestVoid:
+        case ArenaId::EmptyCryptCell:
+        case ArenaId::PersonalCrypt:
+        case ArenaId::DungeonEarth:
+        case ArenaId::DungeonWind:
+        case ArenaId::DungeonFire:
+        case ArenaId::DungeonAether:
+        case ArenaId::OpenOcean:
+        case ArenaId::BiomeIsland: return false;
+        default: return true;
+    }
+}
+
 bool pairing_tablet_drawn(ArenaId arena, bool in_generated_level, bool vr) {
     return vr && arena == ArenaId::GraveyardHub && !in_generated_level;
 }

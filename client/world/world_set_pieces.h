@@ -85,6 +85,12 @@ uint64_t own_helm_ship(const std::vector<ShipState>& ships, const CombatantState
 // island and the open ocean have passes of their own; a generated level with
 // its layout is drawn by the level's builder before this is asked.
 bool courtyard_arena(ArenaId arena);
+// The arenas the dispatcher draws with the hub's builder: the hub itself
+// and every value without a small builder of its own (the ruins, a
+// generated level's arena before its layout, an unknown value). Their scene
+// is far past the per-frame vertex capacity, so it comes from the static
+// world mesh and the building mesh as the hub's does.
+bool hub_scene_arena(ArenaId arena);
 // A fixed arena through the dispatcher (add_arena_courtyard) under the
 // pass's filter, the level flag lighting a dungeon room's portal; the filter
 // returns to 0 afterwards. False, with nothing drawn, for any other arena.

@@ -339,6 +339,34 @@ TEST(StaticScene, TheOpenOceanAndCryptsUseNoCache) {
     }
 }
 
+// An arena the hub's builder draws (the ruins, a generated level's arena
+// before its layout, an unknown value) bakes the hub's scene into the static
+// world mesh as the hub does, its building pieces into the building mesh,
+// and the frame then emits only the moving rest: that scene is far past the
+// per-frame vertex capacity.
+TEST(StaticScene, AnArenaShownAsTheHubsSceneBakesItAsTheHubDoes) {
+    for (const ArenaId a : {ArenaId::IslandRuins, ArenaId::RaidSanctum, ArenaId::WhaleBelly, static_cast<ArenaId>(40)}) {
+        StaticSceneCaches c;
+        CountingSink sink;
+        StaticSceneInputs in = hub();
+        in.arena = a;
+        const StaticSceneUse u = update_static_caches(c, in, sink);
+        EXPECT_TRUE(u.static_in_use) << static_cast<int>(a);
+        EXPECT_TRUE(u.buildings_in_use) << static_cast<int>(a);
+        EXPECT_EQ(u.world_pass_mode, CachePassMode::StaticAndBuildingsCached) << static_cast<int>(a);
+        InstanceBatch kits;
+        BoneInstanceBatch bones;
+        MeshBatch want = static_bake_batch(in, CachePassMode::BuildStaticScene, kits, bones);
+        want.filter_mode = static_cast<uint8_t>(MeshFilterMode::StaticOnly);
+        ASSERT_TRUE(want.add_arena_courtyard(a, 0.0f, false, {}));
+        want.flush_shadow_range(false, false);
+        ASSERT_GT(want.vertices.size(), 100000u) << static_cast<int>(a);
+        ASSERT_EQ(c.scene.vertices.size(), want.vertices.size()) << static_cast<int>(a);
+        EXPECT_EQ(std::memcmp(c.scene.vertices.data(), want.vertices.data(), want.vertices.size() * sizeof(GpuVertex)), 0)
+            << static_cast<int>(a);
+    }
+}
+
 TEST(StaticScene, ARefusedUploadIsNotDrawnNorRetriedButARefusedCaveIs) {
     StaticSceneCaches c;
     CountingSink sink;
