@@ -15,11 +15,13 @@
 namespace tw {
 namespace {
 
-bool static_scene_arena(ArenaId a) { return a == ArenaId::GraveyardHub || a == ArenaId::BiomeIsland; }
+// Outside a generated level: the island and every arena the hub's builder
+// draws (the hub, and the arenas shown as its scene).
+bool static_scene_arena(ArenaId a) { return a == ArenaId::BiomeIsland || hub_scene_arena(a); }
 
 bool building_arena(ArenaId a) {
-    return a == ArenaId::GraveyardHub || a == ArenaId::BiomeIsland || a == ArenaId::GuildFortress ||
-           a == ArenaId::PersonalIsland;
+    return a == ArenaId::BiomeIsland || a == ArenaId::GuildFortress || a == ArenaId::PersonalIsland ||
+           hub_scene_arena(a);
 }
 
 // A generated level whose still geometry the static scene holds.
@@ -182,7 +184,7 @@ void rebuild(CachedMesh& cache, const StaticSceneInputs& in, CachePassMode mode,
     if (in.arena == ArenaId::BiomeIsland) add_island_ground_for_pass(b, {}, 0.0f);
     else if (in.arena == ArenaId::GraveyardHub) add_graveyard_hub_for_pass(b, {}, 0.0f);
     else if (in.in_generated_level && in.layout != nullptr) add_level_for_pass(b, in);
-    else add_arena_courtyard_for_pass(b, in.arena, 0.0f, false, {});  // nothing for a level whose layout has not arrived
+    else add_arena_courtyard_for_pass(b, in.arena, 0.0f, false, {});  // a level without its layout: the hub's scene
     b.flush_shadow_range(false, false);
     if (scene && in.arena == ArenaId::GraveyardHub) {
         add_graveyard_hub_stone_shaft(b);

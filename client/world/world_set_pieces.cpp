@@ -162,9 +162,22 @@ void copy_door_inputs(MeshBatch& b, const WorldSnapshotMsg* previous, const Worl
     b.door_barred_mask = drawn->door_flags;
 }
 
-bool courtyard_arena(ArenaId arena) {
-    const uint8_t v = static_cast<uint8_t>(arena);
-    return v <= static_cast<uint8_t>(ArenaId::DungeonAether) || arena == ArenaId::IslandRuins;
+bool courtyard_arena(ArenaId arena) { return arena != ArenaId::OpenOcean && arena != ArenaId::BiomeIsland; }
+
+bool hub_scene_arena(ArenaId arena) {
+    switch (arena) {
+        case ArenaId::TempleCourtyard:
+        case ArenaId::ForestVoid:
+        case ArenaId::EmptyCryptCell:
+        case ArenaId::PersonalCrypt:
+        case ArenaId::DungeonEarth:
+        case ArenaId::DungeonWind:
+        case ArenaId::DungeonFire:
+        case ArenaId::DungeonAether:
+        case ArenaId::OpenOcean:
+        case ArenaId::BiomeIsland: return false;
+        default: return true;
+    }
 }
 
 bool pairing_tablet_drawn(ArenaId arena, bool in_generated_level, bool vr) {
@@ -240,9 +253,10 @@ void add_frame_world_mesh(MeshBatch& b, const SetPieceInputs& in) {
             add_island_ground_for_pass(b, nodes, in.time_s);
         } else {
             // Every fixed arena through the dispatcher, a dungeon room's
-            // portal by the level flag; a generated level's arena draws
-            // nothing of its own until its layout is there (its colliders
-            // are the layout's).
+            // portal by the level flag. A generated level's arena whose
+            // layout is not there yet, and an arena value no builder
+            // knows, collide with the hub's boxes, so they draw the hub's
+            // scene over that list rather than an empty world.
             add_arena_courtyard_for_pass(b, in.arena, in.time_s, in.portal_unsealed, nodes);
         }
     }

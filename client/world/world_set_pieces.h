@@ -77,13 +77,20 @@ bool ladder_is_metal(ArenaId arena, const LadderDef& ladder);
 // The ship the own warrior steers (standing on it at its helm), else 0.
 uint64_t own_helm_ship(const std::vector<ShipState>& ships, const CombatantState* own);
 
-// The fixed arenas the frame draws through the dispatcher: the temple
-// courtyard, the forest void, the hub, the two crypts, the dungeon rooms and
-// the legacy ruins (the hub's scene over its own boxes). The biome island
-// and the open ocean have passes of their own; a generated level's arena is
-// drawn from its layout, nothing standing in for it before the layout
-// arrives; an arena value no builder knows draws nothing.
+// The arenas the frame draws through the dispatcher: the temple courtyard,
+// the forest void, the hub, the two crypts, the dungeon rooms, and every
+// other value as the hub's scene over that arena's own boxes (the legacy
+// ruins, a generated level's arena before its layout arrives, a value no
+// builder knows: the physics collides with the hub's boxes there). The biome
+// island and the open ocean have passes of their own; a generated level with
+// its layout is drawn by the level's builder before this is asked.
 bool courtyard_arena(ArenaId arena);
+// The arenas the dispatcher draws with the hub's builder: the hub itself
+// and every value without a small builder of its own (the ruins, a
+// generated level's arena before its layout, an unknown value). Their scene
+// is far past the per-frame vertex capacity, so it comes from the static
+// world mesh and the building mesh as the hub's does.
+bool hub_scene_arena(ArenaId arena);
 // A fixed arena through the dispatcher (add_arena_courtyard) under the
 // pass's filter, the level flag lighting a dungeon room's portal; the filter
 // returns to 0 afterwards. False, with nothing drawn, for any other arena.

@@ -133,6 +133,7 @@ struct Variant {
     int leak = 0;   // kStaged / kPlain: two brigs on the hub's water, the first leaking or not
     int flora = 0;  // kStaged / kPlain: the session's living flora, the trees before the mends eye felled or standing
     bool raid = false;  // the frame in the raid sanctum's own generated level, before its portal
+    bool bare_level = false;  // the frame in the raid sanctum's arena before its level's layout has arrived
     int head = 0;  // kStaged / kPlain: the mends row's thrall helmed and crowned, showing its cosmetics or not
     int skull = 0;  // kStaged / kPlain: the mends row's thrall with flame time on its skull, a skeleton or a human
     bool ground_fire = false;  // a large fire burning in the ground cell of the run's last probe
@@ -288,6 +289,10 @@ constexpr Variant kVariants[] = {
     // it: with its lights (the two portal torches among them), and without.
     {.name = "raidlit", .layers_off = 0, .lights = true, .records = false, .raid = true},
     {.name = "raiddark", .layers_off = 0, .lights = false, .records = false, .raid = true},
+    // The mends row as "nomends" (with --eye) in the raid sanctum's arena
+    // before its level's layout has arrived: it collides with the hub's
+    // boxes and so shows the hub's scene.
+    {.name = "sanctumbare", .layers_off = 0, .lights = false, .records = false, .mends = kPlain, .bare_level = true},
     // The mends row as "nomends" (with --eye), its thrall (facing the eye)
     // in an iron helmet and a crown: "crowned" with its record's
     // cosmetics-display flag set, so in the hub's safe yard the helmet gives
@@ -1640,6 +1645,14 @@ void draw(const Variant& v, double t) {
         in.layout = &level;
         in.layout_kind = level.desc.kind;
         in.in_generated_level = true;
+    }
+    if (v.bare_level) {
+        // Welcomed into the sanctum, its descriptor naming no layout yet.
+        in.arena = tw::ArenaId::RaidSanctum;
+        in.region_desc = tw::ProcgenDesc{};
+        in.layout = nullptr;
+        in.layout_kind = 0;
+        in.in_generated_level = false;
     }
     in.debug.layer_mask = tw::render_diag::kAllRenderLayers & ~v.layers_off;
     in.dynamic_lights = v.lights;

@@ -339,6 +339,34 @@ TEST(StaticScene, TheOpenOceanAndCryptsUseNoCache) {
     }
 }
 
+// An arena the hub's builder draws (the ruins, a generated level's arena
+// before its layout, an unknown value) bakes the hub's scene into the static
+// world mesh as the hub does, its building pieces into the building mesh,
+// and the frame then emits only the moving rest: that scene is far past the
+// per-frame vertex capacity.
+TEST(StaticScene, AnArenaShownAsTheHubsSceneBakesItAsTheHubDoes) {
+    for (const ArenaId a : {ArenaId::IslandRuins, ArenaId::RaidSanctum, ArenaId::WhaleBelly, static_cast<ArenaId>(40)}) {
+        StaticSceneCaches c;
+        CountingSink sink;
+        StaticSceneInputs in = hub();
+        in.arena = a;
+        const StaticSceneUse u = update_static_caches(c, in, sink);
+        EXPECT_TRUE(u.static_in_use) << static_cast<int>(a);
+        EXPECT_TRUE(u.buildings_in_use) << static_cast<int>(a);
+        EXPECT_EQ(u.world_pass_mode, CachePassMode::StaticAndBuildingsCached) << static_cast<int>(a);
+        InstanceBatch kits;
+        BoneInstanceBatch bones;
+        MeshBatch want = static_bake_batch(in, CachePassMode::BuildStaticScene, kits, bones);
+        want.filter_mode = static_cast<uint8_t>(MeshFilterMode::StaticOnly);
+        ASSERT_TRUE(want.add_arena_courtyard(a, 0.0f, false, {}));
+        want.flush_shadow_range(false, false);
+        ASSERT_GT(want.vertices.size(), 100000u) << static_cast<int>(a);
+        ASSERT_EQ(c.scene.vertices.size(), want.vertices.size()) << static_cast<int>(a);
+        EXPECT_EQ(std::memcmp(c.scene.vertices.data(), want.vertices.data(), want.vertices.size() * sizeof(GpuVertex)), 0)
+            << static_cast<int>(a);
+    }
+}
+
 TEST(StaticScene, ARefusedUploadIsNotDrawnNorRetriedButARefusedCaveIs) {
     StaticSceneCaches c;
     CountingSink sink;
@@ -815,8 +843,9 @@ TEST(StaticScene, AGeneratedLevelsBuildingsComeFromTheLevelsBuilder) {
         add_live_buildings(plain, c.arena);
         EXPECT_NE(plain.vertices.size(), want.vertices.size()) << static_cast<int>(c.arena);
     }
-    // Before its layout arrives the level bakes no buildings at all: its
-    // records are placed on the layout, which is not there yet.
+    // Before its layout arrives the level collides with the hub's boxes, and
+    // its building mesh is the hub scene's building pieces, as the
+    // dispatcher draws them over that arena's boxes.
     for (const ArenaId arena : {ArenaId::GuildFortress, ArenaId::PersonalIsland}) {
         StaticSceneInputs in;
         in.arena = arena;
@@ -826,8 +855,18 @@ TEST(StaticScene, AGeneratedLevelsBuildingsComeFromTheLevelsBuilder) {
         CountingSink sink;
         const StaticSceneUse use = update_static_caches(caches, in, sink);
         EXPECT_TRUE(caches.buildings.valid) << static_cast<int>(arena);
-        EXPECT_TRUE(caches.buildings.vertices.empty()) << static_cast<int>(arena);
-        EXPECT_EQ(use.building_draw_count, 0) << static_cast<int>(arena);
+        InstanceBatch kits;
+        BoneInstanceBatch bones;
+        MeshBatch want = static_bake_batch(in, CachePassMode::BuildBuildings, kits, bones);
+        want.filter_mode = static_cast<uint8_t>(MeshFilterMode::DestructibleOnly);
+        ASSERT_TRUE(want.add_arena_courtyard(arena, 0.0f, false, {}));
+        ASSERT_FALSE(want.vertices.empty()) << static_cast<int>(arena);
+        ASSERT_EQ(caches.buildings.vertices.size(), want.vertices.size()) << static_cast<int>(arena);
+        EXPECT_EQ(std::memcmp(caches.buildings.vertices.data(), want.vertices.data(),
+                              want.vertices.size() * sizeof(GpuVertex)),
+                  0)
+            << static_cast<int>(arena);
+        EXPECT_EQ(use.building_draw_count, static_cast<int>(want.vertices.size())) << static_cast<int>(arena);
     }
     // An island building that moves rebuilds the homestead's buildings once.
     PersonalIslandNet moved = island;

@@ -915,7 +915,17 @@ TEST(WorldFrameBuild, AnIslandFrameDrawsNothingOfTheHubsStaticScene) {
     build_world_frame(st, in, sink);
     ASSERT_GT(sink.static_n, 0);
     EXPECT_EQ(world_pass_inputs(st, in, rp).scene.static_vertex_count, sink.static_n);
+    // The personal island with its level (before its layout it shows the
+    // hub's scene, which it collides with).
+    ProcgenDesc desc{};
+    desc.kind = 6;
+    desc.seed = 0x88u;
+    const ProcgenLayout layout = generate_procgen_layout(desc);
     in.arena = ArenaId::PersonalIsland;
+    in.region_desc = desc;
+    in.layout = &layout;
+    in.layout_kind = desc.kind;
+    in.in_generated_level = true;
     build_world_frame(st, in, sink);
     EXPECT_GT(sink.static_n, 0) << "the hub's vertices are still held";
     const FrameInputs island = world_pass_inputs(st, in, rp);

@@ -1016,15 +1016,17 @@ TEST(WorldSceneSea, ABladeClashsSparksAndAFallsRippleAreDrawnWhereTheirQuadsAndB
 // value its record brings for the drawing, through the combatant pass; two
 // brigs on the hub's water, one leaking; the hub's trees as the session's
 // living flora, those before the eye felled; each against the same moment
-// without the values; and the raid sanctum's portal front with and without
-// its lights. One run for the four tests.
+// without the values; the raid sanctum's portal front with and without
+// its lights; and the mends row's moment in the sanctum's arena before its
+// level's layout has arrived. One run for the five tests.
 const SceneRun& mends_run() {
     static const SceneRun s = run_scene("mends", {"--tier", "0", "--size", "640x360", "--warriors", "7", "--bakes", "0",
                                                   "--libraries", "1", "--frames", "1", "--eye", "0,5,0", "--look",
-                                                  "0,5,-10", "--variants", "mends,nomends,leak,noleak,felled,grove,raidlit,raiddark"});
+                                                  "0,5,-10", "--variants",
+                                                  "mends,nomends,leak,noleak,felled,grove,raidlit,raiddark,sanctumbare"});
     return s;
 }
-constexpr size_t kMendsShots = 8;
+constexpr size_t kMendsShots = 9;
 
 // Pixels whose colour moved by more than this (summed over the channels).
 constexpr int kMendDelta = 18;
@@ -1291,6 +1293,36 @@ TEST(WorldSceneMends, TheHubTarnsSpringWellsUpAtItsEdge) {
     for (const auto& [dx, dy] : {std::pair{-45, 0}, std::pair{45, 0}, std::pair{0, -40}, std::pair{0, 40}})
         around += 0.25f * mean_luma(img, cx + dx, cy + dy, 5);
     EXPECT_LT(middle, around - 10.0f) << "middle " << middle << " around " << around;
+}
+
+// The raid sanctum's arena before its level's layout has arrived collides
+// with the hub's boxes, and shows the hub's scene: from the mends eye the
+// hub's hilltop stands against the sky where it stands in the hub (the
+// hill's crest, a box under it), where an empty world would show sky. The
+// sanctum's own light leaves the hill dark, so the test reads its outline:
+// dark against the sky above it.
+TEST(WorldSceneMends, TheSanctumsArenaBeforeItsLayoutShowsTheHubsSceneItCollidesWith) {
+    const SceneRun& s = mends_run();
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.size(), kMendsShots) << s.run.log;
+    const test::PngImage& hub = s.shots.at("nomends");
+    const test::PngImage& bare = s.shots.at("sanctumbare");
+    ASSERT_EQ(hub.width, bare.width);
+    // Boxes in the 640x360 shot: under the hill's crest, and the sky above it.
+    const MendBox crest{150, 92, 300, 115}, sky{150, 20, 300, 45};
+    const auto mean_luma = [](const test::PngImage& img, const MendBox& b) {
+        double sum = 0.0;
+        int n = 0;
+        for (int y = b.y0; y <= b.y1; ++y)
+            for (int x = b.x0; x <= b.x1; ++x, ++n) sum += test::luma(img.at(x, y));
+        return static_cast<float>(sum / std::max(n, 1));
+    };
+    const float hub_crest = mean_luma(hub, crest), hub_sky = mean_luma(hub, sky);
+    const float bare_crest = mean_luma(bare, crest), bare_sky = mean_luma(bare, sky);
+    std::printf("[figures] hub crest %.1f sky %.1f; sanctum before its layout crest %.1f sky %.1f\n", hub_crest, hub_sky,
+                bare_crest, bare_sky);
+    EXPECT_LT(hub_crest, hub_sky) << "the hub's hill does not stand in the box";
+    EXPECT_LT(bare_crest, 0.5f * bare_sky) << "the sanctum before its layout shows no hill against its sky";
 }
 
 }  // namespace

@@ -387,8 +387,8 @@ TEST(WorldSetPieces, TheRefugeRecordsAreDrawnOnceInTheHub) {
 
 // The fixed arenas (temple courtyard, forest void, the hub, both crypts
 // and the dungeon rooms) come through the dispatcher under the pass's
-// filter, the level flag reaching a dungeon room's portal; the other
-// arenas are left to their own passes.
+// filter, the level flag reaching a dungeon room's portal; the open ocean
+// and the biome island are left to their own passes.
 TEST(WorldSetPieces, TheFixedArenasThroughTheDispatcher) {
     const std::vector<ResourceNodeNet> no_nodes;
     for (const ArenaId a : {ArenaId::TempleCourtyard, ArenaId::ForestVoid, ArenaId::GraveyardHub,
@@ -415,7 +415,7 @@ TEST(WorldSetPieces, TheFixedArenasThroughTheDispatcher) {
         add_arena_courtyard_for_pass(none, a, 0.0f, false, no_nodes);
         EXPECT_TRUE(none.vertices.empty()) << int(a);
     }
-    for (const ArenaId a : {ArenaId::OpenOcean, ArenaId::BiomeIsland, ArenaId::RaidSanctum, ArenaId::WhaleBelly}) {
+    for (const ArenaId a : {ArenaId::OpenOcean, ArenaId::BiomeIsland}) {
         MeshBatch b;
         EXPECT_FALSE(add_arena_courtyard_for_pass(b, a, 0.0f, false, no_nodes)) << int(a);
         EXPECT_TRUE(b.vertices.empty()) << int(a);
@@ -944,7 +944,8 @@ TEST(WorldSetPieces, TheCryptsAreTheirBuildersWithTheSnapshotsDoorsAndLift) {
 }
 
 // The legacy ruins (the sandbox may load them into the hub region, which
-// then collides with the hub's boxes) are the dispatcher's: the hub's scene.
+// then collides with the hub's boxes) are the dispatcher's: the hub's scene;
+// so is every arena but the open ocean and the biome island.
 TEST(WorldSetPieces, TheLegacyRuinsAreTheHubsScene) {
     SetPieceInputs in;
     in.arena = ArenaId::IslandRuins;
@@ -957,37 +958,50 @@ TEST(WorldSetPieces, TheLegacyRuinsAreTheHubsScene) {
     ASSERT_GT(want.vertices.size(), 0u);
     ASSERT_EQ(frame.vertices.size(), want.vertices.size());
     EXPECT_EQ(std::memcmp(frame.vertices.data(), want.vertices.data(), want.vertices.size() * sizeof(GpuVertex)), 0);
-    EXPECT_TRUE(courtyard_arena(ArenaId::IslandRuins));
-    for (const ArenaId a : {ArenaId::OpenOcean, ArenaId::BiomeIsland, ArenaId::RaidSanctum, ArenaId::GuildFortress,
-                            ArenaId::PersonalIsland, ArenaId::WhaleBelly, static_cast<ArenaId>(16)})
-        EXPECT_FALSE(courtyard_arena(a)) << int(a);
+    for (const ArenaId a : {ArenaId::IslandRuins, ArenaId::RaidSanctum, ArenaId::GuildFortress,
+                            ArenaId::PersonalIsland, ArenaId::WhaleBelly, static_cast<ArenaId>(16),
+                            static_cast<ArenaId>(255)})
+        EXPECT_TRUE(courtyard_arena(a)) << int(a);
+    for (const ArenaId a : {ArenaId::OpenOcean, ArenaId::BiomeIsland}) EXPECT_FALSE(courtyard_arena(a)) << int(a);
 }
 
-// A generated level's arena (and an arena value no builder knows) draws
-// nothing of its own before its layout arrives, in every pass, live building
-// records bound or not; with its layout the level's builder draws it.
-TEST(WorldSetPieces, AGeneratedLevelsArenaDrawsNothingUntilItsLayoutArrives) {
+// A generated level's arena before its layout arrives (its descriptor names
+// no layout yet), and an arena value no builder knows, collide with the
+// hub's boxes: the frame draws the hub's scene over that list, in every
+// pass, exactly as the dispatcher does; with its layout the level's builder
+// draws it.
+TEST(WorldSetPieces, AGeneratedLevelsArenaIsTheHubsSceneUntilItsLayoutArrives) {
     const std::vector<DestructibleBuildingNet>& live = hub_scene::hub_buildings();
-    for (const ArenaId arena : {ArenaId::RaidSanctum, ArenaId::GuildFortress, ArenaId::PersonalIsland,
-                                ArenaId::WhaleBelly, static_cast<ArenaId>(200)}) {
-        for (const CachePassMode mode : {CachePassMode::EmitAll, CachePassMode::BuildBuildings,
-                                         CachePassMode::BuildingsCached, CachePassMode::BuildStaticScene}) {
-            for (const bool generated : {false, true}) {
-                SCOPED_TRACE(static_cast<int>(arena) * 100 + static_cast<int>(mode) * 10 + (generated ? 1 : 0));
-                SetPieceInputs in;
-                in.arena = arena;
-                in.time_s = 1.5f;
-                in.in_generated_level = generated;  // flagged, but no layout yet
-                MeshBatch b;
-                b.record_shadow_ranges = 1;
-                b.cache_pass_mode = mode;
-                b.live_buildings = &live;
-                add_frame_world_mesh(b, in);
-                EXPECT_TRUE(b.vertices.empty());
-                EXPECT_TRUE(b.shadow_ranges.empty());
-                EXPECT_EQ(b.filter_mode, 0);
-            }
-        }
+    struct Row {
+        ArenaId arena;
+        CachePassMode mode;
+        bool flagged;  // flagged as a generated level, but no layout yet
+    };
+    for (const Row& r : {Row{ArenaId::RaidSanctum, CachePassMode::EmitAll, false},
+                         Row{ArenaId::GuildFortress, CachePassMode::BuildBuildings, true},
+                         Row{ArenaId::PersonalIsland, CachePassMode::BuildingsCached, false},
+                         Row{ArenaId::WhaleBelly, CachePassMode::EmitAll, true},
+                         Row{static_cast<ArenaId>(200), CachePassMode::BuildStaticScene, false}}) {
+        SCOPED_TRACE(static_cast<int>(r.arena) * 100 + static_cast<int>(r.mode) * 10 + (r.flagged ? 1 : 0));
+        SetPieceInputs in;
+        in.arena = r.arena;
+        in.time_s = 1.5f;
+        in.in_generated_level = r.flagged;
+        MeshBatch b;
+        b.record_shadow_ranges = 1;
+        b.cache_pass_mode = r.mode;
+        b.live_buildings = &live;
+        add_frame_world_mesh(b, in);
+        EXPECT_EQ(b.filter_mode, 0);
+        MeshBatch want;
+        want.record_shadow_ranges = 1;
+        want.live_buildings = &live;
+        want.filter_mode = static_cast<uint8_t>(filter_for_cache_pass(r.mode));
+        ASSERT_TRUE(want.add_arena_courtyard(r.arena, 1.5f, false, {}));
+        ASSERT_GT(want.vertices.size(), 1000u);
+        ASSERT_EQ(b.vertices.size(), want.vertices.size());
+        EXPECT_EQ(std::memcmp(b.vertices.data(), want.vertices.data(), want.vertices.size() * sizeof(GpuVertex)), 0);
+        EXPECT_EQ(b.shadow_ranges.size(), want.shadow_ranges.size());
     }
     ProcgenDesc desc{};
     desc.kind = 5;
