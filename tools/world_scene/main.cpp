@@ -75,6 +75,7 @@
 #include "shared/protocol/pet_perch_slot.h"
 #include "shared/scene/arena_stations.h"
 #include "shared/world/building_spec.h"
+#include "shared/world/graveyard_cavern.h"
 #include "shared/world/terrain_noise.h"
 
 #include <algorithm>
@@ -137,6 +138,7 @@ struct Variant {
     int head = 0;  // kStaged / kPlain: the mends row's thrall helmed and crowned, showing its cosmetics or not
     int skull = 0;  // kStaged / kPlain: the mends row's thrall with flame time on its skull, a skeleton or a human
     bool ground_fire = false;  // a large fire burning in the ground cell of the run's last probe
+    bool throat = false;  // the hillside cave mouth by the megadungeon lift, its throat walled, moved before the camera
 };
 constexpr int kStaged = 1, kPlain = 2;
 constexpr int kTorchLit = 1, kTorchUnlit = 2;
@@ -239,6 +241,10 @@ constexpr Variant kVariants[] = {
     // The hub's mid-hill (hanging post, summon plate, tourney station with
     // its banner up, armoury stall and armour stand), moved before the camera.
     {.name = "midhill", .layers_off = 0, .lights = false, .records = false, .meshes = true, .midhill = true},
+    // The hillside cave mouth under the graveyard (its arch, columns,
+    // sconces and dog-leg throat with its rock walls, the cave flag clear as
+    // in the hub), moved before the camera, the throat running away from it.
+    {.name = "throat", .layers_off = 0, .lights = false, .records = false, .meshes = true, .throat = true},
     // The eye on the deck of an oar skiff under sail, looking over its bow;
     // a galley ahead with the roaming kraken's arms on it; and the same eye
     // without the ships.
@@ -1954,6 +1960,22 @@ void draw(const Variant& v, double t) {
             b.fx_batch = fx;
             keep_moved_view(b, library_spans, tw::DrawnSpanKind::HubProp, first, first_range,
                             before_eye(12.0f, 1.2f) - tw::Vec3{18.8f, 9.5f, 1.5f});
+        };
+    }
+    if (v.throat) {
+        in.add_after_warriors = [](tw::MeshBatch& b) {
+            const size_t first = b.vertices.size(), first_range = b.shadow_ranges.size();
+            // The mouth is built where it stands (its walls depend on its
+            // place) and moved 14 m ahead of the eye and 3 m below it.
+            tw::FxBatch* fx = b.fx_batch;
+            b.fx_batch = nullptr;  // the sconces' flames as triangles of their own
+            const bool keep = b.cave_surface_active;
+            b.cave_surface_active = false;
+            b.add_hillside_cave_mouth(tw::kPiratesCoveCaveMouthPos, tw::IslandBiome::Earth, 0.75f);
+            b.cave_surface_active = keep;
+            b.fx_batch = fx;
+            keep_moved_view(b, library_spans, tw::DrawnSpanKind::Cave, first, first_range,
+                            before_eye(14.0f, 3.0f) - tw::kPiratesCoveCaveMouthPos);
         };
     }
     if (v.hub_props) {

@@ -194,12 +194,10 @@ void add_stall_ring_plate_mouth(MeshBatch& b, float time) {
         b.add_cresset_torch({-59.0f + 7.5f * cos_f(a), 0.8f, 31.5f + 7.5f * sin_f(a)}, time, 210 + k);
     }
     b.add_argonaut_summon_plate(kPiratesCoveSummonPlatePos, true, time);
-    // The cove's cavern shell is the rock round the throat: the mouth leaves
-    // its own walls out, as over any isosurface cave.
-    const bool keep = b.cave_surface_active;
-    b.cave_surface_active = true;
+    // The throat's walls follow the frame's cave flag like any other mouth:
+    // the hub's colliders wall this throat, so its rock is drawn where a
+    // warrior meets it.
     b.add_hillside_cave_mouth(kPiratesCoveCaveMouthPos, IslandBiome::Earth, time);  // biome 1
-    b.cave_surface_active = keep;
 }
 
 // Step 14: the megadungeon lift and its strata lamps.

@@ -232,6 +232,26 @@ TEST(SubGraveyardCavern, FloorColoursCacheUnderTheFilterAndTheLever) {
     EXPECT_EQ(vertex_digest(static_only(0)), vertex_digest(static_only(1)));
 }
 
+// The hillside mouth by the megadungeon lift walls its throat with rock, as
+// the hub's colliders do: the walls go only when the frame says an
+// isosurface cave stands in for them.
+TEST(SubGraveyardCavern, TheCaveMouthWallsItsThroatWithRock) {
+    MeshBatch walled, open;
+    walled.add_dogleg_cave_throat(kPiratesCoveCaveMouthPos, {1, 1, 1}, 2.5f, true);
+    open.add_dogleg_cave_throat(kPiratesCoveCaveMouthPos, {1, 1, 1}, 2.5f, false);
+    ASSERT_GT(walled.vertices.size(), open.vertices.size());
+    const size_t walls = walled.vertices.size() - open.vertices.size();
+    const auto cavern = [](bool cave_surface) {
+        MeshBatch b;
+        b.detail_tier = 2;
+        b.cave_surface_active = cave_surface;
+        b.add_sub_graveyard_cavern(2.5f);
+        EXPECT_EQ(b.cave_surface_active, cave_surface);
+        return b.vertices.size();
+    };
+    EXPECT_EQ(cavern(false), cavern(true) + walls);
+}
+
 TEST(HubCoveProps, SummonPlateChairAndStall) {
     // 20 segments of ring (2), glow ring (2) and disc (1), and a 7-point star.
     MeshBatch plate;
@@ -272,9 +292,9 @@ TEST(PiratesCove, Goldens) {
     const std::vector<GpuVertex> out = cove(false, 3.25f), in = cove(true, 3.25f);
     EXPECT_EQ(vertex_digest(out), vertex_digest(cove(false, 3.25f)));
     EXPECT_EQ(out.size(), 48828u);
-    EXPECT_EQ(in.size(), 229539u);
+    EXPECT_EQ(in.size(), 260259u);
     EXPECT_EQ(vertex_digest(out), 14805469998555666427ull);
-    EXPECT_EQ(vertex_digest(in), 8330462877141715293ull);
+    EXPECT_EQ(vertex_digest(in), 17550461997632824425ull);
 }
 
 }  // namespace pirates_cove_test

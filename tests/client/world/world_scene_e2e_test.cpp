@@ -566,16 +566,17 @@ TEST(WorldSceneStair, AWarriorsFeetArePlantedOnTwoStairTreads) {
 // cave rock, a row of traps, the whale-belly hall, the refuge's stall,
 // summon plate and chairs, the hub's props, its port town, the guild
 // fortress's buildings, the hub's smithy beside its tavern, the raid
-// sanctum's pillars, a karst pool with its geodes and the hub's mid-hill
-// change exactly the pixels their own triangles cover.
+// sanctum's pillars, a karst pool with its geodes, the hub's mid-hill and
+// the walled throat of the cave mouth under the graveyard change exactly the
+// pixels their own triangles cover.
 TEST(WorldScene, BuildingsAndACryptChamberAreTheSilhouettesOfTheirOwnTriangles) {
     const SceneRun s = run_scene("buildings", {"--tier", "0", "--extras", "0", "--warriors", "1", "--bakes", "0",
                                                "--size", "320x180", "--at", "30,-40", "--eye", "30.5,31.3,-41.5",
                                                "--look", "30.5,30.3,-60.0", "--variants",
                                                "buildings,nobuildings,dungeon,river,cave,traps,hall,refuge,hubprops,port,"
-                                               "liftchamber,fortress,smithy,sanctum,karst,midhill"});
+                                               "liftchamber,fortress,smithy,sanctum,karst,midhill,throat"});
     ASSERT_TRUE(s.why.empty()) << s.why;
-    ASSERT_EQ(s.shots.size(), 16u) << s.run.log;
+    ASSERT_EQ(s.shots.size(), 17u) << s.run.log;
     constexpr uint32_t kBuilding = 7, kDungeon = 8, kWater = 9, kCave = 10, kTrap = 11, kHubProp = 12, kNone = 0;
     constexpr int kDelta = 24;
     const struct {
@@ -623,7 +624,10 @@ TEST(WorldScene, BuildingsAndACryptChamberAreTheSilhouettesOfTheirOwnTriangles) 
                  {"karst", kDungeon, 1200, 0.9},
                  // The mid-hill's post, summon plate, tourney station, stall
                  // and armour stand.
-                 {"midhill", kHubProp, 900, 0.9}};
+                 {"midhill", kHubProp, 900, 0.9},
+                 // The hillside cave mouth under the graveyard, its throat
+                 // walled with rock as the hub's colliders wall it.
+                 {"throat", kCave, 2000, 0.9}};
     for (const auto& c : cases) {
         test::CaptureMeshes m;
         std::string why;
