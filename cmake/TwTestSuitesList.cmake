@@ -73,9 +73,11 @@ endforeach()
 
 set(tw_known "")
 set(tw_batch "")
-set(tw_batch_tests 0)
-# Adds the open batch as one test. COST is its number of tests, so that
-# larger batches start first and none is left to run alone at the end.
+# Adds the open batch as one test. It sets no COST: CTest takes a test's
+# COST over its own record of the test's times (Testing/Temporary/
+# CTestCostData.txt, which make test seeds from tests/ctest_costs in a fresh
+# folder), and a count of tests would rank a batch of quick unit tests over a
+# two-minute window run.
 macro(tw_close_batch)
   list(LENGTH tw_batch tw_n)
   if(tw_n GREATER 0)
@@ -89,11 +91,9 @@ macro(tw_close_batch)
     list(TRANSFORM tw_batch APPEND ".*" OUTPUT_VARIABLE tw_filter)
     list(JOIN tw_filter ":" tw_filter)
     add_test("${tw_name}" "${TW_SUITES_PROGRAM}" "--gtest_filter=${tw_filter}")
-    set_tests_properties("${tw_name}" PROPERTIES WORKING_DIRECTORY "${TW_SUITES_WORKDIR}" TIMEOUT 600
-                         COST ${tw_batch_tests})
+    set_tests_properties("${tw_name}" PROPERTIES WORKING_DIRECTORY "${TW_SUITES_WORKDIR}" TIMEOUT 600)
   endif()
   set(tw_batch "")
-  set(tw_batch_tests 0)
 endmacro()
 foreach(tw_entry IN LISTS tw_listed_suites)
   string(REGEX MATCH "^(.*)=([0-9]+)$" tw_m "${tw_entry}")
@@ -104,11 +104,9 @@ foreach(tw_entry IN LISTS tw_listed_suites)
   if(tw_at GREATER -1)
     set(tw_name "${TW_SUITES_TARGET}/${tw_suite}")
     add_test("${tw_name}" "${TW_SUITES_PROGRAM}" "--gtest_filter=${tw_suite}.*")
-    set_tests_properties("${tw_name}" PROPERTIES WORKING_DIRECTORY "${TW_SUITES_WORKDIR}" TIMEOUT 600
-                         COST ${tw_count})
+    set_tests_properties("${tw_name}" PROPERTIES WORKING_DIRECTORY "${TW_SUITES_WORKDIR}" TIMEOUT 600)
   else()
     list(APPEND tw_batch "${tw_suite}")
-    math(EXPR tw_batch_tests "${tw_batch_tests} + ${tw_count}")
     list(LENGTH tw_batch tw_n)
     if(tw_n GREATER_EQUAL TW_SUITES_BATCH)
       tw_close_batch()
