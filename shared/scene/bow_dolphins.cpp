@@ -102,8 +102,8 @@ Wreckage nearest_wreck(const DolphinWorld& w, const Vec3& camera) {
     generate_sunken_wrecks(w.arena, w.biome, w.seed, sites);
     Wreckage r;
     for (const SunkenWreckSite& s : sites) {
-        const float d = plan_distance(s.chest_position, camera);
-        if (!r.known || d < r.distance) r = {true, s.chest_position, d};
+        const float d = plan_distance(s.salvage_position, camera);
+        if (!r.known || d < r.distance) r = {true, s.salvage_position, d};
     }
     return r;
 }

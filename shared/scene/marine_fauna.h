@@ -53,7 +53,7 @@ struct GreatWhaleInstance {
     Quat rot{};
     float length = 0.0f;      // metres: 30 for whale 1, 28.5 for whale 2
     float swim_phase = 0.0f;  // radians
-    float blow = 0.0f;        // spout strength 0..1
+    float blow = 0.0f;        // opening 0..1: the 4.2 s pulse times the mood's strength; the mesh's jaw gape
     uint8_t breaching = 0;
     uint8_t mood = 0;
     float tail_slap = 0.0f;   // 0..1

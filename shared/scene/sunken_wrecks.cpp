@@ -72,10 +72,10 @@ SunkenWreckSite build_wreck(ArenaId arena, IslandBiome biome, uint64_t s, const 
     const Vec3 off = qy.rotate(Vec3{kChestOffsetX * p.scale, 0.0f, kChestOffsetZ * p.scale});
     const float cx = p.x + off.x;
     const float cz = p.z + off.z;
-    w.chest_position = Vec3{cx, ocean_bathymetry_height(arena, biome, s, cx, cz, h, nullptr, nullptr) + kChestLift_m, cz};
-    w.chest_yaw = wrap_angle(p.yaw_rad - kChestYawOffset_rad);  // non-finite gives 0
-    w.seed = p.seed;
-    w.braced_end_intact = static_cast<uint8_t>(p.id & 1u);
+    w.salvage_position = Vec3{cx, ocean_bathymetry_height(arena, biome, s, cx, cz, h, nullptr, nullptr) + kChestLift_m, cz};
+    w.salvage_yaw = wrap_angle(p.yaw_rad - kChestYawOffset_rad);  // non-finite gives 0
+    w.loot_seed = p.seed;
+    w.variant = static_cast<uint8_t>(p.id & 1u);
     return w;
 }
 

@@ -19,10 +19,10 @@ struct SunkenWreckSite {
     Vec3 position{};               // hull origin: (x, floor + 0.32 x scale, z), world metres
     Quat rotation{};               // Qy(yaw) Qx(pitch) Qz(heel)
     float scale = 1.0f;            // every hull length is a multiple of it
-    Vec3 chest_position{};         // the treasure chest's foot (the salvage point), world metres
-    float chest_yaw = 0.0f;        // radians about +y, in [-pi, pi]
-    uint32_t seed = 0;             // the site's own seed; the salvage reward hashes it
-    uint8_t braced_end_intact = 0; // id & 1: the hull keeps its braced end post
+    Vec3 salvage_position{};       // the treasure chest's foot (the salvage point), world metres
+    float salvage_yaw = 0.0f;      // radians about +y, in [-pi, pi]
+    uint32_t loot_seed = 0;        // the site's own seed; the salvage reward hashes it
+    uint8_t variant = 0;           // id & 1: the hull keeps its braced end post
 };
 
 // The most sites one arena holds (the open ocean's: two fixed, six beside the charted islands).

@@ -59,6 +59,7 @@
 #include "client/mesh/underground/procgen_dungeon_mesh.h"
 #include "shared/collision/crypt_dungeon.h"
 #include "shared/scene/karst_metadata_cache.h"
+#include "client/mesh/sea/great_whale_mesh.h"
 #include "client/mesh/sea/sea_giants.h"
 #include "client/mesh/sea/ship_assembly.h"
 #include "client/mesh/sea/sunken_wreck_mesh.h"
@@ -123,6 +124,7 @@ struct Variant {
     bool sea = false;        // a skiff under the eye, and a galley ahead with the kraken's arms on it
     bool deck_eye = false;   // the eye on the skiff's deck (drawn with or without the ships)
     bool wreck = false;      // a sunken wreck moved before the eye
+    int whale = 0;  // kStaged / kPlain: a great whale facing the eye, its jaw open (its opening at 1) or shut
     bool studio_burn = false;  // the tuner's fire and regrowth preview on: all burnt, growth at ash
     int swatch = 0;  // 1..kMaxSwatches: the swatch board at that swatch's growth; kSwatchReference: in reference colours
     bool combat_eye = false;  // the eye over the hub's water (needs --eye)
@@ -252,6 +254,10 @@ constexpr Variant kVariants[] = {
     {.name = "nodeck", .layers_off = 0, .lights = false, .records = false, .deck_eye = true},
     // The hub's first wreck site, moved before the eye.
     {.name = "wreck", .layers_off = 0, .lights = true, .records = true, .meshes = true, .wreck = true},
+    // A great whale swimming at the eye, its jaw opened by its opening and
+    // the same whale with the opening at 0.
+    {.name = "whaleopen", .layers_off = 0, .lights = true, .records = true, .whale = kStaged},
+    {.name = "whaleshut", .layers_off = 0, .lights = true, .records = true, .whale = kPlain},
     // The frame as "full", with the fire and regrowth preview at full burn
     // and a growth of 0.1 (ash, no grass).
     {.name = "studioburn", .layers_off = 0, .lights = true, .hit_flash = 0.0f, .records = true, .studio_burn = true},
@@ -804,6 +810,10 @@ constexpr float kGalleyAhead_m = 48.0f, kGalleyAside_m = 10.0f, kGalleyTurn = 1.
 constexpr float kKrakenBeyond_m = 11.0f, kKrakenReach = 0.8f, kKrakenTipAboveDeck_m = 0.5f;
 // The wreck rests ahead of the underwater eye and below it.
 constexpr float kWreckAhead_m = 10.0f, kWreckBelow_m = 1.0f;
+// The great whale's centre lies this far ahead of the eye, its head toward
+// the eye and its jaw a little above the eye's height.
+constexpr float kWhaleAhead_m = 24.0f, kWhaleAbove_m = 0.8f, kWhaleLength_m = 30.0f;
+constexpr uint32_t kSpanWhale = 30;
 
 struct SeaViews {
     std::vector<tw::ShipState> ships;  // the skiff, then the galley
@@ -911,6 +921,26 @@ void add_wreck_view(tw::MeshBatch& b, std::vector<tw::DrawnSpan>& spans) {
     tw::MeshBatch part;
     tw::add_sunken_wreck(part, site);
     append_moved(b, part, offset, kSpanWreck, spans);
+}
+
+// A great whale ahead of the run's eye, swimming at it, its opening 1 or 0.
+void add_whale_view(tw::MeshBatch& b, bool open, std::vector<tw::DrawnSpan>& spans) {
+    const Run& run = g_run;
+    const tw::Vec3 ahead = tw::normalize_or_zero(tw::Vec3{run.look.x - run.eye.x, 0.0f, run.look.z - run.eye.z});
+    tw::procgen::GreatWhaleInstance whale;
+    whale.id = 1;
+    whale.length = kWhaleLength_m;
+    whale.pos = run.eye + ahead * kWhaleAhead_m + tw::Vec3{0.0f, kWhaleAbove_m, 0.0f};
+    whale.rot = tw::Quat::from_yaw_pitch_roll(tw::atan2_f(ahead.x, ahead.z), 0.0f, 0.0f);  // the head (-z) at the eye
+    whale.blow = open ? 1.0f : 0.0f;
+    static std::vector<tw::GpuVertex> verts;
+    verts.clear();
+    tw::build_great_whale_mesh(whale, verts);
+    const size_t first = b.vertices.size();
+    b.append_cached_range(verts, whale.pos, tw::kGreatWhaleBoundShare * whale.length, false, true);
+    spans.push_back({static_cast<tw::DrawnSpanKind>(kSpanWhale), static_cast<uint32_t>(first),
+                     static_cast<uint32_t>(b.vertices.size() - first)});
+    b.flush_shadow_range(false, false);
 }
 
 tw::ProcgenLayout showcase_chamber() {
@@ -2015,6 +2045,8 @@ void draw(const Variant& v, double t) {
         };
     }
     if (v.wreck) in.add_after_warriors = [](tw::MeshBatch& b) { add_wreck_view(b, library_spans); };
+    if (v.whale != 0)
+        in.add_after_warriors = [open = v.whale == kStaged](tw::MeshBatch& b) { add_whale_view(b, open, library_spans); };
     if (v.combat_eye) stage_combat(v, in, t);
     if (v.see_through) in.add_after_warriors = [](tw::MeshBatch& b) { add_see_through_board(b, library_spans); };
     tw::PipelineMeshSink sink(r.rp);

@@ -254,6 +254,7 @@ void build_fins(const WhaleBuild& w) {
 GreatWhalePose great_whale_pose(const procgen::GreatWhaleInstance& whale) {
     GreatWhalePose p;
     p.swim_phase = whale.swim_phase;
+    p.gape = whale.blow;
     p.tail_lift = whale.tail_slap;
     return p;
 }

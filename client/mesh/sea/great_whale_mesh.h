@@ -28,8 +28,9 @@ struct GreatWhalePose {
     float gape = 0.0f;
     float tail_lift = 0.0f;
 };
-// The pose of an evaluated whale: its stroke phase, its tail slap as the
-// lift; the record carries no jaw opening, so the jaw stays shut.
+// The pose of an evaluated whale: its stroke phase, its opening (the 4.2 s
+// pulse scaled by its mood, kept in `blow`) as the jaw's gape, and its tail
+// slap as the lift.
 GreatWhalePose great_whale_pose(const procgen::GreatWhaleInstance& whale);
 
 // Appends exactly kGreatWhaleTriangles triangles; nothing else is read.

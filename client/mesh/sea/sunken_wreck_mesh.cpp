@@ -141,7 +141,7 @@ void wreck_rig(MeshBatch& b, const Transform& S, float s) {
 
 // Step 12: the treasure chest beside the hull, in its own frame.
 void wreck_chest(MeshBatch& b, const procgen::SunkenWreckSite& site) {
-    const Transform T{site.chest_position, yaw_turn(site.chest_yaw)};
+    const Transform T{site.salvage_position, yaw_turn(site.salvage_yaw)};
     b.object_frame = T.inverse();
     const auto at = [&](const Vec3& p, const Quat& q = Quat{}) { return T * Transform{p, q}; };
     const Quat about_z = roll_turn(0.5f * kPi);
@@ -200,7 +200,7 @@ void add_sunken_wreck(MeshBatch& b, const procgen::SunkenWreckSite& site) {
     const Transform S{site.position, site.rotation};
     const ScopedObjectFrame frame(b, S);
     const float s = site.scale;
-    wreck_frame(b, S, s, site.braced_end_intact != 0);
+    wreck_frame(b, S, s, site.variant != 0);
     wreck_planks(b, S, s);
     wreck_rig(b, S, s);
     wreck_chest(b, site);
@@ -211,8 +211,8 @@ namespace {
 // Every field of the record, floats by their bits.
 bool same_wreck_site(const procgen::SunkenWreckSite& a, const procgen::SunkenWreckSite& b) {
     return a.id == b.id && same_vec_bits(a.position, b.position) && same_quat_bits(a.rotation, b.rotation) &&
-           same_float_bits(a.scale, b.scale) && same_vec_bits(a.chest_position, b.chest_position) &&
-           same_float_bits(a.chest_yaw, b.chest_yaw) && a.seed == b.seed && a.braced_end_intact == b.braced_end_intact;
+           same_float_bits(a.scale, b.scale) && same_vec_bits(a.salvage_position, b.salvage_position) &&
+           same_float_bits(a.salvage_yaw, b.salvage_yaw) && a.loot_seed == b.loot_seed && a.variant == b.variant;
 }
 
 // A wreck built from `first_vertex` on may be kept when it appended

@@ -285,8 +285,9 @@ bool ArenaSim::try_salvage_sunken_wreck(int slot) {
                                   : static_cast<IslandBiome>(0);
     procgen::generate_sunken_wrecks(arena, biome, world_seed(), wreck_scratch_);
     for (const procgen::SunkenWreckSite& w : wreck_scratch_) {
-        if (salvaged_wrecks.count(w.id) != 0 || length(w.position - at) > kSalvageReach_m) continue;
-        const uint32_t h = salvage_hash(w.seed ^ static_cast<uint32_t>((uint64_t{w.id} + tick) * 0x9E3779B9ull));
+        // Reach is from the salvage point, the cache the client draws beside the hull.
+        if (salvaged_wrecks.count(w.id) != 0 || length(w.salvage_position - at) > kSalvageReach_m) continue;
+        const uint32_t h = salvage_hash(w.loot_seed ^ static_cast<uint32_t>((uint64_t{w.id} + tick) * 0x9E3779B9ull));
         // A full intake leaves the wreck for later and the walk goes on.
         if (!push_player_intake_item(st.player_id, salvage_reward(h))) continue;
         salvaged_wrecks.emplace(w.id, 1.0f);

@@ -68,6 +68,21 @@ TEST(GreatWhale, WhatEachPoseInputMoves) {
     EXPECT_NEAR(pos_of(whale({0, 1, 0})[3 * kJaw.first + 5]).y, -(0.052f + 0.052f) * 30.0f, 1e-4f);
 }
 
+TEST(GreatWhale, TheRecordsOpeningOpensTheJaw) {
+    // The evaluated whale's opening (its 4.2 s pulse, scaled by the mood)
+    // drops the jaw; the tail slap lifts the tail.
+    procgen::GreatWhaleInstance w;
+    w.length = 30.0f;
+    w.blow = 0.75f;
+    w.tail_slap = 0.4f;
+    const GreatWhalePose pose = great_whale_pose(w);
+    EXPECT_EQ(pose.gape, 0.75f);
+    EXPECT_EQ(pose.tail_lift, 0.4f);
+    std::vector<GpuVertex> v;
+    build_great_whale_mesh(w, v);
+    EXPECT_NEAR(pos_of(v[3 * kJaw.first + 5]).y, -(0.052f + 0.016f + 0.036f * 0.75f) * 30.0f, 1e-4f);
+}
+
 TEST(GreatWhale, KnobsKeepTheirSizeAndMaterial) {
     for (const float length : {28.5f, 60.0f}) {
         const std::vector<GpuVertex> v = whale({}, length);

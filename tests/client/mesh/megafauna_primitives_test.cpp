@@ -104,5 +104,39 @@ TEST(MantaRay, TriangleCountMirrorAndGolden) {
     EXPECT_EQ(mesh_test::vertex_digest(g), 0xb4cdefdc645fd1e9ull) << "manta 0x" << std::hex << mesh_test::vertex_digest(g);
 }
 
+TEST(MantaRay, FirstCornerMidlineAndAbsoluteTail) {
+    procgen::MantaRayInstance ray;
+    ray.span = 1.0f;
+    std::vector<GpuVertex> out;
+    build_manta_ray_mesh(ray, out);
+    const Vec3 first = mesh_test::pos_of(out[0]);
+    EXPECT_NEAR(first.x, -0.5f, 1e-5f);
+    EXPECT_NEAR(first.y, -0.1346f, 1e-4f);
+    EXPECT_NEAR(first.z, 0.0184f, 1e-5f);
+    // The midline never flaps: every grid corner on x = 0 is where it was,
+    // whatever the phase; the wing tips move.
+    procgen::MantaRayInstance flapped = ray;
+    flapped.flap_phase = 2.4f;
+    std::vector<GpuVertex> moved;
+    build_manta_ray_mesh(flapped, moved);
+    constexpr size_t kGridVertices = 128 * 3;
+    bool tip_moved = false;
+    for (size_t v = 0; v < kGridVertices; ++v) {
+        const Vec3 a = mesh_test::pos_of(out[v]), b = mesh_test::pos_of(moved[v]);
+        if (a.x == 0.0f) EXPECT_EQ(a.y, b.y) << v;
+        tip_moved = tip_moved || (std::fabs(a.x) == 0.5f && a.y != b.y);
+    }
+    EXPECT_TRUE(tip_moved);
+    // The tail's root is 0.1 m wide at any span.
+    for (const float span : {1.0f, 5.45f}) {
+        procgen::MantaRayInstance r;
+        r.span = span;
+        std::vector<GpuVertex> v;
+        build_manta_ray_mesh(r, v);
+        constexpr size_t kTailFirst = (128 + 8) * 3;
+        EXPECT_NEAR(mesh_test::pos_of(v[kTailFirst]).x, -0.05f, 1e-6f) << span;
+    }
+}
+
 }  // namespace
 }  // namespace tw

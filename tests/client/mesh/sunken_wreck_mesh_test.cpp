@@ -17,9 +17,9 @@ procgen::SunkenWreckSite wreck_site(uint8_t braced) {
     s.position = {20.0f, -9.0f, 30.0f};
     s.rotation = Quat::from_yaw_pitch_roll(0.5f, -0.1f, 0.3f);
     s.scale = 1.12f;
-    s.chest_position = {23.0f, -9.5f, 29.0f};
-    s.chest_yaw = -0.4f;
-    s.braced_end_intact = braced;
+    s.salvage_position = {23.0f, -9.5f, 29.0f};
+    s.salvage_yaw = -0.4f;
+    s.variant = braced;
     return s;
 }
 

@@ -913,6 +913,32 @@ TEST(WorldSceneSea, UnderTheWaterAWreckIsItsOwnTriangles) {
     expect_own_silhouettes(s.shots.at("wreck"), s.shots.at("full"), m, {{"wreck", kWreckSpan, 3000, 0.7}});
 }
 
+// A great whale swimming at an eye under the harbour's water, once with its
+// opening at 1 and once at 0: the open whale drops its lower jaw, and that
+// is all that differs between the two frames.
+TEST(WorldSceneSea, AGreatWhalesOpeningDropsItsJaw) {
+    static const SceneRun s = run_scene("hub_whale", {"--tier", "2", "--size", "224x126", "--warriors", "1", "--eye",
+                                                      "10,-3,100", "--look", "10,-3.5,110", "--variants",
+                                                      "whaleopen,whaleshut", "--bakes", "0", "--frames", "1"});
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.size(), 2u) << s.run.log;
+    const test::PngImage& open = s.shots.at("whaleopen");
+    const test::PngImage& shut = s.shots.at("whaleshut");
+    const int jaw = changed_pixels(open, shut);
+    // Where the two differ: the whale faces the eye from the picture's middle,
+    // its jaw below the middle row.
+    int x0 = open.width, x1 = -1, y0 = open.height, y1 = -1;
+    for (int y = 0; y < open.height; ++y)
+        for (int x = 0; x < open.width; ++x)
+            if (std::abs(test::luma(open.at(x, y)) - test::luma(shut.at(x, y))) > 6.0f)
+                x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    std::printf("[figures] whale jaw: %d pixels changed in x %d-%d, y %d-%d\n", jaw, x0, x1, y0, y1);
+    EXPECT_GE(jaw, 30);
+    EXPECT_GE(x0, open.width / 4);
+    EXPECT_LE(x1, open.width * 3 / 4);
+    EXPECT_GE(y1, open.height / 2);
+}
+
 TEST(WorldSceneSea, AnUnderwaterCameraSeesTheHubsKelpAndFish) {
     const SceneRun& s = hub_underwater_run();
     ASSERT_TRUE(s.why.empty()) << s.why;

@@ -12,6 +12,9 @@
 #include "shared/scene/arena_stations.h"
 #include "shared/scene/reef_hashes.h"
 #include "shared/scene/sunken_wrecks.h"
+#include "shared/scene/water_column.h"
+#include "shared/scene/ocean_floor.h"
+#include "shared/world/terrain_noise.h"
 
 namespace tw::procgen {
 namespace {
@@ -141,6 +144,34 @@ TEST(BowDolphins, FreePodIdlesInThreeOfTenPeriods) {
     evaluate_bow_riding_dolphins(ArenaId::RaidSanctum, IslandBiome::HomeFjord, 0, 3.0f, camera,
                                  {dolphin_ship_at(camera, 0, 6.0f, 11)}, GraphicsTier::Ultra, false, out, nullptr, nullptr, false);
     EXPECT_TRUE(out.empty());
+}
+
+TEST(BowDolphins, BiomeIslandFreePodCirclesOffThePier) {
+    // A biome island's free pod circles 30 m beyond the trail's pier end, in
+    // the sea; 30 m past the barrow's mouth is the island's own ground, from
+    // which each dolphin would be steered off alone to some far water.
+    for (const IslandBiome biome : {IslandBiome::Earth, IslandBiome::Wind, IslandBiome::Fire, IslandBiome::Aether}) {
+        const IslandBiomeConfig& cfg = island_biome_config(biome);
+        const uint64_t seed = island_effective_seed(0, biome);
+        const float inland_z = cfg.trail_start_z + 30.0f;
+        EXPECT_GT(ocean_bathymetry_height(ArenaId::BiomeIsland, biome, seed, 24.0f, inland_z, -6.0f, nullptr, nullptr),
+                  sample_island_water_column(ArenaId::BiomeIsland, IslandBiome::Earth, 0, Vec3{24.0f, -4.0f, inland_z}, 0)
+                      .surface_y)
+            << int(biome) << ": the barrow side is dry ground";
+        const Vec3 camera{24.0f, 2.0f, cfg.trail_end_z + 30.0f};
+        int shown = 0;
+        for (int period = 0; period < 20; ++period) {
+            std::vector<DolphinInstance> out;
+            evaluate_bow_riding_dolphins(ArenaId::BiomeIsland, biome, seed, 45.0f * static_cast<float>(period) + 3.0f,
+                                         camera, {}, GraphicsTier::Ultra, false, out, nullptr, nullptr, false);
+            for (const DolphinInstance& d : out) {
+                const float dx = d.position.x - camera.x, dz = d.position.z - camera.z;
+                EXPECT_LT(std::sqrt(dx * dx + dz * dz), 24.0f) << int(biome);
+            }
+            shown += out.empty() ? 0 : 1;
+        }
+        EXPECT_GT(shown, 0) << int(biome);
+    }
 }
 
 TEST(BowDolphins, GoldenFrame) {

@@ -34,10 +34,10 @@ std::vector<uint16_t> wreck_ids(const std::vector<SunkenWreckSite>& sites) {
         .field("position", a.position, b.position)
         .field("rotation", a.rotation, b.rotation)
         .field("scale", a.scale, b.scale)
-        .field("chest_position", a.chest_position, b.chest_position)
-        .field("chest_yaw", a.chest_yaw, b.chest_yaw)
-        .field("seed", a.seed, b.seed)
-        .field("braced_end_intact", a.braced_end_intact, b.braced_end_intact);
+        .field("salvage_position", a.salvage_position, b.salvage_position)
+        .field("salvage_yaw", a.salvage_yaw, b.salvage_yaw)
+        .field("loot_seed", a.loot_seed, b.loot_seed)
+        .field("variant", a.variant, b.variant);
 }
 
 TEST(SunkenWrecks, WhichArenasGetWhichSites) {
@@ -64,7 +64,7 @@ TEST(SunkenWrecks, FixedSitesFollowTheirTable) {
     const std::vector<SunkenWreckSite> hub = wrecks(ArenaId::GraveyardHub, 0, 0);
     ASSERT_EQ(hub.size(), 2u);
     struct Row {
-        float x, z, scale, chest_yaw;
+        float x, z, scale, salvage_yaw;
         uint32_t seed;
         uint8_t braced;
     };
@@ -75,16 +75,16 @@ TEST(SunkenWrecks, FixedSitesFollowTheirTable) {
         EXPECT_EQ(bits(w.position.x), bits(rows[i].x)) << i;
         EXPECT_EQ(bits(w.position.z), bits(rows[i].z)) << i;
         EXPECT_EQ(bits(w.scale), bits(rows[i].scale)) << i;
-        EXPECT_EQ(bits(w.chest_yaw), bits(rows[i].chest_yaw)) << i << ": yaw - 0.55 in single precision";
-        EXPECT_EQ(w.seed, rows[i].seed) << i;
-        EXPECT_EQ(w.braced_end_intact, rows[i].braced) << i;
+        EXPECT_EQ(bits(w.salvage_yaw), bits(rows[i].salvage_yaw)) << i << ": yaw - 0.55 in single precision";
+        EXPECT_EQ(w.loot_seed, rows[i].seed) << i;
+        EXPECT_EQ(w.variant, rows[i].braced) << i;
         // The hull sits 0.32 x scale above the floor and the chest 0.28 m above it.
         EXPECT_LT(w.position.y, -1.2f) << i << ": divers reach it under water";
         // The chest lies (2.65, -1.25) x scale from the hull, turned by the yaw alone.
         const float yaw = i == 0 ? 0.48f : -1.12f;
         const float ox = 2.65f * rows[i].scale, oz = -1.25f * rows[i].scale;
-        EXPECT_NEAR(w.chest_position.x, rows[i].x + ox * std::cos(yaw) + oz * std::sin(yaw), 1e-4f) << i;
-        EXPECT_NEAR(w.chest_position.z, rows[i].z - ox * std::sin(yaw) + oz * std::cos(yaw), 1e-4f) << i;
+        EXPECT_NEAR(w.salvage_position.x, rows[i].x + ox * std::cos(yaw) + oz * std::sin(yaw), 1e-4f) << i;
+        EXPECT_NEAR(w.salvage_position.z, rows[i].z - ox * std::sin(yaw) + oz * std::cos(yaw), 1e-4f) << i;
         // Qy(yaw) Qx(pitch) Qz(heel) is a unit quaternion.
         const Quat q = w.rotation;
         EXPECT_NEAR(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w, 1.0f, 1e-5f) << i;
@@ -92,7 +92,7 @@ TEST(SunkenWrecks, FixedSitesFollowTheirTable) {
     // The ocean's fixed sites are the hub's, on the ocean's floor.
     const std::vector<SunkenWreckSite> sea = wrecks(ArenaId::OpenOcean, 0, 0);
     EXPECT_EQ(bits(sea[0].position.x), bits(hub[0].position.x));
-    EXPECT_EQ(bits(sea[1].chest_yaw), bits(hub[1].chest_yaw));
+    EXPECT_EQ(bits(sea[1].salvage_yaw), bits(hub[1].salvage_yaw));
 }
 
 TEST(SunkenWrecks, IslandSitesRingTheirIslands) {
@@ -111,7 +111,7 @@ TEST(SunkenWrecks, IslandSitesRingTheirIslands) {
     const float r = island_biome_config(IslandBiome(3)).radius + 22.0f;
     EXPECT_NEAR(std::hypot(isle[0].position.x, isle[0].position.z), r, 1e-3f);
     EXPECT_NEAR(std::hypot(isle[1].position.x, isle[1].position.z), r + 8.0f, 1e-3f);
-    EXPECT_EQ(isle[1].seed, isle[0].seed + 977u);
+    EXPECT_EQ(isle[1].loot_seed, isle[0].loot_seed + 977u);
 }
 
 TEST(SunkenWrecks, SeedZeroIsTheDefaultSeedAndSeedsMatter) {
@@ -121,8 +121,8 @@ TEST(SunkenWrecks, SeedZeroIsTheDefaultSeedAndSeedsMatter) {
         for (size_t i = 0; i < zero.size(); ++i) EXPECT_TRUE(same_wreck_site(zero[i], named[i])) << i;
     }
     const std::vector<SunkenWreckSite> a = wrecks(ArenaId::OpenOcean, 0, 0), b = wrecks(ArenaId::OpenOcean, 0, 7);
-    EXPECT_NE(a[2].seed, b[2].seed) << "the island sites hash the seed";
-    EXPECT_NE(wrecks(ArenaId::BiomeIsland, 1, 5)[0].seed, wrecks(ArenaId::BiomeIsland, 2, 5)[0].seed)
+    EXPECT_NE(a[2].loot_seed, b[2].loot_seed) << "the island sites hash the seed";
+    EXPECT_NE(wrecks(ArenaId::BiomeIsland, 1, 5)[0].loot_seed, wrecks(ArenaId::BiomeIsland, 2, 5)[0].loot_seed)
         << "the biome island sites hash the biome";
 }
 
@@ -134,10 +134,10 @@ uint64_t wreck_digest(const std::vector<SunkenWreckSite>& sites) {
         h.add_u32(w.id);
         h.add(w.position);
         for (float f : {w.rotation.x, w.rotation.y, w.rotation.z, w.rotation.w, w.scale}) h.add(f);
-        h.add(w.chest_position);
-        h.add(w.chest_yaw);
-        h.add_u32(w.seed);
-        h.add_u32(w.braced_end_intact);
+        h.add(w.salvage_position);
+        h.add(w.salvage_yaw);
+        h.add_u32(w.loot_seed);
+        h.add_u32(w.variant);
     }
     return h.h;
 }

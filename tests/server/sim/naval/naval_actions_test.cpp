@@ -123,19 +123,21 @@ TEST(Salvage, ADiverAtAGeneratedWreckTakesItOnce) {
         procgen::generate_sunken_wrecks(arena, IslandBiome(0), sim->world_seed(), sites);
         ASSERT_GE(sites.size(), 2u);
         const procgen::SunkenWreckSite& w = sites.back();
-        ArenaSim::CombatantSlot& a = region_test::place_player(*sim, 1, w.position + Vec3{3.3f, 0.0f, 0.0f});
-        ArenaSim::CombatantSlot& b = region_test::place_player(*sim, 2, w.position + Vec3{0.0f, 0.0f, 3.2f});
-        EXPECT_FALSE(sim->try_salvage_sunken_wreck(1)) << "3.3 m from the wreck is out of reach";
+        // Reach is measured from the site's salvage point, the cache a diver
+        // swims to, not from the hull's origin 3.3 m away from it.
+        ArenaSim::CombatantSlot& a = region_test::place_player(*sim, 1, w.salvage_position + Vec3{3.3f, 0.0f, 0.0f});
+        ArenaSim::CombatantSlot& b = region_test::place_player(*sim, 2, w.salvage_position + Vec3{0.0f, 0.0f, 3.2f});
+        EXPECT_FALSE(sim->try_salvage_sunken_wreck(1)) << "3.3 m from the salvage point is out of reach";
         ASSERT_TRUE(sim->try_salvage_sunken_wreck(2));
         EXPECT_EQ(sim->events.back().text, "Sunken Barnacle Salvage");
         EXPECT_EQ(sim->events.back().pos, w.position);
         EXPECT_EQ(sim->salvaged_wrecks.count(w.id), 1u);
-        a.state.pos = w.position;
+        a.state.pos = w.salvage_position;
         EXPECT_FALSE(sim->try_salvage_sunken_wreck(1)) << "already salvaged";
-        b.state.pos = sites.front().position;
+        b.state.pos = sites.front().salvage_position;
         b.state.pos.y = -1.1f;
         EXPECT_FALSE(sim->try_salvage_sunken_wreck(2)) << "not diving";
-        b.state.pos = sites.front().position;
+        b.state.pos = sites.front().salvage_position;
         EXPECT_TRUE(sim->try_salvage_sunken_wreck(2)) << "the other wreck is still there";
         EXPECT_FALSE(sim->try_salvage_sunken_wreck(96)) << "the scratch slot";
     }
