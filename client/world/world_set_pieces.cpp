@@ -157,8 +157,8 @@ bool courtyard_arena(ArenaId arena) {
     return v <= static_cast<uint8_t>(ArenaId::DungeonAether) || arena == ArenaId::IslandRuins;
 }
 
-bool pairing_tablet_drawn(ArenaId arena, bool in_generated_level, bool vr) {
-    return vr && arena == ArenaId::GraveyardHub && !in_generated_level;
+bool pairing_tablet_drawn(ArenaId arena, bool in_generated_level, bool studio_preview, bool vr) {
+    return vr && arena == ArenaId::GraveyardHub && !in_generated_level && !studio_preview;
 }
 
 bool add_arena_courtyard_for_pass(MeshBatch& b, ArenaId arena, float time_s, bool level_flag,
