@@ -566,7 +566,7 @@ TEST(WorldSceneStair, AWarriorsFeetArePlantedOnTwoStairTreads) {
 // cave rock, a row of traps, the whale-belly hall, the refuge's stall,
 // summon plate and chairs, the hub's props, its port town, the guild
 // fortress's buildings, the hub's smithy beside its tavern, the raid
-// sanctum's pillars, a karst pool with its geodes and the hub's mid-hill
+// sanctum's pillars, a karst pool with its geodes, a skylit chamber's roots and the hub's mid-hill
 // change exactly the pixels their own triangles cover.
 TEST(WorldScene, BuildingsAndACryptChamberAreTheSilhouettesOfTheirOwnTriangles) {
     const SceneRun s = run_scene("buildings", {"--tier", "0", "--extras", "0", "--warriors", "1", "--bakes", "0",
@@ -616,8 +616,9 @@ TEST(WorldScene, BuildingsAndACryptChamberAreTheSilhouettesOfTheirOwnTriangles) 
                  {"smithy", kBuilding, 3000, 0.9},
                  // The raid sanctum's two pillars crowned by their glow boxes.
                  {"sanctum", kDungeon, 500, 0.9},
-                 // A karst pool's ferns and hanging strands, and three geode
-                 // clusters on its near side.
+                 // A karst pool's ferns and hanging strands, three geode
+                 // clusters on its near side, and the six roots of a crypt
+                 // chamber open to the sky.
                  {"karst", kDungeon, 1200, 0.9},
                  // The mid-hill's post, summon plate, tourney station, stall
                  // and armour stand.
