@@ -294,7 +294,7 @@ void add_frame_set_pieces(WorldFrameState& st, const WorldFrameInputs& in, const
             std::copy(b.vertices[r.first].pos, b.vertices[r.first].pos + 3, b.vertices[v].pos);
     }
     b.cache_pass_mode = CachePassMode::EmitAll;
-    if (in.ritual != nullptr && pairing_tablet_drawn(in.arena, in.in_generated_level, in.vr))
+    if (in.ritual != nullptr && pairing_tablet_drawn(in.arena, in.in_generated_level, studio_preview_shown(in), in.vr))
         b.add_vr_account_pairing_pedestal(*in.ritual, static_cast<float>(in.clock_s));
     // The pocket crypt's room, toys and companions follow the crypt's mesh.
     if (in.pocket_mode && in.pocket != nullptr)

@@ -180,8 +180,8 @@ bool hub_scene_arena(ArenaId arena) {
     }
 }
 
-bool pairing_tablet_drawn(ArenaId arena, bool in_generated_level, bool vr) {
-    return vr && arena == ArenaId::GraveyardHub && !in_generated_level;
+bool pairing_tablet_drawn(ArenaId arena, bool in_generated_level, bool studio_preview, bool vr) {
+    return vr && arena == ArenaId::GraveyardHub && !in_generated_level && !studio_preview;
 }
 
 bool add_arena_courtyard_for_pass(MeshBatch& b, ArenaId arena, float time_s, bool level_flag,

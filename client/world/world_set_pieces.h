@@ -98,8 +98,9 @@ bool add_arena_courtyard_for_pass(MeshBatch& b, ArenaId arena, float time_s, boo
                                   const std::vector<ResourceNodeNet>& nodes);
 
 // The altar's VR pairing tablet is drawn in the hub (not in a generated
-// level there) while either VR mode is on.
-bool pairing_tablet_drawn(ArenaId arena, bool in_generated_level, bool vr);
+// level there, nor over the island studio's preview, which takes the hub's
+// place) while either VR mode is on.
+bool pairing_tablet_drawn(ArenaId arena, bool in_generated_level, bool studio_preview, bool vr);
 
 struct SetPieceInputs {
     ArenaId arena = ArenaId::GraveyardHub;

@@ -40,8 +40,10 @@ struct ChamberNode {
     uint8_t on_main_loop = 0;
     uint8_t side_room = 0;
     uint8_t over_water = 0;
-    uint8_t has_skylight = 0;  // crypt and karst: square skylight; other layouts: no ceiling
-    uint8_t overgrown = 0;     // roots hang from the ceiling; no stalactites
+    // Crypt and karst: a square skylight, and the chamber under it is
+    // overgrown (roots in place of stalactites, the props' skylight ring);
+    // other layouts: no ceiling.
+    uint8_t has_skylight = 0;
     std::string name;
 };
 

@@ -1974,6 +1974,25 @@ void draw(const Variant& v, double t) {
                     b, water - ahead * 7.0f + side * (2.6f * (static_cast<float>(i) - 1.0f)), static_cast<int>(i));
             keep_moved_view(b, library_spans, tw::DrawnSpanKind::Dungeon, first, first_range,
                             before_eye(16.0f, 1.2f) - water);
+            // A crypt chamber open to the sky, overgrown: its six roots hang
+            // from the rim of the opening 4 m ahead and 2.5 m to the right,
+            // their tips below the eye; its cave throat is left 200 m behind.
+            const size_t roots_first = b.vertices.size(), roots_range = b.shadow_ranges.size();
+            tw::ProcgenLayout crypt;
+            crypt.desc.kind = tw::kDungeonLayoutCrypt;
+            tw::ChamberNode hall;
+            hall.id = 1;
+            hall.kind = 2;  // a bridge: no props, no water
+            hall.has_skylight = tw::kChamberOvergrown;
+            hall.center = tw::kCaveThroatMouth + ahead * 200.0f;
+            hall.half_extents = {2.0f, 2.0f, 2.0f};
+            hall.floor_y = hall.center.y;
+            hall.ceiling_y = hall.floor_y + 4.0f;
+            crypt.chambers = {hall};
+            tw::add_dungeon_dressing(b, crypt, 0.5f);
+            const tw::Vec3 rim{hall.center.x, hall.ceiling_y, hall.center.z};
+            keep_moved_view(b, library_spans, tw::DrawnSpanKind::Dungeon, roots_first, roots_range,
+                            before_eye(4.0f, -0.8f) + side * 2.5f - rim);
         };
     }
     if (v.midhill) {

@@ -94,13 +94,16 @@ void add_chamber_dressing(MeshBatch& b, const ProcgenLayout& layout, std::vector
             for (const float s : {-1.0f, 1.0f})
                 b.add_hanging_chain({x + 2.6f * s, c.floor_y + 4.4f, z - 2.0f}, {x + 2.6f * s, c.floor_y + 2.9f, z - 2.0f},
                                     6, kDungeonIron);
-        if (kind == kDungeonLayoutKarst && c.overgrown == 0) add_stalactites(b, c);
+        // A cave chamber open to the sky is the overgrown one: the collision
+        // world scatters its props with the skylight ring from the same byte.
+        const bool overgrown = c.has_skylight == kChamberOvergrown;
+        if (kind == kDungeonLayoutKarst && !overgrown) add_stalactites(b, c);
         if (c.kind == kChamberChasm || c.kind == kChamberOssuary) add_water_strip(b, c);
-        if (c.overgrown == 1 && is_cave_layout(kind)) add_hanging_roots(b, c);
+        if (overgrown && is_cave_layout(kind)) add_hanging_roots(b, c);
         if (is_cave_layout(kind) && (c.kind == 1 || c.kind == kChamberOssuary || c.kind == kChamberBossSanctum)) {
             props.clear();
             scatter_procgen_cave_chamber_props(layout.desc.seed, layout.desc.palette, kind == kDungeonLayoutKarst, c.id,
-                                               c.center, c.half_extents, c.overgrown != 0,
+                                               c.center, c.half_extents, c.has_skylight != 0,
                                                c.kind == kChamberBossSanctum, props);
             for (const PlacedWorldProp& p : props) b.emit_placed_world_prop(p);
         }

@@ -52,40 +52,6 @@ void add_mine_breach(MeshBatch& b, uint64_t layout_seed) {
         cached_starter_mine_breach_mesh(kPersonalIslandMineMouthPos, iron, layout_seed), b.vertices, Vec3{});
 }
 
-// The homestead: dock, ladder, forge block, mine mouth frame and breach.
-void add_homestead(MeshBatch& b, float j, float k, float time, uint64_t layout_seed) {
-    procgen::PlankDockSpec dock;
-    dock.x0 = -2.6f, dock.x1 = 2.6f, dock.z0 = 17.9f, dock.z1 = 25.1f;
-    dock.y_start = dock.y_end = j + 0.03f;
-    dock.plank_pitch = 0.44f;
-    dock.pile_base_y = 1e9f;
-    dock.pile_base_fallback_y = j - 2.6f;
-    dock.deck_thickness = 0.11f;
-    dock.beam_height = 0.26f;
-    dock.water_y = kFortressWaterLevel_m;
-    dock.with_piles = 1, dock.with_bollards = 1;
-    dock.seed = 881;
-    dock.color = kHomesteadWood;
-    procgen::emit_plank_dock(b, dock);
-    b.add_climbable_ladder({2.65f, j - 1.75f, 23.2f}, {2.65f, j + 0.03f, 23.2f}, {1.0f, 0.0f, 0.0f}, 0.5f, false);
-    b.add_box(upright_at({0.0f, -3.55f, -15.5f}), {1.25f, 0.45f, 0.78f}, {0.289f, 0.187f, 0.1105f}, false, 4.95f);
-    b.add_box(upright_at({0.0f, -3.07f, -15.5f}), {1.3f, 0.12f, 0.82f}, kTreasureGlow * k, true, kGlowMaterial);
-    const Vec3 post{0.2652f, 0.1716f, 0.1014f};
-    b.add_box(upright_at({-13.33f, 5.2f, -7.32f}), {0.2f, 1.7f, 0.22f}, post, false, 4.94f);
-    b.add_box(upright_at({-8.67f, 5.2f, -7.32f}), {0.2f, 1.7f, 0.22f}, post, false, 4.94f);
-    b.add_box(upright_at({-11.0f, 7.46f, -7.32f}), {2.59f, 0.2f, 0.26f}, {0.255f, 0.165f, 0.0975f}, false, 4.94f);
-    add_mine_breach(b, layout_seed);
-    FriendlyVaultChestDef vault;
-    vault.bind_kind = HearthBindKind::Homestead;
-    vault.bindable = true;
-    vault.position = {3.4f, 0.0f, 8.5f};
-    vault.yaw = -0.5f * kPi;
-    vault.label = "Homestead Vault Chest";
-    b.add_friendly_vault_chest(vault, time, nullptr);
-    b.add_armory_stand_prop(kPersonalIslandArmorStandPos, 0.5f * kPi, kHomesteadStandArmour);
-    b.add_rts_war_table_prop(kHomesteadWarTable + Vec3{0.0f, j, 0.0f}, time);
-}
-
 // The spec of an island building as its island record describes it,
 // charred by its fire and its burn.
 procgen::BuildingSpec island_building_spec(const IslandBuildingNet& building, float fire, float time) {
@@ -151,10 +117,8 @@ void add_island_buildings(MeshBatch& b, const PersonalIslandNet& island, float k
     }
 }
 
-// The homestead's pikes with skulls, levelled pads, slate roads and
-// buildings, from the bound island record.
-void add_homestead_records(MeshBatch& b, const PersonalIslandNet& island, float j, float k, float time,
-                           uint64_t layout_seed) {
+// The dock's trophy pikes, one skull each, from the bound island record.
+void add_homestead_trophies(MeshBatch& b, const PersonalIslandNet& island, float j) {
     const int pikes = std::min<int>(island.dock_skull_trophies, kDockTrophyPikesMax);
     for (int i = 0; i < pikes; ++i) {
         const float x = i % 2 == 0 ? -kDockTrophySideX_m : kDockTrophySideX_m;
@@ -163,6 +127,11 @@ void add_homestead_records(MeshBatch& b, const PersonalIslandNet& island, float 
                          0.0f, true);
         b.add_pedestal_skull(upright_at({x, j + 1.44f, z}), {0.84f, 0.78f, 0.66f}, true, {0.96f, 0.22f, 0.18f}, true);
     }
+}
+
+// The homestead's levelled pads, slate roads and buildings, from the bound
+// island record.
+void add_homestead_records(MeshBatch& b, const PersonalIslandNet& island, float k, float time, uint64_t layout_seed) {
     const Vec3 up{0.0f, 1.0f, 0.0f};
     for (const IslandTerraformPadNet& pad : island.terraform_pads)
         b.add_box(Transform{pad.center - Vec3{0.0f, 0.14f, 0.0f}, Quat::from_axis_angle(up, pad.yaw)},
@@ -176,6 +145,45 @@ void add_homestead_records(MeshBatch& b, const PersonalIslandNet& island, float 
                   {0.5f * road.width, 0.04f, 0.5f * length}, kDungeonStone * 0.78f, false, 36.0f);
     }
     add_island_buildings(b, island, k, time, layout_seed);
+}
+
+// The homestead in its order: dock, ladder, the record's trophy pikes,
+// forge block, the record's pads, roads and buildings, mine mouth frame and
+// breach, vault chest, armour stand and war table. Without a bound island
+// record the record's pieces are left out.
+void add_homestead(MeshBatch& b, const PersonalIslandNet* island, float j, float k, float time, uint64_t layout_seed) {
+    procgen::PlankDockSpec dock;
+    dock.x0 = -2.6f, dock.x1 = 2.6f, dock.z0 = 17.9f, dock.z1 = 25.1f;
+    dock.y_start = dock.y_end = j + 0.03f;
+    dock.plank_pitch = 0.44f;
+    dock.pile_base_y = 1e9f;
+    dock.pile_base_fallback_y = j - 2.6f;
+    dock.deck_thickness = 0.11f;
+    dock.beam_height = 0.26f;
+    dock.water_y = kFortressWaterLevel_m;
+    dock.with_piles = 1, dock.with_bollards = 1;
+    dock.seed = 881;
+    dock.color = kHomesteadWood;
+    procgen::emit_plank_dock(b, dock);
+    b.add_climbable_ladder({2.65f, j - 1.75f, 23.2f}, {2.65f, j + 0.03f, 23.2f}, {1.0f, 0.0f, 0.0f}, 0.5f, false);
+    if (island != nullptr) add_homestead_trophies(b, *island, j);
+    b.add_box(upright_at({0.0f, -3.55f, -15.5f}), {1.25f, 0.45f, 0.78f}, {0.289f, 0.187f, 0.1105f}, false, 4.95f);
+    b.add_box(upright_at({0.0f, -3.07f, -15.5f}), {1.3f, 0.12f, 0.82f}, kTreasureGlow * k, true, kGlowMaterial);
+    if (island != nullptr) add_homestead_records(b, *island, k, time, layout_seed);
+    const Vec3 post{0.2652f, 0.1716f, 0.1014f};
+    b.add_box(upright_at({-13.33f, 5.2f, -7.32f}), {0.2f, 1.7f, 0.22f}, post, false, 4.94f);
+    b.add_box(upright_at({-8.67f, 5.2f, -7.32f}), {0.2f, 1.7f, 0.22f}, post, false, 4.94f);
+    b.add_box(upright_at({-11.0f, 7.46f, -7.32f}), {2.59f, 0.2f, 0.26f}, {0.255f, 0.165f, 0.0975f}, false, 4.94f);
+    add_mine_breach(b, layout_seed);
+    FriendlyVaultChestDef vault;
+    vault.bind_kind = HearthBindKind::Homestead;
+    vault.bindable = true;
+    vault.position = {3.4f, 0.0f, 8.5f};
+    vault.yaw = -0.5f * kPi;
+    vault.label = "Homestead Vault Chest";
+    b.add_friendly_vault_chest(vault, time, nullptr);
+    b.add_armory_stand_prop(kPersonalIslandArmorStandPos, 0.5f * kPi, kHomesteadStandArmour);
+    b.add_rts_war_table_prop(kHomesteadWarTable + Vec3{0.0f, j, 0.0f}, time);
 }
 
 // The guild fortress: the gatehouse, its bars (unless open), banner post,
@@ -216,8 +224,7 @@ void add_dungeon_arena_tail(MeshBatch& b, const ProcgenLayout& layout, ArenaId a
     const float k = dungeon_portal_pulse(time);
     switch (arena) {
         case ArenaId::PersonalIsland:
-            add_homestead(b, j, k, time, layout.desc.seed);
-            if (b.personal_island != nullptr) add_homestead_records(b, *b.personal_island, j, k, time, layout.desc.seed);
+            add_homestead(b, b.personal_island, j, k, time, layout.desc.seed);
             break;
         case ArenaId::WhaleBelly:
             b.add_whale_belly_cathedral(layout, b.whale_belly_state, time);

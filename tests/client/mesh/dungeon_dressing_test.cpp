@@ -6,6 +6,7 @@
 #include "shared/collision/karst_cavern.h"
 #include "shared/collision/procgen_layout.h"
 #include "shared/scene/karst_metadata_cache.h"
+#include "shared/world/arena_props.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@ namespace {
 using mesh_test::tube_verts;
 using mesh_test::vertex_digest;
 
+// A chamber; `overgrown` is its skylight byte (a cave chamber open to the sky).
 ChamberNode chamber(uint16_t id, uint8_t kind, uint8_t overgrown) {
     ChamberNode c;
     c.id = id;
@@ -26,7 +28,7 @@ ChamberNode chamber(uint16_t id, uint8_t kind, uint8_t overgrown) {
     c.half_extents = {5.0f, 3.0f, 4.0f};
     c.floor_y = 0.0f;
     c.ceiling_y = 6.0f;
-    c.overgrown = overgrown;
+    c.has_skylight = overgrown;
     return c;
 }
 
@@ -300,6 +302,38 @@ TEST(DungeonDressing, OnlyOnHighDetail) {
     high.add_procgen_dungeon(l, ArenaId::DungeonEarth, 0.5f, false, false);
     EXPECT_EQ(high.vertices.size(), low.vertices.size() + dressing_verts(l));
     EXPECT_GT(dressing_verts(l), throat_verts());
+}
+
+// A cave chamber open to the sky is the overgrown one: roots hang from the
+// rim of its opening in place of stalactites, and its props take the
+// skylight's ring, as the collision world places and blocks them (the
+// chamber's skylight byte is what both read).
+TEST(DungeonDressing, ASkylitCaveChamberIsOvergrownAsTheCollisionWorldSeesIt) {
+    const size_t stalactites = 4 * tube_verts(6), roots = 6 * tube_verts(5);
+    const auto prop_verts = [](const ProcgenLayout& l, const ChamberNode& c, bool skylight) {
+        std::vector<PlacedWorldProp> props;
+        scatter_procgen_cave_chamber_props(l.desc.seed, l.desc.palette, l.desc.kind == kDungeonLayoutKarst, c.id,
+                                           c.center, c.half_extents, skylight, c.kind == kChamberBossSanctum, props);
+        MeshBatch b;
+        for (const PlacedWorldProp& p : props) b.emit_placed_world_prop(p);
+        return b.vertices.size();
+    };
+    for (const uint8_t layout_kind : {kDungeonLayoutCrypt, kDungeonLayoutKarst}) {
+        ProcgenLayout l;
+        l.desc.kind = layout_kind;
+        l.desc.seed = 0x5C71u;
+        ChamberNode hall = chamber(5, 1, 0);
+        hall.has_skylight = 0;
+        l.chambers = {hall};
+        const size_t closed = dressing_verts(l);
+        hall.has_skylight = 1;
+        l.chambers = {hall};
+        const size_t open = dressing_verts(l);
+        const bool karst = layout_kind == kDungeonLayoutKarst;
+        const size_t ring = prop_verts(l, hall, true) - prop_verts(l, hall, false);
+        if (karst) EXPECT_GT(ring, 0u);  // a crypt scatters no props at all
+        EXPECT_EQ(open, closed + roots + ring - (karst ? stalactites : 0)) << int(layout_kind);
+    }
 }
 
 TEST(DungeonDressing, Goldens) {

@@ -324,11 +324,26 @@ TEST(ProcgenDungeonMesh, Goldens) {
 namespace tw {
 namespace {
 
+// The first vertex of the given colour and material, or the vertex count.
+size_t first_vertex_of(const MeshBatch& b, const Vec3& colour, float material) {
+    for (size_t i = 0; i < b.vertices.size(); ++i) {
+        const Vec3 c = mesh_test::colour_of(b.vertices[i]);
+        if (b.vertices[i].col[3] == material && c.x == colour.x && c.y == colour.y && c.z == colour.z) return i;
+    }
+    return b.vertices.size();
+}
+constexpr Vec3 kHomesteadForgeColour{0.289f, 0.187f, 0.1105f};
+constexpr float kHomesteadForgeMaterial = 4.95f;
+
 // The homestead draws one pike with a skull per dock trophy, at most eight,
 // alternating sides two to a step; pads and roads come from the record too.
 TEST(DungeonSetPieces, HomesteadTrophiesPadsAndRoads) {
     const ProcgenLayout l = empty_layout(6);
     const size_t bare = build_count(l, ArenaId::PersonalIsland);
+    // The pikes follow the dock and its ladder, before the forge block.
+    MeshBatch bare_batch;
+    bare_batch.add_procgen_dungeon(l, ArenaId::PersonalIsland, 0.5f, false, false);
+    const size_t first_pike = first_vertex_of(bare_batch, kHomesteadForgeColour, kHomesteadForgeMaterial);
     MeshBatch piece;
     piece.add_local_tube(Transform{}, {}, {0.0f, 1.35f, 0.0f}, 0.035f, 0.02f, kDungeonIron, 5, 2.94f, 0.0f, true);
     piece.add_pedestal_skull(Transform{}, {0.84f, 0.78f, 0.66f}, true, {0.96f, 0.22f, 0.18f}, true);
@@ -344,7 +359,7 @@ TEST(DungeonSetPieces, HomesteadTrophiesPadsAndRoads) {
         EXPECT_EQ(b.vertices.size(), bare + c.pikes * pike) << c.trophies;
         if (c.pikes != 3) continue;
         // The third pike stands on the left, one step along the dock.
-        const Vec3 foot = mesh_test::pos_of(b.vertices[bare + 2 * pike]);
+        const Vec3 foot = mesh_test::pos_of(b.vertices[first_pike + 2 * pike]);
         EXPECT_NEAR(foot.x, -kDockTrophySideX_m, 0.04f);
         EXPECT_NEAR(foot.z, kDockTrophyFirstZ_m + kDockTrophyStep_m, 0.04f);
     }
@@ -356,6 +371,33 @@ TEST(DungeonSetPieces, HomesteadTrophiesPadsAndRoads) {
     b.personal_island = &island;
     b.add_procgen_dungeon(l, ArenaId::PersonalIsland, 0.5f, false, false);
     EXPECT_EQ(b.vertices.size(), bare + 3 * kBoxVerts);  // two pads and the one road long enough
+}
+
+// The homestead's record pieces take their places in its order: the dock's
+// skull pikes right after the dock and its ladder (before the forge block),
+// the pads, roads and buildings after the forge and before the mine mouth.
+TEST(DungeonSetPieces, HomesteadRecordPiecesComeInTheirOrder) {
+    const ProcgenLayout l = empty_layout(6);
+    const auto first_of = first_vertex_of;
+    const Vec3 forge = kHomesteadForgeColour, mine_post{0.2652f, 0.1716f, 0.1014f};
+    MeshBatch bare;
+    bare.add_procgen_dungeon(l, ArenaId::PersonalIsland, 0.5f, false, false);
+    MeshBatch piece;
+    piece.add_local_tube(Transform{}, {}, {0.0f, 1.35f, 0.0f}, 0.035f, 0.02f, kDungeonIron, 5, 2.94f, 0.0f, true);
+    piece.add_pedestal_skull(Transform{}, {0.84f, 0.78f, 0.66f}, true, {0.96f, 0.22f, 0.18f}, true);
+    const size_t pike = piece.vertices.size();
+    PersonalIslandNet island;
+    island.dock_skull_trophies = 1;
+    island.island_counters[kIslandCounterMineIron] = 25;
+    island.terraform_pads.resize(1);
+    MeshBatch b;
+    b.personal_island = &island;
+    b.add_procgen_dungeon(l, ArenaId::PersonalIsland, 0.5f, false, false);
+    ASSERT_LT(first_of(bare, forge, kHomesteadForgeMaterial), bare.vertices.size());
+    ASSERT_LT(first_of(bare, mine_post, 4.94f), bare.vertices.size());
+    EXPECT_EQ(first_of(b, forge, kHomesteadForgeMaterial), first_of(bare, forge, kHomesteadForgeMaterial) + pike);
+    EXPECT_EQ(first_of(b, mine_post, 4.94f), first_of(bare, mine_post, 4.94f) + pike + kBoxVerts);
+    EXPECT_EQ(b.vertices.size(), bare.vertices.size() + pike + kBoxVerts);
 }
 
 // The mine behind the homestead's frame is sealed while iron remains or no

@@ -17,6 +17,7 @@
 #include "client/mesh/buildings/destructible_building.h"
 #include "client/mesh/buildings/graveyard_hub_mesh.h"
 #include "client/mesh/batch/mesh_batch.h"
+#include "client/mesh/props/vr_pairing_pedestal.h"
 #include "client/render/instance_batch.h"
 #include "client/render/render_diag.h"
 #include "tests/support/hub_test_scene.h"
@@ -977,6 +978,31 @@ TEST(WorldFrameBuild, TheStudioPreviewReplacesTheWorldWhileShown) {
     studio.active = true;
     EXPECT_EQ(preview_terrain(), 56u * 56u * 6u);
     EXPECT_TRUE(studio_preview_shown(f.in));
+}
+
+// The altar's pairing tablet belongs to the hub: in VR it stands there,
+// but over the island studio's preview (which replaces the hub) it does not.
+TEST(WorldFrameBuild, ThePairingTabletLeavesWithTheHubForTheStudio) {
+    WfbHubFrame f;
+    VrAltarPairingState pairing;
+    pairing.ritual_paired = true;
+    f.in.ritual = &pairing;
+    f.in.vr = true;
+    StudioIslandPreviewState studio;
+    studio.half_extent = 20.0f;
+    studio.resolution = 2;
+    studio.heights = {3.0f, 3.0f, 1.0f, 1.0f};
+    f.in.studio = &studio;
+    const auto slot_vertices = [&] {
+        build_world_frame(f.st, f.in, f.sink);
+        size_t n = 0;
+        for (const GpuVertex& v : f.st.batch.vertices)
+            n += v.col[3] == kPairingSlotMaterial && v.normal[0] == 0.0f && v.normal[1] == 0.0f && v.normal[2] == 0.0f;
+        return n;
+    };
+    EXPECT_EQ(slot_vertices(), 6u * 36u);
+    studio.active = true;
+    EXPECT_EQ(slot_vertices(), 0u);
 }
 
 // Over the studio's preview only the own warrior stands: another warrior,

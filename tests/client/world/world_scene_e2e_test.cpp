@@ -566,9 +566,9 @@ TEST(WorldSceneStair, AWarriorsFeetArePlantedOnTwoStairTreads) {
 // cave rock, a row of traps, the whale-belly hall, the refuge's stall,
 // summon plate and chairs, the hub's props, its port town, the guild
 // fortress's buildings, the hub's smithy beside its tavern, the raid
-// sanctum's pillars, a karst pool with its geodes, the hub's mid-hill and
-// the walled throat of the cave mouth under the graveyard change exactly the
-// pixels their own triangles cover.
+// sanctum's pillars, a karst pool with its geodes and a skylit chamber's
+// roots, the hub's mid-hill and the walled throat of the cave mouth under the
+// graveyard change exactly the pixels their own triangles cover.
 TEST(WorldScene, BuildingsAndACryptChamberAreTheSilhouettesOfTheirOwnTriangles) {
     const SceneRun s = run_scene("buildings", {"--tier", "0", "--extras", "0", "--warriors", "1", "--bakes", "0",
                                                "--size", "320x180", "--at", "30,-40", "--eye", "30.5,31.3,-41.5",
@@ -619,8 +619,9 @@ TEST(WorldScene, BuildingsAndACryptChamberAreTheSilhouettesOfTheirOwnTriangles) 
                  {"smithy", kBuilding, 3000, 0.9},
                  // The raid sanctum's two pillars crowned by their glow boxes.
                  {"sanctum", kDungeon, 500, 0.9},
-                 // A karst pool's ferns and hanging strands, and three geode
-                 // clusters on its near side.
+                 // A karst pool's ferns and hanging strands, three geode
+                 // clusters on its near side, and the six roots of a crypt
+                 // chamber open to the sky.
                  {"karst", kDungeon, 1200, 0.9},
                  // The mid-hill's post, summon plate, tourney station, stall
                  // and armour stand.

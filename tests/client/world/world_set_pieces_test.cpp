@@ -420,11 +420,13 @@ TEST(WorldSetPieces, TheFixedArenasThroughTheDispatcher) {
         EXPECT_FALSE(add_arena_courtyard_for_pass(b, a, 0.0f, false, no_nodes)) << int(a);
         EXPECT_TRUE(b.vertices.empty()) << int(a);
     }
-    // The altar's pairing tablet: in the hub, in VR, not in a generated level.
-    EXPECT_TRUE(pairing_tablet_drawn(ArenaId::GraveyardHub, false, true));
-    EXPECT_FALSE(pairing_tablet_drawn(ArenaId::GraveyardHub, false, false));
-    EXPECT_FALSE(pairing_tablet_drawn(ArenaId::GraveyardHub, true, true));
-    EXPECT_FALSE(pairing_tablet_drawn(ArenaId::TempleCourtyard, false, true));
+    // The altar's pairing tablet: in the hub, in VR, not in a generated
+    // level, not over the island studio's preview.
+    EXPECT_TRUE(pairing_tablet_drawn(ArenaId::GraveyardHub, false, false, true));
+    EXPECT_FALSE(pairing_tablet_drawn(ArenaId::GraveyardHub, false, false, false));
+    EXPECT_FALSE(pairing_tablet_drawn(ArenaId::GraveyardHub, true, false, true));
+    EXPECT_FALSE(pairing_tablet_drawn(ArenaId::GraveyardHub, false, true, true));
+    EXPECT_FALSE(pairing_tablet_drawn(ArenaId::TempleCourtyard, false, false, true));
 }
 
 TEST(WorldSetPieces, OpenOceanDrawsSeaFloorWavesAndShips) {
