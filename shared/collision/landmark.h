@@ -135,7 +135,7 @@ inline Vec3 scaled(const Vec3& c, float s) { return Vec3{c.x * s, c.y * s, c.z *
 // material), push_tri(p0, p1, p2, normal, colour, material) and
 // add_local_tube(transform, a, b, ra, rb, colour, segments, material, f, cap).
 template <class B>
-void emit_plank_dock(B& b, PlankDockSpec spec) {
+void emit_plank_dock(B& b, const PlankDockSpec& spec) {
     using namespace dock_detail;
     const DockFrame f = dock_frame(spec);
     if (!f.ok) return;
