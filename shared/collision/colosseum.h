@@ -55,12 +55,12 @@ void emit_colosseum_monument_geometry(Emit&& emit_fn) {
         emit_box_at(emit, Vec3{X(33.625f), 5.2f, 24.0f}, Vec3{2.425f, 1.2f, 4.75f}, kStone, kMatStone, true);
         emit_box_at(emit, Vec3{X(38.825f), 4.3744f, 19.29f}, Vec3{5.925f, 2.0244f, 1.14f}, kStone, kMatStone, true);
         emit_box_at(emit, Vec3{X(37.3f), 8.79f, 19.83f}, Vec3{4.5f, 2.37f, 0.58f}, kDarkStone, kMatDark, true);
-        emit_torch(emit, X(31.4f), 6.7f, 19.65f);
-        emit_torch(emit, X(43.9f), 6.82f, 19.75f);
+        emit_brazier(emit, Vec3{X(31.4f), 6.28f, 19.65f});
+        emit_brazier(emit, Vec3{X(43.9f), 6.4f, 19.75f});
         emit_box_at(emit, Vec3{X(38.825f), 4.3744f, 28.71f}, Vec3{5.925f, 2.0244f, 1.14f}, kStone, kMatStone, true);
         emit_box_at(emit, Vec3{X(37.3f), 8.79f, 28.17f}, Vec3{4.5f, 2.37f, 0.58f}, kDarkStone, kMatDark, true);
-        emit_torch(emit, X(31.4f), 6.7f, 28.35f);
-        emit_torch(emit, X(43.9f), 6.82f, 28.25f);
+        emit_brazier(emit, Vec3{X(31.4f), 6.28f, 28.35f});
+        emit_brazier(emit, Vec3{X(43.9f), 6.4f, 28.25f});
         emit_box_at(emit, Vec3{X(37.3f), 11.38f, 24.0f}, Vec3{4.5f, 0.2f, 4.75f}, kDarkStone, kMatDark, false);
     }
 
@@ -70,7 +70,7 @@ void emit_colosseum_monument_geometry(Emit&& emit_fn) {
     for (const float x : {55.5f, 80.5f}) {
         emit_box_at(emit, Vec3{x, 8.7f, 42.0f}, Vec3{0.42f, 2.3f, 0.42f}, kMarble, kMatStone, true);
         emit_box_at(emit, Vec3{x, 11.15f, 42.0f}, Vec3{0.62f, 0.25f, 0.62f}, kStone, kMatStone, false);
-        emit_torch(emit, x, 6.82f, 39.2f);
+        emit_brazier(emit, Vec3{x, 6.4f, 39.2f});
     }
 
     // 6. Ladder rungs on the podium's -z face (climbing is the ladder rule's).

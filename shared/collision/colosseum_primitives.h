@@ -76,18 +76,18 @@ void emit_box_at(Emit& emit, const Vec3& centre, const Vec3& half, const Vec3& c
     emit_box(emit, Transform{centre, Quat{}}, half, color, material, collide);
 }
 
-struct SectorFlags {
+struct RingBandFlags {
     bool cap_start = false;
     bool cap_end = false;
     bool bottom = false;
-    bool back_wall = false;
+    bool wall2 = false;
 };
 
 // A flat prism between two concentric ellipses, angles theta0..theta1 and
 // heights y0..y1; its sides are straight chords.
 template <class Emit>
-void emit_ring_sector(Emit& emit, float rx1, float rz1, float rx2, float rz2, float th0, float th1, float y0,
-                      float y1, const Vec3& color, float material, bool collide, SectorFlags f) {
+void emit_ring_band(Emit& emit, float rx1, float rz1, float rx2, float rz2, float th0, float th1, float y0,
+                      float y1, const Vec3& color, float material, bool collide, RingBandFlags f) {
     if (th1 <= th0 + 1e-4f || y1 <= y0 + 0.001f) return;
     const Vec3 f0b = ellipse_point(rx1, rz1, th0, y0), f0t = ellipse_point(rx1, rz1, th0, y1);
     const Vec3 f1b = ellipse_point(rx1, rz1, th1, y0), f1t = ellipse_point(rx1, rz1, th1, y1);
@@ -95,24 +95,27 @@ void emit_ring_sector(Emit& emit, float rx1, float rz1, float rx2, float rz2, fl
     const Vec3 s1b = ellipse_point(rx2, rz2, th1, y0), s1t = ellipse_point(rx2, rz2, th1, y1);
     emit_quad(emit, f0t, f1t, s1t, s0t, tint(color, 1.0f), material, collide);
     if (f.bottom) emit_quad(emit, s0b, s1b, f1b, f0b, tint(color, 0.85f), material, collide);
-    if (f.back_wall) emit_quad(emit, s0b, s0t, s1t, s1b, tint(color, 0.94f), material, collide);
+    if (f.wall2) emit_quad(emit, s0b, s0t, s1t, s1b, tint(color, 0.94f), material, collide);
     emit_quad(emit, f1b, f1t, f0t, f0b, tint(color, 0.9f), material, collide);
     if (f.cap_start) emit_quad(emit, f0b, f0t, s0t, s0b, tint(color, 0.88f), material, collide);
     if (f.cap_end) emit_quad(emit, s1b, s1t, f1t, f1b, tint(color, 0.88f), material, collide);
 }
 
-// Brazier: a wooden post (centred at x, y, z, its foot 0.42 lower) under a
-// bowl, and the glowing coal square 1.05 above the foot; none of it
-// collides. The coals are self-lit: zero normal, handed on as they are.
+// Brazier standing on base: a wooden post under a bowl, and the glowing coal
+// square 1.05 above the base; none of it collides. The coals are self-lit:
+// zero normal, handed on as they are.
 inline constexpr Vec3 kEmber{1.0f, 0.58f, 0.18f};
 inline constexpr float kMatEmber = 1.0f;
-inline constexpr float kBrazierPostHalf_m = 0.42f, kBrazierCoalLift_m = 1.05f, kBrazierCoalHalf_m = 0.26f;
+inline constexpr float kBrazierPostHalf_m = 0.42f, kBrazierBowlLift_m = 0.92f, kBrazierCoalLift_m = 1.05f,
+                       kBrazierCoalHalf_m = 0.26f;
 
 template <class Emit>
-void emit_torch(Emit& emit, float x, float y, float z) {
-    emit_box_at(emit, Vec3{x, y, z}, Vec3{0.2f, kBrazierPostHalf_m, 0.2f}, tint(kBronze, 0.86f), kMatBronze, false);
-    emit_box_at(emit, Vec3{x, y + 0.5f, z}, Vec3{0.36f, 0.1f, 0.36f}, kBronze, kMatBronze, false);
-    const float cy = y - kBrazierPostHalf_m + kBrazierCoalLift_m, h = kBrazierCoalHalf_m;
+void emit_brazier(Emit& emit, const Vec3& base) {
+    const float x = base.x, z = base.z;
+    emit_box_at(emit, Vec3{x, base.y + kBrazierPostHalf_m, z}, Vec3{0.2f, kBrazierPostHalf_m, 0.2f},
+                tint(kBronze, 0.86f), kMatBronze, false);
+    emit_box_at(emit, Vec3{x, base.y + kBrazierBowlLift_m, z}, Vec3{0.36f, 0.1f, 0.36f}, kBronze, kMatBronze, false);
+    const float cy = base.y + kBrazierCoalLift_m, h = kBrazierCoalHalf_m;
     const Vec3 mm{x - h, cy, z - h}, mp{x - h, cy, z + h}, pp{x + h, cy, z + h}, pm{x + h, cy, z - h};
     const Vec3 unlit{};
     emit(mm, mp, pp, unlit, kEmber, kMatEmber, false);

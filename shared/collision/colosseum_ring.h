@@ -47,7 +47,7 @@ inline bool has_gallery_floor(int u, int j) {
 
 // One half of a spiral ramp through bays first_bay and first_bay + 1.
 template <class Emit>
-void emit_ramp_quarter(Emit& emit, int v, float ths, float the, int first_bay, float low, float high, bool rising) {
+void emit_ring_ramp(Emit& emit, int v, float ths, float the, int first_bay, float low, float high, bool rising) {
     float m0 = 0.0f;
     if (v == first_bay) {
         m0 = 0.0f;
@@ -147,11 +147,11 @@ void emit_ring_bay_ground(Emit& emit, const RingBay& b) {
     const bool ec = b.ec;
     if (!gate && !open_side) {
         if (!vom) {
-            emit_ring_sector(emit, 32.6f, 20.8f, 36.0f, 24.2f, t0, t1, 4.0f, 6.4f, kDarkStone, kMatDark, true,
-                             SectorFlags{sc, ec, false, true});
+            emit_ring_band(emit, 32.6f, 20.8f, 36.0f, 24.2f, t0, t1, 4.0f, 6.4f, kDarkStone, kMatDark, true,
+                             RingBandFlags{sc, ec, false, true});
         }
-        emit_ring_sector(emit, 36.01f, 24.210001f, 36.56f, 24.76f, t0, t1, 4.0f, 6.26f, tint(kStone, 0.92f),
-                         kMatStone, true, SectorFlags{sc || v == 16, ec || v == 8, false, true});
+        emit_ring_band(emit, 36.01f, 24.210001f, 36.56f, 24.76f, t0, t1, 4.0f, 6.26f, tint(kStone, 0.92f),
+                         kMatStone, true, RingBandFlags{sc || v == 16, ec || v == 8, false, true});
     }
 }
 
@@ -169,21 +169,20 @@ void emit_ring_bay_seating(Emit& emit, const RingBay& b) {
     const bool sc = b.sc;
     const bool ec = b.ec;
     if (!gate) {
-        emit_ring_sector(emit, 24.0f, 14.0f, 24.85f, 14.85f, t0, t1, 2.35f, 5.79f, kDarkStone, kMatDark, true,
-                         SectorFlags{sc, ec, false, true});
+        emit_ring_band(emit, 24.0f, 14.0f, 24.85f, 14.85f, t0, t1, 2.35f, 5.79f, kDarkStone, kMatDark, true,
+                         RingBandFlags{sc, ec, false, true});
         if (!vom && v != 12) {
-            emit_ring_sector(emit, 24.04f, 14.04f, 24.52f, 14.52f, t0, t1, 6.42f, 6.98f, kStone, kMatStone, false,
-                             SectorFlags{sc || v == 13 || after_vom, ec || v == 11 || before_vom, false, true});
+            emit_ring_band(emit, 24.04f, 14.04f, 24.52f, 14.52f, t0, t1, 6.42f, 6.98f, kStone, kMatStone, false,
+                             RingBandFlags{sc || v == 13 || after_vom, ec || v == 11 || before_vom, false, true});
         }
         if (open_side) return;
         if (vom) {
-            emit_ring_sector(emit, 24.0f, 14.0f, 36.0f, 24.2f, t0, t1, 5.8f, 6.4f, kStone, kMatStone, true,
-                             SectorFlags{false, false, false, true});
-            const Vec3 tp = ellipse_point(24.75f, 14.75f, t0 + 0.018325958f, 6.82f);
-            emit_torch(emit, tp.x, tp.y, tp.z);
+            emit_ring_band(emit, 24.0f, 14.0f, 36.0f, 24.2f, t0, t1, 5.8f, 6.4f, kStone, kMatStone, true,
+                             RingBandFlags{false, false, false, true});
+            emit_brazier(emit, ellipse_point(24.75f, 14.75f, t0 + 0.018325958f, 6.4f));
         } else {
-            emit_ring_sector(emit, 24.0f, 14.0f, 26.2f, 16.0f, t0, t1, 5.8f, 6.4f, kStone, kMatStone, true,
-                             SectorFlags{sc || v == 16, ec || v == 8, false, false});
+            emit_ring_band(emit, 24.0f, 14.0f, 26.2f, 16.0f, t0, t1, 5.8f, 6.4f, kStone, kMatStone, true,
+                             RingBandFlags{sc || v == 16, ec || v == 8, false, false});
         }
         for (int j = vom ? 7 : 0; j <= 8; ++j) {
             const float fj = static_cast<float>(j) / 9.0f;
@@ -198,14 +197,14 @@ void emit_ring_bay_seating(Emit& emit, const RingBay& b) {
                 bottom = 6.35f;
             }
             const Vec3 color = (j == 0 || j == 3 || j == 6) ? tint(kMarble, 0.94f) : kMarble;
-            emit_ring_sector(emit, 26.2f + 6.3999977f * fj, 16.0f + 4.799999f * fj, 26.2f + 6.3999977f * fk,
+            emit_ring_band(emit, 26.2f + 6.3999977f * fj, 16.0f + 4.799999f * fj, 26.2f + 6.3999977f * fk,
                              16.0f + 4.799999f * fk, t0, t1, bottom, top, color, kMatStone, true,
-                             SectorFlags{sc || v == 16 || (j <= 6 && after_vom), ec || v == 8 || (j <= 6 && before_vom),
+                             RingBandFlags{sc || v == 16 || (j <= 6 && after_vom), ec || v == 8 || (j <= 6 && before_vom),
                                          vom, j == 8});
         }
         if (vom) {
-            emit_ring_sector(emit, 29.755554f, 18.666666f, 31.177776f, 19.733334f, t0, t1, 9.280001f, 9.6f,
-                             tint(kStone, 0.94f), kMatStone, true, SectorFlags{true, true, true, true});
+            emit_ring_band(emit, 29.755554f, 18.666666f, 31.177776f, 19.733334f, t0, t1, 9.280001f, 9.6f,
+                             tint(kStone, 0.94f), kMatStone, true, RingBandFlags{true, true, true, true});
         }
     }
     if (open_side) return;
@@ -247,9 +246,9 @@ void emit_ring_bay_storeys(Emit& emit, const RingBay& b) {
         const float R = P + H;
         bool to_cornice = false;
         if (j >= 1 && has_gallery_floor(v, j)) {
-            emit_ring_sector(emit, 32.6f, 20.8f, 35.85f, 24.050001f, ths, the, P - 0.42f, P,
+            emit_ring_band(emit, 32.6f, 20.8f, 35.85f, 24.050001f, ths, the, P - 0.42f, P,
                              j == 3 ? kTerracotta : tint(kStone, 0.92f), kMatStone, true,
-                             SectorFlags{!has_gallery_floor(v - 1, j), !has_gallery_floor(v + 1, j), true, true});
+                             RingBandFlags{!has_gallery_floor(v - 1, j), !has_gallery_floor(v + 1, j), true, true});
             if (j <= 2) {
                 const Vec3 mb = tint(kMarble, 0.9f);
                 auto A = [&](float th, float y) { return ellipse_point(32.62f, 20.82f, th, y); };
@@ -323,10 +322,10 @@ void emit_ring_bay_ramps(Emit& emit, const RingBay& b) {
     const int v = b.v;
     const float ths = b.ths;
     const float the = b.the;
-    emit_ramp_quarter(emit, v, ths, the, 30, 6.44f, 11.6f, true);
-    emit_ramp_quarter(emit, v, ths, the, 33, 11.64f, 16.8f, true);
-    emit_ramp_quarter(emit, v, ths, the, 41, 6.44f, 11.6f, false);
-    emit_ramp_quarter(emit, v, ths, the, 38, 11.64f, 16.8f, false);
+    emit_ring_ramp(emit, v, ths, the, 30, 6.44f, 11.6f, true);
+    emit_ring_ramp(emit, v, ths, the, 33, 11.64f, 16.8f, true);
+    emit_ring_ramp(emit, v, ths, the, 41, 6.44f, 11.6f, false);
+    emit_ring_ramp(emit, v, ths, the, 38, 11.64f, 16.8f, false);
 }
 
 template <class Emit>

@@ -22,11 +22,11 @@ PlankDockSpec rect_dock(float x0, float x1, float z0, float z1, float y_start, f
     s.x1 = x1;
     s.z0 = z0;
     s.z1 = z1;
-    s.y_start = y_start;
-    s.y_end = y_end;
-    s.pile_base_fallback_y = fallback;
+    s.y0 = y_start;
+    s.y1 = y_end;
+    s.fallback_seabed_y = fallback;
     s.seed = seed;
-    s.color = color;
+    s.wood = color;
     return s;
 }
 
@@ -133,7 +133,7 @@ LandmarkMeshAsset build_biome_island_dock_landmarks(IslandBiome biome) {
     harbour.half_width = 2.4f;
     harbour.half_length = 11.5f;
     harbour.plank_pitch = 0.88f;
-    harbour.pile_base_y = -2.4f;
+    harbour.seabed_y = -2.4f;
     c.emit_dock_unified(harbour);
     if (b >= 1 && b <= 4) {
         const float x = 13.0f - 0.6f * row.radius;

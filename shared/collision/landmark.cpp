@@ -89,8 +89,8 @@ void LandmarkBatchCollector::emit_dock_unified(PlankDockSpec spec) {
     using namespace dock_detail;
     const bool saved = collide;
     collide = true;
-    spec.with_piles = 0;
-    spec.with_bollards = 0;
+    spec.piles = 0;
+    spec.posts = 0;
     emit_plank_dock(*this, spec);
     const DockFrame f = dock_frame(spec);
     if (f.ok) {
@@ -102,8 +102,8 @@ void LandmarkBatchCollector::emit_dock_unified(PlankDockSpec spec) {
         } else {
             n = 7;
         }
-        const Vec3 C = spec.color;
-        const float m1 = spec.materials[1];
+        const Vec3 C = spec.wood;
+        const float m1 = spec.mat[kDockMatTimber];
         for (int i = 0; i < n; ++i) {
             const float fi = static_cast<float>(i) / static_cast<float>(n - 1);
             const float z = f.za + 0.45f + (f.L - 0.9f) * fi;

@@ -34,22 +34,32 @@ struct LandmarkMeshAsset {
 
 struct PlankDockSpec {
     float x0 = 0, x1 = 0, z0 = 0, z1 = 0;      // rectangle form, either order
-    float y_start = 0, y_end = 0;              // rectangle form: deck at the lower / higher z end
+    float y0 = 0, y1 = 0;                      // rectangle form: deck at the lower / higher z end
     float center_x = 0, deck_y = 0, center_z = 0, yaw = 0;  // placed form
     float half_width = 0, half_length = 0;     // placed form when both exceed 0.01
     float plank_pitch = 0.44f;                 // wanted plank depth along the dock
-    float pile_base_y = 1e9f;                  // 1e8 or more selects the fallback
-    float deck_thickness = 0.11f;
-    float beam_height = 0.26f;
-    float pile_base_fallback_y = -4.5f;
+    float seabed_y = 1e9f;                     // 1e8 or more selects the fallback
+    float bed_thickness = 0.11f;
+    float stringer_depth = 0.26f;
+    float fallback_seabed_y = -4.5f;
     float water_y = 0;
-    uint8_t with_piles = 1, with_bollards = 1, spare0 = 0, spare1 = 0;
+    uint8_t piles = 1;                         // bit 0: piles under the deck
+    uint8_t posts = 1;                         // bit 0: mooring posts with collars, pins and coils
     uint32_t seed = 0;                         // key of the per-plank jitter
-    Vec3 color{0.28f, 0.20f, 0.14f};           // base wood colour
-    float spare_f = 0;
-    float materials[8] = {2, 4, 8, 30, 36, 38, 42, 44};  // read: [0] iron, [1] wood, [3] collars, [5] rope
-    float unused_tail = 300;
+    Vec3 wood{0.28f, 0.20f, 0.14f};            // base wood colour
+    // A building's nine material band bases, slot for slot (the client's
+    // BuildingMatCodes without its wind-flex extra); the dock reads the
+    // metal, timber, wet-band and rope slots.
+    float mat[9] = {0, 2, 4, 8, 30, 36, 38, 42, 44};
+    float reserved = 0;
 };
+
+// The slots of PlankDockSpec::mat the dock reads, and the flag bit of piles and posts.
+inline constexpr size_t kDockMatMetal = 1;
+inline constexpr size_t kDockMatTimber = 2;
+inline constexpr size_t kDockMatWetBand = 4;
+inline constexpr size_t kDockMatRope = 6;
+inline constexpr uint8_t kDockFlagOn = 1;
 
 namespace dock_detail {
 
@@ -90,8 +100,8 @@ inline DockFrame dock_frame(const PlankDockSpec& s) {
         f.xb = std::max(s.x0, s.x1);
         f.za = std::min(s.z0, s.z1);
         f.zb = std::max(s.z0, s.z1);
-        f.ya = s.y_start;
-        f.yb = s.y_end;
+        f.ya = s.y0;
+        f.yb = s.y1;
     }
     f.W = f.xb - f.xa;
     f.L = f.zb - f.za;
@@ -103,7 +113,7 @@ inline DockFrame dock_frame(const PlankDockSpec& s) {
     f.xm = (f.xa + f.xb) / 2.0f;
     f.ym = (f.ya + f.yb) / 2.0f;
     f.zm = (f.za + f.zb) / 2.0f;
-    f.pile_base = s.pile_base_y < 1e8f ? s.pile_base_y : s.pile_base_fallback_y;
+    f.pile_base = s.seabed_y < 1e8f ? s.seabed_y : s.fallback_seabed_y;
     return f;
 }
 
@@ -125,7 +135,7 @@ inline Vec3 scaled(const Vec3& c, float s) { return Vec3{c.x * s, c.y * s, c.z *
 // material), push_tri(p0, p1, p2, normal, colour, material) and
 // add_local_tube(transform, a, b, ra, rb, colour, segments, material, f, cap).
 template <class B>
-void emit_plank_dock(B& b, PlankDockSpec spec) {
+void emit_plank_dock(B& b, const PlankDockSpec& spec) {
     using namespace dock_detail;
     const DockFrame f = dock_frame(spec);
     if (!f.ok) return;
@@ -135,13 +145,13 @@ void emit_plank_dock(B& b, PlankDockSpec spec) {
         constexpr uint8_t kDynamicOnly = 2;
         if (b.filter_mode == kDynamicOnly && b.dynamic_scope_depth < 1) return;
     }
-    const Vec3 C = spec.color;
-    const float m0 = spec.materials[0];
-    const float m1 = spec.materials[1];
-    const float m3 = spec.materials[3];
-    const float m5 = spec.materials[5];
-    const float dt = spec.deck_thickness;
-    const float bh = spec.beam_height;
+    const Vec3 C = spec.wood;
+    const float m0 = spec.mat[kDockMatMetal];
+    const float m1 = spec.mat[kDockMatTimber];
+    const float m3 = spec.mat[kDockMatWetBand];
+    const float m5 = spec.mat[kDockMatRope];
+    const float dt = spec.bed_thickness;
+    const float bh = spec.stringer_depth;
 
     b.add_box(placed(f, Vec3{f.xm, f.ym - 0.006f - dt / 2.0f, f.zm}, f.pitch),
               Vec3{f.W / 2.0f - 0.04f, dt / 2.0f, f.S - 0.02f}, scaled(C, 0.62f), false, m1 + 0.72f);
@@ -192,7 +202,7 @@ void emit_plank_dock(B& b, PlankDockSpec spec) {
              m1 + 0.88f);
     }
 
-    if (spec.with_piles == 0) return;
+    if ((spec.piles & kDockFlagOn) == 0) return;
     // Rows beyond 64 would only come from an absurdly long dock.
     const int n = round_clamped(f.L / 5.6f, 1, 64);
     const Vec3 iron{0.23f, 0.25f, 0.28f};
@@ -200,7 +210,7 @@ void emit_plank_dock(B& b, PlankDockSpec spec) {
         const float fj = static_cast<float>(j) / static_cast<float>(n);
         const float z = f.za + 0.35f + (f.L - 0.7f) * fj;
         const float h = f.ya + f.rise * fj;
-        const bool bollard = spec.with_bollards != 0 && ((j % 2) == 1 || j == n);
+        const bool bollard = (spec.posts & kDockFlagOn) != 0 && ((j % 2) == 1 || j == n);
         const float top_y = bollard ? h + 0.58f : h - 0.06f;
         for (int side = 0; side < 2; ++side) {
             const float x = side == 0 ? f.xa + 0.18f : f.xb - 0.18f;

@@ -119,15 +119,15 @@ constexpr Vec3 kDockWood{0.29f, 0.20f, 0.13f};
 void add_isle_dock(MeshBatch& b, const IsleDockRow& row, uint8_t biome, const Vec3& centre, float yaw) {
     procgen::PlankDockSpec d;
     d.x0 = -2.4f, d.x1 = 2.4f, d.z0 = 0.0f, d.z1 = 10.0f;
-    d.y_start = d.y_end = 0.02f;
+    d.y0 = d.y1 = 0.02f;
     d.center_x = centre.x, d.deck_y = centre.y, d.center_z = centre.z, d.yaw = yaw;
     d.half_width = row.half_width, d.half_length = row.half_length;
     d.plank_pitch = row.plank_pitch;
-    d.pile_base_y = row.pile_foot;
-    d.deck_thickness = 0.11f, d.beam_height = 0.26f, d.pile_base_fallback_y = -4.5f, d.water_y = 0.0f;
-    d.with_piles = 1, d.with_bollards = 1;
+    d.seabed_y = row.pile_foot;
+    d.bed_thickness = 0.11f, d.stringer_depth = 0.26f, d.fallback_seabed_y = -4.5f, d.water_y = 0.0f;
+    d.piles = 1, d.posts = 1;
     d.seed = row.seed_base + row.seed_per_biome * biome;
-    d.color = kDockWood;
+    d.wood = kDockWood;
     procgen::emit_plank_dock(b, d);
 }
 

@@ -85,18 +85,18 @@ void add_preview_dock(MeshBatch& b, const StudioIslandPreviewState& s, float tim
     const float y = std::max(s.sample_height(0.0f, zc), kMinDockY_m);
     procgen::PlankDockSpec dock;
     dock.x0 = -2.4f, dock.x1 = 2.4f, dock.z0 = 0.0f, dock.z1 = 10.0f;
-    dock.y_start = dock.y_end = 0.02f;
+    dock.y0 = dock.y1 = 0.02f;
     dock.center_x = 0.0f, dock.deck_y = y + 0.1f, dock.center_z = zc + 3.2f, dock.yaw = 0.0f;
     dock.half_width = 2.2f, dock.half_length = 5.2f;
     dock.plank_pitch = 0.62f;
-    dock.pile_base_y = y - 2.0f;
-    dock.deck_thickness = 0.11f;
-    dock.beam_height = 0.26f;
-    dock.pile_base_fallback_y = -4.5f;
+    dock.seabed_y = y - 2.0f;
+    dock.bed_thickness = 0.11f;
+    dock.stringer_depth = 0.26f;
+    dock.fallback_seabed_y = -4.5f;
     dock.water_y = 0.0f;
-    dock.with_piles = 1, dock.with_bollards = 1;
+    dock.piles = 1, dock.posts = 1;
     dock.seed = 2199;
-    dock.color = kPreviewDockWood;
+    dock.wood = kPreviewDockWood;
     procgen::emit_plank_dock(b, dock);
     b.add_flame_cluster({1.8f, y + 1.15f, zc + 0.8f}, kFlameSize, time, kFlameSeed);
 }

@@ -23,6 +23,11 @@ constexpr float kFloorSkip_m = 0.15f;     // blocks start this far above a floor
 constexpr float kChasmListDepth_m = 8.2f, kChasmCarveDepth_m = 8.5f;
 constexpr float kMinRoomHeight_m = 3.6f;
 constexpr float kDegenerateSegmentSq = 1e-5f;
+// A crystal-bridge tube spans an open hall: it lists no shell blocks of its
+// own, and its carve reaches this high above the deck so the wall openings
+// it meets stay hall-high rather than tunnel-high.
+constexpr float kTallTubeHeight_m = 9.5f;
+constexpr uint8_t kSkipFlagBit = 1;
 
 constexpr Vec3 kEntranceA{-4.648281f, 0.0f, 17.11103f};
 constexpr Vec3 kEntranceB{-4.648281f, 0.0f, 11.11103f};
@@ -47,12 +52,13 @@ struct ShellRoom {
 struct ShellSegment {
     Vec3 a{}, b{};
     float width = 0, height = 0;
-    Vec3 lo{}, hi{};  // the bounding box of a and b
+    Vec3 lo{}, hi{};    // the bounding box of a and b
+    bool tall = false;  // a karst tube of a crystal bridge
 };
 
-ShellSegment make_segment(const Vec3& a, const Vec3& b, float width, float height) {
+ShellSegment make_segment(const Vec3& a, const Vec3& b, float width, float height, bool tall = false) {
     return {a, b, width, height, {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)},
-            {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)}};
+            {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)}, tall};
 }
 
 float interval_gap(float v, float lo, float hi) { return v < lo ? lo - v : (v > hi ? v - hi : 0.0f); }
@@ -133,13 +139,14 @@ ShellInputs gather_inputs(const ProcgenLayout& layout, const procgen::KarstCaver
     const auto sky = [&](uint16_t id) { return id < layout.chambers.size() && layout.chambers[id].has_skylight != 0; };
     for (const GraphEdge& e : layout.edges) {
         // An open deck bridge has no passage walls to carve.
-        if (e.bridge != 0 || (!in.has_entrance && sky(e.from) && sky(e.to))) continue;
+        if ((e.bridge & kSkipFlagBit) != 0 || (!in.has_entrance && sky(e.from) && sky(e.to))) continue;
         in.corridors.push_back(make_segment(e.port_a, e.port_b, e.width, 0.0f));
     }
     if (in.karst)
         for (const procgen::KarstSplineTube& t : meta.tubes)
             for (size_t k = 1; k < t.points.size(); ++k)
-                in.tubes.push_back(make_segment(t.points[k - 1], t.points[k], t.width, t.wall_height));
+                in.tubes.push_back(make_segment(t.points[k - 1], t.points[k], t.width,
+                                                t.crystal != 0 ? kTallTubeHeight_m : t.wall_height, t.crystal != 0));
     in.carve_tubes = in.karst && !meta.tubes.empty();
     return in;
 }
@@ -161,6 +168,7 @@ void list_blocks(const ShellInputs& in, float block_m, cave_mesher::SparseBlockS
     }
     if (in.karst) {
         for (const ShellSegment& s : in.tubes) {
+            if (s.tall) continue;
             const float margin = s.width * 0.5f + 2.4f;
             cave_mesher::cover_box(set,
                                    {std::min(s.a.x, s.b.x) - margin, std::min(s.a.y, s.b.y) + kFloorSkip_m,

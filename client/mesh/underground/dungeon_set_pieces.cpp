@@ -154,16 +154,16 @@ void add_homestead_records(MeshBatch& b, const PersonalIslandNet& island, float 
 void add_homestead(MeshBatch& b, const PersonalIslandNet* island, float j, float k, float time, uint64_t layout_seed) {
     procgen::PlankDockSpec dock;
     dock.x0 = -2.6f, dock.x1 = 2.6f, dock.z0 = 17.9f, dock.z1 = 25.1f;
-    dock.y_start = dock.y_end = j + 0.03f;
+    dock.y0 = dock.y1 = j + 0.03f;
     dock.plank_pitch = 0.44f;
-    dock.pile_base_y = 1e9f;
-    dock.pile_base_fallback_y = j - 2.6f;
-    dock.deck_thickness = 0.11f;
-    dock.beam_height = 0.26f;
+    dock.seabed_y = 1e9f;
+    dock.fallback_seabed_y = j - 2.6f;
+    dock.bed_thickness = 0.11f;
+    dock.stringer_depth = 0.26f;
     dock.water_y = kFortressWaterLevel_m;
-    dock.with_piles = 1, dock.with_bollards = 1;
+    dock.piles = 1, dock.posts = 1;
     dock.seed = 881;
-    dock.color = kHomesteadWood;
+    dock.wood = kHomesteadWood;
     procgen::emit_plank_dock(b, dock);
     b.add_climbable_ladder({2.65f, j - 1.75f, 23.2f}, {2.65f, j + 0.03f, 23.2f}, {1.0f, 0.0f, 0.0f}, 0.5f, false);
     if (island != nullptr) add_homestead_trophies(b, *island, j);

@@ -32,6 +32,11 @@ float subterranean_fine_cell(float scale);
 
 CaveMesh generate_island_subterranean_mesh(uint64_t seed, IslandBiome biome, float scale);
 
+// The same mesh under the name the hillside cave mouth's tools look for.
+inline CaveMesh generate_hillside_cave_mouth_mesh(uint64_t seed, IslandBiome biome, float scale) {
+    return generate_island_subterranean_mesh(seed, biome, scale);
+}
+
 // The island's mesh from a six-slot cache replaced in strict rotation. The
 // reference stays valid until the slot is reused by a later miss; callers
 // convert or copy it straight away. Main thread only.

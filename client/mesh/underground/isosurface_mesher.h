@@ -98,10 +98,15 @@ inline float vertex_shade(const Vec3& n, float near_value, float far_value) {
 // h, probes in the order +x, -x, +y, -y, +z, -z; up where the gradient vanishes.
 template <class Field>
 Vec3 gradient_normal(Field& field, const Vec3& p, float h) {
-    const float gx = field(Vec3{p.x + h, p.y, p.z}) - field(Vec3{p.x - h, p.y, p.z});
-    const float gy = field(Vec3{p.x, p.y + h, p.z}) - field(Vec3{p.x, p.y - h, p.z});
-    const float gz = field(Vec3{p.x, p.y, p.z + h}) - field(Vec3{p.x, p.y, p.z - h});
-    const Vec3 g{gx, gy, gz};
+    // One probe per statement: the operands of a subtraction have no fixed
+    // order of evaluation, and a field with a probe counter must see this one.
+    const float px = field(Vec3{p.x + h, p.y, p.z});
+    const float mx = field(Vec3{p.x - h, p.y, p.z});
+    const float py = field(Vec3{p.x, p.y + h, p.z});
+    const float my = field(Vec3{p.x, p.y - h, p.z});
+    const float pz = field(Vec3{p.x, p.y, p.z + h});
+    const float mz = field(Vec3{p.x, p.y, p.z - h});
+    const Vec3 g{px - mx, py - my, pz - mz};
     const float len_sq = dot(g, g);
     if (!(len_sq > kMinGradientLenSq)) return Vec3{0, 1, 0};
     const float len = std::sqrt(len_sq);

@@ -63,7 +63,7 @@ Cache& breach_cache() {
     return c;
 }
 
-bool slot_hits(const Slot& s, const Vec3& anchor, uint8_t sealed, uint64_t seed) {
+bool slot_hits(const MineBreachMeshSlot& s, const Vec3& anchor, uint8_t sealed, uint64_t seed) {
     return s.valid && s.sealed == sealed && s.seed == seed && length_sq(s.anchor - anchor) < kMineBreachSameAnchorSq;
 }
 
@@ -149,9 +149,9 @@ const CaveMesh& cached_starter_mine_breach_mesh(const Vec3& anchor, uint16_t iro
     Cache& c = breach_cache();
     const uint8_t sealed = iron_remaining != 0 ? 1 : 0;
     const uint64_t s = defaulted_seed(seed);
-    for (const Slot& slot : c.slots)
+    for (const MineBreachMeshSlot& slot : c.slots)
         if (slot_hits(slot, anchor, sealed, s)) return slot.mesh;
-    Slot& slot = c.slots[c.counter % kMineBreachCacheSlots];
+    MineBreachMeshSlot& slot = c.slots[c.counter % kMineBreachCacheSlots];
     ++c.counter;
     slot.valid = true;
     slot.seed = s;

@@ -46,7 +46,7 @@ CaveMesh generate_starter_mine_breach_mesh(const Vec3& anchor, uint16_t iron_rem
 const CaveMesh& cached_starter_mine_breach_mesh(const Vec3& anchor, uint16_t iron_remaining, uint64_t seed);
 
 namespace mine_breach_detail {
-struct Slot {
+struct MineBreachMeshSlot {
     bool valid = false;
     uint64_t seed = 0;
     uint8_t sealed = 0;
@@ -54,7 +54,7 @@ struct Slot {
     CaveMesh mesh;
 };
 struct Cache {
-    std::array<Slot, kMineBreachCacheSlots> slots;
+    std::array<MineBreachMeshSlot, kMineBreachCacheSlots> slots;
     uint64_t counter = 0;  // misses so far; the next miss fills slot counter % slots
 };
 // The process's cache.
@@ -62,7 +62,7 @@ Cache& breach_cache();
 // The seed a breach works with: seed, or kMineBreachDefaultSeed for 0.
 uint64_t defaulted_seed(uint64_t seed);
 // Whether a slot holds the mesh of this anchor, sealed state and seed.
-bool slot_hits(const Slot& s, const Vec3& anchor, uint8_t sealed, uint64_t seed);
+bool slot_hits(const MineBreachMeshSlot& s, const Vec3& anchor, uint8_t sealed, uint64_t seed);
 }  // namespace mine_breach_detail
 
 }  // namespace tw

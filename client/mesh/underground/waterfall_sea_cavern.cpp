@@ -63,16 +63,16 @@ void add_dock(MeshBatch& b, float xm, float zc, float oy) {
     procgen::PlankDockSpec dock;
     dock.x0 = xm - 2.8f, dock.x1 = xm + 2.8f;
     dock.z0 = zc - 6.0f, dock.z1 = zc + 6.0f;
-    dock.y_start = dock.y_end = oy + kDeckAbove_m;
+    dock.y0 = dock.y1 = oy + kDeckAbove_m;
     dock.plank_pitch = b.detail_tier < kDetailedTier ? 0.94f : 0.78f;
-    dock.pile_base_y = 1e9f;
-    dock.deck_thickness = 0.11f;
-    dock.beam_height = 0.26f;
-    dock.pile_base_fallback_y = -3.6f;
+    dock.seabed_y = 1e9f;
+    dock.bed_thickness = 0.11f;
+    dock.stringer_depth = 0.26f;
+    dock.fallback_seabed_y = -3.6f;
     dock.water_y = 0.0f;
-    dock.with_piles = 1, dock.with_bollards = 1;
+    dock.piles = 1, dock.posts = 1;
     dock.seed = 1801;
-    dock.color = {0.28f, 0.19f, 0.12f};
+    dock.wood = {0.28f, 0.19f, 0.12f};
     procgen::emit_plank_dock(b, dock);
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace tw {
@@ -32,8 +33,8 @@ TEST(DungeonCave, KarstAndCryptGoldens) {
     EXPECT_EQ(k.vertices.size() % 3, 0u);
     // The karst cells never go below 1.42 m.
     EXPECT_TRUE(same(k, generate_procgen_cave_mesh(karst, 1.42f, meta)));
-    EXPECT_EQ(k.vertices.size(), 74001u);
-    EXPECT_EQ(cave_digest(k), 6277495874395812896ull);
+    EXPECT_EQ(k.vertices.size(), 74601u);
+    EXPECT_EQ(cave_digest(k), 8176220261934938575ull);
     const CaveMesh c = generate_procgen_cave_mesh(crypt(42), 0.7f, kNoKarst);
     ASSERT_GT(c.vertices.size(), 300u);
     EXPECT_EQ(c.vertices.size(), 59886u);
@@ -42,6 +43,63 @@ TEST(DungeonCave, KarstAndCryptGoldens) {
         ASSERT_GE(v.occlusion, 0.18f);
         ASSERT_LE(v.occlusion, 1.0f);
     }
+}
+
+// One karst hall south of the entrance passage, nothing else.
+ProcgenLayout lone_karst_hall() {
+    ProcgenLayout l;
+    l.desc = ProcgenDesc{static_cast<uint8_t>(ProcgenKind::KarstCavern), 0, 1, 0, 0, 0x77};
+    ChamberNode c;
+    c.kind = 4;
+    c.center = {0.0f, 0.0f, -30.0f};
+    c.half_extents = {8.0f, 6.0f, 8.0f};
+    c.floor_y = 0.0f;
+    c.ceiling_y = 12.0f;
+    l.chambers.push_back(c);
+    return l;
+}
+
+procgen::KarstSplineTube tube(const Vec3& a, const Vec3& b, const Vec3& c, bool crystal) {
+    procgen::KarstSplineTube t;
+    t.width = 3.0f;
+    t.wall_height = 4.4f;
+    t.crystal = crystal ? 1 : 0;
+    t.points = {a, b, c};
+    return t;
+}
+
+// A crystal bridge's tube lists no shell blocks of its own: far from the
+// hall it adds no rock, where a tunnel tube there would.
+TEST(DungeonCave, CrystalBridgeTubeListsNoBlocksOfItsOwn) {
+    const ProcgenLayout hall = lone_karst_hall();
+    const procgen::KarstCavernMetadata none;
+    procgen::KarstCavernMetadata bridge, tunnel;
+    bridge.tubes.push_back(tube({200, 0, 200}, {210, 0, 200}, {220, 0, 200}, true));
+    tunnel.tubes.push_back(tube({200, 0, 200}, {210, 0, 200}, {220, 0, 200}, false));
+    const CaveMesh alone = generate_procgen_cave_mesh(hall, kDungeonCaveFrameQuality, none);
+    ASSERT_FALSE(alone.vertices.empty());
+    EXPECT_TRUE(same(generate_procgen_cave_mesh(hall, kDungeonCaveFrameQuality, bridge), alone));
+    EXPECT_GT(generate_procgen_cave_mesh(hall, kDungeonCaveFrameQuality, tunnel).vertices.size(),
+              alone.vertices.size());
+}
+
+// Where a crystal bridge meets the hall's wall it opens the wall 9.5 m high;
+// a tunnel tube opens it only to its own wall height.
+TEST(DungeonCave, CrystalBridgeOpensTheWallHallHigh) {
+    const ProcgenLayout hall = lone_karst_hall();
+    procgen::KarstCavernMetadata bridge, tunnel;
+    bridge.tubes.push_back(tube({0, 0, -30}, {0, 0, -45}, {0, 0, -60}, true));
+    tunnel.tubes.push_back(tube({0, 0, -30}, {0, 0, -45}, {0, 0, -60}, false));
+    // Surface in the wall's thickness beside the passage, well above a tunnel's roof.
+    auto high_in_wall = [](const CaveMesh& m) {
+        size_t n = 0;
+        for (const CaveVertex& v : m.vertices)
+            if (std::fabs(v.pos.x) < 3.0f && v.pos.z < -39.0f && v.pos.z > -40.5f && v.pos.y > 6.5f && v.pos.y < 8.5f)
+                ++n;
+        return n;
+    };
+    EXPECT_GT(high_in_wall(generate_procgen_cave_mesh(hall, kDungeonCaveFrameQuality, bridge)), 0u);
+    EXPECT_EQ(high_in_wall(generate_procgen_cave_mesh(hall, kDungeonCaveFrameQuality, tunnel)), 0u);
 }
 
 TEST(DungeonCave, FiltersSeedsAndQualityClamps) {

@@ -100,6 +100,12 @@ TEST(SubterraneanMesh, GoldensAndHillsideBorderOnTheTerrain) {
     EXPECT_GT(on_border, 20);
 }
 
+// The hillside cave mouth's name for the generator hands back its mesh unchanged.
+TEST(SubterraneanMesh, HillsideCaveMouthMeshIsTheIslandMesh) {
+    EXPECT_EQ(cave_digest(generate_hillside_cave_mouth_mesh(0x99, IslandBiome::Fire, 1.0f)),
+              cave_digest(generate_island_subterranean_mesh(0x99, IslandBiome::Fire, 1.0f)));
+}
+
 TEST(SubterraneanCache, KeysAndStrictRotation) {
     reset_subterranean_cache_for_test();
     // Biome 0 always takes the home seed.

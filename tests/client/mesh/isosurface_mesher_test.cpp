@@ -198,6 +198,30 @@ TEST(SparseMarch, ZeroIsRockFlatEdgesTakeTheMidpointAndFlatFieldsLookUp) {
     }
 }
 
+// The gradient probes of a vertex come in the order +x, -x, +y, -y, +z, -z,
+// after the block's lattice and before any colouring.
+TEST(SparseMarch, GradientProbesRunPlusMinusXThenYThenZ) {
+    std::vector<Vec3> probes;
+    const auto field = [&probes](const Vec3& p) {
+        probes.push_back(p);
+        return p.y - 0.37f;  // open below a level plane
+    };
+    const float cell = 1.0f, h = 0.45f * cell;
+    const int n = 2;
+    CaveMesh m;
+    march_sparse_blocks(std::vector<BlockIndex>{{0, 0, 0}}, cell, n, field, grey, m);
+    const size_t lattice = size_t(n + 1) * (n + 1) * (n + 1);
+    ASSERT_GE(probes.size(), lattice + 6);
+    const Vec3* g = probes.data() + lattice;
+    const Vec3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    for (int a = 0; a < 3; ++a) {
+        const Vec3 d = g[2 * a] - g[2 * a + 1];
+        EXPECT_NEAR(d.x, 2 * h * axes[a].x, 1e-5f) << a;
+        EXPECT_NEAR(d.y, 2 * h * axes[a].y, 1e-5f) << a;
+        EXPECT_NEAR(d.z, 2 * h * axes[a].z, 1e-5f) << a;
+    }
+}
+
 TEST(SparseMarch, ShadeStaysInItsRangeAtTheDefiningPoints) {
     EXPECT_FLOAT_EQ(vertex_shade({0, 1, 0}, -5.0f, -5.0f), 1.0f);
     EXPECT_FLOAT_EQ(vertex_shade({0, -1, 0}, 2.0f, 2.0f), 0.204f);

@@ -22,8 +22,8 @@ PlankDockSpec rect(float run, float pitch = 0.44f) {
     s.x1 = 5.0f;
     s.z0 = 10.0f;
     s.z1 = 10.0f + run;
-    s.y_start = 0.8f;
-    s.y_end = 0.9f;
+    s.y0 = 0.8f;
+    s.y1 = 0.9f;
     s.plank_pitch = pitch;
     s.water_y = 0.0f;
     s.seed = 2010;
@@ -55,7 +55,7 @@ TEST(PlankDock, PlanksPerRun) {
     // raised to 3; 40 m gives 59, capped at 34; 7.2 at pitch 1.2 gives 6.
     for (const Row& r : {Row{7.2f, 0.44f, 11}, Row{0.5f, 0.44f, 3}, Row{40.0f, 0.44f, 34}, Row{7.2f, 1.2f, 6}}) {
         PlankDockSpec s = rect(r.run, r.pitch);
-        s.with_piles = 0;
+        s.piles = 0;
         EXPECT_EQ(plank_tops(dock(s)), size_t(r.planks)) << r.run;
     }
 }
@@ -75,8 +75,8 @@ TEST(PlankDock, FormsAndRejects) {
     EXPECT_FALSE(dock(rect(5.0f), 2, 1).empty());
     // An unset seabed stands the piles on the fallback.
     PlankDockSpec unset = rect(5.0f), fallback = rect(5.0f);
-    unset.pile_base_y = 1e9f;
-    fallback.pile_base_y = fallback.pile_base_fallback_y;
+    unset.seabed_y = 1e9f;
+    fallback.seabed_y = fallback.fallback_seabed_y;
     EXPECT_EQ(vertex_digest(dock(unset)), vertex_digest(dock(fallback)));
 }
 
@@ -97,10 +97,41 @@ TEST(PlankDock, PostsByRow) {
     EXPECT_EQ(collars(16.8f), 2u * 2u);  // p = 3: rows 1 and 3
 }
 
+// piles and posts are flag bytes: only bit 0 raises them, other bits draw nothing more.
+TEST(PlankDock, PilesAndPostsReadBitZero) {
+    PlankDockSpec bare = rect(11.2f), high_bits = rect(11.2f);
+    bare.piles = 0;
+    bare.posts = 0;
+    high_bits.piles = 0xFE;
+    high_bits.posts = 0xFE;
+    EXPECT_EQ(vertex_digest(dock(high_bits)), vertex_digest(dock(bare)));
+    PlankDockSpec piles_only = rect(11.2f), piles_high_posts = rect(11.2f);
+    piles_only.posts = 0;
+    piles_high_posts.posts = 0x02;
+    piles_high_posts.piles = 0x03;
+    EXPECT_EQ(vertex_digest(dock(piles_high_posts)), vertex_digest(dock(piles_only)));
+}
+
+// The material slots are the building's: metal 1, timber 2, the wet band 4, rope 6.
+TEST(PlankDock, MaterialSlotsAreTheBuildingSlots) {
+    PlankDockSpec s = rect(11.2f);
+    s.water_y = 1.0f;
+    s.seabed_y = -3.0f;
+    for (size_t k = 0; k < 9; ++k) s.mat[k] = 100.0f * static_cast<float>(k);
+    const auto v = dock(s);
+    auto has_band = [&](float band) {
+        for (const GpuVertex& g : v)
+            if (std::floor(g.col[3] / 100.0f) * 100.0f == band) return true;
+        return false;
+    };
+    for (const size_t slot : {1u, 2u, 4u, 6u}) EXPECT_TRUE(has_band(100.0f * static_cast<float>(slot))) << slot;
+    for (const size_t slot : {0u, 3u, 5u, 7u, 8u}) EXPECT_FALSE(has_band(100.0f * static_cast<float>(slot))) << slot;
+}
+
 // The collision collector builds the same planks from the same spec.
 TEST(PlankDock, CollectorLaysTheSamePlanks) {
     PlankDockSpec s = rect(7.2f);
-    s.with_piles = 0;
+    s.piles = 0;
     landmark_detail::LandmarkBatchCollector c;
     emit_plank_dock(c, s);
     const auto v = dock(s);
@@ -125,7 +156,7 @@ TEST(PlankDock, Goldens) {
     placed.yaw = 0.6f;
     placed.half_width = 1.75f;
     placed.half_length = 8.5f;
-    placed.pile_base_y = -4.5f;
+    placed.seabed_y = -4.5f;
     placed.seed = 1610;
     EXPECT_EQ(vertex_digest(dock(placed)), 12483508084454421303u);
     EXPECT_EQ(vertex_digest(dock(rect(9.4f))), 11042648555512049693u);

@@ -49,7 +49,7 @@ TEST(Colosseum, TriangleCountsBoundsAndGoldenBits) {
         grid.add(t.normal);
     }
     for (uint32_t i : g.cell_tris) grid.add_u32(i);
-    EXPECT_EQ(all.h, 0xe7c9cd591d82b0f7ull);
+    EXPECT_EQ(all.h, 0xcce75753ffd87e0full);
     EXPECT_EQ(grid.h, 0xe0e0bf1cf6f36e03ull);
 }
 
@@ -231,13 +231,13 @@ TEST(Colosseum, PrimitiveEdgeCases) {
              {"top and first wall only", 0.5f, 0.6f, 0.0f, 1.0f, 4},
          }) {
         n = 0;
-        emit_ring_sector(count, 24.0f, 14.0f, 26.0f, 16.0f, c.a0, c.a1, c.y0, c.y1, kStone, kMatStone, true,
-                         SectorFlags{});
+        emit_ring_band(count, 24.0f, 14.0f, 26.0f, 16.0f, c.a0, c.a1, c.y0, c.y1, kStone, kMatStone, true,
+                         RingBandFlags{});
         EXPECT_EQ(n, c.want) << c.name;
     }
     for (int v = 0; v < kBays; ++v) {
         n = 0;
-        emit_ramp_quarter(count, v, 0.0f, 0.13f, 30, 6.44f, 11.6f, true);
+        emit_ring_ramp(count, v, 0.0f, 0.13f, 30, 6.44f, 11.6f, true);
         EXPECT_EQ(n, v == 30 || v == 31 ? 32 : 0) << v;
     }
 }

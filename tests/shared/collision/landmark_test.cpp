@@ -37,10 +37,10 @@ PlankDockSpec rect_dock(float x0, float x1, float z0, float z1, float ya, float 
     s.x1 = x1;
     s.z0 = z0;
     s.z1 = z1;
-    s.y_start = ya;
-    s.y_end = yb;
-    s.with_piles = 0;
-    s.with_bollards = 0;
+    s.y0 = ya;
+    s.y1 = yb;
+    s.piles = 0;
+    s.posts = 0;
     s.seed = 2010;
     return s;
 }
@@ -91,9 +91,9 @@ TEST(PlankDock, PlanksFollowTheDeckLineWithBoundedJitter) {
 
 TEST(PlankDock, PileRowsBollardsCoilsAndCollars) {
     PlankDockSpec s = rect_dock(0, 2, 10, 27, 0.5f, 0.5f);
-    s.with_piles = 1;
-    s.with_bollards = 1;
-    s.pile_base_y = -3.0f;
+    s.piles = 1;
+    s.posts = 1;
+    s.seabed_y = -3.0f;
     RecordingBatch b;
     emit_plank_dock(b, s);
     // Pile tubes are the ones of radius 0.17 at the foot: 4 rows x 2.
@@ -114,7 +114,7 @@ TEST(PlankDock, PileRowsBollardsCoilsAndCollars) {
     EXPECT_EQ(collars, 8u);       // every pile crosses the water line
     EXPECT_EQ(braces, 4u);        // deck 3.5 m above the pile feet
 
-    s.pile_base_y = -0.25f;       // feet at or above water - 0.25: no collar
+    s.seabed_y = -0.25f;       // feet at or above water - 0.25: no collar
     RecordingBatch dry;
     emit_plank_dock(dry, s);
     for (const RecordingBatch::Tube& t : dry.tubes) EXPECT_NE(t.ra, 0.205f);
@@ -150,8 +150,8 @@ TEST(LandmarkCollector, UnifiedDockForcesCollisionAndPlacesBoxPiles) {
     landmark_detail::LandmarkBatchCollector c;
     c.collide = false;
     PlankDockSpec s = rect_dock(0, 2, 0, 17, 0.5f, 0.5f);
-    s.with_piles = 1;
-    s.with_bollards = 1;
+    s.piles = 1;
+    s.posts = 1;
     c.emit_dock_unified(s);
     EXPECT_FALSE(c.collide);
     // Dock parts: slab, 2 stringers, 2 fascia (12 each) and 25 planks (10 each).
