@@ -116,7 +116,7 @@ void BM_SeaFrame(benchmark::State& state) {
     const auto frame = [&] {
         batch.reset();
         batch.record_shadow_ranges = 1;
-        tw::update_ocean_island_buffer(islands, true, batch.kits(), camera, sink);
+        tw::update_ocean_island_buffer(islands, true, batch.kits(), sink);
         sp.ocean_islands_in_buffer = islands.in_use;
         sp.time_s = mi.time_s = static_cast<float>(t);
         ws.tick = static_cast<uint32_t>(t * 60.0);
@@ -146,13 +146,13 @@ BENCHMARK(BM_SeaFrame)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
 void BM_OceanIslandsAppend(benchmark::State& state) {
     tw::MeshBatch batch;
     batch.record_shadow_ranges = 1;
-    for (int i = 0; i < kWarmFrames; ++i) tw::append_ocean_islands(batch, kSeaCamera);
+    for (int i = 0; i < kWarmFrames; ++i) tw::append_ocean_islands(batch);
     double cpu_ms = 0.0;
     for (auto _ : state) {
         const double start = thread_cpu_ms();
         batch.reset();
         batch.record_shadow_ranges = 1;
-        tw::append_ocean_islands(batch, kSeaCamera);
+        tw::append_ocean_islands(batch);
         benchmark::DoNotOptimize(batch.vertices.data());
         cpu_ms += thread_cpu_ms() - start;
     }

@@ -332,7 +332,7 @@ int apply_world_vertex_cap(MeshBatch& batch, int capacity) {
 }
 
 void update_ocean_island_buffer(OceanIslandBuffer& s, bool open_ocean, const WorldKitAssetLibrary& kits,
-                                const Vec3& camera, StaticMeshSink& sink) {
+                                StaticMeshSink& sink) {
     s.in_use = false;
     s.draw_count = 0;
     s.ranges.clear();
@@ -347,7 +347,7 @@ void update_ocean_island_buffer(OceanIslandBuffer& s, bool open_ocean, const Wor
     }
     s.in_use = true;
     s.draw_count = static_cast<int>(v.size());
-    ocean_island_draw_ranges(*s.mesh, camera, s.ranges);
+    ocean_island_draw_ranges(*s.mesh, s.ranges);
 }
 
 std::span<const GpuVertex> ocean_island_run(const OceanIslandBuffer& s, const ShadowDrawRange& r) {

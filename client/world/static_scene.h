@@ -206,9 +206,9 @@ struct SeaFloorBuffer {
 };
 // `open_ocean`: the frame builds the open ocean's world. Builds the islands
 // on first use from `kits`, uploads them when the sink does not hold them
-// and chooses the frame's ranges from `camera`.
+// and gives the frame their seven ranges.
 void update_ocean_island_buffer(OceanIslandBuffer& s, bool open_ocean, const WorldKitAssetLibrary& kits,
-                                const Vec3& camera, StaticMeshSink& sink);
+                                StaticMeshSink& sink);
 // The islands' vertices one of the frame's ranges draws, within the packed
 // list (empty when not in use), for the readers of the frame's geometry.
 std::span<const GpuVertex> ocean_island_run(const OceanIslandBuffer& s, const ShadowDrawRange& r);

@@ -522,7 +522,7 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     const StaticSceneInputs statics = cache_inputs(in, b, capacity);
     if (!in.world_hidden) st.use = update_static_caches(st.caches, statics, sink);
     const bool open_ocean = !in.world_hidden && in.arena == ArenaId::OpenOcean && !studio_preview_shown(in);
-    update_ocean_island_buffer(st.ocean_islands, open_ocean, b.kits(), st.matrices.eye, sink);
+    update_ocean_island_buffer(st.ocean_islands, open_ocean, b.kits(), sink);
     seed_frame_instances(st.caches, in.world_hidden ? StaticSceneUse{} : st.use, statics, st.kit_instances,
                          st.bone_instances);
     if (!in.world_hidden) {

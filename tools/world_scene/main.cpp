@@ -20,6 +20,8 @@
 // 0.1 s before, both events through the client's own combat presentation
 // into the frame's pools and ripple ring; "nocombat" is the same moment
 // without them.
+// --ocean 1 plays the scene in the open ocean instead of the hub (with
+// --eye, to look at the sea's islands from afar).
 // --libraries 1 loads the skeleton and world-kit libraries into the frame
 // batch and uploads them, as the client's start-up does.
 // --swatch G,R,G,B,R,G,B (up to eight, with --eye) adds a swatch to the
@@ -2271,6 +2273,8 @@ int main(int argc, char** argv) {
         else if (std::strcmp(a, "--biome") == 0 && parse_int(b, 0, 4, v)) {
             r.scene.arena = tw::ArenaId::BiomeIsland;
             r.scene.biome = static_cast<tw::IslandBiome>(v);
+        } else if (std::strcmp(a, "--ocean") == 0 && parse_int(b, 0, 1, v)) {
+            if (v != 0) r.scene.arena = tw::ArenaId::OpenOcean;
         } else if (std::strcmp(a, "--eye") == 0 && parse_triple(b, r.eye)) {
             r.free_camera = true;
         } else if (std::strcmp(a, "--look") == 0 && parse_triple(b, r.look)) {

@@ -577,6 +577,13 @@ public:
     // (offset past 1 m) also a stone frame round the mouth and a timber dock.
     // Nothing for the home fjord.
     void add_waterfall_sea_cavern(IslandBiome biome, const Vec3& offset, float time);
+    // The cavern's two halves, in its own order: the still pieces (the
+    // stone frame and the dock at sea, the ladder), then the moving ones
+    // (the sconces' flames, the water and the fall). The open ocean keeps a
+    // charted island's still pieces with its cached mesh and draws only the
+    // moving ones each frame.
+    void add_sea_cavern_still_pieces(IslandBiome biome, const Vec3& offset);
+    void add_sea_cavern_moving_pieces(IslandBiome biome, const Vec3& offset, float time);
     // One sheet triangle: per vertex a position, normal, colour and the
     // local vector (across, down, side), stored as it is.
     void push_waterfall_nappe_tri(const Vec3& p0, const Vec3& n0, const Vec3& c0, const Vec3& l0, const Vec3& p1,

@@ -184,8 +184,9 @@ int add_ground_pet_roamers(MeshBatch& b, const std::vector<GroundPetRoamerNet>& 
         b.add_sculpted_armor_template(full ? lib.posed[species][resting ? kRestingPose : kStandingPose]
                                            : lib.compact[species],
                                       frame, 1.0f);
-        // 7. The cat carrying the rat.
-        if (p.pet_state == kPetStateCarried && species == static_cast<size_t>(kCarrierSpecies)) {
+        // 7. The cat carrying the rat: by its own species byte, not the
+        // wrapped index of its mesh.
+        if (p.pet_state == kPetStateCarried && p.species == static_cast<uint8_t>(kCarrierSpecies)) {
             const size_t rat = static_cast<size_t>(kCarriedSpecies);
             const Transform at{frame.pos + frame.rot.rotate(kCarriedOffset), frame.rot};
             b.add_sculpted_armor_template(full ? lib.posed[rat][kStandingPose] : lib.compact[rat], at, kCarriedScale);

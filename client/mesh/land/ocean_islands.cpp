@@ -321,15 +321,12 @@ void add_charted_island_detail(MeshBatch& b, const SeaIsland& isle) {
         else
             b.emit_placed_world_prop(charted_island_prop(isle.seed, static_cast<uint32_t>(n), at, high));
     }
+    // 5. The still pieces of its sea cavern (the open ocean draws the
+    // moving ones each frame).
+    b.add_sea_cavern_still_pieces(isle.biome, C);
 }
 
 }  // namespace
-
-bool ocean_island_detail_in_reach(const Vec3& centre, float radius, const Vec3& camera) {
-    const float dx = camera.x - centre.x, dz = camera.z - centre.z;
-    const float reach = radius + kOceanIslandDetailReach_m;
-    return !(dx * dx + dz * dz > reach * reach);
-}
 
 namespace {
 
@@ -389,12 +386,12 @@ const OceanIslandMesh& ocean_island_mesh(const WorldKitAssetLibrary& kits) {
     return s_ocean_island_mesh;
 }
 
-void ocean_island_draw_ranges(const OceanIslandMesh& mesh, const Vec3& camera, std::vector<ShadowDrawRange>& out) {
+void ocean_island_draw_ranges(const OceanIslandMesh& mesh, std::vector<ShadowDrawRange>& out) {
     out.clear();
     for (const OceanIslandSpan& s : mesh.spans) {
         ShadowDrawRange r;
         r.first_vertex = static_cast<int32_t>(s.first);
-        r.vertex_count = static_cast<int32_t>(ocean_island_detail_in_reach(s.centre, s.radius, camera) ? s.count : s.ground);
+        r.vertex_count = static_cast<int32_t>(s.count);
         r.center[0] = s.centre.x;
         r.center[1] = s.centre.y;
         r.center[2] = s.centre.z;
@@ -403,11 +400,10 @@ void ocean_island_draw_ranges(const OceanIslandMesh& mesh, const Vec3& camera, s
     }
 }
 
-void append_ocean_islands(MeshBatch& b, const Vec3& camera) {
+void append_ocean_islands(MeshBatch& b) {
     const OceanIslandMesh& m = ocean_island_mesh(b.kits());
     for (const OceanIslandSpan& s : m.spans) {
-        const size_t n = ocean_island_detail_in_reach(s.centre, s.radius, camera) ? s.count : s.ground;
-        b.append_cached_range(m.vertices.data() + s.first, n, s.centre, s.radius, false, false);
+        b.append_cached_range(m.vertices.data() + s.first, s.count, s.centre, s.radius, false, false);
     }
 }
 

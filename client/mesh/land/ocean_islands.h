@@ -5,7 +5,8 @@
 // where there is none. The home island is its terrain, its dock, four
 // buildings and its trees; a charted island its terrain with beach, trail
 // and biome colours, two docks, three standing stones, its settlement, trees
-// and props.
+// and props, and the still pieces of its sea cavern (stone frame, dock and
+// ladder: the frame draws the cavern's moving pieces).
 #pragma once
 
 #include "client/mesh/batch/mesh_batch.h"
@@ -65,18 +66,9 @@ float home_island_corner_height(float x, float z);
 // high-ground colour.
 PlacedWorldProp charted_island_prop(uint64_t island_seed, uint32_t n, const Vec3& at, const Vec3& high);
 
-// An island whose bounding sphere lies farther than this from the camera
-// (in plan) is drawn as its terrain alone: its detail covers a few pixels
-// there, and copying it every frame cost more than the frame's whole budget.
-constexpr float kOceanIslandDetailReach_m = 900.0f;
-// Whether an island of these bounds (an entry's centre and radius) is drawn
-// with its detail from `camera`: within the reach in plan, or when the camera
-// is not finite.
-bool ocean_island_detail_in_reach(const Vec3& centre, float radius, const Vec3& camera);
-
 // A charted island's entry, built fresh in a batch of its own (using `kits`
 // when it is loaded): its terrain, then its docks, stones, settlement, trees
-// and props.
+// and props, then its sea cavern's still pieces.
 OceanIslandCacheEntry build_charted_island_entry(const SeaIsland& isle, const WorldKitAssetLibrary& kits);
 
 // The seven entries, built fresh: in a batch of their own each, which uses
@@ -99,14 +91,13 @@ OceanIslandMesh pack_ocean_islands(std::vector<OceanIslandCacheEntry> entries);
 // The process-wide packed cache, built on first use from `kits` (the first
 // caller's library stays; never rebuilt or cleared).
 const OceanIslandMesh& ocean_island_mesh(const WorldKitAssetLibrary& kits);
-// The packed list's ranges drawn from `camera`, into `out` (cleared first):
-// one culled range per island, whole or its terrain alone, with the bounds
-// and flags append_ocean_islands gives its copies.
-void ocean_island_draw_ranges(const OceanIslandMesh& mesh, const Vec3& camera, std::vector<ShadowDrawRange>& out);
+// The packed list's ranges, into `out` (cleared first): one culled range per
+// island, whole from wherever it is seen (the islands have no nearer or
+// farther form), with the bounds and flags append_ocean_islands gives its copies.
+void ocean_island_draw_ranges(const OceanIslandMesh& mesh, std::vector<ShadowDrawRange>& out);
 // The process-wide cache, built on first use from the target's kits, then
-// appended to the target as seven culled ranges, each whole or its terrain
-// alone as seen from `camera`: the copy for a frame that cannot draw the
-// islands from a buffer of their own.
-void append_ocean_islands(MeshBatch& b, const Vec3& camera);
+// appended to the target as seven culled ranges, each whole: the copy for a
+// frame that cannot draw the islands from a buffer of their own.
+void append_ocean_islands(MeshBatch& b);
 
 }  // namespace tw

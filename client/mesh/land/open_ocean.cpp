@@ -79,7 +79,11 @@ void add_deep_plane_and_drum(MeshBatch& b) {
                      kDrumColour, 24, kDrumMaterial, 0.0f, true);
 }
 
-// Steps 6-7: the charted islands' pillars and buoys, the harbour ring.
+// Steps 6-7: each charted island's pillar, buoys and sea cavern, then the
+// harbour ring. The cavern is drawn from wherever the island is seen; its
+// still pieces (stone frame, dock, ladder: some 98k vertices for the six)
+// come with the island's cached mesh, so only its flames, water and fall
+// are built here.
 void add_markers_and_buoys(MeshBatch& b, float time) {
     const ChartedSeaIslands isles = charted_sea_islands(kDefaultOceanSeed);
     for (const SeaIsland& isle : isles) {
@@ -93,6 +97,7 @@ void add_markers_and_buoys(MeshBatch& b, float time) {
             ocean_glow(b, {isle.dock.x + 46.0f * c, 0.35f, isle.dock.z + 46.0f * s}, Quat{}, {0.4f, 0.5f, 0.4f},
                  kMarkerBuoyColour);
         }
+        b.add_sea_cavern_moving_pieces(isle.biome, isle.pos, time);
     }
     const Bracket bracket(b, false);
     for (int k = 0; k < 8; ++k) {
@@ -314,19 +319,6 @@ void add_ocean_wave_surface(MeshBatch& b, const Vec3& camera, float time, const 
     b.grow_open_bounds(first);
 }
 
-int add_near_sea_caverns(MeshBatch& b, const Vec3& camera, float time) {
-    int drawn = 0;
-    for (const SeaIsland& isle : charted_sea_islands(kDefaultOceanSeed)) {
-        // The mouth: 0.6 R - 13 m west of the centre, 18 m south.
-        const float dx = camera.x - (isle.pos.x - 0.6f * isle.radius + 13.0f), dz = camera.z - (isle.pos.z + 18.0f);
-        if (!(dx * dx + dz * dz <= kSeaCavernDrawReach_m * kSeaCavernDrawReach_m)) continue;
-        const Bracket bracket(b, false);
-        b.add_waterfall_sea_cavern(isle.biome, isle.pos, time);
-        ++drawn;
-    }
-    return drawn;
-}
-
 void add_open_ocean(MeshBatch& b, const OpenOceanInputs& in) {
     {
         const Bracket bracket(b, false);
@@ -337,7 +329,7 @@ void add_open_ocean(MeshBatch& b, const OpenOceanInputs& in) {
         const Bracket bracket(b, true);
         add_ocean_wave_surface(b, in.camera, in.time, in.wind_dir, in.wind_strength);
     }
-    if (!in.islands_in_buffer) append_ocean_islands(b, in.camera);
+    if (!in.islands_in_buffer) append_ocean_islands(b);
     b.add_horizon_vista_ring();
     {
         // The home island's soul-fire lighthouse and its cove mouth, seen from the sea.
@@ -346,7 +338,6 @@ void add_open_ocean(MeshBatch& b, const OpenOceanInputs& in) {
         b.add_pirates_cove_cavern(in.time, false);
     }
     add_markers_and_buoys(b, in.time);
-    add_near_sea_caverns(b, in.camera, in.time);
     add_isle_and_beacon(b, in);
     if (in.ships != nullptr) add_snapshot_ships(b, *in.ships, in.time, in.wind_dir, in.own_ship_id, in.ship_parts);
     if (in.crates != nullptr) add_snapshot_flotsam(b, *in.crates, in.time, in.wind_dir, in.wind_strength);

@@ -1,8 +1,8 @@
 // The open ocean's scene around the camera, rebuilt every frame: the deep
 // plane and the seabed, the wave surface with its skirt out to the horizon,
 // the home and charted islands (built once), the continent vista, the home
-// island's soul-fire lighthouse and cove mouth, the charted islands' markers
-// and buoys, the harbour buoy ring, the chart-cell isle and the sky beacon,
+// island's soul-fire lighthouse and cove mouth, the charted islands' markers,
+// buoys and sea caverns, the harbour buoy ring, the chart-cell isle and the sky beacon,
 // the ships and the flotsam, then the two starter familiars by the
 // mausoleum. Every piece but the familiars is a shadow range of its own; the
 // surface casts no shadow.
@@ -38,11 +38,6 @@ constexpr float kOceanSeabedMaxCameraY_m = 14.0f;
 constexpr float kOceanDryCorner_m = 0.05f;  // a cell with every corner above this is dry land
 // The sky beacon's reach from the world origin.
 constexpr float kSkyBeaconMaxReach_m = 10500.0f;
-
-// A charted island's sea cavern (its waterfall, river, dock and stone frame,
-// some 18k vertices) is built only while the camera is within this
-// horizontal reach of the cavern's mouth.
-constexpr float kSeaCavernDrawReach_m = 450.0f;
 
 struct OpenOceanInputs {
     const std::vector<ShipState>* ships = nullptr;
@@ -81,8 +76,5 @@ void add_ocean_wave_surface(MeshBatch& b, const Vec3& camera, float time, const 
 // A low mound of 10 x 10 cells around centre.
 void add_isle_mound(MeshBatch& b, const Vec3& centre, float radius, uint64_t seed, const Vec3& colour);
 void add_open_ocean(MeshBatch& b, const OpenOceanInputs& in);
-// The charted islands' sea caverns near the camera (within the reach above).
-// Returns how many it drew.
-int add_near_sea_caverns(MeshBatch& b, const Vec3& camera, float time);
 
 }  // namespace tw

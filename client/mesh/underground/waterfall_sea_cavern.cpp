@@ -78,31 +78,54 @@ void add_dock(MeshBatch& b, float xm, float zc, float oy) {
 
 }  // namespace sea_cavern_detail
 
+namespace sea_cavern_detail {
+
+struct CavernPlace {
+    bool at_sea;
+    float xm, xf, zc;  // the mouth's and the frame's x, the mouth centre's z
+};
+
+CavernPlace cavern_place(IslandBiome biome, const Vec3& offset) {
+    const float radius = island_biome_config(biome).radius;
+    return CavernPlace{length_sq(offset) > kSeaPlacementSq, offset.x + kMouthOfRadius * radius + kMouthInset_m,
+                       offset.x + kFrameOfRadius * radius, offset.z + kMouthZ_m};
+}
+
+}  // namespace sea_cavern_detail
+
 void MeshBatch::add_waterfall_sea_cavern(IslandBiome biome, const Vec3& offset, float time) {
+    add_sea_cavern_still_pieces(biome, offset);
+    add_sea_cavern_moving_pieces(biome, offset, time);
+}
+
+void MeshBatch::add_sea_cavern_still_pieces(IslandBiome biome, const Vec3& offset) {
     using namespace sea_cavern_detail;
     if (biome == IslandBiome::HomeFjord) return;
-    const bool at_sea = length_sq(offset) > kSeaPlacementSq;
-    const float radius = island_biome_config(biome).radius;
-    const float xm = offset.x + kMouthOfRadius * radius + kMouthInset_m;
-    const float xf = offset.x + kFrameOfRadius * radius;
-    const float zc = offset.z + kMouthZ_m;
+    const CavernPlace at = cavern_place(biome, offset);
     // Steps 1-2: the stone frame and the dock, out at sea only.
-    if (at_sea) {
+    if (at.at_sea) {
         const CavernStone stone = cavern_stone(biome);
         for (const FrameStone& f : kFrame)
-            add_masonry_stone(f.kind, Transform{{xf, offset.y + f.dy, offset.z + f.dz}, f.rot}, f.half,
+            add_masonry_stone(f.kind, Transform{{at.xf, offset.y + f.dy, offset.z + f.dz}, f.rot}, f.half,
                               stone.colour * f.shade, f.variant, stone.moss, kFrameBand);
-        add_dock(*this, xm, zc, offset.y);
+        add_dock(*this, at.xm, at.zc, offset.y);
     }
-    // Steps 3-4: the ladder up from the water and the two sconces.
-    add_climbable_ladder({xm - kLadderOut_m, kLadderFoot_m, zc}, {xm - kLadderOut_m, offset.y + kDeckAbove_m, zc},
-                         {-1.0f, 0.0f, 0.0f}, 0.52f, false);
-    add_crypt_sconce({xm - 1.8f, offset.y + 1.95f, zc - 4.2f}, {-1.0f, 0.0f, 0.0f}, time, 181);
-    add_crypt_sconce({xm - 1.8f, offset.y + 1.95f, zc + 4.2f}, {-1.0f, 0.0f, 0.0f}, time, 182);
+    // Step 3: the ladder up from the water.
+    add_climbable_ladder({at.xm - kLadderOut_m, kLadderFoot_m, at.zc},
+                         {at.xm - kLadderOut_m, offset.y + kDeckAbove_m, at.zc}, {-1.0f, 0.0f, 0.0f}, 0.52f, false);
+}
+
+void MeshBatch::add_sea_cavern_moving_pieces(IslandBiome biome, const Vec3& offset, float time) {
+    using namespace sea_cavern_detail;
+    if (biome == IslandBiome::HomeFjord) return;
+    const CavernPlace at = cavern_place(biome, offset);
+    // Step 4: the two sconces.
+    add_crypt_sconce({at.xm - 1.8f, offset.y + 1.95f, at.zc - 4.2f}, {-1.0f, 0.0f, 0.0f}, time, 181);
+    add_crypt_sconce({at.xm - 1.8f, offset.y + 1.95f, at.zc + 4.2f}, {-1.0f, 0.0f, 0.0f}, time, 182);
     // Steps 5-6: the spring, river and the fall into the cavern.
-    emit_biome_spring_and_river_water(at_sea ? 0 : effective_subterranean_seed(0, biome), biome, offset);
-    emit_volumetric_3d_waterfall(at_sea ? ArenaId::OpenOcean : ArenaId::BiomeIsland, biome, offset,
-                                 at_sea ? kSeaWater_m : kIslandWater_m, time, !at_sea);
+    emit_biome_spring_and_river_water(at.at_sea ? 0 : effective_subterranean_seed(0, biome), biome, offset);
+    emit_volumetric_3d_waterfall(at.at_sea ? ArenaId::OpenOcean : ArenaId::BiomeIsland, biome, offset,
+                                 at.at_sea ? kSeaWater_m : kIslandWater_m, time, !at.at_sea);
 }
 
 }  // namespace tw

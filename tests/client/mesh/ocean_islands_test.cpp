@@ -140,60 +140,53 @@ TEST(OceanIslands, AnIslandTooSmallForACellKeepsItsOtherPieces) {
     EXPECT_LE(one.ground_vertices, 6u);
 }
 
-// The open ocean appends the seven entries as culled ranges after the waves:
-// whole within the detail reach, their terrain alone beyond it.
+// The open ocean appends the seven entries as culled ranges after the waves,
+// each whole: the islands have no nearer or farther form.
 TEST(OceanIslands, TheOpenOceanAppendsThemAsSevenRanges) {
     MeshBatch b;
     b.record_shadow_ranges = 1;
     OpenOceanInputs in;
     add_open_ocean(b, in);
-    int found = 0, whole = 0;
+    int found = 0;
     for (const OceanIslandCacheEntry& e : cache()) {
-        const bool near = ocean_island_detail_in_reach(e.centre, e.radius, in.camera);
-        whole += near ? 1 : 0;
-        const size_t want = near ? e.vertices.size() : e.ground_vertices;
         for (const ShadowDrawRange& r : b.shadow_ranges)
             if (r.radius == e.radius && r.center[0] == e.centre.x && r.center[2] == e.centre.z &&
-                r.vertex_count == static_cast<int32_t>(want) && r.late_surface == 0 && r.sun_shadow_only == 0) {
+                r.vertex_count == static_cast<int32_t>(e.vertices.size()) && r.late_surface == 0 &&
+                r.sun_shadow_only == 0) {
                 ++found;
                 break;
             }
     }
     EXPECT_EQ(found, kOceanIslandCount);
-    EXPECT_GE(whole, 1);  // the home island, around the origin
-    EXPECT_LT(whole, kOceanIslandCount);
 }
 
-// Each entry's terrain comes first and is its ground prefix; the detail is
-// drawn within the island's radius plus the reach (the boundary included)
-// and from a camera that is not finite.
-TEST(OceanIslands, DetailWithinTheReachTerrainAloneBeyond) {
+// Each entry's terrain comes first; from any camera, near, far out at sea or
+// not finite, every island is drawn whole, docks, buildings and trees with
+// its terrain, by the copy and by the buffer's ranges alike.
+TEST(OceanIslands, EveryIslandIsDrawnWholeFromAnyCamera) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
+    MeshBatch probe;
+    const OceanIslandMesh& m = ocean_island_mesh(probe.kits());
     for (const OceanIslandCacheEntry& e : cache()) {
         ASSERT_GT(e.ground_vertices, 0u);
         ASSERT_LT(e.ground_vertices, e.vertices.size());
         const std::vector<GpuVertex> ground(e.vertices.begin(), e.vertices.begin() + e.ground_vertices);
         EXPECT_EQ(terrain_vertices(ground), e.ground_vertices);
-        const float edge = e.radius + kOceanIslandDetailReach_m;
-        const struct {
-            Vec3 camera;
-            bool detail;
-        } rows[] = {
-            {e.centre, true},
-            {e.centre + Vec3{edge, 50.0f, 0.0f}, true},
-            {e.centre + Vec3{0.0f, 0.0f, -(edge + 2.0f)}, false},
-            {e.centre + Vec3{0.8f * edge, 0.0f, 0.8f * edge}, false},
-            {Vec3{nan, 0.0f, 0.0f}, true},
-        };
-        for (const auto& row : rows) {
-            EXPECT_EQ(ocean_island_detail_in_reach(e.centre, e.radius, row.camera), row.detail) << row.camera.x << " " << row.camera.z;
-            MeshBatch b;
-            b.record_shadow_ranges = 1;
-            append_ocean_islands(b, row.camera);
-            const size_t i = static_cast<size_t>(&e - cache().data());
-            ASSERT_EQ(b.shadow_ranges.size(), static_cast<size_t>(kOceanIslandCount));
-            EXPECT_EQ(static_cast<size_t>(b.shadow_ranges[i].vertex_count),
-                      row.detail ? e.vertices.size() : e.ground_vertices);
+    }
+    const Vec3 cameras[] = {cache()[3].centre, Vec3{305.0f, 6.0f, 330.0f}, Vec3{0.0f, 400.0f, 2500.0f},
+                            Vec3{9000.0f, 0.0f, -9000.0f}, Vec3{nan, 0.0f, 0.0f}};
+    for (const Vec3& camera : cameras) {
+        SCOPED_TRACE(camera.x);
+        MeshBatch b;
+        b.record_shadow_ranges = 1;
+        append_ocean_islands(b);
+        std::vector<ShadowDrawRange> ranges;
+        ocean_island_draw_ranges(m, ranges);
+        ASSERT_EQ(b.shadow_ranges.size(), static_cast<size_t>(kOceanIslandCount));
+        ASSERT_EQ(ranges.size(), static_cast<size_t>(kOceanIslandCount));
+        for (size_t i = 0; i < cache().size(); ++i) {
+            EXPECT_EQ(static_cast<size_t>(b.shadow_ranges[i].vertex_count), cache()[i].vertices.size()) << i;
+            EXPECT_EQ(static_cast<size_t>(ranges[i].vertex_count), cache()[i].vertices.size()) << i;
         }
     }
 }
@@ -223,9 +216,9 @@ TEST(OceanIslands, TheBufferRangesDrawWhatTheCopyAppends) {
         SCOPED_TRACE(camera.x);
         MeshBatch copy;
         copy.record_shadow_ranges = 1;
-        append_ocean_islands(copy, camera);
+        append_ocean_islands(copy);
         std::vector<ShadowDrawRange> ranges;
-        ocean_island_draw_ranges(m, camera, ranges);
+        ocean_island_draw_ranges(m, ranges);
         ASSERT_EQ(ranges.size(), copy.shadow_ranges.size());
         size_t drawn = 0;
         for (size_t i = 0; i < ranges.size(); ++i) {
@@ -258,8 +251,18 @@ TEST(OceanIslands, GoldenDigestPerEntry) {
     const uint64_t want[kOceanIslandCount] = {0x22c33ba27f1f370dull, 0x3207c5ab520a5ca4ull, 0xaec03513fc456567ull,
                                               0x3a0ddac7d19685a5ull, 0x8d30fe35425b69d4ull, 0x265a29a240d9bcf1ull,
                                               0xbf87363696cba5e2ull};
-    for (size_t i = 0; i < cache().size(); ++i)
-        EXPECT_EQ(vertex_digest(cache()[i].vertices), want[i]) << std::hex << vertex_digest(cache()[i].vertices) << " " << i;
+    // A charted entry ends with its sea cavern's still pieces (checked with
+    // the open ocean's caverns); the digest covers what comes before them.
+    const ChartedSeaIslands isles = charted_sea_islands(kDefaultOceanSeed);
+    for (size_t i = 0; i < cache().size(); ++i) {
+        MeshBatch cavern;
+        cavern.detail_tier = kOceanIslandDetailTier;
+        if (i > 0) cavern.add_sea_cavern_still_pieces(isles[i - 1].biome, isles[i - 1].pos);
+        ASSERT_GE(cache()[i].vertices.size(), cavern.vertices.size()) << i;
+        const std::vector<GpuVertex> own(cache()[i].vertices.begin(),
+                                         cache()[i].vertices.end() - static_cast<ptrdiff_t>(cavern.vertices.size()));
+        EXPECT_EQ(vertex_digest(own), want[i]) << std::hex << vertex_digest(own) << " " << i;
+    }
 }
 
 }  // namespace

@@ -46,9 +46,15 @@ TEST(OpenOcean, SurfaceSkirtAndDeepPlaneTriangles) {
     cove.add_soul_fire_lighthouse(kGraveyardLighthousePos, in.time, 1.0f);
     cove.add_pirates_cove_cavern(in.time, false);
     familiars.add_starter_familiars_for_arena(ArenaId::OpenOcean, in.time);
-    append_ocean_islands(islands, in.camera);  // the seven cached islands
+    append_ocean_islands(islands);  // the seven cached islands
+    size_t caverns = 0;  // every charted island's sea cavern, from any camera
+    for (const SeaIsland& isle : charted_sea_islands(kDefaultOceanSeed)) {
+        MeshBatch cavern;  // its moving pieces: the still ones come with the island
+        cavern.add_sea_cavern_moving_pieces(isle.biome, isle.pos, in.time);
+        caverns += cavern.vertices.size();
+    }
     const size_t base = 2 * kVertsPerTri + drum.vertices.size() + surface.vertices.size() + islands.vertices.size() +
-                        vista.vertices.size() + cove.vertices.size() + familiars.vertices.size();
+                        vista.vertices.size() + cove.vertices.size() + familiars.vertices.size() + caverns;
     // Six pillars with six buoys each, and the harbour's eight buoys.
     EXPECT_EQ(high.vertices.size(), base + (6 * 7 + 8) * mesh_test::kBoxVerts);
     EXPECT_FLOAT_EQ(high.vertices[0].pos[1], kOceanDeepPlaneY_m);
@@ -174,26 +180,61 @@ TEST(OpenOcean, RulesOfItsPieces) {
     }
 }
 
-// A charted island's sea cavern is built only with the camera within reach
-// of its mouth (0.6 R - 13 m west of the centre, 18 m south), and then as
-// the cavern builder's sea placement at the island's centre.
-TEST(OpenOcean, SeaCavernsOnlyNearTheirIsland) {
-    const SeaIsland isle = charted_sea_islands(kDefaultOceanSeed)[0];
-    const Vec3 mouth{isle.pos.x - 0.6f * isle.radius + 13.0f, 3.0f, isle.pos.z + 18.0f};
-    struct Case {
-        const char* name;
-        Vec3 camera;
-        int drawn;
-    };
-    for (const Case& c : {Case{"at the mouth", mouth, 1}, Case{"just inside", mouth + Vec3{0, 0, 449.0f}, 1},
-                          Case{"just outside", mouth + Vec3{451.0f, 0, 0}, 0},
-                          Case{"high above counts as near", mouth + Vec3{0, 900.0f, 0}, 1},
-                          Case{"the harbour", {0, 2, 0}, 0},
-                          Case{"no camera", {std::numeric_limits<float>::quiet_NaN(), 0, 0}, 0}}) {
-        MeshBatch b, want;
-        EXPECT_EQ(add_near_sea_caverns(b, c.camera, 1.5f), c.drawn) << c.name;
-        if (c.drawn == 1) want.add_waterfall_sea_cavern(isle.biome, isle.pos, 1.5f);
-        EXPECT_EQ(mesh_test::vertex_digest(b.vertices), mesh_test::vertex_digest(want.vertices)) << c.name;
+// Every charted island shows its sea cavern, from the harbour as from far
+// out at sea: its still pieces (stone frame, dock, ladder) end the island's
+// cached mesh, and its moving pieces (flames, water, fall) come right after
+// the island's marker pillar and six buoys, in the island's own bracket.
+// Together they are the cavern builder's sea placement at the island's centre.
+TEST(OpenOcean, EveryChartedIslandShowsItsSeaCavernFromAnyCamera) {
+    const ChartedSeaIslands isles = charted_sea_islands(kDefaultOceanSeed);
+    MeshBatch probe;
+    const OceanIslandMesh& islands = ocean_island_mesh(probe.kits());
+    for (size_t i = 0; i < isles.size(); ++i) {
+        MeshBatch whole, still, moving;
+        whole.detail_tier = still.detail_tier = kOceanIslandDetailTier;
+        whole.add_waterfall_sea_cavern(isles[i].biome, isles[i].pos, 1.5f);
+        still.add_sea_cavern_still_pieces(isles[i].biome, isles[i].pos);
+        moving.add_sea_cavern_moving_pieces(isles[i].biome, isles[i].pos, 1.5f);
+        ASSERT_FALSE(still.vertices.empty()) << i;
+        ASSERT_FALSE(moving.vertices.empty()) << i;
+        std::vector<GpuVertex> joined = still.vertices;
+        joined.insert(joined.end(), moving.vertices.begin(), moving.vertices.end());
+        EXPECT_EQ(mesh_test::vertex_digest(joined), mesh_test::vertex_digest(whole.vertices)) << i;
+        const OceanIslandSpan& span = islands.spans[i + 1];
+        ASSERT_GE(span.count, still.vertices.size());
+        EXPECT_EQ(std::memcmp(islands.vertices.data() + span.first + span.count - still.vertices.size(),
+                              still.vertices.data(), sizeof(GpuVertex) * still.vertices.size()),
+                  0)
+            << "island " << i;
+    }
+    for (const Vec3& camera : {Vec3{0.0f, 2.0f, 0.0f}, Vec3{9000.0f, 30.0f, -9000.0f},
+                               Vec3{std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f}}) {
+        SCOPED_TRACE(camera.x);
+        OpenOceanInputs in;
+        in.camera = camera;
+        in.time = 1.5f;
+        MeshBatch b;
+        b.record_shadow_ranges = 1;
+        add_open_ocean(b, in);
+        for (size_t i = 0; i < isles.size(); ++i) {
+            MeshBatch moving;
+            moving.add_sea_cavern_moving_pieces(isles[i].biome, isles[i].pos, in.time);
+            // The island's range opens with its pillar and buoys; the moving
+            // pieces follow at once (the water and flames in ranges of their own).
+            const size_t boxes = 7 * mesh_test::kBoxVerts, want = boxes + moving.vertices.size();
+            bool found = false;
+            for (const ShadowDrawRange& r : b.shadow_ranges) {
+                if (static_cast<size_t>(r.vertex_count) < boxes ||
+                    static_cast<size_t>(r.first_vertex) + want > b.vertices.size())
+                    continue;
+                if (std::memcmp(b.vertices.data() + r.first_vertex + boxes, moving.vertices.data(),
+                                sizeof(GpuVertex) * moving.vertices.size()) == 0) {
+                    found = true;
+                    break;
+                }
+            }
+            EXPECT_TRUE(found) << "island " << i;
+        }
     }
 }
 
@@ -217,7 +258,7 @@ TEST(OpenOcean, ShipsBeaconAndGoldenDigests) {
         const char* name;
         const MeshBatch& b;
         uint64_t want;
-    } goldens[] = {{"ocean", b, 0xb064b87958c6f8bdull},
+    } goldens[] = {{"ocean", b, 0x8e92f07b9504fc76ull},
                     {"surface", surface, 0xcfb9a44285e0e1a7ull},
                     {"mound", mound, 0xf2b055a6e52e6149ull}};
     for (const auto& g : goldens)

@@ -96,6 +96,9 @@ TEST(WildlifeMeshes, PetRoamersByStateDetailAndDeck) {
         {"cat carrying the rat", 3, 3, 0, 0, 1, 1.0f, sculpt(true, 3) + sculpt(true, 2)},
         {"far cat carrying the rat", 3, 3, 0, 0, 1, 30.0f, sculpt(false, 3) + sculpt(false, 2)},
         {"species wraps", 7, 0, 0, 0, 1, 1.0f, sculpt(true, 1)},
+        // Only the cat's own byte carries the rat: a byte that wraps to the
+        // cat's mesh carries none.
+        {"wrapped cat in state 3 carries no rat", 9, 3, 0, 0, 1, 1.0f, sculpt(true, 3)},
     };
     for (const Case& c : cases) {
         GroundPetRoamerNet p;

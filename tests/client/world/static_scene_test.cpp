@@ -1043,8 +1043,8 @@ TEST(StaticScene, ADungeonLevelsStillGeometryRebuildsOnlyWhenItsKeyChanges) {
     }
 }
 
-// The open ocean's islands go up once and are drawn by the frame's ranges
-// of the camera; a lost buffer is filled again, a refused upload is never
+// The open ocean's islands go up once and are drawn by the frame's seven
+// ranges, whole; a lost buffer is filled again, a refused upload is never
 // tried again (the frame copies the islands), and away from the sea nothing
 // is drawn or uploaded. Rows run in order on one state and sink.
 TEST(StaticScene, TheOceanIslandsGoUpOnceAndDrawByTheCamerasRanges) {
@@ -1075,12 +1075,12 @@ TEST(StaticScene, TheOceanIslandsGoUpOnceAndDrawByTheCamerasRanges) {
         SCOPED_TRACE(r.what);
         if (r.lose_buffer) sink.island_n = 0;
         sink.refuse = r.refuse;
-        update_ocean_island_buffer(s, r.open_ocean, kits, r.camera, sink);
+        update_ocean_island_buffer(s, r.open_ocean, kits, sink);
         EXPECT_EQ(s.in_use, r.in_use);
         EXPECT_EQ(sink.island_uploads, r.uploads);
         EXPECT_EQ(s.draw_count, r.in_use ? static_cast<int>(mesh.vertices.size()) : 0);
         std::vector<ShadowDrawRange> want;
-        if (r.in_use) ocean_island_draw_ranges(mesh, r.camera, want);
+        if (r.in_use) ocean_island_draw_ranges(mesh, want);
         ASSERT_EQ(s.ranges.size(), want.size());
         for (size_t i = 0; i < want.size(); ++i) {
             EXPECT_EQ(s.ranges[i].first_vertex, want[i].first_vertex);
@@ -1095,7 +1095,7 @@ TEST(StaticScene, TheOceanIslandsGoUpOnceAndDrawByTheCamerasRanges) {
     // A range reaching past the list is cut to it; one starting past it is empty.
     OceanIslandBuffer t;
     CountingSink fresh;
-    update_ocean_island_buffer(t, true, kits, deck, fresh);
+    update_ocean_island_buffer(t, true, kits, fresh);
     ShadowDrawRange past;
     past.first_vertex = static_cast<int32_t>(mesh.vertices.size()) - 3;
     past.vertex_count = 9;

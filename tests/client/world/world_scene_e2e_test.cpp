@@ -1272,6 +1272,43 @@ TEST(WorldSceneMends, TreesFelledInTheLivingFloraLeaveThePicture) {
     EXPECT_GE(inside, changed * 95 / 100);
 }
 
+// Out at sea 470 m west of a charted island's cavern mouth, looking down at
+// the island against the water: the cavern's dark stone frame stands over
+// its mouth (probe 1) and the foot of its frame (probe 0), where the
+// island's own ground is green, its night cliff blue-grey and the sea
+// blue-green. A pixel of the frame is near-black and grey: no channel above
+// 40, red and green within 4, blue at most 3 over green (36 such pixels in
+// the runs, none with the cavern left out).
+TEST(WorldSceneMends, ACharteredIslandsSeaCavernStandsFromFarOut) {
+    const SceneRun s = run_scene("ocean_cavern", {"--ocean", "1", "--eye", "-2030,140,-2580", "--look",
+                                                  "-1600,5,-2580", "--variants", "full", "--size", "640x360",
+                                                  "--frames", "3", "--probe", "-1612.8,-2580", "--probe",
+                                                  "-1559,-2580"});
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.count("full"), 1u) << s.run.log;
+    ASSERT_EQ(s.counts.count("probe0"), 1u) << s.run.log;
+    ASSERT_EQ(s.counts.count("probe1"), 1u) << s.run.log;
+    const auto& foot = s.counts.at("probe0");
+    const auto& mouth = s.counts.at("probe1");
+    ASSERT_EQ(foot.at("seen"), 1);
+    ASSERT_EQ(mouth.at("seen"), 1);
+    const test::PngImage& shot = s.shots.at("full");
+    const int x0 = static_cast<int>(std::min(foot.at("x"), mouth.at("x"))) - 8;
+    const int x1 = static_cast<int>(std::max(foot.at("x"), mouth.at("x"))) + 8;
+    const int y0 = static_cast<int>(std::min(foot.at("y"), mouth.at("y"))) - 10;
+    const int y1 = static_cast<int>(std::max(foot.at("y"), mouth.at("y"))) + 4;
+    int stone = 0;
+    for (int y = std::max(y0, 0); y <= std::min(y1, shot.height - 1); ++y)
+        for (int x = std::max(x0, 0); x <= std::min(x1, shot.width - 1); ++x) {
+            const uint8_t* p = shot.at(x, y);
+            const int r = p[0], g = p[1], b = p[2];
+            stone += std::max({r, g, b}) <= 40 && std::abs(r - g) <= 4 && b <= g + 3;
+        }
+    std::printf("[figures] sea cavern: %d frame-stone pixels in the %dx%d box over its mouth\n", stone, x1 - x0 + 1,
+                y1 - y0 + 1);
+    EXPECT_GE(stone, 15);
+}
+
 // The raid sanctum's two portal torches burn in the glow boxes atop the
 // pillars either side of the boss's place in front of the portal: one light
 // stands at each box (none with the lights off), and each lights its own
