@@ -3,7 +3,10 @@
 # headless clients walking in the hub. Reports clients admitted, the server's
 # tick time p50/p99/max against the 16.67 ms budget, overruns, server CPU,
 # resident memory at start and end, and snapshots and bytes per second per
-# client, with the machine's load average.
+# client, with the machine's load average. The hub has room for 94 players
+# (its two Barrow Thralls keep their slots) and for fewer while ring duelists
+# summoned from its plates live, so a run of 96 clients reports two or more
+# refused ("region full").
 #
 #   tools/load_run.sh [build dir] [clients] [seconds] [enet|ws]
 #       one run (defaults: build/release, 96, 60, enet)

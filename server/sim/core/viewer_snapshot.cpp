@@ -77,7 +77,6 @@ bool swinging_phase(uint8_t ph) {
            ph == combat_phase::kKickAlt || ph == combat_phase::kChannellingAether;
 }
 
-constexpr uint8_t kLineageHuman = 1;
 constexpr uint16_t kSkullBoneBit = 1u << static_cast<unsigned>(BoneId::Skull);
 constexpr float kRecentBlow_s = 8.0f;
 
@@ -99,7 +98,8 @@ void ArenaSim::prepare_snapshot_share(bool with_records, uint64_t batch) const {
         const uint8_t ph = sf::phase(s.state);
         e.dead = ph == sf::kPhaseDead ? 1 : 0;
         const bool blazing = sf::blazing_skull(s.state) != 0 && ph != sf::kPhaseDowned && ph != sf::kPhaseReviving &&
-                             (sf::lineage(s.state) == kLineageHuman || (s.state.missing_bones & kSkullBoneBit) == 0);
+                             (lineage_traits(sf::lineage(s.state)).flame_outlives_skull ||
+                              (s.state.missing_bones & kSkullBoneBit) == 0);
         e.engaged = swinging_phase(ph) || blazing ? 1 : 0;
         e.record_offset = 0;
         e.record_size = 0;
@@ -391,8 +391,10 @@ const ShipState* listed_ship(const std::vector<ShipState>& listed, uint64_t id) 
 
 }  // namespace
 
-// 5. Ghosts of neighbouring pods whose ids are not local combatants. The
-// materialised wandering monsters are not built yet. A ghost holds its
+// 5. Ghosts of neighbouring pods whose ids are not local combatants. A
+// wandering monster the A-Life manager materialises takes a region slot of
+// its own (materialize_tier1_monster), so it is ranked with the other
+// occupied slots above and has no list of its own here. A ghost holds its
 // position in the world, but a client takes a record that names a listed
 // ship as standing on that ship's deck and carries it through the ship: a
 // ghost on a listed ship goes out on its deck, as the region poses it

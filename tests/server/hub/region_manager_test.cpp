@@ -169,6 +169,35 @@ TEST(RegionManagerConstruction, ABurstOfJoinsToTheCapIsAllAdmitted) {
     EXPECT_EQ(hub.add_player(static_cast<uint64_t>(cap + 1), 1, nullptr, true).skeleton_id, 0u) << "then it is full";
 }
 
+// What the hub admits as the server starts it: the two Barrow Thralls keep
+// their slots, so 94 players get in and the 95th is told the region is full.
+// A ring duelist a player summons from a plate takes a town NPC's slot and
+// keeps it while it lives: with both plates stood on, 92 players fill the hub.
+TEST(RegionManagerConstruction, ThrallsAndLivingDuelistsHoldHubSlots) {
+    struct Case { const char* name; int players; bool plates; };
+    for (const Case& c : {Case{"as started", 94, false}, Case{"two duelists risen", 92, true}}) {
+        RegionManager hub(0);
+        hub.set_local_sandbox_mode(true);
+        ArenaSim& h = *hub.region_sim(kHubRegionId);
+        h.spawn_gloaming_barrows_bots();
+        for (int p = 1; p <= c.players; ++p)
+            ASSERT_NE(hub.add_player(static_cast<uint64_t>(p), 1, nullptr, false).skeleton_id, 0u) << c.name << " " << p;
+        if (c.plates) {
+            // The graveyard pit's plate and the pirate cove's.
+            for (ArenaSim::CombatantSlot& s : h.slots) {
+                if (s.active == 1 && s.state.player_id == 1) s.state.pos = Vec3{8.4f, 9.5f, 1.5f};
+                if (s.active == 1 && s.state.player_id == 2) s.state.pos = Vec3{-65.4f, 0.8f, 31.5f};
+            }
+            for (int k = 0; k < 60; ++k) hub.step(1000 + 16 * k);
+            int duelists = 0;
+            for (const ArenaSim::CombatantSlot& s : h.slots) duelists += s.active == 1 && s.ring_duelist == 1;
+            EXPECT_EQ(duelists, 2) << c.name;
+        }
+        EXPECT_EQ(h.player_count(), c.players) << c.name;
+        EXPECT_EQ(hub.add_player(1000, 1, nullptr, false).skeleton_id, 0u) << c.name << ": then the hub is full";
+    }
+}
+
 TEST(RegionMakers, NewRegionsCopyTheHubTuning) {
     RegionManager hub(0);
     ArenaSim& h = *hub.region_sim(kHubRegionId);

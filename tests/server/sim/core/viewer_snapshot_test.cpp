@@ -61,6 +61,37 @@ TEST(ViewerSnapshot, ViewerFirstThenEngagedBeforeNearThenSlotOrder) {
     EXPECT_EQ(e.combatants[5].entity_id, sim->slots[20].state.entity_id);
 }
 
+// A burning skull is seen from afar while its flame shows: on a lineage
+// whose flame outlives the skull (the human), or on one whose skull is still
+// on; never while downed or gathering its bones. A lineage byte past the
+// table is read as the skeleton's.
+TEST(ViewerSnapshot, ABlazingSkullIsSentFirstWhileItsFlameShows) {
+    struct Case { const char* name; uint8_t lineage; bool skull_off; uint8_t phase; bool first; };
+    const uint16_t skull = static_cast<uint16_t>(1u << static_cast<unsigned>(BoneId::Skull));
+    for (const Case& c : std::initializer_list<Case>{
+             {"skeleton, skull on", 0, false, sf::kPhaseIdle, true},
+             {"skeleton, skull off", 0, true, sf::kPhaseIdle, false},
+             {"human, skull off", 1, true, sf::kPhaseIdle, true},
+             {"past the table, skull off", 7, true, sf::kPhaseIdle, false},
+             {"human, downed", 1, false, sf::kPhaseDowned, false},
+             {"skeleton, reassembling", 0, false, sf::kPhaseReviving, false},
+         }) {
+        auto sim = make_region();
+        for (int i = 0; i < 40; ++i) place_player(*sim, i, Vec3{200.0f + static_cast<float>(i), 0.0f, 0.0f});
+        ArenaSim::CombatantSlot& viewer = sim->slots[0];
+        viewer.state.pos = kOrigin;
+        CombatantState& far = sim->slots[39].state;
+        far.pos = Vec3{900.0f, 0.0f, 0.0f};
+        sf::blazing_skull(far) = 60;
+        sf::lineage(far) = c.lineage;
+        if (c.skull_off) far.missing_bones = static_cast<uint16_t>(far.missing_bones | skull);
+        cf::set_phase(far, c.phase);
+        const WorldSnapshotMsg m = sim->build_snapshot(viewer.state.player_id, 2);
+        ASSERT_EQ(m.combatants.size(), 2u) << c.name;
+        EXPECT_EQ(m.combatants[1].entity_id == far.entity_id, c.first) << c.name;
+    }
+}
+
 TEST(ViewerSnapshot, CapsOfCombatantsPropsAndFlotsam) {
     auto sim = make_region();
     for (int i = 0; i < 10; ++i) place_player(*sim, i, Vec3{static_cast<float>(i), 0.0f, 0.0f});
