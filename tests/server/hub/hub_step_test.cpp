@@ -87,6 +87,29 @@ TEST(SessionUpkeep, CryptFetchTimesOutAfterTenSecondsOfHubTime) {
     EXPECT_FLOAT_EQ(s.crypt_refetch_countdown, 1.5f - 0.016666668f);
 }
 
+// A refetch due while the warrior's trade awaits its settlement is put off,
+// not given up: once the settlement is done the warrior's state is fetched,
+// so a player never stays without its stored state.
+TEST(SessionUpkeep, CryptRefetchWaitsOutATradeSettlement) {
+    RegionManager hub(0);
+    join(hub, 3);
+    RegionManager::PlayerSession& s = back(hub, 3, "w-3");
+    s.crypt_fetch_attempts = 1;
+    s.crypt_refetch_countdown = 0.01f;
+    RegionManager::TradeSession trade{};
+    trade.settling = 1;
+    trade.warrior_a = "w-3";
+    hub.trade_sessions.push_back(trade);
+    hub.crypt_fetch_requests.clear();
+    hub.step(1);
+    EXPECT_TRUE(hub.crypt_fetch_requests.empty()) << "not while the settlement is pending";
+    EXPECT_GT(s.crypt_refetch_countdown, 0.0f) << "asked again later";
+    hub.trade_sessions.clear();
+    for (int i = 0; i < 1000 && hub.crypt_fetch_requests.empty(); ++i) hub.step(1);
+    ASSERT_EQ(hub.crypt_fetch_requests.size(), 1u);
+    EXPECT_EQ(hub.crypt_fetch_requests[0].warrior_key, "w-3");
+}
+
 TEST(SessionUpkeep, DeferredBuildWaitsWhileBusyAndAppliesWhenIdle) {
     RegionManager hub(0);
     join(hub, 5);
