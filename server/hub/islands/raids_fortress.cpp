@@ -493,6 +493,9 @@ bool RegionManager::disembark_to_guild_fortress(uint64_t player, uint32_t guild_
                                                     kFortressTechStage, now_s);
         made.set_starter_mine_iron_remaining(kFortressMineIron);
         raise_fortress_island_stores(made);
+        // The peon and the mason come with a new fortress only: workers the
+        // attackers killed are not brought back by the next arrival.
+        made.spawn_default_rts_workers();
         const GuildFortressState& f = guild_fortresses.at(id);
         const int64_t window = hub::siege_window_id_at(siege_settings, f, now_s);
         auto mark = siege_window_marks.find(id);
@@ -500,7 +503,6 @@ bool RegionManager::disembark_to_guild_fortress(uint64_t player, uint32_t guild_
                             mark->second == static_cast<uint64_t>(window);
         if (already_plundered || marked) made.fortress.vault_plundered = 1;
     }
-    if (ArenaSim* region = region_sim(id)) region->spawn_default_rts_workers();
     transfer_player(player, id, ArenaId::GuildFortress, "", false, Vec3{}, 0.0f, true);
     return player_region(player) == id;
 }

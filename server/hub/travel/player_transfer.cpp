@@ -373,6 +373,7 @@ bool RegionManager::transfer_player(uint64_t player_id, uint64_t target_region, 
     dst->set_player_ping(player_id, s->ping_ms);
     dst->set_player_tomb_eligibility(player_id, s->vesk_backed && !s->warrior_key.empty());
     dst->set_player_guild(player_id, s->guild_id_hash, s->guild_tag);
+    dst->guild_ranks[player_id] = s->guild_rank;
     // At sea the crates went aboard the ship above; elsewhere they stay in hand.
     if (target_region != kOceanRegionId) dst->set_player_plunder_crates(player_id, s->carried_plunder_crates);
 

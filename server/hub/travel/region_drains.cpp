@@ -226,15 +226,15 @@ bool RegionManager::settle_outlaw(const OutlawSettlement& o) {
         const uint64_t share = total * kSettlementSharePct / 100;
         ArenaSim* island = o.to_island && o.island_owner != 0 ? region_sim(personal_island_region_id(o.island_owner))
                                                               : nullptr;
-        // The share goes to the island's vault; when that island is not hosted
-        // now, to its owner's purse (else the collector's) rather than nowhere.
-        PlayerSession* payee = find_session(o.collector);
-        if (island == nullptr && o.to_island && o.island_owner != 0) {
-            if (PlayerSession* owner = find_session(o.island_owner)) payee = owner;
-        }
-        if (island != nullptr) {
-            island->credit_personal_island_vault(static_cast<uint32_t>(std::min<uint64_t>(share, UINT32_MAX)), false);
-        } else if (payee != nullptr) {
+        // An island settlement pays the island's vault and only that: when the
+        // island is not hosted now the share is credited to nobody (no purse
+        // stands in for the vault). Any other settlement pays the collector.
+        if (o.to_island && o.island_owner != 0) {
+            if (island != nullptr) {
+                island->credit_personal_island_vault(static_cast<uint32_t>(std::min<uint64_t>(share, UINT32_MAX)),
+                                                     false);
+            }
+        } else if (PlayerSession* payee = find_session(o.collector)) {
             payee->wallet_gold = static_cast<uint32_t>(std::min<uint64_t>(payee->wallet_gold + share, UINT32_MAX));
         }
     }

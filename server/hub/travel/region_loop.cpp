@@ -285,7 +285,9 @@ void RegionManager::drain_equips_and_class_shifts(uint64_t region_id, ArenaSim& 
         const CombatantState* state = player_build_state(region, c.player_id);
         if (state == nullptr) continue;
         s->loadout = state->loadout;
-        emit_vault_and_armory_sync(*s, state, true, state->custom_class == 0);
+        // A class shift replaces the equipment whatever the build followed
+        // before: the backend always hears it as an equip.
+        emit_vault_and_armory_sync(*s, state, true, false);
     }
 }
 

@@ -103,6 +103,26 @@ TEST(CoastalHandoffs, AShipPastTheLimitSailsIntoTheOceanWithItsCrew) {
     EXPECT_EQ(mercs, 1);
 }
 
+// A ship nobody owns (no one has taken its helm) stays in its region with its
+// crew past the limit: it could not be taken out of the region after the
+// move, and the ocean would get a second copy of it.
+TEST(CoastalHandoffs, AnOwnerlessShipStaysWithItsCrew) {
+    CoastFixture f;
+    f.ashore(kMate);
+    const uint64_t ship = f.island().spawn_ship(0, Vec3{266.0f, 0.0f, 0.0f}, 0.0f, "Drifter");
+    ASSERT_NE(ship, 0u);
+    const CombatantState* st = f.island().find_player_combatant(kMate);
+    ASSERT_TRUE(f.island().set_combatant_ship_attachment(st->entity_id, ship, Vec3{0.3f, 0.05f, 1.0f}, Vec3{}, 0.0f,
+                                                         0.0f, false));
+    f.hub.step_seamless_coastal_handoffs();
+    EXPECT_EQ(f.s(kMate).region_id, kEarthIsland);
+    EXPECT_NE(f.island().find_ship(ship), nullptr);
+    const ArenaSim* ocean = f.hub.region_sim(kOceanRegionId);
+    if (ocean != nullptr) {
+        for (const ArenaSim::ShipSlot& sh : ocean->ships) EXPECT_NE(std::string(sh.net.name), "Drifter");
+    }
+}
+
 // A ship without crew never leaves; with the ocean too full for the crew and
 // its mercenaries the ship is set back to 263.5 m with its outward speed gone.
 TEST(CoastalHandoffs, CrewlessOrTurnedAwayShipsStay) {

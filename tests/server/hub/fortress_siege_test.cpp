@@ -59,6 +59,20 @@ TEST(FortressSiege, TwentyFirstAttackerIsRefused) {
     EXPECT_TRUE(f.enter(121)) << "defenders have their own cap";
 }
 
+// The fortress's two workers come with the region once; workers the
+// attackers killed stay dead when somebody else lands.
+TEST(FortressSiege, DefaultWorkersComeOnlyWithANewFortress) {
+    SiegeFixture f;
+    f.join(1, true);
+    f.join(2, false);
+    ASSERT_TRUE(f.enter(1));
+    ArenaSim& fort = *f.hub.region_sim(f.s(1).region_id);
+    EXPECT_EQ(fort.rts_workers.size(), 2u) << "a new fortress has its peon and mason";
+    fort.rts_workers.clear();  // both killed: the worker step drops dead workers from the list
+    ASSERT_TRUE(f.enter(2));
+    EXPECT_TRUE(fort.rts_workers.empty()) << "a later arrival brings no new workers";
+}
+
 // A gate repair: members of the defending guild only; with the backend on one
 // request per fortress until its answer, which frees it even when refused.
 TEST(FortressSiege, GateRepairsByDefendersOneAtATime) {

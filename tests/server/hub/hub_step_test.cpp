@@ -87,6 +87,29 @@ TEST(SessionUpkeep, CryptFetchTimesOutAfterTenSecondsOfHubTime) {
     EXPECT_FLOAT_EQ(s.crypt_refetch_countdown, 1.5f - 0.016666668f);
 }
 
+// A refetch due while the warrior's trade awaits its settlement is put off,
+// not given up: once the settlement is done the warrior's state is fetched,
+// so a player never stays without its stored state.
+TEST(SessionUpkeep, CryptRefetchWaitsOutATradeSettlement) {
+    RegionManager hub(0);
+    join(hub, 3);
+    RegionManager::PlayerSession& s = back(hub, 3, "w-3");
+    s.crypt_fetch_attempts = 1;
+    s.crypt_refetch_countdown = 0.01f;
+    RegionManager::TradeSession trade{};
+    trade.settling = 1;
+    trade.warrior_a = "w-3";
+    hub.trade_sessions.push_back(trade);
+    hub.crypt_fetch_requests.clear();
+    hub.step(1);
+    EXPECT_TRUE(hub.crypt_fetch_requests.empty()) << "not while the settlement is pending";
+    EXPECT_GT(s.crypt_refetch_countdown, 0.0f) << "asked again later";
+    hub.trade_sessions.clear();
+    for (int i = 0; i < 1000 && hub.crypt_fetch_requests.empty(); ++i) hub.step(1);
+    ASSERT_EQ(hub.crypt_fetch_requests.size(), 1u);
+    EXPECT_EQ(hub.crypt_fetch_requests[0].warrior_key, "w-3");
+}
+
 TEST(SessionUpkeep, DeferredBuildWaitsWhileBusyAndAppliesWhenIdle) {
     RegionManager hub(0);
     join(hub, 5);
@@ -269,6 +292,49 @@ TEST(RegionLoop, ClassShiftUpdatesSessionAndChestBindQueuesTheNotice) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].relay.text, "Bound [H] Exit Chest to Personal Crypt Chest.");
     EXPECT_EQ(lines[0].relay.channel, ChatChannel::System);
+}
+
+// The backend tells a completed equip by its kind: "loadout" while the
+// equipment still follows its preset, "equip" once it is custom. A class
+// shift is always sent as an equip, whatever the build's flag.
+TEST(RegionLoop, EquipAndClassShiftSyncsNameTheirKind) {
+    struct Case {
+        const char* name;
+        bool class_shift;
+        uint8_t custom;
+        const char* prefix;
+    };
+    const Case cases[] = {
+        {"equip following its preset", false, 0, "loadout:"},
+        {"equip with custom equipment", false, 1, "equip:"},
+        {"class shift following its preset", true, 0, "equip:"},
+        {"class shift with custom equipment", true, 1, "equip:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RegionManager hub(0);
+        join(hub, 2);
+        RegionManager::PlayerSession& s = back(hub, 2, "w-kind");
+        ArenaSim& home = *hub.region_sim(1);
+        ArenaSim::CombatantSlot& slot = *home.find_player_slot(2);
+        slot.base_build.custom_class = c.custom;
+        hub.step(1);
+        hub.sync_events.clear();
+        s.build_sync_pending = false;
+        s.pending_build_sync = VeskSyncEvent{};
+        if (c.class_shift) {
+            home.completed_class_shifts.push_back(ArenaSim::CompletedClassShift{2, 1});
+        } else {
+            home.completed_equips.push_back(ArenaSim::CompletedEquip{2, {}});
+        }
+        hub.step(1);
+        std::vector<VeskSyncEvent> syncs = hub.sync_events;
+        if (s.build_sync_pending) syncs.push_back(s.pending_build_sync);
+        ASSERT_FALSE(syncs.empty());
+        bool named = false;
+        for (const VeskSyncEvent& e : syncs) named |= e.idempotency_key.rfind(c.prefix, 0) == 0;
+        EXPECT_TRUE(named) << syncs.back().idempotency_key;
+    }
 }
 
 // A backed warrior binds its chest only once its stored state is applied (the

@@ -93,6 +93,21 @@ TEST(PlayerTransfer, MovesTheCombatantWithItsCarriedState) {
     EXPECT_EQ(f.session().move_seq, seq + 2);
 }
 
+// The guild standing travels: the target's rank table knows the player's
+// rank from the moment it arrives, as the fortress commands read it there.
+TEST(PlayerTransfer, GuildRankIsSeatedInTheTarget) {
+    TransferFixture f;
+    f.session().guild_id_hash = 0x5eed;
+    f.session().guild_tag = "TAG";
+    f.session().guild_rank = 1;  // an officer
+    ASSERT_TRUE(f.move(kCrypt, ArenaId::EmptyCryptCell));
+    const ArenaSim* crypt = f.hub.region_sim(kCrypt);
+    ASSERT_NE(crypt, nullptr);
+    const auto rank = crypt->guild_ranks.find(kPlayer);
+    ASSERT_NE(rank, crypt->guild_ranks.end());
+    EXPECT_EQ(rank->second, 1);
+}
+
 // A refused move changes nothing: the session, the player's belongings and
 // skulls, the transfer queue; only an empty region nobody needs is reclaimed.
 TEST(PlayerTransfer, RefusalsLeaveThePlayerWhereItWas) {

@@ -69,6 +69,24 @@ TEST(Raids, SealedRaidCapRefusesTheNextPlayer) {
         << "a guild member enters without being named";
 }
 
+// An open raid whose region has no free slot turns the player down; the
+// player's run record is then the one it had before, not a fresh one.
+TEST(Raids, RefusedEntryKeepsThePlayersRunRecord) {
+    RaidFixture f;
+    ASSERT_TRUE(f.hub.disembark_to_raid_sanctum(kOwner, 2, 1, 4, -3, "seed", RaidBossKind::Talos, 10, false, "", 0, ""));
+    ArenaSim& sim = *f.hub.region_sim(f.s(kOwner).region_id);
+    for (int guard = 0; guard < 2 * kCombatantSlotCount && sim.spawn_bot(0) != 0; ++guard) {}
+    ASSERT_EQ(sim.free_slot_count(), 0);
+    f.s(kOther).satchel.active = 1;
+    f.s(kOther).satchel.depth = 7;
+    f.s(kOther).satchel.return_region = 1;
+    EXPECT_FALSE(f.hub.disembark_to_raid_sanctum(kOther, 2, 1, 4, -3, "seed", RaidBossKind::Talos, 10, false, "", 0, ""));
+    EXPECT_EQ(f.s(kOther).region_id, 1u);
+    EXPECT_EQ(f.s(kOther).satchel.depth, 7);
+    EXPECT_EQ(f.s(kOther).satchel.return_region, 1u);
+    EXPECT_EQ(f.s(kOther).satchel.raid, 0);
+}
+
 // The sky beacon: region 450001 and key "sky-beacon-1" first, announced on the
 // ocean with its boss; its region stays while the event lasts.
 TEST(Raids, SkyBeaconMakesItsRaidAndAnnouncesIt) {

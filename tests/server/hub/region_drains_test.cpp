@@ -148,8 +148,8 @@ TEST(RegionDrains, CrimesBrandOnceAndRaiseTheBounty) {
 }
 
 // Island settlements: the outlaw's wallet covers what it can, the owner's
-// vault takes 80 % of it; when the island is not hosted the owner's purse
-// takes it, so no gold vanishes.
+// vault takes 80 % of it. When the island is not hosted right now the share
+// is credited to nobody: neither the owner's purse nor the killer's.
 TEST(RegionDrains, OutlawSlainOnAnIslandPaysTheOwnersVault) {
     struct Case { uint32_t wallet; uint32_t bounty_after; uint8_t level_after; uint32_t share; bool hosted; };
     for (const Case c : {Case{500, 0, 0, 160, true}, Case{50, 150, 1, 40, true}, Case{500, 0, 0, 160, false}}) {
@@ -164,7 +164,7 @@ TEST(RegionDrains, OutlawSlainOnAnIslandPaysTheOwnersVault) {
         if (!c.hosted) f.hub.regions.erase(f.hub.personal_island_region_id(kIsleOwner));
         ArenaSim::OutlawDeathEvent d{};
         d.victim_player_id = kDrainA;
-        d.other_player_id = kIsleOwner;
+        d.other_player_id = kDrainB;  // a hunter without a warrior key
         d.on_personal_island = true;
         d.island_owner_id = kIsleOwner;
         f.home().outlaw_deaths.push_back(d);
@@ -176,7 +176,8 @@ TEST(RegionDrains, OutlawSlainOnAnIslandPaysTheOwnersVault) {
         if (c.hosted) {
             EXPECT_EQ(f.hub.region_sim(f.hub.personal_island_region_id(kIsleOwner))->personal_island.vault_gold, c.share);
         }
-        EXPECT_EQ(f.s(kIsleOwner).wallet_gold, c.hosted ? 0u : c.share) << "the vault or the purse, never both";
+        EXPECT_EQ(f.s(kIsleOwner).wallet_gold, 0u) << "an island share never goes to a purse";
+        EXPECT_EQ(f.s(kDrainB).wallet_gold, 0u) << "nor to the hunter's";
         const auto req = f.hub.drain_outlaw_sync_requests();
         ASSERT_EQ(req.size(), 1u);
         EXPECT_EQ(req[0].collection_mode, "honeypot_island_vault");
