@@ -6,10 +6,12 @@
 // any other combatant; loops that act on combatants stop at slot 95.
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <iterator>
 #include <utility>
 
 #include "server/sim/core/arena_sim.h"
+#include "server/sim/core/slot_fields.h"
 #include "shared/character/mount_rig.h"
 #include "shared/scene/sea_islands.h"
 
@@ -61,7 +63,15 @@ ArenaSim::CombatantSlot* ArenaSim::find_player_slot(uint64_t player_id) {
 
 bool ArenaSim::is_player_in_recent_combat(uint64_t player_id, float seconds) const {
     const CombatantSlot* s = find_player_slot(player_id);
-    return s != nullptr && s->since_combat_s <= seconds;
+    if (s == nullptr) return false;
+    if (s->since_combat_s <= seconds) return true;
+    // A blow taken recently counts too, from whoever dealt it, even when its
+    // dealer has gone since; only the Risen Ferryman's shove does not.
+    const int a = s->last_attacker_slot;
+    if (a < 0 || a >= kCombatantSlotCount || !(s->last_attacker_age_s <= seconds)) return false;
+    const CombatantSlot& by = slots[static_cast<size_t>(a)];
+    if (by.active != 1 || !sf::is_ai(by.state)) return true;
+    return std::strncmp(by.state.name, "Risen Ferryman", sizeof(by.state.name)) != 0;
 }
 
 CombatantState* ArenaSim::find_player_combatant_mut(uint64_t player_id) {

@@ -203,10 +203,10 @@ void ArenaSim::step_lich_emperor(int slot) {
             }
             const CombatantState& g = c.state;
             const uint8_t gph = sf::phase(g);
-            if (sf::is_ai(g) && sf::mob_archetype(g) == 0 && sf::owner_player_id(g) == 0 && gph != sf::kPhaseDead &&
-                gph != sf::kPhaseRising && c.reclaim_when_dead != 1) {
-                ++guards;
-            }
+            // Alive means standing in any phase but dead, downed or being
+            // revived: a guard still getting up counts.
+            const bool alive = gph != sf::kPhaseDead && gph != sf::kPhaseDowned && gph != sf::kPhaseReviving;
+            if (sf::is_ai(g) && sf::mob_archetype(g) == 0 && sf::owner_player_id(g) == 0 && alive) ++guards;
         }
         if (guards < 4 && open >= 2) {
             const float z = layout_active != 0 ? 2.0f : st.pos.z + 4.5f;

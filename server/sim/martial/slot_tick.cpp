@@ -82,7 +82,11 @@ void ArenaSim::step_phase_machine(int slot, uint8_t driver) {
         if ((s.ring_duelist & 1u) != 0 && sf::phase(st) == sf::kPhaseRising && st.phase_timer >= 1.85f) {
             cf::clear_to_ready(st);
         }
+        // The fighting presses made on the way up are gone; a special action
+        // waits for the combatant to stand.
+        const uint8_t special = s.special_action;
         drop_slot_requests(slot);
+        s.special_action = special;
         return;
     }
     if (step_channel_phases(slot)) return;

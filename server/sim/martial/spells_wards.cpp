@@ -76,7 +76,7 @@ bool ArenaSim::element_cycle_allowed(int slot) const {
         if (!can_combatants_engage(st, o.state) || is_allied_combatant(st, o.state)) continue;
         if (length_sq(combatant_world_pos(o.state) - p) <= kFoeNear_m * kFoeNear_m) return false;
     }
-    return !(st.player_id != 0 && s.since_combat_s <= kRecentFight_s);
+    return !is_player_in_recent_combat(st.player_id, kRecentFight_s);
 }
 
 bool ArenaSim::can_cast_sanctuary_safe(const CombatantState& st) const {

@@ -127,6 +127,14 @@ bool ArenaSim::step_grapple_stage(int slot, bool requested) {
 
     martial::VerletGrappleStepEvents ev;
     martial::step_verlet_grapple(g, st, gi, ev);
+    // Tracked hands can lift a body standing on a deck straight into a swing.
+    // The swing writes the body's position and velocity in the world, so the
+    // body leaves the deck now (its facing with it) rather than being read as
+    // deck-local for a tick and carried off the ship by the next deck release.
+    if (st.parent_ship_id != 0 && static_cast<VerletGrapplePhase>(g.phase) == VerletGrapplePhase::Swinging) {
+        if (const ShipSlot* left_deck = find_ship(st.parent_ship_id)) st.yaw = wrap_angle(st.yaw + left_deck->net.yaw);
+        st.parent_ship_id = 0;
+    }
 
     const uint64_t me = st.entity_id;
     if (ev.snubbed) emit(CombatEventKind::GrappleCueB, me, 0, ev.event_pos, 0, 1.0f, {});

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "server/hub/economy/economy_rules.h"
 #include "server/hub/backend/sync_json.h"
@@ -582,9 +583,19 @@ TEST_P(AwaySettleFixture, APartyThatLeftIsOwedOnlyWhatItsBackendVaultLacks) {
     e.back(2, "w-2");
     e.hub.vesk_settlement_enabled = true;
     if (!c.vault_ground) {
-        // Struck a moment ago (not in combat for trading): off safe ground.
+        // Shoved a moment ago by the Risen Ferryman: off safe ground, yet
+        // not in combat for trading (his shove is no fight).
+        int at = kCombatantSlotCount - 1;
+        while (at > 0 && e.home().slots[static_cast<size_t>(at)].active != 0) --at;
+        ArenaSim::CombatantSlot& ferryman = e.home().slots[static_cast<size_t>(at)];
+        ASSERT_EQ(ferryman.active, 0);
+        ferryman.active = 1;
+        ferryman.state.entity_id = 9004;
+        ferryman.state.pos = Vec3{0.0f, -500.0f, 0.0f};
+        cf::status_flags(ferryman.state) |= cf::kStatusBot;
+        std::snprintf(ferryman.state.name, sizeof(ferryman.state.name), "%s", "Risen Ferryman");
         for (uint64_t p : {1, 2}) {
-            e.slot(p).last_attacker_slot = 4;
+            e.slot(p).last_attacker_slot = at;
             e.slot(p).last_attacker_age_s = 1.0f;
         }
     }

@@ -1,5 +1,6 @@
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
@@ -397,6 +398,53 @@ TEST(ShipFrames, RemovingPlayerZeroKeepsTheUnownedShips) {
     sim->remove_player_ship(0);
     EXPECT_EQ(sim->ships.size(), count);
     EXPECT_NE(sim->find_ship(unowned), nullptr);
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+// A player counts as in combat for a while after taking a blow, even one it
+// did not answer: from a player, a bot, or a combatant already gone; a shove
+// by the Risen Ferryman does not count.
+TEST(RegionLookups, RecentCombatCountsTheLastBlowTaken) {
+    struct Case {
+        const char* name;
+        int attacker;           // -1: none
+        bool attacker_present;  // the attacker's slot still holds a combatant
+        bool attacker_is_player;
+        const char* attacker_name;
+        float age_s;
+        bool in_combat;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"no blow", -1, false, false, "", 1.0f, false},
+             {"bot", 5, true, false, "Bone Brute", 1.0f, true},
+             {"player", 5, true, true, "Rival", 1.0f, true},
+             {"gone", 5, false, false, "", 1.0f, true},
+             {"ferryman", 5, true, false, "Risen Ferryman", 1.0f, false},
+             {"long ago", 5, true, false, "Bone Brute", 6.0f, false},
+             {"at the window", 5, true, false, "Bone Brute", 5.0f, true},
+         }) {
+        auto sim = make_region();
+        ArenaSim::CombatantSlot& me = region_test::place_player(*sim, 2, region_test::kQuietHubSpot);
+        me.since_combat_s = kLongAgo_s;
+        me.last_attacker_slot = c.attacker;
+        me.last_attacker_age_s = c.age_s;
+        if (c.attacker >= 0 && c.attacker_present) {
+            ArenaSim::CombatantSlot& a = region_test::place_player(*sim, c.attacker, region_test::kQuietHubSpot);
+            if (!c.attacker_is_player) {
+                a.state.player_id = 0;
+                cf::status_flags(a.state) |= cf::kStatusBot;
+            }
+            std::snprintf(a.state.name, sizeof(a.state.name), "%s", c.attacker_name);
+        }
+        EXPECT_EQ(sim->is_player_in_recent_combat(me.state.player_id, 5.0f), c.in_combat) << c.name;
+    }
+    auto sim = make_region();
+    EXPECT_FALSE(sim->is_player_in_recent_combat(5002, 5.0f));  // no combatant
 }
 
 }  // namespace

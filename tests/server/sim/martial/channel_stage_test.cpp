@@ -365,3 +365,40 @@ TEST(ChannelStage, ATableStruckToRuinSendsTheCommanderAway) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+// Getting up from the grave swallows the fighting presses made meanwhile,
+// but a special action pressed while rising is still there once the
+// combatant stands: the skull oil pressed on the way up is lit afterwards.
+TEST(ChannelStage, RisingDropsTheFightingPressesButKeepsTheSpecial) {
+    auto sim = make_region();
+    ArenaSim::CombatantSlot& s = idle_player(*sim);
+    cf::enter_phase(s.state, sf::kPhaseRising, 3.0f);
+    s.special_action = 6;
+    s.pending_attack = 1;
+    s.queued_attack = 1;
+    s.parry_request = 1;
+    s.feint_request = 1;
+    s.kick_request = 1;
+    s.rune_stroke = 2;
+    s.hearth_request = 1;
+    sim->step_mover_and_combat(0);
+    ASSERT_EQ(sf::phase(s.state), sf::kPhaseRising);
+    EXPECT_EQ(s.special_action, 6);
+    EXPECT_EQ(s.pending_attack, 0);
+    EXPECT_EQ(s.queued_attack, 0);
+    EXPECT_EQ(s.parry_request, 0);
+    EXPECT_EQ(s.feint_request, 0);
+    EXPECT_EQ(s.kick_request, 0);
+    EXPECT_EQ(s.rune_stroke, 0);
+    EXPECT_EQ(s.hearth_request, 0);
+    // Standing up, the oil channel begins from the kept press.
+    run_s(*sim, 4.3f);
+    EXPECT_NE(sf::phase(s.state), sf::kPhaseRising);
+    EXPECT_EQ(sf::blazing_skull(s.state), 127);
+}
+
+}  // namespace
+}  // namespace tw

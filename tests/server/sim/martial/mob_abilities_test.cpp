@@ -2,6 +2,9 @@
 // a real region.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "server/sim/region_test_support.h"
 #include "server/sim/movement/ropes_seats.h"
 #include "server/sim/core/slot_fields.h"
@@ -224,4 +227,46 @@ TEST(MobAbilities, VoidArchonRegrowsLimbs) {
     EXPECT_EQ(s.regrow_timer_s, 0.0f);
 }
 
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+// The Lich-Emperor calls guards while fewer than four are alive. A guard
+// getting up from the ground is alive and counts; a downed one does not.
+TEST(MobAbilities, LichCountsRisingGuardsAsAliveAndDownedOnesAsNot) {
+    struct Case {
+        const char* name;
+        uint8_t fourth_guard_phase;
+        int guards_after;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"rising", sf::kPhaseRising, 4},
+             {"downed", sf::kPhaseDowned, 6},
+             {"idle", sf::kPhaseIdle, 4},
+         }) {
+        auto sim = make_region();
+        const int l = mob_slot(*sim, 7, region_test::kQuietHubSpot);
+        ASSERT_GE(l, 0) << c.name;
+        int last = -1;
+        for (int i = 0; i < 4; ++i) {
+            last = mob_slot(*sim, 0, region_test::kQuietHubSpot + Vec3{3.0f + i, 0.0f, 0.0f});
+            ASSERT_GE(last, 0) << c.name;
+            std::snprintf(sim->slots[static_cast<size_t>(last)].state.name, sizeof(CombatantState{}.name), "%s",
+                          "Phalanx Guard");
+        }
+        cf::enter_phase(sim->slots[static_cast<size_t>(last)].state, c.fourth_guard_phase, 3.0f);
+        auto guards = [&] {
+            int n = 0;
+            for (const ArenaSim::CombatantSlot& s : sim->slots)
+                n += s.active == 1 && std::string(s.state.name) == "Phalanx Guard" ? 1 : 0;
+            return n;
+        };
+        ASSERT_EQ(guards(), 4) << c.name;
+        run_mob_abilities(*sim, l, 4.05f);
+        EXPECT_EQ(guards(), c.guards_after) << c.name;
+    }
+}
+
+}  // namespace
 }  // namespace tw

@@ -398,3 +398,34 @@ TEST(NecroMiracles, AThrallFallsApartAfter35Seconds) {
 }
 
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+// Away from merchants and foes a mage may turn its element, but not within
+// four seconds of a fight: one it fought, or a blow it only took.
+TEST(SpellRelease, ElementCyclingWaitsFourSecondsAfterAFightOrABlowTaken) {
+    struct Case {
+        const char* name;
+        float since_combat_s;
+        int attacker;
+        float attacker_age_s;
+        bool allowed;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"calm", kLongAgo_s, -1, kLongAgo_s, true},
+             {"fought", 1.0f, -1, kLongAgo_s, false},
+             {"struck", kLongAgo_s, 40, 1.0f, false},
+             {"struck long ago", kLongAgo_s, 40, 4.5f, true},
+         }) {
+        auto sim = make_region();
+        ArenaSim::CombatantSlot& s = place_player(*sim, 3, region_test::kQuietHubSpot);
+        s.since_combat_s = c.since_combat_s;
+        s.last_attacker_slot = c.attacker;
+        s.last_attacker_age_s = c.attacker_age_s;
+        EXPECT_EQ(sim->element_cycle_allowed(3), c.allowed) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace tw

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "server/sim/region_test_support.h"
+#include "shared/scene/sea_islands.h"
 
 namespace tw {
 namespace {
@@ -114,6 +115,47 @@ TEST(GrappleStage, FarOffTrackedHandsCannotDragTheBody) {
         EXPECT_LT(length(s.state.pos - start), 8.0f) << far;
         EXPECT_TRUE(std::isfinite(s.state.pos.x)) << far;
     }
+}
+
+// Hands that take hold of an anchored rope over a deck lift the body off it
+// into a swing in the same tick: the swing places the body in the world, so
+// the body leaves the deck then, facing the way it faced on the deck, and
+// hangs the rope's length under the hook rather than somewhere off the ship.
+TEST(GrappleStage, TrackedSwingFromADeckHangsUnderTheHook) {
+    auto sim = make_region();
+    const float ship_yaw = 0.7f;
+    const uint64_t ship_id =
+        region_test::hang_test_ship(*sim, Vec3{-40.0f, 30.0f, -90.0f}, ship_yaw, ShipHullClass::ClassicCutter);
+    ASSERT_NE(ship_id, 0u);
+    const ArenaSim::ShipSlot* ship = sim->find_ship(ship_id);
+    ASSERT_NE(ship, nullptr);
+    ArenaSim::CombatantSlot& s = place_player(*sim, 4, Vec3{0.5f, 1.0f, -0.4f});  // deck-local
+    s.state.parent_ship_id = ship_id;
+    s.state.yaw = 0.3f;
+    const Transform deck = ship_world_transform(ship->net);
+    martial::VerletGrappleRuntime& g = s.verlet_grapple;
+    g.phase = ph(VerletGrapplePhase::Anchored);
+    const Vec3 hands_mid_world = deck.transform_point(s.state.pos + Vec3{0.0f, 1.2f, 0.0f});
+    g.hook_world = hands_mid_world + Vec3{0.0f, 3.5f, 0.0f};
+    g.beam_floor_y = g.hook_world.y - 30.0f;
+    g.rope_length = 4.0f;
+    ClientInputMsg& in = s.last_input;
+    in.yaw = s.state.yaw;  // the aim holds the deck-local facing
+    in.hands_present = 1;
+    in.hand1_grip = 1.0f;
+    in.hand2_grip = 1.0f;
+    in.hand1_pos = s.state.pos + Vec3{-0.3f, 1.2f, 0.0f};  // deck-local, as the client sends them
+    in.hand2_pos = s.state.pos + Vec3{0.3f, 1.2f, 0.0f};
+    sim->step_mover_and_combat(4);
+    ASSERT_EQ(g.phase, ph(VerletGrapplePhase::Swinging));
+    EXPECT_EQ(s.state.parent_ship_id, 0u);
+    EXPECT_NEAR(wrap_angle(s.state.yaw - (0.3f + ship_yaw)), 0.0f, 1e-5f);
+    const Vec3 hand = sim->combatant_world_pos(s.state) + Vec3{0.0f, 1.16f, 0.0f};
+    EXPECT_NEAR(length(hand - g.hook_world), g.rope_length, 1e-3f);
+    // The next tick swings on from there instead of carrying the body off again.
+    sim->step_mover_and_combat(4);
+    const Vec3 hand2 = sim->combatant_world_pos(s.state) + Vec3{0.0f, 1.16f, 0.0f};
+    EXPECT_NEAR(length(hand2 - g.hook_world), g.rope_length, 1e-3f);
 }
 
 TEST(GrappleStage, BeamsOfTheHubBecomeCylinders) {
