@@ -20,6 +20,8 @@ constexpr float kCaptiveHomeRadius_m = 1.2f;  // a freed captive keeps near its 
 constexpr float kStrutStandMarginM = 0.55f;   // beyond the half extents, still on the strut
 constexpr float kStrutStandBelowM = 0.6f;     // lowest a stander may be under the top
 constexpr float kNoFloorY = -18.0f;           // a tie-off floor below this has no post
+constexpr float kStrutFallStartAboveM = 0.8f;  // a faller's fall counts from at least this above it
+constexpr float kStrutFallVelY = -2.5f;        // the strut drops a faller at least this fast
 
 Vec3 ship_point(const ArenaSim::ShipSlot& ship, const Vec3& p) {
     const Quat rot = Quat::from_yaw_pitch_roll(ship.net.yaw, ship.net.pitch, ship.net.roll);
@@ -236,11 +238,13 @@ bool ArenaSim::shatter_weak_strut(uint16_t strut_id, uint64_t breaker_entity_id)
         }
         s.state.flags = static_cast<uint8_t>(s.state.flags & ~1u);
         s.was_grounded = 0;
-        s.fall_peak_y = p.y + 0.8f;
-        s.state.vel.y = std::min(s.state.vel.y, -2.5f);
-        // Credit the breaker only against those it may engage.
-        if (breaker >= 0 && breaker != i &&
-            can_combatants_engage(slots[static_cast<size_t>(breaker)].state, s.state)) {
+        // A fall already under way from higher up keeps its higher start.
+        s.fall_peak_y = std::max(s.fall_peak_y, p.y + kStrutFallStartAboveM);
+        s.state.vel.y = std::min(s.state.vel.y, kStrutFallVelY);
+        // The breaker is credited with every fall it caused, an ally's too: the
+        // fall itself decides what the credit is worth. A breaker that drops
+        // itself keeps whoever struck it last.
+        if (breaker >= 0 && breaker != i) {
             s.last_attacker_slot = breaker;
             s.last_attacker_age_s = 0.0f;
             slots[static_cast<size_t>(breaker)].since_combat_s = 0.0f;
