@@ -467,6 +467,60 @@ TEST(LanceImpact, AWardSigilTakesAFifthOffTheBodyHit) {
     EXPECT_NEAR(lost[1], 0.8f * lost[0], 1e-3f);
 }
 
+// A rearing or leaning mount tips its saddle, and the couched lance with it:
+// the grip sits where the tilted saddle holds it, not where a level one would.
+TEST(LanceImpact, TheLanceRidesTheSaddlesTilt) {
+    auto sim = make_region();
+    sim->set_arena(ArenaId::TempleCourtyard);
+    ArenaSim::CombatantSlot& rider = couch_lance(*sim, 0, Vec3{0, 0, 10.0f}, 6.0f, Vec3{0.0f, 1.6f, 10.0f});
+    SkeletalMountNet& m = sim->mounts.back();
+    m.lean = 0.6f;
+    const SkeletalMountRigAnchors rig = evaluate_skeletal_mount_rig(m, ArenaId(0), IslandBiome(0), kHubSeed);
+    const Vec3 tip = rig.saddle_position + rig.saddle_rotation.rotate(Vec3{0.28f, 0.4f, -0.08f}) + Vec3{0, 0, -3.4f};
+    sim->step_jousting_lance_impacts();
+    EXPECT_NEAR(rider.lance_runtime.last_tip.x, tip.x, 1e-4f);
+    EXPECT_NEAR(rider.lance_runtime.last_tip.y, tip.y, 1e-4f);
+    EXPECT_NEAR(rider.lance_runtime.last_tip.z, tip.z, 1e-4f);
+}
+
+// A rider thrown from the saddle leaves it the way every dismount does (its
+// riding stance and lance state go with the mount), and its fall is measured
+// from where the blow lifted it.
+TEST(LanceImpact, AnUnhorsedRiderLeavesTheSaddleLikeAnyDismount) {
+    auto sim = make_region();
+    sim->set_arena(ArenaId::TempleCourtyard);
+    ArenaSim::CombatantSlot& foe = place_player(*sim, 3, Vec3{0, 0, 0});
+    foe.state.team = 2;
+    foe.state.hp = 100.0f;
+    foe.state.mount_id = 990002;
+    foe.state.martial_flags = cf::kStanceCouchedLance;  // the riding bit
+    foe.lance_runtime.couched = 1;
+    foe.lance_runtime.last_tip = Vec3{5, 5, 5};
+    foe.was_grounded = 1;
+    foe.fall_peak_y = 0.3f;
+    SkeletalMountNet steed;
+    steed.mount_id = 990002;
+    steed.rider_id = foe.state.entity_id;
+    steed.mount_value = 180.0f;
+    steed.position = Vec3{0, 0, 40.0f};  // out of the lance's way
+    sim->mounts.push_back(steed);
+    sim->poses[3] = evaluate_skeleton_pose(foe.state, sim->tuning);
+    const Vec3 chest = sim->poses[3].chest_point;
+    ArenaSim::CombatantSlot& rider = couch_lance(*sim, 0, Vec3{0, 0, 10.0f}, 10.0f, chest + Vec3{0, 0, 3.3f});
+    rider.state.team = 1;
+    sim->step_jousting_lance_impacts();
+    ASSERT_EQ(count_events(*sim, 110), 1) << "unhorsed";
+    EXPECT_EQ(foe.state.mount_id, 0u);
+    EXPECT_EQ(sim->mounts[0].rider_id, 0u);
+    EXPECT_EQ(foe.state.martial_flags & cf::kStanceCouchedLance, 0) << "no riding stance left on foot";
+    EXPECT_EQ(foe.lance_runtime.couched, 0);
+    EXPECT_EQ(foe.lance_runtime.last_tip, Vec3{});
+    EXPECT_FLOAT_EQ(foe.state.pos.y, 0.55f);
+    EXPECT_EQ(foe.was_grounded, 0);
+    EXPECT_FLOAT_EQ(foe.fall_peak_y, foe.state.pos.y);
+    EXPECT_GE(foe.state.vel.y, 5.8f);
+}
+
 TEST(LanceImpact, Phase23IsStruckInTheBodyBehindItsShield) {
     ShieldJoust j(10.0f, 23);
     j.sim->step_jousting_lance_impacts();
