@@ -30,6 +30,12 @@ constexpr float kImpaleCooldown_s = 0.48f;
 // The trial's kicking stage lasts this long; the Ferryman rests this long between speeches.
 constexpr float kTrialKickStage_s = 12.0f;
 constexpr float kFerrymanSpeechRest_s = 1.15f;
+// Trial stages: 1-3 run under the Ferryman's lead, 3 is the kicking one.
+constexpr uint8_t kTrialFirstStage = 1;
+constexpr uint8_t kTrialKickStage = 3;
+constexpr uint8_t kTrialAfterKickStage = 4;
+constexpr float kFerrymanChargeReach_m = 9.5f;  // a charge this near still holds his attention
+constexpr float kHookGuardOpen_s = 0.38f;       // a hooked guard stays open this long
 constexpr float kImpaleBracerStamina = 18.0f;
 constexpr float kBraceDropStamina = 0.5f;
 constexpr uint8_t kNonPlayerFlagMeleePasses = 1u << 7;
@@ -353,6 +359,35 @@ bool burst_door_open(ArenaSim& sim, int slot, const Vec3& K, const Vec3& me, con
     return false;
 }
 
+// The Ferryman's trial: a player at stage 3 who kicks (or hooks) him moves on
+// to stage 4 with the next stage's time; true when it did.
+bool kick_advances_trial(ArenaSim& sim, int kicker, int target) {
+    ArenaSim::CombatantSlot& S = sim.slots[static_cast<size_t>(kicker)];
+    const CombatantState& V = sim.slots[static_cast<size_t>(target)].state;
+    if ((S.state.flags & kNonPlayerFlagMeleePasses) != 0 || sf::first_rise_stage(S.state) != kTrialKickStage ||
+        !is_ferryman_melee_passes(V))
+        return false;
+    sf::first_rise_stage(S.state) = kTrialAfterKickStage;
+    S.trial_timer_s = kTrialKickStage_s;
+    return true;
+}
+
+// Another player than the kicker within 9.5 m of the Ferryman whose trial he
+// leads (his charge, stages 1-3): the engagement that can_combatants_engage reads.
+bool ferryman_has_other_charge_near(const ArenaSim& sim, int kicker, int ferryman) {
+    const CombatantState& F = sim.slots[static_cast<size_t>(ferryman)].state;
+    const Vec3 fp = sim.combatant_world_pos(F);
+    for (int i = 0; i < kCombatantSlotCount; ++i) {
+        if (i == kicker || i == ferryman) continue;
+        const ArenaSim::CombatantSlot& s = sim.slots[static_cast<size_t>(i)];
+        if (s.active != 1 || (s.state.flags & kNonPlayerFlagMeleePasses) != 0 || s.escort_id != F.entity_id) continue;
+        const uint8_t stage = sf::first_rise_stage(s.state);
+        if (stage < kTrialFirstStage || stage > kTrialKickStage) continue;
+        if (length(sim.combatant_world_pos(s.state) - fp) <= kFerrymanChargeReach_m) return true;
+    }
+    return false;
+}
+
 // Step 3: the nearest guarding foe in front of the kicker that the axe's beard hook can
 // reach; -1 when none.
 int beard_hook_target(ArenaSim& sim, int slot, const Vec3& me, const Vec3& fwd, float fh, float kicker_size) {
@@ -420,6 +455,7 @@ void ArenaSim::step_kick_check(int slot, const SkeletonPose& pose) {
             interrupt_active_channels(best, id, P);
             cf::enter_phase(H.state, combat_phase::kFlinched, 0.38f);
             H.state.martial_flags = static_cast<uint16_t>(H.state.martial_flags | kGuardOpen);
+            H.kick_stagger_s = kHookGuardOpen_s;  // the slot tick shuts the guard again when it runs out
             H.state.stamina = std::max(H.state.stamina - 22.0f, 0.0f);
             H.state.vel = H.state.vel + world_to_combatant_dir(H.state, fwd * -2.4f);
             cf::clear_to_ready(st);
@@ -427,6 +463,7 @@ void ArenaSim::step_kick_check(int slot, const SkeletonPose& pose) {
             S.riposte_window_s = std::max(S.riposte_window_s, 0.42f);
             ev(*this, CombatEventKind::BeardHookYank, id, H.state.entity_id, P, 1, 0.38f);
             ev(*this, CombatEventKind::GuardBroken, id, H.state.entity_id, P, 1, 0.0f);
+            if (kick_advances_trial(*this, slot, best)) ev(*this, CombatEventKind::Knockback, id, H.state.entity_id, P, 4, 1.0f);
             return;
         }
         K = me + fwd * 0.85f + Vec3{0.0f, std::max(pose_fields::body_scale(st), 0.85f) * 0.72f, 0.0f};
@@ -467,10 +504,9 @@ void ArenaSim::step_kick_check(int slot, const SkeletonPose& pose) {
             }
         }
         ev(*this, CombatEventKind::GuardBroken, id, V.entity_id, raised, guarding ? 1 : 0, 0.0f);
-        if ((st.flags & kNonPlayerFlagMeleePasses) == 0 && sf::first_rise_stage(st) == 3 && is_ferryman_melee_passes(V)) {
-            sf::first_rise_stage(st) = 4;
-            S.trial_timer_s = kTrialKickStage_s;
-            if (T.speech_cooldown_s <= 0.0f) {
+        if (kick_advances_trial(*this, slot, t)) {
+            // He praises the kick only while no other charge of his near him is still in the trial.
+            if (T.speech_cooldown_s <= 0.0f && !ferryman_has_other_charge_near(*this, slot, t)) {
                 T.speech_cooldown_s = kFerrymanSpeechRest_s;
                 emit(CombatEventKind::SpokenLine, V.entity_id, id, combatant_world_pos(V) + Vec3{0.0f, 1.85f, 0.0f}, 0,
                      1.0f,

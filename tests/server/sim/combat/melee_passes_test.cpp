@@ -279,6 +279,7 @@ TEST(KickCheck, BeardHookTakesGuardingFoesOnly) {
         if (c.hooked) {
             EXPECT_FLOAT_EQ(k.foe->state.phase_duration, 0.38f);
             EXPECT_NE(k.foe->state.martial_flags & (1u << 2), 0) << "guard open";
+            EXPECT_FLOAT_EQ(k.foe->kick_stagger_s, 0.38f) << "and held open for 0.38 s";
             EXPECT_EQ(sf::phase(k.kicker->state), 0);
             EXPECT_GT(k.foe->state.vel.z, 0.0f) << "pulled toward the kicker";
         } else {
@@ -640,6 +641,50 @@ TEST(KickCheck, KickingTheFerrymanInTheTrialMakesHimSpeakWhenRested) {
         EXPECT_EQ(said->target_id, k.kicker->state.entity_id);
         EXPECT_NEAR(said->pos.y, 1.85f, 1e-4f);
         EXPECT_EQ(static_cast<uint8_t>(k.sim->events.back().kind), 61) << "the stage follows the speech";
+    }
+}
+
+// The axe's hook on the guarding Ferryman is the trial's kick as much as a
+// plain kick is: the stage moves on, with the trial's event.
+TEST(KickCheck, AnAxeHookOnTheGuardingFerrymanAdvancesTheTrial) {
+    Kick k;
+    k.kicker->state.custom_class = 1;
+    k.kicker->state.main_weapon = 18;  // Boarding Axe, the rigging breaker
+    std::snprintf(k.foe->state.name, sizeof k.foe->state.name, "Risen Ferryman");
+    k.foe->state.flags |= 1u << 7;
+    cf::set_phase(k.foe->state, 6);
+    sf::first_rise_stage(k.kicker->state) = 3;
+    k.kick();
+    ASSERT_EQ(count_events(*k.sim, 83), 1) << "hooked";
+    EXPECT_EQ(sf::first_rise_stage(k.kicker->state), 4);
+    EXPECT_FLOAT_EQ(k.kicker->trial_timer_s, 12.0f);
+    ASSERT_EQ(count_events(*k.sim, 61), 1);
+    EXPECT_EQ(static_cast<uint8_t>(k.sim->events.back().kind), 61);
+    EXPECT_EQ(k.sim->events.back().detail, 4);
+    EXPECT_EQ(k.sim->events.back().target_id, k.foe->state.entity_id);
+}
+
+// The Ferryman keeps his praise while another player near him is still in
+// his trial: he is talking to that one.
+TEST(KickCheck, TheFerrymanKeepsQuietWhileAnotherChargeIsNear) {
+    struct Case { const char* name; Vec3 other_at; uint8_t other_stage; bool speaks; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"another charge 5 m off", Vec3{5, 0, 0}, 2, false},
+             {"another charge 12 m off", Vec3{12, 0, 0}, 2, true},
+             {"a player 5 m off done with the trial", Vec3{5, 0, 0}, 5, true},
+         }) {
+        SCOPED_TRACE(c.name);
+        Kick k;
+        std::snprintf(k.foe->state.name, sizeof k.foe->state.name, "Risen Ferryman");
+        k.foe->state.flags |= 1u << 7;
+        sf::first_rise_stage(k.kicker->state) = 3;
+        ArenaSim::CombatantSlot& other = place_player(*k.sim, 2, c.other_at);
+        other.escort_id = k.foe->state.entity_id;
+        sf::first_rise_stage(other.state) = c.other_stage;
+        k.kick();
+        EXPECT_EQ(sf::first_rise_stage(k.kicker->state), 4) << "the trial moves on either way";
+        EXPECT_EQ(count_events(*k.sim, 61), 1);
+        EXPECT_EQ(count_events(*k.sim, 10), c.speaks ? 1 : 0);
     }
 }
 
