@@ -6,6 +6,7 @@
 
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/core/slot_fields.h"
+#include "shared/base/float_math.h"
 #include "shared/protocol/combat_kinds.h"
 #include "shared/scene/support_floor.h"
 
@@ -22,6 +23,10 @@ constexpr float kStrutStandBelowM = 0.6f;     // lowest a stander may be under t
 constexpr float kNoFloorY = -18.0f;           // a tie-off floor below this has no post
 constexpr float kStrutFallStartAboveM = 0.8f;  // a faller's fall counts from at least this above it
 constexpr float kStrutFallVelY = -2.5f;        // the strut drops a faller at least this fast
+// A cut trigger line sends its boulder harder and longer than a tread does.
+constexpr float kTriggerBoulderSpeed = 11.5f;
+constexpr float kTriggerBoulderRide_m = 0.85f;
+constexpr float kTriggerBoulderRoll_s = 8.0f;
 
 Vec3 ship_point(const ArenaSim::ShipSlot& ship, const Vec3& p) {
     const Quat rot = Quat::from_yaw_pitch_roll(ship.net.yaw, ship.net.pitch, ship.net.roll);
@@ -142,11 +147,13 @@ bool ArenaSim::sever_action_rope(uint16_t rope_id, uint64_t cutter_entity_id) {
             if (trap.net.kind != 0 || (key != 0 && trap.net.id != key)) continue;
             // Sprung and rolling; the boulder rolls from 0.85 m up along the trap's facing.
             trap.set_state(TrapState::Sprung);
-            trapf::part_pos(trap.net) = Vec3{trap.net.pos.x, trap.net.pos.y + 0.85f, trap.net.pos.z};
-            trapf::part_vel(trap.net) =
-                Vec3{-11.5f * std::sin(trap.net.yaw), 0.0f, -11.5f * std::cos(trap.net.yaw)};
+            trapf::part_pos(trap.net) = Vec3{trap.net.pos.x, trap.net.pos.y + kTriggerBoulderRide_m, trap.net.pos.z};
+            float sn = 0.0f;
+            float cs = 0.0f;
+            sincos_f(trap.net.yaw, sn, cs);
+            trapf::part_vel(trap.net) = Vec3{-kTriggerBoulderSpeed * sn, 0.0f, -kTriggerBoulderSpeed * cs};
             trapf::part_state(trap.net) = kTrapPartMoving;
-            trap.cooldown_s = 8.0f;
+            trap.cooldown_s = kTriggerBoulderRoll_s;
             for (TrapNet& n : trap_nets)
                 if (n.id == trap.net.id) n = trap.net;
             emit(CombatEventKind::TrapSprung, cutter_entity_id, 0, trap.net.pos, 0, 1.0f, {});
