@@ -181,7 +181,7 @@ void ArenaSim::step_jousting_lance_impacts() {
                 continue;
             SkeletalMountNet* tmount = ts.mount_id != 0 ? find_mount_mut(ts.mount_id) : nullptr;
             const bool rides = tmount != nullptr;
-            const Vec3 tvel = rides ? tmount->velocity : combatant_world_dir(ts, ts.vel);
+            const Vec3 tvel = rides ? tmount->velocity : combatant_world_velocity(*this, ts);
             const martial::LanceImpactResult r = martial::evaluate_jousting_lance_impact(
                 mvel, tvel, grip, dir, prev_tip, ts, poses[static_cast<size_t>(t)], rides);
             if (r.hit == 0) continue;

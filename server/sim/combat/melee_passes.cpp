@@ -55,17 +55,6 @@ void ev(ArenaSim& sim, CombatEventKind kind, uint64_t a, uint64_t b, const Vec3&
     sim.emit(kind, a, b, p, code, value, "");
 }
 
-Vec3 world_velocity(const ArenaSim& sim, const CombatantState& s) {
-    Vec3 v = sim.combatant_world_dir(s, s.vel);
-    if (s.parent_ship_id == 0) return v;
-    const ArenaSim::ShipSlot* ship = sim.find_ship(s.parent_ship_id);
-    if (ship == nullptr) return v;
-    const Vec3 p = sim.combatant_world_pos(s);
-    const float w = shipf::yaw_rate(ship->net);
-    return v + Vec3{ship->net.vel.x + w * (p.z - ship->net.pos.z), ship->net.vel.y,
-                    ship->net.vel.z - w * (p.x - ship->net.pos.x)};
-}
-
 // Solid world between a and b for the impale and kick line tests.
 bool world_blocks(ArenaSim& sim, int self, const Vec3& a, const Vec3& b, bool buildings) {
     const Vec3 d = b - a;
@@ -95,6 +84,17 @@ bool in_ward_barrier(const ArenaSim& sim, const Vec3& p) {
 }
 
 }  // namespace
+
+Vec3 combatant_world_velocity(const ArenaSim& sim, const CombatantState& s) {
+    Vec3 v = sim.combatant_world_dir(s, s.vel);
+    if (s.parent_ship_id == 0) return v;
+    const ArenaSim::ShipSlot* ship = sim.find_ship(s.parent_ship_id);
+    if (ship == nullptr) return v;
+    const Vec3 p = sim.combatant_world_pos(s);
+    const float w = shipf::yaw_rate(ship->net);
+    return v + Vec3{ship->net.vel.x + w * (p.z - ship->net.pos.z), ship->net.vel.y,
+                    ship->net.vel.z - w * (p.x - ship->net.pos.x)};
+}
 
 void note_struck(ArenaSim& sim, int attacker, int victim) {
     ArenaSim::CombatantSlot& V = sim.slots[static_cast<size_t>(victim)];
@@ -261,7 +261,7 @@ void ArenaSim::step_spear_brace_impales() {
         if ((I.state.martial_flags & cf::kStanceSpearBrace) == 0) continue;
         const Vec3 ipos = combatant_world_pos(I.state);
         const Vec3 ifacing = combatant_world_dir(I.state, local_forward_melee_passes(I.state.yaw));
-        const Vec3 ivel = world_velocity(*this, I.state);
+        const Vec3 ivel = combatant_world_velocity(*this, I.state);
         for (int j = 0; j < kCombatantSlotCount; ++j) {
             if (j == i) continue;
             CombatantSlot& J = slots[static_cast<size_t>(j)];
@@ -273,7 +273,7 @@ void ArenaSim::step_spear_brace_impales() {
             const bool on_rope =
                 V.attached_rope_id != 0 || V.tethered_rope_id != 0 || cf::rope_swing_angle(V) > 0.0f;
             const martial::SpearImpaleResult r = martial::evaluate_spear_brace_impale(
-                I.state, ipos, ifacing, ivel, V, jpos, world_velocity(*this, V), on_rope);
+                I.state, ipos, ifacing, ivel, V, jpos, combatant_world_velocity(*this, V), on_rope);
             if (!r.hit) continue;
             const Vec3 A = ipos + Vec3{0.0f, 1.05f * size_of(I.state), 0.0f};
             const Vec3 B = jpos + Vec3{0.0f, 1.05f * size_of(V), 0.0f};

@@ -522,6 +522,28 @@ TEST(LanceImpact, AnUnhorsedRiderLeavesTheSaddleLikeAnyDismount) {
     EXPECT_GE(foe.state.vel.y, 5.8f);
 }
 
+// A foe on a deck comes at the lance with its ship: the deck's way adds to
+// the closing speed, so a slow rider still strikes a foe carried toward it.
+TEST(LanceImpact, AFoeOnADeckClosesWithItsShip) {
+    for (const float deck_speed : {0.0f, 2.0f}) {
+        SCOPED_TRACE(deck_speed);
+        auto sim = make_region();
+        sim->set_arena(ArenaId::TempleCourtyard);
+        const uint64_t ship = region_test::hang_test_ship(*sim, Vec3{0, 0, 0}, 0.0f, ShipHullClass::ClassicCutter);
+        ASSERT_NE(ship, 0u);
+        sim->find_ship(ship)->net.vel = Vec3{0, 0, deck_speed};  // toward the rider
+        ArenaSim::CombatantSlot& foe = place_player(*sim, 3, Vec3{0, 0, 0});
+        foe.state.team = 2;
+        foe.state.parent_ship_id = ship;
+        sim->poses[3] = evaluate_skeleton_pose(foe.state, sim->tuning);
+        const Vec3 chest = sim->combatant_world_pos(foe.state) + (sim->poses[3].chest_point - foe.state.pos);
+        ArenaSim::CombatantSlot& rider = couch_lance(*sim, 0, Vec3{0, 0, 10.0f}, 3.0f, chest + Vec3{0, 0, 3.3f});
+        rider.state.team = 1;
+        sim->step_jousting_lance_impacts();
+        EXPECT_EQ(count_events(*sim, 2), deck_speed > 0.0f ? 1 : 0) << "3 m/s alone is below the lance's 4.2";
+    }
+}
+
 TEST(LanceImpact, Phase23IsStruckInTheBodyBehindItsShield) {
     ShieldJoust j(10.0f, 23);
     j.sim->step_jousting_lance_impacts();
