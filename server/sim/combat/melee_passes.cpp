@@ -11,6 +11,7 @@
 #include "server/sim/combat/bone_hits.h"
 #include "server/sim/combat/projectiles.h"
 #include "server/sim/core/slot_fields.h"
+#include "shared/base/float_math.h"
 #include "shared/character/equipment.h"
 #include "shared/character/pose_stages.h"
 #include "shared/collision/static_tri_colliders.h"
@@ -339,9 +340,15 @@ bool burst_door_open(ArenaSim& sim, int slot, const Vec3& K, const Vec3& me, con
         door.hold_s = 4.0f;
         door.open = 1;
         ev(sim, CombatEventKind::WorldImpact, id, 0, tp, 0, 0.0f);
+        // The swung edge: the corner of the door's box, its half extents turned
+        // with it (thickness and all).
         const float a = door.def.yaw - door.door_angle;
-        const Vec3 edge = door.def.hinge + Vec3{0.5f * door.def.width * std::cos(a), 0.5f * door.def.height,
-                                                -0.5f * door.def.width * std::sin(a)};
+        float sa = 0.0f;
+        float ca = 0.0f;
+        sincos_f(a, sa, ca);
+        const float hx = 0.5f * door.def.width;
+        const float hz = 0.5f * door.def.thickness;
+        const Vec3 edge = door.def.hinge + Vec3{hx * ca + hz * sa, 0.5f * door.def.height, -hx * sa + hz * ca};
         for (int t = 0; t < kCombatantSlotCount; ++t) {
             if (t == slot) continue;
             ArenaSim::CombatantSlot& T = sim.slots[static_cast<size_t>(t)];

@@ -266,6 +266,34 @@ TEST(KickCheck, ADoorTakesTheKickAndNothingElse) {
     EXPECT_EQ(count_events(*k.sim, 5), 1);
 }
 
+// The door that bursts open throws whoever stands at its swung edge: the
+// corner of its box, thickness and all, not the middle of its face.
+TEST(KickCheck, ABurstDoorThrowsThoseAtItsSwungEdge) {
+    Kick k;
+    const Vec3 K = k.sim->poses[0].bones[11].pos;
+    HingedDoorRuntime door;
+    door.def.hinge = Vec3{K.x + 0.4f, 0.0f, K.z - 1.0f};
+    door.def.width = 1.2f;
+    door.def.height = 2.2f;
+    door.def.thickness = 1.0f;  // a thick door shows the corner plainly
+    door.def.swing = 1.0f;
+    k.sim->hinged_doors.push_back(door);
+    // The kicker stands on the hinge's far side: the door swings by -1.82.
+    const float a = door.def.yaw + 1.82f;
+    const float c = std::cos(a), s = std::sin(a);
+    const Vec3 h{0.6f, 1.1f, 0.5f};
+    const Vec3 corner = door.def.hinge + Vec3{h.x * c + h.z * s, h.y, -h.x * s + h.z * c};
+    const Vec3 face = door.def.hinge + Vec3{h.x * c, h.y, -h.x * s};
+    Vec3 away = corner - face;
+    away.y = 0.0f;
+    away = away.normalized();
+    ArenaSim::CombatantSlot& by = place_player(*k.sim, 2, Vec3{corner.x + 1.6f * away.x, 0.0f, corner.z + 1.6f * away.z});
+    k.kick();
+    ASSERT_TRUE(k.kicker->swing_hit_mask.test(125));
+    EXPECT_EQ(sf::phase(by.state), 9) << "1.6 m from the corner: thrown";
+    EXPECT_FLOAT_EQ(by.state.phase_duration, 0.72f);
+}
+
 TEST(KickCheck, BeardHookTakesGuardingFoesOnly) {
     struct Case { const char* name; uint8_t foe_phase; bool hooked; };
     for (const Case& c : std::initializer_list<Case>{{"guarding foe", 6, true}, {"idle foe", 0, false}}) {
