@@ -7,6 +7,7 @@
 #include "server/sim/combat/world_object_hits.h"
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/combat/blade_ray.h"
+#include "server/sim/combat/melee_passes.h"
 #include "shared/items/armor_slots.h"
 #include "shared/character/skeleton_pose.h"
 #include "shared/martial/melee_contacts.h"
@@ -152,7 +153,7 @@ void ArenaSim::step_blade_tracers(int slot, const SkeletonPose& pose) {
                                                         : BoneId::Spine;
                 bool glanced = false;
                 resolve_bone_hit(slot, v, bone, pose.chest_point + fwd * 0.55f, fwd, 0.88f,
-                                 fwd * 6.5f + combatant_world_dir(T.state, T.state.vel), glanced);
+                                 fwd * 6.5f + combatant_world_velocity(*this, T.state), glanced);
                 keep_samples();
                 return;
             }

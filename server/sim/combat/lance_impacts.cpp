@@ -31,6 +31,9 @@ constexpr float kShieldBrokenStun_s = 0.95f;
 constexpr float kShieldDrainPerMps = 2.5f;
 constexpr float kShieldDrainBase = 18.0f;
 constexpr float kFerrymanFloorHp = 25.0f;
+constexpr float kUnhorseLift_m = 0.55f;      // an unhorsed rider is lifted clear of the saddle
+constexpr float kUnhorseMinVelY = 5.8f;     // and thrown up at least this fast
+constexpr uint8_t kGroundedBit = 1u << 0;   // the record's flags: standing on something
 
 bool is_ferryman_lance_impacts(const CombatantState& s) {
     return (s.flags & kNonPlayerFlag) != 0 && std::strcmp(s.name, "Risen Ferryman") == 0;
@@ -51,7 +54,8 @@ void splinters(ArenaSim& sim, const Vec3& at, const Vec3* vels, int n) {
 // thrown from the saddle or the walker is shoved, and the bone takes wear.
 void lance_body_hit(ArenaSim& sim, int t, const martial::LanceImpactResult& r, const Vec3& dir, uint64_t lancer,
                     SkeletalMountNet* tmount) {
-    CombatantState& ts = sim.slots[static_cast<size_t>(t)].state;
+    ArenaSim::CombatantSlot& T = sim.slots[static_cast<size_t>(t)];
+    CombatantState& ts = T.state;
     const bool rides = tmount != nullptr;
     float d = r.damage;
     if (r.bone < kBoneSlotCount) {
@@ -71,16 +75,21 @@ void lance_body_hit(ArenaSim& sim, int t, const martial::LanceImpactResult& r, c
     }
     const bool unhorsed = rides && r.unhorse != 0;
     if (unhorsed) {
-        tmount->rider_id = 0;
-        ts.mount_id = 0;
-        ts.pos.y += 0.55f;
+        // Off the saddle as every dismount takes a rider off (its riding
+        // stance and lance state go with it), then thrown up and back; the
+        // fall counts from where the blow lifted it.
+        sim.dismount_combatant(t, false);
+        ts.pos.y += kUnhorseLift_m;
         ts.vel = r.knock_velocity;
-        ts.vel.y = std::max(ts.vel.y, 5.8f);
-        ts.flags = static_cast<uint8_t>(ts.flags & ~1u);
+        ts.vel.y = std::max(ts.vel.y, kUnhorseMinVelY);
+        ts.flags = static_cast<uint8_t>(ts.flags & ~kGroundedBit);
+        T.was_grounded = 0;
+        T.fall_peak_y = ts.pos.y;
         sim.emit(CombatEventKind::LanceImpact, lancer, ts.entity_id, r.point, r.bone, r.closing_speed, "");
     } else if (!rides) {
         ts.vel = ts.vel + sim.world_to_combatant_dir(ts, r.knock_velocity);
-        ts.flags = static_cast<uint8_t>(ts.flags & ~1u);
+        ts.flags = static_cast<uint8_t>(ts.flags & ~kGroundedBit);
+        T.was_grounded = 0;
     }
     ts.hp -= d;
     const bool ferry = is_ferryman_lance_impacts(ts);
@@ -132,8 +141,8 @@ void ArenaSim::step_jousting_lance_impacts() {
 
         const SkeletalMountRigAnchors rig =
             evaluate_skeletal_mount_rig(*mount, ArenaId(0), IslandBiome(0), kHubWorldSeed);
-        const Quat saddle = Quat::from_axis_angle(Vec3{0, 1, 0}, mount->yaw);
-        const Vec3 grip = rig.saddle_position + saddle.rotate(Vec3{0.28f, 0.4f, -0.08f});
+        // The saddle's own tilt (a rear, a lean, the gallop's rock) carries the lance.
+        const Vec3 grip = rig.saddle_position + rig.saddle_rotation.rotate(Vec3{0.28f, 0.4f, -0.08f});
         const Vec3 dir = lr.lance_dir.normalized();
         const Vec3 tip = grip + dir * kLanceLength_m;
         const Vec3 prev_tip = length_sq(lr.last_tip) > 1e-4f ? lr.last_tip : grip + dir * kLanceRestTip_m;
@@ -172,7 +181,7 @@ void ArenaSim::step_jousting_lance_impacts() {
                 continue;
             SkeletalMountNet* tmount = ts.mount_id != 0 ? find_mount_mut(ts.mount_id) : nullptr;
             const bool rides = tmount != nullptr;
-            const Vec3 tvel = rides ? tmount->velocity : combatant_world_dir(ts, ts.vel);
+            const Vec3 tvel = rides ? tmount->velocity : combatant_world_velocity(*this, ts);
             const martial::LanceImpactResult r = martial::evaluate_jousting_lance_impact(
                 mvel, tvel, grip, dir, prev_tip, ts, poses[static_cast<size_t>(t)], rides);
             if (r.hit == 0) continue;

@@ -11,6 +11,7 @@
 #include "server/sim/combat/bone_hits.h"
 #include "server/sim/combat/projectiles.h"
 #include "server/sim/core/slot_fields.h"
+#include "shared/base/float_math.h"
 #include "shared/character/equipment.h"
 #include "shared/character/pose_stages.h"
 #include "shared/collision/static_tri_colliders.h"
@@ -30,6 +31,12 @@ constexpr float kImpaleCooldown_s = 0.48f;
 // The trial's kicking stage lasts this long; the Ferryman rests this long between speeches.
 constexpr float kTrialKickStage_s = 12.0f;
 constexpr float kFerrymanSpeechRest_s = 1.15f;
+// Trial stages: 1-3 run under the Ferryman's lead, 3 is the kicking one.
+constexpr uint8_t kTrialFirstStage = 1;
+constexpr uint8_t kTrialKickStage = 3;
+constexpr uint8_t kTrialAfterKickStage = 4;
+constexpr float kFerrymanChargeReach_m = 9.5f;  // a charge this near still holds his attention
+constexpr float kHookGuardOpen_s = 0.38f;       // a hooked guard stays open this long
 constexpr float kImpaleBracerStamina = 18.0f;
 constexpr float kBraceDropStamina = 0.5f;
 constexpr uint8_t kNonPlayerFlagMeleePasses = 1u << 7;
@@ -47,17 +54,6 @@ float size_of(const CombatantState& s) { return std::max(pose_fields::body_scale
 
 void ev(ArenaSim& sim, CombatEventKind kind, uint64_t a, uint64_t b, const Vec3& p, uint8_t code, float value) {
     sim.emit(kind, a, b, p, code, value, "");
-}
-
-Vec3 world_velocity(const ArenaSim& sim, const CombatantState& s) {
-    Vec3 v = sim.combatant_world_dir(s, s.vel);
-    if (s.parent_ship_id == 0) return v;
-    const ArenaSim::ShipSlot* ship = sim.find_ship(s.parent_ship_id);
-    if (ship == nullptr) return v;
-    const Vec3 p = sim.combatant_world_pos(s);
-    const float w = shipf::yaw_rate(ship->net);
-    return v + Vec3{ship->net.vel.x + w * (p.z - ship->net.pos.z), ship->net.vel.y,
-                    ship->net.vel.z - w * (p.x - ship->net.pos.x)};
 }
 
 // Solid world between a and b for the impale and kick line tests.
@@ -89,6 +85,17 @@ bool in_ward_barrier(const ArenaSim& sim, const Vec3& p) {
 }
 
 }  // namespace
+
+Vec3 combatant_world_velocity(const ArenaSim& sim, const CombatantState& s) {
+    Vec3 v = sim.combatant_world_dir(s, s.vel);
+    if (s.parent_ship_id == 0) return v;
+    const ArenaSim::ShipSlot* ship = sim.find_ship(s.parent_ship_id);
+    if (ship == nullptr) return v;
+    const Vec3 p = sim.combatant_world_pos(s);
+    const float w = shipf::yaw_rate(ship->net);
+    return v + Vec3{ship->net.vel.x + w * (p.z - ship->net.pos.z), ship->net.vel.y,
+                    ship->net.vel.z - w * (p.x - ship->net.pos.x)};
+}
 
 void note_struck(ArenaSim& sim, int attacker, int victim) {
     ArenaSim::CombatantSlot& V = sim.slots[static_cast<size_t>(victim)];
@@ -255,7 +262,7 @@ void ArenaSim::step_spear_brace_impales() {
         if ((I.state.martial_flags & cf::kStanceSpearBrace) == 0) continue;
         const Vec3 ipos = combatant_world_pos(I.state);
         const Vec3 ifacing = combatant_world_dir(I.state, local_forward_melee_passes(I.state.yaw));
-        const Vec3 ivel = world_velocity(*this, I.state);
+        const Vec3 ivel = combatant_world_velocity(*this, I.state);
         for (int j = 0; j < kCombatantSlotCount; ++j) {
             if (j == i) continue;
             CombatantSlot& J = slots[static_cast<size_t>(j)];
@@ -267,7 +274,7 @@ void ArenaSim::step_spear_brace_impales() {
             const bool on_rope =
                 V.attached_rope_id != 0 || V.tethered_rope_id != 0 || cf::rope_swing_angle(V) > 0.0f;
             const martial::SpearImpaleResult r = martial::evaluate_spear_brace_impale(
-                I.state, ipos, ifacing, ivel, V, jpos, world_velocity(*this, V), on_rope);
+                I.state, ipos, ifacing, ivel, V, jpos, combatant_world_velocity(*this, V), on_rope);
             if (!r.hit) continue;
             const Vec3 A = ipos + Vec3{0.0f, 1.05f * size_of(I.state), 0.0f};
             const Vec3 B = jpos + Vec3{0.0f, 1.05f * size_of(V), 0.0f};
@@ -333,9 +340,15 @@ bool burst_door_open(ArenaSim& sim, int slot, const Vec3& K, const Vec3& me, con
         door.hold_s = 4.0f;
         door.open = 1;
         ev(sim, CombatEventKind::WorldImpact, id, 0, tp, 0, 0.0f);
+        // The swung edge: the corner of the door's box, its half extents turned
+        // with it (thickness and all).
         const float a = door.def.yaw - door.door_angle;
-        const Vec3 edge = door.def.hinge + Vec3{0.5f * door.def.width * std::cos(a), 0.5f * door.def.height,
-                                                -0.5f * door.def.width * std::sin(a)};
+        float sa = 0.0f;
+        float ca = 0.0f;
+        sincos_f(a, sa, ca);
+        const float hx = 0.5f * door.def.width;
+        const float hz = 0.5f * door.def.thickness;
+        const Vec3 edge = door.def.hinge + Vec3{hx * ca + hz * sa, 0.5f * door.def.height, -hx * sa + hz * ca};
         for (int t = 0; t < kCombatantSlotCount; ++t) {
             if (t == slot) continue;
             ArenaSim::CombatantSlot& T = sim.slots[static_cast<size_t>(t)];
@@ -349,6 +362,35 @@ bool burst_door_open(ArenaSim& sim, int slot, const Vec3& K, const Vec3& me, con
             ev(sim, CombatEventKind::GuardBroken, id, T.state.entity_id, tpos, 1, 0.0f);
         }
         return true;
+    }
+    return false;
+}
+
+// The Ferryman's trial: a player at stage 3 who kicks (or hooks) him moves on
+// to stage 4 with the next stage's time; true when it did.
+bool kick_advances_trial(ArenaSim& sim, int kicker, int target) {
+    ArenaSim::CombatantSlot& S = sim.slots[static_cast<size_t>(kicker)];
+    const CombatantState& V = sim.slots[static_cast<size_t>(target)].state;
+    if ((S.state.flags & kNonPlayerFlagMeleePasses) != 0 || sf::first_rise_stage(S.state) != kTrialKickStage ||
+        !is_ferryman_melee_passes(V))
+        return false;
+    sf::first_rise_stage(S.state) = kTrialAfterKickStage;
+    S.trial_timer_s = kTrialKickStage_s;
+    return true;
+}
+
+// Another player than the kicker within 9.5 m of the Ferryman whose trial he
+// leads (his charge, stages 1-3): the engagement that can_combatants_engage reads.
+bool ferryman_has_other_charge_near(const ArenaSim& sim, int kicker, int ferryman) {
+    const CombatantState& F = sim.slots[static_cast<size_t>(ferryman)].state;
+    const Vec3 fp = sim.combatant_world_pos(F);
+    for (int i = 0; i < kCombatantSlotCount; ++i) {
+        if (i == kicker || i == ferryman) continue;
+        const ArenaSim::CombatantSlot& s = sim.slots[static_cast<size_t>(i)];
+        if (s.active != 1 || (s.state.flags & kNonPlayerFlagMeleePasses) != 0 || s.escort_id != F.entity_id) continue;
+        const uint8_t stage = sf::first_rise_stage(s.state);
+        if (stage < kTrialFirstStage || stage > kTrialKickStage) continue;
+        if (length(sim.combatant_world_pos(s.state) - fp) <= kFerrymanChargeReach_m) return true;
     }
     return false;
 }
@@ -420,6 +462,7 @@ void ArenaSim::step_kick_check(int slot, const SkeletonPose& pose) {
             interrupt_active_channels(best, id, P);
             cf::enter_phase(H.state, combat_phase::kFlinched, 0.38f);
             H.state.martial_flags = static_cast<uint16_t>(H.state.martial_flags | kGuardOpen);
+            H.kick_stagger_s = kHookGuardOpen_s;  // the slot tick shuts the guard again when it runs out
             H.state.stamina = std::max(H.state.stamina - 22.0f, 0.0f);
             H.state.vel = H.state.vel + world_to_combatant_dir(H.state, fwd * -2.4f);
             cf::clear_to_ready(st);
@@ -427,6 +470,7 @@ void ArenaSim::step_kick_check(int slot, const SkeletonPose& pose) {
             S.riposte_window_s = std::max(S.riposte_window_s, 0.42f);
             ev(*this, CombatEventKind::BeardHookYank, id, H.state.entity_id, P, 1, 0.38f);
             ev(*this, CombatEventKind::GuardBroken, id, H.state.entity_id, P, 1, 0.0f);
+            if (kick_advances_trial(*this, slot, best)) ev(*this, CombatEventKind::Knockback, id, H.state.entity_id, P, 4, 1.0f);
             return;
         }
         K = me + fwd * 0.85f + Vec3{0.0f, std::max(pose_fields::body_scale(st), 0.85f) * 0.72f, 0.0f};
@@ -467,10 +511,9 @@ void ArenaSim::step_kick_check(int slot, const SkeletonPose& pose) {
             }
         }
         ev(*this, CombatEventKind::GuardBroken, id, V.entity_id, raised, guarding ? 1 : 0, 0.0f);
-        if ((st.flags & kNonPlayerFlagMeleePasses) == 0 && sf::first_rise_stage(st) == 3 && is_ferryman_melee_passes(V)) {
-            sf::first_rise_stage(st) = 4;
-            S.trial_timer_s = kTrialKickStage_s;
-            if (T.speech_cooldown_s <= 0.0f) {
+        if (kick_advances_trial(*this, slot, t)) {
+            // He praises the kick only while no other charge of his near him is still in the trial.
+            if (T.speech_cooldown_s <= 0.0f && !ferryman_has_other_charge_near(*this, slot, t)) {
                 T.speech_cooldown_s = kFerrymanSpeechRest_s;
                 emit(CombatEventKind::SpokenLine, V.entity_id, id, combatant_world_pos(V) + Vec3{0.0f, 1.85f, 0.0f}, 0,
                      1.0f,

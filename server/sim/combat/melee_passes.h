@@ -21,6 +21,10 @@ bool segment_meets_door(const Vec3& a, const Vec3& b, const HingedDoorDef& def, 
 // (the HUD is told).
 void note_struck(ArenaSim& sim, int attacker, int victim);
 
+// A combatant's velocity in the world: its own turned out of its ship's
+// frame, plus the deck's way under it when it stands aboard a ship of the region.
+Vec3 combatant_world_velocity(const ArenaSim& sim, const CombatantState& s);
+
 // Blade-clash timing of two momenta (heft x clamped tip speed): the recoil of
 // the first and of the second fighter, seconds.
 void blade_clash_recoils(float momentum_a, float momentum_b, float& recoil_a_s, float& recoil_b_s);

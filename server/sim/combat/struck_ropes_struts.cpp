@@ -6,6 +6,7 @@
 
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/core/slot_fields.h"
+#include "shared/base/float_math.h"
 #include "shared/protocol/combat_kinds.h"
 #include "shared/scene/support_floor.h"
 
@@ -20,6 +21,12 @@ constexpr float kCaptiveHomeRadius_m = 1.2f;  // a freed captive keeps near its 
 constexpr float kStrutStandMarginM = 0.55f;   // beyond the half extents, still on the strut
 constexpr float kStrutStandBelowM = 0.6f;     // lowest a stander may be under the top
 constexpr float kNoFloorY = -18.0f;           // a tie-off floor below this has no post
+constexpr float kStrutFallStartAboveM = 0.8f;  // a faller's fall counts from at least this above it
+constexpr float kStrutFallVelY = -2.5f;        // the strut drops a faller at least this fast
+// A cut trigger line sends its boulder harder and longer than a tread does.
+constexpr float kTriggerBoulderSpeed = 11.5f;
+constexpr float kTriggerBoulderRide_m = 0.85f;
+constexpr float kTriggerBoulderRoll_s = 8.0f;
 
 Vec3 ship_point(const ArenaSim::ShipSlot& ship, const Vec3& p) {
     const Quat rot = Quat::from_yaw_pitch_roll(ship.net.yaw, ship.net.pitch, ship.net.roll);
@@ -140,11 +147,13 @@ bool ArenaSim::sever_action_rope(uint16_t rope_id, uint64_t cutter_entity_id) {
             if (trap.net.kind != 0 || (key != 0 && trap.net.id != key)) continue;
             // Sprung and rolling; the boulder rolls from 0.85 m up along the trap's facing.
             trap.set_state(TrapState::Sprung);
-            trapf::part_pos(trap.net) = Vec3{trap.net.pos.x, trap.net.pos.y + 0.85f, trap.net.pos.z};
-            trapf::part_vel(trap.net) =
-                Vec3{-11.5f * std::sin(trap.net.yaw), 0.0f, -11.5f * std::cos(trap.net.yaw)};
+            trapf::part_pos(trap.net) = Vec3{trap.net.pos.x, trap.net.pos.y + kTriggerBoulderRide_m, trap.net.pos.z};
+            float sn = 0.0f;
+            float cs = 0.0f;
+            sincos_f(trap.net.yaw, sn, cs);
+            trapf::part_vel(trap.net) = Vec3{-kTriggerBoulderSpeed * sn, 0.0f, -kTriggerBoulderSpeed * cs};
             trapf::part_state(trap.net) = kTrapPartMoving;
-            trap.cooldown_s = 8.0f;
+            trap.cooldown_s = kTriggerBoulderRoll_s;
             for (TrapNet& n : trap_nets)
                 if (n.id == trap.net.id) n = trap.net;
             emit(CombatEventKind::TrapSprung, cutter_entity_id, 0, trap.net.pos, 0, 1.0f, {});
@@ -236,11 +245,13 @@ bool ArenaSim::shatter_weak_strut(uint16_t strut_id, uint64_t breaker_entity_id)
         }
         s.state.flags = static_cast<uint8_t>(s.state.flags & ~1u);
         s.was_grounded = 0;
-        s.fall_peak_y = p.y + 0.8f;
-        s.state.vel.y = std::min(s.state.vel.y, -2.5f);
-        // Credit the breaker only against those it may engage.
-        if (breaker >= 0 && breaker != i &&
-            can_combatants_engage(slots[static_cast<size_t>(breaker)].state, s.state)) {
+        // A fall already under way from higher up keeps its higher start.
+        s.fall_peak_y = std::max(s.fall_peak_y, p.y + kStrutFallStartAboveM);
+        s.state.vel.y = std::min(s.state.vel.y, kStrutFallVelY);
+        // The breaker is credited with every fall it caused, an ally's too: the
+        // fall itself decides what the credit is worth. A breaker that drops
+        // itself keeps whoever struck it last.
+        if (breaker >= 0 && breaker != i) {
             s.last_attacker_slot = breaker;
             s.last_attacker_age_s = 0.0f;
             slots[static_cast<size_t>(breaker)].since_combat_s = 0.0f;

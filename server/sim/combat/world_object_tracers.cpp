@@ -124,11 +124,6 @@ void ArenaSim::strike_world_objects_for_sample(int slot, const Vec3& cur, const 
         if (rope.kind == 4) {
             if (rope.load_counter == 1000 + slot) continue;
             if (!breaker && rope.load_counter <= 999) continue;
-            // A grapple rope of someone the striker may not engage is left whole.
-            const int owner = static_cast<int>(rope.load_counter) - 1000;
-            if (owner >= 0 && owner < kCombatantSlotCount && slots[static_cast<size_t>(owner)].active == 1 &&
-                !can_combatants_engage(st, slots[static_cast<size_t>(owner)].state))
-                continue;
         }
         const Vec3 a = action_rope_anchor_world(rope);
         const Vec3 p = action_rope_payload_world(rope);
@@ -176,8 +171,8 @@ void ArenaSim::strike_world_objects_for_sample(int slot, const Vec3& cur, const 
         if (o == slot) continue;
         CombatantSlot& other = slots[static_cast<size_t>(o)];
         martial::VerletGrappleRuntime& g = other.verlet_grapple;
+        // No engagement test: a blade cuts whatever rope it meets, a friend's too.
         if (other.active != 1 || g.phase <= static_cast<uint8_t>(martial::VerletGrapplePhase::Held)) continue;
-        if (!can_combatants_engage(st, other.state)) continue;
         int seg = -1;
         for (int k = 0; k < martial::kGrappleLastNode && seg < 0; ++k)
             if (dist2_point_segment(cur, g.node_pos[k], g.node_pos[k + 1]) <= r2) seg = k;

@@ -1350,5 +1350,31 @@ TEST(BoneHit, DeckHandsAndRidersStrikeAsOnTheGroundAtTheSameWorldPoints) {
     }
 }
 
+// A combatant latched onto a foe rides with it: aboard a running ship the
+// latched blow still lands, the deck's way being the foe's as much as its own.
+TEST(BladeLatch, ALatchedBlowRidesWithAFoeOnARunningDeck) {
+    auto sim = make_region();
+    sim->set_arena(ArenaId::TempleCourtyard);
+    const uint64_t ship = region_test::hang_test_ship(*sim, Vec3{0, 0, 0}, 0.0f, ShipHullClass::ClassicCutter);
+    ASSERT_NE(ship, 0u);
+    sim->find_ship(ship)->net.vel = Vec3{0, 0, -7.0f};  // along the striker's forward
+    ArenaSim::CombatantSlot& a = place_player(*sim, 0, Vec3{0, 0, 0.5f});
+    ArenaSim::CombatantSlot& v = place_player(*sim, 1, Vec3{0, 0, -0.3f});
+    a.state.team = 1;
+    v.state.team = 2;
+    v.state.parent_ship_id = ship;
+    cf::enter_phase(a.state, sf::kPhaseRelease, 0.3f);
+    cf::set_attack(a.state, 1);
+    a.state.phase_timer = 0.15f;
+    a.latched_target_id = v.state.entity_id;
+    for (int i = 0; i < 2; ++i)
+        sim->poses[static_cast<size_t>(i)] = evaluate_skeleton_pose(sim->slots[static_cast<size_t>(i)].state, sim->tuning);
+    SkeletonPose pose = sim->poses[0];
+    pose.weapon_attached = true;
+    sim->step_blade_tracers(0, pose);
+    ASSERT_TRUE(a.swing_hit_mask.test(1)) << "the latched strike was made";
+    EXPECT_EQ(region_test::count_events(*sim, 2), 1) << "it lands rather than glancing";
+}
+
 }  // namespace
 }  // namespace tw

@@ -266,6 +266,34 @@ TEST(KickCheck, ADoorTakesTheKickAndNothingElse) {
     EXPECT_EQ(count_events(*k.sim, 5), 1);
 }
 
+// The door that bursts open throws whoever stands at its swung edge: the
+// corner of its box, thickness and all, not the middle of its face.
+TEST(KickCheck, ABurstDoorThrowsThoseAtItsSwungEdge) {
+    Kick k;
+    const Vec3 K = k.sim->poses[0].bones[11].pos;
+    HingedDoorRuntime door;
+    door.def.hinge = Vec3{K.x + 0.4f, 0.0f, K.z - 1.0f};
+    door.def.width = 1.2f;
+    door.def.height = 2.2f;
+    door.def.thickness = 1.0f;  // a thick door shows the corner plainly
+    door.def.swing = 1.0f;
+    k.sim->hinged_doors.push_back(door);
+    // The kicker stands on the hinge's far side: the door swings by -1.82.
+    const float a = door.def.yaw + 1.82f;
+    const float c = std::cos(a), s = std::sin(a);
+    const Vec3 h{0.6f, 1.1f, 0.5f};
+    const Vec3 corner = door.def.hinge + Vec3{h.x * c + h.z * s, h.y, -h.x * s + h.z * c};
+    const Vec3 face = door.def.hinge + Vec3{h.x * c, h.y, -h.x * s};
+    Vec3 away = corner - face;
+    away.y = 0.0f;
+    away = away.normalized();
+    ArenaSim::CombatantSlot& by = place_player(*k.sim, 2, Vec3{corner.x + 1.6f * away.x, 0.0f, corner.z + 1.6f * away.z});
+    k.kick();
+    ASSERT_TRUE(k.kicker->swing_hit_mask.test(125));
+    EXPECT_EQ(sf::phase(by.state), 9) << "1.6 m from the corner: thrown";
+    EXPECT_FLOAT_EQ(by.state.phase_duration, 0.72f);
+}
+
 TEST(KickCheck, BeardHookTakesGuardingFoesOnly) {
     struct Case { const char* name; uint8_t foe_phase; bool hooked; };
     for (const Case& c : std::initializer_list<Case>{{"guarding foe", 6, true}, {"idle foe", 0, false}}) {
@@ -279,6 +307,7 @@ TEST(KickCheck, BeardHookTakesGuardingFoesOnly) {
         if (c.hooked) {
             EXPECT_FLOAT_EQ(k.foe->state.phase_duration, 0.38f);
             EXPECT_NE(k.foe->state.martial_flags & (1u << 2), 0) << "guard open";
+            EXPECT_FLOAT_EQ(k.foe->kick_stagger_s, 0.38f) << "and held open for 0.38 s";
             EXPECT_EQ(sf::phase(k.kicker->state), 0);
             EXPECT_GT(k.foe->state.vel.z, 0.0f) << "pulled toward the kicker";
         } else {
@@ -467,6 +496,82 @@ TEST(LanceImpact, AWardSigilTakesAFifthOffTheBodyHit) {
     EXPECT_NEAR(lost[1], 0.8f * lost[0], 1e-3f);
 }
 
+// A rearing or leaning mount tips its saddle, and the couched lance with it:
+// the grip sits where the tilted saddle holds it, not where a level one would.
+TEST(LanceImpact, TheLanceRidesTheSaddlesTilt) {
+    auto sim = make_region();
+    sim->set_arena(ArenaId::TempleCourtyard);
+    ArenaSim::CombatantSlot& rider = couch_lance(*sim, 0, Vec3{0, 0, 10.0f}, 6.0f, Vec3{0.0f, 1.6f, 10.0f});
+    SkeletalMountNet& m = sim->mounts.back();
+    m.lean = 0.6f;
+    const SkeletalMountRigAnchors rig = evaluate_skeletal_mount_rig(m, ArenaId(0), IslandBiome(0), kHubSeed);
+    const Vec3 tip = rig.saddle_position + rig.saddle_rotation.rotate(Vec3{0.28f, 0.4f, -0.08f}) + Vec3{0, 0, -3.4f};
+    sim->step_jousting_lance_impacts();
+    EXPECT_NEAR(rider.lance_runtime.last_tip.x, tip.x, 1e-4f);
+    EXPECT_NEAR(rider.lance_runtime.last_tip.y, tip.y, 1e-4f);
+    EXPECT_NEAR(rider.lance_runtime.last_tip.z, tip.z, 1e-4f);
+}
+
+// A rider thrown from the saddle leaves it the way every dismount does (its
+// riding stance and lance state go with the mount), and its fall is measured
+// from where the blow lifted it.
+TEST(LanceImpact, AnUnhorsedRiderLeavesTheSaddleLikeAnyDismount) {
+    auto sim = make_region();
+    sim->set_arena(ArenaId::TempleCourtyard);
+    ArenaSim::CombatantSlot& foe = place_player(*sim, 3, Vec3{0, 0, 0});
+    foe.state.team = 2;
+    foe.state.hp = 100.0f;
+    foe.state.mount_id = 990002;
+    foe.state.martial_flags = cf::kStanceCouchedLance;  // the riding bit
+    foe.lance_runtime.couched = 1;
+    foe.lance_runtime.last_tip = Vec3{5, 5, 5};
+    foe.was_grounded = 1;
+    foe.fall_peak_y = 0.3f;
+    SkeletalMountNet steed;
+    steed.mount_id = 990002;
+    steed.rider_id = foe.state.entity_id;
+    steed.mount_value = 180.0f;
+    steed.position = Vec3{0, 0, 40.0f};  // out of the lance's way
+    sim->mounts.push_back(steed);
+    sim->poses[3] = evaluate_skeleton_pose(foe.state, sim->tuning);
+    const Vec3 chest = sim->poses[3].chest_point;
+    ArenaSim::CombatantSlot& rider = couch_lance(*sim, 0, Vec3{0, 0, 10.0f}, 10.0f, chest + Vec3{0, 0, 3.3f});
+    rider.state.team = 1;
+    sim->step_jousting_lance_impacts();
+    ASSERT_EQ(count_events(*sim, 110), 1) << "unhorsed";
+    EXPECT_EQ(foe.state.mount_id, 0u);
+    EXPECT_EQ(sim->mounts[0].rider_id, 0u);
+    EXPECT_EQ(foe.state.martial_flags & cf::kStanceCouchedLance, 0) << "no riding stance left on foot";
+    EXPECT_EQ(foe.lance_runtime.couched, 0);
+    EXPECT_EQ(foe.lance_runtime.last_tip, Vec3{});
+    EXPECT_FLOAT_EQ(foe.state.pos.y, 0.55f);
+    EXPECT_EQ(foe.was_grounded, 0);
+    EXPECT_FLOAT_EQ(foe.fall_peak_y, foe.state.pos.y);
+    EXPECT_GE(foe.state.vel.y, 5.8f);
+}
+
+// A foe on a deck comes at the lance with its ship: the deck's way adds to
+// the closing speed, so a slow rider still strikes a foe carried toward it.
+TEST(LanceImpact, AFoeOnADeckClosesWithItsShip) {
+    for (const float deck_speed : {0.0f, 2.0f}) {
+        SCOPED_TRACE(deck_speed);
+        auto sim = make_region();
+        sim->set_arena(ArenaId::TempleCourtyard);
+        const uint64_t ship = region_test::hang_test_ship(*sim, Vec3{0, 0, 0}, 0.0f, ShipHullClass::ClassicCutter);
+        ASSERT_NE(ship, 0u);
+        sim->find_ship(ship)->net.vel = Vec3{0, 0, deck_speed};  // toward the rider
+        ArenaSim::CombatantSlot& foe = place_player(*sim, 3, Vec3{0, 0, 0});
+        foe.state.team = 2;
+        foe.state.parent_ship_id = ship;
+        sim->poses[3] = evaluate_skeleton_pose(foe.state, sim->tuning);
+        const Vec3 chest = sim->combatant_world_pos(foe.state) + (sim->poses[3].chest_point - foe.state.pos);
+        ArenaSim::CombatantSlot& rider = couch_lance(*sim, 0, Vec3{0, 0, 10.0f}, 3.0f, chest + Vec3{0, 0, 3.3f});
+        rider.state.team = 1;
+        sim->step_jousting_lance_impacts();
+        EXPECT_EQ(count_events(*sim, 2), deck_speed > 0.0f ? 1 : 0) << "3 m/s alone is below the lance's 4.2";
+    }
+}
+
 TEST(LanceImpact, Phase23IsStruckInTheBodyBehindItsShield) {
     ShieldJoust j(10.0f, 23);
     j.sim->step_jousting_lance_impacts();
@@ -586,6 +691,50 @@ TEST(KickCheck, KickingTheFerrymanInTheTrialMakesHimSpeakWhenRested) {
         EXPECT_EQ(said->target_id, k.kicker->state.entity_id);
         EXPECT_NEAR(said->pos.y, 1.85f, 1e-4f);
         EXPECT_EQ(static_cast<uint8_t>(k.sim->events.back().kind), 61) << "the stage follows the speech";
+    }
+}
+
+// The axe's hook on the guarding Ferryman is the trial's kick as much as a
+// plain kick is: the stage moves on, with the trial's event.
+TEST(KickCheck, AnAxeHookOnTheGuardingFerrymanAdvancesTheTrial) {
+    Kick k;
+    k.kicker->state.custom_class = 1;
+    k.kicker->state.main_weapon = 18;  // Boarding Axe, the rigging breaker
+    std::snprintf(k.foe->state.name, sizeof k.foe->state.name, "Risen Ferryman");
+    k.foe->state.flags |= 1u << 7;
+    cf::set_phase(k.foe->state, 6);
+    sf::first_rise_stage(k.kicker->state) = 3;
+    k.kick();
+    ASSERT_EQ(count_events(*k.sim, 83), 1) << "hooked";
+    EXPECT_EQ(sf::first_rise_stage(k.kicker->state), 4);
+    EXPECT_FLOAT_EQ(k.kicker->trial_timer_s, 12.0f);
+    ASSERT_EQ(count_events(*k.sim, 61), 1);
+    EXPECT_EQ(static_cast<uint8_t>(k.sim->events.back().kind), 61);
+    EXPECT_EQ(k.sim->events.back().detail, 4);
+    EXPECT_EQ(k.sim->events.back().target_id, k.foe->state.entity_id);
+}
+
+// The Ferryman keeps his praise while another player near him is still in
+// his trial: he is talking to that one.
+TEST(KickCheck, TheFerrymanKeepsQuietWhileAnotherChargeIsNear) {
+    struct Case { const char* name; Vec3 other_at; uint8_t other_stage; bool speaks; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"another charge 5 m off", Vec3{5, 0, 0}, 2, false},
+             {"another charge 12 m off", Vec3{12, 0, 0}, 2, true},
+             {"a player 5 m off done with the trial", Vec3{5, 0, 0}, 5, true},
+         }) {
+        SCOPED_TRACE(c.name);
+        Kick k;
+        std::snprintf(k.foe->state.name, sizeof k.foe->state.name, "Risen Ferryman");
+        k.foe->state.flags |= 1u << 7;
+        sf::first_rise_stage(k.kicker->state) = 3;
+        ArenaSim::CombatantSlot& other = place_player(*k.sim, 2, c.other_at);
+        other.escort_id = k.foe->state.entity_id;
+        sf::first_rise_stage(other.state) = c.other_stage;
+        k.kick();
+        EXPECT_EQ(sf::first_rise_stage(k.kicker->state), 4) << "the trial moves on either way";
+        EXPECT_EQ(count_events(*k.sim, 61), 1);
+        EXPECT_EQ(count_events(*k.sim, 10), c.speaks ? 1 : 0);
     }
 }
 

@@ -167,7 +167,7 @@ WeakStrutNet strut(uint16_t id) {
     return s;
 }
 
-TEST(WeakStruts, StandersFallAndTheBreakerIsCreditedWhereItMayEngage) {
+TEST(WeakStruts, StandersFallAndTheBreakerIsCredited) {
     struct Case { const char* name; Vec3 pos; bool falls; };
     for (const Case& c : std::initializer_list<Case>{
              {"on the deck", Vec3{0, 2, 0}, true},
@@ -199,13 +199,33 @@ TEST(WeakStruts, StandersFallAndTheBreakerIsCreditedWhereItMayEngage) {
     dead.state.phase = CombatPhase::Shattered;
     ASSERT_TRUE(sim->shatter_weak_strut(3, breaker.state.entity_id));
     EXPECT_EQ(ally.state.flags & 1u, 0u) << "an ally falls too";
-    EXPECT_EQ(ally.last_attacker_slot, -1) << "but its fall is not credited to the breaker";
+    EXPECT_EQ(ally.last_attacker_slot, 0) << "and its fall goes to the breaker like anyone's";
+    EXPECT_EQ(ally.last_attacker_age_s, 0.0f);
     EXPECT_EQ(dead.state.flags & 1u, 1u) << "a shattered combatant stays";
     EXPECT_EQ(sim->weak_struts[0].shattered, 1);
     EXPECT_EQ(sim->weak_struts[0].shatter_value, 22.0f);
     EXPECT_EQ(sim->loose_props.size(), 2u);
     EXPECT_EQ(count_events_struck_ropes_struts(*sim, CombatEventKind::StrutShattered), 1);
     EXPECT_FALSE(sim->shatter_weak_strut(3, breaker.state.entity_id)) << "already broken";
+}
+
+// The fall is measured from at least 0.8 m above where the faller stood, but
+// a fall already under way from higher up keeps its higher start.
+TEST(WeakStruts, TheFallStartIsRaisedNeverLowered) {
+    struct Case { const char* name; float peak; float want; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"standing on the deck", 2.0f, 2.8f},
+             {"already falling from 4 m", 4.0f, 4.0f},
+         }) {
+        auto sim = make_region();
+        sim->arena = ArenaId::TempleCourtyard;
+        sim->weak_struts.push_back(strut(3));
+        ArenaSim::CombatantSlot& s = place_player(*sim, 1, Vec3{0, 2, 0});
+        s.fall_peak_y = c.peak;
+        ASSERT_TRUE(sim->shatter_weak_strut(3, 0)) << c.name;
+        EXPECT_FLOAT_EQ(s.fall_peak_y, c.want) << c.name;
+        EXPECT_EQ(s.last_attacker_slot, -1) << c.name << ": no breaker, no credit";
+    }
 }
 
 // A hearth channel on a snapping strut is broken as a blow breaks it, and the

@@ -71,7 +71,7 @@ TEST(WorldObjectPass, GrappleActionRopesWhoMayCut) {
              {"a foe's, sword", 0, 1001, 0, true},
              {"a low key, sword", 0, 5, 0, false},
              {"a low key, axe", 10, 5, 0, true},
-             {"one it may not fight (hub), axe", 10, 1001, 3, false},
+             {"one it may not fight (hub), axe: ropes are cut all the same", 10, 1001, 3, true},
          }) {
         auto sim = make_region();
         // Any two warriors may fight in the temple courtyard; in the hub two humans may not.
@@ -89,7 +89,8 @@ TEST(WorldObjectPass, GrappleActionRopesWhoMayCut) {
     }
 }
 
-TEST(WorldObjectPass, OthersGrappleRopesCutOnlyWhereTheStrikerMayEngage) {
+// A blade cuts any other warrior's grapple rope it meets, a friend's too.
+TEST(WorldObjectPass, OthersGrappleRopesAreCutFriendOrFoe) {
     for (uint8_t victim_team : {uint8_t{0}, uint8_t{3}}) {
         auto sim = make_region();
         // Any two warriors may fight in the temple courtyard; in the hub two humans may not.
@@ -105,10 +106,9 @@ TEST(WorldObjectPass, OthersGrappleRopesCutOnlyWhereTheStrikerMayEngage) {
         for (int k = 0; k < kGrappleNodeCount; ++k)
             g.node_pos[k] = Vec3{4.0f, 1.0f + 0.5f * static_cast<float>(k), 0.0f};
         sim->strike_world_objects_for_sample(0, Vec3{4.3f, 6.1f, 0}, Vec3{9, 9, 9});
-        const bool foe = victim_team == 0;
-        EXPECT_EQ(g.phase, foe ? 1 : 3) << int(victim_team);
-        EXPECT_EQ(v.state.attached_rope_id, foe ? 0 : 9001) << int(victim_team);
-        if (foe) {
+        EXPECT_EQ(g.phase, 1) << int(victim_team);
+        EXPECT_EQ(v.state.attached_rope_id, 0) << int(victim_team);
+        {
             EXPECT_GE(g.rope_length, 0.65f);
             EXPECT_EQ(g.beam_index, -1);
             ASSERT_EQ(sim->events.size(), 1u);
