@@ -485,6 +485,11 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     b.record_shadow_ranges = 1;
     b.detail_tier = in.tier;
     b.high_detail = in.high_and_above;
+    // The isosurface cave stands in for a layout's cave walls in a karst
+    // cavern and on a biome island (not over the studio's preview).
+    b.cave_surface_active = !studio_preview_shown(in) &&
+                            (in.arena == ArenaId::BiomeIsland ||
+                             (in.in_generated_level && in.layout_kind == kLayoutKarstCavern));
     const int capacity = std::max(in.dynamic_capacity, 0);
     b.vertex_budget = static_cast<uint64_t>(capacity);
     b.reset_combatant_pass();

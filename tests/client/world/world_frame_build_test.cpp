@@ -1573,6 +1573,29 @@ TEST(WorldFrameBuild, TheCameraReadsTheWarriorsScaleSwimmingAndTheAccountPanel) 
     EXPECT_GE(swimmer->st.pose.eye.y, floor + 0.22f - 1e-3f);
 }
 
+// The frame tells its builders when the isosurface cave stands in for a
+// layout's cave walls: on a biome island and in a karst cavern's level, not
+// in the hub (whose cave mouths wall their own throats).
+TEST(WorldFrameBuild, TheCaveSurfaceFlagIsSetOnAnIslandAndInAKarstCavern) {
+    struct Case {
+        ArenaId arena;
+        bool generated;
+        uint8_t layout_kind;
+        bool expected;
+    };
+    for (const Case& c : {Case{ArenaId::GraveyardHub, false, 0, false}, Case{ArenaId::BiomeIsland, false, 0, true},
+                          Case{ArenaId::RaidSanctum, true, kLayoutKarstCavern, true},
+                          Case{ArenaId::RaidSanctum, true, static_cast<uint8_t>(kLayoutKarstCavern + 1), false}}) {
+        auto f = std::make_unique<WfbHubFrame>();
+        f->in.arena = c.arena;
+        f->in.in_generated_level = c.generated;
+        f->in.layout_kind = c.layout_kind;
+        f->st.batch.cave_surface_active = !c.expected;  // whatever the last frame left
+        build_world_frame(f->st, f->in, f->sink);
+        EXPECT_EQ(f->st.batch.cave_surface_active, c.expected) << static_cast<int>(c.arena) << " " << c.generated;
+    }
+}
+
 // The camera stack's order: the command rig blends over the base camera and
 // the steward view, and the downed skull's shot over the rig. A rig that
 // puts the eye far away is overruled by a downed warrior's shot.
