@@ -20,10 +20,11 @@
 // loader's are reported without a module (it is unloaded by then), so they
 // are named by the frame through which the headset host entered it. The
 // TLS library keeps per-thread state of a worker thread that has made a
-// request until process exit.
+// request until process exit. The ALSA library keeps the error output it
+// opens when the sound engine tries a machine without a sound card.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libdbus-1.so\nleak:_dri.so\nleak:libgallium\nleak:libGLX_mesa\nleak:libLLVM\nleak:libglapi\n"
-           "leak:libcrypto.so\n"
+           "leak:libcrypto.so\nleak:libasound.so\n"
            "leak:tw::vr::OpenXrHost::init_instance\n";
 }
 
