@@ -9,6 +9,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <limits>
+#include <vector>
 
 namespace tw {
 namespace {
@@ -366,6 +367,33 @@ TEST(InputPhase, TheStewardViewsEdgePanWaitsForTheMarquee) {
         step_steward_view(a, 0.5);
         EXPECT_EQ(a.steward_focus.x < -0.01f, !dragging) << (dragging ? "dragging" : "not dragging");
         EXPECT_TRUE(a.steward_view);
+    }
+}
+
+// The move keys pan the steward view along the ground: forward is -z, right
+// is +x, and opposite keys held together cancel.
+TEST(InputPhase, TheStewardViewsMoveKeysPanIt) {
+    struct Case {
+        std::vector<input::GameActionId> held;
+        int sx, sz;  // the expected sign of the focus's move
+    };
+    using G = input::GameActionId;
+    const Case cases[] = {{{G::MoveForward}, 0, -1}, {{G::MoveBack}, 0, 1},  {{G::MoveRight}, 1, 0},
+                          {{G::MoveLeft}, -1, 0},    {{G::MoveForward, G::MoveBack}, 0, 0}};
+    for (const Case& c : cases) {
+        ClientApp a;
+        a.session.welcomed = true;
+        a.session.tuning.arena = ArenaId::GuildFortress;
+        a.session.current.held = true;
+        a.session.current.snapshot.has_personal_island = 1;
+        a.steward_view = true;
+        a.steward_focus = {0.0f, 0.0f, 0.0f};
+        a.steward.marquee.active = true;  // the window's edges leave the view alone
+        for (const G id : c.held) a.held_input.set_chord(a.keymap.of(id).primary, true);
+        step_steward_view(a, 0.5);
+        const auto sign = [](float v) { return v > 0.01f ? 1 : (v < -0.01f ? -1 : 0); };
+        EXPECT_EQ(sign(a.steward_focus.x), c.sx) << static_cast<int>(c.held.front());
+        EXPECT_EQ(sign(a.steward_focus.z), c.sz) << static_cast<int>(c.held.front());
     }
 }
 
