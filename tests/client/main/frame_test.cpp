@@ -370,6 +370,33 @@ TEST(InputPhase, TheStewardViewsEdgePanWaitsForTheMarquee) {
     }
 }
 
+// The steward view holds only over an island the snapshot carries: the guild
+// fortress or a personal island, held, with its island block; anywhere else
+// it is let go.
+TEST(InputPhase, TheStewardViewHoldsOnlyOverAHeldIsland) {
+    struct Case {
+        ArenaId arena;
+        bool held;
+        uint8_t island;
+        bool stays;
+    };
+    const Case cases[] = {{ArenaId::GuildFortress, true, 1, true},  {ArenaId::PersonalIsland, true, 1, true},
+                          {ArenaId::GraveyardHub, true, 1, false},  {ArenaId::PersonalIsland, false, 1, false},
+                          {ArenaId::PersonalIsland, true, 0, false}};
+    for (const Case& c : cases) {
+        ClientApp a;
+        a.session.welcomed = true;
+        a.session.tuning.arena = c.arena;
+        ASSERT_EQ(session_current_arena(a.session), c.arena);
+        a.session.current.held = c.held;
+        a.session.current.snapshot.has_personal_island = c.island;
+        a.steward_view = true;
+        step_steward_view(a, 0.1);
+        EXPECT_EQ(a.steward_view, c.stays) << static_cast<int>(c.arena) << " held " << c.held << " island "
+                                           << static_cast<int>(c.island);
+    }
+}
+
 // The move keys pan the steward view along the ground: forward is -z, right
 // is +x, and opposite keys held together cancel.
 TEST(InputPhase, TheStewardViewsMoveKeysPanIt) {
