@@ -181,6 +181,29 @@ TEST(RenderPipelineTable, MultisampledPipelinesOnlyAboveOneSample) {
     EXPECT_EQ(msaa, 11);
 }
 
+// The inspector's hardware cull reaches both lit families: the plain
+// vertices and the instanced kits, bones, pavers and underwater life.
+TEST(RenderPipelineTable, TheCullOverrideChoosesBothLitFamilies) {
+    struct Case {
+        uint8_t cull;
+        bool instanced;
+        PipelineId one, msaa;
+    };
+    using P = PipelineId;
+    const Case cases[] = {{0, false, P::SceneLit1x, P::SceneLitMsaa},
+                          {1, false, P::SceneLit1xCullBack, P::SceneLitMsaaCullBack},
+                          {2, false, P::SceneLit1xCullFront, P::SceneLitMsaaCullFront},
+                          {0, true, P::InstSceneLit1x, P::InstSceneLitMsaa},
+                          {1, true, P::InstSceneLit1xCullBack, P::InstSceneLitMsaaCullBack},
+                          {2, true, P::InstSceneLit1xCullFront, P::InstSceneLitMsaaCullFront},
+                          {9, true, P::InstSceneLit1xCullFront, P::InstSceneLitMsaaCullFront}};
+    for (const Case& c : cases) {
+        const LitPipelinePair got = scene_lit_pipelines(c.cull, c.instanced);
+        EXPECT_EQ(got.one, c.one) << int(c.cull) << " instanced " << c.instanced;
+        EXPECT_EQ(got.msaa, c.msaa) << int(c.cull) << " instanced " << c.instanced;
+    }
+}
+
 TEST(RenderPipelineTable, TierSwitchesAndRainStreaks) {
     EXPECT_EQ(rain_streaks_for_tier(0), 0);
     EXPECT_EQ(rain_streaks_for_tier(1), 750);
