@@ -13,6 +13,7 @@
 #include "server/sim/core/slot_fields.h"
 #include "shared/character/ladders_mounts.h"
 #include "shared/character/mount_rig.h"
+#include "shared/character/walker_world.h"
 #include "shared/character/weapons.h"
 #include "shared/martial/martial_driver.h"
 #include "shared/protocol/ship_fields.h"
@@ -278,6 +279,38 @@ TEST(BoneHit, DamageByBoneAndPlate) {
         // A plate hit stops the cleave; a bare one costs 0.85.
         EXPECT_NEAR(d.a->cleave_budget, (c.armour == 2 || c.armour == 4) ? 0.0f : 0.5f, 1e-5f);
         EXPECT_EQ(sf::phase(d.v->state), 9) << "the victim flinches";
+    }
+}
+
+// The ward is judged where the victim stands when struck; a bowman's draw
+// counter shares the byte the mover leaves the ward answer in, and a drawn
+// bow is no ward.
+TEST(BoneHit, TheWardIsWhereTheVictimStandsNotTheDrawCounter) {
+    struct Case { const char* name; WeaponKind weapon; bool ward_here; uint8_t draw; float damage; bool plate_off; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"sword on plate, a half-drawn bow", 0, false, 120, 32.0f * 0.65f, false},
+             {"maul on plate, a half-drawn bow", 2, false, 120, 54.0f * 1.15f, true},
+             {"maul on plate in a ward, bow at rest", 2, true, 0, 54.0f * 0.65f * 0.65f, false},
+         }) {
+        SCOPED_TRACE(c.name);
+        Duelists d(c.weapon);
+        d.v->state.main_weapon = kWeaponSkirmishShortbow;
+        d.v->state.bone_armor[1] = 2;
+        d.v->state.draw_level = c.draw;
+        d.v->state.hp = 500.0f;
+        d.v->max_hp = 500.0f;
+        if (c.ward_here) {
+            ArenaSim::TempBarrierSlot ward;
+            ward.net.variant = kBarrierWardSigil;
+            ward.net.kind = 1;
+            ward.net.pos = d.v->state.pos;
+            ward.net.half_extents = Vec3{3, 1, 3};
+            ward.ttl_s = 10.0f;
+            d.sim->barriers.push_back(ward);
+        }
+        ASSERT_FALSE(d.strike(1, kFullSpeed));
+        EXPECT_NEAR(500.0f - d.v->state.hp, c.damage, 1e-2f);
+        EXPECT_EQ(d.v->state.bone_armor[1] == 0, c.plate_off);
     }
 }
 
