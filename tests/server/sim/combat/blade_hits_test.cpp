@@ -451,6 +451,50 @@ TEST(BoneHit, ParryHoldsAndStunsTheAttacker) {
     EXPECT_EQ(d.count_events(3), 1);
 }
 
+// A guard costs stamina by the blow's weapon (a bow in hand pays at least 80),
+// a flail wraps round a guard held long enough, and a spent guard breaks and
+// throws the guarding weapon.
+TEST(BoneHit, GuardCostsWrapsAndBreaks) {
+    struct Case {
+        const char* name; WeaponKind weapon; WeaponKind guard_weapon; float guard_time_s; float stamina;
+        float stamina_after; float hp_lost; uint8_t victim_phase; uint8_t event;
+    };
+    const float flail = weapon_row(kWeaponMorningStarFlail).slash_damage;
+    for (const Case& c : std::initializer_list<Case>{
+             {"a sword parry pays 0.65 of 18", 0, 0, 0.2f, 100.0f, 100.0f - 18.0f * 0.65f, 0.0f, combat_phase::kReady, 3},
+             {"a parry with a bow pays 80", 0, kWeaponSkirmishShortbow, 0.2f, 100.0f, 20.0f, 0.0f, combat_phase::kReady, 3},
+             {"a flail wraps a parry held 0.2 s", kWeaponMorningStarFlail, 0, 0.2f, 100.0f, 86.0f, flail * 0.55f,
+              combat_phase::kFlinched, 86},
+             {"a parry held 0.1 s stops the flail", kWeaponMorningStarFlail, 0, 0.1f, 100.0f,
+              100.0f - weapon_row(kWeaponMorningStarFlail).guard_stamina * 0.65f, 0.0f, combat_phase::kReady, 3},
+             {"a spent parry breaks", 0, 0, 0.2f, 5.0f, 30.0f, 0.0f, combat_phase::kFlinched, 7},
+         }) {
+        SCOPED_TRACE(c.name);
+        Duelists d(c.weapon);
+        d.a->state.martial_flags = 0;
+        d.v->state.main_weapon = c.guard_weapon;
+        cf::enter_phase(d.v->state, combat_phase::kParryActive, 0.4f);
+        d.v->state.phase_timer = c.guard_time_s;
+        d.v->state.stamina = c.stamina;
+        const size_t props = d.sim->loose_props.size();
+        d.strike(1, kFullSpeed);
+        EXPECT_NEAR(d.v->state.stamina, c.stamina_after, 1e-3f);
+        EXPECT_NEAR(100.0f - d.v->state.hp, c.hp_lost, 1e-3f);
+        EXPECT_EQ(sf::phase(d.v->state), c.victim_phase);
+        EXPECT_EQ(d.count_events(c.event), 1);
+        const bool held = c.event == 3;
+        EXPECT_EQ(sf::phase(d.a->state), held || c.event == 7 ? combat_phase::kParryStunned : combat_phase::kRelease);
+        EXPECT_EQ((d.v->state.flags & (1u << 2)) != 0, held) << "a held guard readies a riposte";
+        if (c.event == 7) {
+            EXPECT_FLOAT_EQ(d.v->state.phase_duration, 0.6f);
+            EXPECT_NE(d.v->state.flags & cf::kStatusEmptyHanded, 0);
+            ASSERT_EQ(d.sim->loose_props.size(), props + 1);
+            EXPECT_EQ(d.sim->loose_props.back().net.kind, 4) << "an arming sword flies loose";
+            EXPECT_EQ(d.sim->loose_props.back().net.half_extents, (Vec3{0.05f, 0.45f, 0.05f}));
+        }
+    }
+}
+
 // ---- severing ----
 
 TEST(Severing, OnlyNewBonesFlyOff) {
