@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "server/sim/region_test_support.h"
 #include "server/sim/core/arena_sim.h"
@@ -493,6 +494,51 @@ TEST(BoneHit, GuardCostsWrapsAndBreaks) {
             EXPECT_EQ(d.sim->loose_props.back().net.half_extents, (Vec3{0.05f, 0.45f, 0.05f}));
         }
     }
+}
+
+// The new player's sparring bout: early blows cannot take the Risen
+// Ferryman below a quarter, the fourth ends the bout and fells him, and his
+// own blows are capped at 4.
+TEST(BoneHit, TheFerrymansBoutByStageAndCount) {
+    struct Case {
+        const char* name; uint8_t stage; uint8_t hits_before; float ferryman_hp; uint8_t stage_after; float hp_after;
+        int stage_events; uint8_t event_byte;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"stage 2, his first blow taken", 2, 0, 100.0f, 3, 68.0f, 1, 3},
+             {"stage 3 cannot take him below 25", 3, 0, 30.0f, 3, 25.0f, 0, 0},
+             {"stage 1, his fourth blow ends the bout", 1, 3, 100.0f, 5, 0.0f, 1, 5},
+             {"stage 4 ends it at once", 4, 0, 100.0f, 5, 68.0f, 1, 5},
+             {"no bout: a plain blow", 0, 0, 100.0f, 0, 68.0f, 0, 0},
+         }) {
+        SCOPED_TRACE(c.name);
+        Duelists d;
+        std::snprintf(d.v->state.name, sizeof d.v->state.name, "Risen Ferryman");
+        d.v->state.flags |= cf::kStatusBot;
+        d.v->state.hp = c.ferryman_hp;
+        d.v->ferryman_hits = c.hits_before;
+        sf::first_rise_stage(d.a->state) = c.stage;
+        ASSERT_FALSE(d.strike(1, kFullSpeed));
+        EXPECT_EQ(d.v->ferryman_hits, c.hits_before + 1);
+        EXPECT_EQ(sf::first_rise_stage(d.a->state), c.stage_after);
+        EXPECT_NEAR(d.v->state.hp, c.hp_after, 1e-3f);
+        int stage_events = 0;
+        for (const CombatEventMsg& e : d.sim->events) {
+            if (e.kind != CombatEventKind::Knockback) continue;
+            ++stage_events;
+            EXPECT_EQ(e.detail, c.event_byte);
+            EXPECT_EQ(e.target_id, c.event_byte == 5 ? 0u : d.v->state.entity_id);
+        }
+        EXPECT_EQ(stage_events, c.stage_events);
+        if (c.hp_after > 0.0f) { EXPECT_NEAR(d.v->state.vel.z, -1.6f, 1e-4f) << "he is barely pushed"; }
+    }
+    // His own blows: capped at 4 and never below a quarter.
+    Duelists d;
+    std::snprintf(d.a->state.name, sizeof d.a->state.name, "Risen Ferryman");
+    d.a->state.flags |= cf::kStatusBot;
+    d.v->state.hp = 27.0f;
+    ASSERT_FALSE(d.strike(1, kFullSpeed));
+    EXPECT_NEAR(d.v->state.hp, 25.0f, 1e-4f);
 }
 
 // ---- severing ----
