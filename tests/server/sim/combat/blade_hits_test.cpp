@@ -554,6 +554,49 @@ TEST(Severing, OnlyNewBonesFlyOff) {
     EXPECT_EQ(d.v->state.armor_condition[2], 0);
 }
 
+// A blazing skull struck off burns on as a prop for 18-45 s, longer with oil;
+// a human's head does not, and an unlit skull does not.
+TEST(Severing, AStruckOffSkullBurnsOnByItsFireAndOil) {
+    struct Case { const char* name; uint8_t lineage; float blazing_s; uint8_t oil; float burn_s; bool spent; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"a short flame burns at least 18 s", 0, 5.0f, 0, 18.0f, true},
+             {"a long flame keeps its time", 0, 30.0f, 0, 30.0f, true},
+             {"full oil: 180 s held to 45", 0, 5.0f, 127, 45.0f, true},
+             {"unlit: oil alone does not light it", 0, 0.0f, 127, 0.0f, false},
+             {"a human's head does not burn on", 1, 5.0f, 0, 0.0f, false},
+         }) {
+        SCOPED_TRACE(c.name);
+        Duelists d;
+        sf::lineage(d.v->state) = c.lineage;
+        d.v->blazing_skull_s = c.blazing_s;
+        sf::blazing_skull(d.v->state) = c.oil;
+        d.repose(1);
+        d.sim->sever_bones(1, 0x0004, Vec3{0, 0, -1}, 8.5f, d.sim->poses[1]);
+        ASSERT_FALSE(d.sim->loose_props.empty());
+        const ArenaSim::LooseProp& skull = d.sim->loose_props.back();
+        EXPECT_EQ(skull.net.kind, 1);
+        EXPECT_FLOAT_EQ(skull.burn_s, c.burn_s);
+        if (c.burn_s > 0.0f) { EXPECT_EQ(skull.owner_id, d.v->state.entity_id); }
+        EXPECT_EQ(d.v->blazing_skull_s == 0.0f && sf::blazing_skull(d.v->state) == 0, c.spent);
+    }
+}
+
+// Merchant test gear is the merchant's: the shield arm's loss takes the
+// off-hand from the loadout but drops nothing.
+TEST(Severing, MerchantGearLeavesNoOffhandBehind) {
+    Duelists d;
+    d.v->state.main_weapon = 0;
+    d.v->state.offhand = 4;
+    d.v->has_pre_merchant_build = 1;
+    d.repose(1);
+    ASSERT_TRUE(d.sim->poses[1].offhand_attached);
+    const size_t before = d.sim->loose_props.size();
+    d.sim->sever_bones(1, 0x0030, Vec3{0, 0, -1}, 6.5f, d.sim->poses[1]);
+    EXPECT_EQ(d.v->state.offhand, 0);
+    for (size_t i = before; i < d.sim->loose_props.size(); ++i) EXPECT_NE(d.sim->loose_props[i].net.kind, 15);
+    EXPECT_EQ(d.sim->loose_props.size(), before + 2) << "the two arm bones only";
+}
+
 TEST(Severing, ShieldArmDropsTheOffhandAndPlateFollows) {
     Duelists d;
     d.v->state.main_weapon = 0;  // one-handed, so the lantern is held
