@@ -602,7 +602,7 @@ struct Recorder {
         gfx::draw(0, kFullscreenVertices, 1);
     }
 
-    float bloom_weight() const { return in.tier.bloom ? (in.tier.tier >= 3 ? kBloomWeightUltra : kBloomWeight) : 0.0f; }
+    float bloom_weight() const { return composite_bloom_strength(in.tier, in.debug.layer_mask, in.stereo); }
 
     // Each eye's composite into its headset swapchain image, while a
     // headset session runs (an eye whose image cannot be had is skipped).
@@ -652,6 +652,12 @@ struct Recorder {
 };
 
 }  // namespace
+
+float composite_bloom_strength(const PassTier& tier, uint32_t layer_mask, bool stereo) {
+    const bool layer = (layer_mask & layers::kLayerBloom) != 0;
+    if (!tier.bloom || (!stereo && !layer)) return 0.0f;
+    return tier.tier >= 3 ? kBloomWeightUltra : kBloomWeight;
+}
 
 LitPipelinePair scene_lit_pipelines(uint8_t cull_override, bool instanced) {
     static constexpr LitPipelinePair kPlain[render_diag::kCullOverrideCount] = {

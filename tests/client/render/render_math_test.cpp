@@ -204,6 +204,24 @@ TEST(RenderPipelineTable, TheCullOverrideChoosesBothLitFamilies) {
     }
 }
 
+// The bloom strength of the composite: the one-view composite needs the
+// bloom layer as well as the tier's bloom (strength 0 with the layer off,
+// even at Ultra); a stereo frame's halves follow the tier alone.
+TEST(RenderPipelineTable, TheCompositesBloomStrength) {
+    const uint32_t all = render_diag::kAllRenderLayers, no_bloom = all & ~render_diag::kLayerBloom;
+    struct Case {
+        int tier;
+        uint32_t mask;
+        bool stereo;
+        float strength;
+    };
+    const Case cases[] = {{3, all, false, 0.62f},     {2, all, false, 0.45f},      {3, no_bloom, false, 0.0f},
+                          {3, no_bloom, true, 0.62f}, {1, no_bloom, true, 0.45f}, {0, all, false, 0.0f}};
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(composite_bloom_strength(pass_tier_for(c.tier), c.mask, c.stereo), c.strength)
+            << c.tier << " mask " << c.mask << " stereo " << c.stereo;
+}
+
 TEST(RenderPipelineTable, TierSwitchesAndRainStreaks) {
     EXPECT_EQ(rain_streaks_for_tier(0), 0);
     EXPECT_EQ(rain_streaks_for_tier(1), 750);
