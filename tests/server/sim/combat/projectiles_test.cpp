@@ -521,6 +521,37 @@ TEST(ProjectileCombatants, MendingBoltHealsEveryAllyOnItsPathThenEnds) {
     EXPECT_FLOAT_EQ(l.sim->projectiles[0].net.pos.y, 40.0f);
 }
 
+// A fire bomb that comes down burns and splashes every foe within 2.8 m of
+// where it lands, the nearer the harder; its owner and the shattered are spared.
+TEST(ProjectileLanding, FireBombSplashesFoesAroundWhereItLands) {
+    Lane l;
+    ArenaSim::CombatantSlot& owner = l.put(0, 1.5f, 1);
+    ArenaSim::CombatantSlot& shattered = l.put(1, -1.0f);
+    cf::enter_phase(shattered.state, combat_phase::kShattered, 5.0f);
+    ArenaSim::CombatantSlot& near = l.put(2, 0.0f);
+    ArenaSim::CombatantSlot& edge = l.put(3, -2.5f);
+    ArenaSim::CombatantSlot& beyond = l.put(4, -3.2f);
+    const float f = l.sim->eval_support_floor_y(1.0f, 0.5f, 0.0f);
+    ArenaSim::ProjectileSlot p = l.shot(0, 0.0f, static_cast<uint8_t>(ProjectileKind::FireBomb));
+    p.net.element = 2;
+    p.net.pos = Vec3{1.0f, f + 0.3f, 0.0f};
+    p.net.vel = Vec3{0.0f, -3.0f, 0.0f};
+    ASSERT_TRUE(launch_projectile(*l.sim, p));
+    l.sim->step_projectiles_and_barriers();
+    ASSERT_TRUE(l.sim->projectiles.empty()) << "it lands within 0.45 m of the floor";
+    const Vec3 q{1.0f, f, 0.0f};
+    for (ArenaSim::CombatantSlot* t : {&near, &edge}) {
+        const float d = length(l.sim->combatant_world_pos(t->state) - q);
+        EXPECT_NEAR(t->state.hp, 100.0f - (1.0f - 0.45f * d / 2.8f) * 20.0f, 1e-3f);
+        EXPECT_EQ(t->burn, 28);
+    }
+    EXPECT_LT(near.state.hp, edge.state.hp) << "the nearer foe takes more";
+    for (ArenaSim::CombatantSlot* t : {&owner, &shattered, &beyond}) {
+        EXPECT_FLOAT_EQ(t->state.hp, 100.0f);
+        EXPECT_EQ(t->burn, 0);
+    }
+}
+
 TEST(ProjectileCombatants, GoneOwnerFliesOnWithoutProvocationOrStamina) {
     struct Case { const char* name; int owner_slot; bool reused; bool live; };
     for (const Case& c : std::initializer_list<Case>{
