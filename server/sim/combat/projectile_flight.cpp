@@ -362,7 +362,7 @@ int martial_ground_landing(ArenaSim& sim, ArenaSim::ProjectileSlot& p) {
         ev_projectile_flight(sim, CombatEventKind::Sparks, p.net.owner_id, 0, q, 0, length(p.net.vel));
         return 2;
     }
-    pp::martial_impact_effects(sim, p, q, Vec3{0, 1, 0});
+    pp::martial_ground_impact_effects(sim, p, q);
     ev_projectile_flight(sim, CombatEventKind::WorldImpact, p.net.owner_id, 0, q, 0, 0.0f);
     return 1;
 }

@@ -277,9 +277,13 @@ void elemental_landing(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, float f
     }
 }
 
-void martial_impact_effects(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const Vec3& q, const Vec3& n) {
+namespace {
+
+// Fire, a stone or tar where the shot struck; on_wall says whether it struck
+// a wall (n its normal) or came down on the ground.
+void leave_martial_impact(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const Vec3& q, const Vec3& n, bool on_wall) {
     const uint8_t kind = p.net.kind;
-    if (kind == 14 && (p.net.flags & kProjBurning) != 0) {
+    if (kind == static_cast<uint8_t>(ProjectileKind::FireArrow) && (p.net.flags & kProjBurning) != 0) {
         const uint64_t player = owner_player(sim, p);
         sim.ignite_fire_at(q, p.net.owner_id, player);
         for (SurfaceSlickNet& slick : sim.surface_slicks) {
@@ -289,16 +293,25 @@ void martial_impact_effects(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, co
         }
         return;
     }
-    if (kind == 18) {
+    if (kind == static_cast<uint8_t>(ProjectileKind::HeavyStone)) {
         Transform xf;
-        const bool ground = n.y > 0.99f && n.x == 0.0f && n.z == 0.0f;
-        xf.pos = ground ? q + Vec3{0, 0.16f, 0} : q + n * 0.18f;
-        const Vec3 v = ground ? Vec3{0.22f * p.net.vel.x, 2.4f, 0.22f * p.net.vel.z} : n * 3.2f + Vec3{0, 2.2f, 0};
-        const Vec3 spin = ground ? Vec3{5, 7, -4} : Vec3{5, 6, -4};
+        xf.pos = on_wall ? q + n * 0.18f : q + Vec3{0, 0.16f, 0};
+        const Vec3 v = on_wall ? n * 3.2f + Vec3{0, 2.2f, 0} : Vec3{0.22f * p.net.vel.x, 2.4f, 0.22f * p.net.vel.z};
+        const Vec3 spin = on_wall ? Vec3{5, 6, -4} : Vec3{5, 7, -4};
         sim.spawn_prop(1, xf, Vec3{0.12f, 0.13f, 0.13f}, v, spin, 0, 0, 0, kNoBone, 0, 0, 0);
         return;
     }
-    if (kind == 17) sim.spawn_surface_slick(2, q, 2.2f, Vec3{0, 0, 1}, 0.55f);
+    if (kind == static_cast<uint8_t>(ProjectileKind::TarStone)) sim.spawn_surface_slick(2, q, 2.2f, Vec3{0, 0, 1}, 0.55f);
+}
+
+}  // namespace
+
+void martial_impact_effects(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const Vec3& q, const Vec3& n) {
+    leave_martial_impact(sim, p, q, n, true);
+}
+
+void martial_ground_impact_effects(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const Vec3& q) {
+    leave_martial_impact(sim, p, q, Vec3{0, 1, 0}, false);
 }
 
 }  // namespace tw::projectile_pass

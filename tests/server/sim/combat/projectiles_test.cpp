@@ -521,6 +521,37 @@ TEST(ProjectileCombatants, MendingBoltHealsEveryAllyOnItsPathThenEnds) {
     EXPECT_FLOAT_EQ(l.sim->projectiles[0].net.pos.y, 40.0f);
 }
 
+// A heavy stone leaves a stone where it struck: off a wall it springs back
+// along the wall's normal, whichever way that faces (a flat top included);
+// on the ground it hops up and rolls on a little the way it flew.
+TEST(ProjectileLanding, AStoneOffAWallSpringsAlongItsNormalOnTheGroundItHops) {
+    struct Case { const char* name; bool wall; Vec3 n; Vec3 at; Vec3 vel; };
+    const Vec3 q{2.0f, 1.0f, -3.0f};
+    for (const Case& c : std::initializer_list<Case>{
+             {"wall facing +x", true, {1, 0, 0}, {2.18f, 1.0f, -3.0f}, {3.2f, 2.2f, 0.0f}},
+             {"flat top struck as a wall", true, {0, 1, 0}, {2.0f, 1.18f, -3.0f}, {0.0f, 5.4f, 0.0f}},
+             {"ground", false, {0, 1, 0}, {2.0f, 1.16f, -3.0f}, {2.2f, 2.4f, -4.4f}},
+         }) {
+        SCOPED_TRACE(c.name);
+        auto sim = make_region();
+        sim->set_arena(ArenaId::TempleCourtyard);
+        ArenaSim::ProjectileSlot p = sky_bolt(7, 0);
+        p.net.kind = static_cast<uint8_t>(ProjectileKind::HeavyStone);
+        p.net.vel = Vec3{10.0f, -3.0f, -20.0f};
+        const size_t props = sim->loose_props.size();
+        if (c.wall) {
+            projectile_pass::martial_impact_effects(*sim, p, q, c.n);
+        } else {
+            projectile_pass::martial_ground_impact_effects(*sim, p, q);
+        }
+        ASSERT_EQ(sim->loose_props.size(), props + 1);
+        const ArenaSim::LooseProp& stone = sim->loose_props.back();
+        EXPECT_EQ(stone.net.kind, 1);
+        EXPECT_NEAR(length(stone.net.pos - c.at), 0.0f, 1e-4f);
+        EXPECT_NEAR(length(phys::body_get_linear_velocity(stone.body) - c.vel), 0.0f, 1e-3f);
+    }
+}
+
 // A fire bomb that comes down burns and splashes every foe within 2.8 m of
 // where it lands, the nearer the harder; its owner and the shattered are spared.
 TEST(ProjectileLanding, FireBombSplashesFoesAroundWhereItLands) {
