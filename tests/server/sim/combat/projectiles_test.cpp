@@ -231,6 +231,33 @@ TEST(ProjectilePass, GrapplingHookEndsWithoutItsOwnerOrBeyondItsReach) {
     }
 }
 
+// A hook rising past a rib of the whale belly glances off it; the wall it
+// then flies into in the same tick, on the way it actually went, ends it.
+TEST(ProjectilePass, AHookThatGlancesEndsOnTheWallItMovesInto) {
+    auto sim = make_region();
+    sim->set_arena(ArenaId::WhaleBelly);
+    ArenaSim::CombatantSlot& o = place_player(*sim, 0, Vec3{0.0f, 5.0f, -1.5f});
+    // A thin slab across the hook's way, above the line a glanced hook falls along.
+    ArenaSim::TempBarrierSlot slab;
+    slab.net.pos = Vec3{0.0f, 13.575f, -1.3f};
+    slab.net.half_extents = Vec3{1.0f, 0.125f, 0.05f};
+    slab.ttl_s = 5.0f;
+    sim->raise_pillar_barrier(slab);
+    ASSERT_EQ(sim->barriers.size(), 1u);
+    ArenaSim::ProjectileSlot p;
+    p.net.kind = static_cast<uint8_t>(ProjectileKind::GrapplingHook);
+    p.net.owner_id = o.state.entity_id;
+    p.owner_slot = 0;
+    p.net.pos = Vec3{0.0f, 13.35f, -1.0f};
+    p.net.vel = Vec3{0.0f, 18.0f + 0.1635f, -30.0f};  // 18 m/s up once this tick's fall is taken
+    p.life = 2.0f;
+    ASSERT_TRUE(launch_projectile(*sim, p));
+    sim->step_projectiles_and_barriers();
+    EXPECT_EQ(count_events_projectiles(*sim, 4), 1) << "it glanced off the rib";
+    EXPECT_EQ(count_events_projectiles(*sim, 5), 1) << "and struck the slab";
+    EXPECT_TRUE(sim->projectiles.empty()) << "a spent hook ends on the wall";
+}
+
 TEST(ProjectilePass, WaterBoltLeavesASlickOnlyInWetWeatherOrDungeons) {
     struct Case { const char* name; float weather; bool slick; };
     for (const Case& c : std::initializer_list<Case>{{"dry", 0.0f, false}, {"just wet enough", 0.25f, true},
