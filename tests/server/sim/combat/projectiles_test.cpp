@@ -516,10 +516,14 @@ TEST(ProjectileCombatants, ParryAtTheFaceSendsItBack) {
     ArenaSim::CombatantSlot& d = l.put(2, -0.5f);
     d.state.yaw = 3.14159265f;  // facing +z, into the shot
     cf::enter_phase(d.state, 4, 0.4f);
+    d.riposte_window_s = 0.1f;  // a clash combo about to run out
     repose(*l.sim, 2);
     ASSERT_TRUE(launch_projectile(*l.sim, l.shot(0, 0.0f)));
     l.sim->step_projectiles_and_barriers();
     ASSERT_EQ(l.sim->projectiles.size(), 1u);
+    EXPECT_FLOAT_EQ(d.riposte_window_s, 0.1f) << "sending a shot back does not lengthen a clash combo";
+    EXPECT_NE(d.state.flags & (1u << 2), 0) << "it readies a riposte";
+    EXPECT_FLOAT_EQ(d.guard_cooldown_s, 0.65f);
     const ArenaSim::ProjectileSlot& p = l.sim->projectiles[0];
     EXPECT_EQ(p.net.owner_id, d.state.entity_id) << "it belongs to the deflector";
     EXPECT_EQ(p.net.tier, 1);
