@@ -289,3 +289,74 @@ TEST(RangedRelease, PitchArrowLightsAtABrazierOnce) {
 }
 
 }  // namespace tw
+
+namespace tw {
+
+// Every kind of fire a pitch arrow may be lit at, each set alone beside a
+// shooter who stands far from the crypt's braziers.
+TEST(RangedRelease, PitchArrowLightsAtEveryKindOfRegionFire) {
+    enum class Fire { None, LevelLight, HeatingCell, BurningCell, BurntCell, LitSlick, UnlitSlick, AlliedGhostSkull,
+                      EnemyGhostSkull };
+    struct Case {
+        Fire fire;
+        bool lit;
+    };
+    const Case cases[] = {{Fire::None, false},           {Fire::LevelLight, true},       {Fire::HeatingCell, true},
+                          {Fire::BurningCell, true},     {Fire::BurntCell, false},       {Fire::LitSlick, true},
+                          {Fire::UnlitSlick, false},     {Fire::AlliedGhostSkull, true}, {Fire::EnemyGhostSkull, false}};
+    const Vec3 at{21.0f, 0.0f, 21.0f};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.fire));
+        auto sim = make_region();
+        sim->arena = ArenaId::PersonalCrypt;
+        sim->surface_slicks.clear();
+        sim->fire.cells.clear();
+        ArenaSim::CombatantSlot& s = place_player(*sim, 0, at);
+        s.state.team = 3;
+        switch (c.fire) {
+            case Fire::None:
+                break;
+            case Fire::LevelLight:
+                // The torch list keeps only the first eight posts; the ninth stands here.
+                sim->layout_active = 1;
+                for (int i = 0; i < 8; ++i) sim->layout.torch_points.push_back(Vec3{-40.0f - 3.0f * i, 0.0f, -40.0f});
+                sim->layout.torch_points.push_back(at + Vec3{1.0f, 0.0f, 0.0f});
+                break;
+            case Fire::HeatingCell:
+            case Fire::BurningCell:
+            case Fire::BurntCell: {
+                FireCell cell;
+                cell.x = fire_cell_of(at.x);
+                cell.z = fire_cell_of(at.z);
+                cell.state = c.fire == Fire::HeatingCell   ? kFireCellHeating
+                             : c.fire == Fire::BurningCell ? kFireCellBurning
+                                                           : kFireCellBurntOut;
+                sim->fire.cells.push_back(cell);
+                break;
+            }
+            case Fire::LitSlick:
+            case Fire::UnlitSlick: {
+                SurfaceSlickNet slick;
+                slick.id = 1;
+                slick.center = at + Vec3{3.2f, 0.0f, 0.0f};  // within its 2 m radius + 1.5 of the shooter
+                slick.radius = 2.0f;
+                slick.ignited = c.fire == Fire::LitSlick ? 1 : 0;
+                sim->surface_slicks.push_back(slick);
+                break;
+            }
+            case Fire::AlliedGhostSkull:
+            case Fire::EnemyGhostSkull: {
+                ArenaSim::GhostCombatantProxy g;
+                g.state.entity_id = 777;
+                g.state.pos = at + Vec3{1.2f, 0.0f, 0.0f};
+                g.state.blazing_skull_s = 90;
+                g.state.team = c.fire == Fire::AlliedGhostSkull ? 3 : 4;
+                sim->ghost_combatants[777] = g;
+                break;
+            }
+        }
+        EXPECT_EQ(sim->is_near_diegetic_fire_source(s.state, s.state.pos), c.lit);
+    }
+}
+
+}  // namespace tw
