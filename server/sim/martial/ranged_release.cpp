@@ -404,6 +404,11 @@ bool ArenaSim::is_near_diegetic_fire_source(const CombatantState& shooter, const
         if (sl.carrier_id != 0 && !carry_from_deck(sl.carrier_id, c, nullptr, unused)) continue;
         if (horizontal_near(me, c, sl.radius + 1.5f) && std::fabs(me.y - c.y) <= 2.2f) return true;
     }
+    // A friend's blazing skull: an ally, or one of the same allegiance even
+    // where the colosseum crews part them.
+    auto lends_skull = [&](const CombatantState& o) {
+        return is_allied_combatant(shooter, o) || (shooter.crew_id != 0 && shooter.crew_id == o.crew_id);
+    };
     // Lanterns in hand, and blazing skulls of the shooter and its friends.
     for (const CombatantSlot& c : slots) {
         if (c.active != 1) continue;
@@ -416,9 +421,7 @@ bool ArenaSim::is_near_diegetic_fire_source(const CombatantState& shooter, const
         if (lantern && near(p + Vec3{0.0f, 1.22f, 0.0f}, 1.5f, 2.25f, 1.85f, chest)) return true;
         if (martial::is_blazing_skull_active(o)) {
             if (o.entity_id == shooter.entity_id) return true;
-            const bool friendly = is_allied_combatant(shooter, o) ||
-                                  (shooter.team != 0 && shooter.team == o.team);
-            if (friendly && near(p + Vec3{0.0f, 1.56f * clamped_body_scale(o), 0.0f}, 2.2f, 2.2f, 2.0f,
+            if (lends_skull(o) && near(p + Vec3{0.0f, 1.56f * clamped_body_scale(o), 0.0f}, 2.2f, 2.2f, 2.0f,
                                  me.y + 1.35f)) {
                 return true;
             }
@@ -428,8 +431,7 @@ bool ArenaSim::is_near_diegetic_fire_source(const CombatantState& shooter, const
     for (const auto& [gid, g] : ghost_combatants) {
         const CombatantState& o = g.state;
         if (sf::phase(o) == combat_phase::kRisingFromGrave || !martial::is_blazing_skull_active(o)) continue;
-        const bool friendly = is_allied_combatant(shooter, o) || (shooter.team != 0 && shooter.team == o.team);
-        if (friendly && near(o.pos + Vec3{0.0f, 1.56f * clamped_body_scale(o), 0.0f}, 2.2f, 2.2f, 2.0f,
+        if (lends_skull(o) && near(o.pos + Vec3{0.0f, 1.56f * clamped_body_scale(o), 0.0f}, 2.2f, 2.2f, 2.0f,
                              me.y + 1.35f)) {
             return true;
         }

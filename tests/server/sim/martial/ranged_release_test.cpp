@@ -360,3 +360,51 @@ TEST(RangedRelease, PitchArrowLightsAtEveryKindOfRegionFire) {
 }
 
 }  // namespace tw
+
+namespace tw {
+
+// In the hub two colosseum crews are never allies, yet a crewmate of the same
+// allegiance on the other side still lends its blazing skull; a shared team
+// alone does not.
+TEST(RangedRelease, ABlazingSkullLightsForTheSameAllegianceAcrossColosseumCrews) {
+    struct Case {
+        bool ghost;
+        bool same_allegiance;
+        bool lit;
+    };
+    for (const Case c : {Case{false, true, true}, Case{false, false, false}, Case{true, true, true},
+                         Case{true, false, false}}) {
+        SCOPED_TRACE(::testing::Message() << "ghost " << c.ghost << " same allegiance " << c.same_allegiance);
+        auto sim = make_region();
+        sim->surface_slicks.clear();
+        sim->fire.cells.clear();
+        ArenaSim::CombatantSlot& s = place_player(*sim, 0, region_test::kQuietHubSpot);
+        cf::colosseum_crew(s.state) = 1;
+        s.state.team = 5;
+        s.state.crew_id = 77;
+        ASSERT_FALSE(sim->is_near_diegetic_fire_source(s.state, s.state.pos));
+        CombatantState other;
+        other.entity_id = 888;
+        other.player_id = 6000;
+        other.pos = s.state.pos + Vec3{1.2f, 0.0f, 0.0f};
+        other.blazing_skull_s = 90;
+        cf::colosseum_crew(other) = 2;
+        if (c.same_allegiance) other.crew_id = 77;
+        else other.team = 5;
+        if (c.ghost) {
+            ArenaSim::GhostCombatantProxy g;
+            g.state = other;
+            sim->ghost_combatants[other.entity_id] = g;
+        } else {
+            ArenaSim::CombatantSlot& o = place_player(*sim, 1, other.pos);
+            const uint64_t eid = o.state.entity_id;
+            const uint64_t pid = o.state.player_id;
+            o.state = other;
+            o.state.entity_id = eid;
+            o.state.player_id = pid;
+        }
+        EXPECT_EQ(sim->is_near_diegetic_fire_source(s.state, s.state.pos), c.lit);
+    }
+}
+
+}  // namespace tw
