@@ -429,3 +429,42 @@ TEST(SpellRelease, ElementCyclingWaitsFourSecondsAfterAFightOrABlowTaken) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+
+// Spelled through the tick, a rattle with nobody fallen in reach costs
+// nothing: the stamina the channel would take is not lost, nor the charge.
+TEST(NecroMiracles, ARattleWithNoFallenAllyCostsNothingThroughTheTick) {
+    auto sim = make_region();
+    Vec3 at = region_test::kQuietHubSpot;
+    at.y = sim->eval_support_floor_y(at.x, at.y + 40.0f, at.z);
+    ArenaSim::CombatantSlot& c = caster(*sim, 0, kWeaponNecromancerStaff, at);
+    c.fall_peak_y = at.y;
+    c.was_grounded = 1;
+    cf::mend_charges(c.state) = 1;
+    c.state.stamina = 60.0f;
+    ClientInputMsg m;
+    m.hotbar_slot = 255;
+    m.loadout_switch = 255;
+    uint32_t seq = 1;
+    // Input strokes 1, 3, 2, 4 spell the rattle (stroke values 0, 2, 1, 3).
+    for (uint8_t stroke : {1, 3, 2, 4}) {
+        m.seq = seq++;
+        sim->apply_player_input(c.state.player_id, m);
+        c.rune_stroke = stroke;
+        sim->step_mover_and_combat(0);
+    }
+    ASSERT_EQ(c.state.rune_stroke_count, 4);
+    const float before = c.state.stamina;
+    m.seq = seq++;
+    sim->apply_player_input(c.state.player_id, m);
+    c.pending_attack = 1;
+    sim->step_mover_and_combat(0);
+    EXPECT_EQ(c.state.rune_stroke_count, 0);
+    EXPECT_NE(sf::phase(c.state), 14);
+    EXPECT_GT(c.state.stamina, before - 0.5f);  // a rattle costs 24
+    EXPECT_EQ(cf::mend_charges(c.state), 1);
+    EXPECT_EQ(count_kind(*sim, 64), 0);
+}
+
+}  // namespace tw
