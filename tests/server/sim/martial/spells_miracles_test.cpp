@@ -468,3 +468,45 @@ TEST(NecroMiracles, ARattleWithNoFallenAllyCostsNothingThroughTheTick) {
 }
 
 }  // namespace tw
+
+namespace tw {
+
+// Each flicked stroke is cued to everyone: kind 63 at the weaver's chest with
+// the strokes buffered and the stroke's value; a clear stroke cues nothing.
+TEST(NecroMiracles, EachRuneStrokeIsCuedWithTheCountAndTheStroke) {
+    auto sim = make_region();
+    Vec3 at = region_test::kQuietHubSpot;
+    at.y = sim->eval_support_floor_y(at.x, at.y + 40.0f, at.z);
+    ArenaSim::CombatantSlot& c = caster(*sim, 0, kWeaponNecromancerStaff, at);
+    c.fall_peak_y = at.y;
+    c.was_grounded = 1;
+    ClientInputMsg m;
+    m.hotbar_slot = 255;
+    m.loadout_switch = 255;
+    struct Step {
+        uint8_t input;
+        int cues;
+        uint8_t count;
+        float value;
+    };
+    uint32_t seq = 1;
+    for (const Step& step : {Step{3, 1, 1, 2.0f}, Step{1, 1, 2, 0.0f}, Step{5, 0, 0, 0.0f}, Step{4, 1, 1, 3.0f}}) {
+        SCOPED_TRACE(static_cast<int>(step.input));
+        sim->events.clear();
+        m.seq = seq++;
+        sim->apply_player_input(c.state.player_id, m);
+        c.rune_stroke = step.input;
+        sim->step_mover_and_combat(0);
+        EXPECT_EQ(c.state.rune_stroke_count, step.count);
+        ASSERT_EQ(count_kind(*sim, 63), step.cues);
+        for (const CombatEventMsg& e : sim->events) {
+            if (static_cast<int>(e.kind) != 63) continue;
+            EXPECT_EQ(e.actor_id, c.state.entity_id);
+            EXPECT_EQ(e.detail, step.count);
+            EXPECT_FLOAT_EQ(e.value, step.value);
+            EXPECT_NEAR(e.pos.y, c.state.pos.y + 1.38f, 1e-4f);
+        }
+    }
+}
+
+}  // namespace tw
