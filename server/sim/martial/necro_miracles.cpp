@@ -301,7 +301,7 @@ bool ArenaSim::raise_or_reinforce_thrall(int slot, float cost_factor, float powe
         return true;
     }
     if (!free_slot_found) return false;
-    const Vec3 spot{summon.x, eval_support_floor_y(summon.x, st.pos.y + 1.0f, summon.z), summon.z};
+    const Vec3 spot{summon.x, eval_support_floor_y(summon.x, me.y + 1.0f, summon.z), summon.z};
     const uint64_t id = spawn_bot(0);
     int ti = -1;
     for (int i = 0; i < kCombatantSlotCount && id != 0; ++i) {

@@ -510,3 +510,34 @@ TEST(NecroMiracles, EachRuneStrokeIsCuedWithTheCountAndTheStroke) {
 }
 
 }  // namespace tw
+
+namespace tw {
+
+// A thrall raised on a ship's deck rises on that deck: its floor is probed
+// from the caster's height in the world, not from its height in the deck.
+TEST(NecroMiracles, AThrallRaisedOnADeckRisesOnTheDeck) {
+    auto sim = make_region();
+    Vec3 ground = region_test::kQuietHubSpot;
+    ground.y = sim->eval_support_floor_y(ground.x, ground.y + 40.0f, ground.z);
+    const Vec3 hull = ground + Vec3{0.0f, 30.0f, 0.0f};
+    const uint64_t ship = region_test::hang_test_ship(*sim, hull, 0.0f, ShipHullClass::ArgonautGalley);
+    ASSERT_NE(ship, 0u);
+    const float deck = sim->eval_support_floor_y(hull.x, hull.y + 10.0f, hull.z);
+    ASSERT_GT(deck, ground.y + 20.0f) << "the deck stands high over the ground";
+    ArenaSim::CombatantSlot& c = caster(*sim, 0, kWeaponNecromancerStaff, Vec3{0.0f, deck - hull.y, 0.0f});
+    c.state.parent_ship_id = ship;
+    c.state.yaw = 0.0f;
+    cf::mend_charges(c.state) = 1;  // no bones about: a conjured thrall
+    c.state.stamina = 100.0f;
+    const Vec3 me = sim->combatant_world_pos(c.state);
+    ASSERT_NEAR(me.y, deck, 0.05f);
+    ASSERT_TRUE(sim->execute_necro_rune_miracle(0, 5));
+    const std::vector<int> t = thralls_of(*sim, c.state.entity_id);
+    ASSERT_EQ(t.size(), 1u);
+    const Vec3 summon = me + Vec3{0.0f, 0.0f, -2.2f};
+    const float floor = sim->eval_support_floor_y(summon.x, me.y + 1.0f, summon.z);
+    ASSERT_GT(floor, ground.y + 20.0f) << "the summon point lies on the deck";
+    EXPECT_NEAR(sim->slots[static_cast<size_t>(t[0])].state.pos.y, floor, 0.05f);
+}
+
+}  // namespace tw
