@@ -150,6 +150,12 @@ void ArenaSim::step_phase_machine(int slot, uint8_t driver) {
         begin_swing(slot);
         s.swing_is_riposte = r.swing_is_riposte ? 1 : 0;
     }
+    // A swing reaching its release is announced to everyone (the swinger's
+    // own client has predicted it), before a caster's swing sends its spell.
+    if ((r.bits & martial::kDirReleaseBegan) != 0) {
+        emit(CombatEventKind::MeleeSwing, st.entity_id, 0, st.pos + Vec3{0.0f, 1.3f, 0.0f},
+             static_cast<uint8_t>(st.attack_kind), 0.0f, {});
+    }
     if ((r.bits & martial::kDirReleaseBegan) != 0 &&
         (driver == martial::kDriverSwingCastFencer || driver == martial::kDriverBattleStaff)) {
         const martial::MageCastDischarge cast =

@@ -541,3 +541,46 @@ TEST(NecroMiracles, AThrallRaisedOnADeckRisesOnTheDeck) {
 }
 
 }  // namespace tw
+
+namespace tw {
+
+// A swing that reaches its release is announced (kind 1, the attack kind, at
+// the swinger's chest) before the wand's cast of that swing goes out.
+TEST(SpellRelease, ASwingReleaseIsAnnouncedBeforeTheWandCastsIt) {
+    auto sim = make_region();
+    Vec3 at = region_test::kQuietHubSpot;
+    at.y = sim->eval_support_floor_y(at.x, at.y + 40.0f, at.z);
+    ArenaSim::CombatantSlot& c = caster(*sim, 0, kWeaponDuelistWand, at);
+    c.fall_peak_y = at.y;
+    c.was_grounded = 1;
+    c.state.stamina = 100.0f;
+    sim->save_slot_base_build(0);
+    ClientInputMsg m;
+    m.hotbar_slot = 255;
+    m.loadout_switch = 255;
+    sim->events.clear();
+    for (uint32_t i = 1; i <= 90; ++i) {
+        m.seq = i;
+        sim->apply_player_input(c.state.player_id, m);
+        if (i == 1) c.pending_attack = 1;  // a slash
+        sim->step_mover_and_combat(0);
+    }
+    int swing = -1;
+    int cast = -1;
+    for (size_t i = 0; i < sim->events.size(); ++i) {
+        const CombatEventMsg& e = sim->events[i];
+        if (static_cast<int>(e.kind) == 1 && swing < 0) {
+            swing = static_cast<int>(i);
+            EXPECT_EQ(e.actor_id, c.state.entity_id);
+            EXPECT_EQ(e.detail, 1);
+            EXPECT_NEAR(e.pos.y, at.y + 1.3f, 0.05f);
+        }
+        if (static_cast<int>(e.kind) == 19 && cast < 0) cast = static_cast<int>(i);
+    }
+    EXPECT_EQ(count_kind(*sim, 1), 1);
+    ASSERT_GE(swing, 0);
+    ASSERT_GE(cast, 0) << "the wand's slash casts a bolt";
+    EXPECT_LT(swing, cast);
+}
+
+}  // namespace tw
