@@ -139,10 +139,22 @@ void ArenaSim::step_phase_machine(int slot, uint8_t driver) {
     if (sprint || climbing) ctx.stamina_regen_per_s = 0.0f;
     const float before = st.stamina;
     const uint8_t cast_kind = cf::channel_kind(st);
+    const uint8_t stroke_in = s.rune_stroke;
     const martial::DirectionalResult r = martial::step_directional_phase(st, driver, req, ctx, kRegionDt);
+    // A flicked rune stroke is cued to everyone, with the strokes now buffered.
+    if ((r.bits & martial::kDirRuneStrokeAdded) != 0) {
+        emit(CombatEventKind::MoverCueA, st.entity_id, 0, st.pos + Vec3{0.0f, 1.38f, 0.0f}, st.rune_stroke_count,
+             static_cast<float>(stroke_in - 1), {});
+    }
     if ((r.bits & martial::kDirWindupBegan) != 0) {
         begin_swing(slot);
         s.swing_is_riposte = r.swing_is_riposte ? 1 : 0;
+    }
+    // A swing reaching its release is announced to everyone (the swinger's
+    // own client has predicted it), before a caster's swing sends its spell.
+    if ((r.bits & martial::kDirReleaseBegan) != 0) {
+        emit(CombatEventKind::MeleeSwing, st.entity_id, 0, st.pos + Vec3{0.0f, 1.3f, 0.0f},
+             static_cast<uint8_t>(st.attack_kind), 0.0f, {});
     }
     if ((r.bits & martial::kDirReleaseBegan) != 0 &&
         (driver == martial::kDriverSwingCastFencer || driver == martial::kDriverBattleStaff)) {
