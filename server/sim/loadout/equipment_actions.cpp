@@ -609,7 +609,8 @@ void ArenaSim::finish_equip_channel(int slot) {
             apply_preset_to_state(st, v, true);
             std::memcpy(st.armor_condition, condition, sizeof condition);  // conditions untouched
             sf::in_ward_sigil(st) = 0;
-            st.ranged_quiver_count = 0;  // the refund count (none kept yet)
+            // A preset holds no bow: the quiver shows the arrows picked up loose.
+            st.ranged_quiver_count = std::min<uint8_t>(s.ranged_inventory.loose_arrows, martial::kQuiverCap);
             st.ranged_spare_bundles = 0;
             st.ranged_ammo_kind = 0;
             st.sling_plane = 0;

@@ -132,6 +132,20 @@ TEST(EquipActions, DaggerDrawTimeFollowsTheDriver) {
     }
 }
 
+TEST(EquipActions, APresetFromTheChannelShowsTheArrowsCollectedLoose) {
+    for (const auto& [loose, want] : {std::pair{uint8_t{5}, uint8_t{5}}, std::pair{uint8_t{20}, uint8_t{16}}}) {
+        auto sim = make_region();
+        ArenaSim::CombatantSlot& s = armed_player(*sim, 0, 0);
+        s.ranged_inventory.loose_arrows = loose;
+        s.equip_pending = 1;
+        s.pending_equip = msg(0, 0, 2);  // the Crypt Maul preset
+        cf::enter_phase(s.state, sf::kPhaseEquipChannel, 2.5f);
+        sim->finish_equip_channel(0);
+        EXPECT_EQ(cf::weapon(s.state), 2);
+        EXPECT_EQ(s.state.ranged_quiver_count, want) << int(loose) << " arrows picked up before";
+    }
+}
+
 TEST(EquipActions, DrawingASidearmDropsCarriedShot) {
     auto sim = make_region();
     ArenaSim::CombatantSlot& s = armed_player(*sim, 0, 0);
