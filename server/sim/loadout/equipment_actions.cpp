@@ -250,8 +250,9 @@ bool ArenaSim::apply_equip_action(uint64_t player_id, const EquipActionMsg& m) {
         case EquipActionKind::UnequipToPack: return unequip_to_backpack(i, m);
         case EquipActionKind::SwapCarriedWeapons: {
             if (s.has_pre_merchant_build == 1 || ph != sf::kPhaseIdle || cf::secondary_weapon(st) > 23) return false;
-            const uint8_t driver = martial::resolve_martial_driver(st, pure_tourney_law,
-                                                                   martial::in_tourney_ground(arena, st.pos));
+            // The ring is a place in the world: a deck's own coordinates say nothing of it.
+            const uint8_t driver = martial::resolve_martial_driver(
+                st, pure_tourney_law, martial::in_tourney_ground(arena, combatant_world_pos(st)));
             const bool quick = cf::secondary_weapon(st) == kWeaponOssuaryDagger &&
                                driver != martial::kDriverTourneyClassic;
             return start_channel(quick ? kQuickDaggerDraw_s : kSidearmDraw_s);
