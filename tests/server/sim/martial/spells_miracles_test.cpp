@@ -584,3 +584,39 @@ TEST(SpellRelease, ASwingReleaseIsAnnouncedBeforeTheWandCastsIt) {
 }
 
 }  // namespace tw
+
+namespace tw {
+
+// The tourney's classic swing is announced at its release too (kind 1, the
+// attack kind, at the swinger's chest), once a swing.
+TEST(SpellRelease, ATourneyClassicSwingIsAnnouncedAtItsRelease) {
+    auto sim = make_region();
+    Vec3 at = region_test::kQuietHubSpot;
+    at.y = sim->eval_support_floor_y(at.x, at.y + 40.0f, at.z);
+    ArenaSim::CombatantSlot& c = caster(*sim, 0, kWeaponArmingSword, at);
+    c.fall_peak_y = at.y;
+    c.was_grounded = 1;
+    c.state.stamina = 100.0f;
+    sim->save_slot_base_build(0);
+    sf::driver_override(c.state) = martial::kDriverTourneyClassic;
+    ClientInputMsg m;
+    m.hotbar_slot = 255;
+    m.loadout_switch = 255;
+    sim->events.clear();
+    for (uint32_t i = 1; i <= 90; ++i) {
+        m.seq = i;
+        sim->apply_player_input(c.state.player_id, m);
+        if (i == 1) c.pending_attack = 1;  // a slash
+        sim->step_mover_and_combat(0);
+        ASSERT_EQ(sf::driver_override(c.state), martial::kDriverTourneyClassic) << "tick " << i;
+    }
+    ASSERT_EQ(count_kind(*sim, 1), 1);
+    for (const CombatEventMsg& e : sim->events) {
+        if (static_cast<int>(e.kind) != 1) continue;
+        EXPECT_EQ(e.actor_id, c.state.entity_id);
+        EXPECT_EQ(e.detail, 1);
+        EXPECT_NEAR(e.pos.y, at.y + 1.3f, 0.05f);
+    }
+}
+
+}  // namespace tw
