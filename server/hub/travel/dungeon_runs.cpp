@@ -197,7 +197,7 @@ bool RegionManager::dungeon_exit_portal(uint64_t player_id, PlayerSession& s, Ar
         p.return_yaw = sat.return_yaw;
         p.employer_warrior_key = s.warrior_key;
         for (const ArenaSim::MercenarySpec& m : region.export_player_mercenaries(player_id, false))
-            if (!m.contract_id.empty()) p.merc_contract_ids.push_back(m.contract_id);
+            if (hub::booked_mercenary(m.merc_class, m.contract_id)) p.merc_contract_ids.push_back(m.contract_id);
         sat.extraction_pending = 1;
         pending_extractions.push_back(std::move(p));
         return true;

@@ -8,6 +8,8 @@
 #include "server/hub/travel/region_manager.h"
 #include "server/hub/travel/region_ids.h"
 #include "server/sim/naval/sea_docks.h"
+#include "server/sim/world/doors_lifts.h"
+#include "shared/protocol/equipment_messages.h"
 #include "shared/scene/sea_islands.h"
 
 namespace tw {
@@ -83,6 +85,27 @@ TEST(SessionWalk, DeathInADungeonReturnsHomeAndTheDepthIsReclaimed) {
     const std::vector<RegionTransfer> t = f.hub.drain_transfers();
     ASSERT_EQ(t.size(), 1u);
     EXPECT_EQ(t[0].to_region, kHubRegionId);
+}
+
+// A death in a run tells the backend of the named hires it booked, never of
+// a companion hired on the spot, whatever id that companion carries.
+TEST(SessionWalk, DeathReportsOnlyBookedMercenaries) {
+    WalkFixture f;
+    f.hub.vesk_sync_enabled = true;
+    f.s(kA).vesk_backed = true;
+    f.s(kA).warrior_key = "wk-ash";
+    const uint64_t depth = f.start_depth_run(kA, 1);
+    ArenaSim& region = *f.hub.region_sim(depth);
+    ASSERT_NE(region.hire_mercenary(kA, static_cast<uint8_t>(MercenaryClass::Companion), 0, nullptr, 0, 0, "c-comp", nullptr), 0u);
+    ASSERT_NE(region.hire_mercenary(kA, static_cast<uint8_t>(MercenaryClass::NamedHire), 0, nullptr, 0, 0, "c-named", nullptr), 0u);
+    f.hub.drain_merc_lifecycle_requests();
+    f.fall_and_give_up(kA);
+    f.hub.step(0);
+    std::vector<std::string> told;
+    for (const auto& r : f.hub.drain_merc_lifecycle_requests()) {
+        if (r.boss_wiped) told.push_back(r.contract_id);
+    }
+    EXPECT_EQ(told, std::vector<std::string>{"c-named"});
 }
 
 // A return that cannot happen (the return region is full) leaves the player
@@ -239,6 +262,27 @@ TEST(SessionWalk, CryptLiftTakesTheAskerAndTheBoxAfterNinetySixTicks) {
     }
     EXPECT_EQ(ticks, 96);
     EXPECT_EQ(f.s(kA).region_id, kHubRegionId);
+}
+
+// The lift's setting off is told where the lift's box stands, at the height
+// of its centre, so the client sounds it from the box.
+TEST(SessionWalk, CryptLiftCallIsToldAtTheLiftCentre) {
+    WalkFixture f;
+    f.hub.drain_events();
+    f.combatant(kA).pos = Vec3{-72.0f, 31.0f, -9.5f};
+    f.calm(kA);
+    f.s(kA).interact_latch = true;
+    f.hub.step(0);
+    int told = 0;
+    for (const RegionEvent& e : f.hub.drain_events()) {
+        if (e.event.text != "Mausoleum Crypt Lift Descending...") continue;
+        ++told;
+        EXPECT_EQ(e.region_id, kHubRegionId);
+        EXPECT_EQ(e.event.pos.x, kMausoleumLiftCenter.x);
+        EXPECT_EQ(e.event.pos.y, kMausoleumLiftCenter.y);
+        EXPECT_EQ(e.event.pos.z, -9.5f);
+    }
+    EXPECT_EQ(told, 1);
 }
 
 // With two askers each rides into its own crypt; one who only stands on the
