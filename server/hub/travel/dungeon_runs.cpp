@@ -15,6 +15,10 @@ namespace tw {
 namespace {
 
 constexpr float kCaveEntryDepth = 8.5f;
+// The cove cave takes a player no farther than 2.5 m from its throat's centre
+// line (the throat's own 2.15 m and this margin); the spawn below is measured
+// with the wider margin every dungeon throat uses.
+constexpr float kCoveCaveWallMargin = 0.35f;
 constexpr Vec3 kLocalChartAetherCell{14.0f, 0.0f, -18.0f};
 constexpr Vec3 kLocalChartCell{-12.0f, 0.0f, 14.0f};
 
@@ -98,6 +102,16 @@ bool run_from_hub(const hub::DungeonSatchel& sat, uint8_t) {
 }
 
 }  // namespace
+
+bool pirates_cove_cave_entered(const Vec3& pos, float& along, Vec3& offset) {
+    float across = 0.0f;
+    if (!project_dogleg_throat(kPiratesCoveCaveMouthPos, pos, along, across, nullptr, kCoveCaveWallMargin) ||
+        along < kCaveEntryDepth)
+        return false;
+    offset = Vec3{};
+    if (!project_dogleg_throat(kPiratesCoveCaveMouthPos, pos, along, across, &offset, kThroatWidth)) along = kCaveEntryDepth;
+    return true;
+}
 
 bool RegionManager::dungeon_exit_portal(uint64_t player_id, PlayerSession& s, ArenaSim& region) {
     DungeonSatchel& sat = s.satchel;
@@ -209,12 +223,9 @@ bool RegionManager::dungeon_exit_portal(uint64_t player_id, PlayerSession& s, Ar
 
 bool RegionManager::pirates_cove_cave_entry(uint64_t player_id, PlayerSession& s, ArenaSim& region,
                                             const CombatantState& st) {
-    const Vec3& p = st.pos;
-    float along = 0.0f, across = 0.0f;
+    float along = 0.0f;
     Vec3 offset{};
-    if (!project_dogleg_throat(kPiratesCoveCaveMouthPos, p, along, across, &offset, kThroatWidth) ||
-        along < kCaveEntryDepth)
-        return false;
+    if (!pirates_cove_cave_entered(st.pos, along, offset)) return false;
     const uint8_t chosen = s.megadungeon_depth;
     const uint8_t start = chosen >= 2 && (chosen <= s.megadungeon_max_depth || local_sandbox) ? chosen : 1;
     DungeonSatchel sat{};

@@ -5,12 +5,14 @@
 
 #include <cmath>
 
+#include "server/hub/travel/dungeon_throat.h"
 #include "server/hub/travel/region_manager.h"
 #include "server/hub/travel/region_ids.h"
 #include "server/sim/naval/sea_docks.h"
 #include "server/sim/world/doors_lifts.h"
 #include "shared/protocol/equipment_messages.h"
 #include "shared/scene/sea_islands.h"
+#include "shared/world/graveyard_cavern.h"
 
 namespace tw {
 namespace {
@@ -106,6 +108,40 @@ TEST(SessionWalk, DeathReportsOnlyBookedMercenaries) {
         if (r.boss_wiped) told.push_back(r.contract_id);
     }
     EXPECT_EQ(told, std::vector<std::string>{"c-named"});
+}
+
+// The Pirate's Cove cave takes a player 8.5 m or more down its throat and no
+// more than 2.5 m from the throat's centre line: a step past that wall, or
+// short of that depth, stays in the hub.
+TEST(SessionWalk, PiratesCoveCaveAdmitsWithinTheThroatsWidth) {
+    const struct { const char* name; float depth, across; bool enters; } cases[] = {
+        {"on the centre line", 10.0f, 0.0f, true},
+        {"just inside the wall", 10.0f, 2.45f, true},
+        {"just inside the other wall", 10.0f, -2.45f, true},
+        {"just past the wall", 10.0f, 2.56f, false},
+        {"just past the other wall", 10.0f, -2.56f, false},
+        {"short of the entry depth", 8.3f, 0.0f, false},
+        {"at the entry depth", 8.6f, 0.0f, true},
+    };
+    for (const auto& c : cases) {
+        const float u = c.depth - 6.0f;  // along the second leg
+        const Vec3 at{kPiratesCoveCaveMouthPos.x + u * kLegBx - c.across * kLegBz, kPiratesCoveCaveMouthPos.y + 1.0f,
+                      kPiratesCoveCaveMouthPos.z - 6.0f + u * kLegBz + c.across * kLegBx};
+        float along = 0.0f;
+        Vec3 offset{};
+        EXPECT_EQ(pirates_cove_cave_entered(at, along, offset), c.enters) << c.name;
+        if (c.enters) EXPECT_NEAR(along, c.depth, 1e-3f) << c.name;
+    }
+    // And through the hub's own step: a player down the cave starts a megadungeon run.
+    WalkFixture f;
+    const Vec3 at{kPiratesCoveCaveMouthPos.x + 4.0f * kLegBx, 0.0f, kPiratesCoveCaveMouthPos.z - 6.0f + 4.0f * kLegBz};
+    const float floor =
+        f.hub.region_sim(kHubRegionId)->eval_support_floor_y(at.x, kPiratesCoveCaveMouthPos.y + 2.0f, at.z);
+    f.combatant(kA).pos = Vec3{at.x, floor + 0.05f, at.z};
+    f.combatant(kA).vel = Vec3{};
+    f.hub.step(0);
+    EXPECT_NE(f.s(kA).region_id, kHubRegionId);
+    EXPECT_EQ(f.s(kA).satchel.megadungeon, 1);
 }
 
 // A return that cannot happen (the return region is full) leaves the player
