@@ -66,10 +66,11 @@ DepthPick existing(const RegionManager& hub, uint64_t id) {
     return p;
 }
 
-// The region a crew mate on the same run went to (or is about to go to this tick).
+// The region a crew mate on the same run went to (or is about to go to this
+// tick); `mate_out` gets the mate whose region it is.
 uint64_t crew_mate_region(const RegionManager& hub, uint64_t player, uint64_t here,
                           const std::vector<RegionManager::PendingMove>& moves, bool (*fits)(const hub::DungeonSatchel&, uint8_t),
-                          uint8_t arg) {
+                          uint8_t arg, uint64_t* mate_out = nullptr) {
     auto crew = hub.player_crews.find(player);
     if (crew == hub.player_crews.end()) return 0;
     auto group = hub.crews.find(crew->second);
@@ -89,6 +90,7 @@ uint64_t crew_mate_region(const RegionManager& hub, uint64_t player, uint64_t he
             }
         }
         if (id == 0 || id == here || id == kHubRegionId || hub.region_sim(id) == nullptr) continue;
+        if (mate_out != nullptr) *mate_out = mate;
         return id;
     }
     return 0;
@@ -249,16 +251,15 @@ bool RegionManager::pirates_cove_cave_entry(uint64_t player_id, PlayerSession& s
             mark_blood_lever_depth(pick.id);
         }
     } else {
-        const uint64_t mate = crew_mate_region(*this, player_id, kHubRegionId, pending_moves_, run_from_hub, 0);
-        if (mate != 0) {
-            pick = existing(*this, mate);
-            for (uint64_t m : crews.at(player_crews.at(player_id)).members) {
-                const PlayerSession* ms = find_session(m);
-                if (m == player_id || ms == nullptr || !run_from_hub(ms->satchel, 0)) continue;
+        uint64_t mate = 0;
+        const uint64_t joined = crew_mate_region(*this, player_id, kHubRegionId, pending_moves_, run_from_hub, 0, &mate);
+        if (joined != 0) {
+            // The run of the mate whose depth the player joins.
+            pick = existing(*this, joined);
+            if (const PlayerSession* ms = find_session(mate)) {
                 sat.entry_depth = ms->satchel.entry_depth;
                 sat.chamber = ms->satchel.chamber;
                 sat.depth = ms->satchel.depth;
-                break;
             }
         } else {
             pick.id = allocate_megadungeon_depth_region(start, pick.arena, start);

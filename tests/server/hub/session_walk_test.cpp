@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "server/hub/economy/crews.h"
 #include "server/hub/travel/dungeon_throat.h"
 #include "server/hub/travel/region_manager.h"
 #include "server/hub/travel/region_ids.h"
@@ -142,6 +143,40 @@ TEST(SessionWalk, PiratesCoveCaveAdmitsWithinTheThroatsWidth) {
     f.hub.step(0);
     EXPECT_NE(f.s(kA).region_id, kHubRegionId);
     EXPECT_EQ(f.s(kA).satchel.megadungeon, 1);
+}
+
+// A player going down the cove cave joins the crew mate whose depth it is
+// taken to, and takes that mate's depth: not the depth of an earlier mate
+// whose own way down led nowhere this tick.
+TEST(SessionWalk, CoveCaveJoinsTheMateWhoseDepthItEnters) {
+    WalkFixture f;
+    constexpr uint64_t kC = 13;
+    f.hub.add_player(kC, 1, "Cedar", false);
+    f.hub.step(0);
+    f.hub.drain_transfers();
+    const uint64_t depth3 = f.start_depth_run(kC, 3);
+    // Birch is on a run from the hub at depth 5 but still stands in the hub,
+    // with no move queued: it leads nowhere.
+    RegionManager::DungeonSatchel waiting = f.s(kC).satchel;
+    waiting.depth = waiting.entry_depth = 5;
+    waiting.chamber = 4;
+    f.s(kB).satchel = waiting;
+    hub::CrewGroup crew;
+    crew.id = 7;
+    crew.leader = kA;
+    crew.members = {kA, kB, kC};
+    f.hub.crews[7] = crew;
+    for (uint64_t p : {kA, kB, kC}) f.hub.player_crews[p] = 7;
+    const Vec3 at{kPiratesCoveCaveMouthPos.x + 4.0f * kLegBx, 0.0f, kPiratesCoveCaveMouthPos.z - 6.0f + 4.0f * kLegBz};
+    const float floor =
+        f.hub.region_sim(kHubRegionId)->eval_support_floor_y(at.x, kPiratesCoveCaveMouthPos.y + 2.0f, at.z);
+    f.combatant(kA).pos = Vec3{at.x, floor + 0.05f, at.z};
+    f.combatant(kA).vel = Vec3{};
+    f.hub.step(0);
+    ASSERT_EQ(f.s(kA).region_id, depth3);
+    EXPECT_EQ(f.s(kA).satchel.depth, 3);
+    EXPECT_EQ(f.s(kA).satchel.entry_depth, 3);
+    EXPECT_EQ(f.s(kA).satchel.chamber, 3);
 }
 
 // A return that cannot happen (the return region is full) leaves the player
