@@ -415,7 +415,9 @@ void ArenaSim::reset_combatant(int slot, const Vec3& pos) {
         st.ranged_quiver_count = 0;
         st.ranged_spare_bundles = 0;
     }
-    s.ranged_inventory = martial::RangedFamilyInventory{};
+    // A custom build's ranged family is present from the start of the life,
+    // holding the quiver or pouch just given; a class preset holds none.
+    martial::seed_ranged_family_from_state(st, s.ranged_inventory, true);
     // 16: re-pose.
     repose_slot(slot);
     sync_slot_hud_state(slot);
@@ -432,6 +434,8 @@ uint8_t ArenaSim::effective_slot_disposition(int slot) const {
         if (s.last_attacker_slot < 0) return 0;
         return s.last_attacker_age_s <= 8.0f ? 2 : 0;
     }
+    // The captain hanging in the whale's belly waits to be freed: never a foe.
+    if (whale_belly.captain_id != 0 && st.entity_id == whale_belly.captain_id) return 0;
     if (s.disposition == 0) return 0;
     if (s.disposition == 1) return !s.swing_hits.empty() && s.swing_hit_timer > 0.0f ? 2 : 1;
     return 2;
