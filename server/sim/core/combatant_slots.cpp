@@ -346,7 +346,8 @@ void ArenaSim::reset_combatant(int slot, const Vec3& pos) {
         cf::mend_charges(st) = mend < cf::mend_charges(st) ? cf::mend_charges(st) : mend;
         cf::secondary_weapon(st) = side;
         cf::element(st) = elem;
-        sf::driver_override(st) = sf::driver_override(b);
+        // The preset forces no martial driver (it wrote 255): a driver
+        // override lives on only with a custom build.
     }
     // 6: armour override.
     if (s.armor_override == 1) {

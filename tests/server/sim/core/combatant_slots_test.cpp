@@ -186,6 +186,20 @@ TEST(CombatantSlots, ANewLifeOnACustomRangedBuildHoldsItsFamily) {
     }
 }
 
+// A forced martial driver lives on through a respawn only on a custom
+// build: a class preset is written whole, and it forces no driver.
+TEST(CombatantSlots, ANewLifeOnAClassPresetForcesNoDriver) {
+    for (const uint8_t custom : {uint8_t{0}, uint8_t{1}}) {
+        auto sim = make_region();
+        ASSERT_NE(sim->add_player(1, 1, "Duelist", false), nullptr);
+        ArenaSim::CombatantSlot& s = sim->slots[0];
+        cf::custom_loadout(s.base_build) = custom;
+        sf::driver_override(s.base_build) = 5;
+        sim->reset_combatant(0, Vec3{-72.0f, 34.0f, -24.0f});
+        EXPECT_EQ(sf::driver_override(s.state), custom == 1 ? 5 : 255) << "custom " << int(custom);
+    }
+}
+
 TEST(CombatantSlots, AdmissionGivesTheStartingKitAndANameAsData) {
     auto sim = make_region();
     const CombatantState* c = sim->add_player(42, 4, nullptr, false);
