@@ -9,7 +9,9 @@
 #include "server/sim/core/region_zones.h"
 #include "server/sim/core/slot_fields.h"
 #include "shared/character/equipment.h"
+#include "shared/character/weapons.h"
 #include "shared/base/math.h"
+#include "shared/scene/arena_stations.h"
 #include "shared/protocol/session_messages.h"
 
 namespace tw {
@@ -37,11 +39,11 @@ float face_point(const Vec3& p, float tx, float tz) { return std::atan2(-(tx - p
 
 // Deck spawn point of a hull class, ship-local.
 Vec3 deck_spawn_of_class(uint8_t hull_class) {
-    switch (hull_class) {
-        case 1: return Vec3{0.0f, 0.02f, -0.6f};
-        case 2: return Vec3{0.0f, 4.05f, -6.2f};
-        case 3: return Vec3{0.0f, 0.12f, -1.8f};
-        default: return Vec3{0.0f, 0.05f, -2.2f};
+    switch (static_cast<ShipHullClass>(hull_class)) {
+        case ShipHullClass::OarSkiff: return Vec3{0.0f, 0.02f, -0.6f};
+        case ShipHullClass::ArgonautGalley: return Vec3{0.0f, 4.05f, -6.2f};
+        case ShipHullClass::BroadsideBrig: return Vec3{0.0f, 0.12f, -1.8f};
+        default: return Vec3{0.0f, 0.05f, -2.2f};  // the classic cutter and any other hull
     }
 }
 
@@ -406,10 +408,10 @@ void ArenaSim::reset_combatant(int slot, const Vec3& pos) {
     st.ranged_ammo_kind = 0;
     st.sling_plane = 0;
     st.stuck_arrow_count = 0;
-    if (w == 13 || w == 14) {
+    if (w == kWeaponSkirmishShortbow || w == kWeaponHeavyYewWarbow) {
         st.ranged_quiver_count = 16;
         st.ranged_spare_bundles = 16;
-    } else if (w == 15) {
+    } else if (w == kWeaponBalearicBoneSling) {
         st.ranged_quiver_count = 24;
         st.ranged_spare_bundles = 3;
     } else {
