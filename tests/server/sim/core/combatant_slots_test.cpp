@@ -200,6 +200,31 @@ TEST(CombatantSlots, ANewLifeOnAClassPresetForcesNoDriver) {
     }
 }
 
+// A life begun aboard starts at the hull's deck point, in the ship's frame,
+// facing along the ship; with the ship gone it starts at the given point.
+TEST(CombatantSlots, ANewLifeAboardStartsAtTheDeckPoint) {
+    auto sim = make_region();
+    ASSERT_NE(sim->add_player(1, 1, "Oarsman", false), nullptr);
+    const uint64_t galley = sim->spawn_ship_of_class(1, Vec3{60.0f, 0.0f, 60.0f}, 1.0f, ShipHullClass::ArgonautGalley,
+                                                     "Galley");
+    ASSERT_NE(galley, 0u);
+    CombatantState& st = sim->slots[0].state;
+    st.parent_ship_id = galley;
+    const Vec3 given{-72.0f, 34.0f, -24.0f};
+    sim->reset_combatant(0, given);
+    EXPECT_EQ(st.parent_ship_id, galley);
+    EXPECT_EQ(st.pos.x, 0.0f);
+    EXPECT_EQ(st.pos.y, 4.05f);
+    EXPECT_EQ(st.pos.z, -6.2f);
+    EXPECT_EQ(st.yaw, 0.0f);
+    st.parent_ship_id = galley + 1000;  // no such ship
+    sim->reset_combatant(0, given);
+    EXPECT_EQ(st.parent_ship_id, 0u);
+    EXPECT_EQ(st.pos.x, given.x);
+    EXPECT_EQ(st.pos.y, given.y);
+    EXPECT_EQ(st.pos.z, given.z);
+}
+
 TEST(CombatantSlots, AdmissionGivesTheStartingKitAndANameAsData) {
     auto sim = make_region();
     const CombatantState* c = sim->add_player(42, 4, nullptr, false);
