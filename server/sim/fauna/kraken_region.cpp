@@ -80,7 +80,7 @@ void apply_kraken_throw(ArenaSim& sim, const KrakenStepEvents& ev) {
     CombatantState& st = slot->state;
     if (st.parent_ship_id != 0) {
         ArenaSim::ShipSlot* ship = sim.find_ship(st.parent_ship_id);
-        if (ship != nullptr && st.player_id != 0 && ship->net.helmsman_id == st.player_id) ship->net.helmsman_id = 0;
+        if (ship != nullptr && ship->net.helmsman_id == st.entity_id) ship->net.helmsman_id = 0;
         st.parent_ship_id = 0;
     }
     st.pos = ev.throw_pos;

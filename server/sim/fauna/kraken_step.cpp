@@ -443,7 +443,8 @@ static void ks_attack(RoamingKrakenSim& k, const KsChoice& c, std::vector<Combat
         if (!busy(kKrakenArmHold)) {
             for (const CombatantState* w : combatants) {
                 if (w->parent_ship_id != s.ship_id || ks_shattered(*w)) continue;
-                if (s.helmsman_id != 0 && w->player_id == s.helmsman_id) continue;
+                // The helm is held by a combatant entity; a player id never names it.
+                if (s.helmsman_id != 0 && w->entity_id == s.helmsman_id) continue;
                 t.state = kKrakenArmHold;
                 t.ship_id = s.ship_id;
                 t.held_id = w->entity_id;

@@ -165,7 +165,7 @@ TEST(KrakenHunt, LighthouseZonesShieldShipsAndLoosenEveryArm) {
 TEST(KrakenAttack, ClampThenSweepThenGrabOnePerTickAndNeverTheHelmsman) {
     KrakenWorld w;
     ShipState& s = w.add_ship(1, kOpenSea + Vec3{20.0f, 0.0f, 0.0f});
-    s.helmsman_id = 50;
+    s.helmsman_id = 500;   // the helm names the combatant's entity id
     s.sail_state = shipf::kSailWindWarp;
     s.vel = Vec3{6.0f, 0.0f, 0.0f};
     w.add_warrior(500, 50, 1, Vec3{0.0f, 0.2f, 2.0f});   // at the helm
@@ -189,6 +189,38 @@ TEST(KrakenAttack, ClampThenSweepThenGrabOnePerTickAndNeverTheHelmsman) {
     // The clamp has no time limit while the ship stays near and the arm whole enough.
     for (int i = 0; i < 60 * 40; ++i) w.step();
     EXPECT_EQ(w.k.tentacles[0].state, kKrakenArmClamp);
+}
+
+// The helm is held by an entity, not a player: a helmsman whose player id
+// differs from his entity id (as every player's does) is still never grabbed,
+// and a deckhand whose player id happens to equal the helm's entity id is.
+TEST(KrakenAttack, TheHelmsmanIsKnownByHisEntityIdNotHisPlayerId) {
+    struct Case {
+        const char* name;
+        uint64_t helm_entity;
+        uint64_t helm_player;
+        uint64_t hand_entity;
+        uint64_t hand_player;
+        uint64_t want_grabbed;
+    };
+    const Case cases[] = {
+        {"helmsman alone aboard", 700, 9, 0, 0, 0},
+        {"helmsman first, deckhand second", 700, 9, 701, 10, 701},
+        {"deckhand's player id equals the helm's entity id", 700, 9, 701, 700, 701},
+    };
+    for (const Case& c : cases) {
+        KrakenWorld w;
+        ShipState& s = w.add_ship(1, kOpenSea + Vec3{20.0f, 0.0f, 0.0f});
+        s.helmsman_id = c.helm_entity;
+        w.add_warrior(c.helm_entity, c.helm_player, 1, Vec3{0.0f, 0.2f, 2.0f});
+        if (c.hand_entity != 0) w.add_warrior(c.hand_entity, c.hand_player, 1, Vec3{0.5f, 0.2f, 3.0f});
+        uint64_t grabbed = 0;
+        for (int i = 0; i < 4; ++i) {
+            const KrakenStepEvents ev = w.step();
+            if (ev.grabbed_entity != 0) grabbed = ev.grabbed_entity;
+        }
+        EXPECT_EQ(grabbed, c.want_grabbed) << c.name;
+    }
 }
 
 TEST(KrakenAttack, ArmsLetGoOfFarSinkingOrLostShipsAndWhenTooShort) {
@@ -384,6 +416,38 @@ TEST(KrakenInTheRegion, AttacksAShipRoarsClampsAndStrikesItsCrew) {
     EXPECT_TRUE(swept);
     EXPECT_FLOAT_EQ(helm.state.hp, 1.0f);
     EXPECT_EQ(helm.state.parent_ship_id, ship);
+}
+
+// A helmsman hurled overboard leaves the helm: the ship's helmsman (an
+// entity id) is cleared along with his place aboard.
+TEST(KrakenInTheRegion, AThrownHelmsmanLeavesTheHelm) {
+    auto sim = naval_test::ocean();
+    sim->kraken.reset_for_ocean(kOpenSea);
+    for (KrakenTentacle& t : sim->kraken.tentacles) t.cooldown = 100.0f;
+    const uint64_t ship = sim->spawn_ship(0, kOpenSea + Vec3{18.0f, 0.0f, 0.0f}, 0.0f, "Bait");
+    ASSERT_NE(ship, 0u);
+    ArenaSim::CombatantSlot& helm = region_test::place_player(*sim, 0, Vec3{});
+    ASSERT_NE(helm.state.player_id, helm.state.entity_id);
+    ASSERT_TRUE(sim->set_combatant_ship_attachment(helm.state.entity_id, ship, Vec3{0.0f, 0.05f, 1.0f}, Vec3{}, 0.0f,
+                                                   0.0f, true));
+    ASSERT_EQ(sim->find_ship(ship)->net.helmsman_id, helm.state.entity_id);
+    // One arm already holds him, a breath before the throw.
+    KrakenTentacle& arm = sim->kraken.tentacles[0];
+    arm.state = kKrakenArmHold;
+    arm.ship_id = ship;
+    arm.held_id = helm.state.entity_id;
+    arm.duration = 4.0f;
+    arm.timer = 4.0f - 0.5f / 60.0f;
+    sim->drain_events();
+    bool thrown = false;
+    for (int i = 0; i < 3 && !thrown; ++i) {
+        sim->step();
+        for (const CombatEventMsg& e : sim->drain_events())
+            if (e.kind == CombatEventKind::WaterSplash && e.target_id == helm.state.entity_id) thrown = true;
+    }
+    ASSERT_TRUE(thrown);
+    EXPECT_EQ(helm.state.parent_ship_id, 0u);
+    EXPECT_EQ(sim->find_ship(ship)->net.helmsman_id, 0u) << "nobody steers from the sea";
 }
 
 }  // namespace
