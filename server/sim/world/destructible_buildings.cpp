@@ -124,9 +124,9 @@ void drop_those_on_top(ArenaSim& sim, const DestructibleBuildingNet& b, const pr
         s.was_grounded = 0;
         s.fall_peak_y = std::max(s.fall_peak_y, p.y + kFallerLift_m);
         s.state.vel.y = std::min(s.state.vel.y, kFallerSpeed_mps);
-        // Credit the breaker only against those it may engage.
-        if (source_slot >= 0 && source_slot != i &&
-            sim.can_combatants_engage(sim.slots[static_cast<size_t>(source_slot)].state, s.state)) {
+        // The breaker is credited with everyone's fall, allies' too; one
+        // that drops itself keeps whoever struck it last.
+        if (source_slot >= 0 && source_slot != i) {
             s.last_attacker_slot = source_slot;
             s.last_attacker_age_s = 0.0f;
             sim.slots[static_cast<size_t>(source_slot)].since_combat_s = 0.0f;
@@ -138,6 +138,16 @@ void apply_destroyed_part_effects(ArenaSim& sim, size_t index, const procgen::Bu
                                   uint64_t source_id) {
     if (mask == 0) return;
     const int source_slot = slot_of_entity(sim, source_id);
+    // A fallen part stops burning there and then: a building whose last
+    // burning part fell is no longer on fire (and may be repaired at once).
+    if (BuildingFireState* f = sim.building_fire_of(sim.building_nets[index].id, false)) {
+        f->burning_parts = static_cast<uint16_t>(f->burning_parts & ~mask);
+        if (f->burning_parts == 0) {
+            DestructibleBuildingNet& live = sim.building_nets[index];
+            live.flags = static_cast<uint8_t>(live.flags & ~kBuildingFlagOnFire);
+            sim.sync_personal_island_from_destructible_slot(live);
+        }
+    }
     const DestructibleBuildingNet b = sim.building_nets[index];
     for (int n = 0; n < 16; ++n) {
         if ((mask & (1u << n)) == 0) continue;

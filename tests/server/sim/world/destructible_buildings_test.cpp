@@ -260,6 +260,44 @@ TEST(BuildingPartDamage, WhenTheUpperStoreyFallsThoseOnTopFallWithIt) {
     EXPECT_EQ(floor.state.vel.y, 0.0f) << "below 1.45 m nobody falls";
 }
 
+TEST(BuildingPartDamage, TheBreakerIsCreditedWithEveryFallButItsOwn) {
+    auto sim = island();
+    ASSERT_TRUE(sim->add_island_building(smithy(4)));
+    ArenaSim::CombatantSlot& breaker = place_player(*sim, 3, Vec3{0.4f, 1.6f, 0.0f});
+    ArenaSim::CombatantSlot& captive = place_player(*sim, 1, Vec3{0.0f, 1.5f, 0.0f});
+    captive.reclaim_any = 1;  // a freed captive: nobody may fight it
+    ASSERT_FALSE(sim->can_combatants_engage(breaker.state, captive.state));
+    breaker.last_attacker_slot = 7;
+    breaker.last_attacker_age_s = 2.0f;
+    for (uint8_t wall : {0, 1, 2}) ASSERT_TRUE(sim->damage_building_part_by_id(4, wall, 3, breaker.state.entity_id, 0));
+    ASSERT_EQ(captive.state.vel.y, -2.2f) << "the upper storey fell";
+    EXPECT_EQ(captive.last_attacker_slot, 3) << "the fall is the breaker's doing";
+    EXPECT_EQ(captive.last_attacker_age_s, 0.0f);
+    EXPECT_EQ(breaker.state.vel.y, -2.2f) << "the breaker stood on top and falls too";
+    EXPECT_EQ(breaker.last_attacker_slot, 7) << "its own fall keeps the blow it took";
+    EXPECT_EQ(breaker.last_attacker_age_s, 2.0f);
+}
+
+TEST(BuildingPartDamage, AFallenBurningPartGoesOut) {
+    auto sim = island();
+    ASSERT_TRUE(sim->add_island_building(smithy(3)));
+    DestructibleBuildingNet& b = sim->building_nets[0];
+    BuildingFireState* fire = sim->building_fire_of(3, true);
+    fire->burning_parts = (1u << 1) | (1u << 2);
+    b.flags = static_cast<uint8_t>(b.flags | kBuildingFlagOnFire);
+    // One of two burning walls falls: the other still burns.
+    ASSERT_TRUE(sim->damage_building_part_by_id(3, 1, 3, 0, 0));
+    EXPECT_EQ(sim->building_fire_of(3, false)->burning_parts, 1u << 2);
+    EXPECT_NE(b.flags & kBuildingFlagOnFire, 0);
+    EXPECT_FALSE(sim->repair_destructible_building(3));
+    // The last burning wall falls: the building is out and may be mended.
+    ASSERT_TRUE(sim->damage_building_part_by_id(3, 2, 3, 0, 0));
+    EXPECT_EQ(sim->building_fire_of(3, false)->burning_parts, 0u);
+    EXPECT_EQ(b.flags & kBuildingFlagOnFire, 0);
+    EXPECT_EQ(sim->personal_island.buildings[0].status_flags & kBuildingFlagOnFire, 0);
+    EXPECT_TRUE(sim->repair_destructible_building(3));
+}
+
 TEST(BuildingRemoval, ARemovedBuildingLeavesTheIslandWithItsTimbersFlying) {
     auto sim = island();
     ASSERT_TRUE(sim->add_island_building(smithy(4)));
