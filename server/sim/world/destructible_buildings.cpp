@@ -367,7 +367,12 @@ bool ArenaSim::repair_destructible_building(uint16_t id) {
     if (index < 0) return false;
     DestructibleBuildingNet& b = building_nets[static_cast<size_t>(index)];
     FlammableStructure* f = flammable_structure_by_id(*this, id);
-    if ((b.flags & kBuildingFlagOnFire) != 0 || (f != nullptr && f->burning != 0)) return false;
+    // The parts' fire and its char live beside the record (the fire step's).
+    BuildingFireState* flames = building_fire_of(id, false);
+    if ((b.flags & kBuildingFlagOnFire) != 0 || (flames != nullptr && flames->burning_parts != 0) ||
+        (f != nullptr && f->burning != 0))
+        return false;
+    if (flames != nullptr) flames->scorch = 0;
     b.destructible_value = kBuildingAllPartsIntact;
     b.layout_fraction = 0;
     b.destructible_word = kBuildingMaxHp;

@@ -338,6 +338,20 @@ TEST(BuildingRepair, AFullRepairRefusesABurningBuildingAndMendsTheIsland) {
     EXPECT_EQ(sim->personal_island.buildings[0].integrity_pct, 100);
 }
 
+TEST(BuildingRepair, AFullRepairReadsAndClearsTheFireBesideTheRecord) {
+    auto sim = island();
+    ASSERT_TRUE(sim->add_island_building(smithy(3)));
+    ASSERT_TRUE(sim->damage_building_part_by_id(3, 0, 2, 0, 0));
+    BuildingFireState* fire = sim->building_fire_of(3, true);
+    fire->burning_parts = 1u << 6;
+    fire->scorch = 90;
+    EXPECT_FALSE(sim->repair_destructible_building(3)) << "a part still burns";
+    fire->burning_parts = 0;
+    ASSERT_TRUE(sim->repair_destructible_building(3));
+    EXPECT_EQ(sim->building_fire_of(3, false)->scorch, 0) << "the char goes with the repair";
+    EXPECT_EQ(sim->build_snapshot(0, kMaxSnapshotCombatants).destructible_buildings[0].fire_heat, 0);
+}
+
 TEST(BuildingRepair, WhatMayBurn) {
     auto sim = island();
     DestructibleBuildingNet b;
