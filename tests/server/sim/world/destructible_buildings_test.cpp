@@ -418,6 +418,11 @@ TEST(BuildingHitTest, PointsFindTheirParts) {
         const Vec3 c = procgen::building_part_world_center(spec, slot, origin, 0.3f);
         EXPECT_EQ(procgen::hit_test_building_part_slot(spec, c, origin, 0.3f), slot) << int(slot);
     }
+    // Where a plan has no chimney, the blow at its place strikes the roof.
+    const Vec3 stack = procgen::building_part_world_center(spec, 15, origin, 0.3f);
+    spec.chimneys = 0;
+    const int struck = procgen::hit_test_building_part_slot(spec, stack, origin, 0.3f);
+    EXPECT_TRUE(struck == 10 || struck == 11) << struck;
 }
 
 // Bodies a building has now, and how many parts its layout solves into.
