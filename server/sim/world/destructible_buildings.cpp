@@ -99,7 +99,8 @@ void remove_doors_near(ArenaSim& sim, const Vec3& centre) {
 }
 
 // Those standing on top of a building whose upper storey fell drop with it.
-// The box is the building's as it stood when struck, upper storey included.
+// The box is the building's as it stood when struck, upper storey and roof
+// included: one standing higher than its top is on something else.
 void drop_those_on_top(ArenaSim& sim, const DestructibleBuildingNet& b, const procgen::BuildingSpec& plan,
                        int source_slot) {
     const procgen::GeneratedBuildingLayout layout = procgen::solve_building_layout(plan);
@@ -109,7 +110,7 @@ void drop_those_on_top(ArenaSim& sim, const DestructibleBuildingNet& b, const pr
         const Vec3 p = s.state.pos;
         if (p.x < layout.bounds_min.x - kFallerMargin_m || p.x > layout.bounds_max.x + kFallerMargin_m ||
             p.z < layout.bounds_min.z - kFallerMargin_m || p.z > layout.bounds_max.z + kFallerMargin_m ||
-            !(p.y >= b.position.y + kFallerAbove_m))
+            !(p.y >= b.position.y + kFallerAbove_m) || p.y > layout.bounds_max.y)
             continue;
         const CombatPhase ph = s.state.phase;
         if (ph == CombatPhase::EnteringWormholeSack || ph == CombatPhase::SackShift) {

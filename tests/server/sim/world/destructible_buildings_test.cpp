@@ -260,6 +260,19 @@ TEST(BuildingPartDamage, WhenTheUpperStoreyFallsThoseOnTopFallWithIt) {
     EXPECT_EQ(floor.state.vel.y, 0.0f) << "below 1.45 m nobody falls";
 }
 
+TEST(BuildingPartDamage, OnlyThoseWithinTheBuildingFallWithItsStorey) {
+    auto sim = island();
+    ASSERT_TRUE(sim->add_island_building(smithy(4)));
+    const procgen::GeneratedBuildingLayout layout =
+        procgen::solve_building_layout(region_building_spec(*sim, sim->building_nets[0]));
+    ArenaSim::CombatantSlot& roof = place_player(*sim, 1, Vec3{0.0f, layout.bounds_max.y, 0.0f});
+    ArenaSim::CombatantSlot& ledge = place_player(*sim, 2, Vec3{0.0f, layout.bounds_max.y + 6.0f, 0.0f});
+    for (uint8_t wall : {0, 1, 2}) ASSERT_TRUE(sim->damage_building_part_by_id(4, wall, 3, 0, 0));
+    EXPECT_EQ(roof.state.vel.y, -2.2f) << "on its top, it falls";
+    EXPECT_EQ(ledge.state.vel.y, 0.0f) << "high over the building, it stands";
+    EXPECT_NE(ledge.state.flags & 1u, 0u);
+}
+
 TEST(BuildingPartDamage, TheBreakerIsCreditedWithEveryFallButItsOwn) {
     auto sim = island();
     ASSERT_TRUE(sim->add_island_building(smithy(4)));
