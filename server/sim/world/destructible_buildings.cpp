@@ -39,10 +39,13 @@ constexpr float kFallerAbove_m = 1.45f;
 constexpr float kFallerLift_m = 0.6f;
 constexpr float kFallerSpeed_mps = -2.2f;
 constexpr float kFallerFlinch_s = 0.35f;
-// A removed building's four timbers fly out at 20, 110, 200 and 290 degrees.
-constexpr float kRemovalTimberDir[4][2] = {
-    {0.9396926f, 0.3420201f}, {-0.3420201f, 0.9396926f}, {-0.9396926f, -0.3420201f}, {0.3420201f, -0.9396926f}};
+// A removed building's four timbers start 0.65 m out round its origin, a
+// quarter turn apart from about 20 degrees, and fly out the way they lie.
 constexpr float kRemovalTimberOut_m = 0.65f;
+constexpr float kRemovalTimberDir[4][2] = {{0.6106f / kRemovalTimberOut_m, 0.2229f / kRemovalTimberOut_m},
+                                           {-0.2229f / kRemovalTimberOut_m, 0.6106f / kRemovalTimberOut_m},
+                                           {-0.6106f / kRemovalTimberOut_m, -0.2229f / kRemovalTimberOut_m},
+                                           {0.2229f / kRemovalTimberOut_m, -0.6106f / kRemovalTimberOut_m}};
 constexpr float kRemovalTimberSpeed_mps = 3.6f;
 
 const Quat kUpright{0.0f, 0.0f, 0.0f, 1.0f};

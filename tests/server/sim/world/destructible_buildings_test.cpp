@@ -324,6 +324,15 @@ TEST(BuildingRemoval, ARemovedBuildingLeavesTheIslandWithItsTimbersFlying) {
     EXPECT_EQ(sim->personal_island.buildings[0].id, 5);
     ASSERT_EQ(sim->fire.flammable_structures.size(), 1u);
     EXPECT_EQ(sim->fire.flammable_structures[0].id, 5);
+    // The four timbers start 0.35 m up and 0.65 m out round the origin.
+    const Vec3 out[4] = {{0.6106f, 0.0f, 0.2229f}, {-0.2229f, 0.0f, 0.6106f}, {-0.6106f, 0.0f, -0.2229f},
+                         {0.2229f, 0.0f, -0.6106f}};
+    for (size_t k = 0; k < 4; ++k) {
+        const Vec3 at = sim->loose_props[k].net.pos;
+        EXPECT_NEAR(at.x, out[k].x, 1e-4f) << k;
+        EXPECT_NEAR(at.y, 0.35f, 1e-4f) << k;
+        EXPECT_NEAR(at.z, out[k].z, 1e-4f) << k;
+    }
     // Without debris nothing flies; an unknown id is refused.
     EXPECT_TRUE(sim->remove_destructible_building_by_id(5, false, 42));
     EXPECT_EQ(sim->loose_props.size(), 4u);
