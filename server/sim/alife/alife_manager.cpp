@@ -454,9 +454,10 @@ void MonsterALifeManager::adopt_transferred_tier1_monster(uint64_t id, uint8_t k
     // 1. Nothing to adopt.
     if (id == 0 || links.count(id) != 0) return;
     // 2. The square adopted monsters patrol.
+    // A full route table adds nothing and answers route 0, which the
+    // adopted monster then walks.
     if (transfer_route >= routes.size()) {
         const float s = kAlifeTransferRoute_m;
-        if (routes.size() >= kMaxRoutes) return;
         transfer_route = add_patrol_route({Vec3{-s, 0.0f, -s}, Vec3{s, 0.0f, -s}, Vec3{s, 0.0f, s}, Vec3{-s, 0.0f, s}});
     }
     // 3. An empty pack nobody names is reused.

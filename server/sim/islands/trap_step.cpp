@@ -517,9 +517,13 @@ void ArenaSim::step_spiral_boulder_return(TrapSlotRecord& t, float dt) {
         if (c.active != 1 || sf::is_ai(c.state)) continue;
         const uint8_t ph = sf::phase(c.state);
         if (ph == sf::kPhaseDead || ph == sf::kPhaseRising) continue;
+        // Only a player down in the tunnel holds the boulder back: everyone
+        // in the hub has a nearest point on the tunnel's line, but one in
+        // the town above stands nowhere in it.
         float arc = 0.0f, lateral = 0.0f, floor_y = 0.0f;
-        (void)procgen::project_onto_sub_graveyard_tunnel(combatant_world_pos(c.state), arc, lateral, floor_y);
-        if (arc >= kTsSpiralPlayerArcMin && arc <= spline.length) {
+        const bool in_tunnel =
+            procgen::project_onto_sub_graveyard_tunnel(combatant_world_pos(c.state), arc, lateral, floor_y);
+        if (in_tunnel && arc >= kTsSpiralPlayerArcMin && arc <= spline.length) {
             t.rearm_timer_s = kTsSpiralWait_s;
             trapf::part_state(t.net) = kTrapPartAtRest;
             return;

@@ -88,8 +88,8 @@ int hit_test_building_part_slot(const BuildingSpec& spec, const Vec3& point, con
     const float e = std::clamp(spec.jetty, 0.0f, 0.42f);
     const bool upper = p.y >= h - kUpperStoreyBelow_m;
     const float main_top = h * static_cast<float>(a.storeys);
-    // 3. The chimney.
-    if (a.gate_passage == 0 && p.y >= main_top - 0.15f) {
+    // 3. The chimney, where the plan has one.
+    if (spec.chimneys > 0 && a.gate_passage == 0 && p.y >= main_top - 0.15f) {
         float chimney_top = 0.0f;
         const Vec3 c = building_detail::compute_primary_chimney_local(spec, a, h, t, chimney_top);
         if (p.y <= chimney_top + 0.85f && std::fabs(p.x - c.x) <= 0.68f && std::fabs(p.z - c.z) <= 0.68f) return 15;

@@ -39,10 +39,13 @@ constexpr float kFallerAbove_m = 1.45f;
 constexpr float kFallerLift_m = 0.6f;
 constexpr float kFallerSpeed_mps = -2.2f;
 constexpr float kFallerFlinch_s = 0.35f;
-// A removed building's four timbers fly out at 20, 110, 200 and 290 degrees.
-constexpr float kRemovalTimberDir[4][2] = {
-    {0.9396926f, 0.3420201f}, {-0.3420201f, 0.9396926f}, {-0.9396926f, -0.3420201f}, {0.3420201f, -0.9396926f}};
+// A removed building's four timbers start 0.65 m out round its origin, a
+// quarter turn apart from about 20 degrees, and fly out the way they lie.
 constexpr float kRemovalTimberOut_m = 0.65f;
+constexpr float kRemovalTimberDir[4][2] = {{0.6106f / kRemovalTimberOut_m, 0.2229f / kRemovalTimberOut_m},
+                                           {-0.2229f / kRemovalTimberOut_m, 0.6106f / kRemovalTimberOut_m},
+                                           {-0.6106f / kRemovalTimberOut_m, -0.2229f / kRemovalTimberOut_m},
+                                           {0.2229f / kRemovalTimberOut_m, -0.6106f / kRemovalTimberOut_m}};
 constexpr float kRemovalTimberSpeed_mps = 3.6f;
 
 const Quat kUpright{0.0f, 0.0f, 0.0f, 1.0f};
@@ -99,7 +102,8 @@ void remove_doors_near(ArenaSim& sim, const Vec3& centre) {
 }
 
 // Those standing on top of a building whose upper storey fell drop with it.
-// The box is the building's as it stood when struck, upper storey included.
+// The box is the building's as it stood when struck, upper storey and roof
+// included: one standing higher than its top is on something else.
 void drop_those_on_top(ArenaSim& sim, const DestructibleBuildingNet& b, const procgen::BuildingSpec& plan,
                        int source_slot) {
     const procgen::GeneratedBuildingLayout layout = procgen::solve_building_layout(plan);
@@ -109,7 +113,7 @@ void drop_those_on_top(ArenaSim& sim, const DestructibleBuildingNet& b, const pr
         const Vec3 p = s.state.pos;
         if (p.x < layout.bounds_min.x - kFallerMargin_m || p.x > layout.bounds_max.x + kFallerMargin_m ||
             p.z < layout.bounds_min.z - kFallerMargin_m || p.z > layout.bounds_max.z + kFallerMargin_m ||
-            !(p.y >= b.position.y + kFallerAbove_m))
+            !(p.y >= b.position.y + kFallerAbove_m) || p.y > layout.bounds_max.y)
             continue;
         const CombatPhase ph = s.state.phase;
         if (ph == CombatPhase::EnteringWormholeSack || ph == CombatPhase::SackShift) {
@@ -124,9 +128,9 @@ void drop_those_on_top(ArenaSim& sim, const DestructibleBuildingNet& b, const pr
         s.was_grounded = 0;
         s.fall_peak_y = std::max(s.fall_peak_y, p.y + kFallerLift_m);
         s.state.vel.y = std::min(s.state.vel.y, kFallerSpeed_mps);
-        // Credit the breaker only against those it may engage.
-        if (source_slot >= 0 && source_slot != i &&
-            sim.can_combatants_engage(sim.slots[static_cast<size_t>(source_slot)].state, s.state)) {
+        // The breaker is credited with everyone's fall, allies' too; one
+        // that drops itself keeps whoever struck it last.
+        if (source_slot >= 0 && source_slot != i) {
             s.last_attacker_slot = source_slot;
             s.last_attacker_age_s = 0.0f;
             sim.slots[static_cast<size_t>(source_slot)].since_combat_s = 0.0f;
@@ -138,6 +142,16 @@ void apply_destroyed_part_effects(ArenaSim& sim, size_t index, const procgen::Bu
                                   uint64_t source_id) {
     if (mask == 0) return;
     const int source_slot = slot_of_entity(sim, source_id);
+    // A fallen part stops burning there and then: a building whose last
+    // burning part fell is no longer on fire (and may be repaired at once).
+    if (BuildingFireState* f = sim.building_fire_of(sim.building_nets[index].id, false)) {
+        f->burning_parts = static_cast<uint16_t>(f->burning_parts & ~mask);
+        if (f->burning_parts == 0) {
+            DestructibleBuildingNet& live = sim.building_nets[index];
+            live.flags = static_cast<uint8_t>(live.flags & ~kBuildingFlagOnFire);
+            sim.sync_personal_island_from_destructible_slot(live);
+        }
+    }
     const DestructibleBuildingNet b = sim.building_nets[index];
     for (int n = 0; n < 16; ++n) {
         if ((mask & (1u << n)) == 0) continue;
@@ -357,7 +371,12 @@ bool ArenaSim::repair_destructible_building(uint16_t id) {
     if (index < 0) return false;
     DestructibleBuildingNet& b = building_nets[static_cast<size_t>(index)];
     FlammableStructure* f = flammable_structure_by_id(*this, id);
-    if ((b.flags & kBuildingFlagOnFire) != 0 || (f != nullptr && f->burning != 0)) return false;
+    // The parts' fire and its char live beside the record (the fire step's).
+    BuildingFireState* flames = building_fire_of(id, false);
+    if ((b.flags & kBuildingFlagOnFire) != 0 || (flames != nullptr && flames->burning_parts != 0) ||
+        (f != nullptr && f->burning != 0))
+        return false;
+    if (flames != nullptr) flames->scorch = 0;
     b.destructible_value = kBuildingAllPartsIntact;
     b.layout_fraction = 0;
     b.destructible_word = kBuildingMaxHp;

@@ -282,5 +282,23 @@ TEST(AlifeTiers, ProjectilesDemotionAndHandOvers) {
     EXPECT_NE(m.packs[0].flags & M::kPackExpanded, 0);
 }
 
+TEST(AlifeTiers, AnAdoptedMonsterIsLinkedEvenWithTheRouteTableFull) {
+    // A full table adds nothing and answers route 0; the adopted monster
+    // walks that route and still belongs to a pack.
+    M m;
+    for (size_t i = 0; i < M::kMaxRoutes; ++i)
+        m.add_patrol_route({Vec3{float(i), 0, 0}, Vec3{float(i) + 1, 0, 0}, Vec3{float(i) + 1, 0, 1}, Vec3{float(i), 0, 1}});
+    ASSERT_EQ(m.routes.size(), M::kMaxRoutes);
+    m.adopt_transferred_tier1_monster(77, 1, Vec3{5, 0, 5});
+    EXPECT_EQ(m.routes.size(), M::kMaxRoutes);
+    EXPECT_EQ(m.transfer_route, 0);
+    ASSERT_TRUE(m.is_tier1_monster(77));
+    const Tier3PackState* p = m.find_pack(m.links.at(77).pack_id);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->route_cursor, 1);
+    EXPECT_EQ(p->members, 1);
+    EXPECT_NE(p->flags & M::kPackExpanded, 0);
+}
+
 }  // namespace
 }  // namespace tw

@@ -166,6 +166,30 @@ TEST(FortressGate, RepairMendsBrokenScorchedAndBurningBuildings) {
     }
 }
 
+TEST(FortressGate, RepairPutsOutTheFireItself) {
+    // A tower burning as the fire step keeps it, whole and with a full gate:
+    // the repair puts its fire out and clears its char, and the fire step
+    // then takes nothing more from it.
+    auto sim = fortress(500, 500);
+    DestructibleBuildingNet& tower = sim->building_nets[0];
+    BuildingFireState* fire = sim->building_fire_of(tower.id, true);
+    fire->burning_parts = (1u << 3) | (1u << 7);
+    fire->scorch = 60;
+    tower.flags = static_cast<uint8_t>(tower.flags | kBuildingFlagOnFire);
+    EXPECT_TRUE(sim->repair_fortress_gate());
+    const BuildingFireState* after = sim->building_fire_of(tower.id, false);
+    if (after != nullptr) {
+        EXPECT_EQ(after->burning_parts, 0);
+        EXPECT_EQ(after->scorch, 0);
+    }
+    EXPECT_EQ(tower.flags & kBuildingFlagOnFire, 0);
+    for (int i = 0; i < 600; ++i) sim->step_destructible_building_fires(1.0f / 60.0f);
+    EXPECT_EQ(tower.destructible_value, kBuildingAllPartsIntact) << "no fire left to eat the tower";
+    const WorldSnapshotMsg snap = sim->build_snapshot(0, kMaxSnapshotCombatants);
+    EXPECT_EQ(snap.destructible_buildings[0].burning_parts, 0);
+    EXPECT_EQ(snap.destructible_buildings[0].fire_heat, 0);
+}
+
 TEST(FortressGate, AWorkerMendingTheGateBuildingRestoresTheGate) {
     auto sim = fortress(0, 400);
     const float y0 = sim->layout.chambers.empty() ? 0.0f : sim->layout.chambers[0].floor_y;

@@ -9,6 +9,8 @@
 #include "server/sim/islands/traps.h"
 #include "server/sim/region_test_support.h"
 #include "shared/collision/procgen_layout.h"
+#include "shared/world/arena_anchors.h"
+#include "shared/world/spline.h"
 #include "support/test_values.h"
 
 namespace tw {
@@ -310,6 +312,27 @@ TEST(SpiralTunnelBoulder, WaitsWhileAPlayerIsInTheTunnel) {
     EXPECT_FLOAT_EQ(sim->traps[0].rearm_timer_s, 56.0f);
     sim->slots[1].active = 0;
     for (int i = 0; i < 241; ++i) sim->step_traps(kDt);
+    EXPECT_EQ(sim->traps[0].state(), TrapState::Armed);
+    EXPECT_EQ(sim->events.back().kind, CombatEventKind::TrapRearmed);
+}
+
+TEST(SpiralTunnelBoulder, APlayerUpInTheTownDoesNotHoldItBack) {
+    // Only a player down in the tunnel keeps the boulder out of its cradle;
+    // one in the town above projects onto the tunnel's line too, but stands
+    // nowhere in it.
+    auto sim = make_region();  // the graveyard hub
+    sim->clear_traps();
+    sim->arm_spiral_tunnel_boulder();
+    ArenaSim::TrapSlot& t = sim->traps[0];
+    t.set_state(TrapState::Resetting);
+    t.rearm_timer_s = 59.99f;
+    const Vec3 town = kStarterTavernPos + Vec3{0.0f, 0.0f, 4.0f};
+    float arc = 0.0f, lateral = 0.0f, floor_y = 0.0f;
+    ASSERT_FALSE(procgen::project_onto_sub_graveyard_tunnel(town, arc, lateral, floor_y));
+    ASSERT_GE(arc, 2.0f) << "the town's nearest tunnel point lies past the tunnel's mouth";
+    ASSERT_LE(arc, procgen::forest_spiral_tunnel_spline().length);
+    place_player(*sim, 1, town);
+    for (int i = 0; i < 2; ++i) sim->step_traps(kDt);
     EXPECT_EQ(sim->traps[0].state(), TrapState::Armed);
     EXPECT_EQ(sim->events.back().kind, CombatEventKind::TrapRearmed);
 }

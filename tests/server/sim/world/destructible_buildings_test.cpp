@@ -260,6 +260,57 @@ TEST(BuildingPartDamage, WhenTheUpperStoreyFallsThoseOnTopFallWithIt) {
     EXPECT_EQ(floor.state.vel.y, 0.0f) << "below 1.45 m nobody falls";
 }
 
+TEST(BuildingPartDamage, OnlyThoseWithinTheBuildingFallWithItsStorey) {
+    auto sim = island();
+    ASSERT_TRUE(sim->add_island_building(smithy(4)));
+    const procgen::GeneratedBuildingLayout layout =
+        procgen::solve_building_layout(region_building_spec(*sim, sim->building_nets[0]));
+    ArenaSim::CombatantSlot& roof = place_player(*sim, 1, Vec3{0.0f, layout.bounds_max.y, 0.0f});
+    ArenaSim::CombatantSlot& ledge = place_player(*sim, 2, Vec3{0.0f, layout.bounds_max.y + 6.0f, 0.0f});
+    for (uint8_t wall : {0, 1, 2}) ASSERT_TRUE(sim->damage_building_part_by_id(4, wall, 3, 0, 0));
+    EXPECT_EQ(roof.state.vel.y, -2.2f) << "on its top, it falls";
+    EXPECT_EQ(ledge.state.vel.y, 0.0f) << "high over the building, it stands";
+    EXPECT_NE(ledge.state.flags & 1u, 0u);
+}
+
+TEST(BuildingPartDamage, TheBreakerIsCreditedWithEveryFallButItsOwn) {
+    auto sim = island();
+    ASSERT_TRUE(sim->add_island_building(smithy(4)));
+    ArenaSim::CombatantSlot& breaker = place_player(*sim, 3, Vec3{0.4f, 1.6f, 0.0f});
+    ArenaSim::CombatantSlot& captive = place_player(*sim, 1, Vec3{0.0f, 1.5f, 0.0f});
+    captive.reclaim_any = 1;  // a freed captive: nobody may fight it
+    ASSERT_FALSE(sim->can_combatants_engage(breaker.state, captive.state));
+    breaker.last_attacker_slot = 7;
+    breaker.last_attacker_age_s = 2.0f;
+    for (uint8_t wall : {0, 1, 2}) ASSERT_TRUE(sim->damage_building_part_by_id(4, wall, 3, breaker.state.entity_id, 0));
+    ASSERT_EQ(captive.state.vel.y, -2.2f) << "the upper storey fell";
+    EXPECT_EQ(captive.last_attacker_slot, 3) << "the fall is the breaker's doing";
+    EXPECT_EQ(captive.last_attacker_age_s, 0.0f);
+    EXPECT_EQ(breaker.state.vel.y, -2.2f) << "the breaker stood on top and falls too";
+    EXPECT_EQ(breaker.last_attacker_slot, 7) << "its own fall keeps the blow it took";
+    EXPECT_EQ(breaker.last_attacker_age_s, 2.0f);
+}
+
+TEST(BuildingPartDamage, AFallenBurningPartGoesOut) {
+    auto sim = island();
+    ASSERT_TRUE(sim->add_island_building(smithy(3)));
+    DestructibleBuildingNet& b = sim->building_nets[0];
+    BuildingFireState* fire = sim->building_fire_of(3, true);
+    fire->burning_parts = (1u << 1) | (1u << 2);
+    b.flags = static_cast<uint8_t>(b.flags | kBuildingFlagOnFire);
+    // One of two burning walls falls: the other still burns.
+    ASSERT_TRUE(sim->damage_building_part_by_id(3, 1, 3, 0, 0));
+    EXPECT_EQ(sim->building_fire_of(3, false)->burning_parts, 1u << 2);
+    EXPECT_NE(b.flags & kBuildingFlagOnFire, 0);
+    EXPECT_FALSE(sim->repair_destructible_building(3));
+    // The last burning wall falls: the building is out and may be mended.
+    ASSERT_TRUE(sim->damage_building_part_by_id(3, 2, 3, 0, 0));
+    EXPECT_EQ(sim->building_fire_of(3, false)->burning_parts, 0u);
+    EXPECT_EQ(b.flags & kBuildingFlagOnFire, 0);
+    EXPECT_EQ(sim->personal_island.buildings[0].status_flags & kBuildingFlagOnFire, 0);
+    EXPECT_TRUE(sim->repair_destructible_building(3));
+}
+
 TEST(BuildingRemoval, ARemovedBuildingLeavesTheIslandWithItsTimbersFlying) {
     auto sim = island();
     ASSERT_TRUE(sim->add_island_building(smithy(4)));
@@ -273,6 +324,15 @@ TEST(BuildingRemoval, ARemovedBuildingLeavesTheIslandWithItsTimbersFlying) {
     EXPECT_EQ(sim->personal_island.buildings[0].id, 5);
     ASSERT_EQ(sim->fire.flammable_structures.size(), 1u);
     EXPECT_EQ(sim->fire.flammable_structures[0].id, 5);
+    // The four timbers start 0.35 m up and 0.65 m out round the origin.
+    const Vec3 out[4] = {{0.6106f, 0.0f, 0.2229f}, {-0.2229f, 0.0f, 0.6106f}, {-0.6106f, 0.0f, -0.2229f},
+                         {0.2229f, 0.0f, -0.6106f}};
+    for (size_t k = 0; k < 4; ++k) {
+        const Vec3 at = sim->loose_props[k].net.pos;
+        EXPECT_NEAR(at.x, out[k].x, 1e-4f) << k;
+        EXPECT_NEAR(at.y, 0.35f, 1e-4f) << k;
+        EXPECT_NEAR(at.z, out[k].z, 1e-4f) << k;
+    }
     // Without debris nothing flies; an unknown id is refused.
     EXPECT_TRUE(sim->remove_destructible_building_by_id(5, false, 42));
     EXPECT_EQ(sim->loose_props.size(), 4u);
@@ -298,6 +358,20 @@ TEST(BuildingRepair, AFullRepairRefusesABurningBuildingAndMendsTheIsland) {
     EXPECT_EQ(b.layout_fraction, 0);
     EXPECT_EQ(b.flags & (kBuildingFlagDamaged | kBuildingFlagRuined), 0);
     EXPECT_EQ(sim->personal_island.buildings[0].integrity_pct, 100);
+}
+
+TEST(BuildingRepair, AFullRepairReadsAndClearsTheFireBesideTheRecord) {
+    auto sim = island();
+    ASSERT_TRUE(sim->add_island_building(smithy(3)));
+    ASSERT_TRUE(sim->damage_building_part_by_id(3, 0, 2, 0, 0));
+    BuildingFireState* fire = sim->building_fire_of(3, true);
+    fire->burning_parts = 1u << 6;
+    fire->scorch = 90;
+    EXPECT_FALSE(sim->repair_destructible_building(3)) << "a part still burns";
+    fire->burning_parts = 0;
+    ASSERT_TRUE(sim->repair_destructible_building(3));
+    EXPECT_EQ(sim->building_fire_of(3, false)->scorch, 0) << "the char goes with the repair";
+    EXPECT_EQ(sim->build_snapshot(0, kMaxSnapshotCombatants).destructible_buildings[0].fire_heat, 0);
 }
 
 TEST(BuildingRepair, WhatMayBurn) {
@@ -366,6 +440,11 @@ TEST(BuildingHitTest, PointsFindTheirParts) {
         const Vec3 c = procgen::building_part_world_center(spec, slot, origin, 0.3f);
         EXPECT_EQ(procgen::hit_test_building_part_slot(spec, c, origin, 0.3f), slot) << int(slot);
     }
+    // Where a plan has no chimney, the blow at its place strikes the roof.
+    const Vec3 stack = procgen::building_part_world_center(spec, 15, origin, 0.3f);
+    spec.chimneys = 0;
+    const int struck = procgen::hit_test_building_part_slot(spec, stack, origin, 0.3f);
+    EXPECT_TRUE(struck == 10 || struck == 11) << struck;
 }
 
 // Bodies a building has now, and how many parts its layout solves into.
