@@ -284,7 +284,8 @@ TEST(CoastalCollision, ABiomeIslandsPierStandsAtItsDock) {
     }
 }
 
-// The protected flag after the pass: every ship of the hub outside the pool,
+// The protected flag after the pass: every ship of the hub outside the pool
+// (inside it the colosseum's brigs must take fire),
 // a biome island's ships within 18 m of its drawn dock (everywhere on the
 // fjord), the ocean's in safe water; in any other arena the flag is cleared,
 // whatever the ship brought with it.
@@ -295,6 +296,8 @@ TEST(PostStep, TheProtectedFlagByArena) {
              {"Earth: 16 m off its dock", ArenaId::BiomeIsland, 1, {0.0f, 0.0f, dock_z - 16.0f}, true},
              {"Earth: 24 m off its dock", ArenaId::BiomeIsland, 1, {0.0f, 0.0f, dock_z + 24.0f}, false},
              {"the fjord: everywhere", ArenaId::BiomeIsland, 5, {0.0f, 0.0f, 300.0f}, true},
+             {"the hub's harbour", ArenaId::GraveyardHub, 0, {-100.0f, 0.0f, 40.0f}, true},
+             {"the hub's pool, where the naumachia's brigs burn", ArenaId::GraveyardHub, 0, {60.0f, 0.0f, 24.0f}, false},
              {"a guild fortress: never", ArenaId::GuildFortress, 0, {0.0f, 0.0f, 120.0f}, false},
              {"a personal island: never", ArenaId::PersonalIsland, 0, {0.0f, 0.0f, 120.0f}, false},
          }) {
