@@ -103,8 +103,6 @@ void cc_push_circle_out_of_box(ShipState& ship, const Vec3& c, float r, const Cc
     }
 }
 
-float cc_biome_dock_z(IslandBiome b) { return island_biome_config(b).radius + 14.0f; }
-
 // 1. The piers of the arena.
 void cc_piers(ShipState& ship, ArenaId arena, IslandBiome biome) {
     const CcPierBox* boxes = nullptr;
@@ -114,7 +112,7 @@ void cc_piers(ShipState& ship, ArenaId arena, IslandBiome biome) {
         boxes = kCcHubPiers;
         count = 3;
     } else if (arena == ArenaId::BiomeIsland) {
-        biome_pier = CcPierBox{0.0f, cc_biome_dock_z(biome) - kCcBiomePierBack_m, kCcBiomePierHalfX_m, kCcBiomePierHalfZ_m};
+        biome_pier = CcPierBox{0.0f, biome_island_dock_z(biome) - kCcBiomePierBack_m, kCcBiomePierHalfX_m, kCcBiomePierHalfZ_m};
         boxes = &biome_pier;
         count = 1;
     } else if (arena == ArenaId::GuildFortress || arena == ArenaId::PersonalIsland) {
@@ -218,6 +216,8 @@ void cc_biome_arch(ShipState& ship, IslandBiome biome) {
 }
 
 }  // namespace
+
+float biome_island_dock_z(IslandBiome biome) { return island_biome_config(biome).trail_end_z; }
 
 void collide_ship_with_coastal_island(ShipState& ship, ArenaId arena, IslandBiome biome, uint64_t seed) {
     if (naval::is_sinking(ship)) return;

@@ -13,6 +13,11 @@ namespace tw {
 // than 0.2 m/s are left alone.
 void collide_ship_with_coastal_island(ShipState& ship, ArenaId arena, IslandBiome biome, uint64_t seed);
 
+// The z of a biome island's dock (its pier stands on x = 0): the row's trail
+// end, where the dock is drawn and walked on. The piers, the safe water round
+// the dock and the ships' protection all measure from it.
+float biome_island_dock_z(IslandBiome biome);
+
 // Whether the ship's origin lies under one of the arena's waterfall curtains.
 bool is_ship_in_any_waterfall_curtain(const ShipState& ship, ArenaId arena, IslandBiome biome, uint64_t seed);
 

@@ -63,8 +63,24 @@ constexpr float kDouseReach_m = 25.0f;       // every deck cell lies within this
 constexpr uint8_t kDousedBucketCharges = 2;
 constexpr float kWhalePushMinRadius_m = 1.8f;
 
-// A biome island's dock lies radius + 14 m out along +z.
-float biome_dock_z(IslandBiome b) { return island_biome_config(b).radius + 14.0f; }
+// Safe water round a biome island's dock.
+constexpr float kDockSafeReach_m = 18.0f;
+
+// Arenas whose places protect ships; in every other the pass clears the flag,
+// whatever the ship brought with it from safe water.
+bool coll_place_can_protect(ArenaId a) {
+    return a == ArenaId::GraveyardHub || a == ArenaId::BiomeIsland || a == ArenaId::OpenOcean;
+}
+
+// Plunder aboard: a crew member carrying crates, or crates stowed from a
+// carried load. Such a ship is never spared a ramming.
+bool coll_plunder_aboard(const ArenaSim& sim, const ShipState& n) {
+    if ((n.flags & shipf::kFlagCarriedCargo) != 0) return true;
+    for (const ArenaSim::CombatantSlot& c : sim.slots) {
+        if (c.active == 1 && c.state.parent_ship_id == n.ship_id && cf::carried_cargo(c.state) != 0) return true;
+    }
+    return false;
+}
 
 float coll_hdist(const Vec3& a, const Vec3& b) {
     const float dx = a.x - b.x;
@@ -161,7 +177,7 @@ bool ArenaSim::ship_protected_by_place(const ShipState& n) const {
         case ArenaId::BiomeIsland: {
             const IslandBiome b = active_island_biome();
             if (b == IslandBiome::HomeFjord) return true;
-            return coll_hdist(n.pos, Vec3{0.0f, 0.0f, biome_dock_z(b)}) <= 18.0f;
+            return coll_hdist(n.pos, Vec3{0.0f, 0.0f, biome_island_dock_z(b)}) <= kDockSafeReach_m;
         }
         case ArenaId::OpenOcean: return is_in_ocean_safe_zone(n.pos, naval::kOceanSeed);
         default: return (n.flags & shipf::kFlagProtected) != 0;
@@ -199,7 +215,7 @@ void ArenaSim::sync_ocean_ships_post_step() {
         const Vec3 dv = n.vel - vel0;
         if (dot(dv, dv) > kVelChangedSq) phys::body_set_linear_velocity(s.body, n.vel);
         // 6. Safe water.
-        if (ship_protected_by_place(n)) {
+        if (coll_place_can_protect(arena) && ship_protected_by_place(n)) {
             n.flags |= shipf::kFlagProtected;
         } else {
             n.flags = static_cast<uint8_t>(n.flags & ~shipf::kFlagProtected);
@@ -270,7 +286,9 @@ void ArenaSim::collide_ships_with_ships() {
             const float push = (gap - d) * 0.5f;
             a.pos = a.pos - nrm * push;
             b.pos = b.pos + nrm * push;
-            if (ship_protected_by_place(a) || ship_protected_by_place(b)) continue;
+            const bool spared_a = ship_protected_by_place(a) && !coll_plunder_aboard(*this, a);
+            const bool spared_b = ship_protected_by_place(b) && !coll_plunder_aboard(*this, b);
+            if (spared_a || spared_b) continue;
             const Vec3 rel = a.vel - b.vel;
             const float g = length(rel);
             if (!(g > kRamSpeed)) continue;

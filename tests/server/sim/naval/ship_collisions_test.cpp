@@ -254,6 +254,108 @@ TEST(CoastalCollision, TheIslandArchStopsTallMastsAndPassesShortOnes) {
     }
 }
 
+// A biome island's pier stands where its dock is drawn, at the row's trail end
+// (Earth: z = 116): the hull's centre circle beside it is pushed out along x,
+// and open water 18 m further out holds no pier.
+TEST(CoastalCollision, ABiomeIslandsPierStandsAtItsDock) {
+    const IslandBiome earth = IslandBiome::Earth;
+    const float dock_z = island_biome_config(earth).trail_end_z;
+    const uint64_t seed = island_effective_seed(0, earth);
+    struct Case { const char* name; float z; bool pushed; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"beside the drawn pier", dock_z, true},
+             {"open water beyond the pier's end", dock_z + 18.0f, false},
+         }) {
+        SCOPED_TRACE(c.name);
+        ShipState s;
+        s.hull_class = static_cast<uint8_t>(ShipHullClass::ClassicCutter);
+        s.pos = Vec3{3.5f, 0.0f, c.z};
+        s.yaw = 0.0f;  // bow toward -z, along the pier
+        s.vel = Vec3{-1.0f, 0.0f, 0.0f};
+        s.helmsman_id = 1;
+        collide_ship_with_coastal_island(s, ArenaId::BiomeIsland, earth, seed);
+        if (c.pushed) {
+            EXPECT_GE(s.pos.x, 2.45f + 2.65f - 1e-3f) << "the centre circle is pushed clear of the pier";
+            EXPECT_GE(s.vel.x, 0.0f) << "its speed into the pier removed";
+        } else {
+            EXPECT_EQ(s.pos.x, 3.5f);
+            EXPECT_EQ(s.vel.x, -1.0f);
+        }
+    }
+}
+
+// The protected flag after the pass: every ship of the hub outside the pool
+// (inside it the colosseum's brigs must take fire),
+// a biome island's ships within 18 m of its drawn dock (everywhere on the
+// fjord), the ocean's in safe water; in any other arena the flag is cleared,
+// whatever the ship brought with it.
+TEST(PostStep, TheProtectedFlagByArena) {
+    const float dock_z = island_biome_config(IslandBiome::Earth).trail_end_z;
+    struct Case { const char* name; ArenaId arena; uint8_t palette; Vec3 at; bool want; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"Earth: 16 m off its dock", ArenaId::BiomeIsland, 1, {0.0f, 0.0f, dock_z - 16.0f}, true},
+             {"Earth: 24 m off its dock", ArenaId::BiomeIsland, 1, {0.0f, 0.0f, dock_z + 24.0f}, false},
+             {"the fjord: everywhere", ArenaId::BiomeIsland, 5, {0.0f, 0.0f, 300.0f}, true},
+             {"the hub's harbour", ArenaId::GraveyardHub, 0, {-100.0f, 0.0f, 40.0f}, true},
+             {"the hub's pool, where the naumachia's brigs burn", ArenaId::GraveyardHub, 0, {60.0f, 0.0f, 24.0f}, false},
+             {"a guild fortress: never", ArenaId::GuildFortress, 0, {0.0f, 0.0f, 120.0f}, false},
+             {"a personal island: never", ArenaId::PersonalIsland, 0, {0.0f, 0.0f, 120.0f}, false},
+         }) {
+        SCOPED_TRACE(c.name);
+        auto sim = region_test::make_region();
+        sim->set_arena(c.arena);
+        sim->procgen_desc.palette = c.palette;
+        const uint64_t id = sim->spawn_ship_of_class(0, c.at, 0.0f, ShipHullClass::ClassicCutter, "");
+        ArenaSim::ShipSlot& s = *sim->find_ship(id);
+        // Anchored with nobody at the helm: no coast moves it, only the flag is in question.
+        s.net.flags |= shipf::kFlagProtected | shipf::kFlagAnchored;  // protected, as it came out of safe water
+        phys::body_set_transform(s.body, c.at, naval::ship_rotation(0.0f, 0.0f, 0.0f));
+        sim->sync_ocean_ships_post_step();
+        EXPECT_EQ((s.net.flags & shipf::kFlagProtected) != 0, c.want);
+        // And the other way: an unprotected ship where the place protects.
+        s.net.flags = static_cast<uint8_t>(s.net.flags & ~shipf::kFlagProtected);
+        phys::body_set_transform(s.body, c.at, naval::ship_rotation(0.0f, 0.0f, 0.0f));
+        sim->sync_ocean_ships_post_step();
+        EXPECT_EQ((s.net.flags & shipf::kFlagProtected) != 0, c.want);
+    }
+}
+
+// Plunder aboard (a crew member carrying crates, or crates stowed from a
+// carried load) takes a ship's protection by place away. In the hub's harbour
+// waters outside the pool two ships that meet at 10 m/s only separate while
+// either of them is still protected.
+TEST(Ramming, PlunderAboardIsNeverProtected) {
+    enum Plunder { kNone, kCarried, kStowed };
+    struct Case { const char* name; Plunder a, b; bool hurts; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"no plunder: they only separate", kNone, kNone, false},
+             {"plunder on one: the other is still protected", kCarried, kNone, false},
+             {"crews carrying plunder on both", kCarried, kCarried, true},
+             {"plunder stowed on both", kStowed, kStowed, true},
+         }) {
+        SCOPED_TRACE(c.name);
+        auto sim = region_test::make_region();
+        sim->set_arena(ArenaId::GraveyardHub);
+        const Vec3 at{-100.0f, 0.0f, 40.0f};  // outside the pool and out of the ocean's safe water
+        const uint64_t a = sim->spawn_ship_of_class(0, at, kPi / 2.0f, ShipHullClass::ClassicCutter, "");
+        const uint64_t b = sim->spawn_ship_of_class(0, at + Vec3{5.0f, 0, 0}, 0.0f, ShipHullClass::ClassicCutter, "");
+        sim->find_ship(a)->net.vel = Vec3{10.0f, 0, 0};
+        int crew_slot = 3;
+        for (const auto& [id, p] : {std::pair{a, c.a}, std::pair{b, c.b}}) {
+            if (p == kCarried) {
+                ArenaSim::CombatantSlot& crew = region_test::place_player(*sim, crew_slot++, at);
+                crew.state.parent_ship_id = id;
+                cf::carried_cargo(crew.state) = 1;
+            } else if (p == kStowed) {
+                sim->find_ship(id)->net.flags |= shipf::kFlagCarriedCargo;
+            }
+        }
+        sim->collide_ships_with_ships();
+        EXPECT_EQ(sim->find_ship(a)->net.hull_hp < 200.0f, c.hurts);
+        EXPECT_EQ(sim->find_ship(b)->net.hull_hp < 200.0f, c.hurts);
+    }
+}
+
 TEST(HarbourDefences, AnOutlawShipNearTheHarbourIsShelledEverySecond) {
     auto sim = ocean();
     const uint64_t id = sim->spawn_ship_of_class(0, Vec3{0, 0, 178.0f}, 0.0f, ShipHullClass::BroadsideBrig, "");
