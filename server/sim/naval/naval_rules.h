@@ -43,8 +43,8 @@ bool owner_chart_pin(const Pins& pins, uint64_t owner_id, int32_t& a, int32_t& b
     if (owner_id == 0) return false;
     for (const auto& [pid, pin] : pins) {
         if (pid != owner_id) continue;
-        a = static_cast<int32_t>(pin.x);
-        b = static_cast<int32_t>(pin.z);
+        a = pin.x;
+        b = pin.z;
         return pin.active == 1;
     }
     return false;

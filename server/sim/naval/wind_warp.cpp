@@ -256,8 +256,8 @@ void ArenaSim::set_player_chart_pin(uint64_t player_id, bool active, uint8_t cha
     PlayerChartPin pin{};
     pin.active = active ? 1 : 0;
     pin.kind = chart_kind;
-    pin.x = static_cast<float>(a);
-    pin.z = static_cast<float>(b);
+    pin.x = a;
+    pin.z = b;
     for (auto& [pid, p] : chart_pins) {
         if (pid == player_id) {
             p = pin;

@@ -141,6 +141,21 @@ TEST(WindWarp, OnlyAFreshPickAtTheHelmEngages) {
     EXPECT_NE(harbour.s().net.sail_state, shipf::kSailWindWarp) << "in the hub";
 }
 
+TEST(ChartPins, ACellIsKeptExactlyAndAPinIsUpdatedInPlace) {
+    Warp w;
+    const uint64_t me = w.p->state.player_id;
+    w.sim->set_player_chart_pin(me, true, 2, 16777217, -2147483647);
+    WorldSnapshotMsg snap = w.sim->build_snapshot(me, 8);
+    EXPECT_EQ(snap.chart_pin_active, 1);
+    EXPECT_EQ(snap.chart_pin_kind, 2);
+    EXPECT_EQ(snap.chart_pin_x, 16777217) << "a 32-bit cell as pinned";
+    EXPECT_EQ(snap.chart_pin_z, -2147483647);
+    w.sim->set_player_chart_pin(me, false, 3, 4, 5);
+    EXPECT_EQ(w.sim->chart_pins.size(), 1u) << "the player's pin updated, not a second one";
+    snap = w.sim->build_snapshot(me, 8);
+    EXPECT_EQ(snap.chart_pin_active, 0) << "an inactive pin is not shown";
+}
+
 TEST(WindWarp, ArrivalWithin20mFurlsWithSpeedCappedAt16) {
     Warp w;
     ASSERT_TRUE(w.sim->engage_wind_warp(w.p->state.player_id, 9, 2, -1));
