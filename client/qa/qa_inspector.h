@@ -80,7 +80,7 @@ InspectorRect inspector_window_rect(float display_w, float display_h);
 // The shader views and cull overrides a combo choice stores (anything out
 // of range stores 0).
 inline constexpr int kDebugViewCount = 6;
-inline constexpr int kCullOverrideCount = 3;
+using render_diag::kCullOverrideCount;
 uint16_t stored_debug_view(int choice);
 uint8_t stored_cull_override(int choice);
 // Without the right to observe, the render debug settings go back to their

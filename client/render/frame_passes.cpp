@@ -269,7 +269,8 @@ struct Recorder {
         std::vector<TemplateDraw> draws;
         plan_template_draws(in.scene, scene_template_parts(rp, in.debug.layer_mask), draws);
         if (draws.empty()) return;
-        gfx::apply_pipeline(variant(PipelineId::InstSceneLit1x, PipelineId::InstSceneLitMsaa));
+        const LitPipelinePair lit = scene_lit_pipelines(in.debug.cull_override, true);
+        gfx::apply_pipeline(variant(lit.one, lit.msaa));
         gfx::apply_uniforms(kVertexBlockSlot, {&in.vs, sizeof in.vs});
         gfx::apply_uniforms(kFragmentBlockSlot, {&in.fs, sizeof in.fs});
         draw_template_draws(rp, draws, lit_bindings({}), RenderPassId::SceneInstanced, prof);
@@ -426,12 +427,8 @@ struct Recorder {
         if (!layer(layers::kLayerWater)) stat_w.clear(), bld_w.clear(), isl_w.clear(), dyn_w.clear(), sfl_w.clear();
         const bool cave = layer(layers::kLayerCaves) && rp.cave.count > 0 && rp.cave.buffer.id != 0;
         if (!stat.empty() || !bld.empty() || !isl.empty() || !dyn.empty() || !sfl.empty() || cave) {
-            static constexpr PipelineId kOne[3] = {PipelineId::SceneLit1x, PipelineId::SceneLit1xCullBack,
-                                                   PipelineId::SceneLit1xCullFront};
-            static constexpr PipelineId kMs[3] = {PipelineId::SceneLitMsaa, PipelineId::SceneLitMsaaCullBack,
-                                                  PipelineId::SceneLitMsaaCullFront};
-            const int c = std::min<int>(in.debug.cull_override, 2);
-            gfx::apply_pipeline(variant(kOne[c], kMs[c]));
+            const LitPipelinePair lit = scene_lit_pipelines(in.debug.cull_override, false);
+            gfx::apply_pipeline(variant(lit.one, lit.msaa));
             gfx::apply_uniforms(kVertexBlockSlot, {&in.vs, sizeof in.vs});
             gfx::apply_uniforms(kFragmentBlockSlot, {&in.fs, sizeof in.fs});
             draw_list(stat, rp.static_arena.buffer, RenderPassId::SceneOpaque);
@@ -605,7 +602,7 @@ struct Recorder {
         gfx::draw(0, kFullscreenVertices, 1);
     }
 
-    float bloom_weight() const { return in.tier.bloom ? (in.tier.tier >= 3 ? kBloomWeightUltra : kBloomWeight) : 0.0f; }
+    float bloom_weight() const { return composite_bloom_strength(in.tier, in.debug.layer_mask, in.stereo); }
 
     // Each eye's composite into its headset swapchain image, while a
     // headset session runs (an eye whose image cannot be had is skipped).
@@ -655,6 +652,25 @@ struct Recorder {
 };
 
 }  // namespace
+
+float composite_bloom_strength(const PassTier& tier, uint32_t layer_mask, bool stereo) {
+    const bool layer = (layer_mask & layers::kLayerBloom) != 0;
+    if (!tier.bloom || (!stereo && !layer)) return 0.0f;
+    return tier.tier >= 3 ? kBloomWeightUltra : kBloomWeight;
+}
+
+LitPipelinePair scene_lit_pipelines(uint8_t cull_override, bool instanced) {
+    static constexpr LitPipelinePair kPlain[render_diag::kCullOverrideCount] = {
+        {PipelineId::SceneLit1x, PipelineId::SceneLitMsaa},
+        {PipelineId::SceneLit1xCullBack, PipelineId::SceneLitMsaaCullBack},
+        {PipelineId::SceneLit1xCullFront, PipelineId::SceneLitMsaaCullFront}};
+    static constexpr LitPipelinePair kInstanced[render_diag::kCullOverrideCount] = {
+        {PipelineId::InstSceneLit1x, PipelineId::InstSceneLitMsaa},
+        {PipelineId::InstSceneLit1xCullBack, PipelineId::InstSceneLitMsaaCullBack},
+        {PipelineId::InstSceneLit1xCullFront, PipelineId::InstSceneLitMsaaCullFront}};
+    const size_t c = std::min<size_t>(cull_override, render_diag::kCullOverrideCount - 1);
+    return instanced ? kInstanced[c] : kPlain[c];
+}
 
 float grass_ring_radius_for_tier(int tier) {
     static constexpr float kRadius[4] = {0.0f, 45.0f, 55.0f, 55.0f};

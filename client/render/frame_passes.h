@@ -21,6 +21,7 @@
 namespace tw {
 
 class RenderPipeline;
+enum class PipelineId : uint8_t;
 
 // The tier's switches for the passes.
 struct PassTier {
@@ -39,6 +40,17 @@ float grass_ring_radius_for_tier(int tier);
 float grass_view_cone_cos(float fov_y, float aspect);
 // Rain streaks drawn at a tier (none at tier 0).
 int rain_streaks_for_tier(int tier);
+// The composite's bloom strength: 0.62 at tier 3, else 0.45, when the tier
+// blooms; the one-view composite also needs the bloom layer, where the two
+// halves of a stereo frame and the headset eyes follow the tier alone.
+float composite_bloom_strength(const PassTier& tier, uint32_t layer_mask, bool stereo);
+// The scene's lit pipelines (one sample, then multisampled) for the debug
+// cull override (0 none, 1 back faces, 2 front faces; above 2 read as 2),
+// for plain vertices or instances: both families follow the override.
+struct LitPipelinePair {
+    PipelineId one, msaa;
+};
+LitPipelinePair scene_lit_pipelines(uint8_t cull_override, bool instanced);
 
 struct FrameInputs {
     PassTier tier;

@@ -91,6 +91,9 @@ enum RenderLayerBit : uint32_t {
 constexpr uint32_t kAllRenderLayers = 0x7FFF;
 constexpr uint32_t kOpaqueGeometryOnlyLayers = 79;  // static, dynamic, kits, bones, caves
 
+// The debug cull overrides: none, back faces, front faces.
+inline constexpr int kCullOverrideCount = 3;
+
 // The QA render view settings.
 struct RenderDebugConfig {
     uint16_t debug_view = 0;   // 0-5

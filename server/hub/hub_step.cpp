@@ -132,7 +132,7 @@ void RegionManager::step_session_upkeep() {
                     s.build_applied = true;
                     s.deferred_build_pending = false;
                     s.loadout = s.deferred_loadout;
-                    s.current_loadout = s.deferred_loadout;
+                    s.synced_loadout = s.deferred_loadout;
                     s.custom_build = has_saved;
                     s.has_saved_build = has_saved;
                 }

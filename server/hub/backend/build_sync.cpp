@@ -144,7 +144,7 @@ void RegionManager::emit_vault_and_armory_sync(PlayerSession& s, const Combatant
     }
     e.quest_state_json = serialize_session_quest_state_json(s);
     if (with_build) {
-        s.current_loadout = state->loadout;
+        s.synced_loadout = state->loadout;
         s.custom_build = state->custom_class != 0;
         e.equipped_loadout = state->loadout;
         e.build_config_json = (loadout_kind || state->custom_class == 0)

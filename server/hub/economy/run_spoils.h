@@ -8,9 +8,17 @@
 
 #include "server/hub/travel/dungeon_records.h"
 #include "server/sync/sync_event.h"
+#include "shared/protocol/equipment_messages.h"
 #include "shared/protocol/loot_trade_messages.h"
 
 namespace tw::hub {
+
+// A mercenary the backend booked for the run's warrior: a named hire with
+// its contract id. Only these hear how a run ended; a companion hired on the
+// spot has no contract the backend keeps.
+inline bool booked_mercenary(uint8_t merc_class, const std::string& contract_id) {
+    return merc_class == static_cast<uint8_t>(MercenaryClass::NamedHire) && !contract_id.empty();
+}
 
 // The notice's eight amounts from the satchel's loot counters.
 inline void fill_notice_loot(LootNoticeMsg& n, const DungeonSatchel& sat) {

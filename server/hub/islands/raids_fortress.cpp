@@ -490,7 +490,7 @@ bool RegionManager::disembark_to_guild_fortress(uint64_t player, uint32_t guild_
                                       std::to_string(r);
         const uint64_t seed = fnv1a64(seed_text) != 0 ? fnv1a64(seed_text) : kFortSeedFallback;
         ArenaSim& made = make_guild_fortress_region(id, seed, fresh, "Guild Bastion", gate_hp, max_gate_hp,
-                                                    kFortressTechStage, now_s);
+                                                    kFortressTechStage, now_s, 0);
         made.set_starter_mine_iron_remaining(kFortressMineIron);
         raise_fortress_island_stores(made);
         // The peon and the mason come with a new fortress only: workers the

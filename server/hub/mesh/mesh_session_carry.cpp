@@ -75,7 +75,7 @@ void RegionManager::mesh_carry_session_out(const PlayerSession& s, MeshSessionCa
     c.build_applied = s.build_applied;
     c.has_saved_build = s.has_saved_build;
     c.custom_build = s.custom_build;
-    c.current_loadout = s.current_loadout;
+    c.current_loadout = s.synced_loadout;
     c.crypt_fetch_started = s.crypt_fetch_started;
     // The answer to a read in flight comes back to this pod, which no longer
     // has the session: the pod taking the warrior in asks again.
@@ -158,7 +158,7 @@ void RegionManager::mesh_take_carried_session(PlayerSession& s, const MeshSessio
     s.build_applied = c.build_applied;
     s.has_saved_build = c.has_saved_build;
     s.custom_build = c.custom_build;
-    s.current_loadout = static_cast<uint8_t>(c.current_loadout % kCarryLoadoutCount);
+    s.synced_loadout = static_cast<uint8_t>(c.current_loadout % kCarryLoadoutCount);
     s.crypt_fetch_started = c.crypt_fetch_started;
     s.crypt_fetch_attempts = c.crypt_fetch_attempts;
     s.crypt_fetch_in_flight = false;

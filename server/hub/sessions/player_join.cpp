@@ -161,7 +161,7 @@ WelcomeMsg RegionManager::add_player(uint64_t player_id, LoadoutId loadout, cons
     s.display_name = named ? utf8_cut(std::string_view(name, strnlen(name, kHelloNameMax + 1)), kHelloNameMax)
                            : std::string("Argonaut");
     s.loadout = loadout;
-    s.current_loadout = loadout;
+    s.synced_loadout = loadout;
     s.custom_build = false;
     s.session_key = make_session_key(server_instance_id, player_id, 0);
     s.armory_stands = make_default_armory_stands();
@@ -230,7 +230,7 @@ void RegionManager::update_player_identity(uint64_t player_id, const ClientHello
 
     if (!s->hello_received) {
         s->loadout = hello.loadout < kLoadoutCount ? hello.loadout : 1;
-        s->current_loadout = s->loadout;
+        s->synced_loadout = s->loadout;
         s->race = hello.race <= 1 ? hello.race : 0;
     }
     s->ticket_rejected = false;
@@ -280,7 +280,7 @@ void RegionManager::update_player_identity(uint64_t player_id, const ClientHello
     }
 
     // A loadout in use that names no preset falls back to the warrior's own.
-    if (s->current_loadout >= kLoadoutCount) s->current_loadout = s->loadout;
+    if (s->synced_loadout >= kLoadoutCount) s->synced_loadout = s->loadout;
 
     ArenaSim* region = region_sim(s->region_id);
     if (region != nullptr) {

@@ -227,7 +227,7 @@ void RegionManager::track_personal_crypt_build(PlayerSession& s, const ArenaSim&
     if (state == nullptr) return;
     if (!s.build_applied && !region.player_has_modified_build(s.player_id)) return;
     const bool explicit_build = state->custom_class != 0;
-    if (state->loadout == s.current_loadout && explicit_build == s.custom_build) return;
+    if (state->loadout == s.synced_loadout && explicit_build == s.custom_build) return;
     s.loadout = state->loadout;
     emit_personal_crypt_build_sync(s, state, !explicit_build);
 }

@@ -55,11 +55,11 @@ struct PlayerSession {
     std::string display_name = "Argonaut";
     uint8_t loadout = 1;               // LoadoutId
     uint8_t race = 0;                  // 0 or 1
+    uint8_t synced_loadout = 1;        // the loadout the last build sync wrote
     bool has_saved_build = false;
     bool hello_received = false;
     bool build_applied = false;
     bool vault_loaded = false;            // the backend's stores have arrived; until then the vault is frozen
-    uint8_t current_loadout = 1;          // the loadout the last build sync named
     bool custom_build = false;            // the combatant wears an explicit build, not its preset
     uint32_t class_revision = 0;          // raised whenever the class list is replaced
     bool crypt_fetch_in_flight = false;

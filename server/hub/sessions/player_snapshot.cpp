@@ -316,10 +316,13 @@ void RegionManager::overlay_session(const SnapshotPlan& plan, const PlayerSessio
     }
 
     // Class runtime.
+    // The flag is the aborted shift: the client's tome reads bit 0 as "left
+    // half-dressed" and offers to finish dressing; whether a class drives the
+    // hotbar is not its business.
     uint8_t klass = 0, mask = 0;
-    bool aborted = false, flag = false;
+    bool flag = false;
     float timer_s = 0.0f;
-    region.export_player_class_runtime(plan.player_id, klass, mask, aborted, timer_s, &flag);
+    region.export_player_class_runtime(plan.player_id, klass, mask, flag, timer_s, nullptr);
     const size_t n_classes = s.custom_classes.size();
     out.active_class = n_classes > klass
                            ? klass

@@ -252,7 +252,7 @@ bool RegionManager::apply_authoritative_vesk_build(const CryptBuildFetchResult& 
         s->build_applied = true;
         s->deferred_build_pending = false;
         s->loadout = a.equipped_loadout;
-        s->current_loadout = a.equipped_loadout;
+        s->synced_loadout = a.equipped_loadout;
         s->custom_build = in_use;
         s->has_saved_build = in_use;
         return true;

@@ -14,6 +14,7 @@
 #include "server/hub/travel/region_manager.h"
 #include "server/hub/economy/run_spoils.h"
 #include "server/sim/core/slot_fields.h"
+#include "server/sim/world/doors_lifts.h"
 #include "shared/scene/arena_stations.h"
 #include "shared/scene/ground_queries.h"
 #include "shared/scene/sea_islands.h"
@@ -31,7 +32,6 @@ constexpr uint8_t kQuestHoodBoneSlot = 1;
 constexpr uint8_t kGoalEventBossSlain = 6;
 constexpr uint32_t kSkitterMawTarget = 1007;
 constexpr Vec3 kHubDockLanding{4.4f, 0.8f, 62.0f};
-constexpr Vec3 kCryptLiftBoxCenter{-72.0f, 30.0f, -9.5f};   // the lift box's floor centre
 constexpr float kThroatExitDepth = 6.0f;       // a dungeon lets the player out up to this depth
 constexpr uint64_t kNoSeedFallback = 0x86B4AA00D00D0001ull;
 
@@ -220,7 +220,7 @@ bool RegionManager::walk_hub_checks(uint64_t player_id, PlayerSession& s, ArenaS
             e.region_id = kHubRegionId;
             e.event.kind = CombatEventKind::WorldImpact;  // with detail 250: a lift sets off
             e.event.actor_id = st.entity_id;
-            e.event.pos = Vec3{kCryptLiftBoxCenter.x, kCryptLiftBoxCenter.y, -9.5f};
+            e.event.pos = Vec3{kMausoleumLiftCenter.x, kMausoleumLiftCenter.y, -9.5f};
             e.event.detail = 250;
             e.event.value = 3.0f;
             e.event.text = "Mausoleum Crypt Lift Descending...";
@@ -295,7 +295,7 @@ void RegionManager::dungeon_death(uint64_t player_id, PlayerSession& s, ArenaSim
         if (vesk_sync_enabled) {
             const std::string base = next_sync_key("mercwipe", s.warrior_key);
             for (const ArenaSim::MercenarySpec& m : region.export_player_mercenaries(player_id, true)) {
-                if (m.contract_id.empty()) continue;
+                if (!hub::booked_mercenary(m.merc_class, m.contract_id)) continue;
                 MercLifecycleRequest r;
                 r.kind = hub::MercLifecycleKind::Outcome;
                 r.employer_warrior_key = s.warrior_key;

@@ -15,6 +15,10 @@ namespace tw {
 namespace {
 
 constexpr float kCaveEntryDepth = 8.5f;
+// The cove cave takes a player no farther than 2.5 m from its throat's centre
+// line (the throat's own 2.15 m and this margin); the spawn below is measured
+// with the wider margin every dungeon throat uses.
+constexpr float kCoveCaveWallMargin = 0.35f;
 constexpr Vec3 kLocalChartAetherCell{14.0f, 0.0f, -18.0f};
 constexpr Vec3 kLocalChartCell{-12.0f, 0.0f, 14.0f};
 
@@ -62,10 +66,11 @@ DepthPick existing(const RegionManager& hub, uint64_t id) {
     return p;
 }
 
-// The region a crew mate on the same run went to (or is about to go to this tick).
+// The region a crew mate on the same run went to (or is about to go to this
+// tick); `mate_out` gets the mate whose region it is.
 uint64_t crew_mate_region(const RegionManager& hub, uint64_t player, uint64_t here,
                           const std::vector<RegionManager::PendingMove>& moves, bool (*fits)(const hub::DungeonSatchel&, uint8_t),
-                          uint8_t arg) {
+                          uint8_t arg, uint64_t* mate_out = nullptr) {
     auto crew = hub.player_crews.find(player);
     if (crew == hub.player_crews.end()) return 0;
     auto group = hub.crews.find(crew->second);
@@ -85,6 +90,7 @@ uint64_t crew_mate_region(const RegionManager& hub, uint64_t player, uint64_t he
             }
         }
         if (id == 0 || id == here || id == kHubRegionId || hub.region_sim(id) == nullptr) continue;
+        if (mate_out != nullptr) *mate_out = mate;
         return id;
     }
     return 0;
@@ -98,6 +104,16 @@ bool run_from_hub(const hub::DungeonSatchel& sat, uint8_t) {
 }
 
 }  // namespace
+
+bool pirates_cove_cave_entered(const Vec3& pos, float& along, Vec3& offset) {
+    float across = 0.0f;
+    if (!project_dogleg_throat(kPiratesCoveCaveMouthPos, pos, along, across, nullptr, kCoveCaveWallMargin) ||
+        along < kCaveEntryDepth)
+        return false;
+    offset = Vec3{};
+    if (!project_dogleg_throat(kPiratesCoveCaveMouthPos, pos, along, across, &offset, kThroatWidth)) along = kCaveEntryDepth;
+    return true;
+}
 
 bool RegionManager::dungeon_exit_portal(uint64_t player_id, PlayerSession& s, ArenaSim& region) {
     DungeonSatchel& sat = s.satchel;
@@ -197,7 +213,7 @@ bool RegionManager::dungeon_exit_portal(uint64_t player_id, PlayerSession& s, Ar
         p.return_yaw = sat.return_yaw;
         p.employer_warrior_key = s.warrior_key;
         for (const ArenaSim::MercenarySpec& m : region.export_player_mercenaries(player_id, false))
-            if (!m.contract_id.empty()) p.merc_contract_ids.push_back(m.contract_id);
+            if (hub::booked_mercenary(m.merc_class, m.contract_id)) p.merc_contract_ids.push_back(m.contract_id);
         sat.extraction_pending = 1;
         pending_extractions.push_back(std::move(p));
         return true;
@@ -209,12 +225,9 @@ bool RegionManager::dungeon_exit_portal(uint64_t player_id, PlayerSession& s, Ar
 
 bool RegionManager::pirates_cove_cave_entry(uint64_t player_id, PlayerSession& s, ArenaSim& region,
                                             const CombatantState& st) {
-    const Vec3& p = st.pos;
-    float along = 0.0f, across = 0.0f;
+    float along = 0.0f;
     Vec3 offset{};
-    if (!project_dogleg_throat(kPiratesCoveCaveMouthPos, p, along, across, &offset, kThroatWidth) ||
-        along < kCaveEntryDepth)
-        return false;
+    if (!pirates_cove_cave_entered(st.pos, along, offset)) return false;
     const uint8_t chosen = s.megadungeon_depth;
     const uint8_t start = chosen >= 2 && (chosen <= s.megadungeon_max_depth || local_sandbox) ? chosen : 1;
     DungeonSatchel sat{};
@@ -238,16 +251,15 @@ bool RegionManager::pirates_cove_cave_entry(uint64_t player_id, PlayerSession& s
             mark_blood_lever_depth(pick.id);
         }
     } else {
-        const uint64_t mate = crew_mate_region(*this, player_id, kHubRegionId, pending_moves_, run_from_hub, 0);
-        if (mate != 0) {
-            pick = existing(*this, mate);
-            for (uint64_t m : crews.at(player_crews.at(player_id)).members) {
-                const PlayerSession* ms = find_session(m);
-                if (m == player_id || ms == nullptr || !run_from_hub(ms->satchel, 0)) continue;
+        uint64_t mate = 0;
+        const uint64_t joined = crew_mate_region(*this, player_id, kHubRegionId, pending_moves_, run_from_hub, 0, &mate);
+        if (joined != 0) {
+            // The run of the mate whose depth the player joins.
+            pick = existing(*this, joined);
+            if (const PlayerSession* ms = find_session(mate)) {
                 sat.entry_depth = ms->satchel.entry_depth;
                 sat.chamber = ms->satchel.chamber;
                 sat.depth = ms->satchel.depth;
-                break;
             }
         } else {
             pick.id = allocate_megadungeon_depth_region(start, pick.arena, start);

@@ -30,6 +30,12 @@ inline Vec3 throat_spawn_at(const Vec3& mouth, float d, const Vec3& offset) {
     return Vec3{mouth.x + c.x + offset.x, mouth.y, mouth.z + c.z + offset.z};
 }
 
+// Whether a player at `pos` has gone down the Pirate's Cove cave of the hub:
+// 8.5 m or more along its throat and at most 2.5 m from its centre line. On
+// true, `along` and `offset` are the depth and offset for the spawn point in
+// the dungeon's throat.
+bool pirates_cove_cave_entered(const Vec3& pos, float& along, Vec3& offset);
+
 // The same in the dungeon's own throat.
 inline Vec3 throat_spawn(float d, const Vec3& offset) { return throat_spawn_at(kDungeonThroatMouth, d, offset); }
 

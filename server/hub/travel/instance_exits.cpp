@@ -158,7 +158,7 @@ void RegionManager::walk_island_encounter(uint64_t player_id, PlayerSession& s, 
             if (vesk_sync_enabled) {
                 const std::string base = next_sync_key("mercdelve", s.warrior_key);
                 for (const ArenaSim::MercenarySpec& m : region.export_player_mercenaries(player_id, false)) {
-                    if (m.contract_id.empty()) continue;
+                    if (!hub::booked_mercenary(m.merc_class, m.contract_id)) continue;
                     MercLifecycleRequest r;
                     r.kind = hub::MercLifecycleKind::Outcome;
                     r.employer_warrior_key = s.warrior_key;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <random>
 
+#include "shared/protocol/ship_fields.h"
 #include "shared/world/great_isle.h"
 #include "shared/scene/sea_islands.h"
 #include "shared/world/terrain_noise.h"
@@ -26,8 +27,8 @@ constexpr Vec3 kDungeonBossAnchor{0.0f, 0.05f, -3.8f};
 constexpr Vec3 kIslandDungeonBossAnchor{0.0f, 0.05f, -12.0f};
 constexpr Vec3 kRaidBossAnchor{0.0f, 0.05f, -19.0f};
 
-constexpr uint8_t kShipStateHarbour = 0x01;
-constexpr uint8_t kShipStateGuard = 0x08;
+// The hub's marks on a guard ship, as on the harbour's ships: safe water, at anchor.
+constexpr uint8_t kGuardShipFlags = shipf::kFlagProtected | shipf::kFlagAnchored;
 
 Vec3 spawn_point(const ArenaSim& sim, size_t index, const Vec3& fallback) {
     if (sim.layout_active != 0 && sim.layout.mob_spawn_points.size() > index) return sim.layout.mob_spawn_points[index];
@@ -397,7 +398,7 @@ ArenaSim& RegionManager::build_island_region(uint64_t id, uint64_t seed, IslandB
         {"Coastal Galley", ShipHullClass::ArgonautGalley, 7.05f, far + 16.5f}};
     for (const auto& g : guards) {
         const uint64_t ship = sim.spawn_ship_of_class(0, Vec3{g.x, 0.0f, g.z}, kPi, g.hull, g.name);
-        if (ArenaSim::ShipSlot* slot = sim.find_ship(ship)) slot->state_flags |= kShipStateHarbour | kShipStateGuard;
+        if (ArenaSim::ShipSlot* slot = sim.find_ship(ship)) slot->net.flags |= kGuardShipFlags;
     }
     return sim;
 }
@@ -454,11 +455,11 @@ ArenaSim& RegionManager::ensure_quest_island_region(uint32_t quest_id) {
 
 ArenaSim& RegionManager::make_guild_fortress_region(uint64_t id, uint64_t seed, GuildFortressState fortress,
                                                      const std::string& name, uint16_t gate_hp, uint16_t max_gate_hp,
-                                                     uint8_t tech_stage, int64_t now) {
+                                                     uint8_t tech_stage, int64_t now, uint64_t owner) {
     const ProcgenDesc desc = make_desc(static_cast<uint8_t>(ProcgenKind::GuildFortress), 4, 0, 0, seed);
     ArenaSim& region = ensure_crypt_region(id, ArenaId::GuildFortress, "", &desc);
     set_dungeon_flags(region);
-    region.configure_personal_island(0, name, 0, 0);
+    region.configure_personal_island(owner, name, 0, 0);
     // The island configuration empties the buildings and fire structures the
     // arena set up; the fortress's towers, keep and gate stand again.
     region.add_fortress_flammable_structures();
@@ -509,19 +510,19 @@ ArenaSim& RegionManager::ensure_deeded_landmass_region(uint64_t id) {
         fortress.r = deed.r;
         region = &make_guild_fortress_region(id, deed.dungeon_seed != 0 ? deed.dungeon_seed : 0xF0270001ull,
                                              std::move(fortress), name, 500, 500, std::max<uint8_t>(deed.tier, 1),
-                                             hub::unix_now_s());
+                                             hub::unix_now_s(), deed.owner_key);
         if (deed.tier >= 4) raise_fortress_island_stores(*region);
     } else if (deed.owner_key != 0) {
         region = ensure_personal_island_region(deed.owner_key, homestead_name);
         if (region == nullptr) return ensure_crypt_region(id, ArenaId::PersonalIsland, "", nullptr);
-        region->set_personal_island_identity(deed.landmass_id, deed.owner_warrior_key, region->identity_known);
+        region->set_personal_island_identity(deed.landmass_id, deed.owner_warrior_key, true);
     } else {
         const ProcgenDesc desc = make_desc(static_cast<uint8_t>(ProcgenKind::PersonalIsland), 2, 0, 0,
                                            deed.dungeon_seed != 0 ? deed.dungeon_seed : 0x7E810001ull);
         region = &ensure_crypt_region(id, ArenaId::PersonalIsland, "", &desc);
         region->configure_personal_island(0, homestead_name, 0, 0);
         region->seed_wild_island_ecology();
-        region->set_personal_island_identity(deed.landmass_id, deed.owner_warrior_key, region->identity_known);
+        region->set_personal_island_identity(deed.landmass_id, deed.owner_warrior_key, true);
     }
     region->landmass_id = deed.landmass_id;
     region->landmass_dungeon_seed = deed.dungeon_seed;

@@ -1025,10 +1025,11 @@ private:
     // First and second tuning flag bytes of the region.
     static void set_dungeon_flags(ArenaSim& sim);
     static void set_island_flags(ArenaSim& sim);
-    // A guild fortress region with its record, gate, island settings and garrison.
+    // A guild fortress region with its record, gate, island settings and
+    // garrison; `owner` is the island's owner (a deed's holder, 0 for none).
     ArenaSim& make_guild_fortress_region(uint64_t id, uint64_t seed, GuildFortressState fortress,
                                          const std::string& name, uint16_t gate_hp, uint16_t max_gate_hp,
-                                         uint8_t tech_stage, int64_t now);
+                                         uint8_t tech_stage, int64_t now, uint64_t owner);
     // A standard fortress's island stores: at least Timber 200, Cut Stone
     // 200, Iron 80 and a worker supply cap of 6.
     static constexpr uint16_t kFortressStoreTimber = 200, kFortressStoreCutStone = 200, kFortressStoreIron = 80;

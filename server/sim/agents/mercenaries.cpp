@@ -212,8 +212,9 @@ bool ArenaSim::issue_tactical_callout(uint64_t player_id, uint8_t callout, uint6
     const CombatantState& E = es.state;
     const Vec3 X = combatant_world_pos(E);
 
-    // 3. Point and target. (The hold point snaps to no choke marker: the
-    // generated levels carry none yet, so it is the employer's position.)
+    // 3. Point and target. The hold point is the employer's position: a
+    // level's navigation node holds an index, a chamber and a position and
+    // marks no choke, so there is no choke marker to snap to.
     Vec3 point = X;
     uint64_t target = 0;
     if (callout == 3) {

@@ -432,7 +432,9 @@ BoneArmorKind BoneHit::armour_on_bone(float& damage, const BlowTraits& t, uint8_
     uint8_t armor_bone = bone;
     if (bone == 3 && (skull_kind == 4 || V.loadout == 2 || vkind != 0)) armor_bone = 2;
     const BoneArmorKind akind = effective_bone_armor(V, armor_bone);
-    const bool in_ward = sf::in_ward_sigil(V) != 0;
+    // Asked where V stands now: the byte the mover leaves this answer in is a
+    // bowman's draw counter, and it is a tick old besides.
+    const bool in_ward = sim.is_in_ossuary_ward_sigil(V);
     const bool crushing = blunt_like && !inner && !in_ward;
     if (!critical && !marked) damage *= armor_damage_multiplier(akind, crushing);
     if (hs_stab && !inner && akind >= 2 && akind <= 4) damage *= 1.45f;

@@ -179,7 +179,9 @@ bool fly_hook(ArenaSim& sim, ArenaSim::ProjectileSlot& p) {
             ev_projectile_flight(sim, CombatEventKind::ShieldBlocked, p.net.owner_id, 0, b.contact, 0, 0.0f);
         }
     }
-    const pp::WorldRay r = pp::world_ray(sim, start, p.net.vel * pp::kTick_s, false);
+    // The wall test follows the way the hook moved this tick, not the way a
+    // glance has just turned it.
+    const pp::WorldRay r = pp::world_ray(sim, start, p.net.pos - start, false);
     if (r.hit) {
         ev_projectile_flight(sim, CombatEventKind::WorldImpact, p.net.owner_id, 0, r.point, 0, 0.0f);
         if (p.hook_spent != 0) return true;
@@ -362,7 +364,7 @@ int martial_ground_landing(ArenaSim& sim, ArenaSim::ProjectileSlot& p) {
         ev_projectile_flight(sim, CombatEventKind::Sparks, p.net.owner_id, 0, q, 0, length(p.net.vel));
         return 2;
     }
-    pp::martial_impact_effects(sim, p, q, Vec3{0, 1, 0});
+    pp::martial_ground_impact_effects(sim, p, q);
     ev_projectile_flight(sim, CombatEventKind::WorldImpact, p.net.owner_id, 0, q, 0, 0.0f);
     return 1;
 }

@@ -101,7 +101,6 @@ void deflect(ArenaSim& sim, ArenaSim::ProjectileSlot& p, int slot, float lo, flo
     p.life = life;
     T.state.stamina = std::min(kStaminaCap, T.state.stamina + 18.0f);
     T.state.flags |= kRiposteFlagProjectileHits;
-    T.riposte_window_s = std::max(T.riposte_window_s, 0.65f);
     T.guard_cooldown_s = 0.65f;
     cf::clear_to_ready(T.state);
     ev_projectile_hits(sim, CombatEventKind::SpellRedirected, previous, T.state.entity_id, at, p.net.element,
@@ -443,7 +442,6 @@ HitOutcome martial_hits_combatants(ArenaSim& sim, ArenaSim::ProjectileSlot& p, c
             const WeaponKind w = effective_weapon(V);
             if (w != 13 && w != 14) {
                 V.flags |= kRiposteFlagProjectileHits;
-                T.riposte_window_s = std::max(T.riposte_window_s, 0.55f);
                 T.guard_cooldown_s = 0.55f;
                 cf::clear_to_ready(V);
                 ev_projectile_hits(sim, CombatEventKind::Parried, p.net.owner_id, tid, hit.point, 0, 0.0f);

@@ -71,7 +71,10 @@ bool element_hits_ships(ArenaSim& sim, const ArenaSim::ProjectileSlot& p);
 // A burning arrow lights a loaded cannon's touch-hole or the deck it meets; true ends it.
 bool burning_arrow_hits_ships(ArenaSim& sim, const ArenaSim::ProjectileSlot& p);
 void elemental_landing(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, float floor_y);
+// What an arrow or sling stone leaves where it strikes a wall (normal n) or
+// comes down on the ground.
 void martial_impact_effects(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const Vec3& q, const Vec3& n);
+void martial_ground_impact_effects(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const Vec3& q);
 // Ship frame test: the projectile's position in the ship's frame.
 Vec3 ship_local(const ArenaSim::ShipSlot& ship, const Vec3& world);
 // World height of the ship's deck under a point (every ship samples the

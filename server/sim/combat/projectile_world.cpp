@@ -10,6 +10,7 @@
 #include "server/sim/combat/projectile_pass.h"
 #include "shared/base/float_math.h"
 #include "shared/collision/ship_structural.h"
+#include "shared/protocol/combat_kinds.h"
 #include "shared/scene/sea_islands.h"
 #include "shared/scene/ship_decks.h"
 
@@ -62,6 +63,34 @@ HullBox hull_box(uint8_t hull_class) {
     const ShipDeckSpec& d = ship_deck_spec(hull_class);
     const float top = d.mast_has_top ? d.mast_top_y_m : d.deck_y_m + 8.0f;
     return HullBox{d.half_beam_m, d.half_length_m, -1.2f, d.deck_y_m, d.deck_y_m + 1.0f, top};
+}
+
+// A fire bomb bursts where it lands: every foe within this reach catches
+// fire and takes the blast, the full damage at the point and 55 % at the rim.
+constexpr float kFireBombReach_m = 2.8f;
+constexpr float kFireBombRimLoss = 0.45f;
+constexpr int kFireBombBurn = 28;
+constexpr int kFireBombBurnBelow = 72;
+constexpr float kFireBombShatterForce = 6.0f;
+
+void fire_bomb_splash(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const Vec3& q) {
+    const CombatantState owner = projectile_owner_state(sim, p);
+    const int caster = live_owner_slot(sim, p);
+    for (int i = 0; i < kCombatantSlotCount; ++i) {
+        ArenaSim::CombatantSlot& t = sim.slots[static_cast<size_t>(i)];
+        const uint8_t ph = static_cast<uint8_t>(t.state.phase);
+        if (t.active != 1 || t.state.entity_id == p.net.owner_id || ph == combat_phase::kShattered ||
+            ph == combat_phase::kRisingFromGrave)
+            continue;
+        if (!sim.can_combatants_engage(owner, t.state)) continue;
+        const Vec3 at = sim.combatant_world_pos(t.state);
+        const float d = length(at - q);
+        if (!(d <= kFireBombReach_m)) continue;
+        t.burn = t.burn < kFireBombBurnBelow ? static_cast<uint8_t>(t.burn + kFireBombBurn) : uint8_t{100};
+        const float share = 1.0f - kFireBombRimLoss * d / kFireBombReach_m;
+        sim.apply_spell_splash_damage(caster, p.net.owner_id, i, share * p.damage, at + Vec3{0, 1, 0}, Vec3{0, 1, 0},
+                                      kFireBombShatterForce);
+    }
 }
 
 bool sinking(const ArenaSim::ShipSlot& s) { return (s.net.flags & kShipFlagSinking) != 0 || shipf::sink_fade(s.net) != 0; }
@@ -234,9 +263,11 @@ void elemental_landing(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, float f
     const uint64_t player = owner_player(sim, p);
     if (p.net.element == 2) {
         sim.ignite_fire_at(q, p.net.owner_id, player);
-        if (p.net.kind == 6)
+        if (p.net.kind == static_cast<uint8_t>(ProjectileKind::FireBomb)) {
             sim.damage_building_at_point(q + Vec3{0, 0.8f, 0}, 2.2f * p.damage, true, false, true, true,
                                          p.net.owner_id, player);
+            fire_bomb_splash(sim, p, q);
+        }
         return;
     }
     const uint8_t a = static_cast<uint8_t>(sim.arena);
@@ -246,9 +277,13 @@ void elemental_landing(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, float f
     }
 }
 
-void martial_impact_effects(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const Vec3& q, const Vec3& n) {
+namespace {
+
+// Fire, a stone or tar where the shot struck; on_wall says whether it struck
+// a wall (n its normal) or came down on the ground.
+void leave_martial_impact(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const Vec3& q, const Vec3& n, bool on_wall) {
     const uint8_t kind = p.net.kind;
-    if (kind == 14 && (p.net.flags & kProjBurning) != 0) {
+    if (kind == static_cast<uint8_t>(ProjectileKind::FireArrow) && (p.net.flags & kProjBurning) != 0) {
         const uint64_t player = owner_player(sim, p);
         sim.ignite_fire_at(q, p.net.owner_id, player);
         for (SurfaceSlickNet& slick : sim.surface_slicks) {
@@ -258,16 +293,25 @@ void martial_impact_effects(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, co
         }
         return;
     }
-    if (kind == 18) {
+    if (kind == static_cast<uint8_t>(ProjectileKind::HeavyStone)) {
         Transform xf;
-        const bool ground = n.y > 0.99f && n.x == 0.0f && n.z == 0.0f;
-        xf.pos = ground ? q + Vec3{0, 0.16f, 0} : q + n * 0.18f;
-        const Vec3 v = ground ? Vec3{0.22f * p.net.vel.x, 2.4f, 0.22f * p.net.vel.z} : n * 3.2f + Vec3{0, 2.2f, 0};
-        const Vec3 spin = ground ? Vec3{5, 7, -4} : Vec3{5, 6, -4};
+        xf.pos = on_wall ? q + n * 0.18f : q + Vec3{0, 0.16f, 0};
+        const Vec3 v = on_wall ? n * 3.2f + Vec3{0, 2.2f, 0} : Vec3{0.22f * p.net.vel.x, 2.4f, 0.22f * p.net.vel.z};
+        const Vec3 spin = on_wall ? Vec3{5, 6, -4} : Vec3{5, 7, -4};
         sim.spawn_prop(1, xf, Vec3{0.12f, 0.13f, 0.13f}, v, spin, 0, 0, 0, kNoBone, 0, 0, 0);
         return;
     }
-    if (kind == 17) sim.spawn_surface_slick(2, q, 2.2f, Vec3{0, 0, 1}, 0.55f);
+    if (kind == static_cast<uint8_t>(ProjectileKind::TarStone)) sim.spawn_surface_slick(2, q, 2.2f, Vec3{0, 0, 1}, 0.55f);
+}
+
+}  // namespace
+
+void martial_impact_effects(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const Vec3& q, const Vec3& n) {
+    leave_martial_impact(sim, p, q, n, true);
+}
+
+void martial_ground_impact_effects(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const Vec3& q) {
+    leave_martial_impact(sim, p, q, Vec3{0, 1, 0}, false);
 }
 
 }  // namespace tw::projectile_pass

@@ -9,7 +9,9 @@
 #include "server/sim/core/region_zones.h"
 #include "server/sim/core/slot_fields.h"
 #include "shared/character/equipment.h"
+#include "shared/character/weapons.h"
 #include "shared/base/math.h"
+#include "shared/scene/arena_stations.h"
 #include "shared/protocol/session_messages.h"
 
 namespace tw {
@@ -37,11 +39,11 @@ float face_point(const Vec3& p, float tx, float tz) { return std::atan2(-(tx - p
 
 // Deck spawn point of a hull class, ship-local.
 Vec3 deck_spawn_of_class(uint8_t hull_class) {
-    switch (hull_class) {
-        case 1: return Vec3{0.0f, 0.02f, -0.6f};
-        case 2: return Vec3{0.0f, 4.05f, -6.2f};
-        case 3: return Vec3{0.0f, 0.12f, -1.8f};
-        default: return Vec3{0.0f, 0.05f, -2.2f};
+    switch (static_cast<ShipHullClass>(hull_class)) {
+        case ShipHullClass::OarSkiff: return Vec3{0.0f, 0.02f, -0.6f};
+        case ShipHullClass::ArgonautGalley: return Vec3{0.0f, 4.05f, -6.2f};
+        case ShipHullClass::BroadsideBrig: return Vec3{0.0f, 0.12f, -1.8f};
+        default: return Vec3{0.0f, 0.05f, -2.2f};  // the classic cutter and any other hull
     }
 }
 
@@ -346,7 +348,8 @@ void ArenaSim::reset_combatant(int slot, const Vec3& pos) {
         cf::mend_charges(st) = mend < cf::mend_charges(st) ? cf::mend_charges(st) : mend;
         cf::secondary_weapon(st) = side;
         cf::element(st) = elem;
-        sf::driver_override(st) = sf::driver_override(b);
+        // The preset forces no martial driver (it wrote 255): a driver
+        // override lives on only with a custom build.
     }
     // 6: armour override.
     if (s.armor_override == 1) {
@@ -405,17 +408,19 @@ void ArenaSim::reset_combatant(int slot, const Vec3& pos) {
     st.ranged_ammo_kind = 0;
     st.sling_plane = 0;
     st.stuck_arrow_count = 0;
-    if (w == 13 || w == 14) {
+    if (w == kWeaponSkirmishShortbow || w == kWeaponHeavyYewWarbow) {
         st.ranged_quiver_count = 16;
         st.ranged_spare_bundles = 16;
-    } else if (w == 15) {
+    } else if (w == kWeaponBalearicBoneSling) {
         st.ranged_quiver_count = 24;
         st.ranged_spare_bundles = 3;
     } else {
         st.ranged_quiver_count = 0;
         st.ranged_spare_bundles = 0;
     }
-    s.ranged_inventory = martial::RangedFamilyInventory{};
+    // A custom build's ranged family is present from the start of the life,
+    // holding the quiver or pouch just given; a class preset holds none.
+    martial::seed_ranged_family_from_state(st, s.ranged_inventory, true);
     // 16: re-pose.
     repose_slot(slot);
     sync_slot_hud_state(slot);
@@ -432,6 +437,8 @@ uint8_t ArenaSim::effective_slot_disposition(int slot) const {
         if (s.last_attacker_slot < 0) return 0;
         return s.last_attacker_age_s <= 8.0f ? 2 : 0;
     }
+    // The captain hanging in the whale's belly waits to be freed: never a foe.
+    if (whale_belly.captain_id != 0 && st.entity_id == whale_belly.captain_id) return 0;
     if (s.disposition == 0) return 0;
     if (s.disposition == 1) return !s.swing_hits.empty() && s.swing_hit_timer > 0.0f ? 2 : 1;
     return 2;

@@ -9,6 +9,7 @@
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/core/region_zones.h"
 #include "server/sim/core/slot_fields.h"
+#include "server/sim/movement/mounts.h"
 #include "server/sim/naval/naval_rules.h"
 #include "shared/character/equipment.h"
 #include "shared/character/weapons.h"
@@ -304,6 +305,15 @@ void ArenaSim::remove_player(uint64_t player_id) {
         }
         free_slot(i);
     }
+    // The player's steeds that nobody rides leave with the player; the
+    // arena's own steeds belong to nobody (owner 0) and stay.
+    if (player_id != 0) {
+        std::erase_if(mounts, [&](const SkeletalMountNet& m) {
+            if (mount_fields::owner_player_id(m) != player_id || m.rider_id != 0) return false;
+            mount_transits.erase(m.mount_id);
+            return true;
+        });
+    }
     std::erase_if(chart_pins, [&](const auto& p) { return p.first == player_id; });
     rts_authorised.erase(player_id);
     flora_sync.erase(player_id);  // a returning player starts its flora resends afresh
@@ -327,6 +337,8 @@ int ArenaSim::living_bot_count() const {
     for (const CombatantSlot& s : slots) {
         if (s.active != 1 || !sf::is_ai(s.state) || s.reclaim_any == 1) continue;
         if (sf::owner_player_id(s.state) != 0 || sf::phase(s.state) == sf::kPhaseDead) continue;
+        // The whale belly's stranded captain is someone to rescue, not a foe left standing.
+        if (whale_belly.captain_id != 0 && s.state.entity_id == whale_belly.captain_id) continue;
         ++n;
     }
     return n;

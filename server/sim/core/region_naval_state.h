@@ -25,7 +25,6 @@ struct RegionNavalState {
     // shared/protocol/ship_fields.h) and the server's own bookkeeping.
     struct ShipSlot {
         ShipState net{};
-        uint8_t state_flags = 0;         // the hub's marks: 0x01 harbour ship, 0x08 coastal guard
         phys::BodyId body{};
         uint16_t mass_crates = 0xFFFF;   // cargo count the body's mass was last set for; 0xFFFF forces it
         Vec3 last_sync_pos{};            // pose last written to the body: a different state pose is a teleport

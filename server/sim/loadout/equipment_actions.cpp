@@ -250,8 +250,9 @@ bool ArenaSim::apply_equip_action(uint64_t player_id, const EquipActionMsg& m) {
         case EquipActionKind::UnequipToPack: return unequip_to_backpack(i, m);
         case EquipActionKind::SwapCarriedWeapons: {
             if (s.has_pre_merchant_build == 1 || ph != sf::kPhaseIdle || cf::secondary_weapon(st) > 23) return false;
-            const uint8_t driver = martial::resolve_martial_driver(st, pure_tourney_law,
-                                                                   martial::in_tourney_ground(arena, st.pos));
+            // The ring is a place in the world: a deck's own coordinates say nothing of it.
+            const uint8_t driver = martial::resolve_martial_driver(
+                st, pure_tourney_law, martial::in_tourney_ground(arena, combatant_world_pos(st)));
             const bool quick = cf::secondary_weapon(st) == kWeaponOssuaryDagger &&
                                driver != martial::kDriverTourneyClassic;
             return start_channel(quick ? kQuickDaggerDraw_s : kSidearmDraw_s);
@@ -609,7 +610,8 @@ void ArenaSim::finish_equip_channel(int slot) {
             apply_preset_to_state(st, v, true);
             std::memcpy(st.armor_condition, condition, sizeof condition);  // conditions untouched
             sf::in_ward_sigil(st) = 0;
-            st.ranged_quiver_count = 0;  // the refund count (none kept yet)
+            // A preset holds no bow: the quiver shows the arrows picked up loose.
+            st.ranged_quiver_count = std::min<uint8_t>(s.ranged_inventory.loose_arrows, martial::kQuiverCap);
             st.ranged_spare_bundles = 0;
             st.ranged_ammo_kind = 0;
             st.sling_plane = 0;

@@ -9,6 +9,7 @@
 #include "server/sim/combat/bone_hits.h"
 #include "shared/items/item_identity.h"
 #include "server/sim/core/slot_fields.h"
+#include "shared/character/weapons.h"
 #include "shared/scene/sea_islands.h"
 
 namespace tw {
@@ -41,6 +42,13 @@ void sanitize_build_fields(CombatantState& st) {
     if (st.sling_plane > 2) st.sling_plane = 0;
     sf::blazing_skull(st) = std::min<uint8_t>(sf::blazing_skull(st), 127);
     if (sf::lineage(st) > 1) sf::lineage(st) = 0;
+}
+
+// A custom build with a bow or the sling in hand shows its family's counts live.
+bool holds_custom_ranged_family(const CombatantState& st) {
+    const uint8_t w = cf::weapon(st);
+    return cf::custom_loadout(st) != 0 &&
+           (w == kWeaponSkirmishShortbow || w == kWeaponHeavyYewWarbow || w == kWeaponBalearicBoneSling);
 }
 
 InventoryItem sanitize_item(const InventoryItem& it) {
@@ -276,7 +284,16 @@ void ArenaSim::restore_player_build(uint64_t player_id, const PlayerBuildHandoff
     sf::whirl_phase(st) = 0;
     s.bow_runtime = martial::BowRuntimeState{};
     s.sling_runtime = martial::SlingRuntimeState{};
-    if (h.ranged_inventory != nullptr) s.ranged_inventory = *h.ranged_inventory;
+    // The state's counts are the ones in hand: a custom bow or sling writes
+    // them over the carried family, which was laid aside at the last change
+    // of weapon. Any other arm shows the arrows collected loose.
+    if (h.ranged_inventory != nullptr) {
+        s.ranged_inventory = *h.ranged_inventory;
+        if (!holds_custom_ranged_family(st)) {
+            st.ranged_quiver_count = std::min<uint8_t>(s.ranged_inventory.loose_arrows, martial::kQuiverCap);
+        }
+    }
+    martial::seed_ranged_family_from_state(st, s.ranged_inventory, false);
     if (h.backpack != nullptr) {
         for (size_t c = 0; c < s.backpack.size(); ++c) s.backpack[c] = sanitize_item((*h.backpack)[c]);
     }
@@ -313,6 +330,7 @@ bool ArenaSim::export_player_ranged_inventory(uint64_t player_id, martial::Range
     if (i < 0 || i >= kCombatantSlotCount) return false;
     const CombatantSlot& s = slots[static_cast<size_t>(i)];
     out = s.ranged_inventory;
+    martial::seed_ranged_family_from_state(s.state, out, false);
     if (pre != nullptr) {
         *pre = s.has_pre_merchant_build == 1 ? s.pre_merchant_ranged_inventory : martial::RangedFamilyInventory{};
     }

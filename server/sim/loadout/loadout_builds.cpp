@@ -228,10 +228,14 @@ bool ArenaSim::apply_player_saved_build(uint64_t player_id, const SavedBuildConf
     const uint16_t missing = st.missing_bones;
     uint8_t condition[kBoneSlotCount];
     std::memcpy(condition, st.armor_condition, sizeof condition);
-    const uint8_t e0 = effective_weapon(st);
+    // The bow or sling in hand lays its live counts aside before the build is
+    // written. The weapon change then saves nothing more: the state holds the
+    // new build's fresh counts by then, and saving those over the family
+    // would empty the quiver of a bow laid aside for a sword.
+    martial::seed_ranged_family_from_state(st, s.ranged_inventory, false);
 
     apply_saved_build_to_state(st, st.loadout, build);
-    martial::sync_ranged_family_on_weapon_change(st, s.ranged_inventory, e0, effective_weapon(st));
+    martial::sync_ranged_family_on_weapon_change(st, s.ranged_inventory, kNoWeapon, effective_weapon(st));
 
     if (keep_condition) {
         st.hp = std::min(hp, slot_max_health(i));

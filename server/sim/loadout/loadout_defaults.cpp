@@ -137,7 +137,11 @@ void ArenaSim::take_up_weapon(int slot, uint8_t cell, uint8_t w, uint8_t o) {
     CombatantState& st = s.state;
     const uint8_t ph = sf::phase(st);
     const uint8_t e0 = effective_weapon(st);
-    if (w != kWeaponGrapplingHook && s.verlet_grapple.phase != martial::kGrappleStowed) stow_own_grapple(slot);
+    if (w != kWeaponGrapplingHook && s.verlet_grapple.phase != martial::kGrappleStowed) {
+        stow_own_grapple(slot);
+        // A swing angle left behind would still read as hanging on a rope.
+        cf::rope_swing_angle(st) = 0.0f;
+    }
     cf::weapons_sheathed(st) = 0;
     if (ph == combat_phase::kWindup || ph == combat_phase::kParryActive || ph == combat_phase::kShieldGuard)
         cf::clear_to_ready(st);

@@ -26,6 +26,7 @@ constexpr int kThrallCap = 2;
 constexpr float kThrallLifetimeS = 35.0f;
 constexpr float kPlatingCap = 38.0f;
 constexpr float kRattleReach_m = 8.0f;
+constexpr float kMaxStamina = 100.0f;
 constexpr float kThrallPropReach_m = 8.5f;
 
 // Plating level 0-3 of a thrall, kept in bits 1-2 beside its thrall bit.
@@ -131,7 +132,12 @@ bool ArenaSim::execute_necro_rune_miracle(int slot, uint8_t miracle) {
                 }
             }
             if (target < 0) {
-                if (opened) cf::clear_to_ready(st);
+                // Nobody to bring back: the channel the machine opened is
+                // closed and what it took for it is given back.
+                if (opened) {
+                    cf::clear_to_ready(st);
+                    st.stamina = std::min(st.stamina + cost, kMaxStamina);
+                }
                 return false;
             }
             if (!opened) st.stamina -= cost;
@@ -295,7 +301,7 @@ bool ArenaSim::raise_or_reinforce_thrall(int slot, float cost_factor, float powe
         return true;
     }
     if (!free_slot_found) return false;
-    const Vec3 spot{summon.x, eval_support_floor_y(summon.x, st.pos.y + 1.0f, summon.z), summon.z};
+    const Vec3 spot{summon.x, eval_support_floor_y(summon.x, me.y + 1.0f, summon.z), summon.z};
     const uint64_t id = spawn_bot(0);
     int ti = -1;
     for (int i = 0; i < kCombatantSlotCount && id != 0; ++i) {

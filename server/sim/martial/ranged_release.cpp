@@ -27,6 +27,9 @@ namespace {
 
 constexpr float kMaxSlingPitch = 1.3613569f;  // 78 degrees
 constexpr float kLaunchBoneReach_m = 6.5f;
+// Where the flame of a level's light post and of a fire cell stands above its foot.
+constexpr float kLevelLightRise_m = 1.05f;
+constexpr float kFireCellFlameRise_m = 0.45f;
 
 // (0, 0, -1) turned by yaw about +y, then by pitch about +x.
 Vec3 aim_forward(float yaw, float pitch) {
@@ -377,6 +380,35 @@ bool ArenaSim::is_near_diegetic_fire_source(const CombatantState& shooter, const
             if (near(b, 1.5f, 2.25f, 1.85f, chest)) return true;
         }
     }
+    // Every light post of a generated level (the torch list above keeps eight).
+    if (layout_active != 0) {
+        for (const Vec3& q : layout.torch_points) {
+            if (near(q + Vec3{0.0f, kLevelLightRise_m, 0.0f}, 1.5f, 2.25f, 1.85f, chest)) return true;
+        }
+    }
+    // Heating and burning cells of the fire grid; a deck's cells ride their
+    // ship, and a cell on the ground is taken at the shooter's own height.
+    for (const FireCell& c : fire.cells) {
+        if (c.state != kFireCellHeating && c.state != kFireCellBurning) continue;
+        Vec3 p{fire_cell_centre(c.x), 0.0f, fire_cell_centre(c.z)};
+        Vec3 unused{};
+        if (c.ship_id != 0 && !carry_from_deck(c.ship_id, p, nullptr, unused)) continue;  // its ship has gone
+        p.y = (c.ship_id != 0 ? p.y : me.y) + kFireCellFlameRise_m;
+        if (near(p, 1.5f, 2.25f, 1.85f, chest)) return true;
+    }
+    // A burning slick lights an arrow drawn anywhere over or beside it.
+    for (const SurfaceSlickNet& sl : surface_slicks) {
+        if (sl.ignited == 0) continue;
+        Vec3 c = sl.center;
+        Vec3 unused{};
+        if (sl.carrier_id != 0 && !carry_from_deck(sl.carrier_id, c, nullptr, unused)) continue;
+        if (horizontal_near(me, c, sl.radius + 1.5f) && std::fabs(me.y - c.y) <= 2.2f) return true;
+    }
+    // A friend's blazing skull: an ally, or one of the same allegiance even
+    // where the colosseum crews part them.
+    auto lends_skull = [&](const CombatantState& o) {
+        return is_allied_combatant(shooter, o) || (shooter.crew_id != 0 && shooter.crew_id == o.crew_id);
+    };
     // Lanterns in hand, and blazing skulls of the shooter and its friends.
     for (const CombatantSlot& c : slots) {
         if (c.active != 1) continue;
@@ -389,12 +421,19 @@ bool ArenaSim::is_near_diegetic_fire_source(const CombatantState& shooter, const
         if (lantern && near(p + Vec3{0.0f, 1.22f, 0.0f}, 1.5f, 2.25f, 1.85f, chest)) return true;
         if (martial::is_blazing_skull_active(o)) {
             if (o.entity_id == shooter.entity_id) return true;
-            const bool friendly = is_allied_combatant(shooter, o) ||
-                                  (shooter.team != 0 && shooter.team == o.team);
-            if (friendly && near(p + Vec3{0.0f, 1.56f * clamped_body_scale(o), 0.0f}, 2.2f, 2.2f, 2.0f,
+            if (lends_skull(o) && near(p + Vec3{0.0f, 1.56f * clamped_body_scale(o), 0.0f}, 2.2f, 2.2f, 2.0f,
                                  me.y + 1.35f)) {
                 return true;
             }
+        }
+    }
+    // The same for the combatants of neighbouring pods that stand here.
+    for (const auto& [gid, g] : ghost_combatants) {
+        const CombatantState& o = g.state;
+        if (sf::phase(o) == combat_phase::kRisingFromGrave || !martial::is_blazing_skull_active(o)) continue;
+        if (lends_skull(o) && near(o.pos + Vec3{0.0f, 1.56f * clamped_body_scale(o), 0.0f}, 2.2f, 2.2f, 2.0f,
+                             me.y + 1.35f)) {
+            return true;
         }
     }
     for (const LooseProp& p : loose_props) {

@@ -108,6 +108,12 @@ void ArenaSim::step_phase_machine(int slot, uint8_t driver) {
         s.kick_request = 0;
         s.special_action = 0;
         if (phase_before != sf::kPhaseWindup && sf::phase(st) == sf::kPhaseWindup) begin_swing(slot);
+        // The classic swing's release: a fresh hit list, told to everyone.
+        if ((bits & martial::kTourneyReleaseBegan) != 0) {
+            begin_swing(slot);
+            emit(CombatEventKind::MeleeSwing, st.entity_id, 0, st.pos + Vec3{0.0f, 1.3f, 0.0f},
+                 static_cast<uint8_t>(st.attack_kind), 0.0f, {});
+        }
         if (phase_before != sf::kPhaseEquipChannel && sf::phase(st) == sf::kPhaseEquipChannel) queue_sidearm_draw(slot);
         if ((bits & martial::kTourneyEquipEnded) != 0) finish_equip_channel_after_machine(slot);
         if (!sprint && !climbing && sf::phase(st) == sf::kPhaseIdle) {
@@ -139,10 +145,22 @@ void ArenaSim::step_phase_machine(int slot, uint8_t driver) {
     if (sprint || climbing) ctx.stamina_regen_per_s = 0.0f;
     const float before = st.stamina;
     const uint8_t cast_kind = cf::channel_kind(st);
+    const uint8_t stroke_in = s.rune_stroke;
     const martial::DirectionalResult r = martial::step_directional_phase(st, driver, req, ctx, kRegionDt);
+    // A flicked rune stroke is cued to everyone, with the strokes now buffered.
+    if ((r.bits & martial::kDirRuneStrokeAdded) != 0) {
+        emit(CombatEventKind::MoverCueA, st.entity_id, 0, st.pos + Vec3{0.0f, 1.38f, 0.0f}, st.rune_stroke_count,
+             static_cast<float>(stroke_in - 1), {});
+    }
     if ((r.bits & martial::kDirWindupBegan) != 0) {
         begin_swing(slot);
         s.swing_is_riposte = r.swing_is_riposte ? 1 : 0;
+    }
+    // A swing reaching its release is announced to everyone (the swinger's
+    // own client has predicted it), before a caster's swing sends its spell.
+    if ((r.bits & martial::kDirReleaseBegan) != 0) {
+        emit(CombatEventKind::MeleeSwing, st.entity_id, 0, st.pos + Vec3{0.0f, 1.3f, 0.0f},
+             static_cast<uint8_t>(st.attack_kind), 0.0f, {});
     }
     if ((r.bits & martial::kDirReleaseBegan) != 0 &&
         (driver == martial::kDriverSwingCastFencer || driver == martial::kDriverBattleStaff)) {
@@ -314,7 +332,7 @@ void ArenaSim::step_mover_and_combat(int slot) {
     // 10. Input snapshot, driver and aim.
     const ClientInputMsg& in = s.last_input;
     const uint8_t driver =
-        martial::resolve_martial_driver(st, pure_tourney_law, martial::in_tourney_ground(arena, st.pos));
+        martial::resolve_martial_driver(st, pure_tourney_law, martial::in_tourney_ground(arena, combatant_world_pos(st)));
     if (driver == martial::kDriverTourneyClassic) {
         martial::apply_tourney_classic_aim_delta(st, in.yaw, in.pitch, kRegionDt);
     } else {

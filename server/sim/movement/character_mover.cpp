@@ -48,6 +48,11 @@ constexpr float kNoSnapFloor_y = kWalkerNoSnapFloor_y;
 // Credit for a fall or the kill plane lasts this long after a blow, seconds.
 constexpr float kAttackerCredit_s = 3.5f;
 
+// A tracked hand hauls on a ladder only gripping at least this hard, and the
+// left hand only when it moves faster than the dead band (m/s).
+constexpr float kLadderHaulGrip = 0.75f;
+constexpr float kLadderHaulDeadBand_mps = 0.18f;
+
 
 bool is_grounded(const CombatantState& s) { return (cf::status_flags(s) & cf::kStatusGrounded) != 0; }
 uint8_t phase_of_character_mover(const CombatantState& s) { return cf::phase_u8(s); }
@@ -77,14 +82,28 @@ bool near_climbable(ArenaId arena, IslandBiome biome, uint64_t seed, uint8_t flo
     return climbable;
 }
 
+// A headset's hand-over-hand pull on a ladder (m/s up), from the tracked
+// hands' vertical velocities (the second vector of each hand in the input):
+// a gripping left hand moving faster than the dead band hauls, and a gripping
+// right hand takes over whenever it moves faster than that. A hand drawn
+// down climbs up. 0 without tracked hands.
+float ladder_hand_pull(const ClientInputMsg& in) {
+    if (in.hands_present == 0) return 0.0f;
+    float pull = 0.0f;
+    const float left = std::isfinite(in.hand1_dir.y) ? in.hand1_dir.y : 0.0f;
+    const float right = std::isfinite(in.hand2_dir.y) ? in.hand2_dir.y : 0.0f;
+    if (in.hand1_grip >= kLadderHaulGrip && std::fabs(left) > kLadderHaulDeadBand_mps) pull = -left;
+    if (in.hand2_grip >= kLadderHaulGrip && std::fabs(right) > std::fabs(pull)) pull = -right;
+    return pull;
+}
+
 // Step 8: a free body facing a ladder climbs it; true when it did, with the ship whose
 // deck it stepped onto in ship_out (0 none).
 bool climb_ladders(ArenaSim::CombatantSlot& S, float mz, uint16_t buttons, uint16_t stance_before,
                    const std::vector<LadderDef>& ladders, uint64_t& ship_out) {
     CombatantState& st = S.state;
     if (ladders.empty()) return false;
-    // The input record carries no hand velocities, so the hand-over-hand pull is 0.
-    const float pull = 0.0f;
+    const float pull = ladder_hand_pull(S.last_input);
     Vec3 np{};
     Vec3 nv{};
     if (!step_ladder_climb(st, st.pos, st.yaw, mz, static_cast<uint8_t>(buttons & 0xFF), ladders, kRegionDt, np, nv,

@@ -33,6 +33,38 @@ struct AudioDriverForTest {
     }
 };
 
+// A driver that comes up without a playback device (ALSA on a machine with no
+// sound card): the one "[audio]" line names why, SDL's own reason after it.
+// Runs before the other tests here: the line is written once a process.
+TEST(SoundEngineDevice, ADriverWithoutADeviceSaysWhyOnce) {
+    AudioDriverForTest alsa("alsa");
+    audio::AudioState& st = audio::audio_state();
+    {
+        std::lock_guard<std::mutex> hold(st.lock);
+        audio::reset_mixer_for_test(st);
+    }
+    SfxEngine engine;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(engine.init());
+    const std::string said = testing::internal::GetCapturedStderr();
+    bool has_device = false;
+    {
+        std::lock_guard<std::mutex> hold(st.lock);
+        has_device = st.playback_device != 0;
+    }
+    engine.shutdown();
+    {
+        std::lock_guard<std::mutex> hold(st.lock);
+        audio::reset_mixer_for_test(st);
+    }
+    if (has_device) GTEST_SKIP() << "this machine plays sound on ALSA";
+    const bool no_device = said.find("[audio] no playback device: ") != std::string::npos;
+    const bool no_driver = said.find("[audio] no audio driver: ") != std::string::npos;
+    EXPECT_TRUE(no_device || no_driver) << said;
+    EXPECT_NE(said.find("; playing on without sound\n"), std::string::npos) << said;
+    EXPECT_EQ(said.find(": ; "), std::string::npos) << "SDL's reason follows: " << said;
+}
+
 // No playback device (here the driver SDL_AUDIODRIVER names does not exist):
 // the engine still starts, on its silent device, so the mixer keeps time and
 // a voice note's preview ends when its samples do (the support desk's Play

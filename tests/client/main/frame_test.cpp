@@ -9,6 +9,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <limits>
+#include <vector>
 
 namespace tw {
 namespace {
@@ -366,6 +367,60 @@ TEST(InputPhase, TheStewardViewsEdgePanWaitsForTheMarquee) {
         step_steward_view(a, 0.5);
         EXPECT_EQ(a.steward_focus.x < -0.01f, !dragging) << (dragging ? "dragging" : "not dragging");
         EXPECT_TRUE(a.steward_view);
+    }
+}
+
+// The steward view holds only over an island the snapshot carries: the guild
+// fortress or a personal island, held, with its island block; anywhere else
+// it is let go.
+TEST(InputPhase, TheStewardViewHoldsOnlyOverAHeldIsland) {
+    struct Case {
+        ArenaId arena;
+        bool held;
+        uint8_t island;
+        bool stays;
+    };
+    const Case cases[] = {{ArenaId::GuildFortress, true, 1, true},  {ArenaId::PersonalIsland, true, 1, true},
+                          {ArenaId::GraveyardHub, true, 1, false},  {ArenaId::PersonalIsland, false, 1, false},
+                          {ArenaId::PersonalIsland, true, 0, false}};
+    for (const Case& c : cases) {
+        ClientApp a;
+        a.session.welcomed = true;
+        a.session.tuning.arena = c.arena;
+        ASSERT_EQ(session_current_arena(a.session), c.arena);
+        a.session.current.held = c.held;
+        a.session.current.snapshot.has_personal_island = c.island;
+        a.steward_view = true;
+        step_steward_view(a, 0.1);
+        EXPECT_EQ(a.steward_view, c.stays) << static_cast<int>(c.arena) << " held " << c.held << " island "
+                                           << static_cast<int>(c.island);
+    }
+}
+
+// The move keys pan the steward view along the ground: forward is -z, right
+// is +x, and opposite keys held together cancel.
+TEST(InputPhase, TheStewardViewsMoveKeysPanIt) {
+    struct Case {
+        std::vector<input::GameActionId> held;
+        int sx, sz;  // the expected sign of the focus's move
+    };
+    using G = input::GameActionId;
+    const Case cases[] = {{{G::MoveForward}, 0, -1}, {{G::MoveBack}, 0, 1},  {{G::MoveRight}, 1, 0},
+                          {{G::MoveLeft}, -1, 0},    {{G::MoveForward, G::MoveBack}, 0, 0}};
+    for (const Case& c : cases) {
+        ClientApp a;
+        a.session.welcomed = true;
+        a.session.tuning.arena = ArenaId::GuildFortress;
+        a.session.current.held = true;
+        a.session.current.snapshot.has_personal_island = 1;
+        a.steward_view = true;
+        a.steward_focus = {0.0f, 0.0f, 0.0f};
+        a.steward.marquee.active = true;  // the window's edges leave the view alone
+        for (const G id : c.held) a.held_input.set_chord(a.keymap.of(id).primary, true);
+        step_steward_view(a, 0.5);
+        const auto sign = [](float v) { return v > 0.01f ? 1 : (v < -0.01f ? -1 : 0); };
+        EXPECT_EQ(sign(a.steward_focus.x), c.sx) << static_cast<int>(c.held.front());
+        EXPECT_EQ(sign(a.steward_focus.z), c.sz) << static_cast<int>(c.held.front());
     }
 }
 

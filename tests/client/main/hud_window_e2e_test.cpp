@@ -276,6 +276,52 @@ double hw_field(const std::string& line, const std::string& key) {
 // a staged sync (no partner joins this run): the Crypt Maul offered, the
 // partner's Zweihander, a reagent in the inspect preview, settling into the
 // unbanked intake; last the SETTINGS tab, the tome's fifth.
+// The tome's CHARACTER tab on safe ground: a click on the first custom class
+// of the strip shifts into it at once (fully dressed), the wait lets the
+// snapshots after the shift arrive, the pointer moves off the strip (no
+// tooltip over the band), then the picture.
+constexpr const char* kClassShiftTomeScript =
+    "10:click;30:key:I;40:await:standing;60:mouse:42,143;62:mouse_down;64:mouse_up;70:wait;100:wait;110:mouse:1200,790;"
+    "130:screenshot;132:quit";
+// The red of the "[ HALF-DRESSED! ... ]" button the tab draws under the
+// class strip when the snapshot's class runtime flag says a shift was cut
+// short.
+bool hw_half_dressed_red(const uint8_t* p) {
+    return std::abs(p[0] - 225) < 20 && std::abs(p[1] - 45) < 20 && std::abs(p[2] - 57) < 20;
+}
+
+// A warrior who shifted into a class in full shows no half-dressed button:
+// the class being active is not a shift cut short.
+TEST(ClientHudWindow, AClassPutOnAtOnceShowsNoHalfDressedButton) {
+    if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
+    const fs::path home = test::fresh_client_home("tw_client_shift_");
+    test::RunningServer srv;
+    ASSERT_TRUE(srv.start(TW_SERVER_BIN)) << srv.child.out();
+    const std::string shot = (home / "shift.png").string();
+    const test::RunResult r = test::run_client(
+        {"--host", "127.0.0.1", "--port", std::to_string(srv.port), "--exit-after-frames", "3000", "--target-fps", "60",
+         "--no-world", "--screenshot", shot},
+        {{"TW_INPUT_SCRIPT", kClassShiftTomeScript}}, home);
+    test::PngImage img;
+    std::string why;
+    const bool read = test::read_stored_png(test::read_whole_file((home / "shift_1.png").string()), img, why);
+    std::error_code ec;
+    fs::create_directories(TW_WORLD_SHOTS_DIR, ec);
+    fs::copy_file(home / "shift_1.png", fs::path(TW_WORLD_SHOTS_DIR) / "tome_class_put_on.png",
+                  fs::copy_options::overwrite_existing, ec);
+    fs::remove_all(home);
+    ASSERT_FALSE(r.timed_out);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    ASSERT_TRUE(read) << why;
+    EXPECT_EQ(img.width, 1360);
+    // The full-width button's band under the class strip, in the left and the
+    // right column (the middle one has red filter tabs of its own there).
+    EXPECT_LT(test::count_pixels(img, 24, 192, 440, 226, hw_half_dressed_red), 100)
+        << "no half-dressed button under the class strip (left)";
+    EXPECT_LT(test::count_pixels(img, 960, 192, 1336, 226, hw_half_dressed_red), 100)
+        << "no half-dressed button under the class strip (right)";
+}
+
 constexpr const char* kSupportThenWindowsScript =
     "10:click;30:key:F8;40:mouse:440,273;42:mouse_down;44:mouse_up;46:mouse:640,420;48:mouse_down;50:mouse_up;"
     "52:text:The crypt door clips my sword;100:mouse:440,294;102:mouse_down;104:mouse_up;106:wait;"

@@ -1,5 +1,7 @@
 #include "client/mesh/characters/action_rigging.h"
 
+#include <cmath>
+
 #include "mesh_test_support.h"
 
 #include <gtest/gtest.h>
@@ -200,6 +202,18 @@ TEST(ActionRope, TimberBracesAreFiveSidedAndTheCoalGlows) {
     const std::vector<GpuVertex> coal = with_material(land, 1.0f);
     ASSERT_EQ(coal.size(), mesh_test::kBoxVerts);
     for (const GpuVertex& v : coal) EXPECT_EQ(length_sq(mesh_test::normal_of(v)), 0.0f);
+    // The coal's orange flickers with the rope's own phase: k = 0.82 + 0.18 sin(7.5 t + id).
+    r.id = 3;
+    const float t = 0.2f;
+    const float k = 0.82f + 0.18f * std::sin(7.5f * t + 3.0f);
+    MeshBatch lit;
+    add_action_rope(lit, r, {}, t, ArenaId::TempleCourtyard, 0.0f);
+    const std::vector<GpuVertex> glow = with_material(lit, 1.0f);
+    ASSERT_FALSE(glow.empty());
+    const Vec3 c = mesh_test::colour_of(glow.front());
+    EXPECT_NEAR(c.x, 1.0f * k, 1e-4f);
+    EXPECT_NEAR(c.y, 0.48f * k, 1e-4f);
+    EXPECT_NEAR(c.z, 0.14f * k, 1e-4f);
 }
 
 }  // namespace

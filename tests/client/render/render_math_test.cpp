@@ -181,6 +181,47 @@ TEST(RenderPipelineTable, MultisampledPipelinesOnlyAboveOneSample) {
     EXPECT_EQ(msaa, 11);
 }
 
+// The inspector's hardware cull reaches both lit families: the plain
+// vertices and the instanced kits, bones, pavers and underwater life.
+TEST(RenderPipelineTable, TheCullOverrideChoosesBothLitFamilies) {
+    struct Case {
+        uint8_t cull;
+        bool instanced;
+        PipelineId one, msaa;
+    };
+    using P = PipelineId;
+    const Case cases[] = {{0, false, P::SceneLit1x, P::SceneLitMsaa},
+                          {1, false, P::SceneLit1xCullBack, P::SceneLitMsaaCullBack},
+                          {2, false, P::SceneLit1xCullFront, P::SceneLitMsaaCullFront},
+                          {0, true, P::InstSceneLit1x, P::InstSceneLitMsaa},
+                          {1, true, P::InstSceneLit1xCullBack, P::InstSceneLitMsaaCullBack},
+                          {2, true, P::InstSceneLit1xCullFront, P::InstSceneLitMsaaCullFront},
+                          {9, true, P::InstSceneLit1xCullFront, P::InstSceneLitMsaaCullFront}};
+    for (const Case& c : cases) {
+        const LitPipelinePair got = scene_lit_pipelines(c.cull, c.instanced);
+        EXPECT_EQ(got.one, c.one) << int(c.cull) << " instanced " << c.instanced;
+        EXPECT_EQ(got.msaa, c.msaa) << int(c.cull) << " instanced " << c.instanced;
+    }
+}
+
+// The bloom strength of the composite: the one-view composite needs the
+// bloom layer as well as the tier's bloom (strength 0 with the layer off,
+// even at Ultra); a stereo frame's halves follow the tier alone.
+TEST(RenderPipelineTable, TheCompositesBloomStrength) {
+    const uint32_t all = render_diag::kAllRenderLayers, no_bloom = all & ~render_diag::kLayerBloom;
+    struct Case {
+        int tier;
+        uint32_t mask;
+        bool stereo;
+        float strength;
+    };
+    const Case cases[] = {{3, all, false, 0.62f},     {2, all, false, 0.45f},      {3, no_bloom, false, 0.0f},
+                          {3, no_bloom, true, 0.62f}, {1, no_bloom, true, 0.45f}, {0, all, false, 0.0f}};
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(composite_bloom_strength(pass_tier_for(c.tier), c.mask, c.stereo), c.strength)
+            << c.tier << " mask " << c.mask << " stereo " << c.stereo;
+}
+
 TEST(RenderPipelineTable, TierSwitchesAndRainStreaks) {
     EXPECT_EQ(rain_streaks_for_tier(0), 0);
     EXPECT_EQ(rain_streaks_for_tier(1), 750);

@@ -140,7 +140,7 @@ TEST_F(BackedHub, ALoadoutPickedInThePersonalCryptIsSyncedOnTheNextInput) {
         h.drain_sync_events(true);
         ArenaSim* region = h.region_sim(s.region_id);
         ASSERT_NE(region, nullptr);
-        const uint8_t picked = s.current_loadout == 3 ? 2 : 3;
+        const uint8_t picked = s.synced_loadout == 3 ? 2 : 3;
         ASSERT_TRUE(region->apply_authoritative_build(1, picked, nullptr)) << c.name;
         ClientInputMsg in{};
         h.apply_player_input(1, in);
@@ -151,7 +151,7 @@ TEST_F(BackedHub, ALoadoutPickedInThePersonalCryptIsSyncedOnTheNextInput) {
         EXPECT_EQ(ev[0].idempotency_key.rfind("loadout:w-1:", 0), 0u) << ev[0].idempotency_key;
         EXPECT_EQ(ev[0].equipped_loadout, picked);
         EXPECT_EQ(s.loadout, picked);
-        EXPECT_EQ(s.current_loadout, picked);
+        EXPECT_EQ(s.synced_loadout, picked);
     }
 }
 

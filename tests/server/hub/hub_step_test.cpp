@@ -131,7 +131,7 @@ TEST(SessionUpkeep, DeferredBuildWaitsWhileBusyAndAppliesWhenIdle) {
     EXPECT_FALSE(s.deferred_build_pending);
     EXPECT_TRUE(s.build_applied);
     EXPECT_EQ(s.loadout, 3);
-    EXPECT_EQ(s.current_loadout, 3);
+    EXPECT_EQ(s.synced_loadout, 3);
     EXPECT_EQ(slot->authoritative_build_applied, 1);
 }
 
@@ -154,11 +154,11 @@ TEST(SessionUpkeep, DeferredBuildAppliedLaterIsTheSessionsSyncedBuild) {
     slot->state.phase = static_cast<CombatPhase>(sf::kPhaseWindup);
     hub.step(1);
     ASSERT_TRUE(s.deferred_build_pending);
-    ASSERT_EQ(s.current_loadout, 1) << "nothing is synced while the build waits";
+    ASSERT_EQ(s.synced_loadout, 1) << "nothing is synced while the build waits";
     slot->state.phase = static_cast<CombatPhase>(sf::kPhaseIdle);
     hub.step(1);
     ASSERT_TRUE(s.build_applied);
-    EXPECT_EQ(s.current_loadout, 2);
+    EXPECT_EQ(s.synced_loadout, 2);
     EXPECT_TRUE(s.custom_build);
 }
 

@@ -67,7 +67,7 @@ TEST(PlayerSession, Defaults) {
     EXPECT_EQ(s.mesh_epoch, 1u);
     EXPECT_EQ(s.display_name, "Argonaut");
     EXPECT_EQ(s.loadout, 1);
-    EXPECT_EQ(s.current_loadout, 1);
+    EXPECT_EQ(s.synced_loadout, 1);
     EXPECT_EQ(s.deferred_loadout, 1);
     EXPECT_EQ(s.guild_rank, 2);
     EXPECT_EQ(s.outlaw_cleared_at, -1.0);

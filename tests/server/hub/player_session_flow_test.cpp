@@ -123,20 +123,20 @@ TEST(PlayerJoin, StarterStandsNameEveryPieceTheyWear) {
 TEST(PlayerIdentity, TheLoadoutInUseFollowsTheJoinAndTheFirstHello) {
     RegionManager hub(0);
     hub.add_player(1, 4, nullptr, true);
-    EXPECT_EQ(hub.sessions.at(1).current_loadout, 4);
+    EXPECT_EQ(hub.sessions.at(1).synced_loadout, 4);
     EXPECT_FALSE(hub.sessions.at(1).custom_build);
-    hub.sessions.at(1).current_loadout = kLoadoutCount;
+    hub.sessions.at(1).synced_loadout = kLoadoutCount;
     ClientHelloMsg h = hello("");
     h.loadout = 3;
     hub.update_player_identity(1, h);
     EXPECT_EQ(hub.sessions.at(1).loadout, 3);
-    EXPECT_EQ(hub.sessions.at(1).current_loadout, 3);
+    EXPECT_EQ(hub.sessions.at(1).synced_loadout, 3);
     // A later hello keeps both, but still repairs a loadout in use of none.
-    hub.sessions.at(1).current_loadout = kLoadoutCount;
+    hub.sessions.at(1).synced_loadout = kLoadoutCount;
     h.loadout = 0;
     hub.update_player_identity(1, h);
     EXPECT_EQ(hub.sessions.at(1).loadout, 3);
-    EXPECT_EQ(hub.sessions.at(1).current_loadout, 3);
+    EXPECT_EQ(hub.sessions.at(1).synced_loadout, 3);
 }
 
 TEST(PlayerJoin, FieldSackAndCrestRules) {

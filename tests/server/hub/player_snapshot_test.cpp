@@ -77,6 +77,27 @@ TEST_F(SnapshotFixture, ClassBlockOnEveryThirtiethTickPlusThreeResends) {
     EXPECT_TRUE(without.custom_classes.empty());
 }
 
+TEST_F(SnapshotFixture, ClassRuntimeFlagIsTheHalfDressedShiftNotTheActiveClass) {
+    const uint64_t pid = 1;
+    ArenaSim::CombatantSlot* found = nullptr;
+    for (ArenaSim::CombatantSlot& c : home->slots) {
+        if (c.active == 1 && c.state.player_id == pid) found = &c;
+    }
+    ASSERT_NE(found, nullptr);
+    ArenaSim::CombatantSlot& slot = *found;
+    slot.custom_class_active = 1;  // fighting in a class, dressed in full
+    slot.class_shift_aborted = 0;
+    slot.broken_armor_slots = 0x05;
+    slot.class_shift_cooldown_s = 0.0f;
+    WorldSnapshotMsg m = at_tick(7);
+    EXPECT_EQ(m.class_runtime_bits & 1u, 0u) << "a dressed warrior shows no half-dressed button";
+    EXPECT_EQ(m.class_runtime_bits >> 1, 0x05);
+    home->import_player_class_runtime(pid, 0x05, true, 4.25f, true);
+    m = at_tick(7);
+    EXPECT_EQ(m.class_runtime_bits & 1u, 1u) << "an aborted shift left the warrior half-dressed";
+    EXPECT_EQ(m.class_runtime_tenths, 43);
+}
+
 TEST_F(SnapshotFixture, CorpseMarkersNeedCap17AndAreNearestFirstAtMostEight) {
     for (uint32_t id = 20; id >= 11; --id) add_container(id, static_cast<float>(id % 5), 5);
     add_container(30, 0.5f, 0);        // no gold and no open slot: not shown

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "server/sim/world/destructible_buildings.h"
+#include "shared/protocol/ship_fields.h"
 #include "shared/scene/sea_islands.h"
 
 namespace tw {
@@ -439,7 +440,9 @@ TEST(RegionMakers, CoastalIslandsAndCentres) {
     ASSERT_EQ(wind.ships.size(), 2u);
     EXPECT_EQ(wind.ships[0].net.hull_class, 1);
     EXPECT_EQ(wind.ships[1].net.pos.z, island_biome_config(IslandBiome::Wind).trail_end_z + 16.5f);
-    EXPECT_EQ(wind.ships[0].state_flags & 0x09, 0x09);
+    // Both guard ships ride anchored in safe water, as the harbour's ships do.
+    for (const ArenaSim::ShipSlot& ship : wind.ships)
+        EXPECT_EQ(ship.net.flags & (shipf::kFlagProtected | shipf::kFlagAnchored), shipf::kFlagProtected | shipf::kFlagAnchored);
     EXPECT_EQ(&hub.ensure_sea_ring_island_region(7), &wind);  // ring 7 is island 1
     ArenaSim& ring4 = hub.ensure_sea_ring_island_region(4);
     EXPECT_EQ(&ring4, hub.region_sim(300020));
@@ -471,8 +474,11 @@ TEST(RegionMakers, GuildFortressDeed) {
     deed.landmass_id = "lm-9";
     deed.starter_mine_iron_remaining = 40;
     deed.dungeon_cleared_stratum = 2;
+    deed.owner_key = 4411;
     hub.deeded_landmasses.push_back(deed);
     const ArenaSim& fort = hub.ensure_deeded_landmass_region(611206);
+    // The deed's holder owns the fortress island (its builds, vault and traps).
+    EXPECT_EQ(fort.personal_island.owner_id, 4411u);
     EXPECT_EQ(fort.arena, ArenaId::GuildFortress);
     EXPECT_EQ(fort.procgen_desc, (ProcgenDesc{5, 4, 0, 0, 0, 0xF0270001ull}));
     EXPECT_EQ(fort.personal_island.name, "Ossuary Bastion");
@@ -539,6 +545,7 @@ TEST(RegionMakers, HomesteadDeeds) {
     EXPECT_EQ(island.owner_warrior_key, "wk-772");
     EXPECT_EQ(island.landmass_id, "lm-1");
     EXPECT_EQ(island.personal_island.owner_id, 772u);
+    EXPECT_TRUE(island.identity_known);
 
     RegionManager::DeededLandmassEntry wild;
     wild.region_id = 623064;
@@ -548,6 +555,8 @@ TEST(RegionMakers, HomesteadDeeds) {
     EXPECT_EQ(w.procgen_desc, (ProcgenDesc{6, 2, 0, 0, 0, 0x7E810001ull}));
     EXPECT_EQ(w.personal_island.name, "Saltmarsh");
     EXPECT_EQ(w.island_obstacles.size(), 12u) << "the wild ecology's trees";
+    // A deed names its landmass even without a holder: the island's identity is known.
+    EXPECT_TRUE(w.identity_known);
 
     const ArenaSim& bare = hub.ensure_deeded_landmass_region(640001);
     EXPECT_EQ(bare.arena, ArenaId::PersonalIsland);

@@ -5,10 +5,15 @@
 
 #include <cmath>
 
+#include "server/hub/economy/crews.h"
+#include "server/hub/travel/dungeon_throat.h"
 #include "server/hub/travel/region_manager.h"
 #include "server/hub/travel/region_ids.h"
 #include "server/sim/naval/sea_docks.h"
+#include "server/sim/world/doors_lifts.h"
+#include "shared/protocol/equipment_messages.h"
 #include "shared/scene/sea_islands.h"
+#include "shared/world/graveyard_cavern.h"
 
 namespace tw {
 namespace {
@@ -83,6 +88,95 @@ TEST(SessionWalk, DeathInADungeonReturnsHomeAndTheDepthIsReclaimed) {
     const std::vector<RegionTransfer> t = f.hub.drain_transfers();
     ASSERT_EQ(t.size(), 1u);
     EXPECT_EQ(t[0].to_region, kHubRegionId);
+}
+
+// A death in a run tells the backend of the named hires it booked, never of
+// a companion hired on the spot, whatever id that companion carries.
+TEST(SessionWalk, DeathReportsOnlyBookedMercenaries) {
+    WalkFixture f;
+    f.hub.vesk_sync_enabled = true;
+    f.s(kA).vesk_backed = true;
+    f.s(kA).warrior_key = "wk-ash";
+    const uint64_t depth = f.start_depth_run(kA, 1);
+    ArenaSim& region = *f.hub.region_sim(depth);
+    ASSERT_NE(region.hire_mercenary(kA, static_cast<uint8_t>(MercenaryClass::Companion), 0, nullptr, 0, 0, "c-comp", nullptr), 0u);
+    ASSERT_NE(region.hire_mercenary(kA, static_cast<uint8_t>(MercenaryClass::NamedHire), 0, nullptr, 0, 0, "c-named", nullptr), 0u);
+    f.hub.drain_merc_lifecycle_requests();
+    f.fall_and_give_up(kA);
+    f.hub.step(0);
+    std::vector<std::string> told;
+    for (const auto& r : f.hub.drain_merc_lifecycle_requests()) {
+        if (r.boss_wiped) told.push_back(r.contract_id);
+    }
+    EXPECT_EQ(told, std::vector<std::string>{"c-named"});
+}
+
+// The Pirate's Cove cave takes a player 8.5 m or more down its throat and no
+// more than 2.5 m from the throat's centre line: a step past that wall, or
+// short of that depth, stays in the hub.
+TEST(SessionWalk, PiratesCoveCaveAdmitsWithinTheThroatsWidth) {
+    const struct { const char* name; float depth, across; bool enters; } cases[] = {
+        {"on the centre line", 10.0f, 0.0f, true},
+        {"just inside the wall", 10.0f, 2.45f, true},
+        {"just inside the other wall", 10.0f, -2.45f, true},
+        {"just past the wall", 10.0f, 2.56f, false},
+        {"just past the other wall", 10.0f, -2.56f, false},
+        {"short of the entry depth", 8.3f, 0.0f, false},
+        {"at the entry depth", 8.6f, 0.0f, true},
+    };
+    for (const auto& c : cases) {
+        const float u = c.depth - 6.0f;  // along the second leg
+        const Vec3 at{kPiratesCoveCaveMouthPos.x + u * kLegBx - c.across * kLegBz, kPiratesCoveCaveMouthPos.y + 1.0f,
+                      kPiratesCoveCaveMouthPos.z - 6.0f + u * kLegBz + c.across * kLegBx};
+        float along = 0.0f;
+        Vec3 offset{};
+        EXPECT_EQ(pirates_cove_cave_entered(at, along, offset), c.enters) << c.name;
+        if (c.enters) EXPECT_NEAR(along, c.depth, 1e-3f) << c.name;
+    }
+    // And through the hub's own step: a player down the cave starts a megadungeon run.
+    WalkFixture f;
+    const Vec3 at{kPiratesCoveCaveMouthPos.x + 4.0f * kLegBx, 0.0f, kPiratesCoveCaveMouthPos.z - 6.0f + 4.0f * kLegBz};
+    const float floor =
+        f.hub.region_sim(kHubRegionId)->eval_support_floor_y(at.x, kPiratesCoveCaveMouthPos.y + 2.0f, at.z);
+    f.combatant(kA).pos = Vec3{at.x, floor + 0.05f, at.z};
+    f.combatant(kA).vel = Vec3{};
+    f.hub.step(0);
+    EXPECT_NE(f.s(kA).region_id, kHubRegionId);
+    EXPECT_EQ(f.s(kA).satchel.megadungeon, 1);
+}
+
+// A player going down the cove cave joins the crew mate whose depth it is
+// taken to, and takes that mate's depth: not the depth of an earlier mate
+// whose own way down led nowhere this tick.
+TEST(SessionWalk, CoveCaveJoinsTheMateWhoseDepthItEnters) {
+    WalkFixture f;
+    constexpr uint64_t kC = 13;
+    f.hub.add_player(kC, 1, "Cedar", false);
+    f.hub.step(0);
+    f.hub.drain_transfers();
+    const uint64_t depth3 = f.start_depth_run(kC, 3);
+    // Birch is on a run from the hub at depth 5 but still stands in the hub,
+    // with no move queued: it leads nowhere.
+    RegionManager::DungeonSatchel waiting = f.s(kC).satchel;
+    waiting.depth = waiting.entry_depth = 5;
+    waiting.chamber = 4;
+    f.s(kB).satchel = waiting;
+    hub::CrewGroup crew;
+    crew.id = 7;
+    crew.leader = kA;
+    crew.members = {kA, kB, kC};
+    f.hub.crews[7] = crew;
+    for (uint64_t p : {kA, kB, kC}) f.hub.player_crews[p] = 7;
+    const Vec3 at{kPiratesCoveCaveMouthPos.x + 4.0f * kLegBx, 0.0f, kPiratesCoveCaveMouthPos.z - 6.0f + 4.0f * kLegBz};
+    const float floor =
+        f.hub.region_sim(kHubRegionId)->eval_support_floor_y(at.x, kPiratesCoveCaveMouthPos.y + 2.0f, at.z);
+    f.combatant(kA).pos = Vec3{at.x, floor + 0.05f, at.z};
+    f.combatant(kA).vel = Vec3{};
+    f.hub.step(0);
+    ASSERT_EQ(f.s(kA).region_id, depth3);
+    EXPECT_EQ(f.s(kA).satchel.depth, 3);
+    EXPECT_EQ(f.s(kA).satchel.entry_depth, 3);
+    EXPECT_EQ(f.s(kA).satchel.chamber, 3);
 }
 
 // A return that cannot happen (the return region is full) leaves the player
@@ -239,6 +333,27 @@ TEST(SessionWalk, CryptLiftTakesTheAskerAndTheBoxAfterNinetySixTicks) {
     }
     EXPECT_EQ(ticks, 96);
     EXPECT_EQ(f.s(kA).region_id, kHubRegionId);
+}
+
+// The lift's setting off is told where the lift's box stands, at the height
+// of its centre, so the client sounds it from the box.
+TEST(SessionWalk, CryptLiftCallIsToldAtTheLiftCentre) {
+    WalkFixture f;
+    f.hub.drain_events();
+    f.combatant(kA).pos = Vec3{-72.0f, 31.0f, -9.5f};
+    f.calm(kA);
+    f.s(kA).interact_latch = true;
+    f.hub.step(0);
+    int told = 0;
+    for (const RegionEvent& e : f.hub.drain_events()) {
+        if (e.event.text != "Mausoleum Crypt Lift Descending...") continue;
+        ++told;
+        EXPECT_EQ(e.region_id, kHubRegionId);
+        EXPECT_EQ(e.event.pos.x, kMausoleumLiftCenter.x);
+        EXPECT_EQ(e.event.pos.y, kMausoleumLiftCenter.y);
+        EXPECT_EQ(e.event.pos.z, -9.5f);
+    }
+    EXPECT_EQ(told, 1);
 }
 
 // With two askers each rides into its own crypt; one who only stands on the

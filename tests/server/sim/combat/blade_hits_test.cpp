@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "server/sim/region_test_support.h"
 #include "server/sim/core/arena_sim.h"
@@ -13,6 +14,7 @@
 #include "server/sim/core/slot_fields.h"
 #include "shared/character/ladders_mounts.h"
 #include "shared/character/mount_rig.h"
+#include "shared/character/walker_world.h"
 #include "shared/character/weapons.h"
 #include "shared/martial/martial_driver.h"
 #include "shared/protocol/ship_fields.h"
@@ -281,6 +283,38 @@ TEST(BoneHit, DamageByBoneAndPlate) {
     }
 }
 
+// The ward is judged where the victim stands when struck; a bowman's draw
+// counter shares the byte the mover leaves the ward answer in, and a drawn
+// bow is no ward.
+TEST(BoneHit, TheWardIsWhereTheVictimStandsNotTheDrawCounter) {
+    struct Case { const char* name; WeaponKind weapon; bool ward_here; uint8_t draw; float damage; bool plate_off; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"sword on plate, a half-drawn bow", 0, false, 120, 32.0f * 0.65f, false},
+             {"maul on plate, a half-drawn bow", 2, false, 120, 54.0f * 1.15f, true},
+             {"maul on plate in a ward, bow at rest", 2, true, 0, 54.0f * 0.65f * 0.65f, false},
+         }) {
+        SCOPED_TRACE(c.name);
+        Duelists d(c.weapon);
+        d.v->state.main_weapon = kWeaponSkirmishShortbow;
+        d.v->state.bone_armor[1] = 2;
+        d.v->state.draw_level = c.draw;
+        d.v->state.hp = 500.0f;
+        d.v->max_hp = 500.0f;
+        if (c.ward_here) {
+            ArenaSim::TempBarrierSlot ward;
+            ward.net.variant = kBarrierWardSigil;
+            ward.net.kind = 1;
+            ward.net.pos = d.v->state.pos;
+            ward.net.half_extents = Vec3{3, 1, 3};
+            ward.ttl_s = 10.0f;
+            d.sim->barriers.push_back(ward);
+        }
+        ASSERT_FALSE(d.strike(1, kFullSpeed));
+        EXPECT_NEAR(500.0f - d.v->state.hp, c.damage, 1e-2f);
+        EXPECT_EQ(d.v->state.bone_armor[1] == 0, c.plate_off);
+    }
+}
+
 TEST(BoneHit, IntegrityAndPushFollowTheDamage) {
     Duelists d;
     ASSERT_FALSE(d.strike(1, kFullSpeed));
@@ -418,6 +452,95 @@ TEST(BoneHit, ParryHoldsAndStunsTheAttacker) {
     EXPECT_EQ(d.count_events(3), 1);
 }
 
+// A guard costs stamina by the blow's weapon (a bow in hand pays at least 80),
+// a flail wraps round a guard held long enough, and a spent guard breaks and
+// throws the guarding weapon.
+TEST(BoneHit, GuardCostsWrapsAndBreaks) {
+    struct Case {
+        const char* name; WeaponKind weapon; WeaponKind guard_weapon; float guard_time_s; float stamina;
+        float stamina_after; float hp_lost; uint8_t victim_phase; uint8_t event;
+    };
+    const float flail = weapon_row(kWeaponMorningStarFlail).slash_damage;
+    for (const Case& c : std::initializer_list<Case>{
+             {"a sword parry pays 0.65 of 18", 0, 0, 0.2f, 100.0f, 100.0f - 18.0f * 0.65f, 0.0f, combat_phase::kReady, 3},
+             {"a parry with a bow pays 80", 0, kWeaponSkirmishShortbow, 0.2f, 100.0f, 20.0f, 0.0f, combat_phase::kReady, 3},
+             {"a flail wraps a parry held 0.2 s", kWeaponMorningStarFlail, 0, 0.2f, 100.0f, 86.0f, flail * 0.55f,
+              combat_phase::kFlinched, 86},
+             {"a parry held 0.1 s stops the flail", kWeaponMorningStarFlail, 0, 0.1f, 100.0f,
+              100.0f - weapon_row(kWeaponMorningStarFlail).guard_stamina * 0.65f, 0.0f, combat_phase::kReady, 3},
+             {"a spent parry breaks", 0, 0, 0.2f, 5.0f, 30.0f, 0.0f, combat_phase::kFlinched, 7},
+         }) {
+        SCOPED_TRACE(c.name);
+        Duelists d(c.weapon);
+        d.a->state.martial_flags = 0;
+        d.v->state.main_weapon = c.guard_weapon;
+        cf::enter_phase(d.v->state, combat_phase::kParryActive, 0.4f);
+        d.v->state.phase_timer = c.guard_time_s;
+        d.v->state.stamina = c.stamina;
+        const size_t props = d.sim->loose_props.size();
+        d.strike(1, kFullSpeed);
+        EXPECT_NEAR(d.v->state.stamina, c.stamina_after, 1e-3f);
+        EXPECT_NEAR(100.0f - d.v->state.hp, c.hp_lost, 1e-3f);
+        EXPECT_EQ(sf::phase(d.v->state), c.victim_phase);
+        EXPECT_EQ(d.count_events(c.event), 1);
+        const bool held = c.event == 3;
+        EXPECT_EQ(sf::phase(d.a->state), held || c.event == 7 ? combat_phase::kParryStunned : combat_phase::kRelease);
+        EXPECT_EQ((d.v->state.flags & (1u << 2)) != 0, held) << "a held guard readies a riposte";
+        if (c.event == 7) {
+            EXPECT_FLOAT_EQ(d.v->state.phase_duration, 0.6f);
+            EXPECT_NE(d.v->state.flags & cf::kStatusEmptyHanded, 0);
+            ASSERT_EQ(d.sim->loose_props.size(), props + 1);
+            EXPECT_EQ(d.sim->loose_props.back().net.kind, 4) << "an arming sword flies loose";
+            EXPECT_EQ(d.sim->loose_props.back().net.half_extents, (Vec3{0.05f, 0.45f, 0.05f}));
+        }
+    }
+}
+
+// The new player's sparring bout: early blows cannot take the Risen
+// Ferryman below a quarter, the fourth ends the bout and fells him, and his
+// own blows are capped at 4.
+TEST(BoneHit, TheFerrymansBoutByStageAndCount) {
+    struct Case {
+        const char* name; uint8_t stage; uint8_t hits_before; float ferryman_hp; uint8_t stage_after; float hp_after;
+        int stage_events; uint8_t event_byte;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"stage 2, his first blow taken", 2, 0, 100.0f, 3, 68.0f, 1, 3},
+             {"stage 3 cannot take him below 25", 3, 0, 30.0f, 3, 25.0f, 0, 0},
+             {"stage 1, his fourth blow ends the bout", 1, 3, 100.0f, 5, 0.0f, 1, 5},
+             {"stage 4 ends it at once", 4, 0, 100.0f, 5, 68.0f, 1, 5},
+             {"no bout: a plain blow", 0, 0, 100.0f, 0, 68.0f, 0, 0},
+         }) {
+        SCOPED_TRACE(c.name);
+        Duelists d;
+        std::snprintf(d.v->state.name, sizeof d.v->state.name, "Risen Ferryman");
+        d.v->state.flags |= cf::kStatusBot;
+        d.v->state.hp = c.ferryman_hp;
+        d.v->ferryman_hits = c.hits_before;
+        sf::first_rise_stage(d.a->state) = c.stage;
+        ASSERT_FALSE(d.strike(1, kFullSpeed));
+        EXPECT_EQ(d.v->ferryman_hits, c.hits_before + 1);
+        EXPECT_EQ(sf::first_rise_stage(d.a->state), c.stage_after);
+        EXPECT_NEAR(d.v->state.hp, c.hp_after, 1e-3f);
+        int stage_events = 0;
+        for (const CombatEventMsg& e : d.sim->events) {
+            if (e.kind != CombatEventKind::Knockback) continue;
+            ++stage_events;
+            EXPECT_EQ(e.detail, c.event_byte);
+            EXPECT_EQ(e.target_id, c.event_byte == 5 ? 0u : d.v->state.entity_id);
+        }
+        EXPECT_EQ(stage_events, c.stage_events);
+        if (c.hp_after > 0.0f) { EXPECT_NEAR(d.v->state.vel.z, -1.6f, 1e-4f) << "he is barely pushed"; }
+    }
+    // His own blows: capped at 4 and never below a quarter.
+    Duelists d;
+    std::snprintf(d.a->state.name, sizeof d.a->state.name, "Risen Ferryman");
+    d.a->state.flags |= cf::kStatusBot;
+    d.v->state.hp = 27.0f;
+    ASSERT_FALSE(d.strike(1, kFullSpeed));
+    EXPECT_NEAR(d.v->state.hp, 25.0f, 1e-4f);
+}
+
 // ---- severing ----
 
 TEST(Severing, OnlyNewBonesFlyOff) {
@@ -429,6 +552,49 @@ TEST(Severing, OnlyNewBonesFlyOff) {
     d.sim->sever_bones(1, 0x000C, Vec3{0, 0, -1}, 8.5f, d.sim->poses[1]);
     EXPECT_EQ(d.count_events(8), 2) << "only the skull";
     EXPECT_EQ(d.v->state.armor_condition[2], 0);
+}
+
+// A blazing skull struck off burns on as a prop for 18-45 s, longer with oil;
+// a human's head does not, and an unlit skull does not.
+TEST(Severing, AStruckOffSkullBurnsOnByItsFireAndOil) {
+    struct Case { const char* name; uint8_t lineage; float blazing_s; uint8_t oil; float burn_s; bool spent; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"a short flame burns at least 18 s", 0, 5.0f, 0, 18.0f, true},
+             {"a long flame keeps its time", 0, 30.0f, 0, 30.0f, true},
+             {"full oil: 180 s held to 45", 0, 5.0f, 127, 45.0f, true},
+             {"unlit: oil alone does not light it", 0, 0.0f, 127, 0.0f, false},
+             {"a human's head does not burn on", 1, 5.0f, 0, 0.0f, false},
+         }) {
+        SCOPED_TRACE(c.name);
+        Duelists d;
+        sf::lineage(d.v->state) = c.lineage;
+        d.v->blazing_skull_s = c.blazing_s;
+        sf::blazing_skull(d.v->state) = c.oil;
+        d.repose(1);
+        d.sim->sever_bones(1, 0x0004, Vec3{0, 0, -1}, 8.5f, d.sim->poses[1]);
+        ASSERT_FALSE(d.sim->loose_props.empty());
+        const ArenaSim::LooseProp& skull = d.sim->loose_props.back();
+        EXPECT_EQ(skull.net.kind, 1);
+        EXPECT_FLOAT_EQ(skull.burn_s, c.burn_s);
+        if (c.burn_s > 0.0f) { EXPECT_EQ(skull.owner_id, d.v->state.entity_id); }
+        EXPECT_EQ(d.v->blazing_skull_s == 0.0f && sf::blazing_skull(d.v->state) == 0, c.spent);
+    }
+}
+
+// Merchant test gear is the merchant's: the shield arm's loss takes the
+// off-hand from the loadout but drops nothing.
+TEST(Severing, MerchantGearLeavesNoOffhandBehind) {
+    Duelists d;
+    d.v->state.main_weapon = 0;
+    d.v->state.offhand = 4;
+    d.v->has_pre_merchant_build = 1;
+    d.repose(1);
+    ASSERT_TRUE(d.sim->poses[1].offhand_attached);
+    const size_t before = d.sim->loose_props.size();
+    d.sim->sever_bones(1, 0x0030, Vec3{0, 0, -1}, 6.5f, d.sim->poses[1]);
+    EXPECT_EQ(d.v->state.offhand, 0);
+    for (size_t i = before; i < d.sim->loose_props.size(); ++i) EXPECT_NE(d.sim->loose_props[i].net.kind, 15);
+    EXPECT_EQ(d.sim->loose_props.size(), before + 2) << "the two arm bones only";
 }
 
 TEST(Severing, ShieldArmDropsTheOffhandAndPlateFollows) {

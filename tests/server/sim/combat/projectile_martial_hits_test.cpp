@@ -210,6 +210,7 @@ TEST(MartialHit, AParriedArrowSetsTheGuardCooldown) {
     b.target->state.yaw = 3.14159265f;
     cf::enter_phase(b.target->state, 4, 0.5f);
     b.target->state.phase_timer = 0.1f;   // early enough for a fencer too
+    b.target->riposte_window_s = 0.1f;    // a clash combo about to run out
     b.repose();
     b.shoot(b.sim->poses[3].chest_point, 12, 0, 20.0f);
     if (count_events(*b.sim, 3) == 1) {
@@ -218,6 +219,7 @@ TEST(MartialHit, AParriedArrowSetsTheGuardCooldown) {
         EXPECT_EQ(count_events(*b.sim, 20), 1) << "a fencer deflects it";
         EXPECT_FLOAT_EQ(b.target->guard_cooldown_s, 0.65f);
     }
+    EXPECT_FLOAT_EQ(b.target->riposte_window_s, 0.1f) << "turning a shot aside does not lengthen a clash combo";
 }
 
 // ---- wandering monsters ----

@@ -231,6 +231,33 @@ TEST(ProjectilePass, GrapplingHookEndsWithoutItsOwnerOrBeyondItsReach) {
     }
 }
 
+// A hook rising past a rib of the whale belly glances off it; the wall it
+// then flies into in the same tick, on the way it actually went, ends it.
+TEST(ProjectilePass, AHookThatGlancesEndsOnTheWallItMovesInto) {
+    auto sim = make_region();
+    sim->set_arena(ArenaId::WhaleBelly);
+    ArenaSim::CombatantSlot& o = place_player(*sim, 0, Vec3{0.0f, 5.0f, -1.5f});
+    // A thin slab across the hook's way, above the line a glanced hook falls along.
+    ArenaSim::TempBarrierSlot slab;
+    slab.net.pos = Vec3{0.0f, 13.575f, -1.3f};
+    slab.net.half_extents = Vec3{1.0f, 0.125f, 0.05f};
+    slab.ttl_s = 5.0f;
+    sim->raise_pillar_barrier(slab);
+    ASSERT_EQ(sim->barriers.size(), 1u);
+    ArenaSim::ProjectileSlot p;
+    p.net.kind = static_cast<uint8_t>(ProjectileKind::GrapplingHook);
+    p.net.owner_id = o.state.entity_id;
+    p.owner_slot = 0;
+    p.net.pos = Vec3{0.0f, 13.35f, -1.0f};
+    p.net.vel = Vec3{0.0f, 18.0f + 0.1635f, -30.0f};  // 18 m/s up once this tick's fall is taken
+    p.life = 2.0f;
+    ASSERT_TRUE(launch_projectile(*sim, p));
+    sim->step_projectiles_and_barriers();
+    EXPECT_EQ(count_events_projectiles(*sim, 4), 1) << "it glanced off the rib";
+    EXPECT_EQ(count_events_projectiles(*sim, 5), 1) << "and struck the slab";
+    EXPECT_TRUE(sim->projectiles.empty()) << "a spent hook ends on the wall";
+}
+
 TEST(ProjectilePass, WaterBoltLeavesASlickOnlyInWetWeatherOrDungeons) {
     struct Case { const char* name; float weather; bool slick; };
     for (const Case& c : std::initializer_list<Case>{{"dry", 0.0f, false}, {"just wet enough", 0.25f, true},
@@ -489,10 +516,14 @@ TEST(ProjectileCombatants, ParryAtTheFaceSendsItBack) {
     ArenaSim::CombatantSlot& d = l.put(2, -0.5f);
     d.state.yaw = 3.14159265f;  // facing +z, into the shot
     cf::enter_phase(d.state, 4, 0.4f);
+    d.riposte_window_s = 0.1f;  // a clash combo about to run out
     repose(*l.sim, 2);
     ASSERT_TRUE(launch_projectile(*l.sim, l.shot(0, 0.0f)));
     l.sim->step_projectiles_and_barriers();
     ASSERT_EQ(l.sim->projectiles.size(), 1u);
+    EXPECT_FLOAT_EQ(d.riposte_window_s, 0.1f) << "sending a shot back does not lengthen a clash combo";
+    EXPECT_NE(d.state.flags & (1u << 2), 0) << "it readies a riposte";
+    EXPECT_FLOAT_EQ(d.guard_cooldown_s, 0.65f);
     const ArenaSim::ProjectileSlot& p = l.sim->projectiles[0];
     EXPECT_EQ(p.net.owner_id, d.state.entity_id) << "it belongs to the deflector";
     EXPECT_EQ(p.net.tier, 1);
@@ -519,6 +550,68 @@ TEST(ProjectileCombatants, MendingBoltHealsEveryAllyOnItsPathThenEnds) {
     for (int s : {2, 3, 4}) EXPECT_FLOAT_EQ(l.sim->slots[static_cast<size_t>(s)].state.hp, 55.0f) << s;
     ASSERT_EQ(l.sim->projectiles.size(), 1u) << "the one that passed nobody flies on";
     EXPECT_FLOAT_EQ(l.sim->projectiles[0].net.pos.y, 40.0f);
+}
+
+// A heavy stone leaves a stone where it struck: off a wall it springs back
+// along the wall's normal, whichever way that faces (a flat top included);
+// on the ground it hops up and rolls on a little the way it flew.
+TEST(ProjectileLanding, AStoneOffAWallSpringsAlongItsNormalOnTheGroundItHops) {
+    struct Case { const char* name; bool wall; Vec3 n; Vec3 at; Vec3 vel; };
+    const Vec3 q{2.0f, 1.0f, -3.0f};
+    for (const Case& c : std::initializer_list<Case>{
+             {"wall facing +x", true, {1, 0, 0}, {2.18f, 1.0f, -3.0f}, {3.2f, 2.2f, 0.0f}},
+             {"flat top struck as a wall", true, {0, 1, 0}, {2.0f, 1.18f, -3.0f}, {0.0f, 5.4f, 0.0f}},
+             {"ground", false, {0, 1, 0}, {2.0f, 1.16f, -3.0f}, {2.2f, 2.4f, -4.4f}},
+         }) {
+        SCOPED_TRACE(c.name);
+        auto sim = make_region();
+        sim->set_arena(ArenaId::TempleCourtyard);
+        ArenaSim::ProjectileSlot p = sky_bolt(7, 0);
+        p.net.kind = static_cast<uint8_t>(ProjectileKind::HeavyStone);
+        p.net.vel = Vec3{10.0f, -3.0f, -20.0f};
+        const size_t props = sim->loose_props.size();
+        if (c.wall) {
+            projectile_pass::martial_impact_effects(*sim, p, q, c.n);
+        } else {
+            projectile_pass::martial_ground_impact_effects(*sim, p, q);
+        }
+        ASSERT_EQ(sim->loose_props.size(), props + 1);
+        const ArenaSim::LooseProp& stone = sim->loose_props.back();
+        EXPECT_EQ(stone.net.kind, 1);
+        EXPECT_NEAR(length(stone.net.pos - c.at), 0.0f, 1e-4f);
+        EXPECT_NEAR(length(phys::body_get_linear_velocity(stone.body) - c.vel), 0.0f, 1e-3f);
+    }
+}
+
+// A fire bomb that comes down burns and splashes every foe within 2.8 m of
+// where it lands, the nearer the harder; its owner and the shattered are spared.
+TEST(ProjectileLanding, FireBombSplashesFoesAroundWhereItLands) {
+    Lane l;
+    ArenaSim::CombatantSlot& owner = l.put(0, 1.5f, 1);
+    ArenaSim::CombatantSlot& shattered = l.put(1, -1.0f);
+    cf::enter_phase(shattered.state, combat_phase::kShattered, 5.0f);
+    ArenaSim::CombatantSlot& near = l.put(2, 0.0f);
+    ArenaSim::CombatantSlot& edge = l.put(3, -2.5f);
+    ArenaSim::CombatantSlot& beyond = l.put(4, -3.2f);
+    const float f = l.sim->eval_support_floor_y(1.0f, 0.5f, 0.0f);
+    ArenaSim::ProjectileSlot p = l.shot(0, 0.0f, static_cast<uint8_t>(ProjectileKind::FireBomb));
+    p.net.element = 2;
+    p.net.pos = Vec3{1.0f, f + 0.3f, 0.0f};
+    p.net.vel = Vec3{0.0f, -3.0f, 0.0f};
+    ASSERT_TRUE(launch_projectile(*l.sim, p));
+    l.sim->step_projectiles_and_barriers();
+    ASSERT_TRUE(l.sim->projectiles.empty()) << "it lands within 0.45 m of the floor";
+    const Vec3 q{1.0f, f, 0.0f};
+    for (ArenaSim::CombatantSlot* t : {&near, &edge}) {
+        const float d = length(l.sim->combatant_world_pos(t->state) - q);
+        EXPECT_NEAR(t->state.hp, 100.0f - (1.0f - 0.45f * d / 2.8f) * 20.0f, 1e-3f);
+        EXPECT_EQ(t->burn, 28);
+    }
+    EXPECT_LT(near.state.hp, edge.state.hp) << "the nearer foe takes more";
+    for (ArenaSim::CombatantSlot* t : {&owner, &shattered, &beyond}) {
+        EXPECT_FLOAT_EQ(t->state.hp, 100.0f);
+        EXPECT_EQ(t->burn, 0);
+    }
 }
 
 TEST(ProjectileCombatants, GoneOwnerFliesOnWithoutProvocationOrStamina) {

@@ -72,6 +72,19 @@ TEST(StaticWorld, RebuildingTwiceLeavesOneBodyOfEach) {
     }
 }
 
+// The steeds are laid out afresh with the static world: a run under way
+// of a steed that is gone is forgotten with it.
+TEST(StaticWorld, RebuiltSteedsKeepNoRunOfTheOldOnes) {
+    auto sim = make_region();
+    ASSERT_FALSE(sim->mounts.empty());
+    const uint64_t old_id = sim->mounts.front().mount_id;
+    sim->mount_transits[old_id] = MountTransitState{};
+    sim->rebuild_static_world();
+    EXPECT_EQ(sim->mounts.size(), 4u);
+    EXPECT_NE(sim->mounts.front().mount_id, old_id);
+    EXPECT_TRUE(sim->mount_transits.empty());
+}
+
 TEST(StaticWorld, MetasCarryTheBoxAttributes) {
     auto sim = make_region();
     ASSERT_EQ(sim->static_bodies.size(), sim->static_shape_metas.size());

@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 
 #include "server/sim/region_test_support.h"
 #include "server/sim/core/slot_fields.h"
+#include "server/sim/movement/mounts.h"
 #include "server/physics/support/body_records.h"
 
 namespace tw {
@@ -152,6 +154,75 @@ TEST(CombatantSlots, ANewLifeStartsWithNoReviveRunning) {
     EXPECT_EQ(cf::revive_progress_u8(st), 0) << "no revive ring left over from the last life";
     EXPECT_EQ(cf::revive_kind(st), cf::kReviveNone);
     EXPECT_EQ(sim->slots[0].reviver_id, 0u);
+}
+
+// A fresh life on a custom build keeps the family of the ranged weapon it
+// carries as present, with the quiver or pouch it was just given; a class
+// preset carries no family.
+TEST(CombatantSlots, ANewLifeOnACustomRangedBuildHoldsItsFamily) {
+    struct Case { const char* name; uint8_t custom; WeaponKind weapon; uint8_t bow, sling, quiver, spare; };
+    for (const Case& c : std::initializer_list<Case>{{"custom bow", 1, 13, 1, 0, 16, 16},
+                                                     {"custom war bow", 1, 14, 1, 0, 16, 16},
+                                                     {"custom sling", 1, 15, 0, 1, 24, 3},
+                                                     {"custom sword", 1, 1, 0, 0, 0, 0},
+                                                     {"class preset", 0, 13, 0, 0, 0, 0}}) {
+        auto sim = make_region();
+        ASSERT_NE(sim->add_player(1, 1, "Archer", false), nullptr);
+        ArenaSim::CombatantSlot& s = sim->slots[0];
+        cf::custom_loadout(s.base_build) = c.custom;
+        cf::weapon(s.base_build) = c.weapon;
+        sim->reset_combatant(0, Vec3{-72.0f, 34.0f, -24.0f});
+        const martial::RangedFamilyInventory& inv = s.ranged_inventory;
+        EXPECT_EQ(inv.bow_valid, c.bow) << c.name;
+        EXPECT_EQ(inv.sling_valid, c.sling) << c.name;
+        if (c.bow == 1) {
+            EXPECT_EQ(inv.bow_quiver, c.quiver) << c.name;
+            EXPECT_EQ(inv.bow_spare, c.spare) << c.name;
+        }
+        if (c.sling == 1) {
+            EXPECT_EQ(inv.sling_pouch, c.quiver) << c.name;
+            EXPECT_EQ(inv.sling_spare, c.spare) << c.name;
+        }
+    }
+}
+
+// A forced martial driver lives on through a respawn only on a custom
+// build: a class preset is written whole, and it forces no driver.
+TEST(CombatantSlots, ANewLifeOnAClassPresetForcesNoDriver) {
+    for (const uint8_t custom : {uint8_t{0}, uint8_t{1}}) {
+        auto sim = make_region();
+        ASSERT_NE(sim->add_player(1, 1, "Duelist", false), nullptr);
+        ArenaSim::CombatantSlot& s = sim->slots[0];
+        cf::custom_loadout(s.base_build) = custom;
+        sf::driver_override(s.base_build) = 5;
+        sim->reset_combatant(0, Vec3{-72.0f, 34.0f, -24.0f});
+        EXPECT_EQ(sf::driver_override(s.state), custom == 1 ? 5 : 255) << "custom " << int(custom);
+    }
+}
+
+// A life begun aboard starts at the hull's deck point, in the ship's frame,
+// facing along the ship; with the ship gone it starts at the given point.
+TEST(CombatantSlots, ANewLifeAboardStartsAtTheDeckPoint) {
+    auto sim = make_region();
+    ASSERT_NE(sim->add_player(1, 1, "Oarsman", false), nullptr);
+    const uint64_t galley = sim->spawn_ship_of_class(1, Vec3{60.0f, 0.0f, 60.0f}, 1.0f, ShipHullClass::ArgonautGalley,
+                                                     "Galley");
+    ASSERT_NE(galley, 0u);
+    CombatantState& st = sim->slots[0].state;
+    st.parent_ship_id = galley;
+    const Vec3 given{-72.0f, 34.0f, -24.0f};
+    sim->reset_combatant(0, given);
+    EXPECT_EQ(st.parent_ship_id, galley);
+    EXPECT_EQ(st.pos.x, 0.0f);
+    EXPECT_EQ(st.pos.y, 4.05f);
+    EXPECT_EQ(st.pos.z, -6.2f);
+    EXPECT_EQ(st.yaw, 0.0f);
+    st.parent_ship_id = galley + 1000;  // no such ship
+    sim->reset_combatant(0, given);
+    EXPECT_EQ(st.parent_ship_id, 0u);
+    EXPECT_EQ(st.pos.x, given.x);
+    EXPECT_EQ(st.pos.y, given.y);
+    EXPECT_EQ(st.pos.z, given.z);
 }
 
 TEST(CombatantSlots, AdmissionGivesTheStartingKitAndANameAsData) {
@@ -529,6 +600,31 @@ TEST(Roster, RemovalFreesOwnedCombatantsAndRelocationNeedsASlot) {
     EXPECT_EQ(sf::kills(*sim->find_player_combatant(3)), 4);
 }
 
+// A leaving player's steeds that nobody rides go with the player; a steed
+// someone else rides, another player's and the arena's own stay.
+TEST(Roster, RemovalTakesThePlayersRiderlessSteeds) {
+    auto sim = make_region();
+    ASSERT_NE(sim->add_player(1, 1, "Leaves", false), nullptr);
+    ASSERT_NE(sim->add_player(2, 1, "Stays", false), nullptr);
+    const uint64_t rider = sim->slots[1].state.entity_id;
+    sim->mounts.clear();  // the hub's own steeds stand aside; owner-0 steeds are added below
+    struct Steed { uint64_t id, owner, rider; };
+    for (const Steed& st : {Steed{901, 1, 0}, Steed{902, 1, rider}, Steed{903, 2, 0}, Steed{904, 0, 0},
+                            Steed{905, 1, 0}}) {
+        SkeletalMountNet m;
+        m.mount_id = st.id;
+        mount_fields::owner_player_id(m) = st.owner;
+        m.rider_id = st.rider;
+        sim->mounts.push_back(m);
+    }
+    sim->mount_transits[905] = MountTransitState{};
+    sim->remove_player(1);
+    std::vector<uint64_t> left;
+    for (const SkeletalMountNet& m : sim->mounts) left.push_back(m.mount_id);
+    EXPECT_EQ(left, (std::vector<uint64_t>{902, 903, 904}));
+    EXPECT_EQ(sim->mount_transits.count(905), 0u);
+}
+
 // Leaving forgets the player's flora resend entry (the map does not grow with
 // every visitor), and one who comes back gets the flora blob at once.
 TEST(Roster, RemovalForgetsThePlayersFloraResends) {
@@ -655,6 +751,27 @@ TEST(CombatantSlots, HudBitsShowDispositionMarkerAndButtonThirteen) {
     EXPECT_EQ(sim->effective_slot_disposition(0), 2);
     s.reclaim_any = 1;
     EXPECT_EQ(sim->effective_slot_disposition(0), 0);
+}
+
+
+// The captain hanging in the whale's belly is there to be freed: every
+// viewer's HUD shows him friendly although he was spawned as a plain
+// tethered bot, and he is not a foe the region still has to clear.
+TEST(CombatantSlots, TheWhaleBellysStrandedCaptainShowsFriendlyAndIsNoFoeLeft) {
+    auto sim = make_region();
+    const uint64_t captain = sim->spawn_tethered_bot(0, Vec3{0.0f, 0.05f, 0.0f}, 2.0f, "Stranded Captain", 0.0f);
+    ASSERT_NE(captain, 0u);
+    ASSERT_EQ(sim->combatant_disposition(captain), 2) << "an ordinary tethered bot is hostile";
+    ASSERT_EQ(sim->living_bot_count(), 1);
+    sim->whale_belly.captain_id = captain;
+    EXPECT_EQ(sim->combatant_disposition(captain), 0);
+    sim->sync_slot_hud_state(0);
+    EXPECT_EQ(sf::hud_bits(sim->slots[0].state) & 3u, 0u);
+    EXPECT_EQ(sim->living_bot_count(), 0);
+    const uint64_t foe = sim->spawn_bot(1);
+    ASSERT_NE(foe, 0u);
+    EXPECT_EQ(sim->combatant_disposition(foe), 2);
+    EXPECT_EQ(sim->living_bot_count(), 1);
 }
 
 }  // namespace

@@ -132,6 +132,36 @@ TEST(EquipActions, DaggerDrawTimeFollowsTheDriver) {
     }
 }
 
+TEST(EquipActions, APresetFromTheChannelShowsTheArrowsCollectedLoose) {
+    for (const auto& [loose, want] : {std::pair{uint8_t{5}, uint8_t{5}}, std::pair{uint8_t{20}, uint8_t{16}}}) {
+        auto sim = make_region();
+        ArenaSim::CombatantSlot& s = armed_player(*sim, 0, 0);
+        s.ranged_inventory.loose_arrows = loose;
+        s.equip_pending = 1;
+        s.pending_equip = msg(0, 0, 2);  // the Crypt Maul preset
+        cf::enter_phase(s.state, sf::kPhaseEquipChannel, 2.5f);
+        sim->finish_equip_channel(0);
+        EXPECT_EQ(cf::weapon(s.state), 2);
+        EXPECT_EQ(s.state.ranged_quiver_count, want) << int(loose) << " arrows picked up before";
+    }
+}
+
+TEST(EquipActions, TheDaggerDrawReadsTheRingAtTheWorldPosition) {
+    auto sim = make_region();
+    sim->set_midhill_ring_law(1);  // the ring fights under tourney rules
+    ArenaSim::CombatantSlot& s = armed_player(*sim, 0, 0);
+    cf::secondary_weapon(s.state) = 3;
+    // Aboard a ship far from the ring, standing where the ring would be were
+    // the deck's coordinates the world's.
+    const uint64_t ship = region_test::hang_test_ship(*sim, Vec3{120.0f, 2.0f, 140.0f}, 0.0f,
+                                                      ShipHullClass::ClassicCutter);
+    ASSERT_NE(ship, 0u);
+    s.state.parent_ship_id = ship;
+    s.state.pos = Vec3{16.0f, 9.5f, 4.0f};
+    ASSERT_TRUE(sim->apply_equip_action(s.state.player_id, msg(3)));
+    EXPECT_FLOAT_EQ(s.state.phase_duration, 0.35f) << "off the ring, the quick dagger draw";
+}
+
 TEST(EquipActions, DrawingASidearmDropsCarriedShot) {
     auto sim = make_region();
     ArenaSim::CombatantSlot& s = armed_player(*sim, 0, 0);

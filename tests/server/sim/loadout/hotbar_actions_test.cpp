@@ -99,6 +99,19 @@ TEST(HotbarUse, TheHookLaysTheRopeIntoTheHands) {
     EXPECT_EQ(s.verlet_grapple.phase, 0) << "another weapon stows the rope";
 }
 
+TEST(HotbarUse, AnotherWeaponEndsTheSwingOnTheOwnRope) {
+    auto sim = make_region();
+    ArenaSim::CombatantSlot& s = place_player(*sim, 0, kSpotHotbarActions);
+    sim->init_default_hotbar(0);
+    ASSERT_TRUE(sim->activate_hotbar_slot(0, 3));
+    s.verlet_grapple.phase = 4;  // hooked and swinging
+    s.state.attached_rope_id = 9000;
+    cf::rope_swing_angle(s.state) = 0.6f;
+    ASSERT_TRUE(sim->activate_hotbar_slot(0, 0));
+    EXPECT_EQ(s.state.attached_rope_id, 0);
+    EXPECT_EQ(cf::rope_swing_angle(s.state), 0.0f) << "a stowed rope holds nobody swinging";
+}
+
 TEST(ClassActions, KindZeroIsThePlainCellAndCommandsAct) {
     auto sim = make_region();
     ArenaSim::CombatantSlot& s = place_player(*sim, 0, kSpotHotbarActions);

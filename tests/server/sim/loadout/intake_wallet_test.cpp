@@ -6,6 +6,7 @@
 
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/core/slot_fields.h"
+#include "shared/character/weapons.h"
 #include "tests/server/sim/region_test_support.h"
 
 namespace tw {
@@ -196,6 +197,46 @@ TEST(BuildHandoff, RestoredCustomBuildCountsAsModifiedAndRangesAreChecked) {
     EXPECT_EQ(s.wears_owned_gear, 1);
     s.state.hp = 100.0f;
     EXPECT_FALSE(sim->apply_authoritative_build(pid, 2, nullptr)) << "the carried build is not overwritten";
+}
+
+TEST(BuildHandoff, TheCarriedRangedInventoryHoldsTheLiveCounts) {
+    auto sim = make_region();
+    ArenaSim::CombatantSlot& s = place_player(*sim, 0, kHubMiddle);
+    const uint64_t pid = s.state.player_id;
+    cf::custom_loadout(s.state) = 1;
+    cf::weapon(s.state) = kWeaponSkirmishShortbow;
+    s.ranged_inventory = martial::RangedFamilyInventory{};
+    s.ranged_inventory.bow_valid = 1;  // laid aside full, then shot down in hand
+    s.state.ranged_quiver_count = 5;
+    s.state.ranged_spare_bundles = 7;
+    martial::RangedFamilyInventory out;
+    ASSERT_TRUE(sim->export_player_ranged_inventory(pid, out, nullptr));
+    EXPECT_EQ(out.bow_quiver, 5) << "the exported record carries the arrows in hand";
+    EXPECT_EQ(out.bow_spare, 7);
+
+    // Arriving with a stale record: the live counts of the bow win.
+    auto dst = make_region();
+    ArenaSim::CombatantSlot& d = place_player(*dst, 0, kHubMiddle);
+    martial::RangedFamilyInventory stale;
+    stale.bow_valid = 1;
+    PlayerBuildHandoff h;
+    h.state = &s.state;
+    h.ranged_inventory = &stale;
+    dst->restore_player_build(d.state.player_id, h);
+    EXPECT_EQ(d.state.ranged_quiver_count, 5);
+    EXPECT_EQ(d.ranged_inventory.bow_quiver, 5);
+    EXPECT_EQ(d.ranged_inventory.bow_spare, 7);
+
+    // A sword arm shows the arrows collected loose, at most a quiver's worth.
+    CombatantState sword = s.state;
+    cf::weapon(sword) = kWeaponArmingSword;
+    sword.ranged_quiver_count = 3;
+    martial::RangedFamilyInventory loose;
+    loose.loose_arrows = 20;
+    h.state = &sword;
+    h.ranged_inventory = &loose;
+    dst->restore_player_build(d.state.player_id, h);
+    EXPECT_EQ(d.state.ranged_quiver_count, 16);
 }
 
 TEST(BuildHandoff, PreMerchantPartsOnlyWithTheirFlag) {

@@ -204,6 +204,21 @@ TEST_F(AuthoritativeFixture, KeepConditionKeepsAKnockedOffHelmetOff) {
     EXPECT_EQ(s->state.missing_bones, 0);
 }
 
+TEST_F(AuthoritativeFixture, SavedBuildsKeepTheArrowsOfTheBowLaidAside) {
+    SavedBuildConfig bow = build_with(kWeaponSkirmishShortbow);
+    SavedBuildConfig sword = build_with(kWeaponArmingSword);
+    ASSERT_TRUE(sim->apply_player_saved_build(pid, bow, false));
+    s->state.ranged_quiver_count = 5;  // shot down from 16, spares drawn from
+    s->state.ranged_spare_bundles = 7;
+    s->state.ranged_ammo_kind = 2;
+    ASSERT_TRUE(sim->apply_player_saved_build(pid, sword, false));
+    EXPECT_EQ(s->state.ranged_quiver_count, 0) << "a sword shows no quiver";
+    ASSERT_TRUE(sim->apply_player_saved_build(pid, bow, false));
+    EXPECT_EQ(s->state.ranged_quiver_count, 5) << "the arrows left in the quiver come back with the bow";
+    EXPECT_EQ(s->state.ranged_spare_bundles, 7);
+    EXPECT_EQ(s->state.ranged_ammo_kind, 2);
+}
+
 TEST_F(AuthoritativeFixture, PreMerchantCopyOfAPresetGivesTheDefaultsBack) {
     apply_preset_to_state(s->state, 4, true);
     sim->save_slot_base_build(3);

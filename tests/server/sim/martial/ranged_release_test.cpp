@@ -289,3 +289,122 @@ TEST(RangedRelease, PitchArrowLightsAtABrazierOnce) {
 }
 
 }  // namespace tw
+
+namespace tw {
+
+// Every kind of fire a pitch arrow may be lit at, each set alone beside a
+// shooter who stands far from the crypt's braziers.
+TEST(RangedRelease, PitchArrowLightsAtEveryKindOfRegionFire) {
+    enum class Fire { None, LevelLight, HeatingCell, BurningCell, BurntCell, LitSlick, UnlitSlick, AlliedGhostSkull,
+                      EnemyGhostSkull };
+    struct Case {
+        Fire fire;
+        bool lit;
+    };
+    const Case cases[] = {{Fire::None, false},           {Fire::LevelLight, true},       {Fire::HeatingCell, true},
+                          {Fire::BurningCell, true},     {Fire::BurntCell, false},       {Fire::LitSlick, true},
+                          {Fire::UnlitSlick, false},     {Fire::AlliedGhostSkull, true}, {Fire::EnemyGhostSkull, false}};
+    const Vec3 at{21.0f, 0.0f, 21.0f};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.fire));
+        auto sim = make_region();
+        sim->arena = ArenaId::PersonalCrypt;
+        sim->surface_slicks.clear();
+        sim->fire.cells.clear();
+        ArenaSim::CombatantSlot& s = place_player(*sim, 0, at);
+        s.state.team = 3;
+        switch (c.fire) {
+            case Fire::None:
+                break;
+            case Fire::LevelLight:
+                // The torch list keeps only the first eight posts; the ninth stands here.
+                sim->layout_active = 1;
+                for (int i = 0; i < 8; ++i) sim->layout.torch_points.push_back(Vec3{-40.0f - 3.0f * i, 0.0f, -40.0f});
+                sim->layout.torch_points.push_back(at + Vec3{1.0f, 0.0f, 0.0f});
+                break;
+            case Fire::HeatingCell:
+            case Fire::BurningCell:
+            case Fire::BurntCell: {
+                FireCell cell;
+                cell.x = fire_cell_of(at.x);
+                cell.z = fire_cell_of(at.z);
+                cell.state = c.fire == Fire::HeatingCell   ? kFireCellHeating
+                             : c.fire == Fire::BurningCell ? kFireCellBurning
+                                                           : kFireCellBurntOut;
+                sim->fire.cells.push_back(cell);
+                break;
+            }
+            case Fire::LitSlick:
+            case Fire::UnlitSlick: {
+                SurfaceSlickNet slick;
+                slick.id = 1;
+                slick.center = at + Vec3{3.2f, 0.0f, 0.0f};  // within its 2 m radius + 1.5 of the shooter
+                slick.radius = 2.0f;
+                slick.ignited = c.fire == Fire::LitSlick ? 1 : 0;
+                sim->surface_slicks.push_back(slick);
+                break;
+            }
+            case Fire::AlliedGhostSkull:
+            case Fire::EnemyGhostSkull: {
+                ArenaSim::GhostCombatantProxy g;
+                g.state.entity_id = 777;
+                g.state.pos = at + Vec3{1.2f, 0.0f, 0.0f};
+                g.state.blazing_skull_s = 90;
+                g.state.team = c.fire == Fire::AlliedGhostSkull ? 3 : 4;
+                sim->ghost_combatants[777] = g;
+                break;
+            }
+        }
+        EXPECT_EQ(sim->is_near_diegetic_fire_source(s.state, s.state.pos), c.lit);
+    }
+}
+
+}  // namespace tw
+
+namespace tw {
+
+// In the hub two colosseum crews are never allies, yet a crewmate of the same
+// allegiance on the other side still lends its blazing skull; a shared team
+// alone does not.
+TEST(RangedRelease, ABlazingSkullLightsForTheSameAllegianceAcrossColosseumCrews) {
+    struct Case {
+        bool ghost;
+        bool same_allegiance;
+        bool lit;
+    };
+    for (const Case c : {Case{false, true, true}, Case{false, false, false}, Case{true, true, true},
+                         Case{true, false, false}}) {
+        SCOPED_TRACE(::testing::Message() << "ghost " << c.ghost << " same allegiance " << c.same_allegiance);
+        auto sim = make_region();
+        sim->surface_slicks.clear();
+        sim->fire.cells.clear();
+        ArenaSim::CombatantSlot& s = place_player(*sim, 0, region_test::kQuietHubSpot);
+        cf::colosseum_crew(s.state) = 1;
+        s.state.team = 5;
+        s.state.crew_id = 77;
+        ASSERT_FALSE(sim->is_near_diegetic_fire_source(s.state, s.state.pos));
+        CombatantState other;
+        other.entity_id = 888;
+        other.player_id = 6000;
+        other.pos = s.state.pos + Vec3{1.2f, 0.0f, 0.0f};
+        other.blazing_skull_s = 90;
+        cf::colosseum_crew(other) = 2;
+        if (c.same_allegiance) other.crew_id = 77;
+        else other.team = 5;
+        if (c.ghost) {
+            ArenaSim::GhostCombatantProxy g;
+            g.state = other;
+            sim->ghost_combatants[other.entity_id] = g;
+        } else {
+            ArenaSim::CombatantSlot& o = place_player(*sim, 1, other.pos);
+            const uint64_t eid = o.state.entity_id;
+            const uint64_t pid = o.state.player_id;
+            o.state = other;
+            o.state.entity_id = eid;
+            o.state.player_id = pid;
+        }
+        EXPECT_EQ(sim->is_near_diegetic_fire_source(s.state, s.state.pos), c.lit);
+    }
+}
+
+}  // namespace tw

@@ -429,3 +429,194 @@ TEST(SpellRelease, ElementCyclingWaitsFourSecondsAfterAFightOrABlowTaken) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+
+// Spelled through the tick, a rattle with nobody fallen in reach costs
+// nothing: the stamina the channel would take is not lost, nor the charge.
+TEST(NecroMiracles, ARattleWithNoFallenAllyCostsNothingThroughTheTick) {
+    auto sim = make_region();
+    Vec3 at = region_test::kQuietHubSpot;
+    at.y = sim->eval_support_floor_y(at.x, at.y + 40.0f, at.z);
+    ArenaSim::CombatantSlot& c = caster(*sim, 0, kWeaponNecromancerStaff, at);
+    c.fall_peak_y = at.y;
+    c.was_grounded = 1;
+    cf::mend_charges(c.state) = 1;
+    c.state.stamina = 60.0f;
+    ClientInputMsg m;
+    m.hotbar_slot = 255;
+    m.loadout_switch = 255;
+    uint32_t seq = 1;
+    // Input strokes 1, 3, 2, 4 spell the rattle (stroke values 0, 2, 1, 3).
+    for (uint8_t stroke : {1, 3, 2, 4}) {
+        m.seq = seq++;
+        sim->apply_player_input(c.state.player_id, m);
+        c.rune_stroke = stroke;
+        sim->step_mover_and_combat(0);
+    }
+    ASSERT_EQ(c.state.rune_stroke_count, 4);
+    const float before = c.state.stamina;
+    m.seq = seq++;
+    sim->apply_player_input(c.state.player_id, m);
+    c.pending_attack = 1;
+    sim->step_mover_and_combat(0);
+    EXPECT_EQ(c.state.rune_stroke_count, 0);
+    EXPECT_NE(sf::phase(c.state), 14);
+    EXPECT_GT(c.state.stamina, before - 0.5f);  // a rattle costs 24
+    EXPECT_EQ(cf::mend_charges(c.state), 1);
+    EXPECT_EQ(count_kind(*sim, 64), 0);
+}
+
+}  // namespace tw
+
+namespace tw {
+
+// Each flicked stroke is cued to everyone: kind 63 at the weaver's chest with
+// the strokes buffered and the stroke's value; a clear stroke cues nothing.
+TEST(NecroMiracles, EachRuneStrokeIsCuedWithTheCountAndTheStroke) {
+    auto sim = make_region();
+    Vec3 at = region_test::kQuietHubSpot;
+    at.y = sim->eval_support_floor_y(at.x, at.y + 40.0f, at.z);
+    ArenaSim::CombatantSlot& c = caster(*sim, 0, kWeaponNecromancerStaff, at);
+    c.fall_peak_y = at.y;
+    c.was_grounded = 1;
+    ClientInputMsg m;
+    m.hotbar_slot = 255;
+    m.loadout_switch = 255;
+    struct Step {
+        uint8_t input;
+        int cues;
+        uint8_t count;
+        float value;
+    };
+    uint32_t seq = 1;
+    for (const Step& step : {Step{3, 1, 1, 2.0f}, Step{1, 1, 2, 0.0f}, Step{5, 0, 0, 0.0f}, Step{4, 1, 1, 3.0f}}) {
+        SCOPED_TRACE(static_cast<int>(step.input));
+        sim->events.clear();
+        m.seq = seq++;
+        sim->apply_player_input(c.state.player_id, m);
+        c.rune_stroke = step.input;
+        sim->step_mover_and_combat(0);
+        EXPECT_EQ(c.state.rune_stroke_count, step.count);
+        ASSERT_EQ(count_kind(*sim, 63), step.cues);
+        for (const CombatEventMsg& e : sim->events) {
+            if (static_cast<int>(e.kind) != 63) continue;
+            EXPECT_EQ(e.actor_id, c.state.entity_id);
+            EXPECT_EQ(e.detail, step.count);
+            EXPECT_FLOAT_EQ(e.value, step.value);
+            EXPECT_NEAR(e.pos.y, c.state.pos.y + 1.38f, 1e-4f);
+        }
+    }
+}
+
+}  // namespace tw
+
+namespace tw {
+
+// A thrall raised on a ship's deck rises on that deck: its floor is probed
+// from the caster's height in the world, not from its height in the deck.
+TEST(NecroMiracles, AThrallRaisedOnADeckRisesOnTheDeck) {
+    auto sim = make_region();
+    Vec3 ground = region_test::kQuietHubSpot;
+    ground.y = sim->eval_support_floor_y(ground.x, ground.y + 40.0f, ground.z);
+    const Vec3 hull = ground + Vec3{0.0f, 30.0f, 0.0f};
+    const uint64_t ship = region_test::hang_test_ship(*sim, hull, 0.0f, ShipHullClass::ArgonautGalley);
+    ASSERT_NE(ship, 0u);
+    const float deck = sim->eval_support_floor_y(hull.x, hull.y + 10.0f, hull.z);
+    ASSERT_GT(deck, ground.y + 20.0f) << "the deck stands high over the ground";
+    ArenaSim::CombatantSlot& c = caster(*sim, 0, kWeaponNecromancerStaff, Vec3{0.0f, deck - hull.y, 0.0f});
+    c.state.parent_ship_id = ship;
+    c.state.yaw = 0.0f;
+    cf::mend_charges(c.state) = 1;  // no bones about: a conjured thrall
+    c.state.stamina = 100.0f;
+    const Vec3 me = sim->combatant_world_pos(c.state);
+    ASSERT_NEAR(me.y, deck, 0.05f);
+    ASSERT_TRUE(sim->execute_necro_rune_miracle(0, 5));
+    const std::vector<int> t = thralls_of(*sim, c.state.entity_id);
+    ASSERT_EQ(t.size(), 1u);
+    const Vec3 summon = me + Vec3{0.0f, 0.0f, -2.2f};
+    const float floor = sim->eval_support_floor_y(summon.x, me.y + 1.0f, summon.z);
+    ASSERT_GT(floor, ground.y + 20.0f) << "the summon point lies on the deck";
+    EXPECT_NEAR(sim->slots[static_cast<size_t>(t[0])].state.pos.y, floor, 0.05f);
+}
+
+}  // namespace tw
+
+namespace tw {
+
+// A swing that reaches its release is announced (kind 1, the attack kind, at
+// the swinger's chest) before the wand's cast of that swing goes out.
+TEST(SpellRelease, ASwingReleaseIsAnnouncedBeforeTheWandCastsIt) {
+    auto sim = make_region();
+    Vec3 at = region_test::kQuietHubSpot;
+    at.y = sim->eval_support_floor_y(at.x, at.y + 40.0f, at.z);
+    ArenaSim::CombatantSlot& c = caster(*sim, 0, kWeaponDuelistWand, at);
+    c.fall_peak_y = at.y;
+    c.was_grounded = 1;
+    c.state.stamina = 100.0f;
+    sim->save_slot_base_build(0);
+    ClientInputMsg m;
+    m.hotbar_slot = 255;
+    m.loadout_switch = 255;
+    sim->events.clear();
+    for (uint32_t i = 1; i <= 90; ++i) {
+        m.seq = i;
+        sim->apply_player_input(c.state.player_id, m);
+        if (i == 1) c.pending_attack = 1;  // a slash
+        sim->step_mover_and_combat(0);
+    }
+    int swing = -1;
+    int cast = -1;
+    for (size_t i = 0; i < sim->events.size(); ++i) {
+        const CombatEventMsg& e = sim->events[i];
+        if (static_cast<int>(e.kind) == 1 && swing < 0) {
+            swing = static_cast<int>(i);
+            EXPECT_EQ(e.actor_id, c.state.entity_id);
+            EXPECT_EQ(e.detail, 1);
+            EXPECT_NEAR(e.pos.y, at.y + 1.3f, 0.05f);
+        }
+        if (static_cast<int>(e.kind) == 19 && cast < 0) cast = static_cast<int>(i);
+    }
+    EXPECT_EQ(count_kind(*sim, 1), 1);
+    ASSERT_GE(swing, 0);
+    ASSERT_GE(cast, 0) << "the wand's slash casts a bolt";
+    EXPECT_LT(swing, cast);
+}
+
+}  // namespace tw
+
+namespace tw {
+
+// The tourney's classic swing is announced at its release too (kind 1, the
+// attack kind, at the swinger's chest), once a swing.
+TEST(SpellRelease, ATourneyClassicSwingIsAnnouncedAtItsRelease) {
+    auto sim = make_region();
+    Vec3 at = region_test::kQuietHubSpot;
+    at.y = sim->eval_support_floor_y(at.x, at.y + 40.0f, at.z);
+    ArenaSim::CombatantSlot& c = caster(*sim, 0, kWeaponArmingSword, at);
+    c.fall_peak_y = at.y;
+    c.was_grounded = 1;
+    c.state.stamina = 100.0f;
+    sim->save_slot_base_build(0);
+    sf::driver_override(c.state) = martial::kDriverTourneyClassic;
+    ClientInputMsg m;
+    m.hotbar_slot = 255;
+    m.loadout_switch = 255;
+    sim->events.clear();
+    for (uint32_t i = 1; i <= 90; ++i) {
+        m.seq = i;
+        sim->apply_player_input(c.state.player_id, m);
+        if (i == 1) c.pending_attack = 1;  // a slash
+        sim->step_mover_and_combat(0);
+        ASSERT_EQ(sf::driver_override(c.state), martial::kDriverTourneyClassic) << "tick " << i;
+    }
+    ASSERT_EQ(count_kind(*sim, 1), 1);
+    for (const CombatEventMsg& e : sim->events) {
+        if (static_cast<int>(e.kind) != 1) continue;
+        EXPECT_EQ(e.actor_id, c.state.entity_id);
+        EXPECT_EQ(e.detail, 1);
+        EXPECT_NEAR(e.pos.y, at.y + 1.3f, 0.05f);
+    }
+}
+
+}  // namespace tw

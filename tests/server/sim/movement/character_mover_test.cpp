@@ -358,6 +358,55 @@ TEST(MoverMantle, PullsOutOfShallowWaterOntoTheShore) {
     }
 }
 
+// A headset's hands haul the climber: a gripping hand drawn down climbs at
+// the hand's pace (the right hand only when it moves faster than the left),
+// a loose grip or a hand at rest leaves the stick's 2.6 m/s, a hand pushed up
+// climbs down. The hand block's second vector is the hand's velocity.
+TEST(MoverLadder, TrackedHandsHaulTheClimber) {
+    struct Hand {
+        float grip;
+        float vy;
+    };
+    struct Case {
+        const char* name;
+        bool tracked;
+        Hand left, right;
+        float climb;  // m/s up the ladder
+    };
+    const Case cases[] = {
+        {"no tracked hands", false, {1.0f, -3.0f}, {0.0f, 0.0f}, 2.6f},
+        {"left hand hauls", true, {1.0f, -3.0f}, {0.0f, 0.0f}, 3.0f},
+        {"left grip too loose", true, {0.5f, -3.0f}, {0.0f, 0.0f}, 2.6f},
+        {"left hand too slow", true, {1.0f, -0.15f}, {0.0f, 0.0f}, 2.6f},
+        {"right hand faster", true, {1.0f, -3.0f}, {0.9f, -3.2f}, 3.2f},
+        {"right hand slower", true, {1.0f, -3.0f}, {0.9f, -2.0f}, 3.0f},
+        {"right hand alone", true, {0.0f, 0.0f}, {1.0f, -1.0f}, 1.0f},
+        {"hand pushed up", true, {1.0f, 2.0f}, {0.0f, 0.0f}, -2.0f},
+        {"capped at 3.4", true, {1.0f, -6.0f}, {0.0f, 0.0f}, 3.4f},
+    };
+    // The colosseum's ladder in the hub: its face looks along +z.
+    const Vec3 foot{68.0f, 2.6f, 10.35f + 0.3f};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sim = make_region();
+        ArenaSim::CombatantSlot& s = place_player(*sim, 0, foot);
+        s.state.yaw = 0.0f;  // facing -z, at the ladder
+        s.last_input.yaw = 0.0f;
+        s.last_input.move_forward = 1.0f;
+        s.last_input.hands_present = c.tracked ? 1 : 0;
+        s.last_input.hand1_grip = c.left.grip;
+        s.last_input.hand1_dir = Vec3{0.0f, c.left.vy, 0.0f};
+        s.last_input.hand2_grip = c.right.grip;
+        s.last_input.hand2_dir = Vec3{0.0f, c.right.vy, 0.0f};
+        s.was_grounded = 1;
+        s.fall_peak_y = foot.y;
+        sim->step_world_mover(0);
+        ASSERT_NE(cf::stance_flags(s.state) & cf::kStanceClimbing, 0) << "on the ladder";
+        EXPECT_NEAR(s.state.vel.y, c.climb, 1e-5f);
+        EXPECT_NEAR(s.state.pos.y, foot.y + c.climb / 60.0f, 1e-4f);
+    }
+}
+
 // Below the plane a player goes down like any other death and a monster
 // shatters; a blow within 3.5 s credits the striker with the kill.
 TEST(MoverKillPlane, DryGround) {
