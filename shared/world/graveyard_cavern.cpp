@@ -181,6 +181,10 @@ Quat vivudor_reef_wreck_rotation(const VivudorReefWreckAnchors& a) {
     return quat_mul(quat_mul(qy, qp), qr);
 }
 
+Transform vivudor_reef_wreck_transform(const VivudorReefWreckAnchors& a) {
+    return Transform{a.pos, vivudor_reef_wreck_rotation(a)};
+}
+
 void vivudor_reef_wreck_yardarm_world(Vec3& end_a, Vec3& end_b, const VivudorReefWreckAnchors& a) {
     const Quat q = vivudor_reef_wreck_rotation(a);
     end_a = a.pos + q.rotate({-4.883026f, 15.5f, -1.2701342f});

@@ -91,5 +91,7 @@ bool project_dogleg_throat(const Vec3& origin, const Vec3& p, float& along, floa
 bool is_in_pirates_cove_footprint(float x, float z, float margin);
 void vivudor_reef_wreck_yardarm_world(Vec3& end_a, Vec3& end_b, const VivudorReefWreckAnchors& a);
 Quat vivudor_reef_wreck_rotation(const VivudorReefWreckAnchors& a);
+// The wreck's frame: its anchor position, turned by that rotation.
+Transform vivudor_reef_wreck_transform(const VivudorReefWreckAnchors& a);
 
 }  // namespace tw

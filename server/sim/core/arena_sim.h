@@ -339,6 +339,8 @@ public:
     void attach_to_ship_from_world(CombatantState& state, const ShipState& ship);
     bool board_ship(uint64_t player_id, uint64_t ship_id);
     bool engage_wind_warp(uint64_t player_id, uint8_t target, int32_t a, int32_t b);
+    // The helmsman's pick on the sea chart (the input's destination 1-7) engages wind warp toward it.
+    bool engage_wind_warp_from_chart(uint64_t player_id, uint8_t chart_pick);
     // Ends wind warp and caps the horizontal speed at `limit` (<= 0 stops; kWarpNoSpeedLimit none).
     void disengage_ship_wind_warp(ShipSlot& ship, uint8_t sail_state, uint8_t sail_level, float limit);
     void set_player_chart_pin(uint64_t player_id, bool active, uint8_t chart_kind, int32_t a, int32_t b);

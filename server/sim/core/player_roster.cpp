@@ -10,6 +10,7 @@
 #include "server/sim/core/region_zones.h"
 #include "server/sim/core/slot_fields.h"
 #include "server/sim/movement/mounts.h"
+#include "server/sim/naval/naval_rules.h"
 #include "shared/character/equipment.h"
 #include "shared/character/weapons.h"
 #include "shared/base/utf8_text.h"
@@ -84,6 +85,7 @@ ClientInputMsg sanitize_client_input(const ClientInputMsg& in) {
     if (m.weapon_action > 6) m.weapon_action = 0;
     if (m.rune_stroke > 5) m.rune_stroke = 0;
     if (m.hotbar_slot > 8) m.hotbar_slot = 255;
+    if (m.*kInputChartTarget > naval::kChartPickLast) m.*kInputChartTarget = naval::kChartPickNone;
     if (m.callout_kind > kLastTacticalCallout) {
         m.callout_kind = 0;
         m.callout_target = 0;
@@ -351,6 +353,8 @@ void ArenaSim::apply_player_input(uint64_t player_id, const ClientInputMsg& raw)
         // 1. Sequence rule.
         if (!(raw.seq > s.last_input_seq || s.last_input_seq == 0)) continue;
         const uint16_t prev_buttons = s.last_input.buttons;
+        const bool had_input = s.last_input_seq != 0;
+        const uint8_t prev_chart = s.last_input.*kInputChartTarget;
         s.last_input = sanitize_client_input(raw);
         s.last_input_seq = raw.seq;
         sync_slot_hud_state(i);
@@ -424,6 +428,15 @@ void ArenaSim::apply_player_input(uint64_t player_id, const ClientInputMsg& raw)
                     disengage_ship_wind_warp(*ship, shipf::kSailFull, shipf::kLevelFull, kWarpLeaveSpeedLimit);
                 }
             }
+        }
+        // 8b. Open ocean: a fresh pick on the sea chart (the destination byte
+        // changes to one of 1-7 from this player's previous input here) engages
+        // wind warp from the helm. The byte travels with every input, so only
+        // the change counts: a warp that ended stays ended, and a pick held
+        // while coming into the region is no new pick.
+        const uint8_t chart = m.*kInputChartTarget;
+        if (arena == ArenaId::OpenOcean && had_input && chart != naval::kChartPickNone && chart != prev_chart) {
+            engage_wind_warp_from_chart(player_id, chart);
         }
         // 9. Class request.
         if (m.loadout_switch <= 4 && sf::phase(st) == sf::kPhaseIdle &&

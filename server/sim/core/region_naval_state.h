@@ -53,8 +53,8 @@ struct RegionNavalState {
     struct PlayerChartPin {
         uint8_t active = 0;
         uint8_t kind = 0;
-        float x = 0.0f;
-        float z = 0.0f;
+        int32_t x = 0;  // the chart cell, as pinned (a float would round cells past 2^24)
+        int32_t z = 0;
     };
     // A player aboard a ship that sailed in to an ocean dock, to be landed there.
     struct DockDisembarkRequest {

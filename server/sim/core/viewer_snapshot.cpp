@@ -270,8 +270,8 @@ void ArenaSim::snap_header(uint64_t viewer, WorldSnapshotMsg& out) const {
         if (pid != viewer || pin.active != 1) continue;
         out.chart_pin_active = 1;
         out.chart_pin_kind = pin.kind;
-        out.chart_pin_x = static_cast<int32_t>(pin.x);
-        out.chart_pin_z = static_cast<int32_t>(pin.z);
+        out.chart_pin_x = pin.x;
+        out.chart_pin_z = pin.z;
         break;
     }
     const float t = static_cast<float>(tick) / 60.0f;

@@ -73,11 +73,11 @@ void collect_grapple_beams(ArenaId arena, const std::vector<ShipState>& ships, s
         vivudor_reef_wreck_yardarm_world(a, b, w);
         add_fixed(out, a, b, wreck_floor);
         // The crow's nest rails: a square in the wreck's own frame.
-        const Quat q = vivudor_reef_wreck_rotation(w);
+        const Transform wreck = vivudor_reef_wreck_transform(w);
         const Vec3 c[4] = {{-1.35f, 19.22f, -3.05f}, {1.35f, 19.22f, -3.05f}, {1.35f, 19.22f, -5.75f},
                            {-1.35f, 19.22f, -5.75f}};
         for (int i = 0; i < 4; ++i)
-            add_fixed(out, w.pos + q.rotate(c[i]), w.pos + q.rotate(c[(i + 1) % 4]), wreck_floor);
+            add_fixed(out, wreck.transform_point(c[i]), wreck.transform_point(c[(i + 1) % 4]), wreck_floor);
         add_fixed(out, {-84.8f, 7.8f, 52.6f}, {-79.2f, 7.8f, 52.6f}, 0.8f);
         add_fixed(out, {-84.35f, 1.26f, 49.0f}, {-84.35f, 1.26f, 56.2f}, 0.8f);
         add_fixed(out, {-79.65f, 1.26f, 49.0f}, {-79.65f, 1.26f, 56.2f}, 0.8f);

@@ -5,6 +5,7 @@
 
 #include "shared/scene/sunken_wrecks.h"
 #include "server/sim/core/arena_sim.h"
+#include "server/sim/core/slot_fields.h"
 #include "server/sim/naval/naval_rules.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/scene/sea_islands.h"
@@ -139,7 +140,7 @@ bool ArenaSim::interact_brig_cannons(int i, ShipSlot& ship) {
     if (loaded != 0) {
         if (fuse != 0) return true;  // already burning: the press does not restart it
         fuse = kActionsFuseTicks;
-        emit(CombatEventKind::ShipNotice, st.entity_id, ship.net.ship_id, at, static_cast<uint8_t>(nearest), 1.0f,
+        emit(CombatEventKind::ShipCannon, st.entity_id, ship.net.ship_id, at, static_cast<uint8_t>(nearest), 1.0f,
              "Deck Cannon Fuse Lit!");
         return true;
     }
@@ -153,10 +154,11 @@ bool ArenaSim::interact_brig_cannons(int i, ShipSlot& ship) {
 }
 
 void ArenaSim::step_brig_cannons(ShipSlot& ship) {
-    // Burning combatants light touch-holes they stand by.
+    // Burning combatants, and those whose skull blazes, light touch-holes they stand by.
     for (int i = 0; i < kCombatantSlotCount; ++i) {
         CombatantSlot& c = slots[static_cast<size_t>(i)];
-        if (c.active != 1 || c.state.phase == CombatPhase::Shattered || c.burn == 0) continue;
+        if (c.active != 1 || c.state.phase == CombatPhase::Shattered) continue;
+        if (c.burn == 0 && sf::blazing_skull(c.state) == 0) continue;
         try_ignite_ship_cannon_touchhole(ship, combatant_world_pos(c.state) + Vec3{0.0f, 1.15f, 0.0f},
                                          c.state.entity_id);
     }

@@ -43,8 +43,8 @@ bool owner_chart_pin(const Pins& pins, uint64_t owner_id, int32_t& a, int32_t& b
     if (owner_id == 0) return false;
     for (const auto& [pid, pin] : pins) {
         if (pid != owner_id) continue;
-        a = static_cast<int32_t>(pin.x);
-        b = static_cast<int32_t>(pin.z);
+        a = pin.x;
+        b = pin.z;
         return pin.active == 1;
     }
     return false;
@@ -109,6 +109,23 @@ inline constexpr uint64_t kOceanSeed = 0x7E5EA1420001ull;
 // Flotsam crates: the region holds at most this many, dropping the oldest.
 inline constexpr size_t kFlotsamCap = 64;
 
+// Wind-warp destination kinds.
+inline constexpr uint8_t kNavNone = 0;           // engaging is refused
+inline constexpr uint8_t kNavFirstIsland = 1;    // 1-4: charted sea islands 0-3, by their docks
+inline constexpr uint8_t kNavLastIsland = 4;
+inline constexpr uint8_t kNavHomeHarbour = 5;
+inline constexpr uint8_t kNavChartCell = 6;      // 6 and 7: the sea-chart cell (a, b)
+inline constexpr uint8_t kNavChartCellAlt = 7;
+inline constexpr uint8_t kNavHexParcel = 8;      // a deedable parcel, else as a chart cell
+inline constexpr uint8_t kNavHexCentre = 9;      // the centre of hex (a, b), unchecked
+
+// The sea chart's destinations as the input carries them: 1-4 the first four
+// charted islands, 5 the home harbour, 6 the chart X, 7 the sky beacon.
+inline constexpr uint8_t kChartPickNone = 0;
+inline constexpr uint8_t kChartPickChartX = 6;
+inline constexpr uint8_t kChartPickSkyBeacon = 7;
+inline constexpr uint8_t kChartPickLast = 7;
+
 }  // namespace tw::naval
 
 namespace tw {
@@ -130,7 +147,7 @@ Vec3 compute_ship_hydro_velocity(ShipState& ship, const Vec3& body_velocity, flo
 Vec3 compute_wind_warp_steer_target(const ShipState& ship, const Vec3& target, bool pinned, int32_t a, int32_t b);
 // Sea registrar zones of hex (q, r): 0 sanctuary, 1 landmark, 2 shipping lane, 3 deedable, 4 reserve.
 uint8_t classify_hex_parcel_zone(int32_t q, int32_t r);
-// Centre of hex (q, r) (1 hex = 1000 m), computed in double; a cell beyond ring 10 is pulled in to ring 10.
+// Centre of hex (q, r) (1 hex = 1000 m), computed in double so that every cell keeps its place.
 Vec3 hex_parcel_centre(int32_t q, int32_t r);
 
 }  // namespace tw

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "server/sim/core/arena_sim.h"
+#include "server/sim/core/slot_fields.h"
 #include "server/sim/naval/naval_rules.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/scene/sea_islands.h"
@@ -101,9 +102,16 @@ bool ArenaSim::board_ship(uint64_t player_id, uint64_t ship_id) {
     st.pos = spec.boarding_spawn;
     st.vel = Vec3{};
     st.yaw = 0.0f;
+    // Standing on the deck, holding nothing else: the attachments a warrior
+    // put elsewhere lets go of (a boss it climbed among them) go here too.
+    cf::status_flags(st) |= cf::kStatusGrounded;
+    s.was_grounded = 1;
+    s.fall_peak_y = st.pos.y;
     st.attached_rope_id = 0;
     st.tethered_rope_id = 0;
     st.grapple_whirl_u8 = 0;
+    sf::climbed_boss_id(st) = 0;
+    sf::climb_zone(st) = 0;
     s.verlet_grapple = martial::VerletGrappleRuntime{};
     s.grapple_toggle_request = 0;
     s.drop_request = 0;
@@ -124,7 +132,8 @@ bool ArenaSim::set_combatant_ship_attachment(uint64_t combatant_id, uint64_t shi
         st.vel = local_vel;
         st.yaw = wrap_angle(yaw);
         st.pitch = std::isfinite(pitch) ? pitch : 0.0f;
-        s.was_grounded = (cf::status_flags(st) & cf::kStatusGrounded) != 0 ? 1 : 0;
+        cf::status_flags(st) |= cf::kStatusGrounded;
+        s.was_grounded = 1;
         s.fall_peak_y = local_pos.y;
         s.board_timer_s = 0.0f;
         if (take_helm) ship->net.helmsman_id = combatant_id;

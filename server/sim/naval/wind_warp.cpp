@@ -5,6 +5,7 @@
 
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/naval/naval_rules.h"
+#include "shared/quests/quest_package.h"
 #include "shared/scene/sea_islands.h"
 
 namespace tw {
@@ -21,7 +22,6 @@ constexpr float kWarpSteerGain = 2.5f;
 constexpr float kWarpDockOffset_m = 8.0f;
 constexpr Vec3 kHomeHarbour{0.0f, 0.0f, 84.5f};
 constexpr double kHexSize_m = 1000.0;
-constexpr int32_t kHexMaxRing = 10;
 
 // Obstacles the warp steers around.
 constexpr float kHomeIslandX_m = -8.0f;
@@ -36,6 +36,8 @@ constexpr float kPassMargin_m = 8.0f;
 constexpr float kCloseOut_m = 10.0f;
 constexpr float kCloseAlong_m = 28.0f;
 
+constexpr uint8_t kZoneDeedable = 3;
+
 struct WarpCircle {
     float x, z, r;
     bool home;
@@ -47,21 +49,9 @@ int64_t hex_ring(int64_t q, int64_t r) { return (std::llabs(q) + std::llabs(r) +
 }  // namespace
 
 Vec3 hex_parcel_centre(int32_t q, int32_t r) {
-    // In double, so far cells keep their place; a cell beyond ring 10 is pulled in to it.
-    int64_t qq = q;
-    int64_t rr = r;
-    const int64_t ring = hex_ring(q, r);
-    if (ring > kHexMaxRing) {
-        const double scale = static_cast<double>(kHexMaxRing) / static_cast<double>(ring);
-        qq = static_cast<int64_t>(std::llround(static_cast<double>(q) * scale));
-        rr = static_cast<int64_t>(std::llround(static_cast<double>(r) * scale));
-        while (hex_ring(qq, rr) > kHexMaxRing) {
-            qq -= qq > 0 ? 1 : qq < 0 ? -1 : 0;
-            rr -= rr > 0 ? 1 : rr < 0 ? -1 : 0;
-        }
-    }
-    const double x = (static_cast<double>(qq) + static_cast<double>(rr) / 2.0) * kHexSize_m;
-    const double z = static_cast<double>(rr) * (std::sqrt(3.0) / 2.0) * kHexSize_m;
+    // In double, so that far cells keep their place.
+    const double x = (static_cast<double>(q) + static_cast<double>(r) / 2.0) * kHexSize_m;
+    const double z = static_cast<double>(r) * (std::sqrt(3.0) / 2.0) * kHexSize_m;
     return Vec3{static_cast<float>(x), 0.0f, static_cast<float>(z)};
 }
 
@@ -155,26 +145,27 @@ bool ArenaSim::engage_wind_warp(uint64_t player_id, uint8_t target, int32_t a, i
     ShipSlot* ship = find_ship(c.state.parent_ship_id);
     if (ship == nullptr) return false;
     ShipState& n = ship->net;
-    // Only the helmsman or the owner may call the wind.
-    if (n.helmsman_id != c.state.entity_id && (n.owner_id == 0 || n.owner_id != player_id)) return false;
+    // Anyone aboard may call the wind here; who may is the caller's rule (the
+    // chart pick below asks for the helm).
     if (cf::carried_cargo(c.state) != 0 || shipf::outlaw_crew(n) != 0 || n.cargo_crates > 0 || shipf::fire_level(n) >= 25 ||
         (n.flags & (shipf::kFlagSinking | shipf::kFlagCarriedCargo)) != 0) {
         n.flags |= shipf::kFlagHeavyLoad;
         return false;
     }
-    if (target == 0) return false;
+    if (target == naval::kNavNone) return false;
     Vec3 at{};
-    if (target >= 1 && target <= 4) {
+    if (target >= naval::kNavFirstIsland && target <= naval::kNavLastIsland) {
         const ChartedSeaIslands isles = charted_sea_islands(naval::kOceanSeed);
-        const SeaIsland& isle = isles[static_cast<size_t>(target - 1)];
+        const SeaIsland& isle = isles[static_cast<size_t>(target - naval::kNavFirstIsland)];
         const float l = std::sqrt(isle.pos.x * isle.pos.x + isle.pos.z * isle.pos.z);
         const Vec3 in = l > 1e-6f ? Vec3{-isle.pos.x / l, 0.0f, -isle.pos.z / l} : Vec3{};
         at = isle.dock + in * kWarpDockOffset_m;
-    } else if (target == 5) {
+    } else if (target == naval::kNavHomeHarbour) {
         at = kHomeHarbour;
-    } else if (target == 6 || target == 7 || (target == 8 && !(classify_hex_parcel_zone(a, b) == 3))) {
+    } else if (target == naval::kNavChartCell || target == naval::kNavChartCellAlt ||
+               (target == naval::kNavHexParcel && classify_hex_parcel_zone(a, b) != kZoneDeedable)) {
         at = seachart_island_pos(a, b);
-    } else if (target == 8 || target == 9) {
+    } else if (target == naval::kNavHexParcel || target == naval::kNavHexCentre) {
         at = hex_parcel_centre(a, b);
     }
     ship->warp_target_kind = target;
@@ -185,6 +176,34 @@ bool ArenaSim::engage_wind_warp(uint64_t player_id, uint8_t target, int32_t a, i
     shipf::sail_level(n) = shipf::kLevelFull;
     n.flags = static_cast<uint8_t>(n.flags & ~shipf::kFlagAnchored);
     return true;
+}
+
+bool ArenaSim::engage_wind_warp_from_chart(uint64_t player_id, uint8_t chart_pick) {
+    // 1. Only the helmsman steers his ship by the chart.
+    const int i = slot_of_player(player_id);
+    if (i < 0) return false;
+    const CombatantState& st = slots[static_cast<size_t>(i)].state;
+    const ShipSlot* ship = st.parent_ship_id != 0 ? find_ship(st.parent_ship_id) : nullptr;
+    if (ship == nullptr || ship->net.helmsman_id == 0 || ship->net.helmsman_id != st.entity_id) return false;
+    // 2. The place of the pick, as the chart draws it: the chart X is the
+    // player's active pin, else the Weaver's Crag cell; the beacon only while it
+    // is raised. The islands and the harbour need no cell.
+    int32_t a = 0, b = 0;
+    if (chart_pick == naval::kChartPickChartX) {
+        if (!naval::owner_chart_pin(chart_pins, player_id, a, b)) {
+            const QuestIslandSpec& quest = weavers_crag_quest_package().island;
+            a = quest.chart_q;
+            b = quest.chart_r;
+        }
+    } else if (chart_pick == naval::kChartPickSkyBeacon) {
+        if (sky_beacon_visual.visible == 0) return false;
+        a = sky_beacon_visual.cell_x;
+        b = sky_beacon_visual.cell_z;
+    } else if (chart_pick < naval::kNavFirstIsland || chart_pick > naval::kNavHomeHarbour) {
+        return false;
+    }
+    // 3. The chart's destinations are the warp's kinds of the same number.
+    return engage_wind_warp(player_id, chart_pick, a, b);
 }
 
 void ArenaSim::disengage_ship_wind_warp(ShipSlot& ship, uint8_t sail_state, uint8_t sail_level, float limit) {
@@ -237,8 +256,8 @@ void ArenaSim::set_player_chart_pin(uint64_t player_id, bool active, uint8_t cha
     PlayerChartPin pin{};
     pin.active = active ? 1 : 0;
     pin.kind = chart_kind;
-    pin.x = static_cast<float>(a);
-    pin.z = static_cast<float>(b);
+    pin.x = a;
+    pin.z = b;
     for (auto& [pid, p] : chart_pins) {
         if (pid == player_id) {
             p = pin;

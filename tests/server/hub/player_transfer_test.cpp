@@ -318,8 +318,8 @@ TEST(PlayerTransfer, SeaChartPinAppliesOnArrivalAtSea) {
         if (pin != nullptr) {
             EXPECT_EQ(pin->active, 1);
             EXPECT_EQ(pin->kind, 2);
-            EXPECT_FLOAT_EQ(pin->x, 5.0f);
-            EXPECT_FLOAT_EQ(pin->z, -3.0f);
+            EXPECT_EQ(pin->x, 5);
+            EXPECT_EQ(pin->z, -3);
         }
     }
 }

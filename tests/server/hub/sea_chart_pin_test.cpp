@@ -82,8 +82,8 @@ TEST_F(ChartPin, SignedTicketPinsItsClaimsAndShowsThemOnTheOcean) {
     ASSERT_NE(o, nullptr);
     EXPECT_EQ(o->active, 1);
     EXPECT_EQ(o->kind, 2);
-    EXPECT_EQ(o->x, 5.0f);
-    EXPECT_EQ(o->z, -6.0f);
+    EXPECT_EQ(o->x, 5);
+    EXPECT_EQ(o->z, -6);
 }
 
 TEST_F(ChartPin, PartySizeAndBossByChartKind) {

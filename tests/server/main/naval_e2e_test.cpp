@@ -3,11 +3,14 @@
 // shows the skiff under way on the waves and the kraken's arms on the galley;
 // the skiff crosses into the harbour's ring and comes ashore in the hub with
 // its arrival logged. Another player swims into the elder whale's open maw
-// and is swallowed into the belly.
+// and is swallowed into the belly. A helmsman picks an island on the sea
+// chart and the skiff runs there in wind warp, furling its sails on arrival
+// and coming ashore.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "server/hub/travel/region_ids.h"
@@ -16,6 +19,7 @@
 #include "shared/protocol/session_messages.h"
 #include "shared/protocol/snapshot_flora_creatures.h"
 #include "shared/scene/arena_stations.h"
+#include "shared/scene/sea_islands.h"
 #include "server/main/e2e_clients.h"
 #include "support/server_child.h"
 #include "tools/test_client/test_client.h"
@@ -35,6 +39,12 @@ constexpr float kNeMawOpen = 0.5f;          // the gape from which the maw swall
 constexpr uint8_t kNeThrowSplash = 1;       // the splash of a warrior the kraken hurls
 constexpr float kNeSweepDamage = 18.0f;     // a sweeping arm's blow
 constexpr float kNePortCannonX = 2.18f;      // a brig's cannons stand this far to either side of the deck centre
+constexpr uint64_t kNeOceanSeed = 0x7E5EA1420001ull;  // the charted islands' ocean
+constexpr uint8_t kNeSailFurled = 1;
+constexpr uint8_t kNeSailWindWarp = 4;
+constexpr float kNeWarpArriveM = 20.0f;     // a warp ends this near its destination
+constexpr float kNeWarpDockOffsetM = 8.0f;  // an island's destination: this far inside its dock
+constexpr float kNeWarpTopSpeed = 210.0f;
 constexpr int kNeWaitMs = 20000;            // generous: the server may run slow on a loaded machine
 
 std::string ne_moved(uint64_t player, uint64_t from, uint64_t to) {
@@ -151,6 +161,105 @@ TEST_F(NavalEndToEnd, AtTheHelmASkiffSailsPastTheKrakensAttackAndComesAshore) {
         const CombatantState* w = test::own_warrior(c);
         return w != nullptr && w->parent_ship_id != 0 && find_ship(&c.report.last_snapshot.ships, w->parent_ship_id);
     }));
+
+    EXPECT_TRUE(test::stop_server(srv, {&c})) << srv.out();
+}
+
+// The open sea, at the skiff's helm: the helmsman picks the nearest of the
+// chart's four great isles (destinations 1-4, the way the client sends them,
+// with every input). The snapshot shows the skiff's sails go to wind warp,
+// the skiff running fast toward the island's destination, and the warp ending
+// with furled sails within 20 m of it; there it comes ashore on the island.
+TEST_F(NavalEndToEnd, AtTheHelmAChartPickTakesTheSkiffInWindWarpToTheIsland) {
+    test::send_admin(c, AdminCommand::QaWave6Scene, {}, kNeSeaScene);
+    ASSERT_TRUE(test::pump_with_shaped_inputs(c, seq, kNeWaitMs, idle, [&] {
+        const CombatantState* w = test::own_warrior(c);
+        const ShipState* skiff = ne_ship_of_class(c, kNeSkiff);
+        return c.report.region_id == kOceanRegionId && w != nullptr && skiff != nullptr &&
+               w->parent_ship_id == skiff->ship_id;
+    })) << srv.out();
+    const uint64_t skiff_id = ne_ship_of_class(c, kNeSkiff)->ship_id;
+    ASSERT_TRUE(test::take_helm(c, seq, skiff_id, kOarSkiffSpec, kNeWaitMs)) << "the helm taken";
+
+    // The nearest great isle and its destination: 8 m inside its dock.
+    const Vec3 start = find_ship(&c.report.last_snapshot.ships, skiff_id)->pos;
+    const ChartedSeaIslands isles = charted_sea_islands(kNeOceanSeed);
+    uint8_t pick = 1;
+    for (uint8_t k = 1; k <= 4; ++k) {
+        const Vec3 a = isles[k - 1u].pos, b = isles[pick - 1u].pos;
+        if (std::hypot(a.x - start.x, a.z - start.z) < std::hypot(b.x - start.x, b.z - start.z)) pick = k;
+    }
+    const SeaIsland& isle = isles[pick - 1u];
+    const float il = std::hypot(isle.pos.x, isle.pos.z);
+    const Vec3 dest{isle.dock.x - kNeWarpDockOffsetM * isle.pos.x / il, 0.0f,
+                    isle.dock.z - kNeWarpDockOffsetM * isle.pos.z / il};
+    const float first_gap = std::hypot(dest.x - start.x, dest.z - start.z);
+
+    // First turned on the oars to face the island: the warp runs at once, and
+    // the scene's galley lies ahead of the skiff.
+    const float heading = std::atan2(-(dest.x - start.x), -(dest.z - start.z));
+    ASSERT_TRUE(test::pump_with_shaped_inputs(
+        c, seq, kNeWaitMs,
+        [&](ClientInputMsg& in) {
+            if (const ShipState* s = find_ship(&c.report.last_snapshot.ships, skiff_id))
+                in.move_right = -std::clamp(2.0f * ne_wrap(heading - s->yaw), -1.0f, 1.0f);
+        },
+        [&] {
+            const ShipState* s = find_ship(&c.report.last_snapshot.ships, skiff_id);
+            return s != nullptr && std::fabs(ne_wrap(heading - s->yaw)) < 0.2f;
+        }))
+        << "turned toward the island";
+
+    // Picked and held; the run ends when the warp has ended.
+    const WorldSnapshotMsg& m = c.report.last_snapshot;
+    bool warped = false;
+    float top_speed = 0.0f, warp_yaw = 0.0f, nearest = first_gap, off_course = 0.0f;
+    const float ux = (dest.x - start.x) / first_gap, uz = (dest.z - start.z) / first_gap;
+    Vec3 at = start, warp_at = start;
+    uint8_t sail_after = 0;
+    const bool ended = test::pump_with_shaped_inputs(
+        c, seq, 6 * kNeWaitMs, [&](ClientInputMsg& in) { in.*kInputChartTarget = pick; },
+        [&] {
+            const ShipState* s = find_ship(&m.ships, skiff_id);
+            if (s == nullptr || c.report.region_id != kOceanRegionId) return false;
+            at = s->pos;
+            nearest = std::min(nearest, std::hypot(dest.x - s->pos.x, dest.z - s->pos.z));
+            if (s->sail_state == kNeSailWindWarp) {
+                if (!warped) warp_at = s->pos;
+                warp_yaw = s->yaw;
+                warped = true;
+                off_course = std::max(off_course, std::fabs((s->pos.x - start.x) * uz - (s->pos.z - start.z) * ux));
+                top_speed = std::max(top_speed, std::hypot(s->vel.x, s->vel.z));
+                return false;
+            }
+            sail_after = s->sail_state;
+            return warped;
+        });
+    const float stop_gap = std::hypot(dest.x - at.x, dest.z - at.z);
+    std::printf("[ wind warp ] isle %u (%s) destination (%.1f, %.1f), %.0f m from the skiff at (%.1f, %.1f), "
+                "course %.3f rad; warp from (%.1f, %.1f), last warp yaw %.3f rad, top speed %.1f m/s, at most %.1f m off the straight "
+                "course; stopped at (%.1f, %.1f), %.1f m from it, sail state %u\n",
+                unsigned(pick), isle.name, dest.x, dest.z, first_gap, start.x, start.z, heading, warp_at.x, warp_at.z,
+                warp_yaw, top_speed, off_course, at.x, at.z, stop_gap, unsigned(sail_after));
+    ASSERT_TRUE(warped) << "the sails never went to wind warp; " << srv.out();
+    ASSERT_TRUE(ended) << "still warping " << stop_gap << " m from the destination";
+    EXPECT_GT(top_speed, 54.0f) << "faster than any sail runs";
+    EXPECT_LE(top_speed, kNeWarpTopSpeed + 1.0f);
+    EXPECT_EQ(sail_after, kNeSailFurled) << "arrived: the sails furled";
+    EXPECT_LE(stop_gap, kNeWarpArriveM + 6.0f) << "it stopped at the destination";
+    EXPECT_LT(off_course, 2.0f * kNeWarpArriveM) << "straight there: nothing lies between";
+    EXPECT_GT(first_gap, 10.0f * kNeWarpArriveM) << "a real voyage";
+    EXPECT_EQ(c.report.region_id, kOceanRegionId) << "still at sea";
+
+    // At the dock the skiff comes ashore on the island, its warp over.
+    const uint64_t island = biome_island_region_id(isle.biome);
+    EXPECT_TRUE(test::pump_with_shaped_inputs(c, seq, kNeWaitMs, [&](ClientInputMsg& in) { in.*kInputChartTarget = pick; },
+                                              [&] { return c.report.region_id == island; }))
+        << "region " << c.report.region_id;
+    EXPECT_TRUE(srv.wait_for(ne_moved(c.report.player_id, kOceanRegionId, island), 5000)) << srv.out();
+    if (const ShipState* s = find_ship(&m.ships, skiff_id))
+        std::printf("[ wind warp ] ashore in region %llu: the skiff at (%.1f, %.1f), sail state %u\n",
+                    static_cast<unsigned long long>(c.report.region_id), s->pos.x, s->pos.z, unsigned(s->sail_state));
 
     EXPECT_TRUE(test::stop_server(srv, {&c})) << srv.out();
 }

@@ -55,5 +55,18 @@ TEST(ReefWreck, YardarmEnds) {
     EXPECT_NEAR(length(ea - eb), hypot_f(2.0f * 4.883026f, 7.5298662f - 1.2701342f), 1e-3f);
 }
 
+// The wreck's frame: at its anchor, turned by yaw, then pitch, then roll, as a ship's body is.
+TEST(ReefWreck, TransformIsItsAnchorTurnedYawPitchRoll) {
+    const VivudorReefWreckAnchors& a = kVivudorReefWreck;
+    const Transform t = vivudor_reef_wreck_transform(a);
+    EXPECT_EQ(t.pos, a.pos);
+    const Quat qy = Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, a.yaw);
+    const Quat qp = Quat::from_axis_angle({1.0f, 0.0f, 0.0f}, a.pitch);
+    const Quat qr = Quat::from_axis_angle({0.0f, 0.0f, 1.0f}, a.roll);
+    const Vec3 p{1.35f, 19.22f, -3.05f};
+    const Vec3 want = a.pos + qy.rotate(qp.rotate(qr.rotate(p)));
+    EXPECT_NEAR(length(t.transform_point(p) - want), 0.0f, 1e-4f);
+}
+
 }  // namespace
 }  // namespace tw

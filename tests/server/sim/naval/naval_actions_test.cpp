@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "server/sim/naval/naval_test_support.h"
+#include "server/sim/core/slot_fields.h"
 #include "shared/protocol/combatant_fields.h"
 
 namespace tw {
@@ -28,6 +29,9 @@ TEST(BrigCannon, ChainShotFromStarboardCannon4AfterSixtyTicks) {
     p.interact_pressed = 1;
     sim->step_ship_interact_pass();
     EXPECT_EQ(shipf::fuse(ship.net)[4], 60);
+    EXPECT_EQ(sim->events.back().kind, CombatEventKind::ShipCannon) << "the fuse's sparks, not the shot's blast";
+    EXPECT_EQ(sim->events.back().detail, 4);
+    EXPECT_EQ(sim->events.back().text, "Deck Cannon Fuse Lit!");
     for (int i = 0; i < 10; ++i) sim->step_brig_cannons(ship);
     p.interact_pressed = 1;
     sim->step_ship_interact_pass();
@@ -48,6 +52,25 @@ TEST(BrigCannon, ChainShotFromStarboardCannon4AfterSixtyTicks) {
     EXPECT_EQ(shipf::ordnance(ship.net)[4], 0);
     EXPECT_EQ(static_cast<int>(sim->events.back().kind), 119);
     EXPECT_EQ(sim->events.back().value, 44.0f);
+}
+
+// A warrior whose skull blazes lights a loaded cannon's touch-hole by
+// standing at it, as a burning one does.
+TEST(BrigCannon, ABlazingSkullAtTheTouchHoleLightsTheFuse) {
+    auto sim = ocean();
+    const uint64_t brig = sim->spawn_ship_of_class(0, kOpenSea, 0.0f, ShipHullClass::BroadsideBrig, "");
+    ArenaSim::CombatantSlot& p = place_player(*sim, 4, kOpenSea);
+    ASSERT_TRUE(sim->board_ship(p.state.player_id, brig));
+    ArenaSim::ShipSlot& ship = *sim->find_ship(brig);
+    shipf::ordnance(ship.net)[1] = 1;  // port cannon 1 at (-2.18, 0, 0)
+    p.state.pos = Vec3{-2.18f, 0.0f, 0.2f};
+    ASSERT_EQ(p.burn, 0);
+    sim->step_brig_cannons(ship);
+    ASSERT_EQ(shipf::fuse(ship.net)[1], 0) << "neither burning nor blazing";
+    sf::blazing_skull(p.state) = 40;
+    sim->step_brig_cannons(ship);
+    EXPECT_EQ(shipf::fuse(ship.net)[1], 59) << "lit, and burning down from this tick";
+    EXPECT_EQ(sim->events.back().kind, CombatEventKind::ShipCannon);
 }
 
 TEST(CannonShot, DirectionFallsBackAndVelocityAddsTheShips) {

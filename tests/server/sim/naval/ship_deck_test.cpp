@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "server/sim/naval/naval_test_support.h"
+#include "server/sim/core/slot_fields.h"
 #include "shared/protocol/combatant_fields.h"
 
 namespace tw {
@@ -65,6 +66,27 @@ TEST(Boarding, FromTheHubOntoTheSpawnPointWithCarriedCrates) {
     EXPECT_EQ(p.state.pos, (Vec3{0.0f, 0.02f, -0.6f}));
     EXPECT_FALSE(sim->board_ship(p.state.player_id, 424242));
     EXPECT_FALSE(sim->board_ship(777, skiff));
+}
+
+// A warrior set on a deck stands on it and lets go of whatever it clung to,
+// as a warrior put anywhere else does: the boss it climbed stays behind.
+TEST(Boarding, AWarriorSetOnADeckStandsThereAndClimbsNoMore) {
+    auto sim = ocean();
+    const uint64_t cutter = sim->spawn_ship_of_class(0, kOpenSea, 0.0f, ShipHullClass::ClassicCutter, "");
+    ArenaSim::CombatantSlot& p = place_player(*sim, 2, kOpenSea + Vec3{5, -1, 5});
+    cf::status_flags(p.state) = static_cast<uint8_t>(cf::status_flags(p.state) & ~cf::kStatusGrounded);
+    sf::climbed_boss_id(p.state) = 77;
+    sf::climb_zone(p.state) = 2;
+    ASSERT_TRUE(sim->board_ship(p.state.player_id, cutter));
+    EXPECT_NE(cf::status_flags(p.state) & cf::kStatusGrounded, 0) << "standing on the deck";
+    EXPECT_EQ(sf::climbed_boss_id(p.state), 0u);
+    EXPECT_EQ(sf::climb_zone(p.state), 0);
+    // The coastal hand-off's attachment sets the same bit.
+    ArenaSim::CombatantSlot& q = place_player(*sim, 3, kOpenSea + Vec3{-5, -1, 5});
+    cf::status_flags(q.state) = static_cast<uint8_t>(cf::status_flags(q.state) & ~cf::kStatusGrounded);
+    ASSERT_TRUE(sim->set_combatant_ship_attachment(q.state.entity_id, cutter, Vec3{0.0f, 0.05f, 1.0f}, Vec3{}, 0.0f,
+                                                   0.0f, false));
+    EXPECT_NE(cf::status_flags(q.state) & cf::kStatusGrounded, 0) << "handed over onto the deck";
 }
 
 TEST(Boarding, RefusedInTheColosseumBasinAndOnASinkingShip) {
