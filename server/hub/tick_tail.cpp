@@ -323,7 +323,7 @@ void RegionManager::step_hearth_recalls() {
         c->phase_duration = kChestPopS;
         c->vel = Vec3{0.0f, kChestPopRiseMps, 0.0f};
         // The arrival is the hub's own event, raised on its list beside the
-        // region's; the region's pets hear nothing of it.
+        // region's; the region's pets are told of it directly and dream.
         RegionEvent popped{};
         popped.region_id = s->region_id;
         popped.event.tick = there->tick;
@@ -335,6 +335,7 @@ void RegionManager::step_hearth_recalls() {
         popped.event.value = 1.0f;
         popped.event.text = chest_name(kind);
         events.push_back(std::move(popped));
+        there->pets_dream_of_exit_chest_arrival(c->entity_id);
     }
     hearth_recalls_.clear();
 }

@@ -34,11 +34,6 @@ constexpr uint16_t kMlSwordArmBones = 0xC0;
 
 }  // namespace
 
-Transform mount_saddle_frame(const Vec3& seat, float steed_yaw) {
-    const float yaw = std::isfinite(steed_yaw) ? steed_yaw : 0.0f;
-    return Transform{seat, Quat::from_axis_angle(Vec3{0.0f, 1.0f, 0.0f}, yaw)};
-}
-
 MountReinInput evaluate_vr_mount_reins(const Transform& saddle, bool tracked, const Vec3& hand_pos,
                                        const Vec3& hand_vel, float grip, VrReinTracker& tr, float dt) {
     // 1. Timers.

@@ -63,9 +63,6 @@ inline constexpr float kLanceAimMinDot = 0.65f;
 inline constexpr float kLanceStiffness = 60.84f;       // 7.8^2
 inline constexpr float kLanceDamping = 13.728f;        // 2 x 0.88 x 7.8
 
-// The saddle frame of a steed whose seat anchor is at seat: turned by the steed's yaw.
-Transform mount_saddle_frame(const Vec3& seat, float steed_yaw);
-
 MountReinInput evaluate_vr_mount_reins(const Transform& saddle, bool tracked, const Vec3& hand_pos,
                                        const Vec3& hand_vel, float grip, VrReinTracker& tracker, float dt);
 MountReinInput synthesize_non_vr_mount_reins(float side_axis, float forward_axis, bool gallop_button,

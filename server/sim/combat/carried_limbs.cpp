@@ -44,13 +44,21 @@ void ArenaSim::drop_carried_limb_from_projectile(ProjectileSlot& p) {
 
 void ArenaSim::pin_severed_limb_at(const ProjectileSlot& p, const Vec3& point, const Vec3& normal) {
     if (!phys::world_is_valid(world)) return;
-    if (loose_props.size() >= kMaxLooseProps) {
-        for (size_t i = 0; i < loose_props.size(); ++i) {
-            if (loose_props[i].pinned == 0 && loose_props[i].net.kind != kPropBloodiedCache) {
-                remove_prop_at(i);
-                break;
+    // Room: the first loose prop that is no bloodied cache goes. With none
+    // such, the oldest pinned one, and with only caches left the oldest
+    // cache, so the list never passes its cap.
+    while (loose_props.size() >= kMaxLooseProps) {
+        size_t victim = 0;
+        bool found = false;
+        for (int pass = 0; pass < 2 && !found; ++pass) {
+            for (size_t i = 0; i < loose_props.size() && !found; ++i) {
+                const LooseProp& lp = loose_props[i];
+                if (lp.net.kind == kPropBloodiedCache || (pass == 0 && lp.pinned != 0)) continue;
+                victim = i;
+                found = true;
             }
         }
+        remove_prop_at(victim);
     }
     Vec3 d;
     flight_dir(p.net.vel, d);

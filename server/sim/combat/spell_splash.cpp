@@ -1,10 +1,12 @@
 // A spell's splash on one combatant: chest armour and a ward sigil soften it,
-// ward points soak what they can, the caster is remembered, and the blow can
+// a bone ward charge and ward points soak what they can, the caster is
+// remembered, a Bone Hydra with a head left stands on, and the blow can
 // interrupt a channel or shatter the target. Also the count of a player's
 // standing risen thralls.
 #include <algorithm>
 #include <cmath>
 
+#include "server/sim/combat/bone_hits.h"
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/core/slot_fields.h"
 #include "shared/character/equipment.h"
@@ -19,6 +21,13 @@ constexpr float kSplashLinenShare = 0.9f;
 constexpr float kSplashIronShare = 0.72f;
 constexpr float kSplashWardSigilShare = 0.78f;
 constexpr uint8_t kSplashHitByte = 1;
+constexpr float kSplashLastStandHealth = 1.0f;
+
+// A Bone Hydra still holding a head is never finished by a splash: only its
+// last head's loss brings it down, as with a blade or a missile.
+bool splash_last_stand(const CombatantState& s) {
+    return sf::mob_archetype(s) == static_cast<uint8_t>(MobArchetype::BoneHydra) && cf::hydra_heads(s) > 0;
+}
 
 }  // namespace
 
@@ -36,6 +45,11 @@ float ArenaSim::apply_spell_splash_damage(int caster_slot, uint64_t caster_id, i
     else if (chest == 2) damage *= kSplashIronShare;
     // 2. A ward sigil over the target.
     if (inside_ward_barrier(combatant_world_pos(st))) damage *= kSplashWardSigilShare;
+    // 3. A charge of the bone ward soaks its share.
+    if (bone_ward_soaks(t.bone_ward)) {
+        t.bone_ward = spend_bone_ward_charge(t.bone_ward);
+        damage -= std::min(damage, kBoneWardSoak);
+    }
     // 4. Ward points soak what they can.
     const float soaked = std::min(std::max(st.ward_points, 0.0f), damage);
     st.ward_points -= soaked;
@@ -56,6 +70,7 @@ float ArenaSim::apply_spell_splash_damage(int caster_slot, uint64_t caster_id, i
     }
     // 6. Health and the ribcage's condition.
     st.hp = std::max(st.hp - damage, 0.0f);
+    if (st.hp <= 0.0f && splash_last_stand(st)) st.hp = kSplashLastStandHealth;
     const int wear = static_cast<int>(damage);
     st.armor_condition[kSplashChestBone] =
         static_cast<uint8_t>(std::max(static_cast<int>(st.armor_condition[kSplashChestBone]) - wear, 0));
@@ -79,13 +94,9 @@ uint32_t ArenaSim::count_active_risen_thralls(uint64_t player_id) const {
     uint32_t n = 0;
     for (const CombatantSlot& t : slots) {
         if (t.active != 1 || t.is_necro_thrall != 1 || sf::phase(t.state) == sf::kPhaseDead) continue;
-        // A thrall names its raiser's entity; the raiser's slot names the player.
-        for (const CombatantSlot& r : slots) {
-            if (r.active == 1 && r.state.entity_id == t.thrall_owner_id && r.state.player_id == player_id) {
-                ++n;
-                break;
-            }
-        }
+        // The thrall keeps its raiser's player id, so it counts for that
+        // player even while the raiser's combatant is away or rose anew.
+        if (sf::owner_player_id(t.state) == player_id) ++n;
     }
     return n;
 }

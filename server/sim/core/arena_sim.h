@@ -641,6 +641,10 @@ public:
     void record_inter_player_pet_affinity(uint64_t a, uint64_t b, int32_t delta, bool shipmate);
     // Folds the player's fresh episodes into the dream.
     void consolidate_player_pet_dreams(uint64_t player_id);
+    // A combatant popped out of a hearth's exit chest here: its player's pets
+    // remember the escape and dream. The hub tells the region directly, as the
+    // arrival is the hub's own event and never passes through emit.
+    void pets_dream_of_exit_chest_arrival(uint64_t actor_entity_id);
 
     // ---- combatant slots and bone bodies (combatant_slots.cpp) ----
     int alloc_slot();

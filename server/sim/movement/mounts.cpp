@@ -136,8 +136,10 @@ bool ArenaSim::step_mounted_combatant(int slot, const ClientInputMsg& input) {
     const float move_z = std::clamp(finite_or_zero_mounts(input.move_forward), -1.0f, 1.0f);
     const uint16_t buttons = input.buttons;
     const bool hands = input.hands_present != 0;
-    const Transform saddle_before =
-        martial::mount_saddle_frame(evaluate_skeletal_mount_rig(*m, arena, biome, seed).saddle_position, m->yaw);
+    // The hands are read against the saddle as the rig places it, tipped
+    // with the steed's body when it rears, leans or rocks.
+    const SkeletalMountRigAnchors rig_before = evaluate_skeletal_mount_rig(*m, arena, biome, seed);
+    const Transform saddle_before{rig_before.saddle_position, rig_before.saddle_rotation};
     // The first hand sample's second vector is its velocity.
     martial::MountReinInput reins;
     if (hands) {
@@ -172,7 +174,7 @@ bool ArenaSim::step_mounted_combatant(int slot, const ClientInputMsg& input) {
     s.fall_peak_y = seat_y;
 
     // A couched jousting lance ends a parry at once.
-    const Transform saddle = martial::mount_saddle_frame(rig.saddle_position, m->yaw);
+    const Transform saddle{rig.saddle_position, rig.saddle_rotation};
     const bool couched = (buttons & kButtonCouch) != 0 ||
                          (hands && martial::is_vr_lance_hand_tucked_couched(saddle, true, input.hand2_pos,
                                                                             input.hand2_grip));

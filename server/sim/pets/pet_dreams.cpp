@@ -24,6 +24,7 @@ constexpr uint16_t kSalienceMergeCap = 995;
 constexpr uint16_t kSalienceMergeBonus = 5;
 constexpr int kAffinityMax = 100;
 constexpr int kPreyTerrorAffinity = -60;
+constexpr const char* kHearthEpisodeSubject = "hearth";
 
 int pd_clamp_affinity(int v) { return std::clamp(v, -kAffinityMax, kAffinityMax); }
 
@@ -242,6 +243,19 @@ void ArenaSim::record_inter_player_pet_affinity(uint64_t a, uint64_t b, int32_t 
     const PetSpecies lb = mb.lead_species();
     ma.social_graph.record_delta(la, b, b, lb, delta, shipmate, tick);
     if (delta >= 1) mb.social_graph.record_delta(lb, a, a, la, delta, shipmate, tick);
+}
+
+void ArenaSim::pets_dream_of_exit_chest_arrival(uint64_t actor_entity_id) {
+    if (actor_entity_id == 0) return;
+    for (const CombatantSlot& s : slots) {
+        if (s.active != 1 || s.state.entity_id != actor_entity_id) continue;
+        const uint64_t player = s.state.player_id;
+        if (player == 0) return;
+        record_player_adventure_episode(player, adventure_episode_kind::kEscapedIntoSack, kHearthEpisodeSubject,
+                                        static_cast<int64_t>(tick / 60u));
+        consolidate_player_pet_dreams(player);
+        return;
+    }
 }
 
 void ArenaSim::consolidate_player_pet_dreams(uint64_t player_id) {

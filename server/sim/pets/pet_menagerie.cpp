@@ -37,6 +37,8 @@ constexpr float kPetStillSpeedSq = 0.09f;
 constexpr float kPetStandStill_m = 0.12f;
 constexpr float kPetPlayRate = 0.06f;
 constexpr uint16_t kPetCompanionIdBase = 1000;
+// Companions take 1000 + 32 x (owner mod 32) + their index: 32 blocks of 32.
+constexpr uint16_t kPetCompanionIdEnd = kPetCompanionIdBase + 32 * 32;
 constexpr Vec3 kPetForageOffset{2.4f, 0.0f, 1.8f};
 constexpr Vec3 kPetForageFallback{20.5f, 9.5f, 6.5f};
 constexpr float kPetHubForageX = 21.5f, kPetHubForageZ = 8.0f;
@@ -193,6 +195,10 @@ void ArenaSim::send_pet_foraging(uint64_t player_id, PetSpecies species) {
         return;
     }
     GroundPetRoamerNet r;
+    // Foragers are numbered around the companions' block, so no two pets in
+    // a snapshot share an id (viewers follow a pet by its id).
+    if (next_pet_roamer_id >= kPetCompanionIdBase && next_pet_roamer_id < kPetCompanionIdEnd)
+        next_pet_roamer_id = kPetCompanionIdEnd;
     r.id = next_pet_roamer_id++;
     r.owner_id = player_id;
     r.parent_ship_id = 0;

@@ -400,8 +400,8 @@ TEST(SessionWalk, CryptCellExitLandsAtTheLiftTop) {
 
 // A finished hearth channel takes the player to its bound chest, pops it out
 // there and announces the chest on the hub's own event list in the same tick
-// (never through the region's queue, so no pet dreams of it); the region it
-// left is reclaimed.
+// (never through the region's queue); the player's pets dream of it there;
+// the region it left is reclaimed.
 TEST(SessionWalk, HearthRecallTravelsToTheBoundChest) {
     WalkFixture f;
     const uint64_t id = f.start_depth_run(kA, 1);
@@ -430,10 +430,21 @@ TEST(SessionWalk, HearthRecallTravelsToTheBoundChest) {
         EXPECT_NEAR(e.event.pos.x, c.pos.x, 1e-4f);
     }
     EXPECT_EQ(announced, 1);
-    if (const PlayerPetMenagerieState* pets = f.region_of(kA).find_player_menagerie(kA)) {
-        EXPECT_EQ(pets->dream.consolidations, 0u) << "the pets heard nothing of it";
-        for (const AdventureEpisode& ep : pets->episodes) EXPECT_NE(ep.who, "hearth");
-    }
+    // The pets remember the escape and dream on arrival, told straight by the
+    // hub (the region's queue never sees the arrival).
+    const PlayerPetMenagerieState* pets = f.region_of(kA).find_player_menagerie(kA);
+    ASSERT_NE(pets, nullptr);
+    EXPECT_EQ(pets->dream.consolidations, 1u);
+    EXPECT_TRUE(pets->episodes.empty());
+    ASSERT_FALSE(pets->dream.kept.empty());
+    const AdventureEpisode& hearth = pets->dream.kept.front();
+    EXPECT_EQ(hearth.kind, adventure_episode_kind::kEscapedIntoSack);
+    EXPECT_EQ(hearth.who, "hearth");
+    EXPECT_EQ(hearth.place, "Fjord Isle");
+    EXPECT_EQ(hearth.time_s, static_cast<int64_t>(f.region_of(kA).tick / 60u));
+    EXPECT_EQ(pets->dream.text.rfind("Consolidated Crypt-Dream (", 0), 0u) << pets->dream.text;
+    EXPECT_NE(pets->dream.text.find("escaped into Burlap Sack from Fjord Isle (x1)"), std::string::npos)
+        << pets->dream.text;
     f.hub.step(0);
     for (const RegionEvent& e : f.hub.drain_events()) EXPECT_NE(e.event.kind, CombatEventKind::ExitChestPopped);
     EXPECT_EQ(f.hub.region_sim(id), nullptr);

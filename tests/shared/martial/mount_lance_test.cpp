@@ -16,7 +16,7 @@ namespace {
 constexpr float kLanceTestDt = 1.0f / 60.0f;
 
 // A saddle turned by 0.7 rad at a place away from the origin; points are given in its frame.
-const Transform kLtSaddle = mount_saddle_frame(Vec3{5.0f, 2.0f, -3.0f}, 0.7f);
+const Transform kLtSaddle{Vec3{5.0f, 2.0f, -3.0f}, Quat::from_axis_angle(Vec3{0.0f, 1.0f, 0.0f}, 0.7f)};
 Vec3 lt_at(float x, float y, float z) { return kLtSaddle.transform_point(Vec3{x, y, z}); }
 Vec3 lt_vel(float x, float y, float z) { return kLtSaddle.transform_vector(Vec3{x, y, z}); }
 

@@ -83,6 +83,44 @@ TEST(CarriedLimb, ItIsNailedTurnedAlongTheFlightAndEvictsTheOldestLooseProp) {
     EXPECT_EQ(sim->events.back().detail, 6);
 }
 
+// The list never grows past its cap: with nothing loose to evict, the
+// oldest pinned prop makes room, and a bloodied cache is kept while any
+// other prop can go.
+TEST(CarriedLimb, AListOfPinnedPropsStaysAtItsCap) {
+    struct Case {
+        const char* name;
+        bool all_caches;
+    };
+    for (const Case& c : std::initializer_list<Case>{{"pinned limbs and a cache", false}, {"only caches", true}}) {
+        SCOPED_TRACE(c.name);
+        auto sim = make_region();
+        sim->set_arena(ArenaId::TempleCourtyard);
+        place_player(*sim, 0, Vec3{30.0f, 0.0f, 30.0f});
+        for (size_t i = 0; i < kMaxLooseProps; ++i) {
+            Transform xf;
+            xf.pos = Vec3{0.0f, 100.0f + static_cast<float>(i), 0.0f};
+            const PropKind kind = c.all_caches || i == 0 ? 19 : 5;
+            ASSERT_NE(sim->spawn_prop(kind, xf, Vec3{0.1f, 0.1f, 0.1f}, Vec3{}, Vec3{}, 0, 0, 0, 12, 2, 0, 0), 0u);
+            if (kind != 19) sim->loose_props.back().pinned = 1;
+        }
+        const uint64_t cache_id = sim->loose_props[0].net.id;
+        const uint64_t second = sim->loose_props[1].net.id;  // the oldest pinned limb, or a second cache
+        const ArenaSim::ProjectileSlot p = limb_carrier(*sim, Vec3{0.0f, 0.0f, -10.0f});
+        sim->pin_severed_limb_at(p, Vec3{1.0f, 2.0f, 3.0f}, Vec3{0.0f, 1.0f, 0.0f});
+        ASSERT_EQ(sim->loose_props.size(), kMaxLooseProps);
+        EXPECT_EQ(sim->loose_props.back().pinned, 1);
+        EXPECT_EQ(sim->loose_props.back().bone, 6);
+        bool cache_kept = false;
+        bool second_kept = false;
+        for (const ArenaSim::LooseProp& lp : sim->loose_props) {
+            cache_kept = cache_kept || lp.net.id == cache_id;
+            second_kept = second_kept || lp.net.id == second;
+        }
+        EXPECT_EQ(cache_kept, !c.all_caches) << "a cache goes only when nothing else can";
+        EXPECT_EQ(second_kept, c.all_caches) << "else the oldest pinned limb makes room";
+    }
+}
+
 TEST(CarriedLimb, ATurnedPinFollowsTheFlight) {
     auto sim = make_region();
     sim->set_arena(ArenaId::TempleCourtyard);

@@ -286,6 +286,12 @@ ArenaSim::CombatantSlot& rider(ArenaSim& sim, float steed_yaw = 0.0f) {
     return s;
 }
 
+// The saddle the tracked hands are read against, as the steed's rig places it.
+Transform rig_saddle(const SkeletalMountNet& m) {
+    const SkeletalMountRigAnchors rig = evaluate_skeletal_mount_rig(m, ArenaId::TempleCourtyard, IslandBiome::HomeFjord, 0);
+    return Transform{rig.saddle_position, rig.saddle_rotation};
+}
+
 TEST(MountedStep, RidesOrIsTakenOff) {
     struct Case {
         const char* name;
@@ -443,9 +449,7 @@ TEST(MountedStep, TheLanceFollowsTheCouch) {
         if (c.hands) {
             // Where the saddle will be after this tick's step: the steed stands still.
             const SkeletalMountNet& m = sim->mounts[0];
-            const Transform saddle = martial::mount_saddle_frame(
-                evaluate_skeletal_mount_rig(m, ArenaId::TempleCourtyard, IslandBiome::HomeFjord, 0).saddle_position,
-                m.yaw);
+            const Transform saddle = rig_saddle(m);
             in.hands_present = 1;
             in.hand1_pos = saddle.transform_point(Vec3{-0.2f, 0.3f, -0.35f});
             in.hand2_pos = saddle.transform_point(c.hand);
@@ -462,6 +466,58 @@ TEST(MountedStep, TheLanceFollowsTheCouch) {
             EXPECT_NEAR(lance.lance_dir.y, 0.85f / std::sqrt(0.52f * 0.52f + 0.85f * 0.85f), 1e-4f);
         }
     }
+}
+
+// A rearing steed tips its saddle back, and the hands are read in that
+// tipped saddle: a lance hand tucked against the tipped saddle is couched,
+// and a rein hand resting on it neither steers nor pulls.
+TEST(MountedStep, TheHandsAreReadInTheTippedSaddleOfARearingSteed) {
+    auto rearing = [](ArenaSim& sim) {
+        SkeletalMountNet& m = sim.mounts[0];
+        m.mount_flags |= mount_fields::kRearing;
+        m.motion_timer = 128;  // mid-rear: the body stands about 0.6 rad back
+    };
+    auto setup = [&](ArenaSim& sim) -> ArenaSim::CombatantSlot& {
+        ArenaSim::CombatantSlot& s = rider(sim, 0.6f);
+        s.state.custom_class = 1;
+        s.state.main_weapon = kWeaponJoustingLance;
+        rearing(sim);
+        return s;
+    };
+    // The rest point on the saddle before the step, the couch point's box
+    // edge on the saddle after it (a first run shows where the steed goes).
+    ClientInputMsg in;
+    in.hands_present = 1;
+    in.hand1_grip = 1.0f;
+    Vec3 after_pos{};
+    {
+        auto probe = bare_region();
+        setup(*probe);
+        in.hand1_pos = rig_saddle(probe->mounts[0]).transform_point(martial::kReinRestPoint);
+        ASSERT_TRUE(probe->step_mounted_combatant(kSlot, in));
+        const Transform saddle = rig_saddle(probe->mounts[0]);
+        after_pos = saddle.transform_point(martial::kLanceCouchPoint + Vec3{0.0f, 0.2f, -0.3f});
+        // The rig really tips the saddle (else this test shows nothing).
+        const Vec3 up = saddle.rot.rotate(Vec3{0.0f, 1.0f, 0.0f});
+        ASSERT_LT(up.y, 0.9f);
+    }
+    auto sim = bare_region();
+    ArenaSim::CombatantSlot& s = setup(*sim);
+    const SkeletalMountNet before = sim->mounts[0];
+    in.hand2_pos = after_pos;
+    in.hand2_grip = 0.9f;
+    ASSERT_TRUE(sim->step_mounted_combatant(kSlot, in));
+    EXPECT_EQ(s.lance_runtime.couched, 1);
+    EXPECT_NE(cf::stance_flags(s.state) & cf::kStanceCouchedLance, 0);
+    // The resting rein hand left the steed's controls alone: it turned and
+    // moved exactly as one ridden without hands.
+    auto bare = bare_region();
+    setup(*bare);
+    ClientInputMsg none;
+    ASSERT_TRUE(bare->step_mounted_combatant(kSlot, none));
+    EXPECT_EQ(sim->mounts[0].yaw, bare->mounts[0].yaw);
+    EXPECT_EQ(sim->mounts[0].velocity, bare->mounts[0].velocity);
+    EXPECT_EQ(before.motion_timer, 128);
 }
 
 TEST(MountInteract, MountsTheNearestFreeSteedThatMayBeTaken) {

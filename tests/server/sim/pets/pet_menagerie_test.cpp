@@ -84,6 +84,35 @@ TEST(PetMenagerie, AnUnfedCatGoesForagingAtTheNextPetStep) {
     EXPECT_EQ(p.position.y, kPmSpot.y) << "its height does not change";
 }
 
+// Foraging pets are numbered past the companions' block of ids (1000 + 32
+// per owner), so a forager never shares its id with a companion: viewers
+// follow each pet by its id from snapshot to snapshot.
+TEST(PetMenagerie, AForagersIdIsNeverACompanions) {
+    PetRegion r;
+    r.men().ground_roamers = {kPetTombSpider};
+    const uint16_t companion_id = static_cast<uint16_t>(1000 + 32 * (r.player % 32));
+    for (const uint16_t start : {uint16_t{999}, companion_id, uint16_t{2023}}) {
+        SCOPED_TRACE(start);
+        r.sim->pet_roamers.clear();
+        r.sim->next_pet_roamer_id = start;
+        ASSERT_TRUE(r.sim->set_player_pet_perch(r.player, 3, kPetRibcageCat, true));
+        r.men().prime_spirit_expired = false;
+        r.men().prime_spirit_until_s = 0;
+        r.sim->step_pet_menagerie(true);  // the unfed cat forages; the spider follows
+        const auto foragers = r.roamers_in_state(pet_roamer_state::kForaging);
+        ASSERT_EQ(foragers.size(), 1u);
+        const uint16_t id = foragers[0]->id;
+        EXPECT_TRUE(id < 1000 || id >= 1000 + 32 * 32) << id;
+        EXPECT_EQ(id, start < 1000 ? start : 1000 + 32 * 32);
+        int with_id = 0;
+        for (const GroundPetRoamerNet& p : r.sim->pet_roamers) with_id += p.id == id ? 1 : 0;
+        EXPECT_EQ(with_id, 1);
+        bool spider_shown = false;
+        for (const GroundPetRoamerNet& p : r.sim->pet_roamers) spider_shown |= p.id == companion_id;
+        EXPECT_TRUE(spider_shown);
+    }
+}
+
 TEST(PetMenagerie, FeedingSetsTheSpiritAndCallsForagersHome) {
     PetRegion r;
     r.sim->feed_player_prime_spirit(r.player, 30, kPmNow);
