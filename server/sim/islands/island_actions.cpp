@@ -76,12 +76,6 @@ void pay(PersonalIslandState& p, const IslandCost& c) {
     p.vault_gold -= c.gold;
 }
 
-uint16_t next_island_building_id(const std::vector<IslandBuildingNet>& list) {
-    uint16_t top = 0;
-    for (const IslandBuildingNet& b : list) top = std::max(top, b.id);
-    return static_cast<uint16_t>(top + 1);
-}
-
 IslandBuildingNet* island_building(PersonalIslandState& p, uint16_t id) {
     for (IslandBuildingNet& b : p.buildings)
         if (b.id == id) return &b;
@@ -102,10 +96,10 @@ bool ArenaSim::add_island_building(const IslandBuildingNet& building) {
     // 1. The cap; records from the backend must be placeable.
     if (personal_island.buildings.size() >= kMaxIslandBuildings) return false;
     if (!finite3(building.position) || !finite3(building.half_extents) || !std::isfinite(building.yaw)) return false;
-    // 2. A new (or already taken) id becomes the largest + 1.
+    // 2. A new (or already taken) id becomes the largest + 1, never the
+    // count + 1, which after a demolition names a building still standing.
     IslandBuildingNet b = building;
-    if (b.id == 0 || island_building(personal_island, b.id) != nullptr)
-        b.id = next_island_building_id(personal_island.buildings);
+    if (b.id == 0 || island_building(personal_island, b.id) != nullptr) b.id = next_record_id(personal_island.buildings);
     personal_island.buildings.push_back(b);
     // 3. Its flammable structure.
     const DestructibleBuildingNet live = destructible_record_of_island_building(b);
@@ -197,7 +191,7 @@ bool ArenaSim::place_rts_building(uint64_t player_id, uint8_t kind, const Vec3& 
         return refuse("Insufficient island Timber, Cut Stone, Iron, or Vault Gold");
     // 9. The foundation.
     IslandBuildingNet b;
-    b.id = next_island_building_id(p.buildings);
+    b.id = next_record_id(p.buildings);
     b.kind = std::min<uint8_t>(kind, kIslandBuildingKindCount - 1);
     b.material = rule.material;
     b.construction_stage = kIslandStageFoundation;

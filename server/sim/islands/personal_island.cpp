@@ -398,11 +398,7 @@ void ArenaSim::register_or_sync_rts_worker(uint16_t worker_id, uint64_t combatan
     }
     if (rts_workers.size() >= kMaxRtsWorkers) return;
     RtsWorkerSnapshotNet r{};
-    if (worker_id == 0) {
-        uint16_t top = 0;
-        for (const RtsWorkerSnapshotNet& o : rts_workers) top = std::max(top, o.id);
-        worker_id = static_cast<uint16_t>(top + 1);
-    }
+    if (worker_id == 0) worker_id = next_record_id(rts_workers);
     r.id = worker_id;
     r.entity_id = combatant_id;
     r.role = role;

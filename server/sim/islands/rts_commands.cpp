@@ -217,11 +217,9 @@ bool ArenaSim::rts_build(const IslandRtsCommandMsg& msg, std::string* reason,
         spec, rts::placement_rules_for(arena), collect_island_building_obstacles(arena, world_seed(), building_nets, 0),
         {}, [lay, a](float x, float z) { return sample_island_rts_terrain_height(lay, a, x, z); });
     if (!v.accepted) return refuse(rts::placement_reject_reason_label(v.reason));
-    // 4. Ids: the largest + 1.
-    uint16_t id = 0;
-    for (const DestructibleBuildingNet& d : building_nets) id = std::max(id, d.id);
-    id = static_cast<uint16_t>(id + 1);
-    if (arena == ArenaId::GuildFortress) id = std::max(id, kFortressFirstBuildingId);
+    // 4. Ids: the largest + 1 (a fortress's own buildings keep 1-9).
+    const uint16_t id =
+        next_record_id(building_nets, arena == ArenaId::GuildFortress ? kFortressFirstBuildingId : uint16_t{1});
     // 5.
     const bool raided = has_active_island_raiders_or_siege();
     const uint8_t progress = raided ? kRaidedRepairProgress : kCalmRepairProgress;

@@ -301,6 +301,71 @@ TEST(IslandActions, DemolishRefundsHalfOfTheKindsPrice) {
     EXPECT_FALSE(sim->demolish_rts_building(kIslandOwner, 999, 0, false));
 }
 
+// After a demolition the building count + 1 names a building that still
+// stands; a new building must never share its id (the fire, the live record
+// and the snapshot all find a building by it).
+TEST(IslandActions, ANewBuildingNeverTakesTheIdOfOneStillStanding) {
+    auto sim = owned_island(500, 5000);
+    const uint16_t first = stand(*sim, IK::DriftwoodShack, Vec3{-20, 0, 10});
+    const uint16_t second = stand(*sim, IK::DriftwoodShack, Vec3{-20, 0, -8});
+    const uint16_t third = stand(*sim, IK::LumberMill, Vec3{20, 0, 0});
+    ASSERT_TRUE(sim->demolish_rts_building(kIslandOwner, second, 0, false));
+    ASSERT_EQ(sim->personal_island.buildings.size(), 2u);
+
+    struct Case {
+        const char* name;
+        uint16_t asked;  // the id handed in (0 = none yet)
+    };
+    for (const Case& c : {Case{"a new record", 0}, Case{"a record with an id taken", first}}) {
+        SCOPED_TRACE(c.name);
+        IslandBuildingNet b;
+        b.id = c.asked;
+        b.kind = kb(IK::Storehouse);
+        b.construction_stage = kIslandStageConstructed;
+        b.position = Vec3{0, 0, -30};
+        b.half_extents = island_rts_building_rule(b.kind).half_extents;
+        b.destructible_value = 0xFFFFFFFFu;
+        b.destructible_byte = 255;
+        ASSERT_TRUE(sim->add_island_building(b));
+        const uint16_t got = sim->personal_island.buildings.back().id;
+        int sharing = 0;
+        for (const IslandBuildingNet& o : sim->personal_island.buildings) sharing += o.id == got;
+        EXPECT_EQ(sharing, 1) << "id " << got;
+        EXPECT_GT(got, third) << "the largest id + 1";
+        sharing = 0;
+        for (const DestructibleBuildingNet& d : sim->building_nets) sharing += d.id == got;
+        EXPECT_EQ(sharing, 1);
+    }
+    // The placement action names its foundation the same way: with the mill
+    // gone the count + 1 would be the first storehouse's id.
+    std::string why;
+    ASSERT_TRUE(sim->demolish_rts_building(kIslandOwner, third, 0, false));
+    const uint16_t top = sim->personal_island.buildings.back().id;
+    ASSERT_TRUE(sim->place_rts_building(kIslandOwner, kb(IK::DriftwoodShack), Vec3{20, 0, 14}, 0, &why, true, 0, false))
+        << why;
+    EXPECT_EQ(sim->personal_island.buildings.back().id, top + 1);
+    int sharing = 0;
+    for (const IslandBuildingNet& o : sim->personal_island.buildings) sharing += o.id == top + 1;
+    EXPECT_EQ(sharing, 1);
+
+    // A record restored with the last id a u16 holds: the next is no 0 (no
+    // building) but the lowest id free.
+    auto restored = owned_island(500, 5000);
+    IslandBuildingNet last;
+    last.id = UINT16_MAX;
+    last.kind = kb(IK::DriftwoodShack);
+    last.construction_stage = kIslandStageConstructed;
+    last.position = Vec3{-20, 0, 10};
+    last.half_extents = island_rts_building_rule(last.kind).half_extents;
+    last.destructible_value = 0xFFFFFFFFu;
+    last.destructible_byte = 255;
+    ASSERT_TRUE(restored->add_island_building(last));
+    ASSERT_EQ(restored->personal_island.buildings.back().id, UINT16_MAX);
+    const uint16_t after = stand(*restored, IK::LumberMill, Vec3{20, 0, 0});
+    EXPECT_EQ(after, 1);
+    EXPECT_EQ(stand(*restored, IK::Storehouse, Vec3{0, 0, -30}), 2);
+}
+
 TEST(IslandActions, RoadsOrdersTrainingStagesAndGates) {
     auto sim = owned_island(100, 5000);
     // Roads: free, within 48 m, at least 0.5 m long.

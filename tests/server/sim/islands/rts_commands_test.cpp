@@ -116,6 +116,32 @@ TEST(RtsCommands, BlueprintsPricesPurseAndVault) {
     EXPECT_EQ(why, "Only the island owner may issue RTS commands");
 }
 
+// A foundation from the card after a salvage takes the largest id + 1: the
+// count + 1 would be the id of a building still standing.
+TEST(RtsCommands, AFoundationAfterASalvageTakesAFreshId) {
+    auto sim = card_island();
+    sim->rts_stockpile = rts::RtsResourceStockpile{500, 500, 500};
+    const std::vector<Vec3> spots = good_spots(*sim, 3, 3);
+    ASSERT_GE(spots.size(), 3u);
+    std::string why;
+    uint32_t purse = 1000;
+    ASSERT_TRUE(sim->handle_island_rts_command(kCardOwner, build_msg(4, spots[0]), &why, &purse)) << why;
+    const uint16_t first = sim->personal_island.buildings.back().id;
+    ASSERT_TRUE(sim->handle_island_rts_command(kCardOwner, build_msg(4, spots[1]), &why, &purse)) << why;
+    const uint16_t second = sim->personal_island.buildings.back().id;
+    IslandRtsCommandMsg salvage;
+    salvage.command = static_cast<uint8_t>(IslandRtsCommand::Salvage);
+    salvage.building_id = first;
+    ASSERT_TRUE(sim->handle_island_rts_command(kCardOwner, salvage, &why, &purse)) << why;
+    ASSERT_TRUE(sim->handle_island_rts_command(kCardOwner, build_msg(4, spots[2]), &why, &purse)) << why;
+    const uint16_t third = sim->personal_island.buildings.back().id;
+    EXPECT_EQ(third, second + 1);
+    int sharing = 0;
+    for (const DestructibleBuildingNet& d : sim->building_nets) sharing += d.id == third;
+    EXPECT_EQ(sharing, 1);
+    EXPECT_EQ(sim->paid_building_costs.size(), 2u) << "each paid entry under its own building";
+}
+
 TEST(RtsCommands, RaidedFoundationsUpgradesAndSalvageRefusals) {
     auto sim = card_island();
     const std::vector<Vec3> spots = good_spots(*sim, 3, 2);
