@@ -459,8 +459,11 @@ bool ArenaSim::deliver_island_crate(uint16_t building_id, uint8_t units, bool co
         }
         if (slot != nullptr) {
             mason(slot->material, slot->flags, slot->destructible_value, slot->layout_fraction, slot->destructible_word);
+            slot->burning_parts = 0;
             slot->hit_points = kBuildingMaxHp;
         }
+        // The live building's solid parts follow at once, not a tick later.
+        sync_dirty_destructible_buildings(true);
         return true;
     }
     b->building_byte_7 = static_cast<uint8_t>(std::min<int>(b->building_byte_7 + units, 255));
@@ -480,6 +483,7 @@ bool ArenaSim::deliver_island_crate(uint16_t building_id, uint8_t units, bool co
         if (done) slot->flags = static_cast<uint8_t>(slot->flags & ~(kIslandFlagScaffolding));
     }
     if (done) personal_island.worker_supply_cap = compute_island_worker_supply_cap(personal_island.buildings);
+    sync_dirty_destructible_buildings(true);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "server/sim/core/slot_fields.h"
 #include "server/sim/islands/personal_island.h"
 #include "server/sim/region_test_support.h"
 #include "server/sim/world/destructible_buildings.h"
@@ -364,6 +365,95 @@ TEST(IslandActions, ANewBuildingNeverTakesTheIdOfOneStillStanding) {
     const uint16_t after = stand(*restored, IK::LumberMill, Vec3{20, 0, 0});
     EXPECT_EQ(after, 1);
     EXPECT_EQ(stand(*restored, IK::Storehouse, Vec3{0, 0, -30}), 2);
+}
+
+// A worker with no home to rise at stands on the island's fixed spots: a
+// guard by the gate, 5 cm up, any other worker on the ground by the dock road.
+TEST(PersonalIsland, AHomelessHireRisesAtItsFixedSpot) {
+    struct Case {
+        const char* name;
+        uint8_t role;
+        Vec3 at;
+    };
+    for (const Case& c : {Case{"a peon", 5, Vec3{0.0f, 0.0f, 8.5f}}, Case{"a dockhand", 3, Vec3{0.0f, 0.0f, 8.5f}},
+                          Case{"a guard", 4, Vec3{-3.5f, 0.05f, 7.5f}}}) {
+        SCOPED_TRACE(c.name);
+        auto sim = owned_island();
+        ASSERT_NE(sim->hire_island_worker(c.role, nullptr), 0u);
+        const IslandWorkerNet& w = sim->personal_island.workers.back();
+        EXPECT_EQ(w.position, c.at);
+        EXPECT_EQ(w.order_target, c.at);
+        EXPECT_EQ(w.worker_word_18, 0) << "no home";
+        const ArenaSim::CombatantSlot* bot = nullptr;
+        for (const ArenaSim::CombatantSlot& s : sim->slots)
+            if (s.active == 1 && s.state.entity_id == w.entity_id) bot = &s;
+        ASSERT_NE(bot, nullptr);
+        EXPECT_EQ(bot->fixed_respawn_pos, c.at) << "tethered there";
+    }
+}
+
+// Who may not take the table: a crawler among them; one who takes it leaves
+// no swing pending to land from it.
+TEST(PersonalIsland, TheWarRoomTableIsRefusedToTheUnableAndQuietsASwing) {
+    struct Case {
+        const char* name;
+        bool crawling;
+        CombatPhase phase;
+        bool takes;
+    };
+    for (const Case& c : {Case{"standing", false, CombatPhase::Ready, true},
+                          Case{"crawling on broken legs", true, CombatPhase::Ready, false},
+                          Case{"downed", false, CombatPhase::Downed, false},
+                          Case{"reassembling", false, CombatPhase::Reassembling, false}}) {
+        SCOPED_TRACE(c.name);
+        auto sim = owned_island();
+        stand(*sim, IK::WarRoomTable, Vec3{10, 0, 0});
+        ArenaSim::CombatantSlot& s = place_player(*sim, 1, Vec3{10, 0, 2});
+        s.state.player_id = kIslandOwner;
+        s.state.phase = c.phase;
+        if (c.crawling) cf::status_flags(s.state) |= cf::kStatusCrawling;
+        s.pending_attack = 1;
+        s.queued_attack = 1;
+        EXPECT_EQ(sim->assume_war_room_command(kIslandOwner, 0, false), c.takes);
+        if (c.takes) {
+            EXPECT_EQ(s.state.phase, CombatPhase::CommandingWarTable);
+            EXPECT_EQ(s.pending_attack, 0);
+            EXPECT_EQ(s.queued_attack, 0);
+        } else {
+            EXPECT_EQ(s.state.phase, c.phase);
+            EXPECT_EQ(s.pending_attack, 1) << "a refusal changes nothing";
+        }
+    }
+}
+
+// A crate changes the live building at once: the delivery that finishes a
+// foundation, and a masonry upgrade, which also leaves no part burning.
+TEST(IslandActions, ACrateChangesTheLiveBuildingAtOnce) {
+    auto sim = owned_island(500, 5000);
+    std::string why;
+    ASSERT_TRUE(sim->place_rts_building(kIslandOwner, kb(IK::DriftwoodShack), Vec3{-20, 0, 10}, 0, &why, true, 0,
+                                        false))
+        << why;
+    const uint16_t id = sim->personal_island.buildings.back().id;
+    const uint32_t before = sim->destructible_building_revision;
+    ASSERT_TRUE(sim->deliver_island_crate(id, 3, false));
+    EXPECT_GT(sim->destructible_building_revision, before) << "the finished shack's parts are rebuilt now";
+    const DestructibleBuildingNet* live = nullptr;
+    for (const DestructibleBuildingNet& d : sim->building_nets)
+        if (d.id == id) live = &d;
+    ASSERT_NE(live, nullptr);
+    EXPECT_EQ(live->destructible_byte, 255);
+    EXPECT_EQ(live->flags & kIslandFlagScaffolding, 0);
+
+    for (DestructibleBuildingNet& d : sim->building_nets)
+        if (d.id == id) d.burning_parts = 0x0003;
+    const uint32_t mid = sim->destructible_building_revision;
+    ASSERT_TRUE(sim->deliver_island_crate(id, 1, true));
+    for (const DestructibleBuildingNet& d : sim->building_nets)
+        if (d.id == id) live = &d;
+    EXPECT_EQ(live->material, kIslandMaterialCutStone);
+    EXPECT_EQ(live->burning_parts, 0) << "no burning parts";
+    EXPECT_GT(sim->destructible_building_revision, mid) << "the stone walls stand now";
 }
 
 TEST(IslandActions, RoadsOrdersTrainingStagesAndGates) {
