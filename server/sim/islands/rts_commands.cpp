@@ -6,6 +6,7 @@
 
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/core/slot_fields.h"
+#include "server/sim/fire/building_fires.h"
 #include "server/sim/islands/personal_island.h"
 #include "server/sim/islands/rts_placement.h"
 #include "server/sim/world/building_damage.h"
@@ -131,7 +132,10 @@ bool ArenaSim::handle_island_rts_command(uint64_t player_id, const IslandRtsComm
                 if (d.id == msg.building_id) b = &d;
             if (b == nullptr) return refuse("Target building not found");
             if (b->material != kIslandMaterialTimber) return refuse("Building is already masonry stone");
-            if (b->burning_parts != 0 || (b->flags & kIslandFlagOnFire) != 0)
+            // Which parts burn the region keeps in its building-fire list.
+            const BuildingFireState* burning = building_fire_of(b->id, false);
+            if (b->burning_parts != 0 || (burning != nullptr && burning->burning_parts != 0) ||
+                (b->flags & kIslandFlagOnFire) != 0)
                 return refuse("Extinguish active fire before upgrading to Cut Stone");
             const uint16_t id = b->id;
             if (personal_island.active != 0) {

@@ -66,8 +66,12 @@ float horiz2(const Vec3& a, const Vec3& b) {
     return dx * dx + dz * dz;
 }
 
+// Burning parts (the region's building-fire list keeps them) or the on-fire
+// flag; a structure fire of the same id counts too.
 bool record_burns(const ArenaSim& sim, const DestructibleBuildingNet& b) {
-    if ((b.flags & kBuildingFlagOnFire) != 0) return true;
+    if ((b.flags & kBuildingFlagOnFire) != 0 || b.burning_parts != 0) return true;
+    for (const BuildingFireState& f : sim.building_fires)
+        if (f.id == b.id && f.burning_parts != 0) return true;
     for (const FlammableStructure& f : sim.fire.flammable_structures)
         if (f.id == b.id && f.burning != 0) return true;
     return false;

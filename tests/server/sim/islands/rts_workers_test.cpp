@@ -225,6 +225,13 @@ TEST(RtsWorkerStep, AFireIsTakenAfterASightingAndADamagedBuildingAtOnce) {
     EXPECT_EQ(sim->rts_workers[0].task, kTaskDouse);
     EXPECT_EQ(sim->rts_workers[0].cargo, kWater);
 
+    // A part burning in the region's building-fire list is a fire as well.
+    auto parts = worker_region(ArenaId::GuildFortress, {Vec3{0, 0, 40}});
+    add_building(*parts, 1, Vec3{0, 0, -10});
+    parts->building_fire_of(1, true)->burning_parts = 1u << 5;
+    run_workers(*parts, 0.5f);
+    EXPECT_EQ(parts->rts_workers[0].task, kTaskDouse);
+
     auto other = worker_region(ArenaId::GuildFortress, {Vec3{0, 0, 40}});
     DestructibleBuildingNet& hurt = add_building(*other, 1, Vec3{0, 0, -10});
     hurt.destructible_value = building_with_part_level(kBuildingAllPartsIntact, 9, 1);
