@@ -367,17 +367,18 @@ bool ArenaSim::ring_warning_bell(uint64_t player_id) {
         if (w.state == kWorkerIdle || (w.state >= kWorkerChopping && w.state <= kWorkerConstructing))
             w.state = kWorkerFleeing;
     }
-    // 4. The crows take off.
+    // 4. The crows take off, frightened by the ringer, each flock as every
+    // scattering tells it: its bird count and its heading.
+    const CombatantState* ringer = find_player_combatant(player_id);
+    const uint64_t ringer_id = ringer != nullptr ? ringer->entity_id : 0;
     for (CrowMurderNet& c : crow_flocks) {
         if (c.state != 0) continue;
         c.state = 1;
         c.state_time = 0.0f;
-        emit(CombatEventKind::CrowsStartled, 0, c.id, c.pos, c.count, 1.0f, {});
+        emit(CombatEventKind::CrowsStartled, ringer_id, 0, c.pos, c.count, c.heading, {});
     }
     // 5.
-    const CombatantState* ringer = find_player_combatant(player_id);
-    emit(CombatEventKind::WarningBell, ringer != nullptr ? ringer->entity_id : 0, 0, kPersonalIslandBellPos, 1, 1.0f,
-         {});
+    emit(CombatEventKind::WarningBell, ringer_id, 0, kPersonalIslandBellPos, 1, 1.0f, {});
     return true;
 }
 

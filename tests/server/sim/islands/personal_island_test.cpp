@@ -522,6 +522,35 @@ TEST(IslandActions, RoadsOrdersTrainingStagesAndGates) {
     EXPECT_EQ(sim->procgen_flag, 0);
 }
 
+// The bell scatters every settled crow flock, each told as any scattering
+// is: frightened by the ringer, with the flock's bird count and heading.
+TEST(IslandActions, TheBellScattersTheCrowsAsAnyFrightDoes) {
+    auto sim = owned_island();
+    ArenaSim::CombatantSlot& ringer = place_player(*sim, 1, Vec3{0, 6, -8});
+    ringer.state.player_id = kIslandOwner;
+    CrowMurderNet settled;
+    settled.id = 5;
+    settled.pos = Vec3{4, 3, 2};
+    settled.count = 6;
+    settled.heading = 1.3f;
+    CrowMurderNet flying = settled;
+    flying.id = 6;
+    flying.state = 1;
+    sim->crow_flocks = {settled, flying};
+    ASSERT_TRUE(sim->ring_warning_bell(kIslandOwner));
+    EXPECT_EQ(sim->crow_flocks[0].state, 1);
+    ASSERT_EQ(region_test::count_events(*sim, static_cast<uint8_t>(CombatEventKind::CrowsStartled)), 1)
+        << "a flock already in the air is not scattered again";
+    for (const CombatEventMsg& e : sim->events) {
+        if (e.kind != CombatEventKind::CrowsStartled) continue;
+        EXPECT_EQ(e.actor_id, ringer.state.entity_id);
+        EXPECT_EQ(e.target_id, 0u);
+        EXPECT_EQ(e.pos, settled.pos);
+        EXPECT_EQ(e.detail, 6);
+        EXPECT_FLOAT_EQ(e.value, 1.3f);
+    }
+}
+
 TEST(IslandActions, BellBunkerBatchesAndCrates) {
     auto sim = owned_island();
     ASSERT_TRUE(sim->ring_warning_bell(kIslandOwner));
