@@ -104,7 +104,13 @@ bool ArenaSim::add_island_building(const IslandBuildingNet& building) {
     // 3. Its flammable structure.
     const DestructibleBuildingNet live = destructible_record_of_island_building(b);
     if (b.kind != kUndergroundBunkerKind && fire.flammable_structures.size() < kMaxIslandFlammableStructures) {
-        const procgen::GeneratedBuildingLayout lay = procgen::solve_building_layout(region_building_spec(*this, live));
+        // The structure that burns is the building as the island records it:
+        // its own build progress, not the live record's fresh rebuild of a
+        // foundation, whose scaffold stands wider.
+        DestructibleBuildingNet as_recorded = live;
+        as_recorded.destructible_byte = b.destructible_byte;
+        const procgen::GeneratedBuildingLayout lay =
+            procgen::solve_building_layout(region_building_spec(*this, as_recorded));
         const Vec3 lay_half = (lay.bounds_max - lay.bounds_min) * 0.5f;
         FlammableStructure f;
         f.id = b.id;

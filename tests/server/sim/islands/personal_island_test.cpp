@@ -9,6 +9,7 @@
 #include "server/sim/islands/personal_island.h"
 #include "server/sim/region_test_support.h"
 #include "server/sim/world/destructible_buildings.h"
+#include "shared/collision/building_layout.h"
 
 namespace tw {
 namespace {
@@ -454,6 +455,28 @@ TEST(IslandActions, ACrateChangesTheLiveBuildingAtOnce) {
     EXPECT_EQ(live->material, kIslandMaterialCutStone);
     EXPECT_EQ(live->burning_parts, 0) << "no burning parts";
     EXPECT_GT(sim->destructible_building_revision, mid) << "the stone walls stand now";
+}
+
+// A foundation's fire footprint is the building as the island records it:
+// its solved body at the island's own build progress, at least its half
+// extents; the live record's rebuild scaffold stands some 0.2 m wider.
+TEST(IslandActions, AFoundationBurnsWithinItsRecordedFootprint) {
+    auto sim = owned_island(500, 5000);
+    stand(*sim, IK::LumberMill, Vec3{15, 0, 0});
+    std::string why;
+    ASSERT_TRUE(sim->place_rts_building(kIslandOwner, kb(IK::Smithy), Vec3{15, 0, 12}, 0.0f, &why, true, 0, false))
+        << why;
+    const IslandBuildingNet& b = sim->personal_island.buildings.back();
+    ASSERT_EQ(b.destructible_byte, 255) << "the island's own record";
+    DestructibleBuildingNet as_recorded = destructible_record_of_island_building(b);
+    ASSERT_EQ(as_recorded.destructible_byte, 40) << "the live rebuild starts at 40";
+    as_recorded.destructible_byte = b.destructible_byte;
+    const procgen::GeneratedBuildingLayout lay = procgen::solve_building_layout(region_building_spec(*sim, as_recorded));
+    const Vec3 half = (lay.bounds_max - lay.bounds_min) * 0.5f;
+    const FlammableStructure& f = sim->fire.flammable_structures.back();
+    ASSERT_EQ(f.id, b.id);
+    EXPECT_FLOAT_EQ(f.half_extents.x, std::max(half.x, b.half_extents.x));
+    EXPECT_FLOAT_EQ(f.half_extents.z, std::max(half.z, b.half_extents.z));
 }
 
 TEST(IslandActions, RoadsOrdersTrainingStagesAndGates) {
