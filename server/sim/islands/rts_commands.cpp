@@ -40,9 +40,10 @@ constexpr const char* kUnderAttack = "Under attack: reach the War-Room Command T
 constexpr const char* kShortStock = "Insufficient island stockpile (Timber / Cut Stone / Iron)";
 constexpr const char* kShortGold = "Insufficient Gold for command";
 
+// Into (-pi, pi].
 float wrap_yaw(float a) {
-    a = std::remainder(a, 6.2831853f);
-    return a <= -3.1415927f ? a + 6.2831853f : a;
+    a = std::remainder(a, kTwoPi);
+    return a <= -kPi ? a + kTwoPi : a;
 }
 
 // The salvage price of a building the card never paid for: the blueprint of
