@@ -12,6 +12,7 @@
 #include "server/sim/world/building_damage.h"
 #include "server/sim/world/destructible_buildings.h"
 #include "shared/collision/island_building_obstacles.h"
+#include "shared/scene/arena_floor.h"
 #include "shared/scene/ground_queries.h"
 #include "shared/world/building_spec.h"
 
@@ -36,6 +37,8 @@ constexpr uint8_t kOrderMax = 11, kOrderEngage = 9, kOrderRepair = 6, kOrderDous
 constexpr float kOrderLeash_m = 110.0f;
 constexpr float kGuardMusterRise_m = 0.05f;    // above a guard house's origin
 constexpr float kGuardMusterAhead_m = 1.0f;    // past its front (half depth along +z)
+// In the hub a trained worker rises beside its commander, 5 cm above the floor.
+constexpr float kHubMusterAside_m = 1.8f, kHubMusterAhead_m = 1.4f, kHubMusterRise_m = 0.05f;
 constexpr const char* kUnderAttack = "Under attack: reach the War-Room Command Table [E] to issue RTS orders";
 constexpr const char* kShortStock = "Insufficient island stockpile (Timber / Cut Stone / Iron)";
 constexpr const char* kShortGold = "Insufficient Gold for command";
@@ -345,8 +348,13 @@ bool ArenaSim::rts_train(uint64_t player_id, const IslandRtsCommandMsg& msg, std
     } else {
         const float floor = layout_active == 1 && !layout.chambers.empty() ? layout.chambers[0].floor_y : 0.0f;
         Vec3 at{static_cast<float>(rts_workers.size() % 4) * 1.35f - 2.5f, floor + 0.05f, -3.5f};
-        if (const CombatantState* me = find_player_combatant(player_id); me != nullptr && arena == ArenaId::GraveyardHub)
-            at = Vec3{me->pos.x + 1.8f, std::max(me->pos.y, 0.0f) + 0.05f, me->pos.z + 1.4f};
+        // In the hub beside the commander, on the floor there (never below
+        // the sea), wherever the commander stands.
+        if (const CombatantState* me = find_player_combatant(player_id); me != nullptr && arena == ArenaId::GraveyardHub) {
+            const float x = me->pos.x + kHubMusterAside_m, z = me->pos.z + kHubMusterAhead_m;
+            const float ground = arena_floor_height_ext(arena, IslandBiome{}, kHubBuildingSeed, x, z);
+            at = Vec3{x, std::max(ground, 0.0f) + kHubMusterRise_m, z};
+        }
         // A guard musters in front of the first watchtower or barracks.
         if (guard) {
             for (const DestructibleBuildingNet& b : building_nets) {

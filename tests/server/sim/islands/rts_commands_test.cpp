@@ -10,6 +10,7 @@
 #include "server/sim/region_test_support.h"
 #include "server/sim/world/building_damage.h"
 #include "server/sim/world/destructible_buildings.h"
+#include "shared/scene/arena_floor.h"
 #include "shared/scene/ground_queries.h"
 
 namespace tw {
@@ -273,6 +274,35 @@ struct FortressCard {
 // A fortress guard musters in front of the first watchtower or barracks
 // (style 8 or 10) in the building list, 0.05 m up and 1 m past its front; a
 // peon, or a guard with no guard house, takes the yard's row.
+// In the hub a trained worker rises beside its commander on the floor there,
+// never below the sea, whatever the commander stands on.
+TEST(RtsCommands, AHubWorkerRisesOnTheFloorBesideItsCommander) {
+    struct Case {
+        const char* name;
+        Vec3 commander;
+    };
+    for (const Case& c : {Case{"on the ground", Vec3{20.0f, 0.0f, 30.0f}},
+                          Case{"up on a roof", Vec3{20.0f, 6.5f, 30.0f}}}) {
+        SCOPED_TRACE(c.name);
+        auto sim = make_region();
+        sim->arena = ArenaId::GraveyardHub;
+        sim->local_sandbox = 1;
+        sim->rts_stockpile = rts::RtsResourceStockpile{50, 50, 50};
+        ArenaSim::CombatantSlot& me = place_player(*sim, 2, c.commander);
+        const uint64_t commander = me.state.player_id;
+        IslandRtsCommandMsg train;
+        train.command = static_cast<uint8_t>(IslandRtsCommand::TrainWorker);
+        train.worker_role = 5;
+        std::string why;
+        uint32_t purse = 100;
+        ASSERT_TRUE(sim->handle_island_rts_command(commander, train, &why, &purse)) << why;
+        ASSERT_EQ(sim->rts_workers.size(), 1u);
+        const float x = c.commander.x + 1.8f, z = c.commander.z + 1.4f;
+        const float floor = std::max(arena_floor_height_ext(ArenaId::GraveyardHub, IslandBiome{}, kHubSeed, x, z), 0.0f);
+        EXPECT_EQ(sim->rts_workers[0].position, (Vec3{x, floor + 0.05f, z}));
+    }
+}
+
 TEST(RtsCommands, AFortressGuardMustersAtTheFirstGuardHouse) {
     struct Case { const char* name; uint8_t role; bool barracks, tower; int house; };  // house: list index, -1 none
     for (const Case& c : std::initializer_list<Case>{
