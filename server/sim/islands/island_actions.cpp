@@ -76,12 +76,6 @@ void pay(PersonalIslandState& p, const IslandCost& c) {
     p.vault_gold -= c.gold;
 }
 
-uint16_t next_island_building_id(const std::vector<IslandBuildingNet>& list) {
-    uint16_t top = 0;
-    for (const IslandBuildingNet& b : list) top = std::max(top, b.id);
-    return static_cast<uint16_t>(top + 1);
-}
-
 IslandBuildingNet* island_building(PersonalIslandState& p, uint16_t id) {
     for (IslandBuildingNet& b : p.buildings)
         if (b.id == id) return &b;
@@ -102,15 +96,21 @@ bool ArenaSim::add_island_building(const IslandBuildingNet& building) {
     // 1. The cap; records from the backend must be placeable.
     if (personal_island.buildings.size() >= kMaxIslandBuildings) return false;
     if (!finite3(building.position) || !finite3(building.half_extents) || !std::isfinite(building.yaw)) return false;
-    // 2. A new (or already taken) id becomes the largest + 1.
+    // 2. A new (or already taken) id becomes the largest + 1, never the
+    // count + 1, which after a demolition names a building still standing.
     IslandBuildingNet b = building;
-    if (b.id == 0 || island_building(personal_island, b.id) != nullptr)
-        b.id = next_island_building_id(personal_island.buildings);
+    if (b.id == 0 || island_building(personal_island, b.id) != nullptr) b.id = next_record_id(personal_island.buildings);
     personal_island.buildings.push_back(b);
     // 3. Its flammable structure.
     const DestructibleBuildingNet live = destructible_record_of_island_building(b);
     if (b.kind != kUndergroundBunkerKind && fire.flammable_structures.size() < kMaxIslandFlammableStructures) {
-        const procgen::GeneratedBuildingLayout lay = procgen::solve_building_layout(region_building_spec(*this, live));
+        // The structure that burns is the building as the island records it:
+        // its own build progress, not the live record's fresh rebuild of a
+        // foundation, whose scaffold stands wider.
+        DestructibleBuildingNet as_recorded = live;
+        as_recorded.destructible_byte = b.destructible_byte;
+        const procgen::GeneratedBuildingLayout lay =
+            procgen::solve_building_layout(region_building_spec(*this, as_recorded));
         const Vec3 lay_half = (lay.bounds_max - lay.bounds_min) * 0.5f;
         FlammableStructure f;
         f.id = b.id;
@@ -197,7 +197,7 @@ bool ArenaSim::place_rts_building(uint64_t player_id, uint8_t kind, const Vec3& 
         return refuse("Insufficient island Timber, Cut Stone, Iron, or Vault Gold");
     // 9. The foundation.
     IslandBuildingNet b;
-    b.id = next_island_building_id(p.buildings);
+    b.id = next_record_id(p.buildings);
     b.kind = std::min<uint8_t>(kind, kIslandBuildingKindCount - 1);
     b.material = rule.material;
     b.construction_stage = kIslandStageFoundation;
@@ -373,17 +373,18 @@ bool ArenaSim::ring_warning_bell(uint64_t player_id) {
         if (w.state == kWorkerIdle || (w.state >= kWorkerChopping && w.state <= kWorkerConstructing))
             w.state = kWorkerFleeing;
     }
-    // 4. The crows take off.
+    // 4. The crows take off, frightened by the ringer, each flock as every
+    // scattering tells it: its bird count and its heading.
+    const CombatantState* ringer = find_player_combatant(player_id);
+    const uint64_t ringer_id = ringer != nullptr ? ringer->entity_id : 0;
     for (CrowMurderNet& c : crow_flocks) {
         if (c.state != 0) continue;
         c.state = 1;
         c.state_time = 0.0f;
-        emit(CombatEventKind::CrowsStartled, 0, c.id, c.pos, c.count, 1.0f, {});
+        emit(CombatEventKind::CrowsStartled, ringer_id, 0, c.pos, c.count, c.heading, {});
     }
     // 5.
-    const CombatantState* ringer = find_player_combatant(player_id);
-    emit(CombatEventKind::WarningBell, ringer != nullptr ? ringer->entity_id : 0, 0, kPersonalIslandBellPos, 1, 1.0f,
-         {});
+    emit(CombatEventKind::WarningBell, ringer_id, 0, kPersonalIslandBellPos, 1, 1.0f, {});
     return true;
 }
 
@@ -465,8 +466,11 @@ bool ArenaSim::deliver_island_crate(uint16_t building_id, uint8_t units, bool co
         }
         if (slot != nullptr) {
             mason(slot->material, slot->flags, slot->destructible_value, slot->layout_fraction, slot->destructible_word);
+            slot->burning_parts = 0;
             slot->hit_points = kBuildingMaxHp;
         }
+        // The live building's solid parts follow at once, not a tick later.
+        sync_dirty_destructible_buildings(true);
         return true;
     }
     b->building_byte_7 = static_cast<uint8_t>(std::min<int>(b->building_byte_7 + units, 255));
@@ -486,6 +490,7 @@ bool ArenaSim::deliver_island_crate(uint16_t building_id, uint8_t units, bool co
         if (done) slot->flags = static_cast<uint8_t>(slot->flags & ~(kIslandFlagScaffolding));
     }
     if (done) personal_island.worker_supply_cap = compute_island_worker_supply_cap(personal_island.buildings);
+    sync_dirty_destructible_buildings(true);
     return true;
 }
 

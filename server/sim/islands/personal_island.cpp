@@ -29,7 +29,7 @@ constexpr float kBuiltInTableReach_m = 2.85f, kBuiltInTableBand_m = 2.2f;
 
 // Spawn points of hired workers without a home.
 constexpr Vec3 kGuardSpawn{-3.5f, 0.05f, 7.5f};
-constexpr Vec3 kWorkerSpawn{0.0f, 0.05f, 8.5f};
+constexpr Vec3 kWorkerSpawn{0.0f, 0.0f, 8.5f};
 constexpr float kHomeSpawnUp_m = 0.05f, kHomeSpawnOut_m = 0.9f;
 // A worker's body at a spawn point: its radius and the height band it fills.
 constexpr float kSpawnBodyRadius_m = 0.4f, kSpawnBodyLow_m = 0.3f, kSpawnBodyHigh_m = 1.8f;
@@ -303,8 +303,9 @@ bool ArenaSim::assume_war_room_command(uint64_t player_id, uint32_t guild_id, bo
     CombatantSlot& s = slots[static_cast<size_t>(slot)];
     CombatantState& st = s.state;
     const CombatPhase ph = st.phase;
-    if (ph == CombatPhase::Shattered || ph == CombatPhase::RisingFromGrave || ph == CombatPhase::Downed ||
-        ph == CombatPhase::Reassembling || st.parent_ship_id != 0 || st.mount_id != 0 || st.attached_rope_id != 0)
+    if ((cf::status_flags(st) & cf::kStatusCrawling) != 0 || ph == CombatPhase::Shattered ||
+        ph == CombatPhase::RisingFromGrave || ph == CombatPhase::Downed || ph == CombatPhase::Reassembling ||
+        st.parent_ship_id != 0 || st.mount_id != 0 || st.attached_rope_id != 0)
         return false;
     // 3. Only the owner or the region's guild.
     const bool owner = personal_island.active != 0 && personal_island.owner_id == player_id;
@@ -324,6 +325,9 @@ bool ArenaSim::assume_war_room_command(uint64_t player_id, uint32_t guild_id, bo
     st.phase_timer = 0.0f;
     st.phase_duration = 0.0f;
     st.vel = Vec3{};
+    // A swing asked for on the way in must not land from the table.
+    s.pending_attack = 0;
+    s.queued_attack = 0;
     repose_slot(slot);
     return true;
 }
@@ -398,11 +402,7 @@ void ArenaSim::register_or_sync_rts_worker(uint16_t worker_id, uint64_t combatan
     }
     if (rts_workers.size() >= kMaxRtsWorkers) return;
     RtsWorkerSnapshotNet r{};
-    if (worker_id == 0) {
-        uint16_t top = 0;
-        for (const RtsWorkerSnapshotNet& o : rts_workers) top = std::max(top, o.id);
-        worker_id = static_cast<uint16_t>(top + 1);
-    }
+    if (worker_id == 0) worker_id = next_record_id(rts_workers);
     r.id = worker_id;
     r.entity_id = combatant_id;
     r.role = role;

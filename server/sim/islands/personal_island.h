@@ -67,6 +67,25 @@ inline uint32_t add_island_gold(uint32_t have, uint32_t add) {
     return add > UINT32_MAX - have ? UINT32_MAX : have + add;
 }
 
+// The id of a new record among `list` (buildings or workers, each with an
+// `id`): the largest id + 1, at least `at_least`. The count + 1 would name a
+// building still standing once an earlier one is demolished. Ids come from
+// the backend too, so the largest may be the last a u16 holds: then the
+// lowest id from `at_least` that no record uses (a list of at most 48 always
+// leaves one).
+template <class List>
+uint16_t next_record_id(const List& list, uint16_t at_least = 1) {
+    uint16_t top = 0;
+    for (const auto& b : list) top = b.id > top ? b.id : top;
+    if (top < UINT16_MAX) return static_cast<uint16_t>(top + 1 > at_least ? top + 1 : at_least);
+    for (uint32_t id = at_least; id <= UINT16_MAX; ++id) {
+        bool taken = false;
+        for (const auto& b : list) taken = taken || b.id == id;
+        if (!taken) return static_cast<uint16_t>(id);
+    }
+    return 0;
+}
+
 // The island record as the snapshot carries it: the status bytes are the
 // bunker, alarm, intruder, status and ring-law bytes; the counters the mine's
 // iron, Timber, Cut Stone and Iron. Lists are assigned in place (no allocation once warm).

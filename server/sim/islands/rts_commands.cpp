@@ -6,11 +6,13 @@
 
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/core/slot_fields.h"
+#include "server/sim/fire/building_fires.h"
 #include "server/sim/islands/personal_island.h"
 #include "server/sim/islands/rts_placement.h"
 #include "server/sim/world/building_damage.h"
 #include "server/sim/world/destructible_buildings.h"
 #include "shared/collision/island_building_obstacles.h"
+#include "shared/scene/arena_floor.h"
 #include "shared/scene/ground_queries.h"
 #include "shared/world/building_spec.h"
 
@@ -35,13 +37,16 @@ constexpr uint8_t kOrderMax = 11, kOrderEngage = 9, kOrderRepair = 6, kOrderDous
 constexpr float kOrderLeash_m = 110.0f;
 constexpr float kGuardMusterRise_m = 0.05f;    // above a guard house's origin
 constexpr float kGuardMusterAhead_m = 1.0f;    // past its front (half depth along +z)
+// In the hub a trained worker rises beside its commander, 5 cm above the floor.
+constexpr float kHubMusterAside_m = 1.8f, kHubMusterAhead_m = 1.4f, kHubMusterRise_m = 0.05f;
 constexpr const char* kUnderAttack = "Under attack: reach the War-Room Command Table [E] to issue RTS orders";
 constexpr const char* kShortStock = "Insufficient island stockpile (Timber / Cut Stone / Iron)";
 constexpr const char* kShortGold = "Insufficient Gold for command";
 
+// Into (-pi, pi].
 float wrap_yaw(float a) {
-    a = std::remainder(a, 6.2831853f);
-    return a <= -3.1415927f ? a + 6.2831853f : a;
+    a = std::remainder(a, kTwoPi);
+    return a <= -kPi ? a + kTwoPi : a;
 }
 
 // The salvage price of a building the card never paid for: the blueprint of
@@ -131,7 +136,10 @@ bool ArenaSim::handle_island_rts_command(uint64_t player_id, const IslandRtsComm
                 if (d.id == msg.building_id) b = &d;
             if (b == nullptr) return refuse("Target building not found");
             if (b->material != kIslandMaterialTimber) return refuse("Building is already masonry stone");
-            if (b->burning_parts != 0 || (b->flags & kIslandFlagOnFire) != 0)
+            // Which parts burn the region keeps in its building-fire list.
+            const BuildingFireState* burning = building_fire_of(b->id, false);
+            if (b->burning_parts != 0 || (burning != nullptr && burning->burning_parts != 0) ||
+                (b->flags & kIslandFlagOnFire) != 0)
                 return refuse("Extinguish active fire before upgrading to Cut Stone");
             const uint16_t id = b->id;
             if (personal_island.active != 0) {
@@ -217,11 +225,9 @@ bool ArenaSim::rts_build(const IslandRtsCommandMsg& msg, std::string* reason,
         spec, rts::placement_rules_for(arena), collect_island_building_obstacles(arena, world_seed(), building_nets, 0),
         {}, [lay, a](float x, float z) { return sample_island_rts_terrain_height(lay, a, x, z); });
     if (!v.accepted) return refuse(rts::placement_reject_reason_label(v.reason));
-    // 4. Ids: the largest + 1.
-    uint16_t id = 0;
-    for (const DestructibleBuildingNet& d : building_nets) id = std::max(id, d.id);
-    id = static_cast<uint16_t>(id + 1);
-    if (arena == ArenaId::GuildFortress) id = std::max(id, kFortressFirstBuildingId);
+    // 4. Ids: the largest + 1 (a fortress's own buildings keep 1-9).
+    const uint16_t id =
+        next_record_id(building_nets, arena == ArenaId::GuildFortress ? kFortressFirstBuildingId : uint16_t{1});
     // 5.
     const bool raided = has_active_island_raiders_or_siege();
     const uint8_t progress = raided ? kRaidedRepairProgress : kCalmRepairProgress;
@@ -342,8 +348,13 @@ bool ArenaSim::rts_train(uint64_t player_id, const IslandRtsCommandMsg& msg, std
     } else {
         const float floor = layout_active == 1 && !layout.chambers.empty() ? layout.chambers[0].floor_y : 0.0f;
         Vec3 at{static_cast<float>(rts_workers.size() % 4) * 1.35f - 2.5f, floor + 0.05f, -3.5f};
-        if (const CombatantState* me = find_player_combatant(player_id); me != nullptr && arena == ArenaId::GraveyardHub)
-            at = Vec3{me->pos.x + 1.8f, std::max(me->pos.y, 0.0f) + 0.05f, me->pos.z + 1.4f};
+        // In the hub beside the commander, on the floor there (never below
+        // the sea), wherever the commander stands.
+        if (const CombatantState* me = find_player_combatant(player_id); me != nullptr && arena == ArenaId::GraveyardHub) {
+            const float x = me->pos.x + kHubMusterAside_m, z = me->pos.z + kHubMusterAhead_m;
+            const float ground = arena_floor_height_ext(arena, IslandBiome{}, kHubBuildingSeed, x, z);
+            at = Vec3{x, std::max(ground, 0.0f) + kHubMusterRise_m, z};
+        }
         // A guard musters in front of the first watchtower or barracks.
         if (guard) {
             for (const DestructibleBuildingNet& b : building_nets) {

@@ -4,10 +4,12 @@
 // from the stockpile. Also a player's turn-in of carried resources, the
 // fortress's default workers and the starter mine's remaining iron.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/core/slot_fields.h"
+#include "server/sim/fire/building_fires.h"
 #include "server/sim/islands/rts_workers.h"
 #include "server/sim/world/building_damage.h"
 #include "server/sim/world/building_hit_test.h"
@@ -64,8 +66,12 @@ float horiz2(const Vec3& a, const Vec3& b) {
     return dx * dx + dz * dz;
 }
 
+// Burning parts (the region's building-fire list keeps them) or the on-fire
+// flag; a structure fire of the same id counts too.
 bool record_burns(const ArenaSim& sim, const DestructibleBuildingNet& b) {
-    if ((b.flags & kBuildingFlagOnFire) != 0) return true;
+    if ((b.flags & kBuildingFlagOnFire) != 0 || b.burning_parts != 0) return true;
+    for (const BuildingFireState& f : sim.building_fires)
+        if (f.id == b.id && f.burning_parts != 0) return true;
     for (const FlammableStructure& f : sim.fire.flammable_structures)
         if (f.id == b.id && f.burning != 0) return true;
     return false;
@@ -336,8 +342,9 @@ void ArenaSim::step_rts_worker_deliver(RtsWorkerSnapshotNet& w, RtsWorkerRuntime
     w.task = gathers ? rt.gather_task : task_byte(RtsWorkerTask::Idle);
 }
 
-// 7. Fighting a building fire. The live record keeps no per-part fire mask,
-// so the fire is fought at the first part.
+// 7. Fighting a building fire at its lowest-numbered burning part (the
+// region's building-fire list holds which parts burn; the first part when
+// the building burns by its flag alone).
 void ArenaSim::step_rts_worker_douse(RtsWorkerSnapshotNet& w, const Vec3& at) {
     if (w.cargo != material_byte(PeonMaterialKind::Water)) {
         w.cargo = material_byte(PeonMaterialKind::Water);
@@ -366,8 +373,11 @@ void ArenaSim::step_rts_worker_douse(RtsWorkerSnapshotNet& w, const Vec3& at) {
         after_fire(w.worker_word);
         return;
     }
+    int part = 0;
+    if (const BuildingFireState* f = building_fire_of(b->id, false); f != nullptr && f->burning_parts != 0)
+        part = std::countr_zero(f->burning_parts);
     const procgen::BuildingSpec plan = region_building_spec(*this, *b);
-    const Vec3 stand = stand_point(plan, *b, 0, at, kDouseStandOut_m);
+    const Vec3 stand = stand_point(plan, *b, part, at, kDouseStandOut_m);
     w.worker_word = b->id;
     w.position = stand;
     const float size = std::max(b->half_extents.x, b->half_extents.z);

@@ -138,8 +138,10 @@ void collect_arena_dropoff_depots(ArenaId arena, IslandBiome, uint64_t, const Pr
     } else if (arena == ArenaId::PersonalIsland) {
         for (const DepotPoint& d : kIslandDepots) out.push_back({d.id, Vec3{d.pos.x, y0, d.pos.z}});
     }
-    // A whole, unburnt storehouse-style building is a depot too. The live
-    // record keeps no per-part fire mask: its on-fire flag stands for it.
+    // A whole, unburnt storehouse-style building is a depot too. Which parts
+    // burn the region keeps in its building-fire list, out of this list's
+    // reach; the on-fire flag is raised when any part catches and drops only
+    // when the last goes out, so it stands for them here.
     for (const DestructibleBuildingNet& b : buildings) {
         if (b.destructible_byte != kBuildingRepairIdle || (b.flags & 1u) != 0) continue;
         if (b.spec_kind != kDepotStyleA && b.spec_kind != kDepotStyleB) continue;

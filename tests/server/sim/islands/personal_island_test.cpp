@@ -5,9 +5,11 @@
 #include <memory>
 #include <string>
 
+#include "server/sim/core/slot_fields.h"
 #include "server/sim/islands/personal_island.h"
 #include "server/sim/region_test_support.h"
 #include "server/sim/world/destructible_buildings.h"
+#include "shared/collision/building_layout.h"
 
 namespace tw {
 namespace {
@@ -301,6 +303,182 @@ TEST(IslandActions, DemolishRefundsHalfOfTheKindsPrice) {
     EXPECT_FALSE(sim->demolish_rts_building(kIslandOwner, 999, 0, false));
 }
 
+// After a demolition the building count + 1 names a building that still
+// stands; a new building must never share its id (the fire, the live record
+// and the snapshot all find a building by it).
+TEST(IslandActions, ANewBuildingNeverTakesTheIdOfOneStillStanding) {
+    auto sim = owned_island(500, 5000);
+    const uint16_t first = stand(*sim, IK::DriftwoodShack, Vec3{-20, 0, 10});
+    const uint16_t second = stand(*sim, IK::DriftwoodShack, Vec3{-20, 0, -8});
+    const uint16_t third = stand(*sim, IK::LumberMill, Vec3{20, 0, 0});
+    ASSERT_TRUE(sim->demolish_rts_building(kIslandOwner, second, 0, false));
+    ASSERT_EQ(sim->personal_island.buildings.size(), 2u);
+
+    struct Case {
+        const char* name;
+        uint16_t asked;  // the id handed in (0 = none yet)
+    };
+    for (const Case& c : {Case{"a new record", 0}, Case{"a record with an id taken", first}}) {
+        SCOPED_TRACE(c.name);
+        IslandBuildingNet b;
+        b.id = c.asked;
+        b.kind = kb(IK::Storehouse);
+        b.construction_stage = kIslandStageConstructed;
+        b.position = Vec3{0, 0, -30};
+        b.half_extents = island_rts_building_rule(b.kind).half_extents;
+        b.destructible_value = 0xFFFFFFFFu;
+        b.destructible_byte = 255;
+        ASSERT_TRUE(sim->add_island_building(b));
+        const uint16_t got = sim->personal_island.buildings.back().id;
+        int sharing = 0;
+        for (const IslandBuildingNet& o : sim->personal_island.buildings) sharing += o.id == got;
+        EXPECT_EQ(sharing, 1) << "id " << got;
+        EXPECT_GT(got, third) << "the largest id + 1";
+        sharing = 0;
+        for (const DestructibleBuildingNet& d : sim->building_nets) sharing += d.id == got;
+        EXPECT_EQ(sharing, 1);
+    }
+    // The placement action names its foundation the same way: with the mill
+    // gone the count + 1 would be the first storehouse's id.
+    std::string why;
+    ASSERT_TRUE(sim->demolish_rts_building(kIslandOwner, third, 0, false));
+    const uint16_t top = sim->personal_island.buildings.back().id;
+    ASSERT_TRUE(sim->place_rts_building(kIslandOwner, kb(IK::DriftwoodShack), Vec3{20, 0, 14}, 0, &why, true, 0, false))
+        << why;
+    EXPECT_EQ(sim->personal_island.buildings.back().id, top + 1);
+    int sharing = 0;
+    for (const IslandBuildingNet& o : sim->personal_island.buildings) sharing += o.id == top + 1;
+    EXPECT_EQ(sharing, 1);
+
+    // A record restored with the last id a u16 holds: the next is no 0 (no
+    // building) but the lowest id free.
+    auto restored = owned_island(500, 5000);
+    IslandBuildingNet last;
+    last.id = UINT16_MAX;
+    last.kind = kb(IK::DriftwoodShack);
+    last.construction_stage = kIslandStageConstructed;
+    last.position = Vec3{-20, 0, 10};
+    last.half_extents = island_rts_building_rule(last.kind).half_extents;
+    last.destructible_value = 0xFFFFFFFFu;
+    last.destructible_byte = 255;
+    ASSERT_TRUE(restored->add_island_building(last));
+    ASSERT_EQ(restored->personal_island.buildings.back().id, UINT16_MAX);
+    const uint16_t after = stand(*restored, IK::LumberMill, Vec3{20, 0, 0});
+    EXPECT_EQ(after, 1);
+    EXPECT_EQ(stand(*restored, IK::Storehouse, Vec3{0, 0, -30}), 2);
+}
+
+// A worker with no home to rise at stands on the island's fixed spots: a
+// guard by the gate, 5 cm up, any other worker on the ground by the dock road.
+TEST(PersonalIsland, AHomelessHireRisesAtItsFixedSpot) {
+    struct Case {
+        const char* name;
+        uint8_t role;
+        Vec3 at;
+    };
+    for (const Case& c : {Case{"a peon", 5, Vec3{0.0f, 0.0f, 8.5f}}, Case{"a dockhand", 3, Vec3{0.0f, 0.0f, 8.5f}},
+                          Case{"a guard", 4, Vec3{-3.5f, 0.05f, 7.5f}}}) {
+        SCOPED_TRACE(c.name);
+        auto sim = owned_island();
+        ASSERT_NE(sim->hire_island_worker(c.role, nullptr), 0u);
+        const IslandWorkerNet& w = sim->personal_island.workers.back();
+        EXPECT_EQ(w.position, c.at);
+        EXPECT_EQ(w.order_target, c.at);
+        EXPECT_EQ(w.worker_word_18, 0) << "no home";
+        const ArenaSim::CombatantSlot* bot = nullptr;
+        for (const ArenaSim::CombatantSlot& s : sim->slots)
+            if (s.active == 1 && s.state.entity_id == w.entity_id) bot = &s;
+        ASSERT_NE(bot, nullptr);
+        EXPECT_EQ(bot->fixed_respawn_pos, c.at) << "tethered there";
+    }
+}
+
+// Who may not take the table: a crawler among them; one who takes it leaves
+// no swing pending to land from it.
+TEST(PersonalIsland, TheWarRoomTableIsRefusedToTheUnableAndQuietsASwing) {
+    struct Case {
+        const char* name;
+        bool crawling;
+        CombatPhase phase;
+        bool takes;
+    };
+    for (const Case& c : {Case{"standing", false, CombatPhase::Ready, true},
+                          Case{"crawling on broken legs", true, CombatPhase::Ready, false},
+                          Case{"downed", false, CombatPhase::Downed, false},
+                          Case{"reassembling", false, CombatPhase::Reassembling, false}}) {
+        SCOPED_TRACE(c.name);
+        auto sim = owned_island();
+        stand(*sim, IK::WarRoomTable, Vec3{10, 0, 0});
+        ArenaSim::CombatantSlot& s = place_player(*sim, 1, Vec3{10, 0, 2});
+        s.state.player_id = kIslandOwner;
+        s.state.phase = c.phase;
+        if (c.crawling) cf::status_flags(s.state) |= cf::kStatusCrawling;
+        s.pending_attack = 1;
+        s.queued_attack = 1;
+        EXPECT_EQ(sim->assume_war_room_command(kIslandOwner, 0, false), c.takes);
+        if (c.takes) {
+            EXPECT_EQ(s.state.phase, CombatPhase::CommandingWarTable);
+            EXPECT_EQ(s.pending_attack, 0);
+            EXPECT_EQ(s.queued_attack, 0);
+        } else {
+            EXPECT_EQ(s.state.phase, c.phase);
+            EXPECT_EQ(s.pending_attack, 1) << "a refusal changes nothing";
+        }
+    }
+}
+
+// A crate changes the live building at once: the delivery that finishes a
+// foundation, and a masonry upgrade, which also leaves no part burning.
+TEST(IslandActions, ACrateChangesTheLiveBuildingAtOnce) {
+    auto sim = owned_island(500, 5000);
+    std::string why;
+    ASSERT_TRUE(sim->place_rts_building(kIslandOwner, kb(IK::DriftwoodShack), Vec3{-20, 0, 10}, 0, &why, true, 0,
+                                        false))
+        << why;
+    const uint16_t id = sim->personal_island.buildings.back().id;
+    const uint32_t before = sim->destructible_building_revision;
+    ASSERT_TRUE(sim->deliver_island_crate(id, 3, false));
+    EXPECT_GT(sim->destructible_building_revision, before) << "the finished shack's parts are rebuilt now";
+    const DestructibleBuildingNet* live = nullptr;
+    for (const DestructibleBuildingNet& d : sim->building_nets)
+        if (d.id == id) live = &d;
+    ASSERT_NE(live, nullptr);
+    EXPECT_EQ(live->destructible_byte, 255);
+    EXPECT_EQ(live->flags & kIslandFlagScaffolding, 0);
+
+    for (DestructibleBuildingNet& d : sim->building_nets)
+        if (d.id == id) d.burning_parts = 0x0003;
+    const uint32_t mid = sim->destructible_building_revision;
+    ASSERT_TRUE(sim->deliver_island_crate(id, 1, true));
+    for (const DestructibleBuildingNet& d : sim->building_nets)
+        if (d.id == id) live = &d;
+    EXPECT_EQ(live->material, kIslandMaterialCutStone);
+    EXPECT_EQ(live->burning_parts, 0) << "no burning parts";
+    EXPECT_GT(sim->destructible_building_revision, mid) << "the stone walls stand now";
+}
+
+// A foundation's fire footprint is the building as the island records it:
+// its solved body at the island's own build progress, at least its half
+// extents; the live record's rebuild scaffold stands some 0.2 m wider.
+TEST(IslandActions, AFoundationBurnsWithinItsRecordedFootprint) {
+    auto sim = owned_island(500, 5000);
+    stand(*sim, IK::LumberMill, Vec3{15, 0, 0});
+    std::string why;
+    ASSERT_TRUE(sim->place_rts_building(kIslandOwner, kb(IK::Smithy), Vec3{15, 0, 12}, 0.0f, &why, true, 0, false))
+        << why;
+    const IslandBuildingNet& b = sim->personal_island.buildings.back();
+    ASSERT_EQ(b.destructible_byte, 255) << "the island's own record";
+    DestructibleBuildingNet as_recorded = destructible_record_of_island_building(b);
+    ASSERT_EQ(as_recorded.destructible_byte, 40) << "the live rebuild starts at 40";
+    as_recorded.destructible_byte = b.destructible_byte;
+    const procgen::GeneratedBuildingLayout lay = procgen::solve_building_layout(region_building_spec(*sim, as_recorded));
+    const Vec3 half = (lay.bounds_max - lay.bounds_min) * 0.5f;
+    const FlammableStructure& f = sim->fire.flammable_structures.back();
+    ASSERT_EQ(f.id, b.id);
+    EXPECT_FLOAT_EQ(f.half_extents.x, std::max(half.x, b.half_extents.x));
+    EXPECT_FLOAT_EQ(f.half_extents.z, std::max(half.z, b.half_extents.z));
+}
+
 TEST(IslandActions, RoadsOrdersTrainingStagesAndGates) {
     auto sim = owned_island(100, 5000);
     // Roads: free, within 48 m, at least 0.5 m long.
@@ -365,6 +543,35 @@ TEST(IslandActions, RoadsOrdersTrainingStagesAndGates) {
     EXPECT_EQ(sim->personal_island.buildings.back().status_flags & kIslandFlagHalted, 0);
     ASSERT_TRUE(sim->operate_rts_gatehouse(kIslandOwner, 0, 0, false));
     EXPECT_EQ(sim->procgen_flag, 0);
+}
+
+// The bell scatters every settled crow flock, each told as any scattering
+// is: frightened by the ringer, with the flock's bird count and heading.
+TEST(IslandActions, TheBellScattersTheCrowsAsAnyFrightDoes) {
+    auto sim = owned_island();
+    ArenaSim::CombatantSlot& ringer = place_player(*sim, 1, Vec3{0, 6, -8});
+    ringer.state.player_id = kIslandOwner;
+    CrowMurderNet settled;
+    settled.id = 5;
+    settled.pos = Vec3{4, 3, 2};
+    settled.count = 6;
+    settled.heading = 1.3f;
+    CrowMurderNet flying = settled;
+    flying.id = 6;
+    flying.state = 1;
+    sim->crow_flocks = {settled, flying};
+    ASSERT_TRUE(sim->ring_warning_bell(kIslandOwner));
+    EXPECT_EQ(sim->crow_flocks[0].state, 1);
+    ASSERT_EQ(region_test::count_events(*sim, static_cast<uint8_t>(CombatEventKind::CrowsStartled)), 1)
+        << "a flock already in the air is not scattered again";
+    for (const CombatEventMsg& e : sim->events) {
+        if (e.kind != CombatEventKind::CrowsStartled) continue;
+        EXPECT_EQ(e.actor_id, ringer.state.entity_id);
+        EXPECT_EQ(e.target_id, 0u);
+        EXPECT_EQ(e.pos, settled.pos);
+        EXPECT_EQ(e.detail, 6);
+        EXPECT_FLOAT_EQ(e.value, 1.3f);
+    }
 }
 
 TEST(IslandActions, BellBunkerBatchesAndCrates) {

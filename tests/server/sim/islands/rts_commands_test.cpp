@@ -10,6 +10,7 @@
 #include "server/sim/region_test_support.h"
 #include "server/sim/world/building_damage.h"
 #include "server/sim/world/destructible_buildings.h"
+#include "shared/scene/arena_floor.h"
 #include "shared/scene/ground_queries.h"
 
 namespace tw {
@@ -114,6 +115,32 @@ TEST(RtsCommands, BlueprintsPricesPurseAndVault) {
     // A stranger is told who commands here.
     EXPECT_FALSE(sim->handle_island_rts_command(31, build_msg(1, spots[3]), &why, &purse));
     EXPECT_EQ(why, "Only the island owner may issue RTS commands");
+}
+
+// A foundation from the card after a salvage takes the largest id + 1: the
+// count + 1 would be the id of a building still standing.
+TEST(RtsCommands, AFoundationAfterASalvageTakesAFreshId) {
+    auto sim = card_island();
+    sim->rts_stockpile = rts::RtsResourceStockpile{500, 500, 500};
+    const std::vector<Vec3> spots = good_spots(*sim, 3, 3);
+    ASSERT_GE(spots.size(), 3u);
+    std::string why;
+    uint32_t purse = 1000;
+    ASSERT_TRUE(sim->handle_island_rts_command(kCardOwner, build_msg(4, spots[0]), &why, &purse)) << why;
+    const uint16_t first = sim->personal_island.buildings.back().id;
+    ASSERT_TRUE(sim->handle_island_rts_command(kCardOwner, build_msg(4, spots[1]), &why, &purse)) << why;
+    const uint16_t second = sim->personal_island.buildings.back().id;
+    IslandRtsCommandMsg salvage;
+    salvage.command = static_cast<uint8_t>(IslandRtsCommand::Salvage);
+    salvage.building_id = first;
+    ASSERT_TRUE(sim->handle_island_rts_command(kCardOwner, salvage, &why, &purse)) << why;
+    ASSERT_TRUE(sim->handle_island_rts_command(kCardOwner, build_msg(4, spots[2]), &why, &purse)) << why;
+    const uint16_t third = sim->personal_island.buildings.back().id;
+    EXPECT_EQ(third, second + 1);
+    int sharing = 0;
+    for (const DestructibleBuildingNet& d : sim->building_nets) sharing += d.id == third;
+    EXPECT_EQ(sharing, 1);
+    EXPECT_EQ(sim->paid_building_costs.size(), 2u) << "each paid entry under its own building";
 }
 
 TEST(RtsCommands, RaidedFoundationsUpgradesAndSalvageRefusals) {
@@ -247,6 +274,35 @@ struct FortressCard {
 // A fortress guard musters in front of the first watchtower or barracks
 // (style 8 or 10) in the building list, 0.05 m up and 1 m past its front; a
 // peon, or a guard with no guard house, takes the yard's row.
+// In the hub a trained worker rises beside its commander on the floor there,
+// never below the sea, whatever the commander stands on.
+TEST(RtsCommands, AHubWorkerRisesOnTheFloorBesideItsCommander) {
+    struct Case {
+        const char* name;
+        Vec3 commander;
+    };
+    for (const Case& c : {Case{"on the ground", Vec3{20.0f, 0.0f, 30.0f}},
+                          Case{"up on a roof", Vec3{20.0f, 6.5f, 30.0f}}}) {
+        SCOPED_TRACE(c.name);
+        auto sim = make_region();
+        sim->arena = ArenaId::GraveyardHub;
+        sim->local_sandbox = 1;
+        sim->rts_stockpile = rts::RtsResourceStockpile{50, 50, 50};
+        ArenaSim::CombatantSlot& me = place_player(*sim, 2, c.commander);
+        const uint64_t commander = me.state.player_id;
+        IslandRtsCommandMsg train;
+        train.command = static_cast<uint8_t>(IslandRtsCommand::TrainWorker);
+        train.worker_role = 5;
+        std::string why;
+        uint32_t purse = 100;
+        ASSERT_TRUE(sim->handle_island_rts_command(commander, train, &why, &purse)) << why;
+        ASSERT_EQ(sim->rts_workers.size(), 1u);
+        const float x = c.commander.x + 1.8f, z = c.commander.z + 1.4f;
+        const float floor = std::max(arena_floor_height_ext(ArenaId::GraveyardHub, IslandBiome{}, kHubSeed, x, z), 0.0f);
+        EXPECT_EQ(sim->rts_workers[0].position, (Vec3{x, floor + 0.05f, z}));
+    }
+}
+
 TEST(RtsCommands, AFortressGuardMustersAtTheFirstGuardHouse) {
     struct Case { const char* name; uint8_t role; bool barracks, tower; int house; };  // house: list index, -1 none
     for (const Case& c : std::initializer_list<Case>{
@@ -283,17 +339,19 @@ TEST(RtsCommands, AFortressGuardMustersAtTheFirstGuardHouse) {
 // Any burning part, or the on-fire flag, stops a masonry upgrade; a cold
 // timber building becomes cut stone, whole.
 TEST(RtsCommands, AMasonryUpgradeWaitsForEveryFireToGoOut) {
-    struct Case { const char* name; uint16_t burning_parts; uint8_t flags; bool ok; };
+    struct Case { const char* name; uint16_t burning_parts; uint16_t fire_list; uint8_t flags; bool ok; };
     for (const Case& c : std::initializer_list<Case>{
-             {"a burning part", 1u << 6, 0, false},
-             {"the on-fire flag", 0, kIslandFlagOnFire, false},
-             {"cold", 0, 0, true},
+             {"a burning part", 1u << 6, 0, 0, false},
+             {"a part burning in the region's building-fire list", 0, 1u << 2, 0, false},
+             {"the on-fire flag", 0, 0, kIslandFlagOnFire, false},
+             {"cold", 0, 0, 0, true},
          }) {
         SCOPED_TRACE(c.name);
         FortressCard f;
         DestructibleBuildingNet& d = f.sim->building_nets[0];
         ASSERT_EQ(d.material, kIslandMaterialTimber);
         d.burning_parts = c.burning_parts;
+        if (c.fire_list != 0) f.sim->building_fire_of(d.id, true)->burning_parts = c.fire_list;
         d.flags = c.flags;
         d.destructible_value = building_with_part_level(kBuildingAllPartsIntact, 2, 1);
         IslandRtsCommandMsg up;

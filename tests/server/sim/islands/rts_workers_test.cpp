@@ -3,8 +3,11 @@
 // delivering, fire fighting and repairs; a player's turn-in.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
+#include "server/sim/fire/building_fires.h"
+#include "shared/collision/building_wings.h"
 #include "server/sim/islands/rts_workers.h"
 #include "server/sim/region_test_support.h"
 #include "server/sim/world/building_damage.h"
@@ -222,6 +225,13 @@ TEST(RtsWorkerStep, AFireIsTakenAfterASightingAndADamagedBuildingAtOnce) {
     EXPECT_EQ(sim->rts_workers[0].task, kTaskDouse);
     EXPECT_EQ(sim->rts_workers[0].cargo, kWater);
 
+    // A part burning in the region's building-fire list is a fire as well.
+    auto parts = worker_region(ArenaId::GuildFortress, {Vec3{0, 0, 40}});
+    add_building(*parts, 1, Vec3{0, 0, -10});
+    parts->building_fire_of(1, true)->burning_parts = 1u << 5;
+    run_workers(*parts, 0.5f);
+    EXPECT_EQ(parts->rts_workers[0].task, kTaskDouse);
+
     auto other = worker_region(ArenaId::GuildFortress, {Vec3{0, 0, 40}});
     DestructibleBuildingNet& hurt = add_building(*other, 1, Vec3{0, 0, -10});
     hurt.destructible_value = building_with_part_level(kBuildingAllPartsIntact, 9, 1);
@@ -240,6 +250,35 @@ TEST(RtsWorkerStep, DousingPutsTheFireOutAndTurnsToRepair) {
     EXPECT_EQ(region_test::count_events(*sim, static_cast<uint8_t>(CombatEventKind::FireDoused)), 1);
     EXPECT_EQ(sim->rts_workers[0].task, kTaskRepair) << "a wall is still down";
     EXPECT_EQ(sim->rts_workers[0].cargo, 0);
+}
+
+// A worker sent to a fire stands by the part that burns: the lowest-numbered
+// burning part, the first part when the building burns by its flag alone.
+TEST(RtsWorkerStep, AFireIsFoughtAtItsLowestBurningPart) {
+    struct Case {
+        const char* name;
+        uint16_t burning;  // the building-fire list's mask (0: none kept)
+        int part;          // where the worker should stand
+    };
+    for (const Case& c : {Case{"ground wall 2 and the upper floor", (1u << 2) | (1u << 9), 2},
+                          Case{"wall 3 alone", 1u << 3, 3}, Case{"the flag alone", 0, 0}}) {
+        SCOPED_TRACE(c.name);
+        auto sim = worker_region(ArenaId::GuildFortress, {Vec3{0, 0, 40}});
+        DestructibleBuildingNet& b = add_building(*sim, 1, Vec3{0, 0, -10});
+        b.flags = kBuildingFlagOnFire;
+        if (c.burning != 0) sim->building_fire_of(1, true)->burning_parts = c.burning;
+        RtsWorkerSnapshotNet& w = sim->rts_workers[0];
+        w.task = kTaskDouse;
+        w.worker_word = 1;
+        run_workers(*sim, kDt);
+        ASSERT_EQ(w.task, kTaskDouse) << "still on its way";
+        const procgen::BuildingSpec plan = region_building_spec(*sim, sim->building_nets[0]);
+        const Vec3 part = procgen::building_part_world_center(plan, static_cast<uint8_t>(c.part), b.position, b.yaw);
+        const Vec3 other = procgen::building_part_world_center(plan, c.part == 0 ? 3 : 0, b.position, b.yaw);
+        const float to_part = std::hypot(w.position.x - part.x, w.position.z - part.z);
+        EXPECT_NEAR(to_part, 1.25f, 1e-3f) << "1.25 m outside the burning part";
+        EXPECT_GT(std::hypot(w.position.x - other.x, w.position.z - other.z), to_part + 0.5f);
+    }
 }
 
 // One repair step on building 1 standing at the worker.
