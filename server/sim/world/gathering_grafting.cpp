@@ -147,7 +147,8 @@ bool ArenaSim::graft_nearest_limb_for_slot(int slot) {
     float best = kGraftReach_m;
     for (size_t k = 0; k < loose_props.size(); ++k) {
         const LooseProp& lp = loose_props[k];
-        if (lp.net.kind > kPropSeveredJaw || !phys::body_is_valid(lp.body)) continue;
+        // A bone pinned in place (by a shot, to a wall) stays where it is.
+        if (lp.net.kind > kPropSeveredJaw || lp.pinned != 0 || !phys::body_is_valid(lp.body)) continue;
         const float d = length(lp.net.pos - me);
         if (!(d <= best)) continue;
         int who = -1;
@@ -305,7 +306,7 @@ bool ArenaSim::try_ranged_contextual_interact(int slot) {
     // 2. Take the first arrow bundle in reach.
     for (size_t k = 0; k < loose_props.size(); ++k) {
         const LooseProp& lp = loose_props[k];
-        if (lp.net.kind != kPropArrowBundle || !phys::body_is_valid(lp.body)) continue;
+        if (lp.net.kind != kPropArrowBundle || lp.pinned != 0 || !phys::body_is_valid(lp.body)) continue;
         if (!(length(lp.net.pos - me) <= kArrowReach_m)) continue;
         const uint8_t count = lp.ordnance_count == 0 ? kBundleDefault : lp.ordnance_count;
         const int n = std::min<int>(count, kSpareCap);
