@@ -588,6 +588,29 @@ TEST(LimbGraft, APinnedBoneOrBundleIsNotTaken) {
     }
 }
 
+// A warrior that lost its head and fought on is whole again once its skull
+// is grafted back: no longer headless, so it flinches from blows again and
+// can lose its head anew.
+TEST(LimbGraft, AGraftedSkullEndsTheHeadlessState) {
+    constexpr uint8_t kHeadlessBit = 1u << 5;  // the flag byte's headless bit
+    auto sim = make_region();
+    ArenaSim::CombatantSlot& s = place_player(*sim, 0, kGatherSpot);
+    s.state.loadout = 1;
+    s.state.missing_bones = 0x000C;  // skull and jaw
+    cf::status_flags(s.state) |= kHeadlessBit;
+    s.headless_s = 2.5f;
+    drop_gather_prop(*sim, kPropSeveredJaw, 3, kGatherSpot + Vec3{1.0f, 0.0f, 0.0f});
+    ASSERT_TRUE(sim->graft_nearest_limb_for_slot(0));
+    EXPECT_EQ(s.state.missing_bones, 0x0004);
+    EXPECT_NE(cf::status_flags(s.state) & kHeadlessBit, 0) << "the jaw alone is no head";
+    s.graft_cooldown_s = 0.0f;
+    drop_gather_prop(*sim, kPropSeveredSkull, 2, kGatherSpot + Vec3{1.0f, 0.0f, 0.0f});
+    ASSERT_TRUE(sim->graft_nearest_limb_for_slot(0));
+    EXPECT_EQ(s.state.missing_bones, 0);
+    EXPECT_EQ(cf::status_flags(s.state) & kHeadlessBit, 0);
+    EXPECT_EQ(s.headless_s, 0.0f);
+}
+
 // Greeting marks each perched pet present with the greeting's reaction: 1
 // for a greeting, 0 once it was fed.
 TEST(GreetPet, PerchedPetsTakeTheGreetingsReactionMarker) {
