@@ -43,12 +43,12 @@ constexpr int kFellShotWidth = 480, kFellShotHeight = 270;
 constexpr float kGroveX = 4.0f, kGroveZ = -62.0f;
 constexpr uint32_t kFloraStartTime = 100000;  // the region's flora time at tick 0
 constexpr float kStandSouth_m = 2.2f;         // the warrior stands this far south of the trunk
-constexpr float kAboveFloor_m = 0.4f;
-constexpr float kFacingNorth_rad = 0.0f;      // yaw 0 looks along -z, at the tree
-constexpr float kViewUp_rad = 0.25f;          // the canopy over the warrior's head
+constexpr float kFellAboveFloor_m = 0.4f;
+constexpr float kFellFacing_rad = 0.0f;        // yaw 0 looks along -z, at the tree
+constexpr float kFellViewUp_rad = 0.25f;       // the canopy over the warrior's head
 // Frames between the press and the second capture: the felling's snapshot,
 // the client's reading of the blob and its redrawn flora.
-constexpr int kSettleFrames = 90;
+constexpr int kFellSettleFrames = 90;
 constexpr const char* kFellRunMaxFrames = "6000";
 constexpr int kFellRunTimeout_s = 420;
 constexpr const char* kFellNoTimedCapture = "3599,3600";  // the script's capture steps take the captures
@@ -98,18 +98,18 @@ TargetTree pick_tree() {
 
 std::string fell_script(const TargetTree& t) {
     char place[96], spot[64], view[64];
-    std::snprintf(place, sizeof place, "%.2f,%.2f,%.2f", t.pos.x, t.pos.y + kAboveFloor_m, t.pos.z + kStandSouth_m);
+    std::snprintf(place, sizeof place, "%.2f,%.2f,%.2f", t.pos.x, t.pos.y + kFellAboveFloor_m, t.pos.z + kStandSouth_m);
     std::snprintf(spot, sizeof spot, "%.2f,%.2f", t.pos.x, t.pos.z + kStandSouth_m);
-    std::snprintf(view, sizeof view, "%.3f,%.2f", kFacingNorth_rad, kViewUp_rad);
+    std::snprintf(view, sizeof view, "%.3f,%.2f", kFellFacing_rad, kFellViewUp_rad);
     const int press = 12;
     return std::string("1:await:standing;2:clear_bots;3:await:ready;4:teleport:") + place + ";5:await:at:" + spot +
            ";6:aim:" + view + ";7:await:ready;8:await:camera;9:capture;" + std::to_string(press) + ":key:G;" +
-           std::to_string(press + kSettleFrames) + ":aim:" + view + ";" + std::to_string(press + kSettleFrames + 2) +
-           ":await:camera;" + std::to_string(press + kSettleFrames + 3) + ":capture;" +
-           std::to_string(press + kSettleFrames + 6) + ":quit";
+           std::to_string(press + kFellSettleFrames) + ":aim:" + view + ";" + std::to_string(press + kFellSettleFrames + 2) +
+           ":await:camera;" + std::to_string(press + kFellSettleFrames + 3) + ":capture;" +
+           std::to_string(press + kFellSettleFrames + 6) + ":quit";
 }
 
-bool changed(const test::PngImage& a, const test::PngImage& b, int x, int y) {
+bool fell_pixel_changed(const test::PngImage& a, const test::PngImage& b, int x, int y) {
     const uint8_t* p = a.at(x, y);
     const uint8_t* q = b.at(x, y);
     for (int c = 0; c < 3; ++c)
@@ -171,7 +171,7 @@ TEST(ClientFloraFelling, AFelledTreeLeavesTheClientsPictureOnALiveServer) {
     for (int y = 0; y < before.height; ++y) {
         for (int x = 0; x < before.width; ++x) {
             const bool inside = x >= x0 && x <= x1 && y >= y0 && y <= y1;
-            const bool c = changed(before, after, x, y);
+            const bool c = fell_pixel_changed(before, after, x, y);
             (inside ? in_box : out_box) += 1;
             (inside ? in_changed : out_changed) += c ? 1 : 0;
         }
