@@ -1,6 +1,7 @@
 #pragma once
-// What the snapshot build keeps per viewer: the living flora's revision,
-// each viewer's resend state and the shared flora blob.
+// What the snapshot build keeps per viewer: each viewer's resend state of
+// the living flora and the shared flora blob. The revision a snapshot carries
+// is the flora's own change counter (LivingFloraSim::change_counter).
 // A member group of ArenaSim (arena_sim.h), which inherits it: every member is
 // reached as sim.member and, inside ArenaSim's methods, by its plain name.
 #include <cstdint>
@@ -10,8 +11,6 @@
 namespace tw {
 
 struct RegionSnapshotState {
-    // Revision of the living flora; 0 = none to send.
-    uint32_t flora_revision = 0;
     struct FloraClientSync {
         uint32_t revision = 0;     // last revision sent
         uint32_t sends = 0;        // sends of that revision

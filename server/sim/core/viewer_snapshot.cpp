@@ -487,6 +487,10 @@ void ArenaSim::snap_props_ships_and_shots(ViewerSnapshotScratch& scratch, WorldS
 // else after 300. The blob is rebuilt only when its revision or flora time
 // changed.
 bool ArenaSim::advance_flora_sync(uint64_t viewer) const {
+    // The revision is the flora's change counter: every disturbance, claimed
+    // charcoal and moving eviction pass counts it up, and a fresh island
+    // (0) has nothing a client's own seeding lacks.
+    const uint32_t flora_revision = static_cast<uint32_t>(flora.change_counter);
     if (flora_revision == 0) return false;
     FloraClientSync& sync = flora_sync[viewer];
     const uint32_t since = tick - sync.last_tick;
@@ -512,6 +516,7 @@ bool ArenaSim::advance_flora_sync(uint64_t viewer) const {
 
 // 12. Living flora, second half: the revision, and the blob when due.
 void ArenaSim::snap_flora(bool flora_blob, WorldSnapshotMsg& out) const {
+    const uint32_t flora_revision = static_cast<uint32_t>(flora.change_counter);
     out.flora_revision = flora_revision;
     out.flora_blob.clear();
     if (flora_revision != 0 && flora_blob) out.flora_blob.assign(flora_blob_cache.begin(), flora_blob_cache.end());

@@ -25,6 +25,14 @@ constexpr float kGreetReach_m = 3.2f;
 constexpr float kGreetHop_mps = 2.65f;
 constexpr float kGreetTurn = 1.05f;
 constexpr float kGreetEventLift_m = 0.45f;
+// The perch pose a greeted pet takes (the activity code of its socket), and
+// the greeting's reaction marker.
+constexpr uint8_t kGreetActivitySpider = 1;
+constexpr uint8_t kGreetActivityMouse = 2;
+constexpr uint8_t kGreetActivityCat = 4;
+constexpr uint8_t kGreetActivityOther = 5;
+constexpr uint8_t kGreetReactionFed = 0;
+constexpr uint8_t kGreetReactionGreeted = 1;
 
 
 InventoryItem pet_item(PetSpecies species) {
@@ -259,8 +267,21 @@ bool ArenaSim::try_greet_or_feed_nearby_pet(int slot) {
         feed_player_prime_spirit(player, sardine ? kPrimeSpiritFeed_s : kCrumbsSpiritFeed_s, current_pet_epoch_s());
     }
 
-    // 4-5. The menagerie record, the slot's perches and one pet step.
-    (void)ensure_player_menagerie(player);
+    // 4. Every perched pet turns to the player: present, busy with its
+    // greeting pose, and marked fed (0) or greeted (1).
+    PlayerPetMenagerieState& men = ensure_player_menagerie(player).first;
+    for (PackedPerchSlot& perch : men.perches) {
+        if (!perch_holds_pet(perch.first)) continue;
+        const PetSpecies sp = pet_species_of(perch.first & kPerchSpeciesMask);
+        const uint8_t activity = sp == kPetTombSpider   ? kGreetActivitySpider
+                                 : sp == kPetCryptMouse ? kGreetActivityMouse
+                                 : sp == kPetRibcageCat ? kGreetActivityCat
+                                                        : kGreetActivityOther;
+        perch.first = static_cast<uint8_t>(sp + kPerchPresent);
+        perch.second = static_cast<uint8_t>((fed ? kGreetReactionFed : kGreetReactionGreeted) +
+                                            (activity << kPerchActivityShift));
+    }
+    // 5. The slot's perches and one pet step.
     sync_slot_pet_perches(s);
     step_pet_menagerie(true);
 

@@ -290,6 +290,11 @@ bool ArenaSim::try_mount_or_dismount_interact(int slot) {
     best->motion_timer = 0;
     mount_transits.erase(best->mount_id);
     st.mount_id = best->mount_id;
+    // The crouch of a jump coil and the slide and roll postures go: the
+    // walker's step that counts them down does not run under a rider.
+    cf::jump_coil(st) = 0;
+    cf::slide_level(st) = 0;
+    cf::roll_timer(st) = 0;
     s.rein_sprint_prev = 0;
     s.rein_tracker = martial::VrReinTracker{};
     s.lance_runtime = martial::JoustingLanceRuntime{};

@@ -245,11 +245,13 @@ void ArenaSim::reset_colosseum_match_vessels() {
             n.pos = pos;
             n.vel = Vec3{};
             n.yaw = yaw;
+            shipf::yaw_rate(n) = 0.0f;
             n.pitch = 0.0f;
             n.roll = 0.0f;
             n.hull_hp = n.hull_max_hp;
             shipf::leak_rate(n) = 0;
             shipf::fire_level(n) = 0;
+            shipf::burning_cells(n) = 0;
             for (FireCell& f : fire.cells) {
                 if (f.ship_id != ids[k] || (f.state != kFireCellHeating && f.state != kFireCellBurning)) continue;
                 const float fx = fire_cell_centre(f.x);
@@ -264,9 +266,12 @@ void ArenaSim::reset_colosseum_match_vessels() {
             std::memset(shipf::fuse(n), 0, sizeof shipf::fuse(n));
             n.flags = kColShipAnchoredFlag;
             n.sail_state = kColFurledSail;
+            shipf::sail_level(n) = shipf::kLevelFurled;
             n.helmsman_id = 0;
             shipf::sink_fade(s.net) = raised ? 0 : 255;
             shipf::side(n) = red ? kCrewRed : kCrewBlue;
+            s.sinking_time_s = 0.0f;
+            s.recoil_impulse = 0.0f;
             s.yaw_kick = 0.0f;
             if (s.body && phys::body_is_valid(s.body)) {
                 phys::body_set_transform(s.body, pos, Quat::from_axis_angle(Vec3{0.0f, 1.0f, 0.0f}, yaw));

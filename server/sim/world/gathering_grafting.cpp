@@ -25,6 +25,9 @@ constexpr uint16_t kLimbBones = 0x0FF0;       // bones 4-11
 constexpr uint16_t kLegBones = 0x0F00;        // bones 8-11
 constexpr uint8_t kBoneSkull = 2;
 constexpr uint8_t kBoneJaw = 3;
+// The flag byte's bit 5 on a warrior fighting on after losing its head (the
+// blow that takes the head sets it with the headless timer).
+constexpr uint8_t kGraftHeadlessFlag = 1u << 5;
 constexpr float kGraftReach_m = 2.6f;
 constexpr float kGraftAllyReach_m = 2.8f;
 constexpr float kGraftCooldown_s = 1.5f;
@@ -147,7 +150,8 @@ bool ArenaSim::graft_nearest_limb_for_slot(int slot) {
     float best = kGraftReach_m;
     for (size_t k = 0; k < loose_props.size(); ++k) {
         const LooseProp& lp = loose_props[k];
-        if (lp.net.kind > kPropSeveredJaw || !phys::body_is_valid(lp.body)) continue;
+        // A bone pinned in place (by a shot, to a wall) stays where it is.
+        if (lp.net.kind > kPropSeveredJaw || lp.pinned != 0 || !phys::body_is_valid(lp.body)) continue;
         const float d = length(lp.net.pos - me);
         if (!(d <= best)) continue;
         int who = -1;
@@ -187,7 +191,10 @@ bool ArenaSim::graft_nearest_limb_for_slot(int slot) {
     }
     if ((ts.missing_bones & kLegBones) == 0) cf::status_flags(ts) &= static_cast<uint8_t>(~cf::kStatusCrawling);
     if ((ts.missing_bones & kSwordArmBones) == 0) cf::status_flags(ts) &= static_cast<uint8_t>(~cf::kStatusEmptyHanded);
-    if ((ts.missing_bones & (1u << kBoneSkull)) == 0) T.headless_s = 0.0f;
+    if ((ts.missing_bones & (1u << kBoneSkull)) == 0) {
+        cf::status_flags(ts) &= static_cast<uint8_t>(~kGraftHeadlessFlag);
+        T.headless_s = 0.0f;
+    }
     if (mender) {
         const WeaponKind w = wielded_weapon(st);
         const float weapon_term =
@@ -305,7 +312,7 @@ bool ArenaSim::try_ranged_contextual_interact(int slot) {
     // 2. Take the first arrow bundle in reach.
     for (size_t k = 0; k < loose_props.size(); ++k) {
         const LooseProp& lp = loose_props[k];
-        if (lp.net.kind != kPropArrowBundle || !phys::body_is_valid(lp.body)) continue;
+        if (lp.net.kind != kPropArrowBundle || lp.pinned != 0 || !phys::body_is_valid(lp.body)) continue;
         if (!(length(lp.net.pos - me) <= kArrowReach_m)) continue;
         const uint8_t count = lp.ordnance_count == 0 ? kBundleDefault : lp.ordnance_count;
         const int n = std::min<int>(count, kSpareCap);

@@ -101,12 +101,19 @@ bool ArenaSim::harvest_timber_or_repair(uint64_t player_id) {
             f.heat = 0.0f;
             f.integrity = 1.0f;
             f.scorched = 0;
+            // The house itself is made whole only once no part of it burns:
+            // the fire still holds a burning one, and the patch covers the
+            // charred frame alone.
+            const BuildingFireState* fire_of = building_fire_of(f.id, false);
+            const bool house_burns = fire_of != nullptr && fire_of->burning_parts != 0;
             for (DestructibleBuildingNet& b : building_nets) {
-                if (b.id != f.id) continue;
+                if (b.id != f.id || house_burns) continue;
                 b.destructible_value = kAllPartsIntact;
                 b.destructible_word = kBuildingWholeHp;
+                b.layout_fraction = 0;  // its scorch
                 b.flags = static_cast<uint8_t>(b.flags & ~kBuildingClearedWhenWhole);
                 sync_personal_island_from_destructible_slot(b);
+                sync_dirty_destructible_buildings(true);
                 break;
             }
             s.resource_timber -= 1;
@@ -167,6 +174,11 @@ bool ArenaSim::harvest_timber_or_repair(uint64_t player_id) {
     const FloraDisturbance dist = flora.disturb_slot(tree->id, FloraDisturbanceCause::FellTree, now, wind);
     sync_flora_trunk_bodies();
     s.resource_timber = static_cast<uint16_t>(std::min<int32_t>(s.resource_timber + amount, kCarriedTimberCap));
+    // On one's own island the felled timber goes into the island's stock as well.
+    if (personal_island.active == 1 && is_island_steward_authorized(player_id, 0, false)) {
+        personal_island.timber =
+            static_cast<uint16_t>(std::min<int32_t>(personal_island.timber + amount, kIslandStockMax));
+    }
     harvests.push_back(ResourceHarvestEvent{player_id, kHarvestKindTimber, dist, amount, at});
     emit(CombatEventKind::Harvest, st.entity_id, 0, at, kHarvestKindTimber, static_cast<float>(amount), {});
     return true;

@@ -629,7 +629,7 @@ TEST(Roster, RemovalTakesThePlayersRiderlessSteeds) {
 // every visitor), and one who comes back gets the flora blob at once.
 TEST(Roster, RemovalForgetsThePlayersFloraResends) {
     auto sim = make_region();
-    sim->flora_revision = 1;
+    sim->flora.change_counter = 1;
     ASSERT_NE(sim->add_player(1, 1, "Leaves", false), nullptr);
     ASSERT_NE(sim->add_player(2, 1, "Stays", false), nullptr);
     for (int t = 0; t < 4; ++t) {

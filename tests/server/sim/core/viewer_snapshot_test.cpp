@@ -7,6 +7,7 @@
 
 #include "server/sim/region_test_support.h"
 #include "server/sim/core/slot_fields.h"
+#include "shared/ecology/living_flora.h"
 
 namespace tw {
 namespace {
@@ -129,7 +130,7 @@ TEST(ViewerSnapshot, FloraResentAtMostTwicePerTwentyOneTicksThenNotBeforeThreeHu
     auto sim = make_region();
     place_player(*sim, 0, kOrigin);
     const uint64_t viewer = sim->slots[0].state.player_id;
-    sim->flora_revision = 7;
+    sim->flora.change_counter = 7;
     std::vector<uint32_t> sent;
     for (uint32_t t = 1000; t < 1800; ++t) {
         sim->tick = t;
@@ -143,14 +144,40 @@ TEST(ViewerSnapshot, FloraResentAtMostTwicePerTwentyOneTicksThenNotBeforeThreeHu
     EXPECT_EQ(sent[2], 1042u);
     EXPECT_EQ(sent[3], 1342u);
     // A new revision goes out at once.
-    sim->flora_revision = 8;
+    sim->flora.change_counter = 8;
     sim->tick = 1343;
     EXPECT_FALSE(sim->build_snapshot(viewer, 64).flora_blob.empty());
     sim->tick = 1344;
     EXPECT_TRUE(sim->build_snapshot(viewer, 64).flora_blob.empty());
     // Without a revision: nothing.
-    sim->flora_revision = 0;
+    sim->flora.change_counter = 0;
     EXPECT_EQ(sim->build_snapshot(viewer, 64).flora_revision, 0u);
+}
+
+// A tree felled in the region reaches the viewer: the snapshot carries the
+// flora's change counter, and with it a blob that a client's own seeding of
+// the island reads back to the felled tree.
+TEST(ViewerSnapshot, AFelledTreeTravelsInTheFloraBlob) {
+    auto sim = make_region();
+    place_player(*sim, 0, kOrigin);
+    const uint64_t viewer = sim->slots[0].state.player_id;
+    ASSERT_FALSE(sim->flora.plants.empty()) << "the hub's flora is seeded";
+    const FloraPlantSlot& tree = sim->flora.plants[0];
+    const int32_t before = sim->flora.change_counter;
+    const FloraDisturbance d =
+        sim->flora.disturb_slot(tree.id, FloraDisturbanceCause::FellTree, sim->flora_now_sec(), flora_region_wind(sim->tick));
+    ASSERT_EQ(d.disturbed, 1);
+    ASSERT_GT(sim->flora.change_counter, before);
+    sim->tick += 1;
+    const WorldSnapshotMsg m = sim->build_snapshot(viewer, 64);
+    EXPECT_EQ(m.flora_revision, static_cast<uint32_t>(sim->flora.change_counter));
+    ASSERT_FALSE(m.flora_blob.empty());
+    LivingFloraSim client;
+    ASSERT_TRUE(client.deserialize_binary(m.flora_blob.data(), m.flora_blob.size(), nullptr, nullptr));
+    ASSERT_FALSE(client.plants.empty());
+    EXPECT_EQ(client.plants[0].generation, sim->flora.plants[0].generation);
+    EXPECT_NE(client.plants[0].generation, 0) << "the client sees the tree replaced";
+    EXPECT_EQ(client.change_counter, sim->flora.change_counter);
 }
 
 TEST(ViewerSnapshot, GhostsFillTheRoomLeftByClassDistanceAndId) {

@@ -616,6 +616,23 @@ TEST(MountInteract, NearestWinsAndBusyPlayersDecline) {
     }
 }
 
+// Mounting mid-coil, mid-slide or mid-roll seats the rider upright: the
+// jump coil's crouch and the slide and roll postures the pose reads go to 0
+// (the steed's step, not the walker's, runs a rider, so nothing else would
+// count them down and the rider would crouch or tumble in the saddle).
+TEST(MountInteract, ARiderSitsUprightWhateverItsFeetWereDoing) {
+    auto sim = bare_region();
+    ArenaSim::CombatantSlot& s = standing_player(*sim);
+    sim->mounts.push_back(steed(1, 0, s.state.pos + Vec3{1.0f, 0.0f, 0.0f}));
+    cf::jump_coil(s.state) = 180;
+    cf::slide_level(s.state) = 255;
+    cf::roll_timer(s.state) = 200;
+    ASSERT_TRUE(sim->try_mount_or_dismount_interact(kSlot));
+    EXPECT_EQ(pose_fields::jump_coil(s.state), 0);
+    EXPECT_EQ(pose_fields::slide_level(s.state), 0);
+    EXPECT_EQ(pose_fields::roll_timer(s.state), 0);
+}
+
 TEST(MountInteract, TheInteractKeyMountsAndThenDismountsInTheRegion) {
     auto sim = bare_region();
     ArenaSim::CombatantSlot& s = standing_player(*sim);

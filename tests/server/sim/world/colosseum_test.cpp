@@ -262,6 +262,30 @@ TEST(Colosseum, ResetPlacesTheBrigsByTheWaterAndReturnsFallenCrews) {
     EXPECT_EQ(standing.state.pos.x, 68.0f);
 }
 
+// A brig reset after it sank comes back still: no turn left in it, sail
+// and sail level furled, no burning deck cells counted, its sinking clock and
+// any pending cannon recoil gone. Otherwise it would spin, list or sink on at
+// its station.
+TEST(Colosseum, ResetLeavesTheBrigStill) {
+    auto sim = make_region();
+    ArenaSim::ShipSlot* red = brig(*sim, true);
+    shipf::yaw_rate(red->net) = 0.8f;
+    shipf::sail_level(red->net) = shipf::kLevelFull;
+    red->net.sail_state = shipf::kSailFull;
+    shipf::burning_cells(red->net) = 5;
+    shipf::fire_level(red->net) = 40;
+    red->sinking_time_s = 3.5f;
+    red->recoil_impulse = 0.3f;
+    sim->reset_colosseum_match_vessels();
+    EXPECT_EQ(shipf::yaw_rate(red->net), 0.0f);
+    EXPECT_EQ(shipf::sail_level(red->net), shipf::kLevelFurled);
+    EXPECT_EQ(red->net.sail_state, shipf::kSailFurled);
+    EXPECT_EQ(shipf::burning_cells(red->net), 0);
+    EXPECT_EQ(shipf::fire_level(red->net), 0);
+    EXPECT_EQ(red->sinking_time_s, 0.0f);
+    EXPECT_EQ(red->recoil_impulse, 0.0f);
+}
+
 TEST(Colosseum, QuintainsSlowByTheDragAndStop) {
     auto sim = make_region();
     sim->quintain_spins[0] = kQuintainShotSpin;

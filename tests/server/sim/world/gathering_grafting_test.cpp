@@ -490,3 +490,144 @@ TEST(LineOfSight, StaticBodiesAndFixedCollidersBlock) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+// A patch on a charred timber structure makes its building whole only while
+// none of the building's parts burn: a burning house keeps its damage (the
+// fire still has it), though the Timber is spent on the charred frame.
+TEST(TimberOrRepair, APatchMakesTheBuildingWholeOnlyWhenNoPartBurns) {
+    for (const bool part_burns : {false, true}) {
+        SCOPED_TRACE(part_burns ? "a part of the building burns" : "nothing burns");
+        auto sim = make_region();
+        ArenaSim::CombatantSlot& s = place_player(*sim, 0, kGatherSpot);
+        s.resource_timber = 1;
+        FlammableStructure f;
+        f.id = 77;
+        f.center = kGatherSpot + Vec3{3.0f, 0.0f, 0.0f};
+        f.half_extents = Vec3{1.0f, 2.0f, 1.0f};
+        f.scorched = 1;
+        sim->fire.flammable_structures = {f};
+        DestructibleBuildingNet b = gg_building(0, 0);
+        b.id = 77;
+        b.position = kGatherSpot + Vec3{30.0f, 0.0f, 0.0f};  // out of the mend's reach
+        b.destructible_value = 0x0FFFFFF0u;                 // two parts down
+        b.destructible_word = 400;
+        b.layout_fraction = 120;                             // scorch
+        b.flags = (1u << 1) | (1u << 4) | (1u << 3);
+        sim->building_nets = {b};
+        if (part_burns) sim->building_fire_of(77, true)->burning_parts = 1u << 2;
+        ASSERT_TRUE(sim->harvest_timber_or_repair(s.state.player_id));
+        EXPECT_EQ(s.resource_timber, 0) << "one Timber either way";
+        EXPECT_EQ(sim->fire.flammable_structures[0].scorched, 0);
+        const DestructibleBuildingNet& r = sim->building_nets[0];
+        if (part_burns) {
+            EXPECT_EQ(r.destructible_value, b.destructible_value) << "left as it was";
+            EXPECT_EQ(r.destructible_word, b.destructible_word);
+            EXPECT_EQ(r.layout_fraction, b.layout_fraction);
+            EXPECT_EQ(r.flags, b.flags);
+        } else {
+            EXPECT_EQ(r.destructible_value, 0xFFFFFFFFu);
+            EXPECT_EQ(r.destructible_word, 1000);
+            EXPECT_EQ(r.layout_fraction, 0) << "the scorch goes with the patch";
+            EXPECT_EQ(r.flags, 1u << 3) << "on fire, damaged and ruined clear; unfinished stays";
+        }
+    }
+}
+
+// Timber felled on one's own island also fills the island's stock; a
+// visitor's felling fills only the visitor's own load.
+TEST(TimberOrRepair, FellingOnTheOwnersIslandFillsTheIslandStockToo) {
+    for (const bool owner : {true, false}) {
+        SCOPED_TRACE(owner ? "the owner" : "a visitor");
+        auto sim = make_region();
+        sim->arena = ArenaId::PersonalIsland;
+        ArenaSim::CombatantSlot& s = place_player(*sim, 0, kGatherSpot);
+        sim->building_nets.clear();
+        sim->personal_island.active = 1;
+        sim->personal_island.owner_id = owner ? s.state.player_id : 42u;
+        sim->personal_island.timber = 65530;
+        FloraPlantSlot tree;
+        tree.species = 0;
+        tree.position = kGatherSpot + Vec3{2.0f, 0.0f, 0.0f};
+        tree.alive = 1;
+        tree.hash = 1;
+        sim->flora.plants = {tree};
+        ASSERT_TRUE(sim->harvest_timber_or_repair(s.state.player_id));
+        ASSERT_GT(s.resource_timber, 0);
+        EXPECT_EQ(sim->personal_island.timber,
+                  owner ? std::min<int>(65530 + s.resource_timber, 65535) : 65530);
+    }
+}
+
+// A bone or bundle pinned in place (to a wall, by a shot) is not taken:
+// neither grafted back nor gathered.
+TEST(LimbGraft, APinnedBoneOrBundleIsNotTaken) {
+    {
+        auto sim = make_region();
+        ArenaSim::CombatantSlot& s = place_player(*sim, 0, kGatherSpot);
+        s.state.loadout = 1;
+        s.state.missing_bones = 0x0300;
+        const size_t k = drop_gather_prop(*sim, kPropSeveredLimb, 8, kGatherSpot + Vec3{1.0f, 0.0f, 0.0f});
+        sim->loose_props[k].pinned = 1;
+        EXPECT_FALSE(sim->graft_nearest_limb_for_slot(0)) << "the pinned shin stays where it is";
+        EXPECT_EQ(s.state.missing_bones, 0x0300);
+        sim->loose_props[k].pinned = 0;
+        EXPECT_TRUE(sim->graft_nearest_limb_for_slot(0));
+    }
+    {
+        auto sim = make_region();
+        ArenaSim::CombatantSlot& s = place_player(*sim, 0, kGatherSpot);
+        s.state.loadout = 1;
+        const size_t k = drop_gather_prop(*sim, kPropArrowBundle, kNoBone, kGatherSpot + Vec3{1.0f, 0.0f, 0.0f});
+        sim->loose_props[k].pinned = 1;
+        EXPECT_FALSE(sim->try_ranged_contextual_interact(0)) << "the pinned bundle stays";
+        EXPECT_EQ(sim->loose_props.size(), 1u);
+        EXPECT_EQ(s.ranged_inventory.loose_arrows, 0);
+    }
+}
+
+// A warrior that lost its head and fought on is whole again once its skull
+// is grafted back: no longer headless, so it flinches from blows again and
+// can lose its head anew.
+TEST(LimbGraft, AGraftedSkullEndsTheHeadlessState) {
+    constexpr uint8_t kHeadlessBit = 1u << 5;  // the flag byte's headless bit
+    auto sim = make_region();
+    ArenaSim::CombatantSlot& s = place_player(*sim, 0, kGatherSpot);
+    s.state.loadout = 1;
+    s.state.missing_bones = 0x000C;  // skull and jaw
+    cf::status_flags(s.state) |= kHeadlessBit;
+    s.headless_s = 2.5f;
+    drop_gather_prop(*sim, kPropSeveredJaw, 3, kGatherSpot + Vec3{1.0f, 0.0f, 0.0f});
+    ASSERT_TRUE(sim->graft_nearest_limb_for_slot(0));
+    EXPECT_EQ(s.state.missing_bones, 0x0004);
+    EXPECT_NE(cf::status_flags(s.state) & kHeadlessBit, 0) << "the jaw alone is no head";
+    s.graft_cooldown_s = 0.0f;
+    drop_gather_prop(*sim, kPropSeveredSkull, 2, kGatherSpot + Vec3{1.0f, 0.0f, 0.0f});
+    ASSERT_TRUE(sim->graft_nearest_limb_for_slot(0));
+    EXPECT_EQ(s.state.missing_bones, 0);
+    EXPECT_EQ(cf::status_flags(s.state) & kHeadlessBit, 0);
+    EXPECT_EQ(s.headless_s, 0.0f);
+}
+
+// Greeting marks each perched pet present with the greeting's reaction: 1
+// for a greeting, 0 once it was fed.
+TEST(GreetPet, PerchedPetsTakeTheGreetingsReactionMarker) {
+    auto sim = make_region();
+    ArenaSim::CombatantSlot& s = place_player(*sim, 0, kSpiderSpot + Vec3{0.5f, 0.0f, 0.0f});
+    PlayerPetMenagerieState& m = sim->ensure_player_menagerie(s.state.player_id).first;
+    m.perches[1] = PackedPerchSlot{static_cast<uint8_t>(1), 0};  // a Crypt Mouse, not yet present
+    ASSERT_TRUE(sim->try_greet_or_feed_nearby_pet(0)) << "the spot stands in for a roamer";
+    const PlayerPetMenagerieState& after = sim->menageries[s.state.player_id];
+    EXPECT_EQ(after.perches[1].first & kPerchPresent, kPerchPresent);
+    EXPECT_EQ(after.perches[1].second & kPerchReactionMask, 1) << "greeted";
+    EXPECT_EQ(sim->events.back().text, std::string("Greeted Tomb Spider \u2014 happy chitter!"));
+    s.hotbar[0] = InventoryItem{4, 14, 0, 3, 0, 0};
+    ASSERT_TRUE(sim->try_greet_or_feed_nearby_pet(0));
+    EXPECT_EQ(sim->menageries[s.state.player_id].perches[1].second & kPerchReactionMask, 0) << "fed";
+    EXPECT_EQ(s.hotbar[0].count, 2);
+}
+
+}  // namespace
+}  // namespace tw
