@@ -171,12 +171,14 @@ SlingThrowDischarge step_balearic_sling_driver(CombatantState& s, SlingRuntimeSt
         return d;
     }
     const uint8_t p = cf::phase_u8(s);
-    if (p == 9 || p == 10 || p == 11 || p == 12 || p == 15 || p == 20 || p == 21 || (s.missing_bones & 0xC0u) != 0 ||
+    namespace ph = combat_phase;
+    if (p == ph::kFlinched || p == ph::kParryStunned || p == ph::kShattered || p == ph::kRisingFromGrave ||
+        p == ph::kReequipping || p == ph::kDowned || p == ph::kReassembling || (s.missing_bones & 0xC0u) != 0 ||
         (s.flags & cf::kStatusEmptyHanded) != 0) {
         full_reset_sling_driver(s, rt);
         return d;
     }
-    if (parry || (block_held && combatant_has_live_shield(s)) || p == 4 || p == 6) {
+    if (parry || (block_held && combatant_has_live_shield(s)) || p == ph::kParryActive || p == ph::kShieldGuard) {
         if (busy(rt) || rt.revolutions != 0) d.interrupted = 1;
         full_reset_sling_driver(s, rt);
         return d;

@@ -17,7 +17,9 @@ void ArenaSim::sever_bones(int slot, uint16_t mask, const Vec3& dir, float force
     st.missing_bones = static_cast<uint16_t>(st.missing_bones | fresh);
     const Vec3 u = dir.normalized();
     const WeaponKind weapon = cf::custom_loadout(st) != 0 ? st.main_weapon : class_weapon(st.loadout);
-    const uint8_t lin = sf::lineage(st) < 2 ? sf::lineage(st) : 0;
+    // The lineage's own byte says whether a severed skull burns on: a
+    // skeleton's blazing skull does, a human's flame never sat in the skull.
+    const bool skull_burns_on = !lineage_traits(sf::lineage(st)).flame_outlives_skull;
     for (uint8_t n = 0; n < 12; ++n) {
         if ((fresh >> n & 1u) == 0) continue;
         st.armor_condition[n] = 0;
@@ -26,7 +28,7 @@ void ArenaSim::sever_bones(int slot, uint16_t mask, const Vec3& dir, float force
         const uint64_t id = spawn_prop(kind, pose.bones[n], pose.bone_half_extents[n], u * force + Vec3{0, 3.2f, 0},
                                        Vec3{4.5f, 1.1f * static_cast<float>(n) - 7.0f, 5.5f}, st.loadout, weapon,
                                        0, n, 2, 0, 0);
-        if (n == 2 && !kLineageTraitsTable[lin].keeps_body && S.blazing_skull_s > 0.0f) {
+        if (n == 2 && skull_burns_on && S.blazing_skull_s > 0.0f) {
             const uint8_t oil = std::min<uint8_t>(sf::blazing_skull(st), 127);
             const float oil_s = oil == 0 ? 0.0f : static_cast<float>(oil) / 127.0f * 180.0f;
             const float burn = std::clamp(std::max(S.blazing_skull_s, oil_s), 18.0f, 45.0f);

@@ -171,11 +171,11 @@ bool ArenaSim::step_deck_mover(int slot) {
     // 2. The helm.
     if (ship->net.helmsman_id != 0 && ship->net.helmsman_id == st.entity_id) {
         const uint8_t p = cf::phase_u8(st);
-        if (p == 9 || p == 10) {
+        if (p == combat_phase::kFlinched || p == combat_phase::kParryStunned) {
             for (ShipSlot& s : ships) {
                 if (s.net.ship_id == ship_id) s.net.helmsman_id = 0;
             }
-            if (p == 10) walk = false;
+            if (p == combat_phase::kParryStunned) walk = false;
         } else {
             integrate_character_velocity(st, 0.0f, 0.0f, 0, kRegionDt, tuning, &S.backpack, 0);
             st.pos = ship_hull_spec(hull).helm_position + Vec3{0.0f, 0.0f, 0.35f};
@@ -208,7 +208,8 @@ bool ArenaSim::step_deck_mover(int slot) {
         stabilize_ship_deck_support(st, hull, S.was_grounded != 0);
         // 7. Deck landing: parkour only, never fall damage.
         const uint8_t p = cf::phase_u8(st);
-        if (S.was_grounded == 0 && is_grounded_mover_decks(st) && p != 11 && p != 12) {
+        if (S.was_grounded == 0 && is_grounded_mover_decks(st) && p != combat_phase::kShattered &&
+            p != combat_phase::kRisingFromGrave) {
             const float drop = std::max(S.fall_peak_y - st.pos.y, 0.0f);
             const LandingParkourOutcome r = resolve_landing_parkour_kinematics(st, mx, mz, buttons, drop, false);
             emit_landing_cue(st, r, drop, combatant_world_pos(st));

@@ -3,6 +3,7 @@
 // that ends in death.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "server/hub/travel/region_manager.h"
@@ -181,6 +182,89 @@ TEST(Raids, PinnedChartLandsOnTheRuinsWithinEighteenMetres) {
         EXPECT_EQ(f.s(kOwner).sea_chart_pin.active, 0);
         EXPECT_TRUE(f.s(kOwner).held_charts.empty()) << "the chart was used";
     }
+}
+
+// A pin lapses at its expiry (never with expiry 0), is spent once its chart
+// id started a run, and waits while the ship is under the wind warp; a lapsed
+// or spent pin is dropped and the held chart stays.
+TEST(Raids, PinnedChartLapsesSpendsAndWaitsOutTheWarp) {
+    constexpr long long kNow = 1'000'000;
+    struct Case {
+        const char* name;
+        long long expires_at;
+        bool spent;
+        uint8_t sail;
+        bool at_island;
+        bool pin_kept;
+        bool lands;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"expiry reached", kNow, false, 1, false, false, false},
+             {"expiry ahead", kNow + 5, false, 1, false, true, false},
+             {"no expiry never lapses", 0, false, 1, false, true, false},
+             {"chart id already used", 0, true, 1, true, false, false},
+             {"wind warp at the island", 0, false, 4, true, true, false},
+             {"sailing in at the island", 0, false, 1, true, false, true},
+         }) {
+        SCOPED_TRACE(c.name);
+        RaidFixture f;
+        f.hub.set_local_sandbox_mode(true);
+        ASSERT_TRUE(f.hub.embark_to_ocean(kOwner));
+        RegionManager::ActiveSeaChartPin& pin = f.s(kOwner).sea_chart_pin;
+        pin.active = 1;
+        pin.tier = 1;
+        pin.island_q = 2;
+        pin.island_r = -1;
+        pin.unlock_seed = "isle";
+        pin.chart_id = "chart-7";
+        pin.expires_at = c.expires_at;
+        f.s(kOwner).held_charts.push_back(pin);
+        if (c.spent) f.hub.used_chart_ids.insert("chart-7");
+        ArenaSim& ocean = *f.hub.region_sim(kOceanRegionId);
+        ArenaSim::ShipSlot* ship = ocean.find_player_ship(kOwner);
+        ASSERT_NE(ship, nullptr);
+        const Vec3 at = seachart_island_pos(2, -1);
+        ship->net.pos = Vec3{at.x + (c.at_island ? 5.0f : 400.0f), 0.0f, at.z};
+        ship->net.sail_state = c.sail;
+        f.hub.step(kNow);
+        EXPECT_EQ(f.s(kOwner).sea_chart_pin.active != 0, c.pin_kept);
+        EXPECT_EQ(f.s(kOwner).region_id != kOceanRegionId, c.lands);
+        EXPECT_EQ(f.s(kOwner).held_charts.empty(), c.lands) << "only a run started uses the held chart";
+        EXPECT_EQ(f.hub.used_chart_ids.count("chart-7") != 0, c.spent || c.lands);
+    }
+}
+
+// Two crew mates pinned the same chart: the first ship in starts the run and
+// the other's pin goes in the same tick.
+TEST(Raids, AChartIdStartsOneRunAndClearsEveryOtherPinOfIt) {
+    RaidFixture f;
+    f.hub.set_local_sandbox_mode(true);
+    ASSERT_TRUE(f.hub.embark_to_ocean(kOwner));
+    ASSERT_TRUE(f.hub.embark_to_ocean(kOther));
+    for (uint64_t p : {kOwner, kOther}) {
+        RegionManager::ActiveSeaChartPin& pin = f.s(p).sea_chart_pin;
+        pin.active = 1;
+        pin.tier = 1;
+        pin.island_q = 2;
+        pin.island_r = -1;
+        pin.unlock_seed = "isle";
+        pin.chart_id = "shared-chart";
+    }
+    ArenaSim& ocean = *f.hub.region_sim(kOceanRegionId);
+    const Vec3 at = seachart_island_pos(2, -1);
+    ArenaSim::ShipSlot* first = ocean.find_player_ship(kOwner);
+    ArenaSim::ShipSlot* second = ocean.find_player_ship(kOther);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    first->net.pos = Vec3{at.x + 5.0f, 0.0f, at.z};
+    first->net.sail_state = 1;
+    second->net.pos = Vec3{at.x + 400.0f, 0.0f, at.z};
+    second->net.sail_state = 1;
+    f.hub.step(0);
+    EXPECT_NE(f.s(kOwner).region_id, kOceanRegionId);
+    EXPECT_EQ(f.s(kOther).region_id, kOceanRegionId);
+    EXPECT_EQ(f.s(kOther).sea_chart_pin.active, 0);
+    EXPECT_EQ(f.hub.used_chart_ids.count("shared-chart"), 1u);
 }
 
 }  // namespace

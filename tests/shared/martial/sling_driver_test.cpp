@@ -121,6 +121,8 @@ TEST(SlingDriver, BeatAndScheduledRelease) {
              {"0.035 s late waits for the next peak", 0.035f, false, false,
               (kTwoPi - 0.035f * rate) / kTwoPi * 0.148f, kSlingEdgePeak},
              {"half a turn off", 0.17f, false, false, (kTwoPi - 0.17f * rate) / kTwoPi * 0.148f, kSlingEdgePeak},
+             {"0.15 s early waits its angle short of the peak", -0.15f, false, false, 0.15f * rate / kTwoPi * 0.148f,
+              kSlingEdgePeak},
          }) {
         Sling g;
         g.spin_at(c.o);

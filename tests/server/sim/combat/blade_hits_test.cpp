@@ -617,6 +617,66 @@ TEST(Severing, ShieldArmDropsTheOffhandAndPlateFollows) {
     EXPECT_EQ(d.sim->loose_props.back().net.kind, 9) << "the shin's plate follows it";
 }
 
+// Losing every bone at once: each bone flies as its own kind of prop with
+// the class's weapon (no custom build), the held lantern falls as a lantern,
+// each worn piece follows as a helmet or a plate, one event 8 per bone, and
+// the loadout keeps its weapon but no off-hand from then on.
+TEST(Severing, EveryBoneFliesAsItsOwnKindAndTheGearFollows) {
+    Duelists d;
+    CombatantState& v = d.v->state;
+    v.custom_class = 0;
+    v.loadout = 4;  // the censer class: Soul-Censer with a Soul Lantern
+    v.bone_armor[2] = 2;
+    v.bone_armor[9] = 2;
+    v.worn_armor = static_cast<uint16_t>((1u << 2) | (1u << 9));
+    d.repose(1);
+    ASSERT_TRUE(d.sim->poses[1].offhand_attached);
+    d.sim->events.clear();
+    const size_t before = d.sim->loose_props.size();
+    d.sim->sever_bones(1, 0x0FFF, Vec3{0, 0, -1}, 6.5f, d.sim->poses[1]);
+
+    constexpr uint8_t kBoneProp[12] = {0, 7, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(d.sim->loose_props.size(), before + 12 + 1 + 2);
+    for (uint8_t n = 0; n < 12; ++n) {
+        const ArenaSim::LooseProp& p = d.sim->loose_props[before + n];
+        EXPECT_EQ(p.net.kind, kBoneProp[n]) << int(n);
+        EXPECT_EQ(p.bone, n);
+        EXPECT_EQ(p.weapon, 5) << "the class weapon";
+        EXPECT_EQ(p.loadout, 4);
+    }
+    const ArenaSim::LooseProp& lantern = d.sim->loose_props[before + 12];
+    EXPECT_EQ(lantern.net.kind, 15);
+    EXPECT_EQ(lantern.net.half_extents, (Vec3{0.14f, 0.18f, 0.08f}));
+    EXPECT_EQ(lantern.offhand, 4);
+    EXPECT_EQ(lantern.bone, 12);
+    const ArenaSim::LooseProp& helmet = d.sim->loose_props[before + 13];
+    const ArenaSim::LooseProp& plate = d.sim->loose_props[before + 14];
+    EXPECT_EQ(helmet.net.kind, 8);
+    EXPECT_EQ(plate.net.kind, 9);
+    for (const ArenaSim::LooseProp* a : {&helmet, &plate}) {
+        EXPECT_EQ(a->net.half_extents, (Vec3{0.12f, 0.1f, 0.12f}));
+        EXPECT_EQ(a->weapon, 0);
+        EXPECT_EQ(a->loadout, 0);
+        EXPECT_EQ(a->bone, 12);
+    }
+
+    uint8_t next = 0;
+    for (const CombatEventMsg& e : d.sim->events) {
+        if (e.kind != CombatEventKind::Severed) continue;
+        EXPECT_EQ(e.actor_id, 0u);
+        EXPECT_EQ(e.target_id, v.entity_id);
+        EXPECT_EQ(e.detail, next);
+        EXPECT_EQ(e.value, 6.5f);
+        ++next;
+    }
+    EXPECT_EQ(next, 12);
+    EXPECT_EQ(v.missing_bones, 0x0FFF);
+    EXPECT_EQ(v.worn_armor, 0);
+    EXPECT_EQ(v.offhand, 0);
+    EXPECT_EQ(v.custom_class, 1);
+    EXPECT_EQ(effective_weapon(v), 5) << "the weapon stays the class's";
+}
+
 // ---- shattering ----
 
 TEST(Shattering, CrowFlocksAtMostTwelveEightMetresApart) {

@@ -15,6 +15,7 @@
 #include "shared/protocol/combat_kinds.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/character/pose_state_fields.h"
+#include "shared/scene/sea_islands.h"
 
 namespace tw {
 namespace {
@@ -546,6 +547,90 @@ TEST(MoverDecks, BoardingFromBelowNeedsAFallingBody) {
         EXPECT_EQ(d.sim->try_board_from_below(0), c.boards);
         EXPECT_EQ(s.state.parent_ship_id == d.ship, c.boards);
     }
+}
+
+// Crates carried aboard go into the hold and mark the ship; only out on the
+// open ocean does a ship furled at sail state 4 take them as the order to
+// make ready (state 3, drive 2); a harbour ship keeps its sail.
+TEST(MoverDecks, CargoComesAboardAndOnlyTheOceanUnfurls) {
+    struct Case { const char* name; ArenaId arena; uint8_t sail_after; uint8_t drive_after; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"the hub's sea keeps the furled sail", ArenaId::GraveyardHub, 4, 0},
+             {"the open ocean makes ready", ArenaId::OpenOcean, 3, 2},
+         }) {
+        SCOPED_TRACE(c.name);
+        DeckYard d;
+        d.sim->arena = c.arena;
+        ArenaSim::ShipSlot& ship = *d.sim->find_ship(d.ship);
+        ship.net.sail_state = 4;
+        ship.net.drive_mode = 0;
+        ship.net.flags = 0;
+        const uint16_t crates_before = ship.net.cargo_crates;
+        ArenaSim::CombatantSlot& s = place_player(*d.sim, 0, Vec3{200.0f, 0.3f, 0.0f});
+        s.state.vel = Vec3{0.0f, -1.0f, 0.0f};
+        cf::status_flags(s.state) = 0;
+        cf::carried_cargo(s.state) = 3;
+        // The hub's sea boards a falling body from below; the ocean's tick
+        // boards it from the water.
+        if (c.arena == ArenaId::OpenOcean) d.sim->step_mover_and_combat(0);
+        else ASSERT_TRUE(d.sim->try_board_from_below(0));
+        ASSERT_EQ(s.state.parent_ship_id, d.ship);
+        EXPECT_EQ(ship.net.cargo_crates, crates_before + 3);
+        EXPECT_EQ(ship.net.flags & 0x22u, 0x22u);
+        EXPECT_EQ(cf::carried_cargo(s.state), 0);
+        EXPECT_EQ(ship.net.sail_state, c.sail_after);
+        EXPECT_EQ(ship.net.drive_mode, c.drive_after);
+    }
+}
+
+// A brig afloat in the flooded colosseum is boarded only from inside the
+// inner ring; the same brig anywhere else takes anyone who falls onto it.
+TEST(MoverDecks, ColosseumBrigIsBoardedOnlyFromInside) {
+    struct Case { const char* name; Vec3 ship_at; float local_z; bool boards; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"deck end inside the inner ring", Vec3{90.0f, 0.0f, 24.0f}, -8.0f, true},
+             {"deck end outside the inner ring", Vec3{90.0f, 0.0f, 24.0f}, 8.0f, false},
+             {"the same brig out at sea", Vec3{200.0f, 0.0f, 0.0f}, -8.0f, true},
+         }) {
+        SCOPED_TRACE(c.name);
+        auto sim = make_region();
+        const uint64_t id = sim->spawn_ship_of_class(0, c.ship_at, 1.5707964f, ShipHullClass::BroadsideBrig, nullptr);
+        const ArenaSim::ShipSlot* ship = sim->find_ship(id);
+        ASSERT_NE(ship, nullptr);
+        const Transform t = ship_world_transform(ship->net);
+        const float deck = evaluate_solid_ship_deck_floor(ship->net.hull_class, Vec3{0.0f, 2.0f, c.local_z}, 2.0f);
+        ASSERT_GT(deck, -5.0f);
+        const Vec3 at = t.transform_point(Vec3{0.0f, deck + 0.3f, c.local_z});
+        const float ex = (at.x - 68.0f) / 23.8f, ez = (at.z - 24.0f) / 13.8f;
+        if (c.ship_at.x < 100.0f) { ASSERT_EQ(ex * ex + ez * ez <= 1.0f, c.boards) << "the case stands where it says"; }
+        ArenaSim::CombatantSlot& s = place_player(*sim, 0, at);
+        s.state.vel = Vec3{0.0f, -1.0f, 0.0f};
+        cf::status_flags(s.state) = 0;
+        s.was_grounded = 0;
+        EXPECT_EQ(sim->try_board_from_below(0), c.boards);
+        EXPECT_EQ(s.state.parent_ship_id == id, c.boards);
+    }
+}
+
+// Stepping off the side into the sea leaves the deck frame and splashes
+// (event 17 for the combatant, value 0).
+TEST(MoverDecks, SteppingOverboardSplashes) {
+    DeckYard d;
+    ArenaSim::CombatantSlot& s = d.aboard(Vec3{6.0f, 0.05f, 0.0f});
+    s.board_timer_s = 0.5f;
+    d.sim->events.clear();
+    EXPECT_TRUE(d.sim->step_deck_mover(0));
+    EXPECT_EQ(s.state.parent_ship_id, 0u);
+    EXPECT_EQ(s.board_timer_s, 0.0f);
+    int splashes = 0;
+    for (const CombatEventMsg& e : d.sim->events) {
+        if (e.kind != CombatEventKind::WaterSplash) continue;
+        ++splashes;
+        EXPECT_EQ(e.actor_id, 0u);
+        EXPECT_EQ(e.target_id, s.state.entity_id);
+        EXPECT_EQ(e.value, 0.0f);
+    }
+    EXPECT_EQ(splashes, 1);
 }
 
 // The cutter's deck is level at 0 forward and 0.72 m aft of its step ramp:
