@@ -52,7 +52,9 @@ void scatter_bones(ArenaSim& sim, ArenaSim::CombatantSlot& S, const SkeletonPose
                 S.reassembly_point = pose.bones[2].pos;
                 const bool oiled = sf::blazing_skull(st) != 0 && ph != combat_phase::kDowned &&
                                    ph != combat_phase::kReassembling;
-                if (!human && (oiled || S.blazing_skull_s > 0.0f)) {
+                // The lineage's own skull-flame byte says whether the skull burns on.
+                const bool skull_burns_on = !lineage_traits(sf::lineage(st)).flame_outlives_skull;
+                if (skull_burns_on && (oiled || S.blazing_skull_s > 0.0f)) {
                     ArenaSim::LooseProp& p = sim.loose_props.back();
                     p.burn_s = blazing_skull_burn_s(sf::blazing_skull(st), S.blazing_skull_s);
                     p.owner_id = st.entity_id;
