@@ -4,7 +4,10 @@
 
 #include "server/sim/region_test_support.h"
 #include "server/sim/world/fire_lighting.h"
+#include "server/sim/world/building_hit_test.h"
 #include "server/sim/world/destructible_buildings.h"
+#include "shared/collision/building_wings.h"
+#include "shared/collision/building_layout.h"
 #include "shared/protocol/ship_fields.h"
 
 namespace tw {
@@ -239,6 +242,48 @@ TEST(BuildingFires, TheSnapshotCarriesEachBuildingsBurningPartsAndHeat) {
     sim->step_destructible_building_fires(1.0f / 60.0f);
     EXPECT_EQ(sent().burning_parts, 0u);
     EXPECT_EQ(sent().fire_heat, f->scorch);
+}
+
+// A flame at the centre of any part that may burn sets that part alight:
+// the roof halves and the gable above the second storey as well as the walls.
+// A flame reaches a building within the box of what stands, grown 1.55 m
+// across, 1 m below and 1.75 m above: not the air a storey over a low roof,
+// but the foundation where the ground falls away beneath it.
+TEST(BuildingFires, AFlameCatchesWithinTheStandingBuildingsBoxOnly) {
+    auto smithy = rft_island_with_smithy(0);
+    const DestructibleBuildingNet& b = smithy->building_nets[0];
+    const procgen::GeneratedBuildingLayout layout = procgen::solve_building_layout(region_building_spec(*smithy, b));
+    struct Case { const char* name; float y; bool lit; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"on the ridge", layout.bounds_max.y, true},
+             {"just within 1.75 m over the ridge", layout.bounds_max.y + 1.7f, true},
+             {"a storey over the roof", layout.bounds_max.y + 2.5f, false},
+             {"just within 1 m under the floor", layout.bounds_min.y - 0.95f, true},
+             {"deeper under the floor", layout.bounds_min.y - 1.1f, false},
+         }) {
+        auto sim = rft_island_with_smithy(0);
+        sim->tick = 1;
+        EXPECT_EQ(sim->ignite_building_part_at(Vec3{0.3f, c.y, 0.2f}, 11, 0, false), c.lit) << c.name;
+    }
+}
+
+TEST(BuildingFires, AFlameAtEachFlammablePartsCentreLightsThatPart) {
+    int roofs = 0;
+    for (uint8_t slot = 0; slot < 16; ++slot) {
+        auto sim = rft_island_with_smithy(0);
+        const DestructibleBuildingNet& b = sim->building_nets[0];
+        const procgen::BuildingSpec spec = region_building_spec(*sim, b);
+        if (!sim->is_building_slot_flammable(b, spec, slot)) continue;
+        const Vec3 at = procgen::building_part_world_center(spec, slot, b.position, b.yaw);
+        if (procgen::hit_test_building_part_slot(spec, at, b.position, b.yaw) != slot) continue;
+        roofs += slot == 10 || slot == 11 ? 1 : 0;
+        sim->tick = 1;
+        ASSERT_TRUE(sim->ignite_building_part_at(at, 11, 0, false)) << "slot " << int(slot) << " at y " << at.y;
+        const BuildingFireState* f = sim->building_fire_of(b.id, false);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->burning_parts, 1u << slot) << int(slot);
+    }
+    EXPECT_EQ(roofs, 2) << "both roof halves were tried";
 }
 
 TEST(BuildingFires, RainRefusesAndABucketPutsItOut) {
