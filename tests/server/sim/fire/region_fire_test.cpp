@@ -8,6 +8,7 @@
 #include "server/sim/world/destructible_buildings.h"
 #include "shared/collision/building_wings.h"
 #include "shared/collision/building_layout.h"
+#include "shared/character/pose_state_fields.h"
 #include "shared/protocol/ship_fields.h"
 
 namespace tw {
@@ -46,6 +47,40 @@ TEST(RegionFire, WarriorsBurnSixTenOrFourAndAHalfPerSecond) {
         for (sim->tick = 1; sim->tick <= 60; ++sim->tick) sim->step_fire_and_regrowth();
         EXPECT_NEAR(100.0f - s.state.hp, c.hp_lost_per_s, 1e-3f) << c.name;
         EXPECT_EQ(s.burn, 60) << c.name << ": 12 every 12 ticks";
+    }
+}
+
+// Water that reaches a blazing skull puts it out with a hiss at the head,
+// and a big skeleton carries its head higher: the events stand at the
+// position raised by the posture's head height times the body scale
+// (clamped to 0.5-3; 0.1 or less counts as 1).
+TEST(RegionFire, AQuenchedSkullHissesAtTheScaledHeadHeight) {
+    constexpr uint8_t kQuenched = static_cast<uint8_t>(CombatEventKind::BlazingSkullQuenched);
+    struct Case { const char* name; float scale; uint8_t posture; float head_m; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"standing, scale 1.8", 1.8f, 0, 1.56f * 1.8f},
+             {"standing, unset scale counts as 1", 0.0f, 0, 1.56f},
+             {"crouched, scale 2.5", 2.5f, cf::kStatusCrouched, 1.12f * 2.5f},
+             {"crawling, scale 4 held at 3", 4.0f, cf::kStatusCrawling, 0.42f * 3.0f},
+             {"small, scale 0.3 held at 0.5", 0.3f, 0, 1.56f * 0.5f},
+         }) {
+        auto sim = make_region();
+        sim->arena = ArenaId::GraveyardHub;
+        sim->weather_mode = WeatherMode::Clear;
+        // On the floor of the highland tarn, the water over every head here.
+        ArenaSim::CombatantSlot& s = place_player(*sim, 0, Vec3{-78.0f, 32.0f, 16.0f});
+        s.state.pose_rate = c.scale;   // the body scale
+        cf::status_flags(s.state) = c.posture;
+        s.blazing_skull_s = 90.0f;
+        sf::blazing_skull(s.state) = 64;
+        sim->tick = 5;
+        sim->step_fire_and_regrowth();
+        ASSERT_EQ(count_events(*sim, kQuenched), 1) << c.name;
+        for (const CombatEventMsg& e : sim->events) {
+            if (e.kind != CombatEventKind::BlazingSkullQuenched && e.kind != CombatEventKind::FireDoused) continue;
+            EXPECT_NEAR(e.pos.y, 32.0f + c.head_m, 1e-4f) << c.name;
+        }
+        EXPECT_EQ(sf::blazing_skull(s.state), 0) << c.name;
     }
 }
 
