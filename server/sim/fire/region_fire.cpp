@@ -262,6 +262,14 @@ void ArenaSim::step_warrior_in_fire(int slot) {
     }
 }
 
+bool ArenaSim::ignite_tar_patch_at(const Vec3& point, float radius, uint64_t igniter, uint64_t player) {
+    const FireLocation at = fire_location(*this);
+    if (!fire.ignite_tar_patch(arena, at.biome, at.seed, point, radius, tick, fire.weather, igniter, player))
+        return false;
+    emit(CombatEventKind::FireIgnited, igniter, 0, point, 1, radius, "");
+    return true;
+}
+
 bool ArenaSim::douse_with_bucket(uint64_t player_id) {
     const int slot = slot_of_player(player_id);
     if (slot < 0) return false;

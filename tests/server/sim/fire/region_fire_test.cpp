@@ -176,6 +176,32 @@ TEST(RegionFire, ArsonOnAnotherPlayersStructureRaisesEvent39) {
     EXPECT_EQ(sim->events.back().detail, 0x07);
 }
 
+// Tar set alight at a point burns every cell within its reach, in rain too,
+// and says so once (event 37: the igniter, byte 1, the radius); where fire
+// may never burn nothing catches and nothing is said.
+TEST(RegionFire, TarAtAPointCatchesEvenInRainAndIsToldOnce) {
+    constexpr uint8_t kLit = static_cast<uint8_t>(CombatEventKind::FireIgnited);
+    auto sim = make_region();
+    sim->arena = ArenaId::ForestVoid;
+    sim->fire.weather = 0.9f;
+    sim->tick = 30;
+    ASSERT_TRUE(sim->ignite_tar_patch_at(Vec3{1.0f, 0.2f, 1.0f}, 1.2f, 55, 0));
+    EXPECT_FALSE(sim->fire.cells.empty());
+    for (const FireCell& c : sim->fire.cells) EXPECT_EQ(c.fuel, FireFuelKind::Tar);
+    ASSERT_EQ(count_events(*sim, kLit), 1);
+    const CombatEventMsg& e = sim->events.back();
+    EXPECT_EQ(e.actor_id, 55u);
+    EXPECT_EQ(e.detail, 1);
+    EXPECT_EQ(e.value, 1.2f);
+    EXPECT_EQ(e.pos.x, 1.0f);
+
+    auto crypt = make_region();
+    crypt->arena = ArenaId::PersonalCrypt;
+    EXPECT_FALSE(crypt->ignite_tar_patch_at(Vec3{1.0f, 0.2f, 1.0f}, 1.2f, 55, 0));
+    EXPECT_TRUE(crypt->fire.cells.empty());
+    EXPECT_EQ(count_events(*crypt, kLit), 0);
+}
+
 TEST(RegionFire, FortressResetAddsItsThreeStructures) {
     auto sim = make_region();
     sim->arena = ArenaId::GuildFortress;
