@@ -360,6 +360,26 @@ TEST(BuildingFires, RainRefusesAndABucketPutsItOut) {
     EXPECT_EQ(sim->building_nets[0].flags & kBuildingFlagOnFire, 0);
 }
 
+// A building doused by a bucket or a worker stays out: its frame goes out
+// with it, so the next fire step finds nothing burning to catch from.
+TEST(BuildingFires, ADousedBuildingDoesNotCatchAgainFromItsOwnFrame) {
+    auto sim = rft_island_with_smithy(0);
+    FlammableStructure fs;
+    fs.id = sim->building_nets[0].id;
+    fs.center = sim->building_nets[0].position;
+    fs.half_extents = sim->building_nets[0].half_extents;
+    fs.burning = 1;
+    sim->fire.flammable_structures = {fs};
+    sim->step_destructible_building_fires(1.0f / 60.0f);
+    ASSERT_NE(sim->building_fire_of(fs.id, false)->burning_parts, 0u) << "caught from its frame";
+    // A worker's douse beside the building.
+    EXPECT_GT(sim->douse_building_fires_near(fs.center + Vec3{4.5f, 0.0f, 0.0f}, 2.0f), 0);
+    EXPECT_EQ(sim->fire.flammable_structures[0].burning, 0);
+    sim->step_destructible_building_fires(1.0f / 60.0f);
+    EXPECT_EQ(sim->building_fire_of(fs.id, false)->burning_parts, 0u);
+    EXPECT_EQ(sim->building_nets[0].flags & kBuildingFlagOnFire, 0);
+}
+
 TEST(BuildingFires, OnlyTimberCatchesFromABurningStructure) {
     for (uint8_t material : {uint8_t{0}, uint8_t{1}}) {
         auto sim = rft_island_with_smithy(material);
