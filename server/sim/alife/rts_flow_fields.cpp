@@ -3,7 +3,6 @@
 #include "server/sim/alife/rts_flow_fields.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 #include "server/sim/core/arena_sim.h"
@@ -133,24 +132,9 @@ RtsFlowFieldKey ArenaSim::rts_flow_field_key(const Vec3& goal) const {
     k.goal_cell_x = rts_goal_cell(goal.x);
     k.goal_cell_z = rts_goal_cell(goal.z);
     k.hub_west = (arena == ArenaId::GraveyardHub && goal.x < kRtsHubWestX) ? 1 : 0;
-    // The region keeps no building revision counter: the building records
-    // themselves (every field a layout depends on) stand for it.
-    uint32_t rev = kRtsFnvBasis;
-    for (const DestructibleBuildingNet& b : building_nets) {
-        rev = rts_fnv(rev, b.id);
-        rev = rts_fnv(rev, static_cast<uint32_t>(b.spec_kind) | static_cast<uint32_t>(b.kind) << 8 |
-                               static_cast<uint32_t>(b.material) << 16 | static_cast<uint32_t>(b.flags) << 24);
-        rev = rts_fnv(rev, std::bit_cast<uint32_t>(b.position.x));
-        rev = rts_fnv(rev, std::bit_cast<uint32_t>(b.position.y));
-        rev = rts_fnv(rev, std::bit_cast<uint32_t>(b.position.z));
-        rev = rts_fnv(rev, std::bit_cast<uint32_t>(b.half_extents.x));
-        rev = rts_fnv(rev, std::bit_cast<uint32_t>(b.half_extents.y));
-        rev = rts_fnv(rev, std::bit_cast<uint32_t>(b.half_extents.z));
-        rev = rts_fnv(rev, std::bit_cast<uint32_t>(b.yaw));
-        rev = rts_fnv(rev, b.destructible_value);
-        rev = rts_fnv(rev, static_cast<uint32_t>(b.destructible_byte) | static_cast<uint32_t>(b.layout_fraction) << 8);
-    }
-    k.building_revision = rev;
+    // The buildings as the last body rebuild counted them: the revision moves
+    // whenever a building comes, goes or changes its solid parts.
+    k.building_revision = destructible_building_revision;
     // The dynamic obstacles: burning parts, then burning ground cells.
     uint32_t h = kRtsFnvBasis;
     for (const DestructibleBuildingNet& b : building_nets) h = rts_fnv(h, rts_burning_parts(*this, b.id));

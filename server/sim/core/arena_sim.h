@@ -412,6 +412,9 @@ public:
     // Building part fires (server/sim/fire/building_fires.cpp).
     void step_destructible_building_fires(float dt);
     bool ignite_building_part_at(const Vec3& point, uint64_t igniter, uint64_t player, bool force);
+    // Tar alight around a point (every cell within the radius, rain or not);
+    // event 37 when anything caught.
+    bool ignite_tar_patch_at(const Vec3& point, float radius, uint64_t igniter, uint64_t player);
     bool can_ignite_structure_for(uint64_t player) const;
     bool can_damage_or_ignite_building(const DestructibleBuildingNet& building, uint64_t player) const;
     BuildingFireState* building_fire_of(uint16_t id, bool create);

@@ -1,5 +1,5 @@
 #pragma once
-// Pets and mounts: menageries, roaming pets, steeds and their transits.
+// Pets and mounts: menageries, roaming pets, steeds and their runs.
 // A member group of ArenaSim (arena_sim.h), which inherits it: every member is
 // reached as sim.member and, inside ArenaSim's methods, by its plain name.
 #include <cstdint>
@@ -14,9 +14,9 @@ namespace tw {
 
 // A steed running in to its owner or sent away: where the run began and how
 // long it has lasted (seconds); the riderless-steed step drives it.
-struct MountTransitState {
-    Vec3 start{};
-    float elapsed_s = 0.0f;
+struct RiderlessSteedEntry {
+    Vec3 anchor{};          // where the current run began, world metres
+    float elapsed = 0.0f;   // seconds since the run began
 };
 
 struct RegionPetsMountsState {
@@ -43,7 +43,8 @@ struct RegionPetsMountsState {
     std::vector<uint64_t> pet_due;
     std::vector<PetCensusEntry> pet_census;
     std::vector<SkeletalMountNet> mounts;
-    std::unordered_map<uint64_t, MountTransitState> mount_transits;
+    // The riderless-steed table: the run of each steed heeling or bolting, by id.
+    std::unordered_map<uint64_t, RiderlessSteedEntry> riderless_steeds;
     uint64_t next_mount_id = 900001;
 };
 

@@ -162,7 +162,7 @@ void ArenaSim::init_skeletal_mounts_for_arena() {
         if (s.active) s.state.mount_id = 0;
     }
     mounts.clear();
-    mount_transits.clear();  // runs of steeds that are gone with the old list
+    riderless_steeds.clear();  // runs of steeds that are gone with the old list
     auto add = [&](float x, float z, float yaw) {
         if (mounts.size() >= kMaxMounts) return;
         float floor = 0.0f;

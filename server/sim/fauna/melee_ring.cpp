@@ -54,9 +54,9 @@ Vec3 melee_ring_circle_steer(const MeleeRingCandidate& self, const std::vector<M
         const float e2 = ex * ex + ez * ez;
         if (!(e2 > 0.00001f && e2 < kMrApartSq)) continue;
         const float e = std::sqrt(e2);
-        const float k = (kMrApart_m - e) * kMrApartRate / e;
-        sx += ex * k;
-        sz += ez * k;
+        const float k = (kMrApart_m - e) * kMrApartRate;
+        sx += ex / e * k;
+        sz += ez / e * k;
     }
     if (dist_out != nullptr) *dist_out = dist;
     const float s2 = sx * sx + sz * sz;

@@ -2,7 +2,7 @@
 // pass: a whistled steed trots to its owner's side; one whose owner left or
 // fell bolts straight ahead and vanishes; any other only settles onto the
 // ground. The run of each heeling or bolting steed is kept in the region's
-// transit table (anchor and seconds), which the whistle and mounting share.
+// riderless-steed table (anchor and seconds), which the whistle and mounting share.
 #include <cmath>
 
 #include "server/sim/core/arena_sim.h"
@@ -67,8 +67,8 @@ void ArenaSim::step_riderless_mounts() {
                 }
             }
             if (owner != nullptr && owner->phase != CombatPhase::Shattered) {
-                MountTransitState& run = mount_transits[m.mount_id];
-                run.elapsed_s += kRegionDt;
+                RiderlessSteedEntry& run = riderless_steeds[m.mount_id];
+                run.elapsed += kRegionDt;
                 float sn = 0.0f;
                 float cs = 0.0f;
                 sincos_f(owner->yaw, sn, cs);
@@ -77,14 +77,14 @@ void ArenaSim::step_riderless_mounts() {
                 const float dx = hx - m.position.x;
                 const float dz = hz - m.position.z;
                 const float l = hypot_f(dx, dz);
-                if (l <= kRmArrive_m || run.elapsed_s >= kRmArriveBy_s) {
+                if (l <= kRmArrive_m || run.elapsed >= kRmArriveBy_s) {
                     m.velocity.x *= kRmArriveDamp;
                     m.velocity.z *= kRmArriveDamp;
                     m.yaw = owner->yaw;
                     yaw = owner->yaw;
                     mount_fields::rear_timer(m) = kRmSettleStart;
                     m.mount_flags = static_cast<uint8_t>((m.mount_flags & ~(kRmSprinting | kRmHeeling)) | kRmSettling);
-                    mount_transits.erase(m.mount_id);
+                    riderless_steeds.erase(m.mount_id);
                 } else {
                     yaw = atan2_f(-dx, -dz);
                     throttle = clampf(l / kRmThrottleSpan_m, 0.5f, 1.0f);
@@ -92,17 +92,17 @@ void ArenaSim::step_riderless_mounts() {
                 }
             } else {
                 m.mount_flags = static_cast<uint8_t>((m.mount_flags & ~kRmHeeling) | kRmBolting | kRmSprinting);
-                mount_transits[m.mount_id] = MountTransitState{m.position, 0.0f};
+                riderless_steeds[m.mount_id] = RiderlessSteedEntry{m.position, 0.0f};
             }
         }
         // Bolting: straight ahead at full throttle until it is gone.
         if ((m.mount_flags & kRmBolting) != 0) {
-            MountTransitState& run = mount_transits[m.mount_id];
-            if (run.elapsed_s == 0.0f && dot(run.start, run.start) < 0.000001f) run.start = m.position;
-            run.elapsed_s += kRegionDt;
-            if (hypot_f(m.position.x - run.start.x, m.position.z - run.start.z) >= kRmBoltReach_m ||
-                run.elapsed_s >= kRmBoltFor_s) {
-                mount_transits.erase(m.mount_id);
+            RiderlessSteedEntry& run = riderless_steeds[m.mount_id];
+            if (run.elapsed == 0.0f && dot(run.anchor, run.anchor) < 0.000001f) run.anchor = m.position;
+            run.elapsed += kRegionDt;
+            if (hypot_f(m.position.x - run.anchor.x, m.position.z - run.anchor.z) >= kRmBoltReach_m ||
+                run.elapsed >= kRmBoltFor_s) {
+                riderless_steeds.erase(m.mount_id);
                 mounts.erase(mounts.begin() + static_cast<std::ptrdiff_t>(i));
                 continue;
             }

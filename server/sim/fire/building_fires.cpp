@@ -11,6 +11,7 @@
 #include "server/sim/world/building_damage.h"
 #include "server/sim/world/building_hit_test.h"
 #include "server/sim/world/destructible_buildings.h"
+#include "shared/collision/building_layout.h"
 #include "shared/collision/building_wings.h"
 
 namespace tw {
@@ -167,12 +168,13 @@ bool ArenaSim::ignite_building_part_at(const Vec3& point, uint64_t igniter, uint
         const float dx = point.x - b.position.x, dz = point.z - b.position.z;
         if (std::fabs(dx) > bf_size(b) + kBfReachPad_m || std::fabs(dz) > bf_size(b) + kBfReachPad_m) continue;
         const procgen::BuildingSpec spec = region_building_spec(*this, b);
-        // The footprint box in the building's own frame, grown a little.
-        const float c = std::cos(b.yaw), s = std::sin(b.yaw);
-        const float lx = dx * c - dz * s, lz = dx * s + dz * c;
-        const float top = b.position.y + spec.storey_height * 2.0f + kBfBoxAbove_m;
-        if (std::fabs(lx) > spec.half_width + kBfBoxGrowXZ_m || std::fabs(lz) > spec.half_depth + kBfBoxGrowXZ_m ||
-            point.y < b.position.y - kBfBoxBelow_m || point.y > top)
+        // The world box of what actually stands, grown a little: the roof's
+        // ridge and the foundation down a slope count, the air above a low
+        // roof does not.
+        const procgen::GeneratedBuildingLayout layout = procgen::solve_building_layout(spec);
+        if (point.x < layout.bounds_min.x - kBfBoxGrowXZ_m || point.x > layout.bounds_max.x + kBfBoxGrowXZ_m ||
+            point.z < layout.bounds_min.z - kBfBoxGrowXZ_m || point.z > layout.bounds_max.z + kBfBoxGrowXZ_m ||
+            point.y < layout.bounds_min.y - kBfBoxBelow_m || point.y > layout.bounds_max.y + kBfBoxAbove_m)
             continue;
         const int slot = procgen::hit_test_building_part_slot(spec, point, b.position, b.yaw);
         if (slot < 0 || slot > 15 || !is_building_slot_flammable(b, spec, static_cast<uint8_t>(slot))) continue;

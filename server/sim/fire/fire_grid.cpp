@@ -119,6 +119,7 @@ uint8_t classify_terrain_material(IslandBiome biome, float x, float height, floa
 FireFuelKind classify_terrain_fire_fuel(ArenaId arena, IslandBiome biome, uint64_t seed, float x, float z,
                                         const std::vector<IslandObstacle>& obstacles, int16_t& grove, float* height) {
     grove = -1;
+    if (height != nullptr) *height = 0.0f;
     if (!std::isfinite(x) || !std::isfinite(z)) return FireFuelKind::None;
     switch (arena) {
         case ArenaId::ForestVoid:

@@ -78,9 +78,9 @@ inline float fire_cell_centre(int16_t i) { return (static_cast<float>(i) + 0.5f)
 bool is_fire_sanctuary_blocked(ArenaId arena, IslandBiome biome, uint64_t seed, const Vec3& point);
 
 // The fuel of the ground at (x, z): None, Grass or Grove. grove gets the tree
-// obstacle's index (else -1); height, when given, the terrain height where the
-// arena samples one (it is otherwise left as the caller set it, or 0 at entry
-// when the arena reads terrain).
+// obstacle's index (else -1); height, when given, starts at 0 and gets the
+// terrain height where the arena samples one (the hub's starter island and
+// the biome islands).
 FireFuelKind classify_terrain_fire_fuel(ArenaId arena, IslandBiome biome, uint64_t seed, float x, float z,
                                         const std::vector<IslandObstacle>& obstacles, int16_t& grove, float* height);
 

@@ -9,6 +9,7 @@
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/core/slot_fields.h"
 #include "server/sim/world/fire_lighting.h"
+#include "shared/character/pose_state_fields.h"
 #include "shared/martial/blazing_skull.h"
 #include "shared/scene/arena_stations.h"
 #include "shared/scene/support_floor.h"
@@ -45,6 +46,13 @@ constexpr float kRfCellDamage = 6.0f;
 constexpr float kRfStructureDamage = 4.5f;
 constexpr float kRfWaterLine_m = -0.1f;
 constexpr float kRfSkullBurn_s = 180.0f;
+// Head heights of a body of scale 1 by posture, and the scale's limits.
+constexpr float kRfStandHead_m = 1.56f;
+constexpr float kRfCrouchHead_m = 1.12f;
+constexpr float kRfCrawlHead_m = 0.42f;
+constexpr float kRfUnsetBodyScale = 0.1f;
+constexpr float kRfMinBodyScale = 0.5f;
+constexpr float kRfMaxBodyScale = 3.0f;
 // The bucket.
 constexpr uint8_t kRfBucketFull = 2;
 constexpr float kRfBucketReach_m = 4.8f;
@@ -197,10 +205,15 @@ void ArenaSim::step_blazing_skull(int slot) {
 }
 
 float ArenaSim::head_height_of(const CombatantState& st) const {
+    // A big skeleton carries its head higher: the posture's height times the
+    // body scale (unset, 0.1 or less, counts as 1), as the quench rule reads it.
+    float scale = pose_fields::body_scale(st);
+    if (!(scale > kRfUnsetBodyScale)) scale = 1.0f;
+    scale = std::clamp(scale, kRfMinBodyScale, kRfMaxBodyScale);
     const uint8_t flags = cf::status_flags(st);
-    if ((flags & cf::kStatusCrawling) != 0) return 0.42f;
-    if ((flags & cf::kStatusCrouched) != 0) return 1.12f;
-    return 1.56f;
+    if ((flags & cf::kStatusCrawling) != 0) return kRfCrawlHead_m * scale;
+    if ((flags & cf::kStatusCrouched) != 0) return kRfCrouchHead_m * scale;
+    return kRfStandHead_m * scale;
 }
 
 void ArenaSim::step_warrior_in_fire(int slot) {
@@ -247,6 +260,14 @@ void ArenaSim::step_warrior_in_fire(int slot) {
         st.hp = std::max(st.hp - damage * 0.5f, 0.0f);
         if (st.hp <= 0.0f) shatter_skeleton(slot, combatant_world_pos(st), Vec3{0.0f, 1.0f, 0.0f}, 3.5f);
     }
+}
+
+bool ArenaSim::ignite_tar_patch_at(const Vec3& point, float radius, uint64_t igniter, uint64_t player) {
+    const FireLocation at = fire_location(*this);
+    if (!fire.ignite_tar_patch(arena, at.biome, at.seed, point, radius, tick, fire.weather, igniter, player))
+        return false;
+    emit(CombatEventKind::FireIgnited, igniter, 0, point, 1, radius, "");
+    return true;
 }
 
 bool ArenaSim::douse_with_bucket(uint64_t player_id) {

@@ -66,12 +66,7 @@ FireLocation fire_location(const ArenaSim& sim) {
 bool light_tar_slick(ArenaSim& sim, SurfaceSlickNet& slick, uint64_t igniter, uint64_t player) {
     slick.ignited = 1;
     slick.lifetime_s = std::min(slick.lifetime_s, kLitTarLife_s);
-    const FireContext c = fire_context(sim, player);
-    if (!sim.fire.ignite_tar_patch(sim.arena, c.biome, c.seed, slick.center, slick.radius, sim.tick,
-                                   sim.fire.weather, igniter, player))
-        return false;
-    sim.emit(CombatEventKind::FireIgnited, igniter, 0, slick.center, 1, slick.radius, "");
-    return true;
+    return sim.ignite_tar_patch_at(slick.center, slick.radius, igniter, player);
 }
 
 bool ArenaSim::ignite_fire_at(const Vec3& point, uint64_t igniter, uint64_t player, bool) {

@@ -307,6 +307,36 @@ TEST(RegionRtsFlow, FramesHashAndRebuilds) {
     EXPECT_LT(out.x, -0.5f);
 }
 
+// A field stands for the buildings as the region's building revision last
+// counted them: the revision moving on (the buildings' bodies were rebuilt)
+// rebuilds it, and a record touched without the revision moving does not.
+TEST(RegionRtsFlow, TheBuildingRevisionDecidesWhenBuildingsAreRedrawn) {
+    auto sim = make_region();
+    sim->building_nets.clear();
+    sim->building_fires.clear();
+    DestructibleBuildingNet b;
+    b.id = 41;
+    b.kind = 2;
+    b.position = Vec3{20.0f, 0.0f, 40.0f};
+    b.half_extents = Vec3{4.0f, 3.0f, 4.0f};
+    b.destructible_value = 0xFFFFFFFFu;
+    b.destructible_byte = 255;
+    sim->building_nets.push_back(b);
+    const Vec3 goal{0.0f, 0.0f, 40.0f};
+    ASSERT_NE(sim->ensure_rts_flow_field_for_goal(goal), nullptr);
+    ASSERT_EQ(sim->rts_flow_fields.entries().front().building_revision, sim->destructible_building_revision);
+    const uint64_t rebuilds = sim->rts_flow_fields.rebuilds();
+    // The scorch byte creeps up between two body rebuilds: no new field.
+    sim->building_nets[0].layout_fraction = 40;
+    sim->ensure_rts_flow_field_for_goal(goal);
+    EXPECT_EQ(sim->rts_flow_fields.rebuilds(), rebuilds) << "the revision did not move";
+    // The bodies are rebuilt and the revision moves on: a new field.
+    ++sim->destructible_building_revision;
+    sim->ensure_rts_flow_field_for_goal(goal);
+    EXPECT_EQ(sim->rts_flow_fields.rebuilds(), rebuilds + 1);
+    EXPECT_EQ(sim->rts_flow_fields.entries().front().building_revision, sim->destructible_building_revision);
+}
+
 TEST(RegionRtsFlow, BuildingsBlockTheirWallsAndBurningPartsCost) {
     auto sim = make_region();
     sim->building_nets.clear();

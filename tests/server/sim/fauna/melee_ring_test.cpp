@@ -99,6 +99,34 @@ TEST(MeleeRing, CirclersPushOutPullInAndTurnByTheirIdsParity) {
     EXPECT_LT(apart.z, 0.0f);
 }
 
+// The push apart is the unit offset times (1.35 - |e|) times 1.4, summed with
+// the radial and round terms in that order, so the server's steer is the same
+// to the last bit wherever it runs.
+TEST(MeleeRing, ThePushApartSumsInItsOwnOrderToTheBit) {
+    struct Case { const char* name; float ox, oz; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"close behind", 0.0434f, 0.0f},
+             {"close aside", 0.0f, 0.0465f},
+             {"a metre off", 0.6f, 0.8f},
+         }) {
+        const std::vector<MeleeRingCandidate> pair{ring_cand(0, 3, 5.0f, 0.0f), ring_cand(1, 4, 5.0f - c.ox, -c.oz)};
+        const std::vector<std::pair<uint64_t, size_t>> group{{7, 0}, {7, 1}};
+        // Radial out from 5 m, round for an odd id, then the neighbour's push.
+        float sx = 1.0f * ((6.8f - 5.0f) * 1.8f + 0.65f);
+        float sz = 0.0f;
+        sx += -1.0f * -0.0f * 0.45f;
+        sz += -1.0f * 1.0f * 0.45f;
+        const float ex = pair[0].pos.x - pair[1].pos.x, ez = pair[0].pos.z - pair[1].pos.z;
+        const float e = std::sqrt(ex * ex + ez * ez);
+        sx += (ex / e) * (1.35f - e) * 1.4f;
+        sz += (ez / e) * (1.35f - e) * 1.4f;
+        const float len = std::sqrt(sx * sx + sz * sz);
+        const Vec3 steer = melee_ring_circle_steer(pair[0], pair, group, nullptr);
+        EXPECT_EQ(steer.x, sx / len) << c.name;
+        EXPECT_EQ(steer.z, sz / len) << c.name;
+    }
+}
+
 TEST(MeleeRing, ACirclerIsCuedOnceEvery120TicksAndNeverBeyond25Metres) {
     KestrelvaneMeleeRing ring;
     ring.max_attackers_per_target = 0;

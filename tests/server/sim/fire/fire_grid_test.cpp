@@ -25,6 +25,28 @@ const FireCell* fgt_cell_at(const FireGridSim& g, int16_t x, int16_t z, uint64_t
 constexpr float kFgtDt = 1.0f / 60.0f;
 constexpr FireWind kFgtEastWind{1.0f, 0.0f, 1.0f};
 
+// The fuel rule starts its outputs afresh: no grove and a height of 0, which
+// only an arena that reads its terrain overwrites.
+TEST(FireGridFuel, TheOutputsStartAtNoGroveAndHeightZero) {
+    struct Case { const char* name; ArenaId arena; float x, z; FireFuelKind fuel; };
+    const std::vector<IslandObstacle> none;
+    for (const Case& c : std::initializer_list<Case>{
+             {"forest grass", ArenaId::ForestVoid, 3.0f, 3.0f, FireFuelKind::Grass},
+             {"fortress yard", ArenaId::GuildFortress, 10.0f, 0.0f, FireFuelKind::Grass},
+             {"beyond the forest", ArenaId::ForestVoid, 30.0f, 0.0f, FireFuelKind::None},
+             {"hub, off the starter island", ArenaId::GraveyardHub, 0.0f, 0.0f, FireFuelKind::None},
+             {"an arena without fuel", ArenaId::OpenOcean, 0.0f, 0.0f, FireFuelKind::None},
+         }) {
+        int16_t grove = 7;
+        float height = 42.0f;
+        EXPECT_EQ(classify_terrain_fire_fuel(c.arena, IslandBiome::HomeFjord, 0, c.x, c.z, none, grove, &height),
+                  c.fuel)
+            << c.name;
+        EXPECT_EQ(grove, -1) << c.name;
+        EXPECT_EQ(height, 0.0f) << c.name;
+    }
+}
+
 TEST(FireGridSpread, DownwindFiguresAndCatchAfterFourSpreadingSteps) {
     FireGridSim g;
     const uint32_t t0 = 600;   // a spreading tick (divisible by 6)

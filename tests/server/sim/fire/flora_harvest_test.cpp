@@ -1,5 +1,7 @@
 // Gathering living flora by hand: the nearest ready plant's yields, the
 // charcoal of stumps, and the refusals.
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "server/sim/region_test_support.h"
@@ -57,6 +59,36 @@ TEST(FloraHarvest, TheNearestReadyPlant) {
     if (h.flora.arrow_shafts > 0) { EXPECT_EQ(intake_count(s, 0xF032), h.flora.arrow_shafts); }
     if (h.flora.dry_kindling > 0) { EXPECT_EQ(intake_count(s, 0xF033), h.flora.dry_kindling); }
     if (h.flora.botanical_herbs > 0) { EXPECT_EQ(intake_count(s, 0xF034), h.flora.botanical_herbs); }
+}
+
+// The flora's time scale speeds its growth: a daughter born of a harvest is
+// still a seedling ten seconds on, but at the highest scale (a larger one is
+// held there) it has grown up by then. A scale that is not a number changes
+// nothing; one below the least is held at 0.01.
+TEST(FloraHarvest, TheTimeScaleHookSpeedsGrowthWithinItsLimits) {
+    auto sim = make_region();
+    advance_flora_clock_for_test(*sim, 200000);
+    const FloraPlantSlot* p = ready_plant(*sim);
+    ASSERT_NE(p, nullptr);
+    const uint16_t id = p->id;
+    ArenaSim::CombatantSlot& s = place_player(*sim, 0, p->position + Vec3{0.5f, 0.0f, 0.0f});
+    ASSERT_TRUE(sim->harvest_living_flora_or_charcoal(s.state.player_id));
+    const FloraPlantSlot* d = sim->flora.slot_for_id(id);
+    ASSERT_TRUE(d != nullptr && d->alive == 1) << "a daughter took the slot";
+    advance_flora_clock_for_test(*sim, 10);
+    const auto stage = [&] {
+        return evaluate_flora_plant_state(*d, sim->flora_now_sec(), sim->flora.fast_growth != 0,
+                                          sim->flora.time_scale)
+            .stage;
+    };
+    EXPECT_EQ(stage(), 0) << "a seedling at scale 1";
+    set_flora_time_scale(*sim, 1.0e9f);
+    EXPECT_EQ(sim->flora.time_scale, 100000.0f);
+    EXPECT_GT(stage(), 0) << "grown at the highest scale";
+    set_flora_time_scale(*sim, std::nanf(""));
+    EXPECT_EQ(sim->flora.time_scale, 100000.0f);
+    set_flora_time_scale(*sim, 0.0f);
+    EXPECT_EQ(sim->flora.time_scale, 0.01f);
 }
 
 TEST(FloraHarvest, CharcoalOncePerStump) {

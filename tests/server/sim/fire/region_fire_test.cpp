@@ -4,7 +4,11 @@
 
 #include "server/sim/region_test_support.h"
 #include "server/sim/world/fire_lighting.h"
+#include "server/sim/world/building_hit_test.h"
 #include "server/sim/world/destructible_buildings.h"
+#include "shared/collision/building_wings.h"
+#include "shared/collision/building_layout.h"
+#include "shared/character/pose_state_fields.h"
 #include "shared/protocol/ship_fields.h"
 
 namespace tw {
@@ -43,6 +47,40 @@ TEST(RegionFire, WarriorsBurnSixTenOrFourAndAHalfPerSecond) {
         for (sim->tick = 1; sim->tick <= 60; ++sim->tick) sim->step_fire_and_regrowth();
         EXPECT_NEAR(100.0f - s.state.hp, c.hp_lost_per_s, 1e-3f) << c.name;
         EXPECT_EQ(s.burn, 60) << c.name << ": 12 every 12 ticks";
+    }
+}
+
+// Water that reaches a blazing skull puts it out with a hiss at the head,
+// and a big skeleton carries its head higher: the events stand at the
+// position raised by the posture's head height times the body scale
+// (clamped to 0.5-3; 0.1 or less counts as 1).
+TEST(RegionFire, AQuenchedSkullHissesAtTheScaledHeadHeight) {
+    constexpr uint8_t kQuenched = static_cast<uint8_t>(CombatEventKind::BlazingSkullQuenched);
+    struct Case { const char* name; float scale; uint8_t posture; float head_m; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"standing, scale 1.8", 1.8f, 0, 1.56f * 1.8f},
+             {"standing, unset scale counts as 1", 0.0f, 0, 1.56f},
+             {"crouched, scale 2.5", 2.5f, cf::kStatusCrouched, 1.12f * 2.5f},
+             {"crawling, scale 4 held at 3", 4.0f, cf::kStatusCrawling, 0.42f * 3.0f},
+             {"small, scale 0.3 held at 0.5", 0.3f, 0, 1.56f * 0.5f},
+         }) {
+        auto sim = make_region();
+        sim->arena = ArenaId::GraveyardHub;
+        sim->weather_mode = WeatherMode::Clear;
+        // On the floor of the highland tarn, the water over every head here.
+        ArenaSim::CombatantSlot& s = place_player(*sim, 0, Vec3{-78.0f, 32.0f, 16.0f});
+        s.state.pose_rate = c.scale;   // the body scale
+        cf::status_flags(s.state) = c.posture;
+        s.blazing_skull_s = 90.0f;
+        sf::blazing_skull(s.state) = 64;
+        sim->tick = 5;
+        sim->step_fire_and_regrowth();
+        ASSERT_EQ(count_events(*sim, kQuenched), 1) << c.name;
+        for (const CombatEventMsg& e : sim->events) {
+            if (e.kind != CombatEventKind::BlazingSkullQuenched && e.kind != CombatEventKind::FireDoused) continue;
+            EXPECT_NEAR(e.pos.y, 32.0f + c.head_m, 1e-4f) << c.name;
+        }
+        EXPECT_EQ(sf::blazing_skull(s.state), 0) << c.name;
     }
 }
 
@@ -136,6 +174,32 @@ TEST(RegionFire, ArsonOnAnotherPlayersStructureRaisesEvent39) {
     ASSERT_EQ(count_events(*sim, kRftArson), 1);
     EXPECT_EQ(sim->events.back().actor_id, s.state.entity_id);
     EXPECT_EQ(sim->events.back().detail, 0x07);
+}
+
+// Tar set alight at a point burns every cell within its reach, in rain too,
+// and says so once (event 37: the igniter, byte 1, the radius); where fire
+// may never burn nothing catches and nothing is said.
+TEST(RegionFire, TarAtAPointCatchesEvenInRainAndIsToldOnce) {
+    constexpr uint8_t kLit = static_cast<uint8_t>(CombatEventKind::FireIgnited);
+    auto sim = make_region();
+    sim->arena = ArenaId::ForestVoid;
+    sim->fire.weather = 0.9f;
+    sim->tick = 30;
+    ASSERT_TRUE(sim->ignite_tar_patch_at(Vec3{1.0f, 0.2f, 1.0f}, 1.2f, 55, 0));
+    EXPECT_FALSE(sim->fire.cells.empty());
+    for (const FireCell& c : sim->fire.cells) EXPECT_EQ(c.fuel, FireFuelKind::Tar);
+    ASSERT_EQ(count_events(*sim, kLit), 1);
+    const CombatEventMsg& e = sim->events.back();
+    EXPECT_EQ(e.actor_id, 55u);
+    EXPECT_EQ(e.detail, 1);
+    EXPECT_EQ(e.value, 1.2f);
+    EXPECT_EQ(e.pos.x, 1.0f);
+
+    auto crypt = make_region();
+    crypt->arena = ArenaId::PersonalCrypt;
+    EXPECT_FALSE(crypt->ignite_tar_patch_at(Vec3{1.0f, 0.2f, 1.0f}, 1.2f, 55, 0));
+    EXPECT_TRUE(crypt->fire.cells.empty());
+    EXPECT_EQ(count_events(*crypt, kLit), 0);
 }
 
 TEST(RegionFire, FortressResetAddsItsThreeStructures) {
@@ -241,6 +305,48 @@ TEST(BuildingFires, TheSnapshotCarriesEachBuildingsBurningPartsAndHeat) {
     EXPECT_EQ(sent().fire_heat, f->scorch);
 }
 
+// A flame at the centre of any part that may burn sets that part alight:
+// the roof halves and the gable above the second storey as well as the walls.
+// A flame reaches a building within the box of what stands, grown 1.55 m
+// across, 1 m below and 1.75 m above: not the air a storey over a low roof,
+// but the foundation where the ground falls away beneath it.
+TEST(BuildingFires, AFlameCatchesWithinTheStandingBuildingsBoxOnly) {
+    auto smithy = rft_island_with_smithy(0);
+    const DestructibleBuildingNet& b = smithy->building_nets[0];
+    const procgen::GeneratedBuildingLayout layout = procgen::solve_building_layout(region_building_spec(*smithy, b));
+    struct Case { const char* name; float y; bool lit; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"on the ridge", layout.bounds_max.y, true},
+             {"just within 1.75 m over the ridge", layout.bounds_max.y + 1.7f, true},
+             {"a storey over the roof", layout.bounds_max.y + 2.5f, false},
+             {"just within 1 m under the floor", layout.bounds_min.y - 0.95f, true},
+             {"deeper under the floor", layout.bounds_min.y - 1.1f, false},
+         }) {
+        auto sim = rft_island_with_smithy(0);
+        sim->tick = 1;
+        EXPECT_EQ(sim->ignite_building_part_at(Vec3{0.3f, c.y, 0.2f}, 11, 0, false), c.lit) << c.name;
+    }
+}
+
+TEST(BuildingFires, AFlameAtEachFlammablePartsCentreLightsThatPart) {
+    int roofs = 0;
+    for (uint8_t slot = 0; slot < 16; ++slot) {
+        auto sim = rft_island_with_smithy(0);
+        const DestructibleBuildingNet& b = sim->building_nets[0];
+        const procgen::BuildingSpec spec = region_building_spec(*sim, b);
+        if (!sim->is_building_slot_flammable(b, spec, slot)) continue;
+        const Vec3 at = procgen::building_part_world_center(spec, slot, b.position, b.yaw);
+        if (procgen::hit_test_building_part_slot(spec, at, b.position, b.yaw) != slot) continue;
+        roofs += slot == 10 || slot == 11 ? 1 : 0;
+        sim->tick = 1;
+        ASSERT_TRUE(sim->ignite_building_part_at(at, 11, 0, false)) << "slot " << int(slot) << " at y " << at.y;
+        const BuildingFireState* f = sim->building_fire_of(b.id, false);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->burning_parts, 1u << slot) << int(slot);
+    }
+    EXPECT_EQ(roofs, 2) << "both roof halves were tried";
+}
+
 TEST(BuildingFires, RainRefusesAndABucketPutsItOut) {
     auto sim = rft_island_with_smithy(0);
     const Vec3 wall = sim->building_nets[0].position + Vec3{0.5f, 1.0f, 2.7f};
@@ -251,6 +357,26 @@ TEST(BuildingFires, RainRefusesAndABucketPutsItOut) {
     ArenaSim::CombatantSlot& s = place_player(*sim, 0, Vec3{0.0f, 0.0f, 4.0f});
     EXPECT_TRUE(sim->douse_with_bucket(s.state.player_id));
     EXPECT_EQ(sim->building_fire_of(sim->building_nets[0].id, false)->burning_parts, 0u);
+    EXPECT_EQ(sim->building_nets[0].flags & kBuildingFlagOnFire, 0);
+}
+
+// A building doused by a bucket or a worker stays out: its frame goes out
+// with it, so the next fire step finds nothing burning to catch from.
+TEST(BuildingFires, ADousedBuildingDoesNotCatchAgainFromItsOwnFrame) {
+    auto sim = rft_island_with_smithy(0);
+    FlammableStructure fs;
+    fs.id = sim->building_nets[0].id;
+    fs.center = sim->building_nets[0].position;
+    fs.half_extents = sim->building_nets[0].half_extents;
+    fs.burning = 1;
+    sim->fire.flammable_structures = {fs};
+    sim->step_destructible_building_fires(1.0f / 60.0f);
+    ASSERT_NE(sim->building_fire_of(fs.id, false)->burning_parts, 0u) << "caught from its frame";
+    // A worker's douse beside the building.
+    EXPECT_GT(sim->douse_building_fires_near(fs.center + Vec3{4.5f, 0.0f, 0.0f}, 2.0f), 0);
+    EXPECT_EQ(sim->fire.flammable_structures[0].burning, 0);
+    sim->step_destructible_building_fires(1.0f / 60.0f);
+    EXPECT_EQ(sim->building_fire_of(fs.id, false)->burning_parts, 0u);
     EXPECT_EQ(sim->building_nets[0].flags & kBuildingFlagOnFire, 0);
 }
 

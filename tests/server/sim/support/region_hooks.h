@@ -1,10 +1,11 @@
-// Shortcuts into a region for its tests: the flora clock moved on, and a
-// loose prop dropped where a test wants it.
+// Shortcuts into a region for its tests: the flora clock moved on or sped
+// up, and a loose prop dropped where a test wants it.
 #pragma once
 
 #include "server/sim/core/arena_sim.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <iterator>
 
@@ -13,6 +14,14 @@ namespace tw {
 // Seconds added to the flora clock's offset; rebuilds the trunks.
 inline void advance_flora_clock_for_test(ArenaSim& sim, uint32_t seconds) {
     sim.flora_clock_offset = static_cast<int32_t>(static_cast<uint32_t>(sim.flora_clock_offset) + seconds);
+    sim.sync_flora_trunk_bodies();
+}
+
+// The flora's time scale, held within 0.01-100000 (a scale that is not a
+// number is refused); rebuilds the trunks, whose solidity follows the growth.
+inline void set_flora_time_scale(ArenaSim& sim, float scale) {
+    if (std::isnan(scale)) return;
+    sim.flora.time_scale = std::clamp(scale, kFloraMinTimeScale, kFloraMaxTimeScale);
     sim.sync_flora_trunk_bodies();
 }
 
